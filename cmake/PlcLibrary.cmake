@@ -1,0 +1,47 @@
+# plc_library(NAME DIR [LIBS ...])
+#
+# Builds NAME from every source under DIR except DIR/host and DIR/fuzz:
+#   NAME_obj  an object library holding all the code; tests link it and see
+#             every internal symbol;
+#   NAME      the shared library, hidden visibility by default, so that only
+#             what is marked as exported leaves it.
+# Sources are globbed, so adding a file needs no edit here.
+function(plc_library NAME DIR)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${DIR}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "${DIR}/(host|fuzz)/")
+  add_library(${NAME}_obj OBJECT ${srcs})
+  target_include_directories(${NAME}_obj PUBLIC ${DIR})
+  string(TOUPPER ${NAME} upper)
+  target_compile_definitions(${NAME}_obj PRIVATE ${upper}_BUILDING=1)
+  set_target_properties(${NAME}_obj PROPERTIES
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_libraries(${NAME}_obj PUBLIC ${ARG_LIBS})
+  add_library(${NAME} SHARED $<TARGET_OBJECTS:${NAME}_obj>)
+  target_include_directories(${NAME} PUBLIC ${DIR})
+  target_link_libraries(${NAME} PUBLIC ${ARG_LIBS})
+  set_target_properties(${NAME} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# plc_host(NAME LIBRARY SOURCES...): a command-line host linked to LIBRARY.
+function(plc_host NAME LIBRARY)
+  add_executable(${NAME} ${ARGN})
+  target_link_libraries(${NAME} PRIVATE ${LIBRARY})
+  set_target_properties(${NAME} PROPERTIES BUILD_RPATH "${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
+endfunction()
+
+# plc_test(NAME DIR LIBS...): one test binary from every source under DIR.
+function(plc_test NAME DIR)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${NAME} ${srcs})
+  target_link_libraries(${NAME} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${NAME} PRIVATE ${DIR})
+  target_compile_definitions(${NAME} PRIVATE
+    PLC_SOURCE_DIR="${CMAKE_SOURCE_DIR}" PLC_DATA_DIR="${PLC_DATA_DIR}")
+  gtest_discover_tests(${NAME} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "PLC_DATA_DIR=${PLC_DATA_DIR}")
+endfunction()
