@@ -6,11 +6,11 @@
 
 #include <cstdio>
 #include <exception>
-#include <string_view>
 #include <vector>
 
 #include "api/flagged.h"
 #include "api/heap.h"
+#include "api/inputs.h"
 #include "api/predefined.h"
 #include "api/report.h"
 #include "api/seams.h"
@@ -24,23 +24,6 @@
 using namespace pvrc;
 
 namespace {
-
-// Splits a ";"-separated list of paths and makes each absolute; empty
-// pieces (a trailing ";") are skipped.
-std::vector<TextString> splitpaths(const char* list) {
-  std::vector<TextString> out;
-  std::string_view rest = list ? list : "";
-  while (!rest.empty()) {
-    size_t semi = rest.find(';');
-    std::string_view piece = rest.substr(0, semi);
-    rest = semi == std::string_view::npos ? std::string_view{} : rest.substr(semi + 1);
-    if (piece.empty()) continue;
-    TextString path(piece);
-    PathFull(path);
-    out.push_back(std::move(path));
-  }
-  return out;
-}
 
 TextString fullpath(const char* path) {
   TextString p(path);
@@ -206,13 +189,8 @@ int PvrcLink(void*, const char* inputs, const char* output, uint32_t flags) {
   s.linkerrorbase = s.errors;
   try {
     std::vector<TextString> objects, libraries;
-    for (TextString& path : splitpaths(inputs)) {
-      TextString p = path;
-      if (PathExtension(p).text.equalsnocase(u".obl") == 0)
-        libraries.push_back(std::move(path));
-      else
-        objects.push_back(std::move(path));
-    }
+    for (TextString& path : Inputs::split(inputs))
+      (Inputs::islibrary(path) ? libraries : objects).push_back(std::move(path));
     TextString out = fullpath(output);
     bool debug = (flags & kFlagDebug) != 0;
     TextString dbg = withextension(out, u".dbg");
@@ -227,7 +205,7 @@ int PvrcLink(void*, const char* inputs, const char* output, uint32_t flags) {
 int PvrcCreateLib(void*, const char* inputs, const char* output, intptr_t) {
   try {
     LibraryArchive archive;
-    for (const TextString& path : splitpaths(inputs)) archive.add(path);
+    for (const TextString& path : Inputs::split(inputs)) archive.add(path);
     archive.write(fullpath(output));
     return 1;
   } catch (...) {

@@ -26,7 +26,7 @@ class CompilerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     messages().clear();
-    progress().clear();
+    percents().clear();
     CompilerState& s = state();
     s.flags = 0;
     s.errors = 0;
@@ -54,7 +54,7 @@ class CompilerTest : public ::testing::Test {
     static std::vector<Message> m;
     return m;
   }
-  static std::vector<int>& progress() {
+  static std::vector<int>& percents() {
     static std::vector<int> p;
     return p;
   }
@@ -64,7 +64,7 @@ class CompilerTest : public ::testing::Test {
     return 0;
   }
   static int onprogress(void*, intptr_t, int percent, int) {
-    progress().push_back(percent);
+    percents().push_back(percent);
     return 0;
   }
 };
