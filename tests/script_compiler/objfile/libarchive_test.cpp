@@ -131,6 +131,30 @@ TEST_F(LibraryTest, EveryTruncationIsRefusedCleanly) {
   }
 }
 
+TEST_F(LibraryTest, BumpedHeaderAndDirectoryBytesNeverReadOutside) {
+  std::string out = (dir_ / "b.obl").string();
+  LibraryArchive lib;
+  lib.add(TextString(put("a.obs", "12345")));
+  lib.add(TextString(put("bb.obs", "678")));
+  lib.write(TextString(out));
+  const std::string whole = read(out);
+  const size_t directoryend = 12 + 15 + 16;
+  for (size_t i = 0; i < directoryend; ++i) {
+    for (int delta : {1, 0x80, 0xFF}) {
+      std::string bumped = whole;
+      bumped[i] = static_cast<char>(bumped[i] + delta);
+      std::vector<LibraryMember> m;
+      try {
+        LibraryArchive::parsedirectory(bytes(bumped), TextString(out), m);
+      } catch (const std::exception&) {
+        continue;  // refused with the format's message or a file error
+      }
+      for (const LibraryMember& member : m)
+        EXPECT_LE(uint64_t{member.offset} + member.size, bumped.size()) << i << " " << delta;
+    }
+  }
+}
+
 TEST_F(LibraryTest, DirectoryPointingOutsideIsRefused) {
   struct Case {
     std::string bytes;
