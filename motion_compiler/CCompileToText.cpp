@@ -2,8 +2,20 @@
 #include "CCompileToText.h"
 
 #include <cstdlib>
+#include <string_view>
 
 namespace motion_compiler {
+namespace {
+
+// prefix + text, built by appending (no temporary is inserted into).
+std::string Cat(std::string_view prefix, const std::string& text) {
+  std::string out;
+  out.reserve(prefix.size() + text.size());
+  out.append(prefix).append(text);
+  return out;
+}
+
+}  // namespace
 
 std::string CCompileToText::FormatValue(int32_t value, uint8_t decimals, uint8_t minimumLength) {
   // Work on the magnitude in 64 bits: the most negative 32-bit value has no
@@ -52,9 +64,9 @@ long CCompileToText::CompileToText() noexcept {
       std::string line;
       auto word = [&line](const std::string& w) { line += w + " "; };
       if (s.StepOverValid) word("/");
-      if (s.NumberValid) word("N" + FormatValue(s.Number, lim.NumberLimits.Decimals, 0));
-      if (s.LoopCountValid) word("P" + FormatValue(s.LoopCount, lim.LoopCountLimits.Decimals, 0));
-      if (s.SubProgValid) word("L" + FormatValue(s.SubProg, lim.SubProgLimits.Decimals, 0));
+      if (s.NumberValid) word(Cat("N", FormatValue(s.Number, lim.NumberLimits.Decimals, 0)));
+      if (s.LoopCountValid) word(Cat("P", FormatValue(s.LoopCount, lim.LoopCountLimits.Decimals, 0)));
+      if (s.SubProgValid) word(Cat("L", FormatValue(s.SubProg, lim.SubProgLimits.Decimals, 0)));
       std::string axisText, feedText;
       if (s.DriveStms) {
         for (const auto& pd : *s.DriveStms) {
@@ -63,21 +75,21 @@ long CCompileToText::CompileToText() noexcept {
           const std::pair<bool, uint8_t> g[] = {
               {d.G1Valid, d.G1}, {d.G2Valid, d.G2}, {d.G3Valid, d.G3}, {d.G4Valid, d.G4}};
           for (const auto& [valid, value] : g)
-            if (valid) word("G" + FormatValue(value, 0, 2));
+            if (valid) word(Cat("G", FormatValue(value, 0, 2)));
           if (d.PositionValid && d.AxisValid)
             axisText += AxisName(d.Axis) + FormatValue(d.Position, lim.PositionLimits.Decimals, 0) + " ";
           if (d.SpeedValid && d.AxisValid)
-            feedText += "F" + AxisName(d.Axis) + FormatValue(d.Speed, lim.SpeedLimits.Decimals, 0) + " ";
+            feedText += Cat("F", AxisName(d.Axis) + FormatValue(d.Speed, lim.SpeedLimits.Decimals, 0) + " ");
         }
       }
       line += axisText;
-      if (s.DwellTimeValid) word("X" + FormatValue(s.DwellTime, lim.DwellLimits.Decimals, 0));
+      if (s.DwellTimeValid) word(Cat("X", FormatValue(s.DwellTime, lim.DwellLimits.Decimals, 0)));
       line += feedText;
-      if (s.PathSpeedValid) word("F" + FormatValue(s.PathSpeed, lim.SpeedLimits.Decimals, 0));
-      if (s.M1Valid) word("M1=" + FormatValue(s.M1, lim.MLimits.Decimals, 0));
-      if (s.M2Valid) word("M2=" + FormatValue(s.M2, lim.MLimits.Decimals, 0));
-      if (s.M3Valid) word("M3=" + FormatValue(s.M3, lim.MLimits.Decimals, 0));
-      if (s.DValid) word("D" + FormatValue(s.D, lim.DLimits.Decimals, 0));
+      if (s.PathSpeedValid) word(Cat("F", FormatValue(s.PathSpeed, lim.SpeedLimits.Decimals, 0)));
+      if (s.M1Valid) word(Cat("M1=", FormatValue(s.M1, lim.MLimits.Decimals, 0)));
+      if (s.M2Valid) word(Cat("M2=", FormatValue(s.M2, lim.MLimits.Decimals, 0)));
+      if (s.M3Valid) word(Cat("M3=", FormatValue(s.M3, lim.MLimits.Decimals, 0)));
+      if (s.DValid) word(Cat("D", FormatValue(s.D, lim.DLimits.Decimals, 0)));
       out += line + "\r\n";
     }
     text_ = out;

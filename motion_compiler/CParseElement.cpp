@@ -67,7 +67,7 @@ TokenKind CParseElement::ScanAddress(const std::string& word, std::string& addre
   if (word.empty()) return TK_mEnd;
   char ch = word[0];
   if (ch == '/') {
-    address = "/";
+    address.assign(1, '/');
     position = 2;
     return TK_OhneWert;
   }
@@ -94,7 +94,7 @@ TokenKind CParseElement::ScanValue(const std::string& word, std::string& value,
   std::size_t p = static_cast<std::size_t>(position - 1);
   char ch = word[p];
   if (ch == '=') {
-    value = "=";
+    value.assign(1, '=');
     ++position;
     return TK_Equal;
   }
@@ -159,7 +159,7 @@ bool CParseElement::AdjustDecimals(std::string& value, uint8_t decimals) const {
 int16_t CParseElement::CheckElement(std::string& address, std::string& value) {
   const auto twice = [](const std::string& element) { return !element.empty(); };
   if (address == "/") {
-    StepOver = "/";
+    StepOver.assign(1, '/');
     return 0;
   }
   if (address == "N") {
