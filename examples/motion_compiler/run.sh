@@ -36,4 +36,31 @@ if [ "$status" -ne 1 ]; then
   exit 1
 fi
 diff -u errors.expected "$work/errors.out"
+# Expects exit status 2 from the command that follows, with its standard
+# error containing the given text.
+expect_failure() {
+  local text=$1; shift
+  local status=0
+  "$@" > /dev/null 2> "$work/failure.out" || status=$?
+  cat "$work/failure.out"
+  if [ "$status" -ne 2 ] || ! grep -qF -- "$text" "$work/failure.out"; then
+    echo "expected exit status 2 and '$text', got $status"
+    exit 1
+  fi
+}
+
+echo "--- a malformed defaults file is refused, naming the field (failure expected)"
+sed 's/"Decimals": 3}/"Decimals": "3"}/' defaults.json > "$work/malformed.json"
+expect_failure "malformed.json: PositionLimits.Decimals: expected an integer" \
+  "$motionc" check --defaults "$work/malformed.json" pick_place.txt
+
+echo "--- a DIN group outside 0 to 20 ends the check: nothing written (failure expected)"
+sed 's/"FuncNo": 4,  "DinGroup": 2/"FuncNo": 4,  "DinGroup": 21/' defaults.json > "$work/bad_din.json"
+expect_failure "run-time error 9" \
+  "$motionc" compile --defaults "$work/bad_din.json" -o "$work/bad.json" pick_place.txt
+if [ -e "$work/bad.json" ]; then
+  echo "a program object was written after a run-time failure"
+  exit 1
+fi
+
 echo "--- motion_compiler examples: all as expected"

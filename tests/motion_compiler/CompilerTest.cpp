@@ -122,9 +122,13 @@ TEST(Compiler, CopyToHostCopiesEveryValueAndSharesTheDriveStatements) {
   // Distinct values in every field the program carries.
   c.Text("/ N11 G04 X22.5 M1=33 M2=44 M3=55\n"
          "N12 P77 L88\n"
-         "N13 F99.5 X1 D66\n");
+         "N13 F99.5 X1 D66\n"
+         "N14 M2=9\n");
   EXPECT_EQ(c.CompileToCControl(), 0) << testing::PrintToString(motion_test::ErrorsOf(c));
-  ASSERT_EQ(program->Count(), 3);
+  ASSERT_EQ(program->Count(), 4);
+  const auto& m = *program->item(4);
+  EXPECT_TRUE(m.M2Valid);
+  EXPECT_FALSE(m.M1Valid || m.M3Valid || m.DValid || m.PathSpeedValid);
   const auto& a = *program->item(1);
   EXPECT_EQ(a.Number, 11);
   EXPECT_EQ(a.StepOver, 1);
