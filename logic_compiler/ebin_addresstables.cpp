@@ -5,7 +5,7 @@
 
 #include <bit>
 
-namespace ebin::address {
+namespace logic_compiler::address {
 namespace {
 
 struct BaseRow {
@@ -115,4 +115,4 @@ DecodedAddress DecodeWordAddress(std::span<const std::uint32_t, kWordBaseSlots> 
   return {AreaOfSlot(slot), registerArea ? delta / 2 + 1 : 8 * delta + 1};
 }
 
-}  // namespace ebin::address
+}  // namespace logic_compiler::address

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <span>
 
-namespace ebin::address {
+namespace logic_compiler::address {
 
 // Table slots: the bit number of the area's memory-range value.
 // ORDER AREA SLOT
@@ -69,4 +69,4 @@ DecodedAddress DecodeBitAddress(std::span<const std::uint32_t, kBitBaseSlots> bi
 DecodedAddress DecodeWordAddress(std::span<const std::uint32_t, kWordBaseSlots> wordBases,
                                  std::uint32_t address);
 
-}  // namespace ebin::address
+}  // namespace logic_compiler::address

@@ -2,7 +2,7 @@
 // Layer: library (logic_compiler), internal; pure arithmetic, no I/O.
 #include "ebin_checksumcalc.h"
 
-namespace ebin {
+namespace logic_compiler {
 namespace {
 
 std::uint16_t RotateLeftOne(std::uint16_t v) {
@@ -53,4 +53,4 @@ std::uint8_t ComputeAdditive(std::span<const std::uint8_t> bytes, std::uint8_t s
   return sum.Result();
 }
 
-}  // namespace ebin
+}  // namespace logic_compiler

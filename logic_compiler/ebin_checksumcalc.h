@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <span>
 
-namespace ebin {
+namespace logic_compiler {
 
 // Running block checksum pair. Feed any number of chunks; a byte left over
 // from an odd chunk is paired with the first byte of the next one, so the
@@ -53,4 +53,4 @@ void ComputeBlockChecksum(std::span<const std::uint8_t> bytes, std::uint8_t& byt
 std::uint8_t ComputeAdditive(std::span<const std::uint8_t> bytes, std::uint8_t seed,
                              bool seedForm);
 
-}  // namespace ebin
+}  // namespace logic_compiler

@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace ebin::address;
+using namespace logic_compiler::address;
 
 struct Tables {
   std::array<std::uint32_t, kBitBaseSlots> bit{};

@@ -28,7 +28,7 @@ TEST(BlockChecksum, WorkedValues) {
   for (const auto& c : cases) {
     std::uint8_t byte = 0;
     std::uint16_t word = 0;
-    ebin::ComputeBlockChecksum(c.data, byte, word);
+    logic_compiler::ComputeBlockChecksum(c.data, byte, word);
     EXPECT_EQ(byte, c.byte);
     EXPECT_EQ(word, c.word);
   }
@@ -37,7 +37,7 @@ TEST(BlockChecksum, WorkedValues) {
 TEST(BlockChecksum, StartsFromTheGivenValues) {
   std::uint8_t byte = 0x10;
   std::uint16_t word = 0x1234;
-  ebin::ComputeBlockChecksum({}, byte, word);
+  logic_compiler::ComputeBlockChecksum({}, byte, word);
   EXPECT_EQ(byte, 0x70);
   EXPECT_EQ(word, 0x1234);
 }
@@ -47,9 +47,9 @@ TEST(BlockChecksum, ChunkingDoesNotChangeTheResult) {
   for (int i = 0; i < 257; ++i) data.push_back(static_cast<std::uint8_t>(i * 37 + 5));
   std::uint8_t wholeByte = 0;
   std::uint16_t wholeWord = 0;
-  ebin::ComputeBlockChecksum(data, wholeByte, wholeWord);
+  logic_compiler::ComputeBlockChecksum(data, wholeByte, wholeWord);
   for (std::size_t cut : {1u, 2u, 3u, 7u, 100u}) {
-    ebin::BlockChecksum sum(0, 0);
+    logic_compiler::BlockChecksum sum(0, 0);
     std::span<const std::uint8_t> rest(data);
     while (!rest.empty()) {
       const auto n = std::min(cut, rest.size());
@@ -68,11 +68,11 @@ TEST(AdditiveChecksum, WorkedValues) {
   struct Case { std::uint8_t seed; bool seedForm; std::uint8_t result; };
   const Case cases[] = {{0, true, 0x5A}, {0, false, 0xDA}, {0x10, true, 0x4A}, {0x10, false, 0xEA}};
   for (const auto& c : cases)
-    EXPECT_EQ(ebin::ComputeAdditive(Bytes("abc"), c.seed, c.seedForm), c.result)
+    EXPECT_EQ(logic_compiler::ComputeAdditive(Bytes("abc"), c.seed, c.seedForm), c.result)
         << int(c.seed) << " " << c.seedForm;
   // No bytes: 128 - seed with the flag set, the seed itself without.
-  EXPECT_EQ(ebin::ComputeAdditive({}, 0x10, true), 0x70);
-  EXPECT_EQ(ebin::ComputeAdditive({}, 0x10, false), 0x10);
+  EXPECT_EQ(logic_compiler::ComputeAdditive({}, 0x10, true), 0x70);
+  EXPECT_EQ(logic_compiler::ComputeAdditive({}, 0x10, false), 0x10);
 }
 
 }  // namespace
