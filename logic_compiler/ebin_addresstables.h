@@ -1,18 +1,21 @@
-// ebin_addresstables.h - memory-area base tables of both coprocessor
-// generations and the pure address arithmetic built on them.
+// ebin_addresstables.h - the pure address arithmetic over the compile
+// helper's memory-area base tables (which the helper fills at Initialize for
+// the generation of the moment).
 // Layer: library (logic_compiler), internal; no platform headers.
 //
 // The coprocessor addresses operands by number. Each generation has a bit
 // address space (single bits of the bit areas) and a word address space
 // (bytes: eight bits of a bit area per byte, two bytes per register, and the
-// constants above everything). The compile helper keeps one copy of each table
-// (filled at Initialize for the generation of the moment) and calls these with
-// it; tracking of the highest references and error reporting stay there.
+// constants above everything). In both the areas lie in the order %I, %Q,
+// %M, %T, %G, %SA, %SB, %SC, %S; the decoders rely on that order. Tracking of
+// the highest references and error reporting stay with the helper.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+
+#include "sorn/sorn_types.h"
 
 namespace logic_compiler::address {
 
@@ -29,11 +32,8 @@ enum AreaSlot : int {
 inline constexpr std::size_t kBitBaseSlots = 14;
 inline constexpr std::size_t kWordBaseSlots = 15;
 
-// Memory-range values of the areas these tables know (one bit per area).
-inline constexpr std::uint32_t kAreaI = 1, kAreaQ = 2, kAreaAI = 4, kAreaAQ = 8,
-                               kAreaM = 16, kAreaR = 32, kAreaG = 64, kAreaT = 128,
-                               kAreaS = 256, kAreaSA = 512, kAreaSB = 1024,
-                               kAreaSC = 2048, kAreaConstant = 16384;
+static_assert(MOX_I == 1u << kSlotI && MOX_R == 1u << kSlotR && MOX_SC == 1u << kSlotSC &&
+              MOX_CONST == 1u << kSlotConstant);
 
 // Highest reference number an operand may carry (its offset's low 16 bits
 // are read as a signed number).
@@ -48,14 +48,10 @@ int SlotOfArea(std::uint32_t area);
 // True for %I %Q %M %G %T %S %SA %SB %SC: the areas with a bit base.
 bool HasBitBase(std::uint32_t area);
 
-// Fill the tables for a generation (gen3 nonzero: KVTC3). Unlisted slots are 0.
-void FillBitBases(bool gen3, std::span<std::uint32_t, kBitBaseSlots> table);
-void FillWordBases(bool gen3, std::span<std::uint32_t, kWordBaseSlots> table);
-
 // Result of decoding an address: the area (0 when the address lies in no
 // area) and the reference number before any range check.
 struct DecodedAddress {
-  std::uint32_t area = 0;
+  MoxMemoryRangeEnum area = MOX_NONE;
   std::uint32_t reference = 0xFFFF;
 };
 
@@ -65,7 +61,7 @@ DecodedAddress DecodeBitAddress(std::span<const std::uint32_t, kBitBaseSlots> bi
 
 // Word address -> area and 1-based reference (first bit of the byte for a bit
 // area, register number for %AI %AQ %R); for a constant the reference is the
-// 16-bit value (area kAreaConstant).
+// 16-bit value (area MOX_CONST).
 DecodedAddress DecodeWordAddress(std::span<const std::uint32_t, kWordBaseSlots> wordBases,
                                  std::uint32_t address);
 
