@@ -158,7 +158,7 @@ int EBin2_Compiler::CompileBitOperandInstruction(std::uint32_t code, _OperandPro
 }
 
 int EBin2_Compiler::EmitShortExtensionRecord(std::uint8_t number, std::uint16_t value) {
-  if (number >= kExtensionLimit) return InternalError(__LINE__);
+  if (number >= kExtensionLimit || !m_pHelper) return InternalError(__LINE__);
   if (!PutByte(kExtensionBase + number) || !PutWordLE(value)) return InternalError(__LINE__);
   m_pHelper->AddThisNumberOfBytesToLogicFileSize(3);
   return 1;
@@ -245,6 +245,7 @@ int EBin2_Compiler::EmitHintWithWordValue(std::uint8_t code, std::uint16_t value
 
 int EBin2_Compiler::EmitHintRecord(std::uint8_t code, _OperandProxy* operand, int enable) {
   if (!enable) return 1;
+  if (!m_pHelper || !m_pWriter) return InternalError(__LINE__);
   std::uint32_t a = 0;
   if (!operand || !m_pHelper->ComputeWordOffsetForPlc(operand, a, 0)) return InternalError(__LINE__);
   if (!PutByte(kHintLead) || !PutByte(code) || !PutByte((a >> 16) & 0xFF) || !PutByte(kHintLead) ||

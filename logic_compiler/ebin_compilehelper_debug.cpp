@@ -60,6 +60,7 @@ constexpr AreaText kAreaText[] = {
 constexpr const char* kNestedText[] = {"AND", "AND NOT", "OR", "OR NOT", "XOR", "XOR NOT",
                                        "ADD", "SUB", "DIV", "MUL", "EQ", "NE",
                                        "GT", "GE", "LT", "LE"};
+static_assert(std::size(kNestedText) == 16);
 
 template <typename... Args>
 std::string Printf(const char* format, Args... args) {

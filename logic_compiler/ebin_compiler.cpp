@@ -291,6 +291,7 @@ int EBin_Compiler::EmitHintWithWordValue(std::uint8_t code, std::uint16_t value,
 int EBin_Compiler::EmitHintRecord(std::uint8_t code, _OperandProxy* operand, int enable) {
   if (!operand) return InternalError(__LINE__);
   if (!enable) return 1;
+  if (!m_pHelper || !m_pWriter) return InternalError(__LINE__);
   std::uint32_t a = 0;
   const int ok = operand->kind == PROXY_OP_BOOL
                      ? m_pHelper->ComputeBitOffsetForPlc(operand, a, 0)

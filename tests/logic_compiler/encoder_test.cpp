@@ -141,6 +141,15 @@ TEST(Kvtc2Encoder, TwoByteIdsThroughTheSimplePathAreRefused) {
   EXPECT_TRUE(g.Data().empty());
 }
 
+TEST(Kvtc2Encoder, JumpsAndMcrsAreCounted) {
+  Codegen g(0);
+  ASSERT_EQ(g.Compile(26, {Const(1)}), 1);
+  ASSERT_EQ(g.Compile(333, {Const(1)}), 1);
+  ASSERT_EQ(g.Compile(27, {Const(1)}), 1);   // function-coded MCR
+  ASSERT_EQ(g.Compile(331, {Const(1)}), 1);  // two-byte MCR: not counted
+  EXPECT_EQ(g.helper().GetJumpOrMcrCount(), 3);
+}
+
 TEST(Kvtc2Encoder, ExtensionRecords) {
   Codegen g(0);
   EXPECT_EQ(g.encoder().EmitShortExtensionRecord(15, 0x1234), 1);
