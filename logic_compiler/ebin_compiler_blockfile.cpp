@@ -1,10 +1,11 @@
 // ebin_compiler_blockfile.cpp - the block-file preamble, block header and
 // rung-map ("nob") writers of EBin_Compiler, shared by both generations.
 // Layer: library (logic_compiler), internal.
+#include "ebin_compiler.h"
+
 #include <array>
 #include <cstring>
 
-#include "ebin_compiler.h"
 #include "ebin_language.h"
 #include "lumo/gfile.h"
 
