@@ -23,6 +23,8 @@ class HelperFixture : public ::testing::Test {
     gen2_ = SornGetInstructionSetByName("kvtc2instr");
     ASSERT_NE(gen3_, nullptr);
     ASSERT_NE(gen2_, nullptr);
+    // The library's load put the shipped module in place; start without one.
+    logic_compiler::SetCurrentLanguageModule(nullptr);
   }
   void TearDown() override { logic_compiler::SetCurrentLanguageModule(nullptr); }
   void UseModule(const std::string& body) {
