@@ -9,6 +9,7 @@ packages=(
   nlohmann-json3-dev             # motionc defaults and program files
   libcurl4-openssl-dev           # script_compiler internet files
   libbenchmark-dev               # make bench
+  clang libclang-rt-dev          # libFuzzer targets run by make test
 )
 
 missing=()
