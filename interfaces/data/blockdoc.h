@@ -139,6 +139,11 @@ class ETarvikListContent : public EBlockContent {
 // Content 2: the control texts of a block.
 class EControlTextContent : public EBlockContent {
  public:
+  CStringArray* GetComments() { return &m_comments; }
+  CStringArray* GetLabels() { return &m_labels; }
+  CStringArray* GetMcrs() { return &m_mcrs; }
+  CStringArray* GetSubs() { return &m_subroutines; }
+
   CStringArray m_comments;
   CStringArray m_labels;
   CStringArray m_mcrs;
