@@ -12,6 +12,8 @@
 #include <memory>
 #include <unistd.h>
 
+#include "sorn/sorn.h"
+
 namespace logic_compiler {
 namespace {
 
@@ -232,42 +234,8 @@ bool LoadModuleString(unsigned id, CString& text) {
   return true;
 }
 
-bool FormatMatches(const char* format, const char* kinds) {
-  if (!format || !kinds) return false;
-  std::size_t argIndex = 0;
-  std::size_t argCount = std::strlen(kinds);
-  for (const char* p = format; *p; ++p) {
-    if (*p != '%') continue;
-    ++p;
-    if (*p == '%') continue;
-    while (*p && std::strchr("-+ #0", *p)) ++p;
-    while (*p >= '0' && *p <= '9') ++p;
-    if (*p == '*' || *p == '$') return false;
-    if (*p == '.') {
-      ++p;
-      if (*p == '*') return false;
-      while (*p >= '0' && *p <= '9') ++p;
-    }
-    if (*p == '$') return false;
-    std::string length;
-    while (*p && std::strchr("hlLqjzt", *p)) length += *p++;
-    char conv = *p;
-    if (!conv) return false;
-    if (argIndex >= argCount) return false;
-    char kind = kinds[argIndex++];
-    bool ok = false;
-    switch (kind) {
-      case 'i': ok = std::strchr("diuxXoc", conv) && (length.empty() || length == "h" || length == "hh"); break;
-      case 'l': ok = std::strchr("diuxXo", conv) && length == "l"; break;
-      case 's': ok = conv == 's' && length.empty(); break;
-      case 'f': ok = std::strchr("fFeEgGaA", conv) && (length.empty() || length == "l"); break;
-      case 'p': ok = conv == 'p' && length.empty(); break;
-      default: ok = false;
-    }
-    if (!ok) return false;
-  }
-  return true;
-}
+// The one check of texts used as formats lives with the error texts.
+bool FormatMatches(const char* format, const char* kinds) { return SornFormatMatches(format, kinds); }
 
 CString FormatModuleMessage(unsigned id, const char* fallback, const char* kinds, ...) {
   CString format;

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdarg>
+#include <cstring>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -43,6 +45,57 @@ int SornCreateError(unsigned code, int level, CString& text) {
   }
   return 1;
 }
+
+bool SornFormatMatches(const char* format, const char* kinds) {
+  if (!format || !kinds) return false;
+  std::size_t argIndex = 0;
+  std::size_t argCount = std::strlen(kinds);
+  for (const char* p = format; *p; ++p) {
+    if (*p != '%') continue;
+    ++p;
+    if (*p == '%') continue;
+    while (*p && std::strchr("-+ #0", *p)) ++p;
+    while (*p >= '0' && *p <= '9') ++p;
+    if (*p == '*' || *p == '$') return false;
+    if (*p == '.') {
+      ++p;
+      if (*p == '*') return false;
+      while (*p >= '0' && *p <= '9') ++p;
+    }
+    if (*p == '$') return false;
+    std::string length;
+    while (*p && std::strchr("hlLqjzt", *p)) length += *p++;
+    char conv = *p;
+    if (!conv || argIndex >= argCount) return false;
+    bool ok = false;
+    switch (kinds[argIndex++]) {
+      case 'i': ok = std::strchr("diuxXoc", conv) && (length.empty() || length == "h" || length == "hh"); break;
+      case 'l': ok = std::strchr("diuxXo", conv) && length == "l"; break;
+      case 's': ok = conv == 's' && length.empty(); break;
+      case 'f': ok = std::strchr("fFeEgGaA", conv) && (length.empty() || length == "l"); break;
+      case 'p': ok = conv == 'p' && length.empty(); break;
+      default: ok = false;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+int SornFormatError(unsigned code, int level, CString& text, const char* kinds, ...) {
+  CString format;
+  SornCreateError(code, level, format);
+  if (!SornFormatMatches(format, kinds ? kinds : "")) {
+    text = format;
+    return 1;
+  }
+  va_list args;
+  va_start(args, kinds);
+  text.FormatV(format, args);
+  va_end(args);
+  return 1;
+}
+
+void SornConsoleOutputHdg(const char* text, int tab, int code) { SornConsoleOutput(text, tab, code); }
 
 void SornConsoleOutput(const char* text, int tab, int code) {
   if (!text) return;

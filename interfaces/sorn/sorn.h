@@ -19,8 +19,19 @@ class GFileReaderWriter;
 // database file's [errors] table, "Error <code>" when it has none. Nonzero.
 int SornCreateError(unsigned code, int level, CString& text);
 
+// The error text of code used as a format for the arguments described by
+// kinds (see logic_compiler's FormatMatches: 'i' int, 'l' long, 's' text,
+// 'f' double, 'p' pointer). A text whose conversions do not take those
+// arguments is not used as a format: it is returned as it stands. Nonzero.
+int SornFormatError(unsigned code, int level, CString& text, const char* kinds, ...);
+// True when every conversion of format takes the argument of the same place
+// in kinds and there are no more conversions than kinds.
+bool SornFormatMatches(const char* format, const char* kinds);
+
 // One line on the host console: tab 1 is the compiler's; code -1 = none.
 void SornConsoleOutput(const char* text, int tab, int code);
+// A heading line on the host console (shown like any other line).
+void SornConsoleOutputHdg(const char* text, int tab, int code);
 
 // A debug integer by name, from the environment variable of that name
 // (decimal or 0x hex); fallback when unset or not a number.
