@@ -101,7 +101,7 @@ void EBin_Compile_Helper::DiscardFixupTables() {
 int EBin_Compile_Helper::Initialize(int reset) {
   if (!m_pInstructionSet) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
   if (reset) {
-    if (!CacheInstructions()) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+    if (!CacheInstructions()) return 0;  // the cache has made the internal-error report
     DiscardFixupTables();
     delete[] m_pHighestRefs;
     m_pHighestRefs = nullptr;

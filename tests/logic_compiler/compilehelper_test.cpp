@@ -73,6 +73,7 @@ TEST_F(HelperFixture, CacheFailsWhenACachedIdIsMissing) {
     EXPECT_EQ(h.InstructionsCached(), 0);
     EXPECT_EQ(h.Initialize(1), 0) << "missing id " << missing;
     EXPECT_EQ(h.HelperIsInitialized(0), 0);
+    EXPECT_EQ(boxes.messages().size(), 2u) << "one report per failed call (no reporter yet)";
   }
 }
 
