@@ -87,8 +87,8 @@ class ECProp : public EBlockProperty {
 // The user's lock record of a block (the fields the compilers copy
 // through; the platform's record keeps them at fixed offsets, ours need not).
 struct BlockLockInfo {
-  DWORD reserved;          // 0
-  DWORD status;            // BINLOCKSTATE
+  DWORD reserved;  // 0
+  DWORD status;    // BINLOCKSTATE
   BYTE encryptedByte;
   BYTE password[3];
   WORD timeStamp;

@@ -48,10 +48,10 @@ DWORD SornComputeCRC32(const void* data, DWORD length, DWORD seed);
 // Header of an external C image: 28 bytes, 14 little-endian words, the
 // image's length in pages of 512 bytes and the bytes used of its last page.
 struct ExternalBlockHeaderRecord {
-  WORD signature;       // offset 0
-  WORD lastPageBytes;   // offset 2: bytes used of the last page; 0 = all 512
-  WORD pageCount;       // offset 4: pages of 512 bytes, the last one partial
-  WORD other[11];       // offsets 6..27, copied as they are
+  WORD signature;      // offset 0
+  WORD lastPageBytes;  // offset 2: bytes used of the last page; 0 = all 512
+  WORD pageCount;      // offset 4: pages of 512 bytes, the last one partial
+  WORD other[11];      // offsets 6..27, copied as they are
 };
 inline constexpr DWORD kExternalHeaderSize = 28;
 inline constexpr DWORD kExternalPageSize = 512;
@@ -60,7 +60,8 @@ inline constexpr DWORD kExternalPageSize = 512;
 // null, the file is shorter than the header, the last-page count is 512 or
 // more, the page count is 0, or the image it describes runs past the end of
 // the file. Nonzero on success; the read position is then after the header.
-int GetExternalFileHeaderStruct(GFileReaderWriter* reader, ExternalBlockHeaderRecord* record, DWORD offset);
+int GetExternalFileHeaderStruct(GFileReaderWriter* reader, ExternalBlockHeaderRecord* record,
+                                DWORD offset);
 
 namespace sorn {
 
