@@ -47,6 +47,13 @@ bool http_file::checkstatus() {
                   "asked for bytes from " + std::to_string(requeststart_) + " on; answer " +
                       std::to_string(code) +
                       (from >= 0 ? " from byte " + std::to_string(from) : std::string()));
+    // The rest must belong to the resource whose start was read.
+    int64_t rest = contentlength();
+    if (knownsize_ >= 0 && rest >= 0 &&
+        requeststart_ + static_cast<uint64_t>(rest) != static_cast<uint64_t>(knownsize_))
+      return fail(inet::kRangeIgnored, "the resource changed its size from " +
+                                           std::to_string(knownsize_) + " to " +
+                                           std::to_string(requeststart_ + rest) + " bytes");
   }
   return true;
 }

@@ -233,7 +233,6 @@ bool inet_file::open(const pvrc::TextString& url, const char* headers, uint32_t 
   if (!session_.isopen()) return fail(session_.lasterror() ? session_.lasterror() : inet::kInternalError);
   if (uint32_t e = inet::canonicalize(url.narrow(), url_)) return fail(e);
   if (uint32_t e = inet::crackurl(url_, parts_)) return fail(e);
-  if (headers_.find_first_of('\0') != std::string::npos) return fail(inet::kInvalidUrl);
   return true;
 }
 

@@ -30,6 +30,8 @@ namespace inet = parv::inet;
 // Size of the test resource; the transfers break off inside it.
 constexpr size_t kResourceSize = 30000;
 constexpr size_t kBreakAt = 10000;
+// A resource larger than what a transfer buffers ahead of its reader.
+constexpr size_t kBigSize = 3 * parv::inet_file::kMaxBuffered + 12345;
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -63,6 +65,9 @@ class InternetFile : public testing::CompilerTest {
     std::string data(kResourceSize, '\0');
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 7919 + i / 251) & 0xFF);
     std::ofstream(*dir_ + "/root/obj.bin", std::ios::binary) << data;
+    std::string big(kBigSize, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 31 + i / 4099) & 0xFF);
+    std::ofstream(*dir_ + "/root/big.bin", std::ios::binary) << big;
     certs_ = new inettest::Certificates;
     server_ = new TestServer;
     certsmade_ = certs_->make(*dir_ + "/certs");
@@ -153,16 +158,36 @@ TEST_F(InternetFile, DroppedTransferResumesWithRange) {
   EXPECT_EQ(seen[1], "/drop/obj.bin range=bytes=10000- auth=- proxy=0");
 }
 
+TEST_F(InternetFile, LargeResourceArrivesWholeAcrossABreak) {
+  // Larger than the data held ahead of the reader, so the transfer pauses
+  // and goes on; the break falls in the middle.
+  std::string got;
+  std::string address = url("/drop/big.bin?at=" + std::to_string(kBigSize / 2 + 7));
+  ASSERT_EQ(download(address, got), 0u);
+  EXPECT_EQ(got.size(), kBigSize);
+  EXPECT_TRUE(got == slurp(*dir_ + "/root/big.bin"));
+  EXPECT_EQ(requests().size(), 2u);
+}
+
 TEST_F(InternetFile, ResumeThatDoesNotStartWhereTheDataEndedIsRefused) {
-  // One server ignores Range and sends the whole body again (200), the
-  // other answers 206 from byte 0: neither may be spliced onto the first
-  // 10,000 bytes.
-  for (const char* kind : {"norange", "shifted"}) {
-    SCOPED_TRACE(kind);
+  // One server ignores Range and sends the whole body again (200), one
+  // answers 206 from byte 0, one resumes a resource that has grown since:
+  // none of them may be spliced onto the first 10,000 bytes.
+  struct Case {
+    const char* kind;
+    const char* detail;
+  } cases[] = {
+      {"norange", "(asked for bytes from 10000 on; answer 200)"},
+      {"shifted", "(asked for bytes from 10000 on; answer 206 from byte 0)"},
+      {"grown", "(the resource changed its size from 30000 to 30100 bytes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
     std::string got, text;
-    std::string address = url(std::string("/") + kind + "/obj.bin?at=" + std::to_string(kBreakAt));
+    std::string address =
+        url(std::string("/") + c.kind + "/obj.bin?at=" + std::to_string(kBreakAt));
     EXPECT_EQ(download(address, got, &text), inet::kRangeIgnored);
-    EXPECT_NE(text.find("asked for bytes from 10000 on"), std::string::npos) << text;
+    EXPECT_EQ(text, inet::errortext(inet::kRangeIgnored) + " " + c.detail);
   }
   // Through the API: 8522 and no library left behind.
   std::string out = *dir_ + "/spliced.obl";

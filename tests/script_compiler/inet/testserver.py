@@ -10,6 +10,7 @@
 #   /drop/NAME?at=K    like /files, but a request from byte 0 breaks off after K bytes
 #   /norange/NAME?at=K ignores Range (always 200, whole body); the first request breaks off
 #   /shifted/NAME?at=K honours Range but answers from byte 0 (206); the first breaks off
+#   /grown/NAME?at=K   honours Range, but the resource has grown after the first request broke off
 #   /flaky/NAME        503 to the first request, then the file
 #   /status/CODE       answers CODE
 #   /redirect/NAME     302 to /files/NAME
@@ -154,6 +155,13 @@ class Handler(BaseHTTPRequestHandler):
             else:
                 cr = "bytes 0-%d/%d" % (len(data) - 1, len(data))
                 self.send_body(206, data, [("Content-Range", cr)])
+        elif kind == "grown":
+            if first_time(target):
+                self.break_off(200, data, at)
+            else:
+                more = data + b"x" * 100
+                cr = "bytes %d-%d/%d" % (start, len(more) - 1, len(more))
+                self.send_body(206, more[start:], [("Content-Range", cr)])
         elif kind == "flaky":
             if first_time(target):
                 self.send_body(503, b"busy\n")
