@@ -387,12 +387,13 @@ void LinkModule::readcode() {
   for (FunctionRecord* f : sorted)
     if (!(f->flags & kProtoDll) && f->number != kNoFunction)
       defined.push_back(static_cast<ScriptFunctionRecord*>(f));
+  for (ScriptFunctionRecord* f : defined)
+    if (f->number >= blockcount)
+      bad("function " + f->name_ + " starts at block " + std::to_string(f->number) + " of " +
+          std::to_string(blockcount));
   for (size_t k = 0; k < defined.size(); ++k) {
     uint32_t first = defined[k]->number;
     uint32_t next = k + 1 < defined.size() ? defined[k + 1]->number : blockcount;
-    if (first >= blockcount)
-      bad("function " + defined[k]->name_ + " starts at block " + std::to_string(first) + " of " +
-          std::to_string(blockcount));
     if (next <= first)
       bad("two functions start at block " + std::to_string(first));
     CodeRange range;
