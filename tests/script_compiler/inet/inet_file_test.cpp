@@ -136,8 +136,8 @@ TEST_F(InternetFile, PlainDownloadGivesTheFileBytes) {
 }
 
 TEST_F(InternetFile, LibraryFromAnAddressEqualsLibraryFromTheLocalFile) {
-  // The linker is not built yet; a library build reads its inputs through
-  // the same file layer and must give the same bytes for both roads.
+  // A library build reads its inputs through the same file layer and must
+  // give the same bytes for both roads.
   std::string fromlocal = *dir_ + "/local.obl", fromnet = *dir_ + "/net.obl";
   ASSERT_EQ(PvrcCreateLib(nullptr, local().c_str(), fromlocal.c_str(), 0), 1);
   std::string address = url("/files/obj.bin");
@@ -146,6 +146,33 @@ TEST_F(InternetFile, LibraryFromAnAddressEqualsLibraryFromTheLocalFile) {
   std::string a = slurp(fromlocal), b = slurp(fromnet);
   ASSERT_GT(a.size(), kResourceSize);
   EXPECT_EQ(a, b);
+}
+
+TEST_F(InternetFile, LinkOfADownloadedObjectEqualsLinkOfTheLocalFile) {
+  std::string source = *dir_ + "/main.rul", object = *dir_ + "/root/main.obs";
+  std::ofstream(source) << "number n;\nprogram\n  n = 1;\nendprogram\n";
+  ASSERT_EQ(PvrcCompile(nullptr, source.c_str(), object.c_str(), 0), 1);
+  ASSERT_TRUE(messages().empty());
+  std::string fromlocal = *dir_ + "/local.pvx", fromnet = *dir_ + "/net.pvx";
+  ASSERT_EQ(PvrcLink(nullptr, object.c_str(), fromlocal.c_str(), 0), 1);
+  // With user information, which the map file must not show.
+  std::string address = "http://user:pa%2Fss@" + server_->base().substr(7) + "/auth/main.obs";
+  ASSERT_EQ(PvrcLink(nullptr, address.c_str(), fromnet.c_str(), 0), 1);
+  EXPECT_TRUE(messages().empty());
+  EXPECT_EQ(slurp(fromnet), slurp(fromlocal));
+  std::string map = slurp(*dir_ + "/net.map");
+  EXPECT_EQ(map, slurp(*dir_ + "/local.map"));
+  for (const char* secret : {"user", "pa/ss", "pa%2Fss"})
+    EXPECT_EQ(map.find(secret), std::string::npos) << secret;
+
+  // A failed download links nothing and leaves no output.
+  std::string missing = *dir_ + "/missing.pvx";
+  std::string gone = url("/status/404");
+  EXPECT_EQ(PvrcLink(nullptr, gone.c_str(), missing.c_str(), 0), 0);
+  ASSERT_FALSE(messages().empty());
+  EXPECT_EQ(messages()[0].id, 8522);
+  EXPECT_EQ(messages()[0].file, gone);
+  EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 TEST_F(InternetFile, DroppedTransferResumesWithRange) {
@@ -246,7 +273,7 @@ TEST_F(InternetFile, CertificateErrorsAreFinal) {
   } cases[] = {
       {"self", true, inet::kCertUntrusted},       // self-signed
       {"wrongname", true, inet::kCertNameInvalid}, // issued for another host
-      {"good", false, inet::kCertUntrusted},      // the system does not know our authority
+      {"good", false, inet::kCertUntrusted},       // the system does not know our authority
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.listener);
