@@ -164,7 +164,10 @@ struct inet_file::Request {
     const auto wait = std::chrono::milliseconds(waitms);
     for (;;) {
       int running = 0;
-      curl_multi_perform(multi, &running);
+      if (curl_multi_perform(multi, &running) != CURLM_OK && !done) {
+        done = true;
+        result = CURLE_FAILED_INIT;  // the transfer library itself failed
+      }
       int left = 0;
       while (CURLMsg* m = curl_multi_info_read(multi, &left))
         if (m->msg == CURLMSG_DONE && m->easy_handle == easy) {
@@ -177,7 +180,10 @@ struct inet_file::Request {
       if (now - from >= wait) return false;
       auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(from + wait - now);
       int slice = static_cast<int>(std::min<int64_t>(remaining.count() + 1, kPollSliceMs));
-      curl_multi_poll(multi, nullptr, 0, slice, nullptr);
+      if (curl_multi_poll(multi, nullptr, 0, slice, nullptr) != CURLM_OK && !done) {
+        done = true;
+        result = CURLE_FAILED_INIT;
+      }
     }
   }
 

@@ -107,16 +107,19 @@ uint32_t crackurl(const std::string& url, UrlParts& parts) {
   std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
   if (!u) return kInternalError;
   if (curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return kInvalidUrl;
-  std::string port;
+  std::string port, query;
   if (!getpart(u.get(), CURLUPART_HOST, 0, parts.host) ||
       !getpart(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT, port) ||
       !getpart(u.get(), CURLUPART_USER, CURLU_URLDECODE, parts.user) ||
       !getpart(u.get(), CURLUPART_PASSWORD, CURLU_URLDECODE, parts.password) ||
       !getpart(u.get(), CURLUPART_PATH, 0, parts.path) ||
-      !getpart(u.get(), CURLUPART_QUERY, 0, parts.extra))
+      !getpart(u.get(), CURLUPART_QUERY, 0, query))
     return kInvalidUrl;
   if (parts.host.empty()) return kInvalidUrl;
-  if (!parts.extra.empty()) parts.extra.insert(0, "?");
+  if (!query.empty()) {
+    parts.extra.push_back('?');
+    parts.extra.append(query);
+  }
   parts.port = static_cast<unsigned>(std::strtoul(port.c_str(), nullptr, 10));
   return 0;
 }

@@ -368,6 +368,9 @@ TEST_F(InternetFile, SeekKeepsOrReopensTheRequest) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1], "/files/obj.bin range=bytes=29950- auth=- proxy=0");
   EXPECT_EQ(f->size(), kResourceSize);
+  std::time_t modified = 0;
+  EXPECT_TRUE(f->lastmodified(modified));
+  EXPECT_EQ(modified, 1445412480);  // Wed, 21 Oct 2015 07:28:00 GMT
   EXPECT_THROW(f->seek(-1, 0), parv::internet_file_exception);
 }
 

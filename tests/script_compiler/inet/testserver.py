@@ -6,7 +6,7 @@
 # "<path> range=<Range or -> auth=<Authorization or -> proxy=<0|1>".
 #
 # Paths (NAME is a file under --root):
-#   /files/NAME        the file; honours "Range: bytes=N-" with 206
+#   /files/NAME        the file; honours "Range: bytes=N-" with 206; a fixed Last-Modified
 #   /drop/NAME?at=K    like /files, but a request from byte 0 breaks off after K bytes
 #   /norange/NAME?at=K ignores Range (always 200, whole body); the first request breaks off
 #   /shifted/NAME?at=K honours Range but answers from byte 0 (206); the first breaks off
@@ -92,13 +92,14 @@ class Handler(BaseHTTPRequestHandler):
         return 0
 
     def serve_range(self, data, start):
+        stamp = [("Last-Modified", "Wed, 21 Oct 2015 07:28:00 GMT")]
         if start == 0:
-            self.send_body(200, data)
+            self.send_body(200, data, stamp)
         elif start >= len(data):
             self.send_body(416, b"", [("Content-Range", "bytes */%d" % len(data))])
         else:
             cr = "bytes %d-%d/%d" % (start, len(data) - 1, len(data))
-            self.send_body(206, data[start:], [("Content-Range", cr)])
+            self.send_body(206, data[start:], [("Content-Range", cr)] + stamp)
 
     def do_GET(self):
         proxied = self.path.startswith("http://")
