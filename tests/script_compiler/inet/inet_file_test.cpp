@@ -79,6 +79,8 @@ class InternetFile : public testing::CompilerTest {
   }
   static void TearDownTestSuite() {
     delete server_;
+    std::error_code ignored;
+    std::filesystem::remove_all(*dir_, ignored);
     delete certs_;
     delete dir_;
     server_ = nullptr;
