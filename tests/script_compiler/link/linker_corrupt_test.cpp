@@ -4,6 +4,7 @@
 // bad table entry is a named case with its exact text.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,44 @@ TEST_F(LinkCorruptTest, BumpedBytesWithoutChecksumAreSafe) {
       }
     }
   }
+}
+
+// Random damage (a fixed seed, so a failure replays): several bytes
+// overwritten at once, or a table offset aimed elsewhere in the module.
+TEST_F(LinkCorruptTest, RandomDamageIsSafe) {
+  ObjectBuilder o = fullmodule();
+  o.checksum = false;
+  std::string whole = o.build();
+  std::mt19937 random(20261214);
+  for (int round = 0; round < 1500; ++round) {
+    std::string bad = whole;
+    int edits = 1 + static_cast<int>(random() % 6);
+    for (int e = 0; e < edits; ++e) {
+      size_t at = random() % bad.size();
+      if (random() % 3 == 0 && bad.size() > 4) {
+        uint32_t target = static_cast<uint32_t>(random() % bad.size());
+        size_t field = 120 + 4 * (random() % 8);  // one of the table offsets
+        for (int k = 0; k < 4; ++k) bad[field + k] = static_cast<char>(target >> (8 * k));
+      } else {
+        bad[at] = static_cast<char>(random());
+      }
+    }
+    if (linkone(bad) == 0) {
+      EXPECT_FALSE(messages().empty()) << round;
+    }
+  }
+}
+
+// A damaged member is named by its library and member.
+TEST_F(LinkCorruptTest, DamagedLibraryMemberIsNamed) {
+  std::string member = fullmodule().build();
+  member[300] = static_cast<char>(member[300] ^ 1);
+  library("tools.obl", {{"good.obs", fullmodule().build()}, {"m.obs", member}});
+  EXPECT_EQ(link({"tools.obl"}), 0);
+  ASSERT_EQ(ids(), std::vector<int>{8522});
+  EXPECT_EQ(messages()[0].file, path("tools.obl"));
+  EXPECT_EQ(messages()[0].text.rfind("bad object module tools.obl(m.obs): checksum", 0), 0u)
+      << messages()[0].text;
 }
 
 TEST_F(LinkCorruptTest, EveryLibraryTruncationIsRefused) {

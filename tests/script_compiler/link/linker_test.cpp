@@ -272,6 +272,25 @@ TEST_F(LinkTest, DllFunctionsAreSharedAndMapped) {
   EXPECT_NE(read("out.map").find(padded("1", "KERNEL32.Sleep", "a.obs")), std::string::npos);
 }
 
+// Nothing exported: nothing is kept, and the block table counts 0.
+TEST_F(LinkTest, NoUsedFunctionGivesAnEmptyBlockTable) {
+  ObjectBuilder o;
+  o.function("helper", 0x02, 0);
+  o.numbers = 1;
+  o.externs = {{3, 0, "Unused"}};
+  o.block();
+  o.usevar(3, 0);
+  put("o.obs", o.build());
+  ASSERT_EQ(link({"o.obs"}), 1);
+  PvxReader pvx = linked();
+  EXPECT_EQ(pvx.u16(pvx.u32(104)), 0u);  // no number variable kept
+  EXPECT_EQ(pvx.u16(pvx.u32(108)), 0u);  // no prototype
+  EXPECT_EQ(pvx.u16(pvx.u32(116)), 0u);
+  EXPECT_EQ(pvx.b.size(), pvx.u32(116) + 2u);
+  EXPECT_EQ(read("out.map"),
+            "***** External Functions *****\n\n\n***** External Variables *****\n");
+}
+
 TEST_F(LinkTest, TooManyBlocksIsAnError) {
   ObjectBuilder o;
   o.function("program", 0x0A, 0);
