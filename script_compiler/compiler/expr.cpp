@@ -905,7 +905,7 @@ bool callfunction(Symbol* fn, Operand& result, OperandList& args, SourcePos pos,
   }
   const ParamList* params = t.chain->params;
   std::size_t n = params ? params->count() : 0;
-  if (args.items.size() < n) {
+  if (args.items.size() < n && !error) {
     Report::errornamedat(8040, fn->name(), pos);
     error = true;
   }
