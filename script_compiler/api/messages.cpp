@@ -153,6 +153,7 @@ constexpr Entry kTable[] = {
     {8410, "函数超过一个定义"},
     {8411, "没有对函数作出定义"},
     {8413, "无效的外部类型"},
+    {8414, "链接的项目太多"},
     {8501, "操作文件时的输入/输出错误"},
     {8503, "无法打开脚本输入文件"},
     {8504, "无法打开 .obs 输出文件"},
@@ -177,7 +178,7 @@ constexpr bool sorted() {
   return true;
 }
 static_assert(sorted(), "message table must be sorted by id");
-static_assert(std::size(kTable) == 152);
+static_assert(std::size(kTable) == 153);
 
 }  // namespace
 

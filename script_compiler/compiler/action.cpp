@@ -1,0 +1,155 @@
+// Script compiler (library), compiler layer: Action (writing one instruction
+// through the object writer) and the placing of operands (usevar, usetemp).
+#include "api/report.h"
+#include "compiler/operand.h"
+#include "compiler/scope.h"
+#include "lex/pool.h"
+#include "objfile/objwriter.h"
+
+namespace pvrc::compiler {
+
+namespace ActionFile = objfile::ActionFile;
+
+Context& context() {
+  static Context c;
+  return c;
+}
+
+uint16_t classof(const Type& t) {
+  if (t.headkind() == ModFunction) return ValString;
+  if (t.isnumeric()) return ValNumber;
+  if (t.isaggregate()) return ValVariant;
+  if (t.isstring()) return ValString;
+  if (t.base() == BaseVoid && !t.chain) return ValVoid;
+  return ValVariant;
+}
+
+bool Operand::isvariable() const {
+  return (flags & SrcSymbol) && sym && sym->kind() == KindVariable;
+}
+
+Operand Operand::constant(int32_t value, SourcePos pos) {
+  Operand o;
+  o.flags = SrcConst | ValNumber;
+  o.number = value;
+  o.pos = pos;
+  o.type = Type{nullptr, BaseNumber};
+  return o;
+}
+
+Operand Operand::conststring(const uint8_t* counted, SourcePos pos) {
+  Operand o;
+  o.flags = SrcConst | ValString;
+  o.string = counted;
+  o.pos = pos;
+  o.type = Type{nullptr, BaseString};
+  return o;
+}
+
+bool Operand::tonumber() {
+  if (isconststring() && lex::Counted::length(string) == 1) {
+    *this = constant(static_cast<uint8_t>(string[1]), pos);
+    return true;
+  }
+  return isnumeric();
+}
+
+void Operand::release() {
+  if (istemp() && sym) freetemp(static_cast<Tempsym*>(sym));
+}
+
+bool Operand::usevar(Symbol* dest) {
+  if (!ispending()) return true;
+  Action* a = action;
+  uint16_t cls = valclass();
+  if (a->slot()) {
+    if (!dest) return Report::internal("Operand::usevar 1");
+    if (!a->put(dest)) return false;
+    sym = dest;
+  } else {
+    Symbol* lr = context().lastresult;
+    if (!lr || lr->kind() != KindVariable) return Report::internal("Operand::usevar 2");
+    if (!a->put(nullptr)) return false;
+    sym = lr;
+  }
+  action = nullptr;
+  flags = static_cast<uint16_t>((sym->kind() == KindTemporary ? SrcTemp : SrcSymbol) | cls);
+  return true;
+}
+
+bool Operand::usetemp() {
+  if (!ispending()) return true;
+  uint16_t cls = valclass();
+  uint16_t base = cls == ValString ? BaseString : cls == ValVariant ? BaseVariant
+                : cls == ValNumber ? BaseNumber : 0;
+  if (!base) return Report::internal("Operand::usetemp");
+  Scope* scope = context().scope;
+  if (!scope) return Report::internal("Operand::usetemp");
+  Action* a = action;
+  Tempsym* t = nullptr;
+  if (a->slot()) {
+    t = gettemp(*scope, base);
+    if (!t || !a->put(t)) return false;
+  } else {
+    if (!usevar(nullptr)) return false;
+    // Delivered in LAST_RESULT: copy it before the next call overwrites it.
+    t = gettemp(*scope, base);
+    if (!t) return false;
+    Action move(Op::kMove, 1);
+    Operand from = *this;
+    from.flags = static_cast<uint16_t>(SrcSymbol | ValVariant);
+    move.add(from, false);
+    if (!move.put(t)) return false;
+  }
+  sym = t;
+  action = nullptr;
+  flags = static_cast<uint16_t>(SrcTemp | cls);
+  return true;
+}
+
+void Action::add(const Operand& op, bool release) {
+  operands.push_back(op);
+  if (release && op.istemp() && op.sym) releases.push_back(static_cast<Tempsym*>(op.sym));
+}
+
+namespace {
+
+bool putoperand(const Operand& op) {
+  if (op.flags & (SrcSymbol | SrcTemp)) return ActionFile::putsymbol(op.sym);
+  if (op.isconststring()) return ActionFile::putstring(op.string);
+  if (op.isconst()) return ActionFile::putnumber(op.number);
+  return Report::internal("Action::put");
+}
+
+}  // namespace
+
+bool Action::put(Symbol* dest, bool release) {
+  if (empty()) return true;
+  uint16_t op = opcode();
+  uint16_t s = slot();
+  std::size_t total = operands.size() + (s ? 1 : 0);
+  uint16_t written;
+  if (count == -1) written = 0;
+  else if (count != 0) written = static_cast<uint16_t>(count - 1);
+  else written = static_cast<uint16_t>(total);
+  bool ok = ActionFile::putaction(op, written, target);
+  if (ok && (op == Op::kDllCall || op == Op::kScriptCall))
+    ok = ActionFile::putword(static_cast<uint16_t>(operands.size()));
+  std::size_t next = 0;
+  for (std::size_t i = 1; ok && i <= total; ++i) {
+    if (i == s) {
+      ok = ActionFile::putsymbol(dest);
+    } else {
+      ok = putoperand(operands[next++]);
+    }
+  }
+  if (ok) ok = ActionFile::countaction(op);
+  for (Tempsym* t : releases) freetemp(t);
+  releases.clear();
+  operands.clear();
+  code = kEmpty;
+  if (ok && release) ok = ActionFile::releasetemps(nullptr);
+  return ok;
+}
+
+}  // namespace pvrc::compiler

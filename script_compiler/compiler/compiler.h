@@ -1,0 +1,80 @@
+// Script compiler (library), compiler layer: Compiler, the compile driver of
+// one source file (declarations, functions, the main program, the end of
+// compile checks and the object file's tables) and the statement compiler
+// that turns statements into actions and code blocks.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "compiler/operand.h"
+
+namespace pvrc::lex {
+class Lexer;
+}
+namespace pvrc::objfile {
+class DebugCollector;
+}
+
+namespace pvrc::compiler {
+
+// Where a forward jump's distance lies and the block count at the jump.
+struct Patch {
+  uint32_t offset = 0;
+  uint32_t count = 0;
+};
+
+class Compiler {
+ public:
+  // The whole compile of one file.
+  static void compile(const char* source, const char* object, uint32_t flags);
+
+  explicit Compiler(lex::Lexer& lx) : lx_(lx) {}
+
+  // Compiles the statement at the current token; false when the compile
+  // must end.
+  bool statement();
+  // Starts a new block and patches the forward distance at the record.
+  bool resolve(const Patch& p);
+  // Action 4: to target (a block number) when the condition is false; a
+  // forward jump (target < 0) records its patch.
+  bool condjump(int64_t target, Operand& cond, Patch* patch);
+  // Action 5 to a block (target >= 0) or forward (patch recorded).
+  bool jump(int64_t target, Patch* patch);
+
+  // Top level.
+  bool declarations();
+  bool program(bool record);
+  bool function();
+
+  objfile::DebugCollector* collector = nullptr;
+
+ private:
+  bool expect(uint8_t token, int id);
+  bool endstatement();
+  bool skipstatement();
+  // Statements up to one of the given tokens (0 ends the set).
+  bool body(const uint8_t* until);
+  bool labelstatement(lex::HashEntry* entry);
+  bool identstatement();
+  bool callstatement();
+  bool setstatement();
+  bool ifstatement();
+  bool switchstatement();
+  bool caselabels(Operand& value, Patch& skip);
+  bool whilestatement();
+  bool forstatement();
+  bool repeatstatement();
+  bool trystatement();
+  bool returnstatement();
+  bool gotostatement();
+  bool misplaced(int id);
+  bool condition(Operand& cond);
+  bool putsimple(uint16_t opcode);
+  bool abandon(Operand& target, Operand& value);
+
+  lex::Lexer& lx_;
+  uint32_t statements_ = 0;  // statements begun (tells empty switch sections)
+};
+
+}  // namespace pvrc::compiler

@@ -1,0 +1,406 @@
+// Script compiler (library), compiler layer: the compile driver. It reads a
+// source file's declarations, function definitions and main program, runs
+// the end-of-compile checks and has the object writer write the tables, or
+// deletes the object file after errors or a stop.
+//   source   -> { declarations | "declare" | function | program }
+//   function -> "function" [type] name "(" [names] ")" { declaration }
+//               "begin" { statement } "end" ";"
+//   program  -> "program" { statement } "endprogram"
+#include <cstdio>
+#include <memory>
+
+#include "api/report.h"
+#include "api/seams.h"
+#include "api/state.h"
+#include "compiler/builtins.h"
+#include "compiler/compiler.h"
+#include "compiler/prototypes.h"
+#include "compiler/scope.h"
+#include "files/versioninfo.h"
+#include "lex/lexer.h"
+#include "lex/pool.h"
+#include "lex/sourcereader.h"
+#include "objfile/debuginfo.h"
+#include "objfile/objwriter.h"
+
+namespace pvrc::compiler {
+
+using namespace lex;
+namespace ActionFile = objfile::ActionFile;
+
+namespace {
+
+constexpr const char* kLoaderName = "__LoadParvScriptString";
+constexpr const char* kVersionMacro = "_PARVSCRIPT_VER";
+// The program that loaded the library: its version makes _PARVSCRIPT_VER.
+constexpr const char* kHostExecutable = "/proc/self/exe";
+
+// "program": a void script function without parameters, external and
+// exported, whose value records the main program's first block.
+Scriptfuncsym* declareprogram() {
+  HashEntry* e = SymbolHash::lookup("program");
+  if (!e) return nullptr;
+  auto* params = Pool::make<ParamList>();
+  auto number = static_cast<uint16_t>(Prototypes::list().size() + 1);
+  auto* f = Pool::make<Scriptfuncsym>(Type{nullptr, BaseVoid}.withfunction(params), false, true, true,
+                                      number, 0);
+  if (!Prototypes::add(f)) return nullptr;
+  SymbolHash::bind(e, f);
+  return f;
+}
+
+// __LoadParvScriptString(string): the loader of "@" names.
+Scriptfuncsym* predeclare() {
+  HashEntry* e = SymbolHash::lookup(kLoaderName);
+  if (!e) return nullptr;
+  auto* params = Pool::make<ParamList>();
+  params->params.push_back(Type{nullptr, BaseString});
+  auto number = static_cast<uint16_t>(Prototypes::list().size() + 1);
+  auto* f = Pool::make<Scriptfuncsym>(Type{nullptr, BaseString}.withfunction(params), false, true,
+                                      false, number, 0);
+  if (!Prototypes::add(f)) return nullptr;
+  SymbolHash::bind(e, f);
+  return f;
+}
+
+void versionmacro() {
+  parv::version_info info;
+  std::array<uint16_t, 4> v{};
+  if (info.load(TextString(kHostExecutable))) v = info.fileversion();
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%d%02d", v[0], v[1]);
+  HashEntry* e = SymbolHash::lookup(kVersionMacro);
+  if (e && !e->symbol) Preprocessor::definemacro(e, text);
+}
+
+bool samespot(const Token& a, uint8_t code, const SourcePos& pos) {
+  return a.code == code && a.pos.file == pos.file && a.pos.line == pos.line && a.pos.column == pos.column;
+}
+
+bool writetables(objfile::DebugCollector* collector) {
+  if (!ActionFile::newblock()) return false;
+  ActionFile::storeblockcount();
+  Context& c = context();
+  return ActionFile::putglobals(*c.global) && ActionFile::putprototypes() && ActionFile::puttypedefs() &&
+         ActionFile::putfixuptable() && ActionFile::putdebuginfo(collector, pvrc::state().errors == 0) &&
+         ActionFile::putblocktable() && ActionFile::close();
+}
+
+}  // namespace
+
+bool Compiler::declarations() {
+  Context& c = context();
+  for (;;) {
+    uint8_t t = lx_.token.code;
+    if (t == TokDeclare || t == TokFunction || t == TokProgram || t == TokEof) return true;
+    if (pvrc::state().stop) return false;
+    bool external = false;
+    bool exported = false;
+    if (t == TokExport) {
+      external = exported = true;
+      t = lx_.next();
+    } else if (t == TokExternal) {
+      external = true;
+      t = lx_.next();
+    }
+    SourcePos before = lx_.token.pos;
+    bool ok;
+    switch (t) {
+      case TokTypedef:
+        lx_.next();
+        ok = Typedefs::declare(lx_, external);
+        break;
+      case TokPrototype:
+        lx_.next();
+        ok = Prototypes::declare(lx_, external, exported);
+        break;
+      case TokProperty:
+        lx_.next();
+        ok = Prototypes::property(lx_);
+        break;
+      default:
+        ok = c.global->declarelist(lx_, external, false);
+        break;
+    }
+    if (!ok) return false;
+    if (samespot(lx_.token, t, before)) {
+      // Nothing could be read here ("end" and the like): skip the statement.
+      Report::errorat(8079, before);
+      if (lx_.skipto(TokSemicolon) == TokEof) return false;
+      lx_.next();
+    }
+  }
+}
+
+bool Compiler::program(bool record) {
+  static constexpr uint8_t kEnd[] = {TokEndprogram, 0};
+  Context& c = context();
+  if (collector && record) collector->beginfunction("program");
+  c.scope = c.global;
+  c.function = nullptr;
+  c.inprogram = true;
+  lx_.next();
+  if (!body(kEnd)) return false;
+  // The final exit may only be left out when the last action is an exit
+  // in the open block: an empty open block is a jump target and needs it.
+  const objfile::CodeBlocks& b = ActionFile::blocks();
+  if ((b.lastarg != Op::kExit || b.actions == 0) && !putsimple(Op::kExit)) return false;
+  c.inprogram = false;
+  lx_.next();
+  return true;
+}
+
+bool Compiler::function() {
+  static constexpr uint8_t kEnd[] = {TokEnd, 0};
+  Context& c = context();
+  lx_.next();
+  Type rettype;
+  bool hastype = false;
+  if (lx_.token.code != TokIdent ||
+      (lx_.token.entry->symbol && lx_.token.entry->symbol->kind() == KindStructure)) {
+    rettype = Type::parse(lx_, false, false, false);
+    hastype = true;
+    if (pvrc::state().stop) return false;
+  }
+  auto skiptoend = [&]() {
+    if (lx_.skipto(TokEnd) == TokEof) return false;
+    lx_.next();
+    if (lx_.token.code == TokSemicolon) lx_.next();
+    return true;
+  };
+  if (lx_.token.code != TokIdent) {
+    Report::errorat(8002, lx_.token.pos);
+    return skiptoend();
+  }
+  HashEntry* e = lx_.token.entry;
+  SourcePos pos = lx_.token.pos;
+  Symbol* s = e->symbol;
+  int id = 0;
+  if (!s) id = 8003;
+  else if (s->kind() != KindFunction) id = 8004;
+  else if (asdll(s)) id = 8005;
+  else if (s->value() & kFuncDefined) id = 8124;
+  else if (hastype && !Type::equal(rettype, s->type().rest())) id = 8115;
+  if (id) {
+    Report::errornamedat(id, e->name, pos);
+    return skiptoend();
+  }
+  Scriptfuncsym* f = asscript(s);
+  if (!f) {
+    Report::errornamedat(8004, e->name, pos);
+    return skiptoend();
+  }
+  lx_.next();
+  if (lx_.token.code != TokLParen) {
+    Report::errorat(8006, lx_.token.pos);
+    return skiptoend();
+  }
+  lx_.next();
+  auto* local = Pool::make<Scope>(true);
+  c.scope = local;
+  c.function = f;
+  const ParamList* params = f->type().chain->params;
+  std::size_t n = params ? params->count() : 0;
+  std::size_t i = 0;
+  bool toomany = false;
+  auto leave = [&]() {
+    local->close();
+    c.scope = c.global;
+    c.function = nullptr;
+  };
+  while (lx_.token.code != TokRParen) {
+    uint8_t t = lx_.token.code;
+    if (t == TokEof) {
+      leave();
+      return Lexer::unexpectedend();
+    }
+    if (t == TokBegin || t == TokEnd) {
+      Report::errorat(8010, lx_.token.pos);
+      break;
+    }
+    if (i > 0) {
+      if (t != TokComma) {
+        Report::errorat(8007, lx_.token.pos);
+        if (lx_.skipto(TokRParen, TokComma, TokBegin) == TokEof) {
+          leave();
+          return false;
+        }
+        if (lx_.token.code != TokComma) continue;
+      }
+      lx_.next();
+    }
+    if (lx_.token.code != TokIdent) {
+      Report::errorat(8008, lx_.token.pos);
+      if (lx_.token.code != TokRParen && lx_.token.code != TokBegin) lx_.next();
+      continue;
+    }
+    HashEntry* pe = lx_.token.entry;
+    SourcePos ppos = lx_.token.pos;
+    if (local->check(pe, ppos)) {
+      if (i < n) {
+        if (!local->declare(pe, params->param(i).unref(), false) && pvrc::state().stop) return false;
+      } else if (i == n && f->isvarargs()) {
+        // The arguments beyond the parameters: a variant array sized at run time.
+        if (!local->declare(pe, Type{nullptr, BaseVariant}.with(ModArray, 0), false) &&
+            pvrc::state().stop)
+          return false;
+      } else if (!toomany) {
+        Report::errorat(8009, ppos);
+        toomany = true;
+      }
+    }
+    ++i;
+    lx_.next();
+  }
+  if (lx_.token.code == TokRParen) lx_.next();
+  if (i < n) Report::errorat(8121, pos);
+  // Local declarations up to "begin".
+  while (lx_.token.code != TokBegin && lx_.token.code != TokEnd) {
+    if (lx_.token.code == TokEof || pvrc::state().stop) {
+      leave();
+      return Lexer::unexpectedend();
+    }
+    if (lx_.token.code == TokExternal) {
+      Report::errorat(8113, lx_.token.pos);
+      lx_.next();
+      continue;
+    }
+    Token before = lx_.token;
+    if (!local->declarelist(lx_, false, false)) {
+      leave();
+      return false;
+    }
+    if (samespot(lx_.token, before.code, before.pos)) {
+      Report::errorat(8079, before.pos);
+      if (lx_.skipto(TokSemicolon) == TokEof) {
+        leave();
+        return false;
+      }
+      lx_.next();
+    }
+  }
+  // Entry: a function's code starts its own block.
+  if (collector) collector->beginfunction(e->name);
+  if (ActionFile::blocks().actions > 0 && !ActionFile::newblock()) return false;
+  uint32_t startblock = ActionFile::blocks().count;
+  uint32_t entry = ActionFile::offset() + 5;
+  Action a(Op::kEntry, 0);
+  a.add(Operand::constant(0));
+  if (!a.put()) return false;
+  if (lx_.token.code == TokBegin)
+    lx_.next();
+  else
+    Report::errorat(8011, lx_.token.pos);
+  if (!body(kEnd)) {
+    leave();
+    return false;
+  }
+  // End of the function.
+  // As at "endprogram": an empty open block is a jump target and returns.
+  uint32_t last = ActionFile::blocks().lastarg;
+  bool ended = last == Op::kJump || last == Op::kReturnValue || last == Op::kReturn;
+  if ((!ended || ActionFile::blocks().actions == 0) && !putsimple(Op::kReturn)) return false;
+  if (!putsimple(Op::kFunctionEnd)) return false;
+  if (!ActionFile::patch32(entry, ActionFile::offset() - entry)) return false;
+  if (!ActionFile::putlocals(*local)) return false;
+  f->setvalue((f->value() & kFuncCalled) | kFuncDefined | (startblock & kFuncBlockMask));
+  if (collector && pvrc::state().errors == 0) collector->addlocals(*local);
+  leave();
+  lx_.next();  // "end"
+  if (lx_.token.code == TokSemicolon) {
+    lx_.next();
+    return true;
+  }
+  // The next definition starts here: nothing is skipped.
+  Report::errorat(8012, lx_.token.pos);
+  return true;
+}
+
+void Compiler::compile(const char* source, const char* object, uint32_t flags) {
+  CompilerState& st = pvrc::state();
+  Predefined::install();
+  FrontEnd::reset();
+  Context& c = context();
+  c = Context{};
+  if (!SourceReader::open(source)) {
+    Report::fatal(msg::kCannotOpenSource);
+    SourceReader::close();
+    return;
+  }
+  if (!ActionFile::open(object, flags)) {
+    Report::fatal(msg::kCannotOpenObject);
+    SourceReader::close();
+    return;
+  }
+  std::unique_ptr<objfile::DebugCollector> collector;
+  if (flags & kFlagDebug) collector = std::make_unique<objfile::DebugCollector>();
+  ActionFile::setcollector(collector.get());
+
+  c.global = c.scope = Pool::make<Scope>(false);
+  Scriptfuncsym* programsym = nullptr;
+  if (!st.stop && Predefined::declaresystem(*c.global)) {
+    c.lastresult = Predefined::systemvariable("LAST_RESULT");
+    programsym = declareprogram();
+    c.loader = predeclare();
+    versionmacro();
+  }
+  if (programsym && c.loader && !st.stop) {
+    Lexer lx;
+    Compiler comp(lx);
+    comp.collector = collector.get();
+    bool functiondone = false;
+    bool programdone = false;
+    lx.next();
+    bool ok = true;
+    while (ok && lx.token.code != TokEof && !st.stop) {
+      switch (lx.token.code) {
+        case TokProgram:
+          if (programdone) {
+            Report::errornamedat(8001, lx.token.text, lx.token.pos);
+            ok = comp.program(false);
+          } else {
+            if (functiondone) ok = ActionFile::newblock();
+            programsym->setvalue(ActionFile::blocks().count | kFuncDefined);
+            ok = ok && comp.program(true);
+            c.global->close();
+            programdone = true;
+          }
+          break;
+        case TokFunction:
+          ok = comp.function();
+          functiondone = true;
+          break;
+        case TokDeclare:
+          lx.next();
+          break;
+        default:
+          ok = comp.declarations();
+          break;
+      }
+    }
+    if (!st.stop && st.errors == 0 && collector) collector->addglobals(*c.global);
+    // Functions defined and never called, called and never defined.
+    for (Symbol* s : Prototypes::list()) {
+      Scriptfuncsym* f = asscript(s);
+      if (!f || f->isexternal()) continue;
+      bool defined = f->value() & kFuncDefined;
+      bool called = f->value() & kFuncCalled;
+      if (defined && !called) Report::warningnamed(msg::kUnusedFunction, f->name());
+      if (called && !defined) Report::errornamed(8092, f->name());
+    }
+  }
+  if (st.stop || st.errors != 0 || !writetables(collector.get())) ActionFile::discard();
+  ActionFile::setcollector(nullptr);
+  SourceReader::close();
+  c = Context{};
+}
+
+}  // namespace pvrc::compiler
+
+namespace pvrc::seams {
+
+void compile(const TextString& source, const TextString& object, const TextString&, uint32_t flags) {
+  compiler::Compiler::compile(source.narrow(), object.narrow(), flags);
+}
+
+}  // namespace pvrc::seams

@@ -1,0 +1,364 @@
+// Script compiler (library), compiler layer: prototype, property and typedef
+// declarations and the tables they fill.
+//   prototype -> "prototype" [conv] [type] [DLL "."] name "(" params ")" ";"
+//   params    -> [ [BYREF|BYVAL] type { "," [BYREF|BYVAL] type } ] [ "," "..." ]
+//   property  -> "property" [ "(" accessor { "," accessor } ")" ] type name
+//                "(" [ type { "," type } ] ")" ";"
+//   typedef   -> "typedef" name "begin" { declaration } "end" [";"]
+#include "compiler/prototypes.h"
+
+#include <cstring>
+#include <string>
+
+#include "compiler/scope.h"
+#include "lex/lexer.h"
+#include "lex/pool.h"
+
+namespace pvrc::compiler {
+
+using namespace lex;
+
+namespace {
+
+bool skipstatement(Lexer& lx) {
+  if (lx.skipto(TokSemicolon) == TokEof) return false;
+  lx.next();
+  return true;
+}
+
+bool endsemicolon(Lexer& lx) {
+  if (lx.token.code != TokSemicolon) {
+    Report::errorat(8012, lx.token.pos);
+    return skipstatement(lx);
+  }
+  lx.next();
+  return true;
+}
+
+// The parenthesised parameter types of a property, "(" already current.
+bool propertyparams(Lexer& lx, std::vector<Type>& params) {
+  lx.next();
+  while (lx.token.code != TokRParen) {
+    if (lx.token.code == TokEof) return false;
+    if (lx.token.code == TokSemicolon) break;
+    if (!params.empty()) {
+      if (lx.token.code != TokComma) {
+        Report::errorat(8007, lx.token.pos);
+        if (lx.skipto(TokComma, TokRParen, TokSemicolon) == TokEof) return false;
+        continue;
+      }
+      lx.next();
+    }
+    params.push_back(Type::parse(lx, true, true, true));
+  }
+  if (lx.token.code == TokRParen)
+    lx.next();
+  else
+    Report::errorat(8010, lx.token.pos);
+  return true;
+}
+
+bool declareaccessor(const std::string& name, const Type& type, bool varargs, uint8_t accessor) {
+  HashEntry* e = SymbolHash::lookup(name.c_str());
+  if (!e) return false;
+  if (e->symbol) {
+    Report::errornamed(8014, name.c_str());
+    return true;
+  }
+  auto number = static_cast<uint16_t>(Prototypes::list().size() + 1);
+  auto* f = Pool::make<Scriptfuncsym>(type, varargs, false, false, number, accessor);
+  if (!Prototypes::add(f)) return false;
+  SymbolHash::bind(e, f);
+  return true;
+}
+
+}  // namespace
+
+std::vector<Symbol*>& Prototypes::list() {
+  static std::vector<Symbol*> all;
+  return all;
+}
+
+void Prototypes::reset() { list().clear(); }
+
+uint16_t Prototypes::add(Symbol* sym) {
+  if (list().size() >= kMaxPrototypes) {
+    Report::internal("Prototypes::declare");
+    return 0;
+  }
+  list().push_back(sym);
+  return static_cast<uint16_t>(list().size());
+}
+
+bool Prototypes::declare(Lexer& lx, bool external, bool exported) {
+  bool fnpointer = false;
+  if (lx.token.code == TokFunction) {
+    Report::errorat(8079, lx.token.pos);
+    fnpointer = true;
+    lx.next();
+  }
+  uint8_t convention = 0;
+  std::string conventiontext;
+  if (lx.token.code == TokStdcall || lx.token.code == TokCdecl) {
+    convention = lx.token.code;
+    conventiontext = lx.token.text;
+    lx.next();
+  }
+  Type result{nullptr, BaseNumber};
+  bool namefirst = lx.token.code == TokIdent &&
+                   !(lx.token.entry->symbol && lx.token.entry->symbol->kind() == KindStructure);
+  if (!namefirst && Type::starts(lx.token.code)) result = Type::parse(lx, true, false, true);
+  if (pvrc::state().stop) return false;
+  if (lx.token.code != TokIdent) {
+    Report::errorat(8002, lx.token.pos);
+    return skipstatement(lx);
+  }
+  HashEntry* name = lx.token.entry;
+  SourcePos namepos = lx.token.pos;
+  HashEntry* dll = nullptr;
+  lx.next();
+  if (lx.token.code == TokDot) {
+    dll = name;
+    lx.next();
+    if (lx.token.code != TokIdent) {
+      Report::errorat(8099, lx.token.pos);
+      return skipstatement(lx);
+    }
+    name = lx.token.entry;
+    namepos = lx.token.pos;
+    dll->dllmark = true;
+    if (fnpointer) Report::errorat(8102, namepos);
+    lx.next();
+  }
+  if (name->symbol) {
+    bool clash = true;
+    if (dll && asdll(name->symbol)) {
+      clash = false;
+      for (Symbol* s = name->symbol; s; s = s->hidden()) {
+        Dllfuncsym* d = asdll(s);
+        if (!d) break;
+        if (std::strcmp(d->text(), dll->name) == 0) clash = true;
+      }
+    }
+    if (clash) {
+      Report::errornamedat(8014, name->name, namepos);
+      return skipstatement(lx);
+    }
+  }
+  if (lx.token.code != TokLParen) {
+    Report::errorat(8020, lx.token.pos);
+    return skipstatement(lx);
+  }
+  lx.next();
+  auto* params = Pool::make<ParamList>();
+  bool varargs = false;
+  bool toomany = false;
+  std::size_t count = 0;
+  while (lx.token.code != TokRParen) {
+    if (lx.token.code == TokEof) return false;
+    if (lx.token.code == TokSemicolon) break;
+    if (count > 0) {
+      if (lx.token.code != TokComma) {
+        Report::errorat(8007, lx.token.pos);
+        if (lx.skipto(TokComma, TokRParen, TokSemicolon) == TokEof) return false;
+        continue;
+      }
+      lx.next();
+    }
+    if (lx.token.code == TokEllipsis) {
+      varargs = true;
+      lx.next();
+      break;
+    }
+    uint8_t passing = 0;
+    if (lx.token.code == TokByref || lx.token.code == TokByval) {
+      passing = lx.token.code;
+      lx.next();
+    }
+    SourcePos ppos = lx.token.pos;
+    Type p = Type::parse(lx, true, true, dll == nullptr);
+    if (pvrc::state().stop) return false;
+    if (passing == TokByref) {
+      p = p.with(ModByref);
+    } else if (dll && passing != TokByval && p.isstring()) {
+      Report::warningat(7507, ppos);
+      p = p.with(ModByref);
+    }
+    ++count;
+    if (count > kMaxParams) {
+      if (!toomany) Report::errorat(8132, ppos);
+      toomany = true;
+    } else {
+      params->params.push_back(p);
+    }
+  }
+  if (lx.token.code == TokRParen)
+    lx.next();
+  else
+    Report::errorat(8010, lx.token.pos);
+
+  Type type = result.withfunction(params);
+  if (fnpointer) {
+    Report::internal("Prototypes::declare");
+    return false;
+  }
+  Symbol* sym;
+  if (dll) {
+    bool stdcall = true;
+    if (convention == TokStdcall && varargs) {
+      Report::errorat(8120, namepos);
+    } else if (convention == TokCdecl) {
+      stdcall = false;
+    } else if (!convention && varargs) {
+      Report::warningat(7509, namepos);
+      stdcall = false;
+    }
+    auto number = static_cast<uint16_t>(list().size() + 1);
+    sym = Pool::make<Dllfuncsym>(type, varargs, Counted::make(dll->name, std::strlen(dll->name)),
+                                 number, stdcall);
+  } else {
+    if (convention) Report::warningnamedat(7508, conventiontext.c_str(), namepos);
+    auto number = static_cast<uint16_t>(list().size() + 1);
+    sym = Pool::make<Scriptfuncsym>(type, varargs, external, exported, number, 0);
+  }
+  if (!add(sym)) return false;
+  SymbolHash::bind(name, sym);
+  return endsemicolon(lx);
+}
+
+bool Prototypes::property(Lexer& lx) {
+  bool get = false;
+  bool put = false;
+  if (lx.token.code == TokLParen) {
+    lx.next();
+    while (lx.token.code != TokRParen) {
+      uint8_t t = lx.token.code;
+      if (t == TokEof) return false;
+      if (t == TokSemicolon) break;
+      if (t == TokGet || t == TokPut) {
+        bool& seen = t == TokGet ? get : put;
+        if (seen) Report::errorat(8122, lx.token.pos);
+        seen = true;
+      } else if (t != TokComma) {
+        Report::errorat(8123, lx.token.pos);
+      }
+      lx.next();
+    }
+    if (lx.token.code == TokRParen) lx.next();
+  }
+  if (!get && !put) get = put = true;
+  Type type = Type::parse(lx, true, true, true);
+  if (pvrc::state().stop) return false;
+  if (lx.token.code != TokIdent) {
+    Report::errorat(8002, lx.token.pos);
+    return skipstatement(lx);
+  }
+  std::string name = lx.token.entry->name;
+  lx.next();
+  if (lx.token.code != TokLParen) {
+    Report::errorat(8020, lx.token.pos);
+    return skipstatement(lx);
+  }
+  std::vector<Type> params;
+  if (!propertyparams(lx, params)) return false;
+  if (params.size() > kMaxParams - 1) {
+    Report::errorat(8132, lx.token.pos);
+    params.resize(kMaxParams - 1);
+  }
+  if (get) {
+    auto* list = Pool::make<ParamList>();
+    list->params = params;
+    if (!declareaccessor("get_" + name, type.withfunction(list), false, 1)) return false;
+  }
+  if (put) {
+    auto* list = Pool::make<ParamList>();
+    list->params = params;
+    list->params.push_back(type);
+    if (!declareaccessor("put_" + name, Type{nullptr, BaseVoid}.withfunction(list), false, 2))
+      return false;
+  }
+  return endsemicolon(lx);
+}
+
+Symbol* Prototypes::lookup(Lexer& lx, bool& error) {
+  HashEntry* e = lx.token.entry;
+  if (!e) return nullptr;
+  if (e->dllmark) {
+    if (lx.next() != TokDot) {
+      Report::errorat(8098, lx.token.pos);
+      error = true;
+      return nullptr;
+    }
+    if (lx.next() != TokIdent) {
+      Report::errorat(8008, lx.token.pos);
+      error = true;
+      return nullptr;
+    }
+    Symbol* first = lx.token.entry->symbol;
+    if (!asdll(first)) {
+      Report::errornamedat(8099, lx.token.text, lx.token.pos);
+      error = true;
+      return nullptr;
+    }
+    for (Symbol* s = first; asdll(s); s = s->hidden())
+      if (std::strcmp(asdll(s)->text(), e->name) == 0) return s;
+    Report::errornamedat(8100, lx.token.text, lx.token.pos);
+    error = true;
+    return first;
+  }
+  Symbol* s = e->symbol;
+  if (asdll(s) && asdll(s->hidden())) {
+    Report::errornamedat(8101, lx.token.text, lx.token.pos);
+    error = true;
+  }
+  return s;
+}
+
+std::vector<Typedefsym*>& Typedefs::list() {
+  static std::vector<Typedefsym*> all;
+  return all;
+}
+
+void Typedefs::reset() { list().clear(); }
+
+bool Typedefs::declare(Lexer& lx, bool external) {
+  if (lx.token.code != TokIdent) {
+    Report::errorat(8017, lx.token.pos);
+    if (lx.token.code != TokBegin) lx.next();
+    if (lx.token.code == TokBegin) {
+      if (lx.skipto(TokEnd) == TokEof) return false;
+      lx.next();
+      if (lx.token.code == TokSemicolon) lx.next();
+      return true;
+    }
+    return skipstatement(lx);
+  }
+  HashEntry* name = lx.token.entry;
+  if (name->symbol) Report::errornamedat(8014, name->name, lx.token.pos);
+  if (list().size() >= kMaxTypedefs) {
+    Report::internal("Typedefs::declare");
+    return false;
+  }
+  auto* members = Pool::make<MemberScope>();
+  auto* ts = Pool::make<Typedefsym>(external, static_cast<uint16_t>(list().size() + 1), members);
+  list().push_back(ts);
+  SymbolHash::bind(name, ts);
+  lx.next();
+  if (lx.token.code != TokBegin)
+    Report::errorat(8021, lx.token.pos);
+  else
+    lx.next();
+  while (lx.token.code != TokEnd) {
+    if (lx.token.code == TokEof) return Lexer::unexpectedend();
+    if (!members->declarelist(lx, false, false)) {
+      if (lx.token.code == TokEof) Lexer::unexpectedend();
+      return false;
+    }
+  }
+  ts->setsize(members->totalsize());
+  lx.next();
+  if (lx.token.code == TokSemicolon) lx.next();
+  return true;
+}
+
+}  // namespace pvrc::compiler

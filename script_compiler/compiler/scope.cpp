@@ -1,0 +1,287 @@
+// Script compiler (library), compiler layer: scopes, numbering of variables
+// by class, temporaries and the variable declaration parser.
+//   declaration -> type name [ "[" size "]" ] [ "(" [count] ")" ]
+//                  { "," name ... } ";"
+#include "compiler/scope.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "lex/lexer.h"
+#include "lex/pool.h"
+#include "objfile/objwriter.h"
+
+namespace pvrc::compiler {
+
+using namespace lex;
+
+VariantEntry Scope::variantentry(const Type& type) {
+  switch (type.headkind()) {
+    case ModArray: {
+      Type element = type.rest();
+      uint16_t code = 8192 + (element.isnumeric() ? 3 : element.isstring() ? 8 : 12);
+      return {code, static_cast<uint16_t>(type.chain->value)};
+    }
+    case ModObject:
+      return {9, 0xFFFF};
+    case ModStructure: {
+      Typedefsym* s = type.chain->structure;
+      return {9, static_cast<uint16_t>(s ? s->index() - 1 : 0)};
+    }
+    default:
+      return {0, 0xFFFF};
+  }
+}
+
+uint16_t Scope::slot(Symbol* sym, const Type& type) {
+  std::size_t index;
+  if (type.isnumeric()) {
+    if (numbers >= kMaxSlots) return Report::internal("Scope::slot"), 0;
+    index = ++numbers;
+  } else if (type.isaggregate()) {
+    if (variants.size() >= kMaxSlots) return Report::internal("Scope::slot"), 0;
+    variants.push_back(variantentry(type));
+    index = variants.size();
+  } else {
+    if (strings.size() >= kMaxSlots) return Report::internal("Scope::slot"), 0;
+    strings.push_back(static_cast<uint16_t>(type.size()));
+    index = strings.size();
+  }
+  if (sym && sym->isexternal()) externals.push_back(sym);
+  return static_cast<uint16_t>(index);
+}
+
+bool Scope::check(HashEntry* entry, const SourcePos& pos) {
+  Symbol* s = entry ? entry->symbol : nullptr;
+  if (!s) return true;
+  // A local may hide a global variable for the function's duration.
+  if (local && s->kind() == KindVariable && !s->islocal()) return true;
+  Report::errornamedat(8014, entry->name, pos);
+  return false;
+}
+
+bool Scope::checktype(HashEntry*, const Type&, const SourcePos&) { return true; }
+
+Symbol* Scope::declare(HashEntry* entry, const Type& type, bool external) {
+  auto* d = Pool::make<Datasym>(type, local, external);
+  uint16_t index = slot(d, type);
+  if (!index) return nullptr;
+  d->setindex(index);
+  SymbolHash::bind(entry, d);
+  variables.push_back(d);
+  return d;
+}
+
+Labelsym* Scope::addlabel(HashEntry* entry) {
+  auto* l = Pool::make<Labelsym>(local);
+  SymbolHash::bind(entry, l);
+  labels.push_back(l);
+  return l;
+}
+
+void Scope::close() {
+  for (Labelsym* l : labels)
+    if (!l->defined()) Report::errornamed(8016, l->name());
+  if (!local) return;
+  auto unbind = [](Symbol* s) {
+    if (s && s->entry && s->entry->symbol == s) SymbolHash::unlink(s->entry, false);
+  };
+  // Newest first, so that names hidden twice come back in order.
+  for (auto it = labels.rbegin(); it != labels.rend(); ++it) unbind(*it);
+  for (auto& pool : pools)
+    for (auto it = pool.temps.rbegin(); it != pool.temps.rend(); ++it) unbind(*it);
+  for (auto it = variables.rbegin(); it != variables.rend(); ++it) unbind(*it);
+}
+
+bool Scope::declarelist(Lexer& lx, bool external, bool nostructure) {
+  if (!Type::starts(lx.token.code)) {
+    // No declaration at all: every call must get past at least one token.
+    if (lx.token.code == TokEof) return false;
+    Report::errorat(8019, lx.token.pos);
+    if (lx.skipto(TokSemicolon) == TokEof) return false;
+    lx.next();
+    return true;
+  }
+  Type base = Type::parse(lx, nostructure, true, true);
+  bool first = true;
+  for (;;) {
+    uint8_t t = lx.token.code;
+    if (t == TokSemicolon) {
+      lx.next();
+      return true;
+    }
+    if (t == TokEnd) return true;
+    if (t == TokEof) return false;
+    if (!first) {
+      if (t != TokComma) {
+        Report::errorat(8022, lx.token.pos);
+        if (lx.skipto(TokComma, TokSemicolon, TokEnd) == TokEof) return false;
+        continue;
+      }
+      t = lx.next();
+    }
+    first = false;
+    if (t != TokIdent) {
+      Report::errorat(8008, lx.token.pos);
+      if (t != TokSemicolon && t != TokEnd && t != TokEof) lx.next();
+      continue;
+    }
+    HashEntry* entry = lx.token.entry;
+    SourcePos pos = lx.token.pos;
+    bool ok = check(entry, pos);
+    Type type = base;
+    lx.next();
+    if (lx.token.code == TokLBracket) {
+      lx.next();
+      bool error = false;
+      int32_t size = ConstExpr::evaluate(lx, error, true);
+      if (lx.token.code != TokRBracket) {
+        if (!error) Report::errorat(8023, lx.token.pos);
+        if (lx.skipto(TokComma, TokSemicolon, TokRBracket) == TokEof) return false;
+      }
+      if (lx.token.code == TokRBracket) lx.next();
+      if (!error) {
+        if (size < 1 || size > kMaxSize) {
+          Report::errorat(8024, pos);
+          ok = false;
+        } else if (!type.isstring()) {
+          Report::errorat(8126, pos);
+          ok = false;
+        } else if (!type.addstringsize(static_cast<uint32_t>(size))) {
+          return false;
+        }
+      } else {
+        ok = false;
+      }
+    }
+    if (lx.token.code == TokLParen) {
+      lx.next();
+      bool error = false;
+      int32_t count = 0;
+      if (lx.token.code != TokRParen) count = ConstExpr::evaluate(lx, error, true);
+      if (lx.token.code != TokRParen) {
+        if (!error) Report::errorat(8010, lx.token.pos);
+        if (lx.skipto(TokComma, TokSemicolon, TokRParen) == TokEof) return false;
+      }
+      if (lx.token.code == TokRParen) lx.next();
+      if (!error) {
+        if (count < 0 || count > kMaxSize) {
+          Report::errorat(8024, pos);
+          ok = false;
+        } else {
+          type = type.with(ModArray, static_cast<uint32_t>(count));
+        }
+      } else {
+        ok = false;
+      }
+    }
+    if (pvrc::state().stop) return false;
+    if (ok && checktype(entry, type, pos)) {
+      if (!declare(entry, type, external) && pvrc::state().stop) return false;
+    }
+  }
+}
+
+// MemberScope: the members of one structure, found by name, never bound.
+
+bool MemberScope::check(HashEntry* entry, const SourcePos& pos) {
+  for (Symbol* s : variables)
+    if (s->entry == entry) {
+      Report::errornamedat(8015, entry->name, pos);
+      return false;
+    }
+  return true;
+}
+
+bool MemberScope::checktype(HashEntry*, const Type& type, const SourcePos& pos) {
+  if (type.isstring() && !type.find(ModStringSize)) {
+    Report::errorat(8093, pos);
+    return false;
+  }
+  if (owner && type.headkind() != ModPointer && type.structure() == owner) {
+    Report::errorat(8112, pos);
+    return false;
+  }
+  return true;
+}
+
+Symbol* MemberScope::declare(HashEntry* entry, const Type& type, bool) {
+  auto* f = Pool::make<Fieldsym>(type, entry);
+  variables.push_back(f);
+  return f;
+}
+
+Fieldsym* MemberScope::find(const char* name) const {
+  for (Symbol* s : variables)
+    if (std::strcmp(s->name(), name) == 0) return static_cast<Fieldsym*>(s);
+  return nullptr;
+}
+
+int32_t MemberScope::totalsize() const {
+  int32_t total = 0;
+  for (Symbol* s : variables) total += s->size();
+  return total;
+}
+
+// Temporaries.
+
+namespace {
+int poolof(uint16_t base) {
+  switch (base) {
+    case BaseNumber: return 0;
+    case BaseString: return 1;
+    case BaseVariant: return 2;
+    default: return -1;
+  }
+}
+constexpr const char* kPrefixes[] = {"__SV__", "__SSV__", "__VSV__"};
+}  // namespace
+
+Tempsym* gettemp(Scope& scope, uint16_t base) {
+  int p = poolof(base);
+  if (p < 0) {
+    Report::internal("gettemp 1");
+    return nullptr;
+  }
+  auto& pool = scope.pools[p];
+  for (std::size_t i = 0; i < pool.temps.size(); ++i) {
+    if (!(pool.inuse & (1u << i))) {
+      pool.inuse |= 1u << i;
+      return pool.temps[i];
+    }
+  }
+  if (pool.temps.size() >= Scope::kMaxTemps) {
+    Report::internal("gettemp 2");
+    return nullptr;
+  }
+  auto number = static_cast<uint16_t>(pool.temps.size() + 1);
+  char name[16];
+  std::snprintf(name, sizeof name, "%s%02u", kPrefixes[p], static_cast<unsigned>(number));
+  HashEntry* entry = SymbolHash::lookup(name);
+  if (!entry) return nullptr;
+  auto* t = Pool::make<Tempsym>(base, scope.local, number, &scope);
+  uint16_t index = scope.slot(t, Type{nullptr, base});
+  if (!index) return nullptr;
+  t->setindex(index);
+  SymbolHash::bind(entry, t);
+  pool.inuse |= 1u << pool.temps.size();
+  pool.temps.push_back(t);
+  return t;
+}
+
+bool freetemp(Tempsym* temp) {
+  if (!temp || temp->number() == 0 || !temp->owner) {
+    Report::internal("freetemp 1");
+    return false;
+  }
+  int p = poolof(temp->type().base());
+  if (p < 0) {
+    Report::internal("freetemp 2");
+    return false;
+  }
+  if (p == 2) objfile::ActionFile::releasetemps(temp);
+  temp->owner->pools[p].inuse &= ~(1u << (temp->number() - 1));
+  return true;
+}
+
+}  // namespace pvrc::compiler

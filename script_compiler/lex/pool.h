@@ -1,0 +1,56 @@
+// Script compiler (library), preprocessor and lexer layer: the front end's
+// record pool. Every record of one compile (hash entries and their names,
+// counted strings, symbols, type nodes) is made here and released together
+// when the symbol tables are reset for the next compile.
+// Includes only the standard library.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace pvrc::lex {
+
+class Pool {
+ public:
+  // Makes a T owned by the pool; it lives until Pool::clear.
+  template <class T, class... A>
+  static T* make(A&&... args) {
+    auto box = std::make_unique<Box<T>>(std::forward<A>(args)...);
+    T* p = &box->value;
+    records().push_back(std::move(box));
+    return p;
+  }
+  // n zero-filled bytes owned by the pool.
+  static uint8_t* bytes(std::size_t n);
+  // Releases every record (newest first, so later records may refer to
+  // earlier ones in their destructors).
+  static void clear();
+  static std::size_t count() { return records().size(); }
+
+ private:
+  struct Holder {
+    virtual ~Holder() = default;
+  };
+  template <class T>
+  struct Box final : Holder {
+    template <class... A>
+    explicit Box(A&&... args) : value(std::forward<A>(args)...) {}
+    T value;
+  };
+  static std::vector<std::unique_ptr<Holder>>& records();
+};
+
+// Counted string: one length byte (0 to 255), the characters and a zero byte,
+// as the lexer hands out string and "@" name values.
+namespace Counted {
+constexpr std::size_t kMaxLength = 255;  // the length is one byte
+// Copies text (cut to 255 bytes) into a new counted string of the pool.
+const uint8_t* make(const char* text, std::size_t length);
+inline std::size_t length(const uint8_t* s) { return s ? s[0] : 0; }
+inline const char* text(const uint8_t* s) { return s ? reinterpret_cast<const char*>(s + 1) : ""; }
+}  // namespace Counted
+
+}  // namespace pvrc::lex

@@ -1,0 +1,87 @@
+// Script compiler (library), preprocessor and lexer layer: SourceReader, the
+// line reader over the main source file and its nested include files. It
+// owns the one line buffer that the preprocessor edits and the lexer scans,
+// the include stack and the file-name table that source positions refer to.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "api/report.h"
+#include "api/sourcepos.h"
+#include "api/sourcefiles.h"
+#include "api/state.h"
+
+namespace pvrc::lex {
+
+class SourceReader {
+ public:
+  static constexpr std::size_t kLineBuffer = 1024;   // one line and its zero byte
+  static constexpr std::size_t kMaxIncludes = 80;    // nested include files
+  static constexpr std::size_t kMaxFiles = SourceFiles::kMaxFiles;
+  static constexpr int kMaxConditionals = 10;        // nested #if levels
+  static constexpr std::size_t kMaxIncludePath = 256;  // directory + name + 1 stays below
+
+  // Opens the main source; false when it cannot be opened.
+  static bool open(const char* path);
+  // Closes the current stream and every stream on the include stack.
+  static void close();
+  // Reads the next line into the buffer and resets the per-line state.
+  static bool nextline();
+  // Searches and opens an include file and makes it current (fatal reports
+  // 8511, 8512, 8513, 8517 on failure). The caller ends the current line.
+  static bool include(const char* name);
+
+  // The file-name table (SourceFiles); -1 when it is full.
+  static int addname(const std::string& path);
+  static const char* filename(std::size_t index);     // "" when unknown
+  static std::size_t filecount();
+  static const char* currentname();
+  static uint16_t currentfile();
+  static uint16_t currentline();
+
+  // Back to no file, no names, no state (start of each compile).
+  static void reset();
+
+  // The per-line and conditional state the lexer and preprocessor share.
+  struct Reader {
+    FILE* file = nullptr;
+    struct Saved {
+      FILE* file;
+      uint16_t index;
+      uint32_t line;
+    };
+    std::vector<Saved> stack;
+    char line[kLineBuffer] = {};
+    std::size_t length = 0;  // characters in the line buffer
+    std::size_t pos = 0;     // scan position
+    uint32_t linecount = 0;
+    uint16_t fileindex = 0;
+    long mainsize = 0;
+    int lastpercent = -1;
+    bool tokenseen = false;
+    int expansions = 0;
+    // Macro expansion columns: the inserted region ends at expend; tokens
+    // inside it report expcolumn; correction applies after it.
+    bool inexpansion = false;
+    std::size_t expend = 0;
+    int expcolumn = 0;
+    int expgrowth = 0;
+    int correction = 0;
+    bool endofinput = false;
+    int depth = -1;  // conditional levels open, -1 none
+    bool taken[kMaxConditionals] = {};
+    bool elseseen[kMaxConditionals] = {};
+  };
+  static Reader& state();
+
+ private:
+  static bool readline();
+  // Keeps the diagnostics' current file and line in step with the reader.
+  static void sync();
+};
+
+}  // namespace pvrc::lex

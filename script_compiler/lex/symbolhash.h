@@ -1,0 +1,64 @@
+// Script compiler (library), preprocessor and lexer layer: SymbolHash, the
+// compiler's one name table. It holds the keywords, the predefined names,
+// macros and every declared name; symbols are bound to and unbound from its
+// entries. Includes the token codes only; symbols are forward-declared.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pvrc::compiler {
+class Symbol;
+class Scope;
+}  // namespace pvrc::compiler
+
+namespace pvrc::lex {
+
+struct HashEntry {
+  HashEntry* next = nullptr;
+  const char* name = nullptr;
+  uint8_t isstatic = 0;  // 1 for the built-in records
+  uint8_t token = 1;     // token code delivered for the name
+  compiler::Symbol* symbol = nullptr;
+  // Predefined names (token 2 until built): the code words describing them.
+  const uint16_t* codewords = nullptr;
+  // Set once a DLL prototype names this identifier as its DLL.
+  bool dllmark = false;
+};
+
+// Builds the symbol of a predefined name from its code words, sets the
+// entry's token to 1 and binds the symbol. Returns false when it cannot.
+using PredefinedBuilder = bool (*)(HashEntry& entry, compiler::Scope* scope);
+
+class SymbolHash {
+ public:
+  static constexpr std::size_t kBuckets = 257;
+  static constexpr std::size_t kBuiltins = 98;  // keyword forms and predefined names
+  static constexpr std::size_t kPredefined = 17;
+  static constexpr std::size_t kMaxName = 63;   // characters kept of a name
+
+  static uint32_t hash(const char* name);
+  // The entry of the name, added (token 1, no symbol) when new. A
+  // predefined name still in its initial state is built first. Null for an
+  // empty name or when building fails.
+  static HashEntry* lookup(const char* name, compiler::Scope* scope = nullptr);
+  // The entry of the name, or null; adds nothing and builds nothing.
+  static HashEntry* find(const char* name);
+  // Binds sym to the entry, remembering the symbol it hides.
+  static void bind(HashEntry* entry, compiler::Symbol* sym);
+  // Restores the symbol that the entry's symbol had hidden. The removed
+  // record itself belongs to the front end's pool, so deleting is a no-op.
+  static void unlink(HashEntry* entry, bool deleteflag);
+
+  // Back to the built-in records alone: every run-time entry is dropped and
+  // every built-in record returns to its first state. Records of the pool
+  // must be released by the caller afterwards (FrontEnd::reset does both).
+  static void reset();
+  static void setpredefinedbuilder(PredefinedBuilder builder);
+  // Number of entries in the table (built-in and run-time).
+  static std::size_t size();
+  // The built-in records, in table order (for tests and the builder).
+  static HashEntry* builtin(std::size_t i);
+};
+
+}  // namespace pvrc::lex

@@ -1,0 +1,514 @@
+// script_compiler (library), linker layer: LinkModule, the reader of one
+// object module and its share of marking, numbering and code copying.
+#include "link/linkmodule.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "api/report.h"
+#include "files/bytereader.h"
+#include "files/exceptions.h"
+#include "link/linker.h"
+#include "link/outbuffer.h"
+#include "objfile/objwriter.h"
+
+namespace pvrc::link {
+namespace {
+
+namespace H = objfile::Header;
+
+std::string hex(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", v);
+  return text;
+}
+
+// A checked reader over the module that refuses the module when a table
+// runs past its end.
+class TableReader {
+ public:
+  TableReader(const LinkModule& module, std::span<const std::byte> bytes, uint32_t at,
+              const char* table)
+      : module_(module), r_(bytes), table_(table), size_(bytes.size()) {
+    if (!r_.seek(at))
+      module_.bad(std::string(table_) + " at offset " + hex(at) + " lies outside the module (" +
+                  std::to_string(size_) + " bytes)");
+  }
+  uint8_t u8() {
+    uint8_t v = 0;
+    r_.u8(v);
+    check();
+    return v;
+  }
+  uint16_t u16() {
+    uint16_t v = 0;
+    r_.u16(v);
+    check();
+    return v;
+  }
+  uint32_t u32() {
+    uint32_t v = 0;
+    r_.u32(v);
+    check();
+    return v;
+  }
+  std::string text(size_t count) {
+    std::string v;
+    r_.text(count, v);
+    check();
+    return v;
+  }
+  // A name: u16 length (u8 length and a zero byte as written), the bytes.
+  std::string name() { return text(u16()); }
+  std::vector<uint16_t> words() {
+    uint16_t count = u16();
+    std::vector<uint16_t> v;
+    if (count > r_.remaining() / 2) check(true);
+    v.reserve(count);
+    for (uint16_t i = 0; i < count; ++i) v.push_back(u16());
+    return v;
+  }
+  std::vector<std::string> names() {
+    uint16_t count = u16();
+    if (count > r_.remaining() / 2) check(true);
+    std::vector<std::string> v;
+    v.reserve(count);
+    for (uint16_t i = 0; i < count; ++i) v.push_back(name());
+    return v;
+  }
+  size_t offset() const { return r_.offset(); }
+
+ private:
+  void check(bool force = false) {
+    if (force || r_.failed())
+      module_.bad(std::string(table_) + " runs past the end of the module (" +
+                  std::to_string(size_) + " bytes) at offset " + hex(static_cast<uint32_t>(r_.offset())));
+  }
+  const LinkModule& module_;
+  ByteReader r_;
+  const char* table_;
+  size_t size_;
+};
+
+}  // namespace
+
+uint32_t LinkModule::CodeRange::end() const {
+  uint32_t e = start;
+  for (uint32_t s : sizes) e += s;
+  return e;
+}
+
+LinkModule::LinkModule(TextString displayname, TextString path,
+                       std::shared_ptr<const MappedFileView> view,
+                       std::span<const std::byte> bytes, bool fromlibrary)
+    : displayname_(std::move(displayname)),
+      path_(std::move(path)),
+      view_(std::move(view)),
+      bytes_(bytes),
+      fromlibrary_(fromlibrary) {}
+
+void LinkModule::bad(const std::string& what) const {
+  throw parv::file_exception(EINVAL, path_,
+                             std::string("bad object module ") + displayname_.narrow() + ": " + what);
+}
+
+template <class R, class... A>
+R* LinkModule::make(A&&... args) {
+  auto owned = std::make_unique<R>(this, std::forward<A>(args)...);
+  R* r = owned.get();
+  owned_.push_back(std::move(owned));
+  return r;
+}
+
+void LinkModule::read(Linker& linker, bool withdebug) {
+  readheader();
+  readprototypes(linker);
+  readtypedefs(linker);
+  readvariables();
+  readexterns(linker);
+  readfixups();
+  readcode();
+  if (withdebug && debugat_ != 0) readdebug();
+}
+
+void LinkModule::readheader() {
+  if (bytes_.size() < H::kSize)
+    bad("the header is truncated (" + std::to_string(bytes_.size()) + " bytes, it takes " +
+        std::to_string(H::kSize) + ")");
+  ByteReader r(bytes_);
+  auto u16at = [&](uint32_t at) {
+    uint16_t v = 0;
+    r.seek(at);
+    r.u16(v);
+    return v;
+  };
+  auto u32at = [&](uint32_t at) {
+    uint32_t v = 0;
+    r.seek(at);
+    r.u32(v);
+    return v;
+  };
+  if (u16at(0) != H::kSignature1 || u16at(2) != H::kSignature2) bad("not an object file");
+  if (uint16_t size = u16at(H::kHeaderSizeAt); size != H::kSize)
+    bad("header size " + std::to_string(size) + " (expected " + std::to_string(H::kSize) + ")");
+  if (u16at(H::kChecksumFlagAt) == H::kChecksumFlag) {
+    auto* data = reinterpret_cast<const uint8_t*>(bytes_.data());
+    uint32_t stored = u32at(H::kChecksumAt);
+    uint32_t sum = objfile::ActionFile::checksum(data, bytes_.size());
+    if (sum != stored)
+      bad("checksum " + hex(sum) + " does not match the stored " + hex(stored));
+  }
+  blockcount = u16at(H::kBlockCountAt);
+  numbercount = u16at(H::kNumbersAt);
+  struct Table {
+    uint32_t* field;
+    uint32_t at;
+    const char* name;
+  };
+  const Table tables[] = {
+      {&stringsat_, H::kStringsAt, "string table"},
+      {&variantsat_, H::kVariantsAt, "variant table"},
+      {&externsat_, H::kExternsAt, "extern table"},
+      {&prototypesat_, H::kPrototypesAt, "prototype table"},
+      {&typedefsat_, H::kTypedefsAt, "typedef table"},
+      {&fixupsat_, H::kFixupsAt, "fix-up table"},
+      {&debugat_, H::kDebugAt, "debug section"},
+      {&blocktableat_, H::kBlockTableAt, "block table"},
+  };
+  for (const Table& t : tables) {
+    *t.field = u32at(t.at);
+    if (t.field == &debugat_ && debugat_ == 0) continue;
+    if (*t.field < H::kSize || *t.field > bytes_.size())
+      bad(std::string(t.name) + " offset " + hex(*t.field) + " lies outside the module (" +
+          std::to_string(bytes_.size()) + " bytes)");
+  }
+  // The code ends with the count word of the block left open at the end.
+  if (variantsat_ < H::kSize + 2)
+    bad("variant table offset " + hex(variantsat_) + " leaves no room for the code");
+  codeend_ = variantsat_ - 2;
+}
+
+void LinkModule::readprototypes(Linker& linker) {
+  TableReader r(*this, bytes_, prototypesat_, "prototype table");
+  uint16_t count = r.u16();
+  for (uint16_t i = 0; i < count; ++i) {
+    uint8_t flags = r.u8();
+    if (flags & kProtoDll) {
+      auto* d = make<DllFunctionRecord>();
+      d->flags = flags;
+      d->returntype = r.u8();
+      d->dllname = r.name();
+      d->functionname = r.name();
+      r.u16();  // function number word: a DLL function has no code
+      d->params = r.words();
+      d->name_ = d->dllname + "." + d->functionname;
+      d->defined = linker.define(d) == d;
+      prototypes.push_back(d);
+      continue;
+    }
+    auto* s = make<ScriptFunctionRecord>();
+    s->flags = flags;
+    prototypes.push_back(s);
+    if (flags & kProtoUnusedExternal) continue;  // the flag byte is the whole record
+    s->returntype = r.u8();
+    r.text(r.u16());  // DLL name: empty for script functions
+    s->name_ = r.name();
+    s->number = r.u16();
+    s->params = r.words();
+    if (!s->name_.empty()) linker.define(s);
+  }
+}
+
+void LinkModule::readtypedefs(Linker& linker) {
+  TableReader r(*this, bytes_, typedefsat_, "typedef table");
+  uint16_t count = r.u16();
+  for (uint16_t i = 0; i < count; ++i) {
+    auto* t = make<TypedefRecord>();
+    t->name_ = r.name();
+    uint16_t fields = r.u16();
+    for (uint16_t f = 0; f < fields; ++f) {
+      TypedefRecord::Field field;
+      field.code = r.u8();
+      field.size = static_cast<int16_t>(r.u16());
+      field.name = r.name();
+      if (field.code == kFieldStructure) {
+        // A structure holds only structures declared before it.
+        auto nested = static_cast<uint16_t>(field.size);
+        if (nested >= i)
+          bad("typedef " + std::to_string(i) + " field " + std::to_string(f) + " names typedef " +
+              std::to_string(nested) + ", which is not an earlier typedef");
+        field.nested = typedefs[nested];
+      }
+      t->fields.push_back(std::move(field));
+    }
+    typedefs.push_back(t);
+
+    // A different typedef of a registered name is renamed T2, T23, T234...
+    std::string name = t->name_;
+    for (unsigned attempt = 2;; ++attempt) {
+      LinkRecord* e = linker.lookup(name);
+      if (!e) {
+        t->name_ = name;
+        t->defined = true;
+        linker.define(t);
+        break;
+      }
+      if (t->matches(*e, linker)) {
+        t->name_ = name;  // resolves to the registered typedef by name
+        break;
+      }
+      if (attempt > kMaxTypedefRenames) {
+        Report::errornamedinfile(msg::kTooManyRecords, displayname_.narrow(),
+                                 t->name_ + ": different typedefs of one name (limit is " +
+                                     std::to_string(kMaxTypedefRenames) + ")");
+        break;
+      }
+      name += std::to_string(attempt);
+    }
+  }
+}
+
+void LinkModule::readvariables() {
+  for (uint16_t i = 0; i < numbercount; ++i) numbers.push_back(make<VariableRecord>(KindNumber));
+
+  TableReader v(*this, bytes_, variantsat_, "variant table");
+  uint16_t count = v.u16();
+  for (uint16_t i = 0; i < count; ++i) {
+    auto* rec = make<VariableRecord>(KindVariant);
+    rec->type = v.u16();
+    rec->extra = v.u16();
+    if (rec->type == kVariantStructure && rec->extra != kNoTypedef) {
+      if (rec->extra >= typedefs.size())
+        bad("variant " + std::to_string(i) + " names typedef " + std::to_string(rec->extra) +
+            " of " + std::to_string(typedefs.size()));
+      rec->typedef_ = typedefs[rec->extra];
+    }
+    variants.push_back(rec);
+  }
+
+  TableReader s(*this, bytes_, stringsat_, "string table");
+  uint16_t strings_count = s.u16();
+  uint16_t sized = s.u16();
+  for (uint16_t i = 0; i < strings_count; ++i) strings.push_back(make<VariableRecord>(KindString));
+  for (uint16_t i = 0; i < sized; ++i) {
+    uint16_t index = s.u16();
+    uint16_t size = s.u16();
+    if (index >= strings.size())
+      bad("string size entry " + std::to_string(i) + " names string " + std::to_string(index) +
+          " of " + std::to_string(strings.size()));
+    strings[index]->size = size;
+  }
+}
+
+void LinkModule::readexterns(Linker& linker) {
+  TableReader r(*this, bytes_, externsat_, "extern table");
+  uint16_t count = r.u16();
+  for (uint16_t i = 0; i < count; ++i) {
+    uint8_t cls = r.u8();
+    uint16_t index = r.u16();
+    std::string name = r.name();
+    std::vector<VariableRecord*>* list = cls == 1 ? &variants : cls == 2 ? &strings
+                                       : cls == 3 ? &numbers : nullptr;
+    if (!list) {
+      Report::errorinfile(msg::kBadExternClass, displayname_.narrow());
+      continue;
+    }
+    if (index >= list->size())
+      bad("extern " + std::to_string(i) + " names variable " + std::to_string(index) + " of " +
+          std::to_string(list->size()) + " in class " + std::to_string(cls));
+    VariableRecord* rec = (*list)[index];
+    if (!rec->name_.empty()) bad("extern " + std::to_string(i) + " names a variable twice");
+    if (name.empty()) continue;
+    rec->name_ = std::move(name);
+    if (linker.define(rec) != rec) rec->defined = false;  // an alias of the earlier extern
+  }
+}
+
+LinkRecord* LinkModule::fixuptarget(uint8_t kind, uint32_t offset) {
+  ByteReader r(bytes_);
+  uint16_t index = 0;
+  if (!r.seek(offset) || !r.u16(index)) return nullptr;
+  auto pick = [index](auto& list) -> LinkRecord* {
+    return index < list.size() ? list[index] : nullptr;
+  };
+  switch (kind) {
+    case objfile::FixFunction: return pick(prototypes);
+    case objfile::FixVariant: return pick(variants);
+    case objfile::FixString: return pick(strings);
+    case objfile::FixNumber: return pick(numbers);
+    case objfile::FixTypedef: return pick(typedefs);
+    default: return nullptr;
+  }
+}
+
+void LinkModule::readfixups() {
+  TableReader r(*this, bytes_, fixupsat_, "fix-up table");
+  uint16_t count = r.u16();
+  for (uint16_t i = 0; i < count; ++i) {
+    uint8_t kind = r.u8();
+    uint32_t offset = r.u32();
+    if (kind > objfile::FixTypedef)
+      bad("fix-up " + std::to_string(i) + " has kind " + std::to_string(kind));
+    if (offset < H::kSize || offset > codeend_ - 2)
+      bad("fix-up " + std::to_string(i) + " at offset " + hex(offset) + " lies outside the code (" +
+          hex(H::kSize) + " to " + hex(codeend_) + ")");
+    LinkRecord* target = fixuptarget(kind, offset);
+    if (!target)
+      bad("fix-up " + std::to_string(i) + " at offset " + hex(offset) + " names an index beyond its table");
+    fixups.push_back({offset, target});
+  }
+  std::stable_sort(fixups.begin(), fixups.end(),
+                   [](const Fixup& a, const Fixup& b) { return a.offset < b.offset; });
+}
+
+void LinkModule::readcode() {
+  sorted = prototypes;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const FunctionRecord* a, const FunctionRecord* b) {
+    return a->number < b->number;
+  });
+  TableReader r(*this, bytes_, blocktableat_, "block table");
+  std::vector<uint32_t> offsets;
+  offsets.reserve(blockcount + 1u);
+  for (uint16_t i = 0; i < blockcount; ++i) offsets.push_back(r.u32());
+  offsets.push_back(codeend_);
+  for (size_t i = 0; i < blockcount; ++i) {
+    uint32_t low = i == 0 ? H::kSize : offsets[i - 1] + 2;
+    // Each block is at least its count word, and the next one follows it.
+    if (offsets[i] < low || offsets[i] > codeend_ - 2)
+      bad("block " + std::to_string(i) + " at offset " + hex(offsets[i]) +
+          " is out of order or outside the code (" + hex(H::kSize) + " to " + hex(codeend_) + ")");
+  }
+
+  std::vector<ScriptFunctionRecord*> defined;
+  for (FunctionRecord* f : sorted)
+    if (!(f->flags & kProtoDll) && f->number != kNoFunction)
+      defined.push_back(static_cast<ScriptFunctionRecord*>(f));
+  for (ScriptFunctionRecord* f : defined)
+    if (f->number >= blockcount)
+      bad("function " + f->name_ + " starts at block " + std::to_string(f->number) + " of " +
+          std::to_string(blockcount));
+  for (size_t k = 0; k < defined.size(); ++k) {
+    uint32_t first = defined[k]->number;
+    uint32_t next = k + 1 < defined.size() ? defined[k + 1]->number : blockcount;
+    if (next <= first)
+      bad("two functions start at block " + std::to_string(first));
+    CodeRange range;
+    range.start = offsets[first];
+    ByteReader code(bytes_);
+    for (uint32_t b = first; b < next; ++b) {
+      range.sizes.push_back(offsets[b + 1] - offsets[b]);
+      uint16_t actions = 0;
+      code.seek(offsets[b]);
+      code.u16(actions);
+      range.actions.push_back(actions);
+    }
+    defined[k]->range = static_cast<int>(ranges.size());
+    ranges.push_back(std::move(range));
+  }
+  checkcodefixups();
+}
+
+// A fix-up rewrites two bytes; both must lie in the function it belongs to.
+void LinkModule::checkcodefixups() {
+  for (const CodeRange& range : ranges) {
+    uint32_t end = range.end();
+    auto it = std::lower_bound(fixups.begin(), fixups.end(), range.start,
+                               [](const Fixup& f, uint32_t at) { return f.offset < at; });
+    for (; it != fixups.end() && it->offset < end; ++it)
+      if (it->offset + 2 > end)
+        bad("fix-up at offset " + hex(it->offset) + " crosses the end of its function at " + hex(end));
+  }
+}
+
+void LinkModule::readdebug() {
+  TableReader r(*this, bytes_, debugat_, "debug section");
+  debug.files = r.names();
+  debug.globals.numbers = r.names();
+  debug.globals.strings = r.names();
+  debug.globals.variants = r.names();
+  uint16_t count = r.u16();
+  for (uint16_t i = 0; i < count; ++i) {
+    ModuleDebug::Function f;
+    f.name = r.name();
+    f.locals.numbers = r.names();
+    f.locals.strings = r.names();
+    f.locals.variants = r.names();
+    uint16_t lines = r.u16();
+    for (uint16_t j = 0; j < lines; ++j) {
+      ModuleDebug::Line line;
+      line.file = r.u16();
+      line.line = r.u16();
+      line.action = r.u32();
+      if (line.file >= debug.files.size())
+        bad("debug line entry of " + f.name + " names file " + std::to_string(line.file) + " of " +
+            std::to_string(debug.files.size()));
+      f.lines.push_back(line);
+    }
+    debug.functions.push_back(std::move(f));
+  }
+  hasdebug = true;
+}
+
+void LinkModule::markcode(const ScriptFunctionRecord& function, Linker& linker) {
+  if (function.range < 0) return;
+  const CodeRange& range = ranges[static_cast<size_t>(function.range)];
+  uint32_t end = range.end();
+  auto it = std::lower_bound(fixups.begin(), fixups.end(), range.start,
+                             [](const Fixup& f, uint32_t at) { return f.offset < at; });
+  for (; it != fixups.end() && it->offset < end; ++it) linker.use(*it->target);
+}
+
+void LinkModule::number(LinkCounters& counters) {
+  LinkCounters before = counters;
+  for (FunctionRecord* f : sorted) {
+    if (!f->usecount) continue;
+    f->outindex = static_cast<uint16_t>(counters[LinkCounters::Prototypes]++);
+    if (f->flags & kProtoDll) continue;
+    auto* s = static_cast<ScriptFunctionRecord*>(f);
+    if (s->range < 0) continue;
+    s->number = static_cast<uint16_t>(counters[LinkCounters::Blocks]);
+    counters[LinkCounters::Blocks] += static_cast<uint32_t>(ranges[static_cast<size_t>(s->range)].sizes.size());
+  }
+  for (VariableRecord* v : numbers)
+    if (v->usecount) v->outindex = static_cast<uint16_t>(counters[LinkCounters::Numbers]++);
+  for (VariableRecord* v : variants)
+    if (v->usecount) v->outindex = static_cast<uint16_t>(counters[LinkCounters::Variants]++);
+  for (VariableRecord* v : strings) {
+    if (!v->usecount) continue;
+    v->outindex = static_cast<uint16_t>(counters[LinkCounters::Strings]++);
+    if (v->size) ++counters[LinkCounters::SizedStrings];
+  }
+  for (TypedefRecord* t : typedefs)
+    if (t->usecount) t->outindex = static_cast<uint16_t>(counters[LinkCounters::Typedefs]++);
+  for (size_t i = 0; i < LinkCounters::kCount; ++i) share.value[i] = counters.value[i] - before.value[i];
+}
+
+void LinkModule::writecode(OutBuffer& out, std::vector<uint32_t>& offsets, Linker& linker) const {
+  for (const FunctionRecord* f : sorted) {
+    if (!f->usecount || (f->flags & kProtoDll)) continue;
+    auto* s = static_cast<const ScriptFunctionRecord*>(f);
+    if (s->range < 0) continue;
+    const CodeRange& range = ranges[static_cast<size_t>(s->range)];
+    uint32_t end = range.end();
+    size_t base = out.size();
+    out.bytes(bytes_.subspan(range.start, end - range.start));
+    uint32_t at = range.start;
+    for (uint32_t size : range.sizes) {
+      offsets.push_back(static_cast<uint32_t>(base + (at - range.start)));
+      at += size;
+    }
+    auto it = std::lower_bound(fixups.begin(), fixups.end(), range.start,
+                               [](const Fixup& x, uint32_t a) { return x.offset < a; });
+    for (; it != fixups.end() && it->offset < end; ++it) {
+      LinkRecord* d = it->target->definition(linker);
+      if (!d) throw std::logic_error("fix-up target without definition");
+      out.patch16(base + (it->offset - range.start), d->outindex);
+    }
+  }
+}
+
+}  // namespace pvrc::link

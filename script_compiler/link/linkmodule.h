@@ -1,0 +1,136 @@
+// script_compiler (library), linker layer: LinkModule, one object file or
+// library member as the linker sees it. It reads the module's tables (a
+// checked reader over the module's bytes: every count, offset and index is
+// tested against the module, and the checksum is verified where one was
+// written), marks the code of used functions, numbers its used records and
+// copies their code with the fix-ups rewritten.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "files/mappedview.h"
+#include "files/textstring.h"
+#include "link/linkrecord.h"
+
+namespace pvrc::link {
+
+class Linker;
+class OutBuffer;
+
+// The seven running counters of the output numbering. ORDER COUNTERS
+struct LinkCounters {
+  enum Index { Prototypes, Strings, SizedStrings, Numbers, Variants, Blocks, Typedefs, kCount };
+  std::array<uint32_t, kCount> value{};
+  uint32_t& operator[](Index i) { return value[i]; }
+  uint32_t operator[](Index i) const { return value[i]; }
+};
+inline constexpr const char* kCounterNames[] = {"prototypes", "strings", "sized strings",
+                                                "numbers",    "variants", "blocks",
+                                                "typedefs"};
+static_assert(std::size(kCounterNames) == LinkCounters::kCount);  // ORDER COUNTERS
+
+// Debug data of a module, as its object's debug section holds it.
+struct ModuleDebug {
+  struct NameLists {
+    std::vector<std::string> numbers, strings, variants;
+  };
+  struct Line {
+    uint16_t file = 0;
+    uint16_t line = 0;
+    uint32_t action = 0;
+  };
+  struct Function {
+    std::string name;
+    NameLists locals;
+    std::vector<Line> lines;
+  };
+  std::vector<std::string> files;
+  NameLists globals;
+  std::vector<Function> functions;
+};
+
+class LinkModule {
+ public:
+  struct Fixup {
+    uint32_t offset;
+    LinkRecord* target;
+  };
+  struct CodeRange {
+    uint32_t start = 0;              // offset of the first block's count word
+    std::vector<uint32_t> sizes;     // byte size of each block
+    std::vector<uint16_t> actions;   // action count of each block
+    uint32_t end() const;
+  };
+
+  // A module over bytes (an object file, or a member inside a library
+  // file); view keeps the file's bytes alive.
+  LinkModule(TextString displayname, TextString path, std::shared_ptr<const MappedFileView> view,
+             std::span<const std::byte> bytes, bool fromlibrary);
+  LinkModule(const LinkModule&) = delete;
+  LinkModule& operator=(const LinkModule&) = delete;
+
+  // Reads the tables; debug data only when withdebug. A bad module throws
+  // parv::file_exception naming the path, the module and the fault.
+  void read(Linker& linker, bool withdebug);
+
+  // The record that the u16 index at offset names in the table of kind.
+  LinkRecord* fixuptarget(uint8_t kind, uint32_t offset);
+  // Uses the targets of the fix-ups inside the function's code.
+  void markcode(const ScriptFunctionRecord& function, Linker& linker);
+  void number(LinkCounters& counters);
+  // Appends the code of the used functions; offsets receives each block's
+  // position in out.
+  void writecode(OutBuffer& out, std::vector<uint32_t>& offsets, Linker& linker) const;
+
+  const TextString& displayname() const { return displayname_; }
+  const TextString& path() const { return path_; }
+  bool fromlibrary() const { return fromlibrary_; }
+
+  std::vector<FunctionRecord*> prototypes;   // file order
+  std::vector<FunctionRecord*> sorted;       // by function number
+  std::vector<TypedefRecord*> typedefs;
+  std::vector<VariableRecord*> numbers, variants, strings;
+  std::vector<Fixup> fixups;                 // ascending offsets
+  std::vector<CodeRange> ranges;             // paired with the defined functions of sorted
+  // Header fields.
+  uint16_t blockcount = 0;
+  uint16_t numbercount = 0;
+  bool hasdebug = false;
+  ModuleDebug debug;
+  LinkCounters share;
+
+  // Refuses the module: throws parv::file_exception naming the path, the
+  // module and the fault.
+  [[noreturn]] void bad(const std::string& what) const;
+
+ private:
+  template <class R, class... A>
+  R* make(A&&... args);
+  void readheader();
+  void readprototypes(Linker& linker);
+  void readtypedefs(Linker& linker);
+  void readvariables();
+  void readexterns(Linker& linker);
+  void readfixups();
+  void readcode();
+  void checkcodefixups();
+  void readdebug();
+
+  TextString displayname_;
+  TextString path_;
+  std::shared_ptr<const MappedFileView> view_;
+  std::span<const std::byte> bytes_;
+  bool fromlibrary_;
+  std::vector<std::unique_ptr<LinkRecord>> owned_;
+  uint32_t stringsat_ = 0, variantsat_ = 0, externsat_ = 0, prototypesat_ = 0;
+  uint32_t typedefsat_ = 0, fixupsat_ = 0, debugat_ = 0, blocktableat_ = 0;
+  uint32_t codeend_ = 0;  // offset of the trailing zero count word
+};
+
+}  // namespace pvrc::link

@@ -1,0 +1,30 @@
+// script_compiler (library), linker layer: OutputScrambler, through which
+// the whole linked file passes before it is left on disk. Per byte at running
+// position p: add p modulo the modulus, rotate left, XOR with the key; the
+// reader undoes the three steps in reverse order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pvrc::link {
+
+class OutputScrambler {
+ public:
+  // Chosen once; every writer and reader of linked files uses these.
+  static constexpr uint32_t kModulus = 251;
+  static constexpr unsigned kRotation = 3;
+  static constexpr uint8_t kKey = 0xA5;
+
+  // Transforms the buffer in place and advances the running position.
+  void scramble(uint8_t* buffer, size_t length);
+  // The reader's side: undoes scramble over the same positions.
+  void descramble(uint8_t* buffer, size_t length);
+
+  uint32_t position() const { return position_; }
+
+ private:
+  uint32_t position_ = 0;
+};
+
+}  // namespace pvrc::link

@@ -1,0 +1,477 @@
+// Script compiler (library), object file layer: ActionFile.
+#include "objfile/objwriter.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "api/report.h"
+#include "api/sourcepos.h"
+#include "api/state.h"
+#include "compiler/prototypes.h"
+#include "compiler/scope.h"
+#include "compiler/symbol.h"
+#include "lex/pool.h"
+#include "objfile/debuginfo.h"
+
+namespace pvrc::objfile {
+
+namespace {
+
+constexpr const char* kMaker = "script_compiler object writer";
+constexpr std::size_t kReadChunk = 512;  // read-back step of the checksum
+
+struct FileState {
+  FILE* file = nullptr;
+  std::string path;
+  uint8_t header[Header::kSize] = {};
+  uint32_t offset = 0;
+  uint32_t flags = 0;
+  std::vector<std::pair<uint32_t, uint8_t>> fixups;
+  CodeBlocks blocks;
+  std::vector<compiler::Tempsym*> releases;
+  DebugCollector* collector = nullptr;
+};
+
+FileState& st() {
+  static FileState s;
+  return s;
+}
+
+void closefile(bool remove) {
+  FileState& s = st();
+  if (s.file) std::fclose(s.file);
+  s.file = nullptr;
+  if (remove && !s.path.empty()) std::remove(s.path.c_str());
+}
+
+bool fail() {
+  closefile(true);
+  Report::fatal(8501);
+  return false;
+}
+
+bool writebytes(const void* data, std::size_t n) {
+  FileState& s = st();
+  if (!s.file) return false;
+  if (n && std::fwrite(data, 1, n, s.file) != n) return fail();
+  s.offset += static_cast<uint32_t>(n);
+  return true;
+}
+
+bool w8(uint8_t v) { return writebytes(&v, 1); }
+bool w16(uint16_t v) {
+  uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+  return writebytes(b, 2);
+}
+bool w32(uint32_t v) {
+  uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                  static_cast<uint8_t>(v >> 24)};
+  return writebytes(b, 4);
+}
+bool wname(const char* name) {
+  std::size_t n = std::strlen(name);
+  if (n > 255) n = 255;
+  return w8(static_cast<uint8_t>(n)) && w8(0) && writebytes(name, n);
+}
+
+void h16(uint32_t at, uint16_t v) {
+  st().header[at] = static_cast<uint8_t>(v);
+  st().header[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+void h32(uint32_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) st().header[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// The class of a variable: its operand tag and fix-up kind.
+bool varclass(const compiler::Type& t, uint8_t& tag, uint8_t& kind) {
+  if (t.isaggregate()) {
+    tag = TagVariant;
+    kind = FixVariant;
+  } else if (t.isnumeric()) {
+    tag = TagNumber;
+    kind = FixNumber;
+  } else if (t.isstring()) {
+    tag = TagString;
+    kind = FixString;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool putvarianttable(const compiler::Scope& scope, bool fixups) {
+  if (scope.variants.size() > kMaxCount) return Report::internal("ActionFile::putvarianttable");
+  if (!w16(static_cast<uint16_t>(scope.variants.size()))) return false;
+  for (const auto& v : scope.variants) {
+    if (!w16(v.code)) return false;
+    if (fixups && v.code == 9 && v.extra != 0xFFFF && !ActionFile::putfixup(st().offset, FixTypedef))
+      return false;
+    if (!w16(v.extra)) return false;
+  }
+  return true;
+}
+
+bool putstringtable(const compiler::Scope& scope) {
+  if (!w16(static_cast<uint16_t>(scope.strings.size()))) return false;
+  uint32_t countat = st().offset;
+  if (!w16(0)) return false;
+  uint16_t sized = 0;
+  for (std::size_t i = 0; i < scope.strings.size(); ++i) {
+    if (scope.strings[i] == 0) continue;
+    if (!w16(static_cast<uint16_t>(i)) || !w16(scope.strings[i])) return false;
+    ++sized;
+  }
+  return sized == 0 || ActionFile::patch16(countat, sized);
+}
+
+}  // namespace
+
+bool ActionFile::open(const char* path, uint32_t flags) {
+  FileState& s = st();
+  closefile(false);
+  s = FileState{};
+  s.file = std::fopen(path, "w+b");
+  if (!s.file) return false;
+  s.path = path;
+  s.flags = flags;
+  h16(0, Header::kSignature1);
+  h16(2, Header::kSignature2);
+  std::memcpy(s.header + Header::kVersionAt, Header::kVersion, std::strlen(Header::kVersion));
+  static_assert(sizeof("script_compiler object writer") <= Header::kMakerSize);
+  std::memcpy(s.header + Header::kMakerAt, kMaker, std::strlen(kMaker));
+  h16(Header::kHeaderSizeAt, Header::kSize);
+  h16(Header::kMagic665At, 665);
+  h32(Header::kOneAt, 1);
+  h32(Header::kFirstBlockAt, Header::kSize);
+  if (!writebytes(s.header, Header::kSize) || !w16(0)) return false;
+  s.blocks.open = Header::kSize;
+  return true;
+}
+
+bool ActionFile::isopen() { return st().file != nullptr; }
+uint32_t ActionFile::offset() { return st().offset; }
+CodeBlocks& ActionFile::blocks() { return st().blocks; }
+void ActionFile::setcollector(DebugCollector* collector) { st().collector = collector; }
+
+bool ActionFile::putfixup(uint32_t offset, uint8_t kind) {
+  st().fixups.emplace_back(offset, kind);
+  return true;
+}
+
+bool ActionFile::putaction(uint16_t opcode, uint16_t second, uint16_t target) {
+  if (opcode > kMaxOpcode) return Report::internal("putaction");
+  FileState& s = st();
+  if (!w16(opcode)) return false;
+  if (opcode == 28) putfixup(s.offset, FixTypedef);
+  if (opcode == 32 || opcode == 33) putfixup(s.offset, FixFunction);
+  if (!w16(second)) return false;
+  if (target != 0) {
+    putfixup(s.offset, FixNumber);
+    if (!w16(static_cast<uint16_t>(target - 1))) return false;
+  }
+  s.header[Header::kBitmapAt + opcode / 8] |= static_cast<uint8_t>(1u << (opcode % 8));
+  return true;
+}
+
+bool ActionFile::putsymbol(compiler::Symbol* sym) {
+  using namespace compiler;
+  FileState& s = st();
+  if (!sym) return Report::internal("Action::put");
+  switch (sym->kind()) {
+    case KindVariable:
+    case KindTemporary: {
+      uint8_t tag, kind;
+      if (!varclass(sym->type(), tag, kind)) return Report::internal("Action::put");
+      if (!w8(tag)) return false;
+      if (sym->islocal()) return w16(static_cast<uint16_t>(-100 - static_cast<int>(sym->index())));
+      putfixup(s.offset, kind);
+      return w16(static_cast<uint16_t>(sym->index() - 1));
+    }
+    case KindLabel: {
+      auto* label = static_cast<Labelsym*>(sym);
+      if (!w8(TagInteger)) return false;
+      if (label->defined())
+        return w32(static_cast<uint32_t>(label->block() - static_cast<int32_t>(s.blocks.count)));
+      label->addreference(s.offset, static_cast<uint16_t>(s.blocks.count));
+      return w32(0xFFFFFFFFu);
+    }
+    case KindFunction:
+      if (sym->index() == 0) break;
+      if (!w8(TagInteger)) return false;
+      putfixup(s.offset, FixFunction);
+      return w32(static_cast<uint32_t>(sym->index() - 1));
+    default:
+      break;
+  }
+  return Report::internal("Action::put");
+}
+
+bool ActionFile::putnumber(int32_t value) { return w8(TagInteger) && w32(static_cast<uint32_t>(value)); }
+
+bool ActionFile::putstring(const uint8_t* counted) {
+  if (!counted) return true;
+  return w8(TagStringLiteral) && w8(counted[0]) && w8(0) && writebytes(counted + 1, counted[0]);
+}
+
+bool ActionFile::putword(uint16_t value) { return w16(value); }
+
+bool ActionFile::patch32(uint32_t offset, uint32_t value) {
+  FileState& s = st();
+  if (!s.file) return false;
+  uint8_t b[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                  static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  if (std::fseek(s.file, static_cast<long>(offset), SEEK_SET) != 0 || std::fwrite(b, 1, 4, s.file) != 4 ||
+      std::fseek(s.file, 0, SEEK_END) != 0)
+    return fail();
+  return true;
+}
+
+bool ActionFile::patch16(uint32_t offset, uint16_t value) {
+  FileState& s = st();
+  if (!s.file) return false;
+  uint8_t b[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  if (std::fseek(s.file, static_cast<long>(offset), SEEK_SET) != 0 || std::fwrite(b, 1, 2, s.file) != 2 ||
+      std::fseek(s.file, 0, SEEK_END) != 0)
+    return fail();
+  return true;
+}
+
+bool ActionFile::countaction(uint32_t argument) {
+  FileState& s = st();
+  if (s.blocks.actions >= kMaxCount) return Report::internal("ActionFile::countaction");
+  ++s.blocks.actions;
+  s.blocks.lastarg = argument;
+  if (s.collector && pvrc::state().errors == 0) s.collector->countaction();
+  return true;
+}
+
+bool ActionFile::newblock() {
+  FileState& s = st();
+  CodeBlocks& b = s.blocks;
+  if (b.actions == 0) return true;
+  if (b.count >= kMaxCount) return Report::internal("ActionFile::newblock");
+  ++b.count;
+  if (!patch16(b.open, static_cast<uint16_t>(b.actions))) return false;
+  b.offsets.push_back(b.open);
+  b.open = s.offset;
+  b.actions = 0;
+  return w16(0);
+}
+
+bool ActionFile::putlocals(const compiler::Scope& scope) {
+  return w16(scope.numbers) && putvarianttable(scope, true) && putstringtable(scope);
+}
+
+bool ActionFile::releasetemps(compiler::Tempsym* temp) {
+  FileState& s = st();
+  if (temp) {
+    s.releases.push_back(temp);
+    return true;
+  }
+  if (s.releases.empty()) return true;
+  lex::HashEntry* e = lex::SymbolHash::find("NOTHING");
+  compiler::Symbol* nothing = e ? e->symbol : nullptr;
+  if (!nothing || nothing->kind() != compiler::KindVariable) {
+    s.releases.clear();
+    return Report::internal("freetemp 1");
+  }
+  std::vector<compiler::Tempsym*> queue;
+  queue.swap(s.releases);
+  for (compiler::Tempsym* t : queue) {
+    // Move (result slot 1): the temporary, then NOTHING.
+    if (!putaction(6, 2, 0) || !putsymbol(t) || !putsymbol(nothing) || !countaction(6)) return false;
+  }
+  return true;
+}
+
+void ActionFile::storeblockcount() { h16(Header::kBlockCountAt, static_cast<uint16_t>(st().blocks.count)); }
+
+bool ActionFile::putglobals(const compiler::Scope& global) {
+  FileState& s = st();
+  h16(Header::kNumbersAt, global.numbers);
+  h32(Header::kVariantsAt, s.offset);
+  if (!putvarianttable(global, false)) return false;
+  h32(Header::kStringsAt, s.offset);
+  if (!putstringtable(global)) return false;
+  h32(Header::kExternsAt, s.offset);
+  if (global.externals.size() > kMaxCount) return Report::internal("putexterntable");
+  if (!w16(static_cast<uint16_t>(global.externals.size()))) return false;
+  for (compiler::Symbol* sym : global.externals) {
+    uint8_t tag, kind;
+    if (!sym || !varclass(sym->type(), tag, kind)) return Report::internal("putexterntable");
+    // Extern classes: 1 variant, 2 string, 3 number (the fix-up kinds).
+    if (!w8(kind) || !w16(static_cast<uint16_t>(sym->index() - 1)) || !wname(sym->name())) return false;
+  }
+  return true;
+}
+
+uint8_t ActionFile::typecode(const compiler::Type& type) {
+  using namespace compiler;
+  uint16_t head = type.headkind();
+  if (head == ModPointer || head == 5) return 5;
+  switch (type.base()) {
+    case BaseChar: return 1;
+    case BaseShort: return 2;
+    case BaseInt: return 3;
+    case BaseNumber: return 4;
+    case BaseString: return 0;
+    case BaseBool: return 6;
+    case BaseHwnd: return 7;
+    case BaseVariant: return 10;
+    case BaseBinary: return 11;
+    case BaseWstring: return 12;
+    default: return 8;
+  }
+}
+
+bool ActionFile::putprototypes() {
+  using namespace compiler;
+  FileState& s = st();
+  h32(Header::kPrototypesAt, s.offset);
+  auto& list = Prototypes::list();
+  if (!w16(static_cast<uint16_t>(list.size()))) return false;
+  for (Symbol* sym : list) {
+    if (!sym || sym->kind() != KindFunction || sym->type().headkind() != ModFunction)
+      return Report::internal("putprototypes");
+    Dllfuncsym* dll = asdll(sym);
+    uint32_t value = dll ? 0 : sym->value();
+    bool defined = value & kFuncDefined;
+    if (!dll && sym->isexternal() && (value & 0xE0000000u) == 0) {
+      if (!w8(0x04)) return false;
+      continue;
+    }
+    uint8_t flags = dll ? 0x01 : 0x02;
+    if (!dll && sym->isexported()) flags |= 0x08;
+    if (dll && !sym->isstdcall()) flags |= 0x10;
+    if (sym->isget()) flags |= 0x20;
+    if (sym->isput()) flags |= 0x40;
+    if (sym->isvarargs()) flags |= 0x80;
+    Type type = sym->type();
+    const ParamList* params = type.chain->params;
+    const char* dllname = dll ? dll->text() : "";
+    std::size_t dlllen = std::strlen(dllname);
+    if (!w8(flags) || !w8(typecode(type.rest())) || !w8(static_cast<uint8_t>(dlllen)) || !w8(0)) return false;
+    uint16_t number = defined ? static_cast<uint16_t>(value & 0xFFFF) : 0xFFFF;
+    if (dll) {
+      if (!writebytes(dllname, dlllen) || !wname(sym->name()) || !w16(0xFFFF)) return false;
+    } else if (sym->isexternal()) {
+      if (!wname(sym->name()) || !w16(number)) return false;
+    } else {
+      if (!w8(0) || !w8(0) || !w16(number)) return false;
+    }
+    uint16_t count = params ? params->count() : 0;
+    if (!w16(count)) return false;
+    for (uint16_t i = 0; i < count; ++i) {
+      Type p = params->param(i);
+      bool byref = p.headkind() == ModByref;
+      Type v = p.unref();
+      uint8_t kind;
+      if (v.isnumeric()) kind = byref ? 3 : 6;
+      else if (v.isstring()) kind = byref ? 2 : 5;
+      else if (v.isaggregate()) kind = byref ? 4 : 7;
+      else return Report::internal("putprototypes");
+      if (!w8(typecode(p)) || !w8(kind)) return false;
+    }
+  }
+  return true;
+}
+
+bool ActionFile::puttypedefs() {
+  using namespace compiler;
+  FileState& s = st();
+  h32(Header::kTypedefsAt, s.offset);
+  auto& list = Typedefs::list();
+  if (!w16(static_cast<uint16_t>(list.size()))) return false;
+  for (Typedefsym* t : list) {
+    MemberScope* members = t ? t->members() : nullptr;
+    if (!members) return Report::internal("puttypedefs");
+    if (!wname(t->name()) || !w16(static_cast<uint16_t>(members->variables.size()))) return false;
+    for (Symbol* f : members->variables) {
+      if (!f) return Report::internal("puttypedefs");
+      Type ft = f->type();
+      uint8_t code;
+      int16_t size;
+      if (ft.headkind() == ModStructure) {
+        code = 9;
+        size = static_cast<int16_t>(ft.chain->structure->index() - 1);
+      } else {
+        code = typecode(ft);
+        size = ft.isnumeric() ? 1 : static_cast<int16_t>(ft.size());
+      }
+      if (!w8(code) || !w16(static_cast<uint16_t>(size)) || !wname(f->name())) return false;
+    }
+  }
+  return true;
+}
+
+bool ActionFile::putfixuptable() {
+  FileState& s = st();
+  h32(Header::kFixupsAt, s.offset);
+  if (s.fixups.size() > kMaxCount) return Report::internal("putfixuptable");
+  if (!w16(static_cast<uint16_t>(s.fixups.size()))) return false;
+  for (const auto& [offset, kind] : s.fixups)
+    if (!w8(kind) || !w32(offset)) return false;
+  return true;
+}
+
+bool ActionFile::putdebuginfo(DebugCollector* collector, bool noerrors) {
+  FileState& s = st();
+  h32(Header::kDebugAt, 0);
+  if (!noerrors || !collector) return true;
+  h32(Header::kDebugAt, s.offset);
+  std::vector<uint8_t> bytes = collector->write();
+  return writebytes(bytes.data(), bytes.size());
+}
+
+bool ActionFile::putblocktable() {
+  FileState& s = st();
+  h32(Header::kBlockTableAt, s.offset);
+  for (uint32_t o : s.blocks.offsets)
+    if (!w32(o)) return false;
+  return true;
+}
+
+uint32_t ActionFile::checksum(const uint8_t* data, std::size_t size) {
+  uint32_t sum = 0;
+  for (std::size_t i = 0; i < size; ++i)
+    if (i < Header::kChecksumFlagAt || i >= Header::kChecksumAt + 4) sum += data[i];
+  return sum;
+}
+
+bool ActionFile::close() {
+  FileState& s = st();
+  if (!s.file) return false;
+  if (!(s.flags & kFlagNoChecksum)) {
+    uint32_t sum = 0;
+    for (uint8_t b : s.header) sum += b;
+    if (std::fflush(s.file) != 0 || std::fseek(s.file, Header::kSize, SEEK_SET) != 0) return fail();
+    uint8_t chunk[kReadChunk];
+    for (;;) {
+      std::size_t n = std::fread(chunk, 1, sizeof chunk, s.file);
+      for (std::size_t i = 0; i < n; ++i) sum += chunk[i];
+      if (n < sizeof chunk) {
+        if (std::ferror(s.file)) return fail();
+        break;
+      }
+    }
+    h16(Header::kChecksumFlagAt, Header::kChecksumFlag);
+    h32(Header::kChecksumAt, sum);
+  }
+  if (std::fseek(s.file, 0, SEEK_SET) != 0 || std::fwrite(s.header, 1, Header::kSize, s.file) != Header::kSize)
+    return fail();
+  if (std::fclose(s.file) != 0) {
+    s.file = nullptr;
+    std::remove(s.path.c_str());
+    Report::fatal(8501);
+    return false;
+  }
+  s.file = nullptr;
+  return true;
+}
+
+void ActionFile::discard() {
+  if (st().file) closefile(true);
+}
+
+}  // namespace pvrc::objfile

@@ -1,0 +1,125 @@
+// Script compiler (library), object file layer: ActionFile, the writer of
+// the object file (".obs") of one compile: header, code blocks of action
+// records, variable tables, extern, prototype, typedef and fix-up tables,
+// the debug section, the block table and the checksum. One object file is
+// open at a time (one compile per process), so these are free operations
+// over one process-wide state.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace pvrc::compiler {
+class Symbol;
+class Scope;
+class Tempsym;
+struct Type;
+}  // namespace pvrc::compiler
+
+namespace pvrc::objfile {
+
+class DebugCollector;
+
+// Layout of the header (offsets from the start of the file).
+namespace Header {
+constexpr uint32_t kSize = 256;
+constexpr uint16_t kSignature1 = 0x4F48;
+constexpr uint16_t kSignature2 = 0xC9F3;
+constexpr const char* kVersion = "v3.99.002";
+constexpr uint32_t kVersionAt = 4;
+constexpr uint32_t kMakerAt = 16;
+constexpr uint32_t kMakerSize = 80;
+constexpr uint32_t kHeaderSizeAt = 96;
+constexpr uint32_t kBlockCountAt = 98;
+constexpr uint32_t kMagic665At = 100;
+constexpr uint32_t kOneAt = 104;
+constexpr uint32_t kChecksumFlagAt = 108;
+constexpr uint16_t kChecksumFlag = 0x1234;
+constexpr uint32_t kChecksumAt = 112;
+constexpr uint32_t kNumbersAt = 116;
+constexpr uint32_t kFirstBlockAt = 120;
+constexpr uint32_t kStringsAt = 124;
+constexpr uint32_t kVariantsAt = 128;
+constexpr uint32_t kExternsAt = 132;
+constexpr uint32_t kPrototypesAt = 136;
+constexpr uint32_t kTypedefsAt = 140;
+constexpr uint32_t kFixupsAt = 144;
+constexpr uint32_t kDebugAt = 148;
+constexpr uint32_t kBitmapAt = 152;
+constexpr uint32_t kBitmapSize = 64;  // one bit per opcode 0 to 511
+constexpr uint32_t kBlockTableAt = 216;
+}  // namespace Header
+
+// Compile flag bit 12: write the object file without its checksum.
+constexpr uint32_t kFlagNoChecksum = 1u << 12;
+
+constexpr uint16_t kMaxOpcode = 511;
+constexpr uint32_t kMaxCount = 0xFFFE;  // counts and indices are written as 16 bits
+
+enum FixupKind : uint8_t {
+  FixFunction = 0,
+  FixVariant = 1,
+  FixString = 2,
+  FixNumber = 3,
+  FixTypedef = 4,
+};
+
+enum OperandTag : uint8_t {
+  TagString = 4,
+  TagNumber = 5,
+  TagStringLiteral = 6,
+  TagInteger = 7,
+  TagVariant = 8,
+};
+
+struct CodeBlocks {
+  uint32_t count = 0;           // closed blocks
+  uint32_t open = Header::kSize;  // offset of the open block's count word
+  uint32_t actions = 0;         // actions in the open block
+  uint32_t lastarg = 0xFFFFFFFF;  // argument of the last counted action
+  std::vector<uint32_t> offsets;  // count words of the closed blocks
+};
+
+namespace ActionFile {
+// Creates the file and writes the provisional header and the first count
+// word; false (and nothing open) when the file cannot be created.
+bool open(const char* path, uint32_t flags = 0);
+bool isopen();
+uint32_t offset();
+CodeBlocks& blocks();
+// The collector that counts actions (null without debug information).
+void setcollector(DebugCollector* collector);
+
+bool putaction(uint16_t opcode, uint16_t second, uint16_t target);
+bool putsymbol(compiler::Symbol* sym);
+bool putnumber(int32_t value);
+bool putstring(const uint8_t* counted);
+bool putword(uint16_t value);
+bool putfixup(uint32_t offset, uint8_t kind);
+bool patch32(uint32_t offset, uint32_t value);
+bool patch16(uint32_t offset, uint16_t value);
+bool countaction(uint32_t argument);
+bool newblock();
+bool putlocals(const compiler::Scope& scope);
+// With a temporary: queues it for release; without: writes the release
+// actions of the queued temporaries (NOTHING assigned to each).
+bool releasetemps(compiler::Tempsym* temp);
+
+// End of the compile, in this order.
+void storeblockcount();
+bool putglobals(const compiler::Scope& global);
+bool putprototypes();
+bool puttypedefs();
+bool putfixuptable();
+bool putdebuginfo(DebugCollector* collector, bool noerrors);
+bool putblocktable();
+bool close();
+// Closes and deletes the file (compile stopped or failed).
+void discard();
+
+uint8_t typecode(const compiler::Type& type);
+// The checksum over a whole object file image (bytes 108 to 115 as zero).
+uint32_t checksum(const uint8_t* data, std::size_t size);
+}  // namespace ActionFile
+
+}  // namespace pvrc::objfile

@@ -1,0 +1,230 @@
+// script_compiler tests: the lexer: tokens and their codes, numbers and
+// their limits, strings and escapes, comments, long lines, line ends,
+// columns after macro expansion, progress and bad input.
+#include <cstring>
+#include <random>
+
+#include "lex/frontfixture.h"
+#include "lex/pool.h"
+
+namespace pvrc::testing {
+namespace {
+
+using namespace lex;
+
+class LexerTest : public FrontTest {};
+
+TEST_F(LexerTest, TokenCodesOfKeywordsNamesAndOperators) {
+  open("begin BEGIN If if PSZ pointer WSTRING Exit @Msg_1 x_9 <<= ... -> != = == || ; : Err\n");
+  std::vector<std::pair<int, std::string>> expected = {
+      {TokBegin, "begin"},  {TokIdent, "BEGIN"}, {TokIdent, "If"},       {TokIf, "if"},
+      {TokPointer, "PSZ"},  {TokPointer, "pointer"}, {TokWstring, "WSTRING"}, {TokExit, "Exit"},
+      {TokAtName, "@Msg_1"}, {TokIdent, "x_9"},  {TokShlAssign, "<<="},   {TokEllipsis, "..."},
+      {TokArrow, "->"},     {TokNe, "!="},       {TokAssign, "="},        {TokEq, "=="},
+      {TokOrOr, "||"},      {TokSemicolon, ";"}, {TokColon, ":"},        {TokIdent, "Err"}};
+  // Err is built on its first lookup; without a scope that is an internal
+  // error, so give the reader a scope the way the driver does first.
+  compiler::Scope global(false);
+  ASSERT_NE(SymbolHash::lookup("Err", &global), nullptr);
+  auto got = tokens();
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].code, expected[i].first) << i;
+    EXPECT_STREQ(got[i].text, expected[i].second.c_str()) << i;
+  }
+  EXPECT_STREQ(Counted::text(got[8].string), "Msg_1");
+  EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(LexerTest, LineAndFileNames) {
+  std::string text;
+  for (int i = 1; i < 12; ++i) text += "\n";
+  text += "__LINE__ __LINE__x __FILE__\n";
+  open(text);
+  auto t = tokens();
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t[0].code, TokNumber);
+  EXPECT_EQ(t[0].number, 12);
+  EXPECT_EQ(t[1].code, TokIdent);
+  EXPECT_STREQ(t[1].text, "__LINE__x");
+  EXPECT_EQ(t[2].code, TokString);
+  EXPECT_EQ(std::string(Counted::text(t[2].string)), path("main.rul"));
+}
+
+TEST_F(LexerTest, NumberLimits) {
+  struct Case {
+    const char* text;
+    uint32_t value;
+    bool error;
+  } cases[] = {
+      {"0xFFFFFFFF", 0xFFFFFFFFu, false}, {"0x0FFFFFFFF", 0xFFFFFFFFu, false},
+      {"0x1FFFFFFFF", 0xFFFFFFFFu, true}, {"4294967295", 4294967295u, false},
+      {"4294967296", 0u, true},           {"12L", 12u, false},
+      {"0777", 777u, false},              {"0X1f", 31u, false},
+  };
+  for (const Case& c : cases) {
+    messages().clear();
+    FrontEnd::reset();
+    open(std::string(c.text) + "\n");
+    ASSERT_EQ(lx.next(), TokNumber) << c.text;
+    EXPECT_EQ(static_cast<uint32_t>(lx.token.number), c.value) << c.text;
+    EXPECT_STREQ(lx.token.text, c.text);
+    EXPECT_EQ(lx.next(), TokEof);
+    EXPECT_EQ(ids(), c.error ? std::vector<int>{8067} : std::vector<int>{}) << c.text;
+  }
+}
+
+TEST_F(LexerTest, StringEscapes) {
+  struct Case {
+    const char* source;
+    std::string value;
+    std::vector<int> errors;
+  } cases[] = {
+      {R"("\x41")", "A", {}},
+      {R"("\a\b\t\f\n\r\v")", std::string("\x08\x09\x09\x0C\x0A\x0D\x0B", 7), {}},
+      {R"("\101B")", "AB", {}},
+      {R"("\400")", std::string(1, '\0'), {8096}},
+      {R"("a\"b\\c\q")", "a\"b\\cq", {}},
+      {R"('it''s')", "it", {}},
+      {"\"\xE4\xB8\xAD\\\xE6\x96\x87\"", "\xE4\xB8\xAD\xE6\x96\x87", {}},
+      {"\"open", "open", {8051}},
+  };
+  for (const Case& c : cases) {
+    messages().clear();
+    FrontEnd::reset();
+    open(std::string(c.source) + "\n");
+    ASSERT_EQ(lx.next(), TokString) << c.source;
+    ASSERT_EQ(Counted::length(lx.token.string), c.value.size()) << c.source;
+    EXPECT_EQ(std::memcmp(Counted::text(lx.token.string), c.value.data(), c.value.size()), 0) << c.source;
+    EXPECT_EQ(ids(), c.errors) << c.source;
+  }
+}
+
+TEST_F(LexerTest, StringOver255CharactersIsCut) {
+  open("\"" + std::string(300, 'z') + "\"\n");
+  ASSERT_EQ(lx.next(), TokString);
+  EXPECT_EQ(Counted::length(lx.token.string), 255u);
+  EXPECT_EQ(std::strlen(lx.token.text), Token::kMaxText);
+  EXPECT_EQ(ids(), std::vector<int>{8065});
+}
+
+TEST_F(LexerTest, CommentsAndLineEnds) {
+  open("a /* one\r\n two */ b // rest\r\nc\r\n/* never closed\n d\n");
+  auto t = tokens();
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_STREQ(t[1].text, "b");
+  EXPECT_EQ(t[1].pos.line, 2);
+  EXPECT_EQ(t[1].pos.column, 8);
+  EXPECT_STREQ(t[2].text, "c");
+  EXPECT_EQ(t[2].pos.line, 3);
+  ASSERT_EQ(ids(), std::vector<int>{8064});
+  EXPECT_EQ(messages()[0].line, 4);  // at the comment's start
+}
+
+TEST_F(LexerTest, OverlongLineReportsOnceAndGoesOn) {
+  std::string line = "x" + std::string(1499, 'y');
+  open(line + "\nz\n");
+  auto t = tokens();
+  ASSERT_EQ(ids(), std::vector<int>{8063});
+  EXPECT_EQ(messages()[0].line, 1);
+  ASSERT_EQ(t.size(), 3u);  // the first 1022 characters, the rest, then z
+  EXPECT_EQ(t[1].pos.line, 2);
+  EXPECT_EQ(t[2].pos.line, 3);
+  EXPECT_STREQ(t[2].text, "z");
+}
+
+TEST_F(LexerTest, LastLineWithoutLineEnd) {
+  open("a\nb");
+  EXPECT_EQ(texts(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(LexerTest, ColumnsAfterMacroExpansionReferToTheLineAsWritten) {
+  open("#define LONGNAME (1+2)\n#define S 7\nx = LONGNAME + y; S S z\n");
+  auto t = tokens();
+  std::vector<std::pair<std::string, int>> expected = {
+      {"x", 0}, {"=", 2}, {"(", 4}, {"1", 4}, {"+", 4}, {"2", 4}, {")", 4},
+      {"+", 13}, {"y", 15}, {";", 16}, {"7", 18}, {"7", 20}, {"z", 22}};
+  ASSERT_EQ(t.size(), expected.size());
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    EXPECT_EQ(t[i].text, expected[i].first) << i;
+    EXPECT_EQ(t[i].pos.column, expected[i].second) << i;
+  }
+}
+
+TEST_F(LexerTest, SelfReferentialMacroStopsAfter100Expansions) {
+  open("#define LOOP LOOP\nLOOP\nnext\n");
+  EXPECT_TRUE(tokens().empty());
+  EXPECT_EQ(ids(), std::vector<int>{8508});
+  EXPECT_TRUE(state().stop);
+}
+
+TEST_F(LexerTest, GrowingMacroOverflowsTheLineBuffer) {
+  open("#define G G G G G G G G G G\nG\n");
+  EXPECT_TRUE(tokens().empty());
+  EXPECT_EQ(ids(), std::vector<int>{8515});
+}
+
+TEST_F(LexerTest, UnknownCharactersAndStrayHash) {
+  open("a $ \xE4\xB8\xAD b # c\n");
+  EXPECT_EQ(texts(), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(ids(), (std::vector<int>{8068, 8068, 8069}));
+  EXPECT_NE(messages()[1].text.find("\xE4\xB8\xAD"), std::string::npos);  // the whole character
+}
+
+TEST_F(LexerTest, LeadByteTestFollowsTheCodePage) {
+  // In a double-byte code page 0x81 0x22 is one character: the quote is not
+  // the end of the string, so the string runs to the line's end.
+  const std::string source = "\"\x81\"x\n";
+  open(source);
+  ASSERT_EQ(lx.next(), TokString);
+  EXPECT_EQ(Counted::length(lx.token.string), 1u);
+  EXPECT_TRUE(messages().empty());
+  FrontEnd::reset();
+  state().settings.codepage = 936;
+  open(source);
+  ASSERT_EQ(lx.next(), TokString);
+  EXPECT_EQ(Counted::length(lx.token.string), 3u);
+  EXPECT_EQ(ids(), std::vector<int>{8051});
+}
+
+TEST_F(LexerTest, BinaryGarbageEndsInMessagesNotACrash) {
+  std::mt19937 rng(1234);
+  std::string junk;
+  for (int i = 0; i < 20000; ++i) junk += static_cast<char>(rng() & 0xFF);
+  open(junk);
+  std::size_t n = tokens().size();
+  EXPECT_GT(n, 0u);
+  EXPECT_EQ(lx.token.code, TokEof);
+  EXPECT_TRUE(has(8068));
+}
+
+TEST_F(LexerTest, ProgressOfTheMainFile) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "abc;\n";
+  open(text);
+  tokens();
+  ASSERT_FALSE(percents().empty());
+  EXPECT_EQ(percents().back(), 100);
+  for (std::size_t i = 1; i < percents().size(); ++i) EXPECT_GT(percents()[i], percents()[i - 1]);
+}
+
+TEST_F(LexerTest, SkiptoReportsUnexpectedEndOnce) {
+  open("a b\n");
+  lx.next();
+  EXPECT_EQ(lx.skipto(TokSemicolon), TokEof);
+  EXPECT_FALSE(Lexer::unexpectedend());
+  EXPECT_EQ(ids(), std::vector<int>{8013});
+}
+
+TEST_F(LexerTest, HashMatchesTheTableFunction) {
+  EXPECT_EQ(SymbolHash::hash(""), 0u);
+  EXPECT_EQ(SymbolHash::hash("a"), 97u);
+  EXPECT_EQ(SymbolHash::hash("ab"), 97u * 16 + 98);
+  // A byte above 0x7F counts as negative.
+  EXPECT_EQ(SymbolHash::hash("\xFF"), 0xFFFFFFFFu ^ 0xF0u ^ 0xF0000000u);
+  EXPECT_EQ(SymbolHash::size(), SymbolHash::kBuiltins);
+}
+
+}  // namespace
+}  // namespace pvrc::testing
