@@ -371,6 +371,14 @@ EBIN_EXPORT CString GetParentPath(CString path);
 EBIN_EXPORT void TrimTrailingBlanks(char* text);
 EBIN_EXPORT char* TrimAndUnquote(char* text);
 
+// The newer family's command-line road (the logicc host's commands):
+// argv[0] is "vesk-pdt" (block description -> .pdt, .lnk, .fix) or
+// "vesk-ext" (block description and C image -> .ext), then the command's
+// arguments (see evesk_compiler_cli.cpp). Report lines go to out, errors to
+// err. Returns the exit code: 0 written, 1 the block failed, 2 bad usage or
+// input.
+EBIN_EXPORT int VeskCommand(int argc, const char* const* argv, std::string& out, std::string& err);
+
 // ---- function-block proxy holders ------------------------------------------
 
 // The instance proxy of a function-block type named by its text. Holds one
