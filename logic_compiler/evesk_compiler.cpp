@@ -193,6 +193,7 @@ void EVesk_Compiler::ResetBlockState() {
 }
 
 void EVesk_Compiler::Initialize(bool) {
+  m_errorsBeforeBlock = m_coordinator ? m_coordinator->errorCount : 0;
   try {
     OpenOutputPane();
     if (m_codeFile) {
@@ -301,6 +302,9 @@ bool EVesk_Compiler::CheckAndCompileSTBlockImpl(bool& started, bool& ok) {
     ProcessError(true, nullptr, TOLV_BIN_NO_MEMORY, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
     ok = false;
   }
+  // Errors reported for the block before or during its compile (a
+  // parameter refused, members that did not validate) keep its files out.
+  if (ok && BlockHasErrors()) ok = false;
   if (ok) ok = CopyOverMemFile();
   return content;
 }
@@ -421,6 +425,10 @@ int EVesk_Compiler::getBitLength(EDataType type) {
     case 37: return 64;
     default: return 16;
   }
+}
+
+bool EVesk_Compiler::BlockHasErrors() const {
+  return m_coordinator && m_coordinator->errorCount > m_errorsBeforeBlock;
 }
 
 int EVesk_Compiler::BlockIndex() const {

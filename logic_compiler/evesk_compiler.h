@@ -342,6 +342,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   int m_ilUnresolvedJumps = -1;                          // 59
   EILTempMemoryAllocator m_ilTemps;                      // 60
   bool m_lastReferenceWasBit = false;                    // 61
+  // The coordinator's error count when the block began (Initialize): a
+  // block with errors of its own writes no files.
+  int m_errorsBeforeBlock = 0;
 
  private:
   void OpenOutputPane();
@@ -352,6 +355,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   CString LocationText(blockType type, int rungNumber, int rowNumber) const;
   // The entry operations' guard: reports what an exception means.
   void ReportException(const char* what, long code);
+  // Whether errors were counted since the block began.
+  bool BlockHasErrors() const;
   bool CheckAndCompileSTBlockImpl(bool& started, bool& ok);
   bool ProcessExternalCBlockImpl(unsigned long& crc);
 };

@@ -83,6 +83,7 @@ bool EVesk_Compiler::ProcessExternalCBlock(unsigned long& crc) {
 bool EVesk_Compiler::ProcessExternalCBlockImpl(unsigned long& crc) {
   OpenOutputPane();
   m_blockType = VESK_BLOCK_EXTERNAL_C;
+  const int errorsBefore = m_coordinator ? m_coordinator->errorCount : 0;
   initializePIT();
   m_currentRung = -1;
   EBlockDoc* block = m_coordinator ? m_coordinator->pBlockDoc : nullptr;
@@ -120,6 +121,8 @@ bool EVesk_Compiler::ProcessExternalCBlockImpl(unsigned long& crc) {
   package.insert(package.end(), tail.begin(), tail.end());
   crc = running;
 
+  // A parameter table with refused entries makes no package.
+  if (m_coordinator->errorCount > errorsBefore) return false;
   auto* basic = static_cast<EBasicProp*>(header->GetProperties(PROP_BASIC));
   if (basic && basic->GetSizeLimitFlag() && package.size() > kExternalPackageLimit) {
     CString text;

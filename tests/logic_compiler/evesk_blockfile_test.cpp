@@ -321,6 +321,20 @@ TEST_F(VeskBlockFile, AFailedWriteLeavesNoNewFile) {
   EXPECT_EQ(ErrorCodes(), (std::vector<long>{TOLV_OUTPUT_FILE_WRITE_FAILED}));
 }
 
+TEST_F(VeskBlockFile, ABlockWithARefusedParameterWritesNoFiles) {
+  AddParm(std::string(40, 'n').c_str(), "", 2, 0);
+  bool ok = true;
+  EXPECT_TRUE(CompileST(&ok));
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(Exists(Base() + ".pdt"));
+  EXPECT_EQ(ErrorCodes(), (std::vector<long>{TOLV_NAME_TOO_LONG}));
+  // The next block of the same object is judged by its own errors.
+  UseBlock("Clean");
+  EXPECT_TRUE(CompileST(&ok));
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(Exists(Base("Clean") + ".pdt"));
+}
+
 TEST_F(VeskBlockFile, AFolderThatCannotBeMadeIsReportedNotThrown) {
   std::ofstream(dir_ + "/plain").put('x');
   coord_.blockPath = CString((dir_ + "/plain/Blk.blk").c_str());

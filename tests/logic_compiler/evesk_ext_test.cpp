@@ -112,6 +112,14 @@ TEST_F(VeskExt, WithoutImageStillPackagesAnEmptyImage) {
   EXPECT_EQ(ReadFile(Base() + ".ext").size(), 14u + 2 + 2 + 17 + 4);
 }
 
+TEST_F(VeskExt, ARefusedParameterMakesNoPackage) {
+  AddParm(std::string(40, 'n').c_str(), "", 2, 0);
+  SetImage(Bytes{1});
+  unsigned long crc = 0;
+  EXPECT_FALSE(Package(crc));
+  EXPECT_FALSE(Exists(Base() + ".ext"));
+}
+
 TEST_F(VeskExt, AFolderThatCannotBeMadeIsReported) {
   std::ofstream(dir_ + "/plain").put('x');
   coord_.blockPath = CString((dir_ + "/plain/Blk.blk").c_str());
