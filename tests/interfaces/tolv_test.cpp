@@ -108,8 +108,9 @@ TEST(SornVesk, FormattedErrorTextsTakeOnlyMatchingArguments) {
 }
 
 TEST(SornVesk, EveryCodeHasAText) {
-  for (long code : {long{TOLV_12501_LEGACY_TIMERS_IN_UDFB}, long{TOLV_INVALID_ASSOCIATED_VARIALBE},
-                    long{TOLV_WRONG_NUMBER_PARAMS}, long{TOLV_OUTPUT_PATH_FAILED}, kVeskStackOverflowError}) {
+  for (long code :
+       {long{TOLV_12501_LEGACY_TIMERS_IN_UDFB}, long{TOLV_INVALID_ASSOCIATED_VARIALBE},
+        long{TOLV_WRONG_NUMBER_PARAMS}, long{TOLV_OUTPUT_PATH_FAILED}, kVeskStackOverflowError}) {
     bool found = false;
     sorn::ErrorText(static_cast<unsigned>(code), found);
     EXPECT_TRUE(found) << code;
@@ -158,8 +159,8 @@ TEST(SymbolicFixups, WriteLayoutAndReplacedAreaOffsets) {
   GFileReaderWriter writer(&file);
   ASSERT_TRUE(list.Write(writer));
   EXPECT_EQ(Bytes(file.Data().begin(), file.Data().end()),
-            (Bytes{'S', 'F', 'I', 'X', 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 7, 0, 0, 0, 0, 1, 0, 0,
-                   0x30, 0, 0, 0, 2, 0, 0, 0, 0, 0x10, 0, 0, 12, 0, 0, 0}));
+            (Bytes{'S', 'F', 'I', 'X', 1,    0, 0, 0, 1, 0, 0, 0, 1, 0,    0, 0, 7,  0, 0, 0,
+                   0,   1,   0,   0,   0x30, 0, 0, 0, 2, 0, 0, 0, 0, 0x10, 0, 0, 12, 0, 0, 0}));
   list.RemoveAll();
   EXPECT_TRUE(list.Fixups().empty());
   EXPECT_TRUE(list.Areas().empty());
@@ -179,8 +180,8 @@ TEST(ParmsProp, ArchiveFormOfParametersAndMembers) {
   CMemFile plain;
   parms->Serialize(plain);
   EXPECT_EQ(Bytes(plain.Data().begin(), plain.Data().end()),
-            (Bytes{1, 0, 0, 2, 0, 0, 1, 0, 'I', 1, 0, 'O', 1, 1, 0, 'A', 0, 0, 2, 0, 0xFF, 0xFF, 0, 0, 1, 0,
-                   0, 0, 0, 0, 0, 0, 0, 0}));
+            (Bytes{1, 0, 0, 2,    0,    0, 1, 0, 'I', 1, 0, 'O', 1, 1, 0, 'A', 0,
+                   0, 2, 0, 0xFF, 0xFF, 0, 0, 1, 0,   0, 0, 0,   0, 0, 0, 0,   0}));
   parms->PrepareToArchiveMembers(true);
   CMemFile prepared;
   parms->Serialize(prepared);

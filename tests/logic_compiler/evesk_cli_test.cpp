@@ -38,10 +38,12 @@ class VeskCli : public ::testing::Test {
 };
 
 TEST_F(VeskCli, WritesTheBlockFilesOfADescription) {
-  std::string desc = Write("pump.txt", "# a parameterized block\nname Pump\nsubtype 1\nparam IN OUT 2 16\n");
+  std::string desc =
+      Write("pump.txt", "# a parameterized block\nname Pump\nsubtype 1\nparam IN OUT 2 16\n");
   EXPECT_EQ(Run({"vesk-pdt", desc}), 0) << err_;
   const std::string base = dir_ + "/logic/LDPROG1/Pump/Pump";
-  for (const char* ext : {".pdt", ".lnk", ".fix"}) EXPECT_TRUE(std::filesystem::exists(base + ext)) << ext;
+  for (const char* ext : {".pdt", ".lnk", ".fix"})
+    EXPECT_TRUE(std::filesystem::exists(base + ext)) << ext;
   EXPECT_NE(out_.find("Block size: "), std::string::npos) << out_;
   EXPECT_NE(out_.find("crc 0x"), std::string::npos) << out_;
 }
