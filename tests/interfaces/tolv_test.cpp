@@ -10,6 +10,7 @@
 #include "lumo/gfile.h"
 #include "lumo/symbolicfixup.h"
 #include "mfc/afxfile.h"
+#include "sorn/instructionset.h"
 #include "sorn/sorn.h"
 #include "sorn/sorn_vesk.h"
 #include "tolv/tolvhost.h"
@@ -93,6 +94,7 @@ TEST(TolvHelpers, HeldObjectsAndContextTexts) {
 }
 
 TEST(SornVesk, FormattedErrorTextsTakeOnlyMatchingArguments) {
+  ASSERT_TRUE(sorn::EnsureDatabaseLoaded());
   CString text;
   SornFormatError(TOLV_BINARY_FILE_TOO_LARGE, 0, text, "su", "Blk.pdt", 131072u);
   EXPECT_EQ(std::string(text), "The file Blk.pdt is larger than 131072 bytes.");
@@ -108,6 +110,7 @@ TEST(SornVesk, FormattedErrorTextsTakeOnlyMatchingArguments) {
 }
 
 TEST(SornVesk, EveryCodeHasAText) {
+  ASSERT_TRUE(sorn::EnsureDatabaseLoaded());
   for (long code :
        {long{TOLV_12501_LEGACY_TIMERS_IN_UDFB}, long{TOLV_INVALID_ASSOCIATED_VARIALBE},
         long{TOLV_WRONG_NUMBER_PARAMS}, long{TOLV_OUTPUT_PATH_FAILED}, kVeskStackOverflowError}) {
