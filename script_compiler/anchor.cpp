@@ -1,2 +1,0 @@
-// script_compiler: library anchor until the first classes land.
-namespace script_compiler { int anchor() { return 0; } }

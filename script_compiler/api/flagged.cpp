@@ -1,0 +1,61 @@
+// script_compiler (library), API layer: the flagged-function list.
+#include "api/flagged.h"
+
+#include <string>
+
+#include "api/inifile.h"
+
+namespace pvrc::FlaggedFunctions {
+namespace {
+
+std::map<std::string, std::string, std::less<>>& table() {
+  static std::map<std::string, std::string, std::less<>> t;
+  return t;
+}
+
+}  // namespace
+
+bool load(const char* path) {
+  IniFile ini = IniFile::load(path);
+  for (unsigned n = 0;; ++n) {
+    std::string section = "function" + std::to_string(n);
+    std::string name = ini.get(section, "function", kMaxFunctionName).value_or("");
+    if (name.empty()) break;
+    std::string warning = ini.get(section, "warning", kMaxWarningText).value_or("");
+    table()[name] = warning;
+  }
+  return true;
+}
+
+const std::string* find(std::string_view function) {
+  auto& t = table();
+  auto it = t.find(function);
+  return it == t.end() ? nullptr : &it->second;
+}
+
+void clear() { table().clear(); }
+
+size_t count() { return table().size(); }
+
+std::string format(std::string_view templ, std::string_view name) {
+  std::string out;
+  out.reserve(templ.size() + name.size());
+  for (size_t i = 0; i < templ.size(); ++i) {
+    if (templ[i] == '%' && i + 1 < templ.size()) {
+      if (templ[i + 1] == 's') {
+        out += name;
+        ++i;
+        continue;
+      }
+      if (templ[i + 1] == '%') {
+        out += '%';
+        ++i;
+        continue;
+      }
+    }
+    out += templ[i];
+  }
+  return out;
+}
+
+}  // namespace pvrc::FlaggedFunctions

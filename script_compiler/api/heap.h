@@ -1,0 +1,46 @@
+// script_compiler (library), API layer: the private heap from which every
+// compiler record (symbols, types, macro texts, hash entries, tables) comes.
+// An arena: records are zero-filled and freed only as a whole, when the heap
+// is destroyed (PvrcDestroy). Layers that keep pointers into the heap register
+// a reset function with atdestroy so that no table outlives its records.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <new>
+
+namespace pvrc::Heap {
+
+// Size of the first block of the arena (the heap grows without maximum).
+inline constexpr size_t kInitialSize = 409600;
+
+// Creates the heap (PvrcCreate); a heap that exists already is kept.
+bool create();
+// Runs the registered reset functions, then frees every record.
+void destroy();
+bool exists();
+
+// Zero-filled memory of the given size, aligned for any record. On failure
+// (no heap, exhausted, over the cap) sets the stop flag, reports fatal 8506
+// and returns null; callers treat null as the end of what they build.
+void* alloc(size_t bytes);
+// Records are freed with the heap; this accepts null and any record.
+void free(void* record);
+
+// Zero-filled array of count records of T (count * sizeof(T) checked).
+template <class T>
+T* allocarray(size_t count) {
+  if (count > std::numeric_limits<size_t>::max() / sizeof(T)) return static_cast<T*>(alloc(SIZE_MAX));
+  return static_cast<T*>(alloc(count * sizeof(T)));
+}
+
+// Limits the bytes the heap hands out (0: no cap), for tests of exhaustion.
+void setcap(size_t bytes);
+size_t used();
+
+// Registers a function run at destroy (before the memory goes); registering
+// the same function again has no effect.
+void atdestroy(void (*reset)());
+
+}  // namespace pvrc::Heap

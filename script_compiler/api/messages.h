@@ -1,0 +1,14 @@
+// script_compiler (library), API layer: the message table, ids 7501 to 9033
+// with their texts (UTF-8), as the library carries them.
+#pragma once
+
+namespace pvrc::Messages {
+
+// The text of an id, or null when the table holds none for it.
+const char* find(int id);
+
+// Kinds of message by id range.
+enum class Kind { warning, error, fatal };
+Kind kind(int id);
+
+}  // namespace pvrc::Messages

@@ -1,0 +1,73 @@
+// script_compiler (library), API layer: the diagnostics service. Every layer
+// reports numbered warnings, errors and fatal errors through these functions;
+// each looks up the text of its id, delivers one message callback and counts
+// it against the limits of the settings.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "api/sourcepos.h"
+
+namespace pvrc {
+
+// Message ids the shell itself raises or that several layers share.
+namespace msg {
+inline constexpr int kMacroRedefined = 7501;
+inline constexpr int kUnusedFunction = 7503;
+inline constexpr int kFlaggedFunction = 7512;  // text comes from the flagged-function ini
+inline constexpr int kUnexpectedEnd = 8013;
+inline constexpr int kSyntaxError = 8097;      // fallback text of unknown ids
+inline constexpr int kFileIo = 8501;
+inline constexpr int kCannotOpenSource = 8503;
+inline constexpr int kCannotOpenObject = 8504;
+inline constexpr int kOutOfMemory = 8506;
+inline constexpr int kTooManyErrors = 8516;
+inline constexpr int kFileException = 8522;    // text comes from the exception
+inline constexpr int kInternal = 9001;
+}  // namespace msg
+
+namespace Report {
+
+// A composed text ("'name' : text", a flagged-function template with its
+// name filled in) is cut, on a UTF-8 character boundary, at this many bytes;
+// names are at most 255 characters and ini templates 4095, so only a template
+// repeating "%s" many times can get near it.
+inline constexpr size_t kMaxComposed = 8192;
+
+// The text of a message id; an id without text gives the text of 8097, and
+// failing that "unknown error".
+std::string text(int id);
+
+// Error forms: true, or false when the report reached the maximum errors or
+// the compile is stopped (the compile must end).
+bool error(int id);                                      // current file and line, column 1
+bool errorat(int id, SourcePos pos);                     // position, column + 1
+bool errornamed(int id, std::string_view name);          // "'name' : text"
+bool errornamedat(int id, std::string_view name, SourcePos pos);
+bool errorinfile(int id, std::string_view path);         // path, line 0, column 0
+bool errornamedinfile(int id, std::string_view path, std::string_view name);
+
+// Warning forms: delivered and counted only when warningenabled(id).
+bool warningat(int id, SourcePos pos);
+bool warningnamed(int id, std::string_view name);
+bool warningnamedat(int id, std::string_view name, SourcePos pos);
+
+// Fatal forms: delivered even while stopped, counted as errors, set the stop
+// flag and the end-reported flag; always return false.
+bool fatal(int id);
+bool internal(std::string_view name);                    // 9001 "text : name"
+bool fileexception(std::string_view path, std::string_view text);  // 8522
+
+// Warning 7512 for a call of a function listed in the flagged-function ini.
+bool flagged(std::string_view function, SourcePos pos);
+
+// The warning filter of the warning level.
+bool warningenabled(int id);
+
+// Cuts text to at most max bytes without splitting a UTF-8 sequence.
+void cututf8(std::string& text, size_t max);
+
+}  // namespace Report
+}  // namespace pvrc

@@ -1,0 +1,66 @@
+// script_compiler (library), file layer: the parv:: exceptions.
+#include "files/exceptions.h"
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+namespace parv {
+
+struct win32_exception::Data {
+  uint32_t code = 0;
+  bool fetched = false;
+  std::string text;
+  std::once_flag once;
+};
+
+win32_exception::win32_exception() : win32_exception(static_cast<uint32_t>(errno)) {}
+
+win32_exception::win32_exception(uint32_t code) : data_(std::make_shared<Data>()) {
+  data_->code = code;
+}
+
+win32_exception::win32_exception(uint32_t code, std::string text)
+    : data_(std::make_shared<Data>()) {
+  data_->code = code;
+  data_->text = std::move(text);
+  data_->fetched = true;
+}
+
+win32_exception::~win32_exception() = default;
+
+uint32_t win32_exception::code() const noexcept { return data_->code; }
+
+const char* win32_exception::what() const noexcept {
+  Data& d = *data_;
+  std::call_once(d.once, [&d] {
+    if (d.fetched) return;
+    pvrc::LastErrorGuard guard;
+    // Codes of the system are errno values; others (internet codes) have
+    // their text given at construction.
+    if (d.code != 0 && d.code < 4096) {
+      char buffer[256];
+      d.text = strerror_r(static_cast<int>(d.code), buffer, sizeof buffer);
+    }
+    d.fetched = true;
+  });
+  return d.text.c_str();
+}
+
+file_exception::file_exception(const pvrc::TextString& path)
+    : win32_exception(static_cast<uint32_t>(errno)), path_(path) {}
+
+file_exception::file_exception(uint32_t code, const pvrc::TextString& path)
+    : win32_exception(code), path_(path) {}
+
+file_exception::file_exception(uint32_t code, const pvrc::TextString& path, std::string text)
+    : win32_exception(code, std::move(text)), path_(path) {}
+
+internet_file_exception::internet_file_exception(uint32_t code, const pvrc::TextString& path)
+    : win32_exception(code), file_exception(code, path) {}
+
+internet_file_exception::internet_file_exception(uint32_t code, const pvrc::TextString& path,
+                                                 std::string text)
+    : win32_exception(code, text), file_exception(code, path, text) {}
+
+}  // namespace parv

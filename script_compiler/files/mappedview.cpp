@@ -1,0 +1,43 @@
+// script_compiler (library), file layer: MappedFileView.
+#include "files/mappedview.h"
+
+#include <cerrno>
+
+#include "files/exceptions.h"
+#include "files/file.h"
+
+namespace pvrc {
+namespace {
+
+// Object and library files are read whole into memory; none comes near this.
+constexpr uint64_t kMaxViewSize = uint64_t{1} << 31;
+
+}  // namespace
+
+void MappedFileView::open(const TextString& path, uint64_t start, uint64_t size) {
+  close();
+  path_ = path;
+  trinkle::file f;
+  if (uint32_t e = f.open(path, trinkle::file::read_access, trinkle::file::creation::existing))
+    throw parv::file_exception(e, path);
+  uint64_t total = f.size();
+  if (total > kMaxViewSize)
+    throw parv::file_exception(EFBIG, path, "file too large to read (limit is 2 GiB)");
+  bytes_.resize(static_cast<size_t>(total));
+  size_t got = total ? f.read(bytes_.data(), static_cast<int64_t>(total)) : 0;
+  if (got != total) throw parv::file_exception(EIO, path, "file shorter than its size");
+  f.close();
+  if (start > total || (size != 0 && size > total - start))
+    throw parv::file_exception(EINVAL, path, "part outside the file");
+  start_ = static_cast<size_t>(start);
+  size_ = static_cast<size_t>(size != 0 ? size : total - start);
+}
+
+void MappedFileView::close() {
+  bytes_.clear();
+  bytes_.shrink_to_fit();
+  start_ = 0;
+  size_ = 0;
+}
+
+}  // namespace pvrc

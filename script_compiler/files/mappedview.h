@@ -1,0 +1,35 @@
+// script_compiler (library), file layer: a read-only view of a whole file for
+// the readers of object and library files. The file is read into memory
+// (local or internet alike); an empty file is an empty view.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "files/textstring.h"
+
+namespace pvrc {
+
+class MappedFileView {
+ public:
+  // Views size bytes from start (size 0: to the end). A part outside the file
+  // and a file that cannot be read throw parv::file_exception.
+  void open(const TextString& path, uint64_t start = 0, uint64_t size = 0);
+  void close();
+
+  // The part of interest.
+  std::span<const std::byte> data() const { return {bytes_.data() + start_, size_}; }
+  std::span<const std::byte> whole() const { return bytes_; }
+  size_t size() const { return size_; }
+  const TextString& path() const { return path_; }
+
+ private:
+  std::vector<std::byte> bytes_;
+  size_t start_ = 0;
+  size_t size_ = 0;
+  TextString path_;
+};
+
+}  // namespace pvrc

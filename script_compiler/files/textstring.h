@@ -1,0 +1,82 @@
+// script_compiler (library), file layer: TextString, the wide-character text
+// of the file, library, linker and internet layers (the compiler proper works
+// on narrow text). It holds UTF-16 and converts to and from the narrow form,
+// which on this platform is UTF-8. No operation of a string changes errno, so
+// the file layer can build an exception from the errno of a failed call even
+// when strings were made or converted in between.
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace pvrc {
+
+// Saves errno when constructed and gives it back when destroyed.
+class LastErrorGuard {
+ public:
+  LastErrorGuard() : saved_(errno) {}
+  ~LastErrorGuard() { errno = saved_; }
+  LastErrorGuard(const LastErrorGuard&) = delete;
+  LastErrorGuard& operator=(const LastErrorGuard&) = delete;
+
+ private:
+  int saved_;
+};
+
+class TextString {
+ public:
+  TextString();
+  TextString(const char* narrow);                  // null counts as empty
+  TextString(const char* narrow, size_t bytes);
+  TextString(std::string_view narrow);
+  TextString(const char16_t* wide);
+  TextString(std::u16string_view wide);
+  TextString(const TextString& other, size_t start, size_t count);  // a range
+  TextString(const TextString& other);
+  TextString(TextString&& other) noexcept;
+  TextString& operator=(const TextString& other);
+  TextString& operator=(TextString&& other) noexcept;
+  ~TextString();
+
+  friend TextString operator+(const TextString& a, const TextString& b);
+  friend TextString operator+(const TextString& a, const char16_t* b);
+  TextString& operator+=(const TextString& b);
+
+  // The narrow (UTF-8) form, valid until the string changes or is converted
+  // again. The cache grows to ((n / 64) + 1) * 64 bytes for n bytes needed.
+  const char* narrow() const;
+  size_t narrowcapacity() const { return narrowcap_; }
+  std::string str() const { return narrow(); }
+
+  const char16_t* wide() const { return text_.c_str(); }
+  std::u16string_view view() const { return text_; }
+  size_t length() const { return text_.size(); }
+  bool empty() const { return text_.empty(); }
+  char16_t operator[](size_t i) const { return text_[i]; }
+
+  // New code units are 0; a longer text is cut.
+  void resize(size_t n);
+  // Replaces count code units from start by text.
+  void replace(size_t start, size_t count, std::u16string_view text);
+
+  // 0 when equal without regard to case (letters folded to upper case);
+  // compares over the shorter length, then by length.
+  int equalsnocase(std::u16string_view other) const;
+
+  friend bool operator==(const TextString& a, const TextString& b) {
+    return a.text_ == b.text_;
+  }
+
+ private:
+  std::u16string text_;
+  mutable std::string narrow_;  // cache of the narrow form
+  mutable size_t narrowcap_ = 0;
+};
+
+// UTF-8 <-> UTF-16; malformed input becomes U+FFFD.
+std::u16string widen(std::string_view utf8);
+std::string narrowtext(std::u16string_view utf16);
+
+}  // namespace pvrc

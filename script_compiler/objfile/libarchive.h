@@ -1,0 +1,61 @@
+// script_compiler (library), object layer: the object library archive
+// (".obl"): a header, a directory of members and the member object files
+// stored byte for byte. LibraryArchive builds one for PvrcCreateLib and reads
+// the directory of one for the linker.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "files/textstring.h"
+
+namespace pvrc {
+
+// Library file layout (little-endian):
+//   u32 signature "pOdA", u32 version 1, u32 member count,
+//   directory: per member u16 name length, name bytes, u32 offset, u32 size,
+//   the members one after another in directory order.
+inline constexpr uint32_t kLibrarySignature = 0x41644F70;
+inline constexpr uint32_t kLibraryVersion = 1;
+inline constexpr size_t kLibraryHeaderSize = 12;
+inline constexpr size_t kLibraryEntryFixedSize = 10;  // name length, offset, size
+
+// The text thrown for a file that is not a library.
+inline constexpr const char* kNotALibFile = "Not a lib file";
+
+struct LibraryMember {
+  TextString name;
+  uint32_t offset = 0;
+  uint32_t size = 0;
+};
+
+class LibraryArchive {
+ public:
+  // Appends a member path (absolute).
+  void add(const TextString& path);
+  const std::vector<TextString>& members() const { return paths_; }
+
+  // Writes the library through a temporary file renamed into place, so that
+  // a failure leaves no half-written library. Refuses an output that is also
+  // an input. Failures throw parv::file_exception.
+  void write(const TextString& output);
+
+  // Reads the header and directory. A file of another format throws
+  // std::runtime_error(kNotALibFile); a truncated directory or one whose
+  // members lie outside the file throws parv::file_exception naming the
+  // fault.
+  static void readdirectory(const TextString& library, std::vector<LibraryMember>& out);
+  // The same over bytes already read.
+  static void parsedirectory(std::span<const std::byte> bytes, const TextString& library,
+                             std::vector<LibraryMember>& out);
+
+  static bool checkheader(std::span<const std::byte> header);
+
+ private:
+  std::vector<TextString> paths_;
+};
+
+}  // namespace pvrc

@@ -1,0 +1,72 @@
+// script_compiler tests: a fixture that gives each test a fresh compiler
+// (heap, settings, counters) and collects the messages the host would get.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "api/exports.h"
+#include "api/flagged.h"
+#include "api/heap.h"
+#include "api/state.h"
+
+namespace pvrc::testing {
+
+struct Message {
+  int id;
+  std::string file;  // "<null>" for a null file name
+  std::string text;
+  int line;
+  int column;
+};
+
+class CompilerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    messages().clear();
+    percents().clear();
+    CompilerState& s = state();
+    s.flags = 0;
+    s.errors = 0;
+    s.warnings = 0;
+    s.stop = false;
+    s.endreported = false;
+    s.busy = false;
+    s.settings = Settings{};
+    s.currentfile = 0;
+    s.currentline = 0;
+    FlaggedFunctions::clear();
+    Heap::setcap(0);
+    ASSERT_NE(PvrcCreate(nullptr, nullptr), nullptr);
+    PvrcSetPfn(nullptr, PVRC_PFN_MESSAGE, reinterpret_cast<void*>(&onmessage));
+    PvrcSetPfn(nullptr, PVRC_PFN_PROGRESS, reinterpret_cast<void*>(&onprogress));
+  }
+  void TearDown() override {
+    PvrcDestroy(nullptr);
+    Heap::setcap(0);
+    state().progress = nullptr;
+    state().message = nullptr;
+  }
+
+  static std::vector<Message>& messages() {
+    static std::vector<Message> m;
+    return m;
+  }
+  static std::vector<int>& percents() {
+    static std::vector<int> p;
+    return p;
+  }
+  static int onmessage(void*, intptr_t, int id, const char* file, const char* text, int line,
+                       int column, int) {
+    messages().push_back({id, file ? file : "<null>", text ? text : "", line, column});
+    return 0;
+  }
+  static int onprogress(void*, intptr_t, int percent, int) {
+    percents().push_back(percent);
+    return 0;
+  }
+};
+
+}  // namespace pvrc::testing
