@@ -339,3 +339,13 @@ int EBin_Compile_Helper::SetPassWordBytes(const BYTE* bytes) {
   std::memcpy(m_pPassWordBytes, bytes, kPasswordBytes);
   return 1;
 }
+
+// ---- word operand read back as a bit ------------------------------------------------------
+
+int EBin_Compile_Helper::ConvertKvtc3WordProxyToBit(_OperandProxy*& operand) {
+  if (!operand) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  DWORD address = 0;
+  if (!ComputeWordOffsetForPlc(operand, address, 0)) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (!DecipherBitOffsetFromPlc(operand, address)) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  return 1;
+}

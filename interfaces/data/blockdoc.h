@@ -84,19 +84,15 @@ class ECProp : public EBlockProperty {
   std::vector<BYTE> image_;
 };
 
-#pragma pack(push, 1)
-// The user's lock record of a block.
+// The user's lock record of a block (the fields the compilers copy
+// through; the platform's record keeps them at fixed offsets, ours need not).
 struct BlockLockInfo {
   DWORD reserved;          // 0
   DWORD status;            // BINLOCKSTATE
   BYTE encryptedByte;
   BYTE password[3];
-  BYTE other[13];
-  WORD timeStamp;          // record offset 25
-  BYTE tail[5];
+  WORD timeStamp;
 };
-#pragma pack(pop)
-static_assert(sizeof(BlockLockInfo) == 32 && offsetof(BlockLockInfo, timeStamp) == 25);
 
 class ELockProp : public EBlockProperty {
  public:

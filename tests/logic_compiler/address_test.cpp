@@ -198,3 +198,41 @@ TEST(AddressReaders, FromALogicFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every address a decoder accepts encodes back to itself: bit addresses
+// exactly, word addresses exactly for bit areas and even register offsets.
+TEST(AddressDecoding, EveryAcceptedAddressEncodesBack) {
+  struct Space { bool gen3; bool bit; DWORD end; DWORD step; };
+  const Space spaces[] = {
+      {false, true, 0x1000, 1},      // generation 2: 12-bit bit addresses
+      {false, false, 0x10000, 1},    // generation 2: 16-bit word addresses
+      {true, true, 0x100000, 3},     // generation 3: 20-bit bit addresses
+      {true, false, 0x100000, 3},
+  };
+  for (const auto& s : spaces) {
+    HelperFixture f(s.gen3);
+    int accepted = 0;
+    for (DWORD a = 0; a < s.end; a += s.step) {
+      _OperandProxy op{};
+      _OperandProxy* p = &op;
+      const int ok = s.bit ? f.helper.DecipherBitOffsetFromPlc(p, a) : f.helper.DecipherWordOffsetFromPlc(p, a);
+      if (!ok) continue;
+      ++accepted;
+      const bool registers = op.area == MOX_R || op.area == MOX_AI || op.area == MOX_AQ;
+      DWORD back = 0;
+      const int encoded = s.bit ? f.helper.ComputeBitOffsetForPlc(&op, back, 0)
+                                : f.helper.ComputeWordOffsetForPlc(&op, back, 0);
+      ASSERT_EQ(encoded, 1) << std::hex << a;
+      if (registers) {
+        ASSERT_EQ(back, a & ~DWORD{1}) << std::hex << a;  // odd offsets fall to the register
+      } else {
+        ASSERT_EQ(back, a) << std::hex << a;
+      }
+    }
+    EXPECT_GT(accepted, 0);
+  }
+}
+
+}  // namespace

@@ -99,3 +99,25 @@ TEST(HelperChecksums, Additive) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HelperChecksums, OverADiskFile) {
+  const std::string path = ::testing::TempDir() + "checksum_disk_test.bin";
+  {
+    CFile out(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+    out.Write("abcd", 4);
+  }
+  EBin_Compile_Helper helper;
+  GFileReaderWriter reader;
+  ASSERT_EQ(reader.OpenAndUseExistingFile(path.c_str(), GFileHandler::kRead), 1);
+  BYTE byte = 0;
+  WORD word = 0;
+  ASSERT_EQ(helper.ComputeCheckSums(&reader, 0, byte, word), 1);
+  EXPECT_EQ(byte, 0xF6);
+  EXPECT_EQ(word, 0x4143);
+  reader.CloseFile();
+  CFile::Remove(path.c_str());
+}
+
+}  // namespace

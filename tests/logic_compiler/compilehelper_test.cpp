@@ -23,6 +23,8 @@ class HelperFixture : public ::testing::Test {
     gen2_ = SornGetInstructionSetByName("kvtc2instr");
     ASSERT_NE(gen3_, nullptr);
     ASSERT_NE(gen2_, nullptr);
+    // The library's load put the shipped module in place; start without one.
+    logic_compiler::SetCurrentLanguageModule(nullptr);
   }
   void TearDown() override { logic_compiler::SetCurrentLanguageModule(nullptr); }
   void UseModule(const std::string& body) {
@@ -354,6 +356,47 @@ TEST_F(HelperFixture, SetKvtcFileTypeKeepsTheTablesOfTheLastInitialize) {
   ASSERT_EQ(h.Initialize(0), 1);
   EXPECT_EQ(h.GetBitBaseTable()[0], 0x000u);
   EXPECT_EQ(h.GetFunctionGroupsNeeded(), 0x80000000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConvertKvtc3WordProxyToBit, AWordOfABitAreaBecomesTheFirstBitOfItsByte) {
+  std::string error;
+  ASSERT_TRUE(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath(), &error)) << error;
+  EBin_Compile_Helper h(SornGetInstructionSetByName("moxinstr"), 1);
+  ASSERT_EQ(h.Initialize(1), 1);
+  struct Case {
+    MoxMemoryRangeEnum area;
+    int reference;
+    int ok;
+    MoxMemoryRangeEnum outArea;
+    int outReference;
+  } cases[] = {
+      {MOX_M, 17, 1, MOX_M, 3},   // byte 2 of %M: bit base equals word base, so byte number + 1
+      {MOX_I, 1, 1, MOX_I, 1},
+      {MOX_Q, 9, 1, MOX_Q, 2},
+      {MOX_SA, 8, 1, MOX_SA, 1},
+      {MOX_R, 1, 0, MOX_NONE, 0},  // %R's word address lies below every bit base
+  };
+  for (const auto& c : cases) {
+    _OperandProxy op{};
+    op.area = c.area;
+    op.kind = PROXY_OP_WORD;
+    op.size = 2;
+    op.value = c.reference;
+    _OperandProxy* p = &op;
+    EXPECT_EQ(h.ConvertKvtc3WordProxyToBit(p), c.ok) << c.area << c.reference;
+    if (c.ok) {
+      EXPECT_EQ(op.area, c.outArea);
+      EXPECT_EQ(op.Reference(), c.outReference) << c.area << c.reference;
+      EXPECT_EQ(op.kind, PROXY_OP_BOOL);
+      EXPECT_EQ(op.size, 1u);
+    }
+  }
+  _OperandProxy* none = nullptr;
+  EXPECT_EQ(h.ConvertKvtc3WordProxyToBit(none), 0);
 }
 
 }  // namespace

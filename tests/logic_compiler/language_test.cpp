@@ -14,6 +14,7 @@
 #include "ebin_language.h"
 #include "ebin_library.h"
 #include "mfc/afx.h"
+#include "sorn/instructionset.h"
 
 namespace {
 
@@ -179,6 +180,19 @@ TEST(LanguageModuleFile, TheShippedModuleLoadsAndMatchesThisLibrary) {
   EXPECT_TRUE(logic_compiler::FormatMatches(text.c_str(), "is"));
   ASSERT_TRUE(m->Lookup(6107, text));
   EXPECT_EQ(text.size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LibraryLoad, TheLoadOfTheLibraryLoadedTheShippedModule) {
+  // The test binary carries the library's load function; PLC_DATA_DIR
+  // points it at the build's data files.
+  ASSERT_NE(logic_compiler::CurrentLanguageModule(), nullptr);
+  EXPECT_EQ(logic_compiler::CurrentLanguageModule()->Path(), std::string(PLC_DATA_DIR) + "/compiler.ENU");
+  EXPECT_NE(logic_compiler::HostServices(), nullptr);
+  EXPECT_NE(SornGetInstructionSetByName("moxinstr"), nullptr);
 }
 
 }  // namespace
