@@ -184,6 +184,13 @@ class Harness {
   Harness(const Harness&) = delete;
   Harness& operator=(const Harness&) = delete;
 
+  // A new walker (of another compile type or fresh-start flag) for the
+  // following compiles; the project and its folder stay.
+  void Reset(ECompileType type, int fresh) {
+    walker_.reset();
+    type_ = type;
+    fresh_ = fresh;
+  }
   EBlockDoc* Block(const char* name, int language, bool main = true) { return project_.AddBlock(name, language, main); }
   data::Project& project() { return project_; }
   EBin_CompileListWalker& walker() {

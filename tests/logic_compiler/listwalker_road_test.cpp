@@ -199,3 +199,264 @@ TEST(ListWalkerGolden, Kvtc3TimerAndDintAndRealSplits) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- compile types -------------------------------------------------------------------
+
+void IlBlockWithFunction(EBlockDoc* b) {
+  data::ListBuilder l(b);
+  l.Instruction(7, {Bit(MOX_I, 1)});
+  l.Instruction(200, {Word(MOX_R, 1), Word(MOX_R, 2)}, {Word(MOX_R, 3)});
+  l.Instruction(13, {}, {Bit(MOX_Q, 1)});
+}
+
+TEST(ListWalkerCompileTypes, IlBlockUnderType2IsWrittenAsLdWithoutHintsOrRungMap) {
+  Harness h("MOX-1L", COMPILE_TYPE_IL_AS_LD);
+  EBlockDoc* b = h.Block("IL2", 2);
+  IlBlockWithFunction(b);
+  Result r = h.Compile(b);
+  ASSERT_EQ(r.ok, 1);
+  EXPECT_EQ(r.pdt.at(24 + 12), 1);  // language LD in the header
+  EXPECT_FALSE(r.nobExists);
+  // Still IL mode: the ENO store follows the function, but no hint reaches
+  // the file.
+  EXPECT_EQ(r.log, (std::vector<std::string>{"7 I1:1/1", "200 R1:3/2 R2:3/2 R3:3/2", "13 M1001:1/2", "13 Q1:1/1", "16"}));
+}
+
+TEST(ListWalkerCompileTypes, LdBlockUnderType3IsWrittenAsIlWithoutRungMap) {
+  Harness h("MOX-1L", COMPILE_TYPE_LD_TO_IL);
+  EBlockDoc* empty = h.Block("EMPTY", 1);
+  Result r = h.Compile(empty);
+  ASSERT_EQ(r.ok, 1);
+  EXPECT_EQ(r.pdt.at(24 + 12), 2);
+  EXPECT_FALSE(r.nobExists);
+  EXPECT_EQ(r.log, (std::vector<std::string>{"hint 10 M1001:3/1", "hint 12=4", "hint 11 R9001:3/2", "hint 12=4", "16"}));
+
+  // The conversion itself is not in the library yet: refused, nothing written.
+  EBlockDoc* b = h.Block("RUNGS", 1);
+  data::ListBuilder(b).Instruction(7, {Bit(MOX_I, 1)});
+  r = h.Compile(b);
+  EXPECT_EQ(r.ok, 0);
+  EXPECT_TRUE(r.PostedText("LD-to-IL conversion not handled by compiler in debug"));
+  EXPECT_FALSE(r.pdtExists);
+  EXPECT_FALSE(r.nobExists);
+}
+
+TEST(ListWalkerRefusals, IlForAKvtc2CpuWithRackCode4Is8273) {
+  struct Case {
+    int language;
+    ECompileType type;
+    int ok;
+  } cases[] = {
+      {2, COMPILE_TYPE_NORMAL, 0},     // IL refused
+      {1, COMPILE_TYPE_LD_TO_IL, 0},   // LD converted to IL refused
+      {2, COMPILE_TYPE_IL_AS_LD, 1},   // IL compiled as LD passes
+      {1, COMPILE_TYPE_NORMAL, 1},
+  };
+  for (const auto& c : cases) {
+    Harness h("KVTC2-R4L", c.type);
+    EBlockDoc* b = h.Block("B", c.language);
+    Result r = h.Compile(b);
+    EXPECT_EQ(r.ok, c.ok) << c.language << " " << c.type;
+    EXPECT_EQ(r.Posted(8273), c.ok == 0) << c.language << " " << c.type;
+    EXPECT_EQ(r.pdtExists, c.ok == 1);
+    if (!c.ok) EXPECT_FALSE(r.nobExists);
+  }
+}
+
+TEST(ListWalkerRefusals, SizeLimit8272LeavesNoFiles) {
+  Harness h("MOX-1T");  // 200 bytes allowed
+  EBlockDoc* b = h.Block("BIG", 1);
+  data::ListBuilder l(b);
+  l.Rung();
+  for (int i = 1; i <= 40; ++i) l.Instruction(7, {Bit(MOX_I, i)});
+  Result r = h.Compile(b);
+  EXPECT_EQ(r.ok, 0);
+  EXPECT_TRUE(r.Posted(8272));
+  EXPECT_FALSE(r.pdtExists);
+  EXPECT_FALSE(r.nobExists);
+  BYTE cb = 0;
+  WORD cw = 0;
+  EXPECT_EQ(h.walker().GetCheckSums(cb, cw), 0);
+}
+
+TEST(ListWalkerRefusals, AFailedRecompileKeepsTheOldBlockFileAndDropsTheRungMap) {
+  Harness h("MOX-1L");
+  EBlockDoc* b = h.Block("KEEP", 1);
+  data::ListBuilder l(b);
+  l.Rung();
+  l.Instruction(7, {Bit(MOX_I, 1)});
+  Result first = h.Compile(b);
+  ASSERT_EQ(first.ok, 1);
+  ASSERT_TRUE(first.nobExists);
+  l.Instruction(0);  // id 0: refused
+  Result second = h.Compile(b);
+  EXPECT_EQ(second.ok, 0);
+  EXPECT_EQ(second.pdt, first.pdt);
+  EXPECT_FALSE(second.nobExists);
+}
+
+// ---- mended faults ----------------------------------------------------------------------
+
+TEST(ListWalkerMends, TheBlockFileIsReplacedWholeOrNotAtAll) {
+  Harness h("MOX-1L");
+  EBlockDoc* b = h.Block("WHOLE", 1);
+  data::ListBuilder l(b);
+  l.Rung();
+  l.Instruction(7, {Bit(MOX_I, 1)});
+  Result first = h.Compile(b);
+  ASSERT_EQ(first.ok, 1);
+  EXPECT_FALSE(std::filesystem::exists(h.Path("WHOLE", "pdt.~new")));
+  // The temporary file cannot be created: the compile fails and the block
+  // file on disk stays as it was.
+  std::filesystem::create_directory(h.Path("WHOLE", "pdt.~new"));
+  l.Instruction(13, {}, {Bit(MOX_Q, 1)});
+  Result second = h.Compile(b);
+  EXPECT_EQ(second.ok, 0);
+  EXPECT_EQ(second.pdt, first.pdt);
+}
+
+TEST(ListWalkerMends, AStaleRungMapIsRemovedByACompileThatWritesNone) {
+  Harness h("MOX-1L");
+  EBlockDoc* b = h.Block("STALE", 1);
+  data::ListBuilder(b).Rung();
+  ASSERT_TRUE(h.Compile(b).nobExists);
+  h.Reset(COMPILE_TYPE_LD_TO_IL, 1);
+  EBlockDoc* again = h.Block("STALE", 1);  // the same block name, empty
+  Result r = h.Compile(again);
+  ASSERT_EQ(r.ok, 1);
+  EXPECT_FALSE(r.nobExists);
+}
+
+TEST(ListWalkerMends, AChecksumPairOfZeroIsAValidPair) {
+  Harness h("MOX-1L");
+  BYTE cb = 1;
+  WORD cw = 1;
+  EXPECT_EQ(h.walker().GetCheckSums(cb, cw), 0);  // no compile yet
+  ListWalkerTestAccess::ForceCheckSums(h.walker(), 0, 0);
+  EXPECT_EQ(h.walker().GetCheckSums(cb, cw), 1);
+  EXPECT_EQ(cb, 0);
+  EXPECT_EQ(cw, 0);
+}
+
+// ---- the walk ---------------------------------------------------------------------------
+
+TEST(ListWalkerWalk, RungMarkersOnlyGiveEmptyRecords) {
+  Harness h("MOX-1L");
+  EBlockDoc* b = h.Block("MARKS", 1);
+  data::ListBuilder l(b);
+  l.Rung();
+  l.Comment(3);  // class 244 adds code to its rung
+  l.Rung();
+  l.Rung();
+  Result r = h.Compile(b);
+  ASSERT_EQ(r.ok, 1);
+  EXPECT_EQ(r.log, (std::vector<std::string>{"24 #3:4/2", "16"}));
+  EXPECT_EQ(r.Rungs(), (std::vector<RungRecord>{{120, 5, 1, 2002}, {125, 0, 3, 2002}, {125, 0, 4, 2002}}));
+  EXPECT_EQ(LE16(r.nob, 26), 3u);
+}
+
+TEST(ListWalkerWalk, AnEndItemOrAnInstructionWithoutBuilderStopsTheBlock) {
+  struct Case {
+    const char* name;
+    MoxInstrId id;  // -1: the end item
+    const char* console;
+  } cases[] = {
+      {"end item", -1, nullptr},
+      {"id 0", 0, nullptr},
+      {"complex type 88", 903, nullptr},
+      {"complex type 5", 902, nullptr},
+      {"unlisted rule", 900, "NORULE  [Simple] KVTC3 not handled by compiler in debug"},
+      {"builder not built yet", 901, "LDPID  [Simple] KVTC3 not handled by compiler in debug"},
+  };
+  for (const auto& c : cases) {
+    Harness h("MOX-1X");
+    EBlockDoc* b = h.Block("STOP", 1);
+    data::ListBuilder l(b);
+    l.Rung();
+    if (c.id < 0) b->ListContent()->GetDataList()->AddItem(new EEndItem());
+    else l.Instruction(c.id);
+    l.Instruction(7, {Bit(MOX_I, 1)});
+    Result r = h.Compile(b);
+    EXPECT_EQ(r.ok, 0) << c.name;
+    EXPECT_TRUE(r.log.empty()) << c.name;  // nothing after the failing item
+    EXPECT_FALSE(r.pdtExists) << c.name;
+    EXPECT_FALSE(r.nobExists) << c.name;
+    if (c.console) EXPECT_TRUE(r.PostedText(c.console)) << c.name;
+    else EXPECT_TRUE(r.console.empty()) << c.name;
+  }
+}
+
+TEST(ListWalkerWalk, UnlistedRuleOnGeneration2NamesKvtc2) {
+  Harness h("KVTC2-R1L");
+  EBlockDoc* b = h.Block("HINT", 1);
+  data::ListBuilder(b).Instruction(55);  // the hint instruction has rule 10: no builder
+  Result r = h.Compile(b);
+  EXPECT_EQ(r.ok, 0);
+  EXPECT_TRUE(r.PostedText("HINT  [Simple] KVTC2 not handled by compiler in debug"));
+}
+
+TEST(ListWalkerWalk, FreshStartZeroKeepsTheHighestReferencesOfTheOldFile) {
+  Harness h("MOX-1L", COMPILE_TYPE_NORMAL, 0);
+  EBlockDoc* b = h.Block("REFS", 1);
+  data::ListBuilder l(b);
+  l.Rung();
+  l.Instruction(7, {Bit(MOX_M, 40)});
+  // No block file yet: the first compile needs the fresh-start flag.
+  EXPECT_EQ(h.Compile(b).ok, 0);
+  h.Reset(COMPILE_TYPE_NORMAL, 1);
+  ASSERT_EQ(h.Compile(b).ok, 1);
+
+  h.Reset(COMPILE_TYPE_NORMAL, 0);
+  EBlockDoc* smaller = h.Block("REFS", 1);
+  data::ListBuilder s(smaller);
+  s.Rung();
+  s.Instruction(7, {Bit(MOX_M, 2)});
+  Result r = h.Compile(smaller);
+  ASSERT_EQ(r.ok, 1);
+  const auto slot = static_cast<std::size_t>(EBin_Compile_Helper::HighestReferenceSlot(MOX_M));
+  EXPECT_EQ(LE16(r.pdt, 86 + 2 * slot), 40u);
+  EXPECT_EQ(r.Rungs(), (std::vector<RungRecord>{{120, 3, 0, 2002}}));  // list index 0
+}
+
+TEST(ListWalkerWalk, CommentAndHintItems) {
+  struct Case {
+    const char* name;
+    int language;
+    ECompileType type;
+    int major, minor;
+    int ok;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"boolean nesting", 2, COMPILE_TYPE_NORMAL, 0, 3, 1, {"hint 0=3"}},
+      {"integer nesting", 2, COMPILE_TYPE_NORMAL, 0, 6, 0, {"hint 0=6"}},  // integer level -1: refused
+      {"minor 16", 2, COMPILE_TYPE_NORMAL, 0, 16, 0, {"hint 0=16"}},
+      {"major 1", 2, COMPILE_TYPE_NORMAL, 1, 0, 0, {}},
+      {"type 2 writes none", 2, COMPILE_TYPE_IL_AS_LD, 1, 16, 1, {}},
+  };
+  for (const auto& c : cases) {
+    Harness h("MOX-1L", c.type);
+    EBlockDoc* b = h.Block("H", c.language);
+    data::ListBuilder(b).Hint(c.major, c.minor);
+    Result r = h.Compile(b);
+    EXPECT_EQ(r.ok, c.ok) << c.name;
+    std::vector<std::string> log;
+    for (const auto& s : r.log)
+      if (s.rfind("hint 1", 0) != 0) log.push_back(s);  // without the accumulator hints
+    EXPECT_EQ(WithoutEnd(log), c.log) << c.name;
+  }
+}
+
+TEST(ListWalkerWalk, TimeStampsWithTheDebugInteger) {
+  sorn::SetDebugIntOverride("DecompTextFile", 1);
+  Harness h("MOX-1L");
+  Result r = h.Compile(h.Block("T", 1));
+  sorn::ClearDebugIntOverrides();
+  ASSERT_EQ(r.ok, 1);
+  ASSERT_GE(r.console.size(), 2u);
+  EXPECT_EQ(r.console.front().text.rfind("___Started Compile @ ", 0), 0u);
+  EXPECT_EQ(r.console.back().text.rfind("___Finished Compile @ ", 0), 0u);
+}
+
+}  // namespace
