@@ -2,7 +2,6 @@
 // instruction proxies, extension records and hint records.
 // Layer: library (logic_compiler), internal.
 #include "ebin_compiler.h"
-
 #include "lumo/gfile.h"
 
 namespace {
@@ -53,9 +52,12 @@ int EBin2_Compiler::CompileInstructionProxy(_InstructionProxy* proxy) {
   }
   if (!m_pHelper->SetFunctionGroupUsedForThisInstruction(proxy)) return InternalError(__LINE__);
   int ok;
-  if (code & m_dwKvtc2FunctionMask) ok = CompileThreeByteFunction(proxy);
-  else if ((code & m_dwTwoByteCodeMask) == 0) ok = CompileSimpleInstruction(proxy);
-  else ok = CompileTwoByteOpcodeInstruction(proxy);
+  if (code & m_dwKvtc2FunctionMask)
+    ok = CompileThreeByteFunction(proxy);
+  else if ((code & m_dwTwoByteCodeMask) == 0)
+    ok = CompileSimpleInstruction(proxy);
+  else
+    ok = CompileTwoByteOpcodeInstruction(proxy);
   return ok ? 1 : InternalError(__LINE__);
 }
 
@@ -113,10 +115,14 @@ int EBin2_Compiler::CompileTwoByteOpcodeInstruction(_InstructionProxy* proxy) {
   _OperandProxy* op = proxy->operands[0];
   if (!op || !IsConstant(op)) return InternalError(__LINE__);
   switch (proxy->id) {
-    case kIdKvtc2Mcr: return CompileKvtc2Mcr(proxy);
-    case kIdKvtc2EndMcr: return CompileKvtc2EndMcr(proxy);
-    case kIdKvtc2Label: return CompileKvtc2Label(proxy);
-    default: return InternalError(__LINE__);
+    case kIdKvtc2Mcr:
+      return CompileKvtc2Mcr(proxy);
+    case kIdKvtc2EndMcr:
+      return CompileKvtc2EndMcr(proxy);
+    case kIdKvtc2Label:
+      return CompileKvtc2Label(proxy);
+    default:
+      return InternalError(__LINE__);
   }
 }
 
@@ -177,11 +183,21 @@ int EBin2_Compiler::CompileThreeByteFunction(_InstructionProxy* proxy) {
     if (!op) return InternalError(__LINE__);
     int ok;
     switch (op->kind) {
-      case PROXY_OP_BOOL: ok = CompileFunctionBitOperand(op, bytes); break;
-      case PROXY_OP_BIN_CONST_2BYTE: ok = 0; break;  // a generation-3 form
-      case PROXY_OP_BIN_CONST_1BYTE: ok = CompileOneByteConstantOperand(op, bytes); break;
-      case PROXY_OP_WORD_AREA_BITS: ok = CompileWordAreaBitsOperand(op, bytes); break;
-      default: ok = CompileKvtc2WordOperand(op, bytes); break;
+      case PROXY_OP_BOOL:
+        ok = CompileFunctionBitOperand(op, bytes);
+        break;
+      case PROXY_OP_BIN_CONST_2BYTE:
+        ok = 0;
+        break;  // a generation-3 form
+      case PROXY_OP_BIN_CONST_1BYTE:
+        ok = CompileOneByteConstantOperand(op, bytes);
+        break;
+      case PROXY_OP_WORD_AREA_BITS:
+        ok = CompileWordAreaBitsOperand(op, bytes);
+        break;
+      default:
+        ok = CompileKvtc2WordOperand(op, bytes);
+        break;
     }
     if (!ok) return InternalError(__LINE__);
   }
@@ -247,7 +263,8 @@ int EBin2_Compiler::EmitHintRecord(std::uint8_t code, _OperandProxy* operand, in
   if (!enable) return 1;
   if (!m_pHelper || !m_pWriter) return InternalError(__LINE__);
   std::uint32_t a = 0;
-  if (!operand || !m_pHelper->ComputeWordOffsetForPlc(operand, a, 0)) return InternalError(__LINE__);
+  if (!operand || !m_pHelper->ComputeWordOffsetForPlc(operand, a, 0))
+    return InternalError(__LINE__);
   if (!PutByte(kHintLead) || !PutByte(code) || !PutByte((a >> 16) & 0xFF) || !PutByte(kHintLead) ||
       !PutByte((a >> 8) & 0xFF) || !PutByte(a & 0xFF))
     return InternalError(__LINE__);

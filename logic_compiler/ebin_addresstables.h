@@ -22,8 +22,18 @@ namespace logic_compiler::address {
 // Table slots: the bit number of the area's memory-range value.
 // ORDER AREA SLOT
 enum AreaSlot : int {
-  kSlotI = 0, kSlotQ = 1, kSlotAI = 2, kSlotAQ = 3, kSlotM = 4, kSlotR = 5,
-  kSlotG = 6, kSlotT = 7, kSlotS = 8, kSlotSA = 9, kSlotSB = 10, kSlotSC = 11,
+  kSlotI = 0,
+  kSlotQ = 1,
+  kSlotAI = 2,
+  kSlotAQ = 3,
+  kSlotM = 4,
+  kSlotR = 5,
+  kSlotG = 6,
+  kSlotT = 7,
+  kSlotS = 8,
+  kSlotSA = 9,
+  kSlotSB = 10,
+  kSlotSC = 11,
   kSlotConstant = 14,
 };
 

@@ -2,16 +2,18 @@
 // encoding and decoding of both coprocessor generations, and the readers of
 // encoded addresses and function codes from a logic file.
 // Layer: library (logic_compiler).
-#include "ebin_compilehelper.h"
-
 #include "ebin_addresstables.h"
+#include "ebin_compilehelper.h"
 #include "lumo/gfile.h"
 
 namespace {
 
-namespace addr = logic_compiler::address;
+// The internal-error procedure of this unit; the failure value 0.
+int Fail(EBin_ErrorReporter* reporter, int line) {
+  return logic_compiler::InternalError(reporter, 0, line, logic_compiler::kUnitCompileHelper);
+}
 
-constexpr const char* kUnit = logic_compiler::kUnitCompileHelper;
+namespace addr = logic_compiler::address;
 
 // Reference number of an operand: its offset's low 16 bits read as signed.
 int ReferenceOf(const _OperandProxy* op) { return static_cast<std::int16_t>(op->value & 0xFFFF); }
@@ -32,41 +34,42 @@ void SetReference(_OperandProxy* op, std::uint32_t reference) {
 
 int EBin_Compile_Helper::ComputeBitOffsetForPlc(_OperandProxy* operand, std::uint32_t& address,
                                                 int track) {
-  if (!m_pBitBases || !operand) return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+  if (!m_pBitBases || !operand) return Fail(m_pReporter, __LINE__);
   const int r = ReferenceOf(operand);
-  if (r <= 0) return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+  if (r <= 0) return Fail(m_pReporter, __LINE__);
   if (operand->area == MOX_S && r == kFixedSystemBit) {
     address = m_pBitBases[addr::kSlotS] + kFixedSystemBit - 1;
     return 1;
   }
   if (track && !SetHighestReferenceUsed(operand->area, static_cast<std::uint32_t>(r)))
-    return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
-  if (!addr::HasBitBase(operand->area)) return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+    return Fail(m_pReporter, __LINE__);
+  if (!addr::HasBitBase(operand->area)) return Fail(m_pReporter, __LINE__);
   address = m_pBitBases[addr::SlotOfArea(operand->area)] + static_cast<std::uint32_t>(r - 1);
   return 1;
 }
 
 int EBin_Compile_Helper::ComputeBitOffsetFunctionForPlc(_OperandProxy* operand,
                                                         std::uint32_t& address, int track) {
-  if (!m_pBitBases || !operand) return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+  if (!m_pBitBases || !operand) return Fail(m_pReporter, __LINE__);
   const int r = ReferenceOf(operand);
-  if (r <= 0) return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+  if (r <= 0) return Fail(m_pReporter, __LINE__);
   if (track) {
     // The function uses size bits from this address on.
-    const std::uint32_t last = (static_cast<std::uint32_t>(r) + (operand->size & 0xFFFF) - 1) & 0xFFFF;
-    if (!SetHighestReferenceUsed(operand->area, last)) return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+    const std::uint32_t last =
+        (static_cast<std::uint32_t>(r) + (operand->size & 0xFFFF) - 1) & 0xFFFF;
+    if (!SetHighestReferenceUsed(operand->area, last)) return Fail(m_pReporter, __LINE__);
   }
-  if (!addr::HasBitBase(operand->area)) return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+  if (!addr::HasBitBase(operand->area)) return Fail(m_pReporter, __LINE__);
   address = m_pBitBases[addr::SlotOfArea(operand->area)] + static_cast<std::uint32_t>(r - 1);
   return 1;
 }
 
 int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::uint32_t& address,
                                                  int track) {
-  if (!m_pWordBases || !operand) return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+  if (!m_pWordBases || !operand) return Fail(m_pReporter, __LINE__);
   const std::uint32_t area = operand->area;
   const int r = ReferenceOf(operand);
-  if (r <= 0 && area != MOX_CONST) return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+  if (r <= 0 && area != MOX_CONST) return Fail(m_pReporter, __LINE__);
   if (area == MOX_CONST) {
     address = m_pWordBases[addr::kSlotConstant] + (operand->value & 0xFFFF);
     return 1;
@@ -83,14 +86,15 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
   } else {
     return 0;  // no word address for this area; the caller decides
   }
-  if (part >= addr::kMaxAreaSpan) return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+  if (part >= addr::kMaxAreaSpan) return Fail(m_pReporter, __LINE__);
   address = m_pWordBases[addr::SlotOfArea(area)] + part;
-  if (track && !SetHighestReferenceUsed(operand->area, tracked & 0xFFFF)) return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+  if (track && !SetHighestReferenceUsed(operand->area, tracked & 0xFFFF))
+    return Fail(m_pReporter, __LINE__);
   return 1;
 }
 
 int EBin_Compile_Helper::DecipherBitOffsetFromPlc(_OperandProxy*& operand, std::uint32_t address) {
-  if (!operand || !m_pBitBases) return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+  if (!operand || !m_pBitBases) return Fail(m_pReporter, __LINE__);
   operand->kind = PROXY_OP_BOOL;
   operand->size = 1;
   const auto d = addr::DecodeBitAddress(
@@ -101,12 +105,12 @@ int EBin_Compile_Helper::DecipherBitOffsetFromPlc(_OperandProxy*& operand, std::
   // Block files come from disk: the reference must be one an operand can
   // carry, as for word addresses.
   if (d.area == 0 || d.reference < 1 || d.reference > addr::kMaxReference)
-    return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+    return Fail(m_pReporter, __LINE__);
   return 1;
 }
 
 int EBin_Compile_Helper::DecipherWordOffsetFromPlc(_OperandProxy*& operand, std::uint32_t address) {
-  if (!operand || !m_pWordBases) return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+  if (!operand || !m_pWordBases) return Fail(m_pReporter, __LINE__);
   operand->kind = PROXY_OP_WORD;
   operand->size = 2;
   const auto d = addr::DecodeWordAddress(
@@ -119,7 +123,7 @@ int EBin_Compile_Helper::DecipherWordOffsetFromPlc(_OperandProxy*& operand, std:
     return 1;
   }
   if (d.area == 0 || d.reference < 1 || d.reference > addr::kMaxReference)
-    return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+    return Fail(m_pReporter, __LINE__);
   return 1;
 }
 
@@ -138,28 +142,29 @@ int EBin_Compile_Helper::Assemble2ByteAddressDword(std::uint8_t high, std::uint8
 int EBin_Compile_Helper::GetAddressDwordFromPdt(std::uint8_t first, GFileReaderWriter* reader,
                                                 std::uint32_t& address) {
   std::uint16_t low = 0;
-  if (!reader || !reader->ReadTwoByteWordByteSwapped(low)) return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+  if (!reader || !reader->ReadTwoByteWordByteSwapped(low)) return Fail(m_pReporter, __LINE__);
   return Assemble3ByteAddressDword(first, low, address);
 }
 
 int EBin_Compile_Helper::GetBitAddressDwordFromPdt(std::uint8_t first, GFileReaderWriter* reader,
                                                    std::uint32_t& address) {
-  if (!reader) return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+  if (!reader) return Fail(m_pReporter, __LINE__);
   if (WeAreWorkingWithKVTC3()) return GetAddressDwordFromPdt(first, reader, address);
   std::uint8_t low = 0;
-  if (!reader->ReadOneByte(low)) return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+  if (!reader->ReadOneByte(low)) return Fail(m_pReporter, __LINE__);
   return Assemble2ByteAddressDword(first, low, address);
 }
 
-int EBin_Compile_Helper::GetFunctionBinaryDwordFromPdt(std::uint8_t first, GFileReaderWriter* reader,
+int EBin_Compile_Helper::GetFunctionBinaryDwordFromPdt(std::uint8_t first,
+                                                       GFileReaderWriter* reader,
                                                        std::uint32_t& code) {
-  if (!reader || !(first & 0x80)) return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+  if (!reader || !(first & 0x80)) return Fail(m_pReporter, __LINE__);
   code = 0xFFFFFFFF;
   const int more = WeAreWorkingWithKVTC3() ? 3 : 2;
   std::uint32_t value = first;
   for (int i = 0; i < more; ++i) {
     std::uint8_t b = 0;
-    if (!reader->ReadOneByte(b)) return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+    if (!reader->ReadOneByte(b)) return Fail(m_pReporter, __LINE__);
     value = (value << 8) | b;
   }
   code = value;

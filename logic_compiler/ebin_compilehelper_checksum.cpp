@@ -1,19 +1,21 @@
 // ebin_compilehelper_checksum.cpp - EBin_Compile_Helper: the block checksum
 // pair and the additive byte checksum over a file range.
 // Layer: library (logic_compiler).
-#include "ebin_compilehelper.h"
-
 #include <algorithm>
 #include <array>
 #include <new>
 #include <span>
 
 #include "ebin_checksumcalc.h"
+#include "ebin_compilehelper.h"
 #include "lumo/gfile.h"
 
 namespace {
 
-using logic_compiler::kUnitCompileHelper;
+// The internal-error procedure of this unit; the failure value 0.
+int Fail(EBin_ErrorReporter* reporter, int line) {
+  return logic_compiler::InternalError(reporter, 0, line, logic_compiler::kUnitCompileHelper);
+}
 
 constexpr unsigned kErrorBadRange = 6106;
 // A count of this value means: up to the end of the file.
@@ -51,13 +53,12 @@ bool ReadRange(GFileReaderWriter* file, DWORD count, Add add) {
 
 int EBin_Compile_Helper::ComputeCheckSums(GFileReaderWriter* file, DWORD start, BYTE& checksumByte,
                                           WORD& checksumWord) {
-  if (!file || !m_pReporter)
-    return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (!file || !m_pReporter) return Fail(m_pReporter, __LINE__);
   DWORD size = 0;
   if (!PrepareRange(m_pReporter, file, start, size)) return 0;
   logic_compiler::BlockChecksum sum(checksumByte, checksumWord);
   if (!ReadRange(file, size - start, [&](auto bytes) { sum.Add(bytes); }))
-    return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+    return Fail(m_pReporter, __LINE__);
   sum.Finish(checksumByte, checksumWord);
   m_bCheckSumsValid = 1;
   m_byCheckSum = checksumByte;
@@ -67,22 +68,21 @@ int EBin_Compile_Helper::ComputeCheckSums(GFileReaderWriter* file, DWORD start, 
 
 int EBin_Compile_Helper::ComputeAdditiveCheckSum(GFileReaderWriter* file, DWORD start, BYTE& result,
                                                  BYTE seed, DWORD count, int seedForm) {
-  if (!file || !m_pReporter)
-    return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (!file || !m_pReporter) return Fail(m_pReporter, __LINE__);
   DWORD size = 0;
   if (!PrepareRange(m_pReporter, file, start, size)) return 0;
   if (count == kToEndOfFile) count = size - start;
   logic_compiler::AdditiveChecksum sum(seed, seedForm != 0);
   // A count that runs past the end of the file fails on the short read.
   if (!ReadRange(file, count, [&](auto bytes) { sum.Add(bytes); }))
-    return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+    return Fail(m_pReporter, __LINE__);
   result = sum.Result();
   return 1;
 }
 
 int EBin_Compile_Helper::ComputeAdditiveCheckSum(CFile* file, DWORD start, BYTE& result, BYTE seed,
                                                  DWORD count, int seedForm) {
-  if (!file) return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (!file) return Fail(m_pReporter, __LINE__);
   GFileReaderWriter* reader = nullptr;
   try {
     reader = new GFileReaderWriter(file);

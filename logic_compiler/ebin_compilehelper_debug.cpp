@@ -2,21 +2,22 @@
 // of instructions, operands, ladder positions and nested-block hints that the
 // decompiler and the matrix walker write when "DecompTextFile" is set.
 // Layer: library (logic_compiler).
-#include "ebin_compilehelper.h"
-
 #include <algorithm>
-#include <iterator>
-
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
+#include "ebin_compilehelper.h"
 #include "lumo/gfile.h"
 
 namespace {
 
-using logic_compiler::kUnitCompileHelper;
-constexpr const char* kUnit = kUnitCompileHelper;
+// The internal-error procedure of this unit; the failure value 0.
+int Fail(EBin_ErrorReporter* reporter, int line) {
+  return logic_compiler::InternalError(reporter, 0, line, logic_compiler::kUnitCompileHelper);
+}
+
 constexpr char kIndent[] = "              ";  // 14 blanks under the mnemonic
 constexpr std::uint32_t kMaxOperands = 16;
 constexpr std::uint32_t kAreaNone = MOX_NONE, kAreaConstant = MOX_CONST, kAreaWire = MOX_WIRE,
@@ -31,7 +32,9 @@ constexpr const char* kKindText[] = {
     "Integer Constant Operand ",
     "Dint Constant Operand ",
     "Real Constant Operand ",
-    "", "", "",
+    "",
+    "",
+    "",
     "Bit or Word Function Operand ",
     "Byte Constant Operand ",
     "Internal Buffer Operand ",
@@ -47,19 +50,37 @@ struct AreaText {
 };
 constexpr AreaText kAreaText[] = {
     {0, "Operand was in a Bad Memory Area "},
-    {1, " %I "}, {2, " %Q "}, {4, " %AI "}, {8, " %AQ "}, {16, " %M "}, {32, " %R "},
-    {64, " %G "}, {128, " %T "}, {256, " %S "}, {512, " %SA "}, {1024, " %SB "},
-    {2048, " %SC "}, {16384, " Constant "}, {32768, " %SYS "}, {0x10000, " %GA "},
-    {0x20000, " %GB "}, {0x40000, " %GC "}, {0x80000, " %GD "}, {0x100000, " %GE "},
-    {0x200000, " %FAULT "}, {0x400000, " %L "}, {0x800000, " %P "},
-    {0x1000000, "Operand was a WIRE "}, {0x2000000, "Operand was MISSING "},
+    {1, " %I "},
+    {2, " %Q "},
+    {4, " %AI "},
+    {8, " %AQ "},
+    {16, " %M "},
+    {32, " %R "},
+    {64, " %G "},
+    {128, " %T "},
+    {256, " %S "},
+    {512, " %SA "},
+    {1024, " %SB "},
+    {2048, " %SC "},
+    {16384, " Constant "},
+    {32768, " %SYS "},
+    {0x10000, " %GA "},
+    {0x20000, " %GB "},
+    {0x40000, " %GC "},
+    {0x80000, " %GD "},
+    {0x100000, " %GE "},
+    {0x200000, " %FAULT "},
+    {0x400000, " %L "},
+    {0x800000, " %P "},
+    {0x1000000, "Operand was a WIRE "},
+    {0x2000000, "Operand was MISSING "},
     {0x8000000, " %W "},
 };
 
 // ORDER NESTED HINT MINOR
-constexpr const char* kNestedText[] = {"AND", "AND NOT", "OR", "OR NOT", "XOR", "XOR NOT",
-                                       "ADD", "SUB", "DIV", "MUL", "EQ", "NE",
-                                       "GT", "GE", "LT", "LE"};
+constexpr const char* kNestedText[] = {"AND", "AND NOT", "OR",  "OR NOT", "XOR", "XOR NOT",
+                                       "ADD", "SUB",     "DIV", "MUL",    "EQ",  "NE",
+                                       "GT",  "GE",      "LT",  "LE"};
 static_assert(std::size(kNestedText) == 16);
 
 template <typename... Args>
@@ -97,13 +118,20 @@ std::string GetMemoryOffsetString(const _OperandProxy* op) {
   const std::uint32_t value = op->value;
   if (op->area == kAreaConstant) {
     switch (op->kind) {
-      case PROXY_OP_DINT_CONST: return Printf("%10i ", static_cast<std::int32_t>(value));
-      case PROXY_OP_DWORD_CONST: return Printf("%10u ", value);
-      case PROXY_OP_WORD_CONST: return Printf("%10u ", value & 0xFFFF);
-      case PROXY_OP_BYTE_CONST: return Printf("%10u ", value & 0xFF);
-      case PROXY_OP_REAL_CONST: return Printf("%G ", double{FloatOf(value)});
-      case PROXY_OP_LREAL_CONST: return Printf("%G ", DoubleOf(value, op->valueHigh));
-      default: break;
+      case PROXY_OP_DINT_CONST:
+        return Printf("%10i ", static_cast<std::int32_t>(value));
+      case PROXY_OP_DWORD_CONST:
+        return Printf("%10u ", value);
+      case PROXY_OP_WORD_CONST:
+        return Printf("%10u ", value & 0xFFFF);
+      case PROXY_OP_BYTE_CONST:
+        return Printf("%10u ", value & 0xFF);
+      case PROXY_OP_REAL_CONST:
+        return Printf("%G ", double{FloatOf(value)});
+      case PROXY_OP_LREAL_CONST:
+        return Printf("%G ", DoubleOf(value, op->valueHigh));
+      default:
+        break;
     }
   }
   if (op->area == kAreaNone || op->area == kAreaWire || op->area == kAreaMissing) return "";
@@ -147,8 +175,9 @@ CString EBin_Compile_Helper::GetStringForOperand(_OperandProxy* op, int kinds) {
   return CString(s.c_str());
 }
 
-int EBin_Compile_Helper::DebugWriteOperand(GFileReaderWriter* writer, _OperandProxy* op, int kinds) {
-  if (!writer || !op) return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+int EBin_Compile_Helper::DebugWriteOperand(GFileReaderWriter* writer, _OperandProxy* op,
+                                           int kinds) {
+  if (!writer || !op) return Fail(m_pReporter, __LINE__);
   std::string s;
   if (kinds) s += GetOperandTypeString(op->kind);
   if (op->indirect) s += "@";
@@ -182,14 +211,15 @@ int EBin_Compile_Helper::DebugWireInfoOutput(GFileReaderWriter* writer, _Instruc
 }
 
 int EBin_Compile_Helper::DebugTextInstructionOutput(GFileReaderWriter* writer,
-                                                    _InstructionProxy* proxy, int wires, int kinds) {
-  if (!writer || !proxy || !proxy->definition) return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+                                                    _InstructionProxy* proxy, int wires,
+                                                    int kinds) {
+  if (!writer || !proxy || !proxy->definition) return Fail(m_pReporter, __LINE__);
   CString mnemonic;
   proxy->definition->GetMnemonic(mnemonic);
   if (!writer->WriteZString(mnemonic.GetString()) || !writer->WriteZString(" ")) return 0;
   const int count = proxy->operandCount;
   if (count < 0 || static_cast<std::uint32_t>(count) > kMaxOperands)
-    return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+    return Fail(m_pReporter, __LINE__);
   if (count == 0) {
     if (wires) DebugWireInfoOutput(writer, proxy);
     return writer->WriteCRLF() ? 1 : 0;
@@ -198,10 +228,10 @@ int EBin_Compile_Helper::DebugTextInstructionOutput(GFileReaderWriter* writer,
     DebugWireInfoOutput(writer, proxy);
     if (!writer->WriteZString(kIndent)) return 0;
   }
-  if (!proxy->operands[0]) return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+  if (!proxy->operands[0]) return Fail(m_pReporter, __LINE__);
   if (!DebugWriteOperand(writer, proxy->operands[0], kinds)) return 0;
   for (int i = 1; i < count; ++i) {
-    if (!proxy->operands[i]) return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+    if (!proxy->operands[i]) return Fail(m_pReporter, __LINE__);
     if (!writer->WriteZString(kIndent) || !DebugWriteOperand(writer, proxy->operands[i], kinds))
       return 0;
   }
@@ -209,17 +239,17 @@ int EBin_Compile_Helper::DebugTextInstructionOutput(GFileReaderWriter* writer,
 }
 
 int EBin_Compile_Helper::DebugTextLineOutput(GFileReaderWriter* writer, const char* text) {
-  if (!writer || !text) return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+  if (!writer || !text) return Fail(m_pReporter, __LINE__);
   return writer->WriteLnZString(text) ? 1 : 0;
 }
 
 int EBin_Compile_Helper::DebugTextOutput(GFileReaderWriter* writer, const char* text) {
-  if (!writer || !text) return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+  if (!writer || !text) return Fail(m_pReporter, __LINE__);
   return writer->WriteZString(text) ? 1 : 0;
 }
 
 int EBin_Compile_Helper::DebugTextOutput(GFileReaderWriter* writer, std::uint16_t number) {
-  if (!writer) return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+  if (!writer) return Fail(m_pReporter, __LINE__);
   return writer->WriteWordAsFilledBase10Text(number) ? 1 : 0;
 }
 
@@ -254,7 +284,7 @@ int EBin_Compile_Helper::DebugTextNestedHintOutput(GFileReaderWriter* writer,
                                                    _InstructionProxy* proxy) {
   if (!writer || !proxy || (proxy->operandCount & 0xFF) != 2 || !proxy->operands[1] ||
       proxy->operands[1]->area != kAreaConstant)
-    return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnit);
+    return Fail(m_pReporter, __LINE__);
   const int minor = static_cast<std::int16_t>(proxy->operands[1]->value & 0xFFFF);
   const char* text = minor >= 0 && minor < static_cast<int>(std::size(kNestedText))
                          ? kNestedText[minor]

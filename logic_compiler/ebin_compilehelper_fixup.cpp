@@ -2,16 +2,18 @@
 // jump positions in the logic file and the jump target fix-up of both
 // generations.
 // Layer: library (logic_compiler).
-#include "ebin_compilehelper.h"
-
 #include <new>
 
+#include "ebin_compilehelper.h"
 #include "ebin_jumptarget.h"
 #include "lumo/gfile.h"
 
 namespace {
 
-using logic_compiler::kUnitCompileHelper;
+// The internal-error procedure of this unit; the failure value 0.
+int Fail(EBin_ErrorReporter* reporter, int line) {
+  return logic_compiler::InternalError(reporter, 0, line, logic_compiler::kUnitCompileHelper);
+}
 
 // A recorded jump's 16-bit target field follows its code byte.
 constexpr DWORD kTargetFieldOffset = 1;
@@ -47,8 +49,7 @@ int EBin_Compile_Helper::SaveJumpPositionInPdt(WORD label, DWORD position) {
 
 int EBin_Compile_Helper::DoJumpLabelFixupInPdt(GFileReaderWriter* file) {
   if (!IsJumpFixupRequired()) return 1;  // labels alone need nothing
-  if (!m_bLabelTableMade || !m_pReporter)
-    return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (!m_bLabelTableMade || !m_pReporter) return Fail(m_pReporter, __LINE__);
   return WeAreWorkingWithKVTC3() ? DoKvtc3JumpLabelFixupInPdt(file)
                                  : DoKvtc2JumpLabelFixupInPdt(file);
 }
@@ -66,12 +67,13 @@ int FixupJumps(EBin_ErrorReporter* reporter, GFileReaderWriter* file, bool gen3,
     const WORD number = jumpLabels[i];
     const DWORD label = number < labelPositions.size() ? labelPositions[number] : 0;
     if (label == 0)  // the label was never placed
-      return logic_compiler::InternalError(reporter, 0, __LINE__, kUnitCompileHelper);
+      return Fail(reporter, __LINE__);
     const auto field = logic_compiler::JumpTargetField(gen3, jump, label);
     if (!field)  // the target does not fit the 16-bit field
-      return logic_compiler::InternalError(reporter, 0, __LINE__, kUnitCompileHelper);
-    if (!file->SetFilePosition(jump + kTargetFieldOffset) || !file->WriteTwoByteWordByteSwapped(*field))
-      return logic_compiler::InternalError(reporter, 0, __LINE__, kUnitCompileHelper);
+      return Fail(reporter, __LINE__);
+    if (!file->SetFilePosition(jump + kTargetFieldOffset) ||
+        !file->WriteTwoByteWordByteSwapped(*field))
+      return Fail(reporter, __LINE__);
   }
   return 1;
 }
@@ -79,13 +81,11 @@ int FixupJumps(EBin_ErrorReporter* reporter, GFileReaderWriter* file, bool gen3,
 }  // namespace
 
 int EBin_Compile_Helper::DoKvtc2JumpLabelFixupInPdt(GFileReaderWriter* file) {
-  if (!file || !m_bJumpTablesMade || !m_bLabelTableMade)
-    return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (!file || !m_bJumpTablesMade || !m_bLabelTableMade) return Fail(m_pReporter, __LINE__);
   return FixupJumps(m_pReporter, file, false, m_labelPositions, m_jumpPositions, m_jumpLabels);
 }
 
 int EBin_Compile_Helper::DoKvtc3JumpLabelFixupInPdt(GFileReaderWriter* file) {
-  if (!file || !m_bJumpTablesMade || !m_bLabelTableMade)
-    return logic_compiler::InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (!file || !m_bJumpTablesMade || !m_bLabelTableMade) return Fail(m_pReporter, __LINE__);
   return FixupJumps(m_pReporter, file, true, m_labelPositions, m_jumpPositions, m_jumpLabels);
 }

@@ -195,10 +195,18 @@ int EBin_Compiler::CompileStandardFunction(_InstructionProxy* proxy) {
     if (!op) return InternalError(__LINE__);
     int ok;
     switch (op->kind) {
-      case PROXY_OP_BOOL: ok = CompileFunctionBitOperand(op, bytes); break;
-      case PROXY_OP_BIN_CONST_2BYTE: ok = CompileTwoByteConstantOperand(op, bytes); break;
-      case PROXY_OP_FUNC_BIT_OR_WORD: ok = CompileFunctionWordBitOperand(op, bytes); break;
-      default: ok = CompileWordOperand(op, bytes); break;
+      case PROXY_OP_BOOL:
+        ok = CompileFunctionBitOperand(op, bytes);
+        break;
+      case PROXY_OP_BIN_CONST_2BYTE:
+        ok = CompileTwoByteConstantOperand(op, bytes);
+        break;
+      case PROXY_OP_FUNC_BIT_OR_WORD:
+        ok = CompileFunctionWordBitOperand(op, bytes);
+        break;
+      default:
+        ok = CompileWordOperand(op, bytes);
+        break;
     }
     if (!ok) return InternalError(__LINE__);
   }
@@ -210,8 +218,7 @@ int EBin_Compiler::CompileFunctionBitOperand(_OperandProxy* operand, std::uint32
   return CompileFunctionWordBitOperand(operand, byteCount);
 }
 
-int EBin_Compiler::CompileFunctionWordBitOperand(_OperandProxy* operand,
-                                                 std::uint32_t& byteCount) {
+int EBin_Compiler::CompileFunctionWordBitOperand(_OperandProxy* operand, std::uint32_t& byteCount) {
   std::uint32_t a = 0;
   if (!operand || !m_pHelper->ComputeBitOffsetFunctionForPlc(operand, a, 1) ||
       a >= kKvtc3AddressLimit)
@@ -234,9 +241,9 @@ int EBin_Compiler::CompileWordOperand(_OperandProxy* operand, std::uint32_t& byt
   return 1;
 }
 
-int EBin_Compiler::CompileTwoByteConstantOperand(_OperandProxy* operand,
-                                                 std::uint32_t& byteCount) {
-  if (!operand || operand->kind != PROXY_OP_BIN_CONST_2BYTE || !IsConstant(operand) || byteCount == 0)
+int EBin_Compiler::CompileTwoByteConstantOperand(_OperandProxy* operand, std::uint32_t& byteCount) {
+  if (!operand || operand->kind != PROXY_OP_BIN_CONST_2BYTE || !IsConstant(operand) ||
+      byteCount == 0)
     return InternalError(__LINE__);
   if (!PutWordLE(operand->value & 0xFFFF)) return InternalError(__LINE__);
   byteCount += 2;
@@ -293,9 +300,8 @@ int EBin_Compiler::EmitHintRecord(std::uint8_t code, _OperandProxy* operand, int
   if (!enable) return 1;
   if (!m_pHelper || !m_pWriter) return InternalError(__LINE__);
   std::uint32_t a = 0;
-  const int ok = operand->kind == PROXY_OP_BOOL
-                     ? m_pHelper->ComputeBitOffsetForPlc(operand, a, 0)
-                     : m_pHelper->ComputeWordOffsetForPlc(operand, a, 0);
+  const int ok = operand->kind == PROXY_OP_BOOL ? m_pHelper->ComputeBitOffsetForPlc(operand, a, 0)
+                                                : m_pHelper->ComputeWordOffsetForPlc(operand, a, 0);
   if (!ok) return InternalError(__LINE__);
   if (!PutByte(0x08) || !PutByte(code) || !PutByte((a >> 16) & 0xFF) || !PutWordLE(a))
     return InternalError(__LINE__);

@@ -1,10 +1,11 @@
 // ebin_compiler_blockfile.cpp - the block-file preamble, block header and
 // rung-map ("nob") writers of EBin_Compiler, shared by both generations.
 // Layer: library (logic_compiler), internal.
+#include "ebin_compiler.h"
+
 #include <array>
 #include <cstring>
 
-#include "ebin_compiler.h"
 #include "ebin_language.h"
 #include "lumo/gfile.h"
 
@@ -121,8 +122,7 @@ int EBin_Compiler::FinalizeBlockHeader(std::uint32_t maxFileSize) {
     return InternalError(__LINE__);
   const std::uint32_t size = m_pHelper->GetNumberBytesWrittenToLogicFile();
   const std::uint64_t total = std::uint64_t{size} + kHeaderSize;
-  if (m_dwBlockLanguage == kLanguageLD || m_dwBlockLanguage == kLanguageIL)
-  {
+  if (m_dwBlockLanguage == kLanguageLD || m_dwBlockLanguage == kLanguageIL) {
     // Shown before the size test, so an oversized block still shows its size.
     const CString text = logic_compiler::FormatModuleMessage(
         kMessageSizeSummary, kSizeSummaryFallback, "i", static_cast<int>(total));
