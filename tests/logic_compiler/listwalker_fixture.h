@@ -27,23 +27,35 @@ using Bytes = std::vector<std::uint8_t>;
 
 inline std::string AreaName(MoxMemoryRangeEnum a) {
   switch (a) {
-    case MOX_I: return "I";
-    case MOX_Q: return "Q";
-    case MOX_AI: return "AI";
-    case MOX_AQ: return "AQ";
-    case MOX_M: return "M";
-    case MOX_R: return "R";
-    case MOX_G: return "G";
-    case MOX_T: return "T";
-    case MOX_S: return "S";
-    case MOX_CONST: return "#";
-    default: return "?" + std::to_string(static_cast<unsigned>(a));
+    case MOX_I:
+      return "I";
+    case MOX_Q:
+      return "Q";
+    case MOX_AI:
+      return "AI";
+    case MOX_AQ:
+      return "AQ";
+    case MOX_M:
+      return "M";
+    case MOX_R:
+      return "R";
+    case MOX_G:
+      return "G";
+    case MOX_T:
+      return "T";
+    case MOX_S:
+      return "S";
+    case MOX_CONST:
+      return "#";
+    default:
+      return "?" + std::to_string(static_cast<unsigned>(a));
   }
 }
 
 // "R10:3/2": area, offset or value, kind and size.
 inline std::string OperandText(const _OperandProxy& op) {
-  return AreaName(op.area) + std::to_string(op.value) + ":" + std::to_string(op.kind) + "/" + std::to_string(op.size);
+  return AreaName(op.area) + std::to_string(op.value) + ":" + std::to_string(op.kind) + "/" +
+         std::to_string(op.size);
 }
 
 // "200 R1:3/2 R2:3/2 R3:3/2": the id and the counted operands.
@@ -58,7 +70,8 @@ inline std::string ProxyText(const _InstructionProxy& p) {
 template <class Base>
 class RecordingEncoder : public Base {
  public:
-  RecordingEncoder(EBin_Compile_Helper* helper, std::vector<std::string>* log) : Base(helper), log_(log) {}
+  RecordingEncoder(EBin_Compile_Helper* helper, std::vector<std::string>* log)
+      : Base(helper), log_(log) {}
   int CompileInstructionProxy(_InstructionProxy* proxy) override {
     if (proxy) log_->push_back(ProxyText(*proxy));
     return Base::CompileInstructionProxy(proxy);
@@ -90,8 +103,10 @@ class ListWalkerTestAccess {
   static void InstallRecorder(EBin_CompileListWalker& w, HInstructionSet* set, int plcType,
                               std::vector<std::string>* log) {
     w.m_pHelper = new EBin_Compile_Helper(set, plcType != 0 ? 1 : 0);
-    if (plcType != 0) w.m_pEncoder = new lw_test::RecordingEncoder<EBin_Compiler>(w.m_pHelper, log);
-    else w.m_pEncoder = new lw_test::RecordingEncoder<EBin2_Compiler>(w.m_pHelper, log);
+    if (plcType != 0)
+      w.m_pEncoder = new lw_test::RecordingEncoder<EBin_Compiler>(w.m_pHelper, log);
+    else
+      w.m_pEncoder = new lw_test::RecordingEncoder<EBin2_Compiler>(w.m_pHelper, log);
   }
   static void ForceCheckSums(EBin_CompileListWalker& w, BYTE b, WORD word) {
     w.m_byCheckSum = b;
@@ -118,7 +133,8 @@ inline unsigned LE16(const Bytes& b, std::size_t at) { return b.at(at) | (b.at(a
 
 // The block checksum pair over data[from..): the byte is 128 minus the sum
 // of the bytes, the word the rotate-left XOR of the little-endian words.
-inline void Checksums(const Bytes& data, std::size_t from, std::uint8_t& byte, std::uint16_t& word) {
+inline void Checksums(const Bytes& data, std::size_t from, std::uint8_t& byte,
+                      std::uint16_t& word) {
   unsigned sum = 0;
   std::uint16_t w = 0;
   auto mix = [&w](std::uint16_t v) {
@@ -166,7 +182,8 @@ struct Result {
 // A project in its own temporary folder, and one walker for a CPU.
 class Harness {
  public:
-  explicit Harness(const char* cpuName, ECompileType type = COMPILE_TYPE_NORMAL, int fresh = 1, bool record = true)
+  explicit Harness(const char* cpuName, ECompileType type = COMPILE_TYPE_NORMAL, int fresh = 1,
+                   bool record = true)
       : dir_(MakeDir()), project_(dir_.c_str()), type_(type), fresh_(fresh), record_(record) {
     cpu_ = SornGetCpuDefinition(cpuName);
     EXPECT_NE(cpu_, nullptr) << cpuName;
@@ -191,7 +208,9 @@ class Harness {
     type_ = type;
     fresh_ = fresh;
   }
-  EBlockDoc* Block(const char* name, int language, bool main = true) { return project_.AddBlock(name, language, main); }
+  EBlockDoc* Block(const char* name, int language, bool main = true) {
+    return project_.AddBlock(name, language, main);
+  }
   data::Project& project() { return project_; }
   EBin_CompileListWalker& walker() {
     if (!walker_) {
@@ -200,7 +219,9 @@ class Harness {
     }
     return *walker_;
   }
-  std::string Path(const char* block, const char* ext) const { return dir_ + "/" + block + "." + ext; }
+  std::string Path(const char* block, const char* ext) const {
+    return dir_ + "/" + block + "." + ext;
+  }
 
   Result Compile(EBlockDoc* block) {
     Result r;
