@@ -72,8 +72,11 @@ class RecordingEncoder : public Base {
  public:
   RecordingEncoder(EBin_Compile_Helper* helper, std::vector<std::string>* log)
       : Base(helper), log_(log) {}
+  // A class-library exception when this id is handed over.
+  void ThrowOn(MoxInstrId id) { throwOn_ = id; }
   int CompileInstructionProxy(_InstructionProxy* proxy) override {
     if (proxy) log_->push_back(ProxyText(*proxy));
+    if (proxy && proxy->id == throwOn_) throw CFileException(CFileException::hardIO);
     return Base::CompileInstructionProxy(proxy);
   }
   int EmitHintWithWordValue(std::uint8_t code, std::uint16_t value, int enable) override {
@@ -92,6 +95,7 @@ class RecordingEncoder : public Base {
  private:
   std::vector<std::string>* log_;
   bool inWordHint_ = false;
+  MoxInstrId throwOn_ = -1;
 };
 
 }  // namespace lw_test
@@ -101,12 +105,17 @@ class RecordingEncoder : public Base {
 class ListWalkerTestAccess {
  public:
   static void InstallRecorder(EBin_CompileListWalker& w, HInstructionSet* set, int plcType,
-                              std::vector<std::string>* log) {
+                              std::vector<std::string>* log, MoxInstrId throwOn = -1) {
     w.m_pHelper = new EBin_Compile_Helper(set, plcType != 0 ? 1 : 0);
-    if (plcType != 0)
-      w.m_pEncoder = new lw_test::RecordingEncoder<EBin_Compiler>(w.m_pHelper, log);
-    else
-      w.m_pEncoder = new lw_test::RecordingEncoder<EBin2_Compiler>(w.m_pHelper, log);
+    if (plcType != 0) {
+      auto* e = new lw_test::RecordingEncoder<EBin_Compiler>(w.m_pHelper, log);
+      e->ThrowOn(throwOn);
+      w.m_pEncoder = e;
+    } else {
+      auto* e = new lw_test::RecordingEncoder<EBin2_Compiler>(w.m_pHelper, log);
+      e->ThrowOn(throwOn);
+      w.m_pEncoder = e;
+    }
   }
   static void ForceCheckSums(EBin_CompileListWalker& w, BYTE b, WORD word) {
     w.m_byCheckSum = b;
@@ -114,6 +123,29 @@ class ListWalkerTestAccess {
     w.m_bCheckSumsValid = 1;
   }
   static std::int16_t IntLevel(const EBin_CompileListWalker& w) { return w.m_sIntLevel; }
+
+  // The size setters of the operand helpers, by name.
+  using SizeSetter = int (EBin_CompileListWalker::*)(_OperandProxy*&, _OperandProxy*&);
+  static SizeSetter Sizer(const std::string& name) {
+    if (name == "Value") return &EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwo;
+    if (name == "Twice") return &EBin_CompileListWalker::SetByteSizeOperandOneTwiceValueOperandTwo;
+    if (name == "FourTimes")
+      return &EBin_CompileListWalker::SetByteSizeOperandOneFourTimesValueOperandTwo;
+    if (name == "ForBits")
+      return &EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForBits;
+    if (name == "ForWordBit")
+      return &EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForWordBit;
+    if (name == "ArrayForBits")
+      return &EBin_CompileListWalker::SetByteSizeArrayOperandOneValueOperandTwoForBits;
+    if (name == "ForBytes")
+      return &EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForBytes;
+    if (name == "ForBitBytes")
+      return &EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForBitBytes;
+    return nullptr;
+  }
+  static int FunctionCount(EBin_CompileListWalker& w, _InstructionProxy* p, unsigned char n) {
+    return w.SetNumberOfFunctionOperands(p, n);
+  }
 };
 
 namespace lw_test {
@@ -203,10 +235,11 @@ class Harness {
 
   // A new walker (of another compile type or fresh-start flag) for the
   // following compiles; the project and its folder stay.
-  void Reset(ECompileType type, int fresh) {
+  void Reset(ECompileType type, int fresh, MoxInstrId throwOn = -1) {
     walker_.reset();
     type_ = type;
     fresh_ = fresh;
+    throwOn_ = throwOn;
   }
   EBlockDoc* Block(const char* name, int language, bool main = true) {
     return project_.AddBlock(name, language, main);
@@ -215,7 +248,8 @@ class Harness {
   EBin_CompileListWalker& walker() {
     if (!walker_) {
       walker_ = std::make_unique<EBin_CompileListWalker>(&fill_, cpu_, type_, fresh_);
-      if (record_) ListWalkerTestAccess::InstallRecorder(*walker_, set_, cpu_->GetPlcType(), &log_);
+      if (record_)
+        ListWalkerTestAccess::InstallRecorder(*walker_, set_, cpu_->GetPlcType(), &log_, throwOn_);
     }
     return *walker_;
   }
@@ -255,6 +289,7 @@ class Harness {
   ECompileType type_;
   int fresh_;
   bool record_;
+  MoxInstrId throwOn_ = -1;
   HCpuDefinition* cpu_ = nullptr;
   HInstructionSet* set_ = nullptr;
   tagProxyFillPtrs fill_{};

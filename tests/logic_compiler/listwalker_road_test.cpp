@@ -269,7 +269,9 @@ TEST(ListWalkerRefusals, IlForAKvtc2CpuWithRackCode4Is8273) {
     EXPECT_EQ(r.ok, c.ok) << c.language << " " << c.type;
     EXPECT_EQ(r.Posted(8273), c.ok == 0) << c.language << " " << c.type;
     EXPECT_EQ(r.pdtExists, c.ok == 1);
-    if (!c.ok) EXPECT_FALSE(r.nobExists);
+    if (!c.ok) {
+      EXPECT_FALSE(r.nobExists);
+    }
   }
 }
 
@@ -471,6 +473,26 @@ TEST(ListWalkerWalk, TimeStampsWithTheDebugInteger) {
   ASSERT_GE(r.console.size(), 2u);
   EXPECT_EQ(r.console.front().text.rfind("___Started Compile @ ", 0), 0u);
   EXPECT_EQ(r.console.back().text.rfind("___Finished Compile @ ", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ListWalkerRefusals, AnExceptionDuringTheCompileIs8279AndRemovesBothFiles) {
+  Harness h("MOX-1L");
+  EBlockDoc* b = h.Block("THROW", 1);
+  data::ListBuilder l(b);
+  l.Rung();
+  l.Instruction(7, {Bit(MOX_I, 1)});
+  l.Instruction(13, {}, {Bit(MOX_Q, 1)});
+  ASSERT_EQ(h.Compile(b).ok, 1);
+  h.Reset(COMPILE_TYPE_NORMAL, 1, 13);  // the encoder throws at the store
+  Result r = h.Compile(b);
+  EXPECT_EQ(r.ok, 0);
+  EXPECT_TRUE(r.Posted(8279));
+  EXPECT_FALSE(r.pdtExists);
+  EXPECT_FALSE(r.nobExists);
 }
 
 }  // namespace
