@@ -57,4 +57,5 @@ test ! -e "$work/MIXER.pdt"
 
 echo "--- refused: an unknown CPU"
 refused 2 "unknown CPU definition" "$logicc" compile --cpu NOSUCH -o "$work" ld_rungs.blk
+bash "$here/vesk/run.sh" "$build"
 echo "done"

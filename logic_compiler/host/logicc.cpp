@@ -18,6 +18,7 @@
 #include "blocktext.h"
 #include "data/builder.h"
 #include "ebin_compilelistwalker.h"
+#include "logicc_vesk.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
 
@@ -176,6 +177,7 @@ int Format(const Options& o) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
+  if (IsVeskCommand(argv[1])) return LogiccVeskMain(argc - 1, argv + 1);
   const std::string command = argv[1];
   Options o;
   if (!ParseOptions(argc, argv, o)) return Usage();
