@@ -77,6 +77,17 @@ TEST_F(VeskCli, BadInputIsRefusedWithItsLine) {
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/logic"));
 }
 
+TEST_F(VeskCli, EveryTruncationOfADescriptionIsReadOrRefused) {
+  const std::string text =
+      "name Pump\nsubtype 1\ncallword 0x10\nparam Start Running 1 1\ninput Speed 2 16 3 T\n"
+      "output Flow 2 16\n";
+  for (std::size_t n = 0; n <= text.size(); ++n) {
+    std::string desc = Write("cut.txt", text.substr(0, n));
+    const int code = Run({"vesk-pdt", "-o", dir_ + "/cut", desc});
+    EXPECT_TRUE(code == 0 || code == 2) << n << ": " << err_;
+  }
+}
+
 TEST_F(VeskCli, ABlockThatFailsExitsWithOneAndNamesTheError) {
   std::string desc = Write("long.txt", "name L\nparam " + std::string(40, 'n') + " O 2 16\n");
   EXPECT_EQ(Run({"vesk-pdt", desc}), 1);

@@ -112,6 +112,17 @@ TEST_F(VeskExt, WithoutImageStillPackagesAnEmptyImage) {
   EXPECT_EQ(ReadFile(Base() + ".ext").size(), 14u + 2 + 2 + 17 + 4);
 }
 
+TEST_F(VeskExt, AHeaderBeyondItsSixteenBitLengthIsRefused) {
+  // 1500 entries of 44 bytes do not fit a header whose length is 16 bits.
+  for (int i = 0; i < 1500; ++i)
+    AddParm((std::string(26, 'p') + std::to_string(10000 + i)).c_str(), "", 2, 0);
+  SetImage(Bytes{1});
+  unsigned long crc = 0;
+  EXPECT_FALSE(Package(crc));
+  EXPECT_FALSE(Exists(Base() + ".ext"));
+  EXPECT_EQ(ErrorCodes(), (std::vector<long>{TOLV_BINARY_FILE_TOO_LARGE}));
+}
+
 TEST_F(VeskExt, ARefusedParameterMakesNoPackage) {
   AddParm(std::string(40, 'n').c_str(), "", 2, 0);
   SetImage(Bytes{1});
