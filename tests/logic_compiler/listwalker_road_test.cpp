@@ -493,3 +493,33 @@ TEST(ListWalkerRefusals, AnExceptionDuringTheCompileIs8279AndRemovesBothFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ListWalkerCompileTypes, ScheduleAndPeriodicFlagsReachTheFunctionGroups) {
+  struct Case {
+    const char* cpu;
+    bool main, scheduled, periodic;
+    std::uint32_t groups;  // header bytes 40-43: high word, then low word
+  } cases[] = {
+      {"KVQ-2L", false, true, false,
+       0x80200000 | 0x00020000},                   // scheduled subroutine: interrupt group
+      {"KVQ-2L", false, false, true, 0x80200000},  // PLC type 2 ignores the periodic flag
+      {"KVQ-2L", true, true, false, 0x80200000},   // the main block is never scheduled
+      {"MOX-1L", true, false, true, 0x80200000 | 0x02000000},  // periodic subroutine in the project
+      {"MOX-1L", false, true, false, 0x80200000},              // PLC type 1 ignores the schedule
+  };
+  for (const auto& c : cases) {
+    Harness h(c.cpu);
+    EBlockDoc* b = h.Block("G", 1, c.main);
+    b->GetHeader()->Schedule()->GetScheduleObj()->SetScheduled(c.scheduled ? 1 : 0);
+    b->SetProjectHasPeriodicSubroutine(c.periodic ? 1 : 0);
+    Result r = h.Compile(b);
+    ASSERT_EQ(r.ok, 1) << c.cpu;
+    EXPECT_EQ((LE16(r.pdt, 24 + 40) << 16) | LE16(r.pdt, 24 + 42), c.groups)
+        << c.cpu << " main " << c.main << " scheduled " << c.scheduled << " periodic "
+        << c.periodic;
+  }
+}
+
+}  // namespace
