@@ -116,7 +116,8 @@ class Linker {
   const std::vector<std::unique_ptr<LinkModule>>& modules() const { return modules_; }
   const LinkCounters& counters() const { return counters_; }
 
-  // Stages of link, exposed for the tests.
+  // Stages of link, exposed for the tests and the fuzz target.
+  void addmodule(std::unique_ptr<LinkModule> module, bool withdebug);
   void loadmodules(bool withdebug);
   void markused();
   bool number();
@@ -127,8 +128,6 @@ class Linker {
       return comparenocase(a, b) < 0;
     }
   };
-  void addmodule(std::unique_ptr<LinkModule> module, bool withdebug);
-
   std::vector<TextString> objects_, libraries_;
   std::vector<std::unique_ptr<LinkModule>> modules_;
   std::map<std::string, LinkRecord*, NoCaseLess> names_;
