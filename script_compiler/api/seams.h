@@ -18,7 +18,10 @@ void compile(const TextString& source, const TextString& object, const TextStrin
 
 // Links objects and libraries into the output (the linker). debugpath is null
 // without debug data or with inline debug data. Returns the linker's result
-// byte (1 written, 0 not). May throw.
+// byte (1 written, 0 not). May throw. The error count is not reset for a
+// link: judge the link by the errors counted since it began,
+// state().errors - state().linkerrorbase. PvrcLink clears a stop left by an
+// earlier compile so that the link's own errors are delivered and counted.
 int link(const std::vector<TextString>& objects, const std::vector<TextString>& libraries,
          const TextString& output, bool debug, const TextString* debugpath);
 

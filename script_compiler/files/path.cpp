@@ -97,6 +97,7 @@ void PathFull(TextString& path) {
   std::u16string p(path.view());
   for (char16_t& c : p)
     if (c == u'\\') c = u'/';
+  bool trailing = !p.empty() && p.back() == u'/';
   std::u16string prefix;
   if (p.size() >= 2 && p[1] == u':') {
     // A drive path stays on its drive; only its steps are resolved.
@@ -110,7 +111,6 @@ void PathFull(TextString& path) {
     }
   }
   bool absolute = !p.empty() && p[0] == u'/';
-  bool trailing = !p.empty() && p.back() == u'/';
   std::vector<std::u16string> steps;
   size_t i = 0;
   while (i <= p.size()) {

@@ -52,7 +52,13 @@ int onmessage(void*, intptr_t, int id, const char* file, const char* text, int l
 
 int onprogress(void*, intptr_t, int, int) { return 0; }
 
-void oninterrupt(int) { PvrcStop(); }
+// Set by Ctrl-C: the running compile stops and no further source starts.
+volatile sig_atomic_t g_interrupted = 0;
+
+void oninterrupt(int) {
+  g_interrupted = 1;
+  PvrcStop();
+}
 
 bool number(const char* text, long max, long& out) {
   if (!text || !*text) return false;
@@ -182,6 +188,10 @@ int compile(Args& args) {
   }
   if (status == kExitOk) {
     for (const std::string& source : sources) {
+      if (g_interrupted) {
+        status = kExitErrors;
+        break;
+      }
       std::string out = object.empty() ? objectname(source) : object;
       int ok = PvrcCompile(nullptr, source.c_str(), out.c_str(), flags);
       // PvrcCompile returns 1 whatever the number of errors: count them.

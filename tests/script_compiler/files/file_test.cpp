@@ -1,0 +1,149 @@
+// script_compiler tests: trinkle::file, MappedFileView, ByteReader and the
+// parv:: exceptions.
+#include "files/file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "files/bytereader.h"
+#include "files/exceptions.h"
+#include "files/mappedview.h"
+#include "files/versioninfo.h"
+
+namespace pvrc {
+namespace {
+
+std::string temp(const std::string& name) {
+  return ::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+         "-" + name;
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(File, WritesLittleEndianItems) {
+  std::string path = temp("items.bin");
+  trinkle::file f;
+  ASSERT_EQ(f.open(TextString(path), trinkle::file::write_access, trinkle::file::creation::always),
+            0u);
+  f.writeu8(0x01);
+  f.writeu16(0x0302);
+  f.writeu32(0x07060504);
+  f.write("xy", 2);
+  EXPECT_EQ(f.seek(0, trinkle::file::origin::current), 9u);
+  f.close();
+  EXPECT_EQ(slurp(path), std::string("\x01\x02\x03\x04\x05\x06\x07xy", 9));
+}
+
+TEST(File, CopiesShareTheFileUntilTheLastCloses) {
+  std::string path = temp("shared.bin");
+  std::ofstream(path) << "abc";
+  trinkle::file a;
+  ASSERT_EQ(a.open(TextString(path), trinkle::file::read_access, trinkle::file::creation::existing),
+            0u);
+  trinkle::file b = a;
+  a.close();
+  EXPECT_FALSE(a.isopen());
+  ASSERT_TRUE(b.isopen());
+  char c[3] = {};
+  EXPECT_EQ(b.read(c, -1), 1u);  // -1 reads one byte
+  EXPECT_EQ(c[0], 'a');
+  EXPECT_EQ(b.read(c, 10), 2u);  // short only at the end
+  EXPECT_EQ(b.size(), 3u);
+  b.close();
+}
+
+TEST(File, OpenFailuresGiveTheErrorCode) {
+  trinkle::file f;
+  TextString missing(temp("missing.bin"));
+  EXPECT_EQ(f.open(missing, trinkle::file::read_access, trinkle::file::creation::existing),
+            uint32_t{ENOENT});
+  EXPECT_EQ(f.open(TextString(::testing::TempDir()), trinkle::file::read_access,
+                   trinkle::file::creation::existing),
+            uint32_t{EISDIR});
+  // Addresses go to the internet layer (not built: refused), also in capitals.
+  EXPECT_EQ(f.open(TextString("HTTPS://example.invalid/a.obs"), trinkle::file::read_access,
+                   trinkle::file::creation::existing),
+            uint32_t{EPROTONOSUPPORT});
+  EXPECT_EQ(f.open(TextString("http://example.invalid/a.obs"), trinkle::file::write_access,
+                   trinkle::file::creation::always),
+            uint32_t{EROFS});
+  EXPECT_FALSE(f.isopen());
+  EXPECT_THROW(f.read(nullptr, 1), parv::file_exception);
+}
+
+TEST(Exceptions, FileExceptionCarriesPathAndSystemText) {
+  try {
+    errno = ENOENT;
+    throw parv::file_exception(TextString("/x/a.obs"));
+  } catch (const parv::win32_exception& e) {
+    EXPECT_EQ(e.code(), uint32_t{ENOENT});
+    EXPECT_STREQ(e.what(), std::strerror(ENOENT));
+    const char* first = e.what();
+    EXPECT_EQ(e.what(), first);  // fetched once
+    auto* fe = dynamic_cast<const parv::file_exception*>(&e);
+    ASSERT_NE(fe, nullptr);
+    EXPECT_STREQ(fe->path().narrow(), "/x/a.obs");
+  }
+  EXPECT_STREQ(parv::win32_exception(0).what(), "");
+  parv::internet_file_exception ie(0x80040000u | 404, TextString("http://h/a"), "HTTP 404");
+  const parv::file_exception& asfile = ie;
+  const parv::internet_exception& asinternet = ie;
+  EXPECT_STREQ(asfile.what(), "HTTP 404");
+  EXPECT_EQ(asinternet.code(), 0x80040000u | 404);
+}
+
+TEST(MappedFileView, WholeFilePartsAndEmptyFiles) {
+  std::string path = temp("view.bin");
+  std::ofstream(path) << "0123456789";
+  MappedFileView v;
+  v.open(TextString(path));
+  EXPECT_EQ(v.size(), 10u);
+  v.open(TextString(path), 4, 3);
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_EQ(static_cast<char>(v.data()[0]), '4');
+  v.open(TextString(path), 4);
+  EXPECT_EQ(v.size(), 6u);
+  EXPECT_THROW(v.open(TextString(path), 8, 3), parv::file_exception);
+  EXPECT_THROW(v.open(TextString(path), 11), parv::file_exception);
+
+  std::string empty = temp("empty.bin");
+  std::ofstream(empty).flush();
+  v.open(TextString(empty));
+  EXPECT_EQ(v.size(), 0u);
+  EXPECT_THROW(v.open(TextString(temp("none.bin"))), parv::file_exception);
+}
+
+TEST(ByteReader, ChecksEveryRead) {
+  const unsigned char bytes[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07};
+  ByteReader r(std::as_bytes(std::span(bytes)));
+  uint32_t v32 = 0;
+  uint16_t v16 = 0;
+  std::string text;
+  EXPECT_TRUE(r.u32(v32));
+  EXPECT_EQ(v32, 0x04030201u);
+  EXPECT_TRUE(r.u16(v16));
+  EXPECT_EQ(v16, 0x0605);
+  EXPECT_FALSE(r.u16(v16));  // one byte left
+  EXPECT_TRUE(r.failed());
+  EXPECT_FALSE(r.u8(*reinterpret_cast<uint8_t*>(&v16)));  // stays failed
+  ByteReader s(std::as_bytes(std::span(bytes)));
+  EXPECT_FALSE(s.text(SIZE_MAX, text));  // no overflow past the end
+  ByteReader t(std::as_bytes(std::span(bytes)));
+  EXPECT_TRUE(t.seek(7));
+  EXPECT_FALSE(t.seek(8));
+}
+
+TEST(VersionInfo, NoResourceOnThisPlatform) {
+  parv::version_info v;
+  EXPECT_FALSE(v.load(TextString("/bin/sh")));
+  EXPECT_EQ(v.fileversion(), (std::array<uint16_t, 4>{0, 0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace pvrc

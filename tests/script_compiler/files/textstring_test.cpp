@@ -1,0 +1,89 @@
+// script_compiler tests: TextString conversions, comparison and errno.
+#include "files/textstring.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace pvrc {
+namespace {
+
+TEST(TextString, RoundTripsUtf8) {
+  const char* texts[] = {"", "a.obs", "内部错误", "\xF0\x9F\x98\x80 smile", "mixed/路径\\x"};
+  for (const char* t : texts) {
+    TextString s(t);
+    EXPECT_STREQ(s.narrow(), t);
+  }
+  EXPECT_EQ(TextString("内部").length(), 2u);
+  EXPECT_EQ(TextString("\xF0\x9F\x98\x80").length(), 2u);  // a surrogate pair
+}
+
+TEST(TextString, MalformedUtf8BecomesReplacement) {
+  struct Case {
+    std::string in;
+    std::u16string out;
+  } cases[] = {
+      {"a\xFF" "b", u"a\uFFFDb"},
+      {"\xE5\x86", u"\uFFFD"},        // truncated sequence
+      {"\xC0\xAF", u"\uFFFD"},        // overlong
+      {"\xED\xA0\x80", u"\uFFFD"},    // a surrogate
+  };
+  for (const Case& c : cases) EXPECT_EQ(TextString(c.in).view(), c.out) << c.in;
+  EXPECT_TRUE(TextString(static_cast<const char*>(nullptr)).empty());
+}
+
+TEST(TextString, NarrowCacheGrowsInStepsOf64) {
+  struct Case {
+    size_t chars;
+    size_t capacity;
+  } cases[] = {{0, 64}, {62, 64}, {63, 128}, {126, 128}, {127, 192}};
+  for (const Case& c : cases) {
+    TextString s(std::string(c.chars, 'x'));
+    s.narrow();
+    EXPECT_EQ(s.narrowcapacity(), c.capacity) << c.chars;
+  }
+}
+
+TEST(TextString, EqualsNoCase) {
+  struct Case {
+    const char* a;
+    const char16_t* b;
+    int sign;
+  } cases[] = {
+      {".OBL", u".obl", 0}, {"abc", u"ABD", -1}, {"ab", u"abc", -1}, {"abc", u"AB", 1}, {"", u"", 0},
+  };
+  for (const Case& c : cases) {
+    int r = TextString(c.a).equalsnocase(c.b);
+    EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a;
+  }
+}
+
+TEST(TextString, RangesResizeAndConcatenation) {
+  TextString s("hello world");
+  EXPECT_STREQ(TextString(s, 6, 5).narrow(), "world");
+  EXPECT_STREQ(TextString(s, 6, 100).narrow(), "world");
+  EXPECT_TRUE(TextString(s, 20, 1).empty());
+  TextString t = s + u"!";
+  EXPECT_STREQ(t.narrow(), "hello world!");
+  t.resize(5);
+  EXPECT_STREQ(t.narrow(), "hello");
+  t.resize(7);
+  EXPECT_EQ(t.length(), 7u);
+  EXPECT_EQ(t[6], u'\0');
+}
+
+TEST(TextString, LeavesErrnoAlone) {
+  errno = ENOENT;
+  {
+    TextString a("some/path");
+    TextString b = a + TextString("内部");
+    b.narrow();
+    b.resize(100);
+    TextString c(b);
+    c = a;
+  }
+  EXPECT_EQ(errno, ENOENT);
+}
+
+}  // namespace
+}  // namespace pvrc
