@@ -61,7 +61,7 @@ TEST_F(LimitsTest, ErrorTextOf255CharactersIsDeliveredWhole) {
   open("#error" + text + "\n");
   lx.next();
   ASSERT_EQ(ids(), (std::vector<int>{8114, 8519}));
-  EXPECT_EQ(messages()[0].text.substr(0, 259), "'" + text + "' : ");
+  EXPECT_EQ(messages()[0].text.substr(0, 260), "'" + text + "' : ");
 }
 
 }  // namespace
