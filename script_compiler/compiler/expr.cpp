@@ -855,6 +855,12 @@ bool Expression::callargs(Operand& fn, Lexer& lx, bool& error) {
       return false;
     }
     if (!argerror) checkargument(f, arg, i, argerror);
+    if (argerror && !arg.ispending()) {
+      // A failed argument is not written: a name that is no value must not
+      // reach the action.
+      arg.release();
+      arg = Operand::constant(0, arg.pos);
+    }
     error = error || argerror;
     args.items.push_back(arg);
     ++i;
