@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # script_compiler example: packs two small member files into an object
 # library with `pvrc lib` and shows the library's bytes; then compiles the
-# shipped sources setup.rul and tools.rul, packs tools.obs into a library and
-# links the program with debug information into setup.pvx, setup.dbg and
-# setup.map.
+# shipped scripts setup.rul (with setup.rh), library.rul and host.rul, packs
+# library.obs and host.obs into tools.obl and links setup.obs with the library
+# and debug information into setup.pvx, setup.dbg and setup.map.
 # Usage: run.sh BUILD_DIR   (BUILD_DIR holds bin/ and lib/)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -27,11 +27,12 @@ echo "refused as expected"
 
 # From sources to a linked script.
 echo
-"$pvrc" compile -g -o "$work/setup.obs" "$here/setup.rul"
-"$pvrc" compile -g -o "$work/tools.obs" "$here/tools.rul"
-"$pvrc" lib -o "$work/tools.obl" "$work/tools.obs"
+"$pvrc" compile -g -I "$here" -o "$work/setup.obs" "$here/setup.rul"
+"$pvrc" compile -g -o "$work/library.obs" "$here/library.rul"
+"$pvrc" compile -g -o "$work/host.obs" "$here/host.rul"
+"$pvrc" lib -o "$work/tools.obl" "$work/library.obs" "$work/host.obs"
 "$pvrc" link -g -o "$work/setup.pvx" "$work/setup.obs" "$work/tools.obl"
-for f in setup.pvx setup.dbg setup.map; do
+for f in setup.obs tools.obl setup.pvx setup.dbg setup.map; do
   echo "$f: $(wc -c < "$work/$f") bytes"
 done
 echo "setup.map:"
@@ -39,10 +40,11 @@ cat "$work/setup.map"
 echo "setup.dbg header:"
 od -A d -t x1z -N 16 "$work/setup.dbg"
 
-# Without the library, AddOne has no definition: 8411, and nothing is written.
+# Without the library, HostQuery has no definition: 8411, and nothing is
+# written.
 rm "$work/setup.pvx" "$work/setup.map" "$work/setup.dbg"
 if "$pvrc" link -o "$work/setup.pvx" "$work/setup.obs"; then
-  echo "unexpected: a link with an undefined function succeeded" >&2
+  echo "unexpected: a link with undefined functions succeeded" >&2
   exit 1
 fi
 if [ -e "$work/setup.pvx" ] || [ -e "$work/setup.map" ]; then

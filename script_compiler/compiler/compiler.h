@@ -71,6 +71,7 @@ class Compiler {
   bool misplaced(int id);
   bool condition(Operand& cond);
   bool putsimple(uint16_t opcode);
+  bool abandon(Operand& target, Operand& value);
 
   lex::Lexer& lx_;
   uint32_t statements_ = 0;  // statements begun (tells empty switch sections)

@@ -311,9 +311,8 @@ bool Compiler::function() {
     lx_.next();
     return true;
   }
+  // The next definition starts here: nothing is skipped.
   Report::errorat(8012, lx_.token.pos);
-  if (lx_.skipto(TokSemicolon) == TokEof) return false;
-  lx_.next();
   return true;
 }
 

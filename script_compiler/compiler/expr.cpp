@@ -119,6 +119,13 @@ bool fail(bool& error, int id, const Operand& at) {
 // A pending operand becomes a placed one before an operator uses it; a
 // void result cannot be used (8118).
 bool placed(Operand& op, bool& error) {
+  if ((op.flags & SrcSymbol) && op.sym && op.sym->kind() == KindFunction) {
+    // A function name is no value.
+    Report::errornamedat(8031, op.sym->name(), op.pos);
+    error = true;
+    op = Operand::constant(0, op.pos);
+    return true;
+  }
   if (!op.ispending()) return true;
   if (op.valclass() == ValVoid) {
     Report::errorat(8118, op.pos);
@@ -237,12 +244,15 @@ bool Parser::parse(Operand& out) {
       return false;
     }
   }
+  if ((cur.flags & SrcSymbol) && cur.sym && cur.sym->kind() == KindFunction) {
+    // A function name is no value: it never reaches an action.
+    if (!error_) Report::errornamedat(8031, cur.sym->name(), cur.pos);
+    error_ = true;
+    cur = Operand::constant(0, cur.pos);
+  }
   if (!error_ && (cur.flags & SrcSymbol) && cur.sym) {
     Symbol* s = cur.sym;
-    if (s->kind() == KindFunction) {
-      Report::errornamedat(8031, s->name(), cur.pos);
-      error_ = true;
-    } else if (s->kind() == KindVariable && !(mode_ & (ModeStructOk | ModeTarget))) {
+    if (s->kind() == KindVariable && !(mode_ & (ModeStructOk | ModeTarget))) {
       if (cur.type.headkind() == ModStructure) {
         Report::errornamedat(8032, s->name(), cur.pos);
         error_ = true;
@@ -845,6 +855,12 @@ bool Expression::callargs(Operand& fn, Lexer& lx, bool& error) {
       return false;
     }
     if (!argerror) checkargument(f, arg, i, argerror);
+    if (argerror && !arg.ispending()) {
+      // A failed argument is not written: a name that is no value must not
+      // reach the action.
+      arg.release();
+      arg = Operand::constant(0, arg.pos);
+    }
     error = error || argerror;
     args.items.push_back(arg);
     ++i;
@@ -905,7 +921,7 @@ bool callfunction(Symbol* fn, Operand& result, OperandList& args, SourcePos pos,
   }
   const ParamList* params = t.chain->params;
   std::size_t n = params ? params->count() : 0;
-  if (args.items.size() < n) {
+  if (args.items.size() < n && !error) {
     Report::errornamedat(8040, fn->name(), pos);
     error = true;
   }

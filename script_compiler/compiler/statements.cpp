@@ -74,6 +74,21 @@ struct DepthGuard {
 
 }  // namespace
 
+// A statement whose expression failed: its values go, and the compile
+// goes on after the next ";".
+bool Compiler::abandon(Operand& target, Operand& value) {
+  if (value.ispending() && value.valclass() == ValVoid) {
+    if (!value.usevar(nullptr)) return false;
+  }
+  discard(value);
+  discard(target);
+  if (lx_.token.code == TokSemicolon) {
+    lx_.next();
+    return true;
+  }
+  return skipstatement();
+}
+
 bool Compiler::putsimple(uint16_t opcode) {
   Action a(opcode, 0);
   return a.put();
@@ -273,6 +288,7 @@ bool Compiler::identstatement() {
   if (op != TokInc && op != TokDec) {
     if (!Expression::parse(value, lx_, error, ModeVoidOk)) return false;
   }
+  if (error) return abandon(target, value);
   if (!Lvalue::assign(target, op, value, false, error)) return false;
   return endstatement();
 }
@@ -319,6 +335,7 @@ bool Compiler::setstatement() {
   lx_.next();
   Operand value;
   if (!Expression::parse(value, lx_, error, ModeVoidOk)) return false;
+  if (error) return abandon(target, value);
   if (!Lvalue::assign(target, TokAssign, value, true, error)) return false;
   return endstatement();
 }

@@ -1,0 +1,206 @@
+// script_compiler tests: the object file a whole compile writes, byte for
+// byte for a small source, its checksum, the tables of a larger source and
+// the debug section.
+#include <cstring>
+
+#include "compiler/compilefixture.h"
+#include "objfile/objwriter.h"
+
+namespace pvrc::testing {
+namespace {
+
+class ObjectFileTest : public CompileTest {
+ protected:
+  std::vector<uint8_t> image() const { return {bytes_.begin(), bytes_.end()}; }
+};
+
+struct Bytes {
+  std::vector<uint8_t> b;
+  Bytes& u8(uint8_t v) { b.push_back(v); return *this; }
+  Bytes& u16(uint16_t v) { return u8(uint8_t(v)).u8(uint8_t(v >> 8)); }
+  Bytes& u32(uint32_t v) { return u16(uint16_t(v)).u16(uint16_t(v >> 16)); }
+  Bytes& text(const char* s) { for (; *s; ++s) u8(uint8_t(*s)); return *this; }
+  Bytes& name(const char* s) { return u8(uint8_t(std::strlen(s))).u8(0).text(s); }
+  Bytes& zeros(std::size_t n) { b.insert(b.end(), n, 0); return *this; }
+  void put16(std::size_t at, uint16_t v) { b[at] = uint8_t(v); b[at + 1] = uint8_t(v >> 8); }
+  void put32(std::size_t at, uint32_t v) { put16(at, uint16_t(v)); put16(at + 2, uint16_t(v >> 16)); }
+};
+
+TEST_F(ObjectFileTest, SmallProgramByteForByte) {
+  ASSERT_TRUE(compile("number n;\nprogram n = 1; endprogram\n", objfile::kFlagNoChecksum)) << dump();
+  Bytes h;
+  h.u16(0x4F48).u16(0xC9F3).text("v3.99.002").zeros(3).text("script_compiler object writer");
+  h.zeros(96 - h.b.size());
+  h.u16(256).u16(1).u16(665).u16(0).u32(1).u16(0).u16(0).u32(0).u16(1).u16(0).u32(256);
+  h.zeros(256 - h.b.size());
+  h.b[152] = 0x48;  // opcodes 3 and 6
+  // Code: one block of two actions, then the empty open block.
+  h.u16(2);
+  h.u16(6).u16(2).u8(5).u16(0).u8(7).u32(1);  // n = 1 (fix-up of the number index at 263)
+  h.u16(3).u16(0);
+  h.u16(0);
+  h.put32(128, uint32_t(h.b.size()));  // variants: the three system variables
+  h.u16(3).u16(0).u16(0xFFFF).u16(0).u16(0xFFFF).u16(9).u16(0xFFFF);
+  h.put32(124, uint32_t(h.b.size()));  // strings
+  h.u16(0).u16(0);
+  h.put32(132, uint32_t(h.b.size()));  // externs
+  h.u16(3).u8(1).u16(0).name("LAST_RESULT").u8(1).u16(1).name("NOTHING").u8(1).u16(2).name("Err");
+  h.put32(136, uint32_t(h.b.size()));  // prototypes: program, the string loader
+  h.u16(2).u8(0x0A).u8(8).u8(0).u8(0).name("program").u16(0).u16(0).u8(0x04);
+  h.put32(140, uint32_t(h.b.size()));  // typedefs
+  h.u16(0);
+  h.put32(144, uint32_t(h.b.size()));  // fix-ups
+  h.u16(1).u8(3).u32(263);
+  h.put32(216, uint32_t(h.b.size()));  // block table
+  h.u32(256);
+  EXPECT_EQ(image(), h.b);
+}
+
+TEST_F(ObjectFileTest, ChecksumCoversTheWholeFile) {
+  ASSERT_TRUE(compile("number n;\nprogram n = 1; endprogram\n")) << dump();
+  std::vector<uint8_t> img = image();
+  EXPECT_EQ(u16(108), 0x1234);
+  EXPECT_EQ(u32(112), objfile::ActionFile::checksum(img.data(), img.size()));
+}
+
+TEST_F(ObjectFileTest, TablesOfALargerSource) {
+  ASSERT_TRUE(compile(
+      "typedef P begin number x; string s[8]; end;\n"
+      "export number e; external string es; P p; string buf[40], t;\n"
+      "prototype K.Beep(number, BYREF string);\n"
+      "export prototype number Api(number);\n"
+      "prototype void Local(string);\n"
+      "function number Api(a) begin Local(\"x\"); return a; end;\n"
+      "function Local(s) begin K.Beep(1, t); end;\n"
+      "program Api(2); endprogram\n",
+      objfile::kFlagNoChecksum))
+      << dump();
+  // Externs: LAST_RESULT, NOTHING, Err, e (number 0), es (string 0).
+  std::size_t x = u32(132);
+  EXPECT_EQ(u16(x), 5);
+  std::size_t p = x + 2 + 16 + 12 + 8;
+  EXPECT_EQ(uint8_t(bytes_[p]), 3);
+  EXPECT_EQ(u16(p + 1), 0);
+  EXPECT_EQ(std::string(&bytes_[p + 5], 1), "e");
+  p += 6;
+  EXPECT_EQ(uint8_t(bytes_[p]), 2);
+  EXPECT_EQ(std::string(&bytes_[p + 5], 2), "es");
+  // Strings: es, buf (sized 40), t.
+  std::size_t s = u32(124);
+  EXPECT_EQ(u16(s), 3);
+  EXPECT_EQ(u16(s + 2), 1);
+  EXPECT_EQ(u16(s + 4), 1);
+  EXPECT_EQ(u16(s + 6), 40);
+  // Variants: system variables, then p (structure: code 9, typedef 0).
+  std::size_t v = u32(128);
+  EXPECT_EQ(u16(v), 4);
+  EXPECT_EQ(u16(v + 14), 9);
+  EXPECT_EQ(u16(v + 16), 0);
+  // Prototypes: program, loader, K.Beep, Api, Local.
+  std::size_t r = u32(136);
+  EXPECT_EQ(u16(r), 5);
+  r += 2 + 17 + 1;
+  Bytes beep;
+  beep.u8(0x01).u8(4).u8(1).u8(0).text("K").name("Beep").u16(0xFFFF).u16(2).u8(4).u8(6).u8(0).u8(2);
+  EXPECT_EQ(std::vector<uint8_t>(bytes_.begin() + long(r), bytes_.begin() + long(r + beep.b.size())), beep.b);
+  r += beep.b.size();
+  // Api: exported and external, defined in block 0, one number parameter.
+  Bytes api;
+  api.u8(0x0A).u8(4).u8(0).u8(0).name("Api").u16(0).u16(1).u8(4).u8(6);
+  EXPECT_EQ(std::vector<uint8_t>(bytes_.begin() + long(r), bytes_.begin() + long(r + api.b.size())), api.b);
+  r += api.b.size();
+  // Local: a plain script function defined in block 1.
+  Bytes local;
+  local.u8(0x02).u8(8).u8(0).u8(0).u8(0).u8(0).u16(1).u16(1).u8(0).u8(5);
+  EXPECT_EQ(std::vector<uint8_t>(bytes_.begin() + long(r), bytes_.begin() + long(r + local.b.size())), local.b);
+  // Typedef P: fields x (number, size 1) and s (string, size 8).
+  std::size_t t = u32(140);
+  Bytes td;
+  td.u16(1).name("P").u16(2).u8(4).u16(1).name("x").u8(0).u16(8).name("s");
+  EXPECT_EQ(std::vector<uint8_t>(bytes_.begin() + long(t), bytes_.begin() + long(t + td.b.size())), td.b);
+  // Three blocks: Api, Local, the main program.
+  EXPECT_EQ(u16(98), 3);
+  EXPECT_EQ(code(), "34(#29) 33[4]('x') 39() 35(ln1) 38() | 34(#26) 32[2](#1,s2) 36() 38() | 33[3](#2) 3()");
+}
+
+TEST_F(ObjectFileTest, DebugSectionWithFunctionsLinesAndNames) {
+  ASSERT_TRUE(compile("number g; string gs;\nprototype void F(number);\n"
+                      "function F(a) string loc; begin\n  loc = \"x\"; a = 1;\n  a = 2;\nend;\n"
+                      "program\n  F(1);\nendprogram\n",
+                      pvrc::kFlagDebug | objfile::kFlagNoChecksum))
+      << dump();
+  std::size_t d = u32(148);
+  ASSERT_NE(d, 0u);
+  std::size_t p = d;
+  auto str = [&]() {
+    uint16_t n = u16(p);
+    std::string s(&bytes_[p + 2], n);
+    p += 2 + n;
+    return s;
+  };
+  ASSERT_EQ(u16(p), 1);
+  p += 2;
+  EXPECT_EQ(str(), path("main.rul"));
+  // Globals: numbers g, strings gs, variants the three system variables.
+  EXPECT_EQ(u16(p), 1);
+  p += 2;
+  EXPECT_EQ(str(), "g");
+  EXPECT_EQ(u16(p), 1);
+  p += 2;
+  EXPECT_EQ(str(), "gs");
+  EXPECT_EQ(u16(p), 3);
+  p += 2;
+  EXPECT_EQ(str(), "LAST_RESULT");
+  str();
+  str();
+  // Function records: F, then program.
+  ASSERT_EQ(u16(p), 2);
+  p += 2;
+  EXPECT_EQ(str(), "F");
+  EXPECT_EQ(u16(p), 1);  // a
+  p += 2;
+  EXPECT_EQ(str(), "a");
+  EXPECT_EQ(u16(p), 1);  // loc
+  p += 2;
+  EXPECT_EQ(str(), "loc");
+  EXPECT_EQ(u16(p), 0);
+  p += 2;
+  // Two statements on line 4 keep one entry; line 5 the third action.
+  ASSERT_EQ(u16(p), 2);
+  p += 2;
+  EXPECT_EQ(u16(p + 2), 4);
+  EXPECT_EQ(u32(p + 4), 1u);
+  EXPECT_EQ(u16(p + 10), 5);
+  EXPECT_EQ(u32(p + 12), 3u);
+  p += 16;
+  EXPECT_EQ(str(), "program");
+}
+
+TEST_F(ObjectFileTest, NoObjectFileAfterErrorsOrWhenStopped) {
+  std::string obj = path("main.obs");
+  EXPECT_FALSE(compile("number n;\nprogram n = x; endprogram\n"));
+  EXPECT_FALSE(std::filesystem::exists(obj));
+  // A source that cannot be opened.
+  messages().clear();
+  EXPECT_EQ(PvrcCompile(nullptr, path("missing.rul").c_str(), obj.c_str(), 0), 1);
+  EXPECT_EQ(ids(), std::vector<int>{8503});
+  EXPECT_FALSE(std::filesystem::exists(obj));
+  // An object file that cannot be created.
+  std::string src = path("ok.rul");
+  std::ofstream(src) << "program endprogram\n";
+  messages().clear();
+  EXPECT_EQ(PvrcCompile(nullptr, src.c_str(), path("no/such/dir/x.obs").c_str(), 0), 1);
+  EXPECT_EQ(ids(), std::vector<int>{8504});
+}
+
+TEST_F(ObjectFileTest, EmptyProgramAndVersionMacro) {
+  ASSERT_TRUE(compile("#if _PARVSCRIPT_VER >= 0\nprogram endprogram\n#endif\n", objfile::kFlagNoChecksum));
+  EXPECT_EQ(code(), "3()");
+  // A source with no main program holds no action.
+  ASSERT_TRUE(compile("number n;\n", objfile::kFlagNoChecksum));
+  EXPECT_EQ(u16(98), 0);
+  EXPECT_EQ(u16(256), 0);
+}
+
+}  // namespace
+}  // namespace pvrc::testing
