@@ -1,23 +1,41 @@
 #!/usr/bin/env bash
-# script_compiler example: packs two small member files into an object
-# library with `pvrc lib` and shows the library's bytes. (The compiler and the
-# linker are not built yet; `pvrc compile` and `pvrc link` say so.)
+# script_compiler example: compiles the example scripts with `pvrc compile`
+# (setup.rul with its include file and debug information, library.rul with
+# warnings shown), shows the object file's header words, shows that a broken
+# script is refused with numbered messages and no object file, then packs the
+# objects into an object library with `pvrc lib`.
 # Usage: run.sh BUILD_DIR   (BUILD_DIR holds bin/ and lib/)
 set -euo pipefail
 build=$(cd "${1:-../../build}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 pvrc="$build/bin/pvrc"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-printf 'first member\n' > "$work/first.obs"
-printf 'second\n' > "$work/second.obs"
-"$pvrc" lib -o "$work/demo.obl" "$work/first.obs" "$work/second.obs"
-echo "demo.obl: $(wc -c < "$work/demo.obl") bytes (12 header + 2 x 10 + 19 names + 20 members)"
-od -A d -t x1z "$work/demo.obl"
+"$pvrc" compile -I "$here" -g -o "$work/setup.obs" "$here/setup.rul"
+"$pvrc" compile -W 3 -o "$work/library.obs" "$here/library.rul"
+for obs in setup library; do
+  f="$work/$obs.obs"
+  word() { od -A n -t u2 -j "$1" -N 2 "$f" | tr -d ' '; }
+  echo "$obs.obs: $(wc -c < "$f") bytes, $(word 98) code blocks, $(word 116) global numbers"
+done
+od -A d -t x1 -N 16 "$work/setup.obs"
 
-# A library never replaces one of its own inputs.
-if "$pvrc" lib -o "$work/first.obs" "$work/first.obs"; then
-  echo "unexpected: the library overwrote its input" >&2
+# A script with errors: numbered messages, exit 1, no object file.
+cat > "$work/broken.rul" <<'SCRIPT'
+number n;
+program
+  n = (1 + 2;
+  n = undefined + 1;
+endprogram
+program endprogram
+SCRIPT
+if "$pvrc" compile -o "$work/broken.obs" "$work/broken.rul"; then
+  echo "unexpected: the broken script compiled" >&2
   exit 1
 fi
-echo "refused as expected"
+test ! -e "$work/broken.obs"
+echo "broken.rul refused as expected"
+
+"$pvrc" lib -o "$work/demo.obl" "$work/setup.obs" "$work/library.obs"
+echo "demo.obl: $(wc -c < "$work/demo.obl") bytes"
