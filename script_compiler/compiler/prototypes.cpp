@@ -107,7 +107,7 @@ bool Prototypes::declare(Lexer& lx, bool external, bool exported) {
   Type result{nullptr, BaseNumber};
   bool namefirst = lx.token.code == TokIdent &&
                    !(lx.token.entry->symbol && lx.token.entry->symbol->kind() == KindStructure);
-  if (!namefirst) result = Type::parse(lx, true, false, true);
+  if (!namefirst && Type::starts(lx.token.code)) result = Type::parse(lx, true, false, true);
   if (pvrc::state().stop) return false;
   if (lx.token.code != TokIdent) {
     Report::errorat(8002, lx.token.pos);
@@ -324,7 +324,7 @@ void Typedefs::reset() { list().clear(); }
 bool Typedefs::declare(Lexer& lx, bool external) {
   if (lx.token.code != TokIdent) {
     Report::errorat(8017, lx.token.pos);
-    lx.next();
+    if (lx.token.code != TokBegin) lx.next();
     if (lx.token.code == TokBegin) {
       if (lx.skipto(TokEnd) == TokEof) return false;
       lx.next();

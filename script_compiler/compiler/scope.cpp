@@ -94,6 +94,14 @@ void Scope::close() {
 }
 
 bool Scope::declarelist(Lexer& lx, bool external, bool nostructure) {
+  if (!Type::starts(lx.token.code)) {
+    // No declaration at all: every call must get past at least one token.
+    if (lx.token.code == TokEof) return false;
+    Report::errorat(8019, lx.token.pos);
+    if (lx.skipto(TokSemicolon) == TokEof) return false;
+    lx.next();
+    return true;
+  }
   Type base = Type::parse(lx, nostructure, true, true);
   bool first = true;
   for (;;) {

@@ -122,6 +122,18 @@ bool Type::addstringsize(uint32_t size) {
   return true;
 }
 
+bool Type::starts(uint8_t token) {
+  using namespace lex;
+  switch (token) {
+    case TokIdent: case TokChar: case TokShort: case TokInt: case TokLong: case TokNumberType:
+    case TokPointer: case TokStringType: case TokBool: case TokHwnd: case TokVariant:
+    case TokObject: case TokWstring: case TokVoid: case TokBinary:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // type -> keyword | STRUCT [POINTER] | PROTOTYPE POINTER
 Type Type::parse(lex::Lexer& lx, bool nostructure, bool novoid, bool nobinary) {
   using namespace lex;

@@ -80,6 +80,8 @@ struct Type {
   const TypeNode* find(uint16_t kind) const;
   Typedefsym* structure() const;
 
+  // Whether a token can start a type (a type keyword or an identifier).
+  static bool starts(uint8_t token);
   // Reads a type at the current token (Type::parse); see the parser.
   static Type parse(lex::Lexer& lx, bool nostructure, bool novoid, bool nobinary);
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "api/state.h"
+
 namespace pvrc::compiler {
 class Symbol;
 class Scope;
@@ -49,9 +51,6 @@ constexpr uint32_t kBitmapAt = 152;
 constexpr uint32_t kBitmapSize = 64;  // one bit per opcode 0 to 511
 constexpr uint32_t kBlockTableAt = 216;
 }  // namespace Header
-
-// Compile flag bit 12: write the object file without its checksum.
-constexpr uint32_t kFlagNoChecksum = 1u << 12;
 
 constexpr uint16_t kMaxOpcode = 511;
 constexpr uint32_t kMaxCount = 0xFFFE;  // counts and indices are written as 16 bits
