@@ -760,8 +760,20 @@ bool Lvalue::assign(Operand& target, uint8_t op, Operand& value, bool set, bool&
     return a.put();
   }
   if (opid) {
-    if (!plain || !target.isnumeric()) return bad(8038, target);
+    if (!target.isnumeric()) return bad(8038, target);
     Operand left = target;
+    if (!plain) {
+      // A numeric member or character: read it through a copy of the access
+      // (the write keeps the temporaries), combine, then write it back.
+      auto* read = Pool::make<Action>(character ? Op::kGetChar : Op::kGetMember, character ? 1 : 0);
+      read->operands = pending->operands;
+      left = Operand{};
+      left.flags = SrcPending | ValNumber;
+      left.action = read;
+      left.pos = target.pos;
+      left.type = Type{nullptr, BaseNumber};
+      if (!left.usetemp()) return false;
+    }
     Operand result;
     if (!Expression::binary(opid, left, value, result, error)) return false;
     value = result;

@@ -45,7 +45,9 @@ TEST_F(BadInputTest, TokenSoupNeverCrashesAndLeavesNoObjectAfterErrors) {
     }
     bool written = compile(text);
     EXPECT_FALSE(internalerror()) << text << "\n" << dump();
-    if (state().errors != 0) EXPECT_FALSE(written) << text;
+    if (state().errors != 0) {
+      EXPECT_FALSE(written) << text;
+    }
   }
 }
 
@@ -166,7 +168,9 @@ TEST_F(BadInputTest, MutatedExampleScripts) {
       for (const auto& s : w) text += s;
       bool written = compile(text);
       EXPECT_FALSE(internalerror()) << text << "\n" << dump();
-      if (state().errors != 0) EXPECT_FALSE(written);
+      if (state().errors != 0) {
+        EXPECT_FALSE(written);
+      }
     }
   }
   std::filesystem::current_path(std::filesystem::temp_directory_path());

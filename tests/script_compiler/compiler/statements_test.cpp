@@ -148,6 +148,11 @@ TEST_F(StatementTest, StructuresAndPointers) {
   EXPECT_EQ(code(),
             "51(v3,'x',#3) 28[0](v4,n0) 51(v4,'x',#4) 6(v4,v1) 51(v3,'name','a') 53(v3,'x') 6(n1,v0) 3()");
   EXPECT_TRUE(messages().empty()) << dump();
+  // Compound assignment to a member or a character reads, combines, writes.
+  ASSERT_TRUE(compile("typedef P begin number x; end;\nP p; string s;\n"
+                      "program p.x += 2; s[1] -= 1; endprogram"))
+      << dump();
+  EXPECT_EQ(code(), "53(v3,'x') 6(n0,v0) 7(n1,n0,#2) 51(v3,'x',n1) 30(n0,s0,#1) 15(n1,n0,#1) 29(s0,#1,n1) 3()");
 }
 
 TEST_F(StatementTest, ConstantFolding) {
