@@ -3,8 +3,8 @@
 // information and map file. Records are resolved by name across modules
 // (names compared without regard to case), kept only when reachable from the
 // exported functions and the system names, numbered, and written.
-// Builds on the API, file and object layers; nothing includes it but the
-// link seam and the tests.
+// Builds on the API, file and object layers; no other layer includes it
+// (the API reaches it through seams::link).
 #pragma once
 
 #include <cstdint>
