@@ -166,10 +166,7 @@ uint8_t Lexer::next(bool cross) {
     std::size_t start = s.pos;
     char c = line[start];
     if (c == '/' && start + 1 < s.length && line[start + 1] == '*') {
-      if (!comment(cross)) {
-        s.endofinput = true;
-        return endofinput(true);
-      }
+      if (!comment(cross)) return endofinput(true);
       continue;
     }
     if (c == '#') {
