@@ -27,7 +27,7 @@ struct Bytes {
 };
 
 TEST_F(ObjectFileTest, SmallProgramByteForByte) {
-  ASSERT_TRUE(compile("number n;\nprogram n = 1; endprogram\n", objfile::kFlagNoChecksum)) << dump();
+  ASSERT_TRUE(compile("number n;\nprogram n = 1; endprogram\n", pvrc::kFlagNoChecksum)) << dump();
   Bytes h;
   h.u16(0x4F48).u16(0xC9F3).text("v3.99.002").zeros(3).text("script_compiler object writer");
   h.zeros(96 - h.b.size());
@@ -73,7 +73,7 @@ TEST_F(ObjectFileTest, TablesOfALargerSource) {
       "function number Api(a) begin Local(\"x\"); return a; end;\n"
       "function Local(s) begin K.Beep(1, t); end;\n"
       "program Api(2); endprogram\n",
-      objfile::kFlagNoChecksum))
+      pvrc::kFlagNoChecksum))
       << dump();
   // Externs: LAST_RESULT, NOTHING, Err, e (number 0), es (string 0).
   std::size_t x = u32(132);
@@ -127,7 +127,7 @@ TEST_F(ObjectFileTest, DebugSectionWithFunctionsLinesAndNames) {
   ASSERT_TRUE(compile("number g; string gs;\nprototype void F(number);\n"
                       "function F(a) string loc; begin\n  loc = \"x\"; a = 1;\n  a = 2;\nend;\n"
                       "program\n  F(1);\nendprogram\n",
-                      pvrc::kFlagDebug | objfile::kFlagNoChecksum))
+                      pvrc::kFlagDebug | pvrc::kFlagNoChecksum))
       << dump();
   std::size_t d = u32(148);
   ASSERT_NE(d, 0u);
@@ -194,10 +194,10 @@ TEST_F(ObjectFileTest, NoObjectFileAfterErrorsOrWhenStopped) {
 }
 
 TEST_F(ObjectFileTest, EmptyProgramAndVersionMacro) {
-  ASSERT_TRUE(compile("#if _PARVSCRIPT_VER >= 0\nprogram endprogram\n#endif\n", objfile::kFlagNoChecksum));
+  ASSERT_TRUE(compile("#if _PARVSCRIPT_VER >= 0\nprogram endprogram\n#endif\n", pvrc::kFlagNoChecksum));
   EXPECT_EQ(code(), "3()");
   // A source with no main program holds no action.
-  ASSERT_TRUE(compile("number n;\n", objfile::kFlagNoChecksum));
+  ASSERT_TRUE(compile("number n;\n", pvrc::kFlagNoChecksum));
   EXPECT_EQ(u16(98), 0);
   EXPECT_EQ(u16(256), 0);
 }
