@@ -119,9 +119,7 @@ bool Builtin::checkargs(Operand& arg, int i, const char* name) {
       return false;
   }
   // The normal check for the other positions.
-  Funcsym plain(type(), number(), false);
-  plain.entry = entry;
-  checkargument(&plain, arg, i, dummy);
+  normalcheck(this, arg, i, dummy);
   return !dummy;
 }
 

@@ -167,6 +167,7 @@ class Parser {
   bool member(Operand& op);
   bool subscript(Operand& op);
   bool elements(Operand& op);
+  bool arglist(Action* a, bool single);
 
   Lexer& lx_;
   bool& error_;
@@ -346,9 +347,9 @@ bool Parser::postfix(Operand& op) {
           // Not a function: the list is read and dropped.
           if (!error_) Report::errorat(8041, op.pos);
           error_ = true;
-          Operand dummy;
-          dummy.flags = SrcSymbol | ValString;
-          if (!elements(dummy)) return false;
+          Action dropped;
+          if (!arglist(&dropped, false)) return false;
+          for (Tempsym* t : dropped.releases) freetemp(t);
           op = Operand::constant(0, op.pos);
         }
         break;
@@ -376,19 +377,14 @@ bool Parser::postfix(Operand& op) {
   }
 }
 
-// "(" list ")" on an array or object: a member with an empty name.
-bool Parser::elements(Operand& op) {
-  if (!placed(op, error_)) return false;
+// "(" list ")": expressions separated by commas, appended to the action;
+// an array element takes exactly one index.
+bool Parser::arglist(Action* a, bool single) {
   if (++context().depth > kMaxNesting) {
     Report::fatal(8097);
     return false;
   }
-  bool isarray = op.type.headkind() == ModArray;
-  auto* a = lex::Pool::make<Action>(Op::kGetMember, 0);
-  a->add(op);
-  a->add(Operand::conststring(Counted::make("", 0), op.pos));
-  SourcePos pos = op.pos;
-  lx_.next();
+  lx_.next();  // "("
   int n = 0;
   while (lx_.token.code != TokRParen) {
     uint8_t c = lx_.token.code;
@@ -401,11 +397,11 @@ bool Parser::elements(Operand& op) {
       if (c != TokComma) {
         Report::errorat(8007, lx_.token.pos);
         error_ = true;
-        if (lx_.skipto(TokComma, TokRParen, TokSemicolon) != TokComma) continue;
+        if (lx_.skipto(TokComma, TokRParen, TokSemicolon) != TokComma) break;
       }
       lx_.next();
     }
-    if (isarray && n == 1) {
+    if (single && n == 1) {
       Report::errorat(8010, lx_.token.pos);
       error_ = true;
     }
@@ -416,6 +412,18 @@ bool Parser::elements(Operand& op) {
   }
   if (lx_.token.code == TokRParen) lx_.next();
   --context().depth;
+  return true;
+}
+
+// "(" list ")" on an array or object: a member with an empty name.
+bool Parser::elements(Operand& op) {
+  if (!placed(op, error_)) return false;
+  bool isarray = op.type.headkind() == ModArray;
+  auto* a = lex::Pool::make<Action>(Op::kGetMember, 0);
+  a->add(op);
+  a->add(Operand::conststring(Counted::make("", 0), op.pos));
+  SourcePos pos = op.pos;
+  if (!arglist(a, isarray)) return false;
   Type element = isarray ? op.type.rest() : Type{nullptr, BaseVariant};
   op = pending(a, classof(element), pos, element);
   return true;
@@ -511,22 +519,8 @@ bool Parser::member(Operand& op) {
   lx_.next();
   a->add(op);
   a->add(Operand::conststring(Counted::make(name, std::strlen(name)), namepos));
-  if (lx_.token.code == TokLParen) {
-    // The member's arguments.
-    Operand holder = pending(a, ValVariant, pos);
-    Operand list;
-    list.flags = SrcSymbol | ValVariant;
-    if (!elements(list)) return false;
-    // elements() built a separate action: move its arguments over.
-    Action* args = list.action;
-    for (std::size_t i = 2; i < args->operands.size(); ++i) a->operands.push_back(args->operands[i]);
-    for (Tempsym* t : args->releases) a->releases.push_back(t);
-    args->operands.clear();
-    args->releases.clear();
-    args->code = Action::kEmpty;
-    op = holder;
-    return true;
-  }
+  // The member's arguments follow it.
+  if (lx_.token.code == TokLParen && !arglist(a, false)) return false;
   op = pending(a, ValVariant, pos, Type{nullptr, BaseVariant});
   return true;
 }
@@ -841,7 +835,7 @@ bool Expression::callargs(Operand& fn, Lexer& lx, bool& error) {
       if (c != TokComma) {
         Report::errorat(8007, lx.token.pos);
         error = true;
-        if (lx.skipto(TokComma, TokRParen, TokSemicolon) != TokComma) continue;
+        if (lx.skipto(TokComma, TokRParen, TokSemicolon) != TokComma) break;
       }
       lx.next();
     }
@@ -871,7 +865,14 @@ bool Expression::callargs(Operand& fn, Lexer& lx, bool& error) {
 }
 
 bool checkargument(Symbol* fn, Operand& arg, int index, bool& error) {
-  if (auto* b = dynamic_cast<Builtin*>(fn)) return b->checkargs(arg, index, fn->name()) || (error = true, true);
+  if (auto* b = dynamic_cast<Builtin*>(fn)) {
+    if (!b->checkargs(arg, index, fn->name())) error = true;
+    return true;
+  }
+  return normalcheck(fn, arg, index, error);
+}
+
+bool normalcheck(Symbol* fn, Operand& arg, int index, bool& error) {
   Type ft = fn->type();
   const ParamList* params = ft.headkind() == ModFunction ? ft.chain->params : nullptr;
   int n = params ? params->count() : 0;

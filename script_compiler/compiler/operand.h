@@ -194,6 +194,8 @@ uint16_t classof(const Type& t);
 
 // The normal argument check and the call of a function symbol.
 bool checkargument(Symbol* fn, Operand& arg, int index, bool& error);
+// The check of an argument against the function's parameter list alone.
+bool normalcheck(Symbol* fn, Operand& arg, int index, bool& error);
 bool callfunction(Symbol* fn, Operand& result, OperandList& args, SourcePos pos, bool& error);
 
 class Lvalue {

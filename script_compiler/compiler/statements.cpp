@@ -343,7 +343,6 @@ bool Compiler::setstatement() {
 bool Compiler::ifstatement() {
   static constexpr uint8_t kBranchEnd[] = {TokElseif, TokElse, TokEndif, 0};
   Context& c = context();
-  SourcePos pos = lx_.token.pos;
   lx_.next();
   Operand cond;
   if (!condition(cond)) return false;
@@ -370,7 +369,6 @@ bool Compiler::ifstatement() {
   if (!condjump(-1, cond, &skip)) return false;
   std::vector<Patch> ends;
   bool elseseen = false;
-  (void)pos;
   for (;;) {
     if (!body(kBranchEnd)) return false;
     uint8_t t = lx_.token.code;
