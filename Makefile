@@ -1,9 +1,12 @@
 # make run   install what is needed, build, run the hosts on the examples
 # make test  install what is needed, build under the sanitizers, run all tests
+#            (each libFuzzer target of <lib>/fuzz/ runs FUZZ_SECONDS first)
 # make bench build optimised and run the benchmarks (not part of CI)
 
 BUILD      ?= build
 TEST_BUILD ?= build-test
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 10
 JOBS       ?= $(shell nproc)
 
 .PHONY: run test setup build bench clean
@@ -21,6 +24,7 @@ run: build
 test: setup
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" -DPLC_SANITIZE=ON
 	cmake --build $(TEST_BUILD) -j$(JOBS)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) bash scripts/fuzz.sh $(FUZZ_BUILD)
 	cd $(TEST_BUILD) && \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
@@ -30,4 +34,4 @@ bench: setup
 	@if [ -x scripts/bench.sh ]; then bash scripts/bench.sh; else echo "no benchmarks yet"; fi
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(FUZZ_BUILD).*.log

@@ -8,7 +8,9 @@ packages=(
   libgtest-dev libgmock-dev      # test suite
   nlohmann-json3-dev             # motionc defaults and program files
   libcurl4-openssl-dev           # script_compiler internet files
+  python3 openssl                # its tests: a local HTTP(S) server and test certificates
   libbenchmark-dev               # make bench
+  clang libclang-rt-dev          # libFuzzer targets run by make test
 )
 
 missing=()

@@ -5,7 +5,21 @@
 #include <cstring>
 #include <mutex>
 
+#include "files/path.h"
+#include "inet/inet_errors.h"
+#include "inet/url.h"
+
 namespace parv {
+namespace {
+
+// An address is kept (and so shown) without its user information.
+pvrc::TextString shown(const pvrc::TextString& path) {
+  pvrc::LastErrorGuard guard;
+  if (!pvrc::PathIsInternet(path)) return path;
+  return pvrc::TextString(inet::displayurl(path.view()));
+}
+
+}  // namespace
 
 struct win32_exception::Data {
   uint32_t code = 0;
@@ -41,6 +55,8 @@ const char* win32_exception::what() const noexcept {
     if (d.code != 0 && d.code < 4096) {
       char buffer[256];
       d.text = strerror_r(static_cast<int>(d.code), buffer, sizeof buffer);
+    } else {
+      d.text = inet::errortext(d.code);
     }
     d.fetched = true;
   });
@@ -48,13 +64,13 @@ const char* win32_exception::what() const noexcept {
 }
 
 file_exception::file_exception(const pvrc::TextString& path)
-    : win32_exception(static_cast<uint32_t>(errno)), path_(path) {}
+    : win32_exception(static_cast<uint32_t>(errno)), path_(shown(path)) {}
 
 file_exception::file_exception(uint32_t code, const pvrc::TextString& path)
-    : win32_exception(code), path_(path) {}
+    : win32_exception(code), path_(shown(path)) {}
 
 file_exception::file_exception(uint32_t code, const pvrc::TextString& path, std::string text)
-    : win32_exception(code, std::move(text)), path_(path) {}
+    : win32_exception(code, std::move(text)), path_(shown(path)) {}
 
 internet_file_exception::internet_file_exception(uint32_t code, const pvrc::TextString& path)
     : win32_exception(code), file_exception(code, path) {}

@@ -1,28 +1,49 @@
-// script_compiler (library), file layer: the internet file that trinkle::file
-// uses for "http://" and "https://" addresses. The internet layer provides
-// open(); until it is built, files/pending_http.cpp refuses every address.
+// script_compiler (library), file layer: parv::http_file, the internet file
+// that trinkle::file uses for "http://" and "https://" addresses. It adds to
+// parv::inet_file the HTTP status check, seeking and the size, and gives
+// trinkle::file its throwing forms: failures there are
+// parv::internet_file_exception with the address shown without its user
+// information.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 
 #include "files/textstring.h"
+#include "inet/inet_file.h"
 
 namespace parv {
 
-class http_file {
+class http_file : public inet_file {
  public:
-  virtual ~http_file() = default;
-  // Bytes read (0 at the end); failures throw internet_file_exception.
-  virtual size_t read(void* buffer, size_t count) = 0;
-  // origin: 0 begin, 1 current, 2 end. Returns the new position.
-  virtual uint64_t seek(int64_t distance, int origin) = 0;
-  virtual uint64_t size() = 0;
+  using inet_file::inet_file;
 
-  // Opens an address; null with error set when that fails.
+  // Opens an address in a session of its own: agent "trinkle::file",
+  // proxies from the environment; waitms bounds opening a request. Null
+  // with error set when the address cannot be read (nothing is sent yet).
   static std::unique_ptr<http_file> open(const pvrc::TextString& url, unsigned waitms,
                                          uint32_t& error);
+
+  // The forms trinkle::file uses; each throws internet_file_exception.
+  // Bytes read (fewer only at the end of the resource).
+  size_t read(void* buffer, size_t count);
+  // origin: 0 begin, 1 current, 2 end. Returns the new position.
+  uint64_t seek(int64_t distance, int origin);
+  uint64_t size();
+
+  // The forms of the internet layer: false or -1 with the error set.
+  bool seek(int64_t distance, int origin, uint64_t& newposition);
+  int64_t querysize();
+  // The Last-Modified time of the resource.
+  bool lastmodified(std::time_t& when);
+
+ protected:
+  bool checkstatus() override;
+
+ private:
+  [[noreturn]] void raise() const;
 };
 
 }  // namespace parv

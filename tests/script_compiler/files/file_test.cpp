@@ -66,10 +66,12 @@ TEST(File, OpenFailuresGiveTheErrorCode) {
   EXPECT_EQ(f.open(TextString(::testing::TempDir()), trinkle::file::read_access,
                    trinkle::file::creation::existing),
             uint32_t{EISDIR});
-  // Addresses go to the internet layer (not built: refused), also in capitals.
+  // Addresses become internet files, also in capitals (opening sends
+  // nothing yet); they cannot be written.
   EXPECT_EQ(f.open(TextString("HTTPS://example.invalid/a.obs"), trinkle::file::read_access,
                    trinkle::file::creation::existing),
-            uint32_t{EPROTONOSUPPORT});
+            0u);
+  EXPECT_TRUE(f.isinternet());
   EXPECT_EQ(f.open(TextString("http://example.invalid/a.obs"), trinkle::file::write_access,
                    trinkle::file::creation::always),
             uint32_t{EROFS});

@@ -1,0 +1,41 @@
+// Drive-object library, JSON files: platform stand-in (layer: platform
+// stand-in). Reads a controller defaults file and reads and writes a
+// control program object, using the library's property names as keys, so
+// that anyone who knows the drive-object library can write one. Every
+// malformed file is refused with a message naming the file and the field.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "axlion/CControlDefaults.h"
+#include "axlion/CControlProgram.h"
+
+namespace axlion::json {
+
+// Nesting deeper than this is refused before it is built: the files have at
+// most four levels (program, statement, drive statements, drive statement).
+inline constexpr int kMaxDepth = 16;
+
+// A defaults file:
+//   {"NumberLimits": {"Minimum": 0, "Maximum": 254, "Decimals": 0}, ... the
+//    eight limits ..., "AxisNames": {"LowerBound": 1, "Names": ["X", ...]},
+//    "GFunctions": [{"FuncName": "01", "GeGroup": 1, "FuncNo": 1,
+//                    "DinGroup": 1}, ...]}
+// On failure: null, and error holds "FILE: FIELD: problem".
+std::shared_ptr<CControlDefaults> ParseDefaults(std::string_view text, const std::string& fileName,
+                                                std::string& error);
+
+// A program file: an array of statements, each with every CControlStatement
+// value and Valid flag and "DriveStms" (an array of drive statements with
+// every value and Valid flag, or null).
+std::shared_ptr<CControlProgram> ParseProgram(std::string_view text, const std::string& fileName,
+                                              std::string& error);
+
+// The program file text (two-blank indent, keys in property order, a final
+// line feed).
+std::string WriteProgram(const CControlProgram& program);
+
+}  // namespace axlion::json

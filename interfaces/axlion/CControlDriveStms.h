@@ -1,0 +1,36 @@
+// Drive-object library, drive-statement collection: platform stand-in
+// (layer: platform stand-in). A 1-based collection of CDriveStatement that
+// Add fills and returns.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "automation/Collection.h"
+#include "axlion/CDriveStatement.h"
+
+namespace axlion {
+
+class CControlDriveStms {
+ public:
+  // Appends a drive statement with these values (flags False) and returns
+  // it. The second argument is passed through by callers as 0 and kept.
+  std::shared_ptr<CDriveStatement> Add(uint8_t axis, int32_t reserved, int32_t position,
+                                       int32_t speed, uint8_t g1, uint8_t g2, uint8_t g3,
+                                       uint8_t g4, const std::string& key = {});
+  std::shared_ptr<CDriveStatement>& Item(long index) { return items_.Item(index); }
+  const std::shared_ptr<CDriveStatement>& Item(long index) const { return items_.Item(index); }
+  long Count() const noexcept { return items_.Count(); }
+  void Remove(long index) { items_.Remove(index); }
+
+  auto begin() { return items_.begin(); }
+  auto end() { return items_.end(); }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+
+ private:
+  automation::Collection<std::shared_ptr<CDriveStatement>> items_;
+};
+
+}  // namespace axlion

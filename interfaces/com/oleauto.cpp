@@ -1,0 +1,144 @@
+// COM layer (platform stand-in): BSTR and VARIANT.
+#include "com/oleauto.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+// A BSTR is preceded by its length in bytes, as a 32-bit value.
+constexpr std::uint32_t kMaxBstrChars = 0x3FFFFFFF;  // byte length must fit 32 bits
+}  // namespace
+
+BSTR SysAllocStringLen(const OLECHAR* text, std::uint32_t len) {
+  if (len > kMaxBstrChars) return nullptr;
+  auto* block =
+      static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) + (len + 1) * sizeof(OLECHAR)));
+  if (!block) return nullptr;
+  block[0] = len * static_cast<std::uint32_t>(sizeof(OLECHAR));
+  auto* s = reinterpret_cast<OLECHAR*>(block + 1);
+  if (text)
+    std::memcpy(s, text, len * sizeof(OLECHAR));
+  else
+    std::memset(s, 0, len * sizeof(OLECHAR));
+  s[len] = 0;
+  return s;
+}
+
+BSTR SysAllocString(const OLECHAR* text) {
+  if (!text) return nullptr;
+  std::uint32_t n = 0;
+  while (text[n]) ++n;
+  return SysAllocStringLen(text, n);
+}
+
+void SysFreeString(BSTR s) {
+  if (s) std::free(reinterpret_cast<std::uint32_t*>(s) - 1);
+}
+
+std::uint32_t SysStringLen(BSTR s) {
+  return s ? (reinterpret_cast<std::uint32_t*>(s) - 1)[0] / sizeof(OLECHAR) : 0;
+}
+
+namespace com {
+
+BSTR BstrFromUtf8(const std::string& text) {
+  std::u16string out;
+  size_t i = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  while (i < text.size()) {
+    unsigned char c = p[i];
+    char32_t cp = 0xFFFD;
+    size_t len = 1;
+    if (c < 0x80) {
+      cp = c;
+    } else if ((c & 0xE0) == 0xC0 && i + 1 < text.size() && (p[i + 1] & 0xC0) == 0x80) {
+      cp = ((c & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
+      len = 2;
+      if (cp < 0x80) cp = 0xFFFD;
+    } else if ((c & 0xF0) == 0xE0 && i + 2 < text.size() && (p[i + 1] & 0xC0) == 0x80 &&
+               (p[i + 2] & 0xC0) == 0x80) {
+      cp = ((c & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
+      len = 3;
+      if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    } else if ((c & 0xF8) == 0xF0 && i + 3 < text.size() && (p[i + 1] & 0xC0) == 0x80 &&
+               (p[i + 2] & 0xC0) == 0x80 && (p[i + 3] & 0xC0) == 0x80) {
+      cp = ((c & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6) |
+           (p[i + 3] & 0x3Fu);
+      len = 4;
+      if (cp < 0x10000 || cp > 0x10FFFF) cp = 0xFFFD;
+    }
+    i += len;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (cp >> 10));
+      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+  }
+  return SysAllocStringLen(out.data(), static_cast<std::uint32_t>(out.size()));
+}
+
+std::string Utf8FromBstr(BSTR s) {
+  std::string out;
+  std::uint32_t n = SysStringLen(s);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    char32_t cp = s[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+}  // namespace com
+
+void VariantInit(VARIANT* v) {
+  if (!v) return;
+  std::memset(v, 0, sizeof *v);
+  v->vt = VT_EMPTY;
+}
+
+HRESULT VariantClear(VARIANT* v) {
+  if (!v) return E_POINTER;
+  if (v->vt == VT_BSTR)
+    SysFreeString(v->bstrVal);
+  else if ((v->vt == VT_UNKNOWN || v->vt == VT_DISPATCH) && v->punkVal)
+    v->punkVal->Release();
+  VariantInit(v);
+  return S_OK;
+}
+
+HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
+  if (!dest || !src) return E_POINTER;
+  if (dest == src) return S_OK;
+  VARIANT copy = *src;
+  if (src->vt == VT_BSTR && src->bstrVal) {
+    copy.bstrVal = SysAllocStringLen(src->bstrVal, SysStringLen(src->bstrVal));
+    if (!copy.bstrVal) return E_OUTOFMEMORY;
+  } else if ((src->vt == VT_UNKNOWN || src->vt == VT_DISPATCH) && src->punkVal) {
+    src->punkVal->AddRef();
+  }
+  VariantClear(dest);
+  *dest = copy;
+  return S_OK;
+}

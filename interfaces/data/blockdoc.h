@@ -1,0 +1,236 @@
+// Document model "data" (platform stand-in): blocks with their headers and
+// properties, block contents, the folder, variable declarations with the
+// accumulator regions, the block and control-text indexers, and the fill
+// record the host hands to the compilers.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/tarvik.h"
+#include "mfc/afx.h"
+#include "sorn/sorn_types.h"
+
+class HInstructionSet;
+class EBlockDoc;
+class EVarDecDoc;
+class EBlockIndexer;
+class EControlTextIndexer;
+class EFolderDoc;
+
+// The host's document pointers handed to the walkers, in this order.
+struct tagProxyFillPtrs {
+  EVarDecDoc* pVarDecDoc;
+  HInstructionSet* pInstructionSet;
+  EBlockIndexer* pBlockIndexer;
+  EControlTextIndexer* pControlTextIndexer;
+  EFolderDoc* pFolderDoc;
+  EBlockDoc* pBlockDoc;
+};
+
+// Block languages of EBasicProp.
+enum EBlockLanguage : int { BLOCK_LD = 1, BLOCK_IL = 2, BLOCK_EXTERNAL_C = 3 };
+
+// Property numbers of EBlockHeader::GetProperties.
+enum EBlockPropertyId : int { PROP_BASIC = 1, PROP_SCHEDULE = 2, PROP_C = 3, PROP_LOCK = 6 };
+
+class EBlockProperty : public CObject {};
+
+class EBasicProp : public EBlockProperty {
+ public:
+  int GetBlockType() const { return blockType_; }
+  void SetBlockType(int type) { blockType_ = type; }
+
+ private:
+  int blockType_ = BLOCK_LD;
+};
+
+class EScheduleObject : public CObject {
+ public:
+  int IsScheduled() const { return scheduled_; }
+  void SetScheduled(int s) { scheduled_ = s; }
+
+ private:
+  int scheduled_ = 0;
+};
+
+class EScheduleProp : public EBlockProperty {
+ public:
+  EScheduleObject* GetScheduleObj() { return &schedule_; }
+
+ private:
+  EScheduleObject schedule_;
+};
+
+// A byte stream: borrowed bytes and their count.
+struct EBYTESTREAM {
+  const BYTE* pBytes;
+  DWORD dwSize;
+};
+
+// The C image of an external C block.
+class ECProp : public EBlockProperty {
+ public:
+  // Points stream at the stored image (borrowed, valid while the property
+  // lives and is unchanged); nonzero when there is one.
+  int GetBinary(EBYTESTREAM& stream) const;
+  // Stores a copy of the stream's bytes; 0 for a null stream.
+  int InitStream(const EBYTESTREAM* stream);
+
+ private:
+  std::vector<BYTE> image_;
+};
+
+// The user's lock record of a block (the fields the compilers copy
+// through; the platform's record keeps them at fixed offsets, ours need not).
+struct BlockLockInfo {
+  DWORD reserved;  // 0
+  DWORD status;    // BINLOCKSTATE
+  BYTE encryptedByte;
+  BYTE password[3];
+  WORD timeStamp;
+};
+
+class ELockProp : public EBlockProperty {
+ public:
+  BINLOCKSTATE GetLockStatus() const { return static_cast<BINLOCKSTATE>(info_.status); }
+  // Copies the stored record; 0 for a null record.
+  int GetBlockLockInfo(BlockLockInfo* info) const;
+  // Stores the record and the extra byte; 0 for a null record.
+  int SetLockInfoAndConvert(const BlockLockInfo* info, BYTE extra);
+  BYTE GetExtraByte() const { return extra_; }
+
+ private:
+  BlockLockInfo info_{};
+  BYTE extra_ = 0;
+};
+
+class EBlockHeader : public CObject {
+ public:
+  EBlockHeader();
+  // 1 EBasicProp, 2 EScheduleProp, 3 ECProp, 6 ELockProp; null otherwise.
+  EBlockProperty* GetProperties(int which);
+  EBasicProp* Basic() { return &basic_; }
+  EScheduleProp* Schedule() { return &schedule_; }
+  ECProp* C() { return &c_; }
+  ELockProp* Lock() { return &lock_; }
+
+ private:
+  EBasicProp basic_;
+  EScheduleProp schedule_;
+  ECProp c_;
+  ELockProp lock_;
+};
+
+class EBlockContent : public CObject {};
+
+// Content 1: the instruction list.
+class ETarvikListContent : public EBlockContent {
+ public:
+  EProgramDataList* GetDataList() { return &list_; }
+
+ private:
+  EProgramDataList list_;
+};
+
+// Content 2: the control texts of a block.
+class EControlTextContent : public EBlockContent {
+ public:
+  CStringArray* GetComments() { return &m_comments; }
+  CStringArray* GetLabels() { return &m_labels; }
+  CStringArray* GetMcrs() { return &m_mcrs; }
+  CStringArray* GetSubs() { return &m_subroutines; }
+
+  CStringArray m_comments;
+  CStringArray m_labels;
+  CStringArray m_mcrs;
+  CStringArray m_subroutines;
+};
+
+class EBlockDoc : public CObject {
+ public:
+  EBlockDoc(const char* name, int language, bool isMain);
+  const CString& GetName() const { return name_; }
+  // 1 the list content, 2 the control-text content; null otherwise.
+  EBlockContent* GetBlockContent(int which);
+  ETarvikListContent* ListContent() { return &list_; }
+  EControlTextContent* ControlText() { return &controlText_; }
+  EBlockHeader* GetHeader() { return &header_; }
+  int IsMainBlock() const { return isMain_; }
+  int ProjectHasPeriodicSubroutine() const { return periodic_; }
+  void SetProjectHasPeriodicSubroutine(int p) { periodic_ = p; }
+
+ private:
+  CString name_;
+  bool isMain_;
+  int periodic_ = 0;
+  EBlockHeader header_;
+  ETarvikListContent list_;
+  EControlTextContent controlText_;
+};
+
+// The project folder: where block files go.
+class EFolderDoc : public CObject {
+ public:
+  explicit EFolderDoc(const char* directory) : dir_(directory ? directory : ".") {}
+  // The block file's path: directory/<block name>.pdt.
+  CString GetBinaryName(const EBlockDoc* block) const;
+  const CString& GetDirectory() const { return dir_; }
+
+ private:
+  CString dir_;
+};
+
+// Accumulator regions of IL: boolean and integer, in this field order.
+struct _AccumulatorProxy {
+  BYTE boolMaxNesting;
+  MoxMemoryRangeEnum boolArea;
+  WORD boolStart;
+  BYTE intMaxNesting;
+  MoxMemoryRangeEnum intArea;
+  WORD intStart;
+};
+
+// Accumulator record type: 0 and 1 are kept apart.
+enum EACCUMTYPE : int { ACCUM_TYPE_0 = 0, ACCUM_TYPE_1 = 1 };
+
+class EVarDecDoc : public CObject {
+ public:
+  // Copies the record of that type; 0 when none was set.
+  int GetAccumulatorProxy(_AccumulatorProxy& record, EACCUMTYPE type) const;
+  void SetAccumulatorProxy(const _AccumulatorProxy& record, EACCUMTYPE type);
+
+ private:
+  std::map<int, _AccumulatorProxy> accumulators_;
+};
+
+class EBlockIndexer : public CObject {
+ public:
+  // Adds a subroutine block name; its index (0-based, in order of adding).
+  int AddSubroutineBlock(const char* name);
+  // -1 when unknown.
+  int GetIndexOfSubroutineBlock(const char* name) const;
+  CString GetBlockName(int index) const;
+
+ private:
+  std::vector<CString> names_;
+};
+
+class EControlTextIndexer : public CObject {
+ public:
+  // A label number for a name, the same number for the same name.
+  int AddUsedLabelMCR(const char* name);
+  // Index of the label or MCR a variable names in a block; 0 when unknown.
+  int GetIndexOfLabel(const EBlockDoc* block, HVARINDEX varIndex, int& index) const;
+  int GetIndexOfMcr(const EBlockDoc* block, HVARINDEX varIndex, int& index) const;
+  void SetLabelIndex(HVARINDEX varIndex, int index) { labels_[varIndex] = index; }
+  void SetMcrIndex(HVARINDEX varIndex, int index) { mcrs_[varIndex] = index; }
+
+ private:
+  std::map<std::string, int> used_;
+  std::map<HVARINDEX, int> labels_;
+  std::map<HVARINDEX, int> mcrs_;
+};

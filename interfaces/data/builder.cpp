@@ -1,0 +1,72 @@
+// Document model "data" (platform stand-in): the test and example builder.
+#include "data/builder.h"
+
+namespace data {
+
+EOperand Bit(MoxMemoryRangeEnum area, int reference, HVARINDEX var) {
+  _OperandProxy p{};
+  p.area = area;
+  p.kind = PROXY_OP_BOOL;
+  p.size = 1;
+  p.value = reference;
+  return EOperand(p, var);
+}
+
+EOperand Word(MoxMemoryRangeEnum area, int reference, unsigned size, HVARINDEX var) {
+  _OperandProxy p{};
+  p.area = area;
+  p.kind = PROXY_OP_WORD;
+  p.size = size;
+  p.value = reference;
+  return EOperand(p, var);
+}
+
+EOperand Constant(std::int32_t value, EProxyOperandType kind, unsigned size) {
+  _OperandProxy p{};
+  p.area = MOX_CONST;
+  p.kind = kind;
+  p.size = size;
+  p.value = value;
+  return EOperand(p);
+}
+
+Project::Project(const char* directory) : folder_(directory) {}
+
+EBlockDoc* Project::AddBlock(const char* name, int language, bool isMain) {
+  blocks_.push_back(std::make_unique<EBlockDoc>(name, language, isMain));
+  if (!isMain) blockIndexer_.AddSubroutineBlock(name);
+  return blocks_.back().get();
+}
+
+tagProxyFillPtrs Project::FillPtrs(HInstructionSet* set, EBlockDoc* block) {
+  return tagProxyFillPtrs{&varDec_, set, &blockIndexer_, &controlText_, &folder_, block};
+}
+
+EInstruction* ListBuilder::Instruction(MoxInstrId id, std::vector<EOperand> inputs,
+                                       std::vector<EOperand> outputs) {
+  auto* ins = new EInstruction(id);
+  for (const auto& op : inputs) ins->AddInputOperand(op);
+  for (const auto& op : outputs) ins->AddOutputOperand(op);
+  list_->AddTail(ins);
+  return ins;
+}
+
+EILHint* ListBuilder::Hint(int major, int minor) {
+  auto* h = new EILHint(major, minor);
+  list_->AddTail(h);
+  return h;
+}
+
+EFloatingComment* ListBuilder::Comment(WORD index) {
+  auto* c = new EFloatingComment(index);
+  list_->AddTail(c);
+  return c;
+}
+
+ERung* ListBuilder::Rung() {
+  auto* r = new ERung();
+  list_->AddTail(r);
+  return r;
+}
+
+}  // namespace data

@@ -1,0 +1,111 @@
+// Lumo utility library (platform stand-in): GFileHandler and
+// GFileReaderWriter, byte-order-aware reads and writes over a disk file or
+// an in-memory file (any CFile). Every operation returns nonzero on success.
+// "...ByteSwapped" and "...LowByteFirst" are least significant byte first,
+// "...Normal" most significant byte first. A short read fails; a seek
+// outside the file fails and never grows it; writing inside the file
+// overwrites, at its end extends.
+#pragma once
+
+#include "mfc/afx.h"
+
+class GFileHandler : public CObject {
+ public:
+  // Open modes of OpenAndUseExistingFile.
+  enum Mode { kRead = 0, kWrite = 1, kReadWrite = 2 };
+
+  GFileHandler() = default;
+  // Bound to file (not owned).
+  explicit GFileHandler(CFile* file) : file_(file) {}
+  ~GFileHandler() override;
+  GFileHandler(const GFileHandler&) = delete;
+  GFileHandler& operator=(const GFileHandler&) = delete;
+
+  // Opens an existing file (mode 0 read, 1 write, 2 read and write) and
+  // makes it the current file, owned by this object. It is never created.
+  int OpenAndUseExistingFile(const char* path, int mode);
+  // Creates (or truncates) a file for reading and writing; current, owned.
+  int OpenAndUseNewFile(const char* path);
+  // Opens an existing file with the class library's flags and returns it
+  // (the caller deletes it), or null. With report nonzero a failure is
+  // written to the host console.
+  static CFile* OpenExistingFile(const char* path, UINT flags, int report);
+  // Closes and releases an owned file; forgets a borrowed one.
+  int CloseFile();
+
+  // Binds a borrowed file (not owned; a previous owned file is closed).
+  int SetCurrentFile(CFile* file);
+  int GetCurrentFile(CFile*& file) const;
+  CFile* CurrentFile() const { return file_; }
+
+  int RewindFile();
+  int GetFileSize(DWORD& size);
+  int GetFileSize(CFile* file, DWORD& size);
+  int GetFilePosition(DWORD& position);
+  int GetFilePosition(CFile* file, DWORD& position);
+  // Positions inside the file only: 0 to the file size.
+  int SetFilePosition(DWORD position);
+  int SetFilePosition(CFile* file, DWORD position);
+  // Moves forward by count bytes, not past the end of the file.
+  int MoveAheadXBytes(DWORD count);
+  // Moves back by count bytes, not before the start.
+  int MoveBackXBytes(DWORD count);
+
+ protected:
+  CFile* file_ = nullptr;
+  bool owned_ = false;
+};
+
+class GFileReaderWriter : public GFileHandler {
+ public:
+  GFileReaderWriter() = default;
+  explicit GFileReaderWriter(CFile* file) : GFileHandler(file) {}
+
+  int ReadOneByte(BYTE& value);
+  int ReadTwoByteWordByteSwapped(WORD& value);
+  int ReadTwoByteWordNormal(WORD& value);
+  int ReadFourByteDwordByteSwapped(DWORD& value);
+  int ReadFourByteDwordLowByteFirst(DWORD& value) { return ReadFourByteDwordByteSwapped(value); }
+  int ReadFourByteDwordNormal(DWORD& value);
+  // Exactly count bytes or failure (the position is then unspecified).
+  int ReadNumberOfBytes(void* buffer, DWORD count);
+  int ReadNumberOfBytes(CFile* file, void* buffer, DWORD count);
+
+  int WriteOneByte(BYTE value);
+  int WriteTwoByteWordByteSwapped(WORD value);
+  int WriteTwoByteWordNormal(WORD value);
+  int WriteFourByteDwordByteSwapped(DWORD value);
+  int WriteFourByteDwordLowByteFirst(DWORD value) { return WriteFourByteDwordByteSwapped(value); }
+  int WriteFourByteDwordNormal(DWORD value);
+  int WriteByteBuffer(const void* buffer, DWORD count);
+  int WriteByteBuffer(CFile* file, const void* buffer, DWORD count);
+
+  // Text for listings and logs; a line end is "\n".
+  int WriteZString(const char* text);           // the characters
+  int WriteLnZString(const char* text);         // the characters, then a line end
+  int WriteNewLnZString(const char* text);      // a line end, then the characters
+  int WriteCRLF();                              // a line end
+  int WriteWordAsFilledBase10Text(WORD value);  // five digits, zero-filled
+};
+
+// Changes the extension of path to ext (without the dot): the part after
+// the last '.' of the last path element, either separator counting; a path
+// without extension gets one. 0 for an empty path, a null or empty ext, or a
+// path ending in a separator.
+int LumoChangeExt(CString& path, const char* ext);
+
+// The utility library's invalid-data exception.
+class GInvalidDataException : public CException {
+ public:
+  GInvalidDataException(const char* source, int line)
+      : source_(source ? source : ""), line_(line) {}
+  const char* what() const noexcept override { return "invalid data"; }
+  const CString& Source() const { return source_; }
+  int Line() const { return line_; }
+
+ private:
+  CString source_;
+  int line_;
+};
+
+[[noreturn]] void LumoThrowInvalidDataException(const char* source, int line);

@@ -1,0 +1,176 @@
+// Sorn instruction-set library (platform stand-in): the instruction database
+// (HInstructionSet, HInstructionDefinition, HOperandDetails) and the CPU
+// definitions (HCpuDefinition), loaded from one readable data file, one
+// instruction per line under named columns (see data/sorn_instructions.txt).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mfc/afxstr.h"
+#include "sorn/sorn_types.h"
+
+// Details of one operand of an instruction.
+class HOperandDetails {
+ public:
+  EDataType GetDataType() const { return dataType_; }
+  void SetDataType(EDataType t) { dataType_ = t; }
+  bool RequiresFlow() const { return flow_; }
+  void SetRequiresFlow(bool f) { flow_ = f; }
+
+ private:
+  EDataType dataType_ = static_cast<EDataType>(0);
+  bool flow_ = false;
+};
+
+class HInstructionDefinition {
+ public:
+  MoxInstrId GetInstID() const { return id_; }
+  DWORD GetBinaryCode() const { return code_; }
+  int GetGroupNumber() const { return group_; }
+  WORD GetTimerType() const { return timerType_; }
+  EProxyRules GetProxyRule() const { return rule_; }
+  EComplexTypes GetComplexType() const { return complex_; }
+  MoxInstrId GetILInstrId() const { return ilId_; }
+  MoxInstrId GetIlDirectVersion() const { return ilDirect_; }
+  MoxInstrId GetIlAccumulatorVersion() const { return ilAccum_; }
+  MoxInstrId GetIlNestedVersion() const { return ilNested_; }
+  int GetLd2IlConversionType() const { return ld2il_; }
+  int GetStackEffect() const { return stackEffect_; }
+  int GetAccumulatorEffect() const { return accumEffect_; }
+  int GetInstructionClass() const { return class_; }
+  EDataType GetDataType() const { return dataType_; }
+  WORD GetInstanceSize() const { return instanceSize_; }
+  // Fills text with the mnemonic; nonzero on success.
+  int GetMnemonic(CString& text) const {
+    text = mnemonic_.c_str();
+    return 1;
+  }
+  const char* Mnemonic() const { return mnemonic_.c_str(); }
+
+  int IsFunction() const { return isFunction_; }
+  int IsFunctionBlock() const { return isFunctionBlock_; }
+  int InstructionHasEnoFlowOutput() const { return hasEno_; }
+  int InstructionHasNonEnoFlowOutput() const { return hasNonEnoFlow_; }
+
+  int GetInputOperandCount() const { return static_cast<int>(inputs_.size()); }
+  int GetOutputOperandCount() const { return static_cast<int>(outputs_.size()); }
+  // Nonzero and the type when the operand exists; 0 otherwise.
+  int GetInputOperandDataType(int index, EDataType& type) const;
+  int GetOutputOperandDataType(int index, EDataType& type) const;
+  // Null when the operand does not exist.
+  const HOperandDetails* GetInputOperandDetails(int index) const;
+  const HOperandDetails* GetOutputOperandDetails(int index) const;
+  int DoesThisInputOperandRequireFlow(int index) const;
+  int DoesThisOutputOperandRequireFlow(int index) const;
+
+  // A column of the database file that has no accessor of its own (null
+  // when the instruction has no value in it). Later columns are read here.
+  const char* GetAttribute(const char* column) const;
+  // The same read as an integer (decimal or 0x hex); fallback when absent.
+  long long GetAttributeInt(const char* column, long long fallback) const;
+
+ private:
+  friend class SornDatabaseLoader;
+  MoxInstrId id_ = -1;
+  std::string mnemonic_;
+  DWORD code_ = 0xFFFFFFFFu;
+  int group_ = 0;
+  WORD timerType_ = 0xFFFF;
+  EProxyRules rule_ = static_cast<EProxyRules>(0);
+  EComplexTypes complex_ = COMPLEX_SIMPLE;
+  MoxInstrId ilId_ = 0, ilDirect_ = 0, ilAccum_ = 0, ilNested_ = 0;
+  int ld2il_ = 0;
+  int stackEffect_ = 0;
+  int accumEffect_ = 0;
+  int class_ = 0;
+  EDataType dataType_ = static_cast<EDataType>(0);
+  WORD instanceSize_ = 0;
+  int isFunction_ = 0, isFunctionBlock_ = 0, hasEno_ = 0, hasNonEnoFlow_ = 0;
+  std::vector<HOperandDetails> inputs_;
+  std::vector<HOperandDetails> outputs_;
+  std::map<std::string, std::string> attributes_;
+};
+
+// One instruction database: a name ("moxinstr", ...), a generation, and its
+// definitions by id.
+class HInstructionSet {
+ public:
+  const CString& GetName() const { return name_; }
+  // 3 for generation 3 (KVTC3), 2 for generation 2 (KVTC2), 0 for the newer
+  // family's set.
+  int GetGeneration() const { return generation_; }
+
+  // Nonzero and the definition when the id exists; 0 and null otherwise.
+  int QueryByID(MoxInstrId id, HInstructionDefinition*& definition) const;
+  // The function whose binary code this is (a code with the generation's
+  // function bit: bit 31 in generation 3, bit 23 in generation 2). Ids that
+  // share a code resolve to the lowest id. Nonzero when found.
+  int QueryByBinCode(DWORD code, HInstructionDefinition*& definition) const;
+  // Definitions in ascending id order (for listings and tests).
+  std::vector<const HInstructionDefinition*> All() const;
+
+ private:
+  friend class SornDatabaseLoader;
+  CString name_;
+  int generation_ = 0;
+  std::map<MoxInstrId, std::unique_ptr<HInstructionDefinition>> byId_;
+};
+
+// A CPU definition: PLC type (0 generation 2, 1 and 2 generation 3), rack
+// code, block-file size limit and its instruction database.
+class HCpuDefinition {
+ public:
+  const CString& GetName() const { return name_; }
+  int GetPlcType() const { return plcType_; }
+  int GetRackCode() const { return rackCode_; }
+  DWORD GetMaxPdtFileSize() const { return maxPdtFileSize_; }
+  CString GetDbFilename() const { return dbName_; }
+  // The database named by GetDbFilename; null when it is not loaded.
+  HInstructionSet* GetInstructionSet() const;
+
+ private:
+  friend class SornDatabaseLoader;
+  CString name_;
+  int plcType_ = 0;
+  int rackCode_ = 0;
+  DWORD maxPdtFileSize_ = 0;
+  CString dbName_;
+};
+
+// Lookups in the loaded database (each loads the default file on first use).
+HInstructionSet* SornGetInstructionSetByName(const char* name);
+HCpuDefinition* SornGetCpuDefinition(const char* name);
+// The first CPU definition of that PLC type, in file order.
+HCpuDefinition* SornGetCpuDefinitionForPlcType(int plcType);
+// The instruction set of the current compile (the newer family's compilers
+// use it); set by the host, by default the set named "veskinstr" when
+// present, else null.
+HInstructionSet* SornGetInstructionSet();
+void SornSetInstructionSet(HInstructionSet* set);
+// The definition of id in the current set, or null.
+HInstructionDefinition* SornGetInstructionDef(MoxInstrId id);
+
+namespace sorn {
+
+// Loads the database file (instructions, CPUs, error texts). On failure the
+// previous database stays and error names the file, the line and what is
+// wrong. Pointers into a replaced database become invalid: reload only
+// before handing definitions out (start-up, tests).
+bool LoadDatabaseFile(const std::string& path, std::string* error);
+// The same from text; name stands for the file in messages.
+bool LoadDatabaseText(const std::string& text, const std::string& name, std::string* error);
+// Loads the default file once: "sorn_instructions.txt" in the data
+// directory. A failure is written to the console and to stderr once; the
+// lookups then find nothing. True when a database is loaded.
+bool EnsureDatabaseLoaded();
+// The directory of the stand-ins' data files: $PLC_DATA_DIR when set, else
+// the directory of the module holding this code, else the build's default.
+std::string DataDirectory();
+// The default database file path.
+std::string DefaultDatabasePath();
+
+}  // namespace sorn

@@ -1,0 +1,273 @@
+// ebin2_compiler.cpp - EBin2_Compiler: the generation-2 (KVTC2) encoding of
+// instruction proxies, extension records and hint records.
+// Layer: library (logic_compiler), internal.
+#include "ebin_compiler.h"
+#include "lumo/gfile.h"
+
+namespace {
+
+// Instruction ids with an encoding of their own in this generation.
+constexpr int kIdComment = 24, kIdLabel = 25, kIdJump = 26, kIdMcr = 27;
+constexpr int kIdKvtc2Mcr = 331, kIdKvtc2EndMcr = 332, kIdKvtc2Jump = 333, kIdKvtc2Label = 344;
+constexpr std::uint32_t kNoCode = 0xFFFFFFFF;
+constexpr std::uint32_t kKvtc3CodeBits = 0xFF000000;
+constexpr std::uint32_t kMaxThreeByteCode = 0xFFFFFF;
+constexpr std::uint32_t kMaxOneByteCode = 15;
+// Generation-2 bit addresses are 12-bit, word addresses 16-bit.
+constexpr std::uint32_t kKvtc2BitAddressLimit = 0x1000;
+constexpr std::uint32_t kKvtc2WordAddressLimit = 0x10000;
+constexpr std::uint32_t kMaxOperands = 16;
+// Extension records: 0xF0 + n, n below 16.
+constexpr std::uint8_t kExtensionBase = 0xF0;
+constexpr std::uint8_t kExtensionLimit = 16;
+constexpr std::uint8_t kExtLabel344 = 2, kExtLabel = 5, kExtJumpLabel = 6;
+constexpr std::uint8_t kHintLead = 0xF7;
+
+constexpr char kWrongDatabaseText[] = " Wrong Database in use - KVTC3 being used - Need KVTC2";
+
+bool IsConstant(const _OperandProxy* op) { return op->area == MOX_CONST; }
+
+int CountOf(const _InstructionProxy* p) {
+  return p->operandCount >= 0 && static_cast<std::uint32_t>(p->operandCount) <= kMaxOperands
+             ? p->operandCount
+             : -1;
+}
+
+// Reference number of an operand: its offset's low 16 bits read as signed.
+int ReferenceOf(const _OperandProxy* op) { return static_cast<std::int16_t>(op->value & 0xFFFF); }
+
+}  // namespace
+
+EBin2_Compiler::EBin2_Compiler(EBin_Compile_Helper* helper) : EBin_Compiler(helper) {}
+
+EBin2_Compiler::~EBin2_Compiler() = default;
+
+int EBin2_Compiler::CompileInstructionProxy(_InstructionProxy* proxy) {
+  if (!proxy || !proxy->definition || !m_pHelper) return InternalError(__LINE__);
+  const std::uint32_t code = m_pHelper->GetInstrBinaryDword(proxy);
+  if (code == kNoCode) return InternalError(__LINE__);
+  if (code & kKvtc3CodeBits) {
+    if (m_pReporter) m_pReporter->ReportError(kWrongDatabaseText);
+    return InternalError(__LINE__);
+  }
+  if (!m_pHelper->SetFunctionGroupUsedForThisInstruction(proxy)) return InternalError(__LINE__);
+  int ok;
+  if (code & m_dwKvtc2FunctionMask)
+    ok = CompileThreeByteFunction(proxy);
+  else if ((code & m_dwTwoByteCodeMask) == 0)
+    ok = CompileSimpleInstruction(proxy);
+  else
+    ok = CompileTwoByteOpcodeInstruction(proxy);
+  return ok ? 1 : InternalError(__LINE__);
+}
+
+int EBin2_Compiler::CompileSimpleInstruction(_InstructionProxy* proxy) {
+  if (!proxy) return InternalError(__LINE__);
+  const int id = proxy->id;
+  const std::uint32_t code = proxy->binaryCode;
+  if (id == kIdKvtc2Mcr || id == kIdKvtc2EndMcr) return InternalError(__LINE__);
+  if (id == kIdJump || id == kIdKvtc2Jump || id == kIdLabel || id == kIdKvtc2Label ||
+      id == kIdComment) {
+    _OperandProxy* op = proxy->operands[0];
+    if (!op || !IsConstant(op)) return InternalError(__LINE__);
+    const auto number = static_cast<std::uint16_t>(op->value & 0xFFFF);
+    std::uint32_t position = 0;
+    switch (id) {
+      case kIdJump:
+      case kIdKvtc2Jump:
+        if (!m_pHelper->AddJumpOrMcr() || !m_pWriter || !m_pWriter->GetFilePosition(position) ||
+            !m_pHelper->SaveJumpPositionInPdt(number, position))
+          return InternalError(__LINE__);
+        // The displacement stays 0 until the fix-up at header finalisation.
+        if (!PutByte(code & 0xFF) || !PutWordLE(0)) return InternalError(__LINE__);
+        // A jump's label record is counted by the extension record itself.
+        if (id == kIdJump && !EmitShortExtensionRecord(kExtJumpLabel, number))
+          return InternalError(__LINE__);
+        m_pHelper->AddThisNumberOfBytesToLogicFileSize(3);
+        return 1;
+      case kIdLabel:
+      case kIdKvtc2Label:
+        if (!m_pWriter || !m_pWriter->GetFilePosition(position) ||
+            !m_pHelper->SaveLabelPositionInPdt(number, position) ||
+            !EmitShortExtensionRecord(id == kIdLabel ? kExtLabel : kExtLabel344, number))
+          return InternalError(__LINE__);
+        return 1;
+      default:  // comment
+        if (!PutByte(code & 0xFF) || !PutWordLE(number)) return InternalError(__LINE__);
+        m_pHelper->AddThisNumberOfBytesToLogicFileSize(3);
+        return 1;
+    }
+  }
+  const std::uint32_t b = code & 0xFF;
+  const int count = CountOf(proxy);
+  if (b > kMaxOneByteCode) {
+    _OperandProxy* op = proxy->operands[0];
+    if (count != 1 || !op || op->kind != PROXY_OP_BOOL) return InternalError(__LINE__);
+    return CompileBitOperandInstruction(code, op) ? 1 : InternalError(__LINE__);
+  }
+  if (count != 0 || !PutByte(b)) return InternalError(__LINE__);
+  m_pHelper->AddThisNumberOfBytesToLogicFileSize(1);
+  return 1;
+}
+
+int EBin2_Compiler::CompileTwoByteOpcodeInstruction(_InstructionProxy* proxy) {
+  if (!proxy || !proxy->definition) return InternalError(__LINE__);
+  _OperandProxy* op = proxy->operands[0];
+  if (!op || !IsConstant(op)) return InternalError(__LINE__);
+  switch (proxy->id) {
+    case kIdKvtc2Mcr:
+      return CompileKvtc2Mcr(proxy);
+    case kIdKvtc2EndMcr:
+      return CompileKvtc2EndMcr(proxy);
+    case kIdKvtc2Label:
+      return CompileKvtc2Label(proxy);
+    default:
+      return InternalError(__LINE__);
+  }
+}
+
+int EBin2_Compiler::CompileKvtc2Mcr(_InstructionProxy* proxy) {
+  return WriteTwoByteCodeWithConstant(proxy);
+}
+
+int EBin2_Compiler::CompileKvtc2EndMcr(_InstructionProxy* proxy) {
+  return WriteTwoByteCodeWithConstant(proxy);
+}
+
+int EBin2_Compiler::CompileKvtc2Label(_InstructionProxy* proxy) {
+  _OperandProxy* op = proxy ? proxy->operands[0] : nullptr;
+  if (!op) return InternalError(__LINE__);
+  std::uint32_t position = 0;
+  if (!m_pWriter || !m_pWriter->GetFilePosition(position) ||
+      !m_pHelper->SaveLabelPositionInPdt(static_cast<std::uint16_t>(op->value & 0xFFFF), position))
+    return InternalError(__LINE__);
+  return WriteTwoByteCodeWithConstant(proxy);
+}
+
+int EBin2_Compiler::WriteTwoByteCodeWithConstant(_InstructionProxy* proxy) {
+  _OperandProxy* op = proxy ? proxy->operands[0] : nullptr;
+  if (!op || !IsConstant(op)) return InternalError(__LINE__);
+  if (!PutWordBE(proxy->binaryCode & 0xFFFF) || !PutWordLE(op->value & 0xFFFF))
+    return InternalError(__LINE__);
+  m_pHelper->AddThisNumberOfBytesToLogicFileSize(4);
+  return 1;
+}
+
+int EBin2_Compiler::CompileBitOperandInstruction(std::uint32_t code, _OperandProxy* operand) {
+  std::uint32_t a = 0;
+  if (!operand || !m_pHelper->ComputeBitOffsetForPlc(operand, a, 1) || a >= kKvtc2BitAddressLimit)
+    return InternalError(__LINE__);
+  if (!PutByte((code & 0xFF) + ((a >> 8) & 0x0F)) || !PutByte(a & 0xFF))
+    return InternalError(__LINE__);
+  m_pHelper->AddThisNumberOfBytesToLogicFileSize(2);
+  return 1;
+}
+
+int EBin2_Compiler::EmitShortExtensionRecord(std::uint8_t number, std::uint16_t value) {
+  if (number >= kExtensionLimit || !m_pHelper) return InternalError(__LINE__);
+  if (!PutByte(kExtensionBase + number) || !PutWordLE(value)) return InternalError(__LINE__);
+  m_pHelper->AddThisNumberOfBytesToLogicFileSize(3);
+  return 1;
+}
+
+int EBin2_Compiler::CompileThreeByteFunction(_InstructionProxy* proxy) {
+  if (!proxy) return InternalError(__LINE__);
+  const std::uint32_t code = proxy->binaryCode;
+  const int count = CountOf(proxy);
+  if (code == kNoCode || code > kMaxThreeByteCode || count < 0) return InternalError(__LINE__);
+  if (!PutByte(code >> 16) || !PutByte(code >> 8) || !PutByte(code)) return InternalError(__LINE__);
+  std::uint32_t bytes = 3;
+  if (proxy->id == kIdMcr && !m_pHelper->AddJumpOrMcr()) return InternalError(__LINE__);
+  for (int i = 0; i < count; ++i) {
+    _OperandProxy* op = proxy->operands[i];
+    if (!op) return InternalError(__LINE__);
+    int ok;
+    switch (op->kind) {
+      case PROXY_OP_BOOL:
+        ok = CompileFunctionBitOperand(op, bytes);
+        break;
+      case PROXY_OP_BIN_CONST_2BYTE:
+        ok = 0;
+        break;  // a generation-3 form
+      case PROXY_OP_BIN_CONST_1BYTE:
+        ok = CompileOneByteConstantOperand(op, bytes);
+        break;
+      case PROXY_OP_WORD_AREA_BITS:
+        ok = CompileWordAreaBitsOperand(op, bytes);
+        break;
+      default:
+        ok = CompileKvtc2WordOperand(op, bytes);
+        break;
+    }
+    if (!ok) return InternalError(__LINE__);
+  }
+  m_pHelper->AddThisNumberOfBytesToLogicFileSize(bytes);
+  return 1;
+}
+
+int EBin2_Compiler::CompileFunctionBitOperand(_OperandProxy* operand, std::uint32_t& byteCount) {
+  if (!operand || IsConstant(operand) ||
+      !EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(operand->area))
+    return InternalError(__LINE__);
+  // The byte that holds the first bit; the whole bit string is tracked.
+  std::uint32_t a = 0;
+  const int r = ReferenceOf(operand);
+  const auto last = static_cast<std::uint32_t>((r + operand->size - 1) & 0xFFFF);
+  if (!m_pHelper->ComputeWordOffsetForPlc(operand, a, 0) ||
+      !m_pHelper->SetHighestReferenceUsed(operand->area, last) || a >= kKvtc2WordAddressLimit)
+    return InternalError(__LINE__);
+  // Bit position within the byte in the upper nibble, 2 in the lower one.
+  const std::uint32_t bit = static_cast<std::uint32_t>((r - 1) % 8);
+  if (!PutByte(bit * 16 + 2) || !PutWordLE(a)) return InternalError(__LINE__);
+  byteCount += 3;
+  return 1;
+}
+
+int EBin2_Compiler::CompileKvtc2WordOperand(_OperandProxy* operand, std::uint32_t& byteCount) {
+  std::uint32_t a = 0;
+  if (!operand || !m_pHelper->ComputeWordOffsetForPlc(operand, a, 1))
+    return InternalError(__LINE__);
+  if (!IsConstant(operand) && a >= kKvtc2WordAddressLimit) return InternalError(__LINE__);
+  if (byteCount == 0) return InternalError(__LINE__);
+  if (!PutByte((a >> 16) & 0xFF) || !PutWordLE(a)) return InternalError(__LINE__);
+  byteCount += 3;
+  return 1;
+}
+
+int EBin2_Compiler::CompileOneByteConstantOperand(_OperandProxy* operand,
+                                                  std::uint32_t& byteCount) {
+  if (!operand || operand->kind != PROXY_OP_BIN_CONST_1BYTE || !IsConstant(operand) ||
+      static_cast<std::uint32_t>(operand->value) > 255 || byteCount == 0)
+    return InternalError(__LINE__);
+  if (!PutByte(operand->value)) return InternalError(__LINE__);
+  byteCount += 1;
+  return 1;
+}
+
+int EBin2_Compiler::CompileWordAreaBitsOperand(_OperandProxy* operand, std::uint32_t& byteCount) {
+  std::uint32_t a = 0;
+  if (!operand || !m_pHelper->ComputeWordOffsetForPlc(operand, a, 1))
+    return InternalError(__LINE__);
+  if (!PutByte(IsConstant(operand) ? 0x01 : 0x02) || !PutWordLE(a)) return InternalError(__LINE__);
+  byteCount += 3;
+  return 1;
+}
+
+// Hint records ---------------------------------------------------------------
+
+int EBin2_Compiler::EmitHintWithWordValue(std::uint8_t code, std::uint16_t value, int enable) {
+  return EBin_Compiler::EmitHintWithWordValue(code, value, enable);
+}
+
+int EBin2_Compiler::EmitHintRecord(std::uint8_t code, _OperandProxy* operand, int enable) {
+  if (!enable) return 1;
+  if (!m_pHelper || !m_pWriter) return InternalError(__LINE__);
+  std::uint32_t a = 0;
+  if (!operand || !m_pHelper->ComputeWordOffsetForPlc(operand, a, 0))
+    return InternalError(__LINE__);
+  if (!PutByte(kHintLead) || !PutByte(code) || !PutByte((a >> 16) & 0xFF) || !PutByte(kHintLead) ||
+      !PutByte((a >> 8) & 0xFF) || !PutByte(a & 0xFF))
+    return InternalError(__LINE__);
+  m_pHelper->AddThisNumberOfBytesToLogicFileSize(6);
+  return 1;
+}

@@ -1,0 +1,109 @@
+// ebin_addresstables.cpp - the pure address arithmetic over the compile
+// helper's memory-area base tables.
+// Layer: library (logic_compiler), internal; no platform headers.
+#include "ebin_addresstables.h"
+
+#include <bit>
+
+namespace logic_compiler::address {
+namespace {
+
+constexpr MoxMemoryRangeEnum AreaOfSlot(int slot) {
+  return static_cast<MoxMemoryRangeEnum>(1u << slot);
+}
+
+}  // namespace
+
+int SlotOfArea(std::uint32_t area) {
+  if (!std::has_single_bit(area)) return -1;
+  const int slot = std::countr_zero(area);
+  if (slot <= kSlotSC || slot == kSlotConstant) return slot;
+  return -1;
+}
+
+bool HasBitBase(std::uint32_t area) {
+  switch (area) {
+    case MOX_I:
+    case MOX_Q:
+    case MOX_M:
+    case MOX_G:
+    case MOX_T:
+    case MOX_S:
+    case MOX_SA:
+    case MOX_SB:
+    case MOX_SC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+DecodedAddress DecodeBitAddress(std::span<const std::uint32_t, kBitBaseSlots> b,
+                                std::uint32_t address) {
+  int slot = -1;
+  if (address >= b[kSlotG]) {
+    if (address >= b[kSlotS])
+      slot = kSlotS;
+    else if (address >= b[kSlotSC])
+      slot = kSlotSC;
+    else if (address >= b[kSlotSB])
+      slot = kSlotSB;
+    else if (address < b[kSlotSA])
+      slot = kSlotG;
+    else
+      slot = kSlotSA;
+  } else if (address >= b[kSlotT])
+    slot = kSlotT;
+  else if (address >= b[kSlotM])
+    slot = kSlotM;
+  else if (address >= b[kSlotQ])
+    slot = kSlotQ;
+  else if (address >= b[kSlotI])
+    slot = kSlotI;
+  if (slot < 0) return {};
+  return {AreaOfSlot(slot), address - b[slot] + 1};
+}
+
+DecodedAddress DecodeWordAddress(std::span<const std::uint32_t, kWordBaseSlots> b,
+                                 std::uint32_t address) {
+  int slot = -1;
+  if (address >= b[kSlotT]) {
+    if (address >= b[kSlotConstant]) return {MOX_CONST, (address - b[kSlotConstant]) & 0xFFFF};
+    if (address >= b[kSlotS])
+      slot = kSlotS;
+    else if (address >= b[kSlotSC])
+      slot = kSlotSC;
+    else if (address >= b[kSlotSB])
+      slot = kSlotSB;
+    else if (address < b[kSlotSA])
+      slot = address < b[kSlotG] ? kSlotT : kSlotG;
+    else
+      slot = kSlotSA;
+  } else if (address >= b[kSlotM])
+    slot = kSlotM;
+  else if (address >= b[kSlotQ])
+    slot = kSlotQ;
+  else if (address >= b[kSlotI])
+    slot = kSlotI;
+  else {
+    // Register areas, the higher base first (generation 3: %AQ above %AI;
+    // generation 2: %AI above %AQ), then %R.
+    const bool aqHigher = b[kSlotAQ] > b[kSlotAI];
+    const int first = aqHigher ? kSlotAQ : kSlotAI;
+    const int second = aqHigher ? kSlotAI : kSlotAQ;
+    if (address >= b[first])
+      slot = first;
+    else if (address >= b[second])
+      slot = second;
+    else if (address >= b[kSlotR])
+      slot = kSlotR;
+  }
+  if (slot < 0) return {};
+  const std::uint32_t delta = address - b[slot];
+  const bool registerArea = slot == kSlotAI || slot == kSlotAQ || slot == kSlotR;
+  // delta < 2^20 here (the addresses below the constant base), so neither
+  // product overflows.
+  return {AreaOfSlot(slot), registerArea ? delta / 2 + 1 : 8 * delta + 1};
+}
+
+}  // namespace logic_compiler::address

@@ -1,0 +1,392 @@
+// logic_compiler (library): EBin_Compile_Helper: construction,
+// initialisation, instruction cache, instruction data, function groups,
+// highest references, block bookkeeping, company field and memory areas.
+// Address encoding, debug listing, checksums, fix-ups and archives are in
+// the ebin_compilehelper_*.cpp sources beside this one.
+#include "ebin_compilehelper.h"
+
+#include <cstring>
+#include <new>
+
+#include "ebin_language.h"
+
+using logic_compiler::InternalError;
+using logic_compiler::kUnitCompileHelper;
+
+namespace {
+
+constexpr unsigned kCompanyFieldMessage = 6107;
+constexpr const char* kDefaultCompany = "MOX";
+constexpr int kCompanyFieldChars = 3;
+constexpr MoxInstrId kGroup6Instruction = 261;
+constexpr int kMaxGroupNumber = 32;
+
+// ORDER AREA: the base tables are indexed by the bit number of the area.
+struct AreaBases {
+  MoxMemoryRangeEnum area;
+  DWORD bitGen3, bitGen2, wordGen3, wordGen2;
+};
+constexpr DWORD kNoBase = 0;
+constexpr AreaBases kBases[] = {
+    {MOX_I, 0x80000, 0x000, 0x80000, 0x8010},         {MOX_Q, 0x90000, 0x200, 0x90000, 0x8050},
+    {MOX_AI, kNoBase, kNoBase, 0x10000, 0x5410},      {MOX_AQ, kNoBase, kNoBase, 0x20000, 0x5010},
+    {MOX_M, 0xA0000, 0x400, 0xA0000, 0x8090},         {MOX_R, kNoBase, kNoBase, 0x00000, 0x0010},
+    {MOX_G, 0xC0000, 0x900, 0xC0000, 0x8130},         {MOX_T, 0xB0000, 0x800, 0xB0000, 0x8110},
+    {MOX_S, 0xD0180, 0xF80, 0xD0030, 0x8200},         {MOX_SA, 0xD0000, 0xE00, 0xD0000, 0x81D0},
+    {MOX_SB, 0xD0080, 0xE80, 0xD0010, 0x81E0},        {MOX_SC, 0xD0100, 0xF00, 0xD0020, 0x81F0},
+    {MOX_CONST, kNoBase, kNoBase, 0x100000, 0x10000},
+};
+
+int BitNumber(MoxMemoryRangeEnum area) {
+  for (int i = 0; i < 32; ++i)
+    if (static_cast<DWORD>(area) == (1u << i)) return i;
+  return -1;
+}
+
+// ORDER SLOT: area to highest-reference slot.
+struct SlotRow {
+  MoxMemoryRangeEnum area;
+  int slot;
+};
+constexpr SlotRow kSlots[] = {
+    {MOX_I, 0},
+    {MOX_Q, 1},
+    {MOX_M, 2},
+    {MOX_S, 4},
+    {MOX_SA, 5},
+    {MOX_SB, 6},
+    {MOX_SC, 7},
+    {MOX_G, 8},
+    {MOX_T, 19},
+    {MOX_L, 20},
+    {MOX_P, 21},
+    {MOX_R, 22},
+    {MOX_AI, 23},
+    {MOX_AQ, 24},
+    {MOX_W, 29},
+    {MOX_SYM_40000000, 32},
+    {MOX_SYM_80000000, 33},
+    {MOX_SYM_4096, 34},
+    {MOX_SYM_8192, 35},
+};
+
+}  // namespace
+
+EBin_Compile_Helper::EBin_Compile_Helper(HInstructionSet* set, int generation3)
+    : m_bGeneration3(generation3 ? 1 : 0), m_pInstructionSet(set) {
+  for (int g = 1; g < kGroupMaskCount; ++g) m_dwGroupMasks[g] = 0x80000000u >> (g - 1);
+  if (!set) InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+}
+
+EBin_Compile_Helper::EBin_Compile_Helper() {
+  for (int g = 1; g < kGroupMaskCount; ++g) m_dwGroupMasks[g] = 0x80000000u >> (g - 1);
+  m_pReporter = new (std::nothrow) EBin_ErrorReporter();
+  if (!m_pReporter) logic_compiler::ReportOutOfMemory(nullptr);
+}
+
+EBin_Compile_Helper::~EBin_Compile_Helper() {
+  delete[] m_pBitBases;
+  delete[] m_pWordBases;
+  delete[] m_pHighestRefs;
+  delete[] m_pPassWordBytes;
+  delete m_pReporter;
+}
+
+void EBin_Compile_Helper::FillBaseTables() {
+  std::memset(m_pBitBases, 0, kBitBaseCount * sizeof(DWORD));
+  std::memset(m_pWordBases, 0, kWordBaseCount * sizeof(DWORD));
+  for (const auto& row : kBases) {
+    int i = BitNumber(row.area);
+    if (i < kBitBaseCount) m_pBitBases[i] = m_bGeneration3 ? row.bitGen3 : row.bitGen2;
+    if (i < kWordBaseCount) m_pWordBases[i] = m_bGeneration3 ? row.wordGen3 : row.wordGen2;
+  }
+}
+
+void EBin_Compile_Helper::DiscardFixupTables() {
+  m_labelPositions.clear();
+  m_labelPositions.shrink_to_fit();
+  m_jumpPositions.clear();
+  m_jumpPositions.shrink_to_fit();
+  m_jumpLabels.clear();
+  m_jumpLabels.shrink_to_fit();
+  m_bLabelTableMade = false;
+  m_bJumpTablesMade = false;
+}
+
+int EBin_Compile_Helper::Initialize(int reset) {
+  if (!m_pInstructionSet) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (reset) {
+    if (!CacheInstructions()) return 0;  // the cache has made the internal-error report
+    DiscardFixupTables();
+    delete[] m_pHighestRefs;
+    m_pHighestRefs = nullptr;
+    m_dwLogicFileBytes = 0;
+  }
+  try {
+    if (!m_pReporter) m_pReporter = new EBin_ErrorReporter();
+    if (!m_pBitBases) m_pBitBases = new DWORD[kBitBaseCount]();
+    if (!m_pWordBases) m_pWordBases = new DWORD[kWordBaseCount]();
+    if (!m_pPassWordBytes) m_pPassWordBytes = new BYTE[kPasswordBytes]();
+    if (reset) {
+      if (!m_pHighestRefs) m_pHighestRefs = new DWORD[kHighestRefSlots];
+      std::memset(m_pHighestRefs, 0, kHighestRefSlots * sizeof(DWORD));
+    }
+  } catch (const std::bad_alloc&) {
+    logic_compiler::ReportOutOfMemory(m_pReporter);
+    delete m_pReporter;
+    m_pReporter = nullptr;
+    delete[] m_pBitBases;
+    m_pBitBases = nullptr;
+    delete[] m_pWordBases;
+    m_pWordBases = nullptr;
+    delete[] m_pHighestRefs;
+    m_pHighestRefs = nullptr;
+    return 0;
+  }
+  FillBaseTables();
+  m_dwFunctionGroups = StartGroups();
+  m_bInitialized = 1;
+  return 1;
+}
+
+int EBin_Compile_Helper::HelperIsInitialized(int reset) {
+  if (!reset) return m_bInitialized;
+  if (m_bInitialized) {
+    delete[] m_pHighestRefs;
+    m_pHighestRefs = new (std::nothrow) DWORD[kHighestRefSlots]();
+    m_dwFunctionGroups = StartGroups();
+    m_dwLogicFileBytes = 0;
+    if (!m_pHighestRefs) {
+      logic_compiler::ReportOutOfMemory(m_pReporter);
+      return 0;
+    }
+  }
+  m_bCheckSumsValid = 0;
+  m_byCheckSum = 0;
+  m_wCheckSum = 0;
+  m_wJumpOrMcrCount = 0;
+  m_eProgramBlockType = PROGRAM_BLOCK_MAIN;
+  return m_bInitialized;
+}
+
+int EBin_Compile_Helper::CacheInstructions() {
+  if (!m_pInstructionSet) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  for (int i = 0; i < kDefinitionCacheSize; ++i) {
+    HInstructionDefinition* def = nullptr;
+    if (!m_pInstructionSet->QueryByID(kCachedIds[i], def) || !def)
+      return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+    m_pCache[i] = def;
+  }
+  m_bInstructionsCached = 1;
+  return 1;
+}
+
+void EBin_Compile_Helper::SetKvtcFileType(int generation3) { m_bGeneration3 = generation3 ? 1 : 0; }
+
+// ---- instruction data -------------------------------------------------------
+
+DWORD EBin_Compile_Helper::GetInstrBinaryDword(MoxInstrId id) {
+  HInstructionDefinition* def = nullptr;
+  if (id < 0 || !m_pInstructionSet || !m_pInstructionSet->QueryByID(id, def) || !def)
+    return InternalError(m_pReporter, 0xFFFFFFFFu, __LINE__, kUnitCompileHelper);
+  return def->GetBinaryCode();
+}
+
+DWORD EBin_Compile_Helper::GetInstrBinaryDword(_InstructionProxy* proxy) {
+  if (!proxy || !proxy->definition || proxy->id < 0)
+    return InternalError(m_pReporter, 0xFFFFFFFFu, __LINE__, kUnitCompileHelper);
+  proxy->binaryCode = proxy->definition->GetBinaryCode();
+  return proxy->binaryCode;
+}
+
+WORD EBin_Compile_Helper::GetInstrTimerType(MoxInstrId id) {
+  HInstructionDefinition* def = nullptr;
+  if (id < 0 || !m_pInstructionSet || !m_pInstructionSet->QueryByID(id, def) || !def)
+    return InternalError(m_pReporter, static_cast<WORD>(0xFFFF), __LINE__, kUnitCompileHelper);
+  return def->GetTimerType();
+}
+
+WORD EBin_Compile_Helper::GetInstrTimerType(_InstructionProxy* proxy) {
+  if (!proxy || !proxy->definition || proxy->id < 0)
+    return InternalError(m_pReporter, static_cast<WORD>(0xFFFF), __LINE__, kUnitCompileHelper);
+  return proxy->definition->GetTimerType();
+}
+
+EProxyRules EBin_Compile_Helper::GetProxyRuleType(const _InstructionProxy* proxy) {
+  if (!proxy || !proxy->definition || proxy->id < 0)
+    return InternalError(m_pReporter, PROXY_RULE_INVALID, __LINE__, kUnitCompileHelper);
+  return proxy->definition->GetProxyRule();
+}
+
+MoxInstrId EBin_Compile_Helper::GetIdForFunctionWithBinaryCode(DWORD code) {
+  HInstructionDefinition* def = nullptr;
+  if (!m_pInstructionSet || !m_pInstructionSet->QueryByBinCode(code, def) || !def ||
+      def->GetInstID() < 0)
+    return InternalError(m_pReporter, MoxInstrId{0}, __LINE__, kUnitCompileHelper);
+  return def->GetInstID();
+}
+
+// ---- function groups ---------------------------------------------------------
+
+DWORD EBin_Compile_Helper::GetGroupMask(int group) const {
+  return group >= 0 && group < kGroupMaskCount ? m_dwGroupMasks[group] : 0;
+}
+
+int EBin_Compile_Helper::SetFunctionGroupUsedForThisInstruction(_InstructionProxy* proxy) {
+  if (!proxy || !proxy->definition || proxy->id < 0)
+    return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  int g = proxy->definition->GetGroupNumber();
+  if (proxy->id == kGroup6Instruction) {
+    if (proxy->operandCount < 0 || proxy->operandCount > kMaxProxyOperands)
+      return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+    const _OperandProxy* third = proxy->operands[2];
+    if (third && third->area == MOX_CONST && static_cast<WORD>(third->value) != 0xFFFF) {
+      m_dwFunctionGroups |= kGroup6;
+      return 1;
+    }
+  }
+  if (g < 0 || g > kMaxGroupNumber)
+    return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  m_dwFunctionGroups |= m_dwGroupMasks[g];
+  return 1;
+}
+
+int EBin_Compile_Helper::SetFunctionGroupUsedForThisBlock(DWORD mask) {
+  if (mask == 0) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  m_dwFunctionGroups = mask;
+  return 1;
+}
+
+int EBin_Compile_Helper::SetFunctionGroupsToIncludeSarnTimedInterupt() {
+  m_dwFunctionGroups |= kGroupInterrupt;
+  return 1;
+}
+
+int EBin_Compile_Helper::SetFunctionGroupsToIncludeSarnIOInterupt() {
+  m_dwFunctionGroups |= kGroupInterrupt;
+  return 1;
+}
+
+int EBin_Compile_Helper::SetMainForPeriodicSubroutine() {
+  m_dwFunctionGroups |= kGroupPeriodicSubroutine;
+  return 1;
+}
+
+int EBin_Compile_Helper::SetFunctionGroupsForExternalCBlock() {
+  m_dwFunctionGroups = kGroupsExternalC;
+  return 1;
+}
+
+// ---- highest references --------------------------------------------------------
+
+int EBin_Compile_Helper::HighestReferenceSlot(MoxMemoryRangeEnum area) {
+  for (const auto& row : kSlots)
+    if (row.area == area) return row.slot;
+  return -1;
+}
+
+int EBin_Compile_Helper::SetHighestReferenceUsed(MoxMemoryRangeEnum area, DWORD reference) {
+  int slot = HighestReferenceSlot(area);
+  if (!m_pHighestRefs || reference == 0 || slot < 0)
+    return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (reference > m_pHighestRefs[slot]) m_pHighestRefs[slot] = reference;
+  return 1;
+}
+
+DWORD* EBin_Compile_Helper::GetHighestReferenceUsedArray() {
+  if (!m_pHighestRefs)
+    return InternalError(m_pReporter, static_cast<DWORD*>(nullptr), __LINE__, kUnitCompileHelper);
+  return m_pHighestRefs;
+}
+
+int EBin_Compile_Helper::SetHighestReferenceUsedArray(const WORD* words) {
+  if (!words || !m_pHighestRefs) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  for (int i = 0; i < kHighestRefSlots; ++i) m_pHighestRefs[i] = words[i];
+  return 1;
+}
+
+// ---- block bookkeeping -------------------------------------------------------------
+
+void EBin_Compile_Helper::SetPdtFileTypeMain(int main) {
+  m_eProgramBlockType = main ? PROGRAM_BLOCK_MAIN : PROGRAM_BLOCK_SUBROUTINE;
+}
+
+int EBin_Compile_Helper::AddJumpOrMcr() {
+  if (!m_bGeneration3) ++m_wJumpOrMcrCount;
+  return 1;
+}
+
+const char* EBin_Compile_Helper::GetCompanyNameField() {
+  if (!logic_compiler::LoadModuleString(kCompanyFieldMessage, m_strCompanyField))
+    m_strCompanyField = kDefaultCompany;
+  if (m_strCompanyField.GetLength() != kCompanyFieldChars)
+    return InternalError(m_pReporter, static_cast<const char*>(nullptr), __LINE__,
+                         kUnitCompileHelper);
+  return m_strCompanyField.GetString();
+}
+
+int EBin_Compile_Helper::GetCheckSums(BYTE& checksumByte, WORD& checksumWord) {
+  if (!m_bCheckSumsValid) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  checksumByte = m_byCheckSum;
+  checksumWord = m_wCheckSum;
+  return 1;
+}
+
+// ---- memory areas ----------------------------------------------------------------------
+
+int EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(MoxMemoryRangeEnum area) {
+  switch (area) {
+    case MOX_I:
+    case MOX_Q:
+    case MOX_M:
+    case MOX_G:
+    case MOX_T:
+    case MOX_S:
+    case MOX_SA:
+    case MOX_SB:
+    case MOX_SC:
+    case MOX_GA:
+    case MOX_GB:
+    case MOX_GC:
+    case MOX_GD:
+    case MOX_GE:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+int EBin_Compile_Helper::IsThisMemoryAreaOnlyWordAddressable(MoxMemoryRangeEnum area) {
+  switch (area) {
+    case MOX_AI:
+    case MOX_AQ:
+    case MOX_R:
+    case MOX_L:
+    case MOX_P:
+    case MOX_W:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+// ---- block lock ----------------------------------------------------------------------------
+
+int EBin_Compile_Helper::SetPassWordBytes(const BYTE* bytes) {
+  if (!bytes || !m_pPassWordBytes)
+    return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  std::memcpy(m_pPassWordBytes, bytes, kPasswordBytes);
+  return 1;
+}
+
+// ---- word operand read back as a bit ------------------------------------------------------
+
+int EBin_Compile_Helper::ConvertKvtc3WordProxyToBit(_OperandProxy*& operand) {
+  if (!operand) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  DWORD address = 0;
+  if (!ComputeWordOffsetForPlc(operand, address, 0))
+    return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (!DecipherBitOffsetFromPlc(operand, address))
+    return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  return 1;
+}

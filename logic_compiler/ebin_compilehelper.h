@@ -1,0 +1,223 @@
+// logic_compiler (library): EBin_Compile_Helper, the compile helper shared
+// by the list compiler, the encoders, the newer-family compiler and the
+// decompiler: instruction cache and proxies, memory-area address encoding,
+// function groups, highest references, block bookkeeping, block lock,
+// company field, checksums, jump and label fix-ups, archive checksums and
+// the debug listing. Its members are defined in ebin_compilehelper*.cpp.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ebin_errorreporter.h"
+#include "ebin_export.h"
+#include "ebin_proxy.h"
+#include "mfc/afx.h"
+#include "sorn/instructionset.h"
+#include "sorn/sorn_types.h"
+
+class GFileReaderWriter;
+
+class EBIN_EXPORT EBin_Compile_Helper : public CObject {
+ public:
+  // Table sizes.
+  static constexpr int kDefinitionCacheSize = 22;  // ids cached at initialisation
+  static constexpr int kGroupMaskCount = 33;       // group 0 (none) and groups 1..32
+  static constexpr int kBitBaseCount = 14;         // bit bases by area bit number
+  static constexpr int kWordBaseCount = 15;        // word bases by area bit number (constant 14)
+  static constexpr int kHighestRefSlots = 36;      // highest references by area slot
+  static constexpr int kHeaderHighestRefSlots = 29;  // slots in the block header
+  static constexpr int kPasswordBytes = 3;
+
+  // Function-group values set by name.
+  static constexpr DWORD kGroupsStartGen3 = 0x80200000;  // groups 1 and 11
+  static constexpr DWORD kGroupsStartGen2 = 0x80000000;  // group 1
+  static constexpr DWORD kGroup6 = 0x04000000;
+  static constexpr DWORD kGroupPeriodicSubroutine = 0x02000000;  // group 7
+  static constexpr DWORD kGroupInterrupt = 0x00020000;           // group 15
+  static constexpr DWORD kGroupsExternalC = 0x00280000;          // groups 11 and 13
+
+  // The ids whose definitions are cached, in fetch order.
+  static constexpr MoxInstrId kCachedIds[kDefinitionCacheSize] = {7, 8,  9, 10, 11, 12,  20,  19,  21, 22, 0,
+                                                                  13, 14, 17, 18, 3, 4, 351, 546, 352, 1, 2};
+
+  // ---- construction (compile helper) --------------------------------------
+  // A null set is an internal error (message box: there is no reporter
+  // yet); the helper is still made and Initialize refuses it.
+  EBin_Compile_Helper(HInstructionSet* set, int generation3);
+  // No instruction set, generation 2, its own reporter: checksum and
+  // archive services only.
+  EBin_Compile_Helper();
+  ~EBin_Compile_Helper() override;
+  EBin_Compile_Helper(const EBin_Compile_Helper&) = delete;
+  EBin_Compile_Helper& operator=(const EBin_Compile_Helper&) = delete;
+
+  int Initialize(int reset);
+  int HelperIsInitialized(int reset);
+  int CacheInstructions();
+  void SetKvtcFileType(int generation3);
+
+  // ---- instruction data ---------------------------------------------------
+  DWORD GetInstrBinaryDword(MoxInstrId id);
+  DWORD GetInstrBinaryDword(_InstructionProxy* proxy);
+  WORD GetInstrTimerType(MoxInstrId id);
+  WORD GetInstrTimerType(_InstructionProxy* proxy);
+  EProxyRules GetProxyRuleType(const _InstructionProxy* proxy);
+  MoxInstrId GetIdForFunctionWithBinaryCode(DWORD code);
+
+  // ---- proxies ------------------------------------------------------------
+  void CreateInstructionProxy(_InstructionProxy*& proxy);
+  void DestroyInstructionProxy(_InstructionProxy*& proxy);
+  int GetInstructionDefinitionFromId(MoxInstrId id, HInstructionDefinition*& definition);
+  int SetThisInstructionProxyForThisId(MoxInstrId id, _InstructionProxy*& proxy);
+  int MoveOperandProxyInfo(const _OperandProxy* source, _OperandProxy*& destination);
+  int SetOpProxyDataTypeAndSizeBasedOnOpDetailsDataType(EDataType type, _OperandProxy* operand);
+
+  // ---- function groups ----------------------------------------------------
+  int SetFunctionGroupUsedForThisInstruction(_InstructionProxy* proxy);
+  int SetFunctionGroupUsedForThisBlock(DWORD mask);
+  int SetFunctionGroupsToIncludeSarnTimedInterupt();
+  int SetFunctionGroupsToIncludeSarnIOInterupt();
+  int SetMainForPeriodicSubroutine();
+  int SetFunctionGroupsForExternalCBlock();
+  DWORD GetFunctionGroupsNeeded() const { return m_dwFunctionGroups; }
+  DWORD GetGroupMask(int group) const;
+
+  // ---- highest references -------------------------------------------------
+  int SetHighestReferenceUsed(MoxMemoryRangeEnum area, DWORD reference);
+  DWORD* GetHighestReferenceUsedArray();
+  int SetHighestReferenceUsedArray(const WORD* words);
+  // The slot of an area in the highest-reference table, or -1.
+  static int HighestReferenceSlot(MoxMemoryRangeEnum area);
+
+  // ---- block file bookkeeping ---------------------------------------------
+  void AddThisNumberOfBytesToLogicFileSize(DWORD count) { m_dwLogicFileBytes += count; }
+  DWORD GetNumberBytesWrittenToLogicFile() const { return m_dwLogicFileBytes; }
+  void SetPdtFileTypeMain(int main);
+  int PdtFileTypeIsForMain() const { return m_eProgramBlockType == PROGRAM_BLOCK_MAIN; }
+  eProgramBlockType GetProgramBlockType() const { return m_eProgramBlockType; }
+  void SetProgramBlockType(eProgramBlockType type) { m_eProgramBlockType = type; }
+  DWORD GetSoftwareHeaderSize() const { return m_dwSoftwareHeaderSize; }
+  void SetSoftwareHeaderSize(DWORD size) { m_dwSoftwareHeaderSize = size; }
+  DWORD GetLogicHeaderSize() const { return m_dwLogicHeaderSize; }
+  void SetLogicHeaderSize(DWORD size) { m_dwLogicHeaderSize = size; }
+  int AddJumpOrMcr();
+  WORD GetJumpOrMcrCount() const { return m_wJumpOrMcrCount; }
+  // The three-character company field (message 6107, "MOX" without it);
+  // null after an internal error when it is not 3 characters long.
+  const char* GetCompanyNameField();
+  int GetCheckSums(BYTE& checksumByte, WORD& checksumWord);
+
+  // ---- memory areas -------------------------------------------------------
+  static int IsThisMemoryAreaBitAddressable(MoxMemoryRangeEnum area);
+  static int IsThisMemoryAreaOnlyWordAddressable(MoxMemoryRangeEnum area);
+  int ConvertKvtc3WordProxyToBit(_OperandProxy*& operand);
+
+  // ---- block lock ---------------------------------------------------------
+  BINLOCKSTATE GetBlockLockStatus() const { return m_eLockStatus; }
+  int SetBlockLockStatus(BINLOCKSTATE status) { m_eLockStatus = status; return 1; }
+  BYTE GetPassWordEncryptedByte() const { return m_byPassWordEncrypted; }
+  int SetPassWordEncryptedByte(BYTE b) { m_byPassWordEncrypted = b; return 1; }
+  WORD GetPassWordTimeStampWord() const { return m_wPassWordTimeStamp; }
+  int SetPassWordTimeStampWord(WORD w) { m_wPassWordTimeStamp = w; return 1; }
+  const BYTE* GetPassWordBytes() const { return m_pPassWordBytes; }
+  int SetPassWordBytes(const BYTE* bytes);
+
+  // ---- address encoding and decoding (ebin_compilehelper_address.cpp) -----
+  int ComputeBitOffsetForPlc(_OperandProxy* operand, DWORD& address, int track);
+  int ComputeBitOffsetFunctionForPlc(_OperandProxy* operand, DWORD& address, int track);
+  int ComputeWordOffsetForPlc(_OperandProxy* operand, DWORD& address, int track);
+  int DecipherBitOffsetFromPlc(_OperandProxy*& operand, DWORD address);
+  int DecipherWordOffsetFromPlc(_OperandProxy*& operand, DWORD address);
+  int Assemble3ByteAddressDword(BYTE high, WORD low, DWORD& address);
+  int Assemble2ByteAddressDword(BYTE high, BYTE low, DWORD& address);
+  int GetAddressDwordFromPdt(BYTE first, GFileReaderWriter* reader, DWORD& address);
+  int GetBitAddressDwordFromPdt(BYTE first, GFileReaderWriter* reader, DWORD& address);
+  int GetFunctionBinaryDwordFromPdt(BYTE first, GFileReaderWriter* reader, DWORD& code);
+
+  // ---- debug listing (ebin_compilehelper_debug.cpp) -----------------------
+  int DebugTextInstructionOutput(GFileReaderWriter* writer, _InstructionProxy* proxy, int wires, int kinds);
+  int DebugWireInfoOutput(GFileReaderWriter* writer, _InstructionProxy* proxy);
+  int DebugWriteOperand(GFileReaderWriter* writer, _OperandProxy* operand, int kinds);
+  int DebugTextLineOutput(GFileReaderWriter* writer, const char* text);
+  int DebugTextOutput(GFileReaderWriter* writer, const char* text);
+  int DebugTextOutput(GFileReaderWriter* writer, WORD number);
+  int DebugRungRowColumnOutput(GFileReaderWriter* writer, int rung, int row, int column);
+  int DebugRowColumnOutput(GFileReaderWriter* writer, int row, int column);
+  int DebugSetWireConnectionRite(GFileReaderWriter* writer, int rung, int row, int column);
+  int DebugSetWireConnectionUp(GFileReaderWriter* writer, int rung, int row, int column);
+  int DebugSetWireConnectionDown(GFileReaderWriter* writer, int rung, int row, int column);
+  int DebugTextNestedHintOutput(GFileReaderWriter* writer, _InstructionProxy* proxy);
+  CString GetStringForOperand(_OperandProxy* operand, int kinds);
+
+  // ---- checksums (ebin_compilehelper_checksum.cpp) ------------------------
+  int ComputeCheckSums(GFileReaderWriter* file, DWORD start, BYTE& checksumByte, WORD& checksumWord);
+  int ComputeAdditiveCheckSum(GFileReaderWriter* file, DWORD start, BYTE& result, BYTE seed, DWORD count,
+                              int seedForm);
+  int ComputeAdditiveCheckSum(CFile* file, DWORD start, BYTE& result, BYTE seed, DWORD count, int seedForm);
+
+  // ---- jump and label fix-ups (ebin_compilehelper_fixup.cpp) --------------
+  int SaveLabelPositionInPdt(WORD label, DWORD position);
+  int SaveJumpPositionInPdt(WORD label, DWORD position);
+  int DoJumpLabelFixupInPdt(GFileReaderWriter* file);
+  int DoKvtc2JumpLabelFixupInPdt(GFileReaderWriter* file);
+  int DoKvtc3JumpLabelFixupInPdt(GFileReaderWriter* file);
+
+  // ---- ZIP archive checksum field (ebin_compilehelper_zip.cpp) ------------
+  int IncreaseZippedFileDirectoryOffsets(CFile* file);
+  int InsertZippedFileExtraFieldValues(CFile* file, BYTE& checksumByte, WORD& checksumWord);
+  int InsertZippedFileExtraFieldValues(const char* path, BYTE& checksumByte, WORD& checksumWord);
+  int GetMasterChecksumsForQebZipFile(CFile* file, BYTE& checksumByte, WORD& checksumWord);
+  int GetMasterChecksumsForQebZipFile(const char* path, BYTE& checksumByte, WORD& checksumWord);
+  int GetZippedChecksums(CFile* file, CStringArray*& names, CDWordArray*& values);
+  int GetZippedChecksums(const char* path, CStringArray*& names, CDWordArray*& values);
+  int GetZippedFileSizes(CFile* file, CStringArray*& names, CDWordArray*& sizes);
+  int GetZippedFileSizes(const char* path, CStringArray*& names, CDWordArray*& sizes);
+
+  // ---- state readers for the helper's own sources and tests ---------------
+  HInstructionSet* GetInstructionSet() const { return m_pInstructionSet; }
+  EBin_ErrorReporter* GetReporter() const { return m_pReporter; }
+  const DWORD* GetBitBaseTable() const { return m_pBitBases; }
+  const DWORD* GetWordBaseTable() const { return m_pWordBases; }
+  int InstructionsCached() const { return m_bInstructionsCached; }
+
+ protected:
+  int WeAreWorkingWithKVTC3() const { return m_bGeneration3; }
+  int IsJumpFixupRequired() const { return m_bJumpTablesMade ? 1 : 0; }
+  // Fills both base tables for the generation (ebin_compilehelper_address.cpp).
+  void FillBaseTables();
+  // Frees the label and jump tables.
+  void DiscardFixupTables();
+  DWORD StartGroups() const { return m_bGeneration3 ? kGroupsStartGen3 : kGroupsStartGen2; }
+
+  // State, in the order of the helper's data model.
+  CString m_strCompanyField;
+  int m_bGeneration3 = 0;
+  int m_bInitialized = 0;
+  int m_bInstructionsCached = 0;
+  int m_bCheckSumsValid = 0;
+  BYTE m_byCheckSum = 0;
+  WORD m_wCheckSum = 0;
+  DWORD m_dwLogicFileBytes = 0;
+  DWORD m_dwFunctionGroups = 0;
+  DWORD m_dwGroupMasks[kGroupMaskCount] = {};
+  DWORD m_dwSoftwareHeaderSize = 0;
+  DWORD m_dwLogicHeaderSize = 0;
+  eProgramBlockType m_eProgramBlockType = PROGRAM_BLOCK_MAIN;
+  EBin_ErrorReporter* m_pReporter = nullptr;
+  DWORD* m_pBitBases = nullptr;         // kBitBaseCount entries when present
+  DWORD* m_pWordBases = nullptr;        // kWordBaseCount entries when present
+  DWORD* m_pHighestRefs = nullptr;      // kHighestRefSlots entries when present
+  std::vector<DWORD> m_labelPositions;  // by label number; 0 = unknown
+  std::vector<DWORD> m_jumpPositions;   // in order of recording
+  std::vector<WORD> m_jumpLabels;       // parallel to m_jumpPositions
+  bool m_bLabelTableMade = false;
+  bool m_bJumpTablesMade = false;
+  HInstructionSet* m_pInstructionSet = nullptr;
+  HInstructionDefinition* m_pCache[kDefinitionCacheSize] = {};
+  BYTE* m_pPassWordBytes = nullptr;     // kPasswordBytes when present
+  BYTE m_byPassWordEncrypted = 0;
+  WORD m_wPassWordTimeStamp = 0;
+  BINLOCKSTATE m_eLockStatus = BINLOCK_NONE;
+  WORD m_wJumpOrMcrCount = 0;
+};

@@ -1,0 +1,172 @@
+// ebin_compilehelper_address.cpp - EBin_Compile_Helper: memory-area address
+// encoding and decoding of both coprocessor generations, and the readers of
+// encoded addresses and function codes from a logic file.
+// Layer: library (logic_compiler).
+#include "ebin_addresstables.h"
+#include "ebin_compilehelper.h"
+#include "lumo/gfile.h"
+
+namespace {
+
+// The internal-error procedure of this unit; the failure value 0.
+int Fail(EBin_ErrorReporter* reporter, int line) {
+  return logic_compiler::InternalError(reporter, 0, line, logic_compiler::kUnitCompileHelper);
+}
+
+namespace addr = logic_compiler::address;
+
+// Reference number of an operand: its offset's low 16 bits read as signed.
+int ReferenceOf(const _OperandProxy* op) { return static_cast<std::int16_t>(op->value & 0xFFFF); }
+
+// The %S bit 32 has a fixed address and never raises the %S slot.
+constexpr int kFixedSystemBit = 32;
+
+bool IsRegisterArea(std::uint32_t area) {
+  return area == MOX_AI || area == MOX_AQ || area == MOX_R;
+}
+
+void SetReference(_OperandProxy* op, std::uint32_t reference) {
+  op->value = static_cast<std::int32_t>((static_cast<std::uint32_t>(op->value) & 0xFFFF0000u) |
+                                        (reference & 0xFFFF));
+}
+
+}  // namespace
+
+int EBin_Compile_Helper::ComputeBitOffsetForPlc(_OperandProxy* operand, std::uint32_t& address,
+                                                int track) {
+  if (!m_pBitBases || !operand) return Fail(m_pReporter, __LINE__);
+  const int r = ReferenceOf(operand);
+  if (r <= 0) return Fail(m_pReporter, __LINE__);
+  if (operand->area == MOX_S && r == kFixedSystemBit) {
+    address = m_pBitBases[addr::kSlotS] + kFixedSystemBit - 1;
+    return 1;
+  }
+  if (track && !SetHighestReferenceUsed(operand->area, static_cast<std::uint32_t>(r)))
+    return Fail(m_pReporter, __LINE__);
+  if (!addr::HasBitBase(operand->area)) return Fail(m_pReporter, __LINE__);
+  address = m_pBitBases[addr::SlotOfArea(operand->area)] + static_cast<std::uint32_t>(r - 1);
+  return 1;
+}
+
+int EBin_Compile_Helper::ComputeBitOffsetFunctionForPlc(_OperandProxy* operand,
+                                                        std::uint32_t& address, int track) {
+  if (!m_pBitBases || !operand) return Fail(m_pReporter, __LINE__);
+  const int r = ReferenceOf(operand);
+  if (r <= 0) return Fail(m_pReporter, __LINE__);
+  if (track) {
+    // The function uses size bits from this address on.
+    const std::uint32_t last =
+        (static_cast<std::uint32_t>(r) + (operand->size & 0xFFFF) - 1) & 0xFFFF;
+    if (!SetHighestReferenceUsed(operand->area, last)) return Fail(m_pReporter, __LINE__);
+  }
+  if (!addr::HasBitBase(operand->area)) return Fail(m_pReporter, __LINE__);
+  address = m_pBitBases[addr::SlotOfArea(operand->area)] + static_cast<std::uint32_t>(r - 1);
+  return 1;
+}
+
+int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::uint32_t& address,
+                                                 int track) {
+  if (!m_pWordBases || !operand) return Fail(m_pReporter, __LINE__);
+  const std::uint32_t area = operand->area;
+  const int r = ReferenceOf(operand);
+  if (r <= 0 && area != MOX_CONST) return Fail(m_pReporter, __LINE__);
+  if (area == MOX_CONST) {
+    address = m_pWordBases[addr::kSlotConstant] + (operand->value & 0xFFFF);
+    return 1;
+  }
+  const std::uint32_t ref = static_cast<std::uint32_t>(r);
+  const std::uint32_t size = operand->size;
+  std::uint32_t part, tracked;
+  if (addr::HasBitBase(area)) {
+    part = (ref - 1) / 8;
+    tracked = size == 0 ? ref : ref + 8 * size - 1;
+  } else if (IsRegisterArea(area)) {
+    part = 2 * (ref - 1);
+    tracked = size <= 1 ? ref : ref + size / 2 - 1;
+  } else {
+    return 0;  // no word address for this area; the caller decides
+  }
+  if (part >= addr::kMaxAreaSpan) return Fail(m_pReporter, __LINE__);
+  address = m_pWordBases[addr::SlotOfArea(area)] + part;
+  if (track && !SetHighestReferenceUsed(operand->area, tracked & 0xFFFF))
+    return Fail(m_pReporter, __LINE__);
+  return 1;
+}
+
+int EBin_Compile_Helper::DecipherBitOffsetFromPlc(_OperandProxy*& operand, std::uint32_t address) {
+  if (!operand || !m_pBitBases) return Fail(m_pReporter, __LINE__);
+  operand->kind = PROXY_OP_BOOL;
+  operand->size = 1;
+  const auto d = addr::DecodeBitAddress(
+      std::span<const std::uint32_t, addr::kBitBaseSlots>(m_pBitBases, addr::kBitBaseSlots),
+      address);
+  operand->area = static_cast<MoxMemoryRangeEnum>(d.area);
+  SetReference(operand, d.reference);
+  // Block files come from disk: the reference must be one an operand can
+  // carry, as for word addresses.
+  if (d.area == 0 || d.reference < 1 || d.reference > addr::kMaxReference)
+    return Fail(m_pReporter, __LINE__);
+  return 1;
+}
+
+int EBin_Compile_Helper::DecipherWordOffsetFromPlc(_OperandProxy*& operand, std::uint32_t address) {
+  if (!operand || !m_pWordBases) return Fail(m_pReporter, __LINE__);
+  operand->kind = PROXY_OP_WORD;
+  operand->size = 2;
+  const auto d = addr::DecodeWordAddress(
+      std::span<const std::uint32_t, addr::kWordBaseSlots>(m_pWordBases, addr::kWordBaseSlots),
+      address);
+  operand->area = static_cast<MoxMemoryRangeEnum>(d.area);
+  SetReference(operand, d.reference);
+  if (d.area == MOX_CONST) {
+    operand->kind = PROXY_OP_INT_CONST;
+    return 1;
+  }
+  if (d.area == 0 || d.reference < 1 || d.reference > addr::kMaxReference)
+    return Fail(m_pReporter, __LINE__);
+  return 1;
+}
+
+int EBin_Compile_Helper::Assemble3ByteAddressDword(std::uint8_t high, std::uint16_t low,
+                                                   std::uint32_t& address) {
+  address = std::uint32_t{high} * 65536u + low;
+  return 1;
+}
+
+int EBin_Compile_Helper::Assemble2ByteAddressDword(std::uint8_t high, std::uint8_t low,
+                                                   std::uint32_t& address) {
+  address = std::uint32_t{high} * 256u + low;
+  return 1;
+}
+
+int EBin_Compile_Helper::GetAddressDwordFromPdt(std::uint8_t first, GFileReaderWriter* reader,
+                                                std::uint32_t& address) {
+  std::uint16_t low = 0;
+  if (!reader || !reader->ReadTwoByteWordByteSwapped(low)) return Fail(m_pReporter, __LINE__);
+  return Assemble3ByteAddressDword(first, low, address);
+}
+
+int EBin_Compile_Helper::GetBitAddressDwordFromPdt(std::uint8_t first, GFileReaderWriter* reader,
+                                                   std::uint32_t& address) {
+  if (!reader) return Fail(m_pReporter, __LINE__);
+  if (WeAreWorkingWithKVTC3()) return GetAddressDwordFromPdt(first, reader, address);
+  std::uint8_t low = 0;
+  if (!reader->ReadOneByte(low)) return Fail(m_pReporter, __LINE__);
+  return Assemble2ByteAddressDword(first, low, address);
+}
+
+int EBin_Compile_Helper::GetFunctionBinaryDwordFromPdt(std::uint8_t first,
+                                                       GFileReaderWriter* reader,
+                                                       std::uint32_t& code) {
+  if (!reader || !(first & 0x80)) return Fail(m_pReporter, __LINE__);
+  code = 0xFFFFFFFF;
+  const int more = WeAreWorkingWithKVTC3() ? 3 : 2;
+  std::uint32_t value = first;
+  for (int i = 0; i < more; ++i) {
+    std::uint8_t b = 0;
+    if (!reader->ReadOneByte(b)) return Fail(m_pReporter, __LINE__);
+    value = (value << 8) | b;
+  }
+  code = value;
+  return 1;
+}

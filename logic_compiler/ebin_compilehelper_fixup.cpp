@@ -1,0 +1,91 @@
+// ebin_compilehelper_fixup.cpp - EBin_Compile_Helper: recording of label and
+// jump positions in the logic file and the jump target fix-up of both
+// generations.
+// Layer: library (logic_compiler).
+#include <new>
+
+#include "ebin_compilehelper.h"
+#include "ebin_jumptarget.h"
+#include "lumo/gfile.h"
+
+namespace {
+
+// The internal-error procedure of this unit; the failure value 0.
+int Fail(EBin_ErrorReporter* reporter, int line) {
+  return logic_compiler::InternalError(reporter, 0, line, logic_compiler::kUnitCompileHelper);
+}
+
+// A recorded jump's 16-bit target field follows its code byte.
+constexpr DWORD kTargetFieldOffset = 1;
+
+}  // namespace
+
+int EBin_Compile_Helper::SaveLabelPositionInPdt(WORD label, DWORD position) {
+  try {
+    if (m_labelPositions.size() <= label) m_labelPositions.resize(std::size_t{label} + 1, 0);
+    m_labelPositions[label] = position;  // the last recorded position wins
+    m_bLabelTableMade = true;
+  } catch (const std::bad_alloc&) {
+    logic_compiler::ReportOutOfMemory(m_pReporter);
+    return 0;
+  }
+  return 1;
+}
+
+int EBin_Compile_Helper::SaveJumpPositionInPdt(WORD label, DWORD position) {
+  try {
+    // Grow both first so that the two tables keep the same length.
+    m_jumpPositions.reserve(m_jumpPositions.size() + 1);
+    m_jumpLabels.reserve(m_jumpLabels.size() + 1);
+    m_jumpPositions.push_back(position);
+    m_jumpLabels.push_back(label);
+    m_bJumpTablesMade = true;
+  } catch (const std::bad_alloc&) {
+    logic_compiler::ReportOutOfMemory(m_pReporter);
+    return 0;
+  }
+  return 1;
+}
+
+int EBin_Compile_Helper::DoJumpLabelFixupInPdt(GFileReaderWriter* file) {
+  if (!IsJumpFixupRequired()) return 1;  // labels alone need nothing
+  if (!m_bLabelTableMade || !m_pReporter) return Fail(m_pReporter, __LINE__);
+  return WeAreWorkingWithKVTC3() ? DoKvtc3JumpLabelFixupInPdt(file)
+                                 : DoKvtc2JumpLabelFixupInPdt(file);
+}
+
+namespace {
+
+// One generation's pass over the recorded jumps. Jumps fixed before a failing
+// one keep their new values.
+int FixupJumps(EBin_ErrorReporter* reporter, GFileReaderWriter* file, bool gen3,
+               const std::vector<DWORD>& labelPositions, const std::vector<DWORD>& jumpPositions,
+               const std::vector<WORD>& jumpLabels) {
+  for (std::size_t i = 0; i < jumpPositions.size() && i < jumpLabels.size(); ++i) {
+    const DWORD jump = jumpPositions[i];
+    if (jump == 0) continue;
+    const WORD number = jumpLabels[i];
+    const DWORD label = number < labelPositions.size() ? labelPositions[number] : 0;
+    if (label == 0)  // the label was never placed
+      return Fail(reporter, __LINE__);
+    const auto field = logic_compiler::JumpTargetField(gen3, jump, label);
+    if (!field)  // the target does not fit the 16-bit field
+      return Fail(reporter, __LINE__);
+    if (!file->SetFilePosition(jump + kTargetFieldOffset) ||
+        !file->WriteTwoByteWordByteSwapped(*field))
+      return Fail(reporter, __LINE__);
+  }
+  return 1;
+}
+
+}  // namespace
+
+int EBin_Compile_Helper::DoKvtc2JumpLabelFixupInPdt(GFileReaderWriter* file) {
+  if (!file || !m_bJumpTablesMade || !m_bLabelTableMade) return Fail(m_pReporter, __LINE__);
+  return FixupJumps(m_pReporter, file, false, m_labelPositions, m_jumpPositions, m_jumpLabels);
+}
+
+int EBin_Compile_Helper::DoKvtc3JumpLabelFixupInPdt(GFileReaderWriter* file) {
+  if (!file || !m_bJumpTablesMade || !m_bLabelTableMade) return Fail(m_pReporter, __LINE__);
+  return FixupJumps(m_pReporter, file, true, m_labelPositions, m_jumpPositions, m_jumpLabels);
+}

@@ -1,0 +1,172 @@
+// logic_compiler (library): EBin_Compile_Helper: creating, readying,
+// copying and typing instruction and operand proxies.
+#include <new>
+
+#include "ebin_compilehelper.h"
+
+using logic_compiler::InternalError;
+using logic_compiler::kUnitCompileHelper;
+
+namespace {
+
+// Cached ids that GetInstructionDefinitionFromId serves from the cache
+// (1, 2, 351, 352 and 546 are cached but always queried).
+bool ServedFromCache(MoxInstrId id) {
+  return id == 0 || id == 3 || id == 4 || (id >= 7 && id <= 14) || (id >= 17 && id <= 22);
+}
+
+struct KindSize {
+  EProxyOperandType kind;
+  std::uint32_t size;
+};
+
+// ORDER EDataType: kind and size of a constant by its data type.
+bool ConstantKind(EDataType t, KindSize& out) {
+  switch (static_cast<int>(t)) {
+    case 0:
+    case 12:
+    case 13:
+    case 31:
+    case 34:
+    case 39:
+      out = {PROXY_OP_INT_CONST, 2};
+      return true;
+    case 3:
+      out = {PROXY_OP_BYTE_CONST, 1};
+      return true;
+    case 6:
+    case 7:
+      out = {PROXY_OP_DINT_CONST, 4};
+      return true;
+    case 28:
+      out = {PROXY_OP_REAL_CONST, 4};
+      return true;
+    case 37:
+      out = {PROXY_OP_LREAL_CONST, 8};
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Kind and size of an address by its data type.
+bool AddressKind(EDataType t, MoxMemoryRangeEnum area, KindSize& out) {
+  switch (static_cast<int>(t)) {
+    case 1:
+      out = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(area) ? KindSize{PROXY_OP_BOOL, 1}
+                                                                      : KindSize{PROXY_OP_WORD, 2};
+      return true;
+    case 2:
+    case 10:
+      out = {PROXY_OP_BOOL, 1};
+      return true;
+    case 3:
+      out = {PROXY_OP_BYTE, 1};
+      return true;
+    case 6:
+    case 7:
+    case 28:
+      out = {PROXY_OP_WORD, 4};
+      return true;
+    case 12:
+    case 13:
+    case 31:
+    case 34:
+    case 39:
+      out = {PROXY_OP_WORD, 2};
+      return true;
+    case 37:
+      out = {PROXY_OP_WORD, 8};
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void EBin_Compile_Helper::CreateInstructionProxy(_InstructionProxy*& proxy) {
+  if (proxy) {
+    InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+    return;
+  }
+  _InstructionProxy* p = new (std::nothrow) _InstructionProxy{};
+  if (!p) {
+    logic_compiler::ReportOutOfMemory(m_pReporter);
+    return;
+  }
+  for (auto& op : p->operands) {
+    op = new (std::nothrow) _OperandProxy{};
+    if (!op) {
+      DestroyInstructionProxy(p);
+      logic_compiler::ReportOutOfMemory(m_pReporter);
+      return;
+    }
+  }
+  proxy = p;
+}
+
+void EBin_Compile_Helper::DestroyInstructionProxy(_InstructionProxy*& proxy) {
+  if (!proxy) {
+    InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+    return;
+  }
+  for (auto& op : proxy->operands) {
+    delete op;
+    op = nullptr;
+  }
+  delete proxy;
+  proxy = nullptr;
+}
+
+int EBin_Compile_Helper::GetInstructionDefinitionFromId(MoxInstrId id,
+                                                        HInstructionDefinition*& definition) {
+  if (!m_pInstructionSet) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (m_bInstructionsCached && ServedFromCache(id)) {
+    for (int i = 0; i < kDefinitionCacheSize; ++i) {
+      if (kCachedIds[i] == id) {
+        definition = m_pCache[i];
+        return 1;
+      }
+    }
+  }
+  HInstructionDefinition* def = nullptr;
+  if (m_pInstructionSet->QueryByID(id, def) && def) {
+    definition = def;
+    return 1;
+  }
+  return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+}
+
+int EBin_Compile_Helper::SetThisInstructionProxyForThisId(MoxInstrId id,
+                                                          _InstructionProxy*& proxy) {
+  if (!proxy) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  proxy->binaryCode = kBinaryCodeNotFetched;
+  proxy->id = id;
+  proxy->connectedLeft = proxy->connectedRight = proxy->connectedTop = proxy->connectedBottom = 0;
+  HInstructionDefinition* def = nullptr;
+  // The lookup has reported when it fails; the proxy keeps the new id.
+  if (!GetInstructionDefinitionFromId(id, def)) return 0;
+  proxy->definition = def;
+  return 1;
+}
+
+int EBin_Compile_Helper::MoveOperandProxyInfo(const _OperandProxy* source,
+                                              _OperandProxy*& destination) {
+  if (!source || !destination) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  *destination = *source;
+  return 1;
+}
+
+int EBin_Compile_Helper::SetOpProxyDataTypeAndSizeBasedOnOpDetailsDataType(EDataType type,
+                                                                           _OperandProxy* operand) {
+  if (!operand) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (operand->area == MOX_WIRE) return 0;
+  KindSize ks{};
+  bool ok =
+      operand->area == MOX_CONST ? ConstantKind(type, ks) : AddressKind(type, operand->area, ks);
+  if (!ok) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  operand->kind = ks.kind;
+  operand->size = ks.size;
+  return 1;
+}

@@ -1,0 +1,310 @@
+// ebin_compiler.cpp - EBin_Compiler: construction, attachment and the
+// generation-3 (KVTC3) encoding of instruction proxies and hint records.
+// Layer: library (logic_compiler), internal.
+#include "ebin_compiler.h"
+
+#include <new>
+
+#include "lumo/gfile.h"
+
+namespace {
+
+constexpr const char* kUnit = logic_compiler::kUnitCompiler;
+
+// Instruction ids with an encoding of their own.
+constexpr int kIdLabel = 25, kIdJump = 26, kIdMcr = 27, kIdEndMcr = 28;
+// Proxy rules of the two timer and counter forms.
+constexpr int kRuleTimerCounter = 82, kRuleTypedTimerCounter = 165;
+constexpr std::uint16_t kNoTimerType = 0xFFFF;
+constexpr std::uint32_t kNoCode = 0xFFFFFFFF;
+constexpr std::uint32_t kKvtc2CodeBits = 0x00FF0000;
+// A one-byte instruction's code byte is at most this; above it the code byte
+// is a bit instruction whose low nibble carries address bits 16-19.
+constexpr std::uint32_t kMaxOneByteCode = 15;
+// Generation-3 bit and non-constant word addresses are 20-bit numbers.
+constexpr std::uint32_t kKvtc3AddressLimit = 0x100000;
+constexpr std::uint32_t kMaxOperands = 16;
+
+constexpr char kWrongDatabaseText[] = " Wrong Database in use - KVTC2 being used - Need KVTC3";
+
+bool IsConstant(const _OperandProxy* op) { return op->area == MOX_CONST; }
+
+// Operand count of a proxy, or -1 when it is outside 0..16.
+int CountOf(const _InstructionProxy* p) {
+  return p->operandCount >= 0 && static_cast<std::uint32_t>(p->operandCount) <= kMaxOperands
+             ? p->operandCount
+             : -1;
+}
+
+}  // namespace
+
+EBin_Compiler::EBin_Compiler(EBin_Compile_Helper* helper) : m_pHelper(helper) {
+  if (!m_pHelper) InternalError(__LINE__);
+}
+
+EBin_Compiler::~EBin_Compiler() {
+  delete m_pWriter;
+  delete m_pReporter;
+}
+
+int EBin_Compiler::InternalError(int line) {
+  return logic_compiler::InternalError(m_pReporter, 0, line, kUnit);
+}
+
+bool EBin_Compiler::PutByte(std::uint32_t v) {
+  return m_pWriter && m_pWriter->WriteOneByte(static_cast<std::uint8_t>(v)) != 0;
+}
+bool EBin_Compiler::PutWordBE(std::uint32_t v) {
+  return m_pWriter && m_pWriter->WriteTwoByteWordNormal(static_cast<std::uint16_t>(v)) != 0;
+}
+bool EBin_Compiler::PutWordLE(std::uint32_t v) {
+  return m_pWriter && m_pWriter->WriteTwoByteWordByteSwapped(static_cast<std::uint16_t>(v)) != 0;
+}
+bool EBin_Compiler::PutDwordBE(std::uint32_t v) {
+  return m_pWriter && m_pWriter->WriteFourByteDwordNormal(v) != 0;
+}
+
+int EBin_Compiler::AttachOutputFile(CFile* file, std::uint32_t /*plcType*/) {
+  m_pOutputFile = file;
+  if (!m_pOutputFile || !m_pHelper || !m_pHelper->HelperIsInitialized(1))
+    return InternalError(__LINE__);
+  try {
+    if (!m_pReporter) m_pReporter = new EBin_ErrorReporter();
+    delete m_pWriter;
+    m_pWriter = nullptr;
+    m_pWriter = new GFileReaderWriter(m_pOutputFile);
+  } catch (const std::bad_alloc&) {
+    logic_compiler::ReportOutOfMemory(m_pReporter);
+    delete m_pReporter;
+    m_pReporter = nullptr;
+    return 0;
+  }
+  return m_pWriter && m_pReporter ? 1 : 0;
+}
+
+int EBin_Compiler::CompileInstructionProxy(_InstructionProxy* proxy) {
+  if (!proxy || !proxy->definition || !m_pHelper) return InternalError(__LINE__);
+  const std::uint32_t code = m_pHelper->GetInstrBinaryDword(proxy);
+  if (code == kNoCode) return InternalError(__LINE__);
+  if (!m_pHelper->SetFunctionGroupUsedForThisInstruction(proxy)) return InternalError(__LINE__);
+  int ok;
+  if (code & m_dwKvtc3FunctionMask) {
+    ok = CompileFunctionInstruction(proxy);
+  } else if (code & kKvtc2CodeBits) {
+    if (m_pReporter) m_pReporter->ReportError(kWrongDatabaseText);
+    return InternalError(__LINE__);
+  } else if ((code & m_dwTwoByteCodeMask) == 0) {
+    ok = CompileSimpleInstruction(proxy);
+  } else {
+    ok = CompileTwoByteOpcodeInstruction(proxy);
+  }
+  return ok ? 1 : InternalError(__LINE__);
+}
+
+int EBin_Compiler::CompileSimpleInstruction(_InstructionProxy* proxy) {
+  if (!proxy) return InternalError(__LINE__);
+  if (proxy->id == kIdJump) return CompileJump(proxy);
+  if (proxy->id == kIdMcr || proxy->id == kIdEndMcr) return CompileMcr(proxy);
+  const std::uint32_t code = proxy->binaryCode;
+  const std::uint32_t b = code & 0xFF;
+  const int count = CountOf(proxy);
+  if (b > kMaxOneByteCode) {
+    _OperandProxy* op = proxy->operands[0];
+    if (count != 1 || !op || op->kind != PROXY_OP_BOOL) return InternalError(__LINE__);
+    return CompileBitOperandInstruction(code, op) ? 1 : InternalError(__LINE__);
+  }
+  if (count != 0 || !PutByte(b)) return InternalError(__LINE__);
+  m_pHelper->AddThisNumberOfBytesToLogicFileSize(1);
+  return 1;
+}
+
+int EBin_Compiler::CompileBitOperandInstruction(std::uint32_t code, _OperandProxy* operand) {
+  std::uint32_t a = 0;
+  if (!operand || !m_pHelper->ComputeBitOffsetForPlc(operand, a, 1) || a >= kKvtc3AddressLimit)
+    return InternalError(__LINE__);
+  if (!PutByte((code & 0xFF) + ((a >> 16) & 0x0F)) || !PutWordLE(a)) return InternalError(__LINE__);
+  m_pHelper->AddThisNumberOfBytesToLogicFileSize(3);
+  return 1;
+}
+
+int EBin_Compiler::CompileTwoByteOpcodeInstruction(_InstructionProxy* proxy) {
+  if (!proxy) return InternalError(__LINE__);
+  _OperandProxy* op = proxy->operands[0];
+  if (!op || CountOf(proxy) != 1 || !IsConstant(op)) return InternalError(__LINE__);
+  const auto constant = static_cast<std::uint16_t>(op->value & 0xFFFF);
+  if (proxy->id == kIdLabel) {
+    std::uint32_t position = 0;
+    if (!m_pWriter || !m_pWriter->GetFilePosition(position) ||
+        !m_pHelper->SaveLabelPositionInPdt(constant, position))
+      return InternalError(__LINE__);
+  }
+  if (!PutWordBE(proxy->binaryCode & 0xFFFF) || !PutWordLE(constant) || !PutByte(0))
+    return InternalError(__LINE__);
+  m_pHelper->AddThisNumberOfBytesToLogicFileSize(5);
+  return 1;
+}
+
+int EBin_Compiler::CompileJump(_InstructionProxy* proxy) {
+  if (!proxy || proxy->id != kIdJump) return InternalError(__LINE__);
+  _OperandProxy* op = proxy->operands[0];
+  if (!op || CountOf(proxy) != 1 || !IsConstant(op)) return InternalError(__LINE__);
+  if (!m_pHelper->AddJumpOrMcr()) return InternalError(__LINE__);
+  const std::uint32_t code = proxy->binaryCode;
+  if (code == kNoCode) return InternalError(__LINE__);
+  const auto label = static_cast<std::uint16_t>(op->value & 0xFFFF);
+  std::uint32_t position = 0;
+  if (!m_pWriter || !m_pWriter->GetFilePosition(position) ||
+      !m_pHelper->SaveJumpPositionInPdt(label, position))
+    return InternalError(__LINE__);
+  // The displacement stays 0 until the fix-up at header finalisation.
+  if (!PutByte(code & 0xFF) || !PutWordLE(0) || !PutWordLE(label)) return InternalError(__LINE__);
+  m_pHelper->AddThisNumberOfBytesToLogicFileSize(5);
+  return 1;
+}
+
+int EBin_Compiler::CompileMcr(_InstructionProxy* proxy) {
+  if (!proxy || (proxy->id != kIdMcr && proxy->id != kIdEndMcr)) return InternalError(__LINE__);
+  _OperandProxy* op = proxy->operands[0];
+  if (!op || CountOf(proxy) != 1 || !IsConstant(op)) return InternalError(__LINE__);
+  if (proxy->id == kIdMcr && !m_pHelper->AddJumpOrMcr()) return InternalError(__LINE__);
+  const std::uint32_t code = proxy->binaryCode;
+  if (code == kNoCode || !PutByte(code & 0xFF) || !PutWordLE(op->value & 0xFFFF))
+    return InternalError(__LINE__);
+  m_pHelper->AddThisNumberOfBytesToLogicFileSize(3);
+  return 1;
+}
+
+int EBin_Compiler::CompileFunctionInstruction(_InstructionProxy* proxy) {
+  if (!proxy) return InternalError(__LINE__);
+  const std::uint16_t timerType = m_pHelper->GetInstrTimerType(proxy);
+  const int rule = m_pHelper->GetProxyRuleType(proxy);
+  if (timerType == kNoTimerType) return CompileStandardFunction(proxy);
+  if (rule == kRuleTimerCounter) return CompileTimerCounter(proxy);
+  if (rule == kRuleTypedTimerCounter) return CompileTypedTimerCounter(proxy);
+  return InternalError(__LINE__);
+}
+
+int EBin_Compiler::CompileStandardFunction(_InstructionProxy* proxy) {
+  if (!proxy) return InternalError(__LINE__);
+  const std::uint32_t code = proxy->binaryCode;
+  const int count = CountOf(proxy);
+  if (code == kNoCode || count < 0 || !PutDwordBE(code)) return InternalError(__LINE__);
+  std::uint32_t bytes = 4;
+  for (int i = 0; i < count; ++i) {
+    _OperandProxy* op = proxy->operands[i];
+    if (!op) return InternalError(__LINE__);
+    int ok;
+    switch (op->kind) {
+      case PROXY_OP_BOOL:
+        ok = CompileFunctionBitOperand(op, bytes);
+        break;
+      case PROXY_OP_BIN_CONST_2BYTE:
+        ok = CompileTwoByteConstantOperand(op, bytes);
+        break;
+      case PROXY_OP_FUNC_BIT_OR_WORD:
+        ok = CompileFunctionWordBitOperand(op, bytes);
+        break;
+      default:
+        ok = CompileWordOperand(op, bytes);
+        break;
+    }
+    if (!ok) return InternalError(__LINE__);
+  }
+  m_pHelper->AddThisNumberOfBytesToLogicFileSize(bytes);
+  return 1;
+}
+
+int EBin_Compiler::CompileFunctionBitOperand(_OperandProxy* operand, std::uint32_t& byteCount) {
+  return CompileFunctionWordBitOperand(operand, byteCount);
+}
+
+int EBin_Compiler::CompileFunctionWordBitOperand(_OperandProxy* operand, std::uint32_t& byteCount) {
+  std::uint32_t a = 0;
+  if (!operand || !m_pHelper->ComputeBitOffsetFunctionForPlc(operand, a, 1) ||
+      a >= kKvtc3AddressLimit)
+    return InternalError(__LINE__);
+  if (!PutByte((a >> 16) & 0x0F) || !PutWordLE(a)) return InternalError(__LINE__);
+  byteCount += 3;
+  return 1;
+}
+
+int EBin_Compiler::CompileWordOperand(_OperandProxy* operand, std::uint32_t& byteCount) {
+  std::uint32_t a = 0;
+  if (!operand || !m_pHelper->ComputeWordOffsetForPlc(operand, a, 1))
+    return InternalError(__LINE__);
+  // A constant's address is the constant base plus its value and may pass
+  // the 20-bit range; a memory address may not.
+  if (!IsConstant(operand) && a >= kKvtc3AddressLimit) return InternalError(__LINE__);
+  if (byteCount == 0) return InternalError(__LINE__);
+  if (!PutByte((a >> 16) & 0xFF) || !PutWordLE(a)) return InternalError(__LINE__);
+  byteCount += 3;
+  return 1;
+}
+
+int EBin_Compiler::CompileTwoByteConstantOperand(_OperandProxy* operand, std::uint32_t& byteCount) {
+  if (!operand || operand->kind != PROXY_OP_BIN_CONST_2BYTE || !IsConstant(operand) ||
+      byteCount == 0)
+    return InternalError(__LINE__);
+  if (!PutWordLE(operand->value & 0xFFFF)) return InternalError(__LINE__);
+  byteCount += 2;
+  return 1;
+}
+
+int EBin_Compiler::CompileTimerCounter(_InstructionProxy* proxy) {
+  if (!proxy || !proxy->operands[0] || !proxy->operands[1] || !proxy->operands[2] ||
+      CountOf(proxy) != 3 || proxy->binaryCode == kNoCode ||
+      m_pHelper->GetProxyRuleType(proxy) != kRuleTimerCounter)
+    return InternalError(__LINE__);
+  if (!PutDwordBE(proxy->binaryCode)) return InternalError(__LINE__);
+  std::uint32_t bytes = 4;
+  for (int i = 0; i < 3; ++i)
+    if (!CompileWordOperand(proxy->operands[i], bytes)) return InternalError(__LINE__);
+  m_pHelper->AddThisNumberOfBytesToLogicFileSize(13);
+  return 1;
+}
+
+int EBin_Compiler::CompileTypedTimerCounter(_InstructionProxy* proxy) {
+  if (!proxy || !proxy->operands[0] || !proxy->operands[1] || !proxy->operands[2] ||
+      CountOf(proxy) != 3 || proxy->binaryCode == kNoCode ||
+      m_pHelper->GetProxyRuleType(proxy) != kRuleTypedTimerCounter)
+    return InternalError(__LINE__);
+  const std::uint16_t timerType = m_pHelper->GetInstrTimerType(proxy);
+  if (timerType == kNoTimerType) return InternalError(__LINE__);
+  if (!PutDwordBE(proxy->binaryCode) || !PutWordLE(timerType)) return InternalError(__LINE__);
+  std::uint32_t bytes = 6;
+  for (int i = 0; i < 3; ++i)
+    if (!CompileWordOperand(proxy->operands[i], bytes)) return InternalError(__LINE__);
+  m_pHelper->AddThisNumberOfBytesToLogicFileSize(15);
+  return 1;
+}
+
+int EBin_Compiler::EmitShortExtensionRecord(std::uint8_t, std::uint16_t) {
+  // Generation 3 has no extension records.
+  return InternalError(__LINE__);
+}
+
+// Hint records ---------------------------------------------------------------
+
+int EBin_Compiler::EmitHintWithWordValue(std::uint8_t code, std::uint16_t value, int enable) {
+  if (!enable) return 1;
+  _OperandProxy constant{};
+  constant.area = MOX_CONST;
+  constant.kind = PROXY_OP_INT_CONST;
+  constant.size = 2;
+  constant.value = value;
+  return EmitHintRecord(code, &constant, 1);
+}
+
+int EBin_Compiler::EmitHintRecord(std::uint8_t code, _OperandProxy* operand, int enable) {
+  if (!operand) return InternalError(__LINE__);
+  if (!enable) return 1;
+  if (!m_pHelper || !m_pWriter) return InternalError(__LINE__);
+  std::uint32_t a = 0;
+  const int ok = operand->kind == PROXY_OP_BOOL ? m_pHelper->ComputeBitOffsetForPlc(operand, a, 0)
+                                                : m_pHelper->ComputeWordOffsetForPlc(operand, a, 0);
+  if (!ok) return InternalError(__LINE__);
+  if (!PutByte(0x08) || !PutByte(code) || !PutByte((a >> 16) & 0xFF) || !PutWordLE(a))
+    return InternalError(__LINE__);
+  m_pHelper->AddThisNumberOfBytesToLogicFileSize(5);
+  return 1;
+}

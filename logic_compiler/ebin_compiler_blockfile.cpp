@@ -1,0 +1,175 @@
+// ebin_compiler_blockfile.cpp - the block-file preamble, block header and
+// rung-map ("nob") writers of EBin_Compiler, shared by both generations.
+// Layer: library (logic_compiler), internal.
+#include "ebin_compiler.h"
+
+#include <array>
+#include <cstring>
+
+#include "ebin_language.h"
+#include "lumo/gfile.h"
+
+namespace {
+
+using namespace logic_compiler::blockfile;
+
+constexpr std::uint32_t kNoPlcType = 0xFFFFFFFF;
+constexpr std::uint32_t kErrorWriteFailed = 8274;
+constexpr std::uint32_t kErrorTooLarge = 8272;
+constexpr unsigned kMessageSizeSummary = 8534;
+constexpr const char* kSizeSummaryFallback = "Block size: %d bytes";
+constexpr std::uint8_t kPreambleType = kBlockMain;  // replaced at finalisation
+
+void PutLE16(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+bool CopyMagic(std::uint8_t* dst) {
+  if (std::strlen(kMagic) != 4) return false;
+  std::memcpy(dst, kMagic, 4);
+  return true;
+}
+
+}  // namespace
+
+int EBin_Compiler::WritePreamble() {
+  std::array<std::uint8_t, kPreambleSize> pre{};
+  pre[0] = 0x00;
+  pre[1] = 0x05;
+  pre[2] = kPreambleType;
+  pre[3] = 0x01;
+  if (!CopyMagic(&pre[4])) return InternalError(__LINE__);
+  if (!m_pWriter || !m_pWriter->WriteByteBuffer(pre.data(), pre.size())) {
+    if (m_pReporter) m_pReporter->ReportError(kErrorWriteFailed);
+    return InternalError(__LINE__);
+  }
+  return 1;
+}
+
+int EBin_Compiler::WriteBlockHeader(std::uint32_t plcType, std::uint32_t language,
+                                    std::uint8_t lockStatus) {
+  if ((language != kLanguageLD && language != kLanguageIL && language != kLanguageExternalC) ||
+      plcType == kNoPlcType || !m_pHelper)
+    return InternalError(__LINE__);
+  m_dwBlockLanguage = language;
+  if (!WritePreamble()) return InternalError(__LINE__);
+  const std::uint8_t* password = m_pHelper->GetPassWordBytes();
+  if (!password) return InternalError(__LINE__);
+  std::array<std::uint8_t, kHeaderSize> h{};
+  h[0] = 2;
+  PutLE16(&h[4], kHeaderSize);
+  h[11] = 1;
+  h[12] = static_cast<std::uint8_t>(language);
+  PutLE16(&h[16], kHeaderSize);
+  h[18] = 4;  // software information; h19 stays 0
+  h[24] = plcType == 0 ? 0 : (language == kLanguageExternalC ? 2 : 1);
+  h[30] = lockStatus;
+  std::memcpy(&h[31], password, 3);
+  h[39] = m_pHelper->GetPassWordEncryptedByte();
+  PutLE16(&h[60], m_pHelper->GetPassWordTimeStampWord());
+  if (!m_pWriter->WriteByteBuffer(h.data(), h.size())) {
+    if (m_pReporter) m_pReporter->ReportError(kErrorWriteFailed);
+    return InternalError(__LINE__);
+  }
+  return 1;
+}
+
+int EBin_Compiler::WriteNobHeader(GFileReaderWriter* nobWriter) {
+  if (!nobWriter) return InternalError(__LINE__);
+  std::array<std::uint8_t, kNobHeaderSize> n{};
+  n[2] = 0xFF;
+  n[3] = 0x01;
+  if (!CopyMagic(&n[4])) return InternalError(__LINE__);
+  PutLE16(&n[24], 1);
+  n[28] = 1;  // 32-bit 1
+  if (!nobWriter->WriteByteBuffer(n.data(), n.size())) {
+    if (m_pReporter) m_pReporter->ReportError(kErrorWriteFailed);
+    return InternalError(__LINE__);
+  }
+  return 1;
+}
+
+int EBin_Compiler::FinalizeNobFile(GFileReaderWriter* nobWriter, std::uint32_t rungCount) {
+  if (!nobWriter || !m_pWriter || !m_pHelper) return InternalError(__LINE__);
+  // Computed before the header is finalised: the range holds the last header
+  // bytes as first written and the code before the jump fix-ups.
+  std::uint8_t byte = 0;
+  std::uint16_t word = 0;
+  if (!m_pHelper->ComputeCheckSums(m_pWriter, kNobChecksumStart, byte, word))
+    return InternalError(__LINE__);
+  bool ok = nobWriter->SetFilePosition(kNobChecksumByte) && nobWriter->WriteOneByte(byte) &&
+            nobWriter->SetFilePosition(kNobChecksumWord) &&
+            nobWriter->WriteTwoByteWordByteSwapped(word);
+  for (std::uint32_t pos : kNobRungCountPositions)
+    ok = ok && nobWriter->SetFilePosition(pos) &&
+         nobWriter->WriteTwoByteWordByteSwapped(static_cast<std::uint16_t>(rungCount));
+  return ok ? 1 : InternalError(__LINE__);
+}
+
+int EBin_Compiler::WriteProgramBlockTypeByte() {
+  if (!m_pWriter || !m_pHelper || !m_pWriter->SetFilePosition(2) ||
+      !m_pWriter->WriteOneByte(static_cast<std::uint8_t>(m_pHelper->GetProgramBlockType())))
+    return InternalError(__LINE__);
+  return 1;
+}
+
+int EBin_Compiler::FinalizeBlockHeader(std::uint32_t maxFileSize) {
+  if (m_dwHeaderPosition == 0 || !m_pWriter || !m_pHelper) return InternalError(__LINE__);
+  const auto type = static_cast<std::uint32_t>(m_pHelper->GetProgramBlockType());
+  if (type == kBlockExternalC) maxFileSize = kExternalCMaxFileSize;
+  if (!m_pHelper->DoJumpLabelFixupInPdt(m_pWriter) || !WriteProgramBlockTypeByte())
+    return InternalError(__LINE__);
+  const std::uint32_t size = m_pHelper->GetNumberBytesWrittenToLogicFile();
+  const std::uint64_t total = std::uint64_t{size} + kHeaderSize;
+  if (m_dwBlockLanguage == kLanguageLD || m_dwBlockLanguage == kLanguageIL) {
+    // Shown before the size test, so an oversized block still shows its size.
+    const CString text = logic_compiler::FormatModuleMessage(
+        kMessageSizeSummary, kSizeSummaryFallback, "i", static_cast<int>(total));
+    if (m_pReporter) m_pReporter->PostMessageA(text.GetString());
+  }
+  if (size > maxFileSize) {
+    if (m_pReporter) m_pReporter->ReportError(kErrorTooLarge);
+    return InternalError(__LINE__);
+  }
+  const std::uint32_t h = m_dwHeaderPosition;
+  const std::uint32_t codeSizeField = type == kBlockExternalC ? (size & 0xFFFF) >> 4 : size;
+  if (!m_pWriter->SetFilePosition(h + kHdrCodeSize) ||
+      !m_pWriter->WriteTwoByteWordByteSwapped(static_cast<std::uint16_t>(codeSizeField)))
+    return InternalError(__LINE__);
+  const char* company = m_pHelper->GetCompanyNameField();
+  if (!company || std::strlen(company) != 3) return InternalError(__LINE__);
+  if (!m_pWriter->SetFilePosition(h + kHdrCompany) ||
+      !m_pWriter->WriteByteBuffer(reinterpret_cast<const std::uint8_t*>(company), 3))
+    return InternalError(__LINE__);
+  if (total > maxFileSize) {
+    if (m_pReporter) m_pReporter->ReportError(kErrorTooLarge);
+    return InternalError(__LINE__);
+  }
+  if (!m_pWriter->SetFilePosition(h + kHdrTotalSize) ||
+      !m_pWriter->WriteTwoByteWordByteSwapped(static_cast<std::uint16_t>(total)))
+    return InternalError(__LINE__);
+  if (type != kBlockMain && type != kBlockExternalC) {
+    if (!m_pWriter->SetFilePosition(h + kHdrNotMain) || !m_pWriter->WriteOneByte(0xFF))
+      return InternalError(__LINE__);
+  }
+  const std::uint32_t groups = m_pHelper->GetFunctionGroupsNeeded();
+  if (!m_pWriter->SetFilePosition(h + kHdrGroupsHigh) ||
+      !m_pWriter->WriteTwoByteWordByteSwapped(static_cast<std::uint16_t>(groups >> 16)) ||
+      !m_pWriter->WriteTwoByteWordByteSwapped(static_cast<std::uint16_t>(groups & 0xFFFF)))
+    return InternalError(__LINE__);
+  const std::uint32_t* highest = m_pHelper->GetHighestReferenceUsedArray();
+  if (!highest) return InternalError(__LINE__);
+  std::array<std::uint8_t, 2 * kHeaderHighestRefWords> refs{};
+  for (std::uint32_t i = 0; i < kHeaderHighestRefWords; ++i) PutLE16(&refs[2 * i], highest[i]);
+  if (!m_pWriter->SetFilePosition(h + kHdrHighestRefs) ||
+      !m_pWriter->WriteByteBuffer(refs.data(), refs.size()))
+    return InternalError(__LINE__);
+  std::uint8_t byte = 0;
+  std::uint16_t word = 0;
+  if (!m_pHelper->ComputeCheckSums(m_pWriter, kBlockChecksumStart, byte, word) ||
+      !m_pWriter->SetFilePosition(h + kHdrChecksumByte) || !m_pWriter->WriteOneByte(byte) ||
+      !m_pWriter->WriteTwoByteWordByteSwapped(word))
+    return InternalError(__LINE__);
+  return 1;
+}

@@ -1,0 +1,81 @@
+// logic_compiler (library): EBin_ErrorReporter and the internal-error
+// procedure.
+#include "ebin_errorreporter.h"
+
+#include "ebin_language.h"
+#include "sorn/sorn.h"
+
+int EBin_ErrorReporter::iNumberOfErrors = 0;
+
+namespace {
+// The console tab of the compiler.
+constexpr int kConsoleTab = 1;
+// Codes of console lines that carry none.
+constexpr int kNoCode = -1;
+constexpr unsigned kInternalErrorMessage = 8519;
+constexpr unsigned kOutOfMemory = 8270;
+// Used when message 8519 of the module does not take (int, text).
+constexpr const char* kInternalErrorFallback = "Internal error at line %d of %s.";
+}  // namespace
+
+EBin_ErrorReporter::EBin_ErrorReporter() { iNumberOfErrors = 0; }
+
+EBin_ErrorReporter::~EBin_ErrorReporter() = default;
+
+void EBin_ErrorReporter::PostMessageA(const char* text) {
+  if (!text) return;
+  SornConsoleOutput(text, kConsoleTab, kNoCode);
+}
+
+void EBin_ErrorReporter::PostMessageA(unsigned id) {
+  CString text;
+  if (!text.LoadString(id))
+    text = "  Resource File is Not Loaded and an attempt to post a message has occurred";
+  SornConsoleOutput(text, kConsoleTab, kNoCode);
+}
+
+void EBin_ErrorReporter::ReportError(const char* text) {
+  if (!text) return;
+  SornConsoleOutput(text, kConsoleTab, kNoCode);
+  ++iNumberOfErrors;
+}
+
+void EBin_ErrorReporter::ReportError(unsigned code) {
+  CString text;
+  SornCreateError(code, 0, text);
+  SornConsoleOutput(text, kConsoleTab, static_cast<int>(code));
+  ++iNumberOfErrors;
+}
+
+void EBin_ErrorReporter::ReportDebugError(const char*) { ++iNumberOfErrors; }
+
+void EBin_ErrorReporter::ReportDebugError(unsigned) { ++iNumberOfErrors; }
+
+int EBin_ErrorReporter::FirstError() { return iNumberOfErrors++ == 0 ? 1 : 0; }
+
+namespace logic_compiler {
+
+void ReportInternalError(EBin_ErrorReporter* reporter, int line, const char* unit) {
+  if (reporter && !reporter->FirstError()) return;
+  CString format;
+  CString text;
+  if (LoadModuleString(kInternalErrorMessage, format)) {
+    // The module's text is a format: use it only when it takes our two
+    // arguments, else our own.
+    const char* used = FormatMatches(format, "is") ? format.GetString() : kInternalErrorFallback;
+    text.Format(used, line, unit ? unit : "");
+  }
+  if (reporter)
+    reporter->ReportDebugError(text);
+  else
+    AfxMessageBox(text, MB_OK);
+}
+
+void ReportOutOfMemory(EBin_ErrorReporter* reporter) {
+  if (reporter)
+    reporter->ReportError(kOutOfMemory);
+  else
+    AfxMessageBox(kOutOfMemory, MB_OK);
+}
+
+}  // namespace logic_compiler

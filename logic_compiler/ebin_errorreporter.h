@@ -1,0 +1,60 @@
+// logic_compiler (library): EBin_ErrorReporter, the error and message
+// reporter with the process-wide error count, and the internal-error
+// procedure every class of the library follows.
+#pragma once
+
+#include "ebin_export.h"
+#include "mfc/afx.h"
+
+class EBIN_EXPORT EBin_ErrorReporter : public CObject {
+ public:
+  // Sets the process-wide count to 0.
+  EBin_ErrorReporter();
+  ~EBin_ErrorReporter() override;
+
+  // A console line with code -1; a null text does nothing. Counts nothing.
+  void PostMessageA(const char* text);
+  // The string resource id (class-library chain), or the "not loaded" text.
+  void PostMessageA(unsigned id);
+  // A console line with code -1; counts one. A null text does nothing.
+  void ReportError(const char* text);
+  // The code's text from the instruction-set library, a console line with
+  // the code; counts one.
+  void ReportError(unsigned code);
+  // Counts one; shows nothing.
+  void ReportDebugError(const char* text);
+  void ReportDebugError(unsigned code);
+  // Nonzero when the count was 0 before the call; always counts one.
+  int FirstError();
+
+  // Errors counted since the last reporter was constructed.
+  static int iNumberOfErrors;
+};
+
+namespace logic_compiler {
+
+// Source unit names of the internal-error procedure.
+inline constexpr const char* kUnitCompileHelper = "ebin_compilehelper";
+inline constexpr const char* kUnitCompiler = "ebin_compiler";
+inline constexpr const char* kUnitListWalker = "ebin_compilelistwalker";
+inline constexpr const char* kUnitConvertLd2Il = "ebin_convertld2il";
+
+// The internal-error procedure: with a reporter and FirstError 0, nothing
+// more; else message 8519 of the language module formatted with the line
+// and the unit goes to ReportDebugError, or to a message box without a
+// reporter.
+void ReportInternalError(EBin_ErrorReporter* reporter, int line, const char* unit);
+
+// The procedure, then failure: `return InternalError(m_pReporter, 0,
+// __LINE__, kUnitCompileHelper);`
+template <class T>
+T InternalError(EBin_ErrorReporter* reporter, T failure, int line, const char* unit) {
+  ReportInternalError(reporter, line, unit);
+  return failure;
+}
+
+// Out of memory: error 8270 through the reporter, or string resource 8270
+// in a message box without one.
+void ReportOutOfMemory(EBin_ErrorReporter* reporter);
+
+}  // namespace logic_compiler

@@ -1,0 +1,271 @@
+// logic_compiler (library): the language resource module: loading with the
+// locale fall-backs, the version check, and checked formatting.
+#include "ebin_language.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "sorn/sorn.h"
+
+namespace logic_compiler {
+namespace {
+
+// Limits of a module file, each with its reason.
+constexpr std::size_t kMaxModuleBytes = 1u << 20;  // a few hundred messages at most
+constexpr std::size_t kMaxLineBytes = 4096;        // one message per line
+constexpr unsigned kMaxMessageId = 65535;          // string resource ids are 16-bit
+constexpr std::size_t kMaxVersionChars = 79;       // version strings are cut to 79 characters
+constexpr const char* kDefaultLanguage = "ENU";
+
+// ORDER LOCALE: POSIX language and territory to the three-letter code; the
+// first row of a language is its default sublanguage.
+struct LocaleRow {
+  const char* language;
+  const char* territory;
+  const char* code;
+};
+constexpr LocaleRow kLocales[] = {
+    {"en", "US", "ENU"}, {"en", "GB", "ENG"}, {"en", "AU", "ENA"}, {"en", "CA", "ENC"},
+    {"en", "NZ", "ENZ"}, {"en", "IE", "ENI"}, {"de", "DE", "DEU"}, {"de", "CH", "DES"},
+    {"de", "AT", "DEA"}, {"de", "LU", "DEL"}, {"fr", "FR", "FRA"}, {"fr", "BE", "FRB"},
+    {"fr", "CA", "FRC"}, {"fr", "CH", "FRS"}, {"fr", "LU", "FRL"}, {"it", "IT", "ITA"},
+    {"it", "CH", "ITS"}, {"es", "ES", "ESN"}, {"es", "MX", "ESM"}, {"pt", "BR", "PTB"},
+    {"pt", "PT", "PTG"}, {"nl", "NL", "NLD"}, {"nl", "BE", "NLB"}, {"sv", "SE", "SVE"},
+    {"sv", "FI", "SVF"}, {"da", "DK", "DAN"}, {"nb", "NO", "NOR"}, {"fi", "FI", "FIN"},
+    {"pl", "PL", "PLK"}, {"cs", "CZ", "CSY"}, {"hu", "HU", "HUN"}, {"ru", "RU", "RUS"},
+    {"tr", "TR", "TRK"}, {"el", "GR", "ELL"}, {"ja", "JP", "JPN"}, {"ko", "KR", "KOR"},
+    {"zh", "TW", "CHT"}, {"zh", "CN", "CHS"}, {"zh", "HK", "ZHH"}, {"zh", "SG", "ZHI"},
+};
+
+LanguageModule*& Current() {
+  static LanguageModule* module = nullptr;
+  return module;
+}
+
+std::string CutUtf8(const std::string& s, std::size_t maxChars) {
+  std::size_t chars = 0, i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t len = c < 0x80         ? 1
+                      : (c >> 5) == 6  ? 2
+                      : (c >> 4) == 14 ? 3
+                      : (c >> 3) == 30 ? 4
+                                       : 1;
+    if (chars == maxChars || i + len > s.size()) break;
+    i += len;
+    ++chars;
+  }
+  return s.substr(0, i);
+}
+
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size()) {
+      char e = s[++i];
+      out += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+void Show(const std::string& text, const char* caption, UINT flags, int show) {
+  if (show)
+    MessageBoxA(nullptr, text.c_str(), caption ? caption : "", flags);
+  else
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+// Appends text and a line end to the version log: opened only when it
+// exists, never created or truncated. True when written.
+bool AppendToVersionLog(const std::string& text) {
+  const char* path = std::getenv("LOGIC_COMPILER_VERSION_LOG");
+  if (!path || !*path) return false;
+  int fd = ::open(path, O_RDWR | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string line = text + "\n";
+  ssize_t n = ::write(fd, line.data(), line.size());
+  ::close(fd);
+  return n > 0;
+}
+
+}  // namespace
+
+LanguageModule* LanguageModule::Load(const std::string& path, std::string* error) {
+  auto fail = [&](const std::string& what) -> LanguageModule* {
+    if (error) *error = what;
+    return nullptr;
+  };
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return fail(path + ": cannot open the language module (" + std::strerror(errno) + ")");
+  auto module = std::make_unique<LanguageModule>();
+  module->path_ = path;
+  std::string raw;
+  std::size_t total = 0;
+  int lineNo = 0;
+  while (std::getline(in, raw)) {
+    ++lineNo;
+    total += raw.size() + 1;
+    std::string where = path + ":" + std::to_string(lineNo) + ": ";
+    if (total > kMaxModuleBytes)
+      return fail(path + ": file too large (limit is " + std::to_string(kMaxModuleBytes) +
+                  " bytes)");
+    if (raw.size() > kMaxLineBytes)
+      return fail(where + "line too long (limit is " + std::to_string(kMaxLineBytes) + " bytes)");
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    if (raw.empty() || raw[0] == '#') continue;
+    if (raw.find('\0') != std::string::npos) return fail(where + "line holds a zero byte");
+    std::size_t tab = raw.find('\t');
+    if (tab == std::string::npos) return fail(where + "expected <id><TAB><text>");
+    std::string key = raw.substr(0, tab);
+    std::string text = Unescape(raw.substr(tab + 1));
+    if (key == "FileVersion") {
+      module->version_ = CutUtf8(text, kMaxVersionChars);
+      continue;
+    }
+    char* end = nullptr;
+    errno = 0;
+    unsigned long id = std::strtoul(key.c_str(), &end, 10);
+    if (key.empty() || errno != 0 || !end || *end != '\0' || id > kMaxMessageId)
+      return fail(where + "'" + key + "' is not a message id (0 to " +
+                  std::to_string(kMaxMessageId) + ")");
+    if (!module->texts_.emplace(static_cast<unsigned>(id), text).second)
+      return fail(where + "message " + key + " is defined twice");
+  }
+  if (in.bad()) return fail(path + ": read error");
+  return module.release();
+}
+
+bool LanguageModule::Lookup(unsigned id, std::string& text, int maxChars) const {
+  auto it = texts_.find(id);
+  if (it == texts_.end()) return false;
+  text = CutUtf8(it->second, maxChars > 0 ? static_cast<std::size_t>(maxChars) : 0);
+  return true;
+}
+
+const char* LanguagePackSetting() {
+  const char* v = std::getenv("LOGIC_COMPILER_LANGUAGE_PACK");
+  return v ? v : "";
+}
+
+std::string LocaleAbbreviation(const std::string& posixLocale, bool primaryOnly) {
+  std::string loc = posixLocale;
+  if (loc.empty() || loc == "C" || loc == "POSIX" || loc.rfind("C.", 0) == 0) loc = "en_US";
+  std::size_t cut = loc.find_first_of(".@");
+  if (cut != std::string::npos) loc.resize(cut);
+  std::string language = loc.substr(0, loc.find('_'));
+  std::string territory = loc.find('_') == std::string::npos ? "" : loc.substr(loc.find('_') + 1);
+  for (auto& c : language) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (auto& c : territory) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (language == "no" || language == "nn") language = "nb";
+  const LocaleRow* primary = nullptr;
+  for (const auto& row : kLocales) {
+    if (language != row.language) continue;
+    if (!primary) primary = &row;
+    if (!primaryOnly && territory == row.territory) return row.code;
+  }
+  return primary ? primary->code : "";
+}
+
+namespace {
+std::string UserLocaleName() {
+  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (v && *v) return v;
+  }
+  return "C";
+}
+}  // namespace
+
+std::string UserLocaleAbbreviation() { return LocaleAbbreviation(UserLocaleName(), false); }
+
+std::string PrimaryLanguageAbbreviation() { return LocaleAbbreviation(UserLocaleName(), true); }
+
+LanguageModule* OpenLanguageModule(const char* libraryPath, const char* baseName,
+                                   const char* caption, int show) {
+  std::string lib = libraryPath ? libraryPath : "";
+  std::size_t sep = lib.find_last_of("/\\");
+  std::string dir = sep == std::string::npos ? std::string() : lib.substr(0, sep + 1);
+  std::string base = dir + (baseName ? baseName : "");
+  const std::string codes[] = {UserLocaleAbbreviation(), PrimaryLanguageAbbreviation(),
+                               kDefaultLanguage};
+  LanguageModule* module = nullptr;
+  std::string candidate;
+  for (std::size_t i = 0; i < std::size(codes); ++i) {
+    const std::string& code = codes[i];
+    candidate = base + "." + code;
+    // An unknown locale, or a code already tried, is no new candidate.
+    if (code.empty() || (i > 0 && code == codes[i - 1]) || (i > 1 && code == codes[0])) continue;
+    std::string error;
+    module = LanguageModule::Load(candidate, &error);
+    if (module) break;
+    // A missing candidate is the ordinary fall-back; anything else is told.
+    if (::access(candidate.c_str(), F_OK) == 0) Show(error, caption, MB_ICONEXCLAMATION, show);
+  }
+  if (!module) {
+    if (show) {
+      CString text;
+      text.Format("Unable to load language file %s.\nPlease re-install the software.",
+                  candidate.c_str());
+      MessageBoxA(nullptr, text, caption ? caption : "", MB_ICONHAND);
+    }
+    return nullptr;
+  }
+  std::string libVersion = CutUtf8(kLibraryFileVersion, kMaxVersionChars);
+  if (CString(libVersion).CompareNoCase(module->FileVersion().c_str()) != 0) {
+    CString text;
+    text.Format(
+        "Language file is a different version.\n\n%s:\t%s\n%s:\t%s\n\nPlease re-install the "
+        "software.",
+        lib.c_str(), libVersion.c_str(), module->Path().c_str(), module->FileVersion().c_str());
+    if (!AppendToVersionLog(text.str()) && show)
+      MessageBoxA(nullptr, text, caption ? caption : "", MB_ICONEXCLAMATION);
+  }
+  return module;
+}
+
+LanguageModule* CurrentLanguageModule() { return Current(); }
+
+void SetCurrentLanguageModule(LanguageModule* module) {
+  if (Current() != module) delete Current();
+  Current() = module;
+}
+
+bool LoadModuleString(unsigned id, CString& text) {
+  std::string s;
+  if (!Current() || !Current()->Lookup(id, s, kMaxMessageChars)) {
+    text.Empty();
+    return false;
+  }
+  text = s.c_str();
+  return true;
+}
+
+// The one check of texts used as formats lives with the error texts.
+bool FormatMatches(const char* format, const char* kinds) {
+  return SornFormatMatches(format, kinds);
+}
+
+CString FormatModuleMessage(unsigned id, const char* fallback, const char* kinds, ...) {
+  CString format;
+  if (!LoadModuleString(id, format) || !FormatMatches(format, kinds))
+    format = fallback ? fallback : "";
+  CString out;
+  va_list args;
+  va_start(args, kinds);
+  out.FormatV(format, args);
+  va_end(args);
+  return out;
+}
+
+}  // namespace logic_compiler

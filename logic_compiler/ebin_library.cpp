@@ -1,0 +1,80 @@
+// logic_compiler (library): load and unload of the library: the string
+// provider in the class library's chain, the host-services object, the
+// language module and the instruction database.
+#include "ebin_library.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "com/tolvhostservices.h"
+#include "ebin_language.h"
+#include "mfc/afx.h"
+#include "sorn/instructionset.h"
+
+namespace logic_compiler {
+namespace {
+
+ITolvHostServices* g_hostServices = nullptr;
+int g_providerHandle = 0;
+
+}  // namespace
+
+const char* LibraryPath() {
+  static std::string path;
+  if (const char* dir = std::getenv("PLC_DATA_DIR"); dir && *dir) {
+    path = std::string(dir) + "/liblogic_compiler.so";
+    return path.c_str();
+  }
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&LibraryPath), &info) && info.dli_fname) path = info.dli_fname;
+  return path.c_str();
+}
+
+int ProcessAttach(const char* libraryPath) {
+  // Registration in the host's class library: our string provider joins
+  // the resource chain (the stand-in's registration cannot fail).
+  if (!g_providerHandle) {
+    g_providerHandle = mfc::AddStringProvider([](UINT id, std::string& text) {
+      LanguageModule* module = CurrentLanguageModule();
+      return module && module->Lookup(id, text);
+    });
+  }
+  com::RegisterDefaultTolvHostServices();
+  if (!g_hostServices) {
+    void* out = nullptr;
+    CoCreateInstance(CLSID_TolvHostServices, nullptr, CLSCTX_INPROC_SERVER, IID_ITolvHostServices,
+                     &out);
+    g_hostServices = static_cast<ITolvHostServices*>(out);
+  }
+  sorn::EnsureDatabaseLoaded();
+  if (!CurrentLanguageModule()) {
+    LanguageModule* module = OpenLanguageModule(libraryPath, "compiler", "Logic Compiler", 1);
+    if (module) SetCurrentLanguageModule(module);
+  }
+  return 1;
+}
+
+int ProcessDetach() {
+  SetCurrentLanguageModule(nullptr);
+  if (g_providerHandle) {
+    mfc::RemoveStringProvider(g_providerHandle);
+    g_providerHandle = 0;
+  }
+  if (g_hostServices) {
+    g_hostServices->Release();
+    g_hostServices = nullptr;
+  }
+  return 1;
+}
+
+ITolvHostServices* HostServices() { return g_hostServices; }
+
+namespace {
+// The shared library's entry point pair.
+__attribute__((constructor)) void LibraryLoad() { ProcessAttach(LibraryPath()); }
+__attribute__((destructor)) void LibraryUnload() { ProcessDetach(); }
+}  // namespace
+
+}  // namespace logic_compiler

@@ -1,0 +1,153 @@
+// motion_compiler CCheckControl (layer: library): the control checks.
+#include "CCheckControl.h"
+
+#include <algorithm>
+
+#include "automation/RuntimeError.h"
+
+namespace motion_compiler {
+namespace {
+
+template <class T>
+const T& Need(const std::shared_ptr<T>& p) {
+  if (!p) throw automation::RuntimeError(automation::kErrObjectNotSet, "Object variable not set");
+  return *p;
+}
+
+bool Outside(int64_t value, const axlion::CValueLimits& limits) {
+  return value < limits.Minimum || value > limits.Maximum;
+}
+
+// The drive statements of a statement; none when it has no collection.
+template <class F>
+void ForEachDrive(const axlion::CControlStatement& stm, F f) {
+  if (!stm.DriveStms) return;
+  for (const auto& d : *stm.DriveStms)
+    if (d) f(*d);
+}
+
+}  // namespace
+
+void CCheckControl::CheckControlStatement(int16_t& iErrNumber) {
+  iErrNumber = CheckLimits();
+  if (iErrNumber == 0) iErrNumber = CheckNumber();
+  if (iErrNumber == 0) iErrNumber = CheckDinGroups();
+  if (iErrNumber == 0) iErrNumber = CheckDwell();
+  if (iErrNumber == 0) iErrNumber = CheckLoop();
+}
+
+void CCheckControl::CheckControlProgram(int16_t& iErrNumber) {
+  const auto& program = Need(ControlProgramRef);
+  const long n = program.Count();
+  iErrNumber = (n != 0 && program.item(n)->StepOverValid) ? 32 : 0;
+}
+
+int16_t CCheckControl::CheckLimits() const {
+  const auto& s = Need(mObjControlStatement);
+  const auto& lim = Need(mObjGrenzDefaults);
+  struct Row {  // ORDER CHECKLIMITS
+    bool valid;
+    int64_t value;
+    const axlion::CValueLimits& limits;
+    int16_t error;
+  };
+  const Row rows[] = {
+      {s.NumberValid, s.Number, lim.NumberLimits, 2},
+      {s.M1Valid, s.M1, lim.MLimits, 19},
+      {s.M2Valid, s.M2, lim.MLimits, 20},
+      {s.M3Valid, s.M3, lim.MLimits, 21},
+      {s.DValid, s.D, lim.DLimits, 10},
+      {s.PathSpeedValid, s.PathSpeed, lim.SpeedLimits, 6},
+      {s.LoopCountValid, s.LoopCount, lim.LoopCountLimits, 9},
+      {s.SubProgValid, s.SubProg, lim.SubProgLimits, 8},
+      {s.DwellTimeValid, s.DwellTime, lim.DwellLimits, 7},
+  };
+  for (const Row& r : rows)
+    if (r.valid && Outside(r.value, r.limits)) return r.error;
+  int16_t error = 0;
+  ForEachDrive(s, [&](const axlion::CDriveStatement& d) {
+    if (error == 0 && d.PositionValid && Outside(d.Position, lim.PositionLimits)) error = 5;
+  });
+  ForEachDrive(s, [&](const axlion::CDriveStatement& d) {
+    if (error == 0 && d.SpeedValid && Outside(d.Speed, lim.SpeedLimits)) error = 6;
+  });
+  return error;
+}
+
+int16_t CCheckControl::CheckNumber() const {
+  const auto& s = Need(mObjControlStatement);
+  const auto& program = Need(ControlProgramRef);
+  int16_t error = 0;
+  if (!s.NumberValid) error = 16;
+  for (long k = 1; k <= program.Count() - 1; ++k)
+    if (program.item(k)->Number == s.Number) error = 12;
+  return error;
+}
+
+int16_t CCheckControl::CheckDinGroups() {
+  const auto& s = Need(mObjControlStatement);
+  const auto& functions = Need(mColFunctions);
+  std::fill(std::begin(dinGroupUsed_), std::end(dinGroupUsed_), false);
+  int16_t error = 0;
+  ForEachDrive(s, [&](const axlion::CDriveStatement& d) {
+    const std::pair<bool, uint8_t> slots[] = {
+        {d.G1Valid, d.G1}, {d.G2Valid, d.G2}, {d.G3Valid, d.G3}, {d.G4Valid, d.G4}};
+    for (const auto& [valid, value] : slots) {
+      if (error != 0 || !valid) continue;
+      for (const auto& f : functions) {
+        if (!f || f->FuncNo != value) continue;
+        const int32_t group = f->DinGroup;
+        if (group < 0 || group >= kDinGroups)
+          throw automation::RuntimeError(automation::kErrSubscript, "Subscript out of range");
+        if (dinGroupUsed_[group]) {
+          error = 14;
+          break;
+        }
+        dinGroupUsed_[group] = true;
+      }
+    }
+  });
+  return error;
+}
+
+int16_t CCheckControl::CheckDwell() const {
+  const auto& s = Need(mObjControlStatement);
+  bool dwellBlock = false;
+  int16_t error = 0;
+  ForEachDrive(s, [&](const axlion::CDriveStatement& d) {
+    if (d.G1Valid && d.G1 == 4) {
+      dwellBlock = true;
+      if (!s.DwellTimeValid) error = 18;
+    }
+  });
+  if (!dwellBlock || error != 0) return error;
+  // Each failing test overwrites the one before.
+  if (s.DValid) error = 39;
+  if (s.PathSpeedValid) error = 43;
+  if (s.SubProgValid) error = 40;
+  if (s.LoopCountValid) error = 41;
+  ForEachDrive(s, [&](const axlion::CDriveStatement& d) {
+    if (d.PositionValid) error = 42;
+    if (d.SpeedValid) error = 43;
+  });
+  return error;
+}
+
+int16_t CCheckControl::CheckLoop() const {
+  const auto& s = Need(mObjControlStatement);
+  if (!s.SubProgValid) return 0;
+  // Each failing test overwrites the one before.
+  int16_t error = 0;
+  if (s.DValid) error = 34;
+  if (s.M1Valid || s.M2Valid || s.M3Valid) error = 35;
+  if (s.PathSpeedValid) error = 38;
+  ForEachDrive(s, [&](const axlion::CDriveStatement& d) {
+    if (d.PositionValid) error = 37;
+    if (d.SpeedValid) error = 38;
+    if (d.G1Valid || d.G2Valid || d.G3Valid || d.G4Valid) error = 36;
+  });
+  if (!s.LoopCountValid) error = 33;
+  return error;
+}
+
+}  // namespace motion_compiler

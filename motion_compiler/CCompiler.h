@@ -1,0 +1,82 @@
+// motion_compiler CCompiler (layer: library): the facade the host creates.
+// The host hands it the program text, the controller defaults, the decimal
+// mode and, for a full compile, the program to fill. Pruefen checks the
+// text, CompileToCControl also appends the compiled statements to the
+// host's program; both rewrite Text in normal form and return the number of
+// errors, each a CError (number, line) in mErrorCollection. Missing inputs
+// are reported through the Error event instead.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "CError.h"
+#include "MotionExport.h"
+#include "automation/Event.h"
+#include "automation/Variant.h"
+#include "axlion/CControlDefaults.h"
+#include "axlion/CControlProgram.h"
+
+namespace motion_compiler {
+
+class MOTION_COMPILER_API CCompiler {
+ public:
+  // Returned by Pruefen and CompileToCControl when a run-time failure ended
+  // the check: nothing was copied into the host's program and Text was not
+  // rewritten; RunTimeFailure() holds the message.
+  static constexpr long kRunTimeFailure = -1;
+
+  // Event numbers of the Error event.
+  static constexpr long kDefaultsMissing = 2;
+  static constexpr long kProgramMissing = 3;
+  static constexpr long kTextMissing = 4;
+
+  CCompiler();
+  ~CCompiler();
+  CCompiler(const CCompiler&) = delete;
+  CCompiler& operator=(const CCompiler&) = delete;
+
+  // mCommaHandle: surplus decimals 0 error, 1 cut, 2 round.
+  void mCommaHandle(int16_t mode) noexcept { commaHandle_ = mode; }
+  int16_t mCommaHandle() const noexcept { return commaHandle_; }
+  void mObjControlDefaults(std::shared_ptr<axlion::CControlDefaults> d) { defaults_ = std::move(d); }
+  void mObjControlProgram(std::shared_ptr<axlion::CControlProgram> p) { program_ = std::move(p); }
+  const std::shared_ptr<axlion::CControlProgram>& mObjControlProgram() const noexcept { return program_; }
+  // Text: Empty until set; reads "" while Empty.
+  void Text(const automation::Variant& text) { text_ = text; }
+  std::string Text() const { return text_.AsString(); }
+  bool TextIsEmpty() const noexcept { return text_.IsEmpty(); }
+  void mErrorCollection(std::shared_ptr<ErrorCollection> c) { errors_ = std::move(c); }
+  const std::shared_ptr<ErrorCollection>& mErrorCollection() const noexcept { return errors_; }
+
+  // Check; returns the number of errors, 0 when an input is missing,
+  // kRunTimeFailure after a run-time failure.
+  long Pruefen() noexcept;
+  // Check and append the compiled statements to mObjControlProgram.
+  long CompileToCControl() noexcept;
+
+  // The message of the run-time failure of the last call, "" if none.
+  const std::string& RunTimeFailure() const noexcept { return failure_; }
+
+  // Error(Number, Cancel): raised with Cancel False; Cancel is not read back.
+  automation::Event<long, bool&> Error;
+
+ private:
+  long Run(bool copyToHost) noexcept;
+  std::shared_ptr<axlion::GFunctionCollection> GetGFunctions() const;
+  bool CompileChecking();
+  void CopyToHost();
+  void AddError(int16_t number, long line);
+
+  int16_t commaHandle_ = 0;
+  std::shared_ptr<axlion::CControlDefaults> defaults_;
+  std::shared_ptr<axlion::CControlProgram> program_;
+  automation::Variant text_;
+  std::shared_ptr<ErrorCollection> errors_ = std::make_shared<ErrorCollection>();
+  std::shared_ptr<axlion::CControlProgram> scratch_;
+  std::shared_ptr<axlion::CControlStatement> current_;
+  std::string failure_;
+};
+
+}  // namespace motion_compiler

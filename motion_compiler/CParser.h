@@ -1,0 +1,42 @@
+// motion_compiler CParser (layer: library): the tokenizer. Splits a program
+// text into lines of words (blank, TAB and line feed end a word; ";" makes
+// the rest of the line one comment word; carriage returns are dropped;
+// words other than comments are upper-cased) and rebuilds the text from the
+// words in normal form.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "COneLine.h"
+#include "MotionExport.h"
+
+namespace motion_compiler {
+
+class MOTION_COMPILER_API CParser {
+ public:
+  const std::string& SourceText() const noexcept { return source_; }
+  void SourceText(std::string text) { source_ = std::move(text); }
+  const std::shared_ptr<LineCollection>& Lines() const noexcept { return lines_; }
+  void Lines(std::shared_ptr<LineCollection> lines) { lines_ = std::move(lines); }
+
+  // Fills Lines from SourceText; always 0. Without a line collection it
+  // does nothing.
+  int Parse();
+  // The next word after `position` characters consumed. Raises the line
+  // counter at each line feed and sets it to -1 when the word ends the text.
+  std::string NextToken(long& position, long& lineCounter) const;
+  // The character at the 1-based position, "" beyond the end.
+  static std::string MidChar(const std::string& text, long position);
+  // Drops empty words beside real words, then lines left without words.
+  void RemoveEmpty();
+  // SourceText := every line's words joined by one blank, each line ended
+  // by a line feed.
+  void RebuildText();
+
+ private:
+  std::string source_;
+  std::shared_ptr<LineCollection> lines_;
+};
+
+}  // namespace motion_compiler

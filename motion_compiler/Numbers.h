@@ -1,0 +1,31 @@
+// motion_compiler number texts (layer: library). Every number of a motion
+// program is a decimal text read and written the same under every locale:
+// a value with a point stands for the integer formed by all its digits with
+// the point removed, sign kept.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace motion_compiler::numbers {
+
+// Not empty, at least one digit, only digits apart from at most one "." and
+// at most one "-", and the "-" if any first.
+bool IsNumeric(std::string_view text);
+
+// The scaled integer of a numeric text; nothing when the text is not
+// numeric or does not fit 64 bits.
+std::optional<int64_t> ReadScaled(std::string_view text);
+
+// The scaled integer as a value of [minimum, maximum]; raises the run-time
+// errors "Type mismatch" (not numeric) and "Overflow" (out of range).
+int64_t Convert(std::string_view text, int64_t minimum, int64_t maximum);
+
+// Upper-cases the ASCII letters only, whatever the locale.
+std::string UpperAscii(std::string_view text);
+
+bool IsDigit(char c);
+
+}  // namespace motion_compiler::numbers

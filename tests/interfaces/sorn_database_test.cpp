@@ -1,0 +1,189 @@
+// Tests of the Sorn stand-in: the shipped instruction database (the values
+// every compiler and the decompiler rely on) and the loader's refusals.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sorn/instructionset.h"
+#include "sorn/sorn.h"
+
+namespace {
+
+class ShippedDatabase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath(), &error)) << error;
+  }
+  static DWORD Code(const char* set, MoxInstrId id) {
+    HInstructionDefinition* def = nullptr;
+    HInstructionSet* s = SornGetInstructionSetByName(set);
+    if (!s || !s->QueryByID(id, def)) return 0xDEADBEEF;
+    return def->GetBinaryCode();
+  }
+};
+
+TEST_F(ShippedDatabase, FixedCodesOfBothGenerations) {
+  struct Case {
+    const char* set;
+    MoxInstrId id;
+    DWORD code;
+  } cases[] = {
+      {"moxinstr", 15, 0x00},      {"moxinstr", 19, 0x01},      {"moxinstr", 20, 0x02},
+      {"moxinstr", 28, 0x03},      {"moxinstr", 27, 0x04},      {"moxinstr", 21, 0x05},
+      {"moxinstr", 22, 0x06},      {"moxinstr", 24, 0x0801},    {"moxinstr", 25, 0x0805},
+      {"moxinstr", 26, 0x09},      {"moxinstr", 7, 0x10},       {"moxinstr", 11, 0x20},
+      {"moxinstr", 9, 0x30},       {"moxinstr", 13, 0x40},      {"moxinstr", 17, 0x50},
+      {"moxinstr", 30, 0x60},      {"moxinstr", 8, 0x90},       {"moxinstr", 12, 0xA0},
+      {"moxinstr", 10, 0xB0},      {"moxinstr", 14, 0xC0},      {"moxinstr", 18, 0xD0},
+      {"moxinstr", 31, 0xE0},      {"kvqinstr", 26, 0x09},      {"kvqinstr", 7, 0x10},
+      {"kvtc2instr", 15, 0x00},    {"kvtc2instr", 19, 0x01},    {"kvtc2instr", 22, 0x06},
+      {"kvtc2instr", 7, 0x10},     {"kvtc2instr", 31, 0xE0},    {"kvtc2instr", 26, 0x72},
+      {"kvtc2instr", 333, 0x70},   {"kvtc2instr", 24, 0xF1},    {"kvtc2instr", 331, 0x04F3},
+      {"kvtc2instr", 332, 0x03F4}, {"kvtc2instr", 344, 0x03F2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Code(c.set, c.id), c.code) << c.set << " id " << c.id;
+  EXPECT_NE(Code("kvtc2instr", 27) & 0x00800000u, 0u) << "generation-2 MCR is function-coded";
+  EXPECT_LE(Code("kvtc2instr", 27), 0xFFFFFFu);
+}
+
+TEST_F(ShippedDatabase, EveryCachedIdExistsInEverySet) {
+  const MoxInstrId ids[] = {0,  1,  2,  3,  4,  7,  8,  9,  10,  11,  12,
+                            13, 14, 17, 18, 19, 20, 21, 22, 351, 352, 546};
+  for (const char* set : {"moxinstr", "kvqinstr", "kvtc2instr"}) {
+    HInstructionSet* s = SornGetInstructionSetByName(set);
+    ASSERT_NE(s, nullptr) << set;
+    for (MoxInstrId id : ids) {
+      HInstructionDefinition* def = nullptr;
+      EXPECT_TRUE(s->QueryByID(id, def)) << set << " id " << id;
+    }
+  }
+}
+
+TEST_F(ShippedDatabase, FunctionsCarryTheGenerationsFunctionBit) {
+  for (const char* set : {"moxinstr", "kvtc2instr"}) {
+    HInstructionSet* s = SornGetInstructionSetByName(set);
+    DWORD bit = s->GetGeneration() == 3 ? 0x80000000u : 0x00800000u;
+    for (const HInstructionDefinition* d : s->All()) {
+      if (!d->IsFunction()) continue;
+      EXPECT_NE(d->GetBinaryCode() & bit, 0u) << set << " id " << d->GetInstID();
+      if (s->GetGeneration() == 2) {
+        EXPECT_LE(d->GetBinaryCode(), 0xFFFFFFu);
+      }
+    }
+  }
+}
+
+TEST_F(ShippedDatabase, HintRulesAndIdZero) {
+  HInstructionDefinition* def = nullptr;
+  ASSERT_TRUE(SornGetInstructionSetByName("moxinstr")->QueryByID(55, def));
+  EXPECT_EQ(def->GetProxyRule(), 87);
+  EXPECT_NE(def->GetILInstrId(), 0);
+  ASSERT_TRUE(SornGetInstructionSetByName("kvtc2instr")->QueryByID(55, def));
+  EXPECT_EQ(def->GetProxyRule(), 10);
+  EXPECT_NE(def->GetILInstrId(), 0);
+  for (const char* set : {"moxinstr", "kvqinstr", "kvtc2instr"}) {
+    ASSERT_TRUE(SornGetInstructionSetByName(set)->QueryByID(0, def));
+    EXPECT_FALSE(def->IsFunction()) << set;
+    for (const HInstructionDefinition* d : SornGetInstructionSetByName(set)->All())
+      EXPECT_NE(static_cast<int>(d->GetProxyRule()), 76) << set << " id " << d->GetInstID();
+  }
+}
+
+TEST_F(ShippedDatabase, SharedTimerCodeResolvesToTheLowestId) {
+  HInstructionSet* s = SornGetInstructionSetByName("moxinstr");
+  HInstructionDefinition* a = nullptr;
+  HInstructionDefinition* b = nullptr;
+  ASSERT_TRUE(s->QueryByID(100, a));
+  ASSERT_TRUE(s->QueryByID(101, b));
+  ASSERT_EQ(a->GetBinaryCode(), b->GetBinaryCode());
+  HInstructionDefinition* found = nullptr;
+  ASSERT_TRUE(s->QueryByBinCode(a->GetBinaryCode(), found));
+  EXPECT_EQ(found->GetInstID(), 100);
+  EXPECT_FALSE(s->QueryByBinCode(0x10, found)) << "only function codes are looked up";
+  EXPECT_EQ(found, nullptr);
+}
+
+TEST_F(ShippedDatabase, CpuDefinitionsPickTheirDatabases) {
+  struct Case {
+    int plcType;
+    const char* db;
+    int generation;
+  } cases[] = {{0, "kvtc2instr", 2}, {1, "moxinstr", 3}, {2, "kvqinstr", 3}};
+  for (const auto& c : cases) {
+    HCpuDefinition* cpu = SornGetCpuDefinitionForPlcType(c.plcType);
+    ASSERT_NE(cpu, nullptr) << c.plcType;
+    EXPECT_EQ(cpu->GetDbFilename(), c.db);
+    ASSERT_NE(cpu->GetInstructionSet(), nullptr);
+    EXPECT_EQ(cpu->GetInstructionSet()->GetGeneration(), c.generation);
+    EXPECT_GT(cpu->GetMaxPdtFileSize(), 0u);
+  }
+  EXPECT_EQ(SornGetCpuDefinition("KVTC2-R4")->GetRackCode(), 4);
+}
+
+TEST_F(ShippedDatabase, ErrorTextsAndUnknownCodes) {
+  CString text;
+  EXPECT_TRUE(SornCreateError(8270, 0, text));
+  EXPECT_EQ(text, "Out of memory.");
+  SornCreateError(4242, 0, text);
+  EXPECT_EQ(text, "Error 4242");
+}
+
+TEST(SornDatabaseLoader, RefusesMalformedFilesNamingFileAndLine) {
+  const std::string set = "[set s generation=3]\nid mnemonic code rule\n";
+  struct Case {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {set + "1 A 0x10 76\n", "t.txt:3: rule 76 is reserved"},
+      {set + "1 A 0x10\n", "t.txt:3: row has 3 fields, the header names 4"},
+      {set + "1 A zz 1\n", "t.txt:3: column 'code': 'zz' is not a number"},
+      {set + "1 A 0x10 1\n1 B 0x20 1\n", "t.txt:4: id 1 is defined twice"},
+      {set + "-5 A 0x10 1\n", "t.txt:3: column 'id': -5 is out of range"},
+      {"[set s generation=3]\nid flags\n0 function\n", "t.txt:3: id 0 cannot be a function"},
+      {"id mnemonic\n", "t.txt:1: a row before any section header"},
+      {"[bogus]\n", "t.txt:1: unknown section 'bogus'"},
+      {"[set s]\n", "t.txt:1: a set needs a name and generation="},
+      {"[set k generation=3 base=nope]\n", "t.txt:1: base set 'nope' is not defined above"},
+      {"[cpus]\nname plc_type db\nX 1 missing\n",
+       "t.txt: cpu 'X' names the set 'missing', which is not defined"},
+      {"[errors]\ncode text\n1 \"open\n", "t.txt:3: unterminated quoted field"},
+      {set + "1 A 0x10 1\n[cpus]\nname plc_type db\nX 0 s\n",
+       "t.txt: cpu 'X' of PLC type 0 needs a generation-2 set"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(sorn::LoadDatabaseText(c.text, "t.txt", &error)) << c.text;
+    EXPECT_EQ(error.substr(0, c.message.size()), c.message) << error;
+  }
+  std::string error;
+  EXPECT_FALSE(sorn::LoadDatabaseFile("/nonexistent/db.txt", &error));
+  EXPECT_NE(error.find("/nonexistent/db.txt: cannot open"), std::string::npos) << error;
+}
+
+TEST(SornDatabaseLoader, BaseSetCopiesAndExtraColumnsAreKept) {
+  const char* text =
+      "[set a generation=3]\n"
+      "id mnemonic code in out flow_in future\n"
+      "5 X 0x80000001 13,13 13 1 \"two words\"\n"
+      "[set b generation=3 base=a]\n"
+      "id mnemonic\n"
+      "6 Y\n";
+  std::string error;
+  ASSERT_TRUE(sorn::LoadDatabaseText(text, "t", &error)) << error;
+  HInstructionDefinition* d = nullptr;
+  ASSERT_TRUE(SornGetInstructionSetByName("b")->QueryByID(5, d));
+  EXPECT_STREQ(d->GetAttribute("future"), "two words");
+  EXPECT_EQ(d->GetInputOperandCount(), 2);
+  EXPECT_EQ(d->DoesThisInputOperandRequireFlow(1), 1);
+  EXPECT_EQ(d->DoesThisInputOperandRequireFlow(0), 0);
+  EXPECT_EQ(d->DoesThisInputOperandRequireFlow(7), 0);
+  EDataType t{};
+  EXPECT_FALSE(d->GetOutputOperandDataType(1, t));
+  ASSERT_TRUE(SornGetInstructionSetByName("b")->QueryByID(6, d));
+  EXPECT_FALSE(SornGetInstructionSetByName("a")->QueryByID(6, d));
+  // Put the shipped database back for the other tests of this binary.
+  ASSERT_TRUE(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath(), &error)) << error;
+}
+
+}  // namespace

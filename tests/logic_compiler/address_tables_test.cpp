@@ -1,0 +1,111 @@
+// address_tables_test.cpp - the helper's base tables of both generations and
+// the pure decoders over them: area boundaries and edge values.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "ebin_addresstables.h"
+#include "ebin_compilehelper.h"
+#include "sorn/instructionset.h"
+
+namespace {
+
+using namespace logic_compiler::address;
+
+// The base tables as an initialised helper of the generation holds them.
+struct Tables {
+  std::array<std::uint32_t, kBitBaseSlots> bit{};
+  std::array<std::uint32_t, kWordBaseSlots> word{};
+  explicit Tables(bool gen3) {
+    EBin_Compile_Helper helper(SornGetCpuDefinitionForPlcType(gen3 ? 1 : 0)->GetInstructionSet(),
+                               gen3 ? 1 : 0);
+    EXPECT_EQ(helper.Initialize(1), 1);
+    std::copy_n(helper.GetBitBaseTable(), kBitBaseSlots, bit.begin());
+    std::copy_n(helper.GetWordBaseTable(), kWordBaseSlots, word.begin());
+  }
+};
+
+TEST(AddressTables, BasesOfBothGenerations) {
+  const Tables g3(true), g2(false);
+  EXPECT_EQ(g3.bit[kSlotM], 0xA0000u);
+  EXPECT_EQ(g3.bit[kSlotS], 0xD0180u);
+  EXPECT_EQ(g3.bit[kSlotR], 0u);
+  EXPECT_EQ(g3.word[kSlotConstant], 0x100000u);
+  EXPECT_EQ(g3.word[kSlotS], 0xD0030u);
+  EXPECT_EQ(g2.bit[kSlotI], 0u);
+  EXPECT_EQ(g2.bit[kSlotS], 0xF80u);
+  EXPECT_EQ(g2.word[kSlotR], 0x10u);
+  EXPECT_EQ(g2.word[kSlotAI], 0x5410u);
+  EXPECT_EQ(g2.word[kSlotConstant], 0x10000u);
+  // Generation 2's word bases follow its bit bases at one byte per 8 bits.
+  for (int s : {kSlotQ, kSlotM, kSlotT, kSlotG, kSlotSA, kSlotSB, kSlotSC, kSlotS})
+    EXPECT_EQ(g2.word[s] - g2.word[kSlotI], g2.bit[s] / 8) << s;
+}
+
+TEST(AddressTables, SlotOfArea) {
+  EXPECT_EQ(SlotOfArea(MOX_I), kSlotI);
+  EXPECT_EQ(SlotOfArea(MOX_SC), kSlotSC);
+  EXPECT_EQ(SlotOfArea(MOX_CONST), kSlotConstant);
+  EXPECT_EQ(SlotOfArea(0), -1);
+  EXPECT_EQ(SlotOfArea(4096), -1);
+  EXPECT_EQ(SlotOfArea(MOX_I | MOX_Q), -1);
+}
+
+struct DecodeCase {
+  bool gen3;
+  std::uint32_t address;
+  std::uint32_t area;
+  std::uint32_t reference;
+};
+
+TEST(AddressTables, DecodeBit) {
+  const DecodeCase cases[] = {
+      {true, 0xD0080, MOX_SB, 1},     // %SB base
+      {true, 0xD007F, MOX_SA, 128},   // one below it: the last %SA bit
+      {true, 0xA0010, MOX_M, 17},
+      {true, 0xC0000, MOX_G, 1},
+      {true, 0xD0180 + 31, MOX_S, 32},
+      {true, 0x7FFFF, MOX_NONE, 0xFFFF},      // below %I
+      {false, 0x000, MOX_I, 1},
+      {false, 0x1FF, MOX_I, 512},
+      {false, 0x400, MOX_M, 1},
+      {false, 0xFFF, MOX_S, 128},
+  };
+  for (const auto& c : cases) {
+    const Tables t(c.gen3);
+    const auto d = DecodeBitAddress(t.bit, c.address);
+    EXPECT_EQ(d.area, c.area) << std::hex << c.address;
+    EXPECT_EQ(d.reference, c.reference) << std::hex << c.address;
+  }
+}
+
+TEST(AddressTables, DecodeWord) {
+  const DecodeCase cases[] = {
+      {false, 0x8010, MOX_I, 1},
+      {false, 0x8011, MOX_I, 9},
+      {false, 0x5410, MOX_AI, 1},
+      {false, 0x5010, MOX_AQ, 1},
+      {false, 0x0010, MOX_R, 1},
+      {false, 0x00D6, MOX_R, 100},
+      {false, 0x000F, MOX_NONE, 0xFFFF},      // one below %R
+      {false, 0x10000 + 0xFFFF, MOX_CONST, 0xFFFF},
+      {false, 0x8110, MOX_T, 1},
+      {false, 0x8130, MOX_G, 1},
+      {true, 0x20000, MOX_AQ, 1},
+      {true, 0x1FFFF, MOX_AI, 0x8000},   // out of range: the caller refuses it
+      {true, 0x00000, MOX_R, 1},
+      {true, 0xA0002, MOX_M, 17},
+      {true, 0xD0030, MOX_S, 1},
+      {true, 0x100005, MOX_CONST, 5},
+  };
+  for (const auto& c : cases) {
+    const Tables t(c.gen3);
+    const auto d = DecodeWordAddress(t.word, c.address);
+    EXPECT_EQ(d.area, c.area) << std::hex << c.address;
+    EXPECT_EQ(d.reference, c.reference) << std::hex << c.address;
+  }
+}
+
+}  // namespace

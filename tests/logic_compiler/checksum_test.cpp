@@ -1,0 +1,78 @@
+// checksum_test.cpp - block checksum pair and additive checksum: worked values,
+// odd lengths and chunking.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "ebin_checksumcalc.h"
+
+namespace {
+
+std::vector<std::uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+struct PairCase {
+  std::vector<std::uint8_t> data;
+  std::uint8_t byte;
+  std::uint16_t word;
+};
+
+TEST(BlockChecksum, WorkedValues) {
+  const PairCase cases[] = {
+      {Bytes("abc"), 0x5A, 0x8943},
+      {Bytes("abcd"), 0xF6, 0x4143},
+      {{}, 0x80, 0x0000},              // empty range: 128 - 0, word unchanged
+      {{0x63}, 0x80 - 0x63, 0x00C6},   // one byte: rotate-left of the byte
+  };
+  for (const auto& c : cases) {
+    std::uint8_t byte = 0;
+    std::uint16_t word = 0;
+    logic_compiler::ComputeBlockChecksum(c.data, byte, word);
+    EXPECT_EQ(byte, c.byte);
+    EXPECT_EQ(word, c.word);
+  }
+}
+
+TEST(BlockChecksum, StartsFromTheGivenValues) {
+  std::uint8_t byte = 0x10;
+  std::uint16_t word = 0x1234;
+  logic_compiler::ComputeBlockChecksum({}, byte, word);
+  EXPECT_EQ(byte, 0x70);
+  EXPECT_EQ(word, 0x1234);
+}
+
+TEST(BlockChecksum, ChunkingDoesNotChangeTheResult) {
+  std::vector<std::uint8_t> data;
+  for (int i = 0; i < 257; ++i) data.push_back(static_cast<std::uint8_t>(i * 37 + 5));
+  std::uint8_t wholeByte = 0;
+  std::uint16_t wholeWord = 0;
+  logic_compiler::ComputeBlockChecksum(data, wholeByte, wholeWord);
+  for (std::size_t cut : {1u, 2u, 3u, 7u, 100u}) {
+    logic_compiler::BlockChecksum sum(0, 0);
+    std::span<const std::uint8_t> rest(data);
+    while (!rest.empty()) {
+      const auto n = std::min(cut, rest.size());
+      sum.Add(rest.first(n));
+      rest = rest.subspan(n);
+    }
+    std::uint8_t byte;
+    std::uint16_t word;
+    sum.Finish(byte, word);
+    EXPECT_EQ(byte, wholeByte) << "cut " << cut;
+    EXPECT_EQ(word, wholeWord) << "cut " << cut;
+  }
+}
+
+TEST(AdditiveChecksum, WorkedValues) {
+  struct Case { std::uint8_t seed; bool seedForm; std::uint8_t result; };
+  const Case cases[] = {{0, true, 0x5A}, {0, false, 0xDA}, {0x10, true, 0x4A}, {0x10, false, 0xEA}};
+  for (const auto& c : cases)
+    EXPECT_EQ(logic_compiler::ComputeAdditive(Bytes("abc"), c.seed, c.seedForm), c.result)
+        << int(c.seed) << " " << c.seedForm;
+  // No bytes: 128 - seed with the flag set, the seed itself without.
+  EXPECT_EQ(logic_compiler::ComputeAdditive({}, 0x10, true), 0x70);
+  EXPECT_EQ(logic_compiler::ComputeAdditive({}, 0x10, false), 0x10);
+}
+
+}  // namespace

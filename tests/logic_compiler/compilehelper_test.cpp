@@ -1,0 +1,430 @@
+// Tests of EBin_Compile_Helper: construction and initialisation, the
+// instruction cache, proxies, data-type kinds, function groups, highest
+// references, company field and block bookkeeping.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "ebin_compilehelper.h"
+#include "ebin_language.h"
+#include "sorn/sorn.h"
+
+namespace {
+
+using logic_compiler::LanguageModule;
+
+class HelperFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath(), &error)) << error;
+    gen3_ = SornGetInstructionSetByName("moxinstr");
+    gen2_ = SornGetInstructionSetByName("kvtc2instr");
+    ASSERT_NE(gen3_, nullptr);
+    ASSERT_NE(gen2_, nullptr);
+    // The library's load put the shipped module in place; start without one.
+    logic_compiler::SetCurrentLanguageModule(nullptr);
+  }
+  void TearDown() override { logic_compiler::SetCurrentLanguageModule(nullptr); }
+  void UseModule(const std::string& body) {
+    std::string path = ::testing::TempDir() + "helper_test.ENU";
+    std::ofstream(path) << body;
+    std::string error;
+    LanguageModule* m = LanguageModule::Load(path, &error);
+    ASSERT_NE(m, nullptr) << error;
+    logic_compiler::SetCurrentLanguageModule(m);
+  }
+  HInstructionSet* gen3_ = nullptr;
+  HInstructionSet* gen2_ = nullptr;
+};
+
+TEST_F(HelperFixture, InitializeSetsTheStartGroupsOfEachGeneration) {
+  EBin_Compile_Helper h3(gen3_, 1), h2(gen2_, 0);
+  EXPECT_EQ(h3.GetFunctionGroupsNeeded(), 0u);
+  EXPECT_EQ(h3.GetProgramBlockType(), PROGRAM_BLOCK_MAIN);
+  ASSERT_EQ(h3.Initialize(1), 1);
+  ASSERT_EQ(h2.Initialize(1), 1);
+  EXPECT_EQ(h3.GetFunctionGroupsNeeded(), 0x80200000u);
+  EXPECT_EQ(h2.GetFunctionGroupsNeeded(), 0x80000000u);
+  EXPECT_EQ(h3.HelperIsInitialized(0), 1);
+  EXPECT_EQ(h3.GetBitBaseTable()[4], 0xA0000u) << "%M bit base, generation 3";
+  EXPECT_EQ(h2.GetWordBaseTable()[14], 0x10000u) << "constant word base, generation 2";
+}
+
+TEST_F(HelperFixture, FirstInitializeResetsTheErrorCount) {
+  EBin_ErrorReporter r;
+  r.ReportDebugError("x");
+  EBin_Compile_Helper h(gen3_, 1);
+  ASSERT_EQ(h.Initialize(1), 1);
+  EXPECT_EQ(EBin_ErrorReporter::iNumberOfErrors, 0);
+}
+
+TEST_F(HelperFixture, CacheFailsWhenACachedIdIsMissing) {
+  for (MoxInstrId missing : EBin_Compile_Helper::kCachedIds) {
+    std::string text = "[set s generation=3]\nid mnemonic\n";
+    for (MoxInstrId id : EBin_Compile_Helper::kCachedIds)
+      if (id != missing) text += std::to_string(id) + " X\n";
+    std::string error;
+    ASSERT_TRUE(sorn::LoadDatabaseText(text, "t", &error)) << error;
+    mfc::MessageRecorder boxes;
+    EBin_Compile_Helper h(SornGetInstructionSetByName("s"), 1);
+    EXPECT_EQ(h.CacheInstructions(), 0) << "missing id " << missing;
+    EXPECT_EQ(h.InstructionsCached(), 0);
+    EXPECT_EQ(h.Initialize(1), 0) << "missing id " << missing;
+    EXPECT_EQ(h.HelperIsInitialized(0), 0);
+    EXPECT_EQ(boxes.messages().size(), 2u) << "one report per failed call (no reporter yet)";
+  }
+}
+
+TEST_F(HelperFixture, NullInstructionSetIsShownAndRefused) {
+  mfc::MessageRecorder boxes;
+  EBin_Compile_Helper h(nullptr, 1);
+  EXPECT_EQ(boxes.messages().size(), 1u) << "no reporter yet: a message box";
+  EXPECT_EQ(h.Initialize(1), 0);
+}
+
+TEST_F(HelperFixture, HostHelperHasAReporterButNoSet) {
+  EBin_Compile_Helper h;
+  EXPECT_NE(h.GetReporter(), nullptr);
+  EXPECT_EQ(h.Initialize(1), 0);
+  EXPECT_EQ(h.HelperIsInitialized(1), 0);
+  EXPECT_EQ(h.GetProgramBlockType(), PROGRAM_BLOCK_MAIN);
+  EXPECT_EQ(h.GetHighestReferenceUsedArray(), nullptr)
+      << "reset allocates nothing when never initialised";
+}
+
+TEST_F(HelperFixture, GroupMasksCoverGroupsOneToThirtyTwo) {
+  EBin_Compile_Helper h(gen3_, 1);
+  EXPECT_EQ(h.GetGroupMask(0), 0u);
+  EXPECT_EQ(h.GetGroupMask(1), 0x80000000u);
+  EXPECT_EQ(h.GetGroupMask(11), 0x00200000u);
+  EXPECT_EQ(h.GetGroupMask(32), 0x00000001u);
+  EXPECT_EQ(h.GetGroupMask(33), 0u);
+}
+
+TEST_F(HelperFixture, FunctionGroupsOfInstructionsAndBlocks) {
+  EBin_Compile_Helper h(gen3_, 1);
+  ASSERT_EQ(h.Initialize(1), 1);
+  _InstructionProxy* p = nullptr;
+  h.CreateInstructionProxy(p);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(h.SetThisInstructionProxyForThisId(200, p), 1);  // ADD, group 2
+  EXPECT_EQ(h.SetFunctionGroupUsedForThisInstruction(p), 1);
+  EXPECT_EQ(h.GetFunctionGroupsNeeded(), 0x80200000u | 0x40000000u);
+  // Id 261: a constant third operand selects group 6, unless it is 0xFFFF.
+  ASSERT_EQ(h.SetThisInstructionProxyForThisId(261, p), 1);
+  p->operandCount = 3;
+  *p->operands[2] = _OperandProxy{};
+  p->operands[2]->area = MOX_CONST;
+  p->operands[2]->value = 0xFFFF;
+  ASSERT_EQ(h.SetFunctionGroupUsedForThisInstruction(p), 1);
+  EXPECT_EQ(h.GetFunctionGroupsNeeded() & 0x04000000u, 0u);
+  EXPECT_NE(h.GetFunctionGroupsNeeded() & h.GetGroupMask(5), 0u) << "its own group";
+  p->operands[2]->value = 3;
+  ASSERT_EQ(h.SetFunctionGroupUsedForThisInstruction(p), 1);
+  EXPECT_NE(h.GetFunctionGroupsNeeded() & 0x04000000u, 0u);
+  // A count above sixteen is refused.
+  p->operandCount = 17;
+  EXPECT_EQ(h.SetFunctionGroupUsedForThisInstruction(p), 0);
+  // Block-level operations.
+  EXPECT_EQ(h.SetFunctionGroupUsedForThisBlock(0), 0);
+  EXPECT_EQ(h.SetMainForPeriodicSubroutine(), 1);
+  EXPECT_NE(h.GetFunctionGroupsNeeded() & 0x02000000u, 0u);
+  EXPECT_EQ(h.SetFunctionGroupsToIncludeSarnIOInterupt(), 1);
+  EXPECT_NE(h.GetFunctionGroupsNeeded() & 0x00020000u, 0u);
+  EXPECT_EQ(h.SetFunctionGroupsForExternalCBlock(), 1);
+  EXPECT_EQ(h.GetFunctionGroupsNeeded(), 0x00280000u);
+  h.DestroyInstructionProxy(p);
+  EXPECT_EQ(p, nullptr);
+}
+
+TEST_F(HelperFixture, GroupAboveThirtyTwoIsRefused) {
+  std::string text = "[set s generation=3]\nid group\n";
+  for (MoxInstrId id : EBin_Compile_Helper::kCachedIds) text += std::to_string(id) + " 0\n";
+  text += "300 33\n";
+  std::string error;
+  ASSERT_TRUE(sorn::LoadDatabaseText(text, "t", &error)) << error;
+  EBin_Compile_Helper h(SornGetInstructionSetByName("s"), 1);
+  ASSERT_EQ(h.Initialize(1), 1);
+  _InstructionProxy* p = nullptr;
+  h.CreateInstructionProxy(p);
+  ASSERT_EQ(h.SetThisInstructionProxyForThisId(300, p), 1);
+  DWORD before = h.GetFunctionGroupsNeeded();
+  EXPECT_EQ(h.SetFunctionGroupUsedForThisInstruction(p), 0);
+  EXPECT_EQ(h.GetFunctionGroupsNeeded(), before);
+  h.DestroyInstructionProxy(p);
+}
+
+TEST_F(HelperFixture, HighestReferenceSlots) {
+  struct Case {
+    MoxMemoryRangeEnum area;
+    int slot;
+  } cases[] = {{MOX_I, 0},
+               {MOX_Q, 1},
+               {MOX_M, 2},
+               {MOX_S, 4},
+               {MOX_SA, 5},
+               {MOX_SB, 6},
+               {MOX_SC, 7},
+               {MOX_G, 8},
+               {MOX_T, 19},
+               {MOX_L, 20},
+               {MOX_P, 21},
+               {MOX_R, 22},
+               {MOX_AI, 23},
+               {MOX_AQ, 24},
+               {MOX_W, 29},
+               {MOX_SYM_40000000, 32},
+               {MOX_SYM_80000000, 33},
+               {MOX_SYM_4096, 34},
+               {MOX_SYM_8192, 35}};
+  EBin_Compile_Helper h(gen3_, 1);
+  ASSERT_EQ(h.Initialize(1), 1);
+  DWORD n = 10;
+  for (const auto& c : cases) {
+    ASSERT_EQ(h.SetHighestReferenceUsed(c.area, n), 1) << c.slot;
+    EXPECT_EQ(h.GetHighestReferenceUsedArray()[c.slot], n) << c.slot;
+    ++n;
+  }
+  EXPECT_EQ(h.SetHighestReferenceUsed(MOX_M, 5), 1);
+  EXPECT_EQ(h.GetHighestReferenceUsedArray()[2], 12u) << "a smaller number leaves the slot";
+  EXPECT_EQ(h.SetHighestReferenceUsed(MOX_M, 0), 0);
+  for (MoxMemoryRangeEnum bad : {MOX_CONST, MOX_GA, MOX_SYS, MOX_WIRE, MOX_NONE})
+    EXPECT_EQ(h.SetHighestReferenceUsed(bad, 1), 0) << bad;
+  // Loading the table from words zero-extends each.
+  WORD words[36] = {};
+  words[0] = 0xFFFF;
+  words[35] = 7;
+  ASSERT_EQ(h.SetHighestReferenceUsedArray(words), 1);
+  EXPECT_EQ(h.GetHighestReferenceUsedArray()[0], 0xFFFFu);
+  EXPECT_EQ(h.GetHighestReferenceUsedArray()[2], 0u);
+  EXPECT_EQ(h.SetHighestReferenceUsedArray(nullptr), 0);
+  // A per-block reset starts a fresh table.
+  ASSERT_EQ(h.HelperIsInitialized(1), 1);
+  EXPECT_EQ(h.GetHighestReferenceUsedArray()[0], 0u);
+}
+
+TEST_F(HelperFixture, CompanyField) {
+  EBin_Compile_Helper h(gen3_, 1);
+  ASSERT_EQ(h.Initialize(1), 1);
+  EXPECT_STREQ(h.GetCompanyNameField(), "MOX") << "no module: the default";
+  UseModule("6107\tQRS\n");
+  EXPECT_STREQ(h.GetCompanyNameField(), "QRS");
+  UseModule("6107\tQR\n");
+  EXPECT_EQ(h.GetCompanyNameField(), nullptr);
+  UseModule("6107\tQRST\n");
+  EXPECT_EQ(h.GetCompanyNameField(), nullptr);
+  UseModule("8519\tx\n");
+  EXPECT_STREQ(h.GetCompanyNameField(), "MOX");
+}
+
+TEST_F(HelperFixture, ProxiesAreReadiedWithoutTouchingOperands) {
+  EBin_Compile_Helper h(gen3_, 1);
+  ASSERT_EQ(h.Initialize(1), 1);
+  _InstructionProxy* p = nullptr;
+  h.CreateInstructionProxy(p);
+  ASSERT_NE(p, nullptr);
+  for (auto* op : p->operands) {
+    ASSERT_NE(op, nullptr);
+    EXPECT_EQ(op->area, MOX_NONE);
+    EXPECT_EQ(op->value, 0);
+  }
+  _InstructionProxy* keep = p;
+  h.CreateInstructionProxy(p);
+  EXPECT_EQ(p, keep) << "an existing proxy is left alone";
+  p->operandCount = 1;
+  p->operands[0]->area = MOX_M;
+  p->connectedLeft = 1;
+  ASSERT_EQ(h.SetThisInstructionProxyForThisId(7, p), 1);
+  EXPECT_EQ(p->id, 7);
+  EXPECT_EQ(p->binaryCode, 0xFFFFFFFFu);
+  EXPECT_EQ(p->connectedLeft, 0u);
+  EXPECT_EQ(p->operandCount, 1);
+  EXPECT_EQ(p->operands[0]->area, MOX_M);
+  EXPECT_EQ(h.GetInstrBinaryDword(p), 0x10u);
+  EXPECT_EQ(p->binaryCode, 0x10u);
+  // An unknown id: 0, the new id and code, the old definition.
+  HInstructionDefinition* old = p->definition;
+  EXPECT_EQ(h.SetThisInstructionProxyForThisId(9999, p), 0);
+  EXPECT_EQ(p->id, 9999);
+  EXPECT_EQ(p->binaryCode, 0xFFFFFFFFu);
+  EXPECT_EQ(p->definition, old);
+  _InstructionProxy* none = nullptr;
+  EXPECT_EQ(h.SetThisInstructionProxyForThisId(7, none), 0);
+  h.DestroyInstructionProxy(p);
+}
+
+TEST_F(HelperFixture, InstructionDataQueriesAndTheirFailureValues) {
+  EBin_Compile_Helper h(gen3_, 1);
+  ASSERT_EQ(h.Initialize(1), 1);
+  EXPECT_EQ(h.GetInstrBinaryDword(26), 0x09u);
+  EXPECT_EQ(h.GetInstrBinaryDword(-1), 0xFFFFFFFFu);
+  EXPECT_EQ(h.GetInstrTimerType(100), 0x0001);
+  EXPECT_EQ(h.GetInstrTimerType(7), 0xFFFF);
+  EXPECT_EQ(h.GetInstrTimerType(-3), 0xFFFF);
+  EXPECT_EQ(h.GetIdForFunctionWithBinaryCode(0x80010001), 100);
+  EXPECT_EQ(h.GetIdForFunctionWithBinaryCode(0x80FFFFFF), 0);
+  EXPECT_EQ(h.GetProxyRuleType(nullptr), PROXY_RULE_INVALID);
+  _InstructionProxy* p = nullptr;
+  h.CreateInstructionProxy(p);
+  ASSERT_EQ(h.SetThisInstructionProxyForThisId(55, p), 1);
+  EXPECT_EQ(h.GetProxyRuleType(p), 87);
+  p->id = -1;
+  EXPECT_EQ(h.GetProxyRuleType(p), PROXY_RULE_INVALID);
+  EXPECT_EQ(h.GetInstrBinaryDword(p), 0xFFFFFFFFu);
+  h.DestroyInstructionProxy(p);
+}
+
+TEST_F(HelperFixture, CachedDefinitionsAreServedWithoutQueryExceptOneAndTwo) {
+  EBin_Compile_Helper h(gen3_, 1);
+  ASSERT_EQ(h.Initialize(1), 1);
+  HInstructionDefinition* d = nullptr;
+  EXPECT_EQ(h.GetInstructionDefinitionFromId(13, d), 1);
+  EXPECT_EQ(d->GetInstID(), 13);
+  EXPECT_EQ(h.GetInstructionDefinitionFromId(1, d), 1);
+  EXPECT_EQ(d->GetInstID(), 1);
+  EXPECT_EQ(h.GetInstructionDefinitionFromId(4242, d), 0);
+}
+
+TEST_F(HelperFixture, DataTypeKindAndSizeTables) {
+  struct Case {
+    MoxMemoryRangeEnum area;
+    int type;
+    int ok;
+    EProxyOperandType kind;
+    unsigned size;
+  } cases[] = {
+      {MOX_CONST, 0, 1, PROXY_OP_INT_CONST, 2},
+      {MOX_CONST, 12, 1, PROXY_OP_INT_CONST, 2},
+      {MOX_CONST, 39, 1, PROXY_OP_INT_CONST, 2},
+      {MOX_CONST, 3, 1, PROXY_OP_BYTE_CONST, 1},
+      {MOX_CONST, 6, 1, PROXY_OP_DINT_CONST, 4},
+      {MOX_CONST, 7, 1, PROXY_OP_DINT_CONST, 4},
+      {MOX_CONST, 28, 1, PROXY_OP_REAL_CONST, 4},
+      {MOX_CONST, 37, 1, PROXY_OP_LREAL_CONST, 8},
+      {MOX_CONST, 1, 0, PROXY_OP_NONE, 0},
+      {MOX_CONST, 2, 0, PROXY_OP_NONE, 0},
+      {MOX_CONST, 10, 0, PROXY_OP_NONE, 0},
+      {MOX_R, 1, 1, PROXY_OP_WORD, 2},
+      {MOX_M, 1, 1, PROXY_OP_BOOL, 1},
+      {MOX_R, 2, 1, PROXY_OP_BOOL, 1},
+      {MOX_M, 10, 1, PROXY_OP_BOOL, 1},
+      {MOX_M, 3, 1, PROXY_OP_BYTE, 1},
+      {MOX_R, 6, 1, PROXY_OP_WORD, 4},
+      {MOX_R, 28, 1, PROXY_OP_WORD, 4},
+      {MOX_R, 34, 1, PROXY_OP_WORD, 2},
+      {MOX_R, 37, 1, PROXY_OP_WORD, 8},
+      {MOX_R, 0, 0, PROXY_OP_NONE, 0},
+      {MOX_WIRE, 13, 0, PROXY_OP_NONE, 0},
+  };
+  EBin_Compile_Helper h(gen3_, 1);
+  ASSERT_EQ(h.Initialize(1), 1);
+  for (const auto& c : cases) {
+    _OperandProxy op{};
+    op.area = c.area;
+    op.value = 5;
+    EXPECT_EQ(
+        h.SetOpProxyDataTypeAndSizeBasedOnOpDetailsDataType(static_cast<EDataType>(c.type), &op),
+        c.ok)
+        << c.area << "/" << c.type;
+    if (c.ok) {
+      EXPECT_EQ(op.kind, c.kind) << c.area << "/" << c.type;
+      EXPECT_EQ(op.size, c.size) << c.area << "/" << c.type;
+    }
+    EXPECT_EQ(op.value, 5) << "the offset is never changed";
+  }
+}
+
+TEST_F(HelperFixture, MoveOperandCopiesEveryField) {
+  EBin_Compile_Helper h(gen3_, 1);
+  _OperandProxy src{MOX_R, PROXY_OP_WORD, 4, 7, 9, -1, 1, 1, 1, 0x22, &src};
+  _OperandProxy dst{};
+  _OperandProxy* d = &dst;
+  ASSERT_EQ(h.MoveOperandProxyInfo(&src, d), 1);
+  EXPECT_EQ(dst.area, MOX_R);
+  EXPECT_EQ(dst.bitIndex, -1);
+  EXPECT_EQ(dst.fbFlag, 0x22u);
+  EXPECT_EQ(dst.buffer, &src);
+  _OperandProxy* null = nullptr;
+  EXPECT_EQ(h.MoveOperandProxyInfo(&src, null), 0);
+}
+
+TEST_F(HelperFixture, PerBlockResetAndBookkeeping) {
+  EBin_Compile_Helper h(gen2_, 0);
+  ASSERT_EQ(h.Initialize(1), 1);
+  h.AddThisNumberOfBytesToLogicFileSize(12);
+  h.SetPdtFileTypeMain(0);
+  h.AddJumpOrMcr();
+  h.SetFunctionGroupsForExternalCBlock();
+  EXPECT_EQ(h.GetNumberBytesWrittenToLogicFile(), 12u);
+  EXPECT_EQ(h.GetProgramBlockType(), PROGRAM_BLOCK_SUBROUTINE);
+  EXPECT_EQ(h.GetJumpOrMcrCount(), 1);
+  ASSERT_EQ(h.HelperIsInitialized(1), 1);
+  EXPECT_EQ(h.GetNumberBytesWrittenToLogicFile(), 0u);
+  EXPECT_EQ(h.GetProgramBlockType(), PROGRAM_BLOCK_MAIN);
+  EXPECT_EQ(h.GetJumpOrMcrCount(), 0);
+  EXPECT_EQ(h.GetFunctionGroupsNeeded(), 0x80000000u);
+  BYTE b = 0;
+  WORD w = 0;
+  EXPECT_EQ(h.GetCheckSums(b, w), 0) << "no stored pair";
+  const BYTE pw[3] = {1, 2, 3};
+  EXPECT_EQ(h.SetPassWordBytes(pw), 1);
+  EXPECT_EQ(h.GetPassWordBytes()[2], 3);
+  EXPECT_EQ(h.SetPassWordBytes(nullptr), 0);
+  EXPECT_EQ(EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(MOX_GE), 1);
+  EXPECT_EQ(EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(MOX_R), 0);
+  EXPECT_EQ(EBin_Compile_Helper::IsThisMemoryAreaOnlyWordAddressable(MOX_W), 1);
+  EXPECT_EQ(EBin_Compile_Helper::IsThisMemoryAreaOnlyWordAddressable(MOX_M), 0);
+}
+
+TEST_F(HelperFixture, SetKvtcFileTypeKeepsTheTablesOfTheLastInitialize) {
+  EBin_Compile_Helper h(gen3_, 1);
+  ASSERT_EQ(h.Initialize(1), 1);
+  h.SetKvtcFileType(0);
+  EXPECT_EQ(h.GetBitBaseTable()[0], 0x80000u) << "still generation 3's %I base";
+  ASSERT_EQ(h.Initialize(0), 1);
+  EXPECT_EQ(h.GetBitBaseTable()[0], 0x000u);
+  EXPECT_EQ(h.GetFunctionGroupsNeeded(), 0x80000000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConvertKvtc3WordProxyToBit, AWordOfABitAreaBecomesTheFirstBitOfItsByte) {
+  std::string error;
+  ASSERT_TRUE(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath(), &error)) << error;
+  EBin_Compile_Helper h(SornGetInstructionSetByName("moxinstr"), 1);
+  ASSERT_EQ(h.Initialize(1), 1);
+  struct Case {
+    MoxMemoryRangeEnum area;
+    int reference;
+    int ok;
+    MoxMemoryRangeEnum outArea;
+    int outReference;
+  } cases[] = {
+      {MOX_M, 17, 1, MOX_M, 3},  // byte 2 of %M: bit base equals word base, so byte number + 1
+      {MOX_I, 1, 1, MOX_I, 1},    {MOX_Q, 9, 1, MOX_Q, 2}, {MOX_SA, 8, 1, MOX_SA, 1},
+      {MOX_R, 1, 0, MOX_NONE, 0},  // %R's word address lies below every bit base
+  };
+  for (const auto& c : cases) {
+    _OperandProxy op{};
+    op.area = c.area;
+    op.kind = PROXY_OP_WORD;
+    op.size = 2;
+    op.value = c.reference;
+    _OperandProxy* p = &op;
+    EXPECT_EQ(h.ConvertKvtc3WordProxyToBit(p), c.ok) << c.area << c.reference;
+    if (c.ok) {
+      EXPECT_EQ(op.area, c.outArea);
+      EXPECT_EQ(op.Reference(), c.outReference) << c.area << c.reference;
+      EXPECT_EQ(op.kind, PROXY_OP_BOOL);
+      EXPECT_EQ(op.size, 1u);
+    }
+  }
+  _OperandProxy* none = nullptr;
+  EXPECT_EQ(h.ConvertKvtc3WordProxyToBit(none), 0);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// Tests of EBin_ErrorReporter and the internal-error procedure: which calls
+// count, which show, and the check of module texts used as formats.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "ebin_errorreporter.h"
+#include "ebin_language.h"
+#include "sorn/sorn.h"
+
+namespace {
+
+using logic_compiler::LanguageModule;
+
+// Installs a language module made from text for the test's duration.
+class ModuleFixture : public ::testing::Test {
+ protected:
+  void UseModule(const std::string& body) {
+    std::string path = ::testing::TempDir() + "reporter_test.ENU";
+    std::ofstream(path) << body;
+    std::string error;
+    LanguageModule* m = LanguageModule::Load(path, &error);
+    ASSERT_NE(m, nullptr) << error;
+    logic_compiler::SetCurrentLanguageModule(m);
+  }
+  void TearDown() override { logic_compiler::SetCurrentLanguageModule(nullptr); }
+};
+
+TEST(ErrorReporter, WhichCallsCountAndWhichShow) {
+  struct Case {
+    const char* name;
+    std::function<void(EBin_ErrorReporter&)> call;
+    int counted;
+    std::size_t lines;
+    int code;
+  } cases[] = {
+      {"PostMessageA text", [](EBin_ErrorReporter& r) { r.PostMessageA("hi"); }, 0, 1, -1},
+      {"PostMessageA null",
+       [](EBin_ErrorReporter& r) { r.PostMessageA(static_cast<const char*>(nullptr)); }, 0, 0, 0},
+      {"PostMessageA id", [](EBin_ErrorReporter& r) { r.PostMessageA(99999u); }, 0, 1, -1},
+      {"ReportError text", [](EBin_ErrorReporter& r) { r.ReportError("bad"); }, 1, 1, -1},
+      {"ReportError null",
+       [](EBin_ErrorReporter& r) { r.ReportError(static_cast<const char*>(nullptr)); }, 0, 0, 0},
+      {"ReportError code", [](EBin_ErrorReporter& r) { r.ReportError(8270u); }, 1, 1, 8270},
+      {"ReportDebugError text", [](EBin_ErrorReporter& r) { r.ReportDebugError("x"); }, 1, 0, 0},
+      {"ReportDebugError code", [](EBin_ErrorReporter& r) { r.ReportDebugError(5u); }, 1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    sorn::ConsoleRecorder rec;
+    EBin_ErrorReporter r;
+    c.call(r);
+    EXPECT_EQ(EBin_ErrorReporter::iNumberOfErrors, c.counted) << c.name;
+    ASSERT_EQ(rec.lines().size(), c.lines) << c.name;
+    if (c.lines) {
+      EXPECT_EQ(rec.lines()[0].code, c.code) << c.name;
+      EXPECT_EQ(rec.lines()[0].tab, 1) << c.name;
+    }
+  }
+}
+
+TEST(ErrorReporter, UnknownStringIdPostsTheNotLoadedText) {
+  sorn::ConsoleRecorder rec;
+  EBin_ErrorReporter r;
+  r.PostMessageA(99999u);
+  ASSERT_EQ(rec.lines().size(), 1u);
+  EXPECT_EQ(rec.lines()[0].text,
+            "  Resource File is Not Loaded and an attempt to post a message has occurred");
+}
+
+TEST(ErrorReporter, FirstErrorThreeTimesOnAFreshCount) {
+  EBin_ErrorReporter r;
+  EXPECT_NE(r.FirstError(), 0);
+  EXPECT_EQ(r.FirstError(), 0);
+  EXPECT_EQ(r.FirstError(), 0);
+  EXPECT_EQ(EBin_ErrorReporter::iNumberOfErrors, 3);
+}
+
+TEST(ErrorReporter, ANewReporterResetsTheSharedCount) {
+  EBin_ErrorReporter a;
+  a.ReportDebugError("x");
+  a.ReportDebugError("y");
+  EXPECT_EQ(EBin_ErrorReporter::iNumberOfErrors, 2);
+  EBin_ErrorReporter b;
+  EXPECT_EQ(EBin_ErrorReporter::iNumberOfErrors, 0);
+  EXPECT_NE(a.FirstError(), 0);
+}
+
+TEST_F(ModuleFixture, InternalErrorWithReporterOnlyCounts) {
+  UseModule("8519\tfailure at %d in %s\n");
+  mfc::MessageRecorder boxes;
+  sorn::ConsoleRecorder console;
+  EBin_ErrorReporter r;
+  EXPECT_EQ(logic_compiler::InternalError(&r, 0, 10, "ebin_compilehelper"), 0);
+  EXPECT_EQ(EBin_ErrorReporter::iNumberOfErrors, 2) << "FirstError and ReportDebugError";
+  EXPECT_EQ(logic_compiler::InternalError(&r, 0, 11, "ebin_compilehelper"), 0);
+  EXPECT_EQ(EBin_ErrorReporter::iNumberOfErrors, 3) << "later errors only raise the count";
+  EXPECT_TRUE(boxes.messages().empty());
+  EXPECT_TRUE(console.lines().empty());
+}
+
+TEST_F(ModuleFixture, InternalErrorWithoutReporterShowsTheFormattedText) {
+  UseModule("8519\tfailure at %d in %s\n");
+  mfc::MessageRecorder boxes;
+  logic_compiler::ReportInternalError(nullptr, 42, "ebin_compiler");
+  ASSERT_EQ(boxes.messages().size(), 1u);
+  EXPECT_EQ(boxes.messages()[0].text, "failure at 42 in ebin_compiler");
+}
+
+TEST_F(ModuleFixture, AModuleTextWithWrongConversionsIsNotUsedAsFormat) {
+  UseModule("8519\tfailure %s at %d %n\n");
+  mfc::MessageRecorder boxes;
+  logic_compiler::ReportInternalError(nullptr, 7, "ebin_compiler");
+  ASSERT_EQ(boxes.messages().size(), 1u);
+  EXPECT_EQ(boxes.messages()[0].text, "Internal error at line 7 of ebin_compiler.");
+}
+
+TEST_F(ModuleFixture, WithoutMessage8519TheTextIsEmpty) {
+  UseModule("6107\tMOX\n");
+  mfc::MessageRecorder boxes;
+  logic_compiler::ReportInternalError(nullptr, 7, "ebin_compiler");
+  ASSERT_EQ(boxes.messages().size(), 1u);
+  EXPECT_EQ(boxes.messages()[0].text, "");
+}
+
+TEST(ErrorReporter, OutOfMemoryIsError8270) {
+  sorn::ConsoleRecorder rec;
+  EBin_ErrorReporter r;
+  logic_compiler::ReportOutOfMemory(&r);
+  ASSERT_EQ(rec.lines().size(), 1u);
+  EXPECT_EQ(rec.lines()[0].code, 8270);
+  EXPECT_EQ(EBin_ErrorReporter::iNumberOfErrors, 1);
+}
+
+TEST(FormatCheck, ConversionsMustMatchTheArguments) {
+  struct Case {
+    const char* format;
+    const char* kinds;
+    bool ok;
+  } cases[] = {
+      {"line %d file %s", "is", true},
+      {"%s %d", "is", false},
+      {"%d", "is", true},
+      {"%d %s %d", "is", false},
+      {"100%% %d", "i", true},
+      {"%n", "i", false},
+      {"%*d", "ii", false},
+      {"%1$d", "i", false},
+      {"%lu bytes", "l", true},
+      {"%u bytes", "l", false},
+      {"%-08.3f", "f", true},
+      {"%ls", "s", false},
+      {"%", "i", false},
+      {"%p", "p", true},
+      {"%hhx", "i", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(logic_compiler::FormatMatches(c.format, c.kinds), c.ok) << c.format;
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// motion_compiler tests: the JSON files of the drive-object stand-in that
+// the host reads and writes: exact program layout, round trip, and the
+// refusal of malformed files naming the file and the field.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "MotionFixtures.h"
+#include "axlion/AxlionJson.h"
+
+namespace {
+
+std::string ReadExample(const std::string& name) {
+  std::ifstream in(std::string(PLC_SOURCE_DIR) + "/examples/motion_compiler/" + name);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(AxlionJson, WritesTheProgramInPropertyOrder) {
+  axlion::CControlProgram program;
+  auto drives = std::make_shared<axlion::CControlDriveStms>();
+  auto d = drives->Add(2, 0, -1500, 300, 1, 0, 0, 70);
+  d->AxisValid = d->PositionValid = d->G1Valid = d->G4Valid = true;
+  auto s = program.Add(10, 1, 0, drives, 2500, 3, 0, 0, 0, 0, 0);
+  s->NumberValid = s->StepOverValid = s->PathSpeedValid = s->M1Valid = true;
+  program.Add(0, 0, 0, nullptr, 0, 0, 0, 0, 0, 0, 0);
+  const std::string expected = R"([
+  {
+    "Number": 10,
+    "NumberValid": true,
+    "StepOver": 1,
+    "StepOverValid": true,
+    "DwellTime": 0,
+    "DwellTimeValid": false,
+    "PathSpeed": 2500,
+    "PathSpeedValid": true,
+    "M1": 3,
+    "M1Valid": true,
+    "M2": 0,
+    "M2Valid": false,
+    "M3": 0,
+    "M3Valid": false,
+    "D": 0,
+    "DValid": false,
+    "SubProg": 0,
+    "SubProgValid": false,
+    "LoopCount": 0,
+    "LoopCountValid": false,
+    "DriveStms": [
+      {
+        "Axis": 2,
+        "AxisValid": true,
+        "Position": -1500,
+        "PositionValid": true,
+        "Speed": 300,
+        "SpeedValid": false,
+        "G1": 1,
+        "G1Valid": true,
+        "G2": 0,
+        "G2Valid": false,
+        "G3": 0,
+        "G3Valid": false,
+        "G4": 70,
+        "G4Valid": true,
+        "NextStm": 0,
+        "NextStmValid": false
+      }
+    ]
+  },
+  {
+    "Number": 0,
+    "NumberValid": false,
+    "StepOver": 0,
+    "StepOverValid": false,
+    "DwellTime": 0,
+    "DwellTimeValid": false,
+    "PathSpeed": 0,
+    "PathSpeedValid": false,
+    "M1": 0,
+    "M1Valid": false,
+    "M2": 0,
+    "M2Valid": false,
+    "M3": 0,
+    "M3Valid": false,
+    "D": 0,
+    "DValid": false,
+    "SubProg": 0,
+    "SubProgValid": false,
+    "LoopCount": 0,
+    "LoopCountValid": false,
+    "DriveStms": null
+  }
+]
+)";
+  const std::string written = axlion::json::WriteProgram(program);
+  EXPECT_EQ(written, expected);
+
+  std::string error;
+  auto back = axlion::json::ParseProgram(written, "p.json", error);
+  ASSERT_NE(back, nullptr) << error;
+  EXPECT_EQ(axlion::json::WriteProgram(*back), written);
+  EXPECT_EQ(back->item(2)->DriveStms, nullptr);
+}
+
+TEST(AxlionJson, ReadsTheExampleDefaults) {
+  std::string error;
+  auto d = axlion::json::ParseDefaults(ReadExample("defaults.json"), "defaults.json", error);
+  ASSERT_NE(d, nullptr) << error;
+  EXPECT_EQ(d->PositionLimits.Decimals, 3);
+  EXPECT_EQ(d->PositionLimits.Minimum, -99999999);
+  EXPECT_EQ(d->SpeedLimits.Decimals, 2);
+  EXPECT_EQ(d->AxisNames.LowerBound, 1);
+  EXPECT_EQ(d->AxisNames.Names.size(), 6u);
+  ASSERT_GE(d->GFunctions->Count(), 2);
+  EXPECT_EQ(d->GFunctions->Item(2)->FuncName, "01");
+}
+
+TEST(AxlionJson, RefusesMalformedDefaultsNamingTheField) {
+  const std::string good = ReadExample("defaults.json");
+  auto replace = [&](const std::string& from, const std::string& to) {
+    std::string s = good;
+    const auto at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return s.replace(at, from.size(), to);
+  };
+  const struct {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"", "d.json: (document): not valid JSON: "},
+      {"[]", "d.json: (document): expected an object"},
+      {std::string(100, '['), "d.json: (document): nested deeper than 16 levels"},
+      {replace(R"("Decimals": 3})", R"("Decimals": 300})"),
+       "d.json: PositionLimits.Decimals: expected an integer from 0 to 255"},
+      {replace(R"("Decimals": 3})", R"("Decimals": 2.5})"),
+       "d.json: PositionLimits.Decimals: expected an integer from 0 to 255"},
+      {replace(R"("Minimum": 0,         "Maximum": 254)", R"("Minimum": "0", "Maximum": 254)"),
+       "d.json: NumberLimits.Minimum: expected an integer from -9223372036854775808 to "
+       "9223372036854775807"},
+      {replace(R"("Maximum": 254,)", R"("Maximum": 18446744073709551615,)"),
+       "d.json: NumberLimits.Maximum: expected an integer from -9223372036854775808 to "
+       "9223372036854775807"},
+      {replace(R"("DLimits")", R"("DLimit")"), "d.json: DLimits: missing"},
+      {replace(R"("LowerBound": 1)", R"("LowerBound": true)"),
+       "d.json: AxisNames.LowerBound: expected an integer from -2147483648 to 2147483647"},
+      {replace(R"("Y", "Z")", R"("Y", 3)"), "d.json: AxisNames.Names[2]: expected a string"},
+      {replace(R"({"FuncName": "01")", R"({"FuncName": 1)"),
+       "d.json: GFunctions[1].FuncName: expected a string"},
+      {replace(R"("FuncNo": 17,)", R"()"), "d.json: GFunctions[5].FuncNo: missing"},
+      {replace(R"("GFunctions": [)", R"("GFunctions": {"a": [)") , "d.json: (document): not valid JSON: "},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.error);
+    std::string error;
+    EXPECT_EQ(axlion::json::ParseDefaults(t.text, "d.json", error), nullptr);
+    EXPECT_EQ(error.substr(0, t.error.size()), t.error);
+  }
+}
+
+TEST(AxlionJson, RefusesMalformedProgramsNamingTheField) {
+  axlion::CControlProgram program;
+  auto drives = std::make_shared<axlion::CControlDriveStms>();
+  drives->Add(1, 0, 5, 6, 0, 0, 0, 0);
+  program.Add(1, 0, 0, drives, 0, 0, 0, 0, 0, 0, 0);
+  const std::string good = axlion::json::WriteProgram(program);
+  auto replace = [&](const std::string& from, const std::string& to) {
+    std::string s = good;
+    return s.replace(s.find(from), from.size(), to);
+  };
+  const struct {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"{}", "p.json: (document): expected an array of statements"},
+      {"[1]", "p.json: [0]: expected an object"},
+      {replace(R"("Number": 1,)", R"("Number": 256,)"),
+       "p.json: [0].Number: expected an integer from 0 to 255"},
+      {replace(R"("PathSpeed": 0,)", R"("PathSpeed": 2147483648,)"),
+       "p.json: [0].PathSpeed: expected an integer from -2147483648 to 2147483647"},
+      {replace(R"("NumberValid": false)", R"("NumberValid": 0)"),
+       "p.json: [0].NumberValid: expected true or false"},
+      {replace(R"("Axis": 1,)", R"("Axis": -1,)"),
+       "p.json: [0].DriveStms[0].Axis: expected an integer from 0 to 255"},
+      {replace(R"("NextStm": 0,)", R"("NextStm": 40000,)"),
+       "p.json: [0].DriveStms[0].NextStm: expected an integer from -32768 to 32767"},
+      {replace(R"("G3Valid": false,)", R"()"), "p.json: [0].DriveStms[0].G3Valid: missing"},
+      {replace(R"("DriveStms": [)", R"("DriveStms": 5, "x": [)"),
+       "p.json: [0].DriveStms: expected an array or null"},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.error);
+    std::string error;
+    EXPECT_EQ(axlion::json::ParseProgram(t.text, "p.json", error), nullptr);
+    EXPECT_EQ(error.substr(0, t.error.size()), t.error);
+  }
+}
+
+}  // namespace
