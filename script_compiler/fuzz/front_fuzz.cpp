@@ -2,8 +2,9 @@
 // reader, preprocessor and lexer to the end of input, then the declaration
 // parsers (typedef, prototype, property, variables) over the same text.
 // Looks for crashes, reads outside the line buffer and hangs; the messages
-// are not judged. Built with -DPLC_LIBFUZZER for libFuzzer; otherwise main
-// replays the files named on the command line.
+// are not judged. Built with -fsanitize=fuzzer by make test; with
+// -DPLC_FUZZ_REPLAY and without libFuzzer, main replays the files named on
+// the command line.
 #include <unistd.h>
 
 #include <cstddef>
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return 0;
 }
 
-#ifndef PLC_LIBFUZZER
+#ifdef PLC_FUZZ_REPLAY
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::ifstream in(argv[i], std::ios::binary);

@@ -3,8 +3,9 @@
 // it holds the separator "||||" (the first occurrence splits it); each is
 // read with debug data, then use marking, numbering and every output run.
 // Looks for crashes, reads outside the module and hangs; the result is not
-// judged. Built with -DPLC_LIBFUZZER for libFuzzer; otherwise main replays
-// the files named on the command line.
+// judged. Built with -fsanitize=fuzzer by make test (scripts/fuzz.sh, seeds
+// in fuzz/corpus/fuzz_link/); with -DPLC_FUZZ_REPLAY and without libFuzzer,
+// main replays the files named on the command line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -61,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return 0;
 }
 
-#ifndef PLC_LIBFUZZER
+#ifdef PLC_FUZZ_REPLAY
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::ifstream in(argv[i], std::ios::binary);
