@@ -81,6 +81,10 @@ void Linker::use(LinkRecord& record) {
 }
 
 void Linker::addmodule(std::unique_ptr<LinkModule> module, bool withdebug) {
+  if (modules_.size() >= kMaxModules)
+    throw parv::file_exception(EINVAL, module->path(),
+                               "too many modules in one link (limit is " +
+                                   std::to_string(kMaxModules) + ")");
   modules_.push_back(std::move(module));
   modules_.back()->read(*this, withdebug);
 }

@@ -33,6 +33,10 @@ inline constexpr int kTooManyRecords = 8414;   // our text: a 16-bit counter wou
 // function without code: a counter may reach at most this.
 inline constexpr uint32_t kMaxLinkCount = 0xFFFE;
 
+// Modules in one link. Library members may overlap, so a small hostile
+// library can name any number of them; real links have a few hundred.
+inline constexpr size_t kMaxModules = 0xFFFF;
+
 // A typedef whose name is taken by a different one is renamed T2, T23,
 // T234...; the name grows with every attempt, and real programs need a few.
 inline constexpr unsigned kMaxTypedefRenames = 255;
