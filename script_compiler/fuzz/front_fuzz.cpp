@@ -35,10 +35,21 @@ void declarations(pvrc::lex::Lexer& lx, pvrc::compiler::Scope& global) {
     if (external) lx.next();
     bool ok;
     switch (lx.token.code) {
-      case TokTypedef: lx.next(); ok = Typedefs::declare(lx, external); break;
-      case TokPrototype: lx.next(); ok = Prototypes::declare(lx, external, exported); break;
-      case TokProperty: lx.next(); ok = Prototypes::property(lx); break;
-      default: ok = global.declarelist(lx, external, false); break;
+      case TokTypedef:
+        lx.next();
+        ok = Typedefs::declare(lx, external);
+        break;
+      case TokPrototype:
+        lx.next();
+        ok = Prototypes::declare(lx, external, exported);
+        break;
+      case TokProperty:
+        lx.next();
+        ok = Prototypes::property(lx);
+        break;
+      default:
+        ok = global.declarelist(lx, external, false);
+        break;
     }
     if (!ok) return;
   }
@@ -68,9 +79,9 @@ void frontend(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path =
-      (std::filesystem::temp_directory_path() / ("pvrc_front_fuzz_" + std::to_string(::getpid()) + ".rul"))
-          .string();
+  static const std::string path = (std::filesystem::temp_directory_path() /
+                                   ("pvrc_front_fuzz_" + std::to_string(::getpid()) + ".rul"))
+                                      .string();
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -72,9 +72,9 @@ enum OperandTag : uint8_t {
 };
 
 struct CodeBlocks {
-  uint32_t count = 0;           // closed blocks
+  uint32_t count = 0;             // closed blocks
   uint32_t open = Header::kSize;  // offset of the open block's count word
-  uint32_t actions = 0;         // actions in the open block
+  uint32_t actions = 0;           // actions in the open block
   uint32_t lastarg = 0xFFFFFFFF;  // argument of the last counted action
   std::vector<uint32_t> offsets;  // count words of the closed blocks
 };

@@ -15,7 +15,8 @@ TEST_F(LimitsTest, VariableIndicesStopAt0xFFFE) {
   lex::FrontEnd::reset();
   compiler::Scope scope(false);
   compiler::Type number{nullptr, compiler::BaseNumber};
-  for (uint32_t i = 1; i <= compiler::Scope::kMaxSlots; ++i) ASSERT_EQ(scope.slot(nullptr, number), i);
+  for (uint32_t i = 1; i <= compiler::Scope::kMaxSlots; ++i)
+    ASSERT_EQ(scope.slot(nullptr, number), i);
   EXPECT_TRUE(messages().empty());
   EXPECT_EQ(scope.slot(nullptr, number), 0);
   ASSERT_EQ(ids(), std::vector<int>{9001});

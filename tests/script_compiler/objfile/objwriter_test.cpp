@@ -2,6 +2,8 @@
 // checksum and the no-checksum flag, the opcode bitmap, operand records,
 // the variable, extern, prototype, typedef and fix-up tables, the debug
 // section, and objects that do not depend on earlier compiles.
+#include "objfile/objwriter.h"
+
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -10,7 +12,6 @@
 #include "compiler/declfixture.h"
 #include "lex/pool.h"
 #include "objfile/debuginfo.h"
-#include "objfile/objwriter.h"
 
 namespace pvrc::testing {
 namespace {
@@ -22,9 +23,15 @@ Bytes readfile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(f), {});
 }
-uint16_t u16(const Bytes& b, std::size_t at) { return static_cast<uint16_t>(b.at(at) | b.at(at + 1) << 8); }
-uint32_t u32(const Bytes& b, std::size_t at) { return u16(b, at) | static_cast<uint32_t>(u16(b, at + 2)) << 16; }
-Bytes slice(const Bytes& b, std::size_t from, std::size_t to) { return Bytes(b.begin() + from, b.begin() + to); }
+uint16_t u16(const Bytes& b, std::size_t at) {
+  return static_cast<uint16_t>(b.at(at) | b.at(at + 1) << 8);
+}
+uint32_t u32(const Bytes& b, std::size_t at) {
+  return u16(b, at) | static_cast<uint32_t>(u16(b, at + 2)) << 16;
+}
+Bytes slice(const Bytes& b, std::size_t from, std::size_t to) {
+  return Bytes(b.begin() + from, b.begin() + to);
+}
 // Bytes from a readable mix of numbers and texts.
 Bytes bytes(std::initializer_list<int> values) {
   Bytes out;
@@ -62,7 +69,8 @@ TEST_F(ObjWriterTest, HeaderOfAProgramWithoutActions) {
   finish(empty);
   Bytes b = readfile(obj());
   ASSERT_EQ(b.size(), 272u);
-  EXPECT_EQ(slice(b, 0, 16), cat({bytes({0x48, 0x4F, 0xF3, 0xC9}), text("v3.99.002"), bytes({0, 0, 0})}));
+  EXPECT_EQ(slice(b, 0, 16),
+            cat({bytes({0x48, 0x4F, 0xF3, 0xC9}), text("v3.99.002"), bytes({0, 0, 0})}));
   EXPECT_NE(b[16], 0);
   EXPECT_EQ(b[16 + 79], 0);
   struct Field {
@@ -70,10 +78,10 @@ TEST_F(ObjWriterTest, HeaderOfAProgramWithoutActions) {
     uint32_t value;
     int width;
   } fields[] = {
-      {96, 256, 2}, {98, 0, 2},    {100, 665, 2}, {102, 0, 2},   {104, 1, 4},  {108, 0x1234, 2},
-      {110, 0, 2},  {116, 0, 2},   {118, 0, 2},   {120, 256, 4}, {124, 260, 4}, {128, 258, 4},
-      {132, 264, 4}, {136, 266, 4}, {140, 268, 4}, {144, 270, 4}, {148, 0, 4},  {216, 272, 4},
-      {256, 0, 2},
+      {96, 256, 2},     {98, 0, 2},    {100, 665, 2}, {102, 0, 2},   {104, 1, 4},
+      {108, 0x1234, 2}, {110, 0, 2},   {116, 0, 2},   {118, 0, 2},   {120, 256, 4},
+      {124, 260, 4},    {128, 258, 4}, {132, 264, 4}, {136, 266, 4}, {140, 268, 4},
+      {144, 270, 4},    {148, 0, 4},   {216, 272, 4}, {256, 0, 2},
   };
   for (const Field& f : fields)
     EXPECT_EQ(f.width == 2 ? u16(b, f.at) : u32(b, f.at), f.value) << "offset " << f.at;
@@ -119,7 +127,8 @@ TEST_F(ObjWriterTest, OpcodeBitmapEdges) {
 TEST_F(ObjWriterTest, OperandRecords) {
   ASSERT_TRUE(declare("number g; string gs; variant gv; prototype F();\n"));
   compiler::Scope local(true);
-  auto* l1 = local.declare(lex::SymbolHash::lookup("l1"), compiler::Type{nullptr, compiler::BaseNumber}, false);
+  auto* l1 = local.declare(lex::SymbolHash::lookup("l1"),
+                           compiler::Type{nullptr, compiler::BaseNumber}, false);
   ASSERT_TRUE(ActionFile::open(obj().c_str()));
   auto* label = global->addlabel(lex::SymbolHash::lookup("later"));
   std::string s255(255, 'x');
@@ -134,7 +143,8 @@ TEST_F(ObjWriterTest, OperandRecords) {
       {[&] { return ActionFile::putsymbol(sym("gv")); }, bytes({8, 3, 0}), 1},
       {[&] { return ActionFile::putsymbol(sym("F")); }, bytes({7, 0, 0, 0, 0}), 0},
       {[&] { return ActionFile::putnumber(-2); }, bytes({7, 0xFE, 0xFF, 0xFF, 0xFF}), -1},
-      {[&] { return ActionFile::putstring(lex::Counted::make("ab", 2)); }, bytes({6, 2, 0, 'a', 'b'}), -1},
+      {[&] { return ActionFile::putstring(lex::Counted::make("ab", 2)); },
+       bytes({6, 2, 0, 'a', 'b'}), -1},
       {[&] { return ActionFile::putstring(nullptr); }, bytes({}), -1},
       {[&] { return ActionFile::putsymbol(label); }, bytes({7, 0xFF, 0xFF, 0xFF, 0xFF}), -1},
   };
@@ -177,10 +187,10 @@ TEST_F(ObjWriterTest, OperandRecords) {
 TEST_F(ObjWriterTest, ActionRecordsAndTheirFixups) {
   ASSERT_TRUE(declare("prototype F(); typedef T begin number a; end;\n"));
   ASSERT_TRUE(ActionFile::open(obj().c_str()));
-  ASSERT_TRUE(ActionFile::putaction(33, 0, 0));   // function index at the second word
-  ASSERT_TRUE(ActionFile::putword(0));            // its argument count
-  ASSERT_TRUE(ActionFile::putaction(28, 0, 0));   // typedef index at the second word
-  ASSERT_TRUE(ActionFile::putaction(9, 2, 5));    // a target: number index 4
+  ASSERT_TRUE(ActionFile::putaction(33, 0, 0));  // function index at the second word
+  ASSERT_TRUE(ActionFile::putword(0));           // its argument count
+  ASSERT_TRUE(ActionFile::putaction(28, 0, 0));  // typedef index at the second word
+  ASSERT_TRUE(ActionFile::putaction(9, 2, 5));   // a target: number index 4
   finish(*global);
   Bytes b = readfile(obj());
   EXPECT_EQ(slice(b, 258, 274), bytes({33, 0, 0, 0, 0, 0, 28, 0, 0, 0, 9, 0, 2, 0, 4, 0}));
@@ -191,12 +201,13 @@ TEST_F(ObjWriterTest, ActionRecordsAndTheirFixups) {
 }
 
 TEST_F(ObjWriterTest, TablesOfDeclarations) {
-  ASSERT_TRUE(declare("typedef P begin number x; string n[8]; end;\n"
-                      "export number a;\nstring s[10];\nP p;\n"
-                      "prototype K.Beep(number, BYREF string);\n"
-                      "external prototype number Ext();\n"
-                      "export prototype string Pub(BYVAL variant);\n"
-                      "prototype cdecl K.Many(number, ...);\n"));
+  ASSERT_TRUE(
+      declare("typedef P begin number x; string n[8]; end;\n"
+              "export number a;\nstring s[10];\nP p;\n"
+              "prototype K.Beep(number, BYREF string);\n"
+              "external prototype number Ext();\n"
+              "export prototype string Pub(BYVAL variant);\n"
+              "prototype cdecl K.Many(number, ...);\n"));
   EXPECT_TRUE(messages().empty());
   sym("Pub")->setvalue(compiler::kFuncCalled);
   ASSERT_TRUE(ActionFile::open(obj().c_str()));
@@ -206,21 +217,21 @@ TEST_F(ObjWriterTest, TablesOfDeclarations) {
   uint32_t v = u32(b, 128), s = u32(b, 124), e = u32(b, 132), pr = u32(b, 136), t = u32(b, 140),
            f = u32(b, 144);
   EXPECT_EQ(v, 258u);
-  EXPECT_EQ(slice(b, v, s), bytes({4, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 9, 0, 0xFF, 0xFF, 9, 0, 0, 0}));
+  EXPECT_EQ(slice(b, v, s),
+            bytes({4, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 9, 0, 0xFF, 0xFF, 9, 0, 0, 0}));
   EXPECT_EQ(slice(b, s, e), bytes({1, 0, 1, 0, 0, 0, 10, 0}));
   EXPECT_EQ(slice(b, e, pr), cat({bytes({4, 0}), bytes({1, 0, 0, 11, 0}), text("LAST_RESULT"),
                                   bytes({1, 1, 0, 7, 0}), text("NOTHING"), bytes({1, 2, 0, 3, 0}),
                                   text("Err"), bytes({3, 0, 0, 1, 0}), text("a")}));
   EXPECT_EQ(slice(b, pr, t),
-            cat({bytes({4, 0}),
-                 bytes({0x01, 4, 1, 0}), text("K"), bytes({4, 0}), text("Beep"), bytes({0xFF, 0xFF}),
-                 bytes({2, 0, 4, 6, 0, 2}),
-                 bytes({0x04}),
-                 bytes({0x0A, 0, 0, 0, 3, 0}), text("Pub"), bytes({0xFF, 0xFF}), bytes({1, 0, 10, 7}),
-                 bytes({0x91, 4, 1, 0}), text("K"), bytes({4, 0}), text("Many"), bytes({0xFF, 0xFF}),
-                 bytes({1, 0, 4, 6})}));
-  EXPECT_EQ(slice(b, t, f), cat({bytes({1, 0, 1, 0}), text("P"), bytes({2, 0}), bytes({4, 1, 0, 1, 0}),
-                                 text("x"), bytes({0, 8, 0, 1, 0}), text("n")}));
+            cat({bytes({4, 0}), bytes({0x01, 4, 1, 0}), text("K"), bytes({4, 0}), text("Beep"),
+                 bytes({0xFF, 0xFF}), bytes({2, 0, 4, 6, 0, 2}), bytes({0x04}),
+                 bytes({0x0A, 0, 0, 0, 3, 0}), text("Pub"), bytes({0xFF, 0xFF}),
+                 bytes({1, 0, 10, 7}), bytes({0x91, 4, 1, 0}), text("K"), bytes({4, 0}),
+                 text("Many"), bytes({0xFF, 0xFF}), bytes({1, 0, 4, 6})}));
+  EXPECT_EQ(slice(b, t, f),
+            cat({bytes({1, 0, 1, 0}), text("P"), bytes({2, 0}), bytes({4, 1, 0, 1, 0}), text("x"),
+                 bytes({0, 8, 0, 1, 0}), text("n")}));
   EXPECT_EQ(slice(b, f, f + 2), bytes({0, 0}));
 }
 
@@ -237,7 +248,8 @@ TEST_F(ObjWriterTest, LocalTablesGetTypedefFixups) {
   ASSERT_TRUE(ActionFile::putlocals(local));
   finish(*global);
   Bytes b = readfile(obj());
-  EXPECT_EQ(slice(b, 258, 278), bytes({1, 0, 2, 0, 9, 0, 0, 0, 9, 0, 0xFF, 0xFF, 2, 0, 1, 0, 0, 0, 4, 0}));
+  EXPECT_EQ(slice(b, 258, 278),
+            bytes({1, 0, 2, 0, 9, 0, 0, 0, 9, 0, 0xFF, 0xFF, 2, 0, 1, 0, 0, 0, 4, 0}));
   uint32_t f = u32(b, 144);
   EXPECT_EQ(slice(b, f, f + 7), bytes({1, 0, 4, 264 - 256, 1, 0, 0}));
 }
@@ -275,7 +287,8 @@ TEST_F(ObjWriterTest, DebugSection) {
   dc.beginfunction("f");
   statement("a.rul", 9, 1);
   compiler::Scope local(true);
-  local.declare(lex::SymbolHash::lookup("loc"), compiler::Type{nullptr, compiler::BaseString}, false);
+  local.declare(lex::SymbolHash::lookup("loc"), compiler::Type{nullptr, compiler::BaseString},
+                false);
   dc.addlocals(local);
   dc.addglobals(*global);
   ActionFile::setcollector(nullptr);
@@ -283,13 +296,31 @@ TEST_F(ObjWriterTest, DebugSection) {
   Bytes b = readfile(obj());
   uint32_t d = u32(b, 148);
   ASSERT_NE(d, 0u);
-  Bytes want = cat({bytes({2, 0, 5, 0}), text("a.rul"), bytes({3, 0}), text("b.h"),
-                    bytes({1, 0, 1, 0}), text("n"), bytes({1, 0, 1, 0}), text("s"),
-                    bytes({4, 0, 11, 0}), text("LAST_RESULT"), bytes({7, 0}), text("NOTHING"),
-                    bytes({3, 0}), text("Err"), bytes({1, 0}), text("v"),
-                    bytes({2, 0, 7, 0}), text("program"), bytes({0, 0, 0, 0, 0, 0}),
+  Bytes want = cat({bytes({2, 0, 5, 0}),
+                    text("a.rul"),
+                    bytes({3, 0}),
+                    text("b.h"),
+                    bytes({1, 0, 1, 0}),
+                    text("n"),
+                    bytes({1, 0, 1, 0}),
+                    text("s"),
+                    bytes({4, 0, 11, 0}),
+                    text("LAST_RESULT"),
+                    bytes({7, 0}),
+                    text("NOTHING"),
+                    bytes({3, 0}),
+                    text("Err"),
+                    bytes({1, 0}),
+                    text("v"),
+                    bytes({2, 0, 7, 0}),
+                    text("program"),
+                    bytes({0, 0, 0, 0, 0, 0}),
                     bytes({2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 1, 0, 7, 0, 3, 0, 0, 0}),
-                    bytes({1, 0}), text("f"), bytes({0, 0, 1, 0, 3, 0}), text("loc"), bytes({0, 0}),
+                    bytes({1, 0}),
+                    text("f"),
+                    bytes({0, 0, 1, 0, 3, 0}),
+                    text("loc"),
+                    bytes({0, 0}),
                     bytes({1, 0, 0, 0, 9, 0, 0, 0, 0, 0})});
   EXPECT_EQ(slice(b, d, d + want.size()), want);
   EXPECT_EQ(u32(b, 216), d + want.size());
