@@ -35,7 +35,8 @@ int onprogress(void*, intptr_t, int, int) { return 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string base =
-      (std::filesystem::temp_directory_path() / ("pvrc_compile_fuzz_" + std::to_string(::getpid()))).string();
+      (std::filesystem::temp_directory_path() / ("pvrc_compile_fuzz_" + std::to_string(::getpid())))
+          .string();
   static bool created = false;
   if (!created) {
     PvrcCreate(nullptr, nullptr);
