@@ -66,16 +66,26 @@ const BinaryOp* binarytoken(uint8_t token) {
 // Prefix operators: token to id (rank 1, "(" rank 12).
 int unaryid(uint8_t token) {
   switch (token) {
-    case TokLParen: return kGroup;
-    case TokPlus: return 2;
-    case TokMinus: return 3;
-    case TokTilde: return 4;
-    case TokNot: return 5;
-    case TokAmp: return 6;
-    case TokStar: return 7;
-    case TokInc: return 8;
-    case TokDec: return 9;
-    default: return 0;
+    case TokLParen:
+      return kGroup;
+    case TokPlus:
+      return 2;
+    case TokMinus:
+      return 3;
+    case TokTilde:
+      return 4;
+    case TokNot:
+      return 5;
+    case TokAmp:
+      return 6;
+    case TokStar:
+      return 7;
+    case TokInc:
+      return 8;
+    case TokDec:
+      return 9;
+    default:
+      return 0;
   }
 }
 
@@ -83,7 +93,8 @@ int32_t fold(int id, int32_t a, int32_t b) {
   auto ua = static_cast<uint32_t>(a);
   auto ub = static_cast<uint32_t>(b);
   switch (id) {
-    case 12: return static_cast<int32_t>(ua * ub);
+    case 12:
+      return static_cast<int32_t>(ua * ub);
     case 13:
       if (b == 0) return 0;
       if (a == INT32_MIN && b == -1) return INT32_MIN;
@@ -91,22 +102,38 @@ int32_t fold(int id, int32_t a, int32_t b) {
     case 14:
       if (b == 0 || b == -1) return 0;
       return a % b;
-    case 15: return static_cast<int32_t>(ua + ub);
-    case 16: return static_cast<int32_t>(ua - ub);
-    case 17: return static_cast<int32_t>(ua << (b & 31));
-    case 18: return a >> (b & 31);
-    case 19: return a < b;
-    case 20: return a <= b;
-    case 21: return a > b;
-    case 22: return a >= b;
-    case 23: return a == b;
-    case 24: return a != b;
-    case 25: return static_cast<int32_t>(ua & ub);
-    case 26: return static_cast<int32_t>(ua ^ ub);
-    case 27: return static_cast<int32_t>(ua | ub);
-    case 28: return (a != 0) && (b != 0);
-    case 29: return (a != 0) || (b != 0);
-    default: return 0;
+    case 15:
+      return static_cast<int32_t>(ua + ub);
+    case 16:
+      return static_cast<int32_t>(ua - ub);
+    case 17:
+      return static_cast<int32_t>(ua << (b & 31));
+    case 18:
+      return a >> (b & 31);
+    case 19:
+      return a < b;
+    case 20:
+      return a <= b;
+    case 21:
+      return a > b;
+    case 22:
+      return a >= b;
+    case 23:
+      return a == b;
+    case 24:
+      return a != b;
+    case 25:
+      return static_cast<int32_t>(ua & ub);
+    case 26:
+      return static_cast<int32_t>(ua ^ ub);
+    case 27:
+      return static_cast<int32_t>(ua | ub);
+    case 28:
+      return (a != 0) && (b != 0);
+    case 29:
+      return (a != 0) || (b != 0);
+    default:
+      return 0;
   }
 }
 
@@ -540,8 +567,9 @@ bool Parser::unary(int id, Operand& x, SourcePos pos) {
       }
       if (x.isconst()) {
         auto u = static_cast<uint32_t>(x.number);
-        int32_t v = id == 3 ? static_cast<int32_t>(0u - u) : id == 4 ? static_cast<int32_t>(~u)
-                                                                     : (x.number == 0);
+        int32_t v = id == 3   ? static_cast<int32_t>(0u - u)
+                    : id == 4 ? static_cast<int32_t>(~u)
+                              : (x.number == 0);
         x = Operand::constant(v, x.pos);
         return true;
       }
@@ -629,17 +657,30 @@ bool Parser::apply(const StackOp& o, Operand& cur) {
 
 int Expression::assignop(uint8_t token) {
   switch (token) {
-    case TokPlusAssign: case TokInc: return 15;
-    case TokMinusAssign: case TokDec: return 16;
-    case TokStarAssign: return 12;
-    case TokSlashAssign: return 13;
-    case TokPercentAssign: return 14;
-    case TokShlAssign: return 17;
-    case TokShrAssign: return 18;
-    case TokAmpAssign: return 25;
-    case TokBarAssign: return 27;
-    case TokCaretAssign: return 26;
-    default: return 0;
+    case TokPlusAssign:
+    case TokInc:
+      return 15;
+    case TokMinusAssign:
+    case TokDec:
+      return 16;
+    case TokStarAssign:
+      return 12;
+    case TokSlashAssign:
+      return 13;
+    case TokPercentAssign:
+      return 14;
+    case TokShlAssign:
+      return 17;
+    case TokShrAssign:
+      return 18;
+    case TokAmpAssign:
+      return 25;
+    case TokBarAssign:
+      return 27;
+    case TokCaretAssign:
+      return 26;
+    default:
+      return 0;
   }
 }
 
@@ -660,8 +701,8 @@ bool Expression::binary(int opid, Operand& left, Operand& right, Operand& out, b
     }
   };
   auto strings = [&](const Operand& x) { return x.isstring() || x.isvariant(); };
-  bool leftnumeric = left.isnumeric() ||
-                     (left.isconststring() && Counted::length(left.string) == 1 && right.isnumeric());
+  bool leftnumeric = left.isnumeric() || (left.isconststring() &&
+                                          Counted::length(left.string) == 1 && right.isnumeric());
   switch (b->rule) {
     case RuleNumbers:
       numbers();
@@ -718,8 +759,9 @@ bool Expression::binary(int opid, Operand& left, Operand& right, Operand& out, b
   auto* a = lex::Pool::make<Action>(b->opcode, 1);
   a->add(left);
   a->add(right);
-  Type t{nullptr, static_cast<uint16_t>(cls == ValString ? BaseString
-                                        : cls == ValVariant ? BaseVariant : BaseNumber)};
+  Type t{nullptr, static_cast<uint16_t>(cls == ValString    ? BaseString
+                                        : cls == ValVariant ? BaseVariant
+                                                            : BaseNumber)};
   out = pending(a, cls, pos, t);
   return true;
 }
@@ -892,8 +934,10 @@ bool normalcheck(Symbol* fn, Operand& arg, int index, bool& error) {
       if (!numericvariable(arg)) id = 8046;
     } else if (v.isstring()) {
       if (arg.isconststring()) {
-        if (asdll(fn)) Report::warningat(7511, arg.pos);
-        else id = 8126;
+        if (asdll(fn))
+          Report::warningat(7511, arg.pos);
+        else
+          id = 8126;
       } else if (!(arg.isvariable() && arg.isstring())) {
         id = 8126;
       }

@@ -173,16 +173,26 @@ bool Compiler::statement() {
     return false;
   }
   switch (t.code) {
-    case TokIdent: return identstatement();
-    case TokSet: return setstatement();
-    case TokIf: return ifstatement();
-    case TokSwitch: return switchstatement();
-    case TokWhile: return whilestatement();
-    case TokFor: return forstatement();
-    case TokRepeat: return repeatstatement();
-    case TokTry: return trystatement();
-    case TokReturn: return returnstatement();
-    case TokGoto: return gotostatement();
+    case TokIdent:
+      return identstatement();
+    case TokSet:
+      return setstatement();
+    case TokIf:
+      return ifstatement();
+    case TokSwitch:
+      return switchstatement();
+    case TokWhile:
+      return whilestatement();
+    case TokFor:
+      return forstatement();
+    case TokRepeat:
+      return repeatstatement();
+    case TokTry:
+      return trystatement();
+    case TokReturn:
+      return returnstatement();
+    case TokGoto:
+      return gotostatement();
     case TokAbort:
     case TokExit:
       // The keyword alone; a following ";" is an empty statement.
@@ -192,10 +202,19 @@ bool Compiler::statement() {
     case TokSemicolon:
       lx_.next();
       return true;
-    case TokThen: case TokElse: case TokElseif: case TokEndif: return misplaced(8088);
-    case TokTo: case TokDownto: case TokEndfor: return misplaced(8089);
-    case TokUntil: return misplaced(8090);
-    case TokEndwhile: return misplaced(8091);
+    case TokThen:
+    case TokElse:
+    case TokElseif:
+    case TokEndif:
+      return misplaced(8088);
+    case TokTo:
+    case TokDownto:
+    case TokEndfor:
+      return misplaced(8089);
+    case TokUntil:
+      return misplaced(8090);
+    case TokEndwhile:
+      return misplaced(8091);
     case TokCase:
     case TokDefault: {
       // Outside a switch: the label is read without a message.

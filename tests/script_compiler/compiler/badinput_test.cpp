@@ -21,16 +21,19 @@ class BadInputTest : public CompileTest {
 };
 
 TEST_F(BadInputTest, TokenSoupNeverCrashesAndLeavesNoObjectAfterErrors) {
+  // clang-format off
   const char* pieces[] = {
-      "program", "endprogram", "function", "begin", "end", "if", "then", "else", "elseif", "endif",
-      "while", "endwhile", "for", "to", "downto", "step", "endfor", "repeat", "until", "switch",
-      "case", "default", "endswitch", "try", "catch", "endcatch", "return", "goto", "set", "abort",
-      "exit", "typedef", "prototype", "property", "external", "export", "number", "string", "OBJECT",
-      "variant", "void", "n", "s", "o", "F", "lab", "x", "1", "-1", "\"t\"", "'c'", "@Msg", "(", ")",
-      "[", "]", ",", ";", ":", ".", "->", "=", "+=", "++", "--", "+", "-", "*", "/", "%", "<<", "^",
-      "&&", "||", "!", "~", "&", "SizeOf", "Resize", "Handler", "HandlerEx", "BindVariable",
-      "StrSub", "LAST_RESULT", "Err", "K", "K.Beep", "pointer", "...", "BYREF",
+      "program", "endprogram", "function", "begin", "end", "if", "then", "else", "elseif",
+      "endif", "while", "endwhile", "for", "to", "downto", "step", "endfor", "repeat", "until",
+      "switch", "case", "default", "endswitch", "try", "catch", "endcatch", "return", "goto",
+      "set", "abort", "exit", "typedef", "prototype", "property", "external", "export", "number",
+      "string", "OBJECT", "variant", "void", "n", "s", "o", "F", "lab", "x", "1", "-1", "\"t\"",
+      "'c'", "@Msg", "(", ")", "[", "]", ",", ";", ":", ".", "->", "=", "+=", "++", "--", "+",
+      "-", "*", "/", "%", "<<", "^", "&&", "||", "!", "~", "&", "SizeOf", "Resize", "Handler",
+      "HandlerEx", "BindVariable", "StrSub", "LAST_RESULT", "Err", "K", "K.Beep", "pointer",
+      "...", "BYREF",
   };
+  // clang-format on
   const std::string prelude =
       "number n; string s; OBJECT o;\nprototype number F(number);\nprototype K.Beep(number);\n";
   std::mt19937 rng(8);
@@ -104,8 +107,10 @@ TEST_F(BadInputTest, LargeGeneratedScriptCompilesInLinearTime) {
     for (int f = 0; f < functions; ++f) {
       std::string id = std::to_string(f);
       text += "function number F" + id + "(a, b)\n  number i;\nbegin\n";
-      text += "  for i = 1 to a step 2\n    if i % 3 = 0 then\n      total += i;\n    elseif i = 7 then\n"
-              "      goto done;\n    else\n      b = b + \"x\";\n    endif;\n  endfor;\n";
+      text +=
+          "  for i = 1 to a step 2\n    if i % 3 = 0 then\n      total += i;\n    elseif i = 7 "
+          "then\n"
+          "      goto done;\n    else\n      b = b + \"x\";\n    endif;\n  endfor;\n";
       text += "  switch (a)\n  case 1, 2: total = total * 2;\n  default: total--;\n  endswitch;\n";
       text += "done:\n  return total + StrLengthChars(b);\nend;\n";
     }
@@ -159,9 +164,15 @@ TEST_F(BadInputTest, MutatedExampleScripts) {
         std::size_t i = rng() % w.size();
         std::size_t j = rng() % w.size();
         switch (rng() % 3) {
-          case 0: w.erase(w.begin() + static_cast<long>(i)); break;
-          case 1: w.insert(w.begin() + static_cast<long>(i), w[j]); break;
-          default: std::swap(w[i], w[j]); break;
+          case 0:
+            w.erase(w.begin() + static_cast<long>(i));
+            break;
+          case 1:
+            w.insert(w.begin() + static_cast<long>(i), w[j]);
+            break;
+          default:
+            std::swap(w[i], w[j]);
+            break;
         }
       }
       std::string text;

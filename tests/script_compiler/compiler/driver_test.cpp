@@ -35,7 +35,8 @@ TEST_F(DriverTest, HostMacrosAndPredefinedNames) {
   // Predefined functions are bound once built; system variables need the
   // global scope of a compile.
   EXPECT_EQ(PvrcDefineSym(nullptr, "StrSub"), 0);
-  ASSERT_TRUE(compile("number n;\nprogram\n#ifdef FAST\nn = LIMIT + 2;\n#endif\nendprogram\n")) << dump();
+  ASSERT_TRUE(compile("number n;\nprogram\n#ifdef FAST\nn = LIMIT + 2;\n#endif\nendprogram\n"))
+      << dump();
   EXPECT_EQ(code(), "6(n0,#42) 3()");
   // The version macro of the host program (no version resource here).
   ASSERT_TRUE(compile("number n;\nprogram n = _PARVSCRIPT_VER; endprogram\n")) << dump();
@@ -46,8 +47,9 @@ TEST_F(DriverTest, IncludeFilesWithTheirMacrosAndPrototypes) {
   std::ofstream(path("part.rh")) << "#define VALUE 7\nprototype void P();\n";
   std::string include = dir_.string();
   state().settings.includepath = include.c_str();
-  ASSERT_TRUE(compile("#include \"part.rh\"\nnumber n;\nfunction P() begin n = VALUE; end;\n"
-                      "program P(); endprogram\n"))
+  ASSERT_TRUE(
+      compile("#include \"part.rh\"\nnumber n;\nfunction P() begin n = VALUE; end;\n"
+              "program P(); endprogram\n"))
       << dump();
   EXPECT_EQ(code(), "34(#24) 6(n0,#7) 36() 38() | 33[2]() 3()");
   state().settings.includepath = nullptr;
