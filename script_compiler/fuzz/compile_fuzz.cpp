@@ -3,8 +3,8 @@
 // expressions, then the object writer. Looks for crashes, reads outside
 // buffers, hangs and internal errors other than the one a function-pointer
 // prototype is defined to end with; an object file left after errors aborts.
-// Built with -DPLC_LIBFUZZER for libFuzzer; otherwise main replays the files
-// named on the command line.
+// Built with -fsanitize=fuzzer by make test; with -DPLC_FUZZ_REPLAY and
+// without libFuzzer, main replays the files named on the command line.
 #include <unistd.h>
 
 #include <cstddef>
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return 0;
 }
 
-#ifndef PLC_LIBFUZZER
+#ifdef PLC_FUZZ_REPLAY
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::ifstream in(argv[i], std::ios::binary);
