@@ -80,8 +80,10 @@ bool Operand::usevar(Symbol* dest) {
 bool Operand::usetemp() {
   if (!ispending()) return true;
   uint16_t cls = valclass();
-  uint16_t base = cls == ValString ? BaseString : cls == ValVariant ? BaseVariant
-                : cls == ValNumber ? BaseNumber : 0;
+  uint16_t base = cls == ValString    ? BaseString
+                  : cls == ValVariant ? BaseVariant
+                  : cls == ValNumber  ? BaseNumber
+                                      : 0;
   if (!base) return Report::internal("Operand::usetemp");
   Scope* scope = context().scope;
   if (!scope) return Report::internal("Operand::usetemp");
@@ -129,9 +131,12 @@ bool Action::put(Symbol* dest, bool release) {
   uint16_t s = slot();
   std::size_t total = operands.size() + (s ? 1 : 0);
   uint16_t written;
-  if (count == -1) written = 0;
-  else if (count != 0) written = static_cast<uint16_t>(count - 1);
-  else written = static_cast<uint16_t>(total);
+  if (count == -1)
+    written = 0;
+  else if (count != 0)
+    written = static_cast<uint16_t>(count - 1);
+  else
+    written = static_cast<uint16_t>(total);
   bool ok = ActionFile::putaction(op, written, target);
   if (ok && (op == Op::kDllCall || op == Op::kScriptCall))
     ok = ActionFile::putword(static_cast<uint16_t>(operands.size()));

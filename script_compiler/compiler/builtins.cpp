@@ -94,6 +94,7 @@ bool Builtin::checkargs(Operand& arg, int i, const char* name) {
         if (isminusone(arg)) return true;
         if (!isfunctionref(arg)) return report(8041, arg);
         if (asdll(arg.sym)) return report(8130, arg);
+        if (!asscript(arg.sym)) return report(8131, arg);
         const ParamList* p = paramsof(arg.sym);
         Type r = arg.sym->type().rest();
         if ((p && p->count() != 0) || !r.isnumeric()) return report(8131, arg);
@@ -104,7 +105,7 @@ bool Builtin::checkargs(Operand& arg, int i, const char* name) {
       if (i == 0) return arg.isvariable() || report(8037, arg);
       if (i == 1 || i == 2) {
         if (!isfunctionref(arg)) return report(8041, arg);
-        if (asdll(arg.sym)) return report(8131, arg);
+        if (!asscript(arg.sym)) return report(8131, arg);
         const ParamList* p = paramsof(arg.sym);
         std::size_t n = p ? p->count() : 0;
         if (i == 1 && n != 1) return report(8131, arg);
@@ -118,9 +119,7 @@ bool Builtin::checkargs(Operand& arg, int i, const char* name) {
       return false;
   }
   // The normal check for the other positions.
-  Funcsym plain(type(), number(), false);
-  plain.entry = entry;
-  checkargument(&plain, arg, i, dummy);
+  normalcheck(this, arg, i, dummy);
   return !dummy;
 }
 

@@ -42,8 +42,8 @@ Scriptfuncsym* declareprogram() {
   if (!e) return nullptr;
   auto* params = Pool::make<ParamList>();
   auto number = static_cast<uint16_t>(Prototypes::list().size() + 1);
-  auto* f = Pool::make<Scriptfuncsym>(Type{nullptr, BaseVoid}.withfunction(params), false, true, true,
-                                      number, 0);
+  auto* f = Pool::make<Scriptfuncsym>(Type{nullptr, BaseVoid}.withfunction(params), false, true,
+                                      true, number, 0);
   if (!Prototypes::add(f)) return nullptr;
   SymbolHash::bind(e, f);
   return f;
@@ -74,15 +74,17 @@ void versionmacro() {
 }
 
 bool samespot(const Token& a, uint8_t code, const SourcePos& pos) {
-  return a.code == code && a.pos.file == pos.file && a.pos.line == pos.line && a.pos.column == pos.column;
+  return a.code == code && a.pos.file == pos.file && a.pos.line == pos.line &&
+         a.pos.column == pos.column;
 }
 
 bool writetables(objfile::DebugCollector* collector) {
   if (!ActionFile::newblock()) return false;
   ActionFile::storeblockcount();
   Context& c = context();
-  return ActionFile::putglobals(*c.global) && ActionFile::putprototypes() && ActionFile::puttypedefs() &&
-         ActionFile::putfixuptable() && ActionFile::putdebuginfo(collector, pvrc::state().errors == 0) &&
+  return ActionFile::putglobals(*c.global) && ActionFile::putprototypes() &&
+         ActionFile::puttypedefs() && ActionFile::putfixuptable() &&
+         ActionFile::putdebuginfo(collector, pvrc::state().errors == 0) &&
          ActionFile::putblocktable() && ActionFile::close();
 }
 
@@ -176,11 +178,16 @@ bool Compiler::function() {
   SourcePos pos = lx_.token.pos;
   Symbol* s = e->symbol;
   int id = 0;
-  if (!s) id = 8003;
-  else if (s->kind() != KindFunction) id = 8004;
-  else if (asdll(s)) id = 8005;
-  else if (s->value() & kFuncDefined) id = 8124;
-  else if (hastype && !Type::equal(rettype, s->type().rest())) id = 8115;
+  if (!s)
+    id = 8003;
+  else if (s->kind() != KindFunction)
+    id = 8004;
+  else if (asdll(s))
+    id = 8005;
+  else if (s->value() & kFuncDefined)
+    id = 8124;
+  else if (hastype && !Type::equal(rettype, s->type().rest()))
+    id = 8115;
   if (id) {
     Report::errornamedat(id, e->name, pos);
     return skiptoend();
@@ -238,7 +245,8 @@ bool Compiler::function() {
     SourcePos ppos = lx_.token.pos;
     if (local->check(pe, ppos)) {
       if (i < n) {
-        if (!local->declare(pe, params->param(i).unref(), false) && pvrc::state().stop) return false;
+        if (!local->declare(pe, params->param(i).unref(), false) && pvrc::state().stop)
+          return false;
       } else if (i == n && f->isvarargs()) {
         // The arguments beyond the parameters: a variant array sized at run time.
         if (!local->declare(pe, Type{nullptr, BaseVariant}.with(ModArray, 0), false) &&
@@ -399,7 +407,8 @@ void Compiler::compile(const char* source, const char* object, uint32_t flags) {
 
 namespace pvrc::seams {
 
-void compile(const TextString& source, const TextString& object, const TextString&, uint32_t flags) {
+void compile(const TextString& source, const TextString& object, const TextString&,
+             uint32_t flags) {
   compiler::Compiler::compile(source.narrow(), object.narrow(), flags);
 }
 

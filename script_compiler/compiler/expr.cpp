@@ -66,16 +66,26 @@ const BinaryOp* binarytoken(uint8_t token) {
 // Prefix operators: token to id (rank 1, "(" rank 12).
 int unaryid(uint8_t token) {
   switch (token) {
-    case TokLParen: return kGroup;
-    case TokPlus: return 2;
-    case TokMinus: return 3;
-    case TokTilde: return 4;
-    case TokNot: return 5;
-    case TokAmp: return 6;
-    case TokStar: return 7;
-    case TokInc: return 8;
-    case TokDec: return 9;
-    default: return 0;
+    case TokLParen:
+      return kGroup;
+    case TokPlus:
+      return 2;
+    case TokMinus:
+      return 3;
+    case TokTilde:
+      return 4;
+    case TokNot:
+      return 5;
+    case TokAmp:
+      return 6;
+    case TokStar:
+      return 7;
+    case TokInc:
+      return 8;
+    case TokDec:
+      return 9;
+    default:
+      return 0;
   }
 }
 
@@ -83,7 +93,8 @@ int32_t fold(int id, int32_t a, int32_t b) {
   auto ua = static_cast<uint32_t>(a);
   auto ub = static_cast<uint32_t>(b);
   switch (id) {
-    case 12: return static_cast<int32_t>(ua * ub);
+    case 12:
+      return static_cast<int32_t>(ua * ub);
     case 13:
       if (b == 0) return 0;
       if (a == INT32_MIN && b == -1) return INT32_MIN;
@@ -91,22 +102,38 @@ int32_t fold(int id, int32_t a, int32_t b) {
     case 14:
       if (b == 0 || b == -1) return 0;
       return a % b;
-    case 15: return static_cast<int32_t>(ua + ub);
-    case 16: return static_cast<int32_t>(ua - ub);
-    case 17: return static_cast<int32_t>(ua << (b & 31));
-    case 18: return a >> (b & 31);
-    case 19: return a < b;
-    case 20: return a <= b;
-    case 21: return a > b;
-    case 22: return a >= b;
-    case 23: return a == b;
-    case 24: return a != b;
-    case 25: return static_cast<int32_t>(ua & ub);
-    case 26: return static_cast<int32_t>(ua ^ ub);
-    case 27: return static_cast<int32_t>(ua | ub);
-    case 28: return (a != 0) && (b != 0);
-    case 29: return (a != 0) || (b != 0);
-    default: return 0;
+    case 15:
+      return static_cast<int32_t>(ua + ub);
+    case 16:
+      return static_cast<int32_t>(ua - ub);
+    case 17:
+      return static_cast<int32_t>(ua << (b & 31));
+    case 18:
+      return a >> (b & 31);
+    case 19:
+      return a < b;
+    case 20:
+      return a <= b;
+    case 21:
+      return a > b;
+    case 22:
+      return a >= b;
+    case 23:
+      return a == b;
+    case 24:
+      return a != b;
+    case 25:
+      return static_cast<int32_t>(ua & ub);
+    case 26:
+      return static_cast<int32_t>(ua ^ ub);
+    case 27:
+      return static_cast<int32_t>(ua | ub);
+    case 28:
+      return (a != 0) && (b != 0);
+    case 29:
+      return (a != 0) || (b != 0);
+    default:
+      return 0;
   }
 }
 
@@ -167,6 +194,7 @@ class Parser {
   bool member(Operand& op);
   bool subscript(Operand& op);
   bool elements(Operand& op);
+  bool arglist(Action* a, bool single);
 
   Lexer& lx_;
   bool& error_;
@@ -346,9 +374,9 @@ bool Parser::postfix(Operand& op) {
           // Not a function: the list is read and dropped.
           if (!error_) Report::errorat(8041, op.pos);
           error_ = true;
-          Operand dummy;
-          dummy.flags = SrcSymbol | ValString;
-          if (!elements(dummy)) return false;
+          Action dropped;
+          if (!arglist(&dropped, false)) return false;
+          for (Tempsym* t : dropped.releases) freetemp(t);
           op = Operand::constant(0, op.pos);
         }
         break;
@@ -376,19 +404,14 @@ bool Parser::postfix(Operand& op) {
   }
 }
 
-// "(" list ")" on an array or object: a member with an empty name.
-bool Parser::elements(Operand& op) {
-  if (!placed(op, error_)) return false;
+// "(" list ")": expressions separated by commas, appended to the action;
+// an array element takes exactly one index.
+bool Parser::arglist(Action* a, bool single) {
   if (++context().depth > kMaxNesting) {
     Report::fatal(8097);
     return false;
   }
-  bool isarray = op.type.headkind() == ModArray;
-  auto* a = lex::Pool::make<Action>(Op::kGetMember, 0);
-  a->add(op);
-  a->add(Operand::conststring(Counted::make("", 0), op.pos));
-  SourcePos pos = op.pos;
-  lx_.next();
+  lx_.next();  // "("
   int n = 0;
   while (lx_.token.code != TokRParen) {
     uint8_t c = lx_.token.code;
@@ -401,11 +424,11 @@ bool Parser::elements(Operand& op) {
       if (c != TokComma) {
         Report::errorat(8007, lx_.token.pos);
         error_ = true;
-        if (lx_.skipto(TokComma, TokRParen, TokSemicolon) != TokComma) continue;
+        if (lx_.skipto(TokComma, TokRParen, TokSemicolon) != TokComma) break;
       }
       lx_.next();
     }
-    if (isarray && n == 1) {
+    if (single && n == 1) {
       Report::errorat(8010, lx_.token.pos);
       error_ = true;
     }
@@ -416,6 +439,18 @@ bool Parser::elements(Operand& op) {
   }
   if (lx_.token.code == TokRParen) lx_.next();
   --context().depth;
+  return true;
+}
+
+// "(" list ")" on an array or object: a member with an empty name.
+bool Parser::elements(Operand& op) {
+  if (!placed(op, error_)) return false;
+  bool isarray = op.type.headkind() == ModArray;
+  auto* a = lex::Pool::make<Action>(Op::kGetMember, 0);
+  a->add(op);
+  a->add(Operand::conststring(Counted::make("", 0), op.pos));
+  SourcePos pos = op.pos;
+  if (!arglist(a, isarray)) return false;
   Type element = isarray ? op.type.rest() : Type{nullptr, BaseVariant};
   op = pending(a, classof(element), pos, element);
   return true;
@@ -511,22 +546,8 @@ bool Parser::member(Operand& op) {
   lx_.next();
   a->add(op);
   a->add(Operand::conststring(Counted::make(name, std::strlen(name)), namepos));
-  if (lx_.token.code == TokLParen) {
-    // The member's arguments.
-    Operand holder = pending(a, ValVariant, pos);
-    Operand list;
-    list.flags = SrcSymbol | ValVariant;
-    if (!elements(list)) return false;
-    // elements() built a separate action: move its arguments over.
-    Action* args = list.action;
-    for (std::size_t i = 2; i < args->operands.size(); ++i) a->operands.push_back(args->operands[i]);
-    for (Tempsym* t : args->releases) a->releases.push_back(t);
-    args->operands.clear();
-    args->releases.clear();
-    args->code = Action::kEmpty;
-    op = holder;
-    return true;
-  }
+  // The member's arguments follow it.
+  if (lx_.token.code == TokLParen && !arglist(a, false)) return false;
   op = pending(a, ValVariant, pos, Type{nullptr, BaseVariant});
   return true;
 }
@@ -546,8 +567,9 @@ bool Parser::unary(int id, Operand& x, SourcePos pos) {
       }
       if (x.isconst()) {
         auto u = static_cast<uint32_t>(x.number);
-        int32_t v = id == 3 ? static_cast<int32_t>(0u - u) : id == 4 ? static_cast<int32_t>(~u)
-                                                                     : (x.number == 0);
+        int32_t v = id == 3   ? static_cast<int32_t>(0u - u)
+                    : id == 4 ? static_cast<int32_t>(~u)
+                              : (x.number == 0);
         x = Operand::constant(v, x.pos);
         return true;
       }
@@ -635,17 +657,30 @@ bool Parser::apply(const StackOp& o, Operand& cur) {
 
 int Expression::assignop(uint8_t token) {
   switch (token) {
-    case TokPlusAssign: case TokInc: return 15;
-    case TokMinusAssign: case TokDec: return 16;
-    case TokStarAssign: return 12;
-    case TokSlashAssign: return 13;
-    case TokPercentAssign: return 14;
-    case TokShlAssign: return 17;
-    case TokShrAssign: return 18;
-    case TokAmpAssign: return 25;
-    case TokBarAssign: return 27;
-    case TokCaretAssign: return 26;
-    default: return 0;
+    case TokPlusAssign:
+    case TokInc:
+      return 15;
+    case TokMinusAssign:
+    case TokDec:
+      return 16;
+    case TokStarAssign:
+      return 12;
+    case TokSlashAssign:
+      return 13;
+    case TokPercentAssign:
+      return 14;
+    case TokShlAssign:
+      return 17;
+    case TokShrAssign:
+      return 18;
+    case TokAmpAssign:
+      return 25;
+    case TokBarAssign:
+      return 27;
+    case TokCaretAssign:
+      return 26;
+    default:
+      return 0;
   }
 }
 
@@ -666,8 +701,8 @@ bool Expression::binary(int opid, Operand& left, Operand& right, Operand& out, b
     }
   };
   auto strings = [&](const Operand& x) { return x.isstring() || x.isvariant(); };
-  bool leftnumeric = left.isnumeric() ||
-                     (left.isconststring() && Counted::length(left.string) == 1 && right.isnumeric());
+  bool leftnumeric = left.isnumeric() || (left.isconststring() &&
+                                          Counted::length(left.string) == 1 && right.isnumeric());
   switch (b->rule) {
     case RuleNumbers:
       numbers();
@@ -724,8 +759,9 @@ bool Expression::binary(int opid, Operand& left, Operand& right, Operand& out, b
   auto* a = lex::Pool::make<Action>(b->opcode, 1);
   a->add(left);
   a->add(right);
-  Type t{nullptr, static_cast<uint16_t>(cls == ValString ? BaseString
-                                        : cls == ValVariant ? BaseVariant : BaseNumber)};
+  Type t{nullptr, static_cast<uint16_t>(cls == ValString    ? BaseString
+                                        : cls == ValVariant ? BaseVariant
+                                                            : BaseNumber)};
   out = pending(a, cls, pos, t);
   return true;
 }
@@ -841,7 +877,7 @@ bool Expression::callargs(Operand& fn, Lexer& lx, bool& error) {
       if (c != TokComma) {
         Report::errorat(8007, lx.token.pos);
         error = true;
-        if (lx.skipto(TokComma, TokRParen, TokSemicolon) != TokComma) continue;
+        if (lx.skipto(TokComma, TokRParen, TokSemicolon) != TokComma) break;
       }
       lx.next();
     }
@@ -855,6 +891,12 @@ bool Expression::callargs(Operand& fn, Lexer& lx, bool& error) {
       return false;
     }
     if (!argerror) checkargument(f, arg, i, argerror);
+    if (argerror && !arg.ispending()) {
+      // A failed argument is not written: a name that is no value must not
+      // reach the action.
+      arg.release();
+      arg = Operand::constant(0, arg.pos);
+    }
     error = error || argerror;
     args.items.push_back(arg);
     ++i;
@@ -865,7 +907,14 @@ bool Expression::callargs(Operand& fn, Lexer& lx, bool& error) {
 }
 
 bool checkargument(Symbol* fn, Operand& arg, int index, bool& error) {
-  if (auto* b = dynamic_cast<Builtin*>(fn)) return b->checkargs(arg, index, fn->name()) || (error = true, true);
+  if (auto* b = dynamic_cast<Builtin*>(fn)) {
+    if (!b->checkargs(arg, index, fn->name())) error = true;
+    return true;
+  }
+  return normalcheck(fn, arg, index, error);
+}
+
+bool normalcheck(Symbol* fn, Operand& arg, int index, bool& error) {
   Type ft = fn->type();
   const ParamList* params = ft.headkind() == ModFunction ? ft.chain->params : nullptr;
   int n = params ? params->count() : 0;
@@ -885,8 +934,10 @@ bool checkargument(Symbol* fn, Operand& arg, int index, bool& error) {
       if (!numericvariable(arg)) id = 8046;
     } else if (v.isstring()) {
       if (arg.isconststring()) {
-        if (asdll(fn)) Report::warningat(7511, arg.pos);
-        else id = 8126;
+        if (asdll(fn))
+          Report::warningat(7511, arg.pos);
+        else
+          id = 8126;
       } else if (!(arg.isvariable() && arg.isstring())) {
         id = 8126;
       }

@@ -85,11 +85,11 @@ constexpr uint16_t kEndCatch = 56;
 struct Operand {
   uint16_t flags = 0;
   SourcePos pos{};
-  Symbol* sym = nullptr;              // SrcSymbol, SrcTemp
-  int32_t number = 0;                 // SrcConst number
-  const uint8_t* string = nullptr;    // SrcConst string (counted)
-  Action* action = nullptr;           // SrcPending
-  Type type{};                        // the value's type where it matters (structures, arrays)
+  Symbol* sym = nullptr;            // SrcSymbol, SrcTemp
+  int32_t number = 0;               // SrcConst number
+  const uint8_t* string = nullptr;  // SrcConst string (counted)
+  Action* action = nullptr;         // SrcPending
+  Type type{};                      // the value's type where it matters (structures, arrays)
 
   uint16_t valclass() const { return flags & ValMask; }
   uint16_t source() const { return flags & SrcMask; }
@@ -125,8 +125,8 @@ struct OperandList {
 // One instruction under construction.
 struct Action {
   static constexpr uint16_t kEmpty = 0xFFFF;
-  uint16_t code = kEmpty;   // opcode << 4 | result slot
-  int32_t count = 0;        // count field (typedef or prototype number)
+  uint16_t code = kEmpty;  // opcode << 4 | result slot
+  int32_t count = 0;       // count field (typedef or prototype number)
   uint16_t target = 0;
   std::vector<Operand> operands;
   std::vector<Tempsym*> releases;  // temporaries given back once written
@@ -149,14 +149,14 @@ struct Action {
 // The compile context the expression and statement compilers share.
 struct Context {
   Scope* global = nullptr;
-  Scope* scope = nullptr;          // current: global or the function's
+  Scope* scope = nullptr;             // current: global or the function's
   Scriptfuncsym* function = nullptr;  // function being compiled
   bool inprogram = false;
   int trydepth = 0;
-  int fortemps = 0;                // for loops holding temporaries
+  int fortemps = 0;  // for loops holding temporaries
   Symbol* lastresult = nullptr;
-  Symbol* loader = nullptr;        // __LoadParvScriptString
-  int depth = 0;                   // nesting of statements and calls
+  Symbol* loader = nullptr;  // __LoadParvScriptString
+  int depth = 0;             // nesting of statements and calls
 };
 Context& context();
 
@@ -166,9 +166,9 @@ constexpr int kMaxNesting = 200;
 
 // Mode bits of Expression::parse.
 enum ExprMode : int {
-  ModeVoidOk = 1,      // a void result may stand alone (call statement)
-  ModeStructOk = 2,    // structures and arrays may stand alone (arguments)
-  ModeTarget = 4,      // an assignment target: no binary operators, no calls
+  ModeVoidOk = 1,    // a void result may stand alone (call statement)
+  ModeStructOk = 2,  // structures and arrays may stand alone (arguments)
+  ModeTarget = 4,    // an assignment target: no binary operators, no calls
 };
 
 class Expression {
@@ -194,6 +194,8 @@ uint16_t classof(const Type& t);
 
 // The normal argument check and the call of a function symbol.
 bool checkargument(Symbol* fn, Operand& arg, int index, bool& error);
+// The check of an argument against the function's parameter list alone.
+bool normalcheck(Symbol* fn, Operand& arg, int index, bool& error);
 bool callfunction(Symbol* fn, Operand& result, OperandList& args, SourcePos pos, bool& error);
 
 class Lvalue {

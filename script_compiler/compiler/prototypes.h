@@ -17,7 +17,7 @@ namespace pvrc::compiler {
 
 class Prototypes {
  public:
-  static constexpr std::size_t kMaxParams = 16;       // parameters of a prototype
+  static constexpr std::size_t kMaxParams = 16;          // parameters of a prototype
   static constexpr std::size_t kMaxPrototypes = 0xFFFE;  // numbers are written as 16 bits
 
   // After "prototype" (the flags come from a preceding external/export).

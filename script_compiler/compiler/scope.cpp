@@ -228,10 +228,14 @@ int32_t MemberScope::totalsize() const {
 namespace {
 int poolof(uint16_t base) {
   switch (base) {
-    case BaseNumber: return 0;
-    case BaseString: return 1;
-    case BaseVariant: return 2;
-    default: return -1;
+    case BaseNumber:
+      return 0;
+    case BaseString:
+      return 1;
+    case BaseVariant:
+      return 2;
+    default:
+      return -1;
   }
 }
 constexpr const char* kPrefixes[] = {"__SV__", "__SSV__", "__VSV__"};

@@ -26,9 +26,9 @@ struct VariantEntry {
 
 class Scope {
  public:
-  static constexpr uint32_t kMaxSlots = 0xFFFE;   // indices are written as 16 bits
-  static constexpr int kMaxTemps = 32;            // per pool: one bit each in a 32-bit mask
-  static constexpr int32_t kMaxSize = 65534;      // string sizes and array counts
+  static constexpr uint32_t kMaxSlots = 0xFFFE;  // indices are written as 16 bits
+  static constexpr int kMaxTemps = 32;           // per pool: one bit each in a 32-bit mask
+  static constexpr int32_t kMaxSize = 65534;     // string sizes and array counts
 
   explicit Scope(bool local) : local(local) {}
   virtual ~Scope() = default;
@@ -58,8 +58,8 @@ class Scope {
   std::vector<Symbol*> variables;  // in declaration order
   std::vector<Labelsym*> labels;
   uint16_t numbers = 0;
-  std::vector<uint16_t> strings;        // declared sizes, by string index - 1
-  std::vector<VariantEntry> variants;   // by variant index - 1
+  std::vector<uint16_t> strings;       // declared sizes, by string index - 1
+  std::vector<VariantEntry> variants;  // by variant index - 1
   std::vector<Symbol*> externals;
   struct TempPool {
     std::vector<Tempsym*> temps;

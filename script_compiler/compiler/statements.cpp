@@ -173,16 +173,26 @@ bool Compiler::statement() {
     return false;
   }
   switch (t.code) {
-    case TokIdent: return identstatement();
-    case TokSet: return setstatement();
-    case TokIf: return ifstatement();
-    case TokSwitch: return switchstatement();
-    case TokWhile: return whilestatement();
-    case TokFor: return forstatement();
-    case TokRepeat: return repeatstatement();
-    case TokTry: return trystatement();
-    case TokReturn: return returnstatement();
-    case TokGoto: return gotostatement();
+    case TokIdent:
+      return identstatement();
+    case TokSet:
+      return setstatement();
+    case TokIf:
+      return ifstatement();
+    case TokSwitch:
+      return switchstatement();
+    case TokWhile:
+      return whilestatement();
+    case TokFor:
+      return forstatement();
+    case TokRepeat:
+      return repeatstatement();
+    case TokTry:
+      return trystatement();
+    case TokReturn:
+      return returnstatement();
+    case TokGoto:
+      return gotostatement();
     case TokAbort:
     case TokExit:
       // The keyword alone; a following ";" is an empty statement.
@@ -192,10 +202,19 @@ bool Compiler::statement() {
     case TokSemicolon:
       lx_.next();
       return true;
-    case TokThen: case TokElse: case TokElseif: case TokEndif: return misplaced(8088);
-    case TokTo: case TokDownto: case TokEndfor: return misplaced(8089);
-    case TokUntil: return misplaced(8090);
-    case TokEndwhile: return misplaced(8091);
+    case TokThen:
+    case TokElse:
+    case TokElseif:
+    case TokEndif:
+      return misplaced(8088);
+    case TokTo:
+    case TokDownto:
+    case TokEndfor:
+      return misplaced(8089);
+    case TokUntil:
+      return misplaced(8090);
+    case TokEndwhile:
+      return misplaced(8091);
     case TokCase:
     case TokDefault: {
       // Outside a switch: the label is read without a message.
@@ -343,7 +362,6 @@ bool Compiler::setstatement() {
 bool Compiler::ifstatement() {
   static constexpr uint8_t kBranchEnd[] = {TokElseif, TokElse, TokEndif, 0};
   Context& c = context();
-  SourcePos pos = lx_.token.pos;
   lx_.next();
   Operand cond;
   if (!condition(cond)) return false;
@@ -370,7 +388,6 @@ bool Compiler::ifstatement() {
   if (!condjump(-1, cond, &skip)) return false;
   std::vector<Patch> ends;
   bool elseseen = false;
-  (void)pos;
   for (;;) {
     if (!body(kBranchEnd)) return false;
     uint8_t t = lx_.token.code;
@@ -760,8 +777,20 @@ bool Lvalue::assign(Operand& target, uint8_t op, Operand& value, bool set, bool&
     return a.put();
   }
   if (opid) {
-    if (!plain || !target.isnumeric()) return bad(8038, target);
+    if (!target.isnumeric()) return bad(8038, target);
     Operand left = target;
+    if (!plain) {
+      // A numeric member or character: read it through a copy of the access
+      // (the write keeps the temporaries), combine, then write it back.
+      auto* read = Pool::make<Action>(character ? Op::kGetChar : Op::kGetMember, character ? 1 : 0);
+      read->operands = pending->operands;
+      left = Operand{};
+      left.flags = SrcPending | ValNumber;
+      left.action = read;
+      left.pos = target.pos;
+      left.type = Type{nullptr, BaseNumber};
+      if (!left.usetemp()) return false;
+    }
     Operand result;
     if (!Expression::binary(opid, left, value, result, error)) return false;
     value = result;

@@ -14,14 +14,17 @@ Typedefsym::Typedefsym(bool external, uint16_t number, MemberScope* members)
   if (members_) members_->owner = this;
 }
 
-Symbol* Typedefsym::member(const char* name) const { return members_ ? members_->find(name) : nullptr; }
+Symbol* Typedefsym::member(const char* name) const {
+  return members_ ? members_->find(name) : nullptr;
+}
 
 const char* Dllfuncsym::text() const { return lex::Counted::text(dllname_); }
 
 void Labelsym::setvalue(uint32_t block) {
   block_ = static_cast<int32_t>(block);
   for (const auto& [offset, count] : references_)
-    objfile::ActionFile::patch32(offset, static_cast<uint32_t>(block_ - static_cast<int32_t>(count)));
+    objfile::ActionFile::patch32(offset,
+                                 static_cast<uint32_t>(block_ - static_cast<int32_t>(count)));
   references_.clear();
 }
 

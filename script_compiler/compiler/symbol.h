@@ -81,8 +81,8 @@ class Symbol {
 
   void sethidden(Symbol* s) { hidden_ = s; }
 
-  Symbol* link = nullptr;            // next symbol of its scope or list
-  lex::HashEntry* entry = nullptr;   // its name
+  Symbol* link = nullptr;           // next symbol of its scope or list
+  lex::HashEntry* entry = nullptr;  // its name
   uint16_t flags = 0;
 
  private:
@@ -109,7 +109,10 @@ class Scope;
 class Tempsym : public Symbol {
  public:
   Tempsym(uint16_t base, bool local, uint16_t number, Scope* owner)
-      : Symbol(KindTemporary | (local ? FlagLocal : 0)), owner(owner), base_(base), number_(number) {}
+      : Symbol(KindTemporary | (local ? FlagLocal : 0)),
+        owner(owner),
+        base_(base),
+        number_(number) {}
   Type type() const override { return Type{nullptr, base_}; }
   uint16_t index() const override { return index_; }
   uint16_t number() const override { return number_; }

@@ -22,7 +22,12 @@ bool Type::isnumeric() const {
   if (headkind() == ModPointer) return true;
   if (chain) return false;
   switch (base()) {
-    case BaseChar: case BaseShort: case BaseInt: case BaseNumber: case BaseBool: case BaseHwnd:
+    case BaseChar:
+    case BaseShort:
+    case BaseInt:
+    case BaseNumber:
+    case BaseBool:
+    case BaseHwnd:
       return true;
     default:
       return false;
@@ -49,10 +54,14 @@ Typedefsym* Type::structure() const {
 
 int32_t Type::size() const {
   switch (headkind()) {
-    case ModStructure: return chain->structure ? chain->structure->size() : 0;
-    case ModFunction: return -1;
-    case ModArray: return static_cast<int32_t>(chain->value);
-    default: break;
+    case ModStructure:
+      return chain->structure ? chain->structure->size() : 0;
+    case ModFunction:
+      return -1;
+    case ModArray:
+      return static_cast<int32_t>(chain->value);
+    default:
+      break;
   }
   if (isstring()) {
     const TypeNode* n = find(ModStringSize);
@@ -125,9 +134,21 @@ bool Type::addstringsize(uint32_t size) {
 bool Type::starts(uint8_t token) {
   using namespace lex;
   switch (token) {
-    case TokIdent: case TokChar: case TokShort: case TokInt: case TokLong: case TokNumberType:
-    case TokPointer: case TokStringType: case TokBool: case TokHwnd: case TokVariant:
-    case TokObject: case TokWstring: case TokVoid: case TokBinary:
+    case TokIdent:
+    case TokChar:
+    case TokShort:
+    case TokInt:
+    case TokLong:
+    case TokNumberType:
+    case TokPointer:
+    case TokStringType:
+    case TokBool:
+    case TokHwnd:
+    case TokVariant:
+    case TokObject:
+    case TokWstring:
+    case TokVoid:
+    case TokBinary:
       return true;
     default:
       return false;
@@ -140,18 +161,40 @@ Type Type::parse(lex::Lexer& lx, bool nostructure, bool novoid, bool nobinary) {
   const Type number{nullptr, BaseNumber};
   Type t{nullptr, BaseNone};
   switch (lx.token.code) {
-    case TokChar: t.flags = BaseChar; break;
-    case TokShort: t.flags = BaseShort; break;
-    case TokInt: t.flags = BaseInt; break;
+    case TokChar:
+      t.flags = BaseChar;
+      break;
+    case TokShort:
+      t.flags = BaseShort;
+      break;
+    case TokInt:
+      t.flags = BaseInt;
+      break;
     case TokLong:
-    case TokNumberType: t.flags = BaseNumber; break;
-    case TokPointer: t = Type{&kPointerNode, BaseNumber}; break;
-    case TokStringType: t.flags = BaseString; break;
-    case TokBool: t.flags = BaseBool; break;
-    case TokHwnd: t.flags = BaseHwnd; break;
-    case TokVariant: t.flags = BaseVariant; break;
-    case TokObject: t = Type{&kObjectNode, BaseVariant}; break;
-    case TokWstring: t.flags = BaseWstring; break;
+    case TokNumberType:
+      t.flags = BaseNumber;
+      break;
+    case TokPointer:
+      t = Type{&kPointerNode, BaseNumber};
+      break;
+    case TokStringType:
+      t.flags = BaseString;
+      break;
+    case TokBool:
+      t.flags = BaseBool;
+      break;
+    case TokHwnd:
+      t.flags = BaseHwnd;
+      break;
+    case TokVariant:
+      t.flags = BaseVariant;
+      break;
+    case TokObject:
+      t = Type{&kObjectNode, BaseVariant};
+      break;
+    case TokWstring:
+      t.flags = BaseWstring;
+      break;
     case TokVoid:
       if (novoid) {
         Report::errorat(8116, lx.token.pos);

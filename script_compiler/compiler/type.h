@@ -45,10 +45,10 @@ enum Mod : uint16_t {
 
 struct TypeNode {
   const TypeNode* next = nullptr;
-  uint16_t kind = 0;           // low 4 bits: Mod
-  uint32_t value = 0;          // array count, string size
-  const ParamList* params = nullptr;     // ModFunction
-  Typedefsym* structure = nullptr;       // ModStructure
+  uint16_t kind = 0;                  // low 4 bits: Mod
+  uint32_t value = 0;                 // array count, string size
+  const ParamList* params = nullptr;  // ModFunction
+  Typedefsym* structure = nullptr;    // ModStructure
 };
 
 struct Type {

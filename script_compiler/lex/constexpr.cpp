@@ -17,17 +17,37 @@ constexpr int kNoOperator = 10;  // rank of a token that ends the expression
 
 int rankof(uint8_t t) {
   switch (t) {
-    case TokStar: case TokSlash: case TokPercent: return 0;
-    case TokPlus: case TokMinus: return 1;
-    case TokShl: case TokShr: return 2;
-    case TokLt: case TokLe: case TokGt: case TokGe: return 3;
-    case TokEq: case TokNe: case TokAssign: return 4;  // a single "=" compares
-    case TokAmp: return 5;
-    case TokCaret: return 6;
-    case TokBar: return 7;
-    case TokAndAnd: return 8;
-    case TokOrOr: return 9;
-    default: return kNoOperator;
+    case TokStar:
+    case TokSlash:
+    case TokPercent:
+      return 0;
+    case TokPlus:
+    case TokMinus:
+      return 1;
+    case TokShl:
+    case TokShr:
+      return 2;
+    case TokLt:
+    case TokLe:
+    case TokGt:
+    case TokGe:
+      return 3;
+    case TokEq:
+    case TokNe:
+    case TokAssign:
+      return 4;  // a single "=" compares
+    case TokAmp:
+      return 5;
+    case TokCaret:
+      return 6;
+    case TokBar:
+      return 7;
+    case TokAndAnd:
+      return 8;
+    case TokOrOr:
+      return 9;
+    default:
+      return kNoOperator;
   }
 }
 
@@ -35,25 +55,45 @@ int32_t combine(int32_t l, uint8_t op, int32_t r) {
   auto ul = static_cast<uint32_t>(l);
   auto ur = static_cast<uint32_t>(r);
   switch (op) {
-    case TokStar: return static_cast<int32_t>(ul * ur);
-    case TokSlash: return r == 0 ? 0 : static_cast<int32_t>(static_cast<int64_t>(l) / r);
-    case TokPercent: return r == 0 ? 0 : static_cast<int32_t>(static_cast<int64_t>(l) % r);
-    case TokPlus: return static_cast<int32_t>(ul + ur);
-    case TokMinus: return static_cast<int32_t>(ul - ur);
-    case TokShl: return static_cast<int32_t>(ul << (ur & 31));
-    case TokShr: return l >> (ur & 31);
-    case TokLt: return l < r;
-    case TokLe: return l <= r;
-    case TokGt: return l > r;
-    case TokGe: return l >= r;
-    case TokEq: case TokAssign: return l == r;
-    case TokNe: return l != r;
-    case TokAmp: return static_cast<int32_t>(ul & ur);
-    case TokCaret: return static_cast<int32_t>(ul ^ ur);
-    case TokBar: return static_cast<int32_t>(ul | ur);
-    case TokAndAnd: return (l != 0) && (r != 0);
-    case TokOrOr: return (l != 0) || (r != 0);
-    default: return 0;
+    case TokStar:
+      return static_cast<int32_t>(ul * ur);
+    case TokSlash:
+      return r == 0 ? 0 : static_cast<int32_t>(static_cast<int64_t>(l) / r);
+    case TokPercent:
+      return r == 0 ? 0 : static_cast<int32_t>(static_cast<int64_t>(l) % r);
+    case TokPlus:
+      return static_cast<int32_t>(ul + ur);
+    case TokMinus:
+      return static_cast<int32_t>(ul - ur);
+    case TokShl:
+      return static_cast<int32_t>(ul << (ur & 31));
+    case TokShr:
+      return l >> (ur & 31);
+    case TokLt:
+      return l < r;
+    case TokLe:
+      return l <= r;
+    case TokGt:
+      return l > r;
+    case TokGe:
+      return l >= r;
+    case TokEq:
+    case TokAssign:
+      return l == r;
+    case TokNe:
+      return l != r;
+    case TokAmp:
+      return static_cast<int32_t>(ul & ur);
+    case TokCaret:
+      return static_cast<int32_t>(ul ^ ur);
+    case TokBar:
+      return static_cast<int32_t>(ul | ur);
+    case TokAndAnd:
+      return (l != 0) && (r != 0);
+    case TokOrOr:
+      return (l != 0) || (r != 0);
+    default:
+      return 0;
   }
 }
 
@@ -116,7 +156,8 @@ int32_t ConstExpr::primary(Lexer& lx, bool& error, bool cross, int depth) {
     case TokNumber:
       return t.number;
     case TokString:
-      if (Counted::length(t.string) == 1) return static_cast<unsigned char>(Counted::text(t.string)[0]);
+      if (Counted::length(t.string) == 1)
+        return static_cast<unsigned char>(Counted::text(t.string)[0]);
       break;
     case TokMinus:
     case TokNot:

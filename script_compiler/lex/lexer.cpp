@@ -33,20 +33,48 @@ struct Op {
 };
 // Longest first: three, two, then one character.
 constexpr Op kOperators[] = {
-    {"<<=", TokShlAssign}, {">>=", TokShrAssign}, {"...", TokEllipsis},
-    {"&=", TokAmpAssign},  {"++", TokInc},        {"--", TokDec},
-    {"==", TokEq},         {"+=", TokPlusAssign}, {"-=", TokMinusAssign},
-    {"*=", TokStarAssign}, {"/=", TokSlashAssign}, {"^=", TokCaretAssign},
-    {"%=", TokPercentAssign}, {"<=", TokLe},      {">=", TokGe},
-    {"!=", TokNe},         {"|=", TokBarAssign},  {"||", TokOrOr},
-    {"&&", TokAndAnd},     {"<<", TokShl},        {">>", TokShr},
-    {"->", TokArrow},      {"!", TokNot},         {"&", TokAmp},
-    {"~", TokTilde},       {"-", TokMinus},       {"=", TokAssign},
-    {"+", TokPlus},        {"*", TokStar},        {"/", TokSlash},
-    {"^", TokCaret},       {"%", TokPercent},     {"<", TokLt},
-    {">", TokGt},          {"|", TokBar},         {"(", TokLParen},
-    {")", TokRParen},      {"[", TokLBracket},    {"]", TokRBracket},
-    {".", TokDot},         {",", TokComma},       {";", TokSemicolon},
+    {"<<=", TokShlAssign},
+    {">>=", TokShrAssign},
+    {"...", TokEllipsis},
+    {"&=", TokAmpAssign},
+    {"++", TokInc},
+    {"--", TokDec},
+    {"==", TokEq},
+    {"+=", TokPlusAssign},
+    {"-=", TokMinusAssign},
+    {"*=", TokStarAssign},
+    {"/=", TokSlashAssign},
+    {"^=", TokCaretAssign},
+    {"%=", TokPercentAssign},
+    {"<=", TokLe},
+    {">=", TokGe},
+    {"!=", TokNe},
+    {"|=", TokBarAssign},
+    {"||", TokOrOr},
+    {"&&", TokAndAnd},
+    {"<<", TokShl},
+    {">>", TokShr},
+    {"->", TokArrow},
+    {"!", TokNot},
+    {"&", TokAmp},
+    {"~", TokTilde},
+    {"-", TokMinus},
+    {"=", TokAssign},
+    {"+", TokPlus},
+    {"*", TokStar},
+    {"/", TokSlash},
+    {"^", TokCaret},
+    {"%", TokPercent},
+    {"<", TokLt},
+    {">", TokGt},
+    {"|", TokBar},
+    {"(", TokLParen},
+    {")", TokRParen},
+    {"[", TokLBracket},
+    {"]", TokRBracket},
+    {".", TokDot},
+    {",", TokComma},
+    {";", TokSemicolon},
     {":", TokColon},
 };
 
@@ -73,8 +101,8 @@ int Lexer::charlength(unsigned char c) {
 
 SourcePos Lexer::position() {
   const auto& s = SourceReader::state();
-  int column = s.inexpansion && s.pos < s.expend ? s.expcolumn
-                                                 : static_cast<int>(s.pos) - s.correction;
+  int column =
+      s.inexpansion && s.pos < s.expend ? s.expcolumn : static_cast<int>(s.pos) - s.correction;
   if (column < 0) column = 0;
   return SourcePos{SourceReader::currentfile(), static_cast<uint16_t>(column),
                    SourceReader::currentline()};
@@ -166,10 +194,7 @@ uint8_t Lexer::next(bool cross) {
     std::size_t start = s.pos;
     char c = line[start];
     if (c == '/' && start + 1 < s.length && line[start + 1] == '*') {
-      if (!comment(cross)) {
-        s.endofinput = true;
-        return endofinput(true);
-      }
+      if (!comment(cross)) return endofinput(true);
       continue;
     }
     if (c == '#') {
@@ -202,7 +227,8 @@ uint8_t Lexer::next(bool cross) {
     }
     columnbookkeeping(start);
     if (isletter(c) || c == '_' ||
-        (c == '@' && start + 1 < s.length && (isletter(line[start + 1]) || line[start + 1] == '_'))) {
+        (c == '@' && start + 1 < s.length &&
+         (isletter(line[start + 1]) || line[start + 1] == '_'))) {
       std::size_t p = start + (c == '@' ? 1 : 0);
       std::size_t namestart = p;
       while (p < s.length && isnamechar(line[p])) ++p;
@@ -257,8 +283,8 @@ uint8_t Lexer::next(bool cross) {
 void Lexer::numbertoken(std::size_t start) {
   auto& s = SourceReader::state();
   const char* line = s.line;
-  bool hex = line[start] == '0' && start + 2 < s.length && (line[start + 1] == 'x' || line[start + 1] == 'X') &&
-             hexvalue(line[start + 2]) >= 0;
+  bool hex = line[start] == '0' && start + 2 < s.length &&
+             (line[start + 1] == 'x' || line[start + 1] == 'X') && hexvalue(line[start + 2]) >= 0;
   std::size_t p = hex ? start + 2 : start;
   uint32_t v = 0;
   bool reported = false;
@@ -315,15 +341,33 @@ void Lexer::stringtoken(std::size_t start) {
       char d = line[i + 1];
       i += 2;
       switch (d) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case 'a': out += '\x08'; break;  // as the runtime has always read it
-        case 'b': out += '\t'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'v': out += '\v'; break;
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case 'a':
+          out += '\x08';
+          break;  // as the runtime has always read it
+        case 'b':
+          out += '\t';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        case 'v':
+          out += '\v';
+          break;
         case 'x': {
           uint32_t v = 0;
           while (i < contentend && hexvalue(line[i]) >= 0) {

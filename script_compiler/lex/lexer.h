@@ -19,9 +19,9 @@ struct Token {
   uint8_t code = TokNone;
   SourcePos pos{};
   char text[kMaxText + 1] = {};
-  int32_t number = 0;                 // TokNumber
-  const uint8_t* string = nullptr;    // TokString, TokAtName: counted string
-  HashEntry* entry = nullptr;         // TokIdent and keywords
+  int32_t number = 0;               // TokNumber
+  const uint8_t* string = nullptr;  // TokString, TokAtName: counted string
+  HashEntry* entry = nullptr;       // TokIdent and keywords
 };
 
 class Lexer {
@@ -74,8 +74,8 @@ class ConstExpr {
 
 class Preprocessor {
  public:
-  static constexpr std::size_t kMaxText = 255;   // replacement and message texts
-  static constexpr std::size_t kMaxWord = 8;     // characters kept of a directive word
+  static constexpr std::size_t kMaxText = 255;  // replacement and message texts
+  static constexpr std::size_t kMaxWord = 8;    // characters kept of a directive word
   static constexpr std::size_t kMaxFileName = 255;
 
   // Handles the directive line whose "#" was just read; false when input

@@ -124,8 +124,10 @@ bool SourceReader::readline() {
       if (c == EOF) break;
       if (c == '\r') {
         int d = std::getc(s.file);
-        if (d == '\n') c = '\n';
-        else if (d != EOF) std::ungetc(d, s.file);
+        if (d == '\n')
+          c = '\n';
+        else if (d != EOF)
+          std::ungetc(d, s.file);
       }
       // A zero byte would end the line for every scanner: keep it visible
       // as an unknown character instead.
@@ -154,7 +156,8 @@ bool SourceReader::readline() {
       } else {
         // Reported on the line being read, before the counter moves to it.
         uint32_t l = s.linecount + 1;
-        Report::errorat(8063, SourcePos{currentfile(), 0, static_cast<uint16_t>(l > 0xFFFF ? 0xFFFF : l)});
+        Report::errorat(
+            8063, SourcePos{currentfile(), 0, static_cast<uint16_t>(l > 0xFFFF ? 0xFFFF : l)});
         s.line[n - 1] = '\n';
       }
     }

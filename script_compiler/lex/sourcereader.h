@@ -11,18 +11,18 @@
 #include <vector>
 
 #include "api/report.h"
-#include "api/sourcepos.h"
 #include "api/sourcefiles.h"
+#include "api/sourcepos.h"
 #include "api/state.h"
 
 namespace pvrc::lex {
 
 class SourceReader {
  public:
-  static constexpr std::size_t kLineBuffer = 1024;   // one line and its zero byte
-  static constexpr std::size_t kMaxIncludes = 80;    // nested include files
+  static constexpr std::size_t kLineBuffer = 1024;  // one line and its zero byte
+  static constexpr std::size_t kMaxIncludes = 80;   // nested include files
   static constexpr std::size_t kMaxFiles = SourceFiles::kMaxFiles;
-  static constexpr int kMaxConditionals = 10;        // nested #if levels
+  static constexpr int kMaxConditionals = 10;          // nested #if levels
   static constexpr std::size_t kMaxIncludePath = 256;  // directory + name + 1 stays below
 
   // Opens the main source; false when it cannot be opened.
@@ -37,7 +37,7 @@ class SourceReader {
 
   // The file-name table (SourceFiles); -1 when it is full.
   static int addname(const std::string& path);
-  static const char* filename(std::size_t index);     // "" when unknown
+  static const char* filename(std::size_t index);  // "" when unknown
   static std::size_t filecount();
   static const char* currentname();
   static uint16_t currentfile();

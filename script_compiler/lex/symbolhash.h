@@ -35,7 +35,7 @@ class SymbolHash {
   static constexpr std::size_t kBuckets = 257;
   static constexpr std::size_t kBuiltins = 98;  // keyword forms and predefined names
   static constexpr std::size_t kPredefined = 17;
-  static constexpr std::size_t kMaxName = 63;   // characters kept of a name
+  static constexpr std::size_t kMaxName = 63;  // characters kept of a name
 
   static uint32_t hash(const char* name);
   // The entry of the name, added (token 1, no symbol) when new. A

@@ -5,6 +5,7 @@
 #include "link/linker.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <stdexcept>
 #include <utility>
 
@@ -80,6 +81,10 @@ void Linker::use(LinkRecord& record) {
 }
 
 void Linker::addmodule(std::unique_ptr<LinkModule> module, bool withdebug) {
+  if (modules_.size() >= kMaxModules)
+    throw parv::file_exception(EINVAL, module->path(),
+                               "too many modules in one link (limit is " +
+                                   std::to_string(kMaxModules) + ")");
   modules_.push_back(std::move(module));
   modules_.back()->read(*this, withdebug);
 }
@@ -178,9 +183,19 @@ bool Linker::link(const TextString& output, bool debug, const TextString* debugp
     dbg->write(debugfile);
   }
   mapfile.write({reinterpret_cast<const uint8_t*>(map.data()), map.size()});
-  if (dbg) dbg->commit();
-  mapfile.commit();
-  pvx.commit();
+
+  // The linked file goes last; when a rename fails, the outputs already
+  // renamed go again, so that a failed link leaves none.
+  std::vector<PendingOutput*> order = {&mapfile};
+  if (dbg) order.push_back(dbg.get());
+  order.push_back(&pvx);
+  size_t done = 0;
+  try {
+    for (; done < order.size(); ++done) order[done]->commit();
+  } catch (...) {
+    for (size_t i = 0; i < done; ++i) std::remove(order[i]->target().narrow());
+    throw;
+  }
   return true;
 }
 

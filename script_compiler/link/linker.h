@@ -3,6 +3,8 @@
 // information and map file. Records are resolved by name across modules
 // (names compared without regard to case), kept only when reachable from the
 // exported functions and the system names, numbered, and written.
+// Builds on the API, file and object layers; no other layer includes it
+// (the API reaches it through seams::link).
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,10 @@ inline constexpr int kTooManyRecords = 8414;   // our text: a 16-bit counter wou
 // Every index and count of the linked file is 16 bits, and 0xFFFF marks a
 // function without code: a counter may reach at most this.
 inline constexpr uint32_t kMaxLinkCount = 0xFFFE;
+
+// Modules in one link. Library members may overlap, so a small hostile
+// library can name any number of them; real links have a few hundred.
+inline constexpr size_t kMaxModules = 0xFFFF;
 
 // A typedef whose name is taken by a different one is renamed T2, T23,
 // T234...; the name grows with every attempt, and real programs need a few.
@@ -116,7 +122,8 @@ class Linker {
   const std::vector<std::unique_ptr<LinkModule>>& modules() const { return modules_; }
   const LinkCounters& counters() const { return counters_; }
 
-  // Stages of link, exposed for the tests.
+  // Stages of link, exposed for the tests and the fuzz target.
+  void addmodule(std::unique_ptr<LinkModule> module, bool withdebug);
   void loadmodules(bool withdebug);
   void markused();
   bool number();
@@ -127,8 +134,6 @@ class Linker {
       return comparenocase(a, b) < 0;
     }
   };
-  void addmodule(std::unique_ptr<LinkModule> module, bool withdebug);
-
   std::vector<TextString> objects_, libraries_;
   std::vector<std::unique_ptr<LinkModule>> modules_;
   std::map<std::string, LinkRecord*, NoCaseLess> names_;

@@ -3,7 +3,8 @@
 // checked reader over the module's bytes: every count, offset and index is
 // tested against the module, and the checksum is verified where one was
 // written), marks the code of used functions, numbers its used records and
-// copies their code with the fix-ups rewritten.
+// copies their code with the fix-ups rewritten. Includes the file layer and
+// the object format constants only.
 #pragma once
 
 #include <array>

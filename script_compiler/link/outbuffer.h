@@ -1,6 +1,6 @@
 // script_compiler (library), linker layer: OutBuffer, the little-endian byte
 // sink in which the linked file, the debug file and the map file are built
-// before they are written out whole.
+// before they are written out whole. Includes nothing of the library.
 #pragma once
 
 #include <cstddef>

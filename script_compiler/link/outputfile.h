@@ -2,6 +2,7 @@
 // a link written to a temporary file beside its target and renamed into place
 // only when the whole link succeeded; a failed link leaves no output of its
 // own behind. Also the check that outputs and inputs are distinct files.
+// Includes the file layer only.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // script_compiler (library), linker layer: OutputScrambler, through which
 // the whole linked file passes before it is left on disk. Per byte at running
 // position p: add p modulo the modulus, rotate left, XOR with the key; the
-// reader undoes the three steps in reverse order.
+// reader undoes the three steps in reverse order. Includes nothing of the
+// library.
 #pragma once
 
 #include <cstddef>

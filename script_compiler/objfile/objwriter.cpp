@@ -65,8 +65,8 @@ bool w16(uint16_t v) {
   return writebytes(b, 2);
 }
 bool w32(uint32_t v) {
-  uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                  static_cast<uint8_t>(v >> 24)};
+  uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                  static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
   return writebytes(b, 4);
 }
 bool wname(const char* name) {
@@ -105,7 +105,8 @@ bool putvarianttable(const compiler::Scope& scope, bool fixups) {
   if (!w16(static_cast<uint16_t>(scope.variants.size()))) return false;
   for (const auto& v : scope.variants) {
     if (!w16(v.code)) return false;
-    if (fixups && v.code == 9 && v.extra != 0xFFFF && !ActionFile::putfixup(st().offset, FixTypedef))
+    if (fixups && v.code == 9 && v.extra != 0xFFFF &&
+        !ActionFile::putfixup(st().offset, FixTypedef))
       return false;
     if (!w16(v.extra)) return false;
   }
@@ -207,7 +208,9 @@ bool ActionFile::putsymbol(compiler::Symbol* sym) {
   return Report::internal("Action::put");
 }
 
-bool ActionFile::putnumber(int32_t value) { return w8(TagInteger) && w32(static_cast<uint32_t>(value)); }
+bool ActionFile::putnumber(int32_t value) {
+  return w8(TagInteger) && w32(static_cast<uint32_t>(value));
+}
 
 bool ActionFile::putstring(const uint8_t* counted) {
   if (!counted) return true;
@@ -221,8 +224,8 @@ bool ActionFile::patch32(uint32_t offset, uint32_t value) {
   if (!s.file) return false;
   uint8_t b[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                   static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-  if (std::fseek(s.file, static_cast<long>(offset), SEEK_SET) != 0 || std::fwrite(b, 1, 4, s.file) != 4 ||
-      std::fseek(s.file, 0, SEEK_END) != 0)
+  if (std::fseek(s.file, static_cast<long>(offset), SEEK_SET) != 0 ||
+      std::fwrite(b, 1, 4, s.file) != 4 || std::fseek(s.file, 0, SEEK_END) != 0)
     return fail();
   return true;
 }
@@ -231,8 +234,8 @@ bool ActionFile::patch16(uint32_t offset, uint16_t value) {
   FileState& s = st();
   if (!s.file) return false;
   uint8_t b[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
-  if (std::fseek(s.file, static_cast<long>(offset), SEEK_SET) != 0 || std::fwrite(b, 1, 2, s.file) != 2 ||
-      std::fseek(s.file, 0, SEEK_END) != 0)
+  if (std::fseek(s.file, static_cast<long>(offset), SEEK_SET) != 0 ||
+      std::fwrite(b, 1, 2, s.file) != 2 || std::fseek(s.file, 0, SEEK_END) != 0)
     return fail();
   return true;
 }
@@ -280,12 +283,15 @@ bool ActionFile::releasetemps(compiler::Tempsym* temp) {
   queue.swap(s.releases);
   for (compiler::Tempsym* t : queue) {
     // Move (result slot 1): the temporary, then NOTHING.
-    if (!putaction(6, 2, 0) || !putsymbol(t) || !putsymbol(nothing) || !countaction(6)) return false;
+    if (!putaction(6, 2, 0) || !putsymbol(t) || !putsymbol(nothing) || !countaction(6))
+      return false;
   }
   return true;
 }
 
-void ActionFile::storeblockcount() { h16(Header::kBlockCountAt, static_cast<uint16_t>(st().blocks.count)); }
+void ActionFile::storeblockcount() {
+  h16(Header::kBlockCountAt, static_cast<uint16_t>(st().blocks.count));
+}
 
 bool ActionFile::putglobals(const compiler::Scope& global) {
   FileState& s = st();
@@ -301,7 +307,8 @@ bool ActionFile::putglobals(const compiler::Scope& global) {
     uint8_t tag, kind;
     if (!sym || !varclass(sym->type(), tag, kind)) return Report::internal("putexterntable");
     // Extern classes: 1 variant, 2 string, 3 number (the fix-up kinds).
-    if (!w8(kind) || !w16(static_cast<uint16_t>(sym->index() - 1)) || !wname(sym->name())) return false;
+    if (!w8(kind) || !w16(static_cast<uint16_t>(sym->index() - 1)) || !wname(sym->name()))
+      return false;
   }
   return true;
 }
@@ -311,17 +318,28 @@ uint8_t ActionFile::typecode(const compiler::Type& type) {
   uint16_t head = type.headkind();
   if (head == ModPointer || head == 5) return 5;
   switch (type.base()) {
-    case BaseChar: return 1;
-    case BaseShort: return 2;
-    case BaseInt: return 3;
-    case BaseNumber: return 4;
-    case BaseString: return 0;
-    case BaseBool: return 6;
-    case BaseHwnd: return 7;
-    case BaseVariant: return 10;
-    case BaseBinary: return 11;
-    case BaseWstring: return 12;
-    default: return 8;
+    case BaseChar:
+      return 1;
+    case BaseShort:
+      return 2;
+    case BaseInt:
+      return 3;
+    case BaseNumber:
+      return 4;
+    case BaseString:
+      return 0;
+    case BaseBool:
+      return 6;
+    case BaseHwnd:
+      return 7;
+    case BaseVariant:
+      return 10;
+    case BaseBinary:
+      return 11;
+    case BaseWstring:
+      return 12;
+    default:
+      return 8;
   }
 }
 
@@ -351,7 +369,8 @@ bool ActionFile::putprototypes() {
     const ParamList* params = type.chain->params;
     const char* dllname = dll ? dll->text() : "";
     std::size_t dlllen = std::strlen(dllname);
-    if (!w8(flags) || !w8(typecode(type.rest())) || !w8(static_cast<uint8_t>(dlllen)) || !w8(0)) return false;
+    if (!w8(flags) || !w8(typecode(type.rest())) || !w8(static_cast<uint8_t>(dlllen)) || !w8(0))
+      return false;
     uint16_t number = defined ? static_cast<uint16_t>(value & 0xFFFF) : 0xFFFF;
     if (dll) {
       if (!writebytes(dllname, dlllen) || !wname(sym->name()) || !w16(0xFFFF)) return false;
@@ -367,10 +386,14 @@ bool ActionFile::putprototypes() {
       bool byref = p.headkind() == ModByref;
       Type v = p.unref();
       uint8_t kind;
-      if (v.isnumeric()) kind = byref ? 3 : 6;
-      else if (v.isstring()) kind = byref ? 2 : 5;
-      else if (v.isaggregate()) kind = byref ? 4 : 7;
-      else return Report::internal("putprototypes");
+      if (v.isnumeric())
+        kind = byref ? 3 : 6;
+      else if (v.isstring())
+        kind = byref ? 2 : 5;
+      else if (v.isaggregate())
+        kind = byref ? 4 : 7;
+      else
+        return Report::internal("putprototypes");
       if (!w8(typecode(p)) || !w8(kind)) return false;
     }
   }
@@ -458,7 +481,8 @@ bool ActionFile::close() {
     h16(Header::kChecksumFlagAt, Header::kChecksumFlag);
     h32(Header::kChecksumAt, sum);
   }
-  if (std::fseek(s.file, 0, SEEK_SET) != 0 || std::fwrite(s.header, 1, Header::kSize, s.file) != Header::kSize)
+  if (std::fseek(s.file, 0, SEEK_SET) != 0 ||
+      std::fwrite(s.header, 1, Header::kSize, s.file) != Header::kSize)
     return fail();
   if (std::fclose(s.file) != 0) {
     s.file = nullptr;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "api/state.h"
+
 namespace pvrc::compiler {
 class Symbol;
 class Scope;
@@ -50,9 +52,6 @@ constexpr uint32_t kBitmapSize = 64;  // one bit per opcode 0 to 511
 constexpr uint32_t kBlockTableAt = 216;
 }  // namespace Header
 
-// Compile flag bit 12: write the object file without its checksum.
-constexpr uint32_t kFlagNoChecksum = 1u << 12;
-
 constexpr uint16_t kMaxOpcode = 511;
 constexpr uint32_t kMaxCount = 0xFFFE;  // counts and indices are written as 16 bits
 
@@ -73,9 +72,9 @@ enum OperandTag : uint8_t {
 };
 
 struct CodeBlocks {
-  uint32_t count = 0;           // closed blocks
+  uint32_t count = 0;             // closed blocks
   uint32_t open = Header::kSize;  // offset of the open block's count word
-  uint32_t actions = 0;         // actions in the open block
+  uint32_t actions = 0;           // actions in the open block
   uint32_t lastarg = 0xFFFFFFFF;  // argument of the last counted action
   std::vector<uint32_t> offsets;  // count words of the closed blocks
 };

@@ -75,8 +75,8 @@ class CompileTest : public CompilerTest {
   std::string dump() const {
     std::string s;
     for (const auto& m : messages())
-      s += std::to_string(m.id) + " " + std::to_string(m.line) + ":" + std::to_string(m.column) + " " +
-           m.text + "\n";
+      s += std::to_string(m.id) + " " + std::to_string(m.line) + ":" + std::to_string(m.column) +
+           " " + m.text + "\n";
     return s;
   }
 
@@ -112,9 +112,12 @@ class CompileTest : public CompilerTest {
       return v < 0 ? "l" + std::string(cls) + std::to_string(-100 - v) : cls + std::to_string(v);
     };
     switch (tag) {
-      case 4: return var("s");
-      case 5: return var("n");
-      case 8: return var("v");
+      case 4:
+        return var("s");
+      case 5:
+        return var("n");
+      case 8:
+        return var("v");
       case 7: {
         auto v = static_cast<int32_t>(u32(p));
         p += 4;
@@ -122,7 +125,8 @@ class CompileTest : public CompilerTest {
       }
       case 6: {
         uint8_t n = uint8_t(bytes_.at(p));
-        std::string s(bytes_.begin() + static_cast<long>(p) + 2, bytes_.begin() + static_cast<long>(p) + 2 + n);
+        std::string s(bytes_.begin() + static_cast<long>(p) + 2,
+                      bytes_.begin() + static_cast<long>(p) + 2 + n);
         p += 2 + n;
         return "'" + s + "'";
       }

@@ -10,16 +10,16 @@ using namespace compiler;
 class DeclarationsTest : public DeclTest {};
 
 TEST_F(DeclarationsTest, VariablesAreNumberedByClass) {
-  ASSERT_TRUE(declare(
-      "number a, b; string s[100], t; variant v; object o; number arr(10); string sa();\n"
-      "HWND h; LPSTR p; BOOL f(3); external string ext[5];\n"));
+  ASSERT_TRUE(
+      declare("number a, b; string s[100], t; variant v; object o; number arr(10); string sa();\n"
+              "HWND h; LPSTR p; BOOL f(3); external string ext[5];\n"));
   EXPECT_TRUE(messages().empty());
   struct Row {
     const char* name;
     uint16_t index;
     int32_t size;
-  } rows[] = {{"a", 1, 4}, {"b", 2, 4}, {"s", 1, 100}, {"t", 2, 0}, {"v", 4, 4}, {"o", 5, 4},
-              {"arr", 6, 10}, {"sa", 7, 0}, {"h", 3, 4}, {"p", 4, 4}, {"f", 8, 3}, {"ext", 3, 5}};
+  } rows[] = {{"a", 1, 4},    {"b", 2, 4},  {"s", 1, 100}, {"t", 2, 0}, {"v", 4, 4}, {"o", 5, 4},
+              {"arr", 6, 10}, {"sa", 7, 0}, {"h", 3, 4},   {"p", 4, 4}, {"f", 8, 3}, {"ext", 3, 5}};
   for (const Row& r : rows) {
     Symbol* s = sym(r.name);
     ASSERT_NE(s, nullptr) << r.name;
@@ -32,9 +32,14 @@ TEST_F(DeclarationsTest, VariablesAreNumberedByClass) {
   // LAST_RESULT, NOTHING, Err, then v, o, arr, sa, f.
   std::vector<std::pair<uint16_t, uint16_t>> variants;
   for (auto v : global->variants) variants.emplace_back(v.code, v.extra);
-  EXPECT_EQ(variants, (std::vector<std::pair<uint16_t, uint16_t>>{
-                          {0, 0xFFFF}, {0, 0xFFFF}, {9, 0xFFFF}, {0, 0xFFFF}, {9, 0xFFFF},
-                          {8195, 10}, {8200, 0}, {8195, 3}}));
+  EXPECT_EQ(variants, (std::vector<std::pair<uint16_t, uint16_t>>{{0, 0xFFFF},
+                                                                  {0, 0xFFFF},
+                                                                  {9, 0xFFFF},
+                                                                  {0, 0xFFFF},
+                                                                  {9, 0xFFFF},
+                                                                  {8195, 10},
+                                                                  {8200, 0},
+                                                                  {8195, 3}}));
   ASSERT_EQ(global->externals.size(), 4u);
   EXPECT_STREQ(global->externals[3]->name(), "ext");
 }
@@ -114,7 +119,7 @@ TEST_F(DeclarationsTest, TemporaryPools) {
 }
 
 TEST_F(DeclarationsTest, PrototypeParameters) {
-  std::string sixteen = "prototype F16(" , seventeen = "prototype F17(";
+  std::string sixteen = "prototype F16(", seventeen = "prototype F17(";
   for (int i = 0; i < 16; ++i) sixteen += i ? ", number" : "number";
   for (int i = 0; i < 17; ++i) seventeen += i ? ", number" : "number";
   ASSERT_TRUE(declare(sixteen + ");\n" + seventeen + ");\n"));
@@ -178,8 +183,9 @@ TEST_F(DeclarationsTest, DllFunctionsOfTwoDlls) {
 }
 
 TEST_F(DeclarationsTest, Properties) {
-  ASSERT_TRUE(declare("property (get) number Count(string);\nproperty string Name();\n"
-                      "property (get, get, set) number Bad();\n"));
+  ASSERT_TRUE(
+      declare("property (get) number Count(string);\nproperty string Name();\n"
+              "property (get, get, set) number Bad();\n"));
   EXPECT_EQ(ids(), (std::vector<int>{8122, 8123}));
   ASSERT_NE(sym("get_Count"), nullptr);
   EXPECT_EQ(sym("put_Count"), nullptr);
@@ -193,9 +199,10 @@ TEST_F(DeclarationsTest, Properties) {
 }
 
 TEST_F(DeclarationsTest, StructureTypes) {
-  ASSERT_TRUE(declare("typedef POINT begin number x; number y; end;\n"
-                      "typedef REC begin string name[20]; POINT pos; POINT POINTER next; end\n"
-                      "REC r; POINT POINTER pp;\n"));
+  ASSERT_TRUE(
+      declare("typedef POINT begin number x; number y; end;\n"
+              "typedef REC begin string name[20]; POINT pos; POINT POINTER next; end\n"
+              "REC r; POINT POINTER pp;\n"));
   EXPECT_TRUE(messages().empty());
   auto* rec = static_cast<Typedefsym*>(sym("REC"));
   ASSERT_NE(rec, nullptr);
@@ -278,9 +285,10 @@ TEST_F(DeclarationsTest, ResetBetweenCompiles) {
 // Token soup: every declaration parser gets past what it cannot use, and
 // the input ends without a hang or a crash.
 TEST_F(DeclarationsTest, TokenSoupNeverStalls) {
-  const char* words[] = {"typedef", "prototype", "property", "begin", "end", ";", ",", "(", ")",
-                         "[", "]", "number", "string", "x", "A", ".", "...", "BYREF", "get",
-                         "external", "export", "cdecl", "POINTER", "1", "\"s\"", "void", "T"};
+  const char* words[] = {
+      "typedef", "prototype", "property", "begin",  "end",     ";", ",",     "(",    ")",
+      "[",       "]",         "number",   "string", "x",       "A", ".",     "...",  "BYREF",
+      "get",     "external",  "export",   "cdecl",  "POINTER", "1", "\"s\"", "void", "T"};
   uint32_t seed = 7;
   for (int round = 0; round < 200; ++round) {
     std::string source = "typedef T begin number a; end;\n";

@@ -40,10 +40,21 @@ class DeclTest : public FrontTest {
       }
       bool ok;
       switch (lx.token.code) {
-        case TokTypedef: lx.next(); ok = compiler::Typedefs::declare(lx, external); break;
-        case TokPrototype: lx.next(); ok = compiler::Prototypes::declare(lx, external, exported); break;
-        case TokProperty: lx.next(); ok = compiler::Prototypes::property(lx); break;
-        default: ok = global->declarelist(lx, external, false); break;
+        case TokTypedef:
+          lx.next();
+          ok = compiler::Typedefs::declare(lx, external);
+          break;
+        case TokPrototype:
+          lx.next();
+          ok = compiler::Prototypes::declare(lx, external, exported);
+          break;
+        case TokProperty:
+          lx.next();
+          ok = compiler::Prototypes::property(lx);
+          break;
+        default:
+          ok = global->declarelist(lx, external, false);
+          break;
       }
       if (!ok) return false;
       if (lx.token.code == code && lx.token.pos.line == before.line &&

@@ -16,18 +16,33 @@ class ObjectFileTest : public CompileTest {
 
 struct Bytes {
   std::vector<uint8_t> b;
-  Bytes& u8(uint8_t v) { b.push_back(v); return *this; }
+  Bytes& u8(uint8_t v) {
+    b.push_back(v);
+    return *this;
+  }
   Bytes& u16(uint16_t v) { return u8(uint8_t(v)).u8(uint8_t(v >> 8)); }
   Bytes& u32(uint32_t v) { return u16(uint16_t(v)).u16(uint16_t(v >> 16)); }
-  Bytes& text(const char* s) { for (; *s; ++s) u8(uint8_t(*s)); return *this; }
+  Bytes& text(const char* s) {
+    for (; *s; ++s) u8(uint8_t(*s));
+    return *this;
+  }
   Bytes& name(const char* s) { return u8(uint8_t(std::strlen(s))).u8(0).text(s); }
-  Bytes& zeros(std::size_t n) { b.insert(b.end(), n, 0); return *this; }
-  void put16(std::size_t at, uint16_t v) { b[at] = uint8_t(v); b[at + 1] = uint8_t(v >> 8); }
-  void put32(std::size_t at, uint32_t v) { put16(at, uint16_t(v)); put16(at + 2, uint16_t(v >> 16)); }
+  Bytes& zeros(std::size_t n) {
+    b.insert(b.end(), n, 0);
+    return *this;
+  }
+  void put16(std::size_t at, uint16_t v) {
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+  }
+  void put32(std::size_t at, uint32_t v) {
+    put16(at, uint16_t(v));
+    put16(at + 2, uint16_t(v >> 16));
+  }
 };
 
 TEST_F(ObjectFileTest, SmallProgramByteForByte) {
-  ASSERT_TRUE(compile("number n;\nprogram n = 1; endprogram\n", objfile::kFlagNoChecksum)) << dump();
+  ASSERT_TRUE(compile("number n;\nprogram n = 1; endprogram\n", pvrc::kFlagNoChecksum)) << dump();
   Bytes h;
   h.u16(0x4F48).u16(0xC9F3).text("v3.99.002").zeros(3).text("script_compiler object writer");
   h.zeros(96 - h.b.size());
@@ -64,16 +79,16 @@ TEST_F(ObjectFileTest, ChecksumCoversTheWholeFile) {
 }
 
 TEST_F(ObjectFileTest, TablesOfALargerSource) {
-  ASSERT_TRUE(compile(
-      "typedef P begin number x; string s[8]; end;\n"
-      "export number e; external string es; P p; string buf[40], t;\n"
-      "prototype K.Beep(number, BYREF string);\n"
-      "export prototype number Api(number);\n"
-      "prototype void Local(string);\n"
-      "function number Api(a) begin Local(\"x\"); return a; end;\n"
-      "function Local(s) begin K.Beep(1, t); end;\n"
-      "program Api(2); endprogram\n",
-      objfile::kFlagNoChecksum))
+  ASSERT_TRUE(
+      compile("typedef P begin number x; string s[8]; end;\n"
+              "export number e; external string es; P p; string buf[40], t;\n"
+              "prototype K.Beep(number, BYREF string);\n"
+              "export prototype number Api(number);\n"
+              "prototype void Local(string);\n"
+              "function number Api(a) begin Local(\"x\"); return a; end;\n"
+              "function Local(s) begin K.Beep(1, t); end;\n"
+              "program Api(2); endprogram\n",
+              pvrc::kFlagNoChecksum))
       << dump();
   // Externs: LAST_RESULT, NOTHING, Err, e (number 0), es (string 0).
   std::size_t x = u32(132);
@@ -102,32 +117,41 @@ TEST_F(ObjectFileTest, TablesOfALargerSource) {
   r += 2 + 17 + 1;
   Bytes beep;
   beep.u8(0x01).u8(4).u8(1).u8(0).text("K").name("Beep").u16(0xFFFF).u16(2).u8(4).u8(6).u8(0).u8(2);
-  EXPECT_EQ(std::vector<uint8_t>(bytes_.begin() + long(r), bytes_.begin() + long(r + beep.b.size())), beep.b);
+  EXPECT_EQ(
+      std::vector<uint8_t>(bytes_.begin() + long(r), bytes_.begin() + long(r + beep.b.size())),
+      beep.b);
   r += beep.b.size();
   // Api: exported and external, defined in block 0, one number parameter.
   Bytes api;
   api.u8(0x0A).u8(4).u8(0).u8(0).name("Api").u16(0).u16(1).u8(4).u8(6);
-  EXPECT_EQ(std::vector<uint8_t>(bytes_.begin() + long(r), bytes_.begin() + long(r + api.b.size())), api.b);
+  EXPECT_EQ(std::vector<uint8_t>(bytes_.begin() + long(r), bytes_.begin() + long(r + api.b.size())),
+            api.b);
   r += api.b.size();
   // Local: a plain script function defined in block 1.
   Bytes local;
   local.u8(0x02).u8(8).u8(0).u8(0).u8(0).u8(0).u16(1).u16(1).u8(0).u8(5);
-  EXPECT_EQ(std::vector<uint8_t>(bytes_.begin() + long(r), bytes_.begin() + long(r + local.b.size())), local.b);
+  EXPECT_EQ(
+      std::vector<uint8_t>(bytes_.begin() + long(r), bytes_.begin() + long(r + local.b.size())),
+      local.b);
   // Typedef P: fields x (number, size 1) and s (string, size 8).
   std::size_t t = u32(140);
   Bytes td;
   td.u16(1).name("P").u16(2).u8(4).u16(1).name("x").u8(0).u16(8).name("s");
-  EXPECT_EQ(std::vector<uint8_t>(bytes_.begin() + long(t), bytes_.begin() + long(t + td.b.size())), td.b);
+  EXPECT_EQ(std::vector<uint8_t>(bytes_.begin() + long(t), bytes_.begin() + long(t + td.b.size())),
+            td.b);
   // Three blocks: Api, Local, the main program.
   EXPECT_EQ(u16(98), 3);
-  EXPECT_EQ(code(), "34(#29) 33[4]('x') 39() 35(ln1) 38() | 34(#26) 32[2](#1,s2) 36() 38() | 33[3](#2) 3()");
+  EXPECT_EQ(
+      code(),
+      "34(#29) 33[4]('x') 39() 35(ln1) 38() | 34(#26) 32[2](#1,s2) 36() 38() | 33[3](#2) 3()");
 }
 
 TEST_F(ObjectFileTest, DebugSectionWithFunctionsLinesAndNames) {
-  ASSERT_TRUE(compile("number g; string gs;\nprototype void F(number);\n"
-                      "function F(a) string loc; begin\n  loc = \"x\"; a = 1;\n  a = 2;\nend;\n"
-                      "program\n  F(1);\nendprogram\n",
-                      pvrc::kFlagDebug | objfile::kFlagNoChecksum))
+  ASSERT_TRUE(
+      compile("number g; string gs;\nprototype void F(number);\n"
+              "function F(a) string loc; begin\n  loc = \"x\"; a = 1;\n  a = 2;\nend;\n"
+              "program\n  F(1);\nendprogram\n",
+              pvrc::kFlagDebug | pvrc::kFlagNoChecksum))
       << dump();
   std::size_t d = u32(148);
   ASSERT_NE(d, 0u);
@@ -194,10 +218,11 @@ TEST_F(ObjectFileTest, NoObjectFileAfterErrorsOrWhenStopped) {
 }
 
 TEST_F(ObjectFileTest, EmptyProgramAndVersionMacro) {
-  ASSERT_TRUE(compile("#if _PARVSCRIPT_VER >= 0\nprogram endprogram\n#endif\n", objfile::kFlagNoChecksum));
+  ASSERT_TRUE(
+      compile("#if _PARVSCRIPT_VER >= 0\nprogram endprogram\n#endif\n", pvrc::kFlagNoChecksum));
   EXPECT_EQ(code(), "3()");
   // A source with no main program holds no action.
-  ASSERT_TRUE(compile("number n;\n", objfile::kFlagNoChecksum));
+  ASSERT_TRUE(compile("number n;\n", pvrc::kFlagNoChecksum));
   EXPECT_EQ(u16(98), 0);
   EXPECT_EQ(u16(256), 0);
 }

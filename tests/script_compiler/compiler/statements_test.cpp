@@ -38,6 +38,8 @@ const Case kCases[] = {
     {"n = a(3);", "53(v3,'',#3) 6(n0,v0) 3()"},
     {"o.Name = \"x\";", "51(v5,'Name','x') 3()"},
     {"set o = v;", "52(v5,v4) 3()"},
+    {"v = o.Item(1, \"a\");", "53(v5,'Item',#1,'a') 6(v4,v0) 3()"},
+    {"o.Child.Name = s;", "53(v5,'Child') 6(v6,v0) 51(v6,'Name',s0) 6(v6,v1) 3()"},
     {"set v = o.Child;", "53(v5,'Child') 6(v6,v0) 52(v4,v6) 6(v6,v1) 3()"},
     {"m = n++;", "6(n2,n0) 7(n0,n0,#1) 6(n1,n2) 3()"},
     {"m = --n;", "15(n0,n0,#1) 6(n2,n0) 6(n1,n2) 3()"},
@@ -61,14 +63,16 @@ const Case kCases[] = {
     {"if n then m = 1; endif;", "4(#1,n0) 6(n1,#1) 5(#1) | 3()"},
     {"if n then m = 1; else m = 2; endif;", "4(#1,n0) 6(n1,#1) 5(#2) | 6(n1,#2) 5(#1) | 3()"},
     {"if n = 1 then m = 1; elseif n = 2 then m = 2; else m = 3; endif;",
-     "13(n2,n0,#1) 4(#1,n2) 6(n1,#1) 5(#3) | 13(n2,n0,#2) 4(#1,n2) 6(n1,#2) 5(#2) | 6(n1,#3) 5(#1) | 3()"},
+     "13(n2,n0,#1) 4(#1,n2) 6(n1,#1) 5(#3) | 13(n2,n0,#2) 4(#1,n2) 6(n1,#2) 5(#2) | 6(n1,#3) 5(#1) "
+     "| 3()"},
     {"if n goto l; n = 1; l: n = 2;", "4(#1,n0) 5(#2) | 6(n0,#1) | 6(n0,#2) 3()"},
     // switch on numbers and strings, with and without default.
     {"switch (n) case 1, 2: m = 1; case 3: m = 2; default: m = 3; endswitch;",
      "1() 6(n2,n0) | 13(n3,n2,#1) 13(n4,n2,#2) 24(n3,n3,n4) 4(#1,n3) 6(n1,#1) 5(#3) | "
      "13(n3,n2,#3) 4(#1,n3) 6(n1,#2) 5(#2) | 6(n1,#3) | 3()"},
     {"switch (s) case \"a\": n = 1; case \"b\": n = 2; endswitch;",
-     "1() 6(s2,s0) | 13(n2,s2,'a') 4(#1,n2) 6(n0,#1) 5(#2) | 13(n2,s2,'b') 4(#1,n2) 6(n0,#2) | 3()"},
+     "1() 6(s2,s0) | 13(n2,s2,'a') 4(#1,n2) 6(n0,#1) 5(#2) | 13(n2,s2,'b') 4(#1,n2) 6(n0,#2) | "
+     "3()"},
     // Loops.
     {"while n < 3 n++; endwhile;", "1() 9(n2,n0,#3) 4(#1,n2) 7(n0,n0,#1) 5(#0) | 3()"},
     {"for n = 1 to 10 m += n; endfor;",
@@ -110,27 +114,33 @@ TEST_F(StatementTest, FunctionsAndReturnForms) {
       // Entry 34 with the code length, locals numbered from -101, end 38.
       {"prototype number F(number);\nfunction number F(x) begin return x * 2; end;\n"
        "program F(1); endprogram",
-       "34(#34) 39() 16(ln2,ln1,#2) 35(ln2) 38() | 33[2](#1) 3()", {}},
+       "34(#34) 39() 16(ln2,ln1,#2) 35(ln2) 38() | 33[2](#1) 3()",
+       {}},
       // A return without value in a number function draws 7506 and ends
       // with action 36.
       {"prototype number F(number);\nfunction number F(x) begin return; end;\n"
        "program F(1); endprogram",
-       "34(#12) 36() 38() | 33[2](#1) 3()", {7506}},
+       "34(#12) 36() 38() | 33[2](#1) 3()",
+       {7506}},
       {"prototype void V();\nfunction V() begin end;\nprogram V(); endprogram",
-       "34(#12) 36() 38() | 33[2]() 3()", {}},
+       "34(#12) 36() 38() | 33[2]() 3()",
+       {}},
       // A function ending in a label gets its action 36.
       {"prototype void V();\nfunction V() begin goto e; e: end;\nprogram V(); endprogram",
-       "34(#23) 5(#1) | 36() 38() | 33[2]() 3()", {}},
+       "34(#23) 5(#1) | 36() 38() | 33[2]() 3()",
+       {}},
       // Functions after the main program start their own block; a call of
       // a function defined later is by prototype.
       {"prototype void V(string);\nprogram V(\"a\"); endprogram\n"
        "function V(p) string q; begin q = p; end;",
-       "33[2]('a') 3() | 34(#22) 6(ls2,ls1) 36() 38()", {}},
+       "33[2]('a') 3() | 34(#22) 6(ls2,ls1) 36() 38()",
+       {}},
       // A parameter may hide a global; a variable-argument function gets its
       // extra arguments as a variant array.
       {"number x;\nprototype number F(number, ...);\nfunction number F(x, rest) begin "
        "return x; end;\nprogram x = F(1, 2, 3); endprogram",
-       "34(#19) 39() 35(ln1) 38() | 33[2](#1,#2,#3) 6(n0,v0) 3()", {}},
+       "34(#19) 39() 35(ln1) 38() | 33[2](#1,#2,#3) 6(n0,v0) 3()",
+       {}},
   };
   for (const FunctionCase& c : cases) {
     ASSERT_TRUE(compile(c.source)) << c.source << "\n" << dump();
@@ -140,14 +150,23 @@ TEST_F(StatementTest, FunctionsAndReturnForms) {
 }
 
 TEST_F(StatementTest, StructuresAndPointers) {
-  ASSERT_TRUE(compile(
-      "typedef P begin number x; string name[10]; end;\nP p; P pointer pp; number n;\n"
-      "program p.x = 3; pp->x = 4; p.name = \"a\"; n = p.x; endprogram"))
+  ASSERT_TRUE(
+      compile("typedef P begin number x; string name[10]; end;\nP p; P pointer pp; number n;\n"
+              "program p.x = 3; pp->x = 4; p.name = \"a\"; n = p.x; endprogram"))
       << dump();
   // 28: the typedef index (0), then the destination variant temporary.
   EXPECT_EQ(code(),
-            "51(v3,'x',#3) 28[0](v4,n0) 51(v4,'x',#4) 6(v4,v1) 51(v3,'name','a') 53(v3,'x') 6(n1,v0) 3()");
+            "51(v3,'x',#3) 28[0](v4,n0) 51(v4,'x',#4) 6(v4,v1) 51(v3,'name','a') 53(v3,'x') "
+            "6(n1,v0) 3()");
   EXPECT_TRUE(messages().empty()) << dump();
+  // Compound assignment to a member or a character reads, combines, writes.
+  ASSERT_TRUE(
+      compile("typedef P begin number x; end;\nP p; string s;\n"
+              "program p.x += 2; s[1] -= 1; endprogram"))
+      << dump();
+  EXPECT_EQ(
+      code(),
+      "53(v3,'x') 6(n0,v0) 7(n1,n0,#2) 51(v3,'x',n1) 30(n0,s0,#1) 15(n1,n0,#1) 29(s0,#1,n1) 3()");
 }
 
 TEST_F(StatementTest, ConstantFolding) {
@@ -155,18 +174,41 @@ TEST_F(StatementTest, ConstantFolding) {
     const char* expression;
     int32_t value;
   } cases[] = {
-      {"2 + 3 * 4", 14},        {"(2 + 3) * 4", 20},    {"7 / 0", 0},           {"7 % 0", 0},
-      {"1 << 33", 2},           {"-8 >> 1", -4},        {"'A' + 1", 66},        {"10 - 2 - 3", 5},
-      {"2 * 3 + 4 * 5", 26},    {"1 < 2", 1},           {"2 <= 1", 0},          {"-1 < 0", 1},
-      {"3 = 3", 1},             {"3 == 4", 0},          {"3 != 4", 1},          {"6 & 3", 2},
-      {"6 | 3", 7},             {"6 ^ 3", 5},           {"2 && 0", 0},          {"0 || 3", 1},
-      {"!0", 1},                {"~0", -1},             {"-(2 + 3)", -5},       {"+7", 7},
-      {"0x7FFFFFFF + 1", INT32_MIN},                    {"-2147483647 - 1", INT32_MIN},
-      {"(-2147483647 - 1) / -1", INT32_MIN},            {"(-2147483647 - 1) % -1", 0},
-      {"1 + 2 << 1", 6},        {"1 | 2 & 0", 1},       {"1 || 0 && 0", 1},
+      {"2 + 3 * 4", 14},
+      {"(2 + 3) * 4", 20},
+      {"7 / 0", 0},
+      {"7 % 0", 0},
+      {"1 << 33", 2},
+      {"-8 >> 1", -4},
+      {"'A' + 1", 66},
+      {"10 - 2 - 3", 5},
+      {"2 * 3 + 4 * 5", 26},
+      {"1 < 2", 1},
+      {"2 <= 1", 0},
+      {"-1 < 0", 1},
+      {"3 = 3", 1},
+      {"3 == 4", 0},
+      {"3 != 4", 1},
+      {"6 & 3", 2},
+      {"6 | 3", 7},
+      {"6 ^ 3", 5},
+      {"2 && 0", 0},
+      {"0 || 3", 1},
+      {"!0", 1},
+      {"~0", -1},
+      {"-(2 + 3)", -5},
+      {"+7", 7},
+      {"0x7FFFFFFF + 1", INT32_MIN},
+      {"-2147483647 - 1", INT32_MIN},
+      {"(-2147483647 - 1) / -1", INT32_MIN},
+      {"(-2147483647 - 1) % -1", 0},
+      {"1 + 2 << 1", 6},
+      {"1 | 2 & 0", 1},
+      {"1 || 0 && 0", 1},
   };
   for (const Fold& f : cases) {
-    ASSERT_TRUE(program("number n;", std::string("n = ") + f.expression + ";")) << f.expression << dump();
+    ASSERT_TRUE(program("number n;", std::string("n = ") + f.expression + ";"))
+        << f.expression << dump();
     EXPECT_EQ(code(), "6(n0,#" + std::to_string(f.value) + ") 3()") << f.expression;
   }
 }

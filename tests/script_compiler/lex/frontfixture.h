@@ -77,7 +77,8 @@ class FrontTest : public CompilerTest {
   // Every token up to the end of input.
   std::vector<lex::Token> tokens() {
     std::vector<lex::Token> all;
-    for (int guard = 0; guard < 100000 && lx.next() != lex::TokEof; ++guard) all.push_back(lx.token);
+    for (int guard = 0; guard < 100000 && lx.next() != lex::TokEof; ++guard)
+      all.push_back(lx.token);
     return all;
   }
   std::vector<std::string> texts() {

@@ -17,11 +17,11 @@ class LexerTest : public FrontTest {};
 TEST_F(LexerTest, TokenCodesOfKeywordsNamesAndOperators) {
   open("begin BEGIN If if PSZ pointer WSTRING Exit @Msg_1 x_9 <<= ... -> != = == || ; : Err\n");
   std::vector<std::pair<int, std::string>> expected = {
-      {TokBegin, "begin"},  {TokIdent, "BEGIN"}, {TokIdent, "If"},       {TokIf, "if"},
-      {TokPointer, "PSZ"},  {TokPointer, "pointer"}, {TokWstring, "WSTRING"}, {TokExit, "Exit"},
-      {TokAtName, "@Msg_1"}, {TokIdent, "x_9"},  {TokShlAssign, "<<="},   {TokEllipsis, "..."},
-      {TokArrow, "->"},     {TokNe, "!="},       {TokAssign, "="},        {TokEq, "=="},
-      {TokOrOr, "||"},      {TokSemicolon, ";"}, {TokColon, ":"},        {TokIdent, "Err"}};
+      {TokBegin, "begin"},   {TokIdent, "BEGIN"},     {TokIdent, "If"},        {TokIf, "if"},
+      {TokPointer, "PSZ"},   {TokPointer, "pointer"}, {TokWstring, "WSTRING"}, {TokExit, "Exit"},
+      {TokAtName, "@Msg_1"}, {TokIdent, "x_9"},       {TokShlAssign, "<<="},   {TokEllipsis, "..."},
+      {TokArrow, "->"},      {TokNe, "!="},           {TokAssign, "="},        {TokEq, "=="},
+      {TokOrOr, "||"},       {TokSemicolon, ";"},     {TokColon, ":"},         {TokIdent, "Err"}};
   // Err is built on its first lookup; without a scope that is an internal
   // error, so give the reader a scope the way the driver does first.
   compiler::Scope global(false);
@@ -57,10 +57,14 @@ TEST_F(LexerTest, NumberLimits) {
     uint32_t value;
     bool error;
   } cases[] = {
-      {"0xFFFFFFFF", 0xFFFFFFFFu, false}, {"0x0FFFFFFFF", 0xFFFFFFFFu, false},
-      {"0x1FFFFFFFF", 0xFFFFFFFFu, true}, {"4294967295", 4294967295u, false},
-      {"4294967296", 0u, true},           {"12L", 12u, false},
-      {"0777", 777u, false},              {"0X1f", 31u, false},
+      {"0xFFFFFFFF", 0xFFFFFFFFu, false},
+      {"0x0FFFFFFFF", 0xFFFFFFFFu, false},
+      {"0x1FFFFFFFF", 0xFFFFFFFFu, true},
+      {"4294967295", 4294967295u, false},
+      {"4294967296", 0u, true},
+      {"12L", 12u, false},
+      {"0777", 777u, false},
+      {"0X1f", 31u, false},
   };
   for (const Case& c : cases) {
     messages().clear();
@@ -95,7 +99,8 @@ TEST_F(LexerTest, StringEscapes) {
     open(std::string(c.source) + "\n");
     ASSERT_EQ(lx.next(), TokString) << c.source;
     ASSERT_EQ(Counted::length(lx.token.string), c.value.size()) << c.source;
-    EXPECT_EQ(std::memcmp(Counted::text(lx.token.string), c.value.data(), c.value.size()), 0) << c.source;
+    EXPECT_EQ(std::memcmp(Counted::text(lx.token.string), c.value.data(), c.value.size()), 0)
+        << c.source;
     EXPECT_EQ(ids(), c.errors) << c.source;
   }
 }
@@ -143,7 +148,7 @@ TEST_F(LexerTest, ColumnsAfterMacroExpansionReferToTheLineAsWritten) {
   open("#define LONGNAME (1+2)\n#define S 7\nx = LONGNAME + y; S S z\n");
   auto t = tokens();
   std::vector<std::pair<std::string, int>> expected = {
-      {"x", 0}, {"=", 2}, {"(", 4}, {"1", 4}, {"+", 4}, {"2", 4}, {")", 4},
+      {"x", 0},  {"=", 2},  {"(", 4},  {"1", 4},  {"+", 4},  {"2", 4}, {")", 4},
       {"+", 13}, {"y", 15}, {";", 16}, {"7", 18}, {"7", 20}, {"z", 22}};
   ASSERT_EQ(t.size(), expected.size());
   for (std::size_t i = 0; i < t.size(); ++i) {

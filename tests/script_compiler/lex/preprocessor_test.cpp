@@ -27,7 +27,8 @@ TEST_F(PreprocessorTest, ConditionalBranches) {
       {"#if 0\n#if 1\na\n#else\nb\n#endif\n#else\nc\n#endif\n", {"c"}},
       {"#if 1\n#if 0\na\n#else\nb\n#endif\n#endif\nd\n", {"b", "d"}},
       {"#if 0\n\"#endif\" /* #endif\n#else */ x\n#else\ny\n#endif\n", {"y"}},
-      {"#define D\n#ifdef D\na\n#endif\n#ifndef D\nb\n#endif\n#undef D\n#ifdef D\nc\n#endif\n", {"a"}},
+      {"#define D\n#ifdef D\na\n#endif\n#ifndef D\nb\n#endif\n#undef D\n#ifdef D\nc\n#endif\n",
+       {"a"}},
       {"#define D\n#if defined(D) && !defined(E)\nyes\n#endif\n", {"yes"}},
       {"#define D 0\n#undef D\n#if defined(D)\nno\n#else\nyes\n#endif\n", {"yes"}},
       {"#if 1 // comment\na\n#endif // done\n", {"a"}},
@@ -47,14 +48,17 @@ TEST_F(PreprocessorTest, DirectiveExpressions) {
     bool value;
     std::vector<int> errors;
   } cases[] = {
-      {"1/0", false, {}},          {"5%0", false, {}},         {"-1 < 0", true, {}},
-      {"1 = 1", true, {}},         {"2+3*4 == 14", true, {}},  {"(2+3)*4 == 20", true, {}},
-      {"1 << 33 == 2", true, {}},  {"-8 >> 1 == -4", true, {}}, {"'A' == 65", true, {}},
-      {"~0 == -1", true, {}},      {"!0 && 3 || 0", true, {}}, {"0x10 & 0x18 ^ 1", true, {}},
-      {"UNBOUND", false, {}},      {"-(1)", false, {8038}},     {"(1", false, {8010}},
-      {"1 +", false, {8027}},      {"1 2", true, {8050}},      {"", false, {8049}},
-      {"\"ab\"", false, {8038}},   {"defined X", false, {8060}}, {"defined(X", false, {8061}},
-      {"-2147483648 / -1 == -2147483648", true, {}},
+      {"1/0", false, {}},           {"5%0", false, {}},
+      {"-1 < 0", true, {}},         {"1 = 1", true, {}},
+      {"2+3*4 == 14", true, {}},    {"(2+3)*4 == 20", true, {}},
+      {"1 << 33 == 2", true, {}},   {"-8 >> 1 == -4", true, {}},
+      {"'A' == 65", true, {}},      {"~0 == -1", true, {}},
+      {"!0 && 3 || 0", true, {}},   {"0x10 & 0x18 ^ 1", true, {}},
+      {"UNBOUND", false, {}},       {"-(1)", false, {8038}},
+      {"(1", false, {8010}},        {"1 +", false, {8027}},
+      {"1 2", true, {8050}},        {"", false, {8049}},
+      {"\"ab\"", false, {8038}},    {"defined X", false, {8060}},
+      {"defined(X", false, {8061}}, {"-2147483648 / -1 == -2147483648", true, {}},
   };
   for (const Case& c : cases) {
     messages().clear();
@@ -156,8 +160,9 @@ TEST_F(PreprocessorTest, DefineText) {
 }
 
 TEST_F(PreprocessorTest, RedefinitionAndKeywordMacros) {
-  auto t = run("#define A 1\n#define A 1\n#define A 2\n#undef A\n#ifdef A\nstale\n#endif\n"
-               "#define begin (\nbegin A\n");
+  auto t =
+      run("#define A 1\n#define A 1\n#define A 2\n#undef A\n#ifdef A\nstale\n#endif\n"
+          "#define begin (\nbegin A\n");
   // The redefinition replaces the macro, so undef leaves none behind.
   EXPECT_EQ(t, (std::vector<std::string>{"(", "A"}));
   ASSERT_EQ(ids(), std::vector<int>{7501});

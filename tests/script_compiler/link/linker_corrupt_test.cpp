@@ -142,6 +142,27 @@ TEST_F(LinkCorruptTest, DamagedLibraryMemberIsNamed) {
       << messages()[0].text;
 }
 
+// Members may overlap; a directory naming one object 65536 times is
+// refused before the modules use up memory.
+TEST_F(LinkCorruptTest, TooManyModulesAreRefused) {
+  std::string object = fullmodule().build();
+  Bytes l;
+  l.u32(0x41644F70);
+  l.u32(1);
+  const uint32_t count = 0x10000;
+  l.u32(count);
+  uint32_t at = 12 + count * 10;
+  for (uint32_t i = 0; i < count; ++i) {
+    l.u16(0);
+    l.u32(at);
+    l.u32(static_cast<uint32_t>(object.size()));
+  }
+  put("many.obl", l.b + object);
+  EXPECT_EQ(link({"many.obl"}), 0);
+  ASSERT_EQ(ids(), std::vector<int>{8522});
+  EXPECT_EQ(messages()[0].text, "too many modules in one link (limit is 65535)");
+}
+
 TEST_F(LinkCorruptTest, EveryLibraryTruncationIsRefused) {
   library("whole.obl", {{"m.obs", fullmodule().build()}});
   std::string whole = read("whole.obl");

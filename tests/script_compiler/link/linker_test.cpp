@@ -359,6 +359,16 @@ TEST_F(LinkTest, FailedLinkLeavesNoOutputAndARelinkSucceeds) {
   for (auto& e : fs::directory_iterator(dir_)) files += e.path().filename() != "good.obs";
   EXPECT_EQ(files, 0u);
 
+  // The linked file cannot take its place (a directory holds its name)
+  // after the map and debug files took theirs: those go again.
+  fs::create_directories(path("out.pvx/keep"));
+  messages().clear();
+  EXPECT_EQ(link({"good.obs"}, "out.pvx", PVRC_FLAG_DEBUG), 0);
+  EXPECT_EQ(ids(), std::vector<int>{8522});
+  EXPECT_FALSE(fs::exists(path("out.map")));
+  EXPECT_FALSE(fs::exists(path("out.dbg")));
+  fs::remove_all(path("out.pvx"));
+
   messages().clear();
   EXPECT_EQ(link({"good.obs"}), 1);
   EXPECT_TRUE(messages().empty());

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -336,8 +337,11 @@ class LinkTest : public CompilerTest {
  protected:
   void SetUp() override {
     CompilerTest::SetUp();
+    // The process id keeps runs of the suite from other builds on the same
+    // machine out of this directory.
     dir_ = fs::path(::testing::TempDir()) /
-           (std::string("link-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("link-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

@@ -1,0 +1,72 @@
+// script_compiler (fuzz target): a whole compile of one source file through
+// PvrcCompile: preprocessor, lexer, declarations, functions, statements and
+// expressions, then the object writer. Looks for crashes, reads outside
+// buffers, hangs and internal errors other than the one a function-pointer
+// prototype is defined to end with; an object file left after errors aborts.
+// Built with -fsanitize=fuzzer by make test; with -DPLC_FUZZ_REPLAY and
+// without libFuzzer, main replays the files named on the command line.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "api/exports.h"
+#include "api/state.h"
+
+namespace {
+
+bool g_internal = false;
+
+int onmessage(void*, intptr_t, int id, const char*, const char* text, int, int, int) {
+  if (id == 9001 && text && !std::strstr(text, "Prototypes::declare")) g_internal = true;
+  return 0;
+}
+int onprogress(void*, intptr_t, int, int) { return 0; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string base =
+      (std::filesystem::temp_directory_path() / ("pvrc_compile_fuzz_" + std::to_string(::getpid())))
+          .string();
+  static bool created = false;
+  if (!created) {
+    PvrcCreate(nullptr, nullptr);
+    PvrcSetPfn(nullptr, PVRC_PFN_MESSAGE, reinterpret_cast<void*>(&onmessage));
+    PvrcSetPfn(nullptr, PVRC_PFN_PROGRESS, reinterpret_cast<void*>(&onprogress));
+    PvrcSetInfo(nullptr, PVRC_INFO_MAX_ERRORS, 0);
+    created = true;
+  }
+  std::string source = base + ".rul";
+  std::string object = base + ".obs";
+  {
+    std::ofstream out(source, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  std::remove(object.c_str());
+  g_internal = false;
+  PvrcCompile(nullptr, source.c_str(), object.c_str(), 1);
+  if (g_internal) std::abort();
+  if (PvrcGetErrorCount() != 0 && std::filesystem::exists(object)) std::abort();
+  return 0;
+}
+
+#ifdef PLC_FUZZ_REPLAY
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::ifstream in(argv[i], std::ios::binary);
+    std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    std::printf("%s: done\n", argv[i]);
+  }
+  return 0;
+}
+#endif

@@ -1,0 +1,104 @@
+// script_compiler (fuzz target): the front end over one source file: the
+// reader, preprocessor and lexer to the end of input, then the declaration
+// parsers (typedef, prototype, property, variables) over the same text.
+// Looks for crashes, reads outside the line buffer and hangs; the messages
+// are not judged. Built with -fsanitize=fuzzer by make test; with
+// -DPLC_FUZZ_REPLAY and without libFuzzer, main replays the files named on
+// the command line.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "api/state.h"
+#include "compiler/prototypes.h"
+#include "compiler/scope.h"
+#include "lex/lexer.h"
+#include "lex/sourcereader.h"
+
+namespace {
+
+constexpr int kMaxTokens = 1 << 20;  // far beyond what a fuzz input holds
+
+void declarations(pvrc::lex::Lexer& lx, pvrc::compiler::Scope& global) {
+  using namespace pvrc::lex;
+  using namespace pvrc::compiler;
+  lx.next();
+  for (int guard = 0; guard < kMaxTokens && lx.token.code != TokEof; ++guard) {
+    bool external = lx.token.code == TokExternal || lx.token.code == TokExport;
+    bool exported = lx.token.code == TokExport;
+    if (external) lx.next();
+    bool ok;
+    switch (lx.token.code) {
+      case TokTypedef:
+        lx.next();
+        ok = Typedefs::declare(lx, external);
+        break;
+      case TokPrototype:
+        lx.next();
+        ok = Prototypes::declare(lx, external, exported);
+        break;
+      case TokProperty:
+        lx.next();
+        ok = Prototypes::property(lx);
+        break;
+      default:
+        ok = global.declarelist(lx, external, false);
+        break;
+    }
+    if (!ok) return;
+  }
+}
+
+void frontend(const std::string& path) {
+  using namespace pvrc;
+  for (int pass = 0; pass < 2; ++pass) {
+    state().errors = 0;
+    state().stop = false;
+    state().endreported = false;
+    state().settings.maxerrors = 0;
+    lex::FrontEnd::reset();
+    if (!lex::SourceReader::open(path.c_str())) return;
+    lex::Lexer lx;
+    if (pass == 0) {
+      for (int guard = 0; guard < kMaxTokens && lx.next() != lex::TokEof; ++guard) {
+      }
+    } else {
+      compiler::Scope global(false);
+      declarations(lx, global);
+    }
+    lex::SourceReader::close();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string path = (std::filesystem::temp_directory_path() /
+                                   ("pvrc_front_fuzz_" + std::to_string(::getpid()) + ".rul"))
+                                      .string();
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  frontend(path);
+  return 0;
+}
+
+#ifdef PLC_FUZZ_REPLAY
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::ifstream in(argv[i], std::ios::binary);
+    std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    std::printf("%s: done\n", argv[i]);
+  }
+  return 0;
+}
+#endif

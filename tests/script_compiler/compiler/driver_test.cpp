@@ -1,0 +1,68 @@
+// script_compiler tests: the compile driver across compiles of one process
+// and with the host's settings: repeated compiles give the same object,
+// host macros and predefined names, the version macro and include paths.
+#include "compiler/compilefixture.h"
+
+namespace pvrc::testing {
+namespace {
+
+class DriverTest : public CompileTest {};
+
+const char* const kFirst =
+    "prototype number F(number);\nnumber n; string s;\n"
+    "function number F(x) begin return x + 1; end;\n"
+    "program n = F(2); s = \"a\" + s; if n then n--; endif; endprogram\n";
+const char* const kSecond =
+    "typedef T begin number a; end;\nT t; variant v;\nprototype K.Beep(number);\n"
+    "program t.a = 1; K.Beep(t.a); l: v = 1; goto l; endprogram\n";
+
+TEST_F(DriverTest, EachCompileStartsFromACleanState) {
+  ASSERT_TRUE(compile(kFirst)) << dump();
+  std::vector<char> first = bytes_;
+  ASSERT_TRUE(compile(kSecond)) << dump();
+  std::vector<char> second = bytes_;
+  // A failed compile in between leaves nothing behind for the next one.
+  EXPECT_FALSE(compile("number n;\nprogram n = (1 + x; l: endprogram\n"));
+  ASSERT_TRUE(compile(kFirst)) << dump();
+  EXPECT_EQ(bytes_, first);
+  ASSERT_TRUE(compile(kSecond)) << dump();
+  EXPECT_EQ(bytes_, second);
+}
+
+TEST_F(DriverTest, HostMacrosAndPredefinedNames) {
+  EXPECT_EQ(PvrcDefineSym(nullptr, "LIMIT=40"), 1);
+  EXPECT_EQ(PvrcDefineSym(nullptr, "FAST"), 1);
+  // Predefined functions are bound once built; system variables need the
+  // global scope of a compile.
+  EXPECT_EQ(PvrcDefineSym(nullptr, "StrSub"), 0);
+  ASSERT_TRUE(compile("number n;\nprogram\n#ifdef FAST\nn = LIMIT + 2;\n#endif\nendprogram\n"))
+      << dump();
+  EXPECT_EQ(code(), "6(n0,#42) 3()");
+  // The version macro of the host program (no version resource here).
+  ASSERT_TRUE(compile("number n;\nprogram n = _PARVSCRIPT_VER; endprogram\n")) << dump();
+  EXPECT_EQ(code(), "6(n0,#0) 3()");
+}
+
+TEST_F(DriverTest, IncludeFilesWithTheirMacrosAndPrototypes) {
+  std::ofstream(path("part.rh")) << "#define VALUE 7\nprototype void P();\n";
+  std::string include = dir_.string();
+  state().settings.includepath = include.c_str();
+  ASSERT_TRUE(
+      compile("#include \"part.rh\"\nnumber n;\nfunction P() begin n = VALUE; end;\n"
+              "program P(); endprogram\n"))
+      << dump();
+  EXPECT_EQ(code(), "34(#24) 6(n0,#7) 36() 38() | 33[2]() 3()");
+  state().settings.includepath = nullptr;
+}
+
+TEST_F(DriverTest, ErrorLimitEndsTheCompile) {
+  state().settings.maxerrors = 3;
+  std::string text = "number n;\nprogram\n";
+  for (int i = 0; i < 10; ++i) text += "n = x;\n";
+  text += "endprogram\n";
+  EXPECT_FALSE(compile(text));
+  EXPECT_EQ(ids(), (std::vector<int>{8025, 8025, 8025, 8516}));
+}
+
+}  // namespace
+}  // namespace pvrc::testing

@@ -1,0 +1,69 @@
+// script_compiler tests: counters written as 16 bits never wrap silently:
+// variable indices, code blocks and actions per block stop at 0xFFFE with
+// an error, and source lines past 65535 keep the last line number.
+#include "compiler/declfixture.h"
+#include "objfile/objwriter.h"
+
+namespace pvrc::testing {
+namespace {
+
+using namespace objfile;
+
+class LimitsTest : public DeclTest {};
+
+TEST_F(LimitsTest, VariableIndicesStopAt0xFFFE) {
+  lex::FrontEnd::reset();
+  compiler::Scope scope(false);
+  compiler::Type number{nullptr, compiler::BaseNumber};
+  for (uint32_t i = 1; i <= compiler::Scope::kMaxSlots; ++i)
+    ASSERT_EQ(scope.slot(nullptr, number), i);
+  EXPECT_TRUE(messages().empty());
+  EXPECT_EQ(scope.slot(nullptr, number), 0);
+  ASSERT_EQ(ids(), std::vector<int>{9001});
+  EXPECT_NE(messages()[0].text.find("Scope::slot"), std::string::npos);
+}
+
+TEST_F(LimitsTest, CodeBlocksStopAt0xFFFE) {
+  lex::FrontEnd::reset();
+  std::string obj = path("blocks.obs");
+  ASSERT_TRUE(ActionFile::open(obj.c_str()));
+  for (uint32_t i = 0; i < kMaxCount; ++i) {
+    ActionFile::countaction(2);
+    ASSERT_TRUE(ActionFile::newblock());
+  }
+  EXPECT_TRUE(messages().empty());
+  ActionFile::countaction(2);
+  EXPECT_FALSE(ActionFile::newblock());
+  ASSERT_EQ(ids(), std::vector<int>{9001});
+  EXPECT_EQ(ActionFile::blocks().count, kMaxCount);
+  ActionFile::discard();
+}
+
+TEST_F(LimitsTest, ActionsPerBlockStopAt0xFFFE) {
+  lex::FrontEnd::reset();
+  ASSERT_TRUE(ActionFile::open(path("actions.obs").c_str()));
+  for (uint32_t i = 0; i < kMaxCount; ++i) ASSERT_TRUE(ActionFile::countaction(2));
+  EXPECT_FALSE(ActionFile::countaction(2));
+  EXPECT_EQ(ids(), std::vector<int>{9001});
+  ActionFile::discard();
+}
+
+TEST_F(LimitsTest, LinesPast65535KeepTheLastNumber) {
+  std::string text(65540, '\n');
+  text += "x\n";
+  open(text);
+  ASSERT_EQ(lx.next(), lex::TokIdent);
+  EXPECT_EQ(lx.token.pos.line, 0xFFFF);
+}
+
+TEST_F(LimitsTest, ErrorTextOf255CharactersIsDeliveredWhole) {
+  // The text keeps its leading blank: 255 characters in all.
+  std::string text = " " + std::string(254, 'e');
+  open("#error" + text + "\n");
+  lx.next();
+  ASSERT_EQ(ids(), (std::vector<int>{8114, 8519}));
+  EXPECT_EQ(messages()[0].text.substr(0, 260), "'" + text + "' : ");
+}
+
+}  // namespace
+}  // namespace pvrc::testing
