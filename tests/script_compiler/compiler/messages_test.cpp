@@ -45,6 +45,9 @@ const Case kCases[] = {
      {8017, 8008, 8022, 8011},
      false},
     {"prototype F();\nfunction F() begin end\nprogram F(); endprogram", {8012}, false},
+    {"prototype void F();\nfunction F() begin goto nowhere; end;\nprogram F(); endprogram",
+     {8016},
+     false},
     // Returns.
     {"prototype number F();\nfunction number F() begin return; end;\nprogram F(); endprogram",
      {7506},

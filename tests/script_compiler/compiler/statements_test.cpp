@@ -129,6 +129,11 @@ TEST_F(StatementTest, FunctionsAndReturnForms) {
       {"prototype void V();\nfunction V() begin goto e; e: end;\nprogram V(); endprogram",
        "34(#23) 5(#1) | 36() 38() | 33[2]() 3()",
        {}},
+      // A goto forward inside a function is resolved when its label comes.
+      {"prototype void V(number);\nfunction V(k) begin if k goto e; k = 1; e: k = 2; end;\n"
+       "program V(1); endprogram",
+       "34(#61) 4(#1,ln1) 5(#2) | 6(ln1,#1) | 6(ln1,#2) 36() 38() | 33[2](#1) 3()",
+       {}},
       // Functions after the main program start their own block; a call of
       // a function defined later is by prototype.
       {"prototype void V(string);\nprogram V(\"a\"); endprogram\n"
