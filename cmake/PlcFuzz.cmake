@@ -1,13 +1,17 @@
-# libFuzzer targets: every <lib>/fuzz/*.cpp becomes fuzz_<name>, linked with
+# libFuzzer targets: every <lib>/fuzz/fuzz_<name>.cpp becomes fuzz_<name>, linked with
 # the library's object code. Built only with PLC_FUZZ=ON under clang; the
 # whole build is then instrumented for coverage. scripts/fuzz.sh runs them.
 add_custom_target(fuzz_all)
-foreach(lib logic_compiler script_compiler motion_compiler)
-  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${lib}/fuzz/*.cpp)
+foreach(lib interfaces logic_compiler script_compiler motion_compiler)
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${lib}/fuzz/fuzz_*.cpp)
+  set(libs interfaces)
+  if(NOT lib STREQUAL "interfaces")
+    list(PREPEND libs ${lib}_obj)
+  endif()
   foreach(f ${fuzzers})
     get_filename_component(name ${f} NAME_WE)
     add_executable(${name} ${f})
-    target_link_libraries(${name} PRIVATE ${lib}_obj interfaces)
+    target_link_libraries(${name} PRIVATE ${libs})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
     add_dependencies(fuzz_all ${name})

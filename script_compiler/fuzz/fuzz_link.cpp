@@ -3,9 +3,8 @@
 // it holds the separator "||||" (the first occurrence splits it); each is
 // read with debug data, then use marking, numbering and every output run.
 // Looks for crashes, reads outside the module and hangs; the result is not
-// judged. Built with -fsanitize=fuzzer by make test (scripts/fuzz.sh, seeds
-// in fuzz/corpus/fuzz_link/); with -DPLC_FUZZ_REPLAY and without libFuzzer,
-// main replays the files named on the command line.
+// judged. Run by make test (scripts/fuzz.sh, seeds in fuzz/corpus/fuzz_link/);
+// the binary also replays files named on its command line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -61,15 +60,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   linkbytes({reinterpret_cast<const std::byte*>(data), size});
   return 0;
 }
-
-#ifdef PLC_FUZZ_REPLAY
-int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    std::ifstream in(argv[i], std::ios::binary);
-    std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    std::printf("%s: done\n", argv[i]);
-  }
-  return 0;
-}
-#endif

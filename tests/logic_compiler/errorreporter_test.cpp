@@ -1,6 +1,7 @@
 // Tests of EBin_ErrorReporter and the internal-error procedure: which calls
 // count, which show, and the check of module texts used as formats.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -16,7 +17,7 @@ using logic_compiler::LanguageModule;
 class ModuleFixture : public ::testing::Test {
  protected:
   void UseModule(const std::string& body) {
-    std::string path = ::testing::TempDir() + "reporter_test.ENU";
+    std::string path = ::testing::TempDir() + "reporter_test_" + std::to_string(::getpid()) + ".ENU";
     std::ofstream(path) << body;
     std::string error;
     LanguageModule* m = LanguageModule::Load(path, &error);

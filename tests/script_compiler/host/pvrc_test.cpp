@@ -1,6 +1,7 @@
 // script_compiler tests: the pvrc host: exit statuses, usage errors and the
 // one-line diagnostic format. Runs the built host; skipped when it is absent.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -25,7 +26,7 @@ class PvrcHost : public ::testing::Test {
     pvrc_ = fs::path(PLC_DATA_DIR).parent_path() / "bin" / "pvrc";
     if (!fs::exists(pvrc_)) GTEST_SKIP() << "pvrc not built";
     dir_ = fs::path(::testing::TempDir()) /
-           (std::string("pvrc-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           (std::string("pvrc-") + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

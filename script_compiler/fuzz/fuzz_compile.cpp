@@ -3,8 +3,8 @@
 // expressions, then the object writer. Looks for crashes, reads outside
 // buffers, hangs and internal errors other than the one a function-pointer
 // prototype is defined to end with; an object file left after errors aborts.
-// Built with -fsanitize=fuzzer by make test; with -DPLC_FUZZ_REPLAY and
-// without libFuzzer, main replays the files named on the command line.
+// Run by make test (scripts/fuzz.sh); the binary also replays files named on
+// its command line.
 #include <unistd.h>
 
 #include <cstddef>
@@ -58,15 +58,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (PvrcGetErrorCount() != 0 && std::filesystem::exists(object)) std::abort();
   return 0;
 }
-
-#ifdef PLC_FUZZ_REPLAY
-int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    std::ifstream in(argv[i], std::ios::binary);
-    std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    std::printf("%s: done\n", argv[i]);
-  }
-  return 0;
-}
-#endif

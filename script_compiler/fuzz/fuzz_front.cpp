@@ -2,9 +2,8 @@
 // reader, preprocessor and lexer to the end of input, then the declaration
 // parsers (typedef, prototype, property, variables) over the same text.
 // Looks for crashes, reads outside the line buffer and hangs; the messages
-// are not judged. Built with -fsanitize=fuzzer by make test; with
-// -DPLC_FUZZ_REPLAY and without libFuzzer, main replays the files named on
-// the command line.
+// are not judged. Run by make test
+// (scripts/fuzz.sh); the binary also replays files named on its command line.
 #include <unistd.h>
 
 #include <cstddef>
@@ -90,15 +89,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   frontend(path);
   return 0;
 }
-
-#ifdef PLC_FUZZ_REPLAY
-int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    std::ifstream in(argv[i], std::ios::binary);
-    std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    std::printf("%s: done\n", argv[i]);
-  }
-  return 0;
-}
-#endif
