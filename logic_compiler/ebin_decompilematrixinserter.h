@@ -20,6 +20,7 @@
 #include "ebin_export.h"
 #include "ebin_proxy.h"
 #include "mfc/afx.h"
+#include "mfc/afxdlgs.h"
 
 class EVarDecDocExpertDecompile;
 class ELadderElement;
@@ -171,5 +172,10 @@ EBIN_EXPORT int RunMatrixTestHarness(EBlockDoc* block, EVarDecDoc* varDecDoc,
                                      EFolderDoc* folderDoc, EBlockIndexer* blockIndexer,
                                      EControlTextIndexer* controlTextIndexer,
                                      EBin_ErrorReporter*& reporter, EBin_Compile_Helper*& helper);
+
+// The file dialogs of the harness as this library sees them: a host that
+// answers them itself (a command line, a test through the shared library)
+// installs its chooser here; the previous one is returned.
+EBIN_EXPORT mfc::FileChooser SetHarnessFileChooser(mfc::FileChooser chooser);
 
 }  // namespace logic_compiler

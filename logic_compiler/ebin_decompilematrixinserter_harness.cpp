@@ -17,6 +17,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "data/ladder.h"
 #include "data/vardecexpert.h"
@@ -425,6 +426,10 @@ void EBin_DecompileMatrixInserter::SetMemArea(const char* name, int slot, _Instr
 }
 
 namespace logic_compiler {
+
+mfc::FileChooser SetHarnessFileChooser(mfc::FileChooser chooser) {
+  return mfc::SetFileChooser(std::move(chooser));
+}
 
 int RunMatrixTestHarness(EBlockDoc* block, EVarDecDoc* varDecDoc, CList<int>* indexList,
                          HInstructionSet* instructionSet, EFolderDoc* folderDoc,

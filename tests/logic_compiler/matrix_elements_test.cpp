@@ -53,10 +53,12 @@ TEST_F(MatrixTest, ElementTableMakesEachElement) {
     ELadderElement* e = matrix_->GetAt(row, 1);
     ASSERT_NE(e, nullptr) << c.id;
     EXPECT_EQ(e->GetKind(), c.kind) << c.id;
-    if (auto* control = dynamic_cast<ELadderElementControl*>(e))
+    if (auto* control = dynamic_cast<ELadderElementControl*>(e)) {
       EXPECT_EQ(control->IsNested(), c.nested) << c.id;
-    if (auto* declared = dynamic_cast<ELadderElementDeclared*>(e); declared && c.operand.area)
+    }
+    if (auto* declared = dynamic_cast<ELadderElementDeclared*>(e); declared && c.operand.area) {
       EXPECT_NE(VariableOf(declared), nullptr) << c.id;
+    }
     ++rung;
   }
 }
