@@ -28,12 +28,12 @@ struct AreaBases {
 };
 constexpr DWORD kNoBase = 0;
 constexpr AreaBases kBases[] = {
-    {MOX_I, 0x80000, 0x000, 0x80000, 0x8010},   {MOX_Q, 0x90000, 0x200, 0x90000, 0x8050},
-    {MOX_AI, kNoBase, kNoBase, 0x10000, 0x5410}, {MOX_AQ, kNoBase, kNoBase, 0x20000, 0x5010},
-    {MOX_M, 0xA0000, 0x400, 0xA0000, 0x8090},   {MOX_R, kNoBase, kNoBase, 0x00000, 0x0010},
-    {MOX_G, 0xC0000, 0x900, 0xC0000, 0x8130},   {MOX_T, 0xB0000, 0x800, 0xB0000, 0x8110},
-    {MOX_S, 0xD0180, 0xF80, 0xD0030, 0x8200},   {MOX_SA, 0xD0000, 0xE00, 0xD0000, 0x81D0},
-    {MOX_SB, 0xD0080, 0xE80, 0xD0010, 0x81E0},  {MOX_SC, 0xD0100, 0xF00, 0xD0020, 0x81F0},
+    {MOX_I, 0x80000, 0x000, 0x80000, 0x8010},         {MOX_Q, 0x90000, 0x200, 0x90000, 0x8050},
+    {MOX_AI, kNoBase, kNoBase, 0x10000, 0x5410},      {MOX_AQ, kNoBase, kNoBase, 0x20000, 0x5010},
+    {MOX_M, 0xA0000, 0x400, 0xA0000, 0x8090},         {MOX_R, kNoBase, kNoBase, 0x00000, 0x0010},
+    {MOX_G, 0xC0000, 0x900, 0xC0000, 0x8130},         {MOX_T, 0xB0000, 0x800, 0xB0000, 0x8110},
+    {MOX_S, 0xD0180, 0xF80, 0xD0030, 0x8200},         {MOX_SA, 0xD0000, 0xE00, 0xD0000, 0x81D0},
+    {MOX_SB, 0xD0080, 0xE80, 0xD0010, 0x81E0},        {MOX_SC, 0xD0100, 0xF00, 0xD0020, 0x81F0},
     {MOX_CONST, kNoBase, kNoBase, 0x100000, 0x10000},
 };
 
@@ -49,10 +49,25 @@ struct SlotRow {
   int slot;
 };
 constexpr SlotRow kSlots[] = {
-    {MOX_I, 0},  {MOX_Q, 1},  {MOX_M, 2},  {MOX_S, 4},  {MOX_SA, 5},  {MOX_SB, 6},
-    {MOX_SC, 7}, {MOX_G, 8},  {MOX_T, 19}, {MOX_L, 20}, {MOX_P, 21},  {MOX_R, 22},
-    {MOX_AI, 23}, {MOX_AQ, 24}, {MOX_W, 29}, {MOX_SYM_40000000, 32}, {MOX_SYM_80000000, 33},
-    {MOX_SYM_4096, 34}, {MOX_SYM_8192, 35},
+    {MOX_I, 0},
+    {MOX_Q, 1},
+    {MOX_M, 2},
+    {MOX_S, 4},
+    {MOX_SA, 5},
+    {MOX_SB, 6},
+    {MOX_SC, 7},
+    {MOX_G, 8},
+    {MOX_T, 19},
+    {MOX_L, 20},
+    {MOX_P, 21},
+    {MOX_R, 22},
+    {MOX_AI, 23},
+    {MOX_AQ, 24},
+    {MOX_W, 29},
+    {MOX_SYM_40000000, 32},
+    {MOX_SYM_80000000, 33},
+    {MOX_SYM_4096, 34},
+    {MOX_SYM_8192, 35},
 };
 
 }  // namespace
@@ -101,7 +116,7 @@ void EBin_Compile_Helper::DiscardFixupTables() {
 int EBin_Compile_Helper::Initialize(int reset) {
   if (!m_pInstructionSet) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
   if (reset) {
-    if (!CacheInstructions()) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+    if (!CacheInstructions()) return 0;  // the cache has made the internal-error report
     DiscardFixupTables();
     delete[] m_pHighestRefs;
     m_pHighestRefs = nullptr;
@@ -205,7 +220,8 @@ EProxyRules EBin_Compile_Helper::GetProxyRuleType(const _InstructionProxy* proxy
 
 MoxInstrId EBin_Compile_Helper::GetIdForFunctionWithBinaryCode(DWORD code) {
   HInstructionDefinition* def = nullptr;
-  if (!m_pInstructionSet || !m_pInstructionSet->QueryByBinCode(code, def) || !def || def->GetInstID() < 0)
+  if (!m_pInstructionSet || !m_pInstructionSet->QueryByBinCode(code, def) || !def ||
+      def->GetInstID() < 0)
     return InternalError(m_pReporter, MoxInstrId{0}, __LINE__, kUnitCompileHelper);
   return def->GetInstID();
 }
@@ -229,7 +245,8 @@ int EBin_Compile_Helper::SetFunctionGroupUsedForThisInstruction(_InstructionProx
       return 1;
     }
   }
-  if (g < 0 || g > kMaxGroupNumber) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (g < 0 || g > kMaxGroupNumber)
+    return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
   m_dwFunctionGroups |= m_dwGroupMasks[g];
   return 1;
 }
@@ -270,13 +287,15 @@ int EBin_Compile_Helper::HighestReferenceSlot(MoxMemoryRangeEnum area) {
 
 int EBin_Compile_Helper::SetHighestReferenceUsed(MoxMemoryRangeEnum area, DWORD reference) {
   int slot = HighestReferenceSlot(area);
-  if (!m_pHighestRefs || reference == 0 || slot < 0) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (!m_pHighestRefs || reference == 0 || slot < 0)
+    return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
   if (reference > m_pHighestRefs[slot]) m_pHighestRefs[slot] = reference;
   return 1;
 }
 
 DWORD* EBin_Compile_Helper::GetHighestReferenceUsedArray() {
-  if (!m_pHighestRefs) return InternalError(m_pReporter, static_cast<DWORD*>(nullptr), __LINE__, kUnitCompileHelper);
+  if (!m_pHighestRefs)
+    return InternalError(m_pReporter, static_cast<DWORD*>(nullptr), __LINE__, kUnitCompileHelper);
   return m_pHighestRefs;
 }
 
@@ -298,9 +317,11 @@ int EBin_Compile_Helper::AddJumpOrMcr() {
 }
 
 const char* EBin_Compile_Helper::GetCompanyNameField() {
-  if (!logic_compiler::LoadModuleString(kCompanyFieldMessage, m_strCompanyField)) m_strCompanyField = kDefaultCompany;
+  if (!logic_compiler::LoadModuleString(kCompanyFieldMessage, m_strCompanyField))
+    m_strCompanyField = kDefaultCompany;
   if (m_strCompanyField.GetLength() != kCompanyFieldChars)
-    return InternalError(m_pReporter, static_cast<const char*>(nullptr), __LINE__, kUnitCompileHelper);
+    return InternalError(m_pReporter, static_cast<const char*>(nullptr), __LINE__,
+                         kUnitCompileHelper);
   return m_strCompanyField.GetString();
 }
 
@@ -315,8 +336,20 @@ int EBin_Compile_Helper::GetCheckSums(BYTE& checksumByte, WORD& checksumWord) {
 
 int EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(MoxMemoryRangeEnum area) {
   switch (area) {
-    case MOX_I: case MOX_Q: case MOX_M: case MOX_G: case MOX_T: case MOX_S: case MOX_SA: case MOX_SB:
-    case MOX_SC: case MOX_GA: case MOX_GB: case MOX_GC: case MOX_GD: case MOX_GE:
+    case MOX_I:
+    case MOX_Q:
+    case MOX_M:
+    case MOX_G:
+    case MOX_T:
+    case MOX_S:
+    case MOX_SA:
+    case MOX_SB:
+    case MOX_SC:
+    case MOX_GA:
+    case MOX_GB:
+    case MOX_GC:
+    case MOX_GD:
+    case MOX_GE:
       return 1;
     default:
       return 0;
@@ -325,7 +358,12 @@ int EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(MoxMemoryRangeEnum area)
 
 int EBin_Compile_Helper::IsThisMemoryAreaOnlyWordAddressable(MoxMemoryRangeEnum area) {
   switch (area) {
-    case MOX_AI: case MOX_AQ: case MOX_R: case MOX_L: case MOX_P: case MOX_W:
+    case MOX_AI:
+    case MOX_AQ:
+    case MOX_R:
+    case MOX_L:
+    case MOX_P:
+    case MOX_W:
       return 1;
     default:
       return 0;
@@ -335,7 +373,8 @@ int EBin_Compile_Helper::IsThisMemoryAreaOnlyWordAddressable(MoxMemoryRangeEnum 
 // ---- block lock ----------------------------------------------------------------------------
 
 int EBin_Compile_Helper::SetPassWordBytes(const BYTE* bytes) {
-  if (!bytes || !m_pPassWordBytes) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (!bytes || !m_pPassWordBytes)
+    return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
   std::memcpy(m_pPassWordBytes, bytes, kPasswordBytes);
   return 1;
 }
@@ -345,7 +384,9 @@ int EBin_Compile_Helper::SetPassWordBytes(const BYTE* bytes) {
 int EBin_Compile_Helper::ConvertKvtc3WordProxyToBit(_OperandProxy*& operand) {
   if (!operand) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
   DWORD address = 0;
-  if (!ComputeWordOffsetForPlc(operand, address, 0)) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
-  if (!DecipherBitOffsetFromPlc(operand, address)) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (!ComputeWordOffsetForPlc(operand, address, 0))
+    return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (!DecipherBitOffsetFromPlc(operand, address))
+    return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
   return 1;
 }

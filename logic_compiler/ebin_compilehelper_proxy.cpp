@@ -1,8 +1,8 @@
 // logic_compiler (library): EBin_Compile_Helper: creating, readying,
 // copying and typing instruction and operand proxies.
-#include "ebin_compilehelper.h"
-
 #include <new>
+
+#include "ebin_compilehelper.h"
 
 using logic_compiler::InternalError;
 using logic_compiler::kUnitCompileHelper;
@@ -23,12 +23,29 @@ struct KindSize {
 // ORDER EDataType: kind and size of a constant by its data type.
 bool ConstantKind(EDataType t, KindSize& out) {
   switch (static_cast<int>(t)) {
-    case 0: case 12: case 13: case 31: case 34: case 39: out = {PROXY_OP_INT_CONST, 2}; return true;
-    case 3: out = {PROXY_OP_BYTE_CONST, 1}; return true;
-    case 6: case 7: out = {PROXY_OP_DINT_CONST, 4}; return true;
-    case 28: out = {PROXY_OP_REAL_CONST, 4}; return true;
-    case 37: out = {PROXY_OP_LREAL_CONST, 8}; return true;
-    default: return false;
+    case 0:
+    case 12:
+    case 13:
+    case 31:
+    case 34:
+    case 39:
+      out = {PROXY_OP_INT_CONST, 2};
+      return true;
+    case 3:
+      out = {PROXY_OP_BYTE_CONST, 1};
+      return true;
+    case 6:
+    case 7:
+      out = {PROXY_OP_DINT_CONST, 4};
+      return true;
+    case 28:
+      out = {PROXY_OP_REAL_CONST, 4};
+      return true;
+    case 37:
+      out = {PROXY_OP_LREAL_CONST, 8};
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -39,12 +56,30 @@ bool AddressKind(EDataType t, MoxMemoryRangeEnum area, KindSize& out) {
       out = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(area) ? KindSize{PROXY_OP_BOOL, 1}
                                                                       : KindSize{PROXY_OP_WORD, 2};
       return true;
-    case 2: case 10: out = {PROXY_OP_BOOL, 1}; return true;
-    case 3: out = {PROXY_OP_BYTE, 1}; return true;
-    case 6: case 7: case 28: out = {PROXY_OP_WORD, 4}; return true;
-    case 12: case 13: case 31: case 34: case 39: out = {PROXY_OP_WORD, 2}; return true;
-    case 37: out = {PROXY_OP_WORD, 8}; return true;
-    default: return false;
+    case 2:
+    case 10:
+      out = {PROXY_OP_BOOL, 1};
+      return true;
+    case 3:
+      out = {PROXY_OP_BYTE, 1};
+      return true;
+    case 6:
+    case 7:
+    case 28:
+      out = {PROXY_OP_WORD, 4};
+      return true;
+    case 12:
+    case 13:
+    case 31:
+    case 34:
+    case 39:
+      out = {PROXY_OP_WORD, 2};
+      return true;
+    case 37:
+      out = {PROXY_OP_WORD, 8};
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -84,7 +119,8 @@ void EBin_Compile_Helper::DestroyInstructionProxy(_InstructionProxy*& proxy) {
   proxy = nullptr;
 }
 
-int EBin_Compile_Helper::GetInstructionDefinitionFromId(MoxInstrId id, HInstructionDefinition*& definition) {
+int EBin_Compile_Helper::GetInstructionDefinitionFromId(MoxInstrId id,
+                                                        HInstructionDefinition*& definition) {
   if (!m_pInstructionSet) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
   if (m_bInstructionsCached && ServedFromCache(id)) {
     for (int i = 0; i < kDefinitionCacheSize; ++i) {
@@ -102,7 +138,8 @@ int EBin_Compile_Helper::GetInstructionDefinitionFromId(MoxInstrId id, HInstruct
   return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
 }
 
-int EBin_Compile_Helper::SetThisInstructionProxyForThisId(MoxInstrId id, _InstructionProxy*& proxy) {
+int EBin_Compile_Helper::SetThisInstructionProxyForThisId(MoxInstrId id,
+                                                          _InstructionProxy*& proxy) {
   if (!proxy) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
   proxy->binaryCode = kBinaryCodeNotFetched;
   proxy->id = id;
@@ -114,17 +151,20 @@ int EBin_Compile_Helper::SetThisInstructionProxyForThisId(MoxInstrId id, _Instru
   return 1;
 }
 
-int EBin_Compile_Helper::MoveOperandProxyInfo(const _OperandProxy* source, _OperandProxy*& destination) {
+int EBin_Compile_Helper::MoveOperandProxyInfo(const _OperandProxy* source,
+                                              _OperandProxy*& destination) {
   if (!source || !destination) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
   *destination = *source;
   return 1;
 }
 
-int EBin_Compile_Helper::SetOpProxyDataTypeAndSizeBasedOnOpDetailsDataType(EDataType type, _OperandProxy* operand) {
+int EBin_Compile_Helper::SetOpProxyDataTypeAndSizeBasedOnOpDetailsDataType(EDataType type,
+                                                                           _OperandProxy* operand) {
   if (!operand) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
   if (operand->area == MOX_WIRE) return 0;
   KindSize ks{};
-  bool ok = operand->area == MOX_CONST ? ConstantKind(type, ks) : AddressKind(type, operand->area, ks);
+  bool ok =
+      operand->area == MOX_CONST ? ConstantKind(type, ks) : AddressKind(type, operand->area, ks);
   if (!ok) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
   operand->kind = ks.kind;
   operand->size = ks.size;

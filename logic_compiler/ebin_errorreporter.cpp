@@ -29,7 +29,8 @@ void EBin_ErrorReporter::PostMessageA(const char* text) {
 
 void EBin_ErrorReporter::PostMessageA(unsigned id) {
   CString text;
-  if (!text.LoadString(id)) text = "  Resource File is Not Loaded and an attempt to post a message has occurred";
+  if (!text.LoadString(id))
+    text = "  Resource File is Not Loaded and an attempt to post a message has occurred";
   SornConsoleOutput(text, kConsoleTab, kNoCode);
 }
 
@@ -64,13 +65,17 @@ void ReportInternalError(EBin_ErrorReporter* reporter, int line, const char* uni
     const char* used = FormatMatches(format, "is") ? format.GetString() : kInternalErrorFallback;
     text.Format(used, line, unit ? unit : "");
   }
-  if (reporter) reporter->ReportDebugError(text);
-  else AfxMessageBox(text, MB_OK);
+  if (reporter)
+    reporter->ReportDebugError(text);
+  else
+    AfxMessageBox(text, MB_OK);
 }
 
 void ReportOutOfMemory(EBin_ErrorReporter* reporter) {
-  if (reporter) reporter->ReportError(kOutOfMemory);
-  else AfxMessageBox(kOutOfMemory, MB_OK);
+  if (reporter)
+    reporter->ReportError(kOutOfMemory);
+  else
+    AfxMessageBox(kOutOfMemory, MB_OK);
 }
 
 }  // namespace logic_compiler

@@ -2,24 +2,27 @@
 // locale fall-backs, the version check, and checked formatting.
 #include "ebin_language.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <memory>
-#include <unistd.h>
+
+#include "sorn/sorn.h"
 
 namespace logic_compiler {
 namespace {
 
 // Limits of a module file, each with its reason.
-constexpr std::size_t kMaxModuleBytes = 1u << 20;   // a few hundred messages at most
-constexpr std::size_t kMaxLineBytes = 4096;         // one message per line
-constexpr unsigned kMaxMessageId = 65535;           // string resource ids are 16-bit
-constexpr std::size_t kMaxVersionChars = 79;        // version strings are cut to 79 characters
+constexpr std::size_t kMaxModuleBytes = 1u << 20;  // a few hundred messages at most
+constexpr std::size_t kMaxLineBytes = 4096;        // one message per line
+constexpr unsigned kMaxMessageId = 65535;          // string resource ids are 16-bit
+constexpr std::size_t kMaxVersionChars = 79;       // version strings are cut to 79 characters
 constexpr const char* kDefaultLanguage = "ENU";
 
 // ORDER LOCALE: POSIX language and territory to the three-letter code; the
@@ -30,14 +33,16 @@ struct LocaleRow {
   const char* code;
 };
 constexpr LocaleRow kLocales[] = {
-    {"en", "US", "ENU"}, {"en", "GB", "ENG"}, {"en", "AU", "ENA"}, {"en", "CA", "ENC"}, {"en", "NZ", "ENZ"},
-    {"en", "IE", "ENI"}, {"de", "DE", "DEU"}, {"de", "CH", "DES"}, {"de", "AT", "DEA"}, {"de", "LU", "DEL"},
-    {"fr", "FR", "FRA"}, {"fr", "BE", "FRB"}, {"fr", "CA", "FRC"}, {"fr", "CH", "FRS"}, {"fr", "LU", "FRL"},
-    {"it", "IT", "ITA"}, {"it", "CH", "ITS"}, {"es", "ES", "ESN"}, {"es", "MX", "ESM"}, {"pt", "BR", "PTB"},
-    {"pt", "PT", "PTG"}, {"nl", "NL", "NLD"}, {"nl", "BE", "NLB"}, {"sv", "SE", "SVE"}, {"sv", "FI", "SVF"},
-    {"da", "DK", "DAN"}, {"nb", "NO", "NOR"}, {"fi", "FI", "FIN"}, {"pl", "PL", "PLK"}, {"cs", "CZ", "CSY"},
-    {"hu", "HU", "HUN"}, {"ru", "RU", "RUS"}, {"tr", "TR", "TRK"}, {"el", "GR", "ELL"}, {"ja", "JP", "JPN"},
-    {"ko", "KR", "KOR"}, {"zh", "TW", "CHT"}, {"zh", "CN", "CHS"}, {"zh", "HK", "ZHH"}, {"zh", "SG", "ZHI"},
+    {"en", "US", "ENU"}, {"en", "GB", "ENG"}, {"en", "AU", "ENA"}, {"en", "CA", "ENC"},
+    {"en", "NZ", "ENZ"}, {"en", "IE", "ENI"}, {"de", "DE", "DEU"}, {"de", "CH", "DES"},
+    {"de", "AT", "DEA"}, {"de", "LU", "DEL"}, {"fr", "FR", "FRA"}, {"fr", "BE", "FRB"},
+    {"fr", "CA", "FRC"}, {"fr", "CH", "FRS"}, {"fr", "LU", "FRL"}, {"it", "IT", "ITA"},
+    {"it", "CH", "ITS"}, {"es", "ES", "ESN"}, {"es", "MX", "ESM"}, {"pt", "BR", "PTB"},
+    {"pt", "PT", "PTG"}, {"nl", "NL", "NLD"}, {"nl", "BE", "NLB"}, {"sv", "SE", "SVE"},
+    {"sv", "FI", "SVF"}, {"da", "DK", "DAN"}, {"nb", "NO", "NOR"}, {"fi", "FI", "FIN"},
+    {"pl", "PL", "PLK"}, {"cs", "CZ", "CSY"}, {"hu", "HU", "HUN"}, {"ru", "RU", "RUS"},
+    {"tr", "TR", "TRK"}, {"el", "GR", "ELL"}, {"ja", "JP", "JPN"}, {"ko", "KR", "KOR"},
+    {"zh", "TW", "CHT"}, {"zh", "CN", "CHS"}, {"zh", "HK", "ZHH"}, {"zh", "SG", "ZHI"},
 };
 
 LanguageModule*& Current() {
@@ -49,7 +54,11 @@ std::string CutUtf8(const std::string& s, std::size_t maxChars) {
   std::size_t chars = 0, i = 0;
   while (i < s.size()) {
     unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    std::size_t len = c < 0x80         ? 1
+                      : (c >> 5) == 6  ? 2
+                      : (c >> 4) == 14 ? 3
+                      : (c >> 3) == 30 ? 4
+                                       : 1;
     if (chars == maxChars || i + len > s.size()) break;
     i += len;
     ++chars;
@@ -71,8 +80,10 @@ std::string Unescape(const std::string& s) {
 }
 
 void Show(const std::string& text, const char* caption, UINT flags, int show) {
-  if (show) MessageBoxA(nullptr, text.c_str(), caption ? caption : "", flags);
-  else std::fprintf(stderr, "%s\n", text.c_str());
+  if (show)
+    MessageBoxA(nullptr, text.c_str(), caption ? caption : "", flags);
+  else
+    std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 // Appends text and a line end to the version log: opened only when it
@@ -107,7 +118,8 @@ LanguageModule* LanguageModule::Load(const std::string& path, std::string* error
     total += raw.size() + 1;
     std::string where = path + ":" + std::to_string(lineNo) + ": ";
     if (total > kMaxModuleBytes)
-      return fail(path + ": file too large (limit is " + std::to_string(kMaxModuleBytes) + " bytes)");
+      return fail(path + ": file too large (limit is " + std::to_string(kMaxModuleBytes) +
+                  " bytes)");
     if (raw.size() > kMaxLineBytes)
       return fail(where + "line too long (limit is " + std::to_string(kMaxLineBytes) + " bytes)");
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
@@ -125,7 +137,8 @@ LanguageModule* LanguageModule::Load(const std::string& path, std::string* error
     errno = 0;
     unsigned long id = std::strtoul(key.c_str(), &end, 10);
     if (key.empty() || errno != 0 || !end || *end != '\0' || id > kMaxMessageId)
-      return fail(where + "'" + key + "' is not a message id (0 to " + std::to_string(kMaxMessageId) + ")");
+      return fail(where + "'" + key + "' is not a message id (0 to " +
+                  std::to_string(kMaxMessageId) + ")");
     if (!module->texts_.emplace(static_cast<unsigned>(id), text).second)
       return fail(where + "message " + key + " is defined twice");
   }
@@ -178,12 +191,14 @@ std::string UserLocaleAbbreviation() { return LocaleAbbreviation(UserLocaleName(
 
 std::string PrimaryLanguageAbbreviation() { return LocaleAbbreviation(UserLocaleName(), true); }
 
-LanguageModule* OpenLanguageModule(const char* libraryPath, const char* baseName, const char* caption, int show) {
+LanguageModule* OpenLanguageModule(const char* libraryPath, const char* baseName,
+                                   const char* caption, int show) {
   std::string lib = libraryPath ? libraryPath : "";
   std::size_t sep = lib.find_last_of("/\\");
   std::string dir = sep == std::string::npos ? std::string() : lib.substr(0, sep + 1);
   std::string base = dir + (baseName ? baseName : "");
-  const std::string codes[] = {UserLocaleAbbreviation(), PrimaryLanguageAbbreviation(), kDefaultLanguage};
+  const std::string codes[] = {UserLocaleAbbreviation(), PrimaryLanguageAbbreviation(),
+                               kDefaultLanguage};
   LanguageModule* module = nullptr;
   std::string candidate;
   for (std::size_t i = 0; i < std::size(codes); ++i) {
@@ -200,7 +215,8 @@ LanguageModule* OpenLanguageModule(const char* libraryPath, const char* baseName
   if (!module) {
     if (show) {
       CString text;
-      text.Format("Unable to load language file %s.\nPlease re-install the software.", candidate.c_str());
+      text.Format("Unable to load language file %s.\nPlease re-install the software.",
+                  candidate.c_str());
       MessageBoxA(nullptr, text, caption ? caption : "", MB_ICONHAND);
     }
     return nullptr;
@@ -208,9 +224,12 @@ LanguageModule* OpenLanguageModule(const char* libraryPath, const char* baseName
   std::string libVersion = CutUtf8(kLibraryFileVersion, kMaxVersionChars);
   if (CString(libVersion).CompareNoCase(module->FileVersion().c_str()) != 0) {
     CString text;
-    text.Format("Language file is a different version.\n\n%s:\t%s\n%s:\t%s\n\nPlease re-install the software.",
-                lib.c_str(), libVersion.c_str(), module->Path().c_str(), module->FileVersion().c_str());
-    if (!AppendToVersionLog(text.str()) && show) MessageBoxA(nullptr, text, caption ? caption : "", MB_ICONEXCLAMATION);
+    text.Format(
+        "Language file is a different version.\n\n%s:\t%s\n%s:\t%s\n\nPlease re-install the "
+        "software.",
+        lib.c_str(), libVersion.c_str(), module->Path().c_str(), module->FileVersion().c_str());
+    if (!AppendToVersionLog(text.str()) && show)
+      MessageBoxA(nullptr, text, caption ? caption : "", MB_ICONEXCLAMATION);
   }
   return module;
 }
@@ -232,46 +251,15 @@ bool LoadModuleString(unsigned id, CString& text) {
   return true;
 }
 
+// The one check of texts used as formats lives with the error texts.
 bool FormatMatches(const char* format, const char* kinds) {
-  if (!format || !kinds) return false;
-  std::size_t argIndex = 0;
-  std::size_t argCount = std::strlen(kinds);
-  for (const char* p = format; *p; ++p) {
-    if (*p != '%') continue;
-    ++p;
-    if (*p == '%') continue;
-    while (*p && std::strchr("-+ #0", *p)) ++p;
-    while (*p >= '0' && *p <= '9') ++p;
-    if (*p == '*' || *p == '$') return false;
-    if (*p == '.') {
-      ++p;
-      if (*p == '*') return false;
-      while (*p >= '0' && *p <= '9') ++p;
-    }
-    if (*p == '$') return false;
-    std::string length;
-    while (*p && std::strchr("hlLqjzt", *p)) length += *p++;
-    char conv = *p;
-    if (!conv) return false;
-    if (argIndex >= argCount) return false;
-    char kind = kinds[argIndex++];
-    bool ok = false;
-    switch (kind) {
-      case 'i': ok = std::strchr("diuxXoc", conv) && (length.empty() || length == "h" || length == "hh"); break;
-      case 'l': ok = std::strchr("diuxXo", conv) && length == "l"; break;
-      case 's': ok = conv == 's' && length.empty(); break;
-      case 'f': ok = std::strchr("fFeEgGaA", conv) && (length.empty() || length == "l"); break;
-      case 'p': ok = conv == 'p' && length.empty(); break;
-      default: ok = false;
-    }
-    if (!ok) return false;
-  }
-  return true;
+  return SornFormatMatches(format, kinds);
 }
 
 CString FormatModuleMessage(unsigned id, const char* fallback, const char* kinds, ...) {
   CString format;
-  if (!LoadModuleString(id, format) || !FormatMatches(format, kinds)) format = fallback ? fallback : "";
+  if (!LoadModuleString(id, format) || !FormatMatches(format, kinds))
+    format = fallback ? fallback : "";
   CString out;
   va_list args;
   va_start(args, kinds);

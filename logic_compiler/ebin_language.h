@@ -57,7 +57,8 @@ std::string LocaleAbbreviation(const std::string& posixLocale, bool primaryOnly)
 // then the primary language's code, then "ENU". When all fail and show is
 // nonzero, a message box names the last candidate. Checks the module's
 // version against this library's. Null when no module was loaded.
-LanguageModule* OpenLanguageModule(const char* libraryPath, const char* baseName, const char* caption, int show);
+LanguageModule* OpenLanguageModule(const char* libraryPath, const char* baseName,
+                                   const char* caption, int show);
 
 // The library's loaded module (null when none).
 LanguageModule* CurrentLanguageModule();

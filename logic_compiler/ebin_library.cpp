@@ -3,8 +3,9 @@
 // language module and the instruction database.
 #include "ebin_library.h"
 
-#include <cstdlib>
 #include <dlfcn.h>
+
+#include <cstdlib>
 #include <string>
 
 #include "com/tolvhostservices.h"
@@ -43,7 +44,8 @@ int ProcessAttach(const char* libraryPath) {
   com::RegisterDefaultTolvHostServices();
   if (!g_hostServices) {
     void* out = nullptr;
-    CoCreateInstance(CLSID_TolvHostServices, nullptr, CLSCTX_INPROC_SERVER, IID_ITolvHostServices, &out);
+    CoCreateInstance(CLSID_TolvHostServices, nullptr, CLSCTX_INPROC_SERVER, IID_ITolvHostServices,
+                     &out);
     g_hostServices = static_cast<ITolvHostServices*>(out);
   }
   sorn::EnsureDatabaseLoaded();

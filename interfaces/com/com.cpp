@@ -36,8 +36,8 @@ bool operator==(const GUID& a, const GUID& b) {
 std::string GuidToString(const GUID& g) {
   char buf[40];
   std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                static_cast<unsigned>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2],
-                g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+                static_cast<unsigned>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1],
+                g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
   return buf;
 }
 
@@ -56,7 +56,8 @@ bool GuidFromString(const char* text, GUID& out) {
     if (hi < 0 || lo < 0) return false;
     bytes[i] = static_cast<std::uint8_t>(hi * 16 + lo);
   }
-  out.Data1 = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) | bytes[3];
+  out.Data1 = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+              (std::uint32_t{bytes[2]} << 8) | bytes[3];
   out.Data2 = static_cast<std::uint16_t>((bytes[4] << 8) | bytes[5]);
   out.Data3 = static_cast<std::uint16_t>((bytes[6] << 8) | bytes[7]);
   std::memcpy(out.Data4, bytes + 8, 8);
@@ -69,8 +70,10 @@ void RegisterClass(REFCLSID clsid, ClassFactory factory) {
   auto& r = Registry();
   for (auto it = r.begin(); it != r.end(); ++it) {
     if (it->clsid == clsid) {
-      if (factory) it->factory = std::move(factory);
-      else r.erase(it);
+      if (factory)
+        it->factory = std::move(factory);
+      else
+        r.erase(it);
       return;
     }
   }
@@ -79,7 +82,8 @@ void RegisterClass(REFCLSID clsid, ClassFactory factory) {
 
 }  // namespace com
 
-HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, std::uint32_t /*context*/, REFIID iid, void** out) {
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, std::uint32_t /*context*/, REFIID iid,
+                         void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   if (outer) return CLASS_E_NOAGGREGATION;

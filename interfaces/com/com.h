@@ -78,20 +78,43 @@ template <class T>
 class ComPtr {
  public:
   ComPtr() = default;
-  explicit ComPtr(T* p, bool addRef = true) : p_(p) { if (p_ && addRef) p_->AddRef(); }
-  ComPtr(const ComPtr& o) : p_(o.p_) { if (p_) p_->AddRef(); }
+  explicit ComPtr(T* p, bool addRef = true) : p_(p) {
+    if (p_ && addRef) p_->AddRef();
+  }
+  ComPtr(const ComPtr& o) : p_(o.p_) {
+    if (p_) p_->AddRef();
+  }
   ComPtr(ComPtr&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
   ~ComPtr() { Reset(); }
-  ComPtr& operator=(ComPtr o) noexcept { std::swap(p_, o.p_); return *this; }
-  void Reset() { if (p_) { T* p = p_; p_ = nullptr; p->Release(); } }
+  ComPtr& operator=(ComPtr o) noexcept {
+    std::swap(p_, o.p_);
+    return *this;
+  }
+  void Reset() {
+    if (p_) {
+      T* p = p_;
+      p_ = nullptr;
+      p->Release();
+    }
+  }
   // Takes over a reference the caller already owns.
-  void Attach(T* p) { Reset(); p_ = p; }
-  T* Detach() { T* p = p_; p_ = nullptr; return p; }
+  void Attach(T* p) {
+    Reset();
+    p_ = p;
+  }
+  T* Detach() {
+    T* p = p_;
+    p_ = nullptr;
+    return p;
+  }
   T* Get() const { return p_; }
   T* operator->() const { return p_; }
   explicit operator bool() const { return p_ != nullptr; }
   // For out parameters: releases what is held and gives the slot.
-  T** ReleaseAndGetAddressOf() { Reset(); return &p_; }
+  T** ReleaseAndGetAddressOf() {
+    Reset();
+    return &p_;
+  }
 
  private:
   T* p_ = nullptr;
@@ -107,4 +130,5 @@ namespace com {
 void RegisterClass(REFCLSID clsid, ClassFactory factory);
 }  // namespace com
 
-HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, std::uint32_t context, REFIID iid, void** out);
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, std::uint32_t context, REFIID iid,
+                         void** out);

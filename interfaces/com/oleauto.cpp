@@ -12,12 +12,15 @@ constexpr std::uint32_t kMaxBstrChars = 0x3FFFFFFF;  // byte length must fit 32 
 
 BSTR SysAllocStringLen(const OLECHAR* text, std::uint32_t len) {
   if (len > kMaxBstrChars) return nullptr;
-  auto* block = static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) + (len + 1) * sizeof(OLECHAR)));
+  auto* block =
+      static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) + (len + 1) * sizeof(OLECHAR)));
   if (!block) return nullptr;
   block[0] = len * static_cast<std::uint32_t>(sizeof(OLECHAR));
   auto* s = reinterpret_cast<OLECHAR*>(block + 1);
-  if (text) std::memcpy(s, text, len * sizeof(OLECHAR));
-  else std::memset(s, 0, len * sizeof(OLECHAR));
+  if (text)
+    std::memcpy(s, text, len * sizeof(OLECHAR));
+  else
+    std::memset(s, 0, len * sizeof(OLECHAR));
   s[len] = 0;
   return s;
 }
@@ -53,13 +56,15 @@ BSTR BstrFromUtf8(const std::string& text) {
       cp = ((c & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
       len = 2;
       if (cp < 0x80) cp = 0xFFFD;
-    } else if ((c & 0xF0) == 0xE0 && i + 2 < text.size() && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
+    } else if ((c & 0xF0) == 0xE0 && i + 2 < text.size() && (p[i + 1] & 0xC0) == 0x80 &&
+               (p[i + 2] & 0xC0) == 0x80) {
       cp = ((c & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
       len = 3;
       if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
     } else if ((c & 0xF8) == 0xF0 && i + 3 < text.size() && (p[i + 1] & 0xC0) == 0x80 &&
                (p[i + 2] & 0xC0) == 0x80 && (p[i + 3] & 0xC0) == 0x80) {
-      cp = ((c & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6) | (p[i + 3] & 0x3Fu);
+      cp = ((c & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6) |
+           (p[i + 3] & 0x3Fu);
       len = 4;
       if (cp < 0x10000 || cp > 0x10FFFF) cp = 0xFFFD;
     }
@@ -115,8 +120,10 @@ void VariantInit(VARIANT* v) {
 
 HRESULT VariantClear(VARIANT* v) {
   if (!v) return E_POINTER;
-  if (v->vt == VT_BSTR) SysFreeString(v->bstrVal);
-  else if ((v->vt == VT_UNKNOWN || v->vt == VT_DISPATCH) && v->punkVal) v->punkVal->Release();
+  if (v->vt == VT_BSTR)
+    SysFreeString(v->bstrVal);
+  else if ((v->vt == VT_UNKNOWN || v->vt == VT_DISPATCH) && v->punkVal)
+    v->punkVal->Release();
   VariantInit(v);
   return S_OK;
 }

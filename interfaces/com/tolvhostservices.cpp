@@ -33,7 +33,8 @@ namespace com {
 void RegisterDefaultTolvHostServices() {
   void* probe = nullptr;
   // Keep a class someone (a test, a host) registered before.
-  if (CoCreateInstance(CLSID_TolvHostServices, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &probe) == S_OK) {
+  if (CoCreateInstance(CLSID_TolvHostServices, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                       &probe) == S_OK) {
     static_cast<IUnknown*>(probe)->Release();
     return;
   }

@@ -31,11 +31,16 @@ EBlockHeader::EBlockHeader() = default;
 
 EBlockProperty* EBlockHeader::GetProperties(int which) {
   switch (which) {
-    case PROP_BASIC: return &basic_;
-    case PROP_SCHEDULE: return &schedule_;
-    case PROP_C: return &c_;
-    case PROP_LOCK: return &lock_;
-    default: return nullptr;
+    case PROP_BASIC:
+      return &basic_;
+    case PROP_SCHEDULE:
+      return &schedule_;
+    case PROP_C:
+      return &c_;
+    case PROP_LOCK:
+      return &lock_;
+    default:
+      return nullptr;
   }
 }
 
@@ -63,7 +68,9 @@ int EVarDecDoc::GetAccumulatorProxy(_AccumulatorProxy& record, EACCUMTYPE type) 
   return 1;
 }
 
-void EVarDecDoc::SetAccumulatorProxy(const _AccumulatorProxy& record, EACCUMTYPE type) { accumulators_[type] = record; }
+void EVarDecDoc::SetAccumulatorProxy(const _AccumulatorProxy& record, EACCUMTYPE type) {
+  accumulators_[type] = record;
+}
 
 int EBlockIndexer::AddSubroutineBlock(const char* name) {
   names_.emplace_back(name);

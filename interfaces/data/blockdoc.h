@@ -87,8 +87,8 @@ class ECProp : public EBlockProperty {
 // The user's lock record of a block (the fields the compilers copy
 // through; the platform's record keeps them at fixed offsets, ours need not).
 struct BlockLockInfo {
-  DWORD reserved;          // 0
-  DWORD status;            // BINLOCKSTATE
+  DWORD reserved;  // 0
+  DWORD status;    // BINLOCKSTATE
   BYTE encryptedByte;
   BYTE password[3];
   WORD timeStamp;
@@ -139,6 +139,11 @@ class ETarvikListContent : public EBlockContent {
 // Content 2: the control texts of a block.
 class EControlTextContent : public EBlockContent {
  public:
+  CStringArray* GetComments() { return &m_comments; }
+  CStringArray* GetLabels() { return &m_labels; }
+  CStringArray* GetMcrs() { return &m_mcrs; }
+  CStringArray* GetSubs() { return &m_subroutines; }
+
   CStringArray m_comments;
   CStringArray m_labels;
   CStringArray m_mcrs;

@@ -42,7 +42,8 @@ tagProxyFillPtrs Project::FillPtrs(HInstructionSet* set, EBlockDoc* block) {
   return tagProxyFillPtrs{&varDec_, set, &blockIndexer_, &controlText_, &folder_, block};
 }
 
-EInstruction* ListBuilder::Instruction(MoxInstrId id, std::vector<EOperand> inputs, std::vector<EOperand> outputs) {
+EInstruction* ListBuilder::Instruction(MoxInstrId id, std::vector<EOperand> inputs,
+                                       std::vector<EOperand> outputs) {
   auto* ins = new EInstruction(id);
   for (const auto& op : inputs) ins->AddInputOperand(op);
   for (const auto& op : outputs) ins->AddOutputOperand(op);

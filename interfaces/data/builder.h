@@ -14,7 +14,8 @@ namespace data {
 // Operand makers: reference numbers are 1-based.
 EOperand Bit(MoxMemoryRangeEnum area, int reference, HVARINDEX var = 0);
 EOperand Word(MoxMemoryRangeEnum area, int reference, unsigned size = 2, HVARINDEX var = 0);
-EOperand Constant(std::int32_t value, EProxyOperandType kind = PROXY_OP_INT_CONST, unsigned size = 2);
+EOperand Constant(std::int32_t value, EProxyOperandType kind = PROXY_OP_INT_CONST,
+                  unsigned size = 2);
 
 // One project: the documents a host holds, owned here.
 class Project {
@@ -40,7 +41,8 @@ class Project {
 class ListBuilder {
  public:
   explicit ListBuilder(EBlockDoc* block) : list_(block->ListContent()->GetDataList()) {}
-  EInstruction* Instruction(MoxInstrId id, std::vector<EOperand> inputs = {}, std::vector<EOperand> outputs = {});
+  EInstruction* Instruction(MoxInstrId id, std::vector<EOperand> inputs = {},
+                            std::vector<EOperand> outputs = {});
   EILHint* Hint(int major, int minor);
   EFloatingComment* Comment(WORD index);
   ERung* Rung();

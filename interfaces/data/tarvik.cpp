@@ -18,24 +18,32 @@ int Set(std::vector<EOperand>& ops, int n, const _OperandProxy* operand) {
 
 }  // namespace
 
-int EInstruction::FillinNthInputOperandProxy(int n, tagProxyFillPtrs*, _OperandProxy*& operand) const {
+int EInstruction::FillinNthInputOperandProxy(int n, tagProxyFillPtrs*,
+                                             _OperandProxy*& operand) const {
   return Fill(inputs_, n, operand);
 }
 
-int EInstruction::FillinNthOutputOperandProxy(int n, tagProxyFillPtrs*, _OperandProxy*& operand) const {
+int EInstruction::FillinNthOutputOperandProxy(int n, tagProxyFillPtrs*,
+                                              _OperandProxy*& operand) const {
   return Fill(outputs_, n, operand);
 }
 
-int EInstruction::SetNthInputOperandFromProxy(int n, const _OperandProxy* operand) { return Set(inputs_, n, operand); }
+int EInstruction::SetNthInputOperandFromProxy(int n, const _OperandProxy* operand) {
+  return Set(inputs_, n, operand);
+}
 
-int EInstruction::SetNthOutputOperandFromProxy(int n, const _OperandProxy* operand) { return Set(outputs_, n, operand); }
+int EInstruction::SetNthOutputOperandFromProxy(int n, const _OperandProxy* operand) {
+  return Set(outputs_, n, operand);
+}
 
 EOperand* EInstruction::GetNthInputOperand(int n) {
-  return n >= 0 && n < static_cast<int>(inputs_.size()) ? &inputs_[static_cast<std::size_t>(n)] : nullptr;
+  return n >= 0 && n < static_cast<int>(inputs_.size()) ? &inputs_[static_cast<std::size_t>(n)]
+                                                        : nullptr;
 }
 
 EOperand* EInstruction::GetNthOutputOperand(int n) {
-  return n >= 0 && n < static_cast<int>(outputs_.size()) ? &outputs_[static_cast<std::size_t>(n)] : nullptr;
+  return n >= 0 && n < static_cast<int>(outputs_.size()) ? &outputs_[static_cast<std::size_t>(n)]
+                                                         : nullptr;
 }
 
 void EProgramDataList::RemoveAllItems() {

@@ -33,7 +33,8 @@ class ETarvikObject : public CObject {
 class EOperand {
  public:
   EOperand() : proxy_{} {}
-  explicit EOperand(const _OperandProxy& proxy, HVARINDEX varIndex = 0) : proxy_(proxy), varIndex_(varIndex) {}
+  explicit EOperand(const _OperandProxy& proxy, HVARINDEX varIndex = 0)
+      : proxy_(proxy), varIndex_(varIndex) {}
   HVARINDEX GetVarIndex() const { return varIndex_; }
   void SetVarIndex(HVARINDEX index) { varIndex_ = index; }
   const _OperandProxy& Proxy() const { return proxy_; }
@@ -59,7 +60,9 @@ class EInstruction : public ETarvikObject {
   // before n are added empty. Nonzero when accepted (n 0..15, record given).
   int SetNthInputOperandFromProxy(int n, const _OperandProxy* operand);
   int SetNthOutputOperandFromProxy(int n, const _OperandProxy* operand);
-  int SetNthInputOperandFromProxySpecial(int n, const _OperandProxy* operand) { return SetNthInputOperandFromProxy(n, operand); }
+  int SetNthInputOperandFromProxySpecial(int n, const _OperandProxy* operand) {
+    return SetNthInputOperandFromProxy(n, operand);
+  }
 
   // Null when there is no such operand.
   EOperand* GetNthInputOperand(int n);

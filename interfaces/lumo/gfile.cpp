@@ -37,9 +37,12 @@ GFileHandler::~GFileHandler() {
 int GFileHandler::OpenAndUseExistingFile(const char* path, int mode) {
   CloseFile();
   UINT flags = CFile::typeBinary | CFile::shareDenyNone;
-  if (mode == kWrite) flags |= CFile::modeWrite;
-  else if (mode == kReadWrite) flags |= CFile::modeReadWrite;
-  else if (mode != kRead) return 0;
+  if (mode == kWrite)
+    flags |= CFile::modeWrite;
+  else if (mode == kReadWrite)
+    flags |= CFile::modeReadWrite;
+  else if (mode != kRead)
+    return 0;
   auto* f = new (std::nothrow) CFile();
   if (!f) return 0;
   if (!f->Open(path, flags)) {
@@ -83,7 +86,10 @@ CFile* GFileHandler::OpenExistingFile(const char* path, UINT flags, int report) 
 int GFileHandler::CloseFile() {
   int ok = 1;
   if (owned_ && file_) {
-    ok = Guard([&] { file_->Close(); return 1; });
+    ok = Guard([&] {
+      file_->Close();
+      return 1;
+    });
     delete file_;
   }
   file_ = nullptr;
@@ -155,7 +161,9 @@ int GFileHandler::MoveBackXBytes(DWORD count) {
 
 // ---------------------------------------------------------------------------
 
-int GFileReaderWriter::ReadNumberOfBytes(void* buffer, DWORD count) { return ReadNumberOfBytes(file_, buffer, count); }
+int GFileReaderWriter::ReadNumberOfBytes(void* buffer, DWORD count) {
+  return ReadNumberOfBytes(file_, buffer, count);
+}
 
 int GFileReaderWriter::ReadNumberOfBytes(CFile* file, void* buffer, DWORD count) {
   if (!file || (!buffer && count)) return 0;
@@ -192,7 +200,9 @@ int GFileReaderWriter::ReadFourByteDwordNormal(DWORD& value) {
   return 1;
 }
 
-int GFileReaderWriter::WriteByteBuffer(const void* buffer, DWORD count) { return WriteByteBuffer(file_, buffer, count); }
+int GFileReaderWriter::WriteByteBuffer(const void* buffer, DWORD count) {
+  return WriteByteBuffer(file_, buffer, count);
+}
 
 int GFileReaderWriter::WriteByteBuffer(CFile* file, const void* buffer, DWORD count) {
   if (!file || (!buffer && count)) return 0;
@@ -216,14 +226,14 @@ int GFileReaderWriter::WriteTwoByteWordNormal(WORD value) {
 }
 
 int GFileReaderWriter::WriteFourByteDwordByteSwapped(DWORD value) {
-  BYTE b[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
-               static_cast<BYTE>(value >> 24)};
+  BYTE b[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
+               static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
   return WriteByteBuffer(b, 4);
 }
 
 int GFileReaderWriter::WriteFourByteDwordNormal(DWORD value) {
-  BYTE b[4] = {static_cast<BYTE>(value >> 24), static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 8),
-               static_cast<BYTE>(value)};
+  BYTE b[4] = {static_cast<BYTE>(value >> 24), static_cast<BYTE>(value >> 16),
+               static_cast<BYTE>(value >> 8), static_cast<BYTE>(value)};
   return WriteByteBuffer(b, 4);
 }
 
@@ -234,9 +244,13 @@ int GFileReaderWriter::WriteZString(const char* text) {
 
 int GFileReaderWriter::WriteCRLF() { return WriteByteBuffer("\n", 1); }
 
-int GFileReaderWriter::WriteLnZString(const char* text) { return WriteZString(text) && WriteCRLF() ? 1 : 0; }
+int GFileReaderWriter::WriteLnZString(const char* text) {
+  return WriteZString(text) && WriteCRLF() ? 1 : 0;
+}
 
-int GFileReaderWriter::WriteNewLnZString(const char* text) { return WriteCRLF() && WriteZString(text) ? 1 : 0; }
+int GFileReaderWriter::WriteNewLnZString(const char* text) {
+  return WriteCRLF() && WriteZString(text) ? 1 : 0;
+}
 
 int GFileReaderWriter::WriteWordAsFilledBase10Text(WORD value) {
   char buf[8];
@@ -253,11 +267,15 @@ int LumoChangeExt(CString& path, const char* ext) {
   std::size_t nameStart = sep == std::string::npos ? 0 : sep + 1;
   if (nameStart >= p.size()) return 0;
   std::size_t dot = p.rfind('.');
-  if (dot == std::string::npos || dot < nameStart) p += '.';
-  else p.resize(dot + 1);
+  if (dot == std::string::npos || dot < nameStart)
+    p += '.';
+  else
+    p.resize(dot + 1);
   p += ext;
   path = p.c_str();
   return 1;
 }
 
-void LumoThrowInvalidDataException(const char* source, int line) { throw GInvalidDataException(source, line); }
+void LumoThrowInvalidDataException(const char* source, int line) {
+  throw GInvalidDataException(source, line);
+}

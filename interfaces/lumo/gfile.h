@@ -81,11 +81,11 @@ class GFileReaderWriter : public GFileHandler {
   int WriteByteBuffer(CFile* file, const void* buffer, DWORD count);
 
   // Text for listings and logs; a line end is "\n".
-  int WriteZString(const char* text);              // the characters
-  int WriteLnZString(const char* text);            // the characters, then a line end
-  int WriteNewLnZString(const char* text);         // a line end, then the characters
-  int WriteCRLF();                                 // a line end
-  int WriteWordAsFilledBase10Text(WORD value);     // five digits, zero-filled
+  int WriteZString(const char* text);           // the characters
+  int WriteLnZString(const char* text);         // the characters, then a line end
+  int WriteNewLnZString(const char* text);      // a line end, then the characters
+  int WriteCRLF();                              // a line end
+  int WriteWordAsFilledBase10Text(WORD value);  // five digits, zero-filled
 };
 
 // Changes the extension of path to ext (without the dot): the part after
@@ -97,7 +97,8 @@ int LumoChangeExt(CString& path, const char* ext);
 // The utility library's invalid-data exception.
 class GInvalidDataException : public CException {
  public:
-  GInvalidDataException(const char* source, int line) : source_(source ? source : ""), line_(line) {}
+  GInvalidDataException(const char* source, int line)
+      : source_(source ? source : ""), line_(line) {}
   const char* what() const noexcept override { return "invalid data"; }
   const CString& Source() const { return source_; }
   int Line() const { return line_; }

@@ -2,9 +2,9 @@
 // include for the class library.
 #pragma once
 
-#include "mfc/afxtypes.h"
-#include "mfc/afxstr.h"
+#include "mfc/afxcoll.h"
+#include "mfc/afxfile.h"
 #include "mfc/afxobj.h"
 #include "mfc/afxres.h"
-#include "mfc/afxfile.h"
-#include "mfc/afxcoll.h"
+#include "mfc/afxstr.h"
+#include "mfc/afxtypes.h"

@@ -40,8 +40,16 @@ class CList : public CObject {
 
   POSITION AddHead(ARG_TYPE value) { return InsertBefore(head_, value); }
   POSITION AddTail(ARG_TYPE value) { return InsertAfter(tail_, value); }
-  TYPE RemoveHead() { TYPE v = check(head_)->data; RemoveAt(head_); return v; }
-  TYPE RemoveTail() { TYPE v = check(tail_)->data; RemoveAt(tail_); return v; }
+  TYPE RemoveHead() {
+    TYPE v = check(head_)->data;
+    RemoveAt(head_);
+    return v;
+  }
+  TYPE RemoveTail() {
+    TYPE v = check(tail_)->data;
+    RemoveAt(tail_);
+    return v;
+  }
   void RemoveAll() {
     while (head_) {
       Node* n = head_;
@@ -52,8 +60,16 @@ class CList : public CObject {
     count_ = 0;
   }
 
-  TYPE& GetNext(POSITION& pos) { Node* n = check(pos); pos = n->next; return n->data; }
-  TYPE& GetPrev(POSITION& pos) { Node* n = check(pos); pos = n->prev; return n->data; }
+  TYPE& GetNext(POSITION& pos) {
+    Node* n = check(pos);
+    pos = n->next;
+    return n->data;
+  }
+  TYPE& GetPrev(POSITION& pos) {
+    Node* n = check(pos);
+    pos = n->prev;
+    return n->data;
+  }
   TYPE& GetAt(POSITION pos) { return check(pos)->data; }
   const TYPE& GetAt(POSITION pos) const { return check(pos)->data; }
   void SetAt(POSITION pos, ARG_TYPE value) { check(pos)->data = value; }
@@ -70,7 +86,10 @@ class CList : public CObject {
     } else {
       n->next = at;
       n->prev = at->prev;
-      if (at->prev) at->prev->next = n; else head_ = n;
+      if (at->prev)
+        at->prev->next = n;
+      else
+        head_ = n;
       at->prev = n;
     }
     ++count_;
@@ -85,7 +104,10 @@ class CList : public CObject {
     } else {
       n->prev = at;
       n->next = at->next;
-      if (at->next) at->next->prev = n; else tail_ = n;
+      if (at->next)
+        at->next->prev = n;
+      else
+        tail_ = n;
       at->next = n;
     }
     ++count_;
@@ -93,8 +115,14 @@ class CList : public CObject {
   }
   void RemoveAt(POSITION pos) {
     Node* n = check(pos);
-    if (n->prev) n->prev->next = n->next; else head_ = n->next;
-    if (n->next) n->next->prev = n->prev; else tail_ = n->prev;
+    if (n->prev)
+      n->prev->next = n->next;
+    else
+      head_ = n->next;
+    if (n->next)
+      n->next->prev = n->prev;
+    else
+      tail_ = n->prev;
     delete n;
     --count_;
   }
@@ -135,9 +163,14 @@ class CArray : public CObject {
   int GetCount() const { return GetSize(); }
   int GetUpperBound() const { return GetSize() - 1; }
   bool IsEmpty() const { return v_.empty(); }
-  void SetSize(int size, int /*growBy*/ = -1) { v_.resize(size > 0 ? static_cast<size_t>(size) : 0); }
+  void SetSize(int size, int /*growBy*/ = -1) {
+    v_.resize(size > 0 ? static_cast<size_t>(size) : 0);
+  }
   void RemoveAll() { v_.clear(); }
-  int Add(ARG_TYPE value) { v_.push_back(value); return GetSize() - 1; }
+  int Add(ARG_TYPE value) {
+    v_.push_back(value);
+    return GetSize() - 1;
+  }
   const TYPE& GetAt(int i) const { return v_.at(static_cast<size_t>(i)); }
   TYPE& ElementAt(int i) { return v_.at(static_cast<size_t>(i)); }
   void SetAt(int i, ARG_TYPE value) { v_.at(static_cast<size_t>(i)) = value; }
@@ -151,7 +184,8 @@ class CArray : public CObject {
     v_.insert(v_.begin() + i, static_cast<size_t>(count > 0 ? count : 0), value);
   }
   void RemoveAt(int i, int count = 1) {
-    if (i < 0 || count < 0 || i + count > GetSize()) throw std::out_of_range("CArray: remove range");
+    if (i < 0 || count < 0 || i + count > GetSize())
+      throw std::out_of_range("CArray: remove range");
     v_.erase(v_.begin() + i, v_.begin() + i + count);
   }
   TYPE& operator[](int i) { return ElementAt(i); }

@@ -2,31 +2,39 @@
 // descriptors and CMemFile over a vector.
 #include "mfc/afxfile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 int CauseFromErrno(int err) {
   switch (err) {
-    case ENOENT: return CFileException::fileNotFound;
+    case ENOENT:
+      return CFileException::fileNotFound;
     case ENOTDIR:
-    case ENAMETOOLONG: return CFileException::badPath;
+    case ENAMETOOLONG:
+      return CFileException::badPath;
     case EMFILE:
-    case ENFILE: return CFileException::tooManyOpenFiles;
+    case ENFILE:
+      return CFileException::tooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR: return CFileException::accessDenied;
-    case ENOSPC: return CFileException::diskFull;
-    case EINVAL: return CFileException::badSeek;
-    default: return CFileException::genericException;
+    case EISDIR:
+      return CFileException::accessDenied;
+    case ENOSPC:
+      return CFileException::diskFull;
+    case EINVAL:
+      return CFileException::badSeek;
+    default:
+      return CFileException::genericException;
   }
 }
 
@@ -51,9 +59,15 @@ BOOL CFile::Open(const char* path, UINT flags, CFileException* error) {
   }
   int oflags = O_CLOEXEC;
   switch (flags & 3) {
-    case modeWrite: oflags |= O_WRONLY; break;
-    case modeReadWrite: oflags |= O_RDWR; break;
-    default: oflags |= O_RDONLY; break;
+    case modeWrite:
+      oflags |= O_WRONLY;
+      break;
+    case modeReadWrite:
+      oflags |= O_RDWR;
+      break;
+    default:
+      oflags |= O_RDONLY;
+      break;
   }
   if (flags & modeCreate) {
     oflags |= O_CREAT;
@@ -155,7 +169,8 @@ void CFile::Remove(const char* path) {
 }
 
 void CFile::Rename(const char* from, const char* to) {
-  if (!from || !to || std::rename(from, to) != 0) AfxThrowFileException(CauseFromErrno(errno), errno, from);
+  if (!from || !to || std::rename(from, to) != 0)
+    AfxThrowFileException(CauseFromErrno(errno), errno, from);
 }
 
 // ---------------------------------------------------------------------------

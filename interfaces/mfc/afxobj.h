@@ -33,12 +33,12 @@ class CObject {
 };
 
 #define RUNTIME_CLASS(name) (&name::class##name)
-#define DECLARE_DYNAMIC(name)                                   \
- public:                                                        \
-  static const CRuntimeClass class##name;                       \
+#define DECLARE_DYNAMIC(name)             \
+ public:                                  \
+  static const CRuntimeClass class##name; \
   const CRuntimeClass* GetRuntimeClass() const override;
-#define IMPLEMENT_DYNAMIC(name, base)                                            \
-  const CRuntimeClass name::class##name = {#name, RUNTIME_CLASS(base)};          \
+#define IMPLEMENT_DYNAMIC(name, base)                                   \
+  const CRuntimeClass name::class##name = {#name, RUNTIME_CLASS(base)}; \
   const CRuntimeClass* name::GetRuntimeClass() const { return RUNTIME_CLASS(name); }
 
 // Base of the class library's exceptions.
@@ -78,7 +78,8 @@ class CFileException : public CException {
   long m_lOsError;
   CString m_strFileName;
 };
-[[noreturn]] void AfxThrowFileException(int cause, long osError = -1, const char* fileName = nullptr);
+[[noreturn]] void AfxThrowFileException(int cause, long osError = -1,
+                                        const char* fileName = nullptr);
 
 class CNotSupportedException : public CException {
  public:

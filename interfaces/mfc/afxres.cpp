@@ -67,10 +67,11 @@ MessageSink SetMessageSink(MessageSink sink) {
 }
 
 MessageRecorder::MessageRecorder() {
-  previous_ = SetMessageSink([this](const std::string& text, const std::string& caption, UINT flags) {
-    messages_.push_back({text, caption, flags});
-    return IDOK;
-  });
+  previous_ =
+      SetMessageSink([this](const std::string& text, const std::string& caption, UINT flags) {
+        messages_.push_back({text, caption, flags});
+        return IDOK;
+      });
 }
 
 MessageRecorder::~MessageRecorder() { SetMessageSink(std::move(previous_)); }

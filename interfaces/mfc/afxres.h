@@ -23,7 +23,8 @@ void RemoveStringProvider(int handle);
 bool LookupString(UINT id, std::string& text);
 
 // Message sink: (text, caption, flags) -> the button pressed (IDOK = 1).
-using MessageSink = std::function<int(const std::string& text, const std::string& caption, UINT flags)>;
+using MessageSink =
+    std::function<int(const std::string& text, const std::string& caption, UINT flags)>;
 // Replaces the sink; a null sink restores the default (stderr). Returns the
 // previous sink.
 MessageSink SetMessageSink(MessageSink sink);

@@ -9,7 +9,8 @@
 #include "mfc/afxres.h"
 
 char* CString::GetBuffer(int minLength) {
-  if (minLength > 0 && s_.size() < static_cast<size_t>(minLength)) s_.resize(static_cast<size_t>(minLength));
+  if (minLength > 0 && s_.size() < static_cast<size_t>(minLength))
+    s_.resize(static_cast<size_t>(minLength));
   return s_.data();
 }
 

@@ -12,14 +12,27 @@ class CString {
  public:
   CString() = default;
   CString(const char* text) : s_(text ? text : "") {}  // NOLINT: implicit as in the class library
-  CString(const char* text, int length) : s_(text ? std::string(text, length > 0 ? length : 0) : "") {}
+  CString(const char* text, int length)
+      : s_(text ? std::string(text, length > 0 ? length : 0) : "") {}
   CString(char c, int repeat = 1) : s_(repeat > 0 ? repeat : 0, c) {}
   CString(const std::string& text) : s_(text) {}  // NOLINT
 
-  CString& operator=(const char* text) { s_ = text ? text : ""; return *this; }
-  CString& operator+=(const CString& other) { s_ += other.s_; return *this; }
-  CString& operator+=(const char* text) { if (text) s_ += text; return *this; }
-  CString& operator+=(char c) { s_ += c; return *this; }
+  CString& operator=(const char* text) {
+    s_ = text ? text : "";
+    return *this;
+  }
+  CString& operator+=(const CString& other) {
+    s_ += other.s_;
+    return *this;
+  }
+  CString& operator+=(const char* text) {
+    if (text) s_ += text;
+    return *this;
+  }
+  CString& operator+=(char c) {
+    s_ += c;
+    return *this;
+  }
 
   operator const char*() const { return s_.c_str(); }  // NOLINT: the class library's conversion
   const char* GetString() const { return s_.c_str(); }
@@ -54,7 +67,10 @@ class CString {
   void MakeLower();
   void TrimLeft();
   void TrimRight();
-  void Trim() { TrimRight(); TrimLeft(); }
+  void Trim() {
+    TrimRight();
+    TrimLeft();
+  }
   int Replace(const char* from, const char* to);
   int Compare(const char* other) const;
   int CompareNoCase(const char* other) const;

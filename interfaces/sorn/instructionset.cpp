@@ -13,12 +13,13 @@
 // line is one row with exactly that many fields.
 #include "sorn/instructionset.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -29,12 +30,12 @@
 namespace {
 
 // Limits of the database file, each with its reason.
-constexpr std::size_t kMaxFileBytes = 4u << 20;   // the shipped table is a few KiB
-constexpr std::size_t kMaxLineBytes = 4096;       // one instruction per line
-constexpr std::size_t kMaxColumns = 64;           // named columns of one table
-constexpr MoxInstrId kMaxInstrId = 65535;         // ids travel as 16-bit values in block files
-constexpr int kMaxOperands = 16;                  // an instruction proxy has sixteen operand slots
-constexpr int kMaxGroup = 255;                    // groups above 32 are refused where used, not here
+constexpr std::size_t kMaxFileBytes = 4u << 20;  // the shipped table is a few KiB
+constexpr std::size_t kMaxLineBytes = 4096;      // one instruction per line
+constexpr std::size_t kMaxColumns = 64;          // named columns of one table
+constexpr MoxInstrId kMaxInstrId = 65535;        // ids travel as 16-bit values in block files
+constexpr int kMaxOperands = 16;                 // an instruction proxy has sixteen operand slots
+constexpr int kMaxGroup = 255;                   // groups above 32 are refused where used, not here
 
 struct Database {
   std::vector<std::unique_ptr<HInstructionSet>> sets;
@@ -73,9 +74,12 @@ class SornDatabaseLoader {
   bool CpuRow(const std::vector<std::string>& fields);
   bool SetRow(const std::vector<std::string>& fields);
   bool ErrorRow(const std::vector<std::string>& fields);
-  bool Int(const std::string& column, const std::string& text, long long lo, long long hi, long long& out);
-  bool TypeList(const std::string& column, const std::string& text, std::vector<HOperandDetails>& out);
-  bool FlowList(const std::string& column, const std::string& text, std::vector<HOperandDetails>& ops);
+  bool Int(const std::string& column, const std::string& text, long long lo, long long hi,
+           long long& out);
+  bool TypeList(const std::string& column, const std::string& text,
+                std::vector<HOperandDetails>& out);
+  bool FlowList(const std::string& column, const std::string& text,
+                std::vector<HOperandDetails>& ops);
   const std::string* Field(const std::vector<std::string>& fields, const char* column) const;
   bool Finish();
 
@@ -118,7 +122,8 @@ bool SornDatabaseLoader::Tokenize(const std::string& line, std::vector<std::stri
       }
       if (!closed) return Fail("unterminated quoted field");
     } else {
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '#')
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' &&
+             line[i] != '#')
         tok += line[i++];
     }
     out.push_back(tok);
@@ -126,16 +131,16 @@ bool SornDatabaseLoader::Tokenize(const std::string& line, std::vector<std::stri
   return true;
 }
 
-bool SornDatabaseLoader::Int(const std::string& column, const std::string& text, long long lo, long long hi,
-                             long long& out) {
+bool SornDatabaseLoader::Int(const std::string& column, const std::string& text, long long lo,
+                             long long hi, long long& out) {
   errno = 0;
   char* end = nullptr;
   long long v = std::strtoll(text.c_str(), &end, 0);
   if (text.empty() || errno != 0 || !end || *end != '\0')
     return Fail("column '" + column + "': '" + text + "' is not a number");
   if (v < lo || v > hi)
-    return Fail("column '" + column + "': " + text + " is out of range (" + std::to_string(lo) + " to " +
-                std::to_string(hi) + ")");
+    return Fail("column '" + column + "': " + text + " is out of range (" + std::to_string(lo) +
+                " to " + std::to_string(hi) + ")");
   out = v;
   return true;
 }
@@ -152,7 +157,8 @@ bool SornDatabaseLoader::TypeList(const std::string& column, const std::string& 
     d.SetDataType(static_cast<EDataType>(t));
     out.push_back(d);
     if (static_cast<int>(out.size()) > kMaxOperands)
-      return Fail("column '" + column + "': too many operands (limit is " + std::to_string(kMaxOperands) + ")");
+      return Fail("column '" + column + "': too many operands (limit is " +
+                  std::to_string(kMaxOperands) + ")");
   }
   return true;
 }
@@ -171,7 +177,8 @@ bool SornDatabaseLoader::FlowList(const std::string& column, const std::string& 
   return true;
 }
 
-const std::string* SornDatabaseLoader::Field(const std::vector<std::string>& fields, const char* column) const {
+const std::string* SornDatabaseLoader::Field(const std::vector<std::string>& fields,
+                                             const char* column) const {
   for (std::size_t i = 0; i < columns_.size(); ++i)
     if (columns_[i] == column) return fields[i] == "-" ? nullptr : &fields[i];
   return nullptr;
@@ -194,7 +201,8 @@ bool SornDatabaseLoader::StartSection(const std::string& raw) {
     section_ = Section::Errors;
     return true;
   }
-  if (words[0] != "set") return Fail("unknown section '" + words[0] + "' (expected cpus, set or errors)");
+  if (words[0] != "set")
+    return Fail("unknown section '" + words[0] + "' (expected cpus, set or errors)");
   if (words.size() < 3) return Fail("a set needs a name and generation=");
   const std::string& name = words[1];
   for (const auto& s : db_.sets)
@@ -261,22 +269,24 @@ bool SornDatabaseLoader::ErrorRow(const std::vector<std::string>& f) {
   if (!code || !text) return Fail("an error needs code and text");
   long long v = 0;
   if (!Int("code", *code, 0, 0xFFFFFFFFll, v)) return false;
-  if (db_.errors.count(static_cast<unsigned>(v))) return Fail("error " + *code + " is defined twice");
+  if (db_.errors.count(static_cast<unsigned>(v)))
+    return Fail("error " + *code + " is defined twice");
   db_.errors[static_cast<unsigned>(v)] = *text;
   return true;
 }
 
 bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
   static const std::set<std::string> known = {
-      "id",     "mnemonic", "code",   "group", "timer", "rule",  "complex", "il",       "il_direct",
-      "il_accum", "il_nested", "ld2il", "stack", "accum", "class", "dtype",   "instance", "flags",
-      "in",     "out",      "flow_in", "flow_out"};
+      "id",        "mnemonic", "code",      "group", "timer",   "rule",    "complex", "il",
+      "il_direct", "il_accum", "il_nested", "ld2il", "stack",   "accum",   "class",   "dtype",
+      "instance",  "flags",    "in",        "out",   "flow_in", "flow_out"};
   const std::string* idText = Field(f, "id");
   if (!idText) return Fail("an instruction needs an id");
   long long v = 0;
   if (!Int("id", *idText, 0, kMaxInstrId, v)) return false;
   auto id = static_cast<MoxInstrId>(v);
-  if (!seenInSection_.insert(id).second) return Fail("id " + *idText + " is defined twice in this set");
+  if (!seenInSection_.insert(id).second)
+    return Fail("id " + *idText + " is defined twice in this set");
 
   auto def = std::make_unique<HInstructionDefinition>();
   def->id_ = id;
@@ -294,9 +304,11 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
       {"rule", 0, 0xFFFF, [d](long long x) { d->rule_ = static_cast<EProxyRules>(x); }},
       {"complex", 0, 0xFFFF, [d](long long x) { d->complex_ = static_cast<EComplexTypes>(x); }},
       {"il", 0, kMaxInstrId, [d](long long x) { d->ilId_ = static_cast<MoxInstrId>(x); }},
-      {"il_direct", 0, kMaxInstrId, [d](long long x) { d->ilDirect_ = static_cast<MoxInstrId>(x); }},
+      {"il_direct", 0, kMaxInstrId,
+       [d](long long x) { d->ilDirect_ = static_cast<MoxInstrId>(x); }},
       {"il_accum", 0, kMaxInstrId, [d](long long x) { d->ilAccum_ = static_cast<MoxInstrId>(x); }},
-      {"il_nested", 0, kMaxInstrId, [d](long long x) { d->ilNested_ = static_cast<MoxInstrId>(x); }},
+      {"il_nested", 0, kMaxInstrId,
+       [d](long long x) { d->ilNested_ = static_cast<MoxInstrId>(x); }},
       {"ld2il", 0, 326, [d](long long x) { d->ld2il_ = static_cast<int>(x); }},
       {"stack", 0, 255, [d](long long x) { d->stackEffect_ = static_cast<int>(x); }},
       {"accum", 0, 255, [d](long long x) { d->accumEffect_ = static_cast<int>(x); }},
@@ -316,18 +328,27 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
     std::stringstream ss(*s);
     std::string flag;
     while (std::getline(ss, flag, ',')) {
-      if (flag == "function") def->isFunction_ = 1;
-      else if (flag == "fb") def->isFunctionBlock_ = 1;
-      else if (flag == "eno") def->hasEno_ = 1;
-      else if (flag == "flowout") def->hasNonEnoFlow_ = 1;
-      else return Fail("column 'flags': unknown flag '" + flag + "' (function, fb, eno, flowout)");
+      if (flag == "function")
+        def->isFunction_ = 1;
+      else if (flag == "fb")
+        def->isFunctionBlock_ = 1;
+      else if (flag == "eno")
+        def->hasEno_ = 1;
+      else if (flag == "flowout")
+        def->hasNonEnoFlow_ = 1;
+      else
+        return Fail("column 'flags': unknown flag '" + flag + "' (function, fb, eno, flowout)");
     }
   }
-  if (id == 0 && def->isFunction_) return Fail("id 0 cannot be a function: 0 is the failure value of the code lookup");
+  if (id == 0 && def->isFunction_)
+    return Fail("id 0 cannot be a function: 0 is the failure value of the code lookup");
   if (const std::string* s = Field(f, "in"); s && !TypeList("in", *s, def->inputs_)) return false;
-  if (const std::string* s = Field(f, "out"); s && !TypeList("out", *s, def->outputs_)) return false;
-  if (const std::string* s = Field(f, "flow_in"); s && !FlowList("flow_in", *s, def->inputs_)) return false;
-  if (const std::string* s = Field(f, "flow_out"); s && !FlowList("flow_out", *s, def->outputs_)) return false;
+  if (const std::string* s = Field(f, "out"); s && !TypeList("out", *s, def->outputs_))
+    return false;
+  if (const std::string* s = Field(f, "flow_in"); s && !FlowList("flow_in", *s, def->inputs_))
+    return false;
+  if (const std::string* s = Field(f, "flow_out"); s && !FlowList("flow_out", *s, def->outputs_))
+    return false;
   for (std::size_t i = 0; i < columns_.size(); ++i)
     if (!known.count(columns_[i]) && f[i] != "-") def->attributes_[columns_[i]] = f[i];
   set_->byId_[id] = std::move(def);
@@ -348,10 +369,14 @@ bool SornDatabaseLoader::Row(const std::vector<std::string>& fields) {
     return Fail("row has " + std::to_string(fields.size()) + " fields, the header names " +
                 std::to_string(columns_.size()));
   switch (section_) {
-    case Section::Cpus: return CpuRow(fields);
-    case Section::Set: return SetRow(fields);
-    case Section::Errors: return ErrorRow(fields);
-    case Section::None: break;
+    case Section::Cpus:
+      return CpuRow(fields);
+    case Section::Set:
+      return SetRow(fields);
+    case Section::Errors:
+      return ErrorRow(fields);
+    case Section::None:
+      break;
   }
   return false;
 }
@@ -361,7 +386,9 @@ bool SornDatabaseLoader::Finish() {
     const HInstructionSet* set = nullptr;
     for (const auto& s : db_.sets)
       if (s->name_ == cpu->dbName_) set = s.get();
-    if (!set) return Fail("cpu '" + cpu->name_.str() + "' names the set '" + cpu->dbName_.str() + "', which is not defined");
+    if (!set)
+      return Fail("cpu '" + cpu->name_.str() + "' names the set '" + cpu->dbName_.str() +
+                  "', which is not defined");
     bool gen3 = cpu->plcType_ != 0;
     if ((gen3 && set->generation_ != 3) || (!gen3 && set->generation_ != 2))
       return Fail("cpu '" + cpu->name_.str() + "' of PLC type " + std::to_string(cpu->plcType_) +
@@ -393,8 +420,10 @@ bool SornDatabaseLoader::Load(const std::string& text, std::string* error) {
         break;
       }
       if (tokens.empty()) continue;
-      if (!tokens[0].empty() && tokens[0][0] == '[') ok = StartSection(raw);
-      else ok = Row(tokens);
+      if (!tokens[0].empty() && tokens[0][0] == '[')
+        ok = StartSection(raw);
+      else
+        ok = Row(tokens);
     }
     if (ok) {
       line_ = 0;
@@ -483,7 +512,9 @@ std::vector<const HInstructionDefinition*> HInstructionSet::All() const {
   return out;
 }
 
-HInstructionSet* HCpuDefinition::GetInstructionSet() const { return SornGetInstructionSetByName(dbName_); }
+HInstructionSet* HCpuDefinition::GetInstructionSet() const {
+  return SornGetInstructionSetByName(dbName_);
+}
 
 HInstructionSet* SornGetInstructionSetByName(const char* name) {
   sorn::EnsureDatabaseLoaded();
@@ -549,7 +580,8 @@ bool LoadDatabaseText(const std::string& text, const std::string& name, std::str
 bool LoadDatabaseFile(const std::string& path, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    if (error) *error = path + ": cannot open the instruction database (" + std::strerror(errno) + ")";
+    if (error)
+      *error = path + ": cannot open the instruction database (" + std::strerror(errno) + ")";
     return false;
   }
   std::string text;
@@ -557,7 +589,8 @@ bool LoadDatabaseFile(const std::string& path, std::string* error) {
   while (in.read(buf, sizeof buf) || in.gcount() > 0) {
     text.append(buf, static_cast<std::size_t>(in.gcount()));
     if (text.size() > kMaxFileBytes) {
-      if (error) *error = path + ": file too large (limit is " + std::to_string(kMaxFileBytes) + " bytes)";
+      if (error)
+        *error = path + ": file too large (limit is " + std::to_string(kMaxFileBytes) + " bytes)";
       return false;
     }
   }

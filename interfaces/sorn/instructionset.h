@@ -45,7 +45,10 @@ class HInstructionDefinition {
   EDataType GetDataType() const { return dataType_; }
   WORD GetInstanceSize() const { return instanceSize_; }
   // Fills text with the mnemonic; nonzero on success.
-  int GetMnemonic(CString& text) const { text = mnemonic_.c_str(); return 1; }
+  int GetMnemonic(CString& text) const {
+    text = mnemonic_.c_str();
+    return 1;
+  }
   const char* Mnemonic() const { return mnemonic_.c_str(); }
 
   int IsFunction() const { return isFunction_; }

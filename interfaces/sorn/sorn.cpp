@@ -5,9 +5,11 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "lumo/gfile.h"
@@ -15,8 +17,10 @@
 namespace {
 
 void DefaultConsole(const std::string& text, int /*tab*/, int code) {
-  if (code == -1) std::printf("%s\n", text.c_str());
-  else std::printf("%s (%d)\n", text.c_str(), code);
+  if (code == -1)
+    std::printf("%s\n", text.c_str());
+  else
+    std::printf("%s (%d)\n", text.c_str(), code);
   std::fflush(stdout);
 }
 
@@ -42,6 +46,70 @@ int SornCreateError(unsigned code, int level, CString& text) {
     text = t.c_str();
   }
   return 1;
+}
+
+bool SornFormatMatches(const char* format, const char* kinds) {
+  if (!format || !kinds) return false;
+  std::size_t argIndex = 0;
+  std::size_t argCount = std::strlen(kinds);
+  for (const char* p = format; *p; ++p) {
+    if (*p != '%') continue;
+    ++p;
+    if (*p == '%') continue;
+    while (*p && std::strchr("-+ #0", *p)) ++p;
+    while (*p >= '0' && *p <= '9') ++p;
+    if (*p == '*' || *p == '$') return false;
+    if (*p == '.') {
+      ++p;
+      if (*p == '*') return false;
+      while (*p >= '0' && *p <= '9') ++p;
+    }
+    if (*p == '$') return false;
+    std::string length;
+    while (*p && std::strchr("hlLqjzt", *p)) length += *p++;
+    char conv = *p;
+    if (!conv || argIndex >= argCount) return false;
+    bool ok = false;
+    switch (kinds[argIndex++]) {
+      case 'i':
+        ok = std::strchr("diuxXoc", conv) && (length.empty() || length == "h" || length == "hh");
+        break;
+      case 'l':
+        ok = std::strchr("diuxXo", conv) && length == "l";
+        break;
+      case 's':
+        ok = conv == 's' && length.empty();
+        break;
+      case 'f':
+        ok = std::strchr("fFeEgGaA", conv) && (length.empty() || length == "l");
+        break;
+      case 'p':
+        ok = conv == 'p' && length.empty();
+        break;
+      default:
+        ok = false;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+int SornFormatError(unsigned code, int level, CString& text, const char* kinds, ...) {
+  CString format;
+  SornCreateError(code, level, format);
+  if (!SornFormatMatches(format, kinds ? kinds : "")) {
+    text = format;
+    return 1;
+  }
+  va_list args;
+  va_start(args, kinds);
+  text.FormatV(format, args);
+  va_end(args);
+  return 1;
+}
+
+void SornConsoleOutputHdg(const char* text, int tab, int code) {
+  SornConsoleOutput(text, tab, code);
 }
 
 void SornConsoleOutput(const char* text, int tab, int code) {
@@ -78,14 +146,17 @@ DWORD SornComputeCRC32(const void* data, DWORD length, DWORD seed) {
   return crc;
 }
 
-int GetExternalFileHeaderStruct(GFileReaderWriter* reader, ExternalBlockHeaderRecord* record, DWORD offset) {
+int GetExternalFileHeaderStruct(GFileReaderWriter* reader, ExternalBlockHeaderRecord* record,
+                                DWORD offset) {
   if (!reader || !record) return 0;
   DWORD size = 0;
   if (!reader->GetFileSize(size) || offset > size || size - offset < kExternalHeaderSize) return 0;
   BYTE raw[kExternalHeaderSize];
-  if (!reader->SetFilePosition(offset) || !reader->ReadNumberOfBytes(raw, kExternalHeaderSize)) return 0;
+  if (!reader->SetFilePosition(offset) || !reader->ReadNumberOfBytes(raw, kExternalHeaderSize))
+    return 0;
   WORD w[kExternalHeaderSize / 2];
-  for (DWORD i = 0; i < kExternalHeaderSize / 2; ++i) w[i] = static_cast<WORD>(raw[2 * i] | (raw[2 * i + 1] << 8));
+  for (DWORD i = 0; i < kExternalHeaderSize / 2; ++i)
+    w[i] = static_cast<WORD>(raw[2 * i] | (raw[2 * i + 1] << 8));
   if (w[1] >= kExternalPageSize || w[2] == 0) return 0;
   // The image the header describes must lie inside the file.
   std::uint64_t image = std::uint64_t{w[2]} * kExternalPageSize;
@@ -107,7 +178,9 @@ ConsoleSink SetConsoleSink(ConsoleSink sink) {
 }
 
 ConsoleRecorder::ConsoleRecorder() {
-  previous_ = SetConsoleSink([this](const std::string& text, int tab, int code) { lines_.push_back({text, tab, code}); });
+  previous_ = SetConsoleSink([this](const std::string& text, int tab, int code) {
+    lines_.push_back({text, tab, code});
+  });
 }
 
 ConsoleRecorder::~ConsoleRecorder() { SetConsoleSink(std::move(previous_)); }

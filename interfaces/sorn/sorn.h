@@ -19,8 +19,19 @@ class GFileReaderWriter;
 // database file's [errors] table, "Error <code>" when it has none. Nonzero.
 int SornCreateError(unsigned code, int level, CString& text);
 
+// The error text of code used as a format for the arguments described by
+// kinds (see logic_compiler's FormatMatches: 'i' int, 'l' long, 's' text,
+// 'f' double, 'p' pointer). A text whose conversions do not take those
+// arguments is not used as a format: it is returned as it stands. Nonzero.
+int SornFormatError(unsigned code, int level, CString& text, const char* kinds, ...);
+// True when every conversion of format takes the argument of the same place
+// in kinds and there are no more conversions than kinds.
+bool SornFormatMatches(const char* format, const char* kinds);
+
 // One line on the host console: tab 1 is the compiler's; code -1 = none.
 void SornConsoleOutput(const char* text, int tab, int code);
+// A heading line on the host console (shown like any other line).
+void SornConsoleOutputHdg(const char* text, int tab, int code);
 
 // A debug integer by name, from the environment variable of that name
 // (decimal or 0x hex); fallback when unset or not a number.
@@ -37,10 +48,10 @@ DWORD SornComputeCRC32(const void* data, DWORD length, DWORD seed);
 // Header of an external C image: 28 bytes, 14 little-endian words, the
 // image's length in pages of 512 bytes and the bytes used of its last page.
 struct ExternalBlockHeaderRecord {
-  WORD signature;       // offset 0
-  WORD lastPageBytes;   // offset 2: bytes used of the last page; 0 = all 512
-  WORD pageCount;       // offset 4: pages of 512 bytes, the last one partial
-  WORD other[11];       // offsets 6..27, copied as they are
+  WORD signature;      // offset 0
+  WORD lastPageBytes;  // offset 2: bytes used of the last page; 0 = all 512
+  WORD pageCount;      // offset 4: pages of 512 bytes, the last one partial
+  WORD other[11];      // offsets 6..27, copied as they are
 };
 inline constexpr DWORD kExternalHeaderSize = 28;
 inline constexpr DWORD kExternalPageSize = 512;
@@ -49,7 +60,8 @@ inline constexpr DWORD kExternalPageSize = 512;
 // null, the file is shorter than the header, the last-page count is 512 or
 // more, the page count is 0, or the image it describes runs past the end of
 // the file. Nonzero on success; the read position is then after the header.
-int GetExternalFileHeaderStruct(GFileReaderWriter* reader, ExternalBlockHeaderRecord* record, DWORD offset);
+int GetExternalFileHeaderStruct(GFileReaderWriter* reader, ExternalBlockHeaderRecord* record,
+                                DWORD offset);
 
 namespace sorn {
 

@@ -44,7 +44,9 @@ TEST(Com, HostServicesAreCreatedAndReleased) {
   com::RegisterDefaultTolvHostServices();
   int before = com::LiveTolvHostServices();
   void* out = nullptr;
-  ASSERT_EQ(CoCreateInstance(CLSID_TolvHostServices, nullptr, CLSCTX_INPROC_SERVER, IID_ITolvHostServices, &out), S_OK);
+  ASSERT_EQ(CoCreateInstance(CLSID_TolvHostServices, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_ITolvHostServices, &out),
+            S_OK);
   ComPtr<ITolvHostServices> p;
   p.Attach(static_cast<ITolvHostServices*>(out));
   EXPECT_EQ(com::LiveTolvHostServices(), before + 1);
@@ -52,7 +54,8 @@ TEST(Com, HostServicesAreCreatedAndReleased) {
   EXPECT_EQ(p->QueryInterface(GUID{1, 2, 3, {}}, &other), E_NOINTERFACE);
   p.Reset();
   EXPECT_EQ(com::LiveTolvHostServices(), before);
-  EXPECT_EQ(CoCreateInstance(GUID{9, 9, 9, {}}, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &out), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(CoCreateInstance(GUID{9, 9, 9, {}}, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &out),
+            REGDB_E_CLASSNOTREG);
 }
 
 }  // namespace

@@ -11,16 +11,19 @@ TEST(DataModel, InstructionsFillOperandRecordsByIndex) {
   EBlockDoc* block = project.AddBlock("B1", BLOCK_IL, false);
   data::ListBuilder list(block);
   list.Rung();
-  EInstruction* ins = list.Instruction(200, {data::Word(MOX_R, 5), data::Constant(-3)}, {data::Word(MOX_R, 9)});
+  EInstruction* ins =
+      list.Instruction(200, {data::Word(MOX_R, 5), data::Constant(-3)}, {data::Word(MOX_R, 9)});
   list.Hint(0, 2);
   list.Comment(7);
 
-  EProgramDataList* items = static_cast<ETarvikListContent*>(block->GetBlockContent(1))->GetDataList();
+  EProgramDataList* items =
+      static_cast<ETarvikListContent*>(block->GetBlockContent(1))->GetDataList();
   ASSERT_EQ(items->GetCount(), 4);
   std::vector<int> classes;
   for (POSITION pos = items->GetHeadPosition(); pos;)
     classes.push_back(static_cast<ETarvikObject*>(items->GetNext(pos))->GetClassType());
-  EXPECT_EQ(classes, (std::vector<int>{TARVIK_RUNG, TARVIK_INSTRUCTION, TARVIK_IL_HINT, TARVIK_COMMENT}));
+  EXPECT_EQ(classes,
+            (std::vector<int>{TARVIK_RUNG, TARVIK_INSTRUCTION, TARVIK_IL_HINT, TARVIK_COMMENT}));
 
   tagProxyFillPtrs fill = project.FillPtrs(nullptr, block);
   _OperandProxy record{};
@@ -45,7 +48,8 @@ TEST(DataModel, DecompilerSetsOperandsFromProxies) {
   EXPECT_EQ(ins.SetNthOutputOperandFromProxy(2, &p), 1);
   EXPECT_EQ(ins.GetOutputOperandCount(), 3);
   EXPECT_EQ(ins.GetNthOutputOperand(2)->Proxy().area, MOX_Q);
-  EXPECT_EQ(ins.SetNthInputOperandFromProxy(16, &p), 0) << "an instruction has at most sixteen operand slots";
+  EXPECT_EQ(ins.SetNthInputOperandFromProxy(16, &p), 0)
+      << "an instruction has at most sixteen operand slots";
   EXPECT_EQ(ins.SetNthInputOperandFromProxy(0, nullptr), 0);
 }
 
@@ -53,7 +57,8 @@ TEST(DataModel, ControlInstructionsAreToldByTheirIds) {
   struct Case {
     MoxInstrId id;
     int mcr, label, jump;
-  } cases[] = {{27, 1, 0, 0}, {331, 1, 0, 0}, {25, 0, 1, 0}, {344, 0, 1, 0}, {26, 0, 0, 1}, {333, 0, 0, 1}, {7, 0, 0, 0}};
+  } cases[] = {{27, 1, 0, 0}, {331, 1, 0, 0}, {25, 0, 1, 0}, {344, 0, 1, 0},
+               {26, 0, 0, 1}, {333, 0, 0, 1}, {7, 0, 0, 0}};
   for (const auto& c : cases) {
     EInstruction ins(c.id);
     EXPECT_EQ(ins.IsMCR(), c.mcr) << c.id;
@@ -71,7 +76,10 @@ TEST(DataModel, BlockPropertiesAndFolder) {
   EXPECT_EQ(static_cast<EBasicProp*>(header->GetProperties(PROP_BASIC))->GetBlockType(), BLOCK_LD);
   EXPECT_EQ(header->GetProperties(4), nullptr);
   EXPECT_EQ(block->GetBlockContent(3), nullptr);
-  EXPECT_EQ(static_cast<EScheduleProp*>(header->GetProperties(PROP_SCHEDULE))->GetScheduleObj()->IsScheduled(), 0);
+  EXPECT_EQ(static_cast<EScheduleProp*>(header->GetProperties(PROP_SCHEDULE))
+                ->GetScheduleObj()
+                ->IsScheduled(),
+            0);
 
   const BYTE image[] = {1, 2, 3};
   EBYTESTREAM in{image, 3};

@@ -1,10 +1,10 @@
 // Tests of the Lumo stand-in: byte orders, checked reads and seeks, writes
 // inside and at the end of a file, and extension changes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "lumo/gfile.h"
 
@@ -86,7 +86,8 @@ TEST(Lumo, DiskFilesOpenExistingOrNew) {
 TEST(Lumo, TextWriters) {
   CMemFile mem;
   GFileReaderWriter w(&mem);
-  ASSERT_TRUE(w.WriteLnZString("a") && w.WriteNewLnZString("b") && w.WriteCRLF() && w.WriteWordAsFilledBase10Text(42));
+  ASSERT_TRUE(w.WriteLnZString("a") && w.WriteNewLnZString("b") && w.WriteCRLF() &&
+              w.WriteWordAsFilledBase10Text(42));
   EXPECT_EQ(std::string(mem.Data().begin(), mem.Data().end()), "a\n\nb\n00042");
   EXPECT_FALSE(w.WriteZString(nullptr));
 }

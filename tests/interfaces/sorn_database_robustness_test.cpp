@@ -53,7 +53,8 @@ TEST(SornDatabaseRobustness, BumpedBytesNeverCrash) {
 
 TEST(SornDatabaseRobustness, OverlongLinesAndFilesAreRefused) {
   std::string error;
-  EXPECT_FALSE(sorn::LoadDatabaseText("[cpus]\n" + std::string(5000, 'x') + "\n", "long.txt", &error));
+  EXPECT_FALSE(
+      sorn::LoadDatabaseText("[cpus]\n" + std::string(5000, 'x') + "\n", "long.txt", &error));
   EXPECT_EQ(error, "long.txt:2: line too long (limit is 4096 bytes)");
   std::string many = "[set s generation=3]\n";
   for (int i = 0; i < 70; ++i) many += "c" + std::to_string(i) + " ";

@@ -29,15 +29,18 @@ TEST_F(ShippedDatabase, FixedCodesOfBothGenerations) {
     MoxInstrId id;
     DWORD code;
   } cases[] = {
-      {"moxinstr", 15, 0x00},   {"moxinstr", 19, 0x01},   {"moxinstr", 20, 0x02},   {"moxinstr", 28, 0x03},
-      {"moxinstr", 27, 0x04},   {"moxinstr", 21, 0x05},   {"moxinstr", 22, 0x06},   {"moxinstr", 24, 0x0801},
-      {"moxinstr", 25, 0x0805}, {"moxinstr", 26, 0x09},   {"moxinstr", 7, 0x10},    {"moxinstr", 11, 0x20},
-      {"moxinstr", 9, 0x30},    {"moxinstr", 13, 0x40},   {"moxinstr", 17, 0x50},   {"moxinstr", 30, 0x60},
-      {"moxinstr", 8, 0x90},    {"moxinstr", 12, 0xA0},   {"moxinstr", 10, 0xB0},   {"moxinstr", 14, 0xC0},
-      {"moxinstr", 18, 0xD0},   {"moxinstr", 31, 0xE0},   {"kvqinstr", 26, 0x09},   {"kvqinstr", 7, 0x10},
-      {"kvtc2instr", 15, 0x00}, {"kvtc2instr", 19, 0x01}, {"kvtc2instr", 22, 0x06}, {"kvtc2instr", 7, 0x10},
-      {"kvtc2instr", 31, 0xE0}, {"kvtc2instr", 26, 0x72}, {"kvtc2instr", 333, 0x70}, {"kvtc2instr", 24, 0xF1},
-      {"kvtc2instr", 331, 0x04F3}, {"kvtc2instr", 332, 0x03F4}, {"kvtc2instr", 344, 0x03F2},
+      {"moxinstr", 15, 0x00},      {"moxinstr", 19, 0x01},      {"moxinstr", 20, 0x02},
+      {"moxinstr", 28, 0x03},      {"moxinstr", 27, 0x04},      {"moxinstr", 21, 0x05},
+      {"moxinstr", 22, 0x06},      {"moxinstr", 24, 0x0801},    {"moxinstr", 25, 0x0805},
+      {"moxinstr", 26, 0x09},      {"moxinstr", 7, 0x10},       {"moxinstr", 11, 0x20},
+      {"moxinstr", 9, 0x30},       {"moxinstr", 13, 0x40},      {"moxinstr", 17, 0x50},
+      {"moxinstr", 30, 0x60},      {"moxinstr", 8, 0x90},       {"moxinstr", 12, 0xA0},
+      {"moxinstr", 10, 0xB0},      {"moxinstr", 14, 0xC0},      {"moxinstr", 18, 0xD0},
+      {"moxinstr", 31, 0xE0},      {"kvqinstr", 26, 0x09},      {"kvqinstr", 7, 0x10},
+      {"kvtc2instr", 15, 0x00},    {"kvtc2instr", 19, 0x01},    {"kvtc2instr", 22, 0x06},
+      {"kvtc2instr", 7, 0x10},     {"kvtc2instr", 31, 0xE0},    {"kvtc2instr", 26, 0x72},
+      {"kvtc2instr", 333, 0x70},   {"kvtc2instr", 24, 0xF1},    {"kvtc2instr", 331, 0x04F3},
+      {"kvtc2instr", 332, 0x03F4}, {"kvtc2instr", 344, 0x03F2},
   };
   for (const auto& c : cases) EXPECT_EQ(Code(c.set, c.id), c.code) << c.set << " id " << c.id;
   EXPECT_NE(Code("kvtc2instr", 27) & 0x00800000u, 0u) << "generation-2 MCR is function-coded";
@@ -45,7 +48,8 @@ TEST_F(ShippedDatabase, FixedCodesOfBothGenerations) {
 }
 
 TEST_F(ShippedDatabase, EveryCachedIdExistsInEverySet) {
-  const MoxInstrId ids[] = {0, 1, 2, 3, 4, 7, 8, 9, 10, 11, 12, 13, 14, 17, 18, 19, 20, 21, 22, 351, 352, 546};
+  const MoxInstrId ids[] = {0,  1,  2,  3,  4,  7,  8,  9,  10,  11,  12,
+                            13, 14, 17, 18, 19, 20, 21, 22, 351, 352, 546};
   for (const char* set : {"moxinstr", "kvqinstr", "kvtc2instr"}) {
     HInstructionSet* s = SornGetInstructionSetByName(set);
     ASSERT_NE(s, nullptr) << set;
@@ -141,9 +145,11 @@ TEST(SornDatabaseLoader, RefusesMalformedFilesNamingFileAndLine) {
       {"[bogus]\n", "t.txt:1: unknown section 'bogus'"},
       {"[set s]\n", "t.txt:1: a set needs a name and generation="},
       {"[set k generation=3 base=nope]\n", "t.txt:1: base set 'nope' is not defined above"},
-      {"[cpus]\nname plc_type db\nX 1 missing\n", "t.txt: cpu 'X' names the set 'missing', which is not defined"},
+      {"[cpus]\nname plc_type db\nX 1 missing\n",
+       "t.txt: cpu 'X' names the set 'missing', which is not defined"},
       {"[errors]\ncode text\n1 \"open\n", "t.txt:3: unterminated quoted field"},
-      {set + "1 A 0x10 1\n[cpus]\nname plc_type db\nX 0 s\n", "t.txt: cpu 'X' of PLC type 0 needs a generation-2 set"},
+      {set + "1 A 0x10 1\n[cpus]\nname plc_type db\nX 0 s\n",
+       "t.txt: cpu 'X' of PLC type 0 needs a generation-2 set"},
   };
   for (const auto& c : cases) {
     std::string error;

@@ -58,21 +58,70 @@ TEST(SornServices, ExternalHeaderIsReadOnlyFromACompleteImage) {
     int ok;
   } cases[] = {
       {std::vector<BYTE>(27, 0), 0, 0},  // shorter than the header
-      {[] { auto h = Header(100, 1); h.resize(100); return h; }(), 0, 1},
-      {[] { auto h = Header(100, 1); h.resize(99); return h; }(), 0, 0},    // image runs past the end
-      {[] { auto h = Header(0, 2); h.resize(1024); return h; }(), 0, 1},
-      {[] { auto h = Header(512, 1); h.resize(1024); return h; }(), 0, 0},  // last-page count too large
-      {[] { auto h = Header(10, 0); h.resize(1024); return h; }(), 0, 0},   // no pages
-      {[] { auto h = std::vector<BYTE>(4, 0); auto x = Header(28, 1); h.insert(h.end(), x.begin(), x.end()); return h; }(), 4, 1},
+      {[] {
+         auto h = Header(100, 1);
+         h.resize(100);
+         return h;
+       }(),
+       0, 1},
+      {[] {
+         auto h = Header(100, 1);
+         h.resize(99);
+         return h;
+       }(),
+       0, 0},  // image runs past the end
+      {[] {
+         auto h = Header(0, 2);
+         h.resize(1024);
+         return h;
+       }(),
+       0, 1},
+      {[] {
+         auto h = Header(512, 1);
+         h.resize(1024);
+         return h;
+       }(),
+       0, 0},  // last-page count too large
+      {[] {
+         auto h = Header(10, 0);
+         h.resize(1024);
+         return h;
+       }(),
+       0, 0},  // no pages
+      {[] {
+         auto h = std::vector<BYTE>(4, 0);
+         auto x = Header(28, 1);
+         h.insert(h.end(), x.begin(), x.end());
+         return h;
+       }(),
+       4, 1},
       {Header(28, 1), 1, 0},  // header begins past where it fits
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     CMemFile mem(cases[i].bytes.data(), static_cast<UINT>(cases[i].bytes.size()));
     GFileReaderWriter reader(&mem);
     ExternalBlockHeaderRecord rec{};
-    EXPECT_EQ(GetExternalFileHeaderStruct(&reader, &rec, cases[i].offset), cases[i].ok) << "case " << i;
+    EXPECT_EQ(GetExternalFileHeaderStruct(&reader, &rec, cases[i].offset), cases[i].ok)
+        << "case " << i;
   }
   EXPECT_EQ(GetExternalFileHeaderStruct(nullptr, nullptr, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SornServices, ErrorTextsAreFormatsOnlyWhenTheyTakeTheArguments) {
+  std::string error;
+  ASSERT_TRUE(sorn::LoadDatabaseText("[errors]\ncode text\n1 \"bad %s at %d\"\n2 \"count %d\"\n",
+                                     "t", &error))
+      << error;
+  CString text;
+  SornFormatError(1, 0, text, "si", "x", 5);
+  EXPECT_EQ(text, "bad x at 5");
+  SornFormatError(2, 0, text, "s", "x");
+  EXPECT_EQ(text, "count %d") << "a text that does not take the arguments is not a format";
+  ASSERT_TRUE(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath(), &error)) << error;
 }
 
 }  // namespace

@@ -73,6 +73,7 @@ TEST_F(HelperFixture, CacheFailsWhenACachedIdIsMissing) {
     EXPECT_EQ(h.InstructionsCached(), 0);
     EXPECT_EQ(h.Initialize(1), 0) << "missing id " << missing;
     EXPECT_EQ(h.HelperIsInitialized(0), 0);
+    EXPECT_EQ(boxes.messages().size(), 2u) << "one report per failed call (no reporter yet)";
   }
 }
 
@@ -89,7 +90,8 @@ TEST_F(HelperFixture, HostHelperHasAReporterButNoSet) {
   EXPECT_EQ(h.Initialize(1), 0);
   EXPECT_EQ(h.HelperIsInitialized(1), 0);
   EXPECT_EQ(h.GetProgramBlockType(), PROGRAM_BLOCK_MAIN);
-  EXPECT_EQ(h.GetHighestReferenceUsedArray(), nullptr) << "reset allocates nothing when never initialised";
+  EXPECT_EQ(h.GetHighestReferenceUsedArray(), nullptr)
+      << "reset allocates nothing when never initialised";
 }
 
 TEST_F(HelperFixture, GroupMasksCoverGroupsOneToThirtyTwo) {
@@ -158,10 +160,25 @@ TEST_F(HelperFixture, HighestReferenceSlots) {
   struct Case {
     MoxMemoryRangeEnum area;
     int slot;
-  } cases[] = {{MOX_I, 0},   {MOX_Q, 1},   {MOX_M, 2},   {MOX_S, 4},   {MOX_SA, 5},   {MOX_SB, 6},
-               {MOX_SC, 7},  {MOX_G, 8},   {MOX_T, 19},  {MOX_L, 20},  {MOX_P, 21},   {MOX_R, 22},
-               {MOX_AI, 23}, {MOX_AQ, 24}, {MOX_W, 29},  {MOX_SYM_40000000, 32},   {MOX_SYM_80000000, 33},
-               {MOX_SYM_4096, 34},        {MOX_SYM_8192, 35}};
+  } cases[] = {{MOX_I, 0},
+               {MOX_Q, 1},
+               {MOX_M, 2},
+               {MOX_S, 4},
+               {MOX_SA, 5},
+               {MOX_SB, 6},
+               {MOX_SC, 7},
+               {MOX_G, 8},
+               {MOX_T, 19},
+               {MOX_L, 20},
+               {MOX_P, 21},
+               {MOX_R, 22},
+               {MOX_AI, 23},
+               {MOX_AQ, 24},
+               {MOX_W, 29},
+               {MOX_SYM_40000000, 32},
+               {MOX_SYM_80000000, 33},
+               {MOX_SYM_4096, 34},
+               {MOX_SYM_8192, 35}};
   EBin_Compile_Helper h(gen3_, 1);
   ASSERT_EQ(h.Initialize(1), 1);
   DWORD n = 10;
@@ -278,17 +295,28 @@ TEST_F(HelperFixture, DataTypeKindAndSizeTables) {
     EProxyOperandType kind;
     unsigned size;
   } cases[] = {
-      {MOX_CONST, 0, 1, PROXY_OP_INT_CONST, 2},    {MOX_CONST, 12, 1, PROXY_OP_INT_CONST, 2},
-      {MOX_CONST, 39, 1, PROXY_OP_INT_CONST, 2},   {MOX_CONST, 3, 1, PROXY_OP_BYTE_CONST, 1},
-      {MOX_CONST, 6, 1, PROXY_OP_DINT_CONST, 4},   {MOX_CONST, 7, 1, PROXY_OP_DINT_CONST, 4},
-      {MOX_CONST, 28, 1, PROXY_OP_REAL_CONST, 4},  {MOX_CONST, 37, 1, PROXY_OP_LREAL_CONST, 8},
-      {MOX_CONST, 1, 0, PROXY_OP_NONE, 0},         {MOX_CONST, 2, 0, PROXY_OP_NONE, 0},
-      {MOX_CONST, 10, 0, PROXY_OP_NONE, 0},        {MOX_R, 1, 1, PROXY_OP_WORD, 2},
-      {MOX_M, 1, 1, PROXY_OP_BOOL, 1},             {MOX_R, 2, 1, PROXY_OP_BOOL, 1},
-      {MOX_M, 10, 1, PROXY_OP_BOOL, 1},            {MOX_M, 3, 1, PROXY_OP_BYTE, 1},
-      {MOX_R, 6, 1, PROXY_OP_WORD, 4},             {MOX_R, 28, 1, PROXY_OP_WORD, 4},
-      {MOX_R, 34, 1, PROXY_OP_WORD, 2},            {MOX_R, 37, 1, PROXY_OP_WORD, 8},
-      {MOX_R, 0, 0, PROXY_OP_NONE, 0},             {MOX_WIRE, 13, 0, PROXY_OP_NONE, 0},
+      {MOX_CONST, 0, 1, PROXY_OP_INT_CONST, 2},
+      {MOX_CONST, 12, 1, PROXY_OP_INT_CONST, 2},
+      {MOX_CONST, 39, 1, PROXY_OP_INT_CONST, 2},
+      {MOX_CONST, 3, 1, PROXY_OP_BYTE_CONST, 1},
+      {MOX_CONST, 6, 1, PROXY_OP_DINT_CONST, 4},
+      {MOX_CONST, 7, 1, PROXY_OP_DINT_CONST, 4},
+      {MOX_CONST, 28, 1, PROXY_OP_REAL_CONST, 4},
+      {MOX_CONST, 37, 1, PROXY_OP_LREAL_CONST, 8},
+      {MOX_CONST, 1, 0, PROXY_OP_NONE, 0},
+      {MOX_CONST, 2, 0, PROXY_OP_NONE, 0},
+      {MOX_CONST, 10, 0, PROXY_OP_NONE, 0},
+      {MOX_R, 1, 1, PROXY_OP_WORD, 2},
+      {MOX_M, 1, 1, PROXY_OP_BOOL, 1},
+      {MOX_R, 2, 1, PROXY_OP_BOOL, 1},
+      {MOX_M, 10, 1, PROXY_OP_BOOL, 1},
+      {MOX_M, 3, 1, PROXY_OP_BYTE, 1},
+      {MOX_R, 6, 1, PROXY_OP_WORD, 4},
+      {MOX_R, 28, 1, PROXY_OP_WORD, 4},
+      {MOX_R, 34, 1, PROXY_OP_WORD, 2},
+      {MOX_R, 37, 1, PROXY_OP_WORD, 8},
+      {MOX_R, 0, 0, PROXY_OP_NONE, 0},
+      {MOX_WIRE, 13, 0, PROXY_OP_NONE, 0},
   };
   EBin_Compile_Helper h(gen3_, 1);
   ASSERT_EQ(h.Initialize(1), 1);
@@ -296,7 +324,9 @@ TEST_F(HelperFixture, DataTypeKindAndSizeTables) {
     _OperandProxy op{};
     op.area = c.area;
     op.value = 5;
-    EXPECT_EQ(h.SetOpProxyDataTypeAndSizeBasedOnOpDetailsDataType(static_cast<EDataType>(c.type), &op), c.ok)
+    EXPECT_EQ(
+        h.SetOpProxyDataTypeAndSizeBasedOnOpDetailsDataType(static_cast<EDataType>(c.type), &op),
+        c.ok)
         << c.area << "/" << c.type;
     if (c.ok) {
       EXPECT_EQ(op.kind, c.kind) << c.area << "/" << c.type;
@@ -374,10 +404,8 @@ TEST(ConvertKvtc3WordProxyToBit, AWordOfABitAreaBecomesTheFirstBitOfItsByte) {
     MoxMemoryRangeEnum outArea;
     int outReference;
   } cases[] = {
-      {MOX_M, 17, 1, MOX_M, 3},   // byte 2 of %M: bit base equals word base, so byte number + 1
-      {MOX_I, 1, 1, MOX_I, 1},
-      {MOX_Q, 9, 1, MOX_Q, 2},
-      {MOX_SA, 8, 1, MOX_SA, 1},
+      {MOX_M, 17, 1, MOX_M, 3},  // byte 2 of %M: bit base equals word base, so byte number + 1
+      {MOX_I, 1, 1, MOX_I, 1},    {MOX_Q, 9, 1, MOX_Q, 2}, {MOX_SA, 8, 1, MOX_SA, 1},
       {MOX_R, 1, 0, MOX_NONE, 0},  // %R's word address lies below every bit base
   };
   for (const auto& c : cases) {

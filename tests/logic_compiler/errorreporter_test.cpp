@@ -35,10 +35,12 @@ TEST(ErrorReporter, WhichCallsCountAndWhichShow) {
     int code;
   } cases[] = {
       {"PostMessageA text", [](EBin_ErrorReporter& r) { r.PostMessageA("hi"); }, 0, 1, -1},
-      {"PostMessageA null", [](EBin_ErrorReporter& r) { r.PostMessageA(static_cast<const char*>(nullptr)); }, 0, 0, 0},
+      {"PostMessageA null",
+       [](EBin_ErrorReporter& r) { r.PostMessageA(static_cast<const char*>(nullptr)); }, 0, 0, 0},
       {"PostMessageA id", [](EBin_ErrorReporter& r) { r.PostMessageA(99999u); }, 0, 1, -1},
       {"ReportError text", [](EBin_ErrorReporter& r) { r.ReportError("bad"); }, 1, 1, -1},
-      {"ReportError null", [](EBin_ErrorReporter& r) { r.ReportError(static_cast<const char*>(nullptr)); }, 0, 0, 0},
+      {"ReportError null",
+       [](EBin_ErrorReporter& r) { r.ReportError(static_cast<const char*>(nullptr)); }, 0, 0, 0},
       {"ReportError code", [](EBin_ErrorReporter& r) { r.ReportError(8270u); }, 1, 1, 8270},
       {"ReportDebugError text", [](EBin_ErrorReporter& r) { r.ReportDebugError("x"); }, 1, 0, 0},
       {"ReportDebugError code", [](EBin_ErrorReporter& r) { r.ReportDebugError(5u); }, 1, 0, 0},
@@ -61,7 +63,8 @@ TEST(ErrorReporter, UnknownStringIdPostsTheNotLoadedText) {
   EBin_ErrorReporter r;
   r.PostMessageA(99999u);
   ASSERT_EQ(rec.lines().size(), 1u);
-  EXPECT_EQ(rec.lines()[0].text, "  Resource File is Not Loaded and an attempt to post a message has occurred");
+  EXPECT_EQ(rec.lines()[0].text,
+            "  Resource File is Not Loaded and an attempt to post a message has occurred");
 }
 
 TEST(ErrorReporter, FirstErrorThreeTimesOnAFreshCount) {
@@ -134,13 +137,24 @@ TEST(FormatCheck, ConversionsMustMatchTheArguments) {
     const char* kinds;
     bool ok;
   } cases[] = {
-      {"line %d file %s", "is", true},   {"%s %d", "is", false},        {"%d", "is", true},
-      {"%d %s %d", "is", false},         {"100%% %d", "i", true},       {"%n", "i", false},
-      {"%*d", "ii", false},              {"%1$d", "i", false},          {"%lu bytes", "l", true},
-      {"%u bytes", "l", false},          {"%-08.3f", "f", true},        {"%ls", "s", false},
-      {"%", "i", false},                 {"%p", "p", true},             {"%hhx", "i", true},
+      {"line %d file %s", "is", true},
+      {"%s %d", "is", false},
+      {"%d", "is", true},
+      {"%d %s %d", "is", false},
+      {"100%% %d", "i", true},
+      {"%n", "i", false},
+      {"%*d", "ii", false},
+      {"%1$d", "i", false},
+      {"%lu bytes", "l", true},
+      {"%u bytes", "l", false},
+      {"%-08.3f", "f", true},
+      {"%ls", "s", false},
+      {"%", "i", false},
+      {"%p", "p", true},
+      {"%hhx", "i", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(logic_compiler::FormatMatches(c.format, c.kinds), c.ok) << c.format;
+  for (const auto& c : cases)
+    EXPECT_EQ(logic_compiler::FormatMatches(c.format, c.kinds), c.ok) << c.format;
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 // Tests of the language module: file format, locale fall-backs, version
 // check and the library's attach and detach.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
 
 #include "com/tolvhostservices.h"
 #include "ebin_language.h"
@@ -26,7 +26,8 @@ using logic_compiler::OpenLanguageModule;
 class LanguageFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = ::testing::TempDir() + "langtest_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+    dir_ = ::testing::TempDir() + "langtest_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     for (const char* v : {"LC_ALL", "LC_MESSAGES", "LANG", "LOGIC_COMPILER_VERSION_LOG"}) {
@@ -37,11 +38,15 @@ class LanguageFixture : public ::testing::Test {
   }
   void TearDown() override {
     for (const auto& [name, value] : saved_) {
-      if (value) ::setenv(name.c_str(), value->c_str(), 1);
-      else ::unsetenv(name.c_str());
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
     }
   }
-  void Write(const std::string& name, const std::string& body) { std::ofstream(dir_ + name) << body; }
+  void Write(const std::string& name, const std::string& body) {
+    std::ofstream(dir_ + name) << body;
+  }
   std::string Lib() const { return dir_ + "liblogic_compiler.so"; }
 
   std::string dir_;
@@ -52,7 +57,8 @@ TEST_F(LanguageFixture, FallsBackFromLocaleToPrimaryLanguageToEnglish) {
   ::setenv("LANG", "de_AT.UTF-8", 1);
   Write("compiler.ENU", "FileVersion\t1.0.0.1\n1\tenglish\n");
   mfc::MessageRecorder boxes;
-  std::unique_ptr<LanguageModule> m(OpenLanguageModule(Lib().c_str(), "compiler", "Logic Compiler", 1));
+  std::unique_ptr<LanguageModule> m(
+      OpenLanguageModule(Lib().c_str(), "compiler", "Logic Compiler", 1));
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->Path(), dir_ + "compiler.ENU");
   Write("compiler.DEU", "FileVersion\t1.0.0.1\n1\tdeutsch\n");
@@ -70,9 +76,15 @@ TEST(LocaleCodes, PosixLocalesMapToThreeLetterCodes) {
     const char* own;
     const char* primary;
   } cases[] = {
-      {"en_US.UTF-8", "ENU", "ENU"}, {"en_GB", "ENG", "ENU"},      {"de_CH.UTF-8@euro", "DES", "DEU"},
-      {"fr_CA", "FRC", "FRA"},       {"zh_CN.GB2312", "CHS", "CHT"}, {"C", "ENU", "ENU"},
-      {"POSIX", "ENU", "ENU"},       {"xx_YY", "", ""},           {"de", "DEU", "DEU"},
+      {"en_US.UTF-8", "ENU", "ENU"},
+      {"en_GB", "ENG", "ENU"},
+      {"de_CH.UTF-8@euro", "DES", "DEU"},
+      {"fr_CA", "FRC", "FRA"},
+      {"zh_CN.GB2312", "CHS", "CHT"},
+      {"C", "ENU", "ENU"},
+      {"POSIX", "ENU", "ENU"},
+      {"xx_YY", "", ""},
+      {"de", "DEU", "DEU"},
       {"C.UTF-8", "ENU", "ENU"},
   };
   for (const auto& c : cases) {
@@ -88,8 +100,8 @@ TEST_F(LanguageFixture, NoModuleShowsOnlyWhenAsked) {
   EXPECT_TRUE(boxes.messages().empty());
   EXPECT_EQ(OpenLanguageModule(Lib().c_str(), "compiler", "Logic Compiler", 1), nullptr);
   ASSERT_EQ(boxes.messages().size(), 1u);
-  EXPECT_EQ(boxes.messages()[0].text,
-            "Unable to load language file " + dir_ + "compiler.ENU.\nPlease re-install the software.");
+  EXPECT_EQ(boxes.messages()[0].text, "Unable to load language file " + dir_ +
+                                          "compiler.ENU.\nPlease re-install the software.");
   EXPECT_EQ(boxes.messages()[0].flags, MB_ICONHAND);
 }
 
@@ -108,7 +120,8 @@ TEST_F(LanguageFixture, MalformedModulesAreNamedAndSkipped) {
   for (const auto& c : cases) {
     Write("compiler.FRA", c.body);
     mfc::MessageRecorder boxes;
-    std::unique_ptr<LanguageModule> m(OpenLanguageModule(Lib().c_str(), "compiler", "Logic Compiler", 1));
+    std::unique_ptr<LanguageModule> m(
+        OpenLanguageModule(Lib().c_str(), "compiler", "Logic Compiler", 1));
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->Path(), dir_ + "compiler.ENU") << "falls back past the bad module";
     ASSERT_EQ(boxes.messages().size(), 1u);
@@ -123,7 +136,8 @@ TEST_F(LanguageFixture, VersionMismatchAppendsToAnExistingLogOnly) {
   ::setenv("LOGIC_COMPILER_VERSION_LOG", log.c_str(), 1);
   {
     mfc::MessageRecorder boxes;
-    std::unique_ptr<LanguageModule> m(OpenLanguageModule(Lib().c_str(), "compiler", "Logic Compiler", 1));
+    std::unique_ptr<LanguageModule> m(
+        OpenLanguageModule(Lib().c_str(), "compiler", "Logic Compiler", 1));
     ASSERT_NE(m, nullptr) << "a mismatch never stops the load";
     ASSERT_EQ(boxes.messages().size(), 1u) << "the log does not exist: shown instead";
     EXPECT_EQ(boxes.messages()[0].flags, MB_ICONEXCLAMATION);
@@ -132,7 +146,8 @@ TEST_F(LanguageFixture, VersionMismatchAppendsToAnExistingLogOnly) {
   }
   Write("regerror.txt", "old\n");
   mfc::MessageRecorder boxes;
-  std::unique_ptr<LanguageModule> m(OpenLanguageModule(Lib().c_str(), "compiler", "Logic Compiler", 1));
+  std::unique_ptr<LanguageModule> m(
+      OpenLanguageModule(Lib().c_str(), "compiler", "Logic Compiler", 1));
   EXPECT_TRUE(boxes.messages().empty());
   std::ifstream in(log);
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -169,12 +184,13 @@ TEST_F(LanguageFixture, AttachWithoutAnyModuleStillSucceeds) {
 
 TEST(LanguageModuleFile, TheShippedModuleLoadsAndMatchesThisLibrary) {
   std::string error;
-  std::unique_ptr<LanguageModule> m(LanguageModule::Load(std::string(PLC_DATA_DIR) + "/compiler.ENU", &error));
+  std::unique_ptr<LanguageModule> m(
+      LanguageModule::Load(std::string(PLC_DATA_DIR) + "/compiler.ENU", &error));
   ASSERT_NE(m, nullptr) << error;
   EXPECT_EQ(m->FileVersion(), logic_compiler::kLibraryFileVersion);
   std::string text;
-  for (unsigned id : {8519u, 6107u, 8534u, 8536u, 8537u, 7591u, 7592u, 7593u, 7594u, 7595u, 7596u, 7597u, 7598u,
-                      7599u, 7610u, 7611u, 7612u, 7613u, 7614u})
+  for (unsigned id : {8519u, 6107u, 8534u, 8536u, 8537u, 7591u, 7592u, 7593u, 7594u, 7595u, 7596u,
+                      7597u, 7598u, 7599u, 7610u, 7611u, 7612u, 7613u, 7614u})
     EXPECT_TRUE(m->Lookup(id, text)) << id;
   ASSERT_TRUE(m->Lookup(8519, text));
   EXPECT_TRUE(logic_compiler::FormatMatches(text.c_str(), "is"));
@@ -190,7 +206,8 @@ TEST(LibraryLoad, TheLoadOfTheLibraryLoadedTheShippedModule) {
   // The test binary carries the library's load function; PLC_DATA_DIR
   // points it at the build's data files.
   ASSERT_NE(logic_compiler::CurrentLanguageModule(), nullptr);
-  EXPECT_EQ(logic_compiler::CurrentLanguageModule()->Path(), std::string(PLC_DATA_DIR) + "/compiler.ENU");
+  EXPECT_EQ(logic_compiler::CurrentLanguageModule()->Path(),
+            std::string(PLC_DATA_DIR) + "/compiler.ENU");
   EXPECT_NE(logic_compiler::HostServices(), nullptr);
   EXPECT_NE(SornGetInstructionSetByName("moxinstr"), nullptr);
 }
