@@ -424,8 +424,12 @@ int EBin_DecompileListInserter::SetInternalCheckSums(GFileReaderWriter* reader) 
 
 int EBin_DecompileListInserter::GetPLCType() {
   if (!m_pInputReader || !m_pCpuDefinition) return InternalError(__LINE__);
+  // The generation-3 databases: the two named ones, and the sets the
+  // database derives from them (which carry their generation).
   const CString db = m_pCpuDefinition->GetDbFilename();
-  const bool known = db == "moxinstr" || db == "kvqinstr";
+  const HInstructionSet* cpuSet = m_pCpuDefinition->GetInstructionSet();
+  const bool known = db == "moxinstr" || db == "kvqinstr" ||
+                     (cpuSet && cpuSet->GetGeneration() == 3);
   BYTE generation = 0;
   if (!m_pInputReader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrCodeGeneration) ||
       !m_pInputReader->ReadOneByte(generation))
