@@ -113,6 +113,41 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   int CreateMovenInstruction(_InstructionProxy* proxy);
   int CreateInstructionWithNoOperands(_InstructionProxy* proxy);
 
+  // ---- typed builders, LD forms (EBin_DecompileListInserter_typed.cpp) ---
+  int CreateInt1In1OutInstruction(_InstructionProxy* proxy);
+  int CreateInt2In0OutInstruction(_InstructionProxy* proxy);
+  int CreateInt2In1OutInstruction(_InstructionProxy* proxy);
+  int CreateInt1InLen1OutInstruction(_InstructionProxy* proxy);
+  int CreateInt3InInstruction(_InstructionProxy* proxy);
+  int CreateInt3In1OutInstruction(_InstructionProxy* proxy);
+  int CreateInt4In1OutInstruction(_InstructionProxy* proxy);
+  int CreateByte4In1OutInstruction(_InstructionProxy* proxy);
+  int CreateDint1In1OutInstruction(_InstructionProxy* proxy);
+  int CreateDint2InInstruction(_InstructionProxy* proxy);
+  int CreateDint2In1OutInstruction(_InstructionProxy* proxy);
+  int CreateDintMulDivMovInstruction(_InstructionProxy* proxy);
+  int CreateDint3InInstruction(_InstructionProxy* proxy);
+  int CreateDINT1InLen1OutInstruction(_InstructionProxy* proxy);
+  int CreateDWORD1InLen1OutInstruction(_InstructionProxy* proxy);
+  int CreateReal1In1OutInstruction(_InstructionProxy* proxy);
+  int CreateRealIn16BitOutInstruction(_InstructionProxy* proxy);
+  int CreateReal2In0OutInstruction(_InstructionProxy* proxy);
+  int CreateReal2In1OutInstruction(_InstructionProxy* proxy);
+  int CreateReal1InLen1OutInstruction(_InstructionProxy* proxy);
+  int CreateKvtc2Dint1In1OutInstruction(_InstructionProxy* proxy);
+  int CreateKvtc2Dint2InInstruction(_InstructionProxy* proxy);
+  int CreateKvtc2Dint2In1OutInstruction(_InstructionProxy* proxy);
+  int CreateKvtc2Dint3InInstruction(_InstructionProxy* proxy);
+  int SetOperand1Size16BitsTimesOp2Size(_OperandProxy*& target, _OperandProxy*& count);
+  // Shape check of a typed builder (operands 0..count-1, the decoded count,
+  // the definition when asked); refuses IL blocks.
+  int TypedShape(_InstructionProxy* proxy, int count, int needDefinition);
+  // Count, the input and output flags in slot order, the tail and listing.
+  int TypedFinish(_InstructionProxy* proxy, int inputs, int outputs);
+  int TypedJoin(_InstructionProxy* proxy, int low, int high, int form);
+  // slot to := slot from.
+  int TypedMove(_InstructionProxy* proxy, int to, int from);
+
   // ---- LD boolean builders (EBin_DecompileListInserter_boolean.cpp) ------
   int DoWeHaveToDoILProcessing();
   int IsOperandAnIntegerAccumulator(_OperandProxy* operand);

@@ -55,22 +55,38 @@ int EBin_DecompileListInserter::CreateILComplexInstruction(_InstructionProxy* pr
     }
   }
   switch (rule) {
-    case 15:
-      return CreateKvtc2DintSearchInstruction(proxy);
-    case 28:
-      return CreateKvtc2MaskCompareInstruction(proxy);
-    case 82: case 165:
-      return CreateTimerCounterInstruction(proxy);
-    case 93:
-      return CreateDintSearchInstruction(proxy);
-    case 106:
-      return CreateMaskCompareInstruction(proxy);
-    case 117:
-      return CreateMovenInstruction(proxy);
-    case 168:
-      return CreateDIntBlockMoveInstruction(proxy);
-    case 169:
-      return CreateDWordBlockMoveInstruction(proxy);
+    case 13: case 91: return CreateInt2In0OutInstruction(proxy);
+    case 14: case 22: case 92: case 100: return CreateInt3InInstruction(proxy);
+    case 15: return CreateKvtc2DintSearchInstruction(proxy);
+    case 17: case 95: return CreateInt4In1OutInstruction(proxy);
+    case 18: case 96: return CreateByte4In1OutInstruction(proxy);
+    case 21: return CreateKvtc2Dint3InInstruction(proxy);
+    case 24: case 41: case 102: case 125: return CreateInt3In1OutInstruction(proxy);
+    case 27: return CreateKvtc2Dint2InInstruction(proxy);
+    case 28: return CreateKvtc2MaskCompareInstruction(proxy);
+    case 29: case 107: return CreateInt2In1OutInstruction(proxy);
+    case 30: return CreateKvtc2Dint2In1OutInstruction(proxy);
+    case 36: case 115: case 120: return CreateInt1InLen1OutInstruction(proxy);
+    case 42: case 126: return CreateInt1In1OutInstruction(proxy);
+    case 43: return CreateKvtc2Dint1In1OutInstruction(proxy);
+    case 82: case 165: return CreateTimerCounterInstruction(proxy);
+    case 93: return CreateDintSearchInstruction(proxy);
+    case 99: return CreateDint3InInstruction(proxy);
+    case 104: return CreateReal2In0OutInstruction(proxy);
+    case 105: return CreateDint2InInstruction(proxy);
+    case 106: return CreateMaskCompareInstruction(proxy);
+    case 108: return CreateDintMulDivMovInstruction(proxy);
+    case 109: return CreateReal2In1OutInstruction(proxy);
+    case 110: return CreateDint2In1OutInstruction(proxy);
+    case 117: return CreateMovenInstruction(proxy);
+    case 127: return CreateDint1In1OutInstruction(proxy);
+    case 128: return CreateReal1In1OutInstruction(proxy);
+    case 138: return CreateRealIn16BitOutInstruction(proxy);
+    case 140: return CreateReal1InLen1OutInstruction(proxy);
+    case 168: return CreateDIntBlockMoveInstruction(proxy);
+    case 169: return CreateDWordBlockMoveInstruction(proxy);
+    case 170: return CreateDINT1InLen1OutInstruction(proxy);
+    case 171: return CreateDWORD1InLen1OutInstruction(proxy);
     default:
       // Rules outside the table, and the builders of the IL forms, the
       // hints and the special functions, which this decompiler does not

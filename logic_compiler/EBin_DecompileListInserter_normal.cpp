@@ -64,12 +64,21 @@ int EBin_DecompileListInserter::CreateNormalInstruction(_InstructionProxy* proxy
       return CreateDIntBlockMoveInstruction(proxy);
     case 169:
       return CreateDWordBlockMoveInstruction(proxy);
-    // Builders of the special functions, the typed shapes and motion: not
-    // rebuilt by this decompiler yet; refused rather than skipped, so that
-    // no list comes back with an instruction missing.
-    case 0: case 1: case 73: case 74: case 2: case 75: case 7: case 81: case 9: case 83: case 35:
-    case 119: case 36: case 115: case 66: case 160: case 71: case 95: case 170: case 171:
-    case 172: case 173: case 174: case 175: case 180: case 182:
+    case 7: case 81:
+      return CreateInt3InInstruction(proxy);
+    case 35: case 119:
+      return CreateInt2In0OutInstruction(proxy);
+    case 36: case 115:
+      return CreateInt2In1OutInstruction(proxy);
+    case 170:
+      return CreateDINT1InLen1OutInstruction(proxy);
+    case 171:
+      return CreateDWORD1InLen1OutInstruction(proxy);
+    // Builders of the special functions and motion: not rebuilt by this
+    // decompiler yet; refused rather than skipped, so that no list comes
+    // back with an instruction missing.
+    case 0: case 1: case 73: case 74: case 2: case 75: case 9: case 83: case 66: case 160:
+    case 71: case 95: case 172: case 173: case 174: case 175: case 180: case 182:
       return InternalError(__LINE__);
     default:
       break;

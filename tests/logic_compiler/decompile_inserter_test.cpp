@@ -430,13 +430,14 @@ TEST(DecompileBuilders, TimersAndRefusedShapes) {
   EXPECT_EQ(list[0]->GetInputOperandCount(), 2);
   EXPECT_EQ(list[0]->GetNthInputOperand(1)->Proxy().value & 0xFFFF, 6);
 
-  // A function whose builder is not part of this decompiler: refused with
-  // an error, never a list with the instruction missing.
-  BlockWriter add(1);
-  add.Add(7, {Bit(MOX_I, 1)}).Add(200, {Word(MOX_R, 1), Word(MOX_R, 2), Word(MOX_R, 3)});
+  // A record whose builder is not part of this decompiler (the IL hints):
+  // refused with an error, never a list with the instruction missing.
+  BlockWriter hint(1);
+  hint.Add(7, {Bit(MOX_I, 1)});
+  ASSERT_EQ(hint.codegen().encoder().EmitHintWithWordValue(12, 4, 1), 1);
   ProjectDir q;
   sorn::ConsoleRecorder console;
-  EXPECT_EQ(q.Decompile(1, add.Finish()), 0);
+  EXPECT_EQ(q.Decompile(1, hint.Finish()), 0);
   EXPECT_GT(EBin_ErrorReporter::iNumberOfErrors, 0);
 }
 

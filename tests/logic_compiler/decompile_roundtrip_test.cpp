@@ -113,6 +113,43 @@ TEST(DecompileRoundTrip, FixedBitsAndTimers) {
   }
 }
 
+TEST(DecompileRoundTrip, TypedFunctionsJoinTheirWordPairs) {
+  RoundTrip g3 = CompileDecompileCompile("MOX-1L", [](data::ListBuilder& l) {
+    l.Rung();
+    l.Instruction(7, {Bit(MOX_I, 1)});
+    l.Instruction(200, {Word(MOX_R, 1), Word(MOX_R, 2)}, {Word(MOX_R, 3)});
+    l.Rung();
+    l.Instruction(210, {Word(MOX_R, 20, 4), Constant(70000, PROXY_OP_DINT_CONST, 4)}, {Word(MOX_R, 30, 4)});
+    l.Rung();
+    l.Instruction(220, {Word(MOX_R, 40, 4), Constant(0x3FC00000, PROXY_OP_REAL_CONST, 4)},
+                  {Word(MOX_R, 50, 4)});
+    l.Rung();
+    l.Instruction(211, {Word(MOX_R, 60, 4), Word(MOX_R, 62, 4)}, {Word(MOX_R, 64, 4)});
+    l.Instruction(214, {Word(MOX_R, 70, 4), Constant(-5, PROXY_OP_DINT_CONST, 4),
+                        Constant(100000, PROXY_OP_DINT_CONST, 4)});
+    l.Instruction(235, {Word(MOX_R, 80), Constant(4)}, {Word(MOX_R, 90)});
+  });
+  ASSERT_EQ(g3.first, 1);
+  ASSERT_EQ(g3.decompiled, 1);
+  EXPECT_EQ(g3.ids, (std::vector<MoxInstrId>{7, 200, 210, 220, 211, 214, 235}));
+  ASSERT_EQ(g3.second, 1);
+  EXPECT_EQ(g3.a, g3.b);
+
+  RoundTrip g2 = CompileDecompileCompile("KVTC2-R1L", [](data::ListBuilder& l) {
+    l.Rung();
+    l.Instruction(7, {Bit(MOX_I, 1)});
+    l.Instruction(200, {Word(MOX_R, 1), Word(MOX_R, 2)}, {Word(MOX_R, 3)});
+    l.Instruction(212, {Word(MOX_R, 30, 4)}, {Word(MOX_R, 40, 4)});
+    l.Instruction(213, {Word(MOX_R, 30, 4), Word(MOX_R, 40, 4)});
+    l.Instruction(233, {Word(MOX_R, 1), Constant(3)}, {Word(MOX_R, 10)});
+  });
+  ASSERT_EQ(g2.first, 1);
+  ASSERT_EQ(g2.decompiled, 1);
+  EXPECT_EQ(g2.ids, (std::vector<MoxInstrId>{7, 200, 212, 213, 233}));
+  ASSERT_EQ(g2.second, 1);
+  EXPECT_EQ(g2.a, g2.b);
+}
+
 // (The list compiler builds generation-2 jumps and labels in a later
 // issue: generation 3 only.)
 TEST(DecompileRoundTrip, LabelsJumpsAndComments) {
