@@ -89,7 +89,8 @@ EBin_CompileListWalker::EBin_CompileListWalker(tagProxyFillPtrs* fill, HCpuDefin
   if (!m_pReporter) AfxMessageBox(8270u, MB_OK);
 
   _AccumulatorProxy regions{};
-  if (fill->pVarDecDoc->GetAccumulatorProxy(regions, m_bCompileType2 ? ACCUM_TYPE_1 : ACCUM_TYPE_0)) {
+  if (fill->pVarDecDoc->GetAccumulatorProxy(regions,
+                                            m_bCompileType2 ? ACCUM_TYPE_1 : ACCUM_TYPE_0)) {
     m_wBoolMaxNesting = regions.boolMaxNesting;
     m_eBoolArea = regions.boolArea;
     m_wBoolStart = regions.boolStart;
@@ -157,7 +158,8 @@ void EBin_CompileListWalker::RemoveStaleRungMap() {
 // ---- the compile road ---------------------------------------------------------
 
 int EBin_CompileListWalker::CompileBlock(EBlockDoc* block, const char* /*text*/) {
-  if (!block || !m_pReporter || !m_pFill || m_dwPlcType > kMaxPlcType) return InternalError(__LINE__);
+  if (!block || !m_pReporter || !m_pFill || m_dwPlcType > kMaxPlcType)
+    return InternalError(__LINE__);
   m_pBlock = block;
   m_pFill->pBlockDoc = block;
   m_iDebug = SornRegGetDebugInt("DecompTextFile", 0);
@@ -198,7 +200,8 @@ int EBin_CompileListWalker::CompileBlockGuarded() {
 
   if (m_dwPlcType == 2 && !m_bMainBlock) {
     EBlockHeader* header = m_pBlock->GetHeader();
-    auto* schedule = header ? static_cast<EScheduleProp*>(header->GetProperties(PROP_SCHEDULE)) : nullptr;
+    auto* schedule =
+        header ? static_cast<EScheduleProp*>(header->GetProperties(PROP_SCHEDULE)) : nullptr;
     if (!schedule) return InternalError(__LINE__);
     EScheduleObject* object = schedule->GetScheduleObj();
     if (!object) return InternalError(__LINE__);
@@ -210,8 +213,8 @@ int EBin_CompileListWalker::CompileBlockGuarded() {
   DeleteLogicFile();
   if (m_pNobWriter && !m_pNobWriter->CloseFile()) return InternalError(__LINE__);
 
-  if (!m_pList || !GetBlockLanguage() || !GetPDTFileName(nullptr) || !GetLockStatus() || !GetOutPutCFile() ||
-      !GetOtherClassesNeeded()) {
+  if (!m_pList || !GetBlockLanguage() || !GetPDTFileName(nullptr) || !GetLockStatus() ||
+      !GetOutPutCFile() || !GetOtherClassesNeeded()) {
     TakeFailureRoad(1);
     return InternalError(__LINE__);
   }
@@ -222,7 +225,8 @@ int EBin_CompileListWalker::CompileBlockGuarded() {
     return 0;
   }
 
-  if (!InitializeHeader() || !PutHintsInForAccumulatorsUsed() || !ConvertItemsInListToProxiesAndPassOn() ||
+  if (!InitializeHeader() || !PutHintsInForAccumulatorsUsed() ||
+      !ConvertItemsInListToProxiesAndPassOn() ||
       (m_bRungRecordOpen && !FinishPreviousNobFileRungEntry()) || !AddAppropriateEndInstruction() ||
       !FinalizeHeader() || !CopyOverMemFile() || !SetInternalCheckSums()) {
     TakeFailureRoad(1);
@@ -268,10 +272,17 @@ int EBin_CompileListWalker::GetBlockLanguage() {
   auto* basic = header ? static_cast<EBasicProp*>(header->GetProperties(PROP_BASIC)) : nullptr;
   if (!basic) return InternalError(__LINE__);
   switch (basic->GetBlockType()) {
-    case 1: m_iBlockLanguage = m_bCompileType3 ? 2 : 1; break;
-    case 2: m_iBlockLanguage = m_bCompileType2 ? 1 : 2; break;
-    case 3: m_iBlockLanguage = 3; break;
-    default: return InternalError(__LINE__);
+    case 1:
+      m_iBlockLanguage = m_bCompileType3 ? 2 : 1;
+      break;
+    case 2:
+      m_iBlockLanguage = m_bCompileType2 ? 1 : 2;
+      break;
+    case 3:
+      m_iBlockLanguage = 3;
+      break;
+    default:
+      return InternalError(__LINE__);
   }
   return 1;
 }
@@ -330,15 +341,20 @@ int EBin_CompileListWalker::GetOutPutCFile() {
 }
 
 int EBin_CompileListWalker::GetOtherClassesNeeded() {
-  if (!m_pFill || !m_pFill->pInstructionSet || (!m_pLogicFile && !m_bCompileType2)) return InternalError(__LINE__);
+  if (!m_pFill || !m_pFill->pInstructionSet || (!m_pLogicFile && !m_bCompileType2))
+    return InternalError(__LINE__);
   if (m_bCompileType3 && !m_pKnownActions) {
     m_pKnownActions = new (std::nothrow) CPtrList();
     m_pUnknownActions = new (std::nothrow) CPtrList();
   }
-  if (!m_pHelper) m_pHelper = new (std::nothrow) EBin_Compile_Helper(m_pFill->pInstructionSet, m_dwPlcType != 0 ? 1 : 0);
+  if (!m_pHelper)
+    m_pHelper =
+        new (std::nothrow) EBin_Compile_Helper(m_pFill->pInstructionSet, m_dwPlcType != 0 ? 1 : 0);
   if (!m_pEncoder && m_pHelper) {
-    if (m_dwPlcType != 0) m_pEncoder = new (std::nothrow) EBin_Compiler(m_pHelper);
-    else m_pEncoder = new (std::nothrow) EBin2_Compiler(m_pHelper);
+    if (m_dwPlcType != 0)
+      m_pEncoder = new (std::nothrow) EBin_Compiler(m_pHelper);
+    else
+      m_pEncoder = new (std::nothrow) EBin2_Compiler(m_pHelper);
   }
   if (!m_pHelper || !m_pEncoder || (m_bCompileType3 && (!m_pKnownActions || !m_pUnknownActions))) {
     m_pReporter->ReportError(8270u);
@@ -351,9 +367,11 @@ int EBin_CompileListWalker::GetOtherClassesNeeded() {
     CleanUpLd2IlConversionList(m_pUnknownActions);
     return 0;
   }
-  if (!m_pHelper->HelperIsInitialized(1) && !m_pHelper->Initialize(1)) return InternalError(__LINE__);
+  if (!m_pHelper->HelperIsInitialized(1) && !m_pHelper->Initialize(1))
+    return InternalError(__LINE__);
   if (!m_pProxy) m_pHelper->CreateInstructionProxy(m_pProxy);
-  if (!m_pProxy || m_dwPlcType == kNoPlcType || !m_pEncoder->AttachOutputFile(m_pLogicFile, m_dwPlcType))
+  if (!m_pProxy || m_dwPlcType == kNoPlcType ||
+      !m_pEncoder->AttachOutputFile(m_pLogicFile, m_dwPlcType))
     return InternalError(__LINE__);
   for (int i = 0; i < kMaxProxyOperands; ++i) {
     m_pSlot[i] = m_pProxy->operands[i];
@@ -391,7 +409,8 @@ int EBin_CompileListWalker::InitializeHeader() {
     BlockLockInfo info{};
     if (!lock->GetBlockLockInfo(&info)) return InternalError(__LINE__);
     status = static_cast<BINLOCKSTATE>(info.status);
-    if (!m_pHelper->SetPassWordBytes(info.password) || !m_pHelper->SetPassWordEncryptedByte(info.encryptedByte) ||
+    if (!m_pHelper->SetPassWordBytes(info.password) ||
+        !m_pHelper->SetPassWordEncryptedByte(info.encryptedByte) ||
         !m_pHelper->SetPassWordTimeStampWord(info.timeStamp))
       return InternalError(__LINE__);
   } else if (m_iBlockLanguage != 3) {
@@ -407,7 +426,8 @@ int EBin_CompileListWalker::InitializeHeader() {
 
 int EBin_CompileListWalker::PutHintsInForAccumulatorsUsed() {
   if (!m_pEncoder) return InternalError(__LINE__);
-  if (m_iBlockLanguage != 2 || m_bCompileType2 || !m_eBoolArea || !m_eIntArea || !m_wBoolStart || !m_wIntStart)
+  if (m_iBlockLanguage != 2 || m_bCompileType2 || !m_eBoolArea || !m_eIntArea || !m_wBoolStart ||
+      !m_wIntStart)
     return 1;
   _OperandProxy boolRegion{};
   boolRegion.area = m_eBoolArea;
@@ -438,19 +458,23 @@ int EBin_CompileListWalker::AddAppropriateEndInstruction() {
         !CreateConversionLabelBeforeRungMarker(label))
       return InternalError(__LINE__);
   }
-  if (!m_pHelper->SetThisInstructionProxyForThisId(end, m_pProxy) || !CreateProxyForInstructionWithNoOperands())
+  if (!m_pHelper->SetThisInstructionProxyForThisId(end, m_pProxy) ||
+      !CreateProxyForInstructionWithNoOperands())
     return InternalError(__LINE__);
   return 1;
 }
 
 int EBin_CompileListWalker::FinalizeHeader() {
   if (!m_pEncoder) return InternalError(__LINE__);
-  if (m_iBlockLanguage == 1 && !m_bCompileType2 && !m_pEncoder->FinalizeNobFile(m_pNobWriter, m_wRungCount))
+  if (m_iBlockLanguage == 1 && !m_bCompileType2 &&
+      !m_pEncoder->FinalizeNobFile(m_pNobWriter, m_wRungCount))
     return InternalError(__LINE__);
-  if (m_bPeriodicSubroutine && !m_pHelper->SetMainForPeriodicSubroutine()) return InternalError(__LINE__);
+  if (m_bPeriodicSubroutine && !m_pHelper->SetMainForPeriodicSubroutine())
+    return InternalError(__LINE__);
   if (m_bIoInterrupt && m_dwPlcType == 2 && !m_pHelper->SetFunctionGroupsToIncludeSarnIOInterupt())
     return InternalError(__LINE__);
-  if (m_bTimedInterrupt && m_dwPlcType == 2 && !m_pHelper->SetFunctionGroupsToIncludeSarnTimedInterupt())
+  if (m_bTimedInterrupt && m_dwPlcType == 2 &&
+      !m_pHelper->SetFunctionGroupsToIncludeSarnTimedInterupt())
     return InternalError(__LINE__);
   if (!m_pEncoder->FinalizeBlockHeader(m_pCpu->GetMaxPdtFileSize())) return InternalError(__LINE__);
   return 1;
@@ -482,7 +506,8 @@ int EBin_CompileListWalker::CopyOverMemFile() {
 }
 
 int EBin_CompileListWalker::SetInternalCheckSums() {
-  if (!m_pHelper || !m_pHelper->GetCheckSums(m_byCheckSum, m_wCheckSum)) return InternalError(__LINE__);
+  if (!m_pHelper || !m_pHelper->GetCheckSums(m_byCheckSum, m_wCheckSum))
+    return InternalError(__LINE__);
   m_bCheckSumsValid = 1;
   return 1;
 }

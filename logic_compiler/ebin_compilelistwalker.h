@@ -35,7 +35,8 @@ enum ECompileType : int {
 
 class EBIN_EXPORT EBin_CompileListWalker : public CObject {
  public:
-  EBin_CompileListWalker(tagProxyFillPtrs* fill, HCpuDefinition* cpu, ECompileType compileType, int freshStart);
+  EBin_CompileListWalker(tagProxyFillPtrs* fill, HCpuDefinition* cpu, ECompileType compileType,
+                         int freshStart);
   ~EBin_CompileListWalker() override;
   EBin_CompileListWalker(const EBin_CompileListWalker&) = delete;
   EBin_CompileListWalker& operator=(const EBin_CompileListWalker&) = delete;

@@ -3,9 +3,8 @@
 // ENO, the complex integer load and the word, integer, DINT and REAL stores,
 // comment and hint items, and the hand-off of every proxy to the encoder.
 // Layer: library (logic_compiler).
-#include "ebin_compilelistwalker.h"
-
 #include "ebin_compilehelper.h"
+#include "ebin_compilelistwalker.h"
 #include "ebin_compiler.h"
 
 namespace {
@@ -60,7 +59,8 @@ int EBin_CompileListWalker::SetOperandProxyForNextBooleanAccumulator(_OperandPro
   return 1;
 }
 
-int EBin_CompileListWalker::SetOperandProxyForCurrentIntegerAccumulator(_OperandProxy*& slot, unsigned char size) {
+int EBin_CompileListWalker::SetOperandProxyForCurrentIntegerAccumulator(_OperandProxy*& slot,
+                                                                        unsigned char size) {
   if (!slot || !WeHaveValidAccumulatorRegions()) return InternalError(__LINE__);
   if (m_sIntLevel == -1) m_sIntLevel = 0;
   if (m_wIntMaxNesting < m_sIntLevel) return InternalError(__LINE__);
@@ -71,7 +71,8 @@ int EBin_CompileListWalker::SetOperandProxyForCurrentIntegerAccumulator(_Operand
   return 1;
 }
 
-int EBin_CompileListWalker::SetOperandProxyForPreviousIntegerAccumulator(_OperandProxy*& slot, unsigned char size) {
+int EBin_CompileListWalker::SetOperandProxyForPreviousIntegerAccumulator(_OperandProxy*& slot,
+                                                                         unsigned char size) {
   if (!slot || !WeHaveValidAccumulatorRegions() || m_sIntLevel < 1) return InternalError(__LINE__);
   slot->area = m_eIntArea;
   slot->kind = PROXY_OP_WORD;
@@ -82,7 +83,8 @@ int EBin_CompileListWalker::SetOperandProxyForPreviousIntegerAccumulator(_Operan
 
 // ---- small IL instructions ------------------------------------------------------
 
-int EBin_CompileListWalker::EmitSmallInstruction(int hint, MoxInstrId id, const _OperandProxy& operand) {
+int EBin_CompileListWalker::EmitSmallInstruction(int hint, MoxInstrId id,
+                                                 const _OperandProxy& operand) {
   if (!m_pEncoder || !m_pHelper) return InternalError(__LINE__);
   if (hint != kNoHint &&
       !m_pEncoder->EmitHintWithWordValue(static_cast<std::uint8_t>(hint), 0, HintEnable()))
@@ -148,7 +150,8 @@ int EBin_CompileListWalker::PassOffTheInstructionProxy(_InstructionProxy* proxy,
 int EBin_CompileListWalker::CreateProxyForCurrentTarvikComment(EFloatingComment* comment) {
   if (!comment || !m_pProxy || !m_pHelper) return InternalError(__LINE__);
   m_iCurrentId = kIdComment;
-  if (!m_pHelper->SetThisInstructionProxyForThisId(kIdComment, m_pProxy)) return InternalError(__LINE__);
+  if (!m_pHelper->SetThisInstructionProxyForThisId(kIdComment, m_pProxy))
+    return InternalError(__LINE__);
   _OperandProxy* slot = m_pSlot[0];
   slot->area = MOX_CONST;
   slot->kind = PROXY_OP_INT_CONST;
@@ -184,8 +187,10 @@ int EBin_CompileListWalker::ComplexWordMove(MoxInstrId emitted, int fromAccumula
   length->kind = Generation2() ? PROXY_OP_INT_CONST : PROXY_OP_BIN_CONST_2BYTE;
   length->size = 2;
   length->value = 1;
-  const int counted = Generation2() ? SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3) : SetNumberOfOperands(m_pProxy, 3);
-  if (!counted || !m_pHelper->SetThisInstructionProxyForThisId(emitted, m_pProxy)) return InternalError(__LINE__);
+  const int counted = Generation2() ? SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3)
+                                    : SetNumberOfOperands(m_pProxy, 3);
+  if (!counted || !m_pHelper->SetThisInstructionProxyForThisId(emitted, m_pProxy))
+    return InternalError(__LINE__);
   int ok;
   if (fromAccumulator)
     ok = SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[0], 2) &&
@@ -193,18 +198,26 @@ int EBin_CompileListWalker::ComplexWordMove(MoxInstrId emitted, int fromAccumula
   else
     ok = GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]) &&
          SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[2], 2);
-  if (!ok || !CreateIlLdAlwaysOn() || !PassOffTheInstructionProxy(m_pProxy, 1)) return InternalError(__LINE__);
+  if (!ok || !CreateIlLdAlwaysOn() || !PassOffTheInstructionProxy(m_pProxy, 1))
+    return InternalError(__LINE__);
   return 1;
 }
 
-int EBin_CompileListWalker::CreateProxyForComplexIntegerLoad() { return ComplexWordMove(kIdMoveInteger, 0); }
+int EBin_CompileListWalker::CreateProxyForComplexIntegerLoad() {
+  return ComplexWordMove(kIdMoveInteger, 0);
+}
 
-int EBin_CompileListWalker::CreateProxyForComplexWordStore() { return ComplexWordMove(kIdMoveWord, 1); }
+int EBin_CompileListWalker::CreateProxyForComplexWordStore() {
+  return ComplexWordMove(kIdMoveWord, 1);
+}
 
-int EBin_CompileListWalker::CreateProxyForComplexIntegerStore() { return ComplexWordMove(kIdMoveInteger, 1); }
+int EBin_CompileListWalker::CreateProxyForComplexIntegerStore() {
+  return ComplexWordMove(kIdMoveInteger, 1);
+}
 
 int EBin_CompileListWalker::ComplexDoubleStore(std::uint8_t hint) {
-  if (!m_pProxy || !m_pProxy->definition || !m_pHelper || !m_pEncoder) return InternalError(__LINE__);
+  if (!m_pProxy || !m_pProxy->definition || !m_pHelper || !m_pEncoder)
+    return InternalError(__LINE__);
   const bool real = hint == kHintIlStoreReal;
   _OperandProxy*& length = m_pSlot[1];
   length->area = MOX_CONST;
@@ -222,6 +235,10 @@ int EBin_CompileListWalker::ComplexDoubleStore(std::uint8_t hint) {
   return 1;
 }
 
-int EBin_CompileListWalker::CreateProxyForComplexDintStore() { return ComplexDoubleStore(kHintIlStoreDint); }
+int EBin_CompileListWalker::CreateProxyForComplexDintStore() {
+  return ComplexDoubleStore(kHintIlStoreDint);
+}
 
-int EBin_CompileListWalker::CreateProxyForComplexRealStore() { return ComplexDoubleStore(kHintIlStoreReal); }
+int EBin_CompileListWalker::CreateProxyForComplexRealStore() {
+  return ComplexDoubleStore(kHintIlStoreReal);
+}

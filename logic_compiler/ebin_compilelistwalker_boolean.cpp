@@ -3,9 +3,8 @@
 // without operands), of the control instructions with one constant operand,
 // and of timers and counters of both generations in LD and IL.
 // Layer: library (logic_compiler).
-#include "ebin_compilelistwalker.h"
-
 #include "ebin_compilehelper.h"
+#include "ebin_compilelistwalker.h"
 #include "ebin_compiler.h"
 
 namespace {
@@ -23,8 +22,9 @@ struct FixedBitForm {
   WORD offset;
 };
 constexpr FixedBitForm kFixedBits[] = {
-    {56, kIdLoad, kFirstScan}, {57, kIdStore, kFirstScan},  {58, kIdLoad, kAlwaysOn}, {59, kIdAnd, kAlwaysOn},
-    {60, kIdOr, kFirstScan},   {66, kIdLoadInverse, kFirstScan}, {182, kIdOr, kAlwaysOn},
+    {56, kIdLoad, kFirstScan}, {57, kIdStore, kFirstScan}, {58, kIdLoad, kAlwaysOn},
+    {59, kIdAnd, kAlwaysOn},   {60, kIdOr, kFirstScan},    {66, kIdLoadInverse, kFirstScan},
+    {182, kIdOr, kAlwaysOn},
 };
 
 }  // namespace
@@ -83,7 +83,8 @@ int EBin_CompileListWalker::CreateProxyForKVTC3Control() {
 int EBin_CompileListWalker::CreateProxyForKVTC2Comment() {
   if (!m_pEncoder) return InternalError(__LINE__);
   STEP(GetNthInputIntegerConstantOperandProxy(0, m_pSlot[0]));
-  STEP(m_pEncoder->EmitShortExtensionRecord(kExtensionComment, static_cast<std::uint16_t>(m_pSlot[0]->value & 0xFFFF)));
+  STEP(m_pEncoder->EmitShortExtensionRecord(
+      kExtensionComment, static_cast<std::uint16_t>(m_pSlot[0]->value & 0xFFFF)));
   return 1;
 }
 
@@ -128,7 +129,8 @@ int EBin_CompileListWalker::CreateProxyForStandardTimerCounter() {
   WORD instance = 0;
   STEP(InstanceSize(instance));
   const int preset = m_pProxy->definition->DoesThisInputOperandRequireFlow(1) ? 2 : 1;
-  STEP(GetNthInputWordAddressOperandProxy(0, static_cast<unsigned short>(instance & 0xFF), m_pSlot[0]));
+  STEP(GetNthInputWordAddressOperandProxy(0, static_cast<unsigned short>(instance & 0xFF),
+                                          m_pSlot[0]));
   STEP(GetNthInputWordAddressOperandProxy(preset, 2, m_pSlot[1]));
   STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[0], m_pSlot[2]));
   STEP(SetNumberOfOperands(m_pProxy, 3));
@@ -143,7 +145,8 @@ int EBin_CompileListWalker::CreateProxyForKvtc2LdTimer() {
   const int preset = m_pProxy->definition->DoesThisInputOperandRequireFlow(1) ? 2 : 1;
   STEP(SetTimerTypeConstant(m_pSlot[0]));
   STEP(GetNthInputWordAddressOperandProxy(preset, 2, m_pSlot[1]));
-  STEP(GetNthInputWordAddressOperandProxy(0, static_cast<unsigned short>(instance & 0xFF), m_pSlot[2]));
+  STEP(GetNthInputWordAddressOperandProxy(0, static_cast<unsigned short>(instance & 0xFF),
+                                          m_pSlot[2]));
   STEP(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3));
   STEP(PassOffTheInstructionProxy(m_pProxy, IlMode() ? 1 : 0));
   return FinishKvtc2TimerCounter(IlMode()) ? 1 : InternalError(__LINE__);
@@ -153,7 +156,8 @@ int EBin_CompileListWalker::CreateProxyForKvtc2LdCounter() {
   WORD instance = 0;
   STEP(InstanceSize(instance));
   STEP(GetNthInputWordAddressOperandProxy(2, 2, m_pSlot[0]));
-  STEP(GetNthInputWordAddressOperandProxy(0, static_cast<unsigned short>(instance & 0xFF), m_pSlot[1]));
+  STEP(GetNthInputWordAddressOperandProxy(0, static_cast<unsigned short>(instance & 0xFF),
+                                          m_pSlot[1]));
   STEP(SetNumberOfOperands(m_pProxy, 2));
   STEP(PassOffTheInstructionProxy(m_pProxy, 1));
   return FinishKvtc2TimerCounter(IlMode()) ? 1 : InternalError(__LINE__);
@@ -164,8 +168,10 @@ int EBin_CompileListWalker::CreateProxyForILTimerCounter() {
   STEP(InstanceSize(instance));
   const MoxInstrId ilId = m_pProxy->definition->GetILInstrId();
   const MoxInstrId ownId = m_pProxy->definition->GetInstID();
-  STEP(m_pEncoder->EmitHintWithWordValue(kHintIlTimerCounter, static_cast<std::uint16_t>(ownId), HintEnable()));
-  STEP(GetNthInputWordAddressOperandProxy(0, static_cast<unsigned short>(instance & 0xFF), m_pSlot[0]));
+  STEP(m_pEncoder->EmitHintWithWordValue(kHintIlTimerCounter, static_cast<std::uint16_t>(ownId),
+                                         HintEnable()));
+  STEP(GetNthInputWordAddressOperandProxy(0, static_cast<unsigned short>(instance & 0xFF),
+                                          m_pSlot[0]));
   STEP(GetNthInputBitAddressOperandProxy(1, m_pSlot[1]));
   STEP(GetNthInputWordAddressOperandProxy(2, 2, m_pSlot[2]));
   STEP(LoadBitOfSlot(m_pSlot[1]));
@@ -184,8 +190,10 @@ int EBin_CompileListWalker::CreateProxyForKvtc2ILOnDtr() {
   const MoxInstrId ilId = m_pProxy->definition->GetILInstrId();
   const MoxInstrId ownId = m_pProxy->definition->GetInstID();
   STEP(SetTimerTypeConstant(m_pSlot[7]));
-  STEP(m_pEncoder->EmitHintWithWordValue(kHintIlTimerCounter, static_cast<std::uint16_t>(ownId), HintEnable()));
-  STEP(GetNthInputWordAddressOperandProxy(0, static_cast<unsigned short>(instance & 0xFF), m_pSlot[2]));
+  STEP(m_pEncoder->EmitHintWithWordValue(kHintIlTimerCounter, static_cast<std::uint16_t>(ownId),
+                                         HintEnable()));
+  STEP(GetNthInputWordAddressOperandProxy(0, static_cast<unsigned short>(instance & 0xFF),
+                                          m_pSlot[2]));
   STEP(GetNthInputBitAddressOperandProxy(1, m_pSlot[0]));
   STEP(GetNthInputWordAddressOperandProxy(2, 2, m_pSlot[1]));
   STEP(LoadBitOfSlot(m_pSlot[0]));
@@ -204,8 +212,10 @@ int EBin_CompileListWalker::CreateProxyForKvtc2ILCounter() {
   STEP(InstanceSize(instance));
   const MoxInstrId ilId = m_pProxy->definition->GetILInstrId();
   const MoxInstrId ownId = m_pProxy->definition->GetInstID();
-  STEP(m_pEncoder->EmitHintWithWordValue(kHintIlTimerCounter, static_cast<std::uint16_t>(ownId), HintEnable()));
-  STEP(GetNthInputWordAddressOperandProxy(0, static_cast<unsigned short>(instance & 0xFF), m_pSlot[1]));
+  STEP(m_pEncoder->EmitHintWithWordValue(kHintIlTimerCounter, static_cast<std::uint16_t>(ownId),
+                                         HintEnable()));
+  STEP(GetNthInputWordAddressOperandProxy(0, static_cast<unsigned short>(instance & 0xFF),
+                                          m_pSlot[1]));
   STEP(GetNthInputBitAddressOperandProxy(1, m_pSlot[0]));
   STEP(GetNthInputWordAddressOperandProxy(2, 2, m_pSlot[2]));
   STEP(LoadBitOfSlot(m_pSlot[0]));

@@ -2,9 +2,8 @@
 // dispatch tables that route an instruction to its builder, by proxy rule
 // for simple instructions and by complex type for the rest.
 // Layer: library (logic_compiler).
-#include "ebin_compilelistwalker.h"
-
 #include "ebin_compilehelper.h"
+#include "ebin_compilelistwalker.h"
 #include "ebin_compiler.h"
 #include "ebin_errorreporter.h"
 
@@ -23,7 +22,8 @@ int EBin_CompileListWalker::PostNotHandled(const char* form) {
     CString text;
     m_pProxy->definition->GetMnemonic(text);
     text += form;
-    text += Generation2() ? " KVTC2 not handled by compiler in debug" : " KVTC3 not handled by compiler in debug";
+    text += Generation2() ? " KVTC2 not handled by compiler in debug"
+                          : " KVTC3 not handled by compiler in debug";
     m_pReporter->PostMessageA(text.GetString());
   }
   return InternalError(__LINE__);
@@ -38,7 +38,10 @@ int EBin_CompileListWalker::CreateProxyForSimpleType() {
   if (!m_pProxy || !m_pProxy->definition || !m_pEncoder) return InternalError(__LINE__);
   const int r = m_pProxy->definition->GetProxyRule();
   switch (r) {
-    case 0: case 2: case 73: case 75:
+    case 0:
+    case 2:
+    case 73:
+    case 75:
       return CreateProxyForNormalArrayMove();
     case 1:
       return CreateProxyForKvtc2ArrayMoveBool();
@@ -46,31 +49,44 @@ int EBin_CompileListWalker::CreateProxyForSimpleType() {
       return CreateProxyForKvtc2LDIntegerBlockMove();
     case 5:
       return CreateProxyForKVTC2Call();
-    case 6: case 79: case 80: case 132: case 135: case 142:
+    case 6:
+    case 79:
+    case 80:
+    case 132:
+    case 135:
+    case 142:
       return CreateProxyForKVTC3Control();
     case 7:
       return CreateProxyForKvtc2CommunicationRequest();
     case 8:
       return CreateProxyForKvtc2LdCounter();
-    case 9: case 83:
+    case 9:
+    case 83:
       return CreateProxyForDoIo();
-    case 13: case 91:
+    case 13:
+    case 91:
       return CreateProxyForLdInt2Input0Output();
-    case 14: case 92:
+    case 14:
+    case 92:
       return CreateProxyForNormalThreeIntegerInput();
     case 15:
       return CreateProxyForKvtc2LdDintSearch();
-    case 17: case 95:
+    case 17:
+    case 95:
       return CreateProxyForNormalSearch16();
-    case 18: case 96:
+    case 18:
+    case 96:
       return CreateProxyForNormalSearch8();
     case 21:
       return CreateProxyForKvtc2ThreeDintInput();
-    case 22: case 100:
+    case 22:
+    case 100:
       return CreateProxyForNormalBitTestSetClr();
-    case 23: case 101:
+    case 23:
+    case 101:
       return CreateProxyForLDBitSequencer();
-    case 24: case 102:
+    case 24:
+    case 102:
       return CreateProxyForNormalRotateWord();
     case 27:
       return CreateProxyForKvtc2LD2Input0OutputDint();
@@ -86,27 +102,35 @@ int EBin_CompileListWalker::CreateProxyForSimpleType() {
       return CreateProxyForKvtc2LdInteger1InputLength1Output();
     case 37:
       return CreateProxyForKvtc2LdMoveBool();
-    case 41: case 125:
+    case 41:
+    case 125:
       return CreateProxyForNormalShiftLeftOrRight();
-    case 42: case 117: case 126:
+    case 42:
+    case 117:
+    case 126:
       return CreateProxyForNormalInputOutputInteger();
     case 43:
       return CreateProxyForKvtc2InputOutputDint();
-    case 48: case 49:
+    case 48:
+    case 49:
       return CreatProxyForKvtc2Jump();
-    case 50: case 51:
+    case 50:
+    case 51:
       return CreatProxyForKvtc2Label();
     case 56:
       return CreateProxyForKVTC2McrN();
     case 57:
       return CreateProxyForKVTC2NonNestedMcr();
-    case 59: case 149:
+    case 59:
+    case 149:
       return CreateProxyForLdPid();
     case 62:
       return CreateProxyForKvtc2ShiftRegisterBit();
-    case 64: case 158:
+    case 64:
+    case 158:
       return CreateProxyForShiftRegisterWord();
-    case 66: case 160:
+    case 66:
+    case 160:
       return CreateProxyForServiceRequest();
     case 71:
       return CreateProxyForKvtc2LdTimer();
@@ -118,7 +142,8 @@ int EBin_CompileListWalker::CreateProxyForSimpleType() {
       return CreateProxyForLDRealBlockMove();
     case 81:
       return CreateProxyForCommunicationRequest();
-    case 82: case 165:
+    case 82:
+    case 165:
       return CreateProxyForStandardTimerCounter();
     case 84:
       return CreateProxyForSarnLdDrum();
@@ -168,7 +193,8 @@ int EBin_CompileListWalker::CreateProxyForSimpleType() {
       return CreateProxyForLdSER();
     case 156:
       return CreateProxyForShiftRegisterBit();
-    case 168: case 169:
+    case 168:
+    case 169:
       return CreateProxyForLDDintOrDWordBlockMove();
     case 172:
       return CreateProxyForFindHomeInstruction();
@@ -194,17 +220,27 @@ int EBin_CompileListWalker::CreateProxyForComplexType() {
   const int r = m_pProxy->definition->GetProxyRule();
   const int c = m_pProxy->definition->GetComplexType();
   switch (c) {
-    case 1: case 2:
+    case 1:
+    case 2:
       return CreateProxyForComplexXorBlock();
-    case 3: case 4:
+    case 3:
+    case 4:
       return CreateProxyForComplexXor();
-    case 6: case 28: case 41:
+    case 6:
+    case 28:
+    case 41:
       return CreateProxyForOneInputAccumOutReal();
-    case 7: case 31:
+    case 7:
+    case 31:
       return CreateProxyForKvtc2OneInputAccumOutDint();
-    case 8: case 32:
+    case 8:
+    case 32:
       return CreateProxyForOneInputAccumOutDint();
-    case 9: case 10: case 29: case 30: case 84:
+    case 9:
+    case 10:
+    case 29:
+    case 30:
+    case 84:
       return CreateProxyForOneInputAccumOutInt();
     case 12:
       return CreateProxyForComplexWordStore();
@@ -224,11 +260,13 @@ int EBin_CompileListWalker::CreateProxyForComplexType() {
       return CreateProxyForIlSeqEventRecord();
     case 20:
       return CreateProxyForIlDirectDintSearch();
-    case 21: case 23:
+    case 21:
+    case 23:
       return CreateProxyForIlDirectSearch8();
     case 22:
       return CreateProxyForKvtc2IlDirectDintSearch();
-    case 24: case 25:
+    case 24:
+    case 25:
       return CreateProxyForIlDirectSearch16();
     case 26:
       return CreateProxyForILScale16();
@@ -240,11 +278,13 @@ int EBin_CompileListWalker::CreateProxyForComplexType() {
       return CreateProxyForIlDirectDintRange();
     case 36:
       return CreateProxyForKvtc2IlDirectDintRange();
-    case 37: case 38:
+    case 37:
+    case 38:
       return CreateProxyForIlDirectIntegerRange();
     case 39:
       return CreateProxyForIlPid();
-    case 40: case 87:
+    case 40:
+    case 87:
       return CreateProxyForComplexNotBlock();
     case 42:
       return CreateProxyForIlComplexBooleanNot();
@@ -258,9 +298,11 @@ int EBin_CompileListWalker::CreateProxyForComplexType() {
       return CreateProxyForComplexMove();
     case 47:
       return CreateProxyForMathRealDirect();
-    case 48: case 82:
+    case 48:
+    case 82:
       return CreateProxyForKvtc2ILTwoIntegerInputDirect();
-    case 49: case 83:
+    case 49:
+    case 83:
       return CreateProxyForILTwoIntegerInputDirect();
     case 50:
       return CreateProxyForKvtc2ILIntegerAccumulatorMath();
@@ -280,13 +322,15 @@ int EBin_CompileListWalker::CreateProxyForComplexType() {
       return CreateProxyForComplexIntegerLoad();
     case 58:
       return CreateAnIlLoadEno();
-    case 59: case 60:
+    case 59:
+    case 60:
       return CreateJumpConditionalByProxy();
     case 61:
       return CreateProxyForForSarnIlDrum();
     case 62:
       return CreateProxyForDirectRealRelational();
-    case 63: case 66:
+    case 63:
+    case 66:
       return CreateProxyForDirectIntegerRelational();
     case 64:
       return CreateProxyForDirectDintRelational();
@@ -306,9 +350,11 @@ int EBin_CompileListWalker::CreateProxyForComplexType() {
       return CreateProxyForILBitTest();
     case 75:
       return CreateProxyForILShift();
-    case 76: case 85:
+    case 76:
+    case 85:
       return CreateProxyForKvtc2ILTwoInputLengthBitOp();
-    case 77: case 86:
+    case 77:
+    case 86:
       return CreateProxyForILTwoInputLengthBitOp();
     case 78:
       return CreateProxyForIlBitSequencer();

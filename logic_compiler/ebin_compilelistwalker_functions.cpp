@@ -3,12 +3,11 @@
 // functions, the IL load of the always-on bit, and the builders of the
 // ladder functions on words, integers, DINTs and REALs.
 // Layer: library (logic_compiler).
-#include "ebin_compilelistwalker.h"
-
 #include <cmath>
 #include <cstring>
 
 #include "ebin_compilehelper.h"
+#include "ebin_compilelistwalker.h"
 
 namespace {
 
@@ -30,9 +29,11 @@ int EBin_CompileListWalker::SplitDintOperandProxy(_OperandProxy*& first, _Operan
     first->kind = second->kind = PROXY_OP_INT_CONST;
     return 1;
   }
-  const std::uint32_t step =
-      EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(first->area) ? kHighWordBits : kHighWordWords;
-  second->value = static_cast<std::int32_t>((static_cast<std::uint32_t>(first->value) + step) & 0xFFFF);
+  const std::uint32_t step = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(first->area)
+                                 ? kHighWordBits
+                                 : kHighWordWords;
+  second->value =
+      static_cast<std::int32_t>((static_cast<std::uint32_t>(first->value) + step) & 0xFFFF);
   first->kind = second->kind = PROXY_OP_WORD;
   return 1;
 }
@@ -43,9 +44,11 @@ int EBin_CompileListWalker::SplitRealOperandProxy(_OperandProxy*& first, _Operan
   second->area = first->area;
   second->kind = first->kind;
   if (first->area != MOX_CONST) {
-    const std::uint32_t step =
-        EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(first->area) ? kHighWordBits : kHighWordWords;
-    second->value = static_cast<std::int32_t>((static_cast<std::uint32_t>(first->value) + step) & 0xFFFF);
+    const std::uint32_t step = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(first->area)
+                                   ? kHighWordBits
+                                   : kHighWordWords;
+    second->value =
+        static_cast<std::int32_t>((static_cast<std::uint32_t>(first->value) + step) & 0xFFFF);
     first->kind = second->kind = PROXY_OP_WORD;
     return 1;
   }
@@ -63,8 +66,10 @@ int EBin_CompileListWalker::SplitRealOperandProxy(_OperandProxy*& first, _Operan
     const double a = std::fabs(static_cast<double>(x));
     int e = static_cast<int>(std::floor(std::log(a) / m_dLn2));
     // The logarithm may land one off at exact powers of two.
-    if (std::ldexp(1.0, e) > a) --e;
-    else if (std::ldexp(1.0, e + 1) <= a) ++e;
+    if (std::ldexp(1.0, e) > a)
+      --e;
+    else if (std::ldexp(1.0, e + 1) <= a)
+      ++e;
     if (e < kMinExponent) e = kMinExponent;
     const double fraction = std::floor((a / std::ldexp(1.0, e) - 1.0) * m_dTwoTo23 + 0.5);
     const auto sign = x < 0 ? 0x80000000u : 0u;
@@ -93,13 +98,15 @@ int EBin_CompileListWalker::CreateIlLdAlwaysOn() {
 }
 
 int EBin_CompileListWalker::FetchSplitDint(int input, int lo, int hi) {
-  if (!GetNthInputWordAddressOperandProxy(input, 4, m_pSlot[lo]) || !SplitDintOperandProxy(m_pSlot[lo], m_pSlot[hi]))
+  if (!GetNthInputWordAddressOperandProxy(input, 4, m_pSlot[lo]) ||
+      !SplitDintOperandProxy(m_pSlot[lo], m_pSlot[hi]))
     return InternalError(__LINE__);
   return 1;
 }
 
 int EBin_CompileListWalker::FetchSplitReal(int input, int lo, int hi) {
-  if (!GetNthInputWordAddressOperandProxy(input, 4, m_pSlot[lo]) || !SplitRealOperandProxy(m_pSlot[lo], m_pSlot[hi]))
+  if (!GetNthInputWordAddressOperandProxy(input, 4, m_pSlot[lo]) ||
+      !SplitRealOperandProxy(m_pSlot[lo], m_pSlot[hi]))
     return InternalError(__LINE__);
   return 1;
 }
@@ -117,12 +124,14 @@ int EBin_CompileListWalker::CreateProxyForMaskCompareForm(int outputInSlot5, int
   switch (m_pProxy->definition->GetDataType()) {
     case DT_DINT:
     case DT_DWORD:
-      for (int k = 0; k < 3 && ok; ++k) ok = SetByteSizeOperandOneFourTimesValueOperandTwo(m_pSlot[k], m_pSlot[4]);
+      for (int k = 0; k < 3 && ok; ++k)
+        ok = SetByteSizeOperandOneFourTimesValueOperandTwo(m_pSlot[k], m_pSlot[4]);
       break;
     case DT_INT:
     case DT_UINT:
     case DT_WORD:
-      for (int k = 0; k < 3 && ok; ++k) ok = SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[k], m_pSlot[4]);
+      for (int k = 0; k < 3 && ok; ++k)
+        ok = SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[k], m_pSlot[4]);
       break;
     default:
       return InternalError(__LINE__);
@@ -132,9 +141,13 @@ int EBin_CompileListWalker::CreateProxyForMaskCompareForm(int outputInSlot5, int
   return 1;
 }
 
-int EBin_CompileListWalker::CreateProxyForMaskCompare() { return CreateProxyForMaskCompareForm(2, 1); }
+int EBin_CompileListWalker::CreateProxyForMaskCompare() {
+  return CreateProxyForMaskCompareForm(2, 1);
+}
 
-int EBin_CompileListWalker::CreateProxyForKvtc2MaskCompare() { return CreateProxyForMaskCompareForm(1, 2); }
+int EBin_CompileListWalker::CreateProxyForKvtc2MaskCompare() {
+  return CreateProxyForMaskCompareForm(1, 2);
+}
 
 // ---- word and integer shapes -----------------------------------------------------------
 

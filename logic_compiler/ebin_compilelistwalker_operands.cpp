@@ -3,9 +3,8 @@
 // forced to the kind and size the encoding expects, sizes derived from a
 // length operand, constants, and operand counts.
 // Layer: library (logic_compiler).
-#include "ebin_compilelistwalker.h"
-
 #include "ebin_compilehelper.h"
+#include "ebin_compilelistwalker.h"
 
 namespace {
 
@@ -22,21 +21,25 @@ constexpr std::uint32_t kKeptWideConstantSize = 65535;
 }  // namespace
 
 int EBin_CompileListWalker::GetNthInputOperandProxy(int n, _OperandProxy*& slot) {
-  if (!slot || !m_pFill || !m_pFill->pVarDecDoc || !m_pFill->pInstructionSet || !m_pFill->pBlockDoc ||
-      !m_pCurrentInstruction)
+  if (!slot || !m_pFill || !m_pFill->pVarDecDoc || !m_pFill->pInstructionSet ||
+      !m_pFill->pBlockDoc || !m_pCurrentInstruction)
     return InternalError(__LINE__);
-  if (!m_pCurrentInstruction->FillinNthInputOperandProxy(n, m_pFill, slot)) return InternalError(__LINE__);
+  if (!m_pCurrentInstruction->FillinNthInputOperandProxy(n, m_pFill, slot))
+    return InternalError(__LINE__);
   return 1;
 }
 
 int EBin_CompileListWalker::GetNthOutputOperandProxy(int n, _OperandProxy*& slot) {
-  if (!slot || !m_pFill || !m_pFill->pVarDecDoc || !m_pFill->pInstructionSet || !m_pCurrentInstruction)
+  if (!slot || !m_pFill || !m_pFill->pVarDecDoc || !m_pFill->pInstructionSet ||
+      !m_pCurrentInstruction)
     return InternalError(__LINE__);
-  if (!m_pCurrentInstruction->FillinNthOutputOperandProxy(n, m_pFill, slot)) return InternalError(__LINE__);
+  if (!m_pCurrentInstruction->FillinNthOutputOperandProxy(n, m_pFill, slot))
+    return InternalError(__LINE__);
   return 1;
 }
 
-int EBin_CompileListWalker::GetNthInputWordAddressOperandProxy(int n, unsigned short size, _OperandProxy*& slot) {
+int EBin_CompileListWalker::GetNthInputWordAddressOperandProxy(int n, unsigned short size,
+                                                               _OperandProxy*& slot) {
   if (!slot) return InternalError(__LINE__);
   const unsigned short used = (size == 2 || size == 4) ? size : 2;
   slot->size = used;
@@ -47,14 +50,16 @@ int EBin_CompileListWalker::GetNthInputWordAddressOperandProxy(int n, unsigned s
   if (slot->kind == PROXY_OP_BOOL) slot->kind = PROXY_OP_WORD;
   if (Generation2() && used == 4 && slot->kind == PROXY_OP_DINT_CONST) {
     const std::int32_t v = slot->value;
-    const std::uint32_t magnitude = v >= 0 ? static_cast<std::uint32_t>(v) : 0u - static_cast<std::uint32_t>(v);
+    const std::uint32_t magnitude =
+        v >= 0 ? static_cast<std::uint32_t>(v) : 0u - static_cast<std::uint32_t>(v);
     if (magnitude & kKvtc2ConstantHighBits) return InternalError(__LINE__);
     slot->kind = PROXY_OP_WORD;
   }
   return 1;
 }
 
-int EBin_CompileListWalker::GetNthOutputWordAddressOperandProxy(int n, unsigned short size, _OperandProxy*& slot) {
+int EBin_CompileListWalker::GetNthOutputWordAddressOperandProxy(int n, unsigned short size,
+                                                                _OperandProxy*& slot) {
   if (!slot) return InternalError(__LINE__);
   slot->size = size;
   if (!GetNthOutputOperandProxy(n, slot)) return InternalError(__LINE__);
@@ -75,7 +80,8 @@ int EBin_CompileListWalker::GetNthInputIntegerConstantOperandProxy(int n, _Opera
 
 int EBin_CompileListWalker::GetNthInputByteAddressOperandProxy(int n, _OperandProxy*& slot) {
   if (!slot || !m_pFill || !m_pCurrentInstruction) return InternalError(__LINE__);
-  if (!m_pCurrentInstruction->FillinNthInputOperandProxy(n, m_pFill, slot)) return InternalError(__LINE__);
+  if (!m_pCurrentInstruction->FillinNthInputOperandProxy(n, m_pFill, slot))
+    return InternalError(__LINE__);
   slot->kind = PROXY_OP_BYTE;
   slot->size = 1;
   return 1;
@@ -83,7 +89,8 @@ int EBin_CompileListWalker::GetNthInputByteAddressOperandProxy(int n, _OperandPr
 
 int EBin_CompileListWalker::GetNthInputBitAddressOperandProxy(int n, _OperandProxy*& slot) {
   if (!slot || !m_pFill || !m_pCurrentInstruction) return InternalError(__LINE__);
-  if (!m_pCurrentInstruction->FillinNthInputOperandProxy(n, m_pFill, slot)) return InternalError(__LINE__);
+  if (!m_pCurrentInstruction->FillinNthInputOperandProxy(n, m_pFill, slot))
+    return InternalError(__LINE__);
   if (slot->kind != PROXY_OP_INT_CONST) {
     slot->kind = PROXY_OP_BOOL;
     slot->size = 1;
@@ -92,9 +99,11 @@ int EBin_CompileListWalker::GetNthInputBitAddressOperandProxy(int n, _OperandPro
 }
 
 int EBin_CompileListWalker::GetNthOutputBitAddressOperandProxy(int n, _OperandProxy*& slot) {
-  if (!slot || !m_pFill || !m_pFill->pVarDecDoc || !m_pFill->pInstructionSet || !m_pCurrentInstruction)
+  if (!slot || !m_pFill || !m_pFill->pVarDecDoc || !m_pFill->pInstructionSet ||
+      !m_pCurrentInstruction)
     return InternalError(__LINE__);
-  if (!m_pCurrentInstruction->FillinNthOutputOperandProxy(n, m_pFill, slot)) return InternalError(__LINE__);
+  if (!m_pCurrentInstruction->FillinNthOutputOperandProxy(n, m_pFill, slot))
+    return InternalError(__LINE__);
   if (slot->kind != PROXY_OP_INT_CONST) {
     slot->kind = PROXY_OP_BOOL;
     slot->size = 1;
@@ -116,7 +125,8 @@ int EBin_CompileListWalker::SetNumberOfFunctionOperands(_InstructionProxy* proxy
   return SetNumberOfOperands(proxy, n);
 }
 
-int EBin_CompileListWalker::SetNumberOfOperandsAndAddZeroByte(_InstructionProxy* proxy, unsigned char n) {
+int EBin_CompileListWalker::SetNumberOfOperandsAndAddZeroByte(_InstructionProxy* proxy,
+                                                              unsigned char n) {
   if (!proxy || n >= kMaxProxyOperands || !proxy->operands[n]) return InternalError(__LINE__);
   if (!SetOperandProxyFor1ByteBinaryConst(proxy->operands[n], 0)) return InternalError(__LINE__);
   proxy->operandCount = n + 1;
@@ -131,7 +141,8 @@ int EBin_CompileListWalker::SetOperandSize(_OperandProxy*& slot, unsigned short 
   return 1;
 }
 
-int EBin_CompileListWalker::LengthValue(_OperandProxy*& one, _OperandProxy*& two, std::uint16_t& v) {
+int EBin_CompileListWalker::LengthValue(_OperandProxy*& one, _OperandProxy*& two,
+                                        std::uint16_t& v) {
   if (!one || !two || two->area != MOX_CONST) return InternalError(__LINE__);
   v = static_cast<std::uint16_t>(two->value & 0xFFFF);
   return 1;
@@ -139,32 +150,38 @@ int EBin_CompileListWalker::LengthValue(_OperandProxy*& one, _OperandProxy*& two
 
 namespace {
 // Bits rounded up to whole 16-bit words, in bytes.
-std::uint32_t BitsToWordBytes(std::uint32_t v) { return (v % 16 == 0) ? v / 8 : ((v & ~0xFu) + 16) / 8; }
+std::uint32_t BitsToWordBytes(std::uint32_t v) {
+  return (v % 16 == 0) ? v / 8 : ((v & ~0xFu) + 16) / 8;
+}
 std::uint32_t Low16(std::uint32_t v) { return v & 0xFFFF; }
 }  // namespace
 
-int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwo(_OperandProxy*& one, _OperandProxy*& two) {
+int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwo(_OperandProxy*& one,
+                                                                 _OperandProxy*& two) {
   std::uint16_t v = 0;
   if (!LengthValue(one, two, v)) return 0;
   one->size = v;
   return 1;
 }
 
-int EBin_CompileListWalker::SetByteSizeOperandOneTwiceValueOperandTwo(_OperandProxy*& one, _OperandProxy*& two) {
+int EBin_CompileListWalker::SetByteSizeOperandOneTwiceValueOperandTwo(_OperandProxy*& one,
+                                                                      _OperandProxy*& two) {
   std::uint16_t v = 0;
   if (!LengthValue(one, two, v)) return 0;
   one->size = Low16(2u * v);
   return 1;
 }
 
-int EBin_CompileListWalker::SetByteSizeOperandOneFourTimesValueOperandTwo(_OperandProxy*& one, _OperandProxy*& two) {
+int EBin_CompileListWalker::SetByteSizeOperandOneFourTimesValueOperandTwo(_OperandProxy*& one,
+                                                                          _OperandProxy*& two) {
   std::uint16_t v = 0;
   if (!LengthValue(one, two, v)) return 0;
   one->size = Low16(4u * v);
   return 1;
 }
 
-int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForBits(_OperandProxy*& one, _OperandProxy*& two) {
+int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForBits(_OperandProxy*& one,
+                                                                        _OperandProxy*& two) {
   std::uint16_t v = 0;
   if (!LengthValue(one, two, v)) return 0;
   one->size = Low16(BitsToWordBytes(v));
@@ -172,7 +189,7 @@ int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForBits(_Operand
 }
 
 int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForWordBit(_OperandProxy*& one,
-                                                                            _OperandProxy*& two) {
+                                                                           _OperandProxy*& two) {
   std::uint16_t v = 0;
   if (!LengthValue(one, two, v)) return 0;
   const auto s = static_cast<std::int16_t>(v);
@@ -182,7 +199,7 @@ int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForWordBit(_Oper
 }
 
 int EBin_CompileListWalker::SetByteSizeArrayOperandOneValueOperandTwoForBits(_OperandProxy*& one,
-                                                                              _OperandProxy*& two) {
+                                                                             _OperandProxy*& two) {
   std::uint16_t v = 0;
   if (!LengthValue(one, two, v)) return 0;
   one->size = Low16(v / 8u + (v % 8 != 0 ? 1u : 0u));
@@ -190,7 +207,7 @@ int EBin_CompileListWalker::SetByteSizeArrayOperandOneValueOperandTwoForBits(_Op
 }
 
 int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForBytes(_OperandProxy*& one,
-                                                                          _OperandProxy*& two) {
+                                                                         _OperandProxy*& two) {
   std::uint16_t v = 0;
   if (!LengthValue(one, two, v)) return 0;
   std::uint32_t size = v;
@@ -200,7 +217,7 @@ int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForBytes(_Operan
 }
 
 int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForBitBytes(_OperandProxy*& one,
-                                                                             _OperandProxy*& two) {
+                                                                            _OperandProxy*& two) {
   std::uint16_t v = 0;
   if (!LengthValue(one, two, v)) return 0;
   one->size = 2;

@@ -5,17 +5,21 @@
 // is dropped silently. A builder moves out of this file when it is written.
 // Layer: library (logic_compiler).
 #include "ebin_compilelistwalker.h"
-
 #include "ebin_errorreporter.h"
 
 int EBin_CompileListWalker::ConvertLdItemsInListToILProxiesAndPassOn() {
-  if (m_pReporter) m_pReporter->PostMessageA("LD-to-IL conversion not handled by compiler in debug");
+  if (m_pReporter)
+    m_pReporter->PostMessageA("LD-to-IL conversion not handled by compiler in debug");
   return InternalError(__LINE__);
 }
 
-int EBin_CompileListWalker::GetUniqueLabelNumber(WORD& /*label*/) { return InternalError(__LINE__); }
+int EBin_CompileListWalker::GetUniqueLabelNumber(WORD& /*label*/) {
+  return InternalError(__LINE__);
+}
 
-int EBin_CompileListWalker::CreateConversionLabelBeforeRungMarker(WORD /*label*/) { return InternalError(__LINE__); }
+int EBin_CompileListWalker::CreateConversionLabelBeforeRungMarker(WORD /*label*/) {
+  return InternalError(__LINE__);
+}
 
 int EBin_CompileListWalker::CreatProxyForKvtc2Jump() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreatProxyForKvtc2Label() { return BuilderNotBuiltYet(); }
@@ -39,9 +43,13 @@ int EBin_CompileListWalker::CreateProxyForGoHomeInstruction() { return BuilderNo
 int EBin_CompileListWalker::CreateProxyForILBitPos() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForILBitTest() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForILDintMulDivModDirect() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForILIntegerAccumulatorMath() { return BuilderNotBuiltYet(); }
+int EBin_CompileListWalker::CreateProxyForILIntegerAccumulatorMath() {
+  return BuilderNotBuiltYet();
+}
 int EBin_CompileListWalker::CreateProxyForILIntegerNestedMath() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForILIntegerNestedRelational() { return BuilderNotBuiltYet(); }
+int EBin_CompileListWalker::CreateProxyForILIntegerNestedRelational() {
+  return BuilderNotBuiltYet();
+}
 int EBin_CompileListWalker::CreateProxyForILMaskCompare() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForILModbusTCPRW() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForILScale16() { return BuilderNotBuiltYet(); }
@@ -49,10 +57,14 @@ int EBin_CompileListWalker::CreateProxyForILShift() { return BuilderNotBuiltYet(
 int EBin_CompileListWalker::CreateProxyForILShiftRegisterBit() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForILShiftRegisterWord() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForILStopMotion() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForILTwoInputLenOneOutputInteger() { return BuilderNotBuiltYet(); }
+int EBin_CompileListWalker::CreateProxyForILTwoInputLenOneOutputInteger() {
+  return BuilderNotBuiltYet();
+}
 int EBin_CompileListWalker::CreateProxyForILTwoInputLengthBitOp() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForILTwoIntegerInputDirect() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForIlAccumIntegerRelational() { return BuilderNotBuiltYet(); }
+int EBin_CompileListWalker::CreateProxyForIlAccumIntegerRelational() {
+  return BuilderNotBuiltYet();
+}
 int EBin_CompileListWalker::CreateProxyForIlBitSequencer() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlBlending() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlComplexBooleanNot() { return BuilderNotBuiltYet(); }
@@ -73,24 +85,40 @@ int EBin_CompileListWalker::CreateProxyForKVTC2Call() { return BuilderNotBuiltYe
 int EBin_CompileListWalker::CreateProxyForKVTC2McrN() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKVTC2NonNestedMcr() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKvtc2ArrayMoveBool() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForKvtc2CommunicationRequest() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForKvtc2DirectDintRelational() { return BuilderNotBuiltYet(); }
+int EBin_CompileListWalker::CreateProxyForKvtc2CommunicationRequest() {
+  return BuilderNotBuiltYet();
+}
+int EBin_CompileListWalker::CreateProxyForKvtc2DirectDintRelational() {
+  return BuilderNotBuiltYet();
+}
 int EBin_CompileListWalker::CreateProxyForKvtc2ILBitPos() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKvtc2ILBitTest() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForKvtc2ILIntegerAccumulatorMath() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForKvtc2ILIntegerNestedMath() { return BuilderNotBuiltYet(); }
+int EBin_CompileListWalker::CreateProxyForKvtc2ILIntegerAccumulatorMath() {
+  return BuilderNotBuiltYet();
+}
+int EBin_CompileListWalker::CreateProxyForKvtc2ILIntegerNestedMath() {
+  return BuilderNotBuiltYet();
+}
 int EBin_CompileListWalker::CreateProxyForKvtc2ILMaskCompare() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKvtc2ILShiftRegisterBit() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForKvtc2ILTwoInputLengthBitOp() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForKvtc2ILTwoIntegerInputDirect() { return BuilderNotBuiltYet(); }
+int EBin_CompileListWalker::CreateProxyForKvtc2ILTwoInputLengthBitOp() {
+  return BuilderNotBuiltYet();
+}
+int EBin_CompileListWalker::CreateProxyForKvtc2ILTwoIntegerInputDirect() {
+  return BuilderNotBuiltYet();
+}
 int EBin_CompileListWalker::CreateProxyForKvtc2IlDirectDintRange() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKvtc2IlDirectDintSearch() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKvtc2LDIntegerBlockMove() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForKvtc2LdDint2Input1Output() { return BuilderNotBuiltYet(); }
+int EBin_CompileListWalker::CreateProxyForKvtc2LdDint2Input1Output() {
+  return BuilderNotBuiltYet();
+}
 int EBin_CompileListWalker::CreateProxyForKvtc2LdDintSearch() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKvtc2LdMoveBool() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKvtc2MathDintDirect() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForKvtc2OneInputAccumOutDint() { return BuilderNotBuiltYet(); }
+int EBin_CompileListWalker::CreateProxyForKvtc2OneInputAccumOutDint() {
+  return BuilderNotBuiltYet();
+}
 int EBin_CompileListWalker::CreateProxyForKvtc2ShiftRegisterBit() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForLDBitSequencer() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForLDDintOrDWordBlockMove() { return BuilderNotBuiltYet(); }

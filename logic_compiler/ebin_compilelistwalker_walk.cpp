@@ -3,9 +3,8 @@
 // dispatch), the neighbour queries the builders ask, and the rung-map
 // records written as each rung ends.
 // Layer: library (logic_compiler).
-#include "ebin_compilelistwalker.h"
-
 #include "ebin_compilehelper.h"
+#include "ebin_compilelistwalker.h"
 #include "ebin_compiler.h"
 #include "lumo/gfile.h"
 
@@ -73,7 +72,8 @@ int EBin_CompileListWalker::ConvertItemsInListToProxiesAndPassOn() {
 }
 
 int EBin_CompileListWalker::CreateProxyForCurrentTarvikInstruction(EInstruction* instruction) {
-  if (!instruction || !m_pProxy || !m_pFill || !m_pFill->pInstructionSet) return InternalError(__LINE__);
+  if (!instruction || !m_pProxy || !m_pFill || !m_pFill->pInstructionSet)
+    return InternalError(__LINE__);
   m_pCurrentInstruction = instruction;
   m_iCurrentId = instruction->GetInstructionIndex();
   if (m_iCurrentId == 0 || !m_pHelper->SetThisInstructionProxyForThisId(m_iCurrentId, m_pProxy) ||
@@ -82,8 +82,10 @@ int EBin_CompileListWalker::CreateProxyForCurrentTarvikInstruction(EInstruction*
   m_eCurrentComplexType = m_pProxy->definition->GetComplexType();
   int ok;
   if (m_eCurrentComplexType == COMPLEX_REFUSED) return InternalError(__LINE__);
-  if (m_eCurrentComplexType == COMPLEX_SIMPLE) ok = CreateProxyForSimpleType();
-  else ok = CreateProxyForComplexType();
+  if (m_eCurrentComplexType == COMPLEX_SIMPLE)
+    ok = CreateProxyForSimpleType();
+  else
+    ok = CreateProxyForComplexType();
   return ok ? 1 : InternalError(__LINE__);
 }
 
@@ -104,7 +106,8 @@ int EBin_CompileListWalker::NextInstructionRequiresBooleanInput() {
     const MoxInstrId id = static_cast<EInstruction*>(item)->GetInstructionIndex();
     if (id < 0) return InternalError(__LINE__);
     HInstructionDefinition* def = nullptr;
-    if (!m_pHelper || !m_pHelper->GetInstructionDefinitionFromId(id, def) || !def) return InternalError(__LINE__);
+    if (!m_pHelper || !m_pHelper->GetInstructionDefinitionFromId(id, def) || !def)
+      return InternalError(__LINE__);
     const int effect = def->GetAccumulatorEffect();
     if (effect >= kAccumTakesBoolFirst && effect <= kAccumTakesBoolLast) return 1;
     if (m_bCompileType3 && (def->GetInstID() == kIdJump || def->GetInstID() == kIdJumpN)) return 1;
@@ -119,7 +122,8 @@ EInstruction* EBin_CompileListWalker::PreviousInstruction() {
   if (!before) return nullptr;
   auto* item = static_cast<ETarvikObject*>(m_pList->GetAt(before));
   // The first item of the list never counts as previous instruction.
-  if (!item || item->GetClassType() != TARVIK_INSTRUCTION || !EProgramDataList::PrevOf(before)) return nullptr;
+  if (!item || item->GetClassType() != TARVIK_INSTRUCTION || !EProgramDataList::PrevOf(before))
+    return nullptr;
   return static_cast<EInstruction*>(item);
 }
 
@@ -130,7 +134,8 @@ int EBin_CompileListWalker::PreviousInstructionIsFunctionOrFunBlk() {
   const MoxInstrId id = previous->GetInstructionIndex();
   if (id < 0) return InternalError(__LINE__);
   HInstructionDefinition* def = nullptr;
-  if (!m_pHelper || !m_pHelper->GetInstructionDefinitionFromId(id, def) || !def) return InternalError(__LINE__);
+  if (!m_pHelper || !m_pHelper->GetInstructionDefinitionFromId(id, def) || !def)
+    return InternalError(__LINE__);
   return def->IsFunction() || def->IsFunctionBlock() ? 1 : 0;
 }
 

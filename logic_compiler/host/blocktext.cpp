@@ -23,11 +23,11 @@ struct AreaName {
 
 // ORDER AREA NAMES: every area the form can spell.
 constexpr AreaName kAreas[] = {
-    {"I", MOX_I, true},    {"Q", MOX_Q, true},    {"AI", MOX_AI, false}, {"AQ", MOX_AQ, false},
-    {"M", MOX_M, true},    {"R", MOX_R, false},   {"G", MOX_G, true},    {"T", MOX_T, true},
-    {"S", MOX_S, true},    {"SA", MOX_SA, true},  {"SB", MOX_SB, true},  {"SC", MOX_SC, true},
-    {"L", MOX_L, false},   {"P", MOX_P, false},   {"W", MOX_W, false},   {"GA", MOX_GA, true},
-    {"GB", MOX_GB, true},  {"GC", MOX_GC, true},  {"GD", MOX_GD, true},  {"GE", MOX_GE, true},
+    {"I", MOX_I, true},   {"Q", MOX_Q, true},   {"AI", MOX_AI, false}, {"AQ", MOX_AQ, false},
+    {"M", MOX_M, true},   {"R", MOX_R, false},  {"G", MOX_G, true},    {"T", MOX_T, true},
+    {"S", MOX_S, true},   {"SA", MOX_SA, true}, {"SB", MOX_SB, true},  {"SC", MOX_SC, true},
+    {"L", MOX_L, false},  {"P", MOX_P, false},  {"W", MOX_W, false},   {"GA", MOX_GA, true},
+    {"GB", MOX_GB, true}, {"GC", MOX_GC, true}, {"GD", MOX_GD, true},  {"GE", MOX_GE, true},
 };
 
 // References are 1-based 16-bit offsets; bits of a word are 1 to 32.
@@ -69,7 +69,8 @@ bool Number(const std::string& text, long long lo, long long hi, long long& out)
   }
   if (digits.empty() || digits.size() > 20) return false;
   for (char c : digits)
-    if (!(base == 10 ? std::isdigit(static_cast<unsigned char>(c)) : std::isxdigit(static_cast<unsigned char>(c))))
+    if (!(base == 10 ? std::isdigit(static_cast<unsigned char>(c))
+                     : std::isxdigit(static_cast<unsigned char>(c))))
       return false;
   errno = 0;
   char* end = nullptr;
@@ -145,20 +146,30 @@ bool Reader::Header(const std::vector<std::string>& f) {
   if (haveHeader_) return Fail("a second 'block' line");
   if (f.size() < 4) return Fail("expected 'block NAME main|subroutine ld|il'");
   name_ = f[1];
-  if (name_.size() > kMaxNameLength) return Fail("block name longer than " + std::to_string(kMaxNameLength));
+  if (name_.size() > kMaxNameLength)
+    return Fail("block name longer than " + std::to_string(kMaxNameLength));
   for (char c : name_)
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
       return Fail("block name '" + name_ + "' may hold only letters, digits and '_'");
-  if (f[2] == "main") main_ = true;
-  else if (f[2] == "subroutine") main_ = false;
-  else return Fail("expected 'main' or 'subroutine', got '" + f[2] + "'");
-  if (f[3] == "ld") language_ = BLOCK_LD;
-  else if (f[3] == "il") language_ = BLOCK_IL;
-  else return Fail("expected the language 'ld' or 'il', got '" + f[3] + "'");
+  if (f[2] == "main")
+    main_ = true;
+  else if (f[2] == "subroutine")
+    main_ = false;
+  else
+    return Fail("expected 'main' or 'subroutine', got '" + f[2] + "'");
+  if (f[3] == "ld")
+    language_ = BLOCK_LD;
+  else if (f[3] == "il")
+    language_ = BLOCK_IL;
+  else
+    return Fail("expected the language 'ld' or 'il', got '" + f[3] + "'");
   for (std::size_t i = 4; i < f.size(); ++i) {
-    if (f[i] == "scheduled") scheduled_ = true;
-    else if (f[i] == "periodic") periodic_ = true;
-    else return Fail("unknown block option '" + f[i] + "' (scheduled, periodic)");
+    if (f[i] == "scheduled")
+      scheduled_ = true;
+    else if (f[i] == "periodic")
+      periodic_ = true;
+    else
+      return Fail("unknown block option '" + f[i] + "' (scheduled, periodic)");
   }
   haveHeader_ = true;
   return true;
@@ -175,8 +186,8 @@ bool Reader::Accumulators(const std::vector<std::string>& f) {
     return Fail("integer accumulator region: " + (why.empty() ? "not a memory address" : why));
   if (!Number(f[2], 1, kMaxNesting, nb) || !Number(f[4], 1, kMaxNesting, ni))
     return Fail("nesting must be 1 to " + std::to_string(kMaxNesting));
-  regions_ = {static_cast<BYTE>(nb), b.area, static_cast<WORD>(b.value), static_cast<BYTE>(ni), i.area,
-              static_cast<WORD>(i.value)};
+  regions_ = {static_cast<BYTE>(nb), b.area, static_cast<WORD>(b.value),
+              static_cast<BYTE>(ni), i.area, static_cast<WORD>(i.value)};
   haveRegions_ = true;
   return true;
 }
@@ -205,19 +216,21 @@ bool Reader::Instruction(const std::vector<std::string>& f) {
     }
     _OperandProxy op{};
     std::string why;
-    if (!ParseOperand(f[k], op, why)) return Fail("operand " + std::to_string(k) + " '" + f[k] + "': " + why);
+    if (!ParseOperand(f[k], op, why))
+      return Fail("operand " + std::to_string(k) + " '" + f[k] + "': " + why);
     if (!arrow && item.in.size() == wantIn) outputs = true;
     (outputs ? item.out : item.in).emplace_back(op);
   }
   if (item.in.size() != wantIn || item.out.size() != wantOut)
-    return Fail(f[0] + " takes " + std::to_string(wantIn) + " input(s) and " + std::to_string(wantOut) +
-                " output(s), the line gives " + std::to_string(item.in.size()) + " and " +
-                std::to_string(item.out.size()));
+    return Fail(f[0] + " takes " + std::to_string(wantIn) + " input(s) and " +
+                std::to_string(wantOut) + " output(s), the line gives " +
+                std::to_string(item.in.size()) + " and " + std::to_string(item.out.size()));
   items_.push_back(std::move(item));
   return true;
 }
 
-bool Reader::Run(const std::string& text, data::Project& project, EBlockDoc*& block, std::string& error) {
+bool Reader::Run(const std::string& text, data::Project& project, EBlockDoc*& block,
+                 std::string& error) {
   block = nullptr;
   if (!set_) {
     error = file_ + ": no instruction set";
@@ -255,16 +268,21 @@ bool Reader::Run(const std::string& text, data::Project& project, EBlockDoc*& bl
     if (f[0] == "accumulators") {
       ok = Accumulators(f);
     } else if (f[0] == "rung") {
-      if (f.size() != 1) ok = Fail("'rung' takes nothing after it");
-      else items_.push_back(Item(Item::kRung));
+      if (f.size() != 1)
+        ok = Fail("'rung' takes nothing after it");
+      else
+        items_.push_back(Item(Item::kRung));
     } else if (f[0] == "comment") {
       if (f.size() != 2 || !Number(f[1], 0, kMaxCommentIndex, a))
-        ok = Fail("expected 'comment INDEX' with an index 0 to " + std::to_string(kMaxCommentIndex));
-      else items_.push_back(Item(Item::kComment, static_cast<long>(a)));
+        ok =
+            Fail("expected 'comment INDEX' with an index 0 to " + std::to_string(kMaxCommentIndex));
+      else
+        items_.push_back(Item(Item::kComment, static_cast<long>(a)));
     } else if (f[0] == "hint") {
       if (f.size() != 3 || !Number(f[1], 0, kMaxHintCode, a) || !Number(f[2], 0, kMaxHintCode, b))
         ok = Fail("expected 'hint MAJOR MINOR', each 0 to " + std::to_string(kMaxHintCode));
-      else items_.push_back(Item(Item::kHint, static_cast<long>(a), static_cast<long>(b)));
+      else
+        items_.push_back(Item(Item::kHint, static_cast<long>(a), static_cast<long>(b)));
     } else {
       ok = Instruction(f);
     }
@@ -287,10 +305,18 @@ bool Reader::Run(const std::string& text, data::Project& project, EBlockDoc*& bl
   data::ListBuilder list(block);
   for (const Item& item : items_) {
     switch (item.kind) {
-      case Item::kRung: list.Rung(); break;
-      case Item::kComment: list.Comment(static_cast<WORD>(item.a)); break;
-      case Item::kHint: list.Hint(static_cast<int>(item.a), static_cast<int>(item.b)); break;
-      case Item::kInstruction: list.Instruction(item.id, item.in, item.out); break;
+      case Item::kRung:
+        list.Rung();
+        break;
+      case Item::kComment:
+        list.Comment(static_cast<WORD>(item.a));
+        break;
+      case Item::kHint:
+        list.Hint(static_cast<int>(item.a), static_cast<int>(item.b));
+        break;
+      case Item::kInstruction:
+        list.Instruction(item.id, item.in, item.out);
+        break;
     }
   }
   return true;
@@ -383,7 +409,8 @@ bool FormatOperand(const _OperandProxy& op, std::string& text) {
     return true;
   }
   if (op.area == MOX_CONST) {
-    if (op.kind == PROXY_OP_INT_CONST && op.size == 2 && op.value >= kIntMin && op.value <= kIntMax) {
+    if (op.kind == PROXY_OP_INT_CONST && op.size == 2 && op.value >= kIntMin &&
+        op.value <= kIntMax) {
       text = std::to_string(op.value);
       return true;
     }
@@ -417,14 +444,14 @@ bool FormatOperand(const _OperandProxy& op, std::string& text) {
   return false;
 }
 
-bool Read(const std::string& text, const std::string& file, HInstructionSet* set, data::Project& project,
-          EBlockDoc*& block, std::string& error) {
+bool Read(const std::string& text, const std::string& file, HInstructionSet* set,
+          data::Project& project, EBlockDoc*& block, std::string& error) {
   Reader reader(file, set);
   return reader.Run(text, project, block, error);
 }
 
-bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& project, EBlockDoc*& block,
-              std::string& error) {
+bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& project,
+              EBlockDoc*& block, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = path + ": cannot open the file";
@@ -442,12 +469,14 @@ bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& proj
   return Read(text, path, set, project, block, error);
 }
 
-bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, std::string& out, std::string& error) {
+bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, std::string& out,
+           std::string& error) {
   if (!set) {
     error = "no instruction set";
     return false;
   }
-  std::string text = "block " + block.GetName().str() + (block.IsMainBlock() ? " main" : " subroutine");
+  std::string text =
+      "block " + block.GetName().str() + (block.IsMainBlock() ? " main" : " subroutine");
   const int type = block.GetHeader()->Basic()->GetBlockType();
   if (type != BLOCK_LD && type != BLOCK_IL) {
     error = "only LD and IL blocks have a text form";
@@ -466,8 +495,8 @@ bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, std
       return false;
     }
     text += std::string("accumulators %") + b->name + std::to_string(regions.boolStart) + " " +
-            std::to_string(regions.boolMaxNesting) + " %" + i->name + std::to_string(regions.intStart) + " " +
-            std::to_string(regions.intMaxNesting) + "\n";
+            std::to_string(regions.boolMaxNesting) + " %" + i->name +
+            std::to_string(regions.intStart) + " " + std::to_string(regions.intMaxNesting) + "\n";
   }
   EProgramDataList* list = block.ListContent()->GetDataList();
   for (POSITION pos = list->GetHeadPosition(); pos;) {
@@ -478,25 +507,29 @@ bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, std
         break;
       case TARVIK_COMMENT:
       case TARVIK_COMMENT_2:
-        text += "  comment " + std::to_string(static_cast<EFloatingComment*>(item)->GetCommentIndex()) + "\n";
+        text += "  comment " +
+                std::to_string(static_cast<EFloatingComment*>(item)->GetCommentIndex()) + "\n";
         break;
       case TARVIK_IL_HINT: {
         auto* h = static_cast<EILHint*>(item);
-        text += "  hint " + std::to_string(h->GetMajor()) + " " + std::to_string(h->GetMinor()) + "\n";
+        text +=
+            "  hint " + std::to_string(h->GetMajor()) + " " + std::to_string(h->GetMinor()) + "\n";
         break;
       }
       case TARVIK_INSTRUCTION: {
         auto* ins = static_cast<EInstruction*>(item);
         HInstructionDefinition* def = nullptr;
         if (!set->QueryByID(ins->GetInstructionIndex(), def) || !def) {
-          error = "instruction id " + std::to_string(ins->GetInstructionIndex()) + " is not in the instruction set";
+          error = "instruction id " + std::to_string(ins->GetInstructionIndex()) +
+                  " is not in the instruction set";
           return false;
         }
         std::string line = std::string("  ") + def->Mnemonic();
         for (int k = 0; k < ins->GetInputOperandCount(); ++k) {
           std::string op;
           if (!FormatOperand(ins->GetNthInputOperand(k)->Proxy(), op)) {
-            error = std::string(def->Mnemonic()) + ": input " + std::to_string(k) + " has no text form";
+            error =
+                std::string(def->Mnemonic()) + ": input " + std::to_string(k) + " has no text form";
             return false;
           }
           line += " " + op;
@@ -505,7 +538,8 @@ bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, std
         for (int k = 0; k < ins->GetOutputOperandCount(); ++k) {
           std::string op;
           if (!FormatOperand(ins->GetNthOutputOperand(k)->Proxy(), op)) {
-            error = std::string(def->Mnemonic()) + ": output " + std::to_string(k) + " has no text form";
+            error = std::string(def->Mnemonic()) + ": output " + std::to_string(k) +
+                    " has no text form";
             return false;
           }
           line += " " + op;

@@ -21,7 +21,8 @@
 // AQ M R G T S SA SB SC L P W GA GB GC GD GE. Constants: 5, -3, 16#FF (INT),
 // DINT#70000, DINT#16#12345, REAL#1.5. "-" is an operand without memory (a
 // power-flow input). Writing a block gives the same form back, one canonical
-// spelling per item ("->" only between inputs and outputs), so that text -> block -> text is the identity on it.
+// spelling per item ("->" only between inputs and outputs), so that text -> block -> text is the
+// identity on it.
 #pragma once
 
 #include <string>
@@ -32,25 +33,27 @@
 namespace blocktext {
 
 // Limits of the reader, each with its reason.
-inline constexpr std::size_t kMaxTextBytes = 16u << 20;   // a block of the older family is far smaller
-inline constexpr std::size_t kMaxLineBytes = 4096;        // one item a line
-inline constexpr std::size_t kMaxItems = 200000;          // block files hold at most 512000 bytes
-inline constexpr std::size_t kMaxNameLength = 31;         // the name becomes a file name
+inline constexpr std::size_t kMaxTextBytes = 16u
+                                             << 20;  // a block of the older family is far smaller
+inline constexpr std::size_t kMaxLineBytes = 4096;   // one item a line
+inline constexpr std::size_t kMaxItems = 200000;     // block files hold at most 512000 bytes
+inline constexpr std::size_t kMaxNameLength = 31;    // the name becomes a file name
 
 // Reads the text of one block into project with the instruction set of the
 // CPU it is compiled for (mnemonics are looked up there). On failure error
 // holds "FILE:LINE: problem" and no block is added.
-bool Read(const std::string& text, const std::string& file, HInstructionSet* set, data::Project& project,
-          EBlockDoc*& block, std::string& error);
+bool Read(const std::string& text, const std::string& file, HInstructionSet* set,
+          data::Project& project, EBlockDoc*& block, std::string& error);
 
 // Reads a file (at most kMaxTextBytes) and then as Read.
-bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& project, EBlockDoc*& block,
-              std::string& error);
+bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& project,
+              EBlockDoc*& block, std::string& error);
 
 // Writes a block (and the accumulator regions of varDec, type 0, when set)
 // in the text form. False, with error, for an item or operand the form
 // cannot spell.
-bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, std::string& out, std::string& error);
+bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, std::string& out,
+           std::string& error);
 
 // One operand: the text form and back. FormatOperand is false for kinds the
 // form cannot spell.

@@ -80,11 +80,15 @@ bool ParseOptions(int argc, char** argv, Options& o) {
 HCpuDefinition* FindCpu(const std::string& name) {
   HCpuDefinition* cpu = name.empty() ? nullptr : SornGetCpuDefinition(name.c_str());
   if (!cpu) {
-    std::fprintf(stderr, "logicc: --cpu: unknown CPU definition '%s' (see the [cpus] table of sorn_instructions.txt)\n", name.c_str());
+    std::fprintf(stderr,
+                 "logicc: --cpu: unknown CPU definition '%s' (see the [cpus] table of "
+                 "sorn_instructions.txt)\n",
+                 name.c_str());
     return nullptr;
   }
   if (!cpu->GetInstructionSet()) {
-    std::fprintf(stderr, "logicc: CPU '%s' names an instruction set that is not loaded\n", name.c_str());
+    std::fprintf(stderr, "logicc: CPU '%s' names an instruction set that is not loaded\n",
+                 name.c_str());
     return nullptr;
   }
   return cpu;
@@ -115,14 +119,17 @@ int CompileOne(const std::string& file, HCpuDefinition* cpu, const Options& o) {
   BYTE checksumByte = 0;
   WORD checksumWord = 0;
   {
-    EBin_CompileListWalker walker(&fill, cpu, static_cast<ECompileType>(o.type), o.keepRefs ? 0 : 1);
-    ok = walker.CompileBlock(block, file.c_str()) && walker.GetCheckSums(checksumByte, checksumWord);
+    EBin_CompileListWalker walker(&fill, cpu, static_cast<ECompileType>(o.type),
+                                  o.keepRefs ? 0 : 1);
+    ok =
+        walker.CompileBlock(block, file.c_str()) && walker.GetCheckSums(checksumByte, checksumWord);
   }
   sorn::SetConsoleSink(previous);
   const std::string path = project.Folder().GetBinaryName(block).str();
   if (ok) {
     for (const auto& l : lines) std::printf("%s\n", l.text.c_str());
-    std::printf("%s: %s, checksums 0x%02X 0x%04X\n", file.c_str(), path.c_str(), checksumByte, checksumWord);
+    std::printf("%s: %s, checksums 0x%02X 0x%04X\n", file.c_str(), path.c_str(), checksumByte,
+                checksumWord);
     return kExitOk;
   }
   bool numbered = false;
@@ -134,8 +141,8 @@ int CompileOne(const std::string& file, HCpuDefinition* cpu, const Options& o) {
       std::fprintf(stderr, "logicc: %s: %s\n", file.c_str(), l.text.c_str());
     }
   }
-  std::fprintf(stderr, "logicc: %s: block %s not compiled%s\n", file.c_str(), block->GetName().GetString(),
-               numbered ? "" : " (internal error)");
+  std::fprintf(stderr, "logicc: %s: block %s not compiled%s\n", file.c_str(),
+               block->GetName().GetString(), numbered ? "" : " (internal error)");
   return kExitRefused;
 }
 

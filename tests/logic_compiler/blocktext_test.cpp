@@ -48,8 +48,10 @@ TEST(BlockText, NonCanonicalSpellingsSettleOnOne) {
   data::Project project(".");
   EBlockDoc* block = nullptr;
   std::string error, out;
-  ASSERT_TRUE(blocktext::Read("# a comment\n\nblock X main il\r\n LD   INT#16#10\nST -> %Q2\nMOVE_DINT DINT#16#FFFFFFFF %R1:4\n",
-                              "x.blk", Set(), project, block, error))
+  ASSERT_TRUE(
+      blocktext::Read("# a comment\n\nblock X main il\r\n LD   INT#16#10\nST -> %Q2\nMOVE_DINT "
+                      "DINT#16#FFFFFFFF %R1:4\n",
+                      "x.blk", Set(), project, block, error))
       << error;
   ASSERT_TRUE(blocktext::Write(*block, Set(), nullptr, out, error)) << error;
   EXPECT_EQ(out, "block X main il\n  LD 16\n  ST %Q2\n  MOVE_DINT DINT#-1 -> %R1:4\n");
@@ -88,8 +90,9 @@ TEST(BlockText, Operands) {
     ASSERT_TRUE(blocktext::FormatOperand(op, back)) << c.text;
     EXPECT_EQ(back, c.text);
   }
-  for (const char* bad : {"%R0", "%R65536", "%X1", "%R1.33", "%R1.0", "%R1:0", "%R1.2:4", "65536", "-32769",
-                          "DINT#4294967296", "REAL#abc", "REAL#1e99", "%", "%R", "R1", "16#"}) {
+  for (const char* bad :
+       {"%R0", "%R65536", "%X1", "%R1.33", "%R1.0", "%R1:0", "%R1.2:4", "65536", "-32769",
+        "DINT#4294967296", "REAL#abc", "REAL#1e99", "%", "%R", "R1", "16#"}) {
     _OperandProxy op{};
     std::string error;
     EXPECT_FALSE(blocktext::ParseOperand(bad, op, error)) << bad;
@@ -104,18 +107,22 @@ TEST(BlockText, BadTextIsRefusedWithFileLineAndProblem) {
   } cases[] = {
       {"block B main ld\nrung\n  FROB %I1\n", "b.blk:3: unknown mnemonic 'FROB'"},
       {"block B main ld\n  LD %R0\n", "b.blk:2: operand 1 '%R0': the reference must be 1 to 65535"},
-      {"block B main ld\n  LD %I1 %I2\n", "b.blk:2: LD takes 1 input(s) and 0 output(s), the line gives 1 and 1"},
+      {"block B main ld\n  LD %I1 %I2\n",
+       "b.blk:2: LD takes 1 input(s) and 0 output(s), the line gives 1 and 1"},
       {"block B main ld\n  ADD %R1 -> %R2 %R3\n",
        "b.blk:2: ADD takes 2 input(s) and 1 output(s), the line gives 1 and 2"},
       {"  LD %I1\n", "b.blk:1: expected the 'block' line first"},
       {"# nothing\n", "b.blk:1: no 'block' line"},
-      {"block ../evil main ld\n", "b.blk:1: block name '../evil' may hold only letters, digits and '_'"},
+      {"block ../evil main ld\n",
+       "b.blk:1: block name '../evil' may hold only letters, digits and '_'"},
       {"block B main st\n", "b.blk:1: expected the language 'ld' or 'il', got 'st'"},
       {"block B main ld\nblock C main ld\n", "b.blk:2: a second 'block' line"},
-      {"block B main ld\ncomment 70000\n", "b.blk:2: expected 'comment INDEX' with an index 0 to 65535"},
+      {"block B main ld\ncomment 70000\n",
+       "b.blk:2: expected 'comment INDEX' with an index 0 to 65535"},
       {"block B main ld\nhint 0\n", "b.blk:2: expected 'hint MAJOR MINOR', each 0 to 255"},
       {"block B main ld\nrung 2\n", "b.blk:2: 'rung' takes nothing after it"},
-      {"block B main il\naccumulators 5 4 %R1 4\n", "b.blk:2: boolean accumulator region: not a memory address"},
+      {"block B main il\naccumulators 5 4 %R1 4\n",
+       "b.blk:2: boolean accumulator region: not a memory address"},
       {"block B main ld\n  ADD %R1 -> %R2 -> %R3\n", "b.blk:2: a second '->'"},
   };
   for (const auto& c : cases) {
@@ -129,7 +136,8 @@ TEST(BlockText, BadTextIsRefusedWithFileLineAndProblem) {
   data::Project project(".");
   EBlockDoc* block = nullptr;
   std::string error;
-  const std::string longLine = "block B main ld\n" + std::string(blocktext::kMaxLineBytes + 1, 'x') + "\n";
+  const std::string longLine =
+      "block B main ld\n" + std::string(blocktext::kMaxLineBytes + 1, 'x') + "\n";
   EXPECT_FALSE(blocktext::Read(longLine, "b.blk", Set(), project, block, error));
   EXPECT_EQ(error, "b.blk:2: line longer than 4096 bytes");
 }
@@ -138,8 +146,8 @@ TEST(BlockText, TextCompiledEndToEndMatchesTheDocumentRoad) {
   lw_test::Harness h("MOX-1L");
   EBlockDoc* block = nullptr;
   std::string error;
-  ASSERT_TRUE(blocktext::Read("block T main ld\nrung\n  LD %I1\n  ST %Q1\n", "t.blk", Set(), h.project(), block,
-                              error))
+  ASSERT_TRUE(blocktext::Read("block T main ld\nrung\n  LD %I1\n  ST %Q1\n", "t.blk", Set(),
+                              h.project(), block, error))
       << error;
   lw_test::Result r = h.Compile(block);
   ASSERT_EQ(r.ok, 1);

@@ -27,23 +27,35 @@ using Bytes = std::vector<std::uint8_t>;
 
 inline std::string AreaName(MoxMemoryRangeEnum a) {
   switch (a) {
-    case MOX_I: return "I";
-    case MOX_Q: return "Q";
-    case MOX_AI: return "AI";
-    case MOX_AQ: return "AQ";
-    case MOX_M: return "M";
-    case MOX_R: return "R";
-    case MOX_G: return "G";
-    case MOX_T: return "T";
-    case MOX_S: return "S";
-    case MOX_CONST: return "#";
-    default: return "?" + std::to_string(static_cast<unsigned>(a));
+    case MOX_I:
+      return "I";
+    case MOX_Q:
+      return "Q";
+    case MOX_AI:
+      return "AI";
+    case MOX_AQ:
+      return "AQ";
+    case MOX_M:
+      return "M";
+    case MOX_R:
+      return "R";
+    case MOX_G:
+      return "G";
+    case MOX_T:
+      return "T";
+    case MOX_S:
+      return "S";
+    case MOX_CONST:
+      return "#";
+    default:
+      return "?" + std::to_string(static_cast<unsigned>(a));
   }
 }
 
 // "R10:3/2": area, offset or value, kind and size.
 inline std::string OperandText(const _OperandProxy& op) {
-  return AreaName(op.area) + std::to_string(op.value) + ":" + std::to_string(op.kind) + "/" + std::to_string(op.size);
+  return AreaName(op.area) + std::to_string(op.value) + ":" + std::to_string(op.kind) + "/" +
+         std::to_string(op.size);
 }
 
 // "200 R1:3/2 R2:3/2 R3:3/2": the id and the counted operands.
@@ -58,9 +70,13 @@ inline std::string ProxyText(const _InstructionProxy& p) {
 template <class Base>
 class RecordingEncoder : public Base {
  public:
-  RecordingEncoder(EBin_Compile_Helper* helper, std::vector<std::string>* log) : Base(helper), log_(log) {}
+  RecordingEncoder(EBin_Compile_Helper* helper, std::vector<std::string>* log)
+      : Base(helper), log_(log) {}
+  // A class-library exception when this id is handed over.
+  void ThrowOn(MoxInstrId id) { throwOn_ = id; }
   int CompileInstructionProxy(_InstructionProxy* proxy) override {
     if (proxy) log_->push_back(ProxyText(*proxy));
+    if (proxy && proxy->id == throwOn_) throw CFileException(CFileException::hardIO);
     return Base::CompileInstructionProxy(proxy);
   }
   int EmitHintWithWordValue(std::uint8_t code, std::uint16_t value, int enable) override {
@@ -79,6 +95,7 @@ class RecordingEncoder : public Base {
  private:
   std::vector<std::string>* log_;
   bool inWordHint_ = false;
+  MoxInstrId throwOn_ = -1;
 };
 
 }  // namespace lw_test
@@ -88,10 +105,17 @@ class RecordingEncoder : public Base {
 class ListWalkerTestAccess {
  public:
   static void InstallRecorder(EBin_CompileListWalker& w, HInstructionSet* set, int plcType,
-                              std::vector<std::string>* log) {
+                              std::vector<std::string>* log, MoxInstrId throwOn = -1) {
     w.m_pHelper = new EBin_Compile_Helper(set, plcType != 0 ? 1 : 0);
-    if (plcType != 0) w.m_pEncoder = new lw_test::RecordingEncoder<EBin_Compiler>(w.m_pHelper, log);
-    else w.m_pEncoder = new lw_test::RecordingEncoder<EBin2_Compiler>(w.m_pHelper, log);
+    if (plcType != 0) {
+      auto* e = new lw_test::RecordingEncoder<EBin_Compiler>(w.m_pHelper, log);
+      e->ThrowOn(throwOn);
+      w.m_pEncoder = e;
+    } else {
+      auto* e = new lw_test::RecordingEncoder<EBin2_Compiler>(w.m_pHelper, log);
+      e->ThrowOn(throwOn);
+      w.m_pEncoder = e;
+    }
   }
   static void ForceCheckSums(EBin_CompileListWalker& w, BYTE b, WORD word) {
     w.m_byCheckSum = b;
@@ -99,6 +123,29 @@ class ListWalkerTestAccess {
     w.m_bCheckSumsValid = 1;
   }
   static std::int16_t IntLevel(const EBin_CompileListWalker& w) { return w.m_sIntLevel; }
+
+  // The size setters of the operand helpers, by name.
+  using SizeSetter = int (EBin_CompileListWalker::*)(_OperandProxy*&, _OperandProxy*&);
+  static SizeSetter Sizer(const std::string& name) {
+    if (name == "Value") return &EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwo;
+    if (name == "Twice") return &EBin_CompileListWalker::SetByteSizeOperandOneTwiceValueOperandTwo;
+    if (name == "FourTimes")
+      return &EBin_CompileListWalker::SetByteSizeOperandOneFourTimesValueOperandTwo;
+    if (name == "ForBits")
+      return &EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForBits;
+    if (name == "ForWordBit")
+      return &EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForWordBit;
+    if (name == "ArrayForBits")
+      return &EBin_CompileListWalker::SetByteSizeArrayOperandOneValueOperandTwoForBits;
+    if (name == "ForBytes")
+      return &EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForBytes;
+    if (name == "ForBitBytes")
+      return &EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForBitBytes;
+    return nullptr;
+  }
+  static int FunctionCount(EBin_CompileListWalker& w, _InstructionProxy* p, unsigned char n) {
+    return w.SetNumberOfFunctionOperands(p, n);
+  }
 };
 
 namespace lw_test {
@@ -118,7 +165,8 @@ inline unsigned LE16(const Bytes& b, std::size_t at) { return b.at(at) | (b.at(a
 
 // The block checksum pair over data[from..): the byte is 128 minus the sum
 // of the bytes, the word the rotate-left XOR of the little-endian words.
-inline void Checksums(const Bytes& data, std::size_t from, std::uint8_t& byte, std::uint16_t& word) {
+inline void Checksums(const Bytes& data, std::size_t from, std::uint8_t& byte,
+                      std::uint16_t& word) {
   unsigned sum = 0;
   std::uint16_t w = 0;
   auto mix = [&w](std::uint16_t v) {
@@ -166,7 +214,8 @@ struct Result {
 // A project in its own temporary folder, and one walker for a CPU.
 class Harness {
  public:
-  explicit Harness(const char* cpuName, ECompileType type = COMPILE_TYPE_NORMAL, int fresh = 1, bool record = true)
+  explicit Harness(const char* cpuName, ECompileType type = COMPILE_TYPE_NORMAL, int fresh = 1,
+                   bool record = true)
       : dir_(MakeDir()), project_(dir_.c_str()), type_(type), fresh_(fresh), record_(record) {
     cpu_ = SornGetCpuDefinition(cpuName);
     EXPECT_NE(cpu_, nullptr) << cpuName;
@@ -186,21 +235,27 @@ class Harness {
 
   // A new walker (of another compile type or fresh-start flag) for the
   // following compiles; the project and its folder stay.
-  void Reset(ECompileType type, int fresh) {
+  void Reset(ECompileType type, int fresh, MoxInstrId throwOn = -1) {
     walker_.reset();
     type_ = type;
     fresh_ = fresh;
+    throwOn_ = throwOn;
   }
-  EBlockDoc* Block(const char* name, int language, bool main = true) { return project_.AddBlock(name, language, main); }
+  EBlockDoc* Block(const char* name, int language, bool main = true) {
+    return project_.AddBlock(name, language, main);
+  }
   data::Project& project() { return project_; }
   EBin_CompileListWalker& walker() {
     if (!walker_) {
       walker_ = std::make_unique<EBin_CompileListWalker>(&fill_, cpu_, type_, fresh_);
-      if (record_) ListWalkerTestAccess::InstallRecorder(*walker_, set_, cpu_->GetPlcType(), &log_);
+      if (record_)
+        ListWalkerTestAccess::InstallRecorder(*walker_, set_, cpu_->GetPlcType(), &log_, throwOn_);
     }
     return *walker_;
   }
-  std::string Path(const char* block, const char* ext) const { return dir_ + "/" + block + "." + ext; }
+  std::string Path(const char* block, const char* ext) const {
+    return dir_ + "/" + block + "." + ext;
+  }
 
   Result Compile(EBlockDoc* block) {
     Result r;
@@ -234,6 +289,7 @@ class Harness {
   ECompileType type_;
   int fresh_;
   bool record_;
+  MoxInstrId throwOn_ = -1;
   HCpuDefinition* cpu_ = nullptr;
   HInstructionSet* set_ = nullptr;
   tagProxyFillPtrs fill_{};

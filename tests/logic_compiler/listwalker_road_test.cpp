@@ -24,8 +24,9 @@ void Put16(Bytes& b, std::size_t at, unsigned v) {
 
 // A whole block file as the layouts say it must be: preamble, header with
 // its finalised fields, the code, and the checksum pair computed here.
-Bytes ExpectedBlockFile(std::uint8_t blockType, std::uint8_t language, std::uint8_t codeKind, const Bytes& code,
-                        std::uint32_t groups, const std::map<MoxMemoryRangeEnum, unsigned>& highest) {
+Bytes ExpectedBlockFile(std::uint8_t blockType, std::uint8_t language, std::uint8_t codeKind,
+                        const Bytes& code, std::uint32_t groups,
+                        const std::map<MoxMemoryRangeEnum, unsigned>& highest) {
   Bytes b(144, 0);
   b[1] = 0x05;
   b[2] = blockType;
@@ -46,7 +47,8 @@ Bytes ExpectedBlockFile(std::uint8_t blockType, std::uint8_t language, std::uint
   Put16(b, h + 40, groups >> 16);
   Put16(b, h + 42, groups & 0xFFFF);
   for (const auto& [area, ref] : highest)
-    Put16(b, h + 62 + 2 * static_cast<std::size_t>(EBin_Compile_Helper::HighestReferenceSlot(area)), ref);
+    Put16(b, h + 62 + 2 * static_cast<std::size_t>(EBin_Compile_Helper::HighestReferenceSlot(area)),
+          ref);
   b.insert(b.end(), code.begin(), code.end());
   std::uint8_t byte = 0;
   std::uint16_t word = 0;
@@ -99,9 +101,9 @@ TEST(ListWalkerGolden, Kvtc3RungOfContactAndCoil) {
   Result r = h.Compile(b);
   ASSERT_EQ(r.ok, 1);
   EXPECT_EQ(r.log, (std::vector<std::string>{"7 I1:1/1", "13 Q1:1/1", "16"}));
-  const Bytes rung = {0x18, 0x00, 0x00, 0x49, 0x00, 0x00};   // LD %I1, ST %Q1
+  const Bytes rung = {0x18, 0x00, 0x00, 0x49, 0x00, 0x00};  // LD %I1, ST %Q1
   Bytes code = rung;
-  code.insert(code.end(), {0x80, 0x00, 0x00, 0x10});          // END
+  code.insert(code.end(), {0x80, 0x00, 0x00, 0x10});  // END
   EXPECT_EQ(r.pdt, ExpectedBlockFile(18, 1, 1, code, 0x80200000, {{MOX_I, 1}, {MOX_Q, 1}}));
   EXPECT_EQ(r.nob, ExpectedRungMap(1, 1, code, {{120, 6, 1, 2002}}));
   BYTE cb = 0;
@@ -121,8 +123,8 @@ TEST(ListWalkerGolden, Kvtc2RungOfContactAndCoilInASubroutine) {
   Result r = h.Compile(b);
   ASSERT_EQ(r.ok, 1);
   EXPECT_EQ(r.log, (std::vector<std::string>{"7 I1:1/1", "13 Q1:1/1", "23"}));
-  Bytes code = {0x10, 0x00, 0x42, 0x00};                        // 12-bit bit addresses
-  code.insert(code.end(), {0x80, 0x00, 0x17});                // RET, the subroutine end
+  Bytes code = {0x10, 0x00, 0x42, 0x00};        // 12-bit bit addresses
+  code.insert(code.end(), {0x80, 0x00, 0x17});  // RET, the subroutine end
   EXPECT_EQ(r.pdt, ExpectedBlockFile(14, 1, 0, code, 0x80000000, {{MOX_I, 1}, {MOX_Q, 1}}));
   EXPECT_EQ(r.nob, ExpectedRungMap(1, 0, code, {{120, 4, 1, 2002}}));
 }
@@ -136,12 +138,12 @@ TEST(ListWalkerGolden, Kvtc3IlBlockWithAccumulatorHintsAndEnoStore) {
   l.Instruction(13, {}, {Bit(MOX_Q, 1)});
   Result r = h.Compile(b);
   ASSERT_EQ(r.ok, 1);
-  EXPECT_EQ(r.log, (std::vector<std::string>{
-                       "hint 10 M1001:3/1", "hint 12=4", "hint 11 R9001:3/2", "hint 12=4",
-                       "7 I1:1/1", "200 R1:3/2 R2:3/2 R3:3/2", "hint 24=0", "13 M1001:1/2", "13 Q1:1/1", "16"}));
+  EXPECT_EQ(r.log, (std::vector<std::string>{"hint 10 M1001:3/1", "hint 12=4", "hint 11 R9001:3/2",
+                                             "hint 12=4", "7 I1:1/1", "200 R1:3/2 R2:3/2 R3:3/2",
+                                             "hint 24=0", "13 M1001:1/2", "13 Q1:1/1", "16"}));
   EXPECT_FALSE(r.nobExists);
   ASSERT_GE(r.pdt.size(), 144u);
-  EXPECT_EQ(r.pdt[24 + 12], 2);                                // language IL
+  EXPECT_EQ(r.pdt[24 + 12], 2);  // language IL
   // The four accumulator hints lead the code: boolean region, nesting,
   // integer region, nesting.
   const Bytes hints(r.pdt.begin() + 144, r.pdt.begin() + 164);
@@ -167,35 +169,39 @@ TEST(ListWalkerGolden, Kvtc3TimerAndDintAndRealSplits) {
   l.Rung();
   l.Instruction(100, {Word(MOX_R, 10), Word(MOX_R, 13)}, {Word(MOX_R, 14)});
   l.Rung();
-  l.Instruction(210, {Word(MOX_R, 20, 4), Constant(0x12345, PROXY_OP_DINT_CONST, 4)}, {Word(MOX_R, 30, 4)});
+  l.Instruction(210, {Word(MOX_R, 20, 4), Constant(0x12345, PROXY_OP_DINT_CONST, 4)},
+                {Word(MOX_R, 30, 4)});
   l.Rung();
-  l.Instruction(220, {Word(MOX_R, 40, 4), Constant(0x3F800000, PROXY_OP_REAL_CONST, 4)}, {Word(MOX_R, 50, 4)});
+  l.Instruction(220, {Word(MOX_R, 40, 4), Constant(0x3F800000, PROXY_OP_REAL_CONST, 4)},
+                {Word(MOX_R, 50, 4)});
   Result r = h.Compile(b);
   ASSERT_EQ(r.ok, 1);
-  EXPECT_EQ(r.log, (std::vector<std::string>{
-                       "100 R10:3/6 R13:3/2 R10:3/6",
-                       "210 R20:3/2 #74565:4/2 R21:3/2 #1:4/2 R30:3/4",
-                       "220 R40:3/2 R41:3/2 #0:4/2 #16256:4/2 R50:3/4", "16"}));
+  EXPECT_EQ(r.log,
+            (std::vector<std::string>{"100 R10:3/6 R13:3/2 R10:3/6",
+                                      "210 R20:3/2 #74565:4/2 R21:3/2 #1:4/2 R30:3/4",
+                                      "220 R40:3/2 R41:3/2 #0:4/2 #16256:4/2 R50:3/4", "16"}));
   // Word addresses are byte offsets (2 x (n - 1)) in three bytes, high byte
   // first then the low word; constants are 0x100000 + value.
-  const Bytes timer = {0x80, 0x01, 0x00, 0x01, 0x00, 0x12, 0x00, 0x00, 0x18, 0x00, 0x00, 0x12, 0x00};
-  const Bytes dint = {0x80, 0x02, 0x00, 0x11, 0x00, 0x26, 0x00,   // lo %R20
-                      0x10, 0x45, 0x23,                           // lo 0x2345
-                      0x00, 0x28, 0x00,                           // hi %R21
-                      0x10, 0x01, 0x00,                           // hi 0x0001
-                      0x00, 0x3A, 0x00};                          // %R30
-  const Bytes real = {0x80, 0x02, 0x00, 0x21, 0x00, 0x4E, 0x00,   // lo %R40
-                      0x00, 0x50, 0x00,                           // hi %R41
-                      0x10, 0x00, 0x00,                           // lo of 1.0
-                      0x10, 0x80, 0x3F,                           // hi of 1.0: 0x3F80
-                      0x00, 0x62, 0x00};                          // %R50
+  const Bytes timer = {0x80, 0x01, 0x00, 0x01, 0x00, 0x12, 0x00,
+                       0x00, 0x18, 0x00, 0x00, 0x12, 0x00};
+  const Bytes dint = {0x80, 0x02, 0x00, 0x11, 0x00, 0x26, 0x00,  // lo %R20
+                      0x10, 0x45, 0x23,                          // lo 0x2345
+                      0x00, 0x28, 0x00,                          // hi %R21
+                      0x10, 0x01, 0x00,                          // hi 0x0001
+                      0x00, 0x3A, 0x00};                         // %R30
+  const Bytes real = {0x80, 0x02, 0x00, 0x21, 0x00, 0x4E, 0x00,  // lo %R40
+                      0x00, 0x50, 0x00,                          // hi %R41
+                      0x10, 0x00, 0x00,                          // lo of 1.0
+                      0x10, 0x80, 0x3F,                          // hi of 1.0: 0x3F80
+                      0x00, 0x62, 0x00};                         // %R50
   Bytes code = timer;
   code.insert(code.end(), dint.begin(), dint.end());
   code.insert(code.end(), real.begin(), real.end());
   code.insert(code.end(), {0x80, 0x00, 0x00, 0x10});
   EXPECT_EQ(r.pdt, ExpectedBlockFile(18, 1, 1, code, 0x80200000 | 0x40000000 /* group 2 */,
                                      {{MOX_R, 51}}));
-  EXPECT_EQ(r.Rungs(), (std::vector<RungRecord>{{120, 13, 1, 2002}, {133, 19, 3, 2002}, {152, 19, 5, 2002}}));
+  EXPECT_EQ(r.Rungs(),
+            (std::vector<RungRecord>{{120, 13, 1, 2002}, {133, 19, 3, 2002}, {152, 19, 5, 2002}}));
 }
 
 }  // namespace
@@ -221,7 +227,8 @@ TEST(ListWalkerCompileTypes, IlBlockUnderType2IsWrittenAsLdWithoutHintsOrRungMap
   EXPECT_FALSE(r.nobExists);
   // Still IL mode: the ENO store follows the function, but no hint reaches
   // the file.
-  EXPECT_EQ(r.log, (std::vector<std::string>{"7 I1:1/1", "200 R1:3/2 R2:3/2 R3:3/2", "13 M1001:1/2", "13 Q1:1/1", "16"}));
+  EXPECT_EQ(r.log, (std::vector<std::string>{"7 I1:1/1", "200 R1:3/2 R2:3/2 R3:3/2", "13 M1001:1/2",
+                                             "13 Q1:1/1", "16"}));
 }
 
 TEST(ListWalkerCompileTypes, LdBlockUnderType3IsWrittenAsIlWithoutRungMap) {
@@ -231,7 +238,8 @@ TEST(ListWalkerCompileTypes, LdBlockUnderType3IsWrittenAsIlWithoutRungMap) {
   ASSERT_EQ(r.ok, 1);
   EXPECT_EQ(r.pdt.at(24 + 12), 2);
   EXPECT_FALSE(r.nobExists);
-  EXPECT_EQ(r.log, (std::vector<std::string>{"hint 10 M1001:3/1", "hint 12=4", "hint 11 R9001:3/2", "hint 12=4", "16"}));
+  EXPECT_EQ(r.log, (std::vector<std::string>{"hint 10 M1001:3/1", "hint 12=4", "hint 11 R9001:3/2",
+                                             "hint 12=4", "16"}));
 
   // The conversion itself is not in the library yet: refused, nothing written.
   EBlockDoc* b = h.Block("RUNGS", 1);
@@ -249,9 +257,9 @@ TEST(ListWalkerRefusals, IlForAKvtc2CpuWithRackCode4Is8273) {
     ECompileType type;
     int ok;
   } cases[] = {
-      {2, COMPILE_TYPE_NORMAL, 0},     // IL refused
-      {1, COMPILE_TYPE_LD_TO_IL, 0},   // LD converted to IL refused
-      {2, COMPILE_TYPE_IL_AS_LD, 1},   // IL compiled as LD passes
+      {2, COMPILE_TYPE_NORMAL, 0},    // IL refused
+      {1, COMPILE_TYPE_LD_TO_IL, 0},  // LD converted to IL refused
+      {2, COMPILE_TYPE_IL_AS_LD, 1},  // IL compiled as LD passes
       {1, COMPILE_TYPE_NORMAL, 1},
   };
   for (const auto& c : cases) {
@@ -261,7 +269,9 @@ TEST(ListWalkerRefusals, IlForAKvtc2CpuWithRackCode4Is8273) {
     EXPECT_EQ(r.ok, c.ok) << c.language << " " << c.type;
     EXPECT_EQ(r.Posted(8273), c.ok == 0) << c.language << " " << c.type;
     EXPECT_EQ(r.pdtExists, c.ok == 1);
-    if (!c.ok) EXPECT_FALSE(r.nobExists);
+    if (!c.ok) {
+      EXPECT_FALSE(r.nobExists);
+    }
   }
 }
 
@@ -353,7 +363,8 @@ TEST(ListWalkerWalk, RungMarkersOnlyGiveEmptyRecords) {
   Result r = h.Compile(b);
   ASSERT_EQ(r.ok, 1);
   EXPECT_EQ(r.log, (std::vector<std::string>{"24 #3:4/2", "16"}));
-  EXPECT_EQ(r.Rungs(), (std::vector<RungRecord>{{120, 5, 1, 2002}, {125, 0, 3, 2002}, {125, 0, 4, 2002}}));
+  EXPECT_EQ(r.Rungs(),
+            (std::vector<RungRecord>{{120, 5, 1, 2002}, {125, 0, 3, 2002}, {125, 0, 4, 2002}}));
   EXPECT_EQ(LE16(r.nob, 26), 3u);
 }
 
@@ -375,16 +386,20 @@ TEST(ListWalkerWalk, AnEndItemOrAnInstructionWithoutBuilderStopsTheBlock) {
     EBlockDoc* b = h.Block("STOP", 1);
     data::ListBuilder l(b);
     l.Rung();
-    if (c.id < 0) b->ListContent()->GetDataList()->AddItem(new EEndItem());
-    else l.Instruction(c.id);
+    if (c.id < 0)
+      b->ListContent()->GetDataList()->AddItem(new EEndItem());
+    else
+      l.Instruction(c.id);
     l.Instruction(7, {Bit(MOX_I, 1)});
     Result r = h.Compile(b);
     EXPECT_EQ(r.ok, 0) << c.name;
     EXPECT_TRUE(r.log.empty()) << c.name;  // nothing after the failing item
     EXPECT_FALSE(r.pdtExists) << c.name;
     EXPECT_FALSE(r.nobExists) << c.name;
-    if (c.console) EXPECT_TRUE(r.PostedText(c.console)) << c.name;
-    else EXPECT_TRUE(r.console.empty()) << c.name;
+    if (c.console)
+      EXPECT_TRUE(r.PostedText(c.console)) << c.name;
+    else
+      EXPECT_TRUE(r.console.empty()) << c.name;
   }
 }
 
@@ -430,7 +445,8 @@ TEST(ListWalkerWalk, CommentAndHintItems) {
     std::vector<std::string> log;
   } cases[] = {
       {"boolean nesting", 2, COMPILE_TYPE_NORMAL, 0, 3, 1, {"hint 0=3"}},
-      {"integer nesting", 2, COMPILE_TYPE_NORMAL, 0, 6, 0, {"hint 0=6"}},  // integer level -1: refused
+      {"integer nesting", 2, COMPILE_TYPE_NORMAL, 0, 6, 0, {"hint 0=6"}},  // integer level -1:
+                                                                           // refused
       {"minor 16", 2, COMPILE_TYPE_NORMAL, 0, 16, 0, {"hint 0=16"}},
       {"major 1", 2, COMPILE_TYPE_NORMAL, 1, 0, 0, {}},
       {"type 2 writes none", 2, COMPILE_TYPE_IL_AS_LD, 1, 16, 1, {}},
@@ -457,6 +473,26 @@ TEST(ListWalkerWalk, TimeStampsWithTheDebugInteger) {
   ASSERT_GE(r.console.size(), 2u);
   EXPECT_EQ(r.console.front().text.rfind("___Started Compile @ ", 0), 0u);
   EXPECT_EQ(r.console.back().text.rfind("___Finished Compile @ ", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ListWalkerRefusals, AnExceptionDuringTheCompileIs8279AndRemovesBothFiles) {
+  Harness h("MOX-1L");
+  EBlockDoc* b = h.Block("THROW", 1);
+  data::ListBuilder l(b);
+  l.Rung();
+  l.Instruction(7, {Bit(MOX_I, 1)});
+  l.Instruction(13, {}, {Bit(MOX_Q, 1)});
+  ASSERT_EQ(h.Compile(b).ok, 1);
+  h.Reset(COMPILE_TYPE_NORMAL, 1, 13);  // the encoder throws at the store
+  Result r = h.Compile(b);
+  EXPECT_EQ(r.ok, 0);
+  EXPECT_TRUE(r.Posted(8279));
+  EXPECT_FALSE(r.pdtExists);
+  EXPECT_FALSE(r.nobExists);
 }
 
 }  // namespace
