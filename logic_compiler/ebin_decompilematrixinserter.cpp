@@ -31,7 +31,7 @@ bool IsConstant(const _OperandProxy* op) { return op && op->area == MOX_CONST; }
 }  // namespace
 
 EBin_DecompileMatrixInserter::EBin_DecompileMatrixInserter(EVarDecDoc* varDecDoc,
-                                                           CList<int>* indexList,
+                                                           CList<int, int>* indexList,
                                                            HInstructionSet* instructionSet,
                                                            EFolderDoc* folderDoc,
                                                            EBlockIndexer* blockIndexer)

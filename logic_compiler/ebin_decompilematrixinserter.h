@@ -58,7 +58,7 @@ inline constexpr int kVornMatrixVersion = 2001;
 
 class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
  public:
-  EBin_DecompileMatrixInserter(EVarDecDoc* varDecDoc, CList<int>* indexList,
+  EBin_DecompileMatrixInserter(EVarDecDoc* varDecDoc, CList<int, int>* indexList,
                                HInstructionSet* instructionSet, EFolderDoc* folderDoc,
                                EBlockIndexer* blockIndexer);
   ~EBin_DecompileMatrixInserter() override;
@@ -140,7 +140,7 @@ class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
   HInstructionSet* m_pInstructionSet = nullptr;
   EVarDecDoc* m_pVarDecDoc = nullptr;
   EVarDecDocExpertDecompile* m_pVarDecExpert = nullptr;
-  CList<int>* m_pIndexList = nullptr;
+  CList<int, int>* m_pIndexList = nullptr;
   EBlockDoc* m_pBlockDoc = nullptr;
   EControlTextIndexer* m_pControlTextIndexer = nullptr;
   EBlockIndexer* m_pBlockIndexer = nullptr;
@@ -168,7 +168,7 @@ namespace logic_compiler {
 // the caller's (created here when null; the caller keeps and frees them).
 // 1 when the block was built and saved, else 0 after a report.
 EBIN_EXPORT int RunMatrixTestHarness(EBlockDoc* block, EVarDecDoc* varDecDoc,
-                                     CList<int>* indexList, HInstructionSet* instructionSet,
+                                     CList<int, int>* indexList, HInstructionSet* instructionSet,
                                      EFolderDoc* folderDoc, EBlockIndexer* blockIndexer,
                                      EControlTextIndexer* controlTextIndexer,
                                      EBin_ErrorReporter*& reporter, EBin_Compile_Helper*& helper);

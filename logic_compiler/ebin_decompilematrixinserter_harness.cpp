@@ -431,7 +431,7 @@ mfc::FileChooser SetHarnessFileChooser(mfc::FileChooser chooser) {
   return mfc::SetFileChooser(std::move(chooser));
 }
 
-int RunMatrixTestHarness(EBlockDoc* block, EVarDecDoc* varDecDoc, CList<int>* indexList,
+int RunMatrixTestHarness(EBlockDoc* block, EVarDecDoc* varDecDoc, CList<int, int>* indexList,
                          HInstructionSet* instructionSet, EFolderDoc* folderDoc,
                          EBlockIndexer* blockIndexer, EControlTextIndexer* controlTextIndexer,
                          EBin_ErrorReporter*& reporter, EBin_Compile_Helper*& helper) {

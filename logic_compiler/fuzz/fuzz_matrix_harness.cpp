@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!set) return 0;
   data::Project project("/nonexistent");
   EBlockDoc* block = project.AddBlock("FUZZ", BLOCK_LD, false);
-  CList<int> indexes;
+  CList<int, int> indexes;
   EBin_DecompileMatrixInserter inserter(&project.VarDec(), &indexes, set, &project.Folder(),
                                         &project.BlockIndexer());
   if (!inserter.Initialize(block, &project.ControlTextIndexer())) std::abort();

@@ -34,7 +34,7 @@ int LogiccMatrixCommand(int argc, char** argv) {
       });
   data::Project project(".");
   EBlockDoc* block = project.AddBlock(name, BLOCK_LD, false);
-  CList<int> indexes;
+  CList<int, int> indexes;
   EBin_ErrorReporter* reporter = nullptr;
   EBin_Compile_Helper* helper = nullptr;
   const int built = logic_compiler::RunMatrixTestHarness(

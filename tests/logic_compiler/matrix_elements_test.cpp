@@ -181,7 +181,7 @@ TEST(MatrixHarnessNames, CallNamesNumberedUnderHarness) {
   sorn::SetDebugIntOverride("DecompTestHarness", 1);
   data::Project project(::testing::TempDir().c_str());
   EBlockDoc* block = project.AddBlock("H", BLOCK_LD, false);
-  CList<int> indexes;
+  CList<int, int> indexes;
   EBin_DecompileMatrixInserter inserter(&project.VarDec(), &indexes,
                                         SornGetInstructionSetByName("veskinstr"),
                                         &project.Folder(), &project.BlockIndexer());

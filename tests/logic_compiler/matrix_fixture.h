@@ -118,7 +118,7 @@ class MatrixTest : public ::testing::Test {
   }
 
   data::Project project_{::testing::TempDir().c_str()};
-  CList<int> indexes_;
+  CList<int, int> indexes_;
   HInstructionSet* set_ = nullptr;
   EBlockDoc* block_ = nullptr;
   std::unique_ptr<EBin_DecompileMatrixInserter> inserter_;

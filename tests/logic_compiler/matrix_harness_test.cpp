@@ -173,7 +173,7 @@ class HarnessRunTest : public ::testing::Test {
   }
   data::Project project_{::testing::TempDir().c_str()};
   EBlockDoc* block_ = project_.AddBlock("HARNESS", BLOCK_LD, false);
-  CList<int> indexes_;
+  CList<int, int> indexes_;
   EBin_ErrorReporter* reporter_ = nullptr;
   EBin_Compile_Helper* helper_ = nullptr;
 };

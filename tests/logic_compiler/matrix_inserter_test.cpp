@@ -132,7 +132,7 @@ TEST(MatrixInserterLog, WritesInsertLogBesideBinary) {
   sorn::SetDebugIntOverride("VornLogFile", 1);
   data::Project project(::testing::TempDir().c_str());
   EBlockDoc* block = project.AddBlock("LOGGED", BLOCK_LD, false);
-  CList<int> indexes;
+  CList<int, int> indexes;
   HInstructionSet* set = SornGetInstructionSetByName("veskinstr");
   {
     EBin_DecompileMatrixInserter inserter(&project.VarDec(), &indexes, set, &project.Folder(),
@@ -160,7 +160,7 @@ TEST(MatrixInserterLog, UnopenableLogFailsButBlockKeepsMatrix) {
   mfc::MessageRecorder messages;
   data::Project project("/nonexistent-directory/for/matrix/log");
   EBlockDoc* block = project.AddBlock("NOLOG", BLOCK_LD, false);
-  CList<int> indexes;
+  CList<int, int> indexes;
   EBin_DecompileMatrixInserter inserter(&project.VarDec(), &indexes,
                                         SornGetInstructionSetByName("veskinstr"),
                                         &project.Folder(), &project.BlockIndexer());
@@ -173,7 +173,7 @@ TEST(MatrixInserterLog, UnopenableLogFailsButBlockKeepsMatrix) {
 TEST(MatrixInserterInit, NullBlockOrIndexerFails) {
   data::Project project(::testing::TempDir().c_str());
   EBlockDoc* block = project.AddBlock("B", BLOCK_LD, false);
-  CList<int> indexes;
+  CList<int, int> indexes;
   HInstructionSet* set = SornGetInstructionSetByName("veskinstr");
   EBin_DecompileMatrixInserter a(&project.VarDec(), &indexes, set, &project.Folder(),
                                  &project.BlockIndexer());
