@@ -73,4 +73,7 @@ refused 1 "error 8271" "$logicc" decompile --cpu MOX-1L "$work/CUT.pdt"
 
 echo "--- refused: an unknown CPU"
 refused 2 "unknown CPU definition" "$logicc" compile --cpu NOSUCH -o "$work" ld_rungs.blk
+
+echo "--- a ladder block from a harness text (matrix.sh)"
+bash "$here/matrix.sh" "$build"
 echo "done"

@@ -7,6 +7,7 @@
 //   logicc compile --cpu NAME [--type 0|2|3] [--keep-refs] [-o DIR] FILE...
 //   logicc format --cpu NAME FILE
 //   logicc decompile --cpu NAME [-o TEXTFILE] BLOCKFILE   (logicc_decompile.cpp)
+//   logicc matrix INPUT.txt OUTPUT.blk [BLOCK-NAME]        (logicc_matrix.cpp)
 //
 // Exit status: 0 done, 1 a block was refused by the compiler, 2 usage or a
 // block text that cannot be read.
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "blocktext.h"
+#include "logicc_matrix.h"
 #include "data/builder.h"
 #include "ebin_compilelistwalker.h"
 #include "sorn/instructionset.h"
@@ -34,7 +36,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: logicc compile --cpu NAME [--type 0|2|3] [--keep-refs] [-o DIR] FILE...\n"
                "       logicc format --cpu NAME FILE\n"
-               "       logicc decompile --cpu NAME [-o TEXTFILE] BLOCKFILE\n");
+               "       logicc decompile --cpu NAME [-o TEXTFILE] BLOCKFILE\n"
+               "       logicc matrix INPUT.txt OUTPUT.blk [BLOCK-NAME]\n");
   return kExitUsage;
 }
 
@@ -184,6 +187,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string command = argv[1];
   if (command == "decompile") return logicc::Decompile(argc, argv);
+  if (command == "matrix") return LogiccMatrixCommand(argc - 2, argv + 2);
   Options o;
   if (!ParseOptions(argc, argv, o)) return Usage();
   if (!sorn::EnsureDatabaseLoaded()) {
