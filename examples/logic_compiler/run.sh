@@ -76,4 +76,5 @@ refused 2 "unknown CPU definition" "$logicc" compile --cpu NOSUCH -o "$work" ld_
 
 echo "--- a ladder block from a harness text (matrix.sh)"
 bash "$here/matrix.sh" "$build"
+bash "$here/vesk/run.sh" "$build"
 echo "done"

@@ -21,6 +21,7 @@
 #include "logicc_matrix.h"
 #include "data/builder.h"
 #include "ebin_compilelistwalker.h"
+#include "logicc_vesk.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
 
@@ -97,14 +98,17 @@ HCpuDefinition* FindCpu(const std::string& name) {
   return cpu;
 }
 
+// The folder of the block files: -o, else the block text's own folder.
+std::string OutputDir(const std::string& file, const Options& o) {
+  if (!o.outDir.empty()) return o.outDir;
+  const std::filesystem::path parent = std::filesystem::path(file).parent_path();
+  return parent.empty() ? std::string(".") : parent.string();
+}
+
 // Compiles one block file; console lines of the compile are collected and
 // shown on stdout when it succeeds, on stderr when it fails.
 int CompileOne(const std::string& file, HCpuDefinition* cpu, const Options& o) {
-  std::string dir = o.outDir;
-  if (dir.empty()) {
-    dir = std::filesystem::path(file).parent_path().string();
-    if (dir.empty()) dir = ".";
-  }
+  const std::string dir = OutputDir(file, o);
   data::Project project(dir.c_str());
   HInstructionSet* set = cpu->GetInstructionSet();
   EBlockDoc* block = nullptr;
@@ -185,6 +189,7 @@ int Format(const Options& o) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
+  if (IsVeskCommand(argv[1])) return LogiccVeskMain(argc - 1, argv + 1);
   const std::string command = argv[1];
   if (command == "decompile") return logicc::Decompile(argc, argv);
   if (command == "matrix") return LogiccMatrixCommand(argc - 2, argv + 2);
