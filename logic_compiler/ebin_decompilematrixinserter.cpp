@@ -88,7 +88,8 @@ int EBin_DecompileMatrixInserter::Initialize(EBlockDoc* block,
       if (!m_pHelper->CacheInstructions())
         return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
     }
-    if (!m_pVarDecExpert) m_pVarDecExpert = new EVarDecDocExpertDecompile(m_pVarDecDoc, m_pIndexList);
+    if (!m_pVarDecExpert)
+      m_pVarDecExpert = new EVarDecDocExpertDecompile(m_pVarDecDoc, m_pIndexList);
     if (m_nVornLogFile && !m_pLogWriter) m_pLogWriter = new GFileReaderWriter();
   } catch (const std::bad_alloc&) {
     logic_compiler::ReportOutOfMemory(m_pReporter);

@@ -49,7 +49,8 @@ inline constexpr int kMaxRungs = GMatrix::kMaxRows;
 inline constexpr int kParamInfoHeaderBytes = 16;
 inline constexpr int kParamInfoRecordBytes = 12;
 inline constexpr int kParamInfoRecords = 15;
-inline constexpr int kParamInfoBytes = kParamInfoHeaderBytes + kParamInfoRecordBytes * kParamInfoRecords;
+inline constexpr int kParamInfoBytes =
+    kParamInfoHeaderBytes + kParamInfoRecordBytes * kParamInfoRecords;
 
 // The version written at the top of the insert log.
 inline constexpr int kVornMatrixVersion = 2001;
@@ -107,8 +108,7 @@ class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
                                      void* paramInfo);
   int SetWireConnectionsForElementFromProxy(ELadderElement* element, int column,
                                             _InstructionProxy*& proxy);
-  int SetOperandForCoilContactElementFromProxy(ELadderElement*& element,
-                                               _InstructionProxy*& proxy);
+  int SetOperandForCoilContactElementFromProxy(ELadderElement*& element, _InstructionProxy*& proxy);
   int SetOperandForBlockControlFromProxy(ELadderElement*& element, _InstructionProxy*& proxy);
   int SetOperandForLocalControlFromProxy(ELadderElement*& element, _InstructionProxy*& proxy);
   CString GetStringFromCommentFile(int rungNumber, CString text);

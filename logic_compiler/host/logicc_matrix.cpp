@@ -28,7 +28,8 @@ int LogiccMatrixCommand(int argc, char** argv) {
     return 1;
   }
   // The dialogs of the harness are answered from the command line.
-  mfc::FileChooser previous = logic_compiler::SetHarnessFileChooser([&](const mfc::FileDialogRequest& request, std::string& path) {
+  mfc::FileChooser previous = logic_compiler::SetHarnessFileChooser(
+      [&](const mfc::FileDialogRequest& request, std::string& path) {
         path = request.open ? input : output;
         return true;
       });

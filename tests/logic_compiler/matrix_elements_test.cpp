@@ -97,7 +97,7 @@ TEST_F(MatrixTest, ReplacingElementsFreesTheOldOnes) {
 
 TEST_F(MatrixTest, RowsForCells) {
   EXPECT_EQ(Contact(0, 0, 1), 1);
-  EXPECT_EQ(matrix_->GetRows(), 2);  // used at row 0: at least two rows
+  EXPECT_EQ(matrix_->GetRows(), 2);                  // used at row 0: at least two rows
   EXPECT_EQ(Place(0, 6, 3, 7, {Var(MOX_I, 1)}), 1);  // no element for it
   EXPECT_EQ(matrix_->GetAt(6, 3), nullptr);
   EXPECT_EQ(matrix_->GetRows(), 7);
@@ -183,8 +183,8 @@ TEST(MatrixHarnessNames, CallNamesNumberedUnderHarness) {
   EBlockDoc* block = project.AddBlock("H", BLOCK_LD, false);
   CList<int, int> indexes;
   EBin_DecompileMatrixInserter inserter(&project.VarDec(), &indexes,
-                                        SornGetInstructionSetByName("veskinstr"),
-                                        &project.Folder(), &project.BlockIndexer());
+                                        SornGetInstructionSetByName("veskinstr"), &project.Folder(),
+                                        &project.BlockIndexer());
   sorn::ClearDebugIntOverrides();
   ASSERT_EQ(inserter.Initialize(block, &project.ControlTextIndexer()), 1);
   _InstructionProxy* proxy = nullptr;

@@ -30,8 +30,8 @@ struct ParamInfo {
 };
 
 TEST_F(MatrixTest, BoxGeometry) {
-  ASSERT_EQ(Place(0, 4, 3, kAdd, {Var(MOX_R, 1, PROXY_OP_WORD, 2), Var(MOX_R, 2, PROXY_OP_WORD, 2),
-                                  Out(MOX_R, 3)},
+  ASSERT_EQ(Place(0, 4, 3, kAdd,
+                  {Var(MOX_R, 1, PROXY_OP_WORD, 2), Var(MOX_R, 2, PROXY_OP_WORD, 2), Out(MOX_R, 3)},
                   {true, true}),
             1);
   auto* head = At<ELadderFunctionHead>(4, 3);
@@ -54,8 +54,9 @@ TEST_F(MatrixTest, BoxGeometry) {
 }
 
 TEST_F(MatrixTest, OutputsOneRowLower) {
-  ASSERT_EQ(Place(0, 4, 3, kDivMod, {Var(MOX_R, 1, PROXY_OP_WORD, 2), Var(MOX_R, 2, PROXY_OP_WORD, 2),
-                                     Out(MOX_R, 3), Out(MOX_R, 4)}),
+  ASSERT_EQ(Place(0, 4, 3, kDivMod,
+                  {Var(MOX_R, 1, PROXY_OP_WORD, 2), Var(MOX_R, 2, PROXY_OP_WORD, 2), Out(MOX_R, 3),
+                   Out(MOX_R, 4)}),
             1);
   EXPECT_EQ(matrix_->GetAt(5, 4), nullptr);
   EXPECT_NE(At<ELadderDataOutput>(6, 4), nullptr);
@@ -64,8 +65,8 @@ TEST_F(MatrixTest, OutputsOneRowLower) {
 }
 
 TEST_F(MatrixTest, BoxAtColumnOneWiresAndMissingOperands) {
-  ASSERT_EQ(Place(0, 0, 1, kAdd, {Area(MOX_MISSING), Var(MOX_R, 2, PROXY_OP_WORD, 2), Area(MOX_WIRE)},
-                  {true}),
+  ASSERT_EQ(Place(0, 0, 1, kAdd,
+                  {Area(MOX_MISSING), Var(MOX_R, 2, PROXY_OP_WORD, 2), Area(MOX_WIRE)}, {true}),
             1);
   auto* head = At<ELadderFunctionHead>(0, 1);
   ASSERT_NE(head, nullptr);
@@ -85,8 +86,8 @@ TEST_F(MatrixTest, FewerOperandsStopEarly) {
 }
 
 TEST_F(MatrixTest, InstanceBindsTheHead) {
-  ASSERT_EQ(Place(0, 0, 2, kTimerFb, {Var(MOX_R, 10, PROXY_OP_WORD, 6), Const(100), Out(MOX_R, 20)}),
-            1);
+  ASSERT_EQ(
+      Place(0, 0, 2, kTimerFb, {Var(MOX_R, 10, PROXY_OP_WORD, 6), Const(100), Out(MOX_R, 20)}), 1);
   auto* head = At<ELadderFunctionHead>(0, 2);
   ASSERT_NE(head, nullptr);
   EXPECT_TRUE(head->RequiresInstance());
@@ -153,7 +154,7 @@ TEST_F(MatrixTest, DataInitRecordsMustMatchTheInstruction) {
   _HDATAINITNUMERIC numeric;
   _OperandProxy buffer = Const(0, PROXY_OP_INTERNAL_BUFFER, 2);
   buffer.buffer = &numeric;
-  EXPECT_EQ(Place(0, 0, 2, kBadInit, {buffer, Out(MOX_R, 5)}), 0);       // no record type
+  EXPECT_EQ(Place(0, 0, 2, kBadInit, {buffer, Out(MOX_R, 5)}), 0);          // no record type
   EXPECT_EQ(Place(1, 0, 2, kAscii, {Const(2), buffer, Out(MOX_R, 5)}), 0);  // wrong record
   _OperandProxy none = Const(0, PROXY_OP_INTERNAL_BUFFER, 2);
   EXPECT_EQ(Place(2, 0, 2, kAscii, {Const(2), none, Out(MOX_R, 5)}), 0);  // no record
@@ -162,9 +163,9 @@ TEST_F(MatrixTest, DataInitRecordsMustMatchTheInstruction) {
 TEST_F(MatrixTest, ParameterisedCallUsesItsRecords) {
   block_->ControlText()->GetSubs()->SetAtGrow(2, "PARSUB");
   ParamInfo info;
-  info.Set(1, 1, 12);   // first input: type argument 12
-  info.Set(2, 11, 0);   // second input: LREAL
-  info.Set(13, 8, 0);   // second output: type code 7
+  info.Set(1, 1, 12);  // first input: type argument 12
+  info.Set(2, 11, 0);  // second input: LREAL
+  info.Set(13, 8, 0);  // second output: type code 7
   ASSERT_EQ(Place(0, 0, 2, kCall,
                   {Const(2), Var(MOX_R, 1, PROXY_OP_WORD, 2), Const(-4), Area(MOX_MISSING),
                    Out(MOX_R, 10), Out(MOX_R, 11), Area(MOX_MISSING)},
@@ -192,7 +193,11 @@ TEST_F(MatrixTest, ParameterisedCallRefusals) {
   EXPECT_EQ(matrix_->GetAt(1, 2), nullptr);
   ParamInfo info;
   info.Set(1, 14, 0);  // a type code beyond the table
-  EXPECT_EQ(Place(2, 0, 2, kCall, {Const(1), Const(3), Area(MOX_MISSING), Area(MOX_MISSING), Area(MOX_MISSING), Area(MOX_MISSING), Area(MOX_MISSING)}, {}, info.data()), 0);
+  EXPECT_EQ(Place(2, 0, 2, kCall,
+                  {Const(1), Const(3), Area(MOX_MISSING), Area(MOX_MISSING), Area(MOX_MISSING),
+                   Area(MOX_MISSING), Area(MOX_MISSING)},
+                  {}, info.data()),
+            0);
   EXPECT_EQ(matrix_->GetAt(4, 1), nullptr);
   EXPECT_EQ(Place(3, 0, 2, kCall, {Const(-1)}, {}, info.data()), 0);
 }
@@ -200,7 +205,11 @@ TEST_F(MatrixTest, ParameterisedCallRefusals) {
 TEST_F(MatrixTest, CallHeadReplacesAnOldBoxWholly) {
   ASSERT_EQ(Place(0, 0, 2, kAdd, {Const(1), Const(2), Out(MOX_R, 2)}), 1);
   ParamInfo info;
-  ASSERT_EQ(Place(0, 0, 2, kCall, {Const(0), Area(MOX_MISSING), Area(MOX_MISSING), Area(MOX_MISSING), Area(MOX_MISSING), Area(MOX_MISSING), Area(MOX_MISSING)}, {}, info.data()), 1);
+  ASSERT_EQ(Place(0, 0, 2, kCall,
+                  {Const(0), Area(MOX_MISSING), Area(MOX_MISSING), Area(MOX_MISSING),
+                   Area(MOX_MISSING), Area(MOX_MISSING), Area(MOX_MISSING)},
+                  {}, info.data()),
+            1);
   EXPECT_NE(At<ELadderParamFunctionHead>(0, 2), nullptr);
   EXPECT_NE(At<ELadderParamFunctionSegment>(1, 2), nullptr);
   // Removing the head takes its body with it.

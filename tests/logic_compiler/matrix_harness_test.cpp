@@ -5,8 +5,8 @@
 #include <string>
 
 #include "data/vardecexpert.h"
-#include "mfc/afxdlgs.h"
 #include "matrix_fixture.h"
+#include "mfc/afxdlgs.h"
 
 namespace matrix_test {
 namespace {
@@ -45,7 +45,8 @@ TEST_F(HarnessTest, TextDrivesWholeRungs) {
   ASSERT_EQ(Cram(kTwoRungs), 1) << LastMessage();
   auto* contact = At<ELadderContactNO>(0, 1);
   ASSERT_NE(contact, nullptr);
-  EXPECT_TRUE(contact->IsLeftEnabled() && !contact->IsLeftConnected() && contact->IsRightConnected());
+  EXPECT_TRUE(contact->IsLeftEnabled() && !contact->IsLeftConnected() &&
+              contact->IsRightConnected());
   EXPECT_EQ(VariableOf(contact)->m_name, "%I00001");
   auto* coil = At<ELadderCoilNO>(0, 2);
   ASSERT_NE(coil, nullptr);
@@ -66,7 +67,7 @@ TEST_F(HarnessTest, EndingsOfElements) {
     const char* text;
     int cells;  // elements placed in rung 1 (columns 1 to 3)
   } cases[] = {
-      {"rung 1, row 1, col 1\ncontact\n%I 1\n", 0},                      // open at the end
+      {"rung 1, row 1, col 1\ncontact\n%I 1\n", 0},  // open at the end
       {"rung 1, row 1, col 1\ncontact\n%I 1\nend\nrung 1, row 1, col 2\ncontact\n%I 2\nEND\n", 2},
       {"rung 1, row 1, col 1\ncontact\n%I 1\n; a comment ends it\n", 1},
       {"rung 1, row 1, col 1\ncontact\n%I 1\n ends too\n", 1},
@@ -106,8 +107,9 @@ TEST_F(HarnessTest, OperandWords) {
 
 TEST_F(HarnessTest, NegativeNumberWarnsAndIsStored) {
   ASSERT_EQ(Cram("rung 1, row 1, col 1\ncontact\n-3\n\n"), 1);
-  EXPECT_EQ(LastMessage(),
-            "Feeding in a negative number ( -3 ) for a non-negative operand on Instruction CONTACT");
+  EXPECT_EQ(
+      LastMessage(),
+      "Feeding in a negative number ( -3 ) for a non-negative operand on Instruction CONTACT");
   EXPECT_EQ(proxy_->operands[0]->value, -3);
   EXPECT_EQ(proxy_->operands[0]->kind, PROXY_OP_INT_CONST);
 }
@@ -162,10 +164,10 @@ class HarnessRunTest : public ::testing::Test {
       path = r.open ? input : output;
       return !path.empty();
     });
-    return logic_compiler::RunMatrixTestHarness(
-        block_, &project_.VarDec(), &indexes_, SornGetInstructionSetByName("veskinstr"),
-        &project_.Folder(), &project_.BlockIndexer(), &project_.ControlTextIndexer(), reporter_,
-        helper_);
+    return logic_compiler::RunMatrixTestHarness(block_, &project_.VarDec(), &indexes_,
+                                                SornGetInstructionSetByName("veskinstr"),
+                                                &project_.Folder(), &project_.BlockIndexer(),
+                                                &project_.ControlTextIndexer(), reporter_, helper_);
   }
   ~HarnessRunTest() override {
     delete helper_;

@@ -58,10 +58,10 @@ TEST_F(MatrixTest, RowCountAfterRungStartedIsRefusedButCounts) {
 
 TEST_F(MatrixTest, BadRowCountProxiesFail) {
   const std::vector<std::vector<_OperandProxy>> cases = {
-      {Const(0), Const(2)},              // rung number 0
-      {Const(1), Const(-1)},             // negative row count
-      {Var(MOX_R, 1), Const(2)},         // not a constant
-      {Const(1)},                        // one operand
+      {Const(0), Const(2)},       // rung number 0
+      {Const(1), Const(-1)},      // negative row count
+      {Var(MOX_R, 1), Const(2)},  // not a constant
+      {Const(1)},                 // one operand
   };
   for (const auto& ops : cases) {
     Fill(547);
@@ -111,7 +111,8 @@ TEST_F(MatrixTest, OutOfBoundsPlacementsAreInternalErrors) {
       {"column 0", [&] { return Contact(0, 0, 0); }},
       {"negative row", [&] { return Contact(0, -1, 1); }},
       {"row past the largest matrix", [&] { return Contact(0, 70000, 1); }},
-      {"wire, negative rung", [&] { return inserter_->SetWireConnectionRightForElement(-1, 0, 1); }},
+      {"wire, negative rung",
+       [&] { return inserter_->SetWireConnectionRightForElement(-1, 0, 1); }},
       {"wire, row outside", [&] { return inserter_->SetWireConnectionRightForElement(0, 900, 1); }},
       {"wire, column 40", [&] { return inserter_->SetWireConnectionUpForElement(0, 0, 40); }},
       {"negative row count", [&] { return inserter_->SetNumberOfRowsForRung(5, -3); }},
@@ -162,8 +163,8 @@ TEST(MatrixInserterLog, UnopenableLogFailsButBlockKeepsMatrix) {
   EBlockDoc* block = project.AddBlock("NOLOG", BLOCK_LD, false);
   CList<int, int> indexes;
   EBin_DecompileMatrixInserter inserter(&project.VarDec(), &indexes,
-                                        SornGetInstructionSetByName("veskinstr"),
-                                        &project.Folder(), &project.BlockIndexer());
+                                        SornGetInstructionSetByName("veskinstr"), &project.Folder(),
+                                        &project.BlockIndexer());
   EXPECT_EQ(inserter.Initialize(block, &project.ControlTextIndexer()), 0);
   sorn::ClearDebugIntOverrides();
   EXPECT_NE(block->GetMatrix(), nullptr);
