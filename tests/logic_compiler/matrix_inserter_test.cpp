@@ -141,6 +141,12 @@ TEST(MatrixInserterLog, WritesInsertLogBesideBinary) {
     ASSERT_EQ(inserter.Initialize(block, &project.ControlTextIndexer()), 1);
     ASSERT_EQ(inserter.SetNumberOfRowsForRung(0, 2), 1);
     ASSERT_EQ(inserter.SetWireConnectionRightForElement(0, 0, 1), 1);
+    _InstructionProxy* proxy = nullptr;
+    ASSERT_EQ(inserter.GetInstructionProxyForFilling(proxy), 1);
+    ASSERT_EQ(inserter.GetHelper()->SetThisInstructionProxyForThisId(1, proxy), 1);
+    *proxy->operands[0] = Var(MOX_I, 3);
+    proxy->operandCount = 1;
+    ASSERT_EQ(inserter.SetElementFromInstructionProxy(0, 1, 2, proxy, nullptr), 1);
   }
   sorn::ClearDebugIntOverrides();
   CString path = project.Folder().GetBinaryName(block);
@@ -154,6 +160,12 @@ TEST(MatrixInserterLog, WritesInsertLogBesideBinary) {
             std::string::npos);
   EXPECT_NE(log.find(" Calling SetWireConnectionRight for Actual Row 0, Actual Column 1 "),
             std::string::npos);
+  EXPECT_NE(log.find(" For element in Rung # 00000 at Row # 00001 and Column # 00002"),
+            std::string::npos);
+  EXPECT_NE(log.find("CONTACT"), std::string::npos);
+  // In the order of the calls: row count, wire, element.
+  EXPECT_LT(log.find("SetNumberOfRowsForRung"), log.find("SetWireConnectionRight"));
+  EXPECT_LT(log.find("SetWireConnectionRight"), log.find("For element in Rung"));
 }
 
 TEST(MatrixInserterLog, UnopenableLogFailsButBlockKeepsMatrix) {
