@@ -52,7 +52,7 @@ EBin_DecompileMatrixInserter::~EBin_DecompileMatrixInserter() {
   delete m_pVarDecExpert;
   delete m_pRungStartRows;
   // The matrix belongs to the block once Initialize has handed it over.
-  if (m_pMatrix && (!m_pBlockDoc || m_pBlockDoc->GetMatrix() != m_pMatrix)) delete m_pMatrix;
+  if (!m_bMatrixHeldByBlock) delete m_pMatrix;
 }
 
 void EBin_DecompileMatrixInserter::ReleaseMembers() {
@@ -102,6 +102,7 @@ int EBin_DecompileMatrixInserter::Initialize(EBlockDoc* block,
       !m_pRungStartRows || !m_pControlTextIndexer || !m_pBlockDoc)
     return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
   m_pBlockDoc->SetMatrix(m_pMatrix);
+  m_bMatrixHeldByBlock = true;
   if (!m_nVornLogFile) return 1;
 
   CString name = m_pFolderDoc ? m_pFolderDoc->GetBinaryName(m_pBlockDoc) : CString();

@@ -156,6 +156,8 @@ class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
   int m_bLogWireInfo = 1;
   int m_nLogOperandMode = 1;
   int m_nDecompTestHarness = 0;
+  // The matrix went to the block (Initialize): the block deletes it.
+  bool m_bMatrixHeldByBlock = false;
 };
 
 namespace logic_compiler {

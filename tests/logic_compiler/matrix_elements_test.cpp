@@ -53,6 +53,7 @@ TEST_F(MatrixTest, ElementTableMakesEachElement) {
     ELadderElement* e = matrix_->GetAt(row, 1);
     ASSERT_NE(e, nullptr) << c.id;
     EXPECT_EQ(e->GetKind(), c.kind) << c.id;
+    EXPECT_EQ(e->GetInstructionIndex(), c.id) << c.id;
     if (auto* control = dynamic_cast<ELadderElementControl*>(e)) {
       EXPECT_EQ(control->IsNested(), c.nested) << c.id;
     }
