@@ -58,6 +58,7 @@ EBlockDoc::EBlockDoc(const char* name, int language, bool isMain) : name_(name),
 EBlockContent* EBlockDoc::GetBlockContent(int which) {
   if (which == 1) return &list_;
   if (which == 2) return &controlText_;
+  if (which == 3) return &matrixContent_;
   return nullptr;
 }
 
@@ -116,4 +117,16 @@ int EControlTextIndexer::GetIndexOfMcr(const EBlockDoc*, HVARINDEX varIndex, int
   if (it == mcrs_.end()) return 0;
   index = it->second;
   return 1;
+}
+
+bool EVarDecDocExpertDecompile::AddVariable(const _OperandProxy& operand, int& index) {
+  const auto key = std::make_pair(static_cast<std::uint32_t>(operand.area), operand.value);
+  auto it = declared_.find(key);
+  if (it == declared_.end()) {
+    const int next = static_cast<int>(declared_.size());
+    it = declared_.emplace(key, next).first;
+    if (indexList_) indexList_->AddTail(next);
+  }
+  index = it->second;
+  return true;
 }

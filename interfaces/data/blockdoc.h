@@ -5,14 +5,18 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/parms.h"
 #include "data/tarvik.h"
 #include "mfc/afx.h"
+#include "sorn/hvariable.h"
+#include "sorn/moxproxy.h"
 #include "sorn/sorn_types.h"
 
 class HInstructionSet;
@@ -21,6 +25,7 @@ class EVarDecDoc;
 class EBlockIndexer;
 class EControlTextIndexer;
 class EFolderDoc;
+class GMatrix;
 
 // The host's document pointers handed to the walkers, in this order.
 struct tagProxyFillPtrs {
@@ -201,6 +206,15 @@ class EControlTextContent : public EBlockContent {
   CStringArray m_subroutines;
 };
 
+// Content 3: the matrix dimensions recorded in a ladder block.
+class EMatrixContent : public EBlockContent {
+ public:
+  int m_rows = 0;
+  int m_cols = 0;
+  int m_physicalRows = 0;
+  int m_physicalCols = 0;
+};
+
 class EBlockDoc : public CObject {
  public:
   EBlockDoc(const char* name, int language, bool isMain);
@@ -214,6 +228,25 @@ class EBlockDoc : public CObject {
   int ProjectHasPeriodicSubroutine() const { return periodic_; }
   void SetProjectHasPeriodicSubroutine(int p) { periodic_ = p; }
 
+  // Ladder matrix (ladder sources, blockdoc_ladder.cpp): the block owns its
+  // matrix; SetMatrix deletes the one it held. Content 3 is EMatrixContent.
+  ~EBlockDoc() override;
+  EBlockDoc(const EBlockDoc&) = delete;
+  EBlockDoc& operator=(const EBlockDoc&) = delete;
+  void SetMatrix(GMatrix* matrix);
+  GMatrix* GetMatrix() const { return matrix_; }
+  // Makes an empty matrix of the block's recorded dimensions (at least one
+  // row of 21 columns) when it has none; the matrix or null.
+  GMatrix* CreateMatrixUsingDimensions();
+  EMatrixContent* MatrixContent() { return &matrixContent_; }
+  // The block's file name without extension (its name).
+  CString GetFileNameNoExt() const { return name_; }
+  void SetModifiedFlag(int modified = 1) { modified_ = modified; }
+  int IsModified() const { return modified_; }
+  // Writes the block (header, matrix cells, instruction list) as text to
+  // path; nonzero on success.
+  int DoSave(const char* path);
+
  private:
   CString name_;
   bool isMain_;
@@ -221,6 +254,9 @@ class EBlockDoc : public CObject {
   EBlockHeader header_;
   ETarvikListContent list_;
   EControlTextContent controlText_;
+  EMatrixContent matrixContent_;
+  GMatrix* matrix_ = nullptr;
+  int modified_ = 0;
 };
 
 // The project folder: where block files go.
@@ -254,8 +290,53 @@ class EVarDecDoc : public CObject {
   int GetAccumulatorProxy(_AccumulatorProxy& record, EACCUMTYPE type) const;
   void SetAccumulatorProxy(const _AccumulatorProxy& record, EACCUMTYPE type);
 
+  // Declared variables (vardec_ladder.cpp), by index from 0.
+  int AddVariableEntry(const HVariableEntry& entry);
+  int GetVariableCount() const { return static_cast<int>(variables_.size()); }
+  const HVariableEntry* GetVariableEntry(int index) const;
+  // The index of a variable with the same name and scope, or -1.
+  int FindVariable(const HVariableEntry& entry) const;
+  // Area, 1-based offset and bit (-1 none) of variable index; the result is
+  // its operand kind, 0 when the index names no variable or it has no place.
+  int GetMemoryAreaOffset(int index, MoxMemoryRangeEnum& area, DWORD& offset, int& bit) const;
+
  private:
+  std::vector<HVariableEntry> variables_;
   std::map<int, _AccumulatorProxy> accumulators_;
+};
+
+// The decompiler's helper over the variable declarations: declares the
+// variables that decompiled operands name. Ours keeps operands by address
+// and hands out their indexes in order of first use.
+class EVarDecDocExpertDecompile : public CObject {
+ public:
+  EVarDecDocExpertDecompile(EVarDecDoc* varDec, CList<int, int>* indexList)
+      : varDec_(varDec), indexList_(indexList) {}
+  ~EVarDecDocExpertDecompile() override = default;
+  // True when the operand is (now) declared; its index in index.
+  bool AddVariable(const _OperandProxy& operand, int& index);
+  // The ladder road (blockdoc_ladder.cpp): declares entry in the variable
+  // declarations (or finds the variable already declared under its name
+  // and scope) and gives its index there; true when declared. An entry
+  // without a memory place (area 0, constant, wire, missing, parameter) or
+  // without a reference is refused: false, index -1 and badItem 1.
+  bool AddVariable(const HVariableEntry& entry, int& index, int& badItem);
+  EVarDecDoc* VarDec() const { return varDec_; }
+  CList<int, int>* IndexList() const { return indexList_; }
+
+ private:
+  EVarDecDoc* varDec_;
+  CList<int, int>* indexList_;
+  std::map<std::pair<std::uint32_t, std::int32_t>, int> declared_;
+};
+
+// What the decompiler hands to EInstruction when it sets operands, in this
+// order.
+struct tagProxySetInfo {
+  EVarDecDocExpertDecompile* pVarDecExpert;
+  CList<int, int>* pIndexList;
+  EBlockDoc* pBlockDoc;
+  HInstructionSet* pInstructionSet;
 };
 
 class EBlockIndexer : public CObject {
@@ -265,8 +346,13 @@ class EBlockIndexer : public CObject {
   // -1 when unknown.
   int GetIndexOfSubroutineBlock(const char* name) const;
   CString GetBlockName(int index) const;
+  // Notes that block calls subroutine number n (vardec_ladder.cpp); the
+  // numbers noted for a block, in order of first note.
+  int CreateSubroutineControlEntry(const EBlockDoc* block, int n);
+  std::vector<int> GetSubroutineControlEntries(const EBlockDoc* block) const;
 
  private:
+  std::map<std::string, std::vector<int>> controlEntries_;
   std::vector<CString> names_;
 };
 
@@ -279,6 +365,13 @@ class EControlTextIndexer : public CObject {
   int GetIndexOfMcr(const EBlockDoc* block, HVARINDEX varIndex, int& index) const;
   void SetLabelIndex(HVARINDEX varIndex, int index) { labels_[varIndex] = index; }
   void SetMcrIndex(HVARINDEX varIndex, int index) { mcrs_[varIndex] = index; }
+  // Project-wide names by number.
+  CStringArray* GetLabelNames() { return &m_labelNames; }
+  CStringArray* GetMcrNames() { return &m_mcrNames; }
+  CStringArray* GetComments() { return &m_commentNames; }
+  CStringArray m_labelNames;
+  CStringArray m_mcrNames;
+  CStringArray m_commentNames;
 
  private:
   std::map<std::string, int> used_;

@@ -6,6 +6,8 @@
 //
 //   logicc compile --cpu NAME [--type 0|2|3] [--keep-refs] [-o DIR] FILE...
 //   logicc format --cpu NAME FILE
+//   logicc decompile --cpu NAME [-o TEXTFILE] BLOCKFILE   (logicc_decompile.cpp)
+//   logicc matrix INPUT.txt OUTPUT.blk [BLOCK-NAME]        (logicc_matrix.cpp)
 //
 // Exit status: 0 done, 1 a block was refused by the compiler, 2 usage or a
 // block text that cannot be read.
@@ -16,11 +18,16 @@
 #include <vector>
 
 #include "blocktext.h"
+#include "logicc_matrix.h"
 #include "data/builder.h"
 #include "ebin_compilelistwalker.h"
 #include "logicc_vesk.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
+
+namespace logicc {
+int Decompile(int argc, char** argv);  // logicc_decompile.cpp
+}  // namespace logicc
 
 namespace {
 
@@ -29,7 +36,9 @@ constexpr int kExitOk = 0, kExitRefused = 1, kExitUsage = 2;
 int Usage() {
   std::fprintf(stderr,
                "usage: logicc compile --cpu NAME [--type 0|2|3] [--keep-refs] [-o DIR] FILE...\n"
-               "       logicc format --cpu NAME FILE\n");
+               "       logicc format --cpu NAME FILE\n"
+               "       logicc decompile --cpu NAME [-o TEXTFILE] BLOCKFILE\n"
+               "       logicc matrix INPUT.txt OUTPUT.blk [BLOCK-NAME]\n");
   return kExitUsage;
 }
 
@@ -182,6 +191,8 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   if (IsVeskCommand(argv[1])) return LogiccVeskMain(argc - 1, argv + 1);
   const std::string command = argv[1];
+  if (command == "decompile") return logicc::Decompile(argc, argv);
+  if (command == "matrix") return LogiccMatrixCommand(argc - 2, argv + 2);
   Options o;
   if (!ParseOptions(argc, argv, o)) return Usage();
   if (!sorn::EnsureDatabaseLoaded()) {
