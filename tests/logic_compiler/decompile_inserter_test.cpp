@@ -221,6 +221,17 @@ TEST(DecompileHeaders, TruncatedAndOversizedFiles) {
   EXPECT_EQ(inserter->GetCheckSums(b, w), 0);  // nothing read yet
 }
 
+TEST(DecompileHeaders, TestHarnessSwitchReadsNoFile) {
+  // The matrix test harness is not part of this library: with its switch
+  // set the decompile reads nothing and fails.
+  sorn::SetDebugIntOverride("DecompTestHarness", 1);
+  ProjectDir p;
+  sorn::ConsoleRecorder console;
+  EXPECT_EQ(p.Decompile(1, SmallBlock()), 0);
+  EXPECT_TRUE(p.Instructions().empty());
+  sorn::ClearDebugIntOverrides();
+}
+
 TEST(DecompileHeaders, LockRecordIsCopiedThrough) {
   Bytes f = SmallBlock();
   f[24 + 30] = 3;
