@@ -243,7 +243,13 @@ TEST(Kvtc2Decoder, HintBitsAndLabelPositionJump) {
 }
 
 TEST(Kvtc2Decoder, FunctionsWithFillerAndSelectors) {
-  // MCR (rule 56): code, one word operand, one filler byte.
+  // CALL (rule 5) and MCR (rule 56): code, one word operand, one filler
+  // byte: seven bytes.
+  DecoderRig call(0, {0x80, 0x00, 0x1D, 0x01, 0x05, 0x00, 0x00});
+  ASSERT_EQ(call.Next(), 1);
+  EXPECT_EQ(call.proxy()->id, 29);
+  EXPECT_EQ(call.op(0).value & 0xFFFF, 5);
+  EXPECT_EQ(call.Position(), 7u);
   DecoderRig mcr(0, {0x80, 0x01, 0x00, 0x01, 0x02, 0x00, 0x00});
   ASSERT_EQ(mcr.Next(), 1);
   EXPECT_EQ(mcr.proxy()->id, 27);

@@ -221,6 +221,24 @@ TEST(DecompileHeaders, TruncatedAndOversizedFiles) {
   EXPECT_EQ(inserter->GetCheckSums(b, w), 0);  // nothing read yet
 }
 
+TEST(DecompileHeaders, ChecksumsOfZero) {
+  Bytes f = SmallBlock();
+  f[25] = f[26] = f[27] = 0;
+  ProjectDir p;
+  p.Write(p.BlockPath(), f);
+  auto inserter = p.Inserter(1);
+  BYTE b = 1;
+  WORD w = 1;
+  // Without a decompile both zeros are handed out; after one, a pair of
+  // zeros counts as no checksums.
+  ASSERT_EQ(inserter->GetCheckSumsWithoutDecompile(p.block(), nullptr, b, w), 1);
+  EXPECT_EQ(b, 0);
+  EXPECT_EQ(w, 0);
+  ASSERT_EQ(inserter->DeCompileBlock(p.block(), nullptr, &p.project().ControlTextIndexer()), 1);
+  sorn::ConsoleRecorder quiet;
+  EXPECT_EQ(inserter->GetCheckSums(b, w), 0);
+}
+
 TEST(DecompileHeaders, TestHarnessSwitchReadsNoFile) {
   // The matrix test harness is not part of this library: with its switch
   // set the decompile reads nothing and fails.
@@ -433,6 +451,28 @@ TEST(DecompileBuilders, FixedBitsAndAlwaysOn) {
   EXPECT_EQ(list[3]->GetInputOperandCount(), 0);
   EXPECT_EQ(list[6]->GetOutputOperandCount(), 0);
   EXPECT_EQ(list[9]->GetNthOutputOperand(0)->Proxy().kind, PROXY_OP_BOOL);
+}
+
+TEST(DecompileBuilders, IlBlocksKeepFixedBitsAndDropTheCompilersAlwaysOn) {
+  // IL: LD %S7 in front of a coil stays; %S32 contacts and coils stay as
+  // decoded.
+  BlockWriter w(1, 2);
+  w.Add(7, {Bit(MOX_S, 7)}).Add(13, {Bit(MOX_Q, 1)});
+  w.Add(7, {Bit(MOX_S, 32)}).Add(13, {Bit(MOX_S, 32)});
+  ProjectDir p;
+  ASSERT_EQ(p.Decompile(1, w.Finish()), 1);
+  EXPECT_EQ(p.block()->GetHeader()->Basic()->GetBlockType(), 2);
+  EXPECT_EQ(Ids(p), (std::vector<MoxInstrId>{7, 13, 7, 13}));
+
+  // In front of a function the LD is the compiler's and is dropped; the IL
+  // form of the function itself is not rebuilt yet, which ends the
+  // decompile there.
+  BlockWriter f(1, 2);
+  f.Add(7, {Bit(MOX_S, 7)}).Add(200, {Word(MOX_R, 1), Word(MOX_R, 2), Word(MOX_R, 3)});
+  ProjectDir q;
+  sorn::ConsoleRecorder quiet;
+  EXPECT_EQ(q.Decompile(1, f.Finish()), 0);
+  EXPECT_TRUE(Ids(q).empty());
 }
 
 TEST(DecompileBuilders, TimersAndRefusedShapes) {
