@@ -94,14 +94,17 @@ HCpuDefinition* FindCpu(const std::string& name) {
   return cpu;
 }
 
+// The folder of the block files: -o, else the block text's own folder.
+std::string OutputDir(const std::string& file, const Options& o) {
+  if (!o.outDir.empty()) return o.outDir;
+  const std::filesystem::path parent = std::filesystem::path(file).parent_path();
+  return parent.empty() ? std::string(".") : parent.string();
+}
+
 // Compiles one block file; console lines of the compile are collected and
 // shown on stdout when it succeeds, on stderr when it fails.
 int CompileOne(const std::string& file, HCpuDefinition* cpu, const Options& o) {
-  std::string dir = o.outDir;
-  if (dir.empty()) {
-    dir = std::filesystem::path(file).parent_path().string();
-    if (dir.empty()) dir = ".";
-  }
+  const std::string dir = OutputDir(file, o);
   data::Project project(dir.c_str());
   HInstructionSet* set = cpu->GetInstructionSet();
   EBlockDoc* block = nullptr;

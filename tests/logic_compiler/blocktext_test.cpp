@@ -142,6 +142,38 @@ TEST(BlockText, BadTextIsRefusedWithFileLineAndProblem) {
   EXPECT_EQ(error, "b.blk:2: line longer than 4096 bytes");
 }
 
+TEST(BlockText, DamagedTextIsReadOrRefusedAndWhatIsReadWritesBack) {
+  const std::string good =
+      "block OVEN subroutine il\naccumulators %M1001 4 %R9001 3\n  LD %I3.2\n"
+      "  ADD_DINT %R20:4 DINT#-70000 -> %R30:4\n  ADD_REAL %R1:4 REAL#0.1 -> %R50:4\n  hint 0 6\n"
+      "  comment 9\n  ST %Q1\n";
+  std::vector<std::string> texts;
+  for (std::size_t n = 0; n < good.size(); ++n) texts.push_back(good.substr(0, n));
+  for (std::size_t at = 0; at < good.size(); ++at)
+    for (char c : {'%', '#', '-', ' ', '\n', '\xFF', '9', ':', '.', 'A', '\0'}) {
+      std::string t = good;
+      t[at] = c;
+      texts.push_back(t);
+    }
+  int read = 0;
+  for (const auto& t : texts) {
+    data::Project project(".");
+    EBlockDoc* block = nullptr;
+    std::string error, out, again;
+    if (!blocktext::Read(t, "d.blk", Set(), project, block, error)) {
+      EXPECT_EQ(error.rfind("d.blk:", 0), 0u) << t;
+      continue;
+    }
+    ++read;
+    ASSERT_TRUE(blocktext::Write(*block, Set(), &project.VarDec(), out, error)) << t << error;
+    data::Project second(".");
+    ASSERT_TRUE(blocktext::Read(out, "w.blk", Set(), second, block, error)) << out << error;
+    ASSERT_TRUE(blocktext::Write(*block, Set(), &second.VarDec(), again, error)) << error;
+    EXPECT_EQ(again, out);
+  }
+  EXPECT_GT(read, 0);
+}
+
 TEST(BlockText, TextCompiledEndToEndMatchesTheDocumentRoad) {
   lw_test::Harness h("MOX-1L");
   EBlockDoc* block = nullptr;

@@ -142,24 +142,21 @@ TEST(ListWalkerGolden, Kvtc3IlBlockWithAccumulatorHintsAndEnoStore) {
                                              "hint 12=4", "7 I1:1/1", "200 R1:3/2 R2:3/2 R3:3/2",
                                              "hint 24=0", "13 M1001:1/2", "13 Q1:1/1", "16"}));
   EXPECT_FALSE(r.nobExists);
-  ASSERT_GE(r.pdt.size(), 144u);
-  EXPECT_EQ(r.pdt[24 + 12], 2);  // language IL
-  // The four accumulator hints lead the code: boolean region, nesting,
-  // integer region, nesting.
-  const Bytes hints(r.pdt.begin() + 144, r.pdt.begin() + 164);
-  EXPECT_EQ(hints[0], 0x08);
-  EXPECT_EQ(hints[1], 10);
-  EXPECT_EQ(hints[5], 0x08);
-  EXPECT_EQ(hints[6], 12);
-  EXPECT_EQ(LE16(hints, 8), 0x0004);
-  EXPECT_EQ(hints[11], 11);
-  EXPECT_EQ(hints[16], 12);
-  std::uint8_t byte = 0;
-  std::uint16_t word = 0;
-  Checksums(r.pdt, 32, byte, word);
-  EXPECT_EQ(r.pdt[25], byte);
-  EXPECT_EQ(LE16(r.pdt, 26), word);
-  EXPECT_EQ(LE16(r.pdt, 24 + 6), r.pdt.size() - 144);
+  const Bytes code = {
+      0x08, 0x0A, 0x0A, 0x7D, 0x00,  // hint 10: boolean region %M1001 (byte 125 of %M)
+      0x08, 0x0C, 0x10, 0x04, 0x00,  // hint 12: its nesting 4
+      0x08, 0x0B, 0x00, 0x50, 0x46,  // hint 11: integer region %R9001 (byte 18000)
+      0x08, 0x0C, 0x10, 0x04, 0x00,  // hint 12: its nesting 4
+      0x18, 0x00, 0x00,              // LD %I1
+      0x80, 0x02, 0x00, 0x01,        // ADD
+      0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x04, 0x00,  // %R1 %R2 %R3
+      0x08, 0x18, 0x10, 0x00, 0x00,                          // hint 24: ENO store follows
+      0x4A, 0xE8, 0x03,                                      // ST %M1001, the ENO storage bit
+      0x49, 0x00, 0x00,                                      // ST %Q1
+      0x80, 0x00, 0x00, 0x10};                               // END
+  // The hints track no highest reference; the ENO store does.
+  EXPECT_EQ(r.pdt, ExpectedBlockFile(18, 2, 1, code, 0x80200000 | 0x40000000 /* group 2 */,
+                                     {{MOX_I, 1}, {MOX_Q, 1}, {MOX_M, 1001}, {MOX_R, 3}}));
 }
 
 TEST(ListWalkerGolden, Kvtc3TimerAndDintAndRealSplits) {
@@ -493,6 +490,36 @@ TEST(ListWalkerRefusals, AnExceptionDuringTheCompileIs8279AndRemovesBothFiles) {
   EXPECT_TRUE(r.Posted(8279));
   EXPECT_FALSE(r.pdtExists);
   EXPECT_FALSE(r.nobExists);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ListWalkerCompileTypes, ScheduleAndPeriodicFlagsReachTheFunctionGroups) {
+  struct Case {
+    const char* cpu;
+    bool main, scheduled, periodic;
+    std::uint32_t groups;  // header bytes 40-43: high word, then low word
+  } cases[] = {
+      {"KVQ-2L", false, true, false,
+       0x80200000 | 0x00020000},                   // scheduled subroutine: interrupt group
+      {"KVQ-2L", false, false, true, 0x80200000},  // PLC type 2 ignores the periodic flag
+      {"KVQ-2L", true, true, false, 0x80200000},   // the main block is never scheduled
+      {"MOX-1L", true, false, true, 0x80200000 | 0x02000000},  // periodic subroutine in the project
+      {"MOX-1L", false, true, false, 0x80200000},              // PLC type 1 ignores the schedule
+  };
+  for (const auto& c : cases) {
+    Harness h(c.cpu);
+    EBlockDoc* b = h.Block("G", 1, c.main);
+    b->GetHeader()->Schedule()->GetScheduleObj()->SetScheduled(c.scheduled ? 1 : 0);
+    b->SetProjectHasPeriodicSubroutine(c.periodic ? 1 : 0);
+    Result r = h.Compile(b);
+    ASSERT_EQ(r.ok, 1) << c.cpu;
+    EXPECT_EQ((LE16(r.pdt, 24 + 40) << 16) | LE16(r.pdt, 24 + 42), c.groups)
+        << c.cpu << " main " << c.main << " scheduled " << c.scheduled << " periodic "
+        << c.periodic;
+  }
 }
 
 }  // namespace
