@@ -44,8 +44,8 @@ constexpr BYTE kBareHeaderFirstByte = 2, kBareHeaderAltByte4 = 0x78;
 // Block-header offsets (relative to the software header).
 constexpr DWORD kHdrChecksumByte = 1, kHdrChecksumWord = 2, kHdrSize = 4, kHdrLanguage = 12,
                 kHdrIlAsLd = 13, kHdrSize2 = 16, kHdrSoftwareInfo1 = 18, kHdrSoftwareInfo2 = 19,
-                kHdrCodeGeneration = 24, kHdrLockStatus = 30, kHdrPassword = 31,
-                kHdrLockExtra = 35, kHdrLockEncryption = 39, kHdrLockTimeStamp = 60;
+                kHdrCodeGeneration = 24, kHdrLockStatus = 30, kHdrPassword = 31, kHdrLockExtra = 35,
+                kHdrLockEncryption = 39, kHdrLockTimeStamp = 60;
 constexpr DWORD kPreambleBlockType = 2;
 
 constexpr BYTE kLanguageLD = 1, kLanguageIL = 2, kLanguageC = 3;
@@ -176,9 +176,9 @@ int EBin_DecompileListInserter::DeCompileBlock(EBlockDoc* block, const char* bin
   m_ProxySetInfo = {m_pVarDecExpert, m_pIndexList, m_pBlockDoc, m_pInstructionSet};
 
   try {
-    m_strBinaryPath = FileExists(binaryPath) ? CString(binaryPath)
-                                             : (m_pFolderDoc ? m_pFolderDoc->GetBinaryName(block)
-                                                             : CString());
+    m_strBinaryPath = FileExists(binaryPath)
+                          ? CString(binaryPath)
+                          : (m_pFolderDoc ? m_pFolderDoc->GetBinaryName(block) : CString());
     if (!FileExists(m_strBinaryPath)) return InternalError(__LINE__);
     m_pszBinaryPath = m_strBinaryPath;
 
@@ -276,8 +276,8 @@ int EBin_DecompileListInserter::GetCheckSumsWithoutDecompile(EBlockDoc* block,
   m_pBlockDoc = block;
   int ok = 0;
   try {
-    m_strBinaryPath = FileExists(binaryPath) ? CString(binaryPath)
-                                             : m_pFolderDoc->GetBinaryName(block);
+    m_strBinaryPath =
+        FileExists(binaryPath) ? CString(binaryPath) : m_pFolderDoc->GetBinaryName(block);
     m_pszBinaryPath = m_strBinaryPath;
     if (!reader->OpenAndUseExistingFile(m_pszBinaryPath, GFileHandler::kRead)) {
       InternalError(__LINE__);
@@ -386,8 +386,8 @@ int EBin_DecompileListInserter::GetHeaderSizes(GFileReaderWriter* reader) {
     if (version < kMinLongHeaderVersion) return ReportCode(kErrHeaderVersion);
   } else {
     BYTE first = 0, fourth = 0;
-    if (!reader->SetFilePosition(0) || !reader->ReadOneByte(first) ||
-        !reader->SetFilePosition(4) || !reader->ReadOneByte(fourth))
+    if (!reader->SetFilePosition(0) || !reader->ReadOneByte(first) || !reader->SetFilePosition(4) ||
+        !reader->ReadOneByte(fourth))
       return 0;
     if (first != kBareHeaderFirstByte && fourth != kBareHeaderAltByte4)
       return ReportCode(kErrUnrecognisedFile);
@@ -428,8 +428,8 @@ int EBin_DecompileListInserter::GetPLCType() {
   // database derives from them (which carry their generation).
   const CString db = m_pCpuDefinition->GetDbFilename();
   const HInstructionSet* cpuSet = m_pCpuDefinition->GetInstructionSet();
-  const bool known = db == "moxinstr" || db == "kvqinstr" ||
-                     (cpuSet && cpuSet->GetGeneration() == 3);
+  const bool known =
+      db == "moxinstr" || db == "kvqinstr" || (cpuSet && cpuSet->GetGeneration() == 3);
   BYTE generation = 0;
   if (!m_pInputReader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrCodeGeneration) ||
       !m_pInputReader->ReadOneByte(generation))

@@ -33,7 +33,8 @@ inline constexpr DWORD kLongSoftwareHeader = 102;  // "RWFILE"
 // block any CPU accepts) with the longest headers; a larger file is
 // refused before it is read into memory.
 inline constexpr DWORD kMaxExternalCBlock = 512000;
-inline constexpr DWORD kMaxBlockFileSize = kMaxExternalCBlock + kLongSoftwareHeader + kBlockHeaderSize;
+inline constexpr DWORD kMaxBlockFileSize =
+    kMaxExternalCBlock + kLongSoftwareHeader + kBlockHeaderSize;
 // The version the listing head names.
 inline constexpr int kDecompilerVersion = 2002;
 }  // namespace decompile

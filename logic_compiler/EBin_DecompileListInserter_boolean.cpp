@@ -62,10 +62,10 @@ int EBin_DecompileListInserter::CreateBooleanContact(_InstructionProxy* proxy) {
         }
       } else {
         const int cls = next->GetInstructionClass();
-        const bool drop = next->IsFunction() ||
-                          (next->IsFunctionBlock() && cls != kClassFunctionBlock &&
-                           cls != kClassNoAlwaysOn) ||
-                          (cls == kClassControl && m_pLookAheadProxy->id != kIdHint);
+        const bool drop =
+            next->IsFunction() ||
+            (next->IsFunctionBlock() && cls != kClassFunctionBlock && cls != kClassNoAlwaysOn) ||
+            (cls == kClassControl && m_pLookAheadProxy->id != kIdHint);
         if (drop) {
           if (m_nDecompTextFile && m_pDebugWriter && m_pDebugMemFile &&
               !m_pHelper->DebugTextLineOutput(

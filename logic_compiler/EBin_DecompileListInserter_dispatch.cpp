@@ -16,7 +16,9 @@ constexpr BYTE kLanguageIL = 2;
 
 enum JoinForm { kJoinReal = 0, kJoinDint = 1, kJoinDword = 2 };
 
-std::int16_t Low16(const _OperandProxy* op) { return static_cast<std::int16_t>(op->value & 0xFFFF); }
+std::int16_t Low16(const _OperandProxy* op) {
+  return static_cast<std::int16_t>(op->value & 0xFFFF);
+}
 
 void SetLow16(_OperandProxy* op, int v) {
   op->value = static_cast<std::int32_t>((static_cast<std::uint32_t>(op->value) & 0xFFFF0000u) |
@@ -27,8 +29,9 @@ void SetLow16(_OperandProxy* op, int v) {
 
 int EBin_DecompileListInserter::ListInstruction(_InstructionProxy* proxy) {
   if (!m_nDecompTextFile || !m_pDebugWriter || !m_pDebugMemFile) return 1;
-  return m_pHelper->DebugTextInstructionOutput(m_pDebugWriter, proxy, 0, 0) ? 1
-                                                                            : InternalError(__LINE__);
+  return m_pHelper->DebugTextInstructionOutput(m_pDebugWriter, proxy, 0, 0)
+             ? 1
+             : InternalError(__LINE__);
 }
 
 int EBin_DecompileListInserter::AddAndList(_InstructionProxy* proxy) {
@@ -48,45 +51,97 @@ int EBin_DecompileListInserter::CreateILComplexInstruction(_InstructionProxy* pr
   const int rule = proxy->definition->GetProxyRule();
   if (m_byBlockLanguage == kLanguageIL) {
     switch (rule) {
-      case 8: case 23: case 101: case 71: case 82: case 165: case 140:
+      case 8:
+      case 23:
+      case 101:
+      case 71:
+      case 82:
+      case 165:
+      case 140:
         return InternalError(__LINE__);
       default:
         break;
     }
   }
   switch (rule) {
-    case 13: case 91: return CreateInt2In0OutInstruction(proxy);
-    case 14: case 22: case 92: case 100: return CreateInt3InInstruction(proxy);
-    case 15: return CreateKvtc2DintSearchInstruction(proxy);
-    case 17: case 95: return CreateInt4In1OutInstruction(proxy);
-    case 18: case 96: return CreateByte4In1OutInstruction(proxy);
-    case 21: return CreateKvtc2Dint3InInstruction(proxy);
-    case 24: case 41: case 102: case 125: return CreateInt3In1OutInstruction(proxy);
-    case 27: return CreateKvtc2Dint2InInstruction(proxy);
-    case 28: return CreateKvtc2MaskCompareInstruction(proxy);
-    case 29: case 107: return CreateInt2In1OutInstruction(proxy);
-    case 30: return CreateKvtc2Dint2In1OutInstruction(proxy);
-    case 36: case 115: case 120: return CreateInt1InLen1OutInstruction(proxy);
-    case 42: case 126: return CreateInt1In1OutInstruction(proxy);
-    case 43: return CreateKvtc2Dint1In1OutInstruction(proxy);
-    case 82: case 165: return CreateTimerCounterInstruction(proxy);
-    case 93: return CreateDintSearchInstruction(proxy);
-    case 99: return CreateDint3InInstruction(proxy);
-    case 104: return CreateReal2In0OutInstruction(proxy);
-    case 105: return CreateDint2InInstruction(proxy);
-    case 106: return CreateMaskCompareInstruction(proxy);
-    case 108: return CreateDintMulDivMovInstruction(proxy);
-    case 109: return CreateReal2In1OutInstruction(proxy);
-    case 110: return CreateDint2In1OutInstruction(proxy);
-    case 117: return CreateMovenInstruction(proxy);
-    case 127: return CreateDint1In1OutInstruction(proxy);
-    case 128: return CreateReal1In1OutInstruction(proxy);
-    case 138: return CreateRealIn16BitOutInstruction(proxy);
-    case 140: return CreateReal1InLen1OutInstruction(proxy);
-    case 168: return CreateDIntBlockMoveInstruction(proxy);
-    case 169: return CreateDWordBlockMoveInstruction(proxy);
-    case 170: return CreateDINT1InLen1OutInstruction(proxy);
-    case 171: return CreateDWORD1InLen1OutInstruction(proxy);
+    case 13:
+    case 91:
+      return CreateInt2In0OutInstruction(proxy);
+    case 14:
+    case 22:
+    case 92:
+    case 100:
+      return CreateInt3InInstruction(proxy);
+    case 15:
+      return CreateKvtc2DintSearchInstruction(proxy);
+    case 17:
+    case 95:
+      return CreateInt4In1OutInstruction(proxy);
+    case 18:
+    case 96:
+      return CreateByte4In1OutInstruction(proxy);
+    case 21:
+      return CreateKvtc2Dint3InInstruction(proxy);
+    case 24:
+    case 41:
+    case 102:
+    case 125:
+      return CreateInt3In1OutInstruction(proxy);
+    case 27:
+      return CreateKvtc2Dint2InInstruction(proxy);
+    case 28:
+      return CreateKvtc2MaskCompareInstruction(proxy);
+    case 29:
+    case 107:
+      return CreateInt2In1OutInstruction(proxy);
+    case 30:
+      return CreateKvtc2Dint2In1OutInstruction(proxy);
+    case 36:
+    case 115:
+    case 120:
+      return CreateInt1InLen1OutInstruction(proxy);
+    case 42:
+    case 126:
+      return CreateInt1In1OutInstruction(proxy);
+    case 43:
+      return CreateKvtc2Dint1In1OutInstruction(proxy);
+    case 82:
+    case 165:
+      return CreateTimerCounterInstruction(proxy);
+    case 93:
+      return CreateDintSearchInstruction(proxy);
+    case 99:
+      return CreateDint3InInstruction(proxy);
+    case 104:
+      return CreateReal2In0OutInstruction(proxy);
+    case 105:
+      return CreateDint2InInstruction(proxy);
+    case 106:
+      return CreateMaskCompareInstruction(proxy);
+    case 108:
+      return CreateDintMulDivMovInstruction(proxy);
+    case 109:
+      return CreateReal2In1OutInstruction(proxy);
+    case 110:
+      return CreateDint2In1OutInstruction(proxy);
+    case 117:
+      return CreateMovenInstruction(proxy);
+    case 127:
+      return CreateDint1In1OutInstruction(proxy);
+    case 128:
+      return CreateReal1In1OutInstruction(proxy);
+    case 138:
+      return CreateRealIn16BitOutInstruction(proxy);
+    case 140:
+      return CreateReal1InLen1OutInstruction(proxy);
+    case 168:
+      return CreateDIntBlockMoveInstruction(proxy);
+    case 169:
+      return CreateDWordBlockMoveInstruction(proxy);
+    case 170:
+      return CreateDINT1InLen1OutInstruction(proxy);
+    case 171:
+      return CreateDWORD1InLen1OutInstruction(proxy);
     default:
       // Rules outside the table, and the builders of the IL forms, the
       // hints and the special functions, which this decompiler does not

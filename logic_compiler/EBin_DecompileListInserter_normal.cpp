@@ -30,10 +30,21 @@ int EBin_DecompileListInserter::CreateNormalInstruction(_InstructionProxy* proxy
   switch (rule) {
     case 3:
       return CreateKvtc2IntegerBlockMoveInstruction(proxy);
-    case 5: case 6: case 48: case 50: case 51: case 56: case 57: case 79: case 80: case 132:
-    case 135: case 142:
+    case 5:
+    case 6:
+    case 48:
+    case 50:
+    case 51:
+    case 56:
+    case 57:
+    case 79:
+    case 80:
+    case 132:
+    case 135:
+    case 142:
       return CreateSingleIndexControlInstruction(proxy);
-    case 37: case 121:
+    case 37:
+    case 121:
       return CreateMoveBoolInstruction(proxy);
     case 49:
       return proxy->operandCount >= 1 ? CreateSingleIndexControlInstruction(proxy)
@@ -42,7 +53,8 @@ int EBin_DecompileListInserter::CreateNormalInstruction(_InstructionProxy* proxy
       return CreateIntegerBlockMoveInstruction(proxy);
     case 78:
       return CreateRealBlockMoveInstruction(proxy);
-    case 82: case 165:
+    case 82:
+    case 165:
       return CreateTimerCounterInstruction(proxy);
     case 86:
       return CreateBooleanFixedBit(proxy);
@@ -64,11 +76,14 @@ int EBin_DecompileListInserter::CreateNormalInstruction(_InstructionProxy* proxy
       return CreateDIntBlockMoveInstruction(proxy);
     case 169:
       return CreateDWordBlockMoveInstruction(proxy);
-    case 7: case 81:
+    case 7:
+    case 81:
       return CreateInt3InInstruction(proxy);
-    case 35: case 119:
+    case 35:
+    case 119:
       return CreateInt2In0OutInstruction(proxy);
-    case 36: case 115:
+    case 36:
+    case 115:
       return CreateInt2In1OutInstruction(proxy);
     case 170:
       return CreateDINT1InLen1OutInstruction(proxy);
@@ -77,8 +92,24 @@ int EBin_DecompileListInserter::CreateNormalInstruction(_InstructionProxy* proxy
     // Builders of the special functions and motion: not rebuilt by this
     // decompiler yet; refused rather than skipped, so that no list comes
     // back with an instruction missing.
-    case 0: case 1: case 73: case 74: case 2: case 75: case 9: case 83: case 66: case 160:
-    case 71: case 95: case 172: case 173: case 174: case 175: case 180: case 182:
+    case 0:
+    case 1:
+    case 73:
+    case 74:
+    case 2:
+    case 75:
+    case 9:
+    case 83:
+    case 66:
+    case 160:
+    case 71:
+    case 95:
+    case 172:
+    case 173:
+    case 174:
+    case 175:
+    case 180:
+    case 182:
       return InternalError(__LINE__);
     default:
       break;
@@ -133,7 +164,8 @@ int EBin_DecompileListInserter::CreateKvtc2DintSearchInstruction(_InstructionPro
   if (m_byBlockLanguage == kLanguageIL) return CreateKvtc2IlDirectDintSearchInstruction(proxy);
   for (int i = 0; i < 4; ++i)
     if (!SetOperandProxyAsInput(d[i])) return InternalError(__LINE__);
-  if (!SetOperandProxyAsOutput(d[4]) || !ResetKvtc2DintOperand(d[2])) return InternalError(__LINE__);
+  if (!SetOperandProxyAsOutput(d[4]) || !ResetKvtc2DintOperand(d[2]))
+    return InternalError(__LINE__);
   return AddAndList(proxy);
 }
 
@@ -174,8 +206,8 @@ int EBin_DecompileListInserter::CreateIlDirectDintSearchInstruction(_Instruction
   for (int i = 0; i < 5; ++i)
     if (!SetOperandProxyAsInput(d[i])) return InternalError(__LINE__);
   const MoxInstrId il = proxy->definition->GetILInstrId();
-  if (!SetOperandProxyAsOutput(d[5]) || !SetNumberOperandsForThisInstruction(proxy, 5) ||
-      il == 0 || !m_pHelper->SetThisInstructionProxyForThisId(il, proxy) ||
+  if (!SetOperandProxyAsOutput(d[5]) || !SetNumberOperandsForThisInstruction(proxy, 5) || il == 0 ||
+      !m_pHelper->SetThisInstructionProxyForThisId(il, proxy) ||
       !CombineDintOperandProxies(d[2], d[3]) || !m_pHelper->MoveOperandProxyInfo(d[4], d[3]) ||
       !m_pHelper->MoveOperandProxyInfo(d[5], d[4]))
     return InternalError(__LINE__);
@@ -247,8 +279,8 @@ int EBin_DecompileListInserter::CreateMaskCompareInstruction(_InstructionProxy* 
   for (int i = 0; i < 5; ++i)
     if (!SetOperandProxyAsInput(d[i])) return InternalError(__LINE__);
   if (!SetOperandProxyAsOutput(d[5]) || !SetOperandProxyAsOutput(d[6]) ||
-      !m_pHelper->MoveOperandProxyInfo(d[5], d[7]) || !m_pHelper->MoveOperandProxyInfo(d[6], d[5]) ||
-      !m_pHelper->MoveOperandProxyInfo(d[7], d[6]))
+      !m_pHelper->MoveOperandProxyInfo(d[5], d[7]) ||
+      !m_pHelper->MoveOperandProxyInfo(d[6], d[5]) || !m_pHelper->MoveOperandProxyInfo(d[7], d[6]))
     return InternalError(__LINE__);
   return AddAndList(proxy);
 }
@@ -271,8 +303,8 @@ int EBin_DecompileListInserter::CreateKvtc2MaskCompareInstruction(_InstructionPr
 }
 
 int EBin_DecompileListInserter::CreateSingleIndexControlInstruction(_InstructionProxy* proxy) {
-  if (!proxy || proxy->operandCount != 1 || !proxy->operands[0] || !m_pIndexList ||
-      !m_pBlockDoc || !m_pBlockIndexer || !m_pProgramList)
+  if (!proxy || proxy->operandCount != 1 || !proxy->operands[0] || !m_pIndexList || !m_pBlockDoc ||
+      !m_pBlockIndexer || !m_pProgramList)
     return InternalError(__LINE__);
   EInstruction* instruction = nullptr;
   try {
@@ -315,7 +347,8 @@ int EBin_DecompileListInserter::CreateMovenInstruction(_InstructionProxy* proxy)
   d[3]->output = 0;
   if (!SetOperandProxyAsInput(d[0]) || !SetOperandProxyAsOutput(d[1]) ||
       !m_pHelper->SetThisInstructionProxyForThisId(id, proxy) ||
-      !m_pHelper->MoveOperandProxyInfo(d[1], d[2]) || !m_pHelper->MoveOperandProxyInfo(d[3], d[1]) ||
+      !m_pHelper->MoveOperandProxyInfo(d[1], d[2]) ||
+      !m_pHelper->MoveOperandProxyInfo(d[3], d[1]) ||
       !SetNumberOperandsForThisInstruction(proxy, 3))
     return InternalError(__LINE__);
   return AddAndList(proxy);

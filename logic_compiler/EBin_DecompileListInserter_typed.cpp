@@ -18,7 +18,8 @@ constexpr MoxInstrId kIdSizedByCount = 266;
 
 }  // namespace
 
-int EBin_DecompileListInserter::TypedShape(_InstructionProxy* proxy, int count, int needDefinition) {
+int EBin_DecompileListInserter::TypedShape(_InstructionProxy* proxy, int count,
+                                           int needDefinition) {
   if (!proxy || proxy->operandCount != count || (needDefinition && !proxy->definition))
     return InternalError(__LINE__);
   for (int i = 0; i < count; ++i)

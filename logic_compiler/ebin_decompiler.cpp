@@ -45,28 +45,60 @@ int UniformCount(int rule) {
   switch (rule) {
     case 145:
       return 0;
-    case 79: case 154:
+    case 79:
+    case 154:
       return 1;
-    case 91: case 117: case 126: case 160:
+    case 91:
+    case 117:
+    case 126:
+    case 160:
       return 2;
-    case 81: case 83: case 92: case 100: case 107: case 120: case 121: case 127: case 128:
-    case 130: case 138:
+    case 81:
+    case 83:
+    case 92:
+    case 100:
+    case 107:
+    case 120:
+    case 121:
+    case 127:
+    case 128:
+    case 130:
+    case 138:
       return 3;
-    case 101: case 102: case 104: case 105: case 125: case 149: case 156: case 158:
+    case 101:
+    case 102:
+    case 104:
+    case 105:
+    case 125:
+    case 149:
+    case 156:
+    case 158:
       return 4;
-    case 95: case 96: case 108: case 109: case 110:
+    case 95:
+    case 96:
+    case 108:
+    case 109:
+    case 110:
       return 5;
-    case 73: case 74: case 75: case 93: case 99: case 152:
+    case 73:
+    case 74:
+    case 75:
+    case 93:
+    case 99:
+    case 152:
       return 6;
     case 106:
       return 7;
-    case 84: case 180:
+    case 84:
+    case 180:
       return 10;
     case 174:
       return 11;
-    case 175: case 182:
+    case 175:
+    case 182:
       return 13;
-    case 172: case 173:
+    case 172:
+    case 173:
       return 14;
     default:
       return -1;
@@ -213,12 +245,26 @@ int EBin_DeCompiler::DecodeBasicOpcode(_InstructionProxy* proxy, BYTE first) {
   MoxInstrId id = 0;
   int count = 0;
   switch (first) {
-    case 0x00: id = kIdNop; break;
-    case 0x01: id = kIdAndBlock; break;
-    case 0x02: id = kIdOrBlock; break;
-    case 0x03: id = kIdEndMcr; count = 1; break;
-    case 0x04: id = kIdMcr; count = 1; break;
-    case 0x05: id = kIdNot; break;
+    case 0x00:
+      id = kIdNop;
+      break;
+    case 0x01:
+      id = kIdAndBlock;
+      break;
+    case 0x02:
+      id = kIdOrBlock;
+      break;
+    case 0x03:
+      id = kIdEndMcr;
+      count = 1;
+      break;
+    case 0x04:
+      id = kIdMcr;
+      count = 1;
+      break;
+    case 0x05:
+      id = kIdNot;
+      break;
     case 0x06: {
       id = kIdPop;
       if (m_bHas24ByteHeader) {
@@ -247,8 +293,7 @@ int EBin_DeCompiler::DecodeBasicOpcode(_InstructionProxy* proxy, BYTE first) {
         count = 1;
       } else {
         id = kIdHint;
-        if (!SetConstantOperand(proxy->operands[0], kind) ||
-            !ReadWordOperand(proxy->operands[1]))
+        if (!SetConstantOperand(proxy->operands[0], kind) || !ReadWordOperand(proxy->operands[1]))
           return 0;
         count = 2;
       }
@@ -325,13 +370,18 @@ int EBin_DeCompiler::DecodeFunctionOpcode(_InstructionProxy* proxy, BYTE first) 
       proxy->operandCount = 3;
       if (!op[0] || !op[1] || !op[2]) return InternalError(__LINE__);
       return ReadWordOperand(op[0]) && ReadWordConstantOperand(op[1]) && ReadWordOperand(op[2]);
-    case 140: case 170: case 171:  // W W C W
+    case 140:
+    case 170:
+    case 171:  // W W C W
       proxy->operandCount = 4;
       for (int i = 0; i < 4; ++i)
         if (!op[i]) return InternalError(__LINE__);
       return ReadWordOperand(op[0]) && ReadWordOperand(op[1]) && ReadWordConstantOperand(op[2]) &&
              ReadWordOperand(op[3]);
-    case 77: case 78: case 168: case 169: {  // W, then C x 7 or x 14
+    case 77:
+    case 78:
+    case 168:
+    case 169: {  // W, then C x 7 or x 14
       const int constants = rule == 77 ? 7 : 14;
       proxy->operandCount = constants + 1;
       for (int i = 0; i <= constants; ++i)

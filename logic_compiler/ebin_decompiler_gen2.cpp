@@ -4,7 +4,6 @@
 // and the six-byte hint record.
 // Layer: library (logic_compiler), internal.
 #include "ebin_decompiler.h"
-
 #include "lumo/gfile.h"
 
 namespace {
@@ -25,18 +24,55 @@ struct Shape {
 
 bool UniformShape(int rule, Shape& shape) {
   switch (rule) {
-    case 145: shape = {0, false}; return true;
-    case 5: case 56: shape = {1, true}; return true;
-    case 13: case 27: case 35: case 42: case 43: case 66: shape = {2, false}; return true;
-    case 7: case 9: case 14: case 21: case 22: case 29: case 30: case 36:
+    case 145:
+      shape = {0, false};
+      return true;
+    case 5:
+    case 56:
+      shape = {1, true};
+      return true;
+    case 13:
+    case 27:
+    case 35:
+    case 42:
+    case 43:
+    case 66:
+      shape = {2, false};
+      return true;
+    case 7:
+    case 9:
+    case 14:
+    case 21:
+    case 22:
+    case 29:
+    case 30:
+    case 36:
       shape = {3, true};
       return true;
-    case 23: case 24: case 41: case 59: case 64: shape = {4, false}; return true;
-    case 15: case 17: case 18: shape = {5, true}; return true;
-    case 0: case 2: shape = {6, false}; return true;
-    case 28: shape = {7, true}; return true;
-    case 3: shape = {8, false}; return true;
-    default: return false;
+    case 23:
+    case 24:
+    case 41:
+    case 59:
+    case 64:
+      shape = {4, false};
+      return true;
+    case 15:
+    case 17:
+    case 18:
+      shape = {5, true};
+      return true;
+    case 0:
+    case 2:
+      shape = {6, false};
+      return true;
+    case 28:
+      shape = {7, true};
+      return true;
+    case 3:
+      shape = {8, false};
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -69,11 +105,21 @@ int EBin2_DeCompiler::DecodeKvtc2BasicOpcode(_InstructionProxy* proxy, BYTE firs
   proxy->operandCount = 0;
   MoxInstrId id = 0;
   switch (first) {
-    case 0x00: id = kIdNop; break;
-    case 0x01: id = kIdAndBlock; break;
-    case 0x02: id = kIdOrBlock; break;
-    case 0x05: id = kIdNot; break;
-    case 0x06: id = kIdPop; break;
+    case 0x00:
+      id = kIdNop;
+      break;
+    case 0x01:
+      id = kIdAndBlock;
+      break;
+    case 0x02:
+      id = kIdOrBlock;
+      break;
+    case 0x05:
+      id = kIdNot;
+      break;
+    case 0x06:
+      id = kIdPop;
+      break;
     case 0x03:
     case 0x04: {
       BYTE second = 0;
@@ -149,8 +195,8 @@ int EBin2_DeCompiler::DecodeLabelPositionJump(_InstructionProxy* proxy) {
   DWORD saved = 0;
   if (!m_pReader->GetFilePosition(saved)) return InternalError(__LINE__);
   // A position before the label base or outside the file is a damaged file.
-  const long long p = static_cast<long long>(w) - kLabelPositionBase +
-                      m_pHelper->GetSoftwareHeaderSize() + 2;
+  const long long p =
+      static_cast<long long>(w) - kLabelPositionBase + m_pHelper->GetSoftwareHeaderSize() + 2;
   if (p < 0 || p + 2 > static_cast<long long>(m_dwFileSize)) {
     if (m_pReporter) m_pReporter->ReportError(8271u);
     return 0;

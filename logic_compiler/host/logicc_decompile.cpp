@@ -72,7 +72,9 @@ int Decompile(int argc, char** argv) {
   if (file.empty() || cpuName.empty()) return Usage();
   HCpuDefinition* cpu = SornGetCpuDefinition(cpuName.c_str());
   if (!cpu || !cpu->GetInstructionSet()) {
-    std::fprintf(stderr, "logicc: --cpu: unknown CPU definition '%s' (see the [cpus] table of sorn_instructions.txt)\n",
+    std::fprintf(stderr,
+                 "logicc: --cpu: unknown CPU definition '%s' (see the [cpus] table of "
+                 "sorn_instructions.txt)\n",
                  cpuName.c_str());
     return kExitUsage;
   }
@@ -113,19 +115,23 @@ int Decompile(int argc, char** argv) {
       else
         std::fprintf(stderr, "logicc: %s: %s\n", file.c_str(), l.text.c_str());
     }
-    std::fprintf(stderr, "logicc: %s: not decompiled%s\n", file.c_str(), numbered ? "" : " (internal error)");
+    std::fprintf(stderr, "logicc: %s: not decompiled%s\n", file.c_str(),
+                 numbered ? "" : " (internal error)");
     return kExitRefused;
   }
   // Instructions the decompiler skipped are reported on the console and
   // counted: the text is still printed, and the exit status says that it
   // lacks them.
-  for (const auto& l : lines) std::fprintf(stderr, "logicc: %s: %s\n", file.c_str(), l.text.c_str());
+  for (const auto& l : lines)
+    std::fprintf(stderr, "logicc: %s: %s\n", file.c_str(), l.text.c_str());
   const int status = EBin_ErrorReporter::iNumberOfErrors > 0 ? kExitRefused : kExitOk;
   if (block->GetHeader()->Basic()->GetBlockType() == BLOCK_EXTERNAL_C) {
     EBYTESTREAM image{};
     block->GetHeader()->C()->GetBinary(image);
-    std::fprintf(stderr, "logicc: %s: an external C block (image of %u bytes): the text form holds no image\n",
-                 file.c_str(), static_cast<unsigned>(image.dwSize));
+    std::fprintf(
+        stderr,
+        "logicc: %s: an external C block (image of %u bytes): the text form holds no image\n",
+        file.c_str(), static_cast<unsigned>(image.dwSize));
     return kExitUsage;
   }
   std::string text, error;

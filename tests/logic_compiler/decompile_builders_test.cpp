@@ -12,9 +12,9 @@
 // Reaches the builders with a block attached as if a decompile were running.
 class BuilderProbe : public EBin_DecompileListInserter {
  public:
-  using EBin_DecompileListInserter::EBin_DecompileListInserter;
   using EBin_DecompileListInserter::CreateInstruction;
   using EBin_DecompileListInserter::CreateNormalInstruction;
+  using EBin_DecompileListInserter::EBin_DecompileListInserter;
   using EBin_DecompileListInserter::NewInstructionAndAddToList;
   void Attach(EBlockDoc* block, EControlTextIndexer* texts, BYTE language) {
     m_pBlockDoc = block;
@@ -43,10 +43,9 @@ class Builders : public ::testing::Test {
   void SetUp() override {
     cpu_ = SornGetCpuDefinition("MOX-1D");
     ASSERT_NE(cpu_, nullptr);
-    probe_ = std::make_unique<BuilderProbe>(&dir_.project().VarDec(), &indexes_,
-                                            cpu_->GetInstructionSet(), cpu_,
-                                            &dir_.project().Folder(),
-                                            &dir_.project().BlockIndexer());
+    probe_ = std::make_unique<BuilderProbe>(
+        &dir_.project().VarDec(), &indexes_, cpu_->GetInstructionSet(), cpu_,
+        &dir_.project().Folder(), &dir_.project().BlockIndexer());
     probe_->Attach(dir_.block(), &dir_.project().ControlTextIndexer(), 1);
     probe_->helper()->CreateInstructionProxy(proxy_);
   }
@@ -96,9 +95,10 @@ TEST_F(Builders, MovenInsertsTheConstantOneAndRefusesOtherIds) {
 
 TEST_F(Builders, BlockMovesJoinSevenValuesBehindOneOutput) {
   // REAL: 1.0 seven times as (low, high) word constants.
-  _InstructionProxy* p = Decoded(601, {Word(MOX_R, 100), Const(0), Const(0x3F80), Const(0), Const(0x3F80),
-                                       Const(0), Const(0x3F80), Const(0), Const(0x3F80), Const(0),
-                                       Const(0x3F80), Const(0), Const(0x3F80), Const(0), Const(0x3F80)});
+  _InstructionProxy* p =
+      Decoded(601, {Word(MOX_R, 100), Const(0), Const(0x3F80), Const(0), Const(0x3F80), Const(0),
+                    Const(0x3F80), Const(0), Const(0x3F80), Const(0), Const(0x3F80), Const(0),
+                    Const(0x3F80), Const(0), Const(0x3F80)});
   ASSERT_EQ(probe_->CreateInstruction(p), 1);
   EInstruction* i = Last();
   ASSERT_EQ(i->GetOutputOperandCount(), 1);
@@ -119,15 +119,17 @@ TEST_F(Builders, BlockMovesJoinSevenValuesBehindOneOutput) {
   EXPECT_EQ(Last()->GetNthInputOperand(6)->Proxy().kind, PROXY_OP_DINT_CONST);
   EXPECT_EQ(Last()->GetNthInputOperand(6)->Proxy().value, 0x3F800000);
   // Integer block move: output of 14 bytes first, seven word inputs.
-  p = Decoded(602, {Word(MOX_R, 100), Const(1), Const(2), Const(3), Const(4), Const(5), Const(6), Const(7)});
+  p = Decoded(602, {Word(MOX_R, 100), Const(1), Const(2), Const(3), Const(4), Const(5), Const(6),
+                    Const(7)});
   ASSERT_EQ(probe_->CreateInstruction(p), 1);
   EXPECT_EQ(Last()->GetNthOutputOperand(0)->Proxy().size, 14u);
   EXPECT_EQ(Last()->GetNthInputOperand(6)->Proxy().value, 7);
 }
 
 TEST_F(Builders, MaskCompareListsItsOutputsSwapped) {
-  _InstructionProxy* p = Decoded(206, {Word(MOX_R, 1), Word(MOX_R, 2), Word(MOX_R, 3), Word(MOX_R, 4),
-                                       Word(MOX_R, 5), Word(MOX_R, 6), Word(MOX_R, 7)});
+  _InstructionProxy* p =
+      Decoded(206, {Word(MOX_R, 1), Word(MOX_R, 2), Word(MOX_R, 3), Word(MOX_R, 4), Word(MOX_R, 5),
+                    Word(MOX_R, 6), Word(MOX_R, 7)});
   ASSERT_EQ(probe_->CreateInstruction(p), 1);
   EInstruction* i = Last();
   ASSERT_EQ(i->GetInputOperandCount(), 5);
@@ -194,7 +196,9 @@ TEST_F(Builders, MoveRealAndMoveBool) {
             0);
   probe_->Attach(dir_.block(), &dir_.project().ControlTextIndexer(), 1);
   // BOOL move: word addresses of bit areas become their bits.
-  ASSERT_EQ(probe_->CreateInstruction(Decoded(604, {Word(MOX_M, 17), Word(MOX_R, 1), Word(MOX_Q, 33)})), 1);
+  ASSERT_EQ(
+      probe_->CreateInstruction(Decoded(604, {Word(MOX_M, 17), Word(MOX_R, 1), Word(MOX_Q, 33)})),
+      1);
   i = Last();
   EXPECT_EQ(i->GetNthInputOperand(0)->Proxy().kind, PROXY_OP_BOOL);
   EXPECT_EQ(i->GetNthInputOperand(1)->Proxy().kind, PROXY_OP_WORD);

@@ -100,7 +100,8 @@ class ProjectDir {
   std::string BlockPath() const { return project_->Folder().GetBinaryName(block_).GetString(); }
   void Write(const std::string& path, const Bytes& bytes) const {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
   data::Project& project() { return *project_; }
   EBlockDoc* block() { return block_; }
@@ -124,7 +125,8 @@ class ProjectDir {
     EProgramDataList* l = list();
     for (POSITION pos = l->GetHeadPosition(); pos;) {
       auto* item = static_cast<ETarvikObject*>(l->GetNext(pos));
-      if (item->GetClassType() == TARVIK_INSTRUCTION) out.push_back(static_cast<EInstruction*>(item));
+      if (item->GetClassType() == TARVIK_INSTRUCTION)
+        out.push_back(static_cast<EInstruction*>(item));
     }
     return out;
   }

@@ -13,11 +13,11 @@
 // Reaches the inserter's builders and state.
 class InserterProbe : public EBin_DecompileListInserter {
  public:
-  using EBin_DecompileListInserter::EBin_DecompileListInserter;
   using EBin_DecompileListInserter::CombineDintOperandProxies;
   using EBin_DecompileListInserter::CombineDWordOperandProxies;
   using EBin_DecompileListInserter::CombineRealOperandProxies;
   using EBin_DecompileListInserter::ConvertMisreadWordAddressToBitAddress;
+  using EBin_DecompileListInserter::EBin_DecompileListInserter;
   using EBin_DecompileListInserter::IsOperandAnIntegerAccumulator;
   void SetIntAccumulator(DWORD area, WORD start, WORD nesting) {
     m_dwIntAccumArea = area;
@@ -194,8 +194,8 @@ TEST(DecompileHeaders, Refusals) {
 
 TEST(DecompileHeaders, TruncatedAndOversizedFiles) {
   const Bytes good = SmallBlock();
-  for (std::size_t size : {std::size_t{3}, std::size_t{7}, std::size_t{30}, std::size_t{143},
-                           good.size() - 1}) {
+  for (std::size_t size :
+       {std::size_t{3}, std::size_t{7}, std::size_t{30}, std::size_t{143}, good.size() - 1}) {
     ProjectDir p;
     sorn::ConsoleRecorder console;
     EXPECT_EQ(p.Decompile(1, Bytes(good.begin(), good.begin() + static_cast<long>(size))), 0)
@@ -213,12 +213,41 @@ TEST(DecompileHeaders, TruncatedAndOversizedFiles) {
   EXPECT_EQ(q.Decompile(1, Bytes{}), 0);
   auto inserter = q.Inserter(1);
   std::filesystem::remove(q.BlockPath());
-  EXPECT_EQ(inserter->DeCompileBlock(q.block(), "/nonexistent/x.pdt",
-                                     &q.project().ControlTextIndexer()),
-            0);
+  EXPECT_EQ(
+      inserter->DeCompileBlock(q.block(), "/nonexistent/x.pdt", &q.project().ControlTextIndexer()),
+      0);
   BYTE b = 0;
   WORD w = 0;
   EXPECT_EQ(inserter->GetCheckSums(b, w), 0);  // nothing read yet
+}
+
+TEST(DecompileHeaders, ChecksumsOfZero) {
+  Bytes f = SmallBlock();
+  f[25] = f[26] = f[27] = 0;
+  ProjectDir p;
+  p.Write(p.BlockPath(), f);
+  auto inserter = p.Inserter(1);
+  BYTE b = 1;
+  WORD w = 1;
+  // Without a decompile both zeros are handed out; after one, a pair of
+  // zeros counts as no checksums.
+  ASSERT_EQ(inserter->GetCheckSumsWithoutDecompile(p.block(), nullptr, b, w), 1);
+  EXPECT_EQ(b, 0);
+  EXPECT_EQ(w, 0);
+  ASSERT_EQ(inserter->DeCompileBlock(p.block(), nullptr, &p.project().ControlTextIndexer()), 1);
+  sorn::ConsoleRecorder quiet;
+  EXPECT_EQ(inserter->GetCheckSums(b, w), 0);
+}
+
+TEST(DecompileHeaders, TestHarnessSwitchReadsNoFile) {
+  // The matrix test harness is not part of this library: with its switch
+  // set the decompile reads nothing and fails.
+  sorn::SetDebugIntOverride("DecompTestHarness", 1);
+  ProjectDir p;
+  sorn::ConsoleRecorder console;
+  EXPECT_EQ(p.Decompile(1, SmallBlock()), 0);
+  EXPECT_TRUE(p.Instructions().empty());
+  sorn::ClearDebugIntOverrides();
 }
 
 TEST(DecompileHeaders, LockRecordIsCopiedThrough) {
@@ -269,11 +298,11 @@ TEST(DecompileCBlock, ImageSizesAndRefusals) {
     std::size_t stored;  // 0: refused with 8271
   };
   const Case cases[] = {
-      {3, 0, 1536, 1536}, {3, 100, 1200, 1124}, {3, 100, 1124, 1124},
-      {0, 100, 600, 0},     // no pages: about 4 GB by the page formula
-      {3, 512, 2000, 0},    // a last page of 512 bytes or more
-      {3, 0, 1535, 0},      // runs past the end of the file
-      {1, 0, 20, 0},        // the image header itself is cut off
+      {3, 0, 1536, 1536},   {3, 100, 1200, 1124},
+      {3, 100, 1124, 1124}, {0, 100, 600, 0},  // no pages: about 4 GB by the page formula
+      {3, 512, 2000, 0},                       // a last page of 512 bytes or more
+      {3, 0, 1535, 0},                         // runs past the end of the file
+      {1, 0, 20, 0},                           // the image header itself is cut off
   };
   for (const auto& c : cases) {
     ProjectDir p;
@@ -309,7 +338,8 @@ TEST(DecompileListing, ListingFileAndImageCopy) {
     EXPECT_NE(text.find("   Block is written in LD Language"), std::string::npos);
     EXPECT_NE(text.find(" Did not add to Tarvik List "), std::string::npos);  // the END
     bool started = false;
-    for (const auto& l : console.lines()) started |= l.text.rfind("___Started Decompile @ ", 0) == 0;
+    for (const auto& l : console.lines())
+      started |= l.text.rfind("___Started Decompile @ ", 0) == 0;
     EXPECT_TRUE(started);
   }
   {
@@ -346,7 +376,8 @@ TEST(DecompileJoins, RealDintAndWordPairs) {
       {0x0001, 0x7FC0, 0x7FC00001u},  // a NaN with its payload
   };
   for (const auto& c : reals) {
-    _OperandProxy lo = Const(static_cast<std::int32_t>(c.low)), hi = Const(static_cast<std::int32_t>(c.high));
+    _OperandProxy lo = Const(static_cast<std::int32_t>(c.low)),
+                  hi = Const(static_cast<std::int32_t>(c.high));
     _OperandProxy *pl = &lo, *ph = &hi;
     ASSERT_EQ(probe.CombineRealOperandProxies(pl, ph), 1);
     EXPECT_EQ(lo.kind, PROXY_OP_REAL_CONST);
@@ -378,7 +409,8 @@ TEST(DecompileJoins, RealDintAndWordPairs) {
   for (const auto& c : words) {
     _OperandProxy a = c.low, b = c.high;
     _OperandProxy *pa = &a, *pb = &b;
-    const int r = c.dint ? probe.CombineDintOperandProxies(pa, pb) : probe.CombineDWordOperandProxies(pa, pb);
+    const int r =
+        c.dint ? probe.CombineDintOperandProxies(pa, pb) : probe.CombineDWordOperandProxies(pa, pb);
     EXPECT_EQ(r, c.result) << c.low.value << "/" << c.high.value;
     if (r) {
       EXPECT_EQ(a.kind, PROXY_OP_WORD);
@@ -394,9 +426,11 @@ TEST(DecompileJoins, RealDintAndWordPairs) {
     EXPECT_EQ(o.value & 0xFFFF, out) << in;
   }
   probe.SetIntAccumulator(MOX_R, 9001, 4);
-  for (auto [area, offset, inside] :
-       {std::tuple<MoxMemoryRangeEnum, int, int>{MOX_R, 9001, 1}, {MOX_R, 9004, 1}, {MOX_R, 9005, 0},
-        {MOX_R, 9000, 0}, {MOX_M, 9002, 0}}) {
+  for (auto [area, offset, inside] : {std::tuple<MoxMemoryRangeEnum, int, int>{MOX_R, 9001, 1},
+                                      {MOX_R, 9004, 1},
+                                      {MOX_R, 9005, 0},
+                                      {MOX_R, 9000, 0},
+                                      {MOX_M, 9002, 0}}) {
     _OperandProxy o = Word(area, offset);
     EXPECT_EQ(probe.IsOperandAnIntegerAccumulator(&o), inside) << offset;
   }
@@ -417,6 +451,28 @@ TEST(DecompileBuilders, FixedBitsAndAlwaysOn) {
   EXPECT_EQ(list[3]->GetInputOperandCount(), 0);
   EXPECT_EQ(list[6]->GetOutputOperandCount(), 0);
   EXPECT_EQ(list[9]->GetNthOutputOperand(0)->Proxy().kind, PROXY_OP_BOOL);
+}
+
+TEST(DecompileBuilders, IlBlocksKeepFixedBitsAndDropTheCompilersAlwaysOn) {
+  // IL: LD %S7 in front of a coil stays; %S32 contacts and coils stay as
+  // decoded.
+  BlockWriter w(1, 2);
+  w.Add(7, {Bit(MOX_S, 7)}).Add(13, {Bit(MOX_Q, 1)});
+  w.Add(7, {Bit(MOX_S, 32)}).Add(13, {Bit(MOX_S, 32)});
+  ProjectDir p;
+  ASSERT_EQ(p.Decompile(1, w.Finish()), 1);
+  EXPECT_EQ(p.block()->GetHeader()->Basic()->GetBlockType(), 2);
+  EXPECT_EQ(Ids(p), (std::vector<MoxInstrId>{7, 13, 7, 13}));
+
+  // In front of a function the LD is the compiler's and is dropped; the IL
+  // form of the function itself is not rebuilt yet, which ends the
+  // decompile there.
+  BlockWriter f(1, 2);
+  f.Add(7, {Bit(MOX_S, 7)}).Add(200, {Word(MOX_R, 1), Word(MOX_R, 2), Word(MOX_R, 3)});
+  ProjectDir q;
+  sorn::ConsoleRecorder quiet;
+  EXPECT_EQ(q.Decompile(1, f.Finish()), 0);
+  EXPECT_TRUE(Ids(q).empty());
 }
 
 TEST(DecompileBuilders, TimersAndRefusedShapes) {

@@ -40,8 +40,7 @@ RoundTrip CompileDecompileCompile(const char* cpuName, Fill fill) {
     EBin_DecompileListInserter inserter(&h.project().VarDec(), &indexes, cpu->GetInstructionSet(),
                                         cpu, &h.project().Folder(), &h.project().BlockIndexer());
     const std::string path = h.Path("ORIG", "pdt");
-    t.decompiled =
-        inserter.DeCompileBlock(copy, path.c_str(), &h.project().ControlTextIndexer());
+    t.decompiled = inserter.DeCompileBlock(copy, path.c_str(), &h.project().ControlTextIndexer());
   }
   EProgramDataList* list = copy->ListContent()->GetDataList();
   for (POSITION pos = list->GetHeadPosition(); pos;) {
@@ -84,8 +83,8 @@ TEST(DecompileRoundTrip, BooleanRungsInBothGenerations) {
     RoundTrip t = CompileDecompileCompile(cpu, BooleanRungs);
     ASSERT_EQ(t.first, 1) << cpu;
     ASSERT_EQ(t.decompiled, 1) << cpu;
-    EXPECT_EQ(t.ids, (std::vector<MoxInstrId>{7, 11, 10, 13, 8, 7, 12, 9, 19, 7, 20, 21, 14, 22,
-                                              17, 18, 30, 31}))
+    EXPECT_EQ(t.ids, (std::vector<MoxInstrId>{7, 11, 10, 13, 8, 7, 12, 9, 19, 7, 20, 21, 14, 22, 17,
+                                              18, 30, 31}))
         << cpu;
     ASSERT_EQ(t.second, 1) << cpu;
     EXPECT_EQ(t.a, t.b) << cpu;
@@ -119,7 +118,8 @@ TEST(DecompileRoundTrip, TypedFunctionsJoinTheirWordPairs) {
     l.Instruction(7, {Bit(MOX_I, 1)});
     l.Instruction(200, {Word(MOX_R, 1), Word(MOX_R, 2)}, {Word(MOX_R, 3)});
     l.Rung();
-    l.Instruction(210, {Word(MOX_R, 20, 4), Constant(70000, PROXY_OP_DINT_CONST, 4)}, {Word(MOX_R, 30, 4)});
+    l.Instruction(210, {Word(MOX_R, 20, 4), Constant(70000, PROXY_OP_DINT_CONST, 4)},
+                  {Word(MOX_R, 30, 4)});
     l.Rung();
     l.Instruction(220, {Word(MOX_R, 40, 4), Constant(0x3FC00000, PROXY_OP_REAL_CONST, 4)},
                   {Word(MOX_R, 50, 4)});
