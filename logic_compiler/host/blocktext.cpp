@@ -221,7 +221,11 @@ bool Reader::Instruction(const std::vector<std::string>& f) {
     if (!arrow && item.in.size() == wantIn) outputs = true;
     (outputs ? item.out : item.in).emplace_back(op);
   }
-  if (item.in.size() != wantIn || item.out.size() != wantOut)
+  // A timer's output is not kept in a block file, so a decompiled timer comes
+  // without it; its compile does not read it either.
+  const bool timerWithoutOutput =
+      def->GetTimerType() != 0xFFFF && item.in.size() == wantIn && item.out.empty();
+  if (!timerWithoutOutput && (item.in.size() != wantIn || item.out.size() != wantOut))
     return Fail(f[0] + " takes " + std::to_string(wantIn) + " input(s) and " +
                 std::to_string(wantOut) + " output(s), the line gives " +
                 std::to_string(item.in.size()) + " and " + std::to_string(item.out.size()));

@@ -187,4 +187,27 @@ TEST(BlockText, TextCompiledEndToEndMatchesTheDocumentRoad) {
   EXPECT_TRUE(r.nobExists);
 }
 
+TEST(BlockText, ATimerWithoutItsOutputReadsAndCompilesTheSame) {
+  // The decompiler gives a timer without its output: the block file does not
+  // keep it. Such a line must read and compile to the same block file.
+  lw_test::Bytes pdt[2];
+  const char* texts[] = {"block T main ld\nrung\n  LD %I1\n  TMR %R10 %R13 -> %R14\n",
+                         "block T main ld\nrung\n  LD %I1\n  TMR %R10 %R13\n"};
+  for (int k = 0; k < 2; ++k) {
+    lw_test::Harness h("MOX-1L");
+    EBlockDoc* block = nullptr;
+    std::string error;
+    ASSERT_TRUE(blocktext::Read(texts[k], "t.blk", Set(), h.project(), block, error)) << error;
+    lw_test::Result r = h.Compile(block);
+    ASSERT_EQ(r.ok, 1) << texts[k];
+    pdt[k] = r.pdt;
+  }
+  EXPECT_EQ(pdt[0], pdt[1]);
+  data::Project project(".");
+  EBlockDoc* block = nullptr;
+  std::string error;
+  EXPECT_FALSE(blocktext::Read("block T main ld\n  TMR %R10\n", "t.blk", Set(), project, block,
+                               error));
+}
+
 }  // namespace
