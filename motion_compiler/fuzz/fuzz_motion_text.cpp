@@ -1,51 +1,34 @@
-// motion_compiler fuzz target: any text as a motion program. The first byte
-// picks the decimal mode; the check must end with numbered errors, never a
-// crash, a hang or a run-time failure.
+// motion_compiler fuzz target: any text as a motion program, checked against
+// the shipped example defaults. The first byte picks the decimal mode; the
+// check must end with numbered errors, never a crash, a hang or a run-time
+// failure.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "CCompiler.h"
+#include "axlion/AxlionJson.h"
 #include "axlion/CControlDefaults.h"
 #include "axlion/CControlProgram.h"
 
 namespace {
 
-axlion::CValueLimits Limits(int64_t min, int64_t max, uint8_t decimals) {
-  axlion::CValueLimits l;
-  l.Minimum = min;
-  l.Maximum = max;
-  l.Decimals = decimals;
-  return l;
-}
-
 std::shared_ptr<axlion::CControlDefaults> Defaults() {
-  auto d = std::make_shared<axlion::CControlDefaults>();
-  d->NumberLimits = Limits(0, 254, 0);
-  d->PositionLimits = Limits(-99999999, 99999999, 3);
-  d->SpeedLimits = Limits(0, 99999999, 2);
-  d->DwellLimits = Limits(0, 99999, 3);
-  d->MLimits = Limits(0, 99, 0);
-  d->DLimits = Limits(0, 99, 0);
-  d->LoopCountLimits = Limits(1, 9999, 0);
-  d->SubProgLimits = Limits(1, 99, 0);
-  d->AxisNames.LowerBound = 1;
-  d->AxisNames.Names = {"X", "Y", "Z", "A", "B", "C"};
-  struct Row { const char* name; int32_t ge, no, din; };
-  const Row rows[] = {{"00", 1, 0, 1}, {"01", 1, 1, 1}, {"02", 1, 2, 1}, {"03", 1, 3, 1},
-                      {"04", 1, 4, 2}, {"90", 2, 90, 3}, {"91", 2, 91, 3}, {"17", 3, 17, 4},
-                      {"70", 4, 70, 5}, {"71", 4, 71, 0}};
-  for (const auto& r : rows) {
-    auto f = std::make_shared<axlion::CGFunction>();
-    f->FuncName = r.name;
-    f->GeGroup = r.ge;
-    f->FuncNo = r.no;
-    f->DinGroup = r.din;
-    d->GFunctions->Add(f);
+  const std::string path = PLC_SOURCE_DIR "/examples/motion_compiler/defaults.json";
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string error;
+  auto defaults = axlion::json::ParseDefaults(text, path, error);
+  if (!defaults) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    std::abort();
   }
-  return d;
+  return defaults;
 }
 
 }  // namespace
