@@ -29,6 +29,11 @@ int ELockProp::SetLockInfoAndConvert(const BlockLockInfo* info, BYTE extra) {
 
 EBlockHeader::EBlockHeader() = default;
 
+EParmsProp* EBlockHeader::CreateParms() {
+  if (!parms_) parms_ = std::make_unique<EParmsProp>();
+  return parms_.get();
+}
+
 EBlockProperty* EBlockHeader::GetProperties(int which) {
   switch (which) {
     case PROP_BASIC:
@@ -37,6 +42,8 @@ EBlockProperty* EBlockHeader::GetProperties(int which) {
       return &schedule_;
     case PROP_C:
       return &c_;
+    case PROP_PARMS:
+      return parms_.get();
     case PROP_LOCK:
       return &lock_;
     default:
