@@ -40,8 +40,8 @@ namespace {
 // Input limits of the command line road.
 constexpr std::size_t kMaxDescriptionBytes = 1 << 20;  // a description is a few lines
 constexpr std::size_t kMaxLineBytes = 4096;
-constexpr int kMaxParameters = 1024;                   // far above the block format's 64
-constexpr std::size_t kMaxImageBytes = 16u << 20;      // ten times the package limit and more
+constexpr int kMaxParameters = 1024;               // far above the block format's 64
+constexpr std::size_t kMaxImageBytes = 16u << 20;  // ten times the package limit and more
 
 struct ParamSpec {
   std::string input, output, typeName;
@@ -82,7 +82,8 @@ bool Number(const std::string& word, long low, long high, int& out) {
   return true;
 }
 
-bool ParseDescription(const std::string& text, const std::string& path, BlockSpec& spec, std::string& err) {
+bool ParseDescription(const std::string& text, const std::string& path, BlockSpec& spec,
+                      std::string& err) {
   std::istringstream lines(text);
   std::string line;
   int number = 0;
@@ -92,7 +93,8 @@ bool ParseDescription(const std::string& text, const std::string& path, BlockSpe
   };
   while (std::getline(lines, line)) {
     ++number;
-    if (line.size() > kMaxLineBytes) return fail("line too long (limit is " + std::to_string(kMaxLineBytes) + ")");
+    if (line.size() > kMaxLineBytes)
+      return fail("line too long (limit is " + std::to_string(kMaxLineBytes) + ")");
     if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
     std::istringstream words(line);
     std::vector<std::string> w;
@@ -100,7 +102,8 @@ bool ParseDescription(const std::string& text, const std::string& path, BlockSpe
     if (w.empty()) continue;
     const std::string& key = w[0];
     auto value = [&](long low, long high, int& out) {
-      return w.size() == 2 && Number(w[1], low, high, out) ? true : fail("expected: " + key + " <number>");
+      return w.size() == 2 && Number(w[1], low, high, out) ? true
+                                                           : fail("expected: " + key + " <number>");
     };
     if (key == "name") {
       if (w.size() != 2) return fail("expected: name <block name>");
@@ -122,7 +125,8 @@ bool ParseDescription(const std::string& text, const std::string& path, BlockSpe
       int type = 0;
       bool ok;
       if (key == "input") {
-        ok = (w.size() >= 4 && w.size() <= 6) && Number(w[2], 0, 255, type) && Number(w[3], -32768, 32767, p.length) &&
+        ok = (w.size() >= 4 && w.size() <= 6) && Number(w[2], 0, 255, type) &&
+             Number(w[3], -32768, 32767, p.length) &&
              (w.size() < 5 || Number(w[4], 0, 255, p.kind));
         if (ok) {
           p.input = w[1];
@@ -130,7 +134,8 @@ bool ParseDescription(const std::string& text, const std::string& path, BlockSpe
           if (w.size() == 6) p.typeName = w[5];
         }
       } else if (key == "output") {
-        ok = (w.size() == 4 || w.size() == 5) && Number(w[2], 0, 255, type) && Number(w[3], -32768, 32767, p.length);
+        ok = (w.size() == 4 || w.size() == 5) && Number(w[2], 0, 255, type) &&
+             Number(w[3], -32768, 32767, p.length);
         if (ok) {
           p.output = w[1];
           p.outputType = type;
@@ -230,8 +235,10 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
       std::string a = argv[i];
-      if (a == "-o" && i + 1 < argc) outDir = argv[++i];
-      else files.push_back(a);
+      if (a == "-o" && i + 1 < argc)
+        outDir = argv[++i];
+      else
+        files.push_back(a);
     }
     if (files.size() != (ext ? 2u : 1u)) {
       err += Usage();
@@ -239,7 +246,9 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
     }
     std::string text;
     BlockSpec spec;
-    if (!ReadWhole(files[0], kMaxDescriptionBytes, text, err) || !ParseDescription(text, files[0], spec, err)) return 2;
+    if (!ReadWhole(files[0], kMaxDescriptionBytes, text, err) ||
+        !ParseDescription(text, files[0], spec, err))
+      return 2;
     std::string image;
     if (ext && !ReadWhole(files[1], kMaxImageBytes, image, err)) return 2;
     if (outDir.empty()) {
@@ -249,7 +258,8 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
 
     CommandHost host;
     data::Project project(outDir.c_str());
-    EBlockDoc* block = project.AddBlock(spec.name.c_str(), ext ? BLOCK_EXTERNAL_C : BLOCK_LD, false);
+    EBlockDoc* block =
+        project.AddBlock(spec.name.c_str(), ext ? BLOCK_EXTERNAL_C : BLOCK_LD, false);
     Fill(block, spec);
     if (ext) {
       EBYTESTREAM s{reinterpret_cast<const BYTE*>(image.data()), static_cast<DWORD>(image.size())};
@@ -285,7 +295,8 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
     for (const auto& f : host.target_->features)
       out += "feature " + std::to_string(f.feature) + " (" + f.context + ")\n";
     for (const auto& e : host.services_->errors)
-      err += "error " + std::to_string(e.code) + ": " + e.message + (e.context.empty() ? "" : " [" + e.context + "]") + "\n";
+      err += "error " + std::to_string(e.code) + ": " + e.message +
+             (e.context.empty() ? "" : " [" + e.context + "]") + "\n";
     if (ok) {
       char buffer[32];
       std::snprintf(buffer, sizeof buffer, "crc 0x%08lX\n", crc);

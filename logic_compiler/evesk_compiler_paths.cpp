@@ -1,10 +1,11 @@
 // logic_compiler (library): output path helpers of the newer family:
 // CreateDirectoryPath (a folder with every missing parent) and its four
 // helpers. Separators are the backslash, the slash and the drive colon.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 #include "evesk_compiler.h"
 
@@ -53,7 +54,8 @@ char* TrimAndUnquote(char* text) {
 }
 
 void CreateDirectoryPath(CString path) {
-  if (path.GetLength() > 0 && path[path.GetLength() - 1] == '\\') path = path.Left(path.GetLength() - 1);
+  if (path.GetLength() > 0 && path[path.GetLength() - 1] == '\\')
+    path = path.Left(path.GetLength() - 1);
   if (path.GetLength() < kShortestPath) return;
   // The trimmed text only decides whether the path is too short; a path
   // longer than the buffer is judged by its first kPathBuffer - 1 bytes.
@@ -65,5 +67,6 @@ void CreateDirectoryPath(CString path) {
   CString parent = GetParentPath(path);
   if (parent == path) return;
   CreateDirectoryPath(parent);
-  if (!MakeDirectory(path) && !MakeDirectory(path)) AfxThrowFileException(CFileException::badPath, -1, path);
+  if (!MakeDirectory(path) && !MakeDirectory(path))
+    AfxThrowFileException(CFileException::badPath, -1, path);
 }

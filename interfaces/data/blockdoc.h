@@ -36,7 +36,13 @@ struct tagProxyFillPtrs {
 enum EBlockLanguage : int { BLOCK_LD = 1, BLOCK_IL = 2, BLOCK_EXTERNAL_C = 3 };
 
 // Property numbers of EBlockHeader::GetProperties.
-enum EBlockPropertyId : int { PROP_BASIC = 1, PROP_SCHEDULE = 2, PROP_C = 3, PROP_PARMS = 5, PROP_LOCK = 6 };
+enum EBlockPropertyId : int {
+  PROP_BASIC = 1,
+  PROP_SCHEDULE = 2,
+  PROP_C = 3,
+  PROP_PARMS = 5,
+  PROP_LOCK = 6
+};
 
 class EBlockProperty : public CObject {};
 
@@ -48,7 +54,10 @@ class EParmsProp : public EBlockProperty {
   EBlockParmArray* GetParmArray() { return &parms_; }
   EBlockParmArray* GetMemberArray() { return &members_; }
   // Readies the member list for archiving; the flag is archived with it.
-  void PrepareToArchiveMembers(bool targetX) { prepared_ = true; targetX_ = targetX; }
+  void PrepareToArchiveMembers(bool targetX) {
+    prepared_ = true;
+    targetX_ = targetX;
+  }
   // Appends the property's archive form to file (little-endian):
   //   u8 1 (format), u8 members prepared (0/1), u8 target-X flag,
   //   u16 parameter count, parameters, u16 member count (0 unless
@@ -65,7 +74,6 @@ class EParmsProp : public EBlockProperty {
   bool prepared_ = false;
   bool targetX_ = false;
 };
-
 
 class EBasicProp : public EBlockProperty {
  public:

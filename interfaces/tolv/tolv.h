@@ -22,17 +22,23 @@
 class EParmsProp;
 
 // {944C9141-14C3-4366-A0B7-0B1934C39B79}
-inline constexpr IID IID_ITolvSymbolics = {0x944C9141, 0x14C3, 0x4366, {0xA0, 0xB7, 0x0B, 0x19, 0x34, 0xC3, 0x9B, 0x79}};
+inline constexpr IID IID_ITolvSymbolics = {
+    0x944C9141, 0x14C3, 0x4366, {0xA0, 0xB7, 0x0B, 0x19, 0x34, 0xC3, 0x9B, 0x79}};
 // {D991CB18-DAE1-4157-A3EC-2B93A1068637}
-inline constexpr IID IID_ITolvFeatureUsage = {0xD991CB18, 0xDAE1, 0x4157, {0xA3, 0xEC, 0x2B, 0x93, 0xA1, 0x06, 0x86, 0x37}};
+inline constexpr IID IID_ITolvFeatureUsage = {
+    0xD991CB18, 0xDAE1, 0x4157, {0xA3, 0xEC, 0x2B, 0x93, 0xA1, 0x06, 0x86, 0x37}};
 // {062D69D1-F210-11D4-97C5-0050DAB90CCE}: the target-settings provider.
 inline constexpr CLSID CLSID_TolvTargetSettingsProvider = {
     0x062D69D1, 0xF210, 0x11D4, {0x97, 0xC5, 0x00, 0x50, 0xDA, 0xB9, 0x0C, 0xCE}};
 // {062D69D0-F210-11D4-97C5-0050DAB90CCE}
-inline constexpr IID IID_ITolvTargetSettings = {0x062D69D0, 0xF210, 0x11D4, {0x97, 0xC5, 0x00, 0x50, 0xDA, 0xB9, 0x0C, 0xCE}};
+inline constexpr IID IID_ITolvTargetSettings = {
+    0x062D69D0, 0xF210, 0x11D4, {0x97, 0xC5, 0x00, 0x50, 0xDA, 0xB9, 0x0C, 0xCE}};
 
 // Interface ids of our own (the stand-in's): {7A11E0xx-5C3B-4F0D-9A61-3E2D7C0B51A0}.
-#define TOLV_STANDIN_IID(n) {0x7A11E000u + (n), 0x5C3B, 0x4F0D, {0x9A, 0x61, 0x3E, 0x2D, 0x7C, 0x0B, 0x51, 0xA0}}
+#define TOLV_STANDIN_IID(n)                                                               \
+  {                                                                                       \
+    0x7A11E000u + (n), 0x5C3B, 0x4F0D, { 0x9A, 0x61, 0x3E, 0x2D, 0x7C, 0x0B, 0x51, 0xA0 } \
+  }
 inline constexpr IID IID_ITolvOutputWindow = TOLV_STANDIN_IID(1);
 inline constexpr IID IID_ITolvErrorList = TOLV_STANDIN_IID(2);
 inline constexpr IID IID_ITolvSymbolLookup = TOLV_STANDIN_IID(3);
@@ -58,8 +64,9 @@ class ITolvOutputWindow : public IUnknown {
 // The host's error list: one entry per call.
 class ITolvErrorList : public IUnknown {
  public:
-  virtual HRESULT AddEntry(std::int32_t paneId, BSTR message, const char* helpFile, std::int32_t code,
-                           const char* helpFile2, std::int32_t code2, BSTR context) = 0;
+  virtual HRESULT AddEntry(std::int32_t paneId, BSTR message, const char* helpFile,
+                           std::int32_t code, const char* helpFile2, std::int32_t code2,
+                           BSTR context) = 0;
 };
 
 // Scoped symbol names for a helper target; 0 = found.
@@ -147,7 +154,8 @@ class ITolvSymbolics : public IUnknown {
   virtual HRESULT GetParameterLocation(BSTR blockName, BSTR parameterName, std::uint8_t* segment,
                                        std::uint32_t* offset, std::uint8_t* bitMask) = 0;
   // Validates the members of a UDFB; result non-zero = failure.
-  virtual HRESULT ValidateBlockMembers(BSTR blockName, const EParmsProp* parameters, std::int32_t* result) = 0;
+  virtual HRESULT ValidateBlockMembers(BSTR blockName, const EParmsProp* parameters,
+                                       std::int32_t* result) = 0;
   // Whether a symbolic area (4096 or 8192) gets a highest-used entry; 0 = no.
   virtual HRESULT AreaHasHighestUsedEntry(std::uint32_t area, std::int32_t* answer) = 0;
 };
@@ -165,5 +173,6 @@ class ITolvFeatureUsage : public IUnknown {
  public:
   // Announces the block whose features follow.
   virtual HRESULT BeginBlock(std::int32_t kind, std::int32_t blockIndex) = 0;
-  virtual HRESULT UseFeature(std::uint32_t feature, BSTR context, std::int32_t blockIndex, BSTR location) = 0;
+  virtual HRESULT UseFeature(std::uint32_t feature, BSTR context, std::int32_t blockIndex,
+                             BSTR location) = 0;
 };

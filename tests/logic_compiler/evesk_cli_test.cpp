@@ -38,10 +38,12 @@ class VeskCli : public ::testing::Test {
 };
 
 TEST_F(VeskCli, WritesTheBlockFilesOfADescription) {
-  std::string desc = Write("pump.txt", "# a parameterized block\nname Pump\nsubtype 1\nparam IN OUT 2 16\n");
+  std::string desc =
+      Write("pump.txt", "# a parameterized block\nname Pump\nsubtype 1\nparam IN OUT 2 16\n");
   EXPECT_EQ(Run({"vesk-pdt", desc}), 0) << err_;
   const std::string base = dir_ + "/logic/LDPROG1/Pump/Pump";
-  for (const char* ext : {".pdt", ".lnk", ".fix"}) EXPECT_TRUE(std::filesystem::exists(base + ext)) << ext;
+  for (const char* ext : {".pdt", ".lnk", ".fix"})
+    EXPECT_TRUE(std::filesystem::exists(base + ext)) << ext;
   EXPECT_NE(out_.find("Block size: "), std::string::npos) << out_;
   EXPECT_NE(out_.find("crc 0x"), std::string::npos) << out_;
 }
@@ -73,6 +75,17 @@ TEST_F(VeskCli, BadInputIsRefusedWithItsLine) {
   EXPECT_EQ(Run({"vesk-ext", Write("ok.txt", "name A\n")}), 2) << "the image is missing";
   EXPECT_EQ(Run({"vesk-pdt", dir_ + "/missing.txt"}), 2);
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/logic"));
+}
+
+TEST_F(VeskCli, EveryTruncationOfADescriptionIsReadOrRefused) {
+  const std::string text =
+      "name Pump\nsubtype 1\ncallword 0x10\nparam Start Running 1 1\ninput Speed 2 16 3 T\n"
+      "output Flow 2 16\n";
+  for (std::size_t n = 0; n <= text.size(); ++n) {
+    std::string desc = Write("cut.txt", text.substr(0, n));
+    const int code = Run({"vesk-pdt", "-o", dir_ + "/cut", desc});
+    EXPECT_TRUE(code == 0 || code == 2) << n << ": " << err_;
+  }
 }
 
 TEST_F(VeskCli, ABlockThatFailsExitsWithOneAndNamesTheError) {

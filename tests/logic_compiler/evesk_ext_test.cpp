@@ -42,17 +42,17 @@ TEST_F(VeskExt, PackageLayoutAndCrc) {
   ASSERT_TRUE(Package(crc));
   const Bytes ext = ReadFile(Base("Cb") + ".ext");
   Bytes expected = image;
-  expected.insert(expected.end(), {0x01, 0x00, 0x00, 0x00,  // version 1
-                                   0x02, 0x00,              // subroutine index
-                                   0x01, 0x00, 0x03, 0x00, 'C', 'b', 0x00,
-                                   0x00, 0x00,              // no inputs
-                                   0x01, 0x00,              // Y0 in C-block form, mode 3
-                                   0x0F, 0x00, 0x00, 0x00, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x03,
-                                   0x00, 'Y', '0', 0x00,
-                                   0x05, 0x00, 0x00, 0x00});  // image length
+  expected.insert(expected.end(),
+                  {0x01, 0x00, 0x00, 0x00,                                // version 1
+                   0x02, 0x00,                                            // subroutine index
+                   0x01, 0x00, 0x03, 0x00, 'C',  'b',  0x00, 0x00, 0x00,  // no inputs
+                   0x01, 0x00,  // Y0 in C-block form, mode 3
+                   0x0F, 0x00, 0x00, 0x00, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
+                   0x00, 0x03, 0x00, 'Y',  '0',  0x00, 0x05, 0x00, 0x00, 0x00});  // image length
   EXPECT_EQ(ext, expected);
   EXPECT_EQ(crc, ReferenceCrc(ext)) << "image, header and length chained equal one pass";
-  EXPECT_EQ(host_->AllLines(), (std::vector<std::string>{"External C package size: 43 bytes. in external block Cb"}));
+  EXPECT_EQ(host_->AllLines(),
+            (std::vector<std::string>{"External C package size: 43 bytes. in external block Cb"}));
   EXPECT_TRUE(target_->FeatureNumbers().empty());
   EXPECT_FALSE(Exists(Base("Cb") + ".pdt")) << "no byte code, link or fix-up file";
   EXPECT_FALSE(Exists(Base("Cb") + ".lnk"));
@@ -110,6 +110,17 @@ TEST_F(VeskExt, WithoutImageStillPackagesAnEmptyImage) {
   unsigned long crc = 7;
   ASSERT_TRUE(Package(crc));
   EXPECT_EQ(ReadFile(Base() + ".ext").size(), 14u + 2 + 2 + 17 + 4);
+}
+
+TEST_F(VeskExt, AHeaderBeyondItsSixteenBitLengthIsRefused) {
+  // 1500 entries of 44 bytes do not fit a header whose length is 16 bits.
+  for (int i = 0; i < 1500; ++i)
+    AddParm((std::string(26, 'p') + std::to_string(10000 + i)).c_str(), "", 2, 0);
+  SetImage(Bytes{1});
+  unsigned long crc = 0;
+  EXPECT_FALSE(Package(crc));
+  EXPECT_FALSE(Exists(Base() + ".ext"));
+  EXPECT_EQ(ErrorCodes(), (std::vector<long>{TOLV_BINARY_FILE_TOO_LARGE}));
 }
 
 TEST_F(VeskExt, ARefusedParameterMakesNoPackage) {
