@@ -18,7 +18,13 @@ constexpr int kShortestPath = 3;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
 
-bool MakeDirectory(const char* path) { return ::mkdir(path, 0777) == 0 || errno == EEXIST; }
+// A folder made now, or one that another writer made meanwhile (a file of
+// that name is no folder).
+bool MakeDirectory(const char* path) {
+  if (::mkdir(path, 0777) == 0) return true;
+  struct stat st {};
+  return errno == EEXIST && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 }  // namespace
 

@@ -354,7 +354,7 @@ TEST_F(VeskBlockFile, AFolderThatCannotBeMadeIsReportedNotThrown) {
   EXPECT_FALSE(CompileST(&ok));
   EXPECT_FALSE(ok);
   ASSERT_EQ(ErrorCodes(), (std::vector<long>{TOLV_OUTPUT_PATH_FAILED}));
-  EXPECT_NE(host_->errors[0].message.find("plain/logic"), std::string::npos);
+  EXPECT_NE(host_->errors[0].message.find(dir_ + "/plain"), std::string::npos);
 }
 
 }  // namespace

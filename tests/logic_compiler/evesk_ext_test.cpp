@@ -179,7 +179,7 @@ TEST_F(VeskPaths, AFolderThatCannotBeMadeThrowsTheFileException) {
   } catch (const CFileException& e) {
     EXPECT_EQ(e.m_cause, CFileException::badPath);
     EXPECT_EQ(e.m_lOsError, -1);
-    EXPECT_EQ(std::string(e.m_strFileName), bad);
+    EXPECT_EQ(std::string(e.m_strFileName), dir_ + "/file") << "the first folder that cannot be made";
   }
 }
 
