@@ -319,6 +319,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool isILLabelIndex(int label) const;
   // IL temporary memory: an allocation may start at most here.
   static constexpr std::uint16_t kMaxTempMemoryOffset = 1024;
+  // Reads the IL text form (evesk_compiler_il_text.cpp) into the block's
+  // list and label array; false with "path:line: what" lines in err.
+  static bool ReadILListText(const std::string& text, const std::string& path, EBlockDoc* block,
+                             std::string& err);
 
   // ---- outputs --------------------------------------------------------------------
   // The files of the current block: base path without extension, and the
@@ -435,7 +439,8 @@ EBIN_EXPORT void TrimTrailingBlanks(char* text);
 EBIN_EXPORT char* TrimAndUnquote(char* text);
 
 // The newer family's command-line road (the logicc host's commands):
-// argv[0] is "vesk-pdt" (block description -> .pdt, .lnk, .fix) or
+// argv[0] is "vesk-pdt" (block description and, for an ST block, its IL
+// text -> .pdt, .lnk, .fix) or
 // "vesk-ext" (block description and C image -> .ext), then the command's
 // arguments (see evesk_compiler_cli.cpp). Report lines go to out, errors to
 // err. Returns the exit code: 0 written, 1 the block failed, 2 bad usage or
