@@ -43,15 +43,15 @@ constexpr std::size_t kMaxLineBytes = 4096;
 constexpr int kMaxParameters = 1024;               // far above the block format's 64
 constexpr std::size_t kMaxImageBytes = 16u << 20;  // ten times the package limit and more
 
-struct ParamSpec {
+struct ParamLine {
   std::string input, output, typeName;
   int inputType = 0, outputType = 0, length = 0, kind = 0;
 };
 
-struct BlockSpec {
+struct BlockDescription {
   std::string name;
   int type = 1, subType = 0, downloadable = 0, callWord = 0, sizeLimit = 0;
-  std::vector<ParamSpec> params;
+  std::vector<ParamLine> params;
 };
 
 bool ReadWhole(const std::string& path, std::size_t limit, std::string& bytes, std::string& err) {
@@ -82,7 +82,7 @@ bool Number(const std::string& word, long low, long high, int& out) {
   return true;
 }
 
-bool ParseDescription(const std::string& text, const std::string& path, BlockSpec& spec,
+bool ParseDescription(const std::string& text, const std::string& path, BlockDescription& desc,
                       std::string& err) {
   std::istringstream lines(text);
   std::string line;
@@ -107,21 +107,21 @@ bool ParseDescription(const std::string& text, const std::string& path, BlockSpe
     };
     if (key == "name") {
       if (w.size() != 2) return fail("expected: name <block name>");
-      spec.name = w[1];
+      desc.name = w[1];
     } else if (key == "type") {
-      if (!value(0, 255, spec.type)) return false;
+      if (!value(0, 255, desc.type)) return false;
     } else if (key == "subtype") {
-      if (!value(0, 2, spec.subType)) return false;
+      if (!value(0, 2, desc.subType)) return false;
     } else if (key == "downloadable") {
-      if (!value(0, 1, spec.downloadable)) return false;
+      if (!value(0, 1, desc.downloadable)) return false;
     } else if (key == "callword") {
-      if (!value(0, 65535, spec.callWord)) return false;
+      if (!value(0, 65535, desc.callWord)) return false;
     } else if (key == "sizelimit") {
-      if (!value(0, 1, spec.sizeLimit)) return false;
+      if (!value(0, 1, desc.sizeLimit)) return false;
     } else if (key == "input" || key == "output" || key == "param") {
-      if (static_cast<int>(spec.params.size()) >= kMaxParameters)
+      if (static_cast<int>(desc.params.size()) >= kMaxParameters)
         return fail("too many parameters (limit is " + std::to_string(kMaxParameters) + ")");
-      ParamSpec p;
+      ParamLine p;
       int type = 0;
       bool ok;
       if (key == "input") {
@@ -150,12 +150,12 @@ bool ParseDescription(const std::string& text, const std::string& path, BlockSpe
         }
       }
       if (!ok) return fail("malformed " + key + " line");
-      spec.params.push_back(p);
+      desc.params.push_back(p);
     } else {
       return fail("unknown item '" + key + "'");
     }
   }
-  if (spec.name.empty()) {
+  if (desc.name.empty()) {
     number = 0;
     return fail("no block name");
   }
@@ -193,14 +193,14 @@ class CommandHost {
   tolv::Target* target_;
 };
 
-void Fill(EBlockDoc* block, const BlockSpec& spec) {
+void Fill(EBlockDoc* block, const BlockDescription& desc) {
   EBlockHeader* header = block->GetHeader();
-  header->Basic()->SetBlockType(spec.type);
-  header->Basic()->SetBlockSubType(spec.subType);
-  header->Basic()->SetSizeLimitFlag(spec.sizeLimit ? 1 : 0);
-  if (spec.params.empty()) return;
+  header->Basic()->SetBlockType(desc.type);
+  header->Basic()->SetBlockSubType(desc.subType);
+  header->Basic()->SetSizeLimitFlag(desc.sizeLimit ? 1 : 0);
+  if (desc.params.empty()) return;
   EBlockParmArray* array = header->CreateParms()->GetParmArray();
-  for (const auto& p : spec.params) {
+  for (const auto& p : desc.params) {
     auto* parm = new EBlockParmType(p.input.c_str(), p.output.c_str());
     parm->inputType = static_cast<BYTE>(p.inputType);
     parm->outputType = static_cast<BYTE>(p.outputType);
@@ -246,9 +246,9 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
       return 2;
     }
     std::string text;
-    BlockSpec spec;
+    BlockDescription desc;
     if (!ReadWhole(files[0], kMaxDescriptionBytes, text, err) ||
-        !ParseDescription(text, files[0], spec, err))
+        !ParseDescription(text, files[0], desc, err))
       return 2;
     std::string image, il;
     if (ext && !ReadWhole(files[1], kMaxImageBytes, image, err)) return 2;
@@ -261,8 +261,8 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
     CommandHost host;
     data::Project project(outDir.c_str());
     EBlockDoc* block =
-        project.AddBlock(spec.name.c_str(), ext ? BLOCK_EXTERNAL_C : BLOCK_LD, false);
-    Fill(block, spec);
+        project.AddBlock(desc.name.c_str(), ext ? BLOCK_EXTERNAL_C : BLOCK_LD, false);
+    Fill(block, desc);
     if (!il.empty() && !EVesk_Compiler::ReadILListText(il, files[1], block, err)) return 2;
     if (ext) {
       EBYTESTREAM s{reinterpret_cast<const BYTE*>(image.data()), static_cast<DWORD>(image.size())};
@@ -274,10 +274,10 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
     coordinator.pControlTextIndexer = &project.ControlTextIndexer();
     coordinator.pFolderDoc = &project.Folder();
     coordinator.pVarDecDoc = &project.VarDec();
-    coordinator.blockName = spec.name.c_str();
-    coordinator.blockPath = (outDir + "/" + spec.name + ".blk").c_str();
-    coordinator.callWord = static_cast<std::uint16_t>(spec.callWord);
-    coordinator.downloadable = spec.downloadable != 0;
+    coordinator.blockName = desc.name.c_str();
+    coordinator.blockPath = (outDir + "/" + desc.name + ".blk").c_str();
+    coordinator.callWord = static_cast<std::uint16_t>(desc.callWord);
+    coordinator.downloadable = desc.downloadable != 0;
 
     bool ok = false;
     unsigned long crc = 0;
