@@ -28,7 +28,7 @@ constexpr DWORD kLabelNotPlaced = 0xFFFFFFFFu;
 // Control operators (ids 52..64); ORDER CONTROL.
 struct ControlForm {
   int id;
-  BYTE bytes[2];      // written first (count below)
+  BYTE bytes[2];  // written first (count below)
   int count;
   bool jump;          // a jump reference to the operand's label follows
   int baseByte;       // which of the bytes the jump counts from
@@ -191,8 +191,8 @@ bool EVesk_Compiler::processILControlOperator(EILOperator* op) {
   if (form->fixedDistance && !Put32(*this, static_cast<std::uint32_t>(form->fixedDistance)))
     return reportILFailure();
   const BYTE end[2] = {0x2D, m_isMainBlock ? kEndMain : kEndOther};
-  if (form->returnByte && !WriteByteBuffer(form->endPrefix ? end : end + 1,
-                                           form->endPrefix ? 2u : 1u, false))
+  if (form->returnByte &&
+      !WriteByteBuffer(form->endPrefix ? end : end + 1, form->endPrefix ? 2u : 1u, false))
     return reportILFailure();
   ELogic* operand = op->GetOperand();
   if (!form->jump) return operand ? reportILFailure() : true;

@@ -127,8 +127,7 @@ bool EVesk_Compiler::writeRangeCaseOpCode(unsigned long selectorType,
   const int n = conditions->GetConditionCount();
   if (!WriteCasePrefix(*this, selectorType, CaseForm::Range, base)) return reportILFailure();
   if (!writeJumpOffset(conditions->GetDefaultLabel(), base, m_byteCount)) return false;
-  if (!Put32(*this, static_cast<std::uint32_t>(n)))
-    return reportILFailure();
+  if (!Put32(*this, static_cast<std::uint32_t>(n))) return reportILFailure();
   for (int i = 0; i < n; ++i) {
     const EILCondition* c = conditions->GetCondition(i);
     if (!Put32(*this, static_cast<std::uint32_t>(c->low)) ||
@@ -155,7 +154,8 @@ bool EVesk_Compiler::writeLookupCaseOpCode(unsigned long selectorType,
     }
   }
   DWORD end = 0;
-  if (!m_codeWriter->GetFilePosition(end) || !m_codeWriter->SetFilePosition(countPosition) ||
+  if (!m_codeWriter || !m_codeWriter->GetFilePosition(end) ||
+      !m_codeWriter->SetFilePosition(countPosition) ||
       !m_codeWriter->WriteFourByteDwordLowByteFirst(pairs) || !m_codeWriter->SetFilePosition(end))
     return reportILFailure();
   return true;

@@ -129,7 +129,8 @@ bool ILTextReader::Condition(const std::string& word, EILConditionList& list) {
 }
 
 bool ILTextReader::Item(const std::vector<std::string>& w) {
-  if (++items_ > kMaxItems) return Fail("too many items (limit is " + std::to_string(kMaxItems) + ")");
+  if (++items_ > kMaxItems)
+    return Fail("too many items (limit is " + std::to_string(kMaxItems) + ")");
   const std::string& key = w[0];
   long long id = 0, type = 0, n = 0;
   if (w.size() == 1 && key.size() > 1 && key.back() == ':') {

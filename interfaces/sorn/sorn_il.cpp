@@ -145,7 +145,8 @@ bool SornILRuleLoader::Row(const std::vector<std::string>& f, RuleTable& out) {
   }
   const long long codeLimit = rule.extended_ ? 0xFFFF : 0xFF;
   if (const std::string* s = Field(f, "simple")) {
-    if (!Number(*s, 0, codeLimit, v)) return Fail("column 'simple': '" + *s + "' is not an op-code");
+    if (!Number(*s, 0, codeLimit, v))
+      return Fail("column 'simple': '" + *s + "' is not an op-code");
     rule.simple_ = static_cast<std::uint16_t>(v);
   }
   if (const std::string* s = Field(f, "general")) {

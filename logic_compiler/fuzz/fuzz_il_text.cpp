@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   compiler.Initialize(false);
   bool started = false;
   try {
-    compiler.CompileILGeneratedTarvikList(block->ListContent()->GetDataList(),
-                                          block->ControlText(), started);
+    compiler.CompileILGeneratedTarvikList(block->ListContent()->GetDataList(), block->ControlText(),
+                                          started);
   } catch (const GInvalidDataException&) {
     // a failed verification abandons the block: the expected way out
   }

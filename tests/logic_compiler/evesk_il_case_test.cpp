@@ -42,7 +42,7 @@ TEST_F(ILCaseTest, SinglesCloseTogetherMakeATableWithDefaultsInItsGaps) {
   ASSERT_TRUE(Compiles()) << ::testing::PrintToString(ErrorCodes());
   constexpr std::int64_t l0 = 35 - 1, l1 = 36 - 1;  // label offset minus the base
   EXPECT_EQ(Body(), (Bytes{0xFF, 0x2B, 0x00} + L32(l1) + L32(1) + L32(5) + L32(l0) + L32(l0) +
-                        L32(l1) + L32(l1) + L32(l1) + Bytes{0x4C}));
+                     L32(l1) + L32(l1) + L32(l1) + Bytes{0x4C}));
   EXPECT_EQ(target_->FeatureNumbers(), std::vector<std::uint32_t>{35});
 }
 
@@ -51,16 +51,16 @@ TEST_F(ILCaseTest, DistantSinglesMakeALookup) {
   CaseThenLabels(32, Conditions(0, {{1, 1, 1}, {100, 100, 0}}));
   ASSERT_TRUE(Compiles());
   EXPECT_EQ(Body(), (Bytes{0xFF, 0x2F, 0x00} + L32(26) + L32(2) + L32(1) + L32(27) + L32(100) +
-                        L32(26) + Bytes{0x4C}));
+                     L32(26) + Bytes{0x4C}));
 }
 
 TEST_F(ILCaseTest, WideRangesMakeARangeForm) {
   // 1..10, 500..600, 1000: t 112, span 1000 > 224, r 111 > 2.
   CaseThenLabels(64, Conditions(1, {{1, 10, 0}, {500, 600, 1}, {1000, 1000, 0}}));
   ASSERT_TRUE(Compiles());
-  EXPECT_EQ(Body(), (Bytes{0xFF, 0x33, 0x00} + L32(47) + L32(3) + L32(1) + L32(10) + L32(46) +
-                        L32(500) + L32(600) + L32(47) + L32(1000) + L32(1000) + L32(46) +
-                        Bytes{0x4C}));
+  EXPECT_EQ(Body(),
+            (Bytes{0xFF, 0x33, 0x00} + L32(47) + L32(3) + L32(1) + L32(10) + L32(46) + L32(500) +
+             L32(600) + L32(47) + L32(1000) + L32(1000) + L32(46) + Bytes{0x4C}));
 }
 
 TEST_F(ILCaseTest, FormChoicesAndTies) {
@@ -72,9 +72,15 @@ TEST_F(ILCaseTest, FormChoicesAndTies) {
     std::size_t bytes;  // of the whole CASE
   } cases[] = {
       {"one range 0..199: t > 4n, range form", 16, {{0, 199, 0}}, {0xFF, 0x31, 0x00}, 3 + 8 + 12},
-      {"span = 2t and t = 4n: still a table", 16, {{0, 3, 0}, {12, 15, 1}}, {0xFF, 0x2B, 0x00},
+      {"span = 2t and t = 4n: still a table",
+       16,
+       {{0, 3, 0}, {12, 15, 1}},
+       {0xFF, 0x2B, 0x00},
        3 + 4 + 8 + 4 * 16},
-      {"r = 2s: lookup", 32, {{1, 1, 0}, {1000, 1000, 1}, {2000, 2003, 0}}, {0xFF, 0x2F, 0x00},
+      {"r = 2s: lookup",
+       32,
+       {{1, 1, 0}, {1000, 1000, 1}, {2000, 2003, 0}},
+       {0xFF, 0x2F, 0x00},
        3 + 4 + 4 + 8 * 6},
       {"16-bit lookup", 16, {{1, 1, 0}, {100, 100, 0}}, {0xFF, 0x2E, 0x00}, 3 + 4 + 4 + 16},
       {"32-bit table", 32, {{1, 1, 0}}, {0xFF, 0x2C, 0x00}, 3 + 4 + 8 + 4},
@@ -82,7 +88,10 @@ TEST_F(ILCaseTest, FormChoicesAndTies) {
       {"64-bit table", 64, {{1, 1, 0}}, {0xFF, 0x2D, 0x00}, 3 + 4 + 8 + 4},
       {"64-bit lookup", 64, {{1, 1, 0}, {100, 100, 0}}, {0xFF, 0x30, 0x00}, 3 + 4 + 4 + 16},
       {"type 0x20000 table", 0x20000, {{1, 1, 0}}, {0xFF, 0x2C, 0x00}, 3 + 4 + 8 + 4},
-      {"type 0x20000 range: the 32-bit op-code", 0x20000, {{0, 199, 0}}, {0xFF, 0x32, 0x00},
+      {"type 0x20000 range: the 32-bit op-code",
+       0x20000,
+       {{0, 199, 0}},
+       {0xFF, 0x32, 0x00},
        3 + 8 + 12},
   };
   int n = 0;
@@ -104,7 +113,7 @@ TEST_F(ILCaseTest, BackwardTargetsAreWrittenAtOnce) {
   auto il = IL();
   il.Label(0);
   il.Op(kNOT, 16);
-  il.Label(1);  // offset 1
+  il.Label(1);                              // offset 1
   il.Case(16, Conditions(0, {{4, 4, 1}}));  // offset 1, base 2: a table
   ASSERT_TRUE(Compiles());
   EXPECT_EQ(Body(), (Bytes{0x4C, 0xFF, 0x2B, 0x00} + L32(-2) + L32(4) + L32(4) + L32(-1)));

@@ -25,11 +25,19 @@ TEST_F(ILCompileTest, OperatorsWriteTheirRulesOpCodesAndConstantOperands) {
     int size;
     Bytes expected;
   } cases[] = {
-      {"plain op-code, constant in the general form", kLD, kInt, 0x1234, 2,
+      {"plain op-code, constant in the general form",
+       kLD,
+       kInt,
+       0x1234,
+       2,
        {0x41, 0x04, 0x34, 0x12}},
       {"extended op-code", kADD, kInt, -2, 2, {0xFF, 0x24, 0x01, 0x04, 0xFE, 0xFF}},
       {"type code 1: a Boolean constant", kAND, kBool, 1, 1, {0x49, 0x02, 0x01}},
-      {"pre and extended post op-codes", kLIMIT, kInt, 7, 4,
+      {"pre and extended post op-codes",
+       kLIMIT,
+       kInt,
+       7,
+       4,
        {0x2C, 0x4E, 0x05, 0x07, 0x00, 0x00, 0x00, 0xFF, 0x50, 0x01}},
   };
   for (const auto& c : cases) {
@@ -123,7 +131,7 @@ TEST_F(ILCompileTest, ForwardJumpsArePatchedInPlaceWhenTheirLabelComes) {
   il.Op(kNOT, kInt);
   ASSERT_TRUE(Compiles()) << ::testing::PrintToString(ErrorCodes());
   EXPECT_EQ(Body(), (Bytes{0x4F} + L32(17) + Bytes{0x2C, 0x33} + L32(11) + Bytes{0x4C, 0x50} +
-                        L32(5) + Bytes{0x4C}));
+                     L32(5) + Bytes{0x4C}));
   EXPECT_EQ(Compiler().m_ilUnresolvedJumps, 0);
   EXPECT_TRUE(Exists(Base() + ".pdt"));
   EXPECT_TRUE(Exists(Base() + ".lnk"));
@@ -178,8 +186,8 @@ TEST_F(ILCompileTest, AFailingItemEndsTheWalkAndNullItemsAreSkipped) {
   auto il = IL();
   block_->ListContent()->GetDataList()->AddItem(nullptr);
   il.Op(kNOT, kInt);
-  il.Op(99, 0);       // no rule: fails
-  il.Label(5);        // not reached: no second report
+  il.Op(99, 0);  // no rule: fails
+  il.Label(5);   // not reached: no second report
   EXPECT_FALSE(Compiles());
   EXPECT_EQ(ErrorCodes(), std::vector<long>{TOLV_BIN_COMP_EXT_EXCEPT});
   EXPECT_EQ(Body(), (Bytes{0x4C}));

@@ -27,7 +27,8 @@ class ILFixture : public VeskFixture {
     Bytes pdt = ReadFile(Base(coord_.blockName) + ".pdt");
     if (pdt.size() < 4) return Bytes();
     const std::size_t header = pdt[2] | (pdt[3] << 8);
-    return header > pdt.size() ? Bytes() : Bytes(pdt.begin() + static_cast<long>(header), pdt.end());
+    return header > pdt.size() ? Bytes()
+                               : Bytes(pdt.begin() + static_cast<long>(header), pdt.end());
   }
   // The compiled code without the block start and end bytes.
   Bytes Body() const {

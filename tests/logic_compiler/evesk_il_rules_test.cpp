@@ -61,8 +61,8 @@ TEST_F(ILRuleTableTest, MalformedTablesAreRefusedAndTheLoadedOneStays) {
     EXPECT_NE(SornGetILCompilerRule(1, 16), nullptr) << "the shipped table stays";
   }
   std::string error;
-  ASSERT_TRUE(sorn::LoadILRulesText(std::string(header) + "7 2 3 0x2C,x0x0101 0 - - 0 9\n", "t",
-                                    &error))
+  ASSERT_TRUE(
+      sorn::LoadILRulesText(std::string(header) + "7 2 3 0x2C,x0x0101 0 - - 0 9\n", "t", &error))
       << error;
   EXPECT_EQ(SornGetILCompilerRule(1, 16), nullptr);
   const HILCompilerRule* r = SornGetILCompilerRule(7, 2);

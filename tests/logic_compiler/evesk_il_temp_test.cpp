@@ -62,7 +62,7 @@ TEST(EILTempMemoryAllocator, OperandSizesByTypeCode) {
   const struct {
     unsigned long type;
     unsigned long bytes;
-  } cases[] = {{1, 1}, {2, 1}, {4, 2},   {16, 2},  {32, 2},  {0x20000, 2},
+  } cases[] = {{1, 1}, {2, 1},  {4, 2},   {16, 2},  {32, 2},  {0x20000, 2},
                {8, 4}, {64, 4}, {128, 4}, {256, 8}, {512, 1}, {0x10000, 1}};
   for (const auto& c : cases)
     EXPECT_EQ(SornGetNumberBytesForILOperand(c.type), c.bytes) << "type " << c.type;
@@ -116,7 +116,7 @@ TEST_F(ILTempTest, ReleasingWhatWasNeverAllocatedStopsTheCompileWithAReport) {
 
 TEST_F(ILTempTest, ATemporaryMemoryOperatorWithoutAVariableIsReported) {
   auto il = IL();
-  il.Op(IL_OP_TEMP_ALLOCATE, kWord);                                  // no operand
+  il.Op(IL_OP_TEMP_ALLOCATE, kWord);  // no operand
   EXPECT_FALSE(Compiles());
   EXPECT_EQ(ErrorCodes(), std::vector<long>{TOLV_BIN_COMP_EXT_EXCEPT});
 }
