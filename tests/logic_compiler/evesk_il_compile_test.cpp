@@ -157,6 +157,10 @@ TEST_F(ILCompileTest, EveryPathThatStopsTheCompileReports) {
       {"control id 62", [](data::ILListBuilder& il, EProgramDataList*) { il.Op(62, 0); }},
       {"control operator outside the table",
        [](data::ILListBuilder& il, EProgramDataList*) { il.Op(70, 0)->SetControlOperator(true); }},
+      {"temporary-memory operator of another id",
+       [](data::ILListBuilder& il, EProgramDataList*) {
+         il.Op(7, 16, data::ILTemp(1, 16))->SetTempMemoryOperator(true);
+       }},
       {"operator without a rule", [](data::ILListBuilder& il, EProgramDataList*) { il.Op(99, 0); }},
       {"operand op-code without operand",
        [](data::ILListBuilder& il, EProgramDataList*) { il.Op(kLD, kInt); }},
