@@ -10,7 +10,8 @@
 //   evesk_compiler_ext.cpp        .ext packaging of external C blocks
 //   evesk_compiler_paths.cpp      CreateDirectoryPath and its helpers
 //   evesk_compiler_proxies.cpp    function-block proxy holders
-//   evesk_compiler_il.cpp         the IL hand-over of ST blocks
+//   evesk_compiler_il*.cpp        the IL of ST blocks: list, operators, CASE,
+//                                 temporaries
 //
 // Naming. The compiler's sources grew in two halves (ladder walk and
 // files; function boxes and IL) that named a few things apart. One name is
@@ -61,6 +62,14 @@ class EFolderDoc;
 class EProgramDataList;
 class EVarDecDoc;
 class EBlockParmArray;
+class EConstant;
+class EILConditionList;
+class EILOperator;
+class EInstruction;
+class ELabel;
+class ELogic;
+class HILCompilerRule;
+struct BlockOpCode;
 
 // ---- records shared with the host ------------------------------------------
 
@@ -145,20 +154,40 @@ struct BranchPoint {
   int direction = 0;
 };
 
-// A position of an IL jump waiting for its label.
+// An IL jump waiting for its label: the code offset of its 4-byte field and
+// the code offset its distance counts from.
 struct UNRESOLVED_OFFSET {
   std::uint32_t position = 0;
-  int label = -1;
+  std::uint32_t base = 0;
 };
 
-// The IL temporary-memory allocator (reset per IL compile).
+// One live IL temporary: its key, byte offset and size.
+struct EILTempMemoryEntry {
+  std::uint32_t key = 0;
+  std::uint16_t offset = 0;
+  std::uint16_t size = 0;
+};
+
+// The IL temporary-memory allocator (evesk_compiler_il_temp.cpp):
+// temporaries stack upward from a base; the highest end offset reached is
+// the block's temporary-memory size.
 class EILTempMemoryAllocator {
  public:
-  void Reset() { used_ = 0; }
-  std::uint16_t Used() const { return used_; }
+  EILTempMemoryAllocator() { Reset(0); }
+  void Reset(std::uint16_t base);
+  std::uint16_t GetHighWaterMark() const { return m_highWater; }
+  // The offset of a new temporary of the operand type (its byte size from
+  // the instruction-set library) for key.
+  std::uint16_t Allocate(std::uint32_t key, std::uint32_t operandType);
+  // Drops the newest entry of key; false when none has it.
+  bool Free(std::uint32_t key);
+  // The offset of the newest entry of key; false (offset untouched) when none.
+  bool Find(std::uint32_t key, std::uint16_t& offset) const;
 
  private:
-  std::uint16_t used_ = 0;
+  std::uint16_t m_base = 0;
+  std::uint16_t m_highWater = 0;
+  std::list<EILTempMemoryEntry> m_entries;  // newest first
 };
 
 // One step of a parameter-structure reference.
@@ -261,9 +290,39 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // Builds the header into header and continues crc over it.
   bool emitCBlockHeader(std::vector<BYTE>& header, unsigned long& crc);
 
-  // ---- IL hand-over (evesk_compiler_il.cpp) -----------------------------------
+  // ---- IL of ST blocks (evesk_compiler_il*.cpp) -------------------------------
   bool CompileILGeneratedTarvikList(EProgramDataList* list, EControlTextContent* labels,
                                     bool& started);
+  bool processILLabel(ELabel* label);
+  bool processILOperator(EILOperator* op);
+  bool processILControlOperator(EILOperator* op);
+  bool processILTempMemoryOperator(EILOperator* op);
+  bool needsGeneralForm(EILOperator* op);
+  bool processILOperand(ELogic* operand, unsigned long typeCode, bool general);
+  bool processILConstant(EConstant* constant, bool isBool);
+  bool processILFunctionCall(EInstruction* call, EControlTextContent* labels);
+  bool writeILOperandOpCode(const HILCompilerRule* rule, bool general);
+  bool writeBlockOpCodes(const std::vector<BlockOpCode>& codes);
+  bool writeOpCode(std::uint16_t code, bool extended);
+  // One jump reference to label (4 bytes): the distance from base, or 0
+  // and a pending patch at position while the label is not placed.
+  bool writeJumpOffset(int label, std::uint32_t base, std::uint32_t position);
+  bool processILCaseOperator(EILOperator* op);
+  bool writeTableCaseOpCode(unsigned long selectorType, EILConditionList* conditions);
+  bool writeRangeCaseOpCode(unsigned long selectorType, EILConditionList* conditions);
+  bool writeLookupCaseOpCode(unsigned long selectorType, EILConditionList* conditions);
+  // The firmware feature report of the IL (block context and index).
+  void reportILFeature(unsigned long feature);
+  // TOLV_BIN_COMP_EXT_EXCEPT without location; always false.
+  bool reportILFailure();
+  // Whether label is an index of the current label tables.
+  bool isILLabelIndex(int label) const;
+  // IL temporary memory: an allocation may start at most here.
+  static constexpr std::uint16_t kMaxTempMemoryOffset = 1024;
+  // Reads the IL text form (evesk_compiler_il_text.cpp) into the block's
+  // list and label array; false with "path:line: what" lines in err.
+  static bool ReadILListText(const std::string& text, const std::string& path, EBlockDoc* block,
+                             std::string& err);
 
   // ---- outputs --------------------------------------------------------------------
   // The files of the current block: base path without extension, and the
@@ -380,7 +439,8 @@ EBIN_EXPORT void TrimTrailingBlanks(char* text);
 EBIN_EXPORT char* TrimAndUnquote(char* text);
 
 // The newer family's command-line road (the logicc host's commands):
-// argv[0] is "vesk-pdt" (block description -> .pdt, .lnk, .fix) or
+// argv[0] is "vesk-pdt" (block description and, for an ST block, its IL
+// text -> .pdt, .lnk, .fix) or
 // "vesk-ext" (block description and C image -> .ext), then the command's
 // arguments (see evesk_compiler_cli.cpp). Report lines go to out, errors to
 // err. Returns the exit code: 0 written, 1 the block failed, 2 bad usage or

@@ -213,7 +213,7 @@ void Fill(EBlockDoc* block, const BlockDescription& desc) {
 }
 
 std::string Usage() {
-  return "usage: logicc vesk-pdt [-o DIR] BLOCK.txt\n"
+  return "usage: logicc vesk-pdt [-o DIR] BLOCK.txt [BLOCK.il]\n"
          "       logicc vesk-ext [-o DIR] BLOCK.txt IMAGE\n";
 }
 
@@ -240,7 +240,8 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
       else
         files.push_back(a);
     }
-    if (files.size() != (ext ? 2u : 1u)) {
+    // vesk-pdt takes the block's IL (text form) as an optional second file.
+    if (files.size() != (ext ? 2u : 1u) && (ext || files.size() != 2u)) {
       err += Usage();
       return 2;
     }
@@ -249,8 +250,9 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
     if (!ReadWhole(files[0], kMaxDescriptionBytes, text, err) ||
         !ParseDescription(text, files[0], desc, err))
       return 2;
-    std::string image;
+    std::string image, il;
     if (ext && !ReadWhole(files[1], kMaxImageBytes, image, err)) return 2;
+    if (!ext && files.size() == 2 && !ReadWhole(files[1], kMaxDescriptionBytes, il, err)) return 2;
     if (outDir.empty()) {
       auto slash = files[0].find_last_of('/');
       outDir = slash == std::string::npos ? "." : files[0].substr(0, slash);
@@ -261,6 +263,7 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
     EBlockDoc* block =
         project.AddBlock(desc.name.c_str(), ext ? BLOCK_EXTERNAL_C : BLOCK_LD, false);
     Fill(block, desc);
+    if (!il.empty() && !EVesk_Compiler::ReadILListText(il, files[1], block, err)) return 2;
     if (ext) {
       EBYTESTREAM s{reinterpret_cast<const BYTE*>(image.data()), static_cast<DWORD>(image.size())};
       block->GetHeader()->C()->InitStream(&s);

@@ -1,19 +1,284 @@
-// logic_compiler (library): EVesk_Compiler's hand-over of a structured-text
-// block's instruction list to the IL compiler. The IL compile itself is not
-// part of this build yet: an empty list compiles to nothing; a list with
-// items is refused with an error.
-#include "data/tarvik.h"
-#include "evesk_compiler.h"
+// logic_compiler (library): EVesk_Compiler's compile of the IL that the
+// host generates from a structured-text block: the walk over the list,
+// labels with back-patched forward jumps, operators by their IL compiler
+// rules, control operators (jumps and returns), the simple or general form
+// of an operand, and the op-code writers. CASE tables are in
+// evesk_compiler_il_case.cpp, temporaries in evesk_compiler_il_temp.cpp.
+//
+// Code offset o (m_byteCount) stands at file position o + 1 of the code
+// file: the block start byte before the code is not counted. Jump
+// distances are code offsets; patches seek to file positions.
+#include <cstring>
 
-bool EVesk_Compiler::CompileILGeneratedTarvikList(EProgramDataList* list, EControlTextContent*,
-                                                  bool& started) {
+#include "data/blockdoc.h"
+#include "data/ilitems.h"
+#include "evesk_compiler.h"
+#include "lumo/gfile.h"
+#include "sorn/hvariable.h"
+#include "sorn/sorn.h"
+#include "sorn/sorn_il.h"
+#include "tolvhelpers/tolvhelpers.h"
+
+using namespace logic_compiler;
+
+namespace {
+
+constexpr DWORD kLabelNotPlaced = 0xFFFFFFFFu;
+
+// Control operators (ids 52..64); ORDER CONTROL.
+struct ControlForm {
+  int id;
+  BYTE bytes[2];  // written first (count below)
+  int count;
+  bool jump;          // a jump reference to the operand's label follows
+  int baseByte;       // which of the bytes the jump counts from
+  int fixedDistance;  // 0 none; else written after the bytes
+  bool endPrefix;     // 0x2D before the return byte
+  bool returnByte;    // the block return byte (0x38 main, 0x39 other)
+};
+constexpr ControlForm kControlForms[] = {
+    {52, {0x4F, 0}, 1, true, 0, 0, false, false},
+    {53, {0x2C, 0x33}, 2, true, 1, 0, false, false},
+    {54, {0x2C, 0x50}, 2, true, 1, 0, false, false},
+    {55, {0x33, 0}, 1, true, 0, 0, false, false},
+    {56, {0x50, 0}, 1, true, 0, 0, false, false},
+    {57, {0x2D, 0}, 1, false, 0, 0, false, true},
+    {58, {0x2C, 0x50}, 2, false, 0, 7, true, true},
+    {59, {0x2C, 0x33}, 2, false, 0, 7, true, true},
+    {60, {0x50, 0}, 1, false, 0, 6, false, true},
+    {61, {0x33, 0}, 1, false, 0, 6, false, true},
+    {63, {0, 0}, 0, false, 0, 0, false, true},
+};
+
+const ControlForm* FindControlForm(int id) {
+  for (const auto& f : kControlForms)
+    if (f.id == id) return &f;
+  return nullptr;
+}
+
+bool Put32(EVesk_Compiler& c, std::uint32_t v) {
+  const BYTE bytes[4] = {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8),
+                         static_cast<BYTE>(v >> 16), static_cast<BYTE>(v >> 24)};
+  return c.WriteByteBuffer(bytes, 4, false);
+}
+
+}  // namespace
+
+// ---- reports -----------------------------------------------------------------------
+
+bool EVesk_Compiler::reportILFailure() {
+  ProcessError(true, nullptr, TOLV_BIN_COMP_EXT_EXCEPT, -1, -1, -1, m_blockType, nullptr);
+  return false;
+}
+
+void EVesk_Compiler::reportILFeature(unsigned long feature) {
+  const char* name = m_coordinator ? m_coordinator->blockName.GetString() : "";
+  CString context = TolvFldMgrHelper::GetTolvBlockContextString(7, name, true);
+  usingFeature(feature, BlockIndex(), context, m_blockType);
+}
+
+bool EVesk_Compiler::isILLabelIndex(int label) const {
+  return label >= 0 && label < m_ilLabelOffsets.GetSize() &&
+         static_cast<std::size_t>(label) < m_ilPendingJumps.size();
+}
+
+// ---- the list ----------------------------------------------------------------------
+
+bool EVesk_Compiler::CompileILGeneratedTarvikList(EProgramDataList* list,
+                                                  EControlTextContent* labels, bool& started) {
   started = true;
+  m_ilTemps.Reset(m_dataFlowHighWater);
+  const int n = labels ? static_cast<int>(labels->GetLabels()->GetSize()) : 0;
+  m_ilLabelOffsets.SetSize(n);
+  for (int i = 0; i < n; ++i) m_ilLabelOffsets[i] = kLabelNotPlaced;
+  m_ilPendingJumps.assign(static_cast<std::size_t>(n), {});
   m_ilUnresolvedJumps = 0;
-  m_ilTemps.Reset();
-  if (!list || list->GetCount() == 0) return true;
-  ProcessError(
-      true,
-      "Structured-text blocks with instructions cannot be compiled for this controller family yet.",
-      TOLV_INST_NOT_SUPPORTED, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+
+  // The temporaries' high-water mark becomes the block's on every exit,
+  // also when a failed verification throws out of the walk.
+  struct HighWaterHandOver {
+    EVesk_Compiler& c;
+    ~HighWaterHandOver() { c.m_dataFlowHighWater = c.m_ilTemps.GetHighWaterMark(); }
+  } handOver{*this};
+  bool ok = true;
+  if (list) {
+    for (POSITION pos = list->GetHeadPosition(); pos && ok;) {
+      ETarvikObject* item = list->ItemAt(pos);
+      list->GetNext(pos);
+      if (!item) continue;
+      switch (item->GetClassType()) {
+        case TARVIK_IL_OPERATOR:
+          ok = processILOperator(static_cast<EILOperator*>(item));
+          break;
+        case TARVIK_LABEL:
+          ok = processILLabel(static_cast<ELabel*>(item));
+          break;
+        case TARVIK_INSTRUCTION:
+          ok = processILFunctionCall(static_cast<EInstruction*>(item), labels);
+          break;
+        default:
+          ok = reportILFailure();
+          break;
+      }
+    }
+  }
+  if (ok && m_ilUnresolvedJumps != 0) {
+    for (auto& pending : m_ilPendingJumps) pending.clear();
+    ok = reportILFailure();
+  }
+  return ok;
+}
+
+bool EVesk_Compiler::processILLabel(ELabel* label) {
+  // A label outside the label array would place or patch nothing that is
+  // there; it stops the compile with a report.
+  if (!label || !isILLabelIndex(label->GetIndex())) return reportILFailure();
+  const int index = label->GetIndex();
+  m_ilLabelOffsets[index] = m_byteCount;
+  auto& pending = m_ilPendingJumps[static_cast<std::size_t>(index)];
+  if (pending.empty()) return true;
+  DWORD end = 0;
+  if (!m_codeWriter || !m_codeWriter->GetFilePosition(end)) return reportILFailure();
+  for (const UNRESOLVED_OFFSET& jump : pending) {
+    const std::uint32_t distance = m_byteCount - jump.base;
+    if (!m_codeWriter->SetFilePosition(jump.position + 1) ||
+        !m_codeWriter->WriteFourByteDwordLowByteFirst(distance))
+      return reportILFailure();
+    --m_ilUnresolvedJumps;
+  }
+  pending.clear();
+  if (!m_codeWriter->SetFilePosition(end)) return reportILFailure();
+  return true;
+}
+
+bool EVesk_Compiler::writeJumpOffset(int label, std::uint32_t base, std::uint32_t position) {
+  if (!isILLabelIndex(label)) return reportILFailure();
+  const DWORD placed = m_ilLabelOffsets[label];
+  if (placed != kLabelNotPlaced) return Put32(*this, placed - base) || reportILFailure();
+  m_ilPendingJumps[static_cast<std::size_t>(label)].push_back({position, base});
+  ++m_ilUnresolvedJumps;
+  return Put32(*this, 0) || reportILFailure();
+}
+
+// ---- operators ---------------------------------------------------------------------
+
+bool EVesk_Compiler::processILOperator(EILOperator* op) {
+  if (!op) return reportILFailure();
+  const HILCompilerRule* rule = SornGetILCompilerRule(op->GetILOperatorID(), op->GetOperatorType());
+  if (rule && rule->GetFeatureID() >= 0)
+    reportILFeature(static_cast<unsigned long>(rule->GetFeatureID()));
+  if (op->IsControlOperator()) return processILControlOperator(op);
+  if (op->IsTempMemoryOperator()) return processILTempMemoryOperator(op);
+  if (!rule) return reportILFailure();
+  if (rule->UsesPreOpCodes() && !writeBlockOpCodes(rule->GetPreOpCodes())) return false;
+  if (rule->UsesOperandOpCode()) {
+    const bool general = needsGeneralForm(op);
+    if (!writeILOperandOpCode(rule, general)) return false;
+    if (!processILOperand(op->GetOperand(), op->GetOperatorType(), general)) return false;
+  }
+  if (rule->UsesPostOpCodes() && !writeBlockOpCodes(rule->GetPostOpCodes())) return false;
+  return true;
+}
+
+bool EVesk_Compiler::processILControlOperator(EILOperator* op) {
+  const int id = op->GetILOperatorID();
+  if (id == IL_OP_CASE) return processILCaseOperator(op);
+  const ControlForm* form = FindControlForm(id);
+  if (!form) return reportILFailure();
+  const std::uint32_t first = m_byteCount;
+  if (form->count && !WriteByteBuffer(form->bytes, static_cast<unsigned>(form->count), false))
+    return reportILFailure();
+  if (form->fixedDistance && !Put32(*this, static_cast<std::uint32_t>(form->fixedDistance)))
+    return reportILFailure();
+  const BYTE end[2] = {0x2D, m_isMainBlock ? kEndMain : kEndOther};
+  if (form->returnByte &&
+      !WriteByteBuffer(form->endPrefix ? end : end + 1, form->endPrefix ? 2u : 1u, false))
+    return reportILFailure();
+  ELogic* operand = op->GetOperand();
+  if (!form->jump) return operand ? reportILFailure() : true;
+  auto* target = dynamic_cast<EILOperand*>(operand);
+  if (!target) return reportILFailure();
+  const int label = SornVarIndexGetSignedIndex(target->GetVarIndex());
+  return writeJumpOffset(label, first + static_cast<std::uint32_t>(form->baseByte), m_byteCount);
+}
+
+bool EVesk_Compiler::needsGeneralForm(EILOperator* op) {
+  ELogic* operand = op ? op->GetOperand() : nullptr;
+  if (!operand) return false;
+  switch (operand->GetClassType()) {
+    case IL_CLASS_CONSTANT:
+    case IL_CLASS_CONSTANT_2:
+      return true;
+    case IL_CLASS_OPERAND:
+    case IL_CLASS_OPERAND_2: {
+      auto* variable = dynamic_cast<EILOperand*>(operand);
+      if (!variable) return false;
+      const HVARINDEX v = variable->GetVarIndex();
+      if (SornVarIndexIsIndirectReference(v) || SornVarIndexIsPSBRef(v)) return true;
+      return (variable->GetArrayBase() && variable->GetArrayIndex()) ||
+             variable->GetStructureMember() != nullptr;
+    }
+    default:
+      return false;
+  }
+}
+
+bool EVesk_Compiler::writeOpCode(std::uint16_t code, bool extended) {
+  if (!extended) {
+    const BYTE b = static_cast<BYTE>(code & 0xFF);
+    return WriteByteBuffer(&b, 1, false);
+  }
+  const BYTE bytes[3] = {0xFF, static_cast<BYTE>(code & 0xFF), static_cast<BYTE>(code >> 8)};
+  return WriteByteBuffer(bytes, 3, false);
+}
+
+bool EVesk_Compiler::writeILOperandOpCode(const HILCompilerRule* rule, bool general) {
+  if (!rule) return reportILFailure();
+  return writeOpCode(general ? rule->GetGeneralOpCode() : rule->GetSimpleOpCode(),
+                     rule->IsExtended()) ||
+         reportILFailure();
+}
+
+bool EVesk_Compiler::writeBlockOpCodes(const std::vector<BlockOpCode>& codes) {
+  for (const BlockOpCode& c : codes)
+    if (!writeOpCode(c.code, c.extended)) return reportILFailure();
+  return true;
+}
+
+// ---- operands ----------------------------------------------------------------------
+//
+// This build encodes constants. Variables, temporaries, array elements,
+// structure members and block parameters as operands, and IL function and
+// block calls, are refused with TOLV_INST_NOT_SUPPORTED before any byte of
+// them is written.
+
+bool EVesk_Compiler::processILOperand(ELogic* operand, unsigned long typeCode, bool general) {
+  (void)general;  // a constant is written alike in both forms
+  if (!operand) return reportILFailure();
+  switch (operand->GetClassType()) {
+    case IL_CLASS_CONSTANT:
+      return processILConstant(static_cast<EConstant*>(operand), typeCode == 1);
+    case IL_CLASS_OPERAND: {
+      auto* variable = static_cast<EILOperand*>(operand);
+      CString text = variable->GetText();
+      const int at = variable->GetSourcePosition();
+      ProcessError(true, nullptr, TOLV_INST_NOT_SUPPORTED, at, -1, at, m_blockType, &text);
+      return false;
+    }
+    default:
+      return reportILFailure();
+  }
+}
+
+bool EVesk_Compiler::processILConstant(EConstant* constant, bool isBool) {
+  // Constants are tagged by their size: 1, 2, 4 or 8 bytes.
+  if (!constant) return reportILFailure();
+  const int size = constant->GetSize();
+  if (size != 1 && size != 2 && size != 4 && size != 8) return reportILFailure();
+  return writeConstant(constant->GetData(), constant->GetSize(), isBool) || reportILFailure();
+}
+
+bool EVesk_Compiler::processILFunctionCall(EInstruction*, EControlTextContent*) {
+  ProcessError(true, nullptr, TOLV_INST_NOT_SUPPORTED, -1, -1, -1, m_blockType, nullptr);
   return false;
 }

@@ -1,7 +1,9 @@
 // logicc host: the newer family's commands. The main host (logicc.cpp)
 // hands every argument after the program name here when IsVeskCommand
 // accepts the first one:
-//   logicc vesk-pdt [-o DIR] BLOCK.txt          .pdt, .lnk and .fix of a block
+//   logicc vesk-pdt [-o DIR] BLOCK.txt [BLOCK.il]
+//                                               .pdt, .lnk and .fix of a block
+//                                               (of an ST block: with its IL)
 //   logicc vesk-ext [-o DIR] BLOCK.txt IMAGE    .ext of an external C block
 // The files go to DIR/logic/LDPROG1/<name>/ (a downloadable block to
 // DIR/_MAIN/); DIR defaults to the description's folder.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs logicc's newer-family commands on the shipped block descriptions:
-# block files (.pdt, .lnk, .fix) of a parameterized block and of a function
-# block, the .ext package of an external C block, and a refused block.
+# block files (.pdt, .lnk, .fix) of a parameterized block, of a function
+# block and of a structured-text block from its IL, the .ext package of an
+# external C block, and refused blocks.
 # Usage: run.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
@@ -29,4 +30,16 @@ if "$logicc" vesk-pdt -o "$work" "$work/bad.txt"; then
   exit 1
 fi
 test ! -e "$work/logic/LDPROG1/Bad/Bad.pdt"
+echo "--- vesk-pdt mixer.txt mixer.il (structured text)"
+"$logicc" vesk-pdt -o "$work" "$here/mixer.txt" "$here/mixer.il"
+od -A d -t x1 "$work/logic/LDPROG1/Mixer/Mixer.pdt" | tail -6
+
+echo "--- an ST block whose IL names a variable operand (refused)"
+printf 'name Plain\ntype 9\n' > "$work/plain.txt"
+printf 'op 1 16 var 3\n' > "$work/plain.il"
+if "$logicc" vesk-pdt -o "$work" "$work/plain.txt" "$work/plain.il"; then
+  echo "expected a refusal" >&2
+  exit 1
+fi
+test ! -e "$work/logic/LDPROG1/Plain/Plain.pdt"
 echo "--- newer-family examples done"

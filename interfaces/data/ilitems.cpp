@@ -1,0 +1,35 @@
+// Document model "data" (platform stand-in): IL operand makers and the IL
+// list builder.
+#include "data/ilitems.h"
+
+namespace data {
+
+EConstant* ILConstant(std::int64_t value, int size, bool isSigned) {
+  return new EConstant(static_cast<std::uint64_t>(value), size, 0, isSigned);
+}
+
+EILOperand* ILLabelRef(int label) { return new EILOperand(static_cast<HVARINDEX>(label) << 8); }
+
+EILOperand* ILTemp(int var, unsigned long operandType) {
+  auto* op = new EILOperand(static_cast<HVARINDEX>(var) << 8, operandType);
+  op->SetTemporaryMemory(true);
+  return op;
+}
+
+EILOperand* ILVariable(int var, unsigned long operandType, HVARINDEX flags) {
+  return new EILOperand((static_cast<HVARINDEX>(var) << 8) | (flags & 0xFF), operandType);
+}
+
+EILOperator* ILListBuilder::Op(int id, unsigned long type, ELogic* operand) {
+  auto* op = new EILOperator(id, type, operand);
+  list_->AddItem(op);
+  return op;
+}
+
+ELabel* ILListBuilder::Label(int index) {
+  auto* label = new ELabel(index);
+  list_->AddItem(label);
+  return label;
+}
+
+}  // namespace data

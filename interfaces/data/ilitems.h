@@ -1,0 +1,203 @@
+// Document model "data" (platform stand-in): the IL that the host generates
+// from a structured-text block: IL operators with their operands
+// (constants, variables, temporaries, label references and CASE condition
+// lists) and labels, as items of a block's instruction list; and a builder
+// of such lists for tests and the command-line host.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "data/tarvik.h"
+#include "mfc/afx.h"
+#include "sorn/sorn_types.h"
+
+// Class bytes of IL operands (ETarvikObject::GetClassType).
+enum EILOperandClass : BYTE {
+  IL_CLASS_CONSTANT = 234,
+  IL_CLASS_OPERAND = 235,
+  IL_CLASS_CONDITION_LIST = 238,
+  IL_CLASS_CONSTANT_2 = 246,
+  IL_CLASS_OPERAND_2 = 252,
+};
+
+// IL operator ids with a fixed meaning to the compilers; the others are
+// those of the IL compiler rules (sorn_ilrules.txt).
+enum EILOperatorId : int {
+  IL_OP_TEMP_ALLOCATE = -4,
+  IL_OP_TEMP_RELEASE = -3,
+  IL_OP_LD = 1,
+  IL_OP_ST = 3,
+  IL_OP_ADD = 5,
+  IL_OP_CONTROL_FIRST = 52,  // 52..56 jump forms, 57..61 returns and calls
+  IL_OP_RETURN = 63,
+  IL_OP_CASE = 64,
+  IL_OP_CONTROL_LAST = 64,
+};
+
+// An IL operand (constants, variables, condition lists).
+class ELogic : public ETarvikObject {};
+
+// A constant: value (8 bytes), byte size, format and sign.
+class EConstant : public ELogic {
+ public:
+  EConstant(std::uint64_t value, int size, int format = 0, bool isSigned = true,
+            BYTE classType = IL_CLASS_CONSTANT)
+      : value_(value), size_(size), format_(format), signed_(isSigned), class_(classType) {}
+  BYTE GetClassType() const override { return class_; }
+  std::uint64_t GetData() const { return value_; }
+  int GetSize() const { return size_; }
+  int GetFormat() const { return format_; }
+  bool IsSigned() const { return signed_; }
+
+ private:
+  std::uint64_t value_;
+  int size_;
+  int format_;
+  bool signed_;
+  BYTE class_;
+};
+
+// A variable operand: its reference (variable index in the upper 24 bits),
+// operand type code, expected data type, source position and text; a
+// temporary of the IL; and the parts that make it an array element or a
+// structure member access.
+class EILOperand : public ELogic {
+ public:
+  explicit EILOperand(HVARINDEX varIndex, unsigned long operandType = 0,
+                      BYTE classType = IL_CLASS_OPERAND)
+      : varIndex_(varIndex), type_(operandType), class_(classType) {}
+  BYTE GetClassType() const override { return class_; }
+  HVARINDEX GetVarIndex() const { return varIndex_; }
+  unsigned long GetOperandType() const { return type_; }
+  EDataType GetExpectedType() const { return expected_; }
+  void SetExpectedType(EDataType t) { expected_ = t; }
+  int GetSourcePosition() const { return position_; }
+  void SetSourcePosition(int p) { position_ = p; }
+  const CString& GetText() const { return text_; }
+  void SetText(const char* t) { text_ = t ? t : ""; }
+  bool IsTemporaryMemory() const { return temporary_; }
+  void SetTemporaryMemory(bool t) { temporary_ = t; }
+  // Compound operands: array base and index (both present: an array
+  // element) and structure member (present: a member access). Owned.
+  ELogic* GetArrayBase() const { return arrayBase_.get(); }
+  ELogic* GetArrayIndex() const { return arrayIndex_.get(); }
+  ELogic* GetStructureMember() const { return member_.get(); }
+  void SetArray(ELogic* base, ELogic* index) {
+    arrayBase_.reset(base);
+    arrayIndex_.reset(index);
+  }
+  void SetStructureMember(ELogic* member) { member_.reset(member); }
+
+ private:
+  HVARINDEX varIndex_;
+  unsigned long type_;
+  BYTE class_;
+  EDataType expected_ = static_cast<EDataType>(0);
+  int position_ = -1;
+  CString text_;
+  bool temporary_ = false;
+  std::unique_ptr<ELogic> arrayBase_, arrayIndex_, member_;
+};
+
+// One condition of a CASE: selector values low..high lead to a label.
+struct EILCondition {
+  std::int64_t low = 0;
+  std::int64_t high = 0;
+  int label = -1;
+};
+
+// The operand of a CASE: conditions in ascending order, not overlapping,
+// and the label of every other selector value.
+class EILConditionList : public ELogic {
+ public:
+  explicit EILConditionList(int defaultLabel) : default_(defaultLabel) {}
+  BYTE GetClassType() const override { return IL_CLASS_CONDITION_LIST; }
+  int GetDefaultLabel() const { return default_; }
+  int GetConditionCount() const { return static_cast<int>(conditions_.size()); }
+  // Null when there is no such condition.
+  const EILCondition* GetCondition(int n) const {
+    return n >= 0 && n < GetConditionCount() ? &conditions_[static_cast<std::size_t>(n)] : nullptr;
+  }
+  void AddCondition(std::int64_t low, std::int64_t high, int label) {
+    conditions_.push_back({low, high, label});
+  }
+
+ private:
+  int default_;
+  std::vector<EILCondition> conditions_;
+};
+
+// An IL operator: id, operand type code and its operand (owned, may be
+// null). Control operators are ids 52..64, temporary-memory operators -4
+// and -3, unless set otherwise.
+class EILOperator : public ETarvikObject {
+ public:
+  EILOperator(int id, unsigned long operatorType, ELogic* operand = nullptr)
+      : id_(id),
+        type_(operatorType),
+        operand_(operand),
+        control_(id >= IL_OP_CONTROL_FIRST && id <= IL_OP_CONTROL_LAST),
+        temp_(id == IL_OP_TEMP_ALLOCATE || id == IL_OP_TEMP_RELEASE) {}
+  BYTE GetClassType() const override { return TARVIK_IL_OPERATOR; }
+  int GetILOperatorID() const { return id_; }
+  unsigned long GetOperatorType() const { return type_; }
+  ELogic* GetOperand() const { return operand_.get(); }
+  bool IsControlOperator() const { return control_; }
+  bool IsTempMemoryOperator() const { return temp_; }
+  void SetControlOperator(bool c) { control_ = c; }
+  void SetTempMemoryOperator(bool t) { temp_ = t; }
+
+ private:
+  int id_;
+  unsigned long type_;
+  std::unique_ptr<ELogic> operand_;
+  bool control_;
+  bool temp_;
+};
+
+// A label of the IL: its index in the block's label array.
+class ELabel : public ETarvikObject {
+ public:
+  explicit ELabel(int index) : index_(index) {}
+  BYTE GetClassType() const override { return TARVIK_LABEL; }
+  int GetIndex() const { return index_; }
+
+ private:
+  int index_;
+};
+
+namespace data {
+
+// Operand makers of the IL (owned by the operator they are given to).
+EConstant* ILConstant(std::int64_t value, int size, bool isSigned = true);
+// A reference to label n of the block's label array.
+EILOperand* ILLabelRef(int label);
+// Temporary number var of the IL with its operand type code.
+EILOperand* ILTemp(int var, unsigned long operandType);
+// A variable with its index and operand type code.
+EILOperand* ILVariable(int var, unsigned long operandType, HVARINDEX flags = 0);
+
+// Appends IL items to a list (which owns them).
+class ILListBuilder {
+ public:
+  explicit ILListBuilder(EProgramDataList* list) : list_(list) {}
+  EILOperator* Op(int id, unsigned long type, ELogic* operand = nullptr);
+  EILOperator* Jump(int id, int label) { return Op(id, 0, ILLabelRef(label)); }
+  EILOperator* Allocate(int var, unsigned long type) {
+    return Op(IL_OP_TEMP_ALLOCATE, type, ILTemp(var, type));
+  }
+  EILOperator* Release(int var, unsigned long type) {
+    return Op(IL_OP_TEMP_RELEASE, type, ILTemp(var, type));
+  }
+  EILOperator* Case(unsigned long selectorType, EILConditionList* conditions) {
+    return Op(IL_OP_CASE, selectorType, conditions);
+  }
+  ELabel* Label(int index);
+
+ private:
+  EProgramDataList* list_;
+};
+
+}  // namespace data

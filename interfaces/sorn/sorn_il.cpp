@@ -1,0 +1,236 @@
+// Sorn instruction-set library (platform stand-in): the IL compiler rules
+// and their table reader.
+//
+// Table format: '#' starts a comment; fields are separated by blanks; the
+// first line names the columns (op type feature pre operand simple general
+// extended post); every further line is one rule.
+#include "sorn/sorn_il.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <utility>
+
+#include "sorn/instructionset.h"
+#include "sorn/sorn.h"
+
+namespace {
+
+// Limits of the rule table, each with its reason.
+constexpr std::size_t kMaxTableBytes = 1u << 20;  // the shipped table is a few hundred bytes
+constexpr std::size_t kMaxLineBytes = 1024;       // one rule per line
+constexpr std::size_t kMaxOpCodes = 16;           // pre or post codes of one operator
+constexpr long long kMaxOperatorId = 1023;        // IL operator ids are small signed numbers
+constexpr unsigned long kAnyType = 0xFFFFFFFFul;  // the key of a "*" row
+
+using RuleKey = std::pair<int, unsigned long>;
+
+struct RuleTable {
+  std::map<RuleKey, HILCompilerRule> rules;
+  bool loaded = false;
+};
+
+RuleTable& Table() {
+  static RuleTable table;
+  return table;
+}
+
+bool Number(const std::string& text, long long lo, long long hi, long long& out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  long long v = std::strtoll(text.c_str(), &end, 0);
+  if (errno != 0 || !end || *end != '\0' || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+void EnsureLoaded() {
+  static bool attempted = false;
+  if (Table().loaded || attempted) return;
+  attempted = true;
+  std::ifstream in(sorn::DefaultILRulesPath(), std::ios::binary);
+  std::string text, error;
+  if (in) {
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+      text.append(buffer, static_cast<std::size_t>(in.gcount()));
+      if (text.size() > kMaxTableBytes) break;
+    }
+  }
+  if (!in.eof() || !sorn::LoadILRulesText(text, sorn::DefaultILRulesPath(), &error)) {
+    std::string message = "IL rule table not loaded: " +
+                          (error.empty() ? sorn::DefaultILRulesPath() + ": cannot read" : error);
+    SornConsoleOutput(message.c_str(), 1, -1);
+  }
+}
+
+}  // namespace
+
+// Reads one rule table; a friend of HILCompilerRule.
+class SornILRuleLoader {
+ public:
+  explicit SornILRuleLoader(const std::string& name) : name_(name) {}
+  bool Load(const std::string& text, RuleTable& out, std::string* error);
+
+ private:
+  bool Fail(const std::string& what) {
+    err_ = name_ + ":" + std::to_string(line_) + ": " + what;
+    return false;
+  }
+  bool Codes(const std::string& column, const std::string& text, std::vector<BlockOpCode>& out);
+  bool Row(const std::vector<std::string>& fields, RuleTable& out);
+  const std::string* Field(const std::vector<std::string>& fields, const char* column) const {
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+      if (columns_[i] == column) return fields[i] == "-" ? nullptr : &fields[i];
+    return nullptr;
+  }
+
+  std::string name_;
+  std::string err_;
+  int line_ = 0;
+  std::vector<std::string> columns_;
+};
+
+bool SornILRuleLoader::Codes(const std::string& column, const std::string& text,
+                             std::vector<BlockOpCode>& out) {
+  std::stringstream ss(text);
+  std::string item;
+  while (std::getline(ss, item, ',')) {
+    BlockOpCode code;
+    if (!item.empty() && item[0] == 'x') {
+      code.extended = true;
+      item.erase(0, 1);
+    }
+    long long v = 0;
+    if (!Number(item, 0, code.extended ? 0xFFFF : 0xFF, v))
+      return Fail("column '" + column + "': '" + item + "' is not an op-code");
+    code.code = static_cast<std::uint16_t>(v);
+    out.push_back(code);
+    if (out.size() > kMaxOpCodes)
+      return Fail("column '" + column + "': too many op-codes (limit is " +
+                  std::to_string(kMaxOpCodes) + ")");
+  }
+  return true;
+}
+
+bool SornILRuleLoader::Row(const std::vector<std::string>& f, RuleTable& out) {
+  const std::string* op = Field(f, "op");
+  const std::string* type = Field(f, "type");
+  if (!op || !type) return Fail("a rule needs op and type");
+  long long id = 0, v = 0;
+  if (!Number(*op, -kMaxOperatorId - 1, kMaxOperatorId, id))
+    return Fail("column 'op': '" + *op + "' is not an operator id");
+  unsigned long key = kAnyType;
+  if (*type != "*") {
+    if (!Number(*type, 0, 0xFFFFFFFEll, v))
+      return Fail("column 'type': '" + *type + "' is not a type code");
+    key = static_cast<unsigned long>(v);
+  }
+  HILCompilerRule rule;
+  if (const std::string* s = Field(f, "feature")) {
+    if (!Number(*s, 0, 0x7FFFFFFF, v)) return Fail("column 'feature': '" + *s + "'");
+    rule.feature_ = static_cast<int>(v);
+  }
+  if (const std::string* s = Field(f, "operand")) {
+    if (!Number(*s, 0, 1, v)) return Fail("column 'operand': '" + *s + "' is not 0 or 1");
+    rule.usesOperand_ = v != 0;
+  }
+  if (const std::string* s = Field(f, "extended")) {
+    if (!Number(*s, 0, 1, v)) return Fail("column 'extended': '" + *s + "' is not 0 or 1");
+    rule.extended_ = v != 0;
+  }
+  const long long codeLimit = rule.extended_ ? 0xFFFF : 0xFF;
+  if (const std::string* s = Field(f, "simple")) {
+    if (!Number(*s, 0, codeLimit, v))
+      return Fail("column 'simple': '" + *s + "' is not an op-code");
+    rule.simple_ = static_cast<std::uint16_t>(v);
+  }
+  if (const std::string* s = Field(f, "general")) {
+    if (!Number(*s, 0, codeLimit, v))
+      return Fail("column 'general': '" + *s + "' is not an op-code");
+    rule.general_ = static_cast<std::uint16_t>(v);
+  }
+  if (const std::string* s = Field(f, "pre"); s && !Codes("pre", *s, rule.pre_)) return false;
+  if (const std::string* s = Field(f, "post"); s && !Codes("post", *s, rule.post_)) return false;
+  if (!out.rules.emplace(RuleKey(static_cast<int>(id), key), std::move(rule)).second)
+    return Fail("the rule of operator " + *op + " for type " + *type + " is given twice");
+  return true;
+}
+
+bool SornILRuleLoader::Load(const std::string& text, RuleTable& out, std::string* error) {
+  bool ok = true;
+  if (text.size() > kMaxTableBytes) {
+    ok = Fail("table too large (limit is " + std::to_string(kMaxTableBytes) + " bytes)");
+  } else {
+    std::stringstream in(text);
+    std::string raw;
+    while (ok && std::getline(in, raw)) {
+      ++line_;
+      if (raw.size() > kMaxLineBytes) {
+        ok = Fail("line too long (limit is " + std::to_string(kMaxLineBytes) + " bytes)");
+        break;
+      }
+      if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
+      std::stringstream words(raw);
+      std::vector<std::string> fields;
+      for (std::string w; words >> w;) fields.push_back(w);
+      if (fields.empty()) continue;
+      if (columns_.empty()) {
+        columns_ = fields;
+        continue;
+      }
+      if (fields.size() != columns_.size())
+        ok = Fail("row has " + std::to_string(fields.size()) + " fields, the header names " +
+                  std::to_string(columns_.size()));
+      else
+        ok = Row(fields, out);
+    }
+  }
+  if (!ok && error) *error = err_;
+  out.loaded = ok;
+  return ok;
+}
+
+const HILCompilerRule* SornGetILCompilerRule(int operatorId, unsigned long operandType) {
+  EnsureLoaded();
+  const auto& rules = Table().rules;
+  auto it = rules.find(RuleKey(operatorId, operandType));
+  if (it == rules.end()) it = rules.find(RuleKey(operatorId, kAnyType));
+  return it == rules.end() ? nullptr : &it->second;
+}
+
+unsigned long SornGetNumberBytesForILOperand(unsigned long operandType) {
+  switch (operandType) {
+    case 4:
+    case 16:
+    case 32:
+    case 0x20000:
+      return 2;
+    case 8:
+    case 64:
+    case 128:
+      return 4;
+    case 256:
+      return 8;
+    default:
+      return 1;
+  }
+}
+
+namespace sorn {
+
+bool LoadILRulesText(const std::string& text, const std::string& name, std::string* error) {
+  RuleTable fresh;
+  SornILRuleLoader loader(name);
+  if (!loader.Load(text, fresh, error)) return false;
+  Table() = std::move(fresh);
+  return true;
+}
+
+std::string DefaultILRulesPath() { return DataDirectory() + "/sorn_ilrules.txt"; }
+
+}  // namespace sorn

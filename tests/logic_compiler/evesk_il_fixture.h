@@ -1,0 +1,59 @@
+// evesk_il_fixture.h - fixture of the IL compile tests of the newer family:
+// the newer-family fixture with an IL list builder on the block, its label
+// array, and the code bytes between the block start and end bytes.
+#pragma once
+
+#include <string>
+
+#include "data/ilitems.h"
+#include "evesk_fixture.h"
+
+namespace vesk_test {
+
+class ILFixture : public VeskFixture {
+ protected:
+  data::ILListBuilder IL() { return data::ILListBuilder(block_->ListContent()->GetDataList()); }
+  // Declares n labels in the block's label array.
+  void Labels(int n) {
+    for (int i = 0; i < n; ++i)
+      block_->ControlText()->GetLabels()->Add(CString(("L" + std::to_string(i)).c_str()));
+  }
+  // The compiled code with the block start and end bytes: from the
+  // compiler's memory file, or after a successful compile from the block
+  // file behind its header (whose 16-bit length stands at offset 2).
+  Bytes AllCode() const {
+    Bytes code = Code();
+    if (!code.empty()) return code;
+    Bytes pdt = ReadFile(Base(coord_.blockName) + ".pdt");
+    if (pdt.size() < 4) return Bytes();
+    const std::size_t header = pdt[2] | (pdt[3] << 8);
+    return header > pdt.size() ? Bytes()
+                               : Bytes(pdt.begin() + static_cast<long>(header), pdt.end());
+  }
+  // The compiled code without the block start and end bytes.
+  Bytes Body() const {
+    Bytes all = AllCode();
+    return all.size() < 2 ? Bytes() : Bytes(all.begin() + 1, all.end() - 1);
+  }
+  // Compiles the block's IL; whether the block compiled (and its files
+  // were written).
+  bool Compiles() {
+    bool ok = false;
+    CompileST(&ok);
+    return ok;
+  }
+};
+
+// The four little-endian bytes of a 32-bit field.
+inline Bytes L32(std::int64_t v) {
+  Bytes b;
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
+  return b;
+}
+
+inline Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+}  // namespace vesk_test

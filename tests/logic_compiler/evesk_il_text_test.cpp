@@ -1,0 +1,99 @@
+// Tests of the IL text form of structured-text blocks: text read into a
+// block and compiled to exact bytes, the reader's refusals with file and
+// line, and the logicc command from description and IL to the block files.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "evesk_il_fixture.h"
+
+using namespace vesk_test;
+
+namespace {
+
+using ILTextTest = ILFixture;
+
+TEST_F(ILTextTest, TextCompilesToTheBytesOfItsItems) {
+  const char* text =
+      "# two labels, a CASE, jumps both ways and a temporary\n"
+      "Top:\n"
+      "alloc 1 64\n"
+      "op 1 16 const 5 2         # LD 5 (offset 0)\n"
+      "case 16 Top 1:Top 2:End   # offset 4, base 5: a table\n"
+      "jump 55 Top               # offset 27\n"
+      "End:                      # offset 32\n"
+      "release 1 64\n"
+      "return\n";
+  std::string err;
+  ASSERT_TRUE(EVesk_Compiler::ReadILListText(text, "t.il", block_, err)) << err;
+  EXPECT_EQ(block_->ControlText()->GetLabels()->GetSize(), 2);
+  ASSERT_TRUE(Compiles()) << ::testing::PrintToString(ErrorCodes());
+  EXPECT_EQ(Body(), (Bytes{0x41, 0x04, 0x05, 0x00, 0xFF, 0x2B, 0x00} + L32(-5) + L32(1) + L32(2) +
+                     L32(-5) + L32(27) + Bytes{0x33} + L32(-27) + Bytes{0x39}));
+  EXPECT_EQ(Compiler().m_dataFlowHighWater, 4);
+}
+
+TEST_F(ILTextTest, TheReaderRefusesMalformedItemsWithFileAndLine) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"op x 16\n", "t.il:1: expected: op ID TYPE"},
+      {"\n\nop 1 16 const 1 9\n", "t.il:3: expected an operand"},
+      {"op 1 16 var -1\n", "t.il:1: expected an operand"},
+      {"jump 52\n", "t.il:1: expected: jump ID LABEL"},
+      {"case 16\n", "t.il:1: expected: case TYPE DEFAULT"},
+      {"case 16 D 1-2:L\n", "t.il:1: bad CASE values '1-2'"},
+      {"case 16 D 5\n", "t.il:1: expected LOW[..HIGH]:LABEL"},
+      {"alloc 1\n", "t.il:1: expected: alloc N TYPE"},
+      {"call 70000\n", "t.il:1: expected: call ID"},
+      {"store 1\n", "t.il:1: unknown item 'store'"},
+      {"op 5000 16\n", "t.il:1: expected: op ID TYPE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string err;
+    EXPECT_FALSE(EVesk_Compiler::ReadILListText(c.text, "t.il", block_, err));
+    EXPECT_EQ(err.rfind(c.message, 0), 0u) << err;
+  }
+  std::string err;
+  EXPECT_FALSE(EVesk_Compiler::ReadILListText(std::string(300, 'x') + ":\n", "t.il", block_, err));
+  EXPECT_NE(err.find("label name has 1 to 255"), std::string::npos) << err;
+  err.clear();
+  EXPECT_FALSE(EVesk_Compiler::ReadILListText(std::string(5000, ' ') + "\n", "t.il", block_, err));
+  EXPECT_NE(err.find("line too long"), std::string::npos) << err;
+}
+
+class ILCommandTest : public ILFixture {
+ protected:
+  int Run(const std::string& description, const std::string& il) {
+    std::ofstream(dir_ + "/st.txt") << description;
+    std::ofstream(dir_ + "/st.il") << il;
+    const std::string desc = dir_ + "/st.txt", list = dir_ + "/st.il";
+    const char* argv[] = {"vesk-pdt", "-o", dir_.c_str(), desc.c_str(), list.c_str()};
+    out_.clear();
+    err_.clear();
+    return VeskCommand(5, argv, out_, err_);
+  }
+  std::string out_, err_;
+};
+
+TEST_F(ILCommandTest, AnSTBlockFromDescriptionAndILToItsFiles) {
+  ASSERT_EQ(Run("name Mix\ntype 9\n", "op 1 16 const 7 2\nreturn\n"), 0) << err_;
+  const Bytes pdt = ReadFile(dir_ + "/logic/LDPROG1/Mix/Mix.pdt");
+  ASSERT_GE(pdt.size(), 7u);
+  EXPECT_EQ(Slice(pdt, pdt.size() - 7, 7), (Bytes{0x37, 0x41, 0x04, 0x07, 0x00, 0x39, 0x39}));
+  EXPECT_TRUE(Exists(dir_ + "/logic/LDPROG1/Mix/Mix.lnk"));
+  EXPECT_TRUE(Exists(dir_ + "/logic/LDPROG1/Mix/Mix.fix"));
+}
+
+TEST_F(ILCommandTest, RefusedILWritesNoFiles) {
+  EXPECT_EQ(Run("name Var\ntype 9\n", "op 1 16 var 3\n"), 1);
+  EXPECT_NE(err_.find("error 13036"), std::string::npos) << err_;
+  EXPECT_FALSE(Exists(dir_ + "/logic/LDPROG1/Var/Var.pdt"));
+  EXPECT_EQ(Run("name Bad\ntype 9\n", "op 1\n"), 2);
+  EXPECT_NE(err_.find("st.il:1:"), std::string::npos) << err_;
+  EXPECT_FALSE(Exists(dir_ + "/logic/LDPROG1/Bad/Bad.pdt"));
+}
+
+}  // namespace
