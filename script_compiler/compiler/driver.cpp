@@ -304,10 +304,11 @@ bool Compiler::function() {
     return false;
   }
   // End of the function.
-  // As at "endprogram": an empty open block is a jump target and returns.
+  // After a jump or a return nothing more is reached; an open block left
+  // empty (a jump target) still holds the end action below.
   uint32_t last = ActionFile::blocks().lastarg;
   bool ended = last == Op::kJump || last == Op::kReturnValue || last == Op::kReturn;
-  if ((!ended || ActionFile::blocks().actions == 0) && !putsimple(Op::kReturn)) return false;
+  if (!ended && !putsimple(Op::kReturn)) return false;
   if (!putsimple(Op::kFunctionEnd)) return false;
   if (!ActionFile::patch32(entry, ActionFile::offset() - entry)) return false;
   if (!ActionFile::putlocals(*local)) return false;

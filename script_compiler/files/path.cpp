@@ -1,6 +1,7 @@
 // script_compiler (library), file layer: path parts and absolute paths.
 #include "files/path.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -89,6 +90,13 @@ PathPart PathExtension(TextString& path) {
 
 bool PathIsInternet(const TextString& path) {
   return startsnocase(path.view(), u"http://") || startsnocase(path.view(), u"https://");
+}
+
+bool samefile(const TextString& a, const TextString& b) {
+  if (a == b) return true;
+  struct stat sa, sb;
+  if (stat(a.narrow(), &sa) != 0 || stat(b.narrow(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 void PathFull(TextString& path) {

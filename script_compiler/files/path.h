@@ -32,6 +32,10 @@ PathPart PathExtension(TextString& path);
 // True for "http://" and "https://" addresses, letters in any case.
 bool PathIsInternet(const TextString& path);
 
+// True when both paths name one file (the same text, or an existing file
+// reached through both).
+bool samefile(const TextString& a, const TextString& b);
+
 // Makes the path absolute against the current directory, lexically: "." and
 // ".." steps are resolved, "\" becomes "/", the file need not exist. An
 // internet address is left as it is.

@@ -10,9 +10,12 @@
 #include <cstring>
 
 #include "inet/inet_errors.h"
+#include "inet/url.h"
 
 namespace parv {
 namespace {
+
+using inet::startsnocase;
 
 // Chunk of a read until the transfer rate is known.
 constexpr size_t kFirstChunk = 1500;
@@ -28,16 +31,6 @@ constexpr uint64_t kMinChunkMicros = 5;
 constexpr int kPollSliceMs = 200;
 // Longest header line kept for parsing (longer lines are not ours to read).
 constexpr size_t kMaxHeaderLine = 8192;
-
-bool startsnocase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 // A decimal number at the start of text (after blanks), or -1.
 int64_t number(std::string_view text) {

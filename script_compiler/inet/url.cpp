@@ -33,16 +33,6 @@ bool getpart(CURLU* u, CURLUPart what, unsigned flags, std::string& out) {
   return true;
 }
 
-bool startsnocase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 // Where the user information of an address ends (just past its "@"), or 0.
 template <typename Char>
 size_t userinfoend(std::basic_string_view<Char> url, size_t authority) {
@@ -77,6 +67,16 @@ std::basic_string<Char> stripuserinfo(std::basic_string_view<Char> url) {
 }
 
 }  // namespace
+
+bool startsnocase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
 
 uint32_t canonicalize(std::string_view url, std::string& out) {
   out.clear();

@@ -31,6 +31,10 @@ namespace inet {
 // An address longer than this is no path of an object or library.
 inline constexpr size_t kMaxUrlLength = 8192;
 
+// True when text starts with prefix, letters of text in any case (prefix is
+// given in lower case).
+bool startsnocase(std::string_view text, std::string_view prefix);
+
 // Percent-encodes spaces and bytes of 0x80 and above (UTF-8 of the path),
 // leaves the rest, and refuses control characters (they would end the
 // request line). Returns 0 or an error code (kInvalidUrl).

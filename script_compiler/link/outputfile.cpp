@@ -46,11 +46,4 @@ void PendingOutput::commit() {
   committed_ = true;
 }
 
-bool samefile(const TextString& a, const TextString& b) {
-  if (a == b) return true;
-  struct stat sa, sb;
-  if (stat(a.narrow(), &sa) != 0 || stat(b.narrow(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 }  // namespace pvrc::link

@@ -35,8 +35,4 @@ class PendingOutput {
   bool committed_ = false;
 };
 
-// True when both paths name one file (the same text, or an existing file
-// reached through both).
-bool samefile(const TextString& a, const TextString& b);
-
 }  // namespace pvrc::link

@@ -30,14 +30,6 @@ constexpr mode_t kLibraryMode = 0644;
   throw parv::file_exception(EINVAL, path, what);
 }
 
-bool samefile(const TextString& a, const TextString& b) {
-  if (a == b) return true;
-  struct stat sa, sb;
-  if (stat(a.narrow(), &sa) != 0) return false;
-  if (stat(b.narrow(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 // Removes the temporary file unless the library was renamed into place.
 class TempFile {
  public:

@@ -62,6 +62,16 @@ const Case kCases[] = {
     {"prototype string F();\nfunction F() begin return 1; end;\nprogram F(); endprogram",
      {8039},
      false},
+    // Names qualified by their DLL, function pointers, structures in the
+    // wrong place.
+    {"prototype K.F();\nprogram K; endprogram", {8098}, false},
+    {"prototype K.F();\nprogram K.; endprogram", {8008}, false},
+    {"prototype K.F();\nnumber G;\nprogram K.G(); endprogram", {8099}, false},
+    {"prototype K.F(); prototype L.G();\nprogram L.F(); endprogram", {8100}, false},
+    {"prototype K.F(); prototype L.F();\nprogram L.F(); endprogram", {}, true},
+    {"prototype function K.F();\nprogram endprogram", {8079, 8102, 9001}, false},
+    {"prototype F();\nF x;\nprogram endprogram", {8107}, false},
+    {"typedef T begin number a; end;\nprototype F(T);\nprogram endprogram", {8018}, false},
     // Statements.
     {"number n;\nprogram try l: n = 1; catch endcatch; endprogram", {8127}, false},
     {"number n;\nprogram try goto l; catch endcatch; l: endprogram", {8128}, false},

@@ -125,9 +125,14 @@ TEST_F(StatementTest, FunctionsAndReturnForms) {
       {"prototype void V();\nfunction V() begin end;\nprogram V(); endprogram",
        "34(#12) 36() 38() | 33[2]() 3()",
        {}},
-      // A function ending in a label gets its action 36.
+      // After a final jump no action 36: the label's block holds the end 38.
       {"prototype void V();\nfunction V() begin goto e; e: end;\nprogram V(); endprogram",
-       "34(#23) 5(#1) | 36() 38() | 33[2]() 3()",
+       "34(#19) 5(#1) | 38() | 33[2]() 3()",
+       {}},
+      // Likewise after an if whose branch returns: its end jump is the last.
+      {"prototype number F(number);\nfunction F(a) begin if a then return 1; endif; end;\n"
+       "program F(1); endprogram",
+       "34(#44) 4(#1,ln1) 39() 35(#1) 5(#1) | 38() | 33[2](#1) 3()",
        {}},
       // A goto forward inside a function is resolved when its label comes.
       {"prototype void V(number);\nfunction V(k) begin if k goto e; k = 1; e: k = 2; end;\n"
