@@ -32,6 +32,8 @@ constexpr AreaName kAreas[] = {
 
 // References are 1-based 16-bit offsets; bits of a word are 1 to 32.
 constexpr long kMaxReference = 65535;
+// The code reads a reference as a signed 16-bit number: only 1 to 32767 compile.
+constexpr long kMaxCompiledReference = 32767;
 constexpr long kMaxBitIndex = 32;
 constexpr long kMaxOperandSize = 65535;
 constexpr long kMaxNesting = 255;
@@ -223,6 +225,10 @@ bool Reader::Instruction(const std::vector<std::string>& f) {
     if (forCompile_ && op.bitIndex != 0)
       return Fail("operand " + std::to_string(k) + " '" + f[k] +
                   "': the older family's code addresses whole references, not a bit of one");
+    if (forCompile_ && op.area != MOX_CONST && op.area != MOX_WIRE &&
+        op.value > kMaxCompiledReference)
+      return Fail("operand " + std::to_string(k) + " '" + f[k] + "': only references 1 to " +
+                  std::to_string(kMaxCompiledReference) + " compile");
     if (!arrow && item.in.size() == wantIn) outputs = true;
     (outputs ? item.out : item.in).emplace_back(op);
   }

@@ -145,15 +145,18 @@ TEST(BlockText, BadTextIsRefusedWithFileLineAndProblem) {
 // The coprocessor code carries an operand's area and reference only, so a
 // text read for compiling refuses a bit of a reference instead of compiling
 // %M5.3 as %M5 or %R5.3 as %R5; the text form itself keeps the bit.
+// References above 32767 are negative to the code and refused there as well.
 TEST(BlockText, ABitOfAReferenceIsRefusedForCompiling) {
   const char* texts[] = {"block B main ld\nrung\n  LD %M5.3\n  ST %Q1\n",
-                         "block B main ld\nrung\n  LD %I1\n  ADD %R5.3 %R2 -> %R7\n"};
+                         "block B main ld\nrung\n  LD %I1\n  ADD %R5.3 %R2 -> %R7\n",
+                         "block B main ld\nrung\n  LD %I1\n  ADD %R1 %R32768 -> %R7\n"};
   const char* errors[] = {
       "b.blk:3: operand 1 '%M5.3': the older family's code addresses whole references, not a "
       "bit of one",
       "b.blk:4: operand 1 '%R5.3': the older family's code addresses whole references, not a "
-      "bit of one"};
-  for (int i = 0; i < 2; ++i) {
+      "bit of one",
+      "b.blk:4: operand 2 '%R32768': only references 1 to 32767 compile"};
+  for (int i = 0; i < 3; ++i) {
     data::Project project(".");
     EBlockDoc* block = nullptr;
     std::string error;
