@@ -19,8 +19,8 @@ namespace {
 
 const std::string& WorkFolder() {
   static const std::string folder = [] {
-    auto p = std::filesystem::temp_directory_path() /
-             ("fuzz_blocktext." + std::to_string(::getpid()));
+    auto p =
+        std::filesystem::temp_directory_path() / ("fuzz_blocktext." + std::to_string(::getpid()));
     std::filesystem::create_directories(p);
     return p.string();
   }();
