@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ebin_compilelistwalker.h"
 #include "host/blocktext.cpp"
@@ -17,14 +18,24 @@
 
 namespace {
 
-const std::string& WorkFolder() {
-  static const std::string folder = [] {
-    auto p =
+// A folder of this process for the block files, removed at exit.
+struct WorkDir {
+  std::string path;
+  WorkDir() {
+    const auto p =
         std::filesystem::temp_directory_path() / ("fuzz_blocktext." + std::to_string(::getpid()));
     std::filesystem::create_directories(p);
-    return p.string();
-  }();
-  return folder;
+    path = p.string();
+  }
+  ~WorkDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+const std::string& WorkFolder() {
+  static const WorkDir dir;
+  return dir.path;
 }
 
 void Compile(const std::string& text, const char* cpuName) {
@@ -40,6 +51,12 @@ void Compile(const std::string& text, const char* cpuName) {
   BYTE checksumByte = 0;
   WORD checksumWord = 0;
   if (walker.CompileBlock(block, "fuzz.blk")) walker.GetCheckSums(checksumByte, checksumWord);
+  // Each input names its own block: the folder keeps no file from one run to the next.
+  std::error_code ec;
+  std::vector<std::filesystem::path> written;
+  for (const auto& entry : std::filesystem::directory_iterator(WorkFolder(), ec))
+    written.push_back(entry.path());
+  for (const auto& path : written) std::filesystem::remove(path, ec);
 }
 
 }  // namespace
