@@ -162,6 +162,10 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   int DoJumpLabelFixupInPdt(GFileReaderWriter* file);
   int DoKvtc2JumpLabelFixupInPdt(GFileReaderWriter* file);
   int DoKvtc3JumpLabelFixupInPdt(GFileReaderWriter* file);
+  // Frees the label and jump tables: their positions belong to the logic
+  // file of one block (Initialize with reset, and the list walker for each
+  // block it compiles).
+  void DiscardFixupTables();
 
   // ---- ZIP archive checksum field (ebin_compilehelper_zip.cpp) ------------
   int IncreaseZippedFileDirectoryOffsets(CFile* file);
@@ -186,8 +190,6 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   int IsJumpFixupRequired() const { return m_bJumpTablesMade ? 1 : 0; }
   // Fills both base tables for the generation (ebin_compilehelper_address.cpp).
   void FillBaseTables();
-  // Frees the label and jump tables.
-  void DiscardFixupTables();
   DWORD StartGroups() const { return m_bGeneration3 ? kGroupsStartGen3 : kGroupsStartGen2; }
 
   // State, in the order of the helper's data model.

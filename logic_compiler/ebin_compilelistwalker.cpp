@@ -369,6 +369,9 @@ int EBin_CompileListWalker::GetOtherClassesNeeded() {
   }
   if (!m_pHelper->HelperIsInitialized(1) && !m_pHelper->Initialize(1))
     return InternalError(__LINE__);
+  // The jump and label positions of an earlier block on this walker belong
+  // to that block's file: the fix-up of this block must not see them.
+  m_pHelper->DiscardFixupTables();
   if (!m_pProxy) m_pHelper->CreateInstructionProxy(m_pProxy);
   if (!m_pProxy || m_dwPlcType == kNoPlcType ||
       !m_pEncoder->AttachOutputFile(m_pLogicFile, m_dwPlcType))

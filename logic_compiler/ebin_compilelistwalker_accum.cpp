@@ -20,6 +20,16 @@ constexpr int kMinorBoolLast = 5, kMinorIntLast = 15;
 constexpr WORD kAlwaysOnOffset = 7;
 constexpr int kNoHint = -1;
 
+// %S7, the always-on system bit, as a Boolean operand.
+_OperandProxy AlwaysOnBit() {
+  _OperandProxy on{};
+  on.area = MOX_S;
+  on.kind = PROXY_OP_BOOL;
+  on.size = 1;
+  on.value = kAlwaysOnOffset;
+  return on;
+}
+
 }  // namespace
 
 int EBin_CompileListWalker::WeHaveValidAccumulatorRegions() {
@@ -122,12 +132,11 @@ int EBin_CompileListWalker::CreateAnIlBooleanAccumulator() {
 }
 
 int EBin_CompileListWalker::CreateKvtc2AndAlwaysOn() {
-  _OperandProxy on{};
-  on.area = MOX_S;
-  on.kind = PROXY_OP_BOOL;
-  on.size = 1;
-  on.value = kAlwaysOnOffset;
-  return EmitSmallInstruction(kNoHint, kIdAnd, on);
+  return EmitSmallInstruction(kNoHint, kIdAnd, AlwaysOnBit());
+}
+
+int EBin_CompileListWalker::CreateIlLdAlwaysOn() {
+  return EmitSmallInstruction(kNoHint, kIdLoad, AlwaysOnBit());
 }
 
 // ---- hand-off ---------------------------------------------------------------------

@@ -201,9 +201,7 @@ int EBin_CompileListWalker::CreateProxyForKvtc2ILOnDtr() {
   STEP(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3));
   STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
   STEP(PassOffTheInstructionProxy(m_pProxy, 1));
-  STEP(CreateKvtc2AndAlwaysOn());
-  STEP(CreateAnIlStoreEno());
-  if (NextInstructionRequiresBooleanInput()) STEP(CreateAnIlLoadEno());
+  STEP(FinishKvtc2TimerCounter(1));
   return 1;
 }
 
@@ -223,9 +221,7 @@ int EBin_CompileListWalker::CreateProxyForKvtc2ILCounter() {
   STEP(SetNumberOfOperands(m_pProxy, 2));
   STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
   STEP(PassOffTheInstructionProxy(m_pProxy, 1));
-  STEP(CreateKvtc2AndAlwaysOn());
-  STEP(CreateAnIlStoreEno());
-  if (NextInstructionRequiresBooleanInput()) STEP(CreateAnIlLoadEno());
+  STEP(FinishKvtc2TimerCounter(1));
   return 1;
 }
 

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr MoxInstrId kIdLoad = 7;
-constexpr WORD kAlwaysOnOffset = 7;
 // Offsets of a DINT's high word: 16 bits on a bit area, one word elsewhere.
 constexpr std::uint32_t kHighWordBits = 16, kHighWordWords = 1;
 // The smallest exponent of a normal single-precision number, and its bias.
@@ -78,22 +76,6 @@ int EBin_CompileListWalker::SplitRealOperandProxy(_OperandProxy*& first, _Operan
   }
   first->value = static_cast<std::int32_t>(pattern & 0xFFFF);
   second->value = static_cast<std::int32_t>(pattern >> 16);
-  return 1;
-}
-
-int EBin_CompileListWalker::CreateIlLdAlwaysOn() {
-  if (!m_pHelper) return InternalError(__LINE__);
-  _OperandProxy on{};
-  on.area = MOX_S;
-  on.kind = PROXY_OP_BOOL;
-  on.size = 1;
-  on.value = kAlwaysOnOffset;
-  _InstructionProxy load{};
-  load.operands[0] = &on;
-  _InstructionProxy* p = &load;
-  if (!m_pHelper->SetThisInstructionProxyForThisId(kIdLoad, p) || !SetNumberOfOperands(p, 1) ||
-      !PassOffTheInstructionProxy(p, 0))
-    return InternalError(__LINE__);
   return 1;
 }
 

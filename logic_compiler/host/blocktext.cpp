@@ -32,6 +32,8 @@ constexpr AreaName kAreas[] = {
 
 // References are 1-based 16-bit offsets; bits of a word are 1 to 32.
 constexpr long kMaxReference = 65535;
+// The code reads a reference as a signed 16-bit number: only 1 to 32767 compile.
+constexpr long kMaxCompiledReference = 32767;
 constexpr long kMaxBitIndex = 32;
 constexpr long kMaxOperandSize = 65535;
 constexpr long kMaxNesting = 255;
@@ -111,7 +113,8 @@ struct Item {
 
 class Reader {
  public:
-  Reader(const std::string& file, HInstructionSet* set) : file_(file), set_(set) {
+  Reader(const std::string& file, HInstructionSet* set, bool forCompile)
+      : file_(file), set_(set), forCompile_(forCompile) {
     if (set_)
       for (const HInstructionDefinition* d : set_->All())
         if (!byMnemonic_.count(d->Mnemonic())) byMnemonic_[d->Mnemonic()] = d;
@@ -130,6 +133,7 @@ class Reader {
 
   std::string file_;
   HInstructionSet* set_;
+  bool forCompile_;
   std::map<std::string, const HInstructionDefinition*> byMnemonic_;
   std::size_t line_ = 0;
   std::string error_;
@@ -218,6 +222,13 @@ bool Reader::Instruction(const std::vector<std::string>& f) {
     std::string why;
     if (!ParseOperand(f[k], op, why))
       return Fail("operand " + std::to_string(k) + " '" + f[k] + "': " + why);
+    if (forCompile_ && op.bitIndex != 0)
+      return Fail("operand " + std::to_string(k) + " '" + f[k] +
+                  "': the older family's code addresses whole references, not a bit of one");
+    if (forCompile_ && op.area != MOX_CONST && op.area != MOX_WIRE &&
+        op.value > kMaxCompiledReference)
+      return Fail("operand " + std::to_string(k) + " '" + f[k] + "': only references 1 to " +
+                  std::to_string(kMaxCompiledReference) + " compile");
     if (!arrow && item.in.size() == wantIn) outputs = true;
     (outputs ? item.out : item.in).emplace_back(op);
   }
@@ -449,13 +460,13 @@ bool FormatOperand(const _OperandProxy& op, std::string& text) {
 }
 
 bool Read(const std::string& text, const std::string& file, HInstructionSet* set,
-          data::Project& project, EBlockDoc*& block, std::string& error) {
-  Reader reader(file, set);
+          data::Project& project, EBlockDoc*& block, std::string& error, bool forCompile) {
+  Reader reader(file, set, forCompile);
   return reader.Run(text, project, block, error);
 }
 
 bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& project,
-              EBlockDoc*& block, std::string& error) {
+              EBlockDoc*& block, std::string& error, bool forCompile) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = path + ": cannot open the file";
@@ -470,7 +481,7 @@ bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& proj
       return false;
     }
   }
-  return Read(text, path, set, project, block, error);
+  return Read(text, path, set, project, block, error, forCompile);
 }
 
 bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, std::string& out,

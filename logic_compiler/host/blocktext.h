@@ -41,13 +41,15 @@ inline constexpr std::size_t kMaxNameLength = 31;    // the name becomes a file 
 
 // Reads the text of one block into project with the instruction set of the
 // CPU it is compiled for (mnemonics are looked up there). On failure error
-// holds "FILE:LINE: problem" and no block is added.
+// holds "FILE:LINE: problem" and no block is added. With forCompile an
+// instruction operand with a bit (".BIT") is refused: the coprocessor code
+// encodes an operand by area and reference only, so the bit would be lost.
 bool Read(const std::string& text, const std::string& file, HInstructionSet* set,
-          data::Project& project, EBlockDoc*& block, std::string& error);
+          data::Project& project, EBlockDoc*& block, std::string& error, bool forCompile = false);
 
 // Reads a file (at most kMaxTextBytes) and then as Read.
 bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& project,
-              EBlockDoc*& block, std::string& error);
+              EBlockDoc*& block, std::string& error, bool forCompile = false);
 
 // Writes a block (and the accumulator regions of varDec, type 0, when set)
 // in the text form. False, with error, for an item or operand the form

@@ -113,7 +113,7 @@ int CompileOne(const std::string& file, HCpuDefinition* cpu, const Options& o) {
   HInstructionSet* set = cpu->GetInstructionSet();
   EBlockDoc* block = nullptr;
   std::string error;
-  if (!blocktext::ReadFile(file, set, project, block, error)) {
+  if (!blocktext::ReadFile(file, set, project, block, error, /*forCompile=*/true)) {
     std::fprintf(stderr, "logicc: %s\n", error.c_str());
     return kExitUsage;
   }

@@ -142,6 +142,32 @@ TEST(BlockText, BadTextIsRefusedWithFileLineAndProblem) {
   EXPECT_EQ(error, "b.blk:2: line longer than 4096 bytes");
 }
 
+// The coprocessor code carries an operand's area and reference only, so a
+// text read for compiling refuses a bit of a reference instead of compiling
+// %M5.3 as %M5 or %R5.3 as %R5; the text form itself keeps the bit.
+// References above 32767 are negative to the code and refused there as well.
+TEST(BlockText, ABitOfAReferenceIsRefusedForCompiling) {
+  const char* texts[] = {"block B main ld\nrung\n  LD %M5.3\n  ST %Q1\n",
+                         "block B main ld\nrung\n  LD %I1\n  ADD %R5.3 %R2 -> %R7\n",
+                         "block B main ld\nrung\n  LD %I1\n  ADD %R1 %R32768 -> %R7\n"};
+  const char* errors[] = {
+      "b.blk:3: operand 1 '%M5.3': the older family's code addresses whole references, not a "
+      "bit of one",
+      "b.blk:4: operand 1 '%R5.3': the older family's code addresses whole references, not a "
+      "bit of one",
+      "b.blk:4: operand 2 '%R32768': only references 1 to 32767 compile"};
+  for (int i = 0; i < 3; ++i) {
+    data::Project project(".");
+    EBlockDoc* block = nullptr;
+    std::string error;
+    EXPECT_FALSE(blocktext::Read(texts[i], "b.blk", Set(), project, block, error, true));
+    EXPECT_EQ(error, errors[i]);
+    EXPECT_EQ(block, nullptr);
+    data::Project again(".");
+    EXPECT_TRUE(blocktext::Read(texts[i], "b.blk", Set(), again, block, error)) << error;
+  }
+}
+
 TEST(BlockText, DamagedTextIsReadOrRefusedAndWhatIsReadWritesBack) {
   const std::string good =
       "block OVEN subroutine il\naccumulators %M1001 4 %R9001 3\n  LD %I3.2\n"

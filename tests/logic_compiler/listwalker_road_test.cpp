@@ -336,6 +336,44 @@ TEST(ListWalkerMends, AStaleRungMapIsRemovedByACompileThatWritesNone) {
   EXPECT_FALSE(r.nobExists);
 }
 
+// One walker compiling a block with a jump and then a block without: the
+// second block's code must not get the first block's jump fix-ups.
+// (Generation 3: the generation-2 jump builders are not part of the walker yet.)
+TEST(ListWalkerMends, JumpsAndLabelsOfAnEarlierBlockStayWithIt) {
+  for (const char* cpu : {"MOX-1L"}) {
+    Harness h(cpu);
+    EBlockDoc* jumps = h.Block("JUMPS", 1);
+    data::ListBuilder l(jumps);
+    l.Rung();
+    for (int i = 0; i < 8; ++i) l.Instruction(7, {Bit(MOX_I, 1)});
+    l.Instruction(26, {Constant(7)});
+    l.Instruction(25, {Constant(7)});
+    ASSERT_EQ(h.Compile(jumps).ok, 1) << cpu;
+    auto build = [](EBlockDoc* b) {
+      data::ListBuilder p(b);
+      p.Rung();
+      for (int i = 0; i < 8; ++i) p.Instruction(7, {Bit(MOX_I, 1)});
+      p.Instruction(13, {}, {Bit(MOX_Q, 1)});
+    };
+    EBlockDoc* plain = h.Block("PLAIN", 1);
+    build(plain);
+    Result second = h.Compile(plain);
+    ASSERT_EQ(second.ok, 1) << cpu;
+    Harness fresh(cpu);
+    EBlockDoc* alone = fresh.Block("PLAIN", 1);
+    build(alone);
+    Result first = fresh.Compile(alone);
+    ASSERT_EQ(first.ok, 1) << cpu;
+    EXPECT_EQ(second.pdt, first.pdt) << cpu;
+    // A jump to a label that only the earlier block placed is refused.
+    EBlockDoc* dangling = h.Block("DANGLING", 1);
+    data::ListBuilder d(dangling);
+    d.Rung();
+    d.Instruction(26, {Constant(7)});
+    EXPECT_EQ(h.Compile(dangling).ok, 0) << cpu;
+  }
+}
+
 TEST(ListWalkerMends, AChecksumPairOfZeroIsAValidPair) {
   Harness h("MOX-1L");
   BYTE cb = 1;

@@ -1,0 +1,90 @@
+// logic_compiler fuzz target: any text as a block of the logicc host's text
+// form. It is read or refused with a message; what is read writes back to a
+// text that reads again; and what is read for compiling compiles to a block
+// file or is refused, on a generation-3 and a generation-2 CPU. Never a
+// crash, a read past a buffer or a leak. Layer: fuzz target (host sources).
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ebin_compilelistwalker.h"
+#include "host/blocktext.cpp"
+#include "sorn/sorn.h"
+
+namespace {
+
+// A folder of this process for the block files, removed at exit.
+struct WorkDir {
+  std::string path;
+  WorkDir() {
+    const auto p =
+        std::filesystem::temp_directory_path() / ("fuzz_blocktext." + std::to_string(::getpid()));
+    std::filesystem::create_directories(p);
+    path = p.string();
+  }
+  ~WorkDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+const std::string& WorkFolder() {
+  static const WorkDir dir;
+  return dir.path;
+}
+
+void Compile(const std::string& text, const char* cpuName) {
+  HCpuDefinition* cpu = SornGetCpuDefinition(cpuName);
+  if (!cpu || !cpu->GetInstructionSet()) std::abort();
+  HInstructionSet* set = cpu->GetInstructionSet();
+  data::Project project(WorkFolder().c_str());
+  EBlockDoc* block = nullptr;
+  std::string error;
+  if (!blocktext::Read(text, "fuzz.blk", set, project, block, error, true)) return;
+  tagProxyFillPtrs fill = project.FillPtrs(set, block);
+  EBin_CompileListWalker walker(&fill, cpu, static_cast<ECompileType>(0), 1);
+  BYTE checksumByte = 0;
+  WORD checksumWord = 0;
+  if (walker.CompileBlock(block, "fuzz.blk")) walker.GetCheckSums(checksumByte, checksumWord);
+  // Each input names its own block: the folder keeps no file from one run to the next.
+  std::error_code ec;
+  std::vector<std::filesystem::path> written;
+  for (const auto& entry : std::filesystem::directory_iterator(WorkFolder(), ec))
+    written.push_back(entry.path());
+  for (const auto& path : written) std::filesystem::remove(path, ec);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool quiet = [] {
+    sorn::SetConsoleSink([](const std::string&, int, int) {});
+    return true;
+  }();
+  (void)quiet;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  HCpuDefinition* cpu = SornGetCpuDefinition("MOX-1L");
+  if (!cpu) std::abort();
+  HInstructionSet* set = cpu->GetInstructionSet();
+  {
+    data::Project project(WorkFolder().c_str());
+    EBlockDoc* block = nullptr;
+    std::string error;
+    if (blocktext::Read(text, "fuzz.blk", set, project, block, error)) {
+      std::string out;
+      if (blocktext::Write(*block, set, &project.VarDec(), out, error)) {
+        data::Project again(WorkFolder().c_str());
+        EBlockDoc* second = nullptr;
+        if (!blocktext::Read(out, "fuzz.blk", set, again, second, error)) std::abort();
+      }
+    }
+  }
+  Compile(text, "MOX-1L");
+  Compile(text, "KVTC2-R1L");
+  return 0;
+}
