@@ -29,18 +29,19 @@ int ELockProp::SetLockInfoAndConvert(const BlockLockInfo* info, BYTE extra) {
 
 EBlockHeader::EBlockHeader() = default;
 
+EParmsProp* EBlockHeader::CreateParms() {
+  if (!parms_) parms_ = std::make_unique<EParmsProp>();
+  return parms_.get();
+}
+
 EBlockProperty* EBlockHeader::GetProperties(int which) {
   switch (which) {
-    case PROP_BASIC:
-      return &basic_;
-    case PROP_SCHEDULE:
-      return &schedule_;
-    case PROP_C:
-      return &c_;
-    case PROP_LOCK:
-      return &lock_;
-    default:
-      return nullptr;
+    case PROP_BASIC: return &basic_;
+    case PROP_SCHEDULE: return &schedule_;
+    case PROP_C: return &c_;
+    case PROP_PARMS: return parms_.get();
+    case PROP_LOCK: return &lock_;
+    default: return nullptr;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data/parms.h"
 #include "data/tarvik.h"
 #include "mfc/afx.h"
 #include "sorn/sorn_types.h"
@@ -35,17 +36,54 @@ struct tagProxyFillPtrs {
 enum EBlockLanguage : int { BLOCK_LD = 1, BLOCK_IL = 2, BLOCK_EXTERNAL_C = 3 };
 
 // Property numbers of EBlockHeader::GetProperties.
-enum EBlockPropertyId : int { PROP_BASIC = 1, PROP_SCHEDULE = 2, PROP_C = 3, PROP_LOCK = 6 };
+enum EBlockPropertyId : int { PROP_BASIC = 1, PROP_SCHEDULE = 2, PROP_C = 3, PROP_PARMS = 5, PROP_LOCK = 6 };
 
 class EBlockProperty : public CObject {};
+
+// Property 5: the parameters of a block and the member list of a
+// user-defined function block, with the archive form that the parameter
+// CRC is computed over (serialisation in data/parms.cpp).
+class EParmsProp : public EBlockProperty {
+ public:
+  EBlockParmArray* GetParmArray() { return &parms_; }
+  EBlockParmArray* GetMemberArray() { return &members_; }
+  // Readies the member list for archiving; the flag is archived with it.
+  void PrepareToArchiveMembers(bool targetX) { prepared_ = true; targetX_ = targetX; }
+  // Appends the property's archive form to file (little-endian):
+  //   u8 1 (format), u8 members prepared (0/1), u8 target-X flag,
+  //   u16 parameter count, parameters, u16 member count (0 unless
+  //   prepared), members; a parameter is u8 class (0 plain, 1 typed), the
+  //   two names (u16 length + bytes each) and, when typed, u8 input type,
+  //   u8 output type, i16 input length, i16 output length, u8 flag byte,
+  //   u8 passing kind and the three texts (type name, input and output
+  //   extra GUIDs).
+  void Serialize(CFile& file) const;
+
+ private:
+  EBlockParmArray parms_;
+  EBlockParmArray members_;
+  bool prepared_ = false;
+  bool targetX_ = false;
+};
+
 
 class EBasicProp : public EBlockProperty {
  public:
   int GetBlockType() const { return blockType_; }
   void SetBlockType(int type) { blockType_ = type; }
+  // Newer family: 0 plain block, 1 parameterized block, 2 user-defined
+  // function block.
+  int GetBlockSubType() const { return subType_; }
+  void SetBlockSubType(int subType) { subType_ = subType; }
+  // Newer family: the external C package of the block is held to the
+  // package size limit.
+  BYTE GetSizeLimitFlag() const { return sizeLimit_; }
+  void SetSizeLimitFlag(BYTE flag) { sizeLimit_ = flag; }
 
  private:
   int blockType_ = BLOCK_LD;
+  int subType_ = 0;
+  BYTE sizeLimit_ = 0;
 };
 
 class EScheduleObject : public CObject {
@@ -111,8 +149,12 @@ class ELockProp : public EBlockProperty {
 class EBlockHeader : public CObject {
  public:
   EBlockHeader();
-  // 1 EBasicProp, 2 EScheduleProp, 3 ECProp, 6 ELockProp; null otherwise.
+  // 1 EBasicProp, 2 EScheduleProp, 3 ECProp, 5 EParmsProp (when made),
+  // 6 ELockProp; null otherwise.
   EBlockProperty* GetProperties(int which);
+  // Makes the parameter property (once) and returns it.
+  EParmsProp* CreateParms();
+  void RemoveParms() { parms_.reset(); }
   EBasicProp* Basic() { return &basic_; }
   EScheduleProp* Schedule() { return &schedule_; }
   ECProp* C() { return &c_; }
@@ -123,6 +165,7 @@ class EBlockHeader : public CObject {
   EScheduleProp schedule_;
   ECProp c_;
   ELockProp lock_;
+  std::unique_ptr<EParmsProp> parms_;
 };
 
 class EBlockContent : public CObject {};

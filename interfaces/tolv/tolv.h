@@ -1,0 +1,169 @@
+// Host interfaces of the newer family (platform stand-in): the
+// sub-interfaces of the host-services object (output window, error list,
+// symbol lookup, resource strings, extension lookup with the target
+// settings, diagnostic sink, type lookup) and the document, symbolics,
+// target, feature-usage, function-block instance and element-collection
+// interfaces. Declarations only; the fillable in-memory objects are in
+// tolv/tolvhost.h.
+//
+// Convention (one for every caller): every interface pointer is a counted
+// reference. A getter (an out parameter of type I**) hands over one
+// reference, which the caller releases; a pointer passed in is borrowed.
+// The sub-interfaces of the host services are obtained by QueryInterface
+// on the ITolvHostServices object.
+#pragma once
+
+#include <cstdint>
+
+#include "com/com.h"
+#include "com/oleauto.h"
+#include "com/tolvhostservices.h"
+
+class EParmsProp;
+
+// {944C9141-14C3-4366-A0B7-0B1934C39B79}
+inline constexpr IID IID_ITolvSymbolics = {0x944C9141, 0x14C3, 0x4366, {0xA0, 0xB7, 0x0B, 0x19, 0x34, 0xC3, 0x9B, 0x79}};
+// {D991CB18-DAE1-4157-A3EC-2B93A1068637}
+inline constexpr IID IID_ITolvFeatureUsage = {0xD991CB18, 0xDAE1, 0x4157, {0xA3, 0xEC, 0x2B, 0x93, 0xA1, 0x06, 0x86, 0x37}};
+// {062D69D1-F210-11D4-97C5-0050DAB90CCE}: the target-settings provider.
+inline constexpr CLSID CLSID_TolvTargetSettingsProvider = {
+    0x062D69D1, 0xF210, 0x11D4, {0x97, 0xC5, 0x00, 0x50, 0xDA, 0xB9, 0x0C, 0xCE}};
+// {062D69D0-F210-11D4-97C5-0050DAB90CCE}
+inline constexpr IID IID_ITolvTargetSettings = {0x062D69D0, 0xF210, 0x11D4, {0x97, 0xC5, 0x00, 0x50, 0xDA, 0xB9, 0x0C, 0xCE}};
+
+// Interface ids of our own (the stand-in's): {7A11E0xx-5C3B-4F0D-9A61-3E2D7C0B51A0}.
+#define TOLV_STANDIN_IID(n) {0x7A11E000u + (n), 0x5C3B, 0x4F0D, {0x9A, 0x61, 0x3E, 0x2D, 0x7C, 0x0B, 0x51, 0xA0}}
+inline constexpr IID IID_ITolvOutputWindow = TOLV_STANDIN_IID(1);
+inline constexpr IID IID_ITolvErrorList = TOLV_STANDIN_IID(2);
+inline constexpr IID IID_ITolvSymbolLookup = TOLV_STANDIN_IID(3);
+inline constexpr IID IID_ITolvResourceStrings = TOLV_STANDIN_IID(4);
+inline constexpr IID IID_ITolvExtensionLookup = TOLV_STANDIN_IID(5);
+inline constexpr IID IID_ITolvDiagnosticSink = TOLV_STANDIN_IID(6);
+inline constexpr IID IID_ITolvTypeLookup = TOLV_STANDIN_IID(7);
+inline constexpr IID IID_ITolvDocument = TOLV_STANDIN_IID(8);
+inline constexpr IID IID_ITolvTarget = TOLV_STANDIN_IID(9);
+inline constexpr IID IID_ITolvFBInstanceProxy = TOLV_STANDIN_IID(10);
+inline constexpr IID IID_IElementCollectionDefinition = TOLV_STANDIN_IID(11);
+inline constexpr IID IID_ITolvDeclaration = TOLV_STANDIN_IID(12);
+#undef TOLV_STANDIN_IID
+
+// The host's output window: panes by name, lines by pane id.
+class ITolvOutputWindow : public IUnknown {
+ public:
+  virtual HRESULT OpenPane(BSTR name, std::int32_t* paneId) = 0;
+  virtual HRESULT ClosePane(std::int32_t paneId) = 0;
+  virtual HRESULT WriteLine(std::int32_t paneId, BSTR text) = 0;
+};
+
+// The host's error list: one entry per call.
+class ITolvErrorList : public IUnknown {
+ public:
+  virtual HRESULT AddEntry(std::int32_t paneId, BSTR message, const char* helpFile, std::int32_t code,
+                           const char* helpFile2, std::int32_t code2, BSTR context) = 0;
+};
+
+// Scoped symbol names for a helper target; 0 = found.
+class ITolvSymbolLookup : public IUnknown {
+ public:
+  virtual HRESULT LookupSymbol(std::int32_t helperTarget, BSTR scopedName, IUnknown** symbol) = 0;
+};
+
+class ITolvResourceStrings : public IUnknown {
+ public:
+  // S_OK and a new string, or E_FAIL and null for an unknown id.
+  virtual HRESULT GetString(std::int32_t id, BSTR* text) = 0;
+};
+
+// Objects registered with the host by class id.
+class ITolvExtensionLookup : public IUnknown {
+ public:
+  virtual HRESULT GetExtension(REFCLSID clsid, IUnknown** object) = 0;
+};
+
+// The four integer target settings.
+class ITolvTargetSettings : public IUnknown {
+ public:
+  virtual HRESULT GetUDFBByValueInputSwitch(std::int32_t* value) = 0;
+  virtual HRESULT GetByValueMemberCheckLevel(std::int32_t* value) = 0;
+  virtual HRESULT GetCoilInputCheckLevel(std::int32_t* value) = 0;
+  virtual HRESULT GetPrivateMemberAccess(std::int32_t* value) = 0;
+};
+
+class ITolvDiagnosticSink : public IUnknown {
+ public:
+  virtual HRESULT Notify(std::int32_t value, const char* text) = 0;
+};
+
+class ITolvTypeLookup : public IUnknown {
+ public:
+  // The name of a type given by its GUID text.
+  virtual HRESULT GetTypeName(BSTR guidText, BSTR* name) = 0;
+};
+
+// A function-block instance proxy.
+class ITolvFBInstanceProxy : public IUnknown {
+ public:
+  // Whether the type's instance data needs no entry of type 128 (first) or
+  // 129 (second) in the parameter table.
+  virtual HRESULT HasFirstInstanceSegment(bool* answer) = 0;
+  virtual HRESULT HasSecondInstanceSegment(bool* answer) = 0;
+};
+
+// The element collection (structure) definition of a type.
+class IElementCollectionDefinition : public IUnknown {
+ public:
+  virtual HRESULT GetMemberCount(std::int32_t* count) = 0;
+};
+
+// A declaration object of the document (a structure or function-block type).
+class ITolvDeclaration : public IUnknown {
+ public:
+  // The type name of a member given by (kind, id).
+  virtual HRESULT GetTypeNameAt(std::uint8_t kind, std::uint16_t id, BSTR* typeName) = 0;
+  virtual HRESULT GetInstanceProxy(ITolvFBInstanceProxy** proxy) = 0;
+  virtual HRESULT GetCollectionDefinition(IElementCollectionDefinition** definition) = 0;
+};
+
+// The host's project document. QueryInterface answers ITolvSymbolics.
+class ITolvDocument : public IUnknown {
+ public:
+  // The target identifier text of a block.
+  virtual HRESULT GetTargetIdentifier(BSTR blockName, BSTR* identifier) = 0;
+  // The declaration object of a type name; E_FAIL and null when unknown.
+  virtual HRESULT GetDeclaration(BSTR typeName, ITolvDeclaration** declaration) = 0;
+  // The type query (type name, value); its answer is not used.
+  virtual HRESULT QueryType(BSTR typeName, std::int32_t value) = 0;
+};
+
+// Symbol and structure information of the document.
+class ITolvSymbolics : public IUnknown {
+ public:
+  // The two sizes of a structure type: bits and bytes (one of them non-zero
+  // for a single-segment type).
+  virtual HRESULT GetStructureSizes(BSTR typeName, std::uint32_t* bits, std::uint32_t* bytes) = 0;
+  // The two instance sizes of a function-block type (entries 128 and 129).
+  virtual HRESULT GetInstanceSizes(BSTR typeName, std::uint32_t* first, std::uint32_t* second) = 0;
+  // The location of a UDFB parameter: segment selector, offset, bit mask.
+  virtual HRESULT GetParameterLocation(BSTR blockName, BSTR parameterName, std::uint8_t* segment,
+                                       std::uint32_t* offset, std::uint8_t* bitMask) = 0;
+  // Validates the members of a UDFB; result non-zero = failure.
+  virtual HRESULT ValidateBlockMembers(BSTR blockName, const EParmsProp* parameters, std::int32_t* result) = 0;
+  // Whether a symbolic area (4096 or 8192) gets a highest-used entry; 0 = no.
+  virtual HRESULT AreaHasHighestUsedEntry(std::uint32_t area, std::int32_t* answer) = 0;
+};
+
+// The target extension of the project. QueryInterface answers
+// ITolvFeatureUsage.
+class ITolvTarget : public IUnknown {
+ public:
+  // The size query: 0 together with the block name "Local_User_Logic"
+  // lowers the block-file limit.
+  virtual HRESULT QuerySizeClass(std::int32_t* answer) = 0;
+};
+
+class ITolvFeatureUsage : public IUnknown {
+ public:
+  // Announces the block whose features follow.
+  virtual HRESULT BeginBlock(std::int32_t kind, std::int32_t blockIndex) = 0;
+  virtual HRESULT UseFeature(std::uint32_t feature, BSTR context, std::int32_t blockIndex, BSTR location) = 0;
+};

@@ -1,0 +1,245 @@
+// Host interfaces of the newer family (platform stand-in): small in-memory
+// objects behind the interfaces of tolv/tolv.h that a host program or a
+// test fills and then reads back (what was written to the output window,
+// the error list, the feature usage). Every object is counted; a test can
+// ask how many references to stand-in objects are alive.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tolv/tolv.h"
+
+namespace tolv {
+
+// References alive on all stand-in objects of this file together.
+int LiveReferences();
+
+namespace detail {
+extern std::atomic<int> g_liveReferences;
+}  // namespace detail
+
+// Reference counting for a stand-in object (one count per object, shared by
+// all its interfaces). Created with one reference, owned by the creator.
+class Counted {
+ public:
+  std::uint32_t AddRefImpl() {
+    ++detail::g_liveReferences;
+    return ++refs_;
+  }
+  std::uint32_t ReleaseImpl();
+
+ protected:
+  Counted() { ++detail::g_liveReferences; }
+  virtual ~Counted() = default;
+
+ private:
+  std::atomic<std::uint32_t> refs_{1};
+};
+
+#define TOLV_COUNTED_IUNKNOWN                                      \
+  std::uint32_t AddRef() override { return AddRefImpl(); }         \
+  std::uint32_t Release() override { return ReleaseImpl(); }       \
+  HRESULT QueryInterface(REFIID iid, void** out) override;
+
+// The target-settings provider registered with the extension lookup.
+class TargetSettings final : public Counted, public ITolvTargetSettings {
+ public:
+  static TargetSettings* Create() { return new TargetSettings(); }
+  TOLV_COUNTED_IUNKNOWN
+  HRESULT GetUDFBByValueInputSwitch(std::int32_t* value) override { return Get(udfbByValueSwitch, value); }
+  HRESULT GetByValueMemberCheckLevel(std::int32_t* value) override { return Get(byValueMemberCheckLevel, value); }
+  HRESULT GetCoilInputCheckLevel(std::int32_t* value) override { return Get(coilInputCheckLevel, value); }
+  HRESULT GetPrivateMemberAccess(std::int32_t* value) override { return Get(privateMemberAccess, value); }
+
+  // -1 = the setting cannot be read (the getter fails).
+  std::int32_t udfbByValueSwitch = 0;
+  std::int32_t byValueMemberCheckLevel = 2;
+  std::int32_t coilInputCheckLevel = 0;
+  std::int32_t privateMemberAccess = 0;
+
+ private:
+  TargetSettings() = default;
+  static HRESULT Get(std::int32_t v, std::int32_t* out);
+};
+
+// The host-services object with all its sub-interfaces.
+class HostServices final : public Counted,
+                           public ITolvHostServices,
+                           public ITolvOutputWindow,
+                           public ITolvErrorList,
+                           public ITolvSymbolLookup,
+                           public ITolvResourceStrings,
+                           public ITolvExtensionLookup,
+                           public ITolvDiagnosticSink,
+                           public ITolvTypeLookup {
+ public:
+  static HostServices* Create() { return new HostServices(); }
+  TOLV_COUNTED_IUNKNOWN
+  HRESULT OpenPane(BSTR name, std::int32_t* paneId) override;
+  HRESULT ClosePane(std::int32_t paneId) override;
+  HRESULT WriteLine(std::int32_t paneId, BSTR text) override;
+  HRESULT AddEntry(std::int32_t paneId, BSTR message, const char* helpFile, std::int32_t code, const char* helpFile2,
+                   std::int32_t code2, BSTR context) override;
+  HRESULT LookupSymbol(std::int32_t helperTarget, BSTR scopedName, IUnknown** symbol) override;
+  HRESULT GetString(std::int32_t id, BSTR* text) override;
+  HRESULT GetExtension(REFCLSID clsid, IUnknown** object) override;
+  HRESULT Notify(std::int32_t value, const char* text) override;
+  HRESULT GetTypeName(BSTR guidText, BSTR* name) override;
+
+  // Sets (a reference is added) or clears the target-settings provider.
+  void SetTargetSettings(TargetSettings* settings);
+  // Whether QueryInterface answers the diagnostic sink (default true).
+  bool offerDiagnosticSink = true;
+
+  struct Pane {
+    std::string name;
+    bool open = false;
+    std::vector<std::string> lines;
+  };
+  struct ErrorEntry {
+    std::int32_t paneId;
+    std::string message;
+    std::string helpFile;
+    std::int32_t code;
+    std::string helpFile2;
+    std::int32_t code2;
+    std::string context;
+  };
+  std::vector<Pane> panes;  // pane id = index + 1
+  std::vector<ErrorEntry> errors;
+  std::map<std::int32_t, std::string> strings;  // resource strings; 18007 is preset
+  std::map<std::string, std::string> typeNames;  // GUID text -> type name
+  std::vector<std::pair<std::int32_t, std::string>> diagnostics;
+  // Lines written to every pane, in order.
+  std::vector<std::string> AllLines() const;
+
+ private:
+  HostServices();
+  ~HostServices() override;
+  TargetSettings* settings_ = nullptr;
+};
+
+class FBInstanceProxy final : public Counted, public ITolvFBInstanceProxy {
+ public:
+  static FBInstanceProxy* Create(bool first, bool second) { return new FBInstanceProxy(first, second); }
+  TOLV_COUNTED_IUNKNOWN
+  HRESULT HasFirstInstanceSegment(bool* answer) override;
+  HRESULT HasSecondInstanceSegment(bool* answer) override;
+  bool first;
+  bool second;
+
+ private:
+  FBInstanceProxy(bool f, bool s) : first(f), second(s) {}
+};
+
+class ElementCollection final : public Counted, public IElementCollectionDefinition {
+ public:
+  static ElementCollection* Create(std::int32_t members) { return new ElementCollection(members); }
+  TOLV_COUNTED_IUNKNOWN
+  HRESULT GetMemberCount(std::int32_t* count) override;
+  std::int32_t members;
+
+ private:
+  explicit ElementCollection(std::int32_t m) : members(m) {}
+};
+
+class Declaration final : public Counted, public ITolvDeclaration {
+ public:
+  static Declaration* Create() { return new Declaration(); }
+  TOLV_COUNTED_IUNKNOWN
+  HRESULT GetTypeNameAt(std::uint8_t kind, std::uint16_t id, BSTR* typeName) override;
+  HRESULT GetInstanceProxy(ITolvFBInstanceProxy** proxy) override;
+  HRESULT GetCollectionDefinition(IElementCollectionDefinition** definition) override;
+  // Takes a reference of its own; null clears.
+  void SetInstanceProxy(FBInstanceProxy* proxy);
+  void SetCollection(ElementCollection* collection);
+  std::map<std::pair<std::uint8_t, std::uint16_t>, std::string> memberTypes;
+
+ private:
+  Declaration() = default;
+  ~Declaration() override;
+  FBInstanceProxy* proxy_ = nullptr;
+  ElementCollection* collection_ = nullptr;
+};
+
+// The project document; it also answers ITolvSymbolics.
+class Document final : public Counted, public ITolvDocument, public ITolvSymbolics {
+ public:
+  static Document* Create() { return new Document(); }
+  TOLV_COUNTED_IUNKNOWN
+  HRESULT GetTargetIdentifier(BSTR blockName, BSTR* identifier) override;
+  HRESULT GetDeclaration(BSTR typeName, ITolvDeclaration** declaration) override;
+  HRESULT QueryType(BSTR typeName, std::int32_t value) override;
+  HRESULT GetStructureSizes(BSTR typeName, std::uint32_t* bits, std::uint32_t* bytes) override;
+  HRESULT GetInstanceSizes(BSTR typeName, std::uint32_t* first, std::uint32_t* second) override;
+  HRESULT GetParameterLocation(BSTR blockName, BSTR parameterName, std::uint8_t* segment, std::uint32_t* offset,
+                               std::uint8_t* bitMask) override;
+  HRESULT ValidateBlockMembers(BSTR blockName, const EParmsProp* parameters, std::int32_t* result) override;
+  HRESULT AreaHasHighestUsedEntry(std::uint32_t area, std::int32_t* answer) override;
+
+  // Whether QueryInterface answers ITolvSymbolics (default true).
+  bool offerSymbolics = true;
+  std::map<std::string, std::string> targetIdentifiers;  // block name -> text
+  // Takes a reference of its own.
+  void AddDeclaration(const std::string& typeName, Declaration* declaration);
+  struct Sizes {
+    std::uint32_t a = 0;
+    std::uint32_t b = 0;
+  };
+  std::map<std::string, Sizes> structureSizes;  // a bits, b bytes
+  std::map<std::string, Sizes> instanceSizes;   // a first, b second
+  struct Location {
+    std::uint8_t segment = 0;
+    std::uint32_t offset = 0;
+    std::uint8_t bitMask = 0;
+  };
+  std::map<std::pair<std::string, std::string>, Location> parameterLocations;  // (block, parameter)
+  std::int32_t validateResult = 0;
+  std::vector<std::string> validatedBlocks;
+  std::map<std::uint32_t, std::int32_t> areaAnswers;  // symbolic area -> answer (default 1)
+  std::vector<std::pair<std::string, std::int32_t>> typeQueries;
+
+ private:
+  Document() = default;
+  ~Document() override;
+  std::map<std::string, Declaration*> declarations_;
+};
+
+// The target extension; it also answers ITolvFeatureUsage.
+class Target final : public Counted, public ITolvTarget, public ITolvFeatureUsage {
+ public:
+  static Target* Create() { return new Target(); }
+  TOLV_COUNTED_IUNKNOWN
+  HRESULT QuerySizeClass(std::int32_t* answer) override;
+  HRESULT BeginBlock(std::int32_t kind, std::int32_t blockIndex) override;
+  HRESULT UseFeature(std::uint32_t feature, BSTR context, std::int32_t blockIndex, BSTR location) override;
+
+  std::int32_t sizeClass = 1;
+  struct FeatureUse {
+    std::uint32_t feature;
+    std::string context;
+    std::int32_t blockIndex;
+    std::string location;
+  };
+  std::vector<std::pair<std::int32_t, std::int32_t>> blocks;  // BeginBlock calls
+  std::vector<FeatureUse> features;
+  // Feature numbers in order of report.
+  std::vector<std::uint32_t> FeatureNumbers() const;
+
+ private:
+  Target() = default;
+};
+
+#undef TOLV_COUNTED_IUNKNOWN
+
+// Makes CoCreateInstance of the TolvHostServices class hand out instance
+// (a new reference each time); null removes the registration, after which
+// the default class of com/tolvhostservices.h can register again.
+void RegisterHostServicesClass(HostServices* instance);
+
+}  // namespace tolv

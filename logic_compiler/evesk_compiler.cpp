@@ -1,0 +1,432 @@
+// logic_compiler (library): EVesk_Compiler, the newer family's compiler
+// object: construction and destruction, the per-block Initialize, the ST
+// entry, GetDetails and the byte writer; and the helpers shared by the
+// subsystem's sources (evesk_compiler_internal.h).
+#include "evesk_compiler.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "data/blockdoc.h"
+#include "ebin_compilehelper.h"
+#include "ebin_language.h"
+#include "ebin_library.h"
+#include "evesk_compiler_internal.h"
+#include "lumo/gfile.h"
+#include "mfc/afxfile.h"
+#include "sorn/instructionset.h"
+#include "sorn/sorn_vesk.h"
+#include "tolvhelpers/tolvhelpers.h"
+
+namespace logic_compiler::vesk {
+
+IUnknown* HostServicesObject() { return logic_compiler::HostServices(); }
+
+std::string TakeBstr(BSTR s) {
+  std::string t = com::Utf8FromBstr(s);
+  SysFreeString(s);
+  return t;
+}
+
+CString FormatPositional(unsigned id, const char* fallback, std::initializer_list<CString> inserts) {
+  CString format;
+  if (!LoadModuleString(id, format)) format = fallback ? fallback : "";
+  std::string out;
+  const char* p = format.GetString();
+  for (; *p; ++p) {
+    if (*p == '%' && p[1] >= '1' && p[1] <= '9') {
+      std::size_t n = static_cast<std::size_t>(p[1] - '1');
+      if (n < inserts.size()) out += (inserts.begin() + n)->GetString();
+      ++p;
+      continue;
+    }
+    out += *p;
+  }
+  return CString(out);
+}
+
+void Put8(std::vector<BYTE>& b, unsigned v) { b.push_back(static_cast<BYTE>(v & 0xFF)); }
+void Put16(std::vector<BYTE>& b, unsigned v) {
+  Put8(b, v);
+  Put8(b, v >> 8);
+}
+void Put32(std::vector<BYTE>& b, std::uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+void Patch16(std::vector<BYTE>& b, std::size_t at, unsigned v) {
+  b.at(at) = static_cast<BYTE>(v & 0xFF);
+  b.at(at + 1) = static_cast<BYTE>((v >> 8) & 0xFF);
+}
+void Patch32(std::vector<BYTE>& b, std::size_t at, std::uint32_t v) {
+  Patch16(b, at, v & 0xFFFF);
+  Patch16(b, at + 2, v >> 16);
+}
+void PutText(std::vector<BYTE>& b, const char* text) {
+  for (const char* p = text ? text : ""; *p; ++p) b.push_back(static_cast<BYTE>(*p));
+  b.push_back(0);
+}
+
+bool StagedFile::Write(const std::vector<BYTE>& bytes) { return Write(bytes.data(), bytes.size()); }
+
+bool StagedFile::Write(const void* data, std::size_t size) {
+  Discard();
+  std::FILE* f = std::fopen(temp_, "wb");
+  if (!f) return false;
+  written_ = true;
+  bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+  ok = (std::fflush(f) == 0) && ok;
+  ok = (std::fclose(f) == 0) && ok;
+  if (!ok) Discard();
+  return ok;
+}
+
+bool StagedFile::Commit() {
+  if (!written_) return false;
+  if (std::rename(temp_, path_) != 0) {
+    Discard();
+    return false;
+  }
+  written_ = false;
+  return true;
+}
+
+void StagedFile::Discard() {
+  if (written_) std::remove(temp_);
+  written_ = false;
+}
+
+void SplitBlockPath(const CString& blockPath, CString& folder, CString& name) {
+  const std::string& p = blockPath.str();
+  std::size_t sep = p.find_last_of("\\/");
+  std::size_t start = sep == std::string::npos ? 0 : sep + 1;
+  std::size_t dot = p.rfind('.');
+  std::string stem = (dot != std::string::npos && dot >= start) ? p.substr(0, dot) : p;
+  folder = CString(stem.substr(0, start));
+  name = CString(stem.substr(start));
+}
+
+}  // namespace logic_compiler::vesk
+
+using namespace logic_compiler;
+using namespace logic_compiler::vesk;
+
+namespace {
+
+// Steps of the code memory file's growth.
+constexpr UINT kCodeFileGrowth = 1024;
+
+template <class I>
+void ReleaseAndNull(I*& p) {
+  if (p) p->Release();
+  p = nullptr;
+}
+
+}  // namespace
+
+EVesk_Compiler::EVesk_Compiler(tagBuildCoordinatorVeskStruct* coordinator) : m_coordinator(coordinator) {
+  m_document = TolvFldMgrHelper::GetTolvDocument();
+  if (m_document) m_symbolics = Query<ITolvSymbolics>(m_document, IID_ITolvSymbolics).Detach();
+}
+
+EVesk_Compiler::~EVesk_Compiler() {
+  delete m_codeWriter;
+  delete m_codeFile;
+  delete m_helper;
+  m_labels.clear();
+  if (m_outputPane != -1) {
+    if (auto window = HostInterface<ITolvOutputWindow>(IID_ITolvOutputWindow)) window->ClosePane(m_outputPane);
+    m_outputPane = -1;
+  }
+  ReleaseAndNull(m_symbolics);
+  ReleaseAndNull(m_featureUsage);
+  ReleaseAndNull(m_document);
+}
+
+void EVesk_Compiler::OpenOutputPane() {
+  if (m_outputPane != -1) return;
+  std::string name;
+  if (auto strings = HostInterface<ITolvResourceStrings>(IID_ITolvResourceStrings)) {
+    BSTR text = nullptr;
+    if (SUCCEEDED(strings->GetString(kPaneNameString, &text))) name = TakeBstr(text);
+  }
+  if (auto window = HostInterface<ITolvOutputWindow>(IID_ITolvOutputWindow)) {
+    Bstr wide(name.c_str());
+    std::int32_t id = -1;
+    if (SUCCEEDED(window->OpenPane(wide.get(), &id))) m_outputPane = id;
+  }
+}
+
+void EVesk_Compiler::WritePaneLine(const CString& line) {
+  if (auto window = HostInterface<ITolvOutputWindow>(IID_ITolvOutputWindow)) {
+    Bstr wide(line);
+    window->WriteLine(m_outputPane, wide.get());
+  }
+}
+
+void EVesk_Compiler::ResetBlockState() {
+  // Everything a previous block left behind: labels, rung starts, MCRs,
+  // loops, jumps, paths and data flow belong to that block only.
+  m_labels.clear();
+  m_rungStarts.RemoveAll();
+  m_pendingEndMcrNames.RemoveAll();
+  m_openMcrs.clear();
+  m_pendingEndMcrs.clear();
+  m_pathStack.clear();
+  m_branchStack.clear();
+  m_shortCircuitStack.clear();
+  m_pendingJumps.clear();
+  m_closedForLoops.clear();
+  m_openForLoops.clear();
+  m_producedDataFlows.clear();
+  m_pendingDataFlows.clear();
+  m_inOutPatchPositions.clear();
+  m_ilInOutTemps.clear();
+  m_ilLabelOffsets.RemoveAll();
+  m_ilPendingJumps.clear();
+  m_abortRung = false;
+  m_currentRung = -1;
+  m_calledBlockIndex = -1;
+  m_contCoilRow = m_contCoilColumn = m_contCoilRung = -1;
+  m_blockFileSize = 0;
+}
+
+void EVesk_Compiler::Initialize(bool) {
+  try {
+    OpenOutputPane();
+    if (m_codeFile) {
+      m_codeFile->Close();
+      delete m_codeFile;
+      m_codeFile = nullptr;
+    }
+    delete m_codeWriter;
+    m_codeWriter = nullptr;
+    m_codeFile = new CMemFile(kCodeFileGrowth);
+    m_codeWriter = new GFileReaderWriter(m_codeFile);
+
+    delete m_helper;
+    m_helper = nullptr;
+    m_helper = new EBin_Compile_Helper(SornGetInstructionSet(), 0);
+    m_helper->Initialize(1);
+
+    m_blockFileCRC = 0;
+    m_byteCount = 0;
+    m_dataFlowHighWater = 0;
+    m_dataFlowTop = 0;
+    m_diagnosticReference = false;
+    m_dataFlowOnPath = false;
+    m_isParameterized = false;
+    m_isFunctionBlock = false;
+    m_extendedHeader = false;
+    m_fixups.RemoveAll();
+    ResetBlockState();
+
+    m_blockType = VESK_BLOCK_LADDER;
+    EBlockDoc* block = m_coordinator ? m_coordinator->pBlockDoc : nullptr;
+    if (block && block->GetHeader()) {
+      if (auto* basic = static_cast<EBasicProp*>(block->GetHeader()->GetProperties(PROP_BASIC)))
+        m_blockType = static_cast<blockType>(basic->GetBlockType());
+    }
+    const char* name = m_coordinator ? m_coordinator->blockName.GetString() : "";
+    m_blockNameW = std::u16string();
+    {
+      Bstr wide(name);
+      m_blockNameW.assign(wide.get(), SysStringLen(wide.get()));
+    }
+
+    m_targetX = false;
+    if (m_document) {
+      Bstr wide(name);
+      BSTR text = nullptr;
+      if (SUCCEEDED(m_document->GetTargetIdentifier(wide.get(), &text)) && text) {
+        std::string id = TakeBstr(text);
+        m_targetX = id.compare(0, 4, "VXQ#") == 0 && id.size() > 29 && id[29] == 'X';
+      }
+    }
+    initializePIT();
+  } catch (const std::bad_alloc&) {
+    ProcessError(true, nullptr, TOLV_BIN_NO_MEMORY, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+  }
+}
+
+void EVesk_Compiler::ReportException(const char* what, long code) {
+  if (code == TOLV_OUTPUT_PATH_FAILED) {
+    CString text;
+    SornFormatError(code, 0, text, "s", what);
+    ProcessError(true, text, code, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+  } else {
+    ProcessError(true, nullptr, code, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+  }
+}
+
+bool EVesk_Compiler::CheckAndCompileSTBlock(bool& started, bool& ok) {
+  try {
+    return CheckAndCompileSTBlockImpl(started, ok);
+  } catch (const CFileException& e) {
+    ReportException(e.m_strFileName, TOLV_OUTPUT_PATH_FAILED);
+  } catch (const GInvalidDataException&) {
+    ReportException(nullptr, TOLV_VESK_INTERNAL_ERROR);
+  } catch (const std::bad_alloc&) {
+    ReportException(nullptr, TOLV_BIN_NO_MEMORY);
+  }
+  ok = false;
+  return false;
+}
+
+bool EVesk_Compiler::CheckAndCompileSTBlockImpl(bool& started, bool& ok) {
+  if (!m_codeWriter) return false;
+  m_isMainBlock = m_coordinator && m_coordinator->blockName.CompareNoCase("_MAIN") == 0;
+  if (m_inputCount > kMaxParameters || m_outputCount > kMaxParameters) {
+    ProcessError(true, nullptr, TOLV_12587_MAX_PARAMETERS_EXCEEDED, 0, 0, -1, VESK_BLOCK_LADDER, nullptr);
+    started = false;
+    ok = false;
+    return false;
+  }
+  // The start and end bytes are written but not counted.
+  bool written = m_codeWriter->WriteOneByte(m_isMainBlock ? kStartMain : kStartOther) != 0;
+  ok = false;
+  bool content = false;
+  EBlockDoc* block = m_coordinator ? m_coordinator->pBlockDoc : nullptr;
+  if (block) {
+    auto* list = static_cast<ETarvikListContent*>(block->GetBlockContent(1));
+    auto* texts = static_cast<EControlTextContent*>(block->GetBlockContent(2));
+    if (list && list->GetDataList() && texts) {
+      ok = CompileILGeneratedTarvikList(list->GetDataList(), texts, started);
+      content = true;
+    }
+  }
+  written = m_codeWriter->WriteOneByte(m_isMainBlock ? kEndMain : kEndOther) != 0 && written;
+  if (!written && ok) {
+    ProcessError(true, nullptr, TOLV_BIN_NO_MEMORY, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+    ok = false;
+  }
+  if (ok) ok = CopyOverMemFile();
+  return content;
+}
+
+bool EVesk_Compiler::GetDetails(short& highestL, short& highestP, unsigned long& crc, unsigned long& size,
+                                bool quiet) {
+  highestL = highestP = 0;
+  if (m_helper) {
+    if (const DWORD* t = m_helper->GetHighestReferenceUsedArray()) {
+      highestL = static_cast<short>(t[20] & 0xFFFF);
+      highestP = static_cast<short>(t[21] & 0xFFFF);
+    }
+  }
+  crc = m_blockFileCRC;
+  size = m_blockFileSize;
+  if (!quiet) {
+    CString line = FormatModuleMessage(8534, "Block size: %u bytes.", "i", static_cast<int>(m_blockFileSize));
+    const char* name = m_coordinator ? m_coordinator->blockName.GetString() : "";
+    unsigned id = m_blockType == VESK_BLOCK_TYPE_8 ? 7597 : m_blockType == VESK_BLOCK_TYPE_9 ? 7598 : 7595;
+    line += FormatPositional(id, " in block %1", {CString(name)});
+    WritePaneLine(line);
+  }
+  return true;
+}
+
+// ---- byte writer ------------------------------------------------------------------
+
+bool EVesk_Compiler::WriteByteBuffer(const void* data, unsigned length, bool direct) {
+  if (m_discardOutput && !direct) return true;
+  if (!direct && !m_discardOutput && m_stagingBuffer) {
+    if (m_stagingOverflow || length > m_stagingCapacity - m_stagingUsed) {
+      m_stagingOverflow = true;
+      return false;
+    }
+    if (length) std::memcpy(m_stagingBuffer + m_stagingUsed, data, length);
+    m_stagingUsed += length;
+    return true;
+  }
+  if (!m_codeWriter || (length && !data)) return false;
+  if (!m_codeWriter->WriteByteBuffer(data, length)) return false;
+  m_byteCount += length;
+  return true;
+}
+
+bool EVesk_Compiler::RemoveLastByte(unsigned char* removed) {
+  if (m_stagingBuffer || m_discardOutput) {
+    if (m_discardOutput || m_stagingUsed == 0) return false;
+    --m_stagingUsed;
+    if (removed) *removed = m_stagingBuffer[m_stagingUsed];
+    return true;
+  }
+  if (m_byteCount == 0 || !m_codeWriter || !m_codeWriter->CurrentFile()) return false;
+  DWORD position = 0;
+  if (!m_codeWriter->GetFilePosition(position)) return false;
+  const bool atEnd = position == m_codeFile->GetLength();
+  if (!m_codeWriter->MoveBackXBytes(1)) return false;
+  if (removed) {
+    BYTE b = 0;
+    if (!m_codeWriter->ReadOneByte(b) || !m_codeWriter->MoveBackXBytes(1)) return false;
+    *removed = b;
+  }
+  // The next write replaces the byte; at the end of the code it is cut
+  // off so that the code's length no longer counts it.
+  if (atEnd) m_codeFile->SetLength(position - 1);
+  --m_byteCount;
+  return true;
+}
+
+bool EVesk_Compiler::writeConstant(std::uint64_t value, int size, bool flag) {
+  BYTE bytes[9];
+  unsigned count;
+  switch (size) {
+    case 1: bytes[0] = flag ? 0x02 : 0x03; count = 1; break;
+    case 2: bytes[0] = 0x04; count = 2; break;
+    case 8: bytes[0] = 0x10; count = 8; break;
+    default: bytes[0] = 0x05; count = 4; break;
+  }
+  for (unsigned i = 0; i < count; ++i) bytes[1 + i] = static_cast<BYTE>((value >> (8 * i)) & 0xFF);
+  bool ok = WriteByteBuffer(bytes, count + 1, false);
+  if (size == 8) {
+    CString context = TolvFldMgrHelper::GetTolvBlockContextString(7, m_coordinator ? m_coordinator->blockName.GetString() : "", true);
+    usingFeature(69, BlockIndex(), context, m_blockType);
+  }
+  return ok;
+}
+
+bool EVesk_Compiler::checkStacks(int row, int column) {
+  if (m_flowDepth < kMaxStackDepth && m_heldFlowDepth < kMaxStackDepth) return true;
+  ProcessError(true, nullptr, kVeskStackOverflowError, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+  m_abortRung = true;
+  return false;
+}
+
+void EVesk_Compiler::moveOneCell(int& row, int& column, int direction) {
+  switch (direction) {
+    case 1: ++column; break;
+    case 4: ++row; break;
+    case 2: --row; break;
+    default: --column; break;
+  }
+}
+
+int EVesk_Compiler::getByteLength(EDataType type) {
+  switch (static_cast<int>(type)) {
+    case 1: return 2;
+    case 2: case 3: return 1;
+    case 6: case 7: case 28: return 4;
+    case 37: return 8;
+    default: return 2;
+  }
+}
+
+int EVesk_Compiler::getBitLength(EDataType type) {
+  switch (static_cast<int>(type)) {
+    case 1: case 2: return 1;
+    case 3: return 8;
+    case 6: case 7: case 28: return 32;
+    case 37: return 64;
+    default: return 16;
+  }
+}
+
+int EVesk_Compiler::BlockIndex() const {
+  if (!m_coordinator || !m_coordinator->pBlockIndexer) return 0;
+  int index = m_coordinator->pBlockIndexer->GetIndexOfSubroutineBlock(m_coordinator->blockName);
+  return index < 0 ? 0 : index;
+}
+
+int IsFunctionBlockInstruction(int id) { return (id >= 638 && id <= 691) || id == 731 || id == 732; }

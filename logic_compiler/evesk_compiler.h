@@ -1,0 +1,414 @@
+// logic_compiler (library): EVesk_Compiler, the compiler of the newer
+// controller family, with the records it shares with its host and the free
+// helpers of its sources. One header for the whole subsystem; the members
+// are defined in evesk_compiler*.cpp:
+//   evesk_compiler.cpp            object, Initialize, ST entry, byte writer
+//   evesk_compiler_report.cpp     errors, warnings, firmware features
+//   evesk_compiler_pit.cpp        parameter interface table and its CRC
+//   evesk_compiler_blockfile.cpp  .pdt writer and the highest-used map
+//   evesk_compiler_link.cpp       .lnk and .fix writers
+//   evesk_compiler_ext.cpp        .ext packaging of external C blocks
+//   evesk_compiler_paths.cpp      CreateDirectoryPath and its helpers
+//   evesk_compiler_proxies.cpp    function-block proxy holders
+//   evesk_compiler_il.cpp         the IL hand-over of ST blocks
+//
+// Naming. The compiler's sources grew in two halves (ladder walk and
+// files; function boxes and IL) that named a few things apart. One name is
+// kept per thing; a reader who knows the other name finds it here:
+//   m_byteCount          the code byte counter
+//   m_flowDepth          the power-flow stack depth
+//   m_heldFlowDepth      the branch stack depth (held flows)
+//   m_dataFlowTop        the per-rung data-flow counter
+//   m_dataFlowHighWater  the temporary memory size written into the header
+//   m_isFunctionBlock    the UDFB flag (block subtype 2)
+//   m_instanceAccessLevel  the by-value member check level (target setting)
+//   m_strictPrivateAccess  the private-member access setting
+//   m_dataFlowOnPath     the data-flow-pending flag
+//   m_producedDataFlows  the data-flow stack
+//   m_pendingDataFlows   the pending data-flow entries (VESK_PENDING_DF_ENTRY,
+//                        which the function-box code calls VESK_DF_RECORD)
+//   m_inOutPatchPositions  the in-out patch queue
+//
+// Output files are written to a temporary name beside their final name and
+// renamed into place only when every file of the block was written whole;
+// a failed block leaves no new file behind.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ebin_export.h"
+#include "lumo/symbolicfixup.h"
+#include "mfc/afx.h"
+#include "sorn/sorn_types.h"
+#include "sorn/tolv_errors.h"
+#include "tolv/tolv.h"
+
+class CMemFile;
+class GFileReaderWriter;
+class EBin_Compile_Helper;
+class EBin_CompileMatrixWalker;
+class EBlockDoc;
+class EBlockIndexer;
+class EControlTextContent;
+class EControlTextIndexer;
+class EFolderDoc;
+class EProgramDataList;
+class EVarDecDoc;
+class EBlockParmArray;
+
+// ---- records shared with the host ------------------------------------------
+
+// The host's record for one newer-family compile (fields in this order).
+struct tagBuildCoordinatorVeskStruct {
+  EVarDecDoc* pVarDecDoc = nullptr;
+  EBlockIndexer* pBlockIndexer = nullptr;
+  EControlTextIndexer* pControlTextIndexer = nullptr;
+  EFolderDoc* pFolderDoc = nullptr;
+  EBlockDoc* pBlockDoc = nullptr;
+  CString blockName;
+  CString blockPath;          // its folder and file name decide where the files go
+  std::uint16_t callWord = 0;  // copied into the extended block header
+  int errorCount = 0;
+  int warningCount = 0;
+  bool downloadable = false;  // built as a downloadable block (DLB)
+};
+
+// Block types of EBasicProp::GetBlockType as the newer family sees them.
+enum blockType : int {
+  VESK_BLOCK_LADDER = 1,
+  VESK_BLOCK_EXTERNAL_C = 3,
+  VESK_BLOCK_TYPE_8 = 8,
+  VESK_BLOCK_TYPE_9 = 9,
+};
+
+// Parameter types of the block format.
+enum VESK_PARAM_TYPE : std::uint8_t {
+  VESK_PARAM_BIT = 0,
+  VESK_PARAM_BYTE_BOOL = 1,
+  VESK_PARAM_WORD = 2,
+  VESK_PARAM_DWORD = 3,
+  VESK_PARAM_REAL = 4,
+  VESK_PARAM_INT = 5,
+  VESK_PARAM_DINT = 6,
+  VESK_PARAM_TYPE_7 = 7,
+  VESK_PARAM_TYPE_8 = 8,
+  VESK_PARAM_FB = 9,
+  VESK_PARAM_INSTANCE_FIRST = 128,   // first instance entry of a function-block parameter
+  VESK_PARAM_INSTANCE_SECOND = 129,  // second instance entry
+  VESK_PARAM_STRUCT = 130,           // structure typed by a GUID (and every type above)
+};
+
+// One block parameter of the parameter interface table.
+struct tagVeskPitEntry {
+  static constexpr int kNameBytes = 32;      // 31 characters and the zero
+  static constexpr int kTypeNameBytes = 64;  // 63 characters and the zero
+  char name[kNameBytes];
+  char typeName[kTypeNameBytes];
+  std::uint32_t length;
+  std::uint8_t type;         // VESK_PARAM_TYPE
+  std::uint8_t position;
+  std::uint8_t index;
+  std::uint8_t passingMode;
+  std::uint8_t inputFlagByte;
+  std::uint8_t direction;    // 0 input (and "Y0"), 1 output
+};
+
+// A label of the label map: the last 16 bytes of its link-file entry.
+struct LabelEntry {
+  std::uint32_t position;  // code byte counter when the label was met
+  std::uint32_t row;
+  std::uint32_t rung;
+  std::uint8_t referenced;
+};
+
+// A pending data-flow entry of the function-box compiler.
+struct VESK_PENDING_DF_ENTRY {
+  int row = -1;
+  int column = -1;
+  int a = 0;
+  int b = 0;
+  int c = 0;
+  std::uint8_t kind = 0;
+  std::string typeName;
+};
+
+// A point of the rung walk's path, branch and short-circuit stacks.
+struct BranchPoint {
+  int row = -1;
+  int column = -1;
+  int direction = 0;
+};
+
+// A position of an IL jump waiting for its label.
+struct UNRESOLVED_OFFSET {
+  std::uint32_t position = 0;
+  int label = -1;
+};
+
+// The IL temporary-memory allocator (reset per IL compile).
+class EILTempMemoryAllocator {
+ public:
+  void Reset() { used_ = 0; }
+  std::uint16_t Used() const { return used_; }
+
+ private:
+  std::uint16_t used_ = 0;
+};
+
+// One step of a parameter-structure reference.
+struct _tagPARAM_STRUCT_REF_ENTRY {
+  std::uint8_t kind = 0;
+  std::uint16_t id = 0;
+  CString structureType;
+};
+
+// ---- the compiler ----------------------------------------------------------
+
+class EBIN_EXPORT EVesk_Compiler : public CObject {
+ public:
+  // Limits of the block format.
+  static constexpr int kMaxParameters = 64;                 // inputs, and outputs
+  static constexpr std::uint16_t kMaxStackDepth = 255;      // either depth; error 8142
+  static constexpr std::uint32_t kBlockFileLimit = 0x20000;
+  static constexpr std::uint32_t kLocalUserLogicLimit = 20000;
+  static constexpr std::uint32_t kExternalPackageLimit = 0x40000;
+  static constexpr int kMaxLabelNameLength = 255;           // kept in one byte of the link file
+  static constexpr std::uint32_t kMaxHeaderBytes = 0xFFFF;  // header length is a 16-bit field
+  static constexpr int kPaneNameString = 18007;
+  static constexpr std::uint8_t kStartMain = 0x36, kStartOther = 0x37, kEndMain = 0x38, kEndOther = 0x39;
+
+  explicit EVesk_Compiler(tagBuildCoordinatorVeskStruct* coordinator);
+  ~EVesk_Compiler() override;
+  EVesk_Compiler(const EVesk_Compiler&) = delete;
+  EVesk_Compiler& operator=(const EVesk_Compiler&) = delete;
+
+  // ---- entry operations (evesk_compiler.cpp, _ext.cpp) ----------------------
+  void Initialize(bool unused);
+  bool CheckAndCompileSTBlock(bool& started, bool& ok);
+  bool ProcessExternalCBlock(unsigned long& crc);
+  bool GetDetails(short& highestL, short& highestP, unsigned long& crc, unsigned long& size, bool quiet);
+  bool IsRedirected() const { return m_stagingBuffer != nullptr || m_discardOutput; }
+  ITolvSymbolics* iSymbolics() const { return m_symbolics; }
+  ITolvDocument* iDoc() const { return m_document; }
+
+  // ---- byte writer -------------------------------------------------------------
+  bool WriteByteBuffer(const void* data, unsigned length, bool direct);
+  bool RemoveLastByte(unsigned char* removed);
+  bool writeConstant(std::uint64_t value, int size, bool flag);
+  bool checkStacks(int row, int column);
+  static void moveOneCell(int& row, int& column, int direction);
+  static int getByteLength(EDataType type);
+  static int getBitLength(EDataType type);
+
+  // ---- reporting (evesk_compiler_report.cpp) ---------------------------------
+  void ProcessError(bool isError, const char* text, long code, int row, int column, int rung, blockType type,
+                    const CString* extra);
+  void ProcessError(const char* name, long code, int row, int column, int rung);
+  void usingFeature(unsigned long feature, int blockIndex, const char* context, blockType type);
+  static unsigned long doesInstructionRequireFWCheck(MoxInstrId id);
+  unsigned short GetCSDSize(const char16_t* typeName);
+  CString GetParameterStructureType(const _tagPARAM_STRUCT_REF_ENTRY* step);
+  // Internal error: message 8519 with the line and the source name, as a
+  // plain line in the output pane that counts as an error.
+  void ReportInternalError(int line, const char* unit);
+  // Failed verification: tells the diagnostic sink, then raises the utility
+  // library's invalid-data exception.
+  [[noreturn]] void VerifyFailed(const char* unit, int line);
+  // False reports TOLV_UNKNOWN_VALIDATION_ERROR; execution goes on.
+  void QorCompilerAssert(bool condition);
+  // The block's subroutine index from the block indexer (0 when not found).
+  int BlockIndex() const;
+
+  // ---- parameter interface table (evesk_compiler_pit.cpp) ---------------------
+  void initializePIT();
+  static unsigned char convertParamTypeToVeskType(unsigned char parameterType);
+  static unsigned char convertOperandTypeToVeskType(short dataType);
+  // Entry encodings appended to buffer at offset (the buffer's size); the
+  // new offset. A header longer than 16 bits of length is refused by the
+  // callers.
+  std::uint32_t emitParameterEntry(std::vector<BYTE>& buffer, const tagVeskPitEntry& entry, bool& usesFeature7,
+                                   bool cBlockForm);
+  std::uint32_t emitParameterEntryV2(std::vector<BYTE>& buffer, const tagVeskPitEntry& entry);
+  unsigned long generateParameterCRC();
+  // The element size of a parameter-structure reference entry.
+  std::uint32_t decodePsbRefElemSize(const tagVeskPitEntry& entry);
+
+  // ---- block file (evesk_compiler_blockfile.cpp) --------------------------
+  bool CopyOverMemFile();
+  // Builds the header (version chosen here) into header and sets the
+  // block-file CRC; 0 when it cannot be built (reported).
+  std::uint32_t emitFileHeader(std::vector<BYTE>& header);
+  std::uint32_t emitFileHeaderV2(std::vector<BYTE>& header, int subroutineIndex);
+  void emitHighestUsedMap(std::vector<BYTE>& header);
+  static unsigned char getSegSelector(MoxMemoryRangeEnum area);
+  static bool isBitMemory(MoxMemoryRangeEnum area);
+
+  // ---- link and fix-up files (evesk_compiler_link.cpp) ------------------------
+  bool GenerateLinkerFile(const CString& path);
+  bool GenerateFixUpFile(const CString& path);
+  // The link file's bytes (false when a label name is too long, reported).
+  bool BuildLinkerFile(std::vector<BYTE>& out);
+
+  // ---- external C (evesk_compiler_ext.cpp) ------------------------------------
+  // Builds the header into header and continues crc over it.
+  bool emitCBlockHeader(std::vector<BYTE>& header, unsigned long& crc);
+
+  // ---- IL hand-over (evesk_compiler_il.cpp) -----------------------------------
+  bool CompileILGeneratedTarvikList(EProgramDataList* list, EControlTextContent* labels, bool& started);
+
+  // ---- outputs --------------------------------------------------------------------
+  // The files of the current block: base path without extension, and the
+  // folder made for it. False (reported) when the folder cannot be made.
+  bool PrepareBlockPaths(bool downloadable, CString& base);
+
+  // ---- members, in declaration order (shared by the subsystem's sources) ----
+  tagBuildCoordinatorVeskStruct* m_coordinator;          // 1, not owned
+  GFileReaderWriter* m_codeWriter = nullptr;             // 2
+  CMemFile* m_codeFile = nullptr;                        // 3
+  BYTE* m_stagingBuffer = nullptr;                       // 4
+  std::uint32_t m_stagingUsed = 0;
+  std::uint32_t m_stagingCapacity = 0;
+  bool m_discardOutput = false;                          // 5
+  bool m_stagingOverflow = false;
+  EBin_CompileMatrixWalker* m_matrixWalker = nullptr;    // 6
+  EBin_Compile_Helper* m_helper = nullptr;               // 7
+  ITolvSymbolics* m_symbolics = nullptr;                 // 8, one reference
+  ITolvFeatureUsage* m_featureUsage = nullptr;           // 9, one reference
+  ITolvDocument* m_document = nullptr;                   // 10, one reference
+  std::uint32_t m_blockFileSize = 0;                     // 11
+  std::uint32_t m_blockFileCRC = 0;                      // 12
+  int m_currentRung = -1;                                // 13
+  std::uint32_t m_byteCount = 0xFFFFFFFFu;               // 14
+  int m_calledBlockIndex = -1;                           // 15
+  int m_rungTerminalCount = -1;                          // 16
+  int m_rungElementCount = -1;
+  int m_contCoilRow = -1;                                // 17
+  int m_contCoilColumn = -1;
+  int m_contCoilRung = -1;
+  int m_instanceAccessLevel = -1;                        // 18
+  int m_coilInputCheckLevel = -1;                        // 19
+  std::int32_t m_outputPane = -1;                        // 20
+  std::uint16_t m_dataFlowHighWater = 0xFFFF;            // 21
+  std::uint16_t m_dataFlowTop = 0xFFFF;                  // 22
+  std::uint16_t m_flowDepth = 0xFFFF;                    // 23
+  std::uint16_t m_heldFlowDepth = 0xFFFF;                // 24
+  bool m_diagnosticReference = false;                    // 25
+  bool m_isMainBlock = false;                            // 26
+  bool m_abortRung = false;                              // 27
+  bool m_dataFlowOnPath = false;                         // 28
+  bool m_soleTerminal = false;                           // 29
+  bool m_isParameterized = false;                        // 30
+  bool m_isFunctionBlock = false;                        // 31
+  bool m_extendedHeader = false;                         // 32
+  bool m_contContactSeen = false;                        // 33
+  bool m_inShortCircuit = false;                         // 34
+  bool m_markProcessed = false;                          // 35
+  bool m_byValueInputCheck = false;                      // 36
+  int m_strictPrivateAccess = -1;                        // 37
+  bool m_targetX = false;                                // 38
+  blockType m_blockType = VESK_BLOCK_LADDER;             // 39
+  std::u16string m_blockNameW;                           // 40
+  CStringArray m_pendingEndMcrNames;                     // 41
+  std::vector<BranchPoint> m_openMcrs;                   // 42
+  std::vector<BranchPoint> m_pendingEndMcrs;
+  CDWordArray m_rungStarts;                              // 43
+  std::uint16_t m_inputCount = 0;                        // 44
+  std::uint16_t m_outputCount = 0;
+  std::vector<tagVeskPitEntry> m_inputs;                 // 45
+  std::vector<tagVeskPitEntry> m_outputs;
+  EBlockParmArray* m_memberArray = nullptr;              // 46
+  std::deque<BranchPoint> m_pathStack;                   // 47
+  std::deque<BranchPoint> m_branchStack;
+  std::deque<BranchPoint> m_shortCircuitStack;
+  std::map<std::string, std::unique_ptr<LabelEntry>> m_labels;  // 48, byte order of the names
+  std::vector<BranchPoint> m_pendingJumps;               // 49
+  std::vector<BranchPoint> m_closedForLoops;
+  std::vector<BranchPoint> m_openForLoops;
+  std::deque<VESK_PENDING_DF_ENTRY> m_producedDataFlows;  // 50
+  std::vector<VESK_PENDING_DF_ENTRY> m_pendingDataFlows;  // 51
+  std::deque<std::uint32_t> m_inOutPatchPositions;       // 52
+  std::map<unsigned long, int> m_ilInOutTemps;           // 53
+  bool m_resolveSymbolics = true;                        // 54
+  SymbolicFixupList m_fixups;                            // 55
+  MoxInstrId m_currentFunctionId = 0;                    // 56
+  CDWordArray m_ilLabelOffsets;                          // 57
+  std::vector<std::list<UNRESOLVED_OFFSET>> m_ilPendingJumps;  // 58
+  int m_ilUnresolvedJumps = -1;                          // 59
+  EILTempMemoryAllocator m_ilTemps;                      // 60
+  bool m_lastReferenceWasBit = false;                    // 61
+
+ private:
+  void OpenOutputPane();
+  void WritePaneLine(const CString& line);
+  // Clears every per-block container and record.
+  void ResetBlockState();
+  // The location text of a report or summary for the block type.
+  CString LocationText(blockType type, int rungNumber, int rowNumber) const;
+  // The entry operations' guard: reports what an exception means.
+  void ReportException(const char* what, long code);
+  bool CheckAndCompileSTBlockImpl(bool& started, bool& ok);
+  bool ProcessExternalCBlockImpl(unsigned long& crc);
+};
+
+// ---- free helpers ----------------------------------------------------------
+
+// Non-zero for the function-block instructions 638..691, 731 and 732.
+EBIN_EXPORT int IsFunctionBlockInstruction(int instructionId);
+
+// Creates the folder and every missing parent; a trailing separator is
+// ignored; paths shorter than 3 characters and existing folders are left
+// alone. Throws CFileException (badPath, -1, the path) when a folder cannot
+// be made. Separators: backslash, slash, colon.
+EBIN_EXPORT void CreateDirectoryPath(CString path);
+EBIN_EXPORT int IsExistingDirectory(CString path);
+EBIN_EXPORT CString GetParentPath(CString path);
+EBIN_EXPORT void TrimTrailingBlanks(char* text);
+EBIN_EXPORT char* TrimAndUnquote(char* text);
+
+// ---- function-block proxy holders ------------------------------------------
+
+// The instance proxy of a function-block type named by its text. Holds one
+// reference to the document; Get() borrows (the holder keeps what it got).
+class EBIN_EXPORT FBProxyFromUDFBType {
+ public:
+  FBProxyFromUDFBType(const char* typeName, ITolvDocument* document);
+  FBProxyFromUDFBType(const FBProxyFromUDFBType& other);
+  FBProxyFromUDFBType& operator=(const FBProxyFromUDFBType&) = delete;
+  ~FBProxyFromUDFBType();
+  ITolvFBInstanceProxy* Get();
+  operator ITolvFBInstanceProxy*() { return Get(); }  // NOLINT: the holder's conversion
+
+ private:
+  ITolvDocument* m_document;
+  CString m_typeName;
+  ITolvFBInstanceProxy* m_proxy = nullptr;
+};
+
+// The element collection definition of a type named by its text.
+class EBIN_EXPORT CSDFromUDFBType {
+ public:
+  CSDFromUDFBType(const char* typeName, ITolvDocument* document);
+  CSDFromUDFBType(const CSDFromUDFBType& other);
+  CSDFromUDFBType& operator=(const CSDFromUDFBType&) = delete;
+  ~CSDFromUDFBType();
+  IElementCollectionDefinition* Get();
+  operator IElementCollectionDefinition*() { return Get(); }  // NOLINT
+
+ private:
+  ITolvDocument* m_document;
+  CString m_typeName;
+  IElementCollectionDefinition* m_definition = nullptr;
+};
+
+namespace logic_compiler {
+// Source names of the internal-error reports of this subsystem.
+inline constexpr const char* kUnitVeskCompiler = "evesk_compiler";
+inline constexpr const char* kUnitVeskFunctions = "evesk_compiler_functions";
+inline constexpr const char* kUnitVeskIL = "evesk_compiler_il";
+}  // namespace logic_compiler

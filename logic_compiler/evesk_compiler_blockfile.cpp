@@ -1,0 +1,290 @@
+// logic_compiler (library): EVesk_Compiler's block file (.pdt): where a
+// block's files go, the two header versions and when each is chosen, the
+// highest-used map, the CRC-32 and size of the file and its size limit; the
+// block file, link file and fix-up file are written together or not at all.
+#include <cstring>
+
+#include "data/blockdoc.h"
+#include "ebin_compilehelper.h"
+#include "evesk_compiler.h"
+#include "evesk_compiler_internal.h"
+#include "lumo/gfile.h"
+#include "mfc/afxfile.h"
+#include "sorn/sorn.h"
+#include "sorn/sorn_vesk.h"
+#include "tolvhelpers/tolvhelpers.h"
+
+using namespace logic_compiler;
+using namespace logic_compiler::vesk;
+
+namespace {
+
+// Segment selectors of the memory areas; ORDER: by area bit.
+struct SelectorRow {
+  std::uint32_t area;
+  unsigned char selector;
+};
+constexpr SelectorRow kSelectors[] = {
+    {0x1, 16},        {0x2, 18},        {0x4, 10},        {0x8, 12},         {0x10, 22},        {0x20, 8},
+    {0x40, 56},       {0x80, 20},       {0x100, 30},      {0x200, 24},       {0x400, 26},       {0x800, 28},
+    {0x1000, 41},     {0x2000, 43},     {0x200000, 188},  {0x400000, 0},     {0x800000, 4},     {0x1000000, 7},
+    {0x4000000, 2},   {0x8000000, 196}, {0x40000000, 31}, {0x80000000u, 33},
+};
+constexpr unsigned char kNoSelector = 0xFF;
+
+// Fixed part of both header versions, up to the block name.
+constexpr std::size_t kNameLengthOffset = 32;
+constexpr std::size_t kHeaderLengthOffset = 2;
+
+// The area of a slot of the compile helper's highest-reference table.
+MoxMemoryRangeEnum AreaOfSlot(int slot) {
+  for (int bit = 0; bit < 32; ++bit) {
+    auto area = static_cast<MoxMemoryRangeEnum>(1u << bit);
+    if (EBin_Compile_Helper::HighestReferenceSlot(area) == slot) return area;
+  }
+  return MOX_NONE;
+}
+
+bool IsSymbolicArea(MoxMemoryRangeEnum area) {
+  return area == MOX_SYM_40000000 || area == MOX_SYM_80000000 || area == MOX_SYM_4096 || area == MOX_SYM_8192;
+}
+
+// The fixed part shared by both versions up to offset 32, then the name.
+void PutNameAndCounts(std::vector<BYTE>& h, int subroutineIndex, const char* name) {
+  Put16(h, static_cast<unsigned>(subroutineIndex));
+  Put16(h, 1);
+  Put16(h, static_cast<unsigned>(std::strlen(name) + 1));
+  PutText(h, name);
+}
+
+}  // namespace
+
+unsigned char EVesk_Compiler::getSegSelector(MoxMemoryRangeEnum area) {
+  for (const auto& row : kSelectors)
+    if (row.area == static_cast<std::uint32_t>(area)) return row.selector;
+  return kNoSelector;
+}
+
+bool EVesk_Compiler::isBitMemory(MoxMemoryRangeEnum area) {
+  switch (static_cast<std::uint32_t>(area)) {
+    case 0: case 0x4: case 0x8: case 0x20: case 0x2000: case 0x400000: case 0x800000: case 0x1000000:
+    case 0x8000000: case 0x80000000u:
+      return false;
+    default:
+      return true;
+  }
+}
+
+void EVesk_Compiler::emitHighestUsedMap(std::vector<BYTE>& h) {
+  const std::size_t countAt = h.size();
+  Put16(h, 0);
+  unsigned count = 0;
+  const DWORD* table = m_helper ? m_helper->GetHighestReferenceUsedArray() : nullptr;
+  for (int slot = 0; table && slot < EBin_Compile_Helper::kHighestRefSlots; ++slot) {
+    const DWORD entry = table[slot];
+    if (entry == 0) continue;
+    MoxMemoryRangeEnum area = AreaOfSlot(slot);
+    if (area == MOX_NONE) continue;
+    if (area == MOX_SYM_4096 || area == MOX_SYM_8192) {
+      std::int32_t answer = 0;
+      if (!m_symbolics || FAILED(m_symbolics->AreaHasHighestUsedEntry(area, &answer)) || answer == 0) continue;
+    }
+    Put8(h, getSegSelector(area));
+    Put8(h, 0);
+    if (IsSymbolicArea(area)) m_fixups.SetHighestRefOffsetPosition(area, static_cast<std::uint32_t>(h.size()));
+    Put32(h, isBitMemory(area) ? (entry - 1) / 8 : (entry - 1) * 2 + 1);
+    ++count;
+  }
+  Patch16(h, countAt, count);
+}
+
+std::uint32_t EVesk_Compiler::emitFileHeader(std::vector<BYTE>& h) {
+  const int subroutineIndex = BlockIndex();
+  const bool version1 = m_blockType == VESK_BLOCK_LADDER && !m_isFunctionBlock && !m_extendedHeader &&
+                        (!m_isParameterized || (m_inputCount <= 7 && m_outputCount <= 8));
+  if (!version1) return emitFileHeaderV2(h, subroutineIndex);
+
+  const char* name = m_coordinator ? m_coordinator->blockName.GetString() : "";
+  h.clear();
+  Put8(h, 1);
+  Put8(h, 0);
+  Put16(h, 0);  // header length
+  Put16(h, 1);
+  Put16(h, m_dataFlowHighWater);
+  Put8(h, m_diagnosticReference ? 1 : 0);
+  Put8(h, m_isParameterized ? 1 : 0);
+  h.resize(h.size() + 18, 0);
+  PutNameAndCounts(h, subroutineIndex, name);
+  emitHighestUsedMap(h);
+  bool feature7 = false;
+  Put16(h, static_cast<unsigned>(m_inputs.size()));
+  for (const auto& e : m_inputs) emitParameterEntry(h, e, feature7, false);
+  Put16(h, static_cast<unsigned>(m_outputs.size()));
+  for (const auto& e : m_outputs) emitParameterEntry(h, e, feature7, false);
+  if (h.size() > kMaxHeaderBytes) {
+    CString text;
+    SornFormatError(TOLV_BINARY_FILE_TOO_LARGE, 0, text, "su", name, static_cast<unsigned>(kMaxHeaderBytes));
+    ProcessError(true, text, TOLV_BINARY_FILE_TOO_LARGE, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+    return 0;
+  }
+  Patch16(h, kHeaderLengthOffset, static_cast<unsigned>(h.size()));
+  m_blockFileCRC = SornComputeCRC32(h.data(), static_cast<DWORD>(h.size()), 0xFFFFFFFFu);
+  if (feature7) {
+    CString context = TolvFldMgrHelper::FormatErrorContext(name, 0, 0, 0);
+    context = context.Left(context.GetLength() > 5 ? context.GetLength() - 5 : 0) + "P\\P";
+    usingFeature(7, subroutineIndex, context, VESK_BLOCK_LADDER);
+  }
+  return static_cast<std::uint32_t>(h.size());
+}
+
+std::uint32_t EVesk_Compiler::emitFileHeaderV2(std::vector<BYTE>& h, int subroutineIndex) {
+  const char* name = m_coordinator ? m_coordinator->blockName.GetString() : "";
+  const bool downloadable = m_coordinator && m_coordinator->downloadable;
+  if (!downloadable) {
+    CString context = TolvFldMgrHelper::GetTolvBlockContextString(7, name, true) + "\\P\\P";
+    if (m_isFunctionBlock) usingFeature(19, subroutineIndex, context, m_blockType);
+    else if (m_isParameterized && (m_inputCount > 7 || m_outputCount > 8 || m_extendedHeader))
+      usingFeature(18, subroutineIndex, context, m_blockType);
+  } else {
+    subroutineIndex = 0;
+  }
+  if (m_blockType == VESK_BLOCK_TYPE_8)
+    usingFeature(20, subroutineIndex, TolvFldMgrHelper::GetTolvBlockContextString(13, name, true), m_blockType);
+  else if (m_blockType == VESK_BLOCK_TYPE_9)
+    usingFeature(37, subroutineIndex, TolvFldMgrHelper::GetTolvBlockContextString(14, name, true), m_blockType);
+
+  h.clear();
+  Put8(h, 2);
+  Put8(h, 0);
+  Put16(h, 0);  // header length
+  Put16(h, 1);
+  Put16(h, m_dataFlowHighWater);
+  Put8(h, m_diagnosticReference ? 1 : 0);
+  Put8(h, downloadable ? 4 : m_isFunctionBlock ? 2 : m_isParameterized ? 1 : 0);
+  Put16(h, 0);
+  Put8(h, m_blockType == VESK_BLOCK_TYPE_8 ? 1 : m_blockType == VESK_BLOCK_TYPE_9 ? 2 : 0);
+  Put32(h, static_cast<std::uint32_t>(generateParameterCRC()));
+  h.resize(h.size() + 9, 0);
+  Put16(h, m_coordinator ? m_coordinator->callWord : 0);
+  PutNameAndCounts(h, subroutineIndex, name);
+  emitHighestUsedMap(h);
+  Put16(h, static_cast<unsigned>(m_inputs.size()));
+  for (const auto& e : m_inputs) emitParameterEntryV2(h, e);
+  Put16(h, static_cast<unsigned>(m_outputs.size()));
+  for (const auto& e : m_outputs) emitParameterEntryV2(h, e);
+  Put16(h, m_isFunctionBlock ? 2 : 0);
+  if (m_isFunctionBlock) {
+    std::uint32_t first = 0, second = 0;
+    if (m_symbolics) {
+      Bstr block(name);
+      m_symbolics->GetInstanceSizes(block.get(), &first, &second);
+    }
+    tagVeskPitEntry instance{};
+    instance.passingMode = 10;
+    instance.type = VESK_PARAM_INSTANCE_FIRST;
+    instance.length = first;
+    emitParameterEntryV2(h, instance);
+    instance.type = VESK_PARAM_INSTANCE_SECOND;
+    instance.length = second;
+    emitParameterEntryV2(h, instance);
+  }
+  if (h.size() > kMaxHeaderBytes) {
+    CString text;
+    SornFormatError(TOLV_BINARY_FILE_TOO_LARGE, 0, text, "su", name, static_cast<unsigned>(kMaxHeaderBytes));
+    ProcessError(true, text, TOLV_BINARY_FILE_TOO_LARGE, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+    return 0;
+  }
+  Patch16(h, kHeaderLengthOffset, static_cast<unsigned>(h.size()));
+  m_blockFileCRC = SornComputeCRC32(h.data(), static_cast<DWORD>(h.size()), 0xFFFFFFFFu);
+  return static_cast<std::uint32_t>(h.size());
+}
+
+bool EVesk_Compiler::PrepareBlockPaths(bool downloadable, CString& base) {
+  if (!m_coordinator) return false;
+  CString folder, name;
+  SplitBlockPath(m_coordinator->blockPath, folder, name);
+  CString blockFolder;
+  if (downloadable) {
+    blockFolder = folder + "_MAIN";
+    CreateDirectoryPath(blockFolder);
+    base = blockFolder + "/_MAIN";
+  } else {
+    blockFolder = folder + "logic/LDPROG1/" + name;
+    CreateDirectoryPath(blockFolder);
+    base = blockFolder + "/" + name;
+  }
+  return true;
+}
+
+bool EVesk_Compiler::CopyOverMemFile() {
+  if (!m_codeFile || !m_coordinator) return false;
+  const std::vector<BYTE> body = m_codeFile->Data();
+  m_codeFile->SetLength(0);  // the memory file gives its content up
+
+  const bool downloadable = m_coordinator->downloadable;
+  CString folder, name;
+  SplitBlockPath(m_coordinator->blockPath, folder, name);
+  CString base;
+  if (!PrepareBlockPaths(downloadable, base)) return false;
+  CString savedName = m_coordinator->blockName;
+  if (downloadable) {
+    m_coordinator->blockName = "_MAIN";
+    m_extendedHeader = true;
+  }
+
+  std::vector<BYTE> header;
+  const std::uint32_t headerLength = emitFileHeader(header);
+  if (headerLength > 0)
+    m_blockFileCRC = SornComputeCRC32(body.data(), static_cast<DWORD>(body.size()), m_blockFileCRC);
+  m_blockFileSize = static_cast<std::uint32_t>(body.size()) + headerLength;
+  if (downloadable) m_coordinator->blockName = savedName;
+  if (headerLength == 0) return false;
+
+  std::uint32_t limit = kBlockFileLimit;
+  {
+    ComPtr<ITolvTarget> target;
+    target.Attach(TolvFldMgrHelper::GetTargetExtension());
+    std::int32_t sizeClass = 1;
+    if (target && SUCCEEDED(target->QuerySizeClass(&sizeClass)) && sizeClass == 0 &&
+        name.CompareNoCase("Local_User_Logic") == 0)
+      limit = kLocalUserLogicLimit;
+  }
+  if (m_blockFileSize > limit) {
+    CString text;
+    SornFormatError(TOLV_BINARY_FILE_TOO_LARGE, 0, text, "su", (name + ".pdt").GetString(), limit);
+    ProcessError(true, text, TOLV_BINARY_FILE_TOO_LARGE, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+    return false;
+  }
+
+  std::vector<BYTE> link;
+  if (!BuildLinkerFile(link)) return false;
+  std::vector<BYTE> fixups;
+  {
+    CMemFile memory;
+    GFileReaderWriter writer(&memory);
+    if (!m_fixups.Write(writer)) return false;
+    fixups = memory.Data();
+  }
+
+  StagedFile pdt(base + ".pdt"), lnk(base + ".lnk"), fix(base + ".fix");
+  std::vector<BYTE> file = header;
+  file.insert(file.end(), body.begin(), body.end());
+  for (auto* staged : {&pdt, &lnk, &fix}) {
+    const std::vector<BYTE>& bytes = staged == &pdt ? file : staged == &lnk ? link : fixups;
+    if (!staged->Write(bytes)) {
+      CString text;
+      SornFormatError(TOLV_OUTPUT_FILE_WRITE_FAILED, 0, text, "s", staged->Path().GetString());
+      ProcessError(true, text, TOLV_OUTPUT_FILE_WRITE_FAILED, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+      return false;
+    }
+  }
+  for (auto* staged : {&pdt, &lnk, &fix}) {
+    if (!staged->Commit()) {
+      CString text;
+      SornFormatError(TOLV_OUTPUT_FILE_WRITE_FAILED, 0, text, "s", staged->Path().GetString());
+      ProcessError(true, text, TOLV_OUTPUT_FILE_WRITE_FAILED, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+      return false;
+    }
+  }
+  return true;
+}

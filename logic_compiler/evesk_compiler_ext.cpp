@@ -1,0 +1,141 @@
+// logic_compiler (library): EVesk_Compiler's packaging of an external C
+// block (.ext): the block's ready-made image, a header with its name and
+// parameter table, the image length; with the package's CRC-32, its
+// firmware features and size limit.
+#include <cstring>
+
+#include "data/blockdoc.h"
+#include "ebin_language.h"
+#include "evesk_compiler.h"
+#include "evesk_compiler_internal.h"
+#include "lumo/gfile.h"
+#include "mfc/afxfile.h"
+#include "sorn/sorn.h"
+#include "sorn/sorn_vesk.h"
+#include "tolvhelpers/tolvhelpers.h"
+
+using namespace logic_compiler;
+using namespace logic_compiler::vesk;
+
+namespace {
+constexpr unsigned char kFirstExtendedType = 9;  // a parameter type from here on needs the extended header
+constexpr unsigned long kFeatureCLoader = 67;
+constexpr unsigned long kFeatureExtendedCHeader = 84;
+}  // namespace
+
+bool EVesk_Compiler::emitCBlockHeader(std::vector<BYTE>& h, unsigned long& crc) {
+  const char* name = m_coordinator ? m_coordinator->blockName.GetString() : "";
+  const int subroutineIndex = BlockIndex();
+  const CString context = TolvFldMgrHelper::FormatErrorContext(name, 0, 0, 0);
+  m_extendedHeader = false;
+  for (const auto* table : {&m_inputs, &m_outputs}) {
+    for (const auto& e : *table)
+      if (e.type >= kFirstExtendedType) {
+        m_extendedHeader = true;
+        usingFeature(kFeatureExtendedCHeader, subroutineIndex, context, VESK_BLOCK_EXTERNAL_C);
+        break;
+      }
+    if (m_extendedHeader) break;
+  }
+  h.clear();
+  Put8(h, m_extendedHeader ? 2 : 1);
+  Put8(h, 0);
+  Put16(h, 0);
+  Put16(h, static_cast<unsigned>(subroutineIndex));
+  Put16(h, 1);
+  Put16(h, static_cast<unsigned>(std::strlen(name) + 1));
+  PutText(h, name);
+  bool feature7 = false;
+  Put16(h, static_cast<unsigned>(m_inputs.size()));
+  for (const auto& e : m_inputs) {
+    if (m_extendedHeader) emitParameterEntryV2(h, e);
+    else emitParameterEntry(h, e, feature7, true);
+  }
+  Put16(h, static_cast<unsigned>(m_outputs.size()));
+  for (const auto& e : m_outputs) {
+    if (m_extendedHeader) emitParameterEntryV2(h, e);
+    else emitParameterEntry(h, e, feature7, true);
+  }
+  if (h.size() > kMaxHeaderBytes) {
+    CString text;
+    SornFormatError(TOLV_BINARY_FILE_TOO_LARGE, 0, text, "su", name, static_cast<unsigned>(kMaxHeaderBytes));
+    ProcessError(true, text, TOLV_BINARY_FILE_TOO_LARGE, -1, -1, -1, VESK_BLOCK_EXTERNAL_C, nullptr);
+    return false;
+  }
+  crc = SornComputeCRC32(h.data(), static_cast<DWORD>(h.size()), static_cast<DWORD>(crc));
+  if (feature7) usingFeature(7, subroutineIndex, context, VESK_BLOCK_EXTERNAL_C);
+  return true;
+}
+
+bool EVesk_Compiler::ProcessExternalCBlock(unsigned long& crc) {
+  try {
+    return ProcessExternalCBlockImpl(crc);
+  } catch (const CFileException& e) {
+    ReportException(e.m_strFileName, TOLV_OUTPUT_PATH_FAILED);
+  } catch (const GInvalidDataException&) {
+    ReportException(nullptr, TOLV_VESK_INTERNAL_ERROR);
+  } catch (const std::bad_alloc&) {
+    ReportException(nullptr, TOLV_BIN_NO_MEMORY);
+  }
+  return false;
+}
+
+bool EVesk_Compiler::ProcessExternalCBlockImpl(unsigned long& crc) {
+  OpenOutputPane();
+  m_blockType = VESK_BLOCK_EXTERNAL_C;
+  initializePIT();
+  m_currentRung = -1;
+  EBlockDoc* block = m_coordinator ? m_coordinator->pBlockDoc : nullptr;
+  EBlockHeader* header = block ? block->GetHeader() : nullptr;
+  auto* cprop = header ? static_cast<ECProp*>(header->GetProperties(PROP_C)) : nullptr;
+  if (!cprop) return false;
+  EBYTESTREAM image{};
+  cprop->GetBinary(image);
+  crc = SornComputeCRC32(image.pBytes, image.dwSize, 0xFFFFFFFFu);
+
+  const char* name = m_coordinator->blockName.GetString();
+  {
+    CMemFile memory(image.pBytes, image.dwSize);
+    bool usesFeature = false;
+    SornIsValidCBlock(&memory, 7, usesFeature);
+    if (usesFeature)
+      usingFeature(kFeatureCLoader, BlockIndex(), TolvFldMgrHelper::FormatErrorContext(name, 0, 0, 0),
+                   VESK_BLOCK_EXTERNAL_C);
+  }
+
+  CString folder, stem;
+  SplitBlockPath(m_coordinator->blockPath, folder, stem);
+  CString blockFolder = folder + "logic/LDPROG1/" + stem;
+  CreateDirectoryPath(blockFolder);
+  StagedFile file(blockFolder + "/" + stem + ".ext");
+
+  std::vector<BYTE> package(image.pBytes, image.pBytes + image.dwSize);
+  std::vector<BYTE> cheader;
+  unsigned long running = crc;
+  if (!emitCBlockHeader(cheader, running)) return false;
+  package.insert(package.end(), cheader.begin(), cheader.end());
+  std::vector<BYTE> tail;
+  Put32(tail, image.dwSize);
+  running = SornComputeCRC32(tail.data(), 4, static_cast<DWORD>(running));
+  package.insert(package.end(), tail.begin(), tail.end());
+  crc = running;
+
+  auto* basic = static_cast<EBasicProp*>(header->GetProperties(PROP_BASIC));
+  if (basic && basic->GetSizeLimitFlag() && package.size() > kExternalPackageLimit) {
+    CString text;
+    SornFormatError(TOLV_BINARY_FILE_TOO_LARGE, 0, text, "su", (m_coordinator->blockName + ".ext").GetString(),
+                    static_cast<unsigned>(kExternalPackageLimit));
+    ProcessError(true, text, TOLV_BINARY_FILE_TOO_LARGE, -1, -1, -1, VESK_BLOCK_EXTERNAL_C, nullptr);
+    return false;
+  }
+  if (!file.Write(package) || !file.Commit()) {
+    CString text;
+    SornFormatError(TOLV_OUTPUT_FILE_WRITE_FAILED, 0, text, "s", file.Path().GetString());
+    ProcessError(true, text, TOLV_OUTPUT_FILE_WRITE_FAILED, -1, -1, -1, VESK_BLOCK_EXTERNAL_C, nullptr);
+    return false;
+  }
+  CString line = FormatModuleMessage(8537, "External C package size: %u bytes.", "i", static_cast<int>(package.size()));
+  line += FormatPositional(7596, " in external block %1", {CString(name)});
+  WritePaneLine(line);
+  return true;
+}

@@ -1,0 +1,97 @@
+// logic_compiler (library): helpers shared by the evesk_compiler*.cpp
+// sources only: host interfaces by id, wide strings, positional message
+// formatting, little-endian buffers and output files written under a
+// temporary name. Not part of the library's interface.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "com/com.h"
+#include "com/oleauto.h"
+#include "mfc/afx.h"
+
+namespace logic_compiler::vesk {
+
+// A sub-interface of the load's host-services object (null when there is
+// no host-services object or it does not offer the interface).
+template <class I>
+ComPtr<I> HostInterface(REFIID iid);
+IUnknown* HostServicesObject();
+
+template <class I>
+ComPtr<I> HostInterface(REFIID iid) {
+  ComPtr<I> p;
+  IUnknown* host = HostServicesObject();
+  void* out = nullptr;
+  if (host && SUCCEEDED(host->QueryInterface(iid, &out)) && out) p.Attach(static_cast<I*>(out));
+  return p;
+}
+
+// A query of p for another interface, as a counted reference.
+template <class I, class From>
+ComPtr<I> Query(From* p, REFIID iid) {
+  ComPtr<I> q;
+  void* out = nullptr;
+  if (p && SUCCEEDED(p->QueryInterface(iid, &out)) && out) q.Attach(static_cast<I*>(out));
+  return q;
+}
+
+// An owned BSTR made from a narrow text.
+class Bstr {
+ public:
+  explicit Bstr(const char* text) : s_(com::BstrFromUtf8(text ? text : "")) {}
+  ~Bstr() { SysFreeString(s_); }
+  Bstr(const Bstr&) = delete;
+  Bstr& operator=(const Bstr&) = delete;
+  BSTR get() const { return s_; }
+
+ private:
+  BSTR s_;
+};
+
+// Takes over a BSTR an interface handed out and gives its text.
+std::string TakeBstr(BSTR s);
+
+// Message id of the language module with positional inserts %1..%9; the
+// fallback (same inserts) when the module lacks the message.
+CString FormatPositional(unsigned id, const char* fallback, std::initializer_list<CString> inserts);
+
+// Little-endian appends.
+void Put8(std::vector<BYTE>& b, unsigned v);
+void Put16(std::vector<BYTE>& b, unsigned v);
+void Put32(std::vector<BYTE>& b, std::uint32_t v);
+void Patch16(std::vector<BYTE>& b, std::size_t at, unsigned v);
+void Patch32(std::vector<BYTE>& b, std::size_t at, std::uint32_t v);
+void PutText(std::vector<BYTE>& b, const char* text);  // with its terminating zero
+
+// A file written under "<path>.tmp" and renamed to path by Commit; the
+// temporary is removed when the object is destroyed without Commit.
+class StagedFile {
+ public:
+  explicit StagedFile(const CString& path) : path_(path), temp_(path + ".tmp") {}
+  ~StagedFile() { Discard(); }
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+  // Writes the whole content; false when the file cannot be created or
+  // written (nothing is left).
+  bool Write(const std::vector<BYTE>& bytes);
+  bool Write(const void* data, std::size_t size);
+  bool Commit();
+  void Discard();
+  const CString& Path() const { return path_; }
+
+ private:
+  CString path_;
+  CString temp_;
+  bool written_ = false;
+};
+
+// The parts of a block path: the folder (up to and including its last
+// separator) and the file name without its extension (a dot in a folder
+// name is not an extension).
+void SplitBlockPath(const CString& blockPath, CString& folder, CString& name);
+
+}  // namespace logic_compiler::vesk

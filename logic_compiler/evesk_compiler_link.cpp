@@ -1,0 +1,75 @@
+// logic_compiler (library): EVesk_Compiler's link file (.lnk: the block's
+// labels with their code offsets and the code offset of each rung) and
+// fix-up file (.fix: the symbolic fix-up list).
+#include "evesk_compiler.h"
+#include "evesk_compiler_internal.h"
+#include "lumo/gfile.h"
+#include "mfc/afxfile.h"
+#include "sorn/sorn_vesk.h"
+
+using namespace logic_compiler;
+using namespace logic_compiler::vesk;
+
+namespace {
+
+constexpr unsigned kLinkVersion = 1;
+constexpr unsigned kLinkHeaderLength = 16;
+constexpr std::size_t kRungTableOffsetAt = 6;
+constexpr std::size_t kFileLengthAt = 10;
+
+}  // namespace
+
+bool EVesk_Compiler::BuildLinkerFile(std::vector<BYTE>& out) {
+  out.clear();
+  Put8(out, kLinkVersion);
+  Put8(out, 0);
+  Put16(out, kLinkHeaderLength);
+  Put16(out, 0);
+  Put32(out, 0);  // rung table offset
+  Put32(out, 0);  // file length
+  Put16(out, 0);
+  for (const auto& [name, label] : m_labels) {
+    if (name.size() > static_cast<std::size_t>(kMaxLabelNameLength)) {
+      CString text;
+      SornFormatError(TOLV_NAME_TOO_LONG, 0, text, "s", name.c_str());
+      ProcessError(true, text, TOLV_NAME_TOO_LONG, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+      return false;
+    }
+    Put8(out, static_cast<unsigned>(name.size()));
+    PutText(out, name.c_str());
+    Put32(out, label->position);
+    Put32(out, label->row);
+    Put32(out, label->rung);
+    Put8(out, label->referenced ? 1 : 0);
+    Put8(out, 0);
+    Put16(out, 0);
+  }
+  Patch32(out, kRungTableOffsetAt, static_cast<std::uint32_t>(out.size()));
+  Put32(out, static_cast<std::uint32_t>(m_rungStarts.GetSize()));
+  for (int i = 0; i < m_rungStarts.GetSize(); ++i) Put32(out, m_rungStarts.GetAt(i));
+  Patch32(out, kFileLengthAt, static_cast<std::uint32_t>(out.size()));
+  return true;
+}
+
+bool EVesk_Compiler::GenerateLinkerFile(const CString& path) {
+  std::vector<BYTE> bytes;
+  if (!BuildLinkerFile(bytes)) return false;
+  StagedFile file(path);
+  if (!file.Write(bytes) || !file.Commit()) {
+    ProcessError(true, nullptr, TOLV_UNKNOWN_VALIDATION_ERROR, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+    return false;
+  }
+  return true;
+}
+
+bool EVesk_Compiler::GenerateFixUpFile(const CString& path) {
+  CMemFile memory;
+  GFileReaderWriter writer(&memory);
+  if (!m_fixups.Write(writer)) return false;
+  StagedFile file(path);
+  if (!file.Write(memory.Data()) || !file.Commit()) {
+    ProcessError(true, nullptr, TOLV_UNKNOWN_VALIDATION_ERROR, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,69 @@
+// logic_compiler (library): output path helpers of the newer family:
+// CreateDirectoryPath (a folder with every missing parent) and its four
+// helpers. Separators are the backslash, the slash and the drive colon.
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+#include "evesk_compiler.h"
+
+namespace {
+
+// The trimming buffer of CreateDirectoryPath (MAX_PATH).
+constexpr std::size_t kPathBuffer = 260;
+// Shorter paths are a drive or a root: never created.
+constexpr int kShortestPath = 3;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
+
+bool MakeDirectory(const char* path) { return ::mkdir(path, 0777) == 0 || errno == EEXIST; }
+
+}  // namespace
+
+int IsExistingDirectory(CString path) {
+  struct stat st {};
+  return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
+CString GetParentPath(CString path) {
+  const std::string& p = path.str();
+  for (std::size_t i = p.size(); i-- > 0;)
+    if (IsSeparator(p[i])) return CString(p.substr(0, i));
+  return path;
+}
+
+void TrimTrailingBlanks(char* text) {
+  if (!text) return;
+  std::size_t n = std::strlen(text);
+  while (n > 0 && text[n - 1] == ' ') text[--n] = 0;
+}
+
+char* TrimAndUnquote(char* text) {
+  if (!text) return text;
+  while (*text == ' ') ++text;
+  TrimTrailingBlanks(text);
+  if (*text == '"') {
+    ++text;
+    std::size_t n = std::strlen(text);
+    if (n > 0 && text[n - 1] == '"') text[n - 1] = 0;
+  }
+  TrimTrailingBlanks(text);
+  return text;
+}
+
+void CreateDirectoryPath(CString path) {
+  if (path.GetLength() > 0 && path[path.GetLength() - 1] == '\\') path = path.Left(path.GetLength() - 1);
+  if (path.GetLength() < kShortestPath) return;
+  // The trimmed text only decides whether the path is too short; a path
+  // longer than the buffer is judged by its first kPathBuffer - 1 bytes.
+  char buffer[kPathBuffer];
+  std::strncpy(buffer, path, kPathBuffer - 1);
+  buffer[kPathBuffer - 1] = 0;
+  if (std::strlen(TrimAndUnquote(buffer)) < static_cast<std::size_t>(kShortestPath)) return;
+  if (IsExistingDirectory(path)) return;
+  CString parent = GetParentPath(path);
+  if (parent == path) return;
+  CreateDirectoryPath(parent);
+  if (!MakeDirectory(path) && !MakeDirectory(path)) AfxThrowFileException(CFileException::badPath, -1, path);
+}

@@ -1,0 +1,329 @@
+// logic_compiler (library): EVesk_Compiler's parameter interface table:
+// built from the block's parameter property before every block, with the
+// target settings and the feature-usage interface; its two entry encodings
+// and the parameter CRC of the extended header.
+#include <cstring>
+
+#include "data/blockdoc.h"
+#include "evesk_compiler.h"
+#include "evesk_compiler_internal.h"
+#include "mfc/afxfile.h"
+#include "sorn/sorn.h"
+#include "sorn/sorn_vesk.h"
+#include "tolvhelpers/tolvhelpers.h"
+
+using namespace logic_compiler;
+using namespace logic_compiler::vesk;
+
+namespace {
+
+// Parameter type of the host's model -> VESK_PARAM_TYPE; ORDER: by type.
+constexpr unsigned char kParamToVesk[] = {0, 0, 2, 2, 1, 5, 3, 4, 7, 6, 9, 8, 130};
+constexpr int kParamTypeCount = 13;
+static_assert(std::size(kParamToVesk) == kParamTypeCount);
+
+// EDataType -> parameter type; the first matching row wins.
+struct OperandTypeRow {
+  short dataType;
+  unsigned char parameterType;
+};
+constexpr OperandTypeRow kOperandTypes[] = {
+    {27, 0}, {2, 1}, {34, 2}, {3, 4}, {6, 5}, {7, 6}, {13, 7}, {28, 8}, {31, 9}, {36, 10}, {37, 11}, {39, 12},
+};
+constexpr unsigned char kUnlistedParameterType = 13;
+
+// Passing modes.
+constexpr std::uint8_t kModeCBlockOnly = 3;   // the only mode an external C header keeps
+constexpr std::uint8_t kModeInstance = 10;    // instance entries: length 1 and a size sub-record
+constexpr std::uint8_t kModeByRef50 = 50, kModeByRef51 = 51;  // written as 0
+constexpr std::uint8_t kFirstLocatedMode = 5;  // modes from here on carry their location
+
+constexpr std::uint8_t kFirstPositionalInputs = 7;  // inputs 0..6 and outputs 0..6 have positions
+constexpr std::uint8_t kPowerFlowIndex = 64;
+constexpr std::uint8_t kPowerFlowPosition = 15;
+
+// Copies text into a fixed field; false when it does not fit.
+template <std::size_t N>
+bool CopyField(char (&field)[N], const char* text) {
+  std::size_t n = text ? std::strlen(text) : 0;
+  if (n >= N) return false;
+  std::memcpy(field, text ? text : "", n);
+  field[n] = 0;
+  return true;
+}
+
+std::uint8_t WrittenMode(std::uint8_t mode) { return (mode == kModeByRef50 || mode == kModeByRef51) ? 0 : mode; }
+
+}  // namespace
+
+unsigned char EVesk_Compiler::convertParamTypeToVeskType(unsigned char parameterType) {
+  return parameterType < kParamTypeCount ? kParamToVesk[parameterType] : 0;
+}
+
+unsigned char EVesk_Compiler::convertOperandTypeToVeskType(short dataType) {
+  unsigned char parameterType = kUnlistedParameterType;
+  for (const auto& row : kOperandTypes)
+    if (row.dataType == dataType) {
+      parameterType = row.parameterType;
+      break;
+    }
+  return convertParamTypeToVeskType(parameterType);
+}
+
+void EVesk_Compiler::initializePIT() {
+  ComPtr<ITolvTarget> target;
+  target.Attach(TolvFldMgrHelper::GetTargetExtension());
+  if (m_featureUsage) m_featureUsage->Release();
+  m_featureUsage = Query<ITolvFeatureUsage>(target.Get(), IID_ITolvFeatureUsage).Detach();
+  if (m_featureUsage) m_featureUsage->BeginBlock(-1, BlockIndex());
+
+  m_memberArray = nullptr;
+  m_instanceAccessLevel = 2;
+  m_coilInputCheckLevel = 0;
+  m_strictPrivateAccess = 0;
+  m_byValueInputCheck = true;
+
+  auto settings = [] {
+    ComPtr<ITolvTargetSettings> s;
+    if (auto lookup = HostInterface<ITolvExtensionLookup>(IID_ITolvExtensionLookup)) {
+      ComPtr<IUnknown> provider;
+      if (SUCCEEDED(lookup->GetExtension(CLSID_TolvTargetSettingsProvider, provider.ReleaseAndGetAddressOf())))
+        s = Query<ITolvTargetSettings>(provider.Get(), IID_ITolvTargetSettings);
+    }
+    return s;
+  };
+  if (auto s = settings()) {
+    std::int32_t v = 0;
+    if (SUCCEEDED(s->GetByValueMemberCheckLevel(&v))) m_instanceAccessLevel = v;
+    if (SUCCEEDED(s->GetCoilInputCheckLevel(&v))) m_coilInputCheckLevel = v;
+    if (SUCCEEDED(s->GetPrivateMemberAccess(&v))) m_strictPrivateAccess = v;
+  }
+
+  EBlockDoc* block = m_coordinator ? m_coordinator->pBlockDoc : nullptr;
+  EParmsProp* parms = nullptr;
+  EBlockParmArray* array = nullptr;
+  if (block && block->GetHeader()) {
+    EBlockHeader* header = block->GetHeader();
+    parms = static_cast<EParmsProp*>(header->GetProperties(PROP_PARMS));
+    if (parms) array = parms->GetParmArray();
+    if (auto* basic = static_cast<EBasicProp*>(header->GetProperties(PROP_BASIC))) {
+      if (basic->GetBlockSubType() >= 1) m_isParameterized = true;
+      if (basic->GetBlockSubType() == 2) {
+        m_extendedHeader = true;
+        m_isFunctionBlock = true;
+        m_memberArray = parms ? parms->GetMemberArray() : nullptr;
+        std::int32_t v = 0;
+        if (auto s = settings(); s && SUCCEEDED(s->GetUDFBByValueInputSwitch(&v)) && v != 0)
+          m_byValueInputCheck = false;
+      }
+    }
+  }
+
+  m_inputs.clear();
+  m_outputs.clear();
+  m_inputCount = 0;
+  m_outputCount = 0;
+
+  auto refuseName = [this](const char* name) {
+    CString text;
+    SornFormatError(TOLV_NAME_TOO_LONG, 0, text, "s", name);
+    ProcessError(true, text, TOLV_NAME_TOO_LONG, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+  };
+
+  const int count = array ? array->GetSize() : 0;
+  for (int i = 0; i < count; ++i) {
+    EBlockParm* parm = array->GetAt(i);
+    auto* typed = parm->IsKindOf(RUNTIME_CLASS(EBlockParmType)) ? static_cast<EBlockParmType*>(parm) : nullptr;
+    unsigned char parameterType = typed ? typed->GetInputType() : 0;
+    if (parameterType == 0) continue;
+    tagVeskPitEntry e{};
+    if (!CopyField(e.name, parm->GetInputParm())) {
+      refuseName(parm->GetInputParm());
+      continue;
+    }
+    e.length = static_cast<std::uint32_t>(static_cast<std::int32_t>(typed->GetInputLength()));
+    e.inputFlagByte = typed->GetFlagByte();
+    if (m_isFunctionBlock) {
+      static constexpr std::uint8_t kUdfbModes[] = {6, 7, 0, kModeByRef50, kModeByRef51};
+      unsigned kind = typed->GetInputPassingKind();
+      e.passingMode = kind < std::size(kUdfbModes) ? kUdfbModes[kind] : 0;
+    } else {
+      e.passingMode = parameterType == 1 ? 1 : typed->GetInputPassingKind() == 3 ? kModeByRef50 : 0;
+    }
+    e.type = convertParamTypeToVeskType(parameterType);
+    e.position = i < kFirstPositionalInputs ? static_cast<std::uint8_t>(i + 1) : 0;
+    e.index = static_cast<std::uint8_t>(i);
+    e.direction = 0;
+    if (parameterType == 12) {
+      if (!CopyField(e.typeName, typed->GetInputExtraTypeGUID())) {
+        refuseName(typed->GetInputExtraTypeGUID());
+        continue;
+      }
+      m_extendedHeader = true;
+    } else if (parameterType == 11) {
+      m_extendedHeader = true;
+    } else if (parameterType == 10) {
+      m_extendedHeader = true;
+      if (!CopyField(e.typeName, typed->GetTypeName())) {
+        refuseName(typed->GetTypeName());
+        continue;
+      }
+      bool first = false, second = false;
+      if (e.typeName[0]) {
+        FBProxyFromUDFBType holder(e.typeName, m_document);
+        if (ITolvFBInstanceProxy* proxy = holder.Get()) {
+          proxy->HasFirstInstanceSegment(&first);
+          proxy->HasSecondInstanceSegment(&second);
+        }
+      }
+      if (!first) {
+        tagVeskPitEntry c = e;
+        c.type = VESK_PARAM_INSTANCE_FIRST;
+        m_inputs.push_back(c);
+        ++m_inputCount;
+      }
+      if (!second) {
+        tagVeskPitEntry c = e;
+        c.type = VESK_PARAM_INSTANCE_SECOND;
+        m_inputs.push_back(c);
+        ++m_inputCount;
+      }
+      continue;
+    }
+    m_inputs.push_back(e);
+    ++m_inputCount;
+  }
+
+  for (int i = count - 1; i >= 0; --i) {
+    EBlockParm* parm = array->GetAt(i);
+    auto* typed = parm->IsKindOf(RUNTIME_CLASS(EBlockParmType)) ? static_cast<EBlockParmType*>(parm) : nullptr;
+    unsigned char parameterType = typed ? typed->GetOutputType() : 0;
+    if (parameterType == 0) continue;
+    tagVeskPitEntry e{};
+    if (!CopyField(e.name, parm->GetOutputParm())) {
+      refuseName(parm->GetOutputParm());
+      continue;
+    }
+    e.length = static_cast<std::uint32_t>(static_cast<std::int32_t>(typed->GetOutputLength()));
+    e.passingMode = m_isFunctionBlock ? 9 : parameterType == 1 ? 2 : 0;
+    e.type = convertParamTypeToVeskType(parameterType);
+    e.position = i < kFirstPositionalInputs ? static_cast<std::uint8_t>(14 - i) : 0;
+    e.index = static_cast<std::uint8_t>(i);
+    e.inputFlagByte = 1;
+    e.direction = 1;
+    if (parameterType == 12) {
+      if (!CopyField(e.typeName, typed->GetOutputExtraTypeGUID())) {
+        refuseName(typed->GetOutputExtraTypeGUID());
+        continue;
+      }
+      m_extendedHeader = true;
+    } else if (parameterType == 11) {
+      m_extendedHeader = true;
+    }
+    m_outputs.push_back(e);
+    ++m_outputCount;
+  }
+
+  tagVeskPitEntry y0{};
+  CopyField(y0.name, "Y0");
+  y0.length = 1;
+  y0.type = 0;
+  y0.position = kPowerFlowPosition;
+  y0.index = kPowerFlowIndex;
+  y0.passingMode = kModeCBlockOnly;
+  y0.inputFlagByte = 1;
+  y0.direction = 0;
+  m_outputs.push_back(y0);
+  ++m_outputCount;
+
+  if (m_memberArray && m_symbolics) {
+    Bstr name(m_coordinator ? m_coordinator->blockName.GetString() : "");
+    std::int32_t result = 0;
+    if (FAILED(m_symbolics->ValidateBlockMembers(name.get(), parms, &result)) || result != 0)
+      ProcessError(true, nullptr, TOLV_COULDNT_VALIDATE_BLOCK, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+  }
+}
+
+std::uint32_t EVesk_Compiler::emitParameterEntry(std::vector<BYTE>& b, const tagVeskPitEntry& entry,
+                                                 bool& usesFeature7, bool cBlockForm) {
+  const unsigned nameLength = static_cast<unsigned>(std::strlen(entry.name)) + 1;
+  Put16(b, nameLength + 12);
+  Put8(b, entry.type);
+  Put8(b, 0);
+  Put8(b, cBlockForm ? (entry.passingMode == kModeCBlockOnly ? kModeCBlockOnly : 0) : WrittenMode(entry.passingMode));
+  Put8(b, 0);
+  Put32(b, entry.length);
+  Put16(b, 1);
+  Put16(b, nameLength);
+  PutText(b, entry.name);
+  if (m_isParameterized && entry.type == 1) usesFeature7 = true;
+  return static_cast<std::uint32_t>(b.size());
+}
+
+std::uint32_t EVesk_Compiler::emitParameterEntryV2(std::vector<BYTE>& b, const tagVeskPitEntry& entry) {
+  const std::size_t start = b.size();
+  Put16(b, 0);  // entry length, patched below
+  Put8(b, entry.type >= VESK_PARAM_STRUCT ? unsigned{VESK_PARAM_STRUCT} : unsigned{entry.type});
+  Put8(b, 0);
+  std::uint8_t mode = WrittenMode(entry.passingMode);
+  if (m_isFunctionBlock && mode >= 1 && mode <= 4) mode = static_cast<std::uint8_t>(mode + 5);
+  Put8(b, mode);
+  Put8(b, 0);
+  Put32(b, entry.passingMode == kModeInstance ? 1 : entry.length);
+  auto sizeRecord = [&b](std::uint32_t size) {
+    Put8(b, 1);
+    Put8(b, 1);
+    Put16(b, 4);
+    Put32(b, size);
+  };
+  if (entry.type >= VESK_PARAM_STRUCT) sizeRecord(decodePsbRefElemSize(entry));
+  if (mode == kModeInstance) {
+    sizeRecord(entry.length);
+  } else if (entry.type == VESK_PARAM_INSTANCE_FIRST || entry.type == VESK_PARAM_INSTANCE_SECOND) {
+    std::uint32_t first = 0, second = 0;
+    if (m_symbolics) {
+      Bstr type(entry.typeName);
+      m_symbolics->GetInstanceSizes(type.get(), &first, &second);
+    }
+    sizeRecord(entry.type == VESK_PARAM_INSTANCE_FIRST ? first : second);
+  } else if (mode >= kFirstLocatedMode) {
+    std::uint8_t segment = 0, mask = 0;
+    std::uint32_t offset = 0;
+    if (m_symbolics) {
+      Bstr block(m_coordinator ? m_coordinator->blockName.GetString() : "");
+      Bstr name(entry.name);
+      m_symbolics->GetParameterLocation(block.get(), name.get(), &segment, &offset, &mask);
+    }
+    Put8(b, 0);
+    Put8(b, 1);
+    Put16(b, 6);
+    Put8(b, segment);
+    Put32(b, offset);
+    Put8(b, SornNormalizeIfEmptyBitMask(mask));
+  }
+  Put32(b, 0);
+  Patch16(b, start, static_cast<unsigned>(b.size() - start - 2));
+  return static_cast<std::uint32_t>(b.size());
+}
+
+std::uint32_t EVesk_Compiler::decodePsbRefElemSize(const tagVeskPitEntry& entry) {
+  // The element of a structure-typed parameter is one structure.
+  if (!m_symbolics || !entry.typeName[0]) return 0;
+  Bstr type(entry.typeName);
+  std::uint32_t bits = 0, bytes = 0;
+  m_symbolics->GetStructureSizes(type.get(), &bits, &bytes);
+  return bytes ? bytes : bits / 8;
+}
+
+unsigned long EVesk_Compiler::generateParameterCRC() {
+  EBlockDoc* block = m_coordinator ? m_coordinator->pBlockDoc : nullptr;
+  auto* parms = block && block->GetHeader() ? static_cast<EParmsProp*>(block->GetHeader()->GetProperties(PROP_PARMS))
+                                            : nullptr;
+  if (!parms) return 0;
+  static constexpr UINT kArchiveBuffer = 4096;
+  CMemFile archive(kArchiveBuffer);
+  if (m_isFunctionBlock) parms->PrepareToArchiveMembers(m_targetX);
+  parms->Serialize(archive);
+  const auto& bytes = archive.Data();
+  return SornComputeCRC32(bytes.data(), static_cast<DWORD>(bytes.size()), 0xFFFFFFFFu);
+}

@@ -1,0 +1,158 @@
+// logic_compiler (library): EVesk_Compiler's reports: errors and warnings
+// to the host's error list or output pane with block, rung and cell
+// context; firmware features a block uses; the two type queries; internal
+// errors, failed verifications and the compiler assertion.
+#include <string>
+
+#include "ebin_language.h"
+#include "evesk_compiler.h"
+#include "evesk_compiler_internal.h"
+#include "lumo/gfile.h"
+#include "sorn/sorn.h"
+#include "sorn/sorn_vesk.h"
+#include "tolvhelpers/tolvhelpers.h"
+
+using namespace logic_compiler;
+using namespace logic_compiler::vesk;
+
+namespace {
+
+// Firmware features by instruction id; ORDER: ascending, ranges disjoint.
+struct FeatureRange {
+  MoxInstrId first;
+  MoxInstrId last;
+  unsigned long feature;
+};
+constexpr FeatureRange kFeatureRanges[] = {
+    {345, 345, 10}, {347, 347, 8},  {349, 349, 8},  {615, 615, 8},  {616, 618, 9},  {619, 619, 11},
+    {620, 627, 62}, {628, 629, 50}, {630, 632, 52}, {633, 633, 62}, {634, 635, 64}, {636, 637, 71},
+    {638, 691, 66}, {692, 720, 65}, {731, 732, 66}, {733, 735, 65}, {738, 740, 82},
+};
+
+}  // namespace
+
+CString EVesk_Compiler::LocationText(blockType type, int rungNumber, int rowNumber) const {
+  CString name = m_coordinator ? m_coordinator->blockName : CString();
+  CString number;
+  switch (type) {
+    case VESK_BLOCK_LADDER:
+      if (rungNumber < 1) return FormatPositional(7595, " in block %1", {name});
+      number.Format("%d", rungNumber);
+      return FormatPositional(7594, " in block %1, rung %2", {name, number});
+    case VESK_BLOCK_TYPE_8:
+      if (rowNumber < 1) return FormatPositional(7597, " in function block %1", {name});
+      number.Format("%d", rowNumber);
+      return FormatPositional(7599, " in function block %1, row %2", {name, number});
+    case VESK_BLOCK_TYPE_9:
+      return FormatPositional(7598, " in structured text block %1", {name});
+    default:
+      return FormatPositional(7596, " in external block %1", {name});
+  }
+}
+
+void EVesk_Compiler::ProcessError(bool isError, const char* text, long code, int row, int column, int rung,
+                                  blockType type, const CString* extra) {
+  CString message;
+  if (text) message = text;
+  else SornCreateError(static_cast<unsigned>(code), isError ? 0 : 1, message);
+
+  const char* name = m_coordinator ? m_coordinator->blockName.GetString() : "";
+  CString context;
+  switch (type) {
+    case VESK_BLOCK_LADDER:
+      if (row >= 0) context = TolvFldMgrHelper::FormatErrorContext(name, row, column, 0);
+      message += LocationText(type, m_currentRung < 0 ? 0 : (rung >= 0 ? rung : m_currentRung) + 1, 0);
+      break;
+    case VESK_BLOCK_TYPE_8:
+      if (row >= 0) context = TolvFldMgrHelper::FormatErrorContext(name, row, 0, 0);
+      message += LocationText(type, 0, row >= 0 ? row + 1 : 0);
+      break;
+    case VESK_BLOCK_TYPE_9:
+      message += LocationText(type, 0, 0);
+      if (rung >= 0) {
+        context = TolvFldMgrHelper::FormatErrorContext(name, -1, -1, rung);
+        if (extra && !extra->IsEmpty()) {
+          int last = context.ReverseFind('\\');
+          if (last > 0) context = context.Left(last + 1) + *extra;
+        }
+      }
+      break;
+    default:
+      message += LocationText(type, 0, 0);
+      break;
+  }
+
+  if (context.IsEmpty() && code == 0) {
+    WritePaneLine(message);
+  } else if (auto list = HostInterface<ITolvErrorList>(IID_ITolvErrorList)) {
+    Bstr wideMessage(message);
+    Bstr wideContext(context);
+    const char* help = SornGetErrorFileName(code);
+    list->AddEntry(m_outputPane, wideMessage.get(), help, static_cast<std::int32_t>(code), help,
+                   static_cast<std::int32_t>(code), wideContext.get());
+  }
+  if (m_coordinator) {
+    if (isError) ++m_coordinator->errorCount;
+    else ++m_coordinator->warningCount;
+  }
+}
+
+void EVesk_Compiler::ProcessError(const char* name, long code, int row, int column, int rung) {
+  CString operand = (name && *name) ? CString(name) : SornGetStockString(1);
+  CString text;
+  SornFormatError(code, 0, text, "s", operand.GetString());
+  ProcessError(true, text, code, row, column, rung, VESK_BLOCK_LADDER, nullptr);
+}
+
+void EVesk_Compiler::usingFeature(unsigned long feature, int blockIndex, const char* context, blockType type) {
+  if (!m_featureUsage) return;
+  CString location = LocationText(type == VESK_BLOCK_LADDER ? VESK_BLOCK_LADDER : type, 0, 0);
+  Bstr wideContext(context);
+  Bstr wideLocation(location);
+  m_featureUsage->UseFeature(static_cast<std::uint32_t>(feature), wideContext.get(), blockIndex,
+                             wideLocation.get());
+}
+
+unsigned long EVesk_Compiler::doesInstructionRequireFWCheck(MoxInstrId id) {
+  for (const auto& r : kFeatureRanges)
+    if (id >= r.first && id <= r.last) return r.feature;
+  return 0;
+}
+
+unsigned short EVesk_Compiler::GetCSDSize(const char16_t* typeName) {
+  std::u16string wide = typeName ? std::u16string(typeName) : std::u16string();
+  BSTR name = SysAllocStringLen(wide.data(), static_cast<std::uint32_t>(wide.size()));
+  std::uint32_t bits = 0, bytes = 0;
+  if (m_symbolics) m_symbolics->GetStructureSizes(name, &bits, &bytes);
+  unsigned short size = 0;
+  if (bytes > 0 && bits == 0) size = static_cast<unsigned short>(bytes);
+  else if (bits > 0 && bytes == 0) size = static_cast<unsigned short>(bits / 8);
+  else if (m_document) m_document->QueryType(name, 7);
+  SysFreeString(name);
+  return size;
+}
+
+CString EVesk_Compiler::GetParameterStructureType(const _tagPARAM_STRUCT_REF_ENTRY* step) {
+  if (!step || !m_document) return CString();
+  Bstr name(step->structureType);
+  ComPtr<ITolvDeclaration> declaration;
+  if (FAILED(m_document->GetDeclaration(name.get(), declaration.ReleaseAndGetAddressOf())) || !declaration)
+    return CString();
+  BSTR type = nullptr;
+  if (FAILED(declaration->GetTypeNameAt(step->kind, step->id, &type)) || !type) return CString();
+  return CString(TakeBstr(type));
+}
+
+void EVesk_Compiler::ReportInternalError(int line, const char* unit) {
+  CString text = FormatModuleMessage(8519, "Internal compiler error at line %d of %s.", "is", line, unit);
+  ProcessError(true, text, 0, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+}
+
+void EVesk_Compiler::VerifyFailed(const char* unit, int line) {
+  if (auto sink = HostInterface<ITolvDiagnosticSink>(IID_ITolvDiagnosticSink)) sink->Notify(20, "GVERIFY triggered");
+  LumoThrowInvalidDataException(unit, line);
+}
+
+void EVesk_Compiler::QorCompilerAssert(bool condition) {
+  if (!condition) ProcessError(true, nullptr, TOLV_UNKNOWN_VALIDATION_ERROR, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+}
