@@ -36,12 +36,18 @@ EParmsProp* EBlockHeader::CreateParms() {
 
 EBlockProperty* EBlockHeader::GetProperties(int which) {
   switch (which) {
-    case PROP_BASIC: return &basic_;
-    case PROP_SCHEDULE: return &schedule_;
-    case PROP_C: return &c_;
-    case PROP_PARMS: return parms_.get();
-    case PROP_LOCK: return &lock_;
-    default: return nullptr;
+    case PROP_BASIC:
+      return &basic_;
+    case PROP_SCHEDULE:
+      return &schedule_;
+    case PROP_C:
+      return &c_;
+    case PROP_PARMS:
+      return parms_.get();
+    case PROP_LOCK:
+      return &lock_;
+    default:
+      return nullptr;
   }
 }
 
