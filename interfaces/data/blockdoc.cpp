@@ -58,6 +58,7 @@ EBlockDoc::EBlockDoc(const char* name, int language, bool isMain) : name_(name),
 EBlockContent* EBlockDoc::GetBlockContent(int which) {
   if (which == 1) return &list_;
   if (which == 2) return &controlText_;
+  if (which == 3) return &matrixContent_;
   return nullptr;
 }
 

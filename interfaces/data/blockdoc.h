@@ -13,6 +13,7 @@
 #include "data/parms.h"
 #include "data/tarvik.h"
 #include "mfc/afx.h"
+#include "sorn/hvariable.h"
 #include "sorn/sorn_types.h"
 
 class HInstructionSet;
@@ -21,6 +22,7 @@ class EVarDecDoc;
 class EBlockIndexer;
 class EControlTextIndexer;
 class EFolderDoc;
+class GMatrix;
 
 // The host's document pointers handed to the walkers, in this order.
 struct tagProxyFillPtrs {
@@ -193,6 +195,15 @@ class EControlTextContent : public EBlockContent {
   CStringArray m_subroutines;
 };
 
+// Content 3: the matrix dimensions recorded in a ladder block.
+class EMatrixContent : public EBlockContent {
+ public:
+  int m_rows = 0;
+  int m_cols = 0;
+  int m_physicalRows = 0;
+  int m_physicalCols = 0;
+};
+
 class EBlockDoc : public CObject {
  public:
   EBlockDoc(const char* name, int language, bool isMain);
@@ -206,6 +217,25 @@ class EBlockDoc : public CObject {
   int ProjectHasPeriodicSubroutine() const { return periodic_; }
   void SetProjectHasPeriodicSubroutine(int p) { periodic_ = p; }
 
+  // Ladder matrix (ladder sources, blockdoc_ladder.cpp): the block owns its
+  // matrix; SetMatrix deletes the one it held. Content 3 is EMatrixContent.
+  ~EBlockDoc() override;
+  EBlockDoc(const EBlockDoc&) = delete;
+  EBlockDoc& operator=(const EBlockDoc&) = delete;
+  void SetMatrix(GMatrix* matrix);
+  GMatrix* GetMatrix() const { return matrix_; }
+  // Makes an empty matrix of the block's recorded dimensions (at least one
+  // row of 21 columns) when it has none; the matrix or null.
+  GMatrix* CreateMatrixUsingDimensions();
+  EMatrixContent* MatrixContent() { return &matrixContent_; }
+  // The block's file name without extension (its name).
+  CString GetFileNameNoExt() const { return name_; }
+  void SetModifiedFlag(int modified = 1) { modified_ = modified; }
+  int IsModified() const { return modified_; }
+  // Writes the block (header, matrix cells, instruction list) as text to
+  // path; nonzero on success.
+  int DoSave(const char* path);
+
  private:
   CString name_;
   bool isMain_;
@@ -213,6 +243,9 @@ class EBlockDoc : public CObject {
   EBlockHeader header_;
   ETarvikListContent list_;
   EControlTextContent controlText_;
+  EMatrixContent matrixContent_;
+  GMatrix* matrix_ = nullptr;
+  int modified_ = 0;
 };
 
 // The project folder: where block files go.
@@ -246,7 +279,18 @@ class EVarDecDoc : public CObject {
   int GetAccumulatorProxy(_AccumulatorProxy& record, EACCUMTYPE type) const;
   void SetAccumulatorProxy(const _AccumulatorProxy& record, EACCUMTYPE type);
 
+  // Declared variables (vardec_ladder.cpp), by index from 0.
+  int AddVariableEntry(const HVariableEntry& entry);
+  int GetVariableCount() const { return static_cast<int>(variables_.size()); }
+  const HVariableEntry* GetVariableEntry(int index) const;
+  // The index of a variable with the same name and scope, or -1.
+  int FindVariable(const HVariableEntry& entry) const;
+  // Area, 1-based offset and bit (-1 none) of variable index; the result is
+  // its operand kind, 0 when the index names no variable or it has no place.
+  int GetMemoryAreaOffset(int index, MoxMemoryRangeEnum& area, DWORD& offset, int& bit) const;
+
  private:
+  std::vector<HVariableEntry> variables_;
   std::map<int, _AccumulatorProxy> accumulators_;
 };
 
@@ -257,8 +301,13 @@ class EBlockIndexer : public CObject {
   // -1 when unknown.
   int GetIndexOfSubroutineBlock(const char* name) const;
   CString GetBlockName(int index) const;
+  // Notes that block calls subroutine number n (vardec_ladder.cpp); the
+  // numbers noted for a block, in order of first note.
+  int CreateSubroutineControlEntry(const EBlockDoc* block, int n);
+  std::vector<int> GetSubroutineControlEntries(const EBlockDoc* block) const;
 
  private:
+  std::map<std::string, std::vector<int>> controlEntries_;
   std::vector<CString> names_;
 };
 
@@ -271,6 +320,13 @@ class EControlTextIndexer : public CObject {
   int GetIndexOfMcr(const EBlockDoc* block, HVARINDEX varIndex, int& index) const;
   void SetLabelIndex(HVARINDEX varIndex, int index) { labels_[varIndex] = index; }
   void SetMcrIndex(HVARINDEX varIndex, int index) { mcrs_[varIndex] = index; }
+  // Project-wide names by number.
+  CStringArray* GetLabelNames() { return &m_labelNames; }
+  CStringArray* GetMcrNames() { return &m_mcrNames; }
+  CStringArray* GetComments() { return &m_commentNames; }
+  CStringArray m_labelNames;
+  CStringArray m_mcrNames;
+  CStringArray m_commentNames;
 
  private:
   std::map<std::string, int> used_;

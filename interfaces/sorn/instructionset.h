@@ -73,6 +73,23 @@ class HInstructionDefinition {
   // The same read as an integer (decimal or 0x hex); fallback when absent.
   long long GetAttributeInt(const char* column, long long fallback) const;
 
+  // Ladder queries, read from the ladder columns of the database file:
+  // ld (0 = not placeable in a ladder), ldstr (LD text; the mnemonic when
+  // absent), lenidx (zero-based index of the length input; -1 none),
+  // buffer (1 = internal data-initialisation buffer), downone (1 = outputs
+  // start one row lower), pcall (1 = parameterised subroutine call).
+  int IsSupportedInLD() const { return GetAttributeInt("ld", 1) != 0; }
+  CString GetLDStr() const {
+    const char* s = GetAttribute("ldstr");
+    return CString(s ? s : Mnemonic());
+  }
+  int GetZeroBasedIndexOfInputLengthOperand() const {
+    return static_cast<int>(GetAttributeInt("lenidx", -1));
+  }
+  int HasInternalDataBuffer() const { return GetAttributeInt("buffer", 0) != 0; }
+  int IsOutputOperandDownOne() const { return GetAttributeInt("downone", 0) != 0; }
+  int IsParameterizedCall() const { return GetAttributeInt("pcall", 0) != 0; }
+
  private:
   friend class SornDatabaseLoader;
   MoxInstrId id_ = -1;

@@ -75,7 +75,8 @@ TEST(DataModel, BlockPropertiesAndFolder) {
   EBlockHeader* header = block->GetHeader();
   EXPECT_EQ(static_cast<EBasicProp*>(header->GetProperties(PROP_BASIC))->GetBlockType(), BLOCK_LD);
   EXPECT_EQ(header->GetProperties(4), nullptr);
-  EXPECT_EQ(block->GetBlockContent(3), nullptr);
+  EXPECT_NE(dynamic_cast<EMatrixContent*>(block->GetBlockContent(3)), nullptr);  // matrix dimensions
+  EXPECT_EQ(block->GetBlockContent(4), nullptr);
   EXPECT_EQ(static_cast<EScheduleProp*>(header->GetProperties(PROP_SCHEDULE))
                 ->GetScheduleObj()
                 ->IsScheduled(),

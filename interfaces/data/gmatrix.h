@@ -1,0 +1,86 @@
+// Lumo utility library (platform stand-in, kept with the document model it
+// serves): GMatrix, the ladder matrix of a block. Rows and columns count
+// from 0; column 0 is the left power rail. A cell holds a ladder element
+// (owned by the matrix) or nothing; GetAt answers null for an empty cell
+// and for any position outside the matrix, and SetAt refuses one. Rungs are
+// marked by their first row (RowBeginsRung). The physical size (rows and
+// columns the host's view draws) is kept beside the logical size.
+#pragma once
+
+#include <vector>
+
+#include "mfc/afx.h"
+
+class ELadderElement;
+
+struct CSize {
+  int cx = 0;
+  int cy = 0;
+  CSize() = default;
+  CSize(int x, int y) : cx(x), cy(y) {}
+};
+
+struct CPoint {
+  int x = 0;
+  int y = 0;
+  CPoint() = default;
+  CPoint(int px, int py) : x(px), y(py) {}
+};
+
+class GMatrix : public CObject {
+ public:
+  // Largest matrix: rung start rows travel as unsigned 16-bit values, so a
+  // matrix never holds more rows than that; columns are the ladder's 21.
+  static constexpr int kMaxRows = 65535;
+  static constexpr int kMaxCols = 64;
+
+  GMatrix() = default;
+  ~GMatrix() override;  // deletes every element it holds
+  GMatrix(const GMatrix&) = delete;
+  GMatrix& operator=(const GMatrix&) = delete;
+
+  // Sets the logical size (rows, columns); cells outside the new size are
+  // deleted, new cells are empty. The cell size is kept for the host's
+  // drawing. Nonzero on success (sizes within the limits above).
+  int SetSize(int rows, int cols, CSize cell);
+  int SetPhysicalSize(int rows, int cols, CSize cell);
+  int GetRows() const { return rows_; }
+  int GetCols() const { return cols_; }
+  int GetPhysicalRows() const { return physRows_; }
+  int GetPhysicalCols() const { return physCols_; }
+  CSize GetCellSize() const { return cell_; }
+
+  // Inserts count empty rows before row index (0..GetRows()); rung marks
+  // move with their rows. Nonzero on success.
+  int InsertRow(int index, int count = 1);
+  int InsertPhysicalRow(int index, int count = 1);
+
+  // The element at (row, column), null when empty or outside.
+  ELadderElement* GetAt(int row, int col) const;
+  // Puts element into the cell without deleting what it held (the caller
+  // owns that now); 0 outside the matrix.
+  int SetAt(int row, int col, ELadderElement* element);
+  // Puts element into the cell and deletes what it held (unless it is the
+  // same element); 0 outside the matrix (element then stays the caller's).
+  int ReplaceAt(int row, int col, ELadderElement* element);
+  bool Contains(int row, int col) const {
+    return row >= 0 && row < rows_ && col >= 0 && col < cols_;
+  }
+
+  // Rung marks: a rung begins at a marked row. A row may be marked before
+  // the matrix has grown to it; the mark counts once the row exists.
+  void SetRungStart(int row, bool start = true);
+  bool IsRungStart(int row) const;
+
+ private:
+  int rows_ = 0;
+  int cols_ = 0;
+  int physRows_ = 0;
+  int physCols_ = 0;
+  CSize cell_;
+  std::vector<ELadderElement*> cells_;  // rows_ * cols_, row-major
+  std::vector<bool> rungStarts_;        // by row; may run ahead of rows_
+};
+
+// True when row begins a rung of matrix (false for no matrix or outside).
+bool RowBeginsRung(const GMatrix* matrix, int row);

@@ -1,0 +1,371 @@
+// Document model "data" (platform stand-in): the ladder elements that the
+// cells of a GMatrix hold. One set of classes for the whole library: the
+// matrix inserter builds them, the matrix walker reads them.
+//
+//   ELadderElement                      type code (GetKind), instruction id,
+//   |                                   touched/processed marks, flags
+//   +- ELadderElementConnectable        four sides, enabled and connected
+//      +- ELadderWire (60-70)           ELadderShunt (60)
+//      +- ELadderElementDeclared        declaration index, modifier, fb flag
+//      |  +- ELadderContact (1-12)      NO, NC, Ptrans, Ntrans, Fault, NoFault,
+//      |  |                             HiAlarm, LoAlarm, Continue
+//      |  +- ELadderCoil (21-40)        NO, NC, Set, Reset, Ptrans, Ntrans,
+//      |  |                             Continue
+//      |  +- ELadderFunction (80-90)    ELadderFunctionHead (81) with
+//      |  |                             DataInit and Param heads;
+//      |  |                             ELadderFunctionSegment (82) with the
+//      |  |                             Param segment
+//      |  +- ELadderData (100-110)      ELadderDataInput (100), Output (101)
+//      +- ELadderElementControl (120-130)  Call 120, Jump 121, MCR 122,
+//                                       ENDMCR 123, Label 124, Comment 125,
+//                                       EmptyRungComment 126, ENDFOR 127,
+//                                       EXITFOR 128
+#pragma once
+
+#include <memory>
+
+#include "data/gmatrix.h"
+#include "mfc/afx.h"
+#include "sorn/hvariable.h"
+#include "sorn/instructionset.h"
+#include "sorn/sorn_ladder.h"
+#include "sorn/sorn_types.h"
+
+// Element type codes (GetKind).
+enum ELadderKind : int {
+  LADDER_CONTACT_NO = 1,
+  LADDER_CONTACT_NC = 2,
+  LADDER_CONTACT_PTRANS = 3,
+  LADDER_CONTACT_NTRANS = 4,
+  LADDER_CONTACT_FAULT = 5,
+  LADDER_CONTACT_NOFAULT = 6,
+  LADDER_CONTACT_HIALARM = 7,
+  LADDER_CONTACT_LOALARM = 8,
+  LADDER_CONTACT_CONTINUE = 9,
+  LADDER_COIL_NO = 21,
+  LADDER_COIL_NC = 22,
+  LADDER_COIL_SET = 23,
+  LADDER_COIL_RESET = 24,
+  LADDER_COIL_PTRANS = 25,
+  LADDER_COIL_NTRANS = 26,
+  LADDER_COIL_CONTINUE = 27,
+  LADDER_WIRE_SHUNT = 60,
+  LADDER_FUNCTION_HEAD = 81,
+  LADDER_FUNCTION_SEGMENT = 82,
+  LADDER_DATA_INPUT = 100,
+  LADDER_DATA_OUTPUT = 101,
+  LADDER_CALL = 120,
+  LADDER_JUMP = 121,
+  LADDER_MCR = 122,
+  LADDER_ENDMCR = 123,
+  LADDER_LABEL = 124,
+  LADDER_COMMENT = 125,
+  LADDER_EMPTY_RUNG_COMMENT = 126,
+  LADDER_ENDFOR = 127,
+  LADDER_EXITFOR = 128,
+};
+
+// Flag bit of GetFlags: the element is fed from the left rail.
+inline constexpr int kLadderFlagRailFed = 0x1;
+
+class ELadderElement : public CObject {
+  DECLARE_DYNAMIC(ELadderElement)
+ public:
+  ~ELadderElement() override = default;
+  int GetKind() const { return kind_; }
+  // The instruction id the element stands for.
+  virtual MoxInstrId GetInstructionIndex() const { return id_; }
+  void SetInstructionIndex(MoxInstrId id) { id_ = id; }
+  // A whole-rung element (comments, labels, end MCR) stands alone in a rung.
+  virtual bool IsWREElement() const { return false; }
+  virtual bool PowerCanFlowLeftToRight() const { return true; }
+  void Touch(int on) { touched_ = on != 0; }
+  bool IsTouched() const { return touched_; }
+  void Processed(int on) { processed_ = on != 0; }
+  bool IsProcessed() const { return processed_; }
+  int GetFlags() const { return flags_; }
+  void SetFlags(int flags) { flags_ = flags; }
+
+ protected:
+  ELadderElement(int kind, MoxInstrId id) : kind_(kind), id_(id) {}
+
+ private:
+  int kind_;
+  MoxInstrId id_;
+  bool touched_ = false;
+  bool processed_ = false;
+  int flags_ = 0;
+};
+
+class ELadderElementConnectable : public ELadderElement {
+  DECLARE_DYNAMIC(ELadderElementConnectable)
+ public:
+  // Enabled: the side is switched on (drawn); connected: joined to the
+  // neighbour on that side. Separate facts.
+  void EnableLeftConn(int on) { leftEnabled_ = on != 0; }
+  void EnableRightConn(int on) { rightEnabled_ = on != 0; }
+  void EnableTopConn(int on) { topEnabled_ = on != 0; }
+  void EnableBottomConn(int on) { bottomEnabled_ = on != 0; }
+  void ConnectLeft(int on) { left_ = on != 0; }
+  void ConnectRight(int on) { right_ = on != 0; }
+  void ConnectTop(int on) { top_ = on != 0; }
+  void ConnectBottom(int on) { bottom_ = on != 0; }
+  bool IsLeftEnabled() const { return leftEnabled_; }
+  bool IsRightEnabled() const { return rightEnabled_; }
+  bool IsTopEnabled() const { return topEnabled_; }
+  bool IsBottomEnabled() const { return bottomEnabled_; }
+  bool IsLeftConnected() const { return left_; }
+  bool IsRightConnected() const { return right_; }
+  bool IsTopConnected() const { return top_; }
+  bool IsBottomConnected() const { return bottom_; }
+  // The element has a right connection point in use.
+  virtual bool RightConnExist() const { return rightEnabled_ || right_; }
+
+ protected:
+  using ELadderElement::ELadderElement;
+
+ private:
+  bool leftEnabled_ = false, rightEnabled_ = false, topEnabled_ = false, bottomEnabled_ = false;
+  bool left_ = false, right_ = false, top_ = false, bottom_ = false;
+};
+
+class ELadderWire : public ELadderElementConnectable {
+  DECLARE_DYNAMIC(ELadderWire)
+ protected:
+  using ELadderElementConnectable::ELadderElementConnectable;
+};
+
+// A wire cell (horizontal, vertical or junction by its connections).
+class ELadderShunt : public ELadderWire {
+  DECLARE_DYNAMIC(ELadderShunt)
+ public:
+  ELadderShunt() : ELadderWire(LADDER_WIRE_SHUNT, 351) {}
+};
+
+// An element that names a variable.
+class ELadderElementDeclared : public ELadderElementConnectable {
+  DECLARE_DYNAMIC(ELadderElementDeclared)
+ public:
+  HVARINDEX GetDeclIndex() const { return declIndex_; }
+  void SetDeclIndex(HVARINDEX index) { declIndex_ = index; }
+  const HVariableModifier& GetModifier() const { return modifier_; }
+  void SetModifier(const HVariableModifier& m) { modifier_ = m; }
+  // The one-byte attribute the walker copies into the operand's fb flag.
+  BYTE GetFBFlag() const { return fbFlag_; }
+  void SetFBFlag(BYTE b) { fbFlag_ = b; }
+
+ protected:
+  using ELadderElementConnectable::ELadderElementConnectable;
+
+ private:
+  HVARINDEX declIndex_ = kVarIndexNone;
+  HVariableModifier modifier_;
+  BYTE fbFlag_ = 0;
+};
+
+class ELadderContact : public ELadderElementDeclared {
+  DECLARE_DYNAMIC(ELadderContact)
+ protected:
+  using ELadderElementDeclared::ELadderElementDeclared;
+};
+
+class ELadderCoil : public ELadderElementDeclared {
+  DECLARE_DYNAMIC(ELadderCoil)
+ protected:
+  using ELadderElementDeclared::ELadderElementDeclared;
+};
+
+#define LADDER_LEAF(name, base, kind, id) \
+  class name : public base {              \
+    DECLARE_DYNAMIC(name)                 \
+   public:                                \
+    name() : base(kind, id) {}            \
+  };
+
+LADDER_LEAF(ELadderContactNO, ELadderContact, LADDER_CONTACT_NO, 1)
+LADDER_LEAF(ELadderContactNC, ELadderContact, LADDER_CONTACT_NC, 2)
+LADDER_LEAF(ELadderContactPtrans, ELadderContact, LADDER_CONTACT_PTRANS, 354)
+LADDER_LEAF(ELadderContactNtrans, ELadderContact, LADDER_CONTACT_NTRANS, 355)
+LADDER_LEAF(ELadderContactFault, ELadderContact, LADDER_CONTACT_FAULT, 338)
+LADDER_LEAF(ELadderContactNoFault, ELadderContact, LADDER_CONTACT_NOFAULT, 339)
+LADDER_LEAF(ELadderContactHiAlarm, ELadderContact, LADDER_CONTACT_HIALARM, 340)
+LADDER_LEAF(ELadderContactLoAlarm, ELadderContact, LADDER_CONTACT_LOALARM, 341)
+LADDER_LEAF(ELadderContactContinue, ELadderContact, LADDER_CONTACT_CONTINUE, 56)
+LADDER_LEAF(ELadderCoilNO, ELadderCoil, LADDER_COIL_NO, 3)
+LADDER_LEAF(ELadderCoilNC, ELadderCoil, LADDER_COIL_NC, 4)
+LADDER_LEAF(ELadderCoilSet, ELadderCoil, LADDER_COIL_SET, 17)
+LADDER_LEAF(ELadderCoilReset, ELadderCoil, LADDER_COIL_RESET, 18)
+LADDER_LEAF(ELadderCoilPtrans, ELadderCoil, LADDER_COIL_PTRANS, 30)
+LADDER_LEAF(ELadderCoilNtrans, ELadderCoil, LADDER_COIL_NTRANS, 31)
+LADDER_LEAF(ELadderCoilContinue, ELadderCoil, LADDER_COIL_CONTINUE, 57)
+
+// Parts of a function box.
+class ELadderFunction : public ELadderElementDeclared {
+  DECLARE_DYNAMIC(ELadderFunction)
+ protected:
+  using ELadderElementDeclared::ELadderElementDeclared;
+};
+
+class ELadderFunctionSegment;
+
+// The head cell of a box; its body segments stand below it in the same
+// column, one per row of the box (Drop puts them there).
+class ELadderFunctionHead : public ELadderFunction {
+  DECLARE_DYNAMIC(ELadderFunctionHead)
+ public:
+  ELadderFunctionHead() : ELadderFunction(LADDER_FUNCTION_HEAD, 0) {}
+  ~ELadderFunctionHead() override;
+  // Binds the box to its instruction; computes the height. Nonzero.
+  virtual int Create(HInstructionDefinition* definition);
+  // Puts the head at (at.y, at.x) and its segments below it into matrix,
+  // deleting what those cells held. 0 (and nothing placed) when a cell
+  // lies outside the matrix or there is no definition.
+  virtual int Drop(GMatrix* matrix, CPoint at);
+  MoxInstrId GetInstructionIndex() const override;
+  HInstructionDefinition* GetDefinition() const { return definition_; }
+  // Rows of the body below the head.
+  int GetHeight() const { return height_; }
+  const CString& GetName() const { return name_; }
+  // Keeps its own copy; null clears.
+  void SetLengthConstant(const ELadderConstant* constant);
+  const ELadderConstant* GetLengthConstant() const { return length_.get(); }
+  bool RequiresInstance() const;
+  bool RequiresArrayLength() const;
+  // The first row (below the head) that holds an output: 1, or 2 when the
+  // outputs stand one row lower.
+  int FirstOutputRow() const;
+
+ protected:
+  // Makes the body segment at position (1-based rows below the head).
+  virtual ELadderFunctionSegment* MakeSegment(int position);
+  HInstructionDefinition* definition_ = nullptr;
+  int height_ = 0;
+  CString name_;
+
+ private:
+  std::unique_ptr<ELadderConstant> length_;
+};
+
+class ELadderDataInitFunctionHead : public ELadderFunctionHead {
+  DECLARE_DYNAMIC(ELadderDataInitFunctionHead)
+ public:
+  int Create(HInstructionDefinition* definition) override;
+  HDataInit* GetBuffer() { return &buffer_; }
+
+ private:
+  HDataInit buffer_;
+};
+
+// The head of a parameterised subroutine call: it names the block called.
+class ELadderParamFunctionHead : public ELadderFunctionHead {
+  DECLARE_DYNAMIC(ELadderParamFunctionHead)
+ public:
+  int Create(HInstructionDefinition* definition, const char* name, bool flag);
+  int Create(HInstructionDefinition* definition) override { return Create(definition, "", false); }
+
+ protected:
+  ELadderFunctionSegment* MakeSegment(int position) override;
+};
+
+class ELadderFunctionSegment : public ELadderFunction {
+  DECLARE_DYNAMIC(ELadderFunctionSegment)
+ public:
+  ELadderFunctionSegment(ELadderFunctionHead* parent, int position)
+      : ELadderFunction(LADDER_FUNCTION_SEGMENT, 0), parent_(parent), position_(position) {}
+  ELadderFunctionHead* GetParent() const { return parent_; }
+  // Rows below the head (1 for the first body row).
+  int GetPosition() const { return position_; }
+  MoxInstrId GetInstructionIndex() const override;
+  // Details of the data input that enters on the left side of this row,
+  // and of the output that leaves on its right side; null when none.
+  const HOperandDetails* GetInputOperandDetails() const;
+  const HOperandDetails* GetOutputOperandDetails() const;
+  bool RightConnExist() const override;
+
+ private:
+  ELadderFunctionHead* parent_;  // not owned: the head lives in the same matrix
+  int position_;
+};
+
+class ELadderParamFunctionSegment : public ELadderFunctionSegment {
+  DECLARE_DYNAMIC(ELadderParamFunctionSegment)
+ public:
+  using ELadderFunctionSegment::ELadderFunctionSegment;
+};
+
+// Data cells beside a box: a variable (declaration index) or a constant.
+class ELadderData : public ELadderElementDeclared {
+  DECLARE_DYNAMIC(ELadderData)
+ public:
+  // Keeps its own copy; the flag is unused here.
+  void SetConstant(const ELadderConstant* constant, bool flag);
+  bool IsConstant() const { return constant_ != nullptr; }
+  const ELadderConstant* GetConstant() const { return constant_.get(); }
+
+ protected:
+  using ELadderElementDeclared::ELadderElementDeclared;
+
+ private:
+  std::unique_ptr<ELadderConstant> constant_;
+};
+
+LADDER_LEAF(ELadderDataInput, ELadderData, LADDER_DATA_INPUT, 353)
+LADDER_LEAF(ELadderDataOutput, ELadderData, LADDER_DATA_OUTPUT, 353)
+
+// Control elements: calls, jumps, MCRs, labels, comments, loop ends.
+class ELadderElementControl : public ELadderElementConnectable {
+  DECLARE_DYNAMIC(ELadderElementControl)
+ public:
+  void SetText(const char* text) { text_ = text; }
+  const CString& GetText() const { return text_; }
+  void SetNested(int on) { nested_ = on != 0; }
+  bool IsNested() const { return nested_; }
+
+ protected:
+  using ELadderElementConnectable::ELadderElementConnectable;
+
+ private:
+  CString text_;
+  bool nested_ = false;
+};
+
+LADDER_LEAF(ELadderCall, ELadderElementControl, LADDER_CALL, 29)
+LADDER_LEAF(ELadderJump, ELadderElementControl, LADDER_JUMP, 26)
+LADDER_LEAF(ELadderMCR, ELadderElementControl, LADDER_MCR, 27)
+LADDER_LEAF(ELadderENDFOR, ELadderElementControl, LADDER_ENDFOR, 539)
+LADDER_LEAF(ELadderEXITFOR, ELadderElementControl, LADDER_EXITFOR, 540)
+
+class ELadderENDMCR : public ELadderElementControl {
+  DECLARE_DYNAMIC(ELadderENDMCR)
+ public:
+  ELadderENDMCR() : ELadderElementControl(LADDER_ENDMCR, 28) {}
+  bool IsWREElement() const override { return true; }
+};
+
+class ELadderLabel : public ELadderElementControl {
+  DECLARE_DYNAMIC(ELadderLabel)
+ public:
+  ELadderLabel() : ELadderElementControl(LADDER_LABEL, 25) {}
+  bool IsWREElement() const override { return true; }
+};
+
+class ELadderComment : public ELadderElementControl {
+  DECLARE_DYNAMIC(ELadderComment)
+ public:
+  ELadderComment() : ELadderElementControl(LADDER_COMMENT, 24) {}
+  bool IsWREElement() const override { return true; }
+  void SetIndex(int index) { index_ = index; }
+  int GetIndex() const { return index_; }
+
+ private:
+  int index_ = -1;
+};
+
+class ELadderEmptyRungComment : public ELadderElementControl {
+  DECLARE_DYNAMIC(ELadderEmptyRungComment)
+ public:
+  ELadderEmptyRungComment() : ELadderElementControl(LADDER_EMPTY_RUNG_COMMENT, 545) {}
+  bool IsWREElement() const override { return true; }
+};
+
+#undef LADDER_LEAF

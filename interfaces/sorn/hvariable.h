@@ -1,0 +1,66 @@
+// Sorn instruction-set library (platform stand-in): variable references
+// (HVARINDEX and its tests), the bit modifier of a reference, and the
+// variable entry (HVariableEntry) that a ladder operand declares.
+#pragma once
+
+#include <cstdint>
+
+#include "mfc/afx.h"
+#include "sorn/moxproxy.h"
+#include "sorn/sorn_types.h"
+
+// Flag bits of a variable reference (the low byte of HVARINDEX); the
+// variable index or parameter number stands in the upper 24 bits.
+inline constexpr HVARINDEX kVarIndexIndirect = 0x01;  // indirect reference ("@")
+inline constexpr HVARINDEX kVarIndexPSB = 0x02;       // parameter of a parameterised block
+inline constexpr HVARINDEX kVarIndexUDFB = 0x04;      // whole function-block parameter reference
+inline constexpr HVARINDEX kVarIndexExtended = 0x08;  // names an extended entry
+inline constexpr HVARINDEX kVarIndexModifier = 0x10;  // carries a bit modifier
+// A reference that names no variable (index -1 in the upper 24 bits).
+inline constexpr HVARINDEX kVarIndexNone = 0xFFFFFF00u;
+
+// Makes the reference of variable index (0 or more) with the indirect flag.
+void SornVarIndexInit(HVARINDEX& record, int index, int indirect);
+// Makes the reference of parameter number of a parameterised block.
+void SornVarIndexInitForPSB(HVARINDEX& record, std::int16_t parameter, int indirect);
+inline bool SornVarIndexIsPSBRef(HVARINDEX v) { return (v & kVarIndexPSB) != 0; }
+inline bool SornVarIndexIsUDFBRef(HVARINDEX v) { return (v & kVarIndexUDFB) != 0; }
+inline bool SornVarIndexIsExtended(HVARINDEX v) { return (v & kVarIndexExtended) != 0; }
+inline bool SornVarIndexIsModifier(HVARINDEX v) { return (v & kVarIndexModifier) != 0; }
+inline bool SornVarIndexIsIndirectReference(HVARINDEX v) { return (v & kVarIndexIndirect) != 0; }
+// The signed index of a reference: -1 for kVarIndexNone.
+inline int SornVarIndexGetSignedIndex(HVARINDEX v) {
+  return static_cast<int>(static_cast<std::int32_t>(v) >> 8);
+}
+
+// The bit modifier of a reference: bit number 0..31, -1 none.
+struct HVariableModifier {
+  int bitNumber = -1;
+};
+
+// One declared variable: its name (for a memory operand the address text,
+// for instance "%R00100"), the scope (the block's file name without
+// extension), where it lives, and its type code and type argument.
+class HVariableEntry {
+ public:
+  HVariableEntry() = default;
+  // The entry of a memory operand record in the block named fileNameNoExt.
+  HVariableEntry(const _OperandProxy& operand, const char* fileNameNoExt);
+
+  CString m_name;
+  CString m_scope;
+  MoxMemoryRangeEnum m_area = MOX_NONE;
+  DWORD m_offset = 0;  // 1-based reference
+  int m_bit = -1;      // bit of the word (0..31), -1 none
+  DWORD m_size = 0;    // bytes
+  EProxyOperandType m_kind = PROXY_OP_NONE;
+  int m_typeCode = 0;      // 1 BOOL, 2 BYTE, 3 WORD/INT, 4 DWORD/DINT, 5 LWORD/LREAL, ...
+  int m_typeArgument = 0;  // for instance the length of an array or string
+  int m_indirect = 0;
+
+  // The address text of an area and 1-based reference ("%R00100"); the
+  // area letters alone for areas without a name, "" for area 0.
+  static CString AddressText(MoxMemoryRangeEnum area, DWORD offset, int bit);
+  // The letters of a named area ("R" for %R), null for an unnamed one.
+  static const char* AreaLetters(MoxMemoryRangeEnum area);
+};

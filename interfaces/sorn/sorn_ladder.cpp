@@ -1,0 +1,86 @@
+// Sorn instruction-set library (platform stand-in): constants, the
+// instruction identifier parser and the block map of rung comments.
+#include "sorn/sorn_ladder.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace {
+
+std::map<std::pair<std::string, int>, std::string>& BlockMap() {
+  static std::map<std::pair<std::string, int>, std::string> map;
+  return map;
+}
+
+}  // namespace
+
+int HConstant::Init(const char* text, int size, int /*flags*/, int format, void* /*window*/) {
+  if (!text || !*text) return 0;
+  text_ = text;
+  size_ = size;
+  format_ = format;
+  char* end = nullptr;
+  errno = 0;
+  if (format == kConstFormatReal || format == kConstFormatLReal ||
+      format == kConstFormatRealBySize) {
+    double d = std::strtod(text, &end);
+    if (end == text || errno == ERANGE) return 0;
+    signed_ = d < 0.0;
+    if (size == 4) {
+      float f = static_cast<float>(d);
+      std::uint32_t bits = 0;
+      std::memcpy(&bits, &f, sizeof bits);
+      data_ = bits;
+    } else {
+      std::memcpy(&data_, &d, sizeof data_);
+    }
+    return *end == '\0' ? 1 : 0;
+  }
+  if (*text == '-') {
+    long long v = std::strtoll(text, &end, 10);
+    if (end == text || errno == ERANGE) return 0;
+    signed_ = true;
+    data_ = static_cast<std::uint64_t>(v);
+  } else {
+    unsigned long long v = std::strtoull(text, &end, 10);
+    if (end == text || errno == ERANGE) return 0;
+    signed_ = false;
+    data_ = v;
+  }
+  return *end == '\0' ? 1 : 0;
+}
+
+MoxInstrId HInstructionDataParser::ParseIDString(const char* identifier) const {
+  if (!set_ || !identifier) return 0;
+  static constexpr const char kPrefix[] = "MOX_INSTR_";
+  if (std::strncmp(identifier, kPrefix, sizeof kPrefix - 1) != 0) return 0;
+  const char* name = identifier + sizeof kPrefix - 1;
+  for (const HInstructionDefinition* def : set_->All()) {
+    std::string m = def->Mnemonic();
+    for (char& c : m) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (m == name) return def->GetInstID();
+  }
+  return 0;
+}
+
+bool SornGetBlockMapObject(int rung, const char* block, CString& text) {
+  auto it = BlockMap().find({block ? block : "", rung});
+  if (it == BlockMap().end()) return false;
+  text = it->second.c_str();
+  return true;
+}
+
+namespace sorn {
+
+void SetBlockMapObject(const char* block, int rung, const char* text) {
+  BlockMap()[{block ? block : "", rung}] = text ? text : "";
+}
+
+void ClearBlockMapObjects() { BlockMap().clear(); }
+
+}  // namespace sorn

@@ -1,0 +1,120 @@
+// Sorn instruction-set library (platform stand-in): the records that ladder
+// elements carry (constants, data-initialisation buffers), the parser of
+// instruction identifiers ("MOX_INSTR_<mnemonic>") and the block map that
+// holds rung comments.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "mfc/afx.h"
+#include "sorn/instructionset.h"
+#include "sorn/sorn_types.h"
+
+// Number formats of a constant.
+inline constexpr int kConstFormatDecimal = 1;
+inline constexpr int kConstFormatReal = 4;
+inline constexpr int kConstFormatRealBySize = 5;
+inline constexpr int kConstFormatLReal = 9;
+
+// A typed constant: byte size, 64-bit value, number format, sign mark and
+// the text it was made from.
+class HConstant {
+ public:
+  virtual ~HConstant() = default;
+  // Sets the constant from text (a decimal integer, or a decimal fraction
+  // for the floating-point formats) with size bytes and format; nonzero
+  // when the text is a number. The window argument is unused here.
+  int Init(const char* text, int size, int flags, int format, void* window);
+  int GetSize() const { return size_; }
+  void SetSize(int size) { size_ = size; }
+  std::uint64_t GetData() const { return data_; }
+  void SetData(std::uint64_t data) { data_ = data; }
+  int GetFormat() const { return format_; }
+  void SetFormat(int format) { format_ = format; }
+  bool IsSigned() const { return signed_; }
+  void SetSigned(bool s) { signed_ = s; }
+  const CString& GetText() const { return text_; }
+
+ private:
+  int size_ = 2;
+  std::uint64_t data_ = 0;
+  int format_ = kConstFormatDecimal;
+  bool signed_ = false;
+  CString text_;
+};
+
+// The constant of a ladder data cell or box length.
+class ELadderConstant : public HConstant {};
+
+// Data-initialisation records (the buffer of a data-init box). The caller
+// allocates one with new; whoever takes it over deletes it.
+struct HDataInitRecord {
+  enum Kind { kNumeric = 1, kComm = 2, kAscii = 3, kZarn = 4 };
+  virtual ~HDataInitRecord() = default;
+  virtual Kind GetKind() const = 0;
+  virtual std::unique_ptr<HDataInitRecord> Clone() const = 0;
+};
+struct _HDATAINITNUMERIC : HDataInitRecord {
+  std::vector<std::int64_t> values;
+  Kind GetKind() const override { return kNumeric; }
+  std::unique_ptr<HDataInitRecord> Clone() const override {
+    return std::make_unique<_HDATAINITNUMERIC>(*this);
+  }
+};
+struct _HDATAINITCOMM : HDataInitRecord {
+  std::vector<BYTE> bytes;
+  Kind GetKind() const override { return kComm; }
+  std::unique_ptr<HDataInitRecord> Clone() const override {
+    return std::make_unique<_HDATAINITCOMM>(*this);
+  }
+};
+struct _HDATAINITASCII : HDataInitRecord {
+  WORD length = 0;  // characters
+  CString text;
+  Kind GetKind() const override { return kAscii; }
+  std::unique_ptr<HDataInitRecord> Clone() const override {
+    return std::make_unique<_HDATAINITASCII>(*this);
+  }
+};
+struct _HDATAINITZARN : HDataInitRecord {
+  std::vector<BYTE> bytes;
+  Kind GetKind() const override { return kZarn; }
+  std::unique_ptr<HDataInitRecord> Clone() const override {
+    return std::make_unique<_HDATAINITZARN>(*this);
+  }
+};
+
+// The buffer of a data-init box: one record (or none), owned.
+class HDataInit {
+ public:
+  const HDataInitRecord* GetRecord() const { return record_.get(); }
+  HDataInitRecord* GetRecord() { return record_.get(); }
+  void SetRecord(std::unique_ptr<HDataInitRecord> record) { record_ = std::move(record); }
+
+ private:
+  std::unique_ptr<HDataInitRecord> record_;
+};
+
+// Maps instruction identifiers to ids of one instruction set.
+class HInstructionDataParser {
+ public:
+  HInstructionDataParser(const char* text, HInstructionSet* set) : set_(set) { (void)text; }
+  // The id whose identifier ("MOX_INSTR_" and the mnemonic in upper case)
+  // is identifier; 0 when the set holds none.
+  MoxInstrId ParseIDString(const char* identifier) const;
+
+ private:
+  HInstructionSet* set_;
+};
+
+// The rung comment of the block map: true and the text when the block
+// (file name without extension) has a comment for that 1-based rung.
+bool SornGetBlockMapObject(int rung, const char* block, CString& text);
+
+namespace sorn {
+// Fills the block map (tests and example hosts).
+void SetBlockMapObject(const char* block, int rung, const char* text);
+void ClearBlockMapObjects();
+}  // namespace sorn

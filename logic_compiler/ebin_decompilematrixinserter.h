@@ -1,0 +1,175 @@
+// logic_compiler (library): EBin_DecompileMatrixInserter, which builds the
+// ladder matrix (GMatrix) of a newer-family LD block from instruction
+// proxies that its caller places cell by cell (rung, row within the rung,
+// column): contacts, coils, wires, control elements, function boxes and
+// parameterised calls, with their variables and control texts. Also the
+// matrix test harness, which reads the same placements from a text file.
+//
+// Sources: ebin_decompilematrixinserter.cpp (object, rows and wires),
+// ebin_decompilematrixinserter_elements.cpp (ladder elements),
+// ebin_decompilematrixinserter_functions.cpp (boxes and calls),
+// ebin_decompilematrixinserter_harness.cpp (the text harness).
+#pragma once
+
+#include <cstddef>
+
+#include "data/blockdoc.h"
+#include "data/gmatrix.h"
+#include "ebin_compilehelper.h"
+#include "ebin_errorreporter.h"
+#include "ebin_export.h"
+#include "ebin_proxy.h"
+#include "mfc/afx.h"
+
+class EVarDecDocExpertDecompile;
+class ELadderElement;
+class ELadderElementConnectable;
+class GFileReaderWriter;
+class HVariableEntry;
+
+namespace logic_compiler {
+
+// Source name of the inserter's internal errors.
+inline constexpr const char* kUnitMatrixInserter = "ebin_decompilematrixinserter";
+
+// Geometry of the ladder matrix: 21 columns, 0 the left rail, elements in
+// columns 1 to 20.
+inline constexpr int kMatrixColumns = 21;
+inline constexpr int kMatrixLastColumn = kMatrixColumns - 1;
+// Rungs and rows: rung start rows travel as unsigned 16-bit values, so a
+// matrix holds at most GMatrix::kMaxRows rows, and every rung needs one.
+inline constexpr int kMaxMatrixRows = GMatrix::kMaxRows;
+inline constexpr int kMaxRungs = GMatrix::kMaxRows;
+
+// The parameter information block of a parameterised call: 16 bytes not
+// read, then records of 12 bytes (type code 32 bits, value 16 bits signed,
+// 6 bytes not read); record r starts at 16 + 12 r. Calls read records 1 to
+// 14, so a block holds at least this many bytes.
+inline constexpr int kParamInfoHeaderBytes = 16;
+inline constexpr int kParamInfoRecordBytes = 12;
+inline constexpr int kParamInfoRecords = 15;
+inline constexpr int kParamInfoBytes = kParamInfoHeaderBytes + kParamInfoRecordBytes * kParamInfoRecords;
+
+// The version written at the top of the insert log.
+inline constexpr int kVornMatrixVersion = 2001;
+
+}  // namespace logic_compiler
+
+class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
+ public:
+  EBin_DecompileMatrixInserter(EVarDecDoc* varDecDoc, CList<int>* indexList,
+                               HInstructionSet* instructionSet, EFolderDoc* folderDoc,
+                               EBlockIndexer* blockIndexer);
+  ~EBin_DecompileMatrixInserter() override;
+  EBin_DecompileMatrixInserter(const EBin_DecompileMatrixInserter&) = delete;
+  EBin_DecompileMatrixInserter& operator=(const EBin_DecompileMatrixInserter&) = delete;
+
+  int Initialize(EBlockDoc* block, EControlTextIndexer* controlTextIndexer);
+  int GetInstructionProxyForFilling(_InstructionProxy*& proxy);
+  int SetElementFromInstructionProxy(int rung, int row, int column, _InstructionProxy* proxy,
+                                     void* paramInfo);
+  int SetWireConnectionRightForElement(int rung, int row, int column);
+  int SetWireConnectionUpForElement(int rung, int row, int column);
+  int SetWireConnectionDownForElement(int rung, int row, int column);
+  int SetNumberOfRowsForRung(int rung, int rows);
+  GMatrix* GetMatrix() { return m_pMatrix; }
+  EBlockIndexer* GetBlockIndexer() const { return m_pBlockIndexer; }
+
+  // The test harness: lets the user choose a text file and places every
+  // element it describes. 1 when read to its end, 0 on cancel or failure.
+  int CramIn(_InstructionProxy* proxy);
+  // The harness reader over text already in memory (CramIn reads the
+  // chosen file whole and hands it here).
+  int CramInText(const char* text, std::size_t size, _InstructionProxy* proxy);
+
+  // State readers for the harness and tests.
+  int GetLastRow() const { return m_nLastRow; }
+  const CUIntArray* GetRungStartRows() const { return m_pRungStartRows; }
+  EBin_ErrorReporter* GetReporter() const { return m_pReporter; }
+  EBin_Compile_Helper* GetHelper() const { return m_pHelper; }
+
+ private:
+  // Rows and wires (ebin_decompilematrixinserter.cpp).
+  int GetStartRowForRung(int rung, int& startRow);
+  int AppendRungStart(int row);
+  int SetWireConnection(int side, int rung, int row, int column);
+  int SetWireConnectionRight(int actualRow, int column);
+  int SetWireConnectionUp(int actualRow, int column);
+  int SetWireConnectionDown(int actualRow, int column);
+  int SetWireConnectionAt(int side, int actualRow, int column);
+  int WriteLogLine(const char* text);
+  void ReleaseMembers();
+
+  // Ladder elements (ebin_decompilematrixinserter_elements.cpp).
+  // The private form: by actual matrix row.
+  int SetElementFromInstructionProxy(int actualRow, int column, _InstructionProxy* proxy,
+                                     void* paramInfo);
+  int SetWireConnectionsForElementFromProxy(ELadderElement* element, int column,
+                                            _InstructionProxy*& proxy);
+  int SetOperandForCoilContactElementFromProxy(ELadderElement*& element,
+                                               _InstructionProxy*& proxy);
+  int SetOperandForBlockControlFromProxy(ELadderElement*& element, _InstructionProxy*& proxy);
+  int SetOperandForLocalControlFromProxy(ELadderElement*& element, _InstructionProxy*& proxy);
+  CString GetStringFromCommentFile(int rungNumber, CString text);
+
+  // Boxes and calls (ebin_decompilematrixinserter_functions.cpp).
+  int SetFunctionElementFromInstructionProxy(int row, int column, _InstructionProxy* proxy);
+  int SetParameterizedCallFromInstructionProxy(int row, int column, _InstructionProxy* proxy,
+                                               void* paramInfo);
+  int SetConstantInputOperand(_OperandProxy* operand, int operandIndex,
+                              HInstructionDefinition* definition, int row, int column,
+                              void* paramInfo);
+  // The variable of a box operand: found (true) with its reference; the
+  // parameter record r (>= 0) of paramInfo adjusts the entry first.
+  bool VariableOfOperand(const _OperandProxy* operand, const void* paramInfo, int record,
+                         HVARINDEX& index);
+  // Data input k of a box: a variable, constant or wire at (row, column - 1)
+  // feeding the body cell (row, column).
+  int PlaceBoxInput(_OperandProxy* operand, int operandIndex, HInstructionDefinition* definition,
+                    int row, int column, void* paramInfo, int record);
+  int PlaceBoxOutput(_OperandProxy* operand, int row, int column, const void* paramInfo,
+                     int record);
+
+  // The harness's operand lines (ebin_decompilematrixinserter_harness.cpp).
+  int SetOperand(char* line, _InstructionProxy* proxy, int slot, EBin_Compile_Helper* helper);
+  void SetMemArea(const char* name, int slot, _InstructionProxy* proxy);
+
+  // Members, in the order of the inserter's data model.
+  int m_nCurrentRungNumber = 0;
+  HInstructionSet* m_pInstructionSet = nullptr;
+  EVarDecDoc* m_pVarDecDoc = nullptr;
+  EVarDecDocExpertDecompile* m_pVarDecExpert = nullptr;
+  CList<int>* m_pIndexList = nullptr;
+  EBlockDoc* m_pBlockDoc = nullptr;
+  EControlTextIndexer* m_pControlTextIndexer = nullptr;
+  EBlockIndexer* m_pBlockIndexer = nullptr;
+  EFolderDoc* m_pFolderDoc = nullptr;
+  EBin_ErrorReporter* m_pReporter = nullptr;
+  EBin_Compile_Helper* m_pHelper = nullptr;
+  GMatrix* m_pMatrix = nullptr;
+  GFileReaderWriter* m_pLogWriter = nullptr;
+  _InstructionProxy* m_pFillProxy = nullptr;
+  CUIntArray* m_pRungStartRows = nullptr;
+  int m_nLastRow = 0;
+  int m_nVornLogFile = 0;
+  int m_bLogWireInfo = 1;
+  int m_nLogOperandMode = 1;
+  int m_nDecompTestHarness = 0;
+};
+
+namespace logic_compiler {
+
+// The matrix test harness of a decompile (the list inserter runs it in
+// place of the decompile when "DecompTestHarness" is set): builds the
+// block's ladder matrix from a text file the user chooses, converts it to
+// the block's instruction list, records the matrix dimensions, and saves
+// the block under an output path the user chooses. reporter and helper are
+// the caller's (created here when null; the caller keeps and frees them).
+// 1 when the block was built and saved, else 0 after a report.
+EBIN_EXPORT int RunMatrixTestHarness(EBlockDoc* block, EVarDecDoc* varDecDoc,
+                                     CList<int>* indexList, HInstructionSet* instructionSet,
+                                     EFolderDoc* folderDoc, EBlockIndexer* blockIndexer,
+                                     EControlTextIndexer* controlTextIndexer,
+                                     EBin_ErrorReporter*& reporter, EBin_Compile_Helper*& helper);
+
+}  // namespace logic_compiler

@@ -1,0 +1,327 @@
+// logic_compiler (library): EBin_DecompileMatrixInserter: the ladder element
+// of a placed instruction (contacts, coils, wires, calls, labels, jumps,
+// MCRs, comments, loop ends), its connections, its variable and its text.
+#include <memory>
+
+#include "data/ladder.h"
+#include "data/vardecexpert.h"
+#include "ebin_decompilematrixinserter.h"
+#include "ebin_language.h"
+#include "lumo/gfile.h"
+#include "mfc/afxres.h"
+#include "sorn/hvariable.h"
+#include "sorn/sorn_ladder.h"
+
+using logic_compiler::InternalError;
+using logic_compiler::kMatrixLastColumn;
+using logic_compiler::kUnitMatrixInserter;
+
+namespace {
+
+// Language module messages of default names.
+constexpr unsigned kMsgDefaultLabel = 7591;
+constexpr unsigned kMsgDefaultComment = 7592;
+constexpr unsigned kMsgDefaultSubroutine = 7593;
+constexpr unsigned kMsgDefaultMcr = 7610;
+
+constexpr MoxInstrId kIdEmptyCell = 352;
+constexpr MoxInstrId kIdShunt = 351;
+constexpr MoxInstrId kIdCall = 29;
+constexpr MoxInstrId kIdEmptyRungComment = 545;
+
+enum class OperandStep { kNone, kVariable, kCallText, kControlText };
+
+// ORDER ELEMENT TABLE: the element of each id.
+struct ElementRow {
+  MoxInstrId id;
+  ELadderElement* (*make)();
+  bool wires;
+  OperandStep step;
+  bool rail;
+  bool nested;
+};
+
+template <class T>
+ELadderElement* Make() {
+  return new T();
+}
+
+constexpr ElementRow kElements[] = {
+    {1, Make<ELadderContactNO>, true, OperandStep::kVariable, false, false},
+    {2, Make<ELadderContactNC>, true, OperandStep::kVariable, false, false},
+    {3, Make<ELadderCoilNO>, true, OperandStep::kVariable, false, false},
+    {4, Make<ELadderCoilNC>, true, OperandStep::kVariable, false, false},
+    {17, Make<ELadderCoilSet>, true, OperandStep::kVariable, false, false},
+    {18, Make<ELadderCoilReset>, true, OperandStep::kVariable, false, false},
+    {24, Make<ELadderComment>, false, OperandStep::kControlText, true, false},
+    {25, Make<ELadderLabel>, false, OperandStep::kControlText, true, true},
+    {26, Make<ELadderJump>, true, OperandStep::kControlText, false, true},
+    {27, Make<ELadderMCR>, true, OperandStep::kControlText, false, true},
+    {28, Make<ELadderENDMCR>, false, OperandStep::kControlText, true, true},
+    {29, Make<ELadderCall>, true, OperandStep::kCallText, false, false},
+    {30, Make<ELadderCoilPtrans>, true, OperandStep::kVariable, false, false},
+    {31, Make<ELadderCoilNtrans>, true, OperandStep::kVariable, false, false},
+    {56, Make<ELadderContactContinue>, true, OperandStep::kNone, false, false},
+    {57, Make<ELadderCoilContinue>, true, OperandStep::kNone, false, false},
+    {331, Make<ELadderMCR>, true, OperandStep::kControlText, false, false},
+    {332, Make<ELadderENDMCR>, false, OperandStep::kControlText, true, false},
+    {333, Make<ELadderJump>, true, OperandStep::kControlText, false, false},
+    {338, Make<ELadderContactFault>, true, OperandStep::kVariable, false, false},
+    {339, Make<ELadderContactNoFault>, true, OperandStep::kVariable, false, false},
+    {340, Make<ELadderContactHiAlarm>, true, OperandStep::kVariable, false, false},
+    {341, Make<ELadderContactLoAlarm>, true, OperandStep::kVariable, false, false},
+    {344, Make<ELadderLabel>, false, OperandStep::kControlText, true, false},
+    {351, Make<ELadderShunt>, true, OperandStep::kNone, false, false},
+    {354, Make<ELadderContactPtrans>, true, OperandStep::kVariable, false, false},
+    {355, Make<ELadderContactNtrans>, true, OperandStep::kVariable, false, false},
+    {539, Make<ELadderENDFOR>, true, OperandStep::kNone, false, false},
+    {540, Make<ELadderEXITFOR>, true, OperandStep::kNone, false, false},
+    {545, Make<ELadderEmptyRungComment>, false, OperandStep::kNone, false, false},
+};
+static_assert(std::size(kElements) == 30, "ORDER ELEMENT TABLE: 30 ids make elements");
+
+const ElementRow* FindElementRow(MoxInstrId id) {
+  for (const auto& row : kElements)
+    if (row.id == id) return &row;
+  return nullptr;
+}
+
+// A language module message formatted with a number.
+CString NumberedName(unsigned id, const char* fallback, int n) {
+  return logic_compiler::FormatModuleMessage(id, fallback, "i", n);
+}
+
+bool IsIntegerConstant(const _OperandProxy* op) {
+  return op && op->area == MOX_CONST && op->kind == PROXY_OP_INT_CONST;
+}
+
+}  // namespace
+
+int EBin_DecompileMatrixInserter::SetElementFromInstructionProxy(int actualRow, int column,
+                                                                 _InstructionProxy* proxy,
+                                                                 void* paramInfo) {
+  if (actualRow < 0 || actualRow >= logic_compiler::kMaxMatrixRows || column < 1 ||
+      column > kMatrixLastColumn)
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  if (!m_pMatrix || !proxy || !m_pVarDecExpert || !m_pHelper)
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  if (proxy->id == 0) {
+    AfxMessageBox(" We got a BAD instruction", MB_OK);
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  }
+  HInstructionDefinition* definition = nullptr;
+  if (!m_pHelper->GetInstructionDefinitionFromId(proxy->id, definition) || !definition)
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  proxy->definition = definition;
+  if (m_nVornLogFile && m_pLogWriter)
+    m_pHelper->DebugTextInstructionOutput(m_pLogWriter, proxy, m_bLogWireInfo, m_nLogOperandMode);
+  if (actualRow > m_nLastRow) m_nLastRow = actualRow;
+
+  // Rows the cell needs (a matrix used at row 0 keeps at least two rows).
+  if (proxy->id == kIdEmptyCell) {
+    if (!m_pMatrix->InsertRow(m_pMatrix->GetRows(), 1))
+      return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  } else {
+    if (actualRow >= m_pMatrix->GetRows() &&
+        !m_pMatrix->InsertRow(m_pMatrix->GetRows(), actualRow - m_pMatrix->GetRows() + 1))
+      return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    if (m_pMatrix->GetRows() == 1 && actualRow == 0) m_pMatrix->InsertRow(1, 1);
+    if (actualRow >= m_pMatrix->GetPhysicalRows() &&
+        !m_pMatrix->InsertPhysicalRow(m_pMatrix->GetPhysicalRows(),
+                                      actualRow - m_pMatrix->GetPhysicalRows() + 1))
+      return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  }
+
+  if (definition->IsParameterizedCall())
+    return SetParameterizedCallFromInstructionProxy(actualRow, column, proxy, paramInfo);
+  if (definition->IsFunction() || definition->IsFunctionBlock())
+    return SetFunctionElementFromInstructionProxy(actualRow, column, proxy);
+
+  const ElementRow* row = FindElementRow(proxy->id);
+  if (!row) return 1;
+  if (row->rail && column != 1) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+
+  ELadderElement* element = row->make();
+  if (proxy->id == kIdShunt) proxy->operandCount = 0;
+  int ok = 1;
+  if (row->wires) ok = SetWireConnectionsForElementFromProxy(element, column, proxy);
+  if (ok) {
+    switch (row->step) {
+      case OperandStep::kVariable:
+        ok = SetOperandForCoilContactElementFromProxy(element, proxy);
+        break;
+      case OperandStep::kCallText:
+        ok = SetOperandForBlockControlFromProxy(element, proxy);
+        break;
+      case OperandStep::kControlText:
+        ok = SetOperandForLocalControlFromProxy(element, proxy);
+        break;
+      case OperandStep::kNone:
+        break;
+    }
+  }
+  if (!ok) {
+    delete element;
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  }
+  if (row->nested) static_cast<ELadderElementControl*>(element)->SetNested(1);
+  // The cell's previous element is deleted; the empty-rung comment too
+  // replaces it (it is not left behind unowned).
+  m_pMatrix->ReplaceAt(actualRow, column, element);
+  return 1;
+}
+
+int EBin_DecompileMatrixInserter::SetWireConnectionsForElementFromProxy(ELadderElement* element,
+                                                                        int column,
+                                                                        _InstructionProxy*& proxy) {
+  auto* cell = dynamic_cast<ELadderElementConnectable*>(element);
+  if (!cell || !proxy) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  cell->EnableLeftConn(0);
+  cell->ConnectLeft(0);
+  cell->EnableRightConn(0);
+  cell->ConnectRight(0);
+  cell->EnableTopConn(0);
+  cell->ConnectTop(0);
+  cell->EnableBottomConn(0);
+  cell->ConnectBottom(0);
+  if (proxy->connectedLeft) {
+    cell->EnableLeftConn(1);
+    if (column > 1) cell->ConnectLeft(1);
+  }
+  if (proxy->connectedRight) {
+    cell->EnableRightConn(1);
+    cell->ConnectRight(1);
+  }
+  if (proxy->connectedTop) {
+    cell->EnableTopConn(1);
+    cell->ConnectTop(1);
+  }
+  if (proxy->connectedBottom) {
+    cell->EnableBottomConn(1);
+    cell->ConnectBottom(1);
+  }
+  return 1;
+}
+
+int EBin_DecompileMatrixInserter::SetOperandForCoilContactElementFromProxy(
+    ELadderElement*& element, _InstructionProxy*& proxy) {
+  auto* declared = dynamic_cast<ELadderElementDeclared*>(element);
+  // The variable step needs operand 0.
+  if (!declared || !m_pBlockDoc || !m_pVarDecExpert || !proxy || proxy->operandCount < 1)
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  const _OperandProxy* op = proxy->operands[0];
+  HVARINDEX index = 0;
+  if (op->area == MOX_PARAM) {
+    SornVarIndexInitForPSB(index, op->Reference(), op->indirect ? 1 : 0);
+  } else {
+    HVariableEntry entry(*op, m_pBlockDoc->GetFileNameNoExt());
+    int variable = 0;
+    int bad = 0;
+    m_pVarDecExpert->AddVariable(entry, variable, bad);
+    SornVarIndexInit(index, variable, op->indirect ? 1 : 0);
+  }
+  declared->SetDeclIndex(index);
+  return 1;
+}
+
+int EBin_DecompileMatrixInserter::SetOperandForBlockControlFromProxy(ELadderElement*& element,
+                                                                     _InstructionProxy*& proxy) {
+  auto* call = dynamic_cast<ELadderCall*>(element);
+  if (!call || !m_pBlockDoc || !proxy || proxy->id != kIdCall ||
+      !IsIntegerConstant(proxy->operands[0]))
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  if (!m_pBlockIndexer) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  const int n = proxy->operands[0]->Reference();
+  // A negative number is refused before any control entry is made for it.
+  if (n < 0) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  m_pBlockIndexer->CreateSubroutineControlEntry(m_pBlockDoc, n);
+  auto* content = dynamic_cast<EControlTextContent*>(m_pBlockDoc->GetBlockContent(2));
+  CStringArray* subs = content ? content->GetSubs() : nullptr;
+  if (!subs) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  CString text;
+  if (n < subs->GetSize())
+    text = subs->GetAt(n);
+  else if (m_nDecompTestHarness)
+    text = NumberedName(kMsgDefaultSubroutine, "SUBROUTINE%d", n);
+  call->SetText(text);
+  return 1;
+}
+
+int EBin_DecompileMatrixInserter::SetOperandForLocalControlFromProxy(ELadderElement*& element,
+                                                                     _InstructionProxy*& proxy) {
+  auto* control = dynamic_cast<ELadderElementControl*>(element);
+  auto* content =
+      m_pBlockDoc ? dynamic_cast<EControlTextContent*>(m_pBlockDoc->GetBlockContent(2)) : nullptr;
+  if (!control || !m_pBlockDoc || !m_pControlTextIndexer || !proxy ||
+      !IsIntegerConstant(proxy->operands[0]) || !content)
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  const int n = proxy->operands[0]->Reference();
+  if (n < 0) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+
+  CStringArray* blockTexts = nullptr;
+  CStringArray* projectNames = nullptr;
+  enum { kLabel, kMcr, kComment } kind;
+  switch (proxy->id) {
+    case 25:
+    case 26:
+    case 333:
+    case 344:
+      kind = kLabel;
+      blockTexts = content->GetLabels();
+      projectNames = m_pControlTextIndexer->GetLabelNames();
+      break;
+    case 27:
+    case 28:
+    case 331:
+    case 332:
+      kind = kMcr;
+      blockTexts = content->GetMcrs();
+      projectNames = m_pControlTextIndexer->GetMcrNames();
+      break;
+    case 24:
+      kind = kComment;
+      blockTexts = content->GetComments();
+      projectNames = m_pControlTextIndexer->GetComments();
+      break;
+    default:
+      return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  }
+  if (!blockTexts || !projectNames)
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+
+  CString text;
+  if (n < blockTexts->GetSize()) text = blockTexts->GetAt(n);
+  if (text.IsEmpty() && n < projectNames->GetSize()) {
+    text = projectNames->GetAt(n);
+    if (!text.IsEmpty()) blockTexts->SetAtGrow(n, text);
+  }
+  if (text.IsEmpty()) {
+    if (kind == kLabel) {
+      text = NumberedName(kMsgDefaultLabel, "LABEL%d", n);
+    } else if (kind == kMcr) {
+      text = NumberedName(kMsgDefaultMcr, "MCR%d", n);
+    } else {
+      text = NumberedName(kMsgDefaultComment, "COMMENT%d", n);
+      if (auto* comment = dynamic_cast<ELadderComment*>(element)) comment->SetIndex(n);
+      text = GetStringFromCommentFile(m_nCurrentRungNumber, text);
+      text.Replace("$r$n", "\n");
+    }
+    blockTexts->SetAtGrow(n, text);
+  }
+  control->SetText(text);
+  return 1;
+}
+
+CString EBin_DecompileMatrixInserter::GetStringFromCommentFile(int rungNumber, CString text) {
+  CString result = text;
+  CString found;
+  const CString block = m_pBlockDoc ? m_pBlockDoc->GetFileNameNoExt() : CString();
+  if (!SornGetBlockMapObject(rungNumber, block, found)) return result;
+  const int n = found.GetLength();
+  if (n >= 2 && found[0] == '"' && found[n - 1] == '"')
+    result = found.Mid(1, n - 2);
+  else
+    result = found;
+  result.Replace("$r$n", "\r\n");
+  return result;
+}

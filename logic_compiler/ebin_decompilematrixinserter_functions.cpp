@@ -1,0 +1,395 @@
+// logic_compiler (library): EBin_DecompileMatrixInserter: function boxes
+// (with length constant, data-initialisation buffer and instance),
+// parameterised subroutine calls, and their data input and output cells.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "data/ladder.h"
+#include "data/vardecexpert.h"
+#include "ebin_decompilematrixinserter.h"
+#include "ebin_language.h"
+#include "sorn/hvariable.h"
+#include "sorn/sorn_ladder.h"
+
+using logic_compiler::InternalError;
+using logic_compiler::kMatrixLastColumn;
+using logic_compiler::kMaxMatrixRows;
+using logic_compiler::kUnitMatrixInserter;
+
+namespace {
+
+constexpr unsigned kMsgDefaultSubroutine = 7593;
+
+// The parameter type code of a call's parameter record selects a data type.
+constexpr int kParamTypeCodes = 14;
+constexpr EDataType kParamTypeTable[kParamTypeCodes] = {
+    static_cast<EDataType>(27), static_cast<EDataType>(2),  DT_WORD,
+    DT_WORD,                    DT_BYTE,                    DT_DINT,
+    DT_DWORD,                   DT_INT,                     DT_REAL,
+    DT_UINT,                    static_cast<EDataType>(36), DT_LREAL,
+    static_cast<EDataType>(39), static_cast<EDataType>(27)};
+static_assert(std::size(kParamTypeTable) == kParamTypeCodes);
+
+// Data type of a box operand whose type comes from the called block.
+constexpr int kDataTypeFromCalledBlock = 30;
+
+struct ParamRecord {
+  std::int32_t typeCode;
+  std::int16_t value;
+};
+
+// Record r of the caller's parameter information block.
+ParamRecord ReadParamRecord(const void* info, int r) {
+  ParamRecord rec{};
+  const auto* base = static_cast<const unsigned char*>(info) + logic_compiler::kParamInfoHeaderBytes +
+                     logic_compiler::kParamInfoRecordBytes * r;
+  std::memcpy(&rec.typeCode, base, sizeof rec.typeCode);
+  std::memcpy(&rec.value, base + 4, sizeof rec.value);
+  return rec;
+}
+
+bool IsRecordInRange(int r) { return r >= 0 && r < logic_compiler::kParamInfoRecords; }
+
+// Operands that stand for a declared variable.
+bool IsVariableArea(MoxMemoryRangeEnum area) {
+  return area != MOX_NONE && area != MOX_MISSING && area != MOX_WIRE && area != MOX_CONST &&
+         area != MOX_PARAM;
+}
+
+// The data-init record kind of an instruction id; 0 for none.
+int DataInitKindOf(MoxInstrId id) {
+  if ((id >= 555 && id <= 559) || id == 583) return HDataInitRecord::kNumeric;
+  if (id == 560) return HDataInitRecord::kComm;
+  if (id == 561) return HDataInitRecord::kAscii;
+  if (id == 562) return HDataInitRecord::kZarn;
+  return 0;
+}
+
+void ConnectHead(ELadderFunctionHead* head, int column, const _InstructionProxy* proxy) {
+  if (proxy->connectedLeft) {
+    head->EnableLeftConn(1);
+    if (column > 1) head->ConnectLeft(1);
+  }
+  if (proxy->connectedRight) {
+    head->EnableRightConn(1);
+    head->ConnectRight(1);
+  }
+  if (proxy->connectedTop) {
+    head->EnableTopConn(1);
+    head->ConnectTop(1);
+  }
+  if (proxy->connectedBottom) {
+    head->EnableBottomConn(1);
+    head->ConnectBottom(1);
+  }
+}
+
+}  // namespace
+
+bool EBin_DecompileMatrixInserter::VariableOfOperand(const _OperandProxy* operand,
+                                                     const void* paramInfo, int record,
+                                                     HVARINDEX& index) {
+  if (operand->area == MOX_PARAM) {
+    SornVarIndexInitForPSB(index, operand->Reference(), operand->indirect ? 1 : 0);
+    return true;
+  }
+  HVariableEntry entry(*operand, m_pBlockDoc ? m_pBlockDoc->GetFileNameNoExt() : CString());
+  if (paramInfo && IsRecordInRange(record)) {
+    const ParamRecord rec = ReadParamRecord(paramInfo, record);
+    if (rec.typeCode == 5 || rec.typeCode == 6 || (rec.typeCode == 3 && rec.value == 2))
+      entry.m_typeCode = 6;
+    else if (rec.typeCode == 8)
+      entry.m_typeCode = 7;
+    else if (rec.typeCode == 11)
+      entry.m_typeCode = 9;
+    else if (rec.typeCode == 1)
+      entry.m_typeArgument = rec.value;
+  }
+  int variable = -1;
+  int bad = 0;
+  m_pVarDecExpert->AddVariable(entry, variable, bad);
+  if (variable < 0) return false;
+  SornVarIndexInit(index, variable, operand->indirect ? 1 : 0);
+  return true;
+}
+
+int EBin_DecompileMatrixInserter::PlaceBoxInput(_OperandProxy* operand, int operandIndex,
+                                                HInstructionDefinition* definition, int row,
+                                                int column, void* paramInfo, int record) {
+  if (operand->area == MOX_MISSING) return 1;
+  if (operand->area == MOX_NONE) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  auto* body = dynamic_cast<ELadderElementConnectable*>(m_pMatrix->GetAt(row, column));
+  if (operand->area == MOX_WIRE) {
+    if (!body) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    body->EnableLeftConn(1);
+    body->ConnectLeft(1);
+    return 1;
+  }
+  if (operand->output) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  if (operand->area == MOX_CONST) {
+    if (!SetConstantInputOperand(operand, operandIndex, definition, row, column - 1, paramInfo))
+      return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return 1;
+  }
+  HVARINDEX index = 0;
+  if (!VariableOfOperand(operand, paramInfo, record, index)) return 1;
+  if (!body) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  auto* input = new ELadderDataInput();
+  input->SetDeclIndex(index);
+  body->EnableLeftConn(1);
+  body->ConnectLeft(1);
+  input->EnableRightConn(1);
+  input->ConnectRight(1);
+  m_pMatrix->ReplaceAt(row, column - 1, input);
+  return 1;
+}
+
+int EBin_DecompileMatrixInserter::PlaceBoxOutput(_OperandProxy* operand, int row, int column,
+                                                 const void* paramInfo, int record) {
+  if (operand->area == MOX_MISSING) return 1;
+  if (operand->area == MOX_NONE || operand->area == MOX_CONST)
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  auto* body = dynamic_cast<ELadderElementConnectable*>(m_pMatrix->GetAt(row, column));
+  if (operand->area == MOX_WIRE) {
+    if (!body) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    body->EnableRightConn(1);
+    body->ConnectRight(1);
+    return 1;
+  }
+  if (!operand->output) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  HVARINDEX index = 0;
+  if (!VariableOfOperand(operand, paramInfo, record, index)) return 1;
+  if (!body) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  auto* output = new ELadderDataOutput();
+  output->SetDeclIndex(index);
+  body->EnableRightConn(1);
+  body->ConnectRight(1);
+  output->EnableLeftConn(1);
+  output->ConnectLeft(1);
+  m_pMatrix->ReplaceAt(row, column + 1, output);
+  return 1;
+}
+
+int EBin_DecompileMatrixInserter::SetFunctionElementFromInstructionProxy(int row, int column,
+                                                                         _InstructionProxy* proxy) {
+  if (row < 0 || column < 1) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  if (!m_pMatrix || !proxy || !m_pVarDecExpert || !proxy->definition)
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  HInstructionDefinition* def = proxy->definition;
+  const int nIn = def->GetInputOperandCount();
+  const int nOut = def->GetOutputOperandCount();
+  const bool hasLength = def->GetZeroBasedIndexOfInputLengthOperand() >= 0;
+  const bool hasInstance = def->GetInstanceSize() != 0;
+  const bool hasBuffer = def->HasInternalDataBuffer() != 0;
+  const int firstOut = def->IsOutputOperandDownOne() ? 2 : 1;
+  const int nData = nIn - (hasInstance ? 1 : 0) - (hasLength ? 1 : 0) - (hasBuffer ? 1 : 0);
+  const int height = std::max(nData, nOut > 0 ? nOut + firstOut - 1 : 0);
+  // A box must fit: its operands into the proxy's records, its output
+  // cells into the last column, its body into the largest matrix.
+  if (nData < 0 || nIn + nOut > kMaxProxyOperands || (nOut > 0 && column >= kMatrixLastColumn) ||
+      row + height + 1 >= kMaxMatrixRows)
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+
+  if (m_pMatrix->GetRows() <= row + height + 1 &&
+      !m_pMatrix->InsertRow(m_pMatrix->GetRows(), row + height + 2 - m_pMatrix->GetRows()))
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  m_nLastRow = std::max(m_nLastRow, row + height);
+
+  ELadderFunctionHead* head = nullptr;
+  try {
+    head = hasBuffer ? new ELadderDataInitFunctionHead() : new ELadderFunctionHead();
+    head->Create(def);
+  } catch (...) {
+    delete head;
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  }
+  ConnectHead(head, column, proxy);
+  if (!head->Drop(m_pMatrix, CPoint(column, row))) {
+    delete head;
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  }
+
+  const _OperandProxy* lengthOperand = nullptr;
+  if (hasLength) {
+    const int idx = hasBuffer ? nIn - 2 : nIn - 1;
+    if (idx < 0) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    lengthOperand = proxy->operands[idx];
+    CString text;
+    text.Format("%u", static_cast<unsigned>(static_cast<std::int32_t>(lengthOperand->Reference())));
+    ELadderConstant constant;
+    constant.SetSize(2);
+    constant.Init(text, 2, 0, kConstFormatDecimal, nullptr);
+    head->SetLengthConstant(&constant);
+  }
+
+  if (hasBuffer) {
+    const int idx = nIn - 1;
+    if (idx < 0) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    _OperandProxy* op = proxy->operands[idx];
+    auto* record = static_cast<HDataInitRecord*>(op->buffer);
+    const int kind = DataInitKindOf(proxy->id);
+    // The record must be there and be the kind the instruction takes.
+    if (op->kind != PROXY_OP_INTERNAL_BUFFER || !record || kind == 0 || record->GetKind() != kind)
+      return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    std::unique_ptr<HDataInitRecord> copy = record->Clone();
+    if (kind == HDataInitRecord::kAscii) {
+      auto* ascii = static_cast<_HDATAINITASCII*>(copy.get());
+      if (ascii->length <= 1 && lengthOperand && lengthOperand->area == MOX_CONST &&
+          lengthOperand->Reference() > 0)
+        ascii->length = static_cast<WORD>(lengthOperand->Reference());
+    }
+    static_cast<ELadderDataInitFunctionHead*>(head)->GetBuffer()->SetRecord(std::move(copy));
+    delete record;
+    op->buffer = nullptr;
+  }
+
+  if (hasInstance) {
+    const _OperandProxy* op = proxy->operands[0];
+    if (op->area == MOX_CONST || op->area == MOX_NONE || op->area == MOX_WIRE ||
+        op->area == MOX_MISSING)
+      return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    HVARINDEX index = 0;
+    if (VariableOfOperand(op, nullptr, -1, index)) head->SetDeclIndex(index);
+  }
+
+  const int first = hasInstance ? 1 : 0;
+  for (int k = 0; k < nData && first + k < proxy->operandCount; ++k)
+    if (!PlaceBoxInput(proxy->operands[first + k], first + k, def, row + 1 + k, column, nullptr, -1))
+      return 0;
+  for (int j = 0; j < nOut && nIn + j < proxy->operandCount; ++j)
+    if (!PlaceBoxOutput(proxy->operands[nIn + j], row + firstOut + j, column, nullptr, -1))
+      return 0;
+  return 1;
+}
+
+int EBin_DecompileMatrixInserter::SetConstantInputOperand(_OperandProxy* operand, int operandIndex,
+                                                          HInstructionDefinition* definition,
+                                                          int row, int column, void* paramInfo) {
+  if (!definition || !m_pMatrix || !operand)
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  EDataType type = DT_UNRESOLVED;
+  if (!definition->GetInputOperandDataType(operandIndex, type)) return 0;
+  if (type == kDataTypeFromCalledBlock && paramInfo) {
+    if (!IsRecordInRange(operandIndex))
+      return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    const ParamRecord rec = ReadParamRecord(paramInfo, operandIndex);
+    // Type codes beyond the table name no data type.
+    if (rec.typeCode < 0 || rec.typeCode >= kParamTypeCodes)
+      return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    type = kParamTypeTable[rec.typeCode];
+  }
+  const int t = static_cast<int>(type);
+  ELadderConstant constant;
+  switch (operand->kind) {
+    case PROXY_OP_INT_CONST:
+    case PROXY_OP_BYTE_CONST: {
+      const std::int16_t v = operand->Reference();
+      constant.SetSize(t == 3 ? 1 : 2);
+      constant.SetData(static_cast<std::uint16_t>(v));
+      constant.SetSigned(v < 0 && t != 34 && t != 31 && t != 1 && t != 30);
+      break;
+    }
+    case PROXY_OP_DINT_CONST:
+      constant.SetSize(4);
+      constant.SetData(static_cast<std::uint32_t>(operand->value));
+      constant.SetSigned(operand->value < 0 && t != 7 && t != 30);
+      break;
+    case PROXY_OP_REAL_CONST: {
+      float f = 0;
+      const auto bits = static_cast<std::uint32_t>(operand->value);
+      std::memcpy(&f, &bits, sizeof f);
+      constant.SetSize(4);
+      constant.SetFormat(kConstFormatReal);
+      constant.SetData(bits);
+      constant.SetSigned(f < 0.0f);
+      break;
+    }
+    case PROXY_OP_LREAL_CONST: {
+      double d = 0;
+      const std::uint64_t bits = operand->Value64();
+      std::memcpy(&d, &bits, sizeof d);
+      constant.SetSize(8);
+      constant.SetFormat(kConstFormatLReal);
+      constant.SetData(bits);
+      constant.SetSigned(d < 0.0);
+      break;
+    }
+    default:
+      break;
+  }
+  auto* body = dynamic_cast<ELadderElementConnectable*>(m_pMatrix->GetAt(row, column + 1));
+  if (!body || !m_pMatrix->Contains(row, column))
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  auto* input = new ELadderDataInput();
+  input->SetConstant(&constant, false);
+  body->EnableLeftConn(1);
+  body->ConnectLeft(1);
+  input->EnableRightConn(1);
+  input->ConnectRight(1);
+  m_pMatrix->ReplaceAt(row, column, input);
+  return 1;
+}
+
+int EBin_DecompileMatrixInserter::SetParameterizedCallFromInstructionProxy(int row, int column,
+                                                                           _InstructionProxy* proxy,
+                                                                           void* paramInfo) {
+  if (!m_pMatrix || !proxy || !proxy->definition || !m_pVarDecExpert)
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  HInstructionDefinition* def = proxy->definition;
+  const int nIn = def->GetInputOperandCount();
+  const int nOut = def->GetOutputOperandCount();
+  proxy->operandCount = nIn + nOut;
+  if (nIn - 1 != nOut || nIn + nOut > kMaxProxyOperands)
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  if ((nOut > 0 && column >= kMatrixLastColumn) || row + nIn + 1 >= kMaxMatrixRows)
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  // Variables of a call are typed from the parameter information block:
+  // without one they cannot be declared.
+  if (!paramInfo)
+    for (int i = 1; i < proxy->operandCount; ++i)
+      if (IsVariableArea(proxy->operands[i]->area))
+        return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+
+  if (m_pMatrix->GetRows() <= row + nIn &&
+      !m_pMatrix->InsertRow(m_pMatrix->GetRows(), row + nIn + 1 - m_pMatrix->GetRows()))
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  m_nLastRow = std::max(m_nLastRow, row + nIn - 1);
+  if (m_pMatrix->GetPhysicalRows() <= row + nIn &&
+      !m_pMatrix->InsertPhysicalRow(m_pMatrix->GetPhysicalRows(),
+                                    row + nIn + 1 - m_pMatrix->GetPhysicalRows()))
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+
+  std::unique_ptr<ELadderParamFunctionHead> head;
+  try {
+    head = std::make_unique<ELadderParamFunctionHead>();
+  } catch (const std::bad_alloc&) {
+    logic_compiler::ReportOutOfMemory(m_pReporter);
+    return 0;
+  }
+  const int n = proxy->operands[0]->Reference();
+  if (!m_pBlockIndexer || !m_pBlockDoc || n < 0)
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  m_pBlockIndexer->CreateSubroutineControlEntry(m_pBlockDoc, n);
+  auto* content = dynamic_cast<EControlTextContent*>(m_pBlockDoc->GetBlockContent(2));
+  CStringArray* subs = content ? content->GetSubs() : nullptr;
+  if (!subs) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  CString name;
+  if (n < subs->GetSize())
+    name = subs->GetAt(n);
+  else if (m_nDecompTestHarness)
+    name = logic_compiler::FormatModuleMessage(kMsgDefaultSubroutine, "SUBROUTINE%d", "i", n);
+  head->Create(def, name, false);
+  ConnectHead(head.get(), column, proxy);
+  // Drop replaces (and deletes) what the head's cells held.
+  if (!head->Drop(m_pMatrix, CPoint(column, row)))
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  head.release();  // the matrix holds it now
+
+  for (int i = 1; i < nIn && i < proxy->operandCount; ++i)
+    if (!PlaceBoxInput(proxy->operands[i], i, def, row + i, column, paramInfo, i)) return 0;
+  for (int j = 0; j < nOut && nIn + j < proxy->operandCount; ++j)
+    if (!PlaceBoxOutput(proxy->operands[nIn + j], row + 1 + j, column, paramInfo, 14 - j)) return 0;
+  return 1;
+}

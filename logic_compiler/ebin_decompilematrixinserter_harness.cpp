@@ -1,0 +1,489 @@
+// logic_compiler (library): the matrix test harness: reads placements of
+// ladder elements from a text file and drives the matrix inserter with
+// them, then converts and saves the block.
+//
+// Text format, one item per line (first word up to ' ', ';', CR or LF):
+//   element   -> position instruction { operand | connection } end
+//   position  -> "rung" ' ' R ", " word ' ' W ", " word ' ' C   (R, W from 1)
+//   instruction -> mnemonic                 ("MOX_INSTR_" + upper case)
+//   operand   -> "missing" | "wire" | ['@'] ( '%' AREA ' ' OFFSET | number | m... | w... )
+//   connection -> "connected" ' ' ( "left" | "right" | "up" | "down" | other )
+//   end       -> "" | "end" | "END" | a line starting with ' ', ';' or CR
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <sstream>
+#include <string>
+
+#include "data/ladder.h"
+#include "data/vardecexpert.h"
+#include "ebin_decompilematrixinserter.h"
+#include "mfc/afxdlgs.h"
+#include "mfc/afxres.h"
+#include "sorn/sorn.h"
+#include "sorn/sorn_ladder.h"
+
+using logic_compiler::InternalError;
+using logic_compiler::kUnitMatrixInserter;
+
+namespace {
+
+// Limits of the text format (the reader's fixed fields); a line beyond
+// them is refused as an invalid line.
+constexpr std::size_t kMaxLineChars = 254;        // one line, without its line feed
+constexpr std::size_t kMaxFirstWordChars = 12;    // the classifying first word
+constexpr std::size_t kMaxRowDigits = 2;          // R and W
+constexpr std::size_t kMaxColumnDigits = 2;       // C
+constexpr std::size_t kMaxInstructionChars = 25;  // the instruction's mnemonic
+constexpr std::size_t kMaxConnectionChars = 5;    // the word after "connected"
+constexpr std::size_t kMaxConstantChars = 11;     // a constant's text
+constexpr std::size_t kMaxAreaChars = 6;          // a memory-area name after '%'
+constexpr std::size_t kMaxOffsetChars = 4;        // the offset after the area name
+// The largest input the harness reads: 16-bit rungs of 16 operand lines.
+constexpr std::size_t kMaxInputBytes = 16u * 1024u * 1024u;
+
+bool IsWordEnd(char c) { return c == ' ' || c == ';' || c == '\r' || c == '\n' || c == '\0'; }
+
+// The word at the start of text, up to a space, ';', CR, LF or its end.
+std::string FirstWord(const std::string& text) {
+  std::size_t n = 0;
+  while (n < text.size() && !IsWordEnd(text[n])) ++n;
+  return text.substr(0, n);
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// A number of 1 to maxDigits decimal digits at text[pos]; pos moves past it.
+bool ReadDigits(const std::string& text, std::size_t& pos, std::size_t maxDigits, int& value) {
+  std::size_t start = pos;
+  value = 0;
+  while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+    if (pos - start == maxDigits) return false;
+    value = value * 10 + (text[pos] - '0');
+    ++pos;
+  }
+  return pos > start;
+}
+
+// position -> "rung" ' ' R ", " word ' ' W ", " word ' ' C
+bool ParsePosition(const std::string& line, int& r, int& w, int& c) {
+  std::size_t pos = 5;  // after "rung "
+  if (line.size() < pos || line[4] != ' ') return false;
+  auto expect = [&](char ch) {
+    if (pos >= line.size() || line[pos] != ch) return false;
+    ++pos;
+    return true;
+  };
+  auto skipWord = [&]() {
+    std::size_t start = pos;
+    while (pos < line.size() && line[pos] != ' ') ++pos;
+    return pos > start;
+  };
+  if (!ReadDigits(line, pos, kMaxRowDigits, r) || !expect(',') || !expect(' ') || !skipWord() ||
+      !expect(' ') || !ReadDigits(line, pos, kMaxRowDigits, w) || !expect(',') || !expect(' ') ||
+      !skipWord() || !expect(' ') || !ReadDigits(line, pos, kMaxColumnDigits, c))
+    return false;
+  if (pos < line.size() && line[pos] != ' ' && line[pos] != ',' && line[pos] != '\r') return false;
+  return r >= 1 && w >= 1;  // written from 1
+}
+
+// The decimal integer at the start of text (optional '-'); 0 when none.
+long long LeadingInteger(const std::string& text) {
+  return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+}  // namespace
+
+int EBin_DecompileMatrixInserter::CramIn(_InstructionProxy* proxy) {
+  if (proxy) {
+    proxy->connectedLeft = proxy->connectedRight = 0;
+    proxy->connectedTop = proxy->connectedBottom = 0;
+  }
+  CFileDialog dialog(TRUE, "txt", nullptr, 6, "Text Files (*.txt)|*.txt|All Files (*.*)|*.*||",
+                     nullptr);
+  dialog.m_ofn.lpstrTitle = "Choose an Input File";
+  if (dialog.DoModal() == IDCANCEL) return 0;
+  std::ifstream in(static_cast<const char*>(dialog.GetPathName()), std::ios::binary);
+  if (!in) return 1;  // a stream that cannot be read ends at once
+  std::string text;
+  char buffer[4096];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxInputBytes) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  }
+  return CramInText(text.data(), text.size(), proxy);
+}
+
+int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
+                                             _InstructionProxy* proxy) {
+  if (!proxy || !m_pHelper || (!data && size))
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  proxy->connectedLeft = proxy->connectedRight = 0;
+  proxy->connectedTop = proxy->connectedBottom = 0;
+  if (size > kMaxInputBytes) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+
+  std::size_t at = 0;
+  // Reads the next line (without its line feed); false at the end.
+  auto nextLine = [&](std::string& line) {
+    if (at >= size) return false;
+    const char* start = data + at;
+    const void* lf = std::memchr(start, '\n', size - at);
+    std::size_t n = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) : size - at;
+    line.assign(start, n);
+    at += n + (lf ? 1 : 0);
+    return true;
+  };
+
+  int rung = 0, row = 0, column = 0;
+  bool open = false;
+  int slot = 0;
+  auto invalid = [&]() {
+    CString text;
+    text.Format("Invalid Expression Found in rung %d, row %d, col %d", rung + 1, row + 1, column);
+    AfxMessageBox(text, MB_OK);
+    return 0;
+  };
+
+  std::string line;
+  while (nextLine(line)) {
+    if (line.size() > kMaxLineChars) return invalid();
+    const std::string word = FirstWord(line);
+    if (word.size() > kMaxFirstWordChars) return invalid();
+
+    if (word == "rung") {
+      int r = 0, w = 0, c = 0;
+      if (!ParsePosition(line, r, w, c)) return invalid();
+      rung = r - 1;
+      row = w - 1;
+      column = c;
+      std::string instruction;
+      nextLine(instruction);
+      const std::string name = Upper(FirstWord(instruction));
+      MoxInstrId id = 0;
+      if (name.size() <= kMaxInstructionChars) {
+        HInstructionDataParser parser("", m_pInstructionSet);
+        id = parser.ParseIDString(("MOX_INSTR_" + name).c_str());
+      }
+      proxy->id = id;
+      proxy->operandCount = 0;
+      if (id == 0) {
+        CString text;
+        text.Format(" Unknown instruction string %s in text file", instruction.c_str());
+        AfxMessageBox(text, MB_OK);
+        return 0;
+      }
+      if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy) || !proxy->definition)
+        return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+      if (id != 351 && id != 352 && id != 545 && id != 546 && id != 547 &&
+          !proxy->definition->IsSupportedInLD()) {
+        CString text;
+        text.Format("Instruction %s not supported in Vorn ladder",
+                    static_cast<const char*>(proxy->definition->GetLDStr()));
+        AfxMessageBox(text, MB_OK);
+        return 0;
+      }
+      open = true;
+      slot = 0;
+    } else if (word == "connected") {
+      std::string rest = line.size() > word.size() + 1 ? line.substr(word.size() + 1) : "";
+      const std::string side = FirstWord(rest);
+      if (side.size() <= kMaxConnectionChars) {
+        if (side == "left") proxy->connectedLeft = 1;
+        if (side == "right") proxy->connectedRight = 1;
+        if (side == "up") proxy->connectedTop = 1;
+        if (side == "down") proxy->connectedBottom = 1;
+      }
+    } else if (word.empty() || word == "end" || word == "END") {
+      if (open) {
+        if (!SetElementFromInstructionProxy(rung, row, column, proxy, nullptr))
+          return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+        open = false;
+        slot = 0;
+      }
+    } else if (word[0] == '%' || word[0] == '-' || std::isdigit(static_cast<unsigned char>(word[0])) ||
+               word[0] == '@' || word[0] == 'm' || word[0] == 'w') {
+      // Sixteen operand records per proxy.
+      if (slot >= kMaxProxyOperands) return invalid();
+      _OperandProxy* op = proxy->operands[slot];
+      *op = _OperandProxy{};
+      if (word == "missing") {
+        op->area = MOX_MISSING;
+      } else if (word == "wire") {
+        op->area = MOX_WIRE;
+      } else {
+        std::string text = line;
+        if (text[0] == '@') {
+          op->indirect = 1;
+          text.erase(0, 1);
+        }
+        char copy[kMaxLineChars + 2] = {};
+        std::memcpy(copy, text.data(), text.size());
+        if (!SetOperand(copy, proxy, slot, m_pHelper))
+          return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+      }
+      ++proxy->operandCount;
+      ++slot;
+    } else {
+      return invalid();
+    }
+  }
+  return 1;
+}
+
+int EBin_DecompileMatrixInserter::SetOperand(char* line, _InstructionProxy* proxy, int slot,
+                                             EBin_Compile_Helper* /*helper*/) {
+  if (!line || !proxy || slot < 0 || slot >= kMaxProxyOperands)
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  _OperandProxy* op = proxy->operands[slot];
+  HInstructionDefinition* def = proxy->definition;
+  const std::string text = line;
+  if (!def) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  const int nIn = def->GetInputOperandCount();
+  EDataType type = DT_UNRESOLVED;
+  auto dataType = [&]() {
+    if (slot < nIn) return def->GetInputOperandDataType(slot, type) != 0;
+    op->output = 1;
+    return def->GetOutputOperandDataType(slot - nIn, type) != 0;
+  };
+
+  if (text.empty() || text[0] != '%') {
+    const std::string value = FirstWord(text);
+    if (value.size() > kMaxConstantChars)
+      return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    op->area = MOX_CONST;
+    if (slot >= nIn && slot >= def->GetOutputOperandCount())
+      return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    if (!dataType()) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    const long long integer = LeadingInteger(value);
+    auto warnNegative = [&]() {
+      if (value[0] != '-') return;
+      CString message;
+      message.Format("Feeding in a negative number ( %s ) for a non-negative operand on Instruction %s",
+                     value.c_str(), def->Mnemonic());
+      AfxMessageBox(message, MB_OK);
+    };
+    switch (static_cast<int>(type)) {
+      case 0:
+      case 1:
+      case 31:
+      case 34:
+        warnNegative();
+        [[fallthrough]];
+      case 4:
+      case 13:
+      case 14:
+      case 15:
+      case 16:
+      case 17:
+      case 18:
+      case 19:
+      case 20:
+      case 21:
+      case 22:
+      case 24:
+      case 29:
+      case 30:
+      case 39:
+        op->kind = PROXY_OP_INT_CONST;
+        op->size = 2;
+        op->value = static_cast<std::int16_t>(integer);
+        break;
+      case 3:
+        op->kind = PROXY_OP_BYTE_CONST;
+        op->size = 1;
+        op->value = static_cast<std::int16_t>(integer);
+        break;
+      case 7:
+        warnNegative();
+        [[fallthrough]];
+      case 6:
+        op->kind = PROXY_OP_DINT_CONST;
+        op->size = 4;
+        op->value = static_cast<std::int32_t>(static_cast<std::uint32_t>(integer));
+        break;
+      case 28: {
+        const float f = static_cast<float>(std::strtod(value.c_str(), nullptr));
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &f, sizeof bits);
+        op->kind = PROXY_OP_REAL_CONST;
+        op->size = 4;
+        op->value = static_cast<std::int32_t>(bits);
+        break;
+      }
+      case 37: {
+        const double d = std::strtod(value.c_str(), nullptr);
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &d, sizeof bits);
+        op->kind = PROXY_OP_LREAL_CONST;
+        op->size = 8;
+        op->value = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+        op->valueHigh = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 32));
+        break;
+      }
+      default:
+        return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    }
+    return 1;
+  }
+
+  // '%' AREA ' ' OFFSET: the area name is always followed by a space.
+  const std::size_t space = text.find(' ');
+  if (space == std::string::npos || space - 1 > kMaxAreaChars || space < 2)
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  const std::string name = "MOX_MEM_AREA_" + Upper(text.substr(1, space - 1));
+  SetMemArea(name.c_str(), slot, proxy);
+  if (!proxy->definition) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  if (!dataType()) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  switch (static_cast<int>(type)) {
+    case 1:
+      if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(op->area)) {
+        op->kind = PROXY_OP_BOOL;
+        op->size = 1;
+      } else {
+        op->kind = PROXY_OP_WORD;
+        op->size = 2;
+      }
+      break;
+    case 2:
+    case 8:
+    case 9:
+    case 10:
+    case 23:
+      op->kind = PROXY_OP_BOOL;
+      op->size = 1;
+      break;
+    case 3:
+      op->kind = PROXY_OP_BYTE;
+      op->size = 1;
+      break;
+    case 6:
+    case 7:
+    case 28:
+      op->kind = PROXY_OP_WORD;
+      op->size = 4;
+      break;
+    case 12:
+      op->kind = PROXY_OP_WORD;
+      op->size = def->GetInstanceSize();
+      break;
+    case 13:
+    case 30:
+    case 31:
+    case 34:
+    case 39:
+      op->kind = PROXY_OP_WORD;
+      op->size = 2;
+      break;
+    case 37:
+      op->kind = PROXY_OP_WORD;
+      op->size = 8;
+      break;
+    case 25:
+      break;
+    default:
+      return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  }
+  const std::string offset = FirstWord(text.substr(space + 1));
+  if (offset.size() > kMaxOffsetChars) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  op->value = static_cast<std::uint16_t>(LeadingInteger(offset));
+  return 1;
+}
+
+void EBin_DecompileMatrixInserter::SetMemArea(const char* name, int slot, _InstructionProxy* proxy) {
+  struct AreaName {
+    const char* name;
+    MoxMemoryRangeEnum area;
+  };
+  // ORDER AREA: the memory-area names of the text format.
+  static constexpr AreaName kAreas[] = {
+      {"MOX_MEM_AREA_I", MOX_I},         {"MOX_MEM_AREA_Q", MOX_Q},
+      {"MOX_MEM_AREA_AI", MOX_AI},       {"MOX_MEM_AREA_AQ", MOX_AQ},
+      {"MOX_MEM_AREA_M", MOX_M},         {"MOX_MEM_AREA_R", MOX_R},
+      {"MOX_MEM_AREA_G", MOX_G},         {"MOX_MEM_AREA_T", MOX_T},
+      {"MOX_MEM_AREA_S", MOX_S},         {"MOX_MEM_AREA_SA", MOX_SA},
+      {"MOX_MEM_AREA_SB", MOX_SB},       {"MOX_MEM_AREA_SC", MOX_SC},
+      {"MOX_MEM_AREA_CONST", MOX_CONST}, {"MOX_MEM_AREA_SYS", MOX_SYS},
+      {"MOX_MEM_AREA_GA", MOX_GA},       {"MOX_MEM_AREA_GB", MOX_GB},
+      {"MOX_MEM_AREA_GC", MOX_GC},       {"MOX_MEM_AREA_GD", MOX_GD},
+      {"MOX_MEM_AREA_GE", MOX_GE},       {"MOX_MEM_AREA_FAULT", MOX_FAULT},
+      {"MOX_MEM_AREA_L", MOX_L},         {"MOX_MEM_AREA_P", MOX_P},
+      {"MOX_MEM_AREA_W", MOX_W},         {"MOX_MEM_AREA_WIRE", MOX_WIRE},
+  };
+  static_assert(std::size(kAreas) == 24, "ORDER AREA: 24 area names");
+  if (!name || !proxy || slot < 0 || slot >= kMaxProxyOperands) return;
+  for (const auto& a : kAreas)
+    if (std::strcmp(a.name, name) == 0) {
+      proxy->operands[slot]->area = a.area;
+      return;
+    }
+}
+
+namespace logic_compiler {
+
+int RunMatrixTestHarness(EBlockDoc* block, EVarDecDoc* varDecDoc, CList<int>* indexList,
+                         HInstructionSet* instructionSet, EFolderDoc* folderDoc,
+                         EBlockIndexer* blockIndexer, EControlTextIndexer* controlTextIndexer,
+                         EBin_ErrorReporter*& reporter, EBin_Compile_Helper*& helper) {
+  static constexpr const char* kUnit = "EBin_DecompileListInserter";
+  if (!block) return InternalError(reporter, 0, __LINE__, kUnit);
+  block->CreateMatrixUsingDimensions();
+  std::unique_ptr<EBin_DecompileMatrixInserter> inserter;
+  try {
+    if (!reporter) reporter = new EBin_ErrorReporter();
+    if (!helper) helper = new EBin_Compile_Helper(instructionSet, 1);
+    inserter = std::make_unique<EBin_DecompileMatrixInserter>(varDecDoc, indexList, instructionSet,
+                                                              folderDoc, blockIndexer);
+  } catch (const std::bad_alloc&) {
+    ReportOutOfMemory(reporter);
+    return InternalError(reporter, 0, __LINE__, kUnit);
+  }
+  if (!inserter || !helper) return InternalError(reporter, 0, __LINE__, kUnit);
+  if (!helper->HelperIsInitialized(0) && !helper->Initialize(0))
+    return InternalError(reporter, 0, __LINE__, kUnit);
+
+  _InstructionProxy* proxy = nullptr;
+  if (!inserter->Initialize(block, controlTextIndexer) ||
+      !inserter->GetInstructionProxyForFilling(proxy))
+    return InternalError(reporter, 0, __LINE__, kUnit);
+  GMatrix* matrix = inserter->GetMatrix();
+  if (!inserter->CramIn(proxy)) return InternalError(reporter, 0, __LINE__, kUnit);
+
+  EBlockHeader* header = block->GetHeader();
+  auto* basic = header ? dynamic_cast<EBasicProp*>(header->GetProperties(1)) : nullptr;
+  if (!basic) return InternalError(reporter, 0, __LINE__, kUnit);
+  basic->SetBlockType(1);
+
+  try {
+    ELadderConverter2TL converter(block);
+    if (!converter.DoConversion()) return InternalError(reporter, 0, __LINE__, kUnit);
+  } catch (...) {
+    AfxMessageBox(" ELadderConverter2TL::DoConversion has thrown an exception", MB_OK);
+    return InternalError(reporter, 0, __LINE__, kUnit);
+  }
+  inserter.reset();  // the block keeps the matrix
+
+  auto* content = dynamic_cast<EMatrixContent*>(block->GetBlockContent(3));
+  if (!content || !matrix) return InternalError(reporter, 0, __LINE__, kUnit);
+  content->m_rows = matrix->GetRows();
+  content->m_cols = matrix->GetCols();
+  content->m_physicalRows = matrix->GetPhysicalRows();
+  content->m_physicalCols = matrix->GetPhysicalCols();
+  block->SetModifiedFlag(1);
+
+  CFileDialog dialog(FALSE, "blk", nullptr, 6, "Block Files (*.blk)|*.blk|All Files (*.*)|*.*||",
+                     nullptr);
+  dialog.m_ofn.lpstrTitle = "Choose an Output Block";
+  if (dialog.DoModal() == IDCANCEL) return InternalError(reporter, 0, __LINE__, kUnit);
+  const int saved = block->DoSave(dialog.GetPathName());
+  ECircuitBuilder builder;
+  if (saved && builder.AddRungs(block)) return 1;
+  return InternalError(reporter, 0, __LINE__, kUnit);
+}
+
+}  // namespace logic_compiler
