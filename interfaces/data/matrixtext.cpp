@@ -225,9 +225,12 @@ class Reader {
  private:
   bool Fail(const std::string& what) {
     if (error_.empty()) {
-      error_ = "line " + std::to_string(line_);
-      if (column_ > 0) error_ += ", column " + std::to_string(column_);
-      error_ += ": " + what;
+      if (line_ > 0) {
+        error_ = "line " + std::to_string(line_);
+        if (column_ > 0) error_ += ", column " + std::to_string(column_);
+        error_ += ": ";
+      }
+      error_ += what;
     }
     return false;
   }
@@ -601,7 +604,7 @@ std::string ConstantText(const ELadderConstant& c) {
   }
   std::string text = "#" + value;
   if (size == 2 && c.IsSigned() && format == kConstFormatDecimal) return text;
-  text += "," + std::to_string(size) + (c.IsSigned() ? "s" : "u");
+  text += "," + std::to_string(size) + (c.IsSigned() ? "" : "u");
   if (format == kConstFormatRealBySize)
     text += "r";
   else if (format == kConstFormatReal)

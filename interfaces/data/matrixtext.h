@@ -22,7 +22,8 @@
 //               symbolic variable (no memory place); '^' a parameter of a
 //               parameterised block, '^^' a whole function-block reference
 //   constant -> '#' NUMBER [ ',' SIZE [ 's' | 'u' ] [ 'r' | 'R' | 'L' | 'f' N ] ]
-//               default size 2, signed; 'r' real by size (format 5),
+//               default size 2, signed ('s' may be written, the writer
+//               leaves it out); 'r' real by size (format 5),
 //               'R' REAL (format 4), 'L' LREAL (format 9), NUMBER a decimal
 //               fraction for those; 'f' N any other number format;
 //               otherwise an integer (decimal or 0x)
@@ -71,7 +72,8 @@ struct MatrixTextContext {
 
 // Replaces matrix's size, cells and rung marks by those of text. On
 // failure matrix is left empty (0 rows) and error (when given) reads
-// "line N, column C: what is wrong". Variables are declared in context.vars
+// "line N, column C: what is wrong" (only what is wrong for faults of the
+// whole text). Variables are declared in context.vars
 // (an existing declaration with the same name and scope is reused).
 bool ReadMatrixText(const std::string& text, GMatrix& matrix, const MatrixTextContext& context,
                     std::string* error);
