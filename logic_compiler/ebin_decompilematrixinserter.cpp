@@ -31,7 +31,7 @@ bool IsConstant(const _OperandProxy* op) { return op && op->area == MOX_CONST; }
 }  // namespace
 
 EBin_DecompileMatrixInserter::EBin_DecompileMatrixInserter(EVarDecDoc* varDecDoc,
-                                                           CList<int>* indexList,
+                                                           CList<int, int>* indexList,
                                                            HInstructionSet* instructionSet,
                                                            EFolderDoc* folderDoc,
                                                            EBlockIndexer* blockIndexer)
@@ -52,7 +52,7 @@ EBin_DecompileMatrixInserter::~EBin_DecompileMatrixInserter() {
   delete m_pVarDecExpert;
   delete m_pRungStartRows;
   // The matrix belongs to the block once Initialize has handed it over.
-  if (m_pMatrix && (!m_pBlockDoc || m_pBlockDoc->GetMatrix() != m_pMatrix)) delete m_pMatrix;
+  if (!m_bMatrixHeldByBlock) delete m_pMatrix;
 }
 
 void EBin_DecompileMatrixInserter::ReleaseMembers() {
@@ -88,7 +88,8 @@ int EBin_DecompileMatrixInserter::Initialize(EBlockDoc* block,
       if (!m_pHelper->CacheInstructions())
         return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
     }
-    if (!m_pVarDecExpert) m_pVarDecExpert = new EVarDecDocExpertDecompile(m_pVarDecDoc, m_pIndexList);
+    if (!m_pVarDecExpert)
+      m_pVarDecExpert = new EVarDecDocExpertDecompile(m_pVarDecDoc, m_pIndexList);
     if (m_nVornLogFile && !m_pLogWriter) m_pLogWriter = new GFileReaderWriter();
   } catch (const std::bad_alloc&) {
     logic_compiler::ReportOutOfMemory(m_pReporter);
@@ -101,6 +102,7 @@ int EBin_DecompileMatrixInserter::Initialize(EBlockDoc* block,
       !m_pRungStartRows || !m_pControlTextIndexer || !m_pBlockDoc)
     return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
   m_pBlockDoc->SetMatrix(m_pMatrix);
+  m_bMatrixHeldByBlock = true;
   if (!m_nVornLogFile) return 1;
 
   CString name = m_pFolderDoc ? m_pFolderDoc->GetBinaryName(m_pBlockDoc) : CString();

@@ -20,6 +20,7 @@
 #include "ebin_export.h"
 #include "ebin_proxy.h"
 #include "mfc/afx.h"
+#include "mfc/afxdlgs.h"
 
 class EVarDecDocExpertDecompile;
 class ELadderElement;
@@ -48,7 +49,8 @@ inline constexpr int kMaxRungs = GMatrix::kMaxRows;
 inline constexpr int kParamInfoHeaderBytes = 16;
 inline constexpr int kParamInfoRecordBytes = 12;
 inline constexpr int kParamInfoRecords = 15;
-inline constexpr int kParamInfoBytes = kParamInfoHeaderBytes + kParamInfoRecordBytes * kParamInfoRecords;
+inline constexpr int kParamInfoBytes =
+    kParamInfoHeaderBytes + kParamInfoRecordBytes * kParamInfoRecords;
 
 // The version written at the top of the insert log.
 inline constexpr int kVornMatrixVersion = 2001;
@@ -57,7 +59,7 @@ inline constexpr int kVornMatrixVersion = 2001;
 
 class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
  public:
-  EBin_DecompileMatrixInserter(EVarDecDoc* varDecDoc, CList<int>* indexList,
+  EBin_DecompileMatrixInserter(EVarDecDoc* varDecDoc, CList<int, int>* indexList,
                                HInstructionSet* instructionSet, EFolderDoc* folderDoc,
                                EBlockIndexer* blockIndexer);
   ~EBin_DecompileMatrixInserter() override;
@@ -106,8 +108,7 @@ class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
                                      void* paramInfo);
   int SetWireConnectionsForElementFromProxy(ELadderElement* element, int column,
                                             _InstructionProxy*& proxy);
-  int SetOperandForCoilContactElementFromProxy(ELadderElement*& element,
-                                               _InstructionProxy*& proxy);
+  int SetOperandForCoilContactElementFromProxy(ELadderElement*& element, _InstructionProxy*& proxy);
   int SetOperandForBlockControlFromProxy(ELadderElement*& element, _InstructionProxy*& proxy);
   int SetOperandForLocalControlFromProxy(ELadderElement*& element, _InstructionProxy*& proxy);
   CString GetStringFromCommentFile(int rungNumber, CString text);
@@ -139,7 +140,7 @@ class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
   HInstructionSet* m_pInstructionSet = nullptr;
   EVarDecDoc* m_pVarDecDoc = nullptr;
   EVarDecDocExpertDecompile* m_pVarDecExpert = nullptr;
-  CList<int>* m_pIndexList = nullptr;
+  CList<int, int>* m_pIndexList = nullptr;
   EBlockDoc* m_pBlockDoc = nullptr;
   EControlTextIndexer* m_pControlTextIndexer = nullptr;
   EBlockIndexer* m_pBlockIndexer = nullptr;
@@ -155,6 +156,8 @@ class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
   int m_bLogWireInfo = 1;
   int m_nLogOperandMode = 1;
   int m_nDecompTestHarness = 0;
+  // The matrix went to the block (Initialize): the block deletes it.
+  bool m_bMatrixHeldByBlock = false;
 };
 
 namespace logic_compiler {
@@ -167,9 +170,14 @@ namespace logic_compiler {
 // the caller's (created here when null; the caller keeps and frees them).
 // 1 when the block was built and saved, else 0 after a report.
 EBIN_EXPORT int RunMatrixTestHarness(EBlockDoc* block, EVarDecDoc* varDecDoc,
-                                     CList<int>* indexList, HInstructionSet* instructionSet,
+                                     CList<int, int>* indexList, HInstructionSet* instructionSet,
                                      EFolderDoc* folderDoc, EBlockIndexer* blockIndexer,
                                      EControlTextIndexer* controlTextIndexer,
                                      EBin_ErrorReporter*& reporter, EBin_Compile_Helper*& helper);
+
+// The file dialogs of the harness as this library sees them: a host that
+// answers them itself (a command line, a test through the shared library)
+// installs its chooser here; the previous one is returned.
+EBIN_EXPORT mfc::FileChooser SetHarnessFileChooser(mfc::FileChooser chooser);
 
 }  // namespace logic_compiler

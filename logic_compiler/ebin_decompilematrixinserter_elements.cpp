@@ -142,6 +142,9 @@ int EBin_DecompileMatrixInserter::SetElementFromInstructionProxy(int actualRow, 
   if (row->rail && column != 1) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
 
   ELadderElement* element = row->make();
+  // The second generation's MCR, ENDMCR, jump and label make the same
+  // elements as the first's; the element keeps the id it was placed with.
+  element->SetInstructionIndex(proxy->id);
   if (proxy->id == kIdShunt) proxy->operandCount = 0;
   int ok = 1;
   if (row->wires) ok = SetWireConnectionsForElementFromProxy(element, column, proxy);

@@ -24,12 +24,20 @@ constexpr unsigned kMsgDefaultSubroutine = 7593;
 
 // The parameter type code of a call's parameter record selects a data type.
 constexpr int kParamTypeCodes = 14;
-constexpr EDataType kParamTypeTable[kParamTypeCodes] = {
-    static_cast<EDataType>(27), static_cast<EDataType>(2),  DT_WORD,
-    DT_WORD,                    DT_BYTE,                    DT_DINT,
-    DT_DWORD,                   DT_INT,                     DT_REAL,
-    DT_UINT,                    static_cast<EDataType>(36), DT_LREAL,
-    static_cast<EDataType>(39), static_cast<EDataType>(27)};
+constexpr EDataType kParamTypeTable[kParamTypeCodes] = {static_cast<EDataType>(27),
+                                                        static_cast<EDataType>(2),
+                                                        DT_WORD,
+                                                        DT_WORD,
+                                                        DT_BYTE,
+                                                        DT_DINT,
+                                                        DT_DWORD,
+                                                        DT_INT,
+                                                        DT_REAL,
+                                                        DT_UINT,
+                                                        static_cast<EDataType>(36),
+                                                        DT_LREAL,
+                                                        static_cast<EDataType>(39),
+                                                        static_cast<EDataType>(27)};
 static_assert(std::size(kParamTypeTable) == kParamTypeCodes);
 
 // Data type of a box operand whose type comes from the called block.
@@ -43,7 +51,8 @@ struct ParamRecord {
 // Record r of the caller's parameter information block.
 ParamRecord ReadParamRecord(const void* info, int r) {
   ParamRecord rec{};
-  const auto* base = static_cast<const unsigned char*>(info) + logic_compiler::kParamInfoHeaderBytes +
+  const auto* base = static_cast<const unsigned char*>(info) +
+                     logic_compiler::kParamInfoHeaderBytes +
                      logic_compiler::kParamInfoRecordBytes * r;
   std::memcpy(&rec.typeCode, base, sizeof rec.typeCode);
   std::memcpy(&rec.value, base + 4, sizeof rec.value);
@@ -119,7 +128,8 @@ int EBin_DecompileMatrixInserter::PlaceBoxInput(_OperandProxy* operand, int oper
                                                 HInstructionDefinition* definition, int row,
                                                 int column, void* paramInfo, int record) {
   if (operand->area == MOX_MISSING) return 1;
-  if (operand->area == MOX_NONE) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  if (operand->area == MOX_NONE)
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
   auto* body = dynamic_cast<ELadderElementConnectable*>(m_pMatrix->GetAt(row, column));
   if (operand->area == MOX_WIRE) {
     if (!body) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
@@ -256,7 +266,8 @@ int EBin_DecompileMatrixInserter::SetFunctionElementFromInstructionProxy(int row
 
   const int first = hasInstance ? 1 : 0;
   for (int k = 0; k < nData && first + k < proxy->operandCount; ++k)
-    if (!PlaceBoxInput(proxy->operands[first + k], first + k, def, row + 1 + k, column, nullptr, -1))
+    if (!PlaceBoxInput(proxy->operands[first + k], first + k, def, row + 1 + k, column, nullptr,
+                       -1))
       return 0;
   for (int j = 0; j < nOut && nIn + j < proxy->operandCount; ++j)
     if (!PlaceBoxOutput(proxy->operands[nIn + j], row + firstOut + j, column, nullptr, -1))

@@ -17,6 +17,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "data/ladder.h"
 #include "data/vardecexpert.h"
@@ -115,7 +116,8 @@ int EBin_DecompileMatrixInserter::CramIn(_InstructionProxy* proxy) {
   char buffer[4096];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
     text.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxInputBytes) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    if (text.size() > kMaxInputBytes)
+      return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
   }
   return CramInText(text.data(), text.size(), proxy);
 }
@@ -206,8 +208,9 @@ int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
         open = false;
         slot = 0;
       }
-    } else if (word[0] == '%' || word[0] == '-' || std::isdigit(static_cast<unsigned char>(word[0])) ||
-               word[0] == '@' || word[0] == 'm' || word[0] == 'w') {
+    } else if (word[0] == '%' || word[0] == '-' ||
+               std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '@' ||
+               word[0] == 'm' || word[0] == 'w') {
       // Sixteen operand records per proxy.
       if (slot >= kMaxProxyOperands) return invalid();
       _OperandProxy* op = proxy->operands[slot];
@@ -264,8 +267,9 @@ int EBin_DecompileMatrixInserter::SetOperand(char* line, _InstructionProxy* prox
     auto warnNegative = [&]() {
       if (value[0] != '-') return;
       CString message;
-      message.Format("Feeding in a negative number ( %s ) for a non-negative operand on Instruction %s",
-                     value.c_str(), def->Mnemonic());
+      message.Format(
+          "Feeding in a negative number ( %s ) for a non-negative operand on Instruction %s",
+          value.c_str(), def->Mnemonic());
       AfxMessageBox(message, MB_OK);
     };
     switch (static_cast<int>(type)) {
@@ -390,12 +394,14 @@ int EBin_DecompileMatrixInserter::SetOperand(char* line, _InstructionProxy* prox
       return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
   }
   const std::string offset = FirstWord(text.substr(space + 1));
-  if (offset.size() > kMaxOffsetChars) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  if (offset.size() > kMaxOffsetChars)
+    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
   op->value = static_cast<std::uint16_t>(LeadingInteger(offset));
   return 1;
 }
 
-void EBin_DecompileMatrixInserter::SetMemArea(const char* name, int slot, _InstructionProxy* proxy) {
+void EBin_DecompileMatrixInserter::SetMemArea(const char* name, int slot,
+                                              _InstructionProxy* proxy) {
   struct AreaName {
     const char* name;
     MoxMemoryRangeEnum area;
@@ -426,7 +432,11 @@ void EBin_DecompileMatrixInserter::SetMemArea(const char* name, int slot, _Instr
 
 namespace logic_compiler {
 
-int RunMatrixTestHarness(EBlockDoc* block, EVarDecDoc* varDecDoc, CList<int>* indexList,
+mfc::FileChooser SetHarnessFileChooser(mfc::FileChooser chooser) {
+  return mfc::SetFileChooser(std::move(chooser));
+}
+
+int RunMatrixTestHarness(EBlockDoc* block, EVarDecDoc* varDecDoc, CList<int, int>* indexList,
                          HInstructionSet* instructionSet, EFolderDoc* folderDoc,
                          EBlockIndexer* blockIndexer, EControlTextIndexer* controlTextIndexer,
                          EBin_ErrorReporter*& reporter, EBin_Compile_Helper*& helper) {

@@ -29,7 +29,8 @@ std::string TakeBstr(BSTR s) {
   return t;
 }
 
-CString FormatPositional(unsigned id, const char* fallback, std::initializer_list<CString> inserts) {
+CString FormatPositional(unsigned id, const char* fallback,
+                         std::initializer_list<CString> inserts) {
   CString format;
   if (!LoadModuleString(id, format)) format = fallback ? fallback : "";
   std::string out;
@@ -125,7 +126,8 @@ void ReleaseAndNull(I*& p) {
 
 }  // namespace
 
-EVesk_Compiler::EVesk_Compiler(tagBuildCoordinatorVeskStruct* coordinator) : m_coordinator(coordinator) {
+EVesk_Compiler::EVesk_Compiler(tagBuildCoordinatorVeskStruct* coordinator)
+    : m_coordinator(coordinator) {
   m_document = TolvFldMgrHelper::GetTolvDocument();
   if (m_document) m_symbolics = Query<ITolvSymbolics>(m_document, IID_ITolvSymbolics).Detach();
 }
@@ -136,7 +138,8 @@ EVesk_Compiler::~EVesk_Compiler() {
   delete m_helper;
   m_labels.clear();
   if (m_outputPane != -1) {
-    if (auto window = HostInterface<ITolvOutputWindow>(IID_ITolvOutputWindow)) window->ClosePane(m_outputPane);
+    if (auto window = HostInterface<ITolvOutputWindow>(IID_ITolvOutputWindow))
+      window->ClosePane(m_outputPane);
     m_outputPane = -1;
   }
   ReleaseAndNull(m_symbolics);
@@ -193,6 +196,7 @@ void EVesk_Compiler::ResetBlockState() {
 }
 
 void EVesk_Compiler::Initialize(bool) {
+  m_errorsBeforeBlock = m_coordinator ? m_coordinator->errorCount : 0;
   try {
     OpenOutputPane();
     if (m_codeFile) {
@@ -278,7 +282,8 @@ bool EVesk_Compiler::CheckAndCompileSTBlockImpl(bool& started, bool& ok) {
   if (!m_codeWriter) return false;
   m_isMainBlock = m_coordinator && m_coordinator->blockName.CompareNoCase("_MAIN") == 0;
   if (m_inputCount > kMaxParameters || m_outputCount > kMaxParameters) {
-    ProcessError(true, nullptr, TOLV_12587_MAX_PARAMETERS_EXCEEDED, 0, 0, -1, VESK_BLOCK_LADDER, nullptr);
+    ProcessError(true, nullptr, TOLV_12587_MAX_PARAMETERS_EXCEEDED, 0, 0, -1, VESK_BLOCK_LADDER,
+                 nullptr);
     started = false;
     ok = false;
     return false;
@@ -301,12 +306,15 @@ bool EVesk_Compiler::CheckAndCompileSTBlockImpl(bool& started, bool& ok) {
     ProcessError(true, nullptr, TOLV_BIN_NO_MEMORY, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
     ok = false;
   }
+  // Errors reported for the block before or during its compile (a
+  // parameter refused, members that did not validate) keep its files out.
+  if (ok && BlockHasErrors()) ok = false;
   if (ok) ok = CopyOverMemFile();
   return content;
 }
 
-bool EVesk_Compiler::GetDetails(short& highestL, short& highestP, unsigned long& crc, unsigned long& size,
-                                bool quiet) {
+bool EVesk_Compiler::GetDetails(short& highestL, short& highestP, unsigned long& crc,
+                                unsigned long& size, bool quiet) {
   highestL = highestP = 0;
   if (m_helper) {
     if (const DWORD* t = m_helper->GetHighestReferenceUsedArray()) {
@@ -317,9 +325,12 @@ bool EVesk_Compiler::GetDetails(short& highestL, short& highestP, unsigned long&
   crc = m_blockFileCRC;
   size = m_blockFileSize;
   if (!quiet) {
-    CString line = FormatModuleMessage(8534, "Block size: %u bytes.", "i", static_cast<int>(m_blockFileSize));
+    CString line =
+        FormatModuleMessage(8534, "Block size: %u bytes.", "i", static_cast<int>(m_blockFileSize));
     const char* name = m_coordinator ? m_coordinator->blockName.GetString() : "";
-    unsigned id = m_blockType == VESK_BLOCK_TYPE_8 ? 7597 : m_blockType == VESK_BLOCK_TYPE_9 ? 7598 : 7595;
+    unsigned id = m_blockType == VESK_BLOCK_TYPE_8   ? 7597
+                  : m_blockType == VESK_BLOCK_TYPE_9 ? 7598
+                                                     : 7595;
     line += FormatPositional(id, " in block %1", {CString(name)});
     WritePaneLine(line);
   }
@@ -373,15 +384,28 @@ bool EVesk_Compiler::writeConstant(std::uint64_t value, int size, bool flag) {
   BYTE bytes[9];
   unsigned count;
   switch (size) {
-    case 1: bytes[0] = flag ? 0x02 : 0x03; count = 1; break;
-    case 2: bytes[0] = 0x04; count = 2; break;
-    case 8: bytes[0] = 0x10; count = 8; break;
-    default: bytes[0] = 0x05; count = 4; break;
+    case 1:
+      bytes[0] = flag ? 0x02 : 0x03;
+      count = 1;
+      break;
+    case 2:
+      bytes[0] = 0x04;
+      count = 2;
+      break;
+    case 8:
+      bytes[0] = 0x10;
+      count = 8;
+      break;
+    default:
+      bytes[0] = 0x05;
+      count = 4;
+      break;
   }
   for (unsigned i = 0; i < count; ++i) bytes[1 + i] = static_cast<BYTE>((value >> (8 * i)) & 0xFF);
   bool ok = WriteByteBuffer(bytes, count + 1, false);
   if (size == 8) {
-    CString context = TolvFldMgrHelper::GetTolvBlockContextString(7, m_coordinator ? m_coordinator->blockName.GetString() : "", true);
+    CString context = TolvFldMgrHelper::GetTolvBlockContextString(
+        7, m_coordinator ? m_coordinator->blockName.GetString() : "", true);
     usingFeature(69, BlockIndex(), context, m_blockType);
   }
   return ok;
@@ -396,31 +420,59 @@ bool EVesk_Compiler::checkStacks(int row, int column) {
 
 void EVesk_Compiler::moveOneCell(int& row, int& column, int direction) {
   switch (direction) {
-    case 1: ++column; break;
-    case 4: ++row; break;
-    case 2: --row; break;
-    default: --column; break;
+    case 1:
+      ++column;
+      break;
+    case 4:
+      ++row;
+      break;
+    case 2:
+      --row;
+      break;
+    default:
+      --column;
+      break;
   }
 }
 
 int EVesk_Compiler::getByteLength(EDataType type) {
   switch (static_cast<int>(type)) {
-    case 1: return 2;
-    case 2: case 3: return 1;
-    case 6: case 7: case 28: return 4;
-    case 37: return 8;
-    default: return 2;
+    case 1:
+      return 2;
+    case 2:
+    case 3:
+      return 1;
+    case 6:
+    case 7:
+    case 28:
+      return 4;
+    case 37:
+      return 8;
+    default:
+      return 2;
   }
 }
 
 int EVesk_Compiler::getBitLength(EDataType type) {
   switch (static_cast<int>(type)) {
-    case 1: case 2: return 1;
-    case 3: return 8;
-    case 6: case 7: case 28: return 32;
-    case 37: return 64;
-    default: return 16;
+    case 1:
+    case 2:
+      return 1;
+    case 3:
+      return 8;
+    case 6:
+    case 7:
+    case 28:
+      return 32;
+    case 37:
+      return 64;
+    default:
+      return 16;
   }
+}
+
+bool EVesk_Compiler::BlockHasErrors() const {
+  return m_coordinator && m_coordinator->errorCount > m_errorsBeforeBlock;
 }
 
 int EVesk_Compiler::BlockIndex() const {
@@ -429,4 +481,6 @@ int EVesk_Compiler::BlockIndex() const {
   return index < 0 ? 0 : index;
 }
 
-int IsFunctionBlockInstruction(int id) { return (id >= 638 && id <= 691) || id == 731 || id == 732; }
+int IsFunctionBlockInstruction(int id) {
+  return (id >= 638 && id <= 691) || id == 731 || id == 732;
+}

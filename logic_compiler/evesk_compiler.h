@@ -72,7 +72,7 @@ struct tagBuildCoordinatorVeskStruct {
   EFolderDoc* pFolderDoc = nullptr;
   EBlockDoc* pBlockDoc = nullptr;
   CString blockName;
-  CString blockPath;          // its folder and file name decide where the files go
+  CString blockPath;           // its folder and file name decide where the files go
   std::uint16_t callWord = 0;  // copied into the extended block header
   int errorCount = 0;
   int warningCount = 0;
@@ -111,12 +111,12 @@ struct tagVeskPitEntry {
   char name[kNameBytes];
   char typeName[kTypeNameBytes];
   std::uint32_t length;
-  std::uint8_t type;         // VESK_PARAM_TYPE
+  std::uint8_t type;  // VESK_PARAM_TYPE
   std::uint8_t position;
   std::uint8_t index;
   std::uint8_t passingMode;
   std::uint8_t inputFlagByte;
-  std::uint8_t direction;    // 0 input (and "Y0"), 1 output
+  std::uint8_t direction;  // 0 input (and "Y0"), 1 output
 };
 
 // A label of the label map: the last 16 bytes of its link-file entry.
@@ -173,15 +173,16 @@ struct _tagPARAM_STRUCT_REF_ENTRY {
 class EBIN_EXPORT EVesk_Compiler : public CObject {
  public:
   // Limits of the block format.
-  static constexpr int kMaxParameters = 64;                 // inputs, and outputs
-  static constexpr std::uint16_t kMaxStackDepth = 255;      // either depth; error 8142
+  static constexpr int kMaxParameters = 64;             // inputs, and outputs
+  static constexpr std::uint16_t kMaxStackDepth = 255;  // either depth; error 8142
   static constexpr std::uint32_t kBlockFileLimit = 0x20000;
   static constexpr std::uint32_t kLocalUserLogicLimit = 20000;
   static constexpr std::uint32_t kExternalPackageLimit = 0x40000;
   static constexpr int kMaxLabelNameLength = 255;           // kept in one byte of the link file
   static constexpr std::uint32_t kMaxHeaderBytes = 0xFFFF;  // header length is a 16-bit field
   static constexpr int kPaneNameString = 18007;
-  static constexpr std::uint8_t kStartMain = 0x36, kStartOther = 0x37, kEndMain = 0x38, kEndOther = 0x39;
+  static constexpr std::uint8_t kStartMain = 0x36, kStartOther = 0x37, kEndMain = 0x38,
+                                kEndOther = 0x39;
 
   explicit EVesk_Compiler(tagBuildCoordinatorVeskStruct* coordinator);
   ~EVesk_Compiler() override;
@@ -192,7 +193,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   void Initialize(bool unused);
   bool CheckAndCompileSTBlock(bool& started, bool& ok);
   bool ProcessExternalCBlock(unsigned long& crc);
-  bool GetDetails(short& highestL, short& highestP, unsigned long& crc, unsigned long& size, bool quiet);
+  bool GetDetails(short& highestL, short& highestP, unsigned long& crc, unsigned long& size,
+                  bool quiet);
   bool IsRedirected() const { return m_stagingBuffer != nullptr || m_discardOutput; }
   ITolvSymbolics* iSymbolics() const { return m_symbolics; }
   ITolvDocument* iDoc() const { return m_document; }
@@ -207,8 +209,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   static int getBitLength(EDataType type);
 
   // ---- reporting (evesk_compiler_report.cpp) ---------------------------------
-  void ProcessError(bool isError, const char* text, long code, int row, int column, int rung, blockType type,
-                    const CString* extra);
+  void ProcessError(bool isError, const char* text, long code, int row, int column, int rung,
+                    blockType type, const CString* extra);
   void ProcessError(const char* name, long code, int row, int column, int rung);
   void usingFeature(unsigned long feature, int blockIndex, const char* context, blockType type);
   static unsigned long doesInstructionRequireFWCheck(MoxInstrId id);
@@ -232,8 +234,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // Entry encodings appended to buffer at offset (the buffer's size); the
   // new offset. A header longer than 16 bits of length is refused by the
   // callers.
-  std::uint32_t emitParameterEntry(std::vector<BYTE>& buffer, const tagVeskPitEntry& entry, bool& usesFeature7,
-                                   bool cBlockForm);
+  std::uint32_t emitParameterEntry(std::vector<BYTE>& buffer, const tagVeskPitEntry& entry,
+                                   bool& usesFeature7, bool cBlockForm);
   std::uint32_t emitParameterEntryV2(std::vector<BYTE>& buffer, const tagVeskPitEntry& entry);
   unsigned long generateParameterCRC();
   // The element size of a parameter-structure reference entry.
@@ -260,7 +262,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool emitCBlockHeader(std::vector<BYTE>& header, unsigned long& crc);
 
   // ---- IL hand-over (evesk_compiler_il.cpp) -----------------------------------
-  bool CompileILGeneratedTarvikList(EProgramDataList* list, EControlTextContent* labels, bool& started);
+  bool CompileILGeneratedTarvikList(EProgramDataList* list, EControlTextContent* labels,
+                                    bool& started);
 
   // ---- outputs --------------------------------------------------------------------
   // The files of the current block: base path without extension, and the
@@ -268,80 +271,83 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool PrepareBlockPaths(bool downloadable, CString& base);
 
   // ---- members, in declaration order (shared by the subsystem's sources) ----
-  tagBuildCoordinatorVeskStruct* m_coordinator;          // 1, not owned
-  GFileReaderWriter* m_codeWriter = nullptr;             // 2
-  CMemFile* m_codeFile = nullptr;                        // 3
-  BYTE* m_stagingBuffer = nullptr;                       // 4
+  tagBuildCoordinatorVeskStruct* m_coordinator;  // 1, not owned
+  GFileReaderWriter* m_codeWriter = nullptr;     // 2
+  CMemFile* m_codeFile = nullptr;                // 3
+  BYTE* m_stagingBuffer = nullptr;               // 4
   std::uint32_t m_stagingUsed = 0;
   std::uint32_t m_stagingCapacity = 0;
-  bool m_discardOutput = false;                          // 5
+  bool m_discardOutput = false;  // 5
   bool m_stagingOverflow = false;
-  EBin_CompileMatrixWalker* m_matrixWalker = nullptr;    // 6
-  EBin_Compile_Helper* m_helper = nullptr;               // 7
-  ITolvSymbolics* m_symbolics = nullptr;                 // 8, one reference
-  ITolvFeatureUsage* m_featureUsage = nullptr;           // 9, one reference
-  ITolvDocument* m_document = nullptr;                   // 10, one reference
-  std::uint32_t m_blockFileSize = 0;                     // 11
-  std::uint32_t m_blockFileCRC = 0;                      // 12
-  int m_currentRung = -1;                                // 13
-  std::uint32_t m_byteCount = 0xFFFFFFFFu;               // 14
-  int m_calledBlockIndex = -1;                           // 15
-  int m_rungTerminalCount = -1;                          // 16
+  EBin_CompileMatrixWalker* m_matrixWalker = nullptr;  // 6
+  EBin_Compile_Helper* m_helper = nullptr;             // 7
+  ITolvSymbolics* m_symbolics = nullptr;               // 8, one reference
+  ITolvFeatureUsage* m_featureUsage = nullptr;         // 9, one reference
+  ITolvDocument* m_document = nullptr;                 // 10, one reference
+  std::uint32_t m_blockFileSize = 0;                   // 11
+  std::uint32_t m_blockFileCRC = 0;                    // 12
+  int m_currentRung = -1;                              // 13
+  std::uint32_t m_byteCount = 0xFFFFFFFFu;             // 14
+  int m_calledBlockIndex = -1;                         // 15
+  int m_rungTerminalCount = -1;                        // 16
   int m_rungElementCount = -1;
-  int m_contCoilRow = -1;                                // 17
+  int m_contCoilRow = -1;  // 17
   int m_contCoilColumn = -1;
   int m_contCoilRung = -1;
-  int m_instanceAccessLevel = -1;                        // 18
-  int m_coilInputCheckLevel = -1;                        // 19
-  std::int32_t m_outputPane = -1;                        // 20
-  std::uint16_t m_dataFlowHighWater = 0xFFFF;            // 21
-  std::uint16_t m_dataFlowTop = 0xFFFF;                  // 22
-  std::uint16_t m_flowDepth = 0xFFFF;                    // 23
-  std::uint16_t m_heldFlowDepth = 0xFFFF;                // 24
-  bool m_diagnosticReference = false;                    // 25
-  bool m_isMainBlock = false;                            // 26
-  bool m_abortRung = false;                              // 27
-  bool m_dataFlowOnPath = false;                         // 28
-  bool m_soleTerminal = false;                           // 29
-  bool m_isParameterized = false;                        // 30
-  bool m_isFunctionBlock = false;                        // 31
-  bool m_extendedHeader = false;                         // 32
-  bool m_contContactSeen = false;                        // 33
-  bool m_inShortCircuit = false;                         // 34
-  bool m_markProcessed = false;                          // 35
-  bool m_byValueInputCheck = false;                      // 36
-  int m_strictPrivateAccess = -1;                        // 37
-  bool m_targetX = false;                                // 38
-  blockType m_blockType = VESK_BLOCK_LADDER;             // 39
-  std::u16string m_blockNameW;                           // 40
-  CStringArray m_pendingEndMcrNames;                     // 41
-  std::vector<BranchPoint> m_openMcrs;                   // 42
+  int m_instanceAccessLevel = -1;              // 18
+  int m_coilInputCheckLevel = -1;              // 19
+  std::int32_t m_outputPane = -1;              // 20
+  std::uint16_t m_dataFlowHighWater = 0xFFFF;  // 21
+  std::uint16_t m_dataFlowTop = 0xFFFF;        // 22
+  std::uint16_t m_flowDepth = 0xFFFF;          // 23
+  std::uint16_t m_heldFlowDepth = 0xFFFF;      // 24
+  bool m_diagnosticReference = false;          // 25
+  bool m_isMainBlock = false;                  // 26
+  bool m_abortRung = false;                    // 27
+  bool m_dataFlowOnPath = false;               // 28
+  bool m_soleTerminal = false;                 // 29
+  bool m_isParameterized = false;              // 30
+  bool m_isFunctionBlock = false;              // 31
+  bool m_extendedHeader = false;               // 32
+  bool m_contContactSeen = false;              // 33
+  bool m_inShortCircuit = false;               // 34
+  bool m_markProcessed = false;                // 35
+  bool m_byValueInputCheck = false;            // 36
+  int m_strictPrivateAccess = -1;              // 37
+  bool m_targetX = false;                      // 38
+  blockType m_blockType = VESK_BLOCK_LADDER;   // 39
+  std::u16string m_blockNameW;                 // 40
+  CStringArray m_pendingEndMcrNames;           // 41
+  std::vector<BranchPoint> m_openMcrs;         // 42
   std::vector<BranchPoint> m_pendingEndMcrs;
-  CDWordArray m_rungStarts;                              // 43
-  std::uint16_t m_inputCount = 0;                        // 44
+  CDWordArray m_rungStarts;        // 43
+  std::uint16_t m_inputCount = 0;  // 44
   std::uint16_t m_outputCount = 0;
-  std::vector<tagVeskPitEntry> m_inputs;                 // 45
+  std::vector<tagVeskPitEntry> m_inputs;  // 45
   std::vector<tagVeskPitEntry> m_outputs;
-  EBlockParmArray* m_memberArray = nullptr;              // 46
-  std::deque<BranchPoint> m_pathStack;                   // 47
+  EBlockParmArray* m_memberArray = nullptr;  // 46
+  std::deque<BranchPoint> m_pathStack;       // 47
   std::deque<BranchPoint> m_branchStack;
   std::deque<BranchPoint> m_shortCircuitStack;
   std::map<std::string, std::unique_ptr<LabelEntry>> m_labels;  // 48, byte order of the names
-  std::vector<BranchPoint> m_pendingJumps;               // 49
+  std::vector<BranchPoint> m_pendingJumps;                      // 49
   std::vector<BranchPoint> m_closedForLoops;
   std::vector<BranchPoint> m_openForLoops;
-  std::deque<VESK_PENDING_DF_ENTRY> m_producedDataFlows;  // 50
-  std::vector<VESK_PENDING_DF_ENTRY> m_pendingDataFlows;  // 51
-  std::deque<std::uint32_t> m_inOutPatchPositions;       // 52
-  std::map<unsigned long, int> m_ilInOutTemps;           // 53
-  bool m_resolveSymbolics = true;                        // 54
-  SymbolicFixupList m_fixups;                            // 55
-  MoxInstrId m_currentFunctionId = 0;                    // 56
-  CDWordArray m_ilLabelOffsets;                          // 57
+  std::deque<VESK_PENDING_DF_ENTRY> m_producedDataFlows;       // 50
+  std::vector<VESK_PENDING_DF_ENTRY> m_pendingDataFlows;       // 51
+  std::deque<std::uint32_t> m_inOutPatchPositions;             // 52
+  std::map<unsigned long, int> m_ilInOutTemps;                 // 53
+  bool m_resolveSymbolics = true;                              // 54
+  SymbolicFixupList m_fixups;                                  // 55
+  MoxInstrId m_currentFunctionId = 0;                          // 56
+  CDWordArray m_ilLabelOffsets;                                // 57
   std::vector<std::list<UNRESOLVED_OFFSET>> m_ilPendingJumps;  // 58
-  int m_ilUnresolvedJumps = -1;                          // 59
-  EILTempMemoryAllocator m_ilTemps;                      // 60
-  bool m_lastReferenceWasBit = false;                    // 61
+  int m_ilUnresolvedJumps = -1;                                // 59
+  EILTempMemoryAllocator m_ilTemps;                            // 60
+  bool m_lastReferenceWasBit = false;                          // 61
+  // The coordinator's error count when the block began (Initialize): a
+  // block with errors of its own writes no files.
+  int m_errorsBeforeBlock = 0;
 
  private:
   void OpenOutputPane();
@@ -352,6 +358,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   CString LocationText(blockType type, int rungNumber, int rowNumber) const;
   // The entry operations' guard: reports what an exception means.
   void ReportException(const char* what, long code);
+  // Whether errors were counted since the block began.
+  bool BlockHasErrors() const;
   bool CheckAndCompileSTBlockImpl(bool& started, bool& ok);
   bool ProcessExternalCBlockImpl(unsigned long& crc);
 };
@@ -370,6 +378,14 @@ EBIN_EXPORT int IsExistingDirectory(CString path);
 EBIN_EXPORT CString GetParentPath(CString path);
 EBIN_EXPORT void TrimTrailingBlanks(char* text);
 EBIN_EXPORT char* TrimAndUnquote(char* text);
+
+// The newer family's command-line road (the logicc host's commands):
+// argv[0] is "vesk-pdt" (block description -> .pdt, .lnk, .fix) or
+// "vesk-ext" (block description and C image -> .ext), then the command's
+// arguments (see evesk_compiler_cli.cpp). Report lines go to out, errors to
+// err. Returns the exit code: 0 written, 1 the block failed, 2 bad usage or
+// input.
+EBIN_EXPORT int VeskCommand(int argc, const char* const* argv, std::string& out, std::string& err);
 
 // ---- function-block proxy holders ------------------------------------------
 

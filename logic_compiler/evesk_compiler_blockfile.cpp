@@ -25,10 +25,11 @@ struct SelectorRow {
   unsigned char selector;
 };
 constexpr SelectorRow kSelectors[] = {
-    {0x1, 16},        {0x2, 18},        {0x4, 10},        {0x8, 12},         {0x10, 22},        {0x20, 8},
-    {0x40, 56},       {0x80, 20},       {0x100, 30},      {0x200, 24},       {0x400, 26},       {0x800, 28},
-    {0x1000, 41},     {0x2000, 43},     {0x200000, 188},  {0x400000, 0},     {0x800000, 4},     {0x1000000, 7},
-    {0x4000000, 2},   {0x8000000, 196}, {0x40000000, 31}, {0x80000000u, 33},
+    {0x1, 16},        {0x2, 18},         {0x4, 10},      {0x8, 12},      {0x10, 22},
+    {0x20, 8},        {0x40, 56},        {0x80, 20},     {0x100, 30},    {0x200, 24},
+    {0x400, 26},      {0x800, 28},       {0x1000, 41},   {0x2000, 43},   {0x200000, 188},
+    {0x400000, 0},    {0x800000, 4},     {0x1000000, 7}, {0x4000000, 2}, {0x8000000, 196},
+    {0x40000000, 31}, {0x80000000u, 33},
 };
 constexpr unsigned char kNoSelector = 0xFF;
 
@@ -46,7 +47,8 @@ MoxMemoryRangeEnum AreaOfSlot(int slot) {
 }
 
 bool IsSymbolicArea(MoxMemoryRangeEnum area) {
-  return area == MOX_SYM_40000000 || area == MOX_SYM_80000000 || area == MOX_SYM_4096 || area == MOX_SYM_8192;
+  return area == MOX_SYM_40000000 || area == MOX_SYM_80000000 || area == MOX_SYM_4096 ||
+         area == MOX_SYM_8192;
 }
 
 // The fixed part shared by both versions up to offset 32, then the name.
@@ -67,8 +69,16 @@ unsigned char EVesk_Compiler::getSegSelector(MoxMemoryRangeEnum area) {
 
 bool EVesk_Compiler::isBitMemory(MoxMemoryRangeEnum area) {
   switch (static_cast<std::uint32_t>(area)) {
-    case 0: case 0x4: case 0x8: case 0x20: case 0x2000: case 0x400000: case 0x800000: case 0x1000000:
-    case 0x8000000: case 0x80000000u:
+    case 0:
+    case 0x4:
+    case 0x8:
+    case 0x20:
+    case 0x2000:
+    case 0x400000:
+    case 0x800000:
+    case 0x1000000:
+    case 0x8000000:
+    case 0x80000000u:
       return false;
     default:
       return true;
@@ -87,11 +97,14 @@ void EVesk_Compiler::emitHighestUsedMap(std::vector<BYTE>& h) {
     if (area == MOX_NONE) continue;
     if (area == MOX_SYM_4096 || area == MOX_SYM_8192) {
       std::int32_t answer = 0;
-      if (!m_symbolics || FAILED(m_symbolics->AreaHasHighestUsedEntry(area, &answer)) || answer == 0) continue;
+      if (!m_symbolics || FAILED(m_symbolics->AreaHasHighestUsedEntry(area, &answer)) ||
+          answer == 0)
+        continue;
     }
     Put8(h, getSegSelector(area));
     Put8(h, 0);
-    if (IsSymbolicArea(area)) m_fixups.SetHighestRefOffsetPosition(area, static_cast<std::uint32_t>(h.size()));
+    if (IsSymbolicArea(area))
+      m_fixups.SetHighestRefOffsetPosition(area, static_cast<std::uint32_t>(h.size()));
     Put32(h, isBitMemory(area) ? (entry - 1) / 8 : (entry - 1) * 2 + 1);
     ++count;
   }
@@ -100,7 +113,8 @@ void EVesk_Compiler::emitHighestUsedMap(std::vector<BYTE>& h) {
 
 std::uint32_t EVesk_Compiler::emitFileHeader(std::vector<BYTE>& h) {
   const int subroutineIndex = BlockIndex();
-  const bool version1 = m_blockType == VESK_BLOCK_LADDER && !m_isFunctionBlock && !m_extendedHeader &&
+  const bool version1 = m_blockType == VESK_BLOCK_LADDER && !m_isFunctionBlock &&
+                        !m_extendedHeader &&
                         (!m_isParameterized || (m_inputCount <= 7 && m_outputCount <= 8));
   if (!version1) return emitFileHeaderV2(h, subroutineIndex);
 
@@ -123,7 +137,8 @@ std::uint32_t EVesk_Compiler::emitFileHeader(std::vector<BYTE>& h) {
   for (const auto& e : m_outputs) emitParameterEntry(h, e, feature7, false);
   if (h.size() > kMaxHeaderBytes) {
     CString text;
-    SornFormatError(TOLV_BINARY_FILE_TOO_LARGE, 0, text, "su", name, static_cast<unsigned>(kMaxHeaderBytes));
+    SornFormatError(TOLV_BINARY_FILE_TOO_LARGE, 0, text, "su", name,
+                    static_cast<unsigned>(kMaxHeaderBytes));
     ProcessError(true, text, TOLV_BINARY_FILE_TOO_LARGE, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
     return 0;
   }
@@ -142,16 +157,19 @@ std::uint32_t EVesk_Compiler::emitFileHeaderV2(std::vector<BYTE>& h, int subrout
   const bool downloadable = m_coordinator && m_coordinator->downloadable;
   if (!downloadable) {
     CString context = TolvFldMgrHelper::GetTolvBlockContextString(7, name, true) + "\\P\\P";
-    if (m_isFunctionBlock) usingFeature(19, subroutineIndex, context, m_blockType);
+    if (m_isFunctionBlock)
+      usingFeature(19, subroutineIndex, context, m_blockType);
     else if (m_isParameterized && (m_inputCount > 7 || m_outputCount > 8 || m_extendedHeader))
       usingFeature(18, subroutineIndex, context, m_blockType);
   } else {
     subroutineIndex = 0;
   }
   if (m_blockType == VESK_BLOCK_TYPE_8)
-    usingFeature(20, subroutineIndex, TolvFldMgrHelper::GetTolvBlockContextString(13, name, true), m_blockType);
+    usingFeature(20, subroutineIndex, TolvFldMgrHelper::GetTolvBlockContextString(13, name, true),
+                 m_blockType);
   else if (m_blockType == VESK_BLOCK_TYPE_9)
-    usingFeature(37, subroutineIndex, TolvFldMgrHelper::GetTolvBlockContextString(14, name, true), m_blockType);
+    usingFeature(37, subroutineIndex, TolvFldMgrHelper::GetTolvBlockContextString(14, name, true),
+                 m_blockType);
 
   h.clear();
   Put8(h, 2);
@@ -190,7 +208,8 @@ std::uint32_t EVesk_Compiler::emitFileHeaderV2(std::vector<BYTE>& h, int subrout
   }
   if (h.size() > kMaxHeaderBytes) {
     CString text;
-    SornFormatError(TOLV_BINARY_FILE_TOO_LARGE, 0, text, "su", name, static_cast<unsigned>(kMaxHeaderBytes));
+    SornFormatError(TOLV_BINARY_FILE_TOO_LARGE, 0, text, "su", name,
+                    static_cast<unsigned>(kMaxHeaderBytes));
     ProcessError(true, text, TOLV_BINARY_FILE_TOO_LARGE, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
     return 0;
   }
@@ -274,7 +293,8 @@ bool EVesk_Compiler::CopyOverMemFile() {
     if (!staged->Write(bytes)) {
       CString text;
       SornFormatError(TOLV_OUTPUT_FILE_WRITE_FAILED, 0, text, "s", staged->Path().GetString());
-      ProcessError(true, text, TOLV_OUTPUT_FILE_WRITE_FAILED, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+      ProcessError(true, text, TOLV_OUTPUT_FILE_WRITE_FAILED, -1, -1, -1, VESK_BLOCK_LADDER,
+                   nullptr);
       return false;
     }
   }
@@ -282,7 +302,8 @@ bool EVesk_Compiler::CopyOverMemFile() {
     if (!staged->Commit()) {
       CString text;
       SornFormatError(TOLV_OUTPUT_FILE_WRITE_FAILED, 0, text, "s", staged->Path().GetString());
-      ProcessError(true, text, TOLV_OUTPUT_FILE_WRITE_FAILED, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+      ProcessError(true, text, TOLV_OUTPUT_FILE_WRITE_FAILED, -1, -1, -1, VESK_BLOCK_LADDER,
+                   nullptr);
       return false;
     }
   }

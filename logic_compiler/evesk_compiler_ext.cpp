@@ -18,7 +18,8 @@ using namespace logic_compiler;
 using namespace logic_compiler::vesk;
 
 namespace {
-constexpr unsigned char kFirstExtendedType = 9;  // a parameter type from here on needs the extended header
+constexpr unsigned char kFirstExtendedType =
+    9;  // a parameter type from here on needs the extended header
 constexpr unsigned long kFeatureCLoader = 67;
 constexpr unsigned long kFeatureExtendedCHeader = 84;
 }  // namespace
@@ -48,18 +49,24 @@ bool EVesk_Compiler::emitCBlockHeader(std::vector<BYTE>& h, unsigned long& crc) 
   bool feature7 = false;
   Put16(h, static_cast<unsigned>(m_inputs.size()));
   for (const auto& e : m_inputs) {
-    if (m_extendedHeader) emitParameterEntryV2(h, e);
-    else emitParameterEntry(h, e, feature7, true);
+    if (m_extendedHeader)
+      emitParameterEntryV2(h, e);
+    else
+      emitParameterEntry(h, e, feature7, true);
   }
   Put16(h, static_cast<unsigned>(m_outputs.size()));
   for (const auto& e : m_outputs) {
-    if (m_extendedHeader) emitParameterEntryV2(h, e);
-    else emitParameterEntry(h, e, feature7, true);
+    if (m_extendedHeader)
+      emitParameterEntryV2(h, e);
+    else
+      emitParameterEntry(h, e, feature7, true);
   }
   if (h.size() > kMaxHeaderBytes) {
     CString text;
-    SornFormatError(TOLV_BINARY_FILE_TOO_LARGE, 0, text, "su", name, static_cast<unsigned>(kMaxHeaderBytes));
-    ProcessError(true, text, TOLV_BINARY_FILE_TOO_LARGE, -1, -1, -1, VESK_BLOCK_EXTERNAL_C, nullptr);
+    SornFormatError(TOLV_BINARY_FILE_TOO_LARGE, 0, text, "su", name,
+                    static_cast<unsigned>(kMaxHeaderBytes));
+    ProcessError(true, text, TOLV_BINARY_FILE_TOO_LARGE, -1, -1, -1, VESK_BLOCK_EXTERNAL_C,
+                 nullptr);
     return false;
   }
   crc = SornComputeCRC32(h.data(), static_cast<DWORD>(h.size()), static_cast<DWORD>(crc));
@@ -83,6 +90,7 @@ bool EVesk_Compiler::ProcessExternalCBlock(unsigned long& crc) {
 bool EVesk_Compiler::ProcessExternalCBlockImpl(unsigned long& crc) {
   OpenOutputPane();
   m_blockType = VESK_BLOCK_EXTERNAL_C;
+  const int errorsBefore = m_coordinator ? m_coordinator->errorCount : 0;
   initializePIT();
   m_currentRung = -1;
   EBlockDoc* block = m_coordinator ? m_coordinator->pBlockDoc : nullptr;
@@ -99,8 +107,8 @@ bool EVesk_Compiler::ProcessExternalCBlockImpl(unsigned long& crc) {
     bool usesFeature = false;
     SornIsValidCBlock(&memory, 7, usesFeature);
     if (usesFeature)
-      usingFeature(kFeatureCLoader, BlockIndex(), TolvFldMgrHelper::FormatErrorContext(name, 0, 0, 0),
-                   VESK_BLOCK_EXTERNAL_C);
+      usingFeature(kFeatureCLoader, BlockIndex(),
+                   TolvFldMgrHelper::FormatErrorContext(name, 0, 0, 0), VESK_BLOCK_EXTERNAL_C);
   }
 
   CString folder, stem;
@@ -120,21 +128,27 @@ bool EVesk_Compiler::ProcessExternalCBlockImpl(unsigned long& crc) {
   package.insert(package.end(), tail.begin(), tail.end());
   crc = running;
 
+  // A parameter table with refused entries makes no package.
+  if (m_coordinator->errorCount > errorsBefore) return false;
   auto* basic = static_cast<EBasicProp*>(header->GetProperties(PROP_BASIC));
   if (basic && basic->GetSizeLimitFlag() && package.size() > kExternalPackageLimit) {
     CString text;
-    SornFormatError(TOLV_BINARY_FILE_TOO_LARGE, 0, text, "su", (m_coordinator->blockName + ".ext").GetString(),
+    SornFormatError(TOLV_BINARY_FILE_TOO_LARGE, 0, text, "su",
+                    (m_coordinator->blockName + ".ext").GetString(),
                     static_cast<unsigned>(kExternalPackageLimit));
-    ProcessError(true, text, TOLV_BINARY_FILE_TOO_LARGE, -1, -1, -1, VESK_BLOCK_EXTERNAL_C, nullptr);
+    ProcessError(true, text, TOLV_BINARY_FILE_TOO_LARGE, -1, -1, -1, VESK_BLOCK_EXTERNAL_C,
+                 nullptr);
     return false;
   }
   if (!file.Write(package) || !file.Commit()) {
     CString text;
     SornFormatError(TOLV_OUTPUT_FILE_WRITE_FAILED, 0, text, "s", file.Path().GetString());
-    ProcessError(true, text, TOLV_OUTPUT_FILE_WRITE_FAILED, -1, -1, -1, VESK_BLOCK_EXTERNAL_C, nullptr);
+    ProcessError(true, text, TOLV_OUTPUT_FILE_WRITE_FAILED, -1, -1, -1, VESK_BLOCK_EXTERNAL_C,
+                 nullptr);
     return false;
   }
-  CString line = FormatModuleMessage(8537, "External C package size: %u bytes.", "i", static_cast<int>(package.size()));
+  CString line = FormatModuleMessage(8537, "External C package size: %u bytes.", "i",
+                                     static_cast<int>(package.size()));
   line += FormatPositional(7596, " in external block %1", {CString(name)});
   WritePaneLine(line);
   return true;

@@ -56,7 +56,8 @@ bool EVesk_Compiler::GenerateLinkerFile(const CString& path) {
   if (!BuildLinkerFile(bytes)) return false;
   StagedFile file(path);
   if (!file.Write(bytes) || !file.Commit()) {
-    ProcessError(true, nullptr, TOLV_UNKNOWN_VALIDATION_ERROR, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+    ProcessError(true, nullptr, TOLV_UNKNOWN_VALIDATION_ERROR, -1, -1, -1, VESK_BLOCK_LADDER,
+                 nullptr);
     return false;
   }
   return true;
@@ -68,7 +69,8 @@ bool EVesk_Compiler::GenerateFixUpFile(const CString& path) {
   if (!m_fixups.Write(writer)) return false;
   StagedFile file(path);
   if (!file.Write(memory.Data()) || !file.Commit()) {
-    ProcessError(true, nullptr, TOLV_UNKNOWN_VALIDATION_ERROR, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+    ProcessError(true, nullptr, TOLV_UNKNOWN_VALIDATION_ERROR, -1, -1, -1, VESK_BLOCK_LADDER,
+                 nullptr);
     return false;
   }
   return true;

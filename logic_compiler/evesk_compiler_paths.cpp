@@ -1,10 +1,11 @@
 // logic_compiler (library): output path helpers of the newer family:
 // CreateDirectoryPath (a folder with every missing parent) and its four
 // helpers. Separators are the backslash, the slash and the drive colon.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 #include "evesk_compiler.h"
 
@@ -17,7 +18,13 @@ constexpr int kShortestPath = 3;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
 
-bool MakeDirectory(const char* path) { return ::mkdir(path, 0777) == 0 || errno == EEXIST; }
+// A folder made now, or one that another writer made meanwhile (a file of
+// that name is no folder).
+bool MakeDirectory(const char* path) {
+  if (::mkdir(path, 0777) == 0) return true;
+  struct stat st {};
+  return errno == EEXIST && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 }  // namespace
 
@@ -53,7 +60,8 @@ char* TrimAndUnquote(char* text) {
 }
 
 void CreateDirectoryPath(CString path) {
-  if (path.GetLength() > 0 && path[path.GetLength() - 1] == '\\') path = path.Left(path.GetLength() - 1);
+  if (path.GetLength() > 0 && path[path.GetLength() - 1] == '\\')
+    path = path.Left(path.GetLength() - 1);
   if (path.GetLength() < kShortestPath) return;
   // The trimmed text only decides whether the path is too short; a path
   // longer than the buffer is judged by its first kPathBuffer - 1 bytes.
@@ -65,5 +73,6 @@ void CreateDirectoryPath(CString path) {
   CString parent = GetParentPath(path);
   if (parent == path) return;
   CreateDirectoryPath(parent);
-  if (!MakeDirectory(path) && !MakeDirectory(path)) AfxThrowFileException(CFileException::badPath, -1, path);
+  if (!MakeDirectory(path) && !MakeDirectory(path))
+    AfxThrowFileException(CFileException::badPath, -1, path);
 }

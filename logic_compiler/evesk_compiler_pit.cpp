@@ -28,13 +28,14 @@ struct OperandTypeRow {
   unsigned char parameterType;
 };
 constexpr OperandTypeRow kOperandTypes[] = {
-    {27, 0}, {2, 1}, {34, 2}, {3, 4}, {6, 5}, {7, 6}, {13, 7}, {28, 8}, {31, 9}, {36, 10}, {37, 11}, {39, 12},
+    {27, 0}, {2, 1},  {34, 2}, {3, 4},   {6, 5},   {7, 6},
+    {13, 7}, {28, 8}, {31, 9}, {36, 10}, {37, 11}, {39, 12},
 };
 constexpr unsigned char kUnlistedParameterType = 13;
 
 // Passing modes.
-constexpr std::uint8_t kModeCBlockOnly = 3;   // the only mode an external C header keeps
-constexpr std::uint8_t kModeInstance = 10;    // instance entries: length 1 and a size sub-record
+constexpr std::uint8_t kModeCBlockOnly = 3;  // the only mode an external C header keeps
+constexpr std::uint8_t kModeInstance = 10;   // instance entries: length 1 and a size sub-record
 constexpr std::uint8_t kModeByRef50 = 50, kModeByRef51 = 51;  // written as 0
 constexpr std::uint8_t kFirstLocatedMode = 5;  // modes from here on carry their location
 
@@ -52,7 +53,9 @@ bool CopyField(char (&field)[N], const char* text) {
   return true;
 }
 
-std::uint8_t WrittenMode(std::uint8_t mode) { return (mode == kModeByRef50 || mode == kModeByRef51) ? 0 : mode; }
+std::uint8_t WrittenMode(std::uint8_t mode) {
+  return (mode == kModeByRef50 || mode == kModeByRef51) ? 0 : mode;
+}
 
 }  // namespace
 
@@ -87,7 +90,8 @@ void EVesk_Compiler::initializePIT() {
     ComPtr<ITolvTargetSettings> s;
     if (auto lookup = HostInterface<ITolvExtensionLookup>(IID_ITolvExtensionLookup)) {
       ComPtr<IUnknown> provider;
-      if (SUCCEEDED(lookup->GetExtension(CLSID_TolvTargetSettingsProvider, provider.ReleaseAndGetAddressOf())))
+      if (SUCCEEDED(lookup->GetExtension(CLSID_TolvTargetSettingsProvider,
+                                         provider.ReleaseAndGetAddressOf())))
         s = Query<ITolvTargetSettings>(provider.Get(), IID_ITolvTargetSettings);
     }
     return s;
@@ -133,7 +137,8 @@ void EVesk_Compiler::initializePIT() {
   const int count = array ? array->GetSize() : 0;
   for (int i = 0; i < count; ++i) {
     EBlockParm* parm = array->GetAt(i);
-    auto* typed = parm->IsKindOf(RUNTIME_CLASS(EBlockParmType)) ? static_cast<EBlockParmType*>(parm) : nullptr;
+    auto* typed = parm->IsKindOf(RUNTIME_CLASS(EBlockParmType)) ? static_cast<EBlockParmType*>(parm)
+                                                                : nullptr;
     unsigned char parameterType = typed ? typed->GetInputType() : 0;
     if (parameterType == 0) continue;
     tagVeskPitEntry e{};
@@ -196,7 +201,8 @@ void EVesk_Compiler::initializePIT() {
 
   for (int i = count - 1; i >= 0; --i) {
     EBlockParm* parm = array->GetAt(i);
-    auto* typed = parm->IsKindOf(RUNTIME_CLASS(EBlockParmType)) ? static_cast<EBlockParmType*>(parm) : nullptr;
+    auto* typed = parm->IsKindOf(RUNTIME_CLASS(EBlockParmType)) ? static_cast<EBlockParmType*>(parm)
+                                                                : nullptr;
     unsigned char parameterType = typed ? typed->GetOutputType() : 0;
     if (parameterType == 0) continue;
     tagVeskPitEntry e{};
@@ -240,7 +246,8 @@ void EVesk_Compiler::initializePIT() {
     Bstr name(m_coordinator ? m_coordinator->blockName.GetString() : "");
     std::int32_t result = 0;
     if (FAILED(m_symbolics->ValidateBlockMembers(name.get(), parms, &result)) || result != 0)
-      ProcessError(true, nullptr, TOLV_COULDNT_VALIDATE_BLOCK, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+      ProcessError(true, nullptr, TOLV_COULDNT_VALIDATE_BLOCK, -1, -1, -1, VESK_BLOCK_LADDER,
+                   nullptr);
   }
 }
 
@@ -250,7 +257,8 @@ std::uint32_t EVesk_Compiler::emitParameterEntry(std::vector<BYTE>& b, const tag
   Put16(b, nameLength + 12);
   Put8(b, entry.type);
   Put8(b, 0);
-  Put8(b, cBlockForm ? (entry.passingMode == kModeCBlockOnly ? kModeCBlockOnly : 0) : WrittenMode(entry.passingMode));
+  Put8(b, cBlockForm ? (entry.passingMode == kModeCBlockOnly ? kModeCBlockOnly : 0)
+                     : WrittenMode(entry.passingMode));
   Put8(b, 0);
   Put32(b, entry.length);
   Put16(b, 1);
@@ -260,7 +268,8 @@ std::uint32_t EVesk_Compiler::emitParameterEntry(std::vector<BYTE>& b, const tag
   return static_cast<std::uint32_t>(b.size());
 }
 
-std::uint32_t EVesk_Compiler::emitParameterEntryV2(std::vector<BYTE>& b, const tagVeskPitEntry& entry) {
+std::uint32_t EVesk_Compiler::emitParameterEntryV2(std::vector<BYTE>& b,
+                                                   const tagVeskPitEntry& entry) {
   const std::size_t start = b.size();
   Put16(b, 0);  // entry length, patched below
   Put8(b, entry.type >= VESK_PARAM_STRUCT ? unsigned{VESK_PARAM_STRUCT} : unsigned{entry.type});
@@ -317,8 +326,9 @@ std::uint32_t EVesk_Compiler::decodePsbRefElemSize(const tagVeskPitEntry& entry)
 
 unsigned long EVesk_Compiler::generateParameterCRC() {
   EBlockDoc* block = m_coordinator ? m_coordinator->pBlockDoc : nullptr;
-  auto* parms = block && block->GetHeader() ? static_cast<EParmsProp*>(block->GetHeader()->GetProperties(PROP_PARMS))
-                                            : nullptr;
+  auto* parms = block && block->GetHeader()
+                    ? static_cast<EParmsProp*>(block->GetHeader()->GetProperties(PROP_PARMS))
+                    : nullptr;
   if (!parms) return 0;
   static constexpr UINT kArchiveBuffer = 4096;
   CMemFile archive(kArchiveBuffer);

@@ -50,18 +50,21 @@ CString EVesk_Compiler::LocationText(blockType type, int rungNumber, int rowNumb
   }
 }
 
-void EVesk_Compiler::ProcessError(bool isError, const char* text, long code, int row, int column, int rung,
-                                  blockType type, const CString* extra) {
+void EVesk_Compiler::ProcessError(bool isError, const char* text, long code, int row, int column,
+                                  int rung, blockType type, const CString* extra) {
   CString message;
-  if (text) message = text;
-  else SornCreateError(static_cast<unsigned>(code), isError ? 0 : 1, message);
+  if (text)
+    message = text;
+  else
+    SornCreateError(static_cast<unsigned>(code), isError ? 0 : 1, message);
 
   const char* name = m_coordinator ? m_coordinator->blockName.GetString() : "";
   CString context;
   switch (type) {
     case VESK_BLOCK_LADDER:
       if (row >= 0) context = TolvFldMgrHelper::FormatErrorContext(name, row, column, 0);
-      message += LocationText(type, m_currentRung < 0 ? 0 : (rung >= 0 ? rung : m_currentRung) + 1, 0);
+      message +=
+          LocationText(type, m_currentRung < 0 ? 0 : (rung >= 0 ? rung : m_currentRung) + 1, 0);
       break;
     case VESK_BLOCK_TYPE_8:
       if (row >= 0) context = TolvFldMgrHelper::FormatErrorContext(name, row, 0, 0);
@@ -92,8 +95,10 @@ void EVesk_Compiler::ProcessError(bool isError, const char* text, long code, int
                    static_cast<std::int32_t>(code), wideContext.get());
   }
   if (m_coordinator) {
-    if (isError) ++m_coordinator->errorCount;
-    else ++m_coordinator->warningCount;
+    if (isError)
+      ++m_coordinator->errorCount;
+    else
+      ++m_coordinator->warningCount;
   }
 }
 
@@ -104,7 +109,8 @@ void EVesk_Compiler::ProcessError(const char* name, long code, int row, int colu
   ProcessError(true, text, code, row, column, rung, VESK_BLOCK_LADDER, nullptr);
 }
 
-void EVesk_Compiler::usingFeature(unsigned long feature, int blockIndex, const char* context, blockType type) {
+void EVesk_Compiler::usingFeature(unsigned long feature, int blockIndex, const char* context,
+                                  blockType type) {
   if (!m_featureUsage) return;
   CString location = LocationText(type == VESK_BLOCK_LADDER ? VESK_BLOCK_LADDER : type, 0, 0);
   Bstr wideContext(context);
@@ -125,9 +131,12 @@ unsigned short EVesk_Compiler::GetCSDSize(const char16_t* typeName) {
   std::uint32_t bits = 0, bytes = 0;
   if (m_symbolics) m_symbolics->GetStructureSizes(name, &bits, &bytes);
   unsigned short size = 0;
-  if (bytes > 0 && bits == 0) size = static_cast<unsigned short>(bytes);
-  else if (bits > 0 && bytes == 0) size = static_cast<unsigned short>(bits / 8);
-  else if (m_document) m_document->QueryType(name, 7);
+  if (bytes > 0 && bits == 0)
+    size = static_cast<unsigned short>(bytes);
+  else if (bits > 0 && bytes == 0)
+    size = static_cast<unsigned short>(bits / 8);
+  else if (m_document)
+    m_document->QueryType(name, 7);
   SysFreeString(name);
   return size;
 }
@@ -136,7 +145,8 @@ CString EVesk_Compiler::GetParameterStructureType(const _tagPARAM_STRUCT_REF_ENT
   if (!step || !m_document) return CString();
   Bstr name(step->structureType);
   ComPtr<ITolvDeclaration> declaration;
-  if (FAILED(m_document->GetDeclaration(name.get(), declaration.ReleaseAndGetAddressOf())) || !declaration)
+  if (FAILED(m_document->GetDeclaration(name.get(), declaration.ReleaseAndGetAddressOf())) ||
+      !declaration)
     return CString();
   BSTR type = nullptr;
   if (FAILED(declaration->GetTypeNameAt(step->kind, step->id, &type)) || !type) return CString();
@@ -144,15 +154,19 @@ CString EVesk_Compiler::GetParameterStructureType(const _tagPARAM_STRUCT_REF_ENT
 }
 
 void EVesk_Compiler::ReportInternalError(int line, const char* unit) {
-  CString text = FormatModuleMessage(8519, "Internal compiler error at line %d of %s.", "is", line, unit);
+  CString text =
+      FormatModuleMessage(8519, "Internal compiler error at line %d of %s.", "is", line, unit);
   ProcessError(true, text, 0, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
 }
 
 void EVesk_Compiler::VerifyFailed(const char* unit, int line) {
-  if (auto sink = HostInterface<ITolvDiagnosticSink>(IID_ITolvDiagnosticSink)) sink->Notify(20, "GVERIFY triggered");
+  if (auto sink = HostInterface<ITolvDiagnosticSink>(IID_ITolvDiagnosticSink))
+    sink->Notify(20, "GVERIFY triggered");
   LumoThrowInvalidDataException(unit, line);
 }
 
 void EVesk_Compiler::QorCompilerAssert(bool condition) {
-  if (!condition) ProcessError(true, nullptr, TOLV_UNKNOWN_VALIDATION_ERROR, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+  if (!condition)
+    ProcessError(true, nullptr, TOLV_UNKNOWN_VALIDATION_ERROR, -1, -1, -1, VESK_BLOCK_LADDER,
+                 nullptr);
 }

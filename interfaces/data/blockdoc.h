@@ -5,15 +5,18 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/parms.h"
 #include "data/tarvik.h"
 #include "mfc/afx.h"
 #include "sorn/hvariable.h"
+#include "sorn/moxproxy.h"
 #include "sorn/sorn_types.h"
 
 class HInstructionSet;
@@ -38,7 +41,13 @@ struct tagProxyFillPtrs {
 enum EBlockLanguage : int { BLOCK_LD = 1, BLOCK_IL = 2, BLOCK_EXTERNAL_C = 3 };
 
 // Property numbers of EBlockHeader::GetProperties.
-enum EBlockPropertyId : int { PROP_BASIC = 1, PROP_SCHEDULE = 2, PROP_C = 3, PROP_PARMS = 5, PROP_LOCK = 6 };
+enum EBlockPropertyId : int {
+  PROP_BASIC = 1,
+  PROP_SCHEDULE = 2,
+  PROP_C = 3,
+  PROP_PARMS = 5,
+  PROP_LOCK = 6
+};
 
 class EBlockProperty : public CObject {};
 
@@ -50,7 +59,10 @@ class EParmsProp : public EBlockProperty {
   EBlockParmArray* GetParmArray() { return &parms_; }
   EBlockParmArray* GetMemberArray() { return &members_; }
   // Readies the member list for archiving; the flag is archived with it.
-  void PrepareToArchiveMembers(bool targetX) { prepared_ = true; targetX_ = targetX; }
+  void PrepareToArchiveMembers(bool targetX) {
+    prepared_ = true;
+    targetX_ = targetX;
+  }
   // Appends the property's archive form to file (little-endian):
   //   u8 1 (format), u8 members prepared (0/1), u8 target-X flag,
   //   u16 parameter count, parameters, u16 member count (0 unless
@@ -67,7 +79,6 @@ class EParmsProp : public EBlockProperty {
   bool prepared_ = false;
   bool targetX_ = false;
 };
-
 
 class EBasicProp : public EBlockProperty {
  public:
@@ -317,6 +328,40 @@ class EVarDecDoc : public CObject {
  private:
   std::vector<HVariableEntry> variables_;
   std::map<int, _AccumulatorProxy> accumulators_;
+};
+
+// The decompiler's helper over the variable declarations: declares the
+// variables that decompiled operands name. Ours keeps operands by address
+// and hands out their indexes in order of first use.
+class EVarDecDocExpertDecompile : public CObject {
+ public:
+  EVarDecDocExpertDecompile(EVarDecDoc* varDec, CList<int, int>* indexList)
+      : varDec_(varDec), indexList_(indexList) {}
+  ~EVarDecDocExpertDecompile() override = default;
+  // True when the operand is (now) declared; its index in index.
+  bool AddVariable(const _OperandProxy& operand, int& index);
+  // The ladder road (blockdoc_ladder.cpp): declares entry in the variable
+  // declarations (or finds the variable already declared under its name
+  // and scope) and gives its index there; true when declared. An entry
+  // without a memory place (area 0, constant, wire, missing, parameter) or
+  // without a reference is refused: false, index -1 and badItem 1.
+  bool AddVariable(const HVariableEntry& entry, int& index, int& badItem);
+  EVarDecDoc* VarDec() const { return varDec_; }
+  CList<int, int>* IndexList() const { return indexList_; }
+
+ private:
+  EVarDecDoc* varDec_;
+  CList<int, int>* indexList_;
+  std::map<std::pair<std::uint32_t, std::int32_t>, int> declared_;
+};
+
+// What the decompiler hands to EInstruction when it sets operands, in this
+// order.
+struct tagProxySetInfo {
+  EVarDecDocExpertDecompile* pVarDecExpert;
+  CList<int, int>* pIndexList;
+  EBlockDoc* pBlockDoc;
+  HInstructionSet* pInstructionSet;
 };
 
 class EBlockIndexer : public CObject {

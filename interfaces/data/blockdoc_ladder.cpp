@@ -123,8 +123,7 @@ std::vector<int> EBlockIndexer::GetSubroutineControlEntries(const EBlockDoc* blo
   return it == controlEntries_.end() ? std::vector<int>{} : it->second;
 }
 
-bool EVarDecDocExpertDecompile::AddVariable(const HVariableEntry& entry, int& index,
-                                            int& badItem) {
+bool EVarDecDocExpertDecompile::AddVariable(const HVariableEntry& entry, int& index, int& badItem) {
   index = -1;
   badItem = 0;
   if (!varDec_ || !HasMemoryPlace(entry.m_area) || entry.m_offset == 0) {
@@ -147,8 +146,8 @@ int ELadderConverter2TL::DoConversion() {
     if (m->IsRungStart(r)) list->AddItem(new ERung());
     for (int c = 1; c < m->GetCols(); ++c) {
       const ELadderElement* e = m->GetAt(r, c);
-      if (!e || e->GetKind() == LADDER_FUNCTION_SEGMENT || e->IsKindOf(RUNTIME_CLASS(ELadderData)) ||
-          e->IsKindOf(RUNTIME_CLASS(ELadderWire)))
+      if (!e || e->GetKind() == LADDER_FUNCTION_SEGMENT ||
+          e->IsKindOf(RUNTIME_CLASS(ELadderData)) || e->IsKindOf(RUNTIME_CLASS(ELadderWire)))
         continue;
       list->AddItem(new EInstruction(e->GetInstructionIndex()));
     }

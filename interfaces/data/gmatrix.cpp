@@ -91,7 +91,8 @@ int GMatrix::ReplaceAt(int row, int col, ELadderElement* element) {
 
 void GMatrix::SetRungStart(int row, bool start) {
   if (row < 0 || row >= kMaxRows) return;
-  if (static_cast<size_t>(row) >= rungStarts_.size()) rungStarts_.resize(static_cast<size_t>(row) + 1, false);
+  if (static_cast<size_t>(row) >= rungStarts_.size())
+    rungStarts_.resize(static_cast<size_t>(row) + 1, false);
   rungStarts_[static_cast<size_t>(row)] = start;
 }
 

@@ -2,10 +2,9 @@
 // the serialisation of the parameter property.
 #include "data/parms.h"
 
-#include "data/blockdoc.h"
-
 #include <string>
 
+#include "data/blockdoc.h"
 #include "mfc/afxfile.h"
 
 IMPLEMENT_DYNAMIC(EBlockParm, CObject)
@@ -26,7 +25,9 @@ void PutArray(std::string& out, const EBlockParmArray& array) {
   Put(out, static_cast<unsigned>(array.GetSize()) & 0xFFFF, 2);
   for (int i = 0; i < array.GetSize() && i < 0xFFFF; ++i) {
     const EBlockParm* p = array.GetAt(i);
-    const auto* t = p->IsKindOf(RUNTIME_CLASS(EBlockParmType)) ? static_cast<const EBlockParmType*>(p) : nullptr;
+    const auto* t = p->IsKindOf(RUNTIME_CLASS(EBlockParmType))
+                        ? static_cast<const EBlockParmType*>(p)
+                        : nullptr;
     Put(out, t ? 1 : 0, 1);
     PutText(out, p->GetInputParm());
     PutText(out, p->GetOutputParm());
@@ -51,7 +52,9 @@ void EParmsProp::Serialize(CFile& file) const {
   Put(out, prepared_ ? 1 : 0, 1);
   Put(out, targetX_ ? 1 : 0, 1);
   PutArray(out, parms_);
-  if (prepared_) PutArray(out, members_);
-  else Put(out, 0, 2);
+  if (prepared_)
+    PutArray(out, members_);
+  else
+    Put(out, 0, 2);
   file.Write(out.data(), static_cast<UINT>(out.size()));
 }

@@ -28,8 +28,8 @@ class EBlockParmType : public EBlockParm {
 
  public:
   EBlockParmType(const char* input, const char* output) : EBlockParm(input, output) {}
-  BYTE inputType = 0;           // parameter type of the input side (0 = none)
-  BYTE outputType = 0;          // parameter type of the output side (0 = none)
+  BYTE inputType = 0;   // parameter type of the input side (0 = none)
+  BYTE outputType = 0;  // parameter type of the output side (0 = none)
   short inputLength = 0;
   short outputLength = 0;
   BYTE flagByte = 1;            // the input flag byte

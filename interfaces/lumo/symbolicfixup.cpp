@@ -3,8 +3,8 @@
 
 #include "lumo/gfile.h"
 
-void SymbolicFixupList::AddFixup(std::uint32_t symbolId, std::uint32_t position, std::uint32_t flags,
-                                 std::uint8_t bit) {
+void SymbolicFixupList::AddFixup(std::uint32_t symbolId, std::uint32_t position,
+                                 std::uint32_t flags, std::uint8_t bit) {
   fixups_.push_back({symbolId, position, flags, bit});
 }
 
@@ -31,12 +31,15 @@ int SymbolicFixupList::Write(GFileReaderWriter& file) const {
   for (const auto& f : fixups_) {
     if (!ok) break;
     static const BYTE kPad[3] = {0, 0, 0};
-    ok = file.WriteFourByteDwordLowByteFirst(f.symbolId) && file.WriteFourByteDwordLowByteFirst(f.position) &&
-         file.WriteFourByteDwordLowByteFirst(f.flags) && file.WriteOneByte(f.bit) && file.WriteByteBuffer(kPad, 3);
+    ok = file.WriteFourByteDwordLowByteFirst(f.symbolId) &&
+         file.WriteFourByteDwordLowByteFirst(f.position) &&
+         file.WriteFourByteDwordLowByteFirst(f.flags) && file.WriteOneByte(f.bit) &&
+         file.WriteByteBuffer(kPad, 3);
   }
   for (const auto& a : areas_) {
     if (!ok) break;
-    ok = file.WriteFourByteDwordLowByteFirst(a.area) && file.WriteFourByteDwordLowByteFirst(a.offset);
+    ok = file.WriteFourByteDwordLowByteFirst(a.area) &&
+         file.WriteFourByteDwordLowByteFirst(a.offset);
   }
   return ok ? 1 : 0;
 }

@@ -38,7 +38,8 @@ class SymbolicFixupList {
   static constexpr std::uint32_t kFixupSize = 16;
   static constexpr std::uint32_t kAreaSize = 8;
 
-  void AddFixup(std::uint32_t symbolId, std::uint32_t position, std::uint32_t flags, std::uint8_t bit);
+  void AddFixup(std::uint32_t symbolId, std::uint32_t position, std::uint32_t flags,
+                std::uint8_t bit);
   // Records (or replaces) the file offset of an area's highest-used value.
   void SetHighestRefOffsetPosition(std::uint32_t area, std::uint32_t offset);
   void RemoveAll();

@@ -22,8 +22,8 @@ FileChooser SetFileChooser(FileChooser chooser) {
 
 }  // namespace mfc
 
-CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExtension,
-                         const char* fileName, DWORD flags, const char* filter, void* /*parent*/)
+CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExtension, const char* fileName,
+                         DWORD flags, const char* filter, void* /*parent*/)
     : open_(openFileDialog != 0),
       defaultExtension_(defaultExtension ? defaultExtension : ""),
       filter_(filter ? filter : ""),

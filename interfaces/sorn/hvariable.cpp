@@ -13,11 +13,11 @@ struct AreaName {
 
 // ORDER AREA: the named memory areas.
 constexpr AreaName kAreaNames[] = {
-    {MOX_I, "I"},     {MOX_Q, "Q"},     {MOX_AI, "AI"},   {MOX_AQ, "AQ"},       {MOX_M, "M"},
-    {MOX_R, "R"},     {MOX_G, "G"},     {MOX_T, "T"},     {MOX_S, "S"},         {MOX_SA, "SA"},
-    {MOX_SB, "SB"},   {MOX_SC, "SC"},   {MOX_SYS, "SYS"}, {MOX_GA, "GA"},       {MOX_GB, "GB"},
-    {MOX_GC, "GC"},   {MOX_GD, "GD"},   {MOX_GE, "GE"},   {MOX_FAULT, "FAULT"}, {MOX_L, "L"},
-    {MOX_P, "P"},     {MOX_W, "W"},
+    {MOX_I, "I"},   {MOX_Q, "Q"},   {MOX_AI, "AI"},   {MOX_AQ, "AQ"},       {MOX_M, "M"},
+    {MOX_R, "R"},   {MOX_G, "G"},   {MOX_T, "T"},     {MOX_S, "S"},         {MOX_SA, "SA"},
+    {MOX_SB, "SB"}, {MOX_SC, "SC"}, {MOX_SYS, "SYS"}, {MOX_GA, "GA"},       {MOX_GB, "GB"},
+    {MOX_GC, "GC"}, {MOX_GD, "GD"}, {MOX_GE, "GE"},   {MOX_FAULT, "FAULT"}, {MOX_L, "L"},
+    {MOX_P, "P"},   {MOX_W, "W"},
 };
 
 // Type code of an entry from the operand's kind and size.

@@ -38,10 +38,14 @@ bool Conversions(const char* format, std::string& out) {
 
 bool Takes(char conversion, char kind) {
   switch (kind) {
-    case 's': return conversion == 's';
-    case 'i': return conversion == 'd' || conversion == 'i';
-    case 'u': return conversion == 'u' || conversion == 'x' || conversion == 'X';
-    default: return false;
+    case 's':
+      return conversion == 's';
+    case 'i':
+      return conversion == 'd' || conversion == 'i';
+    case 'u':
+      return conversion == 'u' || conversion == 'x' || conversion == 'X';
+    default:
+      return false;
   }
 }
 
@@ -53,11 +57,15 @@ int SornFormatError(long code, int level, CString& text, const char* kinds, ...)
   std::vector<Insert> inserts;
   va_list args;
   va_start(args, kinds);
-  for (const char* k = kinds ? kinds : ""; *k && static_cast<int>(inserts.size()) < kMaxInserts; ++k) {
+  for (const char* k = kinds ? kinds : ""; *k && static_cast<int>(inserts.size()) < kMaxInserts;
+       ++k) {
     Insert in{*k, nullptr, 0};
-    if (*k == 's') in.s = va_arg(args, const char*);
-    else if (*k == 'i') in.n = va_arg(args, int);
-    else if (*k == 'u') in.n = va_arg(args, unsigned);
+    if (*k == 's')
+      in.s = va_arg(args, const char*);
+    else if (*k == 'i')
+      in.n = va_arg(args, int);
+    else if (*k == 'u')
+      in.n = va_arg(args, unsigned);
     inserts.push_back(in);
   }
   va_end(args);
@@ -84,11 +92,26 @@ int SornFormatError(long code, int level, CString& text, const char* kinds, ...)
     const Insert& in = inserts[next++];
     char buf[32];
     switch (*p) {
-      case 's': result += in.s ? in.s : ""; break;
-      case 'd': case 'i': std::snprintf(buf, sizeof buf, "%d", static_cast<int>(in.n)); result += buf; break;
-      case 'u': std::snprintf(buf, sizeof buf, "%u", static_cast<unsigned>(in.n)); result += buf; break;
-      case 'x': std::snprintf(buf, sizeof buf, "%x", static_cast<unsigned>(in.n)); result += buf; break;
-      default: std::snprintf(buf, sizeof buf, "%X", static_cast<unsigned>(in.n)); result += buf; break;
+      case 's':
+        result += in.s ? in.s : "";
+        break;
+      case 'd':
+      case 'i':
+        std::snprintf(buf, sizeof buf, "%d", static_cast<int>(in.n));
+        result += buf;
+        break;
+      case 'u':
+        std::snprintf(buf, sizeof buf, "%u", static_cast<unsigned>(in.n));
+        result += buf;
+        break;
+      case 'x':
+        std::snprintf(buf, sizeof buf, "%x", static_cast<unsigned>(in.n));
+        result += buf;
+        break;
+      default:
+        std::snprintf(buf, sizeof buf, "%X", static_cast<unsigned>(in.n));
+        result += buf;
+        break;
     }
   }
   text = CString(result);

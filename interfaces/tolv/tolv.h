@@ -22,17 +22,23 @@
 class EParmsProp;
 
 // {944C9141-14C3-4366-A0B7-0B1934C39B79}
-inline constexpr IID IID_ITolvSymbolics = {0x944C9141, 0x14C3, 0x4366, {0xA0, 0xB7, 0x0B, 0x19, 0x34, 0xC3, 0x9B, 0x79}};
+inline constexpr IID IID_ITolvSymbolics = {
+    0x944C9141, 0x14C3, 0x4366, {0xA0, 0xB7, 0x0B, 0x19, 0x34, 0xC3, 0x9B, 0x79}};
 // {D991CB18-DAE1-4157-A3EC-2B93A1068637}
-inline constexpr IID IID_ITolvFeatureUsage = {0xD991CB18, 0xDAE1, 0x4157, {0xA3, 0xEC, 0x2B, 0x93, 0xA1, 0x06, 0x86, 0x37}};
+inline constexpr IID IID_ITolvFeatureUsage = {
+    0xD991CB18, 0xDAE1, 0x4157, {0xA3, 0xEC, 0x2B, 0x93, 0xA1, 0x06, 0x86, 0x37}};
 // {062D69D1-F210-11D4-97C5-0050DAB90CCE}: the target-settings provider.
 inline constexpr CLSID CLSID_TolvTargetSettingsProvider = {
     0x062D69D1, 0xF210, 0x11D4, {0x97, 0xC5, 0x00, 0x50, 0xDA, 0xB9, 0x0C, 0xCE}};
 // {062D69D0-F210-11D4-97C5-0050DAB90CCE}
-inline constexpr IID IID_ITolvTargetSettings = {0x062D69D0, 0xF210, 0x11D4, {0x97, 0xC5, 0x00, 0x50, 0xDA, 0xB9, 0x0C, 0xCE}};
+inline constexpr IID IID_ITolvTargetSettings = {
+    0x062D69D0, 0xF210, 0x11D4, {0x97, 0xC5, 0x00, 0x50, 0xDA, 0xB9, 0x0C, 0xCE}};
 
 // Interface ids of our own (the stand-in's): {7A11E0xx-5C3B-4F0D-9A61-3E2D7C0B51A0}.
-#define TOLV_STANDIN_IID(n) {0x7A11E000u + (n), 0x5C3B, 0x4F0D, {0x9A, 0x61, 0x3E, 0x2D, 0x7C, 0x0B, 0x51, 0xA0}}
+#define TOLV_STANDIN_IID(n)                                                               \
+  {                                                                                       \
+    0x7A11E000u + (n), 0x5C3B, 0x4F0D, { 0x9A, 0x61, 0x3E, 0x2D, 0x7C, 0x0B, 0x51, 0xA0 } \
+  }
 inline constexpr IID IID_ITolvOutputWindow = TOLV_STANDIN_IID(1);
 inline constexpr IID IID_ITolvErrorList = TOLV_STANDIN_IID(2);
 inline constexpr IID IID_ITolvSymbolLookup = TOLV_STANDIN_IID(3);
@@ -45,7 +51,6 @@ inline constexpr IID IID_ITolvTarget = TOLV_STANDIN_IID(9);
 inline constexpr IID IID_ITolvFBInstanceProxy = TOLV_STANDIN_IID(10);
 inline constexpr IID IID_IElementCollectionDefinition = TOLV_STANDIN_IID(11);
 inline constexpr IID IID_ITolvDeclaration = TOLV_STANDIN_IID(12);
-#undef TOLV_STANDIN_IID
 
 // The host's output window: panes by name, lines by pane id.
 class ITolvOutputWindow : public IUnknown {
@@ -58,8 +63,9 @@ class ITolvOutputWindow : public IUnknown {
 // The host's error list: one entry per call.
 class ITolvErrorList : public IUnknown {
  public:
-  virtual HRESULT AddEntry(std::int32_t paneId, BSTR message, const char* helpFile, std::int32_t code,
-                           const char* helpFile2, std::int32_t code2, BSTR context) = 0;
+  virtual HRESULT AddEntry(std::int32_t paneId, BSTR message, const char* helpFile,
+                           std::int32_t code, const char* helpFile2, std::int32_t code2,
+                           BSTR context) = 0;
 };
 
 // Scoped symbol names for a helper target; 0 = found.
@@ -147,7 +153,8 @@ class ITolvSymbolics : public IUnknown {
   virtual HRESULT GetParameterLocation(BSTR blockName, BSTR parameterName, std::uint8_t* segment,
                                        std::uint32_t* offset, std::uint8_t* bitMask) = 0;
   // Validates the members of a UDFB; result non-zero = failure.
-  virtual HRESULT ValidateBlockMembers(BSTR blockName, const EParmsProp* parameters, std::int32_t* result) = 0;
+  virtual HRESULT ValidateBlockMembers(BSTR blockName, const EParmsProp* parameters,
+                                       std::int32_t* result) = 0;
   // Whether a symbolic area (4096 or 8192) gets a highest-used entry; 0 = no.
   virtual HRESULT AreaHasHighestUsedEntry(std::uint32_t area, std::int32_t* answer) = 0;
 };
@@ -165,5 +172,47 @@ class ITolvFeatureUsage : public IUnknown {
  public:
   // Announces the block whose features follow.
   virtual HRESULT BeginBlock(std::int32_t kind, std::int32_t blockIndex) = 0;
-  virtual HRESULT UseFeature(std::uint32_t feature, BSTR context, std::int32_t blockIndex, BSTR location) = 0;
+  virtual HRESULT UseFeature(std::uint32_t feature, BSTR context, std::int32_t blockIndex,
+                             BSTR location) = 0;
 };
+
+// Further host interfaces of the function-box, IL and type code. Their
+// operations are declared with the code that calls them; the ids are the
+// host's.
+// {F976BFA5-925C-4427-8130-7A0D42A5B6D1}
+inline constexpr IID IID_ITolvCSDProvider = {
+    0xF976BFA5, 0x925C, 0x4427, {0x81, 0x30, 0x7A, 0x0D, 0x42, 0xA5, 0xB6, 0xD1}};
+// {3B0D17C0-37F6-11D4-A79F-0050DAB90F36}
+inline constexpr IID IID_ITolvBlockDefinition = {
+    0x3B0D17C0, 0x37F6, 0x11D4, {0xA7, 0x9F, 0x00, 0x50, 0xDA, 0xB9, 0x0F, 0x36}};
+// {4E7B9D3D-A0C5-458C-9EFE-1F4C60E46F8D}
+inline constexpr IID IID_ITolvBlockParameters = {
+    0x4E7B9D3D, 0xA0C5, 0x458C, {0x9E, 0xFE, 0x1F, 0x4C, 0x60, 0xE4, 0x6F, 0x8D}};
+// {D4D07F50-3E7D-11D1-92FE-00C0F0143C38}: the symbol (tag) interface.
+inline constexpr IID IID_ITolvSymbolVariable = {
+    0xD4D07F50, 0x3E7D, 0x11D1, {0x92, 0xFE, 0x00, 0xC0, 0xF0, 0x14, 0x3C, 0x38}};
+// {40A3DF80-555E-11D1-9314-00C0F0143C38}
+inline constexpr IID IID_ITolvArrayAccess = {
+    0x40A3DF80, 0x555E, 0x11D1, {0x93, 0x14, 0x00, 0xC0, 0xF0, 0x14, 0x3C, 0x38}};
+// {7C7A45B1-4575-11D1-9303-00C0F0143C38}
+inline constexpr IID IID_ITolvTypeDefinition = {
+    0x7C7A45B1, 0x4575, 0x11D1, {0x93, 0x03, 0x00, 0xC0, 0xF0, 0x14, 0x3C, 0x38}};
+// {4250F1C2-42D4-11D4-9F1F-0050DA19DE4A}
+inline constexpr IID IID_ITolvRealTypeInfo = {
+    0x4250F1C2, 0x42D4, 0x11D4, {0x9F, 0x1F, 0x00, 0x50, 0xDA, 0x19, 0xDE, 0x4A}};
+// {224AFACA-2C55-4C73-BAA9-E5C246ED182F}
+inline constexpr IID IID_ITolvEnumType = {
+    0x224AFACA, 0x2C55, 0x4C73, {0xBA, 0xA9, 0xE5, 0xC2, 0x46, 0xED, 0x18, 0x2F}};
+inline constexpr IID IID_ITolvDataType = TOLV_STANDIN_IID(13);
+
+class ITolvCSDProvider : public IUnknown {};
+class ITolvBlockDefinition : public IUnknown {};
+class ITolvBlockParameters : public IUnknown {};
+class ITolvSymbolVariable : public IUnknown {};
+class ITolvArrayAccess : public IUnknown {};
+class ITolvTypeDefinition : public IUnknown {};
+class ITolvRealTypeInfo : public IUnknown {};
+class ITolvEnumType : public IUnknown {};
+class ITolvDataType : public IUnknown {};
+
+#undef TOLV_STANDIN_IID

@@ -78,12 +78,15 @@ HostServices::~HostServices() {
 
 HRESULT HostServices::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_ITolvHostServices) return Answer(this, static_cast<ITolvHostServices*>(this), out);
+  if (iid == IID_IUnknown || iid == IID_ITolvHostServices)
+    return Answer(this, static_cast<ITolvHostServices*>(this), out);
   if (iid == IID_ITolvOutputWindow) return Answer(this, static_cast<ITolvOutputWindow*>(this), out);
   if (iid == IID_ITolvErrorList) return Answer(this, static_cast<ITolvErrorList*>(this), out);
   if (iid == IID_ITolvSymbolLookup) return Answer(this, static_cast<ITolvSymbolLookup*>(this), out);
-  if (iid == IID_ITolvResourceStrings) return Answer(this, static_cast<ITolvResourceStrings*>(this), out);
-  if (iid == IID_ITolvExtensionLookup) return Answer(this, static_cast<ITolvExtensionLookup*>(this), out);
+  if (iid == IID_ITolvResourceStrings)
+    return Answer(this, static_cast<ITolvResourceStrings*>(this), out);
+  if (iid == IID_ITolvExtensionLookup)
+    return Answer(this, static_cast<ITolvExtensionLookup*>(this), out);
   if (iid == IID_ITolvDiagnosticSink && offerDiagnosticSink)
     return Answer(this, static_cast<ITolvDiagnosticSink*>(this), out);
   if (iid == IID_ITolvTypeLookup) return Answer(this, static_cast<ITolvTypeLookup*>(this), out);
@@ -98,21 +101,24 @@ HRESULT HostServices::OpenPane(BSTR name, std::int32_t* paneId) {
 }
 
 HRESULT HostServices::ClosePane(std::int32_t paneId) {
-  if (paneId < 1 || paneId > static_cast<std::int32_t>(panes.size()) || !panes[paneId - 1].open) return E_INVALIDARG;
+  if (paneId < 1 || paneId > static_cast<std::int32_t>(panes.size()) || !panes[paneId - 1].open)
+    return E_INVALIDARG;
   panes[paneId - 1].open = false;
   return S_OK;
 }
 
 HRESULT HostServices::WriteLine(std::int32_t paneId, BSTR text) {
-  if (paneId < 1 || paneId > static_cast<std::int32_t>(panes.size()) || !panes[paneId - 1].open) return E_INVALIDARG;
+  if (paneId < 1 || paneId > static_cast<std::int32_t>(panes.size()) || !panes[paneId - 1].open)
+    return E_INVALIDARG;
   panes[paneId - 1].lines.push_back(Text(text));
   return S_OK;
 }
 
-HRESULT HostServices::AddEntry(std::int32_t paneId, BSTR message, const char* helpFile, std::int32_t code,
-                               const char* helpFile2, std::int32_t code2, BSTR context) {
-  errors.push_back({paneId, Text(message), helpFile ? helpFile : "", code, helpFile2 ? helpFile2 : "", code2,
-                    Text(context)});
+HRESULT HostServices::AddEntry(std::int32_t paneId, BSTR message, const char* helpFile,
+                               std::int32_t code, const char* helpFile2, std::int32_t code2,
+                               BSTR context) {
+  errors.push_back({paneId, Text(message), helpFile ? helpFile : "", code,
+                    helpFile2 ? helpFile2 : "", code2, Text(context)});
   return S_OK;
 }
 
@@ -199,7 +205,8 @@ Declaration::~Declaration() {
 
 HRESULT Declaration::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_ITolvDeclaration) return Answer(this, static_cast<ITolvDeclaration*>(this), out);
+  if (iid == IID_IUnknown || iid == IID_ITolvDeclaration)
+    return Answer(this, static_cast<ITolvDeclaration*>(this), out);
   return NoInterface(out);
 }
 
@@ -229,8 +236,10 @@ Document::~Document() {
 
 HRESULT Document::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_ITolvDocument) return Answer(this, static_cast<ITolvDocument*>(this), out);
-  if (iid == IID_ITolvSymbolics && offerSymbolics) return Answer(this, static_cast<ITolvSymbolics*>(this), out);
+  if (iid == IID_IUnknown || iid == IID_ITolvDocument)
+    return Answer(this, static_cast<ITolvDocument*>(this), out);
+  if (iid == IID_ITolvSymbolics && offerSymbolics)
+    return Answer(this, static_cast<ITolvSymbolics*>(this), out);
   return NoInterface(out);
 }
 
@@ -302,7 +311,8 @@ HRESULT Document::AreaHasHighestUsedEntry(std::uint32_t area, std::int32_t* answ
 
 HRESULT Target::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_ITolvTarget) return Answer(this, static_cast<ITolvTarget*>(this), out);
+  if (iid == IID_IUnknown || iid == IID_ITolvTarget)
+    return Answer(this, static_cast<ITolvTarget*>(this), out);
   if (iid == IID_ITolvFeatureUsage) return Answer(this, static_cast<ITolvFeatureUsage*>(this), out);
   return NoInterface(out);
 }
@@ -318,7 +328,8 @@ HRESULT Target::BeginBlock(std::int32_t kind, std::int32_t blockIndex) {
   return S_OK;
 }
 
-HRESULT Target::UseFeature(std::uint32_t feature, BSTR context, std::int32_t blockIndex, BSTR location) {
+HRESULT Target::UseFeature(std::uint32_t feature, BSTR context, std::int32_t blockIndex,
+                           BSTR location) {
   features.push_back({feature, Text(context), blockIndex, Text(location)});
   return S_OK;
 }

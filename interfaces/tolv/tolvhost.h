@@ -41,9 +41,9 @@ class Counted {
   std::atomic<std::uint32_t> refs_{1};
 };
 
-#define TOLV_COUNTED_IUNKNOWN                                      \
-  std::uint32_t AddRef() override { return AddRefImpl(); }         \
-  std::uint32_t Release() override { return ReleaseImpl(); }       \
+#define TOLV_COUNTED_IUNKNOWN                                \
+  std::uint32_t AddRef() override { return AddRefImpl(); }   \
+  std::uint32_t Release() override { return ReleaseImpl(); } \
   HRESULT QueryInterface(REFIID iid, void** out) override;
 
 // The target-settings provider registered with the extension lookup.
@@ -51,10 +51,18 @@ class TargetSettings final : public Counted, public ITolvTargetSettings {
  public:
   static TargetSettings* Create() { return new TargetSettings(); }
   TOLV_COUNTED_IUNKNOWN
-  HRESULT GetUDFBByValueInputSwitch(std::int32_t* value) override { return Get(udfbByValueSwitch, value); }
-  HRESULT GetByValueMemberCheckLevel(std::int32_t* value) override { return Get(byValueMemberCheckLevel, value); }
-  HRESULT GetCoilInputCheckLevel(std::int32_t* value) override { return Get(coilInputCheckLevel, value); }
-  HRESULT GetPrivateMemberAccess(std::int32_t* value) override { return Get(privateMemberAccess, value); }
+  HRESULT GetUDFBByValueInputSwitch(std::int32_t* value) override {
+    return Get(udfbByValueSwitch, value);
+  }
+  HRESULT GetByValueMemberCheckLevel(std::int32_t* value) override {
+    return Get(byValueMemberCheckLevel, value);
+  }
+  HRESULT GetCoilInputCheckLevel(std::int32_t* value) override {
+    return Get(coilInputCheckLevel, value);
+  }
+  HRESULT GetPrivateMemberAccess(std::int32_t* value) override {
+    return Get(privateMemberAccess, value);
+  }
 
   // -1 = the setting cannot be read (the getter fails).
   std::int32_t udfbByValueSwitch = 0;
@@ -83,8 +91,8 @@ class HostServices final : public Counted,
   HRESULT OpenPane(BSTR name, std::int32_t* paneId) override;
   HRESULT ClosePane(std::int32_t paneId) override;
   HRESULT WriteLine(std::int32_t paneId, BSTR text) override;
-  HRESULT AddEntry(std::int32_t paneId, BSTR message, const char* helpFile, std::int32_t code, const char* helpFile2,
-                   std::int32_t code2, BSTR context) override;
+  HRESULT AddEntry(std::int32_t paneId, BSTR message, const char* helpFile, std::int32_t code,
+                   const char* helpFile2, std::int32_t code2, BSTR context) override;
   HRESULT LookupSymbol(std::int32_t helperTarget, BSTR scopedName, IUnknown** symbol) override;
   HRESULT GetString(std::int32_t id, BSTR* text) override;
   HRESULT GetExtension(REFCLSID clsid, IUnknown** object) override;
@@ -112,7 +120,7 @@ class HostServices final : public Counted,
   };
   std::vector<Pane> panes;  // pane id = index + 1
   std::vector<ErrorEntry> errors;
-  std::map<std::int32_t, std::string> strings;  // resource strings; 18007 is preset
+  std::map<std::int32_t, std::string> strings;   // resource strings; 18007 is preset
   std::map<std::string, std::string> typeNames;  // GUID text -> type name
   std::vector<std::pair<std::int32_t, std::string>> diagnostics;
   // Lines written to every pane, in order.
@@ -126,7 +134,9 @@ class HostServices final : public Counted,
 
 class FBInstanceProxy final : public Counted, public ITolvFBInstanceProxy {
  public:
-  static FBInstanceProxy* Create(bool first, bool second) { return new FBInstanceProxy(first, second); }
+  static FBInstanceProxy* Create(bool first, bool second) {
+    return new FBInstanceProxy(first, second);
+  }
   TOLV_COUNTED_IUNKNOWN
   HRESULT HasFirstInstanceSegment(bool* answer) override;
   HRESULT HasSecondInstanceSegment(bool* answer) override;
@@ -177,9 +187,10 @@ class Document final : public Counted, public ITolvDocument, public ITolvSymboli
   HRESULT QueryType(BSTR typeName, std::int32_t value) override;
   HRESULT GetStructureSizes(BSTR typeName, std::uint32_t* bits, std::uint32_t* bytes) override;
   HRESULT GetInstanceSizes(BSTR typeName, std::uint32_t* first, std::uint32_t* second) override;
-  HRESULT GetParameterLocation(BSTR blockName, BSTR parameterName, std::uint8_t* segment, std::uint32_t* offset,
-                               std::uint8_t* bitMask) override;
-  HRESULT ValidateBlockMembers(BSTR blockName, const EParmsProp* parameters, std::int32_t* result) override;
+  HRESULT GetParameterLocation(BSTR blockName, BSTR parameterName, std::uint8_t* segment,
+                               std::uint32_t* offset, std::uint8_t* bitMask) override;
+  HRESULT ValidateBlockMembers(BSTR blockName, const EParmsProp* parameters,
+                               std::int32_t* result) override;
   HRESULT AreaHasHighestUsedEntry(std::uint32_t area, std::int32_t* answer) override;
 
   // Whether QueryInterface answers ITolvSymbolics (default true).
@@ -217,7 +228,8 @@ class Target final : public Counted, public ITolvTarget, public ITolvFeatureUsag
   TOLV_COUNTED_IUNKNOWN
   HRESULT QuerySizeClass(std::int32_t* answer) override;
   HRESULT BeginBlock(std::int32_t kind, std::int32_t blockIndex) override;
-  HRESULT UseFeature(std::uint32_t feature, BSTR context, std::int32_t blockIndex, BSTR location) override;
+  HRESULT UseFeature(std::uint32_t feature, BSTR context, std::int32_t blockIndex,
+                     BSTR location) override;
 
   std::int32_t sizeClass = 1;
   struct FeatureUse {

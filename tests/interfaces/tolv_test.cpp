@@ -10,6 +10,7 @@
 #include "lumo/gfile.h"
 #include "lumo/symbolicfixup.h"
 #include "mfc/afxfile.h"
+#include "sorn/instructionset.h"
 #include "sorn/sorn.h"
 #include "sorn/sorn_vesk.h"
 #include "tolv/tolvhost.h"
@@ -93,6 +94,7 @@ TEST(TolvHelpers, HeldObjectsAndContextTexts) {
 }
 
 TEST(SornVesk, FormattedErrorTextsTakeOnlyMatchingArguments) {
+  ASSERT_TRUE(sorn::EnsureDatabaseLoaded());
   CString text;
   SornFormatError(TOLV_BINARY_FILE_TOO_LARGE, 0, text, "su", "Blk.pdt", 131072u);
   EXPECT_EQ(std::string(text), "The file Blk.pdt is larger than 131072 bytes.");
@@ -108,8 +110,10 @@ TEST(SornVesk, FormattedErrorTextsTakeOnlyMatchingArguments) {
 }
 
 TEST(SornVesk, EveryCodeHasAText) {
-  for (long code : {long{TOLV_12501_LEGACY_TIMERS_IN_UDFB}, long{TOLV_INVALID_ASSOCIATED_VARIALBE},
-                    long{TOLV_WRONG_NUMBER_PARAMS}, long{TOLV_OUTPUT_PATH_FAILED}, kVeskStackOverflowError}) {
+  ASSERT_TRUE(sorn::EnsureDatabaseLoaded());
+  for (long code :
+       {long{TOLV_12501_LEGACY_TIMERS_IN_UDFB}, long{TOLV_INVALID_ASSOCIATED_VARIALBE},
+        long{TOLV_WRONG_NUMBER_PARAMS}, long{TOLV_OUTPUT_PATH_FAILED}, kVeskStackOverflowError}) {
     bool found = false;
     sorn::ErrorText(static_cast<unsigned>(code), found);
     EXPECT_TRUE(found) << code;
@@ -158,8 +162,8 @@ TEST(SymbolicFixups, WriteLayoutAndReplacedAreaOffsets) {
   GFileReaderWriter writer(&file);
   ASSERT_TRUE(list.Write(writer));
   EXPECT_EQ(Bytes(file.Data().begin(), file.Data().end()),
-            (Bytes{'S', 'F', 'I', 'X', 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 7, 0, 0, 0, 0, 1, 0, 0,
-                   0x30, 0, 0, 0, 2, 0, 0, 0, 0, 0x10, 0, 0, 12, 0, 0, 0}));
+            (Bytes{'S', 'F', 'I', 'X', 1,    0, 0, 0, 1, 0, 0, 0, 1, 0,    0, 0, 7,  0, 0, 0,
+                   0,   1,   0,   0,   0x30, 0, 0, 0, 2, 0, 0, 0, 0, 0x10, 0, 0, 12, 0, 0, 0}));
   list.RemoveAll();
   EXPECT_TRUE(list.Fixups().empty());
   EXPECT_TRUE(list.Areas().empty());
@@ -179,8 +183,8 @@ TEST(ParmsProp, ArchiveFormOfParametersAndMembers) {
   CMemFile plain;
   parms->Serialize(plain);
   EXPECT_EQ(Bytes(plain.Data().begin(), plain.Data().end()),
-            (Bytes{1, 0, 0, 2, 0, 0, 1, 0, 'I', 1, 0, 'O', 1, 1, 0, 'A', 0, 0, 2, 0, 0xFF, 0xFF, 0, 0, 1, 0,
-                   0, 0, 0, 0, 0, 0, 0, 0}));
+            (Bytes{1, 0, 0, 2,    0,    0, 1, 0, 'I', 1, 0, 'O', 1, 1, 0, 'A', 0,
+                   0, 2, 0, 0xFF, 0xFF, 0, 0, 1, 0,   0, 0, 0,   0, 0, 0, 0,   0}));
   parms->PrepareToArchiveMembers(true);
   CMemFile prepared;
   parms->Serialize(prepared);

@@ -21,7 +21,8 @@ class VeskBlockFile : public VeskFixture {
     h.insert(h.end(), name.begin(), name.end());
     h.push_back(0);
     h.insert(h.end(), {0x00, 0x00, 0x00, 0x00, 0x01, 0x00});  // empty map, 0 inputs, 1 output
-    h.insert(h.end(), {0x0F, 0x00, 0x00, 0x00, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x03, 0x00, 'Y', '0', 0});
+    h.insert(h.end(), {0x0F, 0x00, 0x00, 0x00, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x03,
+                       0x00, 'Y', '0', 0});
     h[2] = static_cast<std::uint8_t>(h.size());
     return h;
   }
@@ -29,8 +30,9 @@ class VeskBlockFile : public VeskFixture {
   static const Bytes kEmptyFix;
 };
 
-const Bytes VeskBlockFile::kEmptyLink = {0x01, 0x00, 0x10, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00,
-                                         0x14, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+const Bytes VeskBlockFile::kEmptyLink = {0x01, 0x00, 0x10, 0x00, 0x00, 0x00, 0x10,
+                                         0x00, 0x00, 0x00, 0x14, 0x00, 0x00, 0x00,
+                                         0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 const Bytes VeskBlockFile::kEmptyFix = {'S', 'F', 'I', 'X', 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 TEST_F(VeskBlockFile, StBlockWritesHeaderBodyLinkAndFixFiles) {
@@ -115,8 +117,8 @@ TEST_F(VeskBlockFile, HeaderVersionChoice) {
     SetSubType(c.subType);
     block_->GetHeader()->Basic()->SetBlockType(c.blockType);
     for (int i = 0; i < std::max(c.inputs, c.outputs); ++i)
-      AddParm(("I" + std::to_string(i)).c_str(), ("O" + std::to_string(i)).c_str(), i < c.inputs ? 2 : 0,
-              i < c.outputs ? 2 : 0);
+      AddParm(("I" + std::to_string(i)).c_str(), ("O" + std::to_string(i)).c_str(),
+              i < c.inputs ? 2 : 0, i < c.outputs ? 2 : 0);
     coord_.downloadable = c.downloadable;
     target_->features.clear();
     compiler_.reset();
@@ -138,9 +140,11 @@ TEST_F(VeskBlockFile, VersionTwoHeaderLayout) {
   EXPECT_TRUE(CompileST());
   const Bytes pdt = ReadFile(Base() + ".pdt");
   const std::size_t headerLength = pdt.at(2) | (pdt.at(3) << 8);
-  EXPECT_EQ(Slice(pdt, 0, 10), (Bytes{0x02, 0x00, pdt[2], pdt[3], 0x01, 0x00, 0x00, 0x00, 0x00, 0x02}));
+  EXPECT_EQ(Slice(pdt, 0, 10),
+            (Bytes{0x02, 0x00, pdt[2], pdt[3], 0x01, 0x00, 0x00, 0x00, 0x00, 0x02}));
   EXPECT_EQ(Slice(pdt, 10, 3), (Bytes{0, 0, 0}));
-  const std::uint32_t parameterCrc = pdt[13] | (pdt[14] << 8) | (pdt[15] << 16) | (std::uint32_t{pdt[16]} << 24);
+  const std::uint32_t parameterCrc =
+      pdt[13] | (pdt[14] << 8) | (pdt[15] << 16) | (std::uint32_t{pdt[16]} << 24);
   EXPECT_EQ(parameterCrc, Compiler().generateParameterCRC());
   EXPECT_EQ(Slice(pdt, 17, 9), Bytes(9, 0));
   EXPECT_EQ(Slice(pdt, 26, 10), (Bytes{0xEF, 0xBE, 0x01, 0x00, 0x01, 0x00, 0x04, 0x00, 'B', 'l'}));
@@ -149,19 +153,20 @@ TEST_F(VeskBlockFile, VersionTwoHeaderLayout) {
   const Bytes rest = Slice(pdt, 38, headerLength - 38);
   // Input entry: length 22, type 2, mode 6, length 16, location record.
   EXPECT_EQ(Slice(rest, 0, 4), (Bytes{0x00, 0x00, 0x01, 0x00}));
-  EXPECT_EQ(Slice(rest, 4, 24), (Bytes{0x16, 0x00, 0x02, 0x00, 0x06, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x01,
-                                       0x06, 0x00, 0x2C, 0x08, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(Slice(rest, 4, 24),
+            (Bytes{0x16, 0x00, 0x02, 0x00, 0x06, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x01,
+                   0x06, 0x00, 0x2C, 0x08, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00}));
   // Outputs: Y0 with mode 3 written as 8 and its location record.
   EXPECT_EQ(Slice(rest, 28, 2), (Bytes{0x01, 0x00}));
   EXPECT_EQ(rest.at(30 + 4), 8);
   const std::size_t afterOutputs = 30 + 24;
   EXPECT_EQ(Slice(rest, afterOutputs, 2), (Bytes{0x02, 0x00})) << "two instance entries";
   EXPECT_EQ(Slice(rest, afterOutputs + 2, 22),
-            (Bytes{0x14, 0x00, 0x80, 0x00, 0x0A, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x01, 0x04, 0x00, 0x40, 0x00,
-                   0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
+            (Bytes{0x14, 0x00, 0x80, 0x00, 0x0A, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
+                   0x01, 0x04, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
   EXPECT_EQ(Slice(rest, afterOutputs + 24, 22),
-            (Bytes{0x14, 0x00, 0x81, 0x00, 0x0A, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x01, 0x04, 0x00, 0x20, 0x00,
-                   0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
+            (Bytes{0x14, 0x00, 0x81, 0x00, 0x0A, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
+                   0x01, 0x04, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
   EXPECT_EQ(38 + afterOutputs + 46, headerLength);
 }
 
@@ -171,7 +176,8 @@ TEST_F(VeskBlockFile, DownloadableBlockIsWrittenAsMainAndTheNameComesBack) {
   const Bytes pdt = ReadFile(dir_ + "/_MAIN/_MAIN.pdt");
   ASSERT_GT(pdt.size(), 40u);
   EXPECT_EQ(pdt[9], 4) << "block kind";
-  EXPECT_EQ(Slice(pdt, 28, 11), (Bytes{0x00, 0x00, 0x01, 0x00, 0x06, 0x00, '_', 'M', 'A', 'I', 'N'}));
+  EXPECT_EQ(Slice(pdt, 28, 11),
+            (Bytes{0x00, 0x00, 0x01, 0x00, 0x06, 0x00, '_', 'M', 'A', 'I', 'N'}));
   EXPECT_TRUE(Exists(dir_ + "/_MAIN/_MAIN.lnk"));
   EXPECT_EQ(std::string(coord_.blockName), "Blk");
   EXPECT_FALSE(Exists(Base() + ".pdt"));
@@ -188,11 +194,11 @@ TEST_F(VeskBlockFile, HighestUsedMapValuesAndSymbolicOffsets) {
   doc_->areaAnswers[MOX_SYM_8192] = 0;
   std::vector<BYTE> h = {0xAA};
   Compiler().emitHighestUsedMap(h);
-  EXPECT_EQ(h, (Bytes{0xAA, 0x04, 0x00,                       // 4 entries (8192 left out)
-                      22, 0, 0x01, 0x00, 0x00, 0x00,          // %M bit 9 -> byte 1
-                      8, 0, 0x05, 0x00, 0x00, 0x00,           // %R word 3 -> byte 5
-                      31, 0, 0x02, 0x00, 0x00, 0x00,          // symbolic 0x40000000 bit 17 -> byte 2
-                      41, 0, 0x00, 0x00, 0x00, 0x00}));       // symbolic 4096 bit 5 -> byte 0
+  EXPECT_EQ(h, (Bytes{0xAA, 0x04, 0x00,                    // 4 entries (8192 left out)
+                      22,   0,    0x01, 0x00, 0x00, 0x00,  // %M bit 9 -> byte 1
+                      8,    0,    0x05, 0x00, 0x00, 0x00,  // %R word 3 -> byte 5
+                      31,   0,    0x02, 0x00, 0x00, 0x00,  // symbolic 0x40000000 bit 17 -> byte 2
+                      41,   0,    0x00, 0x00, 0x00, 0x00}));  // symbolic 4096 bit 5 -> byte 0
   const auto& areas = Compiler().m_fixups.Areas();
   ASSERT_EQ(areas.size(), 2u);
   EXPECT_EQ(areas[0].area, MOX_SYM_40000000);
@@ -206,12 +212,15 @@ TEST_F(VeskBlockFile, SegmentSelectorsAndBitAreas) {
     std::uint32_t area;
     int selector;
     bool bit;
-  } cases[] = {{0x1, 16, true},       {0x4, 10, false},      {0x20, 8, false},      {0x40, 56, true},
-               {0x2000, 43, false},   {0x200000, 188, true}, {0x400000, 0, false},  {0x1000000, 7, false},
-               {0x8000000, 196, false}, {0x80000000u, 33, false}, {0x4000, 0xFF, true}};
+  } cases[] = {{0x1, 16, true},          {0x4, 10, false},      {0x20, 8, false},
+               {0x40, 56, true},         {0x2000, 43, false},   {0x200000, 188, true},
+               {0x400000, 0, false},     {0x1000000, 7, false}, {0x8000000, 196, false},
+               {0x80000000u, 33, false}, {0x4000, 0xFF, true}};
   for (const auto& c : cases) {
-    EXPECT_EQ(EVesk_Compiler::getSegSelector(static_cast<MoxMemoryRangeEnum>(c.area)), c.selector) << c.area;
-    EXPECT_EQ(EVesk_Compiler::isBitMemory(static_cast<MoxMemoryRangeEnum>(c.area)), c.bit) << c.area;
+    EXPECT_EQ(EVesk_Compiler::getSegSelector(static_cast<MoxMemoryRangeEnum>(c.area)), c.selector)
+        << c.area;
+    EXPECT_EQ(EVesk_Compiler::isBitMemory(static_cast<MoxMemoryRangeEnum>(c.area)), c.bit)
+        << c.area;
   }
 }
 
@@ -220,7 +229,8 @@ TEST_F(VeskBlockFile, SizeLimitAtAndOneOver) {
     const char* name;
     int sizeClass;
     std::uint32_t limit;
-  } cases[] = {{"Blk", 0, 0x20000}, {"local_user_logic", 1, 0x20000}, {"local_user_logic", 0, 20000}};
+  } cases[] = {
+      {"Blk", 0, 0x20000}, {"local_user_logic", 1, 0x20000}, {"local_user_logic", 0, 20000}};
   for (const auto& c : cases) {
     for (std::uint32_t extra : {0u, 1u}) {
       UseBlock(c.name);
@@ -230,7 +240,8 @@ TEST_F(VeskBlockFile, SizeLimitAtAndOneOver) {
       Compiler().Initialize(false);
       const std::uint32_t header = static_cast<std::uint32_t>(PlainHeader(c.name, 0).size());
       std::vector<BYTE> body(c.limit - header + extra, 0x55);
-      ASSERT_TRUE(Compiler().WriteByteBuffer(body.data(), static_cast<unsigned>(body.size()), true));
+      ASSERT_TRUE(
+          Compiler().WriteByteBuffer(body.data(), static_cast<unsigned>(body.size()), true));
       const bool ok = Compiler().CopyOverMemFile();
       EXPECT_EQ(ok, extra == 0) << c.name << " " << c.limit << "+" << extra;
       EXPECT_EQ(Compiler().m_blockFileSize, c.limit + extra);
@@ -256,16 +267,17 @@ TEST_F(VeskBlockFile, LinkFileWithLabelsAndRungs) {
   // "B" (0x42) before "L1" (0x4C) before "b" (0x62).
   EXPECT_EQ(link.at(16), 1);
   EXPECT_EQ(link.at(17), 'B');
-  EXPECT_EQ(Slice(link, 35, 20), (Bytes{0x02, 0x4C, 0x31, 0x00, 0x28, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00,
-                                        0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(Slice(link, 35, 20),
+            (Bytes{0x02, 0x4C, 0x31, 0x00, 0x28, 0x00, 0x00, 0x00, 0x07, 0x00,
+                   0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00}));
   EXPECT_EQ(link.at(56), 'b');
 
   Compiler().m_labels.clear();
   for (std::uint32_t start : {0u, 12u, 30u}) Compiler().m_rungStarts.Add(start);
   ASSERT_TRUE(Compiler().BuildLinkerFile(link));
-  EXPECT_EQ(link, (Bytes{0x01, 0x00, 0x10, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00,
-                         0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x1E, 0x00,
-                         0x00, 0x00}));
+  EXPECT_EQ(link, (Bytes{0x01, 0x00, 0x10, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x20,
+                         0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00,
+                         0x00, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x1E, 0x00, 0x00, 0x00}));
 
   Compiler().m_labels[std::string(256, 'x')] = std::make_unique<LabelEntry>(LabelEntry{});
   EXPECT_FALSE(Compiler().BuildLinkerFile(link)) << "a name length must fit its byte";
@@ -278,9 +290,9 @@ TEST_F(VeskBlockFile, FixupFileCarriesFixupsAndAreas) {
   Compiler().m_fixups.SetHighestRefOffsetPosition(0x40000000, 0x44);
   const std::string path = dir_ + "/x.fix";
   ASSERT_TRUE(Compiler().GenerateFixUpFile(CString(path.c_str())));
-  EXPECT_EQ(ReadFile(path), (Bytes{'S', 'F', 'I', 'X', 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,
+  EXPECT_EQ(ReadFile(path), (Bytes{'S',  'F',  'I',  'X',  1,    0, 0, 0, 1,    0, 0, 0, 1, 0, 0, 0,
                                    0x44, 0x33, 0x22, 0x11, 0x20, 0, 0, 0, 0x30, 0, 0, 0, 5, 0, 0, 0,
-                                   0, 0, 0, 0x40, 0x44, 0, 0, 0}));
+                                   0,    0,    0,    0x40, 0x44, 0, 0, 0}));
   EXPECT_FALSE(Compiler().GenerateLinkerFile(CString((dir_ + "/missing/x.lnk").c_str())));
   EXPECT_EQ(ErrorCodes(), (std::vector<long>{TOLV_UNKNOWN_VALIDATION_ERROR}));
 }
@@ -321,6 +333,20 @@ TEST_F(VeskBlockFile, AFailedWriteLeavesNoNewFile) {
   EXPECT_EQ(ErrorCodes(), (std::vector<long>{TOLV_OUTPUT_FILE_WRITE_FAILED}));
 }
 
+TEST_F(VeskBlockFile, ABlockWithARefusedParameterWritesNoFiles) {
+  AddParm(std::string(40, 'n').c_str(), "", 2, 0);
+  bool ok = true;
+  EXPECT_TRUE(CompileST(&ok));
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(Exists(Base() + ".pdt"));
+  EXPECT_EQ(ErrorCodes(), (std::vector<long>{TOLV_NAME_TOO_LONG}));
+  // The next block of the same object is judged by its own errors.
+  UseBlock("Clean");
+  EXPECT_TRUE(CompileST(&ok));
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(Exists(Base("Clean") + ".pdt"));
+}
+
 TEST_F(VeskBlockFile, AFolderThatCannotBeMadeIsReportedNotThrown) {
   std::ofstream(dir_ + "/plain").put('x');
   coord_.blockPath = CString((dir_ + "/plain/Blk.blk").c_str());
@@ -328,7 +354,7 @@ TEST_F(VeskBlockFile, AFolderThatCannotBeMadeIsReportedNotThrown) {
   EXPECT_FALSE(CompileST(&ok));
   EXPECT_FALSE(ok);
   ASSERT_EQ(ErrorCodes(), (std::vector<long>{TOLV_OUTPUT_PATH_FAILED}));
-  EXPECT_NE(host_->errors[0].message.find("plain/logic"), std::string::npos);
+  EXPECT_NE(host_->errors[0].message.find(dir_ + "/plain"), std::string::npos);
 }
 
 }  // namespace

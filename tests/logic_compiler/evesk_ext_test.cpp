@@ -42,17 +42,17 @@ TEST_F(VeskExt, PackageLayoutAndCrc) {
   ASSERT_TRUE(Package(crc));
   const Bytes ext = ReadFile(Base("Cb") + ".ext");
   Bytes expected = image;
-  expected.insert(expected.end(), {0x01, 0x00, 0x00, 0x00,  // version 1
-                                   0x02, 0x00,              // subroutine index
-                                   0x01, 0x00, 0x03, 0x00, 'C', 'b', 0x00,
-                                   0x00, 0x00,              // no inputs
-                                   0x01, 0x00,              // Y0 in C-block form, mode 3
-                                   0x0F, 0x00, 0x00, 0x00, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x03,
-                                   0x00, 'Y', '0', 0x00,
-                                   0x05, 0x00, 0x00, 0x00});  // image length
+  expected.insert(expected.end(),
+                  {0x01, 0x00, 0x00, 0x00,                                // version 1
+                   0x02, 0x00,                                            // subroutine index
+                   0x01, 0x00, 0x03, 0x00, 'C',  'b',  0x00, 0x00, 0x00,  // no inputs
+                   0x01, 0x00,  // Y0 in C-block form, mode 3
+                   0x0F, 0x00, 0x00, 0x00, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
+                   0x00, 0x03, 0x00, 'Y',  '0',  0x00, 0x05, 0x00, 0x00, 0x00});  // image length
   EXPECT_EQ(ext, expected);
   EXPECT_EQ(crc, ReferenceCrc(ext)) << "image, header and length chained equal one pass";
-  EXPECT_EQ(host_->AllLines(), (std::vector<std::string>{"External C package size: 43 bytes. in external block Cb"}));
+  EXPECT_EQ(host_->AllLines(),
+            (std::vector<std::string>{"External C package size: 43 bytes. in external block Cb"}));
   EXPECT_TRUE(target_->FeatureNumbers().empty());
   EXPECT_FALSE(Exists(Base("Cb") + ".pdt")) << "no byte code, link or fix-up file";
   EXPECT_FALSE(Exists(Base("Cb") + ".lnk"));
@@ -112,6 +112,25 @@ TEST_F(VeskExt, WithoutImageStillPackagesAnEmptyImage) {
   EXPECT_EQ(ReadFile(Base() + ".ext").size(), 14u + 2 + 2 + 17 + 4);
 }
 
+TEST_F(VeskExt, AHeaderBeyondItsSixteenBitLengthIsRefused) {
+  // 1500 entries of 44 bytes do not fit a header whose length is 16 bits.
+  for (int i = 0; i < 1500; ++i)
+    AddParm((std::string(26, 'p') + std::to_string(10000 + i)).c_str(), "", 2, 0);
+  SetImage(Bytes{1});
+  unsigned long crc = 0;
+  EXPECT_FALSE(Package(crc));
+  EXPECT_FALSE(Exists(Base() + ".ext"));
+  EXPECT_EQ(ErrorCodes(), (std::vector<long>{TOLV_BINARY_FILE_TOO_LARGE}));
+}
+
+TEST_F(VeskExt, ARefusedParameterMakesNoPackage) {
+  AddParm(std::string(40, 'n').c_str(), "", 2, 0);
+  SetImage(Bytes{1});
+  unsigned long crc = 0;
+  EXPECT_FALSE(Package(crc));
+  EXPECT_FALSE(Exists(Base() + ".ext"));
+}
+
 TEST_F(VeskExt, AFolderThatCannotBeMadeIsReported) {
   std::ofstream(dir_ + "/plain").put('x');
   coord_.blockPath = CString((dir_ + "/plain/Blk.blk").c_str());
@@ -160,7 +179,7 @@ TEST_F(VeskPaths, AFolderThatCannotBeMadeThrowsTheFileException) {
   } catch (const CFileException& e) {
     EXPECT_EQ(e.m_cause, CFileException::badPath);
     EXPECT_EQ(e.m_lOsError, -1);
-    EXPECT_EQ(std::string(e.m_strFileName), bad);
+    EXPECT_EQ(std::string(e.m_strFileName), dir_ + "/file") << "the first folder that cannot be made";
   }
 }
 

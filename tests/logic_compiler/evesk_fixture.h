@@ -118,8 +118,8 @@ class VeskFixture : public ::testing::Test {
     return dir_ + "/logic/LDPROG1/" + name + "/" + name;
   }
 
-  EBlockParmType* AddParm(const char* in, const char* out, BYTE inType, BYTE outType, short length = 16,
-                          BYTE passingKind = 0) {
+  EBlockParmType* AddParm(const char* in, const char* out, BYTE inType, BYTE outType,
+                          short length = 16, BYTE passingKind = 0) {
     auto* p = new EBlockParmType(in, out);
     p->inputType = inType;
     p->outputType = outType;

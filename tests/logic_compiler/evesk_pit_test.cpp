@@ -15,7 +15,8 @@ class VeskPit : public VeskFixture {
     for (const auto& e : entries) n.push_back(e.name);
     return n;
   }
-  static tagVeskPitEntry Entry(const char* name, std::uint8_t type, std::uint8_t mode, std::uint32_t length) {
+  static tagVeskPitEntry Entry(const char* name, std::uint8_t type, std::uint8_t mode,
+                               std::uint32_t length) {
     tagVeskPitEntry e{};
     std::strcpy(e.name, name);
     e.type = type;
@@ -52,7 +53,8 @@ TEST_F(VeskPit, OutputsInReverseOrderWithTheirPositions) {
   EXPECT_EQ(Compiler().m_outputs[0].position, 12);
   EXPECT_EQ(Compiler().m_outputs[2].position, 14);
   EXPECT_EQ(Compiler().m_outputs[0].direction, 1);
-  EXPECT_EQ(Names(Compiler().m_inputs), (std::vector<std::string>{"IB"})) << "type-0 inputs get no entry";
+  EXPECT_EQ(Names(Compiler().m_inputs), (std::vector<std::string>{"IB"}))
+      << "type-0 inputs get no entry";
   EXPECT_EQ(Compiler().m_inputs[0].position, 2);
   EXPECT_EQ(Compiler().m_outputCount, 4);
 }
@@ -61,7 +63,8 @@ TEST_F(VeskPit, PositionsEndAfterSevenAndModesFollowTheTypes) {
   SetSubType(1);
   for (int i = 0; i < 8; ++i) {
     std::string n = "I" + std::to_string(i);
-    AddParm(n.c_str(), ("O" + std::to_string(i)).c_str(), i == 0 ? 1 : 2, i == 0 ? 1 : 2, 16, i == 1 ? 3 : 0);
+    AddParm(n.c_str(), ("O" + std::to_string(i)).c_str(), i == 0 ? 1 : 2, i == 0 ? 1 : 2, 16,
+            i == 1 ? 3 : 0);
   }
   Compiler().Initialize(false);
   ASSERT_EQ(Compiler().m_inputs.size(), 8u);
@@ -161,13 +164,16 @@ TEST_F(VeskPit, NamesThatDoNotFitAreRefused) {
 TEST_F(VeskPit, TypeConversions) {
   const int paramToVesk[] = {0, 0, 2, 2, 1, 5, 3, 4, 7, 6, 9, 8, 130, 0, 0};
   for (int t = 0; t < 15; ++t)
-    EXPECT_EQ(EVesk_Compiler::convertParamTypeToVeskType(static_cast<unsigned char>(t)), paramToVesk[t]) << t;
+    EXPECT_EQ(EVesk_Compiler::convertParamTypeToVeskType(static_cast<unsigned char>(t)),
+              paramToVesk[t])
+        << t;
   struct Case {
     short dataType;
     int vesk;
-  } cases[] = {{34, 2}, {39, 130}, {5, 0}, {27, 0}, {2, 0}, {3, 1}, {6, 5},
-               {7, 3},  {13, 4}, {28, 7}, {31, 6}, {36, 9}, {37, 8}};
-  for (const auto& c : cases) EXPECT_EQ(EVesk_Compiler::convertOperandTypeToVeskType(c.dataType), c.vesk) << c.dataType;
+  } cases[] = {{34, 2}, {39, 130}, {5, 0},  {27, 0}, {2, 0},  {3, 1}, {6, 5},
+               {7, 3},  {13, 4},   {28, 7}, {31, 6}, {36, 9}, {37, 8}};
+  for (const auto& c : cases)
+    EXPECT_EQ(EVesk_Compiler::convertOperandTypeToVeskType(c.dataType), c.vesk) << c.dataType;
 }
 
 TEST_F(VeskPit, VersionOneEntryBytes) {
@@ -175,8 +181,8 @@ TEST_F(VeskPit, VersionOneEntryBytes) {
   std::vector<BYTE> b;
   bool feature7 = false;
   EXPECT_EQ(Compiler().emitParameterEntry(b, Entry("IN1", 2, 50, 16), feature7, false), 18u);
-  EXPECT_EQ(b, (Bytes{0x10, 0x00, 0x02, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x04, 0x00, 0x49,
-                      0x4E, 0x31, 0x00}));
+  EXPECT_EQ(b, (Bytes{0x10, 0x00, 0x02, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x04,
+                      0x00, 0x49, 0x4E, 0x31, 0x00}));
   EXPECT_FALSE(feature7);
   // C-block form keeps only mode 3.
   struct Case {
@@ -205,7 +211,8 @@ TEST_F(VeskPit, ExtendedEntryBytes) {
   // A plain entry: no sub-record.
   b.clear();
   Compiler().emitParameterEntryV2(b, Entry("A", 2, 51, 16));
-  EXPECT_EQ(b, (Bytes{0x0C, 0x00, 0x02, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(b, (Bytes{0x0C, 0x00, 0x02, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                      0x00}));
   // An instance entry of type 129 takes the type's second instance size.
   doc_->instanceSizes["FBT"] = {100, 200};
   tagVeskPitEntry inst = Entry("I", 129, 0, 4);
@@ -229,8 +236,8 @@ TEST_F(VeskPit, ExtendedEntryOfAUdfbCarriesItsLocation) {
   Compiler().Initialize(false);
   std::vector<BYTE> b;
   Compiler().emitParameterEntryV2(b, Entry("P", 2, 1, 16));  // mode 1 is written as 6
-  EXPECT_EQ(b, (Bytes{0x16, 0x00, 0x02, 0x00, 0x06, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x01, 0x06, 0x00,
-                      0x2C, 0x04, 0x03, 0x02, 0x01, 0xFF, 0x00, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(b, (Bytes{0x16, 0x00, 0x02, 0x00, 0x06, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x01,
+                      0x06, 0x00, 0x2C, 0x04, 0x03, 0x02, 0x01, 0xFF, 0x00, 0x00, 0x00, 0x00}));
 }
 
 TEST_F(VeskPit, ParameterCrcIsTheCrcOfTheSerialisedProperty) {

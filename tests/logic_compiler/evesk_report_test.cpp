@@ -18,7 +18,8 @@ class VeskReport : public VeskFixture {
 
 TEST_F(VeskReport, LadderErrorNamesTheCurrentRungAndTheCell) {
   Compiler().m_currentRung = 4;
-  Compiler().ProcessError(true, "Bad thing.", TOLV_MISSING_ADDRESS, 3, 2, -1, VESK_BLOCK_LADDER, nullptr);
+  Compiler().ProcessError(true, "Bad thing.", TOLV_MISSING_ADDRESS, 3, 2, -1, VESK_BLOCK_LADDER,
+                          nullptr);
   ASSERT_EQ(host_->errors.size(), 1u);
   const auto& e = host_->errors[0];
   EXPECT_EQ(e.message, "Bad thing. in block Blk, rung 5");
@@ -64,16 +65,18 @@ TEST_F(VeskReport, TypeNineContextTakesTheExtraTextAfterItsLastBackslash) {
 
 TEST_F(VeskReport, PlainMessageWithoutContextGoesToThePaneAndStillCounts) {
   Compiler().ProcessError(true, "Plain.", 0, -1, -1, -1, static_cast<blockType>(7), nullptr);
-  Compiler().ProcessError(false, "Plain warning.", 0, -1, -1, -1, static_cast<blockType>(7), nullptr);
+  Compiler().ProcessError(false, "Plain warning.", 0, -1, -1, -1, static_cast<blockType>(7),
+                          nullptr);
   EXPECT_TRUE(host_->errors.empty());
   EXPECT_EQ(host_->AllLines(), (std::vector<std::string>{"Plain. in external block Blk",
-                                                          "Plain warning. in external block Blk"}));
+                                                         "Plain warning. in external block Blk"}));
   EXPECT_EQ(coord_.errorCount, 1);
   EXPECT_EQ(coord_.warningCount, 1);
 }
 
 TEST_F(VeskReport, TextsComeFromTheLibraryAtErrorOrWarningLevel) {
-  Compiler().ProcessError(false, nullptr, TOLV_12501_LEGACY_TIMERS_IN_UDFB, 1, 1, -1, VESK_BLOCK_LADDER, nullptr);
+  Compiler().ProcessError(false, nullptr, TOLV_12501_LEGACY_TIMERS_IN_UDFB, 1, 1, -1,
+                          VESK_BLOCK_LADDER, nullptr);
   CString warning;
   SornCreateError(TOLV_12501_LEGACY_TIMERS_IN_UDFB, 1, warning);
   EXPECT_EQ(host_->errors.at(0).message, std::string(warning) + " in block Blk");
@@ -92,7 +95,8 @@ TEST_F(VeskReport, ReportsWithoutHostInterfacesAreLostButCounted) {
   logic_compiler::ProcessDetach();
   tolv::RegisterHostServicesClass(nullptr);
   logic_compiler::ProcessAttach(logic_compiler::LibraryPath());
-  Compiler().ProcessError(true, nullptr, TOLV_MISSING_ADDRESS, 1, 1, -1, VESK_BLOCK_LADDER, nullptr);
+  Compiler().ProcessError(true, nullptr, TOLV_MISSING_ADDRESS, 1, 1, -1, VESK_BLOCK_LADDER,
+                          nullptr);
   EXPECT_EQ(coord_.errorCount, 1);
   EXPECT_TRUE(host_->errors.empty());
 }
@@ -101,14 +105,17 @@ TEST_F(VeskReport, FirmwareFeatureTable) {
   struct Case {
     MoxInstrId id;
     unsigned long feature;
-  } cases[] = {{344, 0}, {345, 10}, {346, 0},  {347, 8},  {349, 8},  {615, 8},  {616, 9},  {618, 9},
-               {619, 11}, {620, 62}, {627, 62}, {633, 62}, {628, 50}, {630, 52}, {632, 52}, {634, 64},
-               {636, 71}, {637, 71}, {638, 66}, {691, 66}, {692, 65}, {720, 65}, {721, 0},  {730, 0},
-               {731, 66}, {732, 66}, {733, 65}, {735, 65}, {736, 0},  {737, 0},  {738, 82}, {740, 82},
-               {741, 0},  {0, 0},    {-1, 0}};
-  for (const auto& c : cases) EXPECT_EQ(EVesk_Compiler::doesInstructionRequireFWCheck(c.id), c.feature) << c.id;
+  } cases[] = {{344, 0},  {345, 10}, {346, 0},  {347, 8},  {349, 8},  {615, 8},  {616, 9},
+               {618, 9},  {619, 11}, {620, 62}, {627, 62}, {633, 62}, {628, 50}, {630, 52},
+               {632, 52}, {634, 64}, {636, 71}, {637, 71}, {638, 66}, {691, 66}, {692, 65},
+               {720, 65}, {721, 0},  {730, 0},  {731, 66}, {732, 66}, {733, 65}, {735, 65},
+               {736, 0},  {737, 0},  {738, 82}, {740, 82}, {741, 0},  {0, 0},    {-1, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(EVesk_Compiler::doesInstructionRequireFWCheck(c.id), c.feature) << c.id;
   for (int id : {637, 638, 691, 692, 730, 731, 732, 733})
-    EXPECT_EQ(IsFunctionBlockInstruction(id) != 0, (id >= 638 && id <= 691) || id == 731 || id == 732) << id;
+    EXPECT_EQ(IsFunctionBlockInstruction(id) != 0,
+              (id >= 638 && id <= 691) || id == 731 || id == 732)
+        << id;
 }
 
 TEST_F(VeskReport, UsingFeatureTellsTheTargetWithTheLocationOfTheBlockType) {
@@ -121,7 +128,8 @@ TEST_F(VeskReport, UsingFeatureTellsTheTargetWithTheLocationOfTheBlockType) {
   EXPECT_EQ(target_->features[0].location, " in block Blk");
   EXPECT_EQ(target_->features[1].location, " in function block Blk");
   ASSERT_FALSE(target_->blocks.empty());
-  EXPECT_EQ(target_->blocks.back(), (std::pair<std::int32_t, std::int32_t>{-1, 1})) << "the block is announced";
+  EXPECT_EQ(target_->blocks.back(), (std::pair<std::int32_t, std::int32_t>{-1, 1}))
+      << "the block is announced";
 }
 
 TEST_F(VeskReport, CsdSizeFromBitsOrBytes) {
@@ -154,7 +162,8 @@ TEST_F(VeskReport, ParameterStructureTypeThroughTheDeclaration) {
 TEST_F(VeskReport, InternalErrorIsAPlainCountedLine) {
   Compiler().ReportInternalError(123, logic_compiler::kUnitVeskCompiler);
   EXPECT_EQ(host_->AllLines(),
-            (std::vector<std::string>{"Internal compiler error at line 123 of evesk_compiler. in block Blk"}));
+            (std::vector<std::string>{
+                "Internal compiler error at line 123 of evesk_compiler. in block Blk"}));
   EXPECT_EQ(coord_.errorCount, 1);
   Compiler().QorCompilerAssert(true);
   Compiler().QorCompilerAssert(false);
@@ -162,10 +171,13 @@ TEST_F(VeskReport, InternalErrorIsAPlainCountedLine) {
 }
 
 TEST_F(VeskReport, FailedVerificationTellsTheSinkAndRaises) {
-  EXPECT_THROW(Compiler().VerifyFailed(logic_compiler::kUnitVeskFunctions, 42), GInvalidDataException);
-  EXPECT_EQ(host_->diagnostics, (std::vector<std::pair<std::int32_t, std::string>>{{20, "GVERIFY triggered"}}));
+  EXPECT_THROW(Compiler().VerifyFailed(logic_compiler::kUnitVeskFunctions, 42),
+               GInvalidDataException);
+  EXPECT_EQ(host_->diagnostics,
+            (std::vector<std::pair<std::int32_t, std::string>>{{20, "GVERIFY triggered"}}));
   host_->offerDiagnosticSink = false;
-  EXPECT_THROW(Compiler().VerifyFailed(logic_compiler::kUnitVeskFunctions, 43), GInvalidDataException);
+  EXPECT_THROW(Compiler().VerifyFailed(logic_compiler::kUnitVeskFunctions, 43),
+               GInvalidDataException);
   EXPECT_EQ(host_->diagnostics.size(), 1u) << "an absent sink is no error";
 }
 

@@ -44,7 +44,8 @@ TEST_F(VeskWriter, DiscardOutputWritesOnlyDirectBytes) {
   EXPECT_TRUE(Compiler().WriteByteBuffer(b, 1, true));
   EXPECT_EQ(Code(), (Bytes{0xAA}));
   EXPECT_EQ(Compiler().m_byteCount, 1u);
-  EXPECT_FALSE(Compiler().RemoveLastByte(nullptr)) << "nothing is removed while output is discarded";
+  EXPECT_FALSE(Compiler().RemoveLastByte(nullptr))
+      << "nothing is removed while output is discarded";
 }
 
 TEST_F(VeskWriter, StagingBufferTakesBytesUntilItOverflows) {
@@ -61,7 +62,8 @@ TEST_F(VeskWriter, StagingBufferTakesBytesUntilItOverflows) {
   EXPECT_EQ(removed, 3);
   EXPECT_FALSE(Compiler().WriteByteBuffer(b, 3, false)) << "2 + 3 bytes exceed the capacity of 4";
   EXPECT_TRUE(Compiler().m_stagingOverflow);
-  EXPECT_FALSE(Compiler().WriteByteBuffer(b, 1, false)) << "an overflowed buffer takes nothing more";
+  EXPECT_FALSE(Compiler().WriteByteBuffer(b, 1, false))
+      << "an overflowed buffer takes nothing more";
   EXPECT_TRUE(Compiler().WriteByteBuffer(b, 1, true)) << "a direct write goes to the code";
   EXPECT_EQ(Code(), (Bytes{1}));
   Compiler().m_stagingBuffer = nullptr;
@@ -114,7 +116,8 @@ TEST_F(VeskWriter, MoveOneCellAndTypeWidths) {
   }
   struct Width {
     int type, bytes, bits;
-  } widths[] = {{1, 2, 1}, {2, 1, 1}, {3, 1, 8}, {6, 4, 32}, {7, 4, 32}, {28, 4, 32}, {37, 8, 64}, {13, 2, 16}};
+  } widths[] = {{1, 2, 1},  {2, 1, 1},   {3, 1, 8},   {6, 4, 32},
+                {7, 4, 32}, {28, 4, 32}, {37, 8, 64}, {13, 2, 16}};
   for (const auto& w : widths) {
     EXPECT_EQ(EVesk_Compiler::getByteLength(static_cast<EDataType>(w.type)), w.bytes) << w.type;
     EXPECT_EQ(EVesk_Compiler::getBitLength(static_cast<EDataType>(w.type)), w.bits) << w.type;
@@ -132,7 +135,8 @@ TEST_F(VeskWriter, ConstructionHoldsDocumentAndSymbolicsAndTheDestructorClosesTh
     ASSERT_EQ(host_->panes.size(), 1u) << "the pane is opened once per object";
     EXPECT_EQ(host_->panes[0].name, "Logic Compiler");
     EXPECT_TRUE(host_->panes[0].open);
-    EXPECT_EQ(tolv::LiveReferences(), before + 3) << "document, symbolics and feature usage are held";
+    EXPECT_EQ(tolv::LiveReferences(), before + 3)
+        << "document, symbolics and feature usage are held";
   }
   EXPECT_FALSE(host_->panes[0].open);
   EXPECT_EQ(tolv::LiveReferences(), before);

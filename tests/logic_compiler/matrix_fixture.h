@@ -14,9 +14,9 @@
 #include "data/builder.h"
 #include "data/gmatrix.h"
 #include "data/ladder.h"
-#include "lumo/gfile.h"
 #include "ebin_decompilematrixinserter.h"
 #include "ebin_errorreporter.h"
+#include "lumo/gfile.h"
 #include "mfc/afxres.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
@@ -24,8 +24,8 @@
 
 namespace matrix_test {
 
-inline _OperandProxy Var(MoxMemoryRangeEnum area, int reference, EProxyOperandType kind = PROXY_OP_BOOL,
-                         std::uint32_t size = 1) {
+inline _OperandProxy Var(MoxMemoryRangeEnum area, int reference,
+                         EProxyOperandType kind = PROXY_OP_BOOL, std::uint32_t size = 1) {
   _OperandProxy op{};
   op.area = area;
   op.kind = kind;
@@ -118,7 +118,7 @@ class MatrixTest : public ::testing::Test {
   }
 
   data::Project project_{::testing::TempDir().c_str()};
-  CList<int> indexes_;
+  CList<int, int> indexes_;
   HInstructionSet* set_ = nullptr;
   EBlockDoc* block_ = nullptr;
   std::unique_ptr<EBin_DecompileMatrixInserter> inserter_;

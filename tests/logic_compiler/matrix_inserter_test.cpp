@@ -58,10 +58,10 @@ TEST_F(MatrixTest, RowCountAfterRungStartedIsRefusedButCounts) {
 
 TEST_F(MatrixTest, BadRowCountProxiesFail) {
   const std::vector<std::vector<_OperandProxy>> cases = {
-      {Const(0), Const(2)},              // rung number 0
-      {Const(1), Const(-1)},             // negative row count
-      {Var(MOX_R, 1), Const(2)},         // not a constant
-      {Const(1)},                        // one operand
+      {Const(0), Const(2)},       // rung number 0
+      {Const(1), Const(-1)},      // negative row count
+      {Var(MOX_R, 1), Const(2)},  // not a constant
+      {Const(1)},                 // one operand
   };
   for (const auto& ops : cases) {
     Fill(547);
@@ -111,7 +111,8 @@ TEST_F(MatrixTest, OutOfBoundsPlacementsAreInternalErrors) {
       {"column 0", [&] { return Contact(0, 0, 0); }},
       {"negative row", [&] { return Contact(0, -1, 1); }},
       {"row past the largest matrix", [&] { return Contact(0, 70000, 1); }},
-      {"wire, negative rung", [&] { return inserter_->SetWireConnectionRightForElement(-1, 0, 1); }},
+      {"wire, negative rung",
+       [&] { return inserter_->SetWireConnectionRightForElement(-1, 0, 1); }},
       {"wire, row outside", [&] { return inserter_->SetWireConnectionRightForElement(0, 900, 1); }},
       {"wire, column 40", [&] { return inserter_->SetWireConnectionUpForElement(0, 0, 40); }},
       {"negative row count", [&] { return inserter_->SetNumberOfRowsForRung(5, -3); }},
@@ -132,7 +133,7 @@ TEST(MatrixInserterLog, WritesInsertLogBesideBinary) {
   sorn::SetDebugIntOverride("VornLogFile", 1);
   data::Project project(::testing::TempDir().c_str());
   EBlockDoc* block = project.AddBlock("LOGGED", BLOCK_LD, false);
-  CList<int> indexes;
+  CList<int, int> indexes;
   HInstructionSet* set = SornGetInstructionSetByName("veskinstr");
   {
     EBin_DecompileMatrixInserter inserter(&project.VarDec(), &indexes, set, &project.Folder(),
@@ -140,6 +141,12 @@ TEST(MatrixInserterLog, WritesInsertLogBesideBinary) {
     ASSERT_EQ(inserter.Initialize(block, &project.ControlTextIndexer()), 1);
     ASSERT_EQ(inserter.SetNumberOfRowsForRung(0, 2), 1);
     ASSERT_EQ(inserter.SetWireConnectionRightForElement(0, 0, 1), 1);
+    _InstructionProxy* proxy = nullptr;
+    ASSERT_EQ(inserter.GetInstructionProxyForFilling(proxy), 1);
+    ASSERT_EQ(inserter.GetHelper()->SetThisInstructionProxyForThisId(1, proxy), 1);
+    *proxy->operands[0] = Var(MOX_I, 3);
+    proxy->operandCount = 1;
+    ASSERT_EQ(inserter.SetElementFromInstructionProxy(0, 1, 2, proxy, nullptr), 1);
   }
   sorn::ClearDebugIntOverrides();
   CString path = project.Folder().GetBinaryName(block);
@@ -153,6 +160,12 @@ TEST(MatrixInserterLog, WritesInsertLogBesideBinary) {
             std::string::npos);
   EXPECT_NE(log.find(" Calling SetWireConnectionRight for Actual Row 0, Actual Column 1 "),
             std::string::npos);
+  EXPECT_NE(log.find(" For element in Rung # 00000 at Row # 00001 and Column # 00002"),
+            std::string::npos);
+  EXPECT_NE(log.find("CONTACT"), std::string::npos);
+  // In the order of the calls: row count, wire, element.
+  EXPECT_LT(log.find("SetNumberOfRowsForRung"), log.find("SetWireConnectionRight"));
+  EXPECT_LT(log.find("SetWireConnectionRight"), log.find("For element in Rung"));
 }
 
 TEST(MatrixInserterLog, UnopenableLogFailsButBlockKeepsMatrix) {
@@ -160,10 +173,10 @@ TEST(MatrixInserterLog, UnopenableLogFailsButBlockKeepsMatrix) {
   mfc::MessageRecorder messages;
   data::Project project("/nonexistent-directory/for/matrix/log");
   EBlockDoc* block = project.AddBlock("NOLOG", BLOCK_LD, false);
-  CList<int> indexes;
+  CList<int, int> indexes;
   EBin_DecompileMatrixInserter inserter(&project.VarDec(), &indexes,
-                                        SornGetInstructionSetByName("veskinstr"),
-                                        &project.Folder(), &project.BlockIndexer());
+                                        SornGetInstructionSetByName("veskinstr"), &project.Folder(),
+                                        &project.BlockIndexer());
   EXPECT_EQ(inserter.Initialize(block, &project.ControlTextIndexer()), 0);
   sorn::ClearDebugIntOverrides();
   EXPECT_NE(block->GetMatrix(), nullptr);
@@ -173,7 +186,7 @@ TEST(MatrixInserterLog, UnopenableLogFailsButBlockKeepsMatrix) {
 TEST(MatrixInserterInit, NullBlockOrIndexerFails) {
   data::Project project(::testing::TempDir().c_str());
   EBlockDoc* block = project.AddBlock("B", BLOCK_LD, false);
-  CList<int> indexes;
+  CList<int, int> indexes;
   HInstructionSet* set = SornGetInstructionSetByName("veskinstr");
   EBin_DecompileMatrixInserter a(&project.VarDec(), &indexes, set, &project.Folder(),
                                  &project.BlockIndexer());

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Runs logicc on the shipped blocks: compiles the ladder and instruction-list
+# blocks for a generation-3 CPU and a generation-2 CPU, shows the start of a
+# block file and its rung map, checks that the text form reads back as it
+# was written, and shows three refusals (bad text, IL on a CPU without IL,
+# a block too large for its CPU) that leave no block file behind; decompiles
+# a block file back to text and compiles that text to the same block file.
+# Usage: run.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
+logicc="$build/bin/logicc"
+export PLC_DATA_DIR="$build/lib"
+here=$(cd "$(dirname "$0")" && pwd)
+cd "$here"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+echo "--- compile for MOX-1L (generation 3)"
+"$logicc" compile --cpu MOX-1L -o "$work" ld_rungs.blk il_accum.blk timer_dint.blk
+
+echo "--- CONVEYOR.pdt: preamble and block header, then the code"
+od -A d -t x1 "$work/CONVEYOR.pdt" | head -4
+echo "--- CONVEYOR.nob: header and one record per rung (start, length, item, 2002)"
+od -A d -t u2 -j 48 "$work/CONVEYOR.nob"
+
+echo "--- compile for KVTC2-R1L (generation 2)"
+"$logicc" compile --cpu KVTC2-R1L -o "$work" ld_rungs.blk counter_kvtc2.blk
+
+echo "--- the text form reads back as written"
+"$logicc" format --cpu MOX-1L timer_dint.blk > "$work/again.blk"
+"$logicc" format --cpu MOX-1L "$work/again.blk" | diff -u "$work/again.blk" -
+
+echo "--- decompile: block file -> text -> block file, the same bytes"
+for cpu in MOX-1L KVTC2-R1L; do
+  mkdir -p "$work/$cpu/back"
+  "$logicc" compile --cpu "$cpu" -o "$work/$cpu" ld_rungs.blk > /dev/null
+  "$logicc" decompile --cpu "$cpu" -o "$work/$cpu/back/CONVEYOR.blk" "$work/$cpu/CONVEYOR.pdt"
+  [ "$cpu" = MOX-1L ] && cat "$work/$cpu/back/CONVEYOR.blk"
+  "$logicc" compile --cpu "$cpu" -o "$work/$cpu/back" "$work/$cpu/back/CONVEYOR.blk" > /dev/null
+  cmp "$work/$cpu/CONVEYOR.pdt" "$work/$cpu/back/CONVEYOR.pdt"
+  echo "$cpu: identical block files"
+done
+
+# Runs a command that must fail with the given exit status and standard
+# error holding the given text, and shows that standard error.
+refused() {
+  local want_status=$1 want_text=$2
+  shift 2
+  local status=0
+  "$@" > /dev/null 2> "$work/err" || status=$?
+  cat "$work/err"
+  if [ "$status" -ne "$want_status" ] || ! grep -qF "$want_text" "$work/err"; then
+    echo "expected exit status $want_status and '$want_text', got $status"
+    exit 1
+  fi
+}
+
+echo "--- refused: a bad operand"
+refused 2 "bad_operand.blk:5:" "$logicc" compile --cpu MOX-1L -o "$work" bad_operand.blk
+test ! -e "$work/BAD.pdt"
+
+echo "--- refused: IL on a generation-2 CPU of rack code 4"
+refused 1 "error 8273" "$logicc" compile --cpu KVTC2-R4L -o "$work" il_accum.blk
+
+echo "--- refused: larger than MOX-1T allows"
+rm -f "$work/MIXER.pdt"
+refused 1 "error 8272" "$logicc" compile --cpu MOX-1T -o "$work" il_accum.blk
+test ! -e "$work/MIXER.pdt"
+
+echo "--- refused: a block file cut off inside an instruction"
+head -c 149 "$work/MOX-1L/CONVEYOR.pdt" > "$work/CUT.pdt"
+refused 1 "error 8271" "$logicc" decompile --cpu MOX-1L "$work/CUT.pdt"
+
+echo "--- refused: an unknown CPU"
+refused 2 "unknown CPU definition" "$logicc" compile --cpu NOSUCH -o "$work" ld_rungs.blk
+
+echo "--- a ladder block from a harness text (matrix.sh)"
+bash "$here/matrix.sh" "$build"
+bash "$here/vesk/run.sh" "$build"
+echo "done"

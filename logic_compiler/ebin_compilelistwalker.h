@@ -1,0 +1,394 @@
+// ebin_compilelistwalker.h - EBin_CompileListWalker, the compile front end
+// of the older controller family: a block's instruction list into a block
+// file and, for ladder blocks, its rung map, one instruction proxy per
+// instruction through builders chosen by proxy rule or complex type.
+// Layer: library (logic_compiler), exported class. Members are defined in
+// ebin_compilelistwalker*.cpp: the compile road (ebin_compilelistwalker.cpp),
+// the list walk and rung map (_walk), the dispatch (_dispatch), the operand
+// helpers (_operands), accumulators and hand-off (_accum), the function
+// builders (_functions), the boolean, control, timer and counter builders
+// (_boolean), and the builders still to come (_pending).
+#pragma once
+
+#include <cstdint>
+
+#include "data/blockdoc.h"
+#include "ebin_export.h"
+#include "ebin_proxy.h"
+#include "mfc/afx.h"
+#include "sorn/instructionset.h"
+#include "sorn/sorn_types.h"
+
+class EBin_Compiler;
+class EBin_Compile_Helper;
+class EBin_ErrorReporter;
+class GFileReaderWriter;
+class ListWalkerTestAccess;
+
+// The host's compile type. Only 2 (an IL block compiled as LD: no rung
+// map, no hints) and 3 (an LD block converted to IL) change a compile.
+enum ECompileType : int {
+  COMPILE_TYPE_NORMAL = 0,
+  COMPILE_TYPE_IL_AS_LD = 2,
+  COMPILE_TYPE_LD_TO_IL = 3,
+};
+
+class EBIN_EXPORT EBin_CompileListWalker : public CObject {
+ public:
+  EBin_CompileListWalker(tagProxyFillPtrs* fill, HCpuDefinition* cpu, ECompileType compileType,
+                         int freshStart);
+  ~EBin_CompileListWalker() override;
+  EBin_CompileListWalker(const EBin_CompileListWalker&) = delete;
+  EBin_CompileListWalker& operator=(const EBin_CompileListWalker&) = delete;
+
+  // A whole LD or IL block into its block file (and rung map); the text is
+  // not used: the names come from the folder. 1 success, 0 failure.
+  int CompileBlock(EBlockDoc* block, const char* text);
+  // One rung of an LD block into its existing block file.
+  int CompileRung(EBlockDoc* block, unsigned rung, const char* text);
+  // An external C block's image as a block file.
+  int CompileExternalCBlock(EBlockDoc* block, const char* text);
+  // The checksum pair of the last completed compile of this walker.
+  int GetCheckSums(BYTE& checksumByte, WORD& checksumWord);
+
+  // Set by CompileRung: the byte range of the block file it rewrote.
+  static DWORD m_dwStartOfRecompiledRungInPdt;
+  static DWORD m_dwPdtFirstByteNotToBeOverWritten;
+
+ private:
+  friend class ListWalkerTestAccess;
+
+  // ---- compile road -------------------------------------------------------
+  void TimeStampBegin();
+  void TimeStampEnd();
+  int GetBlockLanguage();
+  int GetPDTFileName(const char* text);
+  int GetLockStatus();
+  int GetOutPutCFile();
+  int GetOtherClassesNeeded();
+  int InitializeHeader();
+  int PutHintsInForAccumulatorsUsed();
+  int AddAppropriateEndInstruction();
+  int FinalizeHeader();
+  int CopyOverMemFile();
+  int SetInternalCheckSums();
+  // Steps 4-11 of a block compile (inside the exception guard).
+  int CompileBlockGuarded();
+  // Closes and deletes the logic file; closes the rung-map writer and, when
+  // removeNob, removes the rung map. 0 when the writer does not close.
+  int TakeFailureRoad(int removeNob);
+  void DeleteLogicFile();
+  int CloseNobWriter();
+  // Removes a rung map left by an earlier compile when this one writes none.
+  void RemoveStaleRungMap();
+  void CleanUpLd2IlConversionList(CPtrList*& list);
+  // The internal-error procedure with this unit's name; returns 0.
+  int InternalError(int line);
+
+  // ---- list walk and rung map ----------------------------------------------
+  int ConvertItemsInListToProxiesAndPassOn();
+  int CreateProxyForCurrentTarvikInstruction(EInstruction* instruction);
+  int NextInstructionRequiresBooleanInput();
+  int PreviousInstructionIsFunctionOrFunBlk();
+  int PreviousInstructionIsLoadAlwaysOn();
+  // The instruction before the current item, or null (see the walk's rule).
+  EInstruction* PreviousInstruction();
+  int StartNewNobFileRungEntry();
+  int FinishPreviousNobFileRungEntry();
+  // The LD-to-IL conversion walk (compile type 3) and its end label.
+  int ConvertLdItemsInListToILProxiesAndPassOn();
+  int GetUniqueLabelNumber(WORD& label);
+  int CreateConversionLabelBeforeRungMarker(WORD label);
+
+  // ---- dispatch --------------------------------------------------------------
+  int CreateProxyForSimpleType();
+  int CreateProxyForComplexType();
+  // The road of an instruction whose builder is not in the library yet:
+  // the mnemonic and a "not handled" line on the console, internal error.
+  int BuilderNotBuiltYet();
+  // "  [Simple] KVTC3 not handled by compiler in debug" after the mnemonic.
+  int PostNotHandled(const char* form);
+  int IlMode() const { return m_iBlockLanguage == 2 || m_bCompileType2; }
+  int Generation2() const { return m_dwPlcType == 0; }
+  int HintEnable() const { return m_bCompileType2 ? 0 : 1; }
+
+  // ---- operand helpers -------------------------------------------------------
+  int GetNthInputOperandProxy(int n, _OperandProxy*& slot);
+  int GetNthOutputOperandProxy(int n, _OperandProxy*& slot);
+  int GetNthInputWordAddressOperandProxy(int n, unsigned short size, _OperandProxy*& slot);
+  int GetNthOutputWordAddressOperandProxy(int n, unsigned short size, _OperandProxy*& slot);
+  int GetNthInputIntegerConstantOperandProxy(int n, _OperandProxy*& slot);
+  int GetNthInputByteAddressOperandProxy(int n, _OperandProxy*& slot);
+  int GetNthInputBitAddressOperandProxy(int n, _OperandProxy*& slot);
+  int GetNthOutputBitAddressOperandProxy(int n, _OperandProxy*& slot);
+  int SetNumberOfOperands(_InstructionProxy* proxy, unsigned char n);
+  int SetNumberOfFunctionOperands(_InstructionProxy* proxy, unsigned char n);
+  int SetNumberOfOperandsAndAddZeroByte(_InstructionProxy* proxy, unsigned char n);
+  int SetOperandSize(_OperandProxy*& slot, unsigned short size);
+  int SetByteSizeOperandOneValueOperandTwo(_OperandProxy*& one, _OperandProxy*& two);
+  int SetByteSizeOperandOneTwiceValueOperandTwo(_OperandProxy*& one, _OperandProxy*& two);
+  int SetByteSizeOperandOneFourTimesValueOperandTwo(_OperandProxy*& one, _OperandProxy*& two);
+  int SetByteSizeOperandOneValueOperandTwoForBits(_OperandProxy*& one, _OperandProxy*& two);
+  int SetByteSizeOperandOneValueOperandTwoForWordBit(_OperandProxy*& one, _OperandProxy*& two);
+  int SetByteSizeArrayOperandOneValueOperandTwoForBits(_OperandProxy*& one, _OperandProxy*& two);
+  int SetByteSizeOperandOneValueOperandTwoForBytes(_OperandProxy*& one, _OperandProxy*& two);
+  int SetByteSizeOperandOneValueOperandTwoForBitBytes(_OperandProxy*& one, _OperandProxy*& two);
+  int SetOperandProxyFor1ByteBinaryConst(_OperandProxy*& slot, short value);
+  int SetOperandProxyFor2ByteBinaryConst(_OperandProxy*& slot, short value);
+  int SetOperandProxyFor2ByteBinaryConst(_OperandProxy*& slot);
+  int SetOperandProxyFor3ByteBinaryConst(_OperandProxy*& slot, short value);
+  int SetOperandProxyForDINTConst(_OperandProxy*& slot);
+  int SetOperandProxyForDWORDConst(_OperandProxy*& slot);
+  // The value of a length operand: both slots present and two a constant.
+  int LengthValue(_OperandProxy*& one, _OperandProxy*& two, std::uint16_t& v);
+
+  // ---- accumulators, ENO and hand-off ----------------------------------------
+  int WeHaveValidAccumulatorRegions();
+  int WeHaveValidTempConversionRegions();
+  int SetOperandProxyForEnoStorage(_OperandProxy*& slot);
+  int SetOperandProxyForCurrentBooleanAccumulator(_OperandProxy*& slot);
+  int SetOperandProxyForNextBooleanAccumulator(_OperandProxy*& slot);
+  int SetOperandProxyForCurrentIntegerAccumulator(_OperandProxy*& slot, unsigned char size);
+  int SetOperandProxyForPreviousIntegerAccumulator(_OperandProxy*& slot, unsigned char size);
+  int CreateAnIlStoreEno();
+  int CreateAnIlLoadEno();
+  int CreateAnIlBooleanAccumulator();
+  int CreateKvtc2AndAlwaysOn();
+  // A one-operand instruction on a proxy of its own, after an optional hint
+  // (hint < 0: none); the working proxy is not touched.
+  int EmitSmallInstruction(int hint, MoxInstrId id, const _OperandProxy& operand);
+  int PassOffTheInstructionProxy(_InstructionProxy* proxy, int noEno);
+  int CreateProxyForCurrentTarvikComment(EFloatingComment* comment);
+  int CreateProxyForCurrentTarvikHint(EILHint* hint);
+  int CreateProxyForComplexIntegerLoad();
+  int CreateProxyForComplexWordStore();
+  int CreateProxyForComplexRealStore();
+  int CreateProxyForComplexIntegerStore();
+  int CreateProxyForComplexDintStore();
+  int ComplexWordMove(MoxInstrId emitted, int fromAccumulator);
+  int ComplexDoubleStore(std::uint8_t hint);
+
+  // ---- DINT/REAL split and function builders ---------------------------------
+  int SplitDintOperandProxy(_OperandProxy*& first, _OperandProxy*& second);
+  int SplitRealOperandProxy(_OperandProxy*& first, _OperandProxy*& second);
+  int CreateIlLdAlwaysOn();
+  // in k/4 of a DINT into slot lo, split into slot hi.
+  int FetchSplitDint(int input, int lo, int hi);
+  int FetchSplitReal(int input, int lo, int hi);
+  int CreateProxyForMaskCompareForm(int outputInSlot5, int outputInSlot6);
+  int CreateProxyForMaskCompare();
+  int CreateProxyForKvtc2MaskCompare();
+  int CreateProxyForNormalThreeDintInput();
+  int CreateProxyForKvtc2ThreeDintInput();
+  int CreateProxyForNormalBitTestSetClr();
+  int CreateProxyForNormalThreeIntegerInput();
+  int CreateProxyForNormalInputOutputDint();
+  int CreateProxyForKvtc2InputOutputDint();
+  int CreateProxyForNormalInputOutputInteger();
+  int CreateProxyForLdInt2Input0Output();
+  int CreateProxyForKvtc2LdIntLength1Input0Output();
+  int CreateProxyForLDDintMulDivMod();
+  int CreateProxyForLD2Input1OutputDint();
+  int CreateProxyForLD2Input0OutputDint();
+  int CreateProxyForKvtc2LD2Input0OutputDint();
+  int CreateProxyForNormalShiftLeftOrRight();
+  int CreateProxyForNormalRotateWord();
+  int CreateProxyForLd1InputLength1Output();
+  int CreateProxyForKvtc2LdInteger1InputLength1Output();
+  int CreateProxyForLd2Input1Output();
+  int CreateProxyForKvtc2LdInteger2Input1Output();
+  int CreateProxyForTwoInputNoOutputReal();
+  int CreateProxyForOneRealInputOne16BitOutput();
+  int CreateProxyForOneInputOneOutputReal();
+  int CreateProxyForTwoInputOneOutputReal();
+
+  // ---- boolean, control, timer and counter builders -------------------------
+  int CreateProxyForInstructionWithNoOperands();
+  int CreateProxyForBooleanContact();
+  int CreateProxyForBooleanCoil();
+  int CreateProxyForTransitionCoil();
+  int CreateProxyForBooleanFixedBit();
+  int CreateProxyForKVTC3Control();
+  int CreateProxyForKVTC2Comment();
+  int CreateProxyForStandardTimerCounter();
+  int CreateProxyForKvtc2LdTimer();
+  int CreateProxyForKvtc2LdCounter();
+  int CreateProxyForILTimerCounter();
+  int CreateProxyForKvtc2ILOnDtr();
+  int CreateProxyForKvtc2ILCounter();
+  int SetTimerTypeConstant(_OperandProxy*& slot);
+  int InstanceSize(WORD& size);
+  // Loads slot's bit on a proxy of its own (id 7).
+  int LoadBitOfSlot(_OperandProxy* slot);
+  // The end of the KVTC2 forms: AND %S7, then (when storeEno) ST ENO, then
+  // LD ENO when the next instruction takes a boolean input.
+  int FinishKvtc2TimerCounter(int storeEno);
+
+  // ---- builders still to come ------------------------------------------------
+  int CreatProxyForKvtc2Jump();
+  int CreatProxyForKvtc2Label();
+  int CreateCallConditionalByProxy();
+  int CreateJumpConditionalByProxy();
+  int CreateProxyForArrayMoveBool();
+  int CreateProxyForBlendingInstruction();
+  int CreateProxyForBlockClear();
+  int CreateProxyForCommunicationRequest();
+  int CreateProxyForComplexMove();
+  int CreateProxyForComplexNotBlock();
+  int CreateProxyForComplexXor();
+  int CreateProxyForComplexXorBlock();
+  int CreateProxyForDirectDintRelational();
+  int CreateProxyForDirectIntegerRelational();
+  int CreateProxyForDirectRealRelational();
+  int CreateProxyForDoIo();
+  int CreateProxyForFindHomeInstruction();
+  int CreateProxyForForSarnIlDrum();
+  int CreateProxyForGoHomeInstruction();
+  int CreateProxyForILBitPos();
+  int CreateProxyForILBitTest();
+  int CreateProxyForILDintMulDivModDirect();
+  int CreateProxyForILIntegerAccumulatorMath();
+  int CreateProxyForILIntegerNestedMath();
+  int CreateProxyForILIntegerNestedRelational();
+  int CreateProxyForILMaskCompare();
+  int CreateProxyForILModbusTCPRW();
+  int CreateProxyForILScale16();
+  int CreateProxyForILShift();
+  int CreateProxyForILShiftRegisterBit();
+  int CreateProxyForILShiftRegisterWord();
+  int CreateProxyForILStopMotion();
+  int CreateProxyForILTwoInputLenOneOutputInteger();
+  int CreateProxyForILTwoInputLengthBitOp();
+  int CreateProxyForILTwoIntegerInputDirect();
+  int CreateProxyForIlAccumIntegerRelational();
+  int CreateProxyForIlBitSequencer();
+  int CreateProxyForIlBlending();
+  int CreateProxyForIlComplexBooleanNot();
+  int CreateProxyForIlConditionalReturn();
+  int CreateProxyForIlDirectDintRange();
+  int CreateProxyForIlDirectDintSearch();
+  int CreateProxyForIlDirectIntegerRange();
+  int CreateProxyForIlDirectSearch16();
+  int CreateProxyForIlDirectSearch8();
+  int CreateProxyForIlFindHome();
+  int CreateProxyForIlGoHome();
+  int CreateProxyForIlJogging();
+  int CreateProxyForIlPid();
+  int CreateProxyForIlReturn();
+  int CreateProxyForIlSeqEventRecord();
+  int CreateProxyForJoggingInstruction();
+  int CreateProxyForKVTC2Call();
+  int CreateProxyForKVTC2McrN();
+  int CreateProxyForKVTC2NonNestedMcr();
+  int CreateProxyForKvtc2ArrayMoveBool();
+  int CreateProxyForKvtc2CommunicationRequest();
+  int CreateProxyForKvtc2DirectDintRelational();
+  int CreateProxyForKvtc2ILBitPos();
+  int CreateProxyForKvtc2ILBitTest();
+  int CreateProxyForKvtc2ILIntegerAccumulatorMath();
+  int CreateProxyForKvtc2ILIntegerNestedMath();
+  int CreateProxyForKvtc2ILMaskCompare();
+  int CreateProxyForKvtc2ILShiftRegisterBit();
+  int CreateProxyForKvtc2ILTwoInputLengthBitOp();
+  int CreateProxyForKvtc2ILTwoIntegerInputDirect();
+  int CreateProxyForKvtc2IlDirectDintRange();
+  int CreateProxyForKvtc2IlDirectDintSearch();
+  int CreateProxyForKvtc2LDIntegerBlockMove();
+  int CreateProxyForKvtc2LdDint2Input1Output();
+  int CreateProxyForKvtc2LdDintSearch();
+  int CreateProxyForKvtc2LdMoveBool();
+  int CreateProxyForKvtc2MathDintDirect();
+  int CreateProxyForKvtc2OneInputAccumOutDint();
+  int CreateProxyForKvtc2ShiftRegisterBit();
+  int CreateProxyForLDBitSequencer();
+  int CreateProxyForLDDintOrDWordBlockMove();
+  int CreateProxyForLDIntegerBlockMove();
+  int CreateProxyForLDRealBlockMove();
+  int CreateProxyForLdDintSearch();
+  int CreateProxyForLdMoveBool();
+  int CreateProxyForLdPid();
+  int CreateProxyForLdSER();
+  int CreateProxyForMathDintDirect();
+  int CreateProxyForMathRealDirect();
+  int CreateProxyForModbusTCPRW();
+  int CreateProxyForNormalArrayMove();
+  int CreateProxyForNormalScale16();
+  int CreateProxyForNormalSearch16();
+  int CreateProxyForNormalSearch8();
+  int CreateProxyForOneInputAccumOutDint();
+  int CreateProxyForOneInputAccumOutInt();
+  int CreateProxyForOneInputAccumOutReal();
+  int CreateProxyForSarnLdDrum();
+  int CreateProxyForServiceRequest();
+  int CreateProxyForShiftRegisterBit();
+  int CreateProxyForShiftRegisterWord();
+  int CreateProxyForStopMotion();
+
+  // ---- state ----------------------------------------------------------------
+  int m_bCompileType2 = 0;
+  int m_bCompileType3 = 0;
+  int m_bMainBlock = 0;
+  int m_bTimedInterrupt = 0;
+  int m_bIoInterrupt = 0;
+  int m_bRungRecordOpen = 0;
+  int m_bPeriodicSubroutine = 0;
+  int m_iDebug = 0;
+  BYTE m_byCheckSum = 0;
+  WORD m_wCheckSum = 0;
+  // Whether the checksum pair belongs to a completed compile (a pair of 0
+  // and 0 is a valid pair).
+  int m_bCheckSumsValid = 0;
+  WORD m_wRungCount = 0;
+  MoxMemoryRangeEnum m_eBoolArea = MOX_NONE;
+  MoxMemoryRangeEnum m_eIntArea = MOX_NONE;
+  WORD m_wBoolStart = 0;
+  WORD m_wBoolStartPlusOne = 0;
+  WORD m_wIntStart = 0;
+  std::int16_t m_sBoolLevel = -1;
+  std::int16_t m_sIntLevel = -1;
+  MoxMemoryRangeEnum m_eTempArea = MOX_NONE;
+  WORD m_wTempBase = 0;
+  WORD m_wTempLastIndex = 0;
+  std::int16_t m_sTempIndex = 0;
+  DWORD m_dwRungStart = 0;
+  DWORD m_dwOldCodeSize = 0;
+  WORD m_wBoolMaxNesting = 0;
+  WORD m_wIntMaxNesting = 0;
+  WORD m_wCurrentConversionLabel = 0xFFFF;
+  WORD m_wNextConversionLabel = 0xFFFF;
+  int m_bConversionJumpPending = 0;
+  int m_bEnoReload = 0;
+  int m_bLabelBeforeEnd = 0;
+  int m_bFreshStart = 0;
+  double m_dLn2 = 0;
+  double m_dTwoTo23 = 0;
+  DWORD m_dwPlcType = 0xFFFFFFFF;
+  int m_iBlockLanguage = 1;
+  BINLOCKSTATE m_eLockStatus = BINLOCK_NONE;
+  MoxInstrId m_iCurrentId = 0;
+  EComplexTypes m_eCurrentComplexType = COMPLEX_REFUSED;
+  POSITION m_posCurrent = nullptr;
+  POSITION m_posNext = nullptr;
+  CString m_strBinaryName;
+  CString m_strNobName;
+  WORD m_wRungRecord[4] = {};
+  WORD m_wItemNumber = 0;
+  const char* m_pszBinaryName = nullptr;
+  const char* m_pszNobName = nullptr;
+  EBin_Compiler* m_pEncoder = nullptr;
+  EBin_Compile_Helper* m_pHelper = nullptr;
+  EBin_ErrorReporter* m_pReporter = nullptr;
+  CMemFile* m_pLogicFile = nullptr;
+  GFileReaderWriter* m_pLogicAccess = nullptr;
+  GFileReaderWriter* m_pNobWriter = nullptr;
+  tagProxyFillPtrs* m_pFill = nullptr;
+  EProgramDataList* m_pList = nullptr;
+  HCpuDefinition* m_pCpu = nullptr;
+  CPtrList* m_pKnownActions = nullptr;
+  CPtrList* m_pUnknownActions = nullptr;
+  _InstructionProxy* m_pProxy = nullptr;
+  EInstruction* m_pCurrentInstruction = nullptr;
+  EBlockDoc* m_pBlock = nullptr;
+  EFolderDoc* m_pFolder = nullptr;
+  _OperandProxy* m_pSlot[kMaxProxyOperands] = {};
+};

@@ -1,0 +1,63 @@
+// blocktext.h - the block text form of the logicc host: a program block of
+// the older family written as plain text, read into the document model and
+// written back from it. Layer: host (logic_compiler/host).
+//
+// Form (one item a line; blanks separate fields; '#' starts a comment line):
+//
+//   block NAME main|subroutine ld|il [scheduled] [periodic]
+//   accumulators %M1001 4 %R9001 4        (optional: IL accumulator regions:
+//                                          boolean start and nesting, integer
+//                                          start and nesting)
+//   rung                                  (a rung marker)
+//     LD %I1                              (an instruction by mnemonic: inputs,
+//     ADD %R1 %R2 -> %R3                   then "->" and the outputs; without
+//     ST %Q1                               "->" the operands fill the inputs
+//                                          first, then the outputs)
+//     comment 5                           (a floating comment by its index)
+//     hint 0 6                            (an IL hint: major, minor)
+//
+// Operands: %AREA<reference> with an optional bit ".1" to ".32" and an
+// optional size ":<bytes>" (a sized operand is a word operand); areas I Q AI
+// AQ M R G T S SA SB SC L P W GA GB GC GD GE. Constants: 5, -3, 16#FF (INT),
+// DINT#70000, DINT#16#12345, REAL#1.5. "-" is an operand without memory (a
+// power-flow input). Writing a block gives the same form back, one canonical
+// spelling per item ("->" only between inputs and outputs), so that text -> block -> text is the
+// identity on it.
+#pragma once
+
+#include <string>
+
+#include "data/builder.h"
+#include "sorn/instructionset.h"
+
+namespace blocktext {
+
+// Limits of the reader, each with its reason.
+inline constexpr std::size_t kMaxTextBytes = 16u
+                                             << 20;  // a block of the older family is far smaller
+inline constexpr std::size_t kMaxLineBytes = 4096;   // one item a line
+inline constexpr std::size_t kMaxItems = 200000;     // block files hold at most 512000 bytes
+inline constexpr std::size_t kMaxNameLength = 31;    // the name becomes a file name
+
+// Reads the text of one block into project with the instruction set of the
+// CPU it is compiled for (mnemonics are looked up there). On failure error
+// holds "FILE:LINE: problem" and no block is added.
+bool Read(const std::string& text, const std::string& file, HInstructionSet* set,
+          data::Project& project, EBlockDoc*& block, std::string& error);
+
+// Reads a file (at most kMaxTextBytes) and then as Read.
+bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& project,
+              EBlockDoc*& block, std::string& error);
+
+// Writes a block (and the accumulator regions of varDec, type 0, when set)
+// in the text form. False, with error, for an item or operand the form
+// cannot spell.
+bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, std::string& out,
+           std::string& error);
+
+// One operand: the text form and back. FormatOperand is false for kinds the
+// form cannot spell.
+bool ParseOperand(const std::string& text, _OperandProxy& operand, std::string& error);
+bool FormatOperand(const _OperandProxy& operand, std::string& text);
+
+}  // namespace blocktext

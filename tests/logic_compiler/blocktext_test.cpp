@@ -1,0 +1,158 @@
+// blocktext_test.cpp - the block text form of the logicc host: text to
+// block to text, operands both ways, the refusals of bad text with file,
+// line and problem, and a text compiled end to end.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+// The host's sources are not part of the library; the reader and writer are
+// compiled into the test from the host directory.
+#include "host/blocktext.cpp"
+#include "listwalker_fixture.h"
+
+namespace {
+
+HInstructionSet* Set(const char* cpu = "MOX-1L") {
+  HCpuDefinition* c = SornGetCpuDefinition(cpu);
+  return c ? c->GetInstructionSet() : nullptr;
+}
+
+TEST(BlockText, TextToBlockToTextIsTheIdentityOnCanonicalText) {
+  const std::string text =
+      "block OVEN subroutine ld scheduled periodic\n"
+      "accumulators %M1001 4 %R9001 3\n"
+      "rung\n"
+      "  LD %I3\n"
+      "  ANDN %M9.4\n"
+      "  TON %R10 - %R13 -> %R14\n"
+      "  comment 7\n"
+      "rung\n"
+      "  ADD_DINT %R20:4 DINT#-70000 -> %R30:4\n"
+      "  ADD_REAL %AI1:4 REAL#0.1 -> %R50:4\n"
+      "  MOVE_INT %M17:2 65535 -> %AQ2\n"
+      "  hint 0 6\n"
+      "  ST %Q1\n"
+      "  LDON\n";
+  data::Project project("/nonexistent");
+  EBlockDoc* block = nullptr;
+  std::string error, out;
+  ASSERT_TRUE(blocktext::Read(text, "oven.blk", Set(), project, block, error)) << error;
+  ASSERT_TRUE(blocktext::Write(*block, Set(), &project.VarDec(), out, error)) << error;
+  EXPECT_EQ(out, text);
+  EXPECT_EQ(block->IsMainBlock(), 0);
+  EXPECT_EQ(block->GetHeader()->Basic()->GetBlockType(), BLOCK_LD);
+  EXPECT_EQ(block->ListContent()->GetDataList()->GetCount(), 12);
+}
+
+TEST(BlockText, NonCanonicalSpellingsSettleOnOne) {
+  data::Project project(".");
+  EBlockDoc* block = nullptr;
+  std::string error, out;
+  ASSERT_TRUE(
+      blocktext::Read("# a comment\n\nblock X main il\r\n LD   INT#16#10\nST -> %Q2\nMOVE_DINT "
+                      "DINT#16#FFFFFFFF %R1:4\n",
+                      "x.blk", Set(), project, block, error))
+      << error;
+  ASSERT_TRUE(blocktext::Write(*block, Set(), nullptr, out, error)) << error;
+  EXPECT_EQ(out, "block X main il\n  LD 16\n  ST %Q2\n  MOVE_DINT DINT#-1 -> %R1:4\n");
+}
+
+TEST(BlockText, Operands) {
+  struct Case {
+    const char* text;
+    MoxMemoryRangeEnum area;
+    EProxyOperandType kind;
+    std::uint32_t size;
+    std::int32_t value;
+    int bit;
+  } cases[] = {
+      {"%I1", MOX_I, PROXY_OP_BOOL, 1, 1, 0},
+      {"%R100", MOX_R, PROXY_OP_WORD, 2, 100, 0},
+      {"%M9:4", MOX_M, PROXY_OP_WORD, 4, 9, 0},
+      {"%R5.16", MOX_R, PROXY_OP_BOOL, 1, 5, 16},
+      {"%SA3", MOX_SA, PROXY_OP_BOOL, 1, 3, 0},
+      {"%S7", MOX_S, PROXY_OP_BOOL, 1, 7, 0},
+      {"%AI65535", MOX_AI, PROXY_OP_WORD, 2, 65535, 0},
+      {"-32768", MOX_CONST, PROXY_OP_INT_CONST, 2, -32768, 0},
+      {"DINT#2147483647", MOX_CONST, PROXY_OP_DINT_CONST, 4, 2147483647, 0},
+      {"REAL#-2.5", MOX_CONST, PROXY_OP_REAL_CONST, 4, static_cast<std::int32_t>(0xC0200000u), 0},
+      {"-", MOX_WIRE, PROXY_OP_NONE, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    _OperandProxy op{};
+    std::string error, back;
+    ASSERT_TRUE(blocktext::ParseOperand(c.text, op, error)) << c.text << ": " << error;
+    EXPECT_EQ(op.area, c.area) << c.text;
+    EXPECT_EQ(op.kind, c.kind) << c.text;
+    EXPECT_EQ(op.size, c.size) << c.text;
+    EXPECT_EQ(op.value, c.value) << c.text;
+    EXPECT_EQ(op.bitIndex, c.bit) << c.text;
+    ASSERT_TRUE(blocktext::FormatOperand(op, back)) << c.text;
+    EXPECT_EQ(back, c.text);
+  }
+  for (const char* bad :
+       {"%R0", "%R65536", "%X1", "%R1.33", "%R1.0", "%R1:0", "%R1.2:4", "65536", "-32769",
+        "DINT#4294967296", "REAL#abc", "REAL#1e99", "%", "%R", "R1", "16#"}) {
+    _OperandProxy op{};
+    std::string error;
+    EXPECT_FALSE(blocktext::ParseOperand(bad, op, error)) << bad;
+    EXPECT_FALSE(error.empty()) << bad;
+  }
+}
+
+TEST(BlockText, BadTextIsRefusedWithFileLineAndProblem) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"block B main ld\nrung\n  FROB %I1\n", "b.blk:3: unknown mnemonic 'FROB'"},
+      {"block B main ld\n  LD %R0\n", "b.blk:2: operand 1 '%R0': the reference must be 1 to 65535"},
+      {"block B main ld\n  LD %I1 %I2\n",
+       "b.blk:2: LD takes 1 input(s) and 0 output(s), the line gives 1 and 1"},
+      {"block B main ld\n  ADD %R1 -> %R2 %R3\n",
+       "b.blk:2: ADD takes 2 input(s) and 1 output(s), the line gives 1 and 2"},
+      {"  LD %I1\n", "b.blk:1: expected the 'block' line first"},
+      {"# nothing\n", "b.blk:1: no 'block' line"},
+      {"block ../evil main ld\n",
+       "b.blk:1: block name '../evil' may hold only letters, digits and '_'"},
+      {"block B main st\n", "b.blk:1: expected the language 'ld' or 'il', got 'st'"},
+      {"block B main ld\nblock C main ld\n", "b.blk:2: a second 'block' line"},
+      {"block B main ld\ncomment 70000\n",
+       "b.blk:2: expected 'comment INDEX' with an index 0 to 65535"},
+      {"block B main ld\nhint 0\n", "b.blk:2: expected 'hint MAJOR MINOR', each 0 to 255"},
+      {"block B main ld\nrung 2\n", "b.blk:2: 'rung' takes nothing after it"},
+      {"block B main il\naccumulators 5 4 %R1 4\n",
+       "b.blk:2: boolean accumulator region: not a memory address"},
+      {"block B main ld\n  ADD %R1 -> %R2 -> %R3\n", "b.blk:2: a second '->'"},
+  };
+  for (const auto& c : cases) {
+    data::Project project(".");
+    EBlockDoc* block = nullptr;
+    std::string error;
+    EXPECT_FALSE(blocktext::Read(c.text, "b.blk", Set(), project, block, error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+    EXPECT_EQ(block, nullptr);
+  }
+  data::Project project(".");
+  EBlockDoc* block = nullptr;
+  std::string error;
+  const std::string longLine =
+      "block B main ld\n" + std::string(blocktext::kMaxLineBytes + 1, 'x') + "\n";
+  EXPECT_FALSE(blocktext::Read(longLine, "b.blk", Set(), project, block, error));
+  EXPECT_EQ(error, "b.blk:2: line longer than 4096 bytes");
+}
+
+TEST(BlockText, TextCompiledEndToEndMatchesTheDocumentRoad) {
+  lw_test::Harness h("MOX-1L");
+  EBlockDoc* block = nullptr;
+  std::string error;
+  ASSERT_TRUE(blocktext::Read("block T main ld\nrung\n  LD %I1\n  ST %Q1\n", "t.blk", Set(),
+                              h.project(), block, error))
+      << error;
+  lw_test::Result r = h.Compile(block);
+  ASSERT_EQ(r.ok, 1);
+  EXPECT_EQ(r.log, (std::vector<std::string>{"7 I1:1/1", "13 Q1:1/1", "16"}));
+  EXPECT_TRUE(r.nobExists);
+}
+
+}  // namespace

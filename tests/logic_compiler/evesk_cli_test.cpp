@@ -1,0 +1,97 @@
+// Newer-family compiler: the command-line road of the logicc host.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "evesk_compiler.h"
+#include "tolv/tolvhost.h"
+
+namespace {
+
+class VeskCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vesk_cli_XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    baseline_ = tolv::LiveReferences();
+  }
+  void TearDown() override {
+    EXPECT_EQ(tolv::LiveReferences(), baseline_);
+    std::filesystem::remove_all(dir_);
+  }
+  std::string Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
+    return dir_ + "/" + name;
+  }
+  int Run(std::vector<std::string> args) {
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    out_.clear();
+    err_.clear();
+    return VeskCommand(static_cast<int>(argv.size()), argv.data(), out_, err_);
+  }
+  std::string dir_, out_, err_;
+  int baseline_ = 0;
+};
+
+TEST_F(VeskCli, WritesTheBlockFilesOfADescription) {
+  std::string desc =
+      Write("pump.txt", "# a parameterized block\nname Pump\nsubtype 1\nparam IN OUT 2 16\n");
+  EXPECT_EQ(Run({"vesk-pdt", desc}), 0) << err_;
+  const std::string base = dir_ + "/logic/LDPROG1/Pump/Pump";
+  for (const char* ext : {".pdt", ".lnk", ".fix"})
+    EXPECT_TRUE(std::filesystem::exists(base + ext)) << ext;
+  EXPECT_NE(out_.find("Block size: "), std::string::npos) << out_;
+  EXPECT_NE(out_.find("crc 0x"), std::string::npos) << out_;
+}
+
+TEST_F(VeskCli, PackagesAnExternalImage) {
+  std::string desc = Write("c.txt", "name Cb\ntype 3\ninput A 2 16\n");
+  std::string image = Write("c.bin", std::string(100, 'x'));
+  EXPECT_EQ(Run({"vesk-ext", "-o", dir_ + "/out", desc, image}), 0) << err_;
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/out/logic/LDPROG1/Cb/Cb.ext"));
+}
+
+TEST_F(VeskCli, BadInputIsRefusedWithItsLine) {
+  struct Case {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"name A\nsubtype 7\n", "bad.txt:2: expected: subtype <number>"},
+      {"name A\nparam X\n", "bad.txt:2: malformed param line"},
+      {"frobnicate 1\n", "bad.txt:1: unknown item 'frobnicate'"},
+      {"subtype 1\n", "bad.txt:0: no block name"},
+      {"name A\ninput I 2 99999\n", "bad.txt:2: malformed input line"},
+  };
+  for (const auto& c : cases) {
+    std::string desc = Write("bad.txt", c.text);
+    EXPECT_EQ(Run({"vesk-pdt", desc}), 2);
+    EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
+  }
+  EXPECT_EQ(Run({"vesk-pdt"}), 2);
+  EXPECT_EQ(Run({"vesk-ext", Write("ok.txt", "name A\n")}), 2) << "the image is missing";
+  EXPECT_EQ(Run({"vesk-pdt", dir_ + "/missing.txt"}), 2);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/logic"));
+}
+
+TEST_F(VeskCli, EveryTruncationOfADescriptionIsReadOrRefused) {
+  const std::string text =
+      "name Pump\nsubtype 1\ncallword 0x10\nparam Start Running 1 1\ninput Speed 2 16 3 T\n"
+      "output Flow 2 16\n";
+  for (std::size_t n = 0; n <= text.size(); ++n) {
+    std::string desc = Write("cut.txt", text.substr(0, n));
+    const int code = Run({"vesk-pdt", "-o", dir_ + "/cut", desc});
+    EXPECT_TRUE(code == 0 || code == 2) << n << ": " << err_;
+  }
+}
+
+TEST_F(VeskCli, ABlockThatFailsExitsWithOneAndNamesTheError) {
+  std::string desc = Write("long.txt", "name L\nparam " + std::string(40, 'n') + " O 2 16\n");
+  EXPECT_EQ(Run({"vesk-pdt", desc}), 1);
+  EXPECT_NE(err_.find("error 13901"), std::string::npos) << err_;
+}
+
+}  // namespace

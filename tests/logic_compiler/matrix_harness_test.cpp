@@ -1,0 +1,208 @@
+// Matrix test harness: the text format driving whole rungs, its messages,
+// the limits of its fields, and the harness run that saves a block.
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "data/vardecexpert.h"
+#include "matrix_fixture.h"
+#include "mfc/afxdlgs.h"
+
+namespace matrix_test {
+namespace {
+
+class HarnessTest : public MatrixTest {
+ protected:
+  int Cram(const std::string& text) {
+    return inserter_->CramInText(text.data(), text.size(), proxy_);
+  }
+  std::string LastMessage() const {
+    return messages_.messages().empty() ? "" : messages_.messages().back().text;
+  }
+};
+
+constexpr const char* kTwoRungs =
+    "rung 1, row 1, col 1\n"
+    "contact\n"
+    "%I 1\n"
+    "connected left\n"
+    "connected right\n"
+    "end\n"
+    "rung 1, row 1, col 2\r\n"
+    "coil\r\n"
+    "%q 7\r\n"
+    "connected left\r\n"
+    "\r\n"
+    "rung 2, row 1, col 2\n"
+    "add\n"
+    "%R 1\n"
+    "5\n"
+    "%R 3\n"
+    "connected left\n"
+    "\n";
+
+TEST_F(HarnessTest, TextDrivesWholeRungs) {
+  ASSERT_EQ(Cram(kTwoRungs), 1) << LastMessage();
+  auto* contact = At<ELadderContactNO>(0, 1);
+  ASSERT_NE(contact, nullptr);
+  EXPECT_TRUE(contact->IsLeftEnabled() && !contact->IsLeftConnected() &&
+              contact->IsRightConnected());
+  EXPECT_EQ(VariableOf(contact)->m_name, "%I00001");
+  auto* coil = At<ELadderCoilNO>(0, 2);
+  ASSERT_NE(coil, nullptr);
+  EXPECT_EQ(VariableOf(coil)->m_name, "%Q00007");
+  EXPECT_TRUE(coil->IsLeftConnected());
+  auto* head = At<ELadderFunctionHead>(1, 2);
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->GetInstructionIndex(), 200);
+  EXPECT_EQ(VariableOf(At<ELadderDataInput>(2, 1))->m_name, "%R00001");
+  ASSERT_NE(At<ELadderDataInput>(3, 1), nullptr);
+  EXPECT_EQ(At<ELadderDataInput>(3, 1)->GetConstant()->GetData(), 5u);
+  EXPECT_EQ(VariableOf(At<ELadderDataOutput>(2, 3))->m_name, "%R00003");
+  EXPECT_THAT(StartRows(), ::testing::ElementsAre(0u, 1u));
+}
+
+TEST_F(HarnessTest, EndingsOfElements) {
+  const struct {
+    const char* text;
+    int cells;  // elements placed in rung 1 (columns 1 to 3)
+  } cases[] = {
+      {"rung 1, row 1, col 1\ncontact\n%I 1\n", 0},  // open at the end
+      {"rung 1, row 1, col 1\ncontact\n%I 1\nend\nrung 1, row 1, col 2\ncontact\n%I 2\nEND\n", 2},
+      {"rung 1, row 1, col 1\ncontact\n%I 1\n; a comment ends it\n", 1},
+      {"rung 1, row 1, col 1\ncontact\n%I 1\n ends too\n", 1},
+      {"rung 1, row 1, col 1\ncontact\n%I 1\nrung 1, row 1, col 3\ncoil\n%Q 1\n\n", 1},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    ASSERT_EQ(Cram(c.text), 1) << c.text << LastMessage();
+    int cells = 0;
+    for (int col = 1; col <= 3; ++col) cells += matrix_->GetAt(0, col) != nullptr;
+    EXPECT_EQ(cells, c.cells) << c.text;
+  }
+}
+
+TEST_F(HarnessTest, SecondPositionLineRestartsOperands) {
+  ASSERT_EQ(Cram("rung 1, row 1, col 1\ncontact\n%I 1\nrung 1, row 1, col 3\ncoil\n%Q 9\n\n"), 1);
+  EXPECT_EQ(proxy_->operandCount, 1);
+  EXPECT_EQ(VariableOf(At<ELadderCoilNO>(0, 3))->m_name, "%Q00009");
+}
+
+TEST_F(HarnessTest, OperandWords) {
+  ASSERT_EQ(Cram("rung 1, row 1, col 2\nadd\nmore\nwire\n%R 3\n\n"), 1);
+  ASSERT_NE(At<ELadderDataInput>(1, 1), nullptr);
+  EXPECT_EQ(At<ELadderDataInput>(1, 1)->GetConstant()->GetData(), 0u);  // 'm' word: 0
+  EXPECT_EQ(proxy_->operands[1]->area, MOX_WIRE);
+  EXPECT_EQ(proxy_->operands[2]->output, 1u);
+  EXPECT_EQ(proxy_->operands[2]->kind, PROXY_OP_WORD);
+  ASSERT_EQ(Cram("rung 2, row 1, col 1\ncontact\n@%M 12\n\n"), 1);
+  EXPECT_EQ(proxy_->operands[0]->indirect, 1u);
+  EXPECT_EQ(proxy_->operands[0]->kind, PROXY_OP_BOOL);
+  EXPECT_EQ(proxy_->operands[0]->value, 12);
+  ASSERT_EQ(Cram("rung 3, row 1, col 1\ncontact\n%XY 5\n\n"), 1);
+  EXPECT_EQ(proxy_->operands[0]->area, MOX_NONE);  // not an area name: area 0
+  ASSERT_EQ(Cram("rung 4, row 1, col 1\ncontact\nmissing\n\n"), 1);
+  EXPECT_EQ(proxy_->operands[0]->area, MOX_MISSING);
+}
+
+TEST_F(HarnessTest, NegativeNumberWarnsAndIsStored) {
+  ASSERT_EQ(Cram("rung 1, row 1, col 1\ncontact\n-3\n\n"), 1);
+  EXPECT_EQ(
+      LastMessage(),
+      "Feeding in a negative number ( -3 ) for a non-negative operand on Instruction CONTACT");
+  EXPECT_EQ(proxy_->operands[0]->value, -3);
+  EXPECT_EQ(proxy_->operands[0]->kind, PROXY_OP_INT_CONST);
+}
+
+TEST_F(HarnessTest, RefusedTexts) {
+  const std::string longLine(300, 'x');
+  std::string seventeen = "rung 1, row 1, col 2\nadd\n";
+  for (int i = 0; i < 17; ++i) seventeen += "missing\n";
+  const struct {
+    std::string text;
+    std::string message;  // the last message box, "" for an internal error only
+  } cases[] = {
+      {"rung 2, row 3, col 4\ncontact\n%I 1\nbogus line\n",
+       "Invalid Expression Found in rung 2, row 3, col 4"},
+      {"rung 1, row 1, col 1\nfrob\n", " Unknown instruction string frob in text file"},
+      {"rung 1, row 1, col 1\nld\n", "Instruction LD not supported in Vorn ladder"},
+      {seventeen, "Invalid Expression Found in rung 1, row 1, col 2"},
+      {"rung 0, row 1, col 1\ncontact\n", "Invalid Expression Found in rung 1, row 1, col 0"},
+      {"rung 1, row 0, col 1\ncontact\n", "Invalid Expression Found in rung 1, row 1, col 0"},
+      {"rung 123, row 1, col 1\ncontact\n", "Invalid Expression Found in rung 1, row 1, col 0"},
+      {"rung 1, row 1, col 1\ncontact\n%I 1\n" + longLine + "\n",
+       "Invalid Expression Found in rung 1, row 1, col 1"},
+      {"rung 1, row 1, col 1\ncontact\n%RRRRRRR 1\n", ""},
+      {"rung 1, row 1, col 1\ncontact\n%R\n", ""},
+      {"rung 1, row 1, col 1\ncontact\n%R 123456\n", ""},
+      {"rung 1, row 1, col 2\nadd\n123456789012\n", ""},
+      {"rung 1, row 1, col 21\ncontact\n%I 1\n\n", ""},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    messages_.clear();
+    EBin_ErrorReporter::iNumberOfErrors = 0;
+    EXPECT_EQ(Cram(c.text), 0) << c.text;
+    if (c.message.empty())
+      EXPECT_GT(EBin_ErrorReporter::iNumberOfErrors, 0) << c.text;
+    else
+      EXPECT_EQ(LastMessage(), c.message) << c.text;
+  }
+}
+
+TEST_F(HarnessTest, CancelledInputDialog) {
+  mfc::SetFileChooser(nullptr);
+  EXPECT_EQ(inserter_->CramIn(proxy_), 0);
+}
+
+// The harness run: text in, block converted and saved.
+class HarnessRunTest : public ::testing::Test {
+ protected:
+  void TearDown() override { mfc::SetFileChooser(nullptr); }
+  int Run(const std::string& input, const std::string& output) {
+    mfc::SetFileChooser([input, output](const mfc::FileDialogRequest& r, std::string& path) {
+      path = r.open ? input : output;
+      return !path.empty();
+    });
+    return logic_compiler::RunMatrixTestHarness(block_, &project_.VarDec(), &indexes_,
+                                                SornGetInstructionSetByName("veskinstr"),
+                                                &project_.Folder(), &project_.BlockIndexer(),
+                                                &project_.ControlTextIndexer(), reporter_, helper_);
+  }
+  ~HarnessRunTest() override {
+    delete helper_;
+    delete reporter_;
+  }
+  data::Project project_{::testing::TempDir().c_str()};
+  EBlockDoc* block_ = project_.AddBlock("HARNESS", BLOCK_LD, false);
+  CList<int, int> indexes_;
+  EBin_ErrorReporter* reporter_ = nullptr;
+  EBin_Compile_Helper* helper_ = nullptr;
+};
+
+TEST_F(HarnessRunTest, BuildsConvertsAndSaves) {
+  const std::string in = ::testing::TempDir() + "harness_in.txt";
+  const std::string out = ::testing::TempDir() + "harness_out.blk";
+  std::ofstream(in) << kTwoRungs;
+  ASSERT_EQ(Run(in, out), 1);
+  ASSERT_NE(block_->GetMatrix(), nullptr);
+  EXPECT_EQ(block_->MatrixContent()->m_rows, block_->GetMatrix()->GetRows());
+  EXPECT_EQ(block_->MatrixContent()->m_cols, 21);
+  EXPECT_TRUE(block_->IsModified());
+  EXPECT_EQ(block_->ListContent()->GetDataList()->GetCount(), 5);  // 2 rungs, 3 elements
+  std::ifstream saved(out);
+  std::stringstream text;
+  text << saved.rdbuf();
+  EXPECT_EQ(text.str().rfind("BLOCK HARNESS\nTYPE 1\nMATRIX ", 0), 0u) << text.str();
+  EXPECT_NE(text.str().find("CELL 0 1 1 1 sides 10110000 decl 0\n"), std::string::npos);
+}
+
+TEST_F(HarnessRunTest, CancelledOutputIsAnInternalError) {
+  const std::string in = ::testing::TempDir() + "harness_in2.txt";
+  std::ofstream(in) << kTwoRungs;
+  EXPECT_EQ(Run(in, ""), 0);
+  EXPECT_EQ(Run("", ""), 0);
+}
+
+}  // namespace
+}  // namespace matrix_test
