@@ -84,8 +84,8 @@ class OddElement : public ELadderElementConnectable {
 };
 
 TEST_F(WalkerTest, EmptyOddAndOutsideCellsAreId352) {
-  ASSERT_EQ(Build("* C:%I1 . Q:%Q1\n"), 1);
-  matrix_->ReplaceAt(0, 4, new OddElement());
+  ASSERT_EQ(Build("cols 6\n* C:%I1 . Q:%Q1\n"), 1);
+  ASSERT_EQ(matrix_->ReplaceAt(0, 4, new OddElement()), 1);
   for (int column : {2, 4, 30, -1}) {
     const _InstructionProxy* p = Cell(0, 0, column);
     EXPECT_EQ(p->id, 352) << column;
