@@ -77,10 +77,14 @@ ELadderElement* EBin_CompileMatrixWalker::TraceToNextElement(int& row, int& colu
   if (!inside(row, column)) return nullptr;
   ELadderElement* cell = CellAt(row, column);
   if (!cell) return nullptr;
-  // A closed loop of wires would lead the cursor round for ever: a walk
-  // that enters no cell twice from the same side takes at most this many
-  // steps.
+  // A closed loop of wires would lead the cursor round for ever. The walk
+  // is determined by (cell, direction): it has met a loop when it comes
+  // back to a saved state (the save point moves on at powers of two, so a
+  // loop is seen within twice its length plus the way into it); and it
+  // never takes more steps than there are such states.
   const long maxSteps = 4L * m_nRows * m_nColumns + 1;
+  int savedRow = row, savedColumn = column, savedDirection = direction;
+  long power = 1, sinceSave = 0;
   for (long steps = 0; steps < maxSteps; ++steps) {
     cell->Touch(1);
     const int t = cell->GetKind();
@@ -156,6 +160,14 @@ ELadderElement* EBin_CompileMatrixWalker::TraceToNextElement(int& row, int& colu
     if (!inside(row, column)) return nullptr;
     cell = CellAt(row, column);
     if (!cell) return nullptr;
+    if (row == savedRow && column == savedColumn && direction == savedDirection) return nullptr;  // a loop
+    if (++sinceSave == power) {
+      savedRow = row;
+      savedColumn = column;
+      savedDirection = direction;
+      power *= 2;
+      sinceSave = 0;
+    }
   }
   return nullptr;
 }

@@ -183,6 +183,8 @@ class EBlockHeader : public CObject {
   void Read(const char* path);
   void ReadFromBytes(const BYTE* data, std::size_t size, const char* path);
   int Write(const char* path) const;
+  // The file's bytes as Write writes them.
+  std::vector<BYTE> WriteToBytes() const;
 
  private:
   EBasicProp basic_;

@@ -153,7 +153,8 @@ void EBlockHeader::ReadFromBytes(const BYTE* data, std::size_t size, const char*
     if (in.U8() != kParmsArchiveFormat && in.ok()) in.Fail(CFileException::invalidFile);
     unsigned prepared = in.U8();
     unsigned targetX = in.U8();
-    if (in.ok() && (prepared > 1 || targetX > 1)) in.Fail(CFileException::invalidFile);
+    // The target-X flag is kept only with a prepared member list.
+    if (in.ok() && (prepared > 1 || targetX > 1 || (!prepared && targetX))) in.Fail(CFileException::invalidFile);
     ReadParmArray(in, *parms->GetParmArray());
     ReadParmArray(in, *parms->GetMemberArray());
     if (in.ok() && !prepared && parms->GetMemberArray()->GetSize() != 0) in.Fail(CFileException::invalidFile);
@@ -186,8 +187,7 @@ void EBlockHeader::Read(const char* path) {
   ReadFromBytes(bytes.data(), bytes.size(), path);
 }
 
-int EBlockHeader::Write(const char* path) const {
-  if (!path) return 0;
+std::vector<BYTE> EBlockHeader::WriteToBytes() const {
   CMemFile out;
   out.Write(kMagic, sizeof kMagic);
   auto put = [&out](unsigned value, int count) {
@@ -201,9 +201,14 @@ int EBlockHeader::Write(const char* path) const {
   put(basic_.GetSizeLimitFlag(), 1);
   put(parms_ ? 1 : 0, 1);
   if (parms_) parms_->Serialize(out);
+  return out.Data();
+}
+
+int EBlockHeader::Write(const char* path) const {
+  if (!path) return 0;
+  const std::vector<BYTE> data = WriteToBytes();
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file) return 0;
-  const std::vector<BYTE>& data = out.Data();
   file.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
   return file.good() ? 1 : 0;
 }

@@ -680,7 +680,7 @@ std::string CellText(const ELadderElement& e, int column, const EVarDecDoc* vars
       std::string op = OperandText(d->GetDeclIndex(), d->GetModifier(), vars);
       if (!op.empty()) code += ":" + op;
     } else if (auto* c = dynamic_cast<const ELadderComment*>(&e)) {
-      code += ":" + std::to_string(c->GetIndex());
+      if (c->GetIndex() >= 0) code += ":" + std::to_string(c->GetIndex());
     } else if (auto* t = dynamic_cast<const ELadderElementControl*>(&e); t && !t->GetText().IsEmpty()) {
       code += ":" + std::string(static_cast<const char*>(t->GetText()));
     }
@@ -721,7 +721,7 @@ std::string WriteMatrixText(const GMatrix& matrix, const EVarDecDoc* vars) {
     widest = std::max(widest, last);
   }
   std::string out;
-  if (cols != widest + 1) out += "cols " + std::to_string(cols) + "\n";
+  if (cols > widest + 1) out += "cols " + std::to_string(cols) + "\n";
   for (int r = 0; r < rows; ++r) {
     out += matrix.IsRungStart(r) ? "*" : "|";
     const auto& line = cells[static_cast<std::size_t>(r)];

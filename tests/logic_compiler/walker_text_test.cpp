@@ -143,3 +143,24 @@ TEST_F(MatrixTextTest, OperandsNeedDeclarationsAndBoxesAnInstructionSet) {
 
 }  // namespace
 }  // namespace walker_test
+
+namespace walker_test {
+namespace {
+
+// Inputs the text fuzz target found: each reads, writes and reads back to
+// the same text.
+TEST_F(MatrixTextTest, FuzzFindsReadBackToTheSameText) {
+  for (const char* text : {"",                                   // no rows: no "cols 0"
+                           "* CMT/LT C -/LRB Q:DRB Q:DRB\n"}) {  // a comment without number
+    std::string error;
+    ASSERT_TRUE(Read(text, &error)) << error;
+    const std::string written = data::WriteMatrixText(matrix, &project_->VarDec());
+    GMatrix again;
+    data::MatrixTextContext context{set_, &project_->VarDec(), "Blk"};
+    ASSERT_TRUE(data::ReadMatrixText(written, again, context, &error)) << error << "\n" << written;
+    EXPECT_EQ(data::WriteMatrixText(again, &project_->VarDec()), written);
+  }
+}
+
+}  // namespace
+}  // namespace walker_test
