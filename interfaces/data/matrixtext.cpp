@@ -602,17 +602,22 @@ std::string ConstantText(const ELadderConstant& c) {
   } else {
     value = std::to_string(static_cast<unsigned long long>(data));
   }
-  std::string text = "#" + value;
+  std::string text = "#";
+  text += value;
   if (size == 2 && c.IsSigned() && format == kConstFormatDecimal) return text;
-  text += "," + std::to_string(size) + (c.IsSigned() ? "" : "u");
+  text += ',';
+  text += std::to_string(size);
+  if (!c.IsSigned()) text += 'u';
   if (format == kConstFormatRealBySize)
     text += "r";
   else if (format == kConstFormatReal)
     text += "R";
   else if (format == kConstFormatLReal)
     text += "L";
-  else if (format != kConstFormatDecimal)
-    text += "f" + std::to_string(format);
+  else if (format != kConstFormatDecimal) {
+    text += 'f';
+    text += std::to_string(format);
+  }
   return text;
 }
 
@@ -630,7 +635,10 @@ std::string OperandText(HVARINDEX index, const HVariableModifier& modifier, cons
     text += std::string("%") + letters + std::to_string(entry->m_offset);
   else
     text += static_cast<const char*>(entry->m_name);
-  if (SornVarIndexIsModifier(index) && modifier.bitNumber >= 0) text += "." + std::to_string(modifier.bitNumber);
+  if (SornVarIndexIsModifier(index) && modifier.bitNumber >= 0) {
+    text += '.';
+    text += std::to_string(modifier.bitNumber);
+  }
   return text;
 }
 
@@ -672,7 +680,10 @@ std::string CellText(const ELadderElement& e, int column, const EVarDecDoc* vars
   } else {
     for (const auto& sc : kSimpleCodes)
       if (sc.kind == kind) code = sc.code;
-    if (code.empty()) code = "?" + std::to_string(kind);
+    if (code.empty()) {
+      code = "?";
+      code += std::to_string(kind);
+    }
     if (auto* data = dynamic_cast<const ELadderData*>(&e); data && data->IsConstant()) {
       code += ":" + ConstantText(*data->GetConstant());
     } else if (auto* d = dynamic_cast<const ELadderElementDeclared*>(&e);
@@ -688,7 +699,11 @@ std::string CellText(const ELadderElement& e, int column, const EVarDecDoc* vars
   const bool railFed = (e.GetFlags() & kLadderFlagRailFed) != 0;
   const auto* conn = dynamic_cast<const ELadderElementConnectable*>(&e);
   const unsigned s = conn ? SidesOf(*conn) : 0;
-  if ((conn && s != DefaultSidesAt(kind, column)) || railFed) code += "/" + SidesText(s) + (railFed ? "+" : "");
+  if ((conn && s != DefaultSidesAt(kind, column)) || railFed) {
+    code += '/';
+    code += SidesText(s);
+    if (railFed) code += '+';
+  }
   return code;
 }
 
