@@ -132,13 +132,17 @@ TEST_F(WalkerTest, CountConnectionsAndTakenPaths) {
 TEST_F(WalkerTest, BranchTypes) {
   // Row 0: only a right exit; row 1: no exit. Rows 2 and 3: a parallel
   // contact joined in column 2. Rows 4 and 5: the lower path ends in a
-  // contact that joins on its left.
+  // contact that joins on its left. Rows 6 to 8: three contacts in
+  // parallel.
   ASSERT_EQ(Build("* C:%I1 -      Q:%Q1\n"
                   "| C:%I2 -/L\n"
                   "| C:%I3 -/LRB  Q:%Q2\n"
                   "| C:%I4 -/LT\n"
                   "| C:%I5 -/LRB  Q:%Q3\n"
-                  "| .     C:%I6/LT\n"),
+                  "| .     C:%I6/LT\n"
+                  "| C:%I7 -/LRB  Q:%Q4\n"
+                  "| C:%I8 -/LTB\n"
+                  "| C:%I9 -/LT\n"),
             1);
   struct Case {
     int row;
@@ -152,6 +156,7 @@ TEST_F(WalkerTest, BranchTypes) {
       {2, {}, logic_compiler::kBranchBranch, kDirRight, kDirDown, -1, -1, 0},
       {4, {}, logic_compiler::kBranchBranch, kDirRight, kDirDown, -1, -1, 0},
       {4, {WalkerPoint{5, 7}}, logic_compiler::kBranchShort, kDirRight, kDirDown, 7, 2, 0},
+      {6, {}, logic_compiler::kBranchBranch, kDirRight, kDirDown, -1, -1, 0},  // three in parallel
   };
   for (const Case& c : cases) {
     int direction = kDirRight, closeRow = -1, closeColumn = -1, sides = 0;
