@@ -76,5 +76,7 @@ refused 2 "unknown CPU definition" "$logicc" compile --cpu NOSUCH -o "$work" ld_
 
 echo "--- a ladder block from a harness text (matrix.sh)"
 bash "$here/matrix.sh" "$build"
+echo "--- the matrix walker over a ladder text (walk.sh)"
+bash "$here/walk.sh" "$build"
 bash "$here/vesk/run.sh" "$build"
 echo "done"

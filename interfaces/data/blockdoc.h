@@ -173,6 +173,19 @@ class EBlockHeader : public CObject {
   ECProp* C() { return &c_; }
   ELockProp* Lock() { return &lock_; }
 
+  // The block header file ".blk" (data/blockheaderfile.cpp): block type,
+  // sub type, scheduling, size-limit flag and the parameter property.
+  // Read replaces those from the file at path and throws CFileException
+  // (with the path) when it is missing (fileNotFound), truncated
+  // (endOfFile) or inconsistent (invalidFile); the header is then
+  // unchanged. ReadFromBytes does the same from memory. Write: nonzero on
+  // success.
+  void Read(const char* path);
+  void ReadFromBytes(const BYTE* data, std::size_t size, const char* path);
+  int Write(const char* path) const;
+  // The file's bytes as Write writes them.
+  std::vector<BYTE> WriteToBytes() const;
+
  private:
   EBasicProp basic_;
   EScheduleProp schedule_;
@@ -215,6 +228,16 @@ class EMatrixContent : public EBlockContent {
   int m_physicalCols = 0;
 };
 
+// The ladder source of a block in the readable text form
+// (data/matrixtext.h), with the declarations its operands resolve in;
+// ELadderConverter2Matrix (data/ladderconverter.h) builds the block's
+// matrix from it.
+class ELadderTextContent : public EBlockContent {
+ public:
+  CString m_text;
+  EVarDecDoc* m_pVarDecDoc = nullptr;  // not owned; null: operands are refused
+};
+
 class EBlockDoc : public CObject {
  public:
   EBlockDoc(const char* name, int language, bool isMain);
@@ -239,6 +262,7 @@ class EBlockDoc : public CObject {
   // row of 21 columns) when it has none; the matrix or null.
   GMatrix* CreateMatrixUsingDimensions();
   EMatrixContent* MatrixContent() { return &matrixContent_; }
+  ELadderTextContent* LadderText() { return &ladderText_; }
   // The block's file name without extension (its name).
   CString GetFileNameNoExt() const { return name_; }
   void SetModifiedFlag(int modified = 1) { modified_ = modified; }
@@ -255,6 +279,7 @@ class EBlockDoc : public CObject {
   ETarvikListContent list_;
   EControlTextContent controlText_;
   EMatrixContent matrixContent_;
+  ELadderTextContent ladderText_;
   GMatrix* matrix_ = nullptr;
   int modified_ = 0;
 };
@@ -266,6 +291,8 @@ class EFolderDoc : public CObject {
   // The block file's path: directory/<block name>.pdt.
   CString GetBinaryName(const EBlockDoc* block) const;
   const CString& GetDirectory() const { return dir_; }
+  // The project folder, where the block header files ".blk" lie.
+  CString GetFolderLocation() const { return dir_; }
 
  private:
   CString dir_;
@@ -341,6 +368,11 @@ struct tagProxySetInfo {
 
 class EBlockIndexer : public CObject {
  public:
+  // Block name by index ("" when unknown); index of a subroutine block by
+  // name into index (unchanged when unknown), nonzero when found
+  // (data/indexers_ladder.cpp).
+  CString GetAtBI(int index) const { return GetBlockName(index); }
+  int GetIndexOfSubroutineBlock(const char* name, int& index) const;
   // Adds a subroutine block name; its index (0-based, in order of adding).
   int AddSubroutineBlock(const char* name);
   // -1 when unknown.
@@ -358,6 +390,13 @@ class EBlockIndexer : public CObject {
 
 class EControlTextIndexer : public CObject {
  public:
+  // Ladder controls name their label, MCR or comment by text or number:
+  // the index of that name (case-insensitive) among the block's labels,
+  // MCRs or comments (its control-text content) into index, nonzero when
+  // found, index unchanged otherwise (data/indexers_ladder.cpp).
+  int GetIndexOfLabel(const EBlockDoc* block, const char* name, int& index) const;
+  int GetIndexOfMcr(const EBlockDoc* block, const char* name, int& index) const;
+  int GetIndexOfComment(const EBlockDoc* block, int comment, int& index) const;
   // A label number for a name, the same number for the same name.
   int AddUsedLabelMCR(const char* name);
   // Index of the label or MCR a variable names in a block; 0 when unknown.

@@ -58,9 +58,25 @@ class HVariableEntry {
   int m_typeArgument = 0;  // for instance the length of an array or string
   int m_indirect = 0;
 
+  // The entry may stand for a symbolic variable: it lives in one of the
+  // unnamed symbolic areas (sorn/hreference.cpp).
+  bool CouldBeSymbolic() const;
+
   // The address text of an area and 1-based reference ("%R00100"); the
   // area letters alone for areas without a name, "" for area 0.
   static CString AddressText(MoxMemoryRangeEnum area, DWORD offset, int bit);
   // The letters of a named area ("R" for %R), null for an unnamed one.
   static const char* AreaLetters(MoxMemoryRangeEnum area);
 };
+
+// A reference address built from a variable's name: its flags tell what
+// the name is (sorn/hreference.cpp).
+inline constexpr DWORD kRefAddressSymbolic = 0x80000000u;  // bit 31: a symbol name, not an address
+inline constexpr DWORD kRefAddressMember = 0x40000000u;    // bit 30: names a member or element
+struct HReferenceAddress {
+  DWORD m_flags = 0;
+};
+// Fills address from name: no flags for an address text ("%R00100") or an
+// empty name; bit 31 for any other name, and bit 30 besides when it
+// selects a member or an element ('.' or '[').
+void SornInitRefAddress(HReferenceAddress& address, const char* name);

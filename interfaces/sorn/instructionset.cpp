@@ -80,6 +80,12 @@ class SornDatabaseLoader {
                 std::vector<HOperandDetails>& out);
   bool FlowList(const std::string& column, const std::string& text,
                 std::vector<HOperandDetails>& ops);
+  // in_ids/out_ids: one name per declared operand, in order ("-" none).
+  bool IdList(const std::string& column, const std::string& text,
+              std::vector<HOperandDetails>& ops);
+  // in_bylen/out_bylen: operand indexes whose size follows the length input.
+  bool ByLenList(const std::string& column, const std::string& text,
+                 std::vector<HOperandDetails>& ops);
   const std::string* Field(const std::vector<std::string>& fields, const char* column) const;
   bool Finish();
 
@@ -173,6 +179,33 @@ bool SornDatabaseLoader::FlowList(const std::string& column, const std::string& 
     if (n >= static_cast<long long>(ops.size()))
       return Fail("column '" + column + "': operand " + item + " is not declared");
     ops[static_cast<std::size_t>(n)].SetRequiresFlow(true);
+  }
+  return true;
+}
+
+bool SornDatabaseLoader::IdList(const std::string& column, const std::string& text,
+                                std::vector<HOperandDetails>& ops) {
+  std::stringstream ss(text);
+  std::string item;
+  std::size_t n = 0;
+  while (std::getline(ss, item, ',')) {
+    if (n >= ops.size())
+      return Fail("column '" + column + "': more names than declared operands");
+    ops[n++].SetIdentifier(item == "-" ? std::string() : item);
+  }
+  return true;
+}
+
+bool SornDatabaseLoader::ByLenList(const std::string& column, const std::string& text,
+                                   std::vector<HOperandDetails>& ops) {
+  std::stringstream ss(text);
+  std::string item;
+  while (std::getline(ss, item, ',')) {
+    long long n = 0;
+    if (!Int(column, item, 0, kMaxOperands - 1, n)) return false;
+    if (n >= static_cast<long long>(ops.size()))
+      return Fail("column '" + column + "': operand " + item + " is not declared");
+    ops[static_cast<std::size_t>(n)].SetArrayLengthCheckBasedOnLen(true);
   }
   return true;
 }
@@ -279,7 +312,8 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
   static const std::set<std::string> known = {
       "id",        "mnemonic", "code",      "group", "timer",   "rule",    "complex", "il",
       "il_direct", "il_accum", "il_nested", "ld2il", "stack",   "accum",   "class",   "dtype",
-      "instance",  "flags",    "in",        "out",   "flow_in", "flow_out"};
+      "instance",  "flags",    "in",        "out",   "flow_in", "flow_out",
+      "in_ids",    "out_ids",  "in_bylen",  "out_bylen"};
   const std::string* idText = Field(f, "id");
   if (!idText) return Fail("an instruction needs an id");
   long long v = 0;
@@ -348,6 +382,14 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
   if (const std::string* s = Field(f, "flow_in"); s && !FlowList("flow_in", *s, def->inputs_))
     return false;
   if (const std::string* s = Field(f, "flow_out"); s && !FlowList("flow_out", *s, def->outputs_))
+    return false;
+  if (const std::string* s = Field(f, "in_ids"); s && !IdList("in_ids", *s, def->inputs_))
+    return false;
+  if (const std::string* s = Field(f, "out_ids"); s && !IdList("out_ids", *s, def->outputs_))
+    return false;
+  if (const std::string* s = Field(f, "in_bylen"); s && !ByLenList("in_bylen", *s, def->inputs_))
+    return false;
+  if (const std::string* s = Field(f, "out_bylen"); s && !ByLenList("out_bylen", *s, def->outputs_))
     return false;
   for (std::size_t i = 0; i < columns_.size(); ++i)
     if (!known.count(columns_[i]) && f[i] != "-") def->attributes_[columns_[i]] = f[i];

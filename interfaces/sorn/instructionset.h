@@ -20,10 +20,22 @@ class HOperandDetails {
   void SetDataType(EDataType t) { dataType_ = t; }
   bool RequiresFlow() const { return flow_; }
   void SetRequiresFlow(bool f) { flow_ = f; }
+  // The operand's formal name; for operands of data type 30 (typed by the
+  // called block) "X<n>" names input parameter n and "Y<n>" output n of
+  // that block. Empty when the database gives none (columns in_ids,
+  // out_ids).
+  const char* GetIdentifier() const { return identifier_.c_str(); }
+  void SetIdentifier(const std::string& id) { identifier_ = id; }
+  // The operand's size follows the box's length input (columns in_bylen,
+  // out_bylen).
+  bool ArrayLengthCheckBasedOnLen() const { return byLen_; }
+  void SetArrayLengthCheckBasedOnLen(bool b) { byLen_ = b; }
 
  private:
   EDataType dataType_ = static_cast<EDataType>(0);
   bool flow_ = false;
+  bool byLen_ = false;
+  std::string identifier_;
 };
 
 class HInstructionDefinition {

@@ -8,6 +8,7 @@
 //   logicc format --cpu NAME FILE
 //   logicc decompile --cpu NAME [-o TEXTFILE] BLOCKFILE   (logicc_decompile.cpp)
 //   logicc matrix INPUT.txt OUTPUT.blk [BLOCK-NAME]        (logicc_matrix.cpp)
+//   logicc walk LADDER.txt                                 (logicc_walk.cpp)
 //
 // Exit status: 0 done, 1 a block was refused by the compiler, 2 usage or a
 // block text that cannot be read.
@@ -19,6 +20,7 @@
 
 #include "blocktext.h"
 #include "logicc_matrix.h"
+#include "logicc_walk.h"
 #include "data/builder.h"
 #include "ebin_compilelistwalker.h"
 #include "logicc_vesk.h"
@@ -38,7 +40,8 @@ int Usage() {
                "usage: logicc compile --cpu NAME [--type 0|2|3] [--keep-refs] [-o DIR] FILE...\n"
                "       logicc format --cpu NAME FILE\n"
                "       logicc decompile --cpu NAME [-o TEXTFILE] BLOCKFILE\n"
-               "       logicc matrix INPUT.txt OUTPUT.blk [BLOCK-NAME]\n");
+               "       logicc matrix INPUT.txt OUTPUT.blk [BLOCK-NAME]\n"
+               "       logicc walk LADDER.txt\n");
   return kExitUsage;
 }
 
@@ -193,6 +196,7 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "decompile") return logicc::Decompile(argc, argv);
   if (command == "matrix") return LogiccMatrixCommand(argc - 2, argv + 2);
+  if (command == "walk") return LogiccWalkCommand(argc - 2, argv + 2);
   Options o;
   if (!ParseOptions(argc, argv, o)) return Usage();
   if (!sorn::EnsureDatabaseLoaded()) {

@@ -1,0 +1,42 @@
+// Document model "data" (platform stand-in): the ladder text to matrix
+// converter of the host.
+#include "data/ladderconverter.h"
+
+#include <stdexcept>
+
+#include "data/gmatrix.h"
+#include "data/ladder.h"
+#include "data/matrixtext.h"
+#include "sorn/instructionset.h"
+
+namespace {
+ELadderConverter2Matrix::FailMode g_failMode = ELadderConverter2Matrix::kConvert;
+}  // namespace
+
+void ELadderConverter2Matrix::SetFailMode(FailMode mode) { g_failMode = mode; }
+ELadderConverter2Matrix::FailMode ELadderConverter2Matrix::GetFailMode() { return g_failMode; }
+
+int ELadderConverter2Matrix::DoConversion() {
+  if (g_failMode == kThrow) throw std::runtime_error("ladder conversion failed");
+  if (g_failMode == kReturnZero) {
+    error_ = "conversion switched off";
+    return 0;
+  }
+  GMatrix* matrix = block_ ? block_->GetMatrix() : nullptr;
+  if (!matrix) {
+    error_ = "the block has no matrix";
+    return 0;
+  }
+  data::MatrixTextContext context;
+  context.set = SornGetInstructionSet();
+  context.vars = block_->LadderText()->m_pVarDecDoc;
+  context.scope = block_->GetName();
+  if (!data::ReadMatrixText(static_cast<const char*>(block_->LadderText()->m_text), *matrix, context,
+                            &error_))
+    return 0;
+  for (int r = 0; r < matrix->GetRows(); ++r) {
+    auto* cell = dynamic_cast<ELadderElementConnectable*>(matrix->GetAt(r, 1));
+    if (cell && cell->IsLeftEnabled()) cell->SetFlags(cell->GetFlags() | kLadderFlagRailFed);
+  }
+  return 1;
+}

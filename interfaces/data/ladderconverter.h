@@ -1,0 +1,32 @@
+// Document model "data" (platform stand-in): ELadderConverter2Matrix, the
+// host's converter that fills a block's ladder matrix from the block's
+// ladder content. Here the content is the block's ladder text
+// (EBlockDoc::LadderText, in the form of data/matrixtext.h); the
+// conversion also marks the cells of column 1 whose left side the rail
+// feeds (enabled) with flag bit 0.
+#pragma once
+
+#include <string>
+
+#include "data/blockdoc.h"
+
+class ELadderConverter2Matrix {
+ public:
+  explicit ELadderConverter2Matrix(EBlockDoc* block) : block_(block) {}
+
+  // Fills the block's matrix (made before by CreateMatrixUsingDimensions)
+  // from its ladder text with the current instruction set. 1 on success;
+  // 0 when there is no block or matrix or the text is refused (LastError
+  // then says why). Throws when the failure switch says so.
+  int DoConversion();
+  const std::string& LastError() const { return error_; }
+
+  // Failure switch for the host's tests: the next conversions fail.
+  enum FailMode { kConvert = 0, kReturnZero = 1, kThrow = 2 };
+  static void SetFailMode(FailMode mode);
+  static FailMode GetFailMode();
+
+ private:
+  EBlockDoc* block_;
+  std::string error_;
+};

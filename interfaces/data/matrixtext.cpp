@@ -1,0 +1,753 @@
+// Document model "data" (platform stand-in): reader and writer of the
+// readable text form of a ladder matrix (grammar in data/matrixtext.h).
+#include "data/matrixtext.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/ladder.h"
+#include "sorn/hvariable.h"
+#include "sorn/instructionset.h"
+#include "sorn/sorn_ladder.h"
+
+namespace data {
+namespace {
+
+// ORDER CODE: the one-word codes of elements without a box or control
+// argument, by element type code.
+struct SimpleCode {
+  const char* code;
+  int kind;
+};
+constexpr SimpleCode kSimpleCodes[] = {
+    {"C", LADDER_CONTACT_NO},        {"CN", LADDER_CONTACT_NC},        {"CP", LADDER_CONTACT_PTRANS},
+    {"CM", LADDER_CONTACT_NTRANS},   {"CF", LADDER_CONTACT_FAULT},     {"CNF", LADDER_CONTACT_NOFAULT},
+    {"CH", LADDER_CONTACT_HIALARM},  {"CL", LADDER_CONTACT_LOALARM},   {"CC", LADDER_CONTACT_CONTINUE},
+    {"Q", LADDER_COIL_NO},           {"QN", LADDER_COIL_NC},           {"QS", LADDER_COIL_SET},
+    {"QR", LADDER_COIL_RESET},       {"QP", LADDER_COIL_PTRANS},       {"QM", LADDER_COIL_NTRANS},
+    {"QC", LADDER_COIL_CONTINUE},    {"-", LADDER_WIRE_SHUNT},         {"S", LADDER_FUNCTION_SEGMENT},
+    {"I", LADDER_DATA_INPUT},        {"O", LADDER_DATA_OUTPUT},        {"CALL", LADDER_CALL},
+    {"JMP", LADDER_JUMP},            {"MCR", LADDER_MCR},              {"ENDMCR", LADDER_ENDMCR},
+    {"LBL", LADDER_LABEL},           {"CMT", LADDER_COMMENT},          {"ERC", LADDER_EMPTY_RUNG_COMMENT},
+    {"ENDFOR", LADDER_ENDFOR},       {"EXITFOR", LADDER_EXITFOR},
+};
+
+// Side bits of the sides group.
+enum : unsigned {
+  kLeftConn = 0x01, kLeftEn = 0x02, kRightConn = 0x04, kRightEn = 0x08,
+  kTopConn = 0x10, kTopEn = 0x20, kBottomConn = 0x40, kBottomEn = 0x80,
+};
+constexpr unsigned kLR = kLeftConn | kLeftEn | kRightConn | kRightEn;
+constexpr unsigned kL = kLeftConn | kLeftEn;
+
+// Default sides of an element kind (before the column-1 rule).
+unsigned DefaultSides(int kind) {
+  if ((kind >= 1 && kind <= 12) || (kind >= 21 && kind <= 40)) return kLR;
+  switch (kind) {
+    case LADDER_WIRE_SHUNT:
+    case LADDER_FUNCTION_HEAD:
+    case LADDER_CALL:
+      return kLR;
+    case LADDER_JUMP:
+    case LADDER_MCR:
+    case LADDER_ENDFOR:
+    case LADDER_EXITFOR:
+      return kL;
+    default:
+      return 0;
+  }
+}
+
+// In column 1 a default left side is enabled only: the rail feeds it.
+unsigned DefaultSidesAt(int kind, int column) {
+  unsigned s = DefaultSides(kind);
+  if (column == 1 && (s & kLeftConn)) s &= ~kLeftConn;
+  return s;
+}
+
+unsigned SidesOf(const ELadderElementConnectable& e) {
+  unsigned s = 0;
+  if (e.IsLeftConnected()) s |= kLeftConn;
+  if (e.IsLeftEnabled()) s |= kLeftEn;
+  if (e.IsRightConnected()) s |= kRightConn;
+  if (e.IsRightEnabled()) s |= kRightEn;
+  if (e.IsTopConnected()) s |= kTopConn;
+  if (e.IsTopEnabled()) s |= kTopEn;
+  if (e.IsBottomConnected()) s |= kBottomConn;
+  if (e.IsBottomEnabled()) s |= kBottomEn;
+  return s;
+}
+
+void ApplySides(ELadderElementConnectable& e, unsigned s) {
+  e.ConnectLeft(s & kLeftConn ? 1 : 0);
+  e.EnableLeftConn(s & kLeftEn ? 1 : 0);
+  e.ConnectRight(s & kRightConn ? 1 : 0);
+  e.EnableRightConn(s & kRightEn ? 1 : 0);
+  e.ConnectTop(s & kTopConn ? 1 : 0);
+  e.EnableTopConn(s & kTopEn ? 1 : 0);
+  e.ConnectBottom(s & kBottomConn ? 1 : 0);
+  e.EnableBottomConn(s & kBottomEn ? 1 : 0);
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (;;) {
+    std::size_t at = s.find(sep, from);
+    parts.push_back(s.substr(from, at == std::string::npos ? std::string::npos : at - from));
+    if (at == std::string::npos) return parts;
+    from = at + 1;
+  }
+}
+
+// A whole-text integer: decimal (optionally negative) or 0x hex.
+bool ParseInt(const std::string& s, long long lo, long long hi, long long& out) {
+  if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return false;
+  errno = 0;
+  char* end = nullptr;
+  long long v = 0;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    unsigned long long u = std::strtoull(s.c_str() + 2, &end, 16);
+    if (u > static_cast<unsigned long long>(INT64_MAX)) return false;
+    v = static_cast<long long>(u);
+    if (s[2] == '-' || s[2] == '+') return false;
+  } else {
+    v = std::strtoll(s.c_str(), &end, 10);
+  }
+  if (errno || !end || *end || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+// Named memory areas for '%' operands (longest names first, so that "%SA1"
+// is not read as "%S" "A1").
+MoxMemoryRangeEnum AreaFromLetters(const std::string& letters) {
+  static const MoxMemoryRangeEnum kAreas[] = {MOX_I,  MOX_Q,  MOX_AI, MOX_AQ, MOX_M,   MOX_R,
+                                              MOX_G,  MOX_T,  MOX_S,  MOX_SA, MOX_SB,  MOX_SC,
+                                              MOX_SYS, MOX_GA, MOX_GB, MOX_GC, MOX_GD, MOX_GE,
+                                              MOX_FAULT, MOX_L, MOX_P, MOX_W};
+  for (MoxMemoryRangeEnum a : kAreas) {
+    const char* name = HVariableEntry::AreaLetters(a);
+    if (name && letters == name) return a;
+  }
+  return MOX_NONE;
+}
+
+bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+class Reader {
+ public:
+  Reader(GMatrix& matrix, const MatrixTextContext& context) : matrix_(matrix), ctx_(context) {}
+
+  bool Read(const std::string& text) {
+    if (text.size() > kMaxMatrixTextBytes)
+      return Fail("the text is larger than " + std::to_string(kMaxMatrixTextBytes) + " bytes");
+    if (text.find('\0') != std::string::npos) return Fail("the text holds a zero byte");
+    struct Row {
+      bool rungStart;
+      int line;
+      std::vector<std::string> cells;
+    };
+    std::vector<Row> rows;
+    int cols = 0;
+    std::istringstream in(text);
+    std::string lineText;
+    while (std::getline(in, lineText)) {
+      ++line_;
+      column_ = 0;
+      if (!lineText.empty() && lineText.back() == '\r') lineText.pop_back();
+      std::istringstream words(lineText);
+      std::vector<std::string> tokens;
+      std::string w;
+      while (words >> w) {
+        if (tokens.empty() && w[0] == '#') break;
+        if (w.size() > kMaxMatrixTextCellChars)
+          return Fail("a cell is longer than " + std::to_string(kMaxMatrixTextCellChars) + " characters");
+        tokens.push_back(w);
+      }
+      if (tokens.empty()) continue;
+      if (tokens[0] == "cols") {
+        long long n = 0;
+        if (!rows.empty()) return Fail("\"cols\" after the first row");
+        if (tokens.size() != 2 || !ParseInt(tokens[1], 1, kMaxMatrixTextCols, n))
+          return Fail("\"cols\" takes one number from 1 to " + std::to_string(kMaxMatrixTextCols));
+        cols = static_cast<int>(n);
+        continue;
+      }
+      Row row{false, line_, {}};
+      std::string& mark = tokens[0];
+      if (mark[0] != '*' && mark[0] != '|') return Fail("a row starts with '*' (new rung) or '|'");
+      row.rungStart = mark[0] == '*';
+      if (mark.size() > 1)
+        mark.erase(0, 1);  // "*C:%I1" is "*" followed by a cell
+      else
+        tokens.erase(tokens.begin());
+      row.cells = std::move(tokens);
+      if (static_cast<int>(rows.size()) >= kMaxMatrixTextRows)
+        return Fail("too many rows (limit is " + std::to_string(kMaxMatrixTextRows) + ")");
+      if (static_cast<int>(row.cells.size()) + 1 > kMaxMatrixTextCols)
+        return Fail("too many cells in a row (limit is " + std::to_string(kMaxMatrixTextCols - 1) + ")");
+      rows.push_back(std::move(row));
+    }
+    for (const Row& r : rows) cols = std::max(cols, static_cast<int>(r.cells.size()) + 1);
+    if (!matrix_.SetSize(0, 0, matrix_.GetCellSize()) ||
+        !matrix_.SetSize(static_cast<int>(rows.size()), cols, matrix_.GetCellSize()))
+      return Fail("the matrix cannot take that size");
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+      matrix_.SetRungStart(r, rows[static_cast<std::size_t>(r)].rungStart);
+      line_ = rows[static_cast<std::size_t>(r)].line;
+      const auto& cells = rows[static_cast<std::size_t>(r)].cells;
+      for (int c = 1; c <= static_cast<int>(cells.size()); ++c) {
+        column_ = c;
+        if (!Cell(cells[static_cast<std::size_t>(c - 1)], r, c)) return false;
+      }
+    }
+    return true;
+  }
+
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool Fail(const std::string& what) {
+    if (error_.empty()) {
+      if (line_ > 0) {
+        error_ = "line " + std::to_string(line_);
+        if (column_ > 0) error_ += ", column " + std::to_string(column_);
+        error_ += ": ";
+      }
+      error_ += what;
+    }
+    return false;
+  }
+
+  bool Cell(const std::string& token, int row, int column) {
+    if (token == ".") return true;
+    std::string body = token;
+    std::string sidesText;
+    bool haveSides = false;
+    // A constant may hold '/' nowhere, an operand neither: the first '/'
+    // starts the sides.
+    std::size_t slash = body.find('/');
+    if (slash != std::string::npos) {
+      sidesText = body.substr(slash + 1);
+      body.erase(slash);
+      haveSides = true;
+    }
+    std::vector<std::string> parts = Split(body, ':');
+    const std::string code = Upper(parts[0]);
+    std::vector<std::string> args(parts.begin() + 1, parts.end());
+    std::unique_ptr<ELadderElement> element;
+    if (code == "B" || code == "BD" || code == "BP") {
+      if (!Box(code, args, row, column, element)) return false;
+    } else {
+      int kind = 0;
+      for (const auto& sc : kSimpleCodes)
+        if (code == sc.code) kind = sc.kind;
+      if (!kind) return Fail("unknown cell code \"" + parts[0] + "\"");
+      if (!Simple(kind, args, row, column, element)) return false;
+    }
+    auto* conn = dynamic_cast<ELadderElementConnectable*>(element.get());
+    unsigned sides = DefaultSidesAt(element->GetKind(), column);
+    bool railFlag = false;
+    if (haveSides && !ParseSides(sidesText, sides, railFlag)) return false;
+    if (conn) ApplySides(*conn, sides);
+    if (railFlag) element->SetFlags(element->GetFlags() | kLadderFlagRailFed);
+    matrix_.ReplaceAt(row, column, element.release());
+    return true;
+  }
+
+  bool ParseSides(const std::string& text, unsigned& sides, bool& railFlag) {
+    sides = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      char c = text[i];
+      unsigned conn = 0, en = 0;
+      switch (std::toupper(static_cast<unsigned char>(c))) {
+        case 'L': conn = kLeftConn; en = kLeftEn; break;
+        case 'R': conn = kRightConn; en = kRightEn; break;
+        case 'T': conn = kTopConn; en = kTopEn; break;
+        case 'B': conn = kBottomConn; en = kBottomEn; break;
+        case '+':
+          if (railFlag) return Fail("'+' twice in the sides");
+          railFlag = true;
+          continue;
+        default:
+          return Fail(std::string("unknown side '") + c + "'");
+      }
+      if (sides & (conn | en)) return Fail(std::string("side '") + c + "' twice");
+      if (std::islower(static_cast<unsigned char>(c))) {
+        sides |= en;
+      } else if (i + 1 < text.size() && text[i + 1] == '-') {
+        sides |= conn;
+        ++i;
+      } else {
+        sides |= conn | en;
+      }
+    }
+    return true;
+  }
+
+  static std::unique_ptr<ELadderElement> Make(int kind) {
+    switch (kind) {
+      case LADDER_CONTACT_NO: return std::make_unique<ELadderContactNO>();
+      case LADDER_CONTACT_NC: return std::make_unique<ELadderContactNC>();
+      case LADDER_CONTACT_PTRANS: return std::make_unique<ELadderContactPtrans>();
+      case LADDER_CONTACT_NTRANS: return std::make_unique<ELadderContactNtrans>();
+      case LADDER_CONTACT_FAULT: return std::make_unique<ELadderContactFault>();
+      case LADDER_CONTACT_NOFAULT: return std::make_unique<ELadderContactNoFault>();
+      case LADDER_CONTACT_HIALARM: return std::make_unique<ELadderContactHiAlarm>();
+      case LADDER_CONTACT_LOALARM: return std::make_unique<ELadderContactLoAlarm>();
+      case LADDER_CONTACT_CONTINUE: return std::make_unique<ELadderContactContinue>();
+      case LADDER_COIL_NO: return std::make_unique<ELadderCoilNO>();
+      case LADDER_COIL_NC: return std::make_unique<ELadderCoilNC>();
+      case LADDER_COIL_SET: return std::make_unique<ELadderCoilSet>();
+      case LADDER_COIL_RESET: return std::make_unique<ELadderCoilReset>();
+      case LADDER_COIL_PTRANS: return std::make_unique<ELadderCoilPtrans>();
+      case LADDER_COIL_NTRANS: return std::make_unique<ELadderCoilNtrans>();
+      case LADDER_COIL_CONTINUE: return std::make_unique<ELadderCoilContinue>();
+      case LADDER_WIRE_SHUNT: return std::make_unique<ELadderShunt>();
+      case LADDER_DATA_INPUT: return std::make_unique<ELadderDataInput>();
+      case LADDER_DATA_OUTPUT: return std::make_unique<ELadderDataOutput>();
+      case LADDER_CALL: return std::make_unique<ELadderCall>();
+      case LADDER_JUMP: return std::make_unique<ELadderJump>();
+      case LADDER_MCR: return std::make_unique<ELadderMCR>();
+      case LADDER_ENDMCR: return std::make_unique<ELadderENDMCR>();
+      case LADDER_LABEL: return std::make_unique<ELadderLabel>();
+      case LADDER_COMMENT: return std::make_unique<ELadderComment>();
+      case LADDER_EMPTY_RUNG_COMMENT: return std::make_unique<ELadderEmptyRungComment>();
+      case LADDER_ENDFOR: return std::make_unique<ELadderENDFOR>();
+      case LADDER_EXITFOR: return std::make_unique<ELadderEXITFOR>();
+      default: return nullptr;
+    }
+  }
+
+  bool Simple(int kind, const std::vector<std::string>& args, int row, int column,
+              std::unique_ptr<ELadderElement>& element) {
+    if (kind == LADDER_FUNCTION_SEGMENT) {
+      if (!args.empty()) return Fail("a segment takes no argument");
+      return Segment(row, column, element);
+    }
+    element = Make(kind);
+    const bool declared = dynamic_cast<ELadderElementDeclared*>(element.get()) != nullptr;
+    const bool control = dynamic_cast<ELadderElementControl*>(element.get()) != nullptr;
+    const bool takesText = control && kind != LADDER_EMPTY_RUNG_COMMENT && kind != LADDER_ENDFOR &&
+                           kind != LADDER_EXITFOR;
+    if (args.size() > 1 || (args.size() == 1 && !declared && !takesText))
+      return Fail("too many arguments");
+    if (args.empty()) return true;
+    const std::string& arg = args[0];
+    if (auto* data = dynamic_cast<ELadderData*>(element.get()); data && !arg.empty() && arg[0] == '#') {
+      ELadderConstant constant;
+      if (!Constant(arg, constant)) return false;
+      data->SetConstant(&constant, false);
+      return true;
+    }
+    if (declared) {
+      HVARINDEX index = kVarIndexNone;
+      HVariableModifier modifier;
+      if (!Operand(arg, index, modifier)) return false;
+      auto* d = static_cast<ELadderElementDeclared*>(element.get());
+      d->SetDeclIndex(index);
+      d->SetModifier(modifier);
+      return true;
+    }
+    auto* ctl = static_cast<ELadderElementControl*>(element.get());
+    if (kind == LADDER_COMMENT) {
+      long long n = 0;
+      if (!ParseInt(arg, 0, 0x7FFFFFFF, n)) return Fail("a comment takes its number");
+      static_cast<ELadderComment*>(ctl)->SetIndex(static_cast<int>(n));
+      return true;
+    }
+    if (arg.empty()) return Fail("an empty name");
+    ctl->SetText(arg.c_str());
+    return true;
+  }
+
+  bool Segment(int row, int column, std::unique_ptr<ELadderElement>& element) {
+    for (int r = row - 1; r >= 0; --r) {
+      ELadderElement* above = matrix_.GetAt(r, column);
+      if (auto* head = dynamic_cast<ELadderFunctionHead*>(above)) {
+        if (dynamic_cast<ELadderParamFunctionHead*>(head))
+          element = std::make_unique<ELadderParamFunctionSegment>(head, row - r);
+        else
+          element = std::make_unique<ELadderFunctionSegment>(head, row - r);
+        return true;
+      }
+      if (!dynamic_cast<ELadderFunctionSegment*>(above)) break;
+    }
+    return Fail("a segment needs a box head above it in its column");
+  }
+
+  bool Box(const std::string& code, const std::vector<std::string>& args, int, int,
+           std::unique_ptr<ELadderElement>& element) {
+    if (args.empty() || args[0].empty()) return Fail("a box names its instruction");
+    if (!ctx_.set) return Fail("boxes need an instruction set");
+    HInstructionDefinition* def = nullptr;
+    const std::string mnemonic = Upper(args[0]);
+    for (const HInstructionDefinition* d : ctx_.set->All())
+      if (Upper(d->Mnemonic()) == mnemonic) def = const_cast<HInstructionDefinition*>(d);
+    if (!def) return Fail("no instruction \"" + args[0] + "\" in the instruction set");
+    ELadderFunctionHead* head = nullptr;
+    std::size_t next = 1;
+    if (code == "BP") {
+      if (args.size() < 2 || args[1].empty()) return Fail("a parameterised call names its block");
+      auto p = std::make_unique<ELadderParamFunctionHead>();
+      p->Create(def, args[1].c_str(), false);
+      head = p.get();
+      element = std::move(p);
+      next = 2;
+    } else if (code == "BD") {
+      auto p = std::make_unique<ELadderDataInitFunctionHead>();
+      p->Create(def);
+      head = p.get();
+      element = std::move(p);
+    } else {
+      auto p = std::make_unique<ELadderFunctionHead>();
+      p->Create(def);
+      head = p.get();
+      element = std::move(p);
+    }
+    bool haveOperand = false, haveLength = false;
+    for (std::size_t i = next; i < args.size(); ++i) {
+      const std::string& a = args[i];
+      if (!a.empty() && a[0] == '#') {
+        if (haveLength) return Fail("a box has one length");
+        ELadderConstant constant;
+        if (!Constant(a, constant)) return false;
+        head->SetLengthConstant(&constant);
+        haveLength = true;
+      } else {
+        if (haveOperand || code != "B") return Fail("too many arguments");
+        HVARINDEX index = kVarIndexNone;
+        HVariableModifier modifier;
+        if (!Operand(a, index, modifier)) return false;
+        head->SetDeclIndex(index);
+        head->SetModifier(modifier);
+        haveOperand = true;
+      }
+    }
+    return true;
+  }
+
+  bool Operand(const std::string& text, HVARINDEX& index, HVariableModifier& modifier) {
+    std::string s = text;
+    bool indirect = false;
+    if (!s.empty() && s[0] == '@') {
+      indirect = true;
+      s.erase(0, 1);
+    }
+    if (s.size() > 1 && s[0] == '^') {
+      bool udfb = s.size() > 2 && s[1] == '^';
+      long long n = 0;
+      if (!ParseInt(s.substr(udfb ? 2 : 1), 0, 0x7FFF, n)) return Fail("bad parameter number in \"" + text + "\"");
+      SornVarIndexInitForPSB(index, static_cast<std::int16_t>(n), indirect ? 1 : 0);
+      if (udfb) index |= kVarIndexUDFB;
+      return true;
+    }
+    int bit = -1;
+    std::size_t dot = s.find('.');
+    if (dot != std::string::npos) {
+      long long b = 0;
+      if (!ParseInt(s.substr(dot + 1), 0, 31, b)) return Fail("a bit modifier is 0 to 31 in \"" + text + "\"");
+      bit = static_cast<int>(b);
+      s.erase(dot);
+    }
+    if (!ctx_.vars) return Fail("operands need variable declarations");
+    HVariableEntry entry;
+    entry.m_scope = ctx_.scope ? ctx_.scope : "";
+    if (!s.empty() && s[0] == '%') {
+      std::size_t i = 1;
+      while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) ++i;
+      MoxMemoryRangeEnum area = AreaFromLetters(Upper(s.substr(1, i - 1)));
+      long long offset = 0;
+      if (area == MOX_NONE) return Fail("unknown memory area in \"" + text + "\"");
+      if (!ParseInt(s.substr(i), 1, 0xFFFF, offset)) return Fail("an address is 1 to 65535 in \"" + text + "\"");
+      entry.m_area = area;
+      entry.m_offset = static_cast<DWORD>(offset);
+      const bool bitArea = area == MOX_I || area == MOX_Q || area == MOX_M || area == MOX_G || area == MOX_T ||
+                           area == MOX_S || area == MOX_SA || area == MOX_SB || area == MOX_SC ||
+                           area == MOX_GA || area == MOX_GB || area == MOX_GC || area == MOX_GD ||
+                           area == MOX_GE;
+      entry.m_kind = bitArea ? PROXY_OP_BOOL : PROXY_OP_WORD;
+      entry.m_size = bitArea ? 1 : 2;
+      entry.m_typeCode = bitArea ? 1 : 3;
+      entry.m_name = HVariableEntry::AddressText(area, entry.m_offset, -1);
+    } else if (!s.empty() && IsNameStart(s[0]) &&
+               std::all_of(s.begin(), s.end(), [](char c) { return IsNameChar(c); })) {
+      entry.m_name = s.c_str();  // a symbolic variable: no memory place
+    } else {
+      return Fail("bad operand \"" + text + "\"");
+    }
+    int found = ctx_.vars->FindVariable(entry);
+    if (found < 0) found = ctx_.vars->AddVariableEntry(entry);
+    SornVarIndexInit(index, found, indirect ? 1 : 0);
+    if (bit >= 0) {
+      index |= kVarIndexModifier;
+      modifier.bitNumber = bit;
+    }
+    return true;
+  }
+
+  bool Constant(const std::string& text, ELadderConstant& constant) {
+    std::string value = text.substr(1);
+    std::string suffix;
+    std::size_t comma = value.find(',');
+    if (comma != std::string::npos) {
+      suffix = value.substr(comma + 1);
+      value.erase(comma);
+    }
+    int size = 2, format = kConstFormatDecimal;
+    bool isSigned = true;
+    if (!suffix.empty()) {
+      std::size_t i = 0;
+      while (i < suffix.size() && std::isdigit(static_cast<unsigned char>(suffix[i]))) ++i;
+      long long n = 0;
+      if (!ParseInt(suffix.substr(0, i), 1, 8, n)) return Fail("a constant's size is 1 to 8 in \"" + text + "\"");
+      size = static_cast<int>(n);
+      if (i < suffix.size() && (suffix[i] == 's' || suffix[i] == 'u')) isSigned = suffix[i++] == 's';
+      if (i < suffix.size()) {
+        char f = suffix[i++];
+        if (f == 'r')
+          format = kConstFormatRealBySize;
+        else if (f == 'R')
+          format = kConstFormatReal;
+        else if (f == 'L')
+          format = kConstFormatLReal;
+        else if (f == 'f') {
+          long long fmt = 0;
+          if (!ParseInt(suffix.substr(i), 0, 255, fmt)) return Fail("bad constant format in \"" + text + "\"");
+          format = static_cast<int>(fmt);
+          i = suffix.size();
+        } else {
+          return Fail("bad constant type in \"" + text + "\"");
+        }
+      }
+      if (i != suffix.size()) return Fail("bad constant type in \"" + text + "\"");
+    }
+    std::uint64_t data = 0;
+    const bool real = format == kConstFormatRealBySize || format == kConstFormatReal || format == kConstFormatLReal;
+    if (real) {
+      errno = 0;
+      char* end = nullptr;
+      double d = std::strtod(value.c_str(), &end);
+      if (value.empty() || errno || !end || *end) return Fail("bad number in \"" + text + "\"");
+      const bool single = format == kConstFormatReal || (format == kConstFormatRealBySize && size == 4);
+      if (single) {
+        float f = static_cast<float>(d);
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &f, sizeof bits);
+        data = bits;
+      } else {
+        std::memcpy(&data, &d, sizeof data);
+      }
+    } else {
+      long long v = 0;
+      if (!ParseInt(value, INT64_MIN + 1, INT64_MAX, v)) return Fail("bad number in \"" + text + "\"");
+      data = static_cast<std::uint64_t>(v);
+      if (size < 8) data &= (std::uint64_t{1} << (8 * size)) - 1;
+    }
+    constant.SetSize(size);
+    constant.SetFormat(format);
+    constant.SetSigned(isSigned);
+    constant.SetData(data);
+    return true;
+  }
+
+  GMatrix& matrix_;
+  const MatrixTextContext& ctx_;
+  std::string error_;
+  int line_ = 0;
+  int column_ = 0;
+};
+
+// ---- writer ---------------------------------------------------------------
+
+std::string ConstantText(const ELadderConstant& c) {
+  const int size = c.GetSize();
+  const int format = c.GetFormat();
+  const std::uint64_t data = c.GetData();
+  char buf[64];
+  std::string value;
+  if (format == kConstFormatRealBySize || format == kConstFormatReal || format == kConstFormatLReal) {
+    const bool single = format == kConstFormatReal || (format == kConstFormatRealBySize && size == 4);
+    if (single) {
+      float f = 0;
+      std::uint32_t bits = static_cast<std::uint32_t>(data);
+      std::memcpy(&f, &bits, sizeof f);
+      std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(f));
+    } else {
+      double d = 0;
+      std::memcpy(&d, &data, sizeof d);
+      std::snprintf(buf, sizeof buf, "%.17g", d);
+    }
+    value = buf;
+  } else if (c.IsSigned() && size >= 1 && size <= 8) {
+    const int shift = 64 - 8 * size;
+    const long long v = static_cast<long long>(data << shift) >> shift;
+    value = std::to_string(v);
+  } else {
+    value = std::to_string(static_cast<unsigned long long>(data));
+  }
+  std::string text = "#";
+  text += value;
+  if (size == 2 && c.IsSigned() && format == kConstFormatDecimal) return text;
+  text += ',';
+  text += std::to_string(size);
+  if (!c.IsSigned()) text += 'u';
+  if (format == kConstFormatRealBySize)
+    text += "r";
+  else if (format == kConstFormatReal)
+    text += "R";
+  else if (format == kConstFormatLReal)
+    text += "L";
+  else if (format != kConstFormatDecimal) {
+    text += 'f';
+    text += std::to_string(format);
+  }
+  return text;
+}
+
+std::string OperandText(HVARINDEX index, const HVariableModifier& modifier, const EVarDecDoc* vars) {
+  std::string text = SornVarIndexIsIndirectReference(index) ? "@" : "";
+  if (SornVarIndexIsPSBRef(index)) {
+    text += SornVarIndexIsUDFBRef(index) ? "^^" : "^";
+    return text + std::to_string((index >> 8) & 0xFFFF);
+  }
+  const int i = SornVarIndexGetSignedIndex(index);
+  const HVariableEntry* entry = vars && i >= 0 ? vars->GetVariableEntry(i) : nullptr;
+  if (!entry) return "";
+  const char* letters = HVariableEntry::AreaLetters(entry->m_area);
+  if (letters && entry->m_bit < 0)
+    text += std::string("%") + letters + std::to_string(entry->m_offset);
+  else
+    text += static_cast<const char*>(entry->m_name);
+  if (SornVarIndexIsModifier(index) && modifier.bitNumber >= 0) {
+    text += '.';
+    text += std::to_string(modifier.bitNumber);
+  }
+  return text;
+}
+
+std::string SidesText(unsigned s) {
+  std::string text;
+  const struct {
+    char letter;
+    unsigned conn, en;
+  } kSides[] = {{'L', kLeftConn, kLeftEn}, {'R', kRightConn, kRightEn}, {'T', kTopConn, kTopEn},
+                {'B', kBottomConn, kBottomEn}};
+  for (const auto& side : kSides) {
+    const bool conn = s & side.conn, en = s & side.en;
+    if (conn && en)
+      text += side.letter;
+    else if (en)
+      text += static_cast<char>(std::tolower(side.letter));
+    else if (conn)
+      text += std::string(1, side.letter) + "-";
+  }
+  return text;
+}
+
+std::string CellText(const ELadderElement& e, int column, const EVarDecDoc* vars) {
+  std::string code;
+  const int kind = e.GetKind();
+  if (auto* head = dynamic_cast<const ELadderFunctionHead*>(&e)) {
+    const HInstructionDefinition* def = head->GetDefinition();
+    const std::string mnemonic = def ? def->Mnemonic() : "?";
+    if (auto* p = dynamic_cast<const ELadderParamFunctionHead*>(head)) {
+      code = "BP:" + mnemonic + ":" + static_cast<const char*>(p->GetName());
+    } else {
+      code = (dynamic_cast<const ELadderDataInitFunctionHead*>(head) ? "BD:" : "B:") + mnemonic;
+      if (!dynamic_cast<const ELadderDataInitFunctionHead*>(head)) {
+        std::string op = OperandText(head->GetDeclIndex(), head->GetModifier(), vars);
+        if (!op.empty()) code += ":" + op;
+      }
+    }
+    if (head->GetLengthConstant()) code += ":" + ConstantText(*head->GetLengthConstant());
+  } else {
+    for (const auto& sc : kSimpleCodes)
+      if (sc.kind == kind) code = sc.code;
+    if (code.empty()) {
+      code = "?";
+      code += std::to_string(kind);
+    }
+    if (auto* data = dynamic_cast<const ELadderData*>(&e); data && data->IsConstant()) {
+      code += ":" + ConstantText(*data->GetConstant());
+    } else if (auto* d = dynamic_cast<const ELadderElementDeclared*>(&e);
+               d && !dynamic_cast<const ELadderFunctionSegment*>(&e)) {
+      std::string op = OperandText(d->GetDeclIndex(), d->GetModifier(), vars);
+      if (!op.empty()) code += ":" + op;
+    } else if (auto* c = dynamic_cast<const ELadderComment*>(&e)) {
+      if (c->GetIndex() >= 0) code += ":" + std::to_string(c->GetIndex());
+    } else if (auto* t = dynamic_cast<const ELadderElementControl*>(&e); t && !t->GetText().IsEmpty()) {
+      code += ":" + std::string(static_cast<const char*>(t->GetText()));
+    }
+  }
+  const bool railFed = (e.GetFlags() & kLadderFlagRailFed) != 0;
+  const auto* conn = dynamic_cast<const ELadderElementConnectable*>(&e);
+  const unsigned s = conn ? SidesOf(*conn) : 0;
+  if ((conn && s != DefaultSidesAt(kind, column)) || railFed) {
+    code += '/';
+    code += SidesText(s);
+    if (railFed) code += '+';
+  }
+  return code;
+}
+
+}  // namespace
+
+bool ReadMatrixText(const std::string& text, GMatrix& matrix, const MatrixTextContext& context,
+                    std::string* error) {
+  Reader reader(matrix, context);
+  if (reader.Read(text)) return true;
+  matrix.SetSize(0, 0, matrix.GetCellSize());
+  if (error) *error = reader.Error();
+  return false;
+}
+
+std::string WriteMatrixText(const GMatrix& matrix, const EVarDecDoc* vars) {
+  const int rows = matrix.GetRows(), cols = matrix.GetCols();
+  std::vector<std::vector<std::string>> cells(static_cast<std::size_t>(rows));
+  std::vector<std::size_t> width(static_cast<std::size_t>(std::max(cols, 1)), 1);
+  int widest = 0;
+  for (int r = 0; r < rows; ++r) {
+    auto& line = cells[static_cast<std::size_t>(r)];
+    int last = 0;
+    for (int c = 1; c < cols; ++c)
+      if (matrix.GetAt(r, c)) last = c;
+    for (int c = 1; c <= last; ++c) {
+      const ELadderElement* e = matrix.GetAt(r, c);
+      line.push_back(e ? CellText(*e, c, vars) : ".");
+      width[static_cast<std::size_t>(c)] = std::max(width[static_cast<std::size_t>(c)], line.back().size());
+    }
+    widest = std::max(widest, last);
+  }
+  std::string out;
+  if (cols > widest + 1) out += "cols " + std::to_string(cols) + "\n";
+  for (int r = 0; r < rows; ++r) {
+    out += matrix.IsRungStart(r) ? "*" : "|";
+    const auto& line = cells[static_cast<std::size_t>(r)];
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      out += ' ';
+      out += line[i];
+      if (i + 1 < line.size()) out.append(width[i + 1] - line[i].size(), ' ');
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace data

@@ -1,0 +1,85 @@
+// Document model "data" (platform stand-in): the readable text form of a
+// ladder matrix, so that tests, examples and the host's converter can draw
+// a rung instead of building it element by element. Reading is a checked
+// parser of untrusted text; writing gives text that reads back to the same
+// matrix.
+//
+// Grammar (one matrix row per line; '#' as the first non-blank character
+// makes the line a comment; blank lines are skipped):
+//   text     -> { "cols" N NL } { row NL }
+//   row      -> mark { cell }        cells of columns 1, 2, ... by blanks;
+//                                    column 0 (the rail) is not written
+//   mark     -> '*'  (the row begins a rung) | '|'  (it continues one)
+//   cell     -> code [ ':' arg { ':' arg } ] [ '/' sides ]
+//   sides    -> { side [ '-' ] } [ '+' ]
+//   side     -> 'L' | 'R' | 'T' | 'B'   connected and enabled
+//             | 'l' | 'r' | 't' | 'b'   enabled only
+//               an uppercase side followed by '-' is connected, not enabled;
+//               '+' sets the element's flag bit 0 (fed from the left rail)
+//   operand  -> [ '@' ] ( '%' AREA N [ '.' BIT ] | NAME [ '.' BIT ]
+//                        | '^' N | '^^' N )
+//               '@' indirect; ".BIT" a bit modifier (0..31); NAME a
+//               symbolic variable (no memory place); '^' a parameter of a
+//               parameterised block, '^^' a whole function-block reference
+//   constant -> '#' NUMBER [ ',' SIZE [ 's' | 'u' ] [ 'r' | 'R' | 'L' | 'f' N ] ]
+//               default size 2, signed ('s' may be written, the writer
+//               leaves it out); 'r' real by size (format 5),
+//               'R' REAL (format 4), 'L' LREAL (format 9), NUMBER a decimal
+//               fraction for those; 'f' N any other number format;
+//               otherwise an integer (decimal or 0x)
+//
+// Codes (default sides in brackets; in column 1 a default left side is
+// enabled only, the rail feeds it):
+//   .                 empty cell
+//   -                 wire (shunt) [LR]
+//   C CN CP CM CF CNF CH CL CC   contacts: normally open, closed, positive
+//                     and negative transition, fault, no fault, high and low
+//                     alarm, continuation; arg: operand [LR]
+//   Q QN QS QR QP QM QC          coils: normal, negated, set, reset,
+//                     positive and negative transition, continuation [LR]
+//   B:MNEMONIC[:operand][:#len]  box head (instance operand, length) [LR]
+//   BD:MNEMONIC[:#len]           data-initialisation box head [LR]
+//   BP:MNEMONIC:BLOCK            parameterised call of BLOCK [LR]
+//   S                 box segment: the body row of the nearest head above
+//                     in the same column (only segments between) []
+//   I:operand|constant, O:operand|constant   data input / output cell []
+//   CALL:NAME [LR]  JMP:NAME [L]  MCR:NAME [L]  ENDMCR:NAME []  LBL:NAME []
+//   CMT:N (comment number) []  ERC (empty rung comment) []  ENDFOR [L]
+//   EXITFOR [L]
+#pragma once
+
+#include <string>
+
+#include "data/blockdoc.h"
+#include "data/gmatrix.h"
+
+class HInstructionSet;
+
+namespace data {
+
+// Limits of the text form, each with its reason.
+inline constexpr std::size_t kMaxMatrixTextBytes = 4u << 20;  // far above any drawn block
+inline constexpr std::size_t kMaxMatrixTextCellChars = 256;   // one cell's token
+inline constexpr int kMaxMatrixTextRows = GMatrix::kMaxRows;  // rung rows travel as 16 bits
+inline constexpr int kMaxMatrixTextCols = GMatrix::kMaxCols;  // the matrix's own limit
+
+// What the operands and boxes of the text resolve in.
+struct MatrixTextContext {
+  HInstructionSet* set = nullptr;  // box mnemonics; null: boxes are refused
+  EVarDecDoc* vars = nullptr;      // declarations; null: operands are refused
+  const char* scope = "";          // scope of new declarations (block name)
+};
+
+// Replaces matrix's size, cells and rung marks by those of text. On
+// failure matrix is left empty (0 rows) and error (when given) reads
+// "line N, column C: what is wrong" (only what is wrong for faults of the
+// whole text). Variables are declared in context.vars
+// (an existing declaration with the same name and scope is reused).
+bool ReadMatrixText(const std::string& text, GMatrix& matrix, const MatrixTextContext& context,
+                    std::string* error);
+
+// The text form of matrix; vars names the declarations (null: declared
+// elements are written without operand).
+std::string WriteMatrixText(const GMatrix& matrix, const EVarDecDoc* vars);
+
+}  // namespace data

@@ -1,0 +1,265 @@
+// logic_compiler (library): EBin_CompileMatrixWalker, the object: its
+// construction and destruction, binding the block's matrix, the rung
+// start-row table and rung geometry, and the block headers (".blk") of the
+// project's other blocks.
+#include "ebin_compilematrixwalker.h"
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <exception>
+#include <new>
+
+#include "data/ladder.h"
+#include "data/ladderconverter.h"
+#include "lumo/gfile.h"
+#include "mfc/afxfile.h"
+#include "mfc/afxres.h"
+#include "sorn/sorn.h"
+
+using logic_compiler::kVornMatrixWalkerVersion;
+
+namespace {
+
+// Line numbers of the walker's internal-error reports (they are part of
+// the message the user sees).
+constexpr int kLineInitArguments = 179;
+constexpr int kLineCacheInstructions = 237;
+constexpr int kLineOutOfMemory = 273;
+constexpr int kLineMissingMembers = 278;
+constexpr int kLineLogName = 287;
+constexpr int kLineLogOpen = 294;
+// A matrix in which no row begins a rung is refused here (the rung
+// queries could answer nothing for it).
+constexpr int kLineNoRungs = 299;
+constexpr int kLineMatrixSizes = 362;
+
+// "%M:%S." of the current time.
+CString MinutesSeconds() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16] = {};
+  std::strftime(text, sizeof text, "%M:%S.", &local);
+  return CString(text);
+}
+
+bool FileExists(const char* path) {
+  struct stat st{};
+  return path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+const char* CauseText(int cause) {
+  switch (cause) {
+    case CFileException::fileNotFound:
+      return "it cannot be opened";
+    case CFileException::endOfFile:
+      return "it is truncated";
+    case CFileException::invalidFile:
+      return "it is not a block header file or its contents are inconsistent";
+    default:
+      return "it cannot be read";
+  }
+}
+
+}  // namespace
+
+EBin_CompileMatrixWalker::EBin_CompileMatrixWalker(tagProxyFillPtrs* fill) : m_pFillPtrs(fill) {
+  m_nTimings = SornRegGetDebugInt("VornTransactionTimings", 0);
+  if (SornRegGetDebugInt("DecompTextFile", 0)) {
+    CString line = "___Created Matrix Walker @ " + MinutesSeconds();
+    SornConsoleOutputHdg(line, 1, -1);
+  }
+}
+
+EBin_CompileMatrixWalker::~EBin_CompileMatrixWalker() {
+  if (SornRegGetDebugInt("DecompTextFile", 0)) {
+    CString line = "___Destroying Matrix Walker @ " + MinutesSeconds();
+    SornConsoleOutputHdg(line, 1, -1);
+  }
+  delete m_pReporter;
+  m_pReporter = nullptr;
+  if (m_pCellProxy && m_pHelper) m_pHelper->DestroyInstructionProxy(m_pCellProxy);
+  delete m_pHelper;
+  delete m_pRungStartRows;
+  if (m_nLogFile && m_pLogFile) m_pLogFile->CloseFile();
+  delete m_pLogFile;
+  delete m_pBlockHeader;
+}
+
+ELadderElement* EBin_CompileMatrixWalker::CellAt(int row, int column) const {
+  return m_pMatrix ? m_pMatrix->GetAt(row, column) : nullptr;
+}
+
+int EBin_CompileMatrixWalker::Initialize(EBlockDoc* block, GMatrix*& matrix) {
+  if (!block || matrix) return Fail(0, kLineInitArguments);
+  if (m_pFillPtrs) m_pFillPtrs->pBlockDoc = block;
+
+  // The matrix, through the host's converter.
+  block->CreateMatrixUsingDimensions();
+  int converted = 0;
+  {
+    ELadderConverter2Matrix converter(block);
+    try {
+      converted = converter.DoConversion();
+    } catch (...) {
+      converted = 0;
+    }
+  }
+  matrix = block->GetMatrix();
+  if (!matrix || !converted) return 0;
+
+  m_pMatrix = matrix;
+  m_nRows = m_pMatrix->GetRows();
+  m_nColumns = m_pMatrix->GetCols();
+
+  try {
+    if (!m_pReporter) m_pReporter = new EBin_ErrorReporter();
+    if (!m_pHelper) {
+      m_pHelper = new EBin_Compile_Helper(m_pFillPtrs ? m_pFillPtrs->pInstructionSet : nullptr, 0);
+      m_pHelper->Initialize(1);
+    }
+    if (!m_pHelper->CacheInstructions()) return Fail(0, kLineCacheInstructions);
+    delete m_pRungStartRows;
+    m_pRungStartRows = nullptr;
+    m_pRungStartRows = new CWordArray();
+    m_nLogFile = SornRegGetDebugInt("VornLogFile", 0);
+    if (m_nLogFile && !m_pLogFile) m_pLogFile = new GFileReaderWriter();
+  } catch (const std::bad_alloc&) {
+    logic_compiler::ReportOutOfMemory(m_pReporter);
+    delete m_pRungStartRows;
+    m_pRungStartRows = nullptr;
+    delete m_pLogFile;
+    m_pLogFile = nullptr;
+    delete m_pReporter;
+    m_pReporter = nullptr;
+    if (m_pCellProxy && m_pHelper) m_pHelper->DestroyInstructionProxy(m_pCellProxy);
+    delete m_pHelper;
+    m_pHelper = nullptr;
+    return Fail(0, kLineOutOfMemory);
+  }
+  if (!m_pRungStartRows || !m_pReporter || !m_pHelper) return Fail(0, kLineMissingMembers);
+
+  if (m_nLogFile) {
+    CString name = m_pFillPtrs && m_pFillPtrs->pFolderDoc ? m_pFillPtrs->pFolderDoc->GetBinaryName(block)
+                                                          : CString();
+    if (!LumoChangeExt(name, "Txc")) return Fail(0, kLineLogName);
+    if (!m_pLogFile->OpenAndUseNewFile(name)) return Fail(0, kLineLogOpen);
+  }
+
+  // Rung start rows; a trailing rung whose first row is empty is dropped
+  // unless it is the only one.
+  for (int row = 0; row < m_nRows; ++row)
+    if (RowBeginsRung(m_pMatrix, row)) m_pRungStartRows->Add(static_cast<WORD>(row));
+  m_nRungs = m_pRungStartRows->GetSize();
+  if (m_nRungs == 0) return Fail(0, kLineNoRungs);
+  const int lastStart = m_pRungStartRows->GetAt(m_nRungs - 1);
+  bool empty = true;
+  for (int column = 0; column < m_nColumns && empty; ++column)
+    if (m_pMatrix->GetAt(lastStart, column)) empty = false;
+  if (empty && m_nRungs > 1) {
+    m_pRungStartRows->RemoveAt(m_nRungs - 1);
+    --m_nRungs;
+  }
+  m_pRungStartRows->Add(static_cast<WORD>(m_nRows));
+
+  m_pHelper->CreateInstructionProxy(m_pCellProxy);
+  if (!m_pCellProxy) return 0;  // the helper has reported it
+
+  if (SornRegGetDebugInt("VornMatrixWalk", 0) && SornRegGetDebugInt("VornLogFile", 0)) ExploreVorn();
+  return 1;
+}
+
+int EBin_CompileMatrixWalker::GetMatrixSizes(int& rungs, int& rows, int& columns) {
+  if (!m_pMatrix) {
+    rungs = rows = columns = 0;
+    return 1;
+  }
+  if (m_nRungs == 0 || m_nRows == 0 || m_nColumns == 0) return Fail(0, kLineMatrixSizes);
+  rungs = m_nRungs;
+  rows = m_nRows;
+  columns = m_nColumns;
+  if (m_nLogFile && m_pLogFile) {
+    CString text;
+    text.Format("\tVorn Matrix Version # = %d", kVornMatrixWalkerVersion);
+    m_pLogFile->WriteNewLnZString(text);
+  }
+  return 1;
+}
+
+int EBin_CompileMatrixWalker::GetBeginningRowForRung(int rung) {
+  if (!m_pRungStartRows) return Fail(-1, 390);
+  if (rung < 0) return Fail(-1, 391);
+  if (rung > m_nRungs) return Fail(-1, 392);
+  return m_pRungStartRows->GetAt(rung);
+}
+
+int EBin_CompileMatrixWalker::GetEndingRowForRung(int rung) {
+  if (!m_pRungStartRows) return Fail(-1, 456);
+  if (rung < 0) return Fail(-1, 457);
+  if (rung >= m_nRungs) return Fail(-1, 458);
+  return m_pRungStartRows->GetAt(rung + 1) - 1;
+}
+
+int EBin_CompileMatrixWalker::GetNumberOfRowsForRung(int rung) {
+  if (!m_pRungStartRows) return Fail(-1, 420);
+  if (rung < 0) return Fail(-1, 421);
+  if (rung > m_nRungs) return Fail(-1, 422);
+  const int first = GetBeginningRowForRung(rung);
+  if (first < 0) return Fail(-1, 427);
+  const int last = GetEndingRowForRung(rung);
+  if (last < 0) return Fail(-1, 428);
+  return last - first + 1;
+}
+
+void EBin_CompileMatrixWalker::GetBlockHeader(int blockIndex) {
+  if (m_nHeaderBlockIndex == blockIndex && m_pBlockHeader) return;
+  delete m_pBlockHeader;
+  m_pBlockHeader = nullptr;
+  if (!m_pFillPtrs || !m_pFillPtrs->pBlockIndexer || !m_pFillPtrs->pFolderDoc) return;
+  CString name = m_pFillPtrs->pBlockIndexer->GetAtBI(blockIndex);
+  if (name.IsEmpty()) return;
+  CString path = m_pFillPtrs->pFolderDoc->GetFolderLocation();
+  // Either separator ends a folder; ours is '/'.
+  if (path.IsEmpty() || (path[path.GetLength() - 1] != '/' && path[path.GetLength() - 1] != '\\')) path += "/";
+  path += name;
+  path += ".blk";
+  if (!FileExists(path)) return;
+  try {
+    m_pBlockHeader = new EBlockHeader();
+    ++m_nHeaderReads;
+    m_pBlockHeader->Read(path);
+    m_nHeaderBlockIndex = blockIndex;
+  } catch (CFileException& e) {
+    e.m_strFileName = path;
+    CString text;
+    text.Format("The block header file \"%s\" cannot be read: %s.", static_cast<const char*>(e.m_strFileName),
+                CauseText(e.m_cause));
+    AfxMessageBox(text, MB_OK);
+    delete m_pBlockHeader;
+    m_pBlockHeader = nullptr;
+  } catch (const std::bad_alloc&) {
+    logic_compiler::ReportOutOfMemory(m_pReporter);
+    delete m_pBlockHeader;
+    m_pBlockHeader = nullptr;
+  }
+}
+
+int EBin_CompileMatrixWalker::getBlockType(int blockIndex) {
+  GetBlockHeader(blockIndex);
+  if (!m_pBlockHeader) return 0;
+  auto* basic = dynamic_cast<EBasicProp*>(m_pBlockHeader->GetProperties(PROP_BASIC));
+  return basic ? basic->GetBlockType() : 0;
+}
+
+bool EBin_CompileMatrixWalker::IsBlockScheduled(int blockIndex, short& parameterCount) {
+  GetBlockHeader(blockIndex);
+  parameterCount = 0;
+  if (!m_pBlockHeader) return false;
+  if (auto* parms = dynamic_cast<EParmsProp*>(m_pBlockHeader->GetProperties(PROP_PARMS)))
+    if (EBlockParmArray* array = parms->GetParmArray())
+      parameterCount = static_cast<short>(array->GetSize());
+  auto* schedule = dynamic_cast<EScheduleProp*>(m_pBlockHeader->GetProperties(PROP_SCHEDULE));
+  if (!schedule) return false;
+  return schedule->GetScheduleObj()->IsScheduled() != 0;
+}

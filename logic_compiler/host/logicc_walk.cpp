@@ -1,0 +1,122 @@
+// logicc (host): the "walk" command. Reads a ladder in the text form of
+// data/matrixtext.h, lets the matrix walker build the block's matrix through
+// the host's converter, and prints the rungs, each occupied cell's
+// instruction proxy (id, mnemonic, connection words, operands) and where the
+// trace from the left rail of each rung stops.
+#include "logicc_walk.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "data/builder.h"
+#include "data/gmatrix.h"
+#include "data/ladder.h"
+#include "data/ladderconverter.h"
+#include "data/matrixtext.h"
+#include "ebin_compilematrixwalker.h"
+#include "sorn/instructionset.h"
+#include "sorn/sorn.h"
+
+namespace {
+
+const char* AreaName(MoxMemoryRangeEnum area) {
+  switch (area) {
+    case MOX_CONST: return "const";
+    case MOX_WIRE: return "wire";
+    case MOX_MISSING: return "missing";
+    case MOX_PARAM: return "param";
+    case MOX_NONE: return "none";
+    default: {
+      const char* letters = HVariableEntry::AreaLetters(area);
+      return letters ? letters : "symbolic";
+    }
+  }
+}
+
+void PrintProxy(int rung, int row, int column, const _InstructionProxy* p) {
+  std::printf("  rung %d row %d column %d: %d %s  L%u R%u T%u B%u", rung, row, column, p->id,
+              p->definition ? p->definition->Mnemonic() : "?", p->connectedLeft, p->connectedRight,
+              p->connectedTop, p->connectedBottom);
+  for (int i = 0; i < p->operandCount && i < kMaxProxyOperands; ++i) {
+    const _OperandProxy& op = *p->operands[i];
+    std::printf("  [%s %d kind %u size %u%s]", AreaName(op.area), op.value, static_cast<unsigned>(op.kind),
+                op.size, op.output ? " out" : "");
+  }
+  std::printf("\n");
+}
+
+}  // namespace
+
+int LogiccWalkCommand(int argc, char** argv) {
+  if (argc != 1) {
+    std::fprintf(stderr, "usage: logicc walk LADDER.txt\n");
+    return 2;
+  }
+  std::ifstream in(argv[0], std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "logicc: cannot read %s\n", argv[0]);
+    return 1;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!sorn::EnsureDatabaseLoaded()) {
+    std::fprintf(stderr, "logicc: the instruction database could not be loaded\n");
+    return 1;
+  }
+  HInstructionSet* set = SornGetInstructionSetByName("veskinstr");
+  if (!set) {
+    std::fprintf(stderr, "logicc: the instruction database has no newer-family set\n");
+    return 1;
+  }
+  SornSetInstructionSet(set);
+  data::Project project(".");
+  EBlockDoc* block = project.AddBlock("LADDER", BLOCK_LD, false);
+  block->LadderText()->m_text = text.c_str();
+  block->LadderText()->m_pVarDecDoc = &project.VarDec();
+  // The text is read once more here only to name what is wrong with it.
+  {
+    GMatrix check;
+    data::MatrixTextContext context{set, &project.VarDec(), "LADDER"};
+    std::string error;
+    if (!data::ReadMatrixText(text, check, context, &error)) {
+      std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
+      return 1;
+    }
+  }
+  tagProxyFillPtrs fill = project.FillPtrs(set, nullptr);
+  EBin_CompileMatrixWalker walker(&fill);
+  GMatrix* matrix = nullptr;
+  int rungs = 0, rows = 0, columns = 0;
+  if (!walker.Initialize(block, matrix) || !walker.GetMatrixSizes(rungs, rows, columns)) {
+    std::fprintf(stderr, "%s: the walker refused the matrix (no rung?)\n", argv[0]);
+    return 1;
+  }
+  std::printf("%d rungs, %d rows, %d columns\n", rungs, rows, columns);
+  int status = 0;
+  for (int rung = 0; rung < rungs; ++rung) {
+    const int first = walker.GetBeginningRowForRung(rung);
+    const int count = walker.GetNumberOfRowsForRung(rung);
+    std::printf("rung %d: rows %d to %d\n", rung, first, first + count - 1);
+    for (int row = 0; row < count; ++row)
+      for (int column = 1; column < columns; ++column) {
+        if (!matrix->GetAt(first + row, column)) continue;
+        _InstructionProxy* proxy = nullptr;
+        if (!walker.GetInstructionProxyForElement(rung, row, column, proxy)) {
+          std::printf("  rung %d row %d column %d: refused (line %d)\n", rung, row, column,
+                      walker.GetLastInternalErrorLine());
+          status = 1;
+          continue;
+        }
+        PrintProxy(rung, row, column, proxy);
+      }
+    int r = 0, c = 0, direction = logic_compiler::kDirRight;
+    if (walker.InitTraceForRung(rung, r, c)) {
+      if (ELadderElement* e = walker.TraceToNextElement(r, c, direction))
+        std::printf("  trace from the rail stops at row %d column %d (type %d)\n", r, c, e->GetKind());
+      else
+        std::printf("  trace from the rail finds nothing\n");
+    }
+  }
+  return status;
+}

@@ -1,0 +1,166 @@
+// The readable text form of a ladder matrix: text to matrix to text, the
+// elements it makes, and refused texts with their messages.
+#include "walker_fixture.h"
+
+namespace walker_test {
+namespace {
+
+class MatrixTextTest : public WalkerTest {
+ protected:
+  bool Read(const std::string& text, std::string* error = nullptr) {
+    data::MatrixTextContext context;
+    context.set = set_;
+    context.vars = &project_->VarDec();
+    context.scope = "Blk";
+    return data::ReadMatrixText(text, matrix, context, error);
+  }
+  GMatrix matrix;
+};
+
+// Every code, side form, operand form and constant form.
+constexpr const char* kCanonical =
+    "cols 24\n"
+    "* C:%I1  CN:%I2 CP:@%R3.4 CM:Speed CF:^3   CNF:^^5 CH:%M7/LRb CL:%Q2/lR-T- CC       -/LB QC\n"
+    "| -/RB+  -/T    Q:%Q1     QN:%Q2   QS:%M1  QR:%M2  QP:%G1     QM:%T5       .        .    Q:Flag.3\n"
+    "* -      B:TONL:%R10:#5   .        BD:DINITN:#4    .          .            BP:PCALL:Other\n"
+    "| I:%R1  S                O:%R3    S       O:%R7   .          S\n"
+    "| I:#-7  .                .        .       .       .          S\n"
+    "| I:#40000,2u .           .        .       .       .          S\n"
+    "* CALL:Other JMP:L1 MCR:M1 ENDMCR:M1 LBL:L1 CMT:2 ERC ENDFOR EXITFOR\n"
+    "| I:#1.5,4r I:#2.5,8L I:#0.25,4R I:#7,1 I:#9,4uf3 I:#-1,8\n";
+
+TEST_F(MatrixTextTest, TextReadsBackToTheSameText) {
+  std::string error;
+  ASSERT_TRUE(Read(kCanonical, &error)) << error;
+  const std::string written = data::WriteMatrixText(matrix, &project_->VarDec());
+  GMatrix again;
+  data::MatrixTextContext context{set_, &project_->VarDec(), "Blk"};
+  ASSERT_TRUE(data::ReadMatrixText(written, again, context, &error)) << error << "\n" << written;
+  EXPECT_EQ(data::WriteMatrixText(again, &project_->VarDec()), written);
+  // Spacing aside, the writer gives the text it read.
+  auto squeeze = [](const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i)
+      if (!(s[i] == ' ' && i + 1 < s.size() && (s[i + 1] == ' ' || s[i + 1] == '\n'))) out += s[i];
+    return out;
+  };
+  std::string expected = squeeze(kCanonical);
+  // A segment's row needs its dots up to the segment: the writer pads the
+  // same way, so the texts agree cell for cell.
+  EXPECT_EQ(squeeze(written), expected);
+}
+
+TEST_F(MatrixTextTest, ElementsCarryWhatTheTextSays) {
+  ASSERT_TRUE(Read(kCanonical));
+  EXPECT_EQ(matrix.GetRows(), 8);
+  EXPECT_EQ(matrix.GetCols(), 24);
+  EXPECT_TRUE(matrix.IsRungStart(0));
+  EXPECT_FALSE(matrix.IsRungStart(1));
+  EXPECT_TRUE(matrix.IsRungStart(6));
+  auto* cp = dynamic_cast<ELadderContactPtrans*>(matrix.GetAt(0, 3));
+  ASSERT_NE(cp, nullptr);
+  EXPECT_TRUE(SornVarIndexIsIndirectReference(cp->GetDeclIndex()));
+  EXPECT_TRUE(SornVarIndexIsModifier(cp->GetDeclIndex()));
+  EXPECT_EQ(cp->GetModifier().bitNumber, 4);
+  // Column 1 by default: left enabled, not connected.
+  auto* c1 = dynamic_cast<ELadderElementConnectable*>(matrix.GetAt(0, 1));
+  EXPECT_TRUE(c1->IsLeftEnabled());
+  EXPECT_FALSE(c1->IsLeftConnected());
+  auto* cl = dynamic_cast<ELadderElementConnectable*>(matrix.GetAt(0, 8));
+  EXPECT_TRUE(cl->IsLeftEnabled() && !cl->IsLeftConnected());
+  EXPECT_TRUE(cl->IsRightConnected() && !cl->IsRightEnabled());
+  EXPECT_TRUE(cl->IsTopConnected() && !cl->IsTopEnabled());
+  EXPECT_EQ(matrix.GetAt(1, 1)->GetFlags() & kLadderFlagRailFed, kLadderFlagRailFed);
+  auto* seg = dynamic_cast<ELadderParamFunctionSegment*>(matrix.GetAt(5, 7));
+  ASSERT_NE(seg, nullptr);
+  EXPECT_EQ(seg->GetPosition(), 3);
+  EXPECT_EQ(seg->GetParent(), matrix.GetAt(2, 7));
+  auto* head = dynamic_cast<ELadderFunctionHead*>(matrix.GetAt(2, 2));
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->GetInstructionIndex(), 210);
+  EXPECT_EQ(head->GetLengthConstant()->GetData(), 5u);
+  // One declaration per address and scope.
+  EXPECT_GE(VariableIndex("%R00001"), 0);
+  EXPECT_EQ(project_->VarDec().GetVariableEntry(VariableIndex("%R00001"))->m_area, MOX_R);
+}
+
+TEST_F(MatrixTextTest, RefusedTexts) {
+  struct Case {
+    std::string text, message;
+  };
+  const Case cases[] = {
+      {"* ZZ", "line 1, column 1: unknown cell code \"ZZ\""},
+      {"x C:%I1", "line 1: a row starts with '*' (new rung) or '|'"},
+      {"# a comment\n\n* S", "line 3, column 1: a segment needs a box head above it in its column"},
+      {"* - B:NOPE", "line 1, column 2: no instruction \"NOPE\" in the instruction set"},
+      {"* - B", "line 1, column 2: a box names its instruction"},
+      {"* BP:PCALL", "line 1, column 1: a parameterised call names its block"},
+      {"* C:%X1", "line 1, column 1: unknown memory area in \"%X1\""},
+      {"* C:%R0", "line 1, column 1: an address is 1 to 65535 in \"%R0\""},
+      {"* C:%R1.32", "line 1, column 1: a bit modifier is 0 to 31 in \"%R1.32\""},
+      {"* C:1abc", "line 1, column 1: bad operand \"1abc\""},
+      {"* C:^x", "line 1, column 1: bad parameter number in \"^x\""},
+      {"* C:%I1:%I2", "line 1, column 1: too many arguments"},
+      {"* -:%I1", "line 1, column 1: too many arguments"},
+      {"* CMT:x", "line 1, column 1: a comment takes its number"},
+      {"* -/Q", "line 1, column 1: unknown side 'Q'"},
+      {"* -/LL", "line 1, column 1: side 'L' twice"},
+      {"* -/++", "line 1, column 1: '+' twice in the sides"},
+      {"* I:#1,9u", "line 1, column 1: a constant's size is 1 to 8 in \"#1,9u\""},
+      {"* I:#1,2x", "line 1, column 1: bad constant type in \"#1,2x\""},
+      {"* I:#1.5", "line 1, column 1: bad number in \"#1.5\""},
+      {"* I:#abc,4r", "line 1, column 1: bad number in \"#abc,4r\""},
+      {"cols 0", "line 1: \"cols\" takes one number from 1 to 64"},
+      {"* C:%I1\ncols 9", "line 2: \"cols\" after the first row"},
+      {"* " + std::string(300, 'C'), "line 1: a cell is longer than 256 characters"},
+      {"*" + std::string(64 * 2, ' ') + [] {
+         std::string s;
+         for (int i = 0; i < 64; ++i) s += " -";
+         return s;
+       }(),
+       "line 1: too many cells in a row (limit is 63)"},
+      {std::string("* C:%I1\0", 8), "the text holds a zero byte"},
+  };
+  for (const auto& c : cases) {
+    matrix.SetSize(2, 2, CSize());
+    std::string error;
+    EXPECT_FALSE(Read(c.text, &error)) << c.text;
+    EXPECT_EQ(error, c.message) << c.text;
+    EXPECT_EQ(matrix.GetRows(), 0) << c.text;  // nothing half-built is left
+  }
+}
+
+TEST_F(MatrixTextTest, OperandsNeedDeclarationsAndBoxesAnInstructionSet) {
+  data::MatrixTextContext context;
+  std::string error;
+  EXPECT_FALSE(data::ReadMatrixText("* C:%I1\n", matrix, context, &error));
+  EXPECT_EQ(error, "line 1, column 1: operands need variable declarations");
+  EXPECT_FALSE(data::ReadMatrixText("* - B:ADD\n", matrix, context, &error));
+  EXPECT_EQ(error, "line 1, column 2: boxes need an instruction set");
+  // Elements without operands need neither.
+  EXPECT_TRUE(data::ReadMatrixText("* - CC ERC\n", matrix, context, &error)) << error;
+}
+
+}  // namespace
+}  // namespace walker_test
+
+namespace walker_test {
+namespace {
+
+// Inputs the text fuzz target found: each reads, writes and reads back to
+// the same text.
+TEST_F(MatrixTextTest, FuzzFindsReadBackToTheSameText) {
+  for (const char* text : {"",                                   // no rows: no "cols 0"
+                           "* CMT/LT C -/LRB Q:DRB Q:DRB\n"}) {  // a comment without number
+    std::string error;
+    ASSERT_TRUE(Read(text, &error)) << error;
+    const std::string written = data::WriteMatrixText(matrix, &project_->VarDec());
+    GMatrix again;
+    data::MatrixTextContext context{set_, &project_->VarDec(), "Blk"};
+    ASSERT_TRUE(data::ReadMatrixText(written, again, context, &error)) << error << "\n" << written;
+    EXPECT_EQ(data::WriteMatrixText(again, &project_->VarDec()), written);
+  }
+}
+
+}  // namespace
+}  // namespace walker_test

@@ -1,0 +1,207 @@
+// Matrix walker: connection words of wire cells, the rung trace from the
+// left rail, connection counts, taken paths, branch typing and branch ends,
+// and traces over hostile shapes (loops of wires, wires off the edge).
+#include "walker_fixture.h"
+
+namespace walker_test {
+namespace {
+
+using logic_compiler::kDirDown;
+using logic_compiler::kDirLeft;
+using logic_compiler::kDirRight;
+using logic_compiler::kDirUp;
+
+TEST_F(WalkerTest, WireConnectionWords) {
+  ASSERT_EQ(Build("* -   -/LB -/Lr\n"
+                  "| -/R -/T\n"),
+            1);
+  struct Case {
+    int row, column;
+    Words words;
+  };
+  // Column 1, joined right and enabled left: the rail feeds it. Joined
+  // left and down only. Enabled sides count as well. Joined up only.
+  // Column 1 without the rail: nothing on the left.
+  for (const Case& c : {Case{0, 1, {1, 1, 0, 0}}, Case{0, 2, {1, 0, 0, 1}}, Case{0, 3, {1, 1, 0, 0}},
+                        Case{1, 2, {0, 0, 1, 0}}, Case{1, 1, {0, 1, 0, 0}}}) {
+    const _InstructionProxy* p = Cell(0, c.row, c.column);
+    EXPECT_EQ(p->id, 351);
+    EXPECT_EQ(p->operandCount, 0);
+    EXPECT_EQ(WordsOf(p), c.words) << c.row << "/" << c.column;
+  }
+}
+
+TEST_F(WalkerTest, TraceFollowsWiresFromTheRailToTheCoil) {
+  ASSERT_EQ(Build("* - - - Q:%Q1\n"), 1);
+  int row = -1, column = -1, direction = kDirRight;
+  ASSERT_TRUE(walker_->InitTraceForRung(0, row, column));
+  EXPECT_EQ(row, 0);
+  EXPECT_EQ(column, 1);
+  ELadderElement* e = walker_->TraceToNextElement(row, column, direction);
+  EXPECT_EQ(e, At<ELadderCoil>(0, 4));
+  EXPECT_EQ(row, 0);
+  EXPECT_EQ(column, 4);
+  EXPECT_EQ(direction, kDirRight);
+  for (int c = 1; c <= 4; ++c) EXPECT_TRUE(matrix_->GetAt(0, c)->IsTouched()) << c;
+}
+
+TEST_F(WalkerTest, TraceStopsAtAJunction) {
+  ASSERT_EQ(Build("* - -/LRB Q:%Q1\n| . -/T\n"), 1);
+  int row = 0, column = 0, direction = kDirRight;
+  ASSERT_TRUE(walker_->InitTraceForRung(0, row, column));
+  EXPECT_EQ(walker_->TraceToNextElement(row, column, direction), matrix_->GetAt(0, 2));
+  EXPECT_EQ(column, 2);
+  EXPECT_EQ(direction, kDirRight);
+}
+
+TEST_F(WalkerTest, TraceStartsAtTheFirstRowFedByTheRail) {
+  // Rows 0 and 1 hold nothing the rail feeds in column 1; row 2 does.
+  ASSERT_EQ(Build("* . C:%I9\n| -/R -\n| C:%I1 Q:%Q1\n| LBL:Here\n* C:%I2\n"), 1);
+  int row = 0, column = 0, direction = kDirRight;
+  ASSERT_TRUE(walker_->InitTraceForRung(0, row, column));
+  EXPECT_EQ(walker_->TraceToNextElement(row, column, direction), matrix_->GetAt(2, 1));
+  EXPECT_EQ(row, 2);
+  EXPECT_EQ(walker_->GetLastRailRow(), 2);
+  // The next rail connection: a whole-rung element counts; then none.
+  EXPECT_TRUE(walker_->FindLeftRailConnection(row, column));
+  EXPECT_EQ(row, 3);
+  EXPECT_FALSE(walker_->FindLeftRailConnection(row, column));
+  // A bad rung.
+  EXPECT_FALSE(walker_->InitTraceForRung(9, row, column));
+}
+
+TEST_F(WalkerTest, TraceThroughBoxSegments) {
+  ASSERT_EQ(Build("* .   B:ADD\n"
+                  "| -   S/TB\n"
+                  "| .   S/T\n"),
+            1);
+  int row = 0, column = 0, direction = kDirRight;
+  ASSERT_TRUE(walker_->InitTraceForRung(0, row, column));
+  // Moving right into a segment returns it.
+  EXPECT_EQ(walker_->TraceToNextElement(row, column, direction), matrix_->GetAt(1, 2));
+  EXPECT_EQ(direction, kDirRight);
+  // Moving down passes through segments.
+  direction = kDirDown;
+  EXPECT_EQ(walker_->TraceToNextElement(row, column, direction), matrix_->GetAt(2, 2));
+  EXPECT_EQ(row, 2);
+  EXPECT_EQ(direction, kDirDown);
+}
+
+TEST_F(WalkerTest, TracesEndOnLoopsAndAtTheEdge) {
+  // A closed ring of wires, and a wire that leaves the matrix.
+  ASSERT_EQ(Build("cols 4\n* C:%I1 -/RB -/LB\n| .     -/TR -/LTR\n"), 1);
+  int row = 0, column = 0, direction = kDirRight;
+  ASSERT_TRUE(walker_->InitTraceForRung(0, row, column));
+  EXPECT_EQ(walker_->TraceToNextElement(row, column, direction), matrix_->GetAt(0, 1));
+  row = 0;
+  column = 2;
+  direction = kDirLeft;  // inside the ring
+  matrix_->GetAt(1, 3)->SetFlags(0);
+  static_cast<ELadderElementConnectable*>(matrix_->GetAt(1, 3))->ConnectRight(0);
+  EXPECT_EQ(walker_->TraceToNextElement(row, column, direction), nullptr);
+  static_cast<ELadderElementConnectable*>(matrix_->GetAt(1, 3))->ConnectRight(1);
+  static_cast<ELadderElementConnectable*>(matrix_->GetAt(1, 3))->ConnectTop(0);
+  row = 1;
+  column = 2;
+  direction = kDirDown;
+  EXPECT_EQ(walker_->TraceToNextElement(row, column, direction), nullptr);  // off the right edge
+}
+
+TEST_F(WalkerTest, CountConnectionsAndTakenPaths) {
+  ASSERT_EQ(Build("* C:%I1 -/LB  -/LRTB\n"
+                  "| .     -/TB\n"
+                  "| .     -/T\n"),
+            1);
+  int sides = 0;
+  EXPECT_EQ(walker_->CountConnections(At<ELadderElementConnectable>(0, 3), kDirRight, sides), 3);
+  EXPECT_EQ(sides, 7);
+  EXPECT_EQ(walker_->CountConnections(At<ELadderElementConnectable>(0, 3), kDirDown, sides), 3);
+  EXPECT_EQ(sides, 13);
+  // Upward along wires to a cell whose only other side is its left: taken,
+  // although nothing is processed.
+  EXPECT_TRUE(walker_->HaveWeBeenDownThisPath(kDirUp, 2, 2));
+  // Downward to an unprocessed end: not taken; processed: taken.
+  EXPECT_FALSE(walker_->HaveWeBeenDownThisPath(kDirDown, 0, 2));
+  matrix_->GetAt(2, 2)->Processed(1);
+  EXPECT_TRUE(walker_->HaveWeBeenDownThisPath(kDirDown, 0, 2));
+  // Nothing there, or outside the matrix.
+  EXPECT_FALSE(walker_->HaveWeBeenDownThisPath(kDirDown, 2, 3));
+  EXPECT_FALSE(walker_->HaveWeBeenDownThisPath(kDirUp, 0, 1));
+}
+
+TEST_F(WalkerTest, BranchTypes) {
+  // Row 0: only a right exit; row 1: no exit. Rows 2 and 3: a parallel
+  // contact joined in column 2. Rows 4 and 5: the lower path ends in a
+  // contact that joins on its left. Rows 6 to 8: three contacts in
+  // parallel.
+  ASSERT_EQ(Build("* C:%I1 -      Q:%Q1\n"
+                  "| C:%I2 -/L\n"
+                  "| C:%I3 -/LRB  Q:%Q2\n"
+                  "| C:%I4 -/LT\n"
+                  "| C:%I5 -/LRB  Q:%Q3\n"
+                  "| .     C:%I6/LT\n"
+                  "| C:%I7 -/LRB  Q:%Q4\n"
+                  "| C:%I8 -/LTB\n"
+                  "| C:%I9 -/LT\n"),
+            1);
+  struct Case {
+    int row;
+    std::vector<WalkerPoint> pending;
+    int type, direction, sides, closeRow, closeColumn;
+    std::size_t pendingAfter;
+  };
+  const Case cases[] = {
+      {0, {}, logic_compiler::kBranchNone, kDirRight, 0, -1, -1, 0},
+      {1, {}, logic_compiler::kBranchDangling, kDirRight, 0, -1, -1, 0},
+      {2, {}, logic_compiler::kBranchBranch, kDirRight, kDirDown, -1, -1, 0},
+      {4, {}, logic_compiler::kBranchBranch, kDirRight, kDirDown, -1, -1, 0},
+      {4, {WalkerPoint{5, 7}}, logic_compiler::kBranchShort, kDirRight, kDirDown, 7, 2, 0},
+      {6, {}, logic_compiler::kBranchBranch, kDirRight, kDirDown, -1, -1, 0},  // three in parallel
+  };
+  for (const Case& c : cases) {
+    int direction = kDirRight, closeRow = -1, closeColumn = -1, sides = 0;
+    std::vector<WalkerPoint> pending = c.pending;
+    EXPECT_EQ(walker_->GetBranchType(c.row, 2, direction, closeRow, closeColumn, sides, pending), c.type) << c.row;
+    EXPECT_EQ(direction, c.direction) << c.row;
+    EXPECT_EQ(sides, c.sides) << c.row;
+    EXPECT_EQ(closeRow, c.closeRow) << c.row;
+    EXPECT_EQ(closeColumn, c.closeColumn) << c.row;
+    EXPECT_EQ(pending.size(), c.pendingAfter) << c.row;
+  }
+  EXPECT_TRUE(matrix_->GetAt(3, 2)->IsTouched());
+  // An empty cell: dangling.
+  int direction = kDirRight, closeRow = -1, closeColumn = -1, sides = 0;
+  std::vector<WalkerPoint> pending;
+  EXPECT_EQ(walker_->GetBranchType(1, 3, direction, closeRow, closeColumn, sides, pending),
+            logic_compiler::kBranchDangling);
+}
+
+TEST_F(WalkerTest, BranchEnds) {
+  ASSERT_EQ(Build("* C:%I1 -/LRB Q:%Q1\n"
+                  "| C:%I2 -/LTR\n"
+                  "* C:%I3 -/RB  Q:%Q2\n"
+                  "| .     -/TR\n"
+                  "* C:%I4 -     Q:%Q3\n"),
+            1);
+  // The lower row joins on its left and goes on to the right.
+  int row = 0;
+  bool also = false, isShort = false;
+  EXPECT_TRUE(walker_->IsBranchEndAlsoBranchOrShort(row, 2, &also, &isShort));
+  EXPECT_EQ(row, 1);
+  EXPECT_TRUE(also);
+  EXPECT_FALSE(isShort);
+  // Nothing joins on the left below, but a right side does: a short.
+  row = 2;
+  also = isShort = false;
+  EXPECT_FALSE(walker_->IsBranchEndAlsoBranchOrShort(row, 2, &also, &isShort));
+  EXPECT_TRUE(isShort);
+  EXPECT_FALSE(also);
+  // Not joined below; an empty cell.
+  row = 4;
+  EXPECT_FALSE(walker_->IsBranchEndAlsoBranchOrShort(row, 2, nullptr, nullptr));
+  row = 4;
+  EXPECT_FALSE(walker_->IsBranchEndAlsoBranchOrShort(row, 9, &also, &isShort));
+}
+
+}  // namespace
+}  // namespace walker_test
