@@ -3,7 +3,8 @@
 # blocks for a generation-3 CPU and a generation-2 CPU, shows the start of a
 # block file and its rung map, checks that the text form reads back as it
 # was written, and shows three refusals (bad text, IL on a CPU without IL,
-# a block too large for its CPU) that leave no block file behind.
+# a block too large for its CPU) that leave no block file behind; decompiles
+# a block file back to text and compiles that text to the same block file.
 # Usage: run.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
@@ -28,6 +29,17 @@ echo "--- compile for KVTC2-R1L (generation 2)"
 echo "--- the text form reads back as written"
 "$logicc" format --cpu MOX-1L timer_dint.blk > "$work/again.blk"
 "$logicc" format --cpu MOX-1L "$work/again.blk" | diff -u "$work/again.blk" -
+
+echo "--- decompile: block file -> text -> block file, the same bytes"
+for cpu in MOX-1L KVTC2-R1L; do
+  mkdir -p "$work/$cpu/back"
+  "$logicc" compile --cpu "$cpu" -o "$work/$cpu" ld_rungs.blk > /dev/null
+  "$logicc" decompile --cpu "$cpu" -o "$work/$cpu/back/CONVEYOR.blk" "$work/$cpu/CONVEYOR.pdt"
+  [ "$cpu" = MOX-1L ] && cat "$work/$cpu/back/CONVEYOR.blk"
+  "$logicc" compile --cpu "$cpu" -o "$work/$cpu/back" "$work/$cpu/back/CONVEYOR.blk" > /dev/null
+  cmp "$work/$cpu/CONVEYOR.pdt" "$work/$cpu/back/CONVEYOR.pdt"
+  echo "$cpu: identical block files"
+done
 
 # Runs a command that must fail with the given exit status and standard
 # error holding the given text, and shows that standard error.
@@ -54,6 +66,10 @@ echo "--- refused: larger than MOX-1T allows"
 rm -f "$work/MIXER.pdt"
 refused 1 "error 8272" "$logicc" compile --cpu MOX-1T -o "$work" il_accum.blk
 test ! -e "$work/MIXER.pdt"
+
+echo "--- refused: a block file cut off inside an instruction"
+head -c 149 "$work/MOX-1L/CONVEYOR.pdt" > "$work/CUT.pdt"
+refused 1 "error 8271" "$logicc" decompile --cpu MOX-1L "$work/CUT.pdt"
 
 echo "--- refused: an unknown CPU"
 refused 2 "unknown CPU definition" "$logicc" compile --cpu NOSUCH -o "$work" ld_rungs.blk

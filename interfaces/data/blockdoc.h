@@ -5,14 +5,17 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/parms.h"
 #include "data/tarvik.h"
 #include "mfc/afx.h"
+#include "sorn/moxproxy.h"
 #include "sorn/sorn_types.h"
 
 class HInstructionSet;
@@ -256,6 +259,34 @@ class EVarDecDoc : public CObject {
 
  private:
   std::map<int, _AccumulatorProxy> accumulators_;
+};
+
+// The decompiler's helper over the variable declarations: declares the
+// variables that decompiled operands name. Ours keeps operands by address
+// and hands out their indexes in order of first use.
+class EVarDecDocExpertDecompile : public CObject {
+ public:
+  EVarDecDocExpertDecompile(EVarDecDoc* varDec, CList<int, int>* indexList)
+      : varDec_(varDec), indexList_(indexList) {}
+  ~EVarDecDocExpertDecompile() override = default;
+  // True when the operand is (now) declared; its index in index.
+  bool AddVariable(const _OperandProxy& operand, int& index);
+  EVarDecDoc* VarDec() const { return varDec_; }
+  CList<int, int>* IndexList() const { return indexList_; }
+
+ private:
+  EVarDecDoc* varDec_;
+  CList<int, int>* indexList_;
+  std::map<std::pair<std::uint32_t, std::int32_t>, int> declared_;
+};
+
+// What the decompiler hands to EInstruction when it sets operands, in this
+// order.
+struct tagProxySetInfo {
+  EVarDecDocExpertDecompile* pVarDecExpert;
+  CList<int, int>* pIndexList;
+  EBlockDoc* pBlockDoc;
+  HInstructionSet* pInstructionSet;
 };
 
 class EBlockIndexer : public CObject {

@@ -36,6 +36,20 @@ int EInstruction::SetNthOutputOperandFromProxy(int n, const _OperandProxy* opera
   return Set(outputs_, n, operand);
 }
 
+int EInstruction::SetNthInputOperandFromProxy(int n, tagProxySetInfo*, _OperandProxy*& operand) {
+  return Set(inputs_, n, operand);
+}
+
+int EInstruction::SetNthOutputOperandFromProxy(int n, tagProxySetInfo*, _OperandProxy*& operand) {
+  return Set(outputs_, n, operand);
+}
+
+int EInstruction::SetNthInputOperandFromProxySpecial(int n, tagProxySetInfo*, EControlTextIndexer*,
+                                                     EBlockIndexer*, EBlockDoc*,
+                                                     _OperandProxy*& operand) {
+  return Set(inputs_, n, operand);
+}
+
 EOperand* EInstruction::GetNthInputOperand(int n) {
   return n >= 0 && n < static_cast<int>(inputs_.size()) ? &inputs_[static_cast<std::size_t>(n)]
                                                         : nullptr;

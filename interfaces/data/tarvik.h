@@ -10,6 +10,10 @@
 #include "sorn/sorn_types.h"
 
 struct tagProxyFillPtrs;
+struct tagProxySetInfo;
+class EControlTextIndexer;
+class EBlockIndexer;
+class EBlockDoc;
 
 // Class bytes of list items (ETarvikObject::GetClassType).
 enum ETarvikClass : BYTE {
@@ -63,6 +67,16 @@ class EInstruction : public ETarvikObject {
   int SetNthInputOperandFromProxySpecial(int n, const _OperandProxy* operand) {
     return SetNthInputOperandFromProxy(n, operand);
   }
+  // The decompiler's forms: the set record (may be null) names the
+  // documents the operand is resolved against. The operand is stored as the
+  // decoder made it, so that the compile road reads back the same record.
+  int SetNthInputOperandFromProxy(int n, tagProxySetInfo* info, _OperandProxy*& operand);
+  int SetNthOutputOperandFromProxy(int n, tagProxySetInfo* info, _OperandProxy*& operand);
+  // The single number of a jump, label, call or MCR: kept as the number the
+  // block file holds (the list's labels and calls are numbered the same way).
+  int SetNthInputOperandFromProxySpecial(int n, tagProxySetInfo* info, EControlTextIndexer* texts,
+                                         EBlockIndexer* blocks, EBlockDoc* block,
+                                         _OperandProxy*& operand);
 
   // Null when there is no such operand.
   EOperand* GetNthInputOperand(int n);

@@ -6,6 +6,7 @@
 //
 //   logicc compile --cpu NAME [--type 0|2|3] [--keep-refs] [-o DIR] FILE...
 //   logicc format --cpu NAME FILE
+//   logicc decompile --cpu NAME [-o TEXTFILE] BLOCKFILE   (logicc_decompile.cpp)
 //
 // Exit status: 0 done, 1 a block was refused by the compiler, 2 usage or a
 // block text that cannot be read.
@@ -22,6 +23,10 @@
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
 
+namespace logicc {
+int Decompile(int argc, char** argv);  // logicc_decompile.cpp
+}  // namespace logicc
+
 namespace {
 
 constexpr int kExitOk = 0, kExitRefused = 1, kExitUsage = 2;
@@ -29,7 +34,8 @@ constexpr int kExitOk = 0, kExitRefused = 1, kExitUsage = 2;
 int Usage() {
   std::fprintf(stderr,
                "usage: logicc compile --cpu NAME [--type 0|2|3] [--keep-refs] [-o DIR] FILE...\n"
-               "       logicc format --cpu NAME FILE\n");
+               "       logicc format --cpu NAME FILE\n"
+               "       logicc decompile --cpu NAME [-o TEXTFILE] BLOCKFILE\n");
   return kExitUsage;
 }
 
@@ -182,6 +188,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   if (IsVeskCommand(argv[1])) return LogiccVeskMain(argc - 1, argv + 1);
   const std::string command = argv[1];
+  if (command == "decompile") return logicc::Decompile(argc, argv);
   Options o;
   if (!ParseOptions(argc, argv, o)) return Usage();
   if (!sorn::EnsureDatabaseLoaded()) {

@@ -1,0 +1,612 @@
+// EBin_DecompileListInserter.cpp - the list inserter's driver: construction,
+// DeCompileBlock with its decode loop, the checksum queries, reading the
+// input into memory, the debug listing and time stamps, the software- and
+// block-header readers, the lock record and the external C image.
+// Layer: library (logic_compiler).
+#include "EBin_DecompileListInserter.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <vector>
+
+#include "ebin_decompiler.h"
+#include "lumo/gfile.h"
+#include "sorn/sorn.h"
+
+namespace {
+
+using namespace logic_compiler::decompile;
+
+constexpr const char* kUnit = logic_compiler::kUnitDecompileListInserter;
+
+constexpr unsigned kErrOutOfMemory = 8270;
+constexpr unsigned kErrUnrecognisedFile = 8271;
+constexpr unsigned kErrException = 8275;
+constexpr unsigned kErrWrongCpu = 8276;
+constexpr unsigned kErrHeaderVersion = 8277;
+constexpr unsigned kErrLanguage = 8283;
+
+// Software headers, as four bytes read most significant first.
+constexpr DWORD kMagicVova = 0x564F5641;  // "VOVA"
+constexpr DWORD kMagicC47f = 0x43343746;  // "C47F"
+constexpr DWORD kMagicRwfi = 0x52574649;  // "RWFI"
+constexpr char kRwfile[] = "RWFILE";
+// The 102-byte header's version word must be at least this.
+constexpr WORD kMinLongHeaderVersion = 8;
+// A file without software header starts with this byte, or has this one
+// at offset 4.
+constexpr BYTE kBareHeaderFirstByte = 2, kBareHeaderAltByte4 = 0x78;
+
+// Block-header offsets (relative to the software header).
+constexpr DWORD kHdrChecksumByte = 1, kHdrChecksumWord = 2, kHdrSize = 4, kHdrLanguage = 12,
+                kHdrIlAsLd = 13, kHdrSize2 = 16, kHdrSoftwareInfo1 = 18, kHdrSoftwareInfo2 = 19,
+                kHdrCodeGeneration = 24, kHdrLockStatus = 30, kHdrPassword = 31, kHdrLockExtra = 35,
+                kHdrLockEncryption = 39, kHdrLockTimeStamp = 60;
+constexpr DWORD kPreambleBlockType = 2;
+
+constexpr BYTE kLanguageLD = 1, kLanguageIL = 2, kLanguageC = 3;
+constexpr BYTE kSoftwareInfoIlAsLd = 2;
+
+constexpr UINT kListingGrowth = 1024;
+
+CString TimeText() {
+  char buffer[16] = {};
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(buffer, sizeof buffer, "%M:%S", &local);
+  return CString(buffer);
+}
+
+bool FileExists(const char* path) { return path && *path && access(path, F_OK) == 0; }
+
+}  // namespace
+
+// ---- construction -------------------------------------------------------
+
+EBin_DecompileListInserter::EBin_DecompileListInserter(EVarDecDoc* varDec,
+                                                       CList<int, int>* indexList,
+                                                       HInstructionSet* set, HCpuDefinition* cpu,
+                                                       EFolderDoc* folder,
+                                                       EBlockIndexer* blockIndexer)
+    : m_pInstructionSet(set),
+      m_pVarDecDoc(varDec),
+      m_pIndexList(indexList),
+      m_pBlockIndexer(blockIndexer),
+      m_pFolderDoc(folder) {
+  m_nDecompTextFile = SornRegGetDebugInt("DecompTextFile", 0);
+  m_nDecompTestHarness = SornRegGetDebugInt("DecompTestHarness", 0);
+  m_dTwoPow23 = std::pow(2.0, 23);
+  if (!set || !varDec || !folder || !cpu) {
+    InternalError(__LINE__);
+    return;
+  }
+  m_pCpuDefinition = cpu;
+  m_nPlcType = cpu->GetPlcType();
+  try {
+    m_pReporter = new EBin_ErrorReporter();
+    m_pHelper = new EBin_Compile_Helper(set, m_nPlcType != 0 ? 1 : 0);
+    if (m_nPlcType == 0)
+      m_pDecoder = new EBin2_DeCompiler(m_pHelper);
+    else
+      m_pDecoder = new EBin_DeCompiler(m_pHelper);
+    m_pInputReader = new GFileReaderWriter();
+    m_pVarDecExpert = new EVarDecDocExpertDecompile(m_pVarDecDoc, m_pIndexList);
+    if (m_nDecompTextFile) m_pDebugWriter = new GFileReaderWriter();
+  } catch (const std::bad_alloc&) {
+    logic_compiler::ReportOutOfMemory(m_pReporter);
+    delete m_pDebugWriter;
+    delete m_pVarDecExpert;
+    delete m_pInputReader;
+    delete m_pDecoder;
+    delete m_pHelper;
+    delete m_pReporter;
+    m_pDebugWriter = nullptr;
+    m_pVarDecExpert = nullptr;
+    m_pInputReader = nullptr;
+    m_pDecoder = nullptr;
+    m_pHelper = nullptr;
+    m_pReporter = nullptr;
+    return;
+  }
+  m_pHelper->CreateInstructionProxy(m_pInstructionProxy);
+  m_pHelper->CreateInstructionProxy(m_pLookAheadProxy);
+  if (!m_pInstructionProxy || !m_pLookAheadProxy || !m_pHelper->Initialize(1))
+    InternalError(__LINE__);
+}
+
+EBin_DecompileListInserter::~EBin_DecompileListInserter() {
+  CloseOpenFiles();
+  delete m_pInputReader;
+  delete m_pDecoder;
+  delete m_pReporter;
+  m_pReporter = nullptr;
+  delete m_pVarDecExpert;
+  delete m_pDebugWriter;
+  if (m_pHelper) {
+    if (m_pInstructionProxy) m_pHelper->DestroyInstructionProxy(m_pInstructionProxy);
+    if (m_pLookAheadProxy) m_pHelper->DestroyInstructionProxy(m_pLookAheadProxy);
+    delete m_pHelper;
+  } else {
+    InternalError(__LINE__);
+  }
+}
+
+int EBin_DecompileListInserter::InternalError(int line) {
+  return logic_compiler::InternalError(m_pReporter, 0, line, kUnit);
+}
+
+int EBin_DecompileListInserter::ReportCode(unsigned code) {
+  if (m_pReporter) m_pReporter->ReportError(code);
+  return 0;
+}
+
+void EBin_DecompileListInserter::CloseOpenFiles() {
+  if (m_pDebugWriter) m_pDebugWriter->CloseFile();
+  delete m_pDebugMemFile;
+  m_pDebugMemFile = nullptr;
+  if (m_pInputReader) m_pInputReader->CloseFile();
+  delete m_pInputMemFile;
+  m_pInputMemFile = nullptr;
+}
+
+// ---- the public entries -------------------------------------------------
+
+int EBin_DecompileListInserter::DeCompileBlock(EBlockDoc* block, const char* binaryPath,
+                                               EControlTextIndexer* indexer) {
+  if (!m_pHelper || !m_pDecoder || !m_pInputReader || !m_pReporter || !indexer || !block)
+    return InternalError(__LINE__);
+  m_pControlTextIndexer = indexer;
+  m_pBlockDoc = block;
+  if (m_nDecompTestHarness) return ExploreVorn(block);
+  if (m_nPlcType < 0 || m_nPlcType > 2) return InternalError(__LINE__);
+
+  m_dwSoftwareHeaderSize = 0;
+  m_dwBlockHeaderSize = 0;
+  m_pszBinaryPath = nullptr;
+  m_pProgramList = nullptr;
+  m_pszDebugTextFileName = nullptr;
+  m_pDebugMemFile = nullptr;
+  if (m_nDecompTextFile) TimeStampBegin();
+  if (!m_pHelper->HelperIsInitialized(0)) m_pHelper->Initialize(0);
+  m_ProxySetInfo = {m_pVarDecExpert, m_pIndexList, m_pBlockDoc, m_pInstructionSet};
+
+  try {
+    m_strBinaryPath = FileExists(binaryPath)
+                          ? CString(binaryPath)
+                          : (m_pFolderDoc ? m_pFolderDoc->GetBinaryName(block) : CString());
+    if (!FileExists(m_strBinaryPath)) return InternalError(__LINE__);
+    m_pszBinaryPath = m_strBinaryPath;
+
+    if (m_nDecompTextFile && m_pDebugWriter) {
+      m_strDebugTextFileName = m_pFolderDoc->GetBinaryName(block);
+      if (!LumoChangeExt(m_strDebugTextFileName, "Txt")) return InternalError(__LINE__);
+      m_pszDebugTextFileName = m_strDebugTextFileName;
+      m_pDebugMemFile = new CMemFile(kListingGrowth);
+      if (!m_pDebugWriter->SetCurrentFile(m_pDebugMemFile)) {
+        delete m_pDebugMemFile;
+        m_pDebugMemFile = nullptr;
+        return 0;
+      }
+      char version[64];
+      std::snprintf(version, sizeof version, "\tKell Decompiler Version # = %d",
+                    kDecompilerVersion);
+      const CString attempt = CString("Attempting to decompile ") + m_pszBinaryPath;
+      if (!m_pHelper->DebugTextLineOutput(m_pDebugWriter, " ") ||
+          !m_pHelper->DebugTextLineOutput(m_pDebugWriter, attempt) ||
+          !m_pHelper->DebugTextLineOutput(m_pDebugWriter, " ") ||
+          !m_pHelper->DebugTextLineOutput(m_pDebugWriter, version) ||
+          !m_pHelper->DebugTextLineOutput(m_pDebugWriter, " ")) {
+        CloseOpenFiles();
+        return InternalError(__LINE__);
+      }
+    }
+
+    if (!SetUpInputMemFile(m_pszBinaryPath)) {
+      CloseOpenFiles();
+      return 0;
+    }
+    const int result = DecompileLoadedFile();
+    CloseOpenFiles();
+    if (result && m_nDecompTextFile) TimeStampEnd();
+    return result;
+  } catch (const std::bad_alloc&) {
+    ReportCode(kErrOutOfMemory);
+  } catch (const CException&) {
+    ReportCode(kErrException);
+  }
+  CloseOpenFiles();
+  return InternalError(__LINE__);
+}
+
+int EBin_DecompileListInserter::DecompileLoadedFile() {
+  // A header reader that fails without a numbered error of its own leaves
+  // the internal error to report (only the first error is reported).
+  if (!GetHeaderSizes(nullptr) || !SetInternalCheckSums(nullptr) || !GetPLCType() ||
+      !GetBlockLanguage() || !GetSoftwareInfo() || !GetBlockType() || !GetLockStatus())
+    return InternalError(__LINE__);
+  auto* content = dynamic_cast<ETarvikListContent*>(m_pBlockDoc->GetBlockContent(1));
+  m_pProgramList = content ? content->GetDataList() : nullptr;
+  if (!m_pProgramList) return InternalError(__LINE__);
+
+  if (m_byBlockLanguage == kLanguageC) return CreateCBlock();
+
+  CFile* input = nullptr;
+  if (!m_pInputReader->GetCurrentFile(input) || !input ||
+      !m_pDecoder->BeginDecode(input, m_dwCodeStart, m_bHas24ByteHeader))
+    return InternalError(__LINE__);
+  while (!m_pDecoder->IsAtEndOfCode() && m_pProgramList) {
+    if (!m_pHelper->SetThisInstructionProxyForThisId(0, m_pInstructionProxy) ||
+        !m_pDecoder->DecodeNextInstruction(m_pInstructionProxy) ||
+        !CreateInstruction(m_pInstructionProxy))
+      return InternalError(__LINE__);
+  }
+  if (m_nDecompTextFile && !WriteDebugTextFileToDisk(m_pszDebugTextFileName))
+    return InternalError(__LINE__);
+  return 1;
+}
+
+int EBin_DecompileListInserter::GetCheckSums(BYTE& checksumByte, WORD& checksumWord) {
+  if (m_byHeaderChecksum == 0 && m_wHeaderChecksum == 0) return InternalError(__LINE__);
+  checksumByte = m_byHeaderChecksum;
+  checksumWord = m_wHeaderChecksum;
+  return 1;
+}
+
+int EBin_DecompileListInserter::GetCheckSumsWithoutDecompile(EBlockDoc* block,
+                                                             const char* binaryPath,
+                                                             BYTE& checksumByte,
+                                                             WORD& checksumWord) {
+  if (!m_pFolderDoc || !block) return InternalError(__LINE__);
+  GFileReaderWriter* reader = nullptr;
+  try {
+    reader = new GFileReaderWriter();
+  } catch (const std::bad_alloc&) {
+    return ReportCode(kErrOutOfMemory);
+  }
+  m_dwSoftwareHeaderSize = 0;
+  m_dwBlockHeaderSize = 0;
+  m_pszBinaryPath = nullptr;
+  m_pProgramList = nullptr;
+  if (m_pHelper && !m_pHelper->HelperIsInitialized(1)) m_pHelper->Initialize(1);
+  m_pBlockDoc = block;
+  int ok = 0;
+  try {
+    m_strBinaryPath =
+        FileExists(binaryPath) ? CString(binaryPath) : m_pFolderDoc->GetBinaryName(block);
+    m_pszBinaryPath = m_strBinaryPath;
+    if (!reader->OpenAndUseExistingFile(m_pszBinaryPath, GFileHandler::kRead)) {
+      InternalError(__LINE__);
+    } else if (!GetHeaderSizes(reader) || !SetInternalCheckSums(reader)) {
+      InternalError(__LINE__);
+    } else {
+      checksumByte = m_byHeaderChecksum;
+      checksumWord = m_wHeaderChecksum;
+      ok = 1;
+    }
+  } catch (const std::bad_alloc&) {
+    ReportCode(kErrOutOfMemory);
+  } catch (const CException&) {
+    ReportCode(kErrException);
+    InternalError(__LINE__);
+  }
+  reader->CloseFile();
+  delete reader;
+  m_pszBinaryPath = nullptr;
+  return ok;
+}
+
+// ---- input and listing --------------------------------------------------
+
+int EBin_DecompileListInserter::SetUpInputMemFile(const char* path) {
+  if (!m_pInputReader || !path || m_pInputMemFile) return InternalError(__LINE__);
+  GFileReaderWriter disk;
+  DWORD size = 0;
+  if (!disk.OpenAndUseExistingFile(path, GFileHandler::kRead) || !disk.GetFileSize(size) ||
+      size == 0)
+    return InternalError(__LINE__);
+  // Refused before it is read: no block file is this large.
+  if (size > kMaxBlockFileSize) {
+    disk.CloseFile();
+    return ReportCode(kErrUnrecognisedFile);
+  }
+  std::vector<BYTE> buffer;
+  try {
+    m_pInputMemFile = new CMemFile(kListingGrowth);
+    buffer.resize(size);
+  } catch (const std::bad_alloc&) {
+    delete m_pInputMemFile;
+    m_pInputMemFile = nullptr;
+    return InternalError(__LINE__);
+  }
+  const bool ok = disk.ReadNumberOfBytes(buffer.data(), size) &&
+                  m_pInputReader->SetCurrentFile(m_pInputMemFile) &&
+                  m_pInputReader->WriteByteBuffer(buffer.data(), size);
+  disk.CloseFile();
+  if (!ok) {
+    m_pInputReader->CloseFile();
+    delete m_pInputMemFile;
+    m_pInputMemFile = nullptr;
+    return InternalError(__LINE__);
+  }
+  return 1;
+}
+
+int EBin_DecompileListInserter::WriteDebugTextFileToDisk(const char* name) {
+  if (!m_pDebugWriter || !name || !m_pDebugMemFile) return 1;
+  const std::vector<BYTE>& bytes = m_pDebugMemFile->Data();
+  if (bytes.empty()) return InternalError(__LINE__);
+  GFileReaderWriter disk;
+  if (!disk.OpenAndUseNewFile(name)) return InternalError(__LINE__);
+  const int ok = disk.WriteByteBuffer(bytes.data(), static_cast<DWORD>(bytes.size()));
+  disk.CloseFile();
+  return ok ? 1 : InternalError(__LINE__);
+}
+
+int EBin_DecompileListInserter::TimeStampBegin() {
+  if (!m_pReporter) return InternalError(__LINE__);
+  m_pReporter->PostMessageA(CString("___Started Decompile @ ") + TimeText());
+  return 1;
+}
+
+int EBin_DecompileListInserter::TimeStampEnd() {
+  if (!m_pReporter) return InternalError(__LINE__);
+  m_pReporter->PostMessageA(CString("___Finished Decompile @ ") + TimeText());
+  return 1;
+}
+
+// ---- header readers -----------------------------------------------------
+
+int EBin_DecompileListInserter::GetHeaderSizes(GFileReaderWriter* reader) {
+  if (!reader) reader = m_pInputReader;
+  if (!reader) return InternalError(__LINE__);
+  DWORD fileSize = 0;
+  DWORD magic = 0;
+  if (!reader->GetFileSize(fileSize)) return 0;
+  // The magic field must be there to be read at all.
+  if (fileSize < 8) return ReportCode(kErrUnrecognisedFile);
+  if (!reader->SetFilePosition(4) || !reader->ReadFourByteDwordNormal(magic)) return 0;
+  m_dwBlockHeaderSize = kBlockHeaderSize;
+  m_dwSoftwareHeaderSize = 0;
+  if (magic == kMagicVova || magic == kMagicC47f) {
+    m_dwSoftwareHeaderSize = kShortSoftwareHeader;
+    m_bHas24ByteHeader = 1;
+  } else if (magic == kMagicRwfi) {
+    m_dwSoftwareHeaderSize = kLongSoftwareHeader;
+    m_bHas24ByteHeader = 0;
+    WORD ignored = 0, version = 0;
+    if (fileSize < 12) return ReportCode(kErrUnrecognisedFile);
+    if (!reader->SetFilePosition(8) || !reader->ReadTwoByteWordByteSwapped(ignored) ||
+        !reader->ReadTwoByteWordByteSwapped(version))
+      return 0;
+    if (version < kMinLongHeaderVersion) return ReportCode(kErrHeaderVersion);
+  } else {
+    BYTE first = 0, fourth = 0;
+    if (!reader->SetFilePosition(0) || !reader->ReadOneByte(first) || !reader->SetFilePosition(4) ||
+        !reader->ReadOneByte(fourth))
+      return 0;
+    if (first != kBareHeaderFirstByte && fourth != kBareHeaderAltByte4)
+      return ReportCode(kErrUnrecognisedFile);
+  }
+  m_dwCodeStart = m_dwSoftwareHeaderSize + m_dwBlockHeaderSize;
+  // Both headers must be in the file before any of their fields is read.
+  if (fileSize < m_dwCodeStart) return ReportCode(kErrUnrecognisedFile);
+  WORD size1 = 0, size2 = 0;
+  if (!reader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrSize) ||
+      !reader->ReadTwoByteWordByteSwapped(size1) ||
+      !reader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrSize2) ||
+      !reader->ReadTwoByteWordByteSwapped(size2))
+    return 0;
+  if (size1 != kBlockHeaderSize || size2 != kBlockHeaderSize)
+    return ReportCode(kErrUnrecognisedFile);
+  if (m_pHelper) m_pHelper->SetSoftwareHeaderSize(m_dwSoftwareHeaderSize);
+  return 1;
+}
+
+int EBin_DecompileListInserter::SetInternalCheckSums(GFileReaderWriter* reader) {
+  if (!reader) reader = m_pInputReader;
+  if (!reader) return InternalError(__LINE__);
+  BYTE b = 0;
+  WORD w = 0;
+  if (!reader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrChecksumByte) ||
+      !reader->ReadOneByte(b) ||
+      !reader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrChecksumWord) ||
+      !reader->ReadTwoByteWordByteSwapped(w))
+    return 0;
+  m_byHeaderChecksum = b;
+  m_wHeaderChecksum = w;
+  return 1;
+}
+
+int EBin_DecompileListInserter::GetPLCType() {
+  if (!m_pInputReader || !m_pCpuDefinition) return InternalError(__LINE__);
+  // The generation-3 databases: the two named ones, and the sets the
+  // database derives from them (which carry their generation).
+  const CString db = m_pCpuDefinition->GetDbFilename();
+  const HInstructionSet* cpuSet = m_pCpuDefinition->GetInstructionSet();
+  const bool known =
+      db == "moxinstr" || db == "kvqinstr" || (cpuSet && cpuSet->GetGeneration() == 3);
+  BYTE generation = 0;
+  if (!m_pInputReader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrCodeGeneration) ||
+      !m_pInputReader->ReadOneByte(generation))
+    return 0;
+  if (generation == 0 && (m_nPlcType != 0 || known)) return ReportCode(kErrWrongCpu);
+  if (generation == 1 && (m_nPlcType == 0 || !known)) return ReportCode(kErrWrongCpu);
+  m_pHelper->SetKvtcFileType(m_nPlcType);
+  if (!m_nDecompTextFile || !m_pDebugWriter || !m_pDebugMemFile) return 1;
+  const char* text = m_nPlcType == 0   ? "   For an KTVC2"
+                     : m_nPlcType <= 2 ? "   For an KTVC3"
+                                       : "   For an Unknown PLC type";
+  if (!m_pHelper->DebugTextLineOutput(m_pDebugWriter, text)) return InternalError(__LINE__);
+  if (m_nPlcType < 0 || m_nPlcType > 2) return InternalError(__LINE__);
+  return m_pHelper->DebugTextLineOutput(m_pDebugWriter, "  ") ? 1 : InternalError(__LINE__);
+}
+
+int EBin_DecompileListInserter::GetSoftwareInfo() {
+  if (!m_pInputReader) return InternalError(__LINE__);
+  BYTE info1 = 0, info2 = 0;
+  if (!m_pInputReader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrSoftwareInfo1) ||
+      !m_pInputReader->ReadOneByte(info1) ||
+      !m_pInputReader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrSoftwareInfo2) ||
+      !m_pInputReader->ReadOneByte(info2))
+    return 0;
+  m_bySoftwareInfo1 = info1;
+  m_bySoftwareInfo2 = info2;
+  return 1;
+}
+
+int EBin_DecompileListInserter::GetBlockLanguage() {
+  if (!m_pBlockDoc || !m_pInputReader) return InternalError(__LINE__);
+  BYTE language = 0;
+  if (!m_pInputReader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrLanguage) ||
+      !m_pInputReader->ReadOneByte(language))
+    return 0;
+  m_byBlockLanguage = language;
+  if (m_byBlockLanguage == kLanguageIL) {
+    BYTE ilAsLd = 0;
+    char six[6] = {};
+    if (!m_pInputReader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrIlAsLd) ||
+        !m_pInputReader->ReadOneByte(ilAsLd) || !m_pInputReader->SetFilePosition(4) ||
+        !m_pInputReader->ReadNumberOfBytes(six, sizeof six))
+      return 0;
+    if (ilAsLd != 0 || std::memcmp(six, kRwfile, sizeof six) == 0) {
+      m_byBlockLanguage = kLanguageLD;
+    } else {
+      if (!GetSoftwareInfo()) return 0;
+      if (m_bySoftwareInfo1 == kSoftwareInfoIlAsLd) m_byBlockLanguage = kLanguageLD;
+    }
+  }
+  if (m_byBlockLanguage == 0 && m_dwSoftwareHeaderSize == kLongSoftwareHeader)
+    m_byBlockLanguage = kLanguageLD;
+  if (m_byBlockLanguage == 0) return InternalError(__LINE__);
+  if (m_byBlockLanguage > kLanguageC) return ReportCode(kErrLanguage);
+  if (m_nDecompTextFile && m_pDebugWriter && m_pDebugMemFile) {
+    bool ok = true;
+    switch (m_byBlockLanguage) {
+      case kLanguageIL:
+        ok = m_pHelper->DebugTextLineOutput(m_pDebugWriter, "   Block is written in IL Language") &&
+             m_pHelper->DebugTextLineOutput(m_pDebugWriter, " ") &&
+             m_pHelper->DebugTextLineOutput(
+                 m_pDebugWriter, "   Note: the IL block's structure is rebuilt from the hint") &&
+             m_pHelper->DebugTextLineOutput(
+                 m_pDebugWriter, "   records the compiler wrote; rung markers and comments") &&
+             m_pHelper->DebugTextLineOutput(m_pDebugWriter,
+                                            "   of the source are not in the block file.") &&
+             m_pHelper->DebugTextLineOutput(m_pDebugWriter, " ");
+        break;
+      case kLanguageLD:
+        ok = m_pHelper->DebugTextLineOutput(m_pDebugWriter, "   Block is written in LD Language") &&
+             m_pHelper->DebugTextLineOutput(m_pDebugWriter, " ");
+        break;
+      default:
+        ok = m_pHelper->DebugTextLineOutput(m_pDebugWriter,
+                                            "   Block is written as an External C Block") &&
+             m_pHelper->DebugTextLineOutput(m_pDebugWriter, " ");
+        break;
+    }
+    if (!ok) return InternalError(__LINE__);
+  }
+  EBlockHeader* header = m_pBlockDoc->GetHeader();
+  auto* basic = header ? dynamic_cast<EBasicProp*>(header->GetProperties(PROP_BASIC)) : nullptr;
+  if (!basic) return InternalError(__LINE__);
+  basic->SetBlockType(m_byBlockLanguage);
+  return 1;
+}
+
+int EBin_DecompileListInserter::GetBlockType() {
+  if (!m_bHas24ByteHeader) return 1;
+  if (!m_pInputReader) return InternalError(__LINE__);
+  BYTE type = 0;
+  if (!m_pInputReader->SetFilePosition(kPreambleBlockType) || !m_pInputReader->ReadOneByte(type))
+    return 0;
+  const char* text = type == PROGRAM_BLOCK_SUBROUTINE   ? "   For a Subroutine Block"
+                     : type == PROGRAM_BLOCK_EXTERNAL_C ? "   For a External C Block"
+                     : type == PROGRAM_BLOCK_MAIN       ? "   For a Main Block"
+                                                        : nullptr;
+  if (m_nDecompTextFile && m_pDebugWriter && m_pDebugMemFile &&
+      !m_pHelper->DebugTextLineOutput(m_pDebugWriter, text ? text : "   For an unknown type Block"))
+    return InternalError(__LINE__);
+  // An unknown block type fails whether the listing is on or not.
+  return text ? 1 : InternalError(__LINE__);
+}
+
+int EBin_DecompileListInserter::GetLockStatus() {
+  if (!m_pInputReader || !m_pBlockDoc) return InternalError(__LINE__);
+  const DWORD h = m_dwSoftwareHeaderSize;
+  BYTE status = 0, extra = 0, encryption = 0;
+  BYTE password[3] = {};
+  WORD stamp = 0;
+  if (!m_pInputReader->SetFilePosition(h + kHdrLockStatus) ||
+      !m_pInputReader->ReadOneByte(status) ||
+      !m_pInputReader->ReadNumberOfBytes(password, sizeof password) ||
+      !m_pInputReader->SetFilePosition(h + kHdrLockExtra) || !m_pInputReader->ReadOneByte(extra) ||
+      !m_pInputReader->SetFilePosition(h + kHdrLockEncryption) ||
+      !m_pInputReader->ReadOneByte(encryption) ||
+      !m_pInputReader->SetFilePosition(h + kHdrLockTimeStamp) ||
+      !m_pInputReader->ReadTwoByteWordByteSwapped(stamp))
+    return InternalError(__LINE__);
+  static_assert(kHdrPassword == kHdrLockStatus + 1, "the password follows the status byte");
+  m_dwLockStatus = status;
+  EBlockHeader* header = m_pBlockDoc->GetHeader();
+  auto* lock = header ? dynamic_cast<ELockProp*>(header->GetProperties(PROP_LOCK)) : nullptr;
+  if (!lock) return InternalError(__LINE__);
+  BlockLockInfo info{};
+  if (!lock->GetBlockLockInfo(&info)) info = BlockLockInfo{};
+  info.reserved = 0;
+  info.status = m_dwLockStatus;
+  info.encryptedByte = encryption;
+  std::memcpy(info.password, password, sizeof password);
+  info.timeStamp = stamp;
+  lock->SetLockInfoAndConvert(&info, extra);
+  return 1;
+}
+
+int EBin_DecompileListInserter::CreateCBlock() {
+  if (!m_pProgramList || !m_pInputReader) return InternalError(__LINE__);
+  ExternalBlockHeaderRecord record{};
+  // The image header must describe an image inside the file (a last-page
+  // count below 512, at least one page): anything else is a damaged file.
+  if (!GetExternalFileHeaderStruct(m_pInputReader, &record, m_dwCodeStart))
+    return ReportCode(kErrUnrecognisedFile);
+  if (!m_pInputReader->SetFilePosition(m_dwCodeStart)) return InternalError(__LINE__);
+  DWORD size = DWORD{record.pageCount} * kExternalPageSize;
+  if (record.lastPageBytes != 0) size = size + record.lastPageBytes - kExternalPageSize;
+  DWORD fileSize = 0;
+  if (!m_pInputReader->GetFileSize(fileSize)) return InternalError(__LINE__);
+  if (record.lastPageBytes >= kExternalPageSize || size == 0 || fileSize < m_dwCodeStart ||
+      size > fileSize - m_dwCodeStart)
+    return ReportCode(kErrUnrecognisedFile);
+  std::vector<BYTE> image;
+  try {
+    image.resize(size);
+  } catch (const std::bad_alloc&) {
+    return ReportCode(kErrOutOfMemory);
+  }
+  if (!m_pInputReader->ReadNumberOfBytes(image.data(), size)) return InternalError(__LINE__);
+  EBlockHeader* header = m_pBlockDoc->GetHeader();
+  auto* c = header ? dynamic_cast<ECProp*>(header->GetProperties(PROP_C)) : nullptr;
+  const EBYTESTREAM stream{image.data(), size};
+  if (!c || !c->InitStream(&stream)) return InternalError(__LINE__);
+  if (m_nDecompTextFile) {
+    if (!m_pszBinaryPath) return InternalError(__LINE__);
+    CString copy = m_pszBinaryPath;
+    if (!LumoChangeExt(copy, "cex")) return InternalError(__LINE__);
+    GFileReaderWriter disk;
+    if (!disk.OpenAndUseNewFile(copy)) return 0;
+    const int ok = disk.WriteByteBuffer(image.data(), size);
+    disk.CloseFile();
+    if (!ok) return 0;
+  }
+  return 1;
+}
+
+int EBin_DecompileListInserter::ExploreVorn(EBlockDoc*) {
+  // The matrix test harness is not built into this library.
+  if (m_pReporter)
+    m_pReporter->ReportError("The decompiler's matrix test harness is not available");
+  return 0;
+}

@@ -1,0 +1,226 @@
+// EBin_DecompileListInserter.h - the list inserter of the decompiler: reads
+// a block file of the older controller family back into the host's
+// document: the block's language, lock record, external C image and, for
+// an LD block, its instruction list, rebuilt instruction by instruction
+// from the decoders' proxies by rule-keyed builders.
+// Layer: library (logic_compiler), exported class. Its members are defined
+// in EBin_DecompileListInserter*.cpp: the driver and header readers, the
+// dispatch and builder tail, the normal builders and the LD boolean
+// builders.
+#pragma once
+
+#include <cstdint>
+
+#include "data/blockdoc.h"
+#include "ebin_compilehelper.h"
+#include "ebin_export.h"
+#include "mfc/afx.h"
+#include "sorn/instructionset.h"
+
+class EBin_DeCompiler;
+class GFileReaderWriter;
+class CMemFile;
+
+namespace logic_compiler {
+inline constexpr const char* kUnitDecompileListInserter = "EBin_DecompileListInserter";
+
+// Limits of the block-file reader.
+namespace decompile {
+inline constexpr DWORD kBlockHeaderSize = 120;
+inline constexpr DWORD kShortSoftwareHeader = 24;  // "VOVA" or "C47F"
+inline constexpr DWORD kLongSoftwareHeader = 102;  // "RWFILE"
+// No block file is larger than the largest external C block (the largest
+// block any CPU accepts) with the longest headers; a larger file is
+// refused before it is read into memory.
+inline constexpr DWORD kMaxExternalCBlock = 512000;
+inline constexpr DWORD kMaxBlockFileSize =
+    kMaxExternalCBlock + kLongSoftwareHeader + kBlockHeaderSize;
+// The version the listing head names.
+inline constexpr int kDecompilerVersion = 2002;
+}  // namespace decompile
+}  // namespace logic_compiler
+
+class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
+ public:
+  EBin_DecompileListInserter(EVarDecDoc* varDec, CList<int, int>* indexList, HInstructionSet* set,
+                             HCpuDefinition* cpu, EFolderDoc* folder, EBlockIndexer* blockIndexer);
+  ~EBin_DecompileListInserter() override;
+  EBin_DecompileListInserter(const EBin_DecompileListInserter&) = delete;
+  EBin_DecompileListInserter& operator=(const EBin_DecompileListInserter&) = delete;
+
+  // Decompiles one block file into the block; the path may be null (the
+  // block's binary name is used). 1 on success.
+  int DeCompileBlock(EBlockDoc* block, const char* binaryPath, EControlTextIndexer* indexer);
+  // The block-header checksums read by the last decompile.
+  int GetCheckSums(BYTE& checksumByte, WORD& checksumWord);
+  // Reads only the two checksums of a block file.
+  int GetCheckSumsWithoutDecompile(EBlockDoc* block, const char* binaryPath, BYTE& checksumByte,
+                                   WORD& checksumWord);
+
+ protected:
+  // ---- driver and header readers (EBin_DecompileListInserter.cpp) ---------
+  int SetUpInputMemFile(const char* path);
+  int WriteDebugTextFileToDisk(const char* name);
+  int TimeStampBegin();
+  int TimeStampEnd();
+  int GetHeaderSizes(GFileReaderWriter* reader);
+  int SetInternalCheckSums(GFileReaderWriter* reader);
+  int GetPLCType();
+  int GetBlockLanguage();
+  int GetSoftwareInfo();
+  int GetBlockType();
+  int GetLockStatus();
+  int CreateCBlock();
+  // The matrix test harness; not part of this library yet (refused).
+  int ExploreVorn(EBlockDoc* block);
+
+  // ---- dispatch and tail (EBin_DecompileListInserter_dispatch.cpp) -------
+  int CreateInstruction(_InstructionProxy* proxy);
+  int CreateILComplexInstruction(_InstructionProxy* proxy);
+  EInstruction* NewInstructionAndAddToList(_InstructionProxy* proxy);
+  int CreateTimerCounterInstruction(_InstructionProxy* proxy);
+  int CombineRealOperandProxies(_OperandProxy*& low, _OperandProxy*& high);
+  int CombineDintOperandProxies(_OperandProxy*& low, _OperandProxy*& high);
+  int CombineDWordOperandProxies(_OperandProxy*& low, _OperandProxy*& high);
+  int SetInputOperandSizeBasedOnDefinition(_OperandProxy*& operand, HInstructionDefinition* def,
+                                           BYTE index);
+  int SetOutputOperandSizeBasedOnDefinition(_OperandProxy*& operand, HInstructionDefinition* def,
+                                            BYTE index);
+  int SetNumberOperandsForThisInstruction(_InstructionProxy*& proxy, BYTE count);
+  int SetOperandProxyAsOutput(_OperandProxy*& operand);
+  int SetOperandProxyAsInput(_OperandProxy*& operand);
+  int SetOperandProxyType(_OperandProxy*& operand, EProxyOperandType kind);
+  int ConvertMisreadWordAddressToBitAddress(_OperandProxy*& operand);
+  int SetThisInstructionOperandSizeInstance(_InstructionProxy*& proxy, int operand);
+  int SetOperandSize(_OperandProxy*& operand, WORD size);
+  int ResetKvtc2DintOperand(_OperandProxy*& operand);
+
+  // ---- normal builders (EBin_DecompileListInserter_normal.cpp) -----------
+  int CreateNormalInstruction(_InstructionProxy* proxy);
+  int CreateMoveRealInstruction(_InstructionProxy* proxy);
+  int CreateMoveBoolInstruction(_InstructionProxy* proxy);
+  int CreateKvtc2DintSearchInstruction(_InstructionProxy* proxy);
+  int CreateDintSearchInstruction(_InstructionProxy* proxy);
+  int CreateKvtc2IlDirectDintSearchInstruction(_InstructionProxy* proxy);
+  int CreateIlDirectDintSearchInstruction(_InstructionProxy* proxy);
+  int CreateRealBlockMoveInstruction(_InstructionProxy* proxy);
+  int CreateDWordBlockMoveInstruction(_InstructionProxy* proxy);
+  int CreateDIntBlockMoveInstruction(_InstructionProxy* proxy);
+  int CreateKvtc2IntegerBlockMoveInstruction(_InstructionProxy* proxy);
+  int CreateIntegerBlockMoveInstruction(_InstructionProxy* proxy);
+  int CreateMaskCompareInstruction(_InstructionProxy* proxy);
+  int CreateKvtc2MaskCompareInstruction(_InstructionProxy* proxy);
+  int CreateSingleIndexControlInstruction(_InstructionProxy* proxy);
+  int CreateMovenInstruction(_InstructionProxy* proxy);
+  int CreateInstructionWithNoOperands(_InstructionProxy* proxy);
+
+  // ---- typed builders, LD forms (EBin_DecompileListInserter_typed.cpp) ---
+  int CreateInt1In1OutInstruction(_InstructionProxy* proxy);
+  int CreateInt2In0OutInstruction(_InstructionProxy* proxy);
+  int CreateInt2In1OutInstruction(_InstructionProxy* proxy);
+  int CreateInt1InLen1OutInstruction(_InstructionProxy* proxy);
+  int CreateInt3InInstruction(_InstructionProxy* proxy);
+  int CreateInt3In1OutInstruction(_InstructionProxy* proxy);
+  int CreateInt4In1OutInstruction(_InstructionProxy* proxy);
+  int CreateByte4In1OutInstruction(_InstructionProxy* proxy);
+  int CreateDint1In1OutInstruction(_InstructionProxy* proxy);
+  int CreateDint2InInstruction(_InstructionProxy* proxy);
+  int CreateDint2In1OutInstruction(_InstructionProxy* proxy);
+  int CreateDintMulDivMovInstruction(_InstructionProxy* proxy);
+  int CreateDint3InInstruction(_InstructionProxy* proxy);
+  int CreateDINT1InLen1OutInstruction(_InstructionProxy* proxy);
+  int CreateDWORD1InLen1OutInstruction(_InstructionProxy* proxy);
+  int CreateReal1In1OutInstruction(_InstructionProxy* proxy);
+  int CreateRealIn16BitOutInstruction(_InstructionProxy* proxy);
+  int CreateReal2In0OutInstruction(_InstructionProxy* proxy);
+  int CreateReal2In1OutInstruction(_InstructionProxy* proxy);
+  int CreateReal1InLen1OutInstruction(_InstructionProxy* proxy);
+  int CreateKvtc2Dint1In1OutInstruction(_InstructionProxy* proxy);
+  int CreateKvtc2Dint2InInstruction(_InstructionProxy* proxy);
+  int CreateKvtc2Dint2In1OutInstruction(_InstructionProxy* proxy);
+  int CreateKvtc2Dint3InInstruction(_InstructionProxy* proxy);
+  int SetOperand1Size16BitsTimesOp2Size(_OperandProxy*& target, _OperandProxy*& count);
+  // Shape check of a typed builder (operands 0..count-1, the decoded count,
+  // the definition when asked); refuses IL blocks.
+  int TypedShape(_InstructionProxy* proxy, int count, int needDefinition);
+  // Count, the input and output flags in slot order, the tail and listing.
+  int TypedFinish(_InstructionProxy* proxy, int inputs, int outputs);
+  int TypedJoin(_InstructionProxy* proxy, int low, int high, int form);
+  // slot to := slot from.
+  int TypedMove(_InstructionProxy* proxy, int to, int from);
+
+  // ---- LD boolean builders (EBin_DecompileListInserter_boolean.cpp) ------
+  int DoWeHaveToDoILProcessing();
+  int IsOperandAnIntegerAccumulator(_OperandProxy* operand);
+  int IsOperandABooleanAccumulator(_OperandProxy* operand);
+  int CreateBooleanContact(_InstructionProxy* proxy);
+  int CreateBooleanCoil(_InstructionProxy* proxy);
+  int CreateBooleanTransitionCoil(_InstructionProxy* proxy);
+  int CreateBooleanFixedBit(_InstructionProxy* proxy);
+
+  // ---- shared by the sources ----------------------------------------------
+  // The internal-error procedure with this class's unit name; returns 0.
+  int InternalError(int line);
+  // A numbered error through the reporter; returns 0.
+  int ReportCode(unsigned code);
+  // The listing of one built instruction when the listing is on.
+  int ListInstruction(_InstructionProxy* proxy);
+  // The builder skeleton's last steps: the tail, then the listing.
+  int AddAndList(_InstructionProxy* proxy);
+  // Closes the input and the listing (the decompile's "Closing").
+  void CloseOpenFiles();
+  // The three word-pair joins: 0 REAL, 1 DINT, 2 DWORD.
+  int CombineOperandProxies(_OperandProxy*& low, _OperandProxy*& high, int form);
+  // The block moves of 15 decoded words: seven joins of the given form.
+  int CreateBlockMove15(_InstructionProxy* proxy, int form);
+  // The body of DeCompileBlock once the input is read (steps 8 to 12).
+  int DecompileLoadedFile();
+
+  // State, in the order of the data model.
+  const char* m_pszBinaryPath = nullptr;
+  CMemFile* m_pInputMemFile = nullptr;
+  GFileReaderWriter* m_pInputReader = nullptr;
+  const char* m_pszDebugTextFileName = nullptr;
+  CMemFile* m_pDebugMemFile = nullptr;
+  GFileReaderWriter* m_pDebugWriter = nullptr;
+  EBin_DeCompiler* m_pDecoder = nullptr;
+  EBin_Compile_Helper* m_pHelper = nullptr;
+  EBin_ErrorReporter* m_pReporter = nullptr;
+  _InstructionProxy* m_pInstructionProxy = nullptr;
+  _InstructionProxy* m_pLookAheadProxy = nullptr;
+  HInstructionSet* m_pInstructionSet = nullptr;
+  EVarDecDoc* m_pVarDecDoc = nullptr;
+  EVarDecDocExpertDecompile* m_pVarDecExpert = nullptr;
+  CList<int, int>* m_pIndexList = nullptr;
+  EProgramDataList* m_pProgramList = nullptr;
+  EBlockDoc* m_pBlockDoc = nullptr;
+  EControlTextIndexer* m_pControlTextIndexer = nullptr;
+  EBlockIndexer* m_pBlockIndexer = nullptr;
+  HCpuDefinition* m_pCpuDefinition = nullptr;
+  EFolderDoc* m_pFolderDoc = nullptr;
+  DWORD m_dwCodeStart = 0;
+  DWORD m_dwSoftwareHeaderSize = 0;
+  DWORD m_dwBlockHeaderSize = 0;
+  BYTE m_byHeaderChecksum = 0;
+  WORD m_wHeaderChecksum = 0;
+  BOOL m_bHas24ByteHeader = 0;
+  int m_nDecompTextFile = 0;
+  int m_nDecompTestHarness = 0;
+  BYTE m_byBlockLanguage = 0;
+  int m_nPlcType = -1;
+  DWORD m_dwSysBitArea = MOX_S;
+  BYTE m_byAlwaysOnOffset = 7;
+  BYTE m_bySecondSysBitOffset = 32;
+  DWORD m_dwBoolAccumArea = 0, m_dwIntAccumArea = 0;
+  WORD m_wBoolAccumStart = 0, m_wBoolAccumNext = 0, m_wIntAccumStart = 0;
+  WORD m_wBoolAccumMaxNesting = 0, m_wIntAccumMaxNesting = 0;
+  BYTE m_bySoftwareInfo2 = 4;
+  BYTE m_bySoftwareInfo1 = 0;
+  DWORD m_dwLockStatus = 0;
+  double m_dTwoPow23 = 0;
+  tagProxySetInfo m_ProxySetInfo{};
+
+  // Storage behind the path members.
+  CString m_strBinaryPath;
+  CString m_strDebugTextFileName;
+};

@@ -1,0 +1,113 @@
+// EBin_DecompileListInserter_boolean.cpp - the list inserter's LD contact
+// and coil builders (with the fixed system bits turned back into their
+// operand-free instructions and the compiler's always-on loads of IL
+// blocks removed) and the accumulator-region tests.
+// Layer: library (logic_compiler).
+#include "EBin_DecompileListInserter.h"
+#include "ebin_decompiler.h"
+
+namespace {
+
+constexpr BYTE kLanguageIL = 2;
+constexpr MoxInstrId kIdLoad = 7, kIdStore = 13, kIdHint = 55;
+// The operand-free instructions encoded through a fixed system bit.
+constexpr MoxInstrId kIdLoadSecondBit = 56, kIdStoreSecondBit = 57, kIdLoadAlwaysOn = 58;
+// Accumulator effect of instructions that take the boolean accumulator.
+constexpr int kAccumTakesBoolean = 10;
+constexpr int kClassNoAlwaysOn = 8, kClassFunctionBlock = 3, kClassControl = 2;
+
+std::uint16_t Offset16(const _OperandProxy* op) { return static_cast<std::uint16_t>(op->value); }
+
+}  // namespace
+
+int EBin_DecompileListInserter::DoWeHaveToDoILProcessing() {
+  return m_byBlockLanguage == kLanguageIL ? 1 : 0;
+}
+
+int EBin_DecompileListInserter::IsOperandAnIntegerAccumulator(_OperandProxy* operand) {
+  if (!operand) return InternalError(__LINE__);
+  const int offset = static_cast<std::int16_t>(operand->value & 0xFFFF);
+  return operand->area == m_dwIntAccumArea && offset >= m_wIntAccumStart &&
+                 offset <= int{m_wIntAccumStart} + int{m_wIntAccumMaxNesting} - 1
+             ? 1
+             : 0;
+}
+
+int EBin_DecompileListInserter::IsOperandABooleanAccumulator(_OperandProxy* operand) {
+  if (!operand) return InternalError(__LINE__);
+  const int offset = static_cast<std::int16_t>(operand->value & 0xFFFF);
+  return operand->area == m_dwBoolAccumArea && offset >= m_wBoolAccumNext &&
+                 offset <= int{m_wBoolAccumNext} + int{m_wBoolAccumMaxNesting} - 1
+             ? 1
+             : 0;
+}
+
+int EBin_DecompileListInserter::CreateBooleanContact(_InstructionProxy* proxy) {
+  if (!proxy || !proxy->operands[0] || proxy->operandCount != 1 || !m_pLookAheadProxy ||
+      !m_pDecoder)
+    return InternalError(__LINE__);
+  _OperandProxy* op = proxy->operands[0];
+  op->output = 0;
+  if (op->area == m_dwSysBitArea) {
+    if (Offset16(op) == m_byAlwaysOnOffset && proxy->id == kIdLoad) {
+      if (!m_pDecoder->PeekNextInstruction(m_pLookAheadProxy) || !m_pLookAheadProxy->definition)
+        return InternalError(__LINE__);
+      const HInstructionDefinition* next = m_pLookAheadProxy->definition;
+      if (!DoWeHaveToDoILProcessing()) {
+        if (next->GetAccumulatorEffect() != kAccumTakesBoolean ||
+            next->GetInstructionClass() == kClassNoAlwaysOn) {
+          if (!m_pHelper->SetThisInstructionProxyForThisId(kIdLoadAlwaysOn, proxy))
+            return InternalError(__LINE__);
+          proxy->operandCount = 0;
+        }
+      } else {
+        const int cls = next->GetInstructionClass();
+        const bool drop =
+            next->IsFunction() ||
+            (next->IsFunctionBlock() && cls != kClassFunctionBlock && cls != kClassNoAlwaysOn) ||
+            (cls == kClassControl && m_pLookAheadProxy->id != kIdHint);
+        if (drop) {
+          if (m_nDecompTextFile && m_pDebugWriter && m_pDebugMemFile &&
+              !m_pHelper->DebugTextLineOutput(
+                  m_pDebugWriter, "[ There was a LD Always_On here to get IL Processing ]"))
+            return InternalError(__LINE__);
+          return 1;
+        }
+      }
+    }
+    if (proxy->operandCount == 1 && Offset16(op) == m_bySecondSysBitOffset &&
+        !DoWeHaveToDoILProcessing() && proxy->id == kIdLoad) {
+      if (!m_pHelper->SetThisInstructionProxyForThisId(kIdLoadSecondBit, proxy))
+        return InternalError(__LINE__);
+      proxy->operandCount = 0;
+    }
+  }
+  return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::CreateBooleanCoil(_InstructionProxy* proxy) {
+  if (!proxy || !proxy->operands[0] || proxy->operandCount != 1) return InternalError(__LINE__);
+  _OperandProxy* op = proxy->operands[0];
+  op->output = 1;
+  if (!DoWeHaveToDoILProcessing() && proxy->id == kIdStore && op->area == m_dwSysBitArea &&
+      Offset16(op) == m_bySecondSysBitOffset) {
+    if (!m_pHelper->SetThisInstructionProxyForThisId(kIdStoreSecondBit, proxy))
+      return InternalError(__LINE__);
+    proxy->operandCount = 0;
+  }
+  return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::CreateBooleanTransitionCoil(_InstructionProxy* proxy) {
+  if (!proxy || !proxy->operands[0]) return InternalError(__LINE__);
+  if (!SetOperandProxyAsOutput(proxy->operands[0]) ||
+      !SetOperandProxyType(proxy->operands[0], PROXY_OP_BOOL))
+    return InternalError(__LINE__);
+  return CreateBooleanCoil(proxy);
+}
+
+int EBin_DecompileListInserter::CreateBooleanFixedBit(_InstructionProxy*) {
+  // The fixed-bit instructions are encoded as contacts and coils, never as
+  // themselves.
+  return InternalError(__LINE__);
+}

@@ -1,0 +1,350 @@
+// EBin_DecompileListInserter_dispatch.cpp - the list inserter's instruction
+// dispatch, the builder tail that appends an EInstruction to the block's
+// list, the timer and counter builder, the word-pair joins of 32-bit
+// operands and the small operand operations the builders share.
+// Layer: library (logic_compiler).
+#include <cstring>
+#include <new>
+
+#include "EBin_DecompileListInserter.h"
+#include "ebin_decompiler.h"
+
+namespace {
+
+constexpr unsigned kErrOutOfMemory = 8270;
+constexpr BYTE kLanguageIL = 2;
+
+enum JoinForm { kJoinReal = 0, kJoinDint = 1, kJoinDword = 2 };
+
+std::int16_t Low16(const _OperandProxy* op) {
+  return static_cast<std::int16_t>(op->value & 0xFFFF);
+}
+
+void SetLow16(_OperandProxy* op, int v) {
+  op->value = static_cast<std::int32_t>((static_cast<std::uint32_t>(op->value) & 0xFFFF0000u) |
+                                        (static_cast<std::uint32_t>(v) & 0xFFFFu));
+}
+
+}  // namespace
+
+int EBin_DecompileListInserter::ListInstruction(_InstructionProxy* proxy) {
+  if (!m_nDecompTextFile || !m_pDebugWriter || !m_pDebugMemFile) return 1;
+  return m_pHelper->DebugTextInstructionOutput(m_pDebugWriter, proxy, 0, 0)
+             ? 1
+             : InternalError(__LINE__);
+}
+
+int EBin_DecompileListInserter::AddAndList(_InstructionProxy* proxy) {
+  if (!NewInstructionAndAddToList(proxy)) return InternalError(__LINE__);
+  return ListInstruction(proxy);
+}
+
+int EBin_DecompileListInserter::CreateInstruction(_InstructionProxy* proxy) {
+  if (!proxy || !proxy->definition) return InternalError(__LINE__);
+  const int result = proxy->definition->GetILInstrId() != 0 ? CreateILComplexInstruction(proxy)
+                                                            : CreateNormalInstruction(proxy);
+  return result ? 1 : 0;
+}
+
+int EBin_DecompileListInserter::CreateILComplexInstruction(_InstructionProxy* proxy) {
+  if (!proxy || !proxy->definition) return InternalError(__LINE__);
+  const int rule = proxy->definition->GetProxyRule();
+  if (m_byBlockLanguage == kLanguageIL) {
+    switch (rule) {
+      case 8:
+      case 23:
+      case 101:
+      case 71:
+      case 82:
+      case 165:
+      case 140:
+        return InternalError(__LINE__);
+      default:
+        break;
+    }
+  }
+  switch (rule) {
+    case 13:
+    case 91:
+      return CreateInt2In0OutInstruction(proxy);
+    case 14:
+    case 22:
+    case 92:
+    case 100:
+      return CreateInt3InInstruction(proxy);
+    case 15:
+      return CreateKvtc2DintSearchInstruction(proxy);
+    case 17:
+    case 95:
+      return CreateInt4In1OutInstruction(proxy);
+    case 18:
+    case 96:
+      return CreateByte4In1OutInstruction(proxy);
+    case 21:
+      return CreateKvtc2Dint3InInstruction(proxy);
+    case 24:
+    case 41:
+    case 102:
+    case 125:
+      return CreateInt3In1OutInstruction(proxy);
+    case 27:
+      return CreateKvtc2Dint2InInstruction(proxy);
+    case 28:
+      return CreateKvtc2MaskCompareInstruction(proxy);
+    case 29:
+    case 107:
+      return CreateInt2In1OutInstruction(proxy);
+    case 30:
+      return CreateKvtc2Dint2In1OutInstruction(proxy);
+    case 36:
+    case 115:
+    case 120:
+      return CreateInt1InLen1OutInstruction(proxy);
+    case 42:
+    case 126:
+      return CreateInt1In1OutInstruction(proxy);
+    case 43:
+      return CreateKvtc2Dint1In1OutInstruction(proxy);
+    case 82:
+    case 165:
+      return CreateTimerCounterInstruction(proxy);
+    case 93:
+      return CreateDintSearchInstruction(proxy);
+    case 99:
+      return CreateDint3InInstruction(proxy);
+    case 104:
+      return CreateReal2In0OutInstruction(proxy);
+    case 105:
+      return CreateDint2InInstruction(proxy);
+    case 106:
+      return CreateMaskCompareInstruction(proxy);
+    case 108:
+      return CreateDintMulDivMovInstruction(proxy);
+    case 109:
+      return CreateReal2In1OutInstruction(proxy);
+    case 110:
+      return CreateDint2In1OutInstruction(proxy);
+    case 117:
+      return CreateMovenInstruction(proxy);
+    case 127:
+      return CreateDint1In1OutInstruction(proxy);
+    case 128:
+      return CreateReal1In1OutInstruction(proxy);
+    case 138:
+      return CreateRealIn16BitOutInstruction(proxy);
+    case 140:
+      return CreateReal1InLen1OutInstruction(proxy);
+    case 168:
+      return CreateDIntBlockMoveInstruction(proxy);
+    case 169:
+      return CreateDWordBlockMoveInstruction(proxy);
+    case 170:
+      return CreateDINT1InLen1OutInstruction(proxy);
+    case 171:
+      return CreateDWORD1InLen1OutInstruction(proxy);
+    default:
+      // Rules outside the table, and the builders of the IL forms, the
+      // hints and the special functions, which this decompiler does not
+      // rebuild yet: refused, never a wrong list.
+      return InternalError(__LINE__);
+  }
+}
+
+EInstruction* EBin_DecompileListInserter::NewInstructionAndAddToList(_InstructionProxy* proxy) {
+  if (!m_pProgramList || !proxy || !proxy->definition) return InternalError(__LINE__), nullptr;
+  EInstruction* instruction = nullptr;
+  try {
+    instruction = new EInstruction(proxy->id);
+  } catch (const std::bad_alloc&) {
+    ReportCode(kErrOutOfMemory);
+    return nullptr;
+  }
+  POSITION pos = nullptr;
+  try {
+    pos = m_pProgramList->AddTail(instruction);
+  } catch (const std::bad_alloc&) {
+    pos = nullptr;
+  }
+  if (!pos) {
+    ReportCode(kErrOutOfMemory);
+    delete instruction;
+    return nullptr;
+  }
+  HInstructionDefinition* def = proxy->definition;
+  int in = 0, out = 0;
+  const int count = proxy->operandCount;
+  if (count < 0 || count > kMaxProxyOperands) return InternalError(__LINE__), nullptr;
+  for (int i = 0; i < count; ++i) {
+    _OperandProxy* op = proxy->operands[i];
+    if (!op) return InternalError(__LINE__), nullptr;
+    int ok;
+    if (op->output) {
+      while (out < kMaxProxyOperands && def->DoesThisOutputOperandRequireFlow(out)) ++out;
+      ok = SetOutputOperandSizeBasedOnDefinition(op, def, static_cast<BYTE>(out)) &&
+           instruction->SetNthOutputOperandFromProxy(out, &m_ProxySetInfo, op);
+      ++out;
+    } else {
+      while (in < kMaxProxyOperands && def->DoesThisInputOperandRequireFlow(in)) ++in;
+      ok = SetInputOperandSizeBasedOnDefinition(op, def, static_cast<BYTE>(in)) &&
+           instruction->SetNthInputOperandFromProxy(in, &m_ProxySetInfo, op);
+      ++in;
+    }
+    if (!ok) return InternalError(__LINE__), nullptr;
+  }
+  return instruction;
+}
+
+int EBin_DecompileListInserter::CreateTimerCounterInstruction(_InstructionProxy* proxy) {
+  if (!proxy || !proxy->operands[0] || !proxy->operands[1] || !proxy->operands[2] ||
+      proxy->operandCount != 3)
+    return InternalError(__LINE__);
+  if (!SetNumberOperandsForThisInstruction(proxy, 2) ||
+      !SetOperandProxyAsInput(proxy->operands[0]) || !SetOperandProxyAsInput(proxy->operands[1]) ||
+      !SetThisInstructionOperandSizeInstance(proxy, 0) || !NewInstructionAndAddToList(proxy))
+    return InternalError(__LINE__);
+  return ListInstruction(proxy);
+}
+
+// ---- word-pair joins ----------------------------------------------------
+
+int EBin_DecompileListInserter::CombineOperandProxies(_OperandProxy*& low, _OperandProxy*& high,
+                                                      int form) {
+  if (form == kJoinDint && low && high && low->area != high->area && high->area == MOX_CONST &&
+      Low16(high) / 2 == Low16(low)) {
+    // The high word was written as a count of the low word's place: it is
+    // the word after the low one.
+    high->area = low->area;
+    high->kind = low->kind;
+    const int step = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(low->area) ? 16 : 1;
+    SetLow16(high, Low16(low) + step);
+  }
+  if (!low || !high || low->area != high->area || low->kind != high->kind)
+    return InternalError(__LINE__);
+  const bool constant = low->area == MOX_CONST;
+  if (!constant) {
+    const int step = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(low->area) ? 16 : 1;
+    if (static_cast<std::uint16_t>(high->value) != static_cast<std::uint16_t>(low->value + step))
+      return InternalError(__LINE__);
+    low->size = 4;
+    low->kind = PROXY_OP_WORD;
+    return 1;
+  }
+  low->size = 4;
+  const std::uint32_t v = (static_cast<std::uint32_t>(high->value & 0xFFFF) << 16) |
+                          static_cast<std::uint32_t>(low->value & 0xFFFF);
+  if (form == kJoinReal) {
+    // The single-precision number whose bits are v, kept bit for bit (so
+    // that NaN payloads, infinities, -0.0 and subnormals come back as
+    // written).
+    float f = 0;
+    static_assert(sizeof f == sizeof v);
+    std::memcpy(&f, &v, sizeof f);
+    std::memcpy(&low->value, &f, sizeof f);
+    low->kind = PROXY_OP_REAL_CONST;
+  } else {
+    low->value = static_cast<std::int32_t>(v);
+    low->kind = PROXY_OP_DINT_CONST;
+  }
+  return 1;
+}
+
+int EBin_DecompileListInserter::CombineRealOperandProxies(_OperandProxy*& low,
+                                                          _OperandProxy*& high) {
+  return CombineOperandProxies(low, high, kJoinReal);
+}
+
+int EBin_DecompileListInserter::CombineDintOperandProxies(_OperandProxy*& low,
+                                                          _OperandProxy*& high) {
+  return CombineOperandProxies(low, high, kJoinDint);
+}
+
+int EBin_DecompileListInserter::CombineDWordOperandProxies(_OperandProxy*& low,
+                                                           _OperandProxy*& high) {
+  return CombineOperandProxies(low, high, kJoinDword);
+}
+
+// ---- operand operations -------------------------------------------------
+
+int EBin_DecompileListInserter::SetInputOperandSizeBasedOnDefinition(_OperandProxy*& operand,
+                                                                     HInstructionDefinition* def,
+                                                                     BYTE index) {
+  if (!operand || !def) return InternalError(__LINE__);
+  if (operand->kind != PROXY_OP_WORD) return 1;
+  EDataType type{};
+  if (!def->GetInputOperandDataType(index, type)) return InternalError(__LINE__);
+  if ((type == DT_DINT || type == DT_DWORD) && operand->size < 4) operand->size = 4;
+  return 1;
+}
+
+int EBin_DecompileListInserter::SetOutputOperandSizeBasedOnDefinition(_OperandProxy*& operand,
+                                                                      HInstructionDefinition* def,
+                                                                      BYTE index) {
+  if (!operand || !def) return InternalError(__LINE__);
+  if (operand->kind != PROXY_OP_WORD) return 1;
+  EDataType type{};
+  if (!def->GetOutputOperandDataType(index, type)) return InternalError(__LINE__);
+  if ((type == DT_DINT || type == DT_DWORD || type == DT_REAL) && operand->size < 4)
+    operand->size = 4;
+  return 1;
+}
+
+int EBin_DecompileListInserter::SetNumberOperandsForThisInstruction(_InstructionProxy*& proxy,
+                                                                    BYTE count) {
+  if (!proxy) return InternalError(__LINE__);
+  proxy->operandCount = count;
+  return 1;
+}
+
+int EBin_DecompileListInserter::SetOperandProxyAsOutput(_OperandProxy*& operand) {
+  if (!operand) return InternalError(__LINE__);
+  operand->output = 1;
+  return 1;
+}
+
+int EBin_DecompileListInserter::SetOperandProxyAsInput(_OperandProxy*& operand) {
+  if (!operand) return InternalError(__LINE__);
+  operand->output = 0;
+  return 1;
+}
+
+int EBin_DecompileListInserter::SetOperandProxyType(_OperandProxy*& operand,
+                                                    EProxyOperandType kind) {
+  if (!operand) return InternalError(__LINE__);
+  operand->kind = kind;
+  return 1;
+}
+
+int EBin_DecompileListInserter::ConvertMisreadWordAddressToBitAddress(_OperandProxy*& operand) {
+  if (!operand) return InternalError(__LINE__);
+  operand->kind = PROXY_OP_BOOL;
+  const int o = Low16(operand);
+  SetLow16(operand, (o - 1) / 8 + 1);
+  return 1;
+}
+
+int EBin_DecompileListInserter::SetThisInstructionOperandSizeInstance(_InstructionProxy*& proxy,
+                                                                      int operand) {
+  if (!proxy || !proxy->definition || operand < 0 || operand >= kMaxProxyOperands ||
+      !proxy->operands[operand])
+    return InternalError(__LINE__);
+  proxy->operands[operand]->size = proxy->definition->GetInstanceSize();
+  return 1;
+}
+
+int EBin_DecompileListInserter::SetOperandSize(_OperandProxy*& operand, WORD size) {
+  if (!operand) return InternalError(__LINE__);
+  operand->size = size;
+  return 1;
+}
+
+int EBin_DecompileListInserter::ResetKvtc2DintOperand(_OperandProxy*& operand) {
+  if (!operand) return InternalError(__LINE__);
+  operand->size = 4;
+  if (operand->area == MOX_CONST) {
+    operand->kind = PROXY_OP_DINT_CONST;
+    operand->value = Low16(operand);
+  } else {
+    operand->kind = PROXY_OP_WORD;
+  }
+  return 1;
+}

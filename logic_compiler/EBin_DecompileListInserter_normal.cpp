@@ -1,0 +1,370 @@
+// EBin_DecompileListInserter_normal.cpp - the normal dispatch of the list
+// inserter (instructions without an IL form) and its builders of the plain
+// shapes: REAL and BOOL moves, the DINT searches, the block moves, the mask
+// compares, the single-index control instructions, MOVEN and the
+// instructions without operands.
+// Layer: library (logic_compiler).
+#include <new>
+
+#include "EBin_DecompileListInserter.h"
+#include "ebin_decompiler.h"
+#include "lumo/gfile.h"
+
+namespace {
+
+constexpr unsigned kErrOutOfMemory = 8270;
+constexpr BYTE kLanguageIL = 2;
+enum JoinForm { kJoinReal = 0, kJoinDint = 1, kJoinDword = 2 };
+
+// Ids that the list never holds: the compiler adds them itself.
+bool IsNeverListed(MoxInstrId id) { return id == 15 || id == 16 || id == 23; }
+
+// MOVEN: the decoded ids and what they become.
+constexpr MoxInstrId kIdMoven = 52, kIdMovenAlt = 230, kIdMovenBuilt = 235, kIdMovenAltBuilt = 233;
+
+}  // namespace
+
+int EBin_DecompileListInserter::CreateNormalInstruction(_InstructionProxy* proxy) {
+  if (!proxy || !proxy->definition) return InternalError(__LINE__);
+  const int rule = proxy->definition->GetProxyRule();
+  switch (rule) {
+    case 3:
+      return CreateKvtc2IntegerBlockMoveInstruction(proxy);
+    case 5:
+    case 6:
+    case 48:
+    case 50:
+    case 51:
+    case 56:
+    case 57:
+    case 79:
+    case 80:
+    case 132:
+    case 135:
+    case 142:
+      return CreateSingleIndexControlInstruction(proxy);
+    case 37:
+    case 121:
+      return CreateMoveBoolInstruction(proxy);
+    case 49:
+      return proxy->operandCount >= 1 ? CreateSingleIndexControlInstruction(proxy)
+                                      : CreateInstructionWithNoOperands(proxy);
+    case 77:
+      return CreateIntegerBlockMoveInstruction(proxy);
+    case 78:
+      return CreateRealBlockMoveInstruction(proxy);
+    case 82:
+    case 165:
+      return CreateTimerCounterInstruction(proxy);
+    case 86:
+      return CreateBooleanFixedBit(proxy);
+    case 87:
+      return InternalError(__LINE__);
+    case 90:
+      return CreateBooleanContact(proxy);
+    case 106:
+      return CreateMaskCompareInstruction(proxy);
+    case 140:
+      return CreateMoveRealInstruction(proxy);
+    case 145:
+      return CreateInstructionWithNoOperands(proxy);
+    case 147:
+      return CreateBooleanCoil(proxy);
+    case 148:
+      return CreateBooleanTransitionCoil(proxy);
+    case 168:
+      return CreateDIntBlockMoveInstruction(proxy);
+    case 169:
+      return CreateDWordBlockMoveInstruction(proxy);
+    case 7:
+    case 81:
+      return CreateInt3InInstruction(proxy);
+    case 35:
+    case 119:
+      return CreateInt2In0OutInstruction(proxy);
+    case 36:
+    case 115:
+      return CreateInt2In1OutInstruction(proxy);
+    case 170:
+      return CreateDINT1InLen1OutInstruction(proxy);
+    case 171:
+      return CreateDWORD1InLen1OutInstruction(proxy);
+    // Builders of the special functions and motion: not rebuilt by this
+    // decompiler yet; refused rather than skipped, so that no list comes
+    // back with an instruction missing.
+    case 0:
+    case 1:
+    case 73:
+    case 74:
+    case 2:
+    case 75:
+    case 9:
+    case 83:
+    case 66:
+    case 160:
+    case 71:
+    case 95:
+    case 172:
+    case 173:
+    case 174:
+    case 175:
+    case 180:
+    case 182:
+      return InternalError(__LINE__);
+    default:
+      break;
+  }
+  // Rules the decompiler does not deal with: reported, counted, skipped.
+  try {
+    CString text;
+    proxy->definition->GetMnemonic(text);
+    text += m_nPlcType != 0 ? "  [ KVTC3 ] not dealt with by Decompiler in debug"
+                            : "  [ KVTC2 ] not dealt with by Decompiler in debug";
+    if (m_pReporter) m_pReporter->ReportError(text);
+  } catch (const std::bad_alloc&) {
+    return ReportCode(kErrOutOfMemory);
+  }
+  return 1;
+}
+
+int EBin_DecompileListInserter::CreateMoveRealInstruction(_InstructionProxy* proxy) {
+  _OperandProxy** d = proxy ? proxy->operands : nullptr;
+  if (!proxy || !d[0] || !d[1] || !d[2] || !d[3] || proxy->operandCount != 4)
+    return InternalError(__LINE__);
+  if (!CombineRealOperandProxies(d[0], d[1]) || !m_pHelper->MoveOperandProxyInfo(d[2], d[1]) ||
+      !m_pHelper->MoveOperandProxyInfo(d[3], d[2]) || !SetOperandSize(d[2], 4))
+    return InternalError(__LINE__);
+  if (m_byBlockLanguage == kLanguageIL && IsOperandAnIntegerAccumulator(d[2]))
+    return InternalError(__LINE__);
+  if (!SetOperandProxyAsInput(d[0]) || !SetOperandProxyAsInput(d[1]) ||
+      !SetOperandProxyAsOutput(d[2]) || !SetNumberOperandsForThisInstruction(proxy, 3))
+    return InternalError(__LINE__);
+  return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::CreateMoveBoolInstruction(_InstructionProxy* proxy) {
+  _OperandProxy** d = proxy ? proxy->operands : nullptr;
+  if (!proxy || !d[0] || !d[1] || !d[2] || proxy->operandCount != 3) return InternalError(__LINE__);
+  for (int i : {0, 2}) {
+    if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(d[i]->area) &&
+        d[i]->kind != PROXY_OP_BOOL && !m_pHelper->ConvertKvtc3WordProxyToBit(d[i]))
+      return InternalError(__LINE__);
+  }
+  if (!SetOperandProxyAsInput(d[0]) || !SetOperandProxyAsInput(d[1]) ||
+      !SetOperandProxyAsOutput(d[2]))
+    return InternalError(__LINE__);
+  return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::CreateKvtc2DintSearchInstruction(_InstructionProxy* proxy) {
+  _OperandProxy** d = proxy ? proxy->operands : nullptr;
+  if (!proxy || proxy->operandCount != 5) return InternalError(__LINE__);
+  for (int i = 0; i < 5; ++i)
+    if (!d[i]) return InternalError(__LINE__);
+  if (m_byBlockLanguage == kLanguageIL) return CreateKvtc2IlDirectDintSearchInstruction(proxy);
+  for (int i = 0; i < 4; ++i)
+    if (!SetOperandProxyAsInput(d[i])) return InternalError(__LINE__);
+  if (!SetOperandProxyAsOutput(d[4]) || !ResetKvtc2DintOperand(d[2]))
+    return InternalError(__LINE__);
+  return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::CreateKvtc2IlDirectDintSearchInstruction(_InstructionProxy* proxy) {
+  _OperandProxy** d = proxy ? proxy->operands : nullptr;
+  if (!proxy || !proxy->definition || proxy->operandCount != 5) return InternalError(__LINE__);
+  for (int i = 0; i < 5; ++i)
+    if (!d[i]) return InternalError(__LINE__);
+  for (int i = 0; i < 4; ++i)
+    if (!SetOperandProxyAsInput(d[i])) return InternalError(__LINE__);
+  const MoxInstrId il = proxy->definition->GetILInstrId();
+  if (!SetOperandProxyAsOutput(d[4]) || il == 0 ||
+      !m_pHelper->SetThisInstructionProxyForThisId(il, proxy) || !ResetKvtc2DintOperand(d[2]))
+    return InternalError(__LINE__);
+  return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::CreateDintSearchInstruction(_InstructionProxy* proxy) {
+  _OperandProxy** d = proxy ? proxy->operands : nullptr;
+  if (!proxy || proxy->operandCount != 6) return InternalError(__LINE__);
+  for (int i = 0; i < 6; ++i)
+    if (!d[i]) return InternalError(__LINE__);
+  if (m_byBlockLanguage == kLanguageIL) return CreateIlDirectDintSearchInstruction(proxy);
+  for (int i = 0; i < 5; ++i)
+    if (!SetOperandProxyAsInput(d[i])) return InternalError(__LINE__);
+  if (!SetOperandProxyAsOutput(d[5]) || !SetNumberOperandsForThisInstruction(proxy, 5) ||
+      !CombineDintOperandProxies(d[2], d[3]) || !m_pHelper->MoveOperandProxyInfo(d[4], d[3]) ||
+      !m_pHelper->MoveOperandProxyInfo(d[5], d[4]))
+    return InternalError(__LINE__);
+  return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::CreateIlDirectDintSearchInstruction(_InstructionProxy* proxy) {
+  _OperandProxy** d = proxy ? proxy->operands : nullptr;
+  if (!proxy || !proxy->definition || proxy->operandCount != 6) return InternalError(__LINE__);
+  for (int i = 0; i < 6; ++i)
+    if (!d[i]) return InternalError(__LINE__);
+  for (int i = 0; i < 5; ++i)
+    if (!SetOperandProxyAsInput(d[i])) return InternalError(__LINE__);
+  const MoxInstrId il = proxy->definition->GetILInstrId();
+  if (!SetOperandProxyAsOutput(d[5]) || !SetNumberOperandsForThisInstruction(proxy, 5) || il == 0 ||
+      !m_pHelper->SetThisInstructionProxyForThisId(il, proxy) ||
+      !CombineDintOperandProxies(d[2], d[3]) || !m_pHelper->MoveOperandProxyInfo(d[4], d[3]) ||
+      !m_pHelper->MoveOperandProxyInfo(d[5], d[4]))
+    return InternalError(__LINE__);
+  return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::CreateBlockMove15(_InstructionProxy* proxy, int form) {
+  _OperandProxy** d = proxy ? proxy->operands : nullptr;
+  if (!proxy || proxy->operandCount != 15) return InternalError(__LINE__);
+  for (int i = 0; i < 15; ++i)
+    if (!d[i]) return InternalError(__LINE__);
+  for (int low = 1; low < 15; low += 2)
+    if (!CombineOperandProxies(d[low], d[low + 1], form)) return InternalError(__LINE__);
+  // The joined values into slots 1..7: slot k := d(2k - 1).
+  for (int k = 2; k <= 7; ++k)
+    if (!m_pHelper->MoveOperandProxyInfo(d[2 * k - 1], d[k])) return InternalError(__LINE__);
+  if (!SetOperandSize(d[0], 28) || !SetOperandProxyAsOutput(d[0])) return InternalError(__LINE__);
+  for (int k = 1; k <= 7; ++k)
+    if (!SetOperandProxyAsInput(d[k])) return InternalError(__LINE__);
+  if (!SetNumberOperandsForThisInstruction(proxy, 8)) return InternalError(__LINE__);
+  return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::CreateRealBlockMoveInstruction(_InstructionProxy* proxy) {
+  return CreateBlockMove15(proxy, kJoinReal);
+}
+
+int EBin_DecompileListInserter::CreateDWordBlockMoveInstruction(_InstructionProxy* proxy) {
+  return CreateBlockMove15(proxy, kJoinDword);
+}
+
+int EBin_DecompileListInserter::CreateDIntBlockMoveInstruction(_InstructionProxy* proxy) {
+  return CreateBlockMove15(proxy, kJoinDint);
+}
+
+int EBin_DecompileListInserter::CreateKvtc2IntegerBlockMoveInstruction(_InstructionProxy* proxy) {
+  _OperandProxy** d = proxy ? proxy->operands : nullptr;
+  if (!proxy || proxy->operandCount != 8) return InternalError(__LINE__);
+  for (int i = 0; i < 8; ++i)
+    if (!d[i]) return InternalError(__LINE__);
+  if (!SetOperandSize(d[7], 14)) return InternalError(__LINE__);
+  for (int i = 0; i < 7; ++i)
+    if (!SetOperandProxyAsInput(d[i])) return InternalError(__LINE__);
+  if (!SetOperandProxyAsOutput(d[7])) return InternalError(__LINE__);
+  return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::CreateIntegerBlockMoveInstruction(_InstructionProxy* proxy) {
+  _OperandProxy** d = proxy ? proxy->operands : nullptr;
+  if (!proxy || proxy->operandCount != 8) return InternalError(__LINE__);
+  for (int i = 0; i < 8; ++i)
+    if (!d[i]) return InternalError(__LINE__);
+  if (!SetOperandSize(d[0], 14) || !SetOperandProxyAsOutput(d[0])) return InternalError(__LINE__);
+  for (int i = 1; i < 8; ++i)
+    if (!SetOperandProxyAsInput(d[i])) return InternalError(__LINE__);
+  return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::CreateMaskCompareInstruction(_InstructionProxy* proxy) {
+  _OperandProxy** d = proxy ? proxy->operands : nullptr;
+  if (!proxy || !proxy->definition || proxy->operandCount != 7) return InternalError(__LINE__);
+  for (int i = 0; i < 8; ++i)
+    if (!d[i]) return InternalError(__LINE__);
+  if (m_byBlockLanguage == kLanguageIL) {
+    const MoxInstrId il = proxy->definition->GetILInstrId();
+    if (il == 0 || !m_pHelper->SetThisInstructionProxyForThisId(il, proxy))
+      return InternalError(__LINE__);
+  }
+  for (int i = 0; i < 5; ++i)
+    if (!SetOperandProxyAsInput(d[i])) return InternalError(__LINE__);
+  if (!SetOperandProxyAsOutput(d[5]) || !SetOperandProxyAsOutput(d[6]) ||
+      !m_pHelper->MoveOperandProxyInfo(d[5], d[7]) ||
+      !m_pHelper->MoveOperandProxyInfo(d[6], d[5]) || !m_pHelper->MoveOperandProxyInfo(d[7], d[6]))
+    return InternalError(__LINE__);
+  return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::CreateKvtc2MaskCompareInstruction(_InstructionProxy* proxy) {
+  _OperandProxy** d = proxy ? proxy->operands : nullptr;
+  if (!proxy || !proxy->definition || proxy->operandCount != 7) return InternalError(__LINE__);
+  for (int i = 0; i < 8; ++i)
+    if (!d[i]) return InternalError(__LINE__);
+  if (m_byBlockLanguage == kLanguageIL) {
+    const MoxInstrId il = proxy->definition->GetILInstrId();
+    if (il == 0 || !m_pHelper->SetThisInstructionProxyForThisId(il, proxy))
+      return InternalError(__LINE__);
+  }
+  for (int i = 0; i < 5; ++i)
+    if (!SetOperandProxyAsInput(d[i])) return InternalError(__LINE__);
+  if (!SetOperandProxyAsOutput(d[5]) || !SetOperandProxyAsOutput(d[6]))
+    return InternalError(__LINE__);
+  return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::CreateSingleIndexControlInstruction(_InstructionProxy* proxy) {
+  if (!proxy || proxy->operandCount != 1 || !proxy->operands[0] || !m_pIndexList || !m_pBlockDoc ||
+      !m_pBlockIndexer || !m_pProgramList)
+    return InternalError(__LINE__);
+  EInstruction* instruction = nullptr;
+  try {
+    instruction = new EInstruction(proxy->id);
+  } catch (const std::bad_alloc&) {
+    return ReportCode(kErrOutOfMemory);
+  }
+  POSITION pos = nullptr;
+  try {
+    pos = m_pProgramList->AddTail(instruction);
+  } catch (const std::bad_alloc&) {
+    pos = nullptr;
+  }
+  if (!pos) {
+    delete instruction;
+    if (m_pReporter) m_pReporter->ReportError("Adding Instruction Failed");
+    return InternalError(__LINE__);
+  }
+  if (!instruction->SetNthInputOperandFromProxySpecial(0, &m_ProxySetInfo, m_pControlTextIndexer,
+                                                       m_pBlockIndexer, m_pBlockDoc,
+                                                       proxy->operands[0]))
+    return InternalError(__LINE__);
+  return ListInstruction(proxy);
+}
+
+int EBin_DecompileListInserter::CreateMovenInstruction(_InstructionProxy* proxy) {
+  _OperandProxy** d = proxy ? proxy->operands : nullptr;
+  if (!proxy || proxy->operandCount != 2 || !d[0] || !d[1] || !d[2] || !d[3])
+    return InternalError(__LINE__);
+  const MoxInstrId id = proxy->id == kIdMoven      ? kIdMovenBuilt
+                        : proxy->id == kIdMovenAlt ? kIdMovenAltBuilt
+                                                   : 0;
+  // Any other id has no MOVEN form: appending it as id 0 would lose the
+  // instruction without a word.
+  if (id == 0) return InternalError(__LINE__);
+  d[3]->area = MOX_CONST;
+  d[3]->kind = PROXY_OP_INT_CONST;
+  d[3]->size = 2;
+  d[3]->value = 1;
+  d[3]->output = 0;
+  if (!SetOperandProxyAsInput(d[0]) || !SetOperandProxyAsOutput(d[1]) ||
+      !m_pHelper->SetThisInstructionProxyForThisId(id, proxy) ||
+      !m_pHelper->MoveOperandProxyInfo(d[1], d[2]) ||
+      !m_pHelper->MoveOperandProxyInfo(d[3], d[1]) ||
+      !SetNumberOperandsForThisInstruction(proxy, 3))
+    return InternalError(__LINE__);
+  return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::CreateInstructionWithNoOperands(_InstructionProxy* proxy) {
+  if (!proxy || proxy->operandCount != 0) return InternalError(__LINE__);
+  const bool listing = m_nDecompTextFile && m_pDebugWriter && m_pDebugMemFile;
+  if (IsNeverListed(proxy->id)) {
+    if (listing && (!m_pHelper->DebugTextOutput(m_pDebugWriter, " Did not add to Tarvik List ") ||
+                    !m_pHelper->DebugTextInstructionOutput(m_pDebugWriter, proxy, 0, 0)))
+      return InternalError(__LINE__);
+    return 1;
+  }
+  EInstruction* added = NewInstructionAndAddToList(proxy);
+  if (listing && !m_pHelper->DebugTextInstructionOutput(m_pDebugWriter, proxy, 0, 0))
+    return InternalError(__LINE__);
+  return added ? 1 : InternalError(__LINE__);
+}

@@ -1,0 +1,434 @@
+// ebin_decompiler.cpp - EBin_DeCompiler: binding to the input, end test,
+// peek and the generation-3 (KVTC3) instruction decoding.
+// Layer: library (logic_compiler), internal.
+#include "ebin_decompiler.h"
+
+#include <new>
+
+#include "lumo/gfile.h"
+
+namespace {
+
+constexpr const char* kUnit = logic_compiler::kUnitDecompiler;
+
+// Error codes of the numbered error service.
+constexpr unsigned kErrUnrecognisedFile = 8271;  // also: code cut off by the end of the file
+constexpr unsigned kErrUnsupported = 8277;
+
+// Instruction ids decoded from fixed byte forms.
+constexpr MoxInstrId kIdNop = 15, kIdAndBlock = 19, kIdOrBlock = 20, kIdNot = 21, kIdPop = 22,
+                     kIdMcr = 27, kIdEndMcr = 28, kIdComment = 24, kIdLabel = 25, kIdJump = 26,
+                     kIdHint = 55;
+// Second bytes of the 0x08 record.
+constexpr BYTE kRecordComment = 0x01, kRecordLabel = 0x05;
+
+// Bit-instruction ids by the high nibble of the first byte (0 = none).
+constexpr MoxInstrId kBitIds[16] = {0, 7, 11, 9, 13, 17, 30, 0, 0, 8, 12, 10, 14, 18, 31, 0};
+
+// The skip rule of POP: high nibbles of the bit instructions 13, 17, 30,
+// 14, 18 and 31 behind a POP and a NOT.
+bool IsStoreNibble(BYTE b) {
+  const int n = b >> 4;
+  return n == 0x4 || n == 0x5 || n == 0x6 || n == 0xC || n == 0xD || n == 0xE;
+}
+
+// Timer and counter ids: the codes of 35, 38 and 41 pick the family, the
+// types of 33, 34 and 35 the member.
+constexpr MoxInstrId kTimerCodeIds[3] = {35, 38, 41};
+constexpr MoxInstrId kTimerTypeIds[3] = {33, 34, 35};
+constexpr MoxInstrId kTimerIds[3][3] = {{33, 34, 35}, {36, 37, 38}, {39, 40, 41}};
+
+constexpr int kRuleTimerCounter = 82, kRuleTypedTimerCounter = 165;
+
+// Word operands by proxy rule for the uniform generation-3 shapes.
+int UniformCount(int rule) {
+  switch (rule) {
+    case 145:
+      return 0;
+    case 79:
+    case 154:
+      return 1;
+    case 91:
+    case 117:
+    case 126:
+    case 160:
+      return 2;
+    case 81:
+    case 83:
+    case 92:
+    case 100:
+    case 107:
+    case 120:
+    case 121:
+    case 127:
+    case 128:
+    case 130:
+    case 138:
+      return 3;
+    case 101:
+    case 102:
+    case 104:
+    case 105:
+    case 125:
+    case 149:
+    case 156:
+    case 158:
+      return 4;
+    case 95:
+    case 96:
+    case 108:
+    case 109:
+    case 110:
+      return 5;
+    case 73:
+    case 74:
+    case 75:
+    case 93:
+    case 99:
+    case 152:
+      return 6;
+    case 106:
+      return 7;
+    case 84:
+    case 180:
+      return 10;
+    case 174:
+      return 11;
+    case 175:
+    case 182:
+      return 13;
+    case 172:
+    case 173:
+      return 14;
+    default:
+      return -1;
+  }
+}
+
+bool SameReference(const _OperandProxy* a, const _OperandProxy* b) {
+  return a->area == b->area && (a->value & 0xFFFF) == (b->value & 0xFFFF);
+}
+
+}  // namespace
+
+EBin_DeCompiler::EBin_DeCompiler(EBin_Compile_Helper* helper) : m_pHelper(helper) {
+  if (!m_pHelper) InternalError(__LINE__);
+}
+
+EBin_DeCompiler::~EBin_DeCompiler() {
+  delete m_pReader;
+  delete m_pReporter;
+}
+
+int EBin_DeCompiler::InternalError(int line) {
+  return logic_compiler::InternalError(m_pReporter, 0, line, kUnit);
+}
+
+int EBin_DeCompiler::Need(DWORD count) {
+  DWORD position = 0;
+  if (!m_pReader || !m_pReader->GetFilePosition(position)) return InternalError(__LINE__);
+  if (position <= m_dwFileSize && m_dwFileSize - position >= count) return 1;
+  if (m_pReporter) m_pReporter->ReportError(kErrUnrecognisedFile);
+  return 0;
+}
+
+int EBin_DeCompiler::ReadByte(BYTE& value) {
+  if (!Need(1)) return 0;
+  return m_pReader->ReadOneByte(value) ? 1 : InternalError(__LINE__);
+}
+
+int EBin_DeCompiler::ReadWord(WORD& value) {
+  if (!Need(2)) return 0;
+  return m_pReader->ReadTwoByteWordByteSwapped(value) ? 1 : InternalError(__LINE__);
+}
+
+int EBin_DeCompiler::BeginDecode(CFile* input, DWORD codeStart, BOOL has24ByteHeader) {
+  if (m_pInputFile || !input || !m_pHelper || !m_pHelper->HelperIsInitialized(1))
+    return InternalError(__LINE__);
+  m_pInputFile = input;
+  m_dwCodeStart = codeStart;
+  m_bHas24ByteHeader = has24ByteHeader ? 1 : 0;
+  try {
+    if (!m_pReporter) m_pReporter = new EBin_ErrorReporter();
+    m_pReader = new GFileReaderWriter(m_pInputFile);
+  } catch (const std::bad_alloc&) {
+    logic_compiler::ReportOutOfMemory(m_pReporter);
+    delete m_pReporter;
+    m_pReporter = nullptr;
+    return 0;
+  }
+  if (!m_pReader->GetFileSize(m_dwFileSize) || !m_pReader->SetFilePosition(m_dwCodeStart)) {
+    delete m_pReader;
+    m_pReader = nullptr;
+    return InternalError(__LINE__);
+  }
+  for (int i = 0; i < 3; ++i) {
+    m_adwTimerFunctionCode[i] = m_pHelper->GetInstrBinaryDword(kTimerCodeIds[i]);
+    m_awTimerType[i] = m_pHelper->GetInstrTimerType(kTimerTypeIds[i]);
+    if (m_adwTimerFunctionCode[i] == 0xFFFFFFFFu || m_awTimerType[i] == 0xFFFF)
+      return InternalError(__LINE__);
+  }
+  return 1;
+}
+
+int EBin_DeCompiler::IsAtEndOfCode() {
+  if (!m_pReader) return InternalError(__LINE__);
+  DWORD position = 0;
+  if (!m_pReader->GetFilePosition(position)) return 1;
+  if (position == m_dwFileSize) return 1;
+  if (position < m_dwFileSize) return 0;
+  return InternalError(__LINE__);
+}
+
+void EBin_DeCompiler::ClearOperandValueHighWords(_InstructionProxy* proxy) {
+  if (!proxy) return;
+  for (_OperandProxy* op : proxy->operands)
+    if (op) op->value &= 0xFFFF;
+}
+
+int EBin_DeCompiler::DecodeNextInstruction(_InstructionProxy* proxy) {
+  if (!proxy || !m_pReader) return InternalError(__LINE__);
+  ClearOperandValueHighWords(proxy);
+  BYTE first = 0;
+  if (!ReadByte(first)) return 0;
+  return first <= 0x0F ? DecodeBasicOpcode(proxy, first) : DecodeAddressedOpcode(proxy, first);
+}
+
+int EBin_DeCompiler::PeekNextInstruction(_InstructionProxy* proxy) {
+  if (!proxy || !m_pReader) return InternalError(__LINE__);
+  DWORD position = 0;
+  if (!m_pReader->GetFilePosition(position)) return InternalError(__LINE__);
+  if (!DecodeNextInstruction(proxy)) return 0;
+  return m_pReader->SetFilePosition(position) ? 1 : InternalError(__LINE__);
+}
+
+int EBin_DeCompiler::MoveBackBytes(BYTE count) {
+  DWORD position = 0;
+  if (!m_pReader || !m_pReader->GetFilePosition(position) || position <= count)
+    return InternalError(__LINE__);
+  return m_pReader->SetFilePosition(position - count) ? 1 : InternalError(__LINE__);
+}
+
+int EBin_DeCompiler::SetConstantOperand(_OperandProxy*& operand, WORD value) {
+  if (!operand) return InternalError(__LINE__);
+  operand->area = MOX_CONST;
+  operand->kind = PROXY_OP_INT_CONST;
+  operand->size = 2;
+  operand->value = value;
+  return 1;
+}
+
+int EBin_DeCompiler::ReadWordConstantOperand(_OperandProxy*& operand) {
+  WORD w = 0;
+  if (!operand) return InternalError(__LINE__);
+  if (!ReadWord(w)) return 0;
+  if (!SetConstantOperand(operand, w)) return 0;
+  // A word constant is signed: the value field holds its sign extension in
+  // the high word only when a builder widens it; the low word is the value.
+  return 1;
+}
+
+int EBin_DeCompiler::ReadWordOperand(_OperandProxy*& operand) {
+  if (!operand) return InternalError(__LINE__);
+  BYTE high = 0;
+  DWORD address = 0;
+  if (!ReadByte(high) || !Need(2)) return 0;
+  if (!m_pHelper->GetAddressDwordFromPdt(high, m_pReader, address) ||
+      !m_pHelper->DecipherWordOffsetFromPlc(operand, address))
+    return InternalError(__LINE__);
+  return 1;
+}
+
+int EBin_DeCompiler::DecodeBasicOpcode(_InstructionProxy* proxy, BYTE first) {
+  if (!proxy || !proxy->operands[0] || !proxy->operands[1]) return InternalError(__LINE__);
+  proxy->operandCount = 0;
+  MoxInstrId id = 0;
+  int count = 0;
+  switch (first) {
+    case 0x00:
+      id = kIdNop;
+      break;
+    case 0x01:
+      id = kIdAndBlock;
+      break;
+    case 0x02:
+      id = kIdOrBlock;
+      break;
+    case 0x03:
+      id = kIdEndMcr;
+      count = 1;
+      break;
+    case 0x04:
+      id = kIdMcr;
+      count = 1;
+      break;
+    case 0x05:
+      id = kIdNot;
+      break;
+    case 0x06: {
+      id = kIdPop;
+      if (m_bHas24ByteHeader) {
+        // The skip rule: a NOT between a POP and a store-type bit
+        // instruction is not decoded.
+        DWORD position = 0;
+        BYTE next = 0, after = 0;
+        if (!m_pReader->GetFilePosition(position)) return InternalError(__LINE__);
+        if (position <= m_dwFileSize && m_dwFileSize - position >= 2 &&
+            m_pReader->ReadOneByte(next) && m_pReader->ReadOneByte(after) && next == 0x05 &&
+            IsStoreNibble(after)) {
+          if (!m_pReader->SetFilePosition(position + 1)) return InternalError(__LINE__);
+        } else if (!m_pReader->SetFilePosition(position)) {
+          return InternalError(__LINE__);
+        }
+      }
+      break;
+    }
+    case 0x08: {
+      BYTE kind = 0;
+      if (!ReadByte(kind)) return 0;
+      if (kind == kRecordComment || kind == kRecordLabel) {
+        id = kind == kRecordComment ? kIdComment : kIdLabel;
+        BYTE filler = 0;
+        if (!ReadWordConstantOperand(proxy->operands[0]) || !ReadByte(filler)) return 0;
+        count = 1;
+      } else {
+        id = kIdHint;
+        if (!SetConstantOperand(proxy->operands[0], kind) || !ReadWordOperand(proxy->operands[1]))
+          return 0;
+        count = 2;
+      }
+      break;
+    }
+    case 0x09: {
+      WORD skipped = 0;
+      id = kIdJump;
+      if (!ReadWord(skipped) || !ReadWordConstantOperand(proxy->operands[0])) return 0;
+      count = 1;
+      break;
+    }
+    default:  // 0x07, 0x0A to 0x0F
+      return InternalError(__LINE__);
+  }
+  if ((first == 0x03 || first == 0x04) && !ReadWordConstantOperand(proxy->operands[0])) return 0;
+  if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy)) return InternalError(__LINE__);
+  proxy->operandCount = count;
+  return 1;
+}
+
+int EBin_DeCompiler::DecodeBitInstruction(_InstructionProxy* proxy, BYTE first) {
+  const MoxInstrId id = kBitIds[first >> 4];
+  if (id == 0 || !proxy->operands[0]) return InternalError(__LINE__);
+  proxy->id = id;
+  if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy)) return InternalError(__LINE__);
+  DWORD address = 0;
+  if (!Need(BitAddressBytes())) return 0;
+  if (!m_pHelper->GetBitAddressDwordFromPdt(first & 0x0F, m_pReader, address) ||
+      address == 0xFFFFFFFFu || !m_pHelper->DecipherBitOffsetFromPlc(proxy->operands[0], address))
+    return InternalError(__LINE__);
+  proxy->operandCount = 1;
+  return 1;
+}
+
+int EBin_DeCompiler::DecodeAddressedOpcode(_InstructionProxy* proxy, BYTE first) {
+  if (!proxy || !proxy->operands[0]) return InternalError(__LINE__);
+  proxy->operandCount = 1;
+  switch (first >> 4) {
+    case 0x7:
+    case 0xF:
+      if (m_pReporter) m_pReporter->ReportError(kErrUnsupported);
+      return 0;
+    case 0x8:
+      return DecodeFunctionOpcode(proxy, first);
+    default:
+      return DecodeBitInstruction(proxy, first);
+  }
+}
+
+int EBin_DeCompiler::ReadUniformWordOperands(_InstructionProxy* proxy, int count) {
+  proxy->operandCount = count;
+  for (int i = 0; i < count; ++i)
+    if (!proxy->operands[i]) return InternalError(__LINE__);
+  for (int i = 0; i < count; ++i)
+    if (!ReadWordOperand(proxy->operands[i])) return 0;
+  return 1;
+}
+
+int EBin_DeCompiler::DecodeFunctionOpcode(_InstructionProxy* proxy, BYTE first) {
+  DWORD code = 0;
+  if (!Need(3)) return 0;
+  if (!m_pHelper->GetFunctionBinaryDwordFromPdt(first, m_pReader, code) || code == 0xFFFFFFFFu)
+    return InternalError(__LINE__);
+  const MoxInstrId id = m_pHelper->GetIdForFunctionWithBinaryCode(code);
+  if (id <= 0 || !m_pHelper->SetThisInstructionProxyForThisId(id, proxy) || !proxy->definition)
+    return InternalError(__LINE__);
+  const int rule = m_pHelper->GetProxyRuleType(proxy);
+  const int uniform = UniformCount(rule);
+  if (uniform >= 0) return ReadUniformWordOperands(proxy, uniform);
+  _OperandProxy** op = proxy->operands;
+  switch (rule) {
+    case 115:  // W C W
+      proxy->operandCount = 3;
+      if (!op[0] || !op[1] || !op[2]) return InternalError(__LINE__);
+      return ReadWordOperand(op[0]) && ReadWordConstantOperand(op[1]) && ReadWordOperand(op[2]);
+    case 140:
+    case 170:
+    case 171:  // W W C W
+      proxy->operandCount = 4;
+      for (int i = 0; i < 4; ++i)
+        if (!op[i]) return InternalError(__LINE__);
+      return ReadWordOperand(op[0]) && ReadWordOperand(op[1]) && ReadWordConstantOperand(op[2]) &&
+             ReadWordOperand(op[3]);
+    case 77:
+    case 78:
+    case 168:
+    case 169: {  // W, then C x 7 or x 14
+      const int constants = rule == 77 ? 7 : 14;
+      proxy->operandCount = constants + 1;
+      for (int i = 0; i <= constants; ++i)
+        if (!op[i]) return InternalError(__LINE__);
+      if (!ReadWordOperand(op[0])) return 0;
+      for (int i = 1; i <= constants; ++i)
+        if (!ReadWordConstantOperand(op[i])) return 0;
+      return 1;
+    }
+    case 119: {  // one byte and a word skipped, C into 1, W into 0
+      BYTE b = 0;
+      WORD w = 0;
+      proxy->operandCount = 2;
+      if (!op[0] || !op[1]) return InternalError(__LINE__);
+      return ReadByte(b) && ReadWord(w) && ReadWordConstantOperand(op[1]) && ReadWordOperand(op[0]);
+    }
+    case kRuleTimerCounter:
+      return DecodeTimerCounter(proxy, 0, code);
+    case kRuleTypedTimerCounter:
+      return DecodeTimerCounter(proxy, 1, code);
+    default:  // 76 and every rule without a generation-3 form
+      return InternalError(__LINE__);
+  }
+}
+
+int EBin_DeCompiler::DecodeTimerCounter(_InstructionProxy* proxy, int typed, DWORD code) {
+  _OperandProxy** op = proxy->operands;
+  if (!op[0] || !op[1] || !op[2]) return InternalError(__LINE__);
+  if (typed) {
+    proxy->id = 0;
+    proxy->operandCount = 0;
+    WORD type = 0;
+    if (!ReadWord(type)) return 0;
+    int family = -1, member = -1;
+    for (int i = 0; i < 3; ++i) {
+      if (code == m_adwTimerFunctionCode[i]) family = i;
+      if (type == m_awTimerType[i] && member < 0) member = i;
+    }
+    if (family < 0 || member < 0) return InternalError(__LINE__);
+    if (!m_pHelper->SetThisInstructionProxyForThisId(kTimerIds[family][member], proxy))
+      return InternalError(__LINE__);
+  } else if (!m_pHelper->SetThisInstructionProxyForThisId(proxy->id, proxy)) {
+    return InternalError(__LINE__);
+  }
+  proxy->operandCount = 3;
+  for (int i = 0; i < 3; ++i)
+    if (!ReadWordOperand(op[i])) return 0;
+  if (!SameReference(op[0], op[2])) return InternalError(__LINE__);
+  return 1;
+}

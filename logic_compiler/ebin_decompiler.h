@@ -1,0 +1,94 @@
+// ebin_decompiler.h - instruction decoders of the older controller family:
+// EBin_DeCompiler (coprocessor generation 3, PLC types 1 and 2) and
+// EBin2_DeCompiler (generation 2, PLC type 0). A decoder cuts the code of a
+// block file, held in memory, into one instruction proxy per encoded
+// instruction; what an address means is the compile helper's business.
+// Layer: library (logic_compiler), internal (used by the list inserter).
+#pragma once
+
+#include <cstdint>
+
+#include "ebin_compilehelper.h"
+
+class GFileReaderWriter;
+
+namespace logic_compiler {
+inline constexpr const char* kUnitDecompiler = "ebin_decompiler";
+}  // namespace logic_compiler
+
+class EBin_DeCompiler : public CObject {
+ public:
+  explicit EBin_DeCompiler(EBin_Compile_Helper* helper);
+  ~EBin_DeCompiler() override;
+  EBin_DeCompiler(const EBin_DeCompiler&) = delete;
+  EBin_DeCompiler& operator=(const EBin_DeCompiler&) = delete;
+
+  // Binds the decoder to its input (once) and positions it at the code.
+  int BeginDecode(CFile* input, DWORD codeStart, BOOL has24ByteHeader);
+  // Nonzero when the read position has reached the end of the input.
+  int IsAtEndOfCode();
+  // Decodes the instruction at the read position into the proxy.
+  virtual int DecodeNextInstruction(_InstructionProxy* proxy);
+  // Decodes the next instruction and puts the read position back.
+  int PeekNextInstruction(_InstructionProxy* proxy);
+  int MoveBackBytes(BYTE count);
+
+  // Operand readers shared with the generation-2 decoder.
+  int ReadWordOperand(_OperandProxy*& operand);
+  int ReadWordConstantOperand(_OperandProxy*& operand);
+  int SetConstantOperand(_OperandProxy*& operand, WORD value);
+  void ClearOperandValueHighWords(_InstructionProxy* proxy);
+
+ protected:
+  int DecodeBasicOpcode(_InstructionProxy* proxy, BYTE first);
+  int DecodeAddressedOpcode(_InstructionProxy* proxy, BYTE first);
+  int DecodeFunctionOpcode(_InstructionProxy* proxy, BYTE first);
+  // Rules 82 and 165 (typed: the timer type word picks the id by code).
+  int DecodeTimerCounter(_InstructionProxy* proxy, int typed, DWORD code);
+  // Bytes of a bit instruction's address after the first byte.
+  virtual DWORD BitAddressBytes() const { return 2; }
+  // Reads count word operands into operands 0..count-1 (count set first).
+  int ReadUniformWordOperands(_InstructionProxy* proxy, int count);
+  // A bit instruction: id by the high nibble of first, address from the
+  // helper's bit reader.
+  int DecodeBitInstruction(_InstructionProxy* proxy, BYTE first);
+
+  // The internal-error procedure with this unit's name; returns 0.
+  int InternalError(int line);
+  // Reports 8271 (the instruction runs past the end of the file) unless
+  // count more bytes can be read at the read position; nonzero when they can.
+  int Need(DWORD count);
+  int ReadByte(BYTE& value);
+  int ReadWord(WORD& value);
+
+  CFile* m_pInputFile = nullptr;
+  EBin_Compile_Helper* m_pHelper = nullptr;
+  GFileReaderWriter* m_pReader = nullptr;
+  EBin_ErrorReporter* m_pReporter = nullptr;
+  DWORD m_dwCodeStart = 0;
+  DWORD m_dwFileSize = 0;
+  DWORD m_adwTimerFunctionCode[3] = {};
+  WORD m_awTimerType[3] = {};
+  BYTE m_bHas24ByteHeader = 0;
+};
+
+// Generation 2: the generation-3 decoder with its own instruction decoding.
+class EBin2_DeCompiler : public EBin_DeCompiler {
+ public:
+  explicit EBin2_DeCompiler(EBin_Compile_Helper* helper);
+  ~EBin2_DeCompiler() override;
+
+  int DecodeNextInstruction(_InstructionProxy* proxy) override;
+
+  int ReadSelectorOperand(_OperandProxy*& operand);
+  int SkipBytes(WORD count);
+
+ protected:
+  DWORD BitAddressBytes() const override { return 1; }
+  int DecodeKvtc2BasicOpcode(_InstructionProxy* proxy, BYTE first);
+  int DecodeKvtc2AddressedOpcode(_InstructionProxy* proxy, BYTE first);
+  int DecodeKvtc2FunctionOpcode(_InstructionProxy* proxy, BYTE first);
+  int DecodeLabelPositionJump(_InstructionProxy* proxy);
+  int DecodeJump(_InstructionProxy* proxy);
+  int DecodeHint(_InstructionProxy* proxy);
+};

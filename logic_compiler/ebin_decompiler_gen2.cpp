@@ -1,0 +1,308 @@
+// ebin_decompiler_gen2.cpp - EBin2_DeCompiler: the generation-2 (KVTC2)
+// instruction decoding: one-byte bit addresses, three-byte function codes,
+// selector operands, filler bytes, extension records for jumps and labels
+// and the six-byte hint record.
+// Layer: library (logic_compiler), internal.
+#include "ebin_decompiler.h"
+#include "lumo/gfile.h"
+
+namespace {
+
+constexpr MoxInstrId kIdNop = 15, kIdAndBlock = 19, kIdOrBlock = 20, kIdNot = 21, kIdPop = 22,
+                     kIdComment = 24, kIdLabel = 25, kIdJump = 26, kIdHint = 55, kIdMcrN = 331,
+                     kIdEndMcrN = 332, kIdJumpN = 333, kIdLabelN = 344;
+constexpr BYTE kHintLead = 0xF7, kJumpLabelRecord = 0xF6;
+// The label number of a 0x70 jump lies at (w - kLabelPositionBase) + the
+// software header + 2.
+constexpr DWORD kLabelPositionBase = 4096;
+
+// Operand shapes of the generation-2 function rules.
+struct Shape {
+  int count;    // word operands read in order (uniform rules)
+  bool filler;  // one byte follows the operands
+};
+
+bool UniformShape(int rule, Shape& shape) {
+  switch (rule) {
+    case 145:
+      shape = {0, false};
+      return true;
+    case 5:
+    case 56:
+      shape = {1, true};
+      return true;
+    case 13:
+    case 27:
+    case 35:
+    case 42:
+    case 43:
+    case 66:
+      shape = {2, false};
+      return true;
+    case 7:
+    case 9:
+    case 14:
+    case 21:
+    case 22:
+    case 29:
+    case 30:
+    case 36:
+      shape = {3, true};
+      return true;
+    case 23:
+    case 24:
+    case 41:
+    case 59:
+    case 64:
+      shape = {4, false};
+      return true;
+    case 15:
+    case 17:
+    case 18:
+      shape = {5, true};
+      return true;
+    case 0:
+    case 2:
+      shape = {6, false};
+      return true;
+    case 28:
+      shape = {7, true};
+      return true;
+    case 3:
+      shape = {8, false};
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+EBin2_DeCompiler::EBin2_DeCompiler(EBin_Compile_Helper* helper) : EBin_DeCompiler(helper) {}
+
+EBin2_DeCompiler::~EBin2_DeCompiler() = default;
+
+int EBin2_DeCompiler::SkipBytes(WORD count) {
+  if (!Need(count)) return 0;
+  for (WORD i = 0; i < count; ++i) {
+    BYTE b = 0;
+    if (!m_pReader->ReadOneByte(b)) return InternalError(__LINE__);
+  }
+  return 1;
+}
+
+int EBin2_DeCompiler::DecodeNextInstruction(_InstructionProxy* proxy) {
+  if (!proxy || !m_pReader) return InternalError(__LINE__);
+  ClearOperandValueHighWords(proxy);
+  BYTE first = 0;
+  if (!ReadByte(first)) return 0;
+  return (first >> 4) == 0 ? DecodeKvtc2BasicOpcode(proxy, first)
+                           : DecodeKvtc2AddressedOpcode(proxy, first);
+}
+
+int EBin2_DeCompiler::DecodeKvtc2BasicOpcode(_InstructionProxy* proxy, BYTE first) {
+  if (!proxy->operands[0] || !proxy->operands[1]) return InternalError(__LINE__);
+  proxy->operandCount = 0;
+  MoxInstrId id = 0;
+  switch (first) {
+    case 0x00:
+      id = kIdNop;
+      break;
+    case 0x01:
+      id = kIdAndBlock;
+      break;
+    case 0x02:
+      id = kIdOrBlock;
+      break;
+    case 0x05:
+      id = kIdNot;
+      break;
+    case 0x06:
+      id = kIdPop;
+      break;
+    case 0x03:
+    case 0x04: {
+      BYTE second = 0;
+      if (!ReadByte(second)) return 0;
+      if (first == 0x03) {
+        if (second == 0x00 || second == 0xF4)
+          id = kIdEndMcrN;
+        else if (second == 0xF2)
+          id = kIdLabelN;
+        else
+          return InternalError(__LINE__);
+      } else {
+        if (second != 0xF3 && second != 0x00) return InternalError(__LINE__);
+        id = kIdMcrN;
+      }
+      if (!ReadWordConstantOperand(proxy->operands[0])) return 0;
+      if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy)) return InternalError(__LINE__);
+      proxy->operandCount = 1;
+      return 1;
+    }
+    default:  // 0x07 to 0x0F
+      return InternalError(__LINE__);
+  }
+  return m_pHelper->SetThisInstructionProxyForThisId(id, proxy) ? 1 : InternalError(__LINE__);
+}
+
+int EBin2_DeCompiler::DecodeKvtc2AddressedOpcode(_InstructionProxy* proxy, BYTE first) {
+  if (!proxy->operands[0]) return InternalError(__LINE__);
+  proxy->operandCount = 1;
+  switch (first >> 4) {
+    case 0x7:
+      switch (first & 0x0F) {
+        case 0x0:
+          return DecodeLabelPositionJump(proxy);
+        case 0x1:
+          if (!ReadWordConstantOperand(proxy->operands[0])) return 0;
+          if (!m_pHelper->SetThisInstructionProxyForThisId(kIdJumpN, proxy))
+            return InternalError(__LINE__);
+          proxy->operandCount = 1;
+          return 1;
+        case 0x2:
+          return DecodeJump(proxy);
+        default:
+          return InternalError(__LINE__);
+      }
+    case 0x8:
+      return DecodeKvtc2FunctionOpcode(proxy, first);
+    case 0xF:
+      switch (first & 0x0F) {
+        case 0x1:
+        case 0x5:
+          if (!ReadWordConstantOperand(proxy->operands[0])) return 0;
+          if (!m_pHelper->SetThisInstructionProxyForThisId(
+                  (first & 0x0F) == 1 ? kIdComment : kIdLabel, proxy))
+            return InternalError(__LINE__);
+          proxy->operandCount = 1;
+          return 1;
+        case 0x7:
+          return DecodeHint(proxy);
+        default:
+          return InternalError(__LINE__);
+      }
+    default:
+      return DecodeBitInstruction(proxy, first);
+  }
+}
+
+int EBin2_DeCompiler::DecodeLabelPositionJump(_InstructionProxy* proxy) {
+  WORD w = 0;
+  if (!ReadWord(w)) return 0;
+  if (w == 0) return InternalError(__LINE__);
+  if (!m_pHelper->SetThisInstructionProxyForThisId(kIdJumpN, proxy)) return InternalError(__LINE__);
+  DWORD saved = 0;
+  if (!m_pReader->GetFilePosition(saved)) return InternalError(__LINE__);
+  // A position before the label base or outside the file is a damaged file.
+  const long long p =
+      static_cast<long long>(w) - kLabelPositionBase + m_pHelper->GetSoftwareHeaderSize() + 2;
+  if (p < 0 || p + 2 > static_cast<long long>(m_dwFileSize)) {
+    if (m_pReporter) m_pReporter->ReportError(8271u);
+    return 0;
+  }
+  WORD label = 0;
+  if (!m_pReader->SetFilePosition(static_cast<DWORD>(p)) ||
+      !m_pReader->ReadTwoByteWordByteSwapped(label) || !m_pReader->SetFilePosition(saved))
+    return InternalError(__LINE__);
+  proxy->operandCount = 1;
+  return SetConstantOperand(proxy->operands[0], label);
+}
+
+int EBin2_DeCompiler::DecodeJump(_InstructionProxy* proxy) {
+  WORD skipped = 0;
+  BYTE record = 0;
+  if (!ReadWord(skipped) || !ReadByte(record)) return 0;
+  if (record != kJumpLabelRecord) return InternalError(__LINE__);
+  if (!ReadWordConstantOperand(proxy->operands[0])) return 0;
+  if (!m_pHelper->SetThisInstructionProxyForThisId(kIdJump, proxy)) return InternalError(__LINE__);
+  proxy->operandCount = 1;
+  return 1;
+}
+
+int EBin2_DeCompiler::DecodeHint(_InstructionProxy* proxy) {
+  if (!proxy->operands[1]) return InternalError(__LINE__);
+  BYTE code = 0, a2 = 0, lead = 0, a1 = 0, a0 = 0;
+  if (!ReadByte(code) || !ReadByte(a2) || !ReadByte(lead)) return 0;
+  if (lead != kHintLead) return InternalError(__LINE__);
+  if (!ReadByte(a1) || !ReadByte(a0)) return 0;
+  if (!m_pHelper->SetThisInstructionProxyForThisId(kIdHint, proxy) ||
+      !SetConstantOperand(proxy->operands[0], code))
+    return InternalError(__LINE__);
+  const DWORD address = DWORD{a2} * 65536u + DWORD{a1} * 256u + a0;
+  if (!m_pHelper->DecipherWordOffsetFromPlc(proxy->operands[1], address))
+    return InternalError(__LINE__);
+  proxy->operandCount = 2;
+  return 1;
+}
+
+int EBin2_DeCompiler::ReadSelectorOperand(_OperandProxy*& operand) {
+  if (!operand) return InternalError(__LINE__);
+  BYTE s = 0;
+  WORD w = 0;
+  if (!ReadByte(s) || !ReadWord(w)) return 0;
+  if (s == 0 || (s & 0x0F) == 1) {
+    if (!m_pHelper->DecipherWordOffsetFromPlc(operand, DWORD{s} * 65536u + w))
+      return InternalError(__LINE__);
+    return 1;
+  }
+  if ((s & 0x0F) != 2) return InternalError(__LINE__);
+  if (!m_pHelper->DecipherWordOffsetFromPlc(operand, w)) return InternalError(__LINE__);
+  if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(operand->area)) {
+    operand->kind = PROXY_OP_BOOL;
+    const std::int32_t low = ((operand->value & 0xFFFF) + (s >> 4)) & 0xFFFF;
+    operand->value = (operand->value & ~0xFFFF) | low;
+  } else {
+    operand->kind = PROXY_OP_WORD;
+  }
+  return 1;
+}
+
+int EBin2_DeCompiler::DecodeKvtc2FunctionOpcode(_InstructionProxy* proxy, BYTE first) {
+  DWORD code = 0;
+  if (!Need(2)) return 0;
+  if (!m_pHelper->GetFunctionBinaryDwordFromPdt(first, m_pReader, code) || code == 0xFFFFFFFFu)
+    return InternalError(__LINE__);
+  const MoxInstrId id = m_pHelper->GetIdForFunctionWithBinaryCode(code);
+  if (id <= 0 || !m_pHelper->SetThisInstructionProxyForThisId(id, proxy) || !proxy->definition)
+    return InternalError(__LINE__);
+  const int rule = m_pHelper->GetProxyRuleType(proxy);
+  _OperandProxy** op = proxy->operands;
+  Shape shape{};
+  if (UniformShape(rule, shape)) {
+    if (!ReadUniformWordOperands(proxy, shape.count)) return 0;
+    return !shape.filler || SkipBytes(1);
+  }
+  switch (rule) {
+    case 8:  // W into 1, W into 0
+      proxy->operandCount = 2;
+      if (!op[0] || !op[1]) return InternalError(__LINE__);
+      return ReadWordOperand(op[1]) && ReadWordOperand(op[0]);
+    case 37:  // S W S, filler
+      proxy->operandCount = 3;
+      if (!op[0] || !op[1] || !op[2]) return InternalError(__LINE__);
+      return ReadSelectorOperand(op[0]) && ReadWordOperand(op[1]) && ReadSelectorOperand(op[2]) &&
+             SkipBytes(1);
+    case 62:  // S S W S
+      proxy->operandCount = 4;
+      for (int i = 0; i < 4; ++i)
+        if (!op[i]) return InternalError(__LINE__);
+      return ReadSelectorOperand(op[0]) && ReadSelectorOperand(op[1]) && ReadWordOperand(op[2]) &&
+             ReadSelectorOperand(op[3]);
+    case 1:  // S W W W W S
+      proxy->operandCount = 6;
+      for (int i = 0; i < 6; ++i)
+        if (!op[i]) return InternalError(__LINE__);
+      if (!ReadSelectorOperand(op[0])) return 0;
+      for (int i = 1; i <= 4; ++i)
+        if (!ReadWordOperand(op[i])) return 0;
+      return ReadSelectorOperand(op[5]);
+    case 71:  // W into 2, 1, 0; two counted; filler
+      proxy->operandCount = 2;
+      if (!op[0] || !op[1] || !op[2]) return InternalError(__LINE__);
+      return ReadWordOperand(op[2]) && ReadWordOperand(op[1]) && ReadWordOperand(op[0]) &&
+             SkipBytes(1);
+    default:  // 76 and every rule without a generation-2 form
+      return InternalError(__LINE__);
+  }
+}

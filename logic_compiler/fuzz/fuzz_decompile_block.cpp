@@ -1,0 +1,60 @@
+// fuzz_decompile_block.cpp - libFuzzer target of the decompiler's block-file
+// reader (logic_compiler, fuzz target): the first byte picks the CPU (PLC
+// type 0, 1 or 2), the rest is the block file that DeCompileBlock reads. Any
+// bytes must end in a numbered error or a list; nothing else may happen.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "EBin_DecompileListInserter.h"
+#include "data/builder.h"
+#include "sorn/instructionset.h"
+#include "sorn/sorn.h"
+
+namespace {
+
+// One folder per process for the block file the decompiler reads.
+const std::string& Folder() {
+  static const std::string dir = [] {
+    char pattern[] = "/tmp/fuzz_decompile_XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (made) std::atexit([] { rmdir(Folder().c_str()); });
+    return std::string(made ? made : "/tmp");
+  }();
+  return dir;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool quiet = [] {
+    sorn::SetConsoleSink([](const std::string&, int, int) {});
+    return sorn::EnsureDatabaseLoaded();
+  }();
+  if (!quiet || size < 1) return 0;
+  HCpuDefinition* cpu = SornGetCpuDefinitionForPlcType(data[0] % 3);
+  if (!cpu || !cpu->GetInstructionSet()) return 0;
+
+  data::Project project(Folder().c_str());
+  EBlockDoc* block = project.AddBlock("FUZZ", 1, true);
+  const CString path = project.Folder().GetBinaryName(block);
+  if (FILE* f = std::fopen(path.GetString(), "wb")) {
+    if (size > 1) std::fwrite(data + 1, 1, size - 1, f);
+    std::fclose(f);
+  } else {
+    return 0;
+  }
+  CList<int, int> indexes;
+  {
+    EBin_DecompileListInserter inserter(&project.VarDec(), &indexes, cpu->GetInstructionSet(), cpu,
+                                        &project.Folder(), &project.BlockIndexer());
+    inserter.DeCompileBlock(block, path.GetString(), &project.ControlTextIndexer());
+  }
+  std::remove(path.GetString());
+  return 0;
+}

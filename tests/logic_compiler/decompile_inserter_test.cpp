@@ -1,0 +1,500 @@
+// decompile_inserter_test.cpp - the list inserter: the software and block
+// headers in all their forms and refusals, checksums, the lock record, the
+// external C image, the word-pair joins, the fixed-bit and always-on
+// contacts and coils, and the builders' refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "decompile_fixture.h"
+
+// Reaches the inserter's builders and state.
+class InserterProbe : public EBin_DecompileListInserter {
+ public:
+  using EBin_DecompileListInserter::CombineDintOperandProxies;
+  using EBin_DecompileListInserter::CombineDWordOperandProxies;
+  using EBin_DecompileListInserter::CombineRealOperandProxies;
+  using EBin_DecompileListInserter::ConvertMisreadWordAddressToBitAddress;
+  using EBin_DecompileListInserter::EBin_DecompileListInserter;
+  using EBin_DecompileListInserter::IsOperandAnIntegerAccumulator;
+  void SetIntAccumulator(DWORD area, WORD start, WORD nesting) {
+    m_dwIntAccumArea = area;
+    m_wIntAccumStart = start;
+    m_wIntAccumMaxNesting = nesting;
+  }
+};
+
+namespace {
+
+using codegen_test::Bit;
+using codegen_test::Const;
+using codegen_test::Word;
+using decompile_test::BlockWriter;
+using decompile_test::Bytes;
+using decompile_test::ProjectDir;
+
+void PutLE16(Bytes& b, std::size_t at, unsigned v) {
+  b[at] = static_cast<std::uint8_t>(v);
+  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+// A generation-3 LD block: LD %I1, AND %M17, ST %Q3.
+Bytes SmallBlock() {
+  BlockWriter w(1);
+  w.Add(7, {Bit(MOX_I, 1)}).Add(11, {Bit(MOX_M, 17)}).Add(13, {Bit(MOX_Q, 3)});
+  return w.Finish();
+}
+
+bool Posted(const sorn::ConsoleRecorder& c, int code) {
+  for (const auto& l : c.lines())
+    if (l.code == code) return true;
+  return false;
+}
+
+std::vector<MoxInstrId> Ids(ProjectDir& p) {
+  std::vector<MoxInstrId> ids;
+  for (EInstruction* i : p.Instructions()) ids.push_back(i->GetInstructionIndex());
+  return ids;
+}
+
+TEST(DecompileHeaders, ShortHeaderFormsAndChecksums) {
+  const Bytes good = SmallBlock();
+  for (const char* magic : {"VOVA", "C47F"}) {
+    ProjectDir p;
+    Bytes f = good;
+    std::memcpy(&f[4], magic, 4);
+    p.Write(p.BlockPath(), f);
+    auto inserter = p.Inserter(1);
+    ASSERT_EQ(inserter->DeCompileBlock(p.block(), nullptr, &p.project().ControlTextIndexer()), 1)
+        << magic;
+    EXPECT_EQ(Ids(p), (std::vector<MoxInstrId>{7, 11, 13})) << magic;
+    EXPECT_EQ(p.block()->GetHeader()->Basic()->GetBlockType(), 1);
+    BYTE b = 0;
+    WORD w = 0;
+    ASSERT_EQ(inserter->GetCheckSums(b, w), 1);
+    EXPECT_EQ(b, f[25]);
+    EXPECT_EQ(w, f[26] | (f[27] << 8));
+    BYTE b2 = 0;
+    WORD w2 = 0;
+    auto other = p.Inserter(1);
+    ASSERT_EQ(other->GetCheckSumsWithoutDecompile(p.block(), nullptr, b2, w2), 1);
+    EXPECT_EQ(b2, b);
+    EXPECT_EQ(w2, w);
+  }
+  // Operands come back at their places.
+  ProjectDir p;
+  ASSERT_EQ(p.Decompile(1, good), 1);
+  auto list = p.Instructions();
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0]->GetNthInputOperand(0)->Proxy().area, MOX_I);
+  EXPECT_EQ(list[1]->GetNthInputOperand(0)->Proxy().value & 0xFFFF, 17);
+  ASSERT_NE(list[2]->GetNthOutputOperand(0), nullptr);
+  EXPECT_EQ(list[2]->GetNthOutputOperand(0)->Proxy().area, MOX_Q);
+  EXPECT_EQ(list[2]->GetNthOutputOperand(0)->Proxy().value & 0xFFFF, 3);
+}
+
+TEST(DecompileHeaders, LongAndBareHeaders) {
+  const Bytes good = SmallBlock();
+  const Bytes blockAndCode(good.begin() + 24, good.end());
+  auto longHeader = [&](unsigned version, std::uint8_t language) {
+    Bytes f(102, 0);
+    std::memcpy(&f[4], "RWFILE", 6);
+    PutLE16(f, 10, version);
+    f.insert(f.end(), blockAndCode.begin(), blockAndCode.end());
+    f[102 + 12] = language;
+    return f;
+  };
+  {
+    ProjectDir p;
+    sorn::ConsoleRecorder c;
+    EXPECT_EQ(p.Decompile(1, longHeader(7, 1)), 0);
+    EXPECT_TRUE(Posted(c, 8277));
+  }
+  {
+    ProjectDir p;
+    ASSERT_EQ(p.Decompile(1, longHeader(8, 2)), 1);  // IL read as LD
+    EXPECT_EQ(p.block()->GetHeader()->Basic()->GetBlockType(), 1);
+    EXPECT_EQ(Ids(p), (std::vector<MoxInstrId>{7, 11, 13}));
+  }
+  {
+    ProjectDir p;
+    ASSERT_EQ(p.Decompile(1, longHeader(8, 0)), 1);  // language 0 with the long header: LD
+  }
+  // No software header: byte 0 = 2, or byte 4 = 0x78.
+  {
+    ProjectDir p;
+    ASSERT_EQ(p.Decompile(1, blockAndCode), 1);
+    EXPECT_EQ(Ids(p), (std::vector<MoxInstrId>{7, 11, 13}));
+  }
+  // Byte 0 is 3: byte 4 (the low byte of the header size word, 120) must
+  // be 0x78.
+  struct Bare {
+    std::uint8_t byte4;
+    int result;
+  };
+  for (const Bare& c : {Bare{0x78, 1}, Bare{0x77, 0}}) {
+    ProjectDir p;
+    Bytes f = blockAndCode;
+    f[0] = 3;
+    f[4] = c.byte4;
+    sorn::ConsoleRecorder console;
+    EXPECT_EQ(p.Decompile(1, f), c.result) << int{c.byte4};
+    EXPECT_EQ(Posted(console, 8271), c.result == 0);
+  }
+}
+
+TEST(DecompileHeaders, Refusals) {
+  const Bytes good = SmallBlock();
+  struct Case {
+    const char* name;
+    std::size_t at;
+    std::uint8_t value;
+    int code;  // 0: an internal error only
+  };
+  const Case cases[] = {
+      {"size word 121", 24 + 4, 121, 8271},
+      {"second size word 121", 24 + 16, 121, 8271},
+      {"generation 0 on a generation-3 CPU", 24 + 24, 0, 8276},
+      {"language 4", 24 + 12, 4, 8283},
+      {"language 0", 24 + 12, 0, 0},
+      {"unknown block type", 2, 19, 0},
+  };
+  for (const auto& c : cases) {
+    for (int listing : {0, 1}) {
+      sorn::SetDebugIntOverride("DecompTextFile", listing);
+      ProjectDir p;
+      Bytes f = good;
+      f[c.at] = c.value;
+      sorn::ConsoleRecorder console;
+      EXPECT_EQ(p.Decompile(1, f), 0) << c.name << " listing " << listing;
+      if (c.code) {
+        EXPECT_TRUE(Posted(console, c.code)) << c.name;
+      }
+      EXPECT_GT(EBin_ErrorReporter::iNumberOfErrors, 0) << c.name;
+    }
+  }
+  sorn::ClearDebugIntOverrides();
+  // Generation byte 2 is accepted whatever the CPU; 1 on a generation-2 CPU
+  // is not.
+  {
+    ProjectDir p;
+    Bytes f = good;
+    f[24 + 24] = 2;
+    EXPECT_EQ(p.Decompile(1, f), 1);
+  }
+  {
+    ProjectDir p;
+    sorn::ConsoleRecorder console;
+    EXPECT_EQ(p.Decompile(0, good), 0);
+    EXPECT_TRUE(Posted(console, 8276));
+  }
+}
+
+TEST(DecompileHeaders, TruncatedAndOversizedFiles) {
+  const Bytes good = SmallBlock();
+  for (std::size_t size :
+       {std::size_t{3}, std::size_t{7}, std::size_t{30}, std::size_t{143}, good.size() - 1}) {
+    ProjectDir p;
+    sorn::ConsoleRecorder console;
+    EXPECT_EQ(p.Decompile(1, Bytes(good.begin(), good.begin() + static_cast<long>(size))), 0)
+        << size;
+    EXPECT_TRUE(Posted(console, 8271)) << size;
+  }
+  ProjectDir p;
+  Bytes huge = good;
+  huge.resize(logic_compiler::decompile::kMaxBlockFileSize + 1, 0);
+  sorn::ConsoleRecorder console;
+  EXPECT_EQ(p.Decompile(1, huge), 0);
+  EXPECT_TRUE(Posted(console, 8271));
+  // Empty file and missing file.
+  ProjectDir q;
+  EXPECT_EQ(q.Decompile(1, Bytes{}), 0);
+  auto inserter = q.Inserter(1);
+  std::filesystem::remove(q.BlockPath());
+  EXPECT_EQ(
+      inserter->DeCompileBlock(q.block(), "/nonexistent/x.pdt", &q.project().ControlTextIndexer()),
+      0);
+  BYTE b = 0;
+  WORD w = 0;
+  EXPECT_EQ(inserter->GetCheckSums(b, w), 0);  // nothing read yet
+}
+
+TEST(DecompileHeaders, ChecksumsOfZero) {
+  Bytes f = SmallBlock();
+  f[25] = f[26] = f[27] = 0;
+  ProjectDir p;
+  p.Write(p.BlockPath(), f);
+  auto inserter = p.Inserter(1);
+  BYTE b = 1;
+  WORD w = 1;
+  // Without a decompile both zeros are handed out; after one, a pair of
+  // zeros counts as no checksums.
+  ASSERT_EQ(inserter->GetCheckSumsWithoutDecompile(p.block(), nullptr, b, w), 1);
+  EXPECT_EQ(b, 0);
+  EXPECT_EQ(w, 0);
+  ASSERT_EQ(inserter->DeCompileBlock(p.block(), nullptr, &p.project().ControlTextIndexer()), 1);
+  sorn::ConsoleRecorder quiet;
+  EXPECT_EQ(inserter->GetCheckSums(b, w), 0);
+}
+
+TEST(DecompileHeaders, TestHarnessSwitchReadsNoFile) {
+  // The matrix test harness is not part of this library: with its switch
+  // set the decompile reads nothing and fails.
+  sorn::SetDebugIntOverride("DecompTestHarness", 1);
+  ProjectDir p;
+  sorn::ConsoleRecorder console;
+  EXPECT_EQ(p.Decompile(1, SmallBlock()), 0);
+  EXPECT_TRUE(p.Instructions().empty());
+  sorn::ClearDebugIntOverrides();
+}
+
+TEST(DecompileHeaders, LockRecordIsCopiedThrough) {
+  Bytes f = SmallBlock();
+  f[24 + 30] = 3;
+  f[24 + 31] = 'a';
+  f[24 + 32] = 'b';
+  f[24 + 33] = 'c';
+  f[24 + 35] = 0x11;
+  f[24 + 39] = 0x5A;
+  PutLE16(f, 24 + 60, 0xBEEF);
+  ProjectDir p;
+  // The checksums no longer match the changed bytes: the decompile does not
+  // check them.
+  ASSERT_EQ(p.Decompile(1, f), 1);
+  BlockLockInfo info{};
+  ASSERT_EQ(p.block()->GetHeader()->Lock()->GetBlockLockInfo(&info), 1);
+  EXPECT_EQ(info.status, 3u);
+  EXPECT_EQ(std::memcmp(info.password, "abc", 3), 0);
+  EXPECT_EQ(info.encryptedByte, 0x5A);
+  EXPECT_EQ(info.timeStamp, 0xBEEF);
+  EXPECT_EQ(p.block()->GetHeader()->Lock()->GetExtraByte(), 0x11);
+}
+
+// An external C block file: preamble, header of language 3, the image.
+Bytes CBlock(unsigned pages, unsigned lastPage, std::size_t imageBytes) {
+  Bytes f = SmallBlock();
+  f.resize(144);
+  f[2] = 15;
+  f[24 + 12] = 3;
+  f[24 + 24] = 2;
+  Bytes image(imageBytes, 0);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 7);
+  if (image.size() >= 6) {
+    image[0] = 'M';
+    image[1] = 'Z';
+    PutLE16(image, 2, lastPage);
+    PutLE16(image, 4, pages);
+  }
+  f.insert(f.end(), image.begin(), image.end());
+  return f;
+}
+
+TEST(DecompileCBlock, ImageSizesAndRefusals) {
+  struct Case {
+    unsigned pages, lastPage;
+    std::size_t fileImage;
+    std::size_t stored;  // 0: refused with 8271
+  };
+  const Case cases[] = {
+      {3, 0, 1536, 1536},   {3, 100, 1200, 1124},
+      {3, 100, 1124, 1124}, {0, 100, 600, 0},  // no pages: about 4 GB by the page formula
+      {3, 512, 2000, 0},                       // a last page of 512 bytes or more
+      {3, 0, 1535, 0},                         // runs past the end of the file
+      {1, 0, 20, 0},                           // the image header itself is cut off
+  };
+  for (const auto& c : cases) {
+    ProjectDir p;
+    sorn::ConsoleRecorder console;
+    const int r = p.Decompile(1, CBlock(c.pages, c.lastPage, c.fileImage));
+    if (c.stored) {
+      ASSERT_EQ(r, 1) << c.pages << "/" << c.lastPage;
+      EBYTESTREAM s{};
+      ASSERT_EQ(p.block()->GetHeader()->C()->GetBinary(s), 1);
+      EXPECT_EQ(s.dwSize, c.stored);
+      EXPECT_EQ(s.pBytes[0], 'M');
+      EXPECT_EQ(p.block()->GetHeader()->Basic()->GetBlockType(), 3);
+    } else {
+      EXPECT_EQ(r, 0) << c.pages << "/" << c.lastPage;
+      EXPECT_TRUE(Posted(console, 8271)) << c.pages << "/" << c.lastPage;
+    }
+  }
+}
+
+TEST(DecompileListing, ListingFileAndImageCopy) {
+  sorn::SetDebugIntOverride("DecompTextFile", 1);
+  {
+    ProjectDir p;
+    sorn::ConsoleRecorder console;
+    ASSERT_EQ(p.Decompile(1, SmallBlock()), 1);
+    const std::string listing = p.Path("B1.Txt");
+    ASSERT_TRUE(std::filesystem::exists(listing));
+    std::ifstream in(listing);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Attempting to decompile " + p.BlockPath()), std::string::npos);
+    EXPECT_NE(text.find("\tKell Decompiler Version # = 2002"), std::string::npos);
+    EXPECT_NE(text.find("   For an KTVC3"), std::string::npos);
+    EXPECT_NE(text.find("   Block is written in LD Language"), std::string::npos);
+    EXPECT_NE(text.find(" Did not add to Tarvik List "), std::string::npos);  // the END
+    bool started = false;
+    for (const auto& l : console.lines())
+      started |= l.text.rfind("___Started Decompile @ ", 0) == 0;
+    EXPECT_TRUE(started);
+  }
+  {
+    ProjectDir p;
+    ASSERT_EQ(p.Decompile(1, CBlock(3, 0, 1536)), 1);
+    EXPECT_TRUE(std::filesystem::exists(p.Path("B1.cex")));
+    EXPECT_EQ(std::filesystem::file_size(p.Path("B1.cex")), 1536u);
+    EXPECT_FALSE(std::filesystem::exists(p.Path("B1.Txt")));
+  }
+  sorn::ClearDebugIntOverrides();
+}
+
+std::uint32_t Bits(float f) {
+  std::uint32_t v = 0;
+  std::memcpy(&v, &f, sizeof v);
+  return v;
+}
+
+TEST(DecompileJoins, RealDintAndWordPairs) {
+  ProjectDir p;
+  HCpuDefinition* cpu = SornGetCpuDefinitionForPlcType(1);
+  InserterProbe probe(&p.project().VarDec(), nullptr, cpu->GetInstructionSet(), cpu,
+                      &p.project().Folder(), &p.project().BlockIndexer());
+  struct RealCase {
+    unsigned low, high;
+    std::uint32_t bits;
+  };
+  const RealCase reals[] = {
+      {0x0000, 0x3F80, Bits(1.0f)},
+      {0x0000, 0xC000, Bits(-2.0f)},
+      {0x0001, 0x0000, Bits(std::numeric_limits<float>::denorm_min())},
+      {0x0000, 0x8000, Bits(-0.0f)},
+      {0x0000, 0x7F80, Bits(std::numeric_limits<float>::infinity())},
+      {0x0001, 0x7FC0, 0x7FC00001u},  // a NaN with its payload
+  };
+  for (const auto& c : reals) {
+    _OperandProxy lo = Const(static_cast<std::int32_t>(c.low)),
+                  hi = Const(static_cast<std::int32_t>(c.high));
+    _OperandProxy *pl = &lo, *ph = &hi;
+    ASSERT_EQ(probe.CombineRealOperandProxies(pl, ph), 1);
+    EXPECT_EQ(lo.kind, PROXY_OP_REAL_CONST);
+    EXPECT_EQ(lo.size, 4u);
+    EXPECT_EQ(static_cast<std::uint32_t>(lo.value), c.bits) << std::hex << c.high << c.low;
+  }
+  _OperandProxy lo = Const(0x5678), hi = Const(0x1234);
+  _OperandProxy *pl = &lo, *ph = &hi;
+  ASSERT_EQ(probe.CombineDintOperandProxies(pl, ph), 1);
+  EXPECT_EQ(lo.kind, PROXY_OP_DINT_CONST);
+  EXPECT_EQ(lo.value, 0x12345678);
+
+  struct WordCase {
+    _OperandProxy low, high;
+    int dint;  // join as DINT (else DWORD)
+    int result;
+  };
+  const WordCase words[] = {
+      {Word(MOX_R, 10), Word(MOX_R, 11), 0, 1},
+      {Word(MOX_R, 10), Word(MOX_R, 12), 0, 0},
+      {Word(MOX_M, 17), Word(MOX_M, 33), 0, 1},  // bit area: 16 further
+      {Word(MOX_M, 17), Word(MOX_M, 18), 0, 0},
+      {Word(MOX_R, 5), Const(10), 1, 1},  // the high word as a count of the low one's place
+      {Word(MOX_R, 5), Const(11), 1, 1},
+      {Word(MOX_R, 5), Const(10), 0, 0},  // DWORD has no such step
+      {Word(MOX_R, 5), Word(MOX_AI, 6), 1, 0},
+  };
+  sorn::ConsoleRecorder quiet;
+  for (const auto& c : words) {
+    _OperandProxy a = c.low, b = c.high;
+    _OperandProxy *pa = &a, *pb = &b;
+    const int r =
+        c.dint ? probe.CombineDintOperandProxies(pa, pb) : probe.CombineDWordOperandProxies(pa, pb);
+    EXPECT_EQ(r, c.result) << c.low.value << "/" << c.high.value;
+    if (r) {
+      EXPECT_EQ(a.kind, PROXY_OP_WORD);
+      EXPECT_EQ(a.size, 4u);
+      EXPECT_EQ(a.value, c.low.value);
+    }
+  }
+  for (auto [in, out] : {std::pair<int, int>{1, 1}, {8, 1}, {9, 2}, {17, 3}, {0, 1}}) {
+    _OperandProxy o = Word(MOX_M, in);
+    _OperandProxy* po = &o;
+    ASSERT_EQ(probe.ConvertMisreadWordAddressToBitAddress(po), 1);
+    EXPECT_EQ(o.kind, PROXY_OP_BOOL);
+    EXPECT_EQ(o.value & 0xFFFF, out) << in;
+  }
+  probe.SetIntAccumulator(MOX_R, 9001, 4);
+  for (auto [area, offset, inside] : {std::tuple<MoxMemoryRangeEnum, int, int>{MOX_R, 9001, 1},
+                                      {MOX_R, 9004, 1},
+                                      {MOX_R, 9005, 0},
+                                      {MOX_R, 9000, 0},
+                                      {MOX_M, 9002, 0}}) {
+    _OperandProxy o = Word(area, offset);
+    EXPECT_EQ(probe.IsOperandAnIntegerAccumulator(&o), inside) << offset;
+  }
+}
+
+TEST(DecompileBuilders, FixedBitsAndAlwaysOn) {
+  // LD %S7 in front of an AND stays; in front of a coil it is the
+  // operand-free 58; %S32 contacts and coils are 56 and 57.
+  BlockWriter w(1);
+  w.Add(7, {Bit(MOX_S, 7)}).Add(11, {Bit(MOX_I, 1)}).Add(13, {Bit(MOX_Q, 1)});
+  w.Add(7, {Bit(MOX_S, 7)}).Add(13, {Bit(MOX_Q, 2)});
+  w.Add(7, {Bit(MOX_S, 32)}).Add(13, {Bit(MOX_S, 32)});
+  w.Add(7, {Bit(MOX_S, 8)}).Add(8, {Bit(MOX_S, 7)}).Add(30, {Bit(MOX_Q, 4)});
+  ProjectDir p;
+  ASSERT_EQ(p.Decompile(1, w.Finish()), 1);
+  EXPECT_EQ(Ids(p), (std::vector<MoxInstrId>{7, 11, 13, 58, 13, 56, 57, 7, 8, 30}));
+  auto list = p.Instructions();
+  EXPECT_EQ(list[3]->GetInputOperandCount(), 0);
+  EXPECT_EQ(list[6]->GetOutputOperandCount(), 0);
+  EXPECT_EQ(list[9]->GetNthOutputOperand(0)->Proxy().kind, PROXY_OP_BOOL);
+}
+
+TEST(DecompileBuilders, IlBlocksKeepFixedBitsAndDropTheCompilersAlwaysOn) {
+  // IL: LD %S7 in front of a coil stays; %S32 contacts and coils stay as
+  // decoded.
+  BlockWriter w(1, 2);
+  w.Add(7, {Bit(MOX_S, 7)}).Add(13, {Bit(MOX_Q, 1)});
+  w.Add(7, {Bit(MOX_S, 32)}).Add(13, {Bit(MOX_S, 32)});
+  ProjectDir p;
+  ASSERT_EQ(p.Decompile(1, w.Finish()), 1);
+  EXPECT_EQ(p.block()->GetHeader()->Basic()->GetBlockType(), 2);
+  EXPECT_EQ(Ids(p), (std::vector<MoxInstrId>{7, 13, 7, 13}));
+
+  // In front of a function the LD is the compiler's and is dropped; the IL
+  // form of the function itself is not rebuilt yet, which ends the
+  // decompile there.
+  BlockWriter f(1, 2);
+  f.Add(7, {Bit(MOX_S, 7)}).Add(200, {Word(MOX_R, 1), Word(MOX_R, 2), Word(MOX_R, 3)});
+  ProjectDir q;
+  sorn::ConsoleRecorder quiet;
+  EXPECT_EQ(q.Decompile(1, f.Finish()), 0);
+  EXPECT_TRUE(Ids(q).empty());
+}
+
+TEST(DecompileBuilders, TimersAndRefusedShapes) {
+  BlockWriter w(1);
+  w.Add(37, {Word(MOX_R, 5), Word(MOX_R, 6), Word(MOX_R, 5)});
+  ProjectDir p;
+  ASSERT_EQ(p.Decompile(1, w.Finish()), 1);
+  auto list = p.Instructions();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]->GetInstructionIndex(), 37);
+  EXPECT_EQ(list[0]->GetInputOperandCount(), 2);
+  EXPECT_EQ(list[0]->GetNthInputOperand(1)->Proxy().value & 0xFFFF, 6);
+
+  // A record whose builder is not part of this decompiler (the IL hints):
+  // refused with an error, never a list with the instruction missing.
+  BlockWriter hint(1);
+  hint.Add(7, {Bit(MOX_I, 1)});
+  ASSERT_EQ(hint.codegen().encoder().EmitHintWithWordValue(12, 4, 1), 1);
+  ProjectDir q;
+  sorn::ConsoleRecorder console;
+  EXPECT_EQ(q.Decompile(1, hint.Finish()), 0);
+  EXPECT_GT(EBin_ErrorReporter::iNumberOfErrors, 0);
+}
+
+}  // namespace
