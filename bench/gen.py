@@ -147,6 +147,8 @@ def nsis(lines, out):
     w.append("Section main")
     while len(w) < lines - 1:
         w += ["  Push %d" % rnd.randrange(100), "  Call F%d" % rnd.randrange(nfunc), "  Pop $0"]
+    if len(w) > lines - 1:  # the last call overshot: plain lines in its place
+        w[-3:] = ["  IntOp $total $total + 1"] * (lines - 1 - (len(w) - 3))
     w.append("SectionEnd")
     out.write("\n".join(w) + "\n")
 

@@ -23,7 +23,7 @@ def gen(*args):
     subprocess.run([sys.executable, os.path.join(HERE, "gen.py")] + [str(a) for a in args], check=True)
 
 
-def measure(cmds, env=None, allowed=(0,)):
+def measure(cmds, env=None, allowed=(0,), cwd=None):
     """Runs the commands one after the other REPEAT times; returns the best
     total processor time (user + system, of the children: the machine is
     shared, so wall time is shown beside it but not used for the figures),
@@ -37,7 +37,7 @@ def measure(cmds, env=None, allowed=(0,)):
                 # script would count the script's own size in its ru_maxrss.
                 start = time.perf_counter()
                 proc = subprocess.Popen([TIME, "-f", "%M", "-o", rss.name] + cmd,
-                                        stdout=subprocess.DEVNULL, stderr=errfile, env=env)
+                                        stdout=subprocess.DEVNULL, stderr=errfile, env=env, cwd=cwd)
                 _, status, usage = os.wait4(proc.pid, 0)
                 wall += time.perf_counter() - start
                 total += usage.ru_utime + usage.ru_stime
@@ -133,7 +133,7 @@ def main():
             src = os.path.join(work, "nsis%d.nsi" % s)
             gen("nsis", 12000 * s, src)
             count = sum(1 for _ in open(src))
-            sec, wall, peak = measure([["makensis", "-V1", "-NOCD", "-DOUTDIR=" + work, src]], env)
+            sec, wall, peak = measure([["makensis", "-V1", src]], env, cwd=work)
             res.append((s, count, os.path.getsize(src), sec, wall, peak))
         table.road("peer: makensis", "lines", "", res)
         peer.append(("pvrc compile+link / makensis", script_res, res))
@@ -157,7 +157,7 @@ def main():
         for s in SCALES:
             src = os.path.join(work, "motion%d.ngc" % s)
             gen("ngc", 1000 * s, src)
-            sec, wall, peak = measure([["rs274", "-g", src, os.path.join(work, "rs274.out")]], env)
+            sec, wall, peak = measure([["rs274", "-g", src, os.path.join(work, "rs274.out")]], env, cwd=work)
             res.append((s, 1000 * s, os.path.getsize(src), sec, wall, peak))
         table.road("peer: rs274 -g", "lines", "", res)
         peer.append(("motionc check / rs274", motion_res, res))
