@@ -93,11 +93,18 @@ std::string FloatText(float f) {
   return buf;
 }
 
+// The blank-separated fields of a line (blanks as the C locale's isspace),
+// split by hand: a string stream per line cost more than the compile.
 std::vector<std::string> Fields(const std::string& line) {
+  auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
   std::vector<std::string> out;
-  std::istringstream in(line);
-  std::string f;
-  while (in >> f) out.push_back(f);
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && blank(line[i])) ++i;
+    const std::size_t start = i;
+    while (i < line.size() && !blank(line[i])) ++i;
+    if (i > start) out.emplace_back(line, start, i - start);
+  }
   return out;
 }
 

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -195,11 +196,15 @@ int Check(const Options& o) {
   }
 
   std::cout << compiler.Text();
+  // Standard error is unbuffered: the error lines are gathered and written
+  // at once, not a system call per piece of a line.
+  std::ostringstream errors;
   for (const auto& e : *compiler.mErrorCollection()) {
     auto it = kErrorTexts.find(e->m_ErrorNumber);
-    std::cerr << o.input << ":" << e->m_ErrorLine << ": error " << e->m_ErrorNumber << ": "
-              << (it == kErrorTexts.end() ? "error" : it->second) << "\n";
+    errors << o.input << ":" << e->m_ErrorLine << ": error " << e->m_ErrorNumber << ": "
+           << (it == kErrorTexts.end() ? "error" : it->second) << "\n";
   }
+  std::cerr << errors.str();
   if (count != 0) {
     if (compile) std::cerr << "motionc: " << output << " not written: " << count << " errors\n";
     return kExitErrors;

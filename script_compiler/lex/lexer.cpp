@@ -413,7 +413,9 @@ void Lexer::stringtoken(std::size_t start) {
 
 bool Lexer::operatortoken(std::size_t start) {
   auto& s = SourceReader::state();
+  if (start >= s.length) return false;
   for (const Op& op : kOperators) {
+    if (op.text[0] != s.line[start]) continue;  // cheap test before the full compare
     std::size_t n = std::strlen(op.text);
     if (start + n <= s.length && std::strncmp(s.line + start, op.text, n) == 0) {
       settext(op.text, n);

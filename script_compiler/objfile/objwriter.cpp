@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "api/report.h"
 #include "api/sourcepos.h"
@@ -19,11 +20,14 @@ namespace pvrc::objfile {
 namespace {
 
 constexpr const char* kMaker = "script_compiler object writer";
-constexpr std::size_t kReadChunk = 512;  // read-back step of the checksum
 
 struct FileState {
   FILE* file = nullptr;
   std::string path;
+  // The object as written so far, header included (index = file offset):
+  // kept in memory so that patches cost no seek and the file is written
+  // once at close.
+  std::vector<uint8_t> body;
   uint8_t header[Header::kSize] = {};
   uint32_t offset = 0;
   uint32_t flags = 0;
@@ -42,6 +46,7 @@ void closefile(bool remove) {
   FileState& s = st();
   if (s.file) std::fclose(s.file);
   s.file = nullptr;
+  s.body = {};
   if (remove && !s.path.empty()) std::remove(s.path.c_str());
 }
 
@@ -54,7 +59,8 @@ bool fail() {
 bool writebytes(const void* data, std::size_t n) {
   FileState& s = st();
   if (!s.file) return false;
-  if (n && std::fwrite(data, 1, n, s.file) != n) return fail();
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  s.body.insert(s.body.end(), bytes, bytes + n);
   s.offset += static_cast<uint32_t>(n);
   return true;
 }
@@ -222,21 +228,17 @@ bool ActionFile::putword(uint16_t value) { return w16(value); }
 bool ActionFile::patch32(uint32_t offset, uint32_t value) {
   FileState& s = st();
   if (!s.file) return false;
-  uint8_t b[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                  static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-  if (std::fseek(s.file, static_cast<long>(offset), SEEK_SET) != 0 ||
-      std::fwrite(b, 1, 4, s.file) != 4 || std::fseek(s.file, 0, SEEK_END) != 0)
-    return fail();
+  if (s.body.size() < std::size_t{offset} + 4) s.body.resize(std::size_t{offset} + 4);
+  for (int i = 0; i < 4; ++i) s.body[offset + i] = static_cast<uint8_t>(value >> (8 * i));
   return true;
 }
 
 bool ActionFile::patch16(uint32_t offset, uint16_t value) {
   FileState& s = st();
   if (!s.file) return false;
-  uint8_t b[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
-  if (std::fseek(s.file, static_cast<long>(offset), SEEK_SET) != 0 ||
-      std::fwrite(b, 1, 2, s.file) != 2 || std::fseek(s.file, 0, SEEK_END) != 0)
-    return fail();
+  if (s.body.size() < std::size_t{offset} + 2) s.body.resize(std::size_t{offset} + 2);
+  s.body[offset] = static_cast<uint8_t>(value);
+  s.body[offset + 1] = static_cast<uint8_t>(value >> 8);
   return true;
 }
 
@@ -468,22 +470,13 @@ bool ActionFile::close() {
   if (!(s.flags & kFlagNoChecksum)) {
     uint32_t sum = 0;
     for (uint8_t b : s.header) sum += b;
-    if (std::fflush(s.file) != 0 || std::fseek(s.file, Header::kSize, SEEK_SET) != 0) return fail();
-    uint8_t chunk[kReadChunk];
-    for (;;) {
-      std::size_t n = std::fread(chunk, 1, sizeof chunk, s.file);
-      for (std::size_t i = 0; i < n; ++i) sum += chunk[i];
-      if (n < sizeof chunk) {
-        if (std::ferror(s.file)) return fail();
-        break;
-      }
-    }
+    for (std::size_t i = Header::kSize; i < s.body.size(); ++i) sum += s.body[i];
     h16(Header::kChecksumFlagAt, Header::kChecksumFlag);
     h32(Header::kChecksumAt, sum);
   }
-  if (std::fseek(s.file, 0, SEEK_SET) != 0 ||
-      std::fwrite(s.header, 1, Header::kSize, s.file) != Header::kSize)
-    return fail();
+  std::memcpy(s.body.data(), s.header, Header::kSize);
+  if (std::fwrite(s.body.data(), 1, s.body.size(), s.file) != s.body.size()) return fail();
+  s.body = {};
   if (std::fclose(s.file) != 0) {
     s.file = nullptr;
     std::remove(s.path.c_str());

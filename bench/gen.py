@@ -1,0 +1,240 @@
+#!/usr/bin/env python3
+# gen.py: benchmark input generator (bench tooling, not part of the libraries).
+# Writes inputs of a given size from a fixed seed, so every run of the
+# benchmark reads the same bytes:
+#   gen.py script LINES PREFIX        setup scripts of LINES lines in all,
+#                                     PREFIX_NNN.rul of 12,000 lines each
+#   gen.py nsis LINES OUT.nsi         an installer script of the same line count
+#   gen.py motion BLOCKS OUT.txt      a motion program of BLOCKS blocks
+#   gen.py ngc BLOCKS OUT.ngc         the same blocks for a G-code interpreter
+#   gen.py logic GEN INSTR OUT.blk    a ladder block of INSTR instructions
+#                                     (GEN 3 or 2: the coprocessor generation)
+import random
+import sys
+
+SEED = 20261214
+
+
+def script_file(rnd, part, parts, lines, out):
+    # One source of LINES lines: prototypes and functions of FUNC_LINES
+    # lines each (loops, branches, switch, string work, calls within the
+    # file), a padding function of straight-line statements, and in part 0
+    # the main program, which calls the first function of every part.
+    w = []
+    w.append("// generated benchmark script, part %d of %d" % (part, parts))
+    w.append("number g%d_total, g%d_flag;" % (part, part))
+    w.append("string g%d_text[256], g%d_name;" % (part, part))
+    w.append("number g%d_table(16);" % part)
+    func_lines = 40
+    program_lines = parts + 4 if part == 0 else 0
+    nfunc = max(1, (lines - 12 - program_lines - parts) // (func_lines + 1))
+    w.append("prototype number Pad%d();" % part)
+    for f in range(nfunc):
+        w.append("%sprototype number F%d_%d(number, string);" % ("export " if f == 0 else "", part, f))
+    if part == 0:
+        for k in range(1, parts):
+            w.append("external prototype number F%d_0(number, string);" % k)
+    for f in range(nfunc):
+        callee = rnd.randrange(nfunc)
+        k = rnd.randrange(1, 1000)
+        body = [
+            "function number F%d_%d(value, label)" % (part, f),
+            "  number i, j, acc;",
+            "  string part[64];",
+            "begin",
+            "  acc = value * %d + %d;" % (k, rnd.randrange(100)),
+            "  part = label + \"-%d\";" % f,
+            "  for i = 0 to %d" % rnd.randrange(2, 20),
+            "    acc += i * %d;" % rnd.randrange(1, 9),
+            "    g%d_table(i %% 16) = acc;" % part,
+            "  endfor;",
+            "  if acc > %d then" % rnd.randrange(1000, 100000),
+            "    acc = acc - %d;" % rnd.randrange(1, 500),
+            "  elseif acc < %d then" % rnd.randrange(0, 100),
+            "    acc = acc + %d;" % rnd.randrange(1, 500),
+            "  else",
+            "    acc = (acc << 1) & 0x7FFF;",
+            "  endif;",
+            "  j = 0;",
+            "  while j < %d" % rnd.randrange(1, 10),
+            "    j++;",
+            "    g%d_total += j;" % part,
+            "  endwhile;",
+            "  switch (acc % 4)",
+            "  case 0:",
+            "    g%d_name = part;" % part,
+            "  case 1, 2:",
+            "    g%d_name = \"case %d\";" % (part, k),
+            "  default:",
+            "    g%d_name = \"\";" % part,
+            "  endswitch;",
+            "  repeat",
+            "    j--;",
+            "  until j <= 0;",
+            "  NumToStr(g%d_text, acc);" % part,
+            "  if value > 0 && g%d_flag = 0 then" % part,
+            "    acc = F%d_%d(value - 1, part);" % (part, callee),
+            "  endif;",
+            "  g%d_text = g%d_text + part;" % (part, part),
+            "  return acc + StrLengthChars(g%d_text);" % part,
+            "end;",
+        ]
+        assert len(body) == func_lines
+        w.extend(body)
+    w.append("function number Pad%d()" % part)
+    w.append("  number acc;")
+    w.append("begin")
+    w.append("  acc = 0;")
+    while len(w) < lines - 2 - program_lines:
+        w.append("  acc = acc + %d * g%d_total;" % (rnd.randrange(1, 1000), part))
+    w.append("  return acc;")
+    w.append("end;")
+    if part == 0:
+        w.append("program")
+        w.append("  g0_flag = 1;")
+        for k in range(parts):
+            w.append("  g0_total += F%d_0(%d, \"main\");" % (k, rnd.randrange(100)))
+        w.append("  g0_total += Pad0();")
+        w.append("endprogram")
+    assert len(w) == lines, (len(w), lines)
+    out.write("\n".join(w) + "\n")
+
+
+SCRIPT_PART_LINES = 12000  # an object holds at most 65,535 code blocks
+
+
+def script(lines, prefix):
+    # Writes PREFIX_NNN.rul, one source per 12,000 lines (the last one
+    # shorter), and prints their names.
+    rnd = random.Random(SEED)
+    parts = max(1, (lines + SCRIPT_PART_LINES - 1) // SCRIPT_PART_LINES)
+    for part in range(parts):
+        n = min(SCRIPT_PART_LINES, lines - part * SCRIPT_PART_LINES)
+        name = "%s_%03d.rul" % (prefix, part)
+        with open(name, "w") as out:
+            script_file(rnd, part, parts, n, out)
+        print(name)
+
+
+def nsis(lines, out):
+    rnd = random.Random(SEED)
+    w = ['Name "bench"', 'OutFile "bench.exe"', 'RequestExecutionLevel user',
+         'Var total', 'Var acc']
+    func_lines = 20
+    nfunc = max(1, (lines - 12) // (func_lines + 1))
+    for f in range(nfunc):
+        w += ["Function F%d" % f,
+              "  Exch $0",
+              "  Push $1",
+              "  IntOp $1 $0 * %d" % rnd.randrange(1, 1000),
+              "  IntOp $1 $1 + %d" % rnd.randrange(100),
+              "  IntCmp $1 %d lower%d higher%d" % (rnd.randrange(1000, 100000), f, f),
+              "  IntOp $1 $1 - %d" % rnd.randrange(1, 500),
+              "  Goto done%d" % f,
+              "  lower%d:" % f,
+              "  IntOp $1 $1 + %d" % rnd.randrange(1, 500),
+              "  Goto done%d" % f,
+              "  higher%d:" % f,
+              "  IntOp $1 $1 << 1",
+              "  IntOp $1 $1 & 0x7FFF",
+              "  done%d:" % f,
+              '  StrCpy $acc "case %d"' % f,
+              "  IntOp $total $total + $1",
+              "  Pop $1",
+              "  Exch $0",
+              "FunctionEnd"]
+        w.append("")
+    w.append("Section main")
+    while len(w) < lines - 1:
+        w += ["  Push %d" % rnd.randrange(100), "  Call F%d" % rnd.randrange(nfunc), "  Pop $0"]
+    if len(w) > lines - 1:  # the last call overshot: plain lines in its place
+        w[-3:] = ["  IntOp $total $total + 1"] * (lines - 1 - (len(w) - 3))
+    w.append("SectionEnd")
+    out.write("\n".join(w) + "\n")
+
+
+def motion_blocks(blocks):
+    rnd = random.Random(SEED)
+    for n in range(blocks):
+        x = rnd.randrange(-500000, 500000) / 1000
+        y = rnd.randrange(-500000, 500000) / 1000
+        z = rnd.randrange(-100000, 100000) / 1000
+        f = rnd.randrange(100, 500000) / 100
+        # Block numbers are one byte (1 to 254) and must be unique, so a
+        # program of more than 254 blocks draws an error on each further
+        # block: the numbers run 1 to 254 and start again.
+        yield "N%d G01 X%.3f Y%.3f Z%.3f F%.2f" % (n % 254 + 1, x, y, z, f)
+
+
+def motion(blocks, out):
+    for line in motion_blocks(blocks):
+        out.write(line + "\n")
+
+
+def ngc(blocks, out):
+    out.write("G21 G90 G17\n")
+    for line in motion_blocks(blocks):
+        out.write(line + "\n")
+    out.write("M2\n")
+
+
+def logic(gen, instructions, out):
+    # A ladder main block of rungs of contacts and coils, integer adds,
+    # timers and DINT functions; generation 2 moves a DINT in place of
+    # the DINT add.
+    rnd = random.Random(SEED)
+    out.write("block BENCH main ld\n")
+    n = 0
+    rung = 0
+    while n < instructions:
+        rung += 1
+        # Mostly contacts and coils, with an integer add, a timer and a
+        # DINT function now and then: the decompiler refuses block files
+        # above 512,000 bytes, so 100,000 instructions must stay below
+        # about 5 bytes each.
+        kind = {5: 1, 11: 2, 15: 3}.get(rung % 16, 0)
+        r = rnd.randrange(1, 4000)
+        out.write("rung\n")
+        if kind == 0:
+            lines = ["LD %%I%d" % rnd.randrange(1, 1000),
+                     "AND %%I%d" % rnd.randrange(1, 1000),
+                     "ANDN %%M%d" % rnd.randrange(1, 1000),
+                     "OR %%M%d" % rnd.randrange(1, 1000),
+                     "ST %%Q%d" % rnd.randrange(1, 1000)]
+        elif kind == 1:
+            lines = ["LD %%I%d" % rnd.randrange(1, 1000),
+                     "ADD %%R%d %%R%d -> %%R%d" % (r, r + 1, r + 2)]
+        elif kind == 2 and gen == 3:
+            lines = ["LD %%I%d" % rnd.randrange(1, 1000),
+                     "TMR %%R%d %%R%d -> %%R%d" % (r, r + 3, r + 4)]
+        elif kind == 2:
+            # The decompiler does not yet take generation-2 timers and
+            # counters back: a second add in their place.
+            lines = ["LD %%I%d" % rnd.randrange(1, 1000),
+                     "ADD %%R%d %%R%d -> %%R%d" % (r, r + 1, r + 2)]
+        else:
+            if gen == 3:
+                lines = ["ADD_DINT %%R%d:4 DINT#%d -> %%R%d:4" % (r, rnd.randrange(70000, 900000), r + 10)]
+            else:
+                lines = ["MOVE_DINT %%R%d:4 -> %%R%d:4" % (r, r + 10)]
+        for line in lines:
+            out.write("  " + line + "\n")
+        n += len(lines)
+
+
+def main(argv):
+    kind = argv[1]
+    if kind == "logic":
+        with open(argv[4], "w") as out:
+            logic(int(argv[2]), int(argv[3]), out)
+        return
+    size = int(argv[2])
+    if kind == "script":
+        script(size, argv[3])
+        return
+    with open(argv[3], "w") as out:
+        {"nsis": nsis, "motion": motion, "ngc": ngc}[kind](size, out)
+
+
+if __name__ == "__main__":
+    main(sys.argv)

@@ -1,0 +1,195 @@
+#!/usr/bin/env python3
+# run.py: the whole-process benchmark of the hosts (bench tooling, not part
+# of the libraries). Generates the inputs with gen.py (fixed seed) at 1x,
+# 10x and 100x, runs each road, and prints per size the best wall time of
+# REPEAT runs, lines or instructions per second, the peak memory of the
+# child (getrusage) in bytes per input byte, and the 100x/1x time ratio.
+# Peer tools (makensis, rs274) run on inputs of the same size when installed.
+#   run.py BUILD_DIR WORK_DIR
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPEAT = int(os.environ.get("BENCH_REPEAT", "3"))
+SCALES = (1, 10, 100)
+TIME = "/usr/bin/time"  # GNU time (package time)
+
+
+def gen(*args):
+    subprocess.run([sys.executable, os.path.join(HERE, "gen.py")] + [str(a) for a in args], check=True)
+
+
+def measure(cmds, env=None, allowed=(0,), cwd=None):
+    """Runs the commands one after the other REPEAT times; returns the best
+    total processor time (user + system, of the children: the machine is
+    shared, so wall time is shown beside it but not used for the figures),
+    the best total wall time and the largest peak resident size in bytes."""
+    best, best_wall, peak = None, None, 0
+    for _ in range(REPEAT):
+        total, wall = 0.0, 0.0
+        for cmd in cmds:
+            with tempfile.TemporaryFile() as errfile, tempfile.NamedTemporaryFile() as rss:
+                # The peak size comes from GNU time: a child forked from this
+                # script would count the script's own size in its ru_maxrss.
+                start = time.perf_counter()
+                proc = subprocess.Popen([TIME, "-f", "%M", "-o", rss.name] + cmd,
+                                        stdout=subprocess.DEVNULL, stderr=errfile, env=env, cwd=cwd)
+                _, status, usage = os.wait4(proc.pid, 0)
+                wall += time.perf_counter() - start
+                total += usage.ru_utime + usage.ru_stime
+                errfile.seek(0)
+                err = errfile.read().decode(errors="replace")
+                kib = open(rss.name).read().split()[-1]
+            code = os.waitstatus_to_exitcode(status)
+            if code not in allowed or (code == 0 and err):
+                raise RuntimeError("%s: exit %d\n%s" % (" ".join(cmd), code, err[-2000:]))
+            peak = max(peak, int(kib) * 1024)
+        best = total if best is None else min(best, total)
+        best_wall = wall if best_wall is None else min(best_wall, wall)
+    return best, best_wall, peak
+
+
+class Table:
+    def __init__(self):
+        self.rows = []
+
+    def road(self, name, unit, target, results):
+        """results: list of (scale, count, input_bytes, seconds, wall, peak)."""
+        t1 = results[0][3]
+        for scale, count, nbytes, sec, wall, peak in results:
+            self.rows.append((name, "%dx" % scale, count, unit, sec, wall, count / sec,
+                              peak / max(nbytes, 1), "%.1f" % (sec / t1) if scale != 1 else ""))
+        print_rows(self.rows[-len(results):], header=False)
+        # Peak memory grown from 1x to 100x per input byte grown: what the
+        # road needs per input byte, without the fixed start-up size of the
+        # process (shared libraries, data files) that dominates at 1x.
+        first, last = results[0], results[-1]
+        grown = (last[5] - first[5]) / max(last[2] - first[2], 1)
+        print("   100x/1x time ratio %.1f; memory grown 1x->100x per input byte grown: %.1f B" %
+              (last[3] / first[3], grown))
+        if target:
+            print("   target: %s" % target)
+        sys.stdout.flush()
+
+
+def print_rows(rows, header=True):
+    if header:
+        print("%-26s %5s %9s %-5s %9s %9s %12s %8s %8s" %
+              ("road", "size", "count", "unit", "cpu s", "wall s", "per cpu s", "B/in-B", "t/t(1x)"))
+    for r in rows:
+        print("%-26s %5s %9d %-5s %9.4f %9.4f %12.0f %8.1f %8s" % r)
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    work = os.path.abspath(sys.argv[2])
+    os.makedirs(work, exist_ok=True)
+    bin_ = os.path.join(build, "bin")
+    # The logic roads need a CPU definition whose block size limit leaves
+    # room for 100,000 instructions: a copy of the data files with two
+    # more rows in the CPU table, for the benchmark only.
+    data = os.path.join(work, "data")
+    shutil.rmtree(data, ignore_errors=True)
+    shutil.copytree(os.path.join(build, "lib"), data,
+                    ignore=shutil.ignore_patterns("*.so*", "*.a"))
+    db = os.path.join(data, "sorn_instructions.txt")
+    text = open(db).read()
+    marker = "name       plc_type  rack_code  max_pdt_size  db\n"
+    assert marker in text
+    text = text.replace(marker, marker +
+                        "MOX-1B     1         0          268435456     moxlist\n"
+                        "KVTC2-R1B  0         1          268435456     kvtc2list\n", 1)
+    open(db, "w").write(text)
+    env = dict(os.environ, PLC_DATA_DIR=data)
+    table = Table()
+    print_rows([], header=True)
+
+    # pvrc compile + link: 12,000 source lines at 1x.
+    res, peer = [], []
+    for s in SCALES:
+        lines = 12000 * s
+        prefix = os.path.join(work, "script%d" % s)
+        for f in os.listdir(work):
+            if f.startswith("script%d_" % s):
+                os.remove(os.path.join(work, f))
+        out = subprocess.run([sys.executable, os.path.join(HERE, "gen.py"), "script", str(lines), prefix],
+                             check=True, capture_output=True, text=True).stdout
+        sources = out.split()
+        count = sum(sum(1 for _ in open(f)) for f in sources)
+        nbytes = sum(os.path.getsize(f) for f in sources)
+        objects = [f[:-4] + ".obs" for f in sources]
+        sec, wall, peak = measure([[os.path.join(bin_, "pvrc"), "compile"] + sources,
+                             [os.path.join(bin_, "pvrc"), "link", "-o", prefix + ".pvx"] + objects], env)
+        res.append((s, count, nbytes, sec, wall, peak))
+    table.road("pvrc compile+link", "lines", ">= 500,000 lines/s at 1x; t(100x) <= 120 t(1x)", res)
+    script_res = res
+    if shutil.which("makensis"):
+        res = []
+        for s in SCALES:
+            src = os.path.join(work, "nsis%d.nsi" % s)
+            gen("nsis", 12000 * s, src)
+            count = sum(1 for _ in open(src))
+            sec, wall, peak = measure([["makensis", "-V1", src]], env, cwd=work)
+            res.append((s, count, os.path.getsize(src), sec, wall, peak))
+        table.road("peer: makensis", "lines", "", res)
+        peer.append(("pvrc compile+link / makensis", script_res, res))
+    else:
+        print("   makensis not installed: no peer figures for setup scripts")
+
+    # motionc check: 100,000 lines at 100x.
+    res = []
+    defaults = os.path.join(os.path.dirname(HERE), "examples", "motion_compiler", "defaults.json")
+    for s in SCALES:
+        src = os.path.join(work, "motion%d.txt" % s)
+        gen("motion", 1000 * s, src)
+        # Exit status 1: blocks after the first 254 repeat block numbers.
+        sec, wall, peak = measure([[os.path.join(bin_, "motionc"), "check", "--defaults", defaults, src]],
+                                  env, allowed=(0, 1))
+        res.append((s, 1000 * s, os.path.getsize(src), sec, wall, peak))
+    table.road("motionc check", "lines", ">= 1,500,000 lines/s at 100x", res)
+    motion_res = res
+    if shutil.which("rs274"):
+        res = []
+        for s in SCALES:
+            src = os.path.join(work, "motion%d.ngc" % s)
+            gen("ngc", 1000 * s, src)
+            sec, wall, peak = measure([["rs274", "-g", src, os.path.join(work, "rs274.out")]], env, cwd=work)
+            res.append((s, 1000 * s, os.path.getsize(src), sec, wall, peak))
+        table.road("peer: rs274 -g", "lines", "", res)
+        peer.append(("motionc check / rs274", motion_res, res))
+    else:
+        print("   rs274 not installed: no peer figures for motion programs")
+
+    # logicc compile and decompile: 100,000 instructions at 100x, both
+    # coprocessor generations.
+    logicc = os.path.join(bin_, "logicc")
+    for gen_no, cpu in ((3, "MOX-1B"), (2, "KVTC2-R1B")):
+        comp, decomp = [], []
+        for s in SCALES:
+            n = 1000 * s
+            d = os.path.join(work, "logic%d_%d" % (gen_no, s))
+            os.makedirs(d, exist_ok=True)
+            blk = os.path.join(d, "bench.blk")
+            gen("logic", gen_no, n, blk)
+            sec, wall, peak = measure([[logicc, "compile", "--cpu", cpu, "-o", d, blk]], env)
+            comp.append((s, n, os.path.getsize(blk), sec, wall, peak))
+            pdt = os.path.join(d, "BENCH.pdt")
+            sec, wall, peak = measure([[logicc, "decompile", "--cpu", cpu, "-o",
+                                  os.path.join(d, "back.blk"), pdt]], env)
+            decomp.append((s, n, os.path.getsize(pdt), sec, wall, peak))
+        table.road("logicc compile gen%d" % gen_no, "instr", ">= 1,000,000 instr/s at 100x", comp)
+        table.road("logicc decompile gen%d" % gen_no, "instr", ">= 1,000,000 instr/s at 100x", decomp)
+    print("   peak memory target: below 50 bytes per input byte on every road")
+
+    for name, ours, theirs in peer:
+        for a, b in zip(ours, theirs):
+            print("peer ratio %-30s %4dx: %.2f (time per line, ours / peer)" %
+                  (name, a[0], (a[3] / a[1]) / (b[3] / b[1])))
+
+
+if __name__ == "__main__":
+    main()
