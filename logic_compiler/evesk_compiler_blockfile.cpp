@@ -288,24 +288,24 @@ bool EVesk_Compiler::CopyOverMemFile() {
   StagedFile pdt(base + ".pdt"), lnk(base + ".lnk"), fix(base + ".fix");
   std::vector<BYTE> file = header;
   file.insert(file.end(), body.begin(), body.end());
+  // The block file's failure names the file; the link and fix-up files'
+  // failures are the validation error their writers report.
+  auto refuse = [this, &pdt](const StagedFile& staged) {
+    if (&staged != &pdt) {
+      ProcessError(true, nullptr, TOLV_UNKNOWN_VALIDATION_ERROR, -1, -1, -1, VESK_BLOCK_LADDER,
+                   nullptr);
+      return false;
+    }
+    CString text;
+    SornFormatError(TOLV_OUTPUT_FILE_WRITE_FAILED, 0, text, "s", staged.Path().GetString());
+    ProcessError(true, text, TOLV_OUTPUT_FILE_WRITE_FAILED, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+    return false;
+  };
   for (auto* staged : {&pdt, &lnk, &fix}) {
     const std::vector<BYTE>& bytes = staged == &pdt ? file : staged == &lnk ? link : fixups;
-    if (!staged->Write(bytes)) {
-      CString text;
-      SornFormatError(TOLV_OUTPUT_FILE_WRITE_FAILED, 0, text, "s", staged->Path().GetString());
-      ProcessError(true, text, TOLV_OUTPUT_FILE_WRITE_FAILED, -1, -1, -1, VESK_BLOCK_LADDER,
-                   nullptr);
-      return false;
-    }
+    if (!staged->Write(bytes)) return refuse(*staged);
   }
-  for (auto* staged : {&pdt, &lnk, &fix}) {
-    if (!staged->Commit()) {
-      CString text;
-      SornFormatError(TOLV_OUTPUT_FILE_WRITE_FAILED, 0, text, "s", staged->Path().GetString());
-      ProcessError(true, text, TOLV_OUTPUT_FILE_WRITE_FAILED, -1, -1, -1, VESK_BLOCK_LADDER,
-                   nullptr);
-      return false;
-    }
-  }
+  for (auto* staged : {&pdt, &lnk, &fix})
+    if (!staged->Commit()) return refuse(*staged);
   return true;
 }
