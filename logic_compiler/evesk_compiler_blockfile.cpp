@@ -135,13 +135,7 @@ std::uint32_t EVesk_Compiler::emitFileHeader(std::vector<BYTE>& h) {
   for (const auto& e : m_inputs) emitParameterEntry(h, e, feature7, false);
   Put16(h, static_cast<unsigned>(m_outputs.size()));
   for (const auto& e : m_outputs) emitParameterEntry(h, e, feature7, false);
-  if (h.size() > kMaxHeaderBytes) {
-    CString text;
-    SornFormatError(TOLV_BINARY_FILE_TOO_LARGE, 0, text, "su", name,
-                    static_cast<unsigned>(kMaxHeaderBytes));
-    ProcessError(true, text, TOLV_BINARY_FILE_TOO_LARGE, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
-    return 0;
-  }
+  if (!HeaderFits(*this, h.size(), name, VESK_BLOCK_LADDER)) return 0;
   Patch16(h, kHeaderLengthOffset, static_cast<unsigned>(h.size()));
   m_blockFileCRC = SornComputeCRC32(h.data(), static_cast<DWORD>(h.size()), 0xFFFFFFFFu);
   if (feature7) {
@@ -206,13 +200,7 @@ std::uint32_t EVesk_Compiler::emitFileHeaderV2(std::vector<BYTE>& h, int subrout
     instance.length = second;
     emitParameterEntryV2(h, instance);
   }
-  if (h.size() > kMaxHeaderBytes) {
-    CString text;
-    SornFormatError(TOLV_BINARY_FILE_TOO_LARGE, 0, text, "su", name,
-                    static_cast<unsigned>(kMaxHeaderBytes));
-    ProcessError(true, text, TOLV_BINARY_FILE_TOO_LARGE, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
-    return 0;
-  }
+  if (!HeaderFits(*this, h.size(), name, VESK_BLOCK_LADDER)) return 0;
   Patch16(h, kHeaderLengthOffset, static_cast<unsigned>(h.size()));
   m_blockFileCRC = SornComputeCRC32(h.data(), static_cast<DWORD>(h.size()), 0xFFFFFFFFu);
   return static_cast<std::uint32_t>(h.size());
