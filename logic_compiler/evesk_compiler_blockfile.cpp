@@ -2,6 +2,7 @@
 // block's files go, the two header versions and when each is chosen, the
 // highest-used map, the CRC-32 and size of the file and its size limit; the
 // block file, link file and fix-up file are written together or not at all.
+#include <cstdio>
 #include <cstring>
 
 #include "data/blockdoc.h"
@@ -293,7 +294,15 @@ bool EVesk_Compiler::CopyOverMemFile() {
     const std::vector<BYTE>& bytes = staged == &pdt ? file : staged == &lnk ? link : fixups;
     if (!staged->Write(bytes)) return refuse(*staged);
   }
-  for (auto* staged : {&pdt, &lnk, &fix})
-    if (!staged->Commit()) return refuse(*staged);
+  // A file that cannot take its place takes the files placed before it
+  // away again: the block's files stand together or not at all.
+  std::vector<const StagedFile*> placed;
+  for (auto* staged : {&pdt, &lnk, &fix}) {
+    if (!staged->Commit()) {
+      for (const StagedFile* done : placed) std::remove(done->Path().GetString());
+      return refuse(*staged);
+    }
+    placed.push_back(staged);
+  }
   return true;
 }

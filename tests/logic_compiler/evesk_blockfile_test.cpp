@@ -351,6 +351,19 @@ TEST_F(VeskBlockFile, AFailedWriteLeavesNoNewFile) {
   }
 }
 
+TEST_F(VeskBlockFile, AFileThatCannotTakeItsPlaceTakesTheEarlierFilesAway) {
+  // A folder with content where the fix-up file belongs: its temporary is
+  // written, but cannot be renamed over the folder.
+  std::filesystem::create_directories(Base() + ".fix/inside");
+  bool ok = true;
+  EXPECT_TRUE(CompileST(&ok));
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(Exists(Base() + ".pdt"));
+  EXPECT_FALSE(Exists(Base() + ".lnk"));
+  EXPECT_FALSE(Exists(Base() + ".fix.tmp"));
+  EXPECT_EQ(ErrorCodes(), (std::vector<long>{TOLV_UNKNOWN_VALIDATION_ERROR}));
+}
+
 TEST_F(VeskBlockFile, ABlockWithARefusedParameterWritesNoFiles) {
   AddParm(std::string(40, 'n').c_str(), "", 2, 0);
   bool ok = true;
