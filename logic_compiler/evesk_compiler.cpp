@@ -98,6 +98,15 @@ void StagedFile::Discard() {
   written_ = false;
 }
 
+bool HeaderFits(EVesk_Compiler& compiler, std::size_t size, const char* name, blockType type) {
+  if (size <= EVesk_Compiler::kMaxHeaderBytes) return true;
+  CString text;
+  SornFormatError(TOLV_BINARY_FILE_TOO_LARGE, 0, text, "su", name,
+                  static_cast<unsigned>(EVesk_Compiler::kMaxHeaderBytes));
+  compiler.ProcessError(true, text, TOLV_BINARY_FILE_TOO_LARGE, -1, -1, -1, type, nullptr);
+  return false;
+}
+
 void SplitBlockPath(const CString& blockPath, CString& folder, CString& name) {
   const std::string& p = blockPath.str();
   std::size_t sep = p.find_last_of("\\/");

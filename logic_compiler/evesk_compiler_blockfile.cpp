@@ -2,6 +2,7 @@
 // block's files go, the two header versions and when each is chosen, the
 // highest-used map, the CRC-32 and size of the file and its size limit; the
 // block file, link file and fix-up file are written together or not at all.
+#include <cstdio>
 #include <cstring>
 
 #include "data/blockdoc.h"
@@ -135,13 +136,7 @@ std::uint32_t EVesk_Compiler::emitFileHeader(std::vector<BYTE>& h) {
   for (const auto& e : m_inputs) emitParameterEntry(h, e, feature7, false);
   Put16(h, static_cast<unsigned>(m_outputs.size()));
   for (const auto& e : m_outputs) emitParameterEntry(h, e, feature7, false);
-  if (h.size() > kMaxHeaderBytes) {
-    CString text;
-    SornFormatError(TOLV_BINARY_FILE_TOO_LARGE, 0, text, "su", name,
-                    static_cast<unsigned>(kMaxHeaderBytes));
-    ProcessError(true, text, TOLV_BINARY_FILE_TOO_LARGE, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
-    return 0;
-  }
+  if (!HeaderFits(*this, h.size(), name, VESK_BLOCK_LADDER)) return 0;
   Patch16(h, kHeaderLengthOffset, static_cast<unsigned>(h.size()));
   m_blockFileCRC = SornComputeCRC32(h.data(), static_cast<DWORD>(h.size()), 0xFFFFFFFFu);
   if (feature7) {
@@ -206,13 +201,7 @@ std::uint32_t EVesk_Compiler::emitFileHeaderV2(std::vector<BYTE>& h, int subrout
     instance.length = second;
     emitParameterEntryV2(h, instance);
   }
-  if (h.size() > kMaxHeaderBytes) {
-    CString text;
-    SornFormatError(TOLV_BINARY_FILE_TOO_LARGE, 0, text, "su", name,
-                    static_cast<unsigned>(kMaxHeaderBytes));
-    ProcessError(true, text, TOLV_BINARY_FILE_TOO_LARGE, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
-    return 0;
-  }
+  if (!HeaderFits(*this, h.size(), name, VESK_BLOCK_LADDER)) return 0;
   Patch16(h, kHeaderLengthOffset, static_cast<unsigned>(h.size()));
   m_blockFileCRC = SornComputeCRC32(h.data(), static_cast<DWORD>(h.size()), 0xFFFFFFFFu);
   return static_cast<std::uint32_t>(h.size());
@@ -288,24 +277,32 @@ bool EVesk_Compiler::CopyOverMemFile() {
   StagedFile pdt(base + ".pdt"), lnk(base + ".lnk"), fix(base + ".fix");
   std::vector<BYTE> file = header;
   file.insert(file.end(), body.begin(), body.end());
+  // The block file's failure names the file; the link and fix-up files'
+  // failures are the validation error their writers report.
+  auto refuse = [this, &pdt](const StagedFile& staged) {
+    if (&staged != &pdt) {
+      ProcessError(true, nullptr, TOLV_UNKNOWN_VALIDATION_ERROR, -1, -1, -1, VESK_BLOCK_LADDER,
+                   nullptr);
+      return false;
+    }
+    CString text;
+    SornFormatError(TOLV_OUTPUT_FILE_WRITE_FAILED, 0, text, "s", staged.Path().GetString());
+    ProcessError(true, text, TOLV_OUTPUT_FILE_WRITE_FAILED, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+    return false;
+  };
   for (auto* staged : {&pdt, &lnk, &fix}) {
     const std::vector<BYTE>& bytes = staged == &pdt ? file : staged == &lnk ? link : fixups;
-    if (!staged->Write(bytes)) {
-      CString text;
-      SornFormatError(TOLV_OUTPUT_FILE_WRITE_FAILED, 0, text, "s", staged->Path().GetString());
-      ProcessError(true, text, TOLV_OUTPUT_FILE_WRITE_FAILED, -1, -1, -1, VESK_BLOCK_LADDER,
-                   nullptr);
-      return false;
-    }
+    if (!staged->Write(bytes)) return refuse(*staged);
   }
+  // A file that cannot take its place takes the files placed before it
+  // away again: the block's files stand together or not at all.
+  std::vector<const StagedFile*> placed;
   for (auto* staged : {&pdt, &lnk, &fix}) {
     if (!staged->Commit()) {
-      CString text;
-      SornFormatError(TOLV_OUTPUT_FILE_WRITE_FAILED, 0, text, "s", staged->Path().GetString());
-      ProcessError(true, text, TOLV_OUTPUT_FILE_WRITE_FAILED, -1, -1, -1, VESK_BLOCK_LADDER,
-                   nullptr);
-      return false;
+      for (const StagedFile* done : placed) std::remove(done->Path().GetString());
+      return refuse(*staged);
     }
+    placed.push_back(staged);
   }
   return true;
 }

@@ -107,6 +107,10 @@ bool ParseDescription(const std::string& text, const std::string& path, BlockDes
     };
     if (key == "name") {
       if (w.size() != 2) return fail("expected: name <block name>");
+      // The name becomes a folder and file name under the output folder:
+      // no separator and no dot folder may take the files elsewhere.
+      if (w[1].find_first_of("/\\") != std::string::npos || w[1] == "." || w[1] == "..")
+        return fail("a block name holds no path");
       desc.name = w[1];
     } else if (key == "type") {
       if (!value(0, 255, desc.type)) return false;

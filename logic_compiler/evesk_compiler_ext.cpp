@@ -61,14 +61,7 @@ bool EVesk_Compiler::emitCBlockHeader(std::vector<BYTE>& h, unsigned long& crc) 
     else
       emitParameterEntry(h, e, feature7, true);
   }
-  if (h.size() > kMaxHeaderBytes) {
-    CString text;
-    SornFormatError(TOLV_BINARY_FILE_TOO_LARGE, 0, text, "su", name,
-                    static_cast<unsigned>(kMaxHeaderBytes));
-    ProcessError(true, text, TOLV_BINARY_FILE_TOO_LARGE, -1, -1, -1, VESK_BLOCK_EXTERNAL_C,
-                 nullptr);
-    return false;
-  }
+  if (!HeaderFits(*this, h.size(), name, VESK_BLOCK_EXTERNAL_C)) return false;
   crc = SornComputeCRC32(h.data(), static_cast<DWORD>(h.size()), static_cast<DWORD>(crc));
   if (feature7) usingFeature(7, subroutineIndex, context, VESK_BLOCK_EXTERNAL_C);
   return true;

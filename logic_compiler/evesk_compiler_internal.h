@@ -13,6 +13,9 @@
 #include "com/oleauto.h"
 #include "mfc/afx.h"
 
+class EVesk_Compiler;
+enum blockType : int;
+
 namespace logic_compiler::vesk {
 
 // A sub-interface of the load's host-services object (null when there is
@@ -88,6 +91,10 @@ class StagedFile {
   CString temp_;
   bool written_ = false;
 };
+
+// Whether a block header of size bytes fits its 16-bit length field; when
+// not, TOLV_BINARY_FILE_TOO_LARGE is reported for the block name.
+bool HeaderFits(EVesk_Compiler& compiler, std::size_t size, const char* name, blockType type);
 
 // The parts of a block path: the folder (up to and including its last
 // separator) and the file name without its extension (a dot in a folder

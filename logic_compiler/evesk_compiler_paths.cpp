@@ -15,6 +15,10 @@ namespace {
 constexpr std::size_t kPathBuffer = 260;
 // Shorter paths are a drive or a root: never created.
 constexpr int kShortestPath = 3;
+// Longest path the system takes (PATH_MAX with its zero); a longer one
+// cannot be made and is refused before the recursion over its parents,
+// whose depth this bounds.
+constexpr int kLongestPath = 4095;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
 
@@ -63,6 +67,7 @@ void CreateDirectoryPath(CString path) {
   if (path.GetLength() > 0 && path[path.GetLength() - 1] == '\\')
     path = path.Left(path.GetLength() - 1);
   if (path.GetLength() < kShortestPath) return;
+  if (path.GetLength() > kLongestPath) AfxThrowFileException(CFileException::badPath, -1, path);
   // The trimmed text only decides whether the path is too short; a path
   // longer than the buffer is judged by its first kPathBuffer - 1 bytes.
   char buffer[kPathBuffer];

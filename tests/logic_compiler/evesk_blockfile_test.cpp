@@ -322,15 +322,46 @@ TEST_F(VeskBlockFile, OneObjectForTwoBlocksWritesWhatTwoFreshObjectsWrite) {
 }
 
 TEST_F(VeskBlockFile, AFailedWriteLeavesNoNewFile) {
-  // A folder in the way of the link file's temporary name.
-  std::filesystem::create_directories(Base() + ".lnk.tmp");
+  // A folder in the way of one file's temporary name; the block file's
+  // failure has its own code, the link and fix-up files' the validation
+  // error of their writers.
+  const struct {
+    const char* blocked;
+    long code;
+  } cases[] = {
+      {".pdt.tmp", TOLV_OUTPUT_FILE_WRITE_FAILED},
+      {".lnk.tmp", TOLV_UNKNOWN_VALIDATION_ERROR},
+      {".fix.tmp", TOLV_UNKNOWN_VALIDATION_ERROR},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.blocked);
+    host_->errors.clear();
+    std::filesystem::remove_all(dir_ + "/logic");
+    std::filesystem::create_directories(Base() + c.blocked);
+    bool ok = true;
+    EXPECT_TRUE(CompileST(&ok));
+    EXPECT_FALSE(ok);
+    for (const char* ext : {".pdt", ".lnk", ".fix"}) {
+      EXPECT_FALSE(Exists(Base() + ext)) << ext;
+      if (std::string(ext) + ".tmp" != c.blocked) {
+        EXPECT_FALSE(Exists(Base() + ext + ".tmp"));
+      }
+    }
+    EXPECT_EQ(ErrorCodes(), (std::vector<long>{c.code}));
+  }
+}
+
+TEST_F(VeskBlockFile, AFileThatCannotTakeItsPlaceTakesTheEarlierFilesAway) {
+  // A folder with content where the fix-up file belongs: its temporary is
+  // written, but cannot be renamed over the folder.
+  std::filesystem::create_directories(Base() + ".fix/inside");
   bool ok = true;
   EXPECT_TRUE(CompileST(&ok));
   EXPECT_FALSE(ok);
   EXPECT_FALSE(Exists(Base() + ".pdt"));
-  EXPECT_FALSE(Exists(Base() + ".pdt.tmp"));
-  EXPECT_FALSE(Exists(Base() + ".fix"));
-  EXPECT_EQ(ErrorCodes(), (std::vector<long>{TOLV_OUTPUT_FILE_WRITE_FAILED}));
+  EXPECT_FALSE(Exists(Base() + ".lnk"));
+  EXPECT_FALSE(Exists(Base() + ".fix.tmp"));
+  EXPECT_EQ(ErrorCodes(), (std::vector<long>{TOLV_UNKNOWN_VALIDATION_ERROR}));
 }
 
 TEST_F(VeskBlockFile, ABlockWithARefusedParameterWritesNoFiles) {

@@ -65,6 +65,9 @@ TEST_F(VeskCli, BadInputIsRefusedWithItsLine) {
       {"frobnicate 1\n", "bad.txt:1: unknown item 'frobnicate'"},
       {"subtype 1\n", "bad.txt:0: no block name"},
       {"name A\ninput I 2 99999\n", "bad.txt:2: malformed input line"},
+      {"name ../../escaped\n", "bad.txt:1: a block name holds no path"},
+      {"name a\\b\n", "bad.txt:1: a block name holds no path"},
+      {"name ..\n", "bad.txt:1: a block name holds no path"},
   };
   for (const auto& c : cases) {
     std::string desc = Write("bad.txt", c.text);

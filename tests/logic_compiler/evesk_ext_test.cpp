@@ -183,6 +183,19 @@ TEST_F(VeskPaths, AFolderThatCannotBeMadeThrowsTheFileException) {
   }
 }
 
+TEST_F(VeskPaths, APathLongerThanTheSystemTakesIsRefusedWithoutDescendingItsParents) {
+  std::string deep = dir_;
+  while (deep.size() < 200000) deep += "/d";
+  try {
+    CreateDirectoryPath(CString(deep.c_str()));
+    FAIL() << "no exception";
+  } catch (const CFileException& e) {
+    EXPECT_EQ(e.m_cause, CFileException::badPath);
+    EXPECT_EQ(std::string(e.m_strFileName), deep);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/d"));
+}
+
 TEST_F(VeskPaths, HelperFunctions) {
   struct Case {
     const char* in;
