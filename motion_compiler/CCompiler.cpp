@@ -15,7 +15,12 @@
 namespace motion_compiler {
 
 CCompiler::CCompiler() = default;
-CCompiler::~CCompiler() = default;
+
+// The errors go with the compiler: a host that holds the collection finds it
+// empty once the compiler is gone.
+CCompiler::~CCompiler() {
+  if (errors_) errors_->Clear();
+}
 
 long CCompiler::Pruefen() noexcept { return Run(false); }
 long CCompiler::CompileToCControl() noexcept { return Run(true); }
