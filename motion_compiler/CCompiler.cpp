@@ -15,7 +15,12 @@
 namespace motion_compiler {
 
 CCompiler::CCompiler() = default;
-CCompiler::~CCompiler() = default;
+
+// The errors go with the compiler: a host that holds the collection finds it
+// empty once the compiler is gone.
+CCompiler::~CCompiler() {
+  if (errors_) errors_->Clear();
+}
 
 long CCompiler::Pruefen() noexcept { return Run(false); }
 long CCompiler::CompileToCControl() noexcept { return Run(true); }
@@ -68,6 +73,13 @@ bool CCompiler::CompileChecking() {
     parser.Parse();
     const auto functions = GetGFunctions();
     work.Lines(lines);
+    // The checker's references, given again before every check.
+    const auto giveChecker = [&] {
+      check.mObjControlStatement = current_;
+      check.mObjGrenzDefaults = defaults_;
+      check.ControlProgramRef = scratch_;
+      check.mColFunctions = functions;
+    };
 
     long i = 0;
     long lastLine = 0;
@@ -93,10 +105,7 @@ bool CCompiler::CompileChecking() {
                                             parse.M1, parse.M2, parse.M3, parse.LoopCount,
                                             parse.SubProg);
         if (error == 0) {
-          check.mObjControlStatement = current_;
-          check.mObjGrenzDefaults = defaults_;
-          check.ControlProgramRef = scratch_;
-          check.mColFunctions = functions;
+          giveChecker();
           check.CheckControlStatement(error);
         }
         if (error != 0) {
@@ -108,10 +117,7 @@ bool CCompiler::CompileChecking() {
       i = i + 1;
     }
 
-    check.mObjControlStatement = current_;
-    check.mObjGrenzDefaults = defaults_;
-    check.ControlProgramRef = scratch_;
-    check.mColFunctions = functions;
+    giveChecker();
     int16_t error = 0;
     check.CheckControlProgram(error);
     if (error != 0) AddError(error, lastLine);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <locale>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,30 @@ TEST(CompileToText, RoundTripGivesTheSameProgram) {
   };
   for (long i = 1; i <= first->Count(); ++i)
     EXPECT_TRUE(same(*first->item(i), *second->item(i))) << "statement " << i << "\n" << text;
+}
+
+// A global locale with "," as decimal point and grouped thousands changes
+// nothing that is read or written.
+TEST(CompileToText, NumbersIgnoreTheGlobalLocale) {
+  struct Comma : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+  };
+  const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new Comma));
+  auto defaults = motion_test::MakeDefaults();
+  CCompiler c;
+  auto program = std::make_shared<axlion::CControlProgram>();
+  c.mObjControlDefaults(defaults);
+  c.mObjControlProgram(program);
+  c.Text("N10 X12345.5 FX1234.5 F99999.99 P1234\n");
+  const long errors = c.CompileToCControl();
+  const std::string normal = c.Text();
+  const std::string text = ToText(program, defaults);
+  std::locale::global(previous);
+  EXPECT_EQ(errors, 0);
+  EXPECT_EQ(normal, "N10 X12345.500 FX1234.50 F99999.99 P1234\n");
+  EXPECT_EQ(text, "N10 P1234 X12345.500 FX1234.50 F99999.99 \r\n");
 }
 
 }  // namespace

@@ -183,6 +183,19 @@ TEST(Compiler, RunTimeFailureCopiesNothingAndIsReported) {
   EXPECT_EQ(program->Count(), 3);
 }
 
+TEST(Compiler, DestructionEmptiesTheErrorCollection) {
+  auto errors = std::make_shared<motion_compiler::ErrorCollection>();
+  {
+    CCompiler c;
+    c.mErrorCollection(errors);
+    c.mObjControlDefaults(motion_test::MakeDefaults());
+    c.Text("Q\nN1");
+    EXPECT_EQ(c.Pruefen(), 1);
+    EXPECT_EQ(errors->Count(), 1);
+  }
+  EXPECT_EQ(errors->Count(), 0);
+}
+
 TEST(Compiler, ShowErrorBuildsTheMessage) {
   MessageCapture capture;
   motion_compiler::ShowError("Creating CParser CCompiler ", true, true, {7, "Out of memory"});
