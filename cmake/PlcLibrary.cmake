@@ -45,3 +45,15 @@ function(plc_test NAME DIR)
   gtest_discover_tests(${NAME} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "PLC_DATA_DIR=${PLC_DATA_DIR}")
 endfunction()
+
+# plc_data_files(GLOB...): copies the data files matching the globs beside the
+# libraries and beside the hosts, since a host that carries its library's code
+# looks for them beside itself.
+function(plc_data_files)
+  file(GLOB_RECURSE data CONFIGURE_DEPENDS ${ARGN})
+  foreach(f ${data})
+    get_filename_component(n ${f} NAME)
+    configure_file(${f} ${PLC_DATA_DIR}/${n} COPYONLY)
+    configure_file(${f} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${n} COPYONLY)
+  endforeach()
+endfunction()
