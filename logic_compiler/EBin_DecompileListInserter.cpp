@@ -13,6 +13,7 @@
 #include <new>
 #include <vector>
 
+#include "ebin_decompilematrixinserter.h"
 #include "ebin_decompiler.h"
 #include "lumo/gfile.h"
 #include "sorn/sorn.h"
@@ -52,6 +53,10 @@ constexpr BYTE kLanguageLD = 1, kLanguageIL = 2, kLanguageC = 3;
 constexpr BYTE kSoftwareInfoIlAsLd = 2;
 
 constexpr UINT kListingGrowth = 1024;
+
+// The checksums GetCheckSums gives after a run of the matrix test harness.
+constexpr BYTE kHarnessChecksumByte = 0x12;
+constexpr WORD kHarnessChecksumWord = 0x1234;
 
 CString TimeText() {
   char buffer[16] = {};
@@ -604,9 +609,11 @@ int EBin_DecompileListInserter::CreateCBlock() {
   return 1;
 }
 
-int EBin_DecompileListInserter::ExploreVorn(EBlockDoc*) {
-  // The matrix test harness is not built into this library.
-  if (m_pReporter)
-    m_pReporter->ReportError("The decompiler's matrix test harness is not available");
-  return 0;
+int EBin_DecompileListInserter::ExploreVorn(EBlockDoc* block) {
+  // A harness run hands out these checksums (GetCheckSums).
+  m_byHeaderChecksum = kHarnessChecksumByte;
+  m_wHeaderChecksum = kHarnessChecksumWord;
+  return logic_compiler::RunMatrixTestHarness(block, m_pVarDecDoc, m_pIndexList, m_pInstructionSet,
+                                              m_pFolderDoc, m_pBlockIndexer, m_pControlTextIndexer,
+                                              m_pReporter, m_pHelper);
 }

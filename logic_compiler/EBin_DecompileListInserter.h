@@ -71,7 +71,8 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   int GetBlockType();
   int GetLockStatus();
   int CreateCBlock();
-  // The matrix test harness; not part of this library yet (refused).
+  // The matrix test harness ("DecompTestHarness"): builds and saves the
+  // block from a text file in place of a decompile.
   int ExploreVorn(EBlockDoc* block);
 
   // ---- dispatch and tail (EBin_DecompileListInserter_dispatch.cpp) -------

@@ -27,7 +27,6 @@ constexpr unsigned kMsgDefaultMcr = 7610;
 constexpr MoxInstrId kIdEmptyCell = 352;
 constexpr MoxInstrId kIdShunt = 351;
 constexpr MoxInstrId kIdCall = 29;
-constexpr MoxInstrId kIdEmptyRungComment = 545;
 
 enum class OperandStep { kNone, kVariable, kCallText, kControlText };
 

@@ -119,14 +119,3 @@ int EControlTextIndexer::GetIndexOfMcr(const EBlockDoc*, HVARINDEX varIndex, int
   return 1;
 }
 
-bool EVarDecDocExpertDecompile::AddVariable(const _OperandProxy& operand, int& index) {
-  const auto key = std::make_pair(static_cast<std::uint32_t>(operand.area), operand.value);
-  auto it = declared_.find(key);
-  if (it == declared_.end()) {
-    const int next = static_cast<int>(declared_.size());
-    it = declared_.emplace(key, next).first;
-    if (indexList_) indexList_->AddTail(next);
-  }
-  index = it->second;
-  return true;
-}

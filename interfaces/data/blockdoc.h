@@ -333,18 +333,17 @@ class EVarDecDoc : public CObject {
 };
 
 // The decompiler's helper over the variable declarations: declares the
-// variables that decompiled operands name. Ours keeps operands by address
-// and hands out their indexes in order of first use.
+// variables that decompiled operands name. It has one numbering: a
+// variable's index is its place in the variable declarations (EVarDecDoc),
+// the index the element's reference records.
 class EVarDecDocExpertDecompile : public CObject {
  public:
   EVarDecDocExpertDecompile(EVarDecDoc* varDec, CList<int, int>* indexList)
       : varDec_(varDec), indexList_(indexList) {}
   ~EVarDecDocExpertDecompile() override = default;
-  // True when the operand is (now) declared; its index in index.
-  bool AddVariable(const _OperandProxy& operand, int& index);
-  // The ladder road (blockdoc_ladder.cpp): declares entry in the variable
-  // declarations (or finds the variable already declared under its name
-  // and scope) and gives its index there; true when declared. An entry
+  // (blockdoc_ladder.cpp): declares entry in the variable declarations
+  // (or finds the variable already declared under its name and scope)
+  // and gives its index there; true when declared. An entry
   // without a memory place (area 0, constant, wire, missing, parameter) or
   // without a reference is refused: false, index -1 and badItem 1.
   bool AddVariable(const HVariableEntry& entry, int& index, int& badItem);
@@ -354,7 +353,6 @@ class EVarDecDocExpertDecompile : public CObject {
  private:
   EVarDecDoc* varDec_;
   CList<int, int>* indexList_;
-  std::map<std::pair<std::uint32_t, std::int32_t>, int> declared_;
 };
 
 // What the decompiler hands to EInstruction when it sets operands, in this

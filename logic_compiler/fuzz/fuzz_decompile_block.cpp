@@ -1,7 +1,8 @@
 // fuzz_decompile_block.cpp - libFuzzer target of the decompiler's block-file
 // reader (logic_compiler, fuzz target): the first byte picks the CPU (PLC
-// type 0, 1 or 2), the rest is the block file that DeCompileBlock reads. Any
-// bytes must end in a numbered error or a list; nothing else may happen.
+// type 0, 1 or 2) and, by its top bit, the debug listing; the rest is the
+// block file that DeCompileBlock reads. Any bytes must end in a numbered
+// error or a list; nothing else may happen.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include "EBin_DecompileListInserter.h"
 #include "data/builder.h"
+#include "lumo/gfile.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
 
@@ -49,6 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     return 0;
   }
+  // The listing ("DecompTextFile") goes beside the block file: the text
+  // listing, or the copy of an external C image.
+  const bool listing = (data[0] & 0x80) != 0;
+  sorn::SetDebugIntOverride("DecompTextFile", listing ? 1 : 0);
   CList<int, int> indexes;
   {
     EBin_DecompileListInserter inserter(&project.VarDec(), &indexes, cpu->GetInstructionSet(), cpu,
@@ -56,5 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     inserter.DeCompileBlock(block, path.GetString(), &project.ControlTextIndexer());
   }
   std::remove(path.GetString());
+  if (listing) {
+    for (const char* ext : {"Txt", "cex"}) {
+      CString other = path;
+      if (LumoChangeExt(other, ext)) std::remove(other.GetString());
+    }
+  }
   return 0;
 }

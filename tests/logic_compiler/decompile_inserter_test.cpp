@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "decompile_fixture.h"
+#include "mfc/afxdlgs.h"
 
 // Reaches the inserter's builders and state.
 class InserterProbe : public EBin_DecompileListInserter {
@@ -240,14 +241,40 @@ TEST(DecompileHeaders, ChecksumsOfZero) {
 }
 
 TEST(DecompileHeaders, TestHarnessSwitchReadsNoFile) {
-  // The matrix test harness is not part of this library: with its switch
-  // set the decompile reads nothing and fails.
+  // With its switch set the decompile runs the matrix test harness and
+  // reads no block file: a cancelled text choice fails it.
   sorn::SetDebugIntOverride("DecompTestHarness", 1);
   ProjectDir p;
   sorn::ConsoleRecorder console;
   EXPECT_EQ(p.Decompile(1, SmallBlock()), 0);
   EXPECT_TRUE(p.Instructions().empty());
   sorn::ClearDebugIntOverrides();
+}
+
+TEST(DecompileHeaders, TestHarnessBuildsTheBlockFromText) {
+  sorn::SetDebugIntOverride("DecompTestHarness", 1);
+  ProjectDir p;
+  const std::string in = p.Path("rungs.txt"), out = p.Path("out.blk");
+  std::ofstream(in) << "rung 1, row 1, col 1\ncontact\n%I 1\nconnected left\nconnected right\n\n"
+                       "rung 1, row 1, col 2\ncoil\n%Q 3\nconnected left\nend\n";
+  mfc::SetFileChooser([&](const mfc::FileDialogRequest& r, std::string& path) {
+    path = r.open ? in : out;
+    return true;
+  });
+  // The block file is garbage: it is never read.
+  auto inserter = p.Inserter(1);
+  p.Write(p.BlockPath(), Bytes{0x77});
+  EXPECT_EQ(inserter->DeCompileBlock(p.block(), nullptr, &p.project().ControlTextIndexer()), 1);
+  mfc::SetFileChooser(nullptr);
+  sorn::ClearDebugIntOverrides();
+  ASSERT_NE(p.block()->GetMatrix(), nullptr);
+  EXPECT_TRUE(std::filesystem::exists(out));
+  EXPECT_EQ(Ids(p), (std::vector<MoxInstrId>{1, 3}));
+  BYTE b = 0;
+  WORD w = 0;
+  ASSERT_EQ(inserter->GetCheckSums(b, w), 1);
+  EXPECT_EQ(b, 0x12);
+  EXPECT_EQ(w, 0x1234);
 }
 
 TEST(DecompileHeaders, LockRecordIsCopiedThrough) {
