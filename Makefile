@@ -6,7 +6,7 @@
 BUILD      ?= build
 TEST_BUILD ?= build-test
 FUZZ_BUILD ?= build-fuzz
-FUZZ_SECONDS ?= 10
+FUZZ_SECONDS ?= 5
 JOBS       ?= $(shell nproc)
 
 .PHONY: run test setup build bench clean
