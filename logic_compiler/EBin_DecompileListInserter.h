@@ -80,6 +80,11 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   int CreateILComplexInstruction(_InstructionProxy* proxy);
   EInstruction* NewInstructionAndAddToList(_InstructionProxy* proxy);
   int CreateTimerCounterInstruction(_InstructionProxy* proxy);
+  // Generation-2 ladder timer and counter, and the always-on AND after them.
+  int CreateKvtc2LdTimerInstruction(_InstructionProxy* proxy);
+  int CreateKvtc2LdCounterInstruction(_InstructionProxy* proxy);
+  int CreateKvtc2LdTimerCounter(_InstructionProxy* proxy);
+  int SwallowKvtc2AndAlwaysOn();
   int CombineRealOperandProxies(_OperandProxy*& low, _OperandProxy*& high);
   int CombineDintOperandProxies(_OperandProxy*& low, _OperandProxy*& high);
   int CombineDWordOperandProxies(_OperandProxy*& low, _OperandProxy*& high);

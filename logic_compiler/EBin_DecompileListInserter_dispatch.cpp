@@ -64,6 +64,10 @@ int EBin_DecompileListInserter::CreateILComplexInstruction(_InstructionProxy* pr
     }
   }
   switch (rule) {
+    case 8:
+      return CreateKvtc2LdCounterInstruction(proxy);
+    case 71:
+      return CreateKvtc2LdTimerInstruction(proxy);
     case 13:
     case 91:
       return CreateInt2In0OutInstruction(proxy);

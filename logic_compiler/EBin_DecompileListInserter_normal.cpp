@@ -89,6 +89,8 @@ int EBin_DecompileListInserter::CreateNormalInstruction(_InstructionProxy* proxy
       return CreateDINT1InLen1OutInstruction(proxy);
     case 171:
       return CreateDWORD1InLen1OutInstruction(proxy);
+    case 71:
+      return CreateKvtc2LdTimerInstruction(proxy);
     // Builders of the special functions and motion: not rebuilt by this
     // decompiler yet; refused rather than skipped, so that no list comes
     // back with an instruction missing.
@@ -102,7 +104,6 @@ int EBin_DecompileListInserter::CreateNormalInstruction(_InstructionProxy* proxy
     case 83:
     case 66:
     case 160:
-    case 71:
     case 95:
     case 172:
     case 173:

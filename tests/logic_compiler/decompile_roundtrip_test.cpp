@@ -112,6 +112,22 @@ TEST(DecompileRoundTrip, FixedBitsAndTimers) {
   }
 }
 
+TEST(DecompileRoundTrip, Generation2TimerSwallowsItsAlwaysOnAnd) {
+  // The generation-2 encoder follows a ladder timer with an AND of %S7; the
+  // decompiler consumes it, so the list holds the timer alone.
+  RoundTrip t = CompileDecompileCompile("KVTC2-R1L", [](data::ListBuilder& l) {
+    l.Rung();
+    l.Instruction(7, {Bit(MOX_I, 1)});
+    l.Instruction(100, {Word(MOX_R, 10), Word(MOX_R, 13)}, {Word(MOX_R, 14)});
+    l.Instruction(13, {}, {Bit(MOX_Q, 2)});
+  });
+  ASSERT_EQ(t.first, 1);
+  ASSERT_EQ(t.decompiled, 1);
+  EXPECT_EQ(t.ids, (std::vector<MoxInstrId>{7, 100, 13}));
+  ASSERT_EQ(t.second, 1);
+  EXPECT_EQ(t.a, t.b);
+}
+
 TEST(DecompileRoundTrip, TypedFunctionsJoinTheirWordPairs) {
   RoundTrip g3 = CompileDecompileCompile("MOX-1L", [](data::ListBuilder& l) {
     l.Rung();

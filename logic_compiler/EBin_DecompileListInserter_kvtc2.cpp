@@ -1,0 +1,50 @@
+// EBin_DecompileListInserter_kvtc2.cpp - the list inserter's builders of the
+// generation-2 ladder timer and counter. The compiler follows each with an
+// AND of the always-on bit %S0007, which is consumed here and not rebuilt.
+// Layer: library (logic_compiler).
+#include "EBin_DecompileListInserter.h"
+#include "ebin_decompiler.h"
+
+namespace {
+
+// The always-on AND the compiler adds after a generation-2 timer or counter.
+constexpr MoxInstrId kIdAndAfterKvtc2TimerCounter = 11;
+constexpr std::uint16_t kAlwaysOnBit = 7;
+constexpr const char* kAlwaysOnListingLine =
+    "[ There was a AND Always_On here to get KVTC2 Processing ]";
+
+}  // namespace
+
+int EBin_DecompileListInserter::CreateKvtc2LdTimerInstruction(_InstructionProxy* proxy) {
+  return CreateKvtc2LdTimerCounter(proxy);
+}
+
+int EBin_DecompileListInserter::CreateKvtc2LdCounterInstruction(_InstructionProxy* proxy) {
+  return CreateKvtc2LdTimerCounter(proxy);
+}
+
+int EBin_DecompileListInserter::CreateKvtc2LdTimerCounter(_InstructionProxy* proxy) {
+  if (!proxy || !proxy->operands[0] || !proxy->operands[1]) return InternalError(__LINE__);
+  if (!SetNumberOperandsForThisInstruction(proxy, 2) ||
+      !SetOperandProxyAsInput(proxy->operands[0]) || !SetOperandProxyAsInput(proxy->operands[1]) ||
+      !SetThisInstructionOperandSizeInstance(proxy, 0) || !NewInstructionAndAddToList(proxy))
+    return InternalError(__LINE__);
+  if (!SwallowKvtc2AndAlwaysOn() || !ListInstruction(proxy)) return 0;
+  if (m_nDecompTextFile && m_pDebugWriter &&
+      !m_pHelper->DebugTextLineOutput(m_pDebugWriter, kAlwaysOnListingLine))
+    return InternalError(__LINE__);
+  return 1;
+}
+
+int EBin_DecompileListInserter::SwallowKvtc2AndAlwaysOn() {
+  if (!m_pLookAheadProxy || !m_pLookAheadProxy->operands[0] || !m_pDecoder)
+    return InternalError(__LINE__);
+  if (!m_pDecoder->DecodeNextInstruction(m_pLookAheadProxy)) return InternalError(__LINE__);
+  const _OperandProxy* bit = m_pLookAheadProxy->operands[0];
+  if (!m_pLookAheadProxy->definition ||
+      m_pLookAheadProxy->definition->GetInstID() != kIdAndAfterKvtc2TimerCounter ||
+      m_pLookAheadProxy->operandCount != 1 || bit->area != MOX_S ||
+      static_cast<std::uint16_t>(bit->value) != kAlwaysOnBit)
+    return InternalError(__LINE__);
+  return 1;
+}
