@@ -31,6 +31,8 @@ constexpr ErrorText kErrorTexts[] = {  // ORDER INET_ERRORS
     {kRangeIgnored, "the server did not resume the transfer where it broke off"},
     {kTooLarge, "the resource is too large"},
     {kProxyFailed, "the proxy server could not be used"},
+    {kLibraryNotFound, "the internet library libcurl.so.4 could not be loaded"},
+    {kFunctionNotFound, "the internet library libcurl.so.4 lacks a function it needs"},
 };
 static_assert(std::size(kErrorTexts) == kErrorCount);
 

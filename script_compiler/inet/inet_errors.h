@@ -31,8 +31,10 @@ enum error : uint32_t {
   kRangeIgnored = 12158,         // a resumed transfer did not start where the data ended
   kTooLarge = 12159,             // the resource is larger than an object or library may be
   kProxyFailed = 12160,          // the proxy could not be reached or refused the request
+  kLibraryNotFound = 12126,      // the transfer library cannot be loaded
+  kFunctionNotFound = 12127,     // the transfer library lacks a function we call
 };
-inline constexpr size_t kErrorCount = 18;
+inline constexpr size_t kErrorCount = 20;
 
 // An HTTP status outside 200 to 299 as an error code.
 inline constexpr uint32_t kHttpStatusBase = 0x80040000u;

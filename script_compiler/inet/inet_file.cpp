@@ -1,14 +1,14 @@
-// script_compiler (library), internet layer: parv::inet_file over libcurl.
+// script_compiler (library), internet layer: parv::inet_file over libcurl
+// (bound at run time, see curl_binding.h).
 // One multi handle per file drives its one transfer on the caller's thread;
 // it also keeps the connection for the next request of the file.
 #include "inet/inet_file.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "inet/curl_binding.h"
 #include "inet/inet_errors.h"
 #include "inet/url.h"
 
@@ -75,10 +75,10 @@ struct inet_file::Request {
   size_t buffered() const { return data.size() - offset; }
 
   ~Request() {
-    if (active) curl_multi_remove_handle(multi, easy);
-    if (easy) curl_easy_cleanup(easy);
-    if (multi) curl_multi_cleanup(multi);
-    curl_slist_free_all(headers);
+    if (active) inet::curl()->multi_remove_handle(multi, easy);
+    if (easy) inet::curl()->easy_cleanup(easy);
+    if (multi) inet::curl()->multi_cleanup(multi);
+    if (headers) inet::curl()->slist_free_all(headers);
   }
 
   void reset(uint64_t from) {
@@ -157,12 +157,12 @@ struct inet_file::Request {
     const auto wait = std::chrono::milliseconds(waitms);
     for (;;) {
       int running = 0;
-      if (curl_multi_perform(multi, &running) != CURLM_OK && !done) {
+      if (inet::curl()->multi_perform(multi, &running) != CURLM_OK && !done) {
         done = true;
         result = CURLE_FAILED_INIT;  // the transfer library itself failed
       }
       int left = 0;
-      while (CURLMsg* m = curl_multi_info_read(multi, &left))
+      while (CURLMsg* m = inet::curl()->multi_info_read(multi, &left))
         if (m->msg == CURLMSG_DONE && m->easy_handle == easy) {
           done = true;
           result = m->data.result;
@@ -173,7 +173,7 @@ struct inet_file::Request {
       if (now - from >= wait) return false;
       auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(from + wait - now);
       int slice = static_cast<int>(std::min<int64_t>(remaining.count() + 1, kPollSliceMs));
-      if (curl_multi_poll(multi, nullptr, 0, slice, nullptr) != CURLM_OK && !done) {
+      if (inet::curl()->multi_poll(multi, nullptr, 0, slice, nullptr) != CURLM_OK && !done) {
         done = true;
         result = CURLE_FAILED_INIT;
       }
@@ -187,7 +187,7 @@ struct inet_file::Request {
     offset += n;
     if (paused && buffered() < kMaxBuffered / 2) {
       paused = false;
-      curl_easy_pause(easy, CURLPAUSE_CONT);
+      inet::curl()->easy_pause(easy, CURLPAUSE_CONT);
     }
     return n;
   }
@@ -243,23 +243,27 @@ int64_t inet_file::contentrangestart() const { return request_ ? request_->range
 
 int64_t inet_file::filetime() const {
   curl_off_t t = -1;
-  if (!request_ || curl_easy_getinfo(request_->easy, CURLINFO_FILETIME_T, &t) != CURLE_OK) return -1;
+  if (!request_ || inet::curl()->easy_getinfo(request_->easy, CURLINFO_FILETIME_T, &t) != CURLE_OK) return -1;
   return t;
 }
 
 void inet_file::closerequest() {
   if (!requestopen()) return;
-  curl_multi_remove_handle(request_->multi, request_->easy);
+  inet::curl()->multi_remove_handle(request_->multi, request_->easy);
   request_->active = false;
   request_->data.clear();
   request_->offset = 0;
 }
 
 bool inet_file::openurl() {
+  // The session was opened, so the transfer library is bound.
+  const inet::CurlApi* bound = inet::curl();
+  if (!bound) return fail(inet::curlbindingerror(), inet::curlbindingdetail());
+  const inet::CurlApi& api = *bound;
   if (!request_) {
     request_ = std::make_unique<Request>();
-    request_->multi = curl_multi_init();
-    request_->easy = curl_easy_init();
+    request_->multi = api.multi_init();
+    request_->easy = api.easy_init();
     if (!request_->multi || !request_->easy) {
       request_.reset();
       return fail(inet::kInternalError, "cannot create a transfer");
@@ -267,13 +271,13 @@ bool inet_file::openurl() {
   }
   Request& r = *request_;
   CURL* e = r.easy;
-  curl_easy_reset(e);
+  api.easy_reset(e);
   r.reset(requeststart_);
 
-  curl_slist_free_all(r.headers);
+  api.slist_free_all(r.headers);
   r.headers = nullptr;
-  auto addheader = [&r](const std::string& line) {
-    if (curl_slist* l = curl_slist_append(r.headers, line.c_str())) r.headers = l;
+  auto addheader = [&r, &api](const std::string& line) {
+    if (curl_slist* l = api.slist_append(r.headers, line.c_str())) r.headers = l;
   };
   if (flags_ & kFlagNoCache) {
     addheader("Pragma: no-cache");
@@ -288,30 +292,30 @@ bool inet_file::openurl() {
 
   bool secure = parts_.scheme == UrlScheme::https;
   std::string range = std::to_string(requeststart_) + "-";
-  curl_easy_setopt(e, CURLOPT_URL, url_.c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  api.easy_setopt(e, CURLOPT_URL, url_.c_str());
+  api.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   // Redirects stay on http and https, and never leave https for http.
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!inetsettings().cafile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, inetsettings().cafile.c_str());
-  curl_easy_setopt(e, CURLOPT_USERAGENT, session_.agent().c_str());
-  curl_easy_setopt(e, CURLOPT_PROXY, session_.proxyfor(parts_.scheme).c_str());
-  curl_easy_setopt(e, CURLOPT_NOPROXY, session_.bypass().c_str());
-  curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(openwaitms_));
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_FILETIME, 1L);
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, r.errorbuffer);
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Request::onheader);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, &r);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Request::onbody);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &r);
-  if (r.headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, r.headers);
-  if (requeststart_ != 0) curl_easy_setopt(e, CURLOPT_RANGE, range.c_str());
-  if (curl_multi_add_handle(r.multi, e) != CURLM_OK)
+  api.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+  api.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  api.easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+  api.easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  api.easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!inetsettings().cafile.empty()) api.easy_setopt(e, CURLOPT_CAINFO, inetsettings().cafile.c_str());
+  api.easy_setopt(e, CURLOPT_USERAGENT, session_.agent().c_str());
+  api.easy_setopt(e, CURLOPT_PROXY, session_.proxyfor(parts_.scheme).c_str());
+  api.easy_setopt(e, CURLOPT_NOPROXY, session_.bypass().c_str());
+  api.easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  api.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(openwaitms_));
+  api.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  api.easy_setopt(e, CURLOPT_FILETIME, 1L);
+  api.easy_setopt(e, CURLOPT_ERRORBUFFER, r.errorbuffer);
+  api.easy_setopt(e, CURLOPT_HEADERFUNCTION, &Request::onheader);
+  api.easy_setopt(e, CURLOPT_HEADERDATA, &r);
+  api.easy_setopt(e, CURLOPT_WRITEFUNCTION, &Request::onbody);
+  api.easy_setopt(e, CURLOPT_WRITEDATA, &r);
+  if (r.headers) api.easy_setopt(e, CURLOPT_HTTPHEADER, r.headers);
+  if (requeststart_ != 0) api.easy_setopt(e, CURLOPT_RANGE, range.c_str());
+  if (api.multi_add_handle(r.multi, e) != CURLM_OK)
     return fail(inet::kInternalError, "cannot start the transfer");
   r.active = true;
   return true;
@@ -345,7 +349,7 @@ uint32_t inet_file::mapresult(int curlcode) {
       return inet::kConnectionReset;
     case CURLE_PEER_FAILED_VERIFICATION: {
       long verify = 0;
-      curl_easy_getinfo(request_->easy, CURLINFO_SSL_VERIFYRESULT, &verify);
+      inet::curl()->easy_getinfo(request_->easy, CURLINFO_SSL_VERIFYRESULT, &verify);
       // Chain verification codes: 9 not yet valid, 10 expired. A good chain
       // whose names do not match the host leaves 0, or 1 when the transfer
       // library's own name check failed, or 62 to 64 from the chain check.

@@ -1,11 +1,10 @@
 // script_compiler (library), internet layer: binding and sessions.
 #include "inet/inet_session.h"
 
-#include <curl/curl.h>
-
 #include <cstdlib>
 #include <mutex>
 
+#include "inet/curl_binding.h"
 #include "inet/inet_errors.h"
 
 namespace parv {
@@ -34,19 +33,24 @@ InetSettings& inetsettings() {
   return settings;
 }
 
-bool InetLibrary::load() {
+uint32_t InetLibrary::load() {
   static std::once_flag once;
-  static bool loaded = false;
-  std::call_once(once, [] { loaded = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-  return loaded;
+  static uint32_t error = 0;
+  std::call_once(once, [] {
+    if (const inet::CurlApi* api = inet::curl())
+      error = api->global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK ? 0u : uint32_t{inet::kInternalError};
+    else
+      error = inet::curlbindingerror();
+  });
+  return error;
 }
 
 bool inet_session::open(const char* agent, access type, const char* proxy, const char* bypass,
                         uint32_t flags) {
   data_.reset();
   error_ = 0;
-  if (!InetLibrary::load()) {
-    error_ = inet::kInternalError;
+  if (uint32_t e = InetLibrary::load()) {
+    error_ = e;
     return false;
   }
   auto d = std::make_shared<Data>();

@@ -28,9 +28,10 @@ struct InetSettings {
 InetSettings& inetsettings();
 
 namespace InetLibrary {
-// Initialises the transfer library once for the process; it stays
-// initialised. False (with error kInternalError) when that failed.
-bool load();
+// Loads and initialises the transfer library once for the process; it
+// stays loaded. 0, or the error: kLibraryNotFound or kFunctionNotFound
+// when it cannot be bound, kInternalError when it cannot be initialised.
+uint32_t load();
 }  // namespace InetLibrary
 
 class inet_session {

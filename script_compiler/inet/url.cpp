@@ -1,28 +1,28 @@
 // script_compiler (library), internet layer: addresses.
 #include "inet/url.h"
 
-#include <curl/curl.h>
-
 #include <cstdlib>
 #include <memory>
 
+#include "inet/curl_binding.h"
 #include "inet/inet_errors.h"
 
 namespace parv::inet {
 namespace {
 
+// Only called once the transfer library is bound.
 struct UrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+  void operator()(CURLU* u) const { curl()->url_cleanup(u); }
 };
 struct TextDeleter {
-  void operator()(char* p) const { curl_free(p); }
+  void operator()(char* p) const { curl()->free(p); }
 };
 using CurlText = std::unique_ptr<char, TextDeleter>;
 
 // One part of a parsed address; missing parts are empty.
 bool getpart(CURLU* u, CURLUPart what, unsigned flags, std::string& out) {
   char* text = nullptr;
-  CURLUcode rc = curl_url_get(u, what, &text, flags);
+  CURLUcode rc = curl()->url_get(u, what, &text, flags);
   CurlText owner(text);
   if (rc != CURLUE_OK) {
     out.clear();
@@ -104,9 +104,11 @@ uint32_t crackurl(const std::string& url, UrlParts& parts) {
     parts.scheme = UrlScheme::https;
   else
     return kUnrecognizedScheme;
-  std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
+  const CurlApi* api = curl();
+  if (!api) return curlbindingerror();
+  std::unique_ptr<CURLU, UrlDeleter> u(api->url());
   if (!u) return kInternalError;
-  if (curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return kInvalidUrl;
+  if (api->url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return kInvalidUrl;
   std::string port, query;
   if (!getpart(u.get(), CURLUPART_HOST, 0, parts.host) ||
       !getpart(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT, port) ||
