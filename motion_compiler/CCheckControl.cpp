@@ -80,7 +80,7 @@ int16_t CCheckControl::CheckNumber() const {
   int16_t error = 0;
   if (!s.NumberValid) error = 16;
   for (long k = 1; k <= program.Count() - 1; ++k)
-    if (program.item(k)->Number == s.Number) error = 12;
+    if (program.item(k)->Number == s.Number) return 12;
   return error;
 }
 

@@ -107,14 +107,14 @@ int16_t CCompileControl::CompileControlProgram(
       if (k == 0 && gValue[k] == 4) dwellPending = true;
     }
     // 2b. Position and axis.
-    const std::string positionItem = Get(positions, i);
+    const std::string& positionItem = Get(positions, i);
     int32_t position = 0;
     bool positionValid = false;
     if (!positionItem.empty()) {
       position = AsLong(positionItem);
       positionValid = true;
     }
-    const std::string axisItem = Get(axes, i);
+    const std::string& axisItem = Get(axes, i);
     uint8_t axis = 0;
     bool axisValid = false;
     if (!axisItem.empty()) {

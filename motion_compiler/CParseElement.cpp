@@ -256,10 +256,13 @@ void CParseElement::ParsenVsElemente(int16_t& iErrorNumber) {
   WordCollection& words = *VsStringObject->ColObjects;
   long n = words.Count();
   long i = 1;
+  // Reused from word to word, so that their buffers are kept.
+  std::string address, value, rest;
   while (n > 0) {
-    const std::string word = words.Item(i);
+    const std::string& word = words.Item(i);
     bool ok = false;
-    std::string address, value, rest;
+    value.clear();
+    rest.clear();
     long position = 0;
     const TokenKind kind = ScanAddress(word, address, position);
     switch (kind) {
@@ -304,7 +307,12 @@ void CParseElement::ParsenVsElemente(int16_t& iErrorNumber) {
     if (!ok && iErrorNumber == 0 && kind != TK_Kommentar && kind != TK_mEnd) iErrorNumber = 17;
     if (ok) iErrorNumber = CheckElement(address, value);
     if (iErrorNumber != 0) n = 0;
-    if (ok) words.Replace(i, address + value);
+    if (ok) {
+      // The word is read no more: it becomes address and value in place.
+      std::string& target = words.Item(i);
+      target.assign(address);
+      target += value;
+    }
     --n;
     ++i;
   }

@@ -80,7 +80,9 @@ int CParser::Parse() {
   const long length = static_cast<long>(source_.size());
   while (position < length) {
     std::string word = NextToken(position, counter);
-    if (word.empty() || word[0] != ';') word = numbers::UpperAscii(word);
+    if (word.empty() || word[0] != ';')
+      for (char& c : word)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     line->ColObjects->Add(std::move(word));
     if (counter != line->LineNumber) {
       lines_->Add(line);
