@@ -1,6 +1,7 @@
 // motion_compiler CCompileControl (layer: library): the statement builder.
 #include "CCompileControl.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -17,6 +18,8 @@ constexpr long kMaxDriveStatements = 20;
 // The items of a comma list, each of which was followed by ",".
 std::vector<std::string> Split(const std::string& list) {
   std::vector<std::string> items;
+  if (list.empty()) return items;
+  items.reserve(static_cast<std::size_t>(std::count(list.begin(), list.end(), ',')) + 1);
   std::size_t start = 0;
   while (start < list.size()) {
     std::size_t comma = list.find(',', start);
@@ -29,7 +32,10 @@ std::vector<std::string> Split(const std::string& list) {
 
 std::string Join(const std::vector<std::string>& items) {
   std::string list;
-  for (const auto& item : items) list += item + ",";
+  for (const auto& item : items) {
+    list += item;
+    list += ',';
+  }
   return list;
 }
 

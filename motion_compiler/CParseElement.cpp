@@ -121,20 +121,22 @@ bool CParseElement::CheckLength(const std::string& value, uint8_t maximumLength)
 
 bool CParseElement::AdjustDecimals(std::string& value, uint8_t decimals) const {
   const std::size_t point = value.find('.');
-  std::string integerPart = value.substr(0, point);
-  std::string fraction = point == std::string::npos ? std::string() : value.substr(point + 1);
-  if (fraction.size() <= decimals) {
-    fraction.append(decimals - fraction.size(), '0');
-    value = integerPart + "." + fraction;
+  const std::size_t fractionSize = point == std::string::npos ? 0 : value.size() - point - 1;
+  if (fractionSize <= decimals) {
+    // Padded in place: the point when there is none, then zeros.
+    if (point == std::string::npos) value += '.';
+    value.append(decimals - fractionSize, '0');
     return false;
   }
   switch (mCommaHandle) {
     case 0:  // surplus decimals are an error
       return true;
-    case 1:  // cut
-      value = integerPart + "." + fraction.substr(0, decimals);
+    case 1:  // cut (a surplus means there is a point)
+      value.resize(point + 1 + decimals);
       return false;
     case 2: {  // round: a digit above 5 pushes the one before it
+      std::string integerPart = value.substr(0, point);
+      std::string fraction = value.substr(point + 1);
       for (long j = static_cast<long>(fraction.size()) - 1; j >= decimals; --j) {
         if (fraction[static_cast<std::size_t>(j)] <= '5') continue;
         long k = j - 1;
@@ -171,7 +173,8 @@ int16_t CParseElement::CheckElement(std::string& address, std::string& value) {
   if (address == "G") {
     if (value.size() < 2) value.insert(0, 2 - value.size(), '0');
     if (!CheckLength(value, kByteLength)) return 4;
-    G += value + ",";
+    G += value;
+    G += ',';
     return 0;
   }
   if (address == "M1=" || address == "M2=" || address == "M3=") {
@@ -208,18 +211,22 @@ int16_t CParseElement::CheckElement(std::string& address, std::string& value) {
     return 0;
   }
   if (address.size() == 1 && std::string_view("ABCXYZ").find(address[0]) != std::string_view::npos) {
-    Axes += address + ",";
+    Axes += address;
+    Axes += ',';
     if (AdjustDecimals(value, Defaults(mObjGrenzDefaults).PositionLimits.Decimals)) return 30;
     if (!CheckLength(value, kLongLength)) return 5;
-    Position += value + ",";
+    Position += value;
+    Position += ',';
     return 0;
   }
   if (address.size() == 2 && address[0] == 'F' &&
       std::string_view("ABCXYZ").find(address[1]) != std::string_view::npos) {
     if (AdjustDecimals(value, Defaults(mObjGrenzDefaults).SpeedLimits.Decimals)) return 31;
     if (!CheckLength(value, kLongLength)) return 6;
-    fAxes += address.substr(1) + ",";
-    Speed += value + ",";
+    fAxes += address[1];
+    fAxes += ',';
+    Speed += value;
+    Speed += ',';
     return 0;
   }
   return 17;  // not reached: ScanAddress only lets table addresses through
