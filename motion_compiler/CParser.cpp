@@ -10,6 +10,10 @@ constexpr int kPastEnd = -1;      // "" beyond the end of the text
 constexpr int kPlaceholder = -2;  // none of the separators
 
 bool IsRunChar(int ch) { return ch == ' ' || ch == '\t' || ch == '\r'; }
+// A character that neither ends a word, nor starts a comment, nor is dropped.
+bool IsWordChar(int ch) {
+  return ch != ' ' && ch != '\t' && ch != '\r' && ch != '\n' && ch != ';' && ch != kPastEnd;
+}
 
 }  // namespace
 
@@ -66,7 +70,13 @@ std::string CParser::NextToken(long& position, long& lineCounter) const {
       ++lineCounter;
       continue;
     }
-    if (ch != kPastEnd) word += static_cast<char>(ch);
+    if (ch == kPastEnd) continue;
+    // The run of ordinary characters that starts here goes in at once.
+    long end = position;
+    while (end + 1 <= length && IsWordChar(at(end + 1))) ++end;
+    word.append(source_, static_cast<std::size_t>(position - 1),
+                static_cast<std::size_t>(end - position + 1));
+    position = end;
   }
 }
 
