@@ -74,7 +74,7 @@ TokenKind CParseElement::ScanAddress(const std::string& word, std::string& addre
   if (IsLetter(ch)) {
     std::size_t end = 0;
     while (end < word.size() && IsLetter(word[end])) ++end;
-    address = word.substr(0, end);
+    address.assign(word, 0, end);
     position = static_cast<long>(end) + 1;
     for (const auto& row : addressTable_) {
       if (row.address == address) return row.kind;
@@ -101,7 +101,7 @@ TokenKind CParseElement::ScanValue(const std::string& word, std::string& value,
   if (!IsValueChar(ch)) return TK_zError;
   std::size_t end = p;
   while (end < word.size() && IsValueChar(word[end])) ++end;
-  value = word.substr(p, end - p);
+  value.assign(word, p, end - p);
   position = static_cast<long>(end) + 1;
   if (!numbers::IsNumeric(value)) return TK_zError;
   return value.find_first_of(".-") != std::string::npos ? TK_LongWert : TK_IntegerWert;

@@ -1,6 +1,9 @@
 // motion_compiler CParser (layer: library): the tokenizer.
 #include "CParser.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "Numbers.h"
 
 namespace motion_compiler {
@@ -83,21 +86,29 @@ std::string CParser::NextToken(long& position, long& lineCounter) const {
 int CParser::Parse() {
   if (!lines_) return 0;
   lines_->Clear();
+  // A line is added at every line feed.
+  lines_->Reserve(static_cast<long>(std::count(source_.begin(), source_.end(), '\n')));
   long counter = 1;
   long position = 0;
-  auto line = std::make_shared<COneLine>();
-  line->LineNumber = 1;
+  long lineNumber = 1;
+  // The words of the line being read, gathered here so that each line's
+  // collection is made once at its final size.
+  std::vector<std::string> words;
   const long length = static_cast<long>(source_.size());
   while (position < length) {
     std::string word = NextToken(position, counter);
     if (word.empty() || word[0] != ';')
       for (char& c : word)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    line->ColObjects->Add(std::move(word));
-    if (counter != line->LineNumber) {
-      lines_->Add(line);
-      line = std::make_shared<COneLine>();
-      line->LineNumber = counter;
+    words.push_back(std::move(word));
+    if (counter != lineNumber) {
+      auto line = std::make_shared<COneLine>();
+      line->LineNumber = lineNumber;
+      line->ColObjects->Reserve(static_cast<long>(words.size()));
+      for (auto& w : words) line->ColObjects->Add(std::move(w));
+      words.clear();
+      lines_->Add(std::move(line));
+      lineNumber = counter;
     }
   }
   // The unfinished line is dropped.

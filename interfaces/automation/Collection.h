@@ -79,6 +79,11 @@ class Collection {
 
   void Clear() noexcept { entries_.clear(); }
 
+  // Room for `count` items in all, so that adding up to it moves nothing.
+  void Reserve(long count) {
+    if (count > 0) entries_.reserve(static_cast<std::size_t>(count));
+  }
+
   // For Each yields the items in order.
   class iterator {
    public:
