@@ -77,7 +77,10 @@ TokenKind CParseElement::ScanAddress(const std::string& word, std::string& addre
     address.assign(word, 0, end);
     position = static_cast<long>(end) + 1;
     for (const auto& row : addressTable_) {
-      if (row.address == address) return row.kind;
+      // Length and first letter first: most rows differ there.
+      if (row.address.size() == address.size() && !address.empty() &&
+          row.address[0] == address[0] && row.address == address)
+        return row.kind;
       if (row.kind == TK_mEnd) break;  // the end row
     }
     return TK_mError;
