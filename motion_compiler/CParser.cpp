@@ -102,17 +102,24 @@ int CParser::Parse() {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     words.push_back(std::move(word));
     if (counter != lineNumber) {
-      auto line = std::make_shared<COneLine>();
-      line->LineNumber = lineNumber;
-      line->ColObjects->Reserve(static_cast<long>(words.size()));
-      for (auto& w : words) line->ColObjects->Add(std::move(w));
+      // What RemoveEmpty does, done here: empty words beside real words
+      // go, and a line left without words is not added.
+      if (words.size() > 1)
+        words.erase(std::remove_if(words.begin(), words.end(),
+                                   [](const std::string& w) { return w.empty(); }),
+                    words.end());
+      if (!words.empty()) {
+        auto line = std::make_shared<COneLine>();
+        line->LineNumber = lineNumber;
+        line->ColObjects->Reserve(static_cast<long>(words.size()));
+        for (auto& w : words) line->ColObjects->Add(std::move(w));
+        lines_->Add(std::move(line));
+      }
       words.clear();
-      lines_->Add(std::move(line));
       lineNumber = counter;
     }
   }
   // The unfinished line is dropped.
-  RemoveEmpty();
   return 0;
 }
 
