@@ -79,8 +79,10 @@ int16_t CCheckControl::CheckNumber() const {
   const auto& program = Need(ControlProgramRef);
   int16_t error = 0;
   if (!s.NumberValid) error = 16;
-  for (long k = 1; k <= program.Count() - 1; ++k)
-    if (program.item(k)->Number == s.Number) error = 12;
+  // Every statement but the last, which is this one.
+  long left = program.Count() - 1;
+  for (auto it = program.begin(); left > 0; ++it, --left)
+    if ((*it)->Number == s.Number) return 12;
   return error;
 }
 

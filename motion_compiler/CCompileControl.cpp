@@ -1,7 +1,9 @@
 // motion_compiler CCompileControl (layer: library): the statement builder.
 #include "CCompileControl.h"
 
+#include <algorithm>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "Numbers.h"
@@ -17,6 +19,8 @@ constexpr long kMaxDriveStatements = 20;
 // The items of a comma list, each of which was followed by ",".
 std::vector<std::string> Split(const std::string& list) {
   std::vector<std::string> items;
+  if (list.empty()) return items;
+  items.reserve(static_cast<std::size_t>(std::count(list.begin(), list.end(), ',')) + 1);
   std::size_t start = 0;
   while (start < list.size()) {
     std::size_t comma = list.find(',', start);
@@ -29,7 +33,10 @@ std::vector<std::string> Split(const std::string& list) {
 
 std::string Join(const std::vector<std::string>& items) {
   std::string list;
-  for (const auto& item : items) list += item + ",";
+  for (const auto& item : items) {
+    list += item;
+    list += ',';
+  }
   return list;
 }
 
@@ -39,21 +46,40 @@ const std::string& Get(const std::vector<std::string>& items, long i) {
                                                                : kNone;
 }
 
+// Walks a comma list item by item, as Get(Split(list), i) for i = 0, 1, 2, ...
+// would, without splitting it; "" past the last item.
+class ItemCursor {
+ public:
+  explicit ItemCursor(const std::string& list) : list_(list) {}
+  std::string_view Next() {
+    if (start_ >= list_.size()) return {};
+    std::size_t comma = list_.find(',', start_);
+    if (comma == std::string::npos) comma = list_.size();
+    std::string_view item(list_.data() + start_, comma - start_);
+    start_ = comma + 1;
+    return item;
+  }
+
+ private:
+  const std::string& list_;
+  std::size_t start_ = 0;
+};
+
 void InsertEmpty(std::vector<std::string>& items, long i) {
   if (static_cast<std::size_t>(i) > items.size()) items.resize(static_cast<std::size_t>(i));
   items.insert(items.begin() + i, std::string());
 }
 
-uint8_t AsByte(const std::string& text) {
+uint8_t AsByte(std::string_view text) {
   return static_cast<uint8_t>(numbers::Convert(text, 0, std::numeric_limits<uint8_t>::max()));
 }
-int32_t AsLong(const std::string& text) {
+int32_t AsLong(std::string_view text) {
   return static_cast<int32_t>(numbers::Convert(text, std::numeric_limits<int32_t>::min(),
                                                std::numeric_limits<int32_t>::max()));
 }
 
 // Axis numbers: X 1, Y 2, Z 3, A 4, B 5, C 6.
-uint8_t AxisNumber(const std::string& letter) {
+uint8_t AxisNumber(std::string_view letter) {
   static const char kLetters[] = "XYZABC";
   for (uint8_t n = 0; n < 6; ++n)
     if (letter.size() == 1 && letter[0] == kLetters[n]) return static_cast<uint8_t>(n + 1);
@@ -83,9 +109,9 @@ int16_t CCompileControl::CompileControlProgram(
   axlion::CControlStatement& stm = *mObjControl;
   axlion::CControlDriveStms& drives = *stm.DriveStms;
 
-  const std::vector<std::string> g[4] = {Split(sG1), Split(sG2), Split(sG3), Split(sG4)};
-  const auto positions = Split(sPosition);
-  const auto axes = Split(sAxes);
+  ItemCursor g[4] = {ItemCursor(sG1), ItemCursor(sG2), ItemCursor(sG3), ItemCursor(sG4)};
+  ItemCursor positions(sPosition);
+  ItemCursor axes(sAxes);
   auto feedAxes = Split(sfAxes);
   auto speeds = Split(sSpeed);
 
@@ -100,21 +126,21 @@ int16_t CCompileControl::CompileControlProgram(
     bool gValid[4] = {false, false, false, false};
     bool anyG = false;
     for (int k = 0; k < 4; ++k) {
-      const std::string& item = Get(g[k], i);
+      const std::string_view item = g[k].Next();
       if (item.empty()) continue;
       gValue[k] = AsByte(item);
       gValid[k] = anyG = true;
       if (k == 0 && gValue[k] == 4) dwellPending = true;
     }
     // 2b. Position and axis.
-    const std::string positionItem = Get(positions, i);
+    const std::string_view positionItem = positions.Next();
     int32_t position = 0;
     bool positionValid = false;
     if (!positionItem.empty()) {
       position = AsLong(positionItem);
       positionValid = true;
     }
-    const std::string axisItem = Get(axes, i);
+    const std::string_view axisItem = axes.Next();
     uint8_t axis = 0;
     bool axisValid = false;
     if (!axisItem.empty()) {

@@ -74,10 +74,13 @@ TokenKind CParseElement::ScanAddress(const std::string& word, std::string& addre
   if (IsLetter(ch)) {
     std::size_t end = 0;
     while (end < word.size() && IsLetter(word[end])) ++end;
-    address = word.substr(0, end);
+    address.assign(word, 0, end);
     position = static_cast<long>(end) + 1;
     for (const auto& row : addressTable_) {
-      if (row.address == address) return row.kind;
+      // Length and first letter first: most rows differ there.
+      if (row.address.size() == address.size() && !address.empty() &&
+          row.address[0] == address[0] && row.address == address)
+        return row.kind;
       if (row.kind == TK_mEnd) break;  // the end row
     }
     return TK_mError;
@@ -101,7 +104,7 @@ TokenKind CParseElement::ScanValue(const std::string& word, std::string& value,
   if (!IsValueChar(ch)) return TK_zError;
   std::size_t end = p;
   while (end < word.size() && IsValueChar(word[end])) ++end;
-  value = word.substr(p, end - p);
+  value.assign(word, p, end - p);
   position = static_cast<long>(end) + 1;
   if (!numbers::IsNumeric(value)) return TK_zError;
   return value.find_first_of(".-") != std::string::npos ? TK_LongWert : TK_IntegerWert;
@@ -121,20 +124,22 @@ bool CParseElement::CheckLength(const std::string& value, uint8_t maximumLength)
 
 bool CParseElement::AdjustDecimals(std::string& value, uint8_t decimals) const {
   const std::size_t point = value.find('.');
-  std::string integerPart = value.substr(0, point);
-  std::string fraction = point == std::string::npos ? std::string() : value.substr(point + 1);
-  if (fraction.size() <= decimals) {
-    fraction.append(decimals - fraction.size(), '0');
-    value = integerPart + "." + fraction;
+  const std::size_t fractionSize = point == std::string::npos ? 0 : value.size() - point - 1;
+  if (fractionSize <= decimals) {
+    // Padded in place: the point when there is none, then zeros.
+    if (point == std::string::npos) value += '.';
+    value.append(decimals - fractionSize, '0');
     return false;
   }
   switch (mCommaHandle) {
     case 0:  // surplus decimals are an error
       return true;
-    case 1:  // cut
-      value = integerPart + "." + fraction.substr(0, decimals);
+    case 1:  // cut (a surplus means there is a point)
+      value.resize(point + 1 + decimals);
       return false;
     case 2: {  // round: a digit above 5 pushes the one before it
+      std::string integerPart = value.substr(0, point);
+      std::string fraction = value.substr(point + 1);
       for (long j = static_cast<long>(fraction.size()) - 1; j >= decimals; --j) {
         if (fraction[static_cast<std::size_t>(j)] <= '5') continue;
         long k = j - 1;
@@ -171,7 +176,8 @@ int16_t CParseElement::CheckElement(std::string& address, std::string& value) {
   if (address == "G") {
     if (value.size() < 2) value.insert(0, 2 - value.size(), '0');
     if (!CheckLength(value, kByteLength)) return 4;
-    G += value + ",";
+    G += value;
+    G += ',';
     return 0;
   }
   if (address == "M1=" || address == "M2=" || address == "M3=") {
@@ -208,18 +214,22 @@ int16_t CParseElement::CheckElement(std::string& address, std::string& value) {
     return 0;
   }
   if (address.size() == 1 && std::string_view("ABCXYZ").find(address[0]) != std::string_view::npos) {
-    Axes += address + ",";
+    Axes += address;
+    Axes += ',';
     if (AdjustDecimals(value, Defaults(mObjGrenzDefaults).PositionLimits.Decimals)) return 30;
     if (!CheckLength(value, kLongLength)) return 5;
-    Position += value + ",";
+    Position += value;
+    Position += ',';
     return 0;
   }
   if (address.size() == 2 && address[0] == 'F' &&
       std::string_view("ABCXYZ").find(address[1]) != std::string_view::npos) {
     if (AdjustDecimals(value, Defaults(mObjGrenzDefaults).SpeedLimits.Decimals)) return 31;
     if (!CheckLength(value, kLongLength)) return 6;
-    fAxes += address.substr(1) + ",";
-    Speed += value + ",";
+    fAxes += address[1];
+    fAxes += ',';
+    Speed += value;
+    Speed += ',';
     return 0;
   }
   return 17;  // not reached: ScanAddress only lets table addresses through
@@ -256,10 +266,13 @@ void CParseElement::ParsenVsElemente(int16_t& iErrorNumber) {
   WordCollection& words = *VsStringObject->ColObjects;
   long n = words.Count();
   long i = 1;
+  // Reused from word to word, so that their buffers are kept.
+  std::string address, value, rest;
   while (n > 0) {
-    const std::string word = words.Item(i);
+    const std::string& word = words.Item(i);
     bool ok = false;
-    std::string address, value, rest;
+    value.clear();
+    rest.clear();
     long position = 0;
     const TokenKind kind = ScanAddress(word, address, position);
     switch (kind) {
@@ -304,7 +317,12 @@ void CParseElement::ParsenVsElemente(int16_t& iErrorNumber) {
     if (!ok && iErrorNumber == 0 && kind != TK_Kommentar && kind != TK_mEnd) iErrorNumber = 17;
     if (ok) iErrorNumber = CheckElement(address, value);
     if (iErrorNumber != 0) n = 0;
-    if (ok) words.Replace(i, address + value);
+    if (ok) {
+      // The word is read no more: it becomes address and value in place.
+      std::string& target = words.Item(i);
+      target.assign(address);
+      target += value;
+    }
     --n;
     ++i;
   }

@@ -1,6 +1,9 @@
 // motion_compiler CParser (layer: library): the tokenizer.
 #include "CParser.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "Numbers.h"
 
 namespace motion_compiler {
@@ -10,6 +13,10 @@ constexpr int kPastEnd = -1;      // "" beyond the end of the text
 constexpr int kPlaceholder = -2;  // none of the separators
 
 bool IsRunChar(int ch) { return ch == ' ' || ch == '\t' || ch == '\r'; }
+// A character that neither ends a word, nor starts a comment, nor is dropped.
+bool IsWordChar(int ch) {
+  return ch != ' ' && ch != '\t' && ch != '\r' && ch != '\n' && ch != ';' && ch != kPastEnd;
+}
 
 }  // namespace
 
@@ -66,30 +73,53 @@ std::string CParser::NextToken(long& position, long& lineCounter) const {
       ++lineCounter;
       continue;
     }
-    if (ch != kPastEnd) word += static_cast<char>(ch);
+    if (ch == kPastEnd) continue;
+    // The run of ordinary characters that starts here goes in at once.
+    long end = position;
+    while (end + 1 <= length && IsWordChar(at(end + 1))) ++end;
+    word.append(source_, static_cast<std::size_t>(position - 1),
+                static_cast<std::size_t>(end - position + 1));
+    position = end;
   }
 }
 
 int CParser::Parse() {
   if (!lines_) return 0;
   lines_->Clear();
+  // A line is added at every line feed.
+  lines_->Reserve(static_cast<long>(std::count(source_.begin(), source_.end(), '\n')));
   long counter = 1;
   long position = 0;
-  auto line = std::make_shared<COneLine>();
-  line->LineNumber = 1;
+  long lineNumber = 1;
+  // The words of the line being read, gathered here so that each line's
+  // collection is made once at its final size.
+  std::vector<std::string> words;
   const long length = static_cast<long>(source_.size());
   while (position < length) {
     std::string word = NextToken(position, counter);
-    if (word.empty() || word[0] != ';') word = numbers::UpperAscii(word);
-    line->ColObjects->Add(std::move(word));
-    if (counter != line->LineNumber) {
-      lines_->Add(line);
-      line = std::make_shared<COneLine>();
-      line->LineNumber = counter;
+    if (word.empty() || word[0] != ';')
+      for (char& c : word)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    words.push_back(std::move(word));
+    if (counter != lineNumber) {
+      // What RemoveEmpty does, done here: empty words beside real words
+      // go, and a line left without words is not added.
+      if (words.size() > 1)
+        words.erase(std::remove_if(words.begin(), words.end(),
+                                   [](const std::string& w) { return w.empty(); }),
+                    words.end());
+      if (!words.empty()) {
+        auto line = std::make_shared<COneLine>();
+        line->LineNumber = lineNumber;
+        line->ColObjects->Reserve(static_cast<long>(words.size()));
+        for (auto& w : words) line->ColObjects->Add(std::move(w));
+        lines_->Add(std::move(line));
+      }
+      words.clear();
+      lineNumber = counter;
     }
   }
   // The unfinished line is dropped.
-  RemoveEmpty();
   return 0;
 }
 

@@ -67,14 +67,22 @@ class Collection {
   // Removes every item for which remove(item) is true; the rest keep their order.
   template <class Pred>
   void RemoveIf(Pred remove) {
-    std::vector<Entry> kept;
-    kept.reserve(entries_.size());
-    for (auto& e : entries_)
-      if (!remove(e.value)) kept.push_back(std::move(e));
-    entries_ = std::move(kept);
+    // In place: nothing is allocated, and nothing moves when nothing goes.
+    std::size_t out = 0;
+    for (std::size_t in = 0; in < entries_.size(); ++in) {
+      if (remove(entries_[in].value)) continue;
+      if (out != in) entries_[out] = std::move(entries_[in]);
+      ++out;
+    }
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(out), entries_.end());
   }
 
   void Clear() noexcept { entries_.clear(); }
+
+  // Room for `count` items in all, so that adding up to it moves nothing.
+  void Reserve(long count) {
+    if (count > 0) entries_.reserve(static_cast<std::size_t>(count));
+  }
 
   // For Each yields the items in order.
   class iterator {

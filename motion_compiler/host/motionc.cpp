@@ -198,13 +198,19 @@ int Check(const Options& o) {
   std::cout << compiler.Text();
   // Standard error is unbuffered: the error lines are gathered and written
   // at once, not a system call per piece of a line.
-  std::ostringstream errors;
+  std::string errors;
   for (const auto& e : *compiler.mErrorCollection()) {
     auto it = kErrorTexts.find(e->m_ErrorNumber);
-    errors << o.input << ":" << e->m_ErrorLine << ": error " << e->m_ErrorNumber << ": "
-           << (it == kErrorTexts.end() ? "error" : it->second) << "\n";
+    errors += o.input;
+    errors += ':';
+    errors += std::to_string(e->m_ErrorLine);
+    errors += ": error ";
+    errors += std::to_string(e->m_ErrorNumber);
+    errors += ": ";
+    errors += it == kErrorTexts.end() ? "error" : it->second;
+    errors += '\n';
   }
-  std::cerr << errors.str();
+  std::cerr << errors;
   if (count != 0) {
     if (compile) std::cerr << "motionc: " << output << " not written: " << count << " errors\n";
     return kExitErrors;
