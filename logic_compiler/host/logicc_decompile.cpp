@@ -84,7 +84,7 @@ int Decompile(int argc, char** argv) {
     return kExitUsage;
   }
   std::string dir = std::filesystem::path(file).parent_path().string();
-  if (dir.empty()) dir = ".";
+  if (dir.empty()) dir.push_back('.');  // assigning "." draws a false -Wrestrict from g++ 12
   const std::string name = std::filesystem::path(file).stem().string();
   if (name.empty() || name.size() > blocktext::kMaxNameLength) {
     std::fprintf(stderr, "logicc: %s: the file name is not a block name\n", file.c_str());
