@@ -116,6 +116,7 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   int CreateIntegerBlockMoveInstruction(_InstructionProxy* proxy);
   int CreateMaskCompareInstruction(_InstructionProxy* proxy);
   int CreateKvtc2MaskCompareInstruction(_InstructionProxy* proxy);
+  int ShapeMaskCompare(_InstructionProxy* proxy);
   int CreateSingleIndexControlInstruction(_InstructionProxy* proxy);
   int CreateMovenInstruction(_InstructionProxy* proxy);
   int CreateInstructionWithNoOperands(_InstructionProxy* proxy);

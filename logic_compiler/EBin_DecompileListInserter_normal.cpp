@@ -267,26 +267,9 @@ int EBin_DecompileListInserter::CreateIntegerBlockMoveInstruction(_InstructionPr
   return AddAndList(proxy);
 }
 
-int EBin_DecompileListInserter::CreateMaskCompareInstruction(_InstructionProxy* proxy) {
-  _OperandProxy** d = proxy ? proxy->operands : nullptr;
-  if (!proxy || !proxy->definition || proxy->operandCount != 7) return InternalError(__LINE__);
-  for (int i = 0; i < 8; ++i)
-    if (!d[i]) return InternalError(__LINE__);
-  if (m_byBlockLanguage == kLanguageIL) {
-    const MoxInstrId il = proxy->definition->GetILInstrId();
-    if (il == 0 || !m_pHelper->SetThisInstructionProxyForThisId(il, proxy))
-      return InternalError(__LINE__);
-  }
-  for (int i = 0; i < 5; ++i)
-    if (!SetOperandProxyAsInput(d[i])) return InternalError(__LINE__);
-  if (!SetOperandProxyAsOutput(d[5]) || !SetOperandProxyAsOutput(d[6]) ||
-      !m_pHelper->MoveOperandProxyInfo(d[5], d[7]) ||
-      !m_pHelper->MoveOperandProxyInfo(d[6], d[5]) || !m_pHelper->MoveOperandProxyInfo(d[7], d[6]))
-    return InternalError(__LINE__);
-  return AddAndList(proxy);
-}
-
-int EBin_DecompileListInserter::CreateKvtc2MaskCompareInstruction(_InstructionProxy* proxy) {
+// The shape both generations' mask compares share: seven operands (slot 7
+// serves as scratch), the IL id in an IL block, five inputs and two outputs.
+int EBin_DecompileListInserter::ShapeMaskCompare(_InstructionProxy* proxy) {
   _OperandProxy** d = proxy ? proxy->operands : nullptr;
   if (!proxy || !proxy->definition || proxy->operandCount != 7) return InternalError(__LINE__);
   for (int i = 0; i < 8; ++i)
@@ -300,7 +283,21 @@ int EBin_DecompileListInserter::CreateKvtc2MaskCompareInstruction(_InstructionPr
     if (!SetOperandProxyAsInput(d[i])) return InternalError(__LINE__);
   if (!SetOperandProxyAsOutput(d[5]) || !SetOperandProxyAsOutput(d[6]))
     return InternalError(__LINE__);
+  return 1;
+}
+
+int EBin_DecompileListInserter::CreateMaskCompareInstruction(_InstructionProxy* proxy) {
+  if (!ShapeMaskCompare(proxy)) return 0;
+  // Generation 3 stores the two outputs the other way round.
+  _OperandProxy** d = proxy->operands;
+  if (!m_pHelper->MoveOperandProxyInfo(d[5], d[7]) ||
+      !m_pHelper->MoveOperandProxyInfo(d[6], d[5]) || !m_pHelper->MoveOperandProxyInfo(d[7], d[6]))
+    return InternalError(__LINE__);
   return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::CreateKvtc2MaskCompareInstruction(_InstructionProxy* proxy) {
+  return ShapeMaskCompare(proxy) ? AddAndList(proxy) : 0;
 }
 
 int EBin_DecompileListInserter::CreateSingleIndexControlInstruction(_InstructionProxy* proxy) {
