@@ -84,6 +84,10 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   int CreateKvtc2LdTimerInstruction(_InstructionProxy* proxy);
   int CreateKvtc2LdCounterInstruction(_InstructionProxy* proxy);
   int CreateKvtc2LdTimerCounter(_InstructionProxy* proxy);
+  // Timers sharing one code differ by the timer type the code carries
+  // (operand 2 of the decoded timer): the proxy becomes the timer of that
+  // type.
+  int SelectKvtc2TimerByType(_InstructionProxy* proxy);
   int SwallowKvtc2AndAlwaysOn();
   int CombineRealOperandProxies(_OperandProxy*& low, _OperandProxy*& high);
   int CombineDintOperandProxies(_OperandProxy*& low, _OperandProxy*& high);

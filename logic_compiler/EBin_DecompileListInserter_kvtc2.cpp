@@ -16,7 +16,28 @@ constexpr const char* kAlwaysOnListingLine =
 }  // namespace
 
 int EBin_DecompileListInserter::CreateKvtc2LdTimerInstruction(_InstructionProxy* proxy) {
+  if (!SelectKvtc2TimerByType(proxy)) return 0;
   return CreateKvtc2LdTimerCounter(proxy);
+}
+
+int EBin_DecompileListInserter::SelectKvtc2TimerByType(_InstructionProxy* proxy) {
+  if (!proxy || !proxy->definition || !proxy->operands[2] || !m_pInstructionSet || !m_pHelper)
+    return InternalError(__LINE__);
+  const _OperandProxy* type = proxy->operands[2];
+  if (type->area != MOX_CONST) return InternalError(__LINE__);
+  const WORD wanted = static_cast<WORD>(type->value & 0xFFFF);
+  if (proxy->definition->GetTimerType() == wanted) return 1;
+  const DWORD code = proxy->definition->GetBinaryCode();
+  for (const HInstructionDefinition* def : m_pInstructionSet->All()) {
+    if (def->GetBinaryCode() != code || def->GetTimerType() != wanted ||
+        def->GetProxyRule() != proxy->definition->GetProxyRule())
+      continue;
+    return m_pHelper->SetThisInstructionProxyForThisId(def->GetInstID(), proxy)
+               ? 1
+               : InternalError(__LINE__);
+  }
+  // No timer of this code has the type: the list would get the wrong timer.
+  return InternalError(__LINE__);
 }
 
 int EBin_DecompileListInserter::CreateKvtc2LdCounterInstruction(_InstructionProxy* proxy) {

@@ -16,8 +16,9 @@ constexpr unsigned kErrOutOfMemory = 8270;
 constexpr BYTE kLanguageIL = 2;
 enum JoinForm { kJoinReal = 0, kJoinDint = 1, kJoinDword = 2 };
 
-// Ids that the list never holds: the compiler adds them itself.
-bool IsNeverListed(MoxInstrId id) { return id == 15 || id == 16 || id == 23; }
+// The end of a main block and of a subroutine: the compiler ends every
+// block's code with one of them itself.
+bool IsBlockEnd(MoxInstrId id) { return id == 16 || id == 23; }
 
 // MOVEN: the decoded ids and what they become.
 constexpr MoxInstrId kIdMoven = 52, kIdMovenAlt = 230, kIdMovenBuilt = 235, kIdMovenAltBuilt = 233;
@@ -355,7 +356,10 @@ int EBin_DecompileListInserter::CreateMovenInstruction(_InstructionProxy* proxy)
 int EBin_DecompileListInserter::CreateInstructionWithNoOperands(_InstructionProxy* proxy) {
   if (!proxy || proxy->operandCount != 0) return InternalError(__LINE__);
   const bool listing = m_nDecompTextFile && m_pDebugWriter && m_pDebugMemFile;
-  if (IsNeverListed(proxy->id)) {
+  // Only the end the compiler added, the last instruction of the code, is
+  // left out of the list: an end or a NOP anywhere else is the list's own
+  // and is kept, or compiling the list again would give other code.
+  if (IsBlockEnd(proxy->id) && m_pDecoder && m_pDecoder->IsAtEndOfCode()) {
     if (listing && (!m_pHelper->DebugTextOutput(m_pDebugWriter, " Did not add to Tarvik List ") ||
                     !m_pHelper->DebugTextInstructionOutput(m_pDebugWriter, proxy, 0, 0)))
       return InternalError(__LINE__);

@@ -121,6 +121,14 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int GetNthInputByteAddressOperandProxy(int n, _OperandProxy*& slot);
   int GetNthInputBitAddressOperandProxy(int n, _OperandProxy*& slot);
   int GetNthOutputBitAddressOperandProxy(int n, _OperandProxy*& slot);
+  // A decompiled instruction holds only the operands its code kept, in
+  // order: where the code leaves out input (output) leftOut of a layout,
+  // the rebuilt instruction holds one input (output) fewer than its
+  // definition declares, and the layout's operand n past leftOut is its
+  // operand n - 1. These give the index to fetch for the layout's operand
+  // n: n itself for an instruction in its full layout.
+  int InputIndexPastLeftOut(int n, int leftOut) const;
+  int OutputIndexPastLeftOut(int n, int leftOut) const;
   int SetNumberOfOperands(_InstructionProxy* proxy, unsigned char n);
   int SetNumberOfFunctionOperands(_InstructionProxy* proxy, unsigned char n);
   int SetNumberOfOperandsAndAddZeroByte(_InstructionProxy* proxy, unsigned char n);

@@ -15,6 +15,8 @@ constexpr MoxInstrId kIdJump = 26, kIdMcr = 27, kIdCall = 29;
 constexpr WORD kAlwaysOn = 7, kFirstScan = 32;
 // The extension record of a generation-2 comment.
 constexpr std::uint8_t kExtensionComment = 1;
+// The generation-2 ladder counter's power-flow input (block, flow, preset).
+constexpr int kCounterPowerFlowInput = 1;
 
 struct FixedBitForm {
   MoxInstrId listId;
@@ -155,7 +157,10 @@ int EBin_CompileListWalker::CreateProxyForKvtc2LdTimer() {
 int EBin_CompileListWalker::CreateProxyForKvtc2LdCounter() {
   WORD instance = 0;
   STEP(InstanceSize(instance));
-  STEP(GetNthInputWordAddressOperandProxy(2, 2, m_pSlot[0]));
+  // The code keeps the instance block and the preset, not the power-flow
+  // input between them: a decompiled counter holds (block, preset).
+  STEP(GetNthInputWordAddressOperandProxy(InputIndexPastLeftOut(2, kCounterPowerFlowInput), 2,
+                                          m_pSlot[0]));
   STEP(GetNthInputWordAddressOperandProxy(0, static_cast<unsigned short>(instance & 0xFF),
                                           m_pSlot[1]));
   STEP(SetNumberOfOperands(m_pProxy, 2));

@@ -99,8 +99,12 @@ int EBin_CompileListWalker::CreateProxyForMaskCompareForm(int outputInSlot5, int
   if (!m_pProxy || !m_pProxy->definition) return InternalError(__LINE__);
   for (int k = 0; k < 5; ++k)
     if (!GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k])) return InternalError(__LINE__);
-  if (!GetNthOutputWordAddressOperandProxy(outputInSlot5, 2, m_pSlot[5]) ||
-      !GetNthOutputWordAddressOperandProxy(outputInSlot6, 2, m_pSlot[6]))
+  // Output 0 is not in the code: a decompiled mask compare holds outputs 1
+  // and 2 only.
+  if (!GetNthOutputWordAddressOperandProxy(OutputIndexPastLeftOut(outputInSlot5, 0), 2,
+                                           m_pSlot[5]) ||
+      !GetNthOutputWordAddressOperandProxy(OutputIndexPastLeftOut(outputInSlot6, 0), 2,
+                                           m_pSlot[6]))
     return InternalError(__LINE__);
   int ok = 1;
   switch (m_pProxy->definition->GetDataType()) {
@@ -182,7 +186,8 @@ int EBin_CompileListWalker::CreateProxyForKvtc2LdIntLength1Input0Output() {
 
 int EBin_CompileListWalker::CreateProxyForNormalShiftLeftOrRight() {
   for (int k = 0; k < 3; ++k) FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(1, 2, m_pSlot[3]));
+  // Output 0 is not in the code: a decompiled shift holds output 1 only.
+  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(OutputIndexPastLeftOut(1, 0), 2, m_pSlot[3]));
   FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[2]));
   FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[3], m_pSlot[2]));
   FILL_OR_FAIL(SetNumberOfOperands(m_pProxy, 4));

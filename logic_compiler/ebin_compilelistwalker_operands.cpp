@@ -38,6 +38,26 @@ int EBin_CompileListWalker::GetNthOutputOperandProxy(int n, _OperandProxy*& slot
   return 1;
 }
 
+namespace {
+
+int IndexPastLeftOut(int n, int leftOut, int declared, int held) {
+  return held == declared - 1 && n > leftOut ? n - 1 : n;
+}
+
+}  // namespace
+
+int EBin_CompileListWalker::InputIndexPastLeftOut(int n, int leftOut) const {
+  if (!m_pCurrentInstruction || !m_pProxy || !m_pProxy->definition) return n;
+  return IndexPastLeftOut(n, leftOut, m_pProxy->definition->GetInputOperandCount(),
+                          m_pCurrentInstruction->GetInputOperandCount());
+}
+
+int EBin_CompileListWalker::OutputIndexPastLeftOut(int n, int leftOut) const {
+  if (!m_pCurrentInstruction || !m_pProxy || !m_pProxy->definition) return n;
+  return IndexPastLeftOut(n, leftOut, m_pProxy->definition->GetOutputOperandCount(),
+                          m_pCurrentInstruction->GetOutputOperandCount());
+}
+
 int EBin_CompileListWalker::GetNthInputWordAddressOperandProxy(int n, unsigned short size,
                                                                _OperandProxy*& slot) {
   if (!slot) return InternalError(__LINE__);

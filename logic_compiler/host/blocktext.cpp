@@ -108,6 +108,32 @@ std::vector<std::string> Fields(const std::string& line) {
   return out;
 }
 
+// Proxy rules whose code leaves operands out (the decompiler gives back
+// only what the code keeps, and the compiler reads that shape too).
+constexpr int kRuleNoOperands = 145;         // none of the declared operands
+constexpr int kRuleKvtc2LdCounter = 8;       // block and preset, no flow input
+constexpr int kRulesFirstOutputLeftOut[] = {
+    28, 106,  // mask compares: outputs 1 and 2
+    41, 125,  // shifts: output 1
+};
+
+// The operand counts a decompiled instruction may have where they differ
+// from the definition's: a timer's or counter's output is not in the code;
+// the generation-2 ladder counter keeps neither its power-flow input nor
+// its output; an instruction compiled without operands has none; the mask
+// compares and shifts keep all outputs but the first.
+bool DecompiledShape(const HInstructionDefinition& def, std::size_t in, std::size_t out) {
+  const auto wantIn = static_cast<std::size_t>(def.GetInputOperandCount());
+  const auto wantOut = static_cast<std::size_t>(def.GetOutputOperandCount());
+  const int rule = def.GetProxyRule();
+  if (def.GetTimerType() != 0xFFFF && in == wantIn && out == 0) return true;
+  if (rule == kRuleKvtc2LdCounter && wantIn >= 1 && in == wantIn - 1 && out == 0) return true;
+  if (rule == kRuleNoOperands && in == 0 && out == 0) return true;
+  for (int r : kRulesFirstOutputLeftOut)
+    if (rule == r && wantOut >= 1 && in == wantIn && out == wantOut - 1) return true;
+  return false;
+}
+
 // One parsed item, built into the document only when the whole text is good.
 struct Item {
   enum Kind { kRung, kInstruction, kComment, kHint };
@@ -239,11 +265,8 @@ bool Reader::Instruction(const std::vector<std::string>& f) {
     if (!arrow && item.in.size() == wantIn) outputs = true;
     (outputs ? item.out : item.in).emplace_back(op);
   }
-  // A timer's output is not kept in a block file, so a decompiled timer comes
-  // without it; its compile does not read it either.
-  const bool timerWithoutOutput =
-      def->GetTimerType() != 0xFFFF && item.in.size() == wantIn && item.out.empty();
-  if (!timerWithoutOutput && (item.in.size() != wantIn || item.out.size() != wantOut))
+  if (!DecompiledShape(*def, item.in.size(), item.out.size()) &&
+      (item.in.size() != wantIn || item.out.size() != wantOut))
     return Fail(f[0] + " takes " + std::to_string(wantIn) + " input(s) and " +
                 std::to_string(wantOut) + " output(s), the line gives " +
                 std::to_string(item.in.size()) + " and " + std::to_string(item.out.size()));
@@ -341,6 +364,14 @@ bool Reader::Run(const std::string& text, data::Project& project, EBlockDoc*& bl
         break;
     }
   }
+  return true;
+}
+
+// A power-flow position the decompiler passed over holds no operand; it
+// is written as the power-flow operand "-".
+bool FlowGap(const _OperandProxy& op, int requiresFlow, std::string& text) {
+  if (!requiresFlow || op.area != MOX_NONE) return false;
+  text = "-";
   return true;
 }
 
@@ -549,7 +580,9 @@ bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, std
         std::string line = std::string("  ") + def->Mnemonic();
         for (int k = 0; k < ins->GetInputOperandCount(); ++k) {
           std::string op;
-          if (!FormatOperand(ins->GetNthInputOperand(k)->Proxy(), op)) {
+          if (!FormatOperand(ins->GetNthInputOperand(k)->Proxy(), op) &&
+              !FlowGap(ins->GetNthInputOperand(k)->Proxy(), def->DoesThisInputOperandRequireFlow(k),
+                       op)) {
             error =
                 std::string(def->Mnemonic()) + ": input " + std::to_string(k) + " has no text form";
             return false;
@@ -559,7 +592,9 @@ bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, std
         if (ins->GetInputOperandCount() > 0 && ins->GetOutputOperandCount() > 0) line += " ->";
         for (int k = 0; k < ins->GetOutputOperandCount(); ++k) {
           std::string op;
-          if (!FormatOperand(ins->GetNthOutputOperand(k)->Proxy(), op)) {
+          if (!FormatOperand(ins->GetNthOutputOperand(k)->Proxy(), op) &&
+              !FlowGap(ins->GetNthOutputOperand(k)->Proxy(),
+                       def->DoesThisOutputOperandRequireFlow(k), op)) {
             error = std::string(def->Mnemonic()) + ": output " + std::to_string(k) +
                     " has no text form";
             return false;

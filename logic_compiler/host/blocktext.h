@@ -20,7 +20,13 @@
 // optional size ":<bytes>" (a sized operand is a word operand); areas I Q AI
 // AQ M R G T S SA SB SC L P W GA GB GC GD GE. Constants: 5, -3, 16#FF (INT),
 // DINT#70000, DINT#16#12345, REAL#1.5. "-" is an operand without memory (a
-// power-flow input). Writing a block gives the same form back, one canonical
+// power-flow input). An instruction line may also hold what a decompiled
+// instruction holds where its code leaves operands out: a timer or counter
+// without its output, the generation-2 ladder counter as (block, preset),
+// an instruction compiled without operands with none, a mask compare or a
+// shift without its first output; the compiler reads these shapes to the
+// same code. A power-flow position the decompiler passed over is written
+// "-". Writing a block gives the same form back, one canonical
 // spelling per item ("->" only between inputs and outputs), so that text -> block -> text is the
 // identity on it.
 #pragma once

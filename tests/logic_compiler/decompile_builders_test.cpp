@@ -1,7 +1,7 @@
 // decompile_builders_test.cpp - the list inserter's builders on proxies as
 // the decoders fill them: the tail's operand placement, MOVEN, the block
 // moves, the mask compare's swapped outputs, rule 49, rules not dealt
-// with, the operand-free instructions that are never listed and the REAL
+// with, the operand-free instructions and the REAL
 // move's accumulator refusal (CPU MOX-1D carries the test shapes).
 #include <gtest/gtest.h>
 
@@ -171,13 +171,14 @@ TEST_F(Builders, RulesNotDealtWithAreReportedAndSkipped) {
   EXPECT_EQ(probe_->CreateNormalInstruction(Decoded(55, {Const(10), Word(MOX_R, 1)})), 0);
 }
 
-TEST_F(Builders, OperandFreeInstructionsNeverListed) {
-  for (int id : {15, 16, 23}) {
+TEST_F(Builders, OperandFreeInstructionsAreListedUnlessTheCodeEndsThere) {
+  // No code behind the probe, so none of these ends it: NOP, END and RET
+  // are the list's own and are listed. (The END or RET the compiler ends a
+  // block with is left out: roundtrip_forms_test.cpp.)
+  for (int id : {15, 16, 23, 19}) {
     ASSERT_EQ(probe_->CreateInstruction(Decoded(id, {})), 1) << id;
   }
-  EXPECT_EQ(Listed(), 0u);
-  ASSERT_EQ(probe_->CreateInstruction(Decoded(19, {})), 1);
-  EXPECT_EQ(Listed(), 1u);
+  EXPECT_EQ(Listed(), 4u);
 }
 
 TEST_F(Builders, MoveRealAndMoveBool) {
