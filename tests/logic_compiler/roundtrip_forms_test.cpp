@@ -1,0 +1,385 @@
+// roundtrip_forms_test.cpp - every instruction form the list compiler
+// compiles for a generation-2 and a generation-3 CPU, round-tripped two
+// ways: compile, decompile, compile again gives the same block file bytes;
+// and the decompiled text, compiled and decompiled again, gives the same
+// text. The forms that do not round-trip are listed with the stage that
+// stops them and why, and every instruction of both instruction sets is
+// in one table or the other.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "EBin_DecompileListInserter.h"
+// The reader and writer of the text form are compiled into this binary by
+// blocktext_test.cpp (host sources are not part of the library).
+#include "host/blocktext.h"
+#include "listwalker_fixture.h"
+
+namespace {
+
+using lw_test::Bytes;
+using lw_test::Harness;
+
+constexpr const char* kGen3 = "MOX-1L";
+constexpr const char* kGen2 = "KVTC2-R1L";
+
+// How far a block got.
+enum Stage { kReadFails, kCompileFails, kDecompileFails, kRecompileFails, kRoundTrips };
+
+const char* StageName(Stage s) {
+  switch (s) {
+    case kReadFails:
+      return "text not read";
+    case kCompileFails:
+      return "not compiled";
+    case kDecompileFails:
+      return "not decompiled";
+    case kRecompileFails:
+      return "decompiled block not compiled";
+    case kRoundTrips:
+      return "round trip";
+  }
+  return "?";
+}
+
+struct Trip {
+  Stage stage = kReadFails;
+  std::string error;
+  Bytes original;     // the block file of the text
+  Bytes recompiled;   // of the decompiled block
+  Bytes fromText;     // of the decompiled block's text, read back
+  std::string text;   // the decompiled block as text
+  std::string again;  // that text compiled and decompiled again, as text
+  std::vector<MoxInstrId> ids;  // instructions of the text
+};
+
+// Decompiles a block file into a new block of h named name.
+EBlockDoc* Decompile(Harness& h, const char* cpuName, const std::string& path, const char* name) {
+  EBlockDoc* block = h.Block(name, 1);
+  HCpuDefinition* cpu = SornGetCpuDefinition(cpuName);
+  CList<int, int> indexes;
+  EBin_DecompileListInserter inserter(&h.project().VarDec(), &indexes, cpu->GetInstructionSet(),
+                                      cpu, &h.project().Folder(), &h.project().BlockIndexer());
+  sorn::ConsoleRecorder quiet;
+  return inserter.DeCompileBlock(block, path.c_str(), &h.project().ControlTextIndexer()) ? block
+                                                                                         : nullptr;
+}
+
+std::vector<MoxInstrId> Ids(EBlockDoc* block) {
+  std::vector<MoxInstrId> ids;
+  EProgramDataList* list = block->ListContent()->GetDataList();
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    auto* item = static_cast<ETarvikObject*>(list->GetNext(pos));
+    if (item->GetClassType() == TARVIK_INSTRUCTION)
+      ids.push_back(static_cast<EInstruction*>(item)->GetInstructionIndex());
+  }
+  return ids;
+}
+
+// The text "block ORIG main LANGUAGE" with body, round-tripped for cpu.
+Trip RoundTrip(const char* cpu, const std::string& body, const char* language = "ld") {
+  Trip t;
+  HInstructionSet* set = SornGetCpuDefinition(cpu)->GetInstructionSet();
+  std::string accumulators = std::string(language) == "il" ? "accumulators %M1001 4 %R9001 4\n" : "";
+  const std::string text =
+      std::string("block ORIG main ") + language + "\n" + accumulators + "rung\n" + body;
+
+  Harness h(cpu, COMPILE_TYPE_NORMAL, 1, false);
+  EBlockDoc* original = nullptr;
+  if (!blocktext::Read(text, "form", set, h.project(), original, t.error, true)) return t;
+  t.ids = Ids(original);
+  t.stage = kCompileFails;
+  lw_test::Result a = h.Compile(original);
+  if (!a.ok) return t;
+  t.original = a.pdt;
+
+  t.stage = kDecompileFails;
+  EBlockDoc* copy = Decompile(h, cpu, h.Path("ORIG", "pdt"), "COPY");
+  if (!copy) return t;
+  t.stage = kRecompileFails;
+  lw_test::Result b = h.Compile(copy);
+  if (!b.ok) return t;
+  t.recompiled = b.pdt;
+  if (!blocktext::Write(*copy, set, nullptr, t.text, t.error)) return t;
+
+  // The decompiled text in a project of its own: read, compiled, decompiled.
+  Harness h2(cpu, COMPILE_TYPE_NORMAL, 1, false);
+  EBlockDoc* read = nullptr;
+  if (!blocktext::Read(t.text, "decompiled", set, h2.project(), read, t.error, true)) return t;
+  lw_test::Result c = h2.Compile(read);
+  if (!c.ok) return t;
+  t.fromText = c.pdt;
+  Harness h3(cpu, COMPILE_TYPE_NORMAL, 1, false);
+  EBlockDoc* again = Decompile(h3, cpu, h2.Path("COPY", "pdt"), "COPY");
+  if (!again || !blocktext::Write(*again, set, nullptr, t.again, t.error)) return t;
+  t.stage = kRoundTrips;
+  return t;
+}
+
+struct Form {
+  const char* cpu;
+  const char* body;  // instruction lines of one rung (more rungs with "rung")
+};
+
+// ORDER FORMS: every form the list compiler compiles in a ladder block,
+// each with the operands of its layout.
+const Form kForms[] = {
+    // ---- generation 3 -----------------------------------------------------
+    {kGen3, "LD %I1\nAND %M17\nOR %G4\nORN %I2\nANDN %T3\nST %Q1\n"},
+    {kGen3, "LDN %I5\nLD %M9\nANDBLK\nLD %I6\nORBLK\nNOT\nSTN %Q2\nPOP\n"},
+    {kGen3, "LD %I1\nS %M3\nR %M4\nSTP %Q9\nSTNP %Q10\n"},
+    {kGen3, "LD %I1\nNOP\nST %Q1\n"},
+    {kGen3, "LD %I1\nEND\nST %Q1\n"},
+    {kGen3, "LD %I1\nRET\nST %Q1\n"},
+    {kGen3, "LDON\nST %Q5\n"},
+    {kGen3, "LDFS\nSTFS\n"},
+    {kGen3, "LD %I1\nANDON\nORFS\nORON\nLDNFS\nST %Q1\n"},
+    {kGen3, "LD %I1\nTMR %R10 %R13 -> %R14\n"},
+    {kGen3, "CMT 7\n"},
+    {kGen3, "LD %I1\nJMP 3\nrung\nLBL 3\nLD %I2\nST %Q2\n"},
+    {kGen3, "LD %I1\nMCR 2\nLD %I2\nST %Q2\nENDMCR 2\n"},
+    {kGen3, "LD %I1\nEQ %R1 %R2\n"},
+    {kGen3, "LD %I1\nSHL %R1 %R2 4 -> %R3 %R4\n"},
+    {kGen3, "LD %I1\nBITSET %R1 %R2 3\n"},
+    {kGen3, "LD %I1\nMASKCMP %R1 %R2 %R3 %R4 2 -> %Q1 %R5 %R6\n"},
+    {kGen3, "LD %I1\nADD_DINT %R20:4 DINT#70000 -> %R30:4\n"},
+    {kGen3, "LD %I1\nADD_DINT %M17:4 DINT#-1 -> %M49:4\n"},
+    {kGen3, "LD %I1\nMUL_DINT %R20:4 %R22:4 -> %R30:4\n"},
+    {kGen3, "LD %I1\nMOVE_DINT %R20:4 -> %R30:4\n"},
+    {kGen3, "LD %I1\nEQ_DINT %R20:4 DINT#-5\n"},
+    {kGen3, "LD %I1\nRANGE_DINT %R20:4 DINT#-5 DINT#100000\n"},
+    {kGen3, "LD %I1\nADD_REAL %R40:4 REAL#1.5 -> %R50:4\n"},
+    {kGen3, "LD %I1\nEQ_REAL %R40:4 REAL#-2.5\n"},
+    {kGen3, "LD %I1\nSQRT_REAL %R40:4 -> %R50:4\n"},
+    {kGen3, "LD %I1\nREAL_INT %R40:4 -> %R50\n"},
+    {kGen3, "LD %I1\nMOVE_WORD %R1 3 -> %R10\n"},
+    {kGen3, "LD %I1\nMOVE_INT %R1 3 -> %R10\n"},
+    {kGen3, "LD %I1\nADD %R1 %R2 -> %R3\nSUB %R1 5 -> %R3\n"},
+    {kGen3, "LD %I1\nMOVE %R1 5 -> %R3\n"},
+    // ---- generation 2 -----------------------------------------------------
+    {kGen2, "LD %I1\nAND %M17\nOR %G4\nORN %I2\nANDN %T3\nST %Q1\n"},
+    {kGen2, "LDN %I5\nLD %M9\nANDBLK\nLD %I6\nORBLK\nNOT\nSTN %Q2\nPOP\n"},
+    {kGen2, "LD %I1\nS %M3\nR %M4\nSTP %Q9\nSTNP %Q10\n"},
+    {kGen2, "LD %I1\nNOP\nST %Q1\n"},
+    {kGen2, "LD %I1\nEND\nST %Q1\n"},
+    {kGen2, "LD %I1\nRET\nST %Q1\n"},
+    {kGen2, "LDON\nST %Q5\n"},
+    {kGen2, "LDFS\nSTFS\n"},
+    {kGen2, "LD %I1\nANDON\nORFS\nORON\nLDNFS\nST %Q1\n"},
+    {kGen2, "LD %I1\nTMR %R10 %R13 -> %R14\nST %Q2\n"},
+    {kGen2, "LD %I1\nTMRB %R20 - %R23 -> %R24\nST %Q2\n"},
+    {kGen2, "LD %I2\nUPCTR %R20 - %R23 -> %R24\nST %Q2\n"},
+    {kGen2, "LD %I2\nUPCTR %R20 - 100 -> %R24\n"},
+    {kGen2, "CMT 7\n"},
+    {kGen2, "ENDMCR 2\n"},
+    {kGen2, "LD %I1\nADD %R1 %R2 -> %R3\nSUB %R1 5 -> %R3\n"},
+    {kGen2, "LD %I1\nADD_DINT3 %R30:4 DINT#700 %R40:4\n"},
+    {kGen2, "LD %I1\nMOVE_DINT %R30:4 -> %R40:4\n"},
+    {kGen2, "LD %I1\nEQ_DINT %R30:4 DINT#-5\n"},
+    {kGen2, "LD %I1\nMOVE_WORD %R1 3 -> %R10\n"},
+    {kGen2, "LD %I1\nMOVE_INT %R1 3 -> %R10\n"},
+    {kGen2, "LD %I1\nBITSEQ %R1 %R2 %R3\n"},
+};
+
+// ORDER LIMITS: the instructions of both sets that do not round-trip, with
+// the stage that stops them and the reason.
+struct Limit {
+  const char* cpu;
+  const char* language;
+  const char* body;
+  Stage stage;
+  const char* why;
+};
+const Limit kLimits[] = {
+    // Not compiled by the list compiler, so outside the round trip.
+    {kGen3, "ld", "NULL\n", kCompileFails, "no code"},
+    {kGen3, "ld", "CONTACT %I1\n", kCompileFails, "ladder element without code"},
+    {kGen3, "ld", "NCONTACT %I1\n", kCompileFails, "ladder element without code"},
+    {kGen3, "ld", "COIL %Q1\n", kCompileFails, "ladder element without code"},
+    {kGen3, "ld", "NCOIL %Q1\n", kCompileFails, "ladder element without code"},
+    {kGen3, "ld", "SYS351\n", kCompileFails, "no code"},
+    {kGen3, "ld", "SYS352\n", kCompileFails, "no code"},
+    {kGen3, "ld", "WIRE\n", kCompileFails, "no code"},
+    {kGen3, "ld", "ROWS 3\n", kCompileFails, "no code"},
+    {kGen3, "ld", "HINT 1 2\n", kCompileFails, "a hint is the compiler's own record"},
+    {kGen3, "ld", "TMRON %R1 %R2 -> %R3\nTMROFF %R1 %R2 -> %R3\n", kCompileFails,
+     "no instance size in the set"},
+    {kGen3, "ld", "TMRP %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
+    {kGen3, "ld", "CNTUP %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
+    {kGen3, "ld", "CNTDN %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
+    {kGen3, "ld", "CNTUD %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
+    {kGen3, "ld", "RTMON %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
+    {kGen3, "ld", "RTMOFF %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
+    {kGen3, "ld", "RTMP %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
+    {kGen3, "ld", "TMRB %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
+    // Compiled, but the decompiler refuses the code.
+    {kGen3, "ld", "LD %I1\nTON %R20 - %R23 -> %R24\n", kDecompileFails,
+     "the decoder knows rule-165 codes only of the timer families 33-41"},
+    {kGen3, "ld", "LD %I1\nCALL 4\n", kDecompileFails,
+     "the decoder has no operand form for a rule-135 function code"},
+    {kGen3, "ld", "LD %I1\nBITSEQ %R1 %R2 %R3\n", kDecompileFails,
+     "rule 14 is a generation-2 rule: the generation-3 decoder has no form for it"},
+    {kGen3, "ld", "LD %I1\nILTMR %R30 %I2 %R33 -> %R34\n", kDecompileFails,
+     "IL form behind hint 13: IL forms are not decompiled"},
+    {kGen3, "il", "LD_INT %R1\nST_INT %R2\nST_WORD %R3\n", kDecompileFails,
+     "IL blocks are not decompiled"},
+    {kGen3, "il", "LD_INT %R1\nST_DINT %R4:4\nST_REAL %R6:4\n", kDecompileFails,
+     "IL blocks are not decompiled"},
+    // Generation 2.
+    {kGen2, "ld", "NULL\n", kCompileFails, "no code"},
+    {kGen2, "ld", "CONTACT %I1\n", kCompileFails, "ladder element without code"},
+    {kGen2, "ld", "NCONTACT %I1\n", kCompileFails, "ladder element without code"},
+    {kGen2, "ld", "COIL %Q1\n", kCompileFails, "ladder element without code"},
+    {kGen2, "ld", "NCOIL %Q1\n", kCompileFails, "ladder element without code"},
+    {kGen2, "ld", "SYS351\n", kCompileFails, "no code"},
+    {kGen2, "ld", "SYS352\n", kCompileFails, "no code"},
+    {kGen2, "ld", "WIRE\n", kCompileFails, "no code"},
+    {kGen2, "ld", "ROWS 3\n", kCompileFails, "no code"},
+    {kGen2, "ld", "HINT 1 2\n", kCompileFails, "a hint is the compiler's own record"},
+    {kGen2, "ld", "LBL 3\n", kCompileFails, "generation-2 label builder not built"},
+    {kGen2, "ld", "LD %I1\nJMP 3\n", kCompileFails, "generation-2 jump builder not built"},
+    {kGen2, "ld", "LD %I1\nMCR 2\n", kCompileFails, "generation-2 MCR builder not built"},
+    {kGen2, "ld", "LD %I1\nCALL 4\n", kCompileFails, "generation-2 call builder not built"},
+    {kGen2, "ld", "LD %I1\nMCRN 3\n", kCompileFails, "generation-2 MCRN builder not built"},
+    {kGen2, "ld", "LD %I1\nJMPN 3\n", kCompileFails, "generation-2 jump builder not built"},
+    {kGen2, "ld", "LBLN 3\n", kCompileFails, "generation-2 label builder not built"},
+    {kGen2, "ld", "ENDMCRN 3\n", kCompileFails,
+     "compiled without operands, but its code takes one: the encoder refuses"},
+    {kGen2, "ld", "TMRON %R1 %R2 -> %R3\n", kCompileFails, "no instance size in the set"},
+    {kGen2, "ld", "TMROFF %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
+    {kGen2, "ld", "TMRP %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
+    {kGen2, "ld", "CNTUP %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
+    {kGen2, "ld", "CNTDN %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
+    {kGen2, "ld", "CNTUD %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
+    {kGen2, "ld", "RTMON %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
+    {kGen2, "ld", "RTMOFF %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
+    {kGen2, "ld", "RTMP %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
+    {kGen2, "il", "LD %I1\nILTMR %R30 %I2 %R33 -> %R34\nILUPCTR %R40 %I3 %R43 -> %R44\n",
+     kDecompileFails, "IL blocks are not decompiled"},
+    {kGen2, "il", "LD_INT %R1\nST_INT %R2\nST_DINT %R4:4\n", kDecompileFails,
+     "IL blocks are not decompiled"},
+};
+
+std::string Where(const char* cpu, const char* body) {
+  return std::string(cpu) + ":\n" + body;
+}
+
+TEST(RoundTripForms, CompileDecompileCompileGivesTheSameBytes) {
+  for (const Form& f : kForms) {
+    Trip t = RoundTrip(f.cpu, f.body);
+    ASSERT_EQ(t.stage, kRoundTrips) << Where(f.cpu, f.body) << "stopped: " << StageName(t.stage)
+                                    << " " << t.error << "\ndecompiled:\n" << t.text;
+    EXPECT_FALSE(t.original.empty());
+    EXPECT_EQ(t.original, t.recompiled) << Where(f.cpu, f.body) << "decompiled:\n" << t.text;
+    EXPECT_EQ(t.original, t.fromText) << Where(f.cpu, f.body) << "decompiled:\n" << t.text;
+    EXPECT_EQ(t.text, t.again) << Where(f.cpu, f.body);
+  }
+}
+
+TEST(RoundTripForms, TheFormsThatDoNotRoundTripStopWhereExpected) {
+  for (const Limit& l : kLimits) {
+    Trip t = RoundTrip(l.cpu, l.body, l.language);
+    EXPECT_EQ(t.stage, l.stage) << Where(l.cpu, l.body) << "got: " << StageName(t.stage) << " "
+                                << t.error << " (expected because: " << l.why << ")";
+  }
+}
+
+// Every instruction of the CPU's set is in a form or a limit.
+void ExpectEveryInstructionClassified(const char* cpuName) {
+  HInstructionSet* set = SornGetCpuDefinition(cpuName)->GetInstructionSet();
+  std::set<MoxInstrId> seen;
+  auto collect = [&](const char* language, const char* body) {
+    const std::string text = std::string("block X main ") + language + "\nrung\n" + body;
+    Harness h(cpuName, COMPILE_TYPE_NORMAL, 1, false);
+    EBlockDoc* block = nullptr;
+    std::string error;
+    ASSERT_TRUE(blocktext::Read(text, "form", set, h.project(), block, error)) << error;
+    for (MoxInstrId id : Ids(block)) seen.insert(id);
+  };
+  for (const Form& f : kForms)
+    if (std::string(f.cpu) == cpuName) collect("ld", f.body);
+  for (const Limit& l : kLimits)
+    if (std::string(l.cpu) == cpuName) collect(l.language, l.body);
+  for (const HInstructionDefinition* def : set->All())
+    EXPECT_TRUE(seen.count(def->GetInstID()))
+        << cpuName << ": " << def->Mnemonic() << " (" << def->GetInstID()
+        << ") is in no round-trip form and no limit";
+}
+
+TEST(RoundTripForms, EveryInstructionOfBothSetsIsCovered) {
+  ExpectEveryInstructionClassified(kGen3);
+  ExpectEveryInstructionClassified(kGen2);
+}
+
+// The generation-2 counter, the fault this table was built for: the
+// decompiler rebuilds it as (instance block, preset), and the compiler
+// reads that shape to the bytes of the full (block, power flow, preset ->
+// output) layout.
+TEST(RoundTripForms, Generation2CounterAsTheDecompilerRebuildsIt) {
+  Trip t = RoundTrip(kGen2, "LD %I2\nUPCTR %R20 - %R23 -> %R24\nST %Q2\n");
+  ASSERT_EQ(t.stage, kRoundTrips) << t.error;
+  EXPECT_EQ(t.text, "block COPY main ld\n  LD %I2\n  UPCTR %R20:6 %R23\n  ST %Q2\n");
+  EXPECT_EQ(t.original, t.recompiled);
+  // The same counter written in the decompiled shape by hand.
+  Trip hand = RoundTrip(kGen2, "LD %I2\nUPCTR %R20 %R23\nST %Q2\n");
+  ASSERT_EQ(hand.stage, kRoundTrips) << hand.error;
+  EXPECT_EQ(hand.original, t.original);
+}
+
+// Forms whose code leaves operands out come back in the shape the code
+// keeps; a power-flow position the decompiler passes over is written "-".
+TEST(RoundTripForms, DecompiledShapesInTheTextForm) {
+  struct Case {
+    const char* cpu;
+    const char* body;
+    const char* text;  // the decompiled instruction lines
+  } cases[] = {
+      {kGen2, "LD %I1\nTMRB %R20 - %R23 -> %R24\n", "  LD %I1\n  TMRB %R20:6 - %R23\n"},
+      {kGen2, "ENDMCR 2\n", "  ENDMCR\n"},
+      {kGen3, "LD %I1\nSHL %R1 %R2 4 -> %R3 %R4\n", "  LD %I1\n  SHL %R1 %R2 4 -> %R4\n"},
+      {kGen3, "LD %I1\nMASKCMP %R1 %R2 %R3 %R4 2 -> %Q1 %R5 %R6\n",
+       "  LD %I1\n  MASKCMP %R1 %R2 %R3 %R4 2 -> %R5 %R6\n"},
+      {kGen3, "LD %I1\nNOP\nEND\nRET\nST %Q1\n", "  LD %I1\n  NOP\n  END\n  RET\n  ST %Q1\n"},
+  };
+  for (const Case& c : cases) {
+    Trip t = RoundTrip(c.cpu, c.body);
+    ASSERT_EQ(t.stage, kRoundTrips) << Where(c.cpu, c.body) << t.error;
+    EXPECT_EQ(t.text, std::string("block COPY main ld\n") + c.text) << Where(c.cpu, c.body);
+    EXPECT_EQ(t.original, t.recompiled) << Where(c.cpu, c.body);
+  }
+}
+
+// A generation-2 timer whose code carries a timer type that no timer of
+// its code has cannot come back as the right timer: the decompile fails
+// rather than list another timer.
+TEST(RoundTripForms, Generation2TimerOfAnUnknownTypeIsRefused) {
+  Harness h(kGen2, COMPILE_TYPE_NORMAL, 1, false);
+  HInstructionSet* set = SornGetCpuDefinition(kGen2)->GetInstructionSet();
+  EBlockDoc* block = nullptr;
+  std::string error;
+  ASSERT_TRUE(blocktext::Read("block ORIG main ld\nrung\n  LD %I1\n  TMRB %R20 - %R23 -> %R24\n",
+                              "t", set, h.project(), block, error, true))
+      << error;
+  lw_test::Result r = h.Compile(block);
+  ASSERT_EQ(r.ok, 1);
+  // The code of TMRB: 0x80 0x03 0x01, then the timer type as a constant
+  // word operand (high byte 0x01, LE16 2).
+  const Bytes type = {0x80, 0x03, 0x01, 0x01, 0x02, 0x00};
+  Bytes file = r.pdt;
+  auto at = std::search(file.begin(), file.end(), type.begin(), type.end());
+  ASSERT_NE(at, file.end());
+  at[4] = 0x09;  // type 9: no timer of this code has it
+  const std::string path = h.Path("BAD", "pdt");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  }
+  EXPECT_EQ(Decompile(h, kGen2, path, "COPY"), nullptr);
+}
+
+}  // namespace
