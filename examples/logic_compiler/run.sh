@@ -4,7 +4,8 @@
 # block file and its rung map, checks that the text form reads back as it
 # was written, and shows three refusals (bad text, IL on a CPU without IL,
 # a block too large for its CPU) that leave no block file behind; decompiles
-# a block file back to text and compiles that text to the same block file.
+# block files (a generation-2 timer and counter among them) back to text and
+# compiles that text to the same block file.
 # Usage: run.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
@@ -31,15 +32,27 @@ echo "--- the text form reads back as written"
 "$logicc" format --cpu MOX-1L "$work/again.blk" | diff -u "$work/again.blk" -
 
 echo "--- decompile: block file -> text -> block file, the same bytes"
-for cpu in MOX-1L KVTC2-R1L; do
-  mkdir -p "$work/$cpu/back"
-  "$logicc" compile --cpu "$cpu" -o "$work/$cpu" ld_rungs.blk > /dev/null
-  "$logicc" decompile --cpu "$cpu" -o "$work/$cpu/back/CONVEYOR.blk" "$work/$cpu/CONVEYOR.pdt"
-  [ "$cpu" = MOX-1L ] && cat "$work/$cpu/back/CONVEYOR.blk"
-  "$logicc" compile --cpu "$cpu" -o "$work/$cpu/back" "$work/$cpu/back/CONVEYOR.blk" > /dev/null
-  cmp "$work/$cpu/CONVEYOR.pdt" "$work/$cpu/back/CONVEYOR.pdt"
-  echo "$cpu: identical block files"
-done
+# round_trip CPU TEXT BLOCK: compiles TEXT, decompiles the block file,
+# compiles that text to the same bytes and decompiles it to the same text.
+round_trip() {
+  local cpu=$1 text=$2 block=$3
+  mkdir -p "$work/$cpu/back" "$work/$cpu/again"
+  "$logicc" compile --cpu "$cpu" -o "$work/$cpu" "$text" > /dev/null
+  "$logicc" decompile --cpu "$cpu" -o "$work/$cpu/back/$block.blk" "$work/$cpu/$block.pdt"
+  "$logicc" compile --cpu "$cpu" -o "$work/$cpu/back" "$work/$cpu/back/$block.blk" > /dev/null
+  cmp "$work/$cpu/$block.pdt" "$work/$cpu/back/$block.pdt"
+  "$logicc" decompile --cpu "$cpu" -o "$work/$cpu/again/$block.blk" "$work/$cpu/back/$block.pdt"
+  diff -u "$work/$cpu/back/$block.blk" "$work/$cpu/again/$block.blk"
+  echo "$cpu $block: identical block files and texts"
+}
+round_trip MOX-1L ld_rungs.blk CONVEYOR
+cat "$work/MOX-1L/back/CONVEYOR.blk"
+round_trip KVTC2-R1L ld_rungs.blk CONVEYOR
+# The generation-2 timer and counter come back without their outputs (not
+# in the code) and the counter without its power-flow input: the compiler
+# reads that shape to the same code.
+round_trip KVTC2-R1L counter_kvtc2.blk PACKER
+cat "$work/KVTC2-R1L/back/PACKER.blk"
 
 # Runs a command that must fail with the given exit status and standard
 # error holding the given text, and shows that standard error.
