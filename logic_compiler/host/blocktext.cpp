@@ -126,7 +126,8 @@ bool DecompiledShape(const HInstructionDefinition& def, std::size_t in, std::siz
   const auto wantIn = static_cast<std::size_t>(def.GetInputOperandCount());
   const auto wantOut = static_cast<std::size_t>(def.GetOutputOperandCount());
   const int rule = def.GetProxyRule();
-  if (def.GetTimerType() != 0xFFFF && in == wantIn && out == 0) return true;
+  const bool timerOrCounter = def.GetTimerType() != 0xFFFF || rule == kRuleKvtc2LdCounter;
+  if (timerOrCounter && in == wantIn && out == 0) return true;
   if (rule == kRuleKvtc2LdCounter && wantIn >= 1 && in == wantIn - 1 && out == 0) return true;
   if (rule == kRuleNoOperands && in == 0 && out == 0) return true;
   for (int r : kRulesFirstOutputLeftOut)

@@ -354,6 +354,45 @@ TEST(RoundTripForms, DecompiledShapesInTheTextForm) {
   }
 }
 
+// The shorter shapes are read only as the decompiler writes them; any
+// other operand count is still refused by the reader with its line.
+TEST(RoundTripForms, TheTextFormReadsOnlyTheDecompiledShapes) {
+  struct Case {
+    const char* cpu;
+    const char* line;
+    bool read;
+  } cases[] = {
+      {kGen2, "UPCTR %R20 %R23", true},
+      {kGen2, "UPCTR %R20 - %R23 -> %R24", true},
+      {kGen2, "UPCTR %R20 - %R23", true},  // a counter without its output
+      {kGen2, "UPCTR %R20 %R23 -> %R24", false},
+      {kGen2, "UPCTR %R20", false},
+      {kGen2, "TMR %R20 %R23", true},
+      {kGen2, "TMR %R20", false},
+      {kGen2, "ENDMCR", true},
+      {kGen2, "ENDMCR 2", true},
+      {kGen2, "ADD %R1 %R2", false},
+      {kGen3, "ENDMCR", false},  // generation 3 compiles its operand
+      {kGen3, "SHL %R1 %R2 4 -> %R4", true},
+      {kGen3, "SHL %R1 %R2 -> %R4", false},
+      {kGen3, "SHL %R1 %R2 4", false},
+      {kGen3, "MASKCMP %R1 %R2 %R3 %R4 2 -> %R5 %R6", true},
+      {kGen3, "MASKCMP %R1 %R2 %R3 %R4 2 -> %R5", false},
+  };
+  for (const Case& c : cases) {
+    Harness h(c.cpu, COMPILE_TYPE_NORMAL, 1, false);
+    EBlockDoc* block = nullptr;
+    std::string error;
+    const bool read = blocktext::Read(std::string("block X main ld\n") + c.line + "\n", "t",
+                                      SornGetCpuDefinition(c.cpu)->GetInstructionSet(),
+                                      h.project(), block, error, true);
+    EXPECT_EQ(read, c.read) << c.cpu << ": " << c.line << " " << error;
+    if (!c.read) {
+      EXPECT_NE(error.find("t:2: "), std::string::npos) << error;
+    }
+  }
+}
+
 // A generation-2 timer whose code carries a timer type that no timer of
 // its code has cannot come back as the right timer: the decompile fails
 // rather than list another timer.
