@@ -369,10 +369,10 @@ bool Reader::Run(const std::string& text, data::Project& project, EBlockDoc*& bl
 }
 
 // A power-flow position the decompiler passed over holds no operand; it
-// is written as the power-flow operand "-".
+// is written as the power-flow operand "-" (appended to text).
 bool FlowGap(const _OperandProxy& op, int requiresFlow, std::string& text) {
   if (!requiresFlow || op.area != MOX_NONE) return false;
-  text = "-";
+  text += '-';
   return true;
 }
 
