@@ -3,13 +3,15 @@
 #include "blocktext.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
-#include <sstream>
+#include <span>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace blocktext {
@@ -43,7 +45,7 @@ constexpr long kIntMin = -32768, kIntMax = 65535;
 // Digits a float needs at most to come back unchanged.
 constexpr int kFloatDigits = 9;
 
-const AreaName* FindArea(const std::string& name) {
+const AreaName* FindArea(std::string_view name) {
   for (const auto& a : kAreas)
     if (name == a.name) return &a;
   return nullptr;
@@ -56,28 +58,27 @@ const AreaName* FindArea(MoxMemoryRangeEnum area) {
 }
 
 // A whole decimal (optionally signed) or 16#hex number within [lo, hi].
-bool Number(const std::string& text, long long lo, long long hi, long long& out) {
+bool Number(std::string_view text, long long lo, long long hi, long long& out) {
   if (text.empty()) return false;
-  std::string digits = text;
+  std::string_view digits = text;
   int base = 10;
   bool negative = false;
   if (digits[0] == '-' || digits[0] == '+') {
     negative = digits[0] == '-';
-    digits = digits.substr(1);
+    digits.remove_prefix(1);
   }
-  if (digits.rfind("16#", 0) == 0) {
+  if (digits.substr(0, 3) == "16#") {
     base = 16;
-    digits = digits.substr(3);
+    digits.remove_prefix(3);
   }
   if (digits.empty() || digits.size() > 20) return false;
   for (char c : digits)
     if (!(base == 10 ? std::isdigit(static_cast<unsigned char>(c))
                      : std::isxdigit(static_cast<unsigned char>(c))))
       return false;
-  errno = 0;
-  char* end = nullptr;
-  long long v = std::strtoll(digits.c_str(), &end, base);
-  if (errno == ERANGE || *end) return false;
+  long long v = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v, base);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return false;
   if (negative) v = -v;
   if (v < lo || v > hi) return false;
   out = v;
@@ -94,27 +95,31 @@ std::string FloatText(float f) {
 }
 
 // The blank-separated fields of a line (blanks as the C locale's isspace),
-// split by hand: a string stream per line cost more than the compile.
-std::vector<std::string> Fields(const std::string& line) {
+// split by hand into views of the line: a string stream or a string per
+// field cost more than the compile.
+void Fields(std::string_view line, std::vector<std::string_view>& out) {
   auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  std::vector<std::string> out;
+  out.clear();
   std::size_t i = 0;
   while (i < line.size()) {
     while (i < line.size() && blank(line[i])) ++i;
     const std::size_t start = i;
     while (i < line.size() && !blank(line[i])) ++i;
-    if (i > start) out.emplace_back(line, start, i - start);
+    if (i > start) out.push_back(line.substr(start, i - start));
   }
-  return out;
 }
 
+bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string& error);
+
 // One parsed item, built into the document only when the whole text is good.
+// An instruction's operands lie in the reader's one operand store: its
+// inputs from a, then its b outputs.
 struct Item {
   enum Kind { kRung, kInstruction, kComment, kHint };
   explicit Item(Kind k, long first = 0, long second = 0) : kind(k), a(first), b(second) {}
   Kind kind;
   MoxInstrId id = 0;
-  std::vector<EOperand> in, out;
+  std::uint32_t inputs = 0;
   long a = 0, b = 0;
 };
 
@@ -124,7 +129,7 @@ class Reader {
       : file_(file), set_(set), forCompile_(forCompile) {
     if (set_)
       for (const HInstructionDefinition* d : set_->All())
-        if (!byMnemonic_.count(d->Mnemonic())) byMnemonic_[d->Mnemonic()] = d;
+        byMnemonic_.emplace(d->Mnemonic(), d);  // the first of a mnemonic wins
   }
 
   bool Run(const std::string& text, data::Project& project, EBlockDoc*& block, std::string& error);
@@ -134,14 +139,16 @@ class Reader {
     error_ = file_ + ":" + std::to_string(line_) + ": " + problem;
     return false;
   }
-  bool Header(const std::vector<std::string>& f);
-  bool Accumulators(const std::vector<std::string>& f);
-  bool Instruction(const std::vector<std::string>& f);
+  using FieldList = std::vector<std::string_view>;
+  bool Header(const FieldList& f);
+  bool Accumulators(const FieldList& f);
+  bool Instruction(const FieldList& f);
 
   std::string file_;
   HInstructionSet* set_;
   bool forCompile_;
-  std::map<std::string, const HInstructionDefinition*> byMnemonic_;
+  // Keys view the definitions' own mnemonics, which outlive the reader.
+  std::unordered_map<std::string_view, const HInstructionDefinition*> byMnemonic_;
   std::size_t line_ = 0;
   std::string error_;
   bool haveHeader_ = false;
@@ -151,9 +158,11 @@ class Reader {
   bool haveRegions_ = false;
   _AccumulatorProxy regions_{};
   std::vector<Item> items_;
+  std::vector<EOperand> operands_;
+  std::vector<_OperandProxy> outputScratch_;
 };
 
-bool Reader::Header(const std::vector<std::string>& f) {
+bool Reader::Header(const FieldList& f) {
   if (haveHeader_) return Fail("a second 'block' line");
   if (f.size() < 4) return Fail("expected 'block NAME main|subroutine ld|il'");
   name_ = f[1];
@@ -167,33 +176,33 @@ bool Reader::Header(const std::vector<std::string>& f) {
   else if (f[2] == "subroutine")
     main_ = false;
   else
-    return Fail("expected 'main' or 'subroutine', got '" + f[2] + "'");
+    return Fail("expected 'main' or 'subroutine', got '" + std::string(f[2]) + "'");
   if (f[3] == "ld")
     language_ = BLOCK_LD;
   else if (f[3] == "il")
     language_ = BLOCK_IL;
   else
-    return Fail("expected the language 'ld' or 'il', got '" + f[3] + "'");
+    return Fail("expected the language 'ld' or 'il', got '" + std::string(f[3]) + "'");
   for (std::size_t i = 4; i < f.size(); ++i) {
     if (f[i] == "scheduled")
       scheduled_ = true;
     else if (f[i] == "periodic")
       periodic_ = true;
     else
-      return Fail("unknown block option '" + f[i] + "' (scheduled, periodic)");
+      return Fail("unknown block option '" + std::string(f[i]) + "' (scheduled, periodic)");
   }
   haveHeader_ = true;
   return true;
 }
 
-bool Reader::Accumulators(const std::vector<std::string>& f) {
+bool Reader::Accumulators(const FieldList& f) {
   if (f.size() != 5) return Fail("expected 'accumulators %AREAn NESTING %AREAn NESTING'");
   _OperandProxy b{}, i{};
   long long nb = 0, ni = 0;
   std::string why;
-  if (!ParseOperand(f[1], b, why) || b.area == MOX_CONST || b.area == MOX_WIRE)
+  if (!ParseOperandText(f[1], b, why) || b.area == MOX_CONST || b.area == MOX_WIRE)
     return Fail("boolean accumulator region: " + (why.empty() ? "not a memory address" : why));
-  if (!ParseOperand(f[3], i, why) || i.area == MOX_CONST || i.area == MOX_WIRE)
+  if (!ParseOperandText(f[3], i, why) || i.area == MOX_CONST || i.area == MOX_WIRE)
     return Fail("integer accumulator region: " + (why.empty() ? "not a memory address" : why));
   if (!Number(f[2], 1, kMaxNesting, nb) || !Number(f[4], 1, kMaxNesting, ni))
     return Fail("nesting must be 1 to " + std::to_string(kMaxNesting));
@@ -203,11 +212,11 @@ bool Reader::Accumulators(const std::vector<std::string>& f) {
   return true;
 }
 
-bool Reader::Instruction(const std::vector<std::string>& f) {
+bool Reader::Instruction(const FieldList& f) {
   auto it = byMnemonic_.find(f[0]);
-  if (it == byMnemonic_.end()) return Fail("unknown mnemonic '" + f[0] + "'");
+  if (it == byMnemonic_.end()) return Fail("unknown mnemonic '" + std::string(f[0]) + "'");
   const HInstructionDefinition* def = it->second;
-  Item item(Item::kInstruction);
+  Item item(Item::kInstruction, static_cast<long>(operands_.size()));
   item.id = def->GetInstID();
   const auto wantIn = static_cast<std::size_t>(def->GetInputOperandCount());
   const auto wantOut = static_cast<std::size_t>(def->GetOutputOperandCount());
@@ -218,7 +227,12 @@ bool Reader::Instruction(const std::vector<std::string>& f) {
       arrow = true;
     }
   }
-  // Without "->" the operands fill the inputs first, then the outputs.
+  // Without "->" the operands fill the inputs first, then the outputs; the
+  // inputs go to the store as read, the outputs after them.
+  std::size_t nIn = 0, nOut = 0;
+  // Outputs beyond those the instruction takes are counted for the message only.
+  std::vector<_OperandProxy>& outs = outputScratch_;
+  outs.clear();
   bool outputs = false;
   for (std::size_t k = 1; k < f.size(); ++k) {
     if (f[k] == "->") {
@@ -227,27 +241,36 @@ bool Reader::Instruction(const std::vector<std::string>& f) {
     }
     _OperandProxy op{};
     std::string why;
-    if (!ParseOperand(f[k], op, why))
-      return Fail("operand " + std::to_string(k) + " '" + f[k] + "': " + why);
+    if (!ParseOperandText(f[k], op, why))
+      return Fail("operand " + std::to_string(k) + " '" + std::string(f[k]) + "': " + why);
     if (forCompile_ && op.bitIndex != 0)
-      return Fail("operand " + std::to_string(k) + " '" + f[k] +
+      return Fail("operand " + std::to_string(k) + " '" + std::string(f[k]) +
                   "': the older family's code addresses whole references, not a bit of one");
     if (forCompile_ && op.area != MOX_CONST && op.area != MOX_WIRE &&
         op.value > kMaxCompiledReference)
-      return Fail("operand " + std::to_string(k) + " '" + f[k] + "': only references 1 to " +
-                  std::to_string(kMaxCompiledReference) + " compile");
-    if (!arrow && item.in.size() == wantIn) outputs = true;
-    (outputs ? item.out : item.in).emplace_back(op);
+      return Fail("operand " + std::to_string(k) + " '" + std::string(f[k]) +
+                  "': only references 1 to " + std::to_string(kMaxCompiledReference) + " compile");
+    if (!arrow && nIn == wantIn) outputs = true;
+    if (outputs) {
+      if (nOut++ < wantOut) outs.push_back(op);
+    } else {
+      operands_.emplace_back(op);
+      ++nIn;
+    }
   }
   // A timer's output is not kept in a block file, so a decompiled timer comes
   // without it; its compile does not read it either.
-  const bool timerWithoutOutput =
-      def->GetTimerType() != 0xFFFF && item.in.size() == wantIn && item.out.empty();
-  if (!timerWithoutOutput && (item.in.size() != wantIn || item.out.size() != wantOut))
-    return Fail(f[0] + " takes " + std::to_string(wantIn) + " input(s) and " +
-                std::to_string(wantOut) + " output(s), the line gives " +
-                std::to_string(item.in.size()) + " and " + std::to_string(item.out.size()));
-  items_.push_back(std::move(item));
+  const bool timerWithoutOutput = def->GetTimerType() != 0xFFFF && nIn == wantIn && nOut == 0;
+  if (!timerWithoutOutput && (nIn != wantIn || nOut != wantOut)) {
+    operands_.resize(static_cast<std::size_t>(item.a));
+    return Fail(std::string(f[0]) + " takes " + std::to_string(wantIn) + " input(s) and " +
+                std::to_string(wantOut) + " output(s), the line gives " + std::to_string(nIn) +
+                " and " + std::to_string(nOut));
+  }
+  for (const _OperandProxy& op : outs) operands_.emplace_back(op);
+  item.inputs = static_cast<std::uint32_t>(nIn);
+  item.b = static_cast<long>(nOut);
+  items_.push_back(item);
   return true;
 }
 
@@ -262,17 +285,20 @@ bool Reader::Run(const std::string& text, data::Project& project, EBlockDoc*& bl
     error = file_ + ": larger than " + std::to_string(kMaxTextBytes) + " bytes";
     return false;
   }
-  std::istringstream in(text);
-  std::string raw;
+  FieldList f;
   bool ok = true;
-  while (ok && std::getline(in, raw)) {
+  for (std::size_t pos = 0; ok && pos < text.size();) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string_view raw(text.data() + pos, end - pos);
+    pos = end + 1;
     ++line_;
     if (raw.size() > kMaxLineBytes) {
       ok = Fail("line longer than " + std::to_string(kMaxLineBytes) + " bytes");
       break;
     }
-    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    const std::vector<std::string> f = Fields(raw);
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    Fields(raw, f);
     if (f.empty() || f[0][0] == '#') continue;
     if (f[0] == "block") {
       ok = Header(f);
@@ -337,23 +363,26 @@ bool Reader::Run(const std::string& text, data::Project& project, EBlockDoc*& bl
         list.Hint(static_cast<int>(item.a), static_cast<int>(item.b));
         break;
       case Item::kInstruction:
-        list.Instruction(item.id, item.in, item.out);
+        list.InstructionFrom(
+            item.id,
+            std::span<const EOperand>(operands_).subspan(static_cast<std::size_t>(item.a),
+                                                         item.inputs),
+            std::span<const EOperand>(operands_).subspan(
+                static_cast<std::size_t>(item.a) + item.inputs, static_cast<std::size_t>(item.b)));
         break;
     }
   }
   return true;
 }
 
-}  // namespace
-
-bool ParseOperand(const std::string& text, _OperandProxy& operand, std::string& error) {
+bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string& error) {
   operand = _OperandProxy{};
   if (text == "-") {
     operand.area = MOX_WIRE;
     return true;
   }
   long long v = 0;
-  if (text.rfind("DINT#", 0) == 0) {
+  if (text.substr(0, 5) == "DINT#") {
     if (!Number(text.substr(5), INT32_MIN, UINT32_MAX, v)) {
       error = "a DINT constant must be a whole number of 32 bits";
       return false;
@@ -364,8 +393,8 @@ bool ParseOperand(const std::string& text, _OperandProxy& operand, std::string& 
     operand.value = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
     return true;
   }
-  if (text.rfind("REAL#", 0) == 0) {
-    const std::string number = text.substr(5);
+  if (text.substr(0, 5) == "REAL#") {
+    const std::string number(text.substr(5));
     char* end = nullptr;
     errno = 0;
     const float f = number.empty() ? 0.0f : std::strtof(number.c_str(), &end);
@@ -379,8 +408,8 @@ bool ParseOperand(const std::string& text, _OperandProxy& operand, std::string& 
     std::memcpy(&operand.value, &f, sizeof f);
     return true;
   }
-  if (text.rfind("INT#", 0) == 0 || text.empty() || text[0] != '%') {
-    const std::string number = text.rfind("INT#", 0) == 0 ? text.substr(4) : text;
+  if (text.substr(0, 4) == "INT#" || text.empty() || text[0] != '%') {
+    const std::string_view number = text.substr(0, 4) == "INT#" ? text.substr(4) : text;
     if (!Number(number, kIntMin, kIntMax, v)) {
       error = "expected a %-address, '-' or a constant (INT from -32768 to 65535, DINT#, REAL#)";
       return false;
@@ -395,7 +424,7 @@ bool ParseOperand(const std::string& text, _OperandProxy& operand, std::string& 
   while (p < text.size() && std::isupper(static_cast<unsigned char>(text[p]))) ++p;
   const AreaName* area = FindArea(text.substr(1, p - 1));
   if (!area) {
-    error = "unknown memory area '%" + text.substr(1, p - 1) + "'";
+    error = "unknown memory area '%" + std::string(text.substr(1, p - 1)) + "'";
     return false;
   }
   std::size_t q = p;
@@ -423,6 +452,12 @@ bool ParseOperand(const std::string& text, _OperandProxy& operand, std::string& 
   }
   error = "after the reference only '.BIT' (1 to 32) or ':SIZE' (bytes) may follow";
   return false;
+}
+
+}  // namespace
+
+bool ParseOperand(const std::string& text, _OperandProxy& operand, std::string& error) {
+  return ParseOperandText(text, operand, error);
 }
 
 bool FormatOperand(const _OperandProxy& op, std::string& text) {
