@@ -2,6 +2,7 @@
 // Layer: host (logic_compiler/host).
 #include "blocktext.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -114,13 +115,19 @@ bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string
 // One parsed item, built into the document only when the whole text is good.
 // An instruction's operands lie in the reader's one operand store: its
 // inputs from a, then its b outputs.
+// An operand with its blank takes about 6 to 8 bytes of text ("%R123 ").
+constexpr std::size_t kBytesPerOperandGuess = 6;
+
+// Kept small: a block of 100,000 instructions holds as many items.
 struct Item {
-  enum Kind { kRung, kInstruction, kComment, kHint };
-  explicit Item(Kind k, long first = 0, long second = 0) : kind(k), a(first), b(second) {}
+  enum Kind : std::uint8_t { kRung, kInstruction, kComment, kHint };
+  explicit Item(Kind k, std::uint32_t first = 0, std::uint16_t second = 0)
+      : kind(k), b(second), a(first) {}
   Kind kind;
+  std::uint16_t inputs = 0;  // instruction: inputs (counts are at most 16)
+  std::uint16_t b = 0;       // instruction: outputs; hint: minor
   MoxInstrId id = 0;
-  std::uint32_t inputs = 0;
-  long a = 0, b = 0;
+  std::uint32_t a = 0;  // instruction: first operand; comment: index; hint: major
 };
 
 class Reader {
@@ -132,7 +139,10 @@ class Reader {
         byMnemonic_.emplace(d->Mnemonic(), d);  // the first of a mnemonic wins
   }
 
-  bool Run(const std::string& text, data::Project& project, EBlockDoc*& block, std::string& error);
+  // Reads the whole text into items; nothing reaches a document yet.
+  bool Parse(std::string_view text, std::string& error);
+  // Adds the block of the parsed items to project.
+  EBlockDoc* Build(data::Project& project);
 
  private:
   bool Fail(const std::string& problem) {
@@ -216,7 +226,7 @@ bool Reader::Instruction(const FieldList& f) {
   auto it = byMnemonic_.find(f[0]);
   if (it == byMnemonic_.end()) return Fail("unknown mnemonic '" + std::string(f[0]) + "'");
   const HInstructionDefinition* def = it->second;
-  Item item(Item::kInstruction, static_cast<long>(operands_.size()));
+  Item item(Item::kInstruction, static_cast<std::uint32_t>(operands_.size()));
   item.id = def->GetInstID();
   const auto wantIn = static_cast<std::size_t>(def->GetInputOperandCount());
   const auto wantOut = static_cast<std::size_t>(def->GetOutputOperandCount());
@@ -268,15 +278,13 @@ bool Reader::Instruction(const FieldList& f) {
                 " and " + std::to_string(nOut));
   }
   for (const _OperandProxy& op : outs) operands_.emplace_back(op);
-  item.inputs = static_cast<std::uint32_t>(nIn);
-  item.b = static_cast<long>(nOut);
+  item.inputs = static_cast<std::uint16_t>(nIn);
+  item.b = static_cast<std::uint16_t>(nOut);
   items_.push_back(item);
   return true;
 }
 
-bool Reader::Run(const std::string& text, data::Project& project, EBlockDoc*& block,
-                 std::string& error) {
-  block = nullptr;
+bool Reader::Parse(std::string_view text, std::string& error) {
   if (!set_) {
     error = file_ + ": no instruction set";
     return false;
@@ -285,11 +293,16 @@ bool Reader::Run(const std::string& text, data::Project& project, EBlockDoc*& bl
     error = file_ + ": larger than " + std::to_string(kMaxTextBytes) + " bytes";
     return false;
   }
+  // One item a line: room for them all at once, without the slack of growing.
+  items_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  // And for the operands, as many as a text of short operands holds: growing
+  // the store would copy it and touch twice the memory.
+  operands_.reserve(text.size() / kBytesPerOperandGuess);
   FieldList f;
   bool ok = true;
   for (std::size_t pos = 0; ok && pos < text.size();) {
     std::size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
+    if (end == std::string_view::npos) end = text.size();
     std::string_view raw(text.data() + pos, end - pos);
     pos = end + 1;
     ++line_;
@@ -325,12 +338,13 @@ bool Reader::Run(const std::string& text, data::Project& project, EBlockDoc*& bl
         ok =
             Fail("expected 'comment INDEX' with an index 0 to " + std::to_string(kMaxCommentIndex));
       else
-        items_.push_back(Item(Item::kComment, static_cast<long>(a)));
+        items_.push_back(Item(Item::kComment, static_cast<std::uint32_t>(a)));
     } else if (f[0] == "hint") {
       if (f.size() != 3 || !Number(f[1], 0, kMaxHintCode, a) || !Number(f[2], 0, kMaxHintCode, b))
         ok = Fail("expected 'hint MAJOR MINOR', each 0 to " + std::to_string(kMaxHintCode));
       else
-        items_.push_back(Item(Item::kHint, static_cast<long>(a), static_cast<long>(b)));
+        items_.push_back(
+            Item(Item::kHint, static_cast<std::uint32_t>(a), static_cast<std::uint16_t>(b)));
     } else {
       ok = Instruction(f);
     }
@@ -343,7 +357,11 @@ bool Reader::Run(const std::string& text, data::Project& project, EBlockDoc*& bl
     error = error_;
     return false;
   }
-  block = project.AddBlock(name_.c_str(), language_, main_);
+  return true;
+}
+
+EBlockDoc* Reader::Build(data::Project& project) {
+  EBlockDoc* block = project.AddBlock(name_.c_str(), language_, main_);
   block->GetHeader()->Schedule()->GetScheduleObj()->SetScheduled(scheduled_ ? 1 : 0);
   block->SetProjectHasPeriodicSubroutine(periodic_ ? 1 : 0);
   if (haveRegions_) {
@@ -372,7 +390,7 @@ bool Reader::Run(const std::string& text, data::Project& project, EBlockDoc*& bl
         break;
     }
   }
-  return true;
+  return block;
 }
 
 bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string& error) {
@@ -503,8 +521,11 @@ bool FormatOperand(const _OperandProxy& op, std::string& text) {
 
 bool Read(const std::string& text, const std::string& file, HInstructionSet* set,
           data::Project& project, EBlockDoc*& block, std::string& error, bool forCompile) {
+  block = nullptr;
   Reader reader(file, set, forCompile);
-  return reader.Run(text, project, block, error);
+  if (!reader.Parse(text, error)) return false;
+  block = reader.Build(project);
+  return true;
 }
 
 bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& project,
@@ -514,7 +535,15 @@ bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& proj
     error = path + ": cannot open the file";
     return false;
   }
+  block = nullptr;
   std::string text;
+  // Room for the whole file when its size is known (a pipe's is not).
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0 && static_cast<std::size_t>(size) <= kMaxTextBytes)
+    text.reserve(static_cast<std::size_t>(size));
+  in.clear();
   char buf[65536];
   while (in.read(buf, sizeof buf) || in.gcount() > 0) {
     text.append(buf, static_cast<std::size_t>(in.gcount()));
@@ -523,7 +552,11 @@ bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& proj
       return false;
     }
   }
-  return Read(text, path, set, project, block, error, forCompile);
+  Reader reader(path, set, forCompile);
+  if (!reader.Parse(text, error)) return false;
+  std::string().swap(text);  // the items hold all the block needs
+  block = reader.Build(project);
+  return true;
 }
 
 bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, std::string& out,
