@@ -15,6 +15,10 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPEAT = int(os.environ.get("BENCH_REPEAT", "3"))
+# Peer tools run once per size, each run limited to PEER_LIMIT seconds of
+# wall time: a peer whose time grows with the square of its input would
+# otherwise hold the benchmark for the better part of an hour at 100x.
+PEER_LIMIT = float(os.environ.get("BENCH_PEER_LIMIT", "120"))
 SCALES = (1, 10, 100)
 TIME = "/usr/bin/time"  # GNU time (package time)
 
@@ -23,13 +27,32 @@ def gen(*args):
     subprocess.run([sys.executable, os.path.join(HERE, "gen.py")] + [str(a) for a in args], check=True)
 
 
-def measure(cmds, env=None, allowed=(0,), cwd=None):
+def wait_limited(proc, limit):
+    """Waits for the child; with a limit, kills its process group once the
+    limit has passed and returns None."""
+    if limit is None:
+        return os.wait4(proc.pid, 0)
+    deadline = time.perf_counter() + limit
+    while True:
+        pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+        if pid:
+            return pid, status, usage
+        if time.perf_counter() > deadline:
+            os.killpg(proc.pid, 9)
+            os.wait4(proc.pid, 0)
+            return None
+        time.sleep(0.02)
+
+
+def measure(cmds, env=None, allowed=(0,), cwd=None, repeat=None, limit=None, chatty=False):
     """Runs the commands one after the other REPEAT times; returns the best
     total processor time (user + system, of the children: the machine is
     shared, so wall time is shown beside it but not used for the figures),
-    the best total wall time and the largest peak resident size in bytes."""
+    the best total wall time and the largest peak resident size in bytes.
+    Returns None when a run outlasts the limit. Our hosts write nothing to
+    standard error on success; a chatty peer may."""
     best, best_wall, peak = None, None, 0
-    for _ in range(REPEAT):
+    for _ in range(repeat or REPEAT):
         total, wall = 0.0, 0.0
         for cmd in cmds:
             with tempfile.TemporaryFile() as errfile, tempfile.NamedTemporaryFile() as rss:
@@ -37,15 +60,19 @@ def measure(cmds, env=None, allowed=(0,), cwd=None):
                 # script would count the script's own size in its ru_maxrss.
                 start = time.perf_counter()
                 proc = subprocess.Popen([TIME, "-f", "%M", "-o", rss.name] + cmd,
-                                        stdout=subprocess.DEVNULL, stderr=errfile, env=env, cwd=cwd)
-                _, status, usage = os.wait4(proc.pid, 0)
+                                        stdout=subprocess.DEVNULL, stderr=errfile, env=env, cwd=cwd,
+                                        start_new_session=limit is not None)
+                waited = wait_limited(proc, limit)
+                if waited is None:
+                    return None
+                _, status, usage = waited
                 wall += time.perf_counter() - start
                 total += usage.ru_utime + usage.ru_stime
                 errfile.seek(0)
                 err = errfile.read().decode(errors="replace")
                 kib = open(rss.name).read().split()[-1]
             code = os.waitstatus_to_exitcode(status)
-            if code not in allowed or (code == 0 and err):
+            if code not in allowed or (code == 0 and err and not chatty):
                 raise RuntimeError("%s: exit %d\n%s" % (" ".join(cmd), code, err[-2000:]))
             peak = max(peak, int(kib) * 1024)
         best = total if best is None else min(best, total)
@@ -59,6 +86,8 @@ class Table:
 
     def road(self, name, unit, target, results):
         """results: list of (scale, count, input_bytes, seconds, wall, peak)."""
+        if not results:
+            return
         t1 = results[0][3]
         for scale, count, nbytes, sec, wall, peak in results:
             self.rows.append((name, "%dx" % scale, count, unit, sec, wall, count / sec,
@@ -69,8 +98,8 @@ class Table:
         # process (shared libraries, data files) that dominates at 1x.
         first, last = results[0], results[-1]
         grown = (last[5] - first[5]) / max(last[2] - first[2], 1)
-        print("   100x/1x time ratio %.1f; memory grown 1x->100x per input byte grown: %.1f B" %
-              (last[3] / first[3], grown))
+        print("   %dx/1x time ratio %.1f; memory grown 1x->%dx per input byte grown: %.1f B" %
+              (last[0], last[3] / first[3], last[0], grown))
         if target:
             print("   target: %s" % target)
         sys.stdout.flush()
@@ -133,7 +162,12 @@ def main():
             src = os.path.join(work, "nsis%d.nsi" % s)
             gen("nsis", 12000 * s, src)
             count = sum(1 for _ in open(src))
-            sec, wall, peak = measure([["makensis", "-V1", src]], env, cwd=work)
+            m = measure([["makensis", "-V1", src]], env, cwd=work, repeat=1, limit=PEER_LIMIT,
+                        chatty=True)
+            if m is None:
+                print("   makensis %dx: over the %d s limit (BENCH_PEER_LIMIT); larger sizes skipped" % (s, PEER_LIMIT))
+                break
+            sec, wall, peak = m
             res.append((s, count, os.path.getsize(src), sec, wall, peak))
         table.road("peer: makensis", "lines", "", res)
         peer.append(("pvrc compile+link / makensis", script_res, res))
@@ -157,7 +191,12 @@ def main():
         for s in SCALES:
             src = os.path.join(work, "motion%d.ngc" % s)
             gen("ngc", 1000 * s, src)
-            sec, wall, peak = measure([["rs274", "-g", src, os.path.join(work, "rs274.out")]], env, cwd=work)
+            m = measure([["rs274", "-g", src, os.path.join(work, "rs274.out")]], env, cwd=work,
+                        repeat=1, limit=PEER_LIMIT, chatty=True)
+            if m is None:
+                print("   rs274 %dx: over the %d s limit (BENCH_PEER_LIMIT); larger sizes skipped" % (s, PEER_LIMIT))
+                break
+            sec, wall, peak = m
             res.append((s, 1000 * s, os.path.getsize(src), sec, wall, peak))
         table.road("peer: rs274 -g", "lines", "", res)
         peer.append(("motionc check / rs274", motion_res, res))

@@ -13,7 +13,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPLC_TESTS=OFF -DPLC_BE
 cmake --build "$build" -j"$jobs" > /dev/null
 export BENCH_WORK="$build/bench-work"
 echo "=== whole process (hosts)"
-python3 "$root/bench/run.py" "$build" "$BENCH_WORK"
+python3 -u "$root/bench/run.py" "$build" "$BENCH_WORK"
 echo
 echo "=== in process (Google Benchmark)"
 export PLC_DATA_DIR="$BENCH_WORK/data"   # holds the benchmark CPUs MOX-1B and KVTC2-R1B

@@ -44,6 +44,11 @@ tagProxyFillPtrs Project::FillPtrs(HInstructionSet* set, EBlockDoc* block) {
 
 EInstruction* ListBuilder::Instruction(MoxInstrId id, std::vector<EOperand> inputs,
                                        std::vector<EOperand> outputs) {
+  return InstructionFrom(id, inputs, outputs);
+}
+
+EInstruction* ListBuilder::InstructionFrom(MoxInstrId id, std::span<const EOperand> inputs,
+                                           std::span<const EOperand> outputs) {
   auto* ins = new EInstruction(id);
   for (const auto& op : inputs) ins->AddInputOperand(op);
   for (const auto& op : outputs) ins->AddOutputOperand(op);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "data/blockdoc.h"
@@ -43,6 +44,9 @@ class ListBuilder {
   explicit ListBuilder(EBlockDoc* block) : list_(block->ListContent()->GetDataList()) {}
   EInstruction* Instruction(MoxInstrId id, std::vector<EOperand> inputs = {},
                             std::vector<EOperand> outputs = {});
+  // The same from operands held elsewhere (no vectors made per instruction).
+  EInstruction* InstructionFrom(MoxInstrId id, std::span<const EOperand> inputs,
+                                std::span<const EOperand> outputs);
   EILHint* Hint(int major, int minor);
   EFloatingComment* Comment(WORD index);
   ERung* Rung();

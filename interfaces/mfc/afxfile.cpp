@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -197,7 +198,10 @@ void CMemFile::Write(const void* buffer, UINT count) {
     AfxThrowFileException(CFileException::diskFull, -1, m_strFileName);
   if (endPos > data_.size()) {
     if (endPos > data_.capacity()) {
+      // Whole steps of the grow size, but at least doubling: a block file
+      // written a word at a time would otherwise be copied once per step.
       std::uint64_t want = ((endPos + grow_ - 1) / grow_) * grow_;
+      want = std::max<std::uint64_t>(want, 2 * static_cast<std::uint64_t>(data_.capacity()));
       data_.reserve(static_cast<size_t>(want));
     }
     data_.resize(static_cast<size_t>(endPos));

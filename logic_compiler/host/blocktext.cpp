@@ -2,14 +2,17 @@
 // Layer: host (logic_compiler/host).
 #include "blocktext.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
-#include <sstream>
+#include <span>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace blocktext {
@@ -43,7 +46,7 @@ constexpr long kIntMin = -32768, kIntMax = 65535;
 // Digits a float needs at most to come back unchanged.
 constexpr int kFloatDigits = 9;
 
-const AreaName* FindArea(const std::string& name) {
+const AreaName* FindArea(std::string_view name) {
   for (const auto& a : kAreas)
     if (name == a.name) return &a;
   return nullptr;
@@ -56,28 +59,27 @@ const AreaName* FindArea(MoxMemoryRangeEnum area) {
 }
 
 // A whole decimal (optionally signed) or 16#hex number within [lo, hi].
-bool Number(const std::string& text, long long lo, long long hi, long long& out) {
+bool Number(std::string_view text, long long lo, long long hi, long long& out) {
   if (text.empty()) return false;
-  std::string digits = text;
+  std::string_view digits = text;
   int base = 10;
   bool negative = false;
   if (digits[0] == '-' || digits[0] == '+') {
     negative = digits[0] == '-';
-    digits = digits.substr(1);
+    digits.remove_prefix(1);
   }
-  if (digits.rfind("16#", 0) == 0) {
+  if (digits.substr(0, 3) == "16#") {
     base = 16;
-    digits = digits.substr(3);
+    digits.remove_prefix(3);
   }
   if (digits.empty() || digits.size() > 20) return false;
   for (char c : digits)
     if (!(base == 10 ? std::isdigit(static_cast<unsigned char>(c))
                      : std::isxdigit(static_cast<unsigned char>(c))))
       return false;
-  errno = 0;
-  char* end = nullptr;
-  long long v = std::strtoll(digits.c_str(), &end, base);
-  if (errno == ERANGE || *end) return false;
+  long long v = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v, base);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return false;
   if (negative) v = -v;
   if (v < lo || v > hi) return false;
   out = v;
@@ -94,18 +96,18 @@ std::string FloatText(float f) {
 }
 
 // The blank-separated fields of a line (blanks as the C locale's isspace),
-// split by hand: a string stream per line cost more than the compile.
-std::vector<std::string> Fields(const std::string& line) {
+// split by hand into views of the line: a string stream or a string per
+// field cost more than the compile.
+void Fields(std::string_view line, std::vector<std::string_view>& out) {
   auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  std::vector<std::string> out;
+  out.clear();
   std::size_t i = 0;
   while (i < line.size()) {
     while (i < line.size() && blank(line[i])) ++i;
     const std::size_t start = i;
     while (i < line.size() && !blank(line[i])) ++i;
-    if (i > start) out.emplace_back(line, start, i - start);
+    if (i > start) out.push_back(line.substr(start, i - start));
   }
-  return out;
 }
 
 // Proxy rules whose code leaves operands out (the decompiler gives back
@@ -135,14 +137,24 @@ bool DecompiledShape(const HInstructionDefinition& def, std::size_t in, std::siz
   return false;
 }
 
+bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string& error);
+
 // One parsed item, built into the document only when the whole text is good.
+// An instruction's operands lie in the reader's one operand store: its
+// inputs from a, then its b outputs.
+// An operand with its blank takes about 6 to 8 bytes of text ("%R123 ").
+constexpr std::size_t kBytesPerOperandGuess = 6;
+
+// Kept small: a block of 100,000 instructions holds as many items.
 struct Item {
-  enum Kind { kRung, kInstruction, kComment, kHint };
-  explicit Item(Kind k, long first = 0, long second = 0) : kind(k), a(first), b(second) {}
+  enum Kind : std::uint8_t { kRung, kInstruction, kComment, kHint };
+  explicit Item(Kind k, std::uint32_t first = 0, std::uint16_t second = 0)
+      : kind(k), b(second), a(first) {}
   Kind kind;
+  std::uint16_t inputs = 0;  // instruction: inputs (counts are at most 16)
+  std::uint16_t b = 0;       // instruction: outputs; hint: minor
   MoxInstrId id = 0;
-  std::vector<EOperand> in, out;
-  long a = 0, b = 0;
+  std::uint32_t a = 0;  // instruction: first operand; comment: index; hint: major
 };
 
 class Reader {
@@ -151,24 +163,29 @@ class Reader {
       : file_(file), set_(set), forCompile_(forCompile) {
     if (set_)
       for (const HInstructionDefinition* d : set_->All())
-        if (!byMnemonic_.count(d->Mnemonic())) byMnemonic_[d->Mnemonic()] = d;
+        byMnemonic_.emplace(d->Mnemonic(), d);  // the first of a mnemonic wins
   }
 
-  bool Run(const std::string& text, data::Project& project, EBlockDoc*& block, std::string& error);
+  // Reads the whole text into items; nothing reaches a document yet.
+  bool Parse(std::string_view text, std::string& error);
+  // Adds the block of the parsed items to project.
+  EBlockDoc* Build(data::Project& project);
 
  private:
   bool Fail(const std::string& problem) {
     error_ = file_ + ":" + std::to_string(line_) + ": " + problem;
     return false;
   }
-  bool Header(const std::vector<std::string>& f);
-  bool Accumulators(const std::vector<std::string>& f);
-  bool Instruction(const std::vector<std::string>& f);
+  using FieldList = std::vector<std::string_view>;
+  bool Header(const FieldList& f);
+  bool Accumulators(const FieldList& f);
+  bool Instruction(const FieldList& f);
 
   std::string file_;
   HInstructionSet* set_;
   bool forCompile_;
-  std::map<std::string, const HInstructionDefinition*> byMnemonic_;
+  // Keys view the definitions' own mnemonics, which outlive the reader.
+  std::unordered_map<std::string_view, const HInstructionDefinition*> byMnemonic_;
   std::size_t line_ = 0;
   std::string error_;
   bool haveHeader_ = false;
@@ -178,9 +195,11 @@ class Reader {
   bool haveRegions_ = false;
   _AccumulatorProxy regions_{};
   std::vector<Item> items_;
+  std::vector<EOperand> operands_;
+  std::vector<_OperandProxy> outputScratch_;
 };
 
-bool Reader::Header(const std::vector<std::string>& f) {
+bool Reader::Header(const FieldList& f) {
   if (haveHeader_) return Fail("a second 'block' line");
   if (f.size() < 4) return Fail("expected 'block NAME main|subroutine ld|il'");
   name_ = f[1];
@@ -194,33 +213,33 @@ bool Reader::Header(const std::vector<std::string>& f) {
   else if (f[2] == "subroutine")
     main_ = false;
   else
-    return Fail("expected 'main' or 'subroutine', got '" + f[2] + "'");
+    return Fail("expected 'main' or 'subroutine', got '" + std::string(f[2]) + "'");
   if (f[3] == "ld")
     language_ = BLOCK_LD;
   else if (f[3] == "il")
     language_ = BLOCK_IL;
   else
-    return Fail("expected the language 'ld' or 'il', got '" + f[3] + "'");
+    return Fail("expected the language 'ld' or 'il', got '" + std::string(f[3]) + "'");
   for (std::size_t i = 4; i < f.size(); ++i) {
     if (f[i] == "scheduled")
       scheduled_ = true;
     else if (f[i] == "periodic")
       periodic_ = true;
     else
-      return Fail("unknown block option '" + f[i] + "' (scheduled, periodic)");
+      return Fail("unknown block option '" + std::string(f[i]) + "' (scheduled, periodic)");
   }
   haveHeader_ = true;
   return true;
 }
 
-bool Reader::Accumulators(const std::vector<std::string>& f) {
+bool Reader::Accumulators(const FieldList& f) {
   if (f.size() != 5) return Fail("expected 'accumulators %AREAn NESTING %AREAn NESTING'");
   _OperandProxy b{}, i{};
   long long nb = 0, ni = 0;
   std::string why;
-  if (!ParseOperand(f[1], b, why) || b.area == MOX_CONST || b.area == MOX_WIRE)
+  if (!ParseOperandText(f[1], b, why) || b.area == MOX_CONST || b.area == MOX_WIRE)
     return Fail("boolean accumulator region: " + (why.empty() ? "not a memory address" : why));
-  if (!ParseOperand(f[3], i, why) || i.area == MOX_CONST || i.area == MOX_WIRE)
+  if (!ParseOperandText(f[3], i, why) || i.area == MOX_CONST || i.area == MOX_WIRE)
     return Fail("integer accumulator region: " + (why.empty() ? "not a memory address" : why));
   if (!Number(f[2], 1, kMaxNesting, nb) || !Number(f[4], 1, kMaxNesting, ni))
     return Fail("nesting must be 1 to " + std::to_string(kMaxNesting));
@@ -230,11 +249,11 @@ bool Reader::Accumulators(const std::vector<std::string>& f) {
   return true;
 }
 
-bool Reader::Instruction(const std::vector<std::string>& f) {
+bool Reader::Instruction(const FieldList& f) {
   auto it = byMnemonic_.find(f[0]);
-  if (it == byMnemonic_.end()) return Fail("unknown mnemonic '" + f[0] + "'");
+  if (it == byMnemonic_.end()) return Fail("unknown mnemonic '" + std::string(f[0]) + "'");
   const HInstructionDefinition* def = it->second;
-  Item item(Item::kInstruction);
+  Item item(Item::kInstruction, static_cast<std::uint32_t>(operands_.size()));
   item.id = def->GetInstID();
   const auto wantIn = static_cast<std::size_t>(def->GetInputOperandCount());
   const auto wantOut = static_cast<std::size_t>(def->GetOutputOperandCount());
@@ -245,7 +264,12 @@ bool Reader::Instruction(const std::vector<std::string>& f) {
       arrow = true;
     }
   }
-  // Without "->" the operands fill the inputs first, then the outputs.
+  // Without "->" the operands fill the inputs first, then the outputs; the
+  // inputs go to the store as read, the outputs after them.
+  std::size_t nIn = 0, nOut = 0;
+  // Outputs beyond those the instruction takes are counted for the message only.
+  std::vector<_OperandProxy>& outs = outputScratch_;
+  outs.clear();
   bool outputs = false;
   for (std::size_t k = 1; k < f.size(); ++k) {
     if (f[k] == "->") {
@@ -254,30 +278,37 @@ bool Reader::Instruction(const std::vector<std::string>& f) {
     }
     _OperandProxy op{};
     std::string why;
-    if (!ParseOperand(f[k], op, why))
-      return Fail("operand " + std::to_string(k) + " '" + f[k] + "': " + why);
+    if (!ParseOperandText(f[k], op, why))
+      return Fail("operand " + std::to_string(k) + " '" + std::string(f[k]) + "': " + why);
     if (forCompile_ && op.bitIndex != 0)
-      return Fail("operand " + std::to_string(k) + " '" + f[k] +
+      return Fail("operand " + std::to_string(k) + " '" + std::string(f[k]) +
                   "': the older family's code addresses whole references, not a bit of one");
     if (forCompile_ && op.area != MOX_CONST && op.area != MOX_WIRE &&
         op.value > kMaxCompiledReference)
-      return Fail("operand " + std::to_string(k) + " '" + f[k] + "': only references 1 to " +
-                  std::to_string(kMaxCompiledReference) + " compile");
-    if (!arrow && item.in.size() == wantIn) outputs = true;
-    (outputs ? item.out : item.in).emplace_back(op);
+      return Fail("operand " + std::to_string(k) + " '" + std::string(f[k]) +
+                  "': only references 1 to " + std::to_string(kMaxCompiledReference) + " compile");
+    if (!arrow && nIn == wantIn) outputs = true;
+    if (outputs) {
+      if (nOut++ < wantOut) outs.push_back(op);
+    } else {
+      operands_.emplace_back(op);
+      ++nIn;
+    }
   }
-  if (!DecompiledShape(*def, item.in.size(), item.out.size()) &&
-      (item.in.size() != wantIn || item.out.size() != wantOut))
-    return Fail(f[0] + " takes " + std::to_string(wantIn) + " input(s) and " +
-                std::to_string(wantOut) + " output(s), the line gives " +
-                std::to_string(item.in.size()) + " and " + std::to_string(item.out.size()));
-  items_.push_back(std::move(item));
+  if (!DecompiledShape(*def, nIn, nOut) && (nIn != wantIn || nOut != wantOut)) {
+    operands_.resize(static_cast<std::size_t>(item.a));
+    return Fail(std::string(f[0]) + " takes " + std::to_string(wantIn) + " input(s) and " +
+                std::to_string(wantOut) + " output(s), the line gives " + std::to_string(nIn) +
+                " and " + std::to_string(nOut));
+  }
+  for (const _OperandProxy& op : outs) operands_.emplace_back(op);
+  item.inputs = static_cast<std::uint16_t>(nIn);
+  item.b = static_cast<std::uint16_t>(nOut);
+  items_.push_back(item);
   return true;
 }
 
-bool Reader::Run(const std::string& text, data::Project& project, EBlockDoc*& block,
-                 std::string& error) {
-  block = nullptr;
+bool Reader::Parse(std::string_view text, std::string& error) {
   if (!set_) {
     error = file_ + ": no instruction set";
     return false;
@@ -286,17 +317,25 @@ bool Reader::Run(const std::string& text, data::Project& project, EBlockDoc*& bl
     error = file_ + ": larger than " + std::to_string(kMaxTextBytes) + " bytes";
     return false;
   }
-  std::istringstream in(text);
-  std::string raw;
+  // One item a line: room for them all at once, without the slack of growing.
+  items_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  // And for the operands, as many as a text of short operands holds: growing
+  // the store would copy it and touch twice the memory.
+  operands_.reserve(text.size() / kBytesPerOperandGuess);
+  FieldList f;
   bool ok = true;
-  while (ok && std::getline(in, raw)) {
+  for (std::size_t pos = 0; ok && pos < text.size();) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view raw(text.data() + pos, end - pos);
+    pos = end + 1;
     ++line_;
     if (raw.size() > kMaxLineBytes) {
       ok = Fail("line longer than " + std::to_string(kMaxLineBytes) + " bytes");
       break;
     }
-    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    const std::vector<std::string> f = Fields(raw);
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    Fields(raw, f);
     if (f.empty() || f[0][0] == '#') continue;
     if (f[0] == "block") {
       ok = Header(f);
@@ -323,12 +362,13 @@ bool Reader::Run(const std::string& text, data::Project& project, EBlockDoc*& bl
         ok =
             Fail("expected 'comment INDEX' with an index 0 to " + std::to_string(kMaxCommentIndex));
       else
-        items_.push_back(Item(Item::kComment, static_cast<long>(a)));
+        items_.push_back(Item(Item::kComment, static_cast<std::uint32_t>(a)));
     } else if (f[0] == "hint") {
       if (f.size() != 3 || !Number(f[1], 0, kMaxHintCode, a) || !Number(f[2], 0, kMaxHintCode, b))
         ok = Fail("expected 'hint MAJOR MINOR', each 0 to " + std::to_string(kMaxHintCode));
       else
-        items_.push_back(Item(Item::kHint, static_cast<long>(a), static_cast<long>(b)));
+        items_.push_back(
+            Item(Item::kHint, static_cast<std::uint32_t>(a), static_cast<std::uint16_t>(b)));
     } else {
       ok = Instruction(f);
     }
@@ -341,7 +381,11 @@ bool Reader::Run(const std::string& text, data::Project& project, EBlockDoc*& bl
     error = error_;
     return false;
   }
-  block = project.AddBlock(name_.c_str(), language_, main_);
+  return true;
+}
+
+EBlockDoc* Reader::Build(data::Project& project) {
+  EBlockDoc* block = project.AddBlock(name_.c_str(), language_, main_);
   block->GetHeader()->Schedule()->GetScheduleObj()->SetScheduled(scheduled_ ? 1 : 0);
   block->SetProjectHasPeriodicSubroutine(periodic_ ? 1 : 0);
   if (haveRegions_) {
@@ -361,11 +405,16 @@ bool Reader::Run(const std::string& text, data::Project& project, EBlockDoc*& bl
         list.Hint(static_cast<int>(item.a), static_cast<int>(item.b));
         break;
       case Item::kInstruction:
-        list.Instruction(item.id, item.in, item.out);
+        list.InstructionFrom(
+            item.id,
+            std::span<const EOperand>(operands_).subspan(static_cast<std::size_t>(item.a),
+                                                         item.inputs),
+            std::span<const EOperand>(operands_).subspan(
+                static_cast<std::size_t>(item.a) + item.inputs, static_cast<std::size_t>(item.b)));
         break;
     }
   }
-  return true;
+  return block;
 }
 
 // A power-flow position the decompiler passed over holds no operand; it
@@ -376,16 +425,14 @@ bool FlowGap(const _OperandProxy& op, int requiresFlow, std::string& text) {
   return true;
 }
 
-}  // namespace
-
-bool ParseOperand(const std::string& text, _OperandProxy& operand, std::string& error) {
+bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string& error) {
   operand = _OperandProxy{};
   if (text == "-") {
     operand.area = MOX_WIRE;
     return true;
   }
   long long v = 0;
-  if (text.rfind("DINT#", 0) == 0) {
+  if (text.substr(0, 5) == "DINT#") {
     if (!Number(text.substr(5), INT32_MIN, UINT32_MAX, v)) {
       error = "a DINT constant must be a whole number of 32 bits";
       return false;
@@ -396,8 +443,8 @@ bool ParseOperand(const std::string& text, _OperandProxy& operand, std::string& 
     operand.value = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
     return true;
   }
-  if (text.rfind("REAL#", 0) == 0) {
-    const std::string number = text.substr(5);
+  if (text.substr(0, 5) == "REAL#") {
+    const std::string number(text.substr(5));
     char* end = nullptr;
     errno = 0;
     const float f = number.empty() ? 0.0f : std::strtof(number.c_str(), &end);
@@ -411,8 +458,8 @@ bool ParseOperand(const std::string& text, _OperandProxy& operand, std::string& 
     std::memcpy(&operand.value, &f, sizeof f);
     return true;
   }
-  if (text.rfind("INT#", 0) == 0 || text.empty() || text[0] != '%') {
-    const std::string number = text.rfind("INT#", 0) == 0 ? text.substr(4) : text;
+  if (text.substr(0, 4) == "INT#" || text.empty() || text[0] != '%') {
+    const std::string_view number = text.substr(0, 4) == "INT#" ? text.substr(4) : text;
     if (!Number(number, kIntMin, kIntMax, v)) {
       error = "expected a %-address, '-' or a constant (INT from -32768 to 65535, DINT#, REAL#)";
       return false;
@@ -427,7 +474,7 @@ bool ParseOperand(const std::string& text, _OperandProxy& operand, std::string& 
   while (p < text.size() && std::isupper(static_cast<unsigned char>(text[p]))) ++p;
   const AreaName* area = FindArea(text.substr(1, p - 1));
   if (!area) {
-    error = "unknown memory area '%" + text.substr(1, p - 1) + "'";
+    error = "unknown memory area '%" + std::string(text.substr(1, p - 1)) + "'";
     return false;
   }
   std::size_t q = p;
@@ -455,6 +502,12 @@ bool ParseOperand(const std::string& text, _OperandProxy& operand, std::string& 
   }
   error = "after the reference only '.BIT' (1 to 32) or ':SIZE' (bytes) may follow";
   return false;
+}
+
+}  // namespace
+
+bool ParseOperand(const std::string& text, _OperandProxy& operand, std::string& error) {
+  return ParseOperandText(text, operand, error);
 }
 
 bool FormatOperand(const _OperandProxy& op, std::string& text) {
@@ -500,8 +553,11 @@ bool FormatOperand(const _OperandProxy& op, std::string& text) {
 
 bool Read(const std::string& text, const std::string& file, HInstructionSet* set,
           data::Project& project, EBlockDoc*& block, std::string& error, bool forCompile) {
+  block = nullptr;
   Reader reader(file, set, forCompile);
-  return reader.Run(text, project, block, error);
+  if (!reader.Parse(text, error)) return false;
+  block = reader.Build(project);
+  return true;
 }
 
 bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& project,
@@ -511,7 +567,15 @@ bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& proj
     error = path + ": cannot open the file";
     return false;
   }
+  block = nullptr;
   std::string text;
+  // Room for the whole file when its size is known (a pipe's is not).
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0 && static_cast<std::size_t>(size) <= kMaxTextBytes)
+    text.reserve(static_cast<std::size_t>(size));
+  in.clear();
   char buf[65536];
   while (in.read(buf, sizeof buf) || in.gcount() > 0) {
     text.append(buf, static_cast<std::size_t>(in.gcount()));
@@ -520,7 +584,11 @@ bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& proj
       return false;
     }
   }
-  return Read(text, path, set, project, block, error, forCompile);
+  Reader reader(path, set, forCompile);
+  if (!reader.Parse(text, error)) return false;
+  std::string().swap(text);  // the items hold all the block needs
+  block = reader.Build(project);
+  return true;
 }
 
 bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, std::string& out,

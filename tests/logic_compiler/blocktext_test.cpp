@@ -111,6 +111,9 @@ TEST(BlockText, BadTextIsRefusedWithFileLineAndProblem) {
        "b.blk:2: LD takes 1 input(s) and 0 output(s), the line gives 1 and 1"},
       {"block B main ld\n  ADD %R1 -> %R2 %R3\n",
        "b.blk:2: ADD takes 2 input(s) and 1 output(s), the line gives 1 and 2"},
+      // More outputs than the instruction takes; the last line has no newline.
+      {"block B main ld\r\n  ADD %R1 %R2 -> %R3 %R4 %R5",
+       "b.blk:2: ADD takes 2 input(s) and 1 output(s), the line gives 2 and 3"},
       {"  LD %I1\n", "b.blk:1: expected the 'block' line first"},
       {"# nothing\n", "b.blk:1: no 'block' line"},
       {"block ../evil main ld\n",
