@@ -232,6 +232,14 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // LD ENO when the next instruction takes a boolean input.
   int FinishKvtc2TimerCounter(int storeEno);
 
+  // ---- proxy builders I (_proxy1), scale and drum (_scale) helpers ----------
+  int SwitchToIlInstructionId();
+  int TypeShiftRegisterBitSlot(_OperandProxy*& slot, _OperandProxy*& length, int isRegister);
+  int CreateProxyForDintSearchForm(int ilDirect);
+  int CreateProxyForCommunicationRequestForm();
+  int CreateProxyForBlockMoveOf32Bit(int real);
+  int SizeDrumOperands();
+
   // ---- builders still to come ------------------------------------------------
   int CreatProxyForKvtc2Jump();
   int CreatProxyForKvtc2Label();

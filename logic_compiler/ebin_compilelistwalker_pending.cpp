@@ -21,14 +21,10 @@ int EBin_CompileListWalker::CreateConversionLabelBeforeRungMarker(WORD /*label*/
   return InternalError(__LINE__);
 }
 
-int EBin_CompileListWalker::CreatProxyForKvtc2Jump() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreatProxyForKvtc2Label() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateCallConditionalByProxy() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateJumpConditionalByProxy() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForArrayMoveBool() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForBlendingInstruction() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForBlockClear() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForCommunicationRequest() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForComplexMove() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForComplexNotBlock() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForComplexXor() { return BuilderNotBuiltYet(); }
@@ -38,7 +34,6 @@ int EBin_CompileListWalker::CreateProxyForDirectIntegerRelational() { return Bui
 int EBin_CompileListWalker::CreateProxyForDirectRealRelational() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForDoIo() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForFindHomeInstruction() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForForSarnIlDrum() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForGoHomeInstruction() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForILBitPos() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForILBitTest() { return BuilderNotBuiltYet(); }
@@ -52,7 +47,6 @@ int EBin_CompileListWalker::CreateProxyForILIntegerNestedRelational() {
 }
 int EBin_CompileListWalker::CreateProxyForILMaskCompare() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForILModbusTCPRW() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForILScale16() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForILShift() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForILShiftRegisterBit() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForILShiftRegisterWord() { return BuilderNotBuiltYet(); }
@@ -70,7 +64,6 @@ int EBin_CompileListWalker::CreateProxyForIlBlending() { return BuilderNotBuiltY
 int EBin_CompileListWalker::CreateProxyForIlComplexBooleanNot() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlConditionalReturn() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlDirectDintRange() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForIlDirectDintSearch() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlDirectIntegerRange() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlDirectSearch16() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlDirectSearch8() { return BuilderNotBuiltYet(); }
@@ -81,13 +74,7 @@ int EBin_CompileListWalker::CreateProxyForIlPid() { return BuilderNotBuiltYet();
 int EBin_CompileListWalker::CreateProxyForIlReturn() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlSeqEventRecord() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForJoggingInstruction() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForKVTC2Call() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForKVTC2McrN() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForKVTC2NonNestedMcr() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKvtc2ArrayMoveBool() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForKvtc2CommunicationRequest() {
-  return BuilderNotBuiltYet();
-}
 int EBin_CompileListWalker::CreateProxyForKvtc2DirectDintRelational() {
   return BuilderNotBuiltYet();
 }
@@ -108,38 +95,18 @@ int EBin_CompileListWalker::CreateProxyForKvtc2ILTwoIntegerInputDirect() {
   return BuilderNotBuiltYet();
 }
 int EBin_CompileListWalker::CreateProxyForKvtc2IlDirectDintRange() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForKvtc2IlDirectDintSearch() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForKvtc2LDIntegerBlockMove() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForKvtc2LdDint2Input1Output() {
-  return BuilderNotBuiltYet();
-}
-int EBin_CompileListWalker::CreateProxyForKvtc2LdDintSearch() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKvtc2LdMoveBool() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKvtc2MathDintDirect() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKvtc2OneInputAccumOutDint() {
   return BuilderNotBuiltYet();
 }
-int EBin_CompileListWalker::CreateProxyForKvtc2ShiftRegisterBit() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForLDBitSequencer() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForLDDintOrDWordBlockMove() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForLDIntegerBlockMove() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForLDRealBlockMove() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForLdDintSearch() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForLdMoveBool() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForLdPid() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForLdSER() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForMathDintDirect() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForMathRealDirect() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForModbusTCPRW() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForNormalArrayMove() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForNormalScale16() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForNormalSearch16() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForNormalSearch8() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForOneInputAccumOutDint() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForOneInputAccumOutInt() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForOneInputAccumOutReal() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForSarnLdDrum() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForServiceRequest() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForShiftRegisterBit() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForShiftRegisterWord() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForStopMotion() { return BuilderNotBuiltYet(); }

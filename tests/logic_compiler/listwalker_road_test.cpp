@@ -414,7 +414,7 @@ TEST(ListWalkerWalk, AnEndItemOrAnInstructionWithoutBuilderStopsTheBlock) {
       {"complex type 88", 903, nullptr},
       {"complex type 5", 902, nullptr},
       {"unlisted rule", 900, "NORULE  [Simple] KVTC3 not handled by compiler in debug"},
-      {"builder not built yet", 901, "LDPID  [Simple] KVTC3 not handled by compiler in debug"},
+      {"PID without a control block", 901, nullptr},
   };
   for (const auto& c : cases) {
     Harness h("MOX-1X");

@@ -29,7 +29,14 @@ constexpr const char* kGen3 = "MOX-1L";
 constexpr const char* kGen2 = "KVTC2-R1L";
 
 // How far a block got.
-enum Stage { kReadFails, kCompileFails, kDecompileFails, kRecompileFails, kRoundTrips };
+enum Stage {
+  kReadFails,
+  kCompileFails,
+  kDecompileFails,
+  kDecompileDrops,
+  kRecompileFails,
+  kRoundTrips
+};
 
 const char* StageName(Stage s) {
   switch (s) {
@@ -39,6 +46,8 @@ const char* StageName(Stage s) {
       return "not compiled";
     case kDecompileFails:
       return "not decompiled";
+    case kDecompileDrops:
+      return "decompiled with instructions left out";
     case kRecompileFails:
       return "decompiled block not compiled";
     case kRoundTrips:
@@ -101,6 +110,10 @@ Trip RoundTrip(const char* cpu, const std::string& body, const char* language = 
   t.stage = kDecompileFails;
   EBlockDoc* copy = Decompile(h, cpu, h.Path("ORIG", "pdt"), "COPY");
   if (!copy) return t;
+  // The decompiler passes over code it has no builder for: fewer
+  // instructions come back.
+  t.stage = kDecompileDrops;
+  if (Ids(copy).size() < t.ids.size()) return t;
   t.stage = kRecompileFails;
   lw_test::Result b = h.Compile(copy);
   if (!b.ok) return t;
@@ -161,6 +174,13 @@ const Form kForms[] = {
     {kGen3, "LD %I1\nMOVE_INT %R1 3 -> %R10\n"},
     {kGen3, "LD %I1\nADD %R1 %R2 -> %R3\nSUB %R1 5 -> %R3\n"},
     {kGen3, "LD %I1\nMOVE %R1 5 -> %R3\n"},
+    {kGen3, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20\n"},
+    {kGen3, "LD %I1\nSRCH_DINT %R1 %R2 DINT#70000 5 -> %Q1 %R20\n"},
+    {kGen3, "LD %I1\nBLKMV_INT 1 2 3 4 5 6 -7 -> %R10\n"},
+    {kGen3, "LD %I1\nBLKMV_REAL REAL#1.5 REAL#2 REAL#3 REAL#4 REAL#5 REAL#6 REAL#-7 -> %R10:4\n"},
+    {kGen3, "LD %I1\nBLKMV_DINT DINT#70000 DINT#1 DINT#2 DINT#3 DINT#4 DINT#5 DINT#-6 -> %R10:4\n"},
+    {kGen3, "LD %I1\nBLKMV_DW DINT#70000 DINT#1 DINT#2 DINT#3 DINT#4 DINT#5 DINT#-6 -> %R10:4\n"},
+    {kGen3, "LD %I1\nBLKCLR %R10 8\n"},
     // ---- generation 2 -----------------------------------------------------
     {kGen2, "LD %I1\nAND %M17\nOR %G4\nORN %I2\nANDN %T3\nST %Q1\n"},
     {kGen2, "LDN %I5\nLD %M9\nANDBLK\nLD %I6\nORBLK\nNOT\nSTN %Q2\nPOP\n"},
@@ -184,6 +204,12 @@ const Form kForms[] = {
     {kGen2, "LD %I1\nMOVE_WORD %R1 3 -> %R10\n"},
     {kGen2, "LD %I1\nMOVE_INT %R1 3 -> %R10\n"},
     {kGen2, "LD %I1\nBITSEQ %R1 %R2 %R3\n"},
+    {kGen2, "LD %I1\nJMP 3\nrung\nLBL 3\nLD %I2\nST %Q2\n"},
+    {kGen2, "LD %I1\nMCR 2\nLD %I2\nST %Q2\n"},
+    {kGen2, "LD %I1\nCALL 4\n"},
+    {kGen2, "LD %I1\nADD_DINT %R1:4 DINT#700 -> %R5:4\n"},
+    {kGen2, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20\n"},
+    {kGen2, "LD %I1\nBLKMV_INT 1 2 3 4 5 6 -7 -> %R10\n"},
 };
 
 // ORDER LIMITS: the instructions of both sets that do not round-trip, with
@@ -230,6 +256,30 @@ const Limit kLimits[] = {
      "IL blocks are not decompiled"},
     {kGen3, "il", "LD_INT %R1\nST_DINT %R4:4\nST_REAL %R6:4\n", kDecompileFails,
      "IL blocks are not decompiled"},
+    {kGen3, "ld", "LD %I1\nSHIFTW - %R1 %R10 10 -> %R20\n", kDecompileDrops,
+     "the decompiler has no builder for rule 158: it passes over the code"},
+    {kGen3, "ld", "LD %I1\nSHIFTB - %I1 %M17 20 -> %Q1\nSHIFTB - %R1 %R5 20 -> %R9\n", kDecompileDrops,
+     "the decompiler has no builder for rule 156: it passes over the code"},
+    {kGen3, "ld", "LD %I1\nPID %R100 %R1 %R2 -> %R3\n", kDecompileDrops,
+     "the decompiler has no builder for rule 149: it passes over the code"},
+    {kGen3, "ld", "LD %I1\nBITSEQB %R100 - - %R1 %M17 20\n", kDecompileDrops,
+     "the decompiler has no builder for rule 101: it passes over the code"},
+    {kGen3, "ld", "LD %I1\nSER %R10\n", kDecompileDrops,
+     "the decompiler has no builder for rule 154: it passes over the code"},
+    {kGen3, "ld", "LD %I1\nSCALE %R1 %R2 %R3 %R4 %R5 -> %R6\n", kDecompileDrops,
+     "the decompiler has no builder for rule 152: it passes over the code"},
+    {kGen3, "ld", "LD %I1\nDRUM %R1 - - %R10 %R20 %R30 12 -> %R40 %Q1 %Q2 %Q3 %M17\n", kDecompileDrops,
+     "the decompiler has no builder for rule 84: it passes over the code"},
+    {kGen3, "ld", "LD %I1\nSVCREQ 7 %R10\n", kDecompileFails,
+     "the decompiler stops with an internal error on the rule-160 service request"},
+    {kGen3, "ld", "LD %I1\nCOMMREQ %R1 %R2 %R3\n", kDecompileFails,
+     "an instruction with an IL form goes to the IL builders, and IL forms are not decompiled"},
+    {kGen3, "il",
+     "LD %I1\nISRCH_DINT %R1 %R2 %R10:4 5 -> %R20\nSQRT_RACC %R40:4\nICOMMREQ %R1 %R2 %R3\n",
+     kDecompileFails, "IL blocks are not decompiled"},
+    {kGen3, "il",
+     "ISCALE %R1 %R2 %R3 %R4 %R5\nIDRUM %R1 %I1 %I2 %R10 %R20 %R30 12 -> %Q1 %Q2 %Q3 %M17\n",
+     kDecompileFails, "IL blocks are not decompiled"},
     // Generation 2.
     {kGen2, "ld", "NULL\n", kCompileFails, "no code"},
     {kGen2, "ld", "CONTACT %I1\n", kCompileFails, "ladder element without code"},
@@ -241,13 +291,31 @@ const Limit kLimits[] = {
     {kGen2, "ld", "WIRE\n", kCompileFails, "no code"},
     {kGen2, "ld", "ROWS 3\n", kCompileFails, "no code"},
     {kGen2, "ld", "HINT 1 2\n", kCompileFails, "a hint is the compiler's own record"},
-    {kGen2, "ld", "LBL 3\n", kCompileFails, "generation-2 label builder not built"},
-    {kGen2, "ld", "LD %I1\nJMP 3\n", kCompileFails, "generation-2 jump builder not built"},
-    {kGen2, "ld", "LD %I1\nMCR 2\n", kCompileFails, "generation-2 MCR builder not built"},
-    {kGen2, "ld", "LD %I1\nCALL 4\n", kCompileFails, "generation-2 call builder not built"},
-    {kGen2, "ld", "LD %I1\nMCRN 3\n", kCompileFails, "generation-2 MCRN builder not built"},
-    {kGen2, "ld", "LD %I1\nJMPN 3\n", kCompileFails, "generation-2 jump builder not built"},
-    {kGen2, "ld", "LBLN 3\n", kCompileFails, "generation-2 label builder not built"},
+    {kGen2, "ld", "LD %I1\nJMP 3\n", kCompileFails, "a jump to a label the block lacks"},
+    {kGen2, "ld", "LD %I1\nJMPN 3\nrung\nLBLN 3\nLD %I2\nST %Q2\n", kDecompileFails,
+     "the decompiler stops on the numbered jump and label"},
+    {kGen2, "ld", "LD %I1\nMCRN 3\n", kDecompileFails,
+     "the decompiler stops on the non-nested MCR's two-byte code"},
+    {kGen2, "ld", "LD %I1\nSHIFTW - %R1 %R10 10 -> %R20\n", kDecompileDrops,
+     "the decompiler has no builder for rule 64: it passes over the code"},
+    {kGen2, "ld", "LD %I1\nSHIFTB - %I1 %M17 20 -> %Q1\nSHIFTB - %R1 %R5 20 -> %R9\n", kDecompileDrops,
+     "the decompiler has no builder for rule 62: it passes over the code"},
+    {kGen2, "ld", "LD %I1\nPID %R100 %R1 %R2 -> %R3\n", kDecompileDrops,
+     "the decompiler has no builder for rule 59: it passes over the code"},
+    {kGen2, "ld", "LD %I1\nBITSEQB %R100 - - %R1 %M17 20\n", kDecompileDrops,
+     "the decompiler has no builder for rule 23: it passes over the code"},
+    {kGen2, "ld", "LD %I1\nSVCREQ 7 %R10\n", kDecompileFails,
+     "the decompiler stops with an internal error on the rule-66 service request"},
+    {kGen2, "ld", "LD %I1\nSER %R10\n", kDecompileFails,
+     "the generation-2 decoder has no form for rule 154"},
+    {kGen2, "ld", "LD %I1\nSCALE %R1 %R2 %R3 %R4 %R5 -> %R6\n", kDecompileFails,
+     "the generation-2 decoder has no form for rule 152"},
+    {kGen2, "ld", "LD %I1\nCOMMREQ %R1 %R2 %R3\n", kDecompileFails,
+     "an instruction with an IL form goes to the IL builders, and IL forms are not decompiled"},
+    {kGen2, "il",
+     "LD %I1\nISRCH_DINT %R1 %R2 %R10:4 5 -> %R20\nICOMMREQ %R1 %R2 %R3\n"
+     "ISCALE %R1 %R2 %R3 %R4 %R5\n",
+     kDecompileFails, "IL blocks are not decompiled"},
     {kGen2, "ld", "ENDMCRN 3\n", kCompileFails,
      "compiled without operands, but its code takes one: the encoder refuses"},
     {kGen2, "ld", "TMRON %R1 %R2 -> %R3\n", kCompileFails, "no instance size in the set"},
@@ -272,8 +340,11 @@ std::string Where(const char* cpu, const char* body) {
 TEST(RoundTripForms, CompileDecompileCompileGivesTheSameBytes) {
   for (const Form& f : kForms) {
     Trip t = RoundTrip(f.cpu, f.body);
-    ASSERT_EQ(t.stage, kRoundTrips) << Where(f.cpu, f.body) << "stopped: " << StageName(t.stage)
-                                    << " " << t.error << "\ndecompiled:\n" << t.text;
+    if (t.stage != kRoundTrips) {
+      ADD_FAILURE() << Where(f.cpu, f.body) << "stopped: " << StageName(t.stage) << " " << t.error
+                    << "\ndecompiled:\n" << t.text;
+      continue;
+    }
     EXPECT_FALSE(t.original.empty());
     EXPECT_EQ(t.original, t.recompiled) << Where(f.cpu, f.body) << "decompiled:\n" << t.text;
     EXPECT_EQ(t.original, t.fromText) << Where(f.cpu, f.body) << "decompiled:\n" << t.text;
@@ -345,6 +416,10 @@ TEST(RoundTripForms, DecompiledShapesInTheTextForm) {
       {kGen3, "LD %I1\nMASKCMP %R1 %R2 %R3 %R4 2 -> %Q1 %R5 %R6\n",
        "  LD %I1\n  MASKCMP %R1 %R2 %R3 %R4 2 -> %R5 %R6\n"},
       {kGen3, "LD %I1\nNOP\nEND\nRET\nST %Q1\n", "  LD %I1\n  NOP\n  END\n  RET\n  ST %Q1\n"},
+      {kGen3, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20\n",
+       "  LD %I1\n  SRCH_DINT %R1 %R2 %R10:4 5 -> %R20\n"},
+      {kGen2, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20\n",
+       "  LD %I1\n  SRCH_DINT %R1 %R2 %R10:4 5 -> %R20\n"},
   };
   for (const Case& c : cases) {
     Trip t = RoundTrip(c.cpu, c.body);
@@ -378,6 +453,8 @@ TEST(RoundTripForms, TheTextFormReadsOnlyTheDecompiledShapes) {
       {kGen3, "SHL %R1 %R2 4", false},
       {kGen3, "MASKCMP %R1 %R2 %R3 %R4 2 -> %R5 %R6", true},
       {kGen3, "MASKCMP %R1 %R2 %R3 %R4 2 -> %R5", false},
+      {kGen3, "SRCH_DINT %R1 %R2 %R10:4 5 -> %R20", true},
+      {kGen3, "SRCH_DINT %R1 %R2 %R10:4 5", false},
   };
   for (const Case& c : cases) {
     Harness h(c.cpu, COMPILE_TYPE_NORMAL, 1, false);
