@@ -54,6 +54,12 @@ round_trip KVTC2-R1L ld_rungs.blk CONVEYOR
 round_trip KVTC2-R1L counter_kvtc2.blk PACKER
 cat "$work/KVTC2-R1L/back/PACKER.blk"
 
+echo "--- block moves, block clear, a DINT search and a drum (generation 3)"
+"$logicc" compile --cpu MOX-1L -o "$work" moves_kvtc3.blk
+echo "--- a generation-2 jump, MCR, call and block move, round-tripped"
+round_trip KVTC2-R1L jumps_kvtc2.blk JUMPER
+cat "$work/KVTC2-R1L/back/JUMPER.blk"
+
 # Runs a command that must fail with the given exit status and standard
 # error holding the given text, and shows that standard error.
 refused() {
