@@ -120,10 +120,9 @@ int EBin_CompileListWalker::CreateProxyForLDBitSequencer() {
   STEP(GetNthInputWordAddressOperandProxy(5, 2, m_pSlot[2]));
   STEP(GetNthInputWordAddressOperandProxy(
       0, static_cast<unsigned short>(instance & kInstanceSizeMask), m_pSlot[3]));
-  const int sized =
-      EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(m_pSlot[1]->area)
-          ? SetByteSizeOperandOneValueOperandTwoForBits(m_pSlot[1], m_pSlot[2])
-          : SetByteSizeOperandOneValueOperandTwoForWordBit(m_pSlot[1], m_pSlot[2]);
+  const int sized = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(m_pSlot[1]->area)
+                        ? SetByteSizeOperandOneValueOperandTwoForBits(m_pSlot[1], m_pSlot[2])
+                        : SetByteSizeOperandOneValueOperandTwoForWordBit(m_pSlot[1], m_pSlot[2]);
   STEP(sized);
   STEP(SetNumberOfOperands(m_pProxy, 4));
   STEP(PassOffTheInstructionProxy(m_pProxy, 0));
@@ -260,9 +259,8 @@ int EBin_CompileListWalker::CreateProxyForCommunicationRequestForm() {
   if (!m_pProxy || !m_pHelper) return InternalError(__LINE__);
   if (IlMode()) {
     STEP(CreateIlLdAlwaysOn());
-    STEP(m_pProxy->definition &&
-         m_pHelper->SetThisInstructionProxyForThisId(m_pProxy->definition->GetILInstrId(),
-                                                     m_pProxy));
+    STEP(m_pProxy->definition && m_pHelper->SetThisInstructionProxyForThisId(
+                                     m_pProxy->definition->GetILInstrId(), m_pProxy));
   }
   for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
   STEP(SetOperandSize(m_pSlot[2], kCommunicationStatusSize));

@@ -26,8 +26,7 @@ constexpr int kHoldInput2 = 14, kHoldInput3 = 15;
   if (!(cond)) return InternalError(__LINE__)
 
 int EBin_CompileListWalker::CreateProxyForNormalScale16() {
-  for (int k = 0; k < kScaleInputs; ++k)
-    STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
+  for (int k = 0; k < kScaleInputs; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
   STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[kScaleInputs]));
   STEP(SetNumberOfOperands(m_pProxy, kScaleOperands));
   STEP(PassOffTheInstructionProxy(m_pProxy, 0));
@@ -42,8 +41,7 @@ int EBin_CompileListWalker::CreateProxyForILScale16() {
   const auto ownId = static_cast<std::uint16_t>(m_pProxy->definition->GetInstID());
   STEP(m_pEncoder->EmitHintWithWordValue(kHintIlScale, ownId, HintEnable()));
   STEP(CreateIlLdAlwaysOn());
-  for (int k = 0; k < kScaleInputs; ++k)
-    STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
+  for (int k = 0; k < kScaleInputs; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
   STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[kScaleInputs], 2));
   STEP(SetNumberOfFunctionOperands(m_pProxy, kScaleOperands));
   STEP(SwitchToIlInstructionId());
