@@ -131,7 +131,7 @@ class EInstruction : public ETarvikObject {
   EOperand* GetNthOutputOperand(int n);
   int GetInputOperandCount() const { return inputs_; }
   int GetOutputOperandCount() const { return outputs_; }
-  // Throw std::length_error past kMaxOperandSlots operands in all.
+  // Both throw std::length_error past kMaxOperandSlots operands in all.
   void AddInputOperand(const EOperand& op);
   void AddOutputOperand(const EOperand& op);
   // Makes room for count operands in all (inputs and outputs) at once, so
