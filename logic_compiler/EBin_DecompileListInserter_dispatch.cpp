@@ -178,6 +178,25 @@ EInstruction* EBin_DecompileListInserter::NewInstructionAndAddToList(_Instructio
   int in = 0, out = 0;
   const int count = proxy->operandCount;
   if (count < 0 || count > kMaxProxyOperands) return InternalError(__LINE__), nullptr;
+  // The slots the operands land in (power-flow slots stay empty), counted
+  // first so that the instruction makes room for them once.
+  for (int i = 0; i < count; ++i) {
+    const _OperandProxy* op = proxy->operands[i];
+    if (!op) return InternalError(__LINE__), nullptr;
+    int& slot = op->output ? out : in;
+    while (slot < kMaxProxyOperands && (op->output ? def->DoesThisOutputOperandRequireFlow(slot)
+                                                   : def->DoesThisInputOperandRequireFlow(slot)))
+      ++slot;
+    ++slot;
+  }
+  try {
+    instruction->ReserveOperands(in + out);
+  } catch (const std::bad_alloc&) {
+    ReportCode(kErrOutOfMemory);
+    return nullptr;
+  }
+  in = 0;
+  out = 0;
   for (int i = 0; i < count; ++i) {
     _OperandProxy* op = proxy->operands[i];
     if (!op) return InternalError(__LINE__), nullptr;

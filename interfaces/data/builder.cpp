@@ -50,6 +50,7 @@ EInstruction* ListBuilder::Instruction(MoxInstrId id, std::vector<EOperand> inpu
 EInstruction* ListBuilder::InstructionFrom(MoxInstrId id, std::span<const EOperand> inputs,
                                            std::span<const EOperand> outputs) {
   auto* ins = new EInstruction(id);
+  ins->ReserveOperands(static_cast<int>(inputs.size() + outputs.size()));
   for (const auto& op : inputs) ins->AddInputOperand(op);
   for (const auto& op : outputs) ins->AddOutputOperand(op);
   list_->AddTail(ins);

@@ -1,18 +1,165 @@
 // Document model "data" (platform stand-in): list items and the list.
 #include "data/tarvik.h"
 
-namespace {
+#include <bit>
+#include <stdexcept>
+#include <utility>
 
-int Fill(const std::vector<EOperand>& ops, int n, _OperandProxy* operand) {
-  if (!operand || n < 0 || n >= static_cast<int>(ops.size())) return 0;
-  *operand = ops[static_cast<std::size_t>(n)].Proxy();
+// ---- EOperand -------------------------------------------------------------
+
+EOperand::EOperand(const EOperand& other)
+    : varIndex_(other.varIndex_),
+      area_(other.area_),
+      kind_(other.kind_),
+      bitIndex_(other.bitIndex_),
+      flags_(other.flags_) {
+  if (flags_ & kWide)
+    u_.wide = new _OperandProxy(*other.u_.wide);
+  else
+    u_.narrow = other.u_.narrow;
+}
+
+EOperand::EOperand(EOperand&& other) noexcept
+    : u_(other.u_),
+      varIndex_(other.varIndex_),
+      area_(other.area_),
+      kind_(other.kind_),
+      bitIndex_(other.bitIndex_),
+      flags_(other.flags_) {
+  other.flags_ = 0;
+  other.u_.narrow = {0, 0};
+}
+
+EOperand& EOperand::operator=(const EOperand& other) {
+  if (this != &other) *this = EOperand(other);
+  return *this;
+}
+
+EOperand& EOperand::operator=(EOperand&& other) noexcept {
+  if (this == &other) return *this;
+  Release();
+  u_ = other.u_;
+  varIndex_ = other.varIndex_;
+  area_ = other.area_;
+  kind_ = other.kind_;
+  bitIndex_ = other.bitIndex_;
+  flags_ = other.flags_;
+  other.flags_ = 0;
+  other.u_.narrow = {0, 0};
+  return *this;
+}
+
+void EOperand::Release() noexcept {
+  if (flags_ & kWide) delete u_.wide;
+  flags_ = 0;
+  u_.narrow = {0, 0};
+}
+
+void EOperand::SetProxy(const _OperandProxy& p) {
+  const auto area = static_cast<std::uint32_t>(p.area);
+  const bool narrow = (area == 0 || std::has_single_bit(area)) && p.kind < 0xFF &&
+                      p.output <= 1 && p.indirect <= 1 && p.fbReference <= 1 &&
+                      p.valueHigh == 0 && p.fbFlag == 0 && p.buffer == nullptr;
+  if (!narrow) {
+    if (flags_ & kWide) {
+      *u_.wide = p;
+    } else {
+      u_.wide = new _OperandProxy(p);
+      flags_ = kWide;
+    }
+    return;
+  }
+  Release();
+  u_.narrow = {p.value, p.size};
+  area_ = area ? static_cast<std::uint8_t>(1 + std::countr_zero(area)) : 0;
+  kind_ = static_cast<std::uint8_t>(p.kind);
+  bitIndex_ = p.bitIndex;
+  flags_ = static_cast<std::uint8_t>((p.output ? kOutput : 0) | (p.indirect ? kIndirect : 0) |
+                                     (p.fbReference ? kFbReference : 0));
+}
+
+// ---- EInstruction ----------------------------------------------------------
+
+EInstruction::EInstruction(const EInstruction& other)
+    : ETarvikObject(other), id_(other.id_) {
+  const int total = other.inputs_ + other.outputs_;
+  Grow(total);
+  for (int i = 0; i < total; ++i) Ops()[i] = other.Ops()[i];
+  inputs_ = other.inputs_;
+  outputs_ = other.outputs_;
+}
+
+EInstruction& EInstruction::operator=(const EInstruction& other) {
+  if (this == &other) return *this;
+  EInstruction copy(other);
+  std::swap(id_, copy.id_);
+  std::swap(inputs_, copy.inputs_);
+  std::swap(outputs_, copy.outputs_);
+  std::swap(capacity_, copy.capacity_);
+  std::swap(heap_, copy.heap_);
+  std::swap(inline_, copy.inline_);
+  return *this;
+}
+
+void EInstruction::Grow(int total) {
+  if (total <= capacity_) return;
+  if (total > kMaxOperandSlots) throw std::length_error("EInstruction: too many operands");
+  auto* run = new EOperand[static_cast<std::size_t>(total)];
+  const int used = inputs_ + outputs_;
+  EOperand* old = Ops();
+  for (int i = 0; i < used; ++i) run[i] = std::move(old[i]);
+  delete[] heap_;
+  inline_ = EOperand();
+  heap_ = run;
+  capacity_ = static_cast<std::uint8_t>(total);
+}
+
+void EInstruction::ReserveOperands(int count) {
+  if (count > 0) Grow(count < kMaxOperandSlots ? count : kMaxOperandSlots);
+}
+
+EOperand* EInstruction::InsertAt(int at) {
+  const int used = inputs_ + outputs_;
+  if (used >= kMaxOperandSlots) throw std::length_error("EInstruction: too many operands");
+  Grow(used + 1);
+  EOperand* ops = Ops();
+  for (int i = used; i > at; --i) ops[i] = std::move(ops[i - 1]);
+  ops[at] = EOperand();
+  return &ops[at];
+}
+
+void EInstruction::AddInputOperand(const EOperand& op) {
+  EOperand copy(op);
+  *InsertAt(inputs_) = std::move(copy);
+  ++inputs_;
+}
+
+void EInstruction::AddOutputOperand(const EOperand& op) {
+  EOperand copy(op);
+  *InsertAt(inputs_ + outputs_) = std::move(copy);
+  ++outputs_;
+}
+
+int EInstruction::Set(bool output, int n, const _OperandProxy* operand) {
+  if (!operand || n < 0 || n >= kMaxProxyOperands) return 0;
+  std::uint8_t& count = output ? outputs_ : inputs_;
+  if (n >= count) {
+    // Operands before n are added empty, all room made at once.
+    Grow(inputs_ + outputs_ + (n + 1 - count));
+    while (count <= n) {
+      InsertAt(output ? inputs_ + outputs_ : inputs_);
+      ++count;
+    }
+  }
+  Ops()[(output ? inputs_ : 0) + n].SetProxy(*operand);
   return 1;
 }
 
-int Set(std::vector<EOperand>& ops, int n, const _OperandProxy* operand) {
-  if (!operand || n < 0 || n >= kMaxProxyOperands) return 0;
-  if (n >= static_cast<int>(ops.size())) ops.resize(static_cast<std::size_t>(n) + 1);
-  ops[static_cast<std::size_t>(n)].Proxy() = *operand;
+namespace {
+
+int Fill(const EOperand* ops, int count, int n, _OperandProxy* operand) {
+  if (!operand || n < 0 || n >= count) return 0;
+  *operand = ops[n].Proxy();
   return 1;
 }
 
@@ -20,44 +167,42 @@ int Set(std::vector<EOperand>& ops, int n, const _OperandProxy* operand) {
 
 int EInstruction::FillinNthInputOperandProxy(int n, tagProxyFillPtrs*,
                                              _OperandProxy*& operand) const {
-  return Fill(inputs_, n, operand);
+  return Fill(Ops(), inputs_, n, operand);
 }
 
 int EInstruction::FillinNthOutputOperandProxy(int n, tagProxyFillPtrs*,
                                               _OperandProxy*& operand) const {
-  return Fill(outputs_, n, operand);
+  return Fill(Ops() + inputs_, outputs_, n, operand);
 }
 
 int EInstruction::SetNthInputOperandFromProxy(int n, const _OperandProxy* operand) {
-  return Set(inputs_, n, operand);
+  return Set(false, n, operand);
 }
 
 int EInstruction::SetNthOutputOperandFromProxy(int n, const _OperandProxy* operand) {
-  return Set(outputs_, n, operand);
+  return Set(true, n, operand);
 }
 
 int EInstruction::SetNthInputOperandFromProxy(int n, tagProxySetInfo*, _OperandProxy*& operand) {
-  return Set(inputs_, n, operand);
+  return Set(false, n, operand);
 }
 
 int EInstruction::SetNthOutputOperandFromProxy(int n, tagProxySetInfo*, _OperandProxy*& operand) {
-  return Set(outputs_, n, operand);
+  return Set(true, n, operand);
 }
 
 int EInstruction::SetNthInputOperandFromProxySpecial(int n, tagProxySetInfo*, EControlTextIndexer*,
                                                      EBlockIndexer*, EBlockDoc*,
                                                      _OperandProxy*& operand) {
-  return Set(inputs_, n, operand);
+  return Set(false, n, operand);
 }
 
 EOperand* EInstruction::GetNthInputOperand(int n) {
-  return n >= 0 && n < static_cast<int>(inputs_.size()) ? &inputs_[static_cast<std::size_t>(n)]
-                                                        : nullptr;
+  return n >= 0 && n < inputs_ ? &Ops()[n] : nullptr;
 }
 
 EOperand* EInstruction::GetNthOutputOperand(int n) {
-  return n >= 0 && n < static_cast<int>(outputs_.size()) ? &outputs_[static_cast<std::size_t>(n)]
-                                                         : nullptr;
+  return n >= 0 && n < outputs_ ? &Ops()[inputs_ + n] : nullptr;
 }
 
 void EProgramDataList::RemoveAllItems() {

@@ -3,6 +3,7 @@
 // rung markers, the end item) and the list itself, which owns its items.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "mfc/afx.h"
@@ -33,25 +34,71 @@ class ETarvikObject : public CObject {
 };
 
 // One operand of an instruction: where it lives (as an operand proxy
-// record) and the variable it names.
+// record) and the variable it names. A block holds an operand for nearly
+// every instruction, so the record is kept packed: the common record (an
+// area of one bit, a kind below 255, output/indirect/function-block flags
+// of 0 or 1, no high value word, no attribute, no buffer) in 16 bytes, any
+// other record whole in a block of its own. Proxy() gives back exactly the
+// record that was set, field for field.
 class EOperand {
  public:
-  EOperand() : proxy_{} {}
-  explicit EOperand(const _OperandProxy& proxy, HVARINDEX varIndex = 0)
-      : proxy_(proxy), varIndex_(varIndex) {}
+  EOperand() noexcept { u_.narrow = {0, 0}; }
+  explicit EOperand(const _OperandProxy& proxy, HVARINDEX varIndex = 0) : varIndex_(varIndex) {
+    u_.narrow = {0, 0};
+    SetProxy(proxy);
+  }
+  EOperand(const EOperand& other);
+  EOperand(EOperand&& other) noexcept;
+  EOperand& operator=(const EOperand& other);
+  EOperand& operator=(EOperand&& other) noexcept;
+  ~EOperand() { Release(); }
+
   HVARINDEX GetVarIndex() const { return varIndex_; }
   void SetVarIndex(HVARINDEX index) { varIndex_ = index; }
-  const _OperandProxy& Proxy() const { return proxy_; }
-  _OperandProxy& Proxy() { return proxy_; }
+  // The record as it was set (a copy: change it through SetProxy).
+  _OperandProxy Proxy() const;
+  void SetProxy(const _OperandProxy& proxy);
 
  private:
-  _OperandProxy proxy_;
+  // flags_ bits: the three 0/1 fields of the record, and the whole record
+  // kept apart (u_.wide).
+  static constexpr std::uint8_t kOutput = 1, kIndirect = 2, kFbReference = 4, kWide = 0x80;
+  void Release() noexcept;
+
+  union Store {
+    struct {
+      std::int32_t value;
+      std::uint32_t size;
+    } narrow;
+    _OperandProxy* wide;  // owned when flags_ has kWide
+  } u_;
   HVARINDEX varIndex_ = 0;
+  std::uint8_t area_ = 0;  // 0 MOX_NONE, else 1 + the number of the area's bit
+  std::uint8_t kind_ = 0;
+  std::int8_t bitIndex_ = 0;
+  std::uint8_t flags_ = 0;
 };
+
+inline _OperandProxy EOperand::Proxy() const {
+  if (flags_ & kWide) return *u_.wide;
+  _OperandProxy p{};
+  p.area = area_ ? static_cast<MoxMemoryRangeEnum>(1u << (area_ - 1)) : MOX_NONE;
+  p.kind = static_cast<EProxyOperandType>(kind_);
+  p.size = u_.narrow.size;
+  p.value = u_.narrow.value;
+  p.bitIndex = bitIndex_;
+  p.output = (flags_ & kOutput) ? 1 : 0;
+  p.indirect = (flags_ & kIndirect) ? 1 : 0;
+  p.fbReference = (flags_ & kFbReference) ? 1 : 0;
+  return p;
+}
 
 class EInstruction : public ETarvikObject {
  public:
   explicit EInstruction(MoxInstrId id) : id_(id) {}
+  EInstruction(const EInstruction& other);
+  EInstruction& operator=(const EInstruction& other);
+  ~EInstruction() override { delete[] heap_; }
   BYTE GetClassType() const override { return TARVIK_INSTRUCTION; }
   MoxInstrId GetInstructionIndex() const { return id_; }
 
@@ -78,23 +125,46 @@ class EInstruction : public ETarvikObject {
                                          EBlockIndexer* blocks, EBlockDoc* block,
                                          _OperandProxy*& operand);
 
-  // Null when there is no such operand.
+  // Null when there is no such operand. The pointer is valid until the
+  // next operand is added or set.
   EOperand* GetNthInputOperand(int n);
   EOperand* GetNthOutputOperand(int n);
-  int GetInputOperandCount() const { return static_cast<int>(inputs_.size()); }
-  int GetOutputOperandCount() const { return static_cast<int>(outputs_.size()); }
-  void AddInputOperand(const EOperand& op) { inputs_.push_back(op); }
-  void AddOutputOperand(const EOperand& op) { outputs_.push_back(op); }
+  int GetInputOperandCount() const { return inputs_; }
+  int GetOutputOperandCount() const { return outputs_; }
+  // Both throw std::length_error past kMaxOperandSlots operands in all.
+  void AddInputOperand(const EOperand& op);
+  void AddOutputOperand(const EOperand& op);
+  // Makes room for count operands in all (inputs and outputs) at once, so
+  // that a maker that knows the count sets them without regrowing.
+  void ReserveOperands(int count);
 
   // By id: MCR 27 and 331, labels 25 and 344, jumps 26 and 333.
   int IsMCR() const { return id_ == 27 || id_ == 331; }
   int IsLabelInstruction() const { return id_ == 25 || id_ == 344; }
   int IsJump() const { return id_ == 26 || id_ == 333; }
 
+  // Operands an instruction holds at most, inputs and outputs together:
+  // the counts are kept in a byte each (the set forms stop at sixteen a
+  // side, far below).
+  static constexpr int kMaxOperandSlots = 255;
+
  private:
+  // The operands lie in one run, inputs first, then outputs: in the
+  // instruction itself while there is one, else in a block of their own.
+  EOperand* Ops() { return heap_ ? heap_ : &inline_; }
+  const EOperand* Ops() const { return heap_ ? heap_ : &inline_; }
+  // Room for total operands (grown to exactly that, never shrunk).
+  void Grow(int total);
+  // Inserts an empty operand at index at (0..inputs_+outputs_).
+  EOperand* InsertAt(int at);
+  int Set(bool output, int n, const _OperandProxy* operand);
+
   MoxInstrId id_;
-  std::vector<EOperand> inputs_;
-  std::vector<EOperand> outputs_;
+  std::uint8_t inputs_ = 0;
+  std::uint8_t outputs_ = 0;
+  std::uint8_t capacity_ = 1;  // operands the run has room for
+  EOperand* heap_ = nullptr;   // owned; null: the run is inline_
+  EOperand inline_;
 };
 
 class EILHint : public ETarvikObject {

@@ -112,8 +112,8 @@ void Fields(std::string_view line, std::vector<std::string_view>& out) {
 
 // Proxy rules whose code leaves operands out (the decompiler gives back
 // only what the code keeps, and the compiler reads that shape too).
-constexpr int kRuleNoOperands = 145;         // none of the declared operands
-constexpr int kRuleKvtc2LdCounter = 8;       // block and preset, no flow input
+constexpr int kRuleNoOperands = 145;    // none of the declared operands
+constexpr int kRuleKvtc2LdCounter = 8;  // block and preset, no flow input
 constexpr int kRulesFirstOutputLeftOut[] = {
     28, 106,  // mask compares: outputs 1 and 2
     41, 125,  // shifts: output 1
@@ -505,6 +505,70 @@ bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string
   return false;
 }
 
+void AppendNumber(std::string& out, long long v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+// Appends the text form of op to text (the spelling FormatOperand gives);
+// false for kinds the form cannot spell, text then holding part of it.
+bool AppendOperand(const _OperandProxy& op, std::string& text) {
+  if (op.area == MOX_WIRE) {
+    text += '-';
+    return true;
+  }
+  if (op.area == MOX_CONST) {
+    if (op.kind == PROXY_OP_INT_CONST && op.size == 2 && op.value >= kIntMin &&
+        op.value <= kIntMax) {
+      AppendNumber(text, op.value);
+      return true;
+    }
+    if (op.kind == PROXY_OP_DINT_CONST && op.size == 4) {
+      text += "DINT#";
+      AppendNumber(text, op.value);
+      return true;
+    }
+    if (op.kind == PROXY_OP_REAL_CONST && op.size == 4) {
+      float f = 0;
+      std::memcpy(&f, &op.value, sizeof f);
+      if (!std::isfinite(f)) return false;
+      text += "REAL#";
+      text += FloatText(f);
+      return true;
+    }
+    return false;
+  }
+  const AreaName* area = FindArea(op.area);
+  if (!area || op.value < 1 || op.value > kMaxReference) return false;
+  text += '%';
+  text += area->name;
+  AppendNumber(text, op.value);
+  if (op.bitIndex > 0 && op.bitIndex <= kMaxBitIndex && op.kind == PROXY_OP_BOOL && op.size == 1) {
+    text += '.';
+    AppendNumber(text, op.bitIndex);
+    return true;
+  }
+  if (op.bitIndex != 0) return false;
+  if (op.kind == PROXY_OP_BOOL && op.size == 1 && area->bitAddressable) return true;
+  if (op.kind == PROXY_OP_WORD && op.size == 2 && !area->bitAddressable) return true;
+  if (op.kind == PROXY_OP_WORD && op.size >= 1 && op.size <= kMaxOperandSize) {
+    text += ':';
+    AppendNumber(text, op.size);
+    return true;
+  }
+  return false;
+}
+
+// Appends an operand, or the power-flow gap at its position; on failure
+// text is as it was.
+bool AppendOperandOrGap(const _OperandProxy& op, int requiresFlow, std::string& text) {
+  const std::size_t before = text.size();
+  if (AppendOperand(op, text)) return true;
+  text.resize(before);
+  return FlowGap(op, requiresFlow, text);
+}
+
 }  // namespace
 
 bool ParseOperand(const std::string& text, _OperandProxy& operand, std::string& error) {
@@ -512,44 +576,8 @@ bool ParseOperand(const std::string& text, _OperandProxy& operand, std::string& 
 }
 
 bool FormatOperand(const _OperandProxy& op, std::string& text) {
-  if (op.area == MOX_WIRE) {
-    text = "-";
-    return true;
-  }
-  if (op.area == MOX_CONST) {
-    if (op.kind == PROXY_OP_INT_CONST && op.size == 2 && op.value >= kIntMin &&
-        op.value <= kIntMax) {
-      text = std::to_string(op.value);
-      return true;
-    }
-    if (op.kind == PROXY_OP_DINT_CONST && op.size == 4) {
-      text = "DINT#" + std::to_string(op.value);
-      return true;
-    }
-    if (op.kind == PROXY_OP_REAL_CONST && op.size == 4) {
-      float f = 0;
-      std::memcpy(&f, &op.value, sizeof f);
-      if (!std::isfinite(f)) return false;
-      text = "REAL#" + FloatText(f);
-      return true;
-    }
-    return false;
-  }
-  const AreaName* area = FindArea(op.area);
-  if (!area || op.value < 1 || op.value > kMaxReference) return false;
-  text = std::string("%") + area->name + std::to_string(op.value);
-  if (op.bitIndex > 0 && op.bitIndex <= kMaxBitIndex && op.kind == PROXY_OP_BOOL && op.size == 1) {
-    text += "." + std::to_string(op.bitIndex);
-    return true;
-  }
-  if (op.bitIndex != 0) return false;
-  if (op.kind == PROXY_OP_BOOL && op.size == 1 && area->bitAddressable) return true;
-  if (op.kind == PROXY_OP_WORD && op.size == 2 && !area->bitAddressable) return true;
-  if (op.kind == PROXY_OP_WORD && op.size >= 1 && op.size <= kMaxOperandSize) {
-    text += ":" + std::to_string(op.size);
-    return true;
-  }
-  return false;
+  text.clear();
+  return AppendOperand(op, text);
 }
 
 bool Read(const std::string& text, const std::string& file, HInstructionSet* set,
@@ -592,14 +620,28 @@ bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& proj
   return true;
 }
 
-bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, std::string& out,
+bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, const Sink& sink,
            std::string& error) {
   if (!set) {
     error = "no instruction set";
     return false;
   }
-  std::string text =
-      "block " + block.GetName().str() + (block.IsMainBlock() ? " main" : " subroutine");
+  // The text gathers in a piece of about kWritePieceBytes that is handed to
+  // the sink and started again: the whole text is never held.
+  std::string text;
+  text.reserve(kWritePieceBytes + kMaxLineBytes);
+  auto hand = [&](bool last) {
+    if (!last && text.size() < kWritePieceBytes) return true;
+    if (!text.empty() && !sink(text)) {
+      error = "the text could not be written";
+      return false;
+    }
+    text.clear();
+    return true;
+  };
+  text += "block ";
+  text += block.GetName().str();
+  text += block.IsMainBlock() ? " main" : " subroutine";
   const int type = block.GetHeader()->Basic()->GetBlockType();
   if (type != BLOCK_LD && type != BLOCK_IL) {
     error = "only LD and IL blocks have a text form";
@@ -608,7 +650,7 @@ bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, std
   text += type == BLOCK_LD ? " ld" : " il";
   if (block.GetHeader()->Schedule()->GetScheduleObj()->IsScheduled()) text += " scheduled";
   if (block.ProjectHasPeriodicSubroutine()) text += " periodic";
-  text += "\n";
+  text += '\n';
   _AccumulatorProxy regions{};
   if (varDec && varDec->GetAccumulatorProxy(regions, ACCUM_TYPE_0)) {
     const AreaName* b = FindArea(regions.boolArea);
@@ -617,9 +659,17 @@ bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, std
       error = "accumulator regions in an area the form cannot spell";
       return false;
     }
-    text += std::string("accumulators %") + b->name + std::to_string(regions.boolStart) + " " +
-            std::to_string(regions.boolMaxNesting) + " %" + i->name +
-            std::to_string(regions.intStart) + " " + std::to_string(regions.intMaxNesting) + "\n";
+    text += "accumulators %";
+    text += b->name;
+    AppendNumber(text, regions.boolStart);
+    text += ' ';
+    AppendNumber(text, regions.boolMaxNesting);
+    text += " %";
+    text += i->name;
+    AppendNumber(text, regions.intStart);
+    text += ' ';
+    AppendNumber(text, regions.intMaxNesting);
+    text += '\n';
   }
   EProgramDataList* list = block.ListContent()->GetDataList();
   for (POSITION pos = list->GetHeadPosition(); pos;) {
@@ -630,13 +680,17 @@ bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, std
         break;
       case TARVIK_COMMENT:
       case TARVIK_COMMENT_2:
-        text += "  comment " +
-                std::to_string(static_cast<EFloatingComment*>(item)->GetCommentIndex()) + "\n";
+        text += "  comment ";
+        AppendNumber(text, static_cast<EFloatingComment*>(item)->GetCommentIndex());
+        text += '\n';
         break;
       case TARVIK_IL_HINT: {
         auto* h = static_cast<EILHint*>(item);
-        text +=
-            "  hint " + std::to_string(h->GetMajor()) + " " + std::to_string(h->GetMinor()) + "\n";
+        text += "  hint ";
+        AppendNumber(text, h->GetMajor());
+        text += ' ';
+        AppendNumber(text, h->GetMinor());
+        text += '\n';
         break;
       }
       case TARVIK_INSTRUCTION: {
@@ -647,39 +701,51 @@ bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, std
                   " is not in the instruction set";
           return false;
         }
-        std::string line = std::string("  ") + def->Mnemonic();
+        text += "  ";
+        text += def->Mnemonic();
         for (int k = 0; k < ins->GetInputOperandCount(); ++k) {
-          std::string op;
-          if (!FormatOperand(ins->GetNthInputOperand(k)->Proxy(), op) &&
-              !FlowGap(ins->GetNthInputOperand(k)->Proxy(), def->DoesThisInputOperandRequireFlow(k),
-                       op)) {
+          text += ' ';
+          if (!AppendOperandOrGap(ins->GetNthInputOperand(k)->Proxy(),
+                                  def->DoesThisInputOperandRequireFlow(k), text)) {
             error =
                 std::string(def->Mnemonic()) + ": input " + std::to_string(k) + " has no text form";
             return false;
           }
-          line += " " + op;
         }
-        if (ins->GetInputOperandCount() > 0 && ins->GetOutputOperandCount() > 0) line += " ->";
+        if (ins->GetInputOperandCount() > 0 && ins->GetOutputOperandCount() > 0) text += " ->";
         for (int k = 0; k < ins->GetOutputOperandCount(); ++k) {
-          std::string op;
-          if (!FormatOperand(ins->GetNthOutputOperand(k)->Proxy(), op) &&
-              !FlowGap(ins->GetNthOutputOperand(k)->Proxy(),
-                       def->DoesThisOutputOperandRequireFlow(k), op)) {
+          text += ' ';
+          if (!AppendOperandOrGap(ins->GetNthOutputOperand(k)->Proxy(),
+                                  def->DoesThisOutputOperandRequireFlow(k), text)) {
             error = std::string(def->Mnemonic()) + ": output " + std::to_string(k) +
                     " has no text form";
             return false;
           }
-          line += " " + op;
         }
-        text += line + "\n";
+        text += '\n';
         break;
       }
       default:
         error = "an item of class " + std::to_string(item->GetClassType()) + " has no text form";
         return false;
     }
+    if (!hand(false)) return false;
   }
-  out = text;
+  return hand(true);
+}
+
+bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, std::string& out,
+           std::string& error) {
+  std::string whole;
+  if (!Write(
+          block, set, varDec,
+          [&whole](std::string_view piece) {
+            whole.append(piece);
+            return true;
+          },
+          error))
+    return false;
+  out.swap(whole);
   return true;
 }
 

@@ -31,7 +31,9 @@
 // identity on it.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "data/builder.h"
 #include "sorn/instructionset.h"
@@ -59,8 +61,19 @@ bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& proj
 
 // Writes a block (and the accumulator regions of varDec, type 0, when set)
 // in the text form. False, with error, for an item or operand the form
-// cannot spell.
+// cannot spell; out is then unchanged.
 bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, std::string& out,
+           std::string& error);
+
+// The same text handed to sink in pieces, in order, as it is made (about
+// kWritePieceBytes each), so that a large block is never held whole. The
+// sink returns false when it cannot take a piece: Write then stops with
+// false. On false the sink may have had part of the text: a caller that
+// must not leave it half-written writes to a temporary (or checks first
+// with a sink that drops the pieces).
+inline constexpr std::size_t kWritePieceBytes = 64u << 10;  // a few disk blocks a write
+using Sink = std::function<bool(std::string_view piece)>;
+bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, const Sink& sink,
            std::string& error);
 
 // One operand: the text form and back. FormatOperand is false for kinds the

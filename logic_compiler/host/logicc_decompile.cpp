@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "EBin_DecompileListInserter.h"
@@ -134,26 +135,45 @@ int Decompile(int argc, char** argv) {
         file.c_str(), static_cast<unsigned>(image.dwSize));
     return kExitUsage;
   }
-  std::string text, error;
-  if (!blocktext::Write(*block, set, &project.VarDec(), text, error)) {
-    std::fprintf(stderr, "logicc: %s: %s\n", file.c_str(), error.c_str());
-    return kExitUsage;
-  }
+  std::string error;
   if (out.empty()) {
-    std::fputs(text.c_str(), stdout);
+    // Standard output cannot be taken back: the block is checked for a text
+    // form first (pieces dropped), then written piece by piece.
+    const auto drop = [](std::string_view) { return true; };
+    const auto print = [](std::string_view piece) {
+      std::fwrite(piece.data(), 1, piece.size(), stdout);  // unchecked, as standard output always was
+      return true;
+    };
+    if (!blocktext::Write(*block, set, &project.VarDec(), drop, error) ||
+        !blocktext::Write(*block, set, &project.VarDec(), print, error)) {
+      std::fprintf(stderr, "logicc: %s: %s\n", file.c_str(), error.c_str());
+      return kExitUsage;
+    }
     return status;
   }
-  // Written beside the target and renamed into place: never a half-written
-  // text file left as if good.
+  // Written piece by piece beside the target and renamed into place: never
+  // a half-written text file left as if good.
   const std::string temp = out + ".tmp";
-  bool written = false;
+  bool formed = true, written = false;
   {
     std::ofstream o(temp, std::ios::binary | std::ios::trunc);
-    written = static_cast<bool>(o << text) && static_cast<bool>(o.flush());
+    bool refused = false;  // the file took no more
+    const auto put = [&o, &refused](std::string_view piece) {
+      refused = !o.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+      return !refused;
+    };
+    // Without a file to write to, a block without a text form still says so.
+    formed = o ? blocktext::Write(*block, set, &project.VarDec(), put, error) || refused
+               : blocktext::Write(
+                     *block, set, &project.VarDec(), [](std::string_view) { return true; }, error);
+    written = o && formed && !refused && static_cast<bool>(o.flush());
   }
   if (!written || (std::filesystem::rename(temp, out, ec), ec)) {
     std::filesystem::remove(temp, ec);
-    std::fprintf(stderr, "logicc: -o: cannot write '%s'\n", out.c_str());
+    if (formed)
+      std::fprintf(stderr, "logicc: -o: cannot write '%s'\n", out.c_str());
+    else
+      std::fprintf(stderr, "logicc: %s: %s\n", file.c_str(), error.c_str());
     return kExitUsage;
   }
   return status;

@@ -239,4 +239,54 @@ TEST(BlockText, ATimerWithoutItsOutputReadsAndCompilesTheSame) {
                                error));
 }
 
+
+TEST(BlockText, WrittenInPiecesIsTheSameText) {
+  // A text of many pieces: the pieces are whole lines of at most about a
+  // piece each and make up the text written in one; a sink that takes no
+  // more stops the writer.
+  std::string text = "block BIG main ld\naccumulators %M1001 4 %R9001 3\n";
+  for (int r = 1; r <= 6000; ++r)
+    text += "rung\n  LD %I" + std::to_string(r % 2000 + 1) + "\n  ADD_DINT %R" +
+            std::to_string(r % 5000 + 1) + ":4 DINT#-" + std::to_string(r * 37) +
+            " -> %R30:4\n  ST %Q" + std::to_string(r % 700 + 1) + "\n";
+  data::Project project("/nonexistent");
+  EBlockDoc* block = nullptr;
+  std::string error, whole;
+  ASSERT_TRUE(blocktext::Read(text, "big.blk", Set(), project, block, error)) << error;
+  ASSERT_TRUE(blocktext::Write(*block, Set(), &project.VarDec(), whole, error)) << error;
+  EXPECT_EQ(whole, text);
+
+  std::vector<std::string> pieces;
+  ASSERT_TRUE(blocktext::Write(
+      *block, Set(), &project.VarDec(),
+      [&pieces](std::string_view piece) {
+        pieces.emplace_back(piece);
+        return true;
+      },
+      error))
+      << error;
+  ASSERT_GT(pieces.size(), 2u);
+  std::string joined;
+  for (const auto& p : pieces) {
+    EXPECT_FALSE(p.empty());
+    EXPECT_EQ(p.back(), '\n');
+    EXPECT_LT(p.size(), blocktext::kWritePieceBytes + blocktext::kMaxLineBytes);
+    joined += p;
+  }
+  EXPECT_EQ(joined, text);
+
+  int taken = 0;
+  error.clear();
+  EXPECT_FALSE(blocktext::Write(
+      *block, Set(), &project.VarDec(), [&taken](std::string_view) { return ++taken < 2; },
+      error));
+  EXPECT_EQ(taken, 2) << "no piece after the refused one";
+  EXPECT_EQ(error, "the text could not be written");
+
+  // A failed write leaves the string untouched.
+  std::string kept = "kept";
+  EXPECT_FALSE(blocktext::Write(*block, nullptr, nullptr, kept, error));
+  EXPECT_EQ(kept, "kept");
+}
+
 }  // namespace
