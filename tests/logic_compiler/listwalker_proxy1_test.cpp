@@ -54,7 +54,7 @@ const char* const G2X = "KVTC2-R1X";  // ENDMCR of rule 56, MCR rule on another 
 
 // Instruction ids of the test sets.
 constexpr MoxInstrId kLbl = 25, kJmp = 26, kMcr = 27, kEndMcr = 28, kCall = 29, kMcrN = 331,
-                     kJmpN = 333, kLblN = 344, kAddDint = 216, kShiftW = 267, kShiftB = 268,
+                     kJmpN = 333, kLblN = 344, kAddDint = 319, kShiftW = 267, kShiftB = 268,
                      kPid = 300, kBitSeq = 301, kSearch = 302, kIlSearch = 303, kRealAcc = 304,
                      kSvcReq = 306, kSer = 307, kCommReq = 308, kIlCommReq = 309, kMoveInt = 310,
                      kMoveReal = 311, kMoveDint = 312, kMoveDword = 313, kClear = 314, kScale = 315,
@@ -151,7 +151,7 @@ TEST(ListWalkerProxyBuilders, Generation2LabelJumpMcrAndCall) {
        N,
        {{kAddDint, {R(1, 4), KD(700)}, {R(5, 4)}}},
        1,
-       {"216 R1:3/4 #700:3/4 R5:3/4 #0:8/1"}},
+       {"319 R1:3/4 #700:3/4 R5:3/4 #0:8/1"}},
   });
 }
 

@@ -207,7 +207,7 @@ const Form kForms[] = {
     {kGen2, "LD %I1\nJMP 3\nrung\nLBL 3\nLD %I2\nST %Q2\n"},
     {kGen2, "LD %I1\nMCR 2\nLD %I2\nST %Q2\n"},
     {kGen2, "LD %I1\nCALL 4\n"},
-    {kGen2, "LD %I1\nADD_DINT %R1:4 DINT#700 -> %R5:4\n"},
+    {kGen2, "LD %I1\nADD_DINT2 %R1:4 DINT#700 -> %R5:4\n"},
     {kGen2, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20\n"},
     {kGen2, "LD %I1\nBLKMV_INT 1 2 3 4 5 6 -7 -> %R10\n"},
 };
