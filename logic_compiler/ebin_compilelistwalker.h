@@ -232,14 +232,6 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // LD ENO when the next instruction takes a boolean input.
   int FinishKvtc2TimerCounter(int storeEno);
 
-  // ---- proxy builders I (_proxy1), scale and drum (_scale) helpers ----------
-  int SwitchToIlInstructionId();
-  int TypeShiftRegisterBitSlot(_OperandProxy*& slot, _OperandProxy*& length, int isRegister);
-  int CreateProxyForDintSearchForm(int ilDirect);
-  int CreateProxyForCommunicationRequestForm();
-  int CreateProxyForBlockMoveOf32Bit(int real);
-  int SizeDrumOperands();
-
   // ---- builders still to come ------------------------------------------------
   int CreatProxyForKvtc2Jump();
   int CreatProxyForKvtc2Label();
@@ -339,6 +331,17 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CreateProxyForShiftRegisterBit();
   int CreateProxyForShiftRegisterWord();
   int CreateProxyForStopMotion();
+
+  // ---- helpers of the builders of _proxy1 (label, jump, MCR and call of
+  // generation 2, control blocks, shift registers, DINT searches, requests,
+  // block moves and clear) and _scale (scale and drum), which are declared
+  // in the list above --------------------------------------------------------
+  int SwitchToIlInstructionId();
+  int TypeShiftRegisterBitSlot(_OperandProxy*& slot, _OperandProxy*& length, int isRegister);
+  int CreateProxyForDintSearchForm(int ilDirect);
+  int CreateProxyForCommunicationRequestForm();
+  int CreateProxyForBlockMoveOf32Bit(int real);
+  int SizeDrumOperands();
 
   // ---- state ----------------------------------------------------------------
   int m_bCompileType2 = 0;
