@@ -143,6 +143,12 @@ struct Form {
 // each with the operands of its layout.
 const Form kForms[] = {
     // ---- generation 3 -----------------------------------------------------
+    {kGen3, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20\n"},
+    {kGen3, "LD %I1\nSRCH_DINT %R1 %R2 DINT#70000 5 -> %Q1 %R20\n"},
+    {kGen3, "LD %I1\nBLKMV_INT 1 2 3 4 5 6 -7 -> %R10\n"},
+    {kGen3, "LD %I1\nBLKMV_REAL REAL#1.5 REAL#2 REAL#3 REAL#4 REAL#5 REAL#6 REAL#-7 -> %R10:4\n"},
+    {kGen3, "LD %I1\nBLKMV_DINT DINT#70000 DINT#1 DINT#2 DINT#3 DINT#4 DINT#5 DINT#-6 -> %R10:4\n"},
+    {kGen3, "LD %I1\nBLKMV_DW DINT#70000 DINT#1 DINT#2 DINT#3 DINT#4 DINT#5 DINT#-6 -> %R10:4\n"},
     {kGen3, "LD %I1\nAND %M17\nOR %G4\nORN %I2\nANDN %T3\nST %Q1\n"},
     {kGen3, "LDN %I5\nLD %M9\nANDBLK\nLD %I6\nORBLK\nNOT\nSTN %Q2\nPOP\n"},
     {kGen3, "LD %I1\nS %M3\nR %M4\nSTP %Q9\nSTNP %Q10\n"},
@@ -174,14 +180,14 @@ const Form kForms[] = {
     {kGen3, "LD %I1\nMOVE_INT %R1 3 -> %R10\n"},
     {kGen3, "LD %I1\nADD %R1 %R2 -> %R3\nSUB %R1 5 -> %R3\n"},
     {kGen3, "LD %I1\nMOVE %R1 5 -> %R3\n"},
-    {kGen3, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20\n"},
-    {kGen3, "LD %I1\nSRCH_DINT %R1 %R2 DINT#70000 5 -> %Q1 %R20\n"},
-    {kGen3, "LD %I1\nBLKMV_INT 1 2 3 4 5 6 -7 -> %R10\n"},
-    {kGen3, "LD %I1\nBLKMV_REAL REAL#1.5 REAL#2 REAL#3 REAL#4 REAL#5 REAL#6 REAL#-7 -> %R10:4\n"},
-    {kGen3, "LD %I1\nBLKMV_DINT DINT#70000 DINT#1 DINT#2 DINT#3 DINT#4 DINT#5 DINT#-6 -> %R10:4\n"},
-    {kGen3, "LD %I1\nBLKMV_DW DINT#70000 DINT#1 DINT#2 DINT#3 DINT#4 DINT#5 DINT#-6 -> %R10:4\n"},
     {kGen3, "LD %I1\nBLKCLR %R10 8\n"},
     // ---- generation 2 -----------------------------------------------------
+    {kGen2, "LD %I1\nJMP 3\nrung\nLBL 3\nLD %I2\nST %Q2\n"},
+    {kGen2, "LD %I1\nMCR 2\nLD %I2\nST %Q2\n"},
+    {kGen2, "LD %I1\nCALL 4\n"},
+    {kGen2, "LD %I1\nADD_DINT2 %R1:4 DINT#700 -> %R5:4\n"},
+    {kGen2, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20\n"},
+    {kGen2, "LD %I1\nBLKMV_INT 1 2 3 4 5 6 -7 -> %R10\n"},
     {kGen2, "LD %I1\nAND %M17\nOR %G4\nORN %I2\nANDN %T3\nST %Q1\n"},
     {kGen2, "LDN %I5\nLD %M9\nANDBLK\nLD %I6\nORBLK\nNOT\nSTN %Q2\nPOP\n"},
     {kGen2, "LD %I1\nS %M3\nR %M4\nSTP %Q9\nSTNP %Q10\n"},
@@ -204,12 +210,6 @@ const Form kForms[] = {
     {kGen2, "LD %I1\nMOVE_WORD %R1 3 -> %R10\n"},
     {kGen2, "LD %I1\nMOVE_INT %R1 3 -> %R10\n"},
     {kGen2, "LD %I1\nBITSEQ %R1 %R2 %R3\n"},
-    {kGen2, "LD %I1\nJMP 3\nrung\nLBL 3\nLD %I2\nST %Q2\n"},
-    {kGen2, "LD %I1\nMCR 2\nLD %I2\nST %Q2\n"},
-    {kGen2, "LD %I1\nCALL 4\n"},
-    {kGen2, "LD %I1\nADD_DINT2 %R1:4 DINT#700 -> %R5:4\n"},
-    {kGen2, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20\n"},
-    {kGen2, "LD %I1\nBLKMV_INT 1 2 3 4 5 6 -7 -> %R10\n"},
 };
 
 // ORDER LIMITS: the instructions of both sets that do not round-trip, with
@@ -244,18 +244,6 @@ const Limit kLimits[] = {
     {kGen3, "ld", "RTMP %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
     {kGen3, "ld", "TMRB %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
     // Compiled, but the decompiler refuses the code.
-    {kGen3, "ld", "LD %I1\nTON %R20 - %R23 -> %R24\n", kDecompileFails,
-     "the decoder knows rule-165 codes only of the timer families 33-41"},
-    {kGen3, "ld", "LD %I1\nCALL 4\n", kDecompileFails,
-     "the decoder has no operand form for a rule-135 function code"},
-    {kGen3, "ld", "LD %I1\nBITSEQ %R1 %R2 %R3\n", kDecompileFails,
-     "rule 14 is a generation-2 rule: the generation-3 decoder has no form for it"},
-    {kGen3, "ld", "LD %I1\nILTMR %R30 %I2 %R33 -> %R34\n", kDecompileFails,
-     "IL form behind hint 13: IL forms are not decompiled"},
-    {kGen3, "il", "LD_INT %R1\nST_INT %R2\nST_WORD %R3\n", kDecompileFails,
-     "IL blocks are not decompiled"},
-    {kGen3, "il", "LD_INT %R1\nST_DINT %R4:4\nST_REAL %R6:4\n", kDecompileFails,
-     "IL blocks are not decompiled"},
     {kGen3, "ld", "LD %I1\nSHIFTW - %R1 %R10 10 -> %R20\n", kDecompileDrops,
      "the decompiler passes over the code of rule 158: the instruction does not come back"},
     {kGen3, "ld", "LD %I1\nSHIFTB - %I1 %M17 20 -> %Q1\nSHIFTB - %R1 %R5 20 -> %R9\n",
@@ -282,6 +270,18 @@ const Limit kLimits[] = {
     {kGen3, "il",
      "ISCALE %R1 %R2 %R3 %R4 %R5\nIDRUM %R1 %I1 %I2 %R10 %R20 %R30 12 -> %Q1 %Q2 %Q3 %M17\n",
      kDecompileFails, "IL blocks are not decompiled"},
+    {kGen3, "ld", "LD %I1\nTON %R20 - %R23 -> %R24\n", kDecompileFails,
+     "the decoder knows rule-165 codes only of the timer families 33-41"},
+    {kGen3, "ld", "LD %I1\nCALL 4\n", kDecompileFails,
+     "the decoder has no operand form for a rule-135 function code"},
+    {kGen3, "ld", "LD %I1\nBITSEQ %R1 %R2 %R3\n", kDecompileFails,
+     "rule 14 is a generation-2 rule: the generation-3 decoder has no form for it"},
+    {kGen3, "ld", "LD %I1\nILTMR %R30 %I2 %R33 -> %R34\n", kDecompileFails,
+     "IL form behind hint 13: IL forms are not decompiled"},
+    {kGen3, "il", "LD_INT %R1\nST_INT %R2\nST_WORD %R3\n", kDecompileFails,
+     "IL blocks are not decompiled"},
+    {kGen3, "il", "LD_INT %R1\nST_DINT %R4:4\nST_REAL %R6:4\n", kDecompileFails,
+     "IL blocks are not decompiled"},
     // Generation 2.
     {kGen2, "ld", "NULL\n", kCompileFails, "no code"},
     {kGen2, "ld", "CONTACT %I1\n", kCompileFails, "ladder element without code"},
@@ -413,16 +413,16 @@ TEST(RoundTripForms, DecompiledShapesInTheTextForm) {
     const char* body;
     const char* text;  // the decompiled instruction lines
   } cases[] = {
+      {kGen3, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20\n",
+       "  LD %I1\n  SRCH_DINT %R1 %R2 %R10:4 5 -> %R20\n"},
+      {kGen2, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20\n",
+       "  LD %I1\n  SRCH_DINT %R1 %R2 %R10:4 5 -> %R20\n"},
       {kGen2, "LD %I1\nTMRB %R20 - %R23 -> %R24\n", "  LD %I1\n  TMRB %R20:6 - %R23\n"},
       {kGen2, "ENDMCR 2\n", "  ENDMCR\n"},
       {kGen3, "LD %I1\nSHL %R1 %R2 4 -> %R3 %R4\n", "  LD %I1\n  SHL %R1 %R2 4 -> %R4\n"},
       {kGen3, "LD %I1\nMASKCMP %R1 %R2 %R3 %R4 2 -> %Q1 %R5 %R6\n",
        "  LD %I1\n  MASKCMP %R1 %R2 %R3 %R4 2 -> %R5 %R6\n"},
       {kGen3, "LD %I1\nNOP\nEND\nRET\nST %Q1\n", "  LD %I1\n  NOP\n  END\n  RET\n  ST %Q1\n"},
-      {kGen3, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20\n",
-       "  LD %I1\n  SRCH_DINT %R1 %R2 %R10:4 5 -> %R20\n"},
-      {kGen2, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20\n",
-       "  LD %I1\n  SRCH_DINT %R1 %R2 %R10:4 5 -> %R20\n"},
   };
   for (const Case& c : cases) {
     Trip t = RoundTrip(c.cpu, c.body);
@@ -440,6 +440,8 @@ TEST(RoundTripForms, TheTextFormReadsOnlyTheDecompiledShapes) {
     const char* line;
     bool read;
   } cases[] = {
+      {kGen3, "SRCH_DINT %R1 %R2 %R10:4 5 -> %R20", true},
+      {kGen3, "SRCH_DINT %R1 %R2 %R10:4 5", false},
       {kGen2, "UPCTR %R20 %R23", true},
       {kGen2, "UPCTR %R20 - %R23 -> %R24", true},
       {kGen2, "UPCTR %R20 - %R23", true},  // a counter without its output
@@ -456,8 +458,6 @@ TEST(RoundTripForms, TheTextFormReadsOnlyTheDecompiledShapes) {
       {kGen3, "SHL %R1 %R2 4", false},
       {kGen3, "MASKCMP %R1 %R2 %R3 %R4 2 -> %R5 %R6", true},
       {kGen3, "MASKCMP %R1 %R2 %R3 %R4 2 -> %R5", false},
-      {kGen3, "SRCH_DINT %R1 %R2 %R10:4 5 -> %R20", true},
-      {kGen3, "SRCH_DINT %R1 %R2 %R10:4 5", false},
   };
   for (const Case& c : cases) {
     Harness h(c.cpu, COMPILE_TYPE_NORMAL, 1, false);
