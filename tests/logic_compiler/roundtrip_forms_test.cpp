@@ -143,6 +143,7 @@ struct Form {
 // each with the operands of its layout.
 const Form kForms[] = {
     // ---- generation 3 -----------------------------------------------------
+    {kGen3, "LD %I1\nBLKCLR %R10 8\n"},
     {kGen3, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20\n"},
     {kGen3, "LD %I1\nSRCH_DINT %R1 %R2 DINT#70000 5 -> %Q1 %R20\n"},
     {kGen3, "LD %I1\nBLKMV_INT 1 2 3 4 5 6 -7 -> %R10\n"},
@@ -180,7 +181,6 @@ const Form kForms[] = {
     {kGen3, "LD %I1\nMOVE_INT %R1 3 -> %R10\n"},
     {kGen3, "LD %I1\nADD %R1 %R2 -> %R3\nSUB %R1 5 -> %R3\n"},
     {kGen3, "LD %I1\nMOVE %R1 5 -> %R3\n"},
-    {kGen3, "LD %I1\nBLKCLR %R10 8\n"},
     // ---- generation 2 -----------------------------------------------------
     {kGen2, "LD %I1\nJMP 3\nrung\nLBL 3\nLD %I2\nST %Q2\n"},
     {kGen2, "LD %I1\nMCR 2\nLD %I2\nST %Q2\n"},
@@ -266,10 +266,10 @@ const Limit kLimits[] = {
      "an instruction with an IL form goes to the IL builders, and IL forms are not decompiled"},
     {kGen3, "il",
      "LD %I1\nISRCH_DINT %R1 %R2 %R10:4 5 -> %R20\nSQRT_RACC %R40:4\nICOMMREQ %R1 %R2 %R3\n",
-     kDecompileFails, "IL blocks are not decompiled"},
+     kDecompileFails, "IL blocks are not decompiled (IL forms of these builders)"},
     {kGen3, "il",
      "ISCALE %R1 %R2 %R3 %R4 %R5\nIDRUM %R1 %I1 %I2 %R10 %R20 %R30 12 -> %Q1 %Q2 %Q3 %M17\n",
-     kDecompileFails, "IL blocks are not decompiled"},
+     kDecompileFails, "IL blocks are not decompiled (IL forms of these builders)"},
     {kGen3, "ld", "LD %I1\nTON %R20 - %R23 -> %R24\n", kDecompileFails,
      "the decoder knows rule-165 codes only of the timer families 33-41"},
     {kGen3, "ld", "LD %I1\nCALL 4\n", kDecompileFails,
@@ -318,7 +318,7 @@ const Limit kLimits[] = {
     {kGen2, "il",
      "LD %I1\nISRCH_DINT %R1 %R2 %R10:4 5 -> %R20\nICOMMREQ %R1 %R2 %R3\n"
      "ISCALE %R1 %R2 %R3 %R4 %R5\n",
-     kDecompileFails, "IL blocks are not decompiled"},
+     kDecompileFails, "IL blocks are not decompiled (IL forms of these builders)"},
     {kGen2, "ld", "ENDMCRN 3\n", kCompileFails,
      "compiled without operands, but its code takes one: the encoder refuses"},
     {kGen2, "ld", "TMRON %R1 %R2 -> %R3\n", kCompileFails, "no instance size in the set"},
