@@ -240,20 +240,6 @@ int EBin_CompileListWalker::CompileBlockGuarded() {
   return 1;
 }
 
-int EBin_CompileListWalker::CompileRung(EBlockDoc* block, unsigned /*rung*/, const char* /*text*/) {
-  // The single-rung recompile is not part of this library yet.
-  if (!block || !m_pReporter) return InternalError(__LINE__);
-  m_pReporter->PostMessageA("Single-rung recompile is not handled by this compiler.");
-  return InternalError(__LINE__);
-}
-
-int EBin_CompileListWalker::CompileExternalCBlock(EBlockDoc* block, const char* /*text*/) {
-  // External C blocks are not part of this library yet.
-  if (!block || !m_pReporter) return InternalError(__LINE__);
-  m_pReporter->PostMessageA("External C blocks are not handled by this compiler.");
-  return InternalError(__LINE__);
-}
-
 void EBin_CompileListWalker::TimeStampBegin() {
   if (!m_pReporter) return;
   CString text = CString("___Started Compile @ ") + LocalMinutesSeconds();

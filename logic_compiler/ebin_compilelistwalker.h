@@ -7,7 +7,8 @@
 // the list walk and rung map (_walk), the dispatch (_dispatch), the operand
 // helpers (_operands), accumulators and hand-off (_accum), the function
 // builders (_functions), the boolean, control, timer and counter builders
-// (_boolean), and the builders still to come (_pending).
+// (_boolean), the external C block (_extc), the single-rung recompile
+// (_rung), and the builders still to come (_pending).
 #pragma once
 
 #include <cstdint>
@@ -342,6 +343,20 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CreateProxyForCommunicationRequestForm();
   int CreateProxyForBlockMoveOf32Bit(int real);
   int SizeDrumOperands();
+
+  // ---- external C block (ebin_compilelistwalker_extc.cpp) -------------------
+  int CompileExternalCBlockGuarded();
+  int HandleExternalBlock(const EBYTESTREAM* image);
+
+  // ---- single-rung recompile (ebin_compilelistwalker_rung.cpp) --------------
+  int CompileRungGuarded(unsigned rung);
+  int GetOutPutCFileAndNobFileForW4W();
+  int SynchronizePdtNobAndTarvikList(unsigned rung, DWORD& boundary);
+  // stoppedAtJump: the walk ended at the rung's first jump.
+  int ConvertItemsInRungToProxiesAndPassOn(int& stoppedAtJump);
+  int FinalizeHeaderForW4W();
+  // Closes the logic file and the rung-map writer of a recompile.
+  int CloseAfterW4W();
 
   // ---- state ----------------------------------------------------------------
   int m_bCompileType2 = 0;

@@ -9,6 +9,7 @@
 //   logicc decompile --cpu NAME [-o TEXTFILE] BLOCKFILE   (logicc_decompile.cpp)
 //   logicc matrix INPUT.txt OUTPUT.blk [BLOCK-NAME]        (logicc_matrix.cpp)
 //   logicc walk LADDER.txt                                 (logicc_walk.cpp)
+//   logicc compile-c | rung | zipsum ...                   (logicc_extc.cpp)
 //
 // Exit status: 0 done, 1 a block was refused by the compiler, 2 usage or a
 // block text that cannot be read.
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "blocktext.h"
+#include "logicc_extc.h"
 #include "logicc_matrix.h"
 #include "logicc_walk.h"
 #include "data/builder.h"
@@ -41,7 +43,11 @@ int Usage() {
                "       logicc format --cpu NAME FILE\n"
                "       logicc decompile --cpu NAME [-o TEXTFILE] BLOCKFILE\n"
                "       logicc matrix INPUT.txt OUTPUT.blk [BLOCK-NAME]\n"
-               "       logicc walk LADDER.txt\n");
+               "       logicc walk LADDER.txt\n"
+               "       logicc compile-c --cpu NAME [-o DIR] [--subroutine] [--periodic]\n"
+               "                        [--scheduled] [--keep-refs] BLOCK-NAME IMAGE\n"
+               "       logicc rung --cpu NAME [-o DIR] [--keep-refs] FILE RUNG\n"
+               "       logicc zipsum [--read | --list | --sizes] ARCHIVE\n");
   return kExitUsage;
 }
 
@@ -197,6 +203,7 @@ int main(int argc, char** argv) {
   if (command == "decompile") return logicc::Decompile(argc, argv);
   if (command == "matrix") return LogiccMatrixCommand(argc - 2, argv + 2);
   if (command == "walk") return LogiccWalkCommand(argc - 2, argv + 2);
+  if (IsExtcCommand(argv[1])) return LogiccExtcCommand(argc - 1, argv + 1);
   Options o;
   if (!ParseOptions(argc, argv, o)) return Usage();
   if (!sorn::EnsureDatabaseLoaded()) {

@@ -1,0 +1,511 @@
+// ebin_compilehelper_zip.cpp - EBin_Compile_Helper: the checksum field of
+// project archives (ZIP). A 10-byte extra field holding the company field
+// and a block checksum pair is inserted into the archive's first local
+// header, every offset the insertion moves is raised by 10, and the pair,
+// the entry names and per-entry values are read back for the host.
+// Layer: library (logic_compiler).
+//
+// An archive is outside input. It is read whole into memory and examined
+// by a checked reader over (data, size): local headers, central directory
+// and end record must lie inside the archive and agree with one another,
+// or the operation is refused before anything is written. A stamped
+// archive is built in memory and then written in one piece: through a
+// temporary file renamed into place for the path overloads.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <span>
+#include <vector>
+
+#include "ebin_checksumcalc.h"
+#include "ebin_compilehelper.h"
+#include "ebin_language.h"
+#include "lumo/gfile.h"
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+int Fail(EBin_ErrorReporter* reporter, int line) {
+  return logic_compiler::InternalError(reporter, 0, line, logic_compiler::kUnitCompileHelper);
+}
+
+// Record signatures.
+constexpr DWORD kSigLocalHeader = 0x04034b50;
+constexpr DWORD kSigCentralHeader = 0x02014b50;
+constexpr DWORD kSigEndRecord = 0x06054b50;
+// Local file header: fixed part and field offsets.
+constexpr std::size_t kLocalFixedBytes = 30;
+constexpr std::size_t kLocalFlags = 6, kLocalCompressedSize = 18, kLocalNameLength = 26,
+                      kLocalExtraLength = 28;
+// Central directory file header.
+constexpr std::size_t kCentralFixedBytes = 46;
+constexpr std::size_t kCentralNameLength = 28, kCentralExtraLength = 30,
+                      kCentralCommentLength = 32, kCentralLocalOffset = 42;
+// End of central directory record.
+constexpr std::size_t kEndFixedBytes = 22;
+constexpr std::size_t kEndCentralOffset = 16, kEndCommentLength = 20;
+// A compressed size of 0 is taken only after a local header with this flag.
+constexpr WORD kFlagSizeZeroAllowed = 0x0004;
+// The inserted extra field: id, data size, company field, checksum pair.
+constexpr WORD kExtraFieldId = 0x5A58;
+constexpr WORD kExtraFieldDataSize = 6;
+constexpr std::size_t kExtraFieldBytes = 10;
+constexpr std::size_t kExtraCompany = 4, kExtraChecksumByte = 7, kExtraChecksumWord = 8;
+constexpr std::size_t kCompanyChars = 3;
+// The first bytes of an entry's data that GetZippedChecksums lists.
+constexpr std::size_t kFirstDataBytes = 4;
+// An archive is held in memory twice while it is rewritten; project
+// archives are far smaller. The limit also keeps every raised offset
+// inside the format's 32 bits.
+constexpr std::size_t kMaxArchiveBytes = std::size_t{256} << 20;
+// The end record counts the entries of an archive in 16 bits.
+constexpr std::size_t kMaxEntries = 0xFFFF;
+constexpr unsigned kMessageArchiveSize = 8536;
+constexpr char kArchiveSizeFallback[] = "Archive size with checksum field: %u bytes.";
+constexpr unsigned kCompanyFieldMessage = 6107;
+constexpr char kDefaultCompany[] = "MOX";
+// Suffix of the temporary file a stamped archive is written to.
+constexpr char kTemporarySuffix[] = ".~new";
+
+// Checked little-endian reads over the archive's bytes.
+class ArchiveReader {
+ public:
+  explicit ArchiveReader(std::span<const BYTE> data) : data_(data) {}
+  std::size_t size() const { return data_.size(); }
+  // n bytes from at lie inside the archive.
+  bool Has(std::size_t at, std::size_t n) const {
+    return at <= data_.size() && n <= data_.size() - at;
+  }
+  bool U16(std::size_t at, WORD& v) const {
+    if (!Has(at, 2)) return false;
+    v = static_cast<WORD>(data_[at] | (data_[at + 1] << 8));
+    return true;
+  }
+  bool U32(std::size_t at, DWORD& v) const {
+    if (!Has(at, 4)) return false;
+    v = static_cast<DWORD>(data_[at]) | (static_cast<DWORD>(data_[at + 1]) << 8) |
+        (static_cast<DWORD>(data_[at + 2]) << 16) | (static_cast<DWORD>(data_[at + 3]) << 24);
+    return true;
+  }
+  const BYTE* At(std::size_t at) const { return data_.data() + at; }
+
+ private:
+  std::span<const BYTE> data_;
+};
+
+void Put16(Bytes& b, std::size_t at, WORD v) {
+  b[at] = static_cast<BYTE>(v);
+  b[at + 1] = static_cast<BYTE>(v >> 8);
+}
+
+void Put32(Bytes& b, std::size_t at, DWORD v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<BYTE>(v >> (8 * i));
+}
+
+struct LocalEntry {
+  std::size_t header = 0;  // position of the local header
+  std::size_t name = 0;    // position of the file name
+  WORD nameLength = 0;
+  DWORD compressedSize = 0;
+  DWORD firstBytes = 0;  // the first four bytes of the data, little-endian
+};
+
+// The fields of a local header that every reader checks: the signature,
+// the compressed-size rule, a name, and name and extra field inside the
+// archive. sizeZeroAllowed carries the flag rule across the walk.
+bool ReadLocalHeader(const ArchiveReader& r, std::size_t at, bool& sizeZeroAllowed,
+                     LocalEntry& entry, WORD& extraLength) {
+  DWORD sig = 0;
+  WORD flags = 0;
+  if (!r.U32(at, sig) || sig != kSigLocalHeader || !r.Has(at, kLocalFixedBytes)) return false;
+  r.U16(at + kLocalFlags, flags);
+  r.U32(at + kLocalCompressedSize, entry.compressedSize);
+  r.U16(at + kLocalNameLength, entry.nameLength);
+  r.U16(at + kLocalExtraLength, extraLength);
+  if (flags & kFlagSizeZeroAllowed) sizeZeroAllowed = true;
+  if (entry.compressedSize == 0 && !sizeZeroAllowed) return false;
+  if (entry.nameLength == 0) return false;
+  entry.header = at;
+  entry.name = at + kLocalFixedBytes;
+  return r.Has(entry.name, std::size_t{entry.nameLength} + extraLength);
+}
+
+// Walks the local headers from the start of the archive. Ends at the
+// central directory (central = its position, found) or where an entry's
+// data ends at the end of the archive (central = 0). An entry whose data
+// runs past the end, a signature that is neither, or a header cut off is
+// refused.
+bool WalkLocalHeaders(const ArchiveReader& r, std::vector<LocalEntry>& entries,
+                      std::size_t& central) {
+  central = 0;
+  bool sizeZeroAllowed = false;
+  for (std::size_t at = 0;;) {
+    DWORD sig = 0;
+    if (!r.U32(at, sig)) return false;
+    if (sig == kSigCentralHeader) {
+      central = at;
+      return true;
+    }
+    if (entries.size() >= kMaxEntries) return false;
+    LocalEntry e;
+    WORD extraLength = 0;
+    if (!ReadLocalHeader(r, at, sizeZeroAllowed, e, extraLength)) return false;
+    const std::size_t data = e.name + e.nameLength + extraLength;
+    if (!r.Has(data, e.compressedSize)) return false;
+    // An entry shorter than four bytes gives what it has; nothing beyond
+    // its data is read.
+    const std::size_t n = std::min<std::size_t>(kFirstDataBytes, e.compressedSize);
+    for (std::size_t i = 0; i < n; ++i) e.firstBytes |= DWORD{*r.At(data + i)} << (8 * i);
+    entries.push_back(e);
+    at = data + e.compressedSize;
+    if (at >= r.size()) return true;
+  }
+}
+
+// Raises by kExtraFieldBytes every central-directory offset of a local
+// header after the first one, and the end record's offset of the central
+// directory. Every offset must name a local header the walk met, and the
+// end record must name the directory the walk found; nothing is changed
+// unless the whole archive passes.
+bool RaiseDirectoryOffsets(Bytes& archive) {
+  if (archive.empty()) return false;
+  Bytes raised = archive;
+  const ArchiveReader r{std::span<const BYTE>(archive)};
+  std::vector<LocalEntry> entries;
+  std::size_t central = 0;
+  if (!WalkLocalHeaders(r, entries, central)) return false;
+  DWORD sig = 0;
+  if (!r.U32(central, sig) || sig != kSigCentralHeader) return false;
+  std::size_t at = central;
+  for (;;) {
+    if (!r.U32(at, sig)) return false;
+    if (sig == kSigEndRecord) break;
+    if (sig != kSigCentralHeader || !r.Has(at, kCentralFixedBytes)) return false;
+    WORD n = 0, m = 0, k = 0;
+    DWORD local = 0;
+    r.U16(at + kCentralNameLength, n);
+    r.U16(at + kCentralExtraLength, m);
+    r.U16(at + kCentralCommentLength, k);
+    r.U32(at + kCentralLocalOffset, local);
+    const std::size_t length = kCentralFixedBytes + n + m + k;
+    if (!r.Has(at, length)) return false;
+    // The walk met the local headers in increasing order.
+    const auto found = std::lower_bound(
+        entries.begin(), entries.end(), local,
+        [](const LocalEntry& e, DWORD position) { return e.header < position; });
+    if (found == entries.end() || found->header != local) return false;
+    // The first local header stays at 0: the field goes in after its name.
+    if (local != 0) Put32(raised, at + kCentralLocalOffset, local + kExtraFieldBytes);
+    at += length;
+  }
+  WORD comment = 0;
+  DWORD directory = 0;
+  if (!r.Has(at, kEndFixedBytes) || !r.U16(at + kEndCommentLength, comment) ||
+      !r.Has(at + kEndFixedBytes, comment) || !r.U32(at + kEndCentralOffset, directory) ||
+      directory != central)
+    return false;
+  Put32(raised, at + kEndCentralOffset, static_cast<DWORD>(central + kExtraFieldBytes));
+  archive.swap(raised);
+  return true;
+}
+
+// The stamped archive: offsets raised, the pair computed over everything
+// after the first entry's name, the extra field inserted there.
+bool BuildStampedArchive(const Bytes& in, const char (&company)[kCompanyChars], Bytes& out,
+                         BYTE& checksumByte, WORD& checksumWord) {
+  const ArchiveReader r{std::span<const BYTE>(in)};
+  if (in.empty()) return false;
+  bool sizeZeroAllowed = false;
+  LocalEntry first;
+  WORD extraLength = 0;
+  if (!ReadLocalHeader(r, 0, sizeZeroAllowed, first, extraLength) || extraLength != 0)
+    return false;
+  Bytes raised = in;
+  if (!RaiseDirectoryOffsets(raised)) return false;
+  const std::size_t at = first.name + first.nameLength;
+  logic_compiler::ComputeBlockChecksum(std::span<const BYTE>(raised).subspan(at), checksumByte,
+                                       checksumWord);
+  Bytes field(kExtraFieldBytes, 0);
+  Put16(field, 0, kExtraFieldId);
+  Put16(field, 2, kExtraFieldDataSize);
+  std::memcpy(&field[kExtraCompany], company, kCompanyChars);
+  field[kExtraChecksumByte] = checksumByte;
+  Put16(field, kExtraChecksumWord, checksumWord);
+  out.clear();
+  out.reserve(raised.size() + kExtraFieldBytes);
+  out.insert(out.end(), raised.begin(), raised.begin() + static_cast<std::ptrdiff_t>(at));
+  out.insert(out.end(), field.begin(), field.end());
+  out.insert(out.end(), raised.begin() + static_cast<std::ptrdiff_t>(at), raised.end());
+  Put16(out, kLocalExtraLength, static_cast<WORD>(kExtraFieldBytes));
+  return true;
+}
+
+// The pair from the first local header's extra field.
+bool ReadStampedPair(const Bytes& in, BYTE& checksumByte, WORD& checksumWord) {
+  const ArchiveReader r{std::span<const BYTE>(in)};
+  if (in.empty()) return false;
+  bool sizeZeroAllowed = false;
+  LocalEntry first;
+  WORD extraLength = 0;
+  // The pair lies at bytes 7-9 of the field: a shorter field is not ours.
+  if (!ReadLocalHeader(r, 0, sizeZeroAllowed, first, extraLength) ||
+      extraLength < kExtraFieldBytes)
+    return false;
+  const std::size_t field = first.name + first.nameLength;
+  checksumByte = *r.At(field + kExtraChecksumByte);
+  return r.U16(field + kExtraChecksumWord, checksumWord);
+}
+
+// Reads the file from its current position (after rewinding it when asked)
+// to its end.
+bool ReadArchive(CFile* file, bool rewind, Bytes& bytes) {
+  GFileReaderWriter reader(file);
+  DWORD size = 0, position = 0;
+  if ((rewind && !reader.RewindFile()) || !reader.GetFileSize(size) ||
+      !reader.GetFilePosition(position) || position > size || size - position > kMaxArchiveBytes)
+    return false;
+  bytes.resize(size - position);
+  return bytes.empty() ||
+         reader.ReadNumberOfBytes(bytes.data(), static_cast<DWORD>(bytes.size())) != 0;
+}
+
+// Writes the whole archive over the file from its first byte.
+bool WriteArchive(CFile* file, const Bytes& bytes) {
+  GFileReaderWriter writer(file);
+  return writer.RewindFile() &&
+         writer.WriteByteBuffer(bytes.data(), static_cast<DWORD>(bytes.size()));
+}
+
+void RemoveQuietly(const char* path) {
+  try {
+    CFile::Remove(path);
+  } catch (const CFileException&) {
+  }
+}
+
+// Writes the archive beside path and renames it into place: a failed write
+// never leaves a damaged archive.
+bool ReplaceFile(const char* path, const Bytes& bytes) {
+  const CString temporary = CString(path) + kTemporarySuffix;
+  GFileReaderWriter out;
+  bool ok = out.OpenAndUseNewFile(temporary) &&
+            out.WriteByteBuffer(bytes.data(), static_cast<DWORD>(bytes.size()));
+  ok = out.CloseFile() && ok;
+  if (ok) {
+    try {
+      CFile::Rename(temporary, path);
+    } catch (const CFileException&) {
+      ok = false;
+    }
+  }
+  if (!ok) RemoveQuietly(temporary);
+  return ok;
+}
+
+// The company text (message 6107, "MOX" without it) into field, and its
+// first three characters, padded with zero bytes, into company.
+void LoadCompanyField(CString& field, char (&company)[kCompanyChars]) {
+  if (!logic_compiler::LoadModuleString(kCompanyFieldMessage, field)) field = kDefaultCompany;
+  std::memcpy(company, field.GetString(),
+              std::min<std::size_t>(kCompanyChars, static_cast<std::size_t>(field.GetLength())));
+}
+
+// Opens path with the class library's flags; the caller deletes the file.
+CFile* OpenArchive(const char* path, UINT flags, int report) {
+  return path ? GFileHandler::OpenExistingFile(path, flags, report) : nullptr;
+}
+
+void DeleteFile(CFile*& file) {
+  if (!file) return;
+  try {
+    file->Close();
+  } catch (const CFileException&) {
+  }
+  delete file;
+  file = nullptr;
+}
+
+}  // namespace
+
+int EBin_Compile_Helper::IncreaseZippedFileDirectoryOffsets(CFile* file) {
+  if (!file || !m_pReporter) return Fail(m_pReporter, __LINE__);
+  try {
+    Bytes archive;
+    if (!ReadArchive(file, true, archive) || !RaiseDirectoryOffsets(archive) ||
+        !WriteArchive(file, archive))
+      return Fail(m_pReporter, __LINE__);
+  } catch (const std::bad_alloc&) {
+    return Fail(m_pReporter, __LINE__);
+  }
+  return 1;
+}
+
+int EBin_Compile_Helper::InsertZippedFileExtraFieldValues(CFile* file, BYTE& checksumByte,
+                                                          WORD& checksumWord) {
+  checksumByte = 0;
+  checksumWord = 0;
+  if (!file || !m_pReporter) return Fail(m_pReporter, __LINE__);
+  char company[kCompanyChars] = {};
+  LoadCompanyField(m_strCompanyField, company);
+  Bytes stamped;
+  BYTE b = 0;
+  WORD w = 0;
+  try {
+    Bytes archive;
+    if (!ReadArchive(file, true, archive) || !BuildStampedArchive(archive, company, stamped, b, w))
+      return Fail(m_pReporter, __LINE__);
+  } catch (const std::bad_alloc&) {
+    return Fail(m_pReporter, __LINE__);
+  }
+  if (!WriteArchive(file, stamped)) return Fail(m_pReporter, __LINE__);
+  checksumByte = b;
+  checksumWord = w;
+  const CString text = logic_compiler::FormatModuleMessage(
+      kMessageArchiveSize, kArchiveSizeFallback, "i", static_cast<int>(stamped.size()));
+  m_pReporter->PostMessageA(text.GetString());
+  return 1;
+}
+
+int EBin_Compile_Helper::InsertZippedFileExtraFieldValues(const char* path, BYTE& checksumByte,
+                                                          WORD& checksumWord) {
+  checksumByte = 0;
+  checksumWord = 0;
+  if (!m_pReporter) return Fail(m_pReporter, __LINE__);
+  CFile* file = OpenArchive(path, CFile::modeReadWrite, 1);
+  if (!file) return Fail(m_pReporter, __LINE__);
+  char company[kCompanyChars] = {};
+  LoadCompanyField(m_strCompanyField, company);
+  Bytes stamped;
+  BYTE b = 0;
+  WORD w = 0;
+  bool ok = false;
+  try {
+    Bytes archive;
+    ok = ReadArchive(file, true, archive) && BuildStampedArchive(archive, company, stamped, b, w);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  DeleteFile(file);
+  if (!ok || !ReplaceFile(path, stamped)) return Fail(m_pReporter, __LINE__);
+  checksumByte = b;
+  checksumWord = w;
+  const CString text = logic_compiler::FormatModuleMessage(
+      kMessageArchiveSize, kArchiveSizeFallback, "i", static_cast<int>(stamped.size()));
+  m_pReporter->PostMessageA(text.GetString());
+  return 1;
+}
+
+int EBin_Compile_Helper::GetMasterChecksumsForQebZipFile(CFile* file, BYTE& checksumByte,
+                                                         WORD& checksumWord) {
+  if (!file || !m_pReporter) return Fail(m_pReporter, __LINE__);
+  try {
+    Bytes archive;
+    BYTE b = 0;
+    WORD w = 0;
+    if (!ReadArchive(file, false, archive) || !ReadStampedPair(archive, b, w))
+      return Fail(m_pReporter, __LINE__);
+    checksumByte = b;
+    checksumWord = w;
+  } catch (const std::bad_alloc&) {
+    return Fail(m_pReporter, __LINE__);
+  }
+  return 1;
+}
+
+int EBin_Compile_Helper::GetMasterChecksumsForQebZipFile(const char* path, BYTE& checksumByte,
+                                                         WORD& checksumWord) {
+  CFile* file = OpenArchive(path, CFile::modeReadWrite, 1);
+  if (!file) return Fail(m_pReporter, __LINE__);
+  const int ok = GetMasterChecksumsForQebZipFile(file, checksumByte, checksumWord);
+  DeleteFile(file);
+  return ok;
+}
+
+namespace {
+
+// The two listings: names and, per entry, its first data bytes or its
+// compressed size. Both arrays are made here and handed to the caller.
+bool ListEntries(CFile* file, bool sizes, CStringArray*& names, CDWordArray*& values) {
+  names = new CStringArray();
+  values = new CDWordArray();
+  Bytes archive;
+  if (!ReadArchive(file, false, archive) || archive.empty()) return false;
+  const ArchiveReader r{std::span<const BYTE>(archive)};
+  std::vector<LocalEntry> entries;
+  std::size_t central = 0;
+  if (!WalkLocalHeaders(r, entries, central)) return false;
+  for (const auto& e : entries) {
+    // A name ends at its first zero byte, as in a cleared name buffer.
+    const char* text = reinterpret_cast<const char*>(r.At(e.name));
+    const auto length = static_cast<int>(std::find(text, text + e.nameLength, '\0') - text);
+    names->Add(CString(text, length));
+    values->Add(sizes ? e.compressedSize : e.firstBytes);
+  }
+  return true;
+}
+
+void DropLists(CStringArray*& names, CDWordArray*& values) {
+  delete names;
+  delete values;
+  names = nullptr;
+  values = nullptr;
+}
+
+}  // namespace
+
+int EBin_Compile_Helper::GetZippedChecksums(CFile* file, CStringArray*& names,
+                                            CDWordArray*& values) {
+  names = nullptr;
+  values = nullptr;
+  if (!file || !m_pReporter) return Fail(m_pReporter, __LINE__);
+  bool ok = false;
+  try {
+    ok = ListEntries(file, false, names, values);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  if (ok) return 1;
+  DropLists(names, values);
+  return Fail(m_pReporter, __LINE__);
+}
+
+int EBin_Compile_Helper::GetZippedChecksums(const char* path, CStringArray*& names,
+                                            CDWordArray*& values) {
+  names = nullptr;
+  values = nullptr;
+  CFile* file = OpenArchive(path, CFile::modeRead, 1);
+  if (!file) return Fail(m_pReporter, __LINE__);
+  const int ok = GetZippedChecksums(file, names, values);
+  DeleteFile(file);
+  return ok;
+}
+
+int EBin_Compile_Helper::GetZippedFileSizes(CFile* file, CStringArray*& names,
+                                            CDWordArray*& sizes) {
+  names = nullptr;
+  sizes = nullptr;
+  if (!file || !m_pReporter) return Fail(m_pReporter, __LINE__);
+  bool ok = false;
+  try {
+    ok = ListEntries(file, true, names, sizes);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  if (ok) return 1;
+  DropLists(names, sizes);
+  return Fail(m_pReporter, __LINE__);
+}
+
+int EBin_Compile_Helper::GetZippedFileSizes(const char* path, CStringArray*& names,
+                                            CDWordArray*& sizes) {
+  // The host tells a failed listing by the null arrays: this overload
+  // answers 1 and shows nothing in every case.
+  names = nullptr;
+  sizes = nullptr;
+  CFile* file = OpenArchive(path, CFile::modeRead, 0);
+  if (!file) return 1;
+  GetZippedFileSizes(file, names, sizes);
+  DeleteFile(file);
+  return 1;
+}
