@@ -25,7 +25,6 @@ int EBin_CompileListWalker::CreatProxyForKvtc2Jump() { return BuilderNotBuiltYet
 int EBin_CompileListWalker::CreatProxyForKvtc2Label() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateCallConditionalByProxy() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateJumpConditionalByProxy() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForArrayMoveBool() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForBlendingInstruction() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForBlockClear() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForCommunicationRequest() { return BuilderNotBuiltYet(); }
@@ -33,24 +32,14 @@ int EBin_CompileListWalker::CreateProxyForComplexMove() { return BuilderNotBuilt
 int EBin_CompileListWalker::CreateProxyForComplexNotBlock() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForComplexXor() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForComplexXorBlock() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForDirectDintRelational() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForDirectIntegerRelational() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForDirectRealRelational() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForDoIo() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForFindHomeInstruction() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForForSarnIlDrum() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForGoHomeInstruction() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForILBitPos() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForILBitTest() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForILDintMulDivModDirect() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForILIntegerAccumulatorMath() {
-  return BuilderNotBuiltYet();
-}
-int EBin_CompileListWalker::CreateProxyForILIntegerNestedMath() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForILIntegerNestedRelational() {
   return BuilderNotBuiltYet();
 }
-int EBin_CompileListWalker::CreateProxyForILMaskCompare() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForILModbusTCPRW() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForILScale16() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForILShift() { return BuilderNotBuiltYet(); }
@@ -61,7 +50,6 @@ int EBin_CompileListWalker::CreateProxyForILTwoInputLenOneOutputInteger() {
   return BuilderNotBuiltYet();
 }
 int EBin_CompileListWalker::CreateProxyForILTwoInputLengthBitOp() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForILTwoIntegerInputDirect() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlAccumIntegerRelational() {
   return BuilderNotBuiltYet();
 }
@@ -69,11 +57,7 @@ int EBin_CompileListWalker::CreateProxyForIlBitSequencer() { return BuilderNotBu
 int EBin_CompileListWalker::CreateProxyForIlBlending() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlComplexBooleanNot() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlConditionalReturn() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForIlDirectDintRange() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlDirectDintSearch() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForIlDirectIntegerRange() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForIlDirectSearch16() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForIlDirectSearch8() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlFindHome() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlGoHome() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlJogging() { return BuilderNotBuiltYet(); }
@@ -84,14 +68,9 @@ int EBin_CompileListWalker::CreateProxyForJoggingInstruction() { return BuilderN
 int EBin_CompileListWalker::CreateProxyForKVTC2Call() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKVTC2McrN() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKVTC2NonNestedMcr() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForKvtc2ArrayMoveBool() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKvtc2CommunicationRequest() {
   return BuilderNotBuiltYet();
 }
-int EBin_CompileListWalker::CreateProxyForKvtc2DirectDintRelational() {
-  return BuilderNotBuiltYet();
-}
-int EBin_CompileListWalker::CreateProxyForKvtc2ILBitPos() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKvtc2ILBitTest() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKvtc2ILIntegerAccumulatorMath() {
   return BuilderNotBuiltYet();
@@ -99,22 +78,16 @@ int EBin_CompileListWalker::CreateProxyForKvtc2ILIntegerAccumulatorMath() {
 int EBin_CompileListWalker::CreateProxyForKvtc2ILIntegerNestedMath() {
   return BuilderNotBuiltYet();
 }
-int EBin_CompileListWalker::CreateProxyForKvtc2ILMaskCompare() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKvtc2ILShiftRegisterBit() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKvtc2ILTwoInputLengthBitOp() {
   return BuilderNotBuiltYet();
 }
-int EBin_CompileListWalker::CreateProxyForKvtc2ILTwoIntegerInputDirect() {
-  return BuilderNotBuiltYet();
-}
-int EBin_CompileListWalker::CreateProxyForKvtc2IlDirectDintRange() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKvtc2IlDirectDintSearch() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKvtc2LDIntegerBlockMove() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKvtc2LdDint2Input1Output() {
   return BuilderNotBuiltYet();
 }
 int EBin_CompileListWalker::CreateProxyForKvtc2LdDintSearch() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForKvtc2LdMoveBool() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKvtc2MathDintDirect() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKvtc2OneInputAccumOutDint() {
   return BuilderNotBuiltYet();
@@ -125,16 +98,12 @@ int EBin_CompileListWalker::CreateProxyForLDDintOrDWordBlockMove() { return Buil
 int EBin_CompileListWalker::CreateProxyForLDIntegerBlockMove() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForLDRealBlockMove() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForLdDintSearch() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForLdMoveBool() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForLdPid() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForLdSER() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForMathDintDirect() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForMathRealDirect() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForModbusTCPRW() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForNormalArrayMove() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForNormalScale16() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForNormalSearch16() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForNormalSearch8() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForOneInputAccumOutDint() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForOneInputAccumOutInt() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForOneInputAccumOutReal() { return BuilderNotBuiltYet(); }
