@@ -104,7 +104,6 @@ void RunCases(const std::vector<Case>& cases) {
 // ---- array moves -----------------------------------------------------------------
 
 TEST(ListWalkerArrayBuilders, ArrayMovesSizedByDataType) {
-  const std::vector<EOperand> idx = {K(1), K(1), K(1)};
   auto in = [&](EOperand src, std::int32_t length) {
     return std::vector<EOperand>{src, K(1), K(2), K(3), K(length)};
   };
@@ -132,7 +131,6 @@ TEST(ListWalkerArrayBuilders, ArrayMovesSizedByDataType) {
       {"in IL a refusal leaves the always-on load", G3, IL,
        {{kArrMoveInt, {R(1), K(1), K(2), K(3), R(5)}, {R(100)}}}, 0, {kOn}},
   });
-  (void)idx;
 }
 
 TEST(ListWalkerArrayBuilders, BoolRangesByArea) {
