@@ -392,6 +392,10 @@ TEST(RoundTripForms, DecompiledShapesInTheTextForm) {
       {kGen3, "LD %I1\nMASKCMP %R1 %R2 %R3 %R4 2 -> %Q1 %R5 %R6\n",
        "  LD %I1\n  MASKCMP %R1 %R2 %R3 %R4 2 -> %R5 %R6\n"},
       {kGen3, "LD %I1\nNOP\nEND\nRET\nST %Q1\n", "  LD %I1\n  NOP\n  END\n  RET\n  ST %Q1\n"},
+      {kGen3, "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> %Q1 %R10\n",
+       "  LD %I1\n  SRCH_WORD %R1 1 %R20 4 -> %R10\n"},
+      {kGen2, "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> %Q1 %R10\n",
+       "  LD %I1\n  SRCH_WORD %R1 1 %R20 4 -> %R10\n"},
   };
   for (const Case& c : cases) {
     Trip t = RoundTrip(c.cpu, c.body);
