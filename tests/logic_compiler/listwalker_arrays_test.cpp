@@ -255,9 +255,9 @@ TEST(ListWalkerIlDirectBuilders, CompareAndRangeShapes) {
 TEST(ListWalkerIlDirectBuilders, IntegerAccumulatorForms) {
   RunCases({
       {"bit position into the current accumulator", G3, IL, {{kIlBitPos, {R(1), K(3)}}}, 1,
-       {kOn, "216 R1:3/6 #3:4/2 R9001:3/2", kEnoHint, kEnoStore}},
+       {kOn, "217 R1:3/6 #3:4/2 R9001:3/2", kEnoHint, kEnoStore}},
       {"generation-2 bit position", G2, IL, {{kIlBitPos, {R(1), K(3)}}}, 1,
-       {kOn, "216 R1:3/6 #3:4/2 R9001:3/2 #0:8/1", kEnoHint, kEnoStore}},
+       {kOn, "217 R1:3/6 #3:4/2 R9001:3/2 #0:8/1", kEnoHint, kEnoStore}},
       {"two inputs into the accumulator", G3, IL, {{kIlAdd2, {R(1), R(2)}}}, 1,
        {kOn, "200 R1:3/2 R2:3/2 R9001:3/2", kEnoHint, kEnoStore}},
       {"generation-2 two inputs", G2, IL, {{kIlAdd2, {R(1), R(2)}}}, 1,
