@@ -7,7 +7,9 @@
 // the list walk and rung map (_walk), the dispatch (_dispatch), the operand
 // helpers (_operands), accumulators and hand-off (_accum), the function
 // builders (_functions), the boolean, control, timer and counter builders
-// (_boolean), the external C block (_extc), the single-rung recompile
+// (_boolean), proxy builders I (_proxy1), scale and drum (_scale), the
+// IL-direct builders (_ildirect), the array move, search and DO_IO builders
+// (_arrays), the external C block (_extc), the single-rung recompile
 // (_rung), and the builders still to come (_pending).
 #pragma once
 
@@ -233,12 +235,50 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // LD ENO when the next instruction takes a boolean input.
   int FinishKvtc2TimerCounter(int storeEno);
 
+  // ---- IL-direct function builders -------------------------------------------
+  int IlDirectId(MoxInstrId& ilId);
+  int FinishIlDirect(int booleanResult);
+  int IlMaskCompareForm(int outputInSlot5, int outputInSlot6);
+  int IlDirectTwoInputs(unsigned short size);
+  int IlDirectSearch(int byteValue);
+  int IlDirectTwoInputsIntoAccumulator(int sizedFromLength, int zeroByte);
+  int CreateProxyForILMaskCompare();
+  int CreateProxyForKvtc2ILMaskCompare();
+  int CreateProxyForIlDirectDintRange();
+  int CreateProxyForKvtc2IlDirectDintRange();
+  int CreateProxyForIlDirectIntegerRange();
+  int CreateProxyForDirectRealRelational();
+  int CreateProxyForDirectDintRelational();
+  int CreateProxyForKvtc2DirectDintRelational();
+  int CreateProxyForDirectIntegerRelational();
+  int CreateProxyForIlDirectSearch8();
+  int CreateProxyForIlDirectSearch16();
+  int CreateProxyForILBitPos();
+  int CreateProxyForKvtc2ILBitPos();
+  int CreateProxyForILTwoIntegerInputDirect();
+  int CreateProxyForKvtc2ILTwoIntegerInputDirect();
+  int CreateProxyForILIntegerAccumulatorMath();
+  int CreateProxyForILIntegerNestedMath();
+
+  // ---- array move, search and DO_IO builders ---------------------------------
+  int SizeBoolRangeOperand(_OperandProxy*& operand, _OperandProxy*& length, int generation2Form);
+  int ArrayMoveBoolForm(int generation2Form);
+  int LdMoveBoolForm(int generation2Form);
+  int LdSearchForm(int byteValue);
+  int CreateProxyForNormalArrayMove();
+  int CreateProxyForArrayMoveBool();
+  int CreateProxyForKvtc2ArrayMoveBool();
+  int CreateProxyForLdMoveBool();
+  int CreateProxyForKvtc2LdMoveBool();
+  int CreateProxyForNormalSearch8();
+  int CreateProxyForNormalSearch16();
+  int CreateProxyForDoIo();
+
   // ---- builders still to come ------------------------------------------------
   int CreatProxyForKvtc2Jump();
   int CreatProxyForKvtc2Label();
   int CreateCallConditionalByProxy();
   int CreateJumpConditionalByProxy();
-  int CreateProxyForArrayMoveBool();
   int CreateProxyForBlendingInstruction();
   int CreateProxyForBlockClear();
   int CreateProxyForCommunicationRequest();
@@ -246,20 +286,12 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CreateProxyForComplexNotBlock();
   int CreateProxyForComplexXor();
   int CreateProxyForComplexXorBlock();
-  int CreateProxyForDirectDintRelational();
-  int CreateProxyForDirectIntegerRelational();
-  int CreateProxyForDirectRealRelational();
-  int CreateProxyForDoIo();
   int CreateProxyForFindHomeInstruction();
   int CreateProxyForForSarnIlDrum();
   int CreateProxyForGoHomeInstruction();
-  int CreateProxyForILBitPos();
   int CreateProxyForILBitTest();
   int CreateProxyForILDintMulDivModDirect();
-  int CreateProxyForILIntegerAccumulatorMath();
-  int CreateProxyForILIntegerNestedMath();
   int CreateProxyForILIntegerNestedRelational();
-  int CreateProxyForILMaskCompare();
   int CreateProxyForILModbusTCPRW();
   int CreateProxyForILScale16();
   int CreateProxyForILShift();
@@ -268,17 +300,12 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CreateProxyForILStopMotion();
   int CreateProxyForILTwoInputLenOneOutputInteger();
   int CreateProxyForILTwoInputLengthBitOp();
-  int CreateProxyForILTwoIntegerInputDirect();
   int CreateProxyForIlAccumIntegerRelational();
   int CreateProxyForIlBitSequencer();
   int CreateProxyForIlBlending();
   int CreateProxyForIlComplexBooleanNot();
   int CreateProxyForIlConditionalReturn();
-  int CreateProxyForIlDirectDintRange();
   int CreateProxyForIlDirectDintSearch();
-  int CreateProxyForIlDirectIntegerRange();
-  int CreateProxyForIlDirectSearch16();
-  int CreateProxyForIlDirectSearch8();
   int CreateProxyForIlFindHome();
   int CreateProxyForIlGoHome();
   int CreateProxyForIlJogging();
@@ -289,23 +316,16 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CreateProxyForKVTC2Call();
   int CreateProxyForKVTC2McrN();
   int CreateProxyForKVTC2NonNestedMcr();
-  int CreateProxyForKvtc2ArrayMoveBool();
   int CreateProxyForKvtc2CommunicationRequest();
-  int CreateProxyForKvtc2DirectDintRelational();
-  int CreateProxyForKvtc2ILBitPos();
   int CreateProxyForKvtc2ILBitTest();
   int CreateProxyForKvtc2ILIntegerAccumulatorMath();
   int CreateProxyForKvtc2ILIntegerNestedMath();
-  int CreateProxyForKvtc2ILMaskCompare();
   int CreateProxyForKvtc2ILShiftRegisterBit();
   int CreateProxyForKvtc2ILTwoInputLengthBitOp();
-  int CreateProxyForKvtc2ILTwoIntegerInputDirect();
-  int CreateProxyForKvtc2IlDirectDintRange();
   int CreateProxyForKvtc2IlDirectDintSearch();
   int CreateProxyForKvtc2LDIntegerBlockMove();
   int CreateProxyForKvtc2LdDint2Input1Output();
   int CreateProxyForKvtc2LdDintSearch();
-  int CreateProxyForKvtc2LdMoveBool();
   int CreateProxyForKvtc2MathDintDirect();
   int CreateProxyForKvtc2OneInputAccumOutDint();
   int CreateProxyForKvtc2ShiftRegisterBit();
@@ -314,16 +334,12 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CreateProxyForLDIntegerBlockMove();
   int CreateProxyForLDRealBlockMove();
   int CreateProxyForLdDintSearch();
-  int CreateProxyForLdMoveBool();
   int CreateProxyForLdPid();
   int CreateProxyForLdSER();
   int CreateProxyForMathDintDirect();
   int CreateProxyForMathRealDirect();
   int CreateProxyForModbusTCPRW();
-  int CreateProxyForNormalArrayMove();
   int CreateProxyForNormalScale16();
-  int CreateProxyForNormalSearch16();
-  int CreateProxyForNormalSearch8();
   int CreateProxyForOneInputAccumOutDint();
   int CreateProxyForOneInputAccumOutInt();
   int CreateProxyForOneInputAccumOutReal();

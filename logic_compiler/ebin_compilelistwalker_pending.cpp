@@ -23,29 +23,18 @@ int EBin_CompileListWalker::CreateConversionLabelBeforeRungMarker(WORD /*label*/
 
 int EBin_CompileListWalker::CreateCallConditionalByProxy() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateJumpConditionalByProxy() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForArrayMoveBool() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForBlendingInstruction() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForComplexMove() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForComplexNotBlock() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForComplexXor() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForComplexXorBlock() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForDirectDintRelational() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForDirectIntegerRelational() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForDirectRealRelational() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForDoIo() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForFindHomeInstruction() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForGoHomeInstruction() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForILBitPos() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForILBitTest() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForILDintMulDivModDirect() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForILIntegerAccumulatorMath() {
-  return BuilderNotBuiltYet();
-}
-int EBin_CompileListWalker::CreateProxyForILIntegerNestedMath() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForILIntegerNestedRelational() {
   return BuilderNotBuiltYet();
 }
-int EBin_CompileListWalker::CreateProxyForILMaskCompare() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForILModbusTCPRW() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForILShift() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForILShiftRegisterBit() { return BuilderNotBuiltYet(); }
@@ -55,7 +44,6 @@ int EBin_CompileListWalker::CreateProxyForILTwoInputLenOneOutputInteger() {
   return BuilderNotBuiltYet();
 }
 int EBin_CompileListWalker::CreateProxyForILTwoInputLengthBitOp() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForILTwoIntegerInputDirect() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlAccumIntegerRelational() {
   return BuilderNotBuiltYet();
 }
@@ -63,10 +51,6 @@ int EBin_CompileListWalker::CreateProxyForIlBitSequencer() { return BuilderNotBu
 int EBin_CompileListWalker::CreateProxyForIlBlending() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlComplexBooleanNot() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlConditionalReturn() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForIlDirectDintRange() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForIlDirectIntegerRange() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForIlDirectSearch16() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForIlDirectSearch8() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlFindHome() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlGoHome() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlJogging() { return BuilderNotBuiltYet(); }
@@ -74,11 +58,6 @@ int EBin_CompileListWalker::CreateProxyForIlPid() { return BuilderNotBuiltYet();
 int EBin_CompileListWalker::CreateProxyForIlReturn() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlSeqEventRecord() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForJoggingInstruction() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForKvtc2ArrayMoveBool() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForKvtc2DirectDintRelational() {
-  return BuilderNotBuiltYet();
-}
-int EBin_CompileListWalker::CreateProxyForKvtc2ILBitPos() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKvtc2ILBitTest() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKvtc2ILIntegerAccumulatorMath() {
   return BuilderNotBuiltYet();
@@ -86,27 +65,17 @@ int EBin_CompileListWalker::CreateProxyForKvtc2ILIntegerAccumulatorMath() {
 int EBin_CompileListWalker::CreateProxyForKvtc2ILIntegerNestedMath() {
   return BuilderNotBuiltYet();
 }
-int EBin_CompileListWalker::CreateProxyForKvtc2ILMaskCompare() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKvtc2ILShiftRegisterBit() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKvtc2ILTwoInputLengthBitOp() {
   return BuilderNotBuiltYet();
 }
-int EBin_CompileListWalker::CreateProxyForKvtc2ILTwoIntegerInputDirect() {
-  return BuilderNotBuiltYet();
-}
-int EBin_CompileListWalker::CreateProxyForKvtc2IlDirectDintRange() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForKvtc2LdMoveBool() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKvtc2MathDintDirect() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKvtc2OneInputAccumOutDint() {
   return BuilderNotBuiltYet();
 }
-int EBin_CompileListWalker::CreateProxyForLdMoveBool() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForMathDintDirect() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForMathRealDirect() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForModbusTCPRW() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForNormalArrayMove() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForNormalSearch16() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForNormalSearch8() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForOneInputAccumOutDint() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForOneInputAccumOutInt() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForStopMotion() { return BuilderNotBuiltYet(); }

@@ -4,8 +4,8 @@
 # block file and its rung map, checks that the text form reads back as it
 # was written, and shows three refusals (bad text, IL on a CPU without IL,
 # a block too large for its CPU) that leave no block file behind; decompiles
-# block files (a generation-2 timer and counter among them) back to text and
-# compiles that text to the same block file.
+# block files (a generation-2 timer and counter, a search and a BOOL move
+# among them) back to text and compiles that text to the same block file.
 # Usage: run.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
@@ -17,7 +17,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 echo "--- compile for MOX-1L (generation 3)"
-"$logicc" compile --cpu MOX-1L -o "$work" ld_rungs.blk il_accum.blk timer_dint.blk
+"$logicc" compile --cpu MOX-1L -o "$work" ld_rungs.blk il_accum.blk timer_dint.blk \
+  moves_search.blk il_direct.blk
 
 echo "--- CONVEYOR.pdt: preamble and block header, then the code"
 od -A d -t x1 "$work/CONVEYOR.pdt" | head -4
@@ -53,6 +54,9 @@ round_trip KVTC2-R1L ld_rungs.blk CONVEYOR
 # reads that shape to the same code.
 round_trip KVTC2-R1L counter_kvtc2.blk PACKER
 cat "$work/KVTC2-R1L/back/PACKER.blk"
+# The search comes back with its index output only, the BOOL move whole.
+round_trip MOX-1L search.blk FINDER
+cat "$work/MOX-1L/back/FINDER.blk"
 
 echo "--- block moves, block clear, a DINT search and a drum (generation 3)"
 "$logicc" compile --cpu MOX-1L -o "$work" moves_kvtc3.blk

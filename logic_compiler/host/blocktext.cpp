@@ -118,13 +118,15 @@ constexpr int kRulesFirstOutputLeftOut[] = {
     15, 93,   // ladder DINT searches: the index output
     28, 106,  // mask compares: outputs 1 and 2
     41, 125,  // shifts: output 1
+    17, 95,   // 16-bit searches: output 1
+    18, 96,   // 8-bit searches: output 1
 };
 
 // The operand counts a decompiled instruction may have where they differ
 // from the definition's: a timer's or counter's output is not in the code;
 // the generation-2 ladder counter keeps neither its power-flow input nor
 // its output; an instruction compiled without operands has none; the mask
-// compares and shifts keep all outputs but the first.
+// compares, shifts and searches keep all outputs but the first.
 bool DecompiledShape(const HInstructionDefinition& def, std::size_t in, std::size_t out) {
   const auto wantIn = static_cast<std::size_t>(def.GetInputOperandCount());
   const auto wantOut = static_cast<std::size_t>(def.GetOutputOperandCount());

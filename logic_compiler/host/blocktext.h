@@ -23,8 +23,8 @@
 // power-flow input). An instruction line may also hold what a decompiled
 // instruction holds where its code leaves operands out: a timer or counter
 // without its output, the generation-2 ladder counter as (block, preset),
-// an instruction compiled without operands with none, a mask compare or a
-// shift without its first output; the compiler reads these shapes to the
+// an instruction compiled without operands with none, a mask compare, a
+// shift or a search without its first output; the compiler reads these shapes to the
 // same code. A power-flow position the decompiler passed over is written
 // "-". Writing a block gives the same form back, one canonical
 // spelling per item ("->" only between inputs and outputs), so that text -> block -> text is the

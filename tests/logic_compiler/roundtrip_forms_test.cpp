@@ -181,6 +181,10 @@ const Form kForms[] = {
     {kGen3, "LD %I1\nMOVE_INT %R1 3 -> %R10\n"},
     {kGen3, "LD %I1\nADD %R1 %R2 -> %R3\nSUB %R1 5 -> %R3\n"},
     {kGen3, "LD %I1\nMOVE %R1 5 -> %R3\n"},
+    {kGen3, "LD %I1\nRANGE_INT %R1 -5 %R3\n"},
+    {kGen3, "LD %I1\nBITPOS %R1 3 -> %R10\n"},
+    {kGen3, "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> %Q1 %R10\n"},
+    {kGen3, "LD %I1\nMOVE_BOOL %I1 16 -> %Q17\nMOVE_BOOL %I1 17 -> %R4\n"},
     // ---- generation 2 -----------------------------------------------------
     {kGen2, "LD %I1\nJMP 3\nrung\nLBL 3\nLD %I2\nST %Q2\n"},
     {kGen2, "LD %I1\nMCR 2\nLD %I2\nST %Q2\n"},
@@ -210,6 +214,12 @@ const Form kForms[] = {
     {kGen2, "LD %I1\nMOVE_WORD %R1 3 -> %R10\n"},
     {kGen2, "LD %I1\nMOVE_INT %R1 3 -> %R10\n"},
     {kGen2, "LD %I1\nBITSEQ %R1 %R2 %R3\n"},
+    {kGen2, "LD %I1\nEQ %R1 -5\n"},
+    {kGen2, "LD %I1\nMASKCMP %R1 %R2 %R3 %R4 2 -> %Q1 %R5 %R6\n"},
+    {kGen2, "LD %I1\nRANGE_DINT %R30:4 DINT#-5 %R40:4\n"},
+    {kGen2, "LD %I1\nRANGE_INT %R1 -5 %R3\n"},
+    {kGen2, "LD %I1\nBITPOS %R1 3 -> %R10\n"},
+    {kGen2, "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> %Q1 %R10\n"},
 };
 
 // ORDER LIMITS: the instructions of both sets that do not round-trip, with
@@ -282,6 +292,27 @@ const Limit kLimits[] = {
      "IL blocks are not decompiled"},
     {kGen3, "il", "LD_INT %R1\nST_DINT %R4:4\nST_REAL %R6:4\n", kDecompileFails,
      "IL blocks are not decompiled"},
+    {kGen3, "ld", "LD %I1\nARRMOVE_INT %R1 1 2 3 2 -> %R100\nARRMOVE_DINT %R1 1 2 3 2 -> %R100\n",
+     kDecompileFails, "the decompiler does not rebuild array moves"},
+    {kGen3, "ld", "LD %I1\nARRMOVE_BYTE %R1 1 2 3 2 -> %R100\nARRMOVE_B8 %R1 1 2 3 2 -> %R100\n",
+     kDecompileFails, "the decompiler does not rebuild array moves"},
+    {kGen3, "ld", "LD %I1\nARRMOVE_BOOL %M1 1 1 1 20 -> %R1\n", kDecompileFails,
+     "the decompiler does not rebuild array moves"},
+    {kGen3, "ld", "LD %I1\nDO_IO %AI1 %AI4 %R1\n", kDecompileFails,
+     "the decompiler does not rebuild DO_IO"},
+    // The decompiled block compiles to the same bytes (see
+    // DecompiledByteSearchCompilesToTheSameBytes), but its array comes back
+    // as a byte operand, which the text form has no spelling for.
+    {kGen3, "ld", "LD %I1\nSRCH_BYTE %R1 1 %R20 3 -> %Q1 %R10\n", kRecompileFails,
+     "the decompiled array is a byte operand: no text form"},
+    {kGen3, "il",
+     "ILMASKCMP %R1 %R2 %R3 %R4 2 -> %R10 %R11\nILRANGE_DINT %R1:4 %R3:4 %R5:4\n"
+     "ILRANGE_INT %R1 %R2 %R3\nILEQ_REAL %R1:4 REAL#1.5\nILEQ_DINT %R1:4 %R3:4\nILEQ %R1 5\n",
+     kDecompileFails, "IL blocks are not decompiled"},
+    {kGen3, "il",
+     "ILSRCH_BYTE %R1 1 %R20 3 -> %R10\nILSRCH_WORD %R1 1 %R20 4 -> %R10\nILBITPOS %R1 3\n"
+     "ILADD2 %R1 %R2\nILADDACC %R3\nhint 0 6\nLD_INT %R4\nILADDNEST\nST_INT %R5\n",
+     kDecompileFails, "IL blocks are not decompiled"},
     // Generation 2.
     {kGen2, "ld", "NULL\n", kCompileFails, "no code"},
     {kGen2, "ld", "CONTACT %I1\n", kCompileFails, "ladder element without code"},
@@ -334,6 +365,22 @@ const Limit kLimits[] = {
      kDecompileFails, "IL blocks are not decompiled"},
     {kGen2, "il", "LD_INT %R1\nST_INT %R2\nST_DINT %R4:4\n", kDecompileFails,
      "IL blocks are not decompiled"},
+    {kGen2, "ld", "LD %I1\nARRMOVE_INT %R1 1 2 3 2 -> %R100\n", kDecompileFails,
+     "the decompiler does not rebuild array moves"},
+    {kGen2, "ld", "LD %I1\nARRMOVE_BOOL %M1 1 1 1 20 -> %R1\n", kDecompileFails,
+     "the decompiler does not rebuild array moves"},
+    {kGen2, "ld", "LD %I1\nDO_IO %AI1 %AI4 %R1\n", kDecompileFails,
+     "the decompiler does not rebuild DO_IO"},
+    {kGen2, "ld", "LD %I1\nSRCH_BYTE %R1 1 %R20 3 -> %Q1 %R10\n", kRecompileFails,
+     "the decompiled array is a byte operand: no text form"},
+    {kGen2, "ld", "LD %I1\nMOVE_BOOL %I1 16 -> %Q17\nMOVE_BOOL %I1 17 -> %R4\n", kRecompileFails,
+     "the decompiled bit range is a BOOL of 16 bits: no text form"},
+    {kGen2, "il",
+     "ILMASKCMP %R1 %R2 %R3 %R4 2 -> %R10 %R11\nILRANGE_DINT %R1:4 %R3:4 %R5:4\n"
+     "ILRANGE_INT %R1 %R2 %R3\nILEQ_DINT %R1:4 %R3:4\nILEQ %R1 5\n"
+     "ILSRCH_BYTE %R1 1 %R20 3 -> %R10\nILSRCH_WORD %R1 1 %R20 4 -> %R10\nILBITPOS %R1 3\n"
+     "ILADD2 %R1 %R2\n",
+     kDecompileFails, "IL blocks are not decompiled"},
 };
 
 std::string Where(const char* cpu, const char* body) {
@@ -423,12 +470,33 @@ TEST(RoundTripForms, DecompiledShapesInTheTextForm) {
       {kGen3, "LD %I1\nMASKCMP %R1 %R2 %R3 %R4 2 -> %Q1 %R5 %R6\n",
        "  LD %I1\n  MASKCMP %R1 %R2 %R3 %R4 2 -> %R5 %R6\n"},
       {kGen3, "LD %I1\nNOP\nEND\nRET\nST %Q1\n", "  LD %I1\n  NOP\n  END\n  RET\n  ST %Q1\n"},
+      {kGen3, "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> %Q1 %R10\n",
+       "  LD %I1\n  SRCH_WORD %R1 1 %R20 4 -> %R10\n"},
+      {kGen2, "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> %Q1 %R10\n",
+       "  LD %I1\n  SRCH_WORD %R1 1 %R20 4 -> %R10\n"},
   };
   for (const Case& c : cases) {
     Trip t = RoundTrip(c.cpu, c.body);
     ASSERT_EQ(t.stage, kRoundTrips) << Where(c.cpu, c.body) << t.error;
     EXPECT_EQ(t.text, std::string("block COPY main ld\n") + c.text) << Where(c.cpu, c.body);
     EXPECT_EQ(t.original, t.recompiled) << Where(c.cpu, c.body);
+  }
+}
+
+// The byte search and the generation-2 BOOL move come back from the
+// decompiler as blocks that compile to the same bytes; only the text form
+// cannot spell their byte and bit-range operands.
+TEST(RoundTripForms, DecompiledByteSearchCompilesToTheSameBytes) {
+  const Form forms[] = {
+      {kGen3, "LD %I1\nSRCH_BYTE %R1 1 %R20 3 -> %Q1 %R10\nSRCH_BYTE %M1 1 %R20 3 -> %Q1 %R10\n"},
+      {kGen2, "LD %I1\nSRCH_BYTE %R1 1 %R20 3 -> %Q1 %R10\n"},
+      {kGen2, "LD %I1\nMOVE_BOOL %I1 16 -> %Q17\nMOVE_BOOL %I1 17 -> %R4\n"},
+  };
+  for (const Form& f : forms) {
+    Trip t = RoundTrip(f.cpu, f.body);
+    EXPECT_EQ(t.stage, kRecompileFails) << Where(f.cpu, f.body) << t.error;
+    ASSERT_FALSE(t.original.empty()) << Where(f.cpu, f.body);
+    EXPECT_EQ(t.original, t.recompiled) << Where(f.cpu, f.body);
   }
 }
 
@@ -458,6 +526,10 @@ TEST(RoundTripForms, TheTextFormReadsOnlyTheDecompiledShapes) {
       {kGen3, "SHL %R1 %R2 4", false},
       {kGen3, "MASKCMP %R1 %R2 %R3 %R4 2 -> %R5 %R6", true},
       {kGen3, "MASKCMP %R1 %R2 %R3 %R4 2 -> %R5", false},
+      {kGen3, "SRCH_WORD %R1 1 %R20 4 -> %R10", true},
+      {kGen3, "SRCH_WORD %R1 1 %R20 4", false},
+      {kGen2, "SRCH_BYTE %R1 1 %R20 3 -> %R10", true},
+      {kGen2, "ARRMOVE_INT %R1 1 2 3 2", false},
   };
   for (const Case& c : cases) {
     Harness h(c.cpu, COMPILE_TYPE_NORMAL, 1, false);
