@@ -13,6 +13,22 @@
 #include "automation/RuntimeError.h"
 
 namespace motion_compiler {
+namespace {
+
+// The tokenizer takes the text in pieces of about this many bytes, each
+// ended after a line feed: enough lines to spread the cost of a piece,
+// few enough that their words stay in the processor's caches.
+constexpr std::size_t kPieceBytes = 16 * 1024;
+
+// The end of the piece that starts at `start`: just after the first line
+// feed from kPieceBytes on, or the end of the text.
+std::size_t PieceEnd(const std::string& text, std::size_t start) {
+  if (text.size() - start <= kPieceBytes) return text.size();
+  const std::size_t feed = text.find('\n', start + kPieceBytes - 1);
+  return feed == std::string::npos ? text.size() : feed + 1;
+}
+
+}  // namespace
 
 CCompiler::CCompiler() = default;
 
@@ -67,10 +83,16 @@ bool CCompiler::CompileChecking() {
   CCompileControl build;
   CCheckControl check;
   try {
-    parser.SourceText(text_.AsString());
+    // The text goes through the tokenizer a piece of whole lines at a
+    // time: a line's words, line number and rebuilt form depend on that
+    // line alone, so the pieces give the lines, errors and text that the
+    // whole would, while only one piece's lines are held at once. Text
+    // keeps the program as it was until the rewritten one is complete.
+    const std::string& source = text_.AsString();
+    std::string rebuilt;
+    rebuilt.reserve(source.size() + source.size() / 4 + 16);
     auto lines = std::make_shared<LineCollection>();
     parser.Lines(lines);
-    parser.Parse();
     const auto functions = GetGFunctions();
     work.Lines(lines);
     // The checker's references, given again before every check.
@@ -81,40 +103,53 @@ bool CCompiler::CompileChecking() {
       check.mColFunctions = functions;
     };
 
-    long i = 0;
+    long before = 0;  // lines of the earlier pieces
     long lastLine = 0;
-    for (;;) {
-      auto line = work.NextLine(i);
-      if (i == -1) break;
-      parse.VsStringObject = line;
-      parse.mObjGrenzDefaults = defaults_;
-      parse.mColGFunctions = functions;
-      parse.mCommaHandle = commaHandle_;
-      int16_t error = 0;
-      parse.ParsenVsElemente(error);
-      if (error != 0) {
-        AddError(error, i);
-      } else {
-        auto drives = std::make_shared<axlion::CControlDriveStms>();
-        current_ = scratch_->Add(0, 0, 0, drives, 0, 0, 0, 0, 0, 0, 0);
-        build.mObjControl = current_;
-        std::string feedAxes = parse.fAxes, speeds = parse.Speed;  // changed in place
-        error = build.CompileControlProgram(parse.Number, parse.StepOver, parse.Axes, feedAxes,
-                                            parse.G1, parse.G2, parse.G3, parse.G4,
-                                            parse.PathSpeed, parse.Position, speeds, parse.D,
-                                            parse.M1, parse.M2, parse.M3, parse.LoopCount,
-                                            parse.SubProg);
-        if (error == 0) {
-          giveChecker();
-          check.CheckControlStatement(error);
-        }
+    for (std::size_t start = 0; start < source.size();) {
+      const std::size_t end = PieceEnd(source, start);
+      parser.SourceText(source.substr(start, end - start));
+      start = end;
+      parser.Parse();
+      long i = 0;
+      for (;;) {
+        auto line = work.NextLine(i);
+        if (i == -1) break;
+        const long lineIndex = before + i;
+        parse.VsStringObject = std::move(line);
+        parse.mObjGrenzDefaults = defaults_;
+        parse.mColGFunctions = functions;
+        parse.mCommaHandle = commaHandle_;
+        int16_t error = 0;
+        parse.ParsenVsElemente(error);
         if (error != 0) {
-          scratch_->Remove(scratch_->Count());
-          AddError(error, i);
+          AddError(error, lineIndex);
+        } else {
+          auto drives = std::make_shared<axlion::CControlDriveStms>();
+          current_ = scratch_->Add(0, 0, 0, drives, 0, 0, 0, 0, 0, 0, 0);
+          build.mObjControl = current_;
+          feedAxes_ = parse.fAxes;  // changed in place
+          speeds_ = parse.Speed;
+          error = build.CompileControlProgram(parse.Number, parse.StepOver, parse.Axes, feedAxes_,
+                                              parse.G1, parse.G2, parse.G3, parse.G4,
+                                              parse.PathSpeed, parse.Position, speeds_, parse.D,
+                                              parse.M1, parse.M2, parse.M3, parse.LoopCount,
+                                              parse.SubProg);
+          if (error == 0) {
+            giveChecker();
+            check.CheckControlStatement(error);
+          }
+          if (error != 0) {
+            scratch_->Remove(scratch_->Count());
+            AddError(error, lineIndex);
+          }
         }
+        lastLine = lineIndex;
+        i = i + 1;
       }
-      lastLine = i;
-      i = i + 1;
+      before += lines->Count();
+      parse.VsStringObject.reset();  // the line goes back to the tokenizer
+      parser.RebuildText();
+      rebuilt += parser.SourceText();
     }
 
     giveChecker();
@@ -122,8 +157,7 @@ bool CCompiler::CompileChecking() {
     check.CheckControlProgram(error);
     if (error != 0) AddError(error, lastLine);
 
-    parser.RebuildText();
-    text_ = parser.SourceText();
+    text_ = std::move(rebuilt);
     return true;
   } catch (const automation::RuntimeError& e) {
     failure_ = "run-time error " + std::to_string(e.Number()) + ": " + e.what();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "CError.h"
 #include "MotionExport.h"
@@ -45,7 +46,8 @@ class MOTION_COMPILER_API CCompiler {
   const std::shared_ptr<axlion::CControlProgram>& mObjControlProgram() const noexcept { return program_; }
   // Text: Empty until set; reads "" while Empty.
   void Text(const automation::Variant& text) { text_ = text; }
-  std::string Text() const { return text_.AsString(); }
+  void Text(automation::Variant&& text) noexcept { text_ = std::move(text); }
+  const std::string& Text() const noexcept { return text_.AsString(); }
   bool TextIsEmpty() const noexcept { return text_.IsEmpty(); }
   void mErrorCollection(std::shared_ptr<ErrorCollection> c) { errors_ = std::move(c); }
   const std::shared_ptr<ErrorCollection>& mErrorCollection() const noexcept { return errors_; }
@@ -77,6 +79,8 @@ class MOTION_COMPILER_API CCompiler {
   std::shared_ptr<axlion::CControlProgram> scratch_;
   std::shared_ptr<axlion::CControlStatement> current_;
   std::string failure_;
+  // The builder's copies of the feed axes and speeds, kept from line to line.
+  std::string feedAxes_, speeds_;
 };
 
 }  // namespace motion_compiler

@@ -28,18 +28,25 @@ std::string CParser::MidChar(const std::string& text, long position) {
 // word -> { ch } ( blank | TAB | line feed | end of text )
 // ch   -> any character but blank, TAB, CR, LF; ";" takes the rest of the line
 std::string CParser::NextToken(long& position, long& lineCounter) const {
+  std::string word;
+  ReadToken(position, lineCounter, word);
+  return word;
+}
+
+void CParser::ReadToken(long& position, long& lineCounter, std::string& word) const {
+  const char* const text = source_.data();
   const long length = static_cast<long>(source_.size());
   auto at = [&](long pos) -> int {
     if (pos < 1 || pos > length) return kPastEnd;
-    return static_cast<unsigned char>(source_[static_cast<std::size_t>(pos - 1)]);
+    return static_cast<unsigned char>(text[pos - 1]);
   };
-  std::string word;
+  word.clear();
   int ch = kPlaceholder;
   for (;;) {
     // 1. A separator was read or the text is used up: the word is complete.
     if (ch == '\n' || ch == ' ' || ch == '\t' || position > length) {
       if (position >= length) lineCounter = -1;
-      return word;
+      return;
     }
     // 2. Next character.
     ++position;
@@ -47,24 +54,28 @@ std::string CParser::NextToken(long& position, long& lineCounter) const {
     if (ch == ' ' || ch == '\t') {
       // 3. Pass over the run of blanks, TABs and CRs; the character after
       // it is read again by the next call.
-      long p = position;
-      while (p + 1 <= length && IsRunChar(at(p + 1))) ++p;
-      position = p;
+      while (position < length && IsRunChar(static_cast<unsigned char>(text[position]))) ++position;
       continue;
     }
     if (ch == ';') {
-      // 4. The rest of the line is one comment word.
+      // 4. The rest of the line is one comment word, its CRs left out.
       word += ';';
-      for (;;) {
-        ++position;
-        ch = at(position);
-        if (ch == kPastEnd || ch == '\n') break;
-        if (ch != '\r') word += static_cast<char>(ch);
+      long end = position;
+      while (end < length && text[end] != '\n') {
+        const long from = end;
+        while (end < length && text[end] != '\n' && text[end] != '\r') ++end;
+        word.append(text + from, static_cast<std::size_t>(end - from));
+        if (end < length && text[end] == '\r') ++end;
       }
-      if (ch == '\n')
+      position = end;
+      if (end < length) {
+        // The line feed ends the word and the line.
+        ++position;
+        ch = '\n';
         ++lineCounter;
-      else
-        --position;
+      } else {
+        ch = kPastEnd;
+      }
       continue;
     }
     // 5. Anything else.
@@ -76,46 +87,65 @@ std::string CParser::NextToken(long& position, long& lineCounter) const {
     if (ch == kPastEnd) continue;
     // The run of ordinary characters that starts here goes in at once.
     long end = position;
-    while (end + 1 <= length && IsWordChar(at(end + 1))) ++end;
-    word.append(source_, static_cast<std::size_t>(position - 1),
-                static_cast<std::size_t>(end - position + 1));
+    while (end < length && IsWordChar(static_cast<unsigned char>(text[end]))) ++end;
+    word.append(text + (position - 1), static_cast<std::size_t>(end - position + 1));
     position = end;
   }
 }
 
 int CParser::Parse() {
   if (!lines_) return 0;
+  // The lines of an earlier Parse that only the collection holds would go
+  // now: they are kept and refilled, so that a parser used again and again
+  // (the check works through a long text piece by piece) makes no new ones.
+  for (auto& line : *lines_)
+    if (line && line.use_count() == 1 && line->ColObjects && line->ColObjects.use_count() == 1)
+      spare_.push_back(std::move(line));
   lines_->Clear();
   // A line is added at every line feed.
   lines_->Reserve(static_cast<long>(std::count(source_.begin(), source_.end(), '\n')));
   long counter = 1;
   long position = 0;
   long lineNumber = 1;
-  // The words of the line being read, gathered here so that each line's
-  // collection is made once at its final size.
-  std::vector<std::string> words;
+  // The words of the line being read, gathered so that each line's
+  // collection is filled once at its final size.
+  std::size_t count = 0;
   const long length = static_cast<long>(source_.size());
   while (position < length) {
-    std::string word = NextToken(position, counter);
+    if (count == words_.size()) words_.emplace_back();
+    std::string& word = words_[count++];
+    ReadToken(position, counter, word);
     if (word.empty() || word[0] != ';')
       for (char& c : word)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    words.push_back(std::move(word));
     if (counter != lineNumber) {
       // What RemoveEmpty does, done here: empty words beside real words
       // go, and a line left without words is not added.
-      if (words.size() > 1)
-        words.erase(std::remove_if(words.begin(), words.end(),
-                                   [](const std::string& w) { return w.empty(); }),
-                    words.end());
-      if (!words.empty()) {
-        auto line = std::make_shared<COneLine>();
+      std::size_t kept = count;
+      if (count > 1) {
+        kept = 0;
+        for (std::size_t k = 0; k < count; ++k)
+          if (!words_[k].empty()) {
+            if (kept != k) words_[kept].swap(words_[k]);
+            ++kept;
+          }
+      }
+      if (kept != 0) {
+        std::shared_ptr<COneLine> line;
+        if (spare_.empty()) {
+          line = std::make_shared<COneLine>();
+        } else {
+          line = std::move(spare_.back());
+          spare_.pop_back();
+          line->ColObjects->Clear();
+        }
         line->LineNumber = lineNumber;
-        line->ColObjects->Reserve(static_cast<long>(words.size()));
-        for (auto& w : words) line->ColObjects->Add(std::move(w));
+        WordCollection& words = *line->ColObjects;
+        words.Reserve(static_cast<long>(kept));
+        for (std::size_t k = 0; k < kept; ++k) words.Add(words_[k]);
         lines_->Add(std::move(line));
       }
-      words.clear();
+      count = 0;
       lineNumber = counter;
     }
   }

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "COneLine.h"
 #include "MotionExport.h"
@@ -35,8 +36,16 @@ class MOTION_COMPILER_API CParser {
   void RebuildText();
 
  private:
+  // NextToken into a word buffer the caller keeps.
+  void ReadToken(long& position, long& lineCounter, std::string& word) const;
+
   std::string source_;
   std::shared_ptr<LineCollection> lines_;
+  // Lines of the previous Parse that nobody else held: refilled by the next
+  // Parse in place of new ones.
+  std::vector<std::shared_ptr<COneLine>> spare_;
+  // The words of the line being read; their buffers are kept from line to line.
+  std::vector<std::string> words_;
 };
 
 }  // namespace motion_compiler
