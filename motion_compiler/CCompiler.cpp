@@ -124,8 +124,7 @@ bool CCompiler::CompileChecking() {
         if (error != 0) {
           AddError(error, lineIndex);
         } else {
-          auto drives = std::make_shared<axlion::CControlDriveStms>();
-          current_ = scratch_->Add(0, 0, 0, drives, 0, 0, 0, 0, 0, 0, 0);
+          current_ = scratch_->Add(0, 0, 0, NewDriveStms(), 0, 0, 0, 0, 0, 0, 0);
           build.mObjControl = current_;
           feedAxes_ = parse.fAxes;  // changed in place
           speeds_ = parse.Speed;
@@ -141,6 +140,7 @@ bool CCompiler::CompileChecking() {
           if (error != 0) {
             scratch_->Remove(scratch_->Count());
             AddError(error, lineIndex);
+            KeepDriveStms();
           }
         }
         lastLine = lineIndex;
@@ -186,6 +186,25 @@ void CCompiler::CopyToHost() {
     if (s.LoopCountValid) t->LoopCountValid = true;
     if (s.SubProgValid) t->SubProgValid = true;
   }
+}
+
+// A new, empty drive-statement collection for the line being built: the
+// one of the statement dropped last when nothing else holds it (emptied;
+// its room for items stays), else a new one.
+std::shared_ptr<axlion::CControlDriveStms> CCompiler::NewDriveStms() {
+  if (!spareDrives_) return std::make_shared<axlion::CControlDriveStms>();
+  auto drives = std::move(spareDrives_);
+  for (long k = drives->Count(); k >= 1; --k) drives->Remove(k);
+  return drives;
+}
+
+// After the current statement was removed from the scratch program (it is
+// then held only by this object and its pipeline, never handed out): keeps
+// its drive statements' collection for the next line when nothing else
+// holds it.
+void CCompiler::KeepDriveStms() {
+  if (current_ && current_->DriveStms && current_->DriveStms.use_count() == 1)
+    spareDrives_ = std::move(current_->DriveStms);
 }
 
 void CCompiler::AddError(int16_t number, long line) {

@@ -70,6 +70,8 @@ class MOTION_COMPILER_API CCompiler {
   bool CompileChecking();
   void CopyToHost();
   void AddError(int16_t number, long line);
+  std::shared_ptr<axlion::CControlDriveStms> NewDriveStms();
+  void KeepDriveStms();
 
   int16_t commaHandle_ = 0;
   std::shared_ptr<axlion::CControlDefaults> defaults_;
@@ -81,6 +83,9 @@ class MOTION_COMPILER_API CCompiler {
   std::string failure_;
   // The builder's copies of the feed axes and speeds, kept from line to line.
   std::string feedAxes_, speeds_;
+  // The drive statements' collection of the statement dropped last, kept
+  // for the next line.
+  std::shared_ptr<axlion::CControlDriveStms> spareDrives_;
 };
 
 }  // namespace motion_compiler

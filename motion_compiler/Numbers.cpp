@@ -5,8 +5,6 @@
 
 namespace motion_compiler::numbers {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool IsNumeric(std::string_view text) {
   int digits = 0, points = 0, minus = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
