@@ -153,11 +153,15 @@ TokenKind CParseElement::ScanValue(const std::string& word, std::string& value,
 }
 
 bool CParseElement::CheckLength(const std::string& value, uint8_t maximumLength) const {
-  return LengthFits(value, maximumLength);
+  return LengthFits(value, maximumLength, false);
 }
 
-bool CParseElement::LengthFits(std::string_view value, uint8_t maximumLength) const {
+bool CParseElement::LengthFits(std::string_view value, uint8_t maximumLength,
+                               bool numeric) const {
   if (value.size() > maximumLength) return false;
+  // A numeric text of at most nine characters has at most nine digits, so
+  // its number is at most 999999999 without reading it.
+  if (numeric && maximumLength == kLongLength && value.size() <= 9) return true;
   if (maximumLength == kByteLength) {
     auto v = numbers::ReadScaled(value);
     if (!v || *v > kByteMaximum) return false;
@@ -210,10 +214,10 @@ bool CParseElement::AdjustDecimals(std::string& value, uint8_t decimals) const {
 }
 
 int16_t CParseElement::CheckElement(std::string& address, std::string& value) {
-  return CheckWord(address, value);
+  return CheckWord(address, value, false);
 }
 
-int16_t CParseElement::CheckWord(std::string_view address, std::string& value) {
+int16_t CParseElement::CheckWord(std::string_view address, std::string& value, bool numeric) {
   const auto twice = [](const std::string& element) { return !element.empty(); };
   const auto isAxis = [](char c) {
     return std::string_view("ABCXYZ").find(c) != std::string_view::npos;
@@ -228,34 +232,34 @@ int16_t CParseElement::CheckWord(std::string_view address, std::string& value) {
         return 0;
       case 'N':
         if (twice(Number)) return 22;
-        if (!LengthFits(value, kByteLength)) return 2;
+        if (!LengthFits(value, kByteLength, numeric)) return 2;
         Number = value;
         return 0;
       case 'G':
         if (value.size() < 2) value.insert(0, 2 - value.size(), '0');
-        if (!LengthFits(value, kByteLength)) return 4;
+        if (!LengthFits(value, kByteLength, numeric)) return 4;
         G += value;
         G += ',';
         return 0;
       case 'D':
         if (twice(D)) return 25;
-        if (!LengthFits(value, kByteLength)) return 10;
+        if (!LengthFits(value, kByteLength, numeric)) return 10;
         D = value;
         return 0;
       case 'P':
         if (twice(LoopCount)) return 24;
-        if (!LengthFits(value, kLongLength)) return 9;
+        if (!LengthFits(value, kLongLength, numeric)) return 9;
         LoopCount = value;
         return 0;
       case 'L':
         if (twice(SubProg)) return 23;
-        if (!LengthFits(value, kLongLength)) return 8;
+        if (!LengthFits(value, kLongLength, numeric)) return 8;
         SubProg = value;
         return 0;
       case 'F':
         if (twice(PathSpeed)) return 15;
         if (AdjustDecimals(value, Defaults(mObjGrenzDefaults).SpeedLimits.Decimals)) return 31;
-        if (!LengthFits(value, kLongLength)) return 6;
+        if (!LengthFits(value, kLongLength, numeric)) return 6;
         PathSpeed = value;
         return 0;
       default:
@@ -263,14 +267,14 @@ int16_t CParseElement::CheckWord(std::string_view address, std::string& value) {
         Axes += first;
         Axes += ',';
         if (AdjustDecimals(value, Defaults(mObjGrenzDefaults).PositionLimits.Decimals)) return 30;
-        if (!LengthFits(value, kLongLength)) return 5;
+        if (!LengthFits(value, kLongLength, numeric)) return 5;
         Position += value;
         Position += ',';
         return 0;
     }
   } else if (address.size() == 2 && first == 'F' && isAxis(address[1])) {
     if (AdjustDecimals(value, Defaults(mObjGrenzDefaults).SpeedLimits.Decimals)) return 31;
-    if (!LengthFits(value, kLongLength)) return 6;
+    if (!LengthFits(value, kLongLength, numeric)) return 6;
     fAxes += address[1];
     fAxes += ',';
     Speed += value;
@@ -281,7 +285,7 @@ int16_t CParseElement::CheckWord(std::string_view address, std::string& value) {
     const int k = address[1] - '1';
     std::string* element[] = {&M1, &M2, &M3};
     if (twice(*element[k])) return static_cast<int16_t>(27 + k);
-    if (!LengthFits(value, kByteLength)) return static_cast<int16_t>(19 + k);
+    if (!LengthFits(value, kByteLength, numeric)) return static_cast<int16_t>(19 + k);
     *element[k] = value;
     return 0;
   }
@@ -409,7 +413,9 @@ void CParseElement::ParsenVsElemente(int16_t& iErrorNumber) {
     if (!ok && iErrorNumber == 0 && kind != TK_Kommentar && kind != TK_mEnd) iErrorNumber = 17;
     if (ok) {
       value.assign(word, valueFrom, std::string::npos);
-      iErrorNumber = CheckWord(std::string_view(word.data(), valueFrom), value);
+      // The value is numeric: the scan let it through, and padding, cutting
+      // and rounding keep it so.
+      iErrorNumber = CheckWord(std::string_view(word.data(), valueFrom), value, true);
       // The word is read no more: it becomes address and value in place
       // (it already is unless the value changed).
       if (word.size() - valueFrom != value.size() ||

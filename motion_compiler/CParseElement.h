@@ -69,9 +69,11 @@ class MOTION_COMPILER_API CParseElement {
   // ScanValue from the 0-based offset `at` without copying the value: `at`
   // moves past what was read.
   TokenKind ValueAt(const std::string& word, std::size_t& at) const;
-  // CheckElement on an address read in place.
-  int16_t CheckWord(std::string_view address, std::string& value);
-  bool LengthFits(std::string_view value, uint8_t maximumLength) const;
+  // CheckElement on an address read in place; `numeric` when the value is
+  // known to be a numeric text.
+  int16_t CheckWord(std::string_view address, std::string& value, bool numeric);
+  // CheckLength; `numeric` when the value is known to be a numeric text.
+  bool LengthFits(std::string_view value, uint8_t maximumLength, bool numeric) const;
 
   std::vector<AddressRow> addressTable_;
   // The table indexed by the letters of its one- and two-letter rows, filled

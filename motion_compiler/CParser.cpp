@@ -2,6 +2,8 @@
 #include "CParser.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "Numbers.h"
@@ -12,11 +14,23 @@ namespace {
 constexpr int kPastEnd = -1;      // "" beyond the end of the text
 constexpr int kPlaceholder = -2;  // none of the separators
 
-bool IsRunChar(int ch) { return ch == ' ' || ch == '\t' || ch == '\r'; }
+constexpr bool IsRunChar(int ch) { return ch == ' ' || ch == '\t' || ch == '\r'; }
 // A character that neither ends a word, nor starts a comment, nor is dropped.
-bool IsWordChar(int ch) {
+constexpr bool IsWordChar(int ch) {
   return ch != ' ' && ch != '\t' && ch != '\r' && ch != '\n' && ch != ';' && ch != kPastEnd;
 }
+
+// Character classes of the tokenizer, one table lookup per character.
+constexpr uint8_t kWordChar = 1;  // IsWordChar
+constexpr uint8_t kLower = 2;     // a to z
+constexpr std::array<uint8_t, 256> kClasses = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    if (IsWordChar(c)) t[c] |= kWordChar;
+    if (c >= 'a' && c <= 'z') t[c] |= kLower;
+  }
+  return t;
+}();
 
 }  // namespace
 
@@ -29,11 +43,13 @@ std::string CParser::MidChar(const std::string& text, long position) {
 // ch   -> any character but blank, TAB, CR, LF; ";" takes the rest of the line
 std::string CParser::NextToken(long& position, long& lineCounter) const {
   std::string word;
-  ReadToken(position, lineCounter, word);
+  uint8_t classes = 0;
+  ReadToken(position, lineCounter, word, classes);
   return word;
 }
 
-void CParser::ReadToken(long& position, long& lineCounter, std::string& word) const {
+void CParser::ReadToken(long& position, long& lineCounter, std::string& word,
+                        uint8_t& classes) const {
   const char* const text = source_.data();
   const long length = static_cast<long>(source_.size());
   auto at = [&](long pos) -> int {
@@ -63,7 +79,8 @@ void CParser::ReadToken(long& position, long& lineCounter, std::string& word) co
       long end = position;
       while (end < length && text[end] != '\n') {
         const long from = end;
-        while (end < length && text[end] != '\n' && text[end] != '\r') ++end;
+        while (end < length && text[end] != '\n' && text[end] != '\r')
+          classes |= kClasses[static_cast<unsigned char>(text[end++])];
         word.append(text + from, static_cast<std::size_t>(end - from));
         if (end < length && text[end] == '\r') ++end;
       }
@@ -87,10 +104,51 @@ void CParser::ReadToken(long& position, long& lineCounter, std::string& word) co
     if (ch == kPastEnd) continue;
     // The run of ordinary characters that starts here goes in at once.
     long end = position;
-    while (end < length && IsWordChar(static_cast<unsigned char>(text[end]))) ++end;
+    classes |= kClasses[static_cast<unsigned char>(ch)];
+    for (uint8_t c; end < length && ((c = kClasses[static_cast<unsigned char>(text[end])]) & kWordChar);
+         ++end)
+      classes |= c;
     word.append(text + (position - 1), static_cast<std::size_t>(end - position + 1));
     position = end;
   }
+}
+
+// The common word, read as ReadToken reads it: a run of ordinary
+// characters ended by a blank or TAB (with the run of blanks, TABs and CRs
+// after it), a line feed or the end of the text. Anything else (a CR or a
+// ";" after the run, no ordinary character first) is left to ReadToken:
+// false, with nothing changed.
+bool CParser::ReadPlainWord(long& position, long& lineCounter, std::string& word,
+                            uint8_t& classes) const {
+  const char* const text = source_.data();
+  const long length = static_cast<long>(source_.size());
+  if (position < 0 || position >= length) return false;
+  long end = position;
+  uint8_t c = 0, seen = 0;
+  while (end < length && ((c = kClasses[static_cast<unsigned char>(text[end])]) & kWordChar)) {
+    seen |= c;
+    ++end;
+  }
+  if (end == position) return false;
+  long next;
+  long counter = lineCounter;
+  if (end == length) {
+    next = length + 1;  // ReadToken reads one step past the end
+  } else if (text[end] == ' ' || text[end] == '\t') {
+    next = end + 1;
+    while (next < length && IsRunChar(static_cast<unsigned char>(text[next]))) ++next;
+  } else if (text[end] == '\n') {
+    next = end + 1;
+    ++counter;
+  } else {
+    return false;
+  }
+  if (next >= length) counter = -1;
+  word.assign(text + position, static_cast<std::size_t>(end - position));
+  classes |= seen;
+  position = next;
+  lineCounter = counter;
+  return true;
 }
 
 int CParser::Parse() {
@@ -114,8 +172,9 @@ int CParser::Parse() {
   while (position < length) {
     if (count == words_.size()) words_.emplace_back();
     std::string& word = words_[count++];
-    ReadToken(position, counter, word);
-    if (word.empty() || word[0] != ';')
+    uint8_t classes = 0;
+    if (!ReadPlainWord(position, counter, word, classes)) ReadToken(position, counter, word, classes);
+    if ((classes & kLower) && word[0] != ';')
       for (char& c : word)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (counter != lineNumber) {
@@ -142,7 +201,7 @@ int CParser::Parse() {
         line->LineNumber = lineNumber;
         WordCollection& words = *line->ColObjects;
         words.Reserve(static_cast<long>(kept));
-        for (std::size_t k = 0; k < kept; ++k) words.Add(words_[k]);
+        for (std::size_t k = 0; k < kept; ++k) words.Add(std::move(words_[k]));
         lines_->Add(std::move(line));
       }
       count = 0;
@@ -165,16 +224,25 @@ void CParser::RemoveEmpty() {
 void CParser::RebuildText() {
   source_.clear();
   if (!lines_) return;
+  // Measured first, so that the text is made at its size and each word
+  // copied once into place.
+  std::size_t size = 0;
+  for (const auto& line : *lines_) {
+    size += line->ColObjects->Count() == 0 ? 1 : 0;
+    for (const auto& word : *line->ColObjects) size += word.size() + 1;
+  }
+  source_.resize(size);
+  char* out = source_.data();
   for (const auto& line : *lines_) {
     if (line->ColObjects->Count() == 0) {
-      source_ += '\n';
+      *out++ = '\n';
       continue;
     }
     for (const auto& word : *line->ColObjects) {
-      source_ += word;
-      source_ += ' ';
+      out = std::copy(word.begin(), word.end(), out);
+      *out++ = ' ';
     }
-    source_.back() = '\n';
+    out[-1] = '\n';
   }
 }
 

@@ -5,6 +5,7 @@
 // words in normal form.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,8 +37,12 @@ class MOTION_COMPILER_API CParser {
   void RebuildText();
 
  private:
-  // NextToken into a word buffer the caller keeps.
-  void ReadToken(long& position, long& lineCounter, std::string& word) const;
+  // NextToken into a word buffer the caller keeps; the classes of the
+  // word's characters are added to `classes`.
+  void ReadToken(long& position, long& lineCounter, std::string& word, uint8_t& classes) const;
+  // ReadToken for the common word only; false (nothing read) for any other.
+  bool ReadPlainWord(long& position, long& lineCounter, std::string& word,
+                     uint8_t& classes) const;
 
   std::string source_;
   std::shared_ptr<LineCollection> lines_;
