@@ -1,0 +1,441 @@
+// motion_compiler tests: the check's quick roads against the plain ones.
+// CCompiler takes a long text piece by piece and refills its objects, the
+// tokenizer reads common words in one step, the word parser scans words in
+// place: each must give what the plain walk through the steps gives (the
+// whole text tokenized word by word with NextToken, each word parsed with
+// ScanAddress, ScanValue and CheckElement), on programs of every kind of
+// line, good and bad, longer than one piece.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CCheckControl.h"
+#include "CCompileControl.h"
+#include "CParseElement.h"
+#include "CParser.h"
+#include "CWorkCollection.h"
+#include "MotionFixtures.h"
+#include "Numbers.h"
+
+namespace {
+
+using motion_compiler::CCheckControl;
+using motion_compiler::CCompileControl;
+using motion_compiler::CCompiler;
+using motion_compiler::COneLine;
+using motion_compiler::CParseElement;
+using motion_compiler::CParser;
+using motion_compiler::CWorkCollection;
+using motion_compiler::LineCollection;
+using motion_compiler::TokenKind;
+
+// ---- A program of many kinds of lines, from a fixed seed. ----
+
+class ProgramMaker {
+ public:
+  explicit ProgramMaker(unsigned seed) : rnd_(seed) {}
+
+  std::string Program(int lines) {
+    std::string text;
+    for (int n = 0; n < lines; ++n) {
+      text += Line(n);
+      text += Pick({"\n", "\n", "\n", "\n", "\n", "\n", "\n", "\n", "\r\n", "\n"});
+    }
+    if (Chance(30)) text.pop_back();  // no final line feed
+    if (Chance(20)) text += Pick({" /", "  X", "\n/", "\t", " ;end"});
+    return text;
+  }
+
+ private:
+  bool Chance(int percent) { return static_cast<int>(rnd_() % 100) < percent; }
+  int Below(int n) { return static_cast<int>(rnd_() % static_cast<unsigned>(n)); }
+  std::string Pick(std::initializer_list<const char*> items) {
+    return *(items.begin() + Below(static_cast<int>(items.size())));
+  }
+
+  std::string Number() {
+    if (Chance(10)) return std::to_string(Below(300));
+    if (Chance(8))
+      return Pick({"",      ".",       "-",      "1.2.3",     "--1",        "1-2",
+                   "1,5",   "0254",    "00",     "999999999", "1000000000", "99999999999999999999",
+                   "-0.5",  ".5",      "5.",     "1.2359",    "1.2350",     "1.296",
+                   "9.999", "-9.9999", "0.0051", "-.96",      "99.99"});
+    std::string s = Chance(30) ? "-" : "";
+    s += std::to_string(Below(100000));
+    const int decimals = Below(6);
+    if (decimals > 0 || Chance(20)) {
+      s += '.';
+      for (int k = 0; k < decimals; ++k) s += static_cast<char>('0' + Below(10));
+    }
+    return s;
+  }
+
+  std::string Word() {
+    switch (Below(14)) {
+      case 0:
+        return "N" + (Chance(90) ? std::to_string(Below(300)) : Number());
+      case 1:
+        return "G" + Pick({"0", "1", "01", "2", "02", "3", "4", "04", "17", "90", "91", "70", "71",
+                           "5", "1234", "255", "x"});
+      case 2:
+      case 3:
+      case 4:
+      case 5:
+        return Pick({"X", "Y", "Z", "A", "B", "C"}) + Number();
+      case 6:
+        return "F" + Pick({"", "", "", "X", "Y", "Z", "A", "B", "C"}) + Number();
+      case 7:
+        return Pick({"D", "P", "L"}) + Number();
+      case 8:
+        return "M" + Pick({"1", "2", "3", "4", "", "1="}) + Pick({"=", "", "=="}) + Number();
+      case 9:
+        return "/";
+      case 10:
+        return ";" + Pick({"comment", "Mixed Case", " x y", ";;", ""});
+      case 11:
+        return Pick({"AB10", "1X", "X", "=", "N10;c", "x1.5", "n5", "g1", "fx2", "m1=3", "?", "Q5",
+                     "X1=2", "\xC3\xA4", "FXY1", "X1\rY2"});
+      default:
+        return Pick({"X", "Y", "Z"}) + std::to_string(Below(1000)) + "." +
+               std::to_string(100 + Below(900));
+    }
+  }
+
+  std::string Line(int n) {
+    switch (Below(40)) {
+      case 0:
+        return "";
+      case 1:
+        return Pick({"   ", "\t", " \t ", "\r"});
+      case 2:
+        return ";only a comment";
+      case 3:
+        return std::string(20000, 'x');  // longer than a piece of the text
+      case 4:
+      case 5:
+        return "N" + std::to_string(n % 254 + 1) + " " +
+               Pick({"X1 X1 X1 X1 X1 X1 X1 X1 X1 X1 X1 X1 X1 X1 X1 X1 X1 X1 X1 X1 X1",
+                     "X1 Y2 X1 Y2 FZ3",
+                     "G04 X2 D1 F100",
+                     "G04 X2 L5",
+                     "G04",
+                     "L5",
+                     "L5 P2",
+                     "L5 P2 X10",
+                     "L5 P2 G01 X10",
+                     "L5 P2 D3 M1=2",
+                     "G01 G04 X1",
+                     "G01 G00",
+                     "G01 X1 G01 Y2",
+                     "M1=5 M1=6",
+                     "M3=300",
+                     "X10 FZ5",
+                     "X10 Y30 FY5",
+                     "FX1 FY2 FZ3 X1",
+                     "G17 G90 G70 X1 Y1",
+                     "G04 X-1",
+                     "G04 X5 FX2",
+                     "D40",
+                     "G04 X2000",
+                     "/"});
+      default:
+        break;
+    }
+    std::vector<std::string> words;
+    if (Chance(85)) words.push_back("N" + std::to_string(Chance(90) ? n % 254 + 1 : Below(300)));
+    for (int k = Below(8); k > 0; --k) words.push_back(Word());
+    std::string line = Chance(5) ? Pick({" ", "\t", "  "}) : "";
+    for (const auto& w : words) line += w + Pick({" ", " ", " ", "  ", "\t", " \r", "\t \t"});
+    if (Chance(50))
+      while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+        line.pop_back();
+    if (Chance(3))
+      for (char& c : line)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return line;
+  }
+
+  std::mt19937 rnd_;
+};
+
+// ---- The plain steps, as the check is described. ----
+
+// The word parser's loop over ScanAddress, ScanValue and CheckElement.
+int16_t PlainParse(CParseElement& p, COneLine& line) {
+  int16_t error = 0;
+  p.ClearElements();
+  auto& words = *line.ColObjects;
+  long n = words.Count();
+  for (long i = 1; n > 0; --n, ++i) {
+    std::string word = words.Item(i);
+    std::string address, value, rest;
+    long position = 0;
+    bool ok = false;
+    const TokenKind kind = p.ScanAddress(word, address, position);
+    switch (kind) {
+      case motion_compiler::TK_OhneWert:
+        ok = p.ScanValue(word, rest, position) == motion_compiler::TK_zEnd;
+        break;
+      case motion_compiler::TK_IntegerWert:
+        ok = p.ScanValue(word, value, position) == motion_compiler::TK_IntegerWert &&
+             p.ScanValue(word, rest, position) == motion_compiler::TK_zEnd;
+        break;
+      case motion_compiler::TK_LongWert: {
+        const TokenKind k = p.ScanValue(word, value, position);
+        ok = (k == motion_compiler::TK_LongWert || k == motion_compiler::TK_IntegerWert) &&
+             p.ScanValue(word, rest, position) == motion_compiler::TK_zEnd;
+        break;
+      }
+      case motion_compiler::TK_MWert: {
+        std::string digit;
+        if (p.ScanValue(word, digit, position) != motion_compiler::TK_IntegerWert ||
+            (digit != "1" && digit != "2" && digit != "3")) {
+          error = 11;
+          break;
+        }
+        address += digit;
+        if (p.ScanValue(word, rest, position) != motion_compiler::TK_Equal) break;
+        address += "=";
+        ok = p.ScanValue(word, value, position) == motion_compiler::TK_IntegerWert &&
+             p.ScanValue(word, rest, position) == motion_compiler::TK_zEnd;
+        break;
+      }
+      case motion_compiler::TK_Kommentar:
+        n = 1;
+        break;
+      default:
+        break;
+    }
+    if (!ok && error == 0 && kind != motion_compiler::TK_Kommentar &&
+        kind != motion_compiler::TK_mEnd)
+      error = 17;
+    if (ok) error = p.CheckElement(address, value);
+    if (error != 0) n = 1;
+    if (ok) words.Item(i) = address + value;
+  }
+  if (error == 0) error = p.GroupG();
+  return error;
+}
+
+// The whole text word by word with NextToken, then RemoveEmpty.
+std::shared_ptr<LineCollection> PlainTokenize(const std::string& text) {
+  CParser parser;
+  parser.SourceText(text);
+  auto lines = std::make_shared<LineCollection>();
+  parser.Lines(lines);
+  long counter = 1, position = 0;
+  auto line = std::make_shared<COneLine>();
+  line->LineNumber = 1;
+  while (position < static_cast<long>(text.size())) {
+    std::string word = parser.NextToken(position, counter);
+    if (word.empty() || word[0] != ';') word = motion_compiler::numbers::UpperAscii(word);
+    line->ColObjects->Add(word);
+    if (counter != line->LineNumber) {
+      lines->Add(line);
+      line = std::make_shared<COneLine>();
+      line->LineNumber = counter;
+    }
+  }
+  parser.RemoveEmpty();
+  return lines;
+}
+
+struct Outcome {
+  std::string text;
+  motion_test::Errors errors;
+  std::string program;  // every statement and drive statement, values and flags
+};
+
+std::string Describe(const axlion::CControlProgram& program) {
+  std::string out;
+  for (const auto& s : program) {
+    out += "N" + std::to_string(s->Number) + (s->NumberValid ? "v" : "") + " S" +
+           std::to_string(s->StepOver) + (s->StepOverValid ? "v" : "") + " W" +
+           std::to_string(s->DwellTime) + (s->DwellTimeValid ? "v" : "") + " F" +
+           std::to_string(s->PathSpeed) + (s->PathSpeedValid ? "v" : "") + " M" +
+           std::to_string(s->M1) + (s->M1Valid ? "v" : "") + "," + std::to_string(s->M2) +
+           (s->M2Valid ? "v" : "") + "," + std::to_string(s->M3) + (s->M3Valid ? "v" : "") + " D" +
+           std::to_string(s->D) + (s->DValid ? "v" : "") + " L" + std::to_string(s->SubProg) +
+           (s->SubProgValid ? "v" : "") + " P" + std::to_string(s->LoopCount) +
+           (s->LoopCountValid ? "v" : "") + ":";
+    for (const auto& d : *s->DriveStms)
+      out += " [" + std::to_string(d->Axis) + (d->AxisValid ? "v" : "") + " " +
+             std::to_string(d->Position) + (d->PositionValid ? "v" : "") + " " +
+             std::to_string(d->Speed) + (d->SpeedValid ? "v" : "") + " G" + std::to_string(d->G1) +
+             (d->G1Valid ? "v" : "") + "," + std::to_string(d->G2) + (d->G2Valid ? "v" : "") + "," +
+             std::to_string(d->G3) + (d->G3Valid ? "v" : "") + "," + std::to_string(d->G4) +
+             (d->G4Valid ? "v" : "") + " >" + std::to_string(d->NextStm) +
+             (d->NextStmValid ? "v" : "") + "]";
+    out += "\n";
+  }
+  return out;
+}
+
+// The check as its steps describe it, compiling into a program.
+Outcome PlainCompile(const std::string& text, int16_t comma) {
+  auto defaults = motion_test::MakeDefaults();
+  auto lines = PlainTokenize(text);
+  CWorkCollection work;
+  work.Lines(lines);
+  CParseElement parse;
+  CCompileControl build;
+  CCheckControl check;
+  auto scratch = std::make_shared<axlion::CControlProgram>();
+  std::shared_ptr<axlion::CControlStatement> current;
+  const auto giveChecker = [&] {
+    check.mObjControlStatement = current;
+    check.mObjGrenzDefaults = defaults;
+    check.ControlProgramRef = scratch;
+    check.mColFunctions = defaults->GFunctions;
+  };
+  Outcome out;
+  long lastLine = 0;
+  for (long i = 0;;) {
+    auto line = work.NextLine(i);
+    if (i == -1) break;
+    parse.mObjGrenzDefaults = defaults;
+    parse.mColGFunctions = defaults->GFunctions;
+    parse.mCommaHandle = comma;
+    int16_t error = PlainParse(parse, *line);
+    if (error != 0) {
+      out.errors.emplace_back(i, error);
+    } else {
+      current =
+          scratch->Add(0, 0, 0, std::make_shared<axlion::CControlDriveStms>(), 0, 0, 0, 0, 0, 0, 0);
+      build.mObjControl = current;
+      std::string feedAxes = parse.fAxes, speeds = parse.Speed;
+      error = build.CompileControlProgram(parse.Number, parse.StepOver, parse.Axes, feedAxes,
+                                          parse.G1, parse.G2, parse.G3, parse.G4, parse.PathSpeed,
+                                          parse.Position, speeds, parse.D, parse.M1, parse.M2,
+                                          parse.M3, parse.LoopCount, parse.SubProg);
+      if (error == 0) {
+        giveChecker();
+        check.CheckControlStatement(error);
+      }
+      if (error != 0) {
+        scratch->Remove(scratch->Count());
+        out.errors.emplace_back(i, error);
+      }
+    }
+    lastLine = i;
+    i = i + 1;
+  }
+  giveChecker();
+  int16_t error = 0;
+  check.CheckControlProgram(error);
+  if (error != 0) out.errors.emplace_back(lastLine, error);
+  for (const auto& line : *lines) {
+    for (const auto& w : *line->ColObjects) out.text += w + " ";
+    if (line->ColObjects->Count() == 0) out.text += " ";
+    out.text.back() = '\n';
+  }
+  out.program = Describe(*scratch);
+  return out;
+}
+
+Outcome Compile(const std::string& text, int16_t comma) {
+  CCompiler c;
+  auto program = std::make_shared<axlion::CControlProgram>();
+  c.mObjControlDefaults(motion_test::MakeDefaults());
+  c.mObjControlProgram(program);
+  c.mCommaHandle(comma);
+  c.Text(text);
+  const long count = c.CompileToCControl();
+  Outcome out{c.Text(), motion_test::ErrorsOf(c), Describe(*program)};
+  EXPECT_EQ(count, static_cast<long>(out.errors.size()));
+  return out;
+}
+
+TEST(Pipeline, LongProgramsCheckAsTheirStepsDescribe) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    ProgramMaker maker(seed);
+    const std::string text = maker.Program(seed % 2 ? 3000 : 400);
+    for (int16_t comma : {0, 1, 2}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " comma " + std::to_string(comma));
+      const Outcome plain = PlainCompile(text, comma);
+      const Outcome quick = Compile(text, comma);
+      EXPECT_EQ(quick.text, plain.text);
+      EXPECT_EQ(quick.errors, plain.errors);
+      EXPECT_EQ(quick.program, plain.program);
+    }
+  }
+}
+
+TEST(Pipeline, TextsAroundThePieceBoundsTokenizeAsAWhole) {
+  // Lines of every length around the size of a piece, with the separators
+  // that change how a word ends, each text checked as a whole.
+  const std::string ends[] = {"\n", "\r\n", " \n", "\t\r\n", " ;c\n", "", " ", " /"};
+  for (std::size_t size : {16383u, 16384u, 16385u, 32768u}) {
+    for (const auto& end : ends) {
+      std::string text;
+      for (int n = 1; text.size() < size; ++n) text += "N" + std::to_string(n % 254 + 1) + " x1\n";
+      text.resize(size);
+      text += "Y2" + end + "N3 Z1";
+      SCOPED_TRACE(std::to_string(size) + " [" + end + "]");
+      const Outcome plain = PlainCompile(text, 0);
+      const Outcome quick = Compile(text, 0);
+      EXPECT_EQ(quick.text, plain.text);
+      EXPECT_EQ(quick.errors, plain.errors);
+      EXPECT_EQ(quick.program, plain.program);
+    }
+  }
+}
+
+TEST(Pipeline, ParseRefillsOnlyLinesNobodyElseHolds) {
+  CParser p;
+  auto lines = std::make_shared<LineCollection>();
+  p.Lines(lines);
+  p.SourceText("N1 X1\nN2 Y2 Z2\n");
+  p.Parse();
+  const auto held = lines->Item(1);
+  p.SourceText("N3\nN4 ;c\nn5 x5 y5 z5\n");
+  p.Parse();
+  ASSERT_EQ(lines->Count(), 3);
+  EXPECT_EQ(held->ColObjects->Count(), 2);
+  EXPECT_EQ(held->ColObjects->Item(1), "N1");
+  EXPECT_EQ(held->ColObjects->Item(2), "X1");
+  const std::vector<std::vector<std::string>> expected = {
+      {"N3"}, {"N4", ";c"}, {"N5", "X5", "Y5", "Z5"}};
+  for (long i = 1; i <= lines->Count(); ++i) {
+    EXPECT_NE(lines->Item(i), held);
+    std::vector<std::string> words;
+    for (const auto& w : *lines->Item(i)->ColObjects) words.push_back(w);
+    EXPECT_EQ(words, expected[static_cast<std::size_t>(i - 1)]);
+    EXPECT_EQ(lines->Item(i)->LineNumber, i == 3 ? 3 : i);
+  }
+}
+
+TEST(Numbers, ReadScaledCountsOnlySignificantDigits) {
+  const struct {
+    const char* text;
+    std::optional<int64_t> value;
+  } cases[] = {
+      {"", std::nullopt},
+      {"-", std::nullopt},
+      {".", std::nullopt},
+      {"-.", std::nullopt},
+      {"0", 0},
+      {"-0.500", -500},
+      {"12.5", 125},
+      {"1..5", std::nullopt},
+      {"1-", std::nullopt},
+      {"--1", std::nullopt},
+      {"1,5", std::nullopt},
+      {"999999999999999999", 999999999999999999},  // 18 digits
+      {"-999999999999999999", -999999999999999999},
+      {"9999999999999999999", std::nullopt},        // 19 digits
+      {"99999999.9999999999", 999999999999999999},  // 18 digits and a point
+      {"999999999.9999999999", std::nullopt},       // 19 digits and a point
+      {"0000000000000000000001", 1},                // leading zeros carry nothing
+      {"-0000000000000000000099.9", -999},
+      {"00000000000000000001234567890123456789", std::nullopt},  // 19 significant
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.text);
+    EXPECT_EQ(motion_compiler::numbers::ReadScaled(t.text), t.value);
+  }
+}
+
+}  // namespace
