@@ -2,6 +2,7 @@
 // check loop.
 #include "CCompiler.h"
 
+#include <array>
 #include <new>
 
 #include "CCheckControl.h"
@@ -96,11 +97,16 @@ bool CCompiler::CompileChecking() {
     const auto functions = GetGFunctions();
     work.Lines(lines);
     // The checker's references, given again before every check.
+    // The block numbers of the scratch program's statements: only this loop
+    // appends to and removes from it, so the checker may look a number up
+    // here instead of walking the statements.
+    std::array<bool, 256> numbers{};
     const auto giveChecker = [&] {
       check.mObjControlStatement = current_;
       check.mObjGrenzDefaults = defaults_;
       check.ControlProgramRef = scratch_;
       check.mColFunctions = functions;
+      check.NumbersBefore = &numbers;
     };
 
     long before = 0;  // lines of the earlier pieces
@@ -141,6 +147,8 @@ bool CCompiler::CompileChecking() {
             scratch_->Remove(scratch_->Count());
             AddError(error, lineIndex);
             KeepDriveStms();
+          } else {
+            numbers[current_->Number] = true;
           }
         }
         lastLine = lineIndex;

@@ -118,8 +118,8 @@ void CParser::ReadToken(long& position, long& lineCounter, std::string& word,
 // after it), a line feed or the end of the text. Anything else (a CR or a
 // ";" after the run, no ordinary character first) is left to ReadToken:
 // false, with nothing changed.
-bool CParser::ReadPlainWord(long& position, long& lineCounter, std::string& word,
-                            uint8_t& classes) const {
+bool CParser::ReadPlainWord(long& position, long& lineCounter, std::size_t& from,
+                            std::size_t& size, uint8_t& classes) const {
   const char* const text = source_.data();
   const long length = static_cast<long>(source_.size());
   if (position < 0 || position >= length) return false;
@@ -144,7 +144,8 @@ bool CParser::ReadPlainWord(long& position, long& lineCounter, std::string& word
     return false;
   }
   if (next >= length) counter = -1;
-  word.assign(text + position, static_cast<std::size_t>(end - position));
+  from = static_cast<std::size_t>(position);
+  size = static_cast<std::size_t>(end - position);
   classes |= seen;
   position = next;
   lineCounter = counter;
@@ -156,6 +157,8 @@ int CParser::Parse() {
   // The lines of an earlier Parse that only the collection holds would go
   // now: they are kept and refilled, so that a parser used again and again
   // (the check works through a long text piece by piece) makes no new ones.
+  // A refilled line's words are replaced in place (Replace also drops any
+  // key an item had), the ones it has too many removed.
   for (auto& line : *lines_)
     if (line && line.use_count() == 1 && line->ColObjects && line->ColObjects.use_count() == 1)
       spare_.push_back(std::move(line));
@@ -165,50 +168,50 @@ int CParser::Parse() {
   long counter = 1;
   long position = 0;
   long lineNumber = 1;
-  // The words of the line being read, gathered so that each line's
-  // collection is filled once at its final size.
-  std::size_t count = 0;
+  std::shared_ptr<COneLine> line;  // the line being read
+  long count = 0;                  // its words so far
   const long length = static_cast<long>(source_.size());
   while (position < length) {
-    if (count == words_.size()) words_.emplace_back();
-    std::string& word = words_[count++];
+    if (!line) {
+      if (spare_.empty()) {
+        line = std::make_shared<COneLine>();
+      } else {
+        line = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    WordCollection& words = *line->ColObjects;
     uint8_t classes = 0;
-    if (!ReadPlainWord(position, counter, word, classes)) ReadToken(position, counter, word, classes);
+    std::size_t from = 0, size = 0;
+    std::string word;
+    if (ReadPlainWord(position, counter, from, size, classes))
+      word.assign(source_, from, size);
+    else
+      ReadToken(position, counter, word, classes);
     if ((classes & kLower) && word[0] != ';')
       for (char& c : word)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (count < words.Count())
+      words.Replace(count + 1, std::move(word));
+    else
+      words.Add(std::move(word));
+    ++count;
     if (counter != lineNumber) {
+      for (long k = words.Count(); k > count; --k) words.Remove(k);
       // What RemoveEmpty does, done here: empty words beside real words
       // go, and a line left without words is not added.
-      std::size_t kept = count;
-      if (count > 1) {
-        kept = 0;
-        for (std::size_t k = 0; k < count; ++k)
-          if (!words_[k].empty()) {
-            if (kept != k) words_[kept].swap(words_[k]);
-            ++kept;
-          }
-      }
-      if (kept != 0) {
-        std::shared_ptr<COneLine> line;
-        if (spare_.empty()) {
-          line = std::make_shared<COneLine>();
-        } else {
-          line = std::move(spare_.back());
-          spare_.pop_back();
-          line->ColObjects->Clear();
-        }
+      if (count > 1) words.RemoveIf([](const std::string& w) { return w.empty(); });
+      if (words.Count() != 0) {
         line->LineNumber = lineNumber;
-        WordCollection& words = *line->ColObjects;
-        words.Reserve(static_cast<long>(kept));
-        for (std::size_t k = 0; k < kept; ++k) words.Add(std::move(words_[k]));
         lines_->Add(std::move(line));
+        line.reset();
       }
       count = 0;
       lineNumber = counter;
     }
   }
-  // The unfinished line is dropped.
+  // The unfinished line is dropped (it holds no word of this text).
+  if (line) spare_.push_back(std::move(line));
   return 0;
 }
 

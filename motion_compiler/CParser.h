@@ -40,8 +40,10 @@ class MOTION_COMPILER_API CParser {
   // NextToken into a word buffer the caller keeps; the classes of the
   // word's characters are added to `classes`.
   void ReadToken(long& position, long& lineCounter, std::string& word, uint8_t& classes) const;
-  // ReadToken for the common word only; false (nothing read) for any other.
-  bool ReadPlainWord(long& position, long& lineCounter, std::string& word,
+  // ReadToken for the common word only, which stands in the text as it is
+  // (`size` characters from the 0-based `from`); false (nothing read) for
+  // any other.
+  bool ReadPlainWord(long& position, long& lineCounter, std::size_t& from, std::size_t& size,
                      uint8_t& classes) const;
 
   std::string source_;
@@ -49,8 +51,6 @@ class MOTION_COMPILER_API CParser {
   // Lines of the previous Parse that nobody else held: refilled by the next
   // Parse in place of new ones.
   std::vector<std::shared_ptr<COneLine>> spare_;
-  // The words of the line being read; their buffers are kept from line to line.
-  std::vector<std::string> words_;
 };
 
 }  // namespace motion_compiler
