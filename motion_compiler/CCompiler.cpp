@@ -11,23 +11,16 @@
 #include "CParser.h"
 #include "CWorkCollection.h"
 #include "Declare.h"
+#include "QuickBlock.h"
 #include "automation/RuntimeError.h"
 
 namespace motion_compiler {
 namespace {
 
-// The tokenizer takes the text in pieces of about this many bytes, each
-// ended after a line feed: enough lines to spread the cost of a piece,
-// few enough that their words stay in the processor's caches.
+// The tokenizer takes the lines of the long way in pieces of about this
+// many bytes, each ended after a line feed: enough lines to spread the cost
+// of a piece, few enough that their words stay in the processor's caches.
 constexpr std::size_t kPieceBytes = 16 * 1024;
-
-// The end of the piece that starts at `start`: just after the first line
-// feed from kPieceBytes on, or the end of the text.
-std::size_t PieceEnd(const std::string& text, std::size_t start) {
-  if (text.size() - start <= kPieceBytes) return text.size();
-  const std::size_t feed = text.find('\n', start + kPieceBytes - 1);
-  return feed == std::string::npos ? text.size() : feed + 1;
-}
 
 }  // namespace
 
@@ -96,25 +89,46 @@ bool CCompiler::CompileChecking() {
     parser.Lines(lines);
     const auto functions = GetGFunctions();
     work.Lines(lines);
-    // The checker's references, given again before every check.
     // The block numbers of the scratch program's statements: only this loop
     // appends to and removes from it, so the checker may look a number up
     // here instead of walking the statements.
     std::array<bool, 256> numbers{};
+    // The references of the word parser and the checker, given again before
+    // every line; one that already holds the object is left as it is
+    // (sharing an object anew costs two atomic counts per line).
+    const auto give = [](auto& reference, const auto& object) {
+      if (reference != object) reference = object;
+    };
     const auto giveChecker = [&] {
-      check.mObjControlStatement = current_;
-      check.mObjGrenzDefaults = defaults_;
-      check.ControlProgramRef = scratch_;
-      check.mColFunctions = functions;
+      give(check.mObjControlStatement, current_);
+      give(check.mObjGrenzDefaults, defaults_);
+      give(check.ControlProgramRef, scratch_);
+      give(check.mColFunctions, functions);
       check.NumbersBefore = &numbers;
     };
 
-    long before = 0;  // lines of the earlier pieces
+    long before = 0;  // lines checked so far
     long lastLine = 0;
-    for (std::size_t start = 0; start < source.size();) {
-      const std::size_t end = PieceEnd(source, start);
-      parser.SourceText(source.substr(start, end - start));
-      start = end;
+    // A statement built for line `lineIndex`, the builder's result `error`:
+    // checked, and dropped again with its error.
+    const auto checkBuilt = [&](long lineIndex, int16_t error) {
+      if (error == 0) {
+        giveChecker();
+        check.CheckControlStatement(error);
+      }
+      if (error != 0) {
+        scratch_->Remove(scratch_->Count());
+        AddError(error, lineIndex);
+        KeepDriveStms();
+      } else {
+        numbers[current_->Number] = true;
+      }
+    };
+    // The long way for the lines of source[from, to): tokenizer, word
+    // parser, builder and checks.
+    const auto longWay = [&](std::size_t from, std::size_t to) {
+      if (from == to) return;
+      parser.SourceText(source.substr(from, to - from));
       parser.Parse();
       long i = 0;
       for (;;) {
@@ -122,8 +136,8 @@ bool CCompiler::CompileChecking() {
         if (i == -1) break;
         const long lineIndex = before + i;
         parse.VsStringObject = std::move(line);
-        parse.mObjGrenzDefaults = defaults_;
-        parse.mColGFunctions = functions;
+        give(parse.mObjGrenzDefaults, defaults_);
+        give(parse.mColGFunctions, functions);
         parse.mCommaHandle = commaHandle_;
         int16_t error = 0;
         parse.ParsenVsElemente(error);
@@ -131,7 +145,7 @@ bool CCompiler::CompileChecking() {
           AddError(error, lineIndex);
         } else {
           current_ = scratch_->Add(0, 0, 0, NewDriveStms(), 0, 0, 0, 0, 0, 0, 0);
-          build.mObjControl = current_;
+          give(build.mObjControl, current_);
           feedAxes_ = parse.fAxes;  // changed in place
           speeds_ = parse.Speed;
           error = build.CompileControlProgram(parse.Number, parse.StepOver, parse.Axes, feedAxes_,
@@ -139,17 +153,7 @@ bool CCompiler::CompileChecking() {
                                               parse.PathSpeed, parse.Position, speeds_, parse.D,
                                               parse.M1, parse.M2, parse.M3, parse.LoopCount,
                                               parse.SubProg);
-          if (error == 0) {
-            giveChecker();
-            check.CheckControlStatement(error);
-          }
-          if (error != 0) {
-            scratch_->Remove(scratch_->Count());
-            AddError(error, lineIndex);
-            KeepDriveStms();
-          } else {
-            numbers[current_->Number] = true;
-          }
+          checkBuilt(lineIndex, error);
         }
         lastLine = lineIndex;
         i = i + 1;
@@ -158,7 +162,41 @@ bool CCompiler::CompileChecking() {
       parse.VsStringObject.reset();  // the line goes back to the tokenizer
       parser.RebuildText();
       rebuilt += parser.SourceText();
+    };
+
+    // Line by line: a plain block ended by a line feed takes the short
+    // road (it is one line of the line collection, the same words, values
+    // and statement); the lines between such blocks are gathered and taken
+    // the long way a piece at a time.
+    const quick::Reader reader(*defaults_, *functions);
+    quick::Block block;
+    std::string quickText;
+    const std::string_view text(source);
+    std::size_t pending = 0;  // the first line not yet checked
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t feed = text.find('\n', at);
+      if (feed == std::string_view::npos) break;  // the last line has no line feed
+      const std::string_view line = text.substr(at, feed - at);
+      const bool direct = pending == at;
+      if (reader.Read(line, block, direct ? rebuilt : quickText)) {
+        if (!direct) {
+          longWay(pending, at);
+          rebuilt += quickText;
+          quickText.clear();
+        }
+        const long lineIndex = ++before;
+        current_ = scratch_->Add(0, 0, 0, NewDriveStms(), 0, 0, 0, 0, 0, 0, 0);
+        quick::Reader::Fill(block, *current_);
+        checkBuilt(lineIndex, 0);
+        lastLine = lineIndex;
+        pending = feed + 1;
+      } else if (feed + 1 - pending >= kPieceBytes) {
+        longWay(pending, feed + 1);
+        pending = feed + 1;
+      }
+      at = feed + 1;
     }
+    longWay(pending, text.size());
 
     giveChecker();
     int16_t error = 0;
@@ -219,7 +257,7 @@ void CCompiler::AddError(int16_t number, long line) {
   auto e = std::make_shared<CError>();
   e->m_ErrorLine = line;
   e->m_ErrorNumber = number;
-  errors_->Add(e);
+  errors_->Add(std::move(e));
 }
 
 }  // namespace motion_compiler

@@ -1,6 +1,8 @@
 // motion_compiler CParseElement (layer: library): the word parser.
 #include "CParseElement.h"
 
+#include <algorithm>
+
 #include "Numbers.h"
 #include "automation/RuntimeError.h"
 
@@ -161,7 +163,9 @@ bool CParseElement::LengthFits(std::string_view value, uint8_t maximumLength,
   if (value.size() > maximumLength) return false;
   // A numeric text of at most nine characters has at most nine digits, so
   // its number is at most 999999999 without reading it.
-  if (numeric && maximumLength == kLongLength && value.size() <= 9) return true;
+  if (numeric && maximumLength == kLongLength && value.size() <= 9 &&
+      std::any_of(value.begin(), value.end(), numbers::IsDigit))
+    return true;
   if (maximumLength == kByteLength) {
     auto v = numbers::ReadScaled(value);
     if (!v || *v > kByteMaximum) return false;
@@ -413,8 +417,10 @@ void CParseElement::ParsenVsElemente(int16_t& iErrorNumber) {
     if (!ok && iErrorNumber == 0 && kind != TK_Kommentar && kind != TK_mEnd) iErrorNumber = 17;
     if (ok) {
       value.assign(word, valueFrom, std::string::npos);
-      // The value is numeric: the scan let it through, and padding, cutting
-      // and rounding keep it so.
+      // The value has the characters of a numeric text: the scan let it
+      // through, and padding, cutting and rounding keep it so (though
+      // cutting or rounding to no decimals can leave no digit: ".4" gives
+      // ".").
       iErrorNumber = CheckWord(std::string_view(word.data(), valueFrom), value, true);
       // The word is read no more: it becomes address and value in place
       // (it already is unless the value changed).

@@ -70,9 +70,10 @@ class MOTION_COMPILER_API CParseElement {
   // moves past what was read.
   TokenKind ValueAt(const std::string& word, std::size_t& at) const;
   // CheckElement on an address read in place; `numeric` when the value is
-  // known to be a numeric text.
+  // known to hold only the characters of a numeric text (digits, at most one
+  // point, a "-" only in front), though perhaps no digit.
   int16_t CheckWord(std::string_view address, std::string& value, bool numeric);
-  // CheckLength; `numeric` when the value is known to be a numeric text.
+  // CheckLength; `numeric` as for CheckWord.
   bool LengthFits(std::string_view value, uint8_t maximumLength, bool numeric) const;
 
   std::vector<AddressRow> addressTable_;

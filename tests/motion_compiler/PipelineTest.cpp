@@ -1,10 +1,11 @@
 // motion_compiler tests: the check's quick roads against the plain ones.
-// CCompiler takes a long text piece by piece and refills its objects, the
-// tokenizer reads common words in one step, the word parser scans words in
-// place: each must give what the plain walk through the steps gives (the
-// whole text tokenized word by word with NextToken, each word parsed with
-// ScanAddress, ScanValue and CheckElement), on programs of every kind of
-// line, good and bad, longer than one piece.
+// CCompiler reads plain blocks straight from the text and takes the other
+// lines piece by piece, refilling its objects; the tokenizer reads common
+// words in one step; the word parser scans words in place: each must give
+// what the plain walk through the steps gives (the whole text tokenized
+// word by word with NextToken, each word parsed with ScanAddress,
+// ScanValue and CheckElement, each statement built and checked), on
+// programs of every kind of line, good and bad, longer than one piece.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -37,6 +38,56 @@ class ProgramMaker {
  public:
   explicit ProgramMaker(unsigned seed) : rnd_(seed) {}
 
+  // Blocks of N, G, axis and F words separated by one blank, the check's
+  // short road, with values at and past every limit the word parser and
+  // the builder test, and now and then a line that only looks like one.
+  std::string PlainProgram(int lines) {
+    std::string text;
+    for (int n = 0; n < lines; ++n) {
+      std::vector<std::string> words;
+      if (Chance(95))
+        words.push_back("N" + (Chance(95) ? std::to_string(n % 254 + 1)
+                                          : Pick({"0", "254", "255", "0254", "", "1.5", "007"})));
+      for (int k = Below(7); k > 0; --k) {
+        const int kind = Below(100);
+        if (kind < 20)
+          words.push_back("G" +
+                          Pick({"0",  "1",  "01", "001", "2",  "02", "3", "4",   "04",  "004", "17",
+                                "18", "19", "70", "71",  "90", "91", "5", "255", "254", "1234"}));
+        else if (kind < 85)
+          words.push_back(Pick({"X", "Y", "Z", "A", "B", "C"}) + PlainValue());
+        else if (kind < 97)
+          words.push_back("F" + PlainValue());
+        else
+          words.push_back(Pick({"FX1", "D1", "M1=1", "/", ";c", "x1", "L1", "X1,5"}));
+      }
+      if (Chance(2)) words.assign(21, "X1");
+      if (Chance(2)) words.assign(21, "G01");
+      if (Chance(2)) words.assign(20, "Y2");
+      std::string line;
+      for (const auto& w : words) line += (line.empty() ? "" : " ") + w;
+      switch (Below(50)) {
+        case 0:
+          line += " ";
+          break;
+        case 1:
+          line = " " + line;
+          break;
+        case 2:
+          line += "\r";
+          break;
+        case 3:
+          line += "\t";
+          break;
+        default:
+          break;
+      }
+      text += line + "\n";
+    }
+    if (Chance(50)) text.pop_back();  // no final line feed
+    return text;
+  }
+
   std::string Program(int lines) {
     std::string text;
     for (int n = 0; n < lines; ++n) {
@@ -53,6 +104,41 @@ class ProgramMaker {
   int Below(int n) { return static_cast<int>(rnd_() % static_cast<unsigned>(n)); }
   std::string Pick(std::initializer_list<const char*> items) {
     return *(items.begin() + Below(static_cast<int>(items.size())));
+  }
+
+  std::string PlainValue() {
+    if (Chance(6))
+      return Pick({"",
+                   ".",
+                   "-",
+                   "1.2.3",
+                   "1-",
+                   "--1",
+                   "0000000000001",
+                   "999999.999",
+                   "1000000.000",
+                   "99999999999",
+                   "-99999999.99",
+                   "9999999.99",
+                   "1000000000",
+                   "999999999",
+                   "5.",
+                   ".5",
+                   "-.5",
+                   "-0",
+                   "00.0",
+                   "12345678901",
+                   "-1234567.891"});
+    std::string s = Chance(30) ? "-" : "";
+    int magnitude = 1;
+    for (int k = Below(8); k > 0; --k) magnitude *= 10;
+    s += std::to_string(Below(magnitude));
+    const int decimals = Below(5);
+    if (decimals > 0 || Chance(20)) {
+      s += '.';
+      for (int k = 0; k < decimals; ++k) s += static_cast<char>('0' + Below(10));
+    }
+    return s;
   }
 
   std::string Number() {
@@ -274,8 +360,9 @@ std::string Describe(const axlion::CControlProgram& program) {
 }
 
 // The check as its steps describe it, compiling into a program.
-Outcome PlainCompile(const std::string& text, int16_t comma) {
-  auto defaults = motion_test::MakeDefaults();
+Outcome PlainCompile(
+    const std::string& text, int16_t comma,
+    std::shared_ptr<axlion::CControlDefaults> defaults = motion_test::MakeDefaults()) {
   auto lines = PlainTokenize(text);
   CWorkCollection work;
   work.Lines(lines);
@@ -335,10 +422,11 @@ Outcome PlainCompile(const std::string& text, int16_t comma) {
   return out;
 }
 
-Outcome Compile(const std::string& text, int16_t comma) {
+Outcome Compile(const std::string& text, int16_t comma,
+                std::shared_ptr<axlion::CControlDefaults> defaults = motion_test::MakeDefaults()) {
   CCompiler c;
   auto program = std::make_shared<axlion::CControlProgram>();
-  c.mObjControlDefaults(motion_test::MakeDefaults());
+  c.mObjControlDefaults(defaults);
   c.mObjControlProgram(program);
   c.mCommaHandle(comma);
   c.Text(text);
@@ -359,6 +447,50 @@ TEST(Pipeline, LongProgramsCheckAsTheirStepsDescribe) {
       EXPECT_EQ(quick.text, plain.text);
       EXPECT_EQ(quick.errors, plain.errors);
       EXPECT_EQ(quick.program, plain.program);
+    }
+  }
+}
+
+// Defaults with other decimals and a G table whose names the short road
+// must look up as written: three digits, one digit (never written so), a
+// name twice (the first counts), a group outside 1 to 4, an empty row.
+std::shared_ptr<axlion::CControlDefaults> OtherDefaults(uint8_t positionDecimals,
+                                                        uint8_t speedDecimals) {
+  auto d = motion_test::MakeDefaults();
+  d->PositionLimits = motion_test::Limits(-999999999, 999999999, positionDecimals);
+  d->SpeedLimits = motion_test::Limits(0, 99999999, speedDecimals);
+  const motion_test::GRow rows[] = {
+      {"004", 1, 4, 6}, {"5", 2, 5, 7}, {"17", 2, 17, 8}, {"18", 7, 18, 9}, {"254", 4, 254, 10},
+  };
+  for (const auto& r : rows) {
+    auto f = std::make_shared<axlion::CGFunction>();
+    f->FuncName = r.name;
+    f->GeGroup = r.geGroup;
+    f->FuncNo = r.funcNo;
+    f->DinGroup = r.dinGroup;
+    d->GFunctions->Add(f);
+  }
+  d->GFunctions->Add(nullptr);
+  return d;
+}
+
+TEST(Pipeline, PlainBlocksTakeTheShortRoadToTheSameOutcome) {
+  const struct { uint8_t positionDecimals, speedDecimals; } decimals[] = {{3, 2}, {0, 0}, {1, 4}};
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    ProgramMaker maker(100 + seed);
+    const std::string text = maker.PlainProgram(seed == 1 ? 3000 : 600);
+    for (const auto& d : decimals) {
+      for (int16_t comma : {0, 2}) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " decimals " +
+                     std::to_string(d.positionDecimals) + "," + std::to_string(d.speedDecimals) +
+                     " comma " + std::to_string(comma));
+        const auto defaults = OtherDefaults(d.positionDecimals, d.speedDecimals);
+        const Outcome plain = PlainCompile(text, comma, defaults);
+        const Outcome quick = Compile(text, comma, defaults);
+        EXPECT_EQ(quick.text, plain.text);
+        EXPECT_EQ(quick.errors, plain.errors);
+        EXPECT_EQ(quick.program, plain.program);
+      }
     }
   }
 }
