@@ -77,11 +77,13 @@ bool CCompiler::CompileChecking() {
   CCompileControl build;
   CCheckControl check;
   try {
-    // The text goes through the tokenizer a piece of whole lines at a
-    // time: a line's words, line number and rebuilt form depend on that
-    // line alone, so the pieces give the lines, errors and text that the
-    // whole would, while only one piece's lines are held at once. Text
-    // keeps the program as it was until the rewritten one is complete.
+    // A line's words, its place in the line collection and its rebuilt
+    // form depend on that line alone, so the text is checked a stretch of
+    // whole lines at a time and gives the lines, errors, text and program
+    // that the whole would, while only one stretch's lines are held at
+    // once: a plain block goes the short road by itself, the lines between
+    // such blocks go through the tokenizer a piece at a time. Text keeps
+    // the program as it was until the rewritten one is complete.
     const std::string& source = text_.AsString();
     std::string rebuilt;
     rebuilt.reserve(source.size() + source.size() / 4 + 16);

@@ -105,9 +105,11 @@ void CParser::ReadToken(long& position, long& lineCounter, std::string& word,
     // The run of ordinary characters that starts here goes in at once.
     long end = position;
     classes |= kClasses[static_cast<unsigned char>(ch)];
-    for (uint8_t c; end < length && ((c = kClasses[static_cast<unsigned char>(text[end])]) & kWordChar);
-         ++end)
+    for (; end < length; ++end) {
+      const uint8_t c = kClasses[static_cast<unsigned char>(text[end])];
+      if (!(c & kWordChar)) break;
       classes |= c;
+    }
     word.append(text + (position - 1), static_cast<std::size_t>(end - position + 1));
     position = end;
   }

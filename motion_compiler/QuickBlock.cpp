@@ -18,13 +18,20 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // Axis numbers by letter: X 1, Y 2, Z 3, A 4, B 5, C 6; 0 for no axis.
 uint8_t AxisNumber(char c) {
   switch (c) {
-    case 'X': return 1;
-    case 'Y': return 2;
-    case 'Z': return 3;
-    case 'A': return 4;
-    case 'B': return 5;
-    case 'C': return 6;
-    default: return 0;
+    case 'X':
+      return 1;
+    case 'Y':
+      return 2;
+    case 'Z':
+      return 3;
+    case 'A':
+      return 4;
+    case 'B':
+      return 5;
+    case 'C':
+      return 6;
+    default:
+      return 0;
   }
 }
 
@@ -98,7 +105,9 @@ Reader::Reader(const axlion::CControlDefaults& defaults,
 }
 
 bool Reader::Read(std::string_view line, Block& block, std::string& rebuilt) const {
-  block = Block();
+  block.hasNumber = block.hasPathSpeed = false;
+  block.positions = 0;
+  for (int& count : block.gCount) count = 0;
   if (line.empty() || line.front() == ' ' || line.back() == ' ') return false;
   const std::size_t undo = rebuilt.size();
   const auto decline = [&] {
@@ -127,7 +136,7 @@ bool Reader::Read(std::string_view line, Block& block, std::string& rebuilt) con
       // Written with two digits at least, and looked up as written.
       const std::size_t width = value.size() < 2 ? 2 : value.size();
       const int8_t group = width == 2 ? gGroup2_[n] : gGroup_[n];
-      if (group < 0) return decline();  // not a G function of the controller
+      if (group < 0) return decline();             // not a G function of the controller
       if (group == 1 && n == 4) return decline();  // a dwell block
       rebuilt += 'G';
       if (value.size() < 2) rebuilt += '0';
