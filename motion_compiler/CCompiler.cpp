@@ -4,6 +4,7 @@
 
 #include <array>
 #include <new>
+#include <string_view>
 
 #include "CCheckControl.h"
 #include "CCompileControl.h"
@@ -21,6 +22,44 @@ namespace {
 // many bytes, each ended after a line feed: enough lines to spread the cost
 // of a piece, few enough that their words stay in the processor's caches.
 constexpr std::size_t kPieceBytes = 16 * 1024;
+// The error collection starts with room for one error per this many bytes
+// of text: about a line of a motion program.
+constexpr std::size_t kBytesPerErrorRoom = 32;
+
+// The rewritten text, gathered piece by piece. A program already in normal
+// form is rewritten as it stands: while the pieces match the text they are
+// only counted, and the text is copied out only from the first that
+// differs.
+class RebuiltText {
+ public:
+  explicit RebuiltText(const std::string& source) : source_(source) {}
+
+  void Append(std::string_view piece) {
+    if (!differs_) {
+      if (source_.compare(same_, piece.size(), piece) == 0) {
+        same_ += piece.size();
+        return;
+      }
+      differs_ = true;
+      text_.reserve(source_.size() + source_.size() / 4 + piece.size());
+      text_.assign(source_, 0, same_);
+    }
+    text_.append(piece);
+  }
+
+  // Stores the rewritten text in `text` (which holds the source).
+  void Finish(automation::Variant& text) {
+    if (!differs_ && same_ == source_.size()) return;  // the same text
+    if (!differs_) text_.assign(source_, 0, same_);
+    text = std::move(text_);
+  }
+
+ private:
+  const std::string& source_;
+  std::size_t same_ = 0;  // bytes of the source matched so far
+  bool differs_ = false;
+  std::string text_;
+};
 
 }  // namespace
 
@@ -52,6 +91,10 @@ long CCompiler::Run(bool copyToHost) noexcept {
     }
     if (!errors_) errors_ = std::make_shared<ErrorCollection>();
     errors_->Clear();
+    // Room for an error on every line of the usual length, so that a text
+    // of many bad lines does not move the collection again and again (room
+    // not filled takes no memory).
+    errors_->Reserve(static_cast<long>(text_.AsString().size() / kBytesPerErrorRoom));
     if (!CompileChecking()) return kRunTimeFailure;
     if (copyToHost) CopyToHost();
     return errors_->Count();
@@ -85,8 +128,7 @@ bool CCompiler::CompileChecking() {
     // such blocks go through the tokenizer a piece at a time. Text keeps
     // the program as it was until the rewritten one is complete.
     const std::string& source = text_.AsString();
-    std::string rebuilt;
-    rebuilt.reserve(source.size() + source.size() / 4 + 16);
+    RebuiltText rebuilt(source);
     auto lines = std::make_shared<LineCollection>();
     parser.Lines(lines);
     const auto functions = GetGFunctions();
@@ -163,7 +205,7 @@ bool CCompiler::CompileChecking() {
       before += lines->Count();
       parse.VsStringObject.reset();  // the line goes back to the tokenizer
       parser.RebuildText();
-      rebuilt += parser.SourceText();
+      rebuilt.Append(parser.SourceText());
     };
 
     // Line by line: a plain block ended by a line feed takes the short
@@ -179,13 +221,10 @@ bool CCompiler::CompileChecking() {
       const std::size_t feed = text.find('\n', at);
       if (feed == std::string_view::npos) break;  // the last line has no line feed
       const std::string_view line = text.substr(at, feed - at);
-      const bool direct = pending == at;
-      if (reader.Read(line, block, direct ? rebuilt : quickText)) {
-        if (!direct) {
-          longWay(pending, at);
-          rebuilt += quickText;
-          quickText.clear();
-        }
+      quickText.clear();
+      if (reader.Read(line, block, quickText)) {
+        longWay(pending, at);
+        rebuilt.Append(quickText);
         const long lineIndex = ++before;
         current_ = scratch_->Add(0, 0, 0, NewDriveStms(), 0, 0, 0, 0, 0, 0, 0);
         quick::Reader::Fill(block, *current_);
@@ -205,7 +244,7 @@ bool CCompiler::CompileChecking() {
     check.CheckControlProgram(error);
     if (error != 0) AddError(error, lastLine);
 
-    text_ = std::move(rebuilt);
+    rebuilt.Finish(text_);
     return true;
   } catch (const automation::RuntimeError& e) {
     failure_ = "run-time error " + std::to_string(e.Number()) + ": " + e.what();

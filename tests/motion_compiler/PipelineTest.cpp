@@ -515,6 +515,34 @@ TEST(Pipeline, TextsAroundThePieceBoundsTokenizeAsAWhole) {
   }
 }
 
+TEST(Pipeline, TextInNormalFormIsKeptAndAnyChangeFound) {
+  // A program in normal form, long enough for many pieces, and the same
+  // with one change in the words or the spacing at its start, in its middle
+  // and in its last line.
+  std::string normal;
+  for (int n = 0; n < 2000; ++n)
+    normal += "N" + std::to_string(n % 254 + 1) + " G01 X" + std::to_string(n) + ".500 Y-" +
+              std::to_string(n % 7) + ".000 ;c " + std::to_string(n) + "\n";
+  const std::string changed[] = {
+      normal,
+      "n1" + normal.substr(2),
+      normal.substr(0, normal.size() / 2) + "X1\n" + normal.substr(normal.size() / 2),
+      normal.substr(0, normal.size() / 2) + "   \n" + normal.substr(normal.size() / 2),
+      normal + "N5 X1",
+      normal + "N5 X1.000\n\t\n",
+      normal.substr(0, normal.size() - 1),
+  };
+  for (const auto& text : changed) {
+    SCOPED_TRACE(text.size());
+    const Outcome plain = PlainCompile(text, 0);
+    const Outcome quick = Compile(text, 0);
+    EXPECT_EQ(quick.text, plain.text);
+    EXPECT_EQ(quick.errors, plain.errors);
+    EXPECT_EQ(quick.program, plain.program);
+  }
+  EXPECT_EQ(Compile(normal, 0).text, normal);
+}
+
 TEST(Pipeline, ParseRefillsOnlyLinesNobodyElseHolds) {
   CParser p;
   auto lines = std::make_shared<LineCollection>();
