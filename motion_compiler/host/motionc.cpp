@@ -188,6 +188,9 @@ void WriteErrors(const std::string& input, const motion_compiler::ErrorCollectio
   // Written out whenever this much has gathered, so that a program with an
   // error on every line does not hold all the messages at once.
   constexpr std::size_t kFlushBytes = 64 * 1024;
+  // Standard error is tied to standard output, as the streams are: the
+  // text written before goes out first.
+  std::fflush(stdout);
   std::string buffer;
   buffer.reserve(kFlushBytes + 256);
   char digits[24];
