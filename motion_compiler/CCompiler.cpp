@@ -221,10 +221,10 @@ bool CCompiler::CompileChecking() {
       const std::size_t feed = text.find('\n', at);
       if (feed == std::string_view::npos) break;  // the last line has no line feed
       const std::string_view line = text.substr(at, feed - at);
-      quickText.clear();
-      if (reader.Read(line, block, quickText)) {
+      std::size_t written = 0;
+      if (reader.Read(line, block, quickText, written)) {
         longWay(pending, at);
-        rebuilt.Append(quickText);
+        rebuilt.Append(std::string_view(quickText.data(), written));
         const long lineIndex = ++before;
         current_ = scratch_->Add(0, 0, 0, NewDriveStms(), 0, 0, 0, 0, 0, 0, 0);
         quick::Reader::Fill(block, *current_);

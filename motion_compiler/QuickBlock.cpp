@@ -10,8 +10,9 @@ constexpr std::size_t kByteLength = 3;
 constexpr int64_t kByteMaximum = 254;
 constexpr std::size_t kLongLength = 11;
 constexpr int64_t kLongMaximum = 999999999;
-// Longest value text written back: eleven characters (longer is declined).
-constexpr std::size_t kMaxValue = kLongLength;
+// Room written per character of a line at most: a word of two characters
+// or more becomes at most its letter, eleven characters and a blank.
+constexpr std::size_t kRoomPerCharacter = 7;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -47,24 +48,24 @@ int64_t Digits(std::string_view v) {
 }
 
 // A long value ("-" first if any, digits, at most one point) brought to
-// `decimals` places by padding, written to `out`; its scaled number, or
-// false when the word parser would report it (more places than decimals,
-// too long, too large) or it is not numeric.
+// `decimals` places by padding and written at `out`; false when the word
+// parser would report it (more places than decimals, too long, too large)
+// or it is not numeric. `size` is what was written, `number` the scaled
+// value.
 bool LongValue(std::string_view v, uint8_t decimals, char* out, std::size_t& size,
                int32_t& number) {
-  std::size_t i = 0;
-  const bool negative = !v.empty() && v[0] == '-';
-  if (negative) i = 1;
-  int digits = 0;
+  // More than eleven characters never passes, padded or not.
+  if (v.empty() || v.size() > kLongLength) return false;
+  const bool negative = v[0] == '-';
   std::size_t point = std::string_view::npos;
   int64_t n = 0;
-  for (std::size_t k = i; k < v.size(); ++k) {
-    const char c = v[k];
-    if (IsDigit(c)) {
+  int digits = 0;
+  for (std::size_t k = negative ? 1 : 0; k < v.size(); ++k) {
+    const unsigned d = static_cast<unsigned char>(v[k]) - static_cast<unsigned>('0');
+    if (d < 10) {
+      n = n * 10 + d;
       ++digits;
-      if (digits > 18) return false;
-      n = n * 10 + (c - '0');
-    } else if (c == '.' && point == std::string_view::npos) {
+    } else if (v[k] == '.' && point == std::string_view::npos) {
       point = k;
     } else {
       return false;
@@ -77,8 +78,8 @@ bool LongValue(std::string_view v, uint8_t decimals, char* out, std::size_t& siz
   if (size > kLongLength) return false;
   for (std::size_t k = places; k < decimals; ++k) n *= 10;
   if (n > kLongMaximum && !negative) return false;
-  std::size_t o = 0;
-  for (char c : v) out[o++] = c;
+  std::size_t o = v.size();
+  for (std::size_t k = 0; k < o; ++k) out[k] = v[k];
   if (point == std::string_view::npos) out[o++] = '.';
   while (o < size) out[o++] = '0';
   number = static_cast<int32_t>(negative ? -n : n);
@@ -104,69 +105,72 @@ Reader::Reader(const axlion::CControlDefaults& defaults,
   }
 }
 
-bool Reader::Read(std::string_view line, Block& block, std::string& rebuilt) const {
+bool Reader::Read(std::string_view line, Block& block, std::string& buffer,
+                  std::size_t& size) const {
   block.hasNumber = block.hasPathSpeed = false;
   block.positions = 0;
   for (int& count : block.gCount) count = 0;
   if (line.empty() || line.front() == ' ' || line.back() == ' ') return false;
-  const std::size_t undo = rebuilt.size();
-  const auto decline = [&] {
-    rebuilt.resize(undo);
-    return false;
-  };
+  // A written word is at most its letter, eleven characters and a blank,
+  // and comes from a word of two characters at least.
+  const std::size_t room = kRoomPerCharacter * line.size() + 1;
+  if (buffer.size() < room) buffer.resize(room);
+  char* const begin = buffer.data();
+  char* out = begin;
   std::size_t start = 0;
   while (start < line.size()) {
     std::size_t end = start;
     while (end < line.size() && line[end] != ' ') ++end;
-    if (end == start) return decline();  // two blanks in a row
+    if (end == start) return false;  // two blanks in a row
     const std::string_view word = line.substr(start, end - start);
     const std::string_view value = word.substr(1);
     const char address = word[0];
-    char text[kMaxValue + 1];
-    std::size_t size = 0;
     if (address == 'N') {
       const int64_t n = Digits(value);
-      if (block.hasNumber || n < 0 || n > kByteMaximum) return decline();
+      if (block.hasNumber || n < 0 || n > kByteMaximum) return false;
       block.hasNumber = true;
       block.number = static_cast<uint8_t>(n);
-      rebuilt.append(word);
+      for (char c : word) *out++ = c;
     } else if (address == 'G') {
-      int64_t n = Digits(value);
-      if (n < 0 || n > kByteMaximum || value.size() > kByteLength) return decline();
+      const int64_t n = Digits(value);
+      if (n < 0 || n > kByteMaximum) return false;
       // Written with two digits at least, and looked up as written.
-      const std::size_t width = value.size() < 2 ? 2 : value.size();
-      const int8_t group = width == 2 ? gGroup2_[n] : gGroup_[n];
-      if (group < 0) return decline();             // not a G function of the controller
-      if (group == 1 && n == 4) return decline();  // a dwell block
-      rebuilt += 'G';
-      if (value.size() < 2) rebuilt += '0';
-      rebuilt.append(value);
+      const int8_t group = value.size() <= 2 ? gGroup2_[n] : gGroup_[n];
+      if (group < 0) return false;             // not a G function of the controller
+      if (group == 1 && n == 4) return false;  // a dwell block
+      *out++ = 'G';
+      if (value.size() < 2) *out++ = '0';
+      for (char c : value) *out++ = c;
       if (group > 0) {
         int& count = block.gCount[group - 1];
-        if (count == kMaxItems) return decline();
+        if (count == kMaxItems) return false;
         block.g[group - 1][count++] = static_cast<uint8_t>(n);
       }
     } else if (address == 'F') {
       int32_t n = 0;
-      if (block.hasPathSpeed || !LongValue(value, speedDecimals_, text, size, n)) return decline();
+      std::size_t written = 0;
+      if (block.hasPathSpeed || !LongValue(value, speedDecimals_, out + 1, written, n))
+        return false;
       block.hasPathSpeed = true;
       block.pathSpeed = n;
-      rebuilt += 'F';
-      rebuilt.append(text, size);
+      *out = 'F';
+      out += 1 + written;
     } else if (const uint8_t axis = AxisNumber(address)) {
       int32_t n = 0;
-      if (block.positions == kMaxItems || !LongValue(value, positionDecimals_, text, size, n))
-        return decline();
+      std::size_t written = 0;
+      if (block.positions == kMaxItems || !LongValue(value, positionDecimals_, out + 1, written, n))
+        return false;
       block.axis[block.positions] = axis;
       block.position[block.positions++] = n;
-      rebuilt += address;
-      rebuilt.append(text, size);
+      *out = address;
+      out += 1 + written;
     } else {
-      return decline();
+      return false;
     }
-    rebuilt += end == line.size() ? '\n' : ' ';
+    *out++ = end == line.size() ? '\n' : ' ';
     start = end + 1;
   }
+  size = static_cast<std::size_t>(out - begin);
   return true;
 }
 

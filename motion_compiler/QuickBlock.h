@@ -41,11 +41,12 @@ class Reader {
  public:
   Reader(const axlion::CControlDefaults& defaults, const axlion::GFunctionCollection& functions);
 
-  // Reads the line (without its line feed) into `block` and appends its
-  // rewritten form and a line feed to `rebuilt`; false, with `rebuilt` as
-  // it was, for a line to be taken the long way. Only values within their
-  // decimals are read here, so the decimal mode plays no part.
-  bool Read(std::string_view line, Block& block, std::string& rebuilt) const;
+  // Reads the line (without its line feed) into `block` and writes its
+  // rewritten form and a line feed at the start of `buffer` (made larger
+  // when needed), `size` characters; false for a line to be taken the long
+  // way. Only values within their decimals are read here, so the decimal
+  // mode plays no part.
+  bool Read(std::string_view line, Block& block, std::string& buffer, std::size_t& size) const;
 
   // Fills the statement (with an empty drive-statement collection) as the
   // statement builder fills it from the block's element strings.
