@@ -24,6 +24,9 @@ constexpr std::int32_t kDataTypeBool = 1;
 // constant there: an INT constant with every bit set.
 constexpr std::uint16_t kDrumConstantOutput = 0xFFFF;
 
+// Size of a Boolean address.
+constexpr WORD kBitOperandSize = 1;
+
 // Bits in a byte: the drum's step buffer holds one bit a step.
 constexpr int kBitsPerByte = 8;
 
@@ -95,9 +98,12 @@ int EBin_DecompileListInserter::CreateSarnLdDrumInstruction(_InstructionProxy* p
   if (!SpecialMove(proxy, kSwapSlot, 0) || !SpecialMove(proxy, 0, 1) ||
       !SpecialMove(proxy, 1, kSwapSlot))
     return 0;
-  for (int i : {6, 7, 8})
-    if (!ConvertMisreadWordAddressToBitAddress(d[i]) || !ConvertOperandToDefaultIfConstant(d[i]))
+  for (int i : {6, 7, 8}) {
+    // A bit is one bit wide, whatever width the word it was read as had.
+    if (!ConvertMisreadWordAddressToBitAddress(d[i]) || !SetOperandSize(d[i], kBitOperandSize) ||
+        !ConvertOperandToDefaultIfConstant(d[i]))
       return InternalError(__LINE__);
+  }
   if (!SetOperandProxyType(d[9], PROXY_OP_BYTE) ||
       !SetOperandSize(d[9], static_cast<WORD>(BytesForBits(Low16(d[4])))))
     return InternalError(__LINE__);

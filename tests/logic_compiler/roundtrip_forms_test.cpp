@@ -276,8 +276,7 @@ const Limit kLimits[] = {
      "the decompiled record block has the set's instance size, 0: no text form"},
     {kGen3, "ld", "LD %I1\nDRUM %R1 - - %R10 %R20 %R30 12 -> %R40 %Q1 %Q2 %Q3 %M17\n",
      kRecompileFails,
-     "the decompiled drum's bit outputs are read back as bit numbers of misread words: no "
-     "text form"},
+     "the decompiled drum's step buffer is a byte operand: no text form"},
     {kGen3, "il",
      "LD %I1\nISRCH_DINT %R1 %R2 %R10:4 5 -> %R20\nSQRT_RACC %R40:4\nICOMMREQ %R1 %R2 %R3\n",
      kDecompileFails, "IL blocks are not decompiled (IL forms of these builders)"},
@@ -473,14 +472,22 @@ TEST(RoundTripForms, DecompiledShapesInTheTextForm) {
   }
 }
 
-// The byte search and the generation-2 BOOL move come back from the
-// decompiler as blocks that compile to the same bytes; only the text form
-// cannot spell their byte and bit-range operands.
+// The byte search, the generation-2 BOOL move and the special functions
+// listed as "no text form" come back from the decompiler as blocks that
+// compile to the same bytes; only the text form cannot spell their byte,
+// bit-range and zero-sized operands.
 TEST(RoundTripForms, DecompiledByteSearchCompilesToTheSameBytes) {
   const Form forms[] = {
       {kGen3, "LD %I1\nSRCH_BYTE %R1 1 %R20 3 -> %Q1 %R10\nSRCH_BYTE %M1 1 %R20 3 -> %Q1 %R10\n"},
       {kGen2, "LD %I1\nSRCH_BYTE %R1 1 %R20 3 -> %Q1 %R10\n"},
       {kGen2, "LD %I1\nMOVE_BOOL %I1 16 -> %Q17\nMOVE_BOOL %I1 17 -> %R4\n"},
+      {kGen3, "LD %I1\nDRUM %R1 - - %R10 %R20 %R30 12 -> %R40 %Q1 %Q2 %Q3 %M17\n"},
+      {kGen3, "LD %I1\nBITSEQB %R100 - - %R1 %M17 20\n"},
+      {kGen2, "LD %I1\nBITSEQB %R100 - - %R1 %M17 20\n"},
+      {kGen3, "LD %I1\nARRMOVE_BYTE %R1 1 2 3 2 -> %R100\nARRMOVE_B8 %R1 1 2 3 2 -> %R100\n"},
+      {kGen3, "LD %I1\nSER %R10\n"},
+      {kGen2, "LD %I1\nSHIFTB - %I1 %M17 20 -> %Q1\nSHIFTB - %R1 %R5 20 -> %R9\n"},
+      {kGen2, "LD %I1\nARRMOVE_BOOL %M1 1 1 1 20 -> %R1\n"},
   };
   for (const Form& f : forms) {
     Trip t = RoundTrip(f.cpu, f.body);
