@@ -170,8 +170,8 @@ int EBin_DecompileListInserter::CreateILComplexInstruction(_InstructionProxy* pr
       return CreateDWORD1InLen1OutInstruction(proxy);
     default:
       // Rules outside the table, and the builders of the IL forms, the
-      // hints and the special functions, which this decompiler does not
-      // rebuild yet: refused, never a wrong list.
+      // hints and motion, which this decompiler does not rebuild yet:
+      // refused, never a wrong list.
       return InternalError(__LINE__);
   }
 }
