@@ -66,6 +66,9 @@ int EBin_DecompileListInserter::CreateILComplexInstruction(_InstructionProxy* pr
   switch (rule) {
     case 8:
       return CreateKvtc2LdCounterInstruction(proxy);
+    case 10:
+    case 87:
+      return CreateHint(proxy);
     case 71:
       return CreateKvtc2LdTimerInstruction(proxy);
     case 13:

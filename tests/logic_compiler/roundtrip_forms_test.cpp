@@ -137,6 +137,7 @@ Trip RoundTrip(const char* cpu, const std::string& body, const char* language = 
 struct Form {
   const char* cpu;
   const char* body;  // instruction lines of one rung (more rungs with "rung")
+  const char* language = "ld";
 };
 
 // ORDER FORMS: every form the list compiler compiles in a ladder block,
@@ -185,6 +186,9 @@ const Form kForms[] = {
     {kGen3, "LD %I1\nBITPOS %R1 3 -> %R10\n"},
     {kGen3, "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> %Q1 %R10\n"},
     {kGen3, "LD %I1\nMOVE_BOOL %I1 16 -> %Q17\nMOVE_BOOL %I1 17 -> %R4\n"},
+    // IL blocks: the accumulator regions and nested-block hints.
+    {kGen3, "LD %I1\nAND %M17\nST %Q1\n", "il"},
+    {kGen3, "LD %I1\nhint 0 0\nLD %I2\nOR %I3\nST %Q1\nhint 0 5\nLDN %I4\nST %Q2\n", "il"},
     // ---- generation 2 -----------------------------------------------------
     {kGen2, "LD %I1\nJMP 3\nrung\nLBL 3\nLD %I2\nST %Q2\n"},
     {kGen2, "LD %I1\nMCR 2\nLD %I2\nST %Q2\n"},
@@ -220,6 +224,7 @@ const Form kForms[] = {
     {kGen2, "LD %I1\nRANGE_INT %R1 -5 %R3\n"},
     {kGen2, "LD %I1\nBITPOS %R1 3 -> %R10\n"},
     {kGen2, "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> %Q1 %R10\n"},
+    {kGen2, "LD %I1\nhint 0 2\nLDN %I2\nST %Q1\n", "il"},
 };
 
 // ORDER LIMITS: the instructions of both sets that do not round-trip, with
@@ -389,7 +394,7 @@ std::string Where(const char* cpu, const char* body) {
 
 TEST(RoundTripForms, CompileDecompileCompileGivesTheSameBytes) {
   for (const Form& f : kForms) {
-    Trip t = RoundTrip(f.cpu, f.body);
+    Trip t = RoundTrip(f.cpu, f.body, f.language);
     if (t.stage != kRoundTrips) {
       ADD_FAILURE() << Where(f.cpu, f.body) << "stopped: " << StageName(t.stage) << " " << t.error
                     << "\ndecompiled:\n" << t.text;
@@ -423,7 +428,7 @@ void ExpectEveryInstructionClassified(const char* cpuName) {
     for (MoxInstrId id : Ids(block)) seen.insert(id);
   };
   for (const Form& f : kForms)
-    if (std::string(f.cpu) == cpuName) collect("ld", f.body);
+    if (std::string(f.cpu) == cpuName) collect(f.language, f.body);
   for (const Limit& l : kLimits)
     if (std::string(l.cpu) == cpuName) collect(l.language, l.body);
   for (const HInstructionDefinition* def : set->All())
