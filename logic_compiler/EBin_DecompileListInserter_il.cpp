@@ -404,6 +404,8 @@ int EBin_DecompileListInserter::CreateConditionalTransfer(_InstructionProxy* pro
   }
   if (built != 1) return 0;
   // The ENO tail: a load of ENO the compiler wrote behind the transfer.
+  // At the end of the code there is nothing behind it to look at.
+  if (m_pDecoder->IsAtEndOfCode()) return 1;
   if (!m_pDecoder->PeekNextInstruction(L)) return InternalError(__LINE__);
   if (L->id == kIdHint && L->operandCount == 2 && L->operands[0]->area == MOX_CONST &&
       Value16(L->operands[0]) == kHintLoadEno) {
