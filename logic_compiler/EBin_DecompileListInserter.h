@@ -187,6 +187,7 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   int CreateConditionalCallInstruction(_InstructionProxy* proxy);
   int CreateIlStoreDintInstruction(_InstructionProxy* proxy);
   int CreateIlStoreRealInstruction(_InstructionProxy* proxy);
+  int CreateIlTimerCounterInstruction(_InstructionProxy* proxy);
   // Helpers of the hint readers: the common guard (hint record with a
   // constant value, look-ahead proxy), the hint's value, a read that
   // must succeed, a listing line, switch-count-append of the built item,

@@ -66,6 +66,7 @@ constexpr WORD kAlwaysOnOffset = 7;
 
 constexpr const char* kLineAlwaysOn = "[ There was a LD Always_On here to get IL Processing ]";
 constexpr const char* kLineStoreEno = "[ There was a STORE ENO here to get IL Processing ]";
+constexpr const char* kLineLoadEno = "[ There was a Load Eno here to get IL Processing ]";
 constexpr const char* kLineBoolFromEno =
     "[ There was a Load Eno here to create a Boolean Accumulator to get IL Processing ]";
 
@@ -139,6 +140,9 @@ int EBin_DecompileListInserter::CreateHint(_InstructionProxy* proxy) {
       return CreateIlBooleanNotInstruction(proxy);
     case kHintBoolRegion:
       return CreateAccumulatorHints(proxy);
+    case kHintTimerCounter:
+      // The generation-2 IL timers and counters are not rebuilt: refused.
+      return m_nPlcType != 0 ? CreateIlTimerCounterInstruction(proxy) : InternalError(__LINE__);
     case kHintStoreDint:
       return CreateIlStoreDintInstruction(proxy);
     case kHintStoreReal:
@@ -166,7 +170,7 @@ int EBin_DecompileListInserter::CreateHint(_InstructionProxy* proxy) {
       return SwallowIlCreationBooleanAccumulator(proxy);
     default:
       // Codes 1-7, 11, 12, 16, 34 and those outside 0..40 have no reader;
-      // the IL forms of the function instructions (13-15, 17, 27, 28), of
+      // the IL forms of the function instructions (14, 15, 17, 27, 28), of
       // the drum and scale (31, 32) and of the motion and Modbus
       // instructions (35-40) are not rebuilt here: refused, never dropped.
       return InternalError(__LINE__);
@@ -279,6 +283,12 @@ int EBin_DecompileListInserter::SwallowIlCreationBooleanAccumulator(_Instruction
 
 int EBin_DecompileListInserter::CreateIlLoadEnoInstruction(_InstructionProxy* proxy) {
   if (!HintGuard(proxy) || !ReadEnoInstruction(kIdLoad)) return 0;
+  // An instruction set without the IL load of ENO has the compiler write
+  // it only on its own, behind a function whose ENO the next instruction
+  // takes; compiling the list again writes it again, so it is no item.
+  HInstructionDefinition* loadEno = nullptr;
+  if (!m_pInstructionSet || !m_pInstructionSet->QueryByID(kIdIlLoadEno, loadEno) || !loadEno)
+    return ListLine(kLineLoadEno);
   return BuildHintItem(proxy, kIdIlLoadEno, 0);
 }
 
@@ -454,4 +464,36 @@ int EBin_DecompileListInserter::CreateIlStoreDintInstruction(_InstructionProxy* 
 
 int EBin_DecompileListInserter::CreateIlStoreRealInstruction(_InstructionProxy* proxy) {
   return CreateIlStoreDouble(proxy, kIdIlStoreReal, 0);
+}
+
+// ---- IL timers and counters (generation 3) -----------------------------------------------------
+
+int EBin_DecompileListInserter::CreateIlTimerCounterInstruction(_InstructionProxy* proxy) {
+  _InstructionProxy* L = m_pLookAheadProxy;
+  if (!proxy || !proxy->operands[1] || !L || !L->operands[0] || proxy->operandCount != 2 ||
+      proxy->operands[1]->area != MOX_CONST || !m_pDecoder || !m_pHelper || !m_pInstructionSet)
+    return InternalError(__LINE__);
+  // The hint's value is the IL instruction; its definition names the
+  // function the compiler wrote in its place.
+  const auto c = static_cast<MoxInstrId>(Offset16(proxy->operands[1]));
+  HInstructionDefinition* il = nullptr;
+  if (!m_pInstructionSet->QueryByID(c, il) || !il || il->GetILInstrId() == 0 ||
+      il->GetILInstrId() == c)
+    return InternalError(__LINE__);
+  if (!ReadInto(L)) return 0;
+  if (L->operandCount != 1 || L->id != kIdLoad) return InternalError(__LINE__);
+  _OperandProxy input = *L->operands[0];
+  if (!ReadInto(proxy)) return 0;
+  _OperandProxy** d = proxy->operands;
+  if (!proxy->definition || proxy->definition->GetInstID() != il->GetILInstrId() ||
+      proxy->operandCount != 3 || !d[0] || !d[1] || !d[2])
+    return InternalError(__LINE__);
+  // Source order: instance, the Boolean input, preset.
+  if (!m_pHelper->SetThisInstructionProxyForThisId(c, proxy) ||
+      !m_pHelper->MoveOperandProxyInfo(d[1], d[2]) ||
+      !m_pHelper->MoveOperandProxyInfo(&input, d[1]) || !SetOperandProxyAsInput(d[0]) ||
+      !SetOperandProxyAsInput(d[1]) || !SetOperandProxyAsInput(d[2]) ||
+      !SetOperandProxyType(d[1], PROXY_OP_BOOL) || !SetThisInstructionOperandSizeInstance(proxy, 0))
+    return InternalError(__LINE__);
+  return AddAndList(proxy);
 }

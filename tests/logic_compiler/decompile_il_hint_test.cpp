@@ -122,7 +122,7 @@ class IlHints : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_.list()->RemoveAllItems();
-    cpu_ = SornGetCpuDefinition("MOX-1D");
+    cpu_ = SornGetCpuDefinition(cpuName_);
     ASSERT_NE(cpu_, nullptr);
     probe_ = std::make_unique<HintProbe>(&dir_.project().VarDec(), &indexes_,
                                          cpu_->GetInstructionSet(), cpu_, &dir_.project().Folder(),
@@ -143,6 +143,7 @@ class IlHints : public ::testing::Test {
 
   ProjectDir dir_;
   CList<int, int> indexes_;
+  const char* cpuName_ = "MOX-1D";
   HCpuDefinition* cpu_ = nullptr;
   std::unique_ptr<HintProbe> probe_;
 };
@@ -303,7 +304,12 @@ TEST_F(IlHints, RefusedCodesAndShapesLeaveNothingBehind) {
       {"code 34", {Hint(34, 0)}},
       {"code 41", {Hint(41, 0)}},
       {"code -1", {Hint(-1, 0)}},
-      {"IL timer form (not rebuilt)", {Hint(13, 110)}},
+      {"IL timer cut short", {Hint(13, 110), {kLD, {x}}}},
+      {"IL timer under the id of its function", {Hint(13, 100)}},
+      {"IL timer whose function is another",
+       {Hint(13, 110), {kLD, {x}}, {102, {Word(MOX_R, 30), Word(MOX_R, 33), Word(MOX_R, 30)}}}},
+      {"IL timer without its Boolean input",
+       {Hint(13, 110), {100, {Word(MOX_R, 30), Word(MOX_R, 33), Word(MOX_R, 30)}}}},
       {"hint with three operands", {{kHINT, {Const(0), Const(0), Const(0)}}}},
       {"XOR value outside 62, 63", {Hint(8, 61)}},
       {"XOR whose OR is not of the second store",
@@ -341,6 +347,41 @@ TEST_F(IlHints, RefusedCodesAndShapesLeaveNothingBehind) {
     EXPECT_EQ(Run(With(Regions(), row.code)), 0);
     EXPECT_TRUE(Items().empty());
   }
+}
+
+// The IL timer: instance, the Boolean input of the load before the
+// function, preset; the instance sized by the definition.
+TEST_F(IlHints, IlTimerTakesItsInputFromTheLoadBeforeIt) {
+  ASSERT_EQ(Run(With(Regions(), {Hint(13, 110), {kLD, {Bit(MOX_I, 2)}},
+                                 {100, {Word(MOX_R, 30), Word(MOX_R, 33), Word(MOX_R, 30)}}})),
+            1);
+  ASSERT_EQ(Items().size(), 1u);
+  auto* instruction = static_cast<EInstruction*>(Items()[0]);
+  EXPECT_EQ(instruction->GetInstructionIndex(), 110);
+  ASSERT_EQ(instruction->GetInputOperandCount(), 3);
+  const _OperandProxy expected[] = {Word(MOX_R, 30, 6), Bit(MOX_I, 2), Word(MOX_R, 33)};
+  for (int i = 0; i < 3; ++i) {
+    _OperandProxy op{};
+    _OperandProxy* p = &op;
+    ASSERT_EQ(instruction->FillinNthInputOperandProxy(i, nullptr, p), 1);
+    EXPECT_EQ(op.area, expected[i].area) << i;
+    EXPECT_EQ(op.kind, expected[i].kind) << i;
+    EXPECT_EQ(op.value & 0xFFFF, expected[i].value) << i;
+    if (i == 0) {
+      EXPECT_EQ(op.size, 6u);
+    }
+  }
+}
+
+// In a set without the IL load of ENO the compiler writes it only on its
+// own: the load is passed over, as the next compile writes it again.
+TEST_F(IlHints, LoadOfEnoIsNoItemWhereTheSetHasNone) {
+  cpuName_ = "MOX-1L";
+  SetUp();
+  ASSERT_EQ(Run(With(Regions(), {Hint(20, 0), {kLD, {kEno}}})), 1);
+  EXPECT_TRUE(Items().empty());
+  SetUp();
+  EXPECT_EQ(Run(With(Regions(), {Hint(20, 0), {kLD, {kT1}}})), 0);
 }
 
 TEST_F(IlHints, RegionRecordsOutOfOrderAreRefused) {

@@ -189,6 +189,10 @@ const Form kForms[] = {
     // IL blocks: the accumulator regions and nested-block hints.
     {kGen3, "LD %I1\nAND %M17\nST %Q1\n", "il"},
     {kGen3, "LD %I1\nhint 0 0\nLD %I2\nOR %I3\nST %Q1\nhint 0 5\nLDN %I4\nST %Q2\n", "il"},
+    // The IL timer behind its hint record, in a ladder and an IL block; it
+    // keeps no output in the code, so the text comes back without it.
+    {kGen3, "LD %I1\nILTMR %R30 %I2 %R33 -> %R34\n"},
+    {kGen3, "LD %I1\nILTMR %R30:6 %I2 %R33\nST %Q3\n", "il"},
     // ---- generation 2 -----------------------------------------------------
     {kGen2, "LD %I1\nJMP 3\nrung\nLBL 3\nLD %I2\nST %Q2\n"},
     {kGen2, "LD %I1\nMCR 2\nLD %I2\nST %Q2\n"},
@@ -291,8 +295,6 @@ const Limit kLimits[] = {
      "the decoder has no operand form for a rule-135 function code"},
     {kGen3, "ld", "LD %I1\nBITSEQ %R1 %R2 %R3\n", kDecompileFails,
      "rule 14 is a generation-2 rule: the generation-3 decoder has no form for it"},
-    {kGen3, "ld", "LD %I1\nILTMR %R30 %I2 %R33 -> %R34\n", kDecompileFails,
-     "IL form behind hint 13: IL forms are not decompiled"},
     {kGen3, "il", "LD_INT %R1\nST_INT %R2\nST_WORD %R3\n", kDecompileFails,
      "IL blocks are not decompiled"},
     {kGen3, "il", "LD_INT %R1\nST_DINT %R4:4\nST_REAL %R6:4\n", kDecompileFails,
