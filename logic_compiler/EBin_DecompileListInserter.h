@@ -194,6 +194,44 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   int CreateBooleanTransitionCoil(_InstructionProxy* proxy);
   int CreateBooleanFixedBit(_InstructionProxy* proxy);
 
+  // ---- IL structure from hint records (EBin_DecompileListInserter_il.cpp) --
+  int CreateHint(_InstructionProxy* proxy);
+  int ThisIsLoadAlwaysOn(_InstructionProxy* proxy);
+  int CreateAccumulatorHints(_InstructionProxy* proxy);
+  int CreateNestedBlockHint(_InstructionProxy* proxy);
+  int CreateBooleanXorInstruction(_InstructionProxy* proxy);
+  int CreateXorBlockInstruction(_InstructionProxy* proxy);
+  int CreateNottedBlockInstruction(_InstructionProxy* proxy);
+  int CreateIlBooleanNotInstruction(_InstructionProxy* proxy);
+  int CreateIlLoadEnoInstruction(_InstructionProxy* proxy);
+  int SwallowIlStoreEnoInstruction(_InstructionProxy* proxy);
+  int SwallowIlCreationBooleanAccumulator(_InstructionProxy* proxy);
+  int CreateIlNormalReturnInstruction(_InstructionProxy* proxy);
+  int CreateConditionalReturnInstruction(_InstructionProxy* proxy);
+  int CreateConditionalJumpInstruction(_InstructionProxy* proxy);
+  int CreateConditionalCallInstruction(_InstructionProxy* proxy);
+  int CreateIlStoreDintInstruction(_InstructionProxy* proxy);
+  int CreateIlStoreRealInstruction(_InstructionProxy* proxy);
+  int CreateIlTimerCounterInstruction(_InstructionProxy* proxy);
+  // Helpers of the hint readers: the common guard (hint record with a
+  // constant value, look-ahead proxy), the hint's value, a read that
+  // must succeed, a listing line, switch-count-append of the built item,
+  // the ENO load or store at the boolean region's first offset, one
+  // checked step of a boolean expansion (id, count or -1, operand 0 parked
+  // in slot parkIn when above 0, operand 0 equal to equalTo when given),
+  // the three conditional transfers (form 0 no operand, 1 jump label,
+  // 2 call) and the two 32-bit stores.
+  int HintGuard(_InstructionProxy* proxy);
+  int HintValue(_InstructionProxy* proxy);
+  int ReadInto(_InstructionProxy* proxy);
+  int ListLine(const char* text);
+  int BuildHintItem(_InstructionProxy* proxy, MoxInstrId id, int count);
+  int ReadEnoInstruction(MoxInstrId id);
+  int ReadBoolStep(MoxInstrId id, int count, int parkIn, const _OperandProxy* equalTo);
+  int CreateConditionalTransfer(_InstructionProxy* proxy, MoxInstrId first, MoxInstrId transfer,
+                                int testCount, int form);
+  int CreateIlStoreDouble(_InstructionProxy* proxy, MoxInstrId id, int dint);
+
   // ---- shared by the sources ----------------------------------------------
   // The internal-error procedure with this class's unit name; returns 0.
   int InternalError(int line);

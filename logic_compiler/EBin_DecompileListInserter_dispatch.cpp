@@ -88,6 +88,9 @@ int EBin_DecompileListInserter::CreateILComplexInstruction(_InstructionProxy* pr
       return CreateSeqEventRecordInstruction(proxy);
     case 156:
       return CreateLdShiftRegisterBitInstruction(proxy);
+    case 10:
+    case 87:
+      return CreateHint(proxy);
     case 71:
       return CreateKvtc2LdTimerInstruction(proxy);
     case 13:

@@ -137,6 +137,7 @@ Trip RoundTrip(const char* cpu, const std::string& body, const char* language = 
 struct Form {
   const char* cpu;
   const char* body;  // instruction lines of one rung (more rungs with "rung")
+  const char* language = "ld";
 };
 
 // ORDER FORMS: every form the list compiler compiles in a ladder block,
@@ -194,6 +195,13 @@ const Form kForms[] = {
     {kGen3, "LD %I1\nCOMMREQ %R1 %R2 %R3\n"},
     {kGen3, "LD %I1\nARRMOVE_BOOL %M1 1 1 1 20 -> %R1\n"},
     {kGen3, "LD %I1\nDO_IO %AI1 %AI4 %R1\n"},
+    // IL blocks: the accumulator regions and nested-block hints.
+    {kGen3, "LD %I1\nAND %M17\nST %Q1\n", "il"},
+    {kGen3, "LD %I1\nhint 0 0\nLD %I2\nOR %I3\nST %Q1\nhint 0 5\nLDN %I4\nST %Q2\n", "il"},
+    // The IL timer behind its hint record, in a ladder and an IL block; it
+    // keeps no output in the code, so the text comes back without it.
+    {kGen3, "LD %I1\nILTMR %R30 %I2 %R33 -> %R34\n"},
+    {kGen3, "LD %I1\nILTMR %R30:6 %I2 %R33\nST %Q3\n", "il"},
     // ---- generation 2 -----------------------------------------------------
     {kGen2, "LD %I1\nJMP 3\nrung\nLBL 3\nLD %I2\nST %Q2\n"},
     {kGen2, "LD %I1\nMCR 2\nLD %I2\nST %Q2\n"},
@@ -236,6 +244,7 @@ const Form kForms[] = {
     {kGen2, "LD %I1\nCOMMREQ %R1 %R2 %R3\n"},
     {kGen2, "LD %I1\nARRMOVE_INT %R1 1 2 3 2 -> %R100\n"},
     {kGen2, "LD %I1\nDO_IO %AI1 %AI4 %R1\n"},
+    {kGen2, "LD %I1\nhint 0 2\nLDN %I2\nST %Q1\n", "il"},
 };
 
 // ORDER LIMITS: the instructions of both sets that do not round-trip, with
@@ -289,8 +298,6 @@ const Limit kLimits[] = {
      "the decoder has no operand form for a rule-135 function code"},
     {kGen3, "ld", "LD %I1\nBITSEQ %R1 %R2 %R3\n", kDecompileFails,
      "rule 14 is a generation-2 rule: the generation-3 decoder has no form for it"},
-    {kGen3, "ld", "LD %I1\nILTMR %R30 %I2 %R33 -> %R34\n", kDecompileFails,
-     "IL form behind hint 13: IL forms are not decompiled"},
     {kGen3, "il", "LD_INT %R1\nST_INT %R2\nST_WORD %R3\n", kDecompileFails,
      "IL blocks are not decompiled"},
     {kGen3, "il", "LD_INT %R1\nST_DINT %R4:4\nST_REAL %R6:4\n", kDecompileFails,
@@ -378,7 +385,7 @@ std::string Where(const char* cpu, const char* body) {
 
 TEST(RoundTripForms, CompileDecompileCompileGivesTheSameBytes) {
   for (const Form& f : kForms) {
-    Trip t = RoundTrip(f.cpu, f.body);
+    Trip t = RoundTrip(f.cpu, f.body, f.language);
     if (t.stage != kRoundTrips) {
       ADD_FAILURE() << Where(f.cpu, f.body) << "stopped: " << StageName(t.stage) << " " << t.error
                     << "\ndecompiled:\n" << t.text;
@@ -412,7 +419,7 @@ void ExpectEveryInstructionClassified(const char* cpuName) {
     for (MoxInstrId id : Ids(block)) seen.insert(id);
   };
   for (const Form& f : kForms)
-    if (std::string(f.cpu) == cpuName) collect("ld", f.body);
+    if (std::string(f.cpu) == cpuName) collect(f.language, f.body);
   for (const Limit& l : kLimits)
     if (std::string(l.cpu) == cpuName) collect(l.language, l.body);
   for (const HInstructionDefinition* def : set->All())

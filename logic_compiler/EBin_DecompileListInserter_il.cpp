@@ -1,0 +1,499 @@
+// EBin_DecompileListInserter_il.cpp - the list inserter's IL structure:
+// the hint records the list compiler writes in front of the fixed
+// expansions of an IL block (accumulator regions, nested blocks, XOR and
+// NOT, ENO loads and stores, returns, conditional jumps, calls and returns,
+// the IL stores of 32-bit values) read back into the one IL item each
+// expansion stands for.
+// Layer: library (logic_compiler).
+#include <new>
+
+#include "EBin_DecompileListInserter.h"
+#include "ebin_decompiler.h"
+
+namespace {
+
+constexpr unsigned kErrOutOfMemory = 8270;
+
+// Hint codes (operand 0 of a hint record).
+enum HintCode : int {
+  kHintNested = 0,
+  kHintXor = 8,
+  kHintNot = 9,
+  kHintBoolRegion = 10,
+  kHintIntRegion = 11,
+  kHintNesting = 12,
+  kHintTimerCounter = 13,
+  kHintShiftRegister = 14,
+  kHintShiftWord = 15,
+  kHintBitSequencer = 17,
+  kHintStoreDint = 18,
+  kHintStoreReal = 19,
+  kHintLoadEno = 20,
+  kHintJump = 21,
+  kHintReturn = 22,
+  kHintCall = 23,
+  kHintStoreEno = 24,
+  kHintNotBlock = 25,
+  kHintXorBlock = 26,
+  kHintPid = 27,
+  kHintSer = 28,
+  kHintCondReturn = 29,
+  kHintDropped = 30,
+  kHintDrum = 31,
+  kHintScale = 32,
+  kHintBoolFromEno = 33,
+  kHintLast = 40
+};
+
+// Instruction ids of the expansions.
+constexpr MoxInstrId kIdLoad = 7, kIdLoadNot = 8, kIdOr = 9, kIdAnd = 11, kIdAndNot = 12,
+                     kIdStore = 13, kIdAndBlock = 19, kIdOrBlock = 20, kIdPop = 22, kIdJump = 26,
+                     kIdCall = 29, kIdHint = 55, kIdMoveWord = 233;
+// IL instructions the readers build.
+constexpr MoxInstrId kIdIlLoadEno = 65, kIdIlReturn = 176, kIdIlNot = 173;
+constexpr MoxInstrId kIdXorA = 62, kIdXorB = 63, kIdXorBlockA = 64, kIdXorBlockB = 157;
+constexpr MoxInstrId kIdNotBlockA = 155, kIdNotBlockB = 156;
+constexpr MoxInstrId kIdJumpA = 174, kIdJumpB = 175, kIdCallA = 179, kIdCallB = 180;
+constexpr MoxInstrId kIdCondReturnA = 177, kIdCondReturnB = 178;
+// The IL stores of a DINT and a REAL accumulator value, as this
+// instruction database numbers them (the list compiler writes the store's
+// own id as the hint's value).
+constexpr MoxInstrId kIdIlStoreDint = 243, kIdIlStoreReal = 244;
+// Length the compiler gives the copy of a 32-bit accumulator value.
+constexpr int kDoubleCopyLength = 2;
+// The always-on system bit.
+constexpr WORD kAlwaysOnOffset = 7;
+
+constexpr const char* kLineAlwaysOn = "[ There was a LD Always_On here to get IL Processing ]";
+constexpr const char* kLineStoreEno = "[ There was a STORE ENO here to get IL Processing ]";
+constexpr const char* kLineLoadEno = "[ There was a Load Eno here to get IL Processing ]";
+constexpr const char* kLineBoolFromEno =
+    "[ There was a Load Eno here to create a Boolean Accumulator to get IL Processing ]";
+
+std::int16_t Value16(const _OperandProxy* op) {
+  return static_cast<std::int16_t>(op->value & 0xFFFF);
+}
+
+std::uint16_t Offset16(const _OperandProxy* op) {
+  return static_cast<std::uint16_t>(op->value & 0xFFFF);
+}
+
+bool SameOperand(const _OperandProxy* a, const _OperandProxy* b) {
+  return a && b && a->area == b->area && Offset16(a) == Offset16(b);
+}
+
+MoxInstrId DefinitionId(const _InstructionProxy* p) {
+  return p->definition ? p->definition->GetInstID() : 0;
+}
+
+}  // namespace
+
+// ---- shared steps -----------------------------------------------------------------
+
+int EBin_DecompileListInserter::HintGuard(_InstructionProxy* proxy) {
+  if (!proxy || !m_pLookAheadProxy || !m_pLookAheadProxy->operands[0] || !proxy->operands[0] ||
+      !proxy->operands[1] || proxy->operandCount != 2 || proxy->operands[1]->area != MOX_CONST ||
+      !m_pDecoder || !m_pHelper)
+    return InternalError(__LINE__);
+  return 1;
+}
+
+int EBin_DecompileListInserter::HintValue(_InstructionProxy* proxy) {
+  return Value16(proxy->operands[1]);
+}
+
+int EBin_DecompileListInserter::ReadInto(_InstructionProxy* proxy) {
+  return m_pDecoder->DecodeNextInstruction(proxy) ? 1 : InternalError(__LINE__);
+}
+
+int EBin_DecompileListInserter::ListLine(const char* text) {
+  if (!m_nDecompTextFile || !m_pDebugWriter || !m_pDebugMemFile) return 1;
+  return m_pHelper->DebugTextLineOutput(m_pDebugWriter, text) ? 1 : InternalError(__LINE__);
+}
+
+int EBin_DecompileListInserter::BuildHintItem(_InstructionProxy* proxy, MoxInstrId id, int count) {
+  if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy)) return InternalError(__LINE__);
+  if (count >= 0 && !SetNumberOperandsForThisInstruction(proxy, static_cast<BYTE>(count)))
+    return InternalError(__LINE__);
+  return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::ThisIsLoadAlwaysOn(_InstructionProxy* proxy) {
+  if (!proxy || !proxy->operands[0]) return InternalError(__LINE__);
+  const _OperandProxy* op = proxy->operands[0];
+  return proxy->operandCount == 1 && proxy->id == kIdLoad && op->area == MOX_S &&
+                 Offset16(op) == kAlwaysOnOffset
+             ? 1
+             : 0;
+}
+
+// ---- dispatch ------------------------------------------------------------------------
+
+int EBin_DecompileListInserter::CreateHint(_InstructionProxy* proxy) {
+  if (!proxy || !proxy->operands[0] || proxy->operandCount != 2) return InternalError(__LINE__);
+  switch (Value16(proxy->operands[0])) {
+    case kHintNested:
+      return CreateNestedBlockHint(proxy);
+    case kHintXor:
+      return CreateBooleanXorInstruction(proxy);
+    case kHintNot:
+      return CreateIlBooleanNotInstruction(proxy);
+    case kHintBoolRegion:
+      return CreateAccumulatorHints(proxy);
+    case kHintTimerCounter:
+      // The generation-2 IL timers and counters are not rebuilt: refused.
+      return m_nPlcType != 0 ? CreateIlTimerCounterInstruction(proxy) : InternalError(__LINE__);
+    case kHintStoreDint:
+      return CreateIlStoreDintInstruction(proxy);
+    case kHintStoreReal:
+      return CreateIlStoreRealInstruction(proxy);
+    case kHintLoadEno:
+      return CreateIlLoadEnoInstruction(proxy);
+    case kHintJump:
+      return CreateConditionalJumpInstruction(proxy);
+    case kHintReturn:
+      return CreateIlNormalReturnInstruction(proxy);
+    case kHintCall:
+      return CreateConditionalCallInstruction(proxy);
+    case kHintStoreEno:
+      return SwallowIlStoreEnoInstruction(proxy);
+    case kHintNotBlock:
+      return CreateNottedBlockInstruction(proxy);
+    case kHintXorBlock:
+      return CreateXorBlockInstruction(proxy);
+    case kHintCondReturn:
+      return CreateConditionalReturnInstruction(proxy);
+    case kHintDropped:
+      if (!m_pDecoder) return InternalError(__LINE__);
+      return m_pDecoder->DecodeNextInstruction(proxy) ? 1 : 0;
+    case kHintBoolFromEno:
+      return SwallowIlCreationBooleanAccumulator(proxy);
+    default:
+      // Codes 1-7, 11, 12, 16, 34 and those outside 0..40 have no reader;
+      // the IL forms of the function instructions (14, 15, 17, 27, 28), of
+      // the drum and scale (31, 32) and of the motion and Modbus
+      // instructions (35-40) are not rebuilt here: refused, never dropped.
+      return InternalError(__LINE__);
+  }
+}
+
+// ---- accumulator regions and nested blocks -----------------------------------------------
+
+int EBin_DecompileListInserter::CreateAccumulatorHints(_InstructionProxy* proxy) {
+  _InstructionProxy* L = m_pLookAheadProxy;
+  if (!proxy || !proxy->operands[0] || !proxy->operands[1] || proxy->operandCount != 2 ||
+      Value16(proxy->operands[0]) != kHintBoolRegion || !L || !L->operands[0] ||
+      !L->operands[1] || !m_pVarDecDoc || !m_pDecoder || !m_pHelper)
+    return InternalError(__LINE__);
+  const bool listing = m_nDecompTextFile && m_pDebugMemFile;
+  if (listing && !m_pDebugWriter) return InternalError(__LINE__);
+  m_dwBoolAccumArea = proxy->operands[1]->area;
+  m_wBoolAccumStart = Offset16(proxy->operands[1]);
+  m_wBoolAccumNext = static_cast<WORD>(m_wBoolAccumStart + 1);
+  if (listing && (!m_pHelper->DebugTextOutput(m_pDebugWriter,
+                                               "Boolean Accumulator Region Starts @ ") ||
+                  !m_pHelper->DebugWriteOperand(m_pDebugWriter, proxy->operands[1], 0)))
+    return InternalError(__LINE__);
+
+  auto next = [&](int code) {
+    return ReadInto(L) && L->operandCount == 2 && Value16(L->operands[0]) == code;
+  };
+  if (!next(kHintNesting)) return InternalError(__LINE__);
+  m_wBoolAccumMaxNesting = Offset16(L->operands[1]);
+  if (listing &&
+      (!m_pHelper->DebugTextOutput(m_pDebugWriter, "Maximum Allowed Boolean Nesting Level =  ") ||
+       !m_pHelper->DebugTextOutput(m_pDebugWriter, m_wBoolAccumMaxNesting) || !ListLine(" ")))
+    return InternalError(__LINE__);
+
+  if (!next(kHintIntRegion)) return InternalError(__LINE__);
+  m_dwIntAccumArea = L->operands[1]->area;
+  m_wIntAccumStart = Offset16(L->operands[1]);
+  if (listing && (!m_pHelper->DebugTextOutput(m_pDebugWriter,
+                                               "Integer Accumulator Region Starts @ ") ||
+                  !m_pHelper->DebugWriteOperand(m_pDebugWriter, L->operands[1], 0)))
+    return InternalError(__LINE__);
+
+  if (!next(kHintNesting)) return InternalError(__LINE__);
+  m_wIntAccumMaxNesting = Offset16(L->operands[1]);
+  if (listing &&
+      (!m_pHelper->DebugTextOutput(m_pDebugWriter, "Maximum Allowed Integer Nesting Level =  ") ||
+       !m_pHelper->DebugTextOutput(m_pDebugWriter, m_wIntAccumMaxNesting) || !ListLine(" ") ||
+       !ListLine(" ")))
+    return InternalError(__LINE__);
+
+  _AccumulatorProxy record{};
+  record.boolMaxNesting = static_cast<BYTE>(m_wBoolAccumMaxNesting & 0xFF);
+  record.boolArea = static_cast<MoxMemoryRangeEnum>(m_dwBoolAccumArea);
+  record.boolStart = m_wBoolAccumStart;
+  record.intMaxNesting = static_cast<BYTE>(m_wIntAccumMaxNesting & 0xFF);
+  record.intArea = static_cast<MoxMemoryRangeEnum>(m_dwIntAccumArea);
+  record.intStart = m_wIntAccumStart;
+  m_pVarDecDoc->SetAccumulatorProxy(record, ACCUM_TYPE_0);
+  return 1;
+}
+
+int EBin_DecompileListInserter::CreateNestedBlockHint(_InstructionProxy* proxy) {
+  if (!proxy || !proxy->operands[0] || !proxy->operands[1] || !m_pProgramList ||
+      proxy->operandCount != 2 || Value16(proxy->operands[0]) != kHintNested)
+    return InternalError(__LINE__);
+  EILHint* hint = nullptr;
+  try {
+    hint = new EILHint(0, Offset16(proxy->operands[1]));
+  } catch (const std::bad_alloc&) {
+    return ReportCode(kErrOutOfMemory);
+  }
+  POSITION pos = nullptr;
+  try {
+    pos = m_pProgramList->AddTail(hint);
+  } catch (const std::bad_alloc&) {
+    delete hint;
+    return ReportCode(kErrOutOfMemory);
+  }
+  if (!pos) {
+    delete hint;
+    if (m_pReporter) m_pReporter->ReportError("Adding Hint Failed");
+    return 0;
+  }
+  if (m_nDecompTextFile && m_pDebugWriter && m_pDebugMemFile &&
+      !m_pHelper->DebugTextNestedHintOutput(m_pDebugWriter, proxy))
+    return InternalError(__LINE__);
+  return 1;
+}
+
+// ---- ENO ------------------------------------------------------------------------------------
+
+int EBin_DecompileListInserter::ReadEnoInstruction(MoxInstrId id) {
+  _InstructionProxy* L = m_pLookAheadProxy;
+  if (!ReadInto(L)) return 0;
+  if (!L->definition || L->definition->GetInstID() != id || L->operandCount != 1 ||
+      L->operands[0]->area != m_dwBoolAccumArea || Offset16(L->operands[0]) != m_wBoolAccumStart)
+    return InternalError(__LINE__);
+  return 1;
+}
+
+int EBin_DecompileListInserter::SwallowIlStoreEnoInstruction(_InstructionProxy* proxy) {
+  if (!HintGuard(proxy) || !ReadEnoInstruction(kIdStore)) return 0;
+  return ListLine(kLineStoreEno);
+}
+
+int EBin_DecompileListInserter::SwallowIlCreationBooleanAccumulator(_InstructionProxy* proxy) {
+  if (!HintGuard(proxy) || !ReadEnoInstruction(kIdLoad)) return 0;
+  return ListLine(kLineBoolFromEno);
+}
+
+int EBin_DecompileListInserter::CreateIlLoadEnoInstruction(_InstructionProxy* proxy) {
+  if (!HintGuard(proxy) || !ReadEnoInstruction(kIdLoad)) return 0;
+  // An instruction set without the IL load of ENO has the compiler write
+  // it only on its own, behind a function whose ENO the next instruction
+  // takes; compiling the list again writes it again, so it is no item.
+  HInstructionDefinition* loadEno = nullptr;
+  if (!m_pInstructionSet || !m_pInstructionSet->QueryByID(kIdIlLoadEno, loadEno) || !loadEno)
+    return ListLine(kLineLoadEno);
+  return BuildHintItem(proxy, kIdIlLoadEno, 0);
+}
+
+// ---- boolean expansions -----------------------------------------------------------------------
+
+int EBin_DecompileListInserter::ReadBoolStep(MoxInstrId id, int count, int parkIn,
+                                             const _OperandProxy* equalTo) {
+  _InstructionProxy* L = m_pLookAheadProxy;
+  if (!ReadInto(L)) return 0;
+  if (L->id != id || (count >= 0 && L->operandCount != count)) return InternalError(__LINE__);
+  if (equalTo && !SameOperand(L->operands[0], equalTo)) return InternalError(__LINE__);
+  if (parkIn > 0 && (!L->operands[parkIn] ||
+                     !m_pHelper->MoveOperandProxyInfo(L->operands[0], L->operands[parkIn])))
+    return InternalError(__LINE__);
+  return 1;
+}
+
+int EBin_DecompileListInserter::CreateBooleanXorInstruction(_InstructionProxy* proxy) {
+  if (!HintGuard(proxy)) return 0;
+  const int c = HintValue(proxy);
+  if (c != kIdXorA && c != kIdXorB) return InternalError(__LINE__);
+  const MoxInstrId a = c == kIdXorA ? kIdAndNot : kIdAnd;
+  const MoxInstrId b = c == kIdXorA ? kIdAnd : kIdAndNot;
+  _OperandProxy** s = m_pLookAheadProxy->operands;
+  if (!s[2] || !s[3] || !s[4]) return InternalError(__LINE__);
+  if (!ReadBoolStep(kIdStore, 1, 2, nullptr) || !ReadBoolStep(a, 1, 3, nullptr) ||
+      !ReadBoolStep(kIdStore, 1, 4, nullptr) || !ReadBoolStep(kIdPop, -1, 0, nullptr) ||
+      !ReadBoolStep(kIdLoadNot, 1, 0, s[2]) || !ReadBoolStep(b, 1, 0, s[3]) ||
+      !ReadBoolStep(kIdOr, 1, 0, s[4]))
+    return 0;
+  _OperandProxy* target = proxy->operands[0];
+  if (!m_pHelper->MoveOperandProxyInfo(s[3], target) ||
+      !m_pHelper->SetThisInstructionProxyForThisId(static_cast<MoxInstrId>(c), proxy) ||
+      !SetNumberOperandsForThisInstruction(proxy, 1) || !SetOperandProxyAsInput(target))
+    return InternalError(__LINE__);
+  return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::CreateXorBlockInstruction(_InstructionProxy* proxy) {
+  if (!HintGuard(proxy)) return 0;
+  const int c = HintValue(proxy);
+  if (c != kIdXorBlockA && c != kIdXorBlockB) return InternalError(__LINE__);
+  const MoxInstrId a = c == kIdXorBlockA ? kIdAndNot : kIdAnd;
+  const MoxInstrId b = c == kIdXorBlockA ? kIdAnd : kIdAndNot;
+  _OperandProxy** s = m_pLookAheadProxy->operands;
+  if (!s[2] || !s[3]) return InternalError(__LINE__);
+  if (!ReadBoolStep(kIdStore, 1, 2, nullptr) || !ReadBoolStep(kIdPop, -1, 0, nullptr) ||
+      !ReadBoolStep(kIdStore, 1, 3, nullptr) || !ReadBoolStep(a, 1, 0, s[2]) ||
+      !ReadBoolStep(kIdLoadNot, 1, 0, s[3]) || !ReadBoolStep(b, 1, 0, s[2]) || !ReadInto(proxy))
+    return 0;
+  if (proxy->id != kIdOrBlock || proxy->operandCount != 0) return InternalError(__LINE__);
+  return BuildHintItem(proxy, static_cast<MoxInstrId>(c), 0);
+}
+
+int EBin_DecompileListInserter::CreateNottedBlockInstruction(_InstructionProxy* proxy) {
+  if (!HintGuard(proxy)) return 0;
+  const int c = HintValue(proxy);
+  if (c != kIdNotBlockA && c != kIdNotBlockB) return InternalError(__LINE__);
+  _OperandProxy** s = m_pLookAheadProxy->operands;
+  if (!s[1]) return InternalError(__LINE__);
+  if (!ReadBoolStep(kIdStore, 1, 1, nullptr) || !ReadBoolStep(kIdPop, -1, 0, nullptr) ||
+      !ReadBoolStep(kIdLoadNot, -1, 0, s[1]) || !ReadInto(proxy))
+    return 0;
+  const MoxInstrId closing = c == kIdNotBlockA ? kIdAndBlock : kIdOrBlock;
+  if (proxy->id != closing) return InternalError(__LINE__);
+  return BuildHintItem(proxy, static_cast<MoxInstrId>(c), -1);
+}
+
+int EBin_DecompileListInserter::CreateIlBooleanNotInstruction(_InstructionProxy* proxy) {
+  if (!HintGuard(proxy)) return 0;
+  if (HintValue(proxy) != kIdIlNot) return InternalError(__LINE__);
+  _InstructionProxy* L = m_pLookAheadProxy;
+  if (!ReadInto(L)) return 0;
+  if (L->id != kIdStore || L->operandCount != 1 || L->operands[0]->area != m_dwBoolAccumArea)
+    return InternalError(__LINE__);
+  if (!ReadInto(L)) return 0;
+  if (DefinitionId(L) != kIdPop || L->operandCount != 0) return InternalError(__LINE__);
+  if (!ReadInto(L)) return 0;
+  if (DefinitionId(L) != kIdLoadNot || L->operandCount != 1 ||
+      L->operands[0]->area != m_dwBoolAccumArea)
+    return InternalError(__LINE__);
+  return BuildHintItem(proxy, kIdIlNot, 0);
+}
+
+// ---- returns and conditional transfers --------------------------------------------------------
+
+int EBin_DecompileListInserter::CreateIlNormalReturnInstruction(_InstructionProxy* proxy) {
+  if (!HintGuard(proxy)) return 0;
+  if (HintValue(proxy) != kIdIlReturn) return InternalError(__LINE__);
+  if (!ReadInto(proxy)) return 0;
+  if (ThisIsLoadAlwaysOn(proxy) != 1) return InternalError(__LINE__);
+  if (!ReadInto(proxy)) return 0;
+  if (proxy->id != kIdJump) return InternalError(__LINE__);
+  if (!ListLine(kLineAlwaysOn)) return 0;
+  return BuildHintItem(proxy, kIdIlReturn, 0);
+}
+
+int EBin_DecompileListInserter::CreateConditionalTransfer(_InstructionProxy* proxy,
+                                                          MoxInstrId first, MoxInstrId transfer,
+                                                          int testCount, int form) {
+  if (!HintGuard(proxy)) return 0;
+  const int c = HintValue(proxy);
+  if (c != first && c != first + 1) return InternalError(__LINE__);
+  _InstructionProxy* L = m_pLookAheadProxy;
+  if (!L->operands[1]) return InternalError(__LINE__);
+  if (!ReadBoolStep(kIdStore, 1, 1, nullptr) || !ReadInto(L)) return 0;
+  const MoxInstrId condition = c == first ? kIdLoad : kIdLoadNot;
+  if (L->id != condition || (testCount && L->operandCount != 1) ||
+      !SameOperand(L->operands[0], L->operands[1]))
+    return InternalError(__LINE__);
+  if (!ReadInto(proxy)) return 0;
+  if (proxy->id != transfer) return InternalError(__LINE__);
+  if (!m_pHelper->SetThisInstructionProxyForThisId(static_cast<MoxInstrId>(c), proxy))
+    return InternalError(__LINE__);
+  int built = 0;
+  if (form == 0) {
+    if (!SetNumberOperandsForThisInstruction(proxy, 0)) return InternalError(__LINE__);
+    built = CreateInstructionWithNoOperands(proxy);
+  } else {
+    if (form == 1 && (!proxy->operands[0] || !SetOperandProxyAsInput(proxy->operands[0])))
+      return InternalError(__LINE__);
+    built = CreateSingleIndexControlInstruction(proxy);
+  }
+  if (built != 1) return 0;
+  // The ENO tail: a load of ENO the compiler wrote behind the transfer.
+  // At the end of the code there is nothing behind it to look at.
+  if (m_pDecoder->IsAtEndOfCode()) return 1;
+  if (!m_pDecoder->PeekNextInstruction(L)) return InternalError(__LINE__);
+  if (L->id == kIdHint && L->operandCount == 2 && L->operands[0]->area == MOX_CONST &&
+      Value16(L->operands[0]) == kHintLoadEno) {
+    if (!ReadInto(L) || !ReadInto(L)) return 0;
+  }
+  return 1;
+}
+
+int EBin_DecompileListInserter::CreateConditionalReturnInstruction(_InstructionProxy* proxy) {
+  return CreateConditionalTransfer(proxy, kIdCondReturnA, kIdJump, 0, 0);
+}
+
+int EBin_DecompileListInserter::CreateConditionalJumpInstruction(_InstructionProxy* proxy) {
+  return CreateConditionalTransfer(proxy, kIdJumpA, kIdJump, 1, 1);
+}
+
+int EBin_DecompileListInserter::CreateConditionalCallInstruction(_InstructionProxy* proxy) {
+  return CreateConditionalTransfer(proxy, kIdCallA, kIdCall, 0, 2);
+}
+
+// ---- IL stores of 32-bit accumulator values -----------------------------------------------------
+
+int EBin_DecompileListInserter::CreateIlStoreDouble(_InstructionProxy* proxy, MoxInstrId id,
+                                                    int dint) {
+  if (!HintGuard(proxy)) return 0;
+  if (HintValue(proxy) != id) return InternalError(__LINE__);
+  if (!ReadInto(m_pLookAheadProxy)) return 0;
+  if (ThisIsLoadAlwaysOn(m_pLookAheadProxy) != 1) return InternalError(__LINE__);
+  if (!ReadInto(proxy)) return 0;
+  _OperandProxy** d = proxy->operands;
+  if (DefinitionId(proxy) != kIdMoveWord || proxy->operandCount != 3 || !d[1] || !d[2] ||
+      Value16(d[1]) != kDoubleCopyLength)
+    return InternalError(__LINE__);
+  if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy) ||
+      !m_pHelper->MoveOperandProxyInfo(d[2], d[0]) ||
+      !SetNumberOperandsForThisInstruction(proxy, 1) || !SetOperandProxyAsOutput(d[0]))
+    return InternalError(__LINE__);
+  if (dint && !SetOperandSize(d[0], 4)) return InternalError(__LINE__);
+  if (dint && !ListLine(kLineAlwaysOn)) return 0;
+  return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::CreateIlStoreDintInstruction(_InstructionProxy* proxy) {
+  return CreateIlStoreDouble(proxy, kIdIlStoreDint, 1);
+}
+
+int EBin_DecompileListInserter::CreateIlStoreRealInstruction(_InstructionProxy* proxy) {
+  return CreateIlStoreDouble(proxy, kIdIlStoreReal, 0);
+}
+
+// ---- IL timers and counters (generation 3) -----------------------------------------------------
+
+int EBin_DecompileListInserter::CreateIlTimerCounterInstruction(_InstructionProxy* proxy) {
+  _InstructionProxy* L = m_pLookAheadProxy;
+  if (!proxy || !proxy->operands[1] || !L || !L->operands[0] || proxy->operandCount != 2 ||
+      proxy->operands[1]->area != MOX_CONST || !m_pDecoder || !m_pHelper || !m_pInstructionSet)
+    return InternalError(__LINE__);
+  // The hint's value is the IL instruction; its definition names the
+  // function the compiler wrote in its place.
+  const auto c = static_cast<MoxInstrId>(Offset16(proxy->operands[1]));
+  HInstructionDefinition* il = nullptr;
+  if (!m_pInstructionSet->QueryByID(c, il) || !il || il->GetILInstrId() == 0 ||
+      il->GetILInstrId() == c)
+    return InternalError(__LINE__);
+  if (!ReadInto(L)) return 0;
+  if (L->operandCount != 1 || L->id != kIdLoad) return InternalError(__LINE__);
+  _OperandProxy input = *L->operands[0];
+  if (!ReadInto(proxy)) return 0;
+  _OperandProxy** d = proxy->operands;
+  if (!proxy->definition || proxy->definition->GetInstID() != il->GetILInstrId() ||
+      proxy->operandCount != 3 || !d[0] || !d[1] || !d[2])
+    return InternalError(__LINE__);
+  // Source order: instance, the Boolean input, preset.
+  if (!m_pHelper->SetThisInstructionProxyForThisId(c, proxy) ||
+      !m_pHelper->MoveOperandProxyInfo(d[1], d[2]) ||
+      !m_pHelper->MoveOperandProxyInfo(&input, d[1]) || !SetOperandProxyAsInput(d[0]) ||
+      !SetOperandProxyAsInput(d[1]) || !SetOperandProxyAsInput(d[2]) ||
+      !SetOperandProxyType(d[1], PROXY_OP_BOOL) || !SetThisInstructionOperandSizeInstance(proxy, 0))
+    return InternalError(__LINE__);
+  return AddAndList(proxy);
+}
