@@ -185,6 +185,14 @@ const Form kForms[] = {
     {kGen3, "LD %I1\nBITPOS %R1 3 -> %R10\n"},
     {kGen3, "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> %Q1 %R10\n"},
     {kGen3, "LD %I1\nMOVE_BOOL %I1 16 -> %Q17\nMOVE_BOOL %I1 17 -> %R4\n"},
+    // Motion and Modbus TCP blocks (power-flow inputs empty).
+    {kGen3, "LD %I1\nFINDHOME %R100 %R50 - %R1 %R3:4 %R5:4 %M1 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n"},
+    {kGen3, "LD %I1\nGOHOME %R100 %R50 - %R1:4 %R3:4 %R5:4 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n"},
+    {kGen3, "LD %I1\nBLENDING %R100 %R50 - %R51 %M9 %R7 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n"},
+    {kGen3,
+     "LD %I1\nLD %I2\nJOGGING %R100 %R50 - - %R1:4 %R3:4 %R5:4 -> %Q1 %Q2 %Q3 %R20 %Q5\n"},
+    {kGen3, "LD %I1\nSTOPMOTION %R100 %R50 - %M2 %R1:4 -> %Q1 %Q2 %Q3 %R20 %Q5\n"},
+    {kGen3, "LD %I1\nMBTCPRW %R100 - %R1 %R2 %R3 %R4 %R5 %R6 %R7 %R8 -> %Q1 %Q2 %Q3 %R20\n"},
     // ---- generation 2 -----------------------------------------------------
     {kGen2, "LD %I1\nJMP 3\nrung\nLBL 3\nLD %I2\nST %Q2\n"},
     {kGen2, "LD %I1\nMCR 2\nLD %I2\nST %Q2\n"},
@@ -314,14 +322,6 @@ const Limit kLimits[] = {
      "ILADD2 %R1 %R2\nILADDACC %R3\nhint 0 6\nLD_INT %R4\nILADDNEST\nST_INT %R5\n",
      kDecompileFails, "IL blocks are not decompiled"},
     // Motion and Modbus TCP blocks.
-    {kGen3, "ld",
-     "LD %I1\nFINDHOME %R100 %R50 - %R1 %R3:4 %R5:4 %M1 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n"
-     "LD %I1\nGOHOME %R100 %R50 - %R1:4 %R3:4 %R5:4 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n"
-     "LD %I1\nBLENDING %R100 %R50 - %R51 %M9 %R7 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n"
-     "LD %I1\nLD %I2\nJOGGING %R100 %R50 - - %R1:4 %R3:4 %R5:4 -> %Q1 %Q2 %Q3 %R20 %Q5\n"
-     "LD %I1\nSTOPMOTION %R100 %R50 - %M2 %R1:4 -> %Q1 %Q2 %Q3 %R20 %Q5\n"
-     "LD %I1\nMBTCPRW %R100 - %R1 %R2 %R3 %R4 %R5 %R6 %R7 %R8 -> %Q1 %Q2 %Q3 %R20\n",
-     kDecompileFails, "the decompiler refuses the motion rules"},
     {kGen3, "il",
      "ILFINDHOME %R100 %R50 %I1 %R1 %R3:4 %R5:4 %M1 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n"
      "ILGOHOME %R100 %R50 %I1 %R1:4 %R3:4 %R5:4 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n"
