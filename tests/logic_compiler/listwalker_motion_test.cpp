@@ -90,6 +90,8 @@ TEST(ListWalkerMotionBuilders, LadderForms) {
   });
 }
 
+// In IL the hand-off of a block with ENO stores ENO after it (hint 24 and
+// ST to the ENO bit), as for every such function.
 TEST(ListWalkerMotionBuilders, IlForms) {
   RunCases({
       {"IL find home", G3, 2, N, {{kIlFindHome, FindHomeIn(I(1)), kSixOut}}, 1, {"hint 35=725", "7 I1:1/1", "760 R50:2/1 R1:3/10 R3:3/2 R4:3/2 R5:3/2 R6:3/2 M1:1/1 R100:3/40 Q1:1/1 Q2:1/1 Q3:1/1 Q4:1/1 R20:3/2 Q5:1/1", "hint 24=0", "13 M1001:1/2"}},
