@@ -58,7 +58,9 @@ void RunCases(const std::vector<Case>& cases) {
       if (s.rfind("hint 10 ", 0) != 0 && s.rfind("hint 11 ", 0) != 0 && s != "hint 12=4")
         log.push_back(s);
     EXPECT_EQ(WithoutEnd(log), c.log) << c.name;
-    if (!c.ok) EXPECT_FALSE(r.pdtExists) << c.name;
+    if (!c.ok) {
+      EXPECT_FALSE(r.pdtExists) << c.name;
+    }
   }
 }
 
