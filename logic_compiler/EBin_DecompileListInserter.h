@@ -40,6 +40,8 @@ inline constexpr int kDecompilerVersion = 2002;
 }  // namespace decompile
 }  // namespace logic_compiler
 
+struct EBinMotionShape;
+
 class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
  public:
   EBin_DecompileListInserter(EVarDecDoc* varDec, CList<int, int>* indexList, HInstructionSet* set,
@@ -231,6 +233,29 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   int CreateConditionalTransfer(_InstructionProxy* proxy, MoxInstrId first, MoxInstrId transfer,
                                 int testCount, int form);
   int CreateIlStoreDouble(_InstructionProxy* proxy, MoxInstrId id, int dint);
+
+  // ---- motion and Modbus TCP builders (EBin_DecompileListInserter_motion.cpp)
+  int CreateFindHomeInstruction(_InstructionProxy* proxy);
+  int CreateGoHomeInstruction(_InstructionProxy* proxy);
+  int CreateBlendingInstruction(_InstructionProxy* proxy);
+  int CreateJoggingInstruction(_InstructionProxy* proxy);
+  int CreateStopMotionInstruction(_InstructionProxy* proxy);
+  int CreateModbusTCPRWInstruction(_InstructionProxy* proxy);
+  // IL forms: proxy holds the hint; the load(s) and the instruction after
+  // it are read from the decoder.
+  int CreateILFindHomeInstruction(_InstructionProxy* proxy);
+  int CreateILGoHomeInstruction(_InstructionProxy* proxy);
+  int CreateILBlendingInstruction(_InstructionProxy* proxy);
+  int CreateILJoggingInstruction(_InstructionProxy* proxy);
+  int CreateILStopMotionInstruction(_InstructionProxy* proxy);
+  int CreateILModbusTCPRWInstruction(_InstructionProxy* proxy);
+  int ConvertMotionBit(_OperandProxy*& operand);
+  int CreateMotionLadder(_InstructionProxy* proxy, const EBinMotionShape& shape);
+  int CreateMotionIl(_InstructionProxy* proxy, const EBinMotionShape& shape, MoxInstrId ilId);
+  // Bit conversions, joins (the first one left out when keepSingle), the
+  // built order, count, marks, tail and listing.
+  int BuildMotionInstruction(_InstructionProxy* proxy, const EBinMotionShape& shape,
+                             int keepSingle);
 
   // ---- shared by the sources ----------------------------------------------
   // The internal-error procedure with this class's unit name; returns 0.

@@ -171,6 +171,18 @@ int EBin_DecompileListInserter::CreateILComplexInstruction(_InstructionProxy* pr
       return CreateDINT1InLen1OutInstruction(proxy);
     case 171:
       return CreateDWORD1InLen1OutInstruction(proxy);
+    case 172:
+      return CreateFindHomeInstruction(proxy);
+    case 173:
+      return CreateGoHomeInstruction(proxy);
+    case 174:
+      return CreateBlendingInstruction(proxy);
+    case 175:
+      return CreateJoggingInstruction(proxy);
+    case 180:
+      return CreateStopMotionInstruction(proxy);
+    case 182:
+      return CreateModbusTCPRWInstruction(proxy);
     default:
       // Rules outside the table, and the builders of the IL forms, the
       // hints and motion, which this decompiler does not rebuild yet:

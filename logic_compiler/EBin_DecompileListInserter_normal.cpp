@@ -92,8 +92,18 @@ int EBin_DecompileListInserter::CreateNormalInstruction(_InstructionProxy* proxy
       return CreateDWORD1InLen1OutInstruction(proxy);
     case 71:
       return CreateKvtc2LdTimerInstruction(proxy);
-    // Motion builders: not rebuilt by this decompiler yet; refused rather
-    // than skipped, so that no list comes back with an instruction missing.
+    case 172:
+      return CreateFindHomeInstruction(proxy);
+    case 173:
+      return CreateGoHomeInstruction(proxy);
+    case 174:
+      return CreateBlendingInstruction(proxy);
+    case 175:
+      return CreateJoggingInstruction(proxy);
+    case 180:
+      return CreateStopMotionInstruction(proxy);
+    case 182:
+      return CreateModbusTCPRWInstruction(proxy);
     case 0:
     case 1:
     case 73:
@@ -110,13 +120,6 @@ int EBin_DecompileListInserter::CreateNormalInstruction(_InstructionProxy* proxy
       return CreateServiceRequestInstruction(proxy);
     case 95:
       return CreateSearch16Instruction(proxy);
-    case 172:
-    case 173:
-    case 174:
-    case 175:
-    case 180:
-    case 182:
-      return InternalError(__LINE__);
     default:
       break;
   }

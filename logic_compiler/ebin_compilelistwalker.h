@@ -9,7 +9,8 @@
 // builders (_functions), the boolean, control, timer and counter builders
 // (_boolean), proxy builders I (_proxy1), scale and drum (_scale), the
 // IL-direct builders (_ildirect), the array move, search and DO_IO builders
-// (_arrays), the external C block (_extc), the single-rung recompile
+// (_arrays), the motion and Modbus TCP builders (_motion), the external C
+// block (_extc), the single-rung recompile
 // (_rung), and the builders still to come (_pending).
 #pragma once
 
@@ -27,6 +28,8 @@ class EBin_Compile_Helper;
 class EBin_ErrorReporter;
 class GFileReaderWriter;
 class ListWalkerTestAccess;
+struct EBinMotionItem;
+struct EBinMotionLayout;
 
 // The host's compile type. Only 2 (an IL block compiled as LD: no rung
 // map, no hints) and 3 (an LD block converted to IL) change a compile.
@@ -234,6 +237,11 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // The end of the KVTC2 forms: AND %S7, then (when storeEno) ST ENO, then
   // LD ENO when the next instruction takes a boolean input.
   int FinishKvtc2TimerCounter(int storeEno);
+
+  // ---- motion and Modbus TCP builders (_motion) ------------------------------
+  int FetchMotionItem(const EBinMotionItem& item, int slot, WORD instance);
+  int CreateProxyForMotionLadder(const EBinMotionLayout& layout);
+  int CreateProxyForMotionIl(const EBinMotionLayout& layout);
 
   // ---- IL-direct function builders -------------------------------------------
   int IlDirectId(MoxInstrId& ilId);

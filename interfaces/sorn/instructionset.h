@@ -78,6 +78,19 @@ class HInstructionDefinition {
   const HOperandDetails* GetOutputOperandDetails(int index) const;
   int DoesThisInputOperandRequireFlow(int index) const;
   int DoesThisOutputOperandRequireFlow(int index) const;
+  // Nonzero when input index may be left empty: listed in the optional
+  // column (a comma list of input indexes).
+  int IsThisInputOperandOptional(int index) const {
+    const char* s = GetAttribute("optional");
+    while (s && *s) {
+      int n = 0, digits = 0;
+      for (; *s >= '0' && *s <= '9' && digits < 3; ++s, ++digits) n = n * 10 + (*s - '0');
+      if (digits && n == index) return 1;
+      while (*s && *s != ',') ++s;
+      if (*s == ',') ++s;
+    }
+    return 0;
+  }
 
   // A column of the database file that has no accessor of its own (null
   // when the instruction has no value in it). Later columns are read here.

@@ -202,6 +202,14 @@ const Form kForms[] = {
     // keeps no output in the code, so the text comes back without it.
     {kGen3, "LD %I1\nILTMR %R30 %I2 %R33 -> %R34\n"},
     {kGen3, "LD %I1\nILTMR %R30:6 %I2 %R33\nST %Q3\n", "il"},
+    // Motion and Modbus TCP blocks (power-flow inputs empty).
+    {kGen3, "LD %I1\nFINDHOME %R100 %R50 - %R1 %R3:4 %R5:4 %M1 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n"},
+    {kGen3, "LD %I1\nGOHOME %R100 %R50 - %R1:4 %R3:4 %R5:4 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n"},
+    {kGen3, "LD %I1\nBLENDING %R100 %R50 - %R51 %M9 %R7 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n"},
+    {kGen3,
+     "LD %I1\nLD %I2\nJOGGING %R100 %R50 - - %R1:4 %R3:4 %R5:4 -> %Q1 %Q2 %Q3 %R20 %Q5\n"},
+    {kGen3, "LD %I1\nSTOPMOTION %R100 %R50 - %M2 %R1:4 -> %Q1 %Q2 %Q3 %R20 %Q5\n"},
+    {kGen3, "LD %I1\nMBTCPRW %R100 - %R1 %R2 %R3 %R4 %R5 %R6 %R7 %R8 -> %Q1 %Q2 %Q3 %R20\n"},
     // ---- generation 2 -----------------------------------------------------
     {kGen2, "LD %I1\nJMP 3\nrung\nLBL 3\nLD %I2\nST %Q2\n"},
     {kGen2, "LD %I1\nMCR 2\nLD %I2\nST %Q2\n"},
@@ -319,6 +327,15 @@ const Limit kLimits[] = {
     {kGen3, "il",
      "ILSRCH_BYTE %R1 1 %R20 3 -> %R10\nILSRCH_WORD %R1 1 %R20 4 -> %R10\nILBITPOS %R1 3\n"
      "ILADD2 %R1 %R2\nILADDACC %R3\nhint 0 6\nLD_INT %R4\nILADDNEST\nST_INT %R5\n",
+     kDecompileFails, "IL blocks are not decompiled"},
+    // Motion and Modbus TCP blocks.
+    {kGen3, "il",
+     "ILFINDHOME %R100 %R50 %I1 %R1 %R3:4 %R5:4 %M1 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n"
+     "ILGOHOME %R100 %R50 %I1 %R1:4 %R3:4 %R5:4 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n"
+     "ILBLENDING %R100 %R50 %I1 %R51 %M9 %R7 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n"
+     "ILJOGGING %R100 %R50 %I1 %I2 %R1:4 %R3:4 %R5:4 -> %Q1 %Q2 %Q3 %R20 %Q5\n"
+     "ILSTOPMOTION %R100 %R50 %I1 %M2 %R1:4 -> %Q1 %Q2 %Q3 %R20 %Q5\n"
+     "ILMBTCPRW %R100 %I1 %R1 %R2 %R3 %R4 %R5 %R6 %R7 %R8 -> %Q1 %Q2 %Q3 %R20\n",
      kDecompileFails, "IL blocks are not decompiled"},
     // Generation 2.
     {kGen2, "ld", "NULL\n", kCompileFails, "no code"},
