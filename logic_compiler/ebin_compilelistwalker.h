@@ -9,7 +9,8 @@
 // builders (_functions), the boolean, control, timer and counter builders
 // (_boolean), proxy builders I (_proxy1), scale and drum (_scale), the
 // IL-direct builders (_ildirect), the array move, search and DO_IO builders
-// (_arrays), the external C block (_extc), the single-rung recompile
+// (_arrays), the IL flow and boolean block builders (_ilflow), the
+// external C block (_extc), the single-rung recompile
 // (_rung), and the builders still to come (_pending).
 #pragma once
 
@@ -259,6 +260,14 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CreateProxyForKvtc2ILTwoIntegerInputDirect();
   int CreateProxyForILIntegerAccumulatorMath();
   int CreateProxyForILIntegerNestedMath();
+
+  // ---- IL flow and boolean block builders (_ilflow) ---------------------------
+  int EmitIlStep(MoxInstrId id, const _OperandProxy* operand);
+  int BooleanAccumulatorSlot(int k, _OperandProxy& slot);
+  int RefuseUnderCompileType2(unsigned code);
+  int SaveResultAsCondition(MoxInstrId load);
+  int ReloadResultIfNeeded();
+  int ConditionalCallOrJump(int call);
 
   // ---- array move, search and DO_IO builders ---------------------------------
   int SizeBoolRangeOperand(_OperandProxy*& operand, _OperandProxy*& length, int generation2Form);

@@ -13,21 +13,8 @@ int EBin_CompileListWalker::ConvertLdItemsInListToILProxiesAndPassOn() {
   return InternalError(__LINE__);
 }
 
-int EBin_CompileListWalker::GetUniqueLabelNumber(WORD& /*label*/) {
-  return InternalError(__LINE__);
-}
-
-int EBin_CompileListWalker::CreateConversionLabelBeforeRungMarker(WORD /*label*/) {
-  return InternalError(__LINE__);
-}
-
-int EBin_CompileListWalker::CreateCallConditionalByProxy() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateJumpConditionalByProxy() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForBlendingInstruction() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForComplexMove() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForComplexNotBlock() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForComplexXor() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForComplexXorBlock() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForFindHomeInstruction() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForGoHomeInstruction() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForILBitTest() { return BuilderNotBuiltYet(); }
@@ -49,13 +36,10 @@ int EBin_CompileListWalker::CreateProxyForIlAccumIntegerRelational() {
 }
 int EBin_CompileListWalker::CreateProxyForIlBitSequencer() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlBlending() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForIlComplexBooleanNot() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForIlConditionalReturn() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlFindHome() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlGoHome() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlJogging() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlPid() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForIlReturn() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlSeqEventRecord() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForJoggingInstruction() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForKvtc2ILBitTest() { return BuilderNotBuiltYet(); }

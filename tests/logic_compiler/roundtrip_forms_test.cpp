@@ -313,6 +313,13 @@ const Limit kLimits[] = {
      "ILSRCH_BYTE %R1 1 %R20 3 -> %R10\nILSRCH_WORD %R1 1 %R20 4 -> %R10\nILBITPOS %R1 3\n"
      "ILADD2 %R1 %R2\nILADDACC %R3\nhint 0 6\nLD_INT %R4\nILADDNEST\nST_INT %R5\n",
      kDecompileFails, "IL blocks are not decompiled"},
+    {kGen3, "il",
+     "LD %I1\nRETC\nLD %I2\nRETCN\nCALC 4\nCALCN 4\nJMPC 3\nJMPCN 3\nLBL 3\nILRET\n",
+     kDecompileFails, "IL blocks are not decompiled (IL flow forms)"},
+    {kGen3, "il",
+     "LD %I1\nLD %I2\nXORBLK\nLD %I3\nXORNBLK\nLD %I4\nANDNBLK\nLD %I5\nORNBLK\n"
+     "XOR %I6\nXORN %I7\nILNOT\n",
+     kDecompileFails, "IL blocks are not decompiled (IL boolean block forms)"},
     // Generation 2.
     {kGen2, "ld", "NULL\n", kCompileFails, "no code"},
     {kGen2, "ld", "CONTACT %I1\n", kCompileFails, "ladder element without code"},
@@ -381,6 +388,13 @@ const Limit kLimits[] = {
      "ILSRCH_BYTE %R1 1 %R20 3 -> %R10\nILSRCH_WORD %R1 1 %R20 4 -> %R10\nILBITPOS %R1 3\n"
      "ILADD2 %R1 %R2\n",
      kDecompileFails, "IL blocks are not decompiled"},
+    {kGen2, "il",
+     "LD %I1\nRETC\nLD %I2\nRETCN\nCALC 4\nCALCN 4\nJMPC 3\nJMPCN 3\nLBL 3\nILRET\n",
+     kDecompileFails, "IL blocks are not decompiled (IL flow forms)"},
+    {kGen2, "il",
+     "LD %I1\nLD %I2\nXORBLK\nLD %I3\nXORNBLK\nLD %I4\nANDNBLK\nLD %I5\nORNBLK\n"
+     "XOR %I6\nXORN %I7\nILNOT\n",
+     kDecompileFails, "IL blocks are not decompiled (IL boolean block forms)"},
 };
 
 std::string Where(const char* cpu, const char* body) {
