@@ -14,52 +14,14 @@ int EBin_CompileListWalker::ConvertLdItemsInListToILProxiesAndPassOn() {
 }
 
 int EBin_CompileListWalker::CreateProxyForBlendingInstruction() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForComplexMove() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForFindHomeInstruction() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForGoHomeInstruction() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForILBitTest() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForILDintMulDivModDirect() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForILIntegerNestedRelational() {
-  return BuilderNotBuiltYet();
-}
 int EBin_CompileListWalker::CreateProxyForILModbusTCPRW() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForILShift() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForILShiftRegisterBit() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForILShiftRegisterWord() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForILStopMotion() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForILTwoInputLenOneOutputInteger() {
-  return BuilderNotBuiltYet();
-}
-int EBin_CompileListWalker::CreateProxyForILTwoInputLengthBitOp() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForIlAccumIntegerRelational() {
-  return BuilderNotBuiltYet();
-}
-int EBin_CompileListWalker::CreateProxyForIlBitSequencer() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlBlending() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlFindHome() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlGoHome() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForIlJogging() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForIlPid() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForIlSeqEventRecord() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForJoggingInstruction() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForKvtc2ILBitTest() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForKvtc2ILIntegerAccumulatorMath() {
-  return BuilderNotBuiltYet();
-}
-int EBin_CompileListWalker::CreateProxyForKvtc2ILIntegerNestedMath() {
-  return BuilderNotBuiltYet();
-}
-int EBin_CompileListWalker::CreateProxyForKvtc2ILShiftRegisterBit() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForKvtc2ILTwoInputLengthBitOp() {
-  return BuilderNotBuiltYet();
-}
-int EBin_CompileListWalker::CreateProxyForKvtc2MathDintDirect() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForKvtc2OneInputAccumOutDint() {
-  return BuilderNotBuiltYet();
-}
-int EBin_CompileListWalker::CreateProxyForMathDintDirect() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForMathRealDirect() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForModbusTCPRW() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForOneInputAccumOutDint() { return BuilderNotBuiltYet(); }
-int EBin_CompileListWalker::CreateProxyForOneInputAccumOutInt() { return BuilderNotBuiltYet(); }
 int EBin_CompileListWalker::CreateProxyForStopMotion() { return BuilderNotBuiltYet(); }

@@ -320,6 +320,19 @@ const Limit kLimits[] = {
      "LD %I1\nLD %I2\nXORBLK\nLD %I3\nXORNBLK\nLD %I4\nANDNBLK\nLD %I5\nORNBLK\n"
      "XOR %I6\nXORN %I7\nILNOT\n",
      kDecompileFails, "IL blocks are not decompiled (IL boolean block forms)"},
+    {kGen3, "il",
+     "LD %I1\nILSER %R100 %I2 %I3\nLD_INT %R7\nILPID %R100 %R1 %R2 %I3 %I4 %I5\n"
+     "ILBITSEQ %R100 %I1 %I2 %R1 %M17 20\nILSHIFTW %I1 %R1 %R10 3 -> %R20\n"
+     "ILSHIFTB %I1 %M33 %M1 12 -> %M50\nILSHL %R1 3 2 %I4 -> %R20\n",
+     kDecompileFails, "IL blocks are not decompiled (IL function forms)"},
+    {kGen3, "il",
+     "LD_INT %R1\nILEQACC %R2\nhint 0 6\nLD_INT %R2\nILEQNEST\nILMOVACC %R1\nILMOVDACC %R1:4\n"
+     "ILADDR %R1:4 %R11:4\nILMULD %R1:4 %R11:4\nILADDD %R1:4 %R11:4\nILBITOP %R1 %R10 3\n"
+     "ILBITTST %R1 %R10 3\nILBIT2O %R1 %R10 3 -> %R20\nMOVREAL46 %R1:4 3 -> %R20:4\n"
+     "MOVDINT46 %R1:4 3 -> %R20:4\nMOVWORD46 %R1 3 -> %R20\n",
+     kDecompileFails, "IL blocks are not decompiled (IL math, bit and move forms)"},
+    {kGen3, "il", "MOVBOOL46 %M1 3 -> %M20\n", kCompileFails,
+     "a complex move of a rule no move builder takes"},
     // Generation 2.
     {kGen2, "ld", "NULL\n", kCompileFails, "no code"},
     {kGen2, "ld", "CONTACT %I1\n", kCompileFails, "ladder element without code"},
@@ -395,6 +408,11 @@ const Limit kLimits[] = {
      "LD %I1\nLD %I2\nXORBLK\nLD %I3\nXORNBLK\nLD %I4\nANDNBLK\nLD %I5\nORNBLK\n"
      "XOR %I6\nXORN %I7\nILNOT\n",
      kDecompileFails, "IL blocks are not decompiled (IL boolean block forms)"},
+    {kGen2, "il",
+     "LD_INT %R1\nhint 0 6\nLD_INT %R2\nILNESTADD\nILACCADD %R2\nILMOVDACC %R1:4\n"
+     "ILADDD %R1:4 %R11:4\nILBITOP %R1 %R10 3\nILBITTST %R1 %R10 3\n"
+     "ILSHIFTB %I1 %R5 %R1 12 -> %R9\nMOVWORD46 %R1 3 -> %R20\n",
+     kDecompileFails, "IL blocks are not decompiled (IL function, math, bit and move forms)"},
 };
 
 std::string Where(const char* cpu, const char* body) {
