@@ -105,6 +105,31 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   int SetOperandSize(_OperandProxy*& operand, WORD size);
   int ResetKvtc2DintOperand(_OperandProxy*& operand);
 
+  // ---- special function builders, ladder shapes
+  // (EBin_DecompileListInserter_special.cpp) --------------------------------
+  int CreateSarnLdScaleInstruction(_InstructionProxy* proxy);
+  int CreateSarnLdDrumInstruction(_InstructionProxy* proxy);
+  int ConvertOperandToDefaultIfConstant(_OperandProxy*& operand);
+  int CreateSeqEventRecordInstruction(_InstructionProxy* proxy);
+  int CreateServiceRequestInstruction(_InstructionProxy* proxy);
+  int CreateLdPidInstruction(_InstructionProxy* proxy);
+  int CreateCommRequestInstruction(_InstructionProxy* proxy);
+  int CreateKvtc2LdShiftRegisterBitInstruction(_InstructionProxy* proxy);
+  int CreateLdShiftRegisterBitInstruction(_InstructionProxy* proxy);
+  int CreateLdShiftRegisterWordInstruction(_InstructionProxy* proxy);
+  int CreateBitSequencerInstruction(_InstructionProxy* proxy);
+  int CreateArrayMoveByteInstruction(_InstructionProxy* proxy);
+  int CreateArrayMoveInstruction(_InstructionProxy* proxy);
+  int CreateSearch16Instruction(_InstructionProxy* proxy);
+  int CreateKvtc3DoIoInstruction(_InstructionProxy* proxy);
+  // Shape check: the proxy, operand objects 0..objects-1, the decoded count
+  // (count < 0: not tested) and the definition when asked.
+  int SpecialShape(_InstructionProxy* proxy, int objects, int count, int needDefinition);
+  // Count, then the first inputs slots input and the rest output.
+  int SpecialFlags(_InstructionProxy* proxy, int count, int inputs);
+  // slot to := slot from.
+  int SpecialMove(_InstructionProxy* proxy, int to, int from);
+
   // ---- normal builders (EBin_DecompileListInserter_normal.cpp) -----------
   int CreateNormalInstruction(_InstructionProxy* proxy);
   int CreateMoveRealInstruction(_InstructionProxy* proxy);

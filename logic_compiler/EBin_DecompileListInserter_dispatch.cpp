@@ -66,6 +66,28 @@ int EBin_DecompileListInserter::CreateILComplexInstruction(_InstructionProxy* pr
   switch (rule) {
     case 8:
       return CreateKvtc2LdCounterInstruction(proxy);
+    case 7:
+    case 81:
+      return CreateCommRequestInstruction(proxy);
+    case 23:
+    case 101:
+      return CreateBitSequencerInstruction(proxy);
+    case 59:
+    case 149:
+      return CreateLdPidInstruction(proxy);
+    case 62:
+      return CreateKvtc2LdShiftRegisterBitInstruction(proxy);
+    case 64:
+    case 158:
+      return CreateLdShiftRegisterWordInstruction(proxy);
+    case 84:
+      return CreateSarnLdDrumInstruction(proxy);
+    case 152:
+      return CreateSarnLdScaleInstruction(proxy);
+    case 154:
+      return CreateSeqEventRecordInstruction(proxy);
+    case 156:
+      return CreateLdShiftRegisterBitInstruction(proxy);
     case 71:
       return CreateKvtc2LdTimerInstruction(proxy);
     case 13:
@@ -148,8 +170,8 @@ int EBin_DecompileListInserter::CreateILComplexInstruction(_InstructionProxy* pr
       return CreateDWORD1InLen1OutInstruction(proxy);
     default:
       // Rules outside the table, and the builders of the IL forms, the
-      // hints and the special functions, which this decompiler does not
-      // rebuild yet: refused, never a wrong list.
+      // hints and motion, which this decompiler does not rebuild yet:
+      // refused, never a wrong list.
       return InternalError(__LINE__);
   }
 }

@@ -92,20 +92,24 @@ int EBin_DecompileListInserter::CreateNormalInstruction(_InstructionProxy* proxy
       return CreateDWORD1InLen1OutInstruction(proxy);
     case 71:
       return CreateKvtc2LdTimerInstruction(proxy);
-    // Builders of the special functions and motion: not rebuilt by this
-    // decompiler yet; refused rather than skipped, so that no list comes
-    // back with an instruction missing.
+    // Motion builders: not rebuilt by this decompiler yet; refused rather
+    // than skipped, so that no list comes back with an instruction missing.
     case 0:
     case 1:
     case 73:
     case 74:
+      return CreateArrayMoveInstruction(proxy);
     case 2:
     case 75:
+      return CreateArrayMoveByteInstruction(proxy);
     case 9:
     case 83:
+      return CreateKvtc3DoIoInstruction(proxy);
     case 66:
     case 160:
+      return CreateServiceRequestInstruction(proxy);
     case 95:
+      return CreateSearch16Instruction(proxy);
     case 172:
     case 173:
     case 174:

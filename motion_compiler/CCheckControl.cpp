@@ -79,6 +79,7 @@ int16_t CCheckControl::CheckNumber() const {
   const auto& program = Need(ControlProgramRef);
   int16_t error = 0;
   if (!s.NumberValid) error = 16;
+  if (NumbersBefore) return (*NumbersBefore)[s.Number] ? 12 : error;
   // Every statement but the last, which is this one.
   long left = program.Count() - 1;
   for (auto it = program.begin(); left > 0; ++it, --left)

@@ -4,6 +4,7 @@
 // not be skippable).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -20,6 +21,10 @@ class MOTION_COMPILER_API CCheckControl {
   std::shared_ptr<axlion::CControlDefaults> mObjGrenzDefaults;
   // The program the statement under check was appended to, as its last item.
   std::shared_ptr<axlion::CControlProgram> ControlProgramRef;
+  // Optional, for a caller that alone appends to and removes from that
+  // program: which block numbers its statements before the last one carry.
+  // CheckNumber then looks the number up here instead of walking them.
+  const std::array<bool, 256>* NumbersBefore = nullptr;
 
   // First failing check of CheckLimits, CheckNumber, CheckDinGroups,
   // CheckDwell, CheckLoop; 0 when all pass.

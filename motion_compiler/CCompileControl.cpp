@@ -53,8 +53,8 @@ class ItemCursor {
   explicit ItemCursor(const std::string& list) : list_(list) {}
   std::string_view Next() {
     if (start_ >= list_.size()) return {};
-    std::size_t comma = list_.find(',', start_);
-    if (comma == std::string::npos) comma = list_.size();
+    std::size_t comma = start_;  // items are short: searched here, not by a library call
+    while (comma < list_.size() && list_[comma] != ',') ++comma;
     std::string_view item(list_.data() + start_, comma - start_);
     start_ = comma + 1;
     return item;

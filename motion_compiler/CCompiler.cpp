@@ -2,7 +2,9 @@
 // check loop.
 #include "CCompiler.h"
 
+#include <array>
 #include <new>
+#include <string_view>
 
 #include "CCheckControl.h"
 #include "CCompileControl.h"
@@ -10,9 +12,56 @@
 #include "CParser.h"
 #include "CWorkCollection.h"
 #include "Declare.h"
+#include "QuickBlock.h"
 #include "automation/RuntimeError.h"
 
 namespace motion_compiler {
+namespace {
+
+// The tokenizer takes the lines of the long way in pieces of about this
+// many bytes, each ended after a line feed: enough lines to spread the cost
+// of a piece, few enough that their words stay in the processor's caches.
+constexpr std::size_t kPieceBytes = 16 * 1024;
+// The error collection starts with room for one error per this many bytes
+// of text: about a line of a motion program.
+constexpr std::size_t kBytesPerErrorRoom = 32;
+
+// The rewritten text, gathered piece by piece. A program already in normal
+// form is rewritten as it stands: while the pieces match the text they are
+// only counted, and the text is copied out only from the first that
+// differs.
+class RebuiltText {
+ public:
+  explicit RebuiltText(const std::string& source) : source_(source) {}
+
+  void Append(std::string_view piece) {
+    if (!differs_) {
+      if (source_.compare(same_, piece.size(), piece) == 0) {
+        same_ += piece.size();
+        return;
+      }
+      differs_ = true;
+      text_.reserve(source_.size() + source_.size() / 4 + piece.size());
+      text_.assign(source_, 0, same_);
+    }
+    text_.append(piece);
+  }
+
+  // Stores the rewritten text in `text` (which holds the source).
+  void Finish(automation::Variant& text) {
+    if (!differs_ && same_ == source_.size()) return;  // the same text
+    if (!differs_) text_.assign(source_, 0, same_);
+    text = std::move(text_);
+  }
+
+ private:
+  const std::string& source_;
+  std::size_t same_ = 0;  // bytes of the source matched so far
+  bool differs_ = false;
+  std::string text_;
+};
+
+}  // namespace
 
 CCompiler::CCompiler() = default;
 
@@ -42,6 +91,10 @@ long CCompiler::Run(bool copyToHost) noexcept {
     }
     if (!errors_) errors_ = std::make_shared<ErrorCollection>();
     errors_->Clear();
+    // Room for an error on every line of the usual length, so that a text
+    // of many bad lines does not move the collection again and again (room
+    // not filled takes no memory).
+    errors_->Reserve(static_cast<long>(text_.AsString().size() / kBytesPerErrorRoom));
     if (!CompileChecking()) return kRunTimeFailure;
     if (copyToHost) CopyToHost();
     return errors_->Count();
@@ -67,63 +120,131 @@ bool CCompiler::CompileChecking() {
   CCompileControl build;
   CCheckControl check;
   try {
-    parser.SourceText(text_.AsString());
+    // A line's words, its place in the line collection and its rebuilt
+    // form depend on that line alone, so the text is checked a stretch of
+    // whole lines at a time and gives the lines, errors, text and program
+    // that the whole would, while only one stretch's lines are held at
+    // once: a plain block goes the short road by itself, the lines between
+    // such blocks go through the tokenizer a piece at a time. Text keeps
+    // the program as it was until the rewritten one is complete.
+    const std::string& source = text_.AsString();
+    RebuiltText rebuilt(source);
     auto lines = std::make_shared<LineCollection>();
     parser.Lines(lines);
-    parser.Parse();
     const auto functions = GetGFunctions();
     work.Lines(lines);
-    // The checker's references, given again before every check.
+    // The block numbers of the scratch program's statements: only this loop
+    // appends to and removes from it, so the checker may look a number up
+    // here instead of walking the statements.
+    std::array<bool, 256> numbers{};
+    // The references of the word parser and the checker, given again before
+    // every line; one that already holds the object is left as it is
+    // (sharing an object anew costs two atomic counts per line).
+    const auto give = [](auto& reference, const auto& object) {
+      if (reference != object) reference = object;
+    };
     const auto giveChecker = [&] {
-      check.mObjControlStatement = current_;
-      check.mObjGrenzDefaults = defaults_;
-      check.ControlProgramRef = scratch_;
-      check.mColFunctions = functions;
+      give(check.mObjControlStatement, current_);
+      give(check.mObjGrenzDefaults, defaults_);
+      give(check.ControlProgramRef, scratch_);
+      give(check.mColFunctions, functions);
+      check.NumbersBefore = &numbers;
     };
 
-    long i = 0;
+    long before = 0;  // lines checked so far
     long lastLine = 0;
-    for (;;) {
-      auto line = work.NextLine(i);
-      if (i == -1) break;
-      parse.VsStringObject = line;
-      parse.mObjGrenzDefaults = defaults_;
-      parse.mColGFunctions = functions;
-      parse.mCommaHandle = commaHandle_;
-      int16_t error = 0;
-      parse.ParsenVsElemente(error);
-      if (error != 0) {
-        AddError(error, i);
-      } else {
-        auto drives = std::make_shared<axlion::CControlDriveStms>();
-        current_ = scratch_->Add(0, 0, 0, drives, 0, 0, 0, 0, 0, 0, 0);
-        build.mObjControl = current_;
-        std::string feedAxes = parse.fAxes, speeds = parse.Speed;  // changed in place
-        error = build.CompileControlProgram(parse.Number, parse.StepOver, parse.Axes, feedAxes,
-                                            parse.G1, parse.G2, parse.G3, parse.G4,
-                                            parse.PathSpeed, parse.Position, speeds, parse.D,
-                                            parse.M1, parse.M2, parse.M3, parse.LoopCount,
-                                            parse.SubProg);
-        if (error == 0) {
-          giveChecker();
-          check.CheckControlStatement(error);
-        }
-        if (error != 0) {
-          scratch_->Remove(scratch_->Count());
-          AddError(error, i);
-        }
+    // A statement built for line `lineIndex`, the builder's result `error`:
+    // checked, and dropped again with its error.
+    const auto checkBuilt = [&](long lineIndex, int16_t error) {
+      if (error == 0) {
+        giveChecker();
+        check.CheckControlStatement(error);
       }
-      lastLine = i;
-      i = i + 1;
+      if (error != 0) {
+        scratch_->Remove(scratch_->Count());
+        AddError(error, lineIndex);
+        KeepDriveStms();
+      } else {
+        numbers[current_->Number] = true;
+      }
+    };
+    // The long way for the lines of source[from, to): tokenizer, word
+    // parser, builder and checks.
+    const auto longWay = [&](std::size_t from, std::size_t to) {
+      if (from == to) return;
+      parser.SourceText(source.substr(from, to - from));
+      parser.Parse();
+      long i = 0;
+      for (;;) {
+        auto line = work.NextLine(i);
+        if (i == -1) break;
+        const long lineIndex = before + i;
+        parse.VsStringObject = std::move(line);
+        give(parse.mObjGrenzDefaults, defaults_);
+        give(parse.mColGFunctions, functions);
+        parse.mCommaHandle = commaHandle_;
+        int16_t error = 0;
+        parse.ParsenVsElemente(error);
+        if (error != 0) {
+          AddError(error, lineIndex);
+        } else {
+          current_ = scratch_->Add(0, 0, 0, NewDriveStms(), 0, 0, 0, 0, 0, 0, 0);
+          give(build.mObjControl, current_);
+          feedAxes_ = parse.fAxes;  // changed in place
+          speeds_ = parse.Speed;
+          error = build.CompileControlProgram(parse.Number, parse.StepOver, parse.Axes, feedAxes_,
+                                              parse.G1, parse.G2, parse.G3, parse.G4,
+                                              parse.PathSpeed, parse.Position, speeds_, parse.D,
+                                              parse.M1, parse.M2, parse.M3, parse.LoopCount,
+                                              parse.SubProg);
+          checkBuilt(lineIndex, error);
+        }
+        lastLine = lineIndex;
+        i = i + 1;
+      }
+      before += lines->Count();
+      parse.VsStringObject.reset();  // the line goes back to the tokenizer
+      parser.RebuildText();
+      rebuilt.Append(parser.SourceText());
+    };
+
+    // Line by line: a plain block ended by a line feed takes the short
+    // road (it is one line of the line collection, the same words, values
+    // and statement); the lines between such blocks are gathered and taken
+    // the long way a piece at a time.
+    const quick::Reader reader(*defaults_, *functions);
+    quick::Block block;
+    std::string quickText;
+    const std::string_view text(source);
+    std::size_t pending = 0;  // the first line not yet checked
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t feed = text.find('\n', at);
+      if (feed == std::string_view::npos) break;  // the last line has no line feed
+      const std::string_view line = text.substr(at, feed - at);
+      std::size_t written = 0;
+      if (reader.Read(line, block, quickText, written)) {
+        longWay(pending, at);
+        rebuilt.Append(std::string_view(quickText.data(), written));
+        const long lineIndex = ++before;
+        current_ = scratch_->Add(0, 0, 0, NewDriveStms(), 0, 0, 0, 0, 0, 0, 0);
+        quick::Reader::Fill(block, *current_);
+        checkBuilt(lineIndex, 0);
+        lastLine = lineIndex;
+        pending = feed + 1;
+      } else if (feed + 1 - pending >= kPieceBytes) {
+        longWay(pending, feed + 1);
+        pending = feed + 1;
+      }
+      at = feed + 1;
     }
+    longWay(pending, text.size());
 
     giveChecker();
     int16_t error = 0;
     check.CheckControlProgram(error);
     if (error != 0) AddError(error, lastLine);
 
-    parser.RebuildText();
-    text_ = parser.SourceText();
+    rebuilt.Finish(text_);
     return true;
   } catch (const automation::RuntimeError& e) {
     failure_ = "run-time error " + std::to_string(e.Number()) + ": " + e.what();
@@ -154,11 +275,30 @@ void CCompiler::CopyToHost() {
   }
 }
 
+// A new, empty drive-statement collection for the line being built: the
+// one of the statement dropped last when nothing else holds it (emptied;
+// its room for items stays), else a new one.
+std::shared_ptr<axlion::CControlDriveStms> CCompiler::NewDriveStms() {
+  if (!spareDrives_) return std::make_shared<axlion::CControlDriveStms>();
+  auto drives = std::move(spareDrives_);
+  for (long k = drives->Count(); k >= 1; --k) drives->Remove(k);
+  return drives;
+}
+
+// After the current statement was removed from the scratch program (it is
+// then held only by this object and its pipeline, never handed out): keeps
+// its drive statements' collection for the next line when nothing else
+// holds it.
+void CCompiler::KeepDriveStms() {
+  if (current_ && current_->DriveStms && current_->DriveStms.use_count() == 1)
+    spareDrives_ = std::move(current_->DriveStms);
+}
+
 void CCompiler::AddError(int16_t number, long line) {
   auto e = std::make_shared<CError>();
   e->m_ErrorLine = line;
   e->m_ErrorNumber = number;
-  errors_->Add(e);
+  errors_->Add(std::move(e));
 }
 
 }  // namespace motion_compiler

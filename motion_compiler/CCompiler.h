@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "CError.h"
 #include "MotionExport.h"
@@ -45,7 +46,8 @@ class MOTION_COMPILER_API CCompiler {
   const std::shared_ptr<axlion::CControlProgram>& mObjControlProgram() const noexcept { return program_; }
   // Text: Empty until set; reads "" while Empty.
   void Text(const automation::Variant& text) { text_ = text; }
-  std::string Text() const { return text_.AsString(); }
+  void Text(automation::Variant&& text) noexcept { text_ = std::move(text); }
+  const std::string& Text() const noexcept { return text_.AsString(); }
   bool TextIsEmpty() const noexcept { return text_.IsEmpty(); }
   void mErrorCollection(std::shared_ptr<ErrorCollection> c) { errors_ = std::move(c); }
   const std::shared_ptr<ErrorCollection>& mErrorCollection() const noexcept { return errors_; }
@@ -68,6 +70,8 @@ class MOTION_COMPILER_API CCompiler {
   bool CompileChecking();
   void CopyToHost();
   void AddError(int16_t number, long line);
+  std::shared_ptr<axlion::CControlDriveStms> NewDriveStms();
+  void KeepDriveStms();
 
   int16_t commaHandle_ = 0;
   std::shared_ptr<axlion::CControlDefaults> defaults_;
@@ -77,6 +81,11 @@ class MOTION_COMPILER_API CCompiler {
   std::shared_ptr<axlion::CControlProgram> scratch_;
   std::shared_ptr<axlion::CControlStatement> current_;
   std::string failure_;
+  // The builder's copies of the feed axes and speeds, kept from line to line.
+  std::string feedAxes_, speeds_;
+  // The drive statements' collection of the statement dropped last, kept
+  // for the next line.
+  std::shared_ptr<axlion::CControlDriveStms> spareDrives_;
 };
 
 }  // namespace motion_compiler

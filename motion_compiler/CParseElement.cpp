@@ -1,6 +1,8 @@
 // motion_compiler CParseElement (layer: library): the word parser.
 #include "CParseElement.h"
 
+#include <algorithm>
+
 #include "Numbers.h"
 #include "automation/RuntimeError.h"
 
@@ -51,7 +53,41 @@ CParseElement::CParseElement()
           {"FZ", TK_LongWert},  {"D", TK_IntegerWert}, {"L", TK_IntegerWert},
           {"P", TK_IntegerWert}, {"M", TK_MWert},      {";", TK_Kommentar},
           {"", TK_mEnd},
-      } {}
+      } {
+  // Rows from the end row to the first, so that the first row of an
+  // address wins as in a search from the top; rows after the end row are
+  // never reached by that search and rows with other characters than
+  // letters never match a run of letters.
+  for (auto& k : oneLetter_) k = TK_mError;
+  for (auto& row : twoLetters_)
+    for (auto& k : row) k = TK_mError;
+  std::size_t rows = 0;  // the rows up to and with the end row
+  while (rows < addressTable_.size())
+    if (addressTable_[rows++].kind == TK_mEnd) break;
+  for (std::size_t r = rows; r-- > 0;) {
+    const std::string& a = addressTable_[r].address;
+    bool letters = !a.empty();
+    for (char c : a) letters = letters && IsLetter(c);
+    if (!letters) continue;
+    if (a.size() == 1)
+      oneLetter_[a[0] - 'A'] = addressTable_[r].kind;
+    else if (a.size() == 2)
+      twoLetters_[a[0] - 'A'][a[1] - 'A'] = addressTable_[r].kind;
+    else
+      longerRows_ = true;
+  }
+}
+
+TokenKind CParseElement::LookUpAddress(std::string_view address) const {
+  if (address.size() == 1) return oneLetter_[address[0] - 'A'];
+  if (address.size() == 2) return twoLetters_[address[0] - 'A'][address[1] - 'A'];
+  if (longerRows_)
+    for (const auto& row : addressTable_) {
+      if (row.address == address) return row.kind;
+      if (row.kind == TK_mEnd) break;  // the end row
+    }
+  return TK_mError;
+}
 
 void CParseElement::ClearElements() {
   for (std::string* s : {&Number, &StepOver, &Axes, &Position, &fAxes, &Speed, &G, &G1, &G2,
@@ -72,18 +108,11 @@ TokenKind CParseElement::ScanAddress(const std::string& word, std::string& addre
     return TK_OhneWert;
   }
   if (IsLetter(ch)) {
-    std::size_t end = 0;
+    std::size_t end = 1;
     while (end < word.size() && IsLetter(word[end])) ++end;
     address.assign(word, 0, end);
     position = static_cast<long>(end) + 1;
-    for (const auto& row : addressTable_) {
-      // Length and first letter first: most rows differ there.
-      if (row.address.size() == address.size() && !address.empty() &&
-          row.address[0] == address[0] && row.address == address)
-        return row.kind;
-      if (row.kind == TK_mEnd) break;  // the end row
-    }
-    return TK_mError;
+    return LookUpAddress(address);
   }
   if (ch == ';') return TK_Kommentar;
   return TK_mError;
@@ -102,16 +131,41 @@ TokenKind CParseElement::ScanValue(const std::string& word, std::string& value,
     return TK_Equal;
   }
   if (!IsValueChar(ch)) return TK_zError;
+  // One pass over the run: numeric (see numbers::IsNumeric) and whether it
+  // holds a "." or a "-".
+  int digits = 0, points = 0, minus = 0, others = 0;
   std::size_t end = p;
-  while (end < word.size() && IsValueChar(word[end])) ++end;
+  for (; end < word.size(); ++end) {
+    const char c = word[end];
+    if (numbers::IsDigit(c))
+      ++digits;
+    else if (c == '.')
+      ++points;
+    else if (c == '-')
+      minus += end == p ? 1 : 2;  // a "-" not in front is never numeric
+    else if (c == ',')
+      ++others;
+    else
+      break;
+  }
   value.assign(word, p, end - p);
   position = static_cast<long>(end) + 1;
-  if (!numbers::IsNumeric(value)) return TK_zError;
-  return value.find_first_of(".-") != std::string::npos ? TK_LongWert : TK_IntegerWert;
+  if (digits == 0 || points > 1 || minus > 1 || others != 0) return TK_zError;
+  return points + minus != 0 ? TK_LongWert : TK_IntegerWert;
 }
 
 bool CParseElement::CheckLength(const std::string& value, uint8_t maximumLength) const {
+  return LengthFits(value, maximumLength, false);
+}
+
+bool CParseElement::LengthFits(std::string_view value, uint8_t maximumLength,
+                               bool numeric) const {
   if (value.size() > maximumLength) return false;
+  // A numeric text of at most nine characters has at most nine digits, so
+  // its number is at most 999999999 without reading it.
+  if (numeric && maximumLength == kLongLength && value.size() <= 9 &&
+      std::any_of(value.begin(), value.end(), numbers::IsDigit))
+    return true;
   if (maximumLength == kByteLength) {
     auto v = numbers::ReadScaled(value);
     if (!v || *v > kByteMaximum) return false;
@@ -123,7 +177,9 @@ bool CParseElement::CheckLength(const std::string& value, uint8_t maximumLength)
 }
 
 bool CParseElement::AdjustDecimals(std::string& value, uint8_t decimals) const {
-  const std::size_t point = value.find('.');
+  std::size_t point = 0;  // a short text: searched here rather than by a library call
+  while (point < value.size() && value[point] != '.') ++point;
+  if (point == value.size()) point = std::string::npos;
   const std::size_t fractionSize = point == std::string::npos ? 0 : value.size() - point - 1;
   if (fractionSize <= decimals) {
     // Padded in place: the point when there is none, then zeros.
@@ -162,74 +218,79 @@ bool CParseElement::AdjustDecimals(std::string& value, uint8_t decimals) const {
 }
 
 int16_t CParseElement::CheckElement(std::string& address, std::string& value) {
+  return CheckWord(address, value, false);
+}
+
+int16_t CParseElement::CheckWord(std::string_view address, std::string& value, bool numeric) {
   const auto twice = [](const std::string& element) { return !element.empty(); };
-  if (address == "/") {
-    StepOver.assign(1, '/');
-    return 0;
-  }
-  if (address == "N") {
-    if (twice(Number)) return 22;
-    if (!CheckLength(value, kByteLength)) return 2;
-    Number = value;
-    return 0;
-  }
-  if (address == "G") {
-    if (value.size() < 2) value.insert(0, 2 - value.size(), '0');
-    if (!CheckLength(value, kByteLength)) return 4;
-    G += value;
-    G += ',';
-    return 0;
-  }
-  if (address == "M1=" || address == "M2=" || address == "M3=") {
-    const int k = address[1] - '1';
-    std::string* element[] = {&M1, &M2, &M3};
-    if (twice(*element[k])) return static_cast<int16_t>(27 + k);
-    if (!CheckLength(value, kByteLength)) return static_cast<int16_t>(19 + k);
-    *element[k] = value;
-    return 0;
-  }
-  if (address == "D") {
-    if (twice(D)) return 25;
-    if (!CheckLength(value, kByteLength)) return 10;
-    D = value;
-    return 0;
-  }
-  if (address == "P") {
-    if (twice(LoopCount)) return 24;
-    if (!CheckLength(value, kLongLength)) return 9;
-    LoopCount = value;
-    return 0;
-  }
-  if (address == "L") {
-    if (twice(SubProg)) return 23;
-    if (!CheckLength(value, kLongLength)) return 8;
-    SubProg = value;
-    return 0;
-  }
-  if (address == "F") {
-    if (twice(PathSpeed)) return 15;
+  const auto isAxis = [](char c) {
+    return std::string_view("ABCXYZ").find(c) != std::string_view::npos;
+  };
+  // By the address's length and first letter, then as the address table
+  // names them.
+  const char first = address.empty() ? '\0' : address[0];
+  if (address.size() == 1) {
+    switch (first) {
+      case '/':
+        StepOver.assign(1, '/');
+        return 0;
+      case 'N':
+        if (twice(Number)) return 22;
+        if (!LengthFits(value, kByteLength, numeric)) return 2;
+        Number = value;
+        return 0;
+      case 'G':
+        if (value.size() < 2) value.insert(0, 2 - value.size(), '0');
+        if (!LengthFits(value, kByteLength, numeric)) return 4;
+        G += value;
+        G += ',';
+        return 0;
+      case 'D':
+        if (twice(D)) return 25;
+        if (!LengthFits(value, kByteLength, numeric)) return 10;
+        D = value;
+        return 0;
+      case 'P':
+        if (twice(LoopCount)) return 24;
+        if (!LengthFits(value, kLongLength, numeric)) return 9;
+        LoopCount = value;
+        return 0;
+      case 'L':
+        if (twice(SubProg)) return 23;
+        if (!LengthFits(value, kLongLength, numeric)) return 8;
+        SubProg = value;
+        return 0;
+      case 'F':
+        if (twice(PathSpeed)) return 15;
+        if (AdjustDecimals(value, Defaults(mObjGrenzDefaults).SpeedLimits.Decimals)) return 31;
+        if (!LengthFits(value, kLongLength, numeric)) return 6;
+        PathSpeed = value;
+        return 0;
+      default:
+        if (!isAxis(first)) break;
+        Axes += first;
+        Axes += ',';
+        if (AdjustDecimals(value, Defaults(mObjGrenzDefaults).PositionLimits.Decimals)) return 30;
+        if (!LengthFits(value, kLongLength, numeric)) return 5;
+        Position += value;
+        Position += ',';
+        return 0;
+    }
+  } else if (address.size() == 2 && first == 'F' && isAxis(address[1])) {
     if (AdjustDecimals(value, Defaults(mObjGrenzDefaults).SpeedLimits.Decimals)) return 31;
-    if (!CheckLength(value, kLongLength)) return 6;
-    PathSpeed = value;
-    return 0;
-  }
-  if (address.size() == 1 && std::string_view("ABCXYZ").find(address[0]) != std::string_view::npos) {
-    Axes += address;
-    Axes += ',';
-    if (AdjustDecimals(value, Defaults(mObjGrenzDefaults).PositionLimits.Decimals)) return 30;
-    if (!CheckLength(value, kLongLength)) return 5;
-    Position += value;
-    Position += ',';
-    return 0;
-  }
-  if (address.size() == 2 && address[0] == 'F' &&
-      std::string_view("ABCXYZ").find(address[1]) != std::string_view::npos) {
-    if (AdjustDecimals(value, Defaults(mObjGrenzDefaults).SpeedLimits.Decimals)) return 31;
-    if (!CheckLength(value, kLongLength)) return 6;
+    if (!LengthFits(value, kLongLength, numeric)) return 6;
     fAxes += address[1];
     fAxes += ',';
     Speed += value;
     Speed += ',';
+    return 0;
+  } else if (address.size() == 3 && first == 'M' && address[2] == '=' && address[1] >= '1' &&
+             address[1] <= '3') {
+    const int k = address[1] - '1';
+    std::string* element[] = {&M1, &M2, &M3};
+    if (twice(*element[k])) return static_cast<int16_t>(27 + k);
+    if (!LengthFits(value, kByteLength, numeric)) return static_cast<int16_t>(19 + k);
+    *element[k] = value;
     return 0;
   }
   return 17;  // not reached: ScanAddress only lets table addresses through
@@ -238,11 +299,12 @@ int16_t CParseElement::CheckElement(std::string& address, std::string& value) {
 int16_t CParseElement::GroupG() {
   if (!mColGFunctions)
     throw automation::RuntimeError(automation::kErrObjectNotSet, "Object variable not set");
+  const std::string_view list(G);
   std::size_t start = 0;
-  while (start < G.size()) {
-    std::size_t comma = G.find(',', start);
-    if (comma == std::string::npos) comma = G.size();
-    const std::string number = G.substr(start, comma - start);
+  while (start < list.size()) {
+    std::size_t comma = list.find(',', start);
+    if (comma == std::string_view::npos) comma = list.size();
+    const std::string_view number = list.substr(start, comma - start);
     start = comma + 1;
     const axlion::CGFunction* found = nullptr;
     for (const auto& f : *mColGFunctions) {
@@ -253,9 +315,40 @@ int16_t CParseElement::GroupG() {
     }
     if (!found) return 4;
     std::string* group[] = {&G1, &G2, &G3, &G4};
-    if (found->GeGroup >= 1 && found->GeGroup <= 4) *group[found->GeGroup - 1] += number + ",";
+    if (found->GeGroup >= 1 && found->GeGroup <= 4) {
+      std::string& g = *group[found->GeGroup - 1];
+      g += number;
+      g += ',';
+    }
   }
   return 0;
+}
+
+TokenKind CParseElement::ValueAt(const std::string& word, std::size_t& at) const {
+  if (at >= word.size()) return TK_zEnd;
+  const char ch = word[at];
+  if (ch == '=') {
+    ++at;
+    return TK_Equal;
+  }
+  if (!IsValueChar(ch)) return TK_zError;
+  int digits = 0, points = 0, minus = 0, others = 0;
+  const std::size_t from = at;
+  for (; at < word.size(); ++at) {
+    const char c = word[at];
+    if (numbers::IsDigit(c))
+      ++digits;
+    else if (c == '.')
+      ++points;
+    else if (c == '-')
+      minus += at == from ? 1 : 2;  // a "-" not in front is never numeric
+    else if (c == ',')
+      ++others;
+    else
+      break;
+  }
+  if (digits == 0 || points > 1 || minus > 1 || others != 0) return TK_zError;
+  return points + minus != 0 ? TK_LongWert : TK_IntegerWert;
 }
 
 void CParseElement::ParsenVsElemente(int16_t& iErrorNumber) {
@@ -266,43 +359,50 @@ void CParseElement::ParsenVsElemente(int16_t& iErrorNumber) {
   WordCollection& words = *VsStringObject->ColObjects;
   long n = words.Count();
   long i = 1;
-  // Reused from word to word, so that their buffers are kept.
-  std::string address, value, rest;
+  // The scans of ScanAddress and ScanValue, done on the word in place: an
+  // accepted word is its address followed by its value, so both are read
+  // as offsets into it and only the value is copied out.
+  std::string value;  // kept from word to word
   while (n > 0) {
-    const std::string& word = words.Item(i);
+    std::string& word = words.Item(i);
     bool ok = false;
-    value.clear();
-    rest.clear();
-    long position = 0;
-    const TokenKind kind = ScanAddress(word, address, position);
+    std::size_t at = 0;  // 0-based offset of the next character to scan
+    TokenKind kind = TK_mError;
+    if (word.empty()) {
+      kind = TK_mEnd;
+    } else if (word[0] == '/') {
+      kind = TK_OhneWert;
+      at = 1;
+    } else if (IsLetter(word[0])) {
+      while (at < word.size() && IsLetter(word[at])) ++at;
+      kind = LookUpAddress(std::string_view(word.data(), at));
+    } else if (word[0] == ';') {
+      kind = TK_Kommentar;
+    }
+    std::size_t valueFrom = at;
     switch (kind) {
       case TK_OhneWert:
-        if (ScanValue(word, rest, position) == TK_zEnd) ok = true;
+        ok = at >= word.size();
         break;
       case TK_IntegerWert:
-        if (ScanValue(word, value, position) == TK_IntegerWert &&
-            ScanValue(word, rest, position) == TK_zEnd)
-          ok = true;
+        ok = ValueAt(word, at) == TK_IntegerWert && at >= word.size();
         break;
       case TK_LongWert: {
-        const TokenKind k = ScanValue(word, value, position);
-        if ((k == TK_LongWert || k == TK_IntegerWert) && ScanValue(word, rest, position) == TK_zEnd)
-          ok = true;
+        const TokenKind k = ValueAt(word, at);
+        ok = (k == TK_LongWert || k == TK_IntegerWert) && at >= word.size();
         break;
       }
       case TK_MWert: {
-        std::string digit;
-        const TokenKind k = ScanValue(word, digit, position);
-        if (k != TK_IntegerWert || (digit != "1" && digit != "2" && digit != "3")) {
+        const std::size_t digit = at;
+        const TokenKind k = ValueAt(word, at);
+        if (k != TK_IntegerWert || at - digit != 1 || word[digit] < '1' || word[digit] > '3') {
           iErrorNumber = 11;
           break;
         }
-        address += digit;
-        if (ScanValue(word, rest, position) != TK_Equal) break;
-        address += "=";
-        if (ScanValue(word, value, position) == TK_IntegerWert &&
-            ScanValue(word, rest, position) == TK_zEnd)
-          ok = true;
+        if (ValueAt(word, at) != TK_Equal) break;
+        // The address is the letter, the digit and "=".
+        valueFrom = at;
+        ok = ValueAt(word, at) == TK_IntegerWert && at >= word.size();
         break;
       }
       case TK_Kommentar:
@@ -315,14 +415,22 @@ void CParseElement::ParsenVsElemente(int16_t& iErrorNumber) {
     }
     // Every failed scan is a malformed word (17), unless M lacked its digit.
     if (!ok && iErrorNumber == 0 && kind != TK_Kommentar && kind != TK_mEnd) iErrorNumber = 17;
-    if (ok) iErrorNumber = CheckElement(address, value);
-    if (iErrorNumber != 0) n = 0;
     if (ok) {
-      // The word is read no more: it becomes address and value in place.
-      std::string& target = words.Item(i);
-      target.assign(address);
-      target += value;
+      value.assign(word, valueFrom, std::string::npos);
+      // The value has the characters of a numeric text: the scan let it
+      // through, and padding, cutting and rounding keep it so (though
+      // cutting or rounding to no decimals can leave no digit: ".4" gives
+      // ".").
+      iErrorNumber = CheckWord(std::string_view(word.data(), valueFrom), value, true);
+      // The word is read no more: it becomes address and value in place
+      // (it already is unless the value changed).
+      if (word.size() - valueFrom != value.size() ||
+          word.compare(valueFrom, std::string::npos, value) != 0) {
+        word.resize(valueFrom);
+        word += value;
+      }
     }
+    if (iErrorNumber != 0) n = 0;
     --n;
     ++i;
   }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "COneLine.h"
@@ -63,7 +64,25 @@ class MOTION_COMPILER_API CParseElement {
     std::string address;
     TokenKind kind;
   };
+  // The address text's kind as the table gives it; TK_mError for none.
+  TokenKind LookUpAddress(std::string_view address) const;
+  // ScanValue from the 0-based offset `at` without copying the value: `at`
+  // moves past what was read.
+  TokenKind ValueAt(const std::string& word, std::size_t& at) const;
+  // CheckElement on an address read in place; `numeric` when the value is
+  // known to hold only the characters of a numeric text (digits, at most one
+  // point, a "-" only in front), though perhaps no digit.
+  int16_t CheckWord(std::string_view address, std::string& value, bool numeric);
+  // CheckLength; `numeric` as for CheckWord.
+  bool LengthFits(std::string_view value, uint8_t maximumLength, bool numeric) const;
+
   std::vector<AddressRow> addressTable_;
+  // The table indexed by the letters of its one- and two-letter rows, filled
+  // from it at creation, so that a word's address is found at once.
+  static constexpr int kLetters = 26;
+  TokenKind oneLetter_[kLetters];
+  TokenKind twoLetters_[kLetters][kLetters];
+  bool longerRows_ = false;  // a row of three or more letters (searched in the table)
 };
 
 }  // namespace motion_compiler

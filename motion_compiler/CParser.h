@@ -5,8 +5,10 @@
 // words in normal form.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "COneLine.h"
 #include "MotionExport.h"
@@ -35,8 +37,20 @@ class MOTION_COMPILER_API CParser {
   void RebuildText();
 
  private:
+  // NextToken into a word buffer the caller keeps; the classes of the
+  // word's characters are added to `classes`.
+  void ReadToken(long& position, long& lineCounter, std::string& word, uint8_t& classes) const;
+  // ReadToken for the common word only, which stands in the text as it is
+  // (`size` characters from the 0-based `from`); false (nothing read) for
+  // any other.
+  bool ReadPlainWord(long& position, long& lineCounter, std::size_t& from, std::size_t& size,
+                     uint8_t& classes) const;
+
   std::string source_;
   std::shared_ptr<LineCollection> lines_;
+  // Lines of the previous Parse that nobody else held: refilled by the next
+  // Parse in place of new ones.
+  std::vector<std::shared_ptr<COneLine>> spare_;
 };
 
 }  // namespace motion_compiler

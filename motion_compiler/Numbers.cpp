@@ -5,8 +5,6 @@
 
 namespace motion_compiler::numbers {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool IsNumeric(std::string_view text) {
   int digits = 0, points = 0, minus = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -26,27 +24,33 @@ bool IsNumeric(std::string_view text) {
 
 std::optional<int64_t> ReadScaled(std::string_view text) {
   // One pass: what IsNumeric refuses gives nothing, as does a value too long.
-  // 18 digits always fit a signed 64-bit value.
+  // 18 digits always fit a signed 64-bit value, so a text of at most 18
+  // characters needs no count of its digits.
   constexpr int kMaxDigits = 18;
-  bool negative = false;
+  const bool counted = text.size() > static_cast<std::size_t>(kMaxDigits);
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
   int64_t value = 0;
-  int significant = 0, digits = 0, points = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (IsDigit(c)) {
-      ++digits;
-      if (value == 0 && c == '0') continue;  // leading zeros carry nothing
-      if (++significant > kMaxDigits) return std::nullopt;
-      value = value * 10 + (c - '0');
-    } else if (c == '.') {
-      if (++points > 1) return std::nullopt;
-    } else if (c == '-' && i == 0) {
-      negative = true;
+  int significant = 0;
+  bool digits = false, point = false;
+  for (; p != end; ++p) {
+    const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+    if (d < 10) {
+      digits = true;
+      if (counted) {
+        if (value == 0 && d == 0) continue;  // leading zeros carry nothing
+        if (++significant > kMaxDigits) return std::nullopt;
+      }
+      value = value * 10 + d;
+    } else if (*p == '.' && !point) {
+      point = true;
     } else {
       return std::nullopt;
     }
   }
-  if (digits == 0) return std::nullopt;
+  if (!digits) return std::nullopt;
   return negative ? -value : value;
 }
 

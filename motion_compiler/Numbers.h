@@ -26,6 +26,6 @@ int64_t Convert(std::string_view text, int64_t minimum, int64_t maximum);
 // Upper-cases the ASCII letters only, whatever the locale.
 std::string UpperAscii(std::string_view text);
 
-bool IsDigit(char c);
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace motion_compiler::numbers

@@ -5,6 +5,89 @@
 #include <stdexcept>
 #include <utility>
 
+// ---- ETarvikObject: item slots ---------------------------------------------
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PLC_ITEM_SLOTS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLC_ITEM_SLOTS 0
+#endif
+#endif
+#ifndef PLC_ITEM_SLOTS
+#define PLC_ITEM_SLOTS 1
+#endif
+
+#if PLC_ITEM_SLOTS
+// Slots are multiples of 8 bytes (the items' alignment: pointers and
+// integers) up to kMaxSlotBytes; larger items go to the heap.
+constexpr std::size_t kSlotStep = 8;
+constexpr std::size_t kMaxSlotBytes = 256;
+constexpr std::size_t kSizeClasses = kMaxSlotBytes / kSlotStep;
+// Each size class takes its slots from blocks of this size.
+constexpr std::size_t kSlotBlockBytes = 64 * 1024;
+
+struct FreeSlot {
+  FreeSlot* next;
+};
+
+struct SlotClass {
+  FreeSlot* free = nullptr;
+  unsigned char* fresh = nullptr;  // the untouched rest of the newest block
+  std::size_t freshBytes = 0;
+};
+
+thread_local SlotClass t_slots[kSizeClasses];
+
+std::size_t SlotClassOf(std::size_t size) { return (size + kSlotStep - 1) / kSlotStep - 1; }
+#endif
+
+}  // namespace
+
+void* ETarvikObject::operator new(std::size_t size) {
+#if PLC_ITEM_SLOTS
+  if (size == 0 || size > kMaxSlotBytes) return ::operator new(size);
+  SlotClass& c = t_slots[SlotClassOf(size)];
+  if (c.free) {
+    FreeSlot* slot = c.free;
+    c.free = slot->next;
+    return slot;
+  }
+  const std::size_t slotBytes = (SlotClassOf(size) + 1) * kSlotStep;
+  if (c.freshBytes < slotBytes) {
+    // The rest of the old block (less than a slot) is left unused.
+    c.fresh = static_cast<unsigned char*>(::operator new(kSlotBlockBytes));
+    c.freshBytes = kSlotBlockBytes;
+  }
+  void* p = c.fresh;
+  c.fresh += slotBytes;
+  c.freshBytes -= slotBytes;
+  return p;
+#else
+  return ::operator new(size);
+#endif
+}
+
+void ETarvikObject::operator delete(void* p, std::size_t size) noexcept {
+  if (!p) return;
+#if PLC_ITEM_SLOTS
+  if (size == 0 || size > kMaxSlotBytes) {
+    ::operator delete(p);
+    return;
+  }
+  // A slot freed on another thread than the one that made it joins this
+  // thread's chain: its block is never given back, so it stays good.
+  SlotClass& c = t_slots[SlotClassOf(size)];
+  auto* slot = static_cast<FreeSlot*>(p);
+  slot->next = c.free;
+  c.free = slot;
+#else
+  ::operator delete(p, size);
+#endif
+}
+
 // ---- EOperand -------------------------------------------------------------
 
 EOperand::EOperand(const EOperand& other)

@@ -3,7 +3,9 @@
 // rung markers, the end item) and the list itself, which owns its items.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "mfc/afx.h"
@@ -28,9 +30,24 @@ enum ETarvikClass : BYTE {
   TARVIK_RUNG = 253,
 };
 
+// Items come from slots of a size class, kept in blocks of 64 KiB for each
+// thread, rather than one heap block each: a block of 100,000 instructions
+// has as many items, and the heap's own bookkeeping would add a fifth to
+// them. A freed slot is used again by the next item of its size; the
+// blocks live as long as the process. Under the address sanitizer every
+// item is a heap block of its own, so that use after free is still caught.
 class ETarvikObject : public CObject {
  public:
   virtual BYTE GetClassType() const = 0;
+
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
+  static void* operator new(std::size_t size, std::align_val_t align) {
+    return ::operator new(size, align);
+  }
+  static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
+    ::operator delete(p, size, align);
+  }
 };
 
 // One operand of an instruction: where it lives (as an operand proxy

@@ -4,6 +4,8 @@
 // CPtrArray. Indexes out of range throw std::out_of_range, never read past.
 #pragma once
 
+#include <cstddef>
+#include <new>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -14,6 +16,23 @@
 struct __POSITION {};
 using POSITION = __POSITION*;
 
+// A list takes its nodes from blocks of its own, as the class library does,
+// rather than one heap block per node: a block of 100,000 instructions is a
+// list of as many nodes. Removed nodes go back to the list's free chain;
+// RemoveAll and the destructor give the blocks back. Under the address
+// sanitizer every node is a heap block of its own, so that a node used
+// after its removal is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define PLC_LIST_NODE_BLOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLC_LIST_NODE_BLOCKS 0
+#endif
+#endif
+#ifndef PLC_LIST_NODE_BLOCKS
+#define PLC_LIST_NODE_BLOCKS 1
+#endif
+
 template <class TYPE, class ARG_TYPE = const TYPE&>
 class CList : public CObject {
   struct Node : __POSITION {
@@ -22,6 +41,20 @@ class CList : public CObject {
     TYPE data;
     explicit Node(ARG_TYPE d) : data(d) {}
   };
+  // Blocks grow from kFirstBlockNodes nodes, doubling up to kMaxBlockNodes:
+  // a short list stays small, a long one needs few blocks.
+  static constexpr std::size_t kFirstBlockNodes = 4;
+  static constexpr std::size_t kMaxBlockNodes = 1024;
+  struct Block {
+    Block* next;
+    std::size_t nodes;
+  };
+  union Slot {
+    Slot* nextFree;
+    alignas(Node) unsigned char node[sizeof(Node)];
+  };
+  static constexpr std::size_t kSlotsOffset =
+      (sizeof(Block) + alignof(Slot) - 1) / alignof(Slot) * alignof(Slot);
 
  public:
   CList() = default;
@@ -54,10 +87,11 @@ class CList : public CObject {
     while (head_) {
       Node* n = head_;
       head_ = n->next;
-      delete n;
+      FreeNode(n);
     }
     tail_ = nullptr;
     count_ = 0;
+    ReleaseBlocks();
   }
 
   TYPE& GetNext(POSITION& pos) {
@@ -78,7 +112,7 @@ class CList : public CObject {
   static POSITION PrevOf(POSITION pos) { return pos ? static_cast<Node*>(pos)->prev : nullptr; }
 
   POSITION InsertBefore(POSITION pos, ARG_TYPE value) {
-    Node* n = new Node(value);
+    Node* n = NewNode(value);
     Node* at = static_cast<Node*>(pos);
     if (!at) at = head_;
     if (!at) {
@@ -96,7 +130,7 @@ class CList : public CObject {
     return n;
   }
   POSITION InsertAfter(POSITION pos, ARG_TYPE value) {
-    Node* n = new Node(value);
+    Node* n = NewNode(value);
     Node* at = static_cast<Node*>(pos);
     if (!at) at = tail_;
     if (!at) {
@@ -123,7 +157,7 @@ class CList : public CObject {
       n->next->prev = n->prev;
     else
       tail_ = n->prev;
-    delete n;
+    FreeNode(n);
     --count_;
   }
   POSITION Find(ARG_TYPE value, POSITION after = nullptr) const {
@@ -144,6 +178,58 @@ class CList : public CObject {
     if (!pos) throw std::out_of_range("CList: null position");
     return static_cast<Node*>(pos);
   }
+
+#if PLC_LIST_NODE_BLOCKS
+  Node* NewNode(ARG_TYPE value) {
+    if (!free_) AddBlock();
+    Slot* slot = free_;
+    free_ = slot->nextFree;
+    try {
+      return ::new (static_cast<void*>(slot->node)) Node(value);
+    } catch (...) {
+      slot->nextFree = free_;
+      free_ = slot;
+      throw;
+    }
+  }
+  void FreeNode(Node* n) {
+    n->~Node();
+    Slot* slot = ::new (static_cast<void*>(n)) Slot;
+    slot->nextFree = free_;
+    free_ = slot;
+  }
+  void AddBlock() {
+    const std::size_t nodes = blockNodes_;
+    void* raw = ::operator new(kSlotsOffset + nodes * sizeof(Slot));
+    Block* block = ::new (raw) Block{blocks_, nodes};
+    blocks_ = block;
+    Slot* slots = reinterpret_cast<Slot*>(static_cast<unsigned char*>(raw) + kSlotsOffset);
+    for (std::size_t i = nodes; i-- > 0;) {
+      Slot* slot = ::new (static_cast<void*>(&slots[i])) Slot;
+      slot->nextFree = free_;
+      free_ = slot;
+    }
+    if (blockNodes_ < kMaxBlockNodes) blockNodes_ *= 2;
+  }
+  // Only when no node is in use (RemoveAll).
+  void ReleaseBlocks() {
+    while (blocks_) {
+      Block* next = blocks_->next;
+      ::operator delete(static_cast<void*>(blocks_));
+      blocks_ = next;
+    }
+    free_ = nullptr;
+    blockNodes_ = kFirstBlockNodes;
+  }
+  Block* blocks_ = nullptr;
+  Slot* free_ = nullptr;
+  std::size_t blockNodes_ = kFirstBlockNodes;
+#else
+  static Node* NewNode(ARG_TYPE value) { return new Node(value); }
+  static void FreeNode(Node* n) { delete n; }
+  static void ReleaseBlocks() {}
+#endif
+
   Node* head_ = nullptr;
   Node* tail_ = nullptr;
   int count_ = 0;

@@ -10,11 +10,12 @@
 // Exit status: 0 done, 1 errors found in the program, 2 failure (usage, a
 // file that cannot be read or written or is malformed, a missing input
 // raised by the library, a run-time failure of the library).
+#include <array>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -41,7 +42,11 @@ constexpr int kExitErrors = 1;
 constexpr int kExitFailure = 2;
 
 // The host's texts for the library's error numbers.
-const std::map<long, const char*> kErrorTexts = {
+struct ErrorTextRow {
+  long number;
+  const char* text;
+};
+constexpr ErrorTextRow kErrorTexts[] = {
     {2, "block number too long, above 254 or outside its limits"},
     {4, "G number too long, above 254 or not a G function of the controller"},
     {5, "axis position too long or outside its limits"},
@@ -84,6 +89,19 @@ const std::map<long, const char*> kErrorTexts = {
     {43, "dwell block (G04) with a path speed or feed"},
 };
 
+// The text of an error number; "error" for a number without one.
+const char* ErrorText(long number) {
+  // Indexed by number once, so that each of many error lines finds its text
+  // at once.
+  static const auto byNumber = [] {
+    std::array<const char*, 64> t{};
+    for (const auto& row : kErrorTexts) t.at(static_cast<std::size_t>(row.number)) = row.text;
+    return t;
+  }();
+  const auto i = static_cast<std::size_t>(number);
+  return number >= 0 && i < byNumber.size() && byNumber[i] ? byNumber[i] : "error";
+}
+
 // Texts of the Error event numbers.
 const char* EventText(long number) {
   switch (number) {
@@ -102,23 +120,37 @@ int Usage(const std::string& problem) {
   return kExitFailure;
 }
 
-// Reads a whole file of at most `limit` bytes.
+// Reads a whole file of at most `limit` bytes: a regular file in one read
+// into a buffer of its size, anything else (a pipe) piece by piece.
 std::optional<std::string> ReadFile(const std::string& path, std::uintmax_t limit) {
-  std::ifstream in(path, std::ios::binary);
+  std::FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) {
     std::cerr << "motionc: " << path << ": cannot be opened\n";
     return std::nullopt;
   }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(in, &std::fclose);
+  const auto tooLarge = [&] {
+    std::cerr << "motionc: " << path << ": too large (limit is " << limit << " bytes)\n";
+    return std::nullopt;
+  };
   std::string data;
-  char buffer[64 * 1024];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    data.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (data.size() > limit) {
-      std::cerr << "motionc: " << path << ": too large (limit is " << limit << " bytes)\n";
-      return std::nullopt;
-    }
+  std::error_code ec;
+  const std::uintmax_t size =
+      std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
+  if (!ec && size > limit) return tooLarge();
+  // One byte more than the size, so that the read that finds the end
+  // finds it in place (and a file grown meanwhile still ends up whole).
+  std::size_t chunk = ec || size == 0 ? std::size_t{64 * 1024} : static_cast<std::size_t>(size) + 1;
+  for (;;) {
+    const std::size_t old = data.size();
+    data.resize(old + chunk);
+    const std::size_t got = std::fread(data.data() + old, 1, chunk, in);
+    data.resize(old + got);
+    if (data.size() > limit) return tooLarge();
+    if (got < chunk) break;
+    chunk = 64 * 1024;
   }
-  if (in.bad()) {
+  if (std::ferror(in)) {
     std::cerr << "motionc: " << path << ": read failed\n";
     return std::nullopt;
   }
@@ -148,6 +180,39 @@ bool WriteFile(const std::string& path, const std::string& data) {
     return false;
   }
   return true;
+}
+
+// Standard error is unbuffered: the error lines are gathered into one
+// buffer and written a block at a time, not a system call per piece.
+void WriteErrors(const std::string& input, const motion_compiler::ErrorCollection& errors) {
+  // Written out whenever this much has gathered, so that a program with an
+  // error on every line does not hold all the messages at once.
+  constexpr std::size_t kFlushBytes = 64 * 1024;
+  // Standard error is tied to standard output, as the streams are: the
+  // text written before goes out first.
+  std::fflush(stdout);
+  std::string buffer;
+  buffer.reserve(kFlushBytes + 256);
+  char digits[24];
+  const auto number = [&](long n) {
+    const auto r = std::to_chars(digits, digits + sizeof digits, n);
+    buffer.append(digits, r.ptr);
+  };
+  for (const auto& e : errors) {
+    buffer += input;
+    buffer += ':';
+    number(e->m_ErrorLine);
+    buffer += ": error ";
+    number(e->m_ErrorNumber);
+    buffer += ": ";
+    buffer += ErrorText(e->m_ErrorNumber);
+    buffer += '\n';
+    if (buffer.size() >= kFlushBytes) {
+      std::fwrite(buffer.data(), 1, buffer.size(), stderr);
+      buffer.clear();
+    }
+  }
+  std::fwrite(buffer.data(), 1, buffer.size(), stderr);
 }
 
 struct Options {
@@ -187,7 +252,7 @@ int Check(const Options& o) {
   compiler.mCommaHandle(o.comma);
   compiler.mObjControlDefaults(defaults);
   compiler.mObjControlProgram(program);
-  compiler.Text(*text);
+  compiler.Text(automation::Variant(std::move(*text)));
   const long count = compile ? compiler.CompileToCControl() : compiler.Pruefen();
   if (missing) return kExitFailure;
   if (count == motion_compiler::CCompiler::kRunTimeFailure) {
@@ -195,22 +260,9 @@ int Check(const Options& o) {
     return kExitFailure;
   }
 
-  std::cout << compiler.Text();
-  // Standard error is unbuffered: the error lines are gathered and written
-  // at once, not a system call per piece of a line.
-  std::string errors;
-  for (const auto& e : *compiler.mErrorCollection()) {
-    auto it = kErrorTexts.find(e->m_ErrorNumber);
-    errors += o.input;
-    errors += ':';
-    errors += std::to_string(e->m_ErrorLine);
-    errors += ": error ";
-    errors += std::to_string(e->m_ErrorNumber);
-    errors += ": ";
-    errors += it == kErrorTexts.end() ? "error" : it->second;
-    errors += '\n';
-  }
-  std::cerr << errors;
+  const std::string& rewritten = compiler.Text();
+  std::fwrite(rewritten.data(), 1, rewritten.size(), stdout);
+  WriteErrors(o.input, *compiler.mErrorCollection());
   if (count != 0) {
     if (compile) std::cerr << "motionc: " << output << " not written: " << count << " errors\n";
     return kExitErrors;

@@ -185,6 +185,15 @@ const Form kForms[] = {
     {kGen3, "LD %I1\nBITPOS %R1 3 -> %R10\n"},
     {kGen3, "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> %Q1 %R10\n"},
     {kGen3, "LD %I1\nMOVE_BOOL %I1 16 -> %Q17\nMOVE_BOOL %I1 17 -> %R4\n"},
+    // Special functions in their ladder shapes.
+    {kGen3, "LD %I1\nSHIFTW - %R1 %R10 10 -> %R20\n"},
+    {kGen3, "LD %I1\nSHIFTB - %I1 %M17 20 -> %Q1\nSHIFTB - %R1 %R5 20 -> %R9\n"},
+    {kGen3, "LD %I1\nPID %R100 %R1 %R2 -> %R3\n"},
+    {kGen3, "LD %I1\nSCALE %R1 %R2 %R3 %R4 %R5 -> %R6\n"},
+    {kGen3, "LD %I1\nSVCREQ 7 %R10\n"},
+    {kGen3, "LD %I1\nCOMMREQ %R1 %R2 %R3\n"},
+    {kGen3, "LD %I1\nARRMOVE_BOOL %M1 1 1 1 20 -> %R1\n"},
+    {kGen3, "LD %I1\nDO_IO %AI1 %AI4 %R1\n"},
     // ---- generation 2 -----------------------------------------------------
     {kGen2, "LD %I1\nJMP 3\nrung\nLBL 3\nLD %I2\nST %Q2\n"},
     {kGen2, "LD %I1\nMCR 2\nLD %I2\nST %Q2\n"},
@@ -220,6 +229,13 @@ const Form kForms[] = {
     {kGen2, "LD %I1\nRANGE_INT %R1 -5 %R3\n"},
     {kGen2, "LD %I1\nBITPOS %R1 3 -> %R10\n"},
     {kGen2, "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> %Q1 %R10\n"},
+    // Special functions in their ladder shapes.
+    {kGen2, "LD %I1\nSHIFTW - %R1 %R10 10 -> %R20\n"},
+    {kGen2, "LD %I1\nPID %R100 %R1 %R2 -> %R3\n"},
+    {kGen2, "LD %I1\nSVCREQ 7 %R10\n"},
+    {kGen2, "LD %I1\nCOMMREQ %R1 %R2 %R3\n"},
+    {kGen2, "LD %I1\nARRMOVE_INT %R1 1 2 3 2 -> %R100\n"},
+    {kGen2, "LD %I1\nDO_IO %AI1 %AI4 %R1\n"},
 };
 
 // ORDER LIMITS: the instructions of both sets that do not round-trip, with
@@ -254,26 +270,13 @@ const Limit kLimits[] = {
     {kGen3, "ld", "RTMP %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
     {kGen3, "ld", "TMRB %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
     // Compiled, but the decompiler refuses the code.
-    {kGen3, "ld", "LD %I1\nSHIFTW - %R1 %R10 10 -> %R20\n", kDecompileDrops,
-     "the decompiler passes over the code of rule 158: the instruction does not come back"},
-    {kGen3, "ld", "LD %I1\nSHIFTB - %I1 %M17 20 -> %Q1\nSHIFTB - %R1 %R5 20 -> %R9\n",
-     kDecompileDrops,
-     "the decompiler passes over the code of rule 156: the instruction does not come back"},
-    {kGen3, "ld", "LD %I1\nPID %R100 %R1 %R2 -> %R3\n", kDecompileDrops,
-     "the decompiler passes over the code of rule 149: the instruction does not come back"},
-    {kGen3, "ld", "LD %I1\nBITSEQB %R100 - - %R1 %M17 20\n", kDecompileDrops,
-     "the decompiler passes over the code of rule 101: the instruction does not come back"},
-    {kGen3, "ld", "LD %I1\nSER %R10\n", kDecompileDrops,
-     "the decompiler passes over the code of rule 154: the instruction does not come back"},
-    {kGen3, "ld", "LD %I1\nSCALE %R1 %R2 %R3 %R4 %R5 -> %R6\n", kDecompileDrops,
-     "the decompiler passes over the code of rule 152: the instruction does not come back"},
+    {kGen3, "ld", "LD %I1\nBITSEQB %R100 - - %R1 %M17 20\n", kRecompileFails,
+     "the decompiled bit sequencer's step operand is a byte operand: no text form"},
+    {kGen3, "ld", "LD %I1\nSER %R10\n", kRecompileFails,
+     "the decompiled record block has the set's instance size, 0: no text form"},
     {kGen3, "ld", "LD %I1\nDRUM %R1 - - %R10 %R20 %R30 12 -> %R40 %Q1 %Q2 %Q3 %M17\n",
-     kDecompileDrops,
-     "the decompiler passes over the code of rule 84: the instruction does not come back"},
-    {kGen3, "ld", "LD %I1\nSVCREQ 7 %R10\n", kDecompileFails,
-     "the decompiler stops with an internal error on the rule-160 service request"},
-    {kGen3, "ld", "LD %I1\nCOMMREQ %R1 %R2 %R3\n", kDecompileFails,
-     "an instruction with an IL form goes to the IL builders, and IL forms are not decompiled"},
+     kRecompileFails,
+     "the decompiled drum's step buffer is a byte operand: no text form"},
     {kGen3, "il",
      "LD %I1\nISRCH_DINT %R1 %R2 %R10:4 5 -> %R20\nSQRT_RACC %R40:4\nICOMMREQ %R1 %R2 %R3\n",
      kDecompileFails, "IL blocks are not decompiled (IL forms of these builders)"},
@@ -293,13 +296,10 @@ const Limit kLimits[] = {
     {kGen3, "il", "LD_INT %R1\nST_DINT %R4:4\nST_REAL %R6:4\n", kDecompileFails,
      "IL blocks are not decompiled"},
     {kGen3, "ld", "LD %I1\nARRMOVE_INT %R1 1 2 3 2 -> %R100\nARRMOVE_DINT %R1 1 2 3 2 -> %R100\n",
-     kDecompileFails, "the decompiler does not rebuild array moves"},
+     kDecompileFails,
+     "rules 0 and 2 are generation-2 rules: the generation-3 decoder has no form for them"},
     {kGen3, "ld", "LD %I1\nARRMOVE_BYTE %R1 1 2 3 2 -> %R100\nARRMOVE_B8 %R1 1 2 3 2 -> %R100\n",
-     kDecompileFails, "the decompiler does not rebuild array moves"},
-    {kGen3, "ld", "LD %I1\nARRMOVE_BOOL %M1 1 1 1 20 -> %R1\n", kDecompileFails,
-     "the decompiler does not rebuild array moves"},
-    {kGen3, "ld", "LD %I1\nDO_IO %AI1 %AI4 %R1\n", kDecompileFails,
-     "the decompiler does not rebuild DO_IO"},
+     kRecompileFails, "the decompiled byte array move's ranges are byte operands: no text form"},
     // The decompiled block compiles to the same bytes (see
     // DecompiledByteSearchCompilesToTheSameBytes), but its array comes back
     // as a byte operand, which the text form has no spelling for.
@@ -349,23 +349,16 @@ const Limit kLimits[] = {
      "the decompiler stops on the numbered jump and label"},
     {kGen2, "ld", "LD %I1\nMCRN 3\n", kDecompileFails,
      "the decompiler stops on the non-nested MCR"},
-    {kGen2, "ld", "LD %I1\nSHIFTW - %R1 %R10 10 -> %R20\n", kDecompileDrops,
-     "the decompiler passes over the code of rule 64: the instruction does not come back"},
     {kGen2, "ld", "LD %I1\nSHIFTB - %I1 %M17 20 -> %Q1\nSHIFTB - %R1 %R5 20 -> %R9\n",
-     kDecompileDrops,
-     "the decompiler passes over the code of rule 62: the instruction does not come back"},
-    {kGen2, "ld", "LD %I1\nPID %R100 %R1 %R2 -> %R3\n", kDecompileDrops,
-     "the decompiler passes over the code of rule 59: the instruction does not come back"},
-    {kGen2, "ld", "LD %I1\nBITSEQB %R100 - - %R1 %M17 20\n", kDecompileDrops,
-     "the decompiler passes over the code of rule 23: the instruction does not come back"},
-    {kGen2, "ld", "LD %I1\nSVCREQ 7 %R10\n", kDecompileFails,
-     "the decompiler stops on the rule-66 service request"},
+     kRecompileFails,
+     "the generation-2 shift register's bit ranges come back as words of a bit area: no text "
+     "form"},
+    {kGen2, "ld", "LD %I1\nBITSEQB %R100 - - %R1 %M17 20\n", kRecompileFails,
+     "the decompiled bit sequencer's step operand is a byte operand: no text form"},
     {kGen2, "ld", "LD %I1\nSER %R10\n", kDecompileFails,
      "the generation-2 decoder has no form for rule 154"},
     {kGen2, "ld", "LD %I1\nSCALE %R1 %R2 %R3 %R4 %R5 -> %R6\n", kDecompileFails,
      "the generation-2 decoder has no form for rule 152"},
-    {kGen2, "ld", "LD %I1\nCOMMREQ %R1 %R2 %R3\n", kDecompileFails,
-     "an instruction with an IL form goes to the IL builders, and IL forms are not decompiled"},
     {kGen2, "il",
      "LD %I1\nISRCH_DINT %R1 %R2 %R10:4 5 -> %R20\nICOMMREQ %R1 %R2 %R3\n"
      "ISCALE %R1 %R2 %R3 %R4 %R5\n",
@@ -385,12 +378,8 @@ const Limit kLimits[] = {
      kDecompileFails, "IL blocks are not decompiled"},
     {kGen2, "il", "LD_INT %R1\nST_INT %R2\nST_DINT %R4:4\n", kDecompileFails,
      "IL blocks are not decompiled"},
-    {kGen2, "ld", "LD %I1\nARRMOVE_INT %R1 1 2 3 2 -> %R100\n", kDecompileFails,
-     "the decompiler does not rebuild array moves"},
-    {kGen2, "ld", "LD %I1\nARRMOVE_BOOL %M1 1 1 1 20 -> %R1\n", kDecompileFails,
-     "the decompiler does not rebuild array moves"},
-    {kGen2, "ld", "LD %I1\nDO_IO %AI1 %AI4 %R1\n", kDecompileFails,
-     "the decompiler does not rebuild DO_IO"},
+    {kGen2, "ld", "LD %I1\nARRMOVE_BOOL %M1 1 1 1 20 -> %R1\n", kRecompileFails,
+     "generation 2 keeps the BOOL array's ranges as words of a bit area: no text form"},
     {kGen2, "ld", "LD %I1\nSRCH_BYTE %R1 1 %R20 3 -> %Q1 %R10\n", kRecompileFails,
      "the decompiled array is a byte operand: no text form"},
     {kGen2, "ld", "LD %I1\nMOVE_BOOL %I1 16 -> %Q17\nMOVE_BOOL %I1 17 -> %R4\n", kRecompileFails,
@@ -515,14 +504,22 @@ TEST(RoundTripForms, DecompiledShapesInTheTextForm) {
   }
 }
 
-// The byte search and the generation-2 BOOL move come back from the
-// decompiler as blocks that compile to the same bytes; only the text form
-// cannot spell their byte and bit-range operands.
+// The byte search, the generation-2 BOOL move and the special functions
+// listed as "no text form" come back from the decompiler as blocks that
+// compile to the same bytes; only the text form cannot spell their byte,
+// bit-range and zero-sized operands.
 TEST(RoundTripForms, DecompiledByteSearchCompilesToTheSameBytes) {
   const Form forms[] = {
       {kGen3, "LD %I1\nSRCH_BYTE %R1 1 %R20 3 -> %Q1 %R10\nSRCH_BYTE %M1 1 %R20 3 -> %Q1 %R10\n"},
       {kGen2, "LD %I1\nSRCH_BYTE %R1 1 %R20 3 -> %Q1 %R10\n"},
       {kGen2, "LD %I1\nMOVE_BOOL %I1 16 -> %Q17\nMOVE_BOOL %I1 17 -> %R4\n"},
+      {kGen3, "LD %I1\nDRUM %R1 - - %R10 %R20 %R30 12 -> %R40 %Q1 %Q2 %Q3 %M17\n"},
+      {kGen3, "LD %I1\nBITSEQB %R100 - - %R1 %M17 20\n"},
+      {kGen2, "LD %I1\nBITSEQB %R100 - - %R1 %M17 20\n"},
+      {kGen3, "LD %I1\nARRMOVE_BYTE %R1 1 2 3 2 -> %R100\nARRMOVE_B8 %R1 1 2 3 2 -> %R100\n"},
+      {kGen3, "LD %I1\nSER %R10\n"},
+      {kGen2, "LD %I1\nSHIFTB - %I1 %M17 20 -> %Q1\nSHIFTB - %R1 %R5 20 -> %R9\n"},
+      {kGen2, "LD %I1\nARRMOVE_BOOL %M1 1 1 1 20 -> %R1\n"},
   };
   for (const Form& f : forms) {
     Trip t = RoundTrip(f.cpu, f.body);

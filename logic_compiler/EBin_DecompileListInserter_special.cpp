@@ -1,0 +1,243 @@
+// EBin_DecompileListInserter_special.cpp - the list inserter's builders of
+// the special functions in their ladder shapes: scale, drum, sequence-event
+// record, PID, bit sequencer, the shift registers, the communication and
+// service requests, the array moves, the 16-bit search and the
+// generation-3 DO I/O. Each reshapes the decoded proxy in place (operand
+// count, order, sizes, kinds, input and output flags) and appends it.
+// Layer: library (logic_compiler).
+#include "EBin_DecompileListInserter.h"
+#include "ebin_decompiler.h"
+
+namespace {
+
+constexpr BYTE kLanguageIL = 2;
+
+// Slot a builder borrows beyond the decoded operands to rotate them.
+constexpr int kSwapSlot = 15;
+constexpr int kPidScratchSlot = 4;
+
+// Data types of the array moves whose operands are not word-sized: the
+// BOOL array move's bit ranges, and the moves of 4-byte elements.
+constexpr std::int32_t kDataTypeBool = 1;
+
+// The constant the drum's bit outputs stand for when the code holds a
+// constant there: an INT constant with every bit set.
+constexpr std::uint16_t kDrumConstantOutput = 0xFFFF;
+
+// Size of a Boolean address.
+constexpr WORD kBitOperandSize = 1;
+
+// Bits in a byte: the drum's step buffer holds one bit a step.
+constexpr int kBitsPerByte = 8;
+
+// A bit operand of DO I/O read as a word: the bit number of the word's
+// first bit is 7 further on.
+constexpr int kDoIoBitOffset = 7;
+
+std::int16_t Low16(const _OperandProxy* op) {
+  return static_cast<std::int16_t>(op->value & 0xFFFF);
+}
+
+void SetLow16(_OperandProxy* op, int v) {
+  op->value = static_cast<std::int32_t>((static_cast<std::uint32_t>(op->value) & 0xFFFF0000u) |
+                                        (static_cast<std::uint32_t>(v) & 0xFFFFu));
+}
+
+// Bytes for n bits, rounded up (the quotient truncated toward zero, one more
+// when bits are left over).
+int BytesForBits(int n) { return n / kBitsPerByte + (n % kBitsPerByte != 0 ? 1 : 0); }
+
+}  // namespace
+
+int EBin_DecompileListInserter::SpecialShape(_InstructionProxy* proxy, int objects, int count,
+                                             int needDefinition) {
+  if (!proxy || (needDefinition && !proxy->definition) || !m_pHelper)
+    return InternalError(__LINE__);
+  if (count >= 0 && proxy->operandCount != count) return InternalError(__LINE__);
+  for (int i = 0; i < objects && i < kMaxProxyOperands; ++i)
+    if (!proxy->operands[i]) return InternalError(__LINE__);
+  return 1;
+}
+
+int EBin_DecompileListInserter::SpecialFlags(_InstructionProxy* proxy, int count, int inputs) {
+  if (!SetNumberOperandsForThisInstruction(proxy, static_cast<BYTE>(count)))
+    return InternalError(__LINE__);
+  for (int i = 0; i < count; ++i) {
+    const int ok = i < inputs ? SetOperandProxyAsInput(proxy->operands[i])
+                              : SetOperandProxyAsOutput(proxy->operands[i]);
+    if (!ok) return InternalError(__LINE__);
+  }
+  return 1;
+}
+
+int EBin_DecompileListInserter::SpecialMove(_InstructionProxy* proxy, int to, int from) {
+  return m_pHelper->MoveOperandProxyInfo(proxy->operands[from], proxy->operands[to])
+             ? 1
+             : InternalError(__LINE__);
+}
+
+// ---- scale and drum ---------------------------------------------------------
+
+int EBin_DecompileListInserter::CreateSarnLdScaleInstruction(_InstructionProxy* proxy) {
+  if (!SpecialShape(proxy, 6, -1, 0) || !SpecialFlags(proxy, 6, 5)) return 0;
+  return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::ConvertOperandToDefaultIfConstant(_OperandProxy*& operand) {
+  if (!operand) return InternalError(__LINE__);
+  if (operand->area == MOX_CONST) {
+    operand->kind = PROXY_OP_INT_CONST;
+    SetLow16(operand, kDrumConstantOutput);
+  }
+  return 1;
+}
+
+int EBin_DecompileListInserter::CreateSarnLdDrumInstruction(_InstructionProxy* proxy) {
+  if (!SpecialShape(proxy, 10, -1, 0) || !proxy->operands[kSwapSlot]) return 0;
+  _OperandProxy** d = proxy->operands;
+  if (!SpecialMove(proxy, kSwapSlot, 0) || !SpecialMove(proxy, 0, 1) ||
+      !SpecialMove(proxy, 1, kSwapSlot))
+    return 0;
+  for (int i : {6, 7, 8}) {
+    // A bit is one bit wide, whatever width the word it was read as had.
+    if (!ConvertMisreadWordAddressToBitAddress(d[i]) || !SetOperandSize(d[i], kBitOperandSize) ||
+        !ConvertOperandToDefaultIfConstant(d[i]))
+      return InternalError(__LINE__);
+  }
+  if (!SetOperandProxyType(d[9], PROXY_OP_BYTE) ||
+      !SetOperandSize(d[9], static_cast<WORD>(BytesForBits(Low16(d[4])))))
+    return InternalError(__LINE__);
+  if (!SpecialFlags(proxy, 10, 5)) return 0;
+  return AddAndList(proxy);
+}
+
+// ---- sequence-event record, requests, PID -----------------------------------
+
+int EBin_DecompileListInserter::CreateSeqEventRecordInstruction(_InstructionProxy* proxy) {
+  if (!SpecialShape(proxy, 1, -1, 0) || !SpecialFlags(proxy, 1, 1) ||
+      !SetThisInstructionOperandSizeInstance(proxy, 0) || !NewInstructionAndAddToList(proxy))
+    return InternalError(__LINE__);
+  // The listing's answer does not decide this builder's result.
+  ListInstruction(proxy);
+  return 1;
+}
+
+int EBin_DecompileListInserter::CreateServiceRequestInstruction(_InstructionProxy* proxy) {
+  if (!SpecialShape(proxy, 2, 2, 1) || !SpecialFlags(proxy, 2, 2)) return 0;
+  return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::CreateCommRequestInstruction(_InstructionProxy* proxy) {
+  if (!SpecialShape(proxy, 3, 3, 1)) return 0;
+  if (m_byBlockLanguage == kLanguageIL) {
+    const MoxInstrId il = proxy->definition->GetILInstrId();
+    if (il == 0 || !m_pHelper->SetThisInstructionProxyForThisId(il, proxy))
+      return InternalError(__LINE__);
+  }
+  if (!SpecialFlags(proxy, 3, 3)) return 0;
+  return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::CreateLdPidInstruction(_InstructionProxy* proxy) {
+  if (!SpecialShape(proxy, kPidScratchSlot + 1, 4, 1)) return 0;
+  if (!SpecialFlags(proxy, 4, 3) || !SetThisInstructionOperandSizeInstance(proxy, 2)) return 0;
+  // (f0, f1, f2, f3) becomes (f2, f0, f1, f3): the instance block first.
+  if (!SpecialMove(proxy, kPidScratchSlot, 2) || !SpecialMove(proxy, 2, 1) ||
+      !SpecialMove(proxy, 1, 0) || !SpecialMove(proxy, 0, kPidScratchSlot))
+    return 0;
+  return AddAndList(proxy);
+}
+
+// ---- shift registers and the bit sequencer ----------------------------------
+
+int EBin_DecompileListInserter::CreateKvtc2LdShiftRegisterBitInstruction(
+    _InstructionProxy* proxy) {
+  if (!SpecialShape(proxy, 4, 4, 1) || !SpecialFlags(proxy, 4, 3)) return 0;
+  return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::CreateLdShiftRegisterWordInstruction(_InstructionProxy* proxy) {
+  if (!SpecialShape(proxy, 4, 4, 1) || !SpecialFlags(proxy, 4, 3)) return 0;
+  return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::CreateLdShiftRegisterBitInstruction(_InstructionProxy* proxy) {
+  if (!SpecialShape(proxy, 4, 4, 1)) return 0;
+  for (int i : {0, 1, 3}) {
+    if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(proxy->operands[i]->area) &&
+        !m_pHelper->ConvertKvtc3WordProxyToBit(proxy->operands[i]))
+      return InternalError(__LINE__);
+  }
+  if (!SpecialFlags(proxy, 4, 3)) return 0;
+  return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::CreateBitSequencerInstruction(_InstructionProxy* proxy) {
+  if (!SpecialShape(proxy, 5, 4, 1)) return 0;
+  if (m_byBlockLanguage == kLanguageIL) return InternalError(__LINE__);
+  _OperandProxy** d = proxy->operands;
+  if (d[1]->area != MOX_CONST && !SetOperandProxyType(d[1], PROXY_OP_BYTE))
+    return InternalError(__LINE__);
+  if (!SpecialFlags(proxy, 4, 4)) return 0;
+  // (f0, f1, f2, f3) becomes (f3, f0, f1, f2): the instance block first.
+  if (!SpecialMove(proxy, 4, 3) || !SpecialMove(proxy, 3, 2) || !SpecialMove(proxy, 2, 1) ||
+      !SpecialMove(proxy, 1, 0) || !SpecialMove(proxy, 0, 4) ||
+      !SetThisInstructionOperandSizeInstance(proxy, 0))
+    return 0;
+  return AddAndList(proxy);
+}
+
+// ---- array moves, search, DO I/O --------------------------------------------
+
+int EBin_DecompileListInserter::CreateArrayMoveByteInstruction(_InstructionProxy* proxy) {
+  if (!SpecialShape(proxy, 6, 6, 1)) return 0;
+  const int n = Low16(proxy->operands[4]);
+  for (int i : {0, 5}) {
+    _OperandProxy*& op = proxy->operands[i];
+    const int size =
+        (n & 1) && !EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(op->area) ? n + 1 : n;
+    if (!SetOperandProxyType(op, PROXY_OP_BYTE) || !SetOperandSize(op, static_cast<WORD>(size)))
+      return InternalError(__LINE__);
+  }
+  if (!SpecialFlags(proxy, 6, 5)) return 0;
+  return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::CreateArrayMoveInstruction(_InstructionProxy* proxy) {
+  if (!SpecialShape(proxy, 6, 6, 1)) return 0;
+  const std::int32_t type = static_cast<std::int32_t>(proxy->definition->GetDataType());
+  for (int i : {0, 5}) {
+    _OperandProxy*& op = proxy->operands[i];
+    if (type == kDataTypeBool && m_nPlcType != 0 &&
+        EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(op->area) &&
+        !m_pHelper->ConvertKvtc3WordProxyToBit(op))
+      return InternalError(__LINE__);
+    if ((type == DT_DINT || type == DT_DWORD || type == DT_REAL) && !SetOperandSize(op, 4))
+      return InternalError(__LINE__);
+  }
+  if (!SpecialFlags(proxy, 6, 5)) return 0;
+  return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::CreateSearch16Instruction(_InstructionProxy* proxy) {
+  if (!SpecialShape(proxy, 5, 5, 1)) return 0;
+  if (m_byBlockLanguage == kLanguageIL) return InternalError(__LINE__);
+  if (!SpecialFlags(proxy, 5, 4)) return 0;
+  return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::CreateKvtc3DoIoInstruction(_InstructionProxy* proxy) {
+  if (!SpecialShape(proxy, 3, 3, 1)) return 0;
+  if (m_byBlockLanguage == kLanguageIL) {
+    const MoxInstrId direct = proxy->definition->GetIlDirectVersion();
+    if (direct != 0 && !m_pHelper->SetThisInstructionProxyForThisId(direct, proxy))
+      return InternalError(__LINE__);
+  }
+  _OperandProxy* bits = proxy->operands[1];
+  if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(bits->area)) {
+    bits->kind = PROXY_OP_BOOL;
+    SetLow16(bits, Low16(bits) + kDoIoBitOffset);
+  }
+  if (!SpecialFlags(proxy, 3, 3)) return 0;
+  return AddAndList(proxy);
+}

@@ -1,0 +1,67 @@
+// motion_compiler fuzz target: any text as a motion program, compiled by
+// CCompiler (which reads plain blocks by a short road and takes the rest
+// through its objects piece by piece) and by the plain walk through the
+// check's steps; both must give the same rewritten text, errors and
+// program. The first byte picks the decimal mode and the decimals.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "CCompiler.h"
+#include "PlainCheck.h"
+#include "axlion/AxlionJson.h"
+#include "axlion/CControlDefaults.h"
+#include "axlion/CControlProgram.h"
+
+namespace {
+
+std::shared_ptr<axlion::CControlDefaults> Defaults() {
+  const std::string path = PLC_SOURCE_DIR "/examples/motion_compiler/defaults.json";
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string error;
+  auto defaults = axlion::json::ParseDefaults(text, path, error);
+  if (!defaults) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    std::abort();
+  }
+  return defaults;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  static const auto shipped = Defaults();
+  // The shipped defaults with the position and speed decimals of the first
+  // byte, so that values meet every limit of both roads.
+  auto defaults = std::make_shared<axlion::CControlDefaults>(*shipped);
+  defaults->PositionLimits.Decimals = static_cast<uint8_t>((data[0] >> 2) % 5);
+  defaults->SpeedLimits.Decimals = static_cast<uint8_t>((data[0] >> 5) % 4);
+  const auto comma = static_cast<int16_t>(data[0] % 3);
+  const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  motion_compiler::CCompiler compiler;
+  auto program = std::make_shared<axlion::CControlProgram>();
+  compiler.mObjControlDefaults(defaults);
+  compiler.mObjControlProgram(program);
+  compiler.mCommaHandle(comma);
+  compiler.Text(text);
+  if (compiler.CompileToCControl() < 0) std::abort();  // a run-time failure on text alone
+
+  const auto plain = motion_compiler::plain::PlainCompile(text, comma, defaults);
+  std::vector<std::pair<long, long>> errors;
+  for (const auto& e : *compiler.mErrorCollection())
+    errors.emplace_back(e->m_ErrorLine, e->m_ErrorNumber);
+  if (compiler.Text() != plain.text || errors != plain.errors ||
+      motion_compiler::plain::Describe(*program) != plain.program) {
+    std::fprintf(stderr, "the two roads differ\n");
+    std::abort();
+  }
+  return 0;
+}
