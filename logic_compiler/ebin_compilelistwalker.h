@@ -9,7 +9,9 @@
 // builders (_functions), the boolean, control, timer and counter builders
 // (_boolean), proxy builders I (_proxy1), scale and drum (_scale), the
 // IL-direct builders (_ildirect), the array move, search and DO_IO builders
-// (_arrays), the motion and Modbus TCP builders (_motion), the external C
+// (_arrays), the IL flow and boolean block builders (_ilflow), the IL
+// function, math, bit and move builders (_ilfunctions), the motion and
+// Modbus TCP builders (_motion), the external C
 // block (_extc), the single-rung recompile
 // (_rung), and the builders still to come (_pending).
 #pragma once
@@ -267,6 +269,32 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CreateProxyForKvtc2ILTwoIntegerInputDirect();
   int CreateProxyForILIntegerAccumulatorMath();
   int CreateProxyForILIntegerNestedMath();
+
+  // ---- IL flow and boolean block builders (_ilflow) ---------------------------
+  int EmitIlStep(MoxInstrId id, const _OperandProxy* operand);
+  int BooleanAccumulatorSlot(int k, _OperandProxy& slot);
+  int RefuseUnderCompileType2(unsigned code);
+  int SaveResultAsCondition(MoxInstrId load);
+  int ReloadResultIfNeeded();
+  int ConditionalCallOrJump(int call);
+
+  // ---- IL function, math, bit and move builders (_ilfunctions) ---------------
+  int IlFunctionIds(MoxInstrId& own, MoxInstrId& ilId);
+  int IlFunctionHint(std::uint8_t code, MoxInstrId own);
+  int LoadSlotZeroThroughWorkingProxy();
+  int FetchControlBlock(int slot);
+  int IlShiftRegisterHead(MoxInstrId expectedIl);
+  void MarkShiftRegisterBitSlot(int slot, int isRegister, EProxyOperandType bitKind,
+                                EProxyOperandType wordKind);
+  int IlMathGuard(int needsLevel, MoxInstrId& ilId);
+  int FinishIlMath(MoxInstrId ilId, int booleanResult);
+  int IlLengthBitOpHead(int withOutput);
+  int IlLengthBitOp(int generation2Form, int booleanResult);
+  int Move32Form(int real);
+  int CreateProxyForMoveReal();
+  int CreateProxyForMove16();
+  int CreateProxyForKvtc2Move16();
+  int CreateProxyForMove32();
 
   // ---- array move, search and DO_IO builders ---------------------------------
   int SizeBoolRangeOperand(_OperandProxy*& operand, _OperandProxy*& length, int generation2Form);

@@ -296,10 +296,10 @@ const Limit kLimits[] = {
      "the decompiled drum's step buffer is a byte operand: no text form"},
     {kGen3, "il",
      "LD %I1\nISRCH_DINT %R1 %R2 %R10:4 5 -> %R20\nSQRT_RACC %R40:4\nICOMMREQ %R1 %R2 %R3\n",
-     kDecompileFails, "IL blocks are not decompiled (IL forms of these builders)"},
+     kDecompileFails, "the decompiler does not take these IL forms back (IL forms of these builders)"},
     {kGen3, "il",
      "ISCALE %R1 %R2 %R3 %R4 %R5\nIDRUM %R1 %I1 %I2 %R10 %R20 %R30 12 -> %Q1 %Q2 %Q3 %M17\n",
-     kDecompileFails, "IL blocks are not decompiled (IL forms of these builders)"},
+     kDecompileFails, "the decompiler does not take these IL forms back (IL forms of these builders)"},
     {kGen3, "ld", "LD %I1\nTON %R20 - %R23 -> %R24\n", kDecompileFails,
      "the decoder knows rule-165 codes only of the timer families 33-41"},
     {kGen3, "ld", "LD %I1\nCALL 4\n", kDecompileFails,
@@ -307,9 +307,9 @@ const Limit kLimits[] = {
     {kGen3, "ld", "LD %I1\nBITSEQ %R1 %R2 %R3\n", kDecompileFails,
      "rule 14 is a generation-2 rule: the generation-3 decoder has no form for it"},
     {kGen3, "il", "LD_INT %R1\nST_INT %R2\nST_WORD %R3\n", kDecompileFails,
-     "IL blocks are not decompiled"},
+     "the decompiler does not take these IL forms back"},
     {kGen3, "il", "LD_INT %R1\nST_DINT %R4:4\nST_REAL %R6:4\n", kDecompileFails,
-     "IL blocks are not decompiled"},
+     "the decompiler does not take these IL forms back"},
     {kGen3, "ld", "LD %I1\nARRMOVE_INT %R1 1 2 3 2 -> %R100\nARRMOVE_DINT %R1 1 2 3 2 -> %R100\n",
      kDecompileFails,
      "rules 0 and 2 are generation-2 rules: the generation-3 decoder has no form for them"},
@@ -323,11 +323,11 @@ const Limit kLimits[] = {
     {kGen3, "il",
      "ILMASKCMP %R1 %R2 %R3 %R4 2 -> %R10 %R11\nILRANGE_DINT %R1:4 %R3:4 %R5:4\n"
      "ILRANGE_INT %R1 %R2 %R3\nILEQ_REAL %R1:4 REAL#1.5\nILEQ_DINT %R1:4 %R3:4\nILEQ %R1 5\n",
-     kDecompileFails, "IL blocks are not decompiled"},
+     kDecompileFails, "the decompiler does not take these IL forms back"},
     {kGen3, "il",
      "ILSRCH_BYTE %R1 1 %R20 3 -> %R10\nILSRCH_WORD %R1 1 %R20 4 -> %R10\nILBITPOS %R1 3\n"
      "ILADD2 %R1 %R2\nILADDACC %R3\nhint 0 6\nLD_INT %R4\nILADDNEST\nST_INT %R5\n",
-     kDecompileFails, "IL blocks are not decompiled"},
+     kDecompileFails, "the decompiler does not take these IL forms back"},
     // Motion and Modbus TCP blocks.
     {kGen3, "il",
      "ILFINDHOME %R100 %R50 %I1 %R1 %R3:4 %R5:4 %M1 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n"
@@ -336,7 +336,27 @@ const Limit kLimits[] = {
      "ILJOGGING %R100 %R50 %I1 %I2 %R1:4 %R3:4 %R5:4 -> %Q1 %Q2 %Q3 %R20 %Q5\n"
      "ILSTOPMOTION %R100 %R50 %I1 %M2 %R1:4 -> %Q1 %Q2 %Q3 %R20 %Q5\n"
      "ILMBTCPRW %R100 %I1 %R1 %R2 %R3 %R4 %R5 %R6 %R7 %R8 -> %Q1 %Q2 %Q3 %R20\n",
-     kDecompileFails, "IL blocks are not decompiled"},
+     kDecompileFails, "the decompiler does not take these IL forms back"},
+    {kGen3, "il",
+     "LD %I1\nRETC\nLD %I2\nRETCN\nCALC 4\nCALCN 4\nJMPC 3\nJMPCN 3\nLBL 3\nILRET\n",
+     kDecompileFails, "the decompiler does not take these IL forms back (IL flow forms)"},
+    {kGen3, "il",
+     "LD %I1\nLD %I2\nXORBLK\nLD %I3\nXORNBLK\nLD %I4\nANDNBLK\nLD %I5\nORNBLK\n"
+     "XOR %I6\nXORN %I7\nILNOT\n",
+     kDecompileFails, "the decompiler does not take these IL forms back (IL boolean block forms)"},
+    {kGen3, "il",
+     "LD %I1\nILSER %R100 %I2 %I3\nLD_INT %R7\nILPID %R100 %R1 %R2 %I3 %I4 %I5\n"
+     "ILBITSEQ %R100 %I1 %I2 %R1 %M17 20\nILSHIFTW %I1 %R1 %R10 3 -> %R20\n"
+     "ILSHIFTB %I1 %M33 %M1 12 -> %M50\nILSHL %R1 3 2 %I4 -> %R20\n",
+     kDecompileFails, "the decompiler does not take these IL forms back (IL function forms)"},
+    {kGen3, "il",
+     "LD_INT %R1\nILEQACC %R2\nhint 0 6\nLD_INT %R2\nILEQNEST\nILMOVACC %R1\nILMOVDACC %R1:4\n"
+     "ILADDR %R1:4 %R11:4\nILMULD %R1:4 %R11:4\nILADDD %R1:4 %R11:4\nILBITOP %R1 %R10 3\n"
+     "ILBITTST %R1 %R10 3\nILBIT2O %R1 %R10 3 -> %R20\nMOVREAL46 %R1:4 3 -> %R20:4\n"
+     "MOVDINT46 %R1:4 3 -> %R20:4\nMOVWORD46 %R1 3 -> %R20\n",
+     kDecompileFails, "the decompiler does not take these IL forms back (IL math, bit and move forms)"},
+    {kGen3, "il", "MOVBOOL46 %M1 3 -> %M20\n", kCompileFails,
+     "a complex move of a rule no move builder takes"},
     // Generation 2.
     {kGen2, "ld", "NULL\n", kCompileFails, "no code"},
     {kGen2, "ld", "CONTACT %I1\n", kCompileFails, "ladder element without code"},
@@ -366,7 +386,7 @@ const Limit kLimits[] = {
     {kGen2, "il",
      "LD %I1\nISRCH_DINT %R1 %R2 %R10:4 5 -> %R20\nICOMMREQ %R1 %R2 %R3\n"
      "ISCALE %R1 %R2 %R3 %R4 %R5\n",
-     kDecompileFails, "IL blocks are not decompiled (IL forms of these builders)"},
+     kDecompileFails, "the decompiler does not take these IL forms back (IL forms of these builders)"},
     {kGen2, "ld", "ENDMCRN 3\n", kCompileFails,
      "compiled without operands, but its code takes one: the encoder refuses"},
     {kGen2, "ld", "TMRON %R1 %R2 -> %R3\n", kCompileFails, "no instance size in the set"},
@@ -379,9 +399,9 @@ const Limit kLimits[] = {
     {kGen2, "ld", "RTMOFF %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
     {kGen2, "ld", "RTMP %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
     {kGen2, "il", "LD %I1\nILTMR %R30 %I2 %R33 -> %R34\nILUPCTR %R40 %I3 %R43 -> %R44\n",
-     kDecompileFails, "IL blocks are not decompiled"},
+     kDecompileFails, "the decompiler does not take these IL forms back"},
     {kGen2, "il", "LD_INT %R1\nST_INT %R2\nST_DINT %R4:4\n", kDecompileFails,
-     "IL blocks are not decompiled"},
+     "the decompiler does not take these IL forms back"},
     {kGen2, "ld", "LD %I1\nARRMOVE_BOOL %M1 1 1 1 20 -> %R1\n", kRecompileFails,
      "generation 2 keeps the BOOL array's ranges as words of a bit area: no text form"},
     {kGen2, "ld", "LD %I1\nSRCH_BYTE %R1 1 %R20 3 -> %Q1 %R10\n", kRecompileFails,
@@ -393,7 +413,19 @@ const Limit kLimits[] = {
      "ILRANGE_INT %R1 %R2 %R3\nILEQ_DINT %R1:4 %R3:4\nILEQ %R1 5\n"
      "ILSRCH_BYTE %R1 1 %R20 3 -> %R10\nILSRCH_WORD %R1 1 %R20 4 -> %R10\nILBITPOS %R1 3\n"
      "ILADD2 %R1 %R2\n",
-     kDecompileFails, "IL blocks are not decompiled"},
+     kDecompileFails, "the decompiler does not take these IL forms back"},
+    {kGen2, "il",
+     "LD %I1\nRETC\nLD %I2\nRETCN\nCALC 4\nCALCN 4\nJMPC 3\nJMPCN 3\nLBL 3\nILRET\n",
+     kDecompileFails, "the decompiler does not take these IL forms back (IL flow forms)"},
+    {kGen2, "il",
+     "LD %I1\nLD %I2\nXORBLK\nLD %I3\nXORNBLK\nLD %I4\nANDNBLK\nLD %I5\nORNBLK\n"
+     "XOR %I6\nXORN %I7\nILNOT\n",
+     kDecompileFails, "the decompiler does not take these IL forms back (IL boolean block forms)"},
+    {kGen2, "il",
+     "LD_INT %R1\nhint 0 6\nLD_INT %R2\nILNESTADD\nILACCADD %R2\nILMOVDACC %R1:4\n"
+     "ILADDD %R1:4 %R11:4\nILBITOP %R1 %R10 3\nILBITTST %R1 %R10 3\n"
+     "ILSHIFTB %I1 %R5 %R1 12 -> %R9\nMOVWORD46 %R1 3 -> %R20\n",
+     kDecompileFails, "the decompiler does not take these IL forms back (IL function, math, bit and move forms)"},
 };
 
 std::string Where(const char* cpu, const char* body) {
