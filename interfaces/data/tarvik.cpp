@@ -84,7 +84,8 @@ void ETarvikObject::operator delete(void* p, std::size_t size) noexcept {
   slot->next = c.free;
   c.free = slot;
 #else
-  ::operator delete(p, size);
+  (void)size;
+  ::operator delete(p);
 #endif
 }
 

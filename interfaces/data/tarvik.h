@@ -45,8 +45,8 @@ class ETarvikObject : public CObject {
   static void* operator new(std::size_t size, std::align_val_t align) {
     return ::operator new(size, align);
   }
-  static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
-    ::operator delete(p, size, align);
+  static void operator delete(void* p, std::size_t /*size*/, std::align_val_t align) noexcept {
+    ::operator delete(p, align);  // not the sized form: clang leaves it out by default
   }
 };
 
