@@ -10,22 +10,13 @@
 #include <utility>
 
 #include "host/blocktext.h"
+#include "builder_cases.h"
 #include "listwalker_fixture.h"
 
 namespace {
 
 using namespace lw_test;
-
-EOperand I(int n) { return data::Bit(MOX_I, n); }
-EOperand Q(int n) { return data::Bit(MOX_Q, n); }
-EOperand K(std::int32_t v) { return data::Constant(v); }
-
-struct Ins {
-  Ins(MoxInstrId i, std::vector<EOperand> inputs = {}, std::vector<EOperand> outputs = {})
-      : id(i), in(std::move(inputs)), out(std::move(outputs)) {}
-  MoxInstrId id;
-  std::vector<EOperand> in, out;
-};
+using namespace builder_cases;
 
 // A boolean nesting hint item in the list.
 constexpr MoxInstrId kHintItem = -1;
@@ -60,15 +51,6 @@ std::string Eno(int id) { return std::to_string(id) + " M1001:1/2"; }
 std::string Acc(int id, int k) { return std::to_string(id) + " M" + std::to_string(1002 + k) + ":1/2"; }
 std::string Slot(int id, int k) {
   return std::to_string(id) + " M" + std::to_string(1002 + k) + ":1/0";
-}
-
-// The log without the accumulator hints every IL block starts with.
-std::vector<std::string> WithoutAccumulatorHints(const std::vector<std::string>& all) {
-  std::vector<std::string> log;
-  for (const auto& s : all)
-    if (s.rfind("hint 10 ", 0) != 0 && s.rfind("hint 11 ", 0) != 0 && s.rfind("hint 12=", 0) != 0)
-      log.push_back(s);
-  return log;
 }
 
 void RunCases(const std::vector<Case>& cases) {
