@@ -11,9 +11,9 @@
 #include <map>
 #include <utility>
 
-#include "host/blocktext.h"
 #include "blockfile_expect.h"
 #include "builder_cases.h"
+#include "host/blocktext.h"
 #include "listwalker_fixture.h"
 
 namespace {

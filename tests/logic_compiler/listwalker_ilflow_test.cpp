@@ -9,8 +9,8 @@
 #include <cstring>
 #include <utility>
 
-#include "host/blocktext.h"
 #include "builder_cases.h"
+#include "host/blocktext.h"
 #include "listwalker_fixture.h"
 
 namespace {

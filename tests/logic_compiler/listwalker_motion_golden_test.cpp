@@ -10,8 +10,8 @@
 #include <cstring>
 #include <map>
 
-#include "host/blocktext.h"
 #include "blockfile_expect.h"
+#include "host/blocktext.h"
 #include "listwalker_fixture.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <map>
 #include <sstream>
 
-#include "host/blocktext.h"
 #include "blockfile_expect.h"
+#include "host/blocktext.h"
 #include "listwalker_fixture.h"
 
 namespace {
