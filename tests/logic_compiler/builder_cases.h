@@ -35,6 +35,11 @@ inline EOperand KR(float f) {
 // A power-flow input: an operand without memory.
 inline EOperand F() { return EOperand{}; }
 
+// The compile types of the tables and the test CPUs of the two generations.
+constexpr ECompileType N = COMPILE_TYPE_NORMAL, T2 = COMPILE_TYPE_IL_AS_LD;
+const char* const G3 = "MOX-1L";
+const char* const G2 = "KVTC2-R1L";
+
 // One item of a case's list: an instruction with its operands, or, with
 // hintMinor >= 0, an IL nesting hint item.
 struct Ins {

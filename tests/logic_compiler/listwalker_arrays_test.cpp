@@ -37,8 +37,6 @@ struct Case {
   std::vector<std::string> log;  // without the IL accumulator hints and the end
 };
 
-const char* const G3 = "MOX-1L";
-const char* const G2 = "KVTC2-R1L";
 const char* const G3Bad = "MOX-1Y";  // MOX-1L with the refusal shapes
 constexpr int LD = 1, IL = 2;
 

@@ -14,10 +14,6 @@ namespace {
 using namespace lw_test;
 using namespace builder_cases;
 
-constexpr ECompileType N = COMPILE_TYPE_NORMAL, T2 = COMPILE_TYPE_IL_AS_LD;
-const char* const G3 = "MOX-1L";
-const char* const G2 = "KVTC2-R1L";
-
 // These tables check the order handed to the encoder, not what a refusal
 // leaves behind.
 void RunCases(const std::vector<Case>& cases) { builder_cases::RunCases(cases, false); }

@@ -32,10 +32,6 @@ struct Case {
   int userError = 0;  // the compile-type-2 error posted, when not 0
 };
 
-constexpr ECompileType N = COMPILE_TYPE_NORMAL, T2 = COMPILE_TYPE_IL_AS_LD;
-const char* const G3 = "MOX-1L";
-const char* const G2 = "KVTC2-R1L";
-
 // Instruction ids of the test sets.
 constexpr MoxInstrId kLd = 7, kSt = 13, kLbl = 25, kIlRet = 800, kRetC = 177, kRetCN = 178,
                      kCalC = 179, kCalCN = 180, kJmpC = 174, kJmpCN = 175, kXorBlk = 64,

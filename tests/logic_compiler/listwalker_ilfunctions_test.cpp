@@ -29,9 +29,6 @@ struct Case {
   std::vector<std::string> log;  // without the accumulator hints and the end
 };
 
-const char* const G3 = "MOX-1L";
-const char* const G2 = "KVTC2-R1L";
-
 constexpr MoxInstrId kLd = 7, kSt = 13, kLdInt = 240, kSer = 810, kPid = 811, kBitSeq = 812,
                      kShiftW = 813, kShiftB = 814, kShl = 815, kEqAcc = 816, kEqNest = 817,
                      kMovAcc = 818, kMovDAcc = 819, kAddR = 820, kMulD = 821, kAddD = 822,

@@ -14,8 +14,6 @@ namespace {
 using namespace lw_test;
 using namespace builder_cases;
 
-constexpr ECompileType N = COMPILE_TYPE_NORMAL, T2 = COMPILE_TYPE_IL_AS_LD;
-const char* const G3 = "MOX-1L";
 const char* const G3M = "MOX-1M";  // a find home without block, an IL form without IL id
 
 constexpr MoxInstrId kFindHome = 760, kGoHome = 761, kBlending = 762, kJogging = 763,

@@ -16,9 +16,6 @@ namespace {
 using namespace lw_test;
 using namespace builder_cases;
 
-constexpr ECompileType N = COMPILE_TYPE_NORMAL, T2 = COMPILE_TYPE_IL_AS_LD;
-const char* const G3 = "MOX-1L";
-const char* const G2 = "KVTC2-R1L";
 const char* const G3X = "MOX-1X";     // forms with faults
 const char* const G2X = "KVTC2-R1X";  // ENDMCR of rule 56, MCR rule on another id, a drum
 
