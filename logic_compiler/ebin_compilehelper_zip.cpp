@@ -452,22 +452,29 @@ void DropLists(CStringArray*& names, CDWordArray*& values) {
   values = nullptr;
 }
 
-}  // namespace
-
-int EBin_Compile_Helper::GetZippedChecksums(CFile* file, CStringArray*& names,
-                                            CDWordArray*& values) {
+// A listing on an open archive: 1 with both arrays, or the internal error
+// with neither.
+int ListArchive(EBin_ErrorReporter* reporter, CFile* file, bool sizes, CStringArray*& names,
+                CDWordArray*& values) {
   names = nullptr;
   values = nullptr;
-  if (!file || !m_pReporter) return Fail(m_pReporter, __LINE__);
+  if (!file || !reporter) return Fail(reporter, __LINE__);
   bool ok = false;
   try {
-    ok = ListEntries(file, false, names, values);
+    ok = ListEntries(file, sizes, names, values);
   } catch (const std::bad_alloc&) {
     ok = false;
   }
   if (ok) return 1;
   DropLists(names, values);
-  return Fail(m_pReporter, __LINE__);
+  return Fail(reporter, __LINE__);
+}
+
+}  // namespace
+
+int EBin_Compile_Helper::GetZippedChecksums(CFile* file, CStringArray*& names,
+                                            CDWordArray*& values) {
+  return ListArchive(m_pReporter, file, false, names, values);
 }
 
 int EBin_Compile_Helper::GetZippedChecksums(const char* path, CStringArray*& names,
@@ -483,18 +490,7 @@ int EBin_Compile_Helper::GetZippedChecksums(const char* path, CStringArray*& nam
 
 int EBin_Compile_Helper::GetZippedFileSizes(CFile* file, CStringArray*& names,
                                             CDWordArray*& sizes) {
-  names = nullptr;
-  sizes = nullptr;
-  if (!file || !m_pReporter) return Fail(m_pReporter, __LINE__);
-  bool ok = false;
-  try {
-    ok = ListEntries(file, true, names, sizes);
-  } catch (const std::bad_alloc&) {
-    ok = false;
-  }
-  if (ok) return 1;
-  DropLists(names, sizes);
-  return Fail(m_pReporter, __LINE__);
+  return ListArchive(m_pReporter, file, true, names, sizes);
 }
 
 int EBin_Compile_Helper::GetZippedFileSizes(const char* path, CStringArray*& names,

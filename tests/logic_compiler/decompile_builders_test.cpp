@@ -8,27 +8,20 @@
 #include <cstring>
 
 #include "decompile_fixture.h"
+#include "inserter_probe.h"
 
 // Reaches the builders with a block attached as if a decompile were running.
-class BuilderProbe : public EBin_DecompileListInserter {
+class BuilderProbe : public inserter_probe::InserterProbe {
  public:
   using EBin_DecompileListInserter::CreateInstruction;
   using EBin_DecompileListInserter::CreateNormalInstruction;
-  using EBin_DecompileListInserter::EBin_DecompileListInserter;
+  using InserterProbe::InserterProbe;
   using EBin_DecompileListInserter::NewInstructionAndAddToList;
-  void Attach(EBlockDoc* block, EControlTextIndexer* texts, BYTE language) {
-    m_pBlockDoc = block;
-    m_pControlTextIndexer = texts;
-    m_pProgramList = block->ListContent()->GetDataList();
-    m_byBlockLanguage = language;
-    m_ProxySetInfo = {m_pVarDecExpert, m_pIndexList, m_pBlockDoc, m_pInstructionSet};
-  }
   void SetIntAccumulator(DWORD area, WORD start, WORD nesting) {
     m_dwIntAccumArea = area;
     m_wIntAccumStart = start;
     m_wIntAccumMaxNesting = nesting;
   }
-  EBin_Compile_Helper* helper() { return m_pHelper; }
 };
 
 namespace {
@@ -38,38 +31,9 @@ using codegen_test::Const;
 using codegen_test::Word;
 using decompile_test::ProjectDir;
 
-class Builders : public ::testing::Test {
+class Builders : public inserter_probe::InserterFixture<BuilderProbe> {
  protected:
-  void SetUp() override {
-    cpu_ = SornGetCpuDefinition("MOX-1D");
-    ASSERT_NE(cpu_, nullptr);
-    probe_ = std::make_unique<BuilderProbe>(
-        &dir_.project().VarDec(), &indexes_, cpu_->GetInstructionSet(), cpu_,
-        &dir_.project().Folder(), &dir_.project().BlockIndexer());
-    probe_->Attach(dir_.block(), &dir_.project().ControlTextIndexer(), 1);
-    probe_->helper()->CreateInstructionProxy(proxy_);
-  }
-  void TearDown() override { probe_->helper()->DestroyInstructionProxy(proxy_); }
-
-  // The proxy as a decoder leaves it: id, definition and operands.
-  _InstructionProxy* Decoded(MoxInstrId id, std::initializer_list<_OperandProxy> operands) {
-    EXPECT_EQ(probe_->helper()->SetThisInstructionProxyForThisId(id, proxy_), 1) << id;
-    int i = 0;
-    for (const auto& op : operands) *proxy_->operands[i++] = op;
-    proxy_->operandCount = i;
-    return proxy_;
-  }
-  EInstruction* Last() {
-    EProgramDataList* l = dir_.list();
-    return l->IsEmpty() ? nullptr : static_cast<EInstruction*>(l->GetTail());
-  }
-  std::size_t Listed() { return dir_.Instructions().size(); }
-
-  ProjectDir dir_;
-  CList<int, int> indexes_;
-  HCpuDefinition* cpu_ = nullptr;
-  std::unique_ptr<BuilderProbe> probe_;
-  _InstructionProxy* proxy_ = nullptr;
+  void SetUp() override { Open("MOX-1D", 1); }
 };
 
 TEST_F(Builders, MovenInsertsTheConstantOneAndRefusesOtherIds) {

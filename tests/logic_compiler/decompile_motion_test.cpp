@@ -11,11 +11,12 @@
 #include "decompile_fixture.h"
 #include "ebin_compilehelper.h"
 #include "ebin_decompiler.h"
+#include "inserter_probe.h"
 #include "listwalker_fixture.h"
 
 // Reaches the motion builders with a block attached as if a decompile were
 // running, and with a decoder for the IL forms.
-class MotionProbe : public EBin_DecompileListInserter {
+class MotionProbe : public inserter_probe::InserterProbe {
  public:
   using EBin_DecompileListInserter::CreateInstruction;
   using EBin_DecompileListInserter::CreateILBlendingInstruction;
@@ -24,14 +25,7 @@ class MotionProbe : public EBin_DecompileListInserter {
   using EBin_DecompileListInserter::CreateILJoggingInstruction;
   using EBin_DecompileListInserter::CreateILModbusTCPRWInstruction;
   using EBin_DecompileListInserter::CreateILStopMotionInstruction;
-  using EBin_DecompileListInserter::EBin_DecompileListInserter;
-  void Attach(EBlockDoc* block, EControlTextIndexer* texts, BYTE language) {
-    m_pBlockDoc = block;
-    m_pControlTextIndexer = texts;
-    m_pProgramList = block->ListContent()->GetDataList();
-    m_byBlockLanguage = language;
-    m_ProxySetInfo = {m_pVarDecExpert, m_pIndexList, m_pBlockDoc, m_pInstructionSet};
-  }
+  using InserterProbe::InserterProbe;
   // The inserter deletes its decoder: a borrowed one is swapped back for
   // the inserter's own before the rig that owns it goes. Returns the one
   // it replaces.
@@ -40,7 +34,6 @@ class MotionProbe : public EBin_DecompileListInserter {
     m_pDecoder = decoder;
     return previous;
   }
-  EBin_Compile_Helper* helper() { return m_pHelper; }
 };
 
 namespace {
@@ -78,38 +71,7 @@ std::string Operands(EInstruction* i) {
   return s;
 }
 
-class MotionBuilders : public ::testing::Test {
- protected:
-  void Open(const char* cpuName, BYTE language = 1) {
-    cpu_ = SornGetCpuDefinition(cpuName);
-    ASSERT_NE(cpu_, nullptr);
-    probe_ = std::make_unique<MotionProbe>(&dir_.project().VarDec(), &indexes_,
-                                           cpu_->GetInstructionSet(), cpu_,
-                                           &dir_.project().Folder(), &dir_.project().BlockIndexer());
-    probe_->Attach(dir_.block(), &dir_.project().ControlTextIndexer(), language);
-    probe_->helper()->CreateInstructionProxy(proxy_);
-  }
-  void TearDown() override {
-    if (probe_ && proxy_) probe_->helper()->DestroyInstructionProxy(proxy_);
-  }
-  _InstructionProxy* Decoded(MoxInstrId id, const std::vector<_OperandProxy>& operands) {
-    EXPECT_EQ(probe_->helper()->SetThisInstructionProxyForThisId(id, proxy_), 1) << id;
-    int i = 0;
-    for (const auto& op : operands) *proxy_->operands[i++] = op;
-    proxy_->operandCount = i;
-    return proxy_;
-  }
-  EInstruction* Last() {
-    EProgramDataList* l = dir_.list();
-    return l->IsEmpty() ? nullptr : static_cast<EInstruction*>(l->GetTail());
-  }
-
-  ProjectDir dir_;
-  CList<int, int> indexes_;
-  HCpuDefinition* cpu_ = nullptr;
-  std::unique_ptr<MotionProbe> probe_;
-  _InstructionProxy* proxy_ = nullptr;
-};
+using MotionBuilders = inserter_probe::InserterFixture<MotionProbe>;
 
 _OperandProxy R(int n) { return Word(MOX_R, n); }
 _OperandProxy MW(int n) { return Word(MOX_M, n); }  // a word reference into %M

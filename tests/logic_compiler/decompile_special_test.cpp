@@ -9,6 +9,7 @@
 #include <string>
 
 #include "decompile_fixture.h"
+#include "inserter_probe.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ using decompile_test::ProjectDir;
 
 // Reaches the special builders with a block attached as if a decompile
 // were running.
-class SpecialProbe : public EBin_DecompileListInserter {
+class SpecialProbe : public inserter_probe::InserterProbe {
  public:
   using EBin_DecompileListInserter::CreateArrayMoveByteInstruction;
   using EBin_DecompileListInserter::CreateArrayMoveInstruction;
@@ -35,16 +36,7 @@ class SpecialProbe : public EBin_DecompileListInserter {
   using EBin_DecompileListInserter::CreateSearch16Instruction;
   using EBin_DecompileListInserter::CreateSeqEventRecordInstruction;
   using EBin_DecompileListInserter::CreateServiceRequestInstruction;
-  using EBin_DecompileListInserter::EBin_DecompileListInserter;
-  void Attach(EBlockDoc* block, EControlTextIndexer* texts, BYTE language, int plcType) {
-    m_pBlockDoc = block;
-    m_pControlTextIndexer = texts;
-    m_pProgramList = block->ListContent()->GetDataList();
-    m_byBlockLanguage = language;
-    m_nPlcType = plcType;
-    m_ProxySetInfo = {m_pVarDecExpert, m_pIndexList, m_pBlockDoc, m_pInstructionSet};
-  }
-  EBin_Compile_Helper* helper() { return m_pHelper; }
+  using InserterProbe::InserterProbe;
 };
 
 using Builder = int (EBin_DecompileListInserter::*)(_InstructionProxy*);
@@ -100,41 +92,7 @@ std::string Shape(EInstruction* i) {
   return s.str();
 }
 
-class Special : public ::testing::Test {
- protected:
-  void Use(const char* cpuName, BYTE language = kLd) {
-    if (proxy_) probe_->helper()->DestroyInstructionProxy(proxy_);
-    HCpuDefinition* cpu = SornGetCpuDefinition(cpuName);
-    ASSERT_NE(cpu, nullptr);
-    probe_ = std::make_unique<SpecialProbe>(&dir_.project().VarDec(), &indexes_,
-                                            cpu->GetInstructionSet(), cpu,
-                                            &dir_.project().Folder(),
-                                            &dir_.project().BlockIndexer());
-    probe_->Attach(dir_.block(), &dir_.project().ControlTextIndexer(), language,
-                   cpu->GetPlcType());
-    probe_->helper()->CreateInstructionProxy(proxy_);
-  }
-  void TearDown() override {
-    if (proxy_) probe_->helper()->DestroyInstructionProxy(proxy_);
-  }
-  _InstructionProxy* Decoded(MoxInstrId id, std::initializer_list<_OperandProxy> operands) {
-    EXPECT_EQ(probe_->helper()->SetThisInstructionProxyForThisId(id, proxy_), 1) << id;
-    int i = 0;
-    for (const auto& op : operands) *proxy_->operands[i++] = op;
-    proxy_->operandCount = i;
-    return proxy_;
-  }
-  EInstruction* Last() {
-    EProgramDataList* l = dir_.list();
-    return l->IsEmpty() ? nullptr : static_cast<EInstruction*>(l->GetTail());
-  }
-  std::size_t Listed() { return dir_.Instructions().size(); }
-
-  ProjectDir dir_;
-  CList<int, int> indexes_;
-  std::unique_ptr<SpecialProbe> probe_;
-  _InstructionProxy* proxy_ = nullptr;
-};
+using Special = inserter_probe::InserterFixture<SpecialProbe>;
 
 struct ShapeCase {
   const char* cpu;
@@ -243,7 +201,7 @@ TEST_F(Special, EachBuilderAppendsItsSourceShape) {
        {Word(MOX_AI, 1), Word(MOX_R, 4), Word(MOX_R, 1)}, "708: AI1/k3/s2 R4/k3/s2 R1/k3/s2 ->"},
   };
   for (const ShapeCase& c : cases) {
-    Use(c.cpu, c.language);
+    Open(c.cpu, c.language);
     _InstructionProxy* p = Decoded(c.id, c.decoded);
     const std::size_t before = Listed();
     ASSERT_EQ(((*probe_).*(c.build))(p), 1) << c.shape;
@@ -254,7 +212,7 @@ TEST_F(Special, EachBuilderAppendsItsSourceShape) {
 
 // The dispatchers reach the builders by the definitions' rules.
 TEST_F(Special, TheDispatchReachesTheBuilders) {
-  Use("MOX-1L");
+  Open("MOX-1L");
   ASSERT_EQ(probe_->CreateInstruction(Decoded(
                 300, {Word(MOX_R, 1), Word(MOX_R, 2), Word(MOX_R, 100), Word(MOX_R, 3)})),
             1);
@@ -305,7 +263,7 @@ TEST_F(Special, WrongShapesAndIlBlocksAreRefusedWithNothingAppended) {
   };
   sorn::ConsoleRecorder quiet;
   for (const RefusalCase& c : cases) {
-    Use("MOX-1L", c.language);
+    Open("MOX-1L", c.language);
     _InstructionProxy* p = Decoded(c.id, c.decoded);
     const std::size_t before = Listed();
     EXPECT_EQ(((*probe_).*(c.build))(p), 0) << c.what;
@@ -314,7 +272,7 @@ TEST_F(Special, WrongShapesAndIlBlocksAreRefusedWithNothingAppended) {
 }
 
 TEST_F(Special, NoProxyOrNoDefinitionIsRefused) {
-  Use("MOX-1L");
+  Open("MOX-1L");
   sorn::ConsoleRecorder quiet;
   const Builder all[] = {
       &SpecialProbe::CreateSarnLdScaleInstruction,

@@ -9,16 +9,13 @@
 #include <filesystem>
 
 #include "EBin_DecompileListInserter.h"
+#include "blockfile_expect.h"
 #include "listwalker_fixture.h"
 
 namespace {
 
 using namespace lw_test;
-
-void Put16(Bytes& b, std::size_t at, unsigned v) {
-  b.at(at) = static_cast<std::uint8_t>(v);
-  b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
-}
+using namespace blockfile_expect;
 
 // An executable image of streamBytes bytes whose header gives pages and the
 // bytes of its last page; the rest is a pattern that shows misplaced bytes.
@@ -34,31 +31,13 @@ Bytes Image(unsigned pages, unsigned lastPage, std::size_t streamBytes) {
 
 // The block file of an external C block as the layout says it must be.
 Bytes ExpectedBlockFile(std::uint8_t codeKind, const Bytes& code, std::uint32_t groups) {
-  Bytes b(144, 0);
-  b[1] = 0x05;
-  b[2] = 15;
-  b[3] = 0x01;
-  std::memcpy(&b[4], "VOVA", 4);
-  const std::size_t h = 24;
-  b[h + 0] = 2;
-  Put16(b, h + 4, 120);
-  Put16(b, h + 6, (code.size() & 0xFFFF) >> 4);
-  std::memcpy(&b[h + 8], "MOX", 3);
-  b[h + 11] = 1;
-  b[h + 12] = 3;
-  Put16(b, h + 16, 120);
-  b[h + 18] = 4;
-  b[h + 24] = codeKind;
-  Put16(b, h + 26, static_cast<unsigned>((code.size() + 120) & 0xFFFF));
-  Put16(b, h + 40, groups >> 16);
-  Put16(b, h + 42, groups & 0xFFFF);
-  b.insert(b.end(), code.begin(), code.end());
-  std::uint8_t byte = 0;
-  std::uint16_t word = 0;
-  Checksums(b, 32, byte, word);
-  b[25] = byte;
-  Put16(b, 26, word);
-  return b;
+  Header f;
+  f.blockType = 15;
+  f.language = 3;
+  f.codeKind = codeKind;
+  f.groups = groups;
+  f.codeSizeField = static_cast<unsigned>((code.size() & 0xFFFF) >> 4);  // in paragraphs
+  return blockfile_expect::ExpectedBlockFile(f, code);
 }
 
 struct CResult {

@@ -11,33 +11,16 @@
 #include <map>
 #include <utility>
 
+#include "blockfile_expect.h"
+#include "builder_cases.h"
 #include "host/blocktext.h"
 #include "listwalker_fixture.h"
 
 namespace {
 
 using namespace lw_test;
-
-EOperand I(int n) { return data::Bit(MOX_I, n); }
-EOperand Q(int n) { return data::Bit(MOX_Q, n); }
-EOperand MB(int n) { return data::Bit(MOX_M, n); }
-EOperand M(int n, unsigned size = 2) { return data::Word(MOX_M, n, size); }
-EOperand R(int n, unsigned size = 2) { return data::Word(MOX_R, n, size); }
-EOperand AI(int n) { return data::Word(MOX_AI, n); }
-EOperand K(std::int32_t v) { return data::Constant(v); }
-EOperand KR(float f) {
-  std::int32_t bits = 0;
-  std::memcpy(&bits, &f, sizeof bits);
-  return data::Constant(bits, PROXY_OP_REAL_CONST, 4);
-}
-
-struct Ins {
-  Ins(MoxInstrId i, std::vector<EOperand> inputs = {}, std::vector<EOperand> outputs = {})
-      : id(i), in(std::move(inputs)), out(std::move(outputs)) {}
-  MoxInstrId id;
-  std::vector<EOperand> in, out;
-  int hintMinor = -1;  // >= 0: an IL nesting hint item in place of an instruction
-};
+using namespace builder_cases;
+using namespace blockfile_expect;
 
 Ins Nesting(int minor) {
   Ins h(0);
@@ -54,8 +37,6 @@ struct Case {
   std::vector<std::string> log;  // without the IL accumulator hints and the end
 };
 
-const char* const G3 = "MOX-1L";
-const char* const G2 = "KVTC2-R1L";
 const char* const G3Bad = "MOX-1Y";  // MOX-1L with the refusal shapes
 constexpr int LD = 1, IL = 2;
 
@@ -80,21 +61,9 @@ const char* const kOn = "7 S7:1/1";
 void RunCases(const std::vector<Case>& cases) {
   for (const auto& c : cases) {
     Harness h(c.cpu);
-    EBlockDoc* b = h.Block("B", c.language);
-    data::ListBuilder l(b);
-    for (const auto& i : c.list) {
-      if (i.hintMinor >= 0)
-        l.Hint(0, i.hintMinor);
-      else
-        l.Instruction(i.id, i.in, i.out);
-    }
-    Result r = h.Compile(b);
+    Result r = CompileList(h, c.language, c.list);
     EXPECT_EQ(r.ok, c.ok) << c.name;
-    std::vector<std::string> log;
-    for (const auto& s : r.log)
-      if (s.rfind("hint 10 ", 0) != 0 && s.rfind("hint 11 ", 0) != 0 && s != "hint 12=4")
-        log.push_back(s);
-    EXPECT_EQ(WithoutEnd(log), c.log) << c.name;
+    EXPECT_EQ(LogWithoutIlHints(r.log), c.log) << c.name;
     if (!c.ok) {
       EXPECT_FALSE(r.pdtExists) << c.name;
     }
@@ -299,58 +268,6 @@ TEST(ListWalkerIlDirectBuilders, Refusals) {
 }
 
 // ---- whole block files --------------------------------------------------------------
-
-// A block text compiled the way logicc compile does it: read for compile,
-// then the list walker with the real encoder.
-Result CompileText(const char* cpu, const std::string& text, Harness& h) {
-  EBlockDoc* block = nullptr;
-  std::string error;
-  HInstructionSet* set = SornGetCpuDefinition(cpu)->GetInstructionSet();
-  EXPECT_TRUE(blocktext::Read(text, "golden", set, h.project(), block, error, true)) << error;
-  if (!block) return Result{};
-  return h.Compile(block);
-}
-
-void Put16(Bytes& b, std::size_t at, unsigned v) {
-  b.at(at) = static_cast<std::uint8_t>(v);
-  b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
-}
-
-// A whole main block file as its layout says: preamble, the finalised
-// header (sizes, function groups, highest references), the code and the
-// checksum pair computed here.
-Bytes ExpectedMainBlockFile(std::uint8_t language, std::uint8_t codeKind, const Bytes& code,
-                            std::uint32_t groups,
-                            const std::map<MoxMemoryRangeEnum, unsigned>& highest) {
-  Bytes b(144, 0);
-  b[1] = 0x05;
-  b[2] = 18;
-  b[3] = 0x01;
-  std::memcpy(&b[4], "VOVA", 4);
-  const std::size_t h = 24;
-  b[h + 0] = 2;
-  Put16(b, h + 4, 120);
-  Put16(b, h + 6, static_cast<unsigned>(code.size()));
-  std::memcpy(&b[h + 8], "MOX", 3);
-  b[h + 11] = 1;
-  b[h + 12] = language;
-  Put16(b, h + 16, 120);
-  b[h + 18] = 4;
-  b[h + 24] = codeKind;
-  Put16(b, h + 26, static_cast<unsigned>(code.size() + 120));
-  Put16(b, h + 40, groups >> 16);
-  Put16(b, h + 42, groups & 0xFFFF);
-  for (const auto& [area, ref] : highest)
-    Put16(b, h + 62 + 2 * static_cast<std::size_t>(EBin_Compile_Helper::HighestReferenceSlot(area)),
-          ref);
-  b.insert(b.end(), code.begin(), code.end());
-  std::uint8_t byte = 0;
-  std::uint16_t word = 0;
-  Checksums(b, 32, byte, word);
-  b[25] = byte;
-  Put16(b, 26, word);
-  return b;
-}
 
 // Function groups in the header: bit 31 - g for group g, beside the bits
 // every block of the set carries.

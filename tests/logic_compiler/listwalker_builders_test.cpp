@@ -6,63 +6,17 @@
 #include <cstring>
 #include <utility>
 
+#include "builder_cases.h"
 #include "listwalker_fixture.h"
 
 namespace {
 
 using namespace lw_test;
+using namespace builder_cases;
 
-EOperand I(int n) { return data::Bit(MOX_I, n); }
-EOperand Q(int n) { return data::Bit(MOX_Q, n); }
-EOperand M(int n, unsigned size = 2) { return data::Word(MOX_M, n, size); }
-EOperand R(int n, unsigned size = 2) { return data::Word(MOX_R, n, size); }
-EOperand K(std::int32_t v) { return data::Constant(v); }
-EOperand KD(std::int32_t v) { return data::Constant(v, PROXY_OP_DINT_CONST, 4); }
-EOperand KR(float f) {
-  std::int32_t bits = 0;
-  std::memcpy(&bits, &f, sizeof bits);
-  return data::Constant(bits, PROXY_OP_REAL_CONST, 4);
-}
-EOperand KRBits(std::uint32_t bits) {
-  return data::Constant(static_cast<std::int32_t>(bits), PROXY_OP_REAL_CONST, 4);
-}
-
-struct Ins {
-  Ins(MoxInstrId i, std::vector<EOperand> inputs = {}, std::vector<EOperand> outputs = {})
-      : id(i), in(std::move(inputs)), out(std::move(outputs)) {}
-  MoxInstrId id;
-  std::vector<EOperand> in, out;
-};
-
-struct Case {
-  const char* name;
-  const char* cpu;
-  int language;  // 1 LD, 2 IL
-  ECompileType type;
-  std::vector<Ins> list;
-  int ok;
-  std::vector<std::string> log;  // without the IL accumulator hints and the end
-};
-
-constexpr ECompileType N = COMPILE_TYPE_NORMAL, T2 = COMPILE_TYPE_IL_AS_LD;
-const char* const G3 = "MOX-1L";
-const char* const G2 = "KVTC2-R1L";
-
-void RunCases(const std::vector<Case>& cases) {
-  for (const auto& c : cases) {
-    Harness h(c.cpu, c.type);
-    EBlockDoc* b = h.Block("B", c.language);
-    data::ListBuilder l(b);
-    for (const auto& i : c.list) l.Instruction(i.id, i.in, i.out);
-    Result r = h.Compile(b);
-    EXPECT_EQ(r.ok, c.ok) << c.name;
-    std::vector<std::string> log;
-    for (const auto& s : r.log)
-      if (s.rfind("hint 10 ", 0) != 0 && s.rfind("hint 11 ", 0) != 0 && s != "hint 12=4")
-        log.push_back(s);
-    EXPECT_EQ(WithoutEnd(log), c.log) << c.name;
-  }
-}
+// These tables check the order handed to the encoder, not what a refusal
+// leaves behind.
+void RunCases(const std::vector<Case>& cases) { builder_cases::RunCases(cases, false); }
 
 TEST(ListWalkerBuilders, BooleanAndControl) {
   RunCases({

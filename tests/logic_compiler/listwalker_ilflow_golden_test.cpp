@@ -8,71 +8,14 @@
 #include <cstring>
 #include <map>
 
+#include "blockfile_expect.h"
 #include "host/blocktext.h"
 #include "listwalker_fixture.h"
 
 namespace {
 
 using namespace lw_test;
-
-Result CompileText(const char* cpu, const std::string& text, Harness& h) {
-  EBlockDoc* block = nullptr;
-  std::string error;
-  HInstructionSet* set = SornGetCpuDefinition(cpu)->GetInstructionSet();
-  EXPECT_TRUE(blocktext::Read(text, "golden", set, h.project(), block, error, true)) << error;
-  if (!block) return Result{};
-  return h.Compile(block);
-}
-
-std::string Hex(const Bytes& b, std::size_t from) {
-  std::string s;
-  char buf[8];
-  for (std::size_t i = from; i < b.size(); ++i) {
-    std::snprintf(buf, sizeof buf, "%02X ", b[i]);
-    s += buf;
-  }
-  return s;
-}
-
-void Put16(Bytes& b, std::size_t at, unsigned v) {
-  b.at(at) = static_cast<std::uint8_t>(v);
-  b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
-}
-
-// A whole main IL block file as its layout says: preamble, the finalised
-// header (sizes, function groups, highest references), the code and the
-// checksum pair computed here.
-Bytes ExpectedMainIlBlockFile(std::uint8_t codeKind, const Bytes& code, std::uint32_t groups,
-                              const std::map<MoxMemoryRangeEnum, unsigned>& highest) {
-  Bytes b(144, 0);
-  b[1] = 0x05;
-  b[2] = 18;
-  b[3] = 0x01;
-  std::memcpy(&b[4], "VOVA", 4);
-  const std::size_t h = 24;
-  b[h + 0] = 2;
-  Put16(b, h + 4, 120);
-  Put16(b, h + 6, static_cast<unsigned>(code.size()));
-  std::memcpy(&b[h + 8], "MOX", 3);
-  b[h + 11] = 1;
-  b[h + 12] = 2;  // IL
-  Put16(b, h + 16, 120);
-  b[h + 18] = 4;
-  b[h + 24] = codeKind;
-  Put16(b, h + 26, static_cast<unsigned>(code.size() + 120));
-  Put16(b, h + 40, groups >> 16);
-  Put16(b, h + 42, groups & 0xFFFF);
-  for (const auto& [area, ref] : highest)
-    Put16(b, h + 62 + 2 * static_cast<std::size_t>(EBin_Compile_Helper::HighestReferenceSlot(area)),
-          ref);
-  b.insert(b.end(), code.begin(), code.end());
-  std::uint8_t byte = 0;
-  std::uint16_t word = 0;
-  Checksums(b, 32, byte, word);
-  b[25] = byte;
-  Put16(b, 26, word);
-  return b;
-}
+using namespace blockfile_expect;
 
 // The function-group bits every block of the set carries.
 constexpr std::uint32_t kKvtc3Base = 0x80200000, kKvtc2Base = 0x80000000;
@@ -112,7 +55,7 @@ TEST(ListWalkerIlFlowGolden, Kvtc3XorWithABitConditionalReturnAndReturn) {
       0x08, 0x1E, 0x10, 0x01, 0x00,  // hint 30: the end label 1 follows
       0x08, 0x05, 0x01, 0x00, 0x00,  // LBL 1
       0x80, 0x00, 0x00, 0x10};       // END
-  EXPECT_EQ(r.pdt, ExpectedMainIlBlockFile(1, code, kKvtc3Base,
+  EXPECT_EQ(r.pdt, ExpectedMainBlockFile(kIl, 1, code, kKvtc3Base,
                                            {{MOX_I, 2}, {MOX_Q, 1}, {MOX_M, 1003}, {MOX_S, 7}}))
       << Hex(r.pdt, 144);
 }
@@ -153,7 +96,7 @@ TEST(ListWalkerIlFlowGolden, Kvtc2XorNestingNotAndConditionalCall) {
       0x42, 0x00,                                // ST %Q1
       0x80, 0x00, 0x10};                         // END
   EXPECT_EQ(r.pdt,
-            ExpectedMainIlBlockFile(0, code, kKvtc2Base, {{MOX_I, 2}, {MOX_Q, 1}, {MOX_M, 1003}}))
+            ExpectedMainBlockFile(kIl, 0, code, kKvtc2Base, {{MOX_I, 2}, {MOX_Q, 1}, {MOX_M, 1003}}))
       << Hex(r.pdt, 144);
 }
 

@@ -9,23 +9,14 @@
 #include <cstring>
 #include <utility>
 
+#include "builder_cases.h"
 #include "host/blocktext.h"
 #include "listwalker_fixture.h"
 
 namespace {
 
 using namespace lw_test;
-
-EOperand I(int n) { return data::Bit(MOX_I, n); }
-EOperand Q(int n) { return data::Bit(MOX_Q, n); }
-EOperand K(std::int32_t v) { return data::Constant(v); }
-
-struct Ins {
-  Ins(MoxInstrId i, std::vector<EOperand> inputs = {}, std::vector<EOperand> outputs = {})
-      : id(i), in(std::move(inputs)), out(std::move(outputs)) {}
-  MoxInstrId id;
-  std::vector<EOperand> in, out;
-};
+using namespace builder_cases;
 
 // A boolean nesting hint item in the list.
 constexpr MoxInstrId kHintItem = -1;
@@ -40,10 +31,6 @@ struct Case {
   int boolMaxNesting = 4;
   int userError = 0;  // the compile-type-2 error posted, when not 0
 };
-
-constexpr ECompileType N = COMPILE_TYPE_NORMAL, T2 = COMPILE_TYPE_IL_AS_LD;
-const char* const G3 = "MOX-1L";
-const char* const G2 = "KVTC2-R1L";
 
 // Instruction ids of the test sets.
 constexpr MoxInstrId kLd = 7, kSt = 13, kLbl = 25, kIlRet = 800, kRetC = 177, kRetCN = 178,
@@ -60,15 +47,6 @@ std::string Eno(int id) { return std::to_string(id) + " M1001:1/2"; }
 std::string Acc(int id, int k) { return std::to_string(id) + " M" + std::to_string(1002 + k) + ":1/2"; }
 std::string Slot(int id, int k) {
   return std::to_string(id) + " M" + std::to_string(1002 + k) + ":1/0";
-}
-
-// The log without the accumulator hints every IL block starts with.
-std::vector<std::string> WithoutAccumulatorHints(const std::vector<std::string>& all) {
-  std::vector<std::string> log;
-  for (const auto& s : all)
-    if (s.rfind("hint 10 ", 0) != 0 && s.rfind("hint 11 ", 0) != 0 && s.rfind("hint 12=", 0) != 0)
-      log.push_back(s);
-  return log;
 }
 
 void RunCases(const std::vector<Case>& cases) {

@@ -9,23 +9,13 @@
 
 #include <utility>
 
+#include "builder_cases.h"
 #include "listwalker_fixture.h"
 
 namespace {
 
 using namespace lw_test;
-
-EOperand I(int n) { return data::Bit(MOX_I, n); }
-EOperand MB(int n) { return data::Bit(MOX_M, n); }
-EOperand R(int n, unsigned size = 2) { return data::Word(MOX_R, n, size); }
-EOperand K(std::int32_t v) { return data::Constant(v); }
-
-struct Ins {
-  Ins(MoxInstrId i, std::vector<EOperand> inputs = {}, std::vector<EOperand> outputs = {})
-      : id(i), in(std::move(inputs)), out(std::move(outputs)) {}
-  MoxInstrId id;
-  std::vector<EOperand> in, out;
-};
+using namespace builder_cases;
 
 // An integer nesting hint item (minor 6) in the list.
 constexpr MoxInstrId kIntNesting = -1;
@@ -39,9 +29,6 @@ struct Case {
   std::vector<std::string> log;  // without the accumulator hints and the end
 };
 
-const char* const G3 = "MOX-1L";
-const char* const G2 = "KVTC2-R1L";
-
 constexpr MoxInstrId kLd = 7, kSt = 13, kLdInt = 240, kSer = 810, kPid = 811, kBitSeq = 812,
                      kShiftW = 813, kShiftB = 814, kShl = 815, kEqAcc = 816, kEqNest = 817,
                      kMovAcc = 818, kMovDAcc = 819, kAddR = 820, kMulD = 821, kAddD = 822,
@@ -49,14 +36,6 @@ constexpr MoxInstrId kLd = 7, kSt = 13, kLdInt = 240, kSer = 810, kPid = 811, kB
                      kMovWord = 828, kMovBool = 829, kNestAdd2 = 830, kAccAdd2 = 831,
                      kMovDAcc2 = 832, kAddD2 = 833, kBitOp2 = 834, kBitTst2 = 835,
                      kShiftB2 = 836, kMovWord2 = 837;
-
-std::vector<std::string> WithoutAccumulatorHints(const std::vector<std::string>& all) {
-  std::vector<std::string> log;
-  for (const auto& s : all)
-    if (s.rfind("hint 10 ", 0) != 0 && s.rfind("hint 11 ", 0) != 0 && s.rfind("hint 12=", 0) != 0)
-      log.push_back(s);
-  return log;
-}
 
 void RunCases(const std::vector<Case>& cases) {
   for (const auto& c : cases) {

@@ -10,57 +10,14 @@
 #include <cstring>
 #include <map>
 
+#include "blockfile_expect.h"
 #include "host/blocktext.h"
 #include "listwalker_fixture.h"
 
 namespace {
 
 using namespace lw_test;
-
-void Put16(Bytes& b, std::size_t at, unsigned v) {
-  b.at(at) = static_cast<std::uint8_t>(v);
-  b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
-}
-
-// Preamble, block header with its finalised fields, the code and the
-// checksum pair, for a main LD block.
-Bytes ExpectedMainLdBlock(const Bytes& code, std::uint32_t groups,
-                          const std::map<MoxMemoryRangeEnum, unsigned>& highest) {
-  Bytes b(144, 0);
-  b[1] = 0x05;
-  b[2] = 18;  // main block
-  b[3] = 0x01;
-  std::memcpy(&b[4], "VOVA", 4);
-  const std::size_t h = 24;
-  b[h + 0] = 2;
-  Put16(b, h + 4, 120);
-  Put16(b, h + 6, static_cast<unsigned>(code.size()));
-  std::memcpy(&b[h + 8], "MOX", 3);
-  b[h + 11] = 1;
-  b[h + 12] = 1;  // LD
-  Put16(b, h + 16, 120);
-  b[h + 18] = 4;
-  b[h + 24] = 1;
-  Put16(b, h + 26, static_cast<unsigned>(code.size() + 120));
-  Put16(b, h + 40, groups >> 16);
-  Put16(b, h + 42, groups & 0xFFFF);
-  for (const auto& [area, ref] : highest)
-    Put16(b, h + 62 + 2 * static_cast<std::size_t>(EBin_Compile_Helper::HighestReferenceSlot(area)),
-          ref);
-  b.insert(b.end(), code.begin(), code.end());
-  std::uint8_t byte = 0;
-  std::uint16_t word = 0;
-  Checksums(b, 32, byte, word);
-  b[25] = byte;
-  Put16(b, 26, word);
-  return b;
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
+using namespace blockfile_expect;
 
 TEST(ListWalkerMotionGolden, LadderFindHomeBlock) {
   const char* cpu = "MOX-1L";
@@ -93,7 +50,7 @@ TEST(ListWalkerMotionGolden, LadderFindHomeBlock) {
   // Groups: the block end's and group 4's; the highest %R is the last word
   // of the 40-byte control block at %R100.
   const Bytes expected =
-      ExpectedMainLdBlock(code, 0x90200000, {{MOX_I, 1}, {MOX_Q, 5}, {MOX_M, 1}, {MOX_R, 119}});
+      ExpectedMainBlockFile(kLd, 1, code, 0x90200000, {{MOX_I, 1}, {MOX_Q, 5}, {MOX_M, 1}, {MOX_R, 119}});
   EXPECT_EQ(r.pdt, expected);
   // Where they part, for the reader of a failure.
   for (std::size_t i = 0; i < std::min(r.pdt.size(), expected.size()); ++i)

@@ -6,63 +6,20 @@
 
 #include <utility>
 
+#include "builder_cases.h"
 #include "listwalker_fixture.h"
 
 namespace {
 
 using namespace lw_test;
+using namespace builder_cases;
 
-EOperand I(int n) { return data::Bit(MOX_I, n); }
-EOperand Q(int n) { return data::Bit(MOX_Q, n); }
-EOperand MB(int n) { return data::Bit(MOX_M, n); }
-EOperand R(int n, unsigned size = 2) { return data::Word(MOX_R, n, size); }
-EOperand KD(std::int32_t v) { return data::Constant(v, PROXY_OP_DINT_CONST, 4); }
-EOperand F() { return EOperand{}; }
-
-struct Ins {
-  Ins(MoxInstrId i, std::vector<EOperand> inputs = {}, std::vector<EOperand> outputs = {})
-      : id(i), in(std::move(inputs)), out(std::move(outputs)) {}
-  MoxInstrId id;
-  std::vector<EOperand> in, out;
-};
-
-struct Case {
-  const char* name;
-  const char* cpu;
-  int language;  // 1 LD, 2 IL
-  ECompileType type;
-  std::vector<Ins> list;
-  int ok;
-  std::vector<std::string> log;  // without the IL accumulator hints and the end
-};
-
-constexpr ECompileType N = COMPILE_TYPE_NORMAL, T2 = COMPILE_TYPE_IL_AS_LD;
-const char* const G3 = "MOX-1L";
 const char* const G3M = "MOX-1M";  // a find home without block, an IL form without IL id
 
 constexpr MoxInstrId kFindHome = 760, kGoHome = 761, kBlending = 762, kJogging = 763,
                      kStopMotion = 764, kModbus = 765, kIlFindHome = 725, kIlGoHome = 726,
                      kIlBlending = 727, kIlJogging = 728, kIlStopMotion = 730, kIlModbus = 744,
                      kNoBlock = 766, kNoIlId = 767;
-
-void RunCases(const std::vector<Case>& cases) {
-  for (const auto& c : cases) {
-    Harness h(c.cpu, c.type);
-    EBlockDoc* b = h.Block("B", c.language);
-    data::ListBuilder l(b);
-    for (const auto& i : c.list) l.Instruction(i.id, i.in, i.out);
-    Result r = h.Compile(b);
-    EXPECT_EQ(r.ok, c.ok) << c.name;
-    std::vector<std::string> log;
-    for (const auto& s : r.log)
-      if (s.rfind("hint 10 ", 0) != 0 && s.rfind("hint 11 ", 0) != 0 && s != "hint 12=4")
-        log.push_back(s);
-    EXPECT_EQ(WithoutEnd(log), c.log) << c.name;
-    if (!c.ok) {
-      EXPECT_FALSE(r.pdtExists) << c.name;
-    }
-  }
-}
 
 // The operands of the six blocks, as a ladder holds them (power-flow
 // inputs empty) and as an IL block holds them (enable inputs as bits).

@@ -11,51 +11,14 @@
 #include <map>
 #include <sstream>
 
+#include "blockfile_expect.h"
 #include "host/blocktext.h"
 #include "listwalker_fixture.h"
 
 namespace {
 
 using namespace lw_test;
-
-void Put16(Bytes& b, std::size_t at, unsigned v) {
-  b.at(at) = static_cast<std::uint8_t>(v);
-  b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
-}
-
-// Preamble, block header with its finalised fields, the code and the
-// checksum pair, for a main LD block.
-Bytes ExpectedMainLdBlock(std::uint8_t codeKind, const Bytes& code, std::uint32_t groups,
-                          const std::map<MoxMemoryRangeEnum, unsigned>& highest) {
-  Bytes b(144, 0);
-  b[1] = 0x05;
-  b[2] = 18;  // main block
-  b[3] = 0x01;
-  std::memcpy(&b[4], "VOVA", 4);
-  const std::size_t h = 24;
-  b[h + 0] = 2;
-  Put16(b, h + 4, 120);
-  Put16(b, h + 6, static_cast<unsigned>(code.size()));
-  std::memcpy(&b[h + 8], "MOX", 3);
-  b[h + 11] = 1;
-  b[h + 12] = 1;  // LD
-  Put16(b, h + 16, 120);
-  b[h + 18] = 4;
-  b[h + 24] = codeKind;
-  Put16(b, h + 26, static_cast<unsigned>(code.size() + 120));
-  Put16(b, h + 40, groups >> 16);
-  Put16(b, h + 42, groups & 0xFFFF);
-  for (const auto& [area, ref] : highest)
-    Put16(b, h + 62 + 2 * static_cast<std::size_t>(EBin_Compile_Helper::HighestReferenceSlot(area)),
-          ref);
-  b.insert(b.end(), code.begin(), code.end());
-  std::uint8_t byte = 0;
-  std::uint16_t word = 0;
-  Checksums(b, 32, byte, word);
-  b[25] = byte;
-  Put16(b, 26, word);
-  return b;
-}
+using namespace blockfile_expect;
 
 // Compiles a shipped example block for cpu as `logicc compile` does.
 Result CompileExample(const char* cpu, const char* file) {
@@ -72,12 +35,6 @@ Result CompileExample(const char* cpu, const char* file) {
     return r;
   }
   return h.Compile(block);
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
 }
 
 TEST(ListWalkerProxyGolden, Kvtc3BlockMoveClearSearchAndDrum) {
@@ -112,7 +69,7 @@ TEST(ListWalkerProxyGolden, Kvtc3BlockMoveClearSearchAndDrum) {
   });
   // Groups: the block end's and group 4's; highest references: %M24 (the
   // byte of bits from %M17), %R100.
-  EXPECT_EQ(r.pdt, ExpectedMainLdBlock(1, code, 0x90200000,
+  EXPECT_EQ(r.pdt, ExpectedMainBlockFile(kLd, 1, code, 0x90200000,
                                        {{MOX_I, 4}, {MOX_Q, 4}, {MOX_M, 24}, {MOX_R, 100}}));
 }
 
@@ -139,7 +96,7 @@ TEST(ListWalkerProxyGolden, Kvtc2JumpMcrCallAndBlockMove) {
        0x01, 0x05, 0x00, 0x01, 0x06, 0x00, 0x01, 0xF9, 0xFF, 0x00, 0x22, 0x00},  // then %R10
       {0x80, 0x00, 0x10},                                                        // END
   });
-  EXPECT_EQ(r.pdt, ExpectedMainLdBlock(0, code, 0x90000000, {{MOX_I, 5}, {MOX_Q, 1}, {MOX_R, 16}}));
+  EXPECT_EQ(r.pdt, ExpectedMainBlockFile(kLd, 0, code, 0x90000000, {{MOX_I, 5}, {MOX_Q, 1}, {MOX_R, 16}}));
 }
 
 }  // namespace

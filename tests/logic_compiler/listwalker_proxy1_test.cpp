@@ -8,47 +8,14 @@
 #include <cstring>
 #include <utility>
 
+#include "builder_cases.h"
 #include "listwalker_fixture.h"
 
 namespace {
 
 using namespace lw_test;
+using namespace builder_cases;
 
-EOperand I(int n) { return data::Bit(MOX_I, n); }
-EOperand Q(int n) { return data::Bit(MOX_Q, n); }
-EOperand MB(int n) { return data::Bit(MOX_M, n); }
-EOperand M(int n, unsigned size = 2) { return data::Word(MOX_M, n, size); }
-EOperand R(int n, unsigned size = 2) { return data::Word(MOX_R, n, size); }
-EOperand K(std::int32_t v) { return data::Constant(v); }
-EOperand KD(std::int32_t v) { return data::Constant(v, PROXY_OP_DINT_CONST, 4); }
-EOperand KR(float f) {
-  std::int32_t bits = 0;
-  std::memcpy(&bits, &f, sizeof bits);
-  return data::Constant(bits, PROXY_OP_REAL_CONST, 4);
-}
-// A power-flow input: an operand without memory.
-EOperand F() { return EOperand{}; }
-
-struct Ins {
-  Ins(MoxInstrId i, std::vector<EOperand> inputs = {}, std::vector<EOperand> outputs = {})
-      : id(i), in(std::move(inputs)), out(std::move(outputs)) {}
-  MoxInstrId id;
-  std::vector<EOperand> in, out;
-};
-
-struct Case {
-  const char* name;
-  const char* cpu;
-  int language;  // 1 LD, 2 IL
-  ECompileType type;
-  std::vector<Ins> list;
-  int ok;
-  std::vector<std::string> log;  // without the IL accumulator hints and the end
-};
-
-constexpr ECompileType N = COMPILE_TYPE_NORMAL, T2 = COMPILE_TYPE_IL_AS_LD;
-const char* const G3 = "MOX-1L";
-const char* const G2 = "KVTC2-R1L";
 const char* const G3X = "MOX-1X";     // forms with faults
 const char* const G2X = "KVTC2-R1X";  // ENDMCR of rule 56, MCR rule on another id, a drum
 
@@ -60,25 +27,6 @@ constexpr MoxInstrId kLbl = 25, kJmp = 26, kMcr = 27, kEndMcr = 28, kCall = 29, 
                      kMoveReal = 311, kMoveDint = 312, kMoveDword = 313, kClear = 314, kScale = 315,
                      kIlScale = 316, kDrum = 317, kIlDrum = 318;
 constexpr MoxInstrId kAnd = 11;
-
-void RunCases(const std::vector<Case>& cases) {
-  for (const auto& c : cases) {
-    Harness h(c.cpu, c.type);
-    EBlockDoc* b = h.Block("B", c.language);
-    data::ListBuilder l(b);
-    for (const auto& i : c.list) l.Instruction(i.id, i.in, i.out);
-    Result r = h.Compile(b);
-    EXPECT_EQ(r.ok, c.ok) << c.name;
-    std::vector<std::string> log;
-    for (const auto& s : r.log)
-      if (s.rfind("hint 10 ", 0) != 0 && s.rfind("hint 11 ", 0) != 0 && s != "hint 12=4")
-        log.push_back(s);
-    EXPECT_EQ(WithoutEnd(log), c.log) << c.name;
-    if (!c.ok) {
-      EXPECT_FALSE(r.pdtExists) << c.name;
-    }
-  }
-}
 
 // The seven constants of a 32-bit block move as the encoder gets them.
 std::string Halves(const std::vector<std::pair<std::int32_t, std::int32_t>>& pairs) {

@@ -8,54 +8,30 @@
 #include <filesystem>
 #include <map>
 
+#include "blockfile_expect.h"
 #include "listwalker_fixture.h"
 
 namespace {
 
 using namespace lw_test;
+using namespace blockfile_expect;
 using data::Bit;
 using data::Constant;
 using data::Word;
-
-void Put16(Bytes& b, std::size_t at, unsigned v) {
-  b.at(at) = static_cast<std::uint8_t>(v);
-  b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
-}
 
 // A whole block file as the layouts say it must be: preamble, header with
 // its finalised fields, the code, and the checksum pair computed here.
 Bytes ExpectedBlockFile(std::uint8_t blockType, std::uint8_t language, std::uint8_t codeKind,
                         const Bytes& code, std::uint32_t groups,
                         const std::map<MoxMemoryRangeEnum, unsigned>& highest) {
-  Bytes b(144, 0);
-  b[1] = 0x05;
-  b[2] = blockType;
-  b[3] = 0x01;
-  std::memcpy(&b[4], "VOVA", 4);
-  const std::size_t h = 24;
-  b[h + 0] = 2;
-  Put16(b, h + 4, 120);
-  Put16(b, h + 6, static_cast<unsigned>(code.size()));
-  std::memcpy(&b[h + 8], "MOX", 3);
-  b[h + 11] = 1;
-  b[h + 12] = language;
-  Put16(b, h + 16, 120);
-  b[h + 18] = 4;
-  b[h + 24] = codeKind;
-  Put16(b, h + 26, static_cast<unsigned>(code.size() + 120));
-  if (blockType != 18) b[h + 35] = 0xFF;
-  Put16(b, h + 40, groups >> 16);
-  Put16(b, h + 42, groups & 0xFFFF);
-  for (const auto& [area, ref] : highest)
-    Put16(b, h + 62 + 2 * static_cast<std::size_t>(EBin_Compile_Helper::HighestReferenceSlot(area)),
-          ref);
-  b.insert(b.end(), code.begin(), code.end());
-  std::uint8_t byte = 0;
-  std::uint16_t word = 0;
-  Checksums(b, 32, byte, word);
-  b[25] = byte;
-  Put16(b, 26, word);
-  return b;
+  Header f;
+  f.blockType = blockType;
+  f.language = language;
+  f.codeKind = codeKind;
+  f.groups = groups;
+  f.highest = highest;
+  if (blockType != kMainBlockType) f.byte35 = 0xFF;
+  return blockfile_expect::ExpectedBlockFile(f, code);
 }
 
 // The rung map: its header (checksums over the logic file from position 120
