@@ -108,7 +108,7 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   int ResetKvtc2DintOperand(_OperandProxy*& operand);
 
   // ---- special function builders, ladder shapes
-  // (EBin_DecompileListInserter_special.cpp) --------------------------------
+  // (EBin_DecompileListInserter_funcblocks.cpp) --------------------------------
   int CreateSarnLdScaleInstruction(_InstructionProxy* proxy);
   int CreateSarnLdDrumInstruction(_InstructionProxy* proxy);
   int ConvertOperandToDefaultIfConstant(_OperandProxy*& operand);

@@ -184,9 +184,8 @@ int EBin_DecompileListInserter::CreateILComplexInstruction(_InstructionProxy* pr
     case 182:
       return CreateModbusTCPRWInstruction(proxy);
     default:
-      // Rules outside the table, and the builders of the IL forms, the
-      // hints and motion, which this decompiler does not rebuild yet:
-      // refused, never a wrong list.
+      // Rules outside the table, and the IL forms of functions this
+      // decompiler does not rebuild yet: refused, never a wrong list.
       return InternalError(__LINE__);
   }
 }

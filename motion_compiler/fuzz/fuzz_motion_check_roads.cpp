@@ -14,30 +14,14 @@
 
 #include "CCompiler.h"
 #include "PlainCheck.h"
+#include "ShippedDefaults.h"
 #include "axlion/AxlionJson.h"
 #include "axlion/CControlDefaults.h"
 #include "axlion/CControlProgram.h"
 
-namespace {
-
-std::shared_ptr<axlion::CControlDefaults> Defaults() {
-  const std::string path = PLC_SOURCE_DIR "/examples/motion_compiler/defaults.json";
-  std::ifstream in(path, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string error;
-  auto defaults = axlion::json::ParseDefaults(text, path, error);
-  if (!defaults) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    std::abort();
-  }
-  return defaults;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  static const auto shipped = Defaults();
+  static const auto shipped = ShippedDefaults();
   // The shipped defaults with the position and speed decimals of the first
   // byte, so that values meet every limit of both roads.
   auto defaults = std::make_shared<axlion::CControlDefaults>(*shipped);

@@ -1,4 +1,4 @@
-// EBin_DecompileListInserter_special.cpp - the list inserter's builders of
+// EBin_DecompileListInserter_funcblocks.cpp - the list inserter's builders of
 // the special functions in their ladder shapes: scale, drum, sequence-event
 // record, PID, bit sequencer, the shift registers, the communication and
 // service requests, the array moves, the 16-bit search and the

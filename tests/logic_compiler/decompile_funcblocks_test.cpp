@@ -1,4 +1,4 @@
-// decompile_special_test.cpp - the list inserter's special function
+// decompile_funcblocks_test.cpp - the list inserter's special function
 // builders on proxies as the decoders fill them: the exact instruction
 // each appends (id, inputs and outputs in order with area, kind, size and
 // value), and the roads on which a builder refuses (an internal error, 0,

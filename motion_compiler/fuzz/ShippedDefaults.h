@@ -1,0 +1,26 @@
+// ShippedDefaults.h - the controller defaults shipped with the examples,
+// read once for the motion fuzz targets. Layer: fuzz target (motion_compiler).
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "axlion/AxlionJson.h"
+#include "axlion/CControlDefaults.h"
+
+inline std::shared_ptr<axlion::CControlDefaults> ShippedDefaults() {
+  const std::string path = PLC_SOURCE_DIR "/examples/motion_compiler/defaults.json";
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string error;
+  auto defaults = axlion::json::ParseDefaults(text, path, error);
+  if (!defaults) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    std::abort();
+  }
+  return defaults;
+}
