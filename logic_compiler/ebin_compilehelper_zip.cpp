@@ -21,6 +21,7 @@
 #include "ebin_compilehelper.h"
 #include "ebin_language.h"
 #include "lumo/gfile.h"
+#include "platform/stagedfile.h"
 
 namespace {
 
@@ -65,8 +66,6 @@ constexpr unsigned kMessageArchiveSize = 8536;
 constexpr char kArchiveSizeFallback[] = "Archive size with checksum field: %u bytes.";
 constexpr unsigned kCompanyFieldMessage = 6107;
 constexpr char kDefaultCompany[] = "MOX";
-// Suffix of the temporary file a stamped archive is written to.
-constexpr char kTemporarySuffix[] = ".~new";
 
 // Checked little-endian reads over the archive's bytes.
 class ArchiveReader {
@@ -277,30 +276,10 @@ bool WriteArchive(CFile* file, const Bytes& bytes) {
          writer.WriteByteBuffer(bytes.data(), static_cast<DWORD>(bytes.size()));
 }
 
-void RemoveQuietly(const char* path) {
-  try {
-    CFile::Remove(path);
-  } catch (const CFileException&) {
-  }
-}
-
 // Writes the archive beside path and renames it into place: a failed write
 // never leaves a damaged archive.
 bool ReplaceFile(const char* path, const Bytes& bytes) {
-  const CString temporary = CString(path) + kTemporarySuffix;
-  GFileReaderWriter out;
-  bool ok = out.OpenAndUseNewFile(temporary) &&
-            out.WriteByteBuffer(bytes.data(), static_cast<DWORD>(bytes.size()));
-  ok = out.CloseFile() && ok;
-  if (ok) {
-    try {
-      CFile::Rename(temporary, path);
-    } catch (const CFileException&) {
-      ok = false;
-    }
-  }
-  if (!ok) RemoveQuietly(temporary);
-  return ok;
+  return platform::WriteWholeFile(path, bytes.data(), bytes.size());
 }
 
 // The company text (message 6107, "MOX" without it) into field, and its

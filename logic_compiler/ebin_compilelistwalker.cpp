@@ -14,6 +14,7 @@
 #include "ebin_errorreporter.h"
 #include "lumo/gfile.h"
 #include "mfc/afxres.h"
+#include "platform/stagedfile.h"
 #include "sorn/sorn.h"
 
 DWORD EBin_CompileListWalker::m_dwStartOfRecompiledRungInPdt = 0;
@@ -38,9 +39,6 @@ constexpr int kHighestRefWordsLoaded = kHighestRefWordsInFile + 7;
 // Ids of the end instructions.
 constexpr MoxInstrId kIdEndMain = 16, kIdEndSubroutine = 23;
 constexpr char kRungMapExtension[] = "nob";
-// Suffix of the temporary file a block file is written to before it is
-// renamed into place.
-constexpr char kTemporarySuffix[] = ".~new";
 
 // Removes a file, ignoring a missing one and every file exception.
 void RemoveQuietly(const char* path) {
@@ -475,22 +473,10 @@ int EBin_CompileListWalker::CopyOverMemFile() {
   BYTE* buffer = m_pLogicFile->Detach();
   // Written beside the block file and renamed into place, so that a failed
   // or short write never leaves a truncated block file behind.
-  const CString temporary = m_strBinaryName + kTemporarySuffix;
-  GFileReaderWriter out;
-  int ok = out.OpenAndUseNewFile(temporary) && out.WriteByteBuffer(buffer, length);
-  ok = out.CloseFile() && ok;
+  platform::StagedFile out(m_pszBinaryName);
+  const bool ok = out.Create() && out.Write(buffer, length) && out.Commit();
   std::free(buffer);
-  if (ok) {
-    try {
-      CFile::Rename(temporary, m_pszBinaryName);
-    } catch (const CFileException&) {
-      ok = 0;
-    }
-  }
-  if (!ok) {
-    RemoveQuietly(temporary);
-    return InternalError(__LINE__);
-  }
+  if (!ok) return InternalError(__LINE__);
   return 1;
 }
 

@@ -69,33 +69,10 @@ void PutText(std::vector<BYTE>& b, const char* text) {
   b.push_back(0);
 }
 
-bool StagedFile::Write(const std::vector<BYTE>& bytes) { return Write(bytes.data(), bytes.size()); }
-
 bool StagedFile::Write(const void* data, std::size_t size) {
-  Discard();
-  std::FILE* f = std::fopen(temp_, "wb");
-  if (!f) return false;
-  written_ = true;
-  bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok) Discard();
+  const bool ok = file_.Create() && file_.Write(data, size) && file_.Finish();
+  if (!ok) file_.Discard();
   return ok;
-}
-
-bool StagedFile::Commit() {
-  if (!written_) return false;
-  if (std::rename(temp_, path_) != 0) {
-    Discard();
-    return false;
-  }
-  written_ = false;
-  return true;
-}
-
-void StagedFile::Discard() {
-  if (written_) std::remove(temp_);
-  written_ = false;
 }
 
 bool HeaderFits(EVesk_Compiler& compiler, std::size_t size, const char* name, blockType type) {

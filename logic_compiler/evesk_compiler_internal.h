@@ -12,6 +12,7 @@
 #include "com/com.h"
 #include "com/oleauto.h"
 #include "mfc/afx.h"
+#include "platform/stagedfile.h"
 
 class EVesk_Compiler;
 enum blockType : int;
@@ -70,26 +71,23 @@ void Patch16(std::vector<BYTE>& b, std::size_t at, unsigned v);
 void Patch32(std::vector<BYTE>& b, std::size_t at, std::uint32_t v);
 void PutText(std::vector<BYTE>& b, const char* text);  // with its terminating zero
 
-// A file written under "<path>.tmp" and renamed to path by Commit; the
-// temporary is removed when the object is destroyed without Commit.
+// A file written under a unique temporary beside path and renamed to path
+// by Commit; the temporary is removed when the object is destroyed without
+// Commit.
 class StagedFile {
  public:
-  explicit StagedFile(const CString& path) : path_(path), temp_(path + ".tmp") {}
-  ~StagedFile() { Discard(); }
-  StagedFile(const StagedFile&) = delete;
-  StagedFile& operator=(const StagedFile&) = delete;
+  explicit StagedFile(const CString& path) : path_(path), file_(path.GetString()) {}
   // Writes the whole content; false when the file cannot be created or
   // written (nothing is left).
-  bool Write(const std::vector<BYTE>& bytes);
+  bool Write(const std::vector<BYTE>& bytes) { return Write(bytes.data(), bytes.size()); }
   bool Write(const void* data, std::size_t size);
-  bool Commit();
-  void Discard();
+  bool Commit() { return file_.Commit(); }
+  void Discard() { file_.Discard(); }
   const CString& Path() const { return path_; }
 
  private:
   CString path_;
-  CString temp_;
-  bool written_ = false;
+  platform::StagedFile file_;
 };
 
 // Whether a block header of size bytes fits its 16-bit length field; when

@@ -7,9 +7,12 @@
 #include <cstring>
 #include <limits>
 
-#include "sorn/sorn.h"
-
 namespace {
+
+lumo::MessageSink& MessageSinkSlot() {
+  static lumo::MessageSink sink = nullptr;
+  return sink;
+}
 
 // Files beyond 32-bit positions are refused: every position here is a DWORD.
 constexpr std::uint64_t kMaxFileSize = std::numeric_limits<DWORD>::max();
@@ -26,6 +29,8 @@ int Guard(F&& f) {
 }
 
 }  // namespace
+
+void lumo::SetMessageSink(MessageSink sink) { MessageSinkSlot() = sink; }
 
 GFileHandler::~GFileHandler() {
   if (owned_) {
@@ -76,7 +81,7 @@ CFile* GFileHandler::OpenExistingFile(const char* path, UINT flags, int report) 
     if (report) {
       CString text;
       text.Format("Unable to open file %s", path ? path : "(null)");
-      SornConsoleOutput(text, 1, -1);
+      if (MessageSinkSlot()) MessageSinkSlot()(text.GetString());
     }
     return nullptr;
   }

@@ -9,6 +9,16 @@
 
 #include "mfc/afx.h"
 
+namespace lumo {
+
+// Where the file layer's own messages ("Unable to open file ...") go. The
+// file layer sits below the instruction-set library, which points this at
+// its console when it is loaded; until then the messages go nowhere.
+using MessageSink = void (*)(const char* text);
+void SetMessageSink(MessageSink sink);
+
+}  // namespace lumo
+
 class GFileHandler : public CObject {
  public:
   // Open modes of OpenAndUseExistingFile.

@@ -29,6 +29,12 @@ sorn::ConsoleSink& Console() {
   return sink;
 }
 
+// The file layer below reports through this library's console.
+const bool kFileMessagesToConsole = [] {
+  lumo::SetMessageSink([](const char* text) { SornConsoleOutput(text, 1, -1); });
+  return true;
+}();
+
 std::map<std::string, int>& DebugOverrides() {
   static std::map<std::string, int> overrides;
   return overrides;

@@ -22,6 +22,7 @@
 #include "EBin_DecompileListInserter.h"
 #include "blocktext.h"
 #include "data/builder.h"
+#include "platform/stagedfile.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
 
@@ -153,25 +154,23 @@ int Decompile(int argc, char** argv) {
   }
   // Written piece by piece beside the target and renamed into place: never
   // a half-written text file left as if good.
-  const std::string temp = out + ".tmp";
-  bool formed = true, written = false;
-  {
-    std::ofstream o(temp, std::ios::binary | std::ios::trunc);
-    bool refused = false;  // the file took no more
-    const auto put = [&o, &refused](std::string_view piece) {
-      refused = !o.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-      return !refused;
-    };
-    // Without a file to write to, a block without a text form still says so.
-    formed = o ? blocktext::Write(*block, set, &project.VarDec(), put, error) || refused
-               : blocktext::Write(
-                     *block, set, &project.VarDec(), [](std::string_view) { return true; }, error);
-    written = o && formed && !refused && static_cast<bool>(o.flush());
-  }
-  if (!written || (std::filesystem::rename(temp, out, ec), ec)) {
-    std::filesystem::remove(temp, ec);
+  platform::StagedFile o(out);
+  const bool created = o.Create();
+  bool refused = false;  // the file took no more
+  const auto put = [&o, &refused](std::string_view piece) {
+    refused = !o.Write(piece);
+    return !refused;
+  };
+  // Without a file to write to, a block without a text form still says so.
+  const bool formed =
+      created ? blocktext::Write(*block, set, &project.VarDec(), put, error) || refused
+              : blocktext::Write(
+                    *block, set, &project.VarDec(), [](std::string_view) { return true; }, error);
+  if (!created || !formed || refused || !o.Commit()) {
+    o.Discard();
     if (formed)
-      std::fprintf(stderr, "logicc: -o: cannot write '%s'\n", out.c_str());
+      std::fprintf(stderr, "logicc: -o: cannot write '%s': %s\n", out.c_str(),
+                   o.ErrorMessage().c_str());
     else
       std::fprintf(stderr, "logicc: %s: %s\n", file.c_str(), error.c_str());
     return kExitUsage;

@@ -27,6 +27,7 @@
 #include "CCompiler.h"
 #include "Declare.h"
 #include "axlion/AxlionJson.h"
+#include "platform/stagedfile.h"
 
 namespace {
 
@@ -160,26 +161,10 @@ std::optional<std::string> ReadFile(const std::string& path, std::uintmax_t limi
 // Writes through a temporary file renamed into place, so that a failed
 // write never leaves a half-written file under the final name.
 bool WriteFile(const std::string& path, const std::string& data) {
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      std::filesystem::remove(temporary, ec);
-      std::cerr << "motionc: " << path << ": cannot be written\n";
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
-    std::cerr << "motionc: " << path << ": cannot be written\n";
-    return false;
-  }
-  return true;
+  int error = 0;
+  if (platform::WriteWholeFile(path, data.data(), data.size(), &error)) return true;
+  std::cerr << "motionc: " << path << ": cannot be written: " << platform::ErrorText(error) << "\n";
+  return false;
 }
 
 // Standard error is unbuffered: the error lines are gathered into one

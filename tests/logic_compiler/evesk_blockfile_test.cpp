@@ -2,7 +2,10 @@
 // (.lnk) and fix-up file (.fix) written for a block.
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "evesk_fixture.h"
+#include "platform/stagedfile.h"
 
 using namespace vesk_test;
 
@@ -52,7 +55,7 @@ TEST_F(VeskBlockFile, StBlockWritesHeaderBodyLinkAndFixFiles) {
   Compiler().GetDetails(l, p, crc, size, true);
   EXPECT_EQ(size, pdt.size());
   EXPECT_EQ(crc, ReferenceCrc(pdt)) << "header CRC chained over the code equals one pass";
-  EXPECT_FALSE(Exists(Base() + ".pdt.tmp"));
+  EXPECT_TRUE(NoTemporariesUnder(dir_));
 }
 
 TEST_F(VeskBlockFile, MainBlockInAnyCaseUsesTheMainStartAndEndBytes) {
@@ -322,32 +325,23 @@ TEST_F(VeskBlockFile, OneObjectForTwoBlocksWritesWhatTwoFreshObjectsWrite) {
 }
 
 TEST_F(VeskBlockFile, AFailedWriteLeavesNoNewFile) {
-  // A folder in the way of one file's temporary name; the block file's
+  // One file's temporary cannot be written (a full disk); the block file's
   // failure has its own code, the link and fix-up files' the validation
   // error of their writers.
-  const struct {
-    const char* blocked;
-    long code;
-  } cases[] = {
-      {".pdt.tmp", TOLV_OUTPUT_FILE_WRITE_FAILED},
-      {".lnk.tmp", TOLV_UNKNOWN_VALIDATION_ERROR},
-      {".fix.tmp", TOLV_UNKNOWN_VALIDATION_ERROR},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.blocked);
+  const long codes[] = {TOLV_OUTPUT_FILE_WRITE_FAILED, TOLV_UNKNOWN_VALIDATION_ERROR,
+                        TOLV_UNKNOWN_VALIDATION_ERROR};
+  for (int blocked = 0; blocked < 3; ++blocked) {
+    SCOPED_TRACE(blocked);
     host_->errors.clear();
     std::filesystem::remove_all(dir_ + "/logic");
-    std::filesystem::create_directories(Base() + c.blocked);
+    platform::SetStagedFileFault(platform::StagedStep::kWrite, ENOSPC, blocked);
     bool ok = true;
     EXPECT_TRUE(CompileST(&ok));
+    platform::SetStagedFileFault(platform::StagedStep::kWrite, 0);
     EXPECT_FALSE(ok);
-    for (const char* ext : {".pdt", ".lnk", ".fix"}) {
-      EXPECT_FALSE(Exists(Base() + ext)) << ext;
-      if (std::string(ext) + ".tmp" != c.blocked) {
-        EXPECT_FALSE(Exists(Base() + ext + ".tmp"));
-      }
-    }
-    EXPECT_EQ(ErrorCodes(), (std::vector<long>{c.code}));
+    for (const char* ext : {".pdt", ".lnk", ".fix"}) EXPECT_FALSE(Exists(Base() + ext)) << ext;
+    EXPECT_TRUE(NoTemporariesUnder(dir_));
+    EXPECT_EQ(ErrorCodes(), (std::vector<long>{codes[blocked]}));
   }
 }
 
@@ -360,7 +354,7 @@ TEST_F(VeskBlockFile, AFileThatCannotTakeItsPlaceTakesTheEarlierFilesAway) {
   EXPECT_FALSE(ok);
   EXPECT_FALSE(Exists(Base() + ".pdt"));
   EXPECT_FALSE(Exists(Base() + ".lnk"));
-  EXPECT_FALSE(Exists(Base() + ".fix.tmp"));
+  EXPECT_TRUE(NoTemporariesUnder(dir_));
   EXPECT_EQ(ErrorCodes(), (std::vector<long>{TOLV_UNKNOWN_VALIDATION_ERROR}));
 }
 

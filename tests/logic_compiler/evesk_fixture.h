@@ -46,6 +46,15 @@ inline Bytes ReadFile(const std::string& path) {
 
 inline bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
+// No writer's temporary (a hidden file beside its target) is left anywhere
+// under folder.
+inline bool NoTemporariesUnder(const std::string& folder) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec))
+    if (entry.path().filename().string().front() == '.') return false;
+  return true;
+}
+
 inline Bytes Slice(const Bytes& b, std::size_t from, std::size_t count) {
   return Bytes(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(from + count));
 }

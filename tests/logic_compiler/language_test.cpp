@@ -35,6 +35,7 @@ class LanguageFixture : public ::testing::Test {
       saved_.emplace_back(v, old ? std::optional<std::string>(old) : std::nullopt);
       ::unsetenv(v);
     }
+    if (const auto* m = logic_compiler::CurrentLanguageModule()) modulePath_ = m->Path();
   }
   void TearDown() override {
     for (const auto& [name, value] : saved_) {
@@ -42,6 +43,13 @@ class LanguageFixture : public ::testing::Test {
         ::setenv(name.c_str(), value->c_str(), 1);
       else
         ::unsetenv(name.c_str());
+    }
+    // The attach tests load the library from a folder of their own: the
+    // load the other tests run under comes back.
+    const auto* m = logic_compiler::CurrentLanguageModule();
+    if (!m || m->Path() != modulePath_) {
+      logic_compiler::ProcessDetach();
+      logic_compiler::ProcessAttach(logic_compiler::LibraryPath());
     }
   }
   void Write(const std::string& name, const std::string& body) {
@@ -51,6 +59,7 @@ class LanguageFixture : public ::testing::Test {
 
   std::string dir_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  std::string modulePath_;
 };
 
 TEST_F(LanguageFixture, FallsBackFromLocaleToPrimaryLanguageToEnglish) {
@@ -203,11 +212,13 @@ TEST(LanguageModuleFile, TheShippedModuleLoadsAndMatchesThisLibrary) {
 namespace {
 
 TEST(LibraryLoad, TheLoadOfTheLibraryLoadedTheShippedModule) {
-  // The test binary carries the library's load function; PLC_DATA_DIR
-  // points it at the build's data files.
+  // The test binary carries the library's load function: the module is the
+  // one beside the library (PLC_DATA_DIR under ctest, the binary's own
+  // folder when the binary is run by hand).
   ASSERT_NE(logic_compiler::CurrentLanguageModule(), nullptr);
   EXPECT_EQ(logic_compiler::CurrentLanguageModule()->Path(),
-            std::string(PLC_DATA_DIR) + "/compiler.ENU");
+            std::filesystem::path(logic_compiler::LibraryPath()).parent_path().string() +
+                "/compiler.ENU");
   EXPECT_NE(logic_compiler::HostServices(), nullptr);
   EXPECT_NE(SornGetInstructionSetByName("moxinstr"), nullptr);
 }

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 
+#include "platform/stagedfile.h"
 #include "blockfile_expect.h"
 #include "listwalker_fixture.h"
 
@@ -290,14 +292,21 @@ TEST(ListWalkerMends, TheBlockFileIsReplacedWholeOrNotAtAll) {
   l.Instruction(7, {Bit(MOX_I, 1)});
   Result first = h.Compile(b);
   ASSERT_EQ(first.ok, 1);
-  EXPECT_FALSE(std::filesystem::exists(h.Path("WHOLE", "pdt.~new")));
-  // The temporary file cannot be created: the compile fails and the block
-  // file on disk stays as it was.
-  std::filesystem::create_directory(h.Path("WHOLE", "pdt.~new"));
+  // The temporary file cannot be created, or the disk fills while it is
+  // written, or it cannot take the block file's place: the compile fails
+  // and the block file on disk stays as it was, with no temporary beside it.
   l.Instruction(13, {}, {Bit(MOX_Q, 1)});
-  Result second = h.Compile(b);
-  EXPECT_EQ(second.ok, 0);
-  EXPECT_EQ(second.pdt, first.pdt);
+  for (platform::StagedStep step :
+       {platform::StagedStep::kCreate, platform::StagedStep::kWrite, platform::StagedStep::kCommit}) {
+    platform::SetStagedFileFault(step, ENOSPC);
+    Result second = h.Compile(b);
+    platform::SetStagedFileFault(step, 0);
+    EXPECT_EQ(second.ok, 0);
+    EXPECT_EQ(second.pdt, first.pdt);
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(h.Path("WHOLE", "pdt")).parent_path()))
+      EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+  }
 }
 
 TEST(ListWalkerMends, AStaleRungMapIsRemovedByACompileThatWritesNone) {

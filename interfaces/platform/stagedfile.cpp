@@ -1,0 +1,221 @@
+// stagedfile.cpp - platform stand-in: replacing a file as a whole.
+#include "platform/stagedfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+// Links followed before giving up, as the kernel's own limit for a path.
+constexpr int kMaxLinks = 40;
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The process's umask without changing it (reading it with umask() would
+// change it for a moment under every other thread).
+mode_t CurrentUmask() {
+  if (FILE* f = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+      if (std::strncmp(line, "Umask:", 6) == 0) {
+        std::fclose(f);
+        return static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8) & 0777);
+      }
+    }
+    std::fclose(f);
+  }
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+bool WriteAll(int fd, const void* data, std::size_t size, int& error) {
+  const auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return false;
+    }
+    if (n == 0) {
+      error = EIO;
+      return false;
+    }
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+struct Fault {
+  StagedStep step = StagedStep::kCreate;
+  int error = 0;
+  int skip = 0;
+};
+thread_local Fault fault;
+
+// Whether the injected fault strikes this step.
+bool Injected(StagedStep step, int& error) {
+  if (fault.error == 0 || fault.step != step) return false;
+  if (fault.skip-- > 0) return false;
+  error = fault.error;
+  fault.error = 0;
+  return true;
+}
+
+}  // namespace
+
+void SetStagedFileFault(StagedStep step, int error, int skip) { fault = {step, error, skip}; }
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino};
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  const auto ia = IdentityOf(a);
+  const auto ib = IdentityOf(b);
+  return ia && ib && *ia == *ib;
+}
+
+std::string ResolveOutputPath(const std::string& path) {
+  std::string current = path;
+  for (int i = 0; i < kMaxLinks; ++i) {
+    struct stat st;
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+    const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) return current;
+    link.resize(static_cast<std::size_t>(n));
+    current = link.front() == '/' ? link : FolderOf(current) + "/" + link;
+  }
+  return current;
+}
+
+std::string OutputPathProblem(const std::string& path) {
+  if (path.empty()) return "is an empty file name";
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return "";
+    return ErrorText(errno);
+  }
+  if (S_ISDIR(st.st_mode)) return "is a directory";
+  if (!S_ISREG(st.st_mode)) return "is not a regular file";
+  return "";
+}
+
+std::string ErrorText(int error) {
+  char buffer[256];
+  // The GNU strerror_r returns its text, which need not be in the buffer.
+  return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+StagedFile::StagedFile(std::string target) : target_(std::move(target)) {}
+
+StagedFile::~StagedFile() { Discard(); }
+
+bool StagedFile::Fail(int error) {
+  error_ = error ? error : EIO;
+  return false;
+}
+
+bool StagedFile::Create() {
+  Discard();
+  committed_ = false;
+  finished_ = false;
+  error_ = 0;
+  if (target_.empty()) return Fail(ENOENT);
+  if (int injected = 0; Injected(StagedStep::kCreate, injected)) return Fail(injected);
+  resolved_ = ResolveOutputPath(target_);
+  struct stat st;
+  if (::stat(resolved_.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
+    if (!S_ISREG(st.st_mode)) return Fail(EINVAL);
+  } else if (errno != ENOENT) {
+    return Fail(errno);
+  }
+  std::string name = FolderOf(resolved_) + "/." + NameOf(resolved_) + ".XXXXXX";
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return Fail(errno);
+  fd_ = fd;
+  temp_ = std::move(name);
+  return true;
+}
+
+bool StagedFile::Write(const void* data, std::size_t size) {
+  if (fd_ < 0) return Fail(EBADF);
+  int error = 0;
+  if (Injected(StagedStep::kWrite, error)) return Fail(error);
+  if (size == 0) return true;
+  if (!WriteAll(fd_, data, size, error)) return Fail(error);
+  return true;
+}
+
+bool StagedFile::Finish(bool sync) {
+  if (finished_) return true;
+  if (fd_ < 0) return Fail(EBADF);
+  struct stat st;
+  const mode_t mode = ::stat(resolved_.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+                          ? (st.st_mode & 07777)
+                          : (0666 & ~CurrentUmask());
+  int error = 0;
+  if (::fchmod(fd_, mode) != 0) error = errno;
+  if (!error && sync && ::fsync(fd_) != 0) error = errno;
+  if (::close(fd_) != 0 && !error) error = errno;
+  fd_ = -1;
+  if (error) return Fail(error);
+  finished_ = true;
+  return true;
+}
+
+bool StagedFile::Commit() {
+  if (committed_) return true;
+  if (temp_.empty()) return Fail(EBADF);
+  if (!finished_ && !Finish()) return false;
+  if (int injected = 0; Injected(StagedStep::kCommit, injected)) return Fail(injected);
+  if (::rename(temp_.c_str(), resolved_.c_str()) != 0) return Fail(errno);
+  committed_ = true;
+  temp_.clear();
+  // The rename itself reaches the disk with its folder.
+  const int dir = ::open(FolderOf(resolved_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+void StagedFile::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+bool WriteWholeFile(const std::string& path, const void* data, std::size_t size, int* error) {
+  StagedFile file(path);
+  const bool ok = file.Create() && file.Write(data, size) && file.Commit();
+  if (error) *error = ok ? 0 : file.Error();
+  return ok;
+}
+
+}  // namespace platform

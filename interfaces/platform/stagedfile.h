@@ -1,0 +1,112 @@
+// stagedfile.h - platform stand-in: replacing a file as a whole.
+// Layer: platform stand-in (the operating system's file services that the
+// originals reached through the Windows file API: create a temporary beside
+// a file, then replace the file with it).
+//
+// Every file the libraries and hosts deliver is written through a
+// StagedFile: a temporary with a unique name in the target's folder,
+// created exclusively (never through a symbolic link), written whole,
+// flushed to disk and only then renamed over the target. A run that fails
+// or is killed never leaves a half-written file under the final name, and
+// concurrent runs never write into each other's temporaries. A target that
+// is a symbolic link is followed: the file it names is replaced, the link
+// stays. A target that exists and is not a regular file (a directory, a
+// device, a FIFO) is refused.
+//
+// Failures return false and keep the system's error number (Error()), so
+// that callers can name the file and the reason.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Device and inode of a file: what makes two paths one file.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file a path names (symbolic links followed);
+// nothing when it does not exist or cannot be reached.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
+// Whether two paths name the same existing file.
+bool SameFile(const std::string& a, const std::string& b);
+
+// The path a write to `path` lands on: symbolic links of the last component
+// followed (at most 40), relative link texts taken from the link's folder.
+// A path that does not exist (or a dangling link's target) is returned as
+// the path to create.
+std::string ResolveOutputPath(const std::string& path);
+
+// Why `path` cannot be written as an output: "" when it can (it does not
+// exist, or it is a regular file or a link to one), otherwise a short text
+// such as "is a directory" or "is not a regular file".
+std::string OutputPathProblem(const std::string& path);
+
+// strerror_r as a string.
+std::string ErrorText(int error);
+
+class StagedFile {
+ public:
+  explicit StagedFile(std::string target);
+  ~StagedFile();  // removes the temporary unless committed
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+
+  // Creates the temporary beside the (resolved) target. Fails with EISDIR
+  // or EINVAL (see OutputPathProblem) when the target is no regular file.
+  bool Create();
+  // Appends bytes; a short write (full disk, file-size limit) fails with
+  // the system's error number.
+  bool Write(const void* data, std::size_t size);
+  bool Write(std::string_view text) { return Write(text.data(), text.size()); }
+  // Flushes (fsync unless sync is false) and closes the temporary and gives
+  // it the target's permissions (an existing target's mode, else 0666 less
+  // the umask). Commit calls it when it has not been called.
+  bool Finish(bool sync = true);
+  // Renames the temporary over the target and flushes the folder.
+  bool Commit();
+  // Removes the temporary; the target stays as it was.
+  void Discard();
+
+  int Descriptor() const { return fd_; }
+  const std::string& Target() const { return target_; }
+  const std::string& Resolved() const { return resolved_; }
+  const std::string& TemporaryPath() const { return temp_; }
+  bool Committed() const { return committed_; }
+  int Error() const { return error_; }
+  std::string ErrorMessage() const { return ErrorText(error_); }
+
+ private:
+  bool Fail(int error);
+
+  std::string target_;
+  std::string resolved_;
+  std::string temp_;
+  int fd_ = -1;
+  int error_ = 0;
+  bool finished_ = false;
+  bool committed_ = false;
+};
+
+// Writes `size` bytes as the whole new content of `path` through a
+// StagedFile. On failure the file stays as it was and *error (when given)
+// holds the system's error number.
+bool WriteWholeFile(const std::string& path, const void* data, std::size_t size,
+                    int* error = nullptr);
+
+// Test seam: makes the (skip + 1)-th coming Create, Write or Commit of any
+// StagedFile fail with `error` (0 clears the fault), so that tests reach
+// every writer's failure road without a full disk.
+enum class StagedStep { kCreate, kWrite, kCommit };
+void SetStagedFileFault(StagedStep step, int error, int skip = 0);
+
+}  // namespace platform

@@ -1,0 +1,155 @@
+// Replacing a file as a whole: the temporary beside the target, links
+// followed, non-regular targets refused, modes kept, failures leave the
+// target as it was.
+#include "platform/stagedfile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class StagedFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/stagedXXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    dir_ = name;
+  }
+  void TearDown() override {
+    platform::SetStagedFileFault(platform::StagedStep::kCreate, 0);
+    fs::remove_all(dir_);
+  }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static void Put(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  // Entries of the folder, temporaries included.
+  int Entries() const {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++n;
+    return n;
+  }
+  std::string dir_;
+};
+
+TEST_F(StagedFileTest, WritesANewFileAndReplacesAnOldOneKeepingItsMode) {
+  ASSERT_TRUE(platform::WriteWholeFile(Path("out"), "first", 5));
+  EXPECT_EQ(Read(Path("out")), "first");
+  ::chmod(Path("out").c_str(), 0600);
+  ASSERT_TRUE(platform::WriteWholeFile(Path("out"), "second", 6));
+  EXPECT_EQ(Read(Path("out")), "second");
+  struct stat st;
+  ASSERT_EQ(::stat(Path("out").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(Entries(), 1) << "no temporary left";
+}
+
+TEST_F(StagedFileTest, ANewFileGetsTheUmasksMode) {
+  const mode_t old = ::umask(027);
+  const bool ok = platform::WriteWholeFile(Path("new"), "x", 1);
+  ::umask(old);
+  ASSERT_TRUE(ok);
+  struct stat st;
+  ASSERT_EQ(::stat(Path("new").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(StagedFileTest, ALinkIsFollowedAndStaysALink) {
+  fs::create_directory(Path("real"));
+  Put(Path("real/target"), "old");
+  fs::create_symlink("real/target", Path("link"));
+  ASSERT_TRUE(platform::WriteWholeFile(Path("link"), "new", 3));
+  EXPECT_TRUE(fs::is_symlink(Path("link")));
+  EXPECT_EQ(Read(Path("real/target")), "new");
+  // A dangling link: the file it names is created.
+  fs::create_symlink("real/later", Path("dangling"));
+  ASSERT_TRUE(platform::WriteWholeFile(Path("dangling"), "made", 4));
+  EXPECT_EQ(Read(Path("real/later")), "made");
+  EXPECT_TRUE(fs::is_symlink(Path("dangling")));
+}
+
+TEST_F(StagedFileTest, TargetsThatAreNoRegularFileAreRefusedAndKept) {
+  fs::create_directory(Path("folder"));
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    int error;
+    const char* problem;
+  } cases[] = {{"folder", EISDIR, "is a directory"}, {"fifo", EINVAL, "is not a regular file"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int error = 0;
+    EXPECT_FALSE(platform::WriteWholeFile(Path(c.name), "x", 1, &error));
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(platform::OutputPathProblem(Path(c.name)), c.problem);
+  }
+  EXPECT_TRUE(fs::is_directory(Path("folder")));
+  EXPECT_TRUE(fs::is_fifo(Path("fifo")));
+  EXPECT_EQ(Entries(), 2);
+  EXPECT_EQ(platform::OutputPathProblem(Path("missing")), "");
+}
+
+TEST_F(StagedFileTest, EveryFailingStepLeavesTheTargetAsItWas) {
+  Put(Path("out"), "old");
+  for (auto step : {platform::StagedStep::kCreate, platform::StagedStep::kWrite,
+                    platform::StagedStep::kCommit}) {
+    platform::SetStagedFileFault(step, ENOSPC);
+    int error = 0;
+    EXPECT_FALSE(platform::WriteWholeFile(Path("out"), "new", 3, &error));
+    EXPECT_EQ(error, ENOSPC);
+    EXPECT_EQ(Read(Path("out")), "old");
+    EXPECT_EQ(Entries(), 1);
+  }
+  EXPECT_EQ(platform::ErrorText(ENOSPC), "No space left on device");
+}
+
+TEST_F(StagedFileTest, TwoStagedFilesOfOneTargetNeverShareATemporary) {
+  platform::StagedFile a(Path("out")), b(Path("out"));
+  ASSERT_TRUE(a.Create());
+  ASSERT_TRUE(b.Create());
+  EXPECT_NE(a.TemporaryPath(), b.TemporaryPath());
+  ASSERT_TRUE(a.Write("aaaa"));
+  ASSERT_TRUE(b.Write("bb"));
+  ASSERT_TRUE(a.Commit());
+  EXPECT_EQ(Read(Path("out")), "aaaa");
+  ASSERT_TRUE(b.Commit());
+  EXPECT_EQ(Read(Path("out")), "bb");
+  EXPECT_EQ(Entries(), 1);
+}
+
+TEST_F(StagedFileTest, APlantedLinkAtATemporaryNameIsNeverWrittenThrough) {
+  // Whatever names an attacker plants, the temporary is created afresh.
+  Put(Path("victim"), "safe");
+  for (const char* name : {".out.tmp", "out.tmp", "out.~new", ".out.XXXXXX"})
+    fs::create_symlink(Path("victim"), Path(name));
+  ASSERT_TRUE(platform::WriteWholeFile(Path("out"), "data", 4));
+  EXPECT_EQ(Read(Path("victim")), "safe");
+  EXPECT_EQ(Read(Path("out")), "data");
+}
+
+TEST_F(StagedFileTest, IdentityTellsOneFileUnderTwoNames) {
+  Put(Path("a"), "x");
+  fs::create_hard_link(Path("a"), Path("b"));
+  fs::create_symlink("a", Path("c"));
+  Put(Path("d"), "x");
+  EXPECT_TRUE(platform::SameFile(Path("a"), Path("b")));
+  EXPECT_TRUE(platform::SameFile(Path("a"), Path("c")));
+  EXPECT_TRUE(platform::SameFile(Path("a"), dir_ + "/./a"));
+  EXPECT_FALSE(platform::SameFile(Path("a"), Path("d")));
+  EXPECT_FALSE(platform::SameFile(Path("a"), Path("missing")));
+}
+
+}  // namespace
