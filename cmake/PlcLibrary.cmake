@@ -28,6 +28,7 @@ endfunction()
 function(plc_host NAME LIBRARY)
   add_executable(${NAME} ${ARGN})
   target_link_libraries(${NAME} PRIVATE ${LIBRARY})
+  target_compile_definitions(${NAME} PRIVATE PLC_VERSION="${PLC_VERSION}")
   set_target_properties(${NAME} PROPERTIES BUILD_RPATH "${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
 endfunction()
 
