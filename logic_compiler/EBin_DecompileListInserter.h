@@ -12,8 +12,8 @@
 #include <cstdint>
 
 #include "data/blockdoc.h"
-#include "ebin_compilehelper.h"
-#include "ebin_export.h"
+#include "base/ebin_compilehelper.h"
+#include "base/ebin_export.h"
 #include "mfc/afx.h"
 #include "sorn/instructionset.h"
 

@@ -17,9 +17,9 @@
 #include <span>
 #include <vector>
 
-#include "ebin_checksumcalc.h"
-#include "ebin_compilehelper.h"
-#include "ebin_language.h"
+#include "base/ebin_checksumcalc.h"
+#include "base/ebin_compilehelper.h"
+#include "base/ebin_language.h"
 #include "lumo/gfile.h"
 #include "platform/stagedfile.h"
 

@@ -9,9 +9,9 @@
 #include <ctime>
 #include <new>
 
-#include "ebin_compilehelper.h"
+#include "base/ebin_compilehelper.h"
 #include "ebin_compiler.h"
-#include "ebin_errorreporter.h"
+#include "base/ebin_errorreporter.h"
 #include "lumo/gfile.h"
 #include "mfc/afxres.h"
 #include "platform/stagedfile.h"

@@ -19,8 +19,8 @@
 #include <cstdint>
 
 #include "data/blockdoc.h"
-#include "ebin_export.h"
-#include "ebin_proxy.h"
+#include "base/ebin_export.h"
+#include "base/ebin_proxy.h"
 #include "mfc/afx.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn_types.h"

@@ -3,7 +3,7 @@
 // ENO, the complex integer load and the word, integer, DINT and REAL stores,
 // comment and hint items, and the hand-off of every proxy to the encoder.
 // Layer: library (logic_compiler).
-#include "ebin_compilehelper.h"
+#include "base/ebin_compilehelper.h"
 #include "ebin_compilelistwalker.h"
 #include "ebin_compiler.h"
 

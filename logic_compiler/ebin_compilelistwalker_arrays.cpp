@@ -4,7 +4,7 @@
 // ranges, the 8- and 16-bit searches, and DO_IO. The size of a range
 // operand follows from a length operand or from the two ends of the range.
 // Layer: library (logic_compiler).
-#include "ebin_compilehelper.h"
+#include "base/ebin_compilehelper.h"
 #include "ebin_compilelistwalker.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // without operands), of the control instructions with one constant operand,
 // and of timers and counters of both generations in LD and IL.
 // Layer: library (logic_compiler).
-#include "ebin_compilehelper.h"
+#include "base/ebin_compilehelper.h"
 #include "ebin_compilelistwalker.h"
 #include "ebin_compiler.h"
 

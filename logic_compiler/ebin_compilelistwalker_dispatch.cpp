@@ -2,10 +2,10 @@
 // dispatch tables that route an instruction to its builder, by proxy rule
 // for simple instructions and by complex type for the rest.
 // Layer: library (logic_compiler).
-#include "ebin_compilehelper.h"
+#include "base/ebin_compilehelper.h"
 #include "ebin_compilelistwalker.h"
 #include "ebin_compiler.h"
-#include "ebin_errorreporter.h"
+#include "base/ebin_errorreporter.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <array>
 #include <new>
 
-#include "ebin_compilehelper.h"
+#include "base/ebin_compilehelper.h"
 #include "ebin_compilelistwalker.h"
 #include "ebin_compiler.h"
-#include "ebin_errorreporter.h"
+#include "base/ebin_errorreporter.h"
 #include "lumo/gfile.h"
 #include "sorn/sorn.h"
 

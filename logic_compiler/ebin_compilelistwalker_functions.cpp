@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "ebin_compilehelper.h"
+#include "base/ebin_compilehelper.h"
 #include "ebin_compilelistwalker.h"
 
 namespace {

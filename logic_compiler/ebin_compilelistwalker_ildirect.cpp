@@ -6,7 +6,7 @@
 // load of the always-on bit in front of it, hands it over and, for a boolean
 // result, reloads that result as the boolean accumulator.
 // Layer: library (logic_compiler).
-#include "ebin_compilehelper.h"
+#include "base/ebin_compilehelper.h"
 #include "ebin_compilelistwalker.h"
 
 namespace {

@@ -8,10 +8,10 @@
 // the sequence back, so ids, operands and order are a file format.
 // Layer: library (logic_compiler).
 #include "data/blockdoc.h"
-#include "ebin_compilehelper.h"
+#include "base/ebin_compilehelper.h"
 #include "ebin_compilelistwalker.h"
 #include "ebin_compiler.h"
-#include "ebin_errorreporter.h"
+#include "base/ebin_errorreporter.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // moves. The hinted forms write their hint, load each boolean input with a
 // separate load and hand the function over with its IL instruction id.
 // Layer: library (logic_compiler).
-#include "ebin_compilehelper.h"
+#include "base/ebin_compilehelper.h"
 #include "ebin_compilelistwalker.h"
 #include "ebin_compiler.h"
 

@@ -5,7 +5,7 @@
 // form adds a hint record and loads of the boolean inputs that take power
 // flow in a ladder.
 // Layer: library (logic_compiler).
-#include "ebin_compilehelper.h"
+#include "base/ebin_compilehelper.h"
 #include "ebin_compilelistwalker.h"
 #include "ebin_compiler.h"
 

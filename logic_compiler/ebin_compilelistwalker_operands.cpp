@@ -3,7 +3,7 @@
 // forced to the kind and size the encoding expects, sizes derived from a
 // length operand, constants, and operand counts.
 // Layer: library (logic_compiler).
-#include "ebin_compilehelper.h"
+#include "base/ebin_compilehelper.h"
 #include "ebin_compilelistwalker.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // is dropped silently. A builder moves out of this file when it is written.
 // Layer: library (logic_compiler).
 #include "ebin_compilelistwalker.h"
-#include "ebin_errorreporter.h"
+#include "base/ebin_errorreporter.h"
 
 int EBin_CompileListWalker::ConvertLdItemsInListToILProxiesAndPassOn() {
   if (m_pReporter)

@@ -5,7 +5,7 @@
 // and communication requests and the sequential event record; the block
 // moves and the block clear.
 // Layer: library (logic_compiler).
-#include "ebin_compilehelper.h"
+#include "base/ebin_compilehelper.h"
 #include "ebin_compilelistwalker.h"
 
 namespace {

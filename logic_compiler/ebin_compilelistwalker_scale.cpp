@@ -2,7 +2,7 @@
 // 16-bit scaling instruction and of the generation-3 drum sequencer, each in
 // its ladder and its IL form.
 // Layer: library (logic_compiler).
-#include "ebin_compilehelper.h"
+#include "base/ebin_compilehelper.h"
 #include "ebin_compilelistwalker.h"
 #include "ebin_compiler.h"
 

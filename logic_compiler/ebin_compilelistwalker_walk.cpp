@@ -3,7 +3,7 @@
 // dispatch), the neighbour queries the builders ask, and the rung-map
 // records written as each rung ends.
 // Layer: library (logic_compiler).
-#include "ebin_compilehelper.h"
+#include "base/ebin_compilehelper.h"
 #include "ebin_compilelistwalker.h"
 #include "ebin_compiler.h"
 #include "lumo/gfile.h"

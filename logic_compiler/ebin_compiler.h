@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "ebin_compilehelper.h"
+#include "base/ebin_compilehelper.h"
 
 // Block-file layout of the older family (all multi-byte fields least
 // significant byte first unless stated).

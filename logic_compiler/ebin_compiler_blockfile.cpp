@@ -6,7 +6,7 @@
 #include <array>
 #include <cstring>
 
-#include "ebin_language.h"
+#include "base/ebin_language.h"
 #include "lumo/gfile.h"
 
 namespace {

@@ -15,10 +15,10 @@
 
 #include "data/blockdoc.h"
 #include "data/gmatrix.h"
-#include "ebin_compilehelper.h"
-#include "ebin_errorreporter.h"
-#include "ebin_export.h"
-#include "ebin_proxy.h"
+#include "base/ebin_compilehelper.h"
+#include "base/ebin_errorreporter.h"
+#include "base/ebin_export.h"
+#include "base/ebin_proxy.h"
 #include "mfc/afx.h"
 #include "mfc/afxdlgs.h"
 

@@ -6,7 +6,7 @@
 #include "data/ladder.h"
 #include "data/vardecexpert.h"
 #include "ebin_decompilematrixinserter.h"
-#include "ebin_language.h"
+#include "base/ebin_language.h"
 #include "lumo/gfile.h"
 #include "mfc/afxres.h"
 #include "sorn/hvariable.h"

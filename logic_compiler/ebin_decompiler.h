@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "ebin_compilehelper.h"
+#include "base/ebin_compilehelper.h"
 
 class GFileReaderWriter;
 

@@ -9,9 +9,9 @@
 #include <new>
 
 #include "data/blockdoc.h"
-#include "ebin_compilehelper.h"
-#include "ebin_language.h"
-#include "ebin_library.h"
+#include "base/ebin_compilehelper.h"
+#include "base/ebin_language.h"
+#include "base/ebin_library.h"
 #include "evesk_compiler_internal.h"
 #include "lumo/gfile.h"
 #include "mfc/afxfile.h"

@@ -43,7 +43,7 @@
 #include <string>
 #include <vector>
 
-#include "ebin_export.h"
+#include "base/ebin_export.h"
 #include "lumo/symbolicfixup.h"
 #include "mfc/afx.h"
 #include "sorn/sorn_types.h"

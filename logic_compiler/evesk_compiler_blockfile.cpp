@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "data/blockdoc.h"
-#include "ebin_compilehelper.h"
+#include "base/ebin_compilehelper.h"
 #include "evesk_compiler.h"
 #include "evesk_compiler_internal.h"
 #include "lumo/gfile.h"

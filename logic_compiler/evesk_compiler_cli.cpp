@@ -29,7 +29,7 @@
 
 #include "data/blockdoc.h"
 #include "data/builder.h"
-#include "ebin_library.h"
+#include "base/ebin_library.h"
 #include "evesk_compiler.h"
 #include "evesk_compiler_internal.h"
 #include "tolv/tolvhost.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "data/blockdoc.h"
-#include "ebin_language.h"
+#include "base/ebin_language.h"
 #include "evesk_compiler.h"
 #include "evesk_compiler_internal.h"
 #include "lumo/gfile.h"

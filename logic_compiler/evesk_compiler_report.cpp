@@ -4,7 +4,7 @@
 // errors, failed verifications and the compiler assertion.
 #include <string>
 
-#include "ebin_language.h"
+#include "base/ebin_language.h"
 #include "evesk_compiler.h"
 #include "evesk_compiler_internal.h"
 #include "lumo/gfile.h"

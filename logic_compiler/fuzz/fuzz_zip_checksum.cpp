@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ebin_compilehelper.h"
+#include "base/ebin_compilehelper.h"
 #include "mfc/afxfile.h"
 #include "sorn/sorn.h"
 

@@ -27,7 +27,7 @@
 
 #include "blocktext.h"
 #include "data/builder.h"
-#include "ebin_compilehelper.h"
+#include "base/ebin_compilehelper.h"
 #include "ebin_compilelistwalker.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"

@@ -10,7 +10,7 @@
 #include "data/builder.h"
 #include "data/gmatrix.h"
 #include "ebin_decompilematrixinserter.h"
-#include "ebin_errorreporter.h"
+#include "base/ebin_errorreporter.h"
 #include "mfc/afxdlgs.h"
 #include "sorn/instructionset.h"
 

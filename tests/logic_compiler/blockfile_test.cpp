@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "codegen_fixture.h"
-#include "ebin_checksumcalc.h"
+#include "base/ebin_checksumcalc.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "ebin_compilehelper.h"
+#include "base/ebin_compilehelper.h"
 #include "ebin_compiler.h"
 #include "lumo/gfile.h"
 #include "sorn/instructionset.h"

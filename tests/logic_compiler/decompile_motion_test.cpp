@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "decompile_fixture.h"
-#include "ebin_compilehelper.h"
+#include "base/ebin_compilehelper.h"
 #include "ebin_decompiler.h"
 #include "inserter_probe.h"
 #include "listwalker_fixture.h"

@@ -18,8 +18,8 @@
 
 #include "data/blockdoc.h"
 #include "data/builder.h"
-#include "ebin_compilehelper.h"
-#include "ebin_library.h"
+#include "base/ebin_compilehelper.h"
+#include "base/ebin_library.h"
 #include "evesk_compiler.h"
 #include "mfc/afxfile.h"
 #include "tolv/tolvhost.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "data/builder.h"
-#include "ebin_compilehelper.h"
+#include "base/ebin_compilehelper.h"
 #include "ebin_compilelistwalker.h"
 #include "ebin_compiler.h"
 #include "sorn/sorn.h"

@@ -15,7 +15,7 @@
 #include "data/gmatrix.h"
 #include "data/ladder.h"
 #include "ebin_decompilematrixinserter.h"
-#include "ebin_errorreporter.h"
+#include "base/ebin_errorreporter.h"
 #include "lumo/gfile.h"
 #include "mfc/afxres.h"
 #include "sorn/instructionset.h"

@@ -20,7 +20,7 @@
 #include "data/ladderconverter.h"
 #include "data/matrixtext.h"
 #include "ebin_compilematrixwalker.h"
-#include "ebin_errorreporter.h"
+#include "base/ebin_errorreporter.h"
 #include "mfc/afxres.h"
 #include "sorn/hvariable.h"
 #include "sorn/instructionset.h"

@@ -1,7 +1,7 @@
 // Matrix walker: binding the matrix through the host's converter, rung
 // start rows and rung geometry, the debug integers, log file and timing
 // lines.
-#include "ebin_language.h"
+#include "base/ebin_language.h"
 #include "walker_fixture.h"
 
 namespace walker_test {

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "ebin_compilehelper.h"
+#include "base/ebin_compilehelper.h"
 #include "sorn/sorn.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // logic_compiler (library): the language resource module: loading with the
 // locale fall-backs, the version check, and checked formatting.
-#include "ebin_language.h"
+#include "base/ebin_language.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <memory>
 
-#include "ebin_compilehelper.h"
-#include "ebin_language.h"
+#include "base/ebin_compilehelper.h"
+#include "base/ebin_language.h"
 #include "sorn/sorn.h"
 
 namespace {

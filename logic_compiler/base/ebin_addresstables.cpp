@@ -1,7 +1,7 @@
 // ebin_addresstables.cpp - the pure address arithmetic over the compile
 // helper's memory-area base tables.
 // Layer: library (logic_compiler), internal; no platform headers.
-#include "ebin_addresstables.h"
+#include "base/ebin_addresstables.h"
 
 #include <bit>
 

@@ -3,12 +3,12 @@
 // highest references, block bookkeeping, company field and memory areas.
 // Address encoding, debug listing, checksums, fix-ups and archives are in
 // the ebin_compilehelper_*.cpp sources beside this one.
-#include "ebin_compilehelper.h"
+#include "base/ebin_compilehelper.h"
 
 #include <cstring>
 #include <new>
 
-#include "ebin_language.h"
+#include "base/ebin_language.h"
 
 using logic_compiler::InternalError;
 using logic_compiler::kUnitCompileHelper;

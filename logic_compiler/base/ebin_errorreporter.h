@@ -3,7 +3,7 @@
 // procedure every class of the library follows.
 #pragma once
 
-#include "ebin_export.h"
+#include "base/ebin_export.h"
 #include "mfc/afx.h"
 
 class EBIN_EXPORT EBin_ErrorReporter : public CObject {

@@ -1,7 +1,7 @@
 // logic_compiler (library): load and unload of the library: the string
 // provider in the class library's chain, the host-services object, the
 // language module and the instruction database.
-#include "ebin_library.h"
+#include "base/ebin_library.h"
 
 #include <dlfcn.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "com/tolvhostservices.h"
-#include "ebin_language.h"
+#include "base/ebin_language.h"
 #include "mfc/afx.h"
 #include "sorn/instructionset.h"
 

@@ -2,8 +2,8 @@
 // encoding and decoding of both coprocessor generations, and the readers of
 // encoded addresses and function codes from a logic file.
 // Layer: library (logic_compiler).
-#include "ebin_addresstables.h"
-#include "ebin_compilehelper.h"
+#include "base/ebin_addresstables.h"
+#include "base/ebin_compilehelper.h"
 #include "lumo/gfile.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "codegen_fixture.h"
-#include "ebin_jumptarget.h"
+#include "base/ebin_jumptarget.h"
 
 namespace {
 

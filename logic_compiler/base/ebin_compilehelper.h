@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "ebin_errorreporter.h"
-#include "ebin_export.h"
-#include "ebin_proxy.h"
+#include "base/ebin_errorreporter.h"
+#include "base/ebin_export.h"
+#include "base/ebin_proxy.h"
 #include "mfc/afx.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn_types.h"

@@ -1,8 +1,8 @@
 // logic_compiler (library): EBin_ErrorReporter and the internal-error
 // procedure.
-#include "ebin_errorreporter.h"
+#include "base/ebin_errorreporter.h"
 
-#include "ebin_language.h"
+#include "base/ebin_language.h"
 #include "sorn/sorn.h"
 
 int EBin_ErrorReporter::iNumberOfErrors = 0;

@@ -4,8 +4,8 @@
 // Layer: library (logic_compiler).
 #include <new>
 
-#include "ebin_compilehelper.h"
-#include "ebin_jumptarget.h"
+#include "base/ebin_compilehelper.h"
+#include "base/ebin_jumptarget.h"
 #include "lumo/gfile.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "ebin_compilehelper.h"
+#include "base/ebin_compilehelper.h"
 #include "lumo/gfile.h"
 
 namespace {

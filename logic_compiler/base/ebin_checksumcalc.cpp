@@ -1,6 +1,6 @@
 // ebin_checksumcalc.cpp - checksum arithmetic of the older family's block files.
 // Layer: library (logic_compiler), internal; pure arithmetic, no I/O.
-#include "ebin_checksumcalc.h"
+#include "base/ebin_checksumcalc.h"
 
 namespace logic_compiler {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ebin_checksumcalc.h"
+#include "base/ebin_checksumcalc.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "com/tolvhostservices.h"
-#include "ebin_language.h"
-#include "ebin_library.h"
+#include "base/ebin_language.h"
+#include "base/ebin_library.h"
 #include "mfc/afx.h"
 #include "sorn/instructionset.h"
 

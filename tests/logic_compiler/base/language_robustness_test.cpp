@@ -7,8 +7,8 @@
 #include <memory>
 #include <sstream>
 
-#include "ebin_errorreporter.h"
-#include "ebin_language.h"
+#include "base/ebin_errorreporter.h"
+#include "base/ebin_language.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // copying and typing instruction and operand proxies.
 #include <new>
 
-#include "ebin_compilehelper.h"
+#include "base/ebin_compilehelper.h"
 
 using logic_compiler::InternalError;
 using logic_compiler::kUnitCompileHelper;

@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "ebin_addresstables.h"
-#include "ebin_compilehelper.h"
+#include "base/ebin_addresstables.h"
+#include "base/ebin_compilehelper.h"
 #include "sorn/instructionset.h"
 
 namespace {

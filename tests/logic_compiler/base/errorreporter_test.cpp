@@ -5,8 +5,8 @@
 
 #include <fstream>
 
-#include "ebin_errorreporter.h"
-#include "ebin_language.h"
+#include "base/ebin_errorreporter.h"
+#include "base/ebin_language.h"
 #include "sorn/sorn.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <new>
 #include <span>
 
-#include "ebin_checksumcalc.h"
-#include "ebin_compilehelper.h"
+#include "base/ebin_checksumcalc.h"
+#include "base/ebin_compilehelper.h"
 #include "lumo/gfile.h"
 
 namespace {
