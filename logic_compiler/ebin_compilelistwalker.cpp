@@ -10,7 +10,7 @@
 #include <new>
 
 #include "base/ebin_compilehelper.h"
-#include "ebin_compiler.h"
+#include "codegen/ebin_compiler.h"
 #include "base/ebin_errorreporter.h"
 #include "lumo/gfile.h"
 #include "mfc/afxres.h"

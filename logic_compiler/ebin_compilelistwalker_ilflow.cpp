@@ -10,7 +10,7 @@
 #include "data/blockdoc.h"
 #include "base/ebin_compilehelper.h"
 #include "ebin_compilelistwalker.h"
-#include "ebin_compiler.h"
+#include "codegen/ebin_compiler.h"
 #include "base/ebin_errorreporter.h"
 
 namespace {

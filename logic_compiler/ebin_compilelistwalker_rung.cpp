@@ -12,7 +12,7 @@
 
 #include "base/ebin_compilehelper.h"
 #include "ebin_compilelistwalker.h"
-#include "ebin_compiler.h"
+#include "codegen/ebin_compiler.h"
 #include "base/ebin_errorreporter.h"
 #include "lumo/gfile.h"
 #include "sorn/sorn.h"

@@ -5,7 +5,7 @@
 // Layer: library (logic_compiler).
 #include "base/ebin_compilehelper.h"
 #include "ebin_compilelistwalker.h"
-#include "ebin_compiler.h"
+#include "codegen/ebin_compiler.h"
 #include "lumo/gfile.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "EBin_DecompileListInserter.h"
-#include "codegen_fixture.h"
+#include "codegen/codegen_fixture.h"
 #include "data/builder.h"
 #include "ebin_decompiler.h"
 #include "lumo/gfile.h"

@@ -18,7 +18,7 @@
 #include "data/builder.h"
 #include "base/ebin_compilehelper.h"
 #include "ebin_compilelistwalker.h"
-#include "ebin_compiler.h"
+#include "codegen/ebin_compiler.h"
 #include "sorn/sorn.h"
 
 namespace lw_test {

@@ -3,7 +3,7 @@
 // of encoded numbers from a logic file.
 #include <gtest/gtest.h>
 
-#include "codegen_fixture.h"
+#include "codegen/codegen_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "codegen_fixture.h"
+#include "codegen/codegen_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // both generations, including targets too far for the 16-bit field.
 #include <gtest/gtest.h>
 
-#include "codegen_fixture.h"
+#include "codegen/codegen_fixture.h"
 #include "base/ebin_jumptarget.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "codegen_fixture.h"
+#include "codegen/codegen_fixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/ebin_compilehelper.h"
-#include "ebin_compiler.h"
+#include "codegen/ebin_compiler.h"
 #include "lumo/gfile.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"

@@ -1,7 +1,7 @@
 // ebin_compiler.cpp - EBin_Compiler: construction, attachment and the
 // generation-3 (KVTC3) encoding of instruction proxies and hint records.
 // Layer: library (logic_compiler), internal.
-#include "ebin_compiler.h"
+#include "codegen/ebin_compiler.h"
 
 #include <new>
 

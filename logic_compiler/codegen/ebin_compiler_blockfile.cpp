@@ -1,7 +1,7 @@
 // ebin_compiler_blockfile.cpp - the block-file preamble, block header and
 // rung-map ("nob") writers of EBin_Compiler, shared by both generations.
 // Layer: library (logic_compiler), internal.
-#include "ebin_compiler.h"
+#include "codegen/ebin_compiler.h"
 
 #include <array>
 #include <cstring>

@@ -1,7 +1,7 @@
 // ebin2_compiler.cpp - EBin2_Compiler: the generation-2 (KVTC2) encoding of
 // instruction proxies, extension records and hint records.
 // Layer: library (logic_compiler), internal.
-#include "ebin_compiler.h"
+#include "codegen/ebin_compiler.h"
 #include "lumo/gfile.h"
 
 namespace {

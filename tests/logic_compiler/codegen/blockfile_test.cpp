@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "codegen_fixture.h"
+#include "codegen/codegen_fixture.h"
 #include "base/ebin_checksumcalc.h"
 
 namespace {
