@@ -16,7 +16,7 @@
 #include "EBin_DecompileListInserter.h"
 #include "blocktext.h"
 #include "data/builder.h"
-#include "ebin_compilelistwalker.h"
+#include "listcompile/ebin_compilelistwalker.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
 

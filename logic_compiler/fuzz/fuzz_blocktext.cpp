@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ebin_compilelistwalker.h"
+#include "listcompile/ebin_compilelistwalker.h"
 #include "host/blocktext.cpp"
 #include "sorn/sorn.h"
 

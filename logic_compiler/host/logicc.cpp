@@ -24,7 +24,7 @@
 #include "logicc_matrix.h"
 #include "logicc_walk.h"
 #include "data/builder.h"
-#include "ebin_compilelistwalker.h"
+#include "listcompile/ebin_compilelistwalker.h"
 #include "logicc_vesk.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"

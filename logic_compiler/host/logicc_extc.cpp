@@ -28,7 +28,7 @@
 #include "blocktext.h"
 #include "data/builder.h"
 #include "base/ebin_compilehelper.h"
-#include "ebin_compilelistwalker.h"
+#include "listcompile/ebin_compilelistwalker.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
 

@@ -8,7 +8,7 @@
 // The host's sources are not part of the library; the reader and writer are
 // compiled into the test from the host directory.
 #include "host/blocktext.cpp"
-#include "listwalker_fixture.h"
+#include "listcompile/listwalker_fixture.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 // blocktext_test.cpp, which compiles host/blocktext.cpp).
 #include "decompile_fixture.h"
 #include "host/logicc_decompile.cpp"
-#include "listwalker_fixture.h"
+#include "listcompile/listwalker_fixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "base/ebin_compilehelper.h"
 #include "ebin_decompiler.h"
 #include "inserter_probe.h"
-#include "listwalker_fixture.h"
+#include "listcompile/listwalker_fixture.h"
 
 // Reaches the motion builders with a block attached as if a decompile were
 // running, and with a decoder for the IL forms.

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "decompile_fixture.h"
-#include "listwalker_fixture.h"
+#include "listcompile/listwalker_fixture.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 // The reader and writer of the text form are compiled into this binary by
 // blocktext_test.cpp (host sources are not part of the library).
 #include "host/blocktext.h"
-#include "listwalker_fixture.h"
+#include "listcompile/listwalker_fixture.h"
 
 namespace {
 

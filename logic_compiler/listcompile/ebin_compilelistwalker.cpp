@@ -1,0 +1,495 @@
+// ebin_compilelistwalker.cpp - EBin_CompileListWalker: construction,
+// destruction and the road of a block compile, from the host's call to the
+// block file and rung map on disk, and the checksums it leaves.
+// Layer: library (logic_compiler).
+#include "listcompile/ebin_compilelistwalker.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <new>
+
+#include "base/ebin_compilehelper.h"
+#include "codegen/ebin_compiler.h"
+#include "base/ebin_errorreporter.h"
+#include "lumo/gfile.h"
+#include "mfc/afxres.h"
+#include "platform/stagedfile.h"
+#include "sorn/sorn.h"
+
+DWORD EBin_CompileListWalker::m_dwStartOfRecompiledRungInPdt = 0;
+DWORD EBin_CompileListWalker::m_dwPdtFirstByteNotToBeOverWritten = 0;
+
+namespace {
+
+constexpr const char* kUnit = logic_compiler::kUnitListWalker;
+constexpr unsigned kErrorIlNotSupported = 8273;
+constexpr unsigned kErrorException = 8279;
+// The CPU whose generation-2 coprocessor has no IL support.
+constexpr int kRackCodeWithoutIl = 4;
+constexpr DWORD kNoPlcType = 0xFFFFFFFF;
+constexpr DWORD kMaxPlcType = 2;
+// The in-memory logic file grows by this many bytes.
+constexpr UINT kLogicFileGrowBytes = 1024;
+// Block-header byte 62 (after the 24-byte preamble): the highest references
+// of the previous compile, 29 words.
+constexpr DWORD kHighestRefFilePosition = 86;
+constexpr int kHighestRefWordsInFile = 29;
+constexpr int kHighestRefWordsLoaded = kHighestRefWordsInFile + 7;
+// Ids of the end instructions.
+constexpr MoxInstrId kIdEndMain = 16, kIdEndSubroutine = 23;
+constexpr char kRungMapExtension[] = "nob";
+
+// Removes a file, ignoring a missing one and every file exception.
+void RemoveQuietly(const char* path) {
+  if (!path || !*path) return;
+  try {
+    CFile::Remove(path);
+  } catch (const CFileException&) {
+  }
+}
+
+// "mm:ss." of the local time.
+CString LocalMinutesSeconds() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16] = {};
+  std::strftime(text, sizeof text, "%M:%S.", &local);
+  return CString(text);
+}
+
+}  // namespace
+
+int EBin_CompileListWalker::InternalError(int line) {
+  return logic_compiler::InternalError(m_pReporter, 0, line, kUnit);
+}
+
+EBin_CompileListWalker::EBin_CompileListWalker(tagProxyFillPtrs* fill, HCpuDefinition* cpu,
+                                               ECompileType compileType, int freshStart)
+    : m_bCompileType2(compileType == COMPILE_TYPE_IL_AS_LD ? 1 : 0),
+      m_bCompileType3(compileType == COMPILE_TYPE_LD_TO_IL ? 1 : 0),
+      m_bFreshStart(freshStart),
+      m_dLn2(std::log(2.0)),
+      m_dTwoTo23(std::pow(2.0, 23)),
+      m_pFill(fill) {
+  m_dwStartOfRecompiledRungInPdt = 0;
+  m_dwPdtFirstByteNotToBeOverWritten = 0;
+  if (!fill || !fill->pVarDecDoc || !fill->pInstructionSet || !fill->pFolderDoc || !cpu) {
+    // No reporter yet: the text goes to a message box.
+    logic_compiler::ReportInternalError(nullptr, __LINE__, kUnit);
+    return;
+  }
+  m_dwPlcType = static_cast<DWORD>(cpu->GetPlcType());
+  m_pCpu = cpu;
+  m_pFolder = fill->pFolderDoc;
+  m_pReporter = new (std::nothrow) EBin_ErrorReporter();
+  if (!m_pReporter) AfxMessageBox(8270u, MB_OK);
+
+  _AccumulatorProxy regions{};
+  if (fill->pVarDecDoc->GetAccumulatorProxy(regions,
+                                            m_bCompileType2 ? ACCUM_TYPE_1 : ACCUM_TYPE_0)) {
+    m_wBoolMaxNesting = regions.boolMaxNesting;
+    m_eBoolArea = regions.boolArea;
+    m_wBoolStart = regions.boolStart;
+    m_wBoolStartPlusOne = static_cast<WORD>(regions.boolStart + 1);
+    m_wIntMaxNesting = regions.intMaxNesting;
+    m_eIntArea = regions.intArea;
+    m_wIntStart = regions.intStart;
+  }
+}
+
+EBin_CompileListWalker::~EBin_CompileListWalker() {
+  delete m_pEncoder;
+  DeleteLogicFile();
+  delete m_pReporter;
+  m_pReporter = nullptr;
+  delete m_pNobWriter;
+  delete m_pLogicAccess;
+  if (m_pHelper && m_pProxy) m_pHelper->DestroyInstructionProxy(m_pProxy);
+  delete m_pHelper;
+  CleanUpLd2IlConversionList(m_pKnownActions);
+  CleanUpLd2IlConversionList(m_pUnknownActions);
+  if (m_pProxy) logic_compiler::ReportInternalError(nullptr, __LINE__, kUnit);
+}
+
+void EBin_CompileListWalker::CleanUpLd2IlConversionList(CPtrList*& list) {
+  if (!list) return;
+  // The conversion records are freed by the conversion that made them; an
+  // empty list is all that is left between compiles.
+  list->RemoveAll();
+  delete list;
+  list = nullptr;
+}
+
+void EBin_CompileListWalker::DeleteLogicFile() {
+  if (!m_pLogicFile) return;
+  m_pLogicFile->Close();
+  delete m_pLogicFile;
+  m_pLogicFile = nullptr;
+}
+
+int EBin_CompileListWalker::CloseNobWriter() {
+  if (!m_pNobWriter) return 1;
+  return m_pNobWriter->CloseFile() ? 1 : InternalError(__LINE__);
+}
+
+int EBin_CompileListWalker::TakeFailureRoad(int removeNob) {
+  DeleteLogicFile();
+  if (m_pszNobName && m_pNobWriter) {
+    if (!CloseNobWriter()) return 0;
+    if (removeNob) RemoveQuietly(m_pszNobName);
+  }
+  return 1;
+}
+
+void EBin_CompileListWalker::RemoveStaleRungMap() {
+  // A compile that writes no rung map must not leave one of an earlier
+  // compile beside the new block file: a later single-rung recompile would
+  // trust it.
+  if (m_pszNobName || !m_pszBinaryName || m_iBlockLanguage == 3) return;
+  CString stale = m_strBinaryName;
+  if (!LumoChangeExt(stale, kRungMapExtension)) return;
+  RemoveQuietly(stale);
+}
+
+// ---- the compile road ---------------------------------------------------------
+
+int EBin_CompileListWalker::CompileBlock(EBlockDoc* block, const char* /*text*/) {
+  if (!block || !m_pReporter || !m_pFill || m_dwPlcType > kMaxPlcType)
+    return InternalError(__LINE__);
+  m_pBlock = block;
+  m_pFill->pBlockDoc = block;
+  m_iDebug = SornRegGetDebugInt("DecompTextFile", 0);
+  m_sBoolLevel = -1;
+  m_sIntLevel = -1;
+  m_sTempIndex = -1;
+  m_bMainBlock = m_bTimedInterrupt = m_bIoInterrupt = m_bRungRecordOpen = 0;
+  m_bConversionJumpPending = m_bEnoReload = m_bLabelBeforeEnd = 0;
+  m_byCheckSum = 0;
+  m_wCheckSum = 0;
+  m_bCheckSumsValid = 0;
+  m_wRungCount = 0;
+  m_dwRungStart = 0;
+  m_pszBinaryName = nullptr;
+  m_pszNobName = nullptr;
+  CleanUpLd2IlConversionList(m_pKnownActions);
+  CleanUpLd2IlConversionList(m_pUnknownActions);
+
+  try {
+    return CompileBlockGuarded();
+  } catch (const CException&) {
+  } catch (const std::bad_alloc&) {
+  }
+  m_pReporter->ReportError(kErrorException);
+  DeleteLogicFile();
+  if (m_pNobWriter) m_pNobWriter->CloseFile();
+  RemoveQuietly(m_pszBinaryName);
+  RemoveQuietly(m_pszNobName);
+  return 0;
+}
+
+int EBin_CompileListWalker::CompileBlockGuarded() {
+  if (m_iDebug) TimeStampBegin();
+  auto* content = static_cast<ETarvikListContent*>(m_pBlock->GetBlockContent(1));
+  if (!content) return InternalError(__LINE__);
+  m_pList = content->GetDataList();
+  m_bMainBlock = m_pBlock->IsMainBlock();
+
+  if (m_dwPlcType == 2 && !m_bMainBlock) {
+    EBlockHeader* header = m_pBlock->GetHeader();
+    auto* schedule =
+        header ? static_cast<EScheduleProp*>(header->GetProperties(PROP_SCHEDULE)) : nullptr;
+    if (!schedule) return InternalError(__LINE__);
+    EScheduleObject* object = schedule->GetScheduleObj();
+    if (!object) return InternalError(__LINE__);
+    m_bTimedInterrupt = m_bIoInterrupt = object->IsScheduled();
+  } else if (m_dwPlcType != 2) {
+    m_bPeriodicSubroutine = m_pBlock->ProjectHasPeriodicSubroutine();
+  }
+
+  DeleteLogicFile();
+  if (m_pNobWriter && !m_pNobWriter->CloseFile()) return InternalError(__LINE__);
+
+  if (!m_pList || !GetBlockLanguage() || !GetPDTFileName(nullptr) || !GetLockStatus() ||
+      !GetOutPutCFile() || !GetOtherClassesNeeded()) {
+    TakeFailureRoad(1);
+    return InternalError(__LINE__);
+  }
+
+  if (m_iBlockLanguage == 2 && m_dwPlcType == 0 && m_pCpu->GetRackCode() == kRackCodeWithoutIl) {
+    m_pReporter->ReportError(kErrorIlNotSupported);
+    if (!TakeFailureRoad(1)) return 0;
+    return 0;
+  }
+
+  if (!InitializeHeader() || !PutHintsInForAccumulatorsUsed() ||
+      !ConvertItemsInListToProxiesAndPassOn() ||
+      (m_bRungRecordOpen && !FinishPreviousNobFileRungEntry()) || !AddAppropriateEndInstruction() ||
+      !FinalizeHeader() || !CopyOverMemFile() || !SetInternalCheckSums()) {
+    TakeFailureRoad(1);
+    return InternalError(__LINE__);
+  }
+
+  DeleteLogicFile();
+  RemoveStaleRungMap();
+  if (m_pszNobName && m_pNobWriter && !CloseNobWriter()) return 0;
+  if (m_iDebug) TimeStampEnd();
+  return 1;
+}
+
+void EBin_CompileListWalker::TimeStampBegin() {
+  if (!m_pReporter) return;
+  CString text = CString("___Started Compile @ ") + LocalMinutesSeconds();
+  m_pReporter->PostMessageA(text.GetString());
+}
+
+void EBin_CompileListWalker::TimeStampEnd() {
+  if (!m_pReporter) return;
+  CString text = CString("___Finished Compile @ ") + LocalMinutesSeconds();
+  m_pReporter->PostMessageA(text.GetString());
+}
+
+int EBin_CompileListWalker::GetBlockLanguage() {
+  m_iBlockLanguage = 0;
+  EBlockHeader* header = m_pBlock ? m_pBlock->GetHeader() : nullptr;
+  auto* basic = header ? static_cast<EBasicProp*>(header->GetProperties(PROP_BASIC)) : nullptr;
+  if (!basic) return InternalError(__LINE__);
+  switch (basic->GetBlockType()) {
+    case 1:
+      m_iBlockLanguage = m_bCompileType3 ? 2 : 1;
+      break;
+    case 2:
+      m_iBlockLanguage = m_bCompileType2 ? 1 : 2;
+      break;
+    case 3:
+      m_iBlockLanguage = 3;
+      break;
+    default:
+      return InternalError(__LINE__);
+  }
+  return 1;
+}
+
+int EBin_CompileListWalker::GetPDTFileName(const char* /*text*/) {
+  if (!m_pFolder) return InternalError(__LINE__);
+  m_pszBinaryName = nullptr;
+  m_pszNobName = nullptr;
+  m_strBinaryName = m_pFolder->GetBinaryName(m_pBlock);
+  m_strNobName = m_strBinaryName;
+  m_pszBinaryName = m_strBinaryName.GetString();
+  if (m_iBlockLanguage == 1 && !m_bCompileType2 && !m_bCompileType3) {
+    if (!LumoChangeExt(m_strNobName, kRungMapExtension)) return InternalError(__LINE__);
+    m_pszNobName = m_strNobName.GetString();
+  }
+  return 1;
+}
+
+int EBin_CompileListWalker::GetLockStatus() {
+  if (!m_pBlock) return InternalError(__LINE__);
+  m_eLockStatus = BINLOCK_NONE;
+  EBlockHeader* header = m_pBlock->GetHeader();
+  auto* lock = header ? static_cast<ELockProp*>(header->GetProperties(PROP_LOCK)) : nullptr;
+  if (lock) m_eLockStatus = lock->GetLockStatus();
+  return 1;
+}
+
+int EBin_CompileListWalker::GetOutPutCFile() {
+  if (!m_pReporter || !m_pszBinaryName) return InternalError(__LINE__);
+  delete m_pLogicAccess;
+  m_pLogicAccess = nullptr;
+  delete m_pNobWriter;
+  m_pNobWriter = nullptr;
+  m_pLogicAccess = new (std::nothrow) GFileReaderWriter();
+  if (m_pszNobName) m_pNobWriter = new (std::nothrow) GFileReaderWriter();
+  m_pLogicFile = new (std::nothrow) CMemFile(kLogicFileGrowBytes);
+  if (!m_pLogicAccess || (m_pszNobName && !m_pNobWriter) || !m_pLogicFile) {
+    m_pReporter->ReportError(8270u);
+    delete m_pLogicAccess;
+    m_pLogicAccess = nullptr;
+    delete m_pNobWriter;
+    m_pNobWriter = nullptr;
+    DeleteLogicFile();
+    return 0;
+  }
+  if (m_pNobWriter && !m_pNobWriter->OpenAndUseNewFile(m_pszNobName)) {
+    m_pNobWriter->CloseFile();
+    delete m_pLogicAccess;
+    m_pLogicAccess = nullptr;
+    DeleteLogicFile();
+    delete m_pNobWriter;
+    m_pNobWriter = nullptr;
+    return InternalError(__LINE__);
+  }
+  return m_pLogicFile ? 1 : 0;
+}
+
+int EBin_CompileListWalker::GetOtherClassesNeeded() {
+  if (!m_pFill || !m_pFill->pInstructionSet || (!m_pLogicFile && !m_bCompileType2))
+    return InternalError(__LINE__);
+  if (m_bCompileType3 && !m_pKnownActions) {
+    m_pKnownActions = new (std::nothrow) CPtrList();
+    m_pUnknownActions = new (std::nothrow) CPtrList();
+  }
+  if (!m_pHelper)
+    m_pHelper =
+        new (std::nothrow) EBin_Compile_Helper(m_pFill->pInstructionSet, m_dwPlcType != 0 ? 1 : 0);
+  if (!m_pEncoder && m_pHelper) {
+    if (m_dwPlcType != 0)
+      m_pEncoder = new (std::nothrow) EBin_Compiler(m_pHelper);
+    else
+      m_pEncoder = new (std::nothrow) EBin2_Compiler(m_pHelper);
+  }
+  if (!m_pHelper || !m_pEncoder || (m_bCompileType3 && (!m_pKnownActions || !m_pUnknownActions))) {
+    m_pReporter->ReportError(8270u);
+    delete m_pEncoder;
+    m_pEncoder = nullptr;
+    if (m_pHelper && m_pProxy) m_pHelper->DestroyInstructionProxy(m_pProxy);
+    delete m_pHelper;
+    m_pHelper = nullptr;
+    CleanUpLd2IlConversionList(m_pKnownActions);
+    CleanUpLd2IlConversionList(m_pUnknownActions);
+    return 0;
+  }
+  if (!m_pHelper->HelperIsInitialized(1) && !m_pHelper->Initialize(1))
+    return InternalError(__LINE__);
+  // The jump and label positions of an earlier block on this walker belong
+  // to that block's file: the fix-up of this block must not see them.
+  m_pHelper->DiscardFixupTables();
+  if (!m_pProxy) m_pHelper->CreateInstructionProxy(m_pProxy);
+  if (!m_pProxy || m_dwPlcType == kNoPlcType ||
+      !m_pEncoder->AttachOutputFile(m_pLogicFile, m_dwPlcType))
+    return InternalError(__LINE__);
+  for (int i = 0; i < kMaxProxyOperands; ++i) {
+    m_pSlot[i] = m_pProxy->operands[i];
+    if (!m_pSlot[i]) return InternalError(__LINE__);
+  }
+  m_pHelper->SetPdtFileTypeMain(m_bMainBlock);
+
+  if (!m_bFreshStart) {
+    if (!m_pszBinaryName) return InternalError(__LINE__);
+    GFileReaderWriter old;
+    BYTE raw[2 * kHighestRefWordsInFile] = {};
+    if (!old.OpenAndUseExistingFile(m_pszBinaryName, GFileHandler::kReadWrite) ||
+        !old.SetFilePosition(kHighestRefFilePosition) || !old.ReadNumberOfBytes(raw, sizeof raw)) {
+      old.CloseFile();
+      return InternalError(__LINE__);
+    }
+    old.CloseFile();
+    WORD words[kHighestRefWordsLoaded] = {};
+    for (int i = 0; i < kHighestRefWordsInFile; ++i)
+      words[i] = static_cast<WORD>(raw[2 * i] | (raw[2 * i + 1] << 8));
+    if (!m_pHelper->SetHighestReferenceUsedArray(words)) return InternalError(__LINE__);
+  }
+  if (!m_pHelper->SetBlockLockStatus(m_eLockStatus)) return InternalError(__LINE__);
+  return 1;
+}
+
+int EBin_CompileListWalker::InitializeHeader() {
+  if (!m_pEncoder || m_dwPlcType == kNoPlcType || !m_pBlock || !m_pHelper || m_iBlockLanguage == 0)
+    return InternalError(__LINE__);
+  BINLOCKSTATE status = m_pHelper->GetBlockLockStatus();
+  EBlockHeader* header = m_pBlock->GetHeader();
+  if (!header) return InternalError(__LINE__);
+  auto* lock = static_cast<ELockProp*>(header->GetProperties(PROP_LOCK));
+  if (lock) {
+    BlockLockInfo info{};
+    if (!lock->GetBlockLockInfo(&info)) return InternalError(__LINE__);
+    status = static_cast<BINLOCKSTATE>(info.status);
+    if (!m_pHelper->SetPassWordBytes(info.password) ||
+        !m_pHelper->SetPassWordEncryptedByte(info.encryptedByte) ||
+        !m_pHelper->SetPassWordTimeStampWord(info.timeStamp))
+      return InternalError(__LINE__);
+  } else if (m_iBlockLanguage != 3) {
+    return InternalError(__LINE__);
+  }
+  if (!m_pEncoder->WriteBlockHeader(m_dwPlcType, static_cast<std::uint32_t>(m_iBlockLanguage),
+                                    static_cast<std::uint8_t>(status)))
+    return InternalError(__LINE__);
+  if (m_iBlockLanguage == 1 && !m_bCompileType2 && !m_pEncoder->WriteNobHeader(m_pNobWriter))
+    return InternalError(__LINE__);
+  return 1;
+}
+
+int EBin_CompileListWalker::PutHintsInForAccumulatorsUsed() {
+  if (!m_pEncoder) return InternalError(__LINE__);
+  if (m_iBlockLanguage != 2 || m_bCompileType2 || !m_eBoolArea || !m_eIntArea || !m_wBoolStart ||
+      !m_wIntStart)
+    return 1;
+  _OperandProxy boolRegion{};
+  boolRegion.area = m_eBoolArea;
+  boolRegion.kind = PROXY_OP_WORD;
+  boolRegion.size = 1;
+  boolRegion.value = m_wBoolStart;
+  _OperandProxy intRegion{};
+  intRegion.area = m_eIntArea;
+  intRegion.kind = PROXY_OP_WORD;
+  intRegion.size = 2;
+  intRegion.value = m_wIntStart;
+  if (!m_pEncoder->EmitHintRecord(kHintBoolAccumulatorStart, &boolRegion, 1) ||
+      !m_pEncoder->EmitHintWithWordValue(kHintAccumulatorMaxNesting, m_wBoolMaxNesting, 1) ||
+      !m_pEncoder->EmitHintRecord(kHintIntAccumulatorStart, &intRegion, 1) ||
+      !m_pEncoder->EmitHintWithWordValue(kHintAccumulatorMaxNesting, m_wIntMaxNesting, 1))
+    return InternalError(__LINE__);
+  return 1;
+}
+
+int EBin_CompileListWalker::AddAppropriateEndInstruction() {
+  if (!m_pProxy || !m_pCpu || !m_pEncoder) return InternalError(__LINE__);
+  if (m_iBlockLanguage == 3) return 1;
+  const MoxInstrId end = m_bMainBlock ? kIdEndMain : kIdEndSubroutine;
+  if (m_bLabelBeforeEnd) {
+    WORD label = 0;
+    if (!GetUniqueLabelNumber(label) ||
+        !m_pEncoder->EmitHintWithWordValue(kHintConversionLabel, label, HintEnable()) ||
+        !CreateConversionLabelBeforeRungMarker(label))
+      return InternalError(__LINE__);
+  }
+  if (!m_pHelper->SetThisInstructionProxyForThisId(end, m_pProxy) ||
+      !CreateProxyForInstructionWithNoOperands())
+    return InternalError(__LINE__);
+  return 1;
+}
+
+int EBin_CompileListWalker::FinalizeHeader() {
+  if (!m_pEncoder) return InternalError(__LINE__);
+  if (m_iBlockLanguage == 1 && !m_bCompileType2 &&
+      !m_pEncoder->FinalizeNobFile(m_pNobWriter, m_wRungCount))
+    return InternalError(__LINE__);
+  if (m_bPeriodicSubroutine && !m_pHelper->SetMainForPeriodicSubroutine())
+    return InternalError(__LINE__);
+  if (m_bIoInterrupt && m_dwPlcType == 2 && !m_pHelper->SetFunctionGroupsToIncludeSarnIOInterupt())
+    return InternalError(__LINE__);
+  if (m_bTimedInterrupt && m_dwPlcType == 2 &&
+      !m_pHelper->SetFunctionGroupsToIncludeSarnTimedInterupt())
+    return InternalError(__LINE__);
+  if (!m_pEncoder->FinalizeBlockHeader(m_pCpu->GetMaxPdtFileSize())) return InternalError(__LINE__);
+  return 1;
+}
+
+int EBin_CompileListWalker::CopyOverMemFile() {
+  if (!m_pLogicFile || !m_pszBinaryName) return InternalError(__LINE__);
+  const auto length = static_cast<DWORD>(m_pLogicFile->GetLength());
+  BYTE* buffer = m_pLogicFile->Detach();
+  // Written beside the block file and renamed into place, so that a failed
+  // or short write never leaves a truncated block file behind.
+  platform::StagedFile out(m_pszBinaryName);
+  const bool ok = out.Create() && out.Write(buffer, length) && out.Commit();
+  std::free(buffer);
+  if (!ok) return InternalError(__LINE__);
+  return 1;
+}
+
+int EBin_CompileListWalker::SetInternalCheckSums() {
+  if (!m_pHelper || !m_pHelper->GetCheckSums(m_byCheckSum, m_wCheckSum))
+    return InternalError(__LINE__);
+  m_bCheckSumsValid = 1;
+  return 1;
+}
+
+int EBin_CompileListWalker::GetCheckSums(BYTE& checksumByte, WORD& checksumWord) {
+  if (!m_bCheckSumsValid) return InternalError(__LINE__);
+  checksumByte = m_byCheckSum;
+  checksumWord = m_wCheckSum;
+  return 1;
+}

@@ -1,0 +1,253 @@
+// ebin_compilelistwalker_accum.cpp - EBin_CompileListWalker: the IL
+// accumulator regions and their operands, the small IL instructions around
+// ENO, the complex integer load and the word, integer, DINT and REAL stores,
+// comment and hint items, and the hand-off of every proxy to the encoder.
+// Layer: library (logic_compiler).
+#include "base/ebin_compilehelper.h"
+#include "listcompile/ebin_compilelistwalker.h"
+#include "codegen/ebin_compiler.h"
+
+namespace {
+
+// Boolean IL instruction ids.
+constexpr MoxInstrId kIdLoad = 7, kIdAnd = 11, kIdStore = 13;
+constexpr MoxInstrId kIdComment = 24;
+// The word and integer moves the IL loads and stores become.
+constexpr MoxInstrId kIdMoveWord = 233, kIdMoveInteger = 235;
+// IL hint minor codes: 0-5 boolean nesting, 6-15 integer nesting.
+constexpr int kMinorBoolLast = 5, kMinorIntLast = 15;
+// The always-on system bit.
+constexpr WORD kAlwaysOnOffset = 7;
+constexpr int kNoHint = -1;
+
+// %S7, the always-on system bit, as a Boolean operand.
+_OperandProxy AlwaysOnBit() {
+  _OperandProxy on{};
+  on.area = MOX_S;
+  on.kind = PROXY_OP_BOOL;
+  on.size = 1;
+  on.value = kAlwaysOnOffset;
+  return on;
+}
+
+}  // namespace
+
+int EBin_CompileListWalker::WeHaveValidAccumulatorRegions() {
+  if (m_eBoolArea && m_eIntArea && m_wBoolMaxNesting && m_wIntMaxNesting) return 1;
+  return InternalError(__LINE__);
+}
+
+int EBin_CompileListWalker::WeHaveValidTempConversionRegions() {
+  return m_eTempArea != MOX_NONE ? 1 : InternalError(__LINE__);
+}
+
+int EBin_CompileListWalker::SetOperandProxyForEnoStorage(_OperandProxy*& slot) {
+  if (!slot || !WeHaveValidAccumulatorRegions()) return InternalError(__LINE__);
+  slot->area = m_eBoolArea;
+  slot->kind = PROXY_OP_BOOL;
+  slot->size = 2;
+  slot->value = m_wBoolStart;
+  return 1;
+}
+
+int EBin_CompileListWalker::SetOperandProxyForCurrentBooleanAccumulator(_OperandProxy*& slot) {
+  if (!slot || !WeHaveValidAccumulatorRegions()) return InternalError(__LINE__);
+  if (m_sBoolLevel == -1) m_sBoolLevel = 0;
+  slot->area = m_eBoolArea;
+  slot->kind = PROXY_OP_BOOL;
+  slot->size = 2;
+  slot->value = static_cast<WORD>(m_wBoolStart + 1 + m_sBoolLevel);
+  return 1;
+}
+
+int EBin_CompileListWalker::SetOperandProxyForNextBooleanAccumulator(_OperandProxy*& slot) {
+  if (!slot || !WeHaveValidAccumulatorRegions()) return InternalError(__LINE__);
+  slot->area = m_eBoolArea;
+  slot->kind = PROXY_OP_BOOL;
+  slot->size = 2;
+  slot->value = static_cast<WORD>(m_wBoolStart + 1 + m_sBoolLevel + 1);
+  return 1;
+}
+
+int EBin_CompileListWalker::SetOperandProxyForCurrentIntegerAccumulator(_OperandProxy*& slot,
+                                                                        unsigned char size) {
+  if (!slot || !WeHaveValidAccumulatorRegions()) return InternalError(__LINE__);
+  if (m_sIntLevel == -1) m_sIntLevel = 0;
+  if (m_wIntMaxNesting < m_sIntLevel) return InternalError(__LINE__);
+  slot->area = m_eIntArea;
+  slot->kind = PROXY_OP_WORD;
+  slot->size = size;
+  slot->value = static_cast<WORD>(m_wIntStart + m_sIntLevel);
+  return 1;
+}
+
+int EBin_CompileListWalker::SetOperandProxyForPreviousIntegerAccumulator(_OperandProxy*& slot,
+                                                                         unsigned char size) {
+  if (!slot || !WeHaveValidAccumulatorRegions() || m_sIntLevel < 1) return InternalError(__LINE__);
+  slot->area = m_eIntArea;
+  slot->kind = PROXY_OP_WORD;
+  slot->size = size;
+  slot->value = static_cast<WORD>(m_wIntStart + m_sIntLevel - 1);
+  return 1;
+}
+
+// ---- small IL instructions ------------------------------------------------------
+
+int EBin_CompileListWalker::EmitSmallInstruction(int hint, MoxInstrId id,
+                                                 const _OperandProxy& operand) {
+  if (!m_pEncoder || !m_pHelper) return InternalError(__LINE__);
+  if (hint != kNoHint &&
+      !m_pEncoder->EmitHintWithWordValue(static_cast<std::uint8_t>(hint), 0, HintEnable()))
+    return InternalError(__LINE__);
+  _OperandProxy op = operand;
+  _InstructionProxy small{};
+  small.operands[0] = &op;
+  _InstructionProxy* p = &small;
+  if (!m_pHelper->SetThisInstructionProxyForThisId(id, p)) return InternalError(__LINE__);
+  small.operandCount = 1;
+  return PassOffTheInstructionProxy(&small, 0) ? 1 : InternalError(__LINE__);
+}
+
+int EBin_CompileListWalker::CreateAnIlStoreEno() {
+  _OperandProxy eno{};
+  _OperandProxy* p = &eno;
+  if (!SetOperandProxyForEnoStorage(p)) return InternalError(__LINE__);
+  return EmitSmallInstruction(kHintStoreEnoAfterFunction, kIdStore, eno);
+}
+
+int EBin_CompileListWalker::CreateAnIlLoadEno() {
+  _OperandProxy eno{};
+  _OperandProxy* p = &eno;
+  if (!SetOperandProxyForEnoStorage(p)) return InternalError(__LINE__);
+  return EmitSmallInstruction(kHintIlLoadEno, kIdLoad, eno);
+}
+
+int EBin_CompileListWalker::CreateAnIlBooleanAccumulator() {
+  if (!IlMode()) return InternalError(__LINE__);
+  if (!NextInstructionRequiresBooleanInput()) return 1;
+  _OperandProxy eno{};
+  _OperandProxy* p = &eno;
+  if (!SetOperandProxyForEnoStorage(p)) return InternalError(__LINE__);
+  return EmitSmallInstruction(kHintBoolAccumulatorFromEno, kIdLoad, eno);
+}
+
+int EBin_CompileListWalker::CreateKvtc2AndAlwaysOn() {
+  return EmitSmallInstruction(kNoHint, kIdAnd, AlwaysOnBit());
+}
+
+int EBin_CompileListWalker::CreateIlLdAlwaysOn() {
+  return EmitSmallInstruction(kNoHint, kIdLoad, AlwaysOnBit());
+}
+
+// ---- hand-off ---------------------------------------------------------------------
+
+int EBin_CompileListWalker::PassOffTheInstructionProxy(_InstructionProxy* proxy, int noEno) {
+  if (!proxy || !proxy->definition || !m_pEncoder) return InternalError(__LINE__);
+  if (!m_pEncoder->CompileInstructionProxy(proxy)) return InternalError(__LINE__);
+  const HInstructionDefinition* def = proxy->definition;
+  if (!IlMode() || noEno || !(def->IsFunction() || def->IsFunctionBlock()) ||
+      !(def->InstructionHasNonEnoFlowOutput() || def->InstructionHasEnoFlowOutput()))
+    return 1;
+  _OperandProxy eno{};
+  _OperandProxy* p = &eno;
+  if (!SetOperandProxyForEnoStorage(p)) return InternalError(__LINE__);
+  return EmitSmallInstruction(kHintStoreEnoAfterFunction, kIdStore, eno);
+}
+
+// ---- list items --------------------------------------------------------------------
+
+int EBin_CompileListWalker::CreateProxyForCurrentTarvikComment(EFloatingComment* comment) {
+  if (!comment || !m_pProxy || !m_pHelper) return InternalError(__LINE__);
+  m_iCurrentId = kIdComment;
+  if (!m_pHelper->SetThisInstructionProxyForThisId(kIdComment, m_pProxy))
+    return InternalError(__LINE__);
+  _OperandProxy* slot = m_pSlot[0];
+  slot->area = MOX_CONST;
+  slot->kind = PROXY_OP_INT_CONST;
+  slot->size = 2;
+  slot->value = comment->GetCommentIndex();
+  m_pProxy->operandCount = 1;
+  return PassOffTheInstructionProxy(m_pProxy, 0) ? 1 : InternalError(__LINE__);
+}
+
+int EBin_CompileListWalker::CreateProxyForCurrentTarvikHint(EILHint* hint) {
+  if (m_bCompileType2) return 1;
+  if (!hint || hint->GetMajor() != 0 || !m_pEncoder) return InternalError(__LINE__);
+  const int m = hint->GetMinor();
+  if (!m_pEncoder->EmitHintWithWordValue(kHintNestedBlock, static_cast<std::uint16_t>(m), 1))
+    return InternalError(__LINE__);
+  if (m >= 0 && m <= kMinorBoolLast) return 1;
+  if (m > kMinorBoolLast && m <= kMinorIntLast) {
+    if (m_sIntLevel < 0) return InternalError(__LINE__);
+    ++m_sIntLevel;
+    return 1;
+  }
+  return InternalError(__LINE__);
+}
+
+// ---- complex loads and stores ---------------------------------------------------------
+
+int EBin_CompileListWalker::ComplexWordMove(MoxInstrId emitted, int fromAccumulator) {
+  if (!m_pProxy || !m_pHelper) return InternalError(__LINE__);
+  if (fromAccumulator && m_sIntLevel == -1) return InternalError(__LINE__);
+  m_iCurrentId = emitted;
+  _OperandProxy*& length = m_pSlot[1];
+  length->area = MOX_CONST;
+  length->kind = Generation2() ? PROXY_OP_INT_CONST : PROXY_OP_BIN_CONST_2BYTE;
+  length->size = 2;
+  length->value = 1;
+  const int counted = Generation2() ? SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3)
+                                    : SetNumberOfOperands(m_pProxy, 3);
+  if (!counted || !m_pHelper->SetThisInstructionProxyForThisId(emitted, m_pProxy))
+    return InternalError(__LINE__);
+  int ok;
+  if (fromAccumulator)
+    ok = SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[0], 2) &&
+         GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[2]);
+  else
+    ok = GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]) &&
+         SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[2], 2);
+  if (!ok || !CreateIlLdAlwaysOn() || !PassOffTheInstructionProxy(m_pProxy, 1))
+    return InternalError(__LINE__);
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForComplexIntegerLoad() {
+  return ComplexWordMove(kIdMoveInteger, 0);
+}
+
+int EBin_CompileListWalker::CreateProxyForComplexWordStore() {
+  return ComplexWordMove(kIdMoveWord, 1);
+}
+
+int EBin_CompileListWalker::CreateProxyForComplexIntegerStore() {
+  return ComplexWordMove(kIdMoveInteger, 1);
+}
+
+int EBin_CompileListWalker::ComplexDoubleStore(std::uint8_t hint) {
+  if (!m_pProxy || !m_pProxy->definition || !m_pHelper || !m_pEncoder)
+    return InternalError(__LINE__);
+  const bool real = hint == kHintIlStoreReal;
+  _OperandProxy*& length = m_pSlot[1];
+  length->area = MOX_CONST;
+  length->kind = (Generation2() && !real) ? PROXY_OP_WORD : PROXY_OP_BIN_CONST_2BYTE;
+  length->value = 2;
+  const int counted = (Generation2() && !real) ? SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3)
+                                               : SetNumberOfOperands(m_pProxy, 3);
+  const auto ownId = static_cast<std::uint16_t>(m_pProxy->definition->GetInstID());
+  if (!counted || !m_pEncoder->EmitHintWithWordValue(hint, ownId, HintEnable()) ||
+      !m_pHelper->SetThisInstructionProxyForThisId(kIdMoveWord, m_pProxy) ||
+      !GetNthOutputWordAddressOperandProxy(0, 4, m_pSlot[2]) ||
+      !SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[0], 2) || !CreateIlLdAlwaysOn() ||
+      !PassOffTheInstructionProxy(m_pProxy, 1))
+    return InternalError(__LINE__);
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForComplexDintStore() {
+  return ComplexDoubleStore(kHintIlStoreDint);
+}
+
+int EBin_CompileListWalker::CreateProxyForComplexRealStore() {
+  return ComplexDoubleStore(kHintIlStoreReal);
+}

@@ -1,0 +1,165 @@
+// ebin_compilelistwalker_arrays.cpp - EBin_CompileListWalker: builders of
+// the ladder instructions that move or scan a range of memory: the array
+// move of words, double words and bytes, the array move and the move of BOOL
+// ranges, the 8- and 16-bit searches, and DO_IO. The size of a range
+// operand follows from a length operand or from the two ends of the range.
+// Layer: library (logic_compiler).
+#include "base/ebin_compilehelper.h"
+#include "listcompile/ebin_compilelistwalker.h"
+
+namespace {
+
+// Data type codes of the array move beyond those the database names: one
+// byte an element, and bytes rounded up to whole words on a word area.
+constexpr std::int32_t kDataTypeOneBytePerElement = 2;
+constexpr std::int32_t kDataTypeBytes = DT_BYTE;
+// Slot of the length input of an array move (inputs 0-4, length last).
+constexpr int kArrayMoveLengthSlot = 4;
+// Bits in a byte, for the DO_IO buffer of a bit range.
+constexpr int kBitsPerByte = 8;
+
+}  // namespace
+
+#define STEP(cond) \
+  if (!(cond)) return InternalError(__LINE__)
+
+// ---- array moves ------------------------------------------------------------------
+
+int EBin_CompileListWalker::CreateProxyForNormalArrayMove() {
+  if (!m_pProxy || !m_pProxy->definition) return InternalError(__LINE__);
+  if (IlMode()) STEP(CreateIlLdAlwaysOn());
+  for (int k = 0; k < 5; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[5]));
+  _OperandProxy*& length = m_pSlot[kArrayMoveLengthSlot];
+  for (int k : {0, 5}) {
+    int ok = 0;
+    switch (static_cast<std::int32_t>(m_pProxy->definition->GetDataType())) {
+      case kDataTypeOneBytePerElement:
+        ok = SetByteSizeOperandOneValueOperandTwo(m_pSlot[k], length);
+        break;
+      case kDataTypeBytes:
+        ok = SetByteSizeOperandOneValueOperandTwoForBytes(m_pSlot[k], length);
+        break;
+      case DT_DINT:
+      case DT_DWORD:
+        ok = SetByteSizeOperandOneFourTimesValueOperandTwo(m_pSlot[k], length);
+        break;
+      case DT_INT:
+      case DT_UINT:
+      case DT_WORD:
+        ok = SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[k], length);
+        break;
+      default:
+        return InternalError(__LINE__);
+    }
+    STEP(ok);
+  }
+  STEP(SetNumberOfOperands(m_pProxy, 6));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+// One end of a BOOL range: on a bit-addressable area L bits of the bit-range
+// kind of the generation; on a word area the words that hold L bits, of the
+// generation-2 kind of a word area addressed as bits (generation 3 keeps the
+// word kind of the fill). A length that is not a constant stops the builder
+// (the size setter has already reported it).
+int EBin_CompileListWalker::SizeBoolRangeOperand(_OperandProxy*& operand, _OperandProxy*& length,
+                                                 int generation2Form) {
+  if (!operand) return InternalError(__LINE__);
+  if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(operand->area)) {
+    STEP(SetByteSizeOperandOneValueOperandTwo(operand, length));
+    operand->kind = generation2Form ? PROXY_OP_BOOL : PROXY_OP_FUNC_BIT_OR_WORD;
+  } else {
+    STEP(SetByteSizeOperandOneValueOperandTwoForBits(operand, length));
+    if (generation2Form) operand->kind = PROXY_OP_WORD_AREA_BITS;
+  }
+  return 1;
+}
+
+int EBin_CompileListWalker::ArrayMoveBoolForm(int generation2Form) {
+  if (IlMode()) STEP(CreateIlLdAlwaysOn());
+  for (int k = 0; k < 5; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[5]));
+  STEP(SizeBoolRangeOperand(m_pSlot[0], m_pSlot[kArrayMoveLengthSlot], generation2Form));
+  STEP(SizeBoolRangeOperand(m_pSlot[5], m_pSlot[kArrayMoveLengthSlot], generation2Form));
+  STEP(SetNumberOfOperands(m_pProxy, 6));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForArrayMoveBool() { return ArrayMoveBoolForm(0); }
+
+int EBin_CompileListWalker::CreateProxyForKvtc2ArrayMoveBool() { return ArrayMoveBoolForm(1); }
+
+// ---- moves of BOOL ranges --------------------------------------------------------------
+
+int EBin_CompileListWalker::LdMoveBoolForm(int generation2Form) {
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
+  STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[1]));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[2]));
+  if (IlMode()) STEP(CreateIlLdAlwaysOn());
+  STEP(SizeBoolRangeOperand(m_pSlot[0], m_pSlot[1], generation2Form));
+  STEP(SizeBoolRangeOperand(m_pSlot[2], m_pSlot[1], generation2Form));
+  STEP(generation2Form ? SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3)
+                       : SetNumberOfOperands(m_pProxy, 3));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForLdMoveBool() { return LdMoveBoolForm(0); }
+
+int EBin_CompileListWalker::CreateProxyForKvtc2LdMoveBool() { return LdMoveBoolForm(1); }
+
+// ---- searches ------------------------------------------------------------------------
+
+// The ladder searches: array, start, value (one byte or one word), length,
+// and the word output 1 (output 0 is the found flag, not in the code; a
+// decompiled search holds output 1 only).
+int EBin_CompileListWalker::LdSearchForm(int byteValue) {
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
+  STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[1]));
+  STEP(GetNthInputWordAddressOperandProxy(2, byteValue ? 1 : 2, m_pSlot[2]));
+  STEP(GetNthInputWordAddressOperandProxy(3, 2, m_pSlot[3]));
+  STEP(GetNthOutputWordAddressOperandProxy(OutputIndexPastLeftOut(1, 0), 2, m_pSlot[4]));
+  STEP(byteValue ? SetByteSizeOperandOneValueOperandTwoForBytes(m_pSlot[0], m_pSlot[3])
+                 : SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[3]));
+  STEP(SetNumberOfFunctionOperands(m_pProxy, 5));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForNormalSearch8() { return LdSearchForm(1); }
+
+int EBin_CompileListWalker::CreateProxyForNormalSearch16() { return LdSearchForm(0); }
+
+// ---- DO_IO -----------------------------------------------------------------------------
+
+int EBin_CompileListWalker::CreateProxyForDoIo() {
+  if (IlMode()) STEP(CreateIlLdAlwaysOn());
+  for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
+  STEP(SetNumberOfFunctionOperands(m_pProxy, 3));
+  _OperandProxy* first = m_pSlot[0];
+  _OperandProxy* last = m_pSlot[1];
+  _OperandProxy* buffer = m_pSlot[2];
+  // The number of references from the first to the last end, on 16 bits.
+  const auto n = static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(static_cast<std::uint32_t>(last->value) -
+                                 static_cast<std::uint32_t>(first->value) + 1u));
+  // A last end before the first would give a wrapped size: refused.
+  STEP(n >= 1);
+  const bool constantBuffer = buffer->area == MOX_CONST;
+  if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(last->area)) {
+    first->size = 0;
+    last->size = 0;
+    if (!constantBuffer)
+      buffer->size =
+          static_cast<std::uint16_t>(n / kBitsPerByte + (n % kBitsPerByte != 0 ? 1 : 0));
+  } else if (!constantBuffer) {
+    buffer->size = static_cast<std::uint16_t>(2 * n);
+  }
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+#undef STEP

@@ -1,0 +1,246 @@
+// ebin_compilelistwalker_ildirect.cpp - EBin_CompileListWalker: builders of
+// the IL-direct functions (mask compare, range, relational compares on INT,
+// DINT and REAL, 8- and 16-bit search, bit position, and integer math on the
+// IL integer accumulator). Each fills its operands from the instruction,
+// switches the working proxy to the definition's IL instruction, emits the
+// load of the always-on bit in front of it, hands it over and, for a boolean
+// result, reloads that result as the boolean accumulator.
+// Layer: library (logic_compiler).
+#include "base/ebin_compilehelper.h"
+#include "listcompile/ebin_compilelistwalker.h"
+
+namespace {
+
+// The operand count of every IL-direct mask compare: five inputs, two outputs.
+constexpr unsigned char kMaskCompareOperands = 7;
+// Slot of the length input of a mask compare.
+constexpr int kMaskCompareLengthSlot = 4;
+
+}  // namespace
+
+#define STEP(cond) \
+  if (!(cond)) return InternalError(__LINE__)
+
+// The IL instruction id of the current definition; 0 when it has none (or
+// there is no definition).
+int EBin_CompileListWalker::IlDirectId(MoxInstrId& ilId) {
+  if (!m_pProxy || !m_pProxy->definition || !m_pHelper) return InternalError(__LINE__);
+  ilId = m_pProxy->definition->GetILInstrId();
+  return 1;
+}
+
+// Steps 5-7 of every IL-direct builder once its operands and count are set
+// and the working proxy carries the IL id: LD %S7, the function, and where
+// the function has a boolean result its reload as the boolean accumulator.
+int EBin_CompileListWalker::FinishIlDirect(int booleanResult) {
+  STEP(CreateIlLdAlwaysOn());
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  if (booleanResult) STEP(CreateAnIlBooleanAccumulator());
+  return 1;
+}
+
+// ---- mask compare ------------------------------------------------------------------
+
+int EBin_CompileListWalker::IlMaskCompareForm(int outputInSlot5, int outputInSlot6) {
+  MoxInstrId ilId = 0;
+  STEP(IlDirectId(ilId));
+  STEP(ilId != 0);
+  STEP(CreateIlLdAlwaysOn());
+  STEP(SetNumberOfFunctionOperands(m_pProxy, kMaskCompareOperands));
+  for (int k = 0; k < 5; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
+  STEP(GetNthOutputWordAddressOperandProxy(outputInSlot5, 2, m_pSlot[5]));
+  STEP(GetNthOutputWordAddressOperandProxy(outputInSlot6, 2, m_pSlot[6]));
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
+  // The element size is the IL instruction's data type.
+  STEP(m_pProxy->definition);
+  _OperandProxy*& length = m_pSlot[kMaskCompareLengthSlot];
+  switch (m_pProxy->definition->GetDataType()) {
+    case DT_DINT:
+    case DT_DWORD:
+      for (int k = 0; k < 3; ++k)
+        STEP(SetByteSizeOperandOneFourTimesValueOperandTwo(m_pSlot[k], length));
+      break;
+    case DT_INT:
+    case DT_UINT:
+    case DT_WORD:
+      for (int k = 0; k < 3; ++k)
+        STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[k], length));
+      break;
+    default:
+      return InternalError(__LINE__);
+  }
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(CreateAnIlBooleanAccumulator());
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForILMaskCompare() { return IlMaskCompareForm(1, 0); }
+
+int EBin_CompileListWalker::CreateProxyForKvtc2ILMaskCompare() { return IlMaskCompareForm(0, 1); }
+
+// ---- ranges and relational compares ----------------------------------------------------
+
+int EBin_CompileListWalker::CreateProxyForIlDirectDintRange() {
+  MoxInstrId ilId = 0;
+  STEP(IlDirectId(ilId));
+  STEP(ilId != 0);
+  // Inputs 0 and 2 as low, low, high, high; then input 1 as low, high.
+  STEP(FetchSplitDint(0, 0, 2));
+  STEP(FetchSplitDint(2, 1, 3));
+  STEP(FetchSplitDint(1, 4, 5));
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
+  STEP(SetNumberOfOperands(m_pProxy, 6));
+  return FinishIlDirect(1) ? 1 : InternalError(__LINE__);
+}
+
+int EBin_CompileListWalker::CreateProxyForKvtc2IlDirectDintRange() {
+  MoxInstrId ilId = 0;
+  STEP(IlDirectId(ilId));
+  STEP(ilId != 0);
+  for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 4, m_pSlot[k]));
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
+  STEP(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3));
+  return FinishIlDirect(1) ? 1 : InternalError(__LINE__);
+}
+
+int EBin_CompileListWalker::CreateProxyForIlDirectIntegerRange() {
+  MoxInstrId ilId = 0;
+  STEP(IlDirectId(ilId));
+  STEP(ilId != 0);
+  for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
+  STEP(SetNumberOfFunctionOperands(m_pProxy, 3));
+  return FinishIlDirect(1) ? 1 : InternalError(__LINE__);
+}
+
+int EBin_CompileListWalker::CreateProxyForDirectRealRelational() {
+  MoxInstrId ilId = 0;
+  STEP(IlDirectId(ilId));
+  STEP(ilId != 0);
+  // Each input's two words kept together.
+  STEP(FetchSplitReal(0, 0, 1));
+  STEP(FetchSplitReal(1, 2, 3));
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
+  STEP(SetNumberOfOperands(m_pProxy, 4));
+  return FinishIlDirect(1) ? 1 : InternalError(__LINE__);
+}
+
+int EBin_CompileListWalker::CreateProxyForDirectDintRelational() {
+  MoxInstrId ilId = 0;
+  STEP(IlDirectId(ilId));
+  STEP(ilId != 0);
+  // Both low words before both high words.
+  STEP(FetchSplitDint(0, 0, 2));
+  STEP(FetchSplitDint(1, 1, 3));
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
+  STEP(SetNumberOfOperands(m_pProxy, 4));
+  return FinishIlDirect(1) ? 1 : InternalError(__LINE__);
+}
+
+int EBin_CompileListWalker::IlDirectTwoInputs(unsigned short size) {
+  MoxInstrId ilId = 0;
+  STEP(IlDirectId(ilId));
+  STEP(ilId != 0);
+  STEP(GetNthInputWordAddressOperandProxy(0, size, m_pSlot[0]));
+  STEP(GetNthInputWordAddressOperandProxy(1, size, m_pSlot[1]));
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
+  STEP(SetNumberOfOperands(m_pProxy, 2));
+  return FinishIlDirect(1) ? 1 : InternalError(__LINE__);
+}
+
+int EBin_CompileListWalker::CreateProxyForKvtc2DirectDintRelational() {
+  return IlDirectTwoInputs(4);
+}
+
+int EBin_CompileListWalker::CreateProxyForDirectIntegerRelational() {
+  return IlDirectTwoInputs(2);
+}
+
+// ---- searches ------------------------------------------------------------------------
+
+// The IL-direct searches: the ladder layout with output 0 in place of the
+// ladder form's output 1. They switch to whatever IL id the definition gives.
+int EBin_CompileListWalker::IlDirectSearch(int byteValue) {
+  MoxInstrId ilId = 0;
+  STEP(IlDirectId(ilId));
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
+  STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[1]));
+  STEP(GetNthInputWordAddressOperandProxy(2, byteValue ? 1 : 2, m_pSlot[2]));
+  STEP(GetNthInputWordAddressOperandProxy(3, 2, m_pSlot[3]));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[4]));
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
+  STEP(byteValue ? SetByteSizeOperandOneValueOperandTwoForBytes(m_pSlot[0], m_pSlot[3])
+                 : SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[3]));
+  STEP(SetNumberOfFunctionOperands(m_pProxy, 5));
+  return FinishIlDirect(1) ? 1 : InternalError(__LINE__);
+}
+
+int EBin_CompileListWalker::CreateProxyForIlDirectSearch8() { return IlDirectSearch(1); }
+
+int EBin_CompileListWalker::CreateProxyForIlDirectSearch16() { return IlDirectSearch(0); }
+
+// ---- results in the integer accumulator --------------------------------------------------
+
+// Inputs 0 and 1 and the current integer accumulator as third operand; the
+// bit positions size input 0 from the length in input 1.
+int EBin_CompileListWalker::IlDirectTwoInputsIntoAccumulator(int sizedFromLength,
+                                                              int zeroByte) {
+  MoxInstrId ilId = 0;
+  STEP(IlDirectId(ilId));
+  STEP(ilId != 0);
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
+  STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[1]));
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[2], 2));
+  if (sizedFromLength) STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[1]));
+  STEP(zeroByte ? SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3)
+                : SetNumberOfOperands(m_pProxy, 3));
+  return FinishIlDirect(0) ? 1 : InternalError(__LINE__);
+}
+
+int EBin_CompileListWalker::CreateProxyForILBitPos() {
+  return IlDirectTwoInputsIntoAccumulator(1, 0);
+}
+
+int EBin_CompileListWalker::CreateProxyForKvtc2ILBitPos() {
+  return IlDirectTwoInputsIntoAccumulator(1, 1);
+}
+
+int EBin_CompileListWalker::CreateProxyForILTwoIntegerInputDirect() {
+  return IlDirectTwoInputsIntoAccumulator(0, 0);
+}
+
+int EBin_CompileListWalker::CreateProxyForKvtc2ILTwoIntegerInputDirect() {
+  return IlDirectTwoInputsIntoAccumulator(0, 1);
+}
+
+int EBin_CompileListWalker::CreateProxyForILIntegerAccumulatorMath() {
+  STEP(m_sIntLevel != -1);
+  MoxInstrId ilId = 0;
+  STEP(IlDirectId(ilId));
+  STEP(ilId != 0);
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[1]));
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[0], 2));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[2], 2));
+  STEP(SetNumberOfOperands(m_pProxy, 3));
+  return FinishIlDirect(0) ? 1 : InternalError(__LINE__);
+}
+
+int EBin_CompileListWalker::CreateProxyForILIntegerNestedMath() {
+  STEP(m_sIntLevel != -1);
+  MoxInstrId ilId = 0;
+  STEP(IlDirectId(ilId));
+  STEP(ilId != 0);
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
+  STEP(SetOperandProxyForPreviousIntegerAccumulator(m_pSlot[0], 2));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[1], 2));
+  STEP(SetOperandProxyForPreviousIntegerAccumulator(m_pSlot[2], 2));
+  STEP(SetNumberOfOperands(m_pProxy, 3));
+  STEP(FinishIlDirect(0));
+  // The level below becomes the current one.
+  --m_sIntLevel;
+  return 1;
+}
+
+#undef STEP

@@ -1,0 +1,303 @@
+// ebin_compilelistwalker_ilflow.cpp - EBin_CompileListWalker: builders of
+// the IL instructions that change a block's flow (return, conditional
+// return, call and jump) and of the IL boolean forms the coprocessor has no
+// single instruction for (the end of an XOR, XOR NOT, AND NOT or OR NOT
+// nesting, XOR and XOR NOT with a bit, NOT), and the block's end label that
+// the returns jump to. Each form is a fixed sequence of plain instructions
+// after a hint carrying the IL instruction's own id: the decompiler folds
+// the sequence back, so ids, operands and order are a file format.
+// Layer: library (logic_compiler).
+#include "data/blockdoc.h"
+#include "base/ebin_compilehelper.h"
+#include "listcompile/ebin_compilelistwalker.h"
+#include "codegen/ebin_compiler.h"
+#include "base/ebin_errorreporter.h"
+
+namespace {
+
+// Boolean instructions of the sequences.
+constexpr MoxInstrId kIdLoad = 7, kIdLoadNot = 8, kIdOr = 9, kIdAnd = 11, kIdAndNot = 12,
+                     kIdStore = 13, kIdAndBlock = 19, kIdOrBlock = 20, kIdPop = 22;
+constexpr MoxInstrId kIdLabel = 25, kIdJump = 26, kIdCall = 29;
+
+// The IL instructions these builders recognise by id.
+constexpr MoxInstrId kIlReturnTrue = 177, kIlReturnFalse = 178;
+constexpr MoxInstrId kIlCallTrue = 179, kIlCallFalse = 180;
+constexpr MoxInstrId kIlJumpTrue = 174, kIlJumpFalse = 175;
+constexpr MoxInstrId kIlXorBlock = 64, kIlXorNotBlock = 157;
+constexpr MoxInstrId kIlAndNotBlock = 155, kIlOrNotBlock = 156;
+constexpr MoxInstrId kIlXorBit = 62, kIlXorNotBit = 63;
+
+// User errors: the form cannot be compiled as LD (compile type 2).
+constexpr unsigned kErrXorUnderType2 = 8280, kErrNotBlockUnderType2 = 8281,
+                   kErrNotUnderType2 = 8282;
+
+// The name the block's end label is registered under with the label indexer.
+constexpr const char* kEndLabelName = "$__EOF__$";
+constexpr WORD kNoLabel = 0xFFFF;
+
+}  // namespace
+
+#define STEP(cond) \
+  if (!(cond)) return InternalError(__LINE__)
+
+// ---- the end label ----------------------------------------------------------------
+
+int EBin_CompileListWalker::GetUniqueLabelNumber(WORD& label) {
+  if (m_wCurrentConversionLabel != kNoLabel) {
+    label = m_wCurrentConversionLabel;
+    return 1;
+  }
+  if (m_wNextConversionLabel != kNoLabel) {
+    label = m_wNextConversionLabel++;
+    m_wCurrentConversionLabel = label;
+    return 1;
+  }
+  if (!m_pFill || !m_pFill->pControlTextIndexer) return InternalError(__LINE__);
+  const int number = m_pFill->pControlTextIndexer->AddUsedLabelMCR(kEndLabelName);
+  // The next label must stay clear of the "none" marker.
+  if (number < 0 || number >= kNoLabel - 1) return InternalError(__LINE__);
+  label = static_cast<WORD>(number);
+  m_wNextConversionLabel = static_cast<WORD>(number + 1);
+  m_wCurrentConversionLabel = label;
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateConversionLabelBeforeRungMarker(WORD label) {
+  if (!m_pHelper) return InternalError(__LINE__);
+  _OperandProxy constant{};
+  constant.area = MOX_CONST;
+  constant.kind = PROXY_OP_INT_CONST;
+  constant.size = 2;
+  constant.value = label;
+  _InstructionProxy place{};
+  place.operands[0] = &constant;
+  _InstructionProxy* p = &place;
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(kIdLabel, p));
+  place.operandCount = 1;
+  STEP(PassOffTheInstructionProxy(&place, 0));
+  return 1;
+}
+
+// ---- emitting through the working proxy --------------------------------------------
+
+// The working proxy switched to id, slot 0 a copy of operand (none when
+// null), its count set and handed over.
+int EBin_CompileListWalker::EmitIlStep(MoxInstrId id, const _OperandProxy* operand) {
+  if (!m_pProxy || !m_pHelper) return InternalError(__LINE__);
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(id, m_pProxy));
+  if (operand) {
+    STEP(m_pSlot[0]);
+    *m_pSlot[0] = *operand;
+  }
+  STEP(SetNumberOfOperands(m_pProxy, operand ? 1 : 0));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+// Boolean accumulator slot k as the XOR and NOT sequences address it.
+int EBin_CompileListWalker::BooleanAccumulatorSlot(int k, _OperandProxy& slot) {
+  if (!WeHaveValidAccumulatorRegions()) return InternalError(__LINE__);
+  slot = _OperandProxy{};
+  slot.area = m_eBoolArea;
+  slot.kind = PROXY_OP_BOOL;
+  slot.value = static_cast<WORD>(m_wBoolStart + 1 + k);
+  return 1;
+}
+
+// The user error of a boolean form under compile type 2; always 0.
+int EBin_CompileListWalker::RefuseUnderCompileType2(unsigned code) {
+  if (!m_pReporter) return InternalError(__LINE__);
+  m_pReporter->ReportError(code);
+  return 0;
+}
+
+// ---- returns, calls and jumps -------------------------------------------------------
+
+int EBin_CompileListWalker::CreateProxyForIlReturn() {
+  if (!m_pEncoder || !m_pSlot[0]) return InternalError(__LINE__);
+  STEP(m_pEncoder->EmitHintWithWordValue(kHintIlReturn, static_cast<std::uint16_t>(m_iCurrentId),
+                                         HintEnable()));
+  WORD label = 0;
+  STEP(GetUniqueLabelNumber(label));
+  STEP(SetOperandProxyFor3ByteBinaryConst(m_pSlot[0], static_cast<short>(label)));
+  STEP(CreateIlLdAlwaysOn());
+  STEP(SetNumberOfOperands(m_pProxy, 1));
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(kIdJump, m_pProxy));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  m_bLabelBeforeEnd = 1;
+  return 1;
+}
+
+// Steps 4-5 of the conditional forms: the result saved into the ENO storage
+// and reloaded (load) or inverted (load not) as the condition.
+int EBin_CompileListWalker::SaveResultAsCondition(MoxInstrId load) {
+  _OperandProxy eno{};
+  _OperandProxy* p = &eno;
+  STEP(SetOperandProxyForEnoStorage(p));
+  STEP(EmitIlStep(kIdStore, &eno));
+  STEP(EmitIlStep(load, &eno));
+  return 1;
+}
+
+// Step 7 of the conditional forms.
+int EBin_CompileListWalker::ReloadResultIfNeeded() {
+  if (NextInstructionRequiresBooleanInput()) STEP(CreateAnIlLoadEno());
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForIlConditionalReturn() {
+  if (!m_pEncoder || !m_pHelper || !m_pProxy || !m_pSlot[0] || !m_pSlot[1])
+    return InternalError(__LINE__);
+  const MoxInstrId own = m_iCurrentId;
+  MoxInstrId load = 0;
+  if (own == kIlReturnTrue)
+    load = kIdLoad;
+  else if (own == kIlReturnFalse)
+    load = kIdLoadNot;
+  else
+    return InternalError(__LINE__);
+  STEP(m_pEncoder->EmitHintWithWordValue(kHintConditionalReturn, static_cast<std::uint16_t>(own),
+                                         HintEnable()));
+  WORD label = 0;
+  STEP(GetUniqueLabelNumber(label));
+  STEP(SetOperandProxyFor3ByteBinaryConst(m_pSlot[1], static_cast<short>(label)));
+  STEP(SaveResultAsCondition(load));
+  STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[1], m_pSlot[0]));
+  STEP(SetNumberOfOperands(m_pProxy, 1));
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(kIdJump, m_pProxy));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(ReloadResultIfNeeded());
+  m_bLabelBeforeEnd = 1;
+  return 1;
+}
+
+// The conditional call (call = 1) and jump (call = 0).
+int EBin_CompileListWalker::ConditionalCallOrJump(int call) {
+  if (!m_pEncoder || !m_pHelper || !m_pProxy || !m_pSlot[0] || !m_pSlot[1])
+    return InternalError(__LINE__);
+  const MoxInstrId own = m_iCurrentId;
+  const MoxInstrId whenTrue = call ? kIlCallTrue : kIlJumpTrue;
+  const MoxInstrId whenFalse = call ? kIlCallFalse : kIlJumpFalse;
+  MoxInstrId load = 0;
+  if (own == whenTrue)
+    load = kIdLoad;
+  else if (own == whenFalse)
+    load = kIdLoadNot;
+  else
+    return InternalError(__LINE__);
+  STEP(m_pEncoder->EmitHintWithWordValue(call ? kHintConditionalCall : kHintConditionalJump,
+                                         static_cast<std::uint16_t>(own), HintEnable()));
+  STEP(GetNthInputIntegerConstantOperandProxy(0, m_pSlot[0]));
+  STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[0], m_pSlot[1]));
+  STEP(SaveResultAsCondition(load));
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(call ? kIdCall : kIdJump, m_pProxy));
+  STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[1], m_pSlot[0]));
+  STEP(call ? SetNumberOfFunctionOperands(m_pProxy, 1) : SetNumberOfOperands(m_pProxy, 1));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(ReloadResultIfNeeded());
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateCallConditionalByProxy() { return ConditionalCallOrJump(1); }
+
+int EBin_CompileListWalker::CreateJumpConditionalByProxy() { return ConditionalCallOrJump(0); }
+
+// ---- boolean blocks -----------------------------------------------------------------
+
+int EBin_CompileListWalker::CreateProxyForComplexXorBlock() {
+  if (m_bCompileType2) return RefuseUnderCompileType2(kErrXorUnderType2);
+  if (!m_pEncoder || !m_pSlot[0]) return InternalError(__LINE__);
+  const MoxInstrId own = m_iCurrentId;
+  MoxInstrId a = 0, b = kIdLoadNot, c = 0;
+  if (own == kIlXorBlock) {
+    a = kIdAndNot;
+    c = kIdAnd;
+  } else if (own == kIlXorNotBlock) {
+    a = kIdAnd;
+    c = kIdAndNot;
+  } else {
+    return InternalError(__LINE__);
+  }
+  STEP(m_pEncoder->EmitHintWithWordValue(kHintXorBlock, static_cast<std::uint16_t>(own),
+                                         HintEnable()));
+  _OperandProxy current{}, next{};
+  _OperandProxy* p = &current;
+  STEP(SetOperandProxyForCurrentBooleanAccumulator(p));
+  p = &next;
+  STEP(SetOperandProxyForNextBooleanAccumulator(p));
+  STEP(EmitIlStep(kIdStore, &current));
+  STEP(EmitIlStep(kIdPop, nullptr));
+  STEP(EmitIlStep(kIdStore, &next));
+  STEP(EmitIlStep(a, &current));
+  STEP(EmitIlStep(b, &next));
+  STEP(EmitIlStep(c, &current));
+  STEP(EmitIlStep(kIdOrBlock, nullptr));
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForComplexNotBlock() {
+  if (m_bCompileType2) return RefuseUnderCompileType2(kErrNotBlockUnderType2);
+  if (!m_pEncoder) return InternalError(__LINE__);
+  const MoxInstrId own = m_iCurrentId;
+  MoxInstrId combine = 0;
+  if (own == kIlAndNotBlock)
+    combine = kIdAndBlock;
+  else if (own == kIlOrNotBlock)
+    combine = kIdOrBlock;
+  else
+    return InternalError(__LINE__);
+  STEP(m_pEncoder->EmitHintWithWordValue(kHintNotBlock, static_cast<std::uint16_t>(own),
+                                         HintEnable()));
+  _OperandProxy current{};
+  _OperandProxy* p = &current;
+  STEP(SetOperandProxyForCurrentBooleanAccumulator(p));
+  STEP(EmitIlStep(kIdStore, &current));
+  STEP(EmitIlStep(kIdPop, nullptr));
+  STEP(EmitIlStep(kIdLoadNot, &current));
+  STEP(EmitIlStep(combine, nullptr));
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForComplexXor() {
+  const MoxInstrId own = m_iCurrentId;
+  if (own != kIlXorBit && own != kIlXorNotBit) return InternalError(__LINE__);
+  STEP(WeHaveValidAccumulatorRegions());
+  if (m_bCompileType2) return RefuseUnderCompileType2(kErrXorUnderType2);
+  if (!m_pEncoder || !m_pHelper || !m_pProxy || !m_pSlot[0]) return InternalError(__LINE__);
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(own, m_pProxy));
+  STEP(SetNumberOfOperands(m_pProxy, 1));
+  STEP(GetNthInputBitAddressOperandProxy(0, m_pSlot[0]));
+  const _OperandProxy bit = *m_pSlot[0];
+  const int k = m_sBoolLevel + 1;
+  if (m_wBoolMaxNesting < k + 1) return InternalError(__LINE__);
+  _OperandProxy a{}, b{};
+  STEP(BooleanAccumulatorSlot(k, a));
+  STEP(BooleanAccumulatorSlot(k + 1, b));
+  STEP(m_pEncoder->EmitHintWithWordValue(kHintXorSequence, static_cast<std::uint16_t>(own), 1));
+  const MoxInstrId first = own == kIlXorBit ? kIdAndNot : kIdAnd;
+  const MoxInstrId second = own == kIlXorBit ? kIdAnd : kIdAndNot;
+  STEP(EmitIlStep(kIdStore, &a));
+  STEP(EmitIlStep(first, &bit));
+  STEP(EmitIlStep(kIdStore, &b));
+  STEP(EmitIlStep(kIdPop, nullptr));
+  STEP(EmitIlStep(kIdLoadNot, &a));
+  STEP(EmitIlStep(second, &bit));
+  STEP(EmitIlStep(kIdOr, &b));
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForIlComplexBooleanNot() {
+  STEP(WeHaveValidAccumulatorRegions());
+  if (m_bCompileType2) return RefuseUnderCompileType2(kErrNotUnderType2);
+  if (!m_pEncoder) return InternalError(__LINE__);
+  const int k = m_sBoolLevel + 1;
+  if (m_wBoolMaxNesting < k) return InternalError(__LINE__);
+  _OperandProxy a{};
+  STEP(BooleanAccumulatorSlot(k, a));
+  STEP(m_pEncoder->EmitHintWithWordValue(kHintIlNot, static_cast<std::uint16_t>(m_iCurrentId), 1));
+  STEP(EmitIlStep(kIdStore, &a));
+  STEP(EmitIlStep(kIdPop, nullptr));
+  STEP(EmitIlStep(kIdLoadNot, &a));
+  return 1;
+}

@@ -1,0 +1,490 @@
+// ebin_compilelistwalker_ilfunctions.cpp - EBin_CompileListWalker: builders
+// of the IL forms of functions with boolean inputs and a control block
+// (sequence-of-events record, PID, bit sequencer, shift registers, word
+// shift), the IL accumulator and direct math and relational forms, the IL
+// bit operations on words with a length, and the word, double-word and REAL
+// moves. The hinted forms write their hint, load each boolean input with a
+// separate load and hand the function over with its IL instruction id.
+// Layer: library (logic_compiler).
+#include "base/ebin_compilehelper.h"
+#include "listcompile/ebin_compilelistwalker.h"
+#include "codegen/ebin_compiler.h"
+
+namespace {
+
+constexpr MoxInstrId kIdLoad = 7;
+// The shift registers' IL instructions.
+constexpr MoxInstrId kIdShiftRegisterWord = 267, kIdShiftRegisterBit = 268;
+// The word and integer moves and their one-word forms.
+constexpr MoxInstrId kIdMoveWord = 233, kIdMoveInteger = 235;
+constexpr MoxInstrId kIdMoveOneWord = 230, kIdMoveOneInteger = 52;
+// Proxy rules of the moves of complex type 46.
+constexpr int kRuleKvtc2Move16 = 36, kRuleKvtc2MoveBool = 37, kRuleMove16 = 115,
+              kRuleMoveBool = 121, kRuleMoveReal = 140, kRuleMove32 = 170, kRuleMove32Dword = 171;
+// The control block's size is the low byte of the instance size.
+constexpr WORD kInstanceSizeMask = 0xFF;
+
+}  // namespace
+
+#define STEP(cond) \
+  if (!(cond)) return InternalError(__LINE__)
+
+// ---- shared steps ----------------------------------------------------------------
+
+int EBin_CompileListWalker::IlFunctionIds(MoxInstrId& own, MoxInstrId& ilId) {
+  if (!m_pProxy || !m_pProxy->definition || !m_pHelper || !m_pEncoder)
+    return InternalError(__LINE__);
+  own = m_pProxy->definition->GetInstID();
+  ilId = m_pProxy->definition->GetILInstrId();
+  return 1;
+}
+
+int EBin_CompileListWalker::IlFunctionHint(std::uint8_t code, MoxInstrId own) {
+  STEP(m_pEncoder->EmitHintWithWordValue(code, static_cast<std::uint16_t>(own), HintEnable()));
+  return 1;
+}
+
+// The working proxy as a load (id 7) of slot 0, handed over.
+int EBin_CompileListWalker::LoadSlotZeroThroughWorkingProxy() {
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(kIdLoad, m_pProxy));
+  STEP(SetNumberOfOperands(m_pProxy, 1));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+// The control block of input 0: a word address of the instance size's low byte.
+int EBin_CompileListWalker::FetchControlBlock(int slot) {
+  WORD instance = 0;
+  STEP(InstanceSize(instance));
+  STEP(GetNthInputWordAddressOperandProxy(
+      0, static_cast<unsigned short>(instance & kInstanceSizeMask), m_pSlot[slot]));
+  return 1;
+}
+
+// ---- functions with boolean inputs and a control block ------------------------------
+
+int EBin_CompileListWalker::CreateProxyForIlSeqEventRecord() {
+  MoxInstrId own = 0, ilId = 0;
+  STEP(IlFunctionIds(own, ilId));
+  WORD instance = 0;
+  STEP(InstanceSize(instance));
+  STEP(ilId != 0);
+  STEP(IlFunctionHint(kHintIlSer, own));
+  STEP(GetNthInputBitAddressOperandProxy(2, m_pSlot[1]));
+  STEP(GetNthInputBitAddressOperandProxy(1, m_pSlot[0]));
+  STEP(FetchControlBlock(2));
+  STEP(LoadSlotZeroThroughWorkingProxy());
+  STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[1], m_pSlot[0]));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(SetNumberOfOperands(m_pProxy, 1));
+  STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[2], m_pSlot[0]));
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForIlPid() {
+  MoxInstrId own = 0, ilId = 0;
+  STEP(IlFunctionIds(own, ilId));
+  WORD instance = 0;
+  STEP(InstanceSize(instance));
+  STEP(ilId != 0);
+  STEP(IlFunctionHint(kHintIlPid, own));
+  STEP(GetNthInputBitAddressOperandProxy(3, m_pSlot[0]));
+  STEP(GetNthInputBitAddressOperandProxy(4, m_pSlot[4]));
+  STEP(GetNthInputBitAddressOperandProxy(5, m_pSlot[5]));
+  STEP(FetchControlBlock(2));
+  STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[6]));
+  STEP(GetNthInputWordAddressOperandProxy(2, 2, m_pSlot[1]));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[3], 2));
+  STEP(LoadSlotZeroThroughWorkingProxy());
+  STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[4], m_pSlot[0]));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[5], m_pSlot[0]));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(SetNumberOfOperands(m_pProxy, 4));
+  STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[6], m_pSlot[0]));
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForIlBitSequencer() {
+  MoxInstrId own = 0, ilId = 0;
+  STEP(IlFunctionIds(own, ilId));
+  WORD instance = 0;
+  STEP(InstanceSize(instance));
+  STEP(IlFunctionHint(kHintIlBitSequencer, own));
+  _OperandProxy first{}, second{};
+  _OperandProxy* p = &first;
+  STEP(GetNthInputBitAddressOperandProxy(1, p));
+  p = &second;
+  STEP(GetNthInputBitAddressOperandProxy(2, p));
+  for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(3 + k, 2, m_pSlot[k]));
+  STEP(FetchControlBlock(3));
+  STEP(LoadBitOfSlot(&first));
+  STEP(LoadBitOfSlot(&second));
+  STEP(SetNumberOfOperands(m_pProxy, 4));
+  const int sized = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(m_pSlot[1]->area)
+                        ? SetByteSizeOperandOneValueOperandTwoForBits(m_pSlot[1], m_pSlot[2])
+                        : SetByteSizeOperandOneValueOperandTwoForWordBit(m_pSlot[1], m_pSlot[2]);
+  STEP(sized);
+  // A definition without an IL instruction has no IL form to hand over.
+  STEP(ilId != 0);
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  if (NextInstructionRequiresBooleanInput()) STEP(CreateAnIlLoadEno());
+  return 1;
+}
+
+// Steps shared by the three shift registers up to the IL id check: hint,
+// operands, the load of input 0, count 4 and the register's size.
+int EBin_CompileListWalker::IlShiftRegisterHead(MoxInstrId expectedIl) {
+  MoxInstrId own = 0, ilId = 0;
+  STEP(IlFunctionIds(own, ilId));
+  STEP(IlFunctionHint(kHintIlShiftRegister, own));
+  _OperandProxy input{};
+  _OperandProxy* p = &input;
+  STEP(GetNthInputBitAddressOperandProxy(0, p));
+  for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(1 + k, 2, m_pSlot[k]));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[3]));
+  STEP(LoadBitOfSlot(&input));
+  STEP(SetNumberOfOperands(m_pProxy, 4));
+  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[1], m_pSlot[2]));
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
+  STEP(m_pProxy->id == expectedIl);
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForILShiftRegisterWord() {
+  STEP(IlShiftRegisterHead(kIdShiftRegisterWord));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+// Marks a bit-addressable operand of a bit shift register with size and
+// kind; a word-area operand takes wordKind (none when PROXY_OP_NONE). The
+// results of these adjustments are not checked.
+void EBin_CompileListWalker::MarkShiftRegisterBitSlot(int slot, int isRegister,
+                                                      EProxyOperandType bitKind,
+                                                      EProxyOperandType wordKind) {
+  _OperandProxy*& op = m_pSlot[slot];
+  if (!op) return;
+  if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(op->area)) {
+    if (isRegister)
+      SetByteSizeOperandOneValueOperandTwo(op, m_pSlot[2]);
+    else
+      op->size = 1;
+    op->kind = bitKind;
+    return;
+  }
+  if (isRegister) SetByteSizeOperandOneValueOperandTwoForBits(op, m_pSlot[2]);
+  if (wordKind != PROXY_OP_NONE) op->kind = wordKind;
+}
+
+int EBin_CompileListWalker::CreateProxyForILShiftRegisterBit() {
+  STEP(IlShiftRegisterHead(kIdShiftRegisterBit));
+  MarkShiftRegisterBitSlot(0, 0, PROXY_OP_FUNC_BIT_OR_WORD, PROXY_OP_NONE);
+  MarkShiftRegisterBitSlot(1, 1, PROXY_OP_FUNC_BIT_OR_WORD, PROXY_OP_NONE);
+  MarkShiftRegisterBitSlot(3, 0, PROXY_OP_FUNC_BIT_OR_WORD, PROXY_OP_NONE);
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForKvtc2ILShiftRegisterBit() {
+  STEP(IlShiftRegisterHead(kIdShiftRegisterBit));
+  MarkShiftRegisterBitSlot(0, 0, PROXY_OP_BOOL, PROXY_OP_WORD_AREA_BITS);
+  MarkShiftRegisterBitSlot(1, 1, PROXY_OP_BOOL, PROXY_OP_WORD_AREA_BITS);
+  MarkShiftRegisterBitSlot(3, 0, PROXY_OP_BOOL, PROXY_OP_WORD_AREA_BITS);
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForILShift() {
+  MoxInstrId own = 0, ilId = 0;
+  STEP(IlFunctionIds(own, ilId));
+  STEP(IlFunctionHint(kHintIlShiftWord, own));
+  STEP(CreateIlLdAlwaysOn());
+  for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
+  STEP(GetNthInputBitAddressOperandProxy(3, m_pSlot[3]));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[4]));
+  STEP(LoadBitOfSlot(m_pSlot[3]));
+  STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[4], m_pSlot[3]));
+  STEP(SetNumberOfOperands(m_pProxy, 4));
+  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[2]));
+  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[3], m_pSlot[2]));
+  // A definition without an IL instruction has no IL form to hand over.
+  STEP(ilId != 0);
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(CreateAnIlBooleanAccumulator());
+  return 1;
+}
+
+// ---- accumulator and direct math and relational forms --------------------------------
+
+// The guard of these forms: the IL instruction id, and where level is set
+// an integer nesting level.
+int EBin_CompileListWalker::IlMathGuard(int needsLevel, MoxInstrId& ilId) {
+  if (needsLevel) STEP(m_sIntLevel != -1);
+  STEP(IlDirectId(ilId));
+  STEP(ilId != 0);
+  return 1;
+}
+
+// The end of these forms: IL id, the always-on load, the hand-off and,
+// for a boolean result, the boolean accumulator.
+int EBin_CompileListWalker::FinishIlMath(MoxInstrId ilId, int booleanResult) {
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
+  STEP(CreateIlLdAlwaysOn());
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  if (booleanResult) STEP(CreateAnIlBooleanAccumulator());
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForKvtc2ILIntegerNestedMath() {
+  MoxInstrId ilId = 0;
+  STEP(IlMathGuard(1, ilId));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[1], 2));
+  STEP(SetOperandProxyForPreviousIntegerAccumulator(m_pSlot[0], 2));
+  STEP(SetOperandProxyForPreviousIntegerAccumulator(m_pSlot[2], 2));
+  STEP(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3));
+  STEP(FinishIlMath(ilId, 0));
+  --m_sIntLevel;
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForKvtc2ILIntegerAccumulatorMath() {
+  MoxInstrId ilId = 0;
+  STEP(IlMathGuard(1, ilId));
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[1]));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[0], 2));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[2], 2));
+  STEP(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3));
+  return FinishIlMath(ilId, 0);
+}
+
+int EBin_CompileListWalker::CreateProxyForILIntegerNestedRelational() {
+  MoxInstrId ilId = 0;
+  STEP(IlMathGuard(1, ilId));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[1], 2));
+  STEP(SetOperandProxyForPreviousIntegerAccumulator(m_pSlot[0], 2));
+  STEP(SetNumberOfOperands(m_pProxy, 2));
+  STEP(FinishIlMath(ilId, 1));
+  --m_sIntLevel;
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForIlAccumIntegerRelational() {
+  MoxInstrId ilId = 0;
+  STEP(IlMathGuard(0, ilId));
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[1]));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[0], 2));
+  STEP(SetNumberOfOperands(m_pProxy, 2));
+  return FinishIlMath(ilId, 1);
+}
+
+int EBin_CompileListWalker::CreateProxyForOneInputAccumOutInt() {
+  MoxInstrId ilId = 0;
+  STEP(IlMathGuard(0, ilId));
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[1], 2));
+  STEP(SetNumberOfOperands(m_pProxy, 2));
+  return FinishIlMath(ilId, 0);
+}
+
+int EBin_CompileListWalker::CreateProxyForKvtc2OneInputAccumOutDint() {
+  MoxInstrId ilId = 0;
+  STEP(IlMathGuard(0, ilId));
+  STEP(GetNthInputWordAddressOperandProxy(0, 4, m_pSlot[0]));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[1], 4));
+  STEP(SetNumberOfOperands(m_pProxy, 2));
+  return FinishIlMath(ilId, 0);
+}
+
+int EBin_CompileListWalker::CreateProxyForOneInputAccumOutDint() {
+  MoxInstrId ilId = 0;
+  STEP(IlMathGuard(0, ilId));
+  STEP(FetchSplitDint(0, 0, 1));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[2], 4));
+  STEP(SetNumberOfOperands(m_pProxy, 3));
+  return FinishIlMath(ilId, 0);
+}
+
+int EBin_CompileListWalker::CreateProxyForMathRealDirect() {
+  MoxInstrId ilId = 0;
+  STEP(IlMathGuard(0, ilId));
+  STEP(GetNthInputWordAddressOperandProxy(0, 4, m_pSlot[0]));
+  STEP(GetNthInputWordAddressOperandProxy(1, 4, m_pSlot[2]));
+  STEP(SplitRealOperandProxy(m_pSlot[0], m_pSlot[1]));
+  STEP(SplitRealOperandProxy(m_pSlot[2], m_pSlot[3]));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[4], 4));
+  STEP(SetNumberOfOperands(m_pProxy, 5));
+  return FinishIlMath(ilId, 0);
+}
+
+int EBin_CompileListWalker::CreateProxyForKvtc2MathDintDirect() {
+  MoxInstrId ilId = 0;
+  STEP(IlMathGuard(0, ilId));
+  STEP(GetNthInputWordAddressOperandProxy(0, 4, m_pSlot[0]));
+  STEP(GetNthInputWordAddressOperandProxy(1, 4, m_pSlot[1]));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[2], 4));
+  STEP(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3));
+  return FinishIlMath(ilId, 0);
+}
+
+int EBin_CompileListWalker::CreateProxyForILDintMulDivModDirect() {
+  MoxInstrId ilId = 0;
+  STEP(IlMathGuard(0, ilId));
+  STEP(GetNthInputWordAddressOperandProxy(0, 4, m_pSlot[0]));
+  STEP(GetNthInputWordAddressOperandProxy(1, 4, m_pSlot[2]));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[4], 4));
+  STEP(SplitDintOperandProxy(m_pSlot[0], m_pSlot[1]));
+  STEP(SplitDintOperandProxy(m_pSlot[2], m_pSlot[3]));
+  STEP(SetNumberOfOperands(m_pProxy, 5));
+  return FinishIlMath(ilId, 0);
+}
+
+int EBin_CompileListWalker::CreateProxyForMathDintDirect() {
+  MoxInstrId ilId = 0;
+  STEP(IlMathGuard(0, ilId));
+  STEP(GetNthInputWordAddressOperandProxy(0, 4, m_pSlot[0]));
+  STEP(GetNthInputWordAddressOperandProxy(1, 4, m_pSlot[1]));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[4], 4));
+  STEP(SplitDintOperandProxy(m_pSlot[0], m_pSlot[2]));
+  STEP(SplitDintOperandProxy(m_pSlot[1], m_pSlot[3]));
+  STEP(SetNumberOfOperands(m_pProxy, 5));
+  return FinishIlMath(ilId, 0);
+}
+
+// ---- bit operations on words with a length ---------------------------------------------
+
+// AO, slots 0-2 from inputs 0-2 (slot 2 the length in words), optionally
+// slot 3 from output 0, then the IL id.
+int EBin_CompileListWalker::IlLengthBitOpHead(int withOutput) {
+  STEP(CreateIlLdAlwaysOn());
+  for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
+  if (withOutput) STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[3]));
+  MoxInstrId ilId = 0;
+  STEP(IlDirectId(ilId));
+  STEP(ilId != 0);
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
+  return 1;
+}
+
+int EBin_CompileListWalker::IlLengthBitOp(int generation2Form, int booleanResult) {
+  STEP(IlLengthBitOpHead(0));
+  if (generation2Form) {
+    STEP(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3));
+  } else {
+    STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[2]));
+    STEP(SetNumberOfOperands(m_pProxy, 3));
+  }
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  if (booleanResult) STEP(CreateAnIlBooleanAccumulator());
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForILTwoInputLengthBitOp() { return IlLengthBitOp(0, 0); }
+
+int EBin_CompileListWalker::CreateProxyForILBitTest() { return IlLengthBitOp(0, 1); }
+
+int EBin_CompileListWalker::CreateProxyForKvtc2ILTwoInputLengthBitOp() {
+  return IlLengthBitOp(1, 0);
+}
+
+int EBin_CompileListWalker::CreateProxyForKvtc2ILBitTest() { return IlLengthBitOp(1, 1); }
+
+int EBin_CompileListWalker::CreateProxyForILTwoInputLenOneOutputInteger() {
+  STEP(IlLengthBitOpHead(1));
+  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[2]));
+  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[3], m_pSlot[2]));
+  STEP(SetNumberOfOperands(m_pProxy, 4));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+// ---- moves ------------------------------------------------------------------------
+
+int EBin_CompileListWalker::CreateProxyForComplexMove() {
+  if (!m_pProxy || !m_pProxy->definition) return InternalError(__LINE__);
+  switch (static_cast<int>(m_pProxy->definition->GetProxyRule())) {
+    case kRuleKvtc2Move16:
+      return CreateProxyForKvtc2Move16();
+    case kRuleKvtc2MoveBool:
+      return CreateProxyForKvtc2LdMoveBool();
+    case kRuleMove16:
+      return CreateProxyForMove16();
+    case kRuleMoveBool:
+      return CreateProxyForLdMoveBool();
+    case kRuleMoveReal:
+      return CreateProxyForMoveReal();
+    case kRuleMove32:
+    case kRuleMove32Dword:
+      return CreateProxyForMove32();
+    default:
+      return InternalError(__LINE__);
+  }
+}
+
+int EBin_CompileListWalker::CreateProxyForMove16() {
+  if (!m_pProxy || !m_pHelper) return InternalError(__LINE__);
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
+  STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[1]));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[2]));
+  if (IlMode()) STEP(CreateIlLdAlwaysOn());
+  if ((m_pSlot[1]->value & 0xFFFF) == 1) {
+    MoxInstrId oneWord = 0;
+    if (m_pProxy->id == kIdMoveWord)
+      oneWord = kIdMoveOneWord;
+    else if (m_pProxy->id == kIdMoveInteger)
+      oneWord = kIdMoveOneInteger;
+    else
+      return InternalError(__LINE__);
+    STEP(m_pSlot[1]->area == MOX_CONST && m_pSlot[1]->kind == PROXY_OP_INT_CONST);
+    STEP(SetNumberOfOperands(m_pProxy, 2));
+    STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[2], m_pSlot[1]));
+    STEP(m_pHelper->SetThisInstructionProxyForThisId(oneWord, m_pProxy));
+    STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+    return 1;
+  }
+  STEP(SetNumberOfOperands(m_pProxy, 3));
+  STEP(SetOperandProxyFor2ByteBinaryConst(m_pSlot[1]));
+  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[1]));
+  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[2], m_pSlot[1]));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForKvtc2Move16() {
+  if (IlMode()) STEP(CreateIlLdAlwaysOn());
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
+  STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[1]));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[2]));
+  STEP(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3));
+  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[1]));
+  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[2], m_pSlot[1]));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+// The REAL (real = 1) and double-word moves.
+int EBin_CompileListWalker::Move32Form(int real) {
+  if (IlMode()) STEP(CreateIlLdAlwaysOn());
+  STEP(GetNthInputWordAddressOperandProxy(0, 4, m_pSlot[0]));
+  STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[2]));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 4, m_pSlot[3]));
+  STEP(real ? SplitRealOperandProxy(m_pSlot[0], m_pSlot[1])
+            : SplitDintOperandProxy(m_pSlot[0], m_pSlot[1]));
+  STEP(SetOperandProxyFor2ByteBinaryConst(m_pSlot[2]));
+  STEP(SetNumberOfOperands(m_pProxy, 4));
+  STEP(SetByteSizeOperandOneFourTimesValueOperandTwo(m_pSlot[0], m_pSlot[2]));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForMoveReal() { return Move32Form(1); }
+
+int EBin_CompileListWalker::CreateProxyForMove32() { return Move32Form(0); }
+
+#undef STEP

@@ -1,0 +1,212 @@
+// ebin_compilelistwalker_motion.cpp - EBin_CompileListWalker: builders of
+// the motion function blocks (find home, go home, blending, jogging, stop
+// motion) and of the Modbus TCP read/write block, each in its ladder form
+// and its IL form. Both forms hand over the same operand layout; the IL
+// form adds a hint record and loads of the boolean inputs that take power
+// flow in a ladder.
+// Layer: library (logic_compiler).
+#include "base/ebin_compilehelper.h"
+#include "listcompile/ebin_compilelistwalker.h"
+#include "codegen/ebin_compiler.h"
+
+namespace {
+
+// The boolean load the IL forms hand over for their enable inputs.
+constexpr MoxInstrId kIdLoad = 7;
+// The control block's size is the low byte of the instance size.
+constexpr WORD kInstanceSizeMask = 0xFF;
+// The most operands a layout has: the holding slot after it must exist.
+constexpr int kMaxLayoutItems = 14;
+
+}  // namespace
+
+// How a layout slot is fetched.
+enum class EBinMotionFetch { kByte, kBit, kWord, kDint, kBlock };
+
+struct EBinMotionItem {
+  EBinMotionFetch fetch;
+  int output;           // 0 input, 1 output
+  int n;                // input or output number of the block
+  int slot;             // first slot (a DINT takes slot and slot + 1)
+  unsigned short size;  // word fetches only
+};
+
+struct EBinMotionLayout {
+  std::uint8_t hint;
+  int count;           // operands handed over; also the IL form's holding slot
+  int enables[2];      // the IL form's enable inputs (-1 none)
+  int items;
+  EBinMotionItem item[kMaxLayoutItems];
+};
+
+namespace {
+
+using Fetch = EBinMotionFetch;
+using Item = EBinMotionItem;
+using Layout = EBinMotionLayout;
+
+constexpr Item In(Fetch f, int n, int slot, unsigned short size = 0) {
+  return Item{f, 0, n, slot, size};
+}
+constexpr Item Out(Fetch f, int n, int slot, unsigned short size = 0) {
+  return Item{f, 1, n, slot, size};
+}
+
+// The coprocessor's operand order. Fetch order: the block (input 0), the
+// inputs ascending, the outputs ascending.
+constexpr Layout kFindHome = {
+    kHintFindHome, 14, {2, -1}, 12,
+    {In(Fetch::kBlock, 0, 7), In(Fetch::kByte, 1, 0), In(Fetch::kWord, 3, 1, 10),
+     In(Fetch::kDint, 4, 2), In(Fetch::kDint, 5, 4), In(Fetch::kBit, 6, 6), Out(Fetch::kBit, 0, 8),
+     Out(Fetch::kBit, 1, 9), Out(Fetch::kBit, 2, 10), Out(Fetch::kBit, 3, 11),
+     Out(Fetch::kWord, 4, 12, 2), Out(Fetch::kBit, 5, 13)}};
+
+constexpr Layout kGoHome = {
+    kHintGoHome, 14, {2, -1}, 11,
+    {In(Fetch::kBlock, 0, 7), In(Fetch::kByte, 1, 0), In(Fetch::kDint, 3, 1),
+     In(Fetch::kDint, 4, 3), In(Fetch::kDint, 5, 5), Out(Fetch::kBit, 0, 8), Out(Fetch::kBit, 1, 9),
+     Out(Fetch::kBit, 2, 10), Out(Fetch::kBit, 3, 11), Out(Fetch::kWord, 4, 12, 2),
+     Out(Fetch::kBit, 5, 13)}};
+
+constexpr Layout kBlending = {
+    kHintBlending, 11, {2, -1}, 11,
+    {In(Fetch::kBlock, 0, 4), In(Fetch::kByte, 1, 0), In(Fetch::kByte, 3, 1), In(Fetch::kBit, 4, 2),
+     In(Fetch::kWord, 5, 3, 2), Out(Fetch::kBit, 0, 5), Out(Fetch::kBit, 1, 6),
+     Out(Fetch::kBit, 2, 7), Out(Fetch::kBit, 3, 8), Out(Fetch::kWord, 4, 9, 2),
+     Out(Fetch::kBit, 5, 10)}};
+
+constexpr Layout kJogging = {
+    kHintJogging, 13, {2, 3}, 10,
+    {In(Fetch::kBlock, 0, 7), In(Fetch::kByte, 1, 0), In(Fetch::kDint, 4, 1),
+     In(Fetch::kDint, 5, 3), In(Fetch::kDint, 6, 5), Out(Fetch::kBit, 0, 8), Out(Fetch::kBit, 1, 9),
+     Out(Fetch::kBit, 2, 10), Out(Fetch::kWord, 3, 11, 2), Out(Fetch::kBit, 4, 12)}};
+
+constexpr Layout kStopMotion = {
+    kHintStopMotion, 10, {2, -1}, 9,
+    {In(Fetch::kBlock, 0, 4), In(Fetch::kByte, 1, 0), In(Fetch::kBit, 3, 1), In(Fetch::kDint, 4, 2),
+     Out(Fetch::kBit, 0, 5), Out(Fetch::kBit, 1, 6), Out(Fetch::kBit, 2, 7),
+     Out(Fetch::kWord, 3, 8, 2), Out(Fetch::kBit, 4, 9)}};
+
+constexpr Layout kModbusTcp = {
+    kHintModbusTcp, 13, {1, -1}, 13,
+    {In(Fetch::kBlock, 0, 8), In(Fetch::kWord, 2, 0, 2), In(Fetch::kWord, 3, 1, 2),
+     In(Fetch::kWord, 4, 2, 2), In(Fetch::kWord, 5, 3, 2), In(Fetch::kWord, 6, 4, 2),
+     In(Fetch::kWord, 7, 5, 2), In(Fetch::kWord, 8, 6, 2), In(Fetch::kWord, 9, 7, 2),
+     Out(Fetch::kBit, 0, 9), Out(Fetch::kBit, 1, 10), Out(Fetch::kBit, 2, 11),
+     Out(Fetch::kWord, 3, 12, 2)}};
+
+}  // namespace
+
+#define STEP(cond) \
+  if (!(cond)) return InternalError(__LINE__)
+
+int EBin_CompileListWalker::FetchMotionItem(const EBinMotionItem& it, int slot, WORD instance) {
+  if (slot < 0 || slot + 1 >= kMaxProxyOperands) return InternalError(__LINE__);
+  switch (it.fetch) {
+    case Fetch::kByte:
+      STEP(GetNthInputByteAddressOperandProxy(it.n, m_pSlot[slot]));
+      return 1;
+    case Fetch::kBit:
+      STEP(it.output ? GetNthOutputBitAddressOperandProxy(it.n, m_pSlot[slot])
+                     : GetNthInputBitAddressOperandProxy(it.n, m_pSlot[slot]));
+      return 1;
+    case Fetch::kWord:
+      STEP(it.output ? GetNthOutputWordAddressOperandProxy(it.n, it.size, m_pSlot[slot])
+                     : GetNthInputWordAddressOperandProxy(it.n, it.size, m_pSlot[slot]));
+      return 1;
+    case Fetch::kDint:
+      STEP(GetNthInputWordAddressOperandProxy(it.n, 4, m_pSlot[slot]));
+      STEP(SplitDintOperandProxy(m_pSlot[slot], m_pSlot[slot + 1]));
+      return 1;
+    case Fetch::kBlock:
+      STEP(GetNthInputWordAddressOperandProxy(
+          it.n, static_cast<unsigned short>(instance & kInstanceSizeMask), m_pSlot[slot]));
+      return 1;
+  }
+  return InternalError(__LINE__);
+}
+
+int EBin_CompileListWalker::CreateProxyForMotionLadder(const EBinMotionLayout& l) {
+  WORD instance = 0;
+  STEP(InstanceSize(instance));
+  STEP(SetNumberOfOperands(m_pProxy, static_cast<unsigned char>(l.count)));
+  for (int i = 0; i < l.items; ++i) STEP(FetchMotionItem(l.item[i], l.item[i].slot, instance));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForMotionIl(const EBinMotionLayout& l) {
+  if (!m_pProxy || !m_pProxy->definition || !m_pEncoder || !m_pHelper)
+    return InternalError(__LINE__);
+  const MoxInstrId ownId = m_pProxy->definition->GetInstID();
+  const MoxInstrId ilId = m_pProxy->definition->GetILInstrId();
+  const WORD instance = m_pProxy->definition->GetInstanceSize();
+  STEP(instance != 0);
+  STEP(ilId != 0);
+  // The holding slot parks slot 0's operand while slot 0 carries a load.
+  const int holding = l.count;
+  STEP(holding < kMaxProxyOperands);
+  STEP(m_pEncoder->EmitHintWithWordValue(l.hint, static_cast<std::uint16_t>(ownId), HintEnable()));
+  STEP(GetNthInputBitAddressOperandProxy(l.enables[0], m_pSlot[0]));
+  const int twoEnables = l.enables[1] >= 0;
+  if (twoEnables) {
+    // Both loads go out before any other operand is fetched.
+    STEP(SetNumberOfOperands(m_pProxy, 1));
+    STEP(m_pHelper->SetThisInstructionProxyForThisId(kIdLoad, m_pProxy));
+    STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+    STEP(GetNthInputBitAddressOperandProxy(l.enables[1], m_pSlot[0]));
+    STEP(SetNumberOfOperands(m_pProxy, 1));
+    STEP(m_pHelper->SetThisInstructionProxyForThisId(kIdLoad, m_pProxy));
+    STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  }
+  for (int i = 0; i < l.items; ++i) {
+    const int slot = l.item[i].slot == 0 ? holding : l.item[i].slot;
+    STEP(FetchMotionItem(l.item[i], slot, instance));
+  }
+  if (!twoEnables) {
+    STEP(SetNumberOfOperands(m_pProxy, 1));
+    STEP(m_pHelper->SetThisInstructionProxyForThisId(kIdLoad, m_pProxy));
+    STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  }
+  STEP(SetNumberOfOperands(m_pProxy, static_cast<unsigned char>(l.count)));
+  STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[holding], m_pSlot[0]));
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+#undef STEP
+
+int EBin_CompileListWalker::CreateProxyForFindHomeInstruction() {
+  return CreateProxyForMotionLadder(kFindHome);
+}
+int EBin_CompileListWalker::CreateProxyForGoHomeInstruction() {
+  return CreateProxyForMotionLadder(kGoHome);
+}
+int EBin_CompileListWalker::CreateProxyForBlendingInstruction() {
+  return CreateProxyForMotionLadder(kBlending);
+}
+int EBin_CompileListWalker::CreateProxyForJoggingInstruction() {
+  return CreateProxyForMotionLadder(kJogging);
+}
+int EBin_CompileListWalker::CreateProxyForStopMotion() {
+  return CreateProxyForMotionLadder(kStopMotion);
+}
+int EBin_CompileListWalker::CreateProxyForModbusTCPRW() {
+  return CreateProxyForMotionLadder(kModbusTcp);
+}
+
+int EBin_CompileListWalker::CreateProxyForIlFindHome() {
+  return CreateProxyForMotionIl(kFindHome);
+}
+int EBin_CompileListWalker::CreateProxyForIlGoHome() { return CreateProxyForMotionIl(kGoHome); }
+int EBin_CompileListWalker::CreateProxyForIlBlending() {
+  return CreateProxyForMotionIl(kBlending);
+}
+int EBin_CompileListWalker::CreateProxyForIlJogging() { return CreateProxyForMotionIl(kJogging); }
+int EBin_CompileListWalker::CreateProxyForILStopMotion() {
+  return CreateProxyForMotionIl(kStopMotion);
+}
+int EBin_CompileListWalker::CreateProxyForILModbusTCPRW() {
+  return CreateProxyForMotionIl(kModbusTcp);
+}

@@ -1,0 +1,298 @@
+// ebin_compilelistwalker_operands.cpp - EBin_CompileListWalker: the operand
+// helpers of the builders: operands fetched from the current instruction and
+// forced to the kind and size the encoding expects, sizes derived from a
+// length operand, constants, and operand counts.
+// Layer: library (logic_compiler).
+#include "base/ebin_compilehelper.h"
+#include "listcompile/ebin_compilelistwalker.h"
+
+namespace {
+
+// The largest magnitude a generation-2 DINT constant may have to be carried
+// as a word address in the constant area.
+constexpr std::uint32_t kKvtc2ConstantHighBits = 0xFFFF0000u;
+constexpr std::uint32_t kOneByteConstantSize = 1;
+constexpr std::uint32_t kTwoByteConstantSize = 2;
+// Size of a two-byte binary constant filled from the document.
+constexpr std::uint32_t kFilledBinaryConstantSize = 255;
+// Size of a DINT or DWORD constant kept as filled.
+constexpr std::uint32_t kKeptWideConstantSize = 65535;
+
+}  // namespace
+
+int EBin_CompileListWalker::GetNthInputOperandProxy(int n, _OperandProxy*& slot) {
+  if (!slot || !m_pFill || !m_pFill->pVarDecDoc || !m_pFill->pInstructionSet ||
+      !m_pFill->pBlockDoc || !m_pCurrentInstruction)
+    return InternalError(__LINE__);
+  if (!m_pCurrentInstruction->FillinNthInputOperandProxy(n, m_pFill, slot))
+    return InternalError(__LINE__);
+  return 1;
+}
+
+int EBin_CompileListWalker::GetNthOutputOperandProxy(int n, _OperandProxy*& slot) {
+  if (!slot || !m_pFill || !m_pFill->pVarDecDoc || !m_pFill->pInstructionSet ||
+      !m_pCurrentInstruction)
+    return InternalError(__LINE__);
+  if (!m_pCurrentInstruction->FillinNthOutputOperandProxy(n, m_pFill, slot))
+    return InternalError(__LINE__);
+  return 1;
+}
+
+namespace {
+
+int IndexPastLeftOut(int n, int leftOut, int declared, int held) {
+  return held == declared - 1 && n > leftOut ? n - 1 : n;
+}
+
+}  // namespace
+
+int EBin_CompileListWalker::InputIndexPastLeftOut(int n, int leftOut) const {
+  if (!m_pCurrentInstruction || !m_pProxy || !m_pProxy->definition) return n;
+  return IndexPastLeftOut(n, leftOut, m_pProxy->definition->GetInputOperandCount(),
+                          m_pCurrentInstruction->GetInputOperandCount());
+}
+
+int EBin_CompileListWalker::OutputIndexPastLeftOut(int n, int leftOut) const {
+  if (!m_pCurrentInstruction || !m_pProxy || !m_pProxy->definition) return n;
+  return IndexPastLeftOut(n, leftOut, m_pProxy->definition->GetOutputOperandCount(),
+                          m_pCurrentInstruction->GetOutputOperandCount());
+}
+
+int EBin_CompileListWalker::GetNthInputWordAddressOperandProxy(int n, unsigned short size,
+                                                               _OperandProxy*& slot) {
+  if (!slot) return InternalError(__LINE__);
+  const unsigned short used = (size == 2 || size == 4) ? size : 2;
+  slot->size = used;
+  if (!GetNthInputOperandProxy(n, slot)) return InternalError(__LINE__);
+  // The size asked for, whatever the document left: an instance block keeps
+  // its byte count.
+  slot->size = size;
+  if (slot->kind == PROXY_OP_BOOL) slot->kind = PROXY_OP_WORD;
+  if (Generation2() && used == 4 && slot->kind == PROXY_OP_DINT_CONST) {
+    const std::int32_t v = slot->value;
+    const std::uint32_t magnitude =
+        v >= 0 ? static_cast<std::uint32_t>(v) : 0u - static_cast<std::uint32_t>(v);
+    if (magnitude & kKvtc2ConstantHighBits) return InternalError(__LINE__);
+    slot->kind = PROXY_OP_WORD;
+  }
+  return 1;
+}
+
+int EBin_CompileListWalker::GetNthOutputWordAddressOperandProxy(int n, unsigned short size,
+                                                                _OperandProxy*& slot) {
+  if (!slot) return InternalError(__LINE__);
+  slot->size = size;
+  if (!GetNthOutputOperandProxy(n, slot)) return InternalError(__LINE__);
+  slot->size = size;
+  if (slot->kind == PROXY_OP_BOOL) slot->kind = PROXY_OP_WORD;
+  return 1;
+}
+
+int EBin_CompileListWalker::GetNthInputIntegerConstantOperandProxy(int n, _OperandProxy*& slot) {
+  if (!slot) return InternalError(__LINE__);
+  slot->size = 2;
+  if (!GetNthInputOperandProxy(n, slot)) return InternalError(__LINE__);
+  slot->area = MOX_CONST;
+  slot->kind = PROXY_OP_INT_CONST;
+  slot->size = 2;
+  return 1;
+}
+
+int EBin_CompileListWalker::GetNthInputByteAddressOperandProxy(int n, _OperandProxy*& slot) {
+  if (!slot || !m_pFill || !m_pCurrentInstruction) return InternalError(__LINE__);
+  if (!m_pCurrentInstruction->FillinNthInputOperandProxy(n, m_pFill, slot))
+    return InternalError(__LINE__);
+  slot->kind = PROXY_OP_BYTE;
+  slot->size = 1;
+  return 1;
+}
+
+int EBin_CompileListWalker::GetNthInputBitAddressOperandProxy(int n, _OperandProxy*& slot) {
+  if (!slot || !m_pFill || !m_pCurrentInstruction) return InternalError(__LINE__);
+  if (!m_pCurrentInstruction->FillinNthInputOperandProxy(n, m_pFill, slot))
+    return InternalError(__LINE__);
+  if (slot->kind != PROXY_OP_INT_CONST) {
+    slot->kind = PROXY_OP_BOOL;
+    slot->size = 1;
+  }
+  return 1;
+}
+
+int EBin_CompileListWalker::GetNthOutputBitAddressOperandProxy(int n, _OperandProxy*& slot) {
+  if (!slot || !m_pFill || !m_pFill->pVarDecDoc || !m_pFill->pInstructionSet ||
+      !m_pCurrentInstruction)
+    return InternalError(__LINE__);
+  if (!m_pCurrentInstruction->FillinNthOutputOperandProxy(n, m_pFill, slot))
+    return InternalError(__LINE__);
+  if (slot->kind != PROXY_OP_INT_CONST) {
+    slot->kind = PROXY_OP_BOOL;
+    slot->size = 1;
+  }
+  return 1;
+}
+
+// ---- counts ---------------------------------------------------------------------
+
+int EBin_CompileListWalker::SetNumberOfOperands(_InstructionProxy* proxy, unsigned char n) {
+  if (!proxy || n > kMaxProxyOperands) return InternalError(__LINE__);
+  proxy->operandCount = n;
+  return 1;
+}
+
+int EBin_CompileListWalker::SetNumberOfFunctionOperands(_InstructionProxy* proxy, unsigned char n) {
+  if (!proxy) return InternalError(__LINE__);
+  if (Generation2() && (n & 1)) return SetNumberOfOperandsAndAddZeroByte(proxy, n);
+  return SetNumberOfOperands(proxy, n);
+}
+
+int EBin_CompileListWalker::SetNumberOfOperandsAndAddZeroByte(_InstructionProxy* proxy,
+                                                              unsigned char n) {
+  if (!proxy || n >= kMaxProxyOperands || !proxy->operands[n]) return InternalError(__LINE__);
+  if (!SetOperandProxyFor1ByteBinaryConst(proxy->operands[n], 0)) return InternalError(__LINE__);
+  proxy->operandCount = n + 1;
+  return 1;
+}
+
+// ---- sizes ----------------------------------------------------------------------
+
+int EBin_CompileListWalker::SetOperandSize(_OperandProxy*& slot, unsigned short size) {
+  if (!slot) return InternalError(__LINE__);
+  slot->size = size;
+  return 1;
+}
+
+int EBin_CompileListWalker::LengthValue(_OperandProxy*& one, _OperandProxy*& two,
+                                        std::uint16_t& v) {
+  if (!one || !two || two->area != MOX_CONST) return InternalError(__LINE__);
+  v = static_cast<std::uint16_t>(two->value & 0xFFFF);
+  return 1;
+}
+
+namespace {
+// Bits rounded up to whole 16-bit words, in bytes.
+std::uint32_t BitsToWordBytes(std::uint32_t v) {
+  return (v % 16 == 0) ? v / 8 : ((v & ~0xFu) + 16) / 8;
+}
+std::uint32_t Low16(std::uint32_t v) { return v & 0xFFFF; }
+}  // namespace
+
+int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwo(_OperandProxy*& one,
+                                                                 _OperandProxy*& two) {
+  std::uint16_t v = 0;
+  if (!LengthValue(one, two, v)) return 0;
+  one->size = v;
+  return 1;
+}
+
+int EBin_CompileListWalker::SetByteSizeOperandOneTwiceValueOperandTwo(_OperandProxy*& one,
+                                                                      _OperandProxy*& two) {
+  std::uint16_t v = 0;
+  if (!LengthValue(one, two, v)) return 0;
+  one->size = Low16(2u * v);
+  return 1;
+}
+
+int EBin_CompileListWalker::SetByteSizeOperandOneFourTimesValueOperandTwo(_OperandProxy*& one,
+                                                                          _OperandProxy*& two) {
+  std::uint16_t v = 0;
+  if (!LengthValue(one, two, v)) return 0;
+  one->size = Low16(4u * v);
+  return 1;
+}
+
+int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForBits(_OperandProxy*& one,
+                                                                        _OperandProxy*& two) {
+  std::uint16_t v = 0;
+  if (!LengthValue(one, two, v)) return 0;
+  one->size = Low16(BitsToWordBytes(v));
+  return 1;
+}
+
+int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForWordBit(_OperandProxy*& one,
+                                                                           _OperandProxy*& two) {
+  std::uint16_t v = 0;
+  if (!LengthValue(one, two, v)) return 0;
+  const auto s = static_cast<std::int16_t>(v);
+  const int words = s / 16 + (s % 16 != 0 ? 1 : 0);
+  one->size = Low16(static_cast<std::uint32_t>(2 * words));
+  return 1;
+}
+
+int EBin_CompileListWalker::SetByteSizeArrayOperandOneValueOperandTwoForBits(_OperandProxy*& one,
+                                                                             _OperandProxy*& two) {
+  std::uint16_t v = 0;
+  if (!LengthValue(one, two, v)) return 0;
+  one->size = Low16(v / 8u + (v % 8 != 0 ? 1u : 0u));
+  return 1;
+}
+
+int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForBytes(_OperandProxy*& one,
+                                                                         _OperandProxy*& two) {
+  std::uint16_t v = 0;
+  if (!LengthValue(one, two, v)) return 0;
+  std::uint32_t size = v;
+  if ((v & 1) && !EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(one->area)) ++size;
+  one->size = Low16(size);
+  return 1;
+}
+
+int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForBitBytes(_OperandProxy*& one,
+                                                                            _OperandProxy*& two) {
+  std::uint16_t v = 0;
+  if (!LengthValue(one, two, v)) return 0;
+  one->size = 2;
+  return 1;
+}
+
+// ---- constants ------------------------------------------------------------------
+
+int EBin_CompileListWalker::SetOperandProxyFor1ByteBinaryConst(_OperandProxy*& slot, short value) {
+  if (!slot) return InternalError(__LINE__);
+  slot->area = MOX_CONST;
+  slot->kind = PROXY_OP_BIN_CONST_1BYTE;
+  slot->size = kOneByteConstantSize;
+  slot->value = value;
+  return 1;
+}
+
+int EBin_CompileListWalker::SetOperandProxyFor2ByteBinaryConst(_OperandProxy*& slot, short value) {
+  if (!slot) return InternalError(__LINE__);
+  slot->area = MOX_CONST;
+  slot->kind = PROXY_OP_BIN_CONST_2BYTE;
+  slot->size = kTwoByteConstantSize;
+  slot->value = value;
+  return 1;
+}
+
+int EBin_CompileListWalker::SetOperandProxyFor2ByteBinaryConst(_OperandProxy*& slot) {
+  if (!slot) return InternalError(__LINE__);
+  slot->area = MOX_CONST;
+  slot->kind = PROXY_OP_BIN_CONST_2BYTE;
+  slot->size = kFilledBinaryConstantSize;
+  return 1;
+}
+
+int EBin_CompileListWalker::SetOperandProxyFor3ByteBinaryConst(_OperandProxy*& slot, short value) {
+  if (!slot) return InternalError(__LINE__);
+  slot->area = MOX_CONST;
+  slot->kind = PROXY_OP_INT_CONST;
+  slot->size = kTwoByteConstantSize;
+  slot->value = value;
+  return 1;
+}
+
+int EBin_CompileListWalker::SetOperandProxyForDINTConst(_OperandProxy*& slot) {
+  if (!slot) return InternalError(__LINE__);
+  slot->area = MOX_CONST;
+  slot->kind = PROXY_OP_DINT_CONST;
+  slot->size = kKeptWideConstantSize;
+  return 1;
+}
+
+int EBin_CompileListWalker::SetOperandProxyForDWORDConst(_OperandProxy*& slot) {
+  if (!slot) return InternalError(__LINE__);
+  slot->area = MOX_CONST;
+  slot->kind = PROXY_OP_DWORD_CONST;
+  slot->size = kKeptWideConstantSize;
+  return 1;
+}

@@ -1,0 +1,340 @@
+// ebin_compilelistwalker_proxy1.cpp - EBin_CompileListWalker: builders of
+// the generation-2 label, jump, MCR and call; the PID and bit sequencer with
+// their control blocks; the shift registers of bits and words; the DINT
+// searches in ladder and IL-direct form; the REAL accumulator form; service
+// and communication requests and the sequential event record; the block
+// moves and the block clear.
+// Layer: library (logic_compiler).
+#include "base/ebin_compilehelper.h"
+#include "listcompile/ebin_compilelistwalker.h"
+
+namespace {
+
+// Instruction ids some builders check: the MCR pair and the shift registers.
+constexpr MoxInstrId kIdMcr = 27, kIdEndMcr = 28;
+constexpr MoxInstrId kIdShiftRegisterWord = 267, kIdShiftRegisterBit = 268;
+// The generation-2 MCR's extra constant: 4 opens, 3 closes.
+constexpr short kMcrOpens = 4, kMcrCloses = 3;
+// A ladder block move copies this many constants.
+constexpr int kBlockMoveElements = 7;
+// Destination sizes of the block moves, in bytes.
+constexpr unsigned short kBlockOf16Bit = 2 * kBlockMoveElements;
+constexpr unsigned short kBlockOf32Bit = 4 * kBlockMoveElements;
+// A communication request's third operand covers two words.
+constexpr unsigned short kCommunicationStatusSize = 4;
+// The control block's size is the low byte of the instance size.
+constexpr WORD kInstanceSizeMask = 0xFF;
+
+}  // namespace
+
+#define STEP(cond) \
+  if (!(cond)) return InternalError(__LINE__)
+
+int EBin_CompileListWalker::SwitchToIlInstructionId() {
+  if (!m_pProxy || !m_pProxy->definition || !m_pHelper) return InternalError(__LINE__);
+  const MoxInstrId il = m_pProxy->definition->GetILInstrId();
+  STEP(il != 0);
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(il, m_pProxy));
+  return 1;
+}
+
+// ---- generation-2 label, jump, MCR and call --------------------------------------------
+
+int EBin_CompileListWalker::CreatProxyForKvtc2Label() {
+  STEP(GetNthInputIntegerConstantOperandProxy(0, m_pSlot[0]));
+  STEP(SetNumberOfOperands(m_pProxy, 1));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+int EBin_CompileListWalker::CreatProxyForKvtc2Jump() {
+  if (IlMode()) STEP(CreateIlLdAlwaysOn());
+  STEP(GetNthInputIntegerConstantOperandProxy(0, m_pSlot[0]));
+  STEP(SetNumberOfOperands(m_pProxy, 1));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForKVTC2NonNestedMcr() {
+  STEP(GetNthInputIntegerConstantOperandProxy(0, m_pSlot[0]));
+  STEP(SetNumberOfOperands(m_pProxy, 1));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForKVTC2McrN() {
+  if (!m_pProxy) return InternalError(__LINE__);
+  short extra = 0;
+  if (m_pProxy->id == kIdMcr) {
+    extra = kMcrOpens;
+    if (IlMode()) STEP(CreateIlLdAlwaysOn());
+  } else if (m_pProxy->id == kIdEndMcr) {
+    extra = kMcrCloses;
+  } else {
+    return InternalError(__LINE__);
+  }
+  STEP(SetOperandProxyFor1ByteBinaryConst(m_pSlot[1], extra));
+  STEP(SetNumberOfOperands(m_pProxy, 2));
+  STEP(GetNthInputIntegerConstantOperandProxy(0, m_pSlot[0]));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForKVTC2Call() {
+  if (IlMode()) STEP(CreateIlLdAlwaysOn());
+  STEP(GetNthInputIntegerConstantOperandProxy(0, m_pSlot[0]));
+  STEP(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 1));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForKvtc2LdDint2Input1Output() {
+  STEP(GetNthInputWordAddressOperandProxy(0, 4, m_pSlot[0]));
+  STEP(GetNthInputWordAddressOperandProxy(1, 4, m_pSlot[1]));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 4, m_pSlot[2]));
+  STEP(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+// ---- control-block instructions --------------------------------------------------------
+
+int EBin_CompileListWalker::CreateProxyForLdPid() {
+  WORD instance = 0;
+  STEP(InstanceSize(instance));
+  const auto block = static_cast<unsigned short>(instance & kInstanceSizeMask);
+  STEP(GetNthInputWordAddressOperandProxy(0, block, m_pSlot[2]));
+  STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[0]));
+  STEP(GetNthInputWordAddressOperandProxy(2, 2, m_pSlot[1]));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[3]));
+  STEP(SetNumberOfOperands(m_pProxy, 4));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForLDBitSequencer() {
+  WORD instance = 0;
+  STEP(InstanceSize(instance));
+  STEP(GetNthInputWordAddressOperandProxy(3, 2, m_pSlot[0]));
+  STEP(GetNthInputWordAddressOperandProxy(4, 2, m_pSlot[1]));
+  STEP(GetNthInputWordAddressOperandProxy(5, 2, m_pSlot[2]));
+  STEP(GetNthInputWordAddressOperandProxy(
+      0, static_cast<unsigned short>(instance & kInstanceSizeMask), m_pSlot[3]));
+  const int sized = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(m_pSlot[1]->area)
+                        ? SetByteSizeOperandOneValueOperandTwoForBits(m_pSlot[1], m_pSlot[2])
+                        : SetByteSizeOperandOneValueOperandTwoForWordBit(m_pSlot[1], m_pSlot[2]);
+  STEP(sized);
+  STEP(SetNumberOfOperands(m_pProxy, 4));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+// ---- shift registers -----------------------------------------------------------------
+
+int EBin_CompileListWalker::TypeShiftRegisterBitSlot(_OperandProxy*& slot, _OperandProxy*& length,
+                                                     int isRegister) {
+  if (!slot) return InternalError(__LINE__);
+  if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(slot->area)) {
+    if (isRegister) {
+      STEP(SetByteSizeOperandOneValueOperandTwo(slot, length));
+    } else {
+      slot->size = 1;
+    }
+    slot->kind = Generation2() ? PROXY_OP_BOOL : PROXY_OP_FUNC_BIT_OR_WORD;
+    return 1;
+  }
+  if (isRegister) STEP(SetByteSizeOperandOneValueOperandTwoForBits(slot, length));
+  if (Generation2()) slot->kind = PROXY_OP_WORD_AREA_BITS;
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForShiftRegisterBit() {
+  if (!m_pProxy || m_pProxy->id != kIdShiftRegisterBit) return InternalError(__LINE__);
+  STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[0]));
+  STEP(GetNthInputWordAddressOperandProxy(2, 2, m_pSlot[1]));
+  STEP(GetNthInputWordAddressOperandProxy(3, 2, m_pSlot[2]));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[3]));
+  STEP(TypeShiftRegisterBitSlot(m_pSlot[0], m_pSlot[2], 0));
+  STEP(TypeShiftRegisterBitSlot(m_pSlot[1], m_pSlot[2], 1));
+  STEP(TypeShiftRegisterBitSlot(m_pSlot[3], m_pSlot[2], 0));
+  STEP(SetNumberOfOperands(m_pProxy, 4));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+// The same layout: the generation decides the kinds.
+int EBin_CompileListWalker::CreateProxyForKvtc2ShiftRegisterBit() {
+  return CreateProxyForShiftRegisterBit();
+}
+
+int EBin_CompileListWalker::CreateProxyForShiftRegisterWord() {
+  if (!m_pProxy || m_pProxy->id != kIdShiftRegisterWord) return InternalError(__LINE__);
+  for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k + 1, 2, m_pSlot[k]));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[3]));
+  STEP(SetNumberOfOperands(m_pProxy, 4));
+  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[1], m_pSlot[2]));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+// ---- DINT searches -----------------------------------------------------------------------
+
+int EBin_CompileListWalker::CreateProxyForDintSearchForm(int ilDirect) {
+  if (!m_pProxy || !m_pProxy->definition) return InternalError(__LINE__);
+  if (ilDirect) STEP(m_pProxy->definition->GetILInstrId() != 0);
+  // The ladder form's output 0 (its power flow) is not in the code: a
+  // decompiled search holds the index output only.
+  const int output = ilDirect ? 0 : OutputIndexPastLeftOut(1, 0);
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
+  STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[1]));
+  if (Generation2()) {
+    STEP(GetNthInputWordAddressOperandProxy(2, 4, m_pSlot[2]));
+    STEP(GetNthInputWordAddressOperandProxy(3, 2, m_pSlot[3]));
+    STEP(GetNthOutputWordAddressOperandProxy(output, 2, m_pSlot[4]));
+    STEP(SetByteSizeOperandOneFourTimesValueOperandTwo(m_pSlot[0], m_pSlot[3]));
+    STEP(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 5));
+  } else {
+    STEP(FetchSplitDint(2, 2, 3));
+    STEP(GetNthInputWordAddressOperandProxy(3, 2, m_pSlot[4]));
+    STEP(GetNthOutputWordAddressOperandProxy(output, 2, m_pSlot[5]));
+    STEP(SetByteSizeOperandOneFourTimesValueOperandTwo(m_pSlot[0], m_pSlot[4]));
+    STEP(SetNumberOfOperands(m_pProxy, 6));
+  }
+  if (ilDirect) {
+    STEP(CreateIlLdAlwaysOn());
+    STEP(SwitchToIlInstructionId());
+  }
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  if (ilDirect) STEP(CreateAnIlBooleanAccumulator());
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForLdDintSearch() { return CreateProxyForDintSearchForm(0); }
+
+int EBin_CompileListWalker::CreateProxyForKvtc2LdDintSearch() {
+  return CreateProxyForDintSearchForm(0);
+}
+
+int EBin_CompileListWalker::CreateProxyForIlDirectDintSearch() {
+  return CreateProxyForDintSearchForm(1);
+}
+
+int EBin_CompileListWalker::CreateProxyForKvtc2IlDirectDintSearch() {
+  return CreateProxyForDintSearchForm(1);
+}
+
+// ---- REAL into the integer accumulator ------------------------------------------------
+
+int EBin_CompileListWalker::CreateProxyForOneInputAccumOutReal() {
+  if (!m_pProxy || !m_pProxy->definition) return InternalError(__LINE__);
+  STEP(m_pProxy->definition->GetILInstrId() != 0);
+  STEP(FetchSplitReal(0, 0, 1));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[2], 4));
+  STEP(SetNumberOfOperands(m_pProxy, 3));
+  STEP(SwitchToIlInstructionId());
+  STEP(CreateIlLdAlwaysOn());
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+// ---- service and communication requests, sequential event record ---------------------
+
+int EBin_CompileListWalker::CreateProxyForServiceRequest() {
+  if (IlMode()) STEP(CreateIlLdAlwaysOn());
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
+  STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[1]));
+  STEP(SetNumberOfOperands(m_pProxy, 2));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForLdSER() {
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
+  STEP(SetNumberOfOperands(m_pProxy, 1));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForCommunicationRequestForm() {
+  if (!m_pProxy || !m_pHelper) return InternalError(__LINE__);
+  if (IlMode()) {
+    STEP(CreateIlLdAlwaysOn());
+    STEP(m_pProxy->definition && m_pHelper->SetThisInstructionProxyForThisId(
+                                     m_pProxy->definition->GetILInstrId(), m_pProxy));
+  }
+  for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
+  STEP(SetOperandSize(m_pSlot[2], kCommunicationStatusSize));
+  STEP(Generation2() ? SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3)
+                     : SetNumberOfOperands(m_pProxy, 3));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  if (IlMode()) STEP(CreateAnIlBooleanAccumulator());
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForCommunicationRequest() {
+  return CreateProxyForCommunicationRequestForm();
+}
+
+int EBin_CompileListWalker::CreateProxyForKvtc2CommunicationRequest() {
+  return CreateProxyForCommunicationRequestForm();
+}
+
+// ---- block moves and block clear ---------------------------------------------------------
+
+int EBin_CompileListWalker::CreateProxyForLDIntegerBlockMove() {
+  if (IlMode()) STEP(CreateIlLdAlwaysOn());
+  STEP(SetNumberOfOperands(m_pProxy, kBlockMoveElements + 1));
+  STEP(GetNthOutputWordAddressOperandProxy(0, kBlockOf16Bit, m_pSlot[0]));
+  for (int k = 0; k < kBlockMoveElements; ++k) {
+    STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k + 1]));
+    STEP(SetOperandProxyFor2ByteBinaryConst(m_pSlot[k + 1]));
+  }
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForBlockMoveOf32Bit(int real) {
+  if (IlMode()) STEP(CreateIlLdAlwaysOn());
+  STEP(SetNumberOfOperands(m_pProxy, 2 * kBlockMoveElements + 1));
+  STEP(GetNthOutputWordAddressOperandProxy(0, kBlockOf32Bit, m_pSlot[0]));
+  for (int k = 0; k < kBlockMoveElements; ++k) {
+    const int lo = 2 * k + 1, hi = 2 * k + 2;
+    STEP(real ? FetchSplitReal(k, lo, hi) : FetchSplitDint(k, lo, hi));
+    STEP(SetOperandProxyFor2ByteBinaryConst(m_pSlot[lo]));
+    STEP(SetOperandProxyFor2ByteBinaryConst(m_pSlot[hi]));
+  }
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForLDRealBlockMove() {
+  return CreateProxyForBlockMoveOf32Bit(1);
+}
+
+int EBin_CompileListWalker::CreateProxyForLDDintOrDWordBlockMove() {
+  return CreateProxyForBlockMoveOf32Bit(0);
+}
+
+int EBin_CompileListWalker::CreateProxyForKvtc2LDIntegerBlockMove() {
+  if (IlMode()) STEP(CreateIlLdAlwaysOn());
+  STEP(SetNumberOfOperands(m_pProxy, kBlockMoveElements + 1));
+  for (int k = 0; k < kBlockMoveElements; ++k)
+    STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
+  STEP(GetNthOutputWordAddressOperandProxy(0, kBlockOf16Bit, m_pSlot[kBlockMoveElements]));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateProxyForBlockClear() {
+  if (IlMode()) STEP(CreateIlLdAlwaysOn());
+  STEP(SetNumberOfOperands(m_pProxy, 3));
+  STEP(SetOperandProxyFor3ByteBinaryConst(m_pSlot[0], 0));
+  STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[1]));
+  STEP(SetOperandProxyFor2ByteBinaryConst(m_pSlot[1]));
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[2]));
+  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[2], m_pSlot[1]));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+#undef STEP

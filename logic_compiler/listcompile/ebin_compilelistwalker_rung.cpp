@@ -1,0 +1,324 @@
+// ebin_compilelistwalker_rung.cpp - EBin_CompileListWalker: the single-rung
+// recompile of a ladder block (W4W). The existing block file is loaded into
+// the logic file, the rung's bytes are found through the rung map, the
+// rung's instructions are compiled again over them, the highest references
+// and checksums of the header are refreshed, and the block file is written
+// back with its size unchanged. The byte range of the rung is left in the
+// class's two static members for the host.
+// Layer: library (logic_compiler).
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "base/ebin_compilehelper.h"
+#include "listcompile/ebin_compilelistwalker.h"
+#include "codegen/ebin_compiler.h"
+#include "base/ebin_errorreporter.h"
+#include "lumo/gfile.h"
+#include "sorn/sorn.h"
+
+namespace {
+
+namespace bf = logic_compiler::blockfile;
+
+constexpr unsigned kErrorException = 8279;
+constexpr DWORD kMaxPlcType = 2;
+constexpr UINT kLogicFileGrowBytes = 1024;
+// A block file of the older family holds its preamble, header and at most
+// 512000 bytes with the header; a larger file is not one of ours.
+constexpr DWORD kMaxBlockFileBytes = bf::kPreambleSize + bf::kExternalCMaxFileSize;
+// Rung map: the rung count, the first record's start, and record r at
+// kNobRecordBase + 8 x r (records count from 1 after the 48-byte header).
+constexpr DWORD kNobRungCount = 26;
+constexpr DWORD kNobFirstRecordStart = bf::kNobHeaderSize;
+constexpr DWORD kNobRecordBase = bf::kNobHeaderSize - bf::kNobRecordSize;
+// Block file: the code size (header byte 6), the highest references
+// (header byte 62), the checksum pair (header bytes 1-3) and the range the
+// pair covers (from header byte 8).
+constexpr DWORD kCodeSizePosition = bf::kPreambleSize + bf::kHdrCodeSize;
+constexpr DWORD kHighestRefPosition = bf::kPreambleSize + bf::kHdrHighestRefs;
+constexpr int kHighestRefWordsInFile = static_cast<int>(bf::kHeaderHighestRefWords);
+constexpr int kHighestRefWordsLoaded = EBin_Compile_Helper::kHighestRefSlots;
+constexpr DWORD kChecksumBytePosition = bf::kPreambleSize + bf::kHdrChecksumByte;
+constexpr DWORD kChecksumStart = bf::kPreambleSize + bf::kHdrCompany;
+// The jumps that end the recompiled part of a rung.
+constexpr MoxInstrId kIdJump = 26, kIdJumpN = 333;
+
+WORD LE16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
+
+}  // namespace
+
+int EBin_CompileListWalker::CompileRung(EBlockDoc* block, unsigned rung, const char* /*text*/) {
+  if (!block || !m_pReporter || !m_pFill || m_dwPlcType > kMaxPlcType)
+    return InternalError(__LINE__);
+  m_pBlock = block;
+  m_pFill->pBlockDoc = block;
+  m_byCheckSum = 0;
+  m_wCheckSum = 0;
+  m_bCheckSumsValid = 0;
+  m_dwRungStart = 0;
+  try {
+    return CompileRungGuarded(rung);
+  } catch (const CException&) {
+  } catch (const std::bad_alloc&) {
+  }
+  // Unlike a whole compile, no file is removed: the block file on disk is
+  // the old one unless it was already written whole.
+  m_pReporter->ReportError(kErrorException);
+  DeleteLogicFile();
+  if (m_pszNobName && m_pNobWriter && !m_pNobWriter->CloseFile()) InternalError(__LINE__);
+  return 0;
+}
+
+int EBin_CompileListWalker::CloseAfterW4W() {
+  // The accessor forgets the logic file it was bound to.
+  if (m_pLogicAccess) m_pLogicAccess->CloseFile();
+  DeleteLogicFile();
+  if (m_pszNobName && m_pNobWriter) return CloseNobWriter();
+  return 1;
+}
+
+int EBin_CompileListWalker::CompileRungGuarded(unsigned rung) {
+  if (m_iDebug) {
+    CString text;
+    text.Format("W4W on Rung Number %d", static_cast<int>(rung));
+    SornConsoleOutput(text, 1, -1);
+    TimeStampBegin();
+  }
+  auto* content = static_cast<ETarvikListContent*>(m_pBlock->GetBlockContent(1));
+  if (!content) return InternalError(__LINE__);
+  m_pList = content->GetDataList();
+  m_bMainBlock = m_pBlock->IsMainBlock();
+
+  DeleteLogicFile();
+  if (m_pNobWriter && !m_pNobWriter->CloseFile()) return InternalError(__LINE__);
+
+  auto failure = [this](int line) {
+    CloseAfterW4W();
+    return InternalError(line);
+  };
+  // Only a ladder block with a rung map can be recompiled rung by rung.
+  if (!m_pList || !GetBlockLanguage() || m_iBlockLanguage != 1 || !GetPDTFileName(nullptr) ||
+      !GetOutPutCFileAndNobFileForW4W() || !m_pLogicAccess)
+    return failure(__LINE__);
+
+  DWORD size0 = 0, size1 = 0, end = 0, boundary = 0;
+  int stoppedAtJump = 0;
+  if (!m_pLogicAccess->GetFileSize(m_pLogicFile, size0) || !GetOtherClassesNeeded() ||
+      !SynchronizePdtNobAndTarvikList(rung, boundary) ||
+      !ConvertItemsInRungToProxiesAndPassOn(stoppedAtJump) ||
+      !m_pLogicAccess->GetFilePosition(m_pLogicFile, end) || !FinalizeHeaderForW4W() ||
+      !m_pLogicAccess->GetFileSize(m_pLogicFile, size1))
+    return failure(__LINE__);
+
+  // The new code must end where the old rung ended (or, when the rung's
+  // first jump stopped the recompile, not past it: the jump and what
+  // follows it stay as they were), and the file must keep its size. A
+  // shorter rung would leave the tail of the old code to run; the host
+  // then compiles the whole block. The block file on disk is untouched.
+  if (end > boundary || size1 != size0 || (!stoppedAtJump && end != boundary))
+    return failure(__LINE__);
+
+  if (!CopyOverMemFile() || !SetInternalCheckSums()) return failure(__LINE__);
+  if (!CloseAfterW4W()) return 0;
+  if (m_iDebug) TimeStampEnd();
+  return 1;
+}
+
+int EBin_CompileListWalker::GetOutPutCFileAndNobFileForW4W() {
+  if (!m_pszBinaryName || !m_pReporter) return InternalError(__LINE__);
+  delete m_pLogicAccess;
+  m_pLogicAccess = nullptr;
+  delete m_pNobWriter;
+  m_pNobWriter = nullptr;
+
+  m_pLogicAccess = new (std::nothrow) GFileReaderWriter();
+  auto* local = new (std::nothrow) GFileReaderWriter();
+  m_pNobWriter = new (std::nothrow) GFileReaderWriter();
+  m_pLogicFile = new (std::nothrow) CMemFile(kLogicFileGrowBytes);
+  auto dropAll = [&] {
+    delete local;
+    local = nullptr;
+    delete m_pLogicAccess;
+    m_pLogicAccess = nullptr;
+    delete m_pNobWriter;
+    m_pNobWriter = nullptr;
+    DeleteLogicFile();
+  };
+  if (!m_pLogicAccess || !local || !m_pNobWriter || !m_pLogicFile) {
+    m_pReporter->ReportError(8270u);
+    dropAll();
+    return 0;
+  }
+
+  DWORD size = 0;
+  if (!local->OpenAndUseExistingFile(m_pszBinaryName, GFileHandler::kReadWrite) ||
+      !local->GetFileSize(size) || size == 0 || size > kMaxBlockFileBytes) {
+    local->CloseFile();
+    dropAll();
+    return InternalError(__LINE__);
+  }
+  std::vector<BYTE> buffer;
+  try {
+    buffer.resize(size);
+  } catch (const std::bad_alloc&) {
+    local->CloseFile();
+    dropAll();
+    return InternalError(__LINE__);
+  }
+  if (!local->ReadNumberOfBytes(buffer.data(), size) ||
+      !m_pLogicAccess->WriteByteBuffer(m_pLogicFile, buffer.data(), size)) {
+    local->CloseFile();
+    dropAll();
+    return InternalError(__LINE__);
+  }
+  local->CloseFile();
+  delete local;
+
+  if (!m_pszNobName || !m_pNobWriter->OpenAndUseExistingFile(m_pszNobName, GFileHandler::kRead)) {
+    delete m_pLogicAccess;
+    m_pLogicAccess = nullptr;
+    delete m_pNobWriter;
+    m_pNobWriter = nullptr;
+    DeleteLogicFile();
+    return InternalError(__LINE__);
+  }
+  return m_pLogicFile && m_pLogicAccess && m_pNobWriter ? 1 : 0;
+}
+
+int EBin_CompileListWalker::SynchronizePdtNobAndTarvikList(unsigned rung, DWORD& boundary) {
+  if (!m_pNobWriter || !m_pLogicFile || !m_pLogicAccess || !m_pHelper || !m_pList)
+    return InternalError(__LINE__);
+  boundary = 0;
+
+  const std::uint64_t record = std::uint64_t{kNobRecordBase} + std::uint64_t{8} * rung;
+  WORD count = 0, first = 0, start = 0, length = 0, index = 0;
+  if (record > 0xFFFFFFFFu || !m_pNobWriter->SetFilePosition(kNobRungCount) ||
+      !m_pNobWriter->ReadTwoByteWordByteSwapped(count) ||
+      !m_pNobWriter->SetFilePosition(kNobFirstRecordStart) ||
+      !m_pNobWriter->ReadTwoByteWordByteSwapped(first) ||
+      !m_pNobWriter->SetFilePosition(static_cast<DWORD>(record)) ||
+      !m_pNobWriter->ReadTwoByteWordByteSwapped(start) ||
+      !m_pNobWriter->ReadTwoByteWordByteSwapped(length) ||
+      !m_pNobWriter->ReadTwoByteWordByteSwapped(index))
+    return InternalError(__LINE__);
+  if (rung > count) return InternalError(__LINE__);
+  // Rung 0 reads header bytes as a record and fails here.
+  if (first != bf::kHeaderSize || start < bf::kHeaderSize || length == 0)
+    return InternalError(__LINE__);
+
+  const DWORD s = DWORD{start} + bf::kPreambleSize;
+  boundary = s + length;
+  m_dwStartOfRecompiledRungInPdt = s;
+  m_dwPdtFirstByteNotToBeOverWritten = boundary;
+
+  m_dwOldCodeSize = 0;
+  BYTE raw[2 * kHighestRefWordsInFile] = {};
+  if (!m_pLogicAccess->SetFilePosition(m_pLogicFile, kCodeSizePosition) ||
+      !m_pLogicAccess->ReadNumberOfBytes(m_pLogicFile, raw, 2) ||
+      !m_pLogicAccess->SetFilePosition(m_pLogicFile, kHighestRefPosition))
+    return InternalError(__LINE__);
+  const DWORD codeSize = LE16(raw);
+  if (codeSize == 0) return InternalError(__LINE__);
+  m_dwOldCodeSize = codeSize;
+  // The rung must lie inside the code area, which runs from the end of the
+  // header for code-size bytes: a rung map that does not belong to this
+  // block file would otherwise let the rung overwrite the end instruction.
+  if (codeSize + bf::kCodeStart <= s || boundary > codeSize + bf::kCodeStart)
+    return InternalError(__LINE__);
+
+  WORD words[kHighestRefWordsLoaded] = {};
+  if (!m_pLogicAccess->ReadNumberOfBytes(m_pLogicFile, raw, sizeof raw))
+    return InternalError(__LINE__);
+  for (int i = 0; i < kHighestRefWordsInFile; ++i) words[i] = LE16(&raw[2 * i]);
+  if (!m_pHelper->SetHighestReferenceUsedArray(words) ||
+      !m_pLogicAccess->SetFilePosition(m_pLogicFile, s))
+    return InternalError(__LINE__);
+
+  // To the rung's marker; every label, MCR and jump before it is named to
+  // the control-text indexer on the way, in list order.
+  POSITION pos = m_pList->GetHeadPosition();
+  if (!pos) return InternalError(__LINE__);
+  unsigned passed = 0;
+  while (pos) {
+    auto* item = static_cast<ETarvikObject*>(m_pList->GetAt(pos));
+    pos = EProgramDataList::NextOf(pos);
+    if (!item) return InternalError(__LINE__);
+    if (item->GetClassType() == TARVIK_INSTRUCTION) {
+      auto* instruction = static_cast<EInstruction*>(item);
+      const bool mcr = instruction->IsMCR() != 0;
+      if (mcr || instruction->IsLabelInstruction() || instruction->IsJump()) {
+        EOperand* operand = instruction->GetNthInputOperand(0);
+        if (operand && m_pFill && m_pFill->pControlTextIndexer) {
+          int answer = -1;
+          if (mcr)
+            m_pFill->pControlTextIndexer->GetIndexOfMcr(m_pBlock, operand->GetVarIndex(), answer);
+          else
+            m_pFill->pControlTextIndexer->GetIndexOfLabel(m_pBlock, operand->GetVarIndex(),
+                                                          answer);
+        }
+      }
+    } else if (item->GetClassType() == TARVIK_RUNG && ++passed == rung) {
+      m_posCurrent = m_posNext = pos;
+      return 1;
+    }
+  }
+  return InternalError(__LINE__);
+}
+
+int EBin_CompileListWalker::ConvertItemsInRungToProxiesAndPassOn(int& stoppedAtJump) {
+  stoppedAtJump = 0;
+  if (!m_posNext || !m_pList) return InternalError(__LINE__);
+  m_posCurrent = m_posNext;
+  if (!m_pList->GetAt(m_posCurrent)) return InternalError(__LINE__);
+  m_posNext = EProgramDataList::NextOf(m_posCurrent);
+  for (;;) {
+    auto* item = static_cast<ETarvikObject*>(m_pList->GetAt(m_posCurrent));
+    switch (item->GetClassType()) {
+      case TARVIK_END:
+      case TARVIK_IL_HINT:
+      case TARVIK_COMMENT:
+      case TARVIK_COMMENT_2:
+        return InternalError(__LINE__);
+      case TARVIK_INSTRUCTION: {
+        auto* instruction = static_cast<EInstruction*>(item);
+        const MoxInstrId id = instruction->GetInstructionIndex();
+        if (id == kIdJump || id == kIdJumpN) {
+          stoppedAtJump = 1;
+          return 1;
+        }
+        if (!CreateProxyForCurrentTarvikInstruction(instruction)) return 0;
+        break;
+      }
+      case TARVIK_RUNG:
+        return 1;
+      default:
+        break;
+    }
+    m_posCurrent = m_posNext;
+    if (!m_posCurrent || !m_pList->GetAt(m_posCurrent)) return 1;
+    m_posNext = EProgramDataList::NextOf(m_posCurrent);
+  }
+}
+
+int EBin_CompileListWalker::FinalizeHeaderForW4W() {
+  if (!m_pLogicAccess || !m_pLogicFile || !m_pHelper) return InternalError(__LINE__);
+  const DWORD* highest = m_pHelper->GetHighestReferenceUsedArray();
+  if (!highest) return InternalError(__LINE__);
+  BYTE raw[2 * kHighestRefWordsInFile] = {};
+  for (int i = 0; i < kHighestRefWordsInFile; ++i) {
+    raw[2 * i] = static_cast<BYTE>(highest[i]);
+    raw[2 * i + 1] = static_cast<BYTE>(highest[i] >> 8);
+  }
+  BYTE checksumByte = 0;
+  WORD checksumWord = 0;
+  if (!m_pLogicAccess->SetCurrentFile(m_pLogicFile) ||
+      !m_pLogicAccess->SetFilePosition(kHighestRefPosition) ||
+      !m_pLogicAccess->WriteByteBuffer(raw, sizeof raw) ||
+      !m_pHelper->ComputeCheckSums(m_pLogicAccess, kChecksumStart, checksumByte, checksumWord) ||
+      !m_pLogicAccess->SetFilePosition(kChecksumBytePosition) ||
+      !m_pLogicAccess->WriteOneByte(checksumByte) ||
+      !m_pLogicAccess->WriteTwoByteWordByteSwapped(checksumWord))
+    return InternalError(__LINE__);
+  return 1;
+}

@@ -1,0 +1,183 @@
+// ebin_compilelistwalker_walk.cpp - EBin_CompileListWalker: the walk over a
+// block's instruction list (each item to its handler, each instruction to the
+// dispatch), the neighbour queries the builders ask, and the rung-map
+// records written as each rung ends.
+// Layer: library (logic_compiler).
+#include "base/ebin_compilehelper.h"
+#include "listcompile/ebin_compilelistwalker.h"
+#include "codegen/ebin_compiler.h"
+#include "lumo/gfile.h"
+
+namespace {
+
+// The preamble before the block header: rung starts count from the header.
+constexpr DWORD kPreambleSize = logic_compiler::blockfile::kPreambleSize;
+// The tag word that ends every rung record.
+constexpr WORD kRungRecordTag = 2002;
+constexpr std::size_t kRungRecordBytes = 8;
+// Instruction ids the neighbour queries look for.
+constexpr MoxInstrId kIdLoad = 7, kIdLoadAlwaysOn = 58, kIdJump = 26, kIdJumpN = 333;
+// Accumulator effects that take the boolean accumulator.
+constexpr int kAccumTakesBoolFirst = 10, kAccumTakesBoolLast = 12;
+// Minor codes of a nested-block hint that take a boolean input.
+constexpr int kHintMinorBoolLast = 5;
+// The always-on system bit %S7.
+constexpr WORD kAlwaysOnOffset = 7;
+
+}  // namespace
+
+int EBin_CompileListWalker::ConvertItemsInListToProxiesAndPassOn() {
+  if (!m_pList || !m_pBlock) return InternalError(__LINE__);
+  if (m_pList->IsEmpty()) return 1;
+  if (m_bCompileType3) return ConvertLdItemsInListToILProxiesAndPassOn();
+
+  m_posCurrent = m_posNext = m_pList->GetHeadPosition();
+  m_wItemNumber = 0;
+  if (!m_posCurrent || !m_pList->GetAt(m_posCurrent)) return InternalError(__LINE__);
+  m_posNext = EProgramDataList::NextOf(m_posCurrent);
+
+  for (;;) {
+    auto* item = static_cast<ETarvikObject*>(m_pList->GetAt(m_posCurrent));
+    ++m_wItemNumber;
+    int ok = 1;
+    switch (item->GetClassType()) {
+      case TARVIK_END:
+        ok = InternalError(__LINE__);
+        break;
+      case TARVIK_IL_HINT:
+        ok = CreateProxyForCurrentTarvikHint(static_cast<EILHint*>(item));
+        break;
+      case TARVIK_COMMENT:
+      case TARVIK_COMMENT_2:
+        ok = CreateProxyForCurrentTarvikComment(static_cast<EFloatingComment*>(item));
+        break;
+      case TARVIK_INSTRUCTION:
+        ok = CreateProxyForCurrentTarvikInstruction(static_cast<EInstruction*>(item));
+        break;
+      case TARVIK_RUNG:
+        if (m_iBlockLanguage == 1 && !m_bCompileType2) {
+          if (m_bRungRecordOpen && !FinishPreviousNobFileRungEntry()) ok = 0;
+          if (ok && !StartNewNobFileRungEntry()) ok = 0;
+          ++m_wRungCount;
+        }
+        break;
+      default:
+        break;
+    }
+    if (!ok) return 0;
+    m_posCurrent = m_posNext;
+    if (!m_posCurrent || !m_pList->GetAt(m_posCurrent)) return 1;
+    m_posNext = EProgramDataList::NextOf(m_posCurrent);
+  }
+}
+
+int EBin_CompileListWalker::CreateProxyForCurrentTarvikInstruction(EInstruction* instruction) {
+  if (!instruction || !m_pProxy || !m_pFill || !m_pFill->pInstructionSet)
+    return InternalError(__LINE__);
+  m_pCurrentInstruction = instruction;
+  m_iCurrentId = instruction->GetInstructionIndex();
+  if (m_iCurrentId == 0 || !m_pHelper->SetThisInstructionProxyForThisId(m_iCurrentId, m_pProxy) ||
+      !m_pProxy->definition)
+    return InternalError(__LINE__);
+  m_eCurrentComplexType = m_pProxy->definition->GetComplexType();
+  int ok;
+  if (m_eCurrentComplexType == COMPLEX_REFUSED) return InternalError(__LINE__);
+  if (m_eCurrentComplexType == COMPLEX_SIMPLE)
+    ok = CreateProxyForSimpleType();
+  else
+    ok = CreateProxyForComplexType();
+  return ok ? 1 : InternalError(__LINE__);
+}
+
+int EBin_CompileListWalker::NextInstructionRequiresBooleanInput() {
+  if (!m_pList) return InternalError(__LINE__);
+  POSITION pos = m_posNext;
+  if (!pos || !m_pList->GetAt(pos)) return 0;
+  for (; pos; pos = EProgramDataList::NextOf(pos)) {
+    auto* item = static_cast<ETarvikObject*>(m_pList->GetAt(pos));
+    if (!item) return 0;
+    const BYTE cls = item->GetClassType();
+    if (cls == TARVIK_IL_HINT) {
+      auto* hint = static_cast<EILHint*>(item);
+      if (hint->GetMajor() != 0) return 0;
+      return hint->GetMinor() >= 0 && hint->GetMinor() <= kHintMinorBoolLast ? 1 : 0;
+    }
+    if (cls != TARVIK_INSTRUCTION) continue;
+    const MoxInstrId id = static_cast<EInstruction*>(item)->GetInstructionIndex();
+    if (id < 0) return InternalError(__LINE__);
+    HInstructionDefinition* def = nullptr;
+    if (!m_pHelper || !m_pHelper->GetInstructionDefinitionFromId(id, def) || !def)
+      return InternalError(__LINE__);
+    const int effect = def->GetAccumulatorEffect();
+    if (effect >= kAccumTakesBoolFirst && effect <= kAccumTakesBoolLast) return 1;
+    if (m_bCompileType3 && (def->GetInstID() == kIdJump || def->GetInstID() == kIdJumpN)) return 1;
+    return 0;
+  }
+  return 0;
+}
+
+EInstruction* EBin_CompileListWalker::PreviousInstruction() {
+  if (!m_posCurrent) return nullptr;
+  POSITION before = EProgramDataList::PrevOf(m_posCurrent);
+  if (!before) return nullptr;
+  auto* item = static_cast<ETarvikObject*>(m_pList->GetAt(before));
+  // The first item of the list never counts as previous instruction.
+  if (!item || item->GetClassType() != TARVIK_INSTRUCTION || !EProgramDataList::PrevOf(before))
+    return nullptr;
+  return static_cast<EInstruction*>(item);
+}
+
+int EBin_CompileListWalker::PreviousInstructionIsFunctionOrFunBlk() {
+  if (!m_pList) return InternalError(__LINE__);
+  EInstruction* previous = PreviousInstruction();
+  if (!previous) return 0;
+  const MoxInstrId id = previous->GetInstructionIndex();
+  if (id < 0) return InternalError(__LINE__);
+  HInstructionDefinition* def = nullptr;
+  if (!m_pHelper || !m_pHelper->GetInstructionDefinitionFromId(id, def) || !def)
+    return InternalError(__LINE__);
+  return def->IsFunction() || def->IsFunctionBlock() ? 1 : 0;
+}
+
+int EBin_CompileListWalker::PreviousInstructionIsLoadAlwaysOn() {
+  if (!m_pFill || !m_pList) return InternalError(__LINE__);
+  EInstruction* previous = PreviousInstruction();
+  if (!previous) return 0;
+  const MoxInstrId id = previous->GetInstructionIndex();
+  if (id < 0) return InternalError(__LINE__);
+  if (id == kIdLoadAlwaysOn) return 1;
+  if (id != kIdLoad) return 0;
+  _OperandProxy operand{};
+  _OperandProxy* p = &operand;
+  if (!previous->FillinNthInputOperandProxy(0, m_pFill, p)) return InternalError(__LINE__);
+  return operand.area == MOX_S && (operand.value & 0xFFFF) == kAlwaysOnOffset ? 1 : 0;
+}
+
+// ---- rung map records ---------------------------------------------------------
+
+int EBin_CompileListWalker::StartNewNobFileRungEntry() {
+  if (!m_pLogicAccess || !m_pNobWriter) return InternalError(__LINE__);
+  for (WORD& w : m_wRungRecord) w = 0;
+  DWORD p = 0;
+  if (!m_pLogicAccess->GetFilePosition(m_pLogicFile, p)) return InternalError(__LINE__);
+  m_wRungRecord[0] = static_cast<WORD>(p - kPreambleSize);
+  if (m_bFreshStart) m_wRungRecord[2] = m_wItemNumber;
+  m_dwRungStart = p;
+  m_bRungRecordOpen = 1;
+  return 1;
+}
+
+int EBin_CompileListWalker::FinishPreviousNobFileRungEntry() {
+  if (!m_pLogicAccess || !m_bRungRecordOpen || !m_pNobWriter) return InternalError(__LINE__);
+  m_wRungRecord[3] = kRungRecordTag;
+  DWORD q = 0;
+  if (!m_pLogicAccess->GetFilePosition(m_pLogicFile, q)) return InternalError(__LINE__);
+  m_wRungRecord[1] = static_cast<WORD>(q - m_dwRungStart);
+  BYTE record[kRungRecordBytes];
+  for (std::size_t i = 0; i < 4; ++i) {
+    record[2 * i] = static_cast<BYTE>(m_wRungRecord[i] & 0xFF);
+    record[2 * i + 1] = static_cast<BYTE>(m_wRungRecord[i] >> 8);
+  }
+  if (!m_pNobWriter->WriteByteBuffer(record, kRungRecordBytes)) return InternalError(__LINE__);
+  return 1;
+}

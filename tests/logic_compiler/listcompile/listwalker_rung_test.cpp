@@ -1,0 +1,216 @@
+// listwalker_rung_test.cpp - the single-rung recompile of a ladder block: an
+// unchanged rung rewrites identical bytes, a changed operand gives the block
+// file a whole compile of the changed block gives, the rung's first jump
+// ends the recompile, and every refusal leaves block file and rung map as
+// they were.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "listcompile/listwalker_fixture.h"
+
+namespace {
+
+using namespace lw_test;
+using data::Bit;
+using data::Constant;
+
+struct RungResult {
+  int ok = 0;
+  Bytes pdt, nob;
+  std::vector<sorn::ConsoleLine> console;
+};
+
+RungResult Recompile(Harness& h, EBlockDoc* block, unsigned rung, const char* name = "LAD") {
+  RungResult r;
+  {
+    sorn::ConsoleRecorder console;
+    r.ok = h.walker().CompileRung(block, rung, "ignored");
+    r.console = console.lines();
+  }
+  r.pdt = ReadFile(h.Path(name, "pdt"));
+  r.nob = ReadFile(h.Path(name, "nob"));
+  return r;
+}
+
+// Three rungs of a contact and a coil; the variant changes rung 2 (or 3).
+enum class Variant { kSame, kOutput7, kLonger, kShorter, kComment, kHint, kLastEmptied };
+
+void Build(EBlockDoc* b, Variant v) {
+  data::ListBuilder l(b);
+  l.Rung();
+  l.Instruction(7, {Bit(MOX_I, 1)});
+  l.Instruction(13, {}, {Bit(MOX_Q, 1)});
+  l.Rung();
+  if (v == Variant::kComment) l.Comment(1);
+  if (v == Variant::kHint) l.Hint(0, 1);
+  if (v != Variant::kShorter) l.Instruction(7, {Bit(MOX_I, 2)});
+  if (v == Variant::kLonger) l.Instruction(7, {Bit(MOX_I, 4)});
+  l.Instruction(13, {}, {Bit(MOX_Q, v == Variant::kOutput7 ? 7 : 2)});
+  l.Rung();
+  if (v == Variant::kLastEmptied) return;
+  l.Instruction(7, {Bit(MOX_I, 3)});
+  l.Instruction(13, {}, {Bit(MOX_Q, 3)});
+}
+
+TEST(SingleRungRecompile, UnchangedRungRewritesIdenticalBytes) {
+  for (const char* cpu : {"MOX-1L", "KVTC2-R1L"}) {
+    SCOPED_TRACE(cpu);
+    Harness h(cpu, COMPILE_TYPE_NORMAL, 1, false);
+    EBlockDoc* b = h.Block("LAD", 1);
+    Build(b, Variant::kSame);
+    Result full = h.Compile(b);
+    ASSERT_EQ(full.ok, 1);
+    const auto rungs = full.Rungs();
+    ASSERT_EQ(rungs.size(), 3u);
+    for (unsigned r = 1; r <= 3; ++r) {
+      SCOPED_TRACE(r);
+      RungResult w = Recompile(h, b, r);
+      ASSERT_EQ(w.ok, 1);
+      EXPECT_TRUE(w.pdt == full.pdt);
+      EXPECT_TRUE(w.nob == full.nob);
+      EXPECT_EQ(EBin_CompileListWalker::m_dwStartOfRecompiledRungInPdt, rungs[r - 1].start + 24);
+      EXPECT_EQ(EBin_CompileListWalker::m_dwPdtFirstByteNotToBeOverWritten,
+                rungs[r - 1].start + 24 + rungs[r - 1].length);
+      BYTE cb = 0;
+      WORD cw = 0;
+      ASSERT_EQ(h.walker().GetCheckSums(cb, cw), 1);
+      EXPECT_EQ(cb, full.pdt[25]);
+      EXPECT_EQ(cw, LE16(full.pdt, 26));
+    }
+  }
+}
+
+TEST(SingleRungRecompile, ChangedOperandGivesTheWholeCompilesBlockFile) {
+  for (const char* cpu : {"MOX-1L", "KVTC2-R1L"}) {
+    SCOPED_TRACE(cpu);
+    Harness h(cpu, COMPILE_TYPE_NORMAL, 1, false);
+    ASSERT_EQ(h.Compile([&] {
+                EBlockDoc* b = h.Block("LAD", 1);
+                Build(b, Variant::kSame);
+                return b;
+              }())
+                  .ok,
+              1);
+    const Bytes nobBefore = ReadFile(h.Path("LAD", "nob"));
+    EBlockDoc* changed = h.Block("LAD", 1);
+    Build(changed, Variant::kOutput7);
+    RungResult w = Recompile(h, changed, 2);
+    ASSERT_EQ(w.ok, 1);
+    EXPECT_TRUE(w.nob == nobBefore);  // the rung map is not touched
+
+    Harness whole(cpu, COMPILE_TYPE_NORMAL, 1, false);
+    EBlockDoc* again = whole.Block("LAD", 1);
+    Build(again, Variant::kOutput7);
+    Result r = whole.Compile(again);
+    ASSERT_EQ(r.ok, 1);
+    EXPECT_TRUE(w.pdt == r.pdt);
+  }
+}
+
+// The rung's first jump ends the recompile: the contacts before it are
+// compiled again, the jump and everything after it keep their old bytes.
+TEST(SingleRungRecompile, TheFirstJumpEndsTheRecompile) {
+  auto build = [](EBlockDoc* b, int contact, int coil) {
+    data::ListBuilder l(b);
+    l.Rung();
+    l.Instruction(7, {Bit(MOX_I, contact)});
+    l.Instruction(7, {Bit(MOX_I, 2)});
+    l.Instruction(26, {Constant(7)});
+    l.Instruction(13, {}, {Bit(MOX_Q, coil)});
+    l.Rung();
+    l.Instruction(25, {Constant(7)});
+    l.Instruction(7, {Bit(MOX_I, 3)});
+    l.Instruction(13, {}, {Bit(MOX_Q, 3)});
+  };
+  Harness h("MOX-1L", COMPILE_TYPE_NORMAL, 1, false);
+  EBlockDoc* b = h.Block("LAD", 1);
+  build(b, 1, 1);
+  ASSERT_EQ(h.Compile(b).ok, 1);
+  EBlockDoc* changed = h.Block("LAD", 1);
+  build(changed, 5, 6);  // the coil after the jump changes too
+  RungResult w = Recompile(h, changed, 1);
+  ASSERT_EQ(w.ok, 1);
+
+  Harness whole("MOX-1L", COMPILE_TYPE_NORMAL, 1, false);
+  EBlockDoc* only = whole.Block("LAD", 1);
+  build(only, 5, 1);  // what the recompile can see: the contact before the jump
+  Result r = whole.Compile(only);
+  ASSERT_EQ(r.ok, 1);
+  EXPECT_TRUE(w.pdt == r.pdt);
+}
+
+TEST(SingleRungRecompile, RefusalsLeaveBothFilesAsTheyWere) {
+  struct Case {
+    const char* what;
+    Variant variant;
+    unsigned rung;
+    std::function<void(Harness&)> before;  // after the whole compile
+  };
+  const Case cases[] = {
+      {"rung 0", Variant::kSame, 0, nullptr},
+      {"rung above the rung count", Variant::kSame, 4, nullptr},
+      {"a longer rung", Variant::kLonger, 2, nullptr},
+      {"a shorter rung", Variant::kShorter, 2, nullptr},
+      {"a rung holding a comment", Variant::kComment, 2, nullptr},
+      {"a rung holding a hint", Variant::kHint, 2, nullptr},
+      {"the last marker is the last item", Variant::kLastEmptied, 3, nullptr},
+      {"no rung map", Variant::kSame, 2,
+       [](Harness& h) { std::filesystem::remove(h.Path("LAD", "nob")); }},
+      {"compile type 2", Variant::kSame, 2,
+       [](Harness& h) { h.Reset(COMPILE_TYPE_IL_AS_LD, 1); }},
+      {"compile type 3", Variant::kSame, 2,
+       [](Harness& h) { h.Reset(COMPILE_TYPE_LD_TO_IL, 1); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h("MOX-1L", COMPILE_TYPE_NORMAL, 1, false);
+    EBlockDoc* b = h.Block("LAD", 1);
+    Build(b, Variant::kSame);
+    Result full = h.Compile(b);
+    ASSERT_EQ(full.ok, 1);
+    if (c.before) c.before(h);
+    EBlockDoc* edited = h.Block("LAD", 1);
+    Build(edited, c.variant);
+    const bool nobThere = std::filesystem::exists(h.Path("LAD", "nob"));
+    RungResult w = Recompile(h, edited, c.rung);
+    EXPECT_EQ(w.ok, 0);
+    EXPECT_TRUE(w.pdt == full.pdt);
+    if (nobThere) {
+      EXPECT_TRUE(w.nob == full.nob);
+    }
+    EXPECT_FALSE(std::filesystem::exists(h.Path("LAD", "pdt.~new")));
+    BYTE cb = 0;
+    WORD cw = 0;
+    EXPECT_EQ(h.walker().GetCheckSums(cb, cw), 0);
+  }
+}
+
+TEST(SingleRungRecompile, AnInstructionListBlockIsRefused) {
+  Harness h("MOX-1L", COMPILE_TYPE_NORMAL, 1, false);
+  EBlockDoc* b = h.Block("IL", 2);
+  data::ListBuilder l(b);
+  l.Instruction(7, {Bit(MOX_I, 1)});
+  l.Instruction(13, {}, {Bit(MOX_Q, 1)});
+  Result full = h.Compile(b);
+  ASSERT_EQ(full.ok, 1);
+  EXPECT_EQ(h.walker().CompileRung(b, 1, nullptr), 0);
+  EXPECT_TRUE(ReadFile(h.Path("IL", "pdt")) == full.pdt);
+}
+
+TEST(SingleRungRecompile, DebugLineNamesTheRung) {
+  Harness h("MOX-1L", COMPILE_TYPE_NORMAL, 1, false);
+  EBlockDoc* b = h.Block("LAD", 1);
+  Build(b, Variant::kSame);
+  sorn::SetDebugIntOverride("DecompTextFile", 1);
+  const int ok = h.Compile(b).ok;
+  RungResult w = Recompile(h, b, 2);
+  sorn::ClearDebugIntOverrides();
+  ASSERT_EQ(ok, 1);
+  ASSERT_EQ(w.ok, 1);
+  ASSERT_FALSE(w.console.empty());
+  EXPECT_EQ(w.console[0].text, "W4W on Rung Number 2");
+}
+
+}  // namespace
