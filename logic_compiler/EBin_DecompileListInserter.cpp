@@ -13,7 +13,7 @@
 #include <new>
 #include <vector>
 
-#include "ebin_decompilematrixinserter.h"
+#include "matrix/ebin_decompilematrixinserter.h"
 #include "ebin_decompiler.h"
 #include "lumo/gfile.h"
 #include "sorn/sorn.h"

@@ -15,7 +15,7 @@
 
 #include "data/builder.h"
 #include "data/gmatrix.h"
-#include "ebin_decompilematrixinserter.h"
+#include "matrix/ebin_decompilematrixinserter.h"
 #include "mfc/afxres.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"

@@ -13,7 +13,7 @@
 #include "data/gmatrix.h"
 #include "data/ladder.h"
 #include "data/matrixtext.h"
-#include "ebin_compilematrixwalker.h"
+#include "matrix/ebin_compilematrixwalker.h"
 #include "mfc/afxres.h"
 #include "sorn/instructionset.h"
 

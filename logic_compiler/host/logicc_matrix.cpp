@@ -9,7 +9,7 @@
 
 #include "data/builder.h"
 #include "data/gmatrix.h"
-#include "ebin_decompilematrixinserter.h"
+#include "matrix/ebin_decompilematrixinserter.h"
 #include "base/ebin_errorreporter.h"
 #include "mfc/afxdlgs.h"
 #include "sorn/instructionset.h"

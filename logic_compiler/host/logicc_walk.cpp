@@ -15,7 +15,7 @@
 #include "data/ladder.h"
 #include "data/ladderconverter.h"
 #include "data/matrixtext.h"
-#include "ebin_compilematrixwalker.h"
+#include "matrix/ebin_compilematrixwalker.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
 

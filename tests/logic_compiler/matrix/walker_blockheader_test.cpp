@@ -3,7 +3,7 @@
 // bumped byte), and the parameter types of called blocks.
 #include <cstdio>
 
-#include "walker_fixture.h"
+#include "matrix/walker_fixture.h"
 
 namespace walker_test {
 namespace {

@@ -2,7 +2,7 @@
 // start rows and rung geometry, the debug integers, log file and timing
 // lines.
 #include "base/ebin_language.h"
-#include "walker_fixture.h"
+#include "matrix/walker_fixture.h"
 
 namespace walker_test {
 namespace {

@@ -2,7 +2,7 @@
 // construction and destruction, binding the block's matrix, the rung
 // start-row table and rung geometry, and the block headers (".blk") of the
 // project's other blocks.
-#include "ebin_compilematrixwalker.h"
+#include "matrix/ebin_compilematrixwalker.h"
 
 #include <sys/stat.h>
 

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "matrix_fixture.h"
+#include "matrix/matrix_fixture.h"
 
 namespace matrix_test {
 namespace {

@@ -3,8 +3,8 @@
 // by the host's converter, and the walker giving back the placed proxies.
 #include "data/ladderconverter.h"
 #include "data/matrixtext.h"
-#include "ebin_compilematrixwalker.h"
-#include "matrix_fixture.h"
+#include "matrix/ebin_compilematrixwalker.h"
+#include "matrix/matrix_fixture.h"
 
 namespace matrix_test {
 namespace {

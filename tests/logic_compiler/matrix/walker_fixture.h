@@ -19,7 +19,7 @@
 #include "data/ladder.h"
 #include "data/ladderconverter.h"
 #include "data/matrixtext.h"
-#include "ebin_compilematrixwalker.h"
+#include "matrix/ebin_compilematrixwalker.h"
 #include "base/ebin_errorreporter.h"
 #include "mfc/afxres.h"
 #include "sorn/hvariable.h"

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "data/ladder.h"
-#include "ebin_compilematrixwalker.h"
+#include "matrix/ebin_compilematrixwalker.h"
 
 namespace {
 

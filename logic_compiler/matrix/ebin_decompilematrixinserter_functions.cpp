@@ -8,7 +8,7 @@
 
 #include "data/ladder.h"
 #include "data/vardecexpert.h"
-#include "ebin_decompilematrixinserter.h"
+#include "matrix/ebin_decompilematrixinserter.h"
 #include "base/ebin_language.h"
 #include "sorn/hvariable.h"
 #include "sorn/sorn_ladder.h"

@@ -1,7 +1,7 @@
 // The ladder matrix and elements of the document model as the inserter and
 // walker rely on them: cells inside and outside, rung marks, boxes and
 // their bodies, sides as separate facts.
-#include "matrix_fixture.h"
+#include "matrix/matrix_fixture.h"
 
 namespace matrix_test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "data/ladder.h"
 #include "data/vardecexpert.h"
-#include "ebin_decompilematrixinserter.h"
+#include "matrix/ebin_decompilematrixinserter.h"
 #include "base/ebin_language.h"
 #include "lumo/gfile.h"
 #include "mfc/afxres.h"

@@ -21,7 +21,7 @@
 
 #include "data/ladder.h"
 #include "data/vardecexpert.h"
-#include "ebin_decompilematrixinserter.h"
+#include "matrix/ebin_decompilematrixinserter.h"
 #include "mfc/afxdlgs.h"
 #include "mfc/afxres.h"
 #include "sorn/sorn.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "data/vardecexpert.h"
-#include "matrix_fixture.h"
+#include "matrix/matrix_fixture.h"
 #include "mfc/afxdlgs.h"
 
 namespace matrix_test {

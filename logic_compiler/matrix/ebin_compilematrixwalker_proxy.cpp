@@ -13,7 +13,7 @@
 #include <ctime>
 
 #include "data/ladder.h"
-#include "ebin_compilematrixwalker.h"
+#include "matrix/ebin_compilematrixwalker.h"
 #include "mfc/afxres.h"
 #include "sorn/hvariable.h"
 #include "sorn/sorn.h"

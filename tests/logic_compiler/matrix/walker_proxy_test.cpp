@@ -4,7 +4,7 @@
 // proxies, the type and length rule and the DO-IO fix.
 #include <cstring>
 
-#include "walker_fixture.h"
+#include "matrix/walker_fixture.h"
 
 namespace walker_test {
 namespace {

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "data/ladder.h"
-#include "ebin_compilematrixwalker.h"
+#include "matrix/ebin_compilematrixwalker.h"
 #include "lumo/gfile.h"
 
 using logic_compiler::kDirDown;

@@ -1,6 +1,6 @@
 // Matrix inserter: ladder elements from placed instructions: the element
 // table, connections, variables, control texts and comment lookup.
-#include "matrix_fixture.h"
+#include "matrix/matrix_fixture.h"
 
 namespace matrix_test {
 namespace {

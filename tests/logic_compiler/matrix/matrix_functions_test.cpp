@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "matrix_fixture.h"
+#include "matrix/matrix_fixture.h"
 
 namespace matrix_test {
 namespace {

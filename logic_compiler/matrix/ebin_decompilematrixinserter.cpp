@@ -1,7 +1,7 @@
 // logic_compiler (library): EBin_DecompileMatrixInserter: construction,
 // Initialize, the rung start rows and the row counter, row counts of rungs,
 // wires between placed elements, and the insert log (".Txd").
-#include "ebin_decompilematrixinserter.h"
+#include "matrix/ebin_decompilematrixinserter.h"
 
 #include <new>
 

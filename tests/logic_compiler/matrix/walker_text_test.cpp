@@ -1,6 +1,6 @@
 // The readable text form of a ladder matrix: text to matrix to text, the
 // elements it makes, and refused texts with their messages.
-#include "walker_fixture.h"
+#include "matrix/walker_fixture.h"
 
 namespace walker_test {
 namespace {

@@ -14,7 +14,7 @@
 #include "data/builder.h"
 #include "data/gmatrix.h"
 #include "data/ladder.h"
-#include "ebin_decompilematrixinserter.h"
+#include "matrix/ebin_decompilematrixinserter.h"
 #include "base/ebin_errorreporter.h"
 #include "lumo/gfile.h"
 #include "mfc/afxres.h"

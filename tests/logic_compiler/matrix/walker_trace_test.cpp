@@ -1,7 +1,7 @@
 // Matrix walker: connection words of wire cells, the rung trace from the
 // left rail, connection counts, taken paths, branch typing and branch ends,
 // and traces over hostile shapes (loops of wires, wires off the edge).
-#include "walker_fixture.h"
+#include "matrix/walker_fixture.h"
 
 namespace walker_test {
 namespace {
