@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench_common.h"
-#include "EBin_DecompileListInserter.h"
+#include "decompile/ebin_decompilelistinserter.h"
 #include "blocktext.h"
 #include "data/builder.h"
 #include "listcompile/ebin_compilelistwalker.h"

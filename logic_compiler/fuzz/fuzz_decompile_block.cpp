@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "EBin_DecompileListInserter.h"
+#include "decompile/ebin_decompilelistinserter.h"
 #include "data/builder.h"
 #include "lumo/gfile.h"
 #include "sorn/instructionset.h"

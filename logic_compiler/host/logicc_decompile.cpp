@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "EBin_DecompileListInserter.h"
+#include "decompile/ebin_decompilelistinserter.h"
 #include "blocktext.h"
 #include "data/builder.h"
 #include "platform/stagedfile.h"

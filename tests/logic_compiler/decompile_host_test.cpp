@@ -15,7 +15,7 @@
 // The host's sources are not part of the library: the command is compiled
 // into the test from the host directory (its text writer comes with
 // blocktext_test.cpp, which compiles host/blocktext.cpp).
-#include "decompile_fixture.h"
+#include "decompile/decompile_fixture.h"
 #include "host/logicc_decompile.cpp"
 #include "listcompile/listwalker_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "EBin_DecompileListInserter.h"
+#include "decompile/ebin_decompilelistinserter.h"
 #include "listcompile/blockfile_expect.h"
 #include "listcompile/listwalker_fixture.h"
 

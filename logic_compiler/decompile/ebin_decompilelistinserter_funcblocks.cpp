@@ -1,12 +1,12 @@
-// EBin_DecompileListInserter_funcblocks.cpp - the list inserter's builders of
+// ebin_decompilelistinserter_funcblocks.cpp - the list inserter's builders of
 // the special functions in their ladder shapes: scale, drum, sequence-event
 // record, PID, bit sequencer, the shift registers, the communication and
 // service requests, the array moves, the 16-bit search and the
 // generation-3 DO I/O. Each reshapes the decoded proxy in place (operand
 // count, order, sizes, kinds, input and output flags) and appends it.
 // Layer: library (logic_compiler).
-#include "EBin_DecompileListInserter.h"
-#include "ebin_decompiler.h"
+#include "decompile/ebin_decompilelistinserter.h"
+#include "decompile/ebin_decompiler.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-// EBin_DecompileListInserter.cpp - the list inserter's driver: construction,
+// ebin_decompilelistinserter.cpp - the list inserter's driver: construction,
 // DeCompileBlock with its decode loop, the checksum queries, reading the
 // input into memory, the debug listing and time stamps, the software- and
 // block-header readers, the lock record and the external C image.
 // Layer: library (logic_compiler).
-#include "EBin_DecompileListInserter.h"
+#include "decompile/ebin_decompilelistinserter.h"
 
 #include <unistd.h>
 
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "matrix/ebin_decompilematrixinserter.h"
-#include "ebin_decompiler.h"
+#include "decompile/ebin_decompiler.h"
 #include "lumo/gfile.h"
 #include "sorn/sorn.h"
 

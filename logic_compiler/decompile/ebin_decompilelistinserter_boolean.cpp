@@ -1,10 +1,10 @@
-// EBin_DecompileListInserter_boolean.cpp - the list inserter's LD contact
+// ebin_decompilelistinserter_boolean.cpp - the list inserter's LD contact
 // and coil builders (with the fixed system bits turned back into their
 // operand-free instructions and the compiler's always-on loads of IL
 // blocks removed) and the accumulator-region tests.
 // Layer: library (logic_compiler).
-#include "EBin_DecompileListInserter.h"
-#include "ebin_decompiler.h"
+#include "decompile/ebin_decompilelistinserter.h"
+#include "decompile/ebin_decompiler.h"
 
 namespace {
 

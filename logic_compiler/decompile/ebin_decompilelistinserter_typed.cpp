@@ -1,4 +1,4 @@
-// EBin_DecompileListInserter_typed.cpp - the typed builders of the list
+// ebin_decompilelistinserter_typed.cpp - the typed builders of the list
 // inserter in their ladder (LD) form: INT, BYTE, DINT, DWORD and REAL shapes
 // of both generations, with the word pairs of generation 3 joined into
 // 32-bit operands and the single words of generation 2 made 32-bit. Their
@@ -7,7 +7,7 @@
 // Layer: library (logic_compiler).
 #include <initializer_list>
 
-#include "EBin_DecompileListInserter.h"
+#include "decompile/ebin_decompilelistinserter.h"
 
 namespace {
 

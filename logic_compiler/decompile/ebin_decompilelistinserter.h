@@ -1,4 +1,4 @@
-// EBin_DecompileListInserter.h - the list inserter of the decompiler: reads
+// ebin_decompilelistinserter.h - the list inserter of the decompiler: reads
 // a block file of the older controller family back into the host's
 // document: the block's language, lock record, external C image and, for
 // an LD block, its instruction list, rebuilt instruction by instruction
@@ -60,7 +60,7 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
                                    WORD& checksumWord);
 
  protected:
-  // ---- driver and header readers (EBin_DecompileListInserter.cpp) ---------
+  // ---- driver and header readers (ebin_decompilelistinserter.cpp) ---------
   int SetUpInputMemFile(const char* path);
   int WriteDebugTextFileToDisk(const char* name);
   int TimeStampBegin();
@@ -77,7 +77,7 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   // block from a text file in place of a decompile.
   int ExploreVorn(EBlockDoc* block);
 
-  // ---- dispatch and tail (EBin_DecompileListInserter_dispatch.cpp) -------
+  // ---- dispatch and tail (ebin_decompilelistinserter_dispatch.cpp) -------
   int CreateInstruction(_InstructionProxy* proxy);
   int CreateILComplexInstruction(_InstructionProxy* proxy);
   EInstruction* NewInstructionAndAddToList(_InstructionProxy* proxy);
@@ -108,7 +108,7 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   int ResetKvtc2DintOperand(_OperandProxy*& operand);
 
   // ---- special function builders, ladder shapes
-  // (EBin_DecompileListInserter_funcblocks.cpp) --------------------------------
+  // (ebin_decompilelistinserter_funcblocks.cpp) --------------------------------
   int CreateSarnLdScaleInstruction(_InstructionProxy* proxy);
   int CreateSarnLdDrumInstruction(_InstructionProxy* proxy);
   int ConvertOperandToDefaultIfConstant(_OperandProxy*& operand);
@@ -132,7 +132,7 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   // slot to := slot from.
   int SpecialMove(_InstructionProxy* proxy, int to, int from);
 
-  // ---- normal builders (EBin_DecompileListInserter_normal.cpp) -----------
+  // ---- normal builders (ebin_decompilelistinserter_normal.cpp) -----------
   int CreateNormalInstruction(_InstructionProxy* proxy);
   int CreateMoveRealInstruction(_InstructionProxy* proxy);
   int CreateMoveBoolInstruction(_InstructionProxy* proxy);
@@ -152,7 +152,7 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   int CreateMovenInstruction(_InstructionProxy* proxy);
   int CreateInstructionWithNoOperands(_InstructionProxy* proxy);
 
-  // ---- typed builders, LD forms (EBin_DecompileListInserter_typed.cpp) ---
+  // ---- typed builders, LD forms (ebin_decompilelistinserter_typed.cpp) ---
   int CreateInt1In1OutInstruction(_InstructionProxy* proxy);
   int CreateInt2In0OutInstruction(_InstructionProxy* proxy);
   int CreateInt2In1OutInstruction(_InstructionProxy* proxy);
@@ -187,7 +187,7 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   // slot to := slot from.
   int TypedMove(_InstructionProxy* proxy, int to, int from);
 
-  // ---- LD boolean builders (EBin_DecompileListInserter_boolean.cpp) ------
+  // ---- LD boolean builders (ebin_decompilelistinserter_boolean.cpp) ------
   int DoWeHaveToDoILProcessing();
   int IsOperandAnIntegerAccumulator(_OperandProxy* operand);
   int IsOperandABooleanAccumulator(_OperandProxy* operand);
@@ -196,7 +196,7 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   int CreateBooleanTransitionCoil(_InstructionProxy* proxy);
   int CreateBooleanFixedBit(_InstructionProxy* proxy);
 
-  // ---- IL structure from hint records (EBin_DecompileListInserter_il.cpp) --
+  // ---- IL structure from hint records (ebin_decompilelistinserter_il.cpp) --
   int CreateHint(_InstructionProxy* proxy);
   int ThisIsLoadAlwaysOn(_InstructionProxy* proxy);
   int CreateAccumulatorHints(_InstructionProxy* proxy);
@@ -234,7 +234,7 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
                                 int testCount, int form);
   int CreateIlStoreDouble(_InstructionProxy* proxy, MoxInstrId id, int dint);
 
-  // ---- motion and Modbus TCP builders (EBin_DecompileListInserter_motion.cpp)
+  // ---- motion and Modbus TCP builders (ebin_decompilelistinserter_motion.cpp)
   int CreateFindHomeInstruction(_InstructionProxy* proxy);
   int CreateGoHomeInstruction(_InstructionProxy* proxy);
   int CreateBlendingInstruction(_InstructionProxy* proxy);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "EBin_DecompileListInserter.h"
+#include "decompile/ebin_decompilelistinserter.h"
 // The reader and writer of the text form are compiled into this binary by
 // blocktext_test.cpp (host sources are not part of the library).
 #include "host/blocktext.h"

@@ -1,7 +1,7 @@
 // ebin_decompiler.cpp - EBin_DeCompiler: binding to the input, end test,
 // peek and the generation-3 (KVTC3) instruction decoding.
 // Layer: library (logic_compiler), internal.
-#include "ebin_decompiler.h"
+#include "decompile/ebin_decompiler.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-// EBin_DecompileListInserter_normal.cpp - the normal dispatch of the list
+// ebin_decompilelistinserter_normal.cpp - the normal dispatch of the list
 // inserter (instructions without an IL form) and its builders of the plain
 // shapes: REAL and BOOL moves, the DINT searches, the block moves, the mask
 // compares, the single-index control instructions, MOVEN and the
@@ -6,8 +6,8 @@
 // Layer: library (logic_compiler).
 #include <new>
 
-#include "EBin_DecompileListInserter.h"
-#include "ebin_decompiler.h"
+#include "decompile/ebin_decompilelistinserter.h"
+#include "decompile/ebin_decompiler.h"
 #include "lumo/gfile.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // not compared: rung markers are not in the block file).
 #include <gtest/gtest.h>
 
-#include "decompile_fixture.h"
+#include "decompile/decompile_fixture.h"
 #include "listcompile/listwalker_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "decompile_fixture.h"
+#include "decompile/decompile_fixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-#include "decompile_fixture.h"
-#include "inserter_probe.h"
+#include "decompile/decompile_fixture.h"
+#include "decompile/inserter_probe.h"
 
 // Reaches the builders with a block attached as if a decompile were running.
 class BuilderProbe : public inserter_probe::InserterProbe {

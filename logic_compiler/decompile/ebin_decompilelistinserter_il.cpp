@@ -1,4 +1,4 @@
-// EBin_DecompileListInserter_il.cpp - the list inserter's IL structure:
+// ebin_decompilelistinserter_il.cpp - the list inserter's IL structure:
 // the hint records the list compiler writes in front of the fixed
 // expansions of an IL block (accumulator regions, nested blocks, XOR and
 // NOT, ENO loads and stores, returns, conditional jumps, calls and returns,
@@ -7,8 +7,8 @@
 // Layer: library (logic_compiler).
 #include <new>
 
-#include "EBin_DecompileListInserter.h"
-#include "ebin_decompiler.h"
+#include "decompile/ebin_decompilelistinserter.h"
+#include "decompile/ebin_decompiler.h"
 
 namespace {
 

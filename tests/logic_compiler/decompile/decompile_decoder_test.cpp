@@ -5,7 +5,7 @@
 
 #include <tuple>
 
-#include "decompile_fixture.h"
+#include "decompile/decompile_fixture.h"
 
 namespace {
 

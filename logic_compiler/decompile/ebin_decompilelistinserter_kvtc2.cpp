@@ -1,10 +1,10 @@
-// EBin_DecompileListInserter_kvtc2.cpp - the list inserter's builders of the
+// ebin_decompilelistinserter_kvtc2.cpp - the list inserter's builders of the
 // generation-2 ladder timer and counter. The compiler follows each with an
 // AND of the always-on bit %S0007, which is consumed here and not rebuilt.
 // Timers that share a code come back by the timer type their code carries.
 // Layer: library (logic_compiler).
-#include "EBin_DecompileListInserter.h"
-#include "ebin_decompiler.h"
+#include "decompile/ebin_decompilelistinserter.h"
+#include "decompile/ebin_decompiler.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// EBin_DecompileListInserter_dispatch.cpp - the list inserter's instruction
+// ebin_decompilelistinserter_dispatch.cpp - the list inserter's instruction
 // dispatch, the builder tail that appends an EInstruction to the block's
 // list, the timer and counter builder, the word-pair joins of 32-bit
 // operands and the small operand operations the builders share.
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "EBin_DecompileListInserter.h"
-#include "ebin_decompiler.h"
+#include "decompile/ebin_decompilelistinserter.h"
+#include "decompile/ebin_decompiler.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "decompile_fixture.h"
+#include "decompile/decompile_fixture.h"
 #include "base/ebin_compilehelper.h"
-#include "ebin_decompiler.h"
-#include "inserter_probe.h"
+#include "decompile/ebin_decompiler.h"
+#include "decompile/inserter_probe.h"
 #include "listcompile/listwalker_fixture.h"
 
 // Reaches the motion builders with a block attached as if a decompile were

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "decompile_fixture.h"
-#include "inserter_probe.h"
+#include "decompile/decompile_fixture.h"
+#include "decompile/inserter_probe.h"
 
 namespace {
 

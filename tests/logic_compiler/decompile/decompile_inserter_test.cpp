@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "decompile_fixture.h"
+#include "decompile/decompile_fixture.h"
 #include "mfc/afxdlgs.h"
 
 // Reaches the inserter's builders and state.

@@ -1,4 +1,4 @@
-// EBin_DecompileListInserter_motion.cpp - the list inserter's builders of
+// ebin_decompilelistinserter_motion.cpp - the list inserter's builders of
 // the motion blocks (find home, go home, blending, jogging, stop motion)
 // and of Modbus TCP read/write: the ladder form from one encoded
 // instruction, the IL form from a hint, the load(s) of its enable
@@ -6,8 +6,8 @@
 // operands come back in the order of the document instruction, word
 // references into bit areas as bits and word pairs joined.
 // Layer: library (logic_compiler).
-#include "EBin_DecompileListInserter.h"
-#include "ebin_decompiler.h"
+#include "decompile/ebin_decompilelistinserter.h"
+#include "decompile/ebin_decompiler.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // selector operands, filler bytes, extension records for jumps and labels
 // and the six-byte hint record.
 // Layer: library (logic_compiler), internal.
-#include "ebin_decompiler.h"
+#include "decompile/ebin_decompiler.h"
 #include "lumo/gfile.h"
 
 namespace {

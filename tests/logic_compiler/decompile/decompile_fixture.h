@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "EBin_DecompileListInserter.h"
+#include "decompile/ebin_decompilelistinserter.h"
 #include "codegen/codegen_fixture.h"
 #include "data/builder.h"
-#include "ebin_decompiler.h"
+#include "decompile/ebin_decompiler.h"
 #include "lumo/gfile.h"
 #include "sorn/sorn.h"
 
