@@ -7,7 +7,7 @@
 #include <string>
 
 #include "data/builder.h"
-#include "evesk_compiler.h"
+#include "vesk/evesk_compiler.h"
 #include "lumo/gfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

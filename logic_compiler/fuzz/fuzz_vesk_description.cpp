@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "evesk_compiler.h"
+#include "vesk/evesk_compiler.h"
 #include "mfc/afxres.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "evesk_compiler.h"
+#include "vesk/evesk_compiler.h"
 
 bool IsVeskCommand(const char* name) {
   return name && (std::strcmp(name, "vesk-pdt") == 0 || std::strcmp(name, "vesk-ext") == 0);

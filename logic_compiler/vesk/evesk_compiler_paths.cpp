@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "evesk_compiler.h"
+#include "vesk/evesk_compiler.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "data/blockdoc.h"
 #include "base/ebin_language.h"
-#include "evesk_compiler.h"
-#include "evesk_compiler_internal.h"
+#include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
 #include "lumo/gfile.h"
 #include "mfc/afxfile.h"
 #include "sorn/sorn.h"

@@ -30,8 +30,8 @@
 #include "data/blockdoc.h"
 #include "data/builder.h"
 #include "base/ebin_library.h"
-#include "evesk_compiler.h"
-#include "evesk_compiler_internal.h"
+#include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
 #include "tolv/tolvhost.h"
 #include "tolvhelpers/tolvhelpers.h"
 

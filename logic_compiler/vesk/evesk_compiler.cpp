@@ -2,7 +2,7 @@
 // object: construction and destruction, the per-block Initialize, the ST
 // entry, GetDetails and the byte writer; and the helpers shared by the
 // subsystem's sources (evesk_compiler_internal.h).
-#include "evesk_compiler.h"
+#include "vesk/evesk_compiler.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,7 +12,7 @@
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_language.h"
 #include "base/ebin_library.h"
-#include "evesk_compiler_internal.h"
+#include "vesk/evesk_compiler_internal.h"
 #include "lumo/gfile.h"
 #include "mfc/afxfile.h"
 #include "sorn/instructionset.h"

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "data/ilitems.h"
-#include "evesk_compiler.h"
+#include "vesk/evesk_compiler.h"
 #include "lumo/gfile.h"
 
 using namespace logic_compiler;

@@ -4,7 +4,7 @@
 // reports of every path that stops the compile.
 #include <gtest/gtest.h>
 
-#include "evesk_il_fixture.h"
+#include "vesk/evesk_il_fixture.h"
 
 using namespace vesk_test;
 

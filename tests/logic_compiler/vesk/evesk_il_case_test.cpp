@@ -3,7 +3,7 @@
 // type, back-patched targets, and the refusals.
 #include <gtest/gtest.h>
 
-#include "evesk_il_fixture.h"
+#include "vesk/evesk_il_fixture.h"
 
 using namespace vesk_test;
 

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "evesk_il_fixture.h"
+#include "vesk/evesk_il_fixture.h"
 
 using namespace vesk_test;
 

@@ -20,7 +20,7 @@
 #include "data/builder.h"
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_library.h"
-#include "evesk_compiler.h"
+#include "vesk/evesk_compiler.h"
 #include "mfc/afxfile.h"
 #include "tolv/tolvhost.h"
 #include "tolvhelpers/tolvhelpers.h"

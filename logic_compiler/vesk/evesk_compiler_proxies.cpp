@@ -1,8 +1,8 @@
 // logic_compiler (library): the function-block proxy holders of a type
 // named by its text: the instance proxy and the element collection
 // definition, obtained from the document's declaration of the type.
-#include "evesk_compiler.h"
-#include "evesk_compiler_internal.h"
+#include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
 
 using namespace logic_compiler::vesk;
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "data/ilitems.h"
-#include "evesk_fixture.h"
+#include "vesk/evesk_fixture.h"
 
 namespace vesk_test {
 

@@ -4,7 +4,7 @@
 // block's temporary size).
 #include <gtest/gtest.h>
 
-#include "evesk_il_fixture.h"
+#include "vesk/evesk_il_fixture.h"
 #include "sorn/sorn_il.h"
 
 using namespace vesk_test;

@@ -1,8 +1,8 @@
 // logic_compiler (library): EVesk_Compiler's link file (.lnk: the block's
 // labels with their code offsets and the code offset of each rung) and
 // fix-up file (.fix: the symbolic fix-up list).
-#include "evesk_compiler.h"
-#include "evesk_compiler_internal.h"
+#include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
 #include "lumo/gfile.h"
 #include "mfc/afxfile.h"
 #include "sorn/sorn_vesk.h"

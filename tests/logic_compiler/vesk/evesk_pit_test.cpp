@@ -2,7 +2,7 @@
 // encodings and the parameter CRC.
 #include <cstring>
 
-#include "evesk_fixture.h"
+#include "vesk/evesk_fixture.h"
 
 using namespace vesk_test;
 

@@ -12,7 +12,7 @@
 
 #include "data/blockdoc.h"
 #include "data/ilitems.h"
-#include "evesk_compiler.h"
+#include "vesk/evesk_compiler.h"
 #include "lumo/gfile.h"
 #include "sorn/hvariable.h"
 #include "sorn/sorn.h"

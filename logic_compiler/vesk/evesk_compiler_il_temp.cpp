@@ -2,7 +2,7 @@
 // allocator (EILTempMemoryAllocator) and EVesk_Compiler's temporary-memory
 // operators (allocate -4, release -3).
 #include "data/ilitems.h"
-#include "evesk_compiler.h"
+#include "vesk/evesk_compiler.h"
 #include "sorn/sorn.h"
 #include "sorn/sorn_il.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "data/blockdoc.h"
-#include "evesk_compiler.h"
-#include "evesk_compiler_internal.h"
+#include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
 #include "mfc/afxfile.h"
 #include "sorn/sorn.h"
 #include "sorn/sorn_vesk.h"

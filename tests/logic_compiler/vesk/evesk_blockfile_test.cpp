@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "evesk_fixture.h"
+#include "vesk/evesk_fixture.h"
 #include "platform/stagedfile.h"
 
 using namespace vesk_test;

@@ -1,5 +1,5 @@
 // Newer-family compiler: the object's lifecycle and its byte writer.
-#include "evesk_fixture.h"
+#include "vesk/evesk_fixture.h"
 
 using namespace vesk_test;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "evesk_compiler.h"
+#include "vesk/evesk_compiler.h"
 #include "tolv/tolvhost.h"
 
 namespace {

@@ -25,7 +25,7 @@
 
 #include "data/blockdoc.h"
 #include "data/ilitems.h"
-#include "evesk_compiler.h"
+#include "vesk/evesk_compiler.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/ebin_language.h"
-#include "evesk_compiler.h"
-#include "evesk_compiler_internal.h"
+#include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
 #include "lumo/gfile.h"
 #include "sorn/sorn.h"
 #include "sorn/sorn_vesk.h"

@@ -1,6 +1,6 @@
 // Newer-family compiler: error, warning and feature reports, the type
 // queries and the conventions for internal errors and verifications.
-#include "evesk_fixture.h"
+#include "vesk/evesk_fixture.h"
 #include "lumo/gfile.h"
 #include "sorn/sorn.h"
 
