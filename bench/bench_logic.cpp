@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "bench_common.h"
-#include "decompile/ebin_decompilelistinserter.h"
 #include "blocktext.h"
 #include "data/builder.h"
+#include "decompile/ebin_decompilelistinserter.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"

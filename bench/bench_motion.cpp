@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "CCompiler.h"
 #include "axlion/AxlionJson.h"
 #include "bench_common.h"
+#include "CCompiler.h"
 
 namespace {
 

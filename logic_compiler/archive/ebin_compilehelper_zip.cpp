@@ -3,7 +3,7 @@
 // and a block checksum pair is inserted into the archive's first local
 // header, every offset the insertion moves is raised by 10, and the pair,
 // the entry names and per-entry values are read back for the host.
-// Layer: library (logic_compiler).
+// Layer: library (logic_compiler), archive/: uses base/ only.
 //
 // An archive is outside input. It is read whole into memory and examined
 // by a checked reader over (data, size): local headers, central directory

@@ -3,7 +3,10 @@
 // decompiler: instruction cache and proxies, memory-area address encoding,
 // function groups, highest references, block bookkeeping, block lock,
 // company field, checksums, jump and label fix-ups, archive checksums and
-// the debug listing. Its members are defined in ebin_compilehelper*.cpp.
+// the debug listing. Its members are defined in ebin_compilehelper*.cpp
+// (the archive checksums in archive/ebin_compilehelper_zip.cpp).
+// Layer: library (logic_compiler), base/: the shared machinery of every
+// road. Nothing in base/ includes another folder of the library.
 #pragma once
 
 #include <cstdint>

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "com/tolvhostservices.h"
 #include "base/ebin_language.h"
+#include "com/tolvhostservices.h"
 #include "mfc/afx.h"
 #include "sorn/instructionset.h"
 

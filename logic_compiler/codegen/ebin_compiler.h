@@ -2,8 +2,9 @@
 // EBin_Compiler (coprocessor generation 3, KVTC3) and EBin2_Compiler
 // (generation 2, KVTC2), with the block-file preamble, block header and
 // rung-map writers that serve both.
-// Layer: library (logic_compiler), internal (not exported). Includes the
-// compile helper, the proxies and the platform stand-ins (mfc, lumo).
+// Layer: library (logic_compiler), codegen/: internal (not exported).
+// Includes base/ (the compile helper, the proxies) and the platform
+// stand-ins (mfc, lumo) only.
 #pragma once
 
 #include <cstdint>

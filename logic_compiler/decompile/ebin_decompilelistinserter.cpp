@@ -13,9 +13,9 @@
 #include <new>
 #include <vector>
 
-#include "matrix/ebin_decompilematrixinserter.h"
 #include "decompile/ebin_decompiler.h"
 #include "lumo/gfile.h"
+#include "matrix/ebin_decompilematrixinserter.h"
 #include "sorn/sorn.h"
 
 namespace {

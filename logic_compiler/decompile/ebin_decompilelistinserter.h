@@ -3,17 +3,18 @@
 // document: the block's language, lock record, external C image and, for
 // an LD block, its instruction list, rebuilt instruction by instruction
 // from the decoders' proxies by rule-keyed builders.
-// Layer: library (logic_compiler), exported class. Its members are defined
-// in EBin_DecompileListInserter*.cpp: the driver and header readers, the
+// Layer: library (logic_compiler), decompile/: exported class. It uses
+// base/ and, for the matrix test harness, matrix/. Its members are defined
+// in ebin_decompilelistinserter*.cpp: the driver and header readers, the
 // dispatch and builder tail, the normal builders and the LD boolean
 // builders.
 #pragma once
 
 #include <cstdint>
 
-#include "data/blockdoc.h"
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_export.h"
+#include "data/blockdoc.h"
 #include "mfc/afx.h"
 #include "sorn/instructionset.h"
 

@@ -4,6 +4,7 @@
 // blocks removed) and the accumulator-region tests.
 // Layer: library (logic_compiler).
 #include "decompile/ebin_decompilelistinserter.h"
+
 #include "decompile/ebin_decompiler.h"
 
 namespace {

@@ -6,6 +6,7 @@
 // count, order, sizes, kinds, input and output flags) and appends it.
 // Layer: library (logic_compiler).
 #include "decompile/ebin_decompilelistinserter.h"
+
 #include "decompile/ebin_decompiler.h"
 
 namespace {

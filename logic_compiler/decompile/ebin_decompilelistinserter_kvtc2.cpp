@@ -4,6 +4,7 @@
 // Timers that share a code come back by the timer type their code carries.
 // Layer: library (logic_compiler).
 #include "decompile/ebin_decompilelistinserter.h"
+
 #include "decompile/ebin_decompiler.h"
 
 namespace {

@@ -7,6 +7,7 @@
 // references into bit areas as bits and word pairs joined.
 // Layer: library (logic_compiler).
 #include "decompile/ebin_decompilelistinserter.h"
+
 #include "decompile/ebin_decompiler.h"
 
 namespace {

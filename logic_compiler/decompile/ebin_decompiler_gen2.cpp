@@ -4,6 +4,7 @@
 // and the six-byte hint record.
 // Layer: library (logic_compiler), internal.
 #include "decompile/ebin_decompiler.h"
+
 #include "lumo/gfile.h"
 
 namespace {

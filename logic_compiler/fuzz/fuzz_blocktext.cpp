@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "listcompile/ebin_compilelistwalker.h"
 #include "host/blocktext.cpp"
+#include "listcompile/ebin_compilelistwalker.h"
 #include "sorn/sorn.h"
 
 namespace {

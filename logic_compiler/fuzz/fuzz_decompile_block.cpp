@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "decompile/ebin_decompilelistinserter.h"
 #include "data/builder.h"
+#include "decompile/ebin_decompilelistinserter.h"
 #include "lumo/gfile.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "data/builder.h"
-#include "vesk/evesk_compiler.h"
 #include "lumo/gfile.h"
+#include "vesk/evesk_compiler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   data::Project project("/nonexistent-fuzz-folder");

@@ -12,8 +12,8 @@
 #include <fstream>
 #include <string>
 
-#include "vesk/evesk_compiler.h"
 #include "mfc/afxres.h"
+#include "vesk/evesk_compiler.h"
 
 namespace {
 

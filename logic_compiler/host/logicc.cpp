@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "blocktext.h"
-#include "logicc_extc.h"
-#include "logicc_matrix.h"
-#include "logicc_walk.h"
 #include "data/builder.h"
 #include "listcompile/ebin_compilelistwalker.h"
+#include "logicc_extc.h"
+#include "logicc_matrix.h"
 #include "logicc_vesk.h"
+#include "logicc_walk.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
 

@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "decompile/ebin_decompilelistinserter.h"
 #include "blocktext.h"
 #include "data/builder.h"
+#include "decompile/ebin_decompilelistinserter.h"
 #include "platform/stagedfile.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"

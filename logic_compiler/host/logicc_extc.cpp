@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
+#include "base/ebin_compilehelper.h"
 #include "blocktext.h"
 #include "data/builder.h"
-#include "base/ebin_compilehelper.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"

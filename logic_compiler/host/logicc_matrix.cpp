@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <string>
 
+#include "base/ebin_errorreporter.h"
 #include "data/builder.h"
 #include "data/gmatrix.h"
 #include "matrix/ebin_decompilematrixinserter.h"
-#include "base/ebin_errorreporter.h"
 #include "mfc/afxdlgs.h"
 #include "sorn/instructionset.h"
 

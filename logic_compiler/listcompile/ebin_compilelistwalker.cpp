@@ -10,8 +10,8 @@
 #include <new>
 
 #include "base/ebin_compilehelper.h"
-#include "codegen/ebin_compiler.h"
 #include "base/ebin_errorreporter.h"
+#include "codegen/ebin_compiler.h"
 #include "lumo/gfile.h"
 #include "mfc/afxres.h"
 #include "platform/stagedfile.h"

@@ -2,7 +2,8 @@
 // of the older controller family: a block's instruction list into a block
 // file and, for ladder blocks, its rung map, one instruction proxy per
 // instruction through builders chosen by proxy rule or complex type.
-// Layer: library (logic_compiler), exported class. Members are defined in
+// Layer: library (logic_compiler), the list compiler road (listcompile/),
+// exported class. It uses base/ and codegen/ only. Members are defined in
 // ebin_compilelistwalker*.cpp: the compile road (ebin_compilelistwalker.cpp),
 // the list walk and rung map (_walk), the dispatch (_dispatch), the operand
 // helpers (_operands), accumulators and hand-off (_accum), the function
@@ -11,16 +12,16 @@
 // IL-direct builders (_ildirect), the array move, search and DO_IO builders
 // (_arrays), the IL flow and boolean block builders (_ilflow), the IL
 // function, math, bit and move builders (_ilfunctions), the motion and
-// Modbus TCP builders (_motion), the external C
-// block (_extc), the single-rung recompile
-// (_rung), and the builders still to come (_pending).
+// Modbus TCP builders (_motion), the external C block (_extc) and the
+// single-rung recompile (_rung); the LD-to-IL conversion is in
+// ebin_convertld2il.cpp.
 #pragma once
 
 #include <cstdint>
 
-#include "data/blockdoc.h"
 #include "base/ebin_export.h"
 #include "base/ebin_proxy.h"
+#include "data/blockdoc.h"
 #include "mfc/afx.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn_types.h"
@@ -111,10 +112,9 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // ---- dispatch --------------------------------------------------------------
   int CreateProxyForSimpleType();
   int CreateProxyForComplexType();
-  // The road of an instruction whose builder is not in the library yet:
-  // the mnemonic and a "not handled" line on the console, internal error.
-  int BuilderNotBuiltYet();
-  // "  [Simple] KVTC3 not handled by compiler in debug" after the mnemonic.
+  // The road of a rule or complex type no builder takes: the mnemonic and
+  // "  [Simple] KVTC3 not handled by compiler in debug" on the console,
+  // internal error.
   int PostNotHandled(const char* form);
   int IlMode() const { return m_iBlockLanguage == 2 || m_bCompileType2; }
   int Generation2() const { return m_dwPlcType == 0; }
@@ -310,7 +310,7 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CreateProxyForNormalSearch16();
   int CreateProxyForDoIo();
 
-  // ---- builders still to come ------------------------------------------------
+  // ---- builders of the proxy rules and complex types --------------------------
   int CreatProxyForKvtc2Jump();
   int CreatProxyForKvtc2Label();
   int CreateCallConditionalByProxy();

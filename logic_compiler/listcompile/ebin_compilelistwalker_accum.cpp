@@ -4,8 +4,8 @@
 // comment and hint items, and the hand-off of every proxy to the encoder.
 // Layer: library (logic_compiler).
 #include "base/ebin_compilehelper.h"
-#include "listcompile/ebin_compilelistwalker.h"
 #include "codegen/ebin_compiler.h"
+#include "listcompile/ebin_compilelistwalker.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // and of timers and counters of both generations in LD and IL.
 // Layer: library (logic_compiler).
 #include "base/ebin_compilehelper.h"
-#include "listcompile/ebin_compilelistwalker.h"
 #include "codegen/ebin_compiler.h"
+#include "listcompile/ebin_compilelistwalker.h"
 
 namespace {
 

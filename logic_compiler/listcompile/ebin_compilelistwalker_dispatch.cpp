@@ -3,9 +3,9 @@
 // for simple instructions and by complex type for the rest.
 // Layer: library (logic_compiler).
 #include "base/ebin_compilehelper.h"
-#include "listcompile/ebin_compilelistwalker.h"
-#include "codegen/ebin_compiler.h"
 #include "base/ebin_errorreporter.h"
+#include "codegen/ebin_compiler.h"
+#include "listcompile/ebin_compilelistwalker.h"
 
 namespace {
 
@@ -27,10 +27,6 @@ int EBin_CompileListWalker::PostNotHandled(const char* form) {
     m_pReporter->PostMessageA(text.GetString());
   }
   return InternalError(__LINE__);
-}
-
-int EBin_CompileListWalker::BuilderNotBuiltYet() {
-  return PostNotHandled(m_eCurrentComplexType == COMPLEX_SIMPLE ? "  [Simple]" : "  [Complex]");
 }
 
 // ORDER PROXY RULES: 98 rule values onto 72 builders.

@@ -9,9 +9,9 @@
 #include <new>
 
 #include "base/ebin_compilehelper.h"
-#include "listcompile/ebin_compilelistwalker.h"
-#include "codegen/ebin_compiler.h"
 #include "base/ebin_errorreporter.h"
+#include "codegen/ebin_compiler.h"
+#include "listcompile/ebin_compilelistwalker.h"
 #include "lumo/gfile.h"
 #include "sorn/sorn.h"
 

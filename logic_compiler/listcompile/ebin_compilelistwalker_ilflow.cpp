@@ -7,11 +7,11 @@
 // after a hint carrying the IL instruction's own id: the decompiler folds
 // the sequence back, so ids, operands and order are a file format.
 // Layer: library (logic_compiler).
-#include "data/blockdoc.h"
 #include "base/ebin_compilehelper.h"
-#include "listcompile/ebin_compilelistwalker.h"
-#include "codegen/ebin_compiler.h"
 #include "base/ebin_errorreporter.h"
+#include "codegen/ebin_compiler.h"
+#include "data/blockdoc.h"
+#include "listcompile/ebin_compilelistwalker.h"
 
 namespace {
 

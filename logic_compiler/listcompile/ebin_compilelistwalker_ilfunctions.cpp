@@ -7,8 +7,8 @@
 // separate load and hand the function over with its IL instruction id.
 // Layer: library (logic_compiler).
 #include "base/ebin_compilehelper.h"
-#include "listcompile/ebin_compilelistwalker.h"
 #include "codegen/ebin_compiler.h"
+#include "listcompile/ebin_compilelistwalker.h"
 
 namespace {
 

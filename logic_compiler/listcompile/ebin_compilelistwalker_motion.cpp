@@ -6,8 +6,8 @@
 // flow in a ladder.
 // Layer: library (logic_compiler).
 #include "base/ebin_compilehelper.h"
-#include "listcompile/ebin_compilelistwalker.h"
 #include "codegen/ebin_compiler.h"
+#include "listcompile/ebin_compilelistwalker.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // records written as each rung ends.
 // Layer: library (logic_compiler).
 #include "base/ebin_compilehelper.h"
-#include "listcompile/ebin_compilelistwalker.h"
 #include "codegen/ebin_compiler.h"
+#include "listcompile/ebin_compilelistwalker.h"
 #include "lumo/gfile.h"
 
 namespace {

@@ -5,6 +5,7 @@
 // instruction proxies and declared elements into operand proxies, computes
 // the connection words of wires and boxes, traces power flow through a rung
 // and types its junctions, and keeps the debug log.
+// Layer: library (logic_compiler), matrix/: uses base/ only.
 //
 // Sources: ebin_compilematrixwalker.cpp (object, geometry, block headers),
 // ebin_compilematrixwalker_proxy.cpp (element to instruction proxy),
@@ -14,12 +15,12 @@
 
 #include <vector>
 
-#include "data/blockdoc.h"
-#include "data/gmatrix.h"
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_errorreporter.h"
 #include "base/ebin_export.h"
 #include "base/ebin_proxy.h"
+#include "data/blockdoc.h"
+#include "data/gmatrix.h"
 #include "mfc/afx.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn_types.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "data/ladder.h"
-#include "matrix/ebin_compilematrixwalker.h"
 #include "lumo/gfile.h"
+#include "matrix/ebin_compilematrixwalker.h"
 
 using logic_compiler::kDirDown;
 using logic_compiler::kDirLeft;

@@ -4,6 +4,7 @@
 // column): contacts, coils, wires, control elements, function boxes and
 // parameterised calls, with their variables and control texts. Also the
 // matrix test harness, which reads the same placements from a text file.
+// Layer: library (logic_compiler), matrix/: uses base/ only.
 //
 // Sources: ebin_decompilematrixinserter.cpp (object, rows and wires),
 // ebin_decompilematrixinserter_elements.cpp (ladder elements),
@@ -13,12 +14,12 @@
 
 #include <cstddef>
 
-#include "data/blockdoc.h"
-#include "data/gmatrix.h"
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_errorreporter.h"
 #include "base/ebin_export.h"
 #include "base/ebin_proxy.h"
+#include "data/blockdoc.h"
+#include "data/gmatrix.h"
 #include "mfc/afx.h"
 #include "mfc/afxdlgs.h"
 

@@ -3,11 +3,11 @@
 // MCRs, comments, loop ends), its connections, its variable and its text.
 #include <memory>
 
+#include "base/ebin_language.h"
 #include "data/ladder.h"
 #include "data/vardecexpert.h"
-#include "matrix/ebin_decompilematrixinserter.h"
-#include "base/ebin_language.h"
 #include "lumo/gfile.h"
+#include "matrix/ebin_decompilematrixinserter.h"
 #include "mfc/afxres.h"
 #include "sorn/hvariable.h"
 #include "sorn/sorn_ladder.h"

@@ -6,10 +6,10 @@
 #include <memory>
 #include <new>
 
+#include "base/ebin_language.h"
 #include "data/ladder.h"
 #include "data/vardecexpert.h"
 #include "matrix/ebin_decompilematrixinserter.h"
-#include "base/ebin_language.h"
 #include "sorn/hvariable.h"
 #include "sorn/sorn_ladder.h"
 

@@ -8,16 +8,16 @@
 #include <cstring>
 #include <new>
 
-#include "data/blockdoc.h"
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_language.h"
 #include "base/ebin_library.h"
-#include "vesk/evesk_compiler_internal.h"
+#include "data/blockdoc.h"
 #include "lumo/gfile.h"
 #include "mfc/afxfile.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn_vesk.h"
 #include "tolvhelpers/tolvhelpers.h"
+#include "vesk/evesk_compiler_internal.h"
 
 namespace logic_compiler::vesk {
 

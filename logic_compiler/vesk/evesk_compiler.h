@@ -1,7 +1,9 @@
 // logic_compiler (library): EVesk_Compiler, the compiler of the newer
 // controller family, with the records it shares with its host and the free
-// helpers of its sources. One header for the whole subsystem; the members
-// are defined in evesk_compiler*.cpp:
+// helpers of its sources.
+// Layer: library (logic_compiler), vesk/: uses base/ and, for ladder blocks,
+// the matrix walker of matrix/. One header for the whole subsystem; the
+// members are defined in evesk_compiler*.cpp:
 //   evesk_compiler.cpp            object, Initialize, ST entry, byte writer
 //   evesk_compiler_report.cpp     errors, warnings, firmware features
 //   evesk_compiler_pit.cpp        parameter interface table and its CRC

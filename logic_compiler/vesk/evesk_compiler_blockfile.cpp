@@ -5,15 +5,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "data/blockdoc.h"
 #include "base/ebin_compilehelper.h"
-#include "vesk/evesk_compiler.h"
-#include "vesk/evesk_compiler_internal.h"
+#include "data/blockdoc.h"
 #include "lumo/gfile.h"
 #include "mfc/afxfile.h"
 #include "sorn/sorn.h"
 #include "sorn/sorn_vesk.h"
 #include "tolvhelpers/tolvhelpers.h"
+#include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
 
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;

@@ -27,13 +27,13 @@
 #include <string>
 #include <vector>
 
+#include "base/ebin_library.h"
 #include "data/blockdoc.h"
 #include "data/builder.h"
-#include "base/ebin_library.h"
-#include "vesk/evesk_compiler.h"
-#include "vesk/evesk_compiler_internal.h"
 #include "tolv/tolvhost.h"
 #include "tolvhelpers/tolvhelpers.h"
+#include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 
 #include "data/blockdoc.h"
 #include "data/ilitems.h"
-#include "vesk/evesk_compiler.h"
 #include "lumo/gfile.h"
 #include "sorn/hvariable.h"
 #include "sorn/sorn.h"
 #include "sorn/sorn_il.h"
 #include "tolvhelpers/tolvhelpers.h"
+#include "vesk/evesk_compiler.h"
 
 using namespace logic_compiler;
 

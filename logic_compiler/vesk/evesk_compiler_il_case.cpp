@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "data/ilitems.h"
-#include "vesk/evesk_compiler.h"
 #include "lumo/gfile.h"
+#include "vesk/evesk_compiler.h"
 
 using namespace logic_compiler;
 

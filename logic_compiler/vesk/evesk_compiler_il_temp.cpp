@@ -2,9 +2,9 @@
 // allocator (EILTempMemoryAllocator) and EVesk_Compiler's temporary-memory
 // operators (allocate -4, release -3).
 #include "data/ilitems.h"
-#include "vesk/evesk_compiler.h"
 #include "sorn/sorn.h"
 #include "sorn/sorn_il.h"
+#include "vesk/evesk_compiler.h"
 
 void EILTempMemoryAllocator::Reset(std::uint16_t base) {
   m_base = base;

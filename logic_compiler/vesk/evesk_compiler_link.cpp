@@ -2,10 +2,11 @@
 // labels with their code offsets and the code offset of each rung) and
 // fix-up file (.fix: the symbolic fix-up list).
 #include "vesk/evesk_compiler.h"
-#include "vesk/evesk_compiler_internal.h"
+
 #include "lumo/gfile.h"
 #include "mfc/afxfile.h"
 #include "sorn/sorn_vesk.h"
+#include "vesk/evesk_compiler_internal.h"
 
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;

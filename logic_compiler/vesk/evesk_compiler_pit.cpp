@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "data/blockdoc.h"
-#include "vesk/evesk_compiler.h"
-#include "vesk/evesk_compiler_internal.h"
 #include "mfc/afxfile.h"
 #include "sorn/sorn.h"
 #include "sorn/sorn_vesk.h"
 #include "tolvhelpers/tolvhelpers.h"
+#include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
 
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;

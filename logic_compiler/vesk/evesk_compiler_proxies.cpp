@@ -2,6 +2,7 @@
 // named by its text: the instance proxy and the element collection
 // definition, obtained from the document's declaration of the type.
 #include "vesk/evesk_compiler.h"
+
 #include "vesk/evesk_compiler_internal.h"
 
 using namespace logic_compiler::vesk;

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "base/ebin_language.h"
-#include "vesk/evesk_compiler.h"
-#include "vesk/evesk_compiler_internal.h"
 #include "lumo/gfile.h"
 #include "sorn/sorn.h"
 #include "sorn/sorn_vesk.h"
 #include "tolvhelpers/tolvhelpers.h"
+#include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
 
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;

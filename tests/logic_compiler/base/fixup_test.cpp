@@ -2,8 +2,8 @@
 // both generations, including targets too far for the 16-bit field.
 #include <gtest/gtest.h>
 
-#include "codegen/codegen_fixture.h"
 #include "base/ebin_jumptarget.h"
+#include "codegen/codegen_fixture.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <memory>
 #include <optional>
 
-#include "com/tolvhostservices.h"
 #include "base/ebin_language.h"
 #include "base/ebin_library.h"
+#include "com/tolvhostservices.h"
 #include "mfc/afx.h"
 #include "sorn/instructionset.h"
 

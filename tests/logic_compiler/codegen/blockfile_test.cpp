@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "codegen/codegen_fixture.h"
 #include "base/ebin_checksumcalc.h"
+#include "codegen/codegen_fixture.h"
 
 namespace {
 

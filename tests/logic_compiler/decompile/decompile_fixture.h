@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "decompile/ebin_decompilelistinserter.h"
 #include "codegen/codegen_fixture.h"
 #include "data/builder.h"
+#include "decompile/ebin_decompilelistinserter.h"
 #include "decompile/ebin_decompiler.h"
 #include "lumo/gfile.h"
 #include "sorn/sorn.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "decompile/decompile_fixture.h"
 #include "base/ebin_compilehelper.h"
+#include "decompile/decompile_fixture.h"
 #include "decompile/ebin_decompiler.h"
 #include "decompile/inserter_probe.h"
 #include "listcompile/listwalker_fixture.h"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "decompile/ebin_decompilelistinserter.h"
 #include "decompile/decompile_fixture.h"
+#include "decompile/ebin_decompilelistinserter.h"
 
 namespace inserter_probe {
 

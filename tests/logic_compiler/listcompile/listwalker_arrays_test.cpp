@@ -11,9 +11,9 @@
 #include <map>
 #include <utility>
 
+#include "host/blocktext.h"
 #include "listcompile/blockfile_expect.h"
 #include "listcompile/builder_cases.h"
-#include "host/blocktext.h"
 #include "listcompile/listwalker_fixture.h"
 
 namespace {

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "data/builder.h"
 #include "base/ebin_compilehelper.h"
-#include "listcompile/ebin_compilelistwalker.h"
 #include "codegen/ebin_compiler.h"
+#include "data/builder.h"
+#include "listcompile/ebin_compilelistwalker.h"
 #include "sorn/sorn.h"
 
 namespace lw_test {

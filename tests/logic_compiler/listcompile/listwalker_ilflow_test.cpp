@@ -9,8 +9,8 @@
 #include <cstring>
 #include <utility>
 
-#include "listcompile/builder_cases.h"
 #include "host/blocktext.h"
+#include "listcompile/builder_cases.h"
 #include "listcompile/listwalker_fixture.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <map>
 
-#include "listcompile/blockfile_expect.h"
 #include "host/blocktext.h"
+#include "listcompile/blockfile_expect.h"
 #include "listcompile/listwalker_fixture.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <map>
 #include <sstream>
 
-#include "listcompile/blockfile_expect.h"
 #include "host/blocktext.h"
+#include "listcompile/blockfile_expect.h"
 #include "listcompile/listwalker_fixture.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <map>
 
-#include "platform/stagedfile.h"
 #include "listcompile/blockfile_expect.h"
 #include "listcompile/listwalker_fixture.h"
+#include "platform/stagedfile.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <memory>
 #include <string>
 
+#include "base/ebin_errorreporter.h"
 #include "data/builder.h"
 #include "data/gmatrix.h"
 #include "data/ladder.h"
-#include "matrix/ebin_decompilematrixinserter.h"
-#include "base/ebin_errorreporter.h"
 #include "lumo/gfile.h"
+#include "matrix/ebin_decompilematrixinserter.h"
 #include "mfc/afxres.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"

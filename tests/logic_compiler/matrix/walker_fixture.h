@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "base/ebin_errorreporter.h"
 #include "data/builder.h"
 #include "data/gmatrix.h"
 #include "data/ladder.h"
 #include "data/ladderconverter.h"
 #include "data/matrixtext.h"
 #include "matrix/ebin_compilematrixwalker.h"
-#include "base/ebin_errorreporter.h"
 #include "mfc/afxres.h"
 #include "sorn/hvariable.h"
 #include "sorn/instructionset.h"

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "vesk/evesk_fixture.h"
 #include "platform/stagedfile.h"
+#include "vesk/evesk_fixture.h"
 
 using namespace vesk_test;
 

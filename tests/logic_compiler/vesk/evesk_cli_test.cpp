@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "vesk/evesk_compiler.h"
 #include "tolv/tolvhost.h"
+#include "vesk/evesk_compiler.h"
 
 namespace {
 

@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "data/blockdoc.h"
-#include "data/builder.h"
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_library.h"
-#include "vesk/evesk_compiler.h"
+#include "data/blockdoc.h"
+#include "data/builder.h"
 #include "mfc/afxfile.h"
 #include "tolv/tolvhost.h"
 #include "tolvhelpers/tolvhelpers.h"
+#include "vesk/evesk_compiler.h"
 
 namespace vesk_test {
 

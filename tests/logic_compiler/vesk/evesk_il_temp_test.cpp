@@ -4,8 +4,8 @@
 // block's temporary size).
 #include <gtest/gtest.h>
 
-#include "vesk/evesk_il_fixture.h"
 #include "sorn/sorn_il.h"
+#include "vesk/evesk_il_fixture.h"
 
 using namespace vesk_test;
 

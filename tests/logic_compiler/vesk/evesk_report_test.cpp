@@ -1,8 +1,8 @@
 // Newer-family compiler: error, warning and feature reports, the type
 // queries and the conventions for internal errors and verifications.
-#include "vesk/evesk_fixture.h"
 #include "lumo/gfile.h"
 #include "sorn/sorn.h"
+#include "vesk/evesk_fixture.h"
 
 using namespace vesk_test;
 
