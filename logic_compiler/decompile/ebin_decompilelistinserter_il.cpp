@@ -58,7 +58,7 @@ constexpr MoxInstrId kIdCondReturnA = 177, kIdCondReturnB = 178;
 // The IL stores of a DINT and a REAL accumulator value, as this
 // instruction database numbers them (the list compiler writes the store's
 // own id as the hint's value).
-constexpr MoxInstrId kIdIlStoreDint = 243, kIdIlStoreReal = 244;
+constexpr MoxInstrId kIdIlStoreDint = 206, kIdIlStoreReal = 207;
 // Length the compiler gives the copy of a 32-bit accumulator value.
 constexpr int kDoubleCopyLength = 2;
 // The always-on system bit.

@@ -92,7 +92,7 @@ TEST_F(Builders, BlockMovesJoinSevenValuesBehindOneOutput) {
 
 TEST_F(Builders, MaskCompareListsItsOutputsSwapped) {
   _InstructionProxy* p =
-      Decoded(206, {Word(MOX_R, 1), Word(MOX_R, 2), Word(MOX_R, 3), Word(MOX_R, 4), Word(MOX_R, 5),
+      Decoded(245, {Word(MOX_R, 1), Word(MOX_R, 2), Word(MOX_R, 3), Word(MOX_R, 4), Word(MOX_R, 5),
                     Word(MOX_R, 6), Word(MOX_R, 7)});
   ASSERT_EQ(probe_->CreateInstruction(p), 1);
   EInstruction* i = Last();

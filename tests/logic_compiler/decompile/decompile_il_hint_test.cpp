@@ -223,13 +223,13 @@ TEST_F(IlHints, EachExpansionBecomesItsOneIlItem) {
       {"conditional call", {Hint(23, 179), {kST, {kT1}}, {kLD, {kT1}}, {kCALL, {Const(4)}}}, 179,
        4},
       {"IL store of a DINT",
-       {Hint(18, 243), {kLD, {kOn}},
+       {Hint(18, 206), {kLD, {kOn}},
         {kMOVE_WORD, {Word(MOX_R, 9000), Const(2, PROXY_OP_BIN_CONST_2BYTE), Word(MOX_R, 40)}}},
-       243, 40, true},
+       206, 40, true},
       {"IL store of a REAL",
-       {Hint(19, 244), {kLD, {kOn}},
+       {Hint(19, 207), {kLD, {kOn}},
         {kMOVE_WORD, {Word(MOX_R, 9000), Const(2, PROXY_OP_BIN_CONST_2BYTE), Word(MOX_R, 40)}}},
-       244, 40, true},
+       207, 40, true},
   };
   for (const Built& row : table) {
     SCOPED_TRACE(row.name);
@@ -271,7 +271,7 @@ TEST_F(IlHints, EachExpansionBecomesItsOneIlItem) {
 TEST_F(IlHints, BothIlStoresWriteAFourByteDestination) {
   for (int code : {18, 19}) {
     SetUp();
-    const MoxInstrId id = code == 18 ? 243 : 244;
+    const MoxInstrId id = code == 18 ? 206 : 207;
     ASSERT_EQ(Run(With(Regions(), {Hint(code, id), {kLD, {kOn}},
                                    {kMOVE_WORD,
                                     {Word(MOX_R, 9000), Const(2, PROXY_OP_BIN_CONST_2BYTE),
@@ -334,12 +334,12 @@ TEST_F(IlHints, RefusedCodesAndShapesLeaveNothingBehind) {
       {"conditional call whose transfer is a jump",
        {Hint(23, 179), {kST, {kT1}}, {kLD, {kT1}}, {kJMP, {Const(4)}}}},
       {"DINT store without the always-on load",
-       {Hint(18, 243),
+       {Hint(18, 206),
         {kMOVE_WORD, {Word(MOX_R, 9000), Const(2, PROXY_OP_BIN_CONST_2BYTE), Word(MOX_R, 40)}}}},
       {"DINT store copying one word",
-       {Hint(18, 243), {kLD, {kOn}},
+       {Hint(18, 206), {kLD, {kOn}},
         {kMOVE_WORD, {Word(MOX_R, 9000), Const(1, PROXY_OP_BIN_CONST_2BYTE), Word(MOX_R, 40)}}}},
-      {"DINT store under the REAL store's id", {Hint(18, 244)}},
+      {"DINT store under the REAL store's id", {Hint(18, 207)}},
   };
   for (const Refused& row : table) {
     SCOPED_TRACE(row.name);

@@ -183,10 +183,10 @@ TEST(ListWalkerIlDirectBuilders, CompareAndRangeShapes) {
   RunCases({
       {"mask compare: output 1 before output 0, sizes of the IL form's words", G3, IL,
        {{kIlMaskCmp, {R(1), R(2), R(3), R(4), K(2)}, {R(10), R(11)}}}, 1,
-       {kOn, "206 R1:3/4 R2:3/4 R3:3/4 R4:3/2 #2:4/2 R11:3/2 R10:3/2", kEnoHint, kEnoStore}},
+       {kOn, "245 R1:3/4 R2:3/4 R3:3/4 R4:3/2 #2:4/2 R11:3/2 R10:3/2", kEnoHint, kEnoStore}},
       {"generation-2 mask compare: output 0 then 1, count padded", G2, IL,
        {{kIlMaskCmp, {R(1), R(2), R(3), R(4), K(4)}, {R(10), R(11)}}}, 1,
-       {kOn, "206 R1:3/8 R2:3/8 R3:3/8 R4:3/2 #4:4/2 R10:3/2 R11:3/2 #0:8/1", kEnoHint,
+       {kOn, "245 R1:3/8 R2:3/8 R3:3/8 R4:3/2 #4:4/2 R10:3/2 R11:3/2 #0:8/1", kEnoHint,
         kEnoStore}},
       {"DINT range: inputs 0 and 2 low, low, high, high, then input 1", G3, IL,
        {{kIlRangeDint, {R(1, 4), R(3, 4), R(5, 4)}}}, 1,
