@@ -208,11 +208,84 @@ inline constexpr IID IID_ITolvDataType = TOLV_STANDIN_IID(13);
 class ITolvCSDProvider : public IUnknown {};
 class ITolvBlockDefinition : public IUnknown {};
 class ITolvBlockParameters : public IUnknown {};
-class ITolvSymbolVariable : public IUnknown {};
-class ITolvArrayAccess : public IUnknown {};
-class ITolvTypeDefinition : public IUnknown {};
-class ITolvRealTypeInfo : public IUnknown {};
-class ITolvEnumType : public IUnknown {};
-class ITolvDataType : public IUnknown {};
+// The host's symbol objects. Each method names the slot of the host's
+// interface it stands for; every one answers 0 for success.
+
+// A symbolic variable, or the array object of one.
+class ITolvSymbolVariable : public IUnknown {
+ public:
+  // Slot 10: one element of an array object.
+  virtual HRESULT GetElement(std::uint32_t first, std::uint32_t second, IUnknown** element) = 0;
+  // Slot 12: the variable's type definition.
+  virtual HRESULT GetTypeDefinition(IUnknown** definition) = 0;
+  // Slot 15: the array object of an array variable.
+  virtual HRESULT GetArrayObject(IUnknown** array) = 0;
+  // Slot 23 (value code, -1, 0, out value): reads the value.
+  virtual HRESULT ReadValue(std::int32_t valueCode, std::int32_t a, std::int32_t b,
+                            VARIANT* value) = 0;
+  // Slot 26: 0 when the variable is an array.
+  virtual HRESULT QueryIsArray() = 0;
+  // Slot 36 (-1, -1, value): writes the value.
+  virtual HRESULT WriteValue(std::int32_t a, std::int32_t b, VARIANT value) = 0;
+  // Slots 47 and 49: one past the last index of the first and second range.
+  virtual HRESULT GetFirstRangeEnd(std::uint32_t* end) = 0;
+  virtual HRESULT GetSecondRangeEnd(std::uint32_t* end) = 0;
+};
+
+// Offered by an array variable.
+class ITolvArrayAccess : public IUnknown {
+ public:
+  // Slot 11: both lower bounds, the first index's in the low 16 bits.
+  virtual HRESULT GetLowerBounds(std::uint32_t* packed) = 0;
+  // Slot 47 (bit number, value, flag): sets one bit of an element.
+  virtual HRESULT SetElementBit(std::uint32_t bit, std::int32_t value, std::int32_t flag) = 0;
+};
+
+class ITolvTypeDefinition : public IUnknown {
+ public:
+  // Slot 15: the type kind.
+  virtual HRESULT GetKind(GUID* kind) = 0;
+  // Slot 21 (value code, -1, out value) reads the type's value, slot 22
+  // (0, -1, value) writes it.
+  virtual HRESULT ReadValue(std::int32_t valueCode, std::int32_t a, VARIANT* value) = 0;
+  virtual HRESULT WriteValue(std::int32_t a, std::int32_t b, VARIANT value) = 0;
+  // Slot 29: the kind's size value.
+  virtual HRESULT GetKindSize(std::int32_t* size) = 0;
+};
+
+class ITolvRealTypeInfo : public IUnknown {
+ public:
+  // Slot 5: non-zero for a 64-bit real.
+  virtual HRESULT GetIsDouble(std::int32_t* isDouble) = 0;
+};
+
+class ITolvEnumType : public IUnknown {
+ public:
+  // Slot 5: the object whose ITolvDataType formats the type's values.
+  virtual HRESULT GetDataTypeObject(IUnknown** object) = 0;
+};
+
+class ITolvDataType : public IUnknown {
+ public:
+  // Slot 18: the text of a value.
+  virtual HRESULT ValueToText(std::uint32_t value, BSTR* text) = 0;
+};
+
+// Type kinds of ITolvTypeDefinition::GetKind.
+// {7A374391-4CAB-11D1-930A-00C0F0143C38}: a single bit.
+inline constexpr GUID kTolvKindBit = {
+    0x7A374391, 0x4CAB, 0x11D1, {0x93, 0x0A, 0x00, 0xC0, 0xF0, 0x14, 0x3C, 0x38}};
+// {5ED16073-4EE3-11D1-930B-00C0F0143C38} and
+// {86E83F15-64F2-4A14-A985-0FFA9F0C8551}: integers of the kind's size.
+inline constexpr GUID kTolvKindInteger = {
+    0x5ED16073, 0x4EE3, 0x11D1, {0x93, 0x0B, 0x00, 0xC0, 0xF0, 0x14, 0x3C, 0x38}};
+inline constexpr GUID kTolvKindSizedInteger = {
+    0x86E83F15, 0x64F2, 0x4A14, {0xA9, 0x85, 0x0F, 0xFA, 0x9F, 0x0C, 0x85, 0x51}};
+// {5ED16074-4EE3-11D1-930B-00C0F0143C38}: a real (ITolvRealTypeInfo).
+inline constexpr GUID kTolvKindReal = {
+    0x5ED16074, 0x4EE3, 0x11D1, {0x93, 0x0B, 0x00, 0xC0, 0xF0, 0x14, 0x3C, 0x38}};
+// {5ED16075-4EE3-11D1-930B-00C0F0143C38}: a string of the kind's length.
+inline constexpr GUID kTolvKindString = {
+    0x5ED16075, 0x4EE3, 0x11D1, {0x93, 0x0B, 0x00, 0xC0, 0xF0, 0x14, 0x3C, 0x38}};
 
 #undef TOLV_STANDIN_IID
