@@ -99,8 +99,9 @@ TEST_F(LibraryTest, OtherFormatsAreNotALibFile) {
     try {
       LibraryArchive::parsedirectory(bytes(s), TextString("/l.obl"), m);
       ADD_FAILURE() << "accepted";
-    } catch (const std::runtime_error& e) {
+    } catch (const parv::file_exception& e) {
       EXPECT_STREQ(e.what(), "Not a lib file");
+      EXPECT_STREQ(e.path().narrow(), "/l.obl");
     }
   }
   std::vector<LibraryMember> m;
@@ -124,8 +125,9 @@ TEST_F(LibraryTest, EveryTruncationIsRefusedCleanly) {
     } catch (const parv::file_exception& e) {
       refused = true;
       EXPECT_STREQ(e.path().narrow(), out.c_str());
-    } catch (const std::runtime_error&) {
-      refused = n < 12;
+      if (n < 12) {
+        EXPECT_STREQ(e.what(), "Not a lib file");
+      }
     }
     EXPECT_TRUE(refused) << n;
   }
