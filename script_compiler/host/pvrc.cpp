@@ -20,7 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -655,10 +657,7 @@ void installsignals() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  installsignals();
+int run(int argc, char** argv) {
   static const option longopts[] = {
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, kOptVersion},
@@ -681,4 +680,18 @@ int main(int argc, char** argv) {
   if (command == "link") return link(subargc, subargv);
   if (command == "lib") return lib(subargc, subargv);
   return usageerror("unknown command '" + command + "'", nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  installsignals();
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: error: out of memory\n", kProgram);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: error: internal failure: %s\n", kProgram, e.what());
+  }
+  return kExitFailure;
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -354,6 +355,34 @@ TEST_F(PvrcHost, OutputThatIsNoRegularFileIsRefused) {
   EXPECT_EQ(run({"compile", "-o", "link.obs", "a.rul"}).status, 0);
   EXPECT_TRUE(fs::is_symlink(dir_ / "link.obs"));
   EXPECT_EQ(read("target.obs"), read("a.obs"));
+}
+
+// Issue 21 item 3: concurrent runs onto one output never mix their files:
+// after every round the object is whole and one of the runs' own.
+TEST_F(PvrcHost, ConcurrentCompilesLeaveOneWholeObject) {
+  constexpr int kRuns = 8, kRounds = 6;
+  std::vector<std::string> objects;
+  for (int i = 0; i < kRuns; ++i) {
+    std::string source = "number n;\nprogram\n";
+    for (int k = 0; k <= i * 20; ++k) source += "n = n + " + std::to_string(k) + ";\n";
+    source += "endprogram\n";
+    std::string name = "s" + std::to_string(i) + ".rul";
+    put(name, source);
+    ASSERT_EQ(run({"compile", "-o", "ref.obs", name}).status, 0);
+    objects.push_back(read("ref.obs"));
+  }
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::unique_ptr<Child>> children;
+    for (int i = 0; i < kRuns; ++i) {
+      Request r;
+      r.args = {"compile", "-o", "out.obs", "s" + std::to_string(i) + ".rul"};
+      children.push_back(std::make_unique<Child>(dir_, r));
+    }
+    for (auto& child : children) EXPECT_EQ(child->finish().status, 0) << round;
+    std::string got = read("out.obs");
+    EXPECT_NE(std::find(objects.begin(), objects.end(), got), objects.end()) << round;
+  }
+  for (const std::string& f : files()) EXPECT_NE(f[0], '.') << f;  // no temporary left
 }
 
 // Issue 21 items 4 and 5: a failed run keeps earlier outputs; a file-size
