@@ -41,6 +41,8 @@ constexpr int kExitOk = 0;
 constexpr int kExitRefused = 1;
 constexpr int kExitFailure = 2;
 constexpr int kExitSignalBase = 128;
+// The longest network deadline PvrcSetInfo takes: a week, in seconds.
+constexpr long kMaxNetDeadline = 7L * 24 * 3600;
 
 // Where "-" as the source reads from; messages show it as "<stdin>".
 constexpr const char* kStdinPath = "/dev/stdin";
@@ -223,12 +225,16 @@ class ScratchFolder {
     for (const std::string& f : files_) unlink((path_ + "/" + f).c_str());
     rmdir(path_.c_str());
   }
-  // A path in the folder (made on first use); "" when it cannot be made.
+  // A path in the folder (made on first use); "" when it cannot be made
+  // (after the message).
   std::string file(const std::string& name) {
     if (path_.empty()) {
       const char* tmp = std::getenv("TMPDIR");
       std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pvrc.XXXXXX";
-      if (!mkdtemp(pattern.data())) return {};
+      if (!mkdtemp(pattern.data())) {
+        fileerror("standard output", std::string("no temporary folder: ") + std::strerror(errno));
+        return {};
+      }
       path_ = pattern;
     }
     files_.push_back(name);
@@ -483,10 +489,7 @@ int compile(int argc, char** argv) {
   bool tostdout = haveobject && object == "-";
   if (tostdout) {
     object = scratch.file("stdout.obs");
-    if (object.empty()) {
-      fileerror("standard output", std::string("no temporary folder: ") + std::strerror(errno));
-      status = kExitFailure;
-    }
+    if (object.empty()) status = kExitFailure;
   }
   if (status == kExitOk) {
     for (const std::string& source : sources) {
@@ -507,8 +510,45 @@ int compile(int argc, char** argv) {
   return finish(status);
 }
 
-// The net deadline option of link and lib.
-bool netdeadline(const char* v, long& out) { return number(v, 7L * 24 * 3600, out); }
+// What link and lib share: the output, the network deadline and --help.
+struct BuildOptions {
+  std::string output;
+  long deadline = -1;
+  bool help = false;
+
+  // Takes an option of these; -1 when taken or not one of these, else the
+  // exit status of a usage error.
+  int take(int c, const char* v, const char* command) {
+    if (c == 'o') output = v;
+    if (c == 'h') help = true;
+    if (c == kOptNetDeadline && !number(v, kMaxNetDeadline, deadline))
+      return usageerror("--net-deadline needs a number of seconds (0 to 604800)", command);
+    return -1;
+  }
+};
+
+// Runs a link or library build (build(output) calls the library) onto the
+// output, or through the scratch folder onto standard output for "-", and
+// judges it: refused is the status of a failure the messages did not show.
+template <typename Build>
+int buildoutput(BuildOptions& o, const char* extension, int refused, Build build) {
+  ScratchFolder scratch;
+  bool tostdout = o.output == "-";
+  if (tostdout) {
+    o.output = scratch.file(std::string("stdout") + extension);
+    scratch.also("stdout.map");  // the map file of a link
+    if (o.output.empty()) return finish(kExitFailure);
+  }
+  if (!startcompiler()) return finish(kExitFailure);
+  if (o.deadline >= 0) PvrcSetInfo(nullptr, PVRC_INFO_NET_DEADLINE, o.deadline);
+  g_worst = kExitOk;
+  int ok = build(o.output.c_str());
+  int status = g_worst;
+  if (!ok) status = std::max(status, refused);
+  if (status == kExitOk && tostdout && !g_signal && !copytostdout(o.output)) status = kExitFailure;
+  PvrcDestroy(nullptr);
+  return finish(status);
+}
 
 int link(int argc, char** argv) {
   static const option longopts[] = {
@@ -519,59 +559,24 @@ int link(int argc, char** argv) {
       {"help", no_argument, nullptr, 'h'},
       {nullptr, 0, nullptr, 0},
   };
-  std::string output;
+  BuildOptions o;
   uint32_t flags = 0;
-  long deadline = -1;
-  bool help = false;
   int status = parse(argc, argv, ":o:gh", longopts, "link", [&](int c, const char* v) {
-    switch (c) {
-      case 'o':
-        output = v;
-        break;
-      case 'g':
-        flags |= PVRC_FLAG_DEBUG;
-        break;
-      case kOptInlineDebug:
-        flags |= PVRC_FLAG_INLINE_DEBUG;
-        break;
-      case kOptNetDeadline:
-        if (!netdeadline(v, deadline))
-          return usageerror("--net-deadline needs a number of seconds (0 to 604800)",
-                            "link");
-        break;
-      case 'h':
-        help = true;
-        break;
-    }
-    return -1;
+    if (c == 'g') flags |= PVRC_FLAG_DEBUG;
+    if (c == kOptInlineDebug) flags |= PVRC_FLAG_INLINE_DEBUG;
+    return o.take(c, v, "link");
   });
   if (status >= 0) return status;
-  if (help) return printtext(kLinkUsage);
+  if (o.help) return printtext(kLinkUsage);
   std::vector<std::string> inputs(argv + optind, argv + argc);
-  if (output.empty()) return usageerror("link needs -o OUTPUT", "link");
+  if (o.output.empty()) return usageerror("link needs -o OUTPUT", "link");
   if (inputs.empty()) return usageerror("no input file", "link");
-  bool tostdout = output == "-";
-  if (tostdout && (flags & PVRC_FLAG_DEBUG) && !(flags & PVRC_FLAG_INLINE_DEBUG))
-    return usageerror("-o - with -g needs --inline-debug (a debug file needs a name)",
-                      "link");
-  ScratchFolder scratch;
-  if (tostdout) {
-    output = scratch.file("stdout.pvx");
-    scratch.also("stdout.map");
-    if (output.empty()) {
-      fileerror("standard output", std::string("no temporary folder: ") + std::strerror(errno));
-      return finish(kExitFailure);
-    }
-  }
-  if (!startcompiler()) return finish(kExitFailure);
-  if (deadline >= 0) PvrcSetInfo(nullptr, PVRC_INFO_NET_DEADLINE, deadline);
-  g_worst = kExitOk;
-  int ok = PvrcLink(nullptr, joined(inputs).c_str(), output.c_str(), flags);
-  status = g_worst;
-  if (!ok) status = std::max(status, kExitRefused);
-  if (status == kExitOk && tostdout && !g_signal && !copytostdout(output)) status = kExitFailure;
-  PvrcDestroy(nullptr);
-  return finish(status);
+  if (o.output == "-" && (flags & PVRC_FLAG_DEBUG) && !(flags & PVRC_FLAG_INLINE_DEBUG))
+    return usageerror("-o - with -g needs --inline-debug (a debug file needs a name)", "link");
+  std::string list = joined(inputs);
+  return buildoutput(o, ".pvx", kExitRefused, [&](const char* output) {
+    return PvrcLink(nullptr, list.c_str(), output, flags);
+  });
 }
 
 // A local input of lib that is no object file: refused before the library
@@ -593,29 +598,13 @@ int lib(int argc, char** argv) {
       {"help", no_argument, nullptr, 'h'},
       {nullptr, 0, nullptr, 0},
   };
-  std::string output;
-  long deadline = -1;
-  bool help = false;
-  int status = parse(argc, argv, ":o:h", longopts, "lib", [&](int c, const char* v) {
-    switch (c) {
-      case 'o':
-        output = v;
-        break;
-      case kOptNetDeadline:
-        if (!netdeadline(v, deadline))
-          return usageerror("--net-deadline needs a number of seconds (0 to 604800)",
-                            "lib");
-        break;
-      case 'h':
-        help = true;
-        break;
-    }
-    return -1;
-  });
+  BuildOptions o;
+  int status = parse(argc, argv, ":o:h", longopts, "lib",
+                     [&](int c, const char* v) { return o.take(c, v, "lib"); });
   if (status >= 0) return status;
-  if (help) return printtext(kLibUsage);
+  if (o.help) return printtext(kLibUsage);
   std::vector<std::string> inputs(argv + optind, argv + argc);
-  if (output.empty()) return usageerror("lib needs -o LIBRARY", "lib");
+  if (o.output.empty()) return usageerror("lib needs -o LIBRARY", "lib");
   if (inputs.empty()) return usageerror("no input file", "lib");
   bool refused = false;
   for (const std::string& in : inputs) {
@@ -625,24 +614,10 @@ int lib(int argc, char** argv) {
     }
   }
   if (refused) return finish(kExitRefused);
-  ScratchFolder scratch;
-  bool tostdout = output == "-";
-  if (tostdout) {
-    output = scratch.file("stdout.obl");
-    if (output.empty()) {
-      fileerror("standard output", std::string("no temporary folder: ") + std::strerror(errno));
-      return finish(kExitFailure);
-    }
-  }
-  if (!startcompiler()) return finish(kExitFailure);
-  if (deadline >= 0) PvrcSetInfo(nullptr, PVRC_INFO_NET_DEADLINE, deadline);
-  g_worst = kExitOk;
-  int ok = PvrcCreateLib(nullptr, joined(inputs).c_str(), output.c_str(), 0);
-  status = g_worst;
-  if (!ok) status = std::max(status, kExitFailure);
-  if (status == kExitOk && tostdout && !g_signal && !copytostdout(output)) status = kExitFailure;
-  PvrcDestroy(nullptr);
-  return finish(status);
+  std::string list = joined(inputs);
+  return buildoutput(o, ".obl", kExitFailure, [&](const char* output) {
+    return PvrcCreateLib(nullptr, list.c_str(), output, 0);
+  });
 }
 
 void installsignals() {
