@@ -242,8 +242,8 @@ int PvrcCreateLib(void*, const char* inputs, const char* output, intptr_t) {
   try {
     LibraryArchive archive;
     for (const TextString& path : Inputs::split(inputs)) archive.add(path);
-    archive.write(fullpath(output));
-    return 1;
+    // A stopped build wrote nothing: 0, as for a failure.
+    return archive.write(fullpath(output)) ? 1 : 0;
   } catch (...) {
     reportexception("PvrcCreateLib");
     return 0;

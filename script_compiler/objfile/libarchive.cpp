@@ -55,7 +55,7 @@ bool LibraryArchive::checkheader(std::span<const std::byte> header) {
   return signature == kLibrarySignature && version == kLibraryVersion;
 }
 
-void LibraryArchive::write(const TextString& output) {
+bool LibraryArchive::write(const TextString& output) {
   for (const TextString& in : paths_)
     if (samefile(in, output))
       throw parv::file_exception(EINVAL, output, "the library is also one of its inputs");
@@ -105,8 +105,9 @@ void LibraryArchive::write(const TextString& output) {
     if (!f.Write(view->data().data(), view->size())) writefailed(output, f.Error());
   if (!f.Finish()) writefailed(output, f.Error());
   // A stop that came while the library was written keeps the old one.
-  if (state().stop) return;
+  if (state().stop) return false;
   if (!f.Commit()) writefailed(output, f.Error());
+  return true;
 }
 
 void LibraryArchive::parsedirectory(std::span<const std::byte> bytes, const TextString& library,

@@ -42,8 +42,9 @@ class LibraryArchive {
   // the output, renamed into place when whole), so that a failure leaves an
   // earlier library as it was. Refuses an output that is also an input or
   // is no regular file. Failures throw parv::file_exception naming the file
-  // and the system's reason; a stop (PvrcStop) writes nothing.
-  void write(const TextString& output);
+  // and the system's reason; a stop (PvrcStop) writes nothing and gives
+  // false.
+  bool write(const TextString& output);
 
   // Reads the header and directory. A file of another format throws
   // parv::file_exception(EINVAL, library, kNotALibFile), so that the file

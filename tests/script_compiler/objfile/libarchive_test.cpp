@@ -232,7 +232,7 @@ TEST_F(LibraryTest, EarlierLibraryStaysAndDevicesAreRefused) {
   }
   EXPECT_EQ(read(out), "previous library");
   state().stop = true;
-  lib.write(TextString(out));
+  EXPECT_FALSE(lib.write(TextString(out)));
   state().stop = false;
   EXPECT_EQ(read(out), "previous library");
   EXPECT_EQ(entries(), 2u);  // no temporary left
