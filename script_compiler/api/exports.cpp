@@ -19,11 +19,15 @@
 #include "files/exceptions.h"
 #include "files/path.h"
 #include "files/versioninfo.h"
+#include "inet/inet_session.h"
 #include "objfile/libarchive.h"
 
 using namespace pvrc;
 
 namespace {
+
+// The longest network deadline that can be set: a week.
+constexpr intptr_t kMaxNetDeadlineSeconds = 7 * 24 * 3600;
 
 TextString fullpath(const char* path) {
   TextString p(path);
@@ -43,10 +47,30 @@ void reportexception(const char* exportname) {
     throw;
   } catch (const parv::file_exception& e) {
     Report::fileexception(e.path().narrow(), e.what());
+  } catch (const Heap::Exhausted&) {
+    // The heap reported 8506 when it refused the record.
+  } catch (const std::bad_alloc&) {
+    state().stop = true;
+    Report::fatal(msg::kOutOfMemory);
   } catch (...) {
     Report::internal(exportname);
   }
 }
+
+// Marks a link or library build busy, as a compile is, so that PvrcStop
+// reaches it; an outer busy state (a callback of a compile) stays.
+class BusyScope {
+ public:
+  BusyScope() : outer_(state().busy.exchange(true)) {}
+  ~BusyScope() {
+    if (!outer_) state().busy = false;
+  }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  bool outer_;
+};
 
 void refreshversiontext() {
   Dl_info info{};
@@ -102,6 +126,10 @@ int PvrcSetInfo(void*, int type, intptr_t value) {
     case PVRC_INFO_CODE_PAGE:
       s.codepage = static_cast<unsigned>(value);
       return 1;
+    case PVRC_INFO_NET_DEADLINE:
+      if (value < 0 || value > kMaxNetDeadlineSeconds) return 0;
+      parv::inetsettings().deadlinems = static_cast<unsigned>(value) * 1000u;
+      return 1;
     default:
       return 0;
   }
@@ -128,6 +156,8 @@ intptr_t PvrcQueryInfo(void*, int type) {
       return s.warninglevel;
     case PVRC_INFO_CODE_PAGE:
       return static_cast<intptr_t>(s.codepage);
+    case PVRC_INFO_NET_DEADLINE:
+      return static_cast<intptr_t>(parv::inetsettings().deadlinems / 1000u);
     default:
       return 0;
   }
@@ -167,6 +197,7 @@ int PvrcCompile(void*, const char* source, const char* object, uint32_t flags) {
   s.endreported = false;
   s.errors = 0;
   s.flags = flags;
+  parv::inetsettings().stop = &s.stop;
   int result = 1;
   try {
     TextString src = fullpath(source);
@@ -187,6 +218,8 @@ int PvrcLink(void*, const char* inputs, const char* output, uint32_t flags) {
   // A stop left by an earlier compile must not swallow the link's errors.
   s.stop = false;
   s.linkerrorbase = s.errors;
+  parv::inetsettings().stop = &s.stop;
+  BusyScope busy;
   try {
     std::vector<TextString> objects, libraries;
     for (TextString& path : Inputs::split(inputs))
@@ -203,11 +236,14 @@ int PvrcLink(void*, const char* inputs, const char* output, uint32_t flags) {
 }
 
 int PvrcCreateLib(void*, const char* inputs, const char* output, intptr_t) {
+  state().stop = false;
+  parv::inetsettings().stop = &state().stop;
+  BusyScope busy;
   try {
     LibraryArchive archive;
     for (const TextString& path : Inputs::split(inputs)) archive.add(path);
-    archive.write(fullpath(output));
-    return 1;
+    // A stopped build wrote nothing: 0, as for a failure.
+    return archive.write(fullpath(output)) ? 1 : 0;
   } catch (...) {
     reportexception("PvrcCreateLib");
     return 0;

@@ -24,8 +24,15 @@ enum {
   PVRC_INFO_VERSION = 4,       // query only: pointer to the version text
   PVRC_INFO_WARNING_LEVEL = 5, // 0 none .. 3 all
   PVRC_INFO_FLAGGED_INI = 6,   // set only: path of the flagged-function ini file
-  PVRC_INFO_CODE_PAGE = 7      // our addition: code page of sources (65001 UTF-8, default)
+  PVRC_INFO_CODE_PAGE = 7,     // our addition: code page of sources (65001 UTF-8, default)
+  PVRC_INFO_NET_DEADLINE = 8   // our addition: seconds one internet file may take from its
+                               // open to its last byte (default 600; 0: no deadline);
+                               // past it the read fails, reported as 8522 with the address
 };
+
+// The first four bytes of every object file (".obs"), read little-endian:
+// a host may tell an object from other files by them.
+enum { PVRC_OBJECT_MAGIC = 0xC9F34F48u };
 
 // Callback ids of PvrcSetPfn.
 enum { PVRC_PFN_PROGRESS = 21, PVRC_PFN_MESSAGE = 22 };
@@ -42,6 +49,10 @@ typedef int (*PvrcProgressCallback)(void* handle, intptr_t cookie, int percent, 
 typedef int (*PvrcMessageCallback)(void* handle, intptr_t cookie, int id, const char* file,
                                    const char* text, int line, int column, int reserved);
 
+// message_module: null, or the host's message module, a
+// platform::StringModule (interfaces/platform/stringmodule.h) that stays
+// alive while the library is used; its texts then replace the library's own
+// (Chinese) table, by id. A second create without one keeps the module.
 PVRC_EXPORT void* PvrcCreate(void* message_module, void* reserved);
 PVRC_EXPORT int PvrcCreateLib(void* handle, const char* inputs, const char* output,
                               intptr_t reserved);
@@ -52,6 +63,8 @@ PVRC_EXPORT int PvrcDefineSym(void* handle, const char* definition);
 PVRC_EXPORT int PvrcCompile(void* handle, const char* source, const char* object,
                             uint32_t flags);
 PVRC_EXPORT int PvrcLink(void* handle, const char* inputs, const char* output, uint32_t flags);
+// Stops a running compile, link or library build (a link and a library
+// build count as running, as a compile does): 1, or 0 when none runs.
 PVRC_EXPORT int PvrcStop(void);
 PVRC_EXPORT uint32_t PvrcGetErrorCount(void);
 PVRC_EXPORT uint32_t PvrcGetWarnCount(void);

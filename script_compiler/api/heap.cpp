@@ -92,6 +92,21 @@ void* alloc(size_t bytes) {
 
 void free(void*) {}
 
+bool charge(size_t bytes) {
+  Arena& a = arena();
+  if (a.cap != 0 && (bytes > a.cap || a.handedout > a.cap - bytes)) {
+    fail();
+    return false;
+  }
+  a.handedout += bytes;
+  return true;
+}
+
+void release(size_t bytes) {
+  Arena& a = arena();
+  a.handedout -= std::min(bytes, a.handedout);
+}
+
 void setcap(size_t bytes) { arena().cap = bytes; }
 
 size_t used() { return arena().handedout; }

@@ -35,7 +35,21 @@ T* allocarray(size_t count) {
   return static_cast<T*>(alloc(count * sizeof(T)));
 }
 
-// Limits the bytes the heap hands out (0: no cap), for tests of exhaustion.
+// Records made outside the arena (the front end's pool of symbols, types
+// and names) are counted against the heap as well: charge adds bytes (false
+// after the failure report of alloc when that would pass the cap), release
+// gives them back when the records go.
+bool charge(size_t bytes);
+void release(size_t bytes);
+
+// Thrown by a record maker whose charge failed: 8506 is reported already,
+// and the export that catches it reports nothing more.
+struct Exhausted : std::bad_alloc {
+  const char* what() const noexcept override { return "private heap exhausted"; }
+};
+
+// Limits the bytes the heap hands out and charges (0: no cap), for tests of
+// exhaustion.
 void setcap(size_t bytes);
 size_t used();
 

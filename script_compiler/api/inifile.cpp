@@ -1,8 +1,9 @@
 // script_compiler (library), API layer: the ini reader.
 #include "api/inifile.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "api/report.h"
 
@@ -62,9 +63,17 @@ IniFile IniFile::load(const char* path) {
   if (!path) return {};
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
-  std::string text(static_cast<size_t>(kMaxIniSize), '\0');
-  in.read(text.data(), kMaxIniSize);
-  text.resize(static_cast<size_t>(in.gcount()));
+  // What is there, up to the limit: the size is asked first, and the text
+  // grows with what is read (a file that grows while read stops there).
+  std::error_code ec;
+  uintmax_t size = std::filesystem::file_size(path, ec);
+  std::string text;
+  if (!ec) text.reserve(static_cast<size_t>(std::min<uintmax_t>(size, kMaxIniSize)));
+  char buffer[4096];
+  while (text.size() < static_cast<size_t>(kMaxIniSize) && in.read(buffer, sizeof buffer).gcount() > 0) {
+    size_t room = static_cast<size_t>(kMaxIniSize) - text.size();
+    text.append(buffer, std::min(room, static_cast<size_t>(in.gcount())));
+  }
   return parse(text);
 }
 

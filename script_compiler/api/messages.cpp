@@ -168,6 +168,8 @@ constexpr Entry kTable[] = {
     {8515, "宏扩展缓冲区溢出"},
     {8516, "到达最大的错误数"},
     {8517, "太多的包括文件"},
+    // Our text: the maximum number of warnings, delivered as 8516.
+    {8518, "到达最大的警告数"},
     {8519, "用户定义的致命错误"},
     {9001, "内部错误"},
 };
@@ -178,7 +180,7 @@ constexpr bool sorted() {
   return true;
 }
 static_assert(sorted(), "message table must be sorted by id");
-static_assert(std::size(kTable) == 153);
+static_assert(std::size(kTable) == 154);
 
 }  // namespace
 

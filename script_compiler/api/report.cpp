@@ -7,6 +7,7 @@
 #include "api/messages.h"
 #include "api/sourcefiles.h"
 #include "api/state.h"
+#include "platform/stringmodule.h"
 
 namespace pvrc::Report {
 namespace {
@@ -46,6 +47,8 @@ void deliver(int id, const Where& w, const std::string& text) {
     s.message(handle(), s.settings.cookie, id, w.file, text.c_str(), w.line, w.column, 0);
 }
 
+bool reportfatal(int id, const Where& w, const std::string& text);
+
 // Delivers and counts an error; the limit ends the compile with 8516.
 bool reporterror(int id, const Where& w, const std::string& text) {
   CompilerState& s = state();
@@ -66,7 +69,10 @@ bool reportwarning(int id, const Where& w, const std::string& text) {
   deliver(id, w, text);
   ++s.warnings;
   if (s.settings.maxwarnings != 0 && s.warnings == s.settings.maxwarnings) {
-    fatal(msg::kTooManyErrors);
+    // The id stays 8516; the text says that warnings reached their maximum.
+    Where where = current();
+    if (s.flags & kFlagFatalNoPosition) where = {nullptr, 0, 0};
+    reportfatal(msg::kTooManyErrors, where, Report::text(msg::kTooManyWarningsText));
     return false;
   }
   return true;
@@ -92,9 +98,27 @@ void cututf8(std::string& text, size_t max) {
   text.resize(cut);
 }
 
+namespace {
+// A text of the message module: the host's module when it gave one.
+const char* lookup(int id) {
+  if (const auto* m = static_cast<const platform::StringModule*>(state().messagemodule))
+    return id < 0 ? nullptr : m->Find(static_cast<unsigned>(id));
+  return Messages::find(id);
+}
+
+std::string withreason(std::string text, std::string_view reason) {
+  if (!reason.empty()) {
+    text += ": ";
+    text += reason;
+  }
+  cututf8(text, kMaxComposed);
+  return text;
+}
+}  // namespace
+
 std::string text(int id) {
-  if (const char* t = Messages::find(id)) return t;
-  if (const char* t = Messages::find(msg::kSyntaxError)) return t;
+  if (const char* t = lookup(id)) return t;
+  if (const char* t = lookup(msg::kSyntaxError)) return t;
   return kUnknownError;
 }
 
@@ -127,6 +151,19 @@ bool fatal(int id) {
   Where w = current();
   if (state().flags & kFlagFatalNoPosition) w = {nullptr, 0, 0};
   return reportfatal(id, w, text(id));
+}
+
+bool fatalinfile(int id, std::string_view path, std::string_view reason) {
+  std::string p(path);
+  if (state().flags & kFlagFatalNoPosition)
+    return reportfatal(id, {nullptr, 0, 0}, withreason(named(path, text(id)), reason));
+  return reportfatal(id, {p.c_str(), 0, 0}, withreason(text(id), reason));
+}
+
+bool fatalnamed(int id, std::string_view name, std::string_view reason) {
+  Where w = current();
+  if (state().flags & kFlagFatalNoPosition) w = {nullptr, 0, 0};
+  return reportfatal(id, w, withreason(named(name, text(id)), reason));
 }
 
 bool internal(std::string_view name) {

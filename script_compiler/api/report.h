@@ -24,6 +24,10 @@ inline constexpr int kCannotOpenSource = 8503;
 inline constexpr int kCannotOpenObject = 8504;
 inline constexpr int kOutOfMemory = 8506;
 inline constexpr int kTooManyErrors = 8516;
+// The text of 8516 when warnings reached their maximum (our own id: no
+// operation raises 8518; the report keeps the id 8516).
+inline constexpr int kTooManyWarningsText = 8518;
+inline constexpr int kCannotOpenInclude = 8511;
 inline constexpr int kFileException = 8522;    // text comes from the exception
 inline constexpr int kInternal = 9001;
 }  // namespace msg
@@ -36,8 +40,9 @@ namespace Report {
 // repeating "%s" many times can get near it.
 inline constexpr size_t kMaxComposed = 8192;
 
-// The text of a message id; an id without text gives the text of 8097, and
-// failing that "unknown error".
+// The text of a message id from the message module (the host's, when it
+// gave one to PvrcCreate, else the library's own table); an id without text
+// gives the text of 8097, and failing that "unknown error".
 std::string text(int id);
 
 // Error forms: true, or false when the report reached the maximum errors or
@@ -59,6 +64,14 @@ bool warningnamedat(int id, std::string_view name, SourcePos pos);
 bool fatal(int id);
 bool internal(std::string_view name);                    // 9001 "text : name"
 bool fileexception(std::string_view path, std::string_view text);  // 8522
+// A fatal report about a whole file (the source, the object file): the path
+// as file, line 0, column 0, and the text followed by ": reason" (the
+// system's text of what failed). With flags bit 7 the path moves into the
+// text ("'path' : text: reason") and the file is null.
+bool fatalinfile(int id, std::string_view path, std::string_view reason);
+// A fatal report at the current position naming a file in the text:
+// "'name' : text: reason" (an include file that cannot be opened).
+bool fatalnamed(int id, std::string_view name, std::string_view reason);
 
 // Warning 7512 for a call of a function listed in the flagged-function ini.
 bool flagged(std::string_view function, SourcePos pos);

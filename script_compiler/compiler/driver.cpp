@@ -6,9 +6,12 @@
 //   function -> "function" [type] name "(" [names] ")" { declaration }
 //               "begin" { statement } "end" ";"
 //   program  -> "program" { statement } "endprogram"
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <string>
 
+#include "api/heap.h"
 #include "api/report.h"
 #include "api/seams.h"
 #include "api/state.h"
@@ -22,6 +25,7 @@
 #include "lex/sourcereader.h"
 #include "objfile/debuginfo.h"
 #include "objfile/objwriter.h"
+#include "platform/stagedfile.h"
 
 namespace pvrc::compiler {
 
@@ -327,17 +331,26 @@ bool Compiler::function() {
 
 void Compiler::compile(const char* source, const char* object, uint32_t flags) {
   CompilerState& st = pvrc::state();
+  // The tables go with the heap, whatever ends this compile.
+  Heap::atdestroy(&FrontEnd::shutdown);
   Predefined::install();
   FrontEnd::reset();
   Context& c = context();
   c = Context{};
   if (!SourceReader::open(source)) {
-    Report::fatal(msg::kCannotOpenSource);
+    Report::fatalinfile(msg::kCannotOpenSource, source, platform::ErrorText(errno));
     SourceReader::close();
     return;
   }
-  if (!ActionFile::open(object, flags)) {
-    Report::fatal(msg::kCannotOpenObject);
+  // The object never replaces its source (the include files are checked
+  // when the object is put in place).
+  std::string why;
+  if (platform::SameFile(source, object))
+    why = "the object file would replace the source file";
+  else
+    ActionFile::open(object, flags, &why);
+  if (!ActionFile::isopen()) {
+    Report::fatalinfile(msg::kCannotOpenObject, object, why);
     SourceReader::close();
     return;
   }
@@ -410,7 +423,16 @@ namespace pvrc::seams {
 
 void compile(const TextString& source, const TextString& object, const TextString&,
              uint32_t flags) {
-  compiler::Compiler::compile(source.narrow(), object.narrow(), flags);
+  // However the compile ends (an exception included), no object of it is
+  // left half-made and no source stays open.
+  struct Cleanup {
+    ~Cleanup() {
+      objfile::ActionFile::discard();
+      lex::SourceReader::close();
+    }
+  } cleanup;
+  std::string src = source.narrow(), obj = object.narrow();
+  compiler::Compiler::compile(src.c_str(), obj.c_str(), flags);
 }
 
 }  // namespace pvrc::seams

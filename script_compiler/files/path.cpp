@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/stagedfile.h"
+
 namespace pvrc {
 namespace {
 
@@ -94,9 +96,9 @@ bool PathIsInternet(const TextString& path) {
 
 bool samefile(const TextString& a, const TextString& b) {
   if (a == b) return true;
-  struct stat sa, sb;
-  if (stat(a.narrow(), &sa) != 0 || stat(b.narrow(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  std::string na = a.narrow(), nb = b.narrow();
+  return platform::SameFile(na, nb) ||
+         platform::ResolveOutputPath(na) == platform::ResolveOutputPath(nb);
 }
 
 void PathFull(TextString& path) {

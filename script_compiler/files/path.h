@@ -32,8 +32,9 @@ PathPart PathExtension(TextString& path);
 // True for "http://" and "https://" addresses, letters in any case.
 bool PathIsInternet(const TextString& path);
 
-// True when both paths name one file (the same text, or an existing file
-// reached through both).
+// True when both paths name one file: the same text, one existing file
+// reached through both (device and inode), or one file that writing either
+// would land on (symbolic links followed).
 bool samefile(const TextString& a, const TextString& b);
 
 // Makes the path absolute against the current directory, lexically: "." and

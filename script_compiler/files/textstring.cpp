@@ -8,6 +8,11 @@ namespace pvrc {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+// A byte that is not part of a UTF-8 sequence (file names are bytes, and
+// need not be UTF-8) is held as the lone low surrogate U+DC80 to U+DCFF
+// and turned back into that byte by narrowtext, so that a path survives
+// the round trip through the wide form byte for byte.
+constexpr char32_t kEscapeBase = 0xDC00;
 // The narrow cache grows in steps of this many bytes.
 constexpr size_t kNarrowStep = 64;
 
@@ -63,7 +68,7 @@ std::u16string widen(std::string_view s) {
     } else if ((b & 0xF8) == 0xF0) {
       len = 4, c = b & 0x07, min = 0x10000;
     } else {
-      put16(out, kReplacement);
+      out += static_cast<char16_t>(kEscapeBase + b);
       ++i;
       continue;
     }
@@ -74,8 +79,9 @@ std::u16string widen(std::string_view s) {
       c = (c << 6) | (t & 0x3F);
     }
     if (k < len || c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-      put16(out, kReplacement);
-      i += k;
+      // Only the lead byte is escaped; what follows is read again.
+      out += static_cast<char16_t>(kEscapeBase + b);
+      ++i;
       continue;
     }
     put16(out, c);
@@ -93,6 +99,9 @@ std::string narrowtext(std::u16string_view s) {
         s[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
+    } else if (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF) {
+      out += static_cast<char>(c - kEscapeBase);
+      continue;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = kReplacement;
     }

@@ -75,7 +75,10 @@ class TextString {
   mutable size_t narrowcap_ = 0;
 };
 
-// UTF-8 <-> UTF-16; malformed input becomes U+FFFD.
+// UTF-8 <-> UTF-16. A byte of malformed UTF-8 becomes the lone surrogate
+// U+DC80 to U+DCFF and comes back as the same byte, so narrowtext(widen(b))
+// gives b for any bytes (file names are bytes). Other lone surrogates
+// narrow to U+FFFD.
 std::u16string widen(std::string_view utf8);
 std::string narrowtext(std::u16string_view utf16);
 

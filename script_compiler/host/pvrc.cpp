@@ -1,64 +1,309 @@
 // pvrc (host): the command-line host of script_compiler. Maps its commands
-// and options onto the exported Pvrc* API, prints each diagnostic on one line
-// and exits 0 without errors, 1 with errors and 2 for a usage error.
-// Includes only the exported API of the library.
+// and options (parsed with getopt_long) onto the exported Pvrc* API and
+// prints each diagnostic on standard error as FILE:LINE:COL: error N: text.
+// Exit status: 0 done; 1 the input was refused (errors found); 2 a usage
+// error, an input that cannot be read, an output that cannot be written or
+// an internal failure; 128 + the signal's number when stopped by SIGINT or
+// SIGTERM. Standard output carries only a product written with "-o -" and
+// the texts of --help and --version.
+// Includes the exported API of the library and the platform stand-in's
+// message module (the module handed to PvrcCreate).
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <getopt.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "api/exports.h"
+#include "platform/stringmodule.h"
+
+#ifndef PLC_VERSION
+#define PLC_VERSION "0"
+#endif
 
 namespace {
 
+constexpr const char* kProgram = "pvrc";
+
 constexpr int kExitOk = 0;
-constexpr int kExitErrors = 1;
-constexpr int kExitUsage = 2;
+constexpr int kExitRefused = 1;
+constexpr int kExitFailure = 2;
+constexpr int kExitSignalBase = 128;
+// The longest network deadline PvrcSetInfo takes: a week, in seconds.
+constexpr long kMaxNetDeadline = 7L * 24 * 3600;
 
-const char kUsage[] =
-    "usage:\n"
-    "  pvrc compile [-I DIR;DIR...] [-D NAME[=TEXT]]... [-g] [--no-checksum]\n"
-    "               [--max-errors N] [--max-warnings N] [-W LEVEL] [--flagged INI]\n"
-    "               [--code-page N] [-o OBJECT] SOURCE...\n"
-    "  pvrc link [-g] [--inline-debug] -o OUTPUT INPUT...\n"
-    "  pvrc lib -o LIBRARY INPUT...\n";
+// Where "-" as the source reads from; messages show it as "<stdin>".
+constexpr const char* kStdinPath = "/dev/stdin";
+// The message modules beside the library: "script_compiler.<code>".
+constexpr const char* kModuleBase = "script_compiler.";
+// Messages (ids) about a whole file: the source, the object file, a file
+// error; they print as "pvrc: error: FILE: text".
+constexpr int kFileMessages[] = {8501, 8503, 8504, 8522};
+// Messages that are no refusal of the input but a failure to read or
+// write a file, to find memory, or of the compiler itself (exit 2).
+constexpr int kFailureMessages[] = {8501, 8503, 8504, 8506, 8522, 9001};
 
-int usage(const char* problem) {
-  if (problem) std::fprintf(stderr, "pvrc: %s\n", problem);
-  std::fputs(kUsage, stderr);
-  return kExitUsage;
+const char kMainUsage[] =
+    "usage: pvrc [--help] [--version] COMMAND [OPTION]... ARGUMENT...\n"
+    "Compiles and links setup scripts.\n"
+    "\n"
+    "commands:\n"
+    "  compile   compile script sources into object files (.obs)\n"
+    "  link      link objects and libraries into a script file (.pvx) and its map (.map)\n"
+    "  lib       pack object files into an object library (.obl)\n"
+    "\n"
+    "'pvrc COMMAND --help' describes a command.\n";
+
+const char kCompileUsage[] =
+    "usage: pvrc compile [OPTION]... SOURCE...\n"
+    "Compiles each SOURCE into an object file: SOURCE with the extension .obs,\n"
+    "or the file -o names. SOURCE '-' reads standard input (and needs -o).\n"
+    "\n"
+    "  -o, --output=OBJECT        the object file of the one SOURCE ('-': standard output)\n"
+    "  -I, --include=DIR[;DIR]... folders searched for #include files\n"
+    "  -D, --define=NAME[=TEXT]   predefines a macro\n"
+    "  -g, --debug                collects debug information\n"
+    "      --no-checksum          writes the object without its checksum\n"
+    "      --max-errors=N         stops at N errors (0 to 65535, 0: no limit; default 20)\n"
+    "      --max-warnings=N       stops at N warnings (0 to 65535, 0: no limit)\n"
+    "  -W, --warning-level=N      0 no warnings (default), 1 flagged calls, 2 most, 3 all\n"
+    "      --flagged=INI          the ini file of flagged functions\n"
+    "      --code-page=N          code page of the sources (65001, UTF-8, by default)\n"
+    "  -h, --help                 shows this text\n";
+
+const char kLinkUsage[] =
+    "usage: pvrc link [OPTION]... -o OUTPUT INPUT...\n"
+    "Links object files and libraries (INPUTs ending in .obl) into the script file\n"
+    "OUTPUT and its map file (OUTPUT with the extension .map). An INPUT may be an\n"
+    "http:// or https:// address.\n"
+    "\n"
+    "  -o, --output=OUTPUT     the linked script file ('-': standard output, no map file)\n"
+    "  -g, --debug             writes debug information (OUTPUT with the extension .dbg)\n"
+    "      --inline-debug      with -g: the debug information inside OUTPUT\n"
+    "      --net-deadline=S    seconds one internet INPUT may take (default 600; 0: none)\n"
+    "  -h, --help              shows this text\n";
+
+const char kLibUsage[] =
+    "usage: pvrc lib [OPTION]... -o LIBRARY OBJECT...\n"
+    "Packs object files into the object library LIBRARY.\n"
+    "\n"
+    "  -o, --output=LIBRARY    the library ('-': standard output)\n"
+    "      --net-deadline=S    seconds one internet OBJECT may take (default 600; 0: none)\n"
+    "  -h, --help              shows this text\n";
+
+// ---- state of the run ----
+
+// The signal that stopped the run (0 none).
+volatile sig_atomic_t g_signal = 0;
+// The worst outcome the library's messages have shown so far.
+int g_worst = kExitOk;
+// Whether "-" is the source (its messages then say "<stdin>").
+bool g_stdinsource = false;
+// Standard output failed: the error number of the first failed write.
+int g_stdouterror = 0;
+
+void onsignal(int signal) {
+  if (!g_signal) g_signal = signal;
+  PvrcStop();
 }
 
-const char* kind(int id) {
-  if (id >= 7501 && id <= 7512) return "warning";
-  if (id >= 8501 && id <= 8521) return "fatal error";
-  return "error";
+bool contains(const int* begin, const int* end, int id) { return std::find(begin, end, id) != end; }
+
+// ---- messages ----
+
+int usageerror(const std::string& what, const char* command) {
+  std::fprintf(stderr, "%s: error: %s\n", kProgram, what.c_str());
+  if (command)
+    std::fprintf(stderr, "Try '%s %s --help' for more information.\n", kProgram, command);
+  else
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
+  return kExitFailure;
+}
+
+void fileerror(const std::string& path, const std::string& reason) {
+  std::fprintf(stderr, "%s: error: %s: %s\n", kProgram, path.c_str(), reason.c_str());
+}
+
+void filewarning(const std::string& path, const std::string& reason) {
+  std::fprintf(stderr, "%s: warning: %s: %s\n", kProgram, path.c_str(), reason.c_str());
+}
+
+// A path as it is shown: relative to the current folder when it lies
+// below it (the library hands absolute paths), "<stdin>" for standard
+// input. The bytes are shown as they are.
+std::string display(const char* file) {
+  std::string path = file ? file : "";
+  if (g_stdinsource && path == kStdinPath) return "<stdin>";
+  static const std::string cwd = [] {
+    char buffer[4096];
+    return getcwd(buffer, sizeof buffer) ? std::string(buffer) + "/" : std::string();
+  }();
+  if (!cwd.empty() && cwd != "//" && path.size() > cwd.size() && path.compare(0, cwd.size(), cwd) == 0)
+    return path.substr(cwd.size());
+  return path;
 }
 
 int onmessage(void*, intptr_t, int id, const char* file, const char* text, int line, int column,
               int) {
-  if (file && *file)
-    std::printf("%s:%d:%d: %s %04d: %s\n", file, line, column, kind(id), id, text ? text : "");
+  const bool warning = id >= 7501 && id <= 7512;
+  const char* kind = warning ? "warning" : "error";
+  const char* t = text ? text : "";
+  std::string where = display(file);
+  if (where.empty())
+    std::fprintf(stderr, "%s: %s %d: %s\n", kProgram, kind, id, t);
+  else if (line <= 0 && contains(std::begin(kFileMessages), std::end(kFileMessages), id))
+    std::fprintf(stderr, "%s: error: %s: %s\n", kProgram, where.c_str(), t);
+  else if (line <= 0)
+    std::fprintf(stderr, "%s: %s %d: %s\n", where.c_str(), kind, id, t);
+  else if (column <= 0)
+    std::fprintf(stderr, "%s:%d: %s %d: %s\n", where.c_str(), line, kind, id, t);
   else
-    std::printf("pvrc: %s %04d: %s\n", kind(id), id, text ? text : "");
-  std::fflush(stdout);
+    std::fprintf(stderr, "%s:%d:%d: %s %d: %s\n", where.c_str(), line, column, kind, id, t);
+  if (!warning) {
+    bool failure = contains(std::begin(kFailureMessages), std::end(kFailureMessages), id);
+    g_worst = std::max(g_worst, failure ? kExitFailure : kExitRefused);
+  }
   return 0;
 }
 
 int onprogress(void*, intptr_t, int, int) { return 0; }
 
-// Set by Ctrl-C: the running compile stops and no further source starts.
-volatile sig_atomic_t g_interrupted = 0;
-
-void oninterrupt(int) {
-  g_interrupted = 1;
-  PvrcStop();
+// The message module of the user's language, from beside the library:
+// the library's own texts are Chinese, so a Chinese locale keeps them
+// unless a module of its code is there; every other locale takes its own
+// module or the English one.
+platform::StringModule* messagemodule() {
+  static std::unique_ptr<platform::StringModule> module;
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&PvrcCreate), &info) || !info.dli_fname) return nullptr;
+  std::string folder = info.dli_fname;
+  folder = folder.substr(0, folder.find_last_of('/') + 1);
+  std::vector<std::string> codes = platform::LanguageCodes(platform::MessageLocale());
+  bool chinese = !codes.empty() && codes.back().rfind("CH", 0) == 0;
+  if (!chinese) codes.emplace_back("ENU");
+  for (const std::string& code : codes) {
+    std::string path = folder + kModuleBase + code;
+    if (access(path.c_str(), F_OK) != 0) continue;
+    std::string error;
+    module = platform::StringModule::Load(path, &error);
+    if (module) return module.get();
+    filewarning(error, "message module not used");
+  }
+  return nullptr;
 }
+
+bool startcompiler() {
+  if (!PvrcCreate(messagemodule(), nullptr)) {
+    std::fprintf(stderr, "%s: error: the compiler cannot be created (out of memory)\n", kProgram);
+    return false;
+  }
+  PvrcSetPfn(nullptr, PVRC_PFN_MESSAGE, reinterpret_cast<void*>(&onmessage));
+  PvrcSetPfn(nullptr, PVRC_PFN_PROGRESS, reinterpret_cast<void*>(&onprogress));
+  return true;
+}
+
+// ---- standard streams ----
+
+// A folder of our own for outputs that go to standard output: the library
+// writes a file there, which is then copied out. Removed with its files.
+class ScratchFolder {
+ public:
+  ~ScratchFolder() {
+    if (path_.empty()) return;
+    for (const std::string& f : files_) unlink((path_ + "/" + f).c_str());
+    rmdir(path_.c_str());
+  }
+  // A path in the folder (made on first use); "" when it cannot be made
+  // (after the message).
+  std::string file(const std::string& name) {
+    if (path_.empty()) {
+      const char* tmp = std::getenv("TMPDIR");
+      std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pvrc.XXXXXX";
+      if (!mkdtemp(pattern.data())) {
+        fileerror("standard output", std::string("no temporary folder: ") + std::strerror(errno));
+        return {};
+      }
+      path_ = pattern;
+    }
+    files_.push_back(name);
+    return path_ + "/" + name;
+  }
+  // Names of the derived files the library may add beside an output.
+  void also(const std::string& name) { files_.push_back(name); }
+
+ private:
+  std::string path_;
+  std::vector<std::string> files_;
+};
+
+bool writestdout(const void* data, size_t size) {
+  if (size && std::fwrite(data, 1, size, stdout) != size) {
+    if (!g_stdouterror) g_stdouterror = errno ? errno : EIO;
+    return false;
+  }
+  return true;
+}
+
+// Copies a finished output file to standard output.
+bool copytostdout(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    fileerror(path, std::strerror(errno));
+    return false;
+  }
+  char buffer[65536];
+  bool ok = true;
+  while (size_t n = std::fread(buffer, 1, sizeof buffer, f))
+    if (!(ok = writestdout(buffer, n))) break;
+  if (ok && std::ferror(f)) {
+    fileerror(path, std::strerror(errno));
+    ok = false;
+  }
+  std::fclose(f);
+  return ok;
+}
+
+// Ends the run: standard output must have taken everything.
+int finish(int status) {
+  if (std::fflush(stdout) != 0 && !g_stdouterror) g_stdouterror = errno ? errno : EIO;
+  if (std::ferror(stdout) && !g_stdouterror) g_stdouterror = EIO;
+  if (g_stdouterror) {
+    fileerror("standard output", std::strerror(g_stdouterror));
+    status = std::max(status, kExitFailure);
+  }
+  if (g_signal) return kExitSignalBase + g_signal;
+  return status;
+}
+
+int printtext(const char* text) {
+  writestdout(text, std::strlen(text));
+  return finish(kExitOk);
+}
+
+// ---- options ----
+
+enum LongOnly {
+  kOptNoChecksum = 256,
+  kOptMaxErrors,
+  kOptMaxWarnings,
+  kOptFlagged,
+  kOptCodePage,
+  kOptInlineDebug,
+  kOptNetDeadline,
+  kOptVersion,
+};
 
 bool number(const char* text, long max, long& out) {
   if (!text || !*text) return false;
@@ -70,47 +315,40 @@ bool number(const char* text, long max, long& out) {
   return true;
 }
 
-// Walks the arguments of one command: options with a value take the next
-// argument, or the rest of the same one for the one-letter forms (-IDIR).
-class Args {
- public:
-  Args(int argc, char** argv) : argc_(argc), argv_(argv) {}
-  bool done() const { return i_ >= argc_; }
-  const char* peek() const { return argv_[i_]; }
-  const char* next() { return i_ < argc_ ? argv_[i_++] : nullptr; }
-  // Matches a flag of the form NAME VALUE (or -XVALUE for one-letter NAME).
-  bool value(const char* name, const char*& out) {
-    const char* a = argv_[i_];
-    size_t n = std::strlen(name);
-    if (std::strcmp(a, name) == 0) {
-      ++i_;
-      out = i_ < argc_ ? argv_[i_++] : nullptr;
-      return true;
+// Runs getopt_long over argv (argv[0] is the command) and hands each
+// option to take; false (after the message) on a usage error.
+template <typename Take>
+int parse(int argc, char** argv, const char* shortopts, const option* longopts,
+          const char* command, Take take) {
+  optind = 0;  // a fresh scan for each command
+  opterr = 0;
+  for (;;) {
+    int index = -1;
+    int c = getopt_long(argc, argv, shortopts, longopts, &index);
+    if (c == -1) return -1;
+    const char* given = argv[optind - 1];
+    if (c == '?') {
+      std::string name = optopt ? std::string("-") + static_cast<char>(optopt) : given;
+      name = name.substr(0, name.find('='));
+      return usageerror("unknown option '" + name + "'", command);
     }
-    if (n == 2 && std::strncmp(a, name, 2) == 0 && a[2] != '\0') {
-      ++i_;
-      out = a + 2;
-      return true;
+    if (c == ':') {
+      std::string name = optopt && optopt < 256 && std::strncmp(given, "--", 2) != 0
+                             ? std::string("-") + static_cast<char>(optopt)
+                             : std::string(given).substr(0, std::string(given).find('='));
+      return usageerror("option '" + name + "' needs a value", command);
     }
-    return false;
+    int status = take(c, optarg);
+    if (status >= 0) return status;
   }
-  bool flag(const char* name) {
-    if (std::strcmp(argv_[i_], name) != 0) return false;
-    ++i_;
-    return true;
-  }
-
- private:
-  int argc_;
-  char** argv_;
-  int i_ = 0;
-};
+}
 
 // The object name of a source: its name with the extension ".obs".
 std::string objectname(const std::string& source) {
-  size_t slash = source.find_last_of("/\\");
+  size_t slash = source.find_last_of('/');
   size_t dot = source.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
+      dot == (slash == std::string::npos ? 0 : slash + 1))
     return source + ".obs";
   return source.substr(0, dot) + ".obs";
 }
@@ -124,53 +362,113 @@ std::string joined(const std::vector<std::string>& items) {
   return out;
 }
 
-int compile(Args& args) {
+bool isaddress(const std::string& path) {
+  auto starts = [&](const char* prefix) {
+    return strncasecmp(path.c_str(), prefix, std::strlen(prefix)) == 0;
+  };
+  return starts("http://") || starts("https://");
+}
+
+// ---- commands ----
+
+int compile(int argc, char** argv) {
+  static const option longopts[] = {
+      {"output", required_argument, nullptr, 'o'},
+      {"include", required_argument, nullptr, 'I'},
+      {"define", required_argument, nullptr, 'D'},
+      {"debug", no_argument, nullptr, 'g'},
+      {"no-checksum", no_argument, nullptr, kOptNoChecksum},
+      {"max-errors", required_argument, nullptr, kOptMaxErrors},
+      {"max-warnings", required_argument, nullptr, kOptMaxWarnings},
+      {"warning-level", required_argument, nullptr, 'W'},
+      {"flagged", required_argument, nullptr, kOptFlagged},
+      {"code-page", required_argument, nullptr, kOptCodePage},
+      {"help", no_argument, nullptr, 'h'},
+      {nullptr, 0, nullptr, 0},
+  };
   std::string includepath, flagged, object;
-  std::vector<std::string> defines, sources;
+  bool haveobject = false;
+  std::vector<std::string> defines;
   uint32_t flags = 0;
   long maxerrors = -1, maxwarnings = -1, level = -1, codepage = -1;
-  while (!args.done()) {
-    const char* v = nullptr;
-    if (args.value("-I", v)) {
-      if (!v) return usage("-I needs a directory list");
-      if (!includepath.empty()) includepath += ';';
-      includepath += v;
-    } else if (args.value("-D", v)) {
-      if (!v || !*v) return usage("-D needs NAME[=TEXT]");
-      defines.push_back(v);
-    } else if (args.flag("-g")) {
-      flags |= PVRC_FLAG_DEBUG;
-    } else if (args.flag("--no-checksum")) {
-      flags |= PVRC_FLAG_NO_CHECKSUM;
-    } else if (args.value("--max-errors", v)) {
-      if (!number(v, 65535, maxerrors)) return usage("--max-errors needs a number 0..65535");
-    } else if (args.value("--max-warnings", v)) {
-      if (!number(v, 65535, maxwarnings)) return usage("--max-warnings needs a number 0..65535");
-    } else if (args.value("-W", v)) {
-      if (!number(v, 65535, level)) return usage("-W needs a warning level");
-    } else if (args.value("--flagged", v)) {
-      if (!v) return usage("--flagged needs an ini file");
-      flagged = v;
-    } else if (args.value("--code-page", v)) {
-      if (!number(v, 65535, codepage)) return usage("--code-page needs a number");
-    } else if (args.value("-o", v)) {
-      if (!v) return usage("-o needs an object file");
-      object = v;
-    } else if (args.peek()[0] == '-' && args.peek()[1] != '\0') {
-      return usage((std::string("unknown option ") + args.peek()).c_str());
-    } else {
-      sources.push_back(args.next());
+  bool help = false;
+  int status = parse(argc, argv, ":o:I:D:gW:h", longopts, "compile", [&](int c, const char* v) {
+    switch (c) {
+      case 'o':
+        object = v;
+        haveobject = true;
+        break;
+      case 'I':
+        if (!*v) return usageerror("option '-I' needs a folder", "compile");
+        if (!includepath.empty()) includepath += ';';
+        includepath += v;
+        break;
+      case 'D':
+        if (!*v) return usageerror("option '-D' needs NAME[=TEXT]", "compile");
+        defines.emplace_back(v);
+        break;
+      case 'g':
+        flags |= PVRC_FLAG_DEBUG;
+        break;
+      case kOptNoChecksum:
+        flags |= PVRC_FLAG_NO_CHECKSUM;
+        break;
+      case kOptMaxErrors:
+        if (!number(v, 65535, maxerrors))
+          return usageerror("--max-errors needs a number from 0 to 65535", "compile");
+        break;
+      case kOptMaxWarnings:
+        if (!number(v, 65535, maxwarnings))
+          return usageerror("--max-warnings needs a number from 0 to 65535", "compile");
+        break;
+      case 'W':
+        if (!number(v, 65535, level))
+          return usageerror("-W needs a warning level from 0 to 3", "compile");
+        break;
+      case kOptFlagged:
+        flagged = v;
+        break;
+      case kOptCodePage:
+        if (!number(v, 65535, codepage))
+          return usageerror("--code-page needs a number from 0 to 65535", "compile");
+        break;
+      case 'h':
+        help = true;
+        break;
     }
+    return -1;
+  });
+  if (status >= 0) return status;
+  if (help) return printtext(kCompileUsage);
+  std::vector<std::string> sources(argv + optind, argv + argc);
+  if (sources.empty()) return usageerror("no source file", "compile");
+  if (haveobject && object.empty()) return usageerror("-o needs a file name", "compile");
+  if (haveobject && sources.size() > 1)
+    return usageerror("-o names the object of one source", "compile");
+  for (std::string& source : sources) {
+    if (source != "-") continue;
+    if (sources.size() > 1 || !haveobject)
+      return usageerror("a source read from standard input needs -o and no other source",
+                        "compile");
+    source = kStdinPath;
+    g_stdinsource = true;
   }
-  if (sources.empty()) return usage("no source file");
-  if (!object.empty() && sources.size() > 1) return usage("-o names the object of one source");
 
-  if (!PvrcCreate(nullptr, nullptr)) {
-    std::fprintf(stderr, "pvrc: cannot create the compiler\n");
-    return kExitErrors;
+  // Settings that name nothing there are kept, but said.
+  struct stat st;
+  if (!flagged.empty() && stat(flagged.c_str(), &st) != 0)
+    filewarning(flagged, std::string(std::strerror(errno)) + " (no flagged functions)");
+  for (size_t at = 0; at <= includepath.size() && !includepath.empty();) {
+    size_t end = std::min(includepath.find(';', at), includepath.size());
+    std::string dir = includepath.substr(at, end - at);
+    if (!dir.empty() && stat(dir.c_str(), &st) != 0)
+      filewarning(dir, std::string(std::strerror(errno)) + " (include folder not searched)");
+    else if (!dir.empty() && !S_ISDIR(st.st_mode))
+      filewarning(dir, "not a folder (include folder not searched)");
+    at = end + 1;
   }
-  PvrcSetPfn(nullptr, PVRC_PFN_MESSAGE, reinterpret_cast<void*>(&onmessage));
-  PvrcSetPfn(nullptr, PVRC_PFN_PROGRESS, reinterpret_cast<void*>(&onprogress));
+
+  if (!startcompiler()) return finish(kExitFailure);
   if (!includepath.empty())
     PvrcSetInfo(nullptr, PVRC_INFO_INCLUDE_PATH, reinterpret_cast<intptr_t>(includepath.c_str()));
   if (maxerrors >= 0) PvrcSetInfo(nullptr, PVRC_INFO_MAX_ERRORS, maxerrors);
@@ -179,102 +477,196 @@ int compile(Args& args) {
   if (codepage >= 0) PvrcSetInfo(nullptr, PVRC_INFO_CODE_PAGE, codepage);
   if (!flagged.empty())
     PvrcSetInfo(nullptr, PVRC_INFO_FLAGGED_INI, reinterpret_cast<intptr_t>(flagged.c_str()));
-  int status = kExitOk;
+  status = kExitOk;
   for (const std::string& d : defines) {
     if (!PvrcDefineSym(nullptr, d.c_str())) {
-      std::fprintf(stderr, "pvrc: cannot define %s (defined already)\n", d.c_str());
-      status = kExitUsage;
+      std::fprintf(stderr, "%s: error: cannot define '%s' (defined already)\n", kProgram,
+                   d.c_str());
+      status = kExitFailure;
     }
+  }
+  ScratchFolder scratch;
+  bool tostdout = haveobject && object == "-";
+  if (tostdout) {
+    object = scratch.file("stdout.obs");
+    if (object.empty()) status = kExitFailure;
   }
   if (status == kExitOk) {
     for (const std::string& source : sources) {
-      if (g_interrupted) {
-        status = kExitErrors;
-        break;
-      }
-      std::string out = object.empty() ? objectname(source) : object;
+      if (g_signal) break;
+      std::string out = haveobject ? object : objectname(source);
+      g_worst = kExitOk;
       int ok = PvrcCompile(nullptr, source.c_str(), out.c_str(), flags);
       // PvrcCompile returns 1 whatever the number of errors: count them.
-      if (!ok || PvrcGetErrorCount() != 0) status = kExitErrors;
+      int result = g_worst;
+      if (!ok) result = std::max(result, kExitFailure);
+      if (PvrcGetErrorCount() != 0) result = std::max(result, kExitRefused);
+      if (result == kExitOk && tostdout && !g_signal && !copytostdout(object))
+        result = kExitFailure;
+      status = std::max(status, result);
     }
   }
   PvrcDestroy(nullptr);
-  return status;
+  return finish(status);
 }
 
-int link(Args& args) {
+// What link and lib share: the output, the network deadline and --help.
+struct BuildOptions {
   std::string output;
-  std::vector<std::string> inputs;
+  long deadline = -1;
+  bool help = false;
+
+  // Takes an option of these; -1 when taken or not one of these, else the
+  // exit status of a usage error.
+  int take(int c, const char* v, const char* command) {
+    if (c == 'o') output = v;
+    if (c == 'h') help = true;
+    if (c == kOptNetDeadline && !number(v, kMaxNetDeadline, deadline))
+      return usageerror("--net-deadline needs a number of seconds (0 to 604800)", command);
+    return -1;
+  }
+};
+
+// Runs a link or library build (build(output) calls the library) onto the
+// output, or through the scratch folder onto standard output for "-", and
+// judges it: refused is the status of a failure the messages did not show.
+template <typename Build>
+int buildoutput(BuildOptions& o, const char* extension, int refused, Build build) {
+  ScratchFolder scratch;
+  bool tostdout = o.output == "-";
+  if (tostdout) {
+    o.output = scratch.file(std::string("stdout") + extension);
+    scratch.also("stdout.map");  // the map file of a link
+    if (o.output.empty()) return finish(kExitFailure);
+  }
+  if (!startcompiler()) return finish(kExitFailure);
+  if (o.deadline >= 0) PvrcSetInfo(nullptr, PVRC_INFO_NET_DEADLINE, o.deadline);
+  g_worst = kExitOk;
+  int ok = build(o.output.c_str());
+  int status = g_worst;
+  if (!ok) status = std::max(status, refused);
+  if (status == kExitOk && tostdout && !g_signal && !copytostdout(o.output)) status = kExitFailure;
+  PvrcDestroy(nullptr);
+  return finish(status);
+}
+
+int link(int argc, char** argv) {
+  static const option longopts[] = {
+      {"output", required_argument, nullptr, 'o'},
+      {"debug", no_argument, nullptr, 'g'},
+      {"inline-debug", no_argument, nullptr, kOptInlineDebug},
+      {"net-deadline", required_argument, nullptr, kOptNetDeadline},
+      {"help", no_argument, nullptr, 'h'},
+      {nullptr, 0, nullptr, 0},
+  };
+  BuildOptions o;
   uint32_t flags = 0;
-  while (!args.done()) {
-    const char* v = nullptr;
-    if (args.flag("-g")) {
-      flags |= PVRC_FLAG_DEBUG;
-    } else if (args.flag("--inline-debug")) {
-      flags |= PVRC_FLAG_INLINE_DEBUG;
-    } else if (args.value("-o", v)) {
-      if (!v) return usage("-o needs an output file");
-      output = v;
-    } else if (args.peek()[0] == '-' && args.peek()[1] != '\0') {
-      return usage((std::string("unknown option ") + args.peek()).c_str());
-    } else {
-      inputs.push_back(args.next());
-    }
-  }
-  if (output.empty()) return usage("link needs -o OUTPUT");
-  if (inputs.empty()) return usage("no input file");
-  if (!PvrcCreate(nullptr, nullptr)) return kExitErrors;
-  PvrcSetPfn(nullptr, PVRC_PFN_MESSAGE, reinterpret_cast<void*>(&onmessage));
-  PvrcSetPfn(nullptr, PVRC_PFN_PROGRESS, reinterpret_cast<void*>(&onprogress));
-  uint32_t before = PvrcGetErrorCount();
-  int ok = PvrcLink(nullptr, joined(inputs).c_str(), output.c_str(), flags);
-  int status = (!ok || PvrcGetErrorCount() != before) ? kExitErrors : kExitOk;
-  PvrcDestroy(nullptr);
-  return status;
+  int status = parse(argc, argv, ":o:gh", longopts, "link", [&](int c, const char* v) {
+    if (c == 'g') flags |= PVRC_FLAG_DEBUG;
+    if (c == kOptInlineDebug) flags |= PVRC_FLAG_INLINE_DEBUG;
+    return o.take(c, v, "link");
+  });
+  if (status >= 0) return status;
+  if (o.help) return printtext(kLinkUsage);
+  std::vector<std::string> inputs(argv + optind, argv + argc);
+  if (o.output.empty()) return usageerror("link needs -o OUTPUT", "link");
+  if (inputs.empty()) return usageerror("no input file", "link");
+  if (o.output == "-" && (flags & PVRC_FLAG_DEBUG) && !(flags & PVRC_FLAG_INLINE_DEBUG))
+    return usageerror("-o - with -g needs --inline-debug (a debug file needs a name)", "link");
+  std::string list = joined(inputs);
+  return buildoutput(o, ".pvx", kExitRefused, [&](const char* output) {
+    return PvrcLink(nullptr, list.c_str(), output, flags);
+  });
 }
 
-int lib(Args& args) {
-  std::string output;
-  std::vector<std::string> inputs;
-  while (!args.done()) {
-    const char* v = nullptr;
-    if (args.value("-o", v)) {
-      if (!v) return usage("-o needs a library file");
-      output = v;
-    } else if (args.peek()[0] == '-' && args.peek()[1] != '\0') {
-      return usage((std::string("unknown option ") + args.peek()).c_str());
-    } else {
-      inputs.push_back(args.next());
+// A local input of lib that is no object file: refused before the library
+// is built (an address is read and checked by the library).
+bool isobject(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;  // the library names the file and the reason
+  unsigned char b[4] = {};
+  ssize_t n = read(fd, b, sizeof b);
+  close(fd);
+  uint32_t magic = uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+  return n == 4 && magic == PVRC_OBJECT_MAGIC;
+}
+
+int lib(int argc, char** argv) {
+  static const option longopts[] = {
+      {"output", required_argument, nullptr, 'o'},
+      {"net-deadline", required_argument, nullptr, kOptNetDeadline},
+      {"help", no_argument, nullptr, 'h'},
+      {nullptr, 0, nullptr, 0},
+  };
+  BuildOptions o;
+  int status = parse(argc, argv, ":o:h", longopts, "lib",
+                     [&](int c, const char* v) { return o.take(c, v, "lib"); });
+  if (status >= 0) return status;
+  if (o.help) return printtext(kLibUsage);
+  std::vector<std::string> inputs(argv + optind, argv + argc);
+  if (o.output.empty()) return usageerror("lib needs -o LIBRARY", "lib");
+  if (inputs.empty()) return usageerror("no input file", "lib");
+  bool refused = false;
+  for (const std::string& in : inputs) {
+    if (!isaddress(in) && !isobject(in)) {
+      fileerror(in, "not an object file (an object library holds only objects)");
+      refused = true;
     }
   }
-  if (output.empty()) return usage("lib needs -o LIBRARY");
-  if (inputs.empty()) return usage("no input file");
-  if (!PvrcCreate(nullptr, nullptr)) return kExitErrors;
-  PvrcSetPfn(nullptr, PVRC_PFN_MESSAGE, reinterpret_cast<void*>(&onmessage));
-  uint32_t before = PvrcGetErrorCount();
-  int ok = PvrcCreateLib(nullptr, joined(inputs).c_str(), output.c_str(), 0);
-  int status = (!ok || PvrcGetErrorCount() != before) ? kExitErrors : kExitOk;
-  PvrcDestroy(nullptr);
-  return status;
+  if (refused) return finish(kExitRefused);
+  std::string list = joined(inputs);
+  return buildoutput(o, ".obl", kExitFailure, [&](const char* output) {
+    return PvrcCreateLib(nullptr, list.c_str(), output, 0);
+  });
+}
+
+void installsignals() {
+  struct sigaction sa {};
+  sa.sa_handler = onsignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  // A closed pipe or a file-size limit fails the write with EPIPE or EFBIG,
+  // which is reported, instead of ending the host without a word.
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+int run(int argc, char** argv) {
+  static const option longopts[] = {
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, kOptVersion},
+      {nullptr, 0, nullptr, 0},
+  };
+  int what = 0;
+  // "+": the options of pvrc itself end at the command.
+  int status = parse(argc, argv, "+:h", longopts, nullptr, [&](int c, const char*) {
+    what = c;
+    return -1;
+  });
+  if (status >= 0) return status;
+  if (what == 'h') return printtext(kMainUsage);
+  if (what == kOptVersion) return printtext("pvrc " PLC_VERSION "\n");
+  if (optind >= argc) return usageerror("no command given", nullptr);
+  std::string command = argv[optind];
+  int subargc = argc - optind;
+  char** subargv = argv + optind;
+  if (command == "compile") return compile(subargc, subargv);
+  if (command == "link") return link(subargc, subargv);
+  if (command == "lib") return lib(subargc, subargv);
+  return usageerror("unknown command '" + command + "'", nullptr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return usage(nullptr);
-  std::string command = argv[1];
-  if (command == "--help" || command == "-h") {
-    std::fputs(kUsage, stdout);
-    return kExitOk;
+  installsignals();
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: error: out of memory\n", kProgram);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: error: internal failure: %s\n", kProgram, e.what());
   }
-  struct sigaction sa {};
-  sa.sa_handler = oninterrupt;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-
-  Args args(argc - 2, argv + 2);
-  if (command == "compile") return compile(args);
-  if (command == "link") return link(args);
-  if (command == "lib") return lib(args);
-  return usage(("unknown command " + command).c_str());
+  return kExitFailure;
 }

@@ -31,6 +31,9 @@ constexpr ErrorText kErrorTexts[] = {  // ORDER INET_ERRORS
     {kRangeIgnored, "the server did not resume the transfer where it broke off"},
     {kTooLarge, "the resource is too large"},
     {kProxyFailed, "the proxy server could not be used"},
+    {kDeadline, "the transfer did not finish within the deadline"},
+    {kHeaderTooLarge, "the server's answer headers are too large"},
+    {kCancelled, "the transfer was cancelled"},
     {kLibraryNotFound, "the internet library libcurl.so.4 could not be loaded"},
     {kFunctionNotFound, "the internet library libcurl.so.4 lacks a function it needs"},
 };

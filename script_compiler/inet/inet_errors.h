@@ -31,10 +31,13 @@ enum error : uint32_t {
   kRangeIgnored = 12158,         // a resumed transfer did not start where the data ended
   kTooLarge = 12159,             // the resource is larger than an object or library may be
   kProxyFailed = 12160,          // the proxy could not be reached or refused the request
+  kDeadline = 12161,             // the transfer did not end within the overall deadline
+  kHeaderTooLarge = 12162,       // the answer's headers are larger than an answer's may be
+  kCancelled = 12017,            // the compiler was stopped while it waited
   kLibraryNotFound = 12126,      // the transfer library cannot be loaded
   kFunctionNotFound = 12127,     // the transfer library lacks a function we call
 };
-inline constexpr size_t kErrorCount = 20;
+inline constexpr size_t kErrorCount = 23;
 
 // An HTTP status outside 200 to 299 as an error code.
 inline constexpr uint32_t kHttpStatusBase = 0x80040000u;

@@ -60,6 +60,7 @@ struct inet_file::Request {
   int64_t rangestart = -1;
   bool location = false;
   bool headersdone = false;
+  size_t headerbytes = 0;
 
   // Body bytes received and not yet handed out: data from offset on.
   std::string data;
@@ -87,6 +88,7 @@ struct inet_file::Request {
     rangestart = -1;
     location = false;
     headersdone = false;
+    headerbytes = 0;
     data.clear();
     offset = 0;
     received = 0;
@@ -102,6 +104,11 @@ struct inet_file::Request {
   static size_t onheader(char* text, size_t size, size_t count, void* self) {
     auto* r = static_cast<Request*>(self);
     size_t n = size * count;
+    r->headerbytes += n;
+    if (r->headerbytes > kMaxHeaderBytes) {
+      r->ownerror = inet::kHeaderTooLarge;
+      return 0;  // ends the transfer with a write error
+    }
     std::string_view line(text, std::min(n, kMaxHeaderLine));
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (startsnocase(line, "http/")) {
@@ -151,11 +158,14 @@ struct inet_file::Request {
 
   // Runs the transfer until ready() holds, the transfer ends or the wait
   // runs out (false). With stall set the wait counts from the last data.
+  // The deadline and a stop end the wait as well.
   template <typename Ready>
-  bool drive(Ready ready, unsigned waitms, bool stall) {
+  bool drive(Ready ready, unsigned waitms, bool stall, Clock::time_point deadline,
+             const std::atomic<bool>* stop) {
     const Clock::time_point began = Clock::now();
     const auto wait = std::chrono::milliseconds(waitms);
     for (;;) {
+      if (stop && *stop) return false;
       int running = 0;
       if (inet::curl()->multi_perform(multi, &running) != CURLM_OK && !done) {
         done = true;
@@ -170,8 +180,9 @@ struct inet_file::Request {
       if (ready() || done) return true;
       Clock::time_point from = stall ? std::max(began, lastdata) : began;
       auto now = Clock::now();
-      if (now - from >= wait) return false;
-      auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(from + wait - now);
+      if (now - from >= wait || now >= deadline) return false;
+      auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::min(from + wait, deadline) - now);
       int slice = static_cast<int>(std::min<int64_t>(remaining.count() + 1, kPollSliceMs));
       if (inet::curl()->multi_poll(multi, nullptr, 0, slice, nullptr) != CURLM_OK && !done) {
         done = true;
@@ -206,6 +217,15 @@ bool inet_file::fail(uint32_t code, const std::string& detail) {
   return false;
 }
 
+bool inet_file::failwait(const std::string& detail) {
+  const std::atomic<bool>* stop = inetsettings().stop;
+  if (stop && *stop) return fail(inet::kCancelled);
+  if (Clock::now() >= deadline_)
+    return fail(inet::kDeadline, "not finished within " + std::to_string(deadlinems_ / 1000) +
+                                     " s; the deadline is set with PvrcSetInfo type 8");
+  return fail(inet::kTimeout, detail);
+}
+
 // Removes the address's user name and password from a text of the
 // transfer library, should it ever quote them.
 std::string inet_file::scrub(std::string text) const {
@@ -227,6 +247,9 @@ bool inet_file::open(const pvrc::TextString& url, const char* headers, uint32_t 
   knownsize_ = -1;
   ratebytes_ = ratemicros_ = windowbytes_ = windowmicros_ = 0;
   windowstart_ = Clock::now();
+  deadlinems_ = inetsettings().deadlinems;
+  deadline_ = deadlinems_ ? windowstart_ + std::chrono::milliseconds(deadlinems_)
+                          : Clock::time_point::max();
   headers_ = headers ? headers : "";
   display_ = inet::displayurl(std::string_view(url.narrow()));
   if (!session_.isopen()) return fail(session_.lasterror() ? session_.lasterror() : inet::kInternalError);
@@ -325,9 +348,15 @@ uint32_t inet_file::mapresult(int curlcode) {
   switch (static_cast<CURLcode>(curlcode)) {
     case CURLE_OK:
       return 0;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-      // The address itself was checked: only a redirect can name another
-      // scheme, or leave https for http.
+    case CURLE_UNSUPPORTED_PROTOCOL: {
+      // The address itself was checked: after a redirect, the redirect
+      // named another scheme or left https for http; before any, the answer
+      // was no HTTP at all (a garbage status line reads as HTTP/0.9).
+      long redirects = 0;
+      inet::curl()->easy_getinfo(request_->easy, CURLINFO_REDIRECT_COUNT, &redirects);
+      return redirects > 0 || request_->location ? inet::kRedirectFailed
+                                                  : inet::kInvalidServerResponse;
+    }
     case CURLE_TOO_MANY_REDIRECTS:
       return inet::kRedirectFailed;
     case CURLE_URL_MALFORMAT:
@@ -377,7 +406,9 @@ uint32_t inet_file::mapresult(int curlcode) {
     case CURLE_RANGE_ERROR:
       return inet::kInvalidServerResponse;
     case CURLE_OUT_OF_MEMORY:
-      return ENOMEM;
+      // Before the headers are complete this is the transfer library
+      // refusing a header line larger than it keeps, not a lack of memory.
+      return request_->headersdone ? ENOMEM : inet::kHeaderTooLarge;
     case CURLE_WRITE_ERROR:
       if (request_->ownerror) return request_->ownerror;
       return inet::kInternalError;
@@ -391,9 +422,10 @@ bool inet_file::openrequest(bool retrying) {
   closerequest();
   if (!openurl()) return false;
   Request& r = *request_;
-  if (!r.drive([&r] { return r.headersdone; }, openwaitms_, false)) {
+  if (!r.drive([&r] { return r.headersdone; }, openwaitms_, false, deadline_,
+               inetsettings().stop)) {
     closerequest();
-    return fail(inet::kTimeout, "no answer within " + std::to_string(openwaitms_) + " ms");
+    return failwait("no answer within " + std::to_string(openwaitms_) + " ms");
   }
   if (!r.headersdone) {
     uint32_t code = r.result == CURLE_OK ? inet::kInvalidServerResponse : mapresult(r.result);
@@ -465,9 +497,10 @@ bool inet_file::readchunks(char* buffer, size_t count, size_t& got) {
     chunk = std::max<size_t>(chunk, 1);
     size_t want = std::min(chunk, count - got);
     auto began = Clock::now();
-    if (!r.drive([&r, want] { return r.buffered() >= want || r.paused; }, readwaitms_, true)) {
+    if (!r.drive([&r, want] { return r.buffered() >= want || r.paused; }, readwaitms_, true,
+                 deadline_, inetsettings().stop)) {
       closerequest();
-      return fail(inet::kTimeout, "no data for " + std::to_string(readwaitms_) + " ms");
+      return failwait("no data for " + std::to_string(readwaitms_) + " ms");
     }
     size_t n = r.take(buffer + got, want);
     if (n == 0) {

@@ -34,6 +34,8 @@ class inet_file {
   static constexpr uint64_t kMaxResourceSize = uint64_t{256} << 20;
   // Received data held ahead of the reader before the transfer pauses.
   static constexpr size_t kMaxBuffered = size_t{1} << 20;
+  // Header bytes of one answer; real answers have a few hundred.
+  static constexpr size_t kMaxHeaderBytes = size_t{64} << 10;
 
   explicit inet_file(inet_session session);
   virtual ~inet_file();
@@ -87,6 +89,9 @@ class inet_file {
 
   // Sets the error; detail is the transfer library's own text, if any.
   bool fail(uint32_t code, const std::string& detail = {});
+  // After a wait ran out: the deadline's or the stop's error when one of
+  // them ended it, else kTimeout with the detail.
+  bool failwait(const std::string& detail);
 
   // What the open request's answer said (valid once it is open).
   long status() const;
@@ -113,6 +118,9 @@ class inet_file {
   uint32_t flags_ = 0;
   unsigned openwaitms_ = 30000;
   unsigned readwaitms_ = 90000;
+  // End of the overall deadline (counted from open) and its length in ms.
+  Clock::time_point deadline_ = Clock::time_point::max();
+  unsigned deadlinems_ = 0;
 
   // Transfer rate: the rate window and the current window.
   uint64_t ratebytes_ = 0;

@@ -5,6 +5,7 @@
 // waits and trust settings of the process. Copies share one session.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +25,13 @@ struct InetSettings {
   // How long a read waits for the next data before the transfer counts as
   // stalled, in ms.
   unsigned readwaitms = 90000;
+  // How long one internet file may take from its open to its last byte, in
+  // ms, however steadily data trickles in (0: no deadline). Ten minutes
+  // carry the largest resource (kMaxResourceSize) at about 450 KB/s.
+  unsigned deadlinems = 600000;
+  // Set by the compiler's stop (PvrcStop): waits end and the read fails as
+  // cancelled. Null: nothing stops a transfer but its waits.
+  const std::atomic<bool>* stop = nullptr;
 };
 InetSettings& inetsettings();
 

@@ -1,8 +1,10 @@
 // Script compiler (library), preprocessor and lexer layer: the front end's
 // record pool. Every record of one compile (hash entries and their names,
 // counted strings, symbols, type nodes) is made here and released together
-// when the symbol tables are reset for the next compile.
-// Includes only the standard library.
+// when the symbol tables are reset for the next compile. The records are
+// counted against the private heap (api/heap.h): a compile that runs out of
+// it ends with the fatal 8506.
+// Includes the API layer's heap only.
 #pragma once
 
 #include <cstddef>
@@ -11,13 +13,17 @@
 #include <utility>
 #include <vector>
 
+#include "api/heap.h"
+
 namespace pvrc::lex {
 
 class Pool {
  public:
-  // Makes a T owned by the pool; it lives until Pool::clear.
+  // Makes a T owned by the pool; it lives until Pool::clear. Throws
+  // Heap::Exhausted (8506 reported) when the heap cannot take it.
   template <class T, class... A>
   static T* make(A&&... args) {
+    charge(sizeof(Box<T>));
     auto box = std::make_unique<Box<T>>(std::forward<A>(args)...);
     T* p = &box->value;
     records().push_back(std::move(box));
@@ -41,6 +47,8 @@ class Pool {
     T value;
   };
   static std::vector<std::unique_ptr<Holder>>& records();
+  static void charge(std::size_t bytes);
+  static std::size_t& charged();
 };
 
 // Counted string: one length byte (0 to 255), the characters and a zero byte,

@@ -1,8 +1,11 @@
 // Script compiler (library), preprocessor and lexer layer: SourceReader.
 #include "lex/sourcereader.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+
+#include "platform/stagedfile.h"
 
 namespace pvrc::lex {
 
@@ -26,6 +29,7 @@ FILE* openread(const std::string& path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {
     std::fclose(f);
+    errno = EISDIR;
     return nullptr;
   }
   return f;
@@ -222,7 +226,7 @@ bool SourceReader::include(const char* name) {
     found = absolutepath(name);
     f = openread(found);
     if (!f) {
-      Report::fatal(8511);
+      Report::fatalnamed(msg::kCannotOpenInclude, name, platform::ErrorText(errno));
       return false;
     }
   }

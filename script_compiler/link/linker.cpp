@@ -91,12 +91,14 @@ void Linker::addmodule(std::unique_ptr<LinkModule> module, bool withdebug) {
 
 void Linker::loadmodules(bool withdebug) {
   for (const TextString& path : objects_) {
+    if (state().stop) return;
     auto view = std::make_shared<MappedFileView>();
     view->open(path);
     auto bytes = view->data();
     addmodule(std::make_unique<LinkModule>(filename(path), path, view, bytes, false), withdebug);
   }
   for (const TextString& path : libraries_) {
+    if (state().stop) return;
     auto view = std::make_shared<MappedFileView>();
     view->open(path);
     std::vector<LibraryMember> members;
@@ -161,11 +163,13 @@ bool Linker::link(const TextString& output, bool debug, const TextString* debugp
                                          " would replace an input");
   }
 
+  // A stop (PvrcStop) ends the link at the next stage; nothing is written.
+  const std::atomic<bool>& stop = state().stop;
   loadmodules(debug);
-  if (failed()) return false;
+  if (failed() || stop) return false;
   markused();
-  if (failed()) return false;
-  if (!number()) return false;
+  if (failed() || stop) return false;
+  if (!number() || stop) return false;
 
   std::vector<uint8_t> linked;
   std::vector<uint8_t> debugfile;
@@ -184,18 +188,13 @@ bool Linker::link(const TextString& output, bool debug, const TextString* debugp
   }
   mapfile.write({reinterpret_cast<const uint8_t*>(map.data()), map.size()});
 
-  // The linked file goes last; when a rename fails, the outputs already
-  // renamed go again, so that a failed link leaves none.
-  std::vector<PendingOutput*> order = {&mapfile};
-  if (dbg) order.push_back(dbg.get());
-  order.push_back(&pvx);
-  size_t done = 0;
-  try {
-    for (; done < order.size(); ++done) order[done]->commit();
-  } catch (...) {
-    for (size_t i = 0; i < done; ++i) std::remove(order[i]->target().narrow());
-    throw;
-  }
+  // Every output is whole on disk before the first takes its place; the
+  // linked file goes last. Should a rename fail, the outputs renamed before
+  // it stay (they are complete), and every earlier file stays otherwise.
+  if (stop) return false;
+  mapfile.commit();
+  if (dbg) dbg->commit();
+  pvx.commit();
   return true;
 }
 

@@ -89,9 +89,9 @@ class Linker {
 
   // The whole road: load, mark, number, write. True when the linked file was
   // written; false when errors were counted (nothing is written then). File
-  // faults, bad modules and colliding outputs throw parv::file_exception;
-  // a file that is no library throws "Not a lib file". A failed link leaves
-  // none of its outputs behind.
+  // faults, bad modules, colliding outputs and a ".obl" that is no library
+  // ("Not a lib file") throw parv::file_exception naming the file. A failed
+  // or stopped link (PvrcStop) leaves every earlier output as it was.
   bool link(const TextString& output, bool debug, const TextString* debugpath);
 
   // Enters a named record (rules in the source) and returns the record that

@@ -1,49 +1,35 @@
 // script_compiler (library), linker layer: PendingOutput.
 #include "link/outputfile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
+#include <cerrno>
 #include <string>
 
 #include "files/exceptions.h"
-#include "files/file.h"
+#include "platform/stagedfile.h"
 
 namespace pvrc::link {
-namespace {
 
-// Permissions of a written output (the temporary file starts private).
-constexpr mode_t kOutputMode = 0644;
-
-}  // namespace
-
-PendingOutput::PendingOutput(const TextString& target) : target_(target) {
-  std::string name = std::string(target.narrow()) + ".XXXXXX";
-  int fd = mkstemp(name.data());
-  if (fd < 0) throw parv::file_exception(target);
-  fchmod(fd, kOutputMode);
-  ::close(fd);
-  temp_ = TextString(name);
+PendingOutput::PendingOutput(const TextString& target)
+    : target_(target), file_(std::make_unique<platform::StagedFile>(target.narrow())) {
+  std::string problem = platform::OutputPathProblem(target.narrow());
+  if (!problem.empty()) throw parv::file_exception(EINVAL, target_, problem);
+  if (!file_->Create()) fail();
 }
 
-PendingOutput::~PendingOutput() {
-  LastErrorGuard guard;
-  if (!committed_) std::remove(temp_.narrow());
+PendingOutput::~PendingOutput() = default;
+
+void PendingOutput::fail() const {
+  int error = file_->Error();
+  throw parv::file_exception(static_cast<uint32_t>(error), target_, platform::ErrorText(error));
 }
 
 void PendingOutput::write(std::span<const uint8_t> bytes) {
-  trinkle::file f;
-  if (uint32_t e = f.open(temp_, trinkle::file::write_access, trinkle::file::creation::always))
-    throw parv::file_exception(e, target_);
-  if (!bytes.empty()) f.write(bytes.data(), bytes.size());
-  f.close();
+  if (!file_->Write(bytes.data(), bytes.size()) || !file_->Finish()) fail();
 }
 
 void PendingOutput::commit() {
-  if (std::rename(temp_.narrow(), target_.narrow()) != 0) throw parv::file_exception(target_);
-  committed_ = true;
+  if (!file_->Commit()) fail();
 }
+
 
 }  // namespace pvrc::link

@@ -1,38 +1,45 @@
 // script_compiler (library), linker layer: PendingOutput, one output file of
-// a link written to a temporary file beside its target and renamed into place
-// only when the whole link succeeded; a failed link leaves no output of its
-// own behind. Also the check that outputs and inputs are distinct files.
-// Includes the file layer only.
+// a link, staged through platform::StagedFile: written whole to a temporary
+// with a unique name beside its target (never through a planted link), and
+// put in place only when every output of the link is complete, so that a
+// failed or stopped link leaves earlier outputs as they were. A target that
+// exists and is no regular file (a device, a FIFO, a folder) is refused.
+// Includes the file layer and the platform stand-in only.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
 
 #include "files/textstring.h"
+
+namespace platform {
+class StagedFile;
+}
 
 namespace pvrc::link {
 
 class PendingOutput {
  public:
   // Creates the temporary file; failure throws parv::file_exception with the
-  // target's path.
+  // target's path and the reason.
   explicit PendingOutput(const TextString& target);
   ~PendingOutput();  // removes the temporary file unless committed
   PendingOutput(const PendingOutput&) = delete;
   PendingOutput& operator=(const PendingOutput&) = delete;
 
+  // Writes the whole content and flushes it to disk (a full disk or a
+  // file-size limit throws, naming the target and the system's reason).
   void write(std::span<const uint8_t> bytes);
   // Renames the temporary file onto the target.
   void commit();
 
   const TextString& target() const { return target_; }
-  const TextString& temporary() const { return temp_; }
 
  private:
+  [[noreturn]] void fail() const;
   TextString target_;
-  TextString temp_;
-  bool committed_ = false;
+  std::unique_ptr<platform::StagedFile> file_;
 };
 
 }  // namespace pvrc::link

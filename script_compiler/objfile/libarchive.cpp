@@ -1,20 +1,20 @@
 // script_compiler (library), object layer: the object library archive.
 #include "objfile/libarchive.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
+#include <memory>
 #include <string>
 
+#include "api/state.h"
 #include "files/bytereader.h"
 #include "files/exceptions.h"
 #include "files/file.h"
 #include "files/mappedview.h"
 #include "files/path.h"
+#include "platform/stagedfile.h"
 
 namespace pvrc {
 namespace {
@@ -23,35 +23,26 @@ namespace {
 constexpr uint64_t kMaxLibrarySize = 0xFFFFFFFFu;
 // A member name is stored with a 16-bit length.
 constexpr size_t kMaxMemberName = 0xFFFF;
-// Permissions of a written library (the temporary file starts private).
-constexpr mode_t kLibraryMode = 0644;
+
+// The header and directory as they are written (little-endian).
+struct OutBytes {
+  std::vector<uint8_t> data;
+  void u16(uint16_t v) { bytes(&v, 2); }
+  void u32(uint32_t v) { bytes(&v, 4); }
+  void bytes(const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    data.insert(data.end(), b, b + n);
+  }
+};
+static_assert(std::endian::native == std::endian::little, "the format is little-endian");
 
 [[noreturn]] void bad(const TextString& path, const std::string& what) {
   throw parv::file_exception(EINVAL, path, what);
 }
 
-// Removes the temporary file unless the library was renamed into place.
-class TempFile {
- public:
-  explicit TempFile(const TextString& output) {
-    std::string name = std::string(output.narrow()) + ".XXXXXX";
-    int fd = mkstemp(name.data());
-    if (fd < 0) throw parv::file_exception(output);
-    fchmod(fd, kLibraryMode);
-    ::close(fd);
-    path_ = TextString(name);
-  }
-  ~TempFile() {
-    LastErrorGuard guard;
-    if (!kept_) std::remove(path_.narrow());
-  }
-  const TextString& path() const { return path_; }
-  void keep() { kept_ = true; }
-
- private:
-  TextString path_;
-  bool kept_ = false;
-};
+[[noreturn]] void writefailed(const TextString& path, int error) {
+  throw parv::file_exception(static_cast<uint32_t>(error), path, platform::ErrorText(error));
+}
 
 }  // namespace
 
@@ -64,10 +55,12 @@ bool LibraryArchive::checkheader(std::span<const std::byte> header) {
   return signature == kLibrarySignature && version == kLibraryVersion;
 }
 
-void LibraryArchive::write(const TextString& output) {
+bool LibraryArchive::write(const TextString& output) {
   for (const TextString& in : paths_)
     if (samefile(in, output))
       throw parv::file_exception(EINVAL, output, "the library is also one of its inputs");
+  if (std::string problem = platform::OutputPathProblem(output.narrow()); !problem.empty())
+    bad(output, problem);
 
   std::vector<std::string> names;
   uint64_t directory = 0;
@@ -80,44 +73,47 @@ void LibraryArchive::write(const TextString& output) {
   if (paths_.size() > 0xFFFFFFFFu || kLibraryHeaderSize + directory > kMaxLibrarySize)
     bad(output, "too many library members");
 
-  TempFile temp(output);
-  trinkle::file f;
-  if (uint32_t e = f.open(temp.path(), trinkle::file::write_access, trinkle::file::creation::always))
-    throw parv::file_exception(e, output);
-  f.seek(static_cast<int64_t>(kLibraryHeaderSize + directory), trinkle::file::origin::begin);
-
-  std::vector<uint32_t> offsets, sizes;
-  uint64_t offset = kLibraryHeaderSize + directory;
+  // Every member is mapped first, so that the directory is known before a
+  // byte is written; the library is then written front to back into a
+  // temporary that replaces the output only when it is whole.
+  std::vector<std::unique_ptr<MappedFileView>> views;
+  uint64_t total = kLibraryHeaderSize + directory;
   for (const TextString& in : paths_) {
-    MappedFileView view;
-    view.open(in);
-    if (offset + view.size() > kMaxLibrarySize)
-      bad(output, "library larger than 4 GiB (offsets are 32 bits)");
-    offsets.push_back(static_cast<uint32_t>(offset));
-    sizes.push_back(static_cast<uint32_t>(view.size()));
-    if (view.size()) f.write(view.data().data(), view.size());
-    offset += view.size();
+    auto view = std::make_unique<MappedFileView>();
+    view->open(in);
+    total += view->size();
+    if (total > kMaxLibrarySize) bad(output, "library larger than 4 GiB (offsets are 32 bits)");
+    views.push_back(std::move(view));
   }
 
-  f.seek(0, trinkle::file::origin::begin);
-  f.writeu32(kLibrarySignature);
-  f.writeu32(kLibraryVersion);
-  f.writeu32(static_cast<uint32_t>(paths_.size()));
+  OutBytes head;
+  head.u32(kLibrarySignature);
+  head.u32(kLibraryVersion);
+  head.u32(static_cast<uint32_t>(paths_.size()));
+  uint64_t offset = kLibraryHeaderSize + directory;
   for (size_t i = 0; i < names.size(); ++i) {
-    f.writeu16(static_cast<uint16_t>(names[i].size()));
-    if (!names[i].empty()) f.write(names[i].data(), names[i].size());
-    f.writeu32(offsets[i]);
-    f.writeu32(sizes[i]);
+    head.u16(static_cast<uint16_t>(names[i].size()));
+    head.bytes(names[i].data(), names[i].size());
+    head.u32(static_cast<uint32_t>(offset));
+    head.u32(static_cast<uint32_t>(views[i]->size()));
+    offset += views[i]->size();
   }
-  f.close();
-  if (std::rename(temp.path().narrow(), output.narrow()) != 0) throw parv::file_exception(output);
-  temp.keep();
+
+  platform::StagedFile f(output.narrow());
+  if (!f.Create() || !f.Write(head.data.data(), head.data.size())) writefailed(output, f.Error());
+  for (const auto& view : views)
+    if (!f.Write(view->data().data(), view->size())) writefailed(output, f.Error());
+  if (!f.Finish()) writefailed(output, f.Error());
+  // A stop that came while the library was written keeps the old one.
+  if (state().stop) return false;
+  if (!f.Commit()) writefailed(output, f.Error());
+  return true;
 }
 
 void LibraryArchive::parsedirectory(std::span<const std::byte> bytes, const TextString& library,
                                     std::vector<LibraryMember>& out) {
   if (bytes.size() < kLibraryHeaderSize || !checkheader(bytes))
-    throw std::runtime_error(kNotALibFile);
+    throw parv::file_exception(EINVAL, library, kNotALibFile);
   ByteReader r(bytes);
   uint32_t signature, version, count;
   r.u32(signature);

@@ -38,15 +38,18 @@ class LibraryArchive {
   void add(const TextString& path);
   const std::vector<TextString>& members() const { return paths_; }
 
-  // Writes the library through a temporary file renamed into place, so that
-  // a failure leaves no half-written library. Refuses an output that is also
-  // an input. Failures throw parv::file_exception.
-  void write(const TextString& output);
+  // Writes the library through a platform::StagedFile (a temporary beside
+  // the output, renamed into place when whole), so that a failure leaves an
+  // earlier library as it was. Refuses an output that is also an input or
+  // is no regular file. Failures throw parv::file_exception naming the file
+  // and the system's reason; a stop (PvrcStop) writes nothing and gives
+  // false.
+  bool write(const TextString& output);
 
   // Reads the header and directory. A file of another format throws
-  // std::runtime_error(kNotALibFile); a truncated directory or one whose
-  // members lie outside the file throws parv::file_exception naming the
-  // fault.
+  // parv::file_exception(EINVAL, library, kNotALibFile), so that the file
+  // is named; a truncated directory or one whose members lie outside the
+  // file throws parv::file_exception naming the fault.
   static void readdirectory(const TextString& library, std::vector<LibraryMember>& out);
   // The same over bytes already read.
   static void parsedirectory(std::span<const std::byte> bytes, const TextString& library,

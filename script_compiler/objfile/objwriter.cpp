@@ -3,12 +3,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "api/exports.h"
 #include "api/report.h"
+#include "api/sourcefiles.h"
 #include "api/sourcepos.h"
 #include "api/state.h"
+#include "platform/stagedfile.h"
 #include "compiler/prototypes.h"
 #include "compiler/scope.h"
 #include "compiler/symbol.h"
@@ -20,9 +24,15 @@ namespace pvrc::objfile {
 namespace {
 
 constexpr const char* kMaker = "script_compiler object writer";
+static_assert(PVRC_OBJECT_MAGIC ==
+                  (uint32_t{Header::kSignature2} << 16 | Header::kSignature1),
+              "the exported object magic is the header's signature");
 
 struct FileState {
-  FILE* file = nullptr;
+  // The object goes to a temporary beside its target and replaces the
+  // target only when it is complete (a stopped, failed or killed compile
+  // leaves an earlier object as it was).
+  std::unique_ptr<platform::StagedFile> file;
   std::string path;
   // The object as written so far, header included (index = file offset):
   // kept in memory so that patches cost no seek and the file is written
@@ -42,18 +52,29 @@ FileState& st() {
   return s;
 }
 
-void closefile(bool remove) {
+// Drops the temporary; the target stays as it was.
+void closefile() {
   FileState& s = st();
-  if (s.file) std::fclose(s.file);
-  s.file = nullptr;
+  if (s.file) s.file->Discard();
+  s.file.reset();
   s.body = {};
-  if (remove && !s.path.empty()) std::remove(s.path.c_str());
 }
 
-bool fail() {
-  closefile(true);
-  Report::fatal(8501);
+// A write of the object failed: named with the system's reason.
+bool fail(int error) {
+  std::string path = st().path;
+  closefile();
+  Report::fatalinfile(msg::kFileIo, path, platform::ErrorText(error));
   return false;
+}
+
+// The input (source or include file) the object would replace, or "".
+std::string inputreplaced(const std::string& object) {
+  for (size_t i = 0; i < SourceFiles::count(); ++i) {
+    const char* input = SourceFiles::name(i);
+    if (*input && platform::SameFile(object, input)) return input;
+  }
+  return {};
 }
 
 bool writebytes(const void* data, std::size_t n) {
@@ -134,12 +155,22 @@ bool putstringtable(const compiler::Scope& scope) {
 
 }  // namespace
 
-bool ActionFile::open(const char* path, uint32_t flags) {
+bool ActionFile::open(const char* path, uint32_t flags, std::string* why) {
   FileState& s = st();
-  closefile(false);
+  closefile();
   s = FileState{};
-  s.file = std::fopen(path, "w+b");
-  if (!s.file) return false;
+  std::string problem = platform::OutputPathProblem(path ? path : "");
+  if (problem.empty()) {
+    auto file = std::make_unique<platform::StagedFile>(path);
+    if (file->Create())
+      s.file = std::move(file);
+    else
+      problem = file->ErrorMessage();
+  }
+  if (!s.file) {
+    if (why) *why = problem;
+    return false;
+  }
   s.path = path;
   s.flags = flags;
   h16(0, Header::kSignature1);
@@ -157,6 +188,7 @@ bool ActionFile::open(const char* path, uint32_t flags) {
 }
 
 bool ActionFile::isopen() { return st().file != nullptr; }
+const std::string& ActionFile::path() { return st().path; }
 uint32_t ActionFile::offset() { return st().offset; }
 CodeBlocks& ActionFile::blocks() { return st().blocks; }
 void ActionFile::setcollector(DebugCollector* collector) { st().collector = collector; }
@@ -475,20 +507,27 @@ bool ActionFile::close() {
     h32(Header::kChecksumAt, sum);
   }
   std::memcpy(s.body.data(), s.header, Header::kSize);
-  if (std::fwrite(s.body.data(), 1, s.body.size(), s.file) != s.body.size()) return fail();
+  if (!s.file->Write(s.body.data(), s.body.size()) || !s.file->Finish())
+    return fail(s.file->Error());
   s.body = {};
-  if (std::fclose(s.file) != 0) {
-    s.file = nullptr;
-    std::remove(s.path.c_str());
-    Report::fatal(8501);
+  // A stop that came while the tables were written still keeps the old
+  // object; so does an object that would replace a file the compile read.
+  if (pvrc::state().stop) {
+    closefile();
     return false;
   }
-  s.file = nullptr;
+  if (std::string input = inputreplaced(s.path); !input.empty()) {
+    std::string path = s.path;
+    closefile();
+    Report::fatalinfile(msg::kCannotOpenObject, path,
+                        "the object file would replace the input " + input);
+    return false;
+  }
+  if (!s.file->Commit()) return fail(s.file->Error());
+  s.file.reset();
   return true;
 }
 
-void ActionFile::discard() {
-  if (st().file) closefile(true);
-}
+void ActionFile::discard() { closefile(); }
 
 }  // namespace pvrc::objfile

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "api/state.h"
@@ -80,10 +81,13 @@ struct CodeBlocks {
 };
 
 namespace ActionFile {
-// Creates the file and writes the provisional header and the first count
-// word; false (and nothing open) when the file cannot be created.
-bool open(const char* path, uint32_t flags = 0);
+// Stages the file (a temporary beside the target, which stays as it was
+// until close) and writes the provisional header and the first count word;
+// false, nothing open and in *why the reason when the file cannot be
+// created or the target is no regular file.
+bool open(const char* path, uint32_t flags = 0, std::string* why = nullptr);
 bool isopen();
+const std::string& path();
 uint32_t offset();
 CodeBlocks& blocks();
 // The collector that counts actions (null without debug information).
@@ -112,8 +116,13 @@ bool puttypedefs();
 bool putfixuptable();
 bool putdebuginfo(DebugCollector* collector, bool noerrors);
 bool putblocktable();
+// Writes the whole object to the temporary and puts it in place of the
+// target. Refused (fatal 8504, the target left as it was) when the target
+// is one of the files the compile read; a write failure is the fatal 8501
+// naming the file and the system's reason; a stop drops the object.
 bool close();
-// Closes and deletes the file (compile stopped or failed).
+// Drops the object (compile stopped or failed): the temporary goes, an
+// earlier object under the target's name stays as it was.
 void discard();
 
 uint8_t typecode(const compiler::Type& type);

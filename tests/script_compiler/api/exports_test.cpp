@@ -8,7 +8,9 @@
 #include "api/fixture.h"
 #include "api/inputs.h"
 #include "api/predefined.h"
+#include "api/messages.h"
 #include "api/report.h"
+#include "platform/stringmodule.h"
 
 namespace pvrc::testing {
 namespace {
@@ -27,6 +29,45 @@ TEST_F(ExportsTest, CreateReturnsOneHandleAndResetsLimits) {
   state().busy = true;
   EXPECT_EQ(PvrcCreate(nullptr, nullptr), nullptr);
   state().busy = false;
+}
+
+// PvrcCreate adopts the host's message module: its texts replace the
+// library's own, with the fall-backs of the lookup (8097, then "unknown
+// error"); a later create without one keeps it.
+TEST_F(ExportsTest, CreateAdoptsTheHostsMessageModule) {
+  auto module = platform::StringModule::Parse("8025\tundefined identifier\n8097\tsyntax error\n",
+                                              "test", nullptr);
+  ASSERT_NE(module, nullptr);
+  ASSERT_NE(PvrcCreate(module.get(), nullptr), nullptr);
+  EXPECT_EQ(Report::text(8025), "undefined identifier");
+  EXPECT_EQ(Report::text(8004), "syntax error");
+  ASSERT_NE(PvrcCreate(nullptr, nullptr), nullptr);
+  Report::errorat(8025, {});
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0].text, "undefined identifier");
+  auto bare = platform::StringModule::Parse("1\tone\n", "bare", nullptr);
+  PvrcCreate(bare.get(), nullptr);
+  EXPECT_EQ(Report::text(8025), "unknown error");
+  state().messagemodule = nullptr;  // the library's own table
+  EXPECT_EQ(Report::text(8025), "未定义的标识符");
+}
+
+// The English module shipped beside the library has a text for every id of
+// the library's own table and for no other id.
+TEST(EnglishMessages, CoverTheLibrarysTable) {
+  std::string error;
+  auto en = platform::StringModule::Load(
+      std::string(PLC_SOURCE_DIR) + "/script_compiler/data/script_compiler.ENU", &error);
+  ASSERT_NE(en, nullptr) << error;
+  size_t ours = 0;
+  for (int id = 7501; id <= 9033; ++id) {
+    bool own = Messages::find(id) != nullptr;
+    EXPECT_EQ(en->Find(static_cast<unsigned>(id)) != nullptr, own) << id;
+    if (!own) continue;
+    ++ours;
+    EXPECT_STRNE(en->Find(static_cast<unsigned>(id)), "") << id;
+  }
+  EXPECT_EQ(en->Count(), ours);
 }
 
 TEST_F(ExportsTest, SetAndQueryInfo) {

@@ -48,6 +48,7 @@ class CompilerTest : public ::testing::Test {
     Heap::setcap(0);
     state().progress = nullptr;
     state().message = nullptr;
+    state().messagemodule = nullptr;
   }
 
   static std::vector<Message>& messages() {

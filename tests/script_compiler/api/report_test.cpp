@@ -127,6 +127,8 @@ TEST_F(LimitTest, WarningLimitEndsInTooManyErrors) {
   for (int i = 0; i < 5; ++i) Report::warningat(7506, {});
   ASSERT_EQ(messages().size(), 4u);
   EXPECT_EQ(messages()[3].id, 8516);
+  // The id stays; the text says warnings (issue 27 item 11).
+  EXPECT_EQ(messages()[3].text, "到达最大的警告数");
   EXPECT_EQ(PvrcGetWarnCount(), 3u);
   EXPECT_EQ(PvrcGetErrorCount(), 1u);
 }

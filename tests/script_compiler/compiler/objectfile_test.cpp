@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "compiler/compilefixture.h"
+
+#include "api/heap.h"
 #include "objfile/objwriter.h"
 
 namespace pvrc::testing {
@@ -215,6 +217,69 @@ TEST_F(ObjectFileTest, NoObjectFileAfterErrorsOrWhenStopped) {
   messages().clear();
   EXPECT_EQ(PvrcCompile(nullptr, src.c_str(), path("no/such/dir/x.obs").c_str(), 0), 1);
   EXPECT_EQ(ids(), std::vector<int>{8504});
+}
+
+// 8503, 8504 and 8511 name the file they could not open, with the
+// system's reason (issue 27 item 4).
+TEST_F(ObjectFileTest, FilesThatCannotBeOpenedAreNamed) {
+  std::string src = path("ok.rul");
+  std::ofstream(src) << "#include \"absent.rh\"\nprogram endprogram\n";
+  struct Case {
+    std::string source, object;
+    int id;
+    std::string file, text;
+    int line;
+  } cases[] = {
+      {path("missing.rul"), path("a.obs"), 8503, path("missing.rul"),
+       "无法打开脚本输入文件: No such file or directory", 0},
+      {src, path("no/such/dir/x.obs"), 8504, path("no/such/dir/x.obs"),
+       "无法打开 .obs 输出文件: No such file or directory", 0},
+      {src, src, 8504, src, "无法打开 .obs 输出文件: the object file would replace the source file",
+       0},
+      {src, path("a.obs"), 8511, src, "'absent.rh' : 无法打开包括文件: No such file or directory",
+       1},
+  };
+  for (const Case& c : cases) {
+    messages().clear();
+    EXPECT_EQ(PvrcCompile(nullptr, c.source.c_str(), c.object.c_str(), 0), 1);
+    ASSERT_EQ(messages().size(), 1u) << c.text;
+    EXPECT_EQ(messages()[0].id, c.id);
+    EXPECT_EQ(messages()[0].file, c.file);
+    EXPECT_EQ(messages()[0].text, c.text);
+    EXPECT_EQ(messages()[0].line, c.line);
+  }
+  // Flags bit 7 keeps the file in the text.
+  messages().clear();
+  PvrcCompile(nullptr, path("missing.rul").c_str(), path("a.obs").c_str(),
+              PVRC_FLAG_FATAL_NO_POSITION);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0].file, "<null>");
+  EXPECT_EQ(messages()[0].text,
+            "'" + path("missing.rul") + "' : 无法打开脚本输入文件: No such file or directory");
+}
+
+// Issue 21 item 14: the compiler's records come from the private heap, so
+// running out of it is the fatal 8506 (not the internal error 9001), and
+// the compile so ended leaves no object, empty or not, and no temporary.
+TEST_F(ObjectFileTest, ExhaustedHeapIsOutOfMemoryAndLeavesNoObject) {
+  std::string text = "number n;\nprogram\n";
+  for (int i = 0; i < 200; ++i) text += "n = " + std::to_string(i) + " + n * 2;\n";
+  text += "endprogram\n";
+  ASSERT_TRUE(compile(text)) << dump();
+  const size_t needed = Heap::used();  // the records of that compile
+  ASSERT_GT(needed, 1000u);
+  std::string src = path("main.rul"), obj = path("main.obs");
+  for (size_t cap : {size_t{1}, needed / 4, needed * 3 / 4}) {
+    std::filesystem::remove(obj);
+    messages().clear();
+    Heap::setcap(cap);
+    // The refused record ends the compile as an exception does (result 0).
+    EXPECT_EQ(PvrcCompile(nullptr, src.c_str(), obj.c_str(), 0), 0) << cap;
+    EXPECT_EQ(ids(), std::vector<int>{8506}) << cap << "\n" << dump();
+    Heap::setcap(0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1) << cap;
+  }
+  ASSERT_TRUE(compile(text)) << dump();  // the next compile is whole again
 }
 
 TEST_F(ObjectFileTest, EmptyProgramAndVersionMacro) {

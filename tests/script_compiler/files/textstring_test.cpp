@@ -18,17 +18,27 @@ TEST(TextString, RoundTripsUtf8) {
   EXPECT_EQ(TextString("\xF0\x9F\x98\x80").length(), 2u);  // a surrogate pair
 }
 
-TEST(TextString, MalformedUtf8BecomesReplacement) {
+// File names are bytes: bytes that are no UTF-8 are carried as U+DC80 to
+// U+DCFF and come back unchanged, so "out\xFF.obs" is not another file.
+TEST(TextString, MalformedUtf8KeepsItsBytes) {
   struct Case {
     std::string in;
-    std::u16string out;
+    std::u16string wide;
   } cases[] = {
-      {"a\xFF" "b", u"a\uFFFDb"},
-      {"\xE5\x86", u"\uFFFD"},        // truncated sequence
-      {"\xC0\xAF", u"\uFFFD"},        // overlong
-      {"\xED\xA0\x80", u"\uFFFD"},    // a surrogate
+      {"out\xFF.obs", u"out\xDCFF.obs"},
+      {"src\xE9.rul", u"src\xDCE9.rul"},   // Latin-1 e-acute
+      {"\xE5\x86", u"\xDCE5\xDC86"},        // truncated sequence
+      {"\xC0\xAF", u"\xDCC0\xDCAF"},        // overlong
+      {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},  // an encoded surrogate
+      {"\xE5\x86" "a", u"\xDCE5\xDC86" u"a"},  // a cut sequence before ASCII
   };
-  for (const Case& c : cases) EXPECT_EQ(TextString(c.in).view(), c.out) << c.in;
+  for (const Case& c : cases) {
+    TextString s(c.in);
+    EXPECT_EQ(s.view(), c.wide) << c.in;
+    EXPECT_EQ(std::string(s.narrow()), c.in);
+  }
+  // A lone surrogate that is no escaped byte narrows to U+FFFD.
+  EXPECT_EQ(narrowtext(u"a\xD800" u"b"), "a\xEF\xBF\xBD" "b");
   EXPECT_TRUE(TextString(static_cast<const char*>(nullptr)).empty());
 }
 

@@ -1,32 +1,36 @@
-// script_compiler tests: the pvrc host: exit statuses, usage errors and the
-// one-line diagnostic format. Runs the built host; skipped when it is absent.
+// script_compiler tests: the pvrc host as a user of compiler tools meets
+// it: the command-line convention (getopt forms, --help and --version,
+// named usage errors, "-" and "-o -"), diagnostics on standard error, the
+// exit statuses, the messages of the user's language, and every output
+// written whole or not at all (never over an input or a device, kept by a
+// failed, limited, interrupted or killed run). Runs the built host in child
+// processes; skipped when it is absent.
 #include <gtest/gtest.h>
-#include <unistd.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <algorithm>
+#include <fstream>
+#include <memory>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "hostrun.h"
+
+namespace pvrc::hosttest {
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Outcome {
-  int status;
-  std::string out;
-};
+const char kGood[] = "number n;\nprogram n = 1; endprogram\n";
+const char kBad[] = "number n;\nprogram n = x; endprogram\n";
 
 class PvrcHost : public ::testing::Test {
  protected:
   void SetUp() override {
-    pvrc_ = fs::path(PLC_DATA_DIR).parent_path() / "bin" / "pvrc";
-    if (!fs::exists(pvrc_)) GTEST_SKIP() << "pvrc not built";
+    if (!fs::exists(pvrcpath())) GTEST_SKIP() << "pvrc not built";
     dir_ = fs::path(::testing::TempDir()) /
-           (std::string("pvrc-") + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           (std::string("pvrc-") + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -34,75 +38,435 @@ class PvrcHost : public ::testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
-  Outcome run(const std::string& args) {
-    std::string command = "cd '" + dir_.string() + "' && '" + pvrc_.string() + "' " + args + " 2>&1";
-    FILE* p = popen(command.c_str(), "r");
-    Outcome r{-1, {}};
-    if (!p) return r;
-    char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, p)) r.out.append(buffer, n);
-    int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+  Outcome run(std::vector<std::string> args, std::vector<std::string> env = {}) {
+    Request r;
+    r.args = std::move(args);
+    r.env = std::move(env);
+    return runhost(dir_, r);
   }
+  Outcome run(const Request& r) { return runhost(dir_, r); }
   void put(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
   }
+  std::string read(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The files of the folder (temporaries included).
+  std::vector<std::string> files() {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
 
-  fs::path pvrc_, dir_;
+  fs::path dir_;
 };
 
-TEST_F(PvrcHost, UsageErrorsExitTwo) {
-  const char* cases[] = {
-      "",
-      "frobnicate",
-      "compile",
-      "compile --bogus a.rul",
-      "compile -o x.obs a.rul b.rul",
-      "compile --max-errors lots a.rul",
-      "compile --max-warnings 70000 a.rul",
-      "compile -I",
-      "link a.obs",
-      "link -o out.pvx",
-      "lib a.obs",
-      "compile -D A -D A a.rul",
+std::string firstline(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+TEST_F(PvrcHost, HelpAndVersionGoToStandardOutput) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* usage;
+  } cases[] = {
+      {{"--help"}, "usage: pvrc [--help] [--version] COMMAND [OPTION]... ARGUMENT..."},
+      {{"-h"}, "usage: pvrc [--help] [--version] COMMAND [OPTION]... ARGUMENT..."},
+      {{"compile", "--help"}, "usage: pvrc compile [OPTION]... SOURCE..."},
+      {{"compile", "a.rul", "-h"}, "usage: pvrc compile [OPTION]... SOURCE..."},
+      {{"link", "--help"}, "usage: pvrc link [OPTION]... -o OUTPUT INPUT..."},
+      {{"lib", "-h"}, "usage: pvrc lib [OPTION]... -o LIBRARY OBJECT..."},
   };
-  for (const char* args : cases) EXPECT_EQ(run(args).status, 2) << args;
-  Outcome help = run("--help");
-  EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("pvrc lib -o LIBRARY INPUT..."), std::string::npos);
+  for (const Case& c : cases) {
+    Outcome o = run(c.args);
+    EXPECT_EQ(o.status, 0) << c.args[0];
+    EXPECT_EQ(firstline(o.out), c.usage);
+    EXPECT_EQ(o.err, "");
+  }
+  Outcome v = run({"--version"});
+  EXPECT_EQ(v.status, 0);
+  EXPECT_TRUE(std::regex_match(v.out, std::regex("pvrc [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << v.out;
+  // Standard output that takes nothing is an error, not a silent success.
+  Request full;
+  full.args = {"--help"};
+  full.out = Stdout::full;
+  Outcome f = run(full);
+  EXPECT_EQ(f.status, 2);
+  EXPECT_EQ(f.err, "pvrc: error: standard output: No space left on device\n");
 }
 
-TEST_F(PvrcHost, LibBuildsAndReportsFileErrors) {
-  put("a.obs", "ABCDE");
-  Outcome ok = run("lib -o out.obl a.obs");
-  EXPECT_EQ(ok.status, 0) << ok.out;
-  EXPECT_EQ(ok.out, "");
-  EXPECT_EQ(fs::file_size(dir_ / "out.obl"), 32u);
-
-  Outcome missing = run("lib -o out2.obl missing.obs");
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.out, (dir_ / "missing.obs").string() +
-                             ":0:0: error 8522: No such file or directory\n");
-  EXPECT_FALSE(fs::exists(dir_ / "out2.obl"));
-
-  EXPECT_EQ(run("lib -o a.obs a.obs").status, 1);
-  EXPECT_EQ(fs::file_size(dir_ / "a.obs"), 5u);
+TEST_F(PvrcHost, UsageErrorsAreNamedAndExitTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+    const char* hint;  // the command of the hint, or "" for pvrc itself
+  } cases[] = {
+      {{}, "no command given", ""},
+      {{"frobnicate"}, "unknown command 'frobnicate'", ""},
+      {{"--frob"}, "unknown option '--frob'", ""},
+      {{"compile", "--frob=3", "a.rul"}, "unknown option '--frob'", "compile"},
+      {{"compile", "-x", "a.rul"}, "unknown option '-x'", "compile"},
+      {{"compile"}, "no source file", "compile"},
+      {{"compile", "a.rul", "-o"}, "option '-o' needs a value", "compile"},
+      {{"compile", "a.rul", "--output"}, "option '--output' needs a value", "compile"},
+      {{"compile", "--max-errors", "lots", "a.rul"},
+       "--max-errors needs a number from 0 to 65535", "compile"},
+      {{"compile", "--max-warnings=70000", "a.rul"},
+       "--max-warnings needs a number from 0 to 65535", "compile"},
+      {{"compile", "-o", "x.obs", "a.rul", "b.rul"}, "-o names the object of one source",
+       "compile"},
+      {{"compile", "-"}, "a source read from standard input needs -o and no other source",
+       "compile"},
+      {{"link", "a.obs"}, "link needs -o OUTPUT", "link"},
+      {{"link", "-o", "out.pvx"}, "no input file", "link"},
+      {{"link", "-g", "-o", "-", "a.obs"},
+       "-o - with -g needs --inline-debug (a debug file needs a name)", "link"},
+      {{"link", "--net-deadline=soon", "-o", "x.pvx", "a.obs"},
+       "--net-deadline needs a number of seconds (0 to 604800)", "link"},
+      {{"lib", "a.obs"}, "lib needs -o LIBRARY", "lib"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = run(c.args);
+    std::string hint = *c.hint ? std::string("pvrc ") + c.hint + " --help" : "pvrc --help";
+    EXPECT_EQ(o.status, 2) << c.message;
+    EXPECT_EQ(o.err, std::string("pvrc: error: ") + c.message + "\nTry '" + hint +
+                         "' for more information.\n");
+    EXPECT_EQ(o.out, "");
+  }
+  Outcome twice = run({"compile", "-D", "A", "-D", "A", "a.rul"});
+  EXPECT_EQ(twice.status, 2);
+  EXPECT_EQ(twice.err, "pvrc: error: cannot define 'A' (defined already)\n");
 }
 
-TEST_F(PvrcHost, CompileAndLinkFailuresExitOne) {
-  Outcome c = run("compile missing.rul");
-  EXPECT_EQ(c.status, 1);
-  EXPECT_NE(c.out.find("error"), std::string::npos);
-  EXPECT_EQ(run("link -o out.pvx missing.obs").status, 1);
+TEST_F(PvrcHost, OptionFormsOfGetopt) {
+  put("a.rul", kGood);
+  put("-odd.rul", kGood);
+  EXPECT_EQ(run({"compile", "--output=x1.obs", "a.rul"}).status, 0);
+  EXPECT_EQ(run({"compile", "a.rul", "--output", "x2.obs", "--max-errors=5", "-W3"}).status, 0);
+  EXPECT_EQ(run({"compile", "-ox3.obs", "--", "-odd.rul"}).status, 0);
+  EXPECT_EQ(read("x1.obs"), read("x2.obs"));
+  EXPECT_EQ(read("x1.obs"), read("x3.obs"));
+  EXPECT_FALSE(read("x1.obs").empty());
+}
+
+TEST_F(PvrcHost, DiagnosticsGoToStandardErrorInOneFormat) {
+  put("bad.rul", kBad);
+  put("inc.rul", "#include \"nothere.rh\"\nprogram endprogram\n");
+  put("a.rul", kGood);
+  put("b.rul", kGood);
+  put("w.rul",
+      "prototype F();\nprototype G();\nfunction F()\nbegin\nend;\nfunction G()\nbegin\nend;\n"
+      "program endprogram\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"compile", "bad.rul"}, 1, "bad.rul:2:13: error 8025: 'x' : undefined identifier\n"},
+      {{"compile", "missing.rul"},
+       2,
+       "pvrc: error: missing.rul: cannot open the script source file: No such file or "
+       "directory\n"},
+      {{"compile", "inc.rul"},
+       1,
+       "inc.rul:1:1: error 8511: 'nothere.rh' : cannot open the include file: No such file or "
+       "directory\n"},
+      {{"compile", "-W", "3", "--max-warnings", "1", "w.rul"},
+       1,
+       "w.rul:9:1: warning 7503: 'F' : function defined but never called\n"
+       "w.rul:9:1: error 8516: maximum number of warnings reached\n"},
+      {{"link", "-o", "missing.pvx", "missing.obs"},
+       2,
+       "pvrc: error: missing.obs: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = run(c.args);
+    EXPECT_EQ(o.status, c.status) << c.err;
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(o.out, "");
+  }
+  // A link error names the object and the symbol.
+  ASSERT_EQ(run({"compile", "a.rul", "b.rul"}).status, 0);
+  Outcome twice = run({"link", "-o", "ab.pvx", "a.obs", "b.obs"});
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_EQ(twice.err, "b.obs: error 8410: 'program' : function defined more than once\n");
+  // A file named .obl that is no library is named, not an internal error.
+  put("notalib.obl", "xx");
+  Outcome lib = run({"link", "-o", "n.pvx", "notalib.obl"});
+  EXPECT_EQ(lib.status, 2);
+  EXPECT_EQ(lib.err, "pvrc: error: notalib.obl: Not a lib file\n");
+}
+
+TEST_F(PvrcHost, MessagesFollowTheLocale) {
+  put("bad.rul", kBad);
+  struct Case {
+    const char* env;
+    const char* text;
+  } cases[] = {
+      {"LANG=C", "undefined identifier"},
+      {"LANG=en_GB.UTF-8", "undefined identifier"},
+      {"LC_ALL=de_DE.UTF-8", "undefined identifier"},  // no German module: English
+      {"LANG=zh_CN.UTF-8", "未定义的标识符"},          // the library's own table
+      {"LC_MESSAGES=zh_TW.UTF-8", "未定义的标识符"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = run({"compile", "bad.rul"}, {c.env});
+    EXPECT_EQ(o.err, std::string("bad.rul:2:13: error 8025: 'x' : ") + c.text + "\n") << c.env;
+  }
+}
+
+TEST_F(PvrcHost, SettingsThatNameNothingAreWarnedAbout) {
+  put("a.rul", kGood);
+  Outcome o = run({"compile", "--flagged=none.ini", "-I", "nodir;.", "-Ia.rul", "a.rul"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err,
+            "pvrc: warning: none.ini: No such file or directory (no flagged functions)\n"
+            "pvrc: warning: nodir: No such file or directory (include folder not searched)\n"
+            "pvrc: warning: a.rul: not a folder (include folder not searched)\n");
+  // lib packs objects only.
+  Outcome lib = run({"lib", "-o", "x.obl", "a.obs", "a.rul"});
+  EXPECT_EQ(lib.status, 1);
+  EXPECT_EQ(lib.err, "pvrc: error: a.rul: not an object file (an object library holds only "
+                     "objects)\n");
+  EXPECT_FALSE(fs::exists(dir_ / "x.obl"));
+}
+
+TEST_F(PvrcHost, StandardInputAndOutput) {
+  put("a.rul", kGood);
+  ASSERT_EQ(run({"compile", "a.rul"}).status, 0);
+  std::string object = read("a.obs");
+  ASSERT_GT(object.size(), 256u);
+
+  Request in;
+  in.args = {"compile", "-o", "in.obs", "-"};
+  in.input = kGood;
+  EXPECT_EQ(run(in).status, 0);
+  EXPECT_EQ(read("in.obs"), object);
+  in.input = kBad;
+  Outcome bad = run(in);
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "<stdin>:2:13: error 8025: 'x' : undefined identifier\n");
+
+  Outcome out = run({"compile", "-o", "-", "a.rul"});
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(out.out, object);
+  Request both;
+  both.args = {"compile", "-o", "-", "-"};
+  both.input = kGood;
+  EXPECT_EQ(run(both).out, object);
+
+  ASSERT_EQ(run({"lib", "-o", "a.obl", "a.obs"}).status, 0);
+  Outcome lib = run({"lib", "-o", "-", "a.obs"});
+  EXPECT_EQ(lib.status, 0);
+  EXPECT_EQ(lib.out, read("a.obl"));
+  ASSERT_EQ(run({"link", "-o", "a.pvx", "a.obs"}).status, 0);
+  Outcome link = run({"link", "-o", "-", "a.obs"});
+  EXPECT_EQ(link.status, 0);
+  EXPECT_EQ(link.out, read("a.pvx"));
+  // "-o -" never makes a file named "-" (nor its map).
+  EXPECT_FALSE(fs::exists(dir_ / "-"));
+  EXPECT_FALSE(fs::exists(dir_ / "-.map"));
+
+  // Standard output that cannot take the product: exit 2 with the reason.
+  for (Stdout broken : {Stdout::closedpipe, Stdout::full}) {
+    Request r;
+    r.args = {"compile", "-o", "-", "a.rul"};
+    r.out = broken;
+    Outcome o = run(r);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, broken == Stdout::full
+                         ? "pvrc: error: standard output: No space left on device\n"
+                         : "pvrc: error: standard output: Broken pipe\n");
+  }
+}
+
+// Issue 21 item 1: an output is never an input.
+TEST_F(PvrcHost, OutputThatIsAnInputIsRefused) {
+  put("big.rul", kGood);
+  put("lib.obs", kGood);  // a source that happens to end in .obs
+  put("setup.rh", "number n;\n");
+  put("main.rul", "#include \"setup.rh\"\nprogram n = 1; endprogram\n");
+  fs::create_hard_link(dir_ / "big.rul", dir_ / "hard.obs");
+  fs::create_symlink("big.rul", dir_ / "soft.obs");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"compile", "-o", "big.rul", "big.rul"},
+       "pvrc: error: big.rul: cannot write the .obs object file: the object file would replace "
+       "the source file\n"},
+      {{"compile", "lib.obs"},
+       "pvrc: error: lib.obs: cannot write the .obs object file: the object file would replace "
+       "the source file\n"},
+      {{"compile", "-o", "hard.obs", "big.rul"},
+       "pvrc: error: hard.obs: cannot write the .obs object file: the object file would replace "
+       "the source file\n"},
+      {{"compile", "-o", "soft.obs", "big.rul"},
+       "pvrc: error: soft.obs: cannot write the .obs object file: the object file would replace "
+       "the source file\n"},
+      {{"compile", "-o", "setup.rh", "main.rul"},
+       "pvrc: error: setup.rh: cannot write the .obs object file: the object file would replace "
+       "the input " +
+           (dir_ / "setup.rh").string() + "\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = run(c.args);
+    EXPECT_EQ(o.status, 2) << c.err;
+    EXPECT_EQ(o.err, c.err);
+  }
+  EXPECT_EQ(read("big.rul"), kGood);
+  EXPECT_EQ(read("lib.obs"), kGood);
+  EXPECT_EQ(read("setup.rh"), "number n;\n");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "soft.obs"));
+  EXPECT_EQ(files(), (std::vector<std::string>{"big.rul", "hard.obs", "lib.obs", "main.rul",
+                                               "setup.rh", "soft.obs"}));
+}
+
+// Issue 21 items 2 and 3: a device, FIFO or folder is never replaced; a
+// link to a regular file is written through, and stays a link.
+TEST_F(PvrcHost, OutputThatIsNoRegularFileIsRefused) {
+  put("a.rul", kGood);
+  ASSERT_EQ(run({"compile", "a.rul"}).status, 0);
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  fs::create_directory(dir_ / "folder");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"compile", "-o", "fifo", "a.rul"},
+       "pvrc: error: fifo: cannot write the .obs object file: is not a regular file\n"},
+      {{"compile", "-o", "folder", "a.rul"},
+       "pvrc: error: folder: cannot write the .obs object file: is a directory\n"},
+      {{"link", "-o", "fifo", "a.obs"}, "pvrc: error: fifo: is not a regular file\n"},
+      {{"lib", "-o", "folder", "a.obs"}, "pvrc: error: folder: is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = run(c.args);
+    EXPECT_EQ(o.status, 2) << c.err;
+    EXPECT_EQ(o.err, c.err);
+  }
+  struct stat st;
+  ASSERT_EQ(lstat((dir_ / "fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
+
+  put("target.obs", "old");
+  fs::create_symlink("target.obs", dir_ / "link.obs");
+  EXPECT_EQ(run({"compile", "-o", "link.obs", "a.rul"}).status, 0);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.obs"));
+  EXPECT_EQ(read("target.obs"), read("a.obs"));
+}
+
+// Issue 21 item 3: concurrent runs onto one output never mix their files:
+// after every round the object is whole and one of the runs' own.
+TEST_F(PvrcHost, ConcurrentCompilesLeaveOneWholeObject) {
+  constexpr int kRuns = 8, kRounds = 6;
+  std::vector<std::string> objects;
+  for (int i = 0; i < kRuns; ++i) {
+    std::string source = "number n;\nprogram\n";
+    for (int k = 0; k <= i * 20; ++k) source += "n = n + " + std::to_string(k) + ";\n";
+    source += "endprogram\n";
+    std::string name = "s" + std::to_string(i) + ".rul";
+    put(name, source);
+    ASSERT_EQ(run({"compile", "-o", "ref.obs", name}).status, 0);
+    objects.push_back(read("ref.obs"));
+  }
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::unique_ptr<Child>> children;
+    for (int i = 0; i < kRuns; ++i) {
+      Request r;
+      r.args = {"compile", "-o", "out.obs", "s" + std::to_string(i) + ".rul"};
+      children.push_back(std::make_unique<Child>(dir_, r));
+    }
+    for (auto& child : children) EXPECT_EQ(child->finish().status, 0) << round;
+    std::string got = read("out.obs");
+    EXPECT_NE(std::find(objects.begin(), objects.end(), got), objects.end()) << round;
+  }
+  for (const std::string& f : files()) EXPECT_NE(f[0], '.') << f;  // no temporary left
+}
+
+// Issue 21 items 4 and 5: a failed run keeps earlier outputs; a file-size
+// limit is reported as such and leaves no cut file.
+TEST_F(PvrcHost, FailedRunsKeepEarlierOutputs) {
+  put("a.rul", kGood);
+  ASSERT_EQ(run({"compile", "-o", "out.obs", "a.rul"}).status, 0);
+  ASSERT_EQ(run({"link", "-o", "out.pvx", "out.obs"}).status, 0);
+  const std::string object = read("out.obs"), linked = read("out.pvx"), map = read("out.map");
+  put("a.rul", kBad);
+  EXPECT_EQ(run({"compile", "-o", "out.obs", "a.rul"}).status, 1);
+  EXPECT_EQ(read("out.obs"), object);
+  put("twice.obs", object);
+  EXPECT_EQ(run({"link", "-o", "out.pvx", "out.obs", "twice.obs"}).status, 1);
+  EXPECT_EQ(read("out.pvx"), linked);
+  EXPECT_EQ(read("out.map"), map);
+
+  put("a.rul", kGood);
+  Request limited;
+  limited.args = {"compile", "-o", "out.obs", "a.rul"};
+  limited.filesizelimit = 100;  // an object is 256 bytes at least
+  put("out.obs", "earlier");
+  Outcome o = run(limited);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err, "pvrc: error: out.obs: input/output error while writing a file: File too large\n");
+  EXPECT_EQ(read("out.obs"), "earlier");
+  limited.args = {"link", "-o", "out.pvx", "twice.obs"};
+  Outcome l = run(limited);
+  EXPECT_EQ(l.status, 2);
+  EXPECT_NE(l.err.find(": File too large\n"), std::string::npos) << l.err;
+  EXPECT_EQ(read("out.pvx"), linked);
+  // No temporary is left behind.
+  EXPECT_EQ(files(), (std::vector<std::string>{"a.rul", "out.map", "out.obs", "out.pvx",
+                                               "twice.obs"}));
+}
+
+// Issue 21 item 6: Ctrl-C (and SIGTERM) stop a compile with 128 + the
+// signal's number and keep the earlier object; a killed compile leaves no
+// cut or empty object under the final name.
+TEST_F(PvrcHost, StoppedCompileKeepsTheEarlierObject) {
+  struct Case {
+    int signal;
+    int status;
+  } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGKILL, 137}};
+  for (const Case& c : cases) {
+    put("out.obs", "earlier object");
+    Request r;
+    r.args = {"compile", "-o", "out.obs", "-"};
+    r.input = "number n;\nprogram\n";  // the rest never comes
+    r.keepinput = true;
+    Child child(dir_, r);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    child.signal(c.signal);
+    Outcome o = child.finish();
+    EXPECT_EQ(o.status, c.status) << c.signal;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(read("out.obs"), "earlier object") << c.signal;
+  }
+}
+
+// Issue 21 item 11: file names are bytes.
+TEST_F(PvrcHost, FileNamesAreBytes) {
+  put("src\xE9.rul", kGood);
+  EXPECT_EQ(run({"compile", "src\xE9.rul"}).status, 0);
+  EXPECT_TRUE(fs::exists(dir_ / "src\xE9.obs"));
+  EXPECT_EQ(run({"compile", "-o", "out\xFF.obs", "src\xE9.rul"}).status, 0);
+  EXPECT_TRUE(fs::exists(dir_ / "out\xFF.obs"));
+  EXPECT_EQ(run({"link", "-o", "l\xFE.pvx", "out\xFF.obs"}).status, 0);
+  EXPECT_TRUE(fs::exists(dir_ / "l\xFE.map"));
+  EXPECT_EQ(files(), (std::vector<std::string>{"l\xFE.map", "l\xFE.pvx", "out\xFF.obs",
+                                               "src\xE9.obs", "src\xE9.rul"}));
+  put("bad\xE9.rul", kBad);
+  EXPECT_EQ(run({"compile", "bad\xE9.rul"}).err,
+            "bad\xE9.rul:2:13: error 8025: 'x' : undefined identifier\n");
 }
 
 }  // namespace
+}  // namespace pvrc::hosttest
 
 namespace {
 
 // Only the twelve Pvrc* functions leave the shared library.
 TEST(ScriptCompilerLibrary, ExportsOnlyTheApi) {
+  namespace fs = std::filesystem;
   fs::path lib = fs::path(PLC_DATA_DIR) / "libscript_compiler.so";
   if (!fs::exists(lib)) GTEST_SKIP() << "library not built";
   std::string command = "nm -D --defined-only '" + lib.string() + "' 2>/dev/null";

@@ -8,11 +8,14 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <fstream>
 #include <optional>
 
+#include "api/exports.h"
 #include "api/fixture.h"
 #include "files/exceptions.h"
 #include "files/file.h"
@@ -336,6 +339,67 @@ TEST_F(InternetFile, OversizedAnswerIsRefusedUnread) {
   EXPECT_EQ(download(url("/huge"), got, &text), inet::kTooLarge);
   EXPECT_NE(text.find("the limit is 268435456"), std::string::npos) << text;
   EXPECT_EQ(requests().size(), 1u);
+}
+
+// A server that sends one byte every 0.2 s never stalls a read; the overall
+// deadline ends it. Through the API (PvrcSetInfo type 8) a link reports it
+// as 8522 with the address, its user information left out.
+TEST_F(InternetFile, TricklingServerMeetsTheDeadline) {
+  parv::inetsettings().deadlinems = 1000;
+  auto began = std::chrono::steady_clock::now();
+  std::string got, text;
+  EXPECT_EQ(download(url("/trickle/obj.bin"), got, &text), inet::kDeadline) << text;
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(4));
+  EXPECT_EQ(text, "the transfer did not finish within the deadline (not finished within 1 s; "
+                  "the deadline is set with PvrcSetInfo type 8)");
+
+  EXPECT_EQ(PvrcSetInfo(nullptr, PVRC_INFO_NET_DEADLINE, -1), 0);
+  ASSERT_EQ(PvrcSetInfo(nullptr, PVRC_INFO_NET_DEADLINE, 1), 1);
+  EXPECT_EQ(PvrcQueryInfo(nullptr, PVRC_INFO_NET_DEADLINE), 1);
+  std::string secret = "http://user:s3cret@" + server_->base().substr(7) + "/trickle/obj.bin";
+  std::string out = *dir_ + "/trickle.pvx";
+  EXPECT_EQ(PvrcLink(nullptr, secret.c_str(), out.c_str(), 0), 0);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0].id, 8522);
+  EXPECT_EQ(messages()[0].file, url("/trickle/obj.bin"));
+  EXPECT_NE(messages()[0].text.find("deadline"), std::string::npos);
+  EXPECT_EQ(messages()[0].text.find("s3cret"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// PvrcStop reaches a link (it counts as running, as a compile does) while
+// it waits on the network: the wait ends at once and nothing is written.
+TEST_F(InternetFile, StopEndsALinkThatWaitsOnTheNetwork) {
+  std::string out = *dir_ + "/stopped.pvx";
+  std::atomic<int> stopped{-1};
+  std::thread stopper([&stopped] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stopped = PvrcStop();
+  });
+  auto began = std::chrono::steady_clock::now();
+  EXPECT_EQ(PvrcLink(nullptr, url("/silent").c_str(), out.c_str(), 0), 0);
+  stopper.join();
+  EXPECT_EQ(stopped, 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3));
+  EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_EQ(PvrcStop(), 0);  // nothing runs any more
+}
+
+// Answers that break the protocol are named for what they are, not as a
+// lack of memory or a refused redirect.
+TEST_F(InternetFile, BrokenAnswersAreNamedForWhatTheyAre) {
+  struct Case {
+    const char* path;
+    uint32_t error;
+  } cases[] = {
+      {"/bigheader", inet::kHeaderTooLarge},
+      {"/manyheaders", inet::kHeaderTooLarge},
+      {"/garbage", inet::kInvalidServerResponse},
+  };
+  for (const Case& c : cases) {
+    std::string got, text;
+    EXPECT_EQ(download(url(c.path), got, &text), c.error) << c.path << ": " << text;
+  }
 }
 
 TEST_F(InternetFile, AnswerWithoutLengthReadsToItsEndButHasNoSize) {

@@ -20,6 +20,10 @@
 #   /huge              announces a body of 10^12 bytes
 #   /chunked/NAME      the file without Content-Length
 #   /auth/NAME         the file for Basic user "user", password "pa/ss"; else 401
+#   /trickle/NAME      the file's headers, then one byte every 0.2 s
+#   /bigheader         an answer with one header line of 200,000 bytes
+#   /manyheaders       an answer with 2,000 header lines of 100 bytes
+#   /garbage           an answer whose status line is no HTTP
 import argparse
 import base64
 import os
@@ -133,6 +137,17 @@ class Handler(BaseHTTPRequestHandler):
         if kind == "redirect":
             self.send_body(302, b"", [("Location", "/files/" + name)])
             return
+        if kind == "bigheader":
+            self.send_body(200, b"x", [("X-Big", "b" * 200000)])
+            return
+        if kind == "manyheaders":
+            self.send_body(200, b"x", [("X-Many-%d" % i, "m" * 90) for i in range(2000)])
+            return
+        if kind == "garbage":
+            self.wfile.write(b"GARBAGE LINE\r\nmore garbage\r\n\r\n")
+            self.wfile.flush()
+            self.close_connection = True
+            return
 
         data = self.read_file(name)
         if data is None:
@@ -179,6 +194,18 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(data[start:start + 100])
             self.wfile.flush()
             time.sleep(ARGS.lifetime)
+        elif kind == "trickle":
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            try:
+                for i in range(len(data)):
+                    self.wfile.write(data[i:i + 1])
+                    self.wfile.flush()
+                    time.sleep(0.2)
+            except OSError:
+                pass
+            self.close_connection = True
         elif kind == "chunked":
             self.send_response(200)
             self.send_header("Transfer-Encoding", "chunked")

@@ -171,9 +171,13 @@ TEST_F(LinkCorruptTest, EveryLibraryTruncationIsRefused) {
     messages().clear();
     EXPECT_EQ(link({"cut.obl"}), 0) << n;
     ASSERT_EQ(messages().size(), 1u) << n;
-    // A cut header is no library (an internal error, as for any other file
-    // that is not a library); everything later is a file error.
-    EXPECT_EQ(messages()[0].id, n < 12 ? 9001 : 8522) << n;
+    // A cut header is no library: a file error naming the library, as is
+    // every cut after it (never the internal error 9001).
+    EXPECT_EQ(messages()[0].id, 8522) << n;
+    EXPECT_EQ(messages()[0].file, path("cut.obl")) << n;
+    if (n < 12) {
+      EXPECT_EQ(messages()[0].text, "Not a lib file") << n;
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 // script_compiler tests: the linker end to end through PvrcLink: exact bytes
 // of a linked file and its map, resolution across modules and libraries, use
 // marking, typedef renaming, the numbered errors, and the outputs' safety
-// (no output after a failed link, outputs that would replace each other or
+// (earlier outputs kept by a failed link, outputs that would replace each other or
 // an input).
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "link/linker.h"
 #include "linkfixture.h"
+#include "platform/stagedfile.h"
 
 namespace pvrc::testing {
 namespace {
@@ -341,39 +342,65 @@ TEST_F(LinkTest, CollidingOutputsAreRefused) {
   EXPECT_EQ(read("prog.map"), object);
 }
 
-TEST_F(LinkTest, FailedLinkLeavesNoOutputAndARelinkSucceeds) {
-  ObjectBuilder good;
-  good.function("program", 0x0A, 0);
-  good.block();
-  good.literal(9);
-  put("good.obs", good.build());
+// A failed link leaves every earlier output as it was: the outputs are
+// staged, all written before the first takes its place (issue 21 item 5).
+TEST_F(LinkTest, FailedLinkKeepsEarlierOutputs) {
+  auto object = [](uint32_t value) {
+    ObjectBuilder o;
+    o.function("program", 0x0A, 0);
+    o.block();
+    o.literal(value);
+    return o.build();
+  };
+  put("good.obs", object(9));
+  ASSERT_EQ(link({"good.obs"}, "out.pvx", PVRC_FLAG_DEBUG), 1);
+  const std::string pvx = read("out.pvx"), map = read("out.map"), dbg = read("out.dbg");
+  auto others = [this] {
+    size_t n = 0;
+    for (auto& e : fs::directory_iterator(dir_)) n += e.path().filename().string()[0] == '.';
+    return n;
+  };
+  put("good.obs", object(10));
 
-  // The map file cannot be written (a directory holds its name): 8522, and
-  // neither the linked file nor a temporary file is left.
-  fs::create_directories(path("out.map"));
-  EXPECT_EQ(link({"good.obs"}), 0);
-  EXPECT_EQ(ids(), std::vector<int>{8522});
-  EXPECT_FALSE(fs::exists(path("out.pvx")));
-  fs::remove(path("out.map"));
-  size_t files = 0;
-  for (auto& e : fs::directory_iterator(dir_)) files += e.path().filename() != "good.obs";
-  EXPECT_EQ(files, 0u);
-
-  // The linked file cannot take its place (a directory holds its name)
-  // after the map and debug files took theirs: those go again.
-  fs::create_directories(path("out.pvx/keep"));
+  // The second output cannot be written (a full disk): nothing changes.
+  platform::SetStagedFileFault(platform::StagedStep::kWrite, ENOSPC, 1);
   messages().clear();
   EXPECT_EQ(link({"good.obs"}, "out.pvx", PVRC_FLAG_DEBUG), 0);
-  EXPECT_EQ(ids(), std::vector<int>{8522});
-  EXPECT_FALSE(fs::exists(path("out.map")));
-  EXPECT_FALSE(fs::exists(path("out.dbg")));
-  fs::remove_all(path("out.pvx"));
+  ASSERT_EQ(ids(), std::vector<int>{8522});
+  EXPECT_EQ(messages()[0].file, path("out.dbg"));
+  EXPECT_EQ(messages()[0].text, "No space left on device");
+  EXPECT_EQ(read("out.pvx"), pvx);
+  EXPECT_EQ(read("out.map"), map);
+  EXPECT_EQ(read("out.dbg"), dbg);
+  EXPECT_EQ(others(), 0u);
+
+  // The map file's name is held by a folder: refused before a byte is
+  // written.
+  fs::rename(path("out.map"), path("saved.map"));
+  fs::create_directories(path("out.map"));
+  messages().clear();
+  EXPECT_EQ(link({"good.obs"}, "out.pvx", PVRC_FLAG_DEBUG), 0);
+  ASSERT_EQ(ids(), std::vector<int>{8522});
+  EXPECT_EQ(messages()[0].text, "is a directory");
+  EXPECT_EQ(read("out.pvx"), pvx);
+  fs::remove(path("out.map"));
+  fs::rename(path("saved.map"), path("out.map"));
+
+  // The linked file's rename fails after the map and debug files took
+  // their places: those stay (whole and new), the linked file stays old.
+  platform::SetStagedFileFault(platform::StagedStep::kCommit, EIO, 2);
+  messages().clear();
+  EXPECT_EQ(link({"good.obs"}, "out.pvx", PVRC_FLAG_DEBUG), 0);
+  ASSERT_EQ(ids(), std::vector<int>{8522});
+  EXPECT_EQ(messages()[0].file, path("out.pvx"));
+  EXPECT_EQ(read("out.pvx"), pvx);
+  EXPECT_EQ(read("out.map"), map);  // the same program: the same map
+  EXPECT_EQ(others(), 0u);
 
   messages().clear();
   EXPECT_EQ(link({"good.obs"}), 1);
   EXPECT_TRUE(messages().empty());
-  EXPECT_EQ(linked().u32(linked().blocks()[0] + 7), 9u);
-  EXPECT_TRUE(fs::exists(path("out.map")));
+  EXPECT_EQ(linked().u32(linked().blocks()[0] + 7), 10u);
 }
 
 // The linked file's maker text is the object writer's.

@@ -1,6 +1,6 @@
 // script_compiler tests: `pvrc link`, the host's road into the linker:
-// exit 0 and the three outputs for a good link with debug data, exit 1 and
-// no output for a refused one.
+// exit 0 and the three outputs for a good link with debug data, exit 2 and
+// no output for one whose files are wrong.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -41,8 +41,10 @@ TEST_F(PvrcLinkHost, LinksAndRefuses) {
   EXPECT_FALSE(fs::exists(path("inline.dbg")));
   EXPECT_EQ(linked("inline.pvx").u8(linked("inline.pvx").u32(120)), 1u);
 
-  EXPECT_EQ(run("link -o x.map in.obs"), 1);
-  EXPECT_EQ(run("link -o y.pvx missing.obs"), 1);
+  // An output that would replace another and an input that cannot be read
+  // are no refusal of the input but a failure (exit 2).
+  EXPECT_EQ(run("link -o x.map in.obs"), 2);
+  EXPECT_EQ(run("link -o y.pvx missing.obs"), 2);
   EXPECT_FALSE(fs::exists(path("x.map")));
   EXPECT_FALSE(fs::exists(path("y.pvx")));
 }

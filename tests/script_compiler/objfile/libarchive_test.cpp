@@ -9,7 +9,9 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "api/state.h"
 #include "files/exceptions.h"
+#include "platform/stagedfile.h"
 
 namespace pvrc {
 namespace {
@@ -99,8 +101,9 @@ TEST_F(LibraryTest, OtherFormatsAreNotALibFile) {
     try {
       LibraryArchive::parsedirectory(bytes(s), TextString("/l.obl"), m);
       ADD_FAILURE() << "accepted";
-    } catch (const std::runtime_error& e) {
+    } catch (const parv::file_exception& e) {
       EXPECT_STREQ(e.what(), "Not a lib file");
+      EXPECT_STREQ(e.path().narrow(), "/l.obl");
     }
   }
   std::vector<LibraryMember> m;
@@ -124,8 +127,9 @@ TEST_F(LibraryTest, EveryTruncationIsRefusedCleanly) {
     } catch (const parv::file_exception& e) {
       refused = true;
       EXPECT_STREQ(e.path().narrow(), out.c_str());
-    } catch (const std::runtime_error&) {
-      refused = n < 12;
+      if (n < 12) {
+        EXPECT_STREQ(e.what(), "Not a lib file");
+      }
     }
     EXPECT_TRUE(refused) << n;
   }
@@ -210,6 +214,43 @@ TEST_F(LibraryTest, FailedWriteLeavesNothingBehind) {
   }
   EXPECT_EQ(read(out), "previous library");  // untouched
   EXPECT_EQ(entries(), 2u);                   // no temporary left
+}
+
+// The library is staged: a rename that fails or a stop keeps an earlier
+// library; a FIFO or a folder under the output's name is never replaced.
+TEST_F(LibraryTest, EarlierLibraryStaysAndDevicesAreRefused) {
+  std::string out = put("old.obl", "previous library");
+  LibraryArchive lib;
+  lib.add(TextString(put("a.obs", "x")));
+  platform::SetStagedFileFault(platform::StagedStep::kCommit, EIO);
+  try {
+    lib.write(TextString(out));
+    ADD_FAILURE() << "written";
+  } catch (const parv::file_exception& e) {
+    EXPECT_STREQ(e.path().narrow(), out.c_str());
+    EXPECT_STREQ(e.what(), "Input/output error");
+  }
+  EXPECT_EQ(read(out), "previous library");
+  state().stop = true;
+  EXPECT_FALSE(lib.write(TextString(out)));
+  state().stop = false;
+  EXPECT_EQ(read(out), "previous library");
+  EXPECT_EQ(entries(), 2u);  // no temporary left
+
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  fs::create_directory(dir_ / "folder");
+  for (const char* name : {"fifo", "folder"}) {
+    try {
+      lib.write(TextString((dir_ / name).string()));
+      ADD_FAILURE() << name;
+    } catch (const parv::file_exception& e) {
+      EXPECT_STREQ(e.what(), *name == 'f' && name[1] == 'i' ? "is not a regular file"
+                                                            : "is a directory");
+    }
+  }
+  struct stat st;
+  ASSERT_EQ(lstat((dir_ / "fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "compiler/declfixture.h"
 #include "lex/pool.h"
 #include "objfile/debuginfo.h"
+#include "platform/stagedfile.h"
 
 namespace pvrc::testing {
 namespace {
@@ -115,6 +116,9 @@ TEST_F(ObjWriterTest, OpcodeBitmapEdges) {
   EXPECT_FALSE(ActionFile::putaction(512, 0, 0));
   ASSERT_EQ(ids(), std::vector<int>{9001});
   EXPECT_NE(messages()[0].text.find("putaction"), std::string::npos);
+  // The internal report stopped the compile, which would drop the object:
+  // the bitmap is looked at all the same.
+  state().stop = false;
   finish(empty);
   Bytes b = readfile(obj());
   EXPECT_EQ(b[152], 0x81);  // opcodes 0 and 7
@@ -326,13 +330,42 @@ TEST_F(ObjWriterTest, DebugSection) {
   EXPECT_EQ(u32(b, 216), d + want.size());
 }
 
-TEST_F(ObjWriterTest, DiscardDeletesTheFile) {
+// The object is staged: nothing appears under its name before close, a
+// discard leaves an earlier object as it was and no temporary behind.
+TEST_F(ObjWriterTest, DiscardKeepsAnEarlierObject) {
   lex::FrontEnd::reset();
+  write("out.obs", "earlier");
   ASSERT_TRUE(ActionFile::open(obj().c_str()));
-  ASSERT_TRUE(std::filesystem::exists(obj()));
+  EXPECT_EQ(readfile(obj()), text("earlier"));
   ActionFile::discard();
-  EXPECT_FALSE(std::filesystem::exists(obj()));
-  EXPECT_FALSE(ActionFile::open(path("no/such/dir/x.obs").c_str()));
+  EXPECT_EQ(readfile(obj()), text("earlier"));
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(obj()).parent_path()))
+    entries += e.path().filename().string().rfind(".out.obs.", 0) == 0;
+  EXPECT_EQ(entries, 0u);
+  std::string why;
+  EXPECT_FALSE(ActionFile::open(path("no/such/dir/x.obs").c_str(), 0, &why));
+  EXPECT_EQ(why, "No such file or directory");
+}
+
+// A write that fails (a full disk here) is the fatal 8501 naming the file
+// and the system's reason; the earlier object stays.
+TEST_F(ObjWriterTest, FailedWriteNamesTheFileAndKeepsTheEarlierObject) {
+  lex::FrontEnd::reset();
+  compiler::Scope empty(false);
+  write("out.obs", "earlier");
+  ASSERT_TRUE(ActionFile::open(obj().c_str()));
+  ASSERT_TRUE(ActionFile::newblock());
+  ActionFile::storeblockcount();
+  ASSERT_TRUE(ActionFile::putglobals(empty) && ActionFile::putprototypes() &&
+              ActionFile::puttypedefs() && ActionFile::putfixuptable() &&
+              ActionFile::putdebuginfo(nullptr, true) && ActionFile::putblocktable());
+  platform::SetStagedFileFault(platform::StagedStep::kWrite, ENOSPC);
+  EXPECT_FALSE(ActionFile::close());
+  ASSERT_EQ(ids(), std::vector<int>{8501});
+  EXPECT_EQ(messages()[0].file, obj());
+  EXPECT_EQ(messages()[0].text, "操作文件时的输入/输出错误: No space left on device");
+  EXPECT_EQ(readfile(obj()), text("earlier"));
 }
 
 // Compiling several sources in one process gives the objects that separate

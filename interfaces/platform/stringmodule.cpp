@@ -1,0 +1,184 @@
+// stringmodule.cpp - platform stand-in: a module of message texts.
+#include "platform/stringmodule.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/stagedfile.h"
+
+namespace platform {
+namespace {
+
+std::string Unescape(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size()) {
+      const char e = s[++i];
+      out += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// Reads a whole file of at most limit bytes; the size is checked before
+// anything is read.
+bool ReadBounded(const std::string& path, std::size_t limit, std::string& out,
+                 std::string& why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    why = ErrorText(errno);
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    why = ErrorText(errno);
+    ::close(fd);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file";
+    ::close(fd);
+    return false;
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > limit) {
+    why = "file too large (" + std::to_string(st.st_size) + " bytes; the limit is " +
+          std::to_string(limit) + ")";
+    ::close(fd);
+    return false;
+  }
+  out.assign(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = ErrorText(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;  // the file shrank while it was read
+    got += static_cast<std::size_t>(n);
+  }
+  out.resize(got);
+  ::close(fd);
+  return true;
+}
+
+// ORDER LOCALE: language and territory to the three-letter code; the first
+// row of a language is the one its own code names.
+struct LocaleRow {
+  const char* language;
+  const char* territory;
+  const char* code;
+};
+constexpr LocaleRow kLocales[] = {
+    {"en", "US", "ENU"}, {"en", "GB", "ENG"}, {"de", "DE", "DEU"}, {"de", "AT", "DEA"},
+    {"de", "CH", "DES"}, {"fr", "FR", "FRA"}, {"fr", "CA", "FRC"}, {"it", "IT", "ITA"},
+    {"es", "ES", "ESN"}, {"pt", "BR", "PTB"}, {"pt", "PT", "PTG"}, {"nl", "NL", "NLD"},
+    {"ru", "RU", "RUS"}, {"pl", "PL", "PLK"}, {"ja", "JP", "JPN"}, {"ko", "KR", "KOR"},
+    {"zh", "CN", "CHS"}, {"zh", "TW", "CHT"},
+};
+
+}  // namespace
+
+std::unique_ptr<StringModule> StringModule::Load(const std::string& path, std::string* error) {
+  std::string text, why;
+  if (!ReadBounded(path, kMaxFileBytes, text, why)) {
+    if (error) *error = path + ": " + why;
+    return nullptr;
+  }
+  auto module = Parse(text, path, error);
+  if (module) module->path_ = path;
+  return module;
+}
+
+std::unique_ptr<StringModule> StringModule::Parse(std::string_view text, const std::string& name,
+                                                  std::string* error) {
+  auto fail = [&](std::size_t line, const std::string& what) {
+    if (error) *error = name + ":" + std::to_string(line) + ": " + what;
+    return nullptr;
+  };
+  if (text.size() > kMaxFileBytes)
+    return fail(0, "file too large (the limit is " + std::to_string(kMaxFileBytes) + " bytes)");
+  auto module = std::make_unique<StringModule>();
+  module->path_ = name;
+  std::size_t lineno = 0;
+  while (!text.empty()) {
+    const std::size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+    ++lineno;
+    if (line.size() > kMaxLineBytes)
+      return fail(lineno, "line too long (the limit is " + std::to_string(kMaxLineBytes) +
+                              " bytes)");
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line.front() == '#') continue;
+    if (line.find('\0') != std::string_view::npos) return fail(lineno, "line holds a zero byte");
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string_view::npos) return fail(lineno, "expected <id><TAB><text>");
+    const std::string_view key = line.substr(0, tab);
+    unsigned id = 0;
+    bool digits = !key.empty() && key.size() <= 5;
+    for (char c : key) {
+      if (c < '0' || c > '9') digits = false;
+      if (digits) id = id * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (!digits || id > kMaxId)
+      return fail(lineno, "'" + std::string(key) + "' is not a message id (0 to " +
+                              std::to_string(kMaxId) + ")");
+    module->texts_.emplace_back(id, Unescape(line.substr(tab + 1)));
+  }
+  auto& t = module->texts_;
+  std::stable_sort(t.begin(), t.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 1; i < t.size(); ++i)
+    if (t[i - 1].first == t[i].first)
+      return fail(0, "message " + std::to_string(t[i].first) + " is defined twice");
+  return module;
+}
+
+const char* StringModule::Find(unsigned id) const {
+  auto it = std::lower_bound(texts_.begin(), texts_.end(), id,
+                             [](const auto& e, unsigned v) { return e.first < v; });
+  if (it == texts_.end() || it->first != id) return nullptr;
+  return it->second.c_str();
+}
+
+std::vector<std::string> LanguageCodes(const std::string& locale) {
+  std::string loc = locale;
+  if (loc.empty() || loc == "C" || loc == "POSIX" || loc.rfind("C.", 0) == 0) loc = "en_US";
+  loc = loc.substr(0, loc.find_first_of(".@"));
+  const std::size_t underscore = loc.find('_');
+  std::string language = loc.substr(0, underscore);
+  std::string territory = underscore == std::string::npos ? "" : loc.substr(underscore + 1);
+  for (char& c : language) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : territory) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::vector<std::string> codes;
+  const LocaleRow* first = nullptr;
+  for (const LocaleRow& row : kLocales) {
+    if (language != row.language) continue;
+    if (!first) first = &row;
+    if (territory == row.territory) codes.emplace_back(row.code);
+  }
+  if (first && (codes.empty() || codes.front() != first->code)) codes.emplace_back(first->code);
+  return codes;
+}
+
+std::string MessageLocale() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(name);
+    if (v && *v) return v;
+  }
+  return "C";
+}
+
+}  // namespace platform
