@@ -253,7 +253,8 @@ Outcome Compile(const std::string& text, int16_t comma,
   c.mCommaHandle(comma);
   c.Text(text);
   const long count = c.CompileToCControl();
-  Outcome out{c.Text(), motion_test::ErrorsOf(c), motion_compiler::plain::Describe(*program)};
+  Outcome out{c.Text(), motion_test::ErrorsOf(c), motion_compiler::plain::Describe(*program), {}};
+  for (const auto& e : *c.mErrorCollection()) out.sourceLines.push_back(e->m_SourceLine);
   EXPECT_EQ(count, static_cast<long>(out.errors.size()));
   return out;
 }
@@ -268,6 +269,7 @@ TEST(Pipeline, LongProgramsCheckAsTheirStepsDescribe) {
       const Outcome quick = Compile(text, comma);
       EXPECT_EQ(quick.text, plain.text);
       EXPECT_EQ(quick.errors, plain.errors);
+      EXPECT_EQ(quick.sourceLines, plain.sourceLines);
       EXPECT_EQ(quick.program, plain.program);
     }
   }
@@ -311,6 +313,7 @@ TEST(Pipeline, PlainBlocksTakeTheShortRoadToTheSameOutcome) {
         const Outcome quick = Compile(text, comma, defaults);
         EXPECT_EQ(quick.text, plain.text);
         EXPECT_EQ(quick.errors, plain.errors);
+        EXPECT_EQ(quick.sourceLines, plain.sourceLines);
         EXPECT_EQ(quick.program, plain.program);
       }
     }
@@ -332,6 +335,7 @@ TEST(Pipeline, TextsAroundThePieceBoundsTokenizeAsAWhole) {
       const Outcome quick = Compile(text, 0);
       EXPECT_EQ(quick.text, plain.text);
       EXPECT_EQ(quick.errors, plain.errors);
+      EXPECT_EQ(quick.sourceLines, plain.sourceLines);
       EXPECT_EQ(quick.program, plain.program);
     }
   }
@@ -360,6 +364,7 @@ TEST(Pipeline, TextInNormalFormIsKeptAndAnyChangeFound) {
     const Outcome quick = Compile(text, 0);
     EXPECT_EQ(quick.text, plain.text);
     EXPECT_EQ(quick.errors, plain.errors);
+    EXPECT_EQ(quick.sourceLines, plain.sourceLines);
     EXPECT_EQ(quick.program, plain.program);
   }
   EXPECT_EQ(Compile(normal, 0).text, normal);
