@@ -130,6 +130,8 @@ bool CCompiler::CompileChecking() {
     // the program as it was until the rewritten one is complete.
     const std::string& source = text_.AsString();
     RebuiltText rebuilt(source);
+    // A statement for every line at most.
+    scratch_->Reserve(static_cast<long>(std::count(source.begin(), source.end(), '\n')) + 1);
     auto lines = std::make_shared<LineCollection>();
     parser.Lines(lines);
     const auto functions = GetGFunctions();
@@ -280,6 +282,7 @@ bool CCompiler::CompileChecking() {
 }
 
 void CCompiler::CopyToHost() {
+  program_->Reserve(program_->Count() + scratch_->Count());
   for (long i = 1; i <= scratch_->Count(); ++i) {
     const axlion::CControlStatement& s = *scratch_->item(i);
     auto t = program_->Add(s.Number, s.StepOver, s.DwellTime, s.DriveStms, s.PathSpeed, s.M1, s.M2,

@@ -30,8 +30,8 @@ class ProgramMaker {
  public:
   explicit ProgramMaker(unsigned seed) : rnd_(seed) {}
 
-  // Blocks of N, G, axis and F words separated by one blank, the check's
-  // short road, with values at and past every limit the word parser and
+  // Blocks of N, G, axis, F, axis feed, M, D, L, P and "/" words and
+  // comments separated by one blank, the check's short road, with values at and past every limit the word parser and
   // the builder test, and now and then a line that only looks like one.
   std::string PlainProgram(int lines) {
     std::string text;
@@ -48,10 +48,16 @@ class ProgramMaker {
                                 "18", "19", "70", "71",  "90", "91", "5", "255", "254", "1234"}));
         else if (kind < 85)
           words.push_back(Pick({"X", "Y", "Z", "A", "B", "C"}) + PlainValue());
-        else if (kind < 97)
+        else if (kind < 90)
           words.push_back("F" + PlainValue());
+        else if (kind < 93)
+          words.push_back("F" + Pick({"X", "Y", "Z", "A", "B", "C", "N", ""}) + PlainValue());
+        else if (kind < 97)
+          words.push_back(Pick({"M1=", "M2=", "M3=", "M4=", "M1", "D", "L", "P", "/"}) +
+                          Pick({"0", "7", "99", "254", "255", "0254", "", "1.5", "-1", "999999999",
+                                "1000000000", "00000000007"}));
         else
-          words.push_back(Pick({"FX1", "D1", "M1=1", "/", ";c", "x1", "L1", "X1,5"}));
+          words.push_back(Pick({"FX1", "D1", "M1=1", "/", ";c", "; c  d", "x1", "L1", "X1,5"}));
       }
       if (Chance(2)) words.assign(21, "X1");
       if (Chance(2)) words.assign(21, "G01");
