@@ -259,8 +259,10 @@ std::optional<std::string> ReadInput(const std::string& path, std::size_t limit)
     data.reserve(static_cast<std::size_t>(st.st_size) + 1);
   }
   for (;;) {
-    // At most one byte past the limit: enough to know it was passed.
-    const std::size_t room = std::max(data.capacity() - data.size(), kReadChunk);
+    // What room there is (a file's size and one byte), else another chunk;
+    // at most one byte past the limit: enough to know it was passed.
+    const std::size_t room =
+        data.capacity() > data.size() ? data.capacity() - data.size() : kReadChunk;
     const std::size_t want = std::min(room, limit + 1 - data.size());
     const std::size_t old = data.size();
     data.resize(old + want);
