@@ -158,6 +158,15 @@ TEST(AxlionJson, ReadsTheFullForm) {
   EXPECT_EQ(axlion::json::WriteProgram(*back), axlion::json::WriteProgram(expected));
 }
 
+// Keys are JSON strings: escapes stand for their characters.
+TEST(AxlionJson, ReadsEscapedKeysAndBlanksAnywhere) {
+  std::string error;
+  auto p = axlion::json::ParseProgram(" [ {\"Num\\u0062er\" :\t-0 , \"D\\u0056alid\":true}\r\n]\n",
+                                      "p.json", error);
+  ASSERT_NE(p, nullptr) << error;
+  EXPECT_EQ(axlion::json::WriteProgram(*p), "[{\"Number\":0,\"D\":0}]\n");
+}
+
 TEST(AxlionJson, ReadsTheExampleDefaults) {
   std::string error;
   auto d = axlion::json::ParseDefaults(ReadExample("defaults.json"), "defaults.json", error);
@@ -229,6 +238,19 @@ TEST(AxlionJson, RefusesMalformedProgramsNamingTheField) {
   } cases[] = {
       {"{}", "p.json: (document): expected an array of statements"},
       {"[1]", "p.json: [0]: expected an object"},
+      {"[", "p.json: (document): not valid JSON: unexpected end of input; expected a value at "
+            "line 1, column 2"},
+      {"[{}]\n x", "p.json: (document): not valid JSON: unexpected text after the document at "
+                   "line 2, column 2"},
+      {R"([{"Number" 1}])", "p.json: (document): not valid JSON: expected ':'"},
+      {R"([{"Number": 01}])", "p.json: (document): not valid JSON: expected ',' or '}'"},
+      {R"([{"NumberValid": tru}])", "p.json: (document): not valid JSON: invalid literal"},
+      {"[{\"Num\x01\": 1}]", "p.json: (document): not valid JSON: control character in a string"},
+      {R"([{"Number": 1.5}])", "p.json: [0].Number: expected an integer from 0 to 255"},
+      {R"([{"Number": 1e2}])", "p.json: [0].Number: expected an integer from 0 to 255"},
+      {R"([{"Number": 99999999999999999999}])",
+       "p.json: [0].Number: expected an integer from 0 to 255"},
+      {R"([{"Number": "1"}])", "p.json: [0].Number: expected an integer from 0 to 255"},
       {replace(R"("Number": 1,)", R"("Number": 256,)"),
        "p.json: [0].Number: expected an integer from 0 to 255"},
       {replace(R"("Number": 1,)", R"("PathSpeed": 2147483648,)"),
