@@ -36,27 +36,21 @@ uint8_t AxisNumber(char c) {
   }
 }
 
-// A value of digits only, as N and G take it: its number, or -1.
-int64_t Digits(std::string_view v) {
-  if (v.empty() || v.size() > kByteLength) return -1;
+// A value of digits only of at most `length` characters and `maximum`, as
+// N, G, D and M1= to M3= (three and 254) and L and P (eleven and
+// 999999999) take it: its number, or -1.
+int64_t DigitsOf(std::string_view v, std::size_t length, int64_t maximum) {
+  if (v.empty() || v.size() > length) return -1;
   int64_t n = 0;
   for (char c : v) {
     if (!IsDigit(c)) return -1;
     n = n * 10 + (c - '0');
   }
-  return n;
+  return n > maximum ? -1 : n;
 }
 
-// A value of digits only, as L and P take it: its number, or -1.
-int64_t LongDigits(std::string_view v) {
-  if (v.empty() || v.size() > kLongLength) return -1;
-  int64_t n = 0;
-  for (char c : v) {
-    if (!IsDigit(c)) return -1;
-    n = n * 10 + (c - '0');
-  }
-  return n > kLongMaximum ? -1 : n;
-}
+int64_t Digits(std::string_view v) { return DigitsOf(v, kByteLength, kByteMaximum); }
+int64_t LongDigits(std::string_view v) { return DigitsOf(v, kLongLength, kLongMaximum); }
 
 // A long value ("-" first if any, digits, at most one point) brought to
 // `decimals` places by padding and written at `out`; false when the word
