@@ -237,6 +237,36 @@ void JsonCursor::ReadString(std::string& out) {
   }
 }
 
+void JsonCursor::Skip() {
+  switch (Peek()) {
+    case Kind::kObject: {
+      BeginObject();
+      std::string key;
+      while (NextMember(key)) Skip();
+      return;
+    }
+    case Kind::kArray:
+      BeginArray();
+      while (NextItem()) Skip();
+      return;
+    case Kind::kString:
+      String();
+      return;
+    case Kind::kNumber: {
+      int64_t ignored = 0;
+      Integer(ignored);
+      return;
+    }
+    case Kind::kTrue:
+    case Kind::kFalse:
+      Boolean();
+      return;
+    case Kind::kNull:
+      Null();
+      return;
+  }
+}
+
 void JsonCursor::Finish() {
   SkipBlanks();
   if (at_ != text_.size()) Fail("unexpected text after the document");

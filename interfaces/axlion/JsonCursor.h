@@ -43,6 +43,8 @@ class JsonCursor {
   bool Boolean();  // true or false
   std::string String();
   void Null();
+  // Any value, nested ones included.
+  void Skip();
 
   // After the document's value: nothing but blanks may follow.
   void Finish();
