@@ -241,6 +241,11 @@ TEST_F(Motionc, StandardStreamsStandForFiles) {
   EXPECT_EQ(toFile.status, 0) << toFile.err;
   EXPECT_EQ(toFile.out, "");
   EXPECT_EQ(ReadFile(dir_ / "back.txt"), text.out);
+  // File names are bytes: one that is no UTF-8 names the file it says.
+  const std::string odd = "out\xff\xfe.json";
+  const Outcome bytes = Run({"compile", "--defaults", "defaults.json", "-o", odd, "p.txt"});
+  EXPECT_EQ(bytes.status, 0) << bytes.err;
+  EXPECT_EQ(ReadFile(dir_ / odd), json);
 }
 
 // The largest valid program (254 blocks): a compact file under 40 KB, an
