@@ -1,18 +1,102 @@
-// bench_motion.cpp - in-process benchmark of the motion-program check
-// (bench tooling): CCompiler::Pruefen on the generated programs of 1,000,
-// 10,000 and 100,000 blocks with the shipped controller defaults, as they
-// are (plain blocks, the check's short road) and with their blanks doubled
-// (every line the long way).
+// bench_motion.cpp - in-process benchmark of the motion-program roads
+// (bench tooling): the largest valid program (254 blocks of a realistic mix
+// of words, bench/gen.py motion-valid) checked (Pruefen), checked and
+// compiled (CompileToCControl), its program object written as the program
+// file, and the program file read and turned back into text; and the check
+// of the generated programs of 1,000, 10,000 and 100,000 blocks (every
+// block after the 254th an error) as they are (plain blocks, the check's
+// short road) and with their blanks doubled (every line the long way).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
+#include "CCompileToText.h"
+#include "CCompiler.h"
 #include "axlion/AxlionJson.h"
 #include "bench_common.h"
-#include "CCompiler.h"
 
 namespace {
+
+std::shared_ptr<axlion::CControlDefaults> ShippedDefaults(std::string& error) {
+  const std::string path = std::string(PLC_SOURCE_DIR) + "/examples/motion_compiler/defaults.json";
+  return axlion::json::ParseDefaults(bench::ReadAll(path), path, error);
+}
+
+// The largest valid program, its defaults and the program object compiled
+// from it; false (the benchmark skipped) when an input is missing.
+struct Valid {
+  std::string text;
+  std::shared_ptr<axlion::CControlDefaults> defaults;
+  std::shared_ptr<axlion::CControlProgram> program;
+  std::string file;  // the program file
+};
+
+bool LoadValid(benchmark::State& state, Valid& v) {
+  const std::string path = bench::WorkDir() + "/motion_valid.txt";
+  v.text = bench::ReadAll(path);
+  std::string error;
+  v.defaults = ShippedDefaults(error);
+  if (v.text.empty() || !v.defaults) {
+    state.SkipWithError(("no input " + path + " " + error).c_str());
+    return false;
+  }
+  motion_compiler::CCompiler compiler;
+  v.program = std::make_shared<axlion::CControlProgram>();
+  compiler.mObjControlDefaults(v.defaults);
+  compiler.mObjControlProgram(v.program);
+  compiler.Text(v.text);
+  if (compiler.CompileToCControl() != 0) {
+    state.SkipWithError((path + " is not a valid program").c_str());
+    return false;
+  }
+  v.file = axlion::json::WriteProgram(*v.program);
+  return true;
+}
+
+void ValidCheck(benchmark::State& state, bool compile) {
+  Valid v;
+  if (!LoadValid(state, v)) return;
+  for (auto _ : state) {
+    motion_compiler::CCompiler compiler;
+    auto program = std::make_shared<axlion::CControlProgram>();
+    compiler.mObjControlDefaults(v.defaults);
+    compiler.mObjControlProgram(program);
+    compiler.Text(v.text);
+    benchmark::DoNotOptimize(compile ? compiler.CompileToCControl() : compiler.Pruefen());
+  }
+  state.counters["blocks"] = static_cast<double>(v.program->Count());
+}
+
+void BM_MotionValidCheck(benchmark::State& state) { ValidCheck(state, false); }
+BENCHMARK(BM_MotionValidCheck)->Unit(benchmark::kMicrosecond);
+
+void BM_MotionValidCompile(benchmark::State& state) { ValidCheck(state, true); }
+BENCHMARK(BM_MotionValidCompile)->Unit(benchmark::kMicrosecond);
+
+void BM_MotionValidWriteFile(benchmark::State& state) {
+  Valid v;
+  if (!LoadValid(state, v)) return;
+  for (auto _ : state) benchmark::DoNotOptimize(axlion::json::WriteProgram(*v.program));
+  state.counters["bytes"] = static_cast<double>(v.file.size());
+}
+BENCHMARK(BM_MotionValidWriteFile)->Unit(benchmark::kMicrosecond);
+
+void BM_MotionValidToText(benchmark::State& state) {
+  Valid v;
+  if (!LoadValid(state, v)) return;
+  for (auto _ : state) {
+    std::string error;
+    auto program = axlion::json::ParseProgram(v.file, "bench.json", error);
+    motion_compiler::CCompileToText toText;
+    toText.ControlProgram(program);
+    toText.ObjIniFile(v.defaults);
+    toText.Text(std::string());
+    toText.CompileToText();
+    benchmark::DoNotOptimize(toText.Text().AsString().size());
+  }
+}
+BENCHMARK(BM_MotionValidToText)->Unit(benchmark::kMicrosecond);
 
 // Checks the generated program of state.range(0) thousand blocks; with
 // `longWay`, every blank of it doubled first, so that no line is a plain
@@ -20,9 +104,8 @@ namespace {
 void Check(benchmark::State& state, bool longWay) {
   const std::string path = bench::WorkDir() + "/motion" + std::to_string(state.range(0)) + ".txt";
   std::string text = bench::ReadAll(path);
-  const std::string defaultsPath = std::string(PLC_SOURCE_DIR) + "/examples/motion_compiler/defaults.json";
   std::string error;
-  auto defaults = axlion::json::ParseDefaults(bench::ReadAll(defaultsPath), defaultsPath, error);
+  auto defaults = ShippedDefaults(error);
   if (text.empty() || !defaults) {
     state.SkipWithError(("no input " + path + " " + error).c_str());
     return;

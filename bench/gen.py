@@ -7,6 +7,9 @@
 #   gen.py nsis LINES OUT.nsi         an installer script of the same line count
 #   gen.py motion BLOCKS OUT.txt      a motion program of BLOCKS blocks
 #   gen.py ngc BLOCKS OUT.ngc         the same blocks for a G-code interpreter
+#   gen.py motion-valid OUT.txt       the largest valid motion program (254
+#                                     blocks of a realistic mix of words)
+#   gen.py ngc-valid OUT.ngc          the same blocks for a G-code interpreter
 #   gen.py logic GEN INSTR OUT.blk    a ladder block of INSTR instructions
 #                                     (GEN 3 or 2: the coprocessor generation)
 import random
@@ -178,6 +181,97 @@ def ngc(blocks, out):
     out.write("M2\n")
 
 
+# The largest valid motion program: block numbers are one byte (1 to 254)
+# and unique, so a program holds at most 254 blocks. A realistic mix of
+# what the controller takes: set-up G groups, rapid, linear and circular
+# moves on three to four axes with path and axis feeds, dwell blocks,
+# subprogram calls with loop counts, M functions and D, skippable blocks
+# and comments. Each block is yielded as (our text, G-code text) so that a
+# G-code interpreter reads the same blocks (G71 as G21, M1= as a coolant M
+# word, an axis feed as the path feed, a subprogram call as a comment).
+VALID_BLOCKS = 254
+
+
+def motion_valid_blocks():
+    rnd = random.Random(SEED + 1)
+    x = y = 0.0
+    z = 50.0
+    yield "N1 G90 G17 G71", "N1 G90 G17 G21"
+    for n in range(2, VALID_BLOCKS + 1):
+        r = rnd.random()
+        if n == VALID_BLOCKS:
+            r = 0.60  # the last block is a plain rapid move, never skippable
+        comment = rnd.random() < 0.05
+        if r < 0.55:  # linear move
+            nx = rnd.randrange(-500000, 500000) / 1000
+            ny = rnd.randrange(-500000, 500000) / 1000
+            nz = rnd.randrange(-100000, 100000) / 1000
+            f = rnd.randrange(100, 500000) / 100
+            ours = "N%d G01 X%.3f Y%.3f Z%.3f F%.2f" % (n, nx, ny, nz, f)
+            theirs = "N%d G01 X%.3f Y%.3f Z%.3f F%.2f" % (n, nx, ny, nz, f)
+            if rnd.random() < 0.2:
+                a = rnd.randrange(0, 360000) / 1000
+                ours += " A%.3f FA%.2f" % (a, f)
+                theirs += " A%.3f" % a
+            x, y, z = nx, ny, nz
+        elif r < 0.65:  # rapid move
+            nx = rnd.randrange(-500000, 500000) / 1000
+            ny = rnd.randrange(-500000, 500000) / 1000
+            nz = rnd.randrange(0, 100000) / 1000
+            ours = theirs = "N%d G00 X%.3f Y%.3f Z%.3f" % (n, nx, ny, nz)
+            x, y, z = nx, ny, nz
+        elif r < 0.73:  # arc in the XY plane
+            g = rnd.choice((2, 3))
+            nx = x + rnd.randrange(-50000, 50000) / 1000
+            ny = y + rnd.randrange(-50000, 50000) / 1000
+            f = rnd.randrange(100, 100000) / 100
+            radius = ((nx - x) ** 2 + (ny - y) ** 2) ** 0.5 / 2 + 10
+            ours = "N%d G%02d X%.3f Y%.3f F%.2f" % (n, g, nx, ny, f)
+            theirs = "N%d G%02d X%.3f Y%.3f R%.3f F%.2f" % (n, g, nx, ny, radius, f)
+            x, y = nx, ny
+        elif r < 0.79:  # dwell
+            t = rnd.randrange(1, 10000) / 1000
+            ours = "N%d G04 X%.3f" % (n, t)
+            theirs = "N%d G04 P%.3f" % (n, t)
+        elif r < 0.84:  # subprogram call with loop count
+            ours = "N%d L%d P%d" % (n, rnd.randrange(1, 100), rnd.randrange(1, 10000))
+            theirs = "N%d (%s)" % (n, ours.split(" ", 1)[1])
+        elif r < 0.92:  # M functions, D, a move
+            nz = rnd.randrange(-100000, 100000) / 1000
+            ours = "N%d G01 Z%.3f FZ%.2f M1=%d M2=%d D%d" % (
+                n, nz, rnd.randrange(100, 50000) / 100, rnd.randrange(0, 100),
+                rnd.randrange(0, 100), rnd.randrange(0, 33))
+            theirs = "N%d G01 Z%.3f F%.2f M8" % (n, nz, rnd.randrange(100, 50000) / 100)
+            z = nz
+        elif r < 0.96:  # axis feeds only
+            nx = rnd.randrange(-500000, 500000) / 1000
+            ny = rnd.randrange(-500000, 500000) / 1000
+            f = rnd.randrange(100, 500000) / 100
+            ours = "N%d G01 X%.3f FX%.2f Y%.3f FY%.2f" % (n, nx, f, ny, f)
+            theirs = "N%d G01 X%.3f Y%.3f F%.2f" % (n, nx, ny, f)
+            x, y = nx, ny
+        else:  # skippable block
+            nx = rnd.randrange(-500000, 500000) / 1000
+            f = rnd.randrange(100, 500000) / 100
+            ours = "/ N%d G01 X%.3f F%.2f" % (n, nx, f)
+            theirs = "/N%d G01 X%.3f F%.2f" % (n, nx, f)
+        if comment:
+            ours += " ; step %d" % n
+            theirs += " (step %d)" % n
+        yield ours, theirs
+
+
+def motion_valid(out):
+    for ours, _ in motion_valid_blocks():
+        out.write(ours + "\n")
+
+
+def ngc_valid(out):
+    for _, theirs in motion_valid_blocks():
+        out.write(theirs + "\n")
+    out.write("M2\n")
+
+
 def logic(gen, instructions, out):
     # A ladder main block of rungs of contacts and coils, integer adds,
     # timers and DINT functions; generation 2 moves a DINT in place of
@@ -227,6 +321,10 @@ def main(argv):
     if kind == "logic":
         with open(argv[4], "w") as out:
             logic(int(argv[2]), int(argv[3]), out)
+        return
+    if kind in ("motion-valid", "ngc-valid"):
+        with open(argv[2], "w") as out:
+            {"motion-valid": motion_valid, "ngc-valid": ngc_valid}[kind](out)
         return
     size = int(argv[2])
     if kind == "script":

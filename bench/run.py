@@ -5,6 +5,7 @@
 # REPEAT runs, lines or instructions per second, the peak memory of the
 # child (getrusage) in bytes per input byte, and the 100x/1x time ratio.
 # Peer tools (makensis, rs274) run on inputs of the same size when installed.
+# The motion road also measures the largest valid program (254 blocks).
 #   run.py BUILD_DIR WORK_DIR
 import os
 import shutil
@@ -21,6 +22,9 @@ REPEAT = int(os.environ.get("BENCH_REPEAT", "3"))
 PEER_LIMIT = float(os.environ.get("BENCH_PEER_LIMIT", "120"))
 SCALES = (1, 10, 100)
 TIME = "/usr/bin/time"  # GNU time (package time)
+# Runs of each road on the largest valid motion program, the best counted.
+VALID_REPEAT = int(os.environ.get("BENCH_VALID_REPEAT", "30"))
+VALID_BLOCKS = 254
 
 
 def gen(*args):
@@ -102,6 +106,13 @@ class Table:
               (last[0], last[3] / first[3], last[0], grown))
         if target:
             print("   target: %s" % target)
+        sys.stdout.flush()
+
+
+    def single(self, name, count, unit, nbytes, sec, wall, peak):
+        """One input of one size: the row alone."""
+        self.rows.append((name, "1x", count, unit, sec, wall, count / sec, peak / max(nbytes, 1), ""))
+        print_rows(self.rows[-1:], header=False)
         sys.stdout.flush()
 
 
@@ -202,6 +213,39 @@ def main():
         peer.append(("motionc check / rs274", motion_res, res))
     else:
         print("   rs274 not installed: no peer figures for motion programs")
+
+    # The largest valid motion program (block numbers are one byte and
+    # unique: 254 blocks of a realistic mix of words), whole process: check,
+    # compile, and totext of the program file it writes; rs274 on the same
+    # blocks. A run takes a millisecond or two, so each is the best of
+    # VALID_REPEAT runs.
+    motionc = os.path.join(bin_, "motionc")
+    valid = os.path.join(work, "motion_valid.txt")
+    valid_json = os.path.join(work, "motion_valid.json")
+    gen("motion-valid", valid)
+    valid_times = {}
+    for name, cmd in (("check", [motionc, "check", "--defaults", defaults, valid]),
+                      ("compile", [motionc, "compile", "--defaults", defaults, "-o", valid_json, valid]),
+                      ("totext", [motionc, "totext", "--defaults", defaults, valid_json])):
+        sec, wall, peak = measure([cmd], env, repeat=VALID_REPEAT)
+        valid_times[name] = sec
+        table.single("motionc %s 254 blocks" % name, VALID_BLOCKS, "blocks",
+                     os.path.getsize(valid), sec, wall, peak)
+    print("   program file: %d bytes (target: below 40 KB); in process: bench_motion below" %
+          os.path.getsize(valid_json))
+    if shutil.which("rs274"):
+        src = os.path.join(work, "motion_valid.ngc")
+        gen("ngc-valid", src)
+        m = measure([["rs274", "-g", src, os.path.join(work, "rs274.out")]], env, cwd=work,
+                    repeat=VALID_REPEAT, limit=PEER_LIMIT, chatty=True)
+        if m is not None:
+            sec, wall, peak = m
+            table.single("peer: rs274 -g 254 blocks", VALID_BLOCKS, "blocks", os.path.getsize(src),
+                         sec, wall, peak)
+            for name in ("check", "compile", "totext"):
+                print("peer ratio %-30s 254 blocks: %.3f (whole-process time, ours / peer; "
+                      "target for compile and totext: 0.1)" %
+                      ("motionc %s / rs274" % name, valid_times[name] / sec))
 
     # logicc compile and decompile: 100,000 instructions at 100x, both
     # coprocessor generations.

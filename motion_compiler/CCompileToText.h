@@ -37,6 +37,10 @@ class MOTION_COMPILER_API CCompileToText {
   // The name of axis n from the defaults' axis names, "" outside them.
   std::string AxisName(uint8_t axis) const;
 
+  // FormatValue and AxisName appended to `to`.
+  static void AppendValue(std::string& to, int32_t value, uint8_t decimals, uint8_t minimumLength);
+  void AppendAxisName(std::string& to, uint8_t axis) const;
+
  private:
   std::shared_ptr<axlion::CControlProgram> program_;
   std::shared_ptr<axlion::CControlDefaults> defaults_;

@@ -2,6 +2,7 @@
 // check loop.
 #include "CCompiler.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 #include <string_view>
@@ -129,6 +130,8 @@ bool CCompiler::CompileChecking() {
     // the program as it was until the rewritten one is complete.
     const std::string& source = text_.AsString();
     RebuiltText rebuilt(source);
+    // A statement for every line at most.
+    scratch_->Reserve(static_cast<long>(std::count(source.begin(), source.end(), '\n')) + 1);
     auto lines = std::make_shared<LineCollection>();
     parser.Lines(lines);
     const auto functions = GetGFunctions();
@@ -152,33 +155,49 @@ bool CCompiler::CompileChecking() {
     };
 
     long before = 0;  // lines checked so far
-    long lastLine = 0;
-    // A statement built for line `lineIndex`, the builder's result `error`:
-    // checked, and dropped again with its error.
-    const auto checkBuilt = [&](long lineIndex, int16_t error) {
+    long lastLine = 0, lastSourceLine = 0;
+    // A statement built for line `lineIndex` (line `sourceLine` of the
+    // text as given), the builder's result `error`: checked, and dropped
+    // again with its error.
+    const auto checkBuilt = [&](long lineIndex, long sourceLine, int16_t error) {
       if (error == 0) {
         giveChecker();
         check.CheckControlStatement(error);
       }
       if (error != 0) {
         scratch_->Remove(scratch_->Count());
-        AddError(error, lineIndex);
+        AddError(error, lineIndex, sourceLine, 0);
         KeepDriveStms();
       } else {
         numbers[current_->Number] = true;
       }
     };
-    // The long way for the lines of source[from, to): tokenizer, word
-    // parser, builder and checks.
-    const auto longWay = [&](std::size_t from, std::size_t to) {
+    // The long way for the lines of source[from, to), which begins with
+    // line `firstLine` of the text: tokenizer, word parser, builder and
+    // checks.
+    const auto longWay = [&](std::size_t from, std::size_t to, long firstLine) {
       if (from == to) return;
       parser.SourceText(source.substr(from, to - from));
       parser.Parse();
+      // The start of a line of the piece, for the column of a word with an
+      // error; the lines are asked for in order.
+      std::size_t lineStart = from;
+      long lineStartNumber = firstLine;
+      const auto columnOf = [&](long sourceLine, long word) {
+        while (lineStartNumber < sourceLine) {
+          lineStart = source.find('\n', lineStart) + 1;
+          ++lineStartNumber;
+        }
+        const std::size_t end = std::min(source.find('\n', lineStart), to);
+        return CParser::WordColumn(std::string_view(source).substr(lineStart, end - lineStart),
+                                   word);
+      };
       long i = 0;
       for (;;) {
         auto line = work.NextLine(i);
         if (i == -1) break;
         const long lineIndex = before + i;
+        const long sourceLine = firstLine + line->LineNumber - 1;
         parse.VsStringObject = std::move(line);
         give(parse.mObjGrenzDefaults, defaults_);
         give(parse.mColGFunctions, functions);
@@ -186,7 +205,7 @@ bool CCompiler::CompileChecking() {
         int16_t error = 0;
         parse.ParsenVsElemente(error);
         if (error != 0) {
-          AddError(error, lineIndex);
+          AddError(error, lineIndex, sourceLine, columnOf(sourceLine, parse.ErrorWord));
         } else {
           current_ = scratch_->Add(0, 0, 0, NewDriveStms(), 0, 0, 0, 0, 0, 0, 0);
           give(build.mObjControl, current_);
@@ -197,9 +216,10 @@ bool CCompiler::CompileChecking() {
                                               parse.PathSpeed, parse.Position, speeds_, parse.D,
                                               parse.M1, parse.M2, parse.M3, parse.LoopCount,
                                               parse.SubProg);
-          checkBuilt(lineIndex, error);
+          checkBuilt(lineIndex, sourceLine, error);
         }
         lastLine = lineIndex;
+        lastSourceLine = sourceLine;
         i = i + 1;
       }
       before += lines->Count();
@@ -217,32 +237,37 @@ bool CCompiler::CompileChecking() {
     std::string quickText;
     const std::string_view text(source);
     std::size_t pending = 0;  // the first line not yet checked
-    for (std::size_t at = 0; at < text.size();) {
+    long pendingLine = 1;     // its number in the text
+    long lineNumber = 1;      // the number of the line at `at`
+    for (std::size_t at = 0; at < text.size(); ++lineNumber) {
       const std::size_t feed = text.find('\n', at);
       if (feed == std::string_view::npos) break;  // the last line has no line feed
       const std::string_view line = text.substr(at, feed - at);
       std::size_t written = 0;
       if (reader.Read(line, block, quickText, written)) {
-        longWay(pending, at);
+        longWay(pending, at, pendingLine);
         rebuilt.Append(std::string_view(quickText.data(), written));
         const long lineIndex = ++before;
         current_ = scratch_->Add(0, 0, 0, NewDriveStms(), 0, 0, 0, 0, 0, 0, 0);
         quick::Reader::Fill(block, *current_);
-        checkBuilt(lineIndex, 0);
+        checkBuilt(lineIndex, lineNumber, 0);
         lastLine = lineIndex;
+        lastSourceLine = lineNumber;
         pending = feed + 1;
+        pendingLine = lineNumber + 1;
       } else if (feed + 1 - pending >= kPieceBytes) {
-        longWay(pending, feed + 1);
+        longWay(pending, feed + 1, pendingLine);
         pending = feed + 1;
+        pendingLine = lineNumber + 1;
       }
       at = feed + 1;
     }
-    longWay(pending, text.size());
+    longWay(pending, text.size(), pendingLine);
 
     giveChecker();
     int16_t error = 0;
     check.CheckControlProgram(error);
-    if (error != 0) AddError(error, lastLine);
+    if (error != 0) AddError(error, lastLine, lastSourceLine, 0);
 
     rebuilt.Finish(text_);
     return true;
@@ -257,6 +282,7 @@ bool CCompiler::CompileChecking() {
 }
 
 void CCompiler::CopyToHost() {
+  program_->Reserve(program_->Count() + scratch_->Count());
   for (long i = 1; i <= scratch_->Count(); ++i) {
     const axlion::CControlStatement& s = *scratch_->item(i);
     auto t = program_->Add(s.Number, s.StepOver, s.DwellTime, s.DriveStms, s.PathSpeed, s.M1, s.M2,
@@ -294,10 +320,12 @@ void CCompiler::KeepDriveStms() {
     spareDrives_ = std::move(current_->DriveStms);
 }
 
-void CCompiler::AddError(int16_t number, long line) {
+void CCompiler::AddError(int16_t number, long line, long sourceLine, long column) {
   auto e = std::make_shared<CError>();
   e->m_ErrorLine = line;
   e->m_ErrorNumber = number;
+  e->m_SourceLine = sourceLine;
+  e->m_Column = column;
   errors_->Add(std::move(e));
 }
 

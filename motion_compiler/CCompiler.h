@@ -69,7 +69,7 @@ class MOTION_COMPILER_API CCompiler {
   std::shared_ptr<axlion::GFunctionCollection> GetGFunctions() const;
   bool CompileChecking();
   void CopyToHost();
-  void AddError(int16_t number, long line);
+  void AddError(int16_t number, long line, long sourceLine, long column);
   std::shared_ptr<axlion::CControlDriveStms> NewDriveStms();
   void KeepDriveStms();
 

@@ -1,7 +1,7 @@
 // motion_compiler CError (layer: library). The class has no behaviour
-// beyond its two values; this source keeps one source per class.
+// beyond its values; this source keeps one source per class.
 #include "CError.h"
 
 namespace motion_compiler {
-static_assert(sizeof(CError) == 2 * sizeof(long));
+static_assert(sizeof(CError) == 4 * sizeof(long));
 }  // namespace motion_compiler

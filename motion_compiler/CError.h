@@ -1,5 +1,8 @@
 // motion_compiler CError (layer: library): one error of a check, its number
-// and the 1-based line of the program text it was found on.
+// and the 1-based line of the rewritten program text it was found on; for
+// the host's diagnostics also where it stands in the text as given: the
+// 1-based line there and, for an error found on one word of the line, that
+// word's 1-based column (0 for an error of the whole block).
 #pragma once
 
 #include <memory>
@@ -13,6 +16,8 @@ class MOTION_COMPILER_API CError {
  public:
   long m_ErrorNumber = 0;
   long m_ErrorLine = 0;
+  long m_SourceLine = 0;
+  long m_Column = 0;
 };
 
 using ErrorCollection = automation::Collection<std::shared_ptr<CError>>;

@@ -301,7 +301,7 @@ int16_t CParseElement::GroupG() {
     throw automation::RuntimeError(automation::kErrObjectNotSet, "Object variable not set");
   const std::string_view list(G);
   std::size_t start = 0;
-  while (start < list.size()) {
+  for (missingG_ = 0; start < list.size(); ++missingG_) {
     std::size_t comma = list.find(',', start);
     if (comma == std::string_view::npos) comma = list.size();
     const std::string_view number = list.substr(start, comma - start);
@@ -353,6 +353,7 @@ TokenKind CParseElement::ValueAt(const std::string& word, std::size_t& at) const
 
 void CParseElement::ParsenVsElemente(int16_t& iErrorNumber) {
   iErrorNumber = 0;
+  ErrorWord = 0;
   ClearElements();
   if (!VsStringObject)
     throw automation::RuntimeError(automation::kErrObjectNotSet, "Object variable not set");
@@ -430,11 +431,24 @@ void CParseElement::ParsenVsElemente(int16_t& iErrorNumber) {
         word += value;
       }
     }
-    if (iErrorNumber != 0) n = 0;
+    if (iErrorNumber != 0) {
+      ErrorWord = i;
+      n = 0;
+    }
     --n;
     ++i;
   }
-  if (iErrorNumber == 0) iErrorNumber = GroupG();
+  if (iErrorNumber == 0) {
+    iErrorNumber = GroupG();
+    // The G words stand in the line in the order of G's items.
+    if (iErrorNumber != 0) {
+      std::size_t item = 0;
+      for (long k = 1; k <= words.Count() && ErrorWord == 0; ++k) {
+        const std::string& w = words.Item(k);
+        if (w.size() > 1 && w[0] == 'G' && !IsLetter(w[1]) && item++ == missingG_) ErrorWord = k;
+      }
+    }
+  }
 }
 
 }  // namespace motion_compiler

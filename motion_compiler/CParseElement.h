@@ -49,6 +49,10 @@ class MOTION_COMPILER_API CParseElement {
 
   // Parses VsStringObject; iErrorNumber is 0 or the first error.
   void ParsenVsElemente(int16_t& iErrorNumber);
+  // After an error of ParsenVsElemente: the 1-based index of the word of
+  // the line it was found on (for a G function missing from the
+  // controller's, the G word that names it).
+  long ErrorWord = 0;
 
   // Steps, open for tests.
   void ClearElements();
@@ -83,6 +87,8 @@ class MOTION_COMPILER_API CParseElement {
   TokenKind oneLetter_[kLetters];
   TokenKind twoLetters_[kLetters][kLetters];
   bool longerRows_ = false;  // a row of three or more letters (searched in the table)
+  // The 0-based item of G that GroupG found no G function for.
+  std::size_t missingG_ = 0;
 };
 
 }  // namespace motion_compiler

@@ -251,4 +251,23 @@ void CParser::RebuildText() {
   }
 }
 
+long CParser::WordColumn(std::string_view line, long word) {
+  long seen = 0;
+  bool inWord = false;
+  for (std::size_t p = 0; p < line.size(); ++p) {
+    const char c = line[p];
+    if (c == '\r') continue;  // dropped wherever it stands
+    if (c == ' ' || c == '\t') {
+      inWord = false;
+      continue;
+    }
+    if (!inWord) {
+      inWord = true;
+      if (++seen == word) return static_cast<long>(p) + 1;
+    }
+    if (c == ';') break;  // the rest of the line belongs to this word
+  }
+  return 0;
+}
+
 }  // namespace motion_compiler

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "COneLine.h"
@@ -35,6 +36,12 @@ class MOTION_COMPILER_API CParser {
   // SourceText := every line's words joined by one blank, each line ended
   // by a line feed.
   void RebuildText();
+
+  // The 1-based column (in bytes) at which the word-th word (1-based, as
+  // Parse collects the words of a line, empty words left out) begins in
+  // `line`, one line of a source text without its line feed; 0 when the
+  // line has fewer words.
+  static long WordColumn(std::string_view line, long word);
 
  private:
   // NextToken into a word buffer the caller keeps; the classes of the

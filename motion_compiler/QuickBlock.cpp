@@ -36,16 +36,21 @@ uint8_t AxisNumber(char c) {
   }
 }
 
-// A value of digits only, as N and G take it: its number, or -1.
-int64_t Digits(std::string_view v) {
-  if (v.empty() || v.size() > kByteLength) return -1;
+// A value of digits only of at most `length` characters and `maximum`, as
+// N, G, D and M1= to M3= (three and 254) and L and P (eleven and
+// 999999999) take it: its number, or -1.
+int64_t DigitsOf(std::string_view v, std::size_t length, int64_t maximum) {
+  if (v.empty() || v.size() > length) return -1;
   int64_t n = 0;
   for (char c : v) {
     if (!IsDigit(c)) return -1;
     n = n * 10 + (c - '0');
   }
-  return n;
+  return n > maximum ? -1 : n;
 }
+
+int64_t Digits(std::string_view v) { return DigitsOf(v, kByteLength, kByteMaximum); }
+int64_t LongDigits(std::string_view v) { return DigitsOf(v, kLongLength, kLongMaximum); }
 
 // A long value ("-" first if any, digits, at most one point) brought to
 // `decimals` places by padding and written at `out`; false when the word
@@ -107,18 +112,29 @@ Reader::Reader(const axlion::CControlDefaults& defaults,
 
 bool Reader::Read(std::string_view line, Block& block, std::string& buffer,
                   std::size_t& size) const {
-  block.hasNumber = block.hasPathSpeed = false;
-  block.positions = 0;
-  for (int& count : block.gCount) count = 0;
-  if (line.empty() || line.front() == ' ' || line.back() == ' ') return false;
+  block.Clear();
+  if (line.empty() || line.front() == ' ' || line.front() == ';' || line.back() == ' ')
+    return false;
   // A written word is at most its letter, eleven characters and a blank,
-  // and comes from a word of two characters at least.
+  // and comes from a word of two characters at least; a comment is copied.
   const std::size_t room = kRoomPerCharacter * line.size() + 1;
   if (buffer.size() < room) buffer.resize(room);
   char* const begin = buffer.data();
   char* out = begin;
+  const auto copy = [&](std::string_view word) {
+    for (char c : word) *out++ = c;
+  };
   std::size_t start = 0;
   while (start < line.size()) {
+    if (line[start] == ';') {
+      // A comment: the rest of the line, as written (the tokenizer drops
+      // carriage returns, which a line of this road does not hold).
+      const std::string_view comment = line.substr(start);
+      if (comment.find('\r') != std::string_view::npos) return false;
+      copy(comment);
+      *out++ = '\n';
+      break;
+    }
     std::size_t end = start;
     while (end < line.size() && line[end] != ' ') ++end;
     if (end == start) return false;  // two blanks in a row
@@ -130,22 +146,32 @@ bool Reader::Read(std::string_view line, Block& block, std::string& buffer,
       if (block.hasNumber || n < 0 || n > kByteMaximum) return false;
       block.hasNumber = true;
       block.number = static_cast<uint8_t>(n);
-      for (char c : word) *out++ = c;
+      copy(word);
     } else if (address == 'G') {
       const int64_t n = Digits(value);
       if (n < 0 || n > kByteMaximum) return false;
       // Written with two digits at least, and looked up as written.
       const int8_t group = value.size() <= 2 ? gGroup2_[n] : gGroup_[n];
-      if (group < 0) return false;             // not a G function of the controller
-      if (group == 1 && n == 4) return false;  // a dwell block
+      if (group < 0) return false;  // not a G function of the controller
       *out++ = 'G';
       if (value.size() < 2) *out++ = '0';
-      for (char c : value) *out++ = c;
+      copy(value);
       if (group > 0) {
         int& count = block.gCount[group - 1];
         if (count == kMaxItems) return false;
         block.g[group - 1][count++] = static_cast<uint8_t>(n);
       }
+    } else if (address == 'F' && value.size() > 0 && AxisNumber(value[0]) != 0) {
+      int32_t n = 0;
+      std::size_t written = 0;
+      if (block.feeds == kMaxItems ||
+          !LongValue(value.substr(1), speedDecimals_, out + 2, written, n))
+        return false;
+      block.feedAxis[block.feeds] = AxisNumber(value[0]);
+      block.speed[block.feeds++] = n;
+      out[0] = 'F';
+      out[1] = value[0];
+      out += 2 + written;
     } else if (address == 'F') {
       int32_t n = 0;
       std::size_t written = 0;
@@ -164,52 +190,151 @@ bool Reader::Read(std::string_view line, Block& block, std::string& buffer,
       block.position[block.positions++] = n;
       *out = address;
       out += 1 + written;
+    } else if (address == 'M') {
+      // M1= to M3= and digits.
+      if (value.size() < 3 || value[0] < '1' || value[0] > '3' || value[1] != '=') return false;
+      const int k = value[0] - '1';
+      const int64_t n = Digits(value.substr(2));
+      if (block.hasM[k] || n < 0 || n > kByteMaximum) return false;
+      block.hasM[k] = true;
+      block.m[k] = static_cast<uint8_t>(n);
+      copy(word);
+    } else if (address == 'D') {
+      const int64_t n = Digits(value);
+      if (block.hasD || n < 0 || n > kByteMaximum) return false;
+      block.hasD = true;
+      block.d = static_cast<uint8_t>(n);
+      copy(word);
+    } else if (address == 'L' || address == 'P') {
+      const int64_t n = LongDigits(value);
+      bool& has = address == 'L' ? block.hasSubProg : block.hasLoopCount;
+      if (has || n < 0) return false;
+      has = true;
+      (address == 'L' ? block.subProg : block.loopCount) = static_cast<int32_t>(n);
+      copy(word);
+    } else if (address == '/' && word.size() == 1) {
+      block.stepOver = true;
+      *out++ = '/';
     } else {
       return false;
     }
     *out++ = end == line.size() ? '\n' : ' ';
     start = end + 1;
   }
+  if (!Build(block)) return false;
   size = static_cast<std::size_t>(out - begin);
   return true;
 }
 
-void Reader::Fill(const Block& block, axlion::CControlStatement& statement) {
-  axlion::CControlDriveStms& drives = *statement.DriveStms;
-  int count = block.positions;
-  for (int k = 0; k < 4; ++k)
-    if (block.gCount[k] > count) count = block.gCount[k];
-  for (int i = 0; i < count; ++i) {
-    const bool positioned = i < block.positions;
-    uint8_t g[4] = {0, 0, 0, 0};
-    bool valid[4] = {false, false, false, false};
-    for (int k = 0; k < 4; ++k)
-      if (i < block.gCount[k]) {
-        g[k] = block.g[k][i];
-        valid[k] = true;
+// The statement builder's walk: the lists of G functions, positions and
+// feeds side by side, one drive statement per place; a feed meets the
+// position of its own axis (one for another axis waits for the next
+// place); a dwell block's first X position becomes the dwell time; the
+// drive statements are linked.
+bool Reader::Build(Block& block) {
+  bool more = block.positions > 0 || block.feeds > 0;
+  for (int count : block.gCount) more = more || count > 0;
+  bool dwellPending = false;
+  int waited = 0;  // feeds moved one place on so far
+  for (int i = 0; more; ++i) {
+    Drive d;
+    bool anyG = false;
+    for (int k = 0; k < 4; ++k) {
+      if (i >= block.gCount[k]) continue;
+      d.g[k] = block.g[k][i];
+      d.gValid[k] = anyG = true;
+      if (k == 0 && d.g[k] == 4) dwellPending = true;
+    }
+    if (i < block.positions) {
+      d.position = block.position[i];
+      d.axis = block.axis[i];
+      d.positionValid = d.axisValid = true;
+    }
+    const int f = i - waited;
+    const bool feed = f < block.feeds;
+    if (feed) {
+      if (d.axisValid && block.feedAxis[f] != d.axis) {
+        ++waited;
+      } else {
+        d.speed = block.speed[f];
+        d.speedValid = true;
+        if (!d.axisValid) {
+          d.axis = block.feedAxis[f];
+          d.axisValid = true;
+        }
       }
-    auto d = drives.Add(positioned ? block.axis[i] : 0, 0, positioned ? block.position[i] : 0, 0,
-                        g[0], g[1], g[2], g[3]);
-    d->G1Valid = valid[0];
-    d->G2Valid = valid[1];
-    d->G3Valid = valid[2];
-    d->G4Valid = valid[3];
-    d->SpeedValid = false;
-    d->PositionValid = positioned;
-    d->AxisValid = positioned;
-    if (i + 1 < count) {
-      d->NextStm = static_cast<int16_t>(i + 1);
-      d->NextStmValid = true;
+    }
+    if (anyG || d.speedValid || d.positionValid) {
+      if (block.drives == kMaxItems) return false;  // the builder's error 13
+      block.drive[block.drives++] = d;
+    }
+    more = anyG || i < block.positions || feed;
+  }
+  if (dwellPending) {
+    uint8_t remembered = 0;
+    for (int k = 0; k < block.drives; ++k) {
+      Drive& d = block.drive[k];
+      if (d.axisValid) remembered = d.axis;
+      if (d.axis == 1 && d.positionValid && dwellPending) {
+        block.dwellTime = d.position;
+        block.hasDwellTime = true;
+        d.position = 0;
+        d.positionValid = false;
+        d.axisValid = true;
+        dwellPending = false;
+      }
+      if (!d.axisValid) {
+        d.axis = remembered;
+        d.axisValid = true;
+      }
     }
   }
-  if (block.hasNumber) {
-    statement.Number = block.number;
-    statement.NumberValid = true;
+  for (int k = 0; k + 1 < block.drives; ++k) {
+    block.drive[k].nextStm = static_cast<int16_t>(k + 1);
+    block.drive[k].nextStmValid = true;
   }
-  if (block.hasPathSpeed) {
-    statement.PathSpeed = block.pathSpeed;
-    statement.PathSpeedValid = true;
+  return true;
+}
+
+void Reader::Fill(const Block& block, axlion::CControlStatement& statement) {
+  // The drive statements as Add makes them, in one allocation.
+  axlion::CDriveStatement* const first = statement.DriveStms->AddDefaults(block.drives);
+  for (int k = 0; k < block.drives; ++k) {
+    const Drive& d = block.drive[k];
+    axlion::CDriveStatement* const s = first + k;
+    s->Axis = d.axis;
+    s->Position = d.position;
+    s->Speed = d.speed;
+    s->G1 = d.g[0];
+    s->G2 = d.g[1];
+    s->G3 = d.g[2];
+    s->G4 = d.g[3];
+    s->G1Valid = d.gValid[0];
+    s->G2Valid = d.gValid[1];
+    s->G3Valid = d.gValid[2];
+    s->G4Valid = d.gValid[3];
+    s->SpeedValid = d.speedValid;
+    s->PositionValid = d.positionValid;
+    s->AxisValid = d.axisValid;
+    s->NextStm = d.nextStm;
+    s->NextStmValid = d.nextStmValid;
   }
+  // Values, each with its flag, only where the block gave one.
+  const auto set = [](auto& value, bool& valid, auto v, bool given) {
+    if (!given) return;
+    value = v;
+    valid = true;
+  };
+  set(statement.DwellTime, statement.DwellTimeValid, block.dwellTime, block.hasDwellTime);
+  set(statement.Number, statement.NumberValid, block.number, block.hasNumber);
+  set(statement.M1, statement.M1Valid, block.m[0], block.hasM[0]);
+  set(statement.M2, statement.M2Valid, block.m[1], block.hasM[1]);
+  set(statement.M3, statement.M3Valid, block.m[2], block.hasM[2]);
+  set(statement.D, statement.DValid, block.d, block.hasD);
+  set(statement.PathSpeed, statement.PathSpeedValid, block.pathSpeed, block.hasPathSpeed);
+  set(statement.StepOver, statement.StepOverValid, uint8_t{1}, block.stepOver);
+  set(statement.LoopCount, statement.LoopCountValid, block.loopCount, block.hasLoopCount);
+  set(statement.SubProg, statement.SubProgValid, block.subProg, block.hasSubProg);
 }
 
 }  // namespace motion_compiler::quick

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs motionc on the shipped motion programs: check, compile, turn the
 # program object back into text and compile that again (it must give the
-# same object), check with rounding, and check a program of deliberate
+# same object), the same for the largest valid program, check with rounding, and check a program of deliberate
 # errors against the expected error list. Usage: run.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
@@ -23,6 +23,12 @@ echo "--- totext"
 echo "--- compile the text again: same program object"
 "$motionc" compile --defaults defaults.json -o "$work/again.json" "$work/again.txt" > /dev/null
 cmp "$work/pick_place.json" "$work/again.json"
+
+echo "--- the largest valid program (254 blocks): compile, totext, compile again"
+"$motionc" compile --defaults defaults.json -o "$work/largest.json" largest_valid.txt > /dev/null
+"$motionc" totext --defaults defaults.json -o "$work/largest.txt" "$work/largest.json"
+"$motionc" compile --defaults defaults.json -o - "$work/largest.txt" | cmp - "$work/largest.json"
+echo "$(wc -c < "$work/largest.json") bytes of program file, same program again"
 
 echo "--- check --comma 2 rounding.txt"
 "$motionc" check --defaults defaults.json --comma 2 rounding.txt

@@ -28,14 +28,20 @@ inline constexpr int kMaxDepth = 16;
 std::shared_ptr<CControlDefaults> ParseDefaults(std::string_view text, const std::string& fileName,
                                                 std::string& error);
 
-// A program file: an array of statements, each with every CControlStatement
-// value and Valid flag and "DriveStms" (an array of drive statements with
-// every value and Valid flag, or null).
+// A program file: an array of statements, each an object of the
+// CControlStatement values and Valid flags under their property names and
+// "DriveStms" (an array of drive statements, objects of the CDriveStatement
+// values and flags, or null). A value left out is 0, a flag left out is set
+// when its value is given and clear when not, and a missing "DriveStms" is
+// null; so the compact form written below and the full form with every
+// value and flag both read. Any other key is refused.
 std::shared_ptr<CControlProgram> ParseProgram(std::string_view text, const std::string& fileName,
                                               std::string& error);
 
-// The program file text (two-blank indent, keys in property order, a final
-// line feed).
-std::string WriteProgram(const CControlProgram& program);
+// The program file text, compact: keys in property order, a value only when
+// it is not 0 or its flag is set, a flag only when it is clear beside a
+// written value, "DriveStms" only when there is a collection; no blanks, or
+// with `pretty` two blanks of indent per level; a final line feed.
+std::string WriteProgram(const CControlProgram& program, bool pretty = false);
 
 }  // namespace axlion::json

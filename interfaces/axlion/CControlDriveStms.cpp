@@ -19,4 +19,15 @@ std::shared_ptr<CDriveStatement> CControlDriveStms::Add(uint8_t axis, int32_t /*
   return stm;
 }
 
+CDriveStatement* CControlDriveStms::AddDefaults(long count) {
+  if (count <= 0) return nullptr;
+  const auto n = static_cast<std::size_t>(count);
+  std::shared_ptr<CDriveStatement[]> block = std::make_shared<CDriveStatement[]>(n);
+  items_.Reserve(items_.Count() + count);
+  // Each item shares the block's ownership: the block lives as long as any
+  // of its drive statements is held.
+  for (std::size_t i = 0; i < n; ++i) items_.Add(std::shared_ptr<CDriveStatement>(block, &block[i]));
+  return block.get();
+}
+
 }  // namespace axlion

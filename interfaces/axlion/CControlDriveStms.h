@@ -19,9 +19,16 @@ class CControlDriveStms {
   std::shared_ptr<CDriveStatement> Add(uint8_t axis, int32_t reserved, int32_t position,
                                        int32_t speed, uint8_t g1, uint8_t g2, uint8_t g3,
                                        uint8_t g4, const std::string& key = {});
+  // Appends `count` drive statements with default values (flags False),
+  // made in one allocation that they share, and returns the first (the
+  // others follow it in memory): for a builder that knows all drive
+  // statements of a block at once.
+  CDriveStatement* AddDefaults(long count);
   std::shared_ptr<CDriveStatement>& Item(long index) { return items_.Item(index); }
   const std::shared_ptr<CDriveStatement>& Item(long index) const { return items_.Item(index); }
   long Count() const noexcept { return items_.Count(); }
+  // Room for `count` items in all, so that adding up to it moves nothing.
+  void Reserve(long count) { items_.Reserve(count); }
   void Remove(long index) { items_.Remove(index); }
 
   auto begin() { return items_.begin(); }

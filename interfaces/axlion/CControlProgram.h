@@ -24,6 +24,8 @@ class CControlProgram {
   std::shared_ptr<CControlStatement>& item(long index) { return items_.Item(index); }
   const std::shared_ptr<CControlStatement>& item(long index) const { return items_.Item(index); }
   long Count() const noexcept { return items_.Count(); }
+  // Room for `count` items in all, so that adding up to it moves nothing.
+  void Reserve(long count) { items_.Reserve(count); }
   void Remove(long index) { items_.Remove(index); }
 
   auto begin() { return items_.begin(); }

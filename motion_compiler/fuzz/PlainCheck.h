@@ -104,6 +104,7 @@ struct Outcome {
   std::string text;
   std::vector<std::pair<long, long>> errors;  // (line, error number)
   std::string program;  // every statement and drive statement, values and flags
+  std::vector<long> sourceLines;  // of each error: its line in the text as given
 };
 
 inline std::string Describe(const axlion::CControlProgram& program) {
@@ -149,7 +150,7 @@ inline Outcome PlainCompile(const std::string& text, int16_t comma,
     check.mColFunctions = defaults->GFunctions;
   };
   Outcome out;
-  long lastLine = 0;
+  long lastLine = 0, lastSourceLine = 0;
   for (long i = 0;;) {
     auto line = work.NextLine(i);
     if (i == -1) break;
@@ -159,6 +160,7 @@ inline Outcome PlainCompile(const std::string& text, int16_t comma,
     int16_t error = PlainParse(parse, *line);
     if (error != 0) {
       out.errors.emplace_back(i, error);
+      out.sourceLines.push_back(line->LineNumber);
     } else {
       current =
           scratch->Add(0, 0, 0, std::make_shared<axlion::CControlDriveStms>(), 0, 0, 0, 0, 0, 0, 0);
@@ -175,15 +177,20 @@ inline Outcome PlainCompile(const std::string& text, int16_t comma,
       if (error != 0) {
         scratch->Remove(scratch->Count());
         out.errors.emplace_back(i, error);
+        out.sourceLines.push_back(line->LineNumber);
       }
     }
     lastLine = i;
+    lastSourceLine = line->LineNumber;
     i = i + 1;
   }
   giveChecker();
   int16_t error = 0;
   check.CheckControlProgram(error);
-  if (error != 0) out.errors.emplace_back(lastLine, error);
+  if (error != 0) {
+    out.errors.emplace_back(lastLine, error);
+    out.sourceLines.push_back(lastSourceLine);
+  }
   for (const auto& line : *lines) {
     for (const auto& w : *line->ColObjects) out.text += w + " ";
     if (line->ColObjects->Count() == 0) out.text += " ";

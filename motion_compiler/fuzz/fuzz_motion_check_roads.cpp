@@ -2,7 +2,8 @@
 // CCompiler (which reads plain blocks by a short road and takes the rest
 // through its objects piece by piece) and by the plain walk through the
 // check's steps; both must give the same rewritten text, errors and
-// program. The first byte picks the decimal mode and the decimals.
+// program, and place every error on the same line of the text as given.
+// The first byte picks the decimal mode and the decimals.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -40,9 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const auto plain = motion_compiler::plain::PlainCompile(text, comma, defaults);
   std::vector<std::pair<long, long>> errors;
-  for (const auto& e : *compiler.mErrorCollection())
+  std::vector<long> sourceLines;
+  for (const auto& e : *compiler.mErrorCollection()) {
     errors.emplace_back(e->m_ErrorLine, e->m_ErrorNumber);
+    sourceLines.push_back(e->m_SourceLine);
+  }
   if (compiler.Text() != plain.text || errors != plain.errors ||
+      sourceLines != plain.sourceLines ||
       motion_compiler::plain::Describe(*program) != plain.program) {
     std::fprintf(stderr, "the two roads differ\n");
     std::abort();

@@ -4,23 +4,36 @@
 // errors, writes the compiled program object as JSON, and turns such a
 // program object back into text.
 //
-//   motionc check|compile --defaults FILE [--comma 0|1|2] [-o PROGRAM.json] PROGRAM.txt
-//   motionc totext --defaults FILE [-o PROGRAM.txt] PROGRAM.json
+//   motionc check   --defaults FILE [--comma 0|1|2] PROGRAM.txt
+//   motionc compile --defaults FILE [--comma 0|1|2] [-o PROGRAM.json] [--pretty] PROGRAM.txt
+//   motionc totext  --defaults FILE [-o PROGRAM.txt] PROGRAM.json
+//   motionc --help | --version
 //
-// Exit status: 0 done, 1 errors found in the program, 2 failure (usage, a
-// file that cannot be read or written or is malformed, a missing input
-// raised by the library, a run-time failure of the library).
+// "-" as the input reads standard input, "-o -" writes standard output.
+// Diagnostics go to standard error as FILE:LINE[:COL]: error N: text, with
+// LINE and COL counted in the input as given. Exit status: 0 done, 1 errors
+// found in the program (nothing written), 2 usage error, an input that
+// cannot be read or is malformed, an output that cannot be written, a
+// missing input raised by the library or a run-time failure of the library;
+// a stop by a signal ends the run with that signal (130 for SIGINT) and
+// leaves every output as it was.
+#include <fcntl.h>
+#include <getopt.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <system_error>
+#include <string_view>
 #include <vector>
 
 #include "CCompileToText.h"
@@ -29,14 +42,24 @@
 #include "axlion/AxlionJson.h"
 #include "platform/stagedfile.h"
 
+#ifndef PLC_VERSION
+#define PLC_VERSION "0"
+#endif
+
 namespace {
 
-// A motion program of the controller holds at most a few thousand blocks;
-// 8 MiB bounds the memory of its line collection many times over.
-constexpr std::uintmax_t kMaxProgramTextBytes = 8u << 20;
+constexpr const char* kProgram = "motionc";
+
+// A motion program of the controller holds at most 254 blocks; 8 MiB
+// bounds the memory of its line collection many times over.
+constexpr std::size_t kMaxProgramTextBytes = 8u << 20;
 // Defaults and program objects: the same bound, with room for the JSON
 // spelling of every value and flag.
-constexpr std::uintmax_t kMaxJsonBytes = 64u << 20;
+constexpr std::size_t kMaxJsonBytes = 64u << 20;
+// Bytes read from a stream (or a file) per read call.
+constexpr std::size_t kReadChunk = 64 * 1024;
+// A malformed word is shown up to this many bytes.
+constexpr std::size_t kMaxShownWord = 32;
 
 constexpr int kExitOk = 0;
 constexpr int kExitErrors = 1;
@@ -89,6 +112,7 @@ constexpr ErrorTextRow kErrorTexts[] = {
     {42, "dwell block (G04) with another axis position"},
     {43, "dwell block (G04) with a path speed or feed"},
 };
+constexpr long kMalformedWord = 17;
 
 // The text of an error number; "error" for a number without one.
 const char* ErrorText(long number) {
@@ -113,69 +137,244 @@ const char* EventText(long number) {
   }
 }
 
-int Usage(const std::string& problem) {
-  std::cerr << "motionc: " << problem << "\n"
-            << "usage: motionc check|compile --defaults FILE [--comma 0|1|2] [-o PROGRAM.json] "
-               "PROGRAM.txt\n"
-            << "       motionc totext --defaults FILE [-o PROGRAM.txt] PROGRAM.json\n";
+// --- messages -------------------------------------------------------------
+
+void Message(const std::string& text) {
+  const std::string line = std::string(kProgram) + ": error: " + text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// A problem with a whole file: "motionc: error: FILE: reason".
+bool FileProblem(const std::string& name, const std::string& reason) {
+  Message(name + ": " + reason);
+  return false;
+}
+
+// The name a path is shown under.
+std::string Shown(const std::string& path) { return path == "-" ? "<stdin>" : path; }
+
+constexpr const char* kUsageCheck =
+    "usage: motionc check --defaults FILE [--comma 0|1|2] PROGRAM.txt\n"
+    "Checks a motion program: prints it in normal form on standard output and\n"
+    "each error on standard error.\n"
+    "  --defaults FILE   the controller defaults (limits, decimals, axes, G functions)\n"
+    "  --comma 0|1|2     surplus decimals: 0 an error (default), 1 cut, 2 round\n"
+    "  PROGRAM.txt       the program text; - reads standard input\n";
+constexpr const char* kUsageCompile =
+    "usage: motionc compile --defaults FILE [--comma 0|1|2] [-o PROGRAM.json] [--pretty]\n"
+    "                       PROGRAM.txt\n"
+    "Checks a motion program as check does and, when no error was found, writes the\n"
+    "program object as JSON.\n"
+    "  --defaults FILE   the controller defaults (limits, decimals, axes, G functions)\n"
+    "  --comma 0|1|2     surplus decimals: 0 an error (default), 1 cut, 2 round\n"
+    "  -o, --output FILE the program object file (default: the input with .json);\n"
+    "                    - writes it on standard output in place of the normal form\n"
+    "  --pretty          indent the program object file\n"
+    "  PROGRAM.txt       the program text; - reads standard input\n";
+constexpr const char* kUsageToText =
+    "usage: motionc totext --defaults FILE [-o PROGRAM.txt] PROGRAM.json\n"
+    "Turns a program object back into program text.\n"
+    "  --defaults FILE   the controller defaults (decimals and axis names)\n"
+    "  -o, --output FILE the text file (default and -: standard output)\n"
+    "  PROGRAM.json      the program object; - reads standard input\n";
+constexpr const char* kUsageHost =
+    "usage: motionc COMMAND [OPTIONS] INPUT\n"
+    "       motionc --help | --version\n"
+    "Commands:\n"
+    "  check     check a motion program and print it in normal form\n"
+    "  compile   check a motion program and write its program object (JSON)\n"
+    "  totext    turn a program object back into program text\n"
+    "'motionc COMMAND --help' describes a command's options.\n";
+
+// A usage mistake: the message, a hint, exit status 2.
+int UsageError(const std::string& what, const std::string& command) {
+  Message(what);
+  const std::string hint = "Try 'motionc " + (command.empty() ? "" : command + " ") + "--help'.\n";
+  std::fwrite(hint.data(), 1, hint.size(), stderr);
   return kExitFailure;
 }
 
-// Reads a whole file of at most `limit` bytes: a regular file in one read
-// into a buffer of its size, anything else (a pipe) piece by piece.
-std::optional<std::string> ReadFile(const std::string& path, std::uintmax_t limit) {
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (!in) {
-    std::cerr << "motionc: " << path << ": cannot be opened\n";
+// --- standard output --------------------------------------------------------
+
+// The system's error number of the first write to standard output that
+// failed, 0 while none did.
+int stdoutError = 0;
+
+void WriteOut(std::string_view data) {
+  if (data.empty() || stdoutError != 0) return;
+  if (std::fwrite(data.data(), 1, data.size(), stdout) != data.size())
+    stdoutError = errno ? errno : EIO;
+}
+
+void FlushOut() {
+  if (stdoutError == 0 && std::fflush(stdout) != 0) stdoutError = errno ? errno : EIO;
+}
+
+// Flushes standard output; a write that failed makes the run a failure.
+int FinishOutput(int status) {
+  FlushOut();
+  if (stdoutError == 0 && std::ferror(stdout)) stdoutError = EIO;
+  if (stdoutError == 0) return status;
+  Message("standard output: " + platform::ErrorText(stdoutError));
+  return kExitFailure;
+}
+
+// --- reading ----------------------------------------------------------------
+
+// Reads a whole input of at most `limit` bytes: a regular file's size is
+// checked before anything is read, every read is bounded by the limit.
+// "-" is standard input.
+std::optional<std::string> ReadInput(const std::string& path, std::size_t limit) {
+  const std::string name = Shown(path);
+  const bool standardInput = path == "-";
+  const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    FileProblem(name, platform::ErrorText(errno));
     return std::nullopt;
   }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(in, &std::fclose);
+  struct Closer {
+    int fd;
+    bool close;
+    ~Closer() {
+      if (close) ::close(fd);
+    }
+  } closer{fd, !standardInput};
   const auto tooLarge = [&] {
-    std::cerr << "motionc: " << path << ": too large (limit is " << limit << " bytes)\n";
+    FileProblem(name, "too large (the limit is " + std::to_string(limit) + " bytes)");
     return std::nullopt;
   };
-  std::string data;
-  std::error_code ec;
-  const std::uintmax_t size =
-      std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
-  if (!ec && size > limit) return tooLarge();
-  // One byte more than the size, so that the read that finds the end
-  // finds it in place (and a file grown meanwhile still ends up whole).
-  std::size_t chunk = ec || size == 0 ? std::size_t{64 * 1024} : static_cast<std::size_t>(size) + 1;
-  for (;;) {
-    const std::size_t old = data.size();
-    data.resize(old + chunk);
-    const std::size_t got = std::fread(data.data() + old, 1, chunk, in);
-    data.resize(old + got);
-    if (data.size() > limit) return tooLarge();
-    if (got < chunk) break;
-    chunk = 64 * 1024;
-  }
-  if (std::ferror(in)) {
-    std::cerr << "motionc: " << path << ": read failed\n";
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    FileProblem(name, platform::ErrorText(errno));
     return std::nullopt;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    FileProblem(name, platform::ErrorText(EISDIR));
+    return std::nullopt;
+  }
+  std::string data;
+  if (S_ISREG(st.st_mode)) {
+    if (static_cast<std::uintmax_t>(st.st_size) > limit) return tooLarge();
+    // One byte more, so that the read that finds the end finds it in place.
+    data.reserve(static_cast<std::size_t>(st.st_size) + 1);
+  }
+  for (;;) {
+    // What room there is (a file's size and one byte), else another chunk;
+    // at most one byte past the limit: enough to know it was passed.
+    const std::size_t room =
+        data.capacity() > data.size() ? data.capacity() - data.size() : kReadChunk;
+    const std::size_t want = std::min(room, limit + 1 - data.size());
+    const std::size_t old = data.size();
+    data.resize(old + want);
+    const ssize_t got = ::read(fd, data.data() + old, want);
+    if (got < 0) {
+      data.resize(old);
+      if (errno == EINTR) continue;
+      FileProblem(name, platform::ErrorText(errno));
+      return std::nullopt;
+    }
+    data.resize(old + static_cast<std::size_t>(got));
+    if (data.size() > limit) return tooLarge();
+    if (got == 0) break;
   }
   return data;
 }
 
-// Writes through a temporary file renamed into place, so that a failed
-// write never leaves a half-written file under the final name.
-bool WriteFile(const std::string& path, const std::string& data) {
-  int error = 0;
-  if (platform::WriteWholeFile(path, data.data(), data.size(), &error)) return true;
-  std::cerr << "motionc: " << path << ": cannot be written: " << platform::ErrorText(error) << "\n";
-  return false;
+std::shared_ptr<axlion::CControlDefaults> LoadDefaults(const std::string& path) {
+  auto text = ReadInput(path, kMaxJsonBytes);
+  if (!text) return nullptr;
+  std::string error;
+  auto d = axlion::json::ParseDefaults(*text, Shown(path), error);
+  if (!d) Message(error);
+  return d;
 }
 
-// Standard error is unbuffered: the error lines are gathered into one
-// buffer and written a block at a time, not a system call per piece.
-void WriteErrors(const std::string& input, const motion_compiler::ErrorCollection& errors) {
+// --- writing ----------------------------------------------------------------
+
+// Whether `output` may be written: "-" always; a file only when it is none
+// of the inputs (by device and inode) and, if it exists, a regular file.
+// Checked before anything is read or written.
+bool OutputAllowed(const std::string& output, const std::vector<std::string>& inputs) {
+  if (output == "-") return true;
+  const std::string problem = platform::OutputPathProblem(output);
+  if (!problem.empty()) return FileProblem(output, problem);
+  const auto target = platform::IdentityOf(output);
+  for (const auto& input : inputs) {
+    bool same = false;
+    if (input == "-") {
+      struct stat st;
+      same = target && ::fstat(STDIN_FILENO, &st) == 0 &&
+             *target == platform::FileIdentity{st.st_dev, st.st_ino};
+    } else {
+      same = platform::SameFile(output, input);
+    }
+    if (same) return FileProblem(output, "is also an input (" + Shown(input) + "); give another output");
+  }
+  return true;
+}
+
+// Holds SIGINT, SIGTERM and SIGHUP while an output is staged and renamed,
+// so that a stop leaves either the old file or the new one and no
+// temporary; a signal that came meanwhile ends the run once it is released.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, s);
+    ::sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// Writes an output whole: "-" to standard output, a file through a staged
+// temporary renamed into place, so that a failed write never leaves a
+// half-written file under the final name.
+bool WriteOutput(const std::string& path, std::string_view data) {
+  if (path == "-") {
+    WriteOut(data);
+    return true;
+  }
+  SignalsHeld held;
+  int error = 0;
+  if (platform::WriteWholeFile(path, data.data(), data.size(), &error)) return true;
+  return FileProblem(path, platform::ErrorText(error));
+}
+
+// --- diagnostics ------------------------------------------------------------
+
+// The word that begins at the 1-based column of `line`, as it is shown in a
+// diagnostic: up to the next blank, TAB or carriage return, at most
+// kMaxShownWord bytes, control characters shown as "?".
+std::string WordAt(std::string_view line, long column) {
+  std::string word;
+  for (std::size_t p = static_cast<std::size_t>(column - 1); p < line.size(); ++p) {
+    const char c = line[p];
+    if (c == ' ' || c == '\t' || c == '\r') break;
+    if (word.size() == kMaxShownWord) {
+      word += "...";
+      break;
+    }
+    word += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+  }
+  return word;
+}
+
+// Writes the errors as FILE:LINE[:COL]: error N: text, LINE and COL in the
+// text as given. Standard error is unbuffered: the lines are gathered and
+// written a block at a time, not a system call per piece.
+void WriteErrors(const std::string& name, const std::string& source,
+                 const motion_compiler::ErrorCollection& errors) {
   // Written out whenever this much has gathered, so that a program with an
   // error on every line does not hold all the messages at once.
   constexpr std::size_t kFlushBytes = 64 * 1024;
-  // Standard error is tied to standard output, as the streams are: the
-  // text written before goes out first.
-  std::fflush(stdout);
+  // Standard error follows what went to standard output before.
+  FlushOut();
   std::string buffer;
   buffer.reserve(kFlushBytes + 256);
   char digits[24];
@@ -183,14 +382,33 @@ void WriteErrors(const std::string& input, const motion_compiler::ErrorCollectio
     const auto r = std::to_chars(digits, digits + sizeof digits, n);
     buffer.append(digits, r.ptr);
   };
+  // The start of a line of the source, for the word of a malformed-word
+  // error; the errors come in the order of their lines.
+  std::size_t lineStart = 0;
+  long lineNumber = 1;
   for (const auto& e : errors) {
-    buffer += input;
+    buffer += name;
     buffer += ':';
-    number(e->m_ErrorLine);
+    number(e->m_SourceLine);
+    if (e->m_Column > 0) {
+      buffer += ':';
+      number(e->m_Column);
+    }
     buffer += ": error ";
     number(e->m_ErrorNumber);
     buffer += ": ";
     buffer += ErrorText(e->m_ErrorNumber);
+    if (e->m_ErrorNumber == kMalformedWord && e->m_Column > 0) {
+      while (lineNumber < e->m_SourceLine && lineStart < source.size()) {
+        const std::size_t feed = source.find('\n', lineStart);
+        lineStart = feed == std::string::npos ? source.size() : feed + 1;
+        ++lineNumber;
+      }
+      const std::size_t end = std::min(source.find('\n', lineStart), source.size());
+      buffer += " '";
+      buffer += WordAt(std::string_view(source).substr(lineStart, end - lineStart), e->m_Column);
+      buffer += '\'';
+    }
     buffer += '\n';
     if (buffer.size() >= kFlushBytes) {
       std::fwrite(buffer.data(), 1, buffer.size(), stderr);
@@ -200,77 +418,80 @@ void WriteErrors(const std::string& input, const motion_compiler::ErrorCollectio
   std::fwrite(buffer.data(), 1, buffer.size(), stderr);
 }
 
+// --- commands ---------------------------------------------------------------
+
 struct Options {
   std::string command, defaults, output, input;
   int16_t comma = 0;
+  bool pretty = false;
 };
 
-std::shared_ptr<axlion::CControlDefaults> LoadDefaults(const std::string& path) {
-  auto text = ReadFile(path, kMaxJsonBytes);
-  if (!text) return nullptr;
-  std::string error;
-  auto d = axlion::json::ParseDefaults(*text, path, error);
-  if (!d) std::cerr << "motionc: " << error << "\n";
-  return d;
-}
-
 int Check(const Options& o) {
-  auto defaults = LoadDefaults(o.defaults);
-  if (!defaults) return kExitFailure;
-  auto text = ReadFile(o.input, kMaxProgramTextBytes);
-  if (!text) return kExitFailure;
-
   const bool compile = o.command == "compile";
   std::string output = o.output;
   if (compile && output.empty()) {
+    if (o.input == "-") return UsageError("give the program object file with -o", o.command);
     output = std::filesystem::path(o.input).replace_extension(".json").string();
-    if (output == o.input) return Usage("give the program object file with -o");
+    if (output == o.input) return UsageError("give the program object file with -o", o.command);
   }
+  if (compile && !OutputAllowed(output, {o.input, o.defaults})) return kExitFailure;
+
+  auto defaults = LoadDefaults(o.defaults);
+  if (!defaults) return kExitFailure;
+  auto text = ReadInput(o.input, kMaxProgramTextBytes);
+  if (!text) return kExitFailure;
+  const std::string name = Shown(o.input);
 
   motion_compiler::CCompiler compiler;
   bool missing = false;
   compiler.Error.Subscribe([&](long number, bool&) {
-    std::cerr << "motionc: " << o.input << ": " << EventText(number) << "\n";
+    FileProblem(name, EventText(number));
     missing = true;
   });
   auto program = std::make_shared<axlion::CControlProgram>();
   compiler.mCommaHandle(o.comma);
   compiler.mObjControlDefaults(defaults);
   compiler.mObjControlProgram(program);
-  compiler.Text(automation::Variant(std::move(*text)));
+  compiler.Text(automation::Variant(*text));  // the source stays for the diagnostics
   const long count = compile ? compiler.CompileToCControl() : compiler.Pruefen();
   if (missing) return kExitFailure;
   if (count == motion_compiler::CCompiler::kRunTimeFailure) {
-    std::cerr << "motionc: " << o.input << ": " << compiler.RunTimeFailure() << "\n";
+    FileProblem(name, compiler.RunTimeFailure());
     return kExitFailure;
   }
 
-  const std::string& rewritten = compiler.Text();
-  std::fwrite(rewritten.data(), 1, rewritten.size(), stdout);
-  WriteErrors(o.input, *compiler.mErrorCollection());
+  // With the program object on standard output, the normal form stays off it.
+  if (!(compile && output == "-")) WriteOut(compiler.Text());
+  WriteErrors(name, *text, *compiler.mErrorCollection());
   if (count != 0) {
-    if (compile) std::cerr << "motionc: " << output << " not written: " << count << " errors\n";
+    if (compile)
+      FileProblem(Shown(output), "not written: " + std::to_string(count) +
+                                     (count == 1 ? " error" : " errors") + " found");
     return kExitErrors;
   }
-  if (compile && !WriteFile(output, axlion::json::WriteProgram(*program))) return kExitFailure;
+  if (compile && !WriteOutput(output, axlion::json::WriteProgram(*program, o.pretty)))
+    return kExitFailure;
   return kExitOk;
 }
 
 int ToText(const Options& o) {
+  const std::string output = o.output.empty() ? "-" : o.output;
+  if (!OutputAllowed(output, {o.input, o.defaults})) return kExitFailure;
   auto defaults = LoadDefaults(o.defaults);
   if (!defaults) return kExitFailure;
-  auto json = ReadFile(o.input, kMaxJsonBytes);
+  auto json = ReadInput(o.input, kMaxJsonBytes);
   if (!json) return kExitFailure;
+  const std::string name = Shown(o.input);
   std::string error;
-  auto program = axlion::json::ParseProgram(*json, o.input, error);
+  auto program = axlion::json::ParseProgram(*json, name, error);
   if (!program) {
-    std::cerr << "motionc: " << error << "\n";
+    Message(error);
     return kExitFailure;
   }
   motion_compiler::CCompileToText toText;
   bool missing = false;
   toText.Error.Subscribe([&](long number, bool&) {
-    std::cerr << "motionc: " << o.input << ": " << EventText(number) << "\n";
+    FileProblem(name, EventText(number));
     missing = true;
   });
   toText.ControlProgram(program);
@@ -278,61 +499,159 @@ int ToText(const Options& o) {
   toText.Text(std::string());
   toText.CompileToText();
   if (missing) return kExitFailure;
-  const std::string& text = toText.Text().AsString();
-  if (!o.output.empty()) return WriteFile(o.output, text) ? kExitOk : kExitFailure;
-  std::cout << text;
-  return kExitOk;
+  return WriteOutput(output, toText.Text().AsString()) ? kExitOk : kExitFailure;
+}
+
+// --- command line -----------------------------------------------------------
+
+// Codes of the long options without a short form.
+enum LongOnly { kDefaults = 256, kComma, kPretty };
+
+struct Command {
+  const char* name;
+  const char* usage;
+  const char* shortOptions;  // for getopt_long: ":" first, so a missing value shows
+  std::vector<option> longOptions;
+};
+
+const Command* FindCommand(std::string_view name) {
+  static const Command commands[] = {
+      {"check", kUsageCheck, ":h",
+       {{"defaults", required_argument, nullptr, kDefaults},
+        {"comma", required_argument, nullptr, kComma},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0}}},
+      {"compile", kUsageCompile, ":ho:",
+       {{"defaults", required_argument, nullptr, kDefaults},
+        {"comma", required_argument, nullptr, kComma},
+        {"output", required_argument, nullptr, 'o'},
+        {"pretty", no_argument, nullptr, kPretty},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0}}},
+      {"totext", kUsageToText, ":ho:",
+       {{"defaults", required_argument, nullptr, kDefaults},
+        {"output", required_argument, nullptr, 'o'},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0}}},
+  };
+  for (const auto& c : commands)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+// The option getopt_long stopped at, as the user wrote it (without a value
+// glued to it with "=").
+std::string OptionAsWritten(char** argv, int index, int code, const std::vector<option>& options) {
+  if (code >= kDefaults) {
+    for (const auto& o : options)
+      if (o.name && o.val == code) return std::string("--") + o.name;
+  } else if (code > 0) {
+    const std::string written = argv[index];
+    if (written.rfind("--", 0) != 0) return std::string("-") + static_cast<char>(code);
+  }
+  std::string written = argv[index];
+  const auto equals = written.find('=');
+  return written.rfind("--", 0) == 0 && equals != std::string::npos ? written.substr(0, equals)
+                                                                     : written;
+}
+
+int Run(int argc, char** argv) {
+  // The host's own options stand before the command.
+  static const option hostOptions[] = {{"help", no_argument, nullptr, 'h'},
+                                       {"version", no_argument, nullptr, 'V'},
+                                       {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  optind = 1;
+  for (int c; (c = getopt_long(argc, argv, "+:hV", hostOptions, nullptr)) != -1;) {
+    if (c == 'h') {
+      WriteOut(kUsageHost);
+      return kExitOk;
+    }
+    if (c == 'V') {
+      WriteOut(std::string(kProgram) + " " + PLC_VERSION + "\n");
+      return kExitOk;
+    }
+    return UsageError("unknown option '" + OptionAsWritten(argv, optind - 1, optopt, {}) + "'", "");
+  }
+  if (optind >= argc) return UsageError("no command given", "");
+  const Command* command = FindCommand(argv[optind]);
+  if (!command) return UsageError("unknown command '" + std::string(argv[optind]) + "'", "");
+
+  Options o;
+  o.command = command->name;
+  bool outputGiven = false;
+  const int subArgc = argc - optind;
+  char** subArgv = argv + optind;
+  optind = 0;  // starts getopt afresh on the command's arguments
+  for (int c; (c = getopt_long(subArgc, subArgv, command->shortOptions,
+                               command->longOptions.data(), nullptr)) != -1;) {
+    switch (c) {
+      case 'h':
+        WriteOut(command->usage);
+        return kExitOk;
+      case 'o':
+        o.output = optarg;
+        outputGiven = true;
+        break;
+      case kDefaults:
+        o.defaults = optarg;
+        break;
+      case kComma: {
+        const std::string_view v(optarg);
+        if (v != "0" && v != "1" && v != "2") return UsageError("--comma takes 0, 1 or 2", o.command);
+        o.comma = static_cast<int16_t>(v[0] - '0');
+        break;
+      }
+      case kPretty:
+        o.pretty = true;
+        break;
+      case ':':
+        return UsageError("option '" +
+                              OptionAsWritten(subArgv, optind - 1, optopt, command->longOptions) +
+                              "' needs a value",
+                          o.command);
+      default: {
+        const std::string written =
+            OptionAsWritten(subArgv, optind - 1, optopt, command->longOptions);
+        // A known long option given a value it does not take.
+        if (optopt >= kDefaults) return UsageError("option '" + written + "' takes no value", o.command);
+        return UsageError("unknown option '" + written + "'", o.command);
+      }
+    }
+  }
+  const int inputs = subArgc - optind;
+  if (inputs == 0) return UsageError("no input file given", o.command);
+  if (inputs > 1)
+    return UsageError("more than one input file ('" + std::string(subArgv[optind + 1]) + "')",
+                      o.command);
+  o.input = subArgv[optind];
+  if (o.defaults.empty()) return UsageError("missing --defaults FILE (the controller defaults)", o.command);
+  if (outputGiven && o.output.empty()) return UsageError("the output file name is empty", o.command);
+  return o.command == "totext" ? ToText(o) : Check(o);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed pipe or a file-size limit makes the write fail with EPIPE or
+  // EFBIG, which is reported, instead of ending the host without a word.
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
   motion_compiler::SetMessageSink([](const std::string& message) {
-    std::string m;
+    std::string m = std::string(kProgram) + ": message: ";
     for (char c : message)
       if (c != '\r') m += c;
-    std::cerr << "motionc: message: " << m;
+    std::fwrite(m.data(), 1, m.size(), stderr);
   });
-
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return Usage("no command");
-  Options o;
-  o.command = args[0];
-  if (o.command != "check" && o.command != "compile" && o.command != "totext")
-    return Usage("unknown command '" + o.command + "'");
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&]() -> std::optional<std::string> {
-      if (i + 1 >= args.size()) return std::nullopt;
-      return args[++i];
-    };
-    if (a == "--defaults") {
-      auto v = value();
-      if (!v) return Usage("--defaults needs a file");
-      o.defaults = *v;
-    } else if (a == "-o") {
-      auto v = value();
-      if (!v) return Usage("-o needs a file");
-      o.output = *v;
-    } else if (a == "--comma" && o.command != "totext") {
-      auto v = value();
-      if (!v || (*v != "0" && *v != "1" && *v != "2")) return Usage("--comma takes 0, 1 or 2");
-      o.comma = static_cast<int16_t>((*v)[0] - '0');
-    } else if (!a.empty() && a[0] == '-') {
-      return Usage("unknown option '" + a + "'");
-    } else if (o.input.empty()) {
-      o.input = a;
-    } else {
-      return Usage("more than one input file");
-    }
-  }
-  if (o.defaults.empty()) return Usage("--defaults is required");
-  if (o.input.empty()) return Usage("no input file");
-  if (o.command == "check" && !o.output.empty()) return Usage("-o is for compile and totext");
+  int status = kExitFailure;
   try {
-    return o.command == "totext" ? ToText(o) : Check(o);
+    status = Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    Message("out of memory");
+    status = kExitFailure;
   } catch (const std::exception& e) {
-    std::cerr << "motionc: " << e.what() << "\n";
-    return kExitFailure;
+    Message(std::string("internal failure: ") + e.what());
+    status = kExitFailure;
   }
+  return FinishOutput(status);
 }

@@ -19,15 +19,70 @@ std::string ReadExample(const std::string& name) {
   return s.str();
 }
 
-TEST(AxlionJson, WritesTheProgramInPropertyOrder) {
+// A statement with values and flags set, a value beside a clear flag
+// (Speed), a value 0 beside a set flag (NextStm), and one without drive
+// statements.
+axlion::CControlProgram SampleProgram() {
   axlion::CControlProgram program;
   auto drives = std::make_shared<axlion::CControlDriveStms>();
   auto d = drives->Add(2, 0, -1500, 300, 1, 0, 0, 70);
-  d->AxisValid = d->PositionValid = d->G1Valid = d->G4Valid = true;
+  d->AxisValid = d->PositionValid = d->G1Valid = d->G4Valid = d->NextStmValid = true;
   auto s = program.Add(10, 1, 0, drives, 2500, 3, 0, 0, 0, 0, 0);
   s->NumberValid = s->StepOverValid = s->PathSpeedValid = s->M1Valid = true;
   program.Add(0, 0, 0, nullptr, 0, 0, 0, 0, 0, 0, 0);
-  const std::string expected = R"([
+  program.Add(0, 0, 0, std::make_shared<axlion::CControlDriveStms>(), 0, 0, 0, 0, 0, 0, 0);
+  return program;
+}
+
+TEST(AxlionJson, WritesTheProgramCompactlyInPropertyOrder) {
+  const axlion::CControlProgram program = SampleProgram();
+  const std::string compact =
+      R"([{"Number":10,"StepOver":1,"PathSpeed":2500,"M1":3,"DriveStms":[{"Axis":2,)"
+      R"("Position":-1500,"Speed":300,"SpeedValid":false,"G1":1,"G4":70,"NextStm":0}]},{},)"
+      R"({"DriveStms":[]}])"
+      "\n";
+  EXPECT_EQ(axlion::json::WriteProgram(program), compact);
+  const std::string pretty = R"([
+  {
+    "Number": 10,
+    "StepOver": 1,
+    "PathSpeed": 2500,
+    "M1": 3,
+    "DriveStms": [
+      {
+        "Axis": 2,
+        "Position": -1500,
+        "Speed": 300,
+        "SpeedValid": false,
+        "G1": 1,
+        "G4": 70,
+        "NextStm": 0
+      }
+    ]
+  },
+  {},
+  {
+    "DriveStms": []
+  }
+]
+)";
+  EXPECT_EQ(axlion::json::WriteProgram(program, true), pretty);
+
+  for (const std::string* text : {&compact, &pretty}) {
+    std::string error;
+    auto back = axlion::json::ParseProgram(*text, "p.json", error);
+    ASSERT_NE(back, nullptr) << error;
+    EXPECT_EQ(axlion::json::WriteProgram(*back), compact);
+    EXPECT_EQ(back->item(2)->DriveStms, nullptr);
+    ASSERT_NE(back->item(3)->DriveStms, nullptr);
+    EXPECT_EQ(back->item(3)->DriveStms->Count(), 0);
+  }
+}
+
+// The full form, every value and flag written (as earlier versions wrote
+// the file), reads to the same program.
+TEST(AxlionJson, ReadsTheFullForm) {
+  const std::string full = R"([
   {
     "Number": 10,
     "NumberValid": true,
@@ -66,7 +121,7 @@ TEST(AxlionJson, WritesTheProgramInPropertyOrder) {
         "G4": 70,
         "G4Valid": true,
         "NextStm": 0,
-        "NextStmValid": false
+        "NextStmValid": true
       }
     ]
   },
@@ -95,14 +150,21 @@ TEST(AxlionJson, WritesTheProgramInPropertyOrder) {
   }
 ]
 )";
-  const std::string written = axlion::json::WriteProgram(program);
-  EXPECT_EQ(written, expected);
-
   std::string error;
-  auto back = axlion::json::ParseProgram(written, "p.json", error);
+  auto back = axlion::json::ParseProgram(full, "p.json", error);
   ASSERT_NE(back, nullptr) << error;
-  EXPECT_EQ(axlion::json::WriteProgram(*back), written);
-  EXPECT_EQ(back->item(2)->DriveStms, nullptr);
+  axlion::CControlProgram expected = SampleProgram();
+  expected.Remove(3);
+  EXPECT_EQ(axlion::json::WriteProgram(*back), axlion::json::WriteProgram(expected));
+}
+
+// Keys are JSON strings: escapes stand for their characters.
+TEST(AxlionJson, ReadsEscapedKeysAndBlanksAnywhere) {
+  std::string error;
+  auto p = axlion::json::ParseProgram(" [ {\"Num\\u0062er\" :\t-0 , \"D\\u0056alid\":true}\r\n]\n",
+                                      "p.json", error);
+  ASSERT_NE(p, nullptr) << error;
+  EXPECT_EQ(axlion::json::WriteProgram(*p), "[{\"Number\":0,\"D\":0}]\n");
 }
 
 TEST(AxlionJson, ReadsTheExampleDefaults) {
@@ -163,9 +225,9 @@ TEST(AxlionJson, RefusesMalformedDefaultsNamingTheField) {
 TEST(AxlionJson, RefusesMalformedProgramsNamingTheField) {
   axlion::CControlProgram program;
   auto drives = std::make_shared<axlion::CControlDriveStms>();
-  drives->Add(1, 0, 5, 6, 0, 0, 0, 0);
-  program.Add(1, 0, 0, drives, 0, 0, 0, 0, 0, 0, 0);
-  const std::string good = axlion::json::WriteProgram(program);
+  drives->Add(1, 0, 5, 6, 0, 0, 0, 0)->AxisValid = true;
+  program.Add(1, 0, 0, drives, 0, 0, 0, 0, 0, 0, 0)->NumberValid = true;
+  const std::string good = axlion::json::WriteProgram(program, true);
   auto replace = [&](const std::string& from, const std::string& to) {
     std::string s = good;
     return s.replace(s.find(from), from.size(), to);
@@ -176,17 +238,34 @@ TEST(AxlionJson, RefusesMalformedProgramsNamingTheField) {
   } cases[] = {
       {"{}", "p.json: (document): expected an array of statements"},
       {"[1]", "p.json: [0]: expected an object"},
+      {"[", "p.json: (document): not valid JSON: unexpected end of input; expected a value at "
+            "line 1, column 2"},
+      {"[{}]\n x", "p.json: (document): not valid JSON: unexpected text after the document at "
+                   "line 2, column 2"},
+      {R"([{"Number" 1}])", "p.json: (document): not valid JSON: expected ':'"},
+      {R"([{"Number": 01}])", "p.json: (document): not valid JSON: expected ',' or '}'"},
+      {R"([{"NumberValid": tru}])", "p.json: (document): not valid JSON: invalid literal"},
+      {"[{\"Num\x01\": 1}]", "p.json: (document): not valid JSON: control character in a string"},
+      {R"([{"Number": 1.5}])", "p.json: [0].Number: expected an integer from 0 to 255"},
+      {R"([{"Number": 1e2}])", "p.json: [0].Number: expected an integer from 0 to 255"},
+      {R"([{"Number": 99999999999999999999}])",
+       "p.json: [0].Number: expected an integer from 0 to 255"},
+      {R"([{"Number": "1"}])", "p.json: [0].Number: expected an integer from 0 to 255"},
       {replace(R"("Number": 1,)", R"("Number": 256,)"),
        "p.json: [0].Number: expected an integer from 0 to 255"},
-      {replace(R"("PathSpeed": 0,)", R"("PathSpeed": 2147483648,)"),
+      {replace(R"("Number": 1,)", R"("PathSpeed": 2147483648,)"),
        "p.json: [0].PathSpeed: expected an integer from -2147483648 to 2147483647"},
-      {replace(R"("NumberValid": false)", R"("NumberValid": 0)"),
+      {replace(R"("Number": 1,)", R"("NumberValid": 0,)"),
        "p.json: [0].NumberValid: expected true or false"},
       {replace(R"("Axis": 1,)", R"("Axis": -1,)"),
        "p.json: [0].DriveStms[0].Axis: expected an integer from 0 to 255"},
-      {replace(R"("NextStm": 0,)", R"("NextStm": 40000,)"),
+      {replace(R"("Axis": 1,)", R"("NextStm": 40000,)"),
        "p.json: [0].DriveStms[0].NextStm: expected an integer from -32768 to 32767"},
-      {replace(R"("G3Valid": false,)", R"()"), "p.json: [0].DriveStms[0].G3Valid: missing"},
+      {replace(R"("Axis": 1,)", R"("Axes": 1,)"), "p.json: [0].DriveStms[0].Axes: unknown field"},
+      {replace(R"("Axis": 1,)", R"("AxisValid": 1,)"),
+       "p.json: [0].DriveStms[0].AxisValid: expected true or false"},
+      {replace(R"("DriveStms": [)", R"("DriveStms": [5, )"),
+       "p.json: [0].DriveStms[0]: expected an object"},
       {replace(R"("DriveStms": [)", R"("DriveStms": 5, "x": [)"),
        "p.json: [0].DriveStms: expected an array or null"},
   };

@@ -70,12 +70,19 @@ TEST(Compiler, EmptyTextIsNotMissing) {
   EXPECT_EQ(c.Text(), "");
 }
 
-TEST(Compiler, ErrorsCarryLinesOfTheRewrittenText) {
+TEST(Compiler, ErrorsCarryLinesOfTheRewrittenTextAndOfTheTextAsGiven) {
   CCompiler c;
   c.mObjControlDefaults(motion_test::MakeDefaults());
   c.Text("n1 x1\r\n   \r\n\r\nn2 q5 ;note\r\n;comment\r\nN3 F1.2345\r\n\tn4 g1 x-2.5 fx3");
   EXPECT_EQ(c.Pruefen(), 2);
   EXPECT_EQ(motion_test::ErrorsOf(c), (Errors{{3, 17}, {5, 31}}));
+  // Where they stand in the text as given: the blank-only line counts
+  // there; the malformed word q5 begins in column 4, F1.2345 in column 4.
+  const auto& errors = *c.mErrorCollection();
+  EXPECT_EQ(errors.Item(1)->m_SourceLine, 4);
+  EXPECT_EQ(errors.Item(1)->m_Column, 4);
+  EXPECT_EQ(errors.Item(2)->m_SourceLine, 6);
+  EXPECT_EQ(errors.Item(2)->m_Column, 4);
   EXPECT_EQ(c.Text(),
             "N1 X1.000\n"
             "\n"

@@ -30,8 +30,8 @@ class ProgramMaker {
  public:
   explicit ProgramMaker(unsigned seed) : rnd_(seed) {}
 
-  // Blocks of N, G, axis and F words separated by one blank, the check's
-  // short road, with values at and past every limit the word parser and
+  // Blocks of N, G, axis, F, axis feed, M, D, L, P and "/" words and
+  // comments separated by one blank, the check's short road, with values at and past every limit the word parser and
   // the builder test, and now and then a line that only looks like one.
   std::string PlainProgram(int lines) {
     std::string text;
@@ -48,10 +48,16 @@ class ProgramMaker {
                                 "18", "19", "70", "71",  "90", "91", "5", "255", "254", "1234"}));
         else if (kind < 85)
           words.push_back(Pick({"X", "Y", "Z", "A", "B", "C"}) + PlainValue());
-        else if (kind < 97)
+        else if (kind < 90)
           words.push_back("F" + PlainValue());
+        else if (kind < 93)
+          words.push_back("F" + Pick({"X", "Y", "Z", "A", "B", "C", "N", ""}) + PlainValue());
+        else if (kind < 97)
+          words.push_back(Pick({"M1=", "M2=", "M3=", "M4=", "M1", "D", "L", "P", "/"}) +
+                          Pick({"0", "7", "99", "254", "255", "0254", "", "1.5", "-1", "999999999",
+                                "1000000000", "00000000007"}));
         else
-          words.push_back(Pick({"FX1", "D1", "M1=1", "/", ";c", "x1", "L1", "X1,5"}));
+          words.push_back(Pick({"FX1", "D1", "M1=1", "/", ";c", "; c  d", "x1", "L1", "X1,5"}));
       }
       if (Chance(2)) words.assign(21, "X1");
       if (Chance(2)) words.assign(21, "G01");
@@ -253,7 +259,8 @@ Outcome Compile(const std::string& text, int16_t comma,
   c.mCommaHandle(comma);
   c.Text(text);
   const long count = c.CompileToCControl();
-  Outcome out{c.Text(), motion_test::ErrorsOf(c), motion_compiler::plain::Describe(*program)};
+  Outcome out{c.Text(), motion_test::ErrorsOf(c), motion_compiler::plain::Describe(*program), {}};
+  for (const auto& e : *c.mErrorCollection()) out.sourceLines.push_back(e->m_SourceLine);
   EXPECT_EQ(count, static_cast<long>(out.errors.size()));
   return out;
 }
@@ -268,6 +275,7 @@ TEST(Pipeline, LongProgramsCheckAsTheirStepsDescribe) {
       const Outcome quick = Compile(text, comma);
       EXPECT_EQ(quick.text, plain.text);
       EXPECT_EQ(quick.errors, plain.errors);
+      EXPECT_EQ(quick.sourceLines, plain.sourceLines);
       EXPECT_EQ(quick.program, plain.program);
     }
   }
@@ -311,6 +319,7 @@ TEST(Pipeline, PlainBlocksTakeTheShortRoadToTheSameOutcome) {
         const Outcome quick = Compile(text, comma, defaults);
         EXPECT_EQ(quick.text, plain.text);
         EXPECT_EQ(quick.errors, plain.errors);
+        EXPECT_EQ(quick.sourceLines, plain.sourceLines);
         EXPECT_EQ(quick.program, plain.program);
       }
     }
@@ -332,6 +341,7 @@ TEST(Pipeline, TextsAroundThePieceBoundsTokenizeAsAWhole) {
       const Outcome quick = Compile(text, 0);
       EXPECT_EQ(quick.text, plain.text);
       EXPECT_EQ(quick.errors, plain.errors);
+      EXPECT_EQ(quick.sourceLines, plain.sourceLines);
       EXPECT_EQ(quick.program, plain.program);
     }
   }
@@ -360,6 +370,7 @@ TEST(Pipeline, TextInNormalFormIsKeptAndAnyChangeFound) {
     const Outcome quick = Compile(text, 0);
     EXPECT_EQ(quick.text, plain.text);
     EXPECT_EQ(quick.errors, plain.errors);
+    EXPECT_EQ(quick.sourceLines, plain.sourceLines);
     EXPECT_EQ(quick.program, plain.program);
   }
   EXPECT_EQ(Compile(normal, 0).text, normal);

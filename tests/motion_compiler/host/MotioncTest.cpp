@@ -1,0 +1,450 @@
+// motion_compiler tests: the motionc host run as a user runs it: the
+// command line (getopt_long options, --help, --version, "-" streams), the
+// diagnostics in the text as given, outputs that never replace an input and
+// never stand half-written, reading bounded before it starts, standard
+// output failures, concurrent runs. Runs the built host in a child process;
+// skipped when it is absent.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "axlion/AxlionJson.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;  // exit status, 128 + signal number when a signal ended it
+  std::string out, err;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The first line of a text, without its line feed.
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+class Motionc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    motionc_ = fs::path(PLC_DATA_DIR).parent_path() / "bin" / "motionc";
+    if (!fs::exists(motionc_)) GTEST_SKIP() << "motionc not built";
+    dir_ = fs::path(::testing::TempDir()) /
+           ("motionc-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    defaults_ = (fs::path(PLC_SOURCE_DIR) / "examples/motion_compiler/defaults.json").string();
+    fs::copy_file(defaults_, dir_ / "defaults.json");
+    WriteFile(dir_ / "p.txt", "N10 G01 X1.5 Y2 F100\nN20 G04 X1\nN30 L5 P2\n");
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  // Starts motionc in the test's folder with the arguments; standard input
+  // from `input`, standard output and error to files (or standard output to
+  // `outFd` when given); `inChild` runs in the child before the host starts.
+  pid_t Start(const std::vector<std::string>& args, const std::string& tag,
+              const std::string& input = "", int outFd = -1,
+              const std::function<void()>& inChild = {}) {
+    WriteFile(dir_ / (tag + ".in"), input);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(dir_.c_str()) != 0) ::_exit(126);
+      const int in = ::open((tag + ".in").c_str(), O_RDONLY);
+      const int out = outFd >= 0 ? outFd : ::open((tag + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = ::open((tag + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(in, 0);
+      ::dup2(out, 1);
+      ::dup2(err, 2);
+      if (inChild) inChild();
+      std::vector<char*> argv{const_cast<char*>(motionc_.c_str())};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(motionc_.c_str(), argv.data());
+      ::_exit(127);
+    }
+    return pid;
+  }
+  Outcome Finish(pid_t pid, const std::string& tag) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Outcome r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = ReadFile(dir_ / (tag + ".out"));
+    r.err = ReadFile(dir_ / (tag + ".err"));
+    fs::remove(dir_ / (tag + ".in"));
+    fs::remove(dir_ / (tag + ".out"));
+    fs::remove(dir_ / (tag + ".err"));
+    return r;
+  }
+  Outcome Run(const std::vector<std::string>& args, const std::string& input = "",
+              const std::function<void()>& inChild = {}) {
+    return Finish(Start(args, "run", input, -1, inChild), "run");
+  }
+
+  // The names in the test's folder, for "nothing else was left behind".
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path motionc_, dir_;
+  std::string defaults_;
+};
+
+TEST_F(Motionc, HelpAndVersionGoToStandardOutput) {
+  const struct {
+    std::vector<std::string> args;
+    std::string first;
+  } cases[] = {
+      {{"--help"}, "usage: motionc COMMAND [OPTIONS] INPUT"},
+      {{"-h"}, "usage: motionc COMMAND [OPTIONS] INPUT"},
+      {{"check", "--help"}, "usage: motionc check --defaults FILE [--comma 0|1|2] PROGRAM.txt"},
+      {{"compile", "-h"}, "usage: motionc compile --defaults FILE [--comma 0|1|2] [-o PROGRAM.json] [--pretty]"},
+      {{"totext", "--defaults", "x", "--help"}, "usage: motionc totext --defaults FILE [-o PROGRAM.txt] PROGRAM.json"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const Outcome r = Run(c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(FirstLine(r.out), c.first);
+    EXPECT_EQ(r.err, "");
+  }
+  const Outcome v = Run({"--version"});
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out.rfind("motionc ", 0), 0u);
+  EXPECT_EQ(v.out.back(), '\n');
+}
+
+TEST_F(Motionc, UsageMistakesAreNamedAndExitTwo) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{}, "no command given"},
+      {{"--frob"}, "unknown option '--frob'"},
+      {{"frob"}, "unknown command 'frob'"},
+      {{"compile", "--frob=2", "p.txt"}, "unknown option '--frob'"},
+      {{"compile", "--pretty=1", "p.txt"}, "option '--pretty' takes no value"},
+      {{"check", "-x", "p.txt"}, "unknown option '-x'"},
+      {{"check", "-o", "out", "--defaults", "defaults.json", "p.txt"}, "unknown option '-o'"},
+      {{"check", "p.txt", "--defaults"}, "option '--defaults' needs a value"},
+      {{"compile", "--defaults", "defaults.json", "p.txt", "-o"}, "option '-o' needs a value"},
+      {{"check", "--defaults", "defaults.json", "--comma", "3", "p.txt"}, "--comma takes 0, 1 or 2"},
+      {{"check", "--defaults", "defaults.json"}, "no input file given"},
+      {{"check", "--defaults", "defaults.json", "p.txt", "q.txt"}, "more than one input file ('q.txt')"},
+      {{"check", "p.txt"}, "missing --defaults FILE (the controller defaults)"},
+      {{"compile", "--defaults", "defaults.json", "-o", "", "p.txt"}, "the output file name is empty"},
+      {{"compile", "--defaults", "defaults.json", "-"}, "give the program object file with -o"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const Outcome r = Run(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(FirstLine(r.err), "motionc: error: " + c.message);
+    EXPECT_NE(r.err.find("Try 'motionc"), std::string::npos);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST_F(Motionc, OptionsTakeBothSpellingsAndDoubleDashEndsThem) {
+  WriteFile(dir_ / "-dash.txt", "N1 X1\n");
+  const Outcome a = Run({"check", "--defaults=defaults.json", "--comma=2", "--", "-dash.txt"});
+  EXPECT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(a.out, "N1 X1.000\n");
+  const Outcome b = Run({"check", "-dash.txt"});
+  EXPECT_EQ(b.status, 2);
+  EXPECT_EQ(FirstLine(b.err), "motionc: error: unknown option '-d'");
+}
+
+// Each error at its line and, for an error of one word, that word's column
+// in the text as given (blank-only lines count there though the normal form
+// drops them); a malformed word is named.
+TEST_F(Motionc, DiagnosticsGiveLineColumnAndTheMalformedWord) {
+  const std::string program =
+      "N1 W10\r\n"
+      "N2 G01 I5 J5\n"
+      "   \n"
+      "N3 S100\n"
+      "\tN4  X 5\n"
+      "N5 X1.23456\n"
+      "N6 G55\n"
+      "N7 G04\n"
+      "N8 X1 ;ok\n"
+      "N9 X1 Y2;c\n";
+  WriteFile(dir_ / "e.txt", program);
+  const Outcome r = Run({"check", "--defaults", "defaults.json", "e.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "e.txt:1:4: error 17: malformed word 'W10'\n"
+            "e.txt:2:8: error 17: malformed word 'I5'\n"
+            "e.txt:4:4: error 17: malformed word 'S100'\n"
+            "e.txt:5:6: error 17: malformed word 'X'\n"
+            "e.txt:6:4: error 30: more decimals than configured in an axis position\n"
+            "e.txt:7:4: error 4: G number too long, above 254 or not a G function of the controller\n"
+            "e.txt:8: error 18: dwell block (G04) without dwell time X\n"
+            "e.txt:10:7: error 17: malformed word 'Y2;c'\n");
+  EXPECT_EQ(r.out,
+            "N1 W10\nN2 G01 I5 J5\nN3 S100\nN4 X 5\nN5 X1.23456\nN6 G55\nN7 G04\n"
+            "N8 X1.000 ;ok\nN9 X1.000 Y2;C\n");
+  // The same program on standard input names it so.
+  const Outcome s = Run({"check", "--defaults", "defaults.json", "-"}, program);
+  EXPECT_EQ(s.status, 1);
+  EXPECT_EQ(FirstLine(s.err), "<stdin>:1:4: error 17: malformed word 'W10'");
+  EXPECT_EQ(s.out, r.out);
+}
+
+TEST_F(Motionc, StandardStreamsStandForFiles) {
+  const Outcome file = Run({"compile", "--defaults", "defaults.json", "-o", "p.json", "p.txt"});
+  ASSERT_EQ(file.status, 0) << file.err;
+  const std::string json = ReadFile(dir_ / "p.json");
+  // -o - writes the program object on standard output in place of the
+  // normal form, and creates no file named "-".
+  const Outcome out = Run({"compile", "--defaults", "defaults.json", "-o", "-", "p.txt"});
+  EXPECT_EQ(out.status, 0) << out.err;
+  EXPECT_EQ(out.out, json);
+  EXPECT_FALSE(fs::exists(dir_ / "-"));
+  // - reads standard input.
+  const Outcome in = Run({"compile", "--defaults", "defaults.json", "-o", "q.json", "-"},
+                         ReadFile(dir_ / "p.txt"));
+  EXPECT_EQ(in.status, 0) << in.err;
+  EXPECT_EQ(ReadFile(dir_ / "q.json"), json);
+  const Outcome text = Run({"totext", "--defaults", "defaults.json", "-"}, json);
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out, "N10 G01 X1.500 Y2.000 F100.00 \r\nN20 G04 X1.000 \r\nN30 P2 L5 \r\n");
+  const Outcome toFile = Run({"totext", "--defaults", "defaults.json", "-o", "back.txt", "p.json"});
+  EXPECT_EQ(toFile.status, 0) << toFile.err;
+  EXPECT_EQ(toFile.out, "");
+  EXPECT_EQ(ReadFile(dir_ / "back.txt"), text.out);
+  // File names are bytes: one that is no UTF-8 names the file it says.
+  const std::string odd = "out\xff\xfe.json";
+  const Outcome bytes = Run({"compile", "--defaults", "defaults.json", "-o", odd, "p.txt"});
+  EXPECT_EQ(bytes.status, 0) << bytes.err;
+  EXPECT_EQ(ReadFile(dir_ / odd), json);
+}
+
+// The largest valid program (254 blocks): a compact file under 40 KB, an
+// indented one on request that reads to the same program, and text ->
+// program -> text -> program gives the same file.
+TEST_F(Motionc, LargestProgramRoundTripsThroughACompactFile) {
+  fs::copy_file(fs::path(PLC_SOURCE_DIR) / "examples/motion_compiler/largest_valid.txt",
+                dir_ / "big.txt");
+  const Outcome a = Run({"compile", "--defaults", "defaults.json", "big.txt"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  const std::string json = ReadFile(dir_ / "big.json");
+  EXPECT_LT(json.size(), 40u * 1024u);
+  EXPECT_EQ(json.find(' '), std::string::npos);
+  EXPECT_EQ(json.find('\n'), json.size() - 1);
+  std::string error;
+  auto program = axlion::json::ParseProgram(json, "big.json", error);
+  ASSERT_NE(program, nullptr) << error;
+  EXPECT_EQ(program->Count(), 254);
+
+  const Outcome text = Run({"totext", "--defaults", "defaults.json", "-o", "again.txt", "big.json"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  const Outcome again =
+      Run({"compile", "--defaults", "defaults.json", "--pretty", "-o", "again.json", "again.txt"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  const std::string pretty = ReadFile(dir_ / "again.json");
+  EXPECT_NE(pretty.find("\n  {\n    \"Number\": 1,\n"), std::string::npos);
+  auto back = axlion::json::ParseProgram(pretty, "again.json", error);
+  ASSERT_NE(back, nullptr) << error;
+  EXPECT_EQ(axlion::json::WriteProgram(*back), json);
+  const Outcome last = Run({"totext", "--defaults", "defaults.json", "again.json"});
+  EXPECT_EQ(last.out, ReadFile(dir_ / "again.txt"));
+}
+
+TEST_F(Motionc, AnOutputIsNeverAnInput) {
+  ASSERT_EQ(::link((dir_ / "p.txt").c_str(), (dir_ / "hard.txt").c_str()), 0);
+  fs::create_symlink("defaults.json", dir_ / "soft.json");
+  const std::string program = ReadFile(dir_ / "p.txt");
+  const std::string defaults = ReadFile(dir_ / "defaults.json");
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"compile", "--defaults", "defaults.json", "-o", "p.txt", "p.txt"},
+       "p.txt: is also an input (p.txt); give another output"},
+      {{"compile", "--defaults", "defaults.json", "-o", "hard.txt", "p.txt"},
+       "hard.txt: is also an input (p.txt); give another output"},
+      {{"compile", "--defaults", "defaults.json", "-o", "defaults.json", "p.txt"},
+       "defaults.json: is also an input (defaults.json); give another output"},
+      {{"compile", "--defaults", "defaults.json", "-o", "soft.json", "p.txt"},
+       "soft.json: is also an input (defaults.json); give another output"},
+      {{"totext", "--defaults", "defaults.json", "-o", "soft.json", "p.txt"},
+       "soft.json: is also an input (defaults.json); give another output"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const Outcome r = Run(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "motionc: error: " + c.message + "\n");
+    EXPECT_EQ(ReadFile(dir_ / "p.txt"), program);
+    EXPECT_EQ(ReadFile(dir_ / "defaults.json"), defaults);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "soft.json"));
+  }
+  // Standard input is an input too.
+  const Outcome r = Run({"compile", "--defaults", "defaults.json", "-o", "run.in", "-"}, program);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "motionc: error: run.in: is also an input (<stdin>); give another output\n");
+}
+
+TEST_F(Motionc, OutputsThatAreNoRegularFilesAreRefused) {
+  fs::create_directory(dir_ / "folder");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
+  for (const auto& [name, why] : {std::pair<std::string, std::string>{"folder", "is a directory"},
+                                  {"fifo", "is not a regular file"}}) {
+    const Outcome r = Run({"compile", "--defaults", "defaults.json", "-o", name, "p.txt"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "motionc: error: " + name + ": " + why + "\n");
+  }
+  EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
+  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
+  // A link to a regular file: the file is replaced, the link stays.
+  WriteFile(dir_ / "target.json", "old");
+  fs::create_symlink("target.json", dir_ / "link.json");
+  const Outcome r = Run({"compile", "--defaults", "defaults.json", "-o", "link.json", "p.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.json"));
+  EXPECT_EQ(ReadFile(dir_ / "target.json").substr(0, 2), "[{");
+}
+
+// A run that fails leaves the earlier output as it was and no temporary
+// behind: errors in the program, a run-time failure, a file-size limit
+// (EFBIG, reported), a folder that does not exist.
+TEST_F(Motionc, AFailedRunLeavesTheEarlierOutput) {
+  WriteFile(dir_ / "out.json", "earlier");
+  WriteFile(dir_ / "bad.txt", "N1 X1\nN1 X2\n");
+  std::string dinDefaults = ReadFile(dir_ / "defaults.json");
+  for (std::size_t at; (at = dinDefaults.find("\"DinGroup\": 1}")) != std::string::npos;)
+    dinDefaults.replace(at, 14, "\"DinGroup\": 21}");
+  WriteFile(dir_ / "din.json", dinDefaults);
+  fs::copy_file(fs::path(PLC_SOURCE_DIR) / "examples/motion_compiler/largest_valid.txt",
+                dir_ / "big.txt");
+  const auto before = Names();
+
+  Outcome r = Run({"compile", "--defaults", "defaults.json", "-o", "out.json", "bad.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "bad.txt:2: error 12: block number already used by an earlier block\n"
+            "motionc: error: out.json: not written: 1 error found\n");
+
+  r = Run({"compile", "--defaults", "din.json", "-o", "out.json", "p.txt"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("motionc: error: p.txt: run-time error 9: Subscript out of range"),
+            std::string::npos);
+
+  // The normal form goes where no limit holds.
+  const int null = ::open("/dev/null", O_WRONLY);
+  r = Finish(Start({"compile", "--defaults", "defaults.json", "-o", "out.json", "big.txt"}, "fsize",
+                   "", null,
+                   [] {
+                     const rlimit limit{4096, 4096};
+                     ::setrlimit(RLIMIT_FSIZE, &limit);
+                   }),
+             "fsize");
+  ::close(null);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "motionc: error: out.json: File too large\n");
+
+  r = Run({"compile", "--defaults", "defaults.json", "-o", "no/such/out.json", "p.txt"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "motionc: error: no/such/out.json: No such file or directory\n");
+
+  EXPECT_EQ(ReadFile(dir_ / "out.json"), "earlier");
+  EXPECT_EQ(Names(), before);
+}
+
+TEST_F(Motionc, ReadingIsBoundedBeforeItStarts) {
+  // A sparse file above the 8 MiB limit is refused by its size.
+  {
+    std::ofstream big(dir_ / "huge.txt");
+  }
+  fs::resize_file(dir_ / "huge.txt", (8u << 20) + 1);
+  fs::create_directory(dir_ / "folder");
+  const struct {
+    std::string input;
+    std::string message;
+  } cases[] = {
+      {"huge.txt", "huge.txt: too large (the limit is 8388608 bytes)"},
+      {"/dev/zero", "/dev/zero: too large (the limit is 8388608 bytes)"},
+      {"folder", "folder: Is a directory"},
+      {"missing.txt", "missing.txt: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const Outcome r = Run({"check", "--defaults", "defaults.json", c.input});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "motionc: error: " + c.message + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+  const Outcome r = Run({"check", "--defaults", "missing.json", "p.txt"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "motionc: error: missing.json: No such file or directory\n");
+}
+
+TEST_F(Motionc, StandardOutputThatCannotBeWrittenFailsTheRun) {
+  const int full = ::open("/dev/full", O_WRONLY);
+  if (full < 0) GTEST_SKIP() << "no /dev/full";
+  Outcome r = Finish(Start({"check", "--defaults", "defaults.json", "p.txt"}, "full", "", full), "full");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "motionc: error: standard output: No space left on device\n");
+  ::close(full);
+
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  ::close(pipeFds[0]);  // nobody reads
+  ASSERT_EQ(Run({"compile", "--defaults", "defaults.json", "p.txt"}).status, 0);
+  r = Finish(Start({"totext", "--defaults", "defaults.json", "p.json"}, "pipe", "", pipeFds[1]), "pipe");
+  ::close(pipeFds[1]);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "motionc: error: standard output: Broken pipe\n");
+}
+
+// Eight compiles to one output at once, a fixed number of rounds: every
+// round ends with one complete program file and no temporary.
+TEST_F(Motionc, ConcurrentCompilesLeaveACompleteFile) {
+  constexpr int kRounds = 12;
+  constexpr int kRuns = 8;
+  fs::copy_file(fs::path(PLC_SOURCE_DIR) / "examples/motion_compiler/largest_valid.txt",
+                dir_ / "big.txt");
+  ASSERT_EQ(Run({"compile", "--defaults", "defaults.json", "-o", "expected.json", "big.txt"}).status, 0);
+  const std::string expected = ReadFile(dir_ / "expected.json");
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<pid_t> pids;
+    for (int k = 0; k < kRuns; ++k)
+      pids.push_back(Start({"compile", "--defaults", "defaults.json", "-o", "out.json", "big.txt"},
+                           "c" + std::to_string(k)));
+    for (int k = 0; k < kRuns; ++k) EXPECT_EQ(Finish(pids[k], "c" + std::to_string(k)).status, 0);
+    ASSERT_EQ(ReadFile(dir_ / "out.json"), expected) << "round " << round;
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"big.txt", "defaults.json", "expected.json",
+                                               "out.json", "p.txt"}));
+}
+
+}  // namespace
