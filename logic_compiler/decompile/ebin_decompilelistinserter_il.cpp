@@ -55,6 +55,8 @@ enum HintCode : int {
 constexpr MoxInstrId kIdLoad = 7, kIdLoadNot = 8, kIdOr = 9, kIdAnd = 11, kIdAndNot = 12,
                      kIdStore = 13, kIdAndBlock = 19, kIdOrBlock = 20, kIdPop = 22, kIdJump = 26,
                      kIdCall = 29, kIdHint = 55, kIdMoveWord = 233;
+// The labels: of both generations, and the generation-2 numbered one.
+constexpr MoxInstrId kIdLabel = 25, kIdLabelN = 344;
 // IL instructions the readers build.
 constexpr MoxInstrId kIdIlLoadEno = 65, kIdIlReturn = 176, kIdIlNot = 173;
 constexpr MoxInstrId kIdXorA = 62, kIdXorB = 63, kIdXorBlockA = 64, kIdXorBlockB = 157;
@@ -197,7 +199,10 @@ int EBin_DecompileListInserter::CreateHint(_InstructionProxy* proxy) {
       return CreateILModbusTCPRWInstruction(proxy);
     case kHintDropped:
       if (!m_pDecoder) return InternalError(__LINE__);
-      return m_pDecoder->DecodeNextInstruction(proxy) ? 1 : 0;
+      if (!m_pDecoder->DecodeNextInstruction(proxy)) return 0;
+      // The compiler puts this record only in front of the label of the
+      // block's end; anything else dropped here would be lost from the list.
+      return proxy->id == kIdLabel || proxy->id == kIdLabelN ? 1 : InternalError(__LINE__);
     case kHintBoolFromEno:
       return SwallowIlCreationBooleanAccumulator(proxy);
     default:

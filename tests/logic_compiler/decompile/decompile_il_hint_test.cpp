@@ -306,6 +306,7 @@ TEST_F(IlHints, RefusedCodesAndShapesLeaveNothingBehind) {
       {"code -1", {Hint(-1, 0)}},
       {"IL timer cut short", {Hint(13, 147), {kLD, {x}}}},
       {"IL timer under the id of its function", {Hint(13, 100)}},
+      {"code 30 in front of anything but a label", {Hint(30, 5), {kLD, {x}}}},
       {"IL timer whose function is another",
        {Hint(13, 147), {kLD, {x}}, {102, {Word(MOX_R, 30), Word(MOX_R, 33), Word(MOX_R, 30)}}}},
       {"IL timer without its Boolean input",

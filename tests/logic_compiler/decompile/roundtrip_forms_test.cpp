@@ -577,4 +577,64 @@ TEST(RoundTripForms, Generation2TimerOfAnUnknownTypeIsRefused) {
   EXPECT_EQ(Decompile(h, kGen2, path, "COPY"), nullptr);
 }
 
+
+// A damaged IL block (a hint value that contradicts the code behind it, an
+// accumulator region outside memory, a hint record cut off by the end of
+// the file) is refused as an unrecognised block file, never read into a
+// list that lacks an instruction.
+TEST(RoundTripForms, DamagedIlBlocksAreRefusedWith8271) {
+  Harness h(kGen3, COMPILE_TYPE_NORMAL, 1, false);
+  HInstructionSet* set = SornGetCpuDefinition(kGen3)->GetInstructionSet();
+  EBlockDoc* block = nullptr;
+  std::string error;
+  ASSERT_TRUE(blocktext::Read("block ORIG main il\naccumulators %M1001 4 %R9001 4\n"
+                              "  LD %I1\n  ILSER %R100 %I2 %I3\n  ST %Q1\n",
+                              "t", set, h.project(), block, error, true))
+      << error;
+  lw_test::Result r = h.Compile(block);
+  ASSERT_EQ(r.ok, 1);
+  // Hint records of generation 3, in the code behind the 24-byte preamble
+  // and the 120-byte header: 0x08, the code, then the value as a
+  // three-byte word operand.
+  constexpr long kCodeStart = 24 + 120;
+  const auto hint = [&](std::uint8_t code) {
+    const Bytes lead = {0x08, code};
+    auto at = std::search(r.pdt.begin() + kCodeStart, r.pdt.end(), lead.begin(), lead.end());
+    EXPECT_NE(at, r.pdt.end()) << int{code};
+    return static_cast<std::size_t>(at - r.pdt.begin());
+  };
+  struct Case {
+    const char* name;
+    Bytes file;
+  };
+  std::vector<Case> cases;
+  Bytes value = r.pdt;
+  value[hint(28) + 3] ^= 0x01;  // the SER's IL id, one off
+  cases.push_back({"hint value that contradicts the function", value});
+  Bytes region = r.pdt;
+  region[hint(10) + 2] = 0xFF;  // the boolean region in no memory area
+  cases.push_back({"accumulator region outside memory", region});
+  cases.push_back({"hint record cut off by the end",
+                   Bytes(r.pdt.begin(), r.pdt.begin() + static_cast<long>(hint(28) + 5))});
+  for (const Case& c : cases) {
+    const std::string path = h.Path("BAD", "pdt");
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(c.file.data()),
+                static_cast<std::streamsize>(c.file.size()));
+    }
+    EBlockDoc* copy = h.Block("COPY", 1);
+    HCpuDefinition* cpu = SornGetCpuDefinition(kGen3);
+    CList<int, int> indexes;
+    EBin_DecompileListInserter inserter(&h.project().VarDec(), &indexes, set, cpu,
+                                        &h.project().Folder(), &h.project().BlockIndexer());
+    sorn::ConsoleRecorder console;
+    EXPECT_EQ(inserter.DeCompileBlock(copy, path.c_str(), &h.project().ControlTextIndexer()), 0)
+        << c.name;
+    bool unrecognised = false;
+    for (const auto& line : console.lines()) unrecognised = unrecognised || line.code == 8271;
+    EXPECT_TRUE(unrecognised) << c.name;
+  }
+}
+
 }  // namespace
