@@ -637,4 +637,44 @@ TEST(RoundTripForms, DamagedIlBlocksAreRefusedWith8271) {
   }
 }
 
+// Where the decoder cannot read back what the compiler would write, the
+// compiler refuses it with a numbered error: a boolean accumulator region
+// that does not start on a byte's first bit (the hint carries the word
+// that holds it), a generation-3 BOOL function operand beyond the bits a
+// word address reaches, and the generation-2 numbered jump under a code
+// other than 0x70 (its word would hold the label's position, not its
+// number). The one-byte label record of id 344 is read back.
+TEST(RoundTripForms, TheCompilerRefusesWhatTheDecoderCannotReadBack) {
+  struct Case {
+    const char* cpu;
+    const char* text;
+    int ok;
+    int code;  // numbered error of a refusal, -1 none
+  } cases[] = {
+      {kGen3, "block A main il\naccumulators %M1009 4 %R9001 4\n  LD %I1\n  ST %Q1\n", 1, -1},
+      {kGen3, "block A main il\naccumulators %M1005 4 %R9001 4\n  LD %I1\n  ST %Q1\n", 0, 8284},
+      {kGen3, "block A main ld\n  LD %I1\n  MOVE_BOOL %M4096 16 -> %Q17\n", 1, -1},
+      {kGen3, "block A main ld\n  LD %I1\n  MOVE_BOOL %M4097 16 -> %Q17\n", 0, 8285},
+      {"KVTC2-R1X", "block A main ld\n  LD %I1\n  JMPN71 3\n  LBLN 3\n", 0, -1},
+  };
+  for (const Case& c : cases) {
+    Harness h(c.cpu, COMPILE_TYPE_NORMAL, 1, false);
+    EBlockDoc* block = nullptr;
+    std::string error;
+    ASSERT_TRUE(blocktext::Read(c.text, "t", SornGetCpuDefinition(c.cpu)->GetInstructionSet(),
+                                h.project(), block, error, true))
+        << error;
+    lw_test::Result r = h.Compile(block);
+    EXPECT_EQ(r.ok, c.ok) << c.text;
+    if (c.code >= 0) {
+      EXPECT_TRUE(r.Posted(static_cast<unsigned>(c.code))) << c.text;
+    }
+    if (c.ok) {
+      Trip t = RoundTrip(c.cpu, std::string(c.text).substr(std::string(c.text).find("  LD")),
+                         std::string(c.text).find(" il\n") != std::string::npos ? "il" : "ld");
+      EXPECT_EQ(t.stage, kRoundTrips) << c.text;
+    }
+  }
+}
+
 }  // namespace
