@@ -257,13 +257,11 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   // Helpers: the guard of the timer and shift readers (the hint's value a
   // constant, the look-ahead proxy); a read that skips one always-on load;
   // the function read into proxy, whose IL id must be il, switched to il;
-  // slot to := slot from; the count with the first inputs slots input and
-  // the rest output; operand 0 sized by the definition's instance.
+  // slot to := slot from; operand 0 sized by the definition's instance.
   int IlFunctionGuard(_InstructionProxy* proxy);
   int ReadSkippingAlwaysOn(_InstructionProxy* proxy);
   int ReadIlFunction(_InstructionProxy* proxy, MoxInstrId il);
   int SlotMove(_InstructionProxy* proxy, int to, int from);
-  int MarkOperands(_InstructionProxy* proxy, int count, int inputs);
   int SizeFromInstance(_InstructionProxy* proxy);
   // Helpers of the hint readers: the common guard (hint record with a
   // constant value, look-ahead proxy), the hint's value, a read that

@@ -70,17 +70,6 @@ int EBin_DecompileListInserter::SlotMove(_InstructionProxy* proxy, int to, int f
   return 1;
 }
 
-int EBin_DecompileListInserter::MarkOperands(_InstructionProxy* proxy, int count, int inputs) {
-  if (!SetNumberOperandsForThisInstruction(proxy, static_cast<BYTE>(count)))
-    return InternalError(__LINE__);
-  for (int i = 0; i < count; ++i) {
-    const int ok = i < inputs ? SetOperandProxyAsInput(proxy->operands[i])
-                              : SetOperandProxyAsOutput(proxy->operands[i]);
-    if (!ok) return InternalError(__LINE__);
-  }
-  return 1;
-}
-
 int EBin_DecompileListInserter::SizeFromInstance(_InstructionProxy* proxy) {
   if (!proxy->definition || proxy->definition->GetInstanceSize() == 0 ||
       !SetThisInstructionOperandSizeInstance(proxy, 0))
@@ -98,7 +87,7 @@ int EBin_DecompileListInserter::CreateIlSerInstruction(_InstructionProxy* proxy)
   if (!IsLoad(proxy) || !SlotMove(proxy, kSerSecond, 0) || !ReadIlFunction(proxy, kIdIlSer))
     return InternalError(__LINE__);
   // d0, E1, E2: the loads' operands already sit in slots 1 and 2.
-  if (!MarkOperands(proxy, 3, 3) || !SizeFromInstance(proxy)) return 0;
+  if (!SpecialFlags(proxy, 3, 3) || !SizeFromInstance(proxy)) return 0;
   if (!ListLine(kLineAlwaysOn)) return 0;
   return AddAndList(proxy);
 }
@@ -119,7 +108,7 @@ int EBin_DecompileListInserter::CreateIlPidInstruction(_InstructionProxy* proxy)
   // d2, d0, d1, E1, E2, E3.
   if (!SlotMove(proxy, kPidScratch, 2) || !SlotMove(proxy, 2, 1) || !SlotMove(proxy, 1, 0) ||
       !SlotMove(proxy, 0, kPidScratch) || !SlotMove(proxy, 3, kPidFirst) ||
-      !MarkOperands(proxy, 6, 6) || !SizeFromInstance(proxy))
+      !SpecialFlags(proxy, 6, 6) || !SizeFromInstance(proxy))
     return 0;
   if (!ListLine(kLineAlwaysOn)) return 0;
   return AddAndList(proxy);
@@ -148,7 +137,7 @@ int EBin_DecompileListInserter::CreateIlBitSequencerInstruction(_InstructionProx
   *d[3] = f0;
   *d[4] = f1;
   *d[5] = f2;
-  if (!MarkOperands(proxy, 6, 6) || !SetOperandProxyType(d[1], PROXY_OP_BOOL) ||
+  if (!SpecialFlags(proxy, 6, 6) || !SetOperandProxyType(d[1], PROXY_OP_BOOL) ||
       !SetOperandProxyType(d[2], PROXY_OP_BOOL) ||
       (d[4]->area != MOX_CONST && !SetOperandProxyType(d[4], PROXY_OP_BYTE)) ||
       !SizeFromInstance(proxy))
@@ -174,7 +163,7 @@ int EBin_DecompileListInserter::CreateIlShiftRegisterInstruction(_InstructionPro
       !SlotMove(proxy, 1, 0))
     return 0;
   *d[0] = e;
-  if (!MarkOperands(proxy, 5, 4) || !SetOperandProxyType(d[0], PROXY_OP_BOOL))
+  if (!SpecialFlags(proxy, 5, 4) || !SetOperandProxyType(d[0], PROXY_OP_BOOL))
     return InternalError(__LINE__);
   if (c == kIdIlShiftRegisterBit) {
     for (int i : {1, 2, 4}) {
@@ -201,7 +190,7 @@ int EBin_DecompileListInserter::CreateIlShiftWordInstruction(_InstructionProxy* 
   // d0, d1, d2, E, d3.
   if (!SlotMove(proxy, 4, 3)) return 0;
   *proxy->operands[3] = e;
-  if (!MarkOperands(proxy, 5, 4) || !SetOperandProxyType(proxy->operands[3], PROXY_OP_BOOL))
+  if (!SpecialFlags(proxy, 5, 4) || !SetOperandProxyType(proxy->operands[3], PROXY_OP_BOOL))
     return InternalError(__LINE__);
   return AddAndList(proxy);
 }
@@ -252,7 +241,7 @@ int EBin_DecompileListInserter::CreateKvtc2IlTimerCounter(_InstructionProxy* pro
     return InternalError(__LINE__);
   // d0, E, d1.
   if (!SlotMove(proxy, 2, 1) || !SlotMove(proxy, 1, kKvtc2TimerInput) ||
-      !MarkOperands(proxy, 3, 3) || !SizeFromInstance(proxy))
+      !SpecialFlags(proxy, 3, 3) || !SizeFromInstance(proxy))
     return 0;
   if (!NewInstructionAndAddToList(proxy)) return InternalError(__LINE__);
   if (!SwallowKvtc2AndAlwaysOn() || !ListInstruction(proxy)) return 0;
