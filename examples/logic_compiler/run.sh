@@ -5,7 +5,8 @@
 # was written, and shows three refusals (bad text, IL on a CPU without IL,
 # a block too large for its CPU) that leave no block file behind; decompiles
 # block files (a generation-2 timer and counter, a search and a BOOL move
-# among them) back to text and compiles that text to the same block file.
+# among them, and the two IL blocks) back to text and compiles that text to
+# the same block file.
 # Usage: run.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
@@ -57,6 +58,14 @@ cat "$work/KVTC2-R1L/back/PACKER.blk"
 # The search comes back with its index output only, the BOOL move whole.
 round_trip MOX-1L search.blk FINDER
 cat "$work/MOX-1L/back/FINDER.blk"
+
+# The IL blocks: hint records, accumulator loads and stores, the ENO
+# stores and the IL-direct functions come back as the IL instructions
+# they stand for, with the block's accumulator regions.
+round_trip MOX-1L il_accum.blk MIXER
+cat "$work/MOX-1L/back/MIXER.blk"
+round_trip MOX-1L il_direct.blk CHECKS
+cat "$work/MOX-1L/back/CHECKS.blk"
 
 echo "--- block moves, block clear, a DINT search and a drum (generation 3)"
 "$logicc" compile --cpu MOX-1L -o "$work" moves_kvtc3.blk

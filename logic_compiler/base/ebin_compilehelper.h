@@ -115,6 +115,11 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   static int IsThisMemoryAreaBitAddressable(MoxMemoryRangeEnum area);
   static int IsThisMemoryAreaOnlyWordAddressable(MoxMemoryRangeEnum area);
   int ConvertKvtc3WordProxyToBit(_OperandProxy*& operand);
+  // 1 when a generation-3 function bit operand at this bit address reads
+  // back as the same bit: the decoder takes every function operand for a
+  // word address, and a bit address that is no word address of a memory
+  // area cannot come back. No report.
+  int IsFunctionBitAddressReadable(std::uint32_t address);
 
   // ---- block lock ---------------------------------------------------------
   BINLOCKSTATE GetBlockLockStatus() const { return m_eLockStatus; }

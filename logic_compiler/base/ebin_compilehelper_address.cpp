@@ -93,6 +93,29 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
   return 1;
 }
 
+int EBin_Compile_Helper::IsFunctionBitAddressReadable(std::uint32_t address) {
+  if (!m_pWordBases || !m_pBitBases) return 0;
+  const auto word = addr::DecodeWordAddress(
+      std::span<const std::uint32_t, addr::kWordBaseSlots>(m_pWordBases, addr::kWordBaseSlots),
+      address);
+  if (word.area == MOX_NONE || word.area == MOX_CONST || word.reference < 1 ||
+      word.reference > addr::kMaxReference)
+    return 0;
+  _OperandProxy probe{};
+  probe.area = word.area;
+  probe.kind = PROXY_OP_WORD;
+  probe.size = 2;
+  probe.value = static_cast<std::int32_t>(word.reference);
+  std::uint32_t again = 0;
+  if (!addr::HasBitBase(word.area) || !ComputeWordOffsetForPlc(&probe, again, 0) || again != address)
+    return 0;
+  const auto bit = addr::DecodeBitAddress(
+      std::span<const std::uint32_t, addr::kBitBaseSlots>(m_pBitBases, addr::kBitBaseSlots),
+      address);
+  return bit.area != MOX_NONE && bit.reference >= 1 && bit.reference <= addr::kMaxReference ? 1
+                                                                                            : 0;
+}
+
 int EBin_Compile_Helper::DecipherBitOffsetFromPlc(_OperandProxy*& operand, std::uint32_t address) {
   if (!operand || !m_pBitBases) return Fail(m_pReporter, __LINE__);
   operand->kind = PROXY_OP_BOOL;

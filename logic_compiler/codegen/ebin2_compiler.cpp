@@ -22,6 +22,8 @@ constexpr std::uint8_t kExtensionBase = 0xF0;
 constexpr std::uint8_t kExtensionLimit = 16;
 constexpr std::uint8_t kExtLabel344 = 2, kExtLabel = 5, kExtJumpLabel = 6;
 constexpr std::uint8_t kHintLead = 0xF7;
+// The code of id 333 whose displacement the decoder follows to the label.
+constexpr std::uint32_t kJumpThroughLabelPosition = 0x70;
 
 constexpr char kWrongDatabaseText[] = " Wrong Database in use - KVTC3 being used - Need KVTC2";
 
@@ -75,6 +77,11 @@ int EBin2_Compiler::CompileSimpleInstruction(_InstructionProxy* proxy) {
     switch (id) {
       case kIdJump:
       case kIdKvtc2Jump:
+        // The fix-up writes the label's position into the jump; only the
+        // 0x70 form is read back through it (0x71 holds its label number
+        // itself), so id 333 under any other code would not come back.
+        if (id == kIdKvtc2Jump && (code & 0xFF) != kJumpThroughLabelPosition)
+          return InternalError(__LINE__);
         if (!m_pHelper->AddJumpOrMcr() || !m_pWriter || !m_pWriter->GetFilePosition(position) ||
             !m_pHelper->SaveJumpPositionInPdt(number, position))
           return InternalError(__LINE__);

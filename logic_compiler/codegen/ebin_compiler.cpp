@@ -23,6 +23,8 @@ constexpr std::uint32_t kKvtc2CodeBits = 0x00FF0000;
 constexpr std::uint32_t kMaxOneByteCode = 15;
 // Generation-3 bit and non-constant word addresses are 20-bit numbers.
 constexpr std::uint32_t kKvtc3AddressLimit = 0x100000;
+// A BOOL operand of a function at a bit the decoder cannot read back.
+constexpr unsigned kErrFunctionBitOutOfReach = 8285;
 constexpr std::uint32_t kMaxOperands = 16;
 
 constexpr char kWrongDatabaseText[] = " Wrong Database in use - KVTC2 being used - Need KVTC3";
@@ -223,6 +225,12 @@ int EBin_Compiler::CompileFunctionWordBitOperand(_OperandProxy* operand, std::ui
   if (!operand || !m_pHelper->ComputeBitOffsetFunctionForPlc(operand, a, 1) ||
       a >= kKvtc3AddressLimit)
     return InternalError(__LINE__);
+  // The block file must read back as it was written.
+  if (!m_pHelper->IsFunctionBitAddressReadable(a)) {
+    if (!m_pReporter) return InternalError(__LINE__);
+    m_pReporter->ReportError(kErrFunctionBitOutOfReach);
+    return 0;
+  }
   if (!PutByte((a >> 16) & 0x0F) || !PutWordLE(a)) return InternalError(__LINE__);
   byteCount += 3;
   return 1;

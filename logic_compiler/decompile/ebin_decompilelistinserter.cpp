@@ -247,8 +247,14 @@ int EBin_DecompileListInserter::DecompileLoadedFile() {
   while (!m_pDecoder->IsAtEndOfCode() && m_pProgramList) {
     if (!m_pHelper->SetThisInstructionProxyForThisId(0, m_pInstructionProxy) ||
         !m_pDecoder->DecodeNextInstruction(m_pInstructionProxy) ||
-        !CreateInstruction(m_pInstructionProxy))
+        !CreateInstruction(m_pInstructionProxy)) {
+      // The compiler writes every hint record and expansion of an IL block
+      // in one fixed shape: code that is not of that shape (records that
+      // contradict the code, a region outside memory, a record cut off by
+      // the end) is a damaged file, not a fault of this library.
+      if (m_byBlockLanguage == kLanguageIL) ReportCode(kErrUnrecognisedFile);
       return InternalError(__LINE__);
+    }
   }
   if (m_nDecompTextFile && !WriteDebugTextFileToDisk(m_pszDebugTextFileName))
     return InternalError(__LINE__);

@@ -112,6 +112,9 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   // (ebin_decompilelistinserter_funcblocks.cpp) --------------------------------
   int CreateSarnLdScaleInstruction(_InstructionProxy* proxy);
   int CreateSarnLdDrumInstruction(_InstructionProxy* proxy);
+  // The IL forms behind hints 32 and 31; proxy holds the hint.
+  int CreateSarnIlScaleInstruction(_InstructionProxy* proxy);
+  int CreateSarnIlDrumInstruction(_InstructionProxy* proxy);
   int ConvertOperandToDefaultIfConstant(_OperandProxy*& operand);
   int CreateSeqEventRecordInstruction(_InstructionProxy* proxy);
   int CreateServiceRequestInstruction(_InstructionProxy* proxy);
@@ -179,8 +182,33 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   int CreateKvtc2Dint2In1OutInstruction(_InstructionProxy* proxy);
   int CreateKvtc2Dint3InInstruction(_InstructionProxy* proxy);
   int SetOperand1Size16BitsTimesOp2Size(_OperandProxy*& target, _OperandProxy*& count);
+  // IL forms (ebin_decompilelistinserter_typed.cpp).
+  int CreateInt1InDirectInstruction(_InstructionProxy* proxy);
+  int CreateInt1InAccumulatorInIlInstruction(_InstructionProxy* proxy);
+  int CreateNestedInt2InIlInstruction(_InstructionProxy* proxy);
+  int CreateInt2InDirectOutIlInstruction(_InstructionProxy* proxy);
+  int CreateInt1InAccumulatorIInOutlInstruction(_InstructionProxy* proxy);
+  int CreateIntNestedMathIlInstruction(_InstructionProxy* proxy);
+  int CreateComplexIntegerStoreInstruction(_InstructionProxy* proxy);
+  int CreateComplexIntegerLoadInstruction(_InstructionProxy* proxy);
+  int CreateDint1InDirectInstruction(_InstructionProxy* proxy);
+  int CreateDint2InDirectInstruction(_InstructionProxy* proxy);
+  int CreateDint2InDirectMulDivModInstruction(_InstructionProxy* proxy);
+  int CreateReal1InDirectInstruction(_InstructionProxy* proxy);
+  int CreateReal2InDirectInstruction(_InstructionProxy* proxy);
+  int CreateKvtc2Dint1InDirectInstruction(_InstructionProxy* proxy);
+  int CreateKvtc2Dint2InDirectInstruction(_InstructionProxy* proxy);
+  // The IL path of the two-inputs-one-output shapes: the builder's result,
+  // or -1 when the instruction keeps its ladder shape.
+  int TypedIl2In1Out(_InstructionProxy* proxy, int lengthForm);
+  int TypedReal1In1Out(_InstructionProxy* proxy, WORD outputSize);
+  // 1 in an IL block; 1 when the slot lies in the integer accumulator; the
+  // id switch (an id of 0 refused).
+  int TypedIl();
+  int TypedAcc(_InstructionProxy* proxy, int slot);
+  int TypedSwitch(_InstructionProxy* proxy, MoxInstrId id);
   // Shape check of a typed builder (operands 0..count-1, the decoded count,
-  // the definition when asked); refuses IL blocks.
+  // the definition when asked).
   int TypedShape(_InstructionProxy* proxy, int count, int needDefinition);
   // Count, the input and output flags in slot order, the tail and listing.
   int TypedFinish(_InstructionProxy* proxy, int inputs, int outputs);
@@ -215,7 +243,26 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   int CreateConditionalCallInstruction(_InstructionProxy* proxy);
   int CreateIlStoreDintInstruction(_InstructionProxy* proxy);
   int CreateIlStoreRealInstruction(_InstructionProxy* proxy);
+
+  // ---- IL function forms from hint records
+  // (ebin_decompilelistinserter_ilfunctions.cpp) ------------------------------
   int CreateIlTimerCounterInstruction(_InstructionProxy* proxy);
+  int CreateKvtc2IlTimerCounterInstruction(_InstructionProxy* proxy);
+  int CreateKvtc2IlTimerCounter(_InstructionProxy* proxy);
+  int CreateIlShiftRegisterInstruction(_InstructionProxy* proxy);
+  int CreateIlShiftWordInstruction(_InstructionProxy* proxy);
+  int CreateIlBitSequencerInstruction(_InstructionProxy* proxy);
+  int CreateIlPidInstruction(_InstructionProxy* proxy);
+  int CreateIlSerInstruction(_InstructionProxy* proxy);
+  // Helpers: the guard of the timer and shift readers (the hint's value a
+  // constant, the look-ahead proxy); a read that skips one always-on load;
+  // the function read into proxy, whose IL id must be il, switched to il;
+  // slot to := slot from; operand 0 sized by the definition's instance.
+  int IlFunctionGuard(_InstructionProxy* proxy);
+  int ReadSkippingAlwaysOn(_InstructionProxy* proxy);
+  int ReadIlFunction(_InstructionProxy* proxy, MoxInstrId il);
+  int SlotMove(_InstructionProxy* proxy, int to, int from);
+  int SizeFromInstance(_InstructionProxy* proxy);
   // Helpers of the hint readers: the common guard (hint record with a
   // constant value, look-ahead proxy), the hint's value, a read that
   // must succeed, a listing line, switch-count-append of the built item,

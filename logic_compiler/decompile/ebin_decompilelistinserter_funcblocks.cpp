@@ -2,7 +2,7 @@
 // the special functions in their ladder shapes: scale, drum, sequence-event
 // record, PID, bit sequencer, the shift registers, the communication and
 // service requests, the array moves, the 16-bit search and the
-// generation-3 DO I/O. Each reshapes the decoded proxy in place (operand
+// generation-3 DO I/O, and the IL forms of the scale and the drum. Each reshapes the decoded proxy in place (operand
 // count, order, sizes, kinds, input and output flags) and appends it.
 // Layer: library (logic_compiler).
 #include "decompile/ebin_decompilelistinserter.h"
@@ -30,6 +30,12 @@ constexpr WORD kBitOperandSize = 1;
 
 // Bits in a byte: the drum's step buffer holds one bit a step.
 constexpr int kBitsPerByte = 8;
+
+// The IL scale and drum: the ids their hints name, the load, and the slots
+// the drum's two loads park their operands in.
+constexpr int kIdIlScaleA = 348, kIdIlScaleB = 350, kIdIlDrum = 346;
+constexpr MoxInstrId kIdLoad = 7;
+constexpr int kLoadSlotFirst = 14, kLoadSlotSecond = 15;
 
 // A bit operand of DO I/O read as a word: the bit number of the word's
 // first bit is 7 further on.
@@ -81,6 +87,67 @@ int EBin_DecompileListInserter::SpecialMove(_InstructionProxy* proxy, int to, in
 
 int EBin_DecompileListInserter::CreateSarnLdScaleInstruction(_InstructionProxy* proxy) {
   if (!SpecialShape(proxy, 6, -1, 0) || !SpecialFlags(proxy, 6, 5)) return 0;
+  return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::CreateSarnIlScaleInstruction(_InstructionProxy* proxy) {
+  if (!SpecialShape(proxy, 6, -1, 0) || !m_pDecoder) return InternalError(__LINE__);
+  const int c = static_cast<std::int16_t>(proxy->operands[1]->value & 0xFFFF);
+  if (proxy->operandCount != 2 || proxy->operands[1]->area != MOX_CONST ||
+      (c != kIdIlScaleA && c != kIdIlScaleB))
+    return InternalError(__LINE__);
+  if (!m_pDecoder->DecodeNextInstruction(proxy)) return InternalError(__LINE__);
+  if (ThisIsLoadAlwaysOn(proxy) != 1) return InternalError(__LINE__);
+  // The scale function, its result in the integer accumulator.
+  if (!m_pDecoder->DecodeNextInstruction(proxy)) return InternalError(__LINE__);
+  if (!m_pHelper->SetThisInstructionProxyForThisId(static_cast<MoxInstrId>(c), proxy) ||
+      IsOperandAnIntegerAccumulator(proxy->operands[5]) != 1 || !SpecialFlags(proxy, 5, 5))
+    return InternalError(__LINE__);
+  return AddAndList(proxy);
+}
+
+int EBin_DecompileListInserter::CreateSarnIlDrumInstruction(_InstructionProxy* proxy) {
+  if (!SpecialShape(proxy, 11, -1, 0) || !proxy->operands[kLoadSlotFirst] ||
+      !proxy->operands[kLoadSlotSecond] || !m_pDecoder)
+    return InternalError(__LINE__);
+  if (proxy->operandCount != 2 || proxy->operands[1]->area != MOX_CONST ||
+      static_cast<std::int16_t>(proxy->operands[1]->value & 0xFFFF) != kIdIlDrum)
+    return InternalError(__LINE__);
+  _OperandProxy** d = proxy->operands;
+  auto readLoad = [&](int slot) {
+    return proxy->operandCount == 1 && proxy->id == kIdLoad && SpecialMove(proxy, slot, 0);
+  };
+  if (!m_pDecoder->DecodeNextInstruction(proxy)) return InternalError(__LINE__);
+  // The always-on load may be missing.
+  if (ThisIsLoadAlwaysOn(proxy) == 1 && !m_pDecoder->DecodeNextInstruction(proxy))
+    return InternalError(__LINE__);
+  if (!readLoad(kLoadSlotFirst) || !m_pDecoder->DecodeNextInstruction(proxy) ||
+      !readLoad(kLoadSlotSecond) || !m_pDecoder->DecodeNextInstruction(proxy))
+    return InternalError(__LINE__);
+  if (!proxy->definition || proxy->definition->GetILInstrId() != kIdIlDrum ||
+      !m_pHelper->SetThisInstructionProxyForThisId(kIdIlDrum, proxy) ||
+      IsOperandAnIntegerAccumulator(d[5]) != 1)
+    return InternalError(__LINE__);
+  // [f1, L1, L2, f0, f2, f3, f4 | f6, f7, f8, f9].
+  if (!SpecialMove(proxy, 10, 9)) return 0;
+  for (int to : {9, 8, 7}) {
+    // A bit is one bit wide, whatever width the word it was read as had.
+    if (!SpecialMove(proxy, to, to - 1) || !ConvertMisreadWordAddressToBitAddress(d[to]) ||
+        !SetOperandSize(d[to], kBitOperandSize) || !ConvertOperandToDefaultIfConstant(d[to]))
+      return InternalError(__LINE__);
+  }
+  if (!SpecialMove(proxy, 6, 4) || !SpecialMove(proxy, 5, 3) || !SpecialMove(proxy, 4, 2) ||
+      !SpecialMove(proxy, 3, 0) || !SpecialMove(proxy, 0, 1) ||
+      !SpecialMove(proxy, 2, kLoadSlotSecond) || !SpecialMove(proxy, 1, kLoadSlotFirst))
+    return 0;
+  if (!SetOperandProxyType(d[10], PROXY_OP_BYTE) ||
+      !SetOperandSize(d[10], static_cast<WORD>(BytesForBits(Low16(d[6])))))
+    return InternalError(__LINE__);
+  if (!SpecialFlags(proxy, 11, 7)) return 0;
+  if (m_nDecompTextFile && m_pDebugWriter && m_pDebugMemFile &&
+      !m_pHelper->DebugTextLineOutput(m_pDebugWriter,
+                                      "[ There was a LD Always_On here to get IL Processing ]"))
+    return InternalError(__LINE__);
   return AddAndList(proxy);
 }
 

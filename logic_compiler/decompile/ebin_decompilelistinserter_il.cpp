@@ -3,7 +3,8 @@
 // expansions of an IL block (accumulator regions, nested blocks, XOR and
 // NOT, ENO loads and stores, returns, conditional jumps, calls and returns,
 // the IL stores of 32-bit values) read back into the one IL item each
-// expansion stands for.
+// expansion stands for. The IL forms of the function instructions are in
+// ebin_decompilelistinserter_ilfunctions.cpp.
 // Layer: library (logic_compiler).
 #include <new>
 
@@ -42,13 +43,20 @@ enum HintCode : int {
   kHintDrum = 31,
   kHintScale = 32,
   kHintBoolFromEno = 33,
-  kHintLast = 40
+  kHintFindHome = 35,
+  kHintGoHome = 36,
+  kHintBlending = 37,
+  kHintJogging = 38,
+  kHintStopMotion = 39,
+  kHintModbusTcp = 40
 };
 
 // Instruction ids of the expansions.
 constexpr MoxInstrId kIdLoad = 7, kIdLoadNot = 8, kIdOr = 9, kIdAnd = 11, kIdAndNot = 12,
                      kIdStore = 13, kIdAndBlock = 19, kIdOrBlock = 20, kIdPop = 22, kIdJump = 26,
                      kIdCall = 29, kIdHint = 55, kIdMoveWord = 233;
+// The labels: of both generations, and the generation-2 numbered one.
+constexpr MoxInstrId kIdLabel = 25, kIdLabelN = 344;
 // IL instructions the readers build.
 constexpr MoxInstrId kIdIlLoadEno = 65, kIdIlReturn = 176, kIdIlNot = 173;
 constexpr MoxInstrId kIdXorA = 62, kIdXorB = 63, kIdXorBlockA = 64, kIdXorBlockB = 157;
@@ -141,8 +149,14 @@ int EBin_DecompileListInserter::CreateHint(_InstructionProxy* proxy) {
     case kHintBoolRegion:
       return CreateAccumulatorHints(proxy);
     case kHintTimerCounter:
-      // The generation-2 IL timers and counters are not rebuilt: refused.
-      return m_nPlcType != 0 ? CreateIlTimerCounterInstruction(proxy) : InternalError(__LINE__);
+      return m_nPlcType != 0 ? CreateIlTimerCounterInstruction(proxy)
+                             : CreateKvtc2IlTimerCounterInstruction(proxy);
+    case kHintShiftRegister:
+      return CreateIlShiftRegisterInstruction(proxy);
+    case kHintShiftWord:
+      return CreateIlShiftWordInstruction(proxy);
+    case kHintBitSequencer:
+      return CreateIlBitSequencerInstruction(proxy);
     case kHintStoreDint:
       return CreateIlStoreDintInstruction(proxy);
     case kHintStoreReal:
@@ -163,16 +177,36 @@ int EBin_DecompileListInserter::CreateHint(_InstructionProxy* proxy) {
       return CreateXorBlockInstruction(proxy);
     case kHintCondReturn:
       return CreateConditionalReturnInstruction(proxy);
+    case kHintPid:
+      return CreateIlPidInstruction(proxy);
+    case kHintSer:
+      return CreateIlSerInstruction(proxy);
+    case kHintDrum:
+      return CreateSarnIlDrumInstruction(proxy);
+    case kHintScale:
+      return CreateSarnIlScaleInstruction(proxy);
+    case kHintFindHome:
+      return CreateILFindHomeInstruction(proxy);
+    case kHintGoHome:
+      return CreateILGoHomeInstruction(proxy);
+    case kHintBlending:
+      return CreateILBlendingInstruction(proxy);
+    case kHintJogging:
+      return CreateILJoggingInstruction(proxy);
+    case kHintStopMotion:
+      return CreateILStopMotionInstruction(proxy);
+    case kHintModbusTcp:
+      return CreateILModbusTCPRWInstruction(proxy);
     case kHintDropped:
       if (!m_pDecoder) return InternalError(__LINE__);
-      return m_pDecoder->DecodeNextInstruction(proxy) ? 1 : 0;
+      if (!m_pDecoder->DecodeNextInstruction(proxy)) return 0;
+      // The compiler puts this record only in front of the label of the
+      // block's end; anything else dropped here would be lost from the list.
+      return proxy->id == kIdLabel || proxy->id == kIdLabelN ? 1 : InternalError(__LINE__);
     case kHintBoolFromEno:
       return SwallowIlCreationBooleanAccumulator(proxy);
     default:
-      // Codes 1-7, 11, 12, 16, 34 and those outside 0..40 have no reader;
-      // the IL forms of the function instructions (14, 15, 17, 27, 28), of
-      // the drum and scale (31, 32) and of the motion and Modbus
-      // instructions (35-40) are not rebuilt here: refused, never dropped.
+      // Codes 1-7, 11, 12, 16, 34 and those outside 0..40 have no reader.
       return InternalError(__LINE__);
   }
 }
@@ -464,36 +498,4 @@ int EBin_DecompileListInserter::CreateIlStoreDintInstruction(_InstructionProxy* 
 
 int EBin_DecompileListInserter::CreateIlStoreRealInstruction(_InstructionProxy* proxy) {
   return CreateIlStoreDouble(proxy, kIdIlStoreReal, 0);
-}
-
-// ---- IL timers and counters (generation 3) -----------------------------------------------------
-
-int EBin_DecompileListInserter::CreateIlTimerCounterInstruction(_InstructionProxy* proxy) {
-  _InstructionProxy* L = m_pLookAheadProxy;
-  if (!proxy || !proxy->operands[1] || !L || !L->operands[0] || proxy->operandCount != 2 ||
-      proxy->operands[1]->area != MOX_CONST || !m_pDecoder || !m_pHelper || !m_pInstructionSet)
-    return InternalError(__LINE__);
-  // The hint's value is the IL instruction; its definition names the
-  // function the compiler wrote in its place.
-  const auto c = static_cast<MoxInstrId>(Offset16(proxy->operands[1]));
-  HInstructionDefinition* il = nullptr;
-  if (!m_pInstructionSet->QueryByID(c, il) || !il || il->GetILInstrId() == 0 ||
-      il->GetILInstrId() == c)
-    return InternalError(__LINE__);
-  if (!ReadInto(L)) return 0;
-  if (L->operandCount != 1 || L->id != kIdLoad) return InternalError(__LINE__);
-  _OperandProxy input = *L->operands[0];
-  if (!ReadInto(proxy)) return 0;
-  _OperandProxy** d = proxy->operands;
-  if (!proxy->definition || proxy->definition->GetInstID() != il->GetILInstrId() ||
-      proxy->operandCount != 3 || !d[0] || !d[1] || !d[2])
-    return InternalError(__LINE__);
-  // Source order: instance, the Boolean input, preset.
-  if (!m_pHelper->SetThisInstructionProxyForThisId(c, proxy) ||
-      !m_pHelper->MoveOperandProxyInfo(d[1], d[2]) ||
-      !m_pHelper->MoveOperandProxyInfo(&input, d[1]) || !SetOperandProxyAsInput(d[0]) ||
-      !SetOperandProxyAsInput(d[1]) || !SetOperandProxyAsInput(d[2]) ||
-      !SetOperandProxyType(d[1], PROXY_OP_BOOL) || !SetThisInstructionOperandSizeInstance(proxy, 0))
-    return InternalError(__LINE__);
-  return AddAndList(proxy);
 }

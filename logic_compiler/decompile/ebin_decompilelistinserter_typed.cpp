@@ -1,9 +1,10 @@
 // ebin_decompilelistinserter_typed.cpp - the typed builders of the list
 // inserter in their ladder (LD) form: INT, BYTE, DINT, DWORD and REAL shapes
 // of both generations, with the word pairs of generation 3 joined into
-// 32-bit operands and the single words of generation 2 made 32-bit. Their
-// IL forms (the accumulator versions) are not rebuilt here: in an IL block
-// these builders refuse the instruction.
+// 32-bit operands and the single words of generation 2 made 32-bit; and
+// their IL forms: in an IL block the operands that lie in the integer
+// accumulator region choose the direct, accumulator or nested version of
+// the instruction, or the IL load and store of an integer.
 // Layer: library (logic_compiler).
 #include <initializer_list>
 
@@ -15,6 +16,14 @@ constexpr BYTE kLanguageIL = 2;
 enum JoinForm { kJoinReal = 0, kJoinDint = 1, kJoinDword = 2 };
 // The block-clear-like instruction whose first operand is sized by its count.
 constexpr MoxInstrId kIdSizedByCount = 266;
+// The word and INT moves of one element, and the IL loads and stores the
+// list compiler writes with them.
+constexpr MoxInstrId kIdMoveWord = 233, kIdMoveInt = 235;
+constexpr MoxInstrId kIdIlLoadInt = 53, kIdIlStoreInt = 54, kIdIlStoreWord = 303;
+
+bool IsConstantOne(const _OperandProxy* op) {
+  return op->area == MOX_CONST && (op->value & 0xFFFF) == 1;
+}
 
 }  // namespace
 
@@ -24,8 +33,18 @@ int EBin_DecompileListInserter::TypedShape(_InstructionProxy* proxy, int count,
     return InternalError(__LINE__);
   for (int i = 0; i < count; ++i)
     if (!proxy->operands[i]) return InternalError(__LINE__);
-  // The IL forms need the accumulator regions of the IL hints.
-  if (m_byBlockLanguage == kLanguageIL) return InternalError(__LINE__);
+  return 1;
+}
+
+int EBin_DecompileListInserter::TypedIl() { return m_byBlockLanguage == kLanguageIL ? 1 : 0; }
+
+int EBin_DecompileListInserter::TypedAcc(_InstructionProxy* proxy, int slot) {
+  return IsOperandAnIntegerAccumulator(proxy->operands[slot]) == 1 ? 1 : 0;
+}
+
+int EBin_DecompileListInserter::TypedSwitch(_InstructionProxy* proxy, MoxInstrId id) {
+  if (id == 0 || !m_pHelper->SetThisInstructionProxyForThisId(id, proxy))
+    return InternalError(__LINE__);
   return 1;
 }
 
@@ -59,15 +78,113 @@ int EBin_DecompileListInserter::SetOperand1Size16BitsTimesOp2Size(_OperandProxy*
   return SetOperandSize(target, static_cast<WORD>(2 * (count->value & 0xFFFF)));
 }
 
+// ---- IL forms of the integer shapes ------------------------------------------
+
+int EBin_DecompileListInserter::CreateInt1InDirectInstruction(_InstructionProxy* proxy) {
+  if (!TypedShape(proxy, 2, 1) || !TypedSwitch(proxy, proxy->definition->GetILInstrId()))
+    return 0;
+  return TypedFinish(proxy, 1, 0);
+}
+
+int EBin_DecompileListInserter::CreateInt1InAccumulatorInIlInstruction(_InstructionProxy* proxy) {
+  if (!TypedShape(proxy, 2, 1) || !TypedSwitch(proxy, proxy->definition->GetIlAccumulatorVersion()) ||
+      !TypedMove(proxy, 0, 1))
+    return 0;
+  return TypedFinish(proxy, 1, 0);
+}
+
+int EBin_DecompileListInserter::CreateNestedInt2InIlInstruction(_InstructionProxy* proxy) {
+  if (!TypedShape(proxy, 2, 1) || !proxy->operands[2]) return InternalError(__LINE__);
+  if (!TypedAcc(proxy, 0) || !TypedAcc(proxy, 1)) return InternalError(__LINE__);
+  if (!TypedSwitch(proxy, proxy->definition->GetIlNestedVersion())) return 0;
+  if (!SetNumberOperandsForThisInstruction(proxy, 0) || !NewInstructionAndAddToList(proxy))
+    return InternalError(__LINE__);
+  // The listing's answer does not decide this builder's result.
+  ListInstruction(proxy);
+  return 1;
+}
+
+int EBin_DecompileListInserter::CreateInt2InDirectOutIlInstruction(_InstructionProxy* proxy) {
+  if (!TypedShape(proxy, 3, 1) || !TypedAcc(proxy, 2)) return InternalError(__LINE__);
+  if (!TypedSwitch(proxy, proxy->definition->GetIlDirectVersion())) return 0;
+  return TypedFinish(proxy, 2, 0);
+}
+
+int EBin_DecompileListInserter::CreateInt1InAccumulatorIInOutlInstruction(
+    _InstructionProxy* proxy) {
+  if (!TypedShape(proxy, 3, 1) || !TypedAcc(proxy, 0) || !TypedAcc(proxy, 2))
+    return InternalError(__LINE__);
+  if (!TypedMove(proxy, 0, 1) || !TypedSwitch(proxy, proxy->definition->GetIlAccumulatorVersion()))
+    return 0;
+  return TypedFinish(proxy, 1, 0);
+}
+
+int EBin_DecompileListInserter::CreateIntNestedMathIlInstruction(_InstructionProxy* proxy) {
+  if (!TypedShape(proxy, 3, 1) || !TypedAcc(proxy, 0) || !TypedAcc(proxy, 1) ||
+      !TypedAcc(proxy, 2))
+    return InternalError(__LINE__);
+  if (!TypedSwitch(proxy, proxy->definition->GetIlNestedVersion())) return 0;
+  return TypedFinish(proxy, 0, 0);
+}
+
+int EBin_DecompileListInserter::CreateComplexIntegerStoreInstruction(_InstructionProxy* proxy) {
+  if (!TypedShape(proxy, 3, 0) || !TypedAcc(proxy, 0)) return InternalError(__LINE__);
+  const MoxInstrId id = proxy->id == kIdMoveInt    ? kIdIlStoreInt
+                        : proxy->id == kIdMoveWord ? kIdIlStoreWord
+                                                   : 0;
+  if (id == 0) return InternalError(__LINE__);
+  if (!TypedMove(proxy, 0, 2) || !TypedSwitch(proxy, id)) return 0;
+  return TypedFinish(proxy, 0, 1);
+}
+
+int EBin_DecompileListInserter::CreateComplexIntegerLoadInstruction(_InstructionProxy* proxy) {
+  if (!TypedShape(proxy, 3, 0) || !TypedAcc(proxy, 2)) return InternalError(__LINE__);
+  if (!TypedSwitch(proxy, kIdIlLoadInt)) return 0;
+  return TypedFinish(proxy, 1, 0);
+}
+
+// The IL paths of the two-inputs-one-output shapes (ORDER: a0 a1 a2), the
+// length form loading and storing integers through the accumulator.
+int EBin_DecompileListInserter::TypedIl2In1Out(_InstructionProxy* proxy, int lengthForm) {
+  const int a0 = TypedAcc(proxy, 0), a1 = TypedAcc(proxy, 1), a2 = TypedAcc(proxy, 2);
+  const bool one = IsConstantOne(proxy->operands[1]);
+  if (!a0 && !a1 && !a2) return -1;  // the ladder shape
+  if (!a0 && !a1 && a2) {
+    if (lengthForm && one && proxy->id == kIdMoveInt)
+      return CreateComplexIntegerLoadInstruction(proxy);
+    return CreateInt2InDirectOutIlInstruction(proxy);
+  }
+  if (a0 && !a1 && a2) return CreateInt1InAccumulatorIInOutlInstruction(proxy);
+  if (a0 && !a1 && !a2) {
+    const bool store = lengthForm ? (one || proxy->id == kIdMoveInt)
+                                  : (one && proxy->id == kIdMoveWord);
+    return store ? CreateComplexIntegerStoreInstruction(proxy) : InternalError(__LINE__);
+  }
+  if (a0 && a1 && a2) return CreateIntNestedMathIlInstruction(proxy);
+  return InternalError(__LINE__);
+}
+
 // ---- integer shapes ---------------------------------------------------------
 
 int EBin_DecompileListInserter::CreateInt1In1OutInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 2, 1)) return 0;
+  if (TypedIl())
+    return !TypedAcc(proxy, 0) && TypedAcc(proxy, 1) ? CreateInt1InDirectInstruction(proxy)
+                                                     : InternalError(__LINE__);
   return TypedFinish(proxy, 1, 1);
 }
 
 int EBin_DecompileListInserter::CreateInt2In0OutInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 2, 1)) return 0;
+  if (TypedIl()) {
+    const int a0 = TypedAcc(proxy, 0), a1 = TypedAcc(proxy, 1);
+    if (a0 && a1) return CreateNestedInt2InIlInstruction(proxy);
+    if (a0) return CreateInt1InAccumulatorInIlInstruction(proxy);
+    if (a1) return InternalError(__LINE__);
+    const MoxInstrId direct = proxy->definition->GetIlDirectVersion();
+    if (direct != 0 && !TypedSwitch(proxy, direct)) return 0;
+    return TypedFinish(proxy, 2, 0);
+  }
   if (proxy->id == kIdSizedByCount) {
     _OperandProxy* op = proxy->operands[0];
     if (!SetOperandSize(op, static_cast<WORD>(op->size * (proxy->operands[1]->value & 0xFFFF))))
@@ -78,11 +195,19 @@ int EBin_DecompileListInserter::CreateInt2In0OutInstruction(_InstructionProxy* p
 
 int EBin_DecompileListInserter::CreateInt2In1OutInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 3, 0)) return 0;
+  if (TypedIl()) {
+    const int built = TypedIl2In1Out(proxy, 0);
+    if (built >= 0) return built;
+  }
   return TypedFinish(proxy, 2, 1);
 }
 
 int EBin_DecompileListInserter::CreateInt1InLen1OutInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 3, 0)) return 0;
+  if (TypedIl()) {
+    const int built = TypedIl2In1Out(proxy, 1);
+    if (built >= 0) return built;
+  }
   if (!SetOperand1Size16BitsTimesOp2Size(proxy->operands[0], proxy->operands[1]) ||
       !SetOperand1Size16BitsTimesOp2Size(proxy->operands[2], proxy->operands[1]))
     return InternalError(__LINE__);
@@ -91,21 +216,28 @@ int EBin_DecompileListInserter::CreateInt1InLen1OutInstruction(_InstructionProxy
 
 int EBin_DecompileListInserter::CreateInt3InInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 3, 1)) return 0;
+  if (TypedIl()) {
+    const MoxInstrId direct = proxy->definition->GetIlDirectVersion();
+    if (direct != 0 && !TypedSwitch(proxy, direct)) return 0;
+  }
   return TypedFinish(proxy, 3, 0);
 }
 
 int EBin_DecompileListInserter::CreateInt3In1OutInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 4, 1)) return 0;
+  if (TypedIl() && !TypedSwitch(proxy, proxy->definition->GetILInstrId())) return 0;
   return TypedFinish(proxy, 3, 1);
 }
 
 int EBin_DecompileListInserter::CreateInt4In1OutInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 5, 1)) return 0;
+  if (TypedIl() && !TypedSwitch(proxy, proxy->definition->GetIlDirectVersion())) return 0;
   return TypedFinish(proxy, 4, 1);
 }
 
 int EBin_DecompileListInserter::CreateByte4In1OutInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 5, 1)) return 0;
+  if (TypedIl() && !TypedSwitch(proxy, proxy->definition->GetIlDirectVersion())) return 0;
   _OperandProxy* op = proxy->operands[0];
   int n = proxy->operands[3]->value & 0xFFFF;
   if ((n & 1) && !EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(op->area)) ++n;
@@ -118,36 +250,73 @@ int EBin_DecompileListInserter::CreateByte4In1OutInstruction(_InstructionProxy* 
 
 int EBin_DecompileListInserter::CreateDint1In1OutInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 3, 1)) return 0;
+  if (TypedIl())
+    return !TypedAcc(proxy, 0) && !TypedAcc(proxy, 1) && TypedAcc(proxy, 2)
+               ? CreateDint1InDirectInstruction(proxy)
+               : InternalError(__LINE__);
   if (!SetOperandSize(proxy->operands[2], 4) || !TypedJoin(proxy, 0, 1, kJoinDint) ||
       !TypedMove(proxy, 1, 2))
     return 0;
   return TypedFinish(proxy, 1, 1);
 }
 
+int EBin_DecompileListInserter::CreateDint1InDirectInstruction(_InstructionProxy* proxy) {
+  if (!TypedShape(proxy, 3, 1) || !TypedSwitch(proxy, proxy->definition->GetIlDirectVersion()) ||
+      !TypedJoin(proxy, 0, 1, kJoinDint))
+    return 0;
+  return TypedFinish(proxy, 1, 0);
+}
+
 int EBin_DecompileListInserter::CreateDint2InInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 4, 1)) return 0;
+  if (TypedIl() && !TypedSwitch(proxy, proxy->definition->GetIlDirectVersion())) return 0;
   if (!TypedJoin(proxy, 0, 2, kJoinDint) || !TypedJoin(proxy, 1, 3, kJoinDint)) return 0;
   return TypedFinish(proxy, 2, 0);
 }
 
 int EBin_DecompileListInserter::CreateDint2In1OutInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 5, 1)) return 0;
+  if (TypedIl())
+    return !TypedAcc(proxy, 0) && !TypedAcc(proxy, 1) && TypedAcc(proxy, 4)
+               ? CreateDint2InDirectInstruction(proxy)
+               : InternalError(__LINE__);
   if (!SetOperandSize(proxy->operands[4], 4) || !TypedJoin(proxy, 0, 2, kJoinDint) ||
       !TypedJoin(proxy, 1, 3, kJoinDint) || !TypedMove(proxy, 2, 4))
     return 0;
   return TypedFinish(proxy, 2, 1);
 }
 
+int EBin_DecompileListInserter::CreateDint2InDirectInstruction(_InstructionProxy* proxy) {
+  if (!TypedShape(proxy, 5, 1) || !TypedSwitch(proxy, proxy->definition->GetIlDirectVersion()) ||
+      !TypedJoin(proxy, 0, 2, kJoinDint) || !TypedJoin(proxy, 1, 3, kJoinDint))
+    return 0;
+  return TypedFinish(proxy, 2, 0);
+}
+
 int EBin_DecompileListInserter::CreateDintMulDivMovInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 5, 1)) return 0;
+  if (TypedIl())
+    return !TypedAcc(proxy, 0) && !TypedAcc(proxy, 2) && TypedAcc(proxy, 4)
+               ? CreateDint2InDirectMulDivModInstruction(proxy)
+               : InternalError(__LINE__);
   if (!SetOperandSize(proxy->operands[4], 4) || !TypedJoin(proxy, 0, 1, kJoinDint) ||
       !TypedJoin(proxy, 2, 3, kJoinDint) || !TypedMove(proxy, 1, 2) || !TypedMove(proxy, 2, 4))
     return 0;
   return TypedFinish(proxy, 2, 1);
 }
 
+int EBin_DecompileListInserter::CreateDint2InDirectMulDivModInstruction(
+    _InstructionProxy* proxy) {
+  if (!TypedShape(proxy, 5, 1) || !TypedSwitch(proxy, proxy->definition->GetIlDirectVersion()) ||
+      !TypedJoin(proxy, 0, 1, kJoinDint) || !TypedJoin(proxy, 2, 3, kJoinDint) ||
+      !TypedMove(proxy, 1, 2))
+    return 0;
+  return TypedFinish(proxy, 2, 0);
+}
+
 int EBin_DecompileListInserter::CreateDint3InInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 6, 1)) return 0;
+  if (TypedIl() && !TypedSwitch(proxy, proxy->definition->GetIlDirectVersion())) return 0;
   // Encoded: first input (0, 2), third input (1, 3), second input (4, 5).
   if (!TypedJoin(proxy, 0, 2, kJoinDint) || !TypedJoin(proxy, 1, 3, kJoinDint) ||
       !TypedMove(proxy, 2, 1) || !TypedJoin(proxy, 4, 5, kJoinDint) || !TypedMove(proxy, 1, 4))
@@ -160,6 +329,7 @@ int EBin_DecompileListInserter::CreateDINT1InLen1OutInstruction(_InstructionProx
   if (!TypedJoin(proxy, 0, 1, kJoinDint) || !TypedMove(proxy, 1, 2) || !TypedMove(proxy, 2, 3) ||
       !SetOperandSize(proxy->operands[2], 4))
     return InternalError(__LINE__);
+  if (TypedIl() && TypedAcc(proxy, 2)) return InternalError(__LINE__);
   return TypedFinish(proxy, 2, 1);
 }
 
@@ -168,27 +338,40 @@ int EBin_DecompileListInserter::CreateDWORD1InLen1OutInstruction(_InstructionPro
   if (!TypedJoin(proxy, 0, 1, kJoinDword) || !TypedMove(proxy, 1, 2) || !TypedMove(proxy, 2, 3) ||
       !SetOperandSize(proxy->operands[2], 4))
     return InternalError(__LINE__);
+  if (TypedIl() && TypedAcc(proxy, 2)) return InternalError(__LINE__);
   return TypedFinish(proxy, 2, 1);
 }
 
 int EBin_DecompileListInserter::CreateReal1In1OutInstruction(_InstructionProxy* proxy) {
+  return TypedReal1In1Out(proxy, 4);
+}
+
+int EBin_DecompileListInserter::CreateRealIn16BitOutInstruction(_InstructionProxy* proxy) {
+  return TypedReal1In1Out(proxy, 2);
+}
+
+int EBin_DecompileListInserter::TypedReal1In1Out(_InstructionProxy* proxy, WORD outputSize) {
   if (!TypedShape(proxy, 3, 1)) return 0;
-  if (!SetOperandSize(proxy->operands[2], 4) || !TypedJoin(proxy, 0, 1, kJoinReal) ||
+  if (TypedIl())
+    return !TypedAcc(proxy, 0) && !TypedAcc(proxy, 1) && TypedAcc(proxy, 2)
+               ? CreateReal1InDirectInstruction(proxy)
+               : InternalError(__LINE__);
+  if (!SetOperandSize(proxy->operands[2], outputSize) || !TypedJoin(proxy, 0, 1, kJoinReal) ||
       !TypedMove(proxy, 1, 2))
     return 0;
   return TypedFinish(proxy, 1, 1);
 }
 
-int EBin_DecompileListInserter::CreateRealIn16BitOutInstruction(_InstructionProxy* proxy) {
-  if (!TypedShape(proxy, 3, 1)) return 0;
-  if (!SetOperandSize(proxy->operands[2], 2) || !TypedJoin(proxy, 0, 1, kJoinReal) ||
-      !TypedMove(proxy, 1, 2))
+int EBin_DecompileListInserter::CreateReal1InDirectInstruction(_InstructionProxy* proxy) {
+  if (!TypedShape(proxy, 3, 1) || !TypedSwitch(proxy, proxy->definition->GetIlDirectVersion()) ||
+      !TypedJoin(proxy, 0, 1, kJoinReal))
     return 0;
-  return TypedFinish(proxy, 1, 1);
+  return TypedFinish(proxy, 1, 0);
 }
 
 int EBin_DecompileListInserter::CreateReal2In0OutInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 4, 1)) return 0;
+  if (TypedIl() && !TypedSwitch(proxy, proxy->definition->GetIlDirectVersion())) return 0;
   if (!TypedJoin(proxy, 0, 1, kJoinReal) || !TypedJoin(proxy, 2, 3, kJoinReal) ||
       !TypedMove(proxy, 1, 2))
     return 0;
@@ -197,14 +380,27 @@ int EBin_DecompileListInserter::CreateReal2In0OutInstruction(_InstructionProxy* 
 
 int EBin_DecompileListInserter::CreateReal2In1OutInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 5, 1)) return 0;
+  if (TypedIl())
+    return !TypedAcc(proxy, 0) && !TypedAcc(proxy, 2) && TypedAcc(proxy, 4)
+               ? CreateReal2InDirectInstruction(proxy)
+               : InternalError(__LINE__);
   if (!SetOperandSize(proxy->operands[4], 4) || !TypedJoin(proxy, 0, 1, kJoinReal) ||
       !TypedJoin(proxy, 2, 3, kJoinReal) || !TypedMove(proxy, 1, 2) || !TypedMove(proxy, 2, 4))
     return 0;
   return TypedFinish(proxy, 2, 1);
 }
 
+int EBin_DecompileListInserter::CreateReal2InDirectInstruction(_InstructionProxy* proxy) {
+  if (!TypedShape(proxy, 5, 1) || !TypedSwitch(proxy, proxy->definition->GetIlDirectVersion()) ||
+      !TypedJoin(proxy, 0, 1, kJoinReal) || !TypedJoin(proxy, 2, 3, kJoinReal) ||
+      !TypedMove(proxy, 1, 2))
+    return 0;
+  return TypedFinish(proxy, 2, 0);
+}
+
 int EBin_DecompileListInserter::CreateReal1InLen1OutInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 4, 1)) return 0;
+  if (TypedIl()) return InternalError(__LINE__);
   if (!SetOperandSize(proxy->operands[3], 4) || !TypedJoin(proxy, 0, 1, kJoinReal) ||
       !TypedMove(proxy, 1, 2) || !TypedMove(proxy, 2, 3))
     return 0;
@@ -215,13 +411,24 @@ int EBin_DecompileListInserter::CreateReal1InLen1OutInstruction(_InstructionProx
 
 int EBin_DecompileListInserter::CreateKvtc2Dint1In1OutInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 2, 1)) return 0;
+  if (TypedIl())
+    return !TypedAcc(proxy, 0) && TypedAcc(proxy, 1) ? CreateKvtc2Dint1InDirectInstruction(proxy)
+                                                     : InternalError(__LINE__);
   if (!SetOperandSize(proxy->operands[1], 4) || !ResetKvtc2DintOperand(proxy->operands[0]))
     return InternalError(__LINE__);
   return TypedFinish(proxy, 1, 1);
 }
 
+int EBin_DecompileListInserter::CreateKvtc2Dint1InDirectInstruction(_InstructionProxy* proxy) {
+  if (!TypedShape(proxy, 2, 1) || !TypedSwitch(proxy, proxy->definition->GetIlDirectVersion()))
+    return 0;
+  if (!ResetKvtc2DintOperand(proxy->operands[0])) return InternalError(__LINE__);
+  return TypedFinish(proxy, 1, 0);
+}
+
 int EBin_DecompileListInserter::CreateKvtc2Dint2InInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 2, 1)) return 0;
+  if (TypedIl() && !TypedSwitch(proxy, proxy->definition->GetIlDirectVersion())) return 0;
   if (!ResetKvtc2DintOperand(proxy->operands[0]) || !ResetKvtc2DintOperand(proxy->operands[1]))
     return InternalError(__LINE__);
   return TypedFinish(proxy, 2, 0);
@@ -229,13 +436,29 @@ int EBin_DecompileListInserter::CreateKvtc2Dint2InInstruction(_InstructionProxy*
 
 int EBin_DecompileListInserter::CreateKvtc2Dint2In1OutInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 3, 0)) return 0;
+  if (TypedIl()) {
+    const int a0 = TypedAcc(proxy, 0), a1 = TypedAcc(proxy, 1), a2 = TypedAcc(proxy, 2);
+    if (!a0 && !a1 && a2) return CreateKvtc2Dint2InDirectInstruction(proxy);
+    // Every other shape with an operand in the accumulator is none the
+    // compiler writes: refused rather than left out of the list.
+    if (a0 || a1 || a2) return InternalError(__LINE__);
+  }
   for (int i = 0; i < 3; ++i)
     if (!ResetKvtc2DintOperand(proxy->operands[i])) return InternalError(__LINE__);
   return TypedFinish(proxy, 2, 1);
 }
 
+int EBin_DecompileListInserter::CreateKvtc2Dint2InDirectInstruction(_InstructionProxy* proxy) {
+  if (!TypedShape(proxy, 3, 1) || !TypedSwitch(proxy, proxy->definition->GetIlDirectVersion()))
+    return 0;
+  if (!ResetKvtc2DintOperand(proxy->operands[0]) || !ResetKvtc2DintOperand(proxy->operands[1]))
+    return InternalError(__LINE__);
+  return TypedFinish(proxy, 2, 0);
+}
+
 int EBin_DecompileListInserter::CreateKvtc2Dint3InInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 3, 1)) return 0;
+  if (TypedIl() && !TypedSwitch(proxy, proxy->definition->GetIlDirectVersion())) return 0;
   for (int i = 0; i < 3; ++i)
     if (!ResetKvtc2DintOperand(proxy->operands[i])) return InternalError(__LINE__);
   return TypedFinish(proxy, 3, 0);

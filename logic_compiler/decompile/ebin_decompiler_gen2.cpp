@@ -171,13 +171,19 @@ int EBin2_DeCompiler::DecodeKvtc2AddressedOpcode(_InstructionProxy* proxy, BYTE 
     case 0xF:
       switch (first & 0x0F) {
         case 0x1:
-        case 0x5:
+        case 0x2:
+        case 0x5: {
+          // 0xF2 is the label record of id 344 whose code has no second
+          // byte: the encoder writes it like the label of 0xF5.
+          const MoxInstrId id = (first & 0x0F) == 1   ? kIdComment
+                                : (first & 0x0F) == 2 ? kIdLabelN
+                                                      : kIdLabel;
           if (!ReadWordConstantOperand(proxy->operands[0])) return 0;
-          if (!m_pHelper->SetThisInstructionProxyForThisId(
-                  (first & 0x0F) == 1 ? kIdComment : kIdLabel, proxy))
+          if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy))
             return InternalError(__LINE__);
           proxy->operandCount = 1;
           return 1;
+        }
         case 0x7:
           return DecodeHint(proxy);
         default:

@@ -1,6 +1,7 @@
 // fuzz_decompile_block.cpp - libFuzzer target of the decompiler's block-file
 // reader (logic_compiler, fuzz target): the first byte picks the CPU (PLC
-// type 0, 1 or 2) and, by its top bit, the debug listing; the rest is the
+// type 0, 1 or 2, by bit 6 the CPU of the list compiler's sets) and, by its
+// top bit, the debug listing; the rest is the
 // block file that DeCompileBlock reads. Any bytes must end in a numbered
 // error or a list; nothing else may happen.
 #include <stdlib.h>
@@ -39,7 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return sorn::EnsureDatabaseLoaded();
   }();
   if (!quiet || size < 1) return 0;
-  HCpuDefinition* cpu = SornGetCpuDefinitionForPlcType(data[0] % 3);
+  // Bit 6 picks the CPU of the list compiler's instruction sets, whose IL
+  // forms the hint readers rebuild.
+  const int plcType = data[0] % 3;
+  static const char* const kListCpus[] = {"KVTC2-R1L", "MOX-1L", "KVQ-2L"};
+  HCpuDefinition* cpu = (data[0] & 0x40) != 0 ? SornGetCpuDefinition(kListCpus[plcType])
+                                              : SornGetCpuDefinitionForPlcType(plcType);
   if (!cpu || !cpu->GetInstructionSet()) return 0;
 
   data::Project project(Folder().c_str());

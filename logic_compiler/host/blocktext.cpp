@@ -114,6 +114,7 @@ void Fields(std::string_view line, std::vector<std::string_view>& out) {
 // only what the code keeps, and the compiler reads that shape too).
 constexpr int kRuleNoOperands = 145;    // none of the declared operands
 constexpr int kRuleKvtc2LdCounter = 8;  // block and preset, no flow input
+constexpr int kRuleKvtc2IlCounter = 11;  // the IL counter: no output either
 constexpr int kRulesFirstOutputLeftOut[] = {
     15, 93,   // ladder DINT searches: the index output
     28, 106,  // mask compares: outputs 1 and 2
@@ -131,7 +132,8 @@ bool DecompiledShape(const HInstructionDefinition& def, std::size_t in, std::siz
   const auto wantIn = static_cast<std::size_t>(def.GetInputOperandCount());
   const auto wantOut = static_cast<std::size_t>(def.GetOutputOperandCount());
   const int rule = def.GetProxyRule();
-  const bool timerOrCounter = def.GetTimerType() != 0xFFFF || rule == kRuleKvtc2LdCounter;
+  const bool timerOrCounter = def.GetTimerType() != 0xFFFF || rule == kRuleKvtc2LdCounter ||
+                              rule == kRuleKvtc2IlCounter;
   if (timerOrCounter && in == wantIn && out == 0) return true;
   if (rule == kRuleKvtc2LdCounter && wantIn >= 1 && in == wantIn - 1 && out == 0) return true;
   if (rule == kRuleNoOperands && in == 0 && out == 0) return true;
@@ -498,12 +500,19 @@ bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string
     operand.bitIndex = static_cast<std::int8_t>(n);
     return true;
   }
-  if (text[q] == ':' && Number(text.substr(q + 1), 1, kMaxOperandSize, n)) {
-    operand.kind = PROXY_OP_WORD;
-    operand.size = static_cast<std::uint32_t>(n);
-    return true;
+  // size -> ':' ( digits | 'B' digits | 'X' digits )
+  if (text[q] == ':' && q + 1 < text.size()) {
+    const char form = text[q + 1];
+    const bool lettered = form == 'B' || form == 'X';
+    if (Number(text.substr(q + (lettered ? 2 : 1)), 0, kMaxOperandSize, n)) {
+      operand.kind = form == 'B' ? PROXY_OP_BYTE : form == 'X' ? PROXY_OP_BOOL : PROXY_OP_WORD;
+      operand.size = static_cast<std::uint32_t>(n);
+      return true;
+    }
   }
-  error = "after the reference only '.BIT' (1 to 32) or ':SIZE' (bytes) may follow";
+  error =
+      "after the reference only '.BIT' (1 to 32), ':SIZE' (bytes), ':BSIZE' (a byte operand of "
+      "SIZE bytes) or ':XSIZE' (a bit range of SIZE) may follow";
   return false;
 }
 
@@ -554,12 +563,18 @@ bool AppendOperand(const _OperandProxy& op, std::string& text) {
   if (op.bitIndex != 0) return false;
   if (op.kind == PROXY_OP_BOOL && op.size == 1 && area->bitAddressable) return true;
   if (op.kind == PROXY_OP_WORD && op.size == 2 && !area->bitAddressable) return true;
-  if (op.kind == PROXY_OP_WORD && op.size >= 1 && op.size <= kMaxOperandSize) {
+  if (op.size > kMaxOperandSize) return false;
+  if (op.kind == PROXY_OP_WORD) {
     text += ':';
-    AppendNumber(text, op.size);
-    return true;
+  } else if (op.kind == PROXY_OP_BYTE) {
+    text += ":B";
+  } else if (op.kind == PROXY_OP_BOOL) {
+    text += ":X";
+  } else {
+    return false;
   }
-  return false;
+  AppendNumber(text, op.size);
+  return true;
 }
 
 // Appends an operand, or the power-flow gap at its position; on failure

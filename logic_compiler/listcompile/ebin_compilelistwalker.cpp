@@ -25,6 +25,9 @@ namespace {
 constexpr const char* kUnit = logic_compiler::kUnitListWalker;
 constexpr unsigned kErrorIlNotSupported = 8273;
 constexpr unsigned kErrorException = 8279;
+constexpr unsigned kErrBoolRegionStart = 8284;
+// Bits of a byte: the boolean accumulator region starts on a byte's first bit.
+constexpr int kBitsPerByte = 8;
 // The CPU whose generation-2 coprocessor has no IL support.
 constexpr int kRackCodeWithoutIl = 4;
 constexpr DWORD kNoPlcType = 0xFFFFFFFF;
@@ -416,6 +419,16 @@ int EBin_CompileListWalker::PutHintsInForAccumulatorsUsed() {
   if (m_iBlockLanguage != 2 || m_bCompileType2 || !m_eBoolArea || !m_eIntArea || !m_wBoolStart ||
       !m_wIntStart)
     return 1;
+  // The hint carries the boolean region's start as the address of the word
+  // that holds it, which names only the first bit of a byte: a start
+  // elsewhere would come back from the block file as another bit, and the
+  // ENO and accumulator bits with it.
+  if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(m_eBoolArea) &&
+      (m_wBoolStart - 1) % kBitsPerByte != 0) {
+    if (!m_pReporter) return InternalError(__LINE__);
+    m_pReporter->ReportError(kErrBoolRegionStart);
+    return 0;
+  }
   _OperandProxy boolRegion{};
   boolRegion.area = m_eBoolArea;
   boolRegion.kind = PROXY_OP_WORD;

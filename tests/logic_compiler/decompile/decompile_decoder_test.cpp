@@ -295,3 +295,16 @@ TEST(Kvtc2Decoder, FunctionsWithFillerAndSelectors) {
 }
 
 }  // namespace
+
+// The one-byte label record of id 344 (0xF2), which the generation-2
+// encoder writes when the label's code has no second byte.
+TEST(DecoderGen2Extra, OneByteLabelRecordOfId344) {
+  decompile_test::DecoderRig rig(0, {0xF2, 0x03, 0x00});
+  ASSERT_EQ(rig.begun(), 1);
+  ASSERT_EQ(rig.Next(), 1);
+  EXPECT_EQ(rig.proxy()->id, 344);
+  EXPECT_EQ(rig.proxy()->operandCount, 1);
+  EXPECT_EQ(rig.op(0).area, MOX_CONST);
+  EXPECT_EQ(rig.op(0).value & 0xFFFF, 3);
+  EXPECT_TRUE(rig.AtEnd());
+}

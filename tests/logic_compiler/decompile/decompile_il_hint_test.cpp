@@ -304,12 +304,13 @@ TEST_F(IlHints, RefusedCodesAndShapesLeaveNothingBehind) {
       {"code 34", {Hint(34, 0)}},
       {"code 41", {Hint(41, 0)}},
       {"code -1", {Hint(-1, 0)}},
-      {"IL timer cut short", {Hint(13, 110), {kLD, {x}}}},
+      {"IL timer cut short", {Hint(13, 147), {kLD, {x}}}},
       {"IL timer under the id of its function", {Hint(13, 100)}},
+      {"code 30 in front of anything but a label", {Hint(30, 5), {kLD, {x}}}},
       {"IL timer whose function is another",
-       {Hint(13, 110), {kLD, {x}}, {102, {Word(MOX_R, 30), Word(MOX_R, 33), Word(MOX_R, 30)}}}},
+       {Hint(13, 147), {kLD, {x}}, {102, {Word(MOX_R, 30), Word(MOX_R, 33), Word(MOX_R, 30)}}}},
       {"IL timer without its Boolean input",
-       {Hint(13, 110), {100, {Word(MOX_R, 30), Word(MOX_R, 33), Word(MOX_R, 30)}}}},
+       {Hint(13, 147), {100, {Word(MOX_R, 30), Word(MOX_R, 33), Word(MOX_R, 30)}}}},
       {"hint with three operands", {{kHINT, {Const(0), Const(0), Const(0)}}}},
       {"XOR value outside 62, 63", {Hint(8, 61)}},
       {"XOR whose OR is not of the second store",
@@ -352,12 +353,12 @@ TEST_F(IlHints, RefusedCodesAndShapesLeaveNothingBehind) {
 // The IL timer: instance, the Boolean input of the load before the
 // function, preset; the instance sized by the definition.
 TEST_F(IlHints, IlTimerTakesItsInputFromTheLoadBeforeIt) {
-  ASSERT_EQ(Run(With(Regions(), {Hint(13, 110), {kLD, {Bit(MOX_I, 2)}},
+  ASSERT_EQ(Run(With(Regions(), {Hint(13, 147), {kLD, {Bit(MOX_I, 2)}},
                                  {100, {Word(MOX_R, 30), Word(MOX_R, 33), Word(MOX_R, 30)}}})),
             1);
   ASSERT_EQ(Items().size(), 1u);
   auto* instruction = static_cast<EInstruction*>(Items()[0]);
-  EXPECT_EQ(instruction->GetInstructionIndex(), 110);
+  EXPECT_EQ(instruction->GetInstructionIndex(), 147);
   ASSERT_EQ(instruction->GetInputOperandCount(), 3);
   const _OperandProxy expected[] = {Word(MOX_R, 30, 6), Bit(MOX_I, 2), Word(MOX_R, 33)};
   for (int i = 0; i < 3; ++i) {

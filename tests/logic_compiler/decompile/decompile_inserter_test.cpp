@@ -491,15 +491,14 @@ TEST(DecompileBuilders, IlBlocksKeepFixedBitsAndDropTheCompilersAlwaysOn) {
   EXPECT_EQ(p.block()->GetHeader()->Basic()->GetBlockType(), 2);
   EXPECT_EQ(Ids(p), (std::vector<MoxInstrId>{7, 13, 7, 13}));
 
-  // In front of a function the LD is the compiler's and is dropped; the IL
-  // form of the function itself is not rebuilt yet, which ends the
-  // decompile there.
+  // In front of a function the LD is the compiler's and is dropped; the
+  // function, none of whose operands lies in an accumulator, keeps its
+  // ladder shape.
   BlockWriter f(1, 2);
   f.Add(7, {Bit(MOX_S, 7)}).Add(200, {Word(MOX_R, 1), Word(MOX_R, 2), Word(MOX_R, 3)});
   ProjectDir q;
-  sorn::ConsoleRecorder quiet;
-  EXPECT_EQ(q.Decompile(1, f.Finish()), 0);
-  EXPECT_TRUE(Ids(q).empty());
+  EXPECT_EQ(q.Decompile(1, f.Finish()), 1);
+  EXPECT_EQ(Ids(q), (std::vector<MoxInstrId>{200}));
 }
 
 TEST(DecompileBuilders, TimersAndRefusedShapes) {

@@ -253,6 +253,82 @@ const Form kForms[] = {
     {kGen2, "LD %I1\nARRMOVE_INT %R1 1 2 3 2 -> %R100\n"},
     {kGen2, "LD %I1\nDO_IO %AI1 %AI4 %R1\n"},
     {kGen2, "LD %I1\nhint 0 2\nLDN %I2\nST %Q1\n", "il"},
+    // ---- both generations: IL forms of every hint code and builder, the
+    // generation-3 rules of BITSEQ and the array moves, byte operands and
+    // bit ranges.
+    {kGen3, "LD %I1\nBITSEQB %R100 - - %R1 %M17 20\n"},
+    {kGen3, "LD %I1\nSER %R10\n"},
+    {kGen3, "LD %I1\nDRUM %R1 - - %R10 %R20 %R30 12 -> %R40 %Q1 %Q2 %Q3 %M17\n"},
+    {kGen3,
+     "LD %I1\nISRCH_DINT %R1 %R2 %R10:4 5 -> %R20\nSQRT_RACC %R40:4\n"
+     "ICOMMREQ %R1 %R2 %R3\n", "il"},
+    {kGen3,
+     "ISCALE %R1 %R2 %R3 %R4 %R5\n"
+     "IDRUM %R1 %I1 %I2 %R10 %R20 %R30 12 -> %Q1 %Q2 %Q3 %M17\n", "il"},
+    {kGen3, "LD %I1\nBITSEQ %R1 %R2 %R3\n"},
+    {kGen3, "LD_INT %R1\nST_INT %R2\nST_WORD %R3\n", "il"},
+    {kGen3, "LD_INT %R1\nST_DINT %R4:4\nST_REAL %R6:4\n", "il"},
+    {kGen3, "LD %I1\nARRMOVE_INT %R1 1 2 3 2 -> %R100\nARRMOVE_DINT %R1 1 2 3 2 -> %R100\n"},
+    {kGen3, "LD %I1\nARRMOVE_BYTE %R1 1 2 3 2 -> %R100\nARRMOVE_B8 %R1 1 2 3 2 -> %R100\n"},
+    {kGen3, "LD %I1\nSRCH_BYTE %R1 1 %R20 3 -> %Q1 %R10\n"},
+    {kGen3,
+     "ILMASKCMP %R1 %R2 %R3 %R4 2 -> %R10 %R11\nILRANGE_DINT %R1:4 %R3:4 %R5:4\n"
+     "ILRANGE_INT %R1 %R2 %R3\nILEQ_REAL %R1:4 REAL#1.5\nILEQ_DINT %R1:4 %R3:4\n"
+     "ILEQ %R1 5\n", "il"},
+    {kGen3,
+     "ILSRCH_BYTE %R1 1 %R20 3 -> %R10\nILSRCH_WORD %R1 1 %R20 4 -> %R10\n"
+     "ILBITPOS %R1 3\nILADD2 %R1 %R2\nILADDACC %R3\nhint 0 6\nLD_INT %R4\n"
+     "ILADDNEST\nST_INT %R5\n", "il"},
+    {kGen3,
+     "ILFINDHOME %R100 %R50 %I1 %R1 %R3:4 %R5:4 %M1 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n"
+     "ILGOHOME %R100 %R50 %I1 %R1:4 %R3:4 %R5:4 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n"
+     "ILBLENDING %R100 %R50 %I1 %R51 %M9 %R7 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n"
+     "ILJOGGING %R100 %R50 %I1 %I2 %R1:4 %R3:4 %R5:4 -> %Q1 %Q2 %Q3 %R20 %Q5\n"
+     "ILSTOPMOTION %R100 %R50 %I1 %M2 %R1:4 -> %Q1 %Q2 %Q3 %R20 %Q5\n"
+     "ILMBTCPRW %R100 %I1 %R1 %R2 %R3 %R4 %R5 %R6 %R7 %R8 -> %Q1 %Q2 %Q3 %R20\n", "il"},
+    {kGen3, "LD %I1\nRETC\nLD %I2\nRETCN\nJMPC 3\nJMPCN 3\nLBL 3\nILRET\n", "il"},
+    {kGen3,
+     "LD %I1\nLD %I2\nXORBLK\nLD %I3\nXORNBLK\nLD %I4\nANDNBLK\nLD %I5\nORNBLK\n"
+     "XOR %I6\nXORN %I7\nILNOT\n", "il"},
+    {kGen3,
+     "LD %I1\nILSER %R100 %I2 %I3\nLD_INT %R7\nILPID %R100 %R1 %R2 %I3 %I4 %I5\n"
+     "ILBITSEQ %R100 %I1 %I2 %R1 %M17 20\nILSHIFTW %I1 %R1 %R10 3 -> %R20\n"
+     "ILSHIFTB %I1 %M33 %M1 12 -> %M50\nILSHL %R1 3 2 %I4 -> %R20\n", "il"},
+    {kGen3,
+     "LD_INT %R1\nILEQACC %R2\nhint 0 6\nLD_INT %R2\nILEQNEST\nILMOVACC %R1\n"
+     "ILMOVDACC %R1:4\nILADDR %R1:4 %R11:4\nILMULD %R1:4 %R11:4\n"
+     "ILADDD %R1:4 %R11:4\nILBITOP %R1 %R10 3\nILBITTST %R1 %R10 3\n"
+     "ILBIT2O %R1 %R10 3 -> %R20\nMOVREAL46 %R1:4 3 -> %R20:4\n"
+     "MOVDINT46 %R1:4 3 -> %R20:4\nMOVWORD46 %R1 3 -> %R20\n", "il"},
+    {kGen2, "LD %I1\nJMPN 3\nrung\nLBLN 3\nLD %I2\nST %Q2\n"},
+    {kGen2, "LD %I1\nMCRN 3\n"},
+    {kGen2, "LD %I1\nSHIFTB - %I1 %M17 20 -> %Q1\nSHIFTB - %R1 %R5 20 -> %R9\n"},
+    {kGen2, "LD %I1\nBITSEQB %R100 - - %R1 %M17 20\n"},
+    {kGen2, "LD %I1\nISRCH_DINT %R1 %R2 %R10:4 5 -> %R20\nICOMMREQ %R1 %R2 %R3\n", "il"},
+    {kGen2, "LD %I1\nILTMR %R30 %I2 %R33 -> %R34\nILUPCTR %R40 %I3 %R43 -> %R44\n", "il"},
+    {kGen2, "LD_INT %R1\nST_INT %R2\nST_DINT %R4:4\n", "il"},
+    {kGen2, "LD %I1\nARRMOVE_BOOL %M1 1 1 1 20 -> %R1\n"},
+    {kGen2, "LD %I1\nSRCH_BYTE %R1 1 %R20 3 -> %Q1 %R10\n"},
+    {kGen2, "LD %I1\nMOVE_BOOL %I1 16 -> %Q17\nMOVE_BOOL %I1 17 -> %R4\n"},
+    {kGen2,
+     "ILMASKCMP %R1 %R2 %R3 %R4 2 -> %R10 %R11\nILRANGE_DINT %R1:4 %R3:4 %R5:4\n"
+     "ILRANGE_INT %R1 %R2 %R3\nILEQ_DINT %R1:4 %R3:4\nILEQ %R1 5\n"
+     "ILSRCH_BYTE %R1 1 %R20 3 -> %R10\nILSRCH_WORD %R1 1 %R20 4 -> %R10\n"
+     "ILBITPOS %R1 3\nILADD2 %R1 %R2\n", "il"},
+    {kGen2, "LD %I1\nRETC\nLD %I2\nRETCN\nCALC 4\nCALCN 4\nJMPC 3\nJMPCN 3\nLBL 3\nILRET\n", "il"},
+    {kGen2,
+     "LD %I1\nLD %I2\nXORBLK\nLD %I3\nXORNBLK\nLD %I4\nANDNBLK\nLD %I5\nORNBLK\n"
+     "XOR %I6\nXORN %I7\nILNOT\n", "il"},
+    {kGen2,
+     "LD_INT %R1\nhint 0 6\nLD_INT %R2\nILNESTADD\nILACCADD %R2\nILMOVDACC %R1:4\n"
+     "ILADDD %R1:4 %R11:4\nILBITOP %R1 %R10 3\nILBITTST %R1 %R10 3\n"
+     "ILSHIFTB %I1 %R5 %R1 12 -> %R9\nMOVWORD46 %R1 3 -> %R20\n", "il"},
+    // The one-word moves, and the ladder functions whose IL forms take the
+    // accumulator.
+    {kGen3, "LD %I1\nMOVEN %R1 -> %R10\nMOVENW %R2 -> %R11\nMOVE_INT %R1 1 -> %R12\n"},
+    {kGen3, "LD %I1\nINT_BCD %R1 -> %R2\nBIT_TEST %R1 %R2 3\nBIT_MASK %R1 %R2 3 -> %R3\n"},
+    {kGen2, "LD %I1\nBIT_TEST %R1 %R2 3\n"},
+    // (The LD-to-IL road, "--type 3", adds its rows here.)
 };
 
 // ORDER LIMITS: the instructions of both sets that do not round-trip, with
@@ -286,77 +362,16 @@ const Limit kLimits[] = {
     {kGen3, "ld", "RTMOFF %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
     {kGen3, "ld", "RTMP %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
     {kGen3, "ld", "TMRB %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
-    // Compiled, but the decompiler refuses the code.
-    {kGen3, "ld", "LD %I1\nBITSEQB %R100 - - %R1 %M17 20\n", kRecompileFails,
-     "the decompiled bit sequencer's step operand is a byte operand: no text form"},
-    {kGen3, "ld", "LD %I1\nSER %R10\n", kRecompileFails,
-     "the decompiled record block has the set's instance size, 0: no text form"},
-    {kGen3, "ld", "LD %I1\nDRUM %R1 - - %R10 %R20 %R30 12 -> %R40 %Q1 %Q2 %Q3 %M17\n",
-     kRecompileFails,
-     "the decompiled drum's step buffer is a byte operand: no text form"},
-    {kGen3, "il",
-     "LD %I1\nISRCH_DINT %R1 %R2 %R10:4 5 -> %R20\nSQRT_RACC %R40:4\nICOMMREQ %R1 %R2 %R3\n",
-     kDecompileFails, "the decompiler does not take these IL forms back (IL forms of these builders)"},
-    {kGen3, "il",
-     "ISCALE %R1 %R2 %R3 %R4 %R5\nIDRUM %R1 %I1 %I2 %R10 %R20 %R30 12 -> %Q1 %Q2 %Q3 %M17\n",
-     kDecompileFails, "the decompiler does not take these IL forms back (IL forms of these builders)"},
     {kGen3, "ld", "LD %I1\nTON %R20 - %R23 -> %R24\n", kDecompileFails,
-     "the decoder knows rule-165 codes only of the timer families 33-41"},
+     "the generation-3 decoder reads rule-165 codes only of the timer families of ids 35, 38 "
+     "and 41"},
     {kGen3, "ld", "LD %I1\nCALL 4\n", kDecompileFails,
-     "the decoder has no operand form for a rule-135 function code"},
-    {kGen3, "ld", "LD %I1\nBITSEQ %R1 %R2 %R3\n", kDecompileFails,
-     "rule 14 is a generation-2 rule: the generation-3 decoder has no form for it"},
-    {kGen3, "il", "LD_INT %R1\nST_INT %R2\nST_WORD %R3\n", kDecompileFails,
-     "the decompiler does not take these IL forms back"},
-    {kGen3, "il", "LD_INT %R1\nST_DINT %R4:4\nST_REAL %R6:4\n", kDecompileFails,
-     "the decompiler does not take these IL forms back"},
-    {kGen3, "ld", "LD %I1\nARRMOVE_INT %R1 1 2 3 2 -> %R100\nARRMOVE_DINT %R1 1 2 3 2 -> %R100\n",
-     kDecompileFails,
-     "rules 0 and 2 are generation-2 rules: the generation-3 decoder has no form for them"},
-    {kGen3, "ld", "LD %I1\nARRMOVE_BYTE %R1 1 2 3 2 -> %R100\nARRMOVE_B8 %R1 1 2 3 2 -> %R100\n",
-     kRecompileFails, "the decompiled byte array move's ranges are byte operands: no text form"},
-    // The decompiled block compiles to the same bytes (see
-    // DecompiledByteSearchCompilesToTheSameBytes), but its array comes back
-    // as a byte operand, which the text form has no spelling for.
-    {kGen3, "ld", "LD %I1\nSRCH_BYTE %R1 1 %R20 3 -> %Q1 %R10\n", kRecompileFails,
-     "the decompiled array is a byte operand: no text form"},
-    {kGen3, "il",
-     "ILMASKCMP %R1 %R2 %R3 %R4 2 -> %R10 %R11\nILRANGE_DINT %R1:4 %R3:4 %R5:4\n"
-     "ILRANGE_INT %R1 %R2 %R3\nILEQ_REAL %R1:4 REAL#1.5\nILEQ_DINT %R1:4 %R3:4\nILEQ %R1 5\n",
-     kDecompileFails, "the decompiler does not take these IL forms back"},
-    {kGen3, "il",
-     "ILSRCH_BYTE %R1 1 %R20 3 -> %R10\nILSRCH_WORD %R1 1 %R20 4 -> %R10\nILBITPOS %R1 3\n"
-     "ILADD2 %R1 %R2\nILADDACC %R3\nhint 0 6\nLD_INT %R4\nILADDNEST\nST_INT %R5\n",
-     kDecompileFails, "the decompiler does not take these IL forms back"},
-    // Motion and Modbus TCP blocks.
-    {kGen3, "il",
-     "ILFINDHOME %R100 %R50 %I1 %R1 %R3:4 %R5:4 %M1 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n"
-     "ILGOHOME %R100 %R50 %I1 %R1:4 %R3:4 %R5:4 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n"
-     "ILBLENDING %R100 %R50 %I1 %R51 %M9 %R7 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n"
-     "ILJOGGING %R100 %R50 %I1 %I2 %R1:4 %R3:4 %R5:4 -> %Q1 %Q2 %Q3 %R20 %Q5\n"
-     "ILSTOPMOTION %R100 %R50 %I1 %M2 %R1:4 -> %Q1 %Q2 %Q3 %R20 %Q5\n"
-     "ILMBTCPRW %R100 %I1 %R1 %R2 %R3 %R4 %R5 %R6 %R7 %R8 -> %Q1 %Q2 %Q3 %R20\n",
-     kDecompileFails, "the decompiler does not take these IL forms back"},
-    {kGen3, "il",
-     "LD %I1\nRETC\nLD %I2\nRETCN\nCALC 4\nCALCN 4\nJMPC 3\nJMPCN 3\nLBL 3\nILRET\n",
-     kDecompileFails, "the decompiler does not take these IL forms back (IL flow forms)"},
-    {kGen3, "il",
-     "LD %I1\nLD %I2\nXORBLK\nLD %I3\nXORNBLK\nLD %I4\nANDNBLK\nLD %I5\nORNBLK\n"
-     "XOR %I6\nXORN %I7\nILNOT\n",
-     kDecompileFails, "the decompiler does not take these IL forms back (IL boolean block forms)"},
-    {kGen3, "il",
-     "LD %I1\nILSER %R100 %I2 %I3\nLD_INT %R7\nILPID %R100 %R1 %R2 %I3 %I4 %I5\n"
-     "ILBITSEQ %R100 %I1 %I2 %R1 %M17 20\nILSHIFTW %I1 %R1 %R10 3 -> %R20\n"
-     "ILSHIFTB %I1 %M33 %M1 12 -> %M50\nILSHL %R1 3 2 %I4 -> %R20\n",
-     kDecompileFails, "the decompiler does not take these IL forms back (IL function forms)"},
-    {kGen3, "il",
-     "LD_INT %R1\nILEQACC %R2\nhint 0 6\nLD_INT %R2\nILEQNEST\nILMOVACC %R1\nILMOVDACC %R1:4\n"
-     "ILADDR %R1:4 %R11:4\nILMULD %R1:4 %R11:4\nILADDD %R1:4 %R11:4\nILBITOP %R1 %R10 3\n"
-     "ILBITTST %R1 %R10 3\nILBIT2O %R1 %R10 3 -> %R20\nMOVREAL46 %R1:4 3 -> %R20:4\n"
-     "MOVDINT46 %R1:4 3 -> %R20:4\nMOVWORD46 %R1 3 -> %R20\n",
-     kDecompileFails, "the decompiler does not take these IL forms back (IL math, bit and move forms)"},
+     "the generation-3 decoder has no operand form for rule 135"},
     {kGen3, "il", "MOVBOOL46 %M1 3 -> %M20\n", kCompileFails,
      "a complex move of a rule no move builder takes"},
+    {kGen3, "il", "LD %I1\nCALC 4\nCALCN 4\n", kDecompileFails,
+     "the conditional call writes the call of rule 135, for which the generation-3 decoder "
+     "has no operand form"},
     // Generation 2.
     {kGen2, "ld", "NULL\n", kCompileFails, "no code"},
     {kGen2, "ld", "CONTACT %I1\n", kCompileFails, "ladder element without code"},
@@ -369,24 +384,10 @@ const Limit kLimits[] = {
     {kGen2, "ld", "ROWS 3\n", kCompileFails, "no code"},
     {kGen2, "ld", "HINT 1 2\n", kCompileFails, "a hint is the compiler's own record"},
     {kGen2, "ld", "LD %I1\nJMP 3\n", kCompileFails, "a jump to a label the block lacks"},
-    {kGen2, "ld", "LD %I1\nJMPN 3\nrung\nLBLN 3\nLD %I2\nST %Q2\n", kDecompileFails,
-     "the decompiler stops on the numbered jump and label"},
-    {kGen2, "ld", "LD %I1\nMCRN 3\n", kDecompileFails,
-     "the decompiler stops on the non-nested MCR"},
-    {kGen2, "ld", "LD %I1\nSHIFTB - %I1 %M17 20 -> %Q1\nSHIFTB - %R1 %R5 20 -> %R9\n",
-     kRecompileFails,
-     "the generation-2 shift register's bit ranges come back as words of a bit area: no text "
-     "form"},
-    {kGen2, "ld", "LD %I1\nBITSEQB %R100 - - %R1 %M17 20\n", kRecompileFails,
-     "the decompiled bit sequencer's step operand is a byte operand: no text form"},
     {kGen2, "ld", "LD %I1\nSER %R10\n", kDecompileFails,
-     "the generation-2 decoder has no form for rule 154"},
+     "the generation-2 decoder has no operand form for rule 154"},
     {kGen2, "ld", "LD %I1\nSCALE %R1 %R2 %R3 %R4 %R5 -> %R6\n", kDecompileFails,
-     "the generation-2 decoder has no form for rule 152"},
-    {kGen2, "il",
-     "LD %I1\nISRCH_DINT %R1 %R2 %R10:4 5 -> %R20\nICOMMREQ %R1 %R2 %R3\n"
-     "ISCALE %R1 %R2 %R3 %R4 %R5\n",
-     kDecompileFails, "the decompiler does not take these IL forms back (IL forms of these builders)"},
+     "the generation-2 decoder has no operand form for rule 152"},
     {kGen2, "ld", "ENDMCRN 3\n", kCompileFails,
      "compiled without operands, but its code takes one: the encoder refuses"},
     {kGen2, "ld", "TMRON %R1 %R2 -> %R3\n", kCompileFails, "no instance size in the set"},
@@ -398,34 +399,9 @@ const Limit kLimits[] = {
     {kGen2, "ld", "RTMON %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
     {kGen2, "ld", "RTMOFF %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
     {kGen2, "ld", "RTMP %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
-    {kGen2, "il", "LD %I1\nILTMR %R30 %I2 %R33 -> %R34\nILUPCTR %R40 %I3 %R43 -> %R44\n",
-     kDecompileFails, "the decompiler does not take these IL forms back"},
-    {kGen2, "il", "LD_INT %R1\nST_INT %R2\nST_DINT %R4:4\n", kDecompileFails,
-     "the decompiler does not take these IL forms back"},
-    {kGen2, "ld", "LD %I1\nARRMOVE_BOOL %M1 1 1 1 20 -> %R1\n", kRecompileFails,
-     "generation 2 keeps the BOOL array's ranges as words of a bit area: no text form"},
-    {kGen2, "ld", "LD %I1\nSRCH_BYTE %R1 1 %R20 3 -> %Q1 %R10\n", kRecompileFails,
-     "the decompiled array is a byte operand: no text form"},
-    {kGen2, "ld", "LD %I1\nMOVE_BOOL %I1 16 -> %Q17\nMOVE_BOOL %I1 17 -> %R4\n", kRecompileFails,
-     "the decompiled bit range is a BOOL of 16 bits: no text form"},
-    {kGen2, "il",
-     "ILMASKCMP %R1 %R2 %R3 %R4 2 -> %R10 %R11\nILRANGE_DINT %R1:4 %R3:4 %R5:4\n"
-     "ILRANGE_INT %R1 %R2 %R3\nILEQ_DINT %R1:4 %R3:4\nILEQ %R1 5\n"
-     "ILSRCH_BYTE %R1 1 %R20 3 -> %R10\nILSRCH_WORD %R1 1 %R20 4 -> %R10\nILBITPOS %R1 3\n"
-     "ILADD2 %R1 %R2\n",
-     kDecompileFails, "the decompiler does not take these IL forms back"},
-    {kGen2, "il",
-     "LD %I1\nRETC\nLD %I2\nRETCN\nCALC 4\nCALCN 4\nJMPC 3\nJMPCN 3\nLBL 3\nILRET\n",
-     kDecompileFails, "the decompiler does not take these IL forms back (IL flow forms)"},
-    {kGen2, "il",
-     "LD %I1\nLD %I2\nXORBLK\nLD %I3\nXORNBLK\nLD %I4\nANDNBLK\nLD %I5\nORNBLK\n"
-     "XOR %I6\nXORN %I7\nILNOT\n",
-     kDecompileFails, "the decompiler does not take these IL forms back (IL boolean block forms)"},
-    {kGen2, "il",
-     "LD_INT %R1\nhint 0 6\nLD_INT %R2\nILNESTADD\nILACCADD %R2\nILMOVDACC %R1:4\n"
-     "ILADDD %R1:4 %R11:4\nILBITOP %R1 %R10 3\nILBITTST %R1 %R10 3\n"
-     "ILSHIFTB %I1 %R5 %R1 12 -> %R9\nMOVWORD46 %R1 3 -> %R20\n",
-     kDecompileFails, "the decompiler does not take these IL forms back (IL function, math, bit and move forms)"},
+    {kGen2, "il", "ISCALE %R1 %R2 %R3 %R4 %R5\n", kDecompileFails,
+     "the IL scale writes the scale function of rule 152, for which the generation-2 decoder "
+     "has no operand form"},
 };
 
 std::string Where(const char* cpu, const char* body) {
@@ -528,31 +504,6 @@ TEST(RoundTripForms, DecompiledShapesInTheTextForm) {
   }
 }
 
-// The byte search, the generation-2 BOOL move and the special functions
-// listed as "no text form" come back from the decompiler as blocks that
-// compile to the same bytes; only the text form cannot spell their byte,
-// bit-range and zero-sized operands.
-TEST(RoundTripForms, DecompiledByteSearchCompilesToTheSameBytes) {
-  const Form forms[] = {
-      {kGen3, "LD %I1\nSRCH_BYTE %R1 1 %R20 3 -> %Q1 %R10\nSRCH_BYTE %M1 1 %R20 3 -> %Q1 %R10\n"},
-      {kGen2, "LD %I1\nSRCH_BYTE %R1 1 %R20 3 -> %Q1 %R10\n"},
-      {kGen2, "LD %I1\nMOVE_BOOL %I1 16 -> %Q17\nMOVE_BOOL %I1 17 -> %R4\n"},
-      {kGen3, "LD %I1\nDRUM %R1 - - %R10 %R20 %R30 12 -> %R40 %Q1 %Q2 %Q3 %M17\n"},
-      {kGen3, "LD %I1\nBITSEQB %R100 - - %R1 %M17 20\n"},
-      {kGen2, "LD %I1\nBITSEQB %R100 - - %R1 %M17 20\n"},
-      {kGen3, "LD %I1\nARRMOVE_BYTE %R1 1 2 3 2 -> %R100\nARRMOVE_B8 %R1 1 2 3 2 -> %R100\n"},
-      {kGen3, "LD %I1\nSER %R10\n"},
-      {kGen2, "LD %I1\nSHIFTB - %I1 %M17 20 -> %Q1\nSHIFTB - %R1 %R5 20 -> %R9\n"},
-      {kGen2, "LD %I1\nARRMOVE_BOOL %M1 1 1 1 20 -> %R1\n"},
-  };
-  for (const Form& f : forms) {
-    Trip t = RoundTrip(f.cpu, f.body);
-    EXPECT_EQ(t.stage, kRecompileFails) << Where(f.cpu, f.body) << t.error;
-    ASSERT_FALSE(t.original.empty()) << Where(f.cpu, f.body);
-    EXPECT_EQ(t.original, t.recompiled) << Where(f.cpu, f.body);
-  }
-}
-
 // The shorter shapes are read only as the decompiler writes them; any
 // other operand count is still refused by the reader with its line.
 TEST(RoundTripForms, TheTextFormReadsOnlyTheDecompiledShapes) {
@@ -624,6 +575,106 @@ TEST(RoundTripForms, Generation2TimerOfAnUnknownTypeIsRefused) {
     out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   }
   EXPECT_EQ(Decompile(h, kGen2, path, "COPY"), nullptr);
+}
+
+
+// A damaged IL block (a hint value that contradicts the code behind it, an
+// accumulator region outside memory, a hint record cut off by the end of
+// the file) is refused as an unrecognised block file, never read into a
+// list that lacks an instruction.
+TEST(RoundTripForms, DamagedIlBlocksAreRefusedWith8271) {
+  Harness h(kGen3, COMPILE_TYPE_NORMAL, 1, false);
+  HInstructionSet* set = SornGetCpuDefinition(kGen3)->GetInstructionSet();
+  EBlockDoc* block = nullptr;
+  std::string error;
+  ASSERT_TRUE(blocktext::Read("block ORIG main il\naccumulators %M1001 4 %R9001 4\n"
+                              "  LD %I1\n  ILSER %R100 %I2 %I3\n  ST %Q1\n",
+                              "t", set, h.project(), block, error, true))
+      << error;
+  lw_test::Result r = h.Compile(block);
+  ASSERT_EQ(r.ok, 1);
+  // Hint records of generation 3, in the code behind the 24-byte preamble
+  // and the 120-byte header: 0x08, the code, then the value as a
+  // three-byte word operand.
+  constexpr long kCodeStart = 24 + 120;
+  const auto hint = [&](std::uint8_t code) {
+    const Bytes lead = {0x08, code};
+    auto at = std::search(r.pdt.begin() + kCodeStart, r.pdt.end(), lead.begin(), lead.end());
+    EXPECT_NE(at, r.pdt.end()) << int{code};
+    return static_cast<std::size_t>(at - r.pdt.begin());
+  };
+  struct Case {
+    const char* name;
+    Bytes file;
+  };
+  std::vector<Case> cases;
+  Bytes value = r.pdt;
+  value[hint(28) + 3] ^= 0x01;  // the SER's IL id, one off
+  cases.push_back({"hint value that contradicts the function", value});
+  Bytes region = r.pdt;
+  region[hint(10) + 2] = 0xFF;  // the boolean region in no memory area
+  cases.push_back({"accumulator region outside memory", region});
+  cases.push_back({"hint record cut off by the end",
+                   Bytes(r.pdt.begin(), r.pdt.begin() + static_cast<long>(hint(28) + 5))});
+  for (const Case& c : cases) {
+    const std::string path = h.Path("BAD", "pdt");
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(c.file.data()),
+                static_cast<std::streamsize>(c.file.size()));
+    }
+    EBlockDoc* copy = h.Block("COPY", 1);
+    HCpuDefinition* cpu = SornGetCpuDefinition(kGen3);
+    CList<int, int> indexes;
+    EBin_DecompileListInserter inserter(&h.project().VarDec(), &indexes, set, cpu,
+                                        &h.project().Folder(), &h.project().BlockIndexer());
+    sorn::ConsoleRecorder console;
+    EXPECT_EQ(inserter.DeCompileBlock(copy, path.c_str(), &h.project().ControlTextIndexer()), 0)
+        << c.name;
+    bool unrecognised = false;
+    for (const auto& line : console.lines()) unrecognised = unrecognised || line.code == 8271;
+    EXPECT_TRUE(unrecognised) << c.name;
+  }
+}
+
+// Where the decoder cannot read back what the compiler would write, the
+// compiler refuses it with a numbered error: a boolean accumulator region
+// that does not start on a byte's first bit (the hint carries the word
+// that holds it), a generation-3 BOOL function operand beyond the bits a
+// word address reaches, and the generation-2 numbered jump under a code
+// other than 0x70 (its word would hold the label's position, not its
+// number). The one-byte label record of id 344 is read back.
+TEST(RoundTripForms, TheCompilerRefusesWhatTheDecoderCannotReadBack) {
+  struct Case {
+    const char* cpu;
+    const char* text;
+    int ok;
+    int code;  // numbered error of a refusal, -1 none
+  } cases[] = {
+      {kGen3, "block A main il\naccumulators %M1009 4 %R9001 4\n  LD %I1\n  ST %Q1\n", 1, -1},
+      {kGen3, "block A main il\naccumulators %M1005 4 %R9001 4\n  LD %I1\n  ST %Q1\n", 0, 8284},
+      {kGen3, "block A main ld\n  LD %I1\n  MOVE_BOOL %M4096 16 -> %Q17\n", 1, -1},
+      {kGen3, "block A main ld\n  LD %I1\n  MOVE_BOOL %M4097 16 -> %Q17\n", 0, 8285},
+      {"KVTC2-R1X", "block A main ld\n  LD %I1\n  JMPN71 3\n  LBLN 3\n", 0, -1},
+  };
+  for (const Case& c : cases) {
+    Harness h(c.cpu, COMPILE_TYPE_NORMAL, 1, false);
+    EBlockDoc* block = nullptr;
+    std::string error;
+    ASSERT_TRUE(blocktext::Read(c.text, "t", SornGetCpuDefinition(c.cpu)->GetInstructionSet(),
+                                h.project(), block, error, true))
+        << error;
+    lw_test::Result r = h.Compile(block);
+    EXPECT_EQ(r.ok, c.ok) << c.text;
+    if (c.code >= 0) {
+      EXPECT_TRUE(r.Posted(static_cast<unsigned>(c.code))) << c.text;
+    }
+    if (c.ok) {
+      Trip t = RoundTrip(c.cpu, std::string(c.text).substr(std::string(c.text).find("  LD")),
+                         std::string(c.text).find(" il\n") != std::string::npos ? "il" : "ld");
+      EXPECT_EQ(t.stage, kRoundTrips) << c.text;
+    }
+  }
 }
 
 }  // namespace

@@ -69,6 +69,12 @@ TEST(BlockText, Operands) {
       {"%I1", MOX_I, PROXY_OP_BOOL, 1, 1, 0},
       {"%R100", MOX_R, PROXY_OP_WORD, 2, 100, 0},
       {"%M9:4", MOX_M, PROXY_OP_WORD, 4, 9, 0},
+      // A word operand of no size (a control block the set sizes 0), a byte
+      // operand and a bit range, as the decompiler gives them back.
+      {"%R10:0", MOX_R, PROXY_OP_WORD, 0, 10, 0},
+      {"%R20:B3", MOX_R, PROXY_OP_BYTE, 3, 20, 0},
+      {"%M17:B2", MOX_M, PROXY_OP_BYTE, 2, 17, 0},
+      {"%I1:X16", MOX_I, PROXY_OP_BOOL, 16, 1, 0},
       {"%R5.16", MOX_R, PROXY_OP_BOOL, 1, 5, 16},
       {"%SA3", MOX_SA, PROXY_OP_BOOL, 1, 3, 0},
       {"%S7", MOX_S, PROXY_OP_BOOL, 1, 7, 0},
@@ -91,7 +97,8 @@ TEST(BlockText, Operands) {
     EXPECT_EQ(back, c.text);
   }
   for (const char* bad :
-       {"%R0", "%R65536", "%X1", "%R1.33", "%R1.0", "%R1:0", "%R1.2:4", "65536", "-32769",
+       {"%R0", "%R65536", "%X1", "%R1.33", "%R1.0", "%R1:", "%R1:B", "%R1:Y2", "%R1:X65536",
+        "%R1.2:4", "%R1:B2.3", "65536", "-32769",
         "DINT#4294967296", "REAL#abc", "REAL#1e99", "%", "%R", "R1", "16#"}) {
     _OperandProxy op{};
     std::string error;

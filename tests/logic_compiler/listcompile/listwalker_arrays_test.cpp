@@ -41,7 +41,7 @@ const char* const G3Bad = "MOX-1Y";  // MOX-1L with the refusal shapes
 constexpr int LD = 1, IL = 2;
 
 // Instructions of the list-compiler sets.
-constexpr MoxInstrId kAnd = 11, kLdInt = 240, kStInt = 241;
+constexpr MoxInstrId kAnd = 11, kLdInt = 53, kStInt = 54;
 constexpr MoxInstrId kArrMoveInt = 700, kArrMoveDint = 701, kArrMoveByte = 702, kArrMoveB8 = 703,
                      kArrMoveBool = 704, kMoveBool = 705, kSrchWord = 706, kSrchByte = 707,
                      kDoIo = 708;

@@ -49,7 +49,7 @@ TEST(ListWalkerIlFlowGolden, Kvtc3XorWithABitConditionalReturnAndReturn) {
       0x08, 0x14, 0x10, 0x00, 0x00,  // hint 20: the result reloaded for ST
       0x1A, 0xE8, 0x03,              // LD %M1001
       0x49, 0x00, 0x00,              // ST %Q1
-      0x08, 0x16, 0x10, 0x20, 0x03,  // hint 22: return (800)
+      0x08, 0x16, 0x10, 0xB0, 0x00,  // hint 22: return (176)
       0x1D, 0x86, 0x01,              // LD %S7
       0x09, 0x08, 0x00, 0x01, 0x00,  // JMP to label 1, fixed up
       0x08, 0x1E, 0x10, 0x01, 0x00,  // hint 30: the end label 1 follows
@@ -83,7 +83,7 @@ TEST(ListWalkerIlFlowGolden, Kvtc2XorNestingNotAndConditionalCall) {
       0x97, 0xEA,                          // LDN %M1003
       0x27, 0xE9,                          // AND %M1002
       0x02,                                // ORBLK
-      0xF7, 0x09, 0x01, 0xF7, 0x03, 0x21,  // hint 9: NOT (801)
+      0xF7, 0x09, 0x01, 0xF7, 0x00, 0xAD,  // hint 9: NOT (173)
       0x47, 0xEA,                          // ST %M1003 (slot 1: level 0 after the nesting)
       0x06,                                // POP
       0x97, 0xEA,                          // LDN %M1003

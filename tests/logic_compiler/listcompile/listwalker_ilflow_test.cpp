@@ -33,10 +33,10 @@ struct Case {
 };
 
 // Instruction ids of the test sets.
-constexpr MoxInstrId kLd = 7, kSt = 13, kLbl = 25, kIlRet = 800, kRetC = 177, kRetCN = 178,
+constexpr MoxInstrId kLd = 7, kSt = 13, kLbl = 25, kIlRet = 176, kRetC = 177, kRetCN = 178,
                      kCalC = 179, kCalCN = 180, kJmpC = 174, kJmpCN = 175, kXorBlk = 64,
                      kXorNBlk = 157, kAndNBlk = 155, kOrNBlk = 156, kXor = 62, kXorN = 63,
-                     kNot = 801, kAdd = 200;
+                     kNot = 173, kAdd = 200;
 
 // The always-on load, the ENO storage and the boolean accumulator slots of
 // the harness's regions (boolean region %M1001: ENO at 1001, slot k at 1002 + k).
@@ -83,14 +83,14 @@ TEST(ListWalkerIlFlow, ReturnsJumpToOneEndLabel) {
        N,
        {{kLd, {I(1)}}, {kIlRet}},
        1,
-       {"7 I1:1/1", "hint 22=800", kOn, "26 #1:4/2", "hint 30=1", "25 #1:4/2"}},
+       {"7 I1:1/1", "hint 22=176", kOn, "26 #1:4/2", "hint 30=1", "25 #1:4/2"}},
       {"return and conditional return share the label, written once",
        G3,
        N,
        {{kLd, {I(1)}}, {kRetC}, {kLd, {I(2)}}, {kRetCN}, {kIlRet}},
        1,
        {"7 I1:1/1", "hint 29=177", Eno(13), Eno(7), "26 #1:4/2", "7 I2:1/1", "hint 29=178",
-        Eno(13), Eno(8), "26 #1:4/2", "hint 22=800", kOn, "26 #1:4/2", "hint 30=1",
+        Eno(13), Eno(8), "26 #1:4/2", "hint 22=176", kOn, "26 #1:4/2", "hint 30=1",
         "25 #1:4/2"}},
       {"conditional return before a store reloads the result",
        G3,
@@ -203,8 +203,8 @@ TEST(ListWalkerIlFlow, BooleanBlocks) {
        N,
        {{kLd, {I(1)}}, {kNot}, {kLd, {I(2)}}, {kOrNBlk}, {kNot}},
        1,
-       {"7 I1:1/1", "hint 9=801", Slot(13, 0), "22", Slot(8, 0), "7 I2:1/1", "hint 25=156",
-        Acc(13, 0), "22", Acc(8, 0), "20", "hint 9=801", Slot(13, 1), "22", Slot(8, 1)}},
+       {"7 I1:1/1", "hint 9=173", Slot(13, 0), "22", Slot(8, 0), "7 I2:1/1", "hint 25=156",
+        Acc(13, 0), "22", Acc(8, 0), "20", "hint 9=173", Slot(13, 1), "22", Slot(8, 1)}},
   });
 }
 
@@ -227,7 +227,7 @@ TEST(ListWalkerIlFlow, Refusals) {
        {"7 I1:1/1", "7 I2:1/1", "hint 25=155", Acc(13, 0), "22", Acc(8, 0), "19"}, 1},
       {"NOT needs a maximum nesting of k: after a nesting 1 is enough",
        G3, N, {{kLd, {I(1)}}, {kLd, {I(2)}}, {kAndNBlk}, {kNot}}, 1,
-       {"7 I1:1/1", "7 I2:1/1", "hint 25=155", Acc(13, 0), "22", Acc(8, 0), "19", "hint 9=801",
+       {"7 I1:1/1", "7 I2:1/1", "hint 25=155", Acc(13, 0), "22", Acc(8, 0), "19", "hint 9=173",
         Slot(13, 1), "22", Slot(8, 1)}, 1},
       {"a jump to a label the block lacks fails at the fix-up", G3, N,
        {{kLd, {I(1)}}, {kJmpC, {K(9)}}}, 0,

@@ -29,13 +29,13 @@ struct Case {
   std::vector<std::string> log;  // without the accumulator hints and the end
 };
 
-constexpr MoxInstrId kLd = 7, kSt = 13, kLdInt = 240, kSer = 810, kPid = 811, kBitSeq = 812,
-                     kShiftW = 813, kShiftB = 814, kShl = 815, kEqAcc = 816, kEqNest = 817,
+constexpr MoxInstrId kLd = 7, kSt = 13, kLdInt = 53, kSer = 343, kPid = 336, kBitSeq = 812,
+                     kShiftW = 269, kShiftB = 270, kShl = 197, kEqAcc = 816, kEqNest = 817,
                      kMovAcc = 818, kMovDAcc = 819, kAddR = 820, kMulD = 821, kAddD = 822,
                      kBitOp = 823, kBitTst = 824, kBit2O = 825, kMovReal = 826, kMovDint = 827,
                      kMovWord = 828, kMovBool = 829, kNestAdd2 = 830, kAccAdd2 = 831,
                      kMovDAcc2 = 832, kAddD2 = 833, kBitOp2 = 834, kBitTst2 = 835,
-                     kShiftB2 = 836, kMovWord2 = 837;
+                     kShiftB2 = 270, kMovWord2 = 837;
 
 void RunCases(const std::vector<Case>& cases) {
   for (const auto& c : cases) {
@@ -60,9 +60,9 @@ void RunCases(const std::vector<Case>& cases) {
 TEST(ListWalkerIlFunctions, HintedFunctionForms) {
   RunCases({
       {"sequence-of-events record: hint 28, loads of inputs 1 and 2, the control block alone", G3, 2, {{kLd, {I(1)}}, {kSer, {R(100), I(2), I(3)}}}, 1,
-       {"7 I1:1/1", "hint 28=810", "7 I2:1/1", "7 I3:1/1", "307 R100:3/6", "hint 24=0", "13 M1001:1/2"}},
+       {"7 I1:1/1", "hint 28=343", "7 I2:1/1", "7 I3:1/1", "307 R100:3/6", "hint 24=0", "13 M1001:1/2"}},
       {"PID: hint 27, loads of inputs 3-5, then inputs 1 and 2, the 80-byte block, the accumulator", G3, 2, {{kLdInt, {R(7)}}, {kPid, {R(100), R(1), R(2), I(3), I(4), I(5)}}}, 1,
-       {"7 S7:1/1", "235 R7:3/2 #1:7/2 R9001:3/2", "hint 27=811", "7 I3:1/1", "7 I4:1/1", "7 I5:1/1", "300 R1:3/2 R2:3/2 R100:3/80 R9001:3/2", "hint 24=0", "13 M1001:1/2"}},
+       {"7 S7:1/1", "235 R7:3/2 #1:7/2 R9001:3/2", "hint 27=336", "7 I3:1/1", "7 I4:1/1", "7 I5:1/1", "300 R1:3/2 R2:3/2 R100:3/80 R9001:3/2", "hint 24=0", "13 M1001:1/2"}},
       {"bit sequencer of 20 bits in %M: two words", G3, 2, {{kBitSeq, {R(100), I(1), I(2), R(1), MB(17), K(20)}}}, 1,
        {"hint 17=812", "7 I1:1/1", "7 I2:1/1", "301 R1:3/2 M17:3/4 #20:4/2 R100:3/6", "hint 24=0", "13 M1001:1/2"}},
       {"bit sequencer of 20 bits in %R: two words as well", G3, 2, {{kBitSeq, {R(100), I(1), I(2), R(1), R(50), K(20)}}}, 1,
@@ -70,15 +70,15 @@ TEST(ListWalkerIlFunctions, HintedFunctionForms) {
       {"bit sequencer of 16 bits: one word", G3, 2, {{kBitSeq, {R(100), I(1), I(2), R(1), MB(17), K(16)}}}, 1,
        {"hint 17=812", "7 I1:1/1", "7 I2:1/1", "301 R1:3/2 M17:3/2 #16:4/2 R100:3/6", "hint 24=0", "13 M1001:1/2"}},
       {"shift register of words: the register sized from the length", G3, 2, {{kShiftW, {I(1), R(1), R(10), K(3)}, {R(20)}}}, 1,
-       {"hint 14=813", "7 I1:1/1", "267 R1:3/2 R10:3/6 #3:4/2 R20:3/2", "hint 24=0", "13 M1001:1/2"}},
+       {"hint 14=269", "7 I1:1/1", "267 R1:3/2 R10:3/6 #3:4/2 R20:3/2", "hint 24=0", "13 M1001:1/2"}},
       {"generation-3 shift register of bits in %M: kind 10, the register 12 bits", G3, 2, {{kShiftB, {I(1), MB(33), MB(1), K(12)}, {MB(50)}}}, 1,
-       {"hint 14=814", "7 I1:1/1", "268 M33:10/1 M1:10/12 #12:4/2 M50:10/1", "hint 24=0", "13 M1001:1/2"}},
+       {"hint 14=270", "7 I1:1/1", "268 M33:10/1 M1:10/12 #12:4/2 M50:10/1", "hint 24=0", "13 M1001:1/2"}},
       {"generation-3 shift register of bits in %R: one word, word addresses", G3, 2, {{kShiftB, {I(1), R(5), R(1), K(12)}, {R(9)}}}, 1,
-       {"hint 14=814", "7 I1:1/1", "268 R5:3/2 R1:3/2 #12:4/2 R9:3/2", "hint 24=0", "13 M1001:1/2"}},
+       {"hint 14=270", "7 I1:1/1", "268 R5:3/2 R1:3/2 #12:4/2 R9:3/2", "hint 24=0", "13 M1001:1/2"}},
       {"generation-2 shift register of bits in %R: kind 9", G2, 2, {{kShiftB2, {I(1), R(5), R(1), K(12)}, {R(9)}}}, 1,
-       {"hint 14=836", "7 I1:1/1", "268 R5:9/2 R1:9/2 #12:4/2 R9:9/2", "hint 24=0", "13 M1001:1/2"}},
+       {"hint 14=270", "7 I1:1/1", "268 R5:9/2 R1:9/2 #12:4/2 R9:9/2", "hint 24=0", "13 M1001:1/2"}},
       {"word shift: hint, always-on, the load of input 3, the function, the boolean result", G3, 2, {{kShl, {R(1), K(3), K(2), I(4)}, {R(20)}}, {kSt, {}, {data::Bit(MOX_Q, 1)}}}, 1,
-       {"hint 15=815", "7 S7:1/1", "7 I4:1/1", "204 R1:3/4 #3:4/2 #2:4/2 R20:3/4", "hint 24=0", "13 M1001:1/2", "hint 33=0", "7 M1001:1/2", "13 Q1:1/1"}},
+       {"hint 15=197", "7 S7:1/1", "7 I4:1/1", "204 R1:3/4 #3:4/2 #2:4/2 R20:3/4", "hint 24=0", "13 M1001:1/2", "hint 33=0", "7 M1001:1/2", "13 Q1:1/1"}},
   });
 }
 
@@ -96,7 +96,7 @@ TEST(ListWalkerIlFunctions, AccumulatorAndDirectMath) {
         "235 R2:3/2 #1:7/2 R9002:3/2", "7 S7:1/1", "203 R9001:3/2 R9002:3/2", "hint 24=0",
         "13 M1001:1/2", "hint 33=0", "7 M1001:1/2"}},
       {"one input into the INT accumulator", G3, 2, {{kMovAcc, {R(1)}}}, 1,
-       {"7 S7:1/1", "235 R1:3/2 R9001:3/2", "hint 24=0", "13 M1001:1/2"}},
+       {"7 S7:1/1", "219 R1:3/2 R9001:3/2", "hint 24=0", "13 M1001:1/2"}},
       {"one DINT input into the accumulator, split in generation 3", G3, 2, {{kMovDAcc, {R(1, 4)}}}, 1,
        {"7 S7:1/1", "212 R1:3/2 R2:3/2 R9001:3/4", "hint 24=0", "13 M1001:1/2"}},
       {"REAL direct: each input's words together, the accumulator of size 4", G3, 2, {{kAddR, {R(1, 4), R(11, 4)}}}, 1,
@@ -113,7 +113,7 @@ TEST(ListWalkerIlFunctions, AccumulatorAndDirectMath) {
       {"generation-2 DINT into the accumulator: one slot of size 4", G2, 2, {{kMovDAcc2, {R(1, 4)}}}, 1,
        {"7 S7:1/1", "212 R1:3/4 R9001:3/4", "hint 24=0", "13 M1001:1/2"}},
       {"generation-2 DINT direct: unsplit, padded", G2, 2, {{kAddD2, {R(1, 4), R(11, 4)}}}, 1,
-       {"7 S7:1/1", "210 R1:3/4 R11:3/4 R9001:3/4 #0:8/1", "hint 24=0", "13 M1001:1/2"}},
+       {"7 S7:1/1", "319 R1:3/4 R11:3/4 R9001:3/4 #0:8/1", "hint 24=0", "13 M1001:1/2"}},
   });
 }
 
@@ -122,13 +122,13 @@ TEST(ListWalkerIlFunctions, BitOperationsWithALength) {
       {"bit operation: always-on first, the first input sized from the length", G3, 2, {{kBitOp, {R(1), R(10), K(3)}}}, 1,
        {"7 S7:1/1", "205 R1:3/6 R10:3/2 #3:4/2", "hint 24=0", "13 M1001:1/2"}},
       {"bit test: its result reloaded for ST", G3, 2, {{kBitTst, {R(1), R(10), K(3)}}, {kSt, {}, {data::Bit(MOX_Q, 1)}}}, 1,
-       {"7 S7:1/1", "205 R1:3/6 R10:3/2 #3:4/2", "hint 24=0", "13 M1001:1/2", "hint 33=0", "7 M1001:1/2", "13 Q1:1/1"}},
+       {"7 S7:1/1", "225 R1:3/6 R10:3/2 #3:4/2", "hint 24=0", "13 M1001:1/2", "hint 33=0", "7 M1001:1/2", "13 Q1:1/1"}},
       {"bit operation with an output: both sized from the length", G3, 2, {{kBit2O, {R(1), R(10), K(3)}, {R(20)}}}, 1,
-       {"7 S7:1/1", "204 R1:3/6 R10:3/2 #3:4/2 R20:3/6", "hint 24=0", "13 M1001:1/2"}},
+       {"7 S7:1/1", "226 R1:3/6 R10:3/2 #3:4/2 R20:3/6", "hint 24=0", "13 M1001:1/2"}},
       {"generation-2 bit operation: no sizes, padded", G2, 2, {{kBitOp2, {R(1), R(10), K(3)}}}, 1,
-       {"7 S7:1/1", "203 R1:3/2 R10:3/2 #3:4/2 #0:8/1", "hint 24=0", "13 M1001:1/2"}},
+       {"7 S7:1/1", "261 R1:3/2 R10:3/2 #3:4/2 #0:8/1", "hint 24=0", "13 M1001:1/2"}},
       {"generation-2 bit test: next item takes no boolean input, nothing after", G2, 2, {{kBitTst2, {R(1), R(10), K(3)}}}, 1,
-       {"7 S7:1/1", "203 R1:3/2 R10:3/2 #3:4/2 #0:8/1", "hint 24=0", "13 M1001:1/2"}},
+       {"7 S7:1/1", "225 R1:3/2 R10:3/2 #3:4/2 #0:8/1", "hint 24=0", "13 M1001:1/2"}},
   });
 }
 

@@ -22,10 +22,10 @@ const char* const G2X = "KVTC2-R1X";  // ENDMCR of rule 56, MCR rule on another 
 // Instruction ids of the test sets.
 constexpr MoxInstrId kLbl = 25, kJmp = 26, kMcr = 27, kEndMcr = 28, kCall = 29, kMcrN = 331,
                      kJmpN = 333, kLblN = 344, kAddDint = 319, kShiftW = 267, kShiftB = 268,
-                     kPid = 300, kBitSeq = 301, kSearch = 302, kIlSearch = 303, kRealAcc = 304,
+                     kPid = 300, kBitSeq = 301, kSearch = 302, kIlSearch = 305, kRealAcc = 304,
                      kSvcReq = 306, kSer = 307, kCommReq = 308, kIlCommReq = 309, kMoveInt = 310,
                      kMoveReal = 311, kMoveDint = 312, kMoveDword = 313, kClear = 314, kScale = 315,
-                     kIlScale = 316, kDrum = 317, kIlDrum = 318;
+                     kIlScale = 348, kDrum = 317, kIlDrum = 346;
 constexpr MoxInstrId kAnd = 11;
 
 // The seven constants of a 32-bit block move as the encoder gets them.
@@ -440,7 +440,7 @@ TEST(ListWalkerProxyBuilders, ScaleAndDrum) {
        N,
        {{kIlScale, five}},
        1,
-       Then({"hint 32=316", "7 S7:1/1", "315" + scaleIn + " R9001:3/2"}, kEnoStore)},
+       Then({"hint 32=348", "7 S7:1/1", "315" + scaleIn + " R9001:3/2"}, kEnoStore)},
       {"IL scale under compile type 2: no hints",
        G3,
        2,
@@ -454,7 +454,7 @@ TEST(ListWalkerProxyBuilders, ScaleAndDrum) {
        N,
        {{kIlScale, five}},
        1,
-       Then({"hint 32=316", "7 S7:1/1", "315" + scaleIn + " R9001:3/2"}, kEnoStore)},
+       Then({"hint 32=348", "7 S7:1/1", "315" + scaleIn + " R9001:3/2"}, kEnoStore)},
       {"IL scale without an IL form is refused before its hint", G3X, 2, N, {{906, five}}, 0, {}},
       {"drum of 12 steps: 24-byte tables, 2-byte bit array",
        G3,
@@ -490,7 +490,7 @@ TEST(ListWalkerProxyBuilders, ScaleAndDrum) {
        N,
        {ilDrum(K(12))},
        1,
-       Then({"hint 31=318", "7 I1:1/1", "7 I2:1/1", ilDrumCode}, kEnoStore)},
+       Then({"hint 31=346", "7 I1:1/1", "7 I2:1/1", ilDrumCode}, kEnoStore)},
       {"IL drum under compile type 2",
        G3,
        2,
@@ -504,7 +504,7 @@ TEST(ListWalkerProxyBuilders, ScaleAndDrum) {
        N,
        {ilDrum(R(5))},
        0,
-       {"hint 31=318", "7 I1:1/1", "7 I2:1/1"}},
+       {"hint 31=346", "7 I1:1/1", "7 I2:1/1"}},
       {"IL drum without an IL form is refused",
        G3X,
        2,
