@@ -7,34 +7,11 @@
 namespace tolv {
 namespace {
 
-template <class I, class Obj>
-HRESULT Give(Obj* self, I* itf, void** out) {
-  *out = itf;
-  self->AddRefImpl();
-  return S_OK;
-}
-
-HRESULT Refuse(void** out) {
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-// Hands one reference to p (null: E_FAIL) through out.
-template <class I>
-HRESULT HandOut(I* p, IUnknown** out) {
-  if (!out) return E_POINTER;
-  *out = p;
-  if (!p) return E_FAIL;
-  p->AddRef();
-  return S_OK;
-}
-
-template <class T>
-void Keep(T*& slot, T* p) {
-  if (p) p->AddRefImpl();
-  if (slot) slot->ReleaseImpl();
-  slot = p;
-}
+using detail::Answer;
+using detail::Hand;
+using detail::Hold;
+using detail::NoInterface;
+using detail::Put;
 
 HRESULT CopyOut(const VARIANT& from, VARIANT* to) {
   if (!to) return E_POINTER;
@@ -49,8 +26,8 @@ HRESULT CopyOut(const VARIANT& from, VARIANT* to) {
 HRESULT EnumTexts::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   if (iid == IID_IUnknown || iid == IID_ITolvDataType)
-    return Give(this, static_cast<ITolvDataType*>(this), out);
-  return Refuse(out);
+    return Answer(this, static_cast<ITolvDataType*>(this), out);
+  return NoInterface(out);
 }
 
 HRESULT EnumTexts::ValueToText(std::uint32_t value, BSTR* text) {
@@ -112,27 +89,23 @@ SymbolType::~SymbolType() {
 HRESULT SymbolType::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   if (iid == IID_IUnknown || iid == IID_ITolvTypeDefinition)
-    return Give(this, static_cast<ITolvTypeDefinition*>(this), out);
+    return Answer(this, static_cast<ITolvTypeDefinition*>(this), out);
   if (iid == IID_ITolvRealTypeInfo && offerReal)
-    return Give(this, static_cast<ITolvRealTypeInfo*>(this), out);
+    return Answer(this, static_cast<ITolvRealTypeInfo*>(this), out);
   if (iid == IID_ITolvElementaryType && offerElementary)
-    return Give(this, static_cast<ITolvElementaryType*>(this), out);
+    return Answer(this, static_cast<ITolvElementaryType*>(this), out);
   if (iid == IID_ITolvIntegerType && offerInteger)
-    return Give(this, static_cast<ITolvIntegerType*>(this), out);
+    return Answer(this, static_cast<ITolvIntegerType*>(this), out);
   if (iid == IID_ITolvStructuredType && offerStructured)
-    return Give(this, static_cast<ITolvStructuredType*>(this), out);
+    return Answer(this, static_cast<ITolvStructuredType*>(this), out);
   if (iid == IID_ITolvBoolItem && offerBoolItem)
-    return Give(this, static_cast<ITolvBoolItem*>(this), out);
+    return Answer(this, static_cast<ITolvBoolItem*>(this), out);
   if (iid == IID_ITolvEnumType && enumTexts_)
-    return Give(this, static_cast<ITolvEnumType*>(this), out);
-  return Refuse(out);
+    return Answer(this, static_cast<ITolvEnumType*>(this), out);
+  return NoInterface(out);
 }
 
-HRESULT SymbolType::GetKind(GUID* k) {
-  if (!k) return E_POINTER;
-  *k = kind;
-  return S_OK;
-}
+HRESULT SymbolType::GetKind(GUID* k) { return Put(k, kind); }
 
 HRESULT SymbolType::ReadValue(std::int32_t valueCode, std::int32_t, VARIANT* v) {
   readCodes.push_back(valueCode);
@@ -145,31 +118,16 @@ HRESULT SymbolType::WriteValue(std::int32_t, std::int32_t, VARIANT v) {
   return VariantCopy(&value, &v);
 }
 
-HRESULT SymbolType::GetKindSize(std::int32_t* size) {
-  if (!size) return E_POINTER;
-  *size = kindSize;
-  return S_OK;
-}
+HRESULT SymbolType::GetKindSize(std::int32_t* size) { return Put(size, kindSize); }
 
-HRESULT SymbolType::GetIsDouble(std::int32_t* d) {
-  if (!d) return E_POINTER;
-  *d = isDouble;
-  return S_OK;
-}
+HRESULT SymbolType::GetIsDouble(std::int32_t* d) { return Put(d, isDouble); }
 
 HRESULT SymbolType::GetElementaryKind(std::int32_t, std::int32_t, std::int32_t,
                                       std::int32_t* k) {
-  if (!k) return E_POINTER;
-  if (elementaryAnswer != S_OK) return elementaryAnswer;
-  *k = elementaryKind;
-  return S_OK;
+  return elementaryAnswer != S_OK ? elementaryAnswer : Put(k, elementaryKind);
 }
 
-HRESULT SymbolType::GetIntegerType(GUID* type) {
-  if (!type) return E_POINTER;
-  *type = integerType;
-  return S_OK;
-}
+HRESULT SymbolType::GetIntegerType(GUID* type) { return Put(type, integerType); }
 
 HRESULT SymbolType::SetBool(std::int32_t index, std::int32_t v) {
   boolSets.emplace_back(index, v);
@@ -177,10 +135,10 @@ HRESULT SymbolType::SetBool(std::int32_t index, std::int32_t v) {
 }
 
 HRESULT SymbolType::GetDataTypeObject(IUnknown** object) {
-  return HandOut(static_cast<ITolvDataType*>(enumTexts_), object);
+  return Hand(static_cast<ITolvDataType*>(enumTexts_), object);
 }
 
-void SymbolType::SetEnumTexts(EnumTexts* texts) { Keep(enumTexts_, texts); }
+void SymbolType::SetEnumTexts(EnumTexts* texts) { Hold(enumTexts_, texts); }
 
 // ---- SymbolVariable -------------------------------------------------------------
 
@@ -221,22 +179,22 @@ SymbolVariable::~SymbolVariable() {
 HRESULT SymbolVariable::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   if (iid == IID_IUnknown || iid == IID_ITolvSymbolVariable)
-    return Give(this, static_cast<ITolvSymbolVariable*>(this), out);
-  if (iid == IID_ITolvArrayAccess) return Give(this, static_cast<ITolvArrayAccess*>(this), out);
-  return Refuse(out);
+    return Answer(this, static_cast<ITolvSymbolVariable*>(this), out);
+  if (iid == IID_ITolvArrayAccess) return Answer(this, static_cast<ITolvArrayAccess*>(this), out);
+  return NoInterface(out);
 }
 
 HRESULT SymbolVariable::GetElement(std::uint32_t first, std::uint32_t second,
                                    IUnknown** element) {
-  return HandOut(static_cast<ITolvSymbolVariable*>(Element(first, second)), element);
+  return Hand(static_cast<ITolvSymbolVariable*>(Element(first, second)), element);
 }
 
 HRESULT SymbolVariable::GetTypeDefinition(IUnknown** definition) {
-  return HandOut(static_cast<ITolvTypeDefinition*>(type_), definition);
+  return Hand(static_cast<ITolvTypeDefinition*>(type_), definition);
 }
 
 HRESULT SymbolVariable::GetArrayObject(IUnknown** array) {
-  return HandOut(static_cast<ITolvSymbolVariable*>(array_), array);
+  return Hand(static_cast<ITolvSymbolVariable*>(array_), array);
 }
 
 HRESULT SymbolVariable::ReadValue(std::int32_t valueCode, std::int32_t, std::int32_t,
@@ -252,23 +210,12 @@ HRESULT SymbolVariable::WriteValue(std::int32_t, std::int32_t, VARIANT v) {
   return VariantCopy(&value, &v);
 }
 
-HRESULT SymbolVariable::GetFirstRangeEnd(std::uint32_t* end) {
-  if (!end) return E_POINTER;
-  *end = end1;
-  return S_OK;
-}
+HRESULT SymbolVariable::GetFirstRangeEnd(std::uint32_t* end) { return Put(end, end1); }
 
-HRESULT SymbolVariable::GetSecondRangeEnd(std::uint32_t* end) {
-  if (!end) return E_POINTER;
-  *end = end2;
-  return S_OK;
-}
+HRESULT SymbolVariable::GetSecondRangeEnd(std::uint32_t* end) { return Put(end, end2); }
 
 HRESULT SymbolVariable::GetLowerBounds(std::uint32_t* packed) {
-  if (!packed) return E_POINTER;
-  if (!array_) return E_FAIL;
-  *packed = packedLowerBounds;
-  return S_OK;
+  return array_ ? Put(packed, packedLowerBounds) : E_FAIL;
 }
 
 HRESULT SymbolVariable::SetElementBit(std::uint32_t bit, std::int32_t v, std::int32_t flag) {
@@ -276,14 +223,14 @@ HRESULT SymbolVariable::SetElementBit(std::uint32_t bit, std::int32_t v, std::in
   return S_OK;
 }
 
-void SymbolVariable::SetType(SymbolType* type) { Keep(type_, type); }
+void SymbolVariable::SetType(SymbolType* type) { Hold(type_, type); }
 
-void SymbolVariable::SetArrayObject(SymbolVariable* array) { Keep(array_, array); }
+void SymbolVariable::SetArrayObject(SymbolVariable* array) { Hold(array_, array); }
 
 void SymbolVariable::SetElement(std::uint32_t first, std::uint32_t second,
                                 SymbolVariable* element) {
   SymbolVariable*& slot = elements_[{first, second}];
-  Keep(slot, element);
+  Hold(slot, element);
   if (!slot) elements_.erase({first, second});
 }
 

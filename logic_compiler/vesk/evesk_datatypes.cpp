@@ -219,41 +219,28 @@ void Become(VARIANT& out, std::uint16_t vt, std::uint16_t& code, std::uint16_t n
   code = newCode;
 }
 
-// The rows both forms share; false for a type they do not convert.
+// The rows both forms share: the value's low bits, cut to the width of
+// the automation type.
+struct HostValueRow {
+  int type;
+  std::uint16_t vt, code;
+  int bits;
+};
+constexpr HostValueRow kHostValues[] = {
+    {0, VT_BOOL, 0x68, 1},  {1, VT_I4, 100, 32},   {13, VT_UI1, 0x6E, 8}, {14, VT_UI2, 0x6D, 16},
+    {26, VT_UI2, 0x6D, 16}, {18, VT_UI4, 0x6C, 32}, {25, VT_I2, 0x65, 16}, {43, VT_I2, 1, 16},
+};
+
+// False for a type the rows do not convert.
 bool CommonHostValue(int type, std::uint32_t low, std::uint16_t& code, VARIANT& out) {
-  switch (type) {
-    case 0:
-      Become(out, VT_BOOL, code, 0x68);
-      out.boolVal = static_cast<VARIANT_BOOL>(low & 1);
-      return true;
-    case 1:
-      Become(out, VT_I4, code, 100);
-      out.lVal = static_cast<std::int32_t>(low);
-      return true;
-    case 13:
-      Become(out, VT_UI1, code, 0x6E);
-      out.bVal = static_cast<std::uint8_t>(low);
-      return true;
-    case 14:
-    case 26:
-      Become(out, VT_UI2, code, 0x6D);
-      out.uiVal = static_cast<std::uint16_t>(low);
-      return true;
-    case 18:
-      Become(out, VT_UI4, code, 0x6C);
-      out.ulVal = low;
-      return true;
-    case 25:
-      Become(out, VT_I2, code, 0x65);
-      out.iVal = static_cast<std::int16_t>(low);
-      return true;
-    case 43:
-      Become(out, VT_I2, code, 1);
-      out.iVal = static_cast<std::int16_t>(low);
-      return true;
-    default:
-      return false;
+  for (const HostValueRow& row : kHostValues) {
+    if (row.type != type) continue;
+    Become(out, row.vt, code, row.code);
+    const std::uint64_t bits = low & LowBits(row.bits);
+    std::memcpy(&out.llVal, &bits, sizeof bits);  // little-endian: the low bytes
+    return true;
   }
+  return false;
 }
 
 void SetFloatBits(VARIANT& out, std::uint32_t bits) { std::memcpy(&out.fltVal, &bits, 4); }
@@ -558,59 +545,33 @@ void VariantToText(EDataType type, const VARIANT& value, VARIANT& out, int displ
 }
 
 BSTR TypedValueToText(BSTR& out, EDataType type, const void* value, int displayCode) {
-  out = nullptr;
-  VARIANT v;
-  VariantInit(&v);
-  std::size_t width = 0;
-  switch (static_cast<int>(type)) {
-    case 0:
-      v.vt = VT_BOOL;
-      width = 2;
-      break;
-    case 1:
-      v.vt = VT_I4;
-      width = 4;
-      break;
-    case 2:
-      v.vt = VT_R8;
-      width = 8;
-      break;
-    case 13:
-      v.vt = VT_UI1;
-      width = 1;
-      break;
-    case 14:
-    case 26:
-      v.vt = VT_UI2;
-      width = 2;
-      break;
-    case 18:
-      v.vt = VT_UI4;
-      width = 4;
-      break;
-    case 25:
-      v.vt = VT_I2;
-      width = 2;
-      break;
-    case 27:
-      v.vt = VT_R4;
-      width = 4;
-      break;
-    case 24:
-      out = com::BstrFromUtf8(value ? static_cast<const char*>(value) : "");
-      return out;
-    default:
-      break;
-  }
-  if (width == 0 || !value) {
-    out = com::BstrFromUtf8("");
+  // The automation type of a value in memory and its width in bytes.
+  static constexpr struct {
+    int type;
+    std::uint16_t vt;
+    std::size_t width;
+  } kInMemory[] = {
+      {0, VT_BOOL, 2}, {1, VT_I4, 4},   {2, VT_R8, 8},  {13, VT_UI1, 1}, {14, VT_UI2, 2},
+      {26, VT_UI2, 2}, {18, VT_UI4, 4}, {25, VT_I2, 2}, {27, VT_R4, 4},
+  };
+  if (static_cast<int>(type) == 24) {
+    out = com::BstrFromUtf8(value ? static_cast<const char*>(value) : "");
     return out;
   }
-  std::memcpy(&v.llVal, value, width);
-  VARIANT text;
-  VariantInit(&text);
-  VariantToText(type, v, text, displayCode);
-  out = text.bstrVal;  // taken over from text
+  out = nullptr;
+  for (const auto& row : kInMemory) {
+    if (row.type != static_cast<int>(type) || !value) continue;
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = row.vt;
+    std::memcpy(&v.llVal, value, row.width);
+    VARIANT text;
+    VariantInit(&text);
+    VariantToText(type, v, text, displayCode);
+    out = text.bstrVal;  // taken over from text
+    return out;
+  }
+  out = com::BstrFromUtf8("");
   return out;
 }
 

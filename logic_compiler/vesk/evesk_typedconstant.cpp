@@ -5,6 +5,7 @@
 #include "vesk/evesk_typedconstant.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -37,26 +38,10 @@ bool StartsWithNoCase(const char* text, const char* prefix) {
   return true;
 }
 
-std::uint64_t DoubleBits(double d) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &d, sizeof bits);
-  return bits;
-}
-double BitsDouble(std::uint64_t bits) {
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
-}
-std::uint32_t FloatBits(float f) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &f, sizeof bits);
-  return bits;
-}
-float BitsFloat(std::uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
+std::uint64_t DoubleBits(double d) { return std::bit_cast<std::uint64_t>(d); }
+double BitsDouble(std::uint64_t bits) { return std::bit_cast<double>(bits); }
+std::uint32_t FloatBits(float f) { return std::bit_cast<std::uint32_t>(f); }
+float BitsFloat(std::uint32_t bits) { return std::bit_cast<float>(bits); }
 
 // Digit counts of the base kinds for sizes 0, 1, 2, 4 and 8 (64 bits).
 struct DigitLimits {
