@@ -1,4 +1,4 @@
-// COM layer (platform stand-in): BSTR and VARIANT.
+// COM layer (platform stand-in): BSTR, VARIANT and SAFEARRAY vectors.
 #include "com/oleauto.h"
 
 #include <cstdlib>
@@ -120,7 +120,9 @@ void VariantInit(VARIANT* v) {
 
 HRESULT VariantClear(VARIANT* v) {
   if (!v) return E_POINTER;
-  if (v->vt == VT_BSTR)
+  if (v->vt & VT_ARRAY)
+    SafeArrayDestroy(v->parray);
+  else if (v->vt == VT_BSTR)
     SysFreeString(v->bstrVal);
   else if ((v->vt == VT_UNKNOWN || v->vt == VT_DISPATCH) && v->punkVal)
     v->punkVal->Release();
@@ -132,7 +134,9 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
   if (!dest || !src) return E_POINTER;
   if (dest == src) return S_OK;
   VARIANT copy = *src;
-  if (src->vt == VT_BSTR && src->bstrVal) {
+  if ((src->vt & VT_ARRAY) && src->parray) {
+    if (HRESULT hr = SafeArrayCopy(src->parray, &copy.parray); FAILED(hr)) return hr;
+  } else if (src->vt == VT_BSTR && src->bstrVal) {
     copy.bstrVal = SysAllocStringLen(src->bstrVal, SysStringLen(src->bstrVal));
     if (!copy.bstrVal) return E_OUTOFMEMORY;
   } else if ((src->vt == VT_UNKNOWN || src->vt == VT_DISPATCH) && src->punkVal) {
@@ -140,5 +144,128 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
   }
   VariantClear(dest);
   *dest = copy;
+  return S_OK;
+}
+
+namespace {
+
+std::uint32_t ElementSize(std::uint16_t vt) {
+  switch (vt) {
+    case VT_UI1:
+      return 1;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
+      return 2;
+    case VT_I4:
+    case VT_UI4:
+    case VT_R4:
+      return 4;
+    case VT_I8:
+    case VT_UI8:
+    case VT_R8:
+      return 8;
+    case VT_UNKNOWN:
+      return sizeof(IUnknown*);
+    default:
+      return 0;
+  }
+}
+
+// The element at index, or null outside the bounds.
+unsigned char* ElementAt(SAFEARRAY* a, const std::int32_t* index) {
+  if (!a || !index) return nullptr;
+  const std::int64_t i = static_cast<std::int64_t>(*index) - a->rgsabound[0].lLbound;
+  if (i < 0 || i >= a->rgsabound[0].cElements) return nullptr;
+  return static_cast<unsigned char*>(a->pvData) + i * a->cbElements;
+}
+
+}  // namespace
+
+SAFEARRAY* SafeArrayCreateVector(std::uint16_t vt, std::int32_t lbound, std::uint32_t count) {
+  const std::uint32_t size = ElementSize(vt);
+  if (size == 0) return nullptr;
+  auto* a = new (std::nothrow) SAFEARRAY{1, vt, size, nullptr, {{count, lbound}}};
+  if (!a) return nullptr;
+  if (count) {
+    a->pvData = std::calloc(count, size);
+    if (!a->pvData) {
+      delete a;
+      return nullptr;
+    }
+  }
+  return a;
+}
+
+HRESULT SafeArrayDestroy(SAFEARRAY* a) {
+  if (!a) return S_OK;
+  if (a->vt == VT_UNKNOWN) {
+    auto** p = static_cast<IUnknown**>(a->pvData);
+    for (std::uint32_t i = 0; i < a->rgsabound[0].cElements; ++i)
+      if (p[i]) p[i]->Release();
+  }
+  std::free(a->pvData);
+  delete a;
+  return S_OK;
+}
+
+HRESULT SafeArrayPutElement(SAFEARRAY* a, const std::int32_t* index, void* element) {
+  if (!element) return E_POINTER;
+  unsigned char* slot = ElementAt(a, index);
+  if (!slot) return DISP_E_BADINDEX;
+  if (a->vt == VT_UNKNOWN) {
+    auto* next = static_cast<IUnknown*>(element);
+    next->AddRef();
+    IUnknown* previous;
+    std::memcpy(&previous, slot, sizeof previous);
+    std::memcpy(slot, &next, sizeof next);
+    if (previous) previous->Release();
+  } else {
+    std::memcpy(slot, element, a->cbElements);
+  }
+  return S_OK;
+}
+
+HRESULT SafeArrayGetElement(SAFEARRAY* a, const std::int32_t* index, void* element) {
+  if (!element) return E_POINTER;
+  const unsigned char* slot = ElementAt(a, index);
+  if (!slot) return DISP_E_BADINDEX;
+  std::memcpy(element, slot, a->cbElements);
+  if (a->vt == VT_UNKNOWN) {
+    IUnknown* p;
+    std::memcpy(&p, slot, sizeof p);
+    if (p) p->AddRef();
+  }
+  return S_OK;
+}
+
+HRESULT SafeArrayGetLBound(SAFEARRAY* a, std::uint32_t dim, std::int32_t* bound) {
+  if (!a || !bound) return E_POINTER;
+  if (dim != 1) return DISP_E_BADINDEX;
+  *bound = a->rgsabound[0].lLbound;
+  return S_OK;
+}
+
+HRESULT SafeArrayGetUBound(SAFEARRAY* a, std::uint32_t dim, std::int32_t* bound) {
+  if (!a || !bound) return E_POINTER;
+  if (dim != 1) return DISP_E_BADINDEX;
+  *bound = static_cast<std::int32_t>(a->rgsabound[0].lLbound +
+                                     static_cast<std::int64_t>(a->rgsabound[0].cElements) - 1);
+  return S_OK;
+}
+
+HRESULT SafeArrayCopy(SAFEARRAY* source, SAFEARRAY** copy) {
+  if (!source || !copy) return E_POINTER;
+  *copy = SafeArrayCreateVector(source->vt, source->rgsabound[0].lLbound,
+                                source->rgsabound[0].cElements);
+  if (!*copy) return E_OUTOFMEMORY;
+  const std::size_t bytes =
+      static_cast<std::size_t>(source->rgsabound[0].cElements) * source->cbElements;
+  if (bytes) std::memcpy((*copy)->pvData, source->pvData, bytes);
+  if (source->vt == VT_UNKNOWN) {
+    auto** p = static_cast<IUnknown**>((*copy)->pvData);
+    for (std::uint32_t i = 0; i < source->rgsabound[0].cElements; ++i)
+      if (p[i]) p[i]->AddRef();
+  }
   return S_OK;
 }

@@ -1,5 +1,6 @@
 // COM layer (platform stand-in): OLE Automation strings (BSTR as UTF-16
-// char16_t with a length prefix) and VARIANT.
+// char16_t with a length prefix), VARIANT and one-dimensional SAFEARRAY
+// vectors.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,22 @@ enum VARENUM : std::uint16_t {
   VT_UI8 = 21,
   VT_INT = 22,
   VT_UINT = 23,
+  VT_ARRAY = 0x2000,  // flag: parray holds a vector of the low 12 bits' type
+};
+
+// A one-dimensional array of elements of one VARIANT type (the stand-in's
+// vectors: VT_UNKNOWN holds counted references, any other type plain values
+// of cbElements bytes).
+struct SAFEARRAYBOUND {
+  std::uint32_t cElements;
+  std::int32_t lLbound;
+};
+struct SAFEARRAY {
+  std::uint16_t cDims;
+  std::uint16_t vt;  // element type
+  std::uint32_t cbElements;
+  void* pvData;
+  SAFEARRAYBOUND rgsabound[1];
 };
 
 using VARIANT_BOOL = std::int16_t;
@@ -66,6 +83,7 @@ struct VARIANT {
     HRESULT scode;
     BSTR bstrVal;
     IUnknown* punkVal;
+    SAFEARRAY* parray;
   };
 };
 
@@ -74,3 +92,19 @@ void VariantInit(VARIANT* v);
 HRESULT VariantClear(VARIANT* v);
 // Deep copy: strings are duplicated, references added.
 HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
+
+// A vector of count zeroed elements of type vt (VT_UNKNOWN, VT_I2, VT_I4,
+// VT_UI1, VT_UI2, VT_UI4, VT_I8, VT_UI8, VT_R4, VT_R8, VT_BOOL) indexed from
+// lbound; null for another type or when memory runs out.
+SAFEARRAY* SafeArrayCreateVector(std::uint16_t vt, std::int32_t lbound, std::uint32_t count);
+// Frees the vector and releases the references it holds.
+HRESULT SafeArrayDestroy(SAFEARRAY* array);
+// Copies one element in (a reference is added for VT_UNKNOWN, the previous
+// one released) or out (the caller receives a reference of its own).
+// DISP_E_BADINDEX outside the bounds.
+HRESULT SafeArrayPutElement(SAFEARRAY* array, const std::int32_t* index, void* element);
+HRESULT SafeArrayGetElement(SAFEARRAY* array, const std::int32_t* index, void* element);
+HRESULT SafeArrayGetLBound(SAFEARRAY* array, std::uint32_t dim, std::int32_t* bound);
+HRESULT SafeArrayGetUBound(SAFEARRAY* array, std::uint32_t dim, std::int32_t* bound);
+// A deep copy (references added); null when memory runs out.
+HRESULT SafeArrayCopy(SAFEARRAY* source, SAFEARRAY** copy);

@@ -271,6 +271,61 @@ class ITolvDataType : public IUnknown {
   virtual HRESULT ValueToText(std::uint32_t value, BSTR* text) = 0;
 };
 
+// Interfaces of a type object that the data-type query asks.
+// {89BFBD70-D60B-11D1-93A2-00C0F0143C38}
+inline constexpr IID IID_ITolvElementaryType = {
+    0x89BFBD70, 0xD60B, 0x11D1, {0x93, 0xA2, 0x00, 0xC0, 0xF0, 0x14, 0x3C, 0x38}};
+// {064407B1-38B5-11D4-9F12-0050DA19DE4A}
+inline constexpr IID IID_ITolvIntegerType = {
+    0x064407B1, 0x38B5, 0x11D4, {0x9F, 0x12, 0x00, 0x50, 0xDA, 0x19, 0xDE, 0x4A}};
+// {A3D63D12-DA12-11D1-93A5-00C0F0143C38}: offered by a structured type.
+inline constexpr IID IID_ITolvStructuredType = {
+    0xA3D63D12, 0xDA12, 0x11D1, {0x93, 0xA5, 0x00, 0xC0, 0xF0, 0x14, 0x3C, 0x38}};
+// {7A374390-4CAB-11D1-930A-00C0F0143C38}: a Boolean item.
+inline constexpr IID IID_ITolvBoolItem = {
+    0x7A374390, 0x4CAB, 0x11D1, {0x93, 0x0A, 0x00, 0xC0, 0xF0, 0x14, 0x3C, 0x38}};
+
+class ITolvElementaryType : public IUnknown {
+ public:
+  // Slot 3 (-1, 0, 0, out kind): the elementary kind (1 integer, 2 real);
+  // non-zero for a type that is not elementary.
+  virtual HRESULT GetElementaryKind(std::int32_t a, std::int32_t b, std::int32_t c,
+                                    std::int32_t* kind) = 0;
+};
+
+class ITolvIntegerType : public IUnknown {
+ public:
+  // Slot 11: the integer type's own GUID (kTolvInteger* below).
+  virtual HRESULT GetIntegerType(GUID* type) = 0;
+};
+
+class ITolvStructuredType : public IUnknown {};
+
+class ITolvBoolItem : public IUnknown {
+ public:
+  // Slot 10 (index, value): sets the item's Boolean value.
+  virtual HRESULT SetBool(std::int32_t index, std::int32_t value) = 0;
+  // Slot 21 (value code, -1, out value): reads the item's value.
+  virtual HRESULT ReadValue(std::int32_t valueCode, std::int32_t a, VARIANT* value) = 0;
+};
+
+// Integer types of ITolvIntegerType::GetIntegerType.
+// {F1FC73FD-3DF4-11D3-8C82-00104B1283A8}: unsigned 8 bits.
+inline constexpr GUID kTolvIntegerUnsigned8 = {
+    0xF1FC73FD, 0x3DF4, 0x11D3, {0x8C, 0x82, 0x00, 0x10, 0x4B, 0x12, 0x83, 0xA8}};
+// {F1FC73FE-3DF4-11D3-8C82-00104B1283A8}: unsigned 16 bits (a bit string).
+inline constexpr GUID kTolvIntegerBits16 = {
+    0xF1FC73FE, 0x3DF4, 0x11D3, {0x8C, 0x82, 0x00, 0x10, 0x4B, 0x12, 0x83, 0xA8}};
+// {F1FC73FF-3DF4-11D3-8C82-00104B1283A8}: unsigned 32 bits.
+inline constexpr GUID kTolvIntegerUnsigned32 = {
+    0xF1FC73FF, 0x3DF4, 0x11D3, {0x8C, 0x82, 0x00, 0x10, 0x4B, 0x12, 0x83, 0xA8}};
+// {F1FC7400-3DF4-11D3-8C82-00104B1283A8}: signed 16 bits.
+inline constexpr GUID kTolvIntegerSigned16 = {
+    0xF1FC7400, 0x3DF4, 0x11D3, {0x8C, 0x82, 0x00, 0x10, 0x4B, 0x12, 0x83, 0xA8}};
+// {F1FC7402-3DF4-11D3-8C82-00104B1283A8}: unsigned 16 bits.
+inline constexpr GUID kTolvIntegerUnsigned16 = {
+    0xF1FC7402, 0x3DF4, 0x11D3, {0x8C, 0x82, 0x00, 0x10, 0x4B, 0x12, 0x83, 0xA8}};
+
 // Type kinds of ITolvTypeDefinition::GetKind.
 // {7A374391-4CAB-11D1-930A-00C0F0143C38}: a single bit.
 inline constexpr GUID kTolvKindBit = {

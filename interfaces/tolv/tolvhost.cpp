@@ -21,34 +21,10 @@ namespace {
 
 std::string Text(BSTR s) { return com::Utf8FromBstr(s); }
 
-template <class I, class Obj>
-HRESULT Answer(Obj* self, I* itf, void** out) {
-  *out = itf;
-  self->AddRefImpl();
-  return S_OK;
-}
-
-HRESULT NoInterface(void** out) {
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-// Hands over one reference to p (or null) through out.
-template <class I>
-HRESULT Hand(I* p, I** out) {
-  if (!out) return E_POINTER;
-  *out = p;
-  if (!p) return E_FAIL;
-  p->AddRef();
-  return S_OK;
-}
-
-template <class T>
-void Hold(T*& slot, T* p) {
-  if (p) p->AddRefImpl();
-  if (slot) slot->ReleaseImpl();
-  slot = p;
-}
+using detail::Answer;
+using detail::Hand;
+using detail::Hold;
+using detail::NoInterface;
 
 }  // namespace
 

@@ -41,6 +41,49 @@ class Counted {
   std::atomic<std::uint32_t> refs_{1};
 };
 
+namespace detail {
+
+// QueryInterface answers of a stand-in object: itf with one more reference.
+template <class I, class Obj>
+HRESULT Answer(Obj* self, I* itf, void** out) {
+  *out = itf;
+  self->AddRefImpl();
+  return S_OK;
+}
+
+inline HRESULT NoInterface(void** out) {
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+// Hands over one reference to p (or null, E_FAIL) through out.
+template <class I, class O>
+HRESULT Hand(I* p, O** out) {
+  if (!out) return E_POINTER;
+  *out = p;
+  if (!p) return E_FAIL;
+  p->AddRef();
+  return S_OK;
+}
+
+// Holds a reference of its own to p (null clears) in slot.
+template <class T>
+void Hold(T*& slot, T* p) {
+  if (p) p->AddRefImpl();
+  if (slot) slot->ReleaseImpl();
+  slot = p;
+}
+
+// A getter's answer: value through out.
+template <class T>
+HRESULT Put(T* out, const T& value) {
+  if (!out) return E_POINTER;
+  *out = value;
+  return S_OK;
+}
+
+}  // namespace detail
+
 #define TOLV_COUNTED_IUNKNOWN                                \
   std::uint32_t AddRef() override { return AddRefImpl(); }   \
   std::uint32_t Release() override { return ReleaseImpl(); } \

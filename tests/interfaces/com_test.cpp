@@ -1,5 +1,5 @@
 // Tests of the COM layer stand-in: GUID text, BSTR conversions, VARIANT
-// copies and object creation with reference counts.
+// copies, vectors and object creation with reference counts.
 #include <gtest/gtest.h>
 
 #include "com/oleauto.h"
@@ -38,6 +38,70 @@ TEST(Com, VariantCopyDuplicatesStrings) {
   EXPECT_EQ(com::Utf8FromBstr(b.bstrVal), "x");
   VariantClear(&b);
   EXPECT_EQ(b.vt, VT_EMPTY);
+}
+
+// An object that counts its references.
+class Counter : public ComObject<IUnknown> {
+ public:
+  explicit Counter(int* live) : live_(live) { ++*live_; }
+  ~Counter() override { --*live_; }
+  HRESULT QueryInterface(REFIID, void** out) override {
+    *out = this;
+    AddRef();
+    return S_OK;
+  }
+
+ private:
+  int* live_;
+};
+
+TEST(Com, VectorsOfReferencesAreCountedCopiedAndFreed) {
+  int live = 0;
+  auto* a = new Counter(&live);
+  auto* b = new Counter(&live);
+  VARIANT v, copy;
+  VariantInit(&v);
+  VariantInit(&copy);
+  v.vt = VT_ARRAY | VT_UNKNOWN;
+  v.parray = SafeArrayCreateVector(VT_UNKNOWN, 1, 2);
+  ASSERT_NE(v.parray, nullptr);
+  std::int32_t index = 1;
+  EXPECT_EQ(SafeArrayPutElement(v.parray, &index, a), S_OK);
+  EXPECT_EQ(SafeArrayPutElement(v.parray, &index, b), S_OK) << "replaces and releases a";
+  index = 2;
+  EXPECT_EQ(SafeArrayPutElement(v.parray, &index, a), S_OK);
+  for (std::int32_t outside : {0, 3}) {
+    EXPECT_EQ(SafeArrayPutElement(v.parray, &outside, a), DISP_E_BADINDEX);
+    IUnknown* none = nullptr;
+    EXPECT_EQ(SafeArrayGetElement(v.parray, &outside, &none), DISP_E_BADINDEX);
+  }
+  std::int32_t low = 0, high = 0;
+  EXPECT_EQ(SafeArrayGetLBound(v.parray, 1, &low), S_OK);
+  EXPECT_EQ(SafeArrayGetUBound(v.parray, 1, &high), S_OK);
+  EXPECT_EQ(low, 1);
+  EXPECT_EQ(high, 2);
+  EXPECT_EQ(SafeArrayGetUBound(v.parray, 2, &high), DISP_E_BADINDEX);
+  ASSERT_EQ(VariantCopy(&copy, &v), S_OK);
+  EXPECT_NE(copy.parray, v.parray);
+  VariantClear(&v);
+  a->Release();
+  b->Release();
+  EXPECT_EQ(live, 2) << "the copy still holds both";
+  IUnknown* got = nullptr;
+  index = 1;
+  ASSERT_EQ(SafeArrayGetElement(copy.parray, &index, &got), S_OK);
+  EXPECT_EQ(got, b);
+  got->Release();
+  VariantClear(&copy);
+  EXPECT_EQ(live, 0);
+  EXPECT_EQ(SafeArrayCreateVector(VT_BSTR, 0, 1), nullptr) << "strings are not kept in vectors";
+  SAFEARRAY* numbers = SafeArrayCreateVector(VT_UI2, 0, 3);
+  std::uint16_t n = 0xBEEF, back = 0;
+  index = 2;
+  EXPECT_EQ(SafeArrayPutElement(numbers, &index, &n), S_OK);
+  EXPECT_EQ(SafeArrayGetElement(numbers, &index, &back), S_OK);
+  EXPECT_EQ(back, 0xBEEF);
+  SafeArrayDestroy(numbers);
 }
 
 TEST(Com, HostServicesAreCreatedAndReleased) {

@@ -5,116 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include "tolv/tolv.h"
+#include "tolv/tolvsymbols.h"
 
 namespace {
 
 using logic_compiler::vesk::SymbolHolder;
 
-// A symbolic variable of the host: an array (with lower bounds and an array
-// object) or a scalar, and its type definition.
-class FakeType : public ComObject<ITolvTypeDefinition>, public ITolvRealTypeInfo {
- public:
-  FakeType(GUID kind, std::int32_t size, std::int32_t isDouble)
-      : kind_(kind), size_(size), double_(isDouble) {}
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_ITolvTypeDefinition || iid == IID_IUnknown) {
-      *out = static_cast<ITolvTypeDefinition*>(this);
-    } else if (iid == IID_ITolvRealTypeInfo) {
-      *out = static_cast<ITolvRealTypeInfo*>(this);
-    } else {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  std::uint32_t AddRef() override { return ComObject<ITolvTypeDefinition>::AddRef(); }
-  std::uint32_t Release() override { return ComObject<ITolvTypeDefinition>::Release(); }
-  HRESULT GetKind(GUID* kind) override {
-    *kind = kind_;
-    return S_OK;
-  }
-  HRESULT ReadValue(std::int32_t, std::int32_t, VARIANT*) override { return E_NOTIMPL; }
-  HRESULT WriteValue(std::int32_t, std::int32_t, VARIANT) override { return E_NOTIMPL; }
-  HRESULT GetKindSize(std::int32_t* size) override {
-    *size = size_;
-    return S_OK;
-  }
-  HRESULT GetIsDouble(std::int32_t* isDouble) override {
-    *isDouble = double_;
-    return S_OK;
-  }
-
- private:
-  GUID kind_;
-  std::int32_t size_, double_;
-};
-
-class FakeVariable : public ComObject<ITolvSymbolVariable>, public ITolvArrayAccess {
- public:
-  FakeVariable* array = nullptr;  // the array object (owned), for an array
-  std::uint32_t packedLow = 0, end1 = 0, end2 = 0;
-  FakeType* type = nullptr;  // owned
-  int* live = nullptr;
-
-  explicit FakeVariable(int* counter) : live(counter) { ++*live; }
-  ~FakeVariable() override {
-    --*live;
-    if (array) array->Release();
-    if (type) type->Release();
-  }
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_ITolvSymbolVariable || iid == IID_IUnknown) {
-      *out = static_cast<ITolvSymbolVariable*>(this);
-    } else if (iid == IID_ITolvArrayAccess && array) {
-      *out = static_cast<ITolvArrayAccess*>(this);
-    } else {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  std::uint32_t AddRef() override { return ComObject<ITolvSymbolVariable>::AddRef(); }
-  std::uint32_t Release() override { return ComObject<ITolvSymbolVariable>::Release(); }
-  HRESULT GetElement(std::uint32_t, std::uint32_t, IUnknown**) override { return E_NOTIMPL; }
-  HRESULT GetTypeDefinition(IUnknown** definition) override {
-    if (!type) return E_FAIL;
-    type->AddRef();
-    *definition = static_cast<ITolvTypeDefinition*>(type);
-    return S_OK;
-  }
-  HRESULT GetArrayObject(IUnknown** out) override {
-    if (!array) return E_FAIL;
-    array->AddRef();
-    *out = static_cast<ITolvSymbolVariable*>(array);
-    return S_OK;
-  }
-  HRESULT ReadValue(std::int32_t, std::int32_t, std::int32_t, VARIANT*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT QueryIsArray() override { return array ? 0 : 1; }
-  HRESULT WriteValue(std::int32_t, std::int32_t, VARIANT) override { return E_NOTIMPL; }
-  HRESULT GetFirstRangeEnd(std::uint32_t* end) override {
-    *end = end1;
-    return S_OK;
-  }
-  HRESULT GetSecondRangeEnd(std::uint32_t* end) override {
-    *end = end2;
-    return S_OK;
-  }
-  HRESULT GetLowerBounds(std::uint32_t* packed) override {
-    *packed = packedLow;
-    return S_OK;
-  }
-  HRESULT SetElementBit(std::uint32_t, std::int32_t, std::int32_t) override { return E_NOTIMPL; }
-};
+using tolv::SymbolType;
+using tolv::SymbolVariable;
 
 TEST(SymbolSizes, AScalarCountsOneElement) {
-  int live = 0;
+  const int live = tolv::LiveReferences();
   {
-    auto* v = new FakeVariable(&live);
+    auto* v = SymbolVariable::Create();
     SymbolHolder holder(v);
     v->Release();
     std::uint32_t e1, e2, l1, l2;
@@ -125,20 +28,17 @@ TEST(SymbolSizes, AScalarCountsOneElement) {
     SymbolHolder again(v);
     EXPECT_EQ(logic_compiler::vesk::GetSymbolElementCount(again), 1);
   }
-  EXPECT_EQ(live, 0) << "every reference given back";
+  EXPECT_EQ(tolv::LiveReferences(), live) << "every reference given back";
 }
 
 TEST(SymbolSizes, AnArrayCountsFromItsLowerBoundsToItsEnds) {
-  int live = 0;
+  const int live = tolv::LiveReferences();
   {
-    auto* v = new FakeVariable(&live);
-    v->packedLow = 1 | (3u << 16);
-    v->array = new FakeVariable(&live);
-    v->array->end1 = 5;
-    v->array->end2 = 4;
+    // Lower bounds 1 and 3, ends 5 and 4.
+    auto* v = SymbolVariable::Array(nullptr, 1, 5, 3, 4);
     SymbolHolder holder(v);
     EXPECT_EQ(logic_compiler::vesk::GetSymbolElementCount(holder), 13);  // (5 - 1) x 4 - 3
-    EXPECT_EQ(holder.Get(), static_cast<ITolvSymbolVariable*>(v->array))
+    EXPECT_EQ(holder.Get(), static_cast<ITolvSymbolVariable*>(v->ArrayObject()))
         << "the holder now holds the array object";
     SymbolHolder range(v);
     int total = 0, start = 0;
@@ -149,11 +49,11 @@ TEST(SymbolSizes, AnArrayCountsFromItsLowerBoundsToItsEnds) {
     EXPECT_TRUE(logic_compiler::vesk::GetArrayLowerBounds(v, l1, l2));
     EXPECT_EQ(l1, 1u);
     EXPECT_EQ(l2, 3u);
-    EXPECT_FALSE(logic_compiler::vesk::GetArrayLowerBounds(v->array, l1, l2));
+    EXPECT_FALSE(logic_compiler::vesk::GetArrayLowerBounds(v->ArrayObject(), l1, l2));
     EXPECT_FALSE(logic_compiler::vesk::GetArrayLowerBounds(nullptr, l1, l2));
     v->Release();
   }
-  EXPECT_EQ(live, 0);
+  EXPECT_EQ(tolv::LiveReferences(), live);
 }
 
 TEST(SymbolSizes, BitSizeOfEachTypeKind) {
@@ -168,20 +68,24 @@ TEST(SymbolSizes, BitSizeOfEachTypeKind) {
       {kTolvKindReal, 0, 1, 64},          {kTolvKindString, 5, 0, 48},
       {kTolvKindString, 6, 0, 48},        {other, 16, 0, 0},
   };
-  int live = 0;
+  const int live = tolv::LiveReferences();
   for (const auto& c : cases) {
-    auto* v = new FakeVariable(&live);
-    v->type = new FakeType(c.kind, c.size, c.isDouble);
+    auto* type = SymbolType::Create();
+    type->kind = c.kind;
+    type->kindSize = c.size;
+    type->isDouble = c.isDouble;
+    auto* v = SymbolVariable::Create(type);
+    type->Release();
     EXPECT_EQ(logic_compiler::vesk::GetSymbolBitSize(static_cast<ITolvSymbolVariable*>(v)),
               c.bits);
     v->Release();
   }
-  auto* untyped = new FakeVariable(&live);
+  auto* untyped = SymbolVariable::Create();
   EXPECT_EQ(logic_compiler::vesk::GetSymbolBitSize(static_cast<ITolvSymbolVariable*>(untyped)),
             0);
   untyped->Release();
   EXPECT_EQ(logic_compiler::vesk::GetSymbolBitSize(nullptr), 0);
-  EXPECT_EQ(live, 0);
+  EXPECT_EQ(tolv::LiveReferences(), live);
 }
 
 TEST(SymbolSizes, BitByteAndMaskConversions) {

@@ -1,0 +1,661 @@
+// evesk_typedconstant.cpp - typed constant values of the newer-family
+// compiler and their IEC literal text. No message is produced here: a text
+// that does not parse or does not fit its size gives false and leaves the
+// value as it was.
+#include "vesk/evesk_typedconstant.h"
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "tolv/tolv.h"
+
+namespace logic_compiler::vesk {
+namespace {
+
+// What a digit parser read: the 32-bit value of the base and quoted kinds,
+// the 8-byte value (64-bit sum of the base kinds, double bits of the real
+// kinds) and, for the decimal kinds, the exact number.
+struct Reading {
+  std::uint32_t small = 0;
+  std::uint64_t value = 0;
+  ETypedConstant::Decimal decimal;
+  bool isDecimal = false;
+};
+
+bool HasChar(const char* text, char c) { return std::strchr(text, c) != nullptr; }
+bool HasExponentLetter(const char* text) { return HasChar(text, 'e') || HasChar(text, 'E'); }
+
+// prefix (lower case) at the start of text, ignoring case.
+bool StartsWithNoCase(const char* text, const char* prefix) {
+  for (; *prefix; ++text, ++prefix)
+    if (std::tolower(static_cast<unsigned char>(*text)) != *prefix) return false;
+  return true;
+}
+
+std::uint64_t DoubleBits(double d) { return std::bit_cast<std::uint64_t>(d); }
+double BitsDouble(std::uint64_t bits) { return std::bit_cast<double>(bits); }
+std::uint32_t FloatBits(float f) { return std::bit_cast<std::uint32_t>(f); }
+float BitsFloat(std::uint32_t bits) { return std::bit_cast<float>(bits); }
+
+// Digit counts of the base kinds for sizes 0, 1, 2, 4 and 8 (64 bits).
+struct DigitLimits {
+  unsigned base;
+  int bits;  // bits per digit
+  int max1, max2, max4, max8;
+};
+constexpr DigitLimits kHexLimits{16, 4, 2, 4, 8, 16};
+constexpr DigitLimits kOctalLimits{8, 3, 3, 6, 11, 22};
+constexpr DigitLimits kBinaryLimits{2, 1, 8, 16, 32, 64};
+
+// The most digits a size allows; -1 when a size has no limit.
+long long DigitCountLimit(int size, const DigitLimits& limits) {
+  switch (size) {
+    case 0:
+      return 1;
+    case 1:
+      return limits.max1;
+    case 2:
+      return limits.max2;
+    case 4:
+      return limits.max4;
+    case 8:
+      return limits.max8;
+    default:
+      return -1;
+  }
+}
+
+int DigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 99;
+}
+
+// Digits of a base; the sums are taken modulo 2^64 (their low 32 bits are
+// the 32-bit value). With the full octal count the first digit must leave
+// the value inside the size.
+bool ParseBaseDigits(const char* text, int size, const DigitLimits& limits, Reading& out) {
+  const std::size_t count = std::strlen(text);
+  const long long limit = DigitCountLimit(size, limits);
+  if (limit >= 0 && static_cast<long long>(count) > limit) return false;
+  std::uint64_t sum = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const int d = DigitValue(text[i]);
+    if (d >= static_cast<int>(limits.base)) return false;
+    sum = sum * limits.base + static_cast<unsigned>(d);
+  }
+  if (limits.base == 8 && size > 0 && limit > 0 && static_cast<long long>(count) == limit) {
+    // The bits the full count holds beyond the size go into the first digit.
+    const int spare = static_cast<int>(limit) * limits.bits - (size == 0 ? 1 : size * 8);
+    if (spare > 0 && DigitValue(text[0]) > (7 >> spare)) return false;
+  }
+  out.value = sum;
+  out.small = static_cast<std::uint32_t>(sum);
+  return true;
+}
+
+// [sign] digits, with the sign characters the caller allows; an empty
+// digit run (or a lone sign) reads 0.
+ETypedConstant::Decimal ReadDecimal(const char* text) {
+  ETypedConstant::Decimal d;
+  if (*text == '-' || *text == '+') d.negative = *text++ == '-';
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    const unsigned digit = static_cast<unsigned>(*text - '0');
+    if (d.magnitude > (UINT64_MAX - digit) / 10) {
+      d.overflow = true;
+      d.magnitude = UINT64_MAX;
+    } else if (!d.overflow) {
+      d.magnitude = d.magnitude * 10 + digit;
+    }
+  }
+  return d;
+}
+
+// Digits, at most one '.', and a sign only in front.
+bool ParseDecimalReal(const char* text, Reading& out) {
+  int points = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '.') {
+      if (++points > 1) return false;
+    } else if (IsSignChar(*p)) {
+      if (p != text) return false;
+    } else if (!std::isdigit(static_cast<unsigned char>(*p))) {
+      return false;
+    }
+  }
+  out.value = DoubleBits(std::strtod(text, nullptr));
+  return true;
+}
+
+// real -> [sign] digits '.' digits ('e' | 'E') [sign] digits, as the rules
+// below check it.
+bool ParseExponentReal(const char* text, Reading& out) {
+  int points = 0, signs = 0, letters = 0;
+  long pointAt = -1, letterAt = -1;
+  const long length = static_cast<long>(std::strlen(text));
+  for (long i = 0; i < length; ++i) {
+    const char c = text[i];
+    if (std::isdigit(static_cast<unsigned char>(c))) continue;
+    if (c == '.') {
+      if (points++ == 0) pointAt = i;
+    } else if (c == 'e' || c == 'E') {
+      if (letters++ == 0) letterAt = i;
+    } else if (IsSignChar(c)) {
+      ++signs;
+      if (i > 0) {
+        const char before = text[i - 1];
+        if (!std::isdigit(static_cast<unsigned char>(before)) && before != 'e' && before != 'E')
+          return false;
+      }
+      if (i == length - 1) return false;
+    } else {
+      return false;
+    }
+  }
+  if (points != 1 || signs > 2 || letters > 1) return false;
+  if (letters == 1) {
+    if (letterAt < 2 || IsSignChar(text[letterAt - 1]) || text[letterAt + 1] == '.' ||
+        pointAt > letterAt)
+      return false;
+  }
+  out.value = DoubleBits(std::strtod(text, nullptr));
+  return true;
+}
+
+// '"' chars '"', or "0#" chars; the characters packed most significant
+// first, the last four kept.
+bool ParseQuotedCharacters(const char* text, Reading& out, int& count) {
+  std::string t = text;
+  if (t.size() >= 2 && t[0] == '0' && t[1] == '#') t = '"' + t.substr(2) + '"';
+  if (t.size() < 2 || t.front() != '"' || t.back() != '"') return false;
+  std::uint32_t packed = 0;
+  for (std::size_t i = 1; i + 1 < t.size(); ++i)
+    packed = (packed << 8) | static_cast<unsigned char>(t[i]);
+  out.small = packed;
+  out.value = packed;
+  count = static_cast<int>(t.size() - 2);
+  return true;
+}
+
+// Removes trailing zeros after the point, keeping one digit after it.
+void TrimFraction(std::string& text) {
+  const std::size_t point = text.find('.');
+  if (point == std::string::npos) return;
+  std::size_t end = text.size();
+  while (end > point + 2 && text[end - 1] == '0') --end;
+  text.resize(end);
+}
+
+std::string Printf(const char* format, auto... values) {
+  char buffer[64];
+  const int n = std::snprintf(buffer, sizeof buffer, format, values...);
+  return n < 0 ? std::string() : std::string(buffer, std::min<std::size_t>(n, sizeof buffer - 1));
+}
+
+}  // namespace
+
+bool IsSignChar(char c) { return c == '+' || c == '-'; }
+
+bool StartsWithChar(const char* text, char c) { return text && *text == c; }
+
+bool StartsWithCharNoCase(const char* text, char c) {
+  return text && *text &&
+         std::tolower(static_cast<unsigned char>(*text)) ==
+             std::tolower(static_cast<unsigned char>(c));
+}
+
+bool IsDecimalDigits(const char* text, bool allowMinus, bool allowPlus) {
+  if (!text) return false;
+  for (const char* p = text; *p; ++p) {
+    if (std::isdigit(static_cast<unsigned char>(*p))) continue;
+    if (p == text && ((*p == '-' && allowMinus) || (*p == '+' && allowPlus))) continue;
+    return false;
+  }
+  return true;
+}
+
+// ---- object ----------------------------------------------------------------------
+
+ETypedConstant::ETypedConstant(const ETypedConstant& other)
+    : kindWord_(other.kindWord_), flags_(other.flags_), value_(other.value_) {}
+
+ETypedConstant& ETypedConstant::operator=(const ETypedConstant& other) {
+  if (this != &other) {
+    kindWord_ = other.kindWord_;
+    flags_ = other.flags_;
+    value_ = other.value_;
+  }
+  return *this;
+}
+
+ETypedConstant::~ETypedConstant() {
+  if (dataType_) dataType_->Release();
+}
+
+bool ETypedConstant::operator==(const ETypedConstant& other) const {
+  if (Kind() != other.Kind() || flags_ != other.flags_ || value_ != other.value_) return false;
+  // Equal bytes; a real must also be equal as a number (a NaN is not).
+  const auto asFloat = [](std::uint64_t v) { return BitsFloat(static_cast<std::uint32_t>(v)); };
+  switch (Kind()) {
+    case kLiteralReal32:
+      return asFloat(value_) == asFloat(other.value_);
+    case kLiteralReal64:
+      return BitsDouble(value_) == BitsDouble(other.value_);
+    case kLiteralRealExponent:
+      // A float is stored with the high half 0; a double with a high half of
+      // 0 would lie below the smallest normal double the range test passes.
+      return (value_ >> 32) == 0 ? asFloat(value_) == asFloat(other.value_)
+                                 : BitsDouble(value_) == BitsDouble(other.value_);
+    default:
+      return true;  // integers compare as integers
+  }
+}
+
+int ETypedConstant::Kind() const {
+  const int k = static_cast<int>(kindWord_ & 0x1F);
+  return (k ^ 0x10) - 0x10;
+}
+
+void ETypedConstant::SetKind(int kind) {
+  kindWord_ = static_cast<std::uint32_t>(kind) & 0x1F;
+}
+
+void ETypedConstant::SetAttribute(int attribute) {
+  flags_ = static_cast<std::uint16_t>((flags_ & ~0x1Eu) | ((attribute & 0xF) << 1));
+}
+
+void ETypedConstant::SetDataType(ITolvEnumType* type) {
+  if (type) type->AddRef();
+  if (dataType_) dataType_->Release();
+  dataType_ = type;
+}
+
+// ---- range test ------------------------------------------------------------------
+
+bool ETypedConstant::CheckRangeAndStore(std::uint32_t small, std::uint64_t value, int size,
+                                        int flags, int) {
+  return Check(small, value, nullptr, size, flags);
+}
+
+bool ETypedConstant::CheckDecimal(const Decimal& n, int size, int flags) {
+  const int kind = Kind();
+  const bool zero = !n.overflow && n.magnitude == 0;
+  if (size == 0) {
+    if (!(zero || (!n.negative && !n.overflow && n.magnitude == 1))) return false;
+    SetSigned(kind == kLiteralSignedDecimal);
+    StoreBits(n.magnitude);
+    return true;
+  }
+  const int bits = size * 8;
+  const std::uint64_t signedHigh = (std::uint64_t{1} << (bits - 1)) - 1;  // 2^(bits-1) - 1
+  const std::uint64_t unsignedHigh = bits == 64 ? UINT64_MAX : (std::uint64_t{1} << bits) - 1;
+  const bool inSigned =
+      !n.overflow && (n.negative ? n.magnitude <= signedHigh + 1 : n.magnitude <= signedHigh);
+  const bool inUnsigned = !n.overflow && (!n.negative || zero) && n.magnitude <= unsignedHigh;
+  const bool unsignedAllowed = (flags & kParseNoUnsigned) == 0;
+  bool isSigned;
+  if (kind == kLiteralSignedDecimal) {
+    if (!inSigned) return false;
+    isSigned = true;
+  } else if (flags & kParseTyped) {
+    if (!unsignedAllowed || !inUnsigned) return false;
+    isSigned = false;
+  } else if (inSigned) {
+    isSigned = true;
+  } else if (inUnsigned && unsignedAllowed) {
+    isSigned = false;
+  } else {
+    return false;
+  }
+  SetSigned(isSigned);
+  const std::uint64_t twos = n.negative ? 0 - n.magnitude : n.magnitude;
+  StoreBits(twos & unsignedHigh);
+  return true;
+}
+
+bool ETypedConstant::Check(std::uint32_t small, std::uint64_t value, const Decimal* exact,
+                           int size, int flags) {
+  // Sizes without a range test take any value and store nothing.
+  if (size != 0 && size != 1 && size != 2 && size != 4 && size != 8) return true;
+  const int kind = Kind();
+  switch (kind) {
+    case kLiteralDecimal:
+    case kLiteralUnsignedDecimal:
+    case kLiteralSignedDecimal: {
+      Decimal n;
+      if (exact) {
+        n = *exact;
+      } else {
+        n.negative = static_cast<std::int64_t>(value) < 0;
+        n.magnitude = n.negative ? 0 - value : value;
+      }
+      return CheckDecimal(n, size, flags);
+    }
+    case kLiteralReal32:
+    case kLiteralRealExponent:
+    case kLiteralReal64: {
+      const double d = BitsDouble(value);
+      if (size == 4) {
+        StoreBits(FloatBits(static_cast<float>(d)));
+        if (kind == kLiteralReal64) SetKind(kLiteralReal32);  // held as a float now
+        return true;
+      }
+      if (size != 8) return false;
+      const double m = std::fabs(d);
+      if (!(d == 0.0 || (m >= DBL_MIN && m <= DBL_MAX))) return false;
+      StoreBits(value);
+      if (kind == kLiteralReal32) SetKind(kLiteralReal64);  // held as a double now
+      return true;
+    }
+    case kLiteralBase2:
+    case kLiteralBase16:
+    case kLiteralBase8:
+    case kLiteralQuoted:
+    case kLiteralString: {
+      const bool based = kind != kLiteralQuoted && kind != kLiteralString;
+      switch (size) {
+        case 0:
+          if (!based || small > 1) return false;
+          break;
+        case 1:
+          if (kind != kLiteralString && small > 0xFF) return false;
+          break;
+        case 2:
+          if (small > 0xFFFF) return false;
+          break;
+        case 8:
+          if (based) {
+            SetSigned(false);
+            StoreBits(value);
+            return true;
+          }
+          break;
+        default:
+          break;
+      }
+      SetSigned(false);
+      StoreBits(small);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// ---- literal text in -------------------------------------------------------------
+
+bool ETypedConstant::ParseLiteral(const char* text, int size, int flags, int kind, int) {
+  if (!text) return false;
+  // Leading zeros; a base 16 or 8 text keeps those that are digits of its
+  // size.
+  const long long length = static_cast<long long>(std::strlen(text));
+  long long skip = 0;
+  while (text[skip] == '0') {
+    const long long left = length - skip;
+    if (kind == kLiteralBase16 && left <= 2LL * size) break;
+    if (kind == kLiteralBase8 &&
+        (size == 4 ? left < 12 : left <= (size == 8 ? 22 : 3LL * size)))
+      break;
+    ++skip;
+  }
+  const char* rest = text + skip;
+  const std::size_t restLength = static_cast<std::size_t>(length - skip);
+
+  Reading r;
+  bool parsed = false;
+  int checkSize = size;
+  // A typed base 16 text is digits only: an 'E' or '.' in it is no real.
+  const bool typedHex = (flags & kParseTyped) && kind == kLiteralBase16;
+  if (restLength >= 3 && StartsWithNoCase(rest, "16#")) {
+    parsed = ParseBaseDigits(rest + 3, size, kHexLimits, r);
+    if (parsed) SetKind(kLiteralBase16);
+  } else if (restLength >= 2 && StartsWithNoCase(rest, "2#")) {
+    parsed = ParseBaseDigits(rest + 2, size, kBinaryLimits, r);
+    if (parsed) SetKind(kLiteralBase2);
+  } else if (restLength >= 2 && StartsWithNoCase(rest, "8#")) {
+    parsed = ParseBaseDigits(rest + 2, size, kOctalLimits, r);
+    if (parsed) SetKind(kLiteralBase8);
+  } else if (!typedHex && (flags & kParseStrictExponent) && HasExponentLetter(text) &&
+             (HasChar(text, '.') || HasChar(text, '+') || HasChar(text, '-')) &&
+             kind != kLiteralQuoted) {
+    parsed = ParseExponentReal(rest, r);
+    if (parsed) SetKind(kLiteralRealExponent);
+  } else if (!typedHex && !(flags & kParseStrictExponent) && HasExponentLetter(text) &&
+             kind != kLiteralQuoted) {
+    // 1e3 reads as 1.0e3.
+    std::string copy = text;
+    if (copy.find('.') == std::string::npos) {
+      std::size_t at = copy.find('e');
+      if (at == std::string::npos) at = copy.find('E');
+      copy.insert(at, ".0");
+    }
+    parsed = ParseExponentReal(copy.c_str(), r);
+    if (parsed) SetKind(kLiteralRealExponent);
+  } else if (!typedHex && HasChar(text, '.') && kind != kLiteralQuoted) {
+    parsed = ParseDecimalReal(rest, r);
+    if (parsed) SetKind(size == 4 ? kLiteralReal32 : kLiteralReal64);
+  } else if (flags & kParseTyped) {
+    switch (kind) {
+      case kLiteralBase2:
+        parsed = ParseBaseDigits(rest, size, kBinaryLimits, r);
+        break;
+      case kLiteralDecimal:
+      case kLiteralUnsignedDecimal:
+        if ((parsed = IsDecimalDigits(rest, false, true))) {
+          r.decimal = ReadDecimal(rest);
+          r.isDecimal = true;
+        }
+        kind = kLiteralDecimal;
+        break;
+      case kLiteralBase16:
+        parsed = ParseBaseDigits(rest, size, kHexLimits, r);
+        break;
+      case kLiteralBase8:
+        parsed = ParseBaseDigits(rest, size, kOctalLimits, r);
+        break;
+      case kLiteralReal32:
+        parsed = ParseDecimalReal(rest, r);
+        kind = kLiteralReal32;
+        break;
+      case kLiteralRealExponent:
+        parsed = ParseExponentReal(rest, r);
+        break;
+      case kLiteralSignedDecimal:
+        if ((parsed = IsDecimalDigits(rest, true, true))) {
+          r.decimal = ReadDecimal(rest);
+          r.isDecimal = true;
+        }
+        break;
+      case kLiteralQuoted: {
+        int count = 0;
+        // The whole text: "0#" would lose its zero to the walk above.
+        if ((parsed = ParseQuotedCharacters(text, r, count))) {
+          StoreBits(r.value);
+          checkSize = count > 0 ? count : 1;
+        }
+        break;
+      }
+      case kLiteralReal64:
+        parsed = ParseDecimalReal(rest, r);
+        break;
+      default:
+        return false;  // a kind without a digit parser
+    }
+    if (parsed) SetKind(kind);
+  } else {
+    if ((parsed = IsDecimalDigits(rest, true, true))) {
+      r.decimal = ReadDecimal(rest);
+      r.isDecimal = true;
+      SetKind(kLiteralDecimal);
+    }
+  }
+  if (!parsed) return false;
+  return Check(r.small, r.value, r.isDecimal ? &r.decimal : nullptr, checkSize, flags);
+}
+
+bool ETypedConstant::ParseLiteralAs(const char* text, int size, int kind, int flags, int) {
+  if (!text) return false;
+  Reading r;
+  bool parsed = false;
+  if (kind == kLiteralReal32 || kind == kLiteralReal64) {
+    if (HasExponentLetter(text)) {
+      if ((parsed = ParseExponentReal(text, r))) SetKind(kLiteralRealExponent);
+    } else if (HasChar(text, '.')) {
+      if ((parsed = ParseDecimalReal(text, r)))
+        SetKind(size == 4 ? kLiteralReal32 : kLiteralReal64);
+    }
+  } else if (kind == kLiteralString) {
+    parsed = true;  // any text; its value is the data type's
+    SetKind(kLiteralString);
+  } else if (StartsWithNoCase(text, "16#")) {
+    if ((parsed = ParseBaseDigits(text + 3, size, kHexLimits, r))) SetKind(kLiteralBase16);
+  } else if (StartsWithNoCase(text, "2#")) {
+    if ((parsed = ParseBaseDigits(text + 2, size, kBinaryLimits, r))) SetKind(kLiteralBase2);
+  } else if (StartsWithNoCase(text, "8#")) {
+    if ((parsed = ParseBaseDigits(text + 2, size, kOctalLimits, r))) SetKind(kLiteralBase8);
+  } else {
+    const bool isSigned = kind == kLiteralSignedDecimal;
+    if ((parsed = IsDecimalDigits(text, isSigned, true))) {
+      r.decimal = ReadDecimal(text);
+      r.isDecimal = true;
+      SetKind(isSigned ? kLiteralSignedDecimal : kLiteralDecimal);
+    }
+  }
+  if (!parsed) return false;
+  return Check(r.small, r.value, r.isDecimal ? &r.decimal : nullptr, size, flags);
+}
+
+bool ETypedConstant::SetFromVariant(VARIANT v, int size) {
+  SetKind(kLiteralDecimal);
+  std::uint64_t value;
+  switch (v.vt) {
+    case VT_I2:
+      value = static_cast<std::uint64_t>(static_cast<std::int64_t>(v.iVal));
+      break;
+    case VT_I4:
+      value = static_cast<std::uint64_t>(static_cast<std::int64_t>(v.lVal));
+      break;
+    case VT_R4:
+      value = DoubleBits(static_cast<double>(v.fltVal));
+      SetKind(kLiteralReal32);
+      break;
+    case VT_R8:
+      value = DoubleBits(v.dblVal);
+      SetKind(kLiteralReal64);
+      break;
+    case VT_BSTR:
+      return ParseLiteral(com::Utf8FromBstr(v.bstrVal).c_str(), size, 0, kLiteralDecimal);
+    case VT_BOOL:
+      value = v.boolVal != 0 ? 1 : 0;
+      break;
+    case VT_UI1:
+      value = v.bVal;
+      break;
+    case VT_UI2:
+      value = v.uiVal;
+      break;
+    case VT_UI4:
+      value = v.ulVal;
+      break;
+    default:
+      return false;
+  }
+  return CheckRangeAndStore(0, value, size, 0);
+}
+
+// ---- literal text out ------------------------------------------------------------
+
+void ETypedConstant::Format(std::string& out, int size) {
+  if (size == 0) size = 1;
+  const auto low32 = static_cast<std::uint32_t>(value_);
+  switch (Kind()) {
+    case kLiteralDecimal:
+    case kLiteralUnsignedDecimal:
+    case kLiteralSignedDecimal:
+      if (size == 8) {
+        out = IsSigned() ? Printf("%lld", static_cast<long long>(value_))
+                         : Printf("%llu", static_cast<unsigned long long>(value_));
+      } else {
+        std::uint32_t raw = 0;
+        std::int32_t extended = 0;
+        if (size == 1) {
+          raw = low32 & 0xFF;
+          extended = static_cast<std::int8_t>(raw);
+        } else if (size == 2) {
+          raw = low32 & 0xFFFF;
+          extended = static_cast<std::int16_t>(raw);
+        } else if (size == 4) {
+          raw = low32;
+          extended = static_cast<std::int32_t>(raw);
+        }
+        out = IsSigned() ? Printf("%d", extended) : Printf("%u", raw);
+      }
+      return;
+    case kLiteralBase2: {
+      const std::uint64_t v = size == 8 ? value_ : low32;
+      const int width = size == 8 ? 64 : std::min(size * 8, 32);
+      std::string digits;
+      for (int bit = width - 1; bit >= 0; --bit) {
+        const bool one = (v >> bit) & 1;
+        if (one || !digits.empty()) digits += one ? '1' : '0';
+      }
+      out = "2#" + (digits.empty() ? std::string("0") : digits);
+      return;
+    }
+    case kLiteralBase8:
+      out = size == 8 ? Printf("8#%llo", static_cast<unsigned long long>(value_))
+                      : Printf("8#%o", low32);
+      return;
+    case kLiteralBase16:
+      out = size == 8 ? Printf("16#%llX", static_cast<unsigned long long>(value_))
+                      : Printf("16#%X", low32);
+      return;
+    case kLiteralReal32:
+    case kLiteralReal64: {
+      const double d = Kind() == kLiteralReal32 ? static_cast<double>(BitsFloat(low32))
+                                                : BitsDouble(value_);
+      std::string text = Kind() == kLiteralReal32 ? Printf("%#2.7g", d) : Printf("%#2.17g", d);
+      if (text.find_first_of("eE") == std::string::npos) {
+        TrimFraction(text);
+      } else {
+        text = Printf("%e", d);
+        SetKind(kLiteralRealExponent);
+      }
+      out = text;
+      return;
+    }
+    case kLiteralRealExponent:
+      if (size == 4)
+        out = Printf("%e", static_cast<double>(BitsFloat(low32)));
+      else if (size == 8)
+        out = Printf("%e", BitsDouble(value_));
+      return;
+    case kLiteralString: {
+      if (!dataType_) return;
+      ComPtr<IUnknown> object;
+      dataType_->GetDataTypeObject(object.ReleaseAndGetAddressOf());
+      if (!object) return;
+      ComPtr<ITolvDataType> type;
+      if (object->QueryInterface(IID_ITolvDataType,
+                                 reinterpret_cast<void**>(type.ReleaseAndGetAddressOf())) !=
+              S_OK ||
+          !type)
+        return;
+      BSTR text = nullptr;
+      if (type->ValueToText(low32, &text) == S_OK) out = com::Utf8FromBstr(text);
+      SysFreeString(text);
+      return;
+    }
+    default:
+      return;  // quoted characters and other kinds have no text form
+  }
+}
+
+}  // namespace logic_compiler::vesk
