@@ -90,7 +90,9 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CloseNobWriter();
   // Removes a rung map left by an earlier compile when this one writes none.
   void RemoveStaleRungMap();
+  // Frees the position records of a conversion list; the list stays.
   void CleanUpLd2IlConversionList(CPtrList*& list);
+  void DeleteLd2IlConversionList(CPtrList*& list);
   // The internal-error procedure with this unit's name; returns 0.
   int InternalError(int line);
 
@@ -104,10 +106,66 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   EInstruction* PreviousInstruction();
   int StartNewNobFileRungEntry();
   int FinishPreviousNobFileRungEntry();
-  // The LD-to-IL conversion walk (compile type 3) and its end label.
+  // ---- LD-to-IL conversion (compile type 3): the two passes, markers,
+  // dispatch, conversion jumps and labels, boolean temporaries
+  // (ebin_convertld2il.cpp) -------------------------------------------------
   int ConvertLdItemsInListToILProxiesAndPassOn();
+  int HandleCurrentTarvikLdInstructionFirstPassConversion(EInstruction* instruction,
+                                                          DWORD position);
+  int HandleCurrentTarvikLdRungFirstPassConversion(ERung* rung, DWORD position);
+  int HandleCurrentTarvikLdInstructionSecondPassConversion(EInstruction* instruction,
+                                                           DWORD position);
+  int HandleCurrentTarvikLdRungSecondPassConversion(ERung* rung, DWORD position);
+  int HandleFunkyLdIlAdditionOnSecondPass();
+  int AddPositionOfUnknownActionToList(CPtrList*& list, DWORD position);
+  int AddPositionOfKnownActionToListAndRemoveUnknownTop(CPtrList*& known, CPtrList*& unknown,
+                                                        int marker);
+  // The conversion-type row of the second pass (ebin_convertld2il.cpp).
+  int DispatchLd2IlConversionType(int type);
   int GetUniqueLabelNumber(WORD& label);
+  // The highest label or jump number the block's own instructions use.
+  int HighestLabelNumberOfBlock(WORD& highest);
+  int CreateConversionJMPCNHere();
+  int CreateConversionJumpConditionalNot(WORD label);
+  int CreateConversionLabelBeforeStore(WORD label);
   int CreateConversionLabelBeforeRungMarker(WORD label);
+  int CreateByProxyNextBooleanStoreConversionTemp();
+  int CreateByProxyCurrentBooleanLoadConversionTemp();
+  int IncrementConversionBooleanTempBeforeSetOperandProxy(_OperandProxy*& slot);
+  int DecrementConversionBooleanTempAfterSetOperandProxy(_OperandProxy*& slot);
+  // The internal-error procedure with the conversion's unit name; 0.
+  int ConversionError(int line);
+  // Refuses the block with a numbered error (the conversion cannot take
+  // it); 0.
+  int RefuseConversion(unsigned code);
+
+  // ---- LD-to-IL stores and direct-store converters
+  // (ebin_convertld2il_stores.cpp) --------------------------------------------
+  // A move of `words` words from the integer accumulator to destination,
+  // after the store hint (hint < 0: none), on a proxy of its own.
+  int CreateIlStoreFromAccumulator(_OperandProxy* destination, MoxInstrId id, int words,
+                                   int generation2Form, int hint);
+  int CreateKvtc3IlStoreWord(_OperandProxy* destination);
+  int CreateKvtc2IlStoreWord(_OperandProxy* destination);
+  int CreateKvtc3IlStoreInt(_OperandProxy* destination);
+  int CreateKvtc2IlStoreInt(_OperandProxy* destination);
+  int CreateKvtc3IlStoreDint(_OperandProxy* destination);
+  int CreateKvtc3IlStoreReal(_OperandProxy* destination);
+  int CreateKvtc2IlStoreDint(_OperandProxy* destination);
+  int AddLoadEnoIfNecessary();
+  // The converters of the direct-store shape, by conversion type; 0 and
+  // no report when the type is not one of them (found = 0).
+  int ConvertLdToIlDirectStore(int type, int& found);
+
+  // ---- LD-to-IL direct-form converters (ebin_convertld2il_direct.cpp) --------
+  int ConvertLdToIlDirect(int type, int& found);
+  int ContinuationThroughTemp(MoxInstrId id);
+  int CreateByProxyConversionContinuationCoil();
+  int CreateByProxyConversionContinuationContact();
+
+  // ---- LD-to-IL function-block converters (ebin_convertld2il_fblocks.cpp) ---
+  int ConvertLdToIlFunctionBlock(int type, int& found);
+  int ConvertLDScale16ToLDirect();
 
   // ---- dispatch --------------------------------------------------------------
   int CreateProxyForSimpleType();
@@ -470,6 +528,8 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   tagProxyFillPtrs* m_pFill = nullptr;
   EProgramDataList* m_pList = nullptr;
   HCpuDefinition* m_pCpu = nullptr;
+  // The block's highest own label or jump number; -1 not yet looked up.
+  int m_iHighestBlockLabel = -1;
   CPtrList* m_pKnownActions = nullptr;
   CPtrList* m_pUnknownActions = nullptr;
   _InstructionProxy* m_pProxy = nullptr;
