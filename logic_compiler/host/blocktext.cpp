@@ -677,16 +677,17 @@ bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, con
       error = "accumulator regions in an area the form cannot spell";
       return false;
     }
-    text += "accumulators %";
-    text += b->name;
-    AppendNumber(text, regions.boolStart);
-    text += ' ';
-    AppendNumber(text, regions.boolMaxNesting);
-    text += " %";
-    text += i->name;
-    AppendNumber(text, regions.intStart);
-    text += ' ';
-    AppendNumber(text, regions.intMaxNesting);
+    // " %AREAn NESTING"
+    auto region = [&text](const AreaName* area, WORD start, BYTE nesting) {
+      text += " %";
+      text += area->name;
+      AppendNumber(text, start);
+      text += ' ';
+      AppendNumber(text, nesting);
+    };
+    text += "accumulators";
+    region(b, regions.boolStart, regions.boolMaxNesting);
+    region(i, regions.intStart, regions.intMaxNesting);
     _AccumulatorProxy temporaries{};
     if (varDec->GetAccumulatorProxy(temporaries, ACCUM_TYPE_1) &&
         (temporaries.boolArea != regions.boolArea || temporaries.boolStart != regions.boolStart ||
@@ -696,11 +697,7 @@ bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, con
         error = "conversion temporaries in an area the form cannot spell";
         return false;
       }
-      text += " %";
-      text += t->name;
-      AppendNumber(text, temporaries.boolStart);
-      text += ' ';
-      AppendNumber(text, temporaries.boolMaxNesting);
+      region(t, temporaries.boolStart, temporaries.boolMaxNesting);
     }
     text += '\n';
   }

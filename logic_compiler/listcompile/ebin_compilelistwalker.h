@@ -42,6 +42,25 @@ enum ECompileType : int {
   COMPILE_TYPE_LD_TO_IL = 3,
 };
 
+// The input layouts the LD-to-IL converters fetch into op0 onwards
+// (low word before high word within each split 32-bit input).
+enum class Ld2IlInputs {
+  kOneWord,           // op0 in 0 (2)
+  kOneWhole4,         // op0 in 0 (4)
+  kSplitDint,         // in 0 (4) split: op0, op1
+  kSplitReal,         // the same for a REAL
+  kTwoWords,          // op0 in 0 (2), op1 in 1 (2)
+  kTwoWhole4,         // op0 in 0 (4), op1 in 1 (4)
+  kDintLoLo,          // in 0 low, in 1 low, in 0 high, in 1 high
+  kDintLoHi,          // in 0 low, in 0 high, in 1 low, in 1 high
+  kRealLoHi,          // the same for REALs
+  kThreeWords,        // op0 to op2 in 0 to in 2 (2 each)
+  kThreeWhole4,       // op0 to op2 in 0 to in 2 (4 each)
+  kDintRange,         // in 0 low, in 2 low, in 0 high, in 2 high, in 1 low, in 1 high
+  kFiveWords,         // op0 to op4 in 0 to in 4 (2 each)
+  kDintAndFourWords,  // op0 in 0 (4), op1 to op4 in 1 to in 4 (2 each)
+};
+
 class EBIN_EXPORT EBin_CompileListWalker : public CObject {
  public:
   EBin_CompileListWalker(tagProxyFillPtrs* fill, HCpuDefinition* cpu, ECompileType compileType,
@@ -153,6 +172,7 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CreateKvtc3IlStoreReal(_OperandProxy* destination);
   int CreateKvtc2IlStoreDint(_OperandProxy* destination);
   int AddLoadEnoIfNecessary();
+  int FetchLd2IlInputs(Ld2IlInputs layout);
   // The converters of the direct-store shape, by conversion type; 0 and
   // no report when the type is not one of them (found = 0).
   int ConvertLdToIlDirectStore(int type, int& found);

@@ -49,6 +49,7 @@ constexpr int kMaxConversionType = 326;
 // User errors of the conversion.
 constexpr unsigned kErrInvalidInstruction = 8284;
 constexpr unsigned kErrTooFewBooleanInputs = 8285;
+constexpr unsigned kErrTemporariesExhausted = 8286;
 
 // How many of the most recent sub-expression starts an instruction takes
 // as further boolean inputs (marker 4 each). The ids of the function blocks
@@ -67,6 +68,14 @@ int BooleanInputsTaken(MoxInstrId id) {
     default:
       return 0;
   }
+}
+
+// The operand of boolean temporary index (a BOOL of size 2).
+void FillTemporary(_OperandProxy& slot, MoxMemoryRangeEnum area, WORD base, int index) {
+  slot.area = area;
+  slot.kind = PROXY_OP_BOOL;
+  slot.size = 2;
+  slot.value = static_cast<WORD>(base + index);
 }
 
 // Frees the records of a list; the list object stays.
@@ -175,6 +184,9 @@ int EBin_CompileListWalker::HandleCurrentTarvikLdInstructionFirstPassConversion(
     return AddPositionOfUnknownActionToList(m_pUnknownActions, position);
 
   const MoxInstrId id = def->GetInstID();
+  // A block instruction with no sub-expression open has nothing to nest.
+  if ((id == kIdAndBlock || id == kIdOrBlock) && m_pUnknownActions && m_pUnknownActions->IsEmpty())
+    return RefuseConversion(kErrTooFewBooleanInputs);
   if (id == kIdAndBlock)
     return AddPositionOfKnownActionToListAndRemoveUnknownTop(m_pKnownActions, m_pUnknownActions,
                                                              kMarkerNestedAnd);
@@ -494,12 +506,12 @@ int EBin_CompileListWalker::HighestLabelNumberOfBlock(WORD& highest) {
 int EBin_CompileListWalker::IncrementConversionBooleanTempBeforeSetOperandProxy(
     _OperandProxy*& slot) {
   if (!slot || !WeHaveValidTempConversionRegions()) return ConversionError(__LINE__);
-  if (m_sTempIndex >= static_cast<int>(m_wTempLastIndex)) return ConversionError(__LINE__);
+  if (m_sTempIndex >= static_cast<int>(m_wTempLastIndex)) {
+    RefuseConversion(kErrTemporariesExhausted);
+    return ConversionError(__LINE__);
+  }
   ++m_sTempIndex;
-  slot->area = m_eTempArea;
-  slot->kind = PROXY_OP_BOOL;
-  slot->size = 2;
-  slot->value = static_cast<WORD>(m_wTempBase + m_sTempIndex);
+  FillTemporary(*slot, m_eTempArea, m_wTempBase, m_sTempIndex);
   return 1;
 }
 
@@ -507,10 +519,7 @@ int EBin_CompileListWalker::DecrementConversionBooleanTempAfterSetOperandProxy(
     _OperandProxy*& slot) {
   if (!slot || !WeHaveValidTempConversionRegions()) return ConversionError(__LINE__);
   if (m_sTempIndex < 0) return ConversionError(__LINE__);
-  slot->area = m_eTempArea;
-  slot->kind = PROXY_OP_BOOL;
-  slot->size = 2;
-  slot->value = static_cast<WORD>(m_wTempBase + m_sTempIndex);
+  FillTemporary(*slot, m_eTempArea, m_wTempBase, m_sTempIndex);
   --m_sTempIndex;
   return 1;
 }

@@ -44,22 +44,15 @@ const BuilderForm kBuilderForms[] = {
     {{192, 196, 200, 204, 208, 212}, Builder::kKvtc2Search32, 1},  // ConvertKvtc2LDSearch32...
 };
 
-// How an operand-filling member fetches its operands.
-enum class Fill {
-  kTwoWords,        // op0 in 0 (2), op1 in 1 (2)
-  kTwoWhole4,       // op0 in 0 (4), op1 in 1 (4)
-  kDintLoLo,        // op0 in 0 low, op1 in 1 low, op2 in 0 high, op3 in 1 high
-  kRealLoHi,        // op0 in 0 low, op1 in 0 high, op2 in 1 low, op3 in 1 high
-  kThreeWords,      // op0 to op2 in 0 to in 2 (2 each)
-  kThreeWhole4,     // op0 to op2 in 0 to in 2 (4 each)
-  kDintRange,       // in 0 low, in 2 low, in 0 high, in 2 high, in 1 low, in 1 high
-  kThreeWordsOut,   // op0 to op2 in 0 to in 2 (2 each), op3 out 0 (2)
-  kArrayMove16,     // op0 to op4 in 0 to in 4 (2 each), op5 out 0 (2)
-  kArrayMoveDint,   // op0 in 0 (4), op1 to op4 in 1 to in 4 (2 each), op5 out 0 (4)
-};
+using Inputs = Ld2IlInputs;
+
+// The LD output an operand-filling member fetches after its inputs.
+enum class Output { kNone, kWordInOp3, kWordInOp5, kDintInOp5 };
+
 struct FillForm {
   std::initializer_list<int> types;
-  Fill fill;
+  Inputs inputs;
+  Output output;
   int functionCount;  // 0: count
   int count;
   int enoReload;
@@ -69,25 +62,28 @@ struct FillForm {
 // ORDER DIRECT FILL
 const FillForm kFillForms[] = {
     // ConvertLDRelationalIntToILDirect
-    {{77, 92, 97, 110, 113, 118, 240, 256, 261, 275, 278, 283}, Fill::kTwoWords, 0, 2, 0, 1, 1},
+    {{77, 92, 97, 110, 113, 118, 240, 256, 261, 275, 278, 283}, Inputs::kTwoWords, Output::kNone,
+     0, 2, 0, 1, 1},
     // ConvertKvtc2LDRelationalDintToILDirect
-    {{241, 257, 262, 276, 279, 284}, Fill::kTwoWhole4, 0, 2, 0, 1, 1},
+    {{241, 257, 262, 276, 279, 284}, Inputs::kTwoWhole4, Output::kNone, 0, 2, 0, 1, 1},
     // ConvertKvtc3LDRelationalDintToILDirect
-    {{78, 93, 98, 111, 114, 119}, Fill::kDintLoLo, 0, 4, 0, 1, 1},
+    {{78, 93, 98, 111, 114, 119}, Inputs::kDintLoLo, Output::kNone, 0, 4, 0, 1, 1},
     // ConvertKvtc3LDRelationalRealToILDirect
-    {{76, 91, 96, 109, 112, 117}, Fill::kRealLoHi, 0, 4, 0, 1, 1},
+    {{76, 91, 96, 109, 112, 117}, Inputs::kRealLoHi, Output::kNone, 0, 4, 0, 1, 1},
     // ConvertLDRange16ToILDirect
-    {{57, 58, 220, 221}, Fill::kThreeWords, 1, 3, 0, 1, 0},
-    {{222}, Fill::kThreeWhole4, 1, 3, 0, 1, 0},  // ConvertKvtc2LDRangeDintToILDirect
-    {{59}, Fill::kDintRange, 1, 6, 0, 1, 0},     // ConvertKvtc3LDRangeDintToILDirect
+    {{57, 58, 220, 221}, Inputs::kThreeWords, Output::kNone, 1, 3, 0, 1, 0},
+    // ConvertKvtc2LDRangeDintToILDirect
+    {{222}, Inputs::kThreeWhole4, Output::kNone, 1, 3, 0, 1, 0},
+    // ConvertKvtc3LDRangeDintToILDirect
+    {{59}, Inputs::kDintRange, Output::kNone, 1, 6, 0, 1, 0},
     // ConvertKvtc3LDWord3In1OutToILDirect, ConvertKvtc2LDWord3In1OutToILDirect
-    {{51, 52, 214, 215}, Fill::kThreeWordsOut, 1, 4, 0, 1, 0},
+    {{51, 52, 214, 215}, Inputs::kThreeWords, Output::kWordInOp3, 1, 4, 0, 1, 0},
     // ConvertKvtc3LDArrayMove8or16ToILDirect, ConvertKvtc2LDArrayMove8or16ToILDirect
-    {{151, 152, 154, 315, 316, 318}, Fill::kArrayMove16, 1, 6, 1, 1, 0},
+    {{151, 152, 154, 315, 316, 318}, Inputs::kFiveWords, Output::kWordInOp5, 1, 6, 1, 1, 0},
     // ConvertKvtc3LDArrayMoveDintToILDirect, ConvertKvtc2LDArrayMoveDintToILDirect
-    {{153, 317}, Fill::kArrayMoveDint, 1, 6, 1, 1, 0},
+    {{153, 317}, Inputs::kDintAndFourWords, Output::kDintInOp5, 1, 6, 1, 1, 0},
     // ConvertLDCommunicationRequestToIL (its jump comes from the dispatch)
-    {{134, 299}, Fill::kThreeWords, 1, 3, 0, 0, 0},
+    {{134, 299}, Inputs::kThreeWords, Output::kNone, 1, 3, 0, 0, 0},
 };
 
 }  // namespace
@@ -146,45 +142,18 @@ int EBin_CompileListWalker::ConvertLdToIlDirect(int type, int& found) {
     if (!m_pProxy) return ConversionError(__LINE__);
     if (f.jump) STEP(CreateConversionJMPCNHere());
     if (!f.loadAfter) STEP(CreateIlLdAlwaysOn());
-    switch (f.fill) {
-      case Fill::kTwoWords:
-      case Fill::kTwoWhole4: {
-        const unsigned short size = f.fill == Fill::kTwoWords ? 2 : 4;
-        for (int k = 0; k < 2; ++k)
-          STEP(GetNthInputWordAddressOperandProxy(k, size, m_pSlot[k]));
+    STEP(FetchLd2IlInputs(f.inputs));
+    switch (f.output) {
+      case Output::kNone:
         break;
-      }
-      case Fill::kDintLoLo:
-        STEP(FetchSplitDint(0, 0, 2));
-        STEP(FetchSplitDint(1, 1, 3));
+      case Output::kWordInOp3:
+        STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[3]));
         break;
-      case Fill::kRealLoHi:
-        STEP(FetchSplitReal(0, 0, 1));
-        STEP(FetchSplitReal(1, 2, 3));
+      case Output::kWordInOp5:
+      case Output::kDintInOp5:
+        STEP(GetNthOutputWordAddressOperandProxy(0, f.output == Output::kDintInOp5 ? 4 : 2,
+                                                 m_pSlot[5]));
         break;
-      case Fill::kThreeWords:
-      case Fill::kThreeWhole4:
-      case Fill::kThreeWordsOut: {
-        const unsigned short size = f.fill == Fill::kThreeWhole4 ? 4 : 2;
-        for (int k = 0; k < 3; ++k)
-          STEP(GetNthInputWordAddressOperandProxy(k, size, m_pSlot[k]));
-        if (f.fill == Fill::kThreeWordsOut)
-          STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[3]));
-        break;
-      }
-      case Fill::kDintRange:
-        STEP(FetchSplitDint(0, 0, 2));
-        STEP(FetchSplitDint(2, 1, 3));
-        STEP(FetchSplitDint(1, 4, 5));
-        break;
-      case Fill::kArrayMove16:
-      case Fill::kArrayMoveDint: {
-        const unsigned short wide = f.fill == Fill::kArrayMoveDint ? 4 : 2;
-        STEP(GetNthInputWordAddressOperandProxy(0, wide, m_pSlot[0]));
-        for (int k = 1; k < 5; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
-        STEP(GetNthOutputWordAddressOperandProxy(0, wide, m_pSlot[5]));
-        break;
-      }
     }
     const auto count = static_cast<unsigned char>(f.count);
     STEP(f.functionCount ? SetNumberOfFunctionOperands(m_pProxy, count)

@@ -27,19 +27,7 @@ constexpr int kAccumTakesBoolFirst = 10, kAccumTakesBoolLast = 12;
 // Minor codes of a nested-block hint that take a boolean input.
 constexpr int kHintMinorBoolLast = 5;
 
-// How a direct-store member fetches its inputs.
-enum class Inputs {
-  kOneWord,      // op0 in 0 (2)
-  kOneWhole4,    // op0 in 0 (4)
-  kSplitDint,    // in 0 (4) split: op0 low, op1 high
-  kSplitReal,    // the same for a REAL
-  kTwoWords,     // op0 in 0 (2), op1 in 1 (2)
-  kTwoWhole4,    // op0 in 0 (4), op1 in 1 (4)
-  kDintLoLo,     // op0 in 0 low, op1 in 1 low, op2 in 0 high, op3 in 1 high
-  kDintLoHi,     // op0 in 0 low, op1 in 0 high, op2 in 1 low, op3 in 1 high
-  kRealLoHi,     // the same for REALs
-  kThreeWords,   // op0 to op2 in 0 to in 2 (2 each)
-};
+using Inputs = Ld2IlInputs;
 
 // The store that copies the accumulator to the parked output.
 enum class Store { kWord3, kWord2, kInt3, kInt2, kDint3, kReal3, kDint2, kWordOwn, kIntOwn };
@@ -213,6 +201,58 @@ int EBin_CompileListWalker::AddLoadEnoIfNecessary() {
   return 1;
 }
 
+// ---- input layouts --------------------------------------------------------------------------
+
+int EBin_CompileListWalker::FetchLd2IlInputs(Ld2IlInputs layout) {
+  switch (layout) {
+    case Inputs::kOneWord:
+    case Inputs::kOneWhole4:
+      STEP(GetNthInputWordAddressOperandProxy(0, layout == Inputs::kOneWord ? 2 : 4, m_pSlot[0]));
+      return 1;
+    case Inputs::kSplitDint:
+      STEP(FetchSplitDint(0, 0, 1));
+      return 1;
+    case Inputs::kSplitReal:
+      STEP(FetchSplitReal(0, 0, 1));
+      return 1;
+    case Inputs::kTwoWords:
+    case Inputs::kTwoWhole4:
+    case Inputs::kThreeWords:
+    case Inputs::kThreeWhole4:
+    case Inputs::kFiveWords: {
+      const int n = layout == Inputs::kTwoWords || layout == Inputs::kTwoWhole4 ? 2
+                    : layout == Inputs::kFiveWords                            ? 5
+                                                                              : 3;
+      const unsigned short size =
+          layout == Inputs::kTwoWhole4 || layout == Inputs::kThreeWhole4 ? 4 : 2;
+      for (int k = 0; k < n; ++k) STEP(GetNthInputWordAddressOperandProxy(k, size, m_pSlot[k]));
+      return 1;
+    }
+    case Inputs::kDintLoLo:
+      STEP(FetchSplitDint(0, 0, 2));
+      STEP(FetchSplitDint(1, 1, 3));
+      return 1;
+    case Inputs::kDintLoHi:
+      STEP(FetchSplitDint(0, 0, 1));
+      STEP(FetchSplitDint(1, 2, 3));
+      return 1;
+    case Inputs::kRealLoHi:
+      STEP(FetchSplitReal(0, 0, 1));
+      STEP(FetchSplitReal(1, 2, 3));
+      return 1;
+    case Inputs::kDintRange:
+      STEP(FetchSplitDint(0, 0, 2));
+      STEP(FetchSplitDint(2, 1, 3));
+      STEP(FetchSplitDint(1, 4, 5));
+      return 1;
+    case Inputs::kDintAndFourWords:
+      STEP(GetNthInputWordAddressOperandProxy(0, 4, m_pSlot[0]));
+      for (int k = 1; k < 5; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
+      return 1;
+  }
+  return ConversionError(__LINE__);
+}
+
 // ---- direct-store converters ------------------------------------------------------------
 
 int EBin_CompileListWalker::ConvertLdToIlDirectStore(int type, int& found) {
@@ -226,43 +266,7 @@ int EBin_CompileListWalker::ConvertLdToIlDirectStore(int type, int& found) {
     return ConversionError(__LINE__);
   STEP(CreateConversionJMPCNHere());
   STEP(CreateIlLdAlwaysOn());
-  switch (form->inputs) {
-    case Inputs::kOneWord:
-      STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
-      break;
-    case Inputs::kOneWhole4:
-      STEP(GetNthInputWordAddressOperandProxy(0, 4, m_pSlot[0]));
-      break;
-    case Inputs::kSplitDint:
-      STEP(FetchSplitDint(0, 0, 1));
-      break;
-    case Inputs::kSplitReal:
-      STEP(FetchSplitReal(0, 0, 1));
-      break;
-    case Inputs::kTwoWords:
-      STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
-      STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[1]));
-      break;
-    case Inputs::kTwoWhole4:
-      STEP(GetNthInputWordAddressOperandProxy(0, 4, m_pSlot[0]));
-      STEP(GetNthInputWordAddressOperandProxy(1, 4, m_pSlot[1]));
-      break;
-    case Inputs::kDintLoLo:
-      STEP(FetchSplitDint(0, 0, 2));
-      STEP(FetchSplitDint(1, 1, 3));
-      break;
-    case Inputs::kDintLoHi:
-      STEP(FetchSplitDint(0, 0, 1));
-      STEP(FetchSplitDint(1, 2, 3));
-      break;
-    case Inputs::kRealLoHi:
-      STEP(FetchSplitReal(0, 0, 1));
-      STEP(FetchSplitReal(1, 2, 3));
-      break;
-    case Inputs::kThreeWords:
-      for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
-      break;
-  }
+  STEP(FetchLd2IlInputs(form->inputs));
   STEP(GetNthOutputWordAddressOperandProxy(0, form->outSize, m_pSlot[form->parked]));
   const auto count = static_cast<unsigned char>(form->count);
   STEP(form->functionCount ? SetNumberOfFunctionOperands(m_pProxy, count)

@@ -96,6 +96,24 @@ std::vector<MoxInstrId> Ids(EBlockDoc* block) {
   return ids;
 }
 
+// The decompiled block compiled in h (its bytes into t.recompiled), written
+// as text (t.text) and that text read and compiled in h2 (t.fromText).
+// False, with t.stage kRecompileFails, when a step fails.
+bool CompileCopyAndItsText(Harness& h, HInstructionSet* set, EBlockDoc* copy, Harness& h2,
+                           Trip& t) {
+  t.stage = kRecompileFails;
+  lw_test::Result b = h.Compile(copy);
+  if (!b.ok) return false;
+  t.recompiled = b.pdt;
+  if (!blocktext::Write(*copy, set, nullptr, t.text, t.error)) return false;
+  EBlockDoc* read = nullptr;
+  if (!blocktext::Read(t.text, "decompiled", set, h2.project(), read, t.error, true)) return false;
+  lw_test::Result c = h2.Compile(read);
+  if (!c.ok) return false;
+  t.fromText = c.pdt;
+  return true;
+}
+
 // The text "block ORIG main LANGUAGE" with body, round-tripped for cpu.
 Trip RoundTrip(const char* cpu, const std::string& body, const char* language = "ld") {
   Trip t;
@@ -120,19 +138,9 @@ Trip RoundTrip(const char* cpu, const std::string& body, const char* language = 
   // instructions come back.
   t.stage = kDecompileDrops;
   if (Ids(copy).size() < t.ids.size()) return t;
-  t.stage = kRecompileFails;
-  lw_test::Result b = h.Compile(copy);
-  if (!b.ok) return t;
-  t.recompiled = b.pdt;
-  if (!blocktext::Write(*copy, set, nullptr, t.text, t.error)) return t;
-
   // The decompiled text in a project of its own: read, compiled, decompiled.
   Harness h2(cpu, COMPILE_TYPE_NORMAL, 1, false);
-  EBlockDoc* read = nullptr;
-  if (!blocktext::Read(t.text, "decompiled", set, h2.project(), read, t.error, true)) return t;
-  lw_test::Result c = h2.Compile(read);
-  if (!c.ok) return t;
-  t.fromText = c.pdt;
+  if (!CompileCopyAndItsText(h, set, copy, h2, t)) return t;
   Harness h3(cpu, COMPILE_TYPE_NORMAL, 1, false);
   EBlockDoc* again = Decompile(h3, cpu, h2.Path("COPY", "pdt"), "COPY");
   if (!again || !blocktext::Write(*again, set, nullptr, t.again, t.error)) return t;
@@ -660,18 +668,9 @@ Trip ConvertedRoundTrip(const char* cpu, const std::string& body) {
   if (!copy) return t;
   t.stage = kDecompileDrops;
   if (Ids(copy).empty() && !t.ids.empty()) return t;
-  t.stage = kRecompileFails;
   h.Reset(COMPILE_TYPE_NORMAL, 1);
-  lw_test::Result b = h.Compile(copy);
-  if (!b.ok) return t;
-  t.recompiled = b.pdt;
-  if (!blocktext::Write(*copy, set, nullptr, t.text, t.error)) return t;
   Harness h2(cpu, COMPILE_TYPE_NORMAL, 1, false);
-  EBlockDoc* read = nullptr;
-  if (!blocktext::Read(t.text, "decompiled", set, h2.project(), read, t.error, true)) return t;
-  lw_test::Result c = h2.Compile(read);
-  if (!c.ok) return t;
-  t.fromText = c.pdt;
+  if (!CompileCopyAndItsText(h, set, copy, h2, t)) return t;
   t.stage = t.original == t.recompiled && t.original == t.fromText ? kRoundTrips
                                                                    : kRecompiledDiffers;
   return t;

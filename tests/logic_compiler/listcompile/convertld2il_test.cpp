@@ -241,6 +241,7 @@ TEST(ConvertLd2Il, RefusedWithANumberedErrorAndNoFile) {
       {"MOX-1L", "rung\nLD %I1\nTON %R20 - %R23 -> %R24\n", 8285},  // reset missing
       {"MOX-1L", "rung\nLD %I1\nLD %I2\nDRUM %R1 - - %R10 %R20 %R30 12 -> %R40 %Q1 %Q2 %Q3 %M17\n",
        8285},
+      {"MOX-1L", "rung\nORBLK\nST %Q1\n", 8285},  // nothing to nest
   };
   for (const Case& c : cases) {
     Result r = Convert(c.cpu, c.body);
@@ -254,7 +255,8 @@ TEST(ConvertLd2Il, RefusedWithANumberedErrorAndNoFile) {
 }
 
 // The temporaries: a region of nesting 0 is refused before any code (its
-// last index would wrap); nesting n takes n nested stores, not n + 1.
+// last index would wrap); nesting n takes n nested stores, not n + 1 (the
+// PID needs four: 8286 in a region of three).
 TEST(ConvertLd2Il, TemporaryRegionLimits) {
   const char* pid = "rung\nLD %I1\nLD %I2\nLD %I3\nLD %I4\nPIDX %R100 %R1 %R2 -> %R3\n";
   struct Case {
@@ -267,7 +269,12 @@ TEST(ConvertLd2Il, TemporaryRegionLimits) {
     Result r = ConvertText(h, "MOX-1C", pid);
     EXPECT_EQ(r.ok, c.ok) << int{c.nesting};
     EXPECT_EQ(r.pdtExists, c.ok == 1) << int{c.nesting};
-    if (c.nesting == 0) EXPECT_EQ(Body(r), Log{});  // nothing after the hints
+    if (c.nesting == 0) {
+      EXPECT_EQ(Body(r), Log{});  // nothing after the hints
+    }
+    if (c.nesting == 3) {
+      EXPECT_TRUE(r.Posted(8286));
+    }
   }
 }
 
