@@ -70,6 +70,8 @@ mkdir -p "$work/il/back"
 "$logicc" compile --cpu MOX-1L --type 3 -o "$work/il" ld_to_il.blk
 test ! -e "$work/il/PRESS.nob"
 echo "block language (header byte 12): $(od -A n -t u1 -j 36 -N 1 "$work/il/PRESS.pdt")"
+echo "--- a block without accumulator regions converts in logicc's defaults"
+"$logicc" compile --cpu MOX-1L --type 3 -o "$work/il" ld_rungs.blk
 echo "--- nested branches and a coil chain converted, decompiled as IL, compiled to the same bytes"
 awk 'BEGIN { print "block BRANCHES main ld" } /^rung/ { on = 1 } on { print } /^  STN/ { exit }' ld_to_il.blk > "$work/il/BRANCHES.blk"
 "$logicc" compile --cpu MOX-1L --type 3 -o "$work/il" "$work/il/BRANCHES.blk" > /dev/null

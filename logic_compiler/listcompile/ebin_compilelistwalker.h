@@ -14,7 +14,9 @@
 // function, math, bit and move builders (_ilfunctions), the motion and
 // Modbus TCP builders (_motion), the external C block (_extc) and the
 // single-rung recompile (_rung); the LD-to-IL conversion is in
-// ebin_convertld2il.cpp.
+// ebin_convertld2il.cpp (passes, dispatch, jumps, labels, temporaries),
+// _stores.cpp (stores, ENO reload, direct-store converters), _direct.cpp
+// and _fblocks.cpp (direct-form and function-block converters).
 #pragma once
 
 #include <cstdint>
