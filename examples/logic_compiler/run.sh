@@ -6,7 +6,8 @@
 # a block too large for its CPU) that leave no block file behind; decompiles
 # block files (a generation-2 timer and counter, a search and a BOOL move
 # among them, and the two IL blocks) back to text and compiles that text to
-# the same block file.
+# the same block file; converts an LD block to IL (--type 3) and round-trips
+# its branches.
 # Usage: run.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
@@ -72,6 +73,22 @@ echo "--- block moves, block clear, a DINT search and a drum (generation 3)"
 echo "--- a generation-2 jump, MCR, call and block move, round-tripped"
 round_trip KVTC2-R1L jumps_kvtc2.blk JUMPER
 cat "$work/KVTC2-R1L/back/JUMPER.blk"
+
+echo "--- an LD block converted to IL (--type 3): an IL block file, no rung map"
+mkdir -p "$work/il/back"
+"$logicc" compile --cpu MOX-1L --type 3 -o "$work/il" ld_to_il.blk
+test ! -e "$work/il/PRESS.nob"
+echo "block language (header byte 12): $(od -A n -t u1 -j 36 -N 1 "$work/il/PRESS.pdt")"
+echo "--- a block without accumulator regions converts in logicc's defaults"
+"$logicc" compile --cpu MOX-1L --type 3 -o "$work/il" ld_rungs.blk
+echo "--- nested branches and a coil chain converted, decompiled as IL, compiled to the same bytes"
+awk 'BEGIN { print "block BRANCHES main ld" } /^rung/ { on = 1 } on { print } /^  STN/ { exit }' ld_to_il.blk > "$work/il/BRANCHES.blk"
+"$logicc" compile --cpu MOX-1L --type 3 -o "$work/il" "$work/il/BRANCHES.blk" > /dev/null
+"$logicc" decompile --cpu MOX-1L -o "$work/il/back/BRANCHES.blk" "$work/il/BRANCHES.pdt"
+cat "$work/il/back/BRANCHES.blk"
+"$logicc" compile --cpu MOX-1L -o "$work/il/back" "$work/il/back/BRANCHES.blk" > /dev/null
+cmp "$work/il/BRANCHES.pdt" "$work/il/back/BRANCHES.pdt"
+echo "BRANCHES: identical block files"
 
 # Runs a command that must fail with the given exit status and standard
 # error holding the given text, and shows that standard error.

@@ -125,7 +125,8 @@ class HInstructionDefinition {
   EProxyRules rule_ = static_cast<EProxyRules>(0);
   EComplexTypes complex_ = COMPLEX_SIMPLE;
   MoxInstrId ilId_ = 0, ilDirect_ = 0, ilAccum_ = 0, ilNested_ = 0;
-  int ld2il_ = 0;
+  // -1: no LD-to-IL conversion type (the column left empty).
+  int ld2il_ = -1;
   int stackEffect_ = 0;
   int accumEffect_ = 0;
   int class_ = 0;

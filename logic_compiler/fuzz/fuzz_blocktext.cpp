@@ -1,7 +1,8 @@
 // logic_compiler fuzz target: any text as a block of the logicc host's text
 // form. It is read or refused with a message; what is read writes back to a
 // text that reads again; and what is read for compiling compiles to a block
-// file or is refused, on a generation-3 and a generation-2 CPU. Never a
+// file or is refused, on a generation-3 and a generation-2 CPU, as it stands
+// and converted from LD to IL (compile type 3). Never a
 // crash, a read past a buffer or a leak. Layer: fuzz target (host sources).
 #include <unistd.h>
 
@@ -38,7 +39,7 @@ const std::string& WorkFolder() {
   return dir.path;
 }
 
-void Compile(const std::string& text, const char* cpuName) {
+void Compile(const std::string& text, const char* cpuName, ECompileType type) {
   HCpuDefinition* cpu = SornGetCpuDefinition(cpuName);
   if (!cpu || !cpu->GetInstructionSet()) std::abort();
   HInstructionSet* set = cpu->GetInstructionSet();
@@ -46,8 +47,17 @@ void Compile(const std::string& text, const char* cpuName) {
   EBlockDoc* block = nullptr;
   std::string error;
   if (!blocktext::Read(text, "fuzz.blk", set, project, block, error, true)) return;
+  _AccumulatorProxy regions{};
+  if (type == COMPILE_TYPE_LD_TO_IL && !project.VarDec().GetAccumulatorProxy(regions, ACCUM_TYPE_0)) {
+    // The regions logicc gives a block without them.
+    regions = {4, MOX_M, 1001, 4, MOX_R, 9001};
+    project.VarDec().SetAccumulatorProxy(regions, ACCUM_TYPE_0);
+    regions.boolStart = 1101;
+    regions.boolMaxNesting = 8;
+    project.VarDec().SetAccumulatorProxy(regions, ACCUM_TYPE_1);
+  }
   tagProxyFillPtrs fill = project.FillPtrs(set, block);
-  EBin_CompileListWalker walker(&fill, cpu, static_cast<ECompileType>(0), 1);
+  EBin_CompileListWalker walker(&fill, cpu, type, 1);
   BYTE checksumByte = 0;
   WORD checksumWord = 0;
   if (walker.CompileBlock(block, "fuzz.blk")) walker.GetCheckSums(checksumByte, checksumWord);
@@ -84,7 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
-  Compile(text, "MOX-1L");
-  Compile(text, "KVTC2-R1L");
+  Compile(text, "MOX-1L", COMPILE_TYPE_NORMAL);
+  Compile(text, "KVTC2-R1L", COMPILE_TYPE_NORMAL);
+  Compile(text, "MOX-1L", COMPILE_TYPE_LD_TO_IL);
+  Compile(text, "KVTC2-R1L", COMPILE_TYPE_LD_TO_IL);
+  Compile(text, "MOX-1C", COMPILE_TYPE_LD_TO_IL);
   return 0;
 }

@@ -199,6 +199,7 @@ class Reader {
   bool main_ = true, scheduled_ = false, periodic_ = false;
   bool haveRegions_ = false;
   _AccumulatorProxy regions_{};
+  _AccumulatorProxy temporaries_{};
   std::vector<Item> items_;
   std::vector<EOperand> operands_;
   std::vector<_OperandProxy> outputScratch_;
@@ -238,7 +239,8 @@ bool Reader::Header(const FieldList& f) {
 }
 
 bool Reader::Accumulators(const FieldList& f) {
-  if (f.size() != 5) return Fail("expected 'accumulators %AREAn NESTING %AREAn NESTING'");
+  if (f.size() != 5 && f.size() != 7)
+    return Fail("expected 'accumulators %AREAn NESTING %AREAn NESTING [%AREAn NESTING]'");
   _OperandProxy b{}, i{};
   long long nb = 0, ni = 0;
   std::string why;
@@ -250,6 +252,20 @@ bool Reader::Accumulators(const FieldList& f) {
     return Fail("nesting must be 1 to " + std::to_string(kMaxNesting));
   regions_ = {static_cast<BYTE>(nb), b.area, static_cast<WORD>(b.value),
               static_cast<BYTE>(ni), i.area, static_cast<WORD>(i.value)};
+  // The boolean temporaries of the LD-to-IL conversion (record type 1);
+  // without them type 1 is the accumulator regions.
+  temporaries_ = regions_;
+  if (f.size() == 7) {
+    _OperandProxy t{};
+    long long nt = 0;
+    if (!ParseOperandText(f[5], t, why) || t.area == MOX_CONST || t.area == MOX_WIRE)
+      return Fail("conversion temporaries: " + (why.empty() ? "not a memory address" : why));
+    if (!Number(f[6], 1, kMaxNesting, nt))
+      return Fail("nesting must be 1 to " + std::to_string(kMaxNesting));
+    temporaries_.boolMaxNesting = static_cast<BYTE>(nt);
+    temporaries_.boolArea = t.area;
+    temporaries_.boolStart = static_cast<WORD>(t.value);
+  }
   haveRegions_ = true;
   return true;
 }
@@ -395,7 +411,7 @@ EBlockDoc* Reader::Build(data::Project& project) {
   block->SetProjectHasPeriodicSubroutine(periodic_ ? 1 : 0);
   if (haveRegions_) {
     project.VarDec().SetAccumulatorProxy(regions_, ACCUM_TYPE_0);
-    project.VarDec().SetAccumulatorProxy(regions_, ACCUM_TYPE_1);
+    project.VarDec().SetAccumulatorProxy(temporaries_, ACCUM_TYPE_1);
   }
   data::ListBuilder list(block);
   for (const Item& item : items_) {
@@ -676,16 +692,28 @@ bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, con
       error = "accumulator regions in an area the form cannot spell";
       return false;
     }
-    text += "accumulators %";
-    text += b->name;
-    AppendNumber(text, regions.boolStart);
-    text += ' ';
-    AppendNumber(text, regions.boolMaxNesting);
-    text += " %";
-    text += i->name;
-    AppendNumber(text, regions.intStart);
-    text += ' ';
-    AppendNumber(text, regions.intMaxNesting);
+    // " %AREAn NESTING"
+    auto region = [&text](const AreaName* area, WORD start, BYTE nesting) {
+      text += " %";
+      text += area->name;
+      AppendNumber(text, start);
+      text += ' ';
+      AppendNumber(text, nesting);
+    };
+    text += "accumulators";
+    region(b, regions.boolStart, regions.boolMaxNesting);
+    region(i, regions.intStart, regions.intMaxNesting);
+    _AccumulatorProxy temporaries{};
+    if (varDec->GetAccumulatorProxy(temporaries, ACCUM_TYPE_1) &&
+        (temporaries.boolArea != regions.boolArea || temporaries.boolStart != regions.boolStart ||
+         temporaries.boolMaxNesting != regions.boolMaxNesting)) {
+      const AreaName* t = FindArea(temporaries.boolArea);
+      if (!t) {
+        error = "conversion temporaries in an area the form cannot spell";
+        return false;
+      }
+      region(t, temporaries.boolStart, temporaries.boolMaxNesting);
+    }
     text += '\n';
   }
   EProgramDataList* list = block.ListContent()->GetDataList();

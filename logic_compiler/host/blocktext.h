@@ -7,7 +7,10 @@
 //   block NAME main|subroutine ld|il [scheduled] [periodic]
 //   accumulators %M1001 4 %R9001 4        (optional: IL accumulator regions:
 //                                          boolean start and nesting, integer
-//                                          start and nesting)
+//                                          start and nesting; a third pair,
+//                                          e.g. %M1101 8, places the boolean
+//                                          temporaries of the LD-to-IL
+//                                          conversion apart)
 //   rung                                  (a rung marker)
 //     LD %I1                              (an instruction by mnemonic: inputs,
 //     ADD %R1 %R2 -> %R3                   then "->" and the outputs; without

@@ -114,6 +114,35 @@ std::string OutputDir(const std::string& file, const Options& o) {
   return parent.empty() ? std::string(".") : parent.string();
 }
 
+// The regions the LD-to-IL conversion (--type 3) works in: the IL
+// accumulators (ENO storage, boolean and integer accumulators) and, apart
+// from them, the boolean temporaries. A block text without an
+// 'accumulators' line gets %M1001 4 %R9001 4 and temporaries %M1101 8; one
+// whose line names no temporaries gets them in its boolean area right
+// after its boolean accumulators, eight deep.
+void PrepareConversionRegions(EVarDecDoc& varDec) {
+  constexpr BYTE kTemporaryNesting = 8;
+  _AccumulatorProxy regions{};
+  if (!varDec.GetAccumulatorProxy(regions, ACCUM_TYPE_0)) {
+    regions = {4, MOX_M, 1001, 4, MOX_R, 9001};
+    varDec.SetAccumulatorProxy(regions, ACCUM_TYPE_0);
+    _AccumulatorProxy temporaries = regions;
+    temporaries.boolStart = 1101;
+    temporaries.boolMaxNesting = kTemporaryNesting;
+    varDec.SetAccumulatorProxy(temporaries, ACCUM_TYPE_1);
+    return;
+  }
+  _AccumulatorProxy temporaries{};
+  if (varDec.GetAccumulatorProxy(temporaries, ACCUM_TYPE_1) &&
+      (temporaries.boolArea != regions.boolArea || temporaries.boolStart != regions.boolStart))
+    return;
+  temporaries = regions;
+  // ENO storage at the start, then one bit per nesting level.
+  temporaries.boolStart = static_cast<WORD>(regions.boolStart + regions.boolMaxNesting + 2);
+  temporaries.boolMaxNesting = kTemporaryNesting;
+  varDec.SetAccumulatorProxy(temporaries, ACCUM_TYPE_1);
+}
+
 // Compiles one block file; console lines of the compile are collected and
 // shown on stdout when it succeeds, on stderr when it fails.
 int CompileOne(const std::string& file, HCpuDefinition* cpu, const Options& o) {
@@ -126,6 +155,7 @@ int CompileOne(const std::string& file, HCpuDefinition* cpu, const Options& o) {
     std::fprintf(stderr, "logicc: %s\n", error.c_str());
     return kExitUsage;
   }
+  if (o.type == COMPILE_TYPE_LD_TO_IL) PrepareConversionRegions(project.VarDec());
   tagProxyFillPtrs fill = project.FillPtrs(set, block);
   std::vector<sorn::ConsoleLine> lines;
   auto previous = sorn::SetConsoleSink([&lines](const std::string& text, int tab, int code) {

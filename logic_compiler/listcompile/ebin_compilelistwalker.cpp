@@ -111,16 +111,14 @@ EBin_CompileListWalker::~EBin_CompileListWalker() {
   delete m_pLogicAccess;
   if (m_pHelper && m_pProxy) m_pHelper->DestroyInstructionProxy(m_pProxy);
   delete m_pHelper;
-  CleanUpLd2IlConversionList(m_pKnownActions);
-  CleanUpLd2IlConversionList(m_pUnknownActions);
+  DeleteLd2IlConversionList(m_pKnownActions);
+  DeleteLd2IlConversionList(m_pUnknownActions);
   if (m_pProxy) logic_compiler::ReportInternalError(nullptr, __LINE__, kUnit);
 }
 
-void EBin_CompileListWalker::CleanUpLd2IlConversionList(CPtrList*& list) {
-  if (!list) return;
-  // The conversion records are freed by the conversion that made them; an
-  // empty list is all that is left between compiles.
-  list->RemoveAll();
+// Frees the records of a conversion list and the list itself.
+void EBin_CompileListWalker::DeleteLd2IlConversionList(CPtrList*& list) {
+  CleanUpLd2IlConversionList(list);
   delete list;
   list = nullptr;
 }
@@ -169,6 +167,10 @@ int EBin_CompileListWalker::CompileBlock(EBlockDoc* block, const char* /*text*/)
   m_sTempIndex = -1;
   m_bMainBlock = m_bTimedInterrupt = m_bIoInterrupt = m_bRungRecordOpen = 0;
   m_bConversionJumpPending = m_bEnoReload = m_bLabelBeforeEnd = 0;
+  // Labels are numbered per block: a label of an earlier block on this
+  // walker means nothing here.
+  m_wCurrentConversionLabel = m_wNextConversionLabel = 0xFFFF;
+  m_iHighestBlockLabel = -1;
   m_byCheckSum = 0;
   m_wCheckSum = 0;
   m_bCheckSumsValid = 0;
@@ -176,8 +178,8 @@ int EBin_CompileListWalker::CompileBlock(EBlockDoc* block, const char* /*text*/)
   m_dwRungStart = 0;
   m_pszBinaryName = nullptr;
   m_pszNobName = nullptr;
-  CleanUpLd2IlConversionList(m_pKnownActions);
-  CleanUpLd2IlConversionList(m_pUnknownActions);
+  DeleteLd2IlConversionList(m_pKnownActions);
+  DeleteLd2IlConversionList(m_pUnknownActions);
 
   try {
     return CompileBlockGuarded();
@@ -350,8 +352,8 @@ int EBin_CompileListWalker::GetOtherClassesNeeded() {
     if (m_pHelper && m_pProxy) m_pHelper->DestroyInstructionProxy(m_pProxy);
     delete m_pHelper;
     m_pHelper = nullptr;
-    CleanUpLd2IlConversionList(m_pKnownActions);
-    CleanUpLd2IlConversionList(m_pUnknownActions);
+    DeleteLd2IlConversionList(m_pKnownActions);
+    DeleteLd2IlConversionList(m_pUnknownActions);
     return 0;
   }
   if (!m_pHelper->HelperIsInitialized(1) && !m_pHelper->Initialize(1))

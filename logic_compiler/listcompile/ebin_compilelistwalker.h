@@ -14,7 +14,9 @@
 // function, math, bit and move builders (_ilfunctions), the motion and
 // Modbus TCP builders (_motion), the external C block (_extc) and the
 // single-rung recompile (_rung); the LD-to-IL conversion is in
-// ebin_convertld2il.cpp.
+// ebin_convertld2il.cpp (passes, dispatch, jumps, labels, temporaries),
+// _stores.cpp (stores, ENO reload, direct-store converters), _direct.cpp
+// and _fblocks.cpp (direct-form and function-block converters).
 #pragma once
 
 #include <cstdint>
@@ -40,6 +42,25 @@ enum ECompileType : int {
   COMPILE_TYPE_NORMAL = 0,
   COMPILE_TYPE_IL_AS_LD = 2,
   COMPILE_TYPE_LD_TO_IL = 3,
+};
+
+// The input layouts the LD-to-IL converters fetch into op0 onwards
+// (low word before high word within each split 32-bit input).
+enum class Ld2IlInputs {
+  kOneWord,           // op0 in 0 (2)
+  kOneWhole4,         // op0 in 0 (4)
+  kSplitDint,         // in 0 (4) split: op0, op1
+  kSplitReal,         // the same for a REAL
+  kTwoWords,          // op0 in 0 (2), op1 in 1 (2)
+  kTwoWhole4,         // op0 in 0 (4), op1 in 1 (4)
+  kDintLoLo,          // in 0 low, in 1 low, in 0 high, in 1 high
+  kDintLoHi,          // in 0 low, in 0 high, in 1 low, in 1 high
+  kRealLoHi,          // the same for REALs
+  kThreeWords,        // op0 to op2 in 0 to in 2 (2 each)
+  kThreeWhole4,       // op0 to op2 in 0 to in 2 (4 each)
+  kDintRange,         // in 0 low, in 2 low, in 0 high, in 2 high, in 1 low, in 1 high
+  kFiveWords,         // op0 to op4 in 0 to in 4 (2 each)
+  kDintAndFourWords,  // op0 in 0 (4), op1 to op4 in 1 to in 4 (2 each)
 };
 
 class EBIN_EXPORT EBin_CompileListWalker : public CObject {
@@ -90,7 +111,9 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CloseNobWriter();
   // Removes a rung map left by an earlier compile when this one writes none.
   void RemoveStaleRungMap();
+  // Frees the position records of a conversion list; the list stays.
   void CleanUpLd2IlConversionList(CPtrList*& list);
+  void DeleteLd2IlConversionList(CPtrList*& list);
   // The internal-error procedure with this unit's name; returns 0.
   int InternalError(int line);
 
@@ -104,10 +127,67 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   EInstruction* PreviousInstruction();
   int StartNewNobFileRungEntry();
   int FinishPreviousNobFileRungEntry();
-  // The LD-to-IL conversion walk (compile type 3) and its end label.
+  // ---- LD-to-IL conversion (compile type 3): the two passes, markers,
+  // dispatch, conversion jumps and labels, boolean temporaries
+  // (ebin_convertld2il.cpp) -------------------------------------------------
   int ConvertLdItemsInListToILProxiesAndPassOn();
+  int HandleCurrentTarvikLdInstructionFirstPassConversion(EInstruction* instruction,
+                                                          DWORD position);
+  int HandleCurrentTarvikLdRungFirstPassConversion(ERung* rung, DWORD position);
+  int HandleCurrentTarvikLdInstructionSecondPassConversion(EInstruction* instruction,
+                                                           DWORD position);
+  int HandleCurrentTarvikLdRungSecondPassConversion(ERung* rung, DWORD position);
+  int HandleFunkyLdIlAdditionOnSecondPass();
+  int AddPositionOfUnknownActionToList(CPtrList*& list, DWORD position);
+  int AddPositionOfKnownActionToListAndRemoveUnknownTop(CPtrList*& known, CPtrList*& unknown,
+                                                        int marker);
+  // The conversion-type row of the second pass (ebin_convertld2il.cpp).
+  int DispatchLd2IlConversionType(int type);
   int GetUniqueLabelNumber(WORD& label);
+  // The highest label or jump number the block's own instructions use.
+  int HighestLabelNumberOfBlock(WORD& highest);
+  int CreateConversionJMPCNHere();
+  int CreateConversionJumpConditionalNot(WORD label);
+  int CreateConversionLabelBeforeStore(WORD label);
   int CreateConversionLabelBeforeRungMarker(WORD label);
+  int CreateByProxyNextBooleanStoreConversionTemp();
+  int CreateByProxyCurrentBooleanLoadConversionTemp();
+  int IncrementConversionBooleanTempBeforeSetOperandProxy(_OperandProxy*& slot);
+  int DecrementConversionBooleanTempAfterSetOperandProxy(_OperandProxy*& slot);
+  // The internal-error procedure with the conversion's unit name; 0.
+  int ConversionError(int line);
+  // Refuses the block with a numbered error (the conversion cannot take
+  // it); 0.
+  int RefuseConversion(unsigned code);
+
+  // ---- LD-to-IL stores and direct-store converters
+  // (ebin_convertld2il_stores.cpp) --------------------------------------------
+  // A move of `words` words from the integer accumulator to destination,
+  // after the store hint (hint < 0: none), on a proxy of its own.
+  int CreateIlStoreFromAccumulator(_OperandProxy* destination, MoxInstrId id, int words,
+                                   int generation2Form, int hint);
+  int CreateKvtc3IlStoreWord(_OperandProxy* destination);
+  int CreateKvtc2IlStoreWord(_OperandProxy* destination);
+  int CreateKvtc3IlStoreInt(_OperandProxy* destination);
+  int CreateKvtc2IlStoreInt(_OperandProxy* destination);
+  int CreateKvtc3IlStoreDint(_OperandProxy* destination);
+  int CreateKvtc3IlStoreReal(_OperandProxy* destination);
+  int CreateKvtc2IlStoreDint(_OperandProxy* destination);
+  int AddLoadEnoIfNecessary();
+  int FetchLd2IlInputs(Ld2IlInputs layout);
+  // The converters of the direct-store shape, by conversion type; 0 and
+  // no report when the type is not one of them (found = 0).
+  int ConvertLdToIlDirectStore(int type, int& found);
+
+  // ---- LD-to-IL direct-form converters (ebin_convertld2il_direct.cpp) --------
+  int ConvertLdToIlDirect(int type, int& found);
+  int ContinuationThroughTemp(MoxInstrId id);
+  int CreateByProxyConversionContinuationCoil();
+  int CreateByProxyConversionContinuationContact();
+
+  // ---- LD-to-IL function-block converters (ebin_convertld2il_fblocks.cpp) ---
+  int ConvertLdToIlFunctionBlock(int type, int& found);
+  int ConvertLDScale16ToLDirect();
 
   // ---- dispatch --------------------------------------------------------------
   int CreateProxyForSimpleType();
@@ -470,6 +550,8 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   tagProxyFillPtrs* m_pFill = nullptr;
   EProgramDataList* m_pList = nullptr;
   HCpuDefinition* m_pCpu = nullptr;
+  // The block's highest own label or jump number; -1 not yet looked up.
+  int m_iHighestBlockLabel = -1;
   CPtrList* m_pKnownActions = nullptr;
   CPtrList* m_pUnknownActions = nullptr;
   _InstructionProxy* m_pProxy = nullptr;

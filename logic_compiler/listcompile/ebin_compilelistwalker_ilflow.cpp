@@ -54,7 +54,13 @@ int EBin_CompileListWalker::GetUniqueLabelNumber(WORD& label) {
     return 1;
   }
   if (!m_pFill || !m_pFill->pControlTextIndexer) return InternalError(__LINE__);
-  const int number = m_pFill->pControlTextIndexer->AddUsedLabelMCR(kEndLabelName);
+  int number = m_pFill->pControlTextIndexer->AddUsedLabelMCR(kEndLabelName);
+  // The block's own labels and jumps are numbers too, which the indexer
+  // need not know: the labels handed out here start above all of them, so
+  // that no jump of the block lands on one.
+  WORD highest = 0;
+  if (!HighestLabelNumberOfBlock(highest)) return InternalError(__LINE__);
+  if (number <= highest) number = highest + 1;
   // The next label must stay clear of the "none" marker.
   if (number < 0 || number >= kNoLabel - 1) return InternalError(__LINE__);
   label = static_cast<WORD>(number);

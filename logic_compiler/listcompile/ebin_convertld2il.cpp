@@ -1,14 +1,545 @@
 // ebin_convertld2il.cpp - EBin_CompileListWalker: the LD-to-IL conversion
-// (compile type 3), which this library does not do yet: it takes the "not
-// handled" road, a line on the console and a failed compile, so that no
-// block is compiled as something else.
+// (compile type 3). An LD block is walked twice: the first pass finds where
+// each boolean sub-expression of a rung begins and which later instruction
+// takes it (position records with markers 1, 2 and 4); the second pass
+// performs the recorded insertions (nesting hints, stores into boolean
+// temporaries) and hands each instruction, by its conversion type, to a
+// builder or converter that emits its IL form. Conversion jumps skip a box
+// when the power flow is off; conversion labels close them. The converters
+// are in ebin_convertld2il_stores.cpp (stores, direct-store shapes),
+// _direct.cpp (direct shapes, continuation coil and contact) and
+// _fblocks.cpp (function blocks, scale).
 // Layer: library (logic_compiler), list compiler road.
+#include <new>
+
+#include "base/ebin_compilehelper.h"
 #include "base/ebin_errorreporter.h"
+#include "codegen/ebin_compiler.h"
+#include "data/blockdoc.h"
 #include "listcompile/ebin_compilelistwalker.h"
 
-int EBin_CompileListWalker::ConvertLdItemsInListToILProxiesAndPassOn() {
-  if (m_pReporter)
-    m_pReporter->PostMessageA("LD-to-IL conversion not handled by compiler in debug");
-  return InternalError(__LINE__);
+namespace {
+
+// One position record: the 0-based list position of an item (every item
+// counts) and, once known, what is inserted before it.
+struct Ld2IlPositionRecord {
+  DWORD position;
+  DWORD marker;
+};
+
+// ORDER MARKERS: what pass 2 inserts before an item.
+enum : DWORD {
+  kMarkerNestedOr = 1,   // hint 0, value 2
+  kMarkerNestedAnd = 2,  // hint 0, value 0
+  kMarkerStoreTemp = 4,  // the boolean accumulator into the next temporary
+};
+constexpr WORD kNestedOrValue = 2, kNestedAndValue = 0;
+
+// The stack effect of an instruction that starts a boolean sub-expression.
+constexpr int kStackStartsExpression = 6;
+
+// Instruction ids the passes and the jump emit.
+constexpr MoxInstrId kIdLoad = 7, kIdLoadNot = 8, kIdStore = 13, kIdAndBlock = 19,
+                     kIdOrBlock = 20, kIdLabel = 25, kIdJump = 26, kIdMcr = 27, kIdEndMcr = 28,
+                     kIdJumpN = 333, kIdLabelN = 344, kIdIlJumpTrue = 174, kIdIlJumpFalse = 175;
+
+constexpr WORD kNoLabel = 0xFFFF;
+constexpr int kMaxConversionType = 326;
+
+// User errors of the conversion.
+constexpr unsigned kErrInvalidInstruction = 8286;
+constexpr unsigned kErrTooFewBooleanInputs = 8287;
+constexpr unsigned kErrTemporariesExhausted = 8288;
+
+// How many of the most recent sub-expression starts an instruction takes
+// as further boolean inputs (marker 4 each). The ids of the function blocks
+// with more than one boolean input; the second group are this database's
+// ids of the timers and counters with reset, the bit sequencer and the drum.
+int BooleanInputsTaken(MoxInstrId id) {
+  switch (id) {
+    case 36: case 37: case 38: case 42: case 43: case 162: case 163: case 267: case 268:
+    case 101: case 102: case 120:
+      return 1;
+    case 170: case 342: case 345:
+    case 301: case 317:
+      return 2;
+    case 334: case 335:
+      return 3;
+    default:
+      return 0;
+  }
 }
 
+// The operand of boolean temporary index (a BOOL of size 2).
+void FillTemporary(_OperandProxy& slot, MoxMemoryRangeEnum area, WORD base, int index) {
+  slot.area = area;
+  slot.kind = PROXY_OP_BOOL;
+  slot.size = 2;
+  slot.value = static_cast<WORD>(base + index);
+}
+
+// Frees the records of a list; the list object stays.
+void FreeRecords(CPtrList* list) {
+  if (!list) return;
+  for (POSITION pos = list->GetHeadPosition(); pos;)
+    delete static_cast<Ld2IlPositionRecord*>(list->GetNext(pos));
+  list->RemoveAll();
+}
+
+}  // namespace
+
+#define STEP(cond)                                 \
+  do {                                             \
+    if (!(cond)) return ConversionError(__LINE__); \
+  } while (0)
+
+int EBin_CompileListWalker::ConversionError(int line) {
+  return logic_compiler::InternalError(m_pReporter, 0, line, logic_compiler::kUnitConvertLd2Il);
+}
+
+int EBin_CompileListWalker::RefuseConversion(unsigned code) {
+  if (m_pReporter) m_pReporter->ReportError(code);
+  return 0;
+}
+
+void EBin_CompileListWalker::CleanUpLd2IlConversionList(CPtrList*& list) {
+  FreeRecords(list);
+}
+
+// ---- the whole conversion ----------------------------------------------------------
+
+int EBin_CompileListWalker::ConvertLdItemsInListToILProxiesAndPassOn() {
+  if (!m_pBlock || !m_pList || !m_bCompileType3 || !m_pUnknownActions || !m_pKnownActions ||
+      !m_pFill || !m_pFill->pVarDecDoc)
+    return ConversionError(__LINE__);
+  if (m_pList->IsEmpty()) return 1;
+
+  m_eTempArea = MOX_NONE;
+  m_wTempBase = 0;
+  m_wTempLastIndex = 0;
+  m_wNextConversionLabel = kNoLabel;
+  _AccumulatorProxy region{};
+  if (!m_pFill->pVarDecDoc->GetAccumulatorProxy(region, ACCUM_TYPE_1))
+    return ConversionError(__LINE__);
+  // A region without room (maximum nesting 0) is no region: its last index
+  // would wrap to 0xFFFF and the temporaries run past it.
+  if (region.boolArea == MOX_NONE || region.boolStart == 0 || region.boolMaxNesting == 0)
+    return ConversionError(__LINE__);
+  m_eTempArea = region.boolArea;
+  m_wTempBase = region.boolStart;
+  m_wTempLastIndex = static_cast<WORD>(region.boolMaxNesting - 1);
+
+  // Pass 1.
+  int ok = 1;
+  DWORD position = 0;
+  for (POSITION pos = m_pList->GetHeadPosition(); pos && ok; ++position) {
+    auto* item = static_cast<ETarvikObject*>(m_pList->GetNext(pos));
+    if (!item) break;
+    if (item->GetClassType() == TARVIK_INSTRUCTION)
+      ok = HandleCurrentTarvikLdInstructionFirstPassConversion(static_cast<EInstruction*>(item),
+                                                               position);
+    else if (item->GetClassType() == TARVIK_RUNG)
+      ok = HandleCurrentTarvikLdRungFirstPassConversion(static_cast<ERung*>(item), position);
+  }
+  FreeRecords(m_pUnknownActions);
+  // A refusal has reported its own numbered error.
+  if (!ok) return ConversionError(__LINE__);
+
+  // Pass 2.
+  position = 0;
+  m_wItemNumber = 0;
+  for (m_posCurrent = m_pList->GetHeadPosition(); m_posCurrent; ++position) {
+    auto* item = static_cast<ETarvikObject*>(m_pList->GetAt(m_posCurrent));
+    if (!item) break;
+    m_posNext = EProgramDataList::NextOf(m_posCurrent);
+    ++m_wItemNumber;
+    while (!m_pKnownActions->IsEmpty() &&
+           static_cast<Ld2IlPositionRecord*>(m_pKnownActions->GetHead())->position == position)
+      STEP(HandleFunkyLdIlAdditionOnSecondPass());
+    if (item->GetClassType() == TARVIK_INSTRUCTION)
+      STEP(HandleCurrentTarvikLdInstructionSecondPassConversion(static_cast<EInstruction*>(item),
+                                                                position));
+    else if (item->GetClassType() == TARVIK_RUNG)
+      STEP(HandleCurrentTarvikLdRungSecondPassConversion(static_cast<ERung*>(item), position));
+    m_posCurrent = m_posNext;
+  }
+  // A label still pending at the end of the block.
+  STEP(HandleCurrentTarvikLdRungSecondPassConversion(nullptr, position));
+  return 1;
+}
+
+// ---- pass 1 ------------------------------------------------------------------------
+
+int EBin_CompileListWalker::HandleCurrentTarvikLdInstructionFirstPassConversion(
+    EInstruction* instruction, DWORD position) {
+  if (!instruction || !m_pFill || !m_pFill->pInstructionSet || !m_pHelper || !m_pProxy)
+    return ConversionError(__LINE__);
+  m_pCurrentInstruction = instruction;
+  m_iCurrentId = instruction->GetInstructionIndex();
+  if (m_iCurrentId < 0) return ConversionError(__LINE__);
+  HInstructionDefinition* def = nullptr;
+  if (!m_pHelper->GetInstructionDefinitionFromId(m_iCurrentId, def) || !def)
+    return ConversionError(__LINE__);
+  if (def->GetStackEffect() == kStackStartsExpression)
+    return AddPositionOfUnknownActionToList(m_pUnknownActions, position);
+
+  const MoxInstrId id = def->GetInstID();
+  // A block instruction with no sub-expression open has nothing to nest.
+  if ((id == kIdAndBlock || id == kIdOrBlock) && m_pUnknownActions && m_pUnknownActions->IsEmpty())
+    return RefuseConversion(kErrTooFewBooleanInputs);
+  if (id == kIdAndBlock)
+    return AddPositionOfKnownActionToListAndRemoveUnknownTop(m_pKnownActions, m_pUnknownActions,
+                                                             kMarkerNestedAnd);
+  if (id == kIdOrBlock)
+    return AddPositionOfKnownActionToListAndRemoveUnknownTop(m_pKnownActions, m_pUnknownActions,
+                                                             kMarkerNestedOr);
+  const int taken = BooleanInputsTaken(id);
+  // Each further input is a sub-expression of its own after the box's
+  // power flow: a rung that gives fewer would have the box read a boolean
+  // the rung never computed.
+  if (taken > 0 && m_pUnknownActions && m_pUnknownActions->GetCount() <= taken)
+    return RefuseConversion(kErrTooFewBooleanInputs);
+  for (int k = 0; k < taken; ++k)
+    if (!AddPositionOfKnownActionToListAndRemoveUnknownTop(m_pKnownActions, m_pUnknownActions,
+                                                           kMarkerStoreTemp))
+      return 0;
+  return 1;
+}
+
+int EBin_CompileListWalker::HandleCurrentTarvikLdRungFirstPassConversion(ERung* /*rung*/,
+                                                                         DWORD /*position*/) {
+  if (!m_pUnknownActions) return ConversionError(__LINE__);
+  if (m_pUnknownActions->GetCount() == 1) FreeRecords(m_pUnknownActions);
+  return 1;
+}
+
+int EBin_CompileListWalker::AddPositionOfUnknownActionToList(CPtrList*& list, DWORD position) {
+  if (!list) return ConversionError(__LINE__);
+  Ld2IlPositionRecord* record = new (std::nothrow) Ld2IlPositionRecord{position, 0};
+  if (!record) return RefuseConversion(8270u);
+  try {
+    list->AddHead(record);
+  } catch (const std::bad_alloc&) {
+    delete record;
+    return RefuseConversion(8270u);
+  }
+  return 1;
+}
+
+int EBin_CompileListWalker::AddPositionOfKnownActionToListAndRemoveUnknownTop(CPtrList*& known,
+                                                                              CPtrList*& unknown,
+                                                                              int marker) {
+  if (!known || !unknown || unknown->IsEmpty() || marker == 0) return ConversionError(__LINE__);
+  auto* record = static_cast<Ld2IlPositionRecord*>(unknown->GetHead());
+  record->marker = static_cast<DWORD>(marker);
+  try {
+    // Sorted by position; equal positions keep the order they became known.
+    if (known->IsEmpty() ||
+        static_cast<Ld2IlPositionRecord*>(known->GetTail())->position <= record->position) {
+      known->AddTail(record);
+    } else {
+      POSITION after = nullptr;
+      for (POSITION pos = known->GetHeadPosition(); pos;) {
+        POSITION here = pos;
+        if (static_cast<Ld2IlPositionRecord*>(known->GetNext(pos))->position > record->position)
+          break;
+        after = here;
+      }
+      if (after)
+        known->InsertAfter(after, record);
+      else
+        known->AddHead(record);
+    }
+  } catch (const std::bad_alloc&) {
+    return RefuseConversion(8270u);
+  }
+  unknown->RemoveHead();
+  return 1;
+}
+
+// ---- pass 2 ------------------------------------------------------------------------
+
+int EBin_CompileListWalker::HandleFunkyLdIlAdditionOnSecondPass() {
+  if (!m_pKnownActions || m_pKnownActions->IsEmpty() || !m_pEncoder)
+    return ConversionError(__LINE__);
+  auto* record = static_cast<Ld2IlPositionRecord*>(m_pKnownActions->RemoveHead());
+  const DWORD marker = record->marker;
+  delete record;
+  switch (marker) {
+    case kMarkerNestedOr:
+      STEP(m_pEncoder->EmitHintWithWordValue(kHintNestedBlock, kNestedOrValue, 1));
+      return 1;
+    case kMarkerNestedAnd:
+      STEP(m_pEncoder->EmitHintWithWordValue(kHintNestedBlock, kNestedAndValue, 1));
+      return 1;
+    case kMarkerStoreTemp:
+      STEP(CreateByProxyNextBooleanStoreConversionTemp());
+      return 1;
+    default:
+      return ConversionError(__LINE__);
+  }
+}
+
+int EBin_CompileListWalker::HandleCurrentTarvikLdInstructionSecondPassConversion(
+    EInstruction* instruction, DWORD /*position*/) {
+  if (!instruction || !m_pProxy || !m_pHelper) return ConversionError(__LINE__);
+  m_pCurrentInstruction = instruction;
+  m_pProxy->definition = nullptr;
+  m_iCurrentId = instruction->GetInstructionIndex();
+  if (m_iCurrentId <= 0) return ConversionError(__LINE__);
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(m_iCurrentId, m_pProxy) && m_pProxy->definition);
+  m_eCurrentComplexType = m_pProxy->definition->GetComplexType();
+  const int type = m_pProxy->definition->GetLd2IlConversionType();
+  if (type < 0 || type > kMaxConversionType) {
+    RefuseConversion(kErrInvalidInstruction);
+    return 0;
+  }
+  return DispatchLd2IlConversionType(type);
+}
+
+int EBin_CompileListWalker::HandleCurrentTarvikLdRungSecondPassConversion(ERung* /*rung*/,
+                                                                          DWORD /*position*/) {
+  if (m_bConversionJumpPending) {
+    WORD label = 0;
+    STEP(GetUniqueLabelNumber(label));
+    STEP(CreateConversionLabelBeforeRungMarker(label));
+  }
+  m_wCurrentConversionLabel = kNoLabel;
+  m_bConversionJumpPending = 0;
+  m_bEnoReload = 0;
+  return 1;
+}
+
+// ---- dispatch by conversion type ------------------------------------------------------
+
+int EBin_CompileListWalker::DispatchLd2IlConversionType(int type) {
+  // Re-identifies the working proxy (and the current id the builders read).
+  auto reidentify = [this](MoxInstrId id) {
+    m_iCurrentId = id;
+    return m_pHelper->SetThisInstructionProxyForThisId(id, m_pProxy) && m_pProxy->definition;
+  };
+  switch (type) {
+    // ORDER CONVERSION TYPES: the rows of the dispatch.
+    case 4: case 5: case 13: case 14: case 23: case 53: case 168: case 169: case 177: case 178:
+    case 187: case 216:
+      if (m_bConversionJumpPending) {
+        WORD label = 0;
+        STEP(GetUniqueLabelNumber(label));
+        STEP(CreateConversionLabelBeforeStore(label));
+        m_wCurrentConversionLabel = kNoLabel;
+        m_bConversionJumpPending = 0;
+      } else if (m_bEnoReload) {
+        STEP(CreateAnIlLoadEno());
+      }
+      return CreateProxyForBooleanCoil();
+    case 6: case 7: case 8: case 72: case 73: case 74:
+      return CreateProxyForStandardTimerCounter();
+    case 24: case 188:
+      STEP(CreateConversionJMPCNHere());
+      if (!CreateProxyForServiceRequest()) return 0;
+      return AddLoadEnoIfNecessary();
+    case 65: case 122: case 157: case 228: case 288: case 321:
+      return CreateProxyForInstructionWithNoOperands();
+    case 66: case 101: case 229: case 265:
+      return CreateProxyForBooleanFixedBit();
+    case 67: case 68: case 102: case 103: case 158: case 159: case 230: case 231: case 266:
+    case 267: case 322: case 323:
+      return CreateProxyForBooleanContact();
+    case 88: case 136:
+      STEP(CreateConversionJMPCNHere());
+      return CreateProxyForKVTC3Control();
+    case 89: case 90:
+      STEP(CreateConversionJMPCNHere());
+      STEP(CreateIlLdAlwaysOn());
+      return CreateProxyForMaskCompare();
+    case 99: case 263:
+      return CreateByProxyConversionContinuationContact();
+    case 100: case 264:
+      return CreateByProxyNextBooleanStoreConversionTemp();
+    case 104: case 120: case 135: case 300:
+      return CreateProxyForKVTC3Control();
+    case 106: case 270: case 271:
+      STEP(reidentify(kIdIlJumpTrue));
+      return CreateJumpConditionalByProxy();
+    case 121: case 287:
+      return CreateByProxyCurrentBooleanLoadConversionTemp();
+    case 124: case 141: case 142: case 145: case 289: case 306: case 307: case 310:
+      STEP(CreateConversionJMPCNHere());
+      if (!CreateProxyForNormalThreeIntegerInput()) return 0;
+      return AddLoadEnoIfNecessary();
+    case 133: case 298:
+      if (m_bEnoReload || PreviousInstructionIsFunctionOrFunBlk()) STEP(CreateAnIlLoadEno());
+      return CreateByProxyConversionContinuationCoil();
+    case 137: case 139:
+      STEP(CreateConversionJMPCNHere());
+      if (!CreateProxyForLDIntegerBlockMove()) return 0;
+      return AddLoadEnoIfNecessary();
+    case 138:
+      STEP(CreateConversionJMPCNHere());
+      if (!CreateProxyForLDRealBlockMove()) return 0;
+      return AddLoadEnoIfNecessary();
+    case 140:
+      STEP(CreateConversionJMPCNHere());
+      if (!CreateProxyForBlockClear()) return 0;
+      return AddLoadEnoIfNecessary();
+    case 155:
+      STEP(CreateConversionJMPCNHere());
+      if (!CreateProxyForArrayMoveBool()) return 0;
+      return AddLoadEnoIfNecessary();
+    case 170: case 171: case 172: case 235: case 236: case 237:
+      return CreateProxyForKvtc2LdTimer();
+    case 251:
+      STEP(CreateConversionJMPCNHere());
+      return CreateProxyForKVTC2McrN();
+    case 252:
+      STEP(reidentify(kIdMcr));
+      STEP(CreateConversionJMPCNHere());
+      return CreateProxyForKVTC2McrN();
+    case 253: case 254:
+      STEP(CreateConversionJMPCNHere());
+      STEP(CreateIlLdAlwaysOn());
+      return CreateProxyForKvtc2MaskCompare();
+    case 268:
+      return CreatProxyForKvtc2Label();
+    case 269:
+      STEP(reidentify(kIdLabel));
+      return CreatProxyForKvtc2Label();
+    case 285:
+      return CreateProxyForKVTC2McrN();
+    case 286:
+      STEP(reidentify(kIdEndMcr));
+      return CreateProxyForKVTC2McrN();
+    case 301:
+      STEP(CreateConversionJMPCNHere());
+      return CreateProxyForKVTC2Call();
+    case 302: case 304:
+      STEP(CreateConversionJMPCNHere());
+      if (!CreateProxyForKvtc2LDIntegerBlockMove()) return 0;
+      return AddLoadEnoIfNecessary();
+    case 305:
+      STEP(CreateConversionJMPCNHere());
+      if (!CreateProxyForKvtc2LdIntLength1Input0Output()) return 0;
+      return AddLoadEnoIfNecessary();
+    case 319:
+      STEP(CreateConversionJMPCNHere());
+      if (!CreateProxyForKvtc2ArrayMoveBool()) return 0;
+      return AddLoadEnoIfNecessary();
+    default:
+      break;
+  }
+  int found = 0;
+  int ok = ConvertLdToIlDirectStore(type, found);
+  if (!found) ok = ConvertLdToIlDirect(type, found);
+  if (!found) ok = ConvertLdToIlFunctionBlock(type, found);
+  if (found) return ok;
+  // The types of the error row.
+  RefuseConversion(kErrInvalidInstruction);
+  return 0;
+}
+
+// ---- conversion jumps and labels -----------------------------------------------------
+
+int EBin_CompileListWalker::CreateConversionJMPCNHere() {
+  if (m_bConversionJumpPending || PreviousInstructionIsFunctionOrFunBlk())
+    STEP(CreateAnIlLoadEno());
+  m_bEnoReload = 1;
+  m_bConversionJumpPending = 1;
+  WORD label = 0;
+  STEP(GetUniqueLabelNumber(label));
+  STEP(CreateConversionJumpConditionalNot(label));
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateConversionJumpConditionalNot(WORD label) {
+  if (!m_pEncoder || !m_pHelper) return ConversionError(__LINE__);
+  STEP(m_pEncoder->EmitHintWithWordValue(kHintConditionalJump, kIdIlJumpFalse, HintEnable()));
+  _OperandProxy eno{};
+  _OperandProxy* p = &eno;
+  STEP(SetOperandProxyForEnoStorage(p));
+  STEP(EmitSmallInstruction(-1, kIdStore, eno));
+  STEP(EmitSmallInstruction(-1, kIdLoadNot, eno));
+  _OperandProxy target{};
+  target.area = MOX_CONST;
+  target.kind = PROXY_OP_INT_CONST;
+  target.size = 2;
+  target.value = label;
+  STEP(EmitSmallInstruction(-1, kIdJump, target));
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateConversionLabelBeforeStore(WORD label) {
+  STEP(CreateConversionLabelBeforeRungMarker(label));
+  STEP(CreateAnIlLoadEno());
+  return 1;
+}
+
+int EBin_CompileListWalker::HighestLabelNumberOfBlock(WORD& highest) {
+  if (m_iHighestBlockLabel < 0) {
+    if (!m_pList || !m_pHelper || !m_pFill) return ConversionError(__LINE__);
+    int top = 0;
+    for (POSITION pos = m_pList->GetHeadPosition(); pos;) {
+      auto* item = static_cast<ETarvikObject*>(m_pList->GetNext(pos));
+      if (!item || item->GetClassType() != TARVIK_INSTRUCTION) continue;
+      auto* instruction = static_cast<EInstruction*>(item);
+      HInstructionDefinition* def = nullptr;
+      const MoxInstrId index = instruction->GetInstructionIndex();
+      if (index < 0 || !m_pHelper->GetInstructionDefinitionFromId(index, def) || !def) continue;
+      const MoxInstrId id = def->GetInstID();
+      if (id != kIdLabel && id != kIdLabelN && id != kIdJump && id != kIdJumpN &&
+          id != kIdIlJumpTrue && id != kIdIlJumpFalse)
+        continue;
+      _OperandProxy operand{};
+      _OperandProxy* p = &operand;
+      if (!instruction->FillinNthInputOperandProxy(0, m_pFill, p) || operand.area != MOX_CONST)
+        continue;
+      const int number = static_cast<int>(operand.value & 0xFFFF);
+      if (number > top) top = number;
+    }
+    m_iHighestBlockLabel = top;
+  }
+  highest = static_cast<WORD>(m_iHighestBlockLabel);
+  return 1;
+}
+
+// ---- boolean temporaries ---------------------------------------------------------------
+
+int EBin_CompileListWalker::IncrementConversionBooleanTempBeforeSetOperandProxy(
+    _OperandProxy*& slot) {
+  if (!slot || !WeHaveValidTempConversionRegions()) return ConversionError(__LINE__);
+  if (m_sTempIndex >= static_cast<int>(m_wTempLastIndex)) {
+    RefuseConversion(kErrTemporariesExhausted);
+    return ConversionError(__LINE__);
+  }
+  ++m_sTempIndex;
+  FillTemporary(*slot, m_eTempArea, m_wTempBase, m_sTempIndex);
+  return 1;
+}
+
+int EBin_CompileListWalker::DecrementConversionBooleanTempAfterSetOperandProxy(
+    _OperandProxy*& slot) {
+  if (!slot || !WeHaveValidTempConversionRegions()) return ConversionError(__LINE__);
+  if (m_sTempIndex < 0) return ConversionError(__LINE__);
+  FillTemporary(*slot, m_eTempArea, m_wTempBase, m_sTempIndex);
+  --m_sTempIndex;
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateByProxyNextBooleanStoreConversionTemp() {
+  if (!m_pProxy) return ConversionError(__LINE__);
+  _OperandProxy temp{};
+  _OperandProxy* p = &temp;
+  STEP(IncrementConversionBooleanTempBeforeSetOperandProxy(p));
+  STEP(EmitSmallInstruction(-1, kIdStore, temp));
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateByProxyCurrentBooleanLoadConversionTemp() {
+  if (!m_pProxy) return ConversionError(__LINE__);
+  _OperandProxy temp{};
+  _OperandProxy* p = &temp;
+  STEP(DecrementConversionBooleanTempAfterSetOperandProxy(p));
+  STEP(EmitSmallInstruction(-1, kIdLoad, temp));
+  return 1;
+}
+
+#undef STEP

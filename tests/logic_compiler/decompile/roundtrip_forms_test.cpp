@@ -4,7 +4,10 @@
 // and the decompiled text, compiled and decompiled again, gives the same
 // text. The forms that do not round-trip are listed with the stage that
 // stops them and why, and every instruction of both instruction sets is
-// in one table or the other.
+// in one table or the other. The ladder forms also go through the LD-to-IL
+// conversion (compile type 3): the converted block decompiles to an IL
+// block that compiles to the same bytes, or stands in the table of the
+// converted forms with its stage and reason.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,6 +38,7 @@ enum Stage {
   kDecompileFails,
   kDecompileDrops,
   kRecompileFails,
+  kRecompiledDiffers,  // (converted blocks) compiled, but to other bytes
   kRoundTrips
 };
 
@@ -50,6 +54,8 @@ const char* StageName(Stage s) {
       return "decompiled with instructions left out";
     case kRecompileFails:
       return "decompiled block not compiled";
+    case kRecompiledDiffers:
+      return "decompiled block compiled to other bytes";
     case kRoundTrips:
       return "round trip";
   }
@@ -90,6 +96,24 @@ std::vector<MoxInstrId> Ids(EBlockDoc* block) {
   return ids;
 }
 
+// The decompiled block compiled in h (its bytes into t.recompiled), written
+// as text (t.text) and that text read and compiled in h2 (t.fromText).
+// False, with t.stage kRecompileFails, when a step fails.
+bool CompileCopyAndItsText(Harness& h, HInstructionSet* set, EBlockDoc* copy, Harness& h2,
+                           Trip& t) {
+  t.stage = kRecompileFails;
+  lw_test::Result b = h.Compile(copy);
+  if (!b.ok) return false;
+  t.recompiled = b.pdt;
+  if (!blocktext::Write(*copy, set, nullptr, t.text, t.error)) return false;
+  EBlockDoc* read = nullptr;
+  if (!blocktext::Read(t.text, "decompiled", set, h2.project(), read, t.error, true)) return false;
+  lw_test::Result c = h2.Compile(read);
+  if (!c.ok) return false;
+  t.fromText = c.pdt;
+  return true;
+}
+
 // The text "block ORIG main LANGUAGE" with body, round-tripped for cpu.
 Trip RoundTrip(const char* cpu, const std::string& body, const char* language = "ld") {
   Trip t;
@@ -114,19 +138,9 @@ Trip RoundTrip(const char* cpu, const std::string& body, const char* language = 
   // instructions come back.
   t.stage = kDecompileDrops;
   if (Ids(copy).size() < t.ids.size()) return t;
-  t.stage = kRecompileFails;
-  lw_test::Result b = h.Compile(copy);
-  if (!b.ok) return t;
-  t.recompiled = b.pdt;
-  if (!blocktext::Write(*copy, set, nullptr, t.text, t.error)) return t;
-
   // The decompiled text in a project of its own: read, compiled, decompiled.
   Harness h2(cpu, COMPILE_TYPE_NORMAL, 1, false);
-  EBlockDoc* read = nullptr;
-  if (!blocktext::Read(t.text, "decompiled", set, h2.project(), read, t.error, true)) return t;
-  lw_test::Result c = h2.Compile(read);
-  if (!c.ok) return t;
-  t.fromText = c.pdt;
+  if (!CompileCopyAndItsText(h, set, copy, h2, t)) return t;
   Harness h3(cpu, COMPILE_TYPE_NORMAL, 1, false);
   EBlockDoc* again = Decompile(h3, cpu, h2.Path("COPY", "pdt"), "COPY");
   if (!again || !blocktext::Write(*again, set, nullptr, t.again, t.error)) return t;
@@ -674,6 +688,296 @@ TEST(RoundTripForms, TheCompilerRefusesWhatTheDecoderCannotReadBack) {
                          std::string(c.text).find(" il\n") != std::string::npos ? "il" : "ld");
       EXPECT_EQ(t.stage, kRoundTrips) << c.text;
     }
+  }
+}
+
+// ---- LD blocks converted to IL (compile type 3) ---------------------------
+
+// An LD block compiled with compile type 3 (its temporaries at %M1101),
+// decompiled (an IL block), the decompiled block compiled as it stands and
+// its text compiled again: the same block file each time.
+Trip ConvertedRoundTrip(const char* cpu, const std::string& body) {
+  Trip t;
+  HInstructionSet* set = SornGetCpuDefinition(cpu)->GetInstructionSet();
+  Harness h(cpu, COMPILE_TYPE_LD_TO_IL, 1, false);
+  _AccumulatorProxy temporaries{8, MOX_M, 1101, 4, MOX_R, 9001};
+  h.project().VarDec().SetAccumulatorProxy(temporaries, ACCUM_TYPE_1);
+  EBlockDoc* original = nullptr;
+  if (!blocktext::Read(std::string("block ORIG main ld\nrung\n") + body, "form", set, h.project(),
+                       original, t.error, true))
+    return t;
+  t.ids = Ids(original);
+  t.stage = kCompileFails;
+  lw_test::Result a = h.Compile(original);
+  if (!a.ok) {
+    for (const auto& l : a.console) t.error += " " + l.text;
+    return t;
+  }
+  t.original = a.pdt;
+  t.stage = kDecompileFails;
+  EBlockDoc* copy = Decompile(h, cpu, h.Path("ORIG", "pdt"), "COPY");
+  if (!copy) return t;
+  t.stage = kDecompileDrops;
+  if (Ids(copy).empty() && !t.ids.empty()) return t;
+  h.Reset(COMPILE_TYPE_NORMAL, 1);
+  Harness h2(cpu, COMPILE_TYPE_NORMAL, 1, false);
+  if (!CompileCopyAndItsText(h, set, copy, h2, t)) return t;
+  t.stage = t.original == t.recompiled && t.original == t.fromText ? kRoundTrips
+                                                                   : kRecompiledDiffers;
+  return t;
+}
+
+struct ConvertedLimit {
+  const char* cpu;
+  const char* body;
+  Stage stage;
+  const char* why;
+};
+
+// ORDER CONVERTED LIMITS: the ladder forms (those of kForms and the
+// multi-input shapes the conversion needs) that do not come back through
+// the conversion, the stage that stops them and why.
+const ConvertedLimit kConvertedLimits[] = {
+    {kGen3, "LD %I1\nBITSEQB %R100 - - %R1 %M17 20\n", kCompileFails,
+     "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
+    {kGen3, "LD %I1\nSER %R10\n", kCompileFails,
+     "8286: the ladder record takes no further boolean inputs, the record converter two"},
+    {kGen3, "LD %I1\nDRUM %R1 - - %R10 %R20 %R30 12 -> %R40 %Q1 %Q2 %Q3 %M17\n", kCompileFails,
+     "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
+    {kGen3, "LD %I1\nBITSEQ %R1 %R2 %R3\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nARRMOVE_INT %R1 1 2 3 2 -> %R100\nARRMOVE_DINT %R1 1 2 3 2 -> %R100\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nARRMOVE_BYTE %R1 1 2 3 2 -> %R100\nARRMOVE_B8 %R1 1 2 3 2 -> %R100\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nSRCH_BYTE %R1 1 %R20 3 -> %Q1 %R10\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen2, "LD %I1\nJMPN 3\nrung\nLBLN 3\nLD %I2\nST %Q2\n", kCompileFails,
+     "8286: no converter for the generation-2 numbered jump and label"},
+    {kGen2, "LD %I1\nMCRN 3\n", kCompileFails,
+     "8286: no converter for the generation-2 numbered MCR"},
+    {kGen2, "LD %I1\nSHIFTB - %I1 %M17 20 -> %Q1\nSHIFTB - %R1 %R5 20 -> %R9\n", kCompileFails,
+     "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
+    {kGen2, "LD %I1\nBITSEQB %R100 - - %R1 %M17 20\n", kCompileFails,
+     "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
+    {kGen2, "LD %I1\nARRMOVE_BOOL %M1 1 1 1 20 -> %R1\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen2, "LD %I1\nSRCH_BYTE %R1 1 %R20 3 -> %Q1 %R10\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen2, "LD %I1\nMOVE_BOOL %I1 16 -> %Q17\nMOVE_BOOL %I1 17 -> %R4\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nMOVEN %R1 -> %R10\nMOVENW %R2 -> %R11\nMOVE_INT %R1 1 -> %R12\n", kCompileFails,
+     "8286: the one-word moves MOVEN and MOVENW have no conversion type"},
+    {kGen3, "LD %I1\nINT_BCD %R1 -> %R2\nBIT_TEST %R1 %R2 3\nBIT_MASK %R1 %R2 3 -> %R3\n", kCompileFails,
+     "8286: INT_BCD, BIT_TEST and BIT_MASK have no conversion type"},
+    {kGen2, "LD %I1\nBIT_TEST %R1 %R2 3\n", kCompileFails,
+     "8286: INT_BCD, BIT_TEST and BIT_MASK have no conversion type"},
+    {kGen3, "LD %I1\nBLKCLR %R10 8\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nSRCH_DINT %R1 %R2 DINT#70000 5 -> %Q1 %R20\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nBLKMV_INT 1 2 3 4 5 6 -7 -> %R10\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nBLKMV_REAL REAL#1.5 REAL#2 REAL#3 REAL#4 REAL#5 REAL#6 REAL#-7 -> %R10:4\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nBLKMV_DINT DINT#70000 DINT#1 DINT#2 DINT#3 DINT#4 DINT#5 DINT#-6 -> %R10:4\n", kCompileFails,
+     "8286: no converter for a DINT or DWORD block move"},
+    {kGen3, "LD %I1\nBLKMV_DW DINT#70000 DINT#1 DINT#2 DINT#3 DINT#4 DINT#5 DINT#-6 -> %R10:4\n", kCompileFails,
+     "8286: no converter for a DINT or DWORD block move"},
+    {kGen3, "LD %I1\nTMR %R10 %R13 -> %R14\n", kDecompileFails,
+     "the decompiler does not take back the IL form the conversion writes for this box"},
+    {kGen3, "LD %I1\nMCR 2\nLD %I2\nST %Q2\nENDMCR 2\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nEQ %R1 %R2\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nSHL %R1 %R2 4 -> %R3 %R4\n", kCompileFails,
+     "8286: its ladder shape matches no converter's operands"},
+    {kGen3, "LD %I1\nBITSET %R1 %R2 3\n", kCompileFails,
+     "8286: its ladder shape matches no converter's operands"},
+    {kGen3, "LD %I1\nMASKCMP %R1 %R2 %R3 %R4 2 -> %Q1 %R5 %R6\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nADD_DINT %R20:4 DINT#70000 -> %R30:4\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nADD_DINT %M17:4 DINT#-1 -> %M49:4\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nMUL_DINT %R20:4 %R22:4 -> %R30:4\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nMOVE_DINT %R20:4 -> %R30:4\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nEQ_DINT %R20:4 DINT#-5\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nRANGE_DINT %R20:4 DINT#-5 DINT#100000\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nADD_REAL %R40:4 REAL#1.5 -> %R50:4\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nEQ_REAL %R40:4 REAL#-2.5\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nSQRT_REAL %R40:4 -> %R50:4\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nREAL_INT %R40:4 -> %R50\n", kRecompileFails,
+     "the decompiler rebuilds the accumulator form the conversion writes for this box as the ladder box without its output, which does not compile"},
+    {kGen3, "LD %I1\nMOVE_WORD %R1 3 -> %R10\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nMOVE_INT %R1 3 -> %R10\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nADD %R1 %R2 -> %R3\nSUB %R1 5 -> %R3\n", kRecompileFails,
+     "the decompiler rebuilds the accumulator form the conversion writes for this box as the ladder box without its output, which does not compile"},
+    {kGen3, "LD %I1\nMOVE %R1 5 -> %R3\n", kDecompileFails,
+     "the decompiler does not take back the IL form the conversion writes for this box"},
+    {kGen3, "LD %I1\nRANGE_INT %R1 -5 %R3\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nBITPOS %R1 3 -> %R10\n", kCompileFails,
+     "8286: its ladder shape matches no converter's operands"},
+    {kGen3, "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> %Q1 %R10\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nMOVE_BOOL %I1 16 -> %Q17\nMOVE_BOOL %I1 17 -> %R4\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nSHIFTW - %R1 %R10 10 -> %R20\n", kCompileFails,
+     "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
+    {kGen3, "LD %I1\nSHIFTB - %I1 %M17 20 -> %Q1\nSHIFTB - %R1 %R5 20 -> %R9\n", kCompileFails,
+     "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
+    {kGen3, "LD %I1\nPID %R100 %R1 %R2 -> %R3\n", kCompileFails,
+     "8286: the ladder PID takes no further boolean inputs, the PID converter three"},
+    {kGen3, "LD %I1\nSCALE %R1 %R2 %R3 %R4 %R5 -> %R6\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nSVCREQ 7 %R10\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nCOMMREQ %R1 %R2 %R3\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nARRMOVE_BOOL %M1 1 1 1 20 -> %R1\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nDO_IO %AI1 %AI4 %R1\n", kCompileFails,
+     "8286: no converter for DO_IO"},
+    {kGen3, "LD %I1\nILTMR %R30 %I2 %R33 -> %R34\n", kCompileFails,
+     "8286: an IL instruction in a ladder block has no conversion type"},
+    {kGen3, "LD %I1\nFINDHOME %R100 %R50 - %R1 %R3:4 %R5:4 %M1 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n", kCompileFails,
+     "8286: no converter for motion and Modbus TCP blocks"},
+    {kGen3, "LD %I1\nGOHOME %R100 %R50 - %R1:4 %R3:4 %R5:4 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n", kCompileFails,
+     "8286: no converter for motion and Modbus TCP blocks"},
+    {kGen3, "LD %I1\nBLENDING %R100 %R50 - %R51 %M9 %R7 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n", kCompileFails,
+     "8286: no converter for motion and Modbus TCP blocks"},
+    {kGen3, "LD %I1\nLD %I2\nJOGGING %R100 %R50 - - %R1:4 %R3:4 %R5:4 -> %Q1 %Q2 %Q3 %R20 %Q5\n", kCompileFails,
+     "8286: no converter for motion and Modbus TCP blocks"},
+    {kGen3, "LD %I1\nSTOPMOTION %R100 %R50 - %M2 %R1:4 -> %Q1 %Q2 %Q3 %R20 %Q5\n", kCompileFails,
+     "8286: no converter for motion and Modbus TCP blocks"},
+    {kGen3, "LD %I1\nMBTCPRW %R100 - %R1 %R2 %R3 %R4 %R5 %R6 %R7 %R8 -> %Q1 %Q2 %Q3 %R20\n", kCompileFails,
+     "8286: no converter for motion and Modbus TCP blocks"},
+    {kGen2, "LD %I1\nMCR 2\nLD %I2\nST %Q2\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen2, "LD %I1\nCALL 4\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen2, "LD %I1\nADD_DINT2 %R1:4 DINT#700 -> %R5:4\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen2, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen2, "LD %I1\nBLKMV_INT 1 2 3 4 5 6 -7 -> %R10\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen2, "LD %I1\nTMR %R10 %R13 -> %R14\nST %Q2\n", kDecompileFails,
+     "the decompiler does not take back the IL form the conversion writes for this box"},
+    {kGen2, "LD %I1\nTMRB %R20 - %R23 -> %R24\nST %Q2\n", kCompileFails,
+     "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
+    {kGen2, "LD %I2\nUPCTR %R20 - %R23 -> %R24\nST %Q2\n", kCompileFails,
+     "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
+    {kGen2, "LD %I2\nUPCTR %R20 - 100 -> %R24\n", kCompileFails,
+     "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
+    {kGen2, "LD %I1\nADD %R1 %R2 -> %R3\nSUB %R1 5 -> %R3\n", kRecompileFails,
+     "the decompiler rebuilds the accumulator form the conversion writes for this box as the ladder box without its output, which does not compile"},
+    {kGen2, "LD %I1\nADD_DINT3 %R30:4 DINT#700 %R40:4\n", kDecompileFails,
+     "the decompiler does not take back the IL form the conversion writes for this box"},
+    {kGen2, "LD %I1\nMOVE_DINT %R30:4 -> %R40:4\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen2, "LD %I1\nEQ_DINT %R30:4 DINT#-5\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen2, "LD %I1\nMOVE_WORD %R1 3 -> %R10\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen2, "LD %I1\nMOVE_INT %R1 3 -> %R10\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen2, "LD %I1\nBITSEQ %R1 %R2 %R3\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen2, "LD %I1\nEQ %R1 -5\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen2, "LD %I1\nMASKCMP %R1 %R2 %R3 %R4 2 -> %Q1 %R5 %R6\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen2, "LD %I1\nRANGE_DINT %R30:4 DINT#-5 %R40:4\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen2, "LD %I1\nRANGE_INT %R1 -5 %R3\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen2, "LD %I1\nBITPOS %R1 3 -> %R10\n", kCompileFails,
+     "8286: its ladder shape matches no converter's operands"},
+    {kGen2, "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> %Q1 %R10\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen2, "LD %I1\nSHIFTW - %R1 %R10 10 -> %R20\n", kCompileFails,
+     "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
+    {kGen2, "LD %I1\nPID %R100 %R1 %R2 -> %R3\n", kCompileFails,
+     "8286: the ladder PID takes no further boolean inputs, the PID converter three"},
+    {kGen2, "LD %I1\nSVCREQ 7 %R10\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen2, "LD %I1\nCOMMREQ %R1 %R2 %R3\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen2, "LD %I1\nARRMOVE_INT %R1 1 2 3 2 -> %R100\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen2, "LD %I1\nDO_IO %AI1 %AI4 %R1\n", kCompileFails,
+     "8286: no converter for DO_IO"},
+    {kGen3, "LD %I1\nLD %I2\nTON %R20 - %R23 -> %R24\nST %Q1\n", kDecompileFails,
+     "the decompiler does not take back the IL form the conversion writes for this box"},
+    {kGen3, "LD %I1\nLD %I2\nSHIFTW - %R1 %R10 10 -> %R20\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nLD %I2\nLD %I3\nBITSEQB %R100 - - %R1 %M17 20\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen2, "LD %I1\nLD %I2\nTMRB %R20 - %R23 -> %R24\nST %Q2\n", kDecompileFails,
+     "the decompiler does not take back the IL form the conversion writes for this box"},
+    {kGen2, "LD %I1\nLD %I2\nUPCTR %R20 - %R23 -> %R24\nST %Q2\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen2, "LD %I1\nLD %I2\nSHIFTW - %R1 %R10 10 -> %R20\n", kDecompileFails,
+     "the decompiler does not take back the IL form the conversion writes for this box"},
+};
+
+const ConvertedLimit* FindConvertedLimit(const char* cpu, const char* body) {
+  for (const ConvertedLimit& l : kConvertedLimits)
+    if (std::string(l.cpu) == cpu && std::string(l.body) == body) return &l;
+  return nullptr;
+}
+
+// The shapes the conversion takes for boxes with further boolean inputs:
+// each input its own sub-expression after the power flow.
+const Form kConvertedOnlyForms[] = {
+    {kGen3, "LD %I1\nLD %I2\nOR %I3\nANDBLK\nLD %I4\nANDN %I5\nORBLK\nST %Q1\nSTN %Q2\n"},
+    {kGen2, "LD %I1\nLD %I2\nOR %I3\nANDBLK\nLD %I4\nANDN %I5\nORBLK\nST %Q1\nSTN %Q2\n"},
+    {kGen3, "LD %I1\nLD %I2\nTON %R20 - %R23 -> %R24\nST %Q1\n"},
+    {kGen3, "LD %I1\nLD %I2\nSHIFTW - %R1 %R10 10 -> %R20\n"},
+    {kGen3, "LD %I1\nLD %I2\nSHIFTB - %I1 %M17 20 -> %Q1\n"},
+    {kGen3, "LD %I1\nLD %I2\nLD %I3\nBITSEQB %R100 - - %R1 %M17 20\n"},
+    {kGen3, "LD %I1\nLD %I2\nLD %I3\nDRUM %R1 - - %R10 %R20 %R30 12 -> %R40 %Q1 %Q2 %Q3 %M17\n"},
+    {kGen2, "LD %I1\nLD %I2\nTMRB %R20 - %R23 -> %R24\nST %Q2\n"},
+    {kGen2, "LD %I1\nLD %I2\nUPCTR %R20 - %R23 -> %R24\nST %Q2\n"},
+    {kGen2, "LD %I1\nLD %I2\nSHIFTW - %R1 %R10 10 -> %R20\n"},
+};
+
+// Every ladder form either round-trips through the conversion or stands
+// in the table above with the stage that stops it.
+TEST(RoundTripForms, ConvertedLadderFormsRoundTripOrStopWhereListed) {
+  std::vector<Form> forms;
+  for (const Form& f : kForms)
+    if (std::string(f.language) == "ld") forms.push_back(f);
+  for (const Form& f : kConvertedOnlyForms) forms.push_back(f);
+  for (const Form& f : forms) {
+    Trip t = ConvertedRoundTrip(f.cpu, f.body);
+    const ConvertedLimit* limit = FindConvertedLimit(f.cpu, f.body);
+    if (limit) {
+      EXPECT_EQ(t.stage, limit->stage) << Where(f.cpu, f.body) << "got: " << StageName(t.stage)
+                                       << " " << t.error << " (listed because: " << limit->why
+                                       << ")";
+      continue;
+    }
+    if (t.stage != kRoundTrips) {
+      ADD_FAILURE() << Where(f.cpu, f.body) << "stopped: " << StageName(t.stage) << " "
+                    << t.error << "\ndecompiled:\n" << t.text;
+      continue;
+    }
+    EXPECT_EQ(t.original, t.recompiled) << Where(f.cpu, f.body) << "decompiled:\n" << t.text;
+    EXPECT_EQ(t.original, t.fromText) << Where(f.cpu, f.body) << "decompiled:\n" << t.text;
   }
 }
 

@@ -44,6 +44,32 @@ TEST(BlockText, TextToBlockToTextIsTheIdentityOnCanonicalText) {
   EXPECT_EQ(block->ListContent()->GetDataList()->GetCount(), 12);
 }
 
+// The third region of the accumulators line: the boolean temporaries of
+// the LD-to-IL conversion (record type 1), written back as read.
+TEST(BlockText, ConversionTemporariesRegion) {
+  const std::string text =
+      "block PRESS main ld\naccumulators %M1001 4 %R9001 3 %M1101 8\nrung\n  LD %I1\n";
+  data::Project project("/nonexistent");
+  EBlockDoc* block = nullptr;
+  std::string error, out;
+  ASSERT_TRUE(blocktext::Read(text, "press.blk", Set(), project, block, error)) << error;
+  _AccumulatorProxy regions{}, temporaries{};
+  ASSERT_EQ(project.VarDec().GetAccumulatorProxy(regions, ACCUM_TYPE_0), 1);
+  ASSERT_EQ(project.VarDec().GetAccumulatorProxy(temporaries, ACCUM_TYPE_1), 1);
+  EXPECT_EQ(regions.boolStart, 1001);
+  EXPECT_EQ(temporaries.boolArea, MOX_M);
+  EXPECT_EQ(temporaries.boolStart, 1101);
+  EXPECT_EQ(temporaries.boolMaxNesting, 8);
+  EXPECT_EQ(temporaries.intStart, 9001);
+  ASSERT_TRUE(blocktext::Write(*block, Set(), &project.VarDec(), out, error)) << error;
+  EXPECT_EQ(out, text);
+  data::Project bad(".");
+  EXPECT_FALSE(blocktext::Read("block B main ld\naccumulators %M1 4 %R1 4 %M9\n", "b.blk", Set(),
+                               bad, block, error));
+  EXPECT_EQ(error,
+            "b.blk:2: expected 'accumulators %AREAn NESTING %AREAn NESTING [%AREAn NESTING]'");
+}
+
 TEST(BlockText, NonCanonicalSpellingsSettleOnOne) {
   data::Project project(".");
   EBlockDoc* block = nullptr;

@@ -216,13 +216,13 @@ TEST(ListWalkerCompileTypes, LdBlockUnderType3IsWrittenAsIlWithoutRungMap) {
   EXPECT_EQ(r.log, (std::vector<std::string>{"hint 10 M1001:3/1", "hint 12=4", "hint 11 R9001:3/2",
                                              "hint 12=4", "16"}));
 
-  // The conversion itself is not in the library yet: refused, nothing written.
+  // A contact converts to its IL load; still no rung map.
   EBlockDoc* b = h.Block("RUNGS", 1);
   data::ListBuilder(b).Instruction(7, {Bit(MOX_I, 1)});
   r = h.Compile(b);
-  EXPECT_EQ(r.ok, 0);
-  EXPECT_TRUE(r.PostedText("LD-to-IL conversion not handled by compiler in debug"));
-  EXPECT_FALSE(r.pdtExists);
+  EXPECT_EQ(r.ok, 1);
+  EXPECT_EQ(WithoutEnd(r.log).back(), "7 I1:1/1");
+  EXPECT_TRUE(r.pdtExists);
   EXPECT_FALSE(r.nobExists);
 }
 

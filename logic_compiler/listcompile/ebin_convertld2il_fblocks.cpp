@@ -1,0 +1,265 @@
+// ebin_convertld2il_fblocks.cpp - EBin_CompileListWalker: the LD-to-IL
+// converters of the function blocks that take more than one boolean input
+// (PID, sequence-event record, bit sequencer, word shift, shift registers,
+// timers and counters with reset, drum) and of the 16-bit scale. The
+// further boolean inputs reach the box through the boolean temporaries:
+// the first pass had each stored before the sub-expression after it began;
+// the converter stores the last one, pops them into operand records, loads
+// the oldest as the power flow and the others one after the other, then
+// emits the box.
+// Layer: library (logic_compiler), list compiler road.
+#include <algorithm>
+#include <initializer_list>
+
+#include "base/ebin_compilehelper.h"
+#include "codegen/ebin_compiler.h"
+#include "listcompile/ebin_compilelistwalker.h"
+
+namespace {
+
+constexpr MoxInstrId kIdLoad = 7;
+// Data types of the scale's store.
+constexpr int kDataTypeInt = 13, kDataTypeWord = 34;
+
+enum class Member {
+  kShiftLeftOrRight, kPid, kSeqEvRec, kBitSeq, kKvtc3ResetTimerCounter, kKvtc2Counter,
+  kKvtc2ResetTimer, kShiftRegisterWord, kKvtc2ShiftRegisterBit, kKvtc3ShiftRegisterBit, kDrum,
+};
+
+enum Guard : int {
+  kGuardNone = 0,
+  kGuardProxy = 1,     // proxy and definition
+  kGuardInstance = 2,  // instance size not 0
+  kGuardEncoder = 4,
+};
+
+struct BlockForm {
+  std::initializer_list<int> types;
+  Member member;
+  int guard;
+  int pops;   // temporaries popped into op0.. op(pops-1)
+  int jump;   // a conversion jump after the loads
+  std::uint8_t hint;
+};
+
+// ORDER FUNCTION BLOCKS: the members, their conversion types and shapes.
+const BlockForm kBlockForms[] = {
+    {{21, 22, 185, 186}, Member::kShiftLeftOrRight, kGuardProxy | kGuardEncoder, 1, 1,
+     kHintIlShiftWord},  // ConvertLdShiftLeftOrRightToIl
+    {{61, 62, 224, 225}, Member::kPid, kGuardProxy | kGuardInstance | kGuardEncoder, 3, 0,
+     kHintIlPid},  // ConvertLDPidToIL
+    {{25}, Member::kSeqEvRec, kGuardProxy | kGuardInstance | kGuardEncoder, 2, 1,
+     kHintIlSer},  // ConvertLDSeqEvRecToIL
+    {{143, 308}, Member::kBitSeq, kGuardProxy | kGuardInstance | kGuardEncoder, 2, 0,
+     kHintIlBitSequencer},  // ConvertLDBitSeqToIL
+    {{69, 70, 71, 130, 131}, Member::kKvtc3ResetTimerCounter, kGuardInstance, 1, 0,
+     kHintIlTimerCounter},  // ConvertKvtc3LdResetTimerCounterToIl
+    {{295, 296}, Member::kKvtc2Counter, kGuardInstance, 1, 0,
+     kHintIlTimerCounter},  // ConvertKvtc2LdCounterToIl
+    {{232, 233, 234}, Member::kKvtc2ResetTimer, kGuardInstance, 1, 0,
+     kHintIlTimerCounter},  // ConvertKvtc2LdResetTimerToIl
+    {{19, 183}, Member::kShiftRegisterWord, kGuardNone, 1, 0,
+     kHintIlShiftRegister},  // ConvertLdShiftRegisterWordToIl
+    {{184}, Member::kKvtc2ShiftRegisterBit, kGuardNone, 1, 0,
+     kHintIlShiftRegister},  // ConvertKvtc2LdShiftRegisterBitToIl
+    {{20}, Member::kKvtc3ShiftRegisterBit, kGuardNone, 1, 0,
+     kHintIlShiftRegister},  // ConvertKvtc3LdShiftRegisterBitToIl
+    {{123}, Member::kDrum, kGuardNone, 2, 0, kHintIlDrum},  // ConvertLDDrumToIL
+};
+
+}  // namespace
+
+#define STEP(cond)                                 \
+  do {                                             \
+    if (!(cond)) return ConversionError(__LINE__); \
+  } while (0)
+
+int EBin_CompileListWalker::ConvertLdToIlFunctionBlock(int type, int& found) {
+  found = 0;
+  if (type == 50) {
+    found = 1;
+    return ConvertLDScale16ToLDirect();
+  }
+  const BlockForm* form = nullptr;
+  for (const auto& f : kBlockForms)
+    if (std::find(f.types.begin(), f.types.end(), type) != f.types.end()) form = &f;
+  if (!form) return 0;
+  found = 1;
+
+  // 1. Guard.
+  if ((form->guard & kGuardProxy) && (!m_pProxy || !m_pProxy->definition))
+    return ConversionError(__LINE__);
+  if (!m_pProxy || !m_pProxy->definition || !m_pHelper) return ConversionError(__LINE__);
+  const WORD instance = m_pProxy->definition->GetInstanceSize();
+  if ((form->guard & kGuardInstance) && instance == 0) return ConversionError(__LINE__);
+  if ((form->guard & kGuardEncoder) && !m_pEncoder) return ConversionError(__LINE__);
+  if (!m_pEncoder) return ConversionError(__LINE__);
+  // 2. The ids.
+  const MoxInstrId ilId = m_pProxy->definition->GetILInstrId();
+  const MoxInstrId own = m_iCurrentId;
+  const auto instanceBytes = static_cast<unsigned short>(instance & 0xFF);
+  const Member m = form->member;
+
+  // The timer type constant of the generation-2 timer with reset.
+  if (m == Member::kKvtc2ResetTimer) STEP(SetTimerTypeConstant(m_pSlot[4]));
+  // The timers and counters hand their ENO on as the power flow.
+  if (m == Member::kKvtc3ResetTimerCounter || m == Member::kKvtc2Counter ||
+      m == Member::kKvtc2ResetTimer)
+    m_bEnoReload = 1;
+
+  // 3.-5. The last boolean input pushed; the newest temporaries popped into
+  // the highest records; the oldest loaded as the power flow.
+  STEP(CreateByProxyNextBooleanStoreConversionTemp());
+  for (int k = form->pops - 1; k >= 0; --k)
+    STEP(DecrementConversionBooleanTempAfterSetOperandProxy(m_pSlot[k]));
+  STEP(CreateByProxyCurrentBooleanLoadConversionTemp());
+  // 6.-8.
+  if (form->jump) STEP(CreateConversionJMPCNHere());
+  STEP(m_pEncoder->EmitHintWithWordValue(form->hint, static_cast<std::uint16_t>(ilId), 1));
+  if (m == Member::kShiftLeftOrRight) STEP(CreateIlLdAlwaysOn());
+  // 9. The popped temporaries loaded, oldest first.
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(kIdLoad, m_pProxy));
+  STEP(SetNumberOfOperands(m_pProxy, 1));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  for (int k = 1; k < form->pops; ++k) {
+    STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[k], m_pSlot[0]));
+    STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  }
+
+  // 10. The box's operands, its own id, the hand-over.
+  int noEno = 0;
+  switch (m) {
+    case Member::kShiftLeftOrRight:
+      for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
+      STEP(GetNthOutputWordAddressOperandProxy(1, 2, m_pSlot[3]));
+      STEP(SetNumberOfFunctionOperands(m_pProxy, 4));
+      break;
+    case Member::kPid:
+      STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[0]));
+      STEP(GetNthInputWordAddressOperandProxy(2, 2, m_pSlot[1]));
+      STEP(GetNthInputWordAddressOperandProxy(0, instanceBytes, m_pSlot[2]));
+      STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[3], 2));
+      STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[5]));
+      STEP(SetNumberOfOperands(m_pProxy, 4));
+      break;
+    case Member::kSeqEvRec:
+      STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
+      STEP(SetNumberOfOperands(m_pProxy, 1));
+      break;
+    case Member::kBitSeq:
+      STEP(GetNthInputWordAddressOperandProxy(3, 2, m_pSlot[0]));
+      STEP(GetNthInputWordAddressOperandProxy(4, 2, m_pSlot[1]));
+      STEP(GetNthInputWordAddressOperandProxy(5, instanceBytes, m_pSlot[2]));
+      STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[3]));
+      STEP(SetNumberOfOperands(m_pProxy, 4));
+      break;
+    case Member::kKvtc3ResetTimerCounter:
+      STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
+      STEP(GetNthInputWordAddressOperandProxy(2, 2, m_pSlot[1]));
+      STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[0], m_pSlot[2]));
+      STEP(SetNumberOfOperands(m_pProxy, 3));
+      break;
+    case Member::kKvtc2Counter:
+      STEP(GetNthInputWordAddressOperandProxy(2, 2, m_pSlot[0]));
+      STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[1]));
+      STEP(SetNumberOfOperands(m_pProxy, 2));
+      noEno = 1;
+      break;
+    case Member::kKvtc2ResetTimer:
+      STEP(GetNthInputWordAddressOperandProxy(2, 2, m_pSlot[1]));
+      STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[2]));
+      STEP(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3));
+      STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[4], m_pSlot[0]));
+      noEno = 1;
+      break;
+    case Member::kShiftRegisterWord:
+    case Member::kKvtc2ShiftRegisterBit:
+    case Member::kKvtc3ShiftRegisterBit:
+      for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k + 1, 2, m_pSlot[k]));
+      STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[3]));
+      if (m == Member::kShiftRegisterWord) {
+        STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[2]));
+        STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[3], m_pSlot[2]));
+      } else {
+        // A failing setter has reported; the conversion goes on.
+        const EProxyOperandType wordKind =
+            m == Member::kKvtc2ShiftRegisterBit ? PROXY_OP_WORD_AREA_BITS : PROXY_OP_NONE;
+        MarkShiftRegisterBitSlot(0, 0, PROXY_OP_BOOL, wordKind);
+        MarkShiftRegisterBitSlot(1, 1, PROXY_OP_BOOL, wordKind);
+        MarkShiftRegisterBitSlot(3, 0, PROXY_OP_BOOL, wordKind);
+      }
+      STEP(SetNumberOfOperands(m_pProxy, 4));
+      break;
+    case Member::kDrum: {
+      const int inputs[] = {3, 0, 4, 5, 6};
+      for (int k = 0; k < 5; ++k)
+        STEP(GetNthInputWordAddressOperandProxy(inputs[k], 2, m_pSlot[k]));
+      STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[5], 2));
+      for (int k = 1; k <= 3; ++k) STEP(GetNthOutputBitAddressOperandProxy(k, m_pSlot[5 + k]));
+      STEP(GetNthOutputWordAddressOperandProxy(4, 2, m_pSlot[9]));
+      STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[15]));
+      STEP(SetNumberOfOperands(m_pProxy, 10));
+      STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[4]));
+      STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[2], m_pSlot[4]));
+      STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[3], m_pSlot[4]));
+      STEP(SetByteSizeArrayOperandOneValueOperandTwoForBits(m_pSlot[9], m_pSlot[4]));
+      break;
+    }
+  }
+  m_iCurrentId = own;
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(own, m_pProxy));
+  STEP(PassOffTheInstructionProxy(m_pProxy, noEno));
+
+  // 11. The member's tail.
+  switch (m) {
+    case Member::kPid:
+      STEP(Generation2() ? CreateKvtc2IlStoreInt(m_pSlot[5]) : CreateKvtc3IlStoreInt(m_pSlot[5]));
+      STEP(AddLoadEnoIfNecessary());
+      break;
+    case Member::kSeqEvRec:
+    case Member::kBitSeq:
+    case Member::kKvtc3ShiftRegisterBit:
+      STEP(AddLoadEnoIfNecessary());
+      break;
+    case Member::kKvtc2Counter:
+    case Member::kKvtc2ResetTimer:
+      STEP(CreateKvtc2AndAlwaysOn());
+      STEP(CreateAnIlStoreEno());
+      break;
+    case Member::kDrum:
+      STEP(CreateKvtc3IlStoreWord(m_pSlot[15]));
+      if (NextInstructionRequiresBooleanInput()) STEP(CreateAnIlLoadEno());
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+int EBin_CompileListWalker::ConvertLDScale16ToLDirect() {
+  if (!m_pProxy || !m_pProxy->definition || !m_pEncoder) return ConversionError(__LINE__);
+  const MoxInstrId ilId = m_pProxy->definition->GetILInstrId();
+  STEP(CreateConversionJMPCNHere());
+  STEP(m_pEncoder->EmitHintWithWordValue(kHintIlScale, static_cast<std::uint16_t>(ilId),
+                                         HintEnable()));
+  STEP(CreateIlLdAlwaysOn());
+  for (int k = 0; k < 5; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[6]));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[5], 2));
+  STEP(SetNumberOfFunctionOperands(m_pProxy, 6));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  switch (m_pProxy->definition->GetDataType()) {
+    case kDataTypeInt:
+      if (!CreateKvtc3IlStoreInt(m_pSlot[6])) return 0;
+      break;
+    case kDataTypeWord:
+      if (!CreateKvtc3IlStoreWord(m_pSlot[6])) return 0;
+      break;
+    default:
+      return ConversionError(__LINE__);
+  }
+  STEP(AddLoadEnoIfNecessary());
+  return 1;
+}
+
+#undef STEP

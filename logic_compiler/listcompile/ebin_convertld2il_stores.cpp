@@ -1,0 +1,310 @@
+// ebin_convertld2il_stores.cpp - EBin_CompileListWalker: what the LD-to-IL
+// converters share (the IL stores from the integer accumulator, the ENO
+// reload after a converted box) and the converters of the direct-store
+// shape: an LD function whose IL form leaves its result in the integer
+// accumulator, from where a store copies it to the LD output (casts and
+// the one- and two-input word, integer, DINT and REAL functions).
+// Layer: library (logic_compiler), list compiler road.
+#include <algorithm>
+#include <initializer_list>
+
+#include "base/ebin_compilehelper.h"
+#include "codegen/ebin_compiler.h"
+#include "data/blockdoc.h"
+#include "listcompile/ebin_compilelistwalker.h"
+
+namespace {
+
+// The moves a store is written with: word, DINT and REAL data; integers.
+constexpr MoxInstrId kIdMoveWord = 233, kIdMoveInteger = 235;
+// Values of the DINT and REAL store hints.
+constexpr WORD kHintValueStoreDint = 206, kHintValueStoreReal = 207;
+// Instruction ids the ENO reload looks at.
+constexpr MoxInstrId kIdJump = 26, kIdJumpN = 333;
+constexpr MoxInstrId kCoilIds[] = {13, 14, 17, 18, 30, 31};
+// Accumulator effects that take the boolean accumulator.
+constexpr int kAccumTakesBoolFirst = 10, kAccumTakesBoolLast = 12;
+// Minor codes of a nested-block hint that take a boolean input.
+constexpr int kHintMinorBoolLast = 5;
+
+using Inputs = Ld2IlInputs;
+
+// The store that copies the accumulator to the parked output.
+enum class Store { kWord3, kWord2, kInt3, kInt2, kDint3, kReal3, kDint2, kWordOwn, kIntOwn };
+
+// One member of the direct-store shape.
+struct DirectStoreForm {
+  std::initializer_list<int> types;
+  Inputs inputs;
+  unsigned short outSize;  // out 0 fetched with this size
+  int parked;              // the scratch record of the output
+  int functionCount;       // 0: count (SetNumberOfOperands) of `count`
+  int count;
+  int result;              // the record that becomes the accumulator
+  Store store;
+  int enoReload;
+};
+
+// ORDER DIRECT STORE: the members and their conversion types.
+const DirectStoreForm kDirectStore[] = {
+    // ConvertLDCast16BitsToRealToILDirectStore
+    {{1, 107, 146}, Inputs::kOneWord, 4, 5, 1, 2, 1, Store::kReal3, 1},
+    // ConvertLDCastDintToRealToILDirectStore
+    {{128}, Inputs::kSplitDint, 4, 5, 1, 3, 2, Store::kReal3, 1},
+    // ConvertLDCastRealToDintToILDirectStore
+    {{3, 56}, Inputs::kSplitReal, 4, 5, 1, 3, 2, Store::kDint3, 1},
+    // ConvertLDCastRealToIntToILDirectStore
+    {{2, 55}, Inputs::kSplitReal, 2, 5, 1, 3, 2, Store::kInt3, 1},
+    // ConvertLDCastRealToWordToILDirectStore
+    {{54}, Inputs::kSplitReal, 2, 5, 1, 3, 2, Store::kWord3, 1},
+    // ConvertLDCastWordToIntToILDirectStore
+    {{147, 312}, Inputs::kOneWord, 2, 5, 1, 2, 1, Store::kIntOwn, 1},
+    // ConvertLDCastIntToWordToILDirectStore
+    {{108, 273}, Inputs::kOneWord, 2, 5, 1, 2, 1, Store::kWordOwn, 1},
+    // ConvertKvtc3LDIntInIntOutToIlDirectStore
+    {{16}, Inputs::kOneWord, 2, 5, 1, 2, 1, Store::kInt3, 0},
+    // ConvertKvtc3LDWordInWordOutToIlDirectStore
+    {{75}, Inputs::kOneWord, 2, 5, 1, 2, 1, Store::kWord3, 1},
+    // ConvertKvtc3LDDintInDintOutToIlDirectStore
+    {{17}, Inputs::kSplitDint, 4, 5, 1, 3, 2, Store::kDint3, 1},
+    // ConvertKvtc3LDRealInRealOutToIlDirectStore
+    {{9, 15, 18, 60, 94, 95, 115, 129, 132, 149, 150, 163},
+     Inputs::kSplitReal, 4, 5, 1, 3, 2, Store::kReal3, 1},
+    // ConvertKvtc2LDIntInIntOutToIlDirectStore
+    {{180}, Inputs::kOneWord, 2, 5, 1, 2, 1, Store::kInt2, 1},
+    // ConvertKvtc2LDWordInWordOutToIlDirectStore
+    {{238}, Inputs::kOneWord, 2, 5, 1, 2, 1, Store::kWord2, 1},
+    // ConvertKvtc2LDDintInDintOutToIlDirectStore
+    {{181}, Inputs::kOneWhole4, 4, 5, 1, 2, 1, Store::kDint2, 0},
+    // ConvertKvtc3LDInt2In1OutToILDirectStore
+    {{11, 80, 86, 126, 144, 161}, Inputs::kTwoWords, 2, 3, 1, 3, 2, Store::kInt3, 1},
+    // ConvertKvtc3LDWord2In1OutToILDirectStore
+    {{0, 63, 156}, Inputs::kTwoWords, 2, 3, 1, 3, 2, Store::kWord3, 1},
+    // ConvertKvtc3LDDint2In1OutToILDirectStoreLoLo
+    {{12, 162}, Inputs::kDintLoLo, 4, 5, 0, 5, 4, Store::kDint3, 1},
+    // ConvertKvtc3LDDint2In1OutToILDirectStoreLoHi
+    {{81, 87, 127}, Inputs::kDintLoHi, 4, 5, 0, 5, 4, Store::kDint3, 1},
+    // ConvertKvtc3LDReal2In1OutToILDirectStoreLoHi
+    {{10, 79, 116, 125, 160}, Inputs::kRealLoHi, 4, 5, 0, 5, 4, Store::kReal3, 1},
+    // ConvertKvtc2LDInt2In1OutToILDirectStore
+    {{175, 243, 249, 291, 309, 325}, Inputs::kTwoWords, 2, 5, 1, 3, 2, Store::kInt2, 1},
+    // ConvertKvtc2LDWord2In1OutToILDirectStore
+    {{164, 226, 320}, Inputs::kTwoWords, 2, 5, 1, 3, 2, Store::kWord2, 0},
+    // ConvertKvtc2LDDint2In1OutToILDirectStore
+    {{176, 244, 250, 292, 326}, Inputs::kTwoWhole4, 4, 5, 1, 3, 2, Store::kDint2, 1},
+    // ConvertKvtc3LDWord3In1OutToILDirectStore and its generation-2 twin
+    // belong to the family but no conversion type selects them.
+};
+
+}  // namespace
+
+#define STEP(cond)                                 \
+  do {                                             \
+    if (!(cond)) return ConversionError(__LINE__); \
+  } while (0)
+
+// ---- IL stores from the integer accumulator ------------------------------------------
+
+// The common store: move id of `words` words from the accumulator to the
+// destination, on a proxy of its own.
+int EBin_CompileListWalker::CreateIlStoreFromAccumulator(_OperandProxy* destination,
+                                                         MoxInstrId id, int words,
+                                                         int generation2Form, int hint) {
+  if (!destination || !m_pHelper) return ConversionError(__LINE__);
+  _OperandProxy ops[kMaxProxyOperands] = {};
+  _InstructionProxy store{};
+  for (int i = 0; i < 4; ++i) store.operands[i] = &ops[i];
+  _InstructionProxy* p = &store;
+  _OperandProxy* slot = &ops[2];
+  STEP(m_pHelper->MoveOperandProxyInfo(destination, slot));
+  ops[1].area = MOX_CONST;
+  ops[1].kind = generation2Form ? PROXY_OP_INT_CONST : PROXY_OP_BIN_CONST_2BYTE;
+  ops[1].size = 2;
+  ops[1].value = static_cast<DWORD>(words);
+  slot = &ops[0];
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(slot, 2));
+  if (hint >= 0) {
+    if (!m_pEncoder) return ConversionError(__LINE__);
+    const WORD value = hint == kHintIlStoreReal ? kHintValueStoreReal : kHintValueStoreDint;
+    STEP(m_pEncoder->EmitHintWithWordValue(static_cast<std::uint8_t>(hint), value, HintEnable()));
+  }
+  STEP(CreateIlLdAlwaysOn());
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(id, p));
+  STEP(generation2Form ? SetNumberOfFunctionOperands(&store, 3) : SetNumberOfOperands(&store, 3));
+  STEP(PassOffTheInstructionProxy(&store, 1));
+  return 1;
+}
+
+int EBin_CompileListWalker::CreateKvtc3IlStoreWord(_OperandProxy* destination) {
+  return CreateIlStoreFromAccumulator(destination, kIdMoveWord, 1, 0, -1);
+}
+
+int EBin_CompileListWalker::CreateKvtc2IlStoreWord(_OperandProxy* destination) {
+  return CreateIlStoreFromAccumulator(destination, kIdMoveWord, 1, 1, -1);
+}
+
+int EBin_CompileListWalker::CreateKvtc3IlStoreInt(_OperandProxy* destination) {
+  return CreateIlStoreFromAccumulator(destination, kIdMoveInteger, 1, 0, -1);
+}
+
+int EBin_CompileListWalker::CreateKvtc2IlStoreInt(_OperandProxy* destination) {
+  return CreateIlStoreFromAccumulator(destination, kIdMoveInteger, 1, 1, -1);
+}
+
+int EBin_CompileListWalker::CreateKvtc3IlStoreDint(_OperandProxy* destination) {
+  return CreateIlStoreFromAccumulator(destination, kIdMoveWord, 2, 0, kHintIlStoreDint);
+}
+
+int EBin_CompileListWalker::CreateKvtc3IlStoreReal(_OperandProxy* destination) {
+  return CreateIlStoreFromAccumulator(destination, kIdMoveWord, 2, 0, kHintIlStoreReal);
+}
+
+int EBin_CompileListWalker::CreateKvtc2IlStoreDint(_OperandProxy* destination) {
+  return CreateIlStoreFromAccumulator(destination, kIdMoveWord, 2, 1, kHintIlStoreDint);
+}
+
+// ---- ENO reload -----------------------------------------------------------------------
+
+int EBin_CompileListWalker::AddLoadEnoIfNecessary() {
+  if (!m_pList) return ConversionError(__LINE__);
+  for (POSITION pos = m_posNext; pos; pos = EProgramDataList::NextOf(pos)) {
+    auto* item = static_cast<ETarvikObject*>(m_pList->GetAt(pos));
+    if (!item) return 1;
+    const BYTE cls = item->GetClassType();
+    if (cls == TARVIK_IL_HINT) {
+      auto* hint = static_cast<EILHint*>(item);
+      if (hint->GetMajor() == 0 && hint->GetMinor() >= 0 && hint->GetMinor() <= kHintMinorBoolLast)
+        STEP(CreateAnIlLoadEno());
+      return 1;
+    }
+    if (cls != TARVIK_INSTRUCTION) {
+      // The last item is examined whatever its class.
+      if (!EProgramDataList::NextOf(pos)) return 1;
+      continue;
+    }
+    const MoxInstrId index = static_cast<EInstruction*>(item)->GetInstructionIndex();
+    HInstructionDefinition* def = nullptr;
+    if (index < 0 || !m_pHelper || !m_pHelper->GetInstructionDefinitionFromId(index, def) || !def)
+      return ConversionError(__LINE__);
+    const MoxInstrId id = def->GetInstID();
+    int reload = 0;
+    if (id == kIdJump || id == kIdJumpN)
+      reload = 1;
+    else if (std::find(std::begin(kCoilIds), std::end(kCoilIds), id) != std::end(kCoilIds))
+      reload = !m_bConversionJumpPending;
+    else
+      reload = def->GetAccumulatorEffect() >= kAccumTakesBoolFirst &&
+               def->GetAccumulatorEffect() <= kAccumTakesBoolLast;
+    if (reload) STEP(CreateAnIlLoadEno());
+    return 1;
+  }
+  return 1;
+}
+
+// ---- input layouts --------------------------------------------------------------------------
+
+int EBin_CompileListWalker::FetchLd2IlInputs(Ld2IlInputs layout) {
+  switch (layout) {
+    case Inputs::kOneWord:
+    case Inputs::kOneWhole4:
+      STEP(GetNthInputWordAddressOperandProxy(0, layout == Inputs::kOneWord ? 2 : 4, m_pSlot[0]));
+      return 1;
+    case Inputs::kSplitDint:
+      STEP(FetchSplitDint(0, 0, 1));
+      return 1;
+    case Inputs::kSplitReal:
+      STEP(FetchSplitReal(0, 0, 1));
+      return 1;
+    case Inputs::kTwoWords:
+    case Inputs::kTwoWhole4:
+    case Inputs::kThreeWords:
+    case Inputs::kThreeWhole4:
+    case Inputs::kFiveWords: {
+      const int n = layout == Inputs::kTwoWords || layout == Inputs::kTwoWhole4 ? 2
+                    : layout == Inputs::kFiveWords                            ? 5
+                                                                              : 3;
+      const unsigned short size =
+          layout == Inputs::kTwoWhole4 || layout == Inputs::kThreeWhole4 ? 4 : 2;
+      for (int k = 0; k < n; ++k) STEP(GetNthInputWordAddressOperandProxy(k, size, m_pSlot[k]));
+      return 1;
+    }
+    case Inputs::kDintLoLo:
+      STEP(FetchSplitDint(0, 0, 2));
+      STEP(FetchSplitDint(1, 1, 3));
+      return 1;
+    case Inputs::kDintLoHi:
+      STEP(FetchSplitDint(0, 0, 1));
+      STEP(FetchSplitDint(1, 2, 3));
+      return 1;
+    case Inputs::kRealLoHi:
+      STEP(FetchSplitReal(0, 0, 1));
+      STEP(FetchSplitReal(1, 2, 3));
+      return 1;
+    case Inputs::kDintRange:
+      STEP(FetchSplitDint(0, 0, 2));
+      STEP(FetchSplitDint(2, 1, 3));
+      STEP(FetchSplitDint(1, 4, 5));
+      return 1;
+    case Inputs::kDintAndFourWords:
+      STEP(GetNthInputWordAddressOperandProxy(0, 4, m_pSlot[0]));
+      for (int k = 1; k < 5; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
+      return 1;
+  }
+  return ConversionError(__LINE__);
+}
+
+// ---- direct-store converters ------------------------------------------------------------
+
+int EBin_CompileListWalker::ConvertLdToIlDirectStore(int type, int& found) {
+  found = 0;
+  const DirectStoreForm* form = nullptr;
+  for (const auto& f : kDirectStore)
+    if (std::find(f.types.begin(), f.types.end(), type) != f.types.end()) form = &f;
+  if (!form) return 0;
+  found = 1;
+  if (!m_pProxy || !m_pProxy->definition || m_pProxy->definition->GetIlDirectVersion() == 0)
+    return ConversionError(__LINE__);
+  STEP(CreateConversionJMPCNHere());
+  STEP(CreateIlLdAlwaysOn());
+  STEP(FetchLd2IlInputs(form->inputs));
+  STEP(GetNthOutputWordAddressOperandProxy(0, form->outSize, m_pSlot[form->parked]));
+  const auto count = static_cast<unsigned char>(form->count);
+  STEP(form->functionCount ? SetNumberOfFunctionOperands(m_pProxy, count)
+                           : SetNumberOfOperands(m_pProxy, count));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[form->result], 2));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  _OperandProxy* out = m_pSlot[form->parked];
+  switch (form->store) {
+    case Store::kWord3:
+      STEP(CreateKvtc3IlStoreWord(out));
+      break;
+    case Store::kWord2:
+      STEP(CreateKvtc2IlStoreWord(out));
+      break;
+    case Store::kInt3:
+      STEP(CreateKvtc3IlStoreInt(out));
+      break;
+    case Store::kInt2:
+      STEP(CreateKvtc2IlStoreInt(out));
+      break;
+    case Store::kDint3:
+      STEP(CreateKvtc3IlStoreDint(out));
+      break;
+    case Store::kReal3:
+      STEP(CreateKvtc3IlStoreReal(out));
+      break;
+    case Store::kDint2:
+      STEP(CreateKvtc2IlStoreDint(out));
+      break;
+    case Store::kWordOwn:
+      STEP(Generation2() ? CreateKvtc2IlStoreWord(out) : CreateKvtc3IlStoreWord(out));
+      break;
+    case Store::kIntOwn:
+      STEP(Generation2() ? CreateKvtc2IlStoreInt(out) : CreateKvtc3IlStoreInt(out));
+      break;
+  }
+  if (form->enoReload) STEP(AddLoadEnoIfNecessary());
+  return 1;
+}
+
+#undef STEP
