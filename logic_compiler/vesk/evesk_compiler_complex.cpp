@@ -39,8 +39,8 @@ bool EVesk_Compiler::processOperandComplex(HVariable* variable, ELadderElementDe
                                            MoxMemoryRangeEnum* areaOut, int* offsetOut) {
   bool discrete = false;
   bool bitFlag = false;
+  const int errorsBefore = m_coordinator ? m_coordinator->errorCount : 0;
   if (HVariable* enclosing = variable->m_enclosing) {
-    const int errorsBefore = m_coordinator ? m_coordinator->errorCount : 0;
     bool ok = false;
     {
       DiscardOutput discard(m_discardOutput);
@@ -86,12 +86,18 @@ bool EVesk_Compiler::processOperandComplex(HVariable* variable, ELadderElementDe
     written = bitGroup->Close(1);
   }
   if (staging) {
+    // A refused operand (one whose compile failed or reported an error)
+    // leaves nothing in the code.
+    const bool refused = !result || (m_coordinator && m_coordinator->errorCount != errorsBefore);
+    if (refused) m_stagingOverflow = true;
     const bool flushed = written && staging->Flush();
     if (!flushed) {
       staging->Flush();  // releases the buffer; an overflowed one writes nothing
-      ProcessError(true, nullptr, TOLV_12604_VIA_TOO_COMPLEX, row, column, -1, VESK_BLOCK_LADDER,
-                   nullptr);
+      if (!refused)
+        ProcessError(true, nullptr, TOLV_12604_VIA_TOO_COMPLEX, row, column, -1,
+                     VESK_BLOCK_LADDER, nullptr);
     }
+    m_stagingOverflow = false;
   }
   return result;
 }
