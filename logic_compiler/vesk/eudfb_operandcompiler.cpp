@@ -45,6 +45,9 @@ void CompileGeneralEUDFBOperand::VisitByteSize(std::uint32_t bytes, bool beforeL
 
 void CompileGeneralEUDFBOperand::WriteSizeReference(std::uint8_t tag, std::uint32_t value,
                                                     bool beforeLast) {
+  // The size reference goes straight to the code, past a staging buffer;
+  // while output is discarded it is not written either.
+  if (m_compiler->m_discardOutput) return;
   std::uint8_t saved = 0xFF;
   const bool lift = !m_compiler->IsRedirected() && beforeLast;
   if (lift) m_compiler->RemoveLastByte(&saved);
@@ -78,8 +81,10 @@ void EUDFBCompileReferenceOperand::AppendSizeReference(std::uint8_t tag, std::ui
     beforeLast = false;
   }
   if (m_compiler && m_compiler->IsRedirected()) {
-    Write8(m_compiler, tag, true);
-    Write32(m_compiler, value, true);
+    if (!m_compiler->m_discardOutput) {
+      Write8(m_compiler, tag, true);
+      Write32(m_compiler, value, true);
+    }
   } else {
     Append8(tag);
     Append32(value);

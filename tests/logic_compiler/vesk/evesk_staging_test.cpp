@@ -2,6 +2,7 @@
 // the element guard.
 #include "vesk/evesk_operand_fixture.h"
 #include "vesk/evesk_operandstaging.h"
+#include "vesk/eudfb_operandcompiler.h"
 
 using namespace vesk_test;
 
@@ -93,6 +94,36 @@ TEST_F(VeskStaging, GuardRestoresTheElement) {
   EXPECT_EQ(cell.GetModifier().bitNumber, 3);
   EXPECT_EQ(cell.GetFBFlag(), 5);
   EXPECT_EQ(cell.GetPartialFlag(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class VeskSizeReference : public OperandFixture {};
+
+TEST_F(VeskSizeReference, GoesAheadOfTheLastByteAndHonoursDiscarding) {
+  Compiler().Initialize(false);
+  const BYTE selector = 0x21;
+  Compiler().WriteByteBuffer(&selector, 1, false);
+  CompileGeneralEUDFBOperand visitor(&Compiler());
+  visitor.WriteSizeReference(0x12, 6, true);
+  EXPECT_EQ(Code(), (Bytes{0x12, 6, 0, 0, 0, 0x21}));
+  // While output is discarded the size reference leaves nothing either.
+  Compiler().m_discardOutput = true;
+  visitor.WriteSizeReference(0x12, 6, true);
+  visitor.WriteSizeReference(0x12, 6, false);
+  Compiler().m_discardOutput = false;
+  EXPECT_EQ(Code().size(), 6u);
+  // With a staging buffer it goes straight to the code, the rest to the
+  // buffer.
+  {
+    OperandStagingBuffer staging(&Compiler());
+    Compiler().WriteByteBuffer(&selector, 1, false);
+    visitor.WriteSizeReference(0x11, 16, true);
+    EXPECT_TRUE(staging.Flush());
+  }
+  EXPECT_EQ(Slice(Code(), 6, 6), (Bytes{0x11, 16, 0, 0, 0, 0x21}));
 }
 
 }  // namespace
