@@ -109,20 +109,26 @@ HRESULT Declaration::IsValid(std::int32_t* answer) { return Yes(valid, answer); 
 
 // ---- document -----------------------------------------------------------------------
 
-HRESULT Document::GetInstanceProxyOfSymbol(IUnknown* symbol, ITolvFBInstanceProxy** proxy) {
-  if (!proxy) return E_POINTER;
-  *proxy = nullptr;
+// The type name given for a symbol of the symbol lookup ("" for none).
+static std::string TypeOfSymbol(const std::map<std::string, std::string>& types, IUnknown* symbol) {
   ITolvSymbolVariable* variable = nullptr;
   if (!symbol || FAILED(symbol->QueryInterface(IID_ITolvSymbolVariable,
                                                reinterpret_cast<void**>(&variable))))
-    return E_FAIL;
+    return std::string();
   auto* named = dynamic_cast<OperandSymbol*>(variable);
-  std::string name = named ? named->name : std::string();
+  const std::string name = named ? named->name : std::string();
   variable->Release();
-  auto type = symbolTypes.find(name);
-  if (type == symbolTypes.end()) return E_FAIL;
+  auto type = types.find(name);
+  return type == types.end() ? std::string() : type->second;
+}
+
+HRESULT Document::GetInstanceProxyOfSymbol(IUnknown* symbol, ITolvFBInstanceProxy** proxy) {
+  if (!proxy) return E_POINTER;
+  *proxy = nullptr;
+  const std::string type = TypeOfSymbol(symbolTypes, symbol);
+  if (type.empty()) return E_FAIL;
   ITolvDeclaration* declaration = nullptr;
-  BSTR typeName = Wide(type->second);
+  BSTR typeName = Wide(type);
   HRESULT hr = GetDeclaration(typeName, &declaration);
   SysFreeString(typeName);
   if (FAILED(hr) || !declaration) return E_FAIL;
@@ -191,16 +197,9 @@ HRESULT Document::GetDefinitionOfType(BSTR typeName, IUnknown** object) {
 HRESULT Document::GetDefinitionOfSymbol(IUnknown* symbol, IUnknown** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
-  ITolvSymbolVariable* variable = nullptr;
-  if (!symbol || FAILED(symbol->QueryInterface(IID_ITolvSymbolVariable,
-                                               reinterpret_cast<void**>(&variable))))
-    return E_FAIL;
-  auto* named = dynamic_cast<OperandSymbol*>(variable);
-  std::string name = named ? named->name : std::string();
-  variable->Release();
-  auto type = symbolTypes.find(name);
-  if (type == symbolTypes.end()) return E_FAIL;
-  BSTR typeName = Wide(type->second);
+  const std::string type = TypeOfSymbol(symbolTypes, symbol);
+  if (type.empty()) return E_FAIL;
+  BSTR typeName = Wide(type);
   HRESULT hr = GetDefinitionOfType(typeName, object);
   SysFreeString(typeName);
   return hr;

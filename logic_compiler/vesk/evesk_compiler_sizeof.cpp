@@ -87,6 +87,32 @@ static std::uint32_t ParameterLength(EVesk_Compiler& c, unsigned char kind, shor
   return e ? e->length : 0;
 }
 
+// Decodes the parameter reference of the input; its length becomes the
+// single dimension when the reference asks for the parameter's address.
+// False (reported) when it cannot be decoded.
+static bool DecodeInputParameter(EVesk_Compiler& c, SizeInput& in, bool functionBlock, int row,
+                                 int column, short& index, unsigned char& size,
+                                 unsigned char& kind) {
+  short elementIndex = 0;
+  bool address = false;
+  const bool decoded =
+      functionBlock
+          ? c.decodePsbRefParam(static_cast<std::uint32_t>(in.proxy.value), index, elementIndex,
+                                size, kind, &address)
+          : c.decodePsbRef(static_cast<std::uint16_t>(in.proxy.value & 0xFFFF), index,
+                           elementIndex, size, kind);
+  if (!decoded) {
+    c.ProcessError(true, nullptr, TOLV_INVALID_ASSOCIATED_VARIALBE, row, column, -1,
+                   VESK_BLOCK_LADDER, nullptr);
+    return false;
+  }
+  if (address) {
+    in.dimensionCount = 1;
+    in.d1 = static_cast<WORD>(ParameterLength(c, kind, index));
+  }
+  return true;
+}
+
 static bool WriteSizeConstants(EVesk_Compiler& c, long long value) {
   const bool a = c.writeConstant(static_cast<std::uint64_t>(value), 4, false);
   const bool b = c.writeConstant(1, 2, false);
@@ -111,24 +137,10 @@ bool EVesk_Compiler::processSIZEOFInputOperand(ELadderElementDeclared* element, 
       QorCompilerAssert(false);
     }
   } else if (in.proxy.area == MOX_PARAM) {
-    short index = 0, elementIndex = 0;
+    short index = 0;
     unsigned char size = 0, kind = 0;
-    bool address = false;
-    const bool decoded =
-        in.proxy.fbReference
-            ? decodePsbRefParam(static_cast<std::uint32_t>(in.proxy.value), index, elementIndex,
-                                size, kind, &address)
-            : decodePsbRef(static_cast<std::uint16_t>(in.proxy.value & 0xFFFF), index,
-                           elementIndex, size, kind);
-    if (!decoded) {
-      ProcessError(true, nullptr, TOLV_INVALID_ASSOCIATED_VARIALBE, row, column, -1,
-                   VESK_BLOCK_LADDER, nullptr);
+    if (!DecodeInputParameter(*this, in, in.proxy.fbReference != 0, row, column, index, size, kind))
       return false;
-    }
-    if (address) {
-      in.dimensionCount = 1;
-      in.d1 = static_cast<WORD>(ParameterLength(*this, kind, index));
-    }
     if (size != 255) {
       S = size;
     } else if (isThisPointer(kind, index) && m_isFunctionBlock) {
@@ -224,20 +236,9 @@ bool EVesk_Compiler::processARRAYSIZEInputOperand(MoxInstrId id, ELadderElementD
     // The dimensions are the entry's own, also for a parameter structure.
   } else if (in.proxy.area == MOX_PARAM) {
     if (!in.proxy.fbReference) return WriteSizeConstants(*this, 1);
-    short index = 0, elementIndex = 0;
+    short index = 0;
     unsigned char size = 0, kind = 0;
-    bool address = false;
-    if (!decodePsbRefParam(static_cast<std::uint32_t>(in.proxy.value), index, elementIndex, size,
-                           kind, &address)) {
-      // A reference that cannot be decoded has no size to give.
-      ProcessError(true, nullptr, TOLV_INVALID_ASSOCIATED_VARIALBE, row, column, -1,
-                   VESK_BLOCK_LADDER, nullptr);
-      return false;
-    }
-    if (address) {
-      in.dimensionCount = 1;
-      in.d1 = static_cast<WORD>(ParameterLength(*this, kind, index));
-    }
+    if (!DecodeInputParameter(*this, in, true, row, column, index, size, kind)) return false;
   } else if (in.hasVariable) {
     in.variable.GetArrayDimensions(in.dimensionCount, in.d1, in.d2);
   }

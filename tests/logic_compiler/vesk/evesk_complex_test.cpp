@@ -90,14 +90,8 @@ TEST_F(VeskComplex, IndexErrors) {
 
 TEST_F(VeskComplex, VariableIndexIsCompiledInGeneralForm) {
   ArrayElement(Index("1"), 4);
-  HVariableEntry r;
-  r.m_name = "%R00005";
-  r.m_scope = "Blk";
-  r.m_area = MOX_R;
-  r.m_offset = 5;
-  r.m_kind = PROXY_OP_WORD;
   element_.m_index.kind = HOperandData::kVariable;
-  element_.m_index.index = Declare(r);
+  element_.m_index.index = DeclareWord(MOX_R, 5);
   const Bytes b = Operand(0, 1);
   EXPECT_TRUE(host_->errors.empty());
   // After the index type: the index operand %R5 as a general reference.

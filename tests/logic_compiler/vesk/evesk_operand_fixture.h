@@ -76,6 +76,17 @@ class OperandFixture : public VeskFixture {
     return vi;
   }
 
+  // A declared word of a memory area ("%R00005" for MOX_R, 5).
+  HVARINDEX DeclareWord(MoxMemoryRangeEnum area, DWORD offset) {
+    HVariableEntry e;
+    e.m_name = HVariableEntry::AddressText(area, offset, -1);
+    e.m_scope = "Blk";
+    e.m_area = area;
+    e.m_offset = offset;
+    e.m_kind = PROXY_OP_WORD;
+    return Declare(e);
+  }
+
   // Writes op, compiles the operand of the cell and gives the bytes from
   // op on; result receives processOperand's answer.
   Bytes Operand(int row, int column, std::uint8_t op = 0x1C, bool general = false,

@@ -138,15 +138,7 @@ TEST_F(VeskOperands, IndirectLengthOfBitSizedOperands) {
     details.SetCanBeIndirect(true);
     details.SetLengthMultiplier(static_cast<int>(bits));
     auto* index = Put(0, 1, new ELadderIndex);
-    index->SetDeclIndex(At(0, 1) ? At(0, 1)->GetDeclIndex() : 0);
-    HVariableEntry r;
-    r.m_name = "%R00001";
-    r.m_scope = "Blk";
-    r.m_area = MOX_R;
-    r.m_offset = 1;
-    r.m_kind = PROXY_OP_WORD;
-    HVARINDEX vi = Declare(r);
-    index->SetDeclIndex(vi | kVarIndexIndirect);
+    index->SetDeclIndex(DeclareWord(MOX_R, 1) | kVarIndexIndirect);
     index->Details() = details;
     const Bytes b = Operand(0, 1, 0x26, true);
     ASSERT_EQ(b.size(), 11u) << bits;

@@ -147,9 +147,16 @@ TEST_F(VeskParamRefs, StructureSizesThatDoNotFitAreRefused) {
 TEST_F(VeskParamRefs, FullParameterNames) {
   Compiler().Initialize(false);
   auto* outer = tolv::FBInstanceProxy::Create(false, false);
-  outer->members[{2, 1}] = {6, 8, "Axis"};
+  tolv::FBInstanceProxy::Member axis;
+  axis.dataType = 6;
+  axis.count = 8;
+  axis.name = "Axis";
+  outer->members[{2, 1}] = axis;
   auto* inner = tolv::FBInstanceProxy::Create(false, false);
-  inner->members[{2, 3}] = {13, 1, "Speed"};
+  tolv::FBInstanceProxy::Member speed;
+  speed.dataType = 13;
+  speed.name = "Speed";
+  inner->members[{2, 3}] = speed;
   for (auto [name, proxy] : {std::pair{"Outer", outer}, {"Inner", inner}}) {
     auto* d = tolv::Declaration::Create();
     d->SetInstanceProxy(proxy);
