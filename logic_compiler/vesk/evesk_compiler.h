@@ -644,6 +644,9 @@ class EBIN_EXPORT CSDFromUDFBType {
   IElementCollectionDefinition* m_definition = nullptr;
 };
 
+// A variable's name with its local scope ("scope.name", or the name).
+EBIN_EXPORT CString VariableNameWithScope(const HVariableEntry& variable);
+
 // The instance proxy of a variable's function-block instance, looked up
 // by the variable's scoped name under the helper target taken at
 // construction. Holds one reference to the document; Get() asks the host

@@ -439,7 +439,7 @@ std::uint32_t EVesk_Compiler::getRefSizeRequired(const HOperandDetails* details,
                                                  const char* structure,
                                                  const HParamStructRef* reference) {
   if (!details || details->m_sizeReference != 1) return 0;
-  switch (details->GetDataType()) {
+  switch (static_cast<int>(details->GetDataType())) {
     case 36: {
       CString name = structure && *structure ? CString(structure)
                      : reference && !reference->m_list.empty()

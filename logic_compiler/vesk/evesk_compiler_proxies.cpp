@@ -78,7 +78,7 @@ ComPtr<IUnknown> SymbolOf(const HVariableEntry& variable, std::int32_t target) {
   ComPtr<IUnknown> symbol;
   auto lookup = HostInterface<ITolvSymbolLookup>(IID_ITolvSymbolLookup);
   if (!lookup) return symbol;
-  Bstr name(variable.GetNameWithLocalScope());
+  Bstr name(VariableNameWithScope(variable));
   IUnknown* found = nullptr;
   lookup->LookupSymbol(target, name.get(), &found);
   symbol.Attach(found);
@@ -86,6 +86,10 @@ ComPtr<IUnknown> SymbolOf(const HVariableEntry& variable, std::int32_t target) {
 }
 
 }  // namespace
+
+CString VariableNameWithScope(const HVariableEntry& variable) {
+  return variable.GetNameWithLocalScope();
+}
 
 FBProxyFromHVariableEntry::FBProxyFromHVariableEntry(HVariableEntry& variable,
                                                      ITolvDocument* document)

@@ -263,3 +263,38 @@ TEST_F(VeskParamRefs, AlignmentOfBoolArrayElementsInSymbolicBitAreas) {
 }
 
 }  // namespace
+
+namespace {
+
+class VeskProxyHolders : public OperandFixture {};
+
+TEST_F(VeskProxyHolders, VariableEntriesFindTheirInstanceAndStructure) {
+  auto* proxy = tolv::FBInstanceProxy::Create(false, false);
+  auto* collection = tolv::ElementCollection::Create(3);
+  auto* declaration = tolv::Declaration::Create();
+  declaration->SetInstanceProxy(proxy);
+  declaration->SetCollection(collection);
+  doc_->AddDeclaration("Motor", declaration);
+  declaration->Release();
+  auto* symbol = tolv::OperandSymbol::Create("Main.M1");
+  host_->AddSymbol(symbol);
+  symbol->Release();
+  doc_->symbolTypes["Main.M1"] = "Motor";
+  HVariableEntry entry;
+  entry.m_name = "M1";
+  entry.m_localScope = "Main";
+  EXPECT_STREQ(VariableNameWithScope(entry), "Main.M1");
+  FBProxyFromHVariableEntry fb(entry, doc_);
+  EXPECT_EQ(fb.Get(), proxy);
+  FBProxyFromHVariableEntry copy(fb);
+  EXPECT_EQ(static_cast<ITolvFBInstanceProxy*>(copy), proxy);
+  CSDFromHVariableEntry csd(entry, doc_);
+  EXPECT_EQ(csd.Get(), collection);
+  entry.m_name = "M2";  // the holders keep a reference to the entry
+  EXPECT_EQ(fb.Get(), nullptr);
+  EXPECT_EQ(csd.Get(), nullptr);
+  proxy->Release();
+  collection->Release();
+}
+
+}  // namespace
