@@ -326,6 +326,13 @@ class EVarDecDoc : public CObject {
   // Area, 1-based offset and bit (-1 none) of variable index; the result is
   // its operand kind, 0 when the index names no variable or it has no place.
   int GetMemoryAreaOffset(int index, MoxMemoryRangeEnum& area, DWORD& offset, int& bit) const;
+  // The scope (declaration index) of a name without its index part, -1
+  // when no declaration has that name; the entry of a scope
+  // (data/vardec_operands.cpp).
+  int LookupNameScope(const char* name) const;
+  const HVariableEntry* GetVariableEntryByScope(int scope) const { return GetVariableEntry(scope); }
+  // The bit size of one element of a document element type (EDataType).
+  static int CalcBitSizeOfType(int type);
 
  private:
   std::vector<HVariableEntry> variables_;

@@ -45,6 +45,9 @@ IMPLEMENT_DYNAMIC(ELadderComment, ELadderElementControl)
 IMPLEMENT_DYNAMIC(ELadderEmptyRungComment, ELadderElementControl)
 IMPLEMENT_DYNAMIC(ELadderENDFOR, ELadderElementControl)
 IMPLEMENT_DYNAMIC(ELadderEXITFOR, ELadderElementControl)
+IMPLEMENT_DYNAMIC(ELadderIECFunctionBlockHead, ELadderFunctionHead)
+IMPLEMENT_DYNAMIC(ELadderIndex, ELadderElementDeclared)
+IMPLEMENT_DYNAMIC(ELadderCompositeHead, ELadderElementDeclared)
 
 namespace {
 
@@ -138,6 +141,7 @@ MoxInstrId ELadderFunctionSegment::GetInstructionIndex() const {
 }
 
 const HOperandDetails* ELadderFunctionSegment::GetInputOperandDetails() const {
+  if (inputOverride_) return inputOverride_;
   const HInstructionDefinition* def = parent_ ? parent_->GetDefinition() : nullptr;
   const BoxShape s = ShapeOf(def);
   const int k = position_ - 1;
@@ -146,6 +150,7 @@ const HOperandDetails* ELadderFunctionSegment::GetInputOperandDetails() const {
 }
 
 const HOperandDetails* ELadderFunctionSegment::GetOutputOperandDetails() const {
+  if (outputOverride_) return outputOverride_;
   const HInstructionDefinition* def = parent_ ? parent_->GetDefinition() : nullptr;
   const BoxShape s = ShapeOf(def);
   const int j = position_ - s.firstOut;
@@ -159,4 +164,16 @@ bool ELadderFunctionSegment::RightConnExist() const {
 
 void ELadderData::SetConstant(const ELadderConstant* constant, bool /*flag*/) {
   constant_ = constant ? std::make_unique<ELadderConstant>(*constant) : nullptr;
+}
+
+const HOperandDetails* ELadderDataInput::GetOperandDetails(const GMatrix* matrix, CPoint cell) const {
+  auto* box = matrix ? dynamic_cast<const ELadderFunctionSegment*>(matrix->GetAt(cell.y, cell.x + 1))
+                     : nullptr;
+  return box ? box->GetInputOperandDetails() : nullptr;
+}
+
+const HOperandDetails* ELadderDataOutput::GetOperandDetails(const GMatrix* matrix, CPoint cell) const {
+  auto* box = matrix ? dynamic_cast<const ELadderFunctionSegment*>(matrix->GetAt(cell.y, cell.x - 1))
+                     : nullptr;
+  return box ? box->GetOutputOperandDetails() : nullptr;
 }

@@ -65,6 +65,8 @@ enum ELadderKind : int {
   LADDER_EXITFOR = 128,
 };
 
+class HVariable;
+
 // Flag bit of GetFlags: the element is fed from the left rail.
 inline constexpr int kLadderFlagRailFed = 0x1;
 
@@ -153,6 +155,13 @@ class ELadderElementDeclared : public ELadderElementConnectable {
   // The one-byte attribute the walker copies into the operand's fb flag.
   BYTE GetFBFlag() const { return fbFlag_; }
   void SetFBFlag(BYTE b) { fbFlag_ = b; }
+  // The extended declaration of an extended index (not owned: the
+  // document keeps its declarations).
+  HVariable* GetExEntry() const { return exEntry_; }
+  void SetExEntry(HVariable* entry) { exEntry_ = entry; }
+  // The second flag byte: the operand covers part of a byte only.
+  BYTE GetPartialFlag() const { return partialFlag_; }
+  void SetPartialFlag(BYTE b) { partialFlag_ = b; }
 
  protected:
   using ELadderElementConnectable::ELadderElementConnectable;
@@ -161,6 +170,8 @@ class ELadderElementDeclared : public ELadderElementConnectable {
   HVARINDEX declIndex_ = kVarIndexNone;
   HVariableModifier modifier_;
   BYTE fbFlag_ = 0;
+  HVariable* exEntry_ = nullptr;
+  BYTE partialFlag_ = 0;
 };
 
 class ELadderContact : public ELadderElementDeclared {
@@ -234,6 +245,17 @@ class ELadderFunctionHead : public ELadderFunction {
   // The first row (below the head) that holds an output: 1, or 2 when the
   // outputs stand one row lower.
   int FirstOutputRow() const;
+  MoxInstrId GetIID() const { return GetInstructionIndex(); }
+  void SetName(const char* name) { name_ = name; }
+  // The special declaration of a box: the instance size and two operand
+  // details (the instance, and the length constant's); null when none.
+  struct SpecialDeclInfo {
+    WORD size = 0;
+    const HOperandDetails* first = nullptr;
+    const HOperandDetails* second = nullptr;
+  };
+  const SpecialDeclInfo* GetSpecialDeclInfo() const { return special_ ? &*special_ : nullptr; }
+  void SetSpecialDeclInfo(const SpecialDeclInfo& info) { special_ = std::make_unique<SpecialDeclInfo>(info); }
 
  protected:
   // Makes the body segment at position (1-based rows below the head).
@@ -244,6 +266,12 @@ class ELadderFunctionHead : public ELadderFunction {
 
  private:
   std::unique_ptr<ELadderConstant> length_;
+  std::unique_ptr<SpecialDeclInfo> special_;
+};
+
+// The head of an IEC function-block box: its name is the instance's type.
+class ELadderIECFunctionBlockHead : public ELadderFunctionHead {
+  DECLARE_DYNAMIC(ELadderIECFunctionBlockHead)
 };
 
 class ELadderDataInitFunctionHead : public ELadderFunctionHead {
@@ -281,10 +309,19 @@ class ELadderFunctionSegment : public ELadderFunction {
   const HOperandDetails* GetInputOperandDetails() const;
   const HOperandDetails* GetOutputOperandDetails() const;
   bool RightConnExist() const override;
+  int GetPos() const { return position_; }
+  // Details that stand in for the definition's (not owned; null: the
+  // definition's).
+  void SetOperandDetails(const HOperandDetails* input, const HOperandDetails* output) {
+    inputOverride_ = input;
+    outputOverride_ = output;
+  }
 
  private:
   ELadderFunctionHead* parent_;  // not owned: the head lives in the same matrix
   int position_;
+  const HOperandDetails* inputOverride_ = nullptr;
+  const HOperandDetails* outputOverride_ = nullptr;
 };
 
 class ELadderParamFunctionSegment : public ELadderFunctionSegment {
@@ -309,8 +346,53 @@ class ELadderData : public ELadderElementDeclared {
   std::unique_ptr<ELadderConstant> constant_;
 };
 
-LADDER_LEAF(ELadderDataInput, ELadderData, LADDER_DATA_INPUT, 353)
-LADDER_LEAF(ELadderDataOutput, ELadderData, LADDER_DATA_OUTPUT, 353)
+// A data input names the box in the column to its right, a data output the
+// box to its left; their details are those of that box's row (null when
+// the cell there is not a box segment).
+class ELadderDataInput : public ELadderData {
+  DECLARE_DYNAMIC(ELadderDataInput)
+ public:
+  ELadderDataInput() : ELadderData(LADDER_DATA_INPUT, 353) {}
+  const HOperandDetails* GetOperandDetails(const GMatrix* matrix, CPoint cell) const;
+};
+
+class ELadderDataOutput : public ELadderData {
+  DECLARE_DYNAMIC(ELadderDataOutput)
+ public:
+  ELadderDataOutput() : ELadderData(LADDER_DATA_OUTPUT, 353) {}
+  const HOperandDetails* GetOperandDetails(const GMatrix* matrix, CPoint cell) const;
+};
+
+// Element kinds of the parts of a complex operand.
+enum ELadderOperandKind : int {
+  LADDER_INDEX = 160,           // the index operand of an array element
+  LADDER_COMPOSITE_HEAD = 161,  // the base of an array element or member
+};
+
+// The index operand of an array element, with the details it is checked
+// against.
+class ELadderIndex : public ELadderElementDeclared {
+  DECLARE_DYNAMIC(ELadderIndex)
+ public:
+  ELadderIndex() : ELadderElementDeclared(LADDER_INDEX, 0) {}
+  HOperandDetails& Details() { return details_; }
+  const HOperandDetails& Details() const { return details_; }
+
+ private:
+  HOperandDetails details_;
+};
+
+// The base of an array element or structure member.
+class ELadderCompositeHead : public ELadderElementDeclared {
+  DECLARE_DYNAMIC(ELadderCompositeHead)
+ public:
+  ELadderCompositeHead() : ELadderElementDeclared(LADDER_COMPOSITE_HEAD, 0) {}
+  HOperandDetails& Details() { return details_; }
+  const HOperandDetails& Details() const { return details_; }
+
+ private:
+  HOperandDetails details_;
+};
 
 // Control elements: calls, jumps, MCRs, labels, comments, loop ends.
 class ELadderElementControl : public ELadderElementConnectable {

@@ -58,6 +58,30 @@ class HVariableEntry {
   int m_typeArgument = 0;  // for instance the length of an array or string
   int m_indirect = 0;
 
+  // The newer family's view of a declaration (sorn/hvariable_ref.cpp).
+  int m_varKind = 0;          // kind code: 8 a function-block instance; 6, 7, 9 word multiples
+  int m_dataTypeCode = -1;    // data-type code: 0 BOOL, 18 DWORD, 24 array, 32 typed by name; -1 none
+  CString m_typeName;         // the declared type's name (structures, function blocks)
+  CString m_localScope;       // local scope of the name ("" global)
+  int m_ownerCode = 0;        // 0 global owner, 1 block-local owner
+  CString m_ownerText;        // owner text handed to the symbolics for symbol values
+  DWORD m_symbolicId = 0;     // the symbolic id (CComSymbolicID) of a symbolic variable
+  bool m_alignExempt = false;    // exempt from the byte-alignment test of symbolic BOOL arrays
+  bool m_isUDFBElement = false;  // a member of a function-block instance
+  int m_cBlockLength = 0;        // element count a C block sees (1 = a single BOOL)
+  int m_dimensionCount = 0;      // array dimensions: count and the first two bounds
+  WORD m_dimension1 = 0;
+  WORD m_dimension2 = 0;
+
+  // The array dimensions (count, first and second bound).
+  void GetArrayDimensions(int& count, WORD& first, WORD& second) const {
+    count = m_dimensionCount;
+    first = m_dimension1;
+    second = m_dimension2;
+  }
+  // The name with its local scope: "scope.name", or the name alone.
+  CString GetNameWithLocalScope() const;
+
   // The entry may stand for a symbolic variable: it lives in one of the
   // unnamed symbolic areas (sorn/hreference.cpp).
   bool CouldBeSymbolic() const;

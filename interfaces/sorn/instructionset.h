@@ -31,11 +31,62 @@ class HOperandDetails {
   bool ArrayLengthCheckBasedOnLen() const { return byLen_; }
   void SetArrayLengthCheckBasedOnLen(bool b) { byLen_ = b; }
 
+  // The newer family's operand rules (the operand and constant checks).
+  bool CanBeConstant() const { return canBeConstant_; }
+  bool MustBeConstant() const { return mustBeConstant_; }
+  bool CanBeIndirect() const { return canBeIndirect_; }
+  // EConstantChecks number 0 to 27 (0 no further test).
+  int GetConstantCheck() const { return constantCheck_; }
+  const char* GetEnumSubType() const { return enumSubType_.c_str(); }
+  // Memory areas (MoxMemoryRangeEnum bits) the operand may not use.
+  std::uint32_t GetInvalidRegion() const { return invalidRegion_; }
+  // Size rules: a multiplier of the box's length (0 none), a size in bits
+  // of the box's length, a size given by input parameter n (0 none).
+  int IsLengthMultiplerRequired() const { return lengthMultiplier_; }
+  bool ArrayLengthCheckBasedOnBitLen() const { return byBitLen_; }
+  int ArrayLengthCheckBasedOnParam() const { return byParam_; }
+  bool IsDiscreteOnly() const { return discreteOnly_; }
+  bool IsNonDiscreteOnly() const { return nonDiscreteOnly_; }
+  void SetConstantRules(bool can, bool must) {
+    canBeConstant_ = can;
+    mustBeConstant_ = must;
+  }
+  void SetCanBeIndirect(bool b) { canBeIndirect_ = b; }
+  void SetConstantCheck(int kind) { constantCheck_ = kind; }
+  void SetEnumSubType(const std::string& s) { enumSubType_ = s; }
+  void SetInvalidRegion(std::uint32_t region) { invalidRegion_ = region; }
+  void SetLengthMultiplier(int m) { lengthMultiplier_ = m; }
+  void SetArrayLengthCheckBasedOnBitLen(bool b) { byBitLen_ = b; }
+  void SetArrayLengthCheckBasedOnParam(int n) { byParam_ = n; }
+  void SetMemoryKind(bool discreteOnly, bool nonDiscreteOnly) {
+    discreteOnly_ = discreteOnly;
+    nonDiscreteOnly_ = nonDiscreteOnly;
+  }
+
+  // Public members of the library's record; the compiler stores into the
+  // last two while it checks an operand.
+  mutable std::string m_structureTypeName;  // a structure's type name, or its GUID in braces
+  int m_sizeReference = 0;                  // 1: a size reference precedes the operand
+  std::int16_t m_parameterLength = 0;       // filled for parameters of block calls
+  mutable std::string m_typeGUID;
+  mutable std::uint8_t m_passingMode = 0;
+
  private:
   EDataType dataType_ = static_cast<EDataType>(0);
   bool flow_ = false;
   bool byLen_ = false;
   std::string identifier_;
+  bool canBeConstant_ = false;
+  bool mustBeConstant_ = false;
+  bool canBeIndirect_ = false;
+  int constantCheck_ = 0;
+  std::string enumSubType_;
+  std::uint32_t invalidRegion_ = 0;
+  int lengthMultiplier_ = 0;
+  bool byBitLen_ = false;
+  int byParam_ = 0;
+  bool discreteOnly_ = false;
+  bool nonDiscreteOnly_ = false;
 };
 
 class HInstructionDefinition {

@@ -45,8 +45,13 @@ class HConstant {
   CString text_;
 };
 
-// The constant of a ladder data cell or box length.
-class ELadderConstant : public HConstant {};
+// The constant of a ladder data cell or box length; an enumeration
+// constant (format 10) names its enumeration type.
+inline constexpr int kConstFormatEnum = 10;
+class ELadderConstant : public HConstant {
+ public:
+  CString m_enumTypeName;
+};
 
 // Data-initialisation records (the buffer of a data-init box). The caller
 // allocates one with new; whoever takes it over deletes it.

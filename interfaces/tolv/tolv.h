@@ -20,6 +20,8 @@
 #include "com/tolvhostservices.h"
 
 class EParmsProp;
+class HVariableEntry;
+struct _OperandProxy;
 
 // {944C9141-14C3-4366-A0B7-0B1934C39B79}
 inline constexpr IID IID_ITolvSymbolics = {
@@ -113,12 +115,43 @@ class ITolvFBInstanceProxy : public IUnknown {
   // 129 (second) in the parameter table.
   virtual HRESULT HasFirstInstanceSegment(bool* answer) = 0;
   virtual HRESULT HasSecondInstanceSegment(bool* answer) = 0;
+  // A member by (kind, id): its data type (EDataType), element count and
+  // name; E_FAIL when the type has no such member.
+  virtual HRESULT GetMemberInfo(std::uint8_t kind, std::uint16_t id, std::int32_t* dataType,
+                                std::int32_t* count, BSTR* name) = 0;
+  // A member's type text and structure text (either may come back null).
+  virtual HRESULT GetMemberTypeTexts(std::uint8_t kind, std::uint16_t id, BSTR* typeText,
+                                     BSTR* structureText) = 0;
+  // The pass-by code of a parameter (2 by value, 3 by reference, 4 an
+  // instance of its own).
+  virtual HRESULT GetPassBy(std::uint8_t kind, std::uint16_t id, std::uint8_t* code) = 0;
+  // The instance query: 0 when the instance data is laid out plainly (no
+  // member map of its own).
+  virtual HRESULT QueryInstance(std::int32_t* answer) = 0;
+  // 0 when the instance lies in discrete (bit) memory, and when it lies
+  // in non-discrete memory.
+  virtual HRESULT QueryDiscrete(std::int32_t* answer) = 0;
+  virtual HRESULT QueryNonDiscrete(std::int32_t* answer) = 0;
+  virtual HRESULT GetTypeName(BSTR* name) = 0;
+  // Non-zero when the member is public.
+  virtual HRESULT IsMemberPublic(std::uint8_t kind, std::uint16_t id, std::int32_t* answer) = 0;
+  // S_OK when the private member may be reached from outside.
+  virtual HRESULT QueryPrivateAccess(std::uint8_t kind, std::uint16_t id) = 0;
+  // Non-zero when the member is addressed directly.
+  virtual HRESULT IsAddressedDirectly(std::uint8_t kind, std::uint16_t id,
+                                      std::int32_t* answer) = 0;
+  // S_OK when the member is an element of a bit field.
+  virtual HRESULT IsBitFieldElement(std::uint16_t member) = 0;
+  // The type's attribute word (non-zero: the type may use %M operands of
+  // function-block instructions).
+  virtual HRESULT GetAttributeWord(std::uint16_t* value) = 0;
 };
 
 // The element collection (structure) definition of a type.
 class IElementCollectionDefinition : public IUnknown {
  public:
   virtual HRESULT GetMemberCount(std::int32_t* count) = 0;
+  virtual HRESULT GetTypeName(BSTR* name) = 0;
 };
 
 // A declaration object of the document (a structure or function-block type).
@@ -128,6 +161,8 @@ class ITolvDeclaration : public IUnknown {
   virtual HRESULT GetTypeNameAt(std::uint8_t kind, std::uint16_t id, BSTR* typeName) = 0;
   virtual HRESULT GetInstanceProxy(ITolvFBInstanceProxy** proxy) = 0;
   virtual HRESULT GetCollectionDefinition(IElementCollectionDefinition** definition) = 0;
+  // Non-zero when the declaration may be used (the validity query).
+  virtual HRESULT IsValid(std::int32_t* answer) = 0;
 };
 
 // The host's project document. QueryInterface answers ITolvSymbolics.
@@ -139,6 +174,10 @@ class ITolvDocument : public IUnknown {
   virtual HRESULT GetDeclaration(BSTR typeName, ITolvDeclaration** declaration) = 0;
   // The type query (type name, value); its answer is not used.
   virtual HRESULT QueryType(BSTR typeName, std::int32_t value) = 0;
+  // The function-block instance proxy of a symbol (null symbol: none).
+  virtual HRESULT GetInstanceProxyOfSymbol(IUnknown* symbol, ITolvFBInstanceProxy** proxy) = 0;
+  // How many instances of type use member (the private-member rule).
+  virtual HRESULT GetInstanceCount(BSTR typeName, BSTR member, std::int32_t* count) = 0;
 };
 
 // Symbol and structure information of the document.
@@ -157,6 +196,19 @@ class ITolvSymbolics : public IUnknown {
                                        std::int32_t* result) = 0;
   // Whether a symbolic area (4096 or 8192) gets a highest-used entry; 0 = no.
   virtual HRESULT AreaHasHighestUsedEntry(std::uint32_t area, std::int32_t* answer) = 0;
+  // The value of a symbol of a symbolic variable (owner text, symbol
+  // name): what the offset field of a fix-up holds until it is linked.
+  virtual HRESULT GetSymbolValue(BSTR owner, BSTR symbolName, std::uint32_t* value) = 0;
+  // A member's place in the two segments of a structure: (offset, mask)
+  // each, offset 0xFFFFFFFF when the member is not in that segment.
+  virtual HRESULT GetDualSegmentMember(BSTR structureName, BSTR member, std::uint32_t* offset1,
+                                       std::uint8_t* mask1, std::uint32_t* offset2,
+                                       std::uint8_t* mask2) = 0;
+  // A member's bit and byte offsets in its owner; -1 where there is none.
+  virtual HRESULT GetMemberOffsets(BSTR owner, BSTR member, std::int32_t* bitOffset,
+                                   std::int32_t* byteOffset) = 0;
+  // Fills area, offset and bit of a symbolic variable's operand.
+  virtual HRESULT FillOperandProxy(const HVariableEntry* entry, _OperandProxy* proxy) = 0;
 };
 
 // The target extension of the project. QueryInterface answers
@@ -204,8 +256,17 @@ inline constexpr IID IID_ITolvRealTypeInfo = {
 inline constexpr IID IID_ITolvEnumType = {
     0x224AFACA, 0x2C55, 0x4C73, {0xBA, 0xA9, 0xE5, 0xC2, 0x46, 0xED, 0x18, 0x2F}};
 inline constexpr IID IID_ITolvDataType = TOLV_STANDIN_IID(13);
+// {95A0ED79-E810-4BF9-86C9-E385FEC181AA}: the shape of a symbol's type.
+inline constexpr IID IID_ITolvTypeShape = {
+    0x95A0ED79, 0xE810, 0x4BF9, {0x86, 0xC9, 0xE3, 0x85, 0xFE, 0xC1, 0x81, 0xAA}};
 
-class ITolvCSDProvider : public IUnknown {};
+class ITolvCSDProvider : public IUnknown {
+ public:
+  // The structure object of a type by name (slot 4) and of a symbol
+  // (slot 5); it answers IElementCollectionDefinition.
+  virtual HRESULT GetDefinitionOfType(BSTR typeName, IUnknown** object) = 0;
+  virtual HRESULT GetDefinitionOfSymbol(IUnknown* symbol, IUnknown** object) = 0;
+};
 class ITolvBlockDefinition : public IUnknown {};
 class ITolvBlockParameters : public IUnknown {};
 // The host's symbol objects. Each method names the slot of the host's
@@ -342,5 +403,14 @@ inline constexpr GUID kTolvKindReal = {
 // {5ED16075-4EE3-11D1-930B-00C0F0143C38}: a string of the kind's length.
 inline constexpr GUID kTolvKindString = {
     0x5ED16075, 0x4EE3, 0x11D1, {0x93, 0x0B, 0x00, 0xC0, 0xF0, 0x14, 0x3C, 0x38}};
+
+// The shape of a symbol's type object.
+class ITolvTypeShape : public IUnknown {
+ public:
+  // 1 when a symbol of this type may not be written by an operand.
+  virtual HRESULT QueryOutputRestricted(std::int32_t* answer) = 0;
+  // The two shape answers and the element count.
+  virtual HRESULT GetShape(std::int32_t* first, std::int32_t* second, std::int32_t* count) = 0;
+};
 
 #undef TOLV_STANDIN_IID

@@ -50,6 +50,7 @@ HostServices::HostServices() { strings[18007] = "Logic Compiler"; }
 
 HostServices::~HostServices() {
   if (settings_) settings_->ReleaseImpl();
+  ReleaseSymbols();
 }
 
 HRESULT HostServices::QueryInterface(REFIID iid, void** out) {
@@ -98,10 +99,10 @@ HRESULT HostServices::AddEntry(std::int32_t paneId, BSTR message, const char* he
   return S_OK;
 }
 
-HRESULT HostServices::LookupSymbol(std::int32_t, BSTR, IUnknown** symbol) {
+HRESULT HostServices::LookupSymbol(std::int32_t, BSTR name, IUnknown** symbol) {
   if (!symbol) return E_POINTER;
-  *symbol = nullptr;
-  return S_FALSE;  // no symbols in this stand-in
+  *symbol = FindSymbol(com::Utf8FromBstr(name));
+  return *symbol ? S_OK : S_FALSE;
 }
 
 HRESULT HostServices::GetString(std::int32_t id, BSTR* text) {
@@ -216,6 +217,7 @@ HRESULT Document::QueryInterface(REFIID iid, void** out) {
     return Answer(this, static_cast<ITolvDocument*>(this), out);
   if (iid == IID_ITolvSymbolics && offerSymbolics)
     return Answer(this, static_cast<ITolvSymbolics*>(this), out);
+  if (iid == IID_ITolvCSDProvider) return Answer(this, static_cast<ITolvCSDProvider*>(this), out);
   return NoInterface(out);
 }
 

@@ -118,6 +118,8 @@ class TargetSettings final : public Counted, public ITolvTargetSettings {
   static HRESULT Get(std::int32_t v, std::int32_t* out);
 };
 
+class OperandSymbol;
+
 // The host-services object with all its sub-interfaces.
 class HostServices final : public Counted,
                            public ITolvHostServices,
@@ -144,6 +146,13 @@ class HostServices final : public Counted,
 
   // Sets (a reference is added) or clears the target-settings provider.
   void SetTargetSettings(TargetSettings* settings);
+  // Makes the symbol lookup find symbol under its name (a reference is
+  // added; tolv/tolvhost_operands.cpp).
+  void AddSymbol(OperandSymbol* symbol);
+  std::map<std::string, OperandSymbol*> symbols;
+  // The symbol of name with one reference for the caller, or null.
+  IUnknown* FindSymbol(const std::string& name);
+  void ReleaseSymbols();
   // Whether QueryInterface answers the diagnostic sink (default true).
   bool offerDiagnosticSink = true;
 
@@ -183,8 +192,42 @@ class FBInstanceProxy final : public Counted, public ITolvFBInstanceProxy {
   TOLV_COUNTED_IUNKNOWN
   HRESULT HasFirstInstanceSegment(bool* answer) override;
   HRESULT HasSecondInstanceSegment(bool* answer) override;
+  // The operand queries (tolv/tolvhost_operands.cpp).
+  HRESULT GetMemberInfo(std::uint8_t kind, std::uint16_t id, std::int32_t* dataType,
+                        std::int32_t* count, BSTR* name) override;
+  HRESULT GetMemberTypeTexts(std::uint8_t kind, std::uint16_t id, BSTR* typeText,
+                             BSTR* structureText) override;
+  HRESULT GetPassBy(std::uint8_t kind, std::uint16_t id, std::uint8_t* code) override;
+  HRESULT QueryInstance(std::int32_t* answer) override;
+  HRESULT QueryDiscrete(std::int32_t* answer) override;
+  HRESULT QueryNonDiscrete(std::int32_t* answer) override;
+  HRESULT GetTypeName(BSTR* name) override;
+  HRESULT IsMemberPublic(std::uint8_t kind, std::uint16_t id, std::int32_t* answer) override;
+  HRESULT QueryPrivateAccess(std::uint8_t kind, std::uint16_t id) override;
+  HRESULT IsAddressedDirectly(std::uint8_t kind, std::uint16_t id, std::int32_t* answer) override;
+  HRESULT IsBitFieldElement(std::uint16_t member) override;
+  HRESULT GetAttributeWord(std::uint16_t* value) override;
   bool first;
   bool second;
+  // What the operand queries answer, filled by a test.
+  struct Member {
+    std::int32_t dataType = 0;
+    std::int32_t count = 1;
+    std::string name;
+    std::uint8_t passBy = 2;
+    bool isPublic = true;
+    bool privateAccess = false;  // QueryPrivateAccess succeeds
+    bool direct = true;
+    std::string typeText;
+    std::string structureText;
+  };
+  std::map<std::pair<std::uint8_t, std::uint16_t>, Member> members;
+  std::int32_t instanceAnswer = 0;
+  std::int32_t discreteAnswer = 1;
+  std::int32_t nonDiscreteAnswer = 0;
+  std::string typeName;
+  std::vector<std::uint16_t> bitFieldMembers;
+  std::uint16_t attributeWord = 0;
 
  private:
   FBInstanceProxy(bool f, bool s) : first(f), second(s) {}
@@ -195,7 +238,9 @@ class ElementCollection final : public Counted, public IElementCollectionDefinit
   static ElementCollection* Create(std::int32_t members) { return new ElementCollection(members); }
   TOLV_COUNTED_IUNKNOWN
   HRESULT GetMemberCount(std::int32_t* count) override;
+  HRESULT GetTypeName(BSTR* name) override;
   std::int32_t members;
+  std::string typeName;
 
  private:
   explicit ElementCollection(std::int32_t m) : members(m) {}
@@ -208,6 +253,8 @@ class Declaration final : public Counted, public ITolvDeclaration {
   HRESULT GetTypeNameAt(std::uint8_t kind, std::uint16_t id, BSTR* typeName) override;
   HRESULT GetInstanceProxy(ITolvFBInstanceProxy** proxy) override;
   HRESULT GetCollectionDefinition(IElementCollectionDefinition** definition) override;
+  HRESULT IsValid(std::int32_t* answer) override;
+  std::int32_t valid = 1;
   // Takes a reference of its own; null clears.
   void SetInstanceProxy(FBInstanceProxy* proxy);
   void SetCollection(ElementCollection* collection);
@@ -220,8 +267,12 @@ class Declaration final : public Counted, public ITolvDeclaration {
   ElementCollection* collection_ = nullptr;
 };
 
-// The project document; it also answers ITolvSymbolics.
-class Document final : public Counted, public ITolvDocument, public ITolvSymbolics {
+// The project document; it also answers ITolvSymbolics and
+// ITolvCSDProvider.
+class Document final : public Counted,
+                       public ITolvDocument,
+                       public ITolvSymbolics,
+                       public ITolvCSDProvider {
  public:
   static Document* Create() { return new Document(); }
   TOLV_COUNTED_IUNKNOWN
@@ -235,6 +286,42 @@ class Document final : public Counted, public ITolvDocument, public ITolvSymboli
   HRESULT ValidateBlockMembers(BSTR blockName, const EParmsProp* parameters,
                                std::int32_t* result) override;
   HRESULT AreaHasHighestUsedEntry(std::uint32_t area, std::int32_t* answer) override;
+  // The operand queries (tolv/tolvhost_operands.cpp).
+  HRESULT GetInstanceProxyOfSymbol(IUnknown* symbol, ITolvFBInstanceProxy** proxy) override;
+  HRESULT GetInstanceCount(BSTR typeName, BSTR member, std::int32_t* count) override;
+  HRESULT GetSymbolValue(BSTR owner, BSTR symbolName, std::uint32_t* value) override;
+  HRESULT GetDualSegmentMember(BSTR structureName, BSTR member, std::uint32_t* offset1,
+                               std::uint8_t* mask1, std::uint32_t* offset2,
+                               std::uint8_t* mask2) override;
+  HRESULT GetMemberOffsets(BSTR owner, BSTR member, std::int32_t* bitOffset,
+                           std::int32_t* byteOffset) override;
+  HRESULT FillOperandProxy(const HVariableEntry* entry, _OperandProxy* proxy) override;
+  HRESULT GetDefinitionOfType(BSTR typeName, IUnknown** object) override;
+  HRESULT GetDefinitionOfSymbol(IUnknown* symbol, IUnknown** object) override;
+
+  // Symbol values by (owner, symbol name); the requests in order.
+  std::map<std::pair<std::string, std::string>, std::uint32_t> symbolValues;
+  std::vector<std::pair<std::string, std::string>> symbolRequests;
+  struct DualSegment {
+    std::uint32_t offset1 = 0xFFFFFFFFu;
+    std::uint8_t mask1 = 0;
+    std::uint32_t offset2 = 0xFFFFFFFFu;
+    std::uint8_t mask2 = 0;
+  };
+  std::map<std::pair<std::string, std::string>, DualSegment> dualSegments;  // (structure, member)
+  std::map<std::pair<std::string, std::string>, std::pair<std::int32_t, std::int32_t>>
+      memberOffsets;  // (owner, member) -> (bits, bytes)
+  std::map<std::pair<std::string, std::string>, std::int32_t> instanceCounts;  // (type, member)
+  // Symbolic variables by name: area, 1-based offset, bit index.
+  struct SymbolPlace {
+    std::uint32_t area = 0;
+    std::uint32_t offset = 0;
+    std::int8_t bitIndex = 0;
+  };
+  std::map<std::string, SymbolPlace> symbolPlaces;
+  // Instance proxies of symbols (a symbol object of the host services):
+  // the declaration of the symbol's type name answers.
+  std::map<std::string, std::string> symbolTypes;  // symbol name -> type name
 
   // Whether QueryInterface answers ITolvSymbolics (default true).
   bool offerSymbolics = true;
@@ -262,6 +349,43 @@ class Document final : public Counted, public ITolvDocument, public ITolvSymboli
   Document() = default;
   ~Document() override;
   std::map<std::string, Declaration*> declarations_;
+};
+
+// A symbolic variable of the host's symbol lookup: its name, its type
+// object (shape answers) and its index ranges (tolv/tolvhost_operands.cpp).
+class OperandSymbol final : public Counted,
+                            public ITolvSymbolVariable,
+                            public ITolvTypeShape,
+                            public ITolvTypeDefinition {
+ public:
+  static OperandSymbol* Create(const std::string& name) { return new OperandSymbol(name); }
+  TOLV_COUNTED_IUNKNOWN
+  HRESULT GetElement(std::uint32_t first, std::uint32_t second, IUnknown** element) override;
+  HRESULT GetTypeDefinition(IUnknown** definition) override;
+  HRESULT GetArrayObject(IUnknown** array) override;
+  HRESULT ReadValue(std::int32_t valueCode, std::int32_t a, std::int32_t b,
+                    VARIANT* value) override;
+  HRESULT QueryIsArray() override;
+  HRESULT WriteValue(std::int32_t a, std::int32_t b, VARIANT value) override;
+  HRESULT GetFirstRangeEnd(std::uint32_t* end) override;
+  HRESULT GetSecondRangeEnd(std::uint32_t* end) override;
+  HRESULT QueryOutputRestricted(std::int32_t* answer) override;
+  HRESULT GetShape(std::int32_t* first, std::int32_t* second, std::int32_t* count) override;
+  // Its type definition: an integer of typeBits bits (1: a bit).
+  HRESULT GetKind(GUID* kind) override;
+  HRESULT ReadValue(std::int32_t valueCode, std::int32_t a, VARIANT* value) override;
+  HRESULT GetKindSize(std::int32_t* size) override;
+
+  std::string name;
+  std::int32_t typeBits = 16;
+  bool isArray = false;
+  std::uint32_t end1 = 1;
+  std::uint32_t end2 = 1;
+  std::int32_t outputRestricted = 0;
+  std::int32_t shape1 = 0, shape2 = 0, shapeCount = 0;
+
+ private:
+  explicit OperandSymbol(std::string n) : name(std::move(n)) {}
 };
 
 // The target extension; it also answers ITolvFeatureUsage.

@@ -14,6 +14,14 @@
 //   evesk_compiler_proxies.cpp    function-block proxy holders
 //   evesk_compiler_il*.cpp        the IL of ST blocks: list, operators, CASE,
 //                                 temporaries
+//   evesk_compiler_operands.cpp   simple operands: selectors, offsets, masks
+//   evesk_compiler_checks.cpp     operand checks and memory areas
+//   evesk_compiler_alignment.cpp  alignment and parameter-size checks
+//   evesk_compiler_paramrefs.cpp  parameter references (PSB and structures)
+//   evesk_compiler_complex.cpp    array elements and structure members
+//   evesk_compiler_symbolic.cpp   symbolic variables, fix-ups, size checks
+//   evesk_compiler_constants.cpp  constant operands and their checks
+//   evesk_compiler_sizeof.cpp     SIZEOF and ARRAYSIZE inputs
 //
 // Naming. The compiler's sources grew in two halves (ladder walk and
 // files; function boxes and IL) that named a few things apart. One name is
@@ -48,6 +56,8 @@
 #include "base/ebin_export.h"
 #include "lumo/symbolicfixup.h"
 #include "mfc/afx.h"
+#include "sorn/hvariable_ref.h"
+#include "sorn/moxproxy.h"
 #include "sorn/sorn_types.h"
 #include "sorn/tolv_errors.h"
 #include "tolv/tolv.h"
@@ -71,6 +81,10 @@ class EInstruction;
 class ELabel;
 class ELogic;
 class HILCompilerRule;
+class HOperandDetails;
+class ELadderElement;
+class ELadderElementDeclared;
+class EUDFBOperandCompiler;
 struct BlockOpCode;
 
 // ---- records shared with the host ------------------------------------------
@@ -192,13 +206,6 @@ class EILTempMemoryAllocator {
   std::list<EILTempMemoryEntry> m_entries;  // newest first
 };
 
-// One step of a parameter-structure reference.
-struct _tagPARAM_STRUCT_REF_ENTRY {
-  std::uint8_t kind = 0;
-  std::uint16_t id = 0;
-  CString structureType;
-};
-
 // ---- the compiler ----------------------------------------------------------
 
 class EBIN_EXPORT EVesk_Compiler : public CObject {
@@ -269,8 +276,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                                    bool& usesFeature7, bool cBlockForm);
   std::uint32_t emitParameterEntryV2(std::vector<BYTE>& buffer, const tagVeskPitEntry& entry);
   unsigned long generateParameterCRC();
-  // The element size of a parameter-structure reference entry.
-  std::uint32_t decodePsbRefElemSize(const tagVeskPitEntry& entry);
 
   // ---- block file (evesk_compiler_blockfile.cpp) --------------------------
   bool CopyOverMemFile();
@@ -325,6 +330,157 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // list and label array; false with "path:line: what" lines in err.
   static bool ReadILListText(const std::string& text, const std::string& path, EBlockDoc* block,
                              std::string& err);
+
+  // ---- operands (evesk_compiler_operands.cpp) ---------------------------------
+  // The operand of a declared element, after the instruction's byte;
+  // general: that byte is the general-form op-code. False only when the
+  // operand cannot be encoded; a refused operand writes nothing.
+  bool processOperand(ELadderElementDeclared* element, bool general, int row, int column,
+                      MoxMemoryRangeEnum* areaOut = nullptr, int* offsetOut = nullptr);
+  bool processOperandSimple(HVARINDEX index, ELadderElementDeclared* element, bool general, int row,
+                            int column, MoxMemoryRangeEnum* areaOut, int* offsetOut);
+  void processBitOperandGetOffsetAndBitMask(const _OperandProxy* proxy, std::uint32_t& offset,
+                                            std::uint8_t& mask);
+  void processMoveFlatOperand(const HOperandDetails* details, MoxInstrId id, unsigned long size,
+                              EUDFBOperandCompiler* compiler);
+  void processOperandDLBChecks(unsigned char selector, int row, int column);
+  void processOperandHighestAddressUsed(const _OperandProxy* proxy, const HOperandDetails* details,
+                                        unsigned char selector, unsigned char refType, bool isBit,
+                                        ITolvFBInstanceProxy* instance);
+  bool processOperandGetSegmentSelector(ELadderElement* element, const _OperandProxy* proxy,
+                                        const HVariableEntry* entry, unsigned char& selector,
+                                        unsigned char& auxiliary);
+  unsigned char determineRefType(bool indirect, bool isBit, bool boxParameter,
+                                 bool blockCallParameter, bool& maskFollows,
+                                 MoxMemoryRangeEnum area, int bitIndex,
+                                 const HOperandDetails* details);
+  bool convertToGeneralForm();
+  bool isSizeInBits(const HOperandDetails* details);
+  CString getStructureTypeName(ELadderElement* element, const HOperandDetails* details,
+                               unsigned char selector);
+  static bool isDiagnosticMemory(unsigned char selector);
+  static bool isPassedByValue(unsigned char code);
+  // The details' data type, with 30 resolved through the called block's
+  // parameters (when resolve is set).
+  int resolvedDataType(const HOperandDetails* details, bool resolve);
+
+  // ---- operand checks (evesk_compiler_checks.cpp, _alignment.cpp) -------------
+  bool checkOperand(ELadderElement* element, _OperandProxy* proxy, int row, int column,
+                    const HOperandDetails*& details, bool& boxParameter,
+                    bool& blockCallParameter, const HVariableEntry* entry,
+                    std::uint32_t* length);
+  bool checkOperandForInvalidMemoryArea(const _OperandProxy* proxy, const HOperandDetails* details,
+                                        MoxInstrId id);
+  bool getOffsetAndBitMaskForPossibleDualSegmentParameter(const char* structure,
+                                                          const char* member,
+                                                          std::uint32_t& offset,
+                                                          std::uint8_t& mask,
+                                                          const bool* preference);
+  static bool doesTypeRequireByteAlignment(int type);
+  bool isReferenceAligned(ELadderElement* element, const _OperandProxy* proxy,
+                          const HOperandDetails* details, const HVariableEntry* entry, int row,
+                          int column);
+  bool checkParamSize(ELadderElement* element, const _OperandProxy* proxy, int row, int column,
+                      const HOperandDetails* details, std::uint32_t length, int parameterType,
+                      const char* typeName, bool sizeFromProxy);
+
+  // ---- parameter references (evesk_compiler_paramrefs.cpp) ---------------------
+  static bool getParamTypeInBytes(int type, unsigned char& size);
+  // Element size of the type and the element in words of 4- and 8-byte
+  // types; whether the element lies within count.
+  bool decodePsbRefElemSize(short& element, unsigned char& size, int type, std::uint32_t count);
+  bool decodePsbRef(std::uint16_t code, short& index, short& element, unsigned char& size,
+                    unsigned char& outputFlag);
+  bool decodePsbRefParam(std::uint32_t declIndex, short& index, short& element,
+                         unsigned char& size, unsigned char& kind, bool* addressFlag);
+  bool processOperandPSBParam(const _OperandProxy* proxy, EUDFBOperandCompiler* compiler,
+                              unsigned char refType, bool& errorFlag);
+  bool processOperandPSBParamNoModifier(BYTE* buffer, std::uint32_t& count, unsigned char refType,
+                                        unsigned char kind, short index, short element,
+                                        unsigned char elementSize, std::uint32_t operandSize,
+                                        EUDFBOperandCompiler* compiler);
+  bool processOperandPSBParamWithBitRef(BYTE* buffer, std::uint32_t& count,
+                                        const _OperandProxy* proxy, unsigned char kind,
+                                        short index, short element, unsigned char elementSize,
+                                        std::uint32_t operandSize, EUDFBOperandCompiler* compiler);
+  std::uint32_t fillBufferForPSBComputedRef(BYTE* buffer, unsigned char refType,
+                                            unsigned char kind, short index, short element,
+                                            std::uint32_t elementSize, std::uint32_t operandSize,
+                                            EUDFBOperandCompiler* compiler);
+  std::uint32_t fillBufferForPSBComputedArrayRef(BYTE* buffer, unsigned char refType, short index,
+                                                 short element, std::uint32_t elementSize,
+                                                 std::uint32_t operandSize,
+                                                 EUDFBOperandCompiler* compiler);
+  std::uint32_t fillBufferForMemberRef(BYTE* buffer, unsigned char refType, short index,
+                                       short element, std::uint32_t elementSize,
+                                       EUDFBOperandCompiler* compiler);
+  std::uint32_t fillBufferForSingleSegmentMemberRef(BYTE* buffer, unsigned char refType,
+                                                    const char* member, short element,
+                                                    std::uint32_t elementSize,
+                                                    EUDFBOperandCompiler* compiler);
+  std::uint32_t fillBufferForElementSelect(BYTE* buffer, unsigned char index,
+                                           std::uint16_t width, std::uint32_t offset,
+                                           std::uint8_t mask, int bitNumber);
+  // Element size of a structure parameter from the operand compiler and
+  // the operand size in elements; false when either does not fit 16 bits.
+  bool AdjustElementAndOperandSizeForStruct(std::uint32_t& elementSize,
+                                            std::uint32_t& operandSize, short element,
+                                            EUDFBOperandCompiler* compiler);
+  std::uint32_t getRefSizeRequired(const HOperandDetails* details, const char* structure,
+                                   const HParamStructRef* reference);
+  unsigned char getParameterIndexCheckSegSel(const std::vector<_tagPARAM_STRUCT_REF_ENTRY>& list,
+                                             unsigned char selector, int row, int column);
+  unsigned char getParameterIndex(const std::vector<_tagPARAM_STRUCT_REF_ENTRY>& list,
+                                  bool adjust, int row, int column);
+  bool processOperandPSBStructure(HParamStructRef* reference, ELadderElementDeclared* element,
+                                  bool general, int row, int column, MoxMemoryRangeEnum* areaOut,
+                                  int* offsetOut);
+  static bool isThisPointer(unsigned char kind, short id) { return kind == 0 && id == 65; }
+  // A parameter entry (input below the input count, else output) of a
+  // decoded index; null when there is none.
+  const tagVeskPitEntry* pitEntryOfIndex(short index) const;
+
+  // ---- complex and symbolic operands (evesk_compiler_complex.cpp, _symbolic.cpp)
+  bool processOperandComplex(HVariable* variable, ELadderElementDeclared* element, bool general,
+                             int row, int column, MoxMemoryRangeEnum* areaOut, int* offsetOut);
+  bool processOperandVarIndexArray(HVariableIndexArrayRef* reference,
+                                   ELadderElementDeclared* element, int row, int column,
+                                   MoxMemoryRangeEnum* areaOut, int* offsetOut, bool discrete);
+  bool processOperandStructure(HStructRef* reference, ELadderElementDeclared* element, int row,
+                               int column, MoxMemoryRangeEnum* areaOut, int* offsetOut,
+                               bool discrete);
+  bool initializeVarEntryForSymbolic(int index, HVariableEntry& entry, _OperandProxy* proxy,
+                                     int row, int column);
+  std::uint32_t AddEntryToFixupTable(const HVariableEntry* entry, const _OperandProxy* proxy,
+                                     std::uint32_t position, bool first, bool second,
+                                     EUDFBOperandCompiler* compiler);
+  int CheckSymbolicSizeForFBOperand(const HVariableEntry* entry, std::uint32_t required, int row,
+                                    int column);
+  int CheckSymbolicSizeForOperand(const HVariableEntry* entry, const _OperandProxy* proxy,
+                                  const HOperandDetails* details, int row, int column);
+  // The symbol object of a scoped name for the helper target (a counted
+  // reference), or null.
+  ComPtr<IUnknown> LookupSymbol(const CString& scopedName);
+
+  // ---- constants (evesk_compiler_constants.cpp) ---------------------------------
+  bool processConstant(ELadderElement* element, int row, int column);
+  bool checkConstant(ELadderElement* element, int row, int column,
+                     const HOperandDetails*& details, std::uint64_t& value, int& width);
+  bool writeSizeRefByte(unsigned long bits, unsigned long bytes);
+  int getFunctionLength(ELadderElement* element, int row, int column);
+
+  // ---- SIZEOF and ARRAYSIZE (evesk_compiler_sizeof.cpp) ----------------------
+  bool processSIZEOFInputOperand(ELadderElementDeclared* element, bool general, int row,
+                                 int column, MoxMemoryRangeEnum* areaOut, int* offsetOut);
+  bool processARRAYSIZEInputOperand(MoxInstrId id, ELadderElementDeclared* element, bool general,
+                                    int row, int column, MoxMemoryRangeEnum* areaOut,
+                                    int* offsetOut);
+
+  // The variable entry of a declaration index from the variable document
+  // (null when there is none).
+  const HVariableEntry* VariableEntryOf(HVARINDEX index) const;
+  // The matrix's cell, or null.
+  ELadderElement* CellAt(int row, int column) const;
 
   // ---- outputs --------------------------------------------------------------------
   // The files of the current block: base path without extension, and the
@@ -406,6 +562,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   int m_ilUnresolvedJumps = -1;                                // 59
   EILTempMemoryAllocator m_ilTemps;                            // 60
   bool m_lastReferenceWasBit = false;                          // 61
+  // Operands compiled inside one another at the moment; a declaration
+  // chain deeper than the limit is refused as too complex.
+  int m_operandDepth = 0;
+  static constexpr int kMaxOperandNesting = 16;
   // The coordinator's error count when the block began (Initialize): a
   // block with errors of its own writes no files.
   int m_errorsBeforeBlock = 0;
@@ -482,6 +642,45 @@ class EBIN_EXPORT CSDFromUDFBType {
   ITolvDocument* m_document;
   CString m_typeName;
   IElementCollectionDefinition* m_definition = nullptr;
+};
+
+// A variable's name with its local scope ("scope.name", or the name).
+EBIN_EXPORT CString VariableNameWithScope(const HVariableEntry& variable);
+
+// The instance proxy of a variable's function-block instance, looked up
+// by the variable's scoped name under the helper target taken at
+// construction. Holds one reference to the document; Get() asks the host
+// each time and borrows the answer (null when there is none).
+class EBIN_EXPORT FBProxyFromHVariableEntry {
+ public:
+  FBProxyFromHVariableEntry(HVariableEntry& variable, ITolvDocument* document);
+  FBProxyFromHVariableEntry(const FBProxyFromHVariableEntry& other);
+  FBProxyFromHVariableEntry& operator=(const FBProxyFromHVariableEntry&) = delete;
+  ~FBProxyFromHVariableEntry();
+  ITolvFBInstanceProxy* Get();
+  operator ITolvFBInstanceProxy*() { return Get(); }  // NOLINT: the holder's conversion
+
+ private:
+  ITolvDocument* m_document;
+  std::int32_t m_helperTarget;
+  HVariableEntry& m_variable;
+};
+
+// The element collection definition of a variable's structure, from the
+// document's structure provider (null when it offers none).
+class EBIN_EXPORT CSDFromHVariableEntry {
+ public:
+  CSDFromHVariableEntry(HVariableEntry& variable, ITolvDocument* document);
+  CSDFromHVariableEntry(const CSDFromHVariableEntry& other);
+  CSDFromHVariableEntry& operator=(const CSDFromHVariableEntry&) = delete;
+  ~CSDFromHVariableEntry();
+  IElementCollectionDefinition* Get();
+  operator IElementCollectionDefinition*() { return Get(); }  // NOLINT
+
+ private:
+  ITolvCSDProvider* m_provider = nullptr;
+  std::int32_t m_helperTarget;
+  HVariableEntry& m_variable;
 };
 
 namespace logic_compiler {

@@ -285,7 +285,13 @@ std::uint32_t EVesk_Compiler::emitParameterEntryV2(std::vector<BYTE>& b,
     Put16(b, 4);
     Put32(b, size);
   };
-  if (entry.type >= VESK_PARAM_STRUCT) sizeRecord(decodePsbRefElemSize(entry));
+  if (entry.type >= VESK_PARAM_STRUCT) {
+    // The element size the reference decoder gives for the entry's type.
+    short element = 1;
+    unsigned char size = 0;
+    decodePsbRefElemSize(element, size, VESK_PARAM_STRUCT, entry.length);
+    sizeRecord(size);
+  }
   if (mode == kModeInstance) {
     sizeRecord(entry.length);
   } else if (entry.type == VESK_PARAM_INSTANCE_FIRST || entry.type == VESK_PARAM_INSTANCE_SECOND) {
@@ -313,15 +319,6 @@ std::uint32_t EVesk_Compiler::emitParameterEntryV2(std::vector<BYTE>& b,
   Put32(b, 0);
   Patch16(b, start, static_cast<unsigned>(b.size() - start - 2));
   return static_cast<std::uint32_t>(b.size());
-}
-
-std::uint32_t EVesk_Compiler::decodePsbRefElemSize(const tagVeskPitEntry& entry) {
-  // The element of a structure-typed parameter is one structure.
-  if (!m_symbolics || !entry.typeName[0]) return 0;
-  Bstr type(entry.typeName);
-  std::uint32_t bits = 0, bytes = 0;
-  m_symbolics->GetStructureSizes(type.get(), &bits, &bytes);
-  return bytes ? bytes : bits / 8;
 }
 
 unsigned long EVesk_Compiler::generateParameterCRC() {

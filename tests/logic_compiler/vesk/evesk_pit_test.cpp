@@ -220,14 +220,18 @@ TEST_F(VeskPit, ExtendedEntryBytes) {
   b.clear();
   Compiler().emitParameterEntryV2(b, inst);
   EXPECT_EQ(Slice(b, 10, 8), (Bytes{0x01, 0x01, 0x04, 0x00, 200, 0, 0, 0}));
-  // A structure entry (type 130 and above) carries its element size first.
+  // A structure entry (type 130 and above) carries its element size
+  // first: the reference decoder's size of a structure parameter, 2 (the
+  // structure's own size does not enter).
   doc_->structureSizes["S"] = {0, 12};
-  tagVeskPitEntry st = Entry("S", 131, 0, 12);
-  std::strcpy(st.typeName, "S");
-  b.clear();
-  Compiler().emitParameterEntryV2(b, st);
-  EXPECT_EQ(b.at(2), 130);
-  EXPECT_EQ(Slice(b, 10, 8), (Bytes{0x01, 0x01, 0x04, 0x00, 12, 0, 0, 0}));
+  for (std::uint8_t type : {130, 131}) {
+    tagVeskPitEntry st = Entry("S", type, 0, 12);
+    std::strcpy(st.typeName, "S");
+    b.clear();
+    Compiler().emitParameterEntryV2(b, st);
+    EXPECT_EQ(b.at(2), 130);
+    EXPECT_EQ(Slice(b, 10, 8), (Bytes{0x01, 0x01, 0x04, 0x00, 2, 0, 0, 0}));
+  }
 }
 
 TEST_F(VeskPit, ExtendedEntryOfAUdfbCarriesItsLocation) {

@@ -1,0 +1,238 @@
+// logic_compiler (library): EQorParamRefCompiler, the resolution of
+// parameter-structure reference chains.
+#include "vesk/eqor_paramrefcompiler.h"
+
+#include <cstdio>
+
+#include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
+
+using namespace logic_compiler::vesk;
+
+namespace {
+
+// A chain longer than this names no real structure nesting; it is refused.
+constexpr std::size_t kMaxChainLinks = 32;
+
+struct MemberInfo {
+  std::int32_t dataType = 0;
+  std::int32_t count = 0;
+  CString name;
+  CString typeText;
+  CString structureText;
+};
+
+bool AskMember(ITolvFBInstanceProxy* proxy, const _tagPARAM_STRUCT_REF_ENTRY& e, MemberInfo& m) {
+  BSTR name = nullptr;
+  if (!proxy || FAILED(proxy->GetMemberInfo(e.kind, e.id, &m.dataType, &m.count, &name))) {
+    if (name) SysFreeString(name);
+    return false;
+  }
+  m.name = TakeBstr(name).c_str();
+  BSTR type = nullptr, structure = nullptr;
+  if (SUCCEEDED(proxy->GetMemberTypeTexts(e.kind, e.id, &type, &structure))) {
+    m.typeText = TakeBstr(type).c_str();
+    m.structureText = TakeBstr(structure).c_str();
+  } else {
+    if (type) SysFreeString(type);
+    if (structure) SysFreeString(structure);
+  }
+  return true;
+}
+
+}  // namespace
+
+long EQorParamRefCompiler::GetParamOffsetInfo(const std::vector<_tagPARAM_STRUCT_REF_ENTRY>& list,
+                                              unsigned char& selectorOut,
+                                              std::uint32_t& offsetOut, unsigned char& maskOut,
+                                              bool* directOut) {
+  if (list.empty() || list.size() > kMaxChainLinks) return TOLV_INVALID_REFERENCE;
+  unsigned char selector = 0xFF;
+  std::uint32_t offset = 0xFFFFFFFFu;
+  unsigned char mask = 0;
+  bool direct = true;
+  long long nestedBits = 0, nestedBytes = 0;
+  unsigned char passBy = 2;
+  bool tolerant = false;
+  ITolvDocument* document = m_owner->iDoc();
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const _tagPARAM_STRUCT_REF_ENTRY& e = list[i];
+    const bool last = i + 1 == list.size();
+    FBProxyFromUDFBType holder(e.structureType, document);
+    ITolvFBInstanceProxy* proxy = holder.Get();
+    if (!proxy) return TOLV_INVALID_REFERENCE;
+    MemberInfo m;
+    if (!AskMember(proxy, e, m) || (!last && m.dataType != 36)) return TOLV_INVALID_REFERENCE;
+    if (i == 0) {
+      proxy->GetPassBy(e.kind, e.id, &passBy);
+      m_rootPassBy = passBy;
+      if (passBy == 2 || passBy == 3 || passBy == 4) {
+        tolerant = true;
+        nestedBits = nestedBytes = -1;
+      }
+      if (passBy == 3) direct = false;
+    } else {
+      bool askDirect = true;
+      std::int32_t answer = 0;
+      if (passBy == 4) {
+        std::int32_t instance = 0;
+        proxy->QueryInstance(&instance);
+        if (instance == 0) {
+          if (e.kind == 0) return TOLV_UDFB_NO_PRIVATE_INSTANCE_ACCESS;
+        } else if (FAILED(proxy->IsMemberPublic(e.kind, e.id, &answer)) || answer == 0) {
+          return TOLV_UDFB_NO_PRIVATE_INSTANCE_ACCESS;
+        }
+        passBy = 2;
+        askDirect = false;
+      } else if (FAILED(proxy->IsMemberPublic(e.kind, e.id, &answer)) || answer == 0) {
+        if (!m_privateAsked) {
+          m_privateAsked = true;
+          m_privateSetting = m_owner->m_strictPrivateAccess < 0 ? 0 : m_owner->m_strictPrivateAccess;
+        }
+        std::int32_t count = 0;
+        if (document) {
+          Bstr type(e.structureType), member(m.name);
+          document->GetInstanceCount(type.get(), member.get(), &count);
+        }
+        const bool accepted = SUCCEEDED(proxy->QueryPrivateAccess(e.kind, e.id)) &&
+                              m_privateSetting == 0 && (count > 1 || (count == 1 && e.kind == 0));
+        if (!accepted) return TOLV_UDFB_NO_PRIVATE_INSTANCE_ACCESS;
+      }
+      if (askDirect) {
+        std::int32_t isDirect = 0;
+        if (FAILED(proxy->IsAddressedDirectly(e.kind, e.id, &isDirect)) || isDirect == 0)
+          direct = false;
+      }
+    }
+    if (!last) {
+      if (GetOffsetsForNestedStructure(e, proxy, e.structureType, m.name, tolerant, nestedBits,
+                                       nestedBytes))
+        return TOLV_INVALID_REFERENCE;
+      continue;
+    }
+    if (!IsValidExtendedParameterRef(m.dataType, proxy, e))
+      return TOLV_12579_EXTENDED_PARAM_REF_TO_MULTISEG_STRUCT;
+    ITolvSymbolics* symbolics = m_owner->iSymbolics();
+    Bstr owner(e.structureType), member(m.name);
+    if (!symbolics ||
+        FAILED(symbolics->GetParameterLocation(owner.get(), member.get(), &selector, &offset, &mask)))
+      return TOLV_INVALID_REFERENCE;
+    m_elementCount = m.count;
+    m_elementIndex = e.elementIndex;
+    m_dataType = m.dataType;
+    m_parameterType = EVesk_Compiler::convertOperandTypeToVeskType(static_cast<short>(m.dataType));
+    m_memberName = m.name;
+    m_typeName = m.typeText;
+    if (m_parameterType == 130) m_structureExtra = m.structureText;
+    m_bitField = m_parameterType == 0 && selector == 9;
+    if (selector == 5) {
+      if (nestedBits > 0) SornAdvanceOffsetAndBitMask(offset, mask, static_cast<int>(nestedBits), true);
+      if (m_parameterType != 0) mask = 0;
+    } else if (nestedBytes > 0) {
+      offset += static_cast<std::uint32_t>(nestedBytes);
+    }
+    const long long steps = static_cast<long long>(e.elementIndex) - 1;
+    if (steps > 0) {
+      unsigned char size = 0;
+      EVesk_Compiler::getParamTypeInBytes(m_parameterType, size);
+      if (size == 0) {
+        SornAdvanceOffsetAndBitMask(offset, mask, static_cast<int>(steps), true);
+      } else {
+        long long bytes = size;
+        if (size == 255) {
+          Bstr type(m_typeName);
+          bytes = m_owner->GetCSDSize(type.get());
+        }
+        long long add = steps * bytes;
+        if (m_owner->m_blockType == VESK_BLOCK_LADDER) {
+          if (m_parameterType == 3 || m_parameterType == 5 || m_parameterType == 7) add /= 2;
+          if (m_parameterType == 8) add /= 4;
+        }
+        offset += static_cast<std::uint32_t>(add);
+      }
+    }
+  }
+  selectorOut = selector;
+  offsetOut = offset;
+  maskOut = mask;
+  if (directOut) *directOut = direct;
+  return 0;
+}
+
+long EQorParamRefCompiler::GetOffsetsForNestedStructure(const _tagPARAM_STRUCT_REF_ENTRY& e,
+                                                        ITolvFBInstanceProxy* proxy,
+                                                        const CString& owner,
+                                                        const CString& member, bool tolerant,
+                                                        long long& bits, long long& bytes) {
+  ITolvSymbolics* symbolics = m_owner->iSymbolics();
+  if (!symbolics) return TOLV_INVALID_REFERENCE;
+  std::int32_t b = -1, B = -1;
+  Bstr o(owner), m(member);
+  const HRESULT hr = symbolics->GetMemberOffsets(o.get(), m.get(), &b, &B);
+  auto add = [](long long& acc, std::int32_t v) {
+    if (v < 0) return;
+    acc = acc == -1 ? v : acc + v;
+  };
+  add(bits, b);
+  add(bytes, B);
+  if (FAILED(hr) && !tolerant) return TOLV_INVALID_REFERENCE;
+  if (e.elementIndex > 1) {
+    MemberInfo info;
+    AskMember(proxy, e, info);
+    std::uint32_t sizeBits = 0, sizeBytes = 0;
+    Bstr type(info.typeText);
+    symbolics->GetStructureSizes(type.get(), &sizeBits, &sizeBytes);
+    const long long steps = e.elementIndex - 1;
+    if (bits != -1) bits += steps * sizeBits;
+    if (bytes != -1) bytes += steps * sizeBytes;
+    if (tolerant) {
+      if (sizeBits == 0) bits = -1;
+      else if (bits == -1) bits = 0;
+      if (sizeBytes == 0) bytes = -1;
+      else if (bytes == -1) bytes = 0;
+    }
+  }
+  return 0;
+}
+
+bool EQorParamRefCompiler::IsValidExtendedParameterRef(int dataType, ITolvFBInstanceProxy* proxy,
+                                                       const _tagPARAM_STRUCT_REF_ENTRY& e) {
+  if (dataType != 36) return true;
+  MemberInfo m;
+  if (!AskMember(proxy, e, m)) return false;
+  std::uint32_t bits = 0, bytes = 0;
+  if (ITolvSymbolics* symbolics = m_owner->iSymbolics()) {
+    Bstr type(m.typeText);
+    symbolics->GetStructureSizes(type.get(), &bits, &bytes);
+  }
+  if ((bits != 0) == (bytes != 0)) return false;
+  FBProxyFromUDFBType typeProxy(m.typeText, m_owner->iDoc());
+  if (ITolvFBInstanceProxy* p = typeProxy.Get()) {
+    std::int32_t answer = 1;
+    if (FAILED(p->QueryInstance(&answer)) || answer != 0) return false;
+  }
+  return true;
+}
+
+void EQorParamRefCompiler::GetFullParamName(const std::vector<_tagPARAM_STRUCT_REF_ENTRY>& list,
+                                            CString& text) {
+  text.Empty();
+  for (std::size_t i = 0; i < list.size() && i < kMaxChainLinks; ++i) {
+    const _tagPARAM_STRUCT_REF_ENTRY& e = list[i];
+    FBProxyFromUDFBType holder(e.structureType, m_owner->iDoc());
+    MemberInfo m;
+    if (!AskMember(holder.Get(), e, m) || m.name.IsEmpty()) return;
+    if (i) text += ".";
+    text += m.name;
+    if (e.elementIndex > 1) {
+      int shown = e.elementIndex - 1;
+      if (m_owner->m_blockType == VESK_BLOCK_LADDER) {
+        if (m.dataType == 6 || m.dataType == 7 || m.dataType == 28) shown /= 2;
+        if (m.dataType == 37) shown /= 4;
+      }
+      char index[24];
+      std::snprintf(index, sizeof index, "[%03d]", shown);
+      text += index;
+    }
+  }
+}

@@ -1,0 +1,51 @@
+// logic_compiler (library): EQorParamRefCompiler, which resolves a chain of
+// parameter-structure references (parameter, member, member...) through the
+// host's function-block instance proxies and symbolics into a segment
+// selector, an offset and a bit mask. Built on the stack for one reference.
+// Layer: library (logic_compiler), vesk/.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/ebin_export.h"
+#include "mfc/afx.h"
+#include "sorn/hvariable_ref.h"
+#include "tolv/tolv.h"
+
+class EVesk_Compiler;
+
+class EBIN_EXPORT EQorParamRefCompiler {
+ public:
+  explicit EQorParamRefCompiler(EVesk_Compiler* owner) : m_owner(owner) {}
+  // 0 and (selector, offset, mask, direct) on success, else a TOLV_ code.
+  long GetParamOffsetInfo(const std::vector<_tagPARAM_STRUCT_REF_ENTRY>& list,
+                          unsigned char& selector, std::uint32_t& offset, unsigned char& mask,
+                          bool* direct);
+  void GetFullParamName(const std::vector<_tagPARAM_STRUCT_REF_ENTRY>& list, CString& text);
+  bool IsValidExtendedParameterRef(int dataType, ITolvFBInstanceProxy* proxy,
+                                   const _tagPARAM_STRUCT_REF_ENTRY& entry);
+  long GetOffsetsForNestedStructure(const _tagPARAM_STRUCT_REF_ENTRY& entry,
+                                    ITolvFBInstanceProxy* proxy, const CString& owner,
+                                    const CString& member, bool tolerant, long long& bits,
+                                    long long& bytes);
+  int GetNumberElementsFollowing() const { return m_elementCount - m_elementIndex + 1; }
+  CString GetParamExtraInfo() const { return m_parameterType == 130 ? m_structureExtra : m_typeName; }
+  unsigned char GetRootPassBy() const { return m_rootPassBy; }
+  int GetParameterType() const { return m_parameterType; }
+  bool IsBitField() const { return m_bitField; }
+
+ private:
+  EVesk_Compiler* m_owner;
+  CString m_memberName;
+  int m_dataType = 0;
+  int m_parameterType = -1;
+  CString m_typeName;
+  int m_elementCount = 0;
+  int m_elementIndex = 0;
+  CString m_structureExtra;
+  bool m_bitField = false;
+  bool m_privateAsked = false;
+  int m_privateSetting = -1;
+  unsigned char m_rootPassBy = 2;
+};

@@ -1,0 +1,151 @@
+// logic_compiler (library): EUDFBOperandCompiler, the driver that works out
+// once per operand how large the data of a function-block instance, member
+// or structure is and whether it lies in discrete (bit) or non-discrete
+// memory, and the visitors that put the resulting bytes into the code (or
+// the operand staging buffer) or into a reference buffer the caller builds.
+// The driver writes nothing itself; every byte is a visitor's.
+// Layer: library (logic_compiler), vesk/.
+#pragma once
+
+#include <cstdint>
+
+#include "base/ebin_export.h"
+#include "mfc/afx.h"
+#include "sorn/sorn_types.h"
+#include "tolv/tolv.h"
+
+class EVesk_Compiler;
+class HOperandDetails;
+
+// A visitor of the driver's walks; the base does nothing.
+class EBIN_EXPORT EUDFBCompileOperand {
+ public:
+  virtual ~EUDFBCompileOperand() = default;
+  virtual void VisitInstanceData() {}
+  virtual void VisitDiscrete() {}
+  virtual void VisitNonDiscrete() {}
+  virtual void VisitBitSize(std::uint32_t, bool) {}
+  virtual void VisitByteSize(std::uint32_t, bool) {}
+};
+
+// Writes through the compiler (to the code, or the staging buffer).
+class EBIN_EXPORT CompileGeneralEUDFBOperand : public EUDFBCompileOperand {
+ public:
+  explicit CompileGeneralEUDFBOperand(EVesk_Compiler* compiler) : m_compiler(compiler) {}
+  void VisitInstanceData() override;
+  void VisitDiscrete() override;
+  void VisitNonDiscrete() override;
+  void VisitBitSize(std::uint32_t bits, bool beforeLast) override;
+  void VisitByteSize(std::uint32_t bytes, bool beforeLast) override;
+  // A size reference (tag, 4-byte value) ahead of the last byte written.
+  void WriteSizeReference(std::uint8_t tag, std::uint32_t value, bool beforeLast);
+
+  EVesk_Compiler* m_compiler;
+  std::uint32_t m_instanceOffset = 0;
+  std::uint8_t m_nonDiscreteSelector = 0x21;
+  std::uint8_t m_discreteSelector = 0x1F;
+};
+
+// Appends to a reference buffer the caller builds (cursor and count are
+// the caller's; the caller's buffer must hold what a walk appends).
+class EBIN_EXPORT EUDFBCompileReferenceOperand : public EUDFBCompileOperand {
+ public:
+  EUDFBCompileReferenceOperand(BYTE* cursor, std::uint8_t selector, std::uint32_t* count,
+                               EVesk_Compiler* compiler)
+      : m_selector(selector), m_cursor(cursor), m_count(count), m_compiler(compiler) {}
+  void VisitInstanceData() override;
+  void VisitDiscrete() override { Append8(0x1F); }
+  void VisitNonDiscrete() override { Append8(0x21); }
+  void VisitBitSize(std::uint32_t bits, bool beforeLast) override {
+    AppendSizeReference(0x11, bits, beforeLast);
+  }
+  void VisitByteSize(std::uint32_t bytes, bool beforeLast) override {
+    AppendSizeReference(0x12, bytes, beforeLast);
+  }
+  virtual std::uint8_t ReferenceKind() = 0;
+  virtual void AppendSizeReference(std::uint8_t tag, std::uint32_t value, bool beforeLast);
+  BYTE* Cursor() const { return m_cursor; }
+
+ protected:
+  void Append8(std::uint8_t b);
+  void Append32(std::uint32_t v);
+  std::uint8_t m_selector;
+  BYTE* m_cursor;
+  std::uint32_t* m_count;
+  EVesk_Compiler* m_compiler;
+};
+
+class EBIN_EXPORT EUDFBCompileMemberReferenceOperand : public EUDFBCompileReferenceOperand {
+ public:
+  EUDFBCompileMemberReferenceOperand(BYTE* cursor, std::uint32_t* count, EVesk_Compiler* compiler)
+      : EUDFBCompileReferenceOperand(cursor, 0, count, compiler) {}
+  EUDFBCompileMemberReferenceOperand(BYTE* cursor, std::uint8_t selector, std::uint32_t* count,
+                                     std::uint32_t memberOffset, EVesk_Compiler* compiler)
+      : EUDFBCompileReferenceOperand(cursor, selector, count, compiler),
+        m_memberOffset(memberOffset) {}
+  void VisitInstanceData() override;
+  void VisitDiscrete() override { Append8(0x05); }
+  void VisitNonDiscrete() override { Append8(0x09); }
+  std::uint8_t ReferenceKind() override { return 9; }
+
+ private:
+  std::uint32_t m_memberOffset = 0;
+};
+
+class EBIN_EXPORT EUDFBCompileComputedReferenceOperand : public EUDFBCompileReferenceOperand {
+ public:
+  EUDFBCompileComputedReferenceOperand(BYTE* cursor, std::uint8_t selector, std::uint8_t computed,
+                                       std::uint32_t* count, EVesk_Compiler* compiler)
+      : EUDFBCompileReferenceOperand(cursor, selector, count, compiler), m_computed(computed) {}
+  void VisitInstanceData() override;
+  void VisitDiscrete() override { Append8(2); }
+  void VisitNonDiscrete() override { Append8(2); }
+  std::uint8_t ReferenceKind() override { return 2; }
+
+ private:
+  std::uint8_t m_computed;
+};
+
+class EBIN_EXPORT EUDFBOperandCompiler {
+ public:
+  // Over a structure definition (or none): sizes counted by the selector
+  // (0x21 bytes, else bits).
+  EUDFBOperandCompiler(IElementCollectionDefinition* definition, ITolvDocument* document,
+                       std::uint8_t selector, const HOperandDetails* details);
+  // Over a function-block instance proxy (or none).
+  EUDFBOperandCompiler(ITolvFBInstanceProxy* proxy, ITolvDocument* document,
+                       const HOperandDetails* details);
+  virtual ~EUDFBOperandCompiler();
+  EUDFBOperandCompiler(const EUDFBOperandCompiler&) = delete;
+  EUDFBOperandCompiler& operator=(const EUDFBOperandCompiler&) = delete;
+
+  // The offset visit and the head visit.
+  virtual void CompileParameterInstanceData(EUDFBCompileOperand& visitor);
+  virtual void CompileOperand(EUDFBCompileOperand& visitor);
+
+  bool IsPlainLayout() const;
+  bool SpansBothMemoryKinds() const;
+  bool IsDiscrete() const;
+  bool IsNonDiscrete() const;
+  bool HasSizeReference() const { return m_sizeReference; }
+  // Built over an instance proxy.
+  bool HasInstanceData() const { return m_proxy != nullptr; }
+  CString GetTypeName() const;
+
+  std::uint32_t m_byteSize = 0xFFFFFFFFu;
+  std::uint32_t m_bitSize = 0xFFFFFFFFu;
+  bool m_nonDiscreteOnly = false;
+  bool m_discreteOnly = false;
+  // Set for move-flat operands: sizes are counted in bytes.
+  bool m_byteSized = false;
+
+ private:
+  void ResolveSizes(ITolvDocument* document, const HOperandDetails* details);
+  std::int32_t ProxyAnswer(int slot) const;
+
+  ITolvDocument* m_document = nullptr;
+  ITolvFBInstanceProxy* m_proxy = nullptr;
+  IElementCollectionDefinition* m_definition = nullptr;
+  int m_dataType = 32;
+  bool m_sizeReference = false;
+};

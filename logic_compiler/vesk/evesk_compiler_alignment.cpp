@@ -1,0 +1,201 @@
+// logic_compiler (library): EVesk_Compiler's alignment check of BOOL array
+// elements in the symbolic bit areas and the size and type check of an
+// operand against the block parameter it refers to.
+#include <cstdlib>
+#include <string>
+
+#include "data/blockdoc.h"
+#include "data/ladder.h"
+#include "matrix/ebin_compilematrixwalker.h"
+#include "sorn/instructionset.h"
+#include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
+
+using namespace logic_compiler::vesk;
+
+namespace {
+
+constexpr std::uint32_t kSymbolicBitAreas = 0x40001000u;
+
+// A decimal index as atoi reads it, kept within 32 bits.
+long long Decimal(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+
+}  // namespace
+
+bool EVesk_Compiler::doesTypeRequireByteAlignment(int type) {
+  switch (type) {
+    case 3: case 6: case 7: case 12: case 13: case 28: case 31: case 34: case 36: case 37: case 39:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool EVesk_Compiler::isReferenceAligned(ELadderElement* element, const _OperandProxy* proxy,
+                                        const HOperandDetails* details,
+                                        const HVariableEntry* entry, int row, int column) {
+  if (!entry || !(static_cast<std::uint32_t>(proxy->area) & kSymbolicBitAreas) ||
+      entry->m_alignExempt)
+    return true;
+  int dt = details ? details->GetDataType() : 0;
+  if (dt == 30 && m_matrixWalker && details)
+    dt = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier());
+  if (!doesTypeRequireByteAlignment(dt)) return true;
+  auto* declared = dynamic_cast<ELadderElementDeclared*>(element);
+  if (!declared) return true;
+  if (SornVarIndexIsModifier(declared->GetDeclIndex()) && declared->GetModifier().bitNumber >= 0)
+    return true;  // a modifier of type 1 (a bit of the element)
+  if (proxy->fbFlag) return true;
+
+  bool aligned = true;
+  const std::string name = entry->m_name.GetString();
+  const std::size_t open = name.find('[');
+  if (open != std::string::npos && open > 0) {
+    const std::size_t close = name.find(']', open);
+    if (close != std::string::npos && close == name.size() - 1) {
+      const std::string inside = name.substr(open + 1, close - open - 1);
+      long long index = 0;
+      const std::size_t comma = inside.find(',');
+      if (comma != std::string::npos && comma > 0) {
+        EVarDecDoc* vars = m_coordinator ? m_coordinator->pVarDecDoc : nullptr;
+        const int scope = vars ? vars->LookupNameScope(name.substr(0, open).c_str()) : -1;
+        const HVariableEntry* array = scope >= 0 ? vars->GetVariableEntryByScope(scope) : nullptr;
+        if (array)
+          index = Decimal(inside.substr(0, comma)) * array->m_dimension2 +
+                  Decimal(inside.substr(comma + 1));
+      } else {
+        index = Decimal(inside);
+      }
+      aligned = index % 8 == 0;
+    }
+  }
+  if (declared->GetPartialFlag() || !aligned) {
+    ProcessError(true, nullptr, TOLV_MUST_BE_BYTE_ALIGNED, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    return false;
+  }
+  return true;
+}
+
+bool EVesk_Compiler::checkParamSize(ELadderElement* element, const _OperandProxy* proxy, int row,
+                                    int column, const HOperandDetails* details,
+                                    std::uint32_t length, int parameterType,
+                                    const char* parameterTypeName, bool sizeFromProxy) {
+  auto fail = [&](long code) {
+    ProcessError(true, nullptr, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+    return false;
+  };
+  // 1. A parameter handed to instruction 633 is not tested.
+  if (proxy->area == MOX_PARAM && element->GetKind() == LADDER_DATA_INPUT) {
+    auto* box = dynamic_cast<ELadderFunctionSegment*>(CellAt(row, column + 1));
+    if (box && box->GetInstructionIndex() == 633) return true;
+  }
+  // 2. The parameter's size P (bytes) and bit count B, in 64 bits: a
+  // parameter of many large elements does not wrap.
+  std::uint64_t P = 0, B = 0;
+  if (parameterType == 0) {
+    P = length / 8;
+    B = length;
+  } else {
+    unsigned char e = 0;
+    getParamTypeInBytes(parameterType, e);
+    const std::uint64_t elementSize = e == 255 ? 1 : e;
+    QorCompilerAssert(elementSize > 0);
+    P = elementSize * length;
+  }
+  // 3. The operand's length O.
+  std::uint64_t O = details ? static_cast<std::uint16_t>(details->m_parameterLength) : 0;
+  bool fromProxy = false;
+  const int multiplier = details ? details->IsLengthMultiplerRequired() : 0;
+  if (details && (multiplier || details->ArrayLengthCheckBasedOnLen() ||
+                  details->ArrayLengthCheckBasedOnBitLen() ||
+                  details->ArrayLengthCheckBasedOnParam())) {
+    if (sizeFromProxy) {
+      O = proxy->size;
+      fromProxy = true;
+    } else if (multiplier > 0) {
+      O = static_cast<std::uint64_t>(multiplier);
+    } else {
+      O = static_cast<std::uint64_t>(proxy->size) * O;
+    }
+  }
+  int dt = details ? details->GetDataType() : 0;
+  const CString identifier = details ? details->GetIdentifier() : "";
+  // 4. Type names.
+  if (dt == 12 || dt == 39 || parameterType == 9 || parameterType == 128 || parameterType == 130) {
+    CString T;
+    if (dt == 12 || (dt == 36 && identifier.CompareNoCase("instance") == 0)) {
+      auto* head = dynamic_cast<ELadderFunctionHead*>(element);
+      if (head && (head->IsKindOf(RUNTIME_CLASS(ELadderParamFunctionHead)) ||
+                   head->IsKindOf(RUNTIME_CLASS(ELadderIECFunctionBlockHead)))) {
+        T = head->GetName();
+      } else {
+        O = proxy->size;
+        fromProxy = true;
+      }
+    } else if (dt == 36) {
+      T = details->m_structureTypeName.c_str();
+    } else if (dt == 30) {
+      int resolvedLength = 0;
+      CString name, guid;
+      dt = m_matrixWalker ? m_matrixWalker->ResolveSubrParamDataType(
+                                m_calledBlockIndex, identifier, nullptr, &resolvedLength, &name,
+                                nullptr, &guid)
+                          : 32;
+      O = static_cast<std::uint16_t>(resolvedLength);
+      T = dt == 39 ? guid : name;
+    } else if (dt == 39) {
+      T = details->GetEnumSubType();
+    } else if (details) {
+      T = details->m_structureTypeName.c_str();
+    }
+    CString PT = parameterTypeName ? parameterTypeName : "";
+    if (parameterType == 130 && !PT.IsEmpty() && !T.IsEmpty() &&
+        ((PT[0] == '{') != (T[0] == '{'))) {
+      CString& guid = PT[0] == '{' ? PT : T;
+      if (auto lookup = HostInterface<ITolvTypeLookup>(IID_ITolvTypeLookup)) {
+        Bstr text(guid);
+        BSTR name = nullptr;
+        if (SUCCEEDED(lookup->GetTypeName(text.get(), &name)) && name)
+          guid = TakeBstr(name).c_str();
+        else if (name)
+          SysFreeString(name);
+      }
+    }
+    if (PT.CompareNoCase(T) != 0) return fail(TOLV_FORMAL_PARM_TYPE_MISMATCH);
+  }
+  // 5. Sizes.
+  if (dt == 2 || dt == 10) {
+    const bool pass = (proxy->bitIndex == 0 && !proxy->fbFlag)
+                          ? (parameterType == 0 || parameterType == 128) && B >= O
+                          : O == 1;
+    if (!pass) return fail(TOLV_FORMAL_PARM_SIZE_MISMATCH);
+    return true;
+  }
+  if (dt == 30 && m_matrixWalker && details) {
+    int resolvedLength = 0;
+    dt = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, identifier, nullptr,
+                                                  &resolvedLength);
+    O = static_cast<std::uint16_t>(resolvedLength);
+  }
+  if (dt == 1) P = (parameterType == 0 || parameterType == 128) ? B : P * 8;
+  if (!fromProxy) {
+    switch (dt) {
+      case 1: case 3: case 12: case 36:
+        break;
+      case 6: case 7: case 28:
+        O *= 4;
+        break;
+      case 37:
+        O *= 8;
+        break;
+      default:
+        O *= 2;
+        break;
+    }
+  }
+  const bool pass = P >= O || dt == 2 ||
+                    (proxy->kind == PROXY_OP_FUNC_BIT_OR_WORD && proxy->size == 8 && parameterType == 1);
+  if (!pass) return fail(TOLV_FORMAL_PARM_SIZE_MISMATCH);
+  return true;
+}

@@ -1,0 +1,495 @@
+// logic_compiler (library): EVesk_Compiler's operand checks: the operand
+// details of a place, the size and kind they give the proxy, the operand
+// rules in their fixed order, the memory areas an operand may use, and the
+// member offsets of structures that may lie in two segments.
+#include <cstdlib>
+#include <cstring>
+
+#include "data/blockdoc.h"
+#include "data/parms.h"
+#include "sorn/sorn.h"
+#include "data/ladder.h"
+#include "matrix/ebin_compilematrixwalker.h"
+#include "sorn/instructionset.h"
+#include "sorn/sorn_vesk.h"
+#include "tolvhelpers/tolvhelpers.h"
+#include "vesk/eqor_compilerhelper.h"
+#include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
+
+using namespace logic_compiler;
+using namespace logic_compiler::vesk;
+
+namespace {
+
+constexpr std::uint32_t kIndirectAreas = 0x08C0002Cu;  // %AI %AQ %R %L %P %W
+constexpr std::uint32_t kSymbolicBitAreas = 0x40001000u;
+constexpr std::uint32_t kGlobalAreas = 0x1F0000u;  // %GA to %GE
+
+EProxyOperandType KindOfDataType(int dt, EProxyOperandType kind) {
+  switch (dt) {
+    case 1:
+      return PROXY_OP_FUNC_BIT_OR_WORD;
+    case 2:
+    case 10:
+      return PROXY_OP_BOOL;
+    case 3:
+      return PROXY_OP_BYTE;
+    case 6: case 7: case 13: case 28: case 30: case 31: case 34: case 37: case 39:
+      return PROXY_OP_WORD;
+    default:
+      return kind;
+  }
+}
+
+bool IsBlockCall(MoxInstrId id) { return id == 598 || id == 599; }
+
+}  // namespace
+
+bool EVesk_Compiler::checkOperand(ELadderElement* element, _OperandProxy* proxy, int row,
+                                  int column, const HOperandDetails*& details,
+                                  bool& boxParameter, bool& blockCallParameter,
+                                  const HVariableEntry* entry, std::uint32_t* length) {
+  auto fail = [&](long code) {
+    ProcessError(true, nullptr, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+    return false;
+  };
+  auto failWith = [&](long code, const char* text) {
+    CString message;
+    SornFormatError(code, 0, message, "s", text ? text : "");
+    ProcessError(true, message, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+    return false;
+  };
+  // A1.
+  proxy->size = 1;
+  boxParameter = blockCallParameter = false;
+  details = nullptr;
+  MoxInstrId instruction = 0;
+  bool input = false;
+  unsigned char callMode = 0;
+  GMatrix* matrix = m_matrixWalker ? m_matrixWalker->GetMatrix() : nullptr;
+  auto* declared = dynamic_cast<ELadderElementDeclared*>(element);
+  const int kind = element->GetKind();
+
+  if (kind >= 100 && kind <= 110) {
+    // A2.
+    int boxColumn = column - 1;
+    if (kind == LADDER_DATA_INPUT) {
+      if (auto* in = dynamic_cast<ELadderDataInput*>(element))
+        details = in->GetOperandDetails(matrix, CPoint(column, row));
+      input = true;
+      boxColumn = column + 1;
+    } else if (kind == LADDER_DATA_OUTPUT) {
+      if (auto* out = dynamic_cast<ELadderDataOutput*>(element))
+        details = out->GetOperandDetails(matrix, CPoint(column, row));
+    }
+    if (details) {
+      int dt = details->GetDataType();
+      bool setKind = true;
+      ELadderElement* box = CellAt(row, boxColumn);
+      if (auto* pin = dynamic_cast<ELadderParamFunctionSegment*>(box)) {
+        boxParameter = true;
+        instruction = pin->GetParent() ? pin->GetParent()->GetIID() : 0;
+        std::uint64_t len = 0;
+        if (IsBlockCall(instruction)) {
+          setKind = false;
+          len = static_cast<std::uint16_t>(details->m_parameterLength);
+          blockCallParameter = true;
+          if (dt == 3 && proxy->area == MOX_SYM_80000000 && proxy->kind != PROXY_OP_BYTE)
+            proxy->kind = PROXY_OP_BYTE;
+          callMode = details->m_passingMode;
+        } else {
+          int resolvedLength = 0;
+          unsigned char mode = 0;
+          dt = m_matrixWalker ? m_matrixWalker->ResolveSubrParamDataType(
+                                    m_calledBlockIndex, details->GetIdentifier(), nullptr,
+                                    &resolvedLength, nullptr, &mode)
+                              : 32;
+          len = static_cast<std::uint16_t>(resolvedLength);
+          if (dt != 2) callMode = mode;
+        }
+        std::uint64_t size = 2 * len;
+        switch (dt) {
+          case 2:
+            size = len / 8 + 1;
+            break;
+          case 3:
+            size = len;
+            break;
+          case 6: case 7: case 28:
+            size = 4 * len;
+            break;
+          case 37:
+            size = 8 * len;
+            break;
+          default:
+            break;
+        }
+        proxy->size = static_cast<std::uint32_t>(size);
+        if (dt == 32)
+          dt = 30;
+        else if (dt != static_cast<int>(proxy->kind))
+          setKind = false;
+      } else if (auto* segment = dynamic_cast<ELadderFunctionSegment*>(box)) {
+        ELadderFunctionHead* head = segment->GetParent();
+        instruction = head ? head->GetIID() : 0;
+        const bool byLen = details->ArrayLengthCheckBasedOnLen();
+        const bool byBitLen = details->ArrayLengthCheckBasedOnBitLen();
+        if (byLen || byBitLen) {
+          if (const ELadderConstant* c = head ? head->GetLengthConstant() : nullptr) {
+            const auto L = static_cast<std::uint32_t>(c->GetData());
+            if (length) *length = L;
+            proxy->size = byBitLen ? static_cast<std::uint16_t>(L / 8 + (L % 8 ? 1 : 0))
+                                   : static_cast<std::uint16_t>(L);
+          }
+        } else if (const int n = details->ArrayLengthCheckBasedOnParam()) {
+          auto* cell = dynamic_cast<ELadderDataInput*>(
+              CellAt(row - segment->GetPos() + n + 1, boxColumn - 1));
+          if (cell && cell->GetConstant())
+            proxy->size = static_cast<std::uint16_t>(cell->GetConstant()->GetData());
+        } else if (instruction == 562) {
+          proxy->size = 15;
+        }
+      }
+      // A2 step 3.
+      if (proxy->indirect)
+        proxy->kind = PROXY_OP_WORD;
+      else if (setKind)
+        proxy->kind = KindOfDataType(dt, proxy->kind);
+    }
+    // A2 step 4: a symbol that may not be written.
+    if ((!input || callMode == 2) && entry) {
+      if (ComPtr<IUnknown> symbol = LookupSymbol(entry->GetNameWithLocalScope())) {
+        auto variable = Query<ITolvSymbolVariable>(symbol.Get(), IID_ITolvSymbolVariable);
+        ComPtr<IUnknown> type;
+        if (variable) variable->GetTypeDefinition(type.ReleaseAndGetAddressOf());
+        auto shape = Query<ITolvTypeShape>(type.Get(), IID_ITolvTypeShape);
+        std::int32_t restricted = 0;
+        if (shape && SUCCEEDED(shape->QueryOutputRestricted(&restricted)) && restricted == 1)
+          return failWith(TOLV_12564_ERR_SYM_MAY_NOT_OUTPUT, entry->m_name);
+      }
+    }
+  } else if (kind == LADDER_FUNCTION_HEAD) {
+    // A3.
+    auto* head = dynamic_cast<ELadderFunctionHead*>(element);
+    if (head) {
+      if (const auto* special = head->GetSpecialDeclInfo()) {
+        details = special->first;
+        if (special->size > 0) proxy->size = special->size;
+      }
+      instruction = head->GetIID();
+      if ((instruction == 598 || head->IsKindOf(RUNTIME_CLASS(ELadderIECFunctionBlockHead))) &&
+          proxy->area != MOX_PARAM) {
+        CString typeName;
+        bool same = false;
+        if (SornVarIndexIsPSBRef(head->GetDeclIndex())) {
+          // The type of the parameter the head's instance names.
+          short index = 0, element1 = 0;
+          unsigned char size = 0, refKind = 0;
+          const HVARINDEX vi = head->GetDeclIndex();
+          const bool decoded =
+              SornVarIndexIsUDFBRef(vi)
+                  ? decodePsbRefParam(vi, index, element1, size, refKind, nullptr)
+                  : decodePsbRef(static_cast<std::uint16_t>(SornVarIndexGetIndex(vi) & 0xFFFF),
+                                 index, element1, size, refKind);
+          if (decoded && isThisPointer(refKind, index) && m_coordinator)
+            typeName = m_coordinator->blockName;
+          else if (const tagVeskPitEntry* e = decoded && refKind < 2 ? pitEntryOfIndex(index) : nullptr)
+            typeName = e->typeName;
+          same = decoded && typeName.CompareNoCase(head->GetName()) == 0;
+        } else if (const HVariableEntry* e = VariableEntryOf(head->GetDeclIndex())) {
+          same = e->m_typeName.CompareNoCase(head->GetName()) == 0;
+        }
+        if (!same) return fail(TOLV_INVALID_REFERENCE);
+      }
+    }
+  } else if (kind == LADDER_INDEX) {
+    details = &static_cast<ELadderIndex*>(element)->Details();
+    input = true;
+  } else if (kind == LADDER_COMPOSITE_HEAD) {
+    // A5.
+    const HOperandDetails* own = &static_cast<ELadderCompositeHead*>(element)->Details();
+    details = own;
+    input = true;
+    if (auto* pin = dynamic_cast<ELadderParamFunctionSegment*>(CellAt(row, column + 1))) {
+      boxParameter = true;
+      instruction = pin->GetParent() ? pin->GetParent()->GetIID() : 0;
+      if (IsBlockCall(instruction)) {
+        blockCallParameter = true;
+        callMode = own->m_passingMode;
+      } else {
+        const HOperandDetails* pinDetails = pin->GetInputOperandDetails();
+        unsigned char mode = 0;
+        const int dt = m_matrixWalker && pinDetails
+                           ? m_matrixWalker->ResolveSubrParamDataType(
+                                 m_calledBlockIndex, pinDetails->GetIdentifier(), nullptr,
+                                 nullptr, nullptr, &mode)
+                           : 32;
+        if (dt != 2) callMode = mode;
+        own->m_passingMode = callMode;
+      }
+    }
+  } else {
+    // A6: contacts and coils.
+    instruction = element->GetInstructionIndex();
+    if (const HInstructionDefinition* def = SornGetInstructionDef(instruction)) {
+      if ((kind == 3 || kind == 4 || kind == 24 || kind == 25) && proxy->bitIndex != 0 &&
+          (!isBitMemory(proxy->area) || proxy->fbReference))
+        return fail(TOLV_BIT_REF_ON_TRANSITION_ELEMENT_NOT_ALLOWED);
+      if ((kind == 10 || kind == 11 || kind == 29 || kind == 30) &&
+          (proxy->area == MOX_SYM_80000000 || proxy->area == MOX_SYM_8192) && proxy->bitIndex == 0)
+        return fail(TOLV_INVALID_REFERENCE);
+      if (kind >= 1 && kind <= 12) {
+        details = def->GetInputOperandDetails(0);
+        input = true;
+      } else {
+        details = def->GetOutputOperandDetails(0);
+      }
+    }
+  }
+
+  // Phase B.
+  if (!details) {  // B1
+    if (proxy->area == MOX_MISSING) return true;
+    return fail(TOLV_INVALID_ASSOCIATED_VARIALBE);
+  }
+  const int dt = details->GetDataType();
+  if (details->MustBeConstant()) return fail(TOLV_MUST_BE_CONSTANT);  // B2
+  if ((dt == 12 || (dt == 36 && std::strcmp(details->GetIdentifier(), "") != 0 &&
+                    CString(details->GetIdentifier()).CompareNoCase("instance") == 0)) &&
+      proxy->area == MOX_MISSING)
+    return fail(TOLV_MISSING_ADDR_OPERAND);  // B3
+  if (checkOperandForInvalidMemoryArea(proxy, details, instruction))
+    return fail(TOLV_INVALID_REFERENCE);  // B4
+  if (proxy->area == MOX_NONE) {  // B5
+    if (!declared) VerifyFailed(kUnitVeskCompiler, 7499);
+    const HVariableEntry* e = VariableEntryOf(declared->GetDeclIndex());
+    CString message;
+    SornFormatError(TOLV_MISSING_ADDRESS, 0, message, "s", e ? e->m_name.GetString() : "");
+    ProcessError(true, message, TOLV_MISSING_ADDRESS, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+  } else if (proxy->area == MOX_PARAM) {  // B6
+    if (m_coordinator && m_coordinator->downloadable)
+      return fail(TOLV_INVALID_ASSOCIATED_VARIALBE);  // P1
+    short index = 0, element1 = 0;
+    unsigned char elementSize = 0, refKind = 0;
+    const bool decoded =
+        proxy->fbReference
+            ? decodePsbRefParam(static_cast<std::uint32_t>(proxy->value), index, element1,
+                                elementSize, refKind, nullptr)
+            : decodePsbRef(static_cast<std::uint16_t>(proxy->value & 0xFFFF), index, element1,
+                           elementSize, refKind);
+    if (!decoded) return fail(TOLV_PSB_INDEX_OUT_OF_RANGE);  // P2
+    const tagVeskPitEntry* inputEntry =
+        refKind < 2 && index >= 0 && index < static_cast<short>(m_inputs.size())
+            ? &m_inputs[static_cast<std::size_t>(index)]
+            : nullptr;
+    if ((elementSize == 0 || proxy->bitIndex > 0 || proxy->fbFlag) && inputEntry && !input &&
+        refKind != 2 &&
+        !(m_isFunctionBlock && (inputEntry->passingMode == 0 || inputEntry->passingMode == 7)))
+      return fail(TOLV_FORMAL_BIT_AS_OUTPUT);  // P3
+    // P4: the parameter's description.
+    CString typeName;
+    std::uint32_t parameterLength = 0;
+    int parameterType = 0;
+    unsigned char passingMode = 0;
+    bool inputRules = false;
+    if (isThisPointer(refKind, index) && m_isFunctionBlock) {
+      typeName = m_coordinator ? m_coordinator->blockName : CString();
+      parameterLength = 1;
+      parameterType = 9;
+    } else if (refKind >= 2) {
+      EBlockParm* member = m_memberArray && index >= 0 && index < m_memberArray->GetSize()
+                               ? m_memberArray->GetAt(index)
+                               : nullptr;
+      auto* typed = member && member->IsKindOf(RUNTIME_CLASS(EBlockParmType))
+                        ? static_cast<EBlockParmType*>(member)
+                        : nullptr;
+      if (typed) {
+        parameterLength = static_cast<std::uint16_t>(typed->GetInputLength());
+        parameterType = convertParamTypeToVeskType(typed->GetInputType());
+        typeName = parameterType == 130 ? typed->GetInputExtraTypeGUID() : typed->GetTypeName();
+      }
+    } else if (inputEntry) {
+      parameterLength = inputEntry->length & 0xFFFF;
+      parameterType = inputEntry->type;
+      typeName = inputEntry->typeName;
+      passingMode = inputEntry->passingMode;
+      inputRules = true;
+    } else if (const tagVeskPitEntry* out = pitEntryOfIndex(index)) {
+      parameterLength = out->length & 0xFFFF;
+      parameterType = out->type;
+      typeName = out->typeName;
+      passingMode = out->passingMode;
+    }
+    if (inputRules && (m_isFunctionBlock || (m_isParameterized && passingMode == 50))) {  // P5
+      bool report = false;
+      if (!input && (passingMode == 6 || passingMode == 50))
+        report = true;
+      else if (input && (passingMode == 50 || (passingMode == 6 && m_byValueInputCheck)))
+        report = (boxParameter || blockCallParameter) && (callMode == 1 || callMode == 2);
+      if (report) {
+        if (passingMode == 50) return failWith(TOLV_12564_ERR_SYM_MAY_NOT_OUTPUT, inputEntry->name);
+        CString message;
+        SornFormatError(TOLV_INPUT_PASSBYVAL_AS_OUTPUT, 0, message, "");
+        ProcessError(true, message, TOLV_INPUT_PASSBYVAL_AS_OUTPUT, row, column, -1,
+                     VESK_BLOCK_LADDER, nullptr);
+        return false;
+      }
+    }
+    if (inputRules && (parameterType == 9 || parameterType == 129) && !typeName.IsEmpty() &&
+        typeName.CompareNoCase(details->m_structureTypeName.c_str()) != 0)
+      return fail(TOLV_INVALID_ASSOCIATED_VARIALBE);  // P6
+    const long long following = static_cast<long long>(parameterLength) + 1 - element1;
+    if (!checkParamSize(element, proxy, row, column, details,
+                        following < 0 ? 0u : static_cast<std::uint32_t>(following),
+                        parameterType, typeName, false))
+      return false;  // P7
+    if (proxy->bitIndex != 0) {  // P8
+      CString text;
+      const long code = SornValidateBitReference(
+          proxy->bitIndex - 1, SornConvert_VESK_PARAM_TYPE_To_eVarType(parameterType), text);
+      if (code) {
+        ProcessError(true, text, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+        return false;
+      }
+    }
+    const bool partial = declared && declared->GetPartialFlag();
+    if (!boxParameter && parameterType == 0 && ((element1 - 1) % 8 != 0 || partial) && dt != 1 &&
+        dt != 2 && (!m_isFunctionBlock || isPassedByValue(passingMode)))
+      return fail(TOLV_MUST_BE_BYTE_ALIGNED);  // P9
+  }
+  // B7, B8: sizes.
+  if (!boxParameter) {
+    switch (dt) {
+      case 6: case 7: case 28:
+        proxy->size *= 4;
+        break;
+      case 37:
+        proxy->size *= 8;
+        break;
+      case 13: case 31: case 34: case 39:
+        proxy->size *= 2;
+        break;
+      default:
+        break;
+    }
+  }
+  if (const int m = details->IsLengthMultiplerRequired()) proxy->size *= static_cast<std::uint32_t>(m);
+  if (proxy->indirect) {
+    if (!details->CanBeIndirect() && dt != 30 && !boxParameter)
+      return fail(TOLV_INDIRECT_NOT_ALLOWED);  // B9
+    if (!(static_cast<std::uint32_t>(proxy->area) & kIndirectAreas))
+      return fail(TOLV_INVALID_INDIRECT_REFERENCE);  // B10
+    if (proxy->area == MOX_W) {  // B11
+      if (!declared) VerifyFailed(kUnitVeskCompiler, 7753);
+      const HVariableEntry* e = VariableEntryOf(declared->GetDeclIndex());
+      if (!e || e->m_dataTypeCode != 18)
+        ProcessError(false, nullptr, TOLV_WRN_NON_DWORD_INDIRECT_IN_W, row, column, -1,
+                     VESK_BLOCK_LADDER, nullptr);
+    }
+  }
+  // B12: alignment.
+  const bool partial = declared && declared->GetPartialFlag();
+  const bool bitish = proxy->kind == PROXY_OP_BOOL || proxy->fbFlag;
+  const auto area = static_cast<std::uint32_t>(proxy->area);
+  if (area == MOX_PARAM || (area & kSymbolicBitAreas) || area == MOX_FAULT ||
+      !isBitMemory(proxy->area)) {
+    if (!isReferenceAligned(element, proxy, details, entry, row, column)) return false;
+  } else if (dt == 10) {
+    if (proxy->value % 8 != 0 || partial) return fail(TOLV_MUST_BE_BYTE_ALIGNED);
+  } else if ((bitish || proxy->kind == PROXY_OP_FUNC_BIT_OR_WORD) && isSizeInBits(details)) {
+    // A bit-sized operand may start anywhere.
+  } else if ((proxy->value - 1) % 8 != 0 || partial) {
+    return fail(TOLV_MUST_BE_BYTE_ALIGNED);
+  }
+  // B13: parameters of an external C block.
+  if (boxParameter && bitish && m_matrixWalker &&
+      m_matrixWalker->getBlockType(m_calledBlockIndex) == 3) {
+    if (proxy->bitIndex != 0) {
+      if ((proxy->bitIndex - 1) % 8 != 0) return fail(TOLV_BIT_REF_ON_C_BLOCK_NOT_ALLOWED);
+    } else if (area & kSymbolicBitAreas) {
+      if (!entry || entry->m_cBlockLength < 2) return fail(TOLV_SYM_BOOL_NOT_ALLOWED_ON_CBLOCKS);
+    } else if ((proxy->value - 1) % 8 != 0 || partial) {
+      return fail(TOLV_MUST_BE_BYTE_ALIGNED);
+    }
+  }
+  // B14.
+  if (boxParameter && proxy->kind == PROXY_OP_BYTE && proxy->size > 1 &&
+      !isBitMemory(proxy->area) && !(entry && entry->m_isUDFBElement))
+    return fail(TOLV_INVALID_REFERENCE);
+  // B15.
+  if (EQorCompilerHelper::IsTrueBitReference(proxy) && proxy->kind != PROXY_OP_BOOL &&
+      proxy->kind != PROXY_OP_FUNC_BIT_OR_WORD)
+    return fail(TOLV_MISSING_OR_INVALID_OPERAND);
+  // B16: the structure size of a move to or from a flat area.
+  auto identifierIs = [&](const HOperandDetails* d, const char* name) {
+    return d && CString(d->GetIdentifier()).CompareNoCase(name) == 0;
+  };
+  if (m_currentFunctionId == 740 && identifierIs(details, "IN")) {
+    const HInstructionDefinition* def = SornGetInstructionDef(740);
+    const HOperandDetails* q = def ? def->GetOutputOperandDetails(0) : nullptr;
+    if (identifierIs(q, "Q")) {
+      Bstr name(q->m_structureTypeName.c_str());
+      proxy->size = GetCSDSize(name.get());
+    }
+  } else if (m_currentFunctionId == 739 && identifierIs(details, "Q")) {
+    const HInstructionDefinition* def = SornGetInstructionDef(739);
+    const HOperandDetails* in = def ? def->GetInputOperandDetails(1) : nullptr;
+    if (identifierIs(in, "IN")) {
+      Bstr name(in->m_structureTypeName.c_str());
+      proxy->size = GetCSDSize(name.get());
+    }
+  }
+  return true;
+}
+
+bool EVesk_Compiler::checkOperandForInvalidMemoryArea(const _OperandProxy* proxy,
+                                                      const HOperandDetails* details,
+                                                      MoxInstrId id) {
+  std::uint32_t region = details->GetInvalidRegion() | kGlobalAreas;
+  if (region & MOX_M) {
+    bool keep = false;
+    if (m_document && !details->m_structureTypeName.empty()) {
+      FBProxyFromUDFBType holder(details->m_structureTypeName.c_str(), m_document);
+      std::uint16_t word = 0;
+      if (ITolvFBInstanceProxy* p = holder.Get())
+        keep = SUCCEEDED(p->GetAttributeWord(&word)) && word != 0 && IsFunctionBlockInstruction(id);
+    }
+    if (!keep) {
+      region |= MOX_SYM_40000000;
+      if (id != 261 && id != 338 && id != 339) region |= MOX_SYM_4096;
+    }
+  }
+  const auto area = static_cast<std::uint32_t>(proxy->area);
+  if (area == MOX_L && m_isMainBlock) return true;
+  if (!(region & area)) return false;
+  if (region & MOX_M) return true;
+  if (area == MOX_SYM_80000000 && (region & MOX_SYM_40000000)) return true;
+  if (proxy->bitIndex != 0) return false;
+  if (proxy->fbFlag == 1) return false;
+  return true;
+}
+
+bool EVesk_Compiler::getOffsetAndBitMaskForPossibleDualSegmentParameter(const char* structure,
+                                                                        const char* member,
+                                                                        std::uint32_t& offset,
+                                                                        std::uint8_t& mask,
+                                                                        const bool* preference) {
+  offset = 0xFFFFFFFFu;
+  mask = 0;
+  if (!m_symbolics) return false;
+  Bstr s(structure), m(member);
+  if (!preference) {
+    std::uint8_t segment = 0;
+    return SUCCEEDED(m_symbolics->GetParameterLocation(s.get(), m.get(), &segment, &offset, &mask));
+  }
+  std::uint32_t o1 = 0xFFFFFFFFu, o2 = 0xFFFFFFFFu;
+  std::uint8_t m1 = 0, m2 = 0;
+  if (FAILED(m_symbolics->GetDualSegmentMember(s.get(), m.get(), &o1, &m1, &o2, &m2))) return false;
+  const bool has1 = o1 != 0xFFFFFFFFu, has2 = o2 != 0xFFFFFFFFu;
+  if (!has1 && !has2) return false;
+  const bool takeFirst = has1 && (!has2 || *preference);
+  offset = takeFirst ? o1 : o2;
+  mask = takeFirst ? m1 : m2;
+  return true;
+}

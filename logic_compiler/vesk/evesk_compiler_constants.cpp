@@ -1,0 +1,366 @@
+// logic_compiler (library): EVesk_Compiler's constant operands: whether a
+// constant may stand in its place, whether its type and value fit the
+// operand's declaration and its extra value check, the width it is written
+// with, and the optional size reference ahead of it.
+#include <cmath>
+#include <iterator>
+#include <cstring>
+
+#include "data/ladder.h"
+#include "matrix/ebin_compilematrixwalker.h"
+#include "sorn/instructionset.h"
+#include "sorn/sorn.h"
+#include "sorn/sorn_vesk.h"
+#include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
+
+using namespace logic_compiler;
+using namespace logic_compiler::vesk;
+
+namespace {
+
+// The kind of a constant: the low 5 bits of its kind field, signed.
+int ConstantKind(const HConstant& c) {
+  const int k = c.GetFormat() & 0x1F;
+  return k >= 16 ? k - 32 : k;
+}
+
+bool IsFloatKind(int k) { return k == 4 || k == 5 || k == 9; }
+bool IsUnsignedKind(int k) { return k == 0 || k == 2 || k == 3; }
+
+double FloatValue(const HConstant& c) {
+  const int k = ConstantKind(c);
+  if (k == 9 || (k == 5 && c.GetSize() == 8)) {
+    double d = 0;
+    const std::uint64_t bits = c.GetData();
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+  }
+  float f = 0;
+  const auto bits = static_cast<std::uint32_t>(c.GetData());
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+// The constant's value as its own text.
+CString FormatConstant(const HConstant& c) {
+  if (!c.GetText().IsEmpty()) return c.GetText();
+  CString text;
+  if (IsFloatKind(ConstantKind(c)))
+    text.Format("%g", FloatValue(c));
+  else if (c.IsSigned())
+    text.Format("%lld", static_cast<long long>(c.GetData()));
+  else
+    text.Format("%llu", static_cast<unsigned long long>(c.GetData()));
+  return text;
+}
+
+struct Range {
+  long long low, high;
+};
+
+}  // namespace
+
+bool EVesk_Compiler::checkConstant(ELadderElement* element, int row, int column,
+                                   const HOperandDetails*& details, std::uint64_t& valueOut,
+                                   int& width) {
+  auto reportText = [&](long code, const char* text) {
+    CString message;
+    SornFormatError(code, 0, message, "s", text ? text : "");
+    ProcessError(true, message, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+    return false;
+  };
+  const int kind = element->GetKind();
+  if (kind == LADDER_DATA_OUTPUT) {
+    ProcessError(true, nullptr, TOLV_CONSTANT_CANT_BE_OUTPUT, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    return false;
+  }
+  const ELadderConstant* constant = nullptr;
+  bool onParameter = false, blockCall = false, inOutCall = false;
+  GMatrix* matrix = m_matrixWalker ? m_matrixWalker->GetMatrix() : nullptr;
+  if (kind == LADDER_DATA_INPUT) {
+    auto* input = static_cast<ELadderDataInput*>(element);
+    constant = input->GetConstant();
+    details = input->GetOperandDetails(matrix, CPoint(column, row));
+    if (auto* pin = dynamic_cast<ELadderParamFunctionSegment*>(CellAt(row, column + 1))) {
+      onParameter = true;
+      const MoxInstrId id = pin->GetParent() ? pin->GetParent()->GetIID() : 0;
+      blockCall = id == 598 || id == 599;
+      inOutCall = id == 598;
+    }
+  } else if (kind == LADDER_FUNCTION_HEAD) {
+    auto* head = static_cast<ELadderFunctionHead*>(element);
+    constant = head->GetLengthConstant();
+    if (const auto* special = head->GetSpecialDeclInfo()) details = special->second;
+  }
+  if (!details) {
+    CString stock = SornGetStockString(1);
+    return reportText(TOLV_UNEXPECTED_CONSTANT, stock);
+  }
+  int dt = details->GetDataType();
+  if (dt == 30 || onParameter) {
+    long long length = 0;
+    if (blockCall) {
+      length = details->m_parameterLength;
+    } else {
+      int resolvedLength = 0;
+      CString guid;
+      dt = m_matrixWalker ? m_matrixWalker->ResolveSubrParamDataType(
+                                m_calledBlockIndex, details->GetIdentifier(), nullptr,
+                                &resolvedLength, nullptr, nullptr, &guid)
+                          : 32;
+      length = resolvedLength;
+      if (dt == 39) details->m_typeGUID = guid.GetString();
+    }
+    if (length != 1) return reportText(TOLV_UNEXPECTED_CONSTANT, details->GetIdentifier());
+    if (inOutCall && !details->CanBeConstant())
+      return reportText(TOLV_12508_CONSTANT_ON_IN_OUT_PARAM, details->GetIdentifier());
+  } else if (!details->CanBeConstant() && !details->MustBeConstant()) {
+    return reportText(TOLV_UNEXPECTED_CONSTANT, details->GetIdentifier());
+  }
+  if (!constant) {
+    if (details->MustBeConstant()) {
+      ProcessError(true, nullptr, TOLV_MUST_BE_CONSTANT, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+      return false;
+    }
+    // Callers hand only cells that hold a constant.
+    return reportText(TOLV_UNEXPECTED_CONSTANT, details->GetIdentifier());
+  }
+  long code = TOLV_CONSTANT_WRONG_TYPE;
+  bool ok = true;
+  const int ck = ConstantKind(*constant);
+  if (IsFloatKind(ck)) {
+    if ((dt != 28 && dt != 37) || details->GetConstantCheck() != 0) ok = false;
+    const double x = std::fabs(FloatValue(*constant));
+    if (dt == 37) {
+      if (!(x == 0 || (x >= 2.2250738585072014e-308 && x <= 1.7976931348623157e+308))) ok = false;
+      double d = FloatValue(*constant);
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &d, sizeof bits);
+      valueOut = bits;
+      width = 8;
+    } else {
+      if (!(x == 0 || (x >= 1.401298e-45 && x <= 3.4028230607371e+38))) ok = false;
+      const auto f = static_cast<float>(FloatValue(*constant));
+      std::uint32_t bits = 0;
+      std::memcpy(&bits, &f, sizeof bits);
+      valueOut = bits;
+      width = 4;
+    }
+  } else if (ck == kConstFormatEnum) {
+    const CString& enumName = constant->m_enumTypeName;
+    if (!enumName.IsEmpty() && enumName.CompareNoCase(details->GetEnumSubType()) == 0) {
+      width = 2;
+      valueOut = static_cast<std::uint32_t>(constant->GetData());
+      return true;
+    }
+    ok = false;
+  } else {
+    const auto low = static_cast<std::uint32_t>(constant->GetData());
+    valueOut = low;
+    long long s = 0, u = 0;
+    switch (constant->GetSize()) {
+      case 1:
+        s = static_cast<std::int8_t>(low);
+        u = static_cast<std::uint8_t>(low);
+        break;
+      case 2:
+        s = static_cast<std::int16_t>(low);
+        u = static_cast<std::uint16_t>(low);
+        break;
+      case 4:
+        s = static_cast<std::int32_t>(low);
+        u = low;
+        break;
+      default:
+        ok = false;
+        break;
+    }
+    const bool isSigned = constant->IsSigned();
+    long long v = isSigned ? s : u;
+    long long L = -1;  // the box length, read when a check needs it
+    auto length = [&] {
+      if (L < 0) L = getFunctionLength(element, row, column);
+      return L;
+    };
+    auto test = [&](long long x, Range r) {
+      if (ok && (x < r.low || x > r.high)) ok = false;
+    };
+    const bool unsignedKind = IsUnsignedKind(ck);
+    switch (dt) {
+      case 0:
+      case 1:
+        // A width of 2 holds 0 to 65535 (or -32768 to 32767 when signed).
+        if (dt == 0 && v != 0) L = v;
+        width = 2;
+        test(v, isSigned ? Range{-32768, 32767} : Range{0, 65535});
+        break;
+      case 2:
+        width = 1;
+        test(v, {0, 1});
+        break;
+      case 3:
+        width = 1;
+        test(v, {0, 255});
+        break;
+      case 6:
+        width = 4;
+        if (unsignedKind)
+          test(u, {0, 4294967295ll});
+        else
+          test(v, {-2147483648ll, 2147483647ll});
+        break;
+      case 7:
+        width = 4;
+        test(v, {0, 4294967295ll});
+        break;
+      case 13:
+        width = 2;
+        if (unsignedKind)
+          test(u, {0, 65535});
+        else
+          test(v, {-32768, 32767});
+        break;
+      case 31:
+      case 34:
+        width = 2;
+        test(v, {0, 65535});
+        break;
+      default:
+        ok = false;
+        break;
+    }
+    // Step 10: the operand's constant check.
+    v = isSigned ? s : u;
+    const int check = details->GetConstantCheck();
+    static constexpr Range kPlain[] = {
+        {0, 0},      {0, 32767}, {-32768, 32767}, {1, 2048}, {1, 256},  {1, 16},  {1, 32767},
+        {0, 0},      {-2147483648ll, 2147483647ll}, {1, 4096}, {0, 65535}, {0, 0}, {0, 65535},
+        {0, 9999},   {1, 128},   {1, 64},         {1, 512},  {7, 512},  {1, 1024}, {0, 1},
+        {1, 32},     {1, 4},     {0, 0},          {0, 0},    {0, 0},    {0, 0},    {1, 128},
+        {1, 8}};
+    static_assert(std::size(kPlain) == 28, "constant checks 0 to 27");
+    switch (check) {
+      case 0:
+        break;
+      case 7:
+        code = TOLV_NOT_ZERO_TO_LEN_MINUS_1;
+        ok = ok && v >= 0 && v <= length() - 1;
+        break;
+      case 11:
+        code = TOLV_NOT_1_TO_16_TIMES_LEN;
+        ok = ok && v >= 1 && v <= 16 * length();
+        break;
+      case 25:
+        code = TOLV_12534_NOT_1_TO_LEN;
+        ok = ok && v >= 1 && v <= length();
+        break;
+      case 12: {
+        test(v, {0, 65535});
+        const long long len = length();
+        if (len < 1 || len > 16) {
+          const int boxColumn = kind == LADDER_DATA_INPUT ? column + 1 : column - 1;
+          CString message;
+          SornFormatError(TOLV_REQUIRES_1TO16_LEN, 0, message, "s", details->GetIdentifier());
+          ProcessError(true, message, TOLV_REQUIRES_1TO16_LEN, row, boxColumn, -1,
+                       VESK_BLOCK_LADDER, nullptr);
+        }
+        break;
+      }
+      case 2:
+        if (ok) {
+          if (unsignedKind)
+            test(u, {0, 65535});
+          else
+            test(v, kPlain[2]);
+        }
+        break;
+      case 8:
+        if (ok) {
+          if (unsignedKind)
+            test(u, {0, 4294967295ll});
+          else
+            test(v, kPlain[8]);
+        }
+        break;
+      case 22:
+      case 23:
+      case 24:
+        VerifyFailed(kUnitVeskCompiler, 6891);
+      default:
+        if (check < 0 || check > 27) VerifyFailed(kUnitVeskCompiler, 6891);
+        test(v, kPlain[check]);
+        break;
+    }
+  }
+  if (ok) return true;
+  return reportText(code, FormatConstant(*constant));
+}
+
+bool EVesk_Compiler::processConstant(ELadderElement* element, int row, int column) {
+  const HOperandDetails* details = nullptr;
+  std::uint64_t value = 0;
+  int width = 0;
+  if (!checkConstant(element, row, column, details, value, width)) return false;
+  if (details && details->m_sizeReference) {
+    unsigned long bits = 0, bytes = 0;
+    if (element->GetKind() == LADDER_DATA_INPUT) {
+      const char* identifier = details->GetIdentifier();
+      if (std::strcmp(identifier, "IN") == 0) {
+        MoxInstrId instruction = 0;
+        if (row > 1) {
+          ELadderElement* above = CellAt(row - 2, column + 1);
+          if (above && above->GetKind() == LADDER_FUNCTION_HEAD)
+            instruction = above->GetInstructionIndex();
+        }
+        const int outRow = instruction == 738 ? row - 1 : row;
+        auto* out = dynamic_cast<ELadderDataOutput*>(CellAt(outRow, column + 2));
+        GMatrix* matrix = m_matrixWalker ? m_matrixWalker->GetMatrix() : nullptr;
+        const HOperandDetails* d =
+            out && out->GetKind() == LADDER_DATA_OUTPUT
+                ? out->GetOperandDetails(matrix, CPoint(column + 2, outRow))
+                : nullptr;
+        if (d) {
+          if (d->GetDataType() == 39) {
+            bytes = 2;
+          } else if (d->m_structureTypeName.size() > 1 && d->m_structureTypeName[0] == '{') {
+            bytes = 2;
+          } else if (d->GetDataType() == 36 && m_symbolics) {
+            Bstr name(d->m_structureTypeName.c_str());
+            std::uint32_t b = 0, B = 0;
+            m_symbolics->GetStructureSizes(name.get(), &b, &B);
+            bits = b;
+            bytes = B;
+          }
+        }
+      } else if ((std::strcmp(identifier, "IN1") == 0 || std::strcmp(identifier, "IN2") == 0) &&
+                 details->GetDataType() == 39) {
+        bytes = 2;
+      }
+    }
+    if (!writeSizeRefByte(bits, bytes)) {
+      ProcessError(true, nullptr, TOLV_INVALID_REFERENCE, row, column, -1, VESK_BLOCK_LADDER,
+                   nullptr);
+      return false;
+    }
+  }
+  writeConstant(value, width, false);
+  return true;
+}
+
+bool EVesk_Compiler::writeSizeRefByte(unsigned long bits, unsigned long bytes) {
+  if ((bits != 0) == (bytes != 0) || bits % 8 != 0) return false;
+  const std::uint32_t size = static_cast<std::uint32_t>(bits ? bits / 8 : bytes);
+  const BYTE b[5] = {0x12, static_cast<BYTE>(size), static_cast<BYTE>(size >> 8),
+                     static_cast<BYTE>(size >> 16), static_cast<BYTE>(size >> 24)};
+  return WriteByteBuffer(b, 5, false);
+}
+
+int EVesk_Compiler::getFunctionLength(ELadderElement* element, int row, int column) {
+  const int boxColumn = element->GetKind() == LADDER_DATA_INPUT ? column + 1 : column - 1;
+  auto* segment = dynamic_cast<ELadderFunctionSegment*>(CellAt(row, boxColumn));
+  if (!segment || segment->GetKind() != LADDER_FUNCTION_SEGMENT || !segment->GetParent()) return 0;
+  const ELadderConstant* c = segment->GetParent()->GetLengthConstant();
+  return c ? static_cast<int>(static_cast<std::uint32_t>(c->GetData())) : 0;
+}

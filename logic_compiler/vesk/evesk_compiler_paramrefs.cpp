@@ -1,0 +1,613 @@
+// logic_compiler (library): EVesk_Compiler's parameter references: the
+// decoding of a parameter-segment reference into a parameter of the
+// block's table and an element, the byte forms of computed, array, member
+// and element-select references, and parameter-structure references.
+#include <cstring>
+
+#include "data/blockdoc.h"
+#include "data/ladder.h"
+#include "data/parms.h"
+#include "sorn/instructionset.h"
+#include "sorn/sorn_vesk.h"
+#include "tolvhelpers/tolvhelpers.h"
+#include "vesk/eqor_compilerhelper.h"
+#include "vesk/eqor_paramrefcompiler.h"
+#include "vesk/eudfb_operandcompiler.h"
+#include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
+#include "vesk/evesk_symbolsizes.h"
+
+using namespace logic_compiler::vesk;
+
+namespace {
+
+// Byte forms are built in a buffer of this size; the longest form is 50.
+constexpr std::uint32_t kReferenceBuffer = 64;
+constexpr std::uint32_t kLongestReference = 50;
+
+std::uint32_t Put(BYTE* b, std::uint32_t n, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b[n++] = static_cast<BYTE>(v >> (8 * i));
+  return n;
+}
+
+EBlockParmType* Member(EBlockParmArray* members, short index) {
+  if (!members || index < 0 || index >= members->GetSize()) return nullptr;
+  EBlockParm* p = members->GetAt(index);
+  return p && p->IsKindOf(RUNTIME_CLASS(EBlockParmType)) ? static_cast<EBlockParmType*>(p) : nullptr;
+}
+
+}  // namespace
+
+bool EVesk_Compiler::getParamTypeInBytes(int type, unsigned char& size) {
+  switch (type) {
+    case 0:
+      size = 0;
+      return true;
+    case 1:
+      size = 1;
+      return true;
+    case 2: case 4: case 6: case 130:
+      size = 2;
+      return true;
+    case 3: case 5: case 7:
+      size = 4;
+      return true;
+    case 8:
+      size = 8;
+      return true;
+    case 9: case 128: case 129:
+      size = 255;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool EVesk_Compiler::decodePsbRefElemSize(short& element, unsigned char& size, int type,
+                                          std::uint32_t count) {
+  unsigned char s = 0;
+  if (getParamTypeInBytes(type, s)) size = s;
+  if (size == 4) element = static_cast<short>((element - 1) / 2 + 1);
+  if (size == 8) element = static_cast<short>((element - 1) / 4 + 1);
+  return static_cast<std::uint32_t>(static_cast<std::int32_t>(element)) <= count;
+}
+
+const tagVeskPitEntry* EVesk_Compiler::pitEntryOfIndex(short index) const {
+  if (index < 0) return nullptr;
+  const auto i = static_cast<std::size_t>(index);
+  if (i < m_inputs.size()) return &m_inputs[i];
+  if (i - m_inputs.size() < m_outputs.size()) return &m_outputs[i - m_inputs.size()];
+  return nullptr;
+}
+
+bool EVesk_Compiler::decodePsbRef(std::uint16_t code, short& index, short& element,
+                                  unsigned char& size, unsigned char& outputFlag) {
+  std::uint8_t reference = 0;
+  DURVA_psb_decode_ref(code, reference, element);
+  const auto nIn = static_cast<short>(m_inputs.size());
+  const auto nOut = static_cast<short>(m_outputs.size());
+  for (short i = 0; i < nIn; ++i) {
+    if (m_inputs[static_cast<std::size_t>(i)].position != reference) continue;
+    index = i;
+    outputFlag = 0;
+    const tagVeskPitEntry& e = m_inputs[static_cast<std::size_t>(i)];
+    return decodePsbRefElemSize(element, size, e.type, e.length);
+  }
+  for (short i = 0; i < nOut; ++i) {
+    const tagVeskPitEntry& e = m_outputs[static_cast<std::size_t>(i)];
+    if (e.position != reference) continue;
+    index = e.index == 64 ? static_cast<short>(nIn + nOut - 1) : static_cast<short>(nIn + i);
+    outputFlag = 1;
+    return decodePsbRefElemSize(element, size, e.type, e.length);
+  }
+  // No such parameter.
+  return false;
+}
+
+bool EVesk_Compiler::decodePsbRefParam(std::uint32_t declIndex, short& index, short& element,
+                                       unsigned char& size, unsigned char& kind,
+                                       bool* addressFlag) {
+  short id = 0;
+  SornVarIndexGetUDFBRef(declIndex, kind, id, element);
+  const bool address = (id & 8192) != 0;
+  id = static_cast<short>(id & ~8192);
+  if (addressFlag) *addressFlag = address;
+  const auto nIn = static_cast<short>(m_inputs.size());
+  const auto nOut = static_cast<short>(m_outputs.size());
+  int type = -1;
+  std::uint32_t count = 0;
+  bool found = false;
+  if (kind == 0) {
+    if (id == 65) {
+      type = 9;
+      count = 1;
+      index = 65;
+      found = true;
+    } else {
+      for (short i = 0; i < nIn && !found; ++i) {
+        const tagVeskPitEntry& e = m_inputs[static_cast<std::size_t>(i)];
+        if (e.index != id) continue;
+        index = i;
+        type = e.type;
+        count = e.length;
+        found = true;
+      }
+    }
+  } else if (kind == 1) {
+    if (id == 64) {
+      type = 0;
+      count = 1;
+      index = static_cast<short>(nIn + nOut - 1);
+      found = true;
+    } else {
+      for (short i = 0; i < nOut && !found; ++i) {
+        const tagVeskPitEntry& e = m_outputs[static_cast<std::size_t>(i)];
+        if (e.index != id) continue;
+        index = static_cast<short>(nIn + i);
+        type = e.type;
+        count = e.length;
+        found = true;
+      }
+    }
+  } else if (EBlockParmType* m = Member(m_memberArray, id)) {
+    type = convertParamTypeToVeskType(m->GetInputType());
+    count = static_cast<std::uint16_t>(m->GetInputLength());
+    index = id;
+    found = true;
+  }
+  return found && decodePsbRefElemSize(element, size, type, count);
+}
+
+bool EVesk_Compiler::processOperandPSBParam(const _OperandProxy* proxy,
+                                            EUDFBOperandCompiler* compiler, unsigned char refType,
+                                            bool& errorFlag) {
+  short index = 0, element = 1;
+  unsigned char size = 0, kind = 0;
+  const bool decoded =
+      proxy->fbReference
+          ? decodePsbRefParam(static_cast<std::uint32_t>(proxy->value), index, element, size, kind,
+                              nullptr)
+          : decodePsbRef(static_cast<std::uint16_t>(proxy->value & 0xFFFF), index, element, size,
+                         kind);
+  if (!decoded) {
+    errorFlag = true;
+    return false;
+  }
+  if (compiler && compiler->m_byteSized && compiler->m_bitSize != 0xFFFFFFFFu &&
+      compiler->m_bitSize > 0 && kind == 0)
+    ++index;
+  BYTE buffer[kReferenceBuffer] = {};
+  std::uint32_t count = 0;
+  const bool built =
+      proxy->bitIndex == 0
+          ? processOperandPSBParamNoModifier(buffer, count, refType, kind, index, element, size,
+                                             proxy->size, compiler)
+          : processOperandPSBParamWithBitRef(buffer, count, proxy, kind, index, element, size,
+                                             proxy->size, compiler);
+  if (!built) return false;
+  QorCompilerAssert(count <= kLongestReference);
+  return WriteByteBuffer(buffer, count, false);
+}
+
+bool EVesk_Compiler::AdjustElementAndOperandSizeForStruct(std::uint32_t& elementSize,
+                                                          std::uint32_t& operandSize, short element,
+                                                          EUDFBOperandCompiler* compiler) {
+  if (elementSize != 255) return true;
+  if (compiler) {
+    if (compiler->IsNonDiscrete()) {
+      elementSize = compiler->m_byteSize;
+    } else if (compiler->IsDiscrete()) {
+      if (compiler->m_bitSize / 8 == 0) return false;
+      elementSize = compiler->m_bitSize / 8;
+    }
+    if (elementSize >= 0xFFFF) return false;
+  }
+  if (elementSize == 255) return element <= 1;
+  // Sizes are 16-bit fields of the reference: a product that does not fit
+  // is refused, not wrapped.
+  const std::uint64_t product = static_cast<std::uint64_t>(operandSize) * elementSize;
+  if (product >= 0xFFFF) return false;
+  operandSize = static_cast<std::uint32_t>(product);
+  return true;
+}
+
+bool EVesk_Compiler::processOperandPSBParamNoModifier(BYTE* buffer, std::uint32_t& count,
+                                                      unsigned char refType, unsigned char kind,
+                                                      short index, short element,
+                                                      unsigned char elementSize,
+                                                      std::uint32_t operandSize,
+                                                      EUDFBOperandCompiler* compiler) {
+  std::uint32_t size = elementSize;
+  if (!AdjustElementAndOperandSizeForStruct(size, operandSize, element, compiler)) return false;
+  if (kind == 2) {
+    count = fillBufferForMemberRef(buffer, refType, index, element, size, compiler);
+    return count != 0;
+  }
+  count = fillBufferForPSBComputedRef(buffer, refType, kind, index, element, size, operandSize,
+                                      compiler);
+  return count != 0;
+}
+
+bool EVesk_Compiler::processOperandPSBParamWithBitRef(BYTE* buffer, std::uint32_t& count,
+                                                      const _OperandProxy* proxy,
+                                                      unsigned char kind, short index,
+                                                      short element, unsigned char elementSize,
+                                                      std::uint32_t,
+                                                      EUDFBOperandCompiler* compiler) {
+  if (!EQorCompilerHelper::IsTrueBitReference(proxy) || elementSize == 255) return false;
+  std::uint32_t n = 0;
+  buffer[n++] = 0x0C;
+  buffer[n++] = 0;
+  buffer[n++] = 0x80;
+  const std::uint32_t inner =
+      kind == 2 ? fillBufferForMemberRef(buffer + n, 9, index, element, elementSize, compiler)
+                : fillBufferForPSBComputedRef(buffer + n, 9, kind, index, element, elementSize,
+                                              elementSize, compiler);
+  if (inner == 0) return false;
+  n += inner;
+  buffer[n++] = static_cast<BYTE>(proxy->bitIndex);
+  n = Put(buffer, n, proxy->size, 4);
+  buffer[n++] = 0x0D;
+  buffer[1] = static_cast<BYTE>(n - 2);
+  count = n;
+  return true;
+}
+
+std::uint32_t EVesk_Compiler::fillBufferForPSBComputedRef(BYTE* buffer, unsigned char refType,
+                                                          unsigned char kind, short index,
+                                                          short element,
+                                                          std::uint32_t elementSize,
+                                                          std::uint32_t operandSize,
+                                                          EUDFBOperandCompiler* compiler) {
+  if (element > 1)
+    return fillBufferForPSBComputedArrayRef(buffer, refType, index, element, elementSize,
+                                            operandSize, compiler);
+  if (isThisPointer(kind, index)) {
+    static constexpr BYTE kInstance[12] = {0x09, 0x05, 0, 0, 0, 0, 0x09, 0x09, 0, 0, 0, 0};
+    std::memcpy(buffer, kInstance, sizeof kInstance);
+    return sizeof kInstance;
+  }
+  std::uint32_t n = 0;
+  buffer[n++] = refType;
+  if (compiler && (elementSize == 255 || compiler->HasInstanceData())) {
+    EUDFBCompileComputedReferenceOperand head(buffer + n, 2, static_cast<std::uint8_t>(index), &n,
+                                              this);
+    compiler->CompileOperand(head);
+  } else {
+    buffer[n++] = 2;
+  }
+  buffer[n++] = static_cast<BYTE>(index);
+  if (elementSize == 255 && compiler) {
+    EUDFBCompileComputedReferenceOperand rest(buffer + n, 2, static_cast<std::uint8_t>(index + 1),
+                                              &n, this);
+    compiler->CompileParameterInstanceData(rest);
+  }
+  QorCompilerAssert(n <= 32);
+  return n;
+}
+
+std::uint32_t EVesk_Compiler::fillBufferForPSBComputedArrayRef(BYTE* buffer, unsigned char refType,
+                                                               short index, short element,
+                                                               std::uint32_t elementSize,
+                                                               std::uint32_t operandSize,
+                                                               EUDFBOperandCompiler* compiler) {
+  if (elementSize == 255) return 0;
+  const bool large = elementSize > 255;
+  if (large) {
+    CString context = TolvFldMgrHelper::GetTolvBlockContextString(
+        7, m_coordinator ? m_coordinator->blockName.GetString() : "", true);
+    usingFeature(83, BlockIndex(), context, m_blockType);
+  }
+  std::uint32_t n = 0;
+  if (compiler && compiler->HasInstanceData()) {
+    EUDFBCompileComputedReferenceOperand prefix(buffer, 2, static_cast<std::uint8_t>(index), &n,
+                                                this);
+    prefix.AppendSizeReference(0x12, elementSize, false);
+  }
+  const std::uint32_t start = n;
+  buffer[n++] = 0x0C;
+  buffer[n++] = 0;
+  if (large) {
+    buffer[n++] = 0x83;
+    n = Put(buffer, n, elementSize, 4);
+    n = Put(buffer, n, static_cast<std::uint32_t>(element), 4);
+  } else {
+    buffer[n++] = 0x81;
+    buffer[n++] = static_cast<BYTE>(elementSize);
+  }
+  buffer[n++] = refType;
+  buffer[n++] = 0x02;
+  buffer[n++] = static_cast<BYTE>(index);
+  if (large) buffer[n++] = 0x06;
+  buffer[n++] = 0x04;
+  n = Put(buffer, n, static_cast<std::uint32_t>(large ? element - 1 : element), 2);
+  n = Put(buffer, n, operandSize, 2);
+  buffer[n++] = 0;
+  buffer[n++] = 0;
+  buffer[n++] = 0x0D;
+  buffer[start + 1] = static_cast<BYTE>(n - start - 2);
+  return n;
+}
+
+std::uint32_t EVesk_Compiler::fillBufferForMemberRef(BYTE* buffer, unsigned char refType,
+                                                     short index, short element,
+                                                     std::uint32_t elementSize,
+                                                     EUDFBOperandCompiler* compiler) {
+  EBlockParmType* member = Member(m_memberArray, index);
+  if (!member || member->GetInputType() == 0) return 0;
+  const char* block = m_coordinator ? m_coordinator->blockName.GetString() : "";
+  if (member->GetInputType() == 10 && compiler && compiler->IsPlainLayout()) {
+    std::int32_t bits = -1, bytes = -1;
+    if (m_symbolics) {
+      Bstr owner(block), name(member->GetInputParm());
+      m_symbolics->GetMemberOffsets(owner.get(), name.get(), &bits, &bytes);
+    }
+    std::uint32_t n = 0;
+    buffer[n++] = refType;
+    EUDFBCompileMemberReferenceOperand head(buffer + n, &n, this);
+    compiler->CompileOperand(head);
+    n = Put(buffer, n, static_cast<std::uint32_t>(bits) / 8, 4);
+    EUDFBCompileMemberReferenceOperand rest(buffer + n, 9, &n, static_cast<std::uint32_t>(bytes),
+                                            this);
+    compiler->CompileParameterInstanceData(rest);
+    return n;
+  }
+  if (elementSize == 255 && element > 1) return 0;
+  return fillBufferForSingleSegmentMemberRef(buffer, refType, member->GetInputParm(), element,
+                                             elementSize, compiler);
+}
+
+std::uint32_t EVesk_Compiler::fillBufferForSingleSegmentMemberRef(BYTE* buffer,
+                                                                  unsigned char refType,
+                                                                  const char* member,
+                                                                  short element,
+                                                                  std::uint32_t elementSize,
+                                                                  EUDFBOperandCompiler* compiler) {
+  const char* block = m_coordinator ? m_coordinator->blockName.GetString() : "";
+  std::int32_t bits = -1, bytes = -1;
+  std::uint8_t selector = 0xFF, mask = 0;
+  std::uint32_t offset = 0xFFFFFFFFu;
+  if (m_symbolics) {
+    Bstr owner(block), name(member);
+    m_symbolics->GetMemberOffsets(owner.get(), name.get(), &bits, &bytes);
+    if (bits != -1 && bytes != -1) {
+      if (compiler && compiler->m_byteSized) {
+        selector = 9;
+        offset = static_cast<std::uint32_t>(bytes);
+      } else if (compiler) {
+        selector = 5;
+        SplitBitOffset(static_cast<std::uint32_t>(bits), offset, mask);
+      }
+    } else {
+      m_symbolics->GetParameterLocation(owner.get(), name.get(), &selector, &offset, &mask);
+    }
+  }
+  if (element > 1) {
+    if (elementSize == 0)
+      SornAdvanceOffsetAndBitMask(offset, mask, element - 1, true);
+    else
+      offset += static_cast<std::uint32_t>(element - 1) * elementSize;
+  }
+  std::uint32_t n = 0;
+  buffer[n++] = refType;
+  if (compiler && compiler->HasInstanceData()) {
+    EUDFBCompileMemberReferenceOperand head(buffer + n, selector, &n, offset, this);
+    compiler->CompileOperand(head);
+  } else {
+    buffer[n++] = selector;
+  }
+  n = Put(buffer, n, offset, 4);
+  if (refType == 8) buffer[n++] = SornNormalizeIfEmptyBitMask(mask);
+  return n;
+}
+
+std::uint32_t EVesk_Compiler::fillBufferForElementSelect(BYTE* buffer, unsigned char index,
+                                                         std::uint16_t width,
+                                                         std::uint32_t offset, std::uint8_t mask,
+                                                         int bitNumber) {
+  std::uint32_t n = 0;
+  const bool bit = bitNumber != 0 && bitNumber != -1;
+  if (bit) {
+    buffer[n++] = 0x0C;
+    buffer[n++] = 0;
+    buffer[n++] = 0x80;
+  }
+  const std::uint32_t inner = n;
+  const BYTE head[6] = {0x0C, 0x0E, 0x82, 0x09, 0x02, index};
+  std::memcpy(buffer + n, head, sizeof head);
+  n += sizeof head;
+  n = Put(buffer, n, offset, 4);
+  buffer[n++] = SornNormalizeIfEmptyBitMask(mask);
+  n = Put(buffer, n, bit ? 1u : width, 2);
+  buffer[n++] = 0;
+  buffer[n++] = 0;
+  buffer[n++] = 0x0D;
+  buffer[inner + 1] = static_cast<BYTE>(n - inner - 2);
+  if (bit) {
+    buffer[n++] = static_cast<BYTE>(bitNumber);
+    n = Put(buffer, n, width, 2);
+    buffer[n++] = 0;
+    buffer[n++] = 0;
+    buffer[n++] = 0x0D;
+    // The length counts what the bit group holds.
+    buffer[1] = static_cast<BYTE>(n - 2);
+  }
+  return n;
+}
+
+std::uint32_t EVesk_Compiler::getRefSizeRequired(const HOperandDetails* details,
+                                                 const char* structure,
+                                                 const HParamStructRef* reference) {
+  if (!details || details->m_sizeReference != 1) return 0;
+  switch (static_cast<int>(details->GetDataType())) {
+    case 36: {
+      CString name = structure && *structure ? CString(structure)
+                     : reference && !reference->m_list.empty()
+                         ? GetParameterStructureType(&reference->m_list.front())
+                         : CString();
+      Bstr wide(name);
+      return GetCSDSize(wide.get());
+    }
+    case 39:
+      return 2;
+    default:
+      QorCompilerAssert(false);
+      return 0;
+  }
+}
+
+unsigned char EVesk_Compiler::getParameterIndex(const std::vector<_tagPARAM_STRUCT_REF_ENTRY>& list,
+                                                bool adjust, int row, int column) {
+  if (list.empty()) return 255;
+  const _tagPARAM_STRUCT_REF_ENTRY& first = list.front();
+  if (first.id == 65) {
+    ProcessError(true, nullptr, TOLV_MISSING_OR_INVALID_OPERAND, row, column, -1, m_blockType,
+                 nullptr);
+    return 255;
+  }
+  for (std::size_t i = 0; i < m_inputs.size(); ++i) {
+    if (m_inputs[i].index != first.id) continue;
+    const std::size_t result = i + (adjust ? 1 : 0);
+    QorCompilerAssert(result < 255);
+    return result < 255 ? static_cast<unsigned char>(result) : 255;
+  }
+  return 255;
+}
+
+unsigned char EVesk_Compiler::getParameterIndexCheckSegSel(
+    const std::vector<_tagPARAM_STRUCT_REF_ENTRY>& list, unsigned char selector, int row,
+    int column) {
+  bool adjust = false;
+  if (selector != 5 && !list.empty()) {
+    CString type = GetParameterStructureType(&list.front());
+    Bstr wide(type);
+    adjust = GetCSDSize(wide.get()) == 0;
+  }
+  return getParameterIndex(list, adjust, row, column);
+}
+
+bool EVesk_Compiler::processOperandPSBStructure(HParamStructRef* reference,
+                                                ELadderElementDeclared* element, bool general,
+                                                int row, int column, MoxMemoryRangeEnum* areaOut,
+                                                int* offsetOut) {
+  auto report = [&](bool isError, long code, const char* text) {
+    CString message;
+    if (text) SornFormatError(code, isError ? 0 : 1, message, "s", text);
+    ProcessError(isError, text ? message.GetString() : nullptr, code, row, column, -1,
+                 VESK_BLOCK_LADDER, nullptr);
+  };
+  EQorParamRefCompiler resolver(this);
+  unsigned char selector = 0xFF, mask = 0;
+  std::uint32_t offset = 0xFFFFFFFFu;
+  bool direct = true;
+  if (const long code = resolver.GetParamOffsetInfo(reference->m_list, selector, offset, mask, &direct)) {
+    report(true, code, nullptr);
+    return false;
+  }
+  const int kind = element->GetKind();
+  const int level = m_instanceAccessLevel;
+  if (!direct) {
+    auto* pin = kind == LADDER_DATA_INPUT
+                    ? dynamic_cast<ELadderParamFunctionSegment*>(CellAt(row, column + 1))
+                    : nullptr;
+    const HOperandDetails* formal = pin ? pin->GetInputOperandDetails() : nullptr;
+    if (formal && (formal->m_passingMode == 1 || formal->m_passingMode == 2)) {
+      if (level == 2) {
+        report(true, TOLV_PUBLIC_MEMBER_ON_BYVAL_INPUT, nullptr);
+        return true;
+      }
+      if (level == 1) report(false, TOLV_12571_WRN_PUB_MBR_ON_BYVAL_INPUT, nullptr);
+    } else if ((kind >= 21 && kind <= 40) || kind == LADDER_DATA_OUTPUT) {
+      if (resolver.GetRootPassBy() == 3) {
+        CString name;
+        resolver.GetFullParamName(reference->m_list, name);
+        report(true, TOLV_12564_ERR_SYM_MAY_NOT_OUTPUT, name);
+        return false;
+      }
+      if (level == 2) {
+        report(true, TOLV_UDFB_INSTANCE_ON_OUTPUT, nullptr);
+        return true;
+      }
+      if (level == 1) report(false, TOLV_12562_WRN_FB_INSTANCE_ON_OUTPUT, nullptr);
+    }
+  }
+  _OperandProxy proxy{};
+  proxy.area = selector == 5 ? MOX_SYM_40000000 : MOX_SYM_80000000;
+  proxy.indirect = SornVarIndexIsIndirectReference(reference->m_declIndex) ? 1 : 0;
+  proxy.value = static_cast<std::int32_t>(offset);
+  proxy.fbFlag = element->GetFBFlag();
+  if (resolver.IsBitField()) proxy.bitIndex = -1;
+  if (SornVarIndexIsModifier(reference->m_declIndex)) {
+    const int bit = element->GetModifier().bitNumber;
+    proxy.bitIndex = static_cast<std::int8_t>(bit + 1);
+    proxy.kind = PROXY_OP_BOOL;
+    CString text;
+    if (const long code = SornValidateBitReference(
+            bit, SornConvert_VESK_PARAM_TYPE_To_eVarType(resolver.GetParameterType()), text)) {
+      ProcessError(true, text, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+      return true;
+    }
+  }
+  const HOperandDetails* details = nullptr;
+  bool boxParameter = false, blockCallParameter = false;
+  if (!checkOperand(element, &proxy, row, column, details, boxParameter, blockCallParameter,
+                    nullptr, nullptr))
+    return true;
+  const int parameterType = resolver.GetParameterType();
+  const CString extra =
+      parameterType == 9 || parameterType == 130 ? resolver.GetParamExtraInfo() : CString();
+  const int following = resolver.GetNumberElementsFollowing();
+  if (!checkParamSize(element, &proxy, row, column, details,
+                      following < 0 ? 0u : static_cast<std::uint32_t>(following), parameterType,
+                      extra, true))
+    return true;
+  if (areaOut) *areaOut = proxy.area;
+  if (offsetOut) *offsetOut = proxy.value;
+  // Everything that can refuse the operand comes before its first byte.
+  const bool firstIsInput = !reference->m_list.empty() && reference->m_list.front().kind == 0;
+  unsigned char parameterIndex = 0;
+  if (firstIsInput) {
+    parameterIndex = getParameterIndexCheckSegSel(reference->m_list, selector, row, column);
+    if (parameterIndex == 255) {
+      if (reference->m_list.front().id != 65) report(true, TOLV_INVALID_REFERENCE, nullptr);
+      return true;
+    }
+  }
+  if (!general) {
+    QorCompilerAssert(convertToGeneralForm());
+    general = true;
+  }
+  bool maskFollows = true;
+  const bool isBit = isBitMemory(proxy.area) || proxy.bitIndex != 0;
+  const unsigned char refType = determineRefType(proxy.indirect != 0, isBit, boxParameter,
+                                                 blockCallParameter, maskFollows, proxy.area,
+                                                 proxy.bitIndex, details);
+  m_lastReferenceWasBit = refType == 8;
+  if (EQorCompilerHelper::IsTrueBitReference(&proxy)) {
+    mask = SornNormalizeIfEmptyBitMask(mask);
+    unsigned long o = offset;
+    EQorCompilerHelper::AdjustOffsetAndMaskForBitReference(&proxy, &o, &mask);
+    offset = static_cast<std::uint32_t>(o);
+  }
+  // The size reference goes straight to the code, ahead of any staged
+  // bytes; while output is discarded it is not written either.
+  if (const std::uint32_t n = getRefSizeRequired(details, nullptr, reference); n && !m_discardOutput) {
+    BYTE sizeReference[5] = {0x12};
+    Put(sizeReference, 1, n, 4);
+    WriteByteBuffer(sizeReference, 5, true);
+  }
+  BYTE buffer[kReferenceBuffer] = {};
+  std::uint32_t n = 0;
+  if (!firstIsInput) {
+    buffer[n++] = refType;
+    buffer[n++] = selector;
+    n = Put(buffer, n, offset, 4);
+    if (refType == 8) buffer[n++] = SornNormalizeIfEmptyBitMask(mask);
+  } else {
+    n = fillBufferForElementSelect(buffer, parameterIndex, static_cast<std::uint16_t>(proxy.size),
+                                   offset, mask, 0);
+  }
+  QorCompilerAssert(n <= 46);
+  WriteByteBuffer(buffer, n, false);
+  return true;
+}

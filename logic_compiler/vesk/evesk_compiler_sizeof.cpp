@@ -1,0 +1,255 @@
+// logic_compiler (library): EVesk_Compiler's SIZEOF and ARRAYSIZE inputs:
+// the size in bits or the element count of the input's variable, worked
+// out while compiling and written as two constants.
+#include "data/blockdoc.h"
+#include "data/ladder.h"
+#include "data/parms.h"
+#include "matrix/ebin_compilematrixwalker.h"
+#include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
+#include "vesk/evesk_symbolsizes.h"
+
+using namespace logic_compiler;
+using namespace logic_compiler::vesk;
+
+namespace {
+
+// What the common start found out about the input.
+struct SizeInput {
+  bool constant = false;     // compiled as an ordinary constant
+  bool done = false;         // the operation's result is known (result)
+  bool result = true;
+  bool extended = false;
+  HVariable* entry = nullptr;
+  _OperandProxy proxy{};
+  HVariableEntry variable;
+  bool hasVariable = false;
+  int dimensionCount = 0;
+  WORD d1 = 0, d2 = 0;
+};
+
+}  // namespace
+
+// The common start of both operations; fills in.
+static void StartSizeInput(EVesk_Compiler& c, ELadderElementDeclared* element, bool sizeOf,
+                           int row, int column, MoxMemoryRangeEnum* areaOut, SizeInput& in) {
+  const HVARINDEX index = element->GetDeclIndex();
+  if (SornVarIndexIsExtended(index)) {
+    in.extended = true;
+    in.entry = element->GetExEntry();
+    c.QorCompilerAssert(in.entry != nullptr);
+    if (!in.entry) {
+      in.done = true;
+      return;
+    }
+    in.entry->m_declIndex = index;
+    in.entry->GetDimensions(in.dimensionCount, in.d1, in.d2);
+    return;
+  }
+  _OperandProxy* filled = &in.proxy;
+  if (!c.m_matrixWalker || !c.m_matrixWalker->GetOperandProxyForOperand(element, filled)) {
+    c.ProcessError(true, nullptr, TOLV_INVALID_ASSOCIATED_VARIALBE, row, column, -1,
+                   VESK_BLOCK_LADDER, nullptr);
+    in.done = true;
+    return;
+  }
+  if (const HVariableEntry* e = c.VariableEntryOf(index)) {
+    in.variable = *e;
+    in.hasVariable = true;
+  }
+  if (c.m_resolveSymbolics && in.proxy.area == MOX_NONE) {
+    if (!c.initializeVarEntryForSymbolic(SornVarIndexGetSignedIndex(index), in.variable,
+                                         &in.proxy, row, column)) {
+      in.done = true;
+      in.result = false;
+      return;
+    }
+    in.hasVariable = true;
+  }
+  if (in.proxy.area == MOX_CONST) {
+    if (areaOut) *areaOut = MOX_CONST;
+    in.done = true;
+    in.result = c.processConstant(element, row, column);
+  }
+  (void)sizeOf;
+}
+
+// The length of a decoded parameter: member, input or output entry.
+static std::uint32_t ParameterLength(EVesk_Compiler& c, unsigned char kind, short index) {
+  if (kind >= 2) {
+    EBlockParmArray* members = c.m_memberArray;
+    if (members && index >= 0 && index < members->GetSize())
+      if (auto* m = dynamic_cast<EBlockParmType*>(members->GetAt(index)))
+        return static_cast<std::uint16_t>(m->GetInputLength());
+    return 0;
+  }
+  const tagVeskPitEntry* e = c.pitEntryOfIndex(index);
+  return e ? e->length : 0;
+}
+
+// Decodes the parameter reference of the input; its length becomes the
+// single dimension when the reference asks for the parameter's address.
+// False (reported) when it cannot be decoded.
+static bool DecodeInputParameter(EVesk_Compiler& c, SizeInput& in, bool functionBlock, int row,
+                                 int column, short& index, unsigned char& size,
+                                 unsigned char& kind) {
+  short elementIndex = 0;
+  bool address = false;
+  const bool decoded =
+      functionBlock
+          ? c.decodePsbRefParam(static_cast<std::uint32_t>(in.proxy.value), index, elementIndex,
+                                size, kind, &address)
+          : c.decodePsbRef(static_cast<std::uint16_t>(in.proxy.value & 0xFFFF), index,
+                           elementIndex, size, kind);
+  if (!decoded) {
+    c.ProcessError(true, nullptr, TOLV_INVALID_ASSOCIATED_VARIALBE, row, column, -1,
+                   VESK_BLOCK_LADDER, nullptr);
+    return false;
+  }
+  if (address) {
+    in.dimensionCount = 1;
+    in.d1 = static_cast<WORD>(ParameterLength(c, kind, index));
+  }
+  return true;
+}
+
+static bool WriteSizeConstants(EVesk_Compiler& c, long long value) {
+  const bool a = c.writeConstant(static_cast<std::uint64_t>(value), 4, false);
+  const bool b = c.writeConstant(1, 2, false);
+  return a && b;
+}
+
+bool EVesk_Compiler::processSIZEOFInputOperand(ELadderElementDeclared* element, bool, int row,
+                                               int column, MoxMemoryRangeEnum* areaOut, int*) {
+  SizeInput in;
+  StartSizeInput(*this, element, true, row, column, areaOut, in);
+  if (in.done) return in.result;
+  long long S = -1;
+  bool bits = false;
+  CString typeName, variableName;
+  if (in.extended) {
+    if (dynamic_cast<HParamStructRef*>(in.entry) || dynamic_cast<HVariableIndexArrayRef*>(in.entry) ||
+        dynamic_cast<HStructRef*>(in.entry)) {
+      int size = 0;
+      in.entry->GetElementSize(size, bits);
+      S = size;
+    } else {
+      QorCompilerAssert(false);
+    }
+  } else if (in.proxy.area == MOX_PARAM) {
+    short index = 0;
+    unsigned char size = 0, kind = 0;
+    if (!DecodeInputParameter(*this, in, in.proxy.fbReference != 0, row, column, index, size, kind))
+      return false;
+    if (size != 255) {
+      S = size;
+    } else if (isThisPointer(kind, index) && m_isFunctionBlock) {
+      typeName = m_coordinator ? m_coordinator->blockName : CString();
+    } else if (kind >= 2) {
+      auto* m = m_memberArray && index >= 0 && index < m_memberArray->GetSize()
+                    ? dynamic_cast<EBlockParmType*>(m_memberArray->GetAt(index))
+                    : nullptr;
+      if (m && convertParamTypeToVeskType(m->GetInputType()) == 130)
+        S = 2;
+      else if (m)
+        typeName = m->GetTypeName();
+    } else if (const tagVeskPitEntry* e = pitEntryOfIndex(index)) {
+      if (e->type == 130)
+        S = 2;
+      else
+        typeName = e->typeName;
+    }
+  } else if (in.hasVariable) {
+    if (in.variable.m_dataTypeCode == 32) {
+      typeName = in.variable.m_typeName;
+      in.variable.GetArrayDimensions(in.dimensionCount, in.d1, in.d2);
+    }
+    variableName = in.variable.GetNameWithLocalScope();
+  } else {
+    // A variable without a declaration has no size to give.
+    ProcessError(true, nullptr, TOLV_INVALID_ASSOCIATED_VARIALBE, row, column, -1,
+                 VESK_BLOCK_LADDER, nullptr);
+    return false;
+  }
+
+  long long V = 1;
+  bool byteCount = false;
+  if (S > 0) {
+    V = bits ? S : S * 8;
+  } else if (!typeName.IsEmpty()) {
+    Bstr name(typeName);
+    if (m_document) {
+      ComPtr<ITolvDeclaration> declaration;
+      std::int32_t valid = 1;
+      if (SUCCEEDED(m_document->GetDeclaration(name.get(), declaration.ReleaseAndGetAddressOf())) &&
+          declaration && SUCCEEDED(declaration->IsValid(&valid)) && valid == 0) {
+        ProcessError(true, nullptr, TOLV_MISSING_OR_INVALID_OPERAND, row, column, -1,
+                     VESK_BLOCK_LADDER, nullptr);
+        return false;
+      }
+    }
+    std::uint32_t b = 0, B = 0;
+    if (m_symbolics) m_symbolics->GetStructureSizes(name.get(), &b, &B);
+    if (b) {
+      V = b;
+    } else {
+      V = B;
+      byteCount = B != 0;
+    }
+  } else if (!variableName.IsEmpty()) {
+    if (ComPtr<IUnknown> symbol = LookupSymbol(variableName)) {
+      const int t = GetSymbolBitSize(symbol.Get());
+      auto variable = Query<ITolvSymbolVariable>(symbol.Get(), IID_ITolvSymbolVariable);
+      std::uint32_t end1 = 0;
+      const bool isArray = variable && variable->QueryIsArray() == S_OK &&
+                           SUCCEEDED(variable->GetFirstRangeEnd(&end1)) && end1 > 0;
+      if (isArray) {
+        ProcessError(true, nullptr, TOLV_INVALID_REFERENCE, row, column, -1, VESK_BLOCK_LADDER,
+                     nullptr);
+        return false;
+      }
+      V = t;
+      in.dimensionCount = 0;
+    } else {
+      // A variable the target cannot size (it has no type): nothing is
+      // written.
+      ProcessError(true, nullptr, TOLV_INVALID_ASSOCIATED_VARIALBE, row, column, -1,
+                   VESK_BLOCK_LADDER, nullptr);
+      return false;
+    }
+  }
+  if (in.dimensionCount > 0) {
+    V *= in.d1;
+    if (in.dimensionCount > 1 && in.d2 > 0) V *= in.d2;
+  }
+  if (byteCount) V *= 8;
+  return WriteSizeConstants(*this, V);
+}
+
+bool EVesk_Compiler::processARRAYSIZEInputOperand(MoxInstrId id, ELadderElementDeclared* element,
+                                                  bool, int row, int column,
+                                                  MoxMemoryRangeEnum* areaOut, int*) {
+  SizeInput in;
+  StartSizeInput(*this, element, false, row, column, areaOut, in);
+  if (in.done) return in.result;
+  if (in.extended) {
+    // The dimensions are the entry's own, also for a parameter structure.
+  } else if (in.proxy.area == MOX_PARAM) {
+    if (!in.proxy.fbReference) return WriteSizeConstants(*this, 1);
+    short index = 0;
+    unsigned char size = 0, kind = 0;
+    if (!DecodeInputParameter(*this, in, true, row, column, index, size, kind)) return false;
+  } else if (in.hasVariable) {
+    in.variable.GetArrayDimensions(in.dimensionCount, in.d1, in.d2);
+  }
+  long long V = 1;
+  if (id == 741) {
+    V = in.dimensionCount > 0 ? in.d1 : 0;
+  } else if (id == 742) {
+    V = in.dimensionCount > 1 ? in.d2 : 0;
+  } else if (in.dimensionCount > 0) {
+    V = in.d1;
+    if (in.dimensionCount > 1 && in.d2 > 0) V *= in.d2;
+  }
+  return WriteSizeConstants(*this, V);
+}

@@ -1,0 +1,218 @@
+// logic_compiler (library): EVesk_Compiler's symbolic operands: variables
+// without a fixed address get their entry and proxy from the host, their
+// offset fields are registered as fix-ups, and their real size is compared
+// with what the operand needs.
+#include <cstdio>
+#include <string>
+
+#include "data/blockdoc.h"
+#include "data/ladder.h"
+#include "matrix/ebin_compilematrixwalker.h"
+#include "sorn/instructionset.h"
+#include "tolvhelpers/tolvhelpers.h"
+#include "vesk/eqor_compilerhelper.h"
+#include "vesk/eudfb_operandcompiler.h"
+#include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
+#include "vesk/evesk_symbolsizes.h"
+
+using namespace logic_compiler;
+using namespace logic_compiler::vesk;
+
+ComPtr<IUnknown> EVesk_Compiler::LookupSymbol(const CString& scopedName) {
+  ComPtr<IUnknown> symbol;
+  auto lookup = HostInterface<ITolvSymbolLookup>(IID_ITolvSymbolLookup);
+  if (!lookup) return symbol;
+  Bstr name(scopedName);
+  IUnknown* found = nullptr;
+  if (lookup->LookupSymbol(TolvFldMgrHelper::GetHelperTarget(), name.get(), &found) == S_OK && found)
+    symbol.Attach(found);
+  else if (found)
+    found->Release();
+  return symbol;
+}
+
+bool EVesk_Compiler::initializeVarEntryForSymbolic(int index, HVariableEntry& entry,
+                                                   _OperandProxy* proxy, int row, int column) {
+  EVarDecDoc* vars = m_coordinator ? m_coordinator->pVarDecDoc : nullptr;
+  const HVariableEntry* declared = vars ? vars->GetVariableEntry(index) : nullptr;
+  if (!declared) {
+    ProcessError(true, nullptr, TOLV_VESK_INTERNAL_ERROR, -1, -1, -1, m_blockType, nullptr);
+    return false;
+  }
+  entry = *declared;
+  // A member of an instance: refused when private and not open to us.
+  const std::string name = entry.m_name.GetString();
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos) {
+    CString instanceName;
+    if (!entry.m_localScope.IsEmpty()) {
+      instanceName = entry.m_localScope;
+      instanceName += ".";
+    }
+    instanceName += name.substr(0, dot).c_str();
+    std::string member = name.substr(dot + 1);
+    if (const std::size_t tilde = member.rfind('~'); tilde != std::string::npos) member.resize(tilde);
+    if (const std::size_t bracket = member.find('['); bracket != std::string::npos) member.resize(bracket);
+    ComPtr<IUnknown> instance = LookupSymbol(instanceName);
+    ComPtr<ITolvFBInstanceProxy> fb;
+    CString typeName;
+    if (instance && m_document &&
+        SUCCEEDED(m_document->GetInstanceProxyOfSymbol(instance.Get(), fb.ReleaseAndGetAddressOf())) && fb) {
+      BSTR type = nullptr;
+      fb->GetTypeName(&type);
+      typeName = TakeBstr(type).c_str();
+    }
+    if (SornIsFBElementPrivate(typeName, member.c_str())) {
+      std::int32_t count = 0;
+      if (m_document) {
+        Bstr type(typeName), m(member.c_str());
+        m_document->GetInstanceCount(type.get(), m.get(), &count);
+      }
+      const bool open = fb && SUCCEEDED(fb->QueryPrivateAccess(0, 0)) && m_strictPrivateAccess <= 0 &&
+                        (entry.m_ownerCode == 1 ? count == 2 : count >= 1);
+      if (!open) {
+        ProcessError(true, nullptr, TOLV_UDFB_NO_PRIVATE_INSTANCE_ACCESS, row, column, -1,
+                     VESK_BLOCK_LADDER, nullptr);
+        return false;
+      }
+    }
+  }
+  // A symbol whose type is shaped as both queries say (an array of
+  // arrays) with elements cannot be referred to as a whole.
+  if (ComPtr<IUnknown> symbol = LookupSymbol(entry.GetNameWithLocalScope())) {
+    auto variable = Query<ITolvSymbolVariable>(symbol.Get(), IID_ITolvSymbolVariable);
+    ComPtr<IUnknown> type;
+    if (variable) variable->GetTypeDefinition(type.ReleaseAndGetAddressOf());
+    auto shape = Query<ITolvTypeShape>(type.Get(), IID_ITolvTypeShape);
+    std::int32_t a = 0, b = 0, count = 0;
+    if (shape && SUCCEEDED(shape->GetShape(&a, &b, &count)) && a == 1 && b == 1 && count > 0) {
+      ProcessError(true, nullptr, TOLV_INVALID_REFERENCE, row, column, -1, VESK_BLOCK_LADDER,
+                   nullptr);
+      return false;
+    }
+  }
+  if (entry.m_varKind == 0)
+    proxy->kind = PROXY_OP_BOOL;
+  else
+    proxy->kind = proxy->bitIndex != 0 ? PROXY_OP_BOOL : PROXY_OP_WORD;
+  const std::string address = entry.AddressText(entry.m_area, entry.m_offset, entry.m_bit).GetString();
+  const bool word = entry.m_varKind == 0 ? (address.rfind("%Y", 0) == 0 || address.rfind("%B", 0) == 0)
+                                         : (address.rfind("%Z", 0) == 0 || address.rfind("%C", 0) == 0);
+  if (word) proxy->value = -1;
+  proxy->area = MOX_NONE;
+  if (!m_symbolics || FAILED(m_symbolics->FillOperandProxy(&entry, proxy)) || proxy->area == MOX_NONE) {
+    ProcessError(true, nullptr, TOLV_VESK_INTERNAL_ERROR, -1, -1, -1, m_blockType, nullptr);
+    return false;
+  }
+  return true;
+}
+
+std::uint32_t EVesk_Compiler::AddEntryToFixupTable(const HVariableEntry* entry,
+                                                   const _OperandProxy* proxy,
+                                                   std::uint32_t position, bool first,
+                                                   bool second, EUDFBOperandCompiler* compiler) {
+  std::uint32_t flags = (first ? 0x01u : 0u) | (second ? 0x04u : 0u);
+  CString symbol;
+  const CString name = entry ? entry->GetNameWithLocalScope() : CString();
+  if (entry && entry->m_varKind == 8) {
+    flags |= 0x02;
+    if (compiler)
+      flags |= compiler->SpansBothMemoryKinds() ? 0x30u : compiler->IsDiscrete() ? 0x10u : 0x20u;
+    symbol = name;
+  } else if (EQorCompilerHelper::IsTrueBitReference(proxy)) {
+    const int bit = proxy->bitIndex - 1;
+    symbol.Format("%s~X%d.X[%02d]", name.GetString(), bit, bit >= 16 ? bit - 16 : bit);
+  } else {
+    symbol = name;
+    if (entry) symbol += HVariableEntry::AddressText(entry->m_area, entry->m_offset, entry->m_bit);
+  }
+  std::uint32_t value = 0;
+  if (m_symbolics) {
+    Bstr owner(entry ? entry->m_ownerText.GetString() : ""), text(symbol);
+    m_symbolics->GetSymbolValue(owner.get(), text.get(), &value);
+  }
+  const std::uint8_t bit = EQorCompilerHelper::IsTrueBitReference(proxy)
+                               ? static_cast<std::uint8_t>(proxy->bitIndex - 1)
+                               : 0xFF;
+  if (!m_discardOutput)
+    m_fixups.AddFixup(entry ? entry->m_symbolicId : 0, position, flags, bit);
+  return value;
+}
+
+int EVesk_Compiler::CheckSymbolicSizeForFBOperand(const HVariableEntry* entry,
+                                                  std::uint32_t required, int row, int column) {
+  if (!entry || required <= 1) return 0;
+  ComPtr<IUnknown> symbol = LookupSymbol(entry->GetNameWithLocalScope());
+  if (!symbol) return 0;
+  SymbolHolder holder(Query<ITolvSymbolVariable>(symbol.Get(), IID_ITolvSymbolVariable).Get());
+  const int available = GetSymbolElementCount(holder);
+  if (available < 0 || static_cast<std::uint32_t>(available) < required) {
+    ProcessError(true, nullptr, TOLV_SYM_VAR_TOO_SMALL, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+    return 1;
+  }
+  return 0;
+}
+
+int EVesk_Compiler::CheckSymbolicSizeForOperand(const HVariableEntry* entry,
+                                                const _OperandProxy* proxy,
+                                                const HOperandDetails* details, int row,
+                                                int column) {
+  if (!entry) return 0;
+  // Sizes in 64 bits: a large array's size does not wrap into a small one.
+  long long available = static_cast<std::uint16_t>(entry->m_size);
+  long long count = 1;
+  bool fromSymbol = false;
+  const CString scoped = entry->GetNameWithLocalScope();
+  if (!scoped.IsEmpty() && scoped[scoped.GetLength() - 1] == ']' && entry->m_dataTypeCode != 24) {
+    if (ComPtr<IUnknown> symbol = LookupSymbol(scoped)) {
+      auto variable = Query<ITolvSymbolVariable>(symbol.Get(), IID_ITolvSymbolVariable);
+      if (variable && variable->QueryIsArray() == S_OK) {
+        SymbolHolder holder(variable.Get());
+        available = count = GetSymbolElementCount(holder);
+        fromSymbol = true;
+      }
+    }
+    if (entry->m_varKind == 6 || entry->m_varKind == 7) available *= 2;
+    if (entry->m_varKind == 9) available *= 4;
+  }
+  const bool trueBit = EQorCompilerHelper::IsTrueBitReference(proxy);
+  bool inBits = false;
+  if (trueBit) {
+    available = static_cast<long long>(EVarDecDoc::CalcBitSizeOfType(
+                    SornConverteVarTypeToeType(entry->m_typeCode))) *
+                    count + 1 - proxy->bitIndex;
+    inBits = true;
+  } else if (entry->m_varKind != 0 && proxy->bitIndex == 0) {
+    if (entry->m_dataTypeCode == 24 && entry->m_dimension1 > 0)
+      available = static_cast<long long>(entry->m_dimension1) *
+                  (entry->m_dimension2 > 0 ? entry->m_dimension2 : 1) * available;
+    else if (entry->m_dataTypeCode == 13 && entry->m_isUDFBElement)
+      ;  // the element's own size
+    else if (entry->m_dataTypeCode == 32 && fromSymbol)
+      ;
+    else
+      available *= 2;
+  } else if (proxy->kind == PROXY_OP_BOOL || proxy->kind == PROXY_OP_FUNC_BIT_OR_WORD) {
+    inBits = true;
+  } else {
+    available /= 8;
+  }
+  long long needed = proxy->size;
+  const int dt = details ? details->GetDataType() : 0;
+  if (isSizeInBits(details) && !inBits)
+    needed = needed / 8 + (needed % 8 ? 1 : 0);
+  else if (!isSizeInBits(details) && inBits && proxy->kind == PROXY_OP_BOOL && dt != 10)
+    needed *= 8;
+  if (dt == 30 && details && m_matrixWalker) {
+    CString typeName;
+    if (m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier(),
+                                                 nullptr, nullptr, &typeName) == 36) {
+      Bstr wide(typeName);
+      needed = GetCSDSize(wide.get());
+    }
+  }
+  if (available < needed)
+    ProcessError(true, nullptr, TOLV_SYM_VAR_TOO_SMALL, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+  return 0;
+}

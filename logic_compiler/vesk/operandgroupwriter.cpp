@@ -1,0 +1,32 @@
+// logic_compiler (library): OperandGroupWriter, one operand group (0x0C,
+// length, kind, contents, close value, 0x0D) in the staging buffer.
+#include "vesk/evesk_compiler.h"
+#include "vesk/evesk_operandstaging.h"
+
+OperandGroupWriter::OperandGroupWriter(EVesk_Compiler* compiler, std::uint8_t kind)
+    : m_compiler(compiler),
+      m_start(compiler->m_stagingUsed),
+      m_active(compiler->m_stagingBuffer != nullptr || compiler->m_discardOutput) {
+  if (m_active) {
+    const BYTE open[3] = {0x0C, 0x00, kind};
+    m_active = m_compiler->WriteByteBuffer(open, 3, false);
+  }
+}
+
+bool OperandGroupWriter::Close(std::uint32_t value) {
+  if (m_closed) return m_active;
+  m_closed = true;
+  if (!m_active) return false;
+  const BYTE close[5] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
+                         static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24), 0x0D};
+  m_active = m_compiler->WriteByteBuffer(close, 5, false);
+  if (m_active && m_compiler->m_stagingBuffer) {
+    // The length byte counts what follows it: at most 255 (the buffer's
+    // capacity keeps one group within that).
+    const std::uint32_t d = m_compiler->m_stagingUsed - m_start;
+    m_compiler->QorCompilerAssert(d >= 2 && d - 2 <= 255);
+    if (d >= 2 && m_start + 1 < m_compiler->m_stagingCapacity)
+      m_compiler->m_stagingBuffer[m_start + 1] = static_cast<BYTE>(d - 2);
+  }
+  return m_active;
+}
