@@ -574,6 +574,13 @@ HCpuDefinition* SornGetCpuDefinition(const char* name) {
   return nullptr;
 }
 
+std::vector<HCpuDefinition*> SornAllCpuDefinitions() {
+  sorn::EnsureDatabaseLoaded();
+  std::vector<HCpuDefinition*> all;
+  for (const auto& c : Db().cpus) all.push_back(c.get());
+  return all;
+}
+
 HCpuDefinition* SornGetCpuDefinitionForPlcType(int plcType) {
   sorn::EnsureDatabaseLoaded();
   for (const auto& c : Db().cpus)

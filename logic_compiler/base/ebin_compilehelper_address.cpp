@@ -2,9 +2,12 @@
 // encoding and decoding of both coprocessor generations, and the readers of
 // encoded addresses and function codes from a logic file.
 // Layer: library (logic_compiler).
+#include <string>
+
 #include "base/ebin_addresstables.h"
 #include "base/ebin_compilehelper.h"
 #include "lumo/gfile.h"
+#include "sorn/hvariable.h"
 
 namespace {
 
@@ -30,6 +33,21 @@ void SetReference(_OperandProxy* op, std::uint32_t reference) {
                                         (reference & 0xFFFF));
 }
 
+// A reference past the end of its memory area would be encoded into the
+// next area: refused with the area's size (count references of unit).
+int RefusePastAreaEnd(EBin_ErrorReporter* reporter, const _OperandProxy* op, std::uint32_t count,
+                      const char* unit) {
+  if (reporter) {
+    const char* letters = HVariableEntry::AreaLetters(op->area);
+    const std::string area = std::string("%") + (letters ? letters : "?");
+    const std::string text = "The reference " + area + std::to_string(ReferenceOf(op)) +
+                             " lies past the end of its memory area (" + area + " holds " +
+                             std::to_string(count) + " " + unit + ").";
+    reporter->ReportError(text.c_str());
+  }
+  return Fail(reporter, __LINE__);
+}
+
 }  // namespace
 
 int EBin_Compile_Helper::ComputeBitOffsetForPlc(_OperandProxy* operand, std::uint32_t& address,
@@ -44,7 +62,11 @@ int EBin_Compile_Helper::ComputeBitOffsetForPlc(_OperandProxy* operand, std::uin
   if (track && !SetHighestReferenceUsed(operand->area, static_cast<std::uint32_t>(r)))
     return Fail(m_pReporter, __LINE__);
   if (!addr::HasBitBase(operand->area)) return Fail(m_pReporter, __LINE__);
-  address = m_pBitBases[addr::SlotOfArea(operand->area)] + static_cast<std::uint32_t>(r - 1);
+  const int slot = addr::SlotOfArea(operand->area);
+  address = m_pBitBases[slot] + static_cast<std::uint32_t>(r - 1);
+  const std::uint32_t end = addr::AreaEnd(
+      std::span<const std::uint32_t>(m_pBitBases, addr::kBitBaseSlots), slot);
+  if (address >= end) return RefusePastAreaEnd(m_pReporter, operand, end - m_pBitBases[slot], "bits");
   return 1;
 }
 
@@ -60,7 +82,11 @@ int EBin_Compile_Helper::ComputeBitOffsetFunctionForPlc(_OperandProxy* operand,
     if (!SetHighestReferenceUsed(operand->area, last)) return Fail(m_pReporter, __LINE__);
   }
   if (!addr::HasBitBase(operand->area)) return Fail(m_pReporter, __LINE__);
-  address = m_pBitBases[addr::SlotOfArea(operand->area)] + static_cast<std::uint32_t>(r - 1);
+  const int slot = addr::SlotOfArea(operand->area);
+  address = m_pBitBases[slot] + static_cast<std::uint32_t>(r - 1);
+  const std::uint32_t end = addr::AreaEnd(
+      std::span<const std::uint32_t>(m_pBitBases, addr::kBitBaseSlots), slot);
+  if (address >= end) return RefusePastAreaEnd(m_pReporter, operand, end - m_pBitBases[slot], "bits");
   return 1;
 }
 
@@ -87,7 +113,15 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
     return 0;  // no word address for this area; the caller decides
   }
   if (part >= addr::kMaxAreaSpan) return Fail(m_pReporter, __LINE__);
-  address = m_pWordBases[addr::SlotOfArea(area)] + part;
+  const int slot = addr::SlotOfArea(area);
+  address = m_pWordBases[slot] + part;
+  const std::uint32_t end = addr::AreaEnd(
+      std::span<const std::uint32_t>(m_pWordBases, addr::kWordBaseSlots), slot);
+  if (address >= end) {
+    const std::uint32_t bytes = end - m_pWordBases[slot];
+    return IsRegisterArea(area) ? RefusePastAreaEnd(m_pReporter, operand, bytes / 2, "registers")
+                                : RefusePastAreaEnd(m_pReporter, operand, bytes * 8, "bits");
+  }
   if (track && !SetHighestReferenceUsed(operand->area, tracked & 0xFFFF))
     return Fail(m_pReporter, __LINE__);
   return 1;

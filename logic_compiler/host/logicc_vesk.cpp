@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "logicc_cli.h"
 #include "vesk/evesk_compiler.h"
 
 bool IsVeskCommand(const char* name) {
@@ -20,8 +22,44 @@ bool IsVeskCommand(const char* name) {
 }
 
 int LogiccVeskMain(int argc, char** argv) {
+  using namespace logicc;
+  const std::string command = argv[0];
+  static constexpr char kPdtUsage[] =
+      "usage: logicc vesk-pdt [-o DIR] BLOCK.txt [BLOCK.il]\n"
+      "  writes DIR/logic/LDPROG1/<name>/<name>.pdt, .lnk and .fix (DIR defaults\n"
+      "  to the description's folder)\n";
+  static constexpr char kExtUsage[] =
+      "usage: logicc vesk-ext [-o DIR] BLOCK.txt IMAGE\n"
+      "  writes DIR/logic/LDPROG1/<name>/<name>.ext\n";
+  std::string outDir;
+  CommandLine line{command.c_str(), command == "vesk-ext" ? kExtUsage : kPdtUsage,
+                   {{"output", required_argument, nullptr, 'o'}},
+                   [&](int, const char* arg) {
+                     outDir = arg;
+                     return true;
+                   }};
+  std::vector<std::string> words;
+  if (const int parsed = Parse(line, argc, argv, words); parsed >= 0) return parsed;
+  const bool ext = command == "vesk-ext";
+  if (ext ? words.size() != 2 : (words.empty() || words.size() > 2))
+    return UsageError(command, ext ? "expected BLOCK.txt IMAGE" : "expected BLOCK.txt [BLOCK.il]");
+  if (outDir == "-") return UsageError(command, "-o names a folder, not standard output");
+  for (const std::string& w : words)
+    if (w == "-") return UsageError(command, "the inputs are named files, not '-'");
+  // The library is handed an absolute folder: it builds the paths of its
+  // outputs from it.
+  if (outDir.empty()) {
+    const std::size_t slash = words[0].rfind('/');
+    outDir = slash == std::string::npos ? "." : slash == 0 ? "/" : words[0].substr(0, slash);
+  }
+  if (!MakeOutputFolder(outDir)) return kExitUsage;
+  outDir = Absolute(outDir);
+  std::vector<std::string> args{command, "-o", outDir};
+  args.insert(args.end(), words.begin(), words.end());
+  std::vector<const char*> pointers;
+  for (const std::string& a : args) pointers.push_back(a.c_str());
   std::string out, err;
-  const int code = VeskCommand(argc, argv, out, err);
+  const int code = VeskCommand(static_cast<int>(pointers.size()), pointers.data(), out, err);
   std::fputs(out.c_str(), stdout);
   std::fputs(err.c_str(), stderr);
   return code;

@@ -593,7 +593,7 @@ TEST(RoundTripForms, TheTextFormReadsOnlyTheDecompiledShapes) {
                                       h.project(), block, error, true);
     EXPECT_EQ(read, c.read) << c.cpu << ": " << c.line << " " << error;
     if (!c.read) {
-      EXPECT_NE(error.find("t:2: "), std::string::npos) << error;
+      EXPECT_EQ(error.rfind("t:2:", 0), 0u) << error;
     }
   }
 }
