@@ -48,6 +48,19 @@ int RefusePastAreaEnd(EBin_ErrorReporter* reporter, const _OperandProxy* op, std
   return Fail(reporter, __LINE__);
 }
 
+// A register where a bit is wanted (LD %R1): the user's mistake, named.
+int RefuseWordForBit(EBin_ErrorReporter* reporter, const _OperandProxy* op) {
+  if (reporter) {
+    const char* letters = HVariableEntry::AreaLetters(op->area);
+    const std::string text = std::string("The reference %") + (letters ? letters : "?") +
+                             std::to_string(ReferenceOf(op)) +
+                             " is a register: this instruction takes a bit (%I, %Q, %M, %T, "
+                             "%G, %S, %SA, %SB, %SC).";
+    reporter->ReportError(text.c_str());
+  }
+  return Fail(reporter, __LINE__);
+}
+
 }  // namespace
 
 int EBin_Compile_Helper::ComputeBitOffsetForPlc(_OperandProxy* operand, std::uint32_t& address,
@@ -59,6 +72,8 @@ int EBin_Compile_Helper::ComputeBitOffsetForPlc(_OperandProxy* operand, std::uin
     address = m_pBitBases[addr::kSlotS] + kFixedSystemBit - 1;
     return 1;
   }
+  if (!addr::HasBitBase(operand->area) && IsRegisterArea(operand->area))
+    return RefuseWordForBit(m_pReporter, operand);
   if (track && !SetHighestReferenceUsed(operand->area, static_cast<std::uint32_t>(r)))
     return Fail(m_pReporter, __LINE__);
   if (!addr::HasBitBase(operand->area)) return Fail(m_pReporter, __LINE__);

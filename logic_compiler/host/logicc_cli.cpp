@@ -47,13 +47,10 @@ int Parse(const CommandLine& line, int argc, char** argv, std::vector<std::strin
   std::vector<option> options = line.options;
   options.push_back({"help", no_argument, nullptr, kHelp});
   options.push_back({nullptr, 0, nullptr, 0});
-  // Short options of the table: the ones whose val is a printable letter.
+  // The one short option besides -h: -o for --output.
   std::string shorts = ":h";  // ':' first: a missing argument is told apart
   for (const option& o : line.options)
-    if (o.val > 0 && o.val < 128 && std::isalpha(o.val)) {
-      shorts.push_back(static_cast<char>(o.val));
-      if (o.has_arg == required_argument) shorts.push_back(':');
-    }
+    if (o.val == 'o') shorts += "o:";
   opterr = 0;
   optind = 0;  // glibc: a full restart of the scan
   words.clear();
@@ -64,16 +61,15 @@ int Parse(const CommandLine& line, int argc, char** argv, std::vector<std::strin
       std::fputs(line.usage, stdout);
       return kExitOk;
     }
-    if (c == '?') {
-      const std::string what =
-          optopt ? std::string("-") + static_cast<char>(optopt) : std::string(argv[optind - 1]);
-      return UsageError(line.command, "unknown option '" + what + "'");
-    }
-    if (c == ':') {
-      const std::string what =
-          optopt && optopt < 128 && std::isalpha(optopt) ? std::string("-") + static_cast<char>(optopt)
-                                                         : std::string(argv[optind - 1]);
-      return UsageError(line.command, "option '" + what + "' needs a value");
+    if (c == '?' || c == ':') {
+      // A long option is named as written (up to its '='), a short one by
+      // its letter.
+      const std::string word = argv[optind - 1];
+      const bool isLong = word.rfind("--", 0) == 0;
+      const std::string what = isLong ? word.substr(0, word.find('='))
+                                      : std::string("-") + static_cast<char>(optopt);
+      return UsageError(line.command, c == '?' ? "unknown option '" + what + "'"
+                                               : "option '" + what + "' needs a value");
     }
     if (!line.handle(c, optarg)) return kExitUsage;
   }
