@@ -72,10 +72,10 @@ int EBin_Compile_Helper::ComputeBitOffsetForPlc(_OperandProxy* operand, std::uin
     address = m_pBitBases[addr::kSlotS] + kFixedSystemBit - 1;
     return 1;
   }
-  if (!addr::HasBitBase(operand->area) && IsRegisterArea(operand->area))
-    return RefuseWordForBit(m_pReporter, operand);
   if (track && !SetHighestReferenceUsed(operand->area, static_cast<std::uint32_t>(r)))
     return Fail(m_pReporter, __LINE__);
+  if (!addr::HasBitBase(operand->area) && IsRegisterArea(operand->area))
+    return RefuseWordForBit(m_pReporter, operand);
   if (!addr::HasBitBase(operand->area)) return Fail(m_pReporter, __LINE__);
   const int slot = addr::SlotOfArea(operand->area);
   address = m_pBitBases[slot] + static_cast<std::uint32_t>(r - 1);
