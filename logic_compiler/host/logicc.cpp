@@ -98,7 +98,8 @@ constexpr char kFormatUsage[] =
 
 constexpr char kCpusUsage[] =
     "usage: logicc cpus\n"
-    "  lists the CPU definitions: name, PLC type, block-file limit, instruction set\n";
+    "  lists the CPU definitions: name, PLC type, block-file limit, instruction set\n"
+    "  (the first line names the instruction database read)\n";
 
 struct Options {
   std::string cpu;
@@ -181,6 +182,12 @@ int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o) {
   }
   console.Show(shown, true);
   if (console.Refused()) return kExitRefused;
+  if (o.type == 3 && (console.FirstDebugWhere().empty() || console.FirstDebugWhere() == shown)) {
+    // The conversion's own road says what it did not convert.
+    std::fprintf(stderr, "%s: error: --type 3: block %s was not converted from LD to IL\n",
+                 shown.c_str(), in.block->GetName().GetString());
+    return kExitRefused;
+  }
   if (console.FirstDebugWhere().empty() || console.FirstDebugWhere() == shown) {
     std::fprintf(stderr, "%s: error: block %s not compiled: the library failed without a "
                  "numbered error%s\n",
@@ -209,10 +216,6 @@ int Compile(const Options& o, const std::vector<std::string>& files) {
     return UsageError("compile", "-o names the folder of the block files, not standard output");
   HCpuDefinition* cpu = FindCpu("compile", o.cpu);
   if (!cpu) return kExitUsage;
-  if (o.type == 3) {
-    Error("--type 3: the LD-to-IL conversion is not provided yet");
-    return kExitUsage;
-  }
   // Every input is read and checked before anything is written.
   std::vector<Input> inputs(files.size());
   std::vector<std::string> outputs;
@@ -286,6 +289,7 @@ int Cpus(const std::vector<std::string>& words) {
     Error("the instruction database could not be loaded (" + sorn::DefaultDatabasePath() + ")");
     return kExitUsage;
   }
+  std::printf("# %s\n", sorn::DefaultDatabasePath().c_str());
   std::printf("%-12s %-8s %-12s %s\n", "name", "plc type", "block limit", "instruction set");
   for (HCpuDefinition* c : SornAllCpuDefinitions())
     std::printf("%-12s %-8d %-12u %s\n", c->GetName().GetString(), c->GetPlcType(),

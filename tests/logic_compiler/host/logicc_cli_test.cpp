@@ -311,8 +311,8 @@ TEST(LogiccCli, EveryMistakeIsNamedWhereItIs) {
        "1024 bits)."},
       {"block B main ld\nrung\n  LD %I1 # a comment\n  ST %QQ1\n", {}, 2,
        "b.blk:4:6: error: operand 1 '%QQ1': unknown memory area '%QQ'"},
-      {"block B main ld\nrung\n  LD %I1\n", {"--type", "3"}, 2,
-       "logicc: error: --type 3: the LD-to-IL conversion is not provided yet"},
+      {"block B main ld\nrung\n  LD %I1\n", {"--type", "3"}, 1,
+       "b.blk: error: --type 3: block B was not converted from LD to IL"},
   };
   for (const auto& c : cases) {
     Spit(f / "b.blk", c.text);
