@@ -52,6 +52,13 @@ int LogiccVeskMain(int argc, char** argv) {
     const std::size_t slash = words[0].rfind('/');
     outDir = slash == std::string::npos ? "." : slash == 0 ? "/" : words[0].substr(0, slash);
   }
+  // The inputs are measured before the library reads them (a description
+  // is a few lines, an image at most a package's size and more).
+  constexpr std::size_t kMaxInputBytes = 16u << 20;
+  for (const std::string& w : words) {
+    std::string reason;
+    if (!CheckInputSize(w, kMaxInputBytes, reason)) return FileError(w, reason);
+  }
   if (!MakeOutputFolder(outDir)) return kExitUsage;
   outDir = Absolute(outDir);
   std::vector<std::string> args{command, "-o", outDir};
@@ -61,6 +68,25 @@ int LogiccVeskMain(int argc, char** argv) {
   std::string out, err;
   const int code = VeskCommand(static_cast<int>(pointers.size()), pointers.data(), out, err);
   std::fputs(out.c_str(), stdout);
-  std::fputs(err.c_str(), stderr);
+  // The library's lines in the one diagnostic form: "FILE:LINE: text"
+  // becomes "FILE:LINE: error: text", "error N: text" is the block's and
+  // gets the description's name.
+  for (std::size_t start = 0; start < err.size();) {
+    std::size_t end = err.find('\n', start);
+    if (end == std::string::npos) end = err.size();
+    const std::string line = err.substr(start, end - start);
+    start = end + 1;
+    const std::size_t colon = line.find(':');
+    const std::size_t second = colon == std::string::npos ? colon : line.find(": ", colon + 1);
+    const bool located = second != std::string::npos && second > colon + 1 &&
+                         line.find_first_not_of("0123456789", colon + 1) == second;
+    if (line.rfind("error ", 0) == 0)
+      std::fprintf(stderr, "%s: %s\n", words[0].c_str(), line.c_str());
+    else if (located && line.compare(second + 2, 6, "error ") != 0)
+      std::fprintf(stderr, "%s: error: %s\n", line.substr(0, second).c_str(),
+                   line.c_str() + second + 2);
+    else
+      std::fprintf(stderr, "%s\n", line.c_str());
+  }
   return code;
 }

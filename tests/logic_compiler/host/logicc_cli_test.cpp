@@ -202,18 +202,15 @@ TEST(LogiccCli, ARunThatCannotWriteLeavesTheOldFilesAndSaysWhy) {
   EXPECT_FALSE(std::filesystem::exists(f / "out.blk"));
   EXPECT_EQ(f.Names(), (std::vector<std::string>{"CONVEYOR.pdt", "c.blk", "m.txt"}));
 
-  // A folder that cannot be written: the block file is named with the
-  // system's reason, never the image header.
-  if (::geteuid() != 0) {
-    std::filesystem::create_directory(f / "ro");
-    ::chmod((f / "ro").c_str(), 0500);
-    const Outcome c = Logicc(f, {"compile-c", "--cpu", "MOX-1L", "-o", "ro", "MOTOR",
-                             Source() + "/examples/logic_compiler/motor_ctl.exe"});
-    EXPECT_EQ(c.status, 1);
-    EXPECT_TRUE(Has(c.err, "MOTOR.pdt: Permission denied")) << c.err;
-    EXPECT_FALSE(Has(c.err, "image header"));
-    ::chmod((f / "ro").c_str(), 0700);
-  }
+  // An external C block that cannot be written: the block file is named
+  // with the system's reason, never the image header.
+  const Outcome c = Logicc(f, {"compile-c", "--cpu", "MOX-1L", "-o", "ext", "MOTOR",
+                               Source() + "/examples/logic_compiler/motor_ctl.exe"},
+                           {"", 200});
+  EXPECT_EQ(c.status, 1);
+  EXPECT_TRUE(Has(c.err, "MOTOR.pdt: File too large")) << c.err;
+  EXPECT_FALSE(Has(c.err, "image header"));
+  EXPECT_TRUE(std::filesystem::is_empty(f / "ext"));
 }
 
 // Inputs with a limit are measured before they are read: a huge file and
@@ -335,6 +332,11 @@ TEST(LogiccCli, EveryMistakeIsNamedWhereItIs) {
   const Outcome rung = Logicc(f, {"rung", "--cpu", "MOX-1L", "b.blk", "7"});
   EXPECT_EQ(rung.status, 1);
   EXPECT_TRUE(Has(rung.err, "b.blk: error: rung 7: the block has 2 rungs")) << rung.err;
+  // The newer family's description: its line, in the same form.
+  Spit(f / "bad.txt", "name X\nfrob\n");
+  const Outcome vesk = Logicc(f, {"vesk-pdt", "bad.txt"});
+  EXPECT_EQ(vesk.status, 2);
+  EXPECT_TRUE(Has(vesk.err, "bad.txt:2: error: unknown item 'frob'")) << vesk.err;
   // --verbose shows the library's own report of a failure.
   Spit(f / "h.blk", "block H main ld\nrung\n  LD %I1\n  hint 0 6\n");
   const Outcome verbose = Logicc(f, {"--verbose", "compile", "--cpu", "MOX-1L", "h.blk"});
