@@ -285,10 +285,7 @@ int Format(const Options& o, const std::vector<std::string>& files) {
 
 int Cpus(const std::vector<std::string>& words) {
   if (!words.empty()) return UsageError("cpus", "takes no arguments");
-  if (!sorn::EnsureDatabaseLoaded()) {
-    Error("the instruction database could not be loaded (" + sorn::DefaultDatabasePath() + ")");
-    return kExitUsage;
-  }
+  if (!LoadDatabase()) return kExitUsage;
   std::printf("# %s\n", sorn::DefaultDatabasePath().c_str());
   std::printf("%-12s %-8s %-12s %s\n", "name", "plc type", "block limit", "instruction set");
   for (HCpuDefinition* c : SornAllCpuDefinitions())

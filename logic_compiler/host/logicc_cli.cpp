@@ -210,15 +210,18 @@ std::string Absolute(const std::string& path) {
   return cwd + (cwd.back() == '/' ? "" : "/") + path;
 }
 
+bool LoadDatabase() {
+  if (sorn::EnsureDatabaseLoaded()) return true;
+  Error("the instruction database could not be loaded (" + sorn::DefaultDatabasePath() + ")");
+  return false;
+}
+
 HCpuDefinition* FindCpu(const std::string& command, const std::string& name) {
   if (name.empty()) {
     UsageError(command, "no --cpu given (logicc cpus lists the CPU definitions)");
     return nullptr;
   }
-  if (!sorn::EnsureDatabaseLoaded()) {
-    Error("the instruction database could not be loaded (" + sorn::DefaultDatabasePath() + ")");
-    return nullptr;
-  }
+  if (!LoadDatabase()) return nullptr;
   HCpuDefinition* cpu = SornGetCpuDefinition(name.c_str());
   if (!cpu) {
     for (HCpuDefinition* c : SornAllCpuDefinitions())

@@ -75,6 +75,10 @@ bool MakeOutputFolder(const std::string& dir);
 // one), kept as bytes.
 std::string Absolute(const std::string& path);
 
+// The instruction database loaded (once); false after saying which file
+// could not be loaded.
+bool LoadDatabase();
+
 // Looks a CPU definition up by name (any case); says what is wrong (no
 // --cpu, an unknown name) and returns null.
 HCpuDefinition* FindCpu(const std::string& command, const std::string& name);

@@ -43,10 +43,7 @@ int LogiccMatrixCommand(int argc, char** argv) {
   std::string reason;
   if (!CheckInputSize(input, kMaxHarnessInputBytes, reason)) return FileError(input, reason);
   if (!CheckOutputs({input}, {output})) return kExitUsage;
-  if (!sorn::EnsureDatabaseLoaded()) {
-    Error("the instruction database could not be loaded (" + sorn::DefaultDatabasePath() + ")");
-    return kExitUsage;
-  }
+  if (!LoadDatabase()) return kExitUsage;
   HInstructionSet* set = SornGetInstructionSetByName("veskinstr");
   if (!set) {
     logicc::Error("the instruction database has no newer-family set");

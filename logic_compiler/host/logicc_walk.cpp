@@ -64,10 +64,7 @@ int LogiccWalkCommand(int argc, char** argv) {
   std::string text, reason;
   if (!ReadInput(words[0], data::kMaxMatrixTextBytes, text, reason))
     return FileError(file, reason);
-  if (!sorn::EnsureDatabaseLoaded()) {
-    Error("the instruction database could not be loaded (" + sorn::DefaultDatabasePath() + ")");
-    return kExitUsage;
-  }
+  if (!LoadDatabase()) return kExitUsage;
   HInstructionSet* set = SornGetInstructionSetByName("veskinstr");
   if (!set) {
     logicc::Error("the instruction database has no newer-family set");

@@ -359,29 +359,23 @@ int EBin_CompileListWalker::GetOutPutCFile() {
     m_pNobWriter->SetCurrentFile(m_pNobMemory.get());
     return m_pLogicFile ? 1 : 0;
   }
-  if (m_pNobWriter) m_pNobStaged = std::make_unique<platform::StagedFile>(m_pszNobName);
-  if (m_pNobWriter && !m_pNobStaged->Create()) {
-    ReportWriteFailure(m_pszNobName, m_pNobStaged->Error());
-    m_pNobStaged.reset();
-    delete m_pLogicAccess;
-    m_pLogicAccess = nullptr;
-    DeleteLogicFile();
-    delete m_pNobWriter;
-    m_pNobWriter = nullptr;
-    return 0;
-  }
-  if (m_pNobWriter && !m_pNobWriter->OpenAndUseExistingFile(m_pNobStaged->TemporaryPath().c_str(),
-                                                            GFileHandler::kReadWrite)) {
-    m_pNobWriter->CloseFile();
-    m_pNobStaged.reset();
-    delete m_pLogicAccess;
-    m_pLogicAccess = nullptr;
-    DeleteLogicFile();
-    delete m_pNobWriter;
-    m_pNobWriter = nullptr;
-    return InternalError(__LINE__);
-  }
-  return m_pLogicFile ? 1 : 0;
+  if (!m_pNobWriter) return m_pLogicFile ? 1 : 0;
+  // The rung map is written to a temporary beside it: the writer works on
+  // the temporary, which is renamed into place when the compile succeeds.
+  m_pNobStaged = std::make_unique<platform::StagedFile>(m_pszNobName);
+  const bool created = m_pNobStaged->Create();
+  if (!created) ReportWriteFailure(m_pszNobName, m_pNobStaged->Error());
+  if (created && m_pNobWriter->OpenAndUseExistingFile(m_pNobStaged->TemporaryPath().c_str(),
+                                                      GFileHandler::kReadWrite))
+    return m_pLogicFile ? 1 : 0;
+  m_pNobWriter->CloseFile();
+  m_pNobStaged.reset();
+  delete m_pLogicAccess;
+  m_pLogicAccess = nullptr;
+  DeleteLogicFile();
+  delete m_pNobWriter;
+  m_pNobWriter = nullptr;
+  return created ? InternalError(__LINE__) : 0;
 }
 
 int EBin_CompileListWalker::GetOtherClassesNeeded() {

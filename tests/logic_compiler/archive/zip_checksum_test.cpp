@@ -312,7 +312,11 @@ TEST_F(ZipFiles, RefusalsLeaveTheArchiveAsItWas) {
     Bytes archive;
     bool listable;  // the listings walk only the local headers
     bool raisable = false;  // a sound archive that only the stamping refuses
+    const char* problem = nullptr;  // the start of what DescribeZippedFileProblem names
   };
+  const std::size_t end = good.size() - 23;
+  Bytes renamed = good;
+  renamed.at(central + 46) = 'A';  // "a.txt" listed as "A.txt"
   const Case cases[] = {
       {"empty archive", Bytes{}, false},
       {"first entry already has an extra field", Archive(kThree, true, "c"), true, true},
@@ -328,6 +332,19 @@ TEST_F(ZipFiles, RefusalsLeaveTheArchiveAsItWas) {
       {"a directory entry naming no local header", patched32(central + 46 + 5 + 5 + 42, 7), true},
       {"end record naming another directory", patched32(good.size() - 23 + 16, 3), true},
       {"a zip64 record inside the directory", patched32(central + 46 + 5 + 5, 0x06064b50), true},
+      // A directory that contradicts the entries, as unzip -t refuses it.
+      {"the second central entry names the first local header again",
+       patched32(central + 46 + 5 + 5 + 42, 0), true, false,
+       "the central directory lists the entry at offset 0 twice"},
+      {"the end record counts one entry more", [&] {
+         Bytes b = patched16(end + 8, 4);
+         Set16(b, end + 10, 4);
+         return b;
+       }(), true, false, "the end record counts 4 entries, the central directory holds 3"},
+      {"the end record gives the directory a wrong size", patched32(end + 12, 7), true, false,
+       "the end record gives the central directory 7 bytes"},
+      {"local and central names differ", renamed, true, false,
+       "the local and central names of an entry differ ('a.txt' and 'A.txt')"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -338,6 +355,11 @@ TEST_F(ZipFiles, RefusalsLeaveTheArchiveAsItWas) {
     EXPECT_EQ(helper.InsertZippedFileExtraFieldValues(path.c_str(), cb, cw), 0);
     EXPECT_TRUE(Read(path) == c.archive);
     EXPECT_EQ(FileCount(), 1u);
+    if (c.problem) {
+      const std::string problem = EBin_Compile_Helper::DescribeZippedFileProblem(
+          path.c_str(), EBin_Compile_Helper::ZipUse::kStamp);
+      EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
+    }
 
     CMemFile file;
     if (!c.archive.empty()) file.Write(c.archive.data(), static_cast<UINT>(c.archive.size()));
@@ -371,63 +393,10 @@ TEST_F(ZipFiles, ReadBackNeedsAWholeField) {
 
 }  // namespace
 
-namespace {
-
-// The archive of kThree with one field of it changed (or a name byte of
-// its first central entry).
-struct Damage {
-  const char* what;
-  Bytes archive;
-  const char* problem;  // the start of DescribeZippedFileProblem's text
-};
-
-}  // namespace
-
-// Archives whose directory contradicts their entries are refused by the
-// stamping and left as they were, each with its own reason.
-TEST_F(ZipFiles, ADirectoryThatContradictsTheEntriesIsRefusedAndNamed) {
+// What each use of an archive needs is named: a sound archive has nothing
+// to say.
+TEST_F(ZipFiles, WhatEachUseNeedsIsNamed) {
   const Bytes good = Archive(kThree);
-  const std::size_t end = good.size() - 22;
-  const std::size_t central = end - (46 * 3 + 5 + 5 + 9 + 1 + 10);
-  const std::size_t second = central + 46 + 5 + 5;  // the second central entry
-  auto with32 = [&](Bytes b, std::size_t at, std::uint32_t v) {
-    Set32(b, at, v);
-    return b;
-  };
-  auto with16 = [&](Bytes b, std::size_t at, unsigned v) {
-    Set16(b, at, v);
-    return b;
-  };
-  Bytes renamed = good;
-  renamed.at(central + 46) = 'A';  // "a.txt" listed as "A.txt"
-  const Damage cases[] = {
-      {"the second central entry names the first local header again",
-       with32(good, second + 42, 0), "the central directory lists the entry at offset 0 twice"},
-      {"the end record counts one entry more", with16(with16(good, end + 8, 4), end + 10, 4),
-       "the end record counts 4 entries"},
-      {"the end record gives the directory a wrong size", with32(good, end + 12, 7),
-       "the end record gives the central directory 7 bytes"},
-      {"local and central names differ", renamed,
-       "the local and central names of an entry differ ('a.txt' and 'A.txt')"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string path = Write(c.archive);
-    EXPECT_EQ(
-        EBin_Compile_Helper::DescribeZippedFileProblem(path.c_str(),
-                                                       EBin_Compile_Helper::ZipUse::kStamp)
-            .rfind(c.problem, 0),
-        0u)
-        << EBin_Compile_Helper::DescribeZippedFileProblem(path.c_str(),
-                                                          EBin_Compile_Helper::ZipUse::kStamp);
-    EBin_Compile_Helper helper;
-    BYTE cb = 0;
-    WORD cw = 0;
-    EXPECT_EQ(helper.InsertZippedFileExtraFieldValues(path.c_str(), cb, cw), 0);
-    EXPECT_TRUE(Read(path) == c.archive);
-    EXPECT_EQ(FileCount(), 1u);
-  }
-  // A sound archive has nothing to say, and what each use needs is named.
   const std::string path = Write(good);
   using Use = EBin_Compile_Helper::ZipUse;
   EXPECT_EQ(EBin_Compile_Helper::DescribeZippedFileProblem(path.c_str(), Use::kStamp), "");
