@@ -71,6 +71,7 @@ int Decompile(int argc, char** argv) {
   if (const int parsed = Parse(line, argc, argv, words); parsed >= 0) return parsed;
   if (words.size() != 1) return UsageError("decompile", "expected one block file");
   const std::string file = words[0];
+  if (file == "-") return UsageError("decompile", "the block file is a named file, not '-'");
   HCpuDefinition* cpu = FindCpu("decompile", cpuName);
   if (!cpu) return kExitUsage;
   std::string reason;
