@@ -16,9 +16,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <string>
 #include <new>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "base/ebin_checksumcalc.h"
@@ -184,7 +184,8 @@ std::string CheckDirectory(const ArchiveReader& r, const std::vector<LocalEntry>
   for (;;) {
     if (!r.U32(at, sig)) return "cut off inside the central directory";
     if (sig == kSigEndRecord) break;
-    if (sig != kSigCentralHeader) return "a record other than a directory entry inside the central directory";
+    if (sig != kSigCentralHeader)
+      return "a record other than a directory entry inside the central directory";
     if (!r.Has(at, kCentralFixedBytes)) return "cut off inside the central directory";
     WORD n = 0, m = 0, k = 0;
     DWORD local = 0;
@@ -199,14 +200,16 @@ std::string CheckDirectory(const ArchiveReader& r, const std::vector<LocalEntry>
         entries.begin(), entries.end(), local,
         [](const LocalEntry& e, DWORD position) { return e.header < position; });
     if (found == entries.end() || found->header != local)
-      return "a directory entry names no entry of the archive (offset " + std::to_string(local) + ")";
+      return "a directory entry names no entry of the archive (offset " + std::to_string(local) +
+             ")";
     const auto index = static_cast<std::size_t>(found - entries.begin());
     if (listed[index])
       return "the central directory lists the entry at offset " + std::to_string(local) +
              " twice (overlapping entries)";
     listed[index] = true;
     const std::string centralName(reinterpret_cast<const char*>(r.At(at + kCentralFixedBytes)), n);
-    const std::string localName(reinterpret_cast<const char*>(r.At(found->name)), found->nameLength);
+    const std::string localName(reinterpret_cast<const char*>(r.At(found->name)),
+                                found->nameLength);
     if (centralName != localName)
       return "the local and central names of an entry differ ('" + localName + "' and '" +
              centralName + "')";
@@ -217,8 +220,8 @@ std::string CheckDirectory(const ArchiveReader& r, const std::vector<LocalEntry>
   }
   for (std::size_t i = 0; i < listed.size(); ++i)
     if (!listed[i])
-      return std::string(i == 0 ? "the first entry" : "the entry at offset " +
-                                                           std::to_string(entries[i].header)) +
+      return std::string(i == 0 ? "the first entry"
+                                : "the entry at offset " + std::to_string(entries[i].header)) +
              " is not listed in the central directory";
   WORD comment = 0, diskEntries = 0, totalEntries = 0;
   DWORD directory = 0, directorySize = 0;
@@ -238,7 +241,8 @@ std::string CheckDirectory(const ArchiveReader& r, const std::vector<LocalEntry>
   if (directory != central)
     return "the end record places the central directory at " + std::to_string(directory) +
            ", it starts at " + std::to_string(central);
-  if (raised) Put32(*raised, at + kEndCentralOffset, static_cast<DWORD>(central + kExtraFieldBytes));
+  if (raised)
+    Put32(*raised, at + kEndCentralOffset, static_cast<DWORD>(central + kExtraFieldBytes));
   return "";
 }
 
@@ -575,11 +579,12 @@ std::string EBin_Compile_Helper::DescribeZippedFileProblem(const char* path, Zip
   WORD extraLength = 0;
   if (!ReadLocalHeader(r, 0, sizeZeroAllowed, first, extraLength))
     return first.nameLength == 0 && r.Has(0, kLocalFixedBytes) ? "the first entry is not usable"
-                                                              : "cut off in its first entry";
+                                                               : "cut off in its first entry";
   WORD fieldId = 0;
   const bool stamped = extraLength >= kExtraFieldBytes &&
                        r.U16(first.name + first.nameLength, fieldId) && fieldId == kExtraFieldId;
-  if (use == ZipUse::kStamp && stamped) return "already stamped (its first entry holds the checksum field)";
+  if (use == ZipUse::kStamp && stamped)
+    return "already stamped (its first entry holds the checksum field)";
   if (use == ZipUse::kStamp && extraLength != 0)
     return "the first entry has extra fields (zip -X makes archives without them)";
   if (use == ZipUse::kRead && !stamped) return "not stamped (no checksum field in its first entry)";
@@ -588,7 +593,6 @@ std::string EBin_Compile_Helper::DescribeZippedFileProblem(const char* path, Zip
   if (!WalkLocalHeaders(r, entries, central))
     return entries.size() >= kMaxEntries ? "more than " + std::to_string(kMaxEntries) + " entries"
                                          : "cut off, or a record that is no entry";
-  if (central == 0)
-    return use == ZipUse::kStamp ? "no central directory (cut off?)" : "";
+  if (central == 0) return use == ZipUse::kStamp ? "no central directory (cut off?)" : "";
   return CheckDirectory(r, entries, central, nullptr);
 }

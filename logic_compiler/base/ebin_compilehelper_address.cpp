@@ -79,9 +79,10 @@ int EBin_Compile_Helper::ComputeBitOffsetForPlc(_OperandProxy* operand, std::uin
   if (!addr::HasBitBase(operand->area)) return Fail(m_pReporter, __LINE__);
   const int slot = addr::SlotOfArea(operand->area);
   address = m_pBitBases[slot] + static_cast<std::uint32_t>(r - 1);
-  const std::uint32_t end = addr::AreaEnd(
-      std::span<const std::uint32_t>(m_pBitBases, addr::kBitBaseSlots), slot);
-  if (address >= end) return RefusePastAreaEnd(m_pReporter, operand, end - m_pBitBases[slot], "bits");
+  const std::uint32_t end =
+      addr::AreaEnd(std::span<const std::uint32_t>(m_pBitBases, addr::kBitBaseSlots), slot);
+  if (address >= end)
+    return RefusePastAreaEnd(m_pReporter, operand, end - m_pBitBases[slot], "bits");
   return 1;
 }
 
@@ -99,9 +100,10 @@ int EBin_Compile_Helper::ComputeBitOffsetFunctionForPlc(_OperandProxy* operand,
   if (!addr::HasBitBase(operand->area)) return Fail(m_pReporter, __LINE__);
   const int slot = addr::SlotOfArea(operand->area);
   address = m_pBitBases[slot] + static_cast<std::uint32_t>(r - 1);
-  const std::uint32_t end = addr::AreaEnd(
-      std::span<const std::uint32_t>(m_pBitBases, addr::kBitBaseSlots), slot);
-  if (address >= end) return RefusePastAreaEnd(m_pReporter, operand, end - m_pBitBases[slot], "bits");
+  const std::uint32_t end =
+      addr::AreaEnd(std::span<const std::uint32_t>(m_pBitBases, addr::kBitBaseSlots), slot);
+  if (address >= end)
+    return RefusePastAreaEnd(m_pReporter, operand, end - m_pBitBases[slot], "bits");
   return 1;
 }
 
@@ -130,8 +132,8 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
   if (part >= addr::kMaxAreaSpan) return Fail(m_pReporter, __LINE__);
   const int slot = addr::SlotOfArea(area);
   address = m_pWordBases[slot] + part;
-  const std::uint32_t end = addr::AreaEnd(
-      std::span<const std::uint32_t>(m_pWordBases, addr::kWordBaseSlots), slot);
+  const std::uint32_t end =
+      addr::AreaEnd(std::span<const std::uint32_t>(m_pWordBases, addr::kWordBaseSlots), slot);
   if (address >= end) {
     const std::uint32_t bytes = end - m_pWordBases[slot];
     return IsRegisterArea(area) ? RefusePastAreaEnd(m_pReporter, operand, bytes / 2, "registers")

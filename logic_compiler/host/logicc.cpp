@@ -189,7 +189,8 @@ int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o) {
     return kExitRefused;
   }
   if (console.FirstDebugWhere().empty() || console.FirstDebugWhere() == shown) {
-    std::fprintf(stderr, "%s: error: block %s not compiled: the library failed without a "
+    std::fprintf(stderr,
+                 "%s: error: block %s not compiled: the library failed without a "
                  "numbered error%s\n",
                  shown.c_str(), in.block->GetName().GetString(),
                  g_verbose ? "" : " (--verbose shows its report)");
@@ -202,8 +203,9 @@ int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o) {
     if (shown + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) ==
             console.FirstDebugWhere() &&
         static_cast<const ETarvikObject*>(item)->GetClassType() == TARVIK_IL_HINT)
-      what = "the compiler refused this hint: a nested-block hint is 'hint 0 N', N 0 to 5 in a "
-             "boolean nesting, 6 to 15 in an integer nesting of IL code";
+      what =
+          "the compiler refused this hint: a nested-block hint is 'hint 0 N', N 0 to 5 in a "
+          "boolean nesting, 6 to 15 in an integer nesting of IL code";
   std::fprintf(stderr, "%s: error: %s; block %s not compiled%s\n",
                console.FirstDebugWhere().c_str(), what, in.block->GetName().GetString(),
                g_verbose ? "" : " (--verbose shows the library's report)");
@@ -290,15 +292,14 @@ int Cpus(const std::vector<std::string>& words) {
   std::printf("%-12s %-8s %-12s %s\n", "name", "plc type", "block limit", "instruction set");
   for (HCpuDefinition* c : SornAllCpuDefinitions())
     std::printf("%-12s %-8d %-12u %s\n", c->GetName().GetString(), c->GetPlcType(),
-                static_cast<unsigned>(c->GetMaxPdtFileSize()),
-                c->GetDbFilename().GetString());
+                static_cast<unsigned>(c->GetMaxPdtFileSize()), c->GetDbFilename().GetString());
   return kExitOk;
 }
 
 // compile, format and cpus.
 int BlockCommand(const std::string& command, int argc, char** argv) {
   Options o;
-  const char* usage = command == "compile" ? kCompileUsage
+  const char* usage = command == "compile"  ? kCompileUsage
                       : command == "format" ? kFormatUsage
                                             : kCpusUsage;
   CommandLine line{command.c_str(), usage, {}, nullptr};
@@ -312,11 +313,18 @@ int BlockCommand(const std::string& command, int argc, char** argv) {
   }
   line.handle = [&](int id, const char* arg) {
     switch (id) {
-      case 'C': o.cpu = arg; return true;
-      case 'o': o.out = arg; return true;
-      case 'K': o.keepRefs = true; return true;
+      case 'C':
+        o.cpu = arg;
+        return true;
+      case 'o':
+        o.out = arg;
+        return true;
+      case 'K':
+        o.keepRefs = true;
+        return true;
       case 'T':
-        if (std::strcmp(arg, "0") != 0 && std::strcmp(arg, "2") != 0 && std::strcmp(arg, "3") != 0) {
+        if (std::strcmp(arg, "0") != 0 && std::strcmp(arg, "2") != 0 &&
+            std::strcmp(arg, "3") != 0) {
           UsageError(command, std::string("--type takes 0, 2 or 3, not '") + arg + "'");
           return false;
         }

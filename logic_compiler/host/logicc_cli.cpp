@@ -66,8 +66,8 @@ int Parse(const CommandLine& line, int argc, char** argv, std::vector<std::strin
       // its letter.
       const std::string word = argv[optind - 1];
       const bool isLong = word.rfind("--", 0) == 0;
-      const std::string what = isLong ? word.substr(0, word.find('='))
-                                      : std::string("-") + static_cast<char>(optopt);
+      const std::string what =
+          isLong ? word.substr(0, word.find('=')) : std::string("-") + static_cast<char>(optopt);
       return UsageError(line.command, c == '?' ? "unknown option '" + what + "'"
                                                : "option '" + what + "' needs a value");
     }
@@ -168,7 +168,8 @@ bool CheckOutputs(const std::vector<std::string>& inputs, const std::vector<std:
   // Two outputs of one run that are one file would replace each other.
   for (std::size_t i = 0; i < outputs.size(); ++i)
     for (std::size_t j = i + 1; j < outputs.size(); ++j)
-      if (outputs[i] != "-" && (outputs[i] == outputs[j] || platform::SameFile(outputs[i], outputs[j]))) {
+      if (outputs[i] != "-" &&
+          (outputs[i] == outputs[j] || platform::SameFile(outputs[i], outputs[j]))) {
         Error(outputs[j] + ": written twice by this run; nothing written");
         return false;
       }

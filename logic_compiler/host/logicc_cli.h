@@ -57,8 +57,7 @@ int Parse(const CommandLine& line, int argc, char** argv, std::vector<std::strin
 // reading (a file larger than the limit is refused unread), then read with
 // that bound; "-" reads standard input (also bounded). False with a reason
 // (the system's text, or "larger than N bytes").
-bool ReadInput(const std::string& path, std::size_t limit, std::string& bytes,
-               std::string& reason);
+bool ReadInput(const std::string& path, std::size_t limit, std::string& bytes, std::string& reason);
 // The same check without reading: false (with the reason) for a path that
 // cannot be opened, is no regular file or is larger than `limit`.
 bool CheckInputSize(const std::string& path, std::size_t limit, std::string& reason);

@@ -21,8 +21,8 @@
 
 #include "blocktext.h"
 #include "data/builder.h"
-#include "logicc_cli.h"
 #include "decompile/ebin_decompilelistinserter.h"
+#include "logicc_cli.h"
 #include "platform/stagedfile.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
@@ -60,13 +60,14 @@ bool IsSubroutineFile(const std::string& path) {
 // The decompile command: argv[0] is "decompile".
 int Decompile(int argc, char** argv) {
   std::string cpuName, out;
-  CommandLine line{"decompile", kUsage,
-                   {{"cpu", required_argument, nullptr, 'C'},
-                    {"output", required_argument, nullptr, 'o'}},
-                   [&](int id, const char* arg) {
-                     (id == 'C' ? cpuName : out) = arg;
-                     return true;
-                   }};
+  CommandLine line{
+      "decompile",
+      kUsage,
+      {{"cpu", required_argument, nullptr, 'C'}, {"output", required_argument, nullptr, 'o'}},
+      [&](int id, const char* arg) {
+        (id == 'C' ? cpuName : out) = arg;
+        return true;
+      }};
   std::vector<std::string> words;
   if (const int parsed = Parse(line, argc, argv, words); parsed >= 0) return parsed;
   if (words.size() != 1) return UsageError("decompile", "expected one block file");
@@ -106,7 +107,8 @@ int Decompile(int argc, char** argv) {
       std::fprintf(stderr, "%s: error: not decompiled\n", file.c_str());
       return kExitRefused;
     }
-    std::fprintf(stderr, "%s: error: not decompiled: the library failed without a numbered "
+    std::fprintf(stderr,
+                 "%s: error: not decompiled: the library failed without a numbered "
                  "error%s\n",
                  file.c_str(), g_verbose ? "" : " (--verbose shows its report)");
     return kExitUsage;

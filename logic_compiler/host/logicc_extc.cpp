@@ -86,9 +86,9 @@ int CompileC(const Options& o, const std::vector<std::string>& words) {
   const std::string dir = o.outDir.empty() ? std::string(".") : o.outDir;
   std::string bytes, reason;
   if (!ReadInput(imagePath, kMaxImageBytes, bytes, reason))
-    return FileError(imagePath == "-" ? "<stdin>" : imagePath,
-                     reason.rfind("larger", 0) == 0 ? reason + " (the most an external C block holds)"
-                                                    : reason);
+    return FileError(
+        imagePath == "-" ? "<stdin>" : imagePath,
+        reason.rfind("larger", 0) == 0 ? reason + " (the most an external C block holds)" : reason);
   if (!CheckOutputs({imagePath}, {BinaryPath(dir, name, "pdt")})) return kExitUsage;
   if (!MakeOutputFolder(dir)) return kExitUsage;
   std::vector<BYTE> image(bytes.begin(), bytes.end());
@@ -210,7 +210,8 @@ int ZipSum(const Options& o, const std::vector<std::string>& words) {
   using Use = EBin_Compile_Helper::ZipUse;
   const Use use = o.mode.empty() ? Use::kStamp : o.mode == "--read" ? Use::kRead : Use::kList;
   // Problems the library refuses are named before it is asked.
-  if (const std::string problem = EBin_Compile_Helper::DescribeZippedFileProblem(archive.c_str(), use);
+  if (const std::string problem =
+          EBin_Compile_Helper::DescribeZippedFileProblem(archive.c_str(), use);
       !problem.empty()) {
     std::fprintf(stderr, "logicc: error: %s: %s (the archive is unchanged)\n", archive.c_str(),
                  problem.c_str());
@@ -243,11 +244,10 @@ int ZipSum(const Options& o, const std::vector<std::string>& words) {
   if (ok) return kExitOk;
   // The archive passed every check: what failed is the file system (the
   // library's console line names the file and the reason).
-  for (const auto& l : console.Lines())
-    std::fprintf(stderr, "logicc: error: %s\n", l.text.c_str());
+  for (const auto& l : console.Lines()) std::fprintf(stderr, "logicc: error: %s\n", l.text.c_str());
   if (console.Lines().empty())
-    std::fprintf(stderr, "logicc: error: %s: not %s%s (the archive is unchanged)\n", archive.c_str(),
-                 o.mode.empty() ? "stamped" : "read",
+    std::fprintf(stderr, "logicc: error: %s: not %s%s (the archive is unchanged)\n",
+                 archive.c_str(), o.mode.empty() ? "stamped" : "read",
                  g_verbose ? "" : " (--verbose shows the library's report)");
   if (g_verbose) console.Show(archive, true);
   return kExitUsage;
@@ -285,12 +285,24 @@ int LogiccExtcCommand(int argc, char** argv) {
   }
   line.handle = [&](int id, const char* arg) {
     switch (id) {
-      case 'C': o.cpu = arg; return true;
-      case 'o': o.outDir = arg; return true;
-      case 'K': o.keepRefs = true; return true;
-      case 'U': o.subroutine = true; return true;
-      case 'P': o.periodic = true; return true;
-      case 'D': o.scheduled = true; return true;
+      case 'C':
+        o.cpu = arg;
+        return true;
+      case 'o':
+        o.outDir = arg;
+        return true;
+      case 'K':
+        o.keepRefs = true;
+        return true;
+      case 'U':
+        o.subroutine = true;
+        return true;
+      case 'P':
+        o.periodic = true;
+        return true;
+      case 'D':
+        o.scheduled = true;
+        return true;
       case 'R':
       case 'L':
       case 'S': {

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <string>
-
 #include <vector>
 
 #include "base/ebin_errorreporter.h"
@@ -75,9 +74,9 @@ int LogiccMatrixCommand(int argc, char** argv) {
       // saved names the output and the system's reason.
       if (block->GetMatrix() && EBlockDoc::LastSaveError())
         return logicc::FileError(output, platform::ErrorText(EBlockDoc::LastSaveError()));
-      std::fprintf(stderr, "%s: error: no block built%s\n", input.c_str(),
-                   console.Numbered() || logicc::g_verbose ? ""
-                                                           : " (--verbose shows the library's report)");
+      std::fprintf(
+          stderr, "%s: error: no block built%s\n", input.c_str(),
+          console.Numbered() || logicc::g_verbose ? "" : " (--verbose shows the library's report)");
       return logicc::kExitRefused;
     }
   }

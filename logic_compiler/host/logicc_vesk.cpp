@@ -32,7 +32,8 @@ int LogiccVeskMain(int argc, char** argv) {
       "usage: logicc vesk-ext [-o DIR] BLOCK.txt IMAGE\n"
       "  writes DIR/logic/LDPROG1/<name>/<name>.ext\n";
   std::string outDir;
-  CommandLine line{command.c_str(), command == "vesk-ext" ? kExtUsage : kPdtUsage,
+  CommandLine line{command.c_str(),
+                   command == "vesk-ext" ? kExtUsage : kPdtUsage,
                    {{"output", required_argument, nullptr, 'o'}},
                    [&](int, const char* arg) {
                      outDir = arg;

@@ -62,8 +62,7 @@ int LogiccWalkCommand(int argc, char** argv) {
   const std::string file = words[0] == "-" ? "<stdin>" : words[0];
   // The size is checked before anything is read, and the read is bounded.
   std::string text, reason;
-  if (!ReadInput(words[0], data::kMaxMatrixTextBytes, text, reason))
-    return FileError(file, reason);
+  if (!ReadInput(words[0], data::kMaxMatrixTextBytes, text, reason)) return FileError(file, reason);
   if (!LoadDatabase()) return kExitUsage;
   HInstructionSet* set = SornGetInstructionSetByName("veskinstr");
   if (!set) {

@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "base/ebin_export.h"
-#include "platform/stagedfile.h"
 #include "base/ebin_proxy.h"
 #include "data/blockdoc.h"
 #include "mfc/afx.h"
+#include "platform/stagedfile.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn_types.h"
 

@@ -119,9 +119,10 @@ int EBin_CompileListWalker::CompileRungGuarded(unsigned rung) {
   // then compiles the whole block. The block file on disk is untouched.
   if (end > boundary || size1 != size0 || (!stoppedAtJump && end != boundary)) {
     CString text;
-    text.Format("Rung %u cannot be recompiled alone: its new code is %s than the old rung. "
-                "Compile the whole block.",
-                rung, end > boundary ? "longer" : "shorter");
+    text.Format(
+        "Rung %u cannot be recompiled alone: its new code is %s than the old rung. "
+        "Compile the whole block.",
+        rung, end > boundary ? "longer" : "shorter");
     m_pReporter->ReportError(text.GetString());
     return failure(__LINE__);
   }
@@ -147,8 +148,7 @@ int EBin_CompileListWalker::MatchesWholeCompile(unsigned rung) {
   int compiled = 0;
   {
     // Its console lines (the size summary) are not this recompile's.
-    const sorn::ConsoleSink console =
-        sorn::SetConsoleSink([](const std::string&, int, int) {});
+    const sorn::ConsoleSink console = sorn::SetConsoleSink([](const std::string&, int, int) {});
     tagProxyFillPtrs fill = *m_pFill;
     EBin_CompileListWalker check(&fill, m_pCpu, COMPILE_TYPE_NORMAL, m_bFreshStart);
     compiled = check.CompileBlockImage(m_pBlock, whole);
@@ -161,8 +161,7 @@ int EBin_CompileListWalker::MatchesWholeCompile(unsigned rung) {
   const auto length = static_cast<std::size_t>(m_pLogicFile->GetLength());
   const std::vector<BYTE>& made = m_pLogicFile->Data();
   const std::size_t code = bf::kCodeStart;
-  const bool same = compiled && whole.size() == length && made.size() >= length &&
-                    length >= code &&
+  const bool same = compiled && whole.size() == length && made.size() >= length && length >= code &&
                     std::equal(whole.begin() + static_cast<std::ptrdiff_t>(code), whole.end(),
                                made.begin() + static_cast<std::ptrdiff_t>(code));
   if (same) return 1;

@@ -336,11 +336,13 @@ TEST_F(ZipFiles, RefusalsLeaveTheArchiveAsItWas) {
       {"the second central entry names the first local header again",
        patched32(central + 46 + 5 + 5 + 42, 0), true, false,
        "the central directory lists the entry at offset 0 twice"},
-      {"the end record counts one entry more", [&] {
+      {"the end record counts one entry more",
+       [&] {
          Bytes b = patched16(end + 8, 4);
          Set16(b, end + 10, 4);
          return b;
-       }(), true, false, "the end record counts 4 entries, the central directory holds 3"},
+       }(),
+       true, false, "the end record counts 4 entries, the central directory holds 3"},
       {"the end record gives the directory a wrong size", patched32(end + 12, 7), true, false,
        "the end record gives the central directory 7 bytes"},
       {"local and central names differ", renamed, true, false,
@@ -413,9 +415,9 @@ TEST_F(ZipFiles, WhatEachUseNeedsIsNamed) {
   const std::string cut = Write(Bytes(good.begin(), good.begin() + 40), "cut.zip");
   EXPECT_EQ(EBin_Compile_Helper::DescribeZippedFileProblem(cut.c_str(), Use::kList),
             "cut off, or a record that is no entry");
-  EXPECT_EQ(EBin_Compile_Helper::DescribeZippedFileProblem((dir_ / "missing.zip").c_str(),
-                                                           Use::kList),
-            "No such file or directory");
+  EXPECT_EQ(
+      EBin_Compile_Helper::DescribeZippedFileProblem((dir_ / "missing.zip").c_str(), Use::kList),
+      "No such file or directory");
 }
 
 // Stamping keeps what the archive is: its mode, and the file a symbolic

@@ -106,7 +106,8 @@ TEST(BlockText, BadTextIsRefusedWithFileLineAndProblem) {
     const char* error;
   } cases[] = {
       {"block B main ld\nrung\n  FROB %I1\n", "b.blk:3:3: error: unknown mnemonic 'FROB'"},
-      {"block B main ld\n  LD %R0\n", "b.blk:2:6: error: operand 1 '%R0': the reference must be 1 to 65535"},
+      {"block B main ld\n  LD %R0\n",
+       "b.blk:2:6: error: operand 1 '%R0': the reference must be 1 to 65535"},
       {"block B main ld\n  LD %I1 %I2\n",
        "b.blk:2:3: error: LD takes 1 input(s) and 0 output(s), the line gives 1 and 1"},
       {"block B main ld\n  ADD %R1 -> %R2 %R3\n",
@@ -154,9 +155,11 @@ TEST(BlockText, ABitOfAReferenceIsRefusedForCompiling) {
                          "block B main ld\nrung\n  LD %I1\n  ADD %R5.3 %R2 -> %R7\n",
                          "block B main ld\nrung\n  LD %I1\n  ADD %R1 %R32768 -> %R7\n"};
   const char* errors[] = {
-      "b.blk:3:6: error: operand 1 '%M5.3': the older family's code addresses whole references, not a "
+      "b.blk:3:6: error: operand 1 '%M5.3': the older family's code addresses whole references, "
+      "not a "
       "bit of one",
-      "b.blk:4:7: error: operand 1 '%R5.3': the older family's code addresses whole references, not a "
+      "b.blk:4:7: error: operand 1 '%R5.3': the older family's code addresses whole references, "
+      "not a "
       "bit of one",
       "b.blk:4:11: error: operand 2 '%R32768': only references 1 to 32767 compile"};
   for (int i = 0; i < 3; ++i) {

@@ -63,8 +63,10 @@ TEST(LogiccCli, HelpVersionAndUsageMistakes) {
       {{"--frob"}, "logicc: error: unknown option '--frob'"},
       {{"compile", "--frob", "x.blk"}, "logicc: error: unknown option '--frob'"},
       {{"compile", "-q", "x.blk"}, "logicc: error: unknown option '-q'"},
-      {{"compile", "x.blk"}, "logicc: error: no --cpu given (logicc cpus lists the CPU definitions)"},
-      {{"compile", "--cpu=NOSUCH", "x.blk"}, "logicc: error: --cpu: unknown CPU definition 'NOSUCH'"},
+      {{"compile", "x.blk"},
+       "logicc: error: no --cpu given (logicc cpus lists the CPU definitions)"},
+      {{"compile", "--cpu=NOSUCH", "x.blk"},
+       "logicc: error: --cpu: unknown CPU definition 'NOSUCH'"},
       {{"compile", "--cpu"}, "logicc: error: option '--cpu' needs a value"},
       {{"compile", "--cpu", "MOX-1L", "--type=5", "x.blk"}, "--type takes 0, 2 or 3, not '5'"},
       {{"zipsum", "--read", "--list", "a.zip"}, "--read and --list exclude each other"},
@@ -161,12 +163,13 @@ TEST(LogiccCli, ConcurrentCompilesOfOneBlockNeverMixOrLoseAFile) {
       pids.push_back(logicc_test::Start(f, {"compile", "--cpu", "MOX-1L", "c.blk"}, {},
                                         "c" + std::to_string(i)));
     for (int i = 0; i < kRuns; ++i)
-      EXPECT_EQ(logicc_test::Finish(f, pids[static_cast<std::size_t>(i)], "c" + std::to_string(i))
-                    .status,
-                0);
+      EXPECT_EQ(
+          logicc_test::Finish(f, pids[static_cast<std::size_t>(i)], "c" + std::to_string(i)).status,
+          0);
     ASSERT_EQ(Slurp(f / "CONVEYOR.pdt"), pdt) << "round " << round;
     ASSERT_EQ(Slurp(f / "CONVEYOR.nob"), nob) << "round " << round;
-    ASSERT_EQ(f.Names(), (std::vector<std::string>{"CONVEYOR.nob", "CONVEYOR.pdt", "c.blk", "ref"}));
+    ASSERT_EQ(f.Names(),
+              (std::vector<std::string>{"CONVEYOR.nob", "CONVEYOR.pdt", "c.blk", "ref"}));
   }
 }
 
@@ -204,8 +207,9 @@ TEST(LogiccCli, ARunThatCannotWriteLeavesTheOldFilesAndSaysWhy) {
 
   // An external C block that cannot be written: the block file is named
   // with the system's reason, never the image header.
-  const Outcome c = Logicc(f, {"compile-c", "--cpu", "MOX-1L", "-o", "ext", "MOTOR",
-                               Source() + "/examples/logic_compiler/motor_ctl.exe"},
+  const Outcome c = Logicc(f,
+                           {"compile-c", "--cpu", "MOX-1L", "-o", "ext", "MOTOR",
+                            Source() + "/examples/logic_compiler/motor_ctl.exe"},
                            {"", 200});
   EXPECT_EQ(c.status, 1);
   EXPECT_TRUE(Has(c.err, "MOTOR.pdt: File too large")) << c.err;
@@ -217,9 +221,7 @@ TEST(LogiccCli, ARunThatCannotWriteLeavesTheOldFilesAndSaysWhy) {
 // an endless standard input are refused at once.
 TEST(LogiccCli, ReadingIsBoundedBeforeItStarts) {
   Folder f;
-  {
-    std::ofstream big(f / "big.txt");
-  }
+  { std::ofstream big(f / "big.txt"); }
   std::filesystem::resize_file(f / "big.txt", std::uintmax_t{1} << 30);  // sparse
   const Outcome walk = Logicc(f, {"walk", "big.txt"});
   EXPECT_EQ(walk.status, 2);
@@ -299,16 +301,26 @@ TEST(LogiccCli, EveryMistakeIsNamedWhereItIs) {
     int status;
     const char* message;
   } cases[] = {
-      {"block B main ld\nrung\n  LD %R1\n  ST %Q1\n", {}, 1,
+      {"block B main ld\nrung\n  LD %R1\n  ST %Q1\n",
+       {},
+       1,
        "b.blk:3:3: error: The reference %R1 is a register: this instruction takes a bit"},
-      {"block B main ld\nrung\n  LD %I1\n  hint 0 6\n  ST %Q1\n", {}, 1,
+      {"block B main ld\nrung\n  LD %I1\n  hint 0 6\n  ST %Q1\n",
+       {},
+       1,
        "b.blk:4:3: error: the compiler refused this hint"},
-      {"block B main ld\nrung\n  LD %M2001\n  ST %I600\n", {"--cpu", "KVTC2-R1L"}, 1,
+      {"block B main ld\nrung\n  LD %M2001\n  ST %I600\n",
+       {"--cpu", "KVTC2-R1L"},
+       1,
        "b.blk:3:3: error: The reference %M2001 lies past the end of its memory area (%M holds "
        "1024 bits)."},
-      {"block B main ld\nrung\n  LD %I1 # a comment\n  ST %QQ1\n", {}, 2,
+      {"block B main ld\nrung\n  LD %I1 # a comment\n  ST %QQ1\n",
+       {},
+       2,
        "b.blk:4:6: error: operand 1 '%QQ1': unknown memory area '%QQ'"},
-      {"block B main ld\nrung\n  LD %I1\n", {"--type", "3"}, 1,
+      {"block B main ld\nrung\n  LD %I1\n",
+       {"--type", "3"},
+       1,
        "b.blk: error: --type 3: block B was not converted from LD to IL"},
   };
   for (const auto& c : cases) {
@@ -370,7 +382,8 @@ TEST(LogiccCli, OutputFoldersAndOneBlockDeclaredTwice) {
   Folder f;
   Spit(f / "a.blk", kLadder);
   Spit(f / "b.blk", kLadder);
-  const Outcome twice = Logicc(f, {"compile", "--cpu", "MOX-1L", "-o", "new/dir", "a.blk", "b.blk"});
+  const Outcome twice =
+      Logicc(f, {"compile", "--cpu", "MOX-1L", "-o", "new/dir", "a.blk", "b.blk"});
   EXPECT_EQ(twice.status, 2);
   EXPECT_TRUE(Has(twice.err, "b.blk: block CONVEYOR is also declared by a.blk")) << twice.err;
   EXPECT_FALSE(std::filesystem::exists(f / "new"));

@@ -27,9 +27,9 @@ struct Outcome {
 };
 
 struct RunOptions {
-  std::string input;              // standard input
-  long fileSizeLimit = -1;        // RLIMIT_FSIZE in bytes, -1: none
-  bool closedStdout = false;      // standard output is a pipe nobody reads
+  std::string input;          // standard input
+  long fileSizeLimit = -1;    // RLIMIT_FSIZE in bytes, -1: none
+  bool closedStdout = false;  // standard output is a pipe nobody reads
 };
 
 inline std::string Slurp(const std::string& path) {
@@ -167,7 +167,7 @@ inline Outcome Finish(const Folder& folder, pid_t pid, const std::string& tag) {
 }
 
 inline Outcome Logicc(const Folder& folder, const std::vector<std::string>& args,
-                  const RunOptions& options = {}) {
+                      const RunOptions& options = {}) {
   return Finish(folder, Start(folder, args, options, "run"), "run");
 }
 

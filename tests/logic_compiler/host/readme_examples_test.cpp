@@ -22,7 +22,7 @@ const char* const kSections[] = {"logic_compiler"};
 struct Example {
   std::string kind;  // "sh" or "block"
   std::string body;
-  int line = 0;      // of the opening fence
+  int line = 0;  // of the opening fence
 };
 
 // The fenced blocks of one library section of the README.
@@ -52,8 +52,7 @@ std::vector<Example> Examples(const std::string& readme, const std::string& sect
 TEST(ReadmeExamples, EveryExampleOfTheListedSectionsWorksAsPrinted) {
   const std::string readme = logicc_test::Slurp(std::string(PLC_SOURCE_DIR) + "/README.md");
   ASSERT_FALSE(readme.empty());
-  const std::filesystem::path build =
-      std::filesystem::path(PLC_LOGICC).parent_path().parent_path();
+  const std::filesystem::path build = std::filesystem::path(PLC_LOGICC).parent_path().parent_path();
   for (const char* section : kSections) {
     SCOPED_TRACE(section);
     const std::vector<Example> examples = Examples(readme, section);
