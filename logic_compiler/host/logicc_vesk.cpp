@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,27 @@ int LogiccVeskMain(int argc, char** argv) {
   for (const std::string& w : words) {
     std::string reason;
     if (!CheckInputSize(w, kMaxInputBytes, reason)) return FileError(w, reason);
+  }
+  // The files the library will write (DIR/logic/LDPROG1/NAME/NAME.pdt,
+  // .lnk, .fix or .ext; a downloadable block's DIR/_MAIN/_MAIN.*) are
+  // compared with the inputs before anything is written.
+  std::string text, reason, name;
+  if (ReadInput(words[0], kMaxInputBytes, text, reason)) {
+    std::istringstream lines(text);
+    for (std::string line, key; std::getline(lines, line);) {
+      std::istringstream fields(line);
+      if (fields >> key && key == "name") {
+        fields >> name;
+        break;
+      }
+    }
+  }
+  if (!name.empty()) {
+    std::vector<std::string> outputs;
+    for (const std::string& base : {outDir + "/logic/LDPROG1/" + name + "/" + name,
+                                    outDir + "/_MAIN/_MAIN"})
+      for (const char* ext : {".pdt", ".lnk", ".fix", ".ext"}) outputs.push_back(base + ext);
+    if (!CheckOutputs(words, outputs)) return kExitUsage;
   }
   if (!MakeOutputFolder(outDir)) return kExitUsage;
   outDir = Absolute(outDir);

@@ -394,14 +394,18 @@ TEST(LogiccCli, OutputFoldersAndOneBlockDeclaredTwice) {
   const std::string vesk = Source() + "/examples/logic_compiler/vesk/";
   for (const auto& e : std::filesystem::directory_iterator(vesk))
     std::filesystem::copy(e.path(), f / e.path().filename().string());
-  std::string description;
-  for (const auto& e : std::filesystem::directory_iterator(vesk))
-    if (e.path().extension() == ".txt" && description.empty())
-      description = e.path().filename().string();
-  ASSERT_FALSE(description.empty());
-  const Outcome pdt = Logicc(f, {"vesk-pdt", "-o", "out", description});
+  const Outcome pdt = Logicc(f, {"vesk-pdt", "-o", "out", "mixer.txt", "mixer.il"});
   EXPECT_EQ(pdt.status, 0) << pdt.err;
-  EXPECT_TRUE(std::filesystem::exists(f / "out/logic"));
+  ASSERT_TRUE(std::filesystem::exists(f / "out/logic/LDPROG1/Mixer/Mixer.pdt")) << pdt.out;
+  // The block's IL given under the name of the block file it makes.
+  std::filesystem::copy(f / "mixer.il", f / "out/logic/LDPROG1/Mixer/Mixer.lnk",
+                        std::filesystem::copy_options::overwrite_existing);
+  const std::string il = Slurp(f / "out/logic/LDPROG1/Mixer/Mixer.lnk");
+  const Outcome own =
+      Logicc(f, {"vesk-pdt", "-o", "out", "mixer.txt", "out/logic/LDPROG1/Mixer/Mixer.lnk"});
+  EXPECT_EQ(own.status, 2);
+  EXPECT_TRUE(Has(own.err, "is also an input of this run")) << own.err;
+  EXPECT_EQ(Slurp(f / "out/logic/LDPROG1/Mixer/Mixer.lnk"), il);
 }
 
 // A failed block among several: no block file of the run is renamed into
