@@ -570,16 +570,26 @@ std::string EBin_Compile_Helper::DescribeZippedFileProblem(const char* path, Zip
   } catch (const std::bad_alloc&) {
     return platform::ErrorText(ENOMEM);
   }
-  const ArchiveReader r{std::span<const BYTE>(archive)};
+  return DescribeZippedFileProblem(archive.data(), archive.size(), use);
+}
+
+std::string EBin_Compile_Helper::DescribeZippedFileProblem(const BYTE* data, std::size_t size,
+                                                           ZipUse use) {
+  const ArchiveReader r{std::span<const BYTE>(data, size)};
   DWORD sig = 0;
-  if (archive.empty()) return "empty";
+  if (size == 0) return "empty";
+  if (size > kMaxArchiveBytes) return "larger than " + std::to_string(kMaxArchiveBytes) + " bytes";
   if (!r.U32(0, sig) || sig != kSigLocalHeader) return "not a ZIP archive (no entry at its start)";
   bool sizeZeroAllowed = false;
   LocalEntry first;
   WORD extraLength = 0;
-  if (!ReadLocalHeader(r, 0, sizeZeroAllowed, first, extraLength))
-    return first.nameLength == 0 && r.Has(0, kLocalFixedBytes) ? "the first entry is not usable"
-                                                               : "cut off in its first entry";
+  if (!ReadLocalHeader(r, 0, sizeZeroAllowed, first, extraLength)) {
+    if (!r.Has(0, kLocalFixedBytes)) return "cut off in its first entry";
+    if (first.nameLength == 0) return "the first entry has no name";
+    if (first.compressedSize == 0 && !sizeZeroAllowed)
+      return "the first entry gives no data size (and no flag that allows that)";
+    return "cut off in its first entry";
+  }
   WORD fieldId = 0;
   const bool stamped = extraLength >= kExtraFieldBytes &&
                        r.U16(first.name + first.nameLength, fieldId) && fieldId == kExtraFieldId;

@@ -186,6 +186,8 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   // is found (the file's own reason, strerror, when it cannot be read).
   enum class ZipUse { kStamp, kRead, kList };
   static std::string DescribeZippedFileProblem(const char* path, ZipUse use);
+  // The same for an archive's bytes (no file checks).
+  static std::string DescribeZippedFileProblem(const BYTE* data, std::size_t size, ZipUse use);
 
   // ---- state readers for the helper's own sources and tests ---------------
   HInstructionSet* GetInstructionSet() const { return m_pInstructionSet; }
