@@ -61,6 +61,19 @@ int RefuseWordForBit(EBin_ErrorReporter* reporter, const _OperandProxy* op) {
   return Fail(reporter, __LINE__);
 }
 
+// The bit address of reference r of the operand's area; a reference past
+// the area's end is refused.
+int BitAddressInArea(EBin_ErrorReporter* reporter, const std::uint32_t* bases,
+                     const _OperandProxy* op, int r, std::uint32_t& address) {
+  if (!addr::HasBitBase(op->area)) return Fail(reporter, __LINE__);
+  const int slot = addr::SlotOfArea(op->area);
+  address = bases[slot] + static_cast<std::uint32_t>(r - 1);
+  const std::uint32_t end =
+      addr::AreaEnd(std::span<const std::uint32_t>(bases, addr::kBitBaseSlots), slot);
+  if (address >= end) return RefusePastAreaEnd(reporter, op, end - bases[slot], "bits");
+  return 1;
+}
+
 }  // namespace
 
 int EBin_Compile_Helper::ComputeBitOffsetForPlc(_OperandProxy* operand, std::uint32_t& address,
@@ -76,14 +89,7 @@ int EBin_Compile_Helper::ComputeBitOffsetForPlc(_OperandProxy* operand, std::uin
     return Fail(m_pReporter, __LINE__);
   if (!addr::HasBitBase(operand->area) && IsRegisterArea(operand->area))
     return RefuseWordForBit(m_pReporter, operand);
-  if (!addr::HasBitBase(operand->area)) return Fail(m_pReporter, __LINE__);
-  const int slot = addr::SlotOfArea(operand->area);
-  address = m_pBitBases[slot] + static_cast<std::uint32_t>(r - 1);
-  const std::uint32_t end =
-      addr::AreaEnd(std::span<const std::uint32_t>(m_pBitBases, addr::kBitBaseSlots), slot);
-  if (address >= end)
-    return RefusePastAreaEnd(m_pReporter, operand, end - m_pBitBases[slot], "bits");
-  return 1;
+  return BitAddressInArea(m_pReporter, m_pBitBases, operand, r, address);
 }
 
 int EBin_Compile_Helper::ComputeBitOffsetFunctionForPlc(_OperandProxy* operand,
@@ -97,14 +103,7 @@ int EBin_Compile_Helper::ComputeBitOffsetFunctionForPlc(_OperandProxy* operand,
         (static_cast<std::uint32_t>(r) + (operand->size & 0xFFFF) - 1) & 0xFFFF;
     if (!SetHighestReferenceUsed(operand->area, last)) return Fail(m_pReporter, __LINE__);
   }
-  if (!addr::HasBitBase(operand->area)) return Fail(m_pReporter, __LINE__);
-  const int slot = addr::SlotOfArea(operand->area);
-  address = m_pBitBases[slot] + static_cast<std::uint32_t>(r - 1);
-  const std::uint32_t end =
-      addr::AreaEnd(std::span<const std::uint32_t>(m_pBitBases, addr::kBitBaseSlots), slot);
-  if (address >= end)
-    return RefusePastAreaEnd(m_pReporter, operand, end - m_pBitBases[slot], "bits");
-  return 1;
+  return BitAddressInArea(m_pReporter, m_pBitBases, operand, r, address);
 }
 
 int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::uint32_t& address,

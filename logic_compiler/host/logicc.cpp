@@ -101,11 +101,8 @@ constexpr char kCpusUsage[] =
     "  lists the CPU definitions: name, PLC type, block-file limit, instruction set\n"
     "  (the first line names the instruction database read)\n";
 
-struct Options {
-  std::string cpu;
+struct Options : CommonOptions {
   int type = 0;
-  bool keepRefs = false;
-  std::string out;
 };
 
 // One block text read for a compile, with the positions of its items.
@@ -303,35 +300,21 @@ int BlockCommand(const std::string& command, int argc, char** argv) {
                       : command == "format" ? kFormatUsage
                                             : kCpusUsage;
   CommandLine line{command.c_str(), usage, {}, nullptr};
+  constexpr int kOptionType = 0x200;
   if (command != "cpus") {
-    line.options = {{"cpu", required_argument, nullptr, 'C'},
-                    {"output", required_argument, nullptr, 'o'}};
-    if (command == "compile") {
-      line.options.push_back({"type", required_argument, nullptr, 'T'});
-      line.options.push_back({"keep-refs", no_argument, nullptr, 'K'});
-    }
+    line.options = CommonOptionTable(command == "compile");
+    if (command == "compile")
+      line.options.push_back({"type", required_argument, nullptr, kOptionType});
   }
   line.handle = [&](int id, const char* arg) {
-    switch (id) {
-      case 'C':
-        o.cpu = arg;
-        return true;
-      case 'o':
-        o.out = arg;
-        return true;
-      case 'K':
-        o.keepRefs = true;
-        return true;
-      case 'T':
-        if (std::strcmp(arg, "0") != 0 && std::strcmp(arg, "2") != 0 &&
-            std::strcmp(arg, "3") != 0) {
-          UsageError(command, std::string("--type takes 0, 2 or 3, not '") + arg + "'");
-          return false;
-        }
-        o.type = arg[0] - '0';
-        return true;
+    if (HandleCommonOption(id, arg, o)) return true;
+    if (id != kOptionType) return false;
+    if (std::strcmp(arg, "0") != 0 && std::strcmp(arg, "2") != 0 && std::strcmp(arg, "3") != 0) {
+      UsageError(command, std::string("--type takes 0, 2 or 3, not '") + arg + "'");
+      return false;
     }
-    return false;
+    o.type = arg[0] - '0';
+    return true;
   };
   std::vector<std::string> words;
   const int parsed = Parse(line, argc, argv, words);

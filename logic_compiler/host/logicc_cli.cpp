@@ -42,6 +42,34 @@ std::string Upper(std::string text) {
   return text;
 }
 
+namespace {
+// Ids of the long options without a short form.
+constexpr int kOptionCpu = 0x100, kOptionKeepRefs = 0x101;
+}  // namespace
+
+std::vector<option> CommonOptionTable(bool keepRefs) {
+  std::vector<option> table = {{"cpu", required_argument, nullptr, kOptionCpu},
+                               {"output", required_argument, nullptr, 'o'}};
+  if (keepRefs) table.push_back({"keep-refs", no_argument, nullptr, kOptionKeepRefs});
+  return table;
+}
+
+bool HandleCommonOption(int id, const char* arg, CommonOptions& o) {
+  switch (id) {
+    case kOptionCpu:
+      o.cpu = arg;
+      return true;
+    case 'o':
+      o.out = arg;
+      return true;
+    case kOptionKeepRefs:
+      o.keepRefs = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
 int Parse(const CommandLine& line, int argc, char** argv, std::vector<std::string>& words) {
   constexpr int kHelp = 0x10000;
   std::vector<option> options = line.options;

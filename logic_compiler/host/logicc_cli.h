@@ -49,6 +49,15 @@ struct CommandLine {
   std::vector<option> options;
   std::function<bool(int id, const char* arg)> handle;
 };
+// The options most commands share: --cpu NAME, -o/--output X, --keep-refs.
+struct CommonOptions {
+  std::string cpu, out;
+  bool keepRefs = false;
+};
+std::vector<option> CommonOptionTable(bool keepRefs);
+// True when id is one of the common options (stored in o).
+bool HandleCommonOption(int id, const char* arg, CommonOptions& o);
+
 // Parses argv[1..argc) (argv[0] is the command word); kExitOk after
 // --help (usage printed), kExitUsage after a mistake (said), -1 to go on.
 int Parse(const CommandLine& line, int argc, char** argv, std::vector<std::string>& words);

@@ -59,21 +59,16 @@ bool IsSubroutineFile(const std::string& path) {
 
 // The decompile command: argv[0] is "decompile".
 int Decompile(int argc, char** argv) {
-  std::string cpuName, out;
-  CommandLine line{
-      "decompile",
-      kUsage,
-      {{"cpu", required_argument, nullptr, 'C'}, {"output", required_argument, nullptr, 'o'}},
-      [&](int id, const char* arg) {
-        (id == 'C' ? cpuName : out) = arg;
-        return true;
-      }};
+  CommonOptions o;
+  CommandLine line{"decompile", kUsage, CommonOptionTable(false),
+                   [&](int id, const char* arg) { return HandleCommonOption(id, arg, o); }};
   std::vector<std::string> words;
   if (const int parsed = Parse(line, argc, argv, words); parsed >= 0) return parsed;
   if (words.size() != 1) return UsageError("decompile", "expected one block file");
   const std::string file = words[0];
   if (file == "-") return UsageError("decompile", "the block file is a named file, not '-'");
-  HCpuDefinition* cpu = FindCpu("decompile", cpuName);
+  HCpuDefinition* cpu = FindCpu("decompile", o.cpu);
+  const std::string& out = o.out;
   if (!cpu) return kExitUsage;
   std::string reason;
   if (!CheckInputSize(file, kMaxBlockFileBytes, reason)) return FileError(file, reason);
@@ -146,11 +141,11 @@ int Decompile(int argc, char** argv) {
   }
   // Written piece by piece beside the target and renamed into place: never
   // a half-written text file left as if good.
-  platform::StagedFile o(out);
-  const bool created = o.Create();
+  platform::StagedFile text(out);
+  const bool created = text.Create();
   bool refused = false;  // the file took no more
-  const auto put = [&o, &refused](std::string_view piece) {
-    refused = !o.Write(piece);
+  const auto put = [&text, &refused](std::string_view piece) {
+    refused = !text.Write(piece);
     return !refused;
   };
   // Without a file to write to, a block without a text form still says so.
@@ -158,10 +153,10 @@ int Decompile(int argc, char** argv) {
       created ? blocktext::Write(*block, set, &project.VarDec(), put, error) || refused
               : blocktext::Write(
                     *block, set, &project.VarDec(), [](std::string_view) { return true; }, error);
-  if (!created || !formed || refused || !o.Commit()) {
-    o.Discard();
+  if (!created || !formed || refused || !text.Commit()) {
+    text.Discard();
     if (formed)
-      FileError(out, o.ErrorMessage());
+      FileError(out, text.ErrorMessage());
     else
       std::fprintf(stderr, "%s: error: %s\n", file.c_str(), error.c_str());
     return kExitUsage;

@@ -55,9 +55,9 @@ constexpr char kZipsumUsage[] =
     "  stamps the checksum field into a project archive; --read prints the\n"
     "  stamped pair, --list and --sizes list the entries\n";
 
-struct Options {
-  std::string cpu, outDir, mode;
-  bool subroutine = false, periodic = false, scheduled = false, keepRefs = false;
+struct Options : CommonOptions {
+  std::string mode;
+  bool subroutine = false, periodic = false, scheduled = false;
 };
 
 bool ValidBlockName(const std::string& name) {
@@ -79,11 +79,11 @@ int CompileC(const Options& o, const std::vector<std::string>& words) {
     return UsageError("compile-c", "'" + name + "': a block name is 1 to " +
                                        std::to_string(blocktext::kMaxNameLength) +
                                        " letters, digits or '_'");
-  if (o.outDir == "-")
+  if (o.out == "-")
     return UsageError("compile-c", "-o names the folder of the block file, not standard output");
   HCpuDefinition* cpu = FindCpu("compile-c", o.cpu);
   if (!cpu) return kExitUsage;
-  const std::string dir = o.outDir.empty() ? std::string(".") : o.outDir;
+  const std::string dir = o.out.empty() ? std::string(".") : o.out;
   std::string bytes, reason;
   if (!ReadInput(imagePath, kMaxImageBytes, bytes, reason))
     return FileError(
@@ -135,7 +135,7 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
   if (file == "-") return UsageError("rung", "the block text is read from a named file");
   HCpuDefinition* cpu = FindCpu("rung", o.cpu);
   if (!cpu) return kExitUsage;
-  std::string dir = o.outDir;
+  std::string dir = o.out;
   if (dir.empty()) {
     const auto parent = std::filesystem::path(file).parent_path();
     dir = parent.empty() ? "." : parent.string();
@@ -269,44 +269,37 @@ int LogiccExtcCommand(int argc, char** argv) {
                                           : kZipsumUsage,
                    {},
                    nullptr};
+  // Ids of the options of these commands (none has a short form).
+  constexpr int kRead = 0x200, kList = 0x201, kSizes = 0x202, kSubroutine = 0x203,
+                kPeriodic = 0x204, kScheduled = 0x205;
   if (command == "zipsum") {
-    line.options = {{"read", no_argument, nullptr, 'R'},
-                    {"list", no_argument, nullptr, 'L'},
-                    {"sizes", no_argument, nullptr, 'S'}};
+    line.options = {{"read", no_argument, nullptr, kRead},
+                    {"list", no_argument, nullptr, kList},
+                    {"sizes", no_argument, nullptr, kSizes}};
   } else {
-    line.options = {{"cpu", required_argument, nullptr, 'C'},
-                    {"output", required_argument, nullptr, 'o'},
-                    {"keep-refs", no_argument, nullptr, 'K'}};
+    line.options = CommonOptionTable(true);
     if (command == "compile-c") {
-      line.options.push_back({"subroutine", no_argument, nullptr, 'U'});
-      line.options.push_back({"periodic", no_argument, nullptr, 'P'});
-      line.options.push_back({"scheduled", no_argument, nullptr, 'D'});
+      line.options.push_back({"subroutine", no_argument, nullptr, kSubroutine});
+      line.options.push_back({"periodic", no_argument, nullptr, kPeriodic});
+      line.options.push_back({"scheduled", no_argument, nullptr, kScheduled});
     }
   }
   line.handle = [&](int id, const char* arg) {
+    if (HandleCommonOption(id, arg, o)) return true;
     switch (id) {
-      case 'C':
-        o.cpu = arg;
-        return true;
-      case 'o':
-        o.outDir = arg;
-        return true;
-      case 'K':
-        o.keepRefs = true;
-        return true;
-      case 'U':
+      case kSubroutine:
         o.subroutine = true;
         return true;
-      case 'P':
+      case kPeriodic:
         o.periodic = true;
         return true;
-      case 'D':
+      case kScheduled:
         o.scheduled = true;
         return true;
-      case 'R':
-      case 'L':
-      case 'S': {
-        const std::string mode = id == 'R' ? "--read" : id == 'L' ? "--list" : "--sizes";
+      case kRead:
+      case kList:
+      case kSizes: {
+        const std::string mode = id == kRead ? "--read" : id == kList ? "--list" : "--sizes";
         if (!o.mode.empty() && o.mode != mode) {
           UsageError(command, o.mode + " and " + mode + " exclude each other");
           return false;

@@ -77,8 +77,8 @@ int LogiccVeskMain(int argc, char** argv) {
   }
   if (!name.empty()) {
     std::vector<std::string> outputs;
-    for (const std::string& base : {outDir + "/logic/LDPROG1/" + name + "/" + name,
-                                    outDir + "/_MAIN/_MAIN"})
+    for (const std::string& base :
+         {outDir + "/logic/LDPROG1/" + name + "/" + name, outDir + "/_MAIN/_MAIN"})
       for (const char* ext : {".pdt", ".lnk", ".fix", ".ext"}) outputs.push_back(base + ext);
     if (!CheckOutputs(words, outputs)) return kExitUsage;
   }
