@@ -71,6 +71,21 @@ struct Fault {
   int skip = 0;
 };
 thread_local Fault fault;
+thread_local StagedBatch* openBatch = nullptr;
+
+// The rename of a finished temporary, and the folder's flush after it.
+bool RenameIntoPlace(const std::string& temporary, const std::string& target, int& error) {
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    error = errno;
+    return false;
+  }
+  const int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
 
 // Whether the injected fault strikes this step.
 bool Injected(StagedStep step, int& error) {
@@ -191,17 +206,46 @@ bool StagedFile::Commit() {
   if (committed_) return true;
   if (temp_.empty()) return Fail(EBADF);
   if (!finished_ && !Finish()) return false;
+  if (openBatch) {
+    openBatch->staged_.push_back({temp_, resolved_});
+    committed_ = true;
+    temp_.clear();
+    return true;
+  }
   if (int injected = 0; Injected(StagedStep::kCommit, injected)) return Fail(injected);
-  if (::rename(temp_.c_str(), resolved_.c_str()) != 0) return Fail(errno);
+  int error = 0;
+  if (!RenameIntoPlace(temp_, resolved_, error)) return Fail(error);
   committed_ = true;
   temp_.clear();
-  // The rename itself reaches the disk with its folder.
-  const int dir = ::open(FolderOf(resolved_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
   return true;
+}
+
+StagedBatch::StagedBatch() : outer_(openBatch) { openBatch = this; }
+
+StagedBatch::~StagedBatch() {
+  for (const Staged& s : staged_) ::unlink(s.temporary.c_str());
+  if (openBatch == this) openBatch = outer_;
+}
+
+bool StagedBatch::CommitAll() {
+  if (openBatch == this) openBatch = outer_;
+  std::vector<Staged> staged;
+  staged.swap(staged_);
+  bool ok = true;
+  for (const Staged& s : staged) {
+    if (!ok) {
+      ::unlink(s.temporary.c_str());
+      continue;
+    }
+    int error = 0;
+    if (Injected(StagedStep::kCommit, error) || !RenameIntoPlace(s.temporary, s.target, error)) {
+      ::unlink(s.temporary.c_str());
+      error_ = error;
+      failed_ = s.target;
+      ok = false;
+    }
+  }
+  return ok;
 }
 
 void StagedFile::Discard() {

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -95,6 +96,35 @@ class StagedFile {
   int error_ = 0;
   bool finished_ = false;
   bool committed_ = false;
+};
+
+// A run that writes several outputs, through whatever code: while a batch
+// is open on a thread, StagedFile::Commit there only finishes the temporary
+// and hands it to the batch (the file reports itself committed); the batch
+// renames them all by CommitAll, in the order they came, or removes them
+// when it ends without (a failed run leaves every earlier file as it was).
+class StagedBatch {
+ public:
+  StagedBatch();
+  ~StagedBatch();  // removes what was not renamed
+  StagedBatch(const StagedBatch&) = delete;
+  StagedBatch& operator=(const StagedBatch&) = delete;
+  // Renames every temporary over its target; false at the first failure
+  // (Error, FailedTarget), the others are removed.
+  bool CommitAll();
+  int Error() const { return error_; }
+  const std::string& FailedTarget() const { return failed_; }
+  std::size_t Count() const { return staged_.size(); }
+
+ private:
+  friend class StagedFile;
+  struct Staged {
+    std::string temporary, target;
+  };
+  std::vector<Staged> staged_;
+  StagedBatch* outer_ = nullptr;
+  int error_ = 0;
+  std::string failed_;
 };
 
 // Writes `size` bytes as the whole new content of `path` through a
