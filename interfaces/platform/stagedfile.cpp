@@ -2,9 +2,11 @@
 #include "platform/stagedfile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -144,6 +146,51 @@ std::string ErrorText(int error) {
   return ::strerror_r(error, buffer, sizeof buffer);
 }
 
+// ---- temporaries on disk, for a stop by a signal ---------------------------
+
+namespace {
+
+// Temporaries that exist on disk now. A slot is claimed (1) while its path
+// is written and ready (2) once the path is whole; the signal handler reads
+// ready slots only. More temporaries at once than slots are not tracked.
+struct TrackedTemporary {
+  std::atomic<int> state{0};  // 0 free, 1 claimed, 2 ready
+  char path[4096];
+};
+TrackedTemporary tracked[64];
+
+void Track(const std::string& path) {
+  if (path.size() >= sizeof tracked[0].path) return;
+  for (TrackedTemporary& t : tracked) {
+    int expected = 0;
+    if (!t.state.compare_exchange_strong(expected, 1)) continue;
+    std::memcpy(t.path, path.c_str(), path.size() + 1);
+    t.state.store(2);
+    return;
+  }
+}
+
+void Untrack(const std::string& path) {
+  for (TrackedTemporary& t : tracked)
+    if (t.state.load() == 2 && path == t.path) t.state.store(0);
+}
+
+extern "C" void RemoveTrackedAndStop(int signal) {
+  for (TrackedTemporary& t : tracked)
+    if (t.state.load() == 2) ::unlink(t.path);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+}  // namespace
+
+void RemoveTemporariesOnStop() {
+  struct sigaction sa {};
+  sa.sa_handler = RemoveTrackedAndStop;
+  sigemptyset(&sa.sa_mask);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &sa, nullptr);
+}
+
 StagedFile::StagedFile(std::string target) : target_(std::move(target)) {}
 
 StagedFile::~StagedFile() { Discard(); }
@@ -173,6 +220,7 @@ bool StagedFile::Create() {
   if (fd < 0) return Fail(errno);
   fd_ = fd;
   temp_ = std::move(name);
+  Track(temp_);
   return true;
 }
 
@@ -215,6 +263,7 @@ bool StagedFile::Commit() {
   if (int injected = 0; Injected(StagedStep::kCommit, injected)) return Fail(injected);
   int error = 0;
   if (!RenameIntoPlace(temp_, resolved_, error)) return Fail(error);
+  Untrack(temp_);
   committed_ = true;
   temp_.clear();
   return true;
@@ -223,7 +272,10 @@ bool StagedFile::Commit() {
 StagedBatch::StagedBatch() : outer_(openBatch) { openBatch = this; }
 
 StagedBatch::~StagedBatch() {
-  for (const Staged& s : staged_) ::unlink(s.temporary.c_str());
+  for (const Staged& s : staged_) {
+    ::unlink(s.temporary.c_str());
+    Untrack(s.temporary);
+  }
   if (openBatch == this) openBatch = outer_;
 }
 
@@ -235,6 +287,7 @@ bool StagedBatch::CommitAll() {
   for (const Staged& s : staged) {
     if (!ok) {
       ::unlink(s.temporary.c_str());
+      Untrack(s.temporary);
       continue;
     }
     int error = 0;
@@ -244,6 +297,7 @@ bool StagedBatch::CommitAll() {
       failed_ = s.target;
       ok = false;
     }
+    Untrack(s.temporary);
   }
   return ok;
 }
@@ -251,7 +305,10 @@ bool StagedBatch::CommitAll() {
 void StagedFile::Discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+  if (!committed_ && !temp_.empty()) {
+    ::unlink(temp_.c_str());
+    Untrack(temp_);
+  }
   temp_.clear();
 }
 

@@ -133,6 +133,12 @@ class StagedBatch {
 bool WriteWholeFile(const std::string& path, const void* data, std::size_t size,
                     int* error = nullptr);
 
+// Makes a stop by SIGINT, SIGTERM or SIGHUP remove the temporaries of every
+// staged file on disk at that moment before the process ends with that
+// signal (a host's exit status is then 128 + the signal's number). For
+// single-threaded hosts: the handler replaces the signals' dispositions.
+void RemoveTemporariesOnStop();
+
 // Test seam: makes the (skip + 1)-th coming Create, Write or Commit of any
 // StagedFile fail with `error` (0 clears the fault), so that tests reach
 // every writer's failure road without a full disk.

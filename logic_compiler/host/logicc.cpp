@@ -395,6 +395,8 @@ int main(int argc, char** argv) {
   // ending the host silently; a file-size limit shows as EFBIG.
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
+  // A stop (Ctrl-C) leaves no temporary of a block file or rung map behind.
+  platform::RemoveTemporariesOnStop();
   int status = kExitUsage;
   try {
     status = Main(argc, argv);
