@@ -17,7 +17,7 @@
 namespace {
 
 // ORDER README SECTIONS: the "<!-- library sections: NAME -->" markers.
-const char* const kSections[] = {"logic_compiler"};
+const char* const kSections[] = {"logic_compiler", "script_compiler", "motion_compiler"};
 
 struct Example {
   std::string kind;  // "sh" or "block"
