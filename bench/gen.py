@@ -12,6 +12,13 @@
 #   gen.py ngc-valid OUT.ngc          the same blocks for a G-code interpreter
 #   gen.py logic GEN INSTR OUT.blk    a ladder block of INSTR instructions
 #                                     (GEN 3 or 2: the coprocessor generation)
+#   gen.py ld2il GEN INSTR OUT.blk [PART]
+#                                     a ladder block of INSTR instructions for
+#                                     the LD-to-IL conversion (--type 3); PART
+#                                     (1, 2, ...) names it BNNN and draws
+#                                     other operands, for runs of many blocks
+#   gen.py il GEN INSTR OUT.blk       an IL block of INSTR instructions (hint
+#                                     lines not counted)
 import random
 import sys
 
@@ -316,11 +323,113 @@ def logic(gen, instructions, out):
         n += len(lines)
 
 
+def ld2il(gen, instructions, out, part=0):
+    # A ladder main block for the LD-to-IL conversion: rungs of contacts
+    # and coils, nested branches (ANDBLK, ORBLK) feeding a chain of coils,
+    # function boxes behind contacts (integer and DINT functions, a move
+    # and a compare), and timers whose reset is a sub-expression of its
+    # own (the shape the conversion takes for a box with a further boolean
+    # input). The accumulator line names the conversion's temporaries.
+    rnd = random.Random(SEED + 2 + 1000 * part)
+    out.write("block %s main ld\n" % ("B%03d" % part if part else "BENCH"))
+    out.write("accumulators %M1001 4 %R9001 4 %M1101 8\n")
+    n = 0
+    rung = 0
+
+    def bit(area):
+        return "%%%s%d" % (area, rnd.randrange(1, 1000))
+
+    while n < instructions:
+        rung += 1
+        kind = rung % 8
+        r = rnd.randrange(1, 4000)
+        if kind in (0, 4):
+            lines = ["LD " + bit("I"), "AND " + bit("I"), "ANDN " + bit("M"),
+                     "OR " + bit("M"), "ST " + bit("Q")]
+        elif kind == 1:
+            lines = ["LD " + bit("I"), "LD " + bit("I"), "OR " + bit("I"),
+                     "LD " + bit("I"), "ANDN " + bit("I"), "ORBLK", "ANDBLK",
+                     "ST " + bit("Q"), "ST " + bit("Q"), "STN " + bit("Q")]
+        elif kind == 2:
+            lines = ["LD " + bit("I"), "AND " + bit("M"),
+                     "ADD %%R%d %%R%d -> %%R%d" % (r, r + 1, r + 2), "ST " + bit("Q")]
+        elif kind == 3:
+            timer = "TON" if gen == 3 else "TMRB"
+            lines = ["LD " + bit("I"), "LD " + bit("I"),
+                     "%s %%R%d - %%R%d -> %%R%d" % (timer, r, r + 3, r + 4), "ST " + bit("Q")]
+        elif kind == 5:
+            if gen == 3:
+                box = "ADD_DINT %%R%d:4 DINT#%d -> %%R%d:4" % (r, rnd.randrange(70000, 900000), r + 10)
+            else:
+                box = "ADD_DINT2 %%R%d:4 DINT#%d -> %%R%d:4" % (r, rnd.randrange(1, 30000), r + 10)
+            lines = ["LD " + bit("I"), "ANDN " + bit("I"), box]
+        elif kind == 6:
+            lines = ["LD " + bit("I"), "MOVE_INT %%R%d 3 -> %%R%d" % (r, r + 10)]
+        else:
+            lines = ["LD " + bit("I"), "EQ %%R%d %%R%d" % (r, r + 1), "ST " + bit("Q")]
+        out.write("rung\n")
+        for line in lines:
+            out.write("  " + line + "\n")
+        n += len(lines)
+
+
+def il(gen, instructions, out):
+    # An IL main block with its accumulator regions: mostly boolean logic,
+    # and every fifth group one of: an XOR and a nested block, integer
+    # loads and stores through the integer accumulator with accumulator
+    # math, a ladder function with its ENO stored, an IL-direct DINT
+    # compare, the 32-bit stores behind their hints (DINT on both
+    # generations, REAL on generation 3), an IL-direct add with nested
+    # accumulator math. The decompiler refuses block files above 512,000
+    # bytes, so 100,000 instructions must stay below about 5 bytes each:
+    # a boolean instruction takes 2 or 3, the others 8 to 20.
+    rnd = random.Random(SEED + 3)
+    out.write("block BENCH main il\n")
+    out.write("accumulators %M1001 4 %R9001 4\n")
+    n = 0
+    group = 0
+
+    def bit(area):
+        return "%%%s%d" % (area, rnd.randrange(1, 1000))
+
+    while n < instructions:
+        group += 1
+        kind = {3: 1, 8: 2, 13: 3, 18: 4, 23: 5, 28: 6}.get(group % 32, 0)
+        r = rnd.randrange(1, 4000)
+        if kind == 0:
+            if group % 2:
+                lines = ["LD " + bit("I"), "AND " + bit("M"), "ORN " + bit("I"), "ST " + bit("Q")]
+            else:
+                lines = ["LDN " + bit("M"), "OR " + bit("I"), "ANDN " + bit("I"), "STN " + bit("Q")]
+        elif kind == 1:
+            lines = ["LD " + bit("I"), "LD " + bit("I"), "XORBLK", "LD " + bit("I"), "ANDNBLK",
+                     "ST " + bit("Q")]
+        elif kind == 2:
+            accum = "ILADDACC" if gen == 3 else "ILACCADD"
+            lines = ["LD_INT %%R%d" % r, "%s %%R%d" % (accum, r + 1), "ST_INT %%R%d" % (r + 2)]
+        elif kind == 3:
+            lines = ["LD " + bit("I"), "ADD %%R%d %%R%d -> %%R%d" % (r, r + 1, r + 2), "ST " + bit("Q")]
+        elif kind == 4:
+            lines = ["ILEQ_DINT %%R%d:4 %%R%d:4" % (r, r + 2), "AND " + bit("I"), "ST " + bit("Q")]
+        elif kind == 5:
+            lines = ["LD_INT %%R%d" % r, "ST_DINT %%R%d:4" % (r + 4)]
+            if gen == 3:
+                lines.append("ST_REAL %%R%d:4" % (r + 6))
+        else:
+            nest = "ILADDNEST" if gen == 3 else "ILNESTADD"
+            lines = ["ILADD2 %%R%d %%R%d" % (r, r + 1), "hint 0 6", "LD_INT %%R%d" % (r + 2), nest,
+                     "ST_INT %%R%d" % (r + 3)]
+        for line in lines:
+            out.write("  " + line + "\n")
+        n += sum(1 for line in lines if not line.startswith("hint "))
+
+
 def main(argv):
     kind = argv[1]
-    if kind == "logic":
+    if kind in ("logic", "ld2il", "il"):
+        extra = [int(a) for a in argv[5:]]
         with open(argv[4], "w") as out:
-            logic(int(argv[2]), int(argv[3]), out)
+            {"logic": logic, "ld2il": ld2il, "il": il}[kind](int(argv[2]), int(argv[3]), out, *extra)
         return
     if kind in ("motion-valid", "ngc-valid"):
         with open(argv[2], "w") as out:
