@@ -19,6 +19,7 @@
 #                                     other operands, for runs of many blocks
 #   gen.py il GEN INSTR OUT.blk       an IL block of INSTR instructions (hint
 #                                     lines not counted)
+import functools
 import random
 import sys
 
@@ -323,6 +324,27 @@ def logic(gen, instructions, out):
         n += len(lines)
 
 
+def random_bit(rnd, area):
+    """A bit reference of AREA (I, Q, M) from 1 to 999."""
+    return "%%%s%d" % (area, rnd.randrange(1, 1000))
+
+
+def block_of_groups(out, instructions, header, group):
+    """Writes the HEADER lines, then group(1), group(2), ... (lists of
+    lines: "rung" opens a rung, the others are instruction or hint lines)
+    until the block holds INSTRUCTIONS instructions (hints not counted)."""
+    for line in header:
+        out.write(line + "\n")
+    n = 0
+    k = 0
+    while n < instructions:
+        k += 1
+        lines = group(k)
+        for line in lines:
+            out.write((line if line == "rung" else "  " + line) + "\n")
+        n += sum(1 for line in lines if line != "rung" and not line.startswith("hint "))
+
+
 def ld2il(gen, instructions, out, part=0):
     # A ladder main block for the LD-to-IL conversion: rungs of contacts
     # and coils, nested branches (ANDBLK, ORBLK) feeding a chain of coils,
@@ -331,17 +353,10 @@ def ld2il(gen, instructions, out, part=0):
     # own (the shape the conversion takes for a box with a further boolean
     # input). The accumulator line names the conversion's temporaries.
     rnd = random.Random(SEED + 2 + 1000 * part)
-    out.write("block %s main ld\n" % ("B%03d" % part if part else "BENCH"))
-    out.write("accumulators %M1001 4 %R9001 4 %M1101 8\n")
-    n = 0
-    rung = 0
+    bit = functools.partial(random_bit, rnd)
 
-    def bit(area):
-        return "%%%s%d" % (area, rnd.randrange(1, 1000))
-
-    while n < instructions:
-        rung += 1
-        kind = rung % 8
+    def rung(k):
+        kind = k % 8
         r = rnd.randrange(1, 4000)
         if kind in (0, 4):
             lines = ["LD " + bit("I"), "AND " + bit("I"), "ANDN " + bit("M"),
@@ -367,10 +382,11 @@ def ld2il(gen, instructions, out, part=0):
             lines = ["LD " + bit("I"), "MOVE_INT %%R%d 3 -> %%R%d" % (r, r + 10)]
         else:
             lines = ["LD " + bit("I"), "EQ %%R%d %%R%d" % (r, r + 1), "ST " + bit("Q")]
-        out.write("rung\n")
-        for line in lines:
-            out.write("  " + line + "\n")
-        n += len(lines)
+        return ["rung"] + lines
+
+    block_of_groups(out, instructions,
+                    ["block %s main ld" % ("B%03d" % part if part else "BENCH"),
+                     "accumulators %M1001 4 %R9001 4 %M1101 8"], rung)
 
 
 def il(gen, instructions, out):
@@ -384,45 +400,36 @@ def il(gen, instructions, out):
     # bytes, so 100,000 instructions must stay below about 5 bytes each:
     # a boolean instruction takes 2 or 3, the others 8 to 20.
     rnd = random.Random(SEED + 3)
-    out.write("block BENCH main il\n")
-    out.write("accumulators %M1001 4 %R9001 4\n")
-    n = 0
-    group = 0
+    bit = functools.partial(random_bit, rnd)
 
-    def bit(area):
-        return "%%%s%d" % (area, rnd.randrange(1, 1000))
-
-    while n < instructions:
-        group += 1
-        kind = {3: 1, 8: 2, 13: 3, 18: 4, 23: 5, 28: 6}.get(group % 32, 0)
+    def group(k):
+        kind = {3: 1, 8: 2, 13: 3, 18: 4, 23: 5, 28: 6}.get(k % 32, 0)
         r = rnd.randrange(1, 4000)
         if kind == 0:
-            if group % 2:
-                lines = ["LD " + bit("I"), "AND " + bit("M"), "ORN " + bit("I"), "ST " + bit("Q")]
-            else:
-                lines = ["LDN " + bit("M"), "OR " + bit("I"), "ANDN " + bit("I"), "STN " + bit("Q")]
-        elif kind == 1:
-            lines = ["LD " + bit("I"), "LD " + bit("I"), "XORBLK", "LD " + bit("I"), "ANDNBLK",
-                     "ST " + bit("Q")]
-        elif kind == 2:
+            if k % 2:
+                return ["LD " + bit("I"), "AND " + bit("M"), "ORN " + bit("I"), "ST " + bit("Q")]
+            return ["LDN " + bit("M"), "OR " + bit("I"), "ANDN " + bit("I"), "STN " + bit("Q")]
+        if kind == 1:
+            return ["LD " + bit("I"), "LD " + bit("I"), "XORBLK", "LD " + bit("I"), "ANDNBLK",
+                    "ST " + bit("Q")]
+        if kind == 2:
             accum = "ILADDACC" if gen == 3 else "ILACCADD"
-            lines = ["LD_INT %%R%d" % r, "%s %%R%d" % (accum, r + 1), "ST_INT %%R%d" % (r + 2)]
-        elif kind == 3:
-            lines = ["LD " + bit("I"), "ADD %%R%d %%R%d -> %%R%d" % (r, r + 1, r + 2), "ST " + bit("Q")]
-        elif kind == 4:
-            lines = ["ILEQ_DINT %%R%d:4 %%R%d:4" % (r, r + 2), "AND " + bit("I"), "ST " + bit("Q")]
-        elif kind == 5:
+            return ["LD_INT %%R%d" % r, "%s %%R%d" % (accum, r + 1), "ST_INT %%R%d" % (r + 2)]
+        if kind == 3:
+            return ["LD " + bit("I"), "ADD %%R%d %%R%d -> %%R%d" % (r, r + 1, r + 2), "ST " + bit("Q")]
+        if kind == 4:
+            return ["ILEQ_DINT %%R%d:4 %%R%d:4" % (r, r + 2), "AND " + bit("I"), "ST " + bit("Q")]
+        if kind == 5:
             lines = ["LD_INT %%R%d" % r, "ST_DINT %%R%d:4" % (r + 4)]
             if gen == 3:
                 lines.append("ST_REAL %%R%d:4" % (r + 6))
-        else:
-            nest = "ILADDNEST" if gen == 3 else "ILNESTADD"
-            lines = ["ILADD2 %%R%d %%R%d" % (r, r + 1), "hint 0 6", "LD_INT %%R%d" % (r + 2), nest,
-                     "ST_INT %%R%d" % (r + 3)]
-        for line in lines:
-            out.write("  " + line + "\n")
-        n += sum(1 for line in lines if not line.startswith("hint "))
+            return lines
+        nest = "ILADDNEST" if gen == 3 else "ILNESTADD"
+        return ["ILADD2 %%R%d %%R%d" % (r, r + 1), "hint 0 6", "LD_INT %%R%d" % (r + 2), nest,
+                "ST_INT %%R%d" % (r + 3)]
 
+    block_of_groups(out, instructions,
+                    ["block BENCH main il", "accumulators %M1001 4 %R9001 4"], group)
 
 def main(argv):
     kind = argv[1]
