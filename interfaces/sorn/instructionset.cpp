@@ -13,7 +13,6 @@
 // line is one row with exactly that many fields.
 #include "sorn/instructionset.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +25,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/modulepath.h"
 #include "sorn/sorn.h"
 
 namespace {
@@ -663,22 +663,12 @@ std::string DataDirectory() {
   // Beside the module holding this code (a library, or a host that carries
   // the code), else where an installation puts the data seen from the
   // module's folder (bin/ -> the library folder).
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&DataDirectory), &info) && info.dli_fname) {
-    std::string p = info.dli_fname;
-    // A module found through the search path has no folder in its name.
-    if (p.find('/') == std::string::npos) {
-      char self[4096];
-      const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-      if (n > 0) p.assign(self, static_cast<std::size_t>(n));
-    }
-    std::size_t slash = p.rfind('/');
-    if (slash != std::string::npos) {
-      const std::string dir = p.substr(0, slash);
-      for (const std::string& candidate : {dir, dir + "/" + kDataFromModule}) {
-        std::ifstream probe(candidate + "/sorn_instructions.txt");
-        if (probe) return candidate;
-      }
+  const std::string p = platform::ModulePath(reinterpret_cast<const void*>(&DataDirectory));
+  if (const std::size_t slash = p.rfind('/'); slash != std::string::npos) {
+    const std::string dir = p.substr(0, slash);
+    for (const std::string& candidate : {dir, dir + "/" + kDataFromModule}) {
+      std::ifstream probe(candidate + "/sorn_instructions.txt");
+      if (probe) return candidate;
     }
   }
 #ifdef PLC_DATA_DIR_DEFAULT

@@ -34,9 +34,15 @@ int EBin_Compile_Helper::SaveLabelPositionInPdt(WORD label, DWORD position) {
 
 int EBin_Compile_Helper::SaveJumpPositionInPdt(WORD label, DWORD position) {
   try {
-    // Grow both first so that the two tables keep the same length.
-    m_jumpPositions.reserve(m_jumpPositions.size() + 1);
-    m_jumpLabels.reserve(m_jumpLabels.size() + 1);
+    // Grow both first so that the two tables keep the same length; by
+    // doubling, as push_back would: room for one more each time copies the
+    // whole table on every jump.
+    if (m_jumpPositions.size() == m_jumpPositions.capacity() ||
+        m_jumpLabels.size() == m_jumpLabels.capacity()) {
+      const std::size_t room = 2 * m_jumpPositions.size() + 16;
+      m_jumpPositions.reserve(room);
+      m_jumpLabels.reserve(room);
+    }
     m_jumpPositions.push_back(position);
     m_jumpLabels.push_back(label);
     m_bJumpTablesMade = true;
