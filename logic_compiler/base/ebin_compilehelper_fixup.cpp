@@ -17,6 +17,10 @@ int Fail(EBin_ErrorReporter* reporter, int line) {
 
 // A recorded jump's 16-bit target field follows its code byte.
 constexpr DWORD kTargetFieldOffset = 1;
+// A jump whose label lies beyond what its 16-bit target field reaches: the
+// block is too large for its jumps, which is the user's block, not a fault
+// of this library.
+constexpr unsigned kErrJumpOutOfReach = 8289;
 
 }  // namespace
 
@@ -75,8 +79,10 @@ int FixupJumps(EBin_ErrorReporter* reporter, GFileReaderWriter* file, bool gen3,
     if (label == 0)  // the label was never placed
       return Fail(reporter, __LINE__);
     const auto field = logic_compiler::JumpTargetField(gen3, jump, label);
-    if (!field)  // the target does not fit the 16-bit field
-      return Fail(reporter, __LINE__);
+    if (!field) {  // the target does not fit the 16-bit field
+      reporter->ReportError(kErrJumpOutOfReach);
+      return 0;
+    }
     if (!file->SetFilePosition(jump + kTargetFieldOffset) ||
         !file->WriteTwoByteWordByteSwapped(*field))
       return Fail(reporter, __LINE__);
