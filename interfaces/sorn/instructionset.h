@@ -30,6 +30,10 @@ class HOperandDetails {
   // out_bylen).
   bool ArrayLengthCheckBasedOnLen() const { return byLen_; }
   void SetArrayLengthCheckBasedOnLen(bool b) { byLen_ = b; }
+  // An in/out operand: passed in and written back (column inout, a comma
+  // list of input indexes).
+  bool IsVarInOut() const { return inOut_; }
+  void SetVarInOut(bool b) { inOut_ = b; }
 
   // The newer family's operand rules (the operand and constant checks).
   bool CanBeConstant() const { return canBeConstant_; }
@@ -75,6 +79,7 @@ class HOperandDetails {
   EDataType dataType_ = static_cast<EDataType>(0);
   bool flow_ = false;
   bool byLen_ = false;
+  bool inOut_ = false;
   std::string identifier_;
   bool canBeConstant_ = false;
   bool mustBeConstant_ = false;
@@ -87,6 +92,13 @@ class HOperandDetails {
   int byParam_ = 0;
   bool discreteOnly_ = false;
   bool nonDiscreteOnly_ = false;
+};
+
+// The EN flow data of an instruction: how a call's frame treats the
+// enable flow.
+struct HFlowData {
+  bool enIsFlowInput = false;  // one more flow restore before the call, a flow byte among the inputs
+  bool enKeepsFlow = false;    // the call keeps the flow, a flow byte among the inputs
 };
 
 class HInstructionDefinition {
@@ -166,8 +178,20 @@ class HInstructionDefinition {
   int IsOutputOperandDownOne() const { return GetAttributeInt("downone", 0) != 0; }
   int IsParameterizedCall() const { return GetAttributeInt("pcall", 0) != 0; }
 
+  // Call queries, read from the call column (a comma list of: il = may be
+  // called from the IL, enin, enkeep = the two EN flow flags, instance =
+  // needs an instance structure).
+  int IsSupportedInIL() const { return HasCallWord("il"); }
+  void GetENInfo(HFlowData& flow) const {
+    flow.enIsFlowInput = HasCallWord("enin") != 0;
+    flow.enKeepsFlow = HasCallWord("enkeep") != 0;
+  }
+  int NeedsInstanceStructure() const { return HasCallWord("instance"); }
+
  private:
   friend class SornDatabaseLoader;
+  // Nonzero when word is one of the call column's comma list.
+  int HasCallWord(const char* word) const;
   MoxInstrId id_ = -1;
   std::string mnemonic_;
   DWORD code_ = 0xFFFFFFFFu;

@@ -89,7 +89,7 @@ TEST_F(ILCommandTest, AnSTBlockFromDescriptionAndILToItsFiles) {
 
 TEST_F(ILCommandTest, RefusedILWritesNoFiles) {
   EXPECT_EQ(Run("name Var\ntype 9\n", "op 1 16 var 3\n"), 1);
-  EXPECT_NE(err_.find("error 13036"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("error 13004"), std::string::npos) << err_;
   EXPECT_FALSE(Exists(dir_ + "/logic/LDPROG1/Var/Var.pdt"));
   EXPECT_EQ(Run("name Bad\ntype 9\n", "op 1\n"), 2);
   EXPECT_NE(err_.find("st.il:1:"), std::string::npos) << err_;
