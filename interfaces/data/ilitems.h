@@ -89,7 +89,9 @@ class EILOperand : public ELogic {
       : varIndex_(varIndex), type_(operandType), class_(classType) {}
   BYTE GetClassType() const override { return class_; }
   HVARINDEX GetVarIndex() const { return varIndex_; }
+  void SetVarIndex(HVARINDEX v) { varIndex_ = v; }
   unsigned long GetOperandType() const { return type_; }
+  void SetOperandType(unsigned long type) { type_ = type; }
   EDataType GetExpectedType() const { return expected_; }
   void SetExpectedType(EDataType t) { expected_ = t; }
   int GetSourcePosition() const { return position_; }
