@@ -25,6 +25,8 @@
 //                     places it (a fix-up); [N] and [N,M] make an array
 //   struct TYPE       a structure type; its members follow as
 //   member TYPE NAME MTYPE OFFSET [BIT]    (byte offset, bit of a BOOL)
+//   fbtype TYPE                            a function-block type (a var of
+//                                          it is an instance)
 //   block NAME [INPUTS OUTPUTS]            another block of the project
 //                                          that the IL calls
 // Parameter names of the input/output/param lines name the block's own
@@ -39,6 +41,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,6 +83,7 @@ struct BlockDescription {
   std::vector<VarLine> vars;
   logic_compiler::vesk::ILTextDeclarations il;
   std::vector<std::string> blocks;  // in order of the lines
+  std::set<std::string> fbTypes;    // structures that are function-block types
 };
 
 // Declarations the IL can name, limited like the rest of the description.
@@ -150,12 +154,13 @@ bool Declaration(const std::vector<std::string>& w, BlockDescription& desc, std:
            !vesk::FindILTextType(name);
   };
   const std::string& key = w[0];
-  if (key == "struct") {
+  if (key == "struct" || key == "fbtype") {
     if (w.size() != 2 || !fresh(w[1])) {
-      why = "expected: struct TYPE (a new name)";
+      why = "expected: " + key + " TYPE (a new name)";
       return false;
     }
     il.structures[w[1]];
+    if (key == "fbtype") desc.fbTypes.insert(w[1]);
     return true;
   }
   if (key == "member") {
@@ -166,6 +171,10 @@ bool Declaration(const std::vector<std::string>& w, BlockDescription& desc, std:
         !Number(w[4], 0, kMaxStructureBytes - 8, offset) ||
         (w.size() == 6 && !Number(w[5], 0, 7, bit)) || s->second.members.count(w[2])) {
       why = "expected: member TYPE NAME MTYPE OFFSET [BIT] of a declared structure";
+      return false;
+    }
+    if (desc.fbTypes.count(w[1])) {
+      why = "a function-block type has no members here";
       return false;
     }
     s->second.members[w[2]] = {t->name, static_cast<std::uint32_t>(offset),
@@ -338,7 +347,8 @@ bool ParseDescription(const std::string& text, const std::string& path, BlockDes
       }
       if (!ok) return fail("malformed " + key + " line");
       desc.params.push_back(p);
-    } else if (key == "var" || key == "struct" || key == "member" || key == "block") {
+    } else if (key == "var" || key == "struct" || key == "member" || key == "block" ||
+               key == "fbtype") {
       std::string why;
       if (!Declaration(w, desc, why)) return fail(why);
     } else {
@@ -386,7 +396,8 @@ class CommandHost {
 
 // The variables into the project's declarations and what the host knows
 // of them (symbolic places, structure sizes) into the document.
-void Declare(data::Project& project, tolv::Document* document, const BlockDescription& desc) {
+void Declare(data::Project& project, tolv::HostServices* services, tolv::Document* document,
+             const BlockDescription& desc) {
   namespace vesk = logic_compiler::vesk;
   DWORD nextBit = 1, nextWord = 1;
   for (const VarLine& v : desc.vars) {
@@ -403,7 +414,8 @@ void Declare(data::Project& project, tolv::Document* document, const BlockDescri
                                                                   : static_cast<DWORD>(v.first) * v.second;
     e.m_size = one * count;
     e.m_typeCode = t && t->bytes == 0 ? 1 : one >= 8 ? 5 : one >= 4 ? 4 : one == 1 ? 2 : 3;
-    e.m_dataTypeCode = v.dimensions ? 24 : !t ? 32 : t->bytes == 0 ? 0 : -1;
+    e.m_dataTypeCode = !t ? 32 : v.dimensions ? 24 : t->bytes == 0 ? 0 : -1;
+    if (desc.fbTypes.count(v.type)) e.m_varKind = 8;
     if (!t) e.m_typeName = v.type.c_str();
     e.m_dimensionCount = v.dimensions;
     e.m_dimension1 = v.first;
@@ -422,6 +434,14 @@ void Declare(data::Project& project, tolv::Document* document, const BlockDescri
         nextWord += (e.m_size + 1) / 2;
       }
       document->symbolPlaces[static_cast<const char*>(e.GetNameWithLocalScope())] = place;
+    }
+    if (t) {
+      // The host's symbol of an elementary variable tells its bit size.
+      tolv::OperandSymbol* symbol =
+          tolv::OperandSymbol::Create(static_cast<const char*>(e.GetNameWithLocalScope()));
+      symbol->typeBits = t->bytes ? 8 * t->bytes : 1;
+      services->AddSymbol(symbol);
+      symbol->Release();
     }
     project.VarDec().AddVariableEntry(e);
   }
@@ -523,7 +543,7 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
       if (other != desc.name && CString(other.c_str()).CompareNoCase("_MAIN") != 0)
         project.AddBlock(other.c_str(), BLOCK_LD, false);
     Fill(block, desc);
-    Declare(project, host.document_, desc);
+    Declare(project, host.services_, host.document_, desc);
     std::map<const ETarvikObject*, logic_compiler::vesk::ILTextPlace> places;
     if (!il.empty() &&
         !logic_compiler::vesk::ReadILText(il, files[1], block, &desc.il, err, &places))
