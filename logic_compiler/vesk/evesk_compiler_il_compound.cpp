@@ -50,12 +50,47 @@ bool ReachesMember(EILOperand* operand) {
   return false;
 }
 
-// Attaches the staging buffer for one compound operand unless one is
-// attached or output is suppressed.
-std::unique_ptr<OperandStagingBuffer> StageIfNeeded(EVesk_Compiler& c) {
-  if (c.IsRedirected()) return nullptr;
-  return std::make_unique<OperandStagingBuffer>(&c);
-}
+// The frame of a compound operand (an array element or a structure
+// member): the size-reference prefix, the staging buffer (unless one is
+// attached or output is suppressed), the bit-modifier group around the
+// operand's own group; Finish closes them in turn.
+class CompoundFrame {
+ public:
+  CompoundFrame(EVesk_Compiler& c, EILOperand* operand, int size, HOperandDetails* details,
+                std::uint8_t kind)
+      : c_(c), operand_(operand), modifier_(SornVarIndexIsModifier(operand->GetVarIndex())) {
+    if (details && details->m_sizeReference) {
+      BYTE prefix[5] = {static_cast<BYTE>(operand->GetOperandType() == 1 ? 0x11 : 0x12)};
+      Put(prefix, 1, static_cast<std::uint32_t>(size), 4);
+      c.WriteByteBuffer(prefix, 5, false);
+    }
+    if (!c.IsRedirected()) staging_ = std::make_unique<OperandStagingBuffer>(&c);
+    if (modifier_) bitGroup_ = std::make_unique<OperandGroupWriter>(&c, 0x80);
+    group_ = std::make_unique<OperandGroupWriter>(&c, kind);
+  }
+  // Closes the group with size (1 for the base of an outer operand or a
+  // bit reference), the bit group, and flushes what this frame staged.
+  void Finish(int size) {
+    const bool single = operand_->IsArrayBase() || modifier_;
+    bool written = group_->Close(single ? 1u : static_cast<std::uint32_t>(size));
+    if (bitGroup_) {
+      Write8(c_, static_cast<std::uint8_t>(operand_->GetModifier().bitNumber + 1));
+      written = bitGroup_->Close(1) && written;
+    }
+    if (staging_) {
+      const bool flushed = staging_->Flush();
+      if (!written || !flushed) c_.reportILOperandError(operand_, TOLV_12604_VIA_TOO_COMPLEX);
+    }
+  }
+
+ private:
+  EVesk_Compiler& c_;
+  EILOperand* operand_;
+  bool modifier_;
+  std::unique_ptr<OperandStagingBuffer> staging_;
+  std::unique_ptr<OperandGroupWriter> bitGroup_;
+  std::unique_ptr<OperandGroupWriter> group_;
+};
 
 }  // namespace
 
@@ -80,16 +115,8 @@ bool EVesk_Compiler::processILVariableIndexedArrayOperand(EILOperand* operand, b
   ELogic* index = operand ? operand->GetArrayIndex() : nullptr;
   if (!base || !index || !general) return false;
   const int elementSize = ApplyByteSizeHack(operand->GetBaseElementSize(), operand);
-  if (details && details->m_sizeReference) {
-    BYTE prefix[5] = {static_cast<BYTE>(operand->GetOperandType() == 1 ? 0x11 : 0x12)};
-    Put(prefix, 1, static_cast<std::uint32_t>(elementSize), 4);
-    WriteByteBuffer(prefix, 5, false);
-  }
-  std::unique_ptr<OperandStagingBuffer> staging = StageIfNeeded(*this);
-  const bool modifier = SornVarIndexIsModifier(operand->GetVarIndex());
-  std::unique_ptr<OperandGroupWriter> bitGroup;
-  if (modifier) bitGroup = std::make_unique<OperandGroupWriter>(this, 0x80);
-  OperandGroupWriter group(this, base->GetOperandType() == 1 ? 0x84 : 0x83);
+  CompoundFrame frame(*this, operand, elementSize, details,
+                      base->GetOperandType() == 1 ? 0x84 : 0x83);
 
   if (operand->GetIndexCheck()) {
     int indices = 1;
@@ -153,16 +180,7 @@ bool EVesk_Compiler::processILVariableIndexedArrayOperand(EILOperand* operand, b
     if (baseDone) indexDone = processILOperand(index, typeCode, general);
   }
 
-  const bool single = operand->IsArrayBase() || modifier;
-  bool written = group.Close(single ? 1u : static_cast<std::uint32_t>(elementSize));
-  if (bitGroup) {
-    Write8(*this, static_cast<std::uint8_t>(operand->GetModifier().bitNumber + 1));
-    written = bitGroup->Close(1) && written;
-  }
-  if (staging) {
-    const bool flushed = staging->Flush();
-    if (!written || !flushed) reportILOperandError(operand, TOLV_12604_VIA_TOO_COMPLEX);
-  }
+  frame.Finish(elementSize);
   reportILFeature(83);
   return baseDone && indexDone;
 }
@@ -175,16 +193,7 @@ bool EVesk_Compiler::processILVariableIndexedStructureOperand(EILOperand* operan
   auto* member = operand ? dynamic_cast<EILOperand*>(operand->GetStructureMember()) : nullptr;
   if (!member || !general) return false;
   const int size = ApplyByteSizeHack(operand->GetBaseElementSize(), operand);
-  if (details && details->m_sizeReference) {
-    BYTE prefix[5] = {static_cast<BYTE>(operand->GetOperandType() == 1 ? 0x11 : 0x12)};
-    Put(prefix, 1, static_cast<std::uint32_t>(size), 4);
-    WriteByteBuffer(prefix, 5, false);
-  }
-  std::unique_ptr<OperandStagingBuffer> staging = StageIfNeeded(*this);
-  const bool modifier = SornVarIndexIsModifier(operand->GetVarIndex());
-  std::unique_ptr<OperandGroupWriter> bitGroup;
-  if (modifier) bitGroup = std::make_unique<OperandGroupWriter>(this, 0x80);
-  OperandGroupWriter group(this, 0x82);
+  CompoundFrame frame(*this, operand, size, details, 0x82);
 
   member->SetArrayBase(true);
   const bool done = processILOperand(member, member->GetOperandType(), general);
@@ -193,16 +202,7 @@ bool EVesk_Compiler::processILVariableIndexedStructureOperand(EILOperand* operan
   Write32(*this, operand->GetMemberOffset());
   Write8(*this, operand->GetOperandType() == 1 ? operand->GetMemberBit() : 1);
 
-  const bool single = operand->IsArrayBase() || modifier;
-  bool written = group.Close(single ? 1u : static_cast<std::uint32_t>(size));
-  if (bitGroup) {
-    Write8(*this, static_cast<std::uint8_t>(operand->GetModifier().bitNumber + 1));
-    written = bitGroup->Close(1) && written;
-  }
-  if (staging) {
-    const bool flushed = staging->Flush();
-    if (!written || !flushed) reportILOperandError(operand, TOLV_12604_VIA_TOO_COMPLEX);
-  }
+  frame.Finish(size);
   return done;
 }
 

@@ -4,8 +4,6 @@
 // refusals of bad input (the numbered error at the IL line, no files).
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "vesk/evesk_il_fixture.h"
 
 using namespace vesk_test;
@@ -28,15 +26,9 @@ constexpr const char* kDescription =
 
 class ILOperandsTest : public ILFixture {
  public:
-  // logicc vesk-pdt on the description and il; the exit code.
+  using ILFixture::err_;
   int Run(const std::string& il, const std::string& description = kDescription) {
-    std::ofstream(dir_ + "/st.txt") << description;
-    std::ofstream(dir_ + "/st.il") << il;
-    const std::string desc = dir_ + "/st.txt", list = dir_ + "/st.il";
-    const char* argv[] = {"vesk-pdt", "-o", dir_.c_str(), desc.c_str(), list.c_str()};
-    out_.clear();
-    err_.clear();
-    return VeskCommand(5, argv, out_, err_);
+    return RunVeskPdt(description, il);
   }
   // The code of block T between its start and end bytes.
   Bytes CodeOfT() const {
@@ -48,7 +40,6 @@ class ILOperandsTest : public ILFixture {
   }
   bool Written() const { return Exists(dir_ + "/logic/LDPROG1/T/T.pdt"); }
   void Clear() { std::filesystem::remove_all(dir_ + "/logic"); }
-  std::string out_, err_;
 };
 
 struct BytesCase {

@@ -67,15 +67,8 @@ TEST_F(ILTextTest, TheReaderRefusesMalformedItemsWithFileAndLine) {
 class ILCommandTest : public ILFixture {
  protected:
   int Run(const std::string& description, const std::string& il) {
-    std::ofstream(dir_ + "/st.txt") << description;
-    std::ofstream(dir_ + "/st.il") << il;
-    const std::string desc = dir_ + "/st.txt", list = dir_ + "/st.il";
-    const char* argv[] = {"vesk-pdt", "-o", dir_.c_str(), desc.c_str(), list.c_str()};
-    out_.clear();
-    err_.clear();
-    return VeskCommand(5, argv, out_, err_);
+    return RunVeskPdt(description, il);
   }
-  std::string out_, err_;
 };
 
 TEST_F(ILCommandTest, AnSTBlockFromDescriptionAndILToItsFiles) {
