@@ -537,18 +537,6 @@ const char* HInstructionDefinition::GetAttribute(const char* column) const {
   return it == attributes_.end() ? nullptr : it->second.c_str();
 }
 
-int HInstructionDefinition::HasCallWord(const char* word) const {
-  const char* s = GetAttribute("call");
-  const std::size_t n = std::strlen(word);
-  while (s && *s) {
-    const char* end = std::strchr(s, ',');
-    const std::size_t length = end ? static_cast<std::size_t>(end - s) : std::strlen(s);
-    if (length == n && std::strncmp(s, word, n) == 0) return 1;
-    s = end ? end + 1 : nullptr;
-  }
-  return 0;
-}
-
 long long HInstructionDefinition::GetAttributeInt(const char* column, long long fallback) const {
   const char* s = GetAttribute(column);
   if (!s || !*s) return fallback;

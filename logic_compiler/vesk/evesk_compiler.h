@@ -13,7 +13,8 @@
 //   evesk_compiler_paths.cpp      CreateDirectoryPath and its helpers
 //   evesk_compiler_proxies.cpp    function-block proxy holders
 //   evesk_compiler_il*.cpp        the IL of ST blocks: list, operators, CASE,
-//                                 temporaries
+//                                 temporaries, operands, compound operands,
+//                                 calls, the text form (evesk_iltext.h)
 //   evesk_compiler_operands.cpp   simple operands: selectors, offsets, masks
 //   evesk_compiler_checks.cpp     operand checks and memory areas
 //   evesk_compiler_alignment.cpp  alignment and parameter-size checks
