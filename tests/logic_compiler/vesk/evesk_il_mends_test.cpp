@@ -3,7 +3,9 @@
 // its byte writes nothing, a reference visitor stops at its buffer's end,
 // a compound operand too large for the staging buffer is refused, and the
 // proxy holders and the parameter type lookup answer null or empty where
-// the host has nothing.
+// the host has nothing. Also the forms the text form does not name: an
+// extended parameter reference, the constant proxies and the visitor that
+// counts parameter instances.
 #include <gtest/gtest.h>
 
 #include "data/ilitems.h"
@@ -153,6 +155,107 @@ TEST_F(ILMendsTest, AVariableWithoutASegmentIsRefusedWithAReport) {
   IL().Op(1, 16, Var(index));
   EXPECT_FALSE(Compiles());
   EXPECT_EQ(ErrorCodes(), std::vector<long>{TOLV_BIN_COMP_EXT_EXCEPT});
+}
+
+TEST_F(ILMendsTest, AnExtendedParameterReferenceWritesItsPlaceDirectly) {
+  // Member Speed (id 1) of the block's function-block type Motor, at byte
+  // 6 of segment 9.
+  auto* declaration = tolv::Declaration::Create();
+  auto* proxy = tolv::FBInstanceProxy::Create(false, false);
+  tolv::FBInstanceProxy::Member speed;
+  speed.dataType = 13;
+  speed.name = "Speed";
+  proxy->members[{2, 1}] = speed;
+  declaration->SetInstanceProxy(proxy);
+  doc_->AddDeclaration("Motor", declaration);
+  proxy->Release();
+  declaration->Release();
+  doc_->parameterLocations[{"Motor", "Speed"}] = {9, 6, 0};
+  auto reference = [](HVARINDEX flags) {
+    auto* op = new EILOperand(kVarIndexPSB | kVarIndexExtended | flags, 16);
+    auto* chain = new HParamStructRef;
+    chain->m_list.resize(1);
+    chain->m_list[0].kind = 2;
+    chain->m_list[0].id = 1;
+    chain->m_list[0].structureType = "Motor";
+    op->SetExEntry(chain);
+    op->SetExpectedType(static_cast<EDataType>(13));
+    return op;
+  };
+  IL().Op(1, 16, reference(0));
+  auto* bit = reference(kVarIndexModifier);
+  HVariableModifier three;
+  three.bitNumber = 3;
+  bit->SetModifier(three);
+  IL().Op(1, 1, bit);
+  ASSERT_TRUE(Compiles()) << ::testing::PrintToString(ErrorCodes());
+  EXPECT_EQ(Body(), (Bytes{0x41, 0x09, 0x09, 0x06, 0, 0, 0, 0x41, 0x08, 0x09, 0x06, 0, 0, 0,
+                           0x08}))
+      << "bit 3 counts on from the member's first bit: mask 0x08";
+}
+
+TEST_F(ILMendsTest, ConstantProxiesTakeTheirKindFromFormatAndSize) {
+  const struct {
+    std::uint64_t value;
+    int size;
+    int format;
+    bool isSigned;
+    EProxyOperandType kind;
+  } cases[] = {
+      {5, 1, 0, true, PROXY_OP_BYTE_CONST},        {0x8000, 2, 0, false, PROXY_OP_WORD_CONST},
+      {0x8000, 2, 0, true, PROXY_OP_INT_CONST},    {0x80000000u, 4, 0, false, PROXY_OP_DWORD_CONST},
+      {7, 4, 0, true, PROXY_OP_DINT_CONST},        {0x3FC00000, 4, 4, true, PROXY_OP_REAL_CONST},
+      {0x3FF8000000000000ull, 8, 9, true, PROXY_OP_LREAL_CONST},
+      {1, 2, 10, true, PROXY_OP_WORD_CONST},
+  };
+  Compiler().Initialize(false);
+  for (const auto& c : cases) {
+    EConstant constant(c.value, c.size, c.format, c.isSigned);
+    _OperandProxy proxy{};
+    _OperandProxy* filled = &proxy;
+    ASSERT_TRUE(Compiler().GetOperandProxyForILOperand(&constant, filled)) << c.value;
+    EXPECT_EQ(proxy.area, MOX_CONST);
+    EXPECT_EQ(proxy.kind, c.kind) << c.value;
+    EXPECT_EQ(proxy.Value64() & ((c.size == 8 ? 0 : 1ull << (8 * c.size)) - 1),
+              c.value & ((c.size == 8 ? 0 : 1ull << (8 * c.size)) - 1));
+  }
+  EConstant odd(1, 3);
+  _OperandProxy proxy{};
+  _OperandProxy* filled = &proxy;
+  EXPECT_FALSE(Compiler().GetOperandProxyForILOperand(&odd, filled)) << "no 3-byte constants";
+}
+
+TEST_F(ILMendsTest, APlainOperandsSizeReferenceAndTheInstanceCounter) {
+  Compiler().Initialize(false);
+  // A plain operand (no proxy, no definition) whose details ask for a
+  // size reference: the 2-byte enumeration size goes ahead of the
+  // selector written last.
+  HOperandDetails details;
+  details.SetDataType(static_cast<EDataType>(39));
+  details.m_sizeReference = 1;
+  EUDFBOperandCompiler plain(static_cast<ITolvFBInstanceProxy*>(nullptr), doc_, &details);
+  EXPECT_TRUE(plain.HasSizeReference());
+  const std::uint8_t seg = 0x08;
+  Compiler().WriteByteBuffer(&seg, 1, false);
+  CompileGeneralEUDFBOperand visitor(&Compiler());
+  visitor.m_nonDiscreteSelector = 0x08;
+  const std::size_t before = Code().size() - 1;
+  plain.CompileOperand(visitor);
+  const Bytes code = Code();
+  EXPECT_EQ(Bytes(code.begin() + static_cast<long>(before), code.end()),
+            (Bytes{0x12, 0x02, 0, 0, 0, 0x08, 0x08}));
+  // The counter of parameter instances: one per instance walk, none for
+  // selector 5.
+  std::uint8_t counter = 0;
+  EUDFBCompileUDFBParameterInstanceData counting(&counter, 9);
+  EUDFBCompileUDFBParameterInstanceData none(&counter, 5);
+  auto* proxy = tolv::FBInstanceProxy::Create(false, false);
+  EUDFBOperandCompiler instance(proxy, doc_, nullptr);
+  proxy->Release();
+  instance.CompileParameterInstanceData(counting);
+  instance.CompileParameterInstanceData(counting);
+  instance.CompileParameterInstanceData(none);
+  EXPECT_EQ(counter, 2);
 }
 
 }  // namespace
