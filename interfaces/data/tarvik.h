@@ -17,6 +17,7 @@ struct tagProxySetInfo;
 class EControlTextIndexer;
 class EBlockIndexer;
 class EBlockDoc;
+class ELogic;
 
 // Class bytes of list items (ETarvikObject::GetClassType).
 enum ETarvikClass : BYTE {
@@ -154,6 +155,13 @@ class EInstruction : public ETarvikObject {
   // Makes room for count operands in all (inputs and outputs) at once, so
   // that a maker that knows the count sets them without regrowing.
   void ReserveOperands(int count);
+
+  // The arguments of an IL call (EILInstruction, data/ilitems.h); a plain
+  // instruction has none.
+  virtual int GetILInputCount() const { return 0; }
+  virtual int GetILOutputCount() const { return 0; }
+  virtual ELogic* GetNthILInput(int) const { return nullptr; }
+  virtual ELogic* GetNthILOutput(int) const { return nullptr; }
 
   // By id: MCR 27 and 331, labels 25 and 344, jumps 26 and 333.
   int IsMCR() const { return id_ == 27 || id_ == 331; }

@@ -7,6 +7,7 @@
 //
 //   [cpus]                      then a header line naming the columns
 //   [set NAME generation=G]     (optional base=OTHER copies an earlier set)
+//   [add NAME]                  more rows for set NAME, with their own columns
 //   [errors]
 //
 // The first line after a section header names its columns; every further
@@ -85,8 +86,10 @@ class SornDatabaseLoader {
   bool IdList(const std::string& column, const std::string& text,
               std::vector<HOperandDetails>& ops);
   // in_bylen/out_bylen: operand indexes whose size follows the length input.
+  // Marks the listed operands (by default: size follows the length input).
   bool ByLenList(const std::string& column, const std::string& text,
-                 std::vector<HOperandDetails>& ops);
+                 std::vector<HOperandDetails>& ops,
+                 void (HOperandDetails::*mark)(bool) = &HOperandDetails::SetArrayLengthCheckBasedOnLen);
   const std::string* Field(const std::vector<std::string>& fields, const char* column) const;
   bool Finish();
 
@@ -198,7 +201,8 @@ bool SornDatabaseLoader::IdList(const std::string& column, const std::string& te
 }
 
 bool SornDatabaseLoader::ByLenList(const std::string& column, const std::string& text,
-                                   std::vector<HOperandDetails>& ops) {
+                                   std::vector<HOperandDetails>& ops,
+                                   void (HOperandDetails::*mark)(bool)) {
   std::stringstream ss(text);
   std::string item;
   while (std::getline(ss, item, ',')) {
@@ -206,7 +210,7 @@ bool SornDatabaseLoader::ByLenList(const std::string& column, const std::string&
     if (!Int(column, item, 0, kMaxOperands - 1, n)) return false;
     if (n >= static_cast<long long>(ops.size()))
       return Fail("column '" + column + "': operand " + item + " is not declared");
-    ops[static_cast<std::size_t>(n)].SetArrayLengthCheckBasedOnLen(true);
+    (ops[static_cast<std::size_t>(n)].*mark)(true);
   }
   return true;
 }
@@ -235,8 +239,18 @@ bool SornDatabaseLoader::StartSection(const std::string& raw) {
     section_ = Section::Errors;
     return true;
   }
+  if (words[0] == "add" && words.size() == 2) {
+    // More rows for a set defined above, under a column header of their own.
+    for (const auto& s : db_.sets) {
+      if (s->name_ != words[1].c_str()) continue;
+      set_ = s.get();
+      section_ = Section::Set;
+      return true;
+    }
+    return Fail("set '" + words[1] + "' to add to is not defined above");
+  }
   if (words[0] != "set")
-    return Fail("unknown section '" + words[0] + "' (expected cpus, set or errors)");
+    return Fail("unknown section '" + words[0] + "' (expected cpus, set, add or errors)");
   if (words.size() < 3) return Fail("a set needs a name and generation=");
   const std::string& name = words[1];
   for (const auto& s : db_.sets)
@@ -314,7 +328,7 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
       "id",        "mnemonic", "code",      "group", "timer",   "rule",    "complex", "il",
       "il_direct", "il_accum", "il_nested", "ld2il", "stack",   "accum",   "class",   "dtype",
       "instance",  "flags",    "in",        "out",   "flow_in", "flow_out",
-      "in_ids",    "out_ids",  "in_bylen",  "out_bylen"};
+      "in_ids",    "out_ids",  "in_bylen",  "out_bylen", "inout"};
   const std::string* idText = Field(f, "id");
   if (!idText) return Fail("an instruction needs an id");
   long long v = 0;
@@ -391,6 +405,9 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
   if (const std::string* s = Field(f, "in_bylen"); s && !ByLenList("in_bylen", *s, def->inputs_))
     return false;
   if (const std::string* s = Field(f, "out_bylen"); s && !ByLenList("out_bylen", *s, def->outputs_))
+    return false;
+  if (const std::string* s = Field(f, "inout");
+      s && !ByLenList("inout", *s, def->inputs_, &HOperandDetails::SetVarInOut))
     return false;
   for (std::size_t i = 0; i < columns_.size(); ++i)
     if (!known.count(columns_[i]) && f[i] != "-") def->attributes_[columns_[i]] = f[i];
