@@ -230,8 +230,10 @@ int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
         if (!SetOperand(copy, proxy, slot, m_pHelper))
           return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
       }
-      ++proxy->operandCount;
+      // The count follows the slot: operand lines after an "end" start the
+      // records again and never count past the sixteen.
       ++slot;
+      proxy->operandCount = slot;
     } else {
       return invalid();
     }

@@ -41,6 +41,20 @@ constexpr const char* kTwoRungs =
     "connected left\n"
     "\n";
 
+// Operand lines after an "end" (no instruction open) start the proxy's
+// records again: however many blocks of them follow, the proxy never counts
+// more operands than it has records.
+TEST_F(HarnessTest, OperandLinesAfterAnEndNeverCountPastTheRecords) {
+  std::string text = "rung 1, row 1, col 1\ncontact\n%I 1\nend\n";
+  for (int block = 0; block < 3; ++block) {
+    for (int i = 0; i < 10; ++i) text += i % 2 ? "wire\n" : "missing\n";
+    text += "end\n";
+  }
+  Cram(text);
+  EXPECT_GE(proxy_->operandCount, 0);
+  EXPECT_LE(proxy_->operandCount, kMaxProxyOperands);
+}
+
 TEST_F(HarnessTest, TextDrivesWholeRungs) {
   ASSERT_EQ(Cram(kTwoRungs), 1) << LastMessage();
   auto* contact = At<ELadderContactNO>(0, 1);
