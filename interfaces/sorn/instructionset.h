@@ -58,6 +58,25 @@ class HOperandDetails {
   void SetLengthMultiplier(int m) { lengthMultiplier_ = m; }
   void SetArrayLengthCheckBasedOnBitLen(bool b) { byBitLen_ = b; }
   void SetArrayLengthCheckBasedOnParam(int n) { byParam_ = n; }
+  // Box operand rules of the newer family's ladder compile: a virtual
+  // input occupies no row; a required input or output must be wired; an
+  // in-out parameter is written back; a flow may be wired to the operand;
+  // the operand's length is 7 elements.
+  bool IsVirtual() const { return virtual_; }
+  int IsRequired() const { return required_ ? 1 : 0; }
+  bool IsVarInOut() const { return varInOut_; }
+  bool CanBeFlow() const { return canBeFlow_; }
+  bool ArrayLengthSevenCheck() const { return lengthSeven_; }
+  void SetBoxRules(bool isVirtual, bool required, bool varInOut, bool canBeFlow) {
+    virtual_ = isVirtual;
+    required_ = required;
+    varInOut_ = varInOut;
+    canBeFlow_ = canBeFlow;
+  }
+  void SetArrayLengthSevenCheck(bool b) { lengthSeven_ = b; }
+  // The operand's declared length (elements); 1 unless the database says.
+  std::int16_t GetLength() const { return length_; }
+  void SetLength(std::int16_t n) { length_ = n; }
   void SetMemoryKind(bool discreteOnly, bool nonDiscreteOnly) {
     discreteOnly_ = discreteOnly;
     nonDiscreteOnly_ = nonDiscreteOnly;
@@ -87,6 +106,21 @@ class HOperandDetails {
   int byParam_ = 0;
   bool discreteOnly_ = false;
   bool nonDiscreteOnly_ = false;
+  bool virtual_ = false;
+  bool required_ = true;
+  bool varInOut_ = false;
+  bool canBeFlow_ = true;
+  bool lengthSeven_ = false;
+  std::int16_t length_ = 1;
+};
+
+// The flow data of a box's EN or ENO (GetENInfo, GetENOInfo): raw bytes
+// whose zero or non-zero the compilers test, and the two EN flags of the
+// newer family's box frame.
+struct HFlowData {
+  BYTE bytes[12] = {};
+  bool enIsFlowInput = false;  // the EN is one more flow to restore
+  bool enKeepsFlow = false;    // the call keeps the power flow (0x3D)
 };
 
 class HInstructionDefinition {
@@ -165,6 +199,27 @@ class HInstructionDefinition {
   int HasInternalDataBuffer() const { return GetAttributeInt("buffer", 0) != 0; }
   int IsOutputOperandDownOne() const { return GetAttributeInt("downone", 0) != 0; }
   int IsParameterizedCall() const { return GetAttributeInt("pcall", 0) != 0; }
+  // Flow data of the EN (columns enflow, enkeep: 0 or 1; enkeep defaults
+  // to 1 for functions) and of the ENO (column enoinfo: a comma list of up
+  // to 12 byte values; all 0 when absent).
+  void GetENInfo(HFlowData& flow) const {
+    flow = HFlowData{};
+    flow.enIsFlowInput = GetAttributeInt("enflow", 0) != 0;
+    flow.enKeepsFlow = GetAttributeInt("enkeep", IsFunction() ? 1 : 0) != 0;
+  }
+  void GetENOInfo(HFlowData& flow) const {
+    flow = HFlowData{};
+    const char* s = GetAttribute("enoinfo");
+    for (int i = 0; s && *s && i < 12; ++i) {
+      int v = 0;
+      for (int digits = 0; *s >= '0' && *s <= '9' && digits < 3; ++s, ++digits) v = v * 10 + (*s - '0');
+      flow.bytes[i] = static_cast<BYTE>(v & 0xFF);
+      while (*s && *s != ',') ++s;
+      if (*s == ',') ++s;
+    }
+  }
+  // The box needs an instance structure (column needsinst: 0 or 1).
+  int NeedsInstanceStructure() const { return GetAttributeInt("needsinst", 0) != 0 ? 1 : 0; }
 
  private:
   friend class SornDatabaseLoader;
