@@ -414,8 +414,15 @@ class ELadderElementControl : public ELadderElementConnectable {
 LADDER_LEAF(ELadderCall, ELadderElementControl, LADDER_CALL, 29)
 LADDER_LEAF(ELadderJump, ELadderElementControl, LADDER_JUMP, 26)
 LADDER_LEAF(ELadderMCR, ELadderElementControl, LADDER_MCR, 27)
-LADDER_LEAF(ELadderENDFOR, ELadderElementControl, LADDER_ENDFOR, 539)
 LADDER_LEAF(ELadderEXITFOR, ELadderElementControl, LADDER_EXITFOR, 540)
+
+// ENDFOR stands alone in its rung, like ENDMCR.
+class ELadderENDFOR : public ELadderElementControl {
+  DECLARE_DYNAMIC(ELadderENDFOR)
+ public:
+  ELadderENDFOR() : ELadderElementControl(LADDER_ENDFOR, 539) {}
+  bool IsWREElement() const override { return true; }
+};
 
 class ELadderENDMCR : public ELadderElementControl {
   DECLARE_DYNAMIC(ELadderENDMCR)

@@ -337,6 +337,9 @@ bool EVesk_Compiler::processFunction(ELadderElement* headCell, int& row, int& co
     const BYTE bytes[2] = {static_cast<BYTE>(code & 0xFF), static_cast<BYTE>(code >> 8)};
     WriteByteBuffer(bytes, 2, false);
   }
+  // The box's body rows are compiled with it.
+  for (int r = 1; r <= head->GetHeight(); ++r)
+    if (ELadderElement* segment = CellAt(row + r, column)) segment->Touch(1);
   const std::uint32_t lengthAt = Position(m_codeWriter);
   const BYTE zero[2] = {0, 0};
   WriteByteBuffer(zero, 2, false);

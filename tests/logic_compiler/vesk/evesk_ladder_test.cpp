@@ -1,0 +1,236 @@
+// Ladder blocks of the newer family: exact code of small drawn rungs
+// (worked out by hand from the stack code), a stack evaluator of the
+// power-flow bytes checked against the drawn graph, and end-of-block
+// errors that leave no files.
+#include <random>
+#include <string>
+#include <vector>
+
+#include "evesk_ladder_fixture.h"
+
+namespace vesk_test {
+namespace {
+
+using Ladder = LadderFixture;
+
+Bytes I(int n) { return BitOperand(0x10, (n - 1) / 8, static_cast<std::uint8_t>(1u << ((n - 1) % 8))); }
+Bytes Q(int n) { return BitOperand(0x12, (n - 1) / 8, static_cast<std::uint8_t>(1u << ((n - 1) % 8))); }
+
+TEST_F(Ladder, ABlockWithoutLadderIsItsStartAndEndByte) {
+  for (const char* name : {"_MAIN", "_main", "Sub"}) {
+    UseBlock(name, std::string(name) != "Sub");
+    compiler_.reset();
+    bool ok = false, write = false;
+    EXPECT_TRUE(CompileLadder(nullptr, &ok, &write)) << name;
+    EXPECT_TRUE(ok && write) << name;
+    const bool main = std::string(name) != "Sub";
+    Bytes file = ReadFile(Base(name) + ".pdt");
+    ASSERT_GE(file.size(), 2u) << name;
+    EXPECT_EQ(Slice(file, file.size() - 2, 2), main ? Bytes({0x36, 0x38}) : Bytes({0x37, 0x39}))
+        << name;
+  }
+}
+
+TEST_F(Ladder, RungsCompileToTheirStackCode) {
+  struct Case {
+    const char* what;
+    const char* text;
+    Bytes body;
+  };
+  const Case cases[] = {
+      {"series", "* C:%I1 C:%I2 Q:%Q1\n", Cat({{0x01, 0x1C}, I(1), {0x1C}, I(2), {0x0D}, Q(1)})},
+      {"parallel", "* C:%I1 -/LRB Q:%Q1\n| C:%I2 -/LT\n",
+       Cat({{0x01, 0x1C}, I(1), {0x2F, 0x01, 0x1C}, I(2), {0x31, 0x0D}, Q(1)})},
+      {"three rows", "* C:%I1 -/LRB Q:%Q1\n| C:%I2 -/LTB\n| C:%I3 -/LT\n",
+       Cat({{0x01, 0x1C}, I(1), {0x2F, 0x01, 0x1C}, I(2), {0x2F, 0x01, 0x1C}, I(3), {0x31, 0x31, 0x0D},
+            Q(1)})},
+      {"nested parallel", "* C:%I1 C:%I2 -/LRB Q:%Q1\n| C:%I3 -/LRB -/LT\n| C:%I4 -/LT\n",
+       Cat({{0x01, 0x1C}, I(1), {0x1C}, I(2), {0x2F, 0x01, 0x1C}, I(3), {0x2F, 0x01, 0x1C}, I(4),
+            {0x31, 0x31, 0x0D}, Q(1)})},
+      {"contact and coil kinds", "* C:%I1 CN:%I2 QN:%Q1\n* C:%I3 QS:%Q2\n* C:%I4 QR:%Q3\n",
+       Cat({{0x01, 0x1C}, I(1), {0x1E}, I(2), {0x11}, Q(1), {0x01, 0x1C}, I(3), {0x13}, Q(2),
+            {0x01, 0x1C}, I(4), {0x14}, Q(3)})},
+      {"MCR and ENDMCR", "* C:%I1 MCR:A\n* C:%I2 Q:%Q1\n* ENDMCR:A\n",
+       Cat({{0x01, 0x1C}, I(1), {0x34, 0x01, 0x1C}, I(2), {0x0D}, Q(1), {0x01, 0x35}})},
+      // The jump's offset runs from its 0x33 to the first byte after the
+      // label: 4 offset bytes and the 15 bytes of the rung between.
+      {"jump forward", "* C:%I1 JMP:L1\n* C:%I2 Q:%Q1\n* LBL:L1\n* C:%I3 Q:%Q2\n",
+       Cat({{0x01, 0x1C}, I(1), {0x33, 20, 0, 0, 0, 0x01, 0x1C}, I(2), {0x0D}, Q(1), {0x01, 0x1C},
+            I(3), {0x0D}, Q(2)})},
+      // Backward: the label's position minus the counter at the 0x33 plus 1.
+      {"jump backward", "* LBL:Top\n* C:%I1 JMP:Top\n",
+       Cat({{0x01, 0x1C}, I(1), {0x33, 0xF8, 0xFF, 0xFF, 0xFF}})},
+      {"comment rung", "* CMT:1\n* C:%I1 Q:%Q1\n", Cat({{0x01, 0x1C}, I(1), {0x0D}, Q(1)})},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    UseBlock(("B" + std::to_string(number++)).c_str());
+    compiler_.reset();
+    bool ok = false, write = false;
+    CompileLadder(c.text, &ok, &write);
+    EXPECT_TRUE(ok && write) << c.what;
+    EXPECT_EQ(ErrorCodes(), std::vector<long>{}) << c.what;
+    EXPECT_EQ(Body(), c.body) << c.what;
+  }
+}
+
+// The power-flow bytes run on a stack machine: a parallel block of random
+// rows of normally open and closed contacts must give the coil the OR of
+// the rows' ANDs for every input pattern.
+TEST_F(Ladder, StackCodeOfParallelRowsMatchesTheDrawnGraph) {
+  std::mt19937 random(20240601);
+  for (int trial = 0; trial < 40; ++trial) {
+    const int rows = 1 + static_cast<int>(random() % 4);
+    std::vector<std::vector<std::pair<int, bool>>> contacts(rows);  // input, negated
+    std::string text;
+    int input = 1;
+    for (int r = 0; r < rows; ++r) {
+      text += r == 0 ? "*" : "|";
+      const int n = 1 + static_cast<int>(random() % 2);
+      for (int c = 0; c < 2; ++c) {
+        if (c < n) {
+          const bool negated = random() % 2;
+          contacts[r].push_back({input, negated});
+          text += std::string(negated ? " CN:%I" : " C:%I") + std::to_string(input++);
+        } else {
+          text += " -";
+        }
+      }
+      if (rows == 1)
+        text += " - Q:%Q1";
+      else if (r == 0)
+        text += " -/LRB Q:%Q1";
+      else
+        text += r + 1 == rows ? " -/LT" : " -/LTB";
+      text += "\n";
+    }
+    UseBlock(("T" + std::to_string(trial)).c_str());
+    compiler_.reset();
+    bool ok = false, write = false;
+    CompileLadder(text.c_str(), &ok, &write);
+    ASSERT_TRUE(ok && write) << text;
+    const Bytes body = Body();
+    for (unsigned pattern = 0; pattern < (1u << (input - 1)); ++pattern) {
+      auto in = [&](int n) { return ((pattern >> (n - 1)) & 1) != 0; };
+      bool expected = false;
+      for (const auto& row : contacts) {
+        bool all = true;
+        for (auto [n, negated] : row) all = all && (in(n) != negated);
+        expected = expected || all;
+      }
+      std::vector<bool> flow, held;
+      bool coil = false, coilSeen = false;
+      for (std::size_t i = 0; i < body.size();) {
+        const std::uint8_t op = body[i++];
+        auto operand = [&]() {
+          const int byte = body[i + 1];
+          const int mask = body[i + 5];
+          i += 6;
+          int bit = 0;
+          while ((1 << bit) != mask) ++bit;
+          return byte * 8 + bit + 1;
+        };
+        switch (op) {
+          case 0x01: flow.push_back(true); break;
+          case 0x1C: { int n = operand(); flow.back() = flow.back() && in(n); break; }
+          case 0x1E: { int n = operand(); flow.back() = flow.back() && !in(n); break; }
+          case 0x2C: flow.push_back(flow.back()); break;
+          case 0x2F: held.push_back(flow.back()); flow.pop_back(); break;
+          case 0x31: flow.back() = flow.back() || held.back(); held.pop_back(); break;
+          case 0x24: flow.pop_back(); break;
+          case 0x0D: operand(); coil = flow.back(); flow.pop_back(); coilSeen = true; break;
+          default: FAIL() << "unexpected byte " << int(op) << " in\n" << text;
+        }
+      }
+      ASSERT_TRUE(coilSeen) << text;
+      EXPECT_TRUE(flow.empty() && held.empty()) << text;
+      EXPECT_EQ(coil, expected) << text << " pattern " << pattern;
+    }
+  }
+}
+
+TEST_F(Ladder, EndOfBlockErrorsLeaveNoFiles) {
+  struct Case {
+    const char* what;
+    const char* text;
+    long code;
+  };
+  const Case cases[] = {
+      {"open MCR", "* C:%I1 MCR:A\n* C:%I2 Q:%Q1\n", TOLV_MCR_UNDEFINED},
+      {"ENDMCR without MCR", "* ENDMCR:B\n* C:%I2 Q:%Q1\n", TOLV_MCR_MISSING},
+      {"jump without label", "* C:%I1 JMP:Nowhere\n", TOLV_LABEL_NOT_DECLARED},
+      {"ENDFOR without loop", "* ENDFOR\n", TOLV_FORLOOP_OUT_OF_SEQUENCE},
+      {"dangling join", "* C:%I1 -/LRB Q:%Q1\n| .     -/T\n", TOLV_DANGLING_VERTICAL},
+      {"disconnected element", "* C:%I1 Q:%Q1\n| .     C:%I2\n", TOLV_DISCONNECTED_INSTRUCTION},
+      {"contact at the end of a path", "* C:%I1/L\n", TOLV_UNEXPECTED_END_OF_RUNG},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    UseBlock(("B" + std::to_string(number++)).c_str());
+    compiler_.reset();
+    host_->errors.clear();
+    bool ok = true, write = true;
+    CompileLadder(c.text, &ok, &write);
+    const auto codes = ErrorCodes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), c.code), codes.end()) << c.what;
+    EXPECT_FALSE(ok || write) << c.what;
+    EXPECT_FALSE(FilesWritten()) << c.what;
+    EXPECT_TRUE(NoTemporariesUnder(dir_)) << c.what;
+  }
+}
+
+TEST_F(Ladder, AnUnreferencedLabelIsOnlyAWarning) {
+  bool ok = false, write = false;
+  CompileLadder("* LBL:Unused\n* C:%I1 Q:%Q1\n", &ok, &write);
+  EXPECT_TRUE(ok && write);
+  EXPECT_TRUE(FilesWritten());
+  EXPECT_EQ(coord_.warningCount, 1);
+}
+
+TEST_F(Ladder, MoreThan64InputsWriteNothing) {
+  for (int i = 0; i < 65; ++i) AddParm(("In" + std::to_string(i)).c_str(), "", 2, 2);
+  bool ok = true, write = true;
+  EXPECT_FALSE(CompileLadder("* C:%I1 Q:%Q1\n", &ok, &write));
+  EXPECT_FALSE(ok || write);
+  EXPECT_EQ(ErrorCodes(), std::vector<long>{TOLV_12587_MAX_PARAMETERS_EXCEEDED});
+  EXPECT_TRUE(Code().empty());
+}
+
+TEST_F(Ladder, ABoxWithDataOperandsAndItsEno) {
+  // ADD keeps the flow (0x3D); EN 0x06; inputs %R1, %R2; output %R3; the
+  // ENO's 0x07 ends the length (20 bytes after the length field).
+  bool ok = false, write = false;
+  CompileLadder("* C:%I1 B:ADD Q:%Q1\n| I:%R1 S/R O:%R3\n| I:%R2 S\n", &ok, &write);
+  EXPECT_EQ(ErrorCodes(), std::vector<long>{});
+  EXPECT_EQ(Body(), Cat({{0x01, 0x1C}, I(1), {0x3D, 0x01, 0x00, 0x14, 0x00, 0x06},
+                         {0x09, 0x08, 0, 0, 0, 0}, {0x09, 0x08, 2, 0, 0, 0},
+                         {0x09, 0x08, 4, 0, 0, 0}, {0x07, 0x0D}, Q(1)}));
+}
+
+// Drawn matrices of any shape end in numbered errors or a block, never in
+// a crash or a hang.
+TEST_F(Ladder, RandomMatricesEndInErrorsOrABlock) {
+  const char* cells[] = {"-", "-/LRB", "-/LT", "-/LTB", "-/TB", "-/RB", "C:%I1", "CN:%I2", "Q:%Q1",
+                         ".", "-/LRTB", "MCR:M", "JMP:J", "EXITFOR", "CALL:Sub", "-/TR", "-/LB"};
+  std::mt19937 random(7);
+  for (int trial = 0; trial < 150; ++trial) {
+    std::string text;
+    const int rows = 1 + static_cast<int>(random() % 4);
+    for (int r = 0; r < rows; ++r) {
+      text += (r == 0 || random() % 4 == 0) ? "*" : "|";
+      for (int c = 0; c < 4; ++c) text += std::string(" ") + cells[random() % std::size(cells)];
+      text += "\n";
+    }
+    UseBlock(("R" + std::to_string(trial)).c_str());
+    compiler_.reset();
+    host_->errors.clear();
+    coord_.errorCount = 0;
+    bool ok = true, write = true;
+    CompileLadder(text.c_str(), &ok, &write);
+    if (!ErrorCodes().empty()) EXPECT_FALSE(FilesWritten()) << text;
+    if (write) EXPECT_TRUE(FilesWritten()) << text;
+  }
+}
+
+}  // namespace
+}  // namespace vesk_test
