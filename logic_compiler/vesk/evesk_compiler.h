@@ -577,6 +577,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool processShortCircuit(ELadderElement* element, int& row, int& column, int& direction,
                            bool& handled, int closeRow, int closeColumn, int incoming,
                            std::vector<VeskCell>& pending, bool reuse);
+  // Whether the wires below (row, column) lead the power on to the right.
+  bool leadsOnBelow(int row, int column);
   bool needBEbeforeB(int row, int column);
   bool reportDisconnectedElements(int columns);
   // The depth test after a fork or a flow: false (8142 reported at the

@@ -158,7 +158,7 @@ bool EVesk_Compiler::processBranch(ELadderElement* element, int& row, int& colum
   if (direction == 2) {
     bool wait;
     auto bottomTest = [&]() {
-      if (self && self->IsBottomEnabled()) {
+      if (self && self->IsBottomEnabled() && leadsOnBelow(row, column)) {
         direction = 4;
         return false;
       }
@@ -210,6 +210,17 @@ bool EVesk_Compiler::processBranch(ELadderElement* element, int& row, int& colum
   ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, record.row, record.column, -1,
                VESK_BLOCK_LADDER, nullptr);
   return true;
+}
+
+bool EVesk_Compiler::leadsOnBelow(int row, int column) {
+  // Down the wires of the column: a cell that goes on to the right takes
+  // the power on; cells that only join from their left bring power in.
+  for (int r = row + 1;; ++r) {
+    ELadderElementConnectable* cell = ConnectableAt(r, column);
+    if (!cell || !cell->IsTopConnected()) return false;
+    if (cell->IsRightConnected()) return true;
+    if (!cell->IsBottomConnected()) return false;
+  }
 }
 
 bool EVesk_Compiler::needBEbeforeB(int row, int column) {

@@ -47,6 +47,20 @@ TEST_F(Ladder, RungsCompileToTheirStackCode) {
       {"nested parallel", "* C:%I1 C:%I2 -/LRB Q:%Q1\n| C:%I3 -/LRB -/LT\n| C:%I4 -/LT\n",
        Cat({{0x01, 0x1C}, I(1), {0x1C}, I(2), {0x2F, 0x01, 0x1C}, I(3), {0x2F, 0x01, 0x1C}, I(4),
             {0x31, 0x31, 0x0D}, Q(1)})},
+      // One vertical wire joins the first two rows and forks them again:
+      // the join closes (0x31) and its result is copied (0x2C) for the
+      // lower row, which waits on the path stack.
+      {"two parallels in series",
+       "* C:%I1 -/LRB C:%I3 -/LRB Q:%Q1\n| C:%I2 -/LTR C:%I4 -/LT\n",
+       Cat({{0x01, 0x1C}, I(1), {0x2F, 0x01, 0x1C}, I(2), {0x31, 0x2C, 0x1C}, I(3), {0x2F, 0x1C},
+            I(4), {0x31, 0x0D}, Q(1)})},
+      // A bridge between the two lower rows, which join the top row in its
+      // own join column: the lower pair's join waits (0x2F) for the bridged
+      // row instead of running down into it.
+      {"bridge below a row",
+       "* C:%I1 C:%I2 -     -/LRB Q:%Q1\n| C:%I4 -/LRB C:%I5 -/LTB\n| C:%I7 -/LRT C:%I8 -/LT\n",
+       Cat({{0x01, 0x1C}, I(1), {0x1C}, I(2), {0x2F, 0x01, 0x1C}, I(4), {0x2F, 0x01, 0x1C}, I(7),
+            {0x31, 0x2C, 0x1C}, I(5), {0x2F, 0x1C}, I(8), {0x31, 0x31, 0x0D}, Q(1)})},
       {"contact and coil kinds", "* C:%I1 CN:%I2 QN:%Q1\n* C:%I3 QS:%Q2\n* C:%I4 QR:%Q3\n",
        Cat({{0x01, 0x1C}, I(1), {0x1E}, I(2), {0x11}, Q(1), {0x01, 0x1C}, I(3), {0x13}, Q(2),
             {0x01, 0x1C}, I(4), {0x14}, Q(3)})},
@@ -118,33 +132,10 @@ TEST_F(Ladder, StackCodeOfParallelRowsMatchesTheDrawnGraph) {
         for (auto [n, negated] : row) all = all && (in(n) != negated);
         expected = expected || all;
       }
-      std::vector<bool> flow, held;
-      bool coil = false, coilSeen = false;
-      for (std::size_t i = 0; i < body.size();) {
-        const std::uint8_t op = body[i++];
-        auto operand = [&]() {
-          const int byte = body[i + 1];
-          const int mask = body[i + 5];
-          i += 6;
-          int bit = 0;
-          while ((1 << bit) != mask) ++bit;
-          return byte * 8 + bit + 1;
-        };
-        switch (op) {
-          case 0x01: flow.push_back(true); break;
-          case 0x1C: { int n = operand(); flow.back() = flow.back() && in(n); break; }
-          case 0x1E: { int n = operand(); flow.back() = flow.back() && !in(n); break; }
-          case 0x2C: flow.push_back(flow.back()); break;
-          case 0x2F: held.push_back(flow.back()); flow.pop_back(); break;
-          case 0x31: flow.back() = flow.back() || held.back(); held.pop_back(); break;
-          case 0x24: flow.pop_back(); break;
-          case 0x0D: operand(); coil = flow.back(); flow.pop_back(); coilSeen = true; break;
-          default: FAIL() << "unexpected byte " << int(op) << " in\n" << text;
-        }
-      }
-      ASSERT_TRUE(coilSeen) << text;
-      EXPECT_TRUE(flow.empty() && held.empty()) << text;
-      EXPECT_EQ(coil, expected) << text << " pattern " << pattern;
+      std::map<int, bool> coils;
+      ASSERT_TRUE(RunFlowCode(body, in, coils)) << text;
+      ASSERT_EQ(coils.size(), 1u) << text;
+      EXPECT_EQ(coils[1], expected) << text << " pattern " << pattern;
     }
   }
 }
