@@ -22,6 +22,7 @@ function(plc_library NAME DIR)
   target_link_libraries(${NAME} PUBLIC ${ARG_LIBS})
   set_target_properties(${NAME} PROPERTIES
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  install(TARGETS ${NAME} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endfunction()
 
 # plc_host(NAME LIBRARY SOURCES...): a command-line host linked to LIBRARY.
@@ -29,7 +30,10 @@ function(plc_host NAME LIBRARY)
   add_executable(${NAME} ${ARGN})
   target_link_libraries(${NAME} PRIVATE ${LIBRARY})
   target_compile_definitions(${NAME} PRIVATE PLC_VERSION="${PLC_VERSION}")
-  set_target_properties(${NAME} PROPERTIES BUILD_RPATH "${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
+  # Installed, a host finds its library relative to itself.
+  set_target_properties(${NAME} PROPERTIES BUILD_RPATH "${CMAKE_LIBRARY_OUTPUT_DIRECTORY}"
+    INSTALL_RPATH "$ORIGIN/${PLC_LIB_FROM_BIN}")
+  install(TARGETS ${NAME} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()
 
 # plc_test(NAME DIR LIBS...): one test binary from every source under DIR.
@@ -49,7 +53,7 @@ endfunction()
 
 # plc_data_files(GLOB...): copies the data files matching the globs beside the
 # libraries and beside the hosts, since a host that carries its library's code
-# looks for them beside itself.
+# looks for them beside itself; installs them beside the installed libraries.
 function(plc_data_files)
   file(GLOB_RECURSE data CONFIGURE_DEPENDS ${ARGN})
   foreach(f ${data})
@@ -57,4 +61,9 @@ function(plc_data_files)
     configure_file(${f} ${PLC_DATA_DIR}/${n} COPYONLY)
     configure_file(${f} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${n} COPYONLY)
   endforeach()
+  # Installed beside the libraries; each library's data/ folder is globbed,
+  # so a new data file needs no edit here.
+  if(data)
+    install(FILES ${data} DESTINATION ${PLC_INSTALL_DATADIR})
+  endif()
 endfunction()

@@ -1,17 +1,34 @@
 #!/usr/bin/env bash
-# Installs what the build, the hosts and the tests need on a Debian machine.
+# Installs what the build needs on a Debian machine, for one purpose:
+#   setup.sh run     the build and the hosts (make run)
+#   setup.sh test    the above, the test suite and the fuzz targets (make test)
+#   setup.sh bench   the above for an optimised build, Google Benchmark and
+#                    GNU time (make bench)
 # Packages already present are left alone, so a second run costs nothing.
 set -euo pipefail
 
-packages=(
+purpose=${1:-test}
+run=(
   g++ make cmake
-  libgtest-dev libgmock-dev      # test suite
   nlohmann-json3-dev             # motionc defaults and program files
-  libcurl4-openssl-dev           # script_compiler internet files
+  libcurl4-openssl-dev           # script_compiler internet files (headers; loaded at run time)
+)
+test=(
+  libgtest-dev libgmock-dev      # test suite
   python3 openssl                # its tests: a local HTTP(S) server and test certificates
-  libbenchmark-dev               # make bench
   clang libclang-rt-dev          # libFuzzer targets run by make test
 )
+bench=(
+  libbenchmark-dev               # in-process timings
+  time                           # GNU time: processor time and peak memory of the hosts
+  python3
+)
+case "$purpose" in
+  run) packages=("${run[@]}") ;;
+  test) packages=("${run[@]}" "${test[@]}") ;;
+  bench) packages=("${run[@]}" "${bench[@]}") ;;
+  *) echo "usage: setup.sh run|test|bench" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -9,7 +9,6 @@
 set -euo pipefail
 build=$(cd "${1:?usage: extc.sh BUILD_DIR}" && pwd)
 logicc="$build/bin/logicc"
-export PLC_DATA_DIR="$build/lib"
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
 work=$(mktemp -d)
@@ -78,9 +77,9 @@ if command -v unzip > /dev/null; then unzip -tq "$work/project.zip"; fi
 
 echo "--- refused: an archive already stamped, and one cut off"
 cp "$work/project.zip" "$work/stamped.zip"
-refused 1 "refused" "$logicc" zipsum "$work/project.zip"
+refused 1 "already stamped" "$logicc" zipsum "$work/project.zip"
 cmp "$work/project.zip" "$work/stamped.zip"
 head -c 600 project.zip > "$work/cut.zip"
-refused 1 "refused" "$logicc" zipsum "$work/cut.zip"
+refused 1 "cut off" "$logicc" zipsum "$work/cut.zip"
 head -c 600 project.zip | cmp - "$work/cut.zip"
 test ! -e "$work/cut.zip.~new"

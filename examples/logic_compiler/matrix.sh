@@ -7,7 +7,7 @@ build=$(cd "${1:?usage: matrix.sh BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-PLC_DATA_DIR="$build/lib" "$build/bin/logicc" matrix "$here/matrix_rungs.txt" "$out/LADDER.blk"
+"$build/bin/logicc" matrix "$here/matrix_rungs.txt" "$out/LADDER.blk"
 grep -c '^RUNG ' "$out/LADDER.blk" | grep -qx 3
 grep -q '^CELL 2 3 81 200 ' "$out/LADDER.blk"
 grep -q 'text "LABEL4"' "$out/LADDER.blk"

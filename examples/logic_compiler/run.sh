@@ -12,7 +12,6 @@
 set -euo pipefail
 build=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
 logicc="$build/bin/logicc"
-export PLC_DATA_DIR="$build/lib"
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
 work=$(mktemp -d)

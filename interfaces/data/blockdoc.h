@@ -271,6 +271,9 @@ class EBlockDoc : public CObject {
   // Writes the block (header, matrix cells, instruction list) as text to
   // path; nonzero on success.
   int DoSave(const char* path);
+  // The system's error number of the last DoSave of any block (0 after a
+  // save that succeeded), so that a host can say why a save failed.
+  static int LastSaveError();
 
  private:
   CString name_;

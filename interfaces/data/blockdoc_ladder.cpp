@@ -2,12 +2,16 @@
 // document (its matrix, saving), declared variables, subroutine control
 // entries, the variable expert, and the matrix-to-list conversion.
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
+#include <sstream>
+#include <string>
 
 #include "data/blockdoc.h"
 #include "data/gmatrix.h"
 #include "data/ladder.h"
 #include "data/vardecexpert.h"
+#include "platform/stagedfile.h"
 
 namespace {
 
@@ -43,10 +47,18 @@ GMatrix* EBlockDoc::CreateMatrixUsingDimensions() {
   return matrix_;
 }
 
+namespace {
+int g_lastSaveError = 0;
+}  // namespace
+
+int EBlockDoc::LastSaveError() { return g_lastSaveError; }
+
 int EBlockDoc::DoSave(const char* path) {
+  g_lastSaveError = ENOENT;
   if (!path || !*path) return 0;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return 0;
+  // Made whole in memory, then written beside the target and renamed into
+  // place: never a partial block under its name.
+  std::ostringstream out;
   out << "BLOCK " << static_cast<const char*>(name_) << "\n";
   out << "TYPE " << header_.Basic()->GetBlockType() << "\n";
   if (matrix_) {
@@ -78,8 +90,9 @@ int EBlockDoc::DoSave(const char* path) {
     if (auto* ins = dynamic_cast<EInstruction*>(item)) out << " " << ins->GetInstructionIndex();
     out << "\n";
   }
-  out.flush();
-  return out ? 1 : 0;
+  const std::string bytes = out.str();
+  const bool saved = platform::WriteWholeFile(path, bytes.data(), bytes.size(), &g_lastSaveError);
+  return saved ? 1 : 0;
 }
 
 int EVarDecDoc::AddVariableEntry(const HVariableEntry& entry) {

@@ -2,9 +2,11 @@
 #include "platform/stagedfile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +73,21 @@ struct Fault {
   int skip = 0;
 };
 thread_local Fault fault;
+thread_local StagedBatch* openBatch = nullptr;
+
+// The rename of a finished temporary, and the folder's flush after it.
+bool RenameIntoPlace(const std::string& temporary, const std::string& target, int& error) {
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    error = errno;
+    return false;
+  }
+  const int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
 
 // Whether the injected fault strikes this step.
 bool Injected(StagedStep step, int& error) {
@@ -129,6 +146,51 @@ std::string ErrorText(int error) {
   return ::strerror_r(error, buffer, sizeof buffer);
 }
 
+// ---- temporaries on disk, for a stop by a signal ---------------------------
+
+namespace {
+
+// Temporaries that exist on disk now. A slot is claimed (1) while its path
+// is written and ready (2) once the path is whole; the signal handler reads
+// ready slots only. More temporaries at once than slots are not tracked.
+struct TrackedTemporary {
+  std::atomic<int> state{0};  // 0 free, 1 claimed, 2 ready
+  char path[4096];
+};
+TrackedTemporary tracked[64];
+
+void Track(const std::string& path) {
+  if (path.size() >= sizeof tracked[0].path) return;
+  for (TrackedTemporary& t : tracked) {
+    int expected = 0;
+    if (!t.state.compare_exchange_strong(expected, 1)) continue;
+    std::memcpy(t.path, path.c_str(), path.size() + 1);
+    t.state.store(2);
+    return;
+  }
+}
+
+void Untrack(const std::string& path) {
+  for (TrackedTemporary& t : tracked)
+    if (t.state.load() == 2 && path == t.path) t.state.store(0);
+}
+
+extern "C" void RemoveTrackedAndStop(int signal) {
+  for (TrackedTemporary& t : tracked)
+    if (t.state.load() == 2) ::unlink(t.path);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+}  // namespace
+
+void RemoveTemporariesOnStop() {
+  struct sigaction sa {};
+  sa.sa_handler = RemoveTrackedAndStop;
+  sigemptyset(&sa.sa_mask);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &sa, nullptr);
+}
+
 StagedFile::StagedFile(std::string target) : target_(std::move(target)) {}
 
 StagedFile::~StagedFile() { Discard(); }
@@ -158,6 +220,7 @@ bool StagedFile::Create() {
   if (fd < 0) return Fail(errno);
   fd_ = fd;
   temp_ = std::move(name);
+  Track(temp_);
   return true;
 }
 
@@ -191,23 +254,61 @@ bool StagedFile::Commit() {
   if (committed_) return true;
   if (temp_.empty()) return Fail(EBADF);
   if (!finished_ && !Finish()) return false;
+  if (openBatch) {
+    openBatch->staged_.push_back({temp_, resolved_});
+    committed_ = true;
+    temp_.clear();
+    return true;
+  }
   if (int injected = 0; Injected(StagedStep::kCommit, injected)) return Fail(injected);
-  if (::rename(temp_.c_str(), resolved_.c_str()) != 0) return Fail(errno);
+  int error = 0;
+  if (!RenameIntoPlace(temp_, resolved_, error)) return Fail(error);
+  Untrack(temp_);
   committed_ = true;
   temp_.clear();
-  // The rename itself reaches the disk with its folder.
-  const int dir = ::open(FolderOf(resolved_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
   return true;
+}
+
+StagedBatch::StagedBatch() : outer_(openBatch) { openBatch = this; }
+
+StagedBatch::~StagedBatch() {
+  for (const Staged& s : staged_) {
+    ::unlink(s.temporary.c_str());
+    Untrack(s.temporary);
+  }
+  if (openBatch == this) openBatch = outer_;
+}
+
+bool StagedBatch::CommitAll() {
+  if (openBatch == this) openBatch = outer_;
+  std::vector<Staged> staged;
+  staged.swap(staged_);
+  bool ok = true;
+  for (const Staged& s : staged) {
+    if (!ok) {
+      ::unlink(s.temporary.c_str());
+      Untrack(s.temporary);
+      continue;
+    }
+    int error = 0;
+    if (Injected(StagedStep::kCommit, error) || !RenameIntoPlace(s.temporary, s.target, error)) {
+      ::unlink(s.temporary.c_str());
+      error_ = error;
+      failed_ = s.target;
+      ok = false;
+    }
+    Untrack(s.temporary);
+  }
+  return ok;
 }
 
 void StagedFile::Discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+  if (!committed_ && !temp_.empty()) {
+    ::unlink(temp_.c_str());
+    Untrack(temp_);
+  }
   temp_.clear();
 }
 

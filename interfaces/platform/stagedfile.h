@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -97,11 +98,46 @@ class StagedFile {
   bool committed_ = false;
 };
 
+// A run that writes several outputs, through whatever code: while a batch
+// is open on a thread, StagedFile::Commit there only finishes the temporary
+// and hands it to the batch (the file reports itself committed); the batch
+// renames them all by CommitAll, in the order they came, or removes them
+// when it ends without (a failed run leaves every earlier file as it was).
+class StagedBatch {
+ public:
+  StagedBatch();
+  ~StagedBatch();  // removes what was not renamed
+  StagedBatch(const StagedBatch&) = delete;
+  StagedBatch& operator=(const StagedBatch&) = delete;
+  // Renames every temporary over its target; false at the first failure
+  // (Error, FailedTarget), the others are removed.
+  bool CommitAll();
+  int Error() const { return error_; }
+  const std::string& FailedTarget() const { return failed_; }
+  std::size_t Count() const { return staged_.size(); }
+
+ private:
+  friend class StagedFile;
+  struct Staged {
+    std::string temporary, target;
+  };
+  std::vector<Staged> staged_;
+  StagedBatch* outer_ = nullptr;
+  int error_ = 0;
+  std::string failed_;
+};
+
 // Writes `size` bytes as the whole new content of `path` through a
 // StagedFile. On failure the file stays as it was and *error (when given)
 // holds the system's error number.
 bool WriteWholeFile(const std::string& path, const void* data, std::size_t size,
                     int* error = nullptr);
+
+// Makes a stop by SIGINT, SIGTERM or SIGHUP remove the temporaries of every
+// staged file on disk at that moment before the process ends with that
+// signal (a host's exit status is then 128 + the signal's number). For
+// single-threaded hosts: the handler replaces the signals' dispositions.
+void RemoveTemporariesOnStop();
 
 // Test seam: makes the (skip + 1)-th coming Create, Write or Commit of any
 // StagedFile fail with `error` (0 clears the fault), so that tests reach

@@ -81,11 +81,16 @@ struct LocaleRow {
   const char* code;
 };
 constexpr LocaleRow kLocales[] = {
-    {"en", "US", "ENU"}, {"en", "GB", "ENG"}, {"de", "DE", "DEU"}, {"de", "AT", "DEA"},
-    {"de", "CH", "DES"}, {"fr", "FR", "FRA"}, {"fr", "CA", "FRC"}, {"it", "IT", "ITA"},
-    {"es", "ES", "ESN"}, {"pt", "BR", "PTB"}, {"pt", "PT", "PTG"}, {"nl", "NL", "NLD"},
-    {"ru", "RU", "RUS"}, {"pl", "PL", "PLK"}, {"ja", "JP", "JPN"}, {"ko", "KR", "KOR"},
-    {"zh", "CN", "CHS"}, {"zh", "TW", "CHT"},
+    {"en", "US", "ENU"}, {"en", "GB", "ENG"}, {"en", "AU", "ENA"}, {"en", "CA", "ENC"},
+    {"en", "NZ", "ENZ"}, {"en", "IE", "ENI"}, {"de", "DE", "DEU"}, {"de", "CH", "DES"},
+    {"de", "AT", "DEA"}, {"de", "LU", "DEL"}, {"fr", "FR", "FRA"}, {"fr", "BE", "FRB"},
+    {"fr", "CA", "FRC"}, {"fr", "CH", "FRS"}, {"fr", "LU", "FRL"}, {"it", "IT", "ITA"},
+    {"it", "CH", "ITS"}, {"es", "ES", "ESN"}, {"es", "MX", "ESM"}, {"pt", "BR", "PTB"},
+    {"pt", "PT", "PTG"}, {"nl", "NL", "NLD"}, {"nl", "BE", "NLB"}, {"sv", "SE", "SVE"},
+    {"sv", "FI", "SVF"}, {"da", "DK", "DAN"}, {"nb", "NO", "NOR"}, {"fi", "FI", "FIN"},
+    {"pl", "PL", "PLK"}, {"cs", "CZ", "CSY"}, {"hu", "HU", "HUN"}, {"ru", "RU", "RUS"},
+    {"tr", "TR", "TRK"}, {"el", "GR", "ELL"}, {"ja", "JP", "JPN"}, {"ko", "KR", "KOR"},
+    {"zh", "TW", "CHT"}, {"zh", "CN", "CHS"}, {"zh", "HK", "ZHH"}, {"zh", "SG", "ZHI"},
 };
 
 }  // namespace
@@ -162,6 +167,7 @@ std::vector<std::string> LanguageCodes(const std::string& locale) {
   std::string territory = underscore == std::string::npos ? "" : loc.substr(underscore + 1);
   for (char& c : language) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (char& c : territory) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (language == "no" || language == "nn") language = "nb";  // Norwegian's two written forms
   std::vector<std::string> codes;
   const LocaleRow* first = nullptr;
   for (const LocaleRow& row : kLocales) {

@@ -14,6 +14,7 @@
 #include "sorn/instructionset.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -574,6 +575,13 @@ HCpuDefinition* SornGetCpuDefinition(const char* name) {
   return nullptr;
 }
 
+std::vector<HCpuDefinition*> SornAllCpuDefinitions() {
+  sorn::EnsureDatabaseLoaded();
+  std::vector<HCpuDefinition*> all;
+  for (const auto& c : Db().cpus) all.push_back(c.get());
+  return all;
+}
+
 HCpuDefinition* SornGetCpuDefinitionForPlcType(int plcType) {
   sorn::EnsureDatabaseLoaded();
   for (const auto& c : Db().cpus)
@@ -643,16 +651,34 @@ bool LoadDatabaseFile(const std::string& path, std::string* error) {
   return LoadDatabaseText(text, path, error);
 }
 
+// The data folder of an installation seen from the folder of the hosts.
+#ifdef PLC_DATA_FROM_BIN
+constexpr const char* kDataFromModule = PLC_DATA_FROM_BIN;
+#else
+constexpr const char* kDataFromModule = "../lib";
+#endif
+
 std::string DataDirectory() {
   if (const char* env = std::getenv("PLC_DATA_DIR"); env && *env) return env;
+  // Beside the module holding this code (a library, or a host that carries
+  // the code), else where an installation puts the data seen from the
+  // module's folder (bin/ -> the library folder).
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&DataDirectory), &info) && info.dli_fname) {
     std::string p = info.dli_fname;
+    // A module found through the search path has no folder in its name.
+    if (p.find('/') == std::string::npos) {
+      char self[4096];
+      const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+      if (n > 0) p.assign(self, static_cast<std::size_t>(n));
+    }
     std::size_t slash = p.rfind('/');
     if (slash != std::string::npos) {
-      std::string dir = p.substr(0, slash);
-      std::ifstream probe(dir + "/sorn_instructions.txt");
-      if (probe) return dir;
+      const std::string dir = p.substr(0, slash);
+      for (const std::string& candidate : {dir, dir + "/" + kDataFromModule}) {
+        std::ifstream probe(candidate + "/sorn_instructions.txt");
+        if (probe) return candidate;
+      }
     }
   }
 #ifdef PLC_DATA_DIR_DEFAULT

@@ -295,6 +295,8 @@ HInstructionSet* SornGetInstructionSetByName(const char* name);
 HCpuDefinition* SornGetCpuDefinition(const char* name);
 // The first CPU definition of that PLC type, in file order.
 HCpuDefinition* SornGetCpuDefinitionForPlcType(int plcType);
+// Every CPU definition, in file order (for listings).
+std::vector<HCpuDefinition*> SornAllCpuDefinitions();
 // The instruction set of the current compile (the newer family's compilers
 // use it); set by the host, by default the set named "veskinstr" when
 // present, else null.

@@ -11,10 +11,14 @@
 // or the operation is refused before anything is written. A stamped
 // archive is built in memory and then written in one piece: through a
 // temporary file renamed into place for the path overloads.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "base/ebin_checksumcalc.h"
@@ -45,7 +49,8 @@ constexpr std::size_t kCentralNameLength = 28, kCentralExtraLength = 30,
                       kCentralCommentLength = 32, kCentralLocalOffset = 42;
 // End of central directory record.
 constexpr std::size_t kEndFixedBytes = 22;
-constexpr std::size_t kEndCentralOffset = 16, kEndCommentLength = 20;
+constexpr std::size_t kEndDiskEntries = 8, kEndTotalEntries = 10, kEndCentralSize = 12,
+                      kEndCentralOffset = 16, kEndCommentLength = 20;
 // A compressed size of 0 is taken only after a local header with this flag.
 constexpr WORD kFlagSizeZeroAllowed = 0x0004;
 // The inserted extra field: id, data size, company field, checksum pair.
@@ -162,25 +167,26 @@ bool WalkLocalHeaders(const ArchiveReader& r, std::vector<LocalEntry>& entries,
   }
 }
 
-// Raises by kExtraFieldBytes every central-directory offset of a local
-// header after the first one, and the end record's offset of the central
-// directory. Every offset must name a local header the walk met, and the
-// end record must name the directory the walk found; nothing is changed
-// unless the whole archive passes.
-bool RaiseDirectoryOffsets(Bytes& archive) {
-  if (archive.empty()) return false;
-  Bytes raised = archive;
-  const ArchiveReader r{std::span<const BYTE>(archive)};
-  std::vector<LocalEntry> entries;
-  std::size_t central = 0;
-  if (!WalkLocalHeaders(r, entries, central)) return false;
+// What is wrong with an archive's directory, "" when nothing: every
+// central entry names a local header the walk met, once, under the same
+// name; every local entry is listed; the end record counts the entries,
+// gives the directory's size and position as they are. When raised is
+// given (a copy of the archive), every central-directory offset of a local
+// header after the first one and the end record's offset of the directory
+// are raised there by kExtraFieldBytes.
+std::string CheckDirectory(const ArchiveReader& r, const std::vector<LocalEntry>& entries,
+                           std::size_t central, Bytes* raised) {
   DWORD sig = 0;
-  if (!r.U32(central, sig) || sig != kSigCentralHeader) return false;
+  if (!r.U32(central, sig) || sig != kSigCentralHeader) return "no central directory";
+  std::vector<bool> listed(entries.size(), false);
+  std::size_t count = 0;
   std::size_t at = central;
   for (;;) {
-    if (!r.U32(at, sig)) return false;
+    if (!r.U32(at, sig)) return "cut off inside the central directory";
     if (sig == kSigEndRecord) break;
-    if (sig != kSigCentralHeader || !r.Has(at, kCentralFixedBytes)) return false;
+    if (sig != kSigCentralHeader)
+      return "a record other than a directory entry inside the central directory";
+    if (!r.Has(at, kCentralFixedBytes)) return "cut off inside the central directory";
     WORD n = 0, m = 0, k = 0;
     DWORD local = 0;
     r.U16(at + kCentralNameLength, n);
@@ -188,23 +194,68 @@ bool RaiseDirectoryOffsets(Bytes& archive) {
     r.U16(at + kCentralCommentLength, k);
     r.U32(at + kCentralLocalOffset, local);
     const std::size_t length = kCentralFixedBytes + n + m + k;
-    if (!r.Has(at, length)) return false;
+    if (!r.Has(at, length)) return "cut off inside the central directory";
     // The walk met the local headers in increasing order.
     const auto found = std::lower_bound(
         entries.begin(), entries.end(), local,
         [](const LocalEntry& e, DWORD position) { return e.header < position; });
-    if (found == entries.end() || found->header != local) return false;
+    if (found == entries.end() || found->header != local)
+      return "a directory entry names no entry of the archive (offset " + std::to_string(local) +
+             ")";
+    const auto index = static_cast<std::size_t>(found - entries.begin());
+    if (listed[index])
+      return "the central directory lists the entry at offset " + std::to_string(local) +
+             " twice (overlapping entries)";
+    listed[index] = true;
+    const std::string centralName(reinterpret_cast<const char*>(r.At(at + kCentralFixedBytes)), n);
+    const std::string localName(reinterpret_cast<const char*>(r.At(found->name)),
+                                found->nameLength);
+    if (centralName != localName)
+      return "the local and central names of an entry differ ('" + localName + "' and '" +
+             centralName + "')";
     // The first local header stays at 0: the field goes in after its name.
-    if (local != 0) Put32(raised, at + kCentralLocalOffset, local + kExtraFieldBytes);
+    if (raised && local != 0) Put32(*raised, at + kCentralLocalOffset, local + kExtraFieldBytes);
+    ++count;
     at += length;
   }
-  WORD comment = 0;
-  DWORD directory = 0;
+  for (std::size_t i = 0; i < listed.size(); ++i)
+    if (!listed[i])
+      return std::string(i == 0 ? "the first entry"
+                                : "the entry at offset " + std::to_string(entries[i].header)) +
+             " is not listed in the central directory";
+  WORD comment = 0, diskEntries = 0, totalEntries = 0;
+  DWORD directory = 0, directorySize = 0;
   if (!r.Has(at, kEndFixedBytes) || !r.U16(at + kEndCommentLength, comment) ||
-      !r.Has(at + kEndFixedBytes, comment) || !r.U32(at + kEndCentralOffset, directory) ||
-      directory != central)
-    return false;
-  Put32(raised, at + kEndCentralOffset, static_cast<DWORD>(central + kExtraFieldBytes));
+      !r.Has(at + kEndFixedBytes, comment))
+    return "cut off inside the end record";
+  r.U16(at + kEndDiskEntries, diskEntries);
+  r.U16(at + kEndTotalEntries, totalEntries);
+  r.U32(at + kEndCentralSize, directorySize);
+  r.U32(at + kEndCentralOffset, directory);
+  if (diskEntries != count || totalEntries != count)
+    return "the end record counts " + std::to_string(totalEntries) +
+           " entries, the central directory holds " + std::to_string(count);
+  if (directorySize != at - central)
+    return "the end record gives the central directory " + std::to_string(directorySize) +
+           " bytes, it holds " + std::to_string(at - central);
+  if (directory != central)
+    return "the end record places the central directory at " + std::to_string(directory) +
+           ", it starts at " + std::to_string(central);
+  if (raised)
+    Put32(*raised, at + kEndCentralOffset, static_cast<DWORD>(central + kExtraFieldBytes));
+  return "";
+}
+
+// Raises the directory's offsets (CheckDirectory) when the archive passes
+// all its checks; nothing is changed otherwise.
+bool RaiseDirectoryOffsets(Bytes& archive) {
+  if (archive.empty()) return false;
+  Bytes raised = archive;
+  const ArchiveReader r{std::span<const BYTE>(archive)};
+  std::vector<LocalEntry> entries;
+  std::size_t central = 0;
+  if (!WalkLocalHeaders(r, entries, central) || central == 0) return false;
+  if (!CheckDirectory(r, entries, central, &raised).empty()) return false;
   archive.swap(raised);
   return true;
 }
@@ -278,8 +329,21 @@ bool WriteArchive(CFile* file, const Bytes& bytes) {
 
 // Writes the archive beside path and renames it into place: a failed write
 // never leaves a damaged archive.
-bool ReplaceFile(const char* path, const Bytes& bytes) {
-  return platform::WriteWholeFile(path, bytes.data(), bytes.size());
+// A failure is said on the console with the file and the system's reason.
+bool ReplaceFile(EBin_ErrorReporter* reporter, const char* path, const Bytes& bytes) {
+  int error = 0;
+  if (platform::WriteWholeFile(path, bytes.data(), bytes.size(), &error)) return true;
+  if (reporter)
+    reporter->PostMessageA((std::string(path) + ": " + platform::ErrorText(error)).c_str());
+  return false;
+}
+
+// An archive that is one file under several names (hard links) is not
+// stamped: the rename of a staged copy would leave the other names
+// unstamped.
+bool HasSeveralLinks(const char* path) {
+  struct stat st;
+  return path && ::stat(path, &st) == 0 && st.st_nlink > 1;
 }
 
 // The company text (message 6107, "MOX" without it) into field, and its
@@ -351,6 +415,7 @@ int EBin_Compile_Helper::InsertZippedFileExtraFieldValues(const char* path, BYTE
   checksumByte = 0;
   checksumWord = 0;
   if (!m_pReporter) return Fail(m_pReporter, __LINE__);
+  if (HasSeveralLinks(path)) return Fail(m_pReporter, __LINE__);
   CFile* file = OpenArchive(path, CFile::modeReadWrite, 1);
   if (!file) return Fail(m_pReporter, __LINE__);
   char company[kCompanyChars] = {};
@@ -366,7 +431,7 @@ int EBin_Compile_Helper::InsertZippedFileExtraFieldValues(const char* path, BYTE
     ok = false;
   }
   DeleteFile(file);
-  if (!ok || !ReplaceFile(path, stamped)) return Fail(m_pReporter, __LINE__);
+  if (!ok || !ReplaceFile(m_pReporter, path, stamped)) return Fail(m_pReporter, __LINE__);
   checksumByte = b;
   checksumWord = w;
   const CString text = logic_compiler::FormatModuleMessage(
@@ -483,4 +548,61 @@ int EBin_Compile_Helper::GetZippedFileSizes(const char* path, CStringArray*& nam
   GetZippedFileSizes(file, names, sizes);
   DeleteFile(file);
   return 1;
+}
+
+std::string EBin_Compile_Helper::DescribeZippedFileProblem(const char* path, ZipUse use) {
+  if (!path) return "no archive";
+  struct stat st;
+  if (::stat(path, &st) != 0) return platform::ErrorText(errno);
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxArchiveBytes)
+    return "larger than " + std::to_string(kMaxArchiveBytes) + " bytes";
+  if (use == ZipUse::kStamp && st.st_nlink > 1)
+    return "the archive has " + std::to_string(st.st_nlink) +
+           " names (hard links): a stamped copy would leave the others unstamped";
+  Bytes archive;
+  try {
+    CFile* file = OpenArchive(path, CFile::modeRead, 0);
+    if (!file) return platform::ErrorText(EACCES);
+    const bool read = ReadArchive(file, false, archive);
+    DeleteFile(file);
+    if (!read) return "cannot be read";
+  } catch (const std::bad_alloc&) {
+    return platform::ErrorText(ENOMEM);
+  }
+  return DescribeZippedFileProblem(archive.data(), archive.size(), use);
+}
+
+std::string EBin_Compile_Helper::DescribeZippedFileProblem(const BYTE* data, std::size_t size,
+                                                           ZipUse use) {
+  const ArchiveReader r{std::span<const BYTE>(data, size)};
+  DWORD sig = 0;
+  if (size == 0) return "empty";
+  if (size > kMaxArchiveBytes) return "larger than " + std::to_string(kMaxArchiveBytes) + " bytes";
+  if (!r.U32(0, sig) || sig != kSigLocalHeader) return "not a ZIP archive (no entry at its start)";
+  bool sizeZeroAllowed = false;
+  LocalEntry first;
+  WORD extraLength = 0;
+  if (!ReadLocalHeader(r, 0, sizeZeroAllowed, first, extraLength)) {
+    if (!r.Has(0, kLocalFixedBytes)) return "cut off in its first entry";
+    if (first.nameLength == 0) return "the first entry has no name";
+    if (first.compressedSize == 0 && !sizeZeroAllowed)
+      return "the first entry gives no data size (and no flag that allows that)";
+    return "cut off in its first entry";
+  }
+  WORD fieldId = 0;
+  const bool stamped = extraLength >= kExtraFieldBytes &&
+                       r.U16(first.name + first.nameLength, fieldId) && fieldId == kExtraFieldId;
+  if (use == ZipUse::kStamp && stamped)
+    return "already stamped (its first entry holds the checksum field)";
+  if (use == ZipUse::kStamp && extraLength != 0)
+    return "the first entry has extra fields (zip -X makes archives without them)";
+  if (use == ZipUse::kRead && !stamped) return "not stamped (no checksum field in its first entry)";
+  std::vector<LocalEntry> entries;
+  std::size_t central = 0;
+  if (!WalkLocalHeaders(r, entries, central))
+    return entries.size() >= kMaxEntries ? "more than " + std::to_string(kMaxEntries) + " entries"
+                                         : "cut off, or a record that is no entry";
+  if (central == 0) return use == ZipUse::kStamp ? "no central directory (cut off?)" : "";
+  return CheckDirectory(r, entries, central, nullptr);
 }

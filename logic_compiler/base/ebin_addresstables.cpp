@@ -38,6 +38,18 @@ bool HasBitBase(std::uint32_t area) {
   }
 }
 
+std::uint32_t AreaEnd(std::span<const std::uint32_t> bases, int slot) {
+  const bool bitSpace = bases.size() == kBitBaseSlots;
+  std::uint32_t end = 0xFFFFFFFFu;
+  if (slot < 0 || static_cast<std::size_t>(slot) >= bases.size()) return end;
+  for (std::size_t s = 0; s < bases.size(); ++s) {
+    const auto area = static_cast<std::uint32_t>(AreaOfSlot(static_cast<int>(s)));
+    const bool inSpace = bitSpace ? HasBitBase(area) : SlotOfArea(area) >= 0;
+    if (inSpace && bases[s] > bases[slot] && bases[s] < end) end = bases[s];
+  }
+  return end;
+}
+
 DecodedAddress DecodeBitAddress(std::span<const std::uint32_t, kBitBaseSlots> b,
                                 std::uint32_t address) {
   int slot = -1;

@@ -58,6 +58,12 @@ int SlotOfArea(std::uint32_t area);
 // True for %I %Q %M %G %T %S %SA %SB %SC: the areas with a bit base.
 bool HasBitBase(std::uint32_t area);
 
+// The first address past the area of `slot` in a base table of one space
+// (kBitBaseSlots entries: the bit areas; kWordBaseSlots: every area and the
+// constants): the lowest base above the area's own, or 0xFFFFFFFF when none
+// lies above (the highest area of the bit space).
+std::uint32_t AreaEnd(std::span<const std::uint32_t> bases, int slot);
+
 // Result of decoding an address: the area (0 when the address lies in no
 // area) and the reference number before any range check.
 struct DecodedAddress {

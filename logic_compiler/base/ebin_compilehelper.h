@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/ebin_errorreporter.h"
@@ -185,6 +186,13 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   int GetZippedChecksums(const char* path, CStringArray*& names, CDWordArray*& values);
   int GetZippedFileSizes(CFile* file, CStringArray*& names, CDWordArray*& sizes);
   int GetZippedFileSizes(const char* path, CStringArray*& names, CDWordArray*& sizes);
+  // What keeps the archive at path from the use (stamping, reading the
+  // stamped pair, listing): a short text naming the problem, "" when none
+  // is found (the file's own reason, strerror, when it cannot be read).
+  enum class ZipUse { kStamp, kRead, kList };
+  static std::string DescribeZippedFileProblem(const char* path, ZipUse use);
+  // The same for an archive's bytes (no file checks).
+  static std::string DescribeZippedFileProblem(const BYTE* data, std::size_t size, ZipUse use);
 
   // ---- state readers for the helper's own sources and tests ---------------
   HInstructionSet* GetInstructionSet() const { return m_pInstructionSet; }

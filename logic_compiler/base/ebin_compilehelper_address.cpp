@@ -2,9 +2,12 @@
 // encoding and decoding of both coprocessor generations, and the readers of
 // encoded addresses and function codes from a logic file.
 // Layer: library (logic_compiler).
+#include <string>
+
 #include "base/ebin_addresstables.h"
 #include "base/ebin_compilehelper.h"
 #include "lumo/gfile.h"
+#include "sorn/hvariable.h"
 
 namespace {
 
@@ -30,6 +33,47 @@ void SetReference(_OperandProxy* op, std::uint32_t reference) {
                                         (reference & 0xFFFF));
 }
 
+// A reference past the end of its memory area would be encoded into the
+// next area: refused with the area's size (count references of unit).
+int RefusePastAreaEnd(EBin_ErrorReporter* reporter, const _OperandProxy* op, std::uint32_t count,
+                      const char* unit) {
+  if (reporter) {
+    const char* letters = HVariableEntry::AreaLetters(op->area);
+    const std::string area = std::string("%") + (letters ? letters : "?");
+    const std::string text = "The reference " + area + std::to_string(ReferenceOf(op)) +
+                             " lies past the end of its memory area (" + area + " holds " +
+                             std::to_string(count) + " " + unit + ").";
+    reporter->ReportError(text.c_str());
+  }
+  return Fail(reporter, __LINE__);
+}
+
+// A register where a bit is wanted (LD %R1): the user's mistake, named.
+int RefuseWordForBit(EBin_ErrorReporter* reporter, const _OperandProxy* op) {
+  if (reporter) {
+    const char* letters = HVariableEntry::AreaLetters(op->area);
+    const std::string text = std::string("The reference %") + (letters ? letters : "?") +
+                             std::to_string(ReferenceOf(op)) +
+                             " is a register: this instruction takes a bit (%I, %Q, %M, %T, "
+                             "%G, %S, %SA, %SB, %SC).";
+    reporter->ReportError(text.c_str());
+  }
+  return Fail(reporter, __LINE__);
+}
+
+// The bit address of reference r of the operand's area; a reference past
+// the area's end is refused.
+int BitAddressInArea(EBin_ErrorReporter* reporter, const std::uint32_t* bases,
+                     const _OperandProxy* op, int r, std::uint32_t& address) {
+  if (!addr::HasBitBase(op->area)) return Fail(reporter, __LINE__);
+  const int slot = addr::SlotOfArea(op->area);
+  address = bases[slot] + static_cast<std::uint32_t>(r - 1);
+  const std::uint32_t end =
+      addr::AreaEnd(std::span<const std::uint32_t>(bases, addr::kBitBaseSlots), slot);
+  if (address >= end) return RefusePastAreaEnd(reporter, op, end - bases[slot], "bits");
+  return 1;
+}
+
 }  // namespace
 
 int EBin_Compile_Helper::ComputeBitOffsetForPlc(_OperandProxy* operand, std::uint32_t& address,
@@ -43,9 +87,9 @@ int EBin_Compile_Helper::ComputeBitOffsetForPlc(_OperandProxy* operand, std::uin
   }
   if (track && !SetHighestReferenceUsed(operand->area, static_cast<std::uint32_t>(r)))
     return Fail(m_pReporter, __LINE__);
-  if (!addr::HasBitBase(operand->area)) return Fail(m_pReporter, __LINE__);
-  address = m_pBitBases[addr::SlotOfArea(operand->area)] + static_cast<std::uint32_t>(r - 1);
-  return 1;
+  if (!addr::HasBitBase(operand->area) && IsRegisterArea(operand->area))
+    return RefuseWordForBit(m_pReporter, operand);
+  return BitAddressInArea(m_pReporter, m_pBitBases, operand, r, address);
 }
 
 int EBin_Compile_Helper::ComputeBitOffsetFunctionForPlc(_OperandProxy* operand,
@@ -59,9 +103,7 @@ int EBin_Compile_Helper::ComputeBitOffsetFunctionForPlc(_OperandProxy* operand,
         (static_cast<std::uint32_t>(r) + (operand->size & 0xFFFF) - 1) & 0xFFFF;
     if (!SetHighestReferenceUsed(operand->area, last)) return Fail(m_pReporter, __LINE__);
   }
-  if (!addr::HasBitBase(operand->area)) return Fail(m_pReporter, __LINE__);
-  address = m_pBitBases[addr::SlotOfArea(operand->area)] + static_cast<std::uint32_t>(r - 1);
-  return 1;
+  return BitAddressInArea(m_pReporter, m_pBitBases, operand, r, address);
 }
 
 int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::uint32_t& address,
@@ -87,7 +129,15 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
     return 0;  // no word address for this area; the caller decides
   }
   if (part >= addr::kMaxAreaSpan) return Fail(m_pReporter, __LINE__);
-  address = m_pWordBases[addr::SlotOfArea(area)] + part;
+  const int slot = addr::SlotOfArea(area);
+  address = m_pWordBases[slot] + part;
+  const std::uint32_t end =
+      addr::AreaEnd(std::span<const std::uint32_t>(m_pWordBases, addr::kWordBaseSlots), slot);
+  if (address >= end) {
+    const std::uint32_t bytes = end - m_pWordBases[slot];
+    return IsRegisterArea(area) ? RefusePastAreaEnd(m_pReporter, operand, bytes / 2, "registers")
+                                : RefusePastAreaEnd(m_pReporter, operand, bytes * 8, "bits");
+  }
   if (track && !SetHighestReferenceUsed(operand->area, tracked & 0xFFFF))
     return Fail(m_pReporter, __LINE__);
   return 1;

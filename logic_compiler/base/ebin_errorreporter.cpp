@@ -16,6 +16,15 @@ constexpr unsigned kInternalErrorMessage = 8519;
 constexpr unsigned kOutOfMemory = 8270;
 // Used when message 8519 of the module does not take (int, text).
 constexpr const char* kInternalErrorFallback = "Internal error at line %d of %s.";
+
+logic_compiler::DebugSink& DebugChannel() {
+  static logic_compiler::DebugSink sink;
+  return sink;
+}
+
+void ToDebugChannel(const std::string& text) {
+  if (DebugChannel()) DebugChannel()(text);
+}
 }  // namespace
 
 EBin_ErrorReporter::EBin_ErrorReporter() { iNumberOfErrors = 0; }
@@ -47,9 +56,15 @@ void EBin_ErrorReporter::ReportError(unsigned code) {
   ++iNumberOfErrors;
 }
 
-void EBin_ErrorReporter::ReportDebugError(const char*) { ++iNumberOfErrors; }
+void EBin_ErrorReporter::ReportDebugError(const char* text) {
+  ++iNumberOfErrors;
+  if (text) ToDebugChannel(text);
+}
 
-void EBin_ErrorReporter::ReportDebugError(unsigned) { ++iNumberOfErrors; }
+void EBin_ErrorReporter::ReportDebugError(unsigned code) {
+  ++iNumberOfErrors;
+  ToDebugChannel("debug error " + std::to_string(code));
+}
 
 int EBin_ErrorReporter::FirstError() { return iNumberOfErrors++ == 0 ? 1 : 0; }
 
@@ -65,10 +80,18 @@ void ReportInternalError(EBin_ErrorReporter* reporter, int line, const char* uni
     const char* used = FormatMatches(format, "is") ? format.GetString() : kInternalErrorFallback;
     text.Format(used, line, unit ? unit : "");
   }
-  if (reporter)
+  if (reporter) {
     reporter->ReportDebugError(text);
-  else
+  } else {
+    ToDebugChannel(text.GetString());
     AfxMessageBox(text, MB_OK);
+  }
+}
+
+DebugSink SetDebugSink(DebugSink sink) {
+  DebugSink previous = std::move(DebugChannel());
+  DebugChannel() = std::move(sink);
+  return previous;
 }
 
 void ReportOutOfMemory(EBin_ErrorReporter* reporter) {

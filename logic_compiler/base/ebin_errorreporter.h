@@ -3,6 +3,9 @@
 // procedure every class of the library follows.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "base/ebin_export.h"
 #include "mfc/afx.h"
 
@@ -21,7 +24,8 @@ class EBIN_EXPORT EBin_ErrorReporter : public CObject {
   // The code's text from the instruction-set library, a console line with
   // the code; counts one.
   void ReportError(unsigned code);
-  // Counts one; shows nothing.
+  // Counts one; shows nothing on the console. The text (or "debug error
+  // N") goes to the debug channel when a host listens (SetDebugSink).
   void ReportDebugError(const char* text);
   void ReportDebugError(unsigned code);
   // Nonzero when the count was 0 before the call; always counts one.
@@ -56,5 +60,11 @@ T InternalError(EBin_ErrorReporter* reporter, T failure, int line, const char* u
 // Out of memory: error 8270 through the reporter, or string resource 8270
 // in a message box without one.
 void ReportOutOfMemory(EBin_ErrorReporter* reporter);
+
+// The debug channel: where a host hears the reports the console does not
+// show (internal errors and the like), e.g. to print them on request. A
+// null sink (the default) drops them. Returns the sink it replaces.
+using DebugSink = std::function<void(const std::string& text)>;
+EBIN_EXPORT DebugSink SetDebugSink(DebugSink sink);
 
 }  // namespace logic_compiler

@@ -12,7 +12,10 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "platform/stringmodule.h"
 #include "sorn/sorn.h"
 
 namespace logic_compiler {
@@ -24,26 +27,6 @@ constexpr std::size_t kMaxLineBytes = 4096;        // one message per line
 constexpr unsigned kMaxMessageId = 65535;          // string resource ids are 16-bit
 constexpr std::size_t kMaxVersionChars = 79;       // version strings are cut to 79 characters
 constexpr const char* kDefaultLanguage = "ENU";
-
-// ORDER LOCALE: POSIX language and territory to the three-letter code; the
-// first row of a language is its default sublanguage.
-struct LocaleRow {
-  const char* language;
-  const char* territory;
-  const char* code;
-};
-constexpr LocaleRow kLocales[] = {
-    {"en", "US", "ENU"}, {"en", "GB", "ENG"}, {"en", "AU", "ENA"}, {"en", "CA", "ENC"},
-    {"en", "NZ", "ENZ"}, {"en", "IE", "ENI"}, {"de", "DE", "DEU"}, {"de", "CH", "DES"},
-    {"de", "AT", "DEA"}, {"de", "LU", "DEL"}, {"fr", "FR", "FRA"}, {"fr", "BE", "FRB"},
-    {"fr", "CA", "FRC"}, {"fr", "CH", "FRS"}, {"fr", "LU", "FRL"}, {"it", "IT", "ITA"},
-    {"it", "CH", "ITS"}, {"es", "ES", "ESN"}, {"es", "MX", "ESM"}, {"pt", "BR", "PTB"},
-    {"pt", "PT", "PTG"}, {"nl", "NL", "NLD"}, {"nl", "BE", "NLB"}, {"sv", "SE", "SVE"},
-    {"sv", "FI", "SVF"}, {"da", "DK", "DAN"}, {"nb", "NO", "NOR"}, {"fi", "FI", "FIN"},
-    {"pl", "PL", "PLK"}, {"cs", "CZ", "CSY"}, {"hu", "HU", "HUN"}, {"ru", "RU", "RUS"},
-    {"tr", "TR", "TRK"}, {"el", "GR", "ELL"}, {"ja", "JP", "JPN"}, {"ko", "KR", "KOR"},
-    {"zh", "TW", "CHT"}, {"zh", "CN", "CHS"}, {"zh", "HK", "ZHH"}, {"zh", "SG", "ZHI"},
-};
 
 LanguageModule*& Current() {
   static LanguageModule* module = nullptr;
@@ -159,37 +142,19 @@ const char* LanguagePackSetting() {
 }
 
 std::string LocaleAbbreviation(const std::string& posixLocale, bool primaryOnly) {
-  std::string loc = posixLocale;
-  if (loc.empty() || loc == "C" || loc == "POSIX" || loc.rfind("C.", 0) == 0) loc = "en_US";
-  std::size_t cut = loc.find_first_of(".@");
-  if (cut != std::string::npos) loc.resize(cut);
-  std::string language = loc.substr(0, loc.find('_'));
-  std::string territory = loc.find('_') == std::string::npos ? "" : loc.substr(loc.find('_') + 1);
-  for (auto& c : language) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (auto& c : territory) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (language == "no" || language == "nn") language = "nb";
-  const LocaleRow* primary = nullptr;
-  for (const auto& row : kLocales) {
-    if (language != row.language) continue;
-    if (!primary) primary = &row;
-    if (!primaryOnly && territory == row.territory) return row.code;
-  }
-  return primary ? primary->code : "";
+  // The locale's own code first, its language's default last.
+  const std::vector<std::string> codes = platform::LanguageCodes(posixLocale);
+  if (codes.empty()) return "";
+  return primaryOnly ? codes.back() : codes.front();
 }
 
-namespace {
-std::string UserLocaleName() {
-  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* v = std::getenv(var);
-    if (v && *v) return v;
-  }
-  return "C";
+std::string UserLocaleAbbreviation() {
+  return LocaleAbbreviation(platform::MessageLocale(), false);
 }
-}  // namespace
 
-std::string UserLocaleAbbreviation() { return LocaleAbbreviation(UserLocaleName(), false); }
-
-std::string PrimaryLanguageAbbreviation() { return LocaleAbbreviation(UserLocaleName(), true); }
+std::string PrimaryLanguageAbbreviation() {
+  return LocaleAbbreviation(platform::MessageLocale(), true);
+}
 
 LanguageModule* OpenLanguageModule(const char* libraryPath, const char* baseName,
                                    const char* caption, int show) {

@@ -4,6 +4,7 @@
 #include "base/ebin_library.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -29,6 +30,12 @@ const char* LibraryPath() {
   }
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&LibraryPath), &info) && info.dli_fname) path = info.dli_fname;
+  // The language module lies beside the library; a host that carries the
+  // library's code (or an installation) keeps it in the data folder.
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  if (::access((folder + "/compiler.ENU").c_str(), R_OK) != 0)
+    path = sorn::DataDirectory() + "/liblogic_compiler.so";
   return path.c_str();
 }
 

@@ -16,6 +16,7 @@
 #include "decompile/ebin_decompiler.h"
 #include "lumo/gfile.h"
 #include "matrix/ebin_decompilematrixinserter.h"
+#include "platform/stagedfile.h"
 #include "sorn/sorn.h"
 
 namespace {
@@ -351,11 +352,9 @@ int EBin_DecompileListInserter::WriteDebugTextFileToDisk(const char* name) {
   if (!m_pDebugWriter || !name || !m_pDebugMemFile) return 1;
   const std::vector<BYTE>& bytes = m_pDebugMemFile->Data();
   if (bytes.empty()) return InternalError(__LINE__);
-  GFileReaderWriter disk;
-  if (!disk.OpenAndUseNewFile(name)) return InternalError(__LINE__);
-  const int ok = disk.WriteByteBuffer(bytes.data(), static_cast<DWORD>(bytes.size()));
-  disk.CloseFile();
-  return ok ? 1 : InternalError(__LINE__);
+  // Written beside its target and renamed into place: never a half-written
+  // listing under its name.
+  return platform::WriteWholeFile(name, bytes.data(), bytes.size()) ? 1 : InternalError(__LINE__);
 }
 
 int EBin_DecompileListInserter::TimeStampBegin() {
@@ -606,11 +605,7 @@ int EBin_DecompileListInserter::CreateCBlock() {
     if (!m_pszBinaryPath) return InternalError(__LINE__);
     CString copy = m_pszBinaryPath;
     if (!LumoChangeExt(copy, "cex")) return InternalError(__LINE__);
-    GFileReaderWriter disk;
-    if (!disk.OpenAndUseNewFile(copy)) return 0;
-    const int ok = disk.WriteByteBuffer(image.data(), size);
-    disk.CloseFile();
-    if (!ok) return 0;
+    if (!platform::WriteWholeFile(copy.GetString(), image.data(), size)) return 0;
   }
   return 1;
 }

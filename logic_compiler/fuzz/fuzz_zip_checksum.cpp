@@ -36,10 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   helper.GetMasterChecksumsForQebZipFile(&file, b, w);
 
   const std::vector<BYTE> before(file.Data());
+  // The host names the problem before it stamps: whatever the stamping
+  // refuses has a name, and what has none is stamped.
+  const bool named = !EBin_Compile_Helper::DescribeZippedFileProblem(
+                          before.data(), before.size(), EBin_Compile_Helper::ZipUse::kStamp)
+                          .empty();
   if (!helper.InsertZippedFileExtraFieldValues(&file, b, w)) {
-    if (file.Data() != before) std::abort();
+    if (file.Data() != before || !named) std::abort();
     return 0;
   }
+  if (named) std::abort();
   if (file.Data().size() != before.size() + 10) std::abort();
   file.SeekToBegin();
   BYTE rb = 0;

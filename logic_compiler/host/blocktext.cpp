@@ -168,18 +168,45 @@ class Reader {
       : file_(file), set_(set), forCompile_(forCompile) {
     if (set_)
       for (const HInstructionDefinition* d : set_->All())
-        byMnemonic_.emplace(d->Mnemonic(), d);  // the first of a mnemonic wins
+        byMnemonic_.emplace(Folded(d->Mnemonic()), d);  // the first of a mnemonic wins
   }
 
   // Reads the whole text into items; nothing reaches a document yet.
   bool Parse(std::string_view text, std::string& error);
   // Adds the block of the parsed items to project.
   EBlockDoc* Build(data::Project& project);
+  std::vector<Position>& Positions() { return positions_; }
 
  private:
-  bool Fail(const std::string& problem) {
-    error_ = file_ + ":" + std::to_string(line_) + ": " + problem;
+  // "FILE:LINE:COL: error: problem", the column of the field `at` (a view
+  // into the current line) when given.
+  bool Fail(const std::string& problem, std::string_view at = {}) {
+    error_ = file_ + ":" + std::to_string(line_);
+    if (at.data() && lineStart_ && at.data() >= lineStart_)
+      error_ += ":" + std::to_string(at.data() - lineStart_ + 1);
+    error_ += ": error: " + problem;
     return false;
+  }
+  // Mnemonics, keywords and operands are read in any case.
+  static std::string Folded(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+  }
+  Position At(std::string_view field) const {
+    return {static_cast<unsigned>(line_), static_cast<unsigned>(field.data() - lineStart_ + 1)};
+  }
+  // A line's first word as a keyword: as written, or in another case when
+  // no mnemonic of the set has that spelling (the HINT instruction is not
+  // the 'hint' line).
+  bool IsKeyword(std::string_view field, std::string_view keyword) const {
+    return field == keyword || (Is(field, keyword) && !byMnemonic_.count(Folded(field)));
+  }
+  static bool Is(std::string_view field, std::string_view keyword) {
+    return field.size() == keyword.size() &&
+           std::equal(field.begin(), field.end(), keyword.begin(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
   }
   using FieldList = std::vector<std::string_view>;
   bool Header(const FieldList& f);
@@ -189,9 +216,12 @@ class Reader {
   std::string file_;
   HInstructionSet* set_;
   bool forCompile_;
-  // Keys view the definitions' own mnemonics, which outlive the reader.
-  std::unordered_map<std::string_view, const HInstructionDefinition*> byMnemonic_;
+  // Keys are the mnemonics in upper case.
+  std::unordered_map<std::string, const HInstructionDefinition*> byMnemonic_;
+  std::string folded_;  // scratch: a field in upper case
   std::size_t line_ = 0;
+  const char* lineStart_ = nullptr;
+  std::vector<Position> positions_;  // of each item, in order
   std::string error_;
   bool haveHeader_ = false;
   std::string name_;
@@ -206,33 +236,33 @@ class Reader {
 };
 
 bool Reader::Header(const FieldList& f) {
-  if (haveHeader_) return Fail("a second 'block' line");
-  if (f.size() < 4) return Fail("expected 'block NAME main|subroutine ld|il'");
+  if (haveHeader_) return Fail("a second 'block' line", f[0]);
+  if (f.size() < 4) return Fail("expected 'block NAME main|subroutine ld|il'", f[0]);
   name_ = f[1];
   if (name_.size() > kMaxNameLength)
-    return Fail("block name longer than " + std::to_string(kMaxNameLength));
+    return Fail("block name longer than " + std::to_string(kMaxNameLength), f[1]);
   for (char c : name_)
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
-      return Fail("block name '" + name_ + "' may hold only letters, digits and '_'");
-  if (f[2] == "main")
+      return Fail("block name '" + name_ + "' may hold only letters, digits and '_'", f[1]);
+  if (Is(f[2], "main"))
     main_ = true;
-  else if (f[2] == "subroutine")
+  else if (Is(f[2], "subroutine"))
     main_ = false;
   else
-    return Fail("expected 'main' or 'subroutine', got '" + std::string(f[2]) + "'");
-  if (f[3] == "ld")
+    return Fail("expected 'main' or 'subroutine', got '" + std::string(f[2]) + "'", f[2]);
+  if (Is(f[3], "ld"))
     language_ = BLOCK_LD;
-  else if (f[3] == "il")
+  else if (Is(f[3], "il"))
     language_ = BLOCK_IL;
   else
-    return Fail("expected the language 'ld' or 'il', got '" + std::string(f[3]) + "'");
+    return Fail("expected the language 'ld' or 'il', got '" + std::string(f[3]) + "'", f[3]);
   for (std::size_t i = 4; i < f.size(); ++i) {
-    if (f[i] == "scheduled")
+    if (Is(f[i], "scheduled"))
       scheduled_ = true;
-    else if (f[i] == "periodic")
+    else if (Is(f[i], "periodic"))
       periodic_ = true;
     else
-      return Fail("unknown block option '" + std::string(f[i]) + "' (scheduled, periodic)");
+      return Fail("unknown block option '" + std::string(f[i]) + "' (scheduled, periodic)", f[i]);
   }
   haveHeader_ = true;
   return true;
@@ -240,16 +270,20 @@ bool Reader::Header(const FieldList& f) {
 
 bool Reader::Accumulators(const FieldList& f) {
   if (f.size() != 5 && f.size() != 7)
-    return Fail("expected 'accumulators %AREAn NESTING %AREAn NESTING [%AREAn NESTING]'");
+    return Fail("expected 'accumulators %AREAn NESTING %AREAn NESTING [%AREAn NESTING]'", f[0]);
   _OperandProxy b{}, i{};
   long long nb = 0, ni = 0;
   std::string why;
-  if (!ParseOperandText(f[1], b, why) || b.area == MOX_CONST || b.area == MOX_WIRE)
-    return Fail("boolean accumulator region: " + (why.empty() ? "not a memory address" : why));
-  if (!ParseOperandText(f[3], i, why) || i.area == MOX_CONST || i.area == MOX_WIRE)
-    return Fail("integer accumulator region: " + (why.empty() ? "not a memory address" : why));
-  if (!Number(f[2], 1, kMaxNesting, nb) || !Number(f[4], 1, kMaxNesting, ni))
-    return Fail("nesting must be 1 to " + std::to_string(kMaxNesting));
+  if (!ParseOperandText(Folded(f[1]), b, why) || b.area == MOX_CONST || b.area == MOX_WIRE)
+    return Fail("boolean accumulator region: " + (why.empty() ? "not a memory address" : why),
+                f[1]);
+  if (!ParseOperandText(Folded(f[3]), i, why) || i.area == MOX_CONST || i.area == MOX_WIRE)
+    return Fail("integer accumulator region: " + (why.empty() ? "not a memory address" : why),
+                f[3]);
+  if (!Number(f[2], 1, kMaxNesting, nb))
+    return Fail("nesting must be 1 to " + std::to_string(kMaxNesting), f[2]);
+  if (!Number(f[4], 1, kMaxNesting, ni))
+    return Fail("nesting must be 1 to " + std::to_string(kMaxNesting), f[4]);
   regions_ = {static_cast<BYTE>(nb), b.area, static_cast<WORD>(b.value),
               static_cast<BYTE>(ni), i.area, static_cast<WORD>(i.value)};
   // The boolean temporaries of the LD-to-IL conversion (record type 1);
@@ -271,8 +305,10 @@ bool Reader::Accumulators(const FieldList& f) {
 }
 
 bool Reader::Instruction(const FieldList& f) {
-  auto it = byMnemonic_.find(f[0]);
-  if (it == byMnemonic_.end()) return Fail("unknown mnemonic '" + std::string(f[0]) + "'");
+  folded_.assign(f[0]);
+  for (char& c : folded_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  auto it = byMnemonic_.find(folded_);
+  if (it == byMnemonic_.end()) return Fail("unknown mnemonic '" + std::string(f[0]) + "'", f[0]);
   const HInstructionDefinition* def = it->second;
   Item item(Item::kInstruction, static_cast<std::uint32_t>(operands_.size()));
   item.id = def->GetInstID();
@@ -281,7 +317,7 @@ bool Reader::Instruction(const FieldList& f) {
   bool arrow = false;
   for (std::size_t k = 1; k < f.size(); ++k) {
     if (f[k] == "->") {
-      if (arrow) return Fail("a second '->'");
+      if (arrow) return Fail("a second '->'", f[k]);
       arrow = true;
     }
   }
@@ -299,15 +335,20 @@ bool Reader::Instruction(const FieldList& f) {
     }
     _OperandProxy op{};
     std::string why;
-    if (!ParseOperandText(f[k], op, why))
-      return Fail("operand " + std::to_string(k) + " '" + std::string(f[k]) + "': " + why);
+    folded_.assign(f[k]);
+    for (char& c : folded_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!ParseOperandText(folded_, op, why))
+      return Fail("operand " + std::to_string(k) + " '" + std::string(f[k]) + "': " + why, f[k]);
     if (forCompile_ && op.bitIndex != 0)
       return Fail("operand " + std::to_string(k) + " '" + std::string(f[k]) +
-                  "': the older family's code addresses whole references, not a bit of one");
+                      "': the older family's code addresses whole references, not a bit of one",
+                  f[k]);
     if (forCompile_ && op.area != MOX_CONST && op.area != MOX_WIRE &&
         op.value > kMaxCompiledReference)
       return Fail("operand " + std::to_string(k) + " '" + std::string(f[k]) +
-                  "': only references 1 to " + std::to_string(kMaxCompiledReference) + " compile");
+                      "': only references 1 to " + std::to_string(kMaxCompiledReference) +
+                      " compile",
+                  f[k]);
     if (!arrow && nIn == wantIn) outputs = true;
     if (outputs) {
       if (nOut++ < wantOut) outs.push_back(op);
@@ -319,13 +360,15 @@ bool Reader::Instruction(const FieldList& f) {
   if (!DecompiledShape(*def, nIn, nOut) && (nIn != wantIn || nOut != wantOut)) {
     operands_.resize(static_cast<std::size_t>(item.a));
     return Fail(std::string(f[0]) + " takes " + std::to_string(wantIn) + " input(s) and " +
-                std::to_string(wantOut) + " output(s), the line gives " + std::to_string(nIn) +
-                " and " + std::to_string(nOut));
+                    std::to_string(wantOut) + " output(s), the line gives " + std::to_string(nIn) +
+                    " and " + std::to_string(nOut),
+                f[0]);
   }
   for (const _OperandProxy& op : outs) operands_.emplace_back(op);
   item.inputs = static_cast<std::uint16_t>(nIn);
   item.b = static_cast<std::uint16_t>(nOut);
   items_.push_back(item);
+  positions_.push_back(At(f[0]));
   return true;
 }
 
@@ -356,46 +399,61 @@ bool Reader::Parse(std::string_view text, std::string& error) {
       break;
     }
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    lineStart_ = raw.data();
     Fields(raw, f);
-    if (f.empty() || f[0][0] == '#') continue;
-    if (f[0] == "block") {
+    // comment -> '#' ... : a field that starts with '#' and all after it
+    // (a '#' inside an operand, as in 16#FF or DINT#5, is part of it).
+    for (std::size_t k = 0; k < f.size(); ++k)
+      if (f[k][0] == '#') {
+        f.resize(k);
+        break;
+      }
+    if (f.empty()) continue;
+    if (IsKeyword(f[0], "block")) {
       ok = Header(f);
       continue;
     }
     if (!haveHeader_) {
-      ok = Fail("expected the 'block' line first");
+      ok = Fail("expected the 'block' line first", f[0]);
       break;
     }
     if (items_.size() >= kMaxItems) {
-      ok = Fail("more than " + std::to_string(kMaxItems) + " items");
+      ok = Fail("more than " + std::to_string(kMaxItems) + " items", f[0]);
       break;
     }
     long long a = 0, b = 0;
-    if (f[0] == "accumulators") {
+    if (IsKeyword(f[0], "accumulators")) {
       ok = Accumulators(f);
-    } else if (f[0] == "rung") {
-      if (f.size() != 1)
-        ok = Fail("'rung' takes nothing after it");
-      else
+    } else if (IsKeyword(f[0], "rung")) {
+      if (f.size() != 1) {
+        ok = Fail("'rung' takes nothing after it", f[1]);
+      } else {
         items_.push_back(Item(Item::kRung));
-    } else if (f[0] == "comment") {
-      if (f.size() != 2 || !Number(f[1], 0, kMaxCommentIndex, a))
-        ok =
-            Fail("expected 'comment INDEX' with an index 0 to " + std::to_string(kMaxCommentIndex));
-      else
+        positions_.push_back(At(f[0]));
+      }
+    } else if (IsKeyword(f[0], "comment")) {
+      if (f.size() != 2 || !Number(f[1], 0, kMaxCommentIndex, a)) {
+        ok = Fail("expected 'comment INDEX' with an index 0 to " + std::to_string(kMaxCommentIndex),
+                  f.size() > 1 ? f[1] : f[0]);
+      } else {
         items_.push_back(Item(Item::kComment, static_cast<std::uint32_t>(a)));
-    } else if (f[0] == "hint") {
-      if (f.size() != 3 || !Number(f[1], 0, kMaxHintCode, a) || !Number(f[2], 0, kMaxHintCode, b))
-        ok = Fail("expected 'hint MAJOR MINOR', each 0 to " + std::to_string(kMaxHintCode));
-      else
+        positions_.push_back(At(f[0]));
+      }
+    } else if (IsKeyword(f[0], "hint")) {
+      if (f.size() != 3 || !Number(f[1], 0, kMaxHintCode, a) || !Number(f[2], 0, kMaxHintCode, b)) {
+        ok = Fail("expected 'hint MAJOR MINOR', each 0 to " + std::to_string(kMaxHintCode), f[0]);
+      } else {
         items_.push_back(
             Item(Item::kHint, static_cast<std::uint32_t>(a), static_cast<std::uint16_t>(b)));
+        positions_.push_back(At(f[0]));
+      }
     } else {
       ok = Instruction(f);
     }
   }
   if (ok && !haveHeader_) {
     line_ = line_ ? line_ : 1;
+    lineStart_ = nullptr;
     ok = Fail("no 'block' line");
   }
   if (!ok) {
@@ -614,16 +672,19 @@ bool FormatOperand(const _OperandProxy& op, std::string& text) {
 }
 
 bool Read(const std::string& text, const std::string& file, HInstructionSet* set,
-          data::Project& project, EBlockDoc*& block, std::string& error, bool forCompile) {
+          data::Project& project, EBlockDoc*& block, std::string& error, bool forCompile,
+          std::vector<Position>* positions) {
   block = nullptr;
   Reader reader(file, set, forCompile);
   if (!reader.Parse(text, error)) return false;
   block = reader.Build(project);
+  if (positions) positions->swap(reader.Positions());
   return true;
 }
 
 bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& project,
-              EBlockDoc*& block, std::string& error, bool forCompile) {
+              EBlockDoc*& block, std::string& error, bool forCompile,
+              std::vector<Position>* positions) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = path + ": cannot open the file";
@@ -650,6 +711,7 @@ bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& proj
   if (!reader.Parse(text, error)) return false;
   std::string().swap(text);  // the items hold all the block needs
   block = reader.Build(project);
+  if (positions) positions->swap(reader.Positions());
   return true;
 }
 

@@ -2,7 +2,10 @@
 // the older family written as plain text, read into the document model and
 // written back from it. Layer: host (logic_compiler/host).
 //
-// Form (one item a line; blanks separate fields; '#' starts a comment line):
+// Form (one item a line; blanks separate fields; a field that starts with
+// '#' starts a comment to the end of the line, so a comment may follow the
+// code; a '#' inside an operand, as in 16#FF, is part of it; mnemonics,
+// keywords and operands are read in any case: "ld %i1" is "LD %I1"):
 //
 //   block NAME main|subroutine ld|il [scheduled] [periodic]
 //   accumulators %M1001 4 %R9001 4        (optional: IL accumulator regions:
@@ -39,6 +42,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/builder.h"
 #include "sorn/instructionset.h"
@@ -52,17 +56,26 @@ inline constexpr std::size_t kMaxLineBytes = 4096;   // one item a line
 inline constexpr std::size_t kMaxItems = 200000;     // block files hold at most 512000 bytes
 inline constexpr std::size_t kMaxNameLength = 31;    // the name becomes a file name
 
+// Where an item stands in the text (both counted from 1).
+struct Position {
+  unsigned line = 0, column = 0;
+};
+
 // Reads the text of one block into project with the instruction set of the
 // CPU it is compiled for (mnemonics are looked up there). On failure error
-// holds "FILE:LINE: problem" and no block is added. With forCompile an
-// instruction operand with a bit (".BIT") is refused: the coprocessor code
-// encodes an operand by area and reference only, so the bit would be lost.
+// holds "FILE:LINE:COL: error: problem" and no block is added. With
+// forCompile an instruction operand with a bit (".BIT") is refused: the
+// coprocessor code encodes an operand by area and reference only, so the
+// bit would be lost. positions, when given, receives the position of each
+// item of the block's list, in list order.
 bool Read(const std::string& text, const std::string& file, HInstructionSet* set,
-          data::Project& project, EBlockDoc*& block, std::string& error, bool forCompile = false);
+          data::Project& project, EBlockDoc*& block, std::string& error, bool forCompile = false,
+          std::vector<Position>* positions = nullptr);
 
 // Reads a file (at most kMaxTextBytes) and then as Read.
 bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& project,
-              EBlockDoc*& block, std::string& error, bool forCompile = false);
+              EBlockDoc*& block, std::string& error, bool forCompile = false,
+              std::vector<Position>* positions = nullptr);
 
 // Writes a block (and the accumulator regions of varDec, type 0, when set)
 // in the text form. False, with error, for an item or operand the form

@@ -5,29 +5,42 @@
 // Layer: host (logic_compiler/host).
 //
 //   logicc compile --cpu NAME [--type 0|2|3] [--keep-refs] [-o DIR] FILE...
-//   logicc format --cpu NAME FILE
+//   logicc format --cpu NAME [-o OUT] FILE
 //   logicc decompile --cpu NAME [-o TEXTFILE] BLOCKFILE   (logicc_decompile.cpp)
 //   logicc matrix INPUT.txt OUTPUT.blk [BLOCK-NAME]        (logicc_matrix.cpp)
 //   logicc walk LADDER.txt                                 (logicc_walk.cpp)
 //   logicc compile-c | rung | zipsum ...                   (logicc_extc.cpp)
+//   logicc vesk-pdt | vesk-ext ...                         (logicc_vesk.cpp)
+//   logicc cpus
 //
-// Exit status: 0 done, 1 a block was refused by the compiler, 2 usage or a
-// block text that cannot be read.
+// Options follow getopt_long (logicc_cli.h); exit status: 0 done, 1 a block
+// was refused, 2 usage, unreadable input or an output that cannot be
+// written.
+#include <signal.h>
+
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <map>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "blocktext.h"
 #include "data/builder.h"
 #include "listcompile/ebin_compilelistwalker.h"
+#include "logicc_cli.h"
 #include "logicc_extc.h"
 #include "logicc_matrix.h"
 #include "logicc_vesk.h"
 #include "logicc_walk.h"
+#include "platform/stagedfile.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
+
+#ifndef PLC_VERSION
+#define PLC_VERSION "0"
+#endif
 
 namespace logicc {
 int Decompile(int argc, char** argv);  // logicc_decompile.cpp
@@ -35,212 +48,364 @@ int Decompile(int argc, char** argv);  // logicc_decompile.cpp
 
 namespace {
 
-constexpr int kExitOk = 0, kExitRefused = 1, kExitUsage = 2;
+using namespace logicc;
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: logicc compile --cpu NAME [--type 0|2|3] [--keep-refs] [-o DIR] FILE...\n"
-               "       logicc format --cpu NAME FILE\n"
-               "       logicc decompile --cpu NAME [-o TEXTFILE] BLOCKFILE\n"
-               "       logicc matrix INPUT.txt OUTPUT.blk [BLOCK-NAME]\n"
-               "       logicc walk LADDER.txt\n"
-               "       logicc compile-c --cpu NAME [-o DIR] [--subroutine] [--periodic]\n"
-               "                        [--scheduled] [--keep-refs] BLOCK-NAME IMAGE\n"
-               "       logicc rung --cpu NAME [-o DIR] [--keep-refs] FILE RUNG\n"
-               "       logicc zipsum [--read | --list | --sizes] ARCHIVE\n");
-  return kExitUsage;
-}
+constexpr char kUsage[] =
+    "usage: logicc [--verbose] COMMAND [OPTIONS] ARGUMENTS\n"
+    "       logicc --help | --version\n"
+    "\n"
+    "commands:\n"
+    "  compile --cpu NAME [--type 0|2|3] [--keep-refs] [-o DIR] FILE...\n"
+    "                 compile block texts into DIR/NAME.pdt (and NAME.nob)\n"
+    "  format --cpu NAME [-o OUT] FILE\n"
+    "                 print a block text in its canonical form\n"
+    "  decompile --cpu NAME [-o TEXTFILE] BLOCKFILE\n"
+    "                 a block file of the older family back to block text\n"
+    "  compile-c --cpu NAME [-o DIR] [--subroutine] [--periodic] [--scheduled]\n"
+    "            [--keep-refs] BLOCK-NAME IMAGE\n"
+    "                 wrap an external C image into DIR/BLOCK-NAME.pdt\n"
+    "  rung --cpu NAME [-o DIR] [--keep-refs] FILE RUNG\n"
+    "                 recompile one rung of a compiled ladder block in place\n"
+    "  zipsum [--read | --list | --sizes] ARCHIVE\n"
+    "                 stamp (or read) the checksum field of a project archive\n"
+    "  matrix INPUT.txt OUTPUT.blk [BLOCK-NAME]\n"
+    "                 build a ladder matrix from placed instructions\n"
+    "  walk LADDER.txt\n"
+    "                 the matrix walker's view of a ladder drawn as text\n"
+    "  vesk-pdt [-o DIR] BLOCK.txt [BLOCK.il]\n"
+    "                 newer family: block, link and fix-up files of a block\n"
+    "  vesk-ext [-o DIR] BLOCK.txt IMAGE\n"
+    "                 newer family: the .ext package of an external C block\n"
+    "  cpus           list the CPU definitions of the instruction database\n"
+    "\n"
+    "'logicc COMMAND --help' describes one command. A FILE of '-' is standard\n"
+    "input; '-o -' writes standard output. --verbose shows the library's\n"
+    "internal-error reports.\n";
 
-struct Options {
-  std::string cpu;
+constexpr char kCompileUsage[] =
+    "usage: logicc compile --cpu NAME [--type 0|2|3] [--keep-refs] [-o DIR] FILE...\n"
+    "  --cpu NAME     the CPU definition (logicc cpus lists them; any case)\n"
+    "  --type N       0 normal, 2 an IL block compiled as LD, 3 LD-to-IL conversion\n"
+    "  --keep-refs    keep the highest references of the existing block file\n"
+    "  -o DIR         the folder of the block files (made when missing);\n"
+    "                 default: each block text's own folder\n"
+    "Writes DIR/NAME.pdt and, for a ladder block, DIR/NAME.nob; all files of\n"
+    "the run are renamed into place only when every block compiled.\n";
+
+constexpr char kFormatUsage[] =
+    "usage: logicc format --cpu NAME [-o OUT] FILE\n"
+    "  prints the block text FILE ('-': standard input) in its canonical form\n";
+
+constexpr char kCpusUsage[] =
+    "usage: logicc cpus\n"
+    "  lists the CPU definitions: name, PLC type, block-file limit, instruction set\n"
+    "  (the first line names the instruction database read)\n";
+
+struct Options : CommonOptions {
   int type = 0;
-  bool keepRefs = false;
-  std::string outDir;
-  std::vector<std::string> files;
 };
 
-bool ParseOptions(int argc, char** argv, Options& o) {
-  for (int i = 2; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--cpu") {
-      if (!value(o.cpu)) return false;
-    } else if (a == "--type") {
-      if (!value(v) || (v != "0" && v != "2" && v != "3")) {
-        std::fprintf(stderr, "logicc: --type takes 0, 2 or 3\n");
-        return false;
-      }
-      o.type = v[0] - '0';
-    } else if (a == "--keep-refs") {
-      o.keepRefs = true;
-    } else if (a == "-o") {
-      if (!value(o.outDir)) return false;
-    } else if (!a.empty() && a[0] == '-') {
-      std::fprintf(stderr, "logicc: unknown option '%s'\n", a.c_str());
-      return false;
-    } else {
-      o.files.push_back(a);
-    }
-  }
-  return true;
+// One block text read for a compile, with the positions of its items.
+struct Input {
+  std::string file;
+  std::string dir;
+  std::unique_ptr<data::Project> project;
+  EBlockDoc* block = nullptr;
+  std::map<const void*, blocktext::Position> positions;
+};
+
+// The text of one input: "-" is standard input.
+bool ReadText(const std::string& file, std::string& text) {
+  std::string reason;
+  if (ReadInput(file, blocktext::kMaxTextBytes, text, reason)) return true;
+  FileError(file == "-" ? "<stdin>" : file, reason);
+  return false;
 }
 
-HCpuDefinition* FindCpu(const std::string& name) {
-  HCpuDefinition* cpu = name.empty() ? nullptr : SornGetCpuDefinition(name.c_str());
-  if (!cpu) {
-    std::fprintf(stderr,
-                 "logicc: --cpu: unknown CPU definition '%s' (see the [cpus] table of "
-                 "sorn_instructions.txt)\n",
-                 name.c_str());
-    return nullptr;
+bool ReadBlock(Input& in, HInstructionSet* set, bool forCompile) {
+  std::string text, error;
+  if (!ReadText(in.file, text)) return false;
+  std::vector<blocktext::Position> lines;
+  const std::string shown = in.file == "-" ? "<stdin>" : in.file;
+  if (!blocktext::Read(text, shown, set, *in.project, in.block, error, forCompile, &lines)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return false;
   }
-  if (!cpu->GetInstructionSet()) {
-    std::fprintf(stderr, "logicc: CPU '%s' names an instruction set that is not loaded\n",
-                 name.c_str());
-    return nullptr;
-  }
-  return cpu;
+  // Items of the block's list in order, each with its line.
+  EProgramDataList* list = in.block->ListContent()->GetDataList();
+  std::size_t k = 0;
+  for (POSITION pos = list->GetHeadPosition(); pos && k < lines.size(); ++k)
+    in.positions[list->GetNext(pos)] = lines[k];
+  return true;
 }
 
 // The folder of the block files: -o, else the block text's own folder.
 std::string OutputDir(const std::string& file, const Options& o) {
-  if (!o.outDir.empty()) return o.outDir;
-  const std::filesystem::path parent = std::filesystem::path(file).parent_path();
-  return parent.empty() ? std::string(".") : parent.string();
+  if (!o.out.empty()) return o.out;
+  const std::size_t slash = file.rfind('/');
+  if (file == "-" || slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : file.substr(0, slash);
 }
 
 // The regions the LD-to-IL conversion (--type 3) works in: the IL
 // accumulators (ENO storage, boolean and integer accumulators) and, apart
 // from them, the boolean temporaries. A block text without an
-// 'accumulators' line gets %M1001 4 %R9001 4 and temporaries %M1101 8; one
-// whose line names no temporaries gets them in its boolean area right
-// after its boolean accumulators, eight deep.
+// 'accumulators' line gets %M1001 4 %R9001 4; one whose line names no
+// temporaries gets them in its boolean area right after its boolean
+// accumulators, eight deep (%M1007 to %M1014 for the default, inside the
+// 1024 bits of %M that generation 2 has).
 void PrepareConversionRegions(EVarDecDoc& varDec) {
   constexpr BYTE kTemporaryNesting = 8;
   _AccumulatorProxy regions{};
   if (!varDec.GetAccumulatorProxy(regions, ACCUM_TYPE_0)) {
     regions = {4, MOX_M, 1001, 4, MOX_R, 9001};
     varDec.SetAccumulatorProxy(regions, ACCUM_TYPE_0);
-    _AccumulatorProxy temporaries = regions;
-    temporaries.boolStart = 1101;
-    temporaries.boolMaxNesting = kTemporaryNesting;
-    varDec.SetAccumulatorProxy(temporaries, ACCUM_TYPE_1);
-    return;
+  } else {
+    _AccumulatorProxy temporaries{};
+    if (varDec.GetAccumulatorProxy(temporaries, ACCUM_TYPE_1) &&
+        (temporaries.boolArea != regions.boolArea || temporaries.boolStart != regions.boolStart))
+      return;
   }
-  _AccumulatorProxy temporaries{};
-  if (varDec.GetAccumulatorProxy(temporaries, ACCUM_TYPE_1) &&
-      (temporaries.boolArea != regions.boolArea || temporaries.boolStart != regions.boolStart))
-    return;
-  temporaries = regions;
+  _AccumulatorProxy temporaries = regions;
   // ENO storage at the start, then one bit per nesting level.
   temporaries.boolStart = static_cast<WORD>(regions.boolStart + regions.boolMaxNesting + 2);
   temporaries.boolMaxNesting = kTemporaryNesting;
   varDec.SetAccumulatorProxy(temporaries, ACCUM_TYPE_1);
 }
 
-// Compiles one block file; console lines of the compile are collected and
-// shown on stdout when it succeeds, on stderr when it fails.
-int CompileOne(const std::string& file, HCpuDefinition* cpu, const Options& o) {
-  const std::string dir = OutputDir(file, o);
-  data::Project project(dir.c_str());
-  HInstructionSet* set = cpu->GetInstructionSet();
-  EBlockDoc* block = nullptr;
-  std::string error;
-  if (!blocktext::ReadFile(file, set, project, block, error, /*forCompile=*/true)) {
-    std::fprintf(stderr, "logicc: %s\n", error.c_str());
-    return kExitUsage;
-  }
-  if (o.type == COMPILE_TYPE_LD_TO_IL) PrepareConversionRegions(project.VarDec());
-  tagProxyFillPtrs fill = project.FillPtrs(set, block);
-  std::vector<sorn::ConsoleLine> lines;
-  auto previous = sorn::SetConsoleSink([&lines](const std::string& text, int tab, int code) {
-    lines.push_back({text, tab, code});
-  });
+// Compiles one block read before. Console lines of the compile are shown
+// on stdout when it succeeds, on stderr (with the line of the instruction
+// they concern) when it fails.
+int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o) {
+  const std::string shown = in.file == "-" ? "<stdin>" : in.file;
+  if (o.type == COMPILE_TYPE_LD_TO_IL) PrepareConversionRegions(in.project->VarDec());
+  tagProxyFillPtrs fill = in.project->FillPtrs(cpu->GetInstructionSet(), in.block);
   int ok = 0;
   BYTE checksumByte = 0;
   WORD checksumWord = 0;
+  std::vector<std::string> where;  // the position of each console line
+  Console console;
   {
     EBin_CompileListWalker walker(&fill, cpu, static_cast<ECompileType>(o.type),
                                   o.keepRefs ? 0 : 1);
-    ok =
-        walker.CompileBlock(block, file.c_str()) && walker.GetCheckSums(checksumByte, checksumWord);
+    console.SetLocator([&]() {
+      const auto found = in.positions.find(walker.CurrentItem());
+      if (found == in.positions.end()) return shown;
+      return shown + ":" + std::to_string(found->second.line) + ":" +
+             std::to_string(found->second.column);
+    });
+    ok = walker.CompileBlock(in.block, in.file.c_str()) &&
+         walker.GetCheckSums(checksumByte, checksumWord);
   }
-  sorn::SetConsoleSink(previous);
-  const std::string path = project.Folder().GetBinaryName(block).str();
+  const std::string path = in.project->Folder().GetBinaryName(in.block).str();
   if (ok) {
-    for (const auto& l : lines) std::printf("%s\n", l.text.c_str());
-    std::printf("%s: %s, checksums 0x%02X 0x%04X\n", file.c_str(), path.c_str(), checksumByte,
+    console.Show(shown, false);
+    std::printf("%s: %s, checksums 0x%02X 0x%04X\n", shown.c_str(), path.c_str(), checksumByte,
                 checksumWord);
     return kExitOk;
   }
-  bool numbered = false;
-  for (const auto& l : lines) {
-    if (l.code >= 0) {
-      numbered = true;
-      std::fprintf(stderr, "logicc: %s: error %d: %s\n", file.c_str(), l.code, l.text.c_str());
-    } else {
-      std::fprintf(stderr, "logicc: %s: %s\n", file.c_str(), l.text.c_str());
-    }
+  console.Show(shown, true);
+  if (console.Refused()) return kExitRefused;
+  if (o.type == 3 && (console.FirstDebugWhere().empty() || console.FirstDebugWhere() == shown)) {
+    // The conversion's own road says what it did not convert.
+    std::fprintf(stderr, "%s: error: --type 3: block %s was not converted from LD to IL\n",
+                 shown.c_str(), in.block->GetName().GetString());
+    return kExitRefused;
   }
-  std::fprintf(stderr, "logicc: %s: block %s not compiled%s\n", file.c_str(),
-               block->GetName().GetString(), numbered ? "" : " (internal error)");
+  if (console.FirstDebugWhere().empty() || console.FirstDebugWhere() == shown) {
+    std::fprintf(stderr,
+                 "%s: error: block %s not compiled: the library failed without a "
+                 "numbered error%s\n",
+                 shown.c_str(), in.block->GetName().GetString(),
+                 g_verbose ? "" : " (--verbose shows its report)");
+    return kExitUsage;
+  }
+  // A failure on an item of the text: the item is what the compiler
+  // refused (a hint out of its nesting, an operand its builder cannot use).
+  const char* what = "the compiler refused this item";
+  for (const auto& [item, at] : in.positions)
+    if (shown + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) ==
+            console.FirstDebugWhere() &&
+        static_cast<const ETarvikObject*>(item)->GetClassType() == TARVIK_IL_HINT)
+      what =
+          "the compiler refused this hint: a nested-block hint is 'hint 0 N', N 0 to 5 in a "
+          "boolean nesting, 6 to 15 in an integer nesting of IL code";
+  std::fprintf(stderr, "%s: error: %s; block %s not compiled%s\n",
+               console.FirstDebugWhere().c_str(), what, in.block->GetName().GetString(),
+               g_verbose ? "" : " (--verbose shows the library's report)");
   return kExitRefused;
 }
 
-int Compile(const Options& o) {
-  if (o.files.empty()) return Usage();
-  HCpuDefinition* cpu = FindCpu(o.cpu);
+int Compile(const Options& o, const std::vector<std::string>& files) {
+  if (files.empty()) return UsageError("compile", "no block text given");
+  if (o.out == "-")
+    return UsageError("compile", "-o names the folder of the block files, not standard output");
+  HCpuDefinition* cpu = FindCpu("compile", o.cpu);
   if (!cpu) return kExitUsage;
-  if (!o.outDir.empty() && !std::filesystem::is_directory(o.outDir)) {
-    std::fprintf(stderr, "logicc: -o: '%s' is not a directory\n", o.outDir.c_str());
-    return kExitUsage;
+  // Every input is read and checked before anything is written.
+  std::vector<Input> inputs(files.size());
+  std::vector<std::string> outputs;
+  std::map<std::string, std::string> byOutput;  // output path -> the input that writes it
+  int stdinCount = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    Input& in = inputs[i];
+    in.file = files[i];
+    if (in.file == "-" && ++stdinCount > 1)
+      return UsageError("compile", "standard input ('-') given twice");
+    in.dir = OutputDir(in.file, o);
+    in.project = std::make_unique<data::Project>(in.dir.c_str());
+    if (!ReadBlock(in, cpu->GetInstructionSet(), true)) return kExitUsage;
+    const std::string pdt = in.project->Folder().GetBinaryName(in.block).str();
+    std::string nob = pdt;
+    nob.replace(nob.size() - 3, 3, "nob");
+    const auto [at, added] = byOutput.emplace(pdt, in.file);
+    if (!added) {
+      Error(in.file + ": block " + in.block->GetName().GetString() + " is also declared by " +
+            at->second + ": both would write " + pdt + "; nothing written");
+      return kExitUsage;
+    }
+    outputs.push_back(pdt);
+    outputs.push_back(nob);
   }
+  if (!CheckOutputs(files, outputs)) return kExitUsage;
+  if (!o.out.empty() && !MakeOutputFolder(o.out)) return kExitUsage;
   int status = kExitOk;
-  for (const auto& f : o.files) {
-    const int s = CompileOne(f, cpu, o);
+  platform::StagedBatch batch;
+  for (Input& in : inputs) {
+    const int s = CompileOne(in, cpu, o);
     if (s > status) status = s;
   }
-  return status;
+  if (status != kExitOk) {
+    if (batch.Count() > 0)
+      std::fprintf(stderr, "logicc: note: no block file of this run was written\n");
+    return status;
+  }
+  if (!batch.CommitAll())
+    return FileError(batch.FailedTarget(), platform::ErrorText(batch.Error()));
+  return kExitOk;
 }
 
-int Format(const Options& o) {
-  if (o.files.size() != 1) return Usage();
-  HCpuDefinition* cpu = FindCpu(o.cpu);
+int Format(const Options& o, const std::vector<std::string>& files) {
+  if (files.size() != 1) return UsageError("format", "expected one block text");
+  HCpuDefinition* cpu = FindCpu("format", o.cpu);
   if (!cpu) return kExitUsage;
-  data::Project project(".");
-  EBlockDoc* block = nullptr;
-  std::string error, text;
-  if (!blocktext::ReadFile(o.files[0], cpu->GetInstructionSet(), project, block, error) ||
-      !blocktext::Write(*block, cpu->GetInstructionSet(), &project.VarDec(), text, error)) {
-    std::fprintf(stderr, "logicc: %s\n", error.c_str());
+  Input in;
+  in.file = files[0];
+  in.project = std::make_unique<data::Project>(".");
+  if (!o.out.empty() && !CheckOutputs(files, {o.out})) return kExitUsage;
+  if (!ReadBlock(in, cpu->GetInstructionSet(), false)) return kExitUsage;
+  std::string text, error;
+  if (!blocktext::Write(*in.block, cpu->GetInstructionSet(), &in.project->VarDec(), text, error)) {
+    std::fprintf(stderr, "%s: error: %s\n", in.file.c_str(), error.c_str());
     return kExitUsage;
   }
-  std::fputs(text.c_str(), stdout);
+  if (o.out.empty() || o.out == "-") {
+    std::fputs(text.c_str(), stdout);
+    return kExitOk;
+  }
+  int writeError = 0;
+  if (!platform::WriteWholeFile(o.out, text.data(), text.size(), &writeError))
+    return FileError(o.out, platform::ErrorText(writeError));
   return kExitOk;
+}
+
+int Cpus(const std::vector<std::string>& words) {
+  if (!words.empty()) return UsageError("cpus", "takes no arguments");
+  if (!LoadDatabase()) return kExitUsage;
+  std::printf("# %s\n", sorn::DefaultDatabasePath().c_str());
+  std::printf("%-12s %-8s %-12s %s\n", "name", "plc type", "block limit", "instruction set");
+  for (HCpuDefinition* c : SornAllCpuDefinitions())
+    std::printf("%-12s %-8d %-12u %s\n", c->GetName().GetString(), c->GetPlcType(),
+                static_cast<unsigned>(c->GetMaxPdtFileSize()), c->GetDbFilename().GetString());
+  return kExitOk;
+}
+
+// compile, format and cpus.
+int BlockCommand(const std::string& command, int argc, char** argv) {
+  Options o;
+  const char* usage = command == "compile"  ? kCompileUsage
+                      : command == "format" ? kFormatUsage
+                                            : kCpusUsage;
+  CommandLine line{command.c_str(), usage, {}, nullptr};
+  constexpr int kOptionType = 0x200;
+  if (command != "cpus") {
+    line.options = CommonOptionTable(command == "compile");
+    if (command == "compile")
+      line.options.push_back({"type", required_argument, nullptr, kOptionType});
+  }
+  line.handle = [&](int id, const char* arg) {
+    if (HandleCommonOption(id, arg, o)) return true;
+    if (id != kOptionType) return false;
+    if (std::strcmp(arg, "0") != 0 && std::strcmp(arg, "2") != 0 && std::strcmp(arg, "3") != 0) {
+      UsageError(command, std::string("--type takes 0, 2 or 3, not '") + arg + "'");
+      return false;
+    }
+    o.type = arg[0] - '0';
+    return true;
+  };
+  std::vector<std::string> words;
+  const int parsed = Parse(line, argc, argv, words);
+  if (parsed >= 0) return parsed;
+  if (command == "compile") return Compile(o, words);
+  if (command == "format") return Format(o, words);
+  return Cpus(words);
+}
+
+int Main(int argc, char** argv) {
+  // The host's own options stand before the command word.
+  int first = 1;
+  for (; first < argc && argv[first][0] == '-'; ++first) {
+    const std::string a = argv[first];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return kExitOk;
+    }
+    if (a == "--version") {
+      std::printf("logicc %s\n", PLC_VERSION);
+      return kExitOk;
+    }
+    if (a == "--verbose" || a == "-v") {
+      g_verbose = true;
+      continue;
+    }
+    if (a == "--") {
+      ++first;
+      break;
+    }
+    return UsageError("", "unknown option '" + a + "'");
+  }
+  if (first >= argc) return UsageError("", "no command given");
+  const std::string command = argv[first];
+  argc -= first;
+  argv += first;
+  if (IsVeskCommand(argv[0])) return LogiccVeskMain(argc, argv);
+  if (command == "decompile") return Decompile(argc, argv);
+  if (command == "matrix") return LogiccMatrixCommand(argc, argv);
+  if (command == "walk") return LogiccWalkCommand(argc, argv);
+  if (IsExtcCommand(argv[0])) return LogiccExtcCommand(argc, argv);
+  if (command == "compile" || command == "format" || command == "cpus")
+    return BlockCommand(command, argc, argv);
+  return UsageError("", "unknown command '" + command + "'");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
-  if (IsVeskCommand(argv[1])) return LogiccVeskMain(argc - 1, argv + 1);
-  const std::string command = argv[1];
-  if (command == "decompile") return logicc::Decompile(argc, argv);
-  if (command == "matrix") return LogiccMatrixCommand(argc - 2, argv + 2);
-  if (command == "walk") return LogiccWalkCommand(argc - 2, argv + 2);
-  if (IsExtcCommand(argv[1])) return LogiccExtcCommand(argc - 1, argv + 1);
-  Options o;
-  if (!ParseOptions(argc, argv, o)) return Usage();
-  if (!sorn::EnsureDatabaseLoaded()) {
-    std::fprintf(stderr, "logicc: the instruction database could not be loaded\n");
-    return kExitUsage;
+  // A write to a closed pipe fails with EPIPE (and is reported) instead of
+  // ending the host silently; a file-size limit shows as EFBIG.
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+  // A stop (Ctrl-C) leaves no temporary of a block file or rung map behind.
+  platform::RemoveTemporariesOnStop();
+  int status = kExitUsage;
+  try {
+    status = Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    Error(platform::ErrorText(ENOMEM));
+    status = kExitUsage;
+  } catch (const std::exception& e) {
+    Error(std::string("internal failure: ") + e.what());
+    status = kExitUsage;
   }
-  if (command == "compile") return Compile(o);
-  if (command == "format") return Format(o);
-  return Usage();
+  return Finish(status);
 }

@@ -22,6 +22,7 @@
 #include "blocktext.h"
 #include "data/builder.h"
 #include "decompile/ebin_decompilelistinserter.h"
+#include "logicc_cli.h"
 #include "platform/stagedfile.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
@@ -30,16 +31,17 @@ namespace logicc {
 
 namespace {
 
-constexpr int kExitOk = 0, kExitRefused = 1, kExitUsage = 2;
+constexpr char kUsage[] =
+    "usage: logicc decompile --cpu NAME [-o TEXTFILE] BLOCKFILE\n"
+    "  prints the block text of a block file of the older family (or writes\n"
+    "  it to TEXTFILE; '-o -' is standard output)\n";
+// The decompiler reads a block file whole: the largest a CPU allows is far
+// below this.
+constexpr std::size_t kMaxBlockFileBytes = 16u << 20;
 
 // Preamble fields that name the block's kind (the 24-byte software header).
 constexpr std::size_t kPreambleMagic = 4, kPreambleBlockType = 2, kPreambleSize = 24;
 constexpr unsigned char kSubroutineType = 14;
-
-int Usage() {
-  std::fprintf(stderr, "usage: logicc decompile --cpu NAME [-o TEXTFILE] BLOCKFILE\n");
-  return kExitUsage;
-}
 
 // Whether the file's preamble names a subroutine block; false for a main
 // block, for a file without the 24-byte preamble, and for a short file
@@ -55,110 +57,95 @@ bool IsSubroutineFile(const std::string& path) {
 
 }  // namespace
 
-// The decompile command: argv[0] is the program, argv[1] "decompile".
+// The decompile command: argv[0] is "decompile".
 int Decompile(int argc, char** argv) {
-  std::string cpuName, out, file;
-  for (int i = 2; i < argc; ++i) {
-    const std::string a = argv[i];
-    if ((a == "--cpu" || a == "-o") && i + 1 < argc) {
-      (a == "--cpu" ? cpuName : out) = argv[++i];
-    } else if (!a.empty() && a[0] == '-') {
-      std::fprintf(stderr, "logicc: unknown option '%s'\n", a.c_str());
-      return Usage();
-    } else if (file.empty()) {
-      file = a;
-    } else {
-      return Usage();
-    }
-  }
-  if (file.empty() || cpuName.empty()) return Usage();
-  HCpuDefinition* cpu = SornGetCpuDefinition(cpuName.c_str());
-  if (!cpu || !cpu->GetInstructionSet()) {
-    std::fprintf(stderr,
-                 "logicc: --cpu: unknown CPU definition '%s' (see the [cpus] table of "
-                 "sorn_instructions.txt)\n",
-                 cpuName.c_str());
-    return kExitUsage;
-  }
+  CommonOptions o;
+  CommandLine line{"decompile", kUsage, CommonOptionTable(false),
+                   [&](int id, const char* arg) { return HandleCommonOption(id, arg, o); }};
+  std::vector<std::string> words;
+  if (const int parsed = Parse(line, argc, argv, words); parsed >= 0) return parsed;
+  if (words.size() != 1) return UsageError("decompile", "expected one block file");
+  const std::string file = words[0];
+  if (file == "-") return UsageError("decompile", "the block file is a named file, not '-'");
+  HCpuDefinition* cpu = FindCpu("decompile", o.cpu);
+  const std::string& out = o.out;
+  if (!cpu) return kExitUsage;
+  std::string reason;
+  if (!CheckInputSize(file, kMaxBlockFileBytes, reason)) return FileError(file, reason);
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) {
-    std::fprintf(stderr, "logicc: %s: no such block file\n", file.c_str());
-    return kExitUsage;
-  }
+  if (!std::filesystem::is_regular_file(file, ec)) return FileError(file, "not a regular file");
   std::string dir = std::filesystem::path(file).parent_path().string();
   if (dir.empty()) dir.push_back('.');  // assigning "." draws a false -Wrestrict from g++ 12
   const std::string name = std::filesystem::path(file).stem().string();
-  if (name.empty() || name.size() > blocktext::kMaxNameLength) {
-    std::fprintf(stderr, "logicc: %s: the file name is not a block name\n", file.c_str());
-    return kExitUsage;
-  }
+  if (name.empty() || name.size() > blocktext::kMaxNameLength)
+    return FileError(file, "the file name is not a block name");
+  // The listing and image copy the decompiler may write beside the block
+  // file (DecompTextFile) are outputs as well.
+  std::vector<std::string> outputs{out.empty() ? "-" : out, dir + "/" + name + ".Txt",
+                                   dir + "/" + name + ".cex"};
+  if (!CheckOutputs({file}, outputs)) return kExitUsage;
 
   data::Project project(dir.c_str());
   EBlockDoc* block = project.AddBlock(name.c_str(), BLOCK_LD, !IsSubroutineFile(file));
   HInstructionSet* set = cpu->GetInstructionSet();
   CList<int, int> indexes;
-  std::vector<sorn::ConsoleLine> lines;
-  auto previous = sorn::SetConsoleSink([&lines](const std::string& text, int tab, int code) {
-    lines.push_back({text, tab, code});
-  });
+  Console console;
   int ok = 0;
   {
     EBin_DecompileListInserter inserter(&project.VarDec(), &indexes, set, cpu, &project.Folder(),
                                         &project.BlockIndexer());
     ok = inserter.DeCompileBlock(block, file.c_str(), &project.ControlTextIndexer());
   }
-  sorn::SetConsoleSink(previous);
   if (!ok) {
-    bool numbered = false;
-    for (const auto& l : lines) {
-      numbered = numbered || l.code >= 0;
-      if (l.code >= 0)
-        std::fprintf(stderr, "logicc: %s: error %d: %s\n", file.c_str(), l.code, l.text.c_str());
-      else
-        std::fprintf(stderr, "logicc: %s: %s\n", file.c_str(), l.text.c_str());
+    console.Show(file, true);
+    if (console.Numbered()) {
+      std::fprintf(stderr, "%s: error: not decompiled\n", file.c_str());
+      return kExitRefused;
     }
-    std::fprintf(stderr, "logicc: %s: not decompiled%s\n", file.c_str(),
-                 numbered ? "" : " (internal error)");
-    return kExitRefused;
+    std::fprintf(stderr,
+                 "%s: error: not decompiled: the library failed without a numbered "
+                 "error%s\n",
+                 file.c_str(), g_verbose ? "" : " (--verbose shows its report)");
+    return kExitUsage;
   }
   // Instructions the decompiler skipped are reported on the console and
   // counted: the text is still printed, and the exit status says that it
   // lacks them.
-  for (const auto& l : lines)
-    std::fprintf(stderr, "logicc: %s: %s\n", file.c_str(), l.text.c_str());
+  for (const auto& l : console.Lines())
+    std::fprintf(stderr, "%s: %s\n", file.c_str(), l.text.c_str());
   const int status = EBin_ErrorReporter::iNumberOfErrors > 0 ? kExitRefused : kExitOk;
   if (block->GetHeader()->Basic()->GetBlockType() == BLOCK_EXTERNAL_C) {
     EBYTESTREAM image{};
     block->GetHeader()->C()->GetBinary(image);
     std::fprintf(
         stderr,
-        "logicc: %s: an external C block (image of %u bytes): the text form holds no image\n",
+        "%s: error: an external C block (image of %u bytes): the text form holds no image\n",
         file.c_str(), static_cast<unsigned>(image.dwSize));
     return kExitUsage;
   }
   std::string error;
-  if (out.empty()) {
+  if (out.empty() || out == "-") {
     // Standard output cannot be taken back: the block is checked for a text
     // form first (pieces dropped), then written piece by piece.
     const auto drop = [](std::string_view) { return true; };
+    // A piece standard output does not take ends the run (Finish says why).
     const auto print = [](std::string_view piece) {
-      std::fwrite(piece.data(), 1, piece.size(), stdout);  // unchecked, as standard output always was
-      return true;
+      return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
     };
-    if (!blocktext::Write(*block, set, &project.VarDec(), drop, error) ||
-        !blocktext::Write(*block, set, &project.VarDec(), print, error)) {
-      std::fprintf(stderr, "logicc: %s: %s\n", file.c_str(), error.c_str());
+    if (!blocktext::Write(*block, set, &project.VarDec(), drop, error)) {
+      std::fprintf(stderr, "%s: error: %s\n", file.c_str(), error.c_str());
       return kExitUsage;
     }
+    if (!blocktext::Write(*block, set, &project.VarDec(), print, error)) return kExitUsage;
     return status;
   }
   // Written piece by piece beside the target and renamed into place: never
   // a half-written text file left as if good.
-  platform::StagedFile o(out);
-  const bool created = o.Create();
+  platform::StagedFile text(out);
+  const bool created = text.Create();
   bool refused = false;  // the file took no more
-  const auto put = [&o, &refused](std::string_view piece) {
-    refused = !o.Write(piece);
+  const auto put = [&text, &refused](std::string_view piece) {
+    refused = !text.Write(piece);
     return !refused;
   };
   // Without a file to write to, a block without a text form still says so.
@@ -166,13 +153,12 @@ int Decompile(int argc, char** argv) {
       created ? blocktext::Write(*block, set, &project.VarDec(), put, error) || refused
               : blocktext::Write(
                     *block, set, &project.VarDec(), [](std::string_view) { return true; }, error);
-  if (!created || !formed || refused || !o.Commit()) {
-    o.Discard();
+  if (!created || !formed || refused || !text.Commit()) {
+    text.Discard();
     if (formed)
-      std::fprintf(stderr, "logicc: -o: cannot write '%s': %s\n", out.c_str(),
-                   o.ErrorMessage().c_str());
+      FileError(out, text.ErrorMessage());
     else
-      std::fprintf(stderr, "logicc: %s: %s\n", file.c_str(), error.c_str());
+      std::fprintf(stderr, "%s: error: %s\n", file.c_str(), error.c_str());
     return kExitUsage;
   }
   return status;

@@ -20,8 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,106 +27,37 @@
 #include "blocktext.h"
 #include "data/builder.h"
 #include "listcompile/ebin_compilelistwalker.h"
+#include "logicc_cli.h"
+#include "platform/stagedfile.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
 
 namespace {
 
-constexpr int kExitOk = 0, kExitRefused = 1, kExitUsage = 2;
+using namespace logicc;
+
 // An external C block holds at most 512000 bytes with its header; a larger
 // image file is refused before it is read.
-constexpr std::uintmax_t kMaxImageBytes = 512000;
+constexpr std::size_t kMaxImageBytes = 512000;
+// Project archives are read whole; the library refuses larger ones too.
+constexpr std::size_t kMaxArchiveBytes = std::size_t{256} << 20;
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: logicc compile-c --cpu NAME [-o DIR] [--subroutine] [--periodic]\n"
-               "                        [--scheduled] [--keep-refs] BLOCK-NAME IMAGE\n"
-               "       logicc rung --cpu NAME [-o DIR] [--keep-refs] FILE RUNG\n"
-               "       logicc zipsum [--read | --list | --sizes] ARCHIVE\n");
-  return kExitUsage;
-}
+constexpr char kCompileCUsage[] =
+    "usage: logicc compile-c --cpu NAME [-o DIR] [--subroutine] [--periodic]\n"
+    "                        [--scheduled] [--keep-refs] BLOCK-NAME IMAGE\n"
+    "  wraps an external C image into DIR/BLOCK-NAME.pdt (DIR made when missing)\n";
+constexpr char kRungUsage[] =
+    "usage: logicc rung --cpu NAME [-o DIR] [--keep-refs] FILE RUNG\n"
+    "  recompiles rung RUNG (from 1) of the ladder block text FILE into its block\n"
+    "  file and rung map compiled before (in DIR, default FILE's folder)\n";
+constexpr char kZipsumUsage[] =
+    "usage: logicc zipsum [--read | --list | --sizes] ARCHIVE\n"
+    "  stamps the checksum field into a project archive; --read prints the\n"
+    "  stamped pair, --list and --sizes list the entries\n";
 
-struct Options {
-  std::string cpu, outDir, mode;
-  bool subroutine = false, periodic = false, scheduled = false, keepRefs = false;
-  std::vector<std::string> words;
-};
-
-bool Parse(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--cpu" || a == "-o") {
-      if (i + 1 >= argc) return false;
-      (a == "--cpu" ? o.cpu : o.outDir) = argv[++i];
-    } else if (a == "--subroutine") {
-      o.subroutine = true;
-    } else if (a == "--periodic") {
-      o.periodic = true;
-    } else if (a == "--scheduled") {
-      o.scheduled = true;
-    } else if (a == "--keep-refs") {
-      o.keepRefs = true;
-    } else if (a == "--read" || a == "--list" || a == "--sizes") {
-      if (!o.mode.empty()) return false;
-      o.mode = a;
-    } else if (!a.empty() && a[0] == '-') {
-      std::fprintf(stderr, "logicc: unknown option '%s'\n", a.c_str());
-      return false;
-    } else {
-      o.words.push_back(a);
-    }
-  }
-  return true;
-}
-
-HCpuDefinition* FindCpu(const std::string& name) {
-  if (!sorn::EnsureDatabaseLoaded()) {
-    std::fprintf(stderr, "logicc: the instruction database could not be loaded\n");
-    return nullptr;
-  }
-  HCpuDefinition* cpu = name.empty() ? nullptr : SornGetCpuDefinition(name.c_str());
-  if (!cpu || !cpu->GetInstructionSet()) {
-    std::fprintf(stderr, "logicc: --cpu: unknown CPU definition '%s'\n", name.c_str());
-    return nullptr;
-  }
-  return cpu;
-}
-
-bool OutputDirOk(const std::string& dir) {
-  if (std::filesystem::is_directory(dir)) return true;
-  std::fprintf(stderr, "logicc: -o: '%s' is not a directory\n", dir.c_str());
-  return false;
-}
-
-// Console lines of the library, gathered while a call runs.
-class Console {
- public:
-  Console()
-      : previous_(sorn::SetConsoleSink([this](const std::string& text, int tab, int code) {
-          lines_.push_back({text, tab, code});
-        })) {}
-  ~Console() { sorn::SetConsoleSink(previous_); }
-  Console(const Console&) = delete;
-  Console& operator=(const Console&) = delete;
-  // Shows the lines (on stdout after success, on stderr after a failure);
-  // true when one of them carried an error number.
-  bool Show(const std::string& what, bool failed) const {
-    bool numbered = false;
-    for (const auto& l : lines_) {
-      numbered = numbered || l.code >= 0;
-      if (!failed)
-        std::printf("%s\n", l.text.c_str());
-      else if (l.code >= 0)
-        std::fprintf(stderr, "logicc: %s: error %d: %s\n", what.c_str(), l.code, l.text.c_str());
-      else
-        std::fprintf(stderr, "logicc: %s: %s\n", what.c_str(), l.text.c_str());
-    }
-    return numbered;
-  }
-
- private:
-  std::vector<sorn::ConsoleLine> lines_;
-  sorn::ConsoleSink previous_;
+struct Options : CommonOptions {
+  std::string mode;
+  bool subroutine = false, periodic = false, scheduled = false;
 };
 
 bool ValidBlockName(const std::string& name) {
@@ -138,31 +67,31 @@ bool ValidBlockName(const std::string& name) {
   return true;
 }
 
-int CompileC(const Options& o) {
-  if (o.words.size() != 2) return Usage();
-  const std::string& name = o.words[0];
-  const std::string& imagePath = o.words[1];
-  if (!ValidBlockName(name)) {
-    std::fprintf(stderr, "logicc: '%s': a block name is 1 to %zu letters, digits or '_'\n",
-                 name.c_str(), blocktext::kMaxNameLength);
-    return kExitUsage;
-  }
-  HCpuDefinition* cpu = FindCpu(o.cpu);
-  const std::string dir = o.outDir.empty() ? std::string(".") : o.outDir;
-  if (!cpu || !OutputDirOk(dir)) return kExitUsage;
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(imagePath, ec);
-  if (ec || size > kMaxImageBytes) {
-    std::fprintf(stderr, "logicc: %s: %s\n", imagePath.c_str(),
-                 ec ? "cannot read the image" : "larger than an external C block can hold");
-    return kExitUsage;
-  }
-  std::ifstream in(imagePath, std::ios::binary);
-  std::vector<BYTE> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
-    std::fprintf(stderr, "logicc: %s: cannot read the image\n", imagePath.c_str());
-    return kExitUsage;
-  }
+std::string BinaryPath(const std::string& dir, const std::string& name, const char* ext) {
+  return dir + (dir.empty() || dir.back() == '/' ? "" : "/") + name + "." + ext;
+}
+
+int CompileC(const Options& o, const std::vector<std::string>& words) {
+  if (words.size() != 2) return UsageError("compile-c", "expected BLOCK-NAME IMAGE");
+  const std::string& name = words[0];
+  const std::string& imagePath = words[1];
+  if (!ValidBlockName(name))
+    return UsageError("compile-c", "'" + name + "': a block name is 1 to " +
+                                       std::to_string(blocktext::kMaxNameLength) +
+                                       " letters, digits or '_'");
+  if (o.out == "-")
+    return UsageError("compile-c", "-o names the folder of the block file, not standard output");
+  HCpuDefinition* cpu = FindCpu("compile-c", o.cpu);
+  if (!cpu) return kExitUsage;
+  const std::string dir = o.out.empty() ? std::string(".") : o.out;
+  std::string bytes, reason;
+  if (!ReadInput(imagePath, kMaxImageBytes, bytes, reason))
+    return FileError(
+        imagePath == "-" ? "<stdin>" : imagePath,
+        reason.rfind("larger", 0) == 0 ? reason + " (the most an external C block holds)" : reason);
+  if (!CheckOutputs({imagePath}, {BinaryPath(dir, name, "pdt")})) return kExitUsage;
+  if (!MakeOutputFolder(dir)) return kExitUsage;
+  std::vector<BYTE> image(bytes.begin(), bytes.end());
 
   data::Project project(dir.c_str());
   EBlockDoc* block = project.AddBlock(name.c_str(), BLOCK_EXTERNAL_C, !o.subroutine);
@@ -186,37 +115,57 @@ int CompileC(const Options& o) {
     std::printf("%s: %s, checksums 0x%02X 0x%04X\n", imagePath.c_str(), path.c_str(), cb, cw);
     return kExitOk;
   }
-  const bool numbered = console.Show(imagePath, true);
-  std::fprintf(stderr, "logicc: %s: external C block %s not compiled%s\n", imagePath.c_str(),
-               name.c_str(), numbered ? "" : " (the image header or size is not usable)");
+  console.Show(imagePath, true);
+  if (console.Refused()) return kExitRefused;
+  std::fprintf(stderr,
+               "%s: error: external C block %s not compiled: the image header or size is not "
+               "usable%s\n",
+               imagePath.c_str(), name.c_str(),
+               g_verbose ? "" : " (--verbose shows the library's report)");
   return kExitRefused;
 }
 
-int Rung(const Options& o) {
-  if (o.words.size() != 2) return Usage();
-  const std::string& file = o.words[0];
+int Rung(const Options& o, const std::vector<std::string>& words) {
+  if (words.size() != 2) return UsageError("rung", "expected FILE RUNG");
+  const std::string& file = words[0];
   char* end = nullptr;
-  const unsigned long rung = std::strtoul(o.words[1].c_str(), &end, 10);
-  if (o.words[1].empty() || *end != '\0' || rung == 0 || rung > 0xFFFF) {
-    std::fprintf(stderr, "logicc: rung: '%s' is not a rung number (1 to 65535)\n",
-                 o.words[1].c_str());
-    return kExitUsage;
-  }
-  HCpuDefinition* cpu = FindCpu(o.cpu);
+  const unsigned long rung = std::strtoul(words[1].c_str(), &end, 10);
+  if (words[1].empty() || *end != '\0' || rung == 0 || rung > 0xFFFF)
+    return UsageError("rung", "'" + words[1] + "' is not a rung number (1 to 65535)");
+  if (file == "-") return UsageError("rung", "the block text is read from a named file");
+  HCpuDefinition* cpu = FindCpu("rung", o.cpu);
   if (!cpu) return kExitUsage;
-  std::string dir = o.outDir;
+  std::string dir = o.out;
   if (dir.empty()) {
     const auto parent = std::filesystem::path(file).parent_path();
     dir = parent.empty() ? "." : parent.string();
   }
-  if (!OutputDirOk(dir)) return kExitUsage;
   data::Project project(dir.c_str());
   EBlockDoc* block = nullptr;
-  std::string error;
-  if (!blocktext::ReadFile(file, cpu->GetInstructionSet(), project, block, error, true)) {
-    std::fprintf(stderr, "logicc: %s\n", error.c_str());
+  std::string text, reason, error;
+  if (!ReadInput(file, blocktext::kMaxTextBytes, text, reason)) return FileError(file, reason);
+  if (!blocktext::Read(text, file, cpu->GetInstructionSet(), project, block, error, true)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
     return kExitUsage;
   }
+  // The rung must be one of the text's rungs; the files it rewrites must
+  // exist and be none of the inputs.
+  unsigned long rungs = 0;
+  EProgramDataList* list = block->ListContent()->GetDataList();
+  for (POSITION pos = list->GetHeadPosition(); pos;)
+    if (static_cast<ETarvikObject*>(list->GetNext(pos))->GetClassType() == TARVIK_RUNG) ++rungs;
+  if (rung > rungs) {
+    std::fprintf(stderr, "%s: error: rung %lu: the block has %lu rung%s\n", file.c_str(), rung,
+                 rungs, rungs == 1 ? "" : "s");
+    return kExitRefused;
+  }
+  const std::string pdt = project.Folder().GetBinaryName(block).str();
+  std::string nob = pdt;
+  nob.replace(nob.size() - 3, 3, "nob");
+  for (const std::string& needed : {pdt, nob})
+    if (!platform::IdentityOf(needed))
+      return FileError(needed, "no such file (compile the whole block first)");
+  if (!CheckOutputs({file}, {pdt})) return kExitUsage;
   tagProxyFillPtrs fill = project.FillPtrs(cpu->GetInstructionSet(), block);
   int ok = 0;
   BYTE cb = 0;
@@ -227,32 +176,47 @@ int Rung(const Options& o) {
     ok = walker.CompileRung(block, static_cast<unsigned>(rung), file.c_str()) &&
          walker.GetCheckSums(cb, cw);
   }
-  const std::string path = project.Folder().GetBinaryName(block).str();
   if (ok) {
     console.Show(file, false);
     std::printf("%s: rung %lu rewritten in %s: bytes %u to %u, checksums 0x%02X 0x%04X\n",
-                file.c_str(), rung, path.c_str(),
+                file.c_str(), rung, pdt.c_str(),
                 static_cast<unsigned>(EBin_CompileListWalker::m_dwStartOfRecompiledRungInPdt),
                 static_cast<unsigned>(EBin_CompileListWalker::m_dwPdtFirstByteNotToBeOverWritten),
                 cb, cw);
     return kExitOk;
   }
-  const bool numbered = console.Show(file, true);
+  console.Show(file, true);
   std::fprintf(stderr,
-               "logicc: %s: rung %lu not recompiled%s; %s is unchanged (compile the whole "
+               "%s: error: rung %lu not recompiled%s; %s is unchanged (compile the whole "
                "block)\n",
-               file.c_str(), rung, numbered ? "" : " (internal error)", path.c_str());
+               file.c_str(), rung,
+               console.Refused() || g_verbose ? "" : " (--verbose shows the library's report)",
+               pdt.c_str());
   return kExitRefused;
 }
 
-int ZipSum(const Options& o) {
-  if (o.words.size() != 1) return Usage();
-  const std::string& archive = o.words[0];
+int ZipSum(const Options& o, const std::vector<std::string>& words) {
+  if (words.size() != 1) return UsageError("zipsum", "expected one archive");
+  const std::string& archive = words[0];
+  if (archive == "-") return UsageError("zipsum", "the archive is a named file, not '-'");
+  std::string reason;
+  if (!CheckInputSize(archive, kMaxArchiveBytes, reason)) return FileError(archive, reason);
+  if (o.mode.empty() && !CheckOutputs({}, {archive})) return kExitUsage;
   EBin_Compile_Helper helper;
   Console console;
   BYTE cb = 0;
   WORD cw = 0;
   int ok = 0;
+  using Use = EBin_Compile_Helper::ZipUse;
+  const Use use = o.mode.empty() ? Use::kStamp : o.mode == "--read" ? Use::kRead : Use::kList;
+  // Problems the library refuses are named before it is asked.
+  if (const std::string problem =
+          EBin_Compile_Helper::DescribeZippedFileProblem(archive.c_str(), use);
+      !problem.empty()) {
+    std::fprintf(stderr, "logicc: error: %s: %s (the archive is unchanged)\n", archive.c_str(),
+                 problem.c_str());
+    return kExitRefused;
+  }
   if (o.mode.empty()) {
     ok = helper.InsertZippedFileExtraFieldValues(archive.c_str(), cb, cw);
     if (ok) {
@@ -278,12 +242,15 @@ int ZipSum(const Options& o) {
     delete values;
   }
   if (ok) return kExitOk;
-  console.Show(archive, true);
-  std::fprintf(stderr,
-               "logicc: %s: refused: not an archive whose first entry, directory and end record "
-               "the checksum field can be %s (the archive is unchanged)\n",
-               archive.c_str(), o.mode.empty() ? "stamped into" : "read from");
-  return kExitRefused;
+  // The archive passed every check: what failed is the file system (the
+  // library's console line names the file and the reason).
+  for (const auto& l : console.Lines()) std::fprintf(stderr, "logicc: error: %s\n", l.text.c_str());
+  if (console.Lines().empty())
+    std::fprintf(stderr, "logicc: error: %s: not %s%s (the archive is unchanged)\n",
+                 archive.c_str(), o.mode.empty() ? "stamped" : "read",
+                 g_verbose ? "" : " (--verbose shows the library's report)");
+  if (g_verbose) console.Show(archive, true);
+  return kExitUsage;
 }
 
 }  // namespace
@@ -294,10 +261,58 @@ bool IsExtcCommand(const char* command) {
 }
 
 int LogiccExtcCommand(int argc, char** argv) {
-  Options o;
-  if (!Parse(argc, argv, o)) return Usage();
   const std::string command = argv[0];
-  if (command == "compile-c") return CompileC(o);
-  if (command == "rung") return Rung(o);
-  return ZipSum(o);
+  Options o;
+  CommandLine line{command.c_str(),
+                   command == "compile-c" ? kCompileCUsage
+                   : command == "rung"    ? kRungUsage
+                                          : kZipsumUsage,
+                   {},
+                   nullptr};
+  // Ids of the options of these commands (none has a short form).
+  constexpr int kRead = 0x200, kList = 0x201, kSizes = 0x202, kSubroutine = 0x203,
+                kPeriodic = 0x204, kScheduled = 0x205;
+  if (command == "zipsum") {
+    line.options = {{"read", no_argument, nullptr, kRead},
+                    {"list", no_argument, nullptr, kList},
+                    {"sizes", no_argument, nullptr, kSizes}};
+  } else {
+    line.options = CommonOptionTable(true);
+    if (command == "compile-c") {
+      line.options.push_back({"subroutine", no_argument, nullptr, kSubroutine});
+      line.options.push_back({"periodic", no_argument, nullptr, kPeriodic});
+      line.options.push_back({"scheduled", no_argument, nullptr, kScheduled});
+    }
+  }
+  line.handle = [&](int id, const char* arg) {
+    if (HandleCommonOption(id, arg, o)) return true;
+    switch (id) {
+      case kSubroutine:
+        o.subroutine = true;
+        return true;
+      case kPeriodic:
+        o.periodic = true;
+        return true;
+      case kScheduled:
+        o.scheduled = true;
+        return true;
+      case kRead:
+      case kList:
+      case kSizes: {
+        const std::string mode = id == kRead ? "--read" : id == kList ? "--list" : "--sizes";
+        if (!o.mode.empty() && o.mode != mode) {
+          UsageError(command, o.mode + " and " + mode + " exclude each other");
+          return false;
+        }
+        o.mode = mode;
+        return true;
+      }
+    }
+    return false;
+  };
+  std::vector<std::string> words;
+  if (const int parsed = Parse(line, argc, argv, words); parsed >= 0) return parsed;
+  if (command == "compile-c") return CompileC(o, words);
+  if (command == "rung") return Rung(o, words);
+  return ZipSum(o, words);
 }

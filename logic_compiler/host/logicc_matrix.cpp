@@ -6,26 +6,47 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/ebin_errorreporter.h"
 #include "data/builder.h"
 #include "data/gmatrix.h"
+#include "logicc_cli.h"
 #include "matrix/ebin_decompilematrixinserter.h"
 #include "mfc/afxdlgs.h"
+#include "platform/stagedfile.h"
 #include "sorn/instructionset.h"
 
+namespace {
+// The harness reads its placements whole; a drawn block is far smaller.
+constexpr std::size_t kMaxHarnessInputBytes = 16u << 20;
+}  // namespace
+
 int LogiccMatrixCommand(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: logicc matrix INPUT.txt OUTPUT.blk [BLOCK-NAME]\n");
-    return 2;
-  }
-  const std::string input = argv[0];
-  const std::string output = argv[1];
-  const char* name = argc > 2 ? argv[2] : "LADDER";
+  using namespace logicc;
+  static constexpr char kUsage[] =
+      "usage: logicc matrix INPUT.txt OUTPUT.blk [BLOCK-NAME]\n"
+      "  builds a ladder block of the newer family from placed instructions and\n"
+      "  saves it to OUTPUT.blk (BLOCK-NAME defaults to LADDER)\n";
+  CommandLine line{"matrix", kUsage, {}, [](int, const char*) { return false; }};
+  std::vector<std::string> words;
+  if (const int parsed = Parse(line, argc, argv, words); parsed >= 0) return parsed;
+  if (words.size() < 2 || words.size() > 3)
+    return UsageError("matrix", "expected INPUT.txt OUTPUT.blk [BLOCK-NAME]");
+  const std::string input = words[0];
+  const std::string output = words[1];
+  const std::string blockName = words.size() > 2 ? words[2] : "LADDER";
+  const char* name = blockName.c_str();
+  if (input == "-" || output == "-")
+    return UsageError("matrix", "the harness reads and writes named files, not '-'");
+  std::string reason;
+  if (!CheckInputSize(input, kMaxHarnessInputBytes, reason)) return FileError(input, reason);
+  if (!CheckOutputs({input}, {output})) return kExitUsage;
+  if (!LoadDatabase()) return kExitUsage;
   HInstructionSet* set = SornGetInstructionSetByName("veskinstr");
   if (!set) {
-    std::fprintf(stderr, "logicc: the instruction database has no newer-family set\n");
-    return 1;
+    logicc::Error("the instruction database has no newer-family set");
+    return logicc::kExitUsage;
   }
   // The dialogs of the harness are answered from the command line.
   mfc::FileChooser previous = logic_compiler::SetHarnessFileChooser(
@@ -38,15 +59,26 @@ int LogiccMatrixCommand(int argc, char** argv) {
   CList<int, int> indexes;
   EBin_ErrorReporter* reporter = nullptr;
   EBin_Compile_Helper* helper = nullptr;
-  const int built = logic_compiler::RunMatrixTestHarness(
-      block, &project.VarDec(), &indexes, set, &project.Folder(), &project.BlockIndexer(),
-      &project.ControlTextIndexer(), reporter, helper);
-  logic_compiler::SetHarnessFileChooser(previous);
-  delete helper;
-  delete reporter;
-  if (!built) {
-    std::fprintf(stderr, "logicc: no block built from %s\n", input.c_str());
-    return 1;
+  int built = 0;
+  {
+    logicc::Console console;
+    built = logic_compiler::RunMatrixTestHarness(block, &project.VarDec(), &indexes, set,
+                                                 &project.Folder(), &project.BlockIndexer(),
+                                                 &project.ControlTextIndexer(), reporter, helper);
+    logic_compiler::SetHarnessFileChooser(previous);
+    delete helper;
+    delete reporter;
+    if (!built) {
+      console.Show(input, true);
+      // The save is the harness's last step: a block that was built and not
+      // saved names the output and the system's reason.
+      if (block->GetMatrix() && EBlockDoc::LastSaveError())
+        return logicc::FileError(output, platform::ErrorText(EBlockDoc::LastSaveError()));
+      std::fprintf(
+          stderr, "%s: error: no block built%s\n", input.c_str(),
+          console.Numbered() || logicc::g_verbose ? "" : " (--verbose shows the library's report)");
+      return logicc::kExitRefused;
+    }
   }
   const GMatrix* matrix = block->GetMatrix();
   int rungs = 0;

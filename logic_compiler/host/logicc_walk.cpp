@@ -6,15 +6,15 @@
 #include "logicc_walk.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 #include "data/builder.h"
 #include "data/gmatrix.h"
 #include "data/ladder.h"
 #include "data/ladderconverter.h"
 #include "data/matrixtext.h"
+#include "logicc_cli.h"
 #include "matrix/ebin_compilematrixwalker.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
@@ -50,24 +50,24 @@ void PrintProxy(int rung, int row, int column, const _InstructionProxy* p) {
 }  // namespace
 
 int LogiccWalkCommand(int argc, char** argv) {
-  if (argc != 1) {
-    std::fprintf(stderr, "usage: logicc walk LADDER.txt\n");
-    return 2;
-  }
-  std::ifstream in(argv[0], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "logicc: cannot read %s\n", argv[0]);
-    return 1;
-  }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!sorn::EnsureDatabaseLoaded()) {
-    std::fprintf(stderr, "logicc: the instruction database could not be loaded\n");
-    return 1;
-  }
+  using namespace logicc;
+  static constexpr char kUsage[] =
+      "usage: logicc walk LADDER.txt\n"
+      "  prints the matrix walker's view of a ladder drawn as text ('-': standard\n"
+      "  input): rungs, the proxy of every cell, where each rung's trace stops\n";
+  CommandLine line{"walk", kUsage, {}, [](int, const char*) { return false; }};
+  std::vector<std::string> words;
+  if (const int parsed = Parse(line, argc, argv, words); parsed >= 0) return parsed;
+  if (words.size() != 1) return UsageError("walk", "expected one ladder text");
+  const std::string file = words[0] == "-" ? "<stdin>" : words[0];
+  // The size is checked before anything is read, and the read is bounded.
+  std::string text, reason;
+  if (!ReadInput(words[0], data::kMaxMatrixTextBytes, text, reason)) return FileError(file, reason);
+  if (!LoadDatabase()) return kExitUsage;
   HInstructionSet* set = SornGetInstructionSetByName("veskinstr");
   if (!set) {
-    std::fprintf(stderr, "logicc: the instruction database has no newer-family set\n");
-    return 1;
+    logicc::Error("the instruction database has no newer-family set");
+    return logicc::kExitUsage;
   }
   SornSetInstructionSet(set);
   data::Project project(".");
@@ -80,7 +80,16 @@ int LogiccWalkCommand(int argc, char** argv) {
     data::MatrixTextContext context{set, &project.VarDec(), "LADDER"};
     std::string error;
     if (!data::ReadMatrixText(text, check, context, &error)) {
-      std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
+      // "line N, column C: what" becomes "FILE:N:C: error: what".
+      unsigned lineNo = 0, column = 0;
+      int used = 0;
+      std::string where = file;
+      if (std::sscanf(error.c_str(), "line %u, column %u: %n", &lineNo, &column, &used) == 2 &&
+          used > 0)
+        where += ":" + std::to_string(lineNo) + ":" + std::to_string(column);
+      else if (std::sscanf(error.c_str(), "line %u: %n", &lineNo, &used) == 1 && used > 0)
+        where += ":" + std::to_string(lineNo);
+      std::fprintf(stderr, "%s: error: %s\n", where.c_str(), error.c_str() + used);
       return 1;
     }
   }
@@ -89,7 +98,7 @@ int LogiccWalkCommand(int argc, char** argv) {
   GMatrix* matrix = nullptr;
   int rungs = 0, rows = 0, columns = 0;
   if (!walker.Initialize(block, matrix) || !walker.GetMatrixSizes(rungs, rows, columns)) {
-    std::fprintf(stderr, "%s: the walker refused the matrix (no rung?)\n", argv[0]);
+    std::fprintf(stderr, "%s: error: the walker refused the matrix (no rung?)\n", file.c_str());
     return 1;
   }
   std::printf("%d rungs, %d rows, %d columns\n", rungs, rows, columns);

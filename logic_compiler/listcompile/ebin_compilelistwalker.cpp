@@ -28,6 +28,7 @@ constexpr unsigned kErrorException = 8279;
 constexpr unsigned kErrBoolRegionStart = 8284;
 // Bits of a byte: the boolean accumulator region starts on a byte's first bit.
 constexpr int kBitsPerByte = 8;
+constexpr unsigned kErrorWriteFailed = 8274;
 // The CPU whose generation-2 coprocessor has no IL support.
 constexpr int kRackCodeWithoutIl = 4;
 constexpr DWORD kNoPlcType = 0xFFFFFFFF;
@@ -139,8 +140,12 @@ int EBin_CompileListWalker::TakeFailureRoad(int removeNob) {
   DeleteLogicFile();
   if (m_pszNobName && m_pNobWriter) {
     if (!CloseNobWriter()) return 0;
-    if (removeNob) RemoveQuietly(m_pszNobName);
+    // The new rung map never reaches its name; the old one goes, since it
+    // no longer describes a block file this compile vouches for.
+    if (m_pNobStaged) m_pNobStaged->Discard();
+    if (removeNob && !m_pImageOnly) RemoveQuietly(m_pszNobName);
   }
+  m_pNobStaged.reset();
   return 1;
 }
 
@@ -148,7 +153,7 @@ void EBin_CompileListWalker::RemoveStaleRungMap() {
   // A compile that writes no rung map must not leave one of an earlier
   // compile beside the new block file: a later single-rung recompile would
   // trust it.
-  if (m_pszNobName || !m_pszBinaryName || m_iBlockLanguage == 3) return;
+  if (m_pImageOnly || m_pszNobName || !m_pszBinaryName || m_iBlockLanguage == 3) return;
   CString stale = m_strBinaryName;
   if (!LumoChangeExt(stale, kRungMapExtension)) return;
   RemoveQuietly(stale);
@@ -178,6 +183,7 @@ int EBin_CompileListWalker::CompileBlock(EBlockDoc* block, const char* /*text*/)
   m_dwRungStart = 0;
   m_pszBinaryName = nullptr;
   m_pszNobName = nullptr;
+  m_posCurrent = m_posNext = nullptr;
   DeleteLd2IlConversionList(m_pKnownActions);
   DeleteLd2IlConversionList(m_pUnknownActions);
 
@@ -189,6 +195,8 @@ int EBin_CompileListWalker::CompileBlock(EBlockDoc* block, const char* /*text*/)
   m_pReporter->ReportError(kErrorException);
   DeleteLogicFile();
   if (m_pNobWriter) m_pNobWriter->CloseFile();
+  m_pNobStaged.reset();
+  if (m_pImageOnly) return 0;
   RemoveQuietly(m_pszBinaryName);
   RemoveQuietly(m_pszNobName);
   return 0;
@@ -238,9 +246,42 @@ int EBin_CompileListWalker::CompileBlockGuarded() {
 
   DeleteLogicFile();
   RemoveStaleRungMap();
-  if (m_pszNobName && m_pNobWriter && !CloseNobWriter()) return 0;
+  if (m_pszNobName && m_pNobWriter && !CloseNobWriter()) {
+    m_pNobStaged.reset();
+    return 0;
+  }
+  if (m_pNobStaged && !m_pNobStaged->Commit()) {
+    // The block file is in place and its rung map is not: no rung map is
+    // left that describes another block file.
+    ReportWriteFailure(m_pszNobName, m_pNobStaged->Error());
+    m_pNobStaged.reset();
+    RemoveQuietly(m_pszNobName);
+    return 0;
+  }
+  m_pNobStaged.reset();
   if (m_iDebug) TimeStampEnd();
   return 1;
+}
+
+int EBin_CompileListWalker::CompileBlockImage(EBlockDoc* block, std::vector<BYTE>& image) {
+  image.clear();
+  m_pImageOnly = &image;
+  const int ok = CompileBlock(block, nullptr);
+  m_pImageOnly = nullptr;
+  if (m_pNobWriter) m_pNobWriter->CloseFile();
+  m_pNobMemory.reset();
+  return ok;
+}
+
+const void* EBin_CompileListWalker::CurrentItem() const {
+  return m_pList && m_posCurrent ? m_pList->GetAt(m_posCurrent) : nullptr;
+}
+
+void EBin_CompileListWalker::ReportWriteFailure(const char* path, int error) {
+  if (!m_pReporter) return;
+  m_pReporter->ReportError(kErrorWriteFailed);
+  const CString text = CString(path ? path : "") + ": " + platform::ErrorText(error).c_str();
+  m_pReporter->PostMessageA(text.GetString());
 }
 
 void EBin_CompileListWalker::TimeStampBegin() {
@@ -317,16 +358,29 @@ int EBin_CompileListWalker::GetOutPutCFile() {
     DeleteLogicFile();
     return 0;
   }
-  if (m_pNobWriter && !m_pNobWriter->OpenAndUseNewFile(m_pszNobName)) {
-    m_pNobWriter->CloseFile();
-    delete m_pLogicAccess;
-    m_pLogicAccess = nullptr;
-    DeleteLogicFile();
-    delete m_pNobWriter;
-    m_pNobWriter = nullptr;
-    return InternalError(__LINE__);
+  if (m_pNobWriter && m_pImageOnly) {
+    // The rung map of an image compile stays in memory.
+    m_pNobMemory = std::make_unique<CMemFile>(kLogicFileGrowBytes);
+    m_pNobWriter->SetCurrentFile(m_pNobMemory.get());
+    return m_pLogicFile ? 1 : 0;
   }
-  return m_pLogicFile ? 1 : 0;
+  if (!m_pNobWriter) return m_pLogicFile ? 1 : 0;
+  // The rung map is written to a temporary beside it: the writer works on
+  // the temporary, which is renamed into place when the compile succeeds.
+  m_pNobStaged = std::make_unique<platform::StagedFile>(m_pszNobName);
+  const bool created = m_pNobStaged->Create();
+  if (!created) ReportWriteFailure(m_pszNobName, m_pNobStaged->Error());
+  if (created && m_pNobWriter->OpenAndUseExistingFile(m_pNobStaged->TemporaryPath().c_str(),
+                                                      GFileHandler::kReadWrite))
+    return m_pLogicFile ? 1 : 0;
+  m_pNobWriter->CloseFile();
+  m_pNobStaged.reset();
+  delete m_pLogicAccess;
+  m_pLogicAccess = nullptr;
+  DeleteLogicFile();
+  delete m_pNobWriter;
+  m_pNobWriter = nullptr;
+  return created ? InternalError(__LINE__) : 0;
 }
 
 int EBin_CompileListWalker::GetOtherClassesNeeded() {
@@ -486,12 +540,20 @@ int EBin_CompileListWalker::CopyOverMemFile() {
   if (!m_pLogicFile || !m_pszBinaryName) return InternalError(__LINE__);
   const auto length = static_cast<DWORD>(m_pLogicFile->GetLength());
   BYTE* buffer = m_pLogicFile->Detach();
+  if (m_pImageOnly) {
+    m_pImageOnly->assign(buffer, buffer + length);
+    std::free(buffer);
+    return 1;
+  }
   // Written beside the block file and renamed into place, so that a failed
   // or short write never leaves a truncated block file behind.
   platform::StagedFile out(m_pszBinaryName);
   const bool ok = out.Create() && out.Write(buffer, length) && out.Commit();
   std::free(buffer);
-  if (!ok) return InternalError(__LINE__);
+  if (!ok) {
+    ReportWriteFailure(m_pszBinaryName, out.Error());
+    return 0;
+  }
   return 1;
 }
 

@@ -20,11 +20,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "base/ebin_export.h"
 #include "base/ebin_proxy.h"
 #include "data/blockdoc.h"
 #include "mfc/afx.h"
+#include "platform/stagedfile.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn_types.h"
 
@@ -76,6 +79,12 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CompileBlock(EBlockDoc* block, const char* text);
   // One rung of an LD block into its existing block file.
   int CompileRung(EBlockDoc* block, unsigned rung, const char* text);
+  // The list item the walk stands on (null outside a walk), so that a host
+  // can say which line of its text a report concerns.
+  const void* CurrentItem() const;
+  // A whole compile of block whose block file goes to image instead of
+  // the disk; no file is written or removed. 1 success, 0 failure.
+  int CompileBlockImage(EBlockDoc* block, std::vector<BYTE>& image);
   // An external C block's image as a block file.
   int CompileExternalCBlock(EBlockDoc* block, const char* text);
   // The checksum pair of the last completed compile of this walker.
@@ -111,6 +120,11 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CloseNobWriter();
   // Removes a rung map left by an earlier compile when this one writes none.
   void RemoveStaleRungMap();
+  // Whether a whole compile of the block gives the code the rung recompile
+  // made (an error line naming the rung when not).
+  int MatchesWholeCompile(unsigned rung);
+  // Error 8274 and a console line naming the file and the system's reason.
+  void ReportWriteFailure(const char* path, int error);
   // Frees the position records of a conversion list; the list stays.
   void CleanUpLd2IlConversionList(CPtrList*& list);
   void DeleteLd2IlConversionList(CPtrList*& list);
@@ -547,6 +561,13 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   CMemFile* m_pLogicFile = nullptr;
   GFileReaderWriter* m_pLogicAccess = nullptr;
   GFileReaderWriter* m_pNobWriter = nullptr;
+  // The rung map of a compile is written to a temporary beside it (the
+  // writer works on the temporary) and renamed into place with the block.
+  std::unique_ptr<platform::StagedFile> m_pNobStaged;
+  // CompileBlockImage: the block file's bytes go here, the rung map to a
+  // file in memory.
+  std::vector<BYTE>* m_pImageOnly = nullptr;
+  std::unique_ptr<CMemFile> m_pNobMemory;
   tagProxyFillPtrs* m_pFill = nullptr;
   EProgramDataList* m_pList = nullptr;
   HCpuDefinition* m_pCpu = nullptr;

@@ -6,6 +6,7 @@
 // back with its size unchanged. The byte range of the rung is left in the
 // class's two static members for the host.
 // Layer: library (logic_compiler).
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -116,13 +117,62 @@ int EBin_CompileListWalker::CompileRungGuarded(unsigned rung) {
   // follows it stay as they were), and the file must keep its size. A
   // shorter rung would leave the tail of the old code to run; the host
   // then compiles the whole block. The block file on disk is untouched.
-  if (end > boundary || size1 != size0 || (!stoppedAtJump && end != boundary))
+  if (end > boundary || size1 != size0 || (!stoppedAtJump && end != boundary)) {
+    CString text;
+    text.Format(
+        "Rung %u cannot be recompiled alone: its new code is %s than the old rung. "
+        "Compile the whole block.",
+        rung, end > boundary ? "longer" : "shorter");
+    m_pReporter->ReportError(text.GetString());
     return failure(__LINE__);
+  }
+  // The rung's jump and what follows it keep their old bytes, and so do
+  // the jumps of the other rungs: that holds only when the new code before
+  // the jump has the old length and no label moved. A whole compile of the
+  // block tells: its code must be the code made here, byte for byte.
+  if (!MatchesWholeCompile(rung)) return failure(__LINE__);
 
   if (!CopyOverMemFile() || !SetInternalCheckSums()) return failure(__LINE__);
   if (!CloseAfterW4W()) return 0;
   if (m_iDebug) TimeStampEnd();
   return 1;
+}
+
+int EBin_CompileListWalker::MatchesWholeCompile(unsigned rung) {
+  if (!m_pLogicFile || !m_pFill || !m_pCpu || !m_pBlock) return InternalError(__LINE__);
+  // A second walker compiles the block into memory; it zeroes the static
+  // members and the error count on construction, which are kept here.
+  const DWORD start = m_dwStartOfRecompiledRungInPdt;
+  const DWORD stop = m_dwPdtFirstByteNotToBeOverWritten;
+  std::vector<BYTE> whole;
+  int compiled = 0;
+  {
+    // Its console lines (the size summary) are not this recompile's.
+    const sorn::ConsoleSink console = sorn::SetConsoleSink([](const std::string&, int, int) {});
+    tagProxyFillPtrs fill = *m_pFill;
+    EBin_CompileListWalker check(&fill, m_pCpu, COMPILE_TYPE_NORMAL, m_bFreshStart);
+    compiled = check.CompileBlockImage(m_pBlock, whole);
+    sorn::SetConsoleSink(console);
+  }
+  m_pFill->pBlockDoc = m_pBlock;
+  m_dwStartOfRecompiledRungInPdt = start;
+  m_dwPdtFirstByteNotToBeOverWritten = stop;
+  EBin_ErrorReporter::iNumberOfErrors = 0;
+  const auto length = static_cast<std::size_t>(m_pLogicFile->GetLength());
+  const std::vector<BYTE>& made = m_pLogicFile->Data();
+  const std::size_t code = bf::kCodeStart;
+  const bool same = compiled && whole.size() == length && made.size() >= length && length >= code &&
+                    std::equal(whole.begin() + static_cast<std::ptrdiff_t>(code), whole.end(),
+                               made.begin() + static_cast<std::ptrdiff_t>(code));
+  if (same) return 1;
+  CString text;
+  text.Format(
+      "Rung %u cannot be recompiled alone: its code up to its first jump changed length, a "
+      "label moved, or the block file does not hold the rest of this block. Compile the whole "
+      "block.",
+      rung);
+  m_pReporter->ReportError(text.GetString());
+  return 0;
 }
 
 int EBin_CompileListWalker::GetOutPutCFileAndNobFileForW4W() {

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -150,6 +152,37 @@ TEST_F(StagedFileTest, IdentityTellsOneFileUnderTwoNames) {
   EXPECT_TRUE(platform::SameFile(Path("a"), dir_ + "/./a"));
   EXPECT_FALSE(platform::SameFile(Path("a"), Path("d")));
   EXPECT_FALSE(platform::SameFile(Path("a"), Path("missing")));
+}
+
+}  // namespace
+
+namespace {
+
+// A host stopped by a signal while files are staged (one alone, one handed
+// to a batch) ends with that signal and leaves no temporary and the old
+// file as it was.
+TEST_F(StagedFileTest, AStopBySignalRemovesEveryTemporary) {
+  Put(Path("out"), "old");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    platform::RemoveTemporariesOnStop();
+    platform::StagedFile alone(Path("out"));
+    platform::StagedBatch batch;
+    platform::StagedFile batched(Path("other"));
+    const bool ok = alone.Create() && alone.Write("new") && batched.Create() &&
+                    batched.Write("x") && batched.Commit();
+    if (!ok) ::_exit(3);
+    ::raise(SIGINT);
+    ::_exit(4);  // not reached
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  EXPECT_EQ(Read(Path("out")), "old");
+  EXPECT_FALSE(fs::exists(Path("other")));
+  EXPECT_EQ(Entries(), 1) << "no temporary left";
 }
 
 }  // namespace

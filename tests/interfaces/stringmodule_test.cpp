@@ -82,9 +82,11 @@ TEST(LanguageCodes, FromLocaleNames) {
       {"en_GB.UTF-8", {"ENG", "ENU"}},
       {"de_AT.UTF-8@euro", {"DEA", "DEU"}},
       {"de", {"DEU"}},
-      {"zh_CN.UTF-8", {"CHS"}},
-      {"zh_TW.UTF-8", {"CHT", "CHS"}},
-      {"fi_FI.UTF-8", {}},
+      {"zh_CN.UTF-8", {"CHS", "CHT"}},
+      {"zh_TW.UTF-8", {"CHT"}},
+      {"nn_NO", {"NOR"}},
+      {"fi_FI.UTF-8", {"FIN"}},
+      {"eo_XX.UTF-8", {}},  // a language without a code
   };
   for (const Case& c : cases) EXPECT_EQ(platform::LanguageCodes(c.locale), c.codes) << c.locale;
 }

@@ -4,6 +4,7 @@
 // the two listings, and the refusals that leave the archive byte for byte
 // as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -311,7 +312,11 @@ TEST_F(ZipFiles, RefusalsLeaveTheArchiveAsItWas) {
     Bytes archive;
     bool listable;  // the listings walk only the local headers
     bool raisable = false;  // a sound archive that only the stamping refuses
+    const char* problem = nullptr;  // the start of what DescribeZippedFileProblem names
   };
+  const std::size_t end = good.size() - 23;
+  Bytes renamed = good;
+  renamed.at(central + 46) = 'A';  // "a.txt" listed as "A.txt"
   const Case cases[] = {
       {"empty archive", Bytes{}, false},
       {"first entry already has an extra field", Archive(kThree, true, "c"), true, true},
@@ -327,6 +332,21 @@ TEST_F(ZipFiles, RefusalsLeaveTheArchiveAsItWas) {
       {"a directory entry naming no local header", patched32(central + 46 + 5 + 5 + 42, 7), true},
       {"end record naming another directory", patched32(good.size() - 23 + 16, 3), true},
       {"a zip64 record inside the directory", patched32(central + 46 + 5 + 5, 0x06064b50), true},
+      // A directory that contradicts the entries, as unzip -t refuses it.
+      {"the second central entry names the first local header again",
+       patched32(central + 46 + 5 + 5 + 42, 0), true, false,
+       "the central directory lists the entry at offset 0 twice"},
+      {"the end record counts one entry more",
+       [&] {
+         Bytes b = patched16(end + 8, 4);
+         Set16(b, end + 10, 4);
+         return b;
+       }(),
+       true, false, "the end record counts 4 entries, the central directory holds 3"},
+      {"the end record gives the directory a wrong size", patched32(end + 12, 7), true, false,
+       "the end record gives the central directory 7 bytes"},
+      {"local and central names differ", renamed, true, false,
+       "the local and central names of an entry differ ('a.txt' and 'A.txt')"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -337,6 +357,11 @@ TEST_F(ZipFiles, RefusalsLeaveTheArchiveAsItWas) {
     EXPECT_EQ(helper.InsertZippedFileExtraFieldValues(path.c_str(), cb, cw), 0);
     EXPECT_TRUE(Read(path) == c.archive);
     EXPECT_EQ(FileCount(), 1u);
+    if (c.problem) {
+      const std::string problem = EBin_Compile_Helper::DescribeZippedFileProblem(
+          path.c_str(), EBin_Compile_Helper::ZipUse::kStamp);
+      EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
+    }
 
     CMemFile file;
     if (!c.archive.empty()) file.Write(c.archive.data(), static_cast<UINT>(c.archive.size()));
@@ -369,3 +394,60 @@ TEST_F(ZipFiles, ReadBackNeedsAWholeField) {
 }
 
 }  // namespace
+
+// What each use of an archive needs is named: a sound archive has nothing
+// to say.
+TEST_F(ZipFiles, WhatEachUseNeedsIsNamed) {
+  const Bytes good = Archive(kThree);
+  const std::string path = Write(good);
+  using Use = EBin_Compile_Helper::ZipUse;
+  EXPECT_EQ(EBin_Compile_Helper::DescribeZippedFileProblem(path.c_str(), Use::kStamp), "");
+  EXPECT_EQ(EBin_Compile_Helper::DescribeZippedFileProblem(path.c_str(), Use::kRead),
+            "not stamped (no checksum field in its first entry)");
+  const std::string extra = Write(Archive(kThree, true), "extra.zip");
+  EXPECT_EQ(EBin_Compile_Helper::DescribeZippedFileProblem(extra.c_str(), Use::kStamp),
+            "already stamped (its first entry holds the checksum field)");
+  Bytes otherField = Archive(kThree, true);
+  otherField.at(30 + 5) = 0x55;  // another extra field's id
+  const std::string other = Write(otherField, "other.zip");
+  EXPECT_EQ(EBin_Compile_Helper::DescribeZippedFileProblem(other.c_str(), Use::kStamp),
+            "the first entry has extra fields (zip -X makes archives without them)");
+  const std::string cut = Write(Bytes(good.begin(), good.begin() + 40), "cut.zip");
+  EXPECT_EQ(EBin_Compile_Helper::DescribeZippedFileProblem(cut.c_str(), Use::kList),
+            "cut off, or a record that is no entry");
+  EXPECT_EQ(
+      EBin_Compile_Helper::DescribeZippedFileProblem((dir_ / "missing.zip").c_str(), Use::kList),
+      "No such file or directory");
+}
+
+// Stamping keeps what the archive is: its mode, and the file a symbolic
+// link names (the link stays a link); an archive under several names is
+// refused, since a stamped copy would leave the other names unstamped.
+TEST_F(ZipFiles, StampingKeepsModeAndLinks) {
+  const Bytes good = Archive(kOne);
+  const std::string path = Write(good);
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  const std::string link = (dir_ / "link.zip").string();
+  ASSERT_EQ(::symlink("project.zip", link.c_str()), 0);
+  EBin_Compile_Helper helper;
+  BYTE cb = 0;
+  WORD cw = 0;
+  ASSERT_EQ(helper.InsertZippedFileExtraFieldValues(link.c_str(), cb, cw), 1);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  std::uint8_t byte = 0;
+  std::uint16_t word = 0;
+  EXPECT_TRUE(Read(path) == Stamped(kOne, "", byte, word));
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  const std::string twice = Write(good, "twice.zip");
+  const std::string other = (dir_ / "other.zip").string();
+  ASSERT_EQ(::link(twice.c_str(), other.c_str()), 0);
+  EXPECT_EQ(helper.InsertZippedFileExtraFieldValues(twice.c_str(), cb, cw), 0);
+  EXPECT_TRUE(Read(twice) == good);
+  EXPECT_EQ(EBin_Compile_Helper::DescribeZippedFileProblem(twice.c_str(),
+                                                           EBin_Compile_Helper::ZipUse::kStamp),
+            "the archive has 2 names (hard links): a stamped copy would leave the others "
+            "unstamped");
+}

@@ -558,7 +558,7 @@ TEST(RoundTripForms, TheTextFormReadsOnlyTheDecompiledShapes) {
                                       h.project(), block, error, true);
     EXPECT_EQ(read, c.read) << c.cpu << ": " << c.line << " " << error;
     if (!c.read) {
-      EXPECT_NE(error.find("t:2: "), std::string::npos) << error;
+      EXPECT_EQ(error.rfind("t:2:", 0), 0u) << error;
     }
   }
 }
@@ -693,14 +693,14 @@ TEST(RoundTripForms, TheCompilerRefusesWhatTheDecoderCannotReadBack) {
 
 // ---- LD blocks converted to IL (compile type 3) ---------------------------
 
-// An LD block compiled with compile type 3 (its temporaries at %M1101),
+// An LD block compiled with compile type 3 (its temporaries at %M1011),
 // decompiled (an IL block), the decompiled block compiled as it stands and
 // its text compiled again: the same block file each time.
 Trip ConvertedRoundTrip(const char* cpu, const std::string& body) {
   Trip t;
   HInstructionSet* set = SornGetCpuDefinition(cpu)->GetInstructionSet();
   Harness h(cpu, COMPILE_TYPE_LD_TO_IL, 1, false);
-  _AccumulatorProxy temporaries{8, MOX_M, 1101, 4, MOX_R, 9001};
+  _AccumulatorProxy temporaries{8, MOX_M, 1011, 4, MOX_R, 9001};
   h.project().VarDec().SetAccumulatorProxy(temporaries, ACCUM_TYPE_1);
   EBlockDoc* original = nullptr;
   if (!blocktext::Read(std::string("block ORIG main ld\nrung\n") + body, "form", set, h.project(),
@@ -928,8 +928,6 @@ const ConvertedLimit kConvertedLimits[] = {
      "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
     {kGen2, "LD %I1\nLD %I2\nTMRB %R20 - %R23 -> %R24\nST %Q2\n", kDecompileFails,
      "the decompiler does not take back the IL form the conversion writes for this box"},
-    {kGen2, "LD %I1\nLD %I2\nUPCTR %R20 - %R23 -> %R24\nST %Q2\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
     {kGen2, "LD %I1\nLD %I2\nSHIFTW - %R1 %R10 10 -> %R20\n", kDecompileFails,
      "the decompiler does not take back the IL form the conversion writes for this box"},
 };

@@ -16,6 +16,7 @@
 // into the test from the host directory (its text writer comes with
 // blocktext_test.cpp, which compiles host/blocktext.cpp).
 #include "decompile/decompile_fixture.h"
+#include "host/logicc_cli.cpp"
 #include "host/logicc_decompile.cpp"
 #include "listcompile/listwalker_fixture.h"
 
@@ -33,7 +34,7 @@ std::string Slurp(const std::string& path) {
 }
 
 int Decompile(std::vector<std::string> args) {
-  args.insert(args.begin(), {"logicc", "decompile"});
+  args.insert(args.begin(), "decompile");
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   return logicc::Decompile(static_cast<int>(argv.size()), argv.data());
@@ -44,9 +45,9 @@ int Decompile(std::vector<std::string> args) {
 void Rungs(data::ListBuilder& l, int rungs, bool badLast) {
   for (int r = 1; r <= rungs; ++r) {
     l.Rung();
-    l.Instruction(7, {Bit(MOX_I, r % 1000 + 1)});
-    l.Instruction(11, {Bit(MOX_M, r % 900 + 1)});
-    l.Instruction(13, {}, {Bit(MOX_Q, r % 800 + 1)});
+    l.Instruction(7, {Bit(MOX_I, r % 200 + 1)});  // inside every area of both generations
+    l.Instruction(11, {Bit(MOX_M, r % 150 + 1)});
+    l.Instruction(13, {}, {Bit(MOX_Q, r % 100 + 1)});
   }
   if (!badLast) return;
   l.Rung();
@@ -78,7 +79,7 @@ TEST(DecompileHost, FileAndStandardOutputHoldTheWholeText) {
   struct Case {
     const char* cpu;
     int rungs;
-  } cases[] = {{"MOX-1L", 3}, {"MOX-1L", 4000}, {"KVTC2-R1L", 1200}};
+  } cases[] = {{"MOX-1L", 3}, {"MOX-1L", 5000}, {"KVTC2-R1L", 1400}};
   for (const auto& c : cases) {
     lw_test::Harness h(c.cpu, COMPILE_TYPE_NORMAL, 1, false);
     EBlockDoc* original = h.Block("ORIG", 1);
@@ -140,7 +141,8 @@ TEST(DecompileHost, NoTextFormOrNoPlaceToWriteLeavesNothing) {
   ASSERT_EQ(h.Compile(good).ok, 1);
   testing::internal::CaptureStderr();
   EXPECT_EQ(Decompile({"--cpu", "MOX-1L", "-o", nowhere, h.Path("GOOD", "pdt")}), 2);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot write"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(nowhere + ": No such file or directory"),
+            std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(nowhere));
   EXPECT_FALSE(std::filesystem::exists(nowhere + ".tmp"));
 }

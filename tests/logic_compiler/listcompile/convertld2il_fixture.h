@@ -39,10 +39,11 @@ inline Result ConvertText(Harness& h, const char* cpu, const std::string& body,
   return h.Compile(block);
 }
 
-// Converts body for cpu in a harness of its own (temporaries %M1101, 8).
+// Converts body for cpu in a harness of its own (temporaries %M1011, 8:
+// inside the 1024 bits of %M that generation 2 has).
 inline Result Convert(const char* cpu, const std::string& body) {
   Harness h(cpu, COMPILE_TYPE_LD_TO_IL);
-  SetTemporaries(h, 1101, 8);
+  SetTemporaries(h, 1011, 8);
   return ConvertText(h, cpu, body);
 }
 

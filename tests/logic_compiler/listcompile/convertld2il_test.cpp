@@ -81,42 +81,42 @@ const Worked kWorked[] = {
     // sub-expression, the reset after it; the enable is loaded, then the
     // reset; the timer's ENO is the coil's power flow.
     {"timer with reset", "MOX-1L", "rung\nLD %I1\nLD %I2\nTON %R20 - %R23 -> %R24\nST %Q1\n",
-     Join({{"7 I1:1/1", "13 M1101:1/2", "7 I2:1/1", "13 M1102:1/2", "7 M1101:1/2",
-            "hint 13=102", "7 M1102:1/2", "102 R20:3/2 R23:3/2 R20:3/2"},
+     Join({{"7 I1:1/1", "13 M1011:1/2", "7 I2:1/1", "13 M1012:1/2", "7 M1011:1/2",
+            "hint 13=102", "7 M1012:1/2", "102 R20:3/2 R23:3/2 R20:3/2"},
            kStoreEno, kReloadEno, {"13 Q1:1/1"}})},
     // Generation-2 timer with reset and counter: AND %S7 and the ENO store
     // after the box, whose own hand-over stores no ENO.
     {"generation-2 timer and counter", "KVTC2-R1L",
      "rung\nLD %I1\nLD %I2\nTMRB %R20 - %R23 -> %R24\nrung\nLD %I3\nLD %I4\n"
      "UPCTR %R30 - %R33 -> %R34\n",
-     Join({{"7 I1:1/1", "13 M1101:1/2", "7 I2:1/1", "13 M1102:1/2", "7 M1101:1/2",
-            "hint 13=101", "7 M1102:1/2", "101 #2:4/2 R23:3/2 R20:3/2 #0:8/1", "11 S7:1/1"},
+     Join({{"7 I1:1/1", "13 M1011:1/2", "7 I2:1/1", "13 M1012:1/2", "7 M1011:1/2",
+            "hint 13=101", "7 M1012:1/2", "101 #2:4/2 R23:3/2 R20:3/2 #0:8/1", "11 S7:1/1"},
            kStoreEno,
-           {"7 I3:1/1", "13 M1101:1/2", "7 I4:1/1", "13 M1102:1/2", "7 M1101:1/2",
-            "hint 13=148", "7 M1102:1/2", "120 R33:3/2 R30:3/2", "11 S7:1/1"},
+           {"7 I3:1/1", "13 M1011:1/2", "7 I4:1/1", "13 M1012:1/2", "7 M1011:1/2",
+            "hint 13=148", "7 M1012:1/2", "120 R33:3/2 R30:3/2", "11 S7:1/1"},
            kStoreEno})},
     // A PID with three further boolean inputs: four temporaries, the
     // oldest loaded first, the integer store of its output.
     {"PID", "MOX-1C", "rung\nLD %I1\nLD %I2\nLD %I3\nLD %I4\nPIDX %R100 %R1 %R2 -> %R3\nST %Q1\n",
-     Join({{"7 I1:1/1", "13 M1101:1/2", "7 I2:1/1", "13 M1102:1/2", "7 I3:1/1", "13 M1103:1/2",
-            "7 I4:1/1", "13 M1104:1/2", "7 M1101:1/2", "hint 27=300", "7 M1102:1/2",
-            "7 M1103:1/2", "7 M1104:1/2", "334 R1:3/2 R2:3/2 R100:3/80 R9001:3/2"},
+     Join({{"7 I1:1/1", "13 M1011:1/2", "7 I2:1/1", "13 M1012:1/2", "7 I3:1/1", "13 M1013:1/2",
+            "7 I4:1/1", "13 M1014:1/2", "7 M1011:1/2", "hint 27=300", "7 M1012:1/2",
+            "7 M1013:1/2", "7 M1014:1/2", "334 R1:3/2 R2:3/2 R100:3/80 R9001:3/2"},
            kStoreEno, {"7 S7:1/1", "235 R9001:3/2 #1:7/2 R3:3/2"}, kReloadEno, {"13 Q1:1/1"}})},
     // The record jumps after loading its power flow; the continuation coil
     // and contact share the last temporary across rungs.
     {"record and continuation", "MOX-1C",
      "rung\nLD %I1\nLD %I2\nLD %I3\nSERX %R10\nrung\nLD %I5\nCONTCOIL\nrung\nCONTCONT\nST %Q2\n",
-     Join({{"7 I1:1/1", "13 M1101:1/2", "7 I2:1/1", "13 M1102:1/2", "7 I3:1/1", "13 M1103:1/2",
-            "7 M1101:1/2"},
-           Jump("1"), {"hint 28=307", "7 M1102:1/2", "7 M1103:1/2", "170 R10:3/2"}, kStoreEno,
-           {"25 #1:4/2", "7 I5:1/1", "13 M1108:1/1", "7 M1108:1/1", "13 Q2:1/1"}})},
+     Join({{"7 I1:1/1", "13 M1011:1/2", "7 I2:1/1", "13 M1012:1/2", "7 I3:1/1", "13 M1013:1/2",
+            "7 M1011:1/2"},
+           Jump("1"), {"hint 28=307", "7 M1012:1/2", "7 M1013:1/2", "170 R10:3/2"}, kStoreEno,
+           {"25 #1:4/2", "7 I5:1/1", "13 M1018:1/1", "7 M1018:1/1", "13 Q2:1/1"}})},
     // The drum: two further inputs, its arrays sized from the step count,
     // the word store of output 0 and LD ENO before the coil.
     {"drum", "MOX-1L",
      "rung\nLD %I1\nLD %I2\nLD %I3\nDRUM %R1 - - %R10 %R20 %R30 12 -> %R40 %Q1 %Q2 %Q3 %M17\n"
      "ST %Q5\n",
-     Join({{"7 I1:1/1", "13 M1101:1/2", "7 I2:1/1", "13 M1102:1/2", "7 I3:1/1", "13 M1103:1/2",
-            "7 M1101:1/2", "hint 31=346", "7 M1102:1/2", "7 M1103:1/2",
+     Join({{"7 I1:1/1", "13 M1011:1/2", "7 I2:1/1", "13 M1012:1/2", "7 I3:1/1", "13 M1013:1/2",
+            "7 M1011:1/2", "hint 31=346", "7 M1012:1/2", "7 M1013:1/2",
             "317 R10:3/24 R1:3/2 R20:3/24 R30:3/24 #12:4/2 R9001:3/2 Q1:1/1 Q2:1/1 Q3:1/1 "
             "M17:3/2"},
            kStoreEno, {"7 S7:1/1", "233 R9001:3/2 #1:7/2 R40:3/2"}, kReloadEno,
@@ -126,20 +126,20 @@ const Worked kWorked[] = {
     {"shift registers", "MOX-1L",
      "rung\nLD %I1\nLD %I2\nSHIFTW - %R1 %R10 10 -> %R20\nrung\nLD %I3\nLD %I4\n"
      "SHIFTB - %R1 %R5 20 -> %R9\nrung\nLD %I3\nLD %I4\nSHIFTB - %I1 %M17 20 -> %Q1\n",
-     Join({{"7 I1:1/1", "13 M1101:1/2", "7 I2:1/1", "13 M1102:1/2", "7 M1101:1/2",
-            "hint 14=269", "7 M1102:1/2", "267 R1:3/20 R10:3/2 #10:4/2 R20:3/20"},
+     Join({{"7 I1:1/1", "13 M1011:1/2", "7 I2:1/1", "13 M1012:1/2", "7 M1011:1/2",
+            "hint 14=269", "7 M1012:1/2", "267 R1:3/20 R10:3/2 #10:4/2 R20:3/20"},
            kStoreEno,
-           {"7 I3:1/1", "13 M1101:1/2", "7 I4:1/1", "13 M1102:1/2", "7 M1101:1/2",
-            "hint 14=270", "7 M1102:1/2", "268 R1:3/2 R5:3/4 #20:4/2 R9:3/2"},
+           {"7 I3:1/1", "13 M1011:1/2", "7 I4:1/1", "13 M1012:1/2", "7 M1011:1/2",
+            "hint 14=270", "7 M1012:1/2", "268 R1:3/2 R5:3/4 #20:4/2 R9:3/2"},
            kStoreEno,
-           {"7 I3:1/1", "13 M1101:1/2", "7 I4:1/1", "13 M1102:1/2", "7 M1101:1/2",
-            "hint 14=270", "7 M1102:1/2", "268 I1:1/1 M17:1/20 #20:4/2 Q1:1/1"},
+           {"7 I3:1/1", "13 M1011:1/2", "7 I4:1/1", "13 M1012:1/2", "7 M1011:1/2",
+            "hint 14=270", "7 M1012:1/2", "268 I1:1/1 M17:1/20 #20:4/2 Q1:1/1"},
            kStoreEno})},
     // Generation 2 gives a bit register in %R kind 9.
     {"generation-2 bit register", "KVTC2-R1L",
      "rung\nLD %I3\nLD %I4\nSHIFTB - %R1 %R5 20 -> %R9\n",
-     Join({{"7 I3:1/1", "13 M1101:1/2", "7 I4:1/1", "13 M1102:1/2", "7 M1101:1/2",
-            "hint 14=270", "7 M1102:1/2", "268 R1:9/2 R5:9/4 #20:4/2 R9:9/2"},
+     Join({{"7 I3:1/1", "13 M1011:1/2", "7 I4:1/1", "13 M1012:1/2", "7 M1011:1/2",
+            "hint 14=270", "7 M1012:1/2", "268 R1:9/2 R5:9/4 #20:4/2 R9:9/2"},
            kStoreEno})},
     // A jump becomes the IL conditional jump; the block's label 3 keeps
     // its number and the conversion label is drawn above it.
@@ -304,7 +304,7 @@ TEST(ConvertLd2Il, OpenSubExpressionsAcrossRungs) {
   ASSERT_GE(body.size(), 4u);
   // The store goes before LD %I3, the newest open start.
   EXPECT_EQ(Log(body.begin(), body.begin() + 4),
-            (Log{"7 I1:1/1", "7 I2:1/1", "13 M1101:1/2", "7 I3:1/1"}));
+            (Log{"7 I1:1/1", "7 I2:1/1", "13 M1011:1/2", "7 I3:1/1"}));
   Result one = Convert("MOX-1L", "rung\nLD %I1\nrung\nLD %I3\nTON %R20 - %R23 -> %R24\n");
   EXPECT_EQ(one.ok, 0);
   EXPECT_TRUE(one.Posted(8287));

@@ -111,34 +111,75 @@ TEST(SingleRungRecompile, ChangedOperandGivesTheWholeCompilesBlockFile) {
 
 // The rung's first jump ends the recompile: the contacts before it are
 // compiled again, the jump and everything after it keep their old bytes.
+// That is sound only while the result is what a whole compile gives: the
+// code before the jump keeps its length (else the jump's bytes would be
+// overwritten, or old code left before it), no label moves (the jumps of
+// the block keep their old displacements) and nothing after the jump
+// changed (it would be silently dropped). Each of those is refused with
+// both files as they were.
 TEST(SingleRungRecompile, TheFirstJumpEndsTheRecompile) {
-  auto build = [](EBlockDoc* b, int contact, int coil) {
+  // contact 0 leaves the second contact out (the code before the jump
+  // shorter); extra adds one more (longer); label 2 moves the label.
+  auto build = [](EBlockDoc* b, int contact, int coil, bool extra = false, int labelRung = 2) {
     data::ListBuilder l(b);
     l.Rung();
-    l.Instruction(7, {Bit(MOX_I, contact)});
+    if (labelRung == 1) l.Instruction(25, {Constant(7)});
+    if (contact) l.Instruction(7, {Bit(MOX_I, contact)});
     l.Instruction(7, {Bit(MOX_I, 2)});
+    if (extra) l.Instruction(11, {Bit(MOX_I, 4)});
     l.Instruction(26, {Constant(7)});
     l.Instruction(13, {}, {Bit(MOX_Q, coil)});
     l.Rung();
-    l.Instruction(25, {Constant(7)});
+    if (labelRung == 2) l.Instruction(25, {Constant(7)});
     l.Instruction(7, {Bit(MOX_I, 3)});
     l.Instruction(13, {}, {Bit(MOX_Q, 3)});
   };
-  Harness h("MOX-1L", COMPILE_TYPE_NORMAL, 1, false);
-  EBlockDoc* b = h.Block("LAD", 1);
-  build(b, 1, 1);
-  ASSERT_EQ(h.Compile(b).ok, 1);
-  EBlockDoc* changed = h.Block("LAD", 1);
-  build(changed, 5, 6);  // the coil after the jump changes too
-  RungResult w = Recompile(h, changed, 1);
-  ASSERT_EQ(w.ok, 1);
+  for (const char* cpu : {"MOX-1L", "KVTC2-R1L"}) {
+    SCOPED_TRACE(cpu);
+    Harness h(cpu, COMPILE_TYPE_NORMAL, 1, false);
+    EBlockDoc* b = h.Block("LAD", 1);
+    build(b, 1, 1);
+    ASSERT_EQ(h.Compile(b).ok, 1);
+    const Bytes pdt = ReadFile(h.Path("LAD", "pdt")), nob = ReadFile(h.Path("LAD", "nob"));
 
-  Harness whole("MOX-1L", COMPILE_TYPE_NORMAL, 1, false);
-  EBlockDoc* only = whole.Block("LAD", 1);
-  build(only, 5, 1);  // what the recompile can see: the contact before the jump
-  Result r = whole.Compile(only);
-  ASSERT_EQ(r.ok, 1);
-  EXPECT_TRUE(w.pdt == r.pdt);
+    EBlockDoc* changed = h.Block("LAD", 1);
+    build(changed, 5, 1);  // the contact before the jump changes
+    RungResult w = Recompile(h, changed, 1);
+    ASSERT_EQ(w.ok, 1);
+    Harness whole(cpu, COMPILE_TYPE_NORMAL, 1, false);
+    EBlockDoc* only = whole.Block("LAD", 1);
+    build(only, 5, 1);
+    Result r = whole.Compile(only);
+    ASSERT_EQ(r.ok, 1);
+    EXPECT_TRUE(w.pdt == r.pdt);
+
+    struct Refused {
+      const char* what;
+      std::function<void(EBlockDoc*)> build;
+    } refused[] = {
+        {"an instruction added before the jump", [&](EBlockDoc* c) { build(c, 1, 1, true); }},
+        {"an instruction removed before the jump", [&](EBlockDoc* c) { build(c, 0, 1); }},
+        {"the coil after the jump changed", [&](EBlockDoc* c) { build(c, 1, 6); }},
+        {"the label moved into the rung", [&](EBlockDoc* c) { build(c, 1, 1, false, 1); }},
+    };
+    for (const auto& c : refused) {
+      SCOPED_TRACE(c.what);
+      Harness again(cpu, COMPILE_TYPE_NORMAL, 1, false);
+      EBlockDoc* first = again.Block("LAD", 1);
+      build(first, 1, 1);
+      ASSERT_EQ(again.Compile(first).ok, 1);
+      EBlockDoc* edited = again.Block("LAD", 1);
+      c.build(edited);
+      RungResult bad = Recompile(again, edited, 1);
+      EXPECT_EQ(bad.ok, 0);
+      EXPECT_TRUE(bad.pdt == pdt);
+      EXPECT_TRUE(bad.nob == nob);
+      bool named = false;
+      for (const auto& line : bad.console)
+        named = named || line.text.find("Rung 1 cannot be recompiled alone") != std::string::npos;
+      EXPECT_TRUE(named);
+    }
+  }
 }
 
 TEST(SingleRungRecompile, RefusalsLeaveBothFilesAsTheyWere) {

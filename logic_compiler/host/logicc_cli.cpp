@@ -1,0 +1,324 @@
+// logicc_cli.cpp - what every logicc subcommand shares (logicc_cli.h).
+// Layer: host (logic_compiler/host).
+#include "logicc_cli.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "base/ebin_errorreporter.h"
+#include "platform/stagedfile.h"
+
+namespace logicc {
+
+bool g_verbose = false;
+
+void Error(const std::string& text) { std::fprintf(stderr, "logicc: error: %s\n", text.c_str()); }
+
+void Warning(const std::string& text) {
+  std::fprintf(stderr, "logicc: warning: %s\n", text.c_str());
+}
+
+int UsageError(const std::string& command, const std::string& text) {
+  Error(text);
+  std::fprintf(stderr, "Try 'logicc %s%s--help' for more information.\n", command.c_str(),
+               command.empty() ? "" : " ");
+  return kExitUsage;
+}
+
+int FileError(const std::string& path, const std::string& reason) {
+  Error(path + ": " + reason);
+  return kExitUsage;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+namespace {
+// Ids of the long options without a short form.
+constexpr int kOptionCpu = 0x100, kOptionKeepRefs = 0x101;
+}  // namespace
+
+std::vector<option> CommonOptionTable(bool keepRefs) {
+  std::vector<option> table = {{"cpu", required_argument, nullptr, kOptionCpu},
+                               {"output", required_argument, nullptr, 'o'}};
+  if (keepRefs) table.push_back({"keep-refs", no_argument, nullptr, kOptionKeepRefs});
+  return table;
+}
+
+bool HandleCommonOption(int id, const char* arg, CommonOptions& o) {
+  switch (id) {
+    case kOptionCpu:
+      o.cpu = arg;
+      return true;
+    case 'o':
+      o.out = arg;
+      return true;
+    case kOptionKeepRefs:
+      o.keepRefs = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
+int Parse(const CommandLine& line, int argc, char** argv, std::vector<std::string>& words) {
+  constexpr int kHelp = 0x10000;
+  std::vector<option> options = line.options;
+  options.push_back({"help", no_argument, nullptr, kHelp});
+  options.push_back({nullptr, 0, nullptr, 0});
+  // The one short option besides -h: -o for --output.
+  std::string shorts = ":h";  // ':' first: a missing argument is told apart
+  for (const option& o : line.options)
+    if (o.val == 'o') shorts += "o:";
+  opterr = 0;
+  optind = 0;  // glibc: a full restart of the scan
+  words.clear();
+  for (;;) {
+    const int c = getopt_long(argc, argv, shorts.c_str(), options.data(), nullptr);
+    if (c == -1) break;
+    if (c == kHelp || c == 'h') {
+      std::fputs(line.usage, stdout);
+      return kExitOk;
+    }
+    if (c == '?' || c == ':') {
+      // A long option is named as written (up to its '='), a short one by
+      // its letter.
+      const std::string word = argv[optind - 1];
+      const bool isLong = word.rfind("--", 0) == 0;
+      const std::string what =
+          isLong ? word.substr(0, word.find('=')) : std::string("-") + static_cast<char>(optopt);
+      return UsageError(line.command, c == '?' ? "unknown option '" + what + "'"
+                                               : "option '" + what + "' needs a value");
+    }
+    if (!line.handle(c, optarg)) return kExitUsage;
+  }
+  for (int i = optind; i < argc; ++i) words.emplace_back(argv[i]);
+  return -1;
+}
+
+namespace {
+
+// Reads what fd holds, at most limit bytes (one more is tried, to see that
+// there is more).
+bool ReadBounded(int fd, std::size_t limit, std::string& bytes, std::string& reason) {
+  bytes.clear();
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      reason = platform::ErrorText(errno);
+      return false;
+    }
+    if (n == 0) return true;
+    if (bytes.size() + static_cast<std::size_t>(n) > limit) {
+      reason = "larger than " + std::to_string(limit) + " bytes";
+      return false;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+bool CheckInputSize(const std::string& path, std::size_t limit, std::string& reason) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    reason = platform::ErrorText(errno);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    reason = platform::ErrorText(EISDIR);
+    return false;
+  }
+  if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > limit) {
+    reason = "larger than " + std::to_string(limit) + " bytes";
+    return false;
+  }
+  return true;
+}
+
+bool ReadInput(const std::string& path, std::size_t limit, std::string& bytes,
+               std::string& reason) {
+  try {
+    if (path == "-") return ReadBounded(STDIN_FILENO, limit, bytes, reason);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      reason = platform::ErrorText(errno);
+      return false;
+    }
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok) {
+      reason = platform::ErrorText(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+      reason = platform::ErrorText(EISDIR);
+      ok = false;
+    } else if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > limit) {
+      reason = "larger than " + std::to_string(limit) + " bytes";
+      ok = false;
+    } else {
+      if (S_ISREG(st.st_mode)) bytes.reserve(static_cast<std::size_t>(st.st_size));
+      ok = ReadBounded(fd, limit, bytes, reason);
+    }
+    ::close(fd);
+    return ok;
+  } catch (const std::bad_alloc&) {
+    reason = platform::ErrorText(ENOMEM);
+    return false;
+  }
+}
+
+bool CheckOutputs(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
+  for (const std::string& out : outputs) {
+    if (out == "-") continue;  // standard output
+    for (const std::string& in : inputs) {
+      if (in != "-" && platform::SameFile(in, out)) {
+        Error(out + ": is also an input of this run (" + in + "); nothing written");
+        return false;
+      }
+    }
+    const std::string problem = platform::OutputPathProblem(out);
+    if (!problem.empty()) {
+      Error(out + ": " + problem + "; nothing written");
+      return false;
+    }
+  }
+  // Two outputs of one run that are one file would replace each other.
+  for (std::size_t i = 0; i < outputs.size(); ++i)
+    for (std::size_t j = i + 1; j < outputs.size(); ++j)
+      if (outputs[i] != "-" &&
+          (outputs[i] == outputs[j] || platform::SameFile(outputs[i], outputs[j]))) {
+        Error(outputs[j] + ": written twice by this run; nothing written");
+        return false;
+      }
+  return true;
+}
+
+bool MakeOutputFolder(const std::string& dir) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    Error(dir + ": " + platform::ErrorText(ENOTDIR));
+    return false;
+  }
+  // Each missing folder of the path, from the top.
+  for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+    const std::string part = slash == std::string::npos ? dir : dir.substr(0, slash);
+    if (!part.empty() && ::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+      Error(dir + ": " + platform::ErrorText(errno));
+      return false;
+    }
+    if (slash == std::string::npos) break;
+  }
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    Error(dir + ": " + platform::ErrorText(ENOTDIR));
+    return false;
+  }
+  return true;
+}
+
+std::string Absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  std::string cwd(4096, '\0');
+  while (!::getcwd(cwd.data(), cwd.size())) {
+    if (errno != ERANGE) return path;
+    cwd.resize(cwd.size() * 2);
+  }
+  cwd.resize(std::strlen(cwd.c_str()));
+  if (path.empty() || path == ".") return cwd;
+  return cwd + (cwd.back() == '/' ? "" : "/") + path;
+}
+
+bool LoadDatabase() {
+  if (sorn::EnsureDatabaseLoaded()) return true;
+  Error("the instruction database could not be loaded (" + sorn::DefaultDatabasePath() + ")");
+  return false;
+}
+
+HCpuDefinition* FindCpu(const std::string& command, const std::string& name) {
+  if (name.empty()) {
+    UsageError(command, "no --cpu given (logicc cpus lists the CPU definitions)");
+    return nullptr;
+  }
+  if (!LoadDatabase()) return nullptr;
+  HCpuDefinition* cpu = SornGetCpuDefinition(name.c_str());
+  if (!cpu) {
+    for (HCpuDefinition* c : SornAllCpuDefinitions())
+      if (Upper(c->GetName().GetString()) == Upper(name)) cpu = c;
+  }
+  if (!cpu) {
+    UsageError(command, "--cpu: unknown CPU definition '" + name +
+                            "' (logicc cpus lists the CPU definitions)");
+    return nullptr;
+  }
+  if (!cpu->GetInstructionSet()) {
+    Error("CPU '" + name + "' names an instruction set that is not loaded");
+    return nullptr;
+  }
+  return cpu;
+}
+
+int Finish(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const int error = errno ? errno : EIO;
+    Error("standard output: " + platform::ErrorText(error));
+    return status == kExitOk || status == kExitRefused ? kExitUsage : status;
+  }
+  return status;
+}
+
+Console::Console()
+    : previous_(sorn::SetConsoleSink([this](const std::string& text, int tab, int code) {
+        lines_.push_back({text, tab, code});
+        where_.push_back(locator_ ? locator_() : std::string());
+      })) {
+  logic_compiler::SetDebugSink([this](const std::string& text) {
+    if (debug_.empty() && locator_) debugWhere_ = locator_();
+    debug_.push_back(text);
+  });
+}
+
+Console::~Console() {
+  sorn::SetConsoleSink(previous_);
+  logic_compiler::SetDebugSink(nullptr);
+}
+
+bool Console::Numbered() const {
+  for (const auto& l : lines_)
+    if (l.code >= 0) return true;
+  return false;
+}
+
+bool Console::Refused() const {
+  return Numbered() ||
+         (!lines_.empty() && debug_.empty() && EBin_ErrorReporter::iNumberOfErrors > 0);
+}
+
+void Console::Show(const std::string& what, bool failed) const {
+  const bool unnumberedErrors = failed && !Numbered() && Refused();
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const auto& l = lines_[i];
+    const std::string& at = where_[i].empty() ? what : where_[i];
+    if (!failed)
+      std::printf("%s\n", l.text.c_str());
+    else if (l.code >= 0)
+      std::fprintf(stderr, "%s: error %d: %s\n", at.c_str(), l.code, l.text.c_str());
+    else
+      std::fprintf(stderr, "%s: %s%s\n", at.c_str(), unnumberedErrors ? "error: " : "",
+                   l.text.c_str());
+  }
+  if (g_verbose)
+    for (const auto& d : debug_) std::fprintf(stderr, "%s: debug: %s\n", what.c_str(), d.c_str());
+}
+
+}  // namespace logicc

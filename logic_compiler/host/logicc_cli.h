@@ -1,0 +1,134 @@
+// logicc_cli.h - what every logicc subcommand shares: option parsing
+// (getopt_long), diagnostics on standard error, bounded reading of inputs,
+// the output checks made before anything is written, and the end-of-run
+// check of standard output.
+// Layer: host (logic_compiler/host).
+//
+// Diagnostics:
+//   FILE:LINE:COL: error: text        a mistake in a text the user wrote
+//   FILE: error N: text               a numbered error of the library
+//   logicc: error: FILE: reason       a file that cannot be read or written
+//   logicc: error: what               a usage mistake (exit 2)
+// Exit status: 0 done, 1 the input was refused, 2 usage, unreadable input,
+// an output that cannot be written or an internal failure.
+#pragma once
+
+#include <getopt.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sorn/instructionset.h"
+#include "sorn/sorn.h"
+
+namespace logicc {
+
+inline constexpr int kExitOk = 0, kExitRefused = 1, kExitUsage = 2;
+
+// --verbose: the library's internal-error reports are shown.
+extern bool g_verbose;
+
+// "logicc: error: text" on standard error.
+void Error(const std::string& text);
+// "logicc: warning: text" on standard error.
+void Warning(const std::string& text);
+// A usage mistake of `command`: the text, a pointer to --help; exit 2.
+int UsageError(const std::string& command, const std::string& text);
+// A file that cannot be read or written: "logicc: error: FILE: reason"; exit 2.
+int FileError(const std::string& path, const std::string& reason);
+
+// One subcommand's options: getopt_long's table (without --help, which
+// every subcommand takes) and the handler of each option found (its
+// val and argument); a false return ends parsing as a usage error (the
+// handler has said why). Words that are no options land in words.
+struct CommandLine {
+  const char* command;  // "compile", ...
+  const char* usage;    // printed for --help, on standard output
+  std::vector<option> options;
+  std::function<bool(int id, const char* arg)> handle;
+};
+// The options most commands share: --cpu NAME, -o/--output X, --keep-refs.
+struct CommonOptions {
+  std::string cpu, out;
+  bool keepRefs = false;
+};
+std::vector<option> CommonOptionTable(bool keepRefs);
+// True when id is one of the common options (stored in o).
+bool HandleCommonOption(int id, const char* arg, CommonOptions& o);
+
+// Parses argv[1..argc) (argv[0] is the command word); kExitOk after
+// --help (usage printed), kExitUsage after a mistake (said), -1 to go on.
+int Parse(const CommandLine& line, int argc, char** argv, std::vector<std::string>& words);
+
+// Reads a whole input of at most `limit` bytes: the size is checked before
+// reading (a file larger than the limit is refused unread), then read with
+// that bound; "-" reads standard input (also bounded). False with a reason
+// (the system's text, or "larger than N bytes").
+bool ReadInput(const std::string& path, std::size_t limit, std::string& bytes, std::string& reason);
+// The same check without reading: false (with the reason) for a path that
+// cannot be opened, is no regular file or is larger than `limit`.
+bool CheckInputSize(const std::string& path, std::size_t limit, std::string& reason);
+
+// Checks each output against every input before anything is written: an
+// output that is one of the inputs (same device and inode), or that exists
+// and is no regular file, is refused with a message; false then.
+bool CheckOutputs(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
+
+// The folder outputs go to: made when missing (with its parents); false
+// with a message when it cannot be made or is no folder.
+bool MakeOutputFolder(const std::string& dir);
+// An absolute form of a path (the current folder prepended to a relative
+// one), kept as bytes.
+std::string Absolute(const std::string& path);
+
+// The instruction database loaded (once); false after saying which file
+// could not be loaded.
+bool LoadDatabase();
+
+// Looks a CPU definition up by name (any case); says what is wrong (no
+// --cpu, an unknown name) and returns null.
+HCpuDefinition* FindCpu(const std::string& command, const std::string& name);
+
+// The host's end: standard output flushed and checked; a write that failed
+// (closed pipe, full disk) turns the status into kExitUsage with a message.
+int Finish(int status);
+
+// Console lines of the library gathered while a call runs (and, with
+// --verbose, the debug channel's internal-error reports).
+class Console {
+ public:
+  Console();
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+  const std::vector<sorn::ConsoleLine>& Lines() const { return lines_; }
+  bool Numbered() const;
+  // The library refused the input with an error of its own: a numbered one,
+  // or error lines without a number (and no internal-error report).
+  bool Refused() const;
+  // Where each coming line arose ("FILE:LINE:COL"), asked when it arrives;
+  // without a locator (or with an empty answer) Show's `what` stands.
+  void SetLocator(std::function<std::string()> locator) { locator_ = std::move(locator); }
+  // After success: the lines on standard output. After a failure: each on
+  // standard error as "WHERE: error N: text" (or "WHERE: text").
+  void Show(const std::string& what, bool failed) const;
+  // The debug channel's reports (printed with --verbose), and where the
+  // first of them arose (the locator's answer; empty when unknown).
+  const std::vector<std::string>& Debug() const { return debug_; }
+  const std::string& FirstDebugWhere() const { return debugWhere_; }
+
+ private:
+  std::vector<sorn::ConsoleLine> lines_;
+  std::vector<std::string> where_;
+  std::function<std::string()> locator_;
+  std::vector<std::string> debug_;
+  std::string debugWhere_;
+  sorn::ConsoleSink previous_;
+};
+
+// Case folding of the command line's and the block text's names.
+std::string Upper(std::string text);
+
+}  // namespace logicc

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs a build into a temporary prefix and runs the installed hosts on
+# the shipped examples from another folder, without PLC_DATA_DIR: each
+# host finds its library and data files relative to its own location.
+# Usage: install-test.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "${1:?usage: install-test.sh BUILD_DIR}" && pwd)
+top=$(cd "$(dirname "$0")/.." && pwd)
+prefix=$(mktemp -d)
+away=$(mktemp -d)
+trap 'rm -rf "$prefix" "$away"' EXIT
+unset PLC_DATA_DIR
+cmake --install "$build" --prefix "$prefix" > /dev/null
+for host in logicc pvrc motionc; do
+  test -x "$prefix/bin/$host" || { echo "install: bin/$host missing"; exit 1; }
+done
+cd "$away"
+# The installed logicc reads the installed database, not the build's.
+read -r first < <("$prefix/bin/logicc" cpus)
+case "$first" in
+  "# $prefix/"*) ;;
+  *) echo "install: logicc reads $first, not the installed database"; exit 1 ;;
+esac
+"$prefix/bin/logicc" --version
+"$prefix/bin/logicc" compile --cpu MOX-1L -o "$away/out" "$top/examples/logic_compiler/ld_rungs.blk" 2>&1 |
+  tee "$away/compile.log"
+if grep -q "language file" "$away/compile.log"; then exit 1; fi
+bash "$top/scripts/run-examples.sh" "$prefix" > "$away/examples.log" 2>&1 || {
+  cat "$away/examples.log"
+  exit 1
+}
+echo "install: the installed hosts ran every example"

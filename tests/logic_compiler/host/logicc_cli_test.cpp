@@ -1,0 +1,429 @@
+// logicc_cli_test.cpp - the logicc host run as a user runs it: the
+// command-line convention, outputs that are inputs or no regular files,
+// concurrent compiles of one block, runs that fail half-way (a file-size
+// limit stands for a full disk), bounded reading, a standard output that
+// cannot be written, the project archive's messages, and the user's
+// mistakes named where they are.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "host/logicc_run.h"
+
+namespace {
+
+using logicc_test::Folder;
+using logicc_test::Logicc;
+using logicc_test::Outcome;
+using logicc_test::RunOptions;
+using logicc_test::Slurp;
+using logicc_test::Spit;
+
+const std::string kLadder =
+    "block CONVEYOR main ld\n"
+    "rung\n"
+    "  LD %I1\n"
+    "  AND %I2\n"
+    "  ANDN %M9\n"
+    "  ST %Q1\n"
+    "rung\n"
+    "  LD %Q1\n"
+    "  ADD %R1 %R2 -> %R3\n";
+
+std::string Source() { return PLC_SOURCE_DIR; }
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(LogiccCli, HelpVersionAndUsageMistakes) {
+  Folder f;
+  const Outcome help = Logicc(f, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char* command : {"compile", "format", "decompile", "compile-c", "rung", "zipsum",
+                              "matrix", "walk", "vesk-pdt", "vesk-ext", "cpus"}) {
+    EXPECT_TRUE(Has(help.out, std::string("  ") + command + " ")) << command;
+    const Outcome sub = Logicc(f, {command, "--help"});
+    EXPECT_EQ(sub.status, 0) << command;
+    EXPECT_TRUE(Has(sub.out, std::string("usage: logicc ") + command)) << command;
+    EXPECT_EQ(sub.err, "") << command;
+  }
+  const Outcome version = Logicc(f, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("logicc ") + PLC_VERSION_TEXT + "\n");
+
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } mistakes[] = {
+      {{"frob"}, "logicc: error: unknown command 'frob'"},
+      {{"--frob"}, "logicc: error: unknown option '--frob'"},
+      {{"compile", "--frob", "x.blk"}, "logicc: error: unknown option '--frob'"},
+      {{"compile", "-q", "x.blk"}, "logicc: error: unknown option '-q'"},
+      {{"compile", "x.blk"},
+       "logicc: error: no --cpu given (logicc cpus lists the CPU definitions)"},
+      {{"compile", "--cpu=NOSUCH", "x.blk"},
+       "logicc: error: --cpu: unknown CPU definition 'NOSUCH'"},
+      {{"compile", "--cpu"}, "logicc: error: option '--cpu' needs a value"},
+      {{"compile", "--cpu", "MOX-1L", "--type=5", "x.blk"}, "--type takes 0, 2 or 3, not '5'"},
+      {{"zipsum", "--read", "--list", "a.zip"}, "--read and --list exclude each other"},
+      {{"rung", "--cpu", "MOX-1L", "x.blk", "0"}, "'0' is not a rung number"},
+  };
+  for (const auto& c : mistakes) {
+    const Outcome r = Logicc(f, c.args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_TRUE(Has(r.err, c.message)) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  // The CPU definitions listed, and found in any case.
+  const Outcome cpus = Logicc(f, {"cpus"});
+  EXPECT_EQ(cpus.status, 0);
+  EXPECT_TRUE(Has(cpus.out, "MOX-1L ")) << cpus.out;
+  EXPECT_TRUE(Has(cpus.out, "KVTC2-R1L ")) << cpus.out;
+}
+
+// "-" reads standard input; "-o -" writes standard output and never a file
+// named "-"; "--" ends the options.
+TEST(LogiccCli, StandardStreams) {
+  Folder f;
+  Spit(f / "c.blk", kLadder);
+  const Outcome formatted = Logicc(f, {"format", "--cpu", "MOX-1L", "c.blk"});
+  ASSERT_EQ(formatted.status, 0) << formatted.err;
+  const Outcome piped = Logicc(f, {"format", "--cpu", "mox-1l", "-o", "-", "-"}, {kLadder});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, formatted.out);
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "--", "c.blk"}).status, 0);
+  const Outcome text = Logicc(f, {"decompile", "--cpu", "MOX-1L", "-o", "-", "CONVEYOR.pdt"});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_TRUE(Has(text.out, "block CONVEYOR main ld"));
+  EXPECT_FALSE(std::filesystem::exists(f / "-"));
+  const Outcome compiled = Logicc(f, {"compile", "--cpu", "MOX-1L", "-o", "in", "-"}, {kLadder});
+  EXPECT_EQ(compiled.status, 0) << compiled.err;
+  EXPECT_EQ(Slurp(f / "in/CONVEYOR.pdt"), Slurp(f / "CONVEYOR.pdt"));
+}
+
+// An output that is one of the inputs (the same file under any name), or
+// that exists and is no regular file, is refused before anything is
+// written: the input and the node stay as they were.
+TEST(LogiccCli, AnOutputIsNeverAnInputNorANode) {
+  Folder f;
+  Spit(f / "c.blk", kLadder);
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "c.blk"}).status, 0);
+  const std::string pdt = Slurp(f / "CONVEYOR.pdt");
+  Spit(f / "m.txt", Slurp(Source() + "/examples/logic_compiler/matrix_rungs.txt"));
+  std::filesystem::create_directory(f / "lad");
+  Spit(f / "lad/CONVEYOR.pdt", kLadder);  // a block text named as its own block file
+  Spit(f / "IMG.pdt", Slurp(Source() + "/examples/logic_compiler/motor_ctl.exe"));
+  std::filesystem::create_symlink("c.blk", f / "alias.blk");
+  ASSERT_EQ(::mkfifo((f / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(f / "dir.txt");
+
+  struct Case {
+    std::vector<std::string> args;
+    const char* input;  // the file that must stay as it was
+  } cases[] = {
+      {{"decompile", "--cpu", "MOX-1L", "-o", "CONVEYOR.pdt", "CONVEYOR.pdt"}, "CONVEYOR.pdt"},
+      {{"matrix", "m.txt", "m.txt"}, "m.txt"},
+      {{"format", "--cpu", "MOX-1L", "-o", "alias.blk", "c.blk"}, "c.blk"},
+      {{"compile", "--cpu", "MOX-1L", "lad/CONVEYOR.pdt"}, "lad/CONVEYOR.pdt"},
+      {{"compile-c", "--cpu", "MOX-1L", "IMG", "IMG.pdt"}, "IMG.pdt"},
+      {{"decompile", "--cpu", "MOX-1L", "-o", "fifo", "CONVEYOR.pdt"}, "CONVEYOR.pdt"},
+      {{"format", "--cpu", "MOX-1L", "-o", "dir.txt", "c.blk"}, "c.blk"},
+      {{"matrix", "m.txt", "fifo"}, "m.txt"},
+  };
+  for (const auto& c : cases) {
+    const std::string before = Slurp(f / c.input);
+    const Outcome r = Logicc(f, c.args);
+    EXPECT_EQ(r.status, 2) << c.args[0] << " " << c.args.back() << "\n" << r.err;
+    EXPECT_TRUE(Has(r.err, "nothing written")) << r.err;
+    EXPECT_EQ(Slurp(f / c.input), before) << c.input;
+  }
+  struct stat st;
+  ASSERT_EQ(::stat((f / "fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(std::filesystem::is_directory(f / "dir.txt"));
+  EXPECT_EQ(Slurp(f / "CONVEYOR.pdt"), pdt);
+}
+
+// Eight compiles of one block at once, a fixed number of rounds: every
+// round ends with the whole block file and rung map, and no temporary.
+TEST(LogiccCli, ConcurrentCompilesOfOneBlockNeverMixOrLoseAFile) {
+  Folder f;
+  Spit(f / "c.blk", kLadder);
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "-o", "ref", "c.blk"}).status, 0);
+  const std::string pdt = Slurp(f / "ref/CONVEYOR.pdt"), nob = Slurp(f / "ref/CONVEYOR.nob");
+  ASSERT_FALSE(nob.empty());
+  constexpr int kRounds = 12, kRuns = 8;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<pid_t> pids;
+    for (int i = 0; i < kRuns; ++i)
+      pids.push_back(logicc_test::Start(f, {"compile", "--cpu", "MOX-1L", "c.blk"}, {},
+                                        "c" + std::to_string(i)));
+    for (int i = 0; i < kRuns; ++i)
+      EXPECT_EQ(
+          logicc_test::Finish(f, pids[static_cast<std::size_t>(i)], "c" + std::to_string(i)).status,
+          0);
+    ASSERT_EQ(Slurp(f / "CONVEYOR.pdt"), pdt) << "round " << round;
+    ASSERT_EQ(Slurp(f / "CONVEYOR.nob"), nob) << "round " << round;
+    ASSERT_EQ(f.Names(),
+              (std::vector<std::string>{"CONVEYOR.nob", "CONVEYOR.pdt", "c.blk", "ref"}));
+  }
+}
+
+// A run that cannot finish leaves what was there: a file-size limit (as a
+// full disk) is reported with the file and the system's reason, and no
+// partial file or temporary is left under any name.
+TEST(LogiccCli, ARunThatCannotWriteLeavesTheOldFilesAndSaysWhy) {
+  Folder f;
+  Spit(f / "c.blk", kLadder);
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "c.blk"}).status, 0);
+  const std::string pdt = Slurp(f / "CONVEYOR.pdt");
+  Spit(f / "c.blk", kLadder + "  ST %Q7\n");
+  const Outcome full = Logicc(f, {"compile", "--cpu", "MOX-1L", "c.blk"}, {"", 100});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_TRUE(Has(full.err, "error 8274: Unable to write the block file.")) << full.err;
+  EXPECT_TRUE(Has(full.err, "CONVEYOR.pdt: File too large")) << full.err;
+  EXPECT_FALSE(Has(full.err, "internal error"));
+  EXPECT_EQ(Slurp(f / "CONVEYOR.pdt"), pdt);
+  // The refused compile removes the rung map it no longer vouches for
+  // (the compile's failure road does so); the single-rung recompile then
+  // says what is missing.
+  EXPECT_EQ(f.Names(), (std::vector<std::string>{"CONVEYOR.pdt", "c.blk"}));
+  const Outcome rung = Logicc(f, {"rung", "--cpu", "MOX-1L", "c.blk", "1"});
+  EXPECT_EQ(rung.status, 2);
+  EXPECT_TRUE(Has(rung.err, "CONVEYOR.nob: no such file (compile the whole block first)"))
+      << rung.err;
+
+  // The matrix harness's block: no partial output.
+  Spit(f / "m.txt", Slurp(Source() + "/examples/logic_compiler/matrix_rungs.txt"));
+  const Outcome matrix = Logicc(f, {"matrix", "m.txt", "out.blk"}, {"", 64});
+  EXPECT_NE(matrix.status, 0);
+  EXPECT_TRUE(Has(matrix.err, "out.blk: File too large")) << matrix.err;
+  EXPECT_FALSE(std::filesystem::exists(f / "out.blk"));
+  EXPECT_EQ(f.Names(), (std::vector<std::string>{"CONVEYOR.pdt", "c.blk", "m.txt"}));
+
+  // An external C block that cannot be written: the block file is named
+  // with the system's reason, never the image header.
+  const Outcome c = Logicc(f,
+                           {"compile-c", "--cpu", "MOX-1L", "-o", "ext", "MOTOR",
+                            Source() + "/examples/logic_compiler/motor_ctl.exe"},
+                           {"", 200});
+  EXPECT_EQ(c.status, 1);
+  EXPECT_TRUE(Has(c.err, "MOTOR.pdt: File too large")) << c.err;
+  EXPECT_FALSE(Has(c.err, "image header"));
+  EXPECT_TRUE(std::filesystem::is_empty(f / "ext"));
+}
+
+// Inputs with a limit are measured before they are read: a huge file and
+// an endless standard input are refused at once.
+TEST(LogiccCli, ReadingIsBoundedBeforeItStarts) {
+  Folder f;
+  { std::ofstream big(f / "big.txt"); }
+  std::filesystem::resize_file(f / "big.txt", std::uintmax_t{1} << 30);  // sparse
+  const Outcome walk = Logicc(f, {"walk", "big.txt"});
+  EXPECT_EQ(walk.status, 2);
+  EXPECT_TRUE(Has(walk.err, "logicc: error: big.txt: larger than 4194304 bytes")) << walk.err;
+  const Outcome piped = Logicc(f, {"walk", "-"}, {std::string((4u << 20) + 1, '|')});
+  EXPECT_EQ(piped.status, 2);
+  EXPECT_TRUE(Has(piped.err, "<stdin>: larger than 4194304 bytes")) << piped.err;
+  const Outcome compile = Logicc(f, {"compile", "--cpu", "MOX-1L", "big.txt"});
+  EXPECT_EQ(compile.status, 2);
+  EXPECT_TRUE(Has(compile.err, "big.txt: larger than")) << compile.err;
+  const Outcome missing = Logicc(f, {"walk", "missing.txt"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_TRUE(Has(missing.err, "logicc: error: missing.txt: No such file or directory"));
+}
+
+// Standard output nobody reads: the product is lost, and the exit status
+// and a message say so.
+TEST(LogiccCli, AStandardOutputThatCannotBeWrittenFailsTheRun) {
+  Folder f;
+  Spit(f / "c.blk", kLadder);
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "c.blk"}).status, 0);
+  Spit(f / "w.txt", Slurp(Source() + "/examples/logic_compiler/walk_rungs.txt"));
+  Spit(f / "p.zip", Slurp(Source() + "/examples/logic_compiler/project.zip"));
+  const std::vector<std::vector<std::string>> runs = {
+      {"decompile", "--cpu", "MOX-1L", "CONVEYOR.pdt"},
+      {"format", "--cpu", "MOX-1L", "c.blk"},
+      {"walk", "w.txt"},
+      {"zipsum", "--list", "p.zip"},
+      {"cpus"},
+  };
+  for (const auto& args : runs) {
+    RunOptions closed;
+    closed.closedStdout = true;
+    const Outcome r = Logicc(f, args, closed);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_TRUE(Has(r.err, "logicc: error: standard output: Broken pipe")) << args[0] << r.err;
+  }
+}
+
+// zipsum names what it found; a refused or failed stamp leaves the
+// archive as it was.
+TEST(LogiccCli, ZipsumNamesEachProblem) {
+  Folder f;
+  const std::string good = Slurp(Source() + "/examples/logic_compiler/project.zip");
+  Spit(f / "p.zip", good);
+  Spit(f / "cut.zip", good.substr(0, 600));
+  const Outcome missing = Logicc(f, {"zipsum", "none.zip"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_TRUE(Has(missing.err, "logicc: error: none.zip: No such file or directory"));
+  const Outcome unstamped = Logicc(f, {"zipsum", "--read", "p.zip"});
+  EXPECT_EQ(unstamped.status, 1);
+  EXPECT_TRUE(Has(unstamped.err, "p.zip: not stamped")) << unstamped.err;
+  const Outcome cut = Logicc(f, {"zipsum", "cut.zip"});
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_TRUE(Has(cut.err, "cut.zip: cut off")) << cut.err;
+  // A full disk: the archive's name and the reason, and the old archive.
+  const Outcome full = Logicc(f, {"zipsum", "p.zip"}, {"", 512});
+  EXPECT_EQ(full.status, 2);
+  EXPECT_TRUE(Has(full.err, "p.zip: File too large")) << full.err;
+  EXPECT_FALSE(Has(full.err, "not an archive"));
+  EXPECT_EQ(Slurp(f / "p.zip"), good);
+  const Outcome stamped = Logicc(f, {"zipsum", "p.zip"});
+  ASSERT_EQ(stamped.status, 0) << stamped.err;
+  const Outcome again = Logicc(f, {"zipsum", "p.zip"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_TRUE(Has(again.err, "p.zip: already stamped")) << again.err;
+  EXPECT_EQ(f.Names(), (std::vector<std::string>{"cut.zip", "p.zip"}));
+}
+
+// A user's mistake is named with the file, the line and the column, and
+// the reason; never as an internal error.
+TEST(LogiccCli, EveryMistakeIsNamedWhereItIs) {
+  Folder f;
+  struct Case {
+    const char* text;
+    std::vector<std::string> extra;  // more arguments
+    int status;
+    const char* message;
+  } cases[] = {
+      {"block B main ld\nrung\n  LD %R1\n  ST %Q1\n",
+       {},
+       1,
+       "b.blk:3:3: error: The reference %R1 is a register: this instruction takes a bit"},
+      {"block B main ld\nrung\n  LD %I1\n  hint 0 6\n  ST %Q1\n",
+       {},
+       1,
+       "b.blk:4:3: error: the compiler refused this hint"},
+      {"block B main ld\nrung\n  LD %M2001\n  ST %I600\n",
+       {"--cpu", "KVTC2-R1L"},
+       1,
+       "b.blk:3:3: error: The reference %M2001 lies past the end of its memory area (%M holds "
+       "1024 bits)."},
+      {"block B main ld\nrung\n  LD %I1 # a comment\n  ST %QQ1\n",
+       {},
+       2,
+       "b.blk:4:6: error: operand 1 '%QQ1': unknown memory area '%QQ'"},
+      {"block B main ld\nrung\n  LD %I1\n  DO_IO %AI1 %AI4 %R1\n",
+       {"--type", "3"},
+       1,
+       "b.blk:4:3: error 8286: Program Check should have caught the use of invalid Instruction in "
+       "LD Block being converted."},
+  };
+  for (const auto& c : cases) {
+    Spit(f / "b.blk", c.text);
+    std::vector<std::string> args = {"compile"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    if (c.extra.empty() || c.extra[0] != "--cpu") {
+      args.push_back("--cpu");
+      args.push_back("MOX-1L");
+    }
+    args.push_back("b.blk");
+    const Outcome r = Logicc(f, args);
+    EXPECT_EQ(r.status, c.status) << c.text << r.err;
+    EXPECT_TRUE(Has(r.err, c.message)) << r.err;
+    EXPECT_FALSE(Has(r.err, "internal error")) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(f / "B.pdt"));
+  }
+  // Recompiling a rung the block does not have.
+  Spit(f / "b.blk", "block B main ld\nrung\n  LD %I1\n  ST %Q1\nrung\n  LD %I2\n  ST %Q2\n");
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "b.blk"}).status, 0);
+  const Outcome rung = Logicc(f, {"rung", "--cpu", "MOX-1L", "b.blk", "7"});
+  EXPECT_EQ(rung.status, 1);
+  EXPECT_TRUE(Has(rung.err, "b.blk: error: rung 7: the block has 2 rungs")) << rung.err;
+  // The newer family's description: its line, in the same form.
+  Spit(f / "bad.txt", "name X\nfrob\n");
+  const Outcome vesk = Logicc(f, {"vesk-pdt", "bad.txt"});
+  EXPECT_EQ(vesk.status, 2);
+  EXPECT_TRUE(Has(vesk.err, "bad.txt:2: error: unknown item 'frob'")) << vesk.err;
+  // --verbose shows the library's own report of a failure.
+  Spit(f / "h.blk", "block H main ld\nrung\n  LD %I1\n  hint 0 6\n");
+  const Outcome verbose = Logicc(f, {"--verbose", "compile", "--cpu", "MOX-1L", "h.blk"});
+  EXPECT_TRUE(Has(verbose.err, "h.blk: debug: Internal compiler error at line")) << verbose.err;
+}
+
+// Mnemonics, keywords and CPU names in any case; a comment after code.
+TEST(LogiccCli, AnyCaseAndTrailingComments) {
+  Folder f;
+  Spit(f / "a.blk", kLadder);
+  Spit(f / "b.blk",
+       "BLOCK CONVEYOR Main LD  # the conveyor\n"
+       "Rung\n"
+       "  ld %i1     # start\n"
+       "  and %I2\n"
+       "  andn %m9\n"
+       "  st %q1\n"
+       "RUNG\n"
+       "  LD %Q1\n"
+       "  add %r1 %r2 -> %r3   # 16#FF stays a comment\n");
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "-o", "a", "a.blk"}).status, 0);
+  const Outcome b = Logicc(f, {"compile", "--cpu", "mox-1l", "-o", "b", "b.blk"});
+  ASSERT_EQ(b.status, 0) << b.err;
+  EXPECT_EQ(Slurp(f / "a/CONVEYOR.pdt"), Slurp(f / "b/CONVEYOR.pdt"));
+}
+
+// Output folders: -o makes a missing folder; vesk-pdt takes a one-word
+// relative folder; two inputs that declare one block are refused before
+// anything is written.
+TEST(LogiccCli, OutputFoldersAndOneBlockDeclaredTwice) {
+  Folder f;
+  Spit(f / "a.blk", kLadder);
+  Spit(f / "b.blk", kLadder);
+  const Outcome twice =
+      Logicc(f, {"compile", "--cpu", "MOX-1L", "-o", "new/dir", "a.blk", "b.blk"});
+  EXPECT_EQ(twice.status, 2);
+  EXPECT_TRUE(Has(twice.err, "b.blk: block CONVEYOR is also declared by a.blk")) << twice.err;
+  EXPECT_FALSE(std::filesystem::exists(f / "new"));
+  const Outcome made = Logicc(f, {"compile", "--cpu", "MOX-1L", "-o", "new/dir", "a.blk"});
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_TRUE(std::filesystem::exists(f / "new/dir/CONVEYOR.pdt"));
+
+  const std::string vesk = Source() + "/examples/logic_compiler/vesk/";
+  for (const auto& e : std::filesystem::directory_iterator(vesk))
+    std::filesystem::copy(e.path(), f / e.path().filename().string());
+  const Outcome pdt = Logicc(f, {"vesk-pdt", "-o", "out", "mixer.txt", "mixer.il"});
+  EXPECT_EQ(pdt.status, 0) << pdt.err;
+  ASSERT_TRUE(std::filesystem::exists(f / "out/logic/LDPROG1/Mixer/Mixer.pdt")) << pdt.out;
+  // The block's IL given under the name of the block file it makes.
+  std::filesystem::copy(f / "mixer.il", f / "out/logic/LDPROG1/Mixer/Mixer.lnk",
+                        std::filesystem::copy_options::overwrite_existing);
+  const std::string il = Slurp(f / "out/logic/LDPROG1/Mixer/Mixer.lnk");
+  const Outcome own =
+      Logicc(f, {"vesk-pdt", "-o", "out", "mixer.txt", "out/logic/LDPROG1/Mixer/Mixer.lnk"});
+  EXPECT_EQ(own.status, 2);
+  EXPECT_TRUE(Has(own.err, "is also an input of this run")) << own.err;
+  EXPECT_EQ(Slurp(f / "out/logic/LDPROG1/Mixer/Mixer.lnk"), il);
+}
+
+// A failed block among several: no block file of the run is renamed into
+// place, and the earlier ones stay as they were.
+TEST(LogiccCli, AFailedBlockLeavesEveryOutputOfTheRunAsItWas) {
+  Folder f;
+  Spit(f / "a.blk", kLadder);
+  Spit(f / "b.blk", "block OTHER main ld\nrung\n  LD %I1\n  ST %Q1\n");
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "a.blk", "b.blk"}).status, 0);
+  const std::string a = Slurp(f / "CONVEYOR.pdt"), b = Slurp(f / "OTHER.pdt");
+  Spit(f / "a.blk", kLadder + "  ST %Q9\n");
+  Spit(f / "b.blk", "block OTHER main ld\nrung\n  LD %R1\n  ST %Q1\n");
+  const Outcome r = Logicc(f, {"compile", "--cpu", "MOX-1L", "a.blk", "b.blk"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Slurp(f / "CONVEYOR.pdt"), a);
+  EXPECT_EQ(Slurp(f / "OTHER.pdt"), b);
+  EXPECT_TRUE(std::filesystem::exists(f / "CONVEYOR.nob"));
+}
+
+}  // namespace
