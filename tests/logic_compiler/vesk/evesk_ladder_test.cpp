@@ -218,8 +218,12 @@ TEST_F(Ladder, RandomMatricesEndInErrorsOrABlock) {
     coord_.errorCount = 0;
     bool ok = true, write = true;
     CompileLadder(text.c_str(), &ok, &write);
-    if (!ErrorCodes().empty()) EXPECT_FALSE(FilesWritten()) << text;
-    if (write) EXPECT_TRUE(FilesWritten()) << text;
+    if (!ErrorCodes().empty()) {
+      EXPECT_FALSE(FilesWritten()) << text;
+    }
+    if (write) {
+      EXPECT_TRUE(FilesWritten()) << text;
+    }
   }
 }
 
