@@ -85,6 +85,13 @@ int ELadderFunctionHead::Create(HInstructionDefinition* definition) {
   definition_ = definition;
   const BoxShape s = ShapeOf(definition);
   height_ = std::max(s.nData, s.nOut > 0 ? s.nOut + s.firstOut - 1 : 0);
+  // The length constant of the box is checked as its length input.
+  const int lengthInput = definition ? definition->GetZeroBasedIndexOfInputLengthOperand() : -1;
+  if (lengthInput >= 0 && definition->GetInputOperandDetails(lengthInput)) {
+    SpecialDeclInfo info;
+    info.second = definition->GetInputOperandDetails(lengthInput);
+    SetSpecialDeclInfo(info);
+  }
   return 1;
 }
 

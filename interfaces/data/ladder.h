@@ -279,6 +279,7 @@ class ELadderDataInitFunctionHead : public ELadderFunctionHead {
  public:
   int Create(HInstructionDefinition* definition) override;
   HDataInit* GetBuffer() { return &buffer_; }
+  const HDataInit* GetBuffer() const { return &buffer_; }
 
  private:
   HDataInit buffer_;

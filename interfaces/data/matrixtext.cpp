@@ -424,7 +424,9 @@ class Reader {
     bool haveOperand = false, haveLength = false;
     for (std::size_t i = next; i < args.size(); ++i) {
       const std::string& a = args[i];
-      if (!a.empty() && a[0] == '#') {
+      if (code == "BD" && !a.empty() && (a[0] == '=' || a[0] == '$')) {
+        if (!DataInitTable(a, static_cast<ELadderDataInitFunctionHead*>(head))) return false;
+      } else if (!a.empty() && a[0] == '#') {
         if (haveLength) return Fail("a box has one length");
         ELadderConstant constant;
         if (!Constant(a, constant)) return false;
@@ -440,6 +442,32 @@ class Reader {
         haveOperand = true;
       }
     }
+    return true;
+  }
+
+  // The table of a data-initialisation box: "=V,V,..." numbers (each a
+  // 64-bit integer), "$TEXT" characters.
+  bool DataInitTable(const std::string& text, ELadderDataInitFunctionHead* head) {
+    HDataInit* buffer = head->GetBuffer();
+    if (buffer->GetRecord()) return Fail("a data-initialisation box has one table");
+    if (text[0] == '$') {
+      if (text.size() - 1 > kMaxDataInitChars) return Fail("the text of the table is too long");
+      auto record = std::make_unique<_HDATAINITASCII>();
+      record->text = text.substr(1).c_str();
+      record->length = static_cast<WORD>(text.size() - 1);
+      buffer->SetRecord(std::move(record));
+      return true;
+    }
+    auto record = std::make_unique<_HDATAINITNUMERIC>();
+    if (text.size() > 1) {
+      for (const std::string& item : Split(text.substr(1), ',')) {
+        long long v = 0;
+        if (!ParseInt(item, INT64_MIN, INT64_MAX, v)) return Fail("bad number \"" + item + "\" in the table");
+        if (record->values.size() >= kMaxDataInitValues) return Fail("too many numbers in the table");
+        record->values.push_back(v);
+      }
+    }
+    buffer->SetRecord(std::move(record));
     return true;
   }
 
@@ -677,6 +705,16 @@ std::string CellText(const ELadderElement& e, int column, const EVarDecDoc* vars
       }
     }
     if (head->GetLengthConstant()) code += ":" + ConstantText(*head->GetLengthConstant());
+    if (auto* init = dynamic_cast<const ELadderDataInitFunctionHead*>(head)) {
+      const HDataInitRecord* record = init->GetBuffer()->GetRecord();
+      if (auto* n = dynamic_cast<const _HDATAINITNUMERIC*>(record)) {
+        code += ":=";
+        for (std::size_t i = 0; i < n->values.size(); ++i)
+          code += (i ? "," : "") + std::to_string(n->values[i]);
+      } else if (auto* a = dynamic_cast<const _HDATAINITASCII*>(record)) {
+        code += ":$" + std::string(static_cast<const char*>(a->text));
+      }
+    }
   } else {
     for (const auto& sc : kSimpleCodes)
       if (sc.kind == kind) code = sc.code;

@@ -361,12 +361,19 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
       if (n > 1) {
         ProcessError(true, nullptr, TOLV_MULTIPLE_OPERANDS, row, column + 1, -1,
                      VESK_BLOCK_LADDER, nullptr);
+        flags &= ~1;
       } else {
         if (ok && (type == 1 || type == 2)) ok = updateCoilMap(head, row, column, id, area, offset, 1);
         return ok;
       }
     }
   }
+  // The walk goes on from the output later: up, right or down.
+  auto queueContinuation = [&]() {
+    const int direction = (flags & 2) ? 2 : (flags & 1) ? 1 : (flags & 4) ? 4 : 0;
+    m_pathStack.push_back(BranchPoint{row, column, direction, {}});
+    return true;
+  };
   EDataType t;
   int length = 0;
   CPoint cell{column + 1, row};
@@ -378,7 +385,7 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
       ProcessError(true, nullptr, TOLV_MORE_THAN_1_BIT_FLOW, row, column, -1, VESK_BLOCK_LADDER,
                    nullptr);
     }
-    return true;
+    return queueContinuation();
   }
   // A data-flow value produced here.
   VESK_DF_RECORD record;
@@ -420,5 +427,5 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
     WriteByteBuffer(ref, 6, false);
   }
   m_producedDataFlows.push_back(record);
-  return true;
+  return queueContinuation();
 }

@@ -198,6 +198,84 @@ TEST_F(Ladder, ABoxWithDataOperandsAndItsEno) {
                          {0x09, 0x08, 4, 0, 0, 0}, {0x07, 0x0D}, Q(1)}));
 }
 
+// Two boxes in a chain: the first ADD's output feeds the second ADD's
+// first input through the rung's data-flow area (slot 0 of selector 7).
+// The second box's EN waits on the branch stack (0x2F) while the walk
+// carries the value along the wire below, and comes back (0x30) when the
+// box is compiled.
+TEST_F(Ladder, ABoxChainPassesItsValueThroughTheDataFlowArea) {
+  bool ok = false, write = false;
+  CompileLadder(
+      "* C:%I1 B:ADD -     B:ADD Q:%Q1\n"
+      "| I:%R1 S/R   -     S/LR  O:%R5\n"
+      "| I:%R2 S     I:%R3 S\n",
+      &ok, &write);
+  EXPECT_EQ(ErrorCodes(), std::vector<long>{});
+  EXPECT_TRUE(ok && write);
+  const Bytes slot0{0x09, 0x07, 0, 0, 0, 0};
+  EXPECT_EQ(Body(), Cat({{0x01, 0x1C}, I(1),
+                         // first box: 20 bytes after its length field
+                         {0x3D, 0x01, 0x00, 0x14, 0x00, 0x06}, {0x09, 0x08, 0, 0, 0, 0},
+                         {0x09, 0x08, 2, 0, 0, 0}, slot0, {0x07},
+                         // second box: EN held and restored, the value in slot 0
+                         {0x2F, 0x30, 0x3D, 0x01, 0x00, 0x14, 0x00, 0x06}, slot0,
+                         {0x09, 0x08, 4, 0, 0, 0}, {0x09, 0x08, 8, 0, 0, 0}, {0x07, 0x0D},
+                         Q(1)}));
+}
+
+// A data-initialisation box writes its table as one 0x0A block (16-bit
+// length, the items) before its length constant and its output.
+TEST_F(Ladder, DataInitialisationTables) {
+  struct Case {
+    const char* what;
+    const char* text;
+    Bytes box;
+  };
+  const Case cases[] = {
+      {"numbers of two bytes", "* C:%I1 BD:DINITN:#3:=1,2,-3/L\n| . S/R O:%R7\n",
+       {0x3D, 0xFF, 0xFF, 0x13, 0x00, 0x06, 0x0A, 0x06, 0x00, 0x01, 0x00, 0x02, 0x00, 0xFD, 0xFF,
+        0x04, 0x03, 0x00, 0x09, 0x08, 0x0C, 0, 0, 0}},
+      {"text", "* C:%I1 BD:DINITA:#6:$HELLO/L\n| . S/R O:%R7\n",
+       {0x3D, 0xFF, 0xFF, 0x12, 0x00, 0x06, 0x0A, 0x05, 0x00, 'H', 'E', 'L', 'L', 'O', 0x04, 0x06,
+        0x00, 0x09, 0x08, 0x0C, 0, 0, 0}},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    UseBlock(("D" + std::to_string(number++)).c_str());
+    compiler_.reset();
+    bool ok = false, write = false;
+    CompileLadder(c.text, &ok, &write);
+    EXPECT_EQ(ErrorCodes(), std::vector<long>{}) << c.what;
+    EXPECT_TRUE(ok && write) << c.what;
+    EXPECT_EQ(Body(), Cat({{0x01, 0x1C}, I(1), c.box})) << c.what;
+  }
+}
+
+// A FOR loop: the FOR box (code 528) takes its three constant inputs and
+// a 0x05 placeholder that the ENDFOR rung patches with the code position
+// just after its six bytes; EXITFOR (540) and ENDFOR (539) are
+// function-call frames without operands.
+TEST_F(Ladder, AForLoopWithItsExitAndEnd) {
+  bool ok = false, write = false;
+  CompileLadder(
+      "* C:%I1 B:FOR\n"
+      "| I:#1  S\n"
+      "| I:#10 S\n"
+      "| I:#1  S\n"
+      "* C:%I2 Q:%Q1\n"
+      "* C:%I3 EXITFOR\n"
+      "* ENDFOR\n",
+      &ok, &write);
+  EXPECT_EQ(ErrorCodes(), std::vector<long>{});
+  EXPECT_TRUE(ok && write);
+  // Stream offsets count the block's start byte: the ENDFOR rung ends at 62.
+  EXPECT_EQ(Body(), Cat({{0x01, 0x1C}, I(1),
+                         {0x3A, 0x10, 0x02, 0x0E, 0x00, 0x04, 0x01, 0x00, 0x04, 0x0A, 0x00, 0x04,
+                          0x01, 0x00, 0x05, 62, 0, 0, 0},
+                         {0x01, 0x1C}, I(2), {0x0D}, Q(1), {0x01, 0x1C}, I(3),
+                         {0x3A, 0x1C, 0x02, 0x00, 0x00}, {0x01, 0x3A, 0x1B, 0x02, 0x00, 0x00}}));
+}
+
 // Drawn matrices of any shape end in numbered errors or a block, never in
 // a crash or a hang.
 TEST_F(Ladder, RandomMatricesEndInErrorsOrABlock) {
