@@ -64,6 +64,11 @@ TEST_F(Ladder, RungsCompileToTheirStackCode) {
       {"contact and coil kinds", "* C:%I1 CN:%I2 QN:%Q1\n* C:%I3 QS:%Q2\n* C:%I4 QR:%Q3\n",
        Cat({{0x01, 0x1C}, I(1), {0x1E}, I(2), {0x11}, Q(1), {0x01, 0x1C}, I(3), {0x13}, Q(2),
             {0x01, 0x1C}, I(4), {0x14}, Q(3)})},
+      // A function-call frame (codes 354 and 355): the length counts the
+      // operand in general form (reference type 0x08) and the closing 0x07.
+      {"transition contacts", "* CP:%I1 Q:%Q1\n* CM:%I2 Q:%Q2\n",
+       Cat({{0x01, 0x3A, 0x62, 0x01, 0x08, 0x00, 0x08}, I(1), {0x07, 0x0D}, Q(1),
+            {0x01, 0x3A, 0x63, 0x01, 0x08, 0x00, 0x08}, I(2), {0x07, 0x0D}, Q(2)})},
       {"MCR and ENDMCR", "* C:%I1 MCR:A\n* C:%I2 Q:%Q1\n* ENDMCR:A\n",
        Cat({{0x01, 0x1C}, I(1), {0x34, 0x01, 0x1C}, I(2), {0x0D}, Q(1), {0x01, 0x35}})},
       // The jump's offset runs from its 0x33 to the first byte after the
