@@ -113,6 +113,8 @@ struct BlockOpCode;
 // ---- records shared with the host ------------------------------------------
 
 // The host's record for one newer-family compile (fields in this order).
+class EBuildData;
+
 struct tagBuildCoordinatorVeskStruct {
   EVarDecDoc* pVarDecDoc = nullptr;
   EBlockIndexer* pBlockIndexer = nullptr;
@@ -125,6 +127,7 @@ struct tagBuildCoordinatorVeskStruct {
   int errorCount = 0;
   int warningCount = 0;
   bool downloadable = false;  // built as a downloadable block (DLB)
+  EBuildData* pBuildData = nullptr;  // the build's coil maps and transitions (null: none kept)
 };
 
 // Block types of EBasicProp::GetBlockType as the newer family sees them.

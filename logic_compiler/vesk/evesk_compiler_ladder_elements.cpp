@@ -2,6 +2,10 @@
 // rungs: their instruction bytes or call frames, their operands, the
 // transition reference of IEC transitions, and the host's coil records; a
 // contact standing on a junction hands it to the path code.
+#include <memory>
+#include <string>
+
+#include "data/builddata.h"
 #include "data/gmatrix.h"
 #include "data/ladder.h"
 #include "lumo/gfile.h"
@@ -9,11 +13,15 @@
 #include "sorn/instructionset.h"
 #include "sorn/sorn_vesk.h"
 #include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
 
 namespace {
 
 // The data type of a box input that a contact's right side does not feed.
 constexpr int kDataTypeNoFlow = 27;
+// Symbolic areas whose coils go to the symbolic output-reference map.
+constexpr std::uint32_t kAreaSymbolicNamed = 4096;
+constexpr std::uint32_t kAreaSymbolic = 0x40000000u;
 
 std::uint32_t StreamPosition(GFileReaderWriter* writer) {
   DWORD position = 0;
@@ -213,9 +221,7 @@ bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {
   int offset = -1;
   if (auto* declared = dynamic_cast<ELadderElementDeclared*>(element)) {
     result = processOperand(declared, frame, row, column, &area, &offset);
-    // The multiple-coil-use checking level of the stand-in settings is 0:
-    // neither coil map is fed (see updateCoilMap).
-    const int coilUseLevel = 0;
+    const int coilUseLevel = SornGetSettings()->GetMultipleCoilUseCheckingLevel();
     if (result && coilUseLevel != 0) {
       updateCoilConflictMap(declared, row, column, id == 17 ? 17 : id == 18 ? 18 : 3);
       result = updateCoilMap(element, row, column, id, area, offset, 1);
@@ -257,9 +263,90 @@ bool EVesk_Compiler::processTransitional(const char*, int row, int column) {
   return false;
 }
 
-bool EVesk_Compiler::updateCoilMap(ELadderElement*, int, int, int, MoxMemoryRangeEnum, int, int) {
-  // The stand-in host keeps no output-reference maps; nothing can fail.
+bool EVesk_Compiler::updateCoilMap(ELadderElement* element, int, int, int id,
+                                   MoxMemoryRangeEnum area, int offset, int count) {
+  EBuildData* build = m_coordinator ? m_coordinator->pBuildData : nullptr;
+  if (!build) return true;  // the host keeps no maps
+  const auto bits = static_cast<std::uint32_t>(area);
+  const bool symbolic = (bits & (kAreaSymbolicNamed | kAreaSymbolic)) != 0;
+  EOutputReferenceMap* map = area == MOX_M   ? &build->GetMOutputReferenceMap()
+                             : area == MOX_Q ? &build->GetQOutputReferenceMap()
+                             : symbolic      ? &build->GetSymbolicOutputReferenceMap()
+                                             : nullptr;
+  if (!map) return true;
+  std::unique_ptr<ECoilUsageData>& usage = (*map)[offset];
+  if (!usage) usage = std::make_unique<ECoilUsageData>();
+  if (id == 17)
+    usage->UseSetCoil();
+  else if (id == 18)
+    usage->UseResetCoil();
+  else
+    usage->UseOutput(count);
+  if (symbolic && !build->GetSYMCoilNameMap().count(offset)) {
+    auto* declared = dynamic_cast<ELadderElementDeclared*>(element);
+    const HVariableEntry* entry = declared ? VariableEntryOf(declared->GetDeclIndex()) : nullptr;
+    if (entry) build->GetSYMCoilNameMap()[offset] = entry->m_name;
+  }
   return true;
 }
 
-void EVesk_Compiler::updateCoilConflictMap(ELadderElementDeclared*, int, int, int) {}
+void EVesk_Compiler::updateCoilConflictMap(ELadderElementDeclared* element, int row, int column,
+                                           int coilKind) {
+  EBuildData* build = m_coordinator ? m_coordinator->pBuildData : nullptr;
+  if (!element || !build) return;
+  const HVARINDEX index = element->GetDeclIndex();
+  if (SornVarIndexIsPSBRef(index) || SornVarIndexIsExtended(index)) return;
+  const HVariableEntry* entry = VariableEntryOf(index);
+  if (!entry) return;
+  const int modifier = element->GetModifier().bitNumber;
+  std::string variable = entry->m_name.GetString();
+  if (SornVarIndexIsModifier(index) && modifier >= 0)
+    variable += ".X[" + std::to_string(modifier) + "]";
+  int offset = -1, bit = 0;
+  bool bitReferenced = false;
+  std::string display;
+  if (HVariableEntry::AreaLetters(entry->m_area)) {
+    // The reference address: a modifier makes it a bit of the word.
+    const int refBit = SornVarIndexIsModifier(index) && modifier >= 0 ? modifier : entry->m_bit;
+    display = HVariableEntry::AddressText(entry->m_area, entry->m_offset, refBit).GetString();
+    offset = static_cast<int>(entry->m_offset);
+    if (refBit >= 0) {
+      const std::size_t dot = display.rfind('.');
+      if (dot != std::string::npos) display.erase(dot);
+      bit = refBit;
+      bitReferenced = true;
+    }
+  } else {
+    display = entry->m_name.GetString();
+  }
+  _OperandProxy value{};
+  _OperandProxy* proxy = &value;
+  if (!m_matrixWalker || !m_matrixWalker->GetOperandProxyForOperand(element, proxy)) return;
+  if (proxy->area == 0 && m_symbolics) m_symbolics->FillOperandProxy(entry, proxy);
+  if (offset == -1) offset = static_cast<int>(proxy->Reference());
+  const auto area = static_cast<std::uint32_t>(proxy->area);
+  const bool symbolic = (area & 0xC0003000u) != 0;
+  if (symbolic) {
+    // A subscript without a digit 1 to 9 ([0], [i]) names the whole array.
+    const std::size_t open = display.find('[');
+    const std::size_t close = open == std::string::npos ? open : display.find(']', open);
+    if (close != std::string::npos &&
+        display.substr(open + 1, close - open - 1).find_first_of("123456789") == std::string::npos)
+      display.erase(open, close - open + 1);
+    std::uint32_t id = 0;
+    if (m_symbolics) {
+      logic_compiler::vesk::Bstr owner(entry->m_ownerText.GetString());
+      logic_compiler::vesk::Bstr name(display.c_str());
+      if (SUCCEEDED(m_symbolics->GetSymbolValue(owner.get(), name.get(), &id)))
+        offset = static_cast<int>(id);
+    }
+  }
+  if (area != 0) {
+    if (symbolic)
+      bit = modifier;
+    else if (!isBitMemory(proxy->area) && !bitReferenced)
+      bit = modifier % 16;
+  }
+  build->AddToConflictMap(area, offset, display.c_str(), bit, CPoint{column, row}, variable.c_str(),
+                          coilKind);
+}

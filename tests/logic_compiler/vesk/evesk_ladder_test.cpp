@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "data/builddata.h"
 #include "evesk_ladder_fixture.h"
+#include "sorn/sorn_vesk.h"
 
 namespace vesk_test {
 namespace {
@@ -279,6 +281,50 @@ TEST_F(Ladder, AForLoopWithItsExitAndEnd) {
                           0x01, 0x00, 0x05, 62, 0, 0, 0},
                          {0x01, 0x1C}, I(2), {0x0D}, Q(1), {0x01, 0x1C}, I(3),
                          {0x3A, 0x1C, 0x02, 0x00, 0x00}, {0x01, 0x3A, 0x1B, 0x02, 0x00, 0x00}}));
+}
+
+// With the multiple-coil-use checking level on, each coil is counted in
+// the host's output-reference map of its area and entered in the conflict
+// map; at level 0 neither is fed.
+TEST_F(Ladder, CoilsFeedTheHostsCoilMaps) {
+  const char* text = "* C:%I1 Q:%Q1\n* C:%I2 QS:%Q1\n* C:%I3 QR:%M5\n* C:%I4 Q:%M5.3\n";
+  EBuildData build;
+  coord_.pBuildData = &build;
+  CompileLadder(text);
+  EXPECT_TRUE(build.GetQOutputReferenceMap().empty());
+  EXPECT_TRUE(build.ConflictMap().empty());
+
+  SornGetSettings()->SetMultipleCoilUseCheckingLevel(1);
+  UseBlock("Maps");
+  compiler_.reset();
+  coord_.pBuildData = &build;
+  bool ok = false, write = false;
+  CompileLadder(text, &ok, &write);
+  SornGetSettings()->SetMultipleCoilUseCheckingLevel(0);
+  EXPECT_TRUE(ok && write);
+  EXPECT_EQ(ErrorCodes(), std::vector<long>{});
+  ASSERT_EQ(build.GetQOutputReferenceMap().size(), 1u);
+  const ECoilUsageData& q1 = *build.GetQOutputReferenceMap().at(1);
+  EXPECT_EQ(q1.Outputs(), 1);
+  EXPECT_EQ(q1.SetCoils(), 1);
+  EXPECT_EQ(q1.ResetCoils(), 0);
+  ASSERT_EQ(build.GetMOutputReferenceMap().size(), 1u);
+  EXPECT_EQ(build.GetMOutputReferenceMap().at(5)->ResetCoils(), 1);
+  EXPECT_EQ(build.GetMOutputReferenceMap().at(5)->Outputs(), 1);
+  ASSERT_EQ(build.ConflictMap().size(), 4u);
+  const ECoilConflictEntry& first = build.ConflictMap()[0];
+  EXPECT_EQ(first.area, static_cast<std::uint32_t>(MOX_Q));
+  EXPECT_EQ(first.offset, 1);
+  EXPECT_EQ(first.coilKind, 3);
+  EXPECT_EQ(first.cell.x, 2);
+  EXPECT_EQ(first.cell.y, 0);
+  EXPECT_EQ(build.ConflictMap()[1].coilKind, 17);
+  EXPECT_EQ(build.ConflictMap()[1].displayName, first.displayName);
+  EXPECT_EQ(build.ConflictMap()[2].coilKind, 18);
+  // A bit of a word: the address without its bit, the bit apart.
+  const ECoilConflictEntry& bit = build.ConflictMap()[3];
+  EXPECT_EQ(bit.displayName, build.ConflictMap()[2].displayName);
+  EXPECT_EQ(bit.bit, 3);
 }
 
 // Drawn matrices of any shape end in numbered errors or a block, never in
