@@ -39,6 +39,8 @@ constexpr SimpleCode kSimpleCodes[] = {
     {"JMP", LADDER_JUMP},            {"MCR", LADDER_MCR},              {"ENDMCR", LADDER_ENDMCR},
     {"LBL", LADDER_LABEL},           {"CMT", LADDER_COMMENT},          {"ERC", LADDER_EMPTY_RUNG_COMMENT},
     {"ENDFOR", LADDER_ENDFOR},       {"EXITFOR", LADDER_EXITFOR},
+    {"CT", LADDER_CONTACT_IEC_TRANS}, {"CTN", LADDER_CONTACT_IEC_NTRANS},
+    {"QT", LADDER_COIL_IEC_TRANS},   {"QTN", LADDER_COIL_IEC_NTRANS},
 };
 
 // Side bits of the sides group.
@@ -319,6 +321,10 @@ class Reader {
       case LADDER_COIL_PTRANS: return std::make_unique<ELadderCoilPtrans>();
       case LADDER_COIL_NTRANS: return std::make_unique<ELadderCoilNtrans>();
       case LADDER_COIL_CONTINUE: return std::make_unique<ELadderCoilContinue>();
+      case LADDER_CONTACT_IEC_TRANS: return std::make_unique<ELadderContactIECTrans>();
+      case LADDER_CONTACT_IEC_NTRANS: return std::make_unique<ELadderContactIECNtrans>();
+      case LADDER_COIL_IEC_TRANS: return std::make_unique<ELadderCoilIECTrans>();
+      case LADDER_COIL_IEC_NTRANS: return std::make_unique<ELadderCoilIECNtrans>();
       case LADDER_WIRE_SHUNT: return std::make_unique<ELadderShunt>();
       case LADDER_DATA_INPUT: return std::make_unique<ELadderDataInput>();
       case LADDER_DATA_OUTPUT: return std::make_unique<ELadderDataOutput>();
@@ -346,8 +352,17 @@ class Reader {
     const bool control = dynamic_cast<ELadderElementControl*>(element.get()) != nullptr;
     const bool takesText = control && kind != LADDER_EMPTY_RUNG_COMMENT && kind != LADDER_ENDFOR &&
                            kind != LADDER_EXITFOR;
-    if (args.size() > 1 || (args.size() == 1 && !declared && !takesText))
+    const bool transition = kind == LADDER_CONTACT_IEC_TRANS || kind == LADDER_CONTACT_IEC_NTRANS ||
+                            kind == LADDER_COIL_IEC_TRANS || kind == LADDER_COIL_IEC_NTRANS;
+    if (transition) {
+      // operand ':' the transition's GUID
+      if (args.size() != 2) return Fail("an IEC transition takes its operand and its GUID");
+      GUID id{};
+      if (!GuidFromString(args[1].c_str(), id)) return Fail("bad GUID \"" + args[1] + "\"");
+      static_cast<ELadderElementDeclared*>(element.get())->SetTransition(id);
+    } else if (args.size() > 1 || (args.size() == 1 && !declared && !takesText)) {
       return Fail("too many arguments");
+    }
     if (args.empty()) return true;
     const std::string& arg = args[0];
     if (auto* data = dynamic_cast<ELadderData*>(element.get()); data && !arg.empty() && arg[0] == '#') {
@@ -728,6 +743,9 @@ std::string CellText(const ELadderElement& e, int column, const EVarDecDoc* vars
                d && !dynamic_cast<const ELadderFunctionSegment*>(&e)) {
       std::string op = OperandText(d->GetDeclIndex(), d->GetModifier(), vars);
       if (!op.empty()) code += ":" + op;
+      if (kind == LADDER_CONTACT_IEC_TRANS || kind == LADDER_CONTACT_IEC_NTRANS ||
+          kind == LADDER_COIL_IEC_TRANS || kind == LADDER_COIL_IEC_NTRANS)
+        code += ":" + GuidToString(d->GetTransition());
     } else if (auto* c = dynamic_cast<const ELadderComment*>(&e)) {
       if (c->GetIndex() >= 0) code += ":" + std::to_string(c->GetIndex());
     } else if (auto* t = dynamic_cast<const ELadderElementControl*>(&e); t && !t->GetText().IsEmpty()) {

@@ -37,6 +37,9 @@
 //                     alarm, continuation; arg: operand [LR]
 //   Q QN QS QR QP QM QC          coils: normal, negated, set, reset,
 //                     positive and negative transition, continuation [LR]
+//   CT CTN QT QTN     IEC transition contacts and coils (positive,
+//                     negative); args: operand, the transition's GUID
+//                     ("{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}") [LR]
 //   B:MNEMONIC[:operand][:#len]  box head (instance operand, length) [LR]
 //   BD:MNEMONIC[:#len][:table]   data-initialisation box head [LR]; table
 //                     "=V,V,..." numbers, "$TEXT" characters (no blank,

@@ -562,7 +562,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // Contacts and coils.
   bool processContact(ELadderElement* element, int& row, int& column, int& direction);
   bool processCoil(ELadderElement* element, int row, int column);
-  bool processTransitional(const char* transition, int row, int column);
+  bool processTransitional(GUID* transition, int row, int column);
   bool updateCoilMap(ELadderElement* element, int row, int column, int id, MoxMemoryRangeEnum area,
                      int offset, int count);
   void updateCoilConflictMap(ELadderElementDeclared* element, int row, int column, int coilKind);

@@ -23,6 +23,12 @@ constexpr int kDataTypeNoFlow = 27;
 constexpr std::uint32_t kAreaSymbolicNamed = 4096;
 constexpr std::uint32_t kAreaSymbolic = 0x40000000u;
 
+// The transition an IEC transition contact or coil stands for.
+GUID* TransitionOf(ELadderElement* element) {
+  auto* declared = dynamic_cast<ELadderElementDeclared*>(element);
+  return declared ? declared->GetTransitionID() : nullptr;
+}
+
 std::uint32_t StreamPosition(GFileReaderWriter* writer) {
   DWORD position = 0;
   if (writer) writer->GetFilePosition(position);
@@ -128,7 +134,7 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
   }
   if (frame) {
     if (id >= 600) {
-      const bool a = processTransitional(nullptr, row, column);
+      const bool a = processTransitional(TransitionOf(element), row, column);
       const bool b = performSpecialInstructionChecks(def, row, column);
       result = result || a || b;
     }
@@ -241,7 +247,7 @@ bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {
   }
   if (frame) {
     if (id >= 602) {
-      const bool a = processTransitional(nullptr, row, column);
+      const bool a = processTransitional(TransitionOf(element), row, column);
       const bool b = performSpecialInstructionChecks(def, row, column);
       result = result || a || b;
     }
@@ -255,12 +261,27 @@ bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {
   return result;
 }
 
-bool EVesk_Compiler::processTransitional(const char*, int row, int column) {
-  // The stand-in symbolics interface answers no transition symbol ids: the
-  // lookup fails as the host's would for an unknown transition.
-  ProcessError(true, nullptr, TOLV_VESK_INTERNAL_ERROR, row, column, -1, VESK_BLOCK_LADDER,
-               nullptr);
-  return false;
+bool EVesk_Compiler::processTransitional(GUID* transition, int row, int column) {
+  std::uint32_t id = 0;
+  const std::string text = transition ? GuidToString(*transition) : std::string();
+  const bool downloadable = m_coordinator && m_coordinator->downloadable;
+  logic_compiler::vesk::Bstr guid(text.c_str());
+  if (!transition || !m_symbolics ||
+      FAILED(m_symbolics->GetTransitionSymbolId(guid.get(), downloadable, &id))) {
+    ProcessError(true, nullptr, TOLV_VESK_INTERNAL_ERROR, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    return false;
+  }
+  // Direct bit-typed reference (0x08) in segment 31: the symbol id, linked
+  // through the fix-up file.
+  BYTE reference[7] = {0x08, 0x1F, 0, 0, 0, 0, 0x00};
+  for (int i = 0; i < 4; ++i) reference[2 + i] = static_cast<BYTE>(id >> (8 * i));
+  WriteByteBuffer(reference, 7, false);
+  const std::uint32_t position = m_byteCount - 4 + m_stagingUsed;
+  if (!m_discardOutput) m_fixups.AddFixup(id, position, 1, 0xFF);
+  EBuildData* build = m_coordinator ? m_coordinator->pBuildData : nullptr;
+  if (!downloadable && build) build->AddIECtransitionToList(text.c_str());
+  return true;
 }
 
 bool EVesk_Compiler::updateCoilMap(ELadderElement* element, int, int, int id,

@@ -327,6 +327,43 @@ TEST_F(Ladder, CoilsFeedTheHostsCoilMaps) {
   EXPECT_EQ(bit.bit, 3);
 }
 
+// IEC transitions: a function-call frame (0x3D, code 600..603) whose
+// operand is followed by the transition's reference, segment 31 and the
+// symbol id the host gives for the GUID, entered in the fix-up list at the
+// id's stream offset and in the build's list of transitions.
+TEST_F(Ladder, IecTransitionsReferTheirSymbol) {
+  const char* contact = "{0D8B1A52-0000-4000-8000-000000000001}";
+  const char* coil = "{0D8B1A52-0000-4000-8000-000000000002}";
+  doc_->transitionIds[contact] = 0x01020304;
+  doc_->transitionIds[coil] = 0x0A0B0C0D;
+  EBuildData build;
+  coord_.pBuildData = &build;
+  bool ok = false, write = false;
+  CompileLadder((std::string("* CT:%I1:") + contact + " QT:%Q1:" + coil + "\n").c_str(), &ok,
+                &write);
+  EXPECT_EQ(ErrorCodes(), std::vector<long>{});
+  EXPECT_TRUE(ok && write);
+  EXPECT_EQ(Body(), Cat({{0x01, 0x3D, 0x58, 0x02, 0x10, 0x00, 0x06, 0x08}, I(1),
+                         {0x08, 0x1F, 0x04, 0x03, 0x02, 0x01, 0x00, 0x07},
+                         {0x3D, 0x5A, 0x02, 0x0F, 0x00, 0x06, 0x08}, Q(1),
+                         {0x08, 0x1F, 0x0D, 0x0C, 0x0B, 0x0A, 0x00}}));
+  const auto& fixups = Compiler().m_fixups.Fixups();
+  ASSERT_EQ(fixups.size(), 2u);
+  EXPECT_EQ(fixups[0].symbolId, 0x01020304u);
+  EXPECT_EQ(fixups[0].position, 17u);
+  EXPECT_EQ(fixups[1].symbolId, 0x0A0B0C0Du);
+  EXPECT_EQ(fixups[1].position, 38u);
+  EXPECT_EQ(build.IECtransitions(), (std::vector<std::string>{contact, coil}));
+
+  // A transition the host does not know: an internal error, no files.
+  UseBlock("Unknown");
+  compiler_.reset();
+  host_->errors.clear();
+  CompileLadder("* CT:%I1:{0D8B1A52-0000-4000-8000-0000000000FF} Q:%Q1\n", &ok, &write);
+  EXPECT_EQ(ErrorCodes(), std::vector<long>{TOLV_VESK_INTERNAL_ERROR});
+  EXPECT_FALSE(ok || write || FilesWritten());
+}
+
 // Drawn matrices of any shape end in numbered errors or a block, never in
 // a crash or a hang.
 TEST_F(Ladder, RandomMatricesEndInErrorsOrABlock) {
