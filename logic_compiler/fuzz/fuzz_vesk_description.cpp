@@ -1,8 +1,9 @@
 // logic_compiler fuzz target: any bytes as a newer-family block description
 // of the logicc host's vesk-pdt command, as the description and C image
-// of vesk-ext, and as the matrix text of a ladder block. The reader takes the block or refuses it with its line (exit
-// code 2); the compile writes the block's files or reports why not (exit
-// code 1); nothing else may happen.
+// of vesk-ext, and as the matrix text of a ladder block. The reader takes
+// the block or refuses it with its line (exit code 2); the compile writes
+// the block's files or reports why not (exit code 1); nothing else may
+// happen.
 #include <unistd.h>
 
 #include <cstddef>

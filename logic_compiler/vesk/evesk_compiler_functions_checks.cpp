@@ -137,6 +137,27 @@ bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
       }
       break;
     }
+    case 633:
+      // The argument of the presence test must be a parameter of the block
+      // named directly (not through an indirect reference), and an array
+      // only by its head.
+      if (auto* declared = dynamic_cast<ELadderElementDeclared*>(operandElement); declared && isInput) {
+        const HVARINDEX vi = declared->GetDeclIndex();
+        if (SornVarIndexIsPSBRef(vi) && !SornVarIndexIsIndirectReference(vi)) {
+          short parameter = 0, element = 0;
+          unsigned char size = 0, kind = 0;
+          const bool decoded =
+              SornVarIndexIsUDFBRef(vi)
+                  ? decodePsbRefParam(vi, parameter, element, size, kind, nullptr)
+                  : decodePsbRef(static_cast<std::uint16_t>(vi >> 8), parameter, element, size, kind);
+          // Element 1 is the head of an array; a parameter named whole has
+          // element 0 in our reference encoding.
+          if (!decoded || element > 1) report(TOLV_12533_ARGPRES_ARRAYHEADONLY);
+        } else {
+          report(TOLV_12529_INPUT_OR_OUTPUT_PARAM_ONLY);
+        }
+      }
+      break;
     case 634:
     case 635:
       if (!isInput && index < 0 && m_isFunctionBlock) {

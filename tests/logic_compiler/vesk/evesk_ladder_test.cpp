@@ -364,6 +364,30 @@ TEST_F(Ladder, IecTransitionsReferTheirSymbol) {
   EXPECT_FALSE(ok || write || FilesWritten());
 }
 
+// The argument of the presence test (633) must be a parameter of the
+// block; a memory operand is refused.
+TEST_F(Ladder, ThePresenceTestTakesOnlyParameters) {
+  struct Case {
+    const char* what;
+    const char* text;
+    std::vector<long> codes;
+  };
+  const Case cases[] = {
+      {"a parameter", "* C:%I1 B:ARGPRES Q:%Q1\n| I:^1 S/R O:%M1\n", {}},
+      {"a memory operand", "* C:%I1 B:ARGPRES Q:%Q1\n| I:%R1 S/R O:%M1\n",
+       {TOLV_12529_INPUT_OR_OUTPUT_PARAM_ONLY}},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    UseBlock(("P" + std::to_string(number++)).c_str());
+    AddParm("In1", "", 2, 2);
+    compiler_.reset();
+    host_->errors.clear();
+    CompileLadder(c.text);
+    EXPECT_EQ(ErrorCodes(), c.codes) << c.what;
+  }
+}
+
 // Drawn matrices of any shape end in numbered errors or a block, never in
 // a crash or a hang.
 TEST_F(Ladder, RandomMatricesEndInErrorsOrABlock) {
