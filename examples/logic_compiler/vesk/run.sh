@@ -46,6 +46,10 @@ echo "--- vesk-pdt conveyor.txt (a ladder block from its matrix)"
 "$logicc" vesk-pdt -o "$work" "$here/conveyor.txt"
 od -A d -t x1 "$work/logic/LDPROG1/Conveyor/Conveyor.pdt" | tail -4
 
+echo "--- vesk-pdt batch.txt (parallels in series, a bridge, a box chain, a table, a FOR loop)"
+"$logicc" vesk-pdt -o "$work" "$here/batch.txt"
+od -A d -t x1 "$work/logic/LDPROG1/Batch/Batch.pdt" | tail -3
+
 echo "--- vesk-pdt empty.txt (a ladder block without matrix: start and end byte)"
 "$logicc" vesk-pdt -o "$work" "$here/empty.txt"
 od -A d -t x1 "$work/logic/LDPROG1/Empty/Empty.pdt" | tail -2
