@@ -71,6 +71,16 @@ TEST_F(Ladder, RungsCompileToTheirStackCode) {
       {"transition contacts", "* CP:%I1 Q:%Q1\n* CM:%I2 Q:%Q2\n",
        Cat({{0x01, 0x3A, 0x62, 0x01, 0x08, 0x00, 0x08}, I(1), {0x07, 0x0D}, Q(1),
             {0x01, 0x3A, 0x63, 0x01, 0x08, 0x00, 0x08}, I(2), {0x07, 0x0D}, Q(2)})},
+      // A data-initialisation box writes its table as one 0x0A block
+      // (16-bit length, the items) before its length constant and output.
+      {"table of numbers", "* C:%I1 BD:DINITN:#3:=1,2,-3/L\n| . S/R O:%R7\n",
+       Cat({{0x01, 0x1C}, I(1),
+            {0x3D, 0xFF, 0xFF, 0x13, 0x00, 0x06, 0x0A, 0x06, 0x00, 0x01, 0x00, 0x02, 0x00, 0xFD,
+             0xFF, 0x04, 0x03, 0x00, 0x09, 0x08, 0x0C, 0, 0, 0}})},
+      {"table of text", "* C:%I1 BD:DINITA:#6:$HELLO/L\n| . S/R O:%R7\n",
+       Cat({{0x01, 0x1C}, I(1),
+            {0x3D, 0xFF, 0xFF, 0x12, 0x00, 0x06, 0x0A, 0x05, 0x00, 'H', 'E', 'L', 'L', 'O', 0x04,
+             0x06, 0x00, 0x09, 0x08, 0x0C, 0, 0, 0}})},
       {"MCR and ENDMCR", "* C:%I1 MCR:A\n* C:%I2 Q:%Q1\n* ENDMCR:A\n",
        Cat({{0x01, 0x1C}, I(1), {0x34, 0x01, 0x1C}, I(2), {0x0D}, Q(1), {0x01, 0x35}})},
       // The jump's offset runs from its 0x33 to the first byte after the
@@ -228,34 +238,6 @@ TEST_F(Ladder, ABoxChainPassesItsValueThroughTheDataFlowArea) {
                          {0x2F, 0x30, 0x3D, 0x01, 0x00, 0x14, 0x00, 0x06}, slot0,
                          {0x09, 0x08, 4, 0, 0, 0}, {0x09, 0x08, 8, 0, 0, 0}, {0x07, 0x0D},
                          Q(1)}));
-}
-
-// A data-initialisation box writes its table as one 0x0A block (16-bit
-// length, the items) before its length constant and its output.
-TEST_F(Ladder, DataInitialisationTables) {
-  struct Case {
-    const char* what;
-    const char* text;
-    Bytes box;
-  };
-  const Case cases[] = {
-      {"numbers of two bytes", "* C:%I1 BD:DINITN:#3:=1,2,-3/L\n| . S/R O:%R7\n",
-       {0x3D, 0xFF, 0xFF, 0x13, 0x00, 0x06, 0x0A, 0x06, 0x00, 0x01, 0x00, 0x02, 0x00, 0xFD, 0xFF,
-        0x04, 0x03, 0x00, 0x09, 0x08, 0x0C, 0, 0, 0}},
-      {"text", "* C:%I1 BD:DINITA:#6:$HELLO/L\n| . S/R O:%R7\n",
-       {0x3D, 0xFF, 0xFF, 0x12, 0x00, 0x06, 0x0A, 0x05, 0x00, 'H', 'E', 'L', 'L', 'O', 0x04, 0x06,
-        0x00, 0x09, 0x08, 0x0C, 0, 0, 0}},
-  };
-  int number = 0;
-  for (const Case& c : cases) {
-    UseBlock(("D" + std::to_string(number++)).c_str());
-    compiler_.reset();
-    bool ok = false, write = false;
-    CompileLadder(c.text, &ok, &write);
-    EXPECT_EQ(ErrorCodes(), std::vector<long>{}) << c.what;
-    EXPECT_TRUE(ok && write) << c.what;
-    EXPECT_EQ(Body(), Cat({{0x01, 0x1C}, I(1), c.box})) << c.what;
-  }
 }
 
 // A FOR loop: the FOR box (code 528) takes its three constant inputs and
