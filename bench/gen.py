@@ -12,6 +12,14 @@
 #   gen.py ngc-valid OUT.ngc          the same blocks for a G-code interpreter
 #   gen.py logic GEN INSTR OUT.blk    a ladder block of INSTR instructions
 #                                     (GEN 3 or 2: the coprocessor generation)
+#   gen.py ld2il GEN INSTR OUT.blk [PART]
+#                                     a ladder block of INSTR instructions for
+#                                     the LD-to-IL conversion (--type 3); PART
+#                                     (1, 2, ...) names it BNNN and draws
+#                                     other operands, for runs of many blocks
+#   gen.py il GEN INSTR OUT.blk       an IL block of INSTR instructions (hint
+#                                     lines not counted)
+import functools
 import random
 import sys
 
@@ -316,11 +324,119 @@ def logic(gen, instructions, out):
         n += len(lines)
 
 
+def random_bit(rnd, area):
+    """A bit reference of AREA (I, Q, M) from 1 to 999."""
+    return "%%%s%d" % (area, rnd.randrange(1, 1000))
+
+
+def block_of_groups(out, instructions, header, group):
+    """Writes the HEADER lines, then group(1), group(2), ... (lists of
+    lines: "rung" opens a rung, the others are instruction or hint lines)
+    until the block holds INSTRUCTIONS instructions (hints not counted)."""
+    for line in header:
+        out.write(line + "\n")
+    n = 0
+    k = 0
+    while n < instructions:
+        k += 1
+        lines = group(k)
+        for line in lines:
+            out.write((line if line == "rung" else "  " + line) + "\n")
+        n += sum(1 for line in lines if line != "rung" and not line.startswith("hint "))
+
+
+def ld2il(gen, instructions, out, part=0):
+    # A ladder main block for the LD-to-IL conversion: rungs of contacts
+    # and coils, nested branches (ANDBLK, ORBLK) feeding a chain of coils,
+    # function boxes behind contacts (integer and DINT functions, a move
+    # and a compare), and timers whose reset is a sub-expression of its
+    # own (the shape the conversion takes for a box with a further boolean
+    # input). The accumulator line names the conversion's temporaries.
+    rnd = random.Random(SEED + 2 + 1000 * part)
+    bit = functools.partial(random_bit, rnd)
+
+    def rung(k):
+        kind = k % 8
+        r = rnd.randrange(1, 4000)
+        if kind in (0, 4):
+            lines = ["LD " + bit("I"), "AND " + bit("I"), "ANDN " + bit("M"),
+                     "OR " + bit("M"), "ST " + bit("Q")]
+        elif kind == 1:
+            lines = ["LD " + bit("I"), "LD " + bit("I"), "OR " + bit("I"),
+                     "LD " + bit("I"), "ANDN " + bit("I"), "ORBLK", "ANDBLK",
+                     "ST " + bit("Q"), "ST " + bit("Q"), "STN " + bit("Q")]
+        elif kind == 2:
+            lines = ["LD " + bit("I"), "AND " + bit("M"),
+                     "ADD %%R%d %%R%d -> %%R%d" % (r, r + 1, r + 2), "ST " + bit("Q")]
+        elif kind == 3:
+            timer = "TON" if gen == 3 else "TMRB"
+            lines = ["LD " + bit("I"), "LD " + bit("I"),
+                     "%s %%R%d - %%R%d -> %%R%d" % (timer, r, r + 3, r + 4), "ST " + bit("Q")]
+        elif kind == 5:
+            if gen == 3:
+                box = "ADD_DINT %%R%d:4 DINT#%d -> %%R%d:4" % (r, rnd.randrange(70000, 900000), r + 10)
+            else:
+                box = "ADD_DINT2 %%R%d:4 DINT#%d -> %%R%d:4" % (r, rnd.randrange(1, 30000), r + 10)
+            lines = ["LD " + bit("I"), "ANDN " + bit("I"), box]
+        elif kind == 6:
+            lines = ["LD " + bit("I"), "MOVE_INT %%R%d 3 -> %%R%d" % (r, r + 10)]
+        else:
+            lines = ["LD " + bit("I"), "EQ %%R%d %%R%d" % (r, r + 1), "ST " + bit("Q")]
+        return ["rung"] + lines
+
+    block_of_groups(out, instructions,
+                    ["block %s main ld" % ("B%03d" % part if part else "BENCH"),
+                     "accumulators %M1001 4 %R9001 4 %M1101 8"], rung)
+
+
+def il(gen, instructions, out):
+    # An IL main block with its accumulator regions: mostly boolean logic,
+    # and every fifth group one of: an XOR and a nested block, integer
+    # loads and stores through the integer accumulator with accumulator
+    # math, a ladder function with its ENO stored, an IL-direct DINT
+    # compare, the 32-bit stores behind their hints (DINT on both
+    # generations, REAL on generation 3), an IL-direct add with nested
+    # accumulator math. The decompiler refuses block files above 512,000
+    # bytes, so 100,000 instructions must stay below about 5 bytes each:
+    # a boolean instruction takes 2 or 3, the others 8 to 20.
+    rnd = random.Random(SEED + 3)
+    bit = functools.partial(random_bit, rnd)
+
+    def group(k):
+        kind = {3: 1, 8: 2, 13: 3, 18: 4, 23: 5, 28: 6}.get(k % 32, 0)
+        r = rnd.randrange(1, 4000)
+        if kind == 0:
+            if k % 2:
+                return ["LD " + bit("I"), "AND " + bit("M"), "ORN " + bit("I"), "ST " + bit("Q")]
+            return ["LDN " + bit("M"), "OR " + bit("I"), "ANDN " + bit("I"), "STN " + bit("Q")]
+        if kind == 1:
+            return ["LD " + bit("I"), "LD " + bit("I"), "XORBLK", "LD " + bit("I"), "ANDNBLK",
+                    "ST " + bit("Q")]
+        if kind == 2:
+            accum = "ILADDACC" if gen == 3 else "ILACCADD"
+            return ["LD_INT %%R%d" % r, "%s %%R%d" % (accum, r + 1), "ST_INT %%R%d" % (r + 2)]
+        if kind == 3:
+            return ["LD " + bit("I"), "ADD %%R%d %%R%d -> %%R%d" % (r, r + 1, r + 2), "ST " + bit("Q")]
+        if kind == 4:
+            return ["ILEQ_DINT %%R%d:4 %%R%d:4" % (r, r + 2), "AND " + bit("I"), "ST " + bit("Q")]
+        if kind == 5:
+            lines = ["LD_INT %%R%d" % r, "ST_DINT %%R%d:4" % (r + 4)]
+            if gen == 3:
+                lines.append("ST_REAL %%R%d:4" % (r + 6))
+            return lines
+        nest = "ILADDNEST" if gen == 3 else "ILNESTADD"
+        return ["ILADD2 %%R%d %%R%d" % (r, r + 1), "hint 0 6", "LD_INT %%R%d" % (r + 2), nest,
+                "ST_INT %%R%d" % (r + 3)]
+
+    block_of_groups(out, instructions,
+                    ["block BENCH main il", "accumulators %M1001 4 %R9001 4"], group)
+
 def main(argv):
     kind = argv[1]
-    if kind == "logic":
+    if kind in ("logic", "ld2il", "il"):
+        extra = [int(a) for a in argv[5:]]
         with open(argv[4], "w") as out:
-            logic(int(argv[2]), int(argv[3]), out)
+            {"logic": logic, "ld2il": ld2il, "il": il}[kind](int(argv[2]), int(argv[3]), out, *extra)
         return
     if kind in ("motion-valid", "ngc-valid"):
         with open(argv[2], "w") as out:

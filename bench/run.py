@@ -124,6 +124,100 @@ def print_rows(rows, header=True):
         print("%-26s %5s %9d %-5s %9.4f %9.4f %12.0f %8.1f %8s" % r)
 
 
+# ---- logicc ----------------------------------------------------------------
+# Each road generates its inputs for both coprocessor generations of the
+# older family (the benchmark CPUs of 256 MiB block limit), runs logicc
+# on them and adds its rows. The newer family's ladder and IL/ST compiles
+# are further entries of LOGIC_ROADS.
+LOGIC_CPUS = ((3, "MOX-1B"), (2, "KVTC2-R1B"))
+LOGIC_TARGET = ">= 1,000,000 instr/s at 100x"
+# A generation-2 jump names its label by absolute position (the label's
+# offset + 4072 in a 16-bit field), so a generation-2 block whose code
+# jumps ends before about 61 KB: with the conversion's jumps around each
+# box, about 6,600 instructions of the benchmark's mix. Its inputs are
+# blocks of at most 5,000 instructions (2 at 10x, 20 at 100x), converted
+# by one logicc run.
+LD2IL_GEN2_BLOCK = 5000
+
+
+def logic_dir(work, kind, gen_no, scale):
+    """The folder of one input, emptied (bench_logic reads every block in it)."""
+    d = os.path.join(work, "%s%d_%d" % (kind, gen_no, scale))
+    shutil.rmtree(d, ignore_errors=True)
+    os.makedirs(d)
+    return d
+
+
+def older_ladder_roads(table, logicc, work, env):
+    """logicc compile and decompile of ladder blocks (contacts, coils, adds,
+    timers, DINT functions)."""
+    for gen_no, cpu in LOGIC_CPUS:
+        comp, decomp = [], []
+        for s in SCALES:
+            n = 1000 * s
+            d = logic_dir(work, "logic", gen_no, s)
+            blk = os.path.join(d, "bench.blk")
+            gen("logic", gen_no, n, blk)
+            sec, wall, peak = measure([[logicc, "compile", "--cpu", cpu, "-o", d, blk]], env)
+            comp.append((s, n, os.path.getsize(blk), sec, wall, peak))
+            pdt = os.path.join(d, "BENCH.pdt")
+            sec, wall, peak = measure([[logicc, "decompile", "--cpu", cpu, "-o",
+                                        os.path.join(d, "back.blk"), pdt]], env)
+            decomp.append((s, n, os.path.getsize(pdt), sec, wall, peak))
+        table.road("logicc compile gen%d" % gen_no, "instr", LOGIC_TARGET, comp)
+        table.road("logicc decompile gen%d" % gen_no, "instr", LOGIC_TARGET, decomp)
+
+
+def ld_to_il_roads(table, logicc, work, env):
+    """logicc compile --type 3: ladder blocks of contacts, nested branches
+    feeding coil chains, function boxes behind contacts and timers with a
+    reset sub-expression, converted to IL."""
+    for gen_no, cpu in LOGIC_CPUS:
+        res = []
+        for s in SCALES:
+            n = 1000 * s
+            d = logic_dir(work, "ld2il", gen_no, s)
+            if gen_no == 3:
+                blocks = [os.path.join(d, "bench.blk")]
+                gen("ld2il", gen_no, n, blocks[0])
+            else:
+                blocks = []
+                for part, first in enumerate(range(0, n, LD2IL_GEN2_BLOCK), 1):
+                    blocks.append(os.path.join(d, "b%03d.blk" % part))
+                    gen("ld2il", gen_no, min(LD2IL_GEN2_BLOCK, n - first), blocks[-1], part)
+            sec, wall, peak = measure([[logicc, "compile", "--cpu", cpu, "--type", "3", "-o", d]
+                                       + blocks], env)
+            res.append((s, n, sum(os.path.getsize(b) for b in blocks), sec, wall, peak))
+        table.road("logicc --type 3 gen%d" % gen_no + (" blks" if gen_no == 2 else ""), "instr",
+                   LOGIC_TARGET, res)
+        if gen_no == 2:
+            print("   (blocks of at most %d instructions: a generation-2 block whose code jumps "
+                  "ends before about 61 KB)" % LD2IL_GEN2_BLOCK)
+
+
+def il_decompile_roads(table, logicc, work, env):
+    """logicc decompile of IL blocks (accumulator regions and hints, IL
+    functions, IL-direct functions, the 32-bit stores), compiled first."""
+    for gen_no, cpu in LOGIC_CPUS:
+        res = []
+        for s in SCALES:
+            n = 1000 * s
+            d = logic_dir(work, "il", gen_no, s)
+            blk = os.path.join(d, "bench.blk")
+            gen("il", gen_no, n, blk)
+            subprocess.run([logicc, "compile", "--cpu", cpu, "-o", d, blk], env=env, check=True,
+                           stdout=subprocess.DEVNULL)
+            pdt = os.path.join(d, "BENCH.pdt")
+            sec, wall, peak = measure([[logicc, "decompile", "--cpu", cpu, "-o",
+                                        os.path.join(d, "back.blk"), pdt]], env)
+            res.append((s, n, os.path.getsize(pdt), sec, wall, peak))
+        table.road("logicc decompile IL gen%d" % gen_no, "instr", LOGIC_TARGET, res)
+
+
+# ORDER LOGIC ROADS: the newer family's ladder and IL/ST roads join here.
+LOGIC_ROADS = [older_ladder_roads, ld_to_il_roads, il_decompile_roads]
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
     work = os.path.abspath(sys.argv[2])
@@ -247,25 +341,10 @@ def main():
                       "target for compile and totext: 0.1)" %
                       ("motionc %s / rs274" % name, valid_times[name] / sec))
 
-    # logicc compile and decompile: 100,000 instructions at 100x, both
-    # coprocessor generations.
+    # The logic roads, 1,000 instructions at 1x and 100,000 at 100x.
     logicc = os.path.join(bin_, "logicc")
-    for gen_no, cpu in ((3, "MOX-1B"), (2, "KVTC2-R1B")):
-        comp, decomp = [], []
-        for s in SCALES:
-            n = 1000 * s
-            d = os.path.join(work, "logic%d_%d" % (gen_no, s))
-            os.makedirs(d, exist_ok=True)
-            blk = os.path.join(d, "bench.blk")
-            gen("logic", gen_no, n, blk)
-            sec, wall, peak = measure([[logicc, "compile", "--cpu", cpu, "-o", d, blk]], env)
-            comp.append((s, n, os.path.getsize(blk), sec, wall, peak))
-            pdt = os.path.join(d, "BENCH.pdt")
-            sec, wall, peak = measure([[logicc, "decompile", "--cpu", cpu, "-o",
-                                  os.path.join(d, "back.blk"), pdt]], env)
-            decomp.append((s, n, os.path.getsize(pdt), sec, wall, peak))
-        table.road("logicc compile gen%d" % gen_no, "instr", ">= 1,000,000 instr/s at 100x", comp)
-        table.road("logicc decompile gen%d" % gen_no, "instr", ">= 1,000,000 instr/s at 100x", decomp)
+    for road in LOGIC_ROADS:
+        road(table, logicc, work, env)
     print("   peak memory target: below 50 bytes per input byte on every road")
 
     for name, ours, theirs in peer:

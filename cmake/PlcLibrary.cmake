@@ -36,6 +36,19 @@ function(plc_host NAME LIBRARY)
   install(TARGETS ${NAME} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()
 
+# plc_static_host(NAME): outside the sanitizer and fuzz builds the host is
+# linked statically, C++ and C runtime included (loading and binding the
+# shared runtime costs as much as a small compile, and its pages a third of a
+# large decompile's memory); a static program has no search path to rewrite
+# when installed. -DPLC_STATIC_HOSTS=OFF links them as usual (memory checkers
+# such as valgrind need the shared C library).
+function(plc_static_host NAME)
+  if(PLC_STATIC_HOSTS AND NOT PLC_SANITIZE AND NOT PLC_FUZZ)
+    target_link_options(${NAME} PRIVATE -static)
+    set_target_properties(${NAME} PROPERTIES INSTALL_RPATH "" BUILD_RPATH "")
+  endif()
+endfunction()
+
 # plc_test(NAME DIR LIBS...): one test binary from every source under DIR.
 function(plc_test NAME DIR)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${DIR}/*.cpp)

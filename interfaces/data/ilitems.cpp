@@ -2,6 +2,12 @@
 // list builder.
 #include "data/ilitems.h"
 
+#include "sorn/hvariable_ref.h"
+
+EILOperand::~EILOperand() = default;
+
+void EILOperand::SetExEntry(HParamStructRef* entry) { exEntry_.reset(entry); }
+
 namespace data {
 
 EConstant* ILConstant(std::int64_t value, int size, bool isSigned) {

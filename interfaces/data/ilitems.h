@@ -11,7 +11,10 @@
 
 #include "data/tarvik.h"
 #include "mfc/afx.h"
+#include "sorn/hvariable.h"
 #include "sorn/sorn_types.h"
+
+class HParamStructRef;
 
 // Class bytes of IL operands (ETarvikObject::GetClassType).
 enum EILOperandClass : BYTE {
@@ -37,7 +40,16 @@ enum EILOperatorId : int {
 };
 
 // An IL operand (constants, variables, condition lists).
-class ELogic : public ETarvikObject {};
+class ELogic : public ETarvikObject {
+ public:
+  // The index type of the operand used as an array index: 4 INT, 5 DINT,
+  // 6 UINT; 0xFF when it cannot index an array.
+  BYTE GetIndexType() const { return indexType_; }
+  void SetIndexType(BYTE type) { indexType_ = type; }
+
+ private:
+  BYTE indexType_ = 0xFF;
+};
 
 // A constant: value (8 bytes), byte size, format and sign.
 class EConstant : public ELogic {
@@ -50,6 +62,9 @@ class EConstant : public ELogic {
   int GetSize() const { return size_; }
   int GetFormat() const { return format_; }
   bool IsSigned() const { return signed_; }
+  // The operand type code of the constant (1 BOOL, 16 INT, ...; 0 unknown).
+  unsigned long GetConstantType() const { return constantType_; }
+  void SetConstantType(unsigned long type) { constantType_ = type; }
 
  private:
   std::uint64_t value_;
@@ -57,7 +72,11 @@ class EConstant : public ELogic {
   int format_;
   bool signed_;
   BYTE class_;
+  unsigned long constantType_ = 0;
 };
+
+// The constant of an IL argument or array index.
+using EILConstant = EConstant;
 
 // A variable operand: its reference (variable index in the upper 24 bits),
 // operand type code, expected data type, source position and text; a
@@ -70,7 +89,9 @@ class EILOperand : public ELogic {
       : varIndex_(varIndex), type_(operandType), class_(classType) {}
   BYTE GetClassType() const override { return class_; }
   HVARINDEX GetVarIndex() const { return varIndex_; }
+  void SetVarIndex(HVARINDEX v) { varIndex_ = v; }
   unsigned long GetOperandType() const { return type_; }
+  void SetOperandType(unsigned long type) { type_ = type; }
   EDataType GetExpectedType() const { return expected_; }
   void SetExpectedType(EDataType t) { expected_ = t; }
   int GetSourcePosition() const { return position_; }
@@ -89,6 +110,52 @@ class EILOperand : public ELogic {
     arrayIndex_.reset(index);
   }
   void SetStructureMember(ELogic* member) { member_.reset(member); }
+  // A structure member access: the member's byte offset in the structure
+  // and, for a Boolean member, its bit number.
+  std::uint32_t GetMemberOffset() const { return memberOffset_; }
+  BYTE GetMemberBit() const { return memberBit_; }
+  void SetMemberPlace(std::uint32_t offset, BYTE bit) {
+    memberOffset_ = offset;
+    memberBit_ = bit;
+  }
+  // The bit modifier of a bit-of-word reference (the reference carries
+  // kVarIndexModifier).
+  const HVariableModifier& GetModifier() const { return modifier_; }
+  void SetModifier(const HVariableModifier& m) { modifier_ = m; }
+  // Sizes in bytes: of the element this operand selects (its base's
+  // element) and of one element of this operand as an array.
+  int GetBaseElementSize() const { return baseElementSize_; }
+  int GetElementSize() const { return elementSize_; }
+  void SetElementSizes(int baseElement, int element) {
+    baseElementSize_ = baseElement;
+    elementSize_ = element;
+  }
+  // The number of dimensions; the lengths of the first two.
+  int GetArrayDimensions(WORD& first, WORD& second) const {
+    first = dimension1_;
+    second = dimension2_;
+    return dimensions_;
+  }
+  void SetArrayDimensions(int count, WORD first, WORD second) {
+    dimensions_ = count;
+    dimension1_ = first;
+    dimension2_ = second;
+  }
+  // Flags the array encoder writes: the operand is the base of an outer
+  // element, and the number of indices is to be checked here.
+  bool IsArrayBase() const { return arrayBaseFlag_; }
+  void SetArrayBase(bool on) { arrayBaseFlag_ = on; }
+  bool GetIndexCheck() const { return indexCheck_; }
+  void SetIndexCheck(bool on) { indexCheck_ = on; }
+  // The length the host expects of an argument; the top bit set: the
+  // length in bytes (and the argument's size).
+  unsigned long GetExpectedLength() const { return expectedLength_; }
+  void SetExpectedLength(unsigned long length) { expectedLength_ = length; }
+  // The parameter-structure reference of an extended reference (owned).
+  HParamStructRef* GetExEntry() const { return exEntry_.get(); }
+  void SetExEntry(HParamStructRef* entry);
+
+  ~EILOperand() override;
 
  private:
   HVARINDEX varIndex_;
@@ -99,6 +166,18 @@ class EILOperand : public ELogic {
   CString text_;
   bool temporary_ = false;
   std::unique_ptr<ELogic> arrayBase_, arrayIndex_, member_;
+  std::uint32_t memberOffset_ = 0;
+  BYTE memberBit_ = 0;
+  HVariableModifier modifier_;
+  int baseElementSize_ = 0;
+  int elementSize_ = 0;
+  int dimensions_ = 0;
+  WORD dimension1_ = 0;
+  WORD dimension2_ = 0;
+  bool arrayBaseFlag_ = false;
+  bool indexCheck_ = false;
+  unsigned long expectedLength_ = 0;
+  std::unique_ptr<HParamStructRef> exEntry_;
 };
 
 // One condition of a CASE: selector values low..high lead to a label.
@@ -166,6 +245,29 @@ class ELabel : public ETarvikObject {
 
  private:
   int index_;
+};
+
+// A call of the IL (an instruction-set function or function block, or a
+// block of the project): an instruction whose arguments are IL operands,
+// inputs and outputs in order (owned; a null argument is an absent one).
+class EILInstruction : public EInstruction {
+ public:
+  explicit EILInstruction(MoxInstrId id) : EInstruction(id) {}
+  EILInstruction(const EILInstruction&) = delete;
+  EILInstruction& operator=(const EILInstruction&) = delete;
+  int GetILInputCount() const override { return static_cast<int>(inputs_.size()); }
+  int GetILOutputCount() const override { return static_cast<int>(outputs_.size()); }
+  ELogic* GetNthILInput(int n) const override { return At(inputs_, n); }
+  ELogic* GetNthILOutput(int n) const override { return At(outputs_, n); }
+  void AddILInput(ELogic* operand) { inputs_.emplace_back(operand); }
+  void AddILOutput(ELogic* operand) { outputs_.emplace_back(operand); }
+
+ private:
+  static ELogic* At(const std::vector<std::unique_ptr<ELogic>>& v, int n) {
+    return n >= 0 && n < static_cast<int>(v.size()) ? v[static_cast<std::size_t>(n)].get()
+                                                      : nullptr;
+  }
+  std::vector<std::unique_ptr<ELogic>> inputs_, outputs_;
 };
 
 namespace data {

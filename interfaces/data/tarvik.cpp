@@ -164,8 +164,11 @@ void EOperand::SetProxy(const _OperandProxy& p) {
 
 // ---- EInstruction ----------------------------------------------------------
 
+static_assert(sizeof(void*) != 8 || sizeof(EInstruction) == 32,
+              "an instruction of one operand is kept in 32 bytes");
+
 EInstruction::EInstruction(const EInstruction& other)
-    : ETarvikObject(other), id_(other.id_) {
+    : ETarvikObject(other), id_(other.id_), inline_() {
   const int total = other.inputs_ + other.outputs_;
   Grow(total);
   for (int i = 0; i < total; ++i) Ops()[i] = other.Ops()[i];
@@ -179,10 +182,31 @@ EInstruction& EInstruction::operator=(const EInstruction& other) {
   std::swap(id_, copy.id_);
   std::swap(inputs_, copy.inputs_);
   std::swap(outputs_, copy.outputs_);
-  std::swap(capacity_, copy.capacity_);
-  std::swap(heap_, copy.heap_);
-  std::swap(inline_, copy.inline_);
+  SwapRuns(copy);
   return *this;
+}
+
+EInstruction::~EInstruction() {
+  if (OnHeap())
+    delete[] heap_;
+  else
+    inline_.~EOperand();
+}
+
+void EInstruction::SwapRuns(EInstruction& other) noexcept {
+  if (OnHeap() && other.OnHeap()) {
+    std::swap(heap_, other.heap_);
+  } else if (!OnHeap() && !other.OnHeap()) {
+    std::swap(inline_, other.inline_);
+  } else {
+    EInstruction& in = OnHeap() ? other : *this;  // the one whose run is inline
+    EInstruction& out = OnHeap() ? *this : other;
+    EOperand* run = out.heap_;
+    ::new (static_cast<void*>(&out.inline_)) EOperand(std::move(in.inline_));
+    in.inline_.~EOperand();
+    in.heap_ = run;
+  }
+  std::swap(capacity_, other.capacity_);
 }
 
 void EInstruction::Grow(int total) {
@@ -192,8 +216,10 @@ void EInstruction::Grow(int total) {
   const int used = inputs_ + outputs_;
   EOperand* old = Ops();
   for (int i = 0; i < used; ++i) run[i] = std::move(old[i]);
-  delete[] heap_;
-  inline_ = EOperand();
+  if (OnHeap())
+    delete[] heap_;
+  else
+    inline_.~EOperand();
   heap_ = run;
   capacity_ = static_cast<std::uint8_t>(total);
 }

@@ -17,6 +17,7 @@ struct tagProxySetInfo;
 class EControlTextIndexer;
 class EBlockIndexer;
 class EBlockDoc;
+class ELogic;
 
 // Class bytes of list items (ETarvikObject::GetClassType).
 enum ETarvikClass : BYTE {
@@ -112,10 +113,10 @@ inline _OperandProxy EOperand::Proxy() const {
 
 class EInstruction : public ETarvikObject {
  public:
-  explicit EInstruction(MoxInstrId id) : id_(id) {}
+  explicit EInstruction(MoxInstrId id) : id_(id), inline_() {}
   EInstruction(const EInstruction& other);
   EInstruction& operator=(const EInstruction& other);
-  ~EInstruction() override { delete[] heap_; }
+  ~EInstruction() override;
   BYTE GetClassType() const override { return TARVIK_INSTRUCTION; }
   MoxInstrId GetInstructionIndex() const { return id_; }
 
@@ -155,6 +156,13 @@ class EInstruction : public ETarvikObject {
   // that a maker that knows the count sets them without regrowing.
   void ReserveOperands(int count);
 
+  // The arguments of an IL call (EILInstruction, data/ilitems.h); a plain
+  // instruction has none.
+  virtual int GetILInputCount() const { return 0; }
+  virtual int GetILOutputCount() const { return 0; }
+  virtual ELogic* GetNthILInput(int) const { return nullptr; }
+  virtual ELogic* GetNthILOutput(int) const { return nullptr; }
+
   // By id: MCR 27 and 331, labels 25 and 344, jumps 26 and 333.
   int IsMCR() const { return id_ == 27 || id_ == 331; }
   int IsLabelInstruction() const { return id_ == 25 || id_ == 344; }
@@ -167,11 +175,15 @@ class EInstruction : public ETarvikObject {
 
  private:
   // The operands lie in one run, inputs first, then outputs: in the
-  // instruction itself while there is one, else in a block of their own.
-  EOperand* Ops() { return heap_ ? heap_ : &inline_; }
-  const EOperand* Ops() const { return heap_ ? heap_ : &inline_; }
+  // instruction itself while there is room for one, else in a block of
+  // their own.
+  bool OnHeap() const { return capacity_ > 1; }
+  EOperand* Ops() { return OnHeap() ? heap_ : &inline_; }
+  const EOperand* Ops() const { return OnHeap() ? heap_ : &inline_; }
   // Room for total operands (grown to exactly that, never shrunk).
   void Grow(int total);
+  // Exchanges the runs (and their room) of two instructions.
+  void SwapRuns(EInstruction& other) noexcept;
   // Inserts an empty operand at index at (0..inputs_+outputs_).
   EOperand* InsertAt(int at);
   int Set(bool output, int n, const _OperandProxy* operand);
@@ -180,8 +192,13 @@ class EInstruction : public ETarvikObject {
   std::uint8_t inputs_ = 0;
   std::uint8_t outputs_ = 0;
   std::uint8_t capacity_ = 1;  // operands the run has room for
-  EOperand* heap_ = nullptr;   // owned; null: the run is inline_
-  EOperand inline_;
+  // The run: inline_ while capacity_ is 1, else heap_ (owned). One or the
+  // other, so that an instruction of one operand, nearly every one of a
+  // block, takes 32 bytes.
+  union {
+    EOperand inline_;
+    EOperand* heap_;
+  };
 };
 
 class EILHint : public ETarvikObject {

@@ -7,13 +7,13 @@
 //
 //   [cpus]                      then a header line naming the columns
 //   [set NAME generation=G]     (optional base=OTHER copies an earlier set)
+//   [add NAME]                  more rows for set NAME, with their own columns
 //   [errors]
 //
 // The first line after a section header names its columns; every further
 // line is one row with exactly that many fields.
 #include "sorn/instructionset.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +26,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/modulepath.h"
 #include "sorn/sorn.h"
 
 namespace {
@@ -86,7 +87,8 @@ class SornDatabaseLoader {
               std::vector<HOperandDetails>& ops);
   // A comma list of operand indexes (in_bylen/out_bylen: the size follows
   // the length input; in_virtual: the input occupies no row of a box;
-  // in_const: a constant may be wired to the input);
+  // in_const: a constant may be wired to the input; inout: an in/out
+  // input);
   // mark is applied to each.
   bool IndexList(const std::string& column, const std::string& text,
                  std::vector<HOperandDetails>& ops,
@@ -240,8 +242,18 @@ bool SornDatabaseLoader::StartSection(const std::string& raw) {
     section_ = Section::Errors;
     return true;
   }
+  if (words[0] == "add" && words.size() == 2) {
+    // More rows for a set defined above, under a column header of their own.
+    for (const auto& s : db_.sets) {
+      if (s->name_ != words[1].c_str()) continue;
+      set_ = s.get();
+      section_ = Section::Set;
+      return true;
+    }
+    return Fail("set '" + words[1] + "' to add to is not defined above");
+  }
   if (words[0] != "set")
-    return Fail("unknown section '" + words[0] + "' (expected cpus, set or errors)");
+    return Fail("unknown section '" + words[0] + "' (expected cpus, set, add or errors)");
   if (words.size() < 3) return Fail("a set needs a name and generation=");
   const std::string& name = words[1];
   for (const auto& s : db_.sets)
@@ -319,7 +331,7 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
       "id",        "mnemonic", "code",      "group", "timer",   "rule",    "complex", "il",
       "il_direct", "il_accum", "il_nested", "ld2il", "stack",   "accum",   "class",   "dtype",
       "instance",  "flags",    "in",        "out",   "flow_in", "flow_out",
-      "in_ids",    "out_ids",  "in_bylen",  "out_bylen", "in_virtual", "in_const"};
+      "in_ids",    "out_ids",  "in_bylen",  "out_bylen", "in_virtual", "in_const", "inout"};
   const std::string* idText = Field(f, "id");
   if (!idText) return Fail("an instruction needs an id");
   long long v = 0;
@@ -407,6 +419,9 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
     return false;
   if (const std::string* s = Field(f, "in_const");
       s && !IndexList("in_const", *s, def->inputs_, canBeConstant))
+    return false;
+  auto inOut = [](HOperandDetails& d) { d.SetVarInOut(true); };
+  if (const std::string* s = Field(f, "inout"); s && !IndexList("inout", *s, def->inputs_, inOut))
     return false;
   for (std::size_t i = 0; i < columns_.size(); ++i)
     if (!known.count(columns_[i]) && f[i] != "-") def->attributes_[columns_[i]] = f[i];
@@ -679,22 +694,12 @@ std::string DataDirectory() {
   // Beside the module holding this code (a library, or a host that carries
   // the code), else where an installation puts the data seen from the
   // module's folder (bin/ -> the library folder).
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&DataDirectory), &info) && info.dli_fname) {
-    std::string p = info.dli_fname;
-    // A module found through the search path has no folder in its name.
-    if (p.find('/') == std::string::npos) {
-      char self[4096];
-      const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-      if (n > 0) p.assign(self, static_cast<std::size_t>(n));
-    }
-    std::size_t slash = p.rfind('/');
-    if (slash != std::string::npos) {
-      const std::string dir = p.substr(0, slash);
-      for (const std::string& candidate : {dir, dir + "/" + kDataFromModule}) {
-        std::ifstream probe(candidate + "/sorn_instructions.txt");
-        if (probe) return candidate;
-      }
+  const std::string p = platform::ModulePath(reinterpret_cast<const void*>(&DataDirectory));
+  if (const std::size_t slash = p.rfind('/'); slash != std::string::npos) {
+    const std::string dir = p.substr(0, slash);
+    for (const std::string& candidate : {dir, dir + "/" + kDataFromModule}) {
+      std::ifstream probe(candidate + "/sorn_instructions.txt");
+      if (probe) return candidate;
     }
   }
 #ifdef PLC_DATA_DIR_DEFAULT

@@ -30,6 +30,8 @@ class HOperandDetails {
   // out_bylen).
   bool ArrayLengthCheckBasedOnLen() const { return byLen_; }
   void SetArrayLengthCheckBasedOnLen(bool b) { byLen_ = b; }
+  // Marks an in/out input (column inout, a comma list of input indexes).
+  void SetVarInOut(bool b) { SetBoxRules(IsVirtual(), IsRequired() != 0, b, CanBeFlow()); }
 
   // The newer family's operand rules (the operand and constant checks).
   bool CanBeConstant() const { return canBeConstant_; }
@@ -176,6 +178,10 @@ class HInstructionDefinition {
     }
     return 0;
   }
+
+  // Nonzero when the IL of a structured-text block may call the
+  // instruction (column ilcall: 0 or 1).
+  int IsSupportedInIL() const { return GetAttributeInt("ilcall", 0) != 0 ? 1 : 0; }
 
   // A column of the database file that has no accessor of its own (null
   // when the instruction has no value in it). Later columns are read here.

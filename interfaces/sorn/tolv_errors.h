@@ -116,6 +116,7 @@ enum TolvErrorCode : long {
   TOLV_NAME_TOO_LONG = 13901,
   TOLV_OUTPUT_PATH_FAILED = 13902,
   TOLV_BIT_REFERENCE_OUT_OF_RANGE = 13903,
+  TOLV_RECURSIVE_CALL = 13904,
 };
 
 // The rung-complexity error of the stack check (a plain library code).

@@ -178,6 +178,13 @@ class ITolvDocument : public IUnknown {
   virtual HRESULT GetInstanceProxyOfSymbol(IUnknown* symbol, ITolvFBInstanceProxy** proxy) = 0;
   // How many instances of type use member (the private-member rule).
   virtual HRESULT GetInstanceCount(BSTR typeName, BSTR member, std::int32_t* count) = 0;
+  // Slot 68: the function-block instance proxy of a type name (null when
+  // the document knows no such type).
+  virtual HRESULT GetInstanceProxyOfType(BSTR typeName, ITolvFBInstanceProxy** proxy) = 0;
+  // Slots 11 and 12: the handle of a block by name (0 when unknown) and
+  // the block object of a handle (it answers ITolvBlockDefinition).
+  virtual HRESULT GetBlockHandle(BSTR blockName, std::int32_t* handle) = 0;
+  virtual HRESULT GetBlockObject(std::int32_t handle, IUnknown** object) = 0;
 };
 
 // Symbol and structure information of the document.
@@ -270,8 +277,18 @@ class ITolvCSDProvider : public IUnknown {
   virtual HRESULT GetDefinitionOfType(BSTR typeName, IUnknown** object) = 0;
   virtual HRESULT GetDefinitionOfSymbol(IUnknown* symbol, IUnknown** object) = 0;
 };
-class ITolvBlockDefinition : public IUnknown {};
-class ITolvBlockParameters : public IUnknown {};
+class ITolvBlockDefinition : public IUnknown {
+ public:
+  // Slot 31: the parameter list of the named block (it answers
+  // ITolvBlockParameters).
+  virtual HRESULT GetParameterList(BSTR blockName, IUnknown** parameters) = 0;
+};
+class ITolvBlockParameters : public IUnknown {
+ public:
+  // Slot 19: the type name of a parameter by kind (0 input, 1 output,
+  // 2 member) and index.
+  virtual HRESULT GetParameterTypeName(std::uint8_t kind, std::int16_t index, BSTR* typeName) = 0;
+};
 // The host's symbol objects. Each method names the slot of the host's
 // interface it stands for; every one answers 0 for success.
 

@@ -95,7 +95,8 @@ HRESULT HostServices::AddEntry(std::int32_t paneId, BSTR message, const char* he
                                std::int32_t code, const char* helpFile2, std::int32_t code2,
                                BSTR context) {
   errors.push_back({paneId, Text(message), helpFile ? helpFile : "", code,
-                    helpFile2 ? helpFile2 : "", code2, Text(context)});
+                    helpFile2 ? helpFile2 : "", code2, Text(context), std::string()});
+  if (onError) onError(errors.back());
   return S_OK;
 }
 

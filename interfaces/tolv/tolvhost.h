@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -169,7 +170,11 @@ class HostServices final : public Counted,
     std::string helpFile2;
     std::int32_t code2;
     std::string context;
+    std::string where;  // what the host's observer noted (the source place)
   };
+  // Called with each new entry of the error list (a host notes where it
+  // stands in its source); may be empty.
+  std::function<void(ErrorEntry&)> onError;
   std::vector<Pane> panes;  // pane id = index + 1
   std::vector<ErrorEntry> errors;
   std::map<std::int32_t, std::string> strings;   // resource strings; 18007 is preset
@@ -299,6 +304,19 @@ class Document final : public Counted,
   HRESULT GetTransitionSymbolId(BSTR guidText, bool downloadable, std::uint32_t* id) override;
   HRESULT GetDefinitionOfType(BSTR typeName, IUnknown** object) override;
   HRESULT GetDefinitionOfSymbol(IUnknown* symbol, IUnknown** object) override;
+  // The blocks of the project (tolv/tolvhost_blocks.cpp).
+  HRESULT GetInstanceProxyOfType(BSTR typeName, ITolvFBInstanceProxy** proxy) override;
+  HRESULT GetBlockHandle(BSTR blockName, std::int32_t* handle) override;
+  HRESULT GetBlockObject(std::int32_t handle, IUnknown** object) override;
+
+  // Parameter type names of the project's blocks: block name ->
+  // (kind, index) -> type name. A block named here has a handle (its
+  // place in the map, from 1).
+  std::map<std::string, std::map<std::pair<std::uint8_t, std::int16_t>, std::string>>
+      blockParameterTypes;
+  // Counts of the block-object and type-proxy requests (tests).
+  int blockRequests = 0;
+  int typeProxyRequests = 0;
 
   // Symbol values by (owner, symbol name); the requests in order.
   std::map<std::pair<std::string, std::string>, std::uint32_t> symbolValues;

@@ -17,6 +17,10 @@ int Fail(EBin_ErrorReporter* reporter, int line) {
 
 // A recorded jump's 16-bit target field follows its code byte.
 constexpr DWORD kTargetFieldOffset = 1;
+// A jump whose label lies beyond what its 16-bit target field reaches: the
+// block is too large for its jumps, which is the user's block, not a fault
+// of this library.
+constexpr unsigned kErrJumpOutOfReach = 8289;
 
 }  // namespace
 
@@ -34,9 +38,15 @@ int EBin_Compile_Helper::SaveLabelPositionInPdt(WORD label, DWORD position) {
 
 int EBin_Compile_Helper::SaveJumpPositionInPdt(WORD label, DWORD position) {
   try {
-    // Grow both first so that the two tables keep the same length.
-    m_jumpPositions.reserve(m_jumpPositions.size() + 1);
-    m_jumpLabels.reserve(m_jumpLabels.size() + 1);
+    // Grow both first so that the two tables keep the same length; by
+    // doubling, as push_back would: room for one more each time copies the
+    // whole table on every jump.
+    if (m_jumpPositions.size() == m_jumpPositions.capacity() ||
+        m_jumpLabels.size() == m_jumpLabels.capacity()) {
+      const std::size_t room = 2 * m_jumpPositions.size() + 16;
+      m_jumpPositions.reserve(room);
+      m_jumpLabels.reserve(room);
+    }
     m_jumpPositions.push_back(position);
     m_jumpLabels.push_back(label);
     m_bJumpTablesMade = true;
@@ -69,8 +79,10 @@ int FixupJumps(EBin_ErrorReporter* reporter, GFileReaderWriter* file, bool gen3,
     if (label == 0)  // the label was never placed
       return Fail(reporter, __LINE__);
     const auto field = logic_compiler::JumpTargetField(gen3, jump, label);
-    if (!field)  // the target does not fit the 16-bit field
-      return Fail(reporter, __LINE__);
+    if (!field) {  // the target does not fit the 16-bit field
+      reporter->ReportError(kErrJumpOutOfReach);
+      return 0;
+    }
     if (!file->SetFilePosition(jump + kTargetFieldOffset) ||
         !file->WriteTwoByteWordByteSwapped(*field))
       return Fail(reporter, __LINE__);

@@ -3,13 +3,13 @@
 // language module and the instruction database.
 #include "base/ebin_library.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "base/ebin_language.h"
+#include "platform/modulepath.h"
 #include "com/tolvhostservices.h"
 #include "mfc/afx.h"
 #include "sorn/instructionset.h"
@@ -28,8 +28,7 @@ const char* LibraryPath() {
     path = std::string(dir) + "/liblogic_compiler.so";
     return path.c_str();
   }
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&LibraryPath), &info) && info.dli_fname) path = info.dli_fname;
+  path = platform::ModulePath(reinterpret_cast<const void*>(&LibraryPath));
   // The language module lies beside the library; a host that carries the
   // library's code (or an installation) keeps it in the data folder.
   const std::size_t slash = path.rfind('/');

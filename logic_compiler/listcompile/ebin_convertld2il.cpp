@@ -234,22 +234,18 @@ int EBin_CompileListWalker::AddPositionOfKnownActionToListAndRemoveUnknownTop(CP
   record->marker = static_cast<DWORD>(marker);
   try {
     // Sorted by position; equal positions keep the order they became known.
-    if (known->IsEmpty() ||
-        static_cast<Ld2IlPositionRecord*>(known->GetTail())->position <= record->position) {
-      known->AddTail(record);
-    } else {
-      POSITION after = nullptr;
-      for (POSITION pos = known->GetHeadPosition(); pos;) {
-        POSITION here = pos;
-        if (static_cast<Ld2IlPositionRecord*>(known->GetNext(pos))->position > record->position)
-          break;
-        after = here;
-      }
-      if (after)
-        known->InsertAfter(after, record);
-      else
-        known->AddHead(record);
-    }
+    // A record goes after the last one at or before its position, sought
+    // from the tail: it starts a sub-expression of the current rung, so it
+    // lands among the last few (from the head, a long block costs the whole
+    // list on every nested block).
+    POSITION after = known->GetTailPosition();
+    while (after && static_cast<Ld2IlPositionRecord*>(known->GetAt(after))->position >
+                        record->position)
+      after = CPtrList::PrevOf(after);
+    if (after)
+      known->InsertAfter(after, record);
+    else
+      known->AddHead(record);
   } catch (const std::bad_alloc&) {
     return RefuseConversion(8270u);
   }

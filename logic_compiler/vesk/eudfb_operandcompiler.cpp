@@ -50,13 +50,22 @@ void CompileGeneralEUDFBOperand::WriteSizeReference(std::uint8_t tag, std::uint3
   if (m_compiler->m_discardOutput) return;
   std::uint8_t saved = 0xFF;
   const bool lift = !m_compiler->IsRedirected() && beforeLast;
-  if (lift) m_compiler->RemoveLastByte(&saved);
+  // The byte to lift must be there; without it nothing is written (the
+  // size reference would land in front of the wrong byte).
+  if (lift && !m_compiler->RemoveLastByte(&saved)) {
+    m_compiler->QorCompilerAssert(false);
+    return;
+  }
   Write8(m_compiler, tag, true);
   Write32(m_compiler, value, true);
   if (lift) Write8(m_compiler, saved, false);
 }
 
 void EUDFBCompileReferenceOperand::Append8(std::uint8_t b) {
+  if (m_overflow || *m_count >= kBufferBytes) {
+    m_overflow = true;
+    return;
+  }
   *m_cursor++ = b;
   ++*m_count;
 }
@@ -73,12 +82,15 @@ void EUDFBCompileReferenceOperand::VisitInstanceData() {
 void EUDFBCompileReferenceOperand::AppendSizeReference(std::uint8_t tag, std::uint32_t value,
                                                        bool beforeLast) {
   std::uint8_t saved = 0xFF;
-  if (beforeLast && *m_count > 0) {
+  if (beforeLast) {
+    // Nothing to lift: the cursor never steps before the buffer's start.
+    if (*m_count == 0) {
+      if (m_compiler) m_compiler->QorCompilerAssert(false);
+      return;
+    }
     --m_cursor;
     saved = *m_cursor;
     --*m_count;
-  } else {
-    beforeLast = false;
   }
   if (m_compiler && m_compiler->IsRedirected()) {
     if (!m_compiler->m_discardOutput) {
@@ -148,12 +160,12 @@ void EUDFBOperandCompiler::ResolveSizes(ITolvDocument* document, const HOperandD
         m_byteSize = 2;
       }
     }
-    return;
-  }
-  if (auto symbolics = Query<ITolvSymbolics>(m_document, IID_ITolvSymbolics)) {
+  } else if (auto symbolics = Query<ITolvSymbolics>(m_document, IID_ITolvSymbolics)) {
     Bstr name(GetTypeName());
     symbolics->GetStructureSizes(name.get(), &m_bitSize, &m_byteSize);
   }
+  // The details' size-reference and memory-kind flags hold for a plain
+  // operand as much as for an instance or a structure.
   if (details) {
     m_sizeReference = details->m_sizeReference == 1;
     m_nonDiscreteOnly = details->IsNonDiscreteOnly();

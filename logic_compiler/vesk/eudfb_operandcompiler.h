@@ -46,10 +46,13 @@ class EBIN_EXPORT CompileGeneralEUDFBOperand : public EUDFBCompileOperand {
   std::uint8_t m_discreteSelector = 0x1F;
 };
 
-// Appends to a reference buffer the caller builds (cursor and count are
-// the caller's; the caller's buffer must hold what a walk appends).
+// Appends to a reference buffer the caller builds: cursor and count are
+// the caller's, the cursor standing count bytes into a buffer of at least
+// kBufferBytes. An append that would pass the buffer's end is dropped and
+// marks the visitor overflowed.
 class EBIN_EXPORT EUDFBCompileReferenceOperand : public EUDFBCompileOperand {
  public:
+  static constexpr std::uint32_t kBufferBytes = 64;
   EUDFBCompileReferenceOperand(BYTE* cursor, std::uint8_t selector, std::uint32_t* count,
                                EVesk_Compiler* compiler)
       : m_selector(selector), m_cursor(cursor), m_count(count), m_compiler(compiler) {}
@@ -65,6 +68,7 @@ class EBIN_EXPORT EUDFBCompileReferenceOperand : public EUDFBCompileOperand {
   virtual std::uint8_t ReferenceKind() = 0;
   virtual void AppendSizeReference(std::uint8_t tag, std::uint32_t value, bool beforeLast);
   BYTE* Cursor() const { return m_cursor; }
+  bool Overflowed() const { return m_overflow; }
 
  protected:
   void Append8(std::uint8_t b);
@@ -73,6 +77,7 @@ class EBIN_EXPORT EUDFBCompileReferenceOperand : public EUDFBCompileOperand {
   BYTE* m_cursor;
   std::uint32_t* m_count;
   EVesk_Compiler* m_compiler;
+  bool m_overflow = false;
 };
 
 class EBIN_EXPORT EUDFBCompileMemberReferenceOperand : public EUDFBCompileReferenceOperand {
@@ -104,6 +109,21 @@ class EBIN_EXPORT EUDFBCompileComputedReferenceOperand : public EUDFBCompileRefe
 
  private:
   std::uint8_t m_computed;
+};
+
+// Counts the instance entries a function-block parameter takes in the
+// parameter table: one for the instance data unless the selector is 5.
+class EBIN_EXPORT EUDFBCompileUDFBParameterInstanceData : public EUDFBCompileOperand {
+ public:
+  EUDFBCompileUDFBParameterInstanceData(std::uint8_t* counter, std::uint8_t selector)
+      : m_counter(counter), m_selector(selector) {}
+  void VisitInstanceData() override {
+    if (m_counter && m_selector != 5) ++*m_counter;
+  }
+
+ private:
+  std::uint8_t* m_counter;
+  std::uint8_t m_selector;
 };
 
 class EBIN_EXPORT EUDFBOperandCompiler {

@@ -13,7 +13,8 @@
 //   evesk_compiler_paths.cpp      CreateDirectoryPath and its helpers
 //   evesk_compiler_proxies.cpp    function-block proxy holders
 //   evesk_compiler_il*.cpp        the IL of ST blocks: list, operators, CASE,
-//                                 temporaries
+//                                 temporaries, operands, compound operands,
+//                                 calls, the text form (evesk_iltext.h)
 //   evesk_compiler_operands.cpp   simple operands: selectors, offsets, masks
 //   evesk_compiler_checks.cpp     operand checks and memory areas
 //   evesk_compiler_alignment.cpp  alignment and parameter-size checks
@@ -90,8 +91,10 @@ class EVarDecDoc;
 class EBlockParmArray;
 class EConstant;
 class EILConditionList;
+class EILOperand;
 class EILOperator;
 class EInstruction;
+class ETarvikObject;
 class ELabel;
 class ELogic;
 class HILCompilerRule;
@@ -366,9 +369,57 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool processILControlOperator(EILOperator* op);
   bool processILTempMemoryOperator(EILOperator* op);
   bool needsGeneralForm(EILOperator* op);
+  // Operands (evesk_compiler_il_operands.cpp): the dispatcher, constants,
+  // variables (also temporaries and symbolic ones) and their proxies.
   bool processILOperand(ELogic* operand, unsigned long typeCode, bool general);
-  bool processILConstant(EConstant* constant, bool isBool);
+  bool processILConstant(EConstant* constant, bool isBool, HOperandDetails* details = nullptr,
+                         EInstruction* instruction = nullptr);
+  bool processILVariable(EILOperand* operand, bool general, std::uint16_t size,
+                         HOperandDetails* details, EInstruction* instruction);
+  bool GetOperandProxyForILOperand(ELogic* operand, _OperandProxy*& proxy);
+  bool GetOperandProxyForILConstant(EConstant* constant, _OperandProxy*& proxy);
+  bool GetOperandProxyForILVariable(EILOperand* operand, _OperandProxy*& proxy);
+  // An error at the operand's IL line with its text; always false.
+  bool reportILOperandError(EILOperand* operand, long code);
+  // Compound operands (evesk_compiler_il_compound.cpp): array elements,
+  // structure members, the block's own parameters and extended parameter
+  // references.
+  bool processILVariableIndexedArrayOperand(EILOperand* operand, bool general,
+                                            HOperandDetails* details, EInstruction* instruction);
+  bool processILVariableIndexedStructureOperand(EILOperand* operand, bool general,
+                                                HOperandDetails* details,
+                                                EInstruction* instruction);
+  bool processILParameter(EILOperand* operand, bool general, std::uint16_t size, bool isBool,
+                          HOperandDetails* details);
+  bool processExtendedILParameter(EILOperand* operand, bool general, std::uint16_t size,
+                                  bool isBool, HOperandDetails* details);
+  bool getParamRefElemOffset(HParamStructRef* reference, bool unused, std::uint32_t& offset,
+                             std::uint8_t& mask, std::uint8_t& segment, int& errorCode);
+  int ApplyByteSizeHack(int size, EILOperand* operand);
+  // Decodes a parameter reference of the block: a function-block reference
+  // from its whole word, any other from its 16-bit index (kind 0 input,
+  // 1 output).
+  bool decodeILParameter(HVARINDEX reference, short& index, short& element,
+                         unsigned char& size, unsigned char& kind);
+  // Calls (evesk_compiler_il_calls.cpp).
   bool processILFunctionCall(EInstruction* call, EControlTextContent* labels);
+  bool isILBlockCall(EInstruction* call);
+  bool processILBlockCallHeader(EInstruction* call, EControlTextContent* labels);
+  bool processILFunctionCallHeader(EInstruction* call);
+  bool processILFunctionInputs(EInstruction* call);
+  bool processILFunctionOutputs(EInstruction* call);
+  bool processILFunctionParameter(ELogic* argument, HOperandDetails* details,
+                                  EInstruction* instruction);
+  bool processILFunctionInOutRef(EInstruction* call, ELogic* argument, int index);
+  bool processILSizeOfOperand(EILOperand* operand);
+  bool processILArraySizeOperand(int id, EILOperand* operand);
+  std::uint16_t GetOperandSizeOnMoveFlatInstruction(HOperandDetails* details,
+                                                    EInstruction* instruction);
+  void GetOperandTypeFromInstructionDetails(unsigned char kind, short index, unsigned char& type,
+                                            CString* typeName);
+  // The IL item being compiled (null outside the list walk); a host reads
+  // it to place a report in its source.
+  const ETarvikObject* CurrentILItem() const { return m_ilCurrentItem; }
   bool writeILOperandOpCode(const HILCompilerRule* rule, bool general);
   bool writeBlockOpCodes(const std::vector<BlockOpCode>& codes);
   bool writeOpCode(std::uint16_t code, bool extended);
@@ -727,6 +778,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   std::vector<std::list<UNRESOLVED_OFFSET>> m_ilPendingJumps;  // 58
   int m_ilUnresolvedJumps = -1;                                // 59
   EILTempMemoryAllocator m_ilTemps;                            // 60
+  const ETarvikObject* m_ilCurrentItem = nullptr;  // the IL item being compiled
   bool m_lastReferenceWasBit = false;                          // 61
   // Operands compiled inside one another at the moment; a declaration
   // chain deeper than the limit is refused as too complex.
@@ -782,7 +834,8 @@ EBIN_EXPORT int VeskCommand(int argc, const char* const* argv, std::string& out,
 // ---- function-block proxy holders ------------------------------------------
 
 // The instance proxy of a function-block type named by its text. Holds one
-// reference to the document; Get() borrows (the holder keeps what it got).
+// reference to the document; Get() asks the document each time and
+// borrows its answer (null when there is none or no document).
 class EBIN_EXPORT FBProxyFromUDFBType {
  public:
   FBProxyFromUDFBType(const char* typeName, ITolvDocument* document);
@@ -795,10 +848,11 @@ class EBIN_EXPORT FBProxyFromUDFBType {
  private:
   ITolvDocument* m_document;
   CString m_typeName;
-  ITolvFBInstanceProxy* m_proxy = nullptr;
 };
 
-// The element collection definition of a type named by its text.
+// The element collection definition of a type named by its text, from the
+// document's structure provider (Get() gives null when the document offers
+// none); borrowed like the instance proxy.
 class EBIN_EXPORT CSDFromUDFBType {
  public:
   CSDFromUDFBType(const char* typeName, ITolvDocument* document);
@@ -809,10 +863,18 @@ class EBIN_EXPORT CSDFromUDFBType {
   operator IElementCollectionDefinition*() { return Get(); }  // NOLINT
 
  private:
-  ITolvDocument* m_document;
+  ITolvCSDProvider* m_provider = nullptr;
   CString m_typeName;
-  IElementCollectionDefinition* m_definition = nullptr;
 };
+
+// The type name of parameter index of kind (0 input, 1 output, 2 member)
+// of the named block, from the document's block definition (empty when
+// the document knows no such block or parameter). The second form asks the
+// current document.
+EBIN_EXPORT CString GetBlockParameterTypeName(ITolvDocument* document, const char* blockName,
+                                              unsigned char kind, short index);
+EBIN_EXPORT CString GetBlockParameterTypeName(const char* blockName, unsigned char kind,
+                                              short index);
 
 // A variable's name with its local scope ("scope.name", or the name).
 EBIN_EXPORT CString VariableNameWithScope(const HVariableEntry& variable);

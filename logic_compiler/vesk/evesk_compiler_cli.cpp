@@ -24,12 +24,31 @@
 // by vesk-ext. Any other pairing is refused.
 // TYPE is the parameter type of the document model (0..12), KIND the input
 // passing kind (0..4), TYPENAME the type name (type 10) or GUID (type 12).
+// What the block's IL names (evesk_iltext.h):
+//   var NAME TYPE [ADDRESS | symbolic] [[N] | [N,M]]
+//                     a variable: TYPE is BOOL, BYTE, WORD, INT, UINT, DINT,
+//                     DWORD, REAL, LREAL or a structure; ADDRESS a memory
+//                     reference (%R5, %M12, %W3, ...); symbolic: the host
+//                     places it (a fix-up); [N] and [N,M] make an array
+//   struct TYPE       a structure type; its members follow as
+//   member TYPE NAME MTYPE OFFSET [BIT]    (byte offset, bit of a BOOL)
+//   fbtype TYPE                            a function-block type (a var of
+//                                          it is an instance)
+//   block NAME [INPUTS OUTPUTS]            another block of the project
+//                                          that the IL calls
+// Parameter names of the input/output/param lines name the block's own
+// parameters in the IL (types 1 BOOL, 2 WORD, 4 BYTE, 5 DINT, 6 DWORD,
+// 7 INT, 8 REAL, 9 UINT, 11 LREAL).
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,6 +61,7 @@
 #include "tolvhelpers/tolvhelpers.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/evesk_iltext.h"
 
 namespace {
 
@@ -56,12 +76,29 @@ struct ParamLine {
   int inputType = 0, outputType = 0, length = 0, kind = 0;
 };
 
+struct VarLine {
+  std::string name, type;
+  MoxMemoryRangeEnum area = MOX_NONE;  // MOX_NONE: symbolic
+  DWORD offset = 0;
+  int dimensions = 0;
+  WORD first = 0, second = 0;
+};
+
 struct BlockDescription {
   std::string name;
   std::string matrix;
   int type = 1, subType = 0, downloadable = 0, callWord = 0, sizeLimit = 0;
   std::vector<ParamLine> params;
+  std::vector<VarLine> vars;
+  logic_compiler::vesk::ILTextDeclarations il;
+  std::vector<std::string> blocks;  // in order of the lines
+  std::set<std::string> fbTypes;    // structures that are function-block types
 };
+
+// Declarations the IL can name, limited like the rest of the description.
+constexpr int kMaxDeclarations = 4096;
+constexpr long kMaxArrayLength = 32767;  // array lengths are 16-bit fields
+constexpr long kMaxStructureBytes = 65535;
 
 bool ReadWhole(const std::string& path, std::size_t limit, std::string& bytes, std::string& err) {
   std::ifstream in(path, std::ios::binary);
@@ -89,6 +126,161 @@ bool Number(const std::string& word, long low, long high, int& out) {
   if (errno || *end || v < low || v > high) return false;
   out = static_cast<int>(v);
   return true;
+}
+
+// The memory area and 1-based reference of an address text ("%R5").
+bool Address(const std::string& text, MoxMemoryRangeEnum& area, DWORD& offset) {
+  if (text.size() < 3 || text[0] != '%') return false;
+  std::size_t digits = 1;
+  while (digits < text.size() && std::isalpha(static_cast<unsigned char>(text[digits]))) ++digits;
+  std::string letters = text.substr(1, digits - 1);
+  for (char& c : letters) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  area = MOX_NONE;
+  for (int bit = 0; bit < 32 && area == MOX_NONE; ++bit) {
+    const auto candidate = static_cast<MoxMemoryRangeEnum>(1u << bit);
+    const char* name = HVariableEntry::AreaLetters(candidate);
+    if (name && letters == name) area = candidate;
+  }
+  int reference = 0;
+  return area != MOX_NONE && Number(text.substr(digits), 1, 65535, reference) &&
+         (offset = static_cast<DWORD>(reference), true);
+}
+
+// var, struct, member and block lines; false with what is wrong in why.
+bool Declaration(const std::vector<std::string>& w, BlockDescription& desc, std::string& why) {
+  namespace vesk = logic_compiler::vesk;
+  auto& il = desc.il;
+  const std::size_t count = il.variables.size() + il.structures.size() + desc.blocks.size();
+  if (static_cast<int>(count) >= kMaxDeclarations) {
+    why = "too many declarations (limit is " + std::to_string(kMaxDeclarations) + ")";
+    return false;
+  }
+  auto known = [&](const std::string& type) {
+    return vesk::FindILTextType(type) != nullptr || il.structures.count(type) != 0;
+  };
+  auto fresh = [&](const std::string& name) {
+    return !name.empty() && !il.variables.count(name) && !il.structures.count(name) &&
+           !vesk::FindILTextType(name);
+  };
+  const std::string& key = w[0];
+  if (key == "struct" || key == "fbtype") {
+    if (w.size() != 2 || !fresh(w[1])) {
+      why = "expected: " + key + " TYPE (a new name)";
+      return false;
+    }
+    il.structures[w[1]];
+    if (key == "fbtype") desc.fbTypes.insert(w[1]);
+    return true;
+  }
+  if (key == "member") {
+    int offset = 0, bit = 0;
+    auto s = w.size() >= 5 ? il.structures.find(w[1]) : il.structures.end();
+    const vesk::ILTextType* t = w.size() >= 5 ? vesk::FindILTextType(w[3]) : nullptr;
+    if (w.size() < 5 || w.size() > 6 || s == il.structures.end() || !t ||
+        !Number(w[4], 0, kMaxStructureBytes - 8, offset) ||
+        (w.size() == 6 && !Number(w[5], 0, 7, bit)) || s->second.members.count(w[2])) {
+      why = "expected: member TYPE NAME MTYPE OFFSET [BIT] of a declared structure";
+      return false;
+    }
+    if (desc.fbTypes.count(w[1])) {
+      why = "a function-block type has no members here";
+      return false;
+    }
+    s->second.members[w[2]] = {t->name, static_cast<std::uint32_t>(offset),
+                               static_cast<BYTE>(bit)};
+    s->second.bytes = std::max<std::uint32_t>(
+        s->second.bytes, static_cast<std::uint32_t>(offset) + (t->bytes ? t->bytes : 1));
+    return true;
+  }
+  if (key == "block") {
+    int inputs = -1, outputs = -1;
+    if ((w.size() != 2 && w.size() != 4) ||
+        (w.size() == 4 && (!Number(w[2], 0, 64, inputs) || !Number(w[3], 0, 64, outputs))) ||
+        w[1].find_first_of("/\\") != std::string::npos || il.blocks.count(w[1])) {
+      why = "expected: block NAME [INPUTS OUTPUTS]";
+      return false;
+    }
+    il.blocks[w[1]] = {inputs, outputs};
+    desc.blocks.push_back(w[1]);
+    return true;
+  }
+  // var NAME TYPE [ADDRESS | symbolic] [[N] | [N,M]]
+  VarLine v;
+  std::size_t at = 3;
+  bool ok = w.size() >= 3 && w.size() <= 5 && fresh(w[1]) && known(w[2]);
+  if (ok && at < w.size() && w[at] != "symbolic" && w[at][0] != '[')
+    ok = Address(w[at++], v.area, v.offset);
+  else if (ok && at < w.size() && w[at] == "symbolic")
+    ++at;
+  if (ok && at < w.size()) {
+    const std::string& dims = w[at++];
+    const std::size_t comma = dims.find(',');
+    int a = 0, b = 0;
+    ok = dims.size() > 2 && dims.front() == '[' && dims.back() == ']' &&
+         (comma == std::string::npos
+              ? Number(dims.substr(1, dims.size() - 2), 1, kMaxArrayLength, a)
+              : Number(dims.substr(1, comma - 1), 1, kMaxArrayLength, a) &&
+                    Number(dims.substr(comma + 1, dims.size() - comma - 2), 1, kMaxArrayLength, b));
+    v.dimensions = comma == std::string::npos ? 1 : 2;
+    v.first = static_cast<WORD>(a);
+    v.second = static_cast<WORD>(b);
+  }
+  if (!ok || at != w.size()) {
+    why =
+        "expected: var NAME TYPE [ADDRESS | symbolic] [[N] | [N,M]] (a new name, a known type)";
+    return false;
+  }
+  v.name = w[1];
+  v.type = w[2];
+  vesk::ILTextVariable declared;
+  declared.index = static_cast<int>(desc.vars.size());
+  declared.type = v.type;
+  declared.dimensions = v.dimensions;
+  declared.first = v.first;
+  declared.second = v.second;
+  il.variables[v.name] = declared;
+  desc.vars.push_back(v);
+  return true;
+}
+
+// The elementary type of a parameter type of the document model ("" for
+// one the IL text cannot name).
+std::string ParameterTypeName(int type, const std::string& typeName,
+                              const logic_compiler::vesk::ILTextDeclarations& il) {
+  switch (type) {
+    case 1: return "BOOL";
+    case 2: return "WORD";
+    case 4: return "BYTE";
+    case 5: return "DINT";
+    case 6: return "DWORD";
+    case 7: return "INT";
+    case 8: return "REAL";
+    case 9: return "UINT";
+    case 11: return "LREAL";
+    case 10: return il.structures.count(typeName) ? typeName : std::string();
+    default: return std::string();
+  }
+}
+
+// The block's parameters as the IL names them: by place in the parameter
+// list (function blocks) or by reference position (the first seven of
+// each side of other blocks).
+void NameParameters(BlockDescription& desc) {
+  auto& il = desc.il;
+  il.blockName = desc.name;
+  il.functionBlock = desc.subType == 2;
+  for (std::size_t i = 0; i < desc.params.size(); ++i) {
+    const ParamLine& p = desc.params[i];
+    const int id = static_cast<int>(i);
+    auto name = [&](const std::string& parameter, int type, int kind, int position) {
+      const std::string t = ParameterTypeName(type, p.typeName, il);
+      if (parameter.empty() || t.empty() || il.variables.count(parameter)) return;
+      if (!il.functionBlock && (id >= 7 || position == 0)) return;
+      il.parameters[parameter] = {t, kind, id, position};
+    };
+    name(p.input, p.inputType, 0, id + 1);
+    name(p.output, p.outputType, 1, 14 - id);
+  }
 }
 
 bool ParseDescription(const std::string& text, const std::string& path, BlockDescription& desc,
@@ -167,6 +359,10 @@ bool ParseDescription(const std::string& text, const std::string& path, BlockDes
       }
       if (!ok) return fail("malformed " + key + " line");
       desc.params.push_back(p);
+    } else if (key == "var" || key == "struct" || key == "member" || key == "block" ||
+               key == "fbtype") {
+      std::string why;
+      if (!Declaration(w, desc, why)) return fail(why);
     } else {
       return fail("unknown item '" + key + "'");
     }
@@ -175,6 +371,7 @@ bool ParseDescription(const std::string& text, const std::string& path, BlockDes
     number = 0;
     return fail("no block name");
   }
+  NameParameters(desc);
   return true;
 }
 
@@ -208,6 +405,78 @@ class CommandHost {
   tolv::Document* document_;
   tolv::Target* target_;
 };
+
+// The variables into the project's declarations and what the host knows
+// of them (symbolic places, structure sizes) into the document.
+void Declare(data::Project& project, tolv::HostServices* services, tolv::Document* document,
+             const BlockDescription& desc) {
+  namespace vesk = logic_compiler::vesk;
+  DWORD nextBit = 1, nextWord = 1;
+  for (const VarLine& v : desc.vars) {
+    const vesk::ILTextType* t = vesk::FindILTextType(v.type);
+    HVariableEntry e;
+    e.m_name = v.name.c_str();
+    e.m_scope = desc.name.c_str();
+    e.m_area = v.area;
+    e.m_offset = v.offset;
+    e.m_kind = t && t->bytes == 0 ? PROXY_OP_BOOL : PROXY_OP_WORD;
+    const DWORD one = t ? static_cast<DWORD>(t->bytes ? t->bytes : 1)
+                        : desc.il.structures.at(v.type).bytes;
+    const DWORD count = v.dimensions == 0 ? 1 : v.dimensions == 1 ? v.first
+                                                                  : static_cast<DWORD>(v.first) * v.second;
+    e.m_size = one * count;
+    e.m_typeCode = t && t->bytes == 0 ? 1 : one >= 8 ? 5 : one >= 4 ? 4 : one == 1 ? 2 : 3;
+    e.m_dataTypeCode = !t ? 32 : v.dimensions ? 24 : t->bytes == 0 ? 0 : -1;
+    if (desc.fbTypes.count(v.type)) e.m_varKind = 8;
+    if (!t) e.m_typeName = v.type.c_str();
+    e.m_dimensionCount = v.dimensions;
+    e.m_dimension1 = v.first;
+    e.m_dimension2 = v.second;
+    if (v.area == MOX_NONE) {
+      // A symbolic variable: the host places BOOLs bit by bit, the rest
+      // word by word, and links them through the fix-up file.
+      e.m_symbolicId = static_cast<DWORD>(project.VarDec().GetVariableCount()) + 1;
+      tolv::Document::SymbolPlace place;
+      if (e.m_kind == PROXY_OP_BOOL && count == 1) {
+        place.area = MOX_SYM_40000000;
+        place.offset = nextBit++;
+      } else {
+        place.area = MOX_SYM_80000000;
+        place.offset = nextWord;
+        nextWord += (e.m_size + 1) / 2;
+      }
+      document->symbolPlaces[static_cast<const char*>(e.GetNameWithLocalScope())] = place;
+    }
+    if (t) {
+      // The host's symbol of an elementary variable tells its bit size.
+      tolv::OperandSymbol* symbol =
+          tolv::OperandSymbol::Create(static_cast<const char*>(e.GetNameWithLocalScope()));
+      symbol->typeBits = t->bytes ? 8 * t->bytes : 1;
+      services->AddSymbol(symbol);
+      symbol->Release();
+    }
+    project.VarDec().AddVariableEntry(e);
+  }
+  for (const auto& [name, structure] : desc.il.structures)
+    document->structureSizes[name] = {0, structure.bytes};
+  // Type names of the block's structured parameters, as the parameter
+  // decoding numbers them.
+  auto& types = document->blockParameterTypes[desc.name];
+  std::int16_t input = 0, output = 0;
+  for (const ParamLine& p : desc.params)
+    if (p.inputType) input = static_cast<std::int16_t>(input + (p.inputType == 10 ? 2 : 1));
+  std::int16_t in = 0;
+  for (const ParamLine& p : desc.params) {
+    if (!p.inputType) continue;
+    if (!p.typeName.empty()) types[{0, in}] = p.typeName;
+    in = static_cast<std::int16_t>(in + (p.inputType == 10 ? 2 : 1));
+  }
+  for (auto it = desc.params.rbegin(); it != desc.params.rend(); ++it) {
+    if (!it->outputType) continue;
+    if (!it->typeName.empty()) types[{1, static_cast<std::int16_t>(input + output)}] = it->typeName;
+    ++output;
+  }
+}
 
 void Fill(EBlockDoc* block, const BlockDescription& desc) {
   EBlockHeader* header = block->GetHeader();
@@ -298,10 +567,21 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
 
     CommandHost host;
     data::Project project(outDir.c_str());
+    // A block that calls others stands in a project with the main block
+    // first (index 0) and the blocks it calls after it.
+    if (!desc.blocks.empty() && CString(desc.name.c_str()).CompareNoCase("_MAIN") != 0)
+      project.AddBlock("_MAIN", BLOCK_LD, false);
     EBlockDoc* block =
         project.AddBlock(desc.name.c_str(), ext ? BLOCK_EXTERNAL_C : BLOCK_LD, false);
+    for (const std::string& other : desc.blocks)
+      if (other != desc.name && CString(other.c_str()).CompareNoCase("_MAIN") != 0)
+        project.AddBlock(other.c_str(), BLOCK_LD, false);
     Fill(block, desc);
-    if (!il.empty() && !EVesk_Compiler::ReadILListText(il, files[1], block, err)) return 2;
+    Declare(project, host.services_, host.document_, desc);
+    std::map<const ETarvikObject*, logic_compiler::vesk::ILTextPlace> places;
+    if (!il.empty() &&
+        !logic_compiler::vesk::ReadILText(il, files[1], block, &desc.il, err, &places))
+      return 2;
     if (ladder && !ext) {
       block->LadderText()->m_text = ladderText.c_str();
       block->LadderText()->m_pVarDecDoc = &project.VarDec();
@@ -326,6 +606,13 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
     unsigned long crc = 0;
     {
       EVesk_Compiler compiler(&coordinator);
+      // A report made while an IL item compiles is placed at its line.
+      host.services_->onError = [&](tolv::HostServices::ErrorEntry& entry) {
+        auto place = places.find(compiler.CurrentILItem());
+        if (place != places.end())
+          entry.where = files[1] + ":" + std::to_string(place->second.line) + ":" +
+                        std::to_string(place->second.column) + ": ";
+      };
       compiler.Initialize(false);
       if (ext) {
         ok = compiler.ProcessExternalCBlock(crc);
@@ -348,8 +635,9 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
     for (const auto& line : host.services_->AllLines()) out += line + "\n";
     for (const auto& f : host.target_->features)
       out += "feature " + std::to_string(f.feature) + " (" + f.context + ")\n";
+    host.services_->onError = nullptr;
     for (const auto& e : host.services_->errors)
-      err += "error " + std::to_string(e.code) + ": " + e.message +
+      err += e.where + "error " + std::to_string(e.code) + ": " + e.message +
              (e.context.empty() ? "" : " [" + e.context + "]") + "\n";
     if (ok) {
       char buffer[32];

@@ -3,7 +3,9 @@
 // labels with back-patched forward jumps, operators by their IL compiler
 // rules, control operators (jumps and returns), the simple or general form
 // of an operand, and the op-code writers. CASE tables are in
-// evesk_compiler_il_case.cpp, temporaries in evesk_compiler_il_temp.cpp.
+// evesk_compiler_il_case.cpp, temporaries in evesk_compiler_il_temp.cpp,
+// operands in evesk_compiler_il_operands.cpp and _il_compound.cpp, calls
+// in evesk_compiler_il_calls.cpp.
 //
 // Code offset o (m_byteCount) stands at file position o + 1 of the code
 // file: the block start byte before the code is not counted. Jump
@@ -98,7 +100,10 @@ bool EVesk_Compiler::CompileILGeneratedTarvikList(EProgramDataList* list,
   // also when a failed verification throws out of the walk.
   struct HighWaterHandOver {
     EVesk_Compiler& c;
-    ~HighWaterHandOver() { c.m_dataFlowHighWater = c.m_ilTemps.GetHighWaterMark(); }
+    ~HighWaterHandOver() {
+      c.m_dataFlowHighWater = c.m_ilTemps.GetHighWaterMark();
+      c.m_ilCurrentItem = nullptr;
+    }
   } handOver{*this};
   bool ok = true;
   if (list) {
@@ -106,6 +111,7 @@ bool EVesk_Compiler::CompileILGeneratedTarvikList(EProgramDataList* list,
       ETarvikObject* item = list->ItemAt(pos);
       list->GetNext(pos);
       if (!item) continue;
+      m_ilCurrentItem = item;
       switch (item->GetClassType()) {
         case TARVIK_IL_OPERATOR:
           ok = processILOperator(static_cast<EILOperator*>(item));
@@ -122,6 +128,7 @@ bool EVesk_Compiler::CompileILGeneratedTarvikList(EProgramDataList* list,
       }
     }
   }
+  m_ilCurrentItem = nullptr;
   if (ok && m_ilUnresolvedJumps != 0) {
     for (auto& pending : m_ilPendingJumps) pending.clear();
     ok = reportILFailure();
@@ -243,42 +250,4 @@ bool EVesk_Compiler::writeBlockOpCodes(const std::vector<BlockOpCode>& codes) {
   for (const BlockOpCode& c : codes)
     if (!writeOpCode(c.code, c.extended)) return reportILFailure();
   return true;
-}
-
-// ---- operands ----------------------------------------------------------------------
-//
-// This build encodes constants. Variables, temporaries, array elements,
-// structure members and block parameters as operands, and IL function and
-// block calls, are refused with TOLV_INST_NOT_SUPPORTED before any byte of
-// them is written.
-
-bool EVesk_Compiler::processILOperand(ELogic* operand, unsigned long typeCode, bool general) {
-  (void)general;  // a constant is written alike in both forms
-  if (!operand) return reportILFailure();
-  switch (operand->GetClassType()) {
-    case IL_CLASS_CONSTANT:
-      return processILConstant(static_cast<EConstant*>(operand), typeCode == 1);
-    case IL_CLASS_OPERAND: {
-      auto* variable = static_cast<EILOperand*>(operand);
-      CString text = variable->GetText();
-      const int at = variable->GetSourcePosition();
-      ProcessError(true, nullptr, TOLV_INST_NOT_SUPPORTED, at, -1, at, m_blockType, &text);
-      return false;
-    }
-    default:
-      return reportILFailure();
-  }
-}
-
-bool EVesk_Compiler::processILConstant(EConstant* constant, bool isBool) {
-  // Constants are tagged by their size: 1, 2, 4 or 8 bytes.
-  if (!constant) return reportILFailure();
-  const int size = constant->GetSize();
-  if (size != 1 && size != 2 && size != 4 && size != 8) return reportILFailure();
-  return writeConstant(constant->GetData(), constant->GetSize(), isBool) || reportILFailure();
-}
-
-bool EVesk_Compiler::processILFunctionCall(EInstruction*, EControlTextContent*) {
-  ProcessError(true, nullptr, TOLV_INST_NOT_SUPPORTED, -1, -1, -1, m_blockType, nullptr);
-  return false;
 }

@@ -1,23 +1,36 @@
 // logic_compiler (library): the plain text form of the IL of a
 // structured-text block, for the logicc host: reads it into the block's
 // instruction list and label array (the form the host's ST compiler hands
-// over).
+// over), with the names the block's description declares.
 //
 // One item per line; '#' starts a comment; numbers are decimal or 0x hex,
 // optionally negative. Labels are named; a name's index in the block's
 // label array is the order of its first mention.
 //   NAME:                        places label NAME
 //   op ID TYPE [OPERAND]         IL operator ID with operand type code TYPE
-//       OPERAND: const VALUE SIZE | var N | temp N | label NAME
+//       OPERAND: const VALUE SIZE | var N | temp N | label NAME | EXPR
 //   jump ID NAME                 control operator ID (52..56) to label NAME
 //   return                       control operator 63
 //   alloc N TYPE, release N TYPE temporary N of type code TYPE
 //   case TYPE DEFAULT [LOW[..HIGH]:NAME ...]
 //                                CASE (operator 64) on a selector of type
 //                                code TYPE; DEFAULT is a label name
-//   call ID                      an IL function or block call of id ID
+//   call ID|BLOCK [ARG ...] [=> ARG ...]
+//                                a call of instruction ID, or of the
+//                                project's block BLOCK: inputs, then after
+//                                "=>" outputs; ARG: EXPR, LITERAL, '_' (no
+//                                argument) or '-' (absent)
+// Operand expressions, one word (names as the description declares them):
+//   EXPR    -> ['@'] NAME { '[' INDEX {',' INDEX} ']' | '.' MEMBER } ['.' BIT]
+//   INDEX   -> NUMBER | NAME
+//   LITERAL -> TYPE '#' VALUE (INT#5, DINT#-7, UINT#16#FFFF, BOOL#TRUE, REAL#1.5)
+//            | NUMBER (INT, or DINT when it does not fit)
+// NAME is a variable or a parameter of the block; '@' makes the reference
+// indirect; '.' BIT selects a bit of a word.
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -25,7 +38,14 @@
 
 #include "data/blockdoc.h"
 #include "data/ilitems.h"
+#include "sorn/hvariable_ref.h"
+#include "sorn/instructionset.h"
+#include "sorn/tolv_errors.h"
 #include "vesk/evesk_compiler.h"
+#include "vesk/evesk_iltext.h"
+#include "vesk/evesk_typedconstant.h"
+
+namespace logic_compiler::vesk {
 
 namespace {
 
@@ -36,6 +56,18 @@ constexpr int kMaxItems = 100000;                // far above the block file's 1
 constexpr int kMaxLabels = 65536;                // label numbers of the block format are 16-bit
 constexpr std::size_t kMaxLabelName = 255;       // a label name fits one length byte
 constexpr int kMaxOperatorId = 1023;             // IL operator ids are small signed numbers
+constexpr int kMaxNesting = 8;                   // indices and members in one expression
+constexpr int kMaxArguments = 64;                // a call's inputs, and its outputs
+
+// ORDER TYPE: the elementary types of the text form (our type codes).
+constexpr ILTextType kTypes[] = {
+    {"BOOL", 1, 1, 0, 0xFF},    {"BYTE", 2, 3, 1, 0xFF},    {"WORD", 4, 34, 2, 0xFF},
+    {"INT", 16, 13, 2, 4},      {"UINT", 32, 31, 2, 6},     {"DINT", 64, 6, 4, 5},
+    {"DWORD", 8, 7, 4, 0xFF},   {"REAL", 128, 28, 4, 0xFF}, {"LREAL", 256, 37, 8, 0xFF},
+};
+// The operand type code and data type of a whole structure.
+constexpr unsigned long kStructureTypeCode = 0x10000;
+constexpr int kStructureDataType = 36;
 
 bool Number(const std::string& word, long long low, long long high, long long& out) {
   if (word.empty()) return false;
@@ -47,10 +79,32 @@ bool Number(const std::string& word, long long low, long long high, long long& o
   return true;
 }
 
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// An operand being built with what the text form knows of its type.
+struct Typed {
+  EILOperand* op = nullptr;
+  std::string type;  // elementary type or structure name
+  int dimensions = 0;
+  WORD first = 0, second = 0;
+};
+
 class ILTextReader {
  public:
-  ILTextReader(const std::string& path, EBlockDoc* block, std::string& err)
-      : path_(path), block_(block), il_(block->ListContent()->GetDataList()), err_(err) {}
+  ILTextReader(const std::string& path, EBlockDoc* block, const ILTextDeclarations* declarations,
+               std::string& err, std::map<const ETarvikObject*, ILTextPlace>* places)
+      : path_(path),
+        block_(block),
+        declarations_(declarations),
+        il_(block->ListContent()->GetDataList()),
+        err_(err),
+        places_(places) {}
   bool Read(const std::string& text);
 
  private:
@@ -58,21 +112,57 @@ class ILTextReader {
     err_ += path_ + ":" + std::to_string(line_) + ": " + what + "\n";
     return false;
   }
+  // A mistake with the compiler's number for it, at the word's column.
+  bool FailAt(long code, const std::string& what) {
+    err_ += path_ + ":" + std::to_string(line_) + ":" + std::to_string(column_) + ": error " +
+            std::to_string(code) + ": " + what + "\n";
+    return false;
+  }
   // The index of a label name, declared on first mention; -1 after a
   // reported failure.
   int Label(const std::string& name);
   bool Item(const std::vector<std::string>& w);
-  bool Operand(const std::vector<std::string>& w, std::size_t at, ELogic*& operand);
+  bool Operand(const std::vector<std::string>& w, std::size_t at, unsigned long type,
+               ELogic*& operand);
   bool Condition(const std::string& word, EILConditionList& list);
+  bool Call(const std::vector<std::string>& w);
+  // One argument of a call; null for '-'.
+  bool Argument(const std::string& word, ELogic*& argument);
+  bool Literal(const std::string& word, ELogic*& constant);
+  // Expression parsing over word_ from at_.
+  bool Expression(const std::string& word, Typed& out);
+  bool Path(Typed& out, int depth);
+  bool Named(const std::string& name, Typed& out);
+  bool Index(Typed& base, int depth);
+  EILOperand* NewOperand(HVARINDEX v, unsigned long typeCode, int dataType);
+  void Place(const ETarvikObject* item) {
+    if (places_) (*places_)[item] = {line_, itemColumn_};
+  }
 
   std::string path_;
   EBlockDoc* block_;
+  const ILTextDeclarations* declarations_;
   data::ILListBuilder il_;
   std::string& err_;
+  std::map<const ETarvikObject*, ILTextPlace>* places_;
   int line_ = 0;
+  int column_ = 1;      // column of the word being read
+  int itemColumn_ = 1;  // column of the item's first word
+  std::vector<int> columns_;
   int items_ = 0;
   std::map<std::string, int> labels_;
+  std::string word_;
+  std::size_t at_ = 0;
+  bool indirect_ = false;  // '@' of the expression, for its first name
 };
+
+EILOperand* ILTextReader::NewOperand(HVARINDEX v, unsigned long typeCode, int dataType) {
+  auto* op = new EILOperand(v, typeCode);
+  op->SetExpectedType(static_cast<EDataType>(dataType));
+  op->SetSourcePosition(line_);
+  op->SetExpectedLength(1);
+  return op;
+}
 
 int ILTextReader::Label(const std::string& name) {
   if (name.empty() || name.size() > kMaxLabelName)
@@ -86,29 +176,323 @@ int ILTextReader::Label(const std::string& name) {
   return index;
 }
 
-bool ILTextReader::Operand(const std::vector<std::string>& w, std::size_t at, ELogic*& operand) {
+// ---- expressions ---------------------------------------------------------------------
+
+bool ILTextReader::Named(const std::string& name, Typed& out) {
+  const ILTextDeclarations* d = declarations_;
+  if (d) {
+    if (auto v = d->variables.find(name); v != d->variables.end()) {
+      const ILTextVariable& var = v->second;
+      const ILTextType* t = FindILTextType(var.type);
+      HVARINDEX vi = 0;
+      SornVarIndexInit(vi, var.index, 0);
+      out.op = NewOperand(vi, t ? t->typeCode : kStructureTypeCode,
+                          t ? t->dataType : kStructureDataType);
+      out.type = var.type;
+      out.dimensions = var.dimensions;
+      out.first = var.first;
+      out.second = var.second;
+      std::uint32_t element = t ? static_cast<std::uint32_t>(t->bytes ? t->bytes : 1) : 0;
+      if (!t) {
+        auto s = d->structures.find(var.type);
+        element = s == d->structures.end() ? 0 : s->second.bytes;
+      }
+      out.op->SetArrayDimensions(var.dimensions, var.first, var.second);
+      const std::uint32_t row = var.dimensions == 2 ? element * var.second : element;
+      out.op->SetElementSizes(static_cast<int>(element), static_cast<int>(row));
+      out.op->SetExpectedLength(var.dimensions == 0 ? 1
+                                : var.dimensions == 1 ? var.first
+                                                      : static_cast<unsigned long>(var.first) * var.second);
+      return true;
+    }
+    if (auto p = d->parameters.find(name); p != d->parameters.end()) {
+      const ILTextParameter& parm = p->second;
+      const ILTextType* t = FindILTextType(parm.type);
+      HVARINDEX vi = 0;
+      if (d->functionBlock)
+        SornVarIndexInitForUDFB(vi, parm.kind, parm.id, 1, 0);
+      else
+        SornVarIndexInitForPSB(vi, static_cast<std::int16_t>(parm.position | (1 << 8)), 0);
+      out.op = NewOperand(vi, t ? t->typeCode : kStructureTypeCode,
+                          t ? t->dataType : kStructureDataType);
+      out.type = parm.type;
+      const int bytes = t ? (t->bytes ? t->bytes : 1) : 0;
+      out.op->SetElementSizes(bytes, bytes);
+      return true;
+    }
+  }
+  return FailAt(TOLV_INVALID_REFERENCE, "'" + name + "' names no variable or parameter");
+}
+
+bool ILTextReader::Index(Typed& base, int depth) {
+  // INDEX -> NUMBER | NAME
+  ELogic* index = nullptr;
+  if (at_ < word_.size() && (std::isdigit(static_cast<unsigned char>(word_[at_])) || word_[at_] == '-')) {
+    std::size_t end = at_;
+    while (end < word_.size() && word_[end] != ',' && word_[end] != ']') ++end;
+    long long value = 0;
+    if (!Number(word_.substr(at_, end - at_), INT32_MIN, UINT32_MAX, value))
+      return FailAt(TOLV_CONSTANT_WRONG_TYPE, "bad index '" + word_.substr(at_, end - at_) + "'");
+    at_ = end;
+    const bool small = value >= INT16_MIN && value <= INT16_MAX;
+    auto* constant = new EConstant(static_cast<std::uint64_t>(value) & (small ? 0xFFFF : 0xFFFFFFFF),
+                                   small ? 2 : 4);
+    constant->SetConstantType(small ? 16 : 64);
+    constant->SetIndexType(small ? 4 : 5);
+    index = constant;
+  } else {
+    Typed named;
+    if (!Path(named, depth + 1)) return false;
+    if (named.dimensions > 0) named.op->SetIndexType(0xFF);
+    const ILTextType* t = FindILTextType(named.type);
+    named.op->SetIndexType(t && named.dimensions == 0 ? t->indexType : 0xFF);
+    index = named.op;
+  }
+  // The element: a row of a two-dimensional array, or one element.
+  const ILTextType* t = FindILTextType(base.type);
+  const int elementBytes = base.op->GetElementSize();
+  const bool row = base.dimensions == 2;
+  auto* element = NewOperand(base.op->GetVarIndex() & ~static_cast<HVARINDEX>(kVarIndexIndirect),
+                             t ? t->typeCode : kStructureTypeCode,
+                             t ? t->dataType : kStructureDataType);
+  element->SetText(word_.c_str());
+  element->SetArray(base.op, index);
+  element->SetIndexCheck(true);
+  if (row) {
+    const int one = t ? (t->bytes ? t->bytes : 1) : elementBytes / (base.second ? base.second : 1);
+    element->SetArrayDimensions(1, base.second, 0);
+    element->SetElementSizes(elementBytes, one);
+    base.dimensions = 1;
+    base.first = base.second;
+    base.second = 0;
+  } else {
+    element->SetElementSizes(elementBytes, 0);
+    base.dimensions = 0;
+  }
+  base.op = element;
+  return true;
+}
+
+bool ILTextReader::Path(Typed& out, int depth) {
+  // PATH -> NAME { '[' INDEX {',' INDEX} ']' | '.' MEMBER }
+  if (depth > kMaxNesting)
+    return FailAt(TOLV_12604_VIA_TOO_COMPLEX,
+                  "expression nests too deep (limit is " + std::to_string(kMaxNesting) + ")");
+  if (at_ >= word_.size() || !IsNameStart(word_[at_]))
+    return FailAt(TOLV_INVALID_REFERENCE, "expected a name in '" + word_ + "'");
+  std::size_t end = at_;
+  while (end < word_.size() && IsNameChar(word_[end])) ++end;
+  if (!Named(word_.substr(at_, end - at_), out)) return false;
+  if (depth == 0 && indirect_) {
+    out.op->SetVarIndex(out.op->GetVarIndex() | kVarIndexIndirect);
+    indirect_ = false;
+  }
+  at_ = end;
+  int steps = 0;
+  while (at_ < word_.size() && (word_[at_] == '[' || word_[at_] == '.')) {
+    if (++steps > kMaxNesting) {
+      delete out.op;
+      return FailAt(TOLV_12604_VIA_TOO_COMPLEX,
+                    "too many indices and members (limit is " + std::to_string(kMaxNesting) + ")");
+    }
+    if (word_[at_] == '[') {
+      ++at_;
+      for (;;) {
+        if (!Index(out, depth)) {
+          delete out.op;
+          return false;
+        }
+        if (at_ < word_.size() && word_[at_] == ',') {
+          ++at_;
+          continue;
+        }
+        break;
+      }
+      if (at_ >= word_.size() || word_[at_] != ']') {
+        delete out.op;
+        return FailAt(TOLV_INVALID_REFERENCE, "expected ']' in '" + word_ + "'");
+      }
+      ++at_;
+      continue;
+    }
+    if (at_ + 1 < word_.size() && std::isdigit(static_cast<unsigned char>(word_[at_ + 1])))
+      break;  // a bit of the word: the caller's
+    ++at_;
+    std::size_t stop = at_;
+    while (stop < word_.size() && IsNameChar(word_[stop])) ++stop;
+    const std::string member = word_.substr(at_, stop - at_);
+    const ILTextStructure* structure = nullptr;
+    if (declarations_) {
+      auto s = declarations_->structures.find(out.type);
+      if (s != declarations_->structures.end()) structure = &s->second;
+    }
+    auto m = structure ? structure->members.find(member) : decltype(structure->members.end()){};
+    if (!structure || out.dimensions > 0 || m == structure->members.end()) {
+      delete out.op;
+      return FailAt(TOLV_INVALID_REFERENCE,
+                    "'" + member + "' is no member of " + (structure ? out.type : "a structure"));
+    }
+    at_ = stop;
+    const ILTextType* t = FindILTextType(m->second.type);
+    auto* access = NewOperand(out.op->GetVarIndex(), t ? t->typeCode : kStructureTypeCode,
+                              t ? t->dataType : kStructureDataType);
+    access->SetText(word_.c_str());
+    access->SetStructureMember(out.op);
+    access->SetMemberPlace(m->second.offset, m->second.bit);
+    const int bytes = t && t->bytes ? t->bytes : 1;
+    access->SetElementSizes(bytes, bytes);
+    out.op = access;
+    out.type = m->second.type;
+  }
+  return true;
+}
+
+bool ILTextReader::Expression(const std::string& word, Typed& out) {
+  // EXPR -> ['@'] PATH ['.' BIT]
+  word_ = word;
+  at_ = 0;
+  indirect_ = !word_.empty() && word_[0] == '@';
+  if (indirect_) ++at_;
+  if (!Path(out, 0)) return false;
+  out.op->SetText(word.c_str());
+  if (at_ < word_.size() && word_[at_] == '.') {
+    long long bit = 0;
+    const ILTextType* t = FindILTextType(out.type);
+    const int width = t ? (t->bytes ? 8 * t->bytes : 1) : 0;
+    if (!Number(word_.substr(at_ + 1), 0, 31, bit) || out.dimensions > 0 || width < 2) {
+      delete out.op;
+      return FailAt(TOLV_INVALID_REFERENCE, "bad bit reference in '" + word + "'");
+    }
+    if (bit >= width) {
+      delete out.op;
+      return FailAt(TOLV_BIT_REFERENCE_OUT_OF_RANGE,
+                    "bit " + std::to_string(bit) + " lies outside '" + word.substr(0, at_) + "'");
+    }
+    HVariableModifier modifier;
+    modifier.bitNumber = static_cast<int>(bit);
+    out.op->SetVarIndex(out.op->GetVarIndex() | kVarIndexModifier);
+    out.op->SetModifier(modifier);
+    out.op->SetExpectedType(static_cast<EDataType>(1));
+    out.type = "BOOL";
+    at_ = word_.size();
+  }
+  if (at_ != word_.size()) {
+    delete out.op;
+    return FailAt(TOLV_INVALID_REFERENCE, "unexpected '" + word_.substr(at_) + "' in '" + word + "'");
+  }
+  return true;
+}
+
+bool ILTextReader::Literal(const std::string& word, ELogic*& constant) {
+  // LITERAL -> TYPE '#' VALUE | NUMBER
+  constant = nullptr;
+  const std::size_t hash = word.find('#');
+  const ILTextType* t = hash == std::string::npos ? nullptr : FindILTextType(word.substr(0, hash));
+  const std::string value = t ? word.substr(hash + 1) : word;
+  ETypedConstant k;
+  int size = 0;
+  if (!t) {
+    long long v = 0;
+    if (!Number(word, INT32_MIN, INT32_MAX, v))
+      return FailAt(TOLV_CONSTANT_WRONG_TYPE, "'" + word + "' is no literal");
+    t = FindILTextType(v >= INT16_MIN && v <= INT16_MAX ? "INT" : "DINT");
+  }
+  size = t->bytes;
+  bool ok = false;
+  std::uint64_t bits = 0;
+  const std::string upper = Upper(value);
+  if (t->bytes == 0) {
+    ok = upper == "TRUE" || upper == "FALSE" || upper == "1" || upper == "0";
+    bits = upper == "TRUE" || upper == "1" ? 1 : 0;
+    size = 1;
+  } else if (t->dataType == 28 || t->dataType == 37) {
+    ok = k.ParseLiteral(value.c_str(), size, kParseTyped, size == 8 ? kLiteralReal64 : kLiteralReal32);
+    bits = k.Value();
+  } else {
+    const bool isSigned = t->dataType == 13 || t->dataType == 6;
+    if (value.find('#') != std::string::npos)
+      ok = k.ParseLiteral(value.c_str(), size, 0, kLiteralDecimal);
+    else
+      ok = k.ParseLiteral(value.c_str(), size, kParseTyped,
+                          isSigned ? kLiteralSignedDecimal : kLiteralUnsignedDecimal);
+    bits = k.Value();
+  }
+  if (!ok) return FailAt(TOLV_CONSTANT_WRONG_TYPE, "'" + word + "' is no " + t->name + " literal");
+  if (size < 8) bits &= (1ull << (8 * size)) - 1;
+  auto* c = new EConstant(bits, size, t->dataType == 28 ? 4 : t->dataType == 37 ? 9 : 0,
+                          t->dataType == 13 || t->dataType == 6);
+  c->SetConstantType(t->typeCode);
+  c->SetIndexType(t->indexType);
+  constant = c;
+  return true;
+}
+
+bool ILTextReader::Argument(const std::string& word, ELogic*& argument) {
+  argument = nullptr;
+  if (word == "-") return true;
+  if (word == "_") {
+    auto* none = NewOperand(0, 0, 0);
+    none->SetText("_");
+    argument = none;
+    return true;
+  }
+  const char c = word[0];
+  if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' ||
+      (word.find('#') != std::string::npos && word[0] != '@')) {
+    return Literal(word, argument);
+  }
+  Typed typed;
+  if (!Expression(word, typed)) return false;
+  argument = typed.op;
+  return true;
+}
+
+// ---- items ---------------------------------------------------------------------------
+
+bool ILTextReader::Operand(const std::vector<std::string>& w, std::size_t at, unsigned long type,
+                           ELogic*& operand) {
   operand = nullptr;
   if (at == w.size()) return true;
   const std::string& kind = w[at];
   const std::size_t args = w.size() - at - 1;
+  column_ = columns_[at];
   long long a = 0, b = 0;
-  if (kind == "const" && args == 2 && Number(w[at + 1], INT64_MIN, INT64_MAX, a) &&
-      Number(w[at + 2], 1, 8, b)) {
-    operand = data::ILConstant(a, static_cast<int>(b));
-    return true;
+  if (kind == "const" || kind == "var" || kind == "temp" || kind == "label") {
+    if (kind == "const" && args == 2 && Number(w[at + 1], INT64_MIN, INT64_MAX, a) &&
+        Number(w[at + 2], 1, 8, b)) {
+      operand = data::ILConstant(a, static_cast<int>(b));
+      return true;
+    }
+    if ((kind == "var" || kind == "temp") && args == 1 && Number(w[at + 1], 0, 0xFFFFFF, a)) {
+      auto* typed = new EILOperand(static_cast<HVARINDEX>(a) << 8, type);
+      typed->SetTemporaryMemory(kind == "temp");
+      typed->SetSourcePosition(line_);
+      typed->SetText((kind + " " + w[at + 1]).c_str());
+      operand = typed;
+      return true;
+    }
+    if (kind == "label" && args == 1) {
+      const int label = Label(w[at + 1]);
+      if (label < 0) return false;
+      operand = data::ILLabelRef(label);
+      return true;
+    }
+    return Fail("expected an operand: const VALUE SIZE, var N, temp N, label NAME or an expression");
   }
-  if ((kind == "var" || kind == "temp") && args == 1 && Number(w[at + 1], 0, 0xFFFFFF, a)) {
-    operand = kind == "var" ? data::ILVariable(static_cast<int>(a), 0)
-                            : data::ILTemp(static_cast<int>(a), 0);
-    return true;
+  if (args != 0)
+    return Fail("expected an operand: const VALUE SIZE, var N, temp N, label NAME or an expression");
+  const char c = kind[0];
+  if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' ||
+      (kind.find('#') != std::string::npos && c != '@')) {
+    return Literal(kind, operand);
   }
-  if (kind == "label" && args == 1) {
-    const int label = Label(w[at + 1]);
-    if (label < 0) return false;
-    operand = data::ILLabelRef(label);
-    return true;
-  }
-  return Fail("expected an operand: const VALUE SIZE, var N, temp N or label NAME");
+  Typed typed;
+  if (!Expression(kind, typed)) return false;
+  // The operator's type code is the operand's.
+  EILOperand* op = typed.op;
+  if (!op->GetArrayBase() && !op->GetStructureMember()) op->SetOperandType(type);
+  operand = op;
+  return true;
 }
 
 bool ILTextReader::Condition(const std::string& word, EILConditionList& list) {
@@ -128,15 +512,87 @@ bool ILTextReader::Condition(const std::string& word, EILConditionList& list) {
   return true;
 }
 
+bool ILTextReader::Call(const std::vector<std::string>& w) {
+  // call ID|BLOCK [ARG ...] [=> ARG ...]
+  long long id = 0;
+  const bool numeric = !w[1].empty() && (std::isdigit(static_cast<unsigned char>(w[1][0])) || w[1][0] == '-');
+  if (numeric && !Number(w[1], 0, 65535, id)) return Fail("expected: call ID");
+  if (!numeric && !IsNameStart(w[1][0])) return Fail("expected: call ID");
+  const std::string blockName = numeric ? std::string() : w[1];
+  column_ = columns_[1];
+  if (!numeric && declarations_ && blockName == declarations_->blockName)
+    return FailAt(TOLV_RECURSIVE_CALL, "the block " + blockName + " calls itself");
+  auto* call = new EILInstruction(numeric ? static_cast<MoxInstrId>(id) : 29);
+  std::unique_ptr<EILInstruction> owned(call);
+  int inputs = 0, outputs = 0;
+  if (!numeric) {
+    // Input 0 names the block by its place in the subroutine list.
+    CStringArray* subs = block_->ControlText()->GetSubs();
+    int place = -1;
+    for (int i = 0; i < subs->GetSize(); ++i)
+      if (subs->GetAt(i) == blockName.c_str()) place = i;
+    if (place < 0) place = subs->Add(CString(blockName.c_str()));
+    auto* name = new EILOperand(static_cast<HVARINDEX>(place) << 8, 13);
+    name->SetText(blockName.c_str());
+    name->SetSourcePosition(line_);
+    call->AddILInput(name);
+  }
+  bool output = false;
+  for (std::size_t i = 2; i < w.size(); ++i) {
+    column_ = columns_[i];
+    if (w[i] == "=>") {
+      if (output) return Fail("expected: call ID|BLOCK [ARG ...] [=> ARG ...]");
+      output = true;
+      continue;
+    }
+    if ((output ? outputs : inputs) >= kMaxArguments)
+      return Fail("too many arguments (limit is " + std::to_string(kMaxArguments) + ")");
+    ELogic* argument = nullptr;
+    if (!Argument(w[i], argument)) return false;
+    if (output) {
+      call->AddILOutput(argument);
+      ++outputs;
+    } else {
+      call->AddILInput(argument);
+      ++inputs;
+    }
+  }
+  // The argument count the callee takes.
+  int wantIn = -1, wantOut = -1;
+  if (numeric) {
+    if (const HInstructionDefinition* d = SornGetInstructionDef(static_cast<MoxInstrId>(id));
+        d && d->IsSupportedInIL() && (inputs || outputs)) {
+      wantIn = d->GetInputOperandCount();
+      wantOut = d->GetOutputOperandCount();
+    }
+  } else if (declarations_) {
+    if (auto b = declarations_->blocks.find(blockName); b != declarations_->blocks.end()) {
+      wantIn = b->second.first;
+      wantOut = b->second.second;
+    }
+  }
+  column_ = columns_[1];
+  if ((wantIn >= 0 && inputs != wantIn) || (wantOut >= 0 && outputs > wantOut))
+    return FailAt(TOLV_WRONG_NUMBER_PARAMS,
+                  "wrong number of arguments for " + w[1] + ": " + std::to_string(inputs) +
+                      " inputs and " + std::to_string(outputs) + " outputs, it takes " +
+                      std::to_string(wantIn) + " and at most " + std::to_string(wantOut));
+  Place(call);
+  block_->ListContent()->GetDataList()->AddItem(owned.release());
+  return true;
+}
+
 bool ILTextReader::Item(const std::vector<std::string>& w) {
   if (++items_ > kMaxItems)
     return Fail("too many items (limit is " + std::to_string(kMaxItems) + ")");
   const std::string& key = w[0];
+  itemColumn_ = columns_[0];
+  column_ = itemColumn_;
   long long id = 0, type = 0, n = 0;
   if (w.size() == 1 && key.size() > 1 && key.back() == ':') {
     const int label = Label(key.substr(0, key.size() - 1));
     if (label < 0) return false;
-    il_.Label(label);
+    Place(il_.Label(label));
     return true;
   }
   if (key == "op") {
@@ -144,19 +600,8 @@ bool ILTextReader::Item(const std::vector<std::string>& w) {
         !Number(w[2], 0, 0xFFFFFFFFll, type))
       return Fail("expected: op ID TYPE [OPERAND]");
     ELogic* operand = nullptr;
-    if (!Operand(w, 3, operand)) return false;
-    if (auto* variable = dynamic_cast<EILOperand*>(operand)) {
-      // Variables and temporaries take the operator's type code.
-      auto* typed = new EILOperand(variable->GetVarIndex(), static_cast<unsigned long>(type));
-      typed->SetTemporaryMemory(variable->IsTemporaryMemory());
-      typed->SetSourcePosition(line_);
-      std::string text = w[3];
-      for (std::size_t i = 4; i < w.size(); ++i) text += " " + w[i];
-      typed->SetText(text.c_str());
-      delete operand;
-      operand = typed;
-    }
-    il_.Op(static_cast<int>(id), static_cast<unsigned long>(type), operand);
+    if (!Operand(w, 3, static_cast<unsigned long>(type), operand)) return false;
+    Place(il_.Op(static_cast<int>(id), static_cast<unsigned long>(type), operand));
     return true;
   }
   if (key == "jump") {
@@ -164,20 +609,20 @@ bool ILTextReader::Item(const std::vector<std::string>& w) {
       return Fail("expected: jump ID LABEL");
     const int label = Label(w[2]);
     if (label < 0) return false;
-    il_.Jump(static_cast<int>(id), label);
+    Place(il_.Jump(static_cast<int>(id), label));
     return true;
   }
   if (key == "return" && w.size() == 1) {
-    il_.Op(IL_OP_RETURN, 0);
+    Place(il_.Op(IL_OP_RETURN, 0));
     return true;
   }
   if (key == "alloc" || key == "release") {
     if (w.size() != 3 || !Number(w[1], 0, 0xFFFFFF, n) || !Number(w[2], 0, 0xFFFFFFFFll, type))
       return Fail("expected: " + key + " N TYPE");
     if (key == "alloc")
-      il_.Allocate(static_cast<int>(n), static_cast<unsigned long>(type));
+      Place(il_.Allocate(static_cast<int>(n), static_cast<unsigned long>(type)));
     else
-      il_.Release(static_cast<int>(n), static_cast<unsigned long>(type));
+      Place(il_.Release(static_cast<int>(n), static_cast<unsigned long>(type)));
     return true;
   }
   if (key == "case") {
@@ -186,15 +631,14 @@ bool ILTextReader::Item(const std::vector<std::string>& w) {
     const int fallback = Label(w[2]);
     if (fallback < 0) return false;
     auto* list = new EILConditionList(fallback);
-    il_.Case(static_cast<unsigned long>(type), list);  // the list owns it from here
+    Place(il_.Case(static_cast<unsigned long>(type), list));  // the list owns it from here
     for (std::size_t i = 3; i < w.size(); ++i)
       if (!Condition(w[i], *list)) return false;
     return true;
   }
   if (key == "call") {
-    if (w.size() != 2 || !Number(w[1], 0, 65535, id)) return Fail("expected: call ID");
-    block_->ListContent()->GetDataList()->AddItem(new EInstruction(static_cast<MoxInstrId>(id)));
-    return true;
+    if (w.size() < 2) return Fail("expected: call ID");
+    return Call(w);
   }
   return Fail("unknown item '" + key + "'");
 }
@@ -208,10 +652,25 @@ bool ILTextReader::Read(const std::string& text) {
     ++line_;
     if (raw.size() > kMaxLineBytes)
       return Fail("line too long (limit is " + std::to_string(kMaxLineBytes) + ")");
-    if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
-    std::istringstream words(raw);
+    // A comment starts at a '#' at the start of the line or after a blank
+    // (a '#' inside a word belongs to a literal: INT#5, 16#FF).
+    for (std::size_t hash = raw.find('#'); hash != std::string::npos; hash = raw.find('#', hash + 1)) {
+      if (hash == 0 || std::isspace(static_cast<unsigned char>(raw[hash - 1]))) {
+        raw.erase(hash);
+        break;
+      }
+    }
     std::vector<std::string> w;
-    for (std::string s; words >> s;) w.push_back(s);
+    columns_.clear();
+    for (std::size_t i = 0; i < raw.size();) {
+      while (i < raw.size() && std::isspace(static_cast<unsigned char>(raw[i]))) ++i;
+      if (i >= raw.size()) break;
+      std::size_t end = i;
+      while (end < raw.size() && !std::isspace(static_cast<unsigned char>(raw[end]))) ++end;
+      w.push_back(raw.substr(i, end - i));
+      columns_.push_back(static_cast<int>(i) + 1);
+      i = end;
+    }
     if (!w.empty() && !Item(w)) return false;
   }
   return true;
@@ -219,9 +678,24 @@ bool ILTextReader::Read(const std::string& text) {
 
 }  // namespace
 
+const ILTextType* FindILTextType(const std::string& name) {
+  const std::string upper = Upper(name);
+  for (const ILTextType& t : kTypes)
+    if (upper == t.name) return &t;
+  return nullptr;
+}
+
+bool ReadILText(const std::string& text, const std::string& path, EBlockDoc* block,
+                const ILTextDeclarations* declarations, std::string& err,
+                std::map<const ETarvikObject*, ILTextPlace>* places) {
+  if (!block) return false;
+  ILTextReader reader(path, block, declarations, err, places);
+  return reader.Read(text);
+}
+
+}  // namespace logic_compiler::vesk
+
 bool EVesk_Compiler::ReadILListText(const std::string& text, const std::string& path,
                                     EBlockDoc* block, std::string& err) {
-  if (!block) return false;
-  ILTextReader reader(path, block, err);
-  return reader.Read(text);
+  return logic_compiler::vesk::ReadILText(text, path, block, nullptr, err);
 }

@@ -90,6 +90,20 @@ class StagedFile {
   platform::StagedFile file_;
 };
 
+// Counts the nesting of operands compiled inside one another (a base
+// inside an array element inside a member...); a hostile declaration chain
+// that names itself ends at the limit instead of the stack's end.
+class OperandDepth {
+ public:
+  explicit OperandDepth(int& depth) : depth_(depth) { ++depth_; }
+  ~OperandDepth() { --depth_; }
+  OperandDepth(const OperandDepth&) = delete;
+  OperandDepth& operator=(const OperandDepth&) = delete;
+
+ private:
+  int& depth_;
+};
+
 // Whether a block header of size bytes fits its 16-bit length field; when
 // not, TOLV_BINARY_FILE_TOO_LARGE is reported for the block name.
 bool HeaderFits(EVesk_Compiler& compiler, std::size_t size, const char* name, blockType type);

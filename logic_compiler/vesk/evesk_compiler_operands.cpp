@@ -35,20 +35,6 @@ bool Write32(EVesk_Compiler& c, std::uint32_t v) {
   return c.WriteByteBuffer(b, 4, false);
 }
 
-// Counts the nesting of operands compiled inside one another (a base
-// inside an array element inside a member...); a hostile declaration chain
-// that names itself ends at the limit instead of the stack's end.
-class OperandDepth {
- public:
-  explicit OperandDepth(int& depth) : depth_(depth) { ++depth_; }
-  ~OperandDepth() { --depth_; }
-  OperandDepth(const OperandDepth&) = delete;
-  OperandDepth& operator=(const OperandDepth&) = delete;
-
- private:
-  int& depth_;
-};
-
 }  // namespace
 
 const HVariableEntry* EVesk_Compiler::VariableEntryOf(HVARINDEX index) const {

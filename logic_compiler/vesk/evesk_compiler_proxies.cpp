@@ -1,7 +1,8 @@
 // logic_compiler (library): the function-block proxy holders: the
 // instance proxy and the element collection definition of a type named by
-// its text (from the document's declaration of the type) and of a variable
-// (from the symbol of its scoped name).
+// its text and of a variable (from the symbol of its scoped name), asked
+// of the host at every Get() and borrowed; and the type name of a block
+// parameter from the document's block definition.
 #include "vesk/evesk_compiler.h"
 
 #include "tolvhelpers/tolvhelpers.h"
@@ -9,18 +10,6 @@
 #include "vesk/evesk_compiler_internal.h"
 
 using namespace logic_compiler::vesk;
-
-namespace {
-
-ComPtr<ITolvDeclaration> DeclarationOf(ITolvDocument* document, const CString& typeName) {
-  ComPtr<ITolvDeclaration> d;
-  if (!document || typeName.IsEmpty()) return d;
-  Bstr name(typeName);
-  if (FAILED(document->GetDeclaration(name.get(), d.ReleaseAndGetAddressOf()))) d.Reset();
-  return d;
-}
-
-}  // namespace
 
 FBProxyFromUDFBType::FBProxyFromUDFBType(const char* typeName, ITolvDocument* document)
     : m_document(document), m_typeName(typeName) {
@@ -33,41 +22,72 @@ FBProxyFromUDFBType::FBProxyFromUDFBType(const FBProxyFromUDFBType& other)
 }
 
 FBProxyFromUDFBType::~FBProxyFromUDFBType() {
-  if (m_proxy) m_proxy->Release();
   if (m_document) m_document->Release();
 }
 
 ITolvFBInstanceProxy* FBProxyFromUDFBType::Get() {
-  if (!m_proxy) {
-    if (auto d = DeclarationOf(m_document, m_typeName)) {
-      if (FAILED(d->GetInstanceProxy(&m_proxy))) m_proxy = nullptr;
-    }
-  }
-  return m_proxy;
+  // Without a document there is nobody to ask.
+  if (!m_document) return nullptr;
+  Bstr name(m_typeName);
+  ITolvFBInstanceProxy* proxy = nullptr;
+  if (FAILED(m_document->GetInstanceProxyOfType(name.get(), &proxy))) proxy = nullptr;
+  // Borrowed: the document keeps the proxy alive.
+  if (proxy) proxy->Release();
+  return proxy;
 }
 
 CSDFromUDFBType::CSDFromUDFBType(const char* typeName, ITolvDocument* document)
-    : m_document(document), m_typeName(typeName) {
-  if (m_document) m_document->AddRef();
+    : m_typeName(typeName) {
+  m_provider = Query<ITolvCSDProvider>(document, IID_ITolvCSDProvider).Detach();
 }
 
 CSDFromUDFBType::CSDFromUDFBType(const CSDFromUDFBType& other)
-    : m_document(other.m_document), m_typeName(other.m_typeName) {
-  if (m_document) m_document->AddRef();
+    : m_provider(other.m_provider), m_typeName(other.m_typeName) {
+  if (m_provider) m_provider->AddRef();
 }
 
 CSDFromUDFBType::~CSDFromUDFBType() {
-  if (m_definition) m_definition->Release();
-  if (m_document) m_document->Release();
+  if (m_provider) m_provider->Release();
 }
 
 IElementCollectionDefinition* CSDFromUDFBType::Get() {
-  if (!m_definition) {
-    if (auto d = DeclarationOf(m_document, m_typeName)) {
-      if (FAILED(d->GetCollectionDefinition(&m_definition))) m_definition = nullptr;
-    }
-  }
-  return m_definition;
+  // A document without a structure provider has no definition to give.
+  if (!m_provider) return nullptr;
+  Bstr name(m_typeName);
+  ComPtr<IUnknown> object;
+  if (FAILED(m_provider->GetDefinitionOfType(name.get(), object.ReleaseAndGetAddressOf())))
+    return nullptr;
+  auto definition = Query<IElementCollectionDefinition>(object.Get(), IID_IElementCollectionDefinition);
+  // Borrowed: the document keeps the definition alive.
+  return definition.Get();
+}
+
+CString GetBlockParameterTypeName(ITolvDocument* document, const char* blockName,
+                                  unsigned char kind, short index) {
+  // A block the document does not know, or one without a parameter list,
+  // has no type name to give.
+  if (!document) return CString();
+  Bstr name(blockName);
+  std::int32_t handle = 0;
+  if (FAILED(document->GetBlockHandle(name.get(), &handle)) || handle == 0) return CString();
+  ComPtr<IUnknown> object;
+  if (FAILED(document->GetBlockObject(handle, object.ReleaseAndGetAddressOf()))) return CString();
+  auto definition = Query<ITolvBlockDefinition>(object.Get(), IID_ITolvBlockDefinition);
+  if (!definition) return CString();
+  ComPtr<IUnknown> list;
+  if (FAILED(definition->GetParameterList(name.get(), list.ReleaseAndGetAddressOf())))
+    return CString();
+  auto parameters = Query<ITolvBlockParameters>(list.Get(), IID_ITolvBlockParameters);
+  if (!parameters) return CString();
+  BSTR type = nullptr;
+  parameters->GetParameterTypeName(kind, index, &type);
+  return CString(TakeBstr(type).c_str());
+}
+
+CString GetBlockParameterTypeName(const char* blockName, unsigned char kind, short index) {
+  ComPtr<ITolvDocument> document;
+  document.Attach(TolvFldMgrHelper::GetTolvDocument());
+  return GetBlockParameterTypeName(document.Get(), blockName, kind, index);
 }
 
 namespace {

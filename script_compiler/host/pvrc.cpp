@@ -8,7 +8,6 @@
 // the texts of --help and --version.
 // Includes the exported API of the library and the platform stand-in's
 // message module (the module handed to PvrcCreate).
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <getopt.h>
 #include <signal.h>
@@ -27,6 +26,7 @@
 #include <vector>
 
 #include "api/exports.h"
+#include "platform/modulepath.h"
 #include "platform/stringmodule.h"
 
 #ifndef PLC_VERSION
@@ -186,9 +186,8 @@ int onprogress(void*, intptr_t, int, int) { return 0; }
 // module or the English one.
 platform::StringModule* messagemodule() {
   static std::unique_ptr<platform::StringModule> module;
-  Dl_info info{};
-  if (!dladdr(reinterpret_cast<void*>(&PvrcCreate), &info) || !info.dli_fname) return nullptr;
-  std::string folder = info.dli_fname;
+  std::string folder = platform::ModulePath(reinterpret_cast<const void*>(&PvrcCreate));
+  if (folder.empty()) return nullptr;
   folder = folder.substr(0, folder.find_last_of('/') + 1);
   std::vector<std::string> codes = platform::LanguageCodes(platform::MessageLocale());
   bool chinese = !codes.empty() && codes.back().rfind("CH", 0) == 0;

@@ -141,6 +141,36 @@ TEST(DataOperands, InputsAndOutputsStayApartAndInOrder) {
   EXPECT_EQ(assigned.GetOutputOperandCount(), 2);
 }
 
+// An instruction keeps one operand in itself and more in a block of their
+// own: copies and assignments between the two forms, each way, with a
+// packed and a whole record, give back every operand (the sanitizers watch
+// that each run and each whole record is owned once).
+TEST(DataOperands, AssignmentBetweenOneOperandAndMore) {
+  _OperandProxy whole = Record(static_cast<MoxMemoryRangeEnum>(MOX_I | MOX_Q), PROXY_OP_BOOL, 1, 1);
+  const _OperandProxy packed = Record(MOX_R, PROXY_OP_WORD, 2, 40);
+  const auto make = [&](int operands, const _OperandProxy& first) {
+    EInstruction ins(9);
+    for (int i = 0; i < operands; ++i) ins.AddInputOperand(EOperand(i == 0 ? first : packed));
+    return ins;
+  };
+  for (const _OperandProxy& first : {whole, packed}) {
+    for (int from : {0, 1, 3}) {
+      for (int to : {0, 1, 3}) {
+        EInstruction target = make(to, packed);
+        const EInstruction source = make(from, first);
+        target = source;
+        ASSERT_EQ(target.GetInputOperandCount(), from) << from << " over " << to;
+        if (from > 0) ExpectSame(target.GetNthInputOperand(0)->Proxy(), first, "first");
+        if (from > 1) ExpectSame(target.GetNthInputOperand(2)->Proxy(), packed, "last");
+        target.AddOutputOperand(EOperand(whole));  // grows the run it took
+        ExpectSame(target.GetNthOutputOperand(0)->Proxy(), whole, "added");
+        EInstruction copy(target);
+        EXPECT_EQ(copy.GetInputOperandCount() + copy.GetOutputOperandCount(), from + 1);
+      }
+    }
+  }
+}
+
 TEST(DataOperands, RoomMadeAheadAndTheLimits) {
   const _OperandProxy p = Record(MOX_Q, PROXY_OP_BOOL, 1, 4);
   EInstruction one(7);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs logicc's newer-family commands on the shipped block descriptions:
 # block files (.pdt, .lnk, .fix) of a parameterized block, of a function
-# block and of a structured-text block from its IL, the .ext package of an
-# external C block, and refused blocks.
+# block and of structured-text blocks from their IL (tank.il uses every
+# operand form and calls), the .ext package of an external C block, and
+# refused blocks and IL.
 # Usage: run.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
@@ -34,14 +35,20 @@ echo "--- vesk-pdt mixer.txt mixer.il (structured text)"
 "$logicc" vesk-pdt -o "$work" "$here/mixer.txt" "$here/mixer.il"
 od -A d -t x1 "$work/logic/LDPROG1/Mixer/Mixer.pdt" | tail -6
 
-echo "--- an ST block whose IL names a variable operand (refused)"
-printf 'name Plain\ntype 9\n' > "$work/plain.txt"
-printf 'op 1 16 var 3\n' > "$work/plain.il"
-if "$logicc" vesk-pdt -o "$work" "$work/plain.txt" "$work/plain.il"; then
-  echo "expected a refusal" >&2
-  exit 1
-fi
-test ! -e "$work/logic/LDPROG1/Plain/Plain.pdt"
+echo "--- vesk-pdt tank.txt tank.il (operands of every form and calls)"
+"$logicc" vesk-pdt -o "$work" "$here/tank.txt" "$here/tank.il"
+od -A d -t x1 "$work/logic/LDPROG1/Tank/Tank.pdt" | tail -4
+
+echo "--- IL mistakes: each refused with its number at the IL line, no files"
+printf 'name Plain\ntype 9\nvar A INT %%R1 [4]\nvar F REAL %%R9\n' > "$work/plain.txt"
+for il in 'op 1 16 B' 'op 1 16 A[F]' 'op 1 16 A[4]' 'call Plain' 'op 1 16 INT#99999'; do
+  printf '%s\n' "$il" > "$work/plain.il"
+  if "$logicc" vesk-pdt -o "$work" "$work/plain.txt" "$work/plain.il"; then
+    echo "expected a refusal of: $il" >&2
+    exit 1
+  fi
+  test ! -e "$work/logic/LDPROG1/Plain/Plain.pdt"
+done
 echo "--- vesk-pdt conveyor.txt (a ladder block from its matrix)"
 "$logicc" vesk-pdt -o "$work" "$here/conveyor.txt"
 od -A d -t x1 "$work/logic/LDPROG1/Conveyor/Conveyor.pdt" | tail -4

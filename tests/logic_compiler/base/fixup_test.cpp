@@ -101,8 +101,12 @@ TEST(JumpFixup, FarTargetsAreRefusedNotCut) {
     FixupFixture f(c.gen3, 70000);
     f.helper.SaveLabelPositionInPdt(1, c.label);
     f.helper.SaveJumpPositionInPdt(1, c.jump);
+    sorn::ConsoleRecorder console;
     EXPECT_EQ(f.helper.DoJumpLabelFixupInPdt(&f.writer), c.ok) << c.jump << " " << c.label;
     EXPECT_EQ(f.At(c.jump + 1, 2) != Bytes({0, 0}), c.ok == 1) << c.jump << " " << c.label;
+    // Too large a block is the user's: a numbered error, no internal error.
+    ASSERT_EQ(console.lines().size(), c.ok ? 0u : 1u);
+    if (!c.ok) EXPECT_EQ(console.lines()[0].code, 8289);
   }
 }
 

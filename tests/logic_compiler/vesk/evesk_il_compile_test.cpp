@@ -62,8 +62,8 @@ TEST_F(ILCompileTest, AFeatureOfTheRuleIsReportedEvenWhenTheOperatorFails) {
   IL().Op(kLIMIT, kInt, data::ILVariable(3, kInt));
   EXPECT_FALSE(Compiles());
   EXPECT_EQ(target_->FeatureNumbers(), std::vector<std::uint32_t>{40});
-  EXPECT_EQ(ErrorCodes(), std::vector<long>{TOLV_INST_NOT_SUPPORTED})
-      << "a variable operand is not encoded by this build";
+  EXPECT_EQ(ErrorCodes(), std::vector<long>{TOLV_BIN_COMP_EXT_EXCEPT})
+      << "variable 3 is not declared: no operand proxy";
   EXPECT_EQ(Body(), (Bytes{0x2C, 0x4D})) << "simple form; nothing of the operand is written";
   EXPECT_FALSE(Exists(Base() + ".pdt"));
 }

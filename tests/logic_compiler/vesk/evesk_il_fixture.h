@@ -3,6 +3,7 @@
 // array, and the code bytes between the block start and end bytes.
 #pragma once
 
+#include <fstream>
 #include <string>
 
 #include "data/ilitems.h"
@@ -35,6 +36,19 @@ class ILFixture : public VeskFixture {
     Bytes all = AllCode();
     return all.size() < 2 ? Bytes() : Bytes(all.begin() + 1, all.end() - 1);
   }
+  // logicc vesk-pdt on a description and IL (written as st.txt and st.il
+  // in the test's folder, the files go there too); the exit code, with
+  // the command's output in out_ and err_.
+  int RunVeskPdt(const std::string& description, const std::string& il) {
+    const std::string desc = dir_ + "/st.txt", list = dir_ + "/st.il";
+    std::ofstream(desc) << description;
+    std::ofstream(list) << il;
+    const char* argv[] = {"vesk-pdt", "-o", dir_.c_str(), desc.c_str(), list.c_str()};
+    out_.clear();
+    err_.clear();
+    return VeskCommand(5, argv, out_, err_);
+  }
+  std::string out_, err_;
   // Compiles the block's IL; whether the block compiled (and its files
   // were written).
   bool Compiles() {

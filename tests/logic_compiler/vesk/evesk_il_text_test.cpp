@@ -67,15 +67,8 @@ TEST_F(ILTextTest, TheReaderRefusesMalformedItemsWithFileAndLine) {
 class ILCommandTest : public ILFixture {
  protected:
   int Run(const std::string& description, const std::string& il) {
-    std::ofstream(dir_ + "/st.txt") << description;
-    std::ofstream(dir_ + "/st.il") << il;
-    const std::string desc = dir_ + "/st.txt", list = dir_ + "/st.il";
-    const char* argv[] = {"vesk-pdt", "-o", dir_.c_str(), desc.c_str(), list.c_str()};
-    out_.clear();
-    err_.clear();
-    return VeskCommand(5, argv, out_, err_);
+    return RunVeskPdt(description, il);
   }
-  std::string out_, err_;
 };
 
 TEST_F(ILCommandTest, AnSTBlockFromDescriptionAndILToItsFiles) {
@@ -89,7 +82,7 @@ TEST_F(ILCommandTest, AnSTBlockFromDescriptionAndILToItsFiles) {
 
 TEST_F(ILCommandTest, RefusedILWritesNoFiles) {
   EXPECT_EQ(Run("name Var\ntype 9\n", "op 1 16 var 3\n"), 1);
-  EXPECT_NE(err_.find("error 13036"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("error 13004"), std::string::npos) << err_;
   EXPECT_FALSE(Exists(dir_ + "/logic/LDPROG1/Var/Var.pdt"));
   EXPECT_EQ(Run("name Bad\ntype 9\n", "op 1\n"), 2);
   EXPECT_NE(err_.find("st.il:1:"), std::string::npos) << err_;

@@ -1,0 +1,489 @@
+// logic_compiler (library): EVesk_Compiler's IL calls: a call of an
+// instruction-set function or function block, or of another block of the
+// project, as a call header, a 16-bit length and the arguments (inputs,
+// then outputs last to first); the arguments that calls need beyond plain
+// operands (in/out arguments passed through IL temporaries, SIZEOF and
+// array sizes, the move-flat check) and the type of a block parameter.
+#include <cstring>
+
+#include "data/blockdoc.h"
+#include "data/ilitems.h"
+#include "data/parms.h"
+#include "lumo/gfile.h"
+#include "sorn/hvariable_ref.h"
+#include "sorn/instructionset.h"
+#include "sorn/sorn_il.h"
+#include "sorn/sorn_vesk.h"
+#include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
+#include "vesk/evesk_symbolsizes.h"
+
+using namespace logic_compiler;
+using namespace logic_compiler::vesk;
+
+namespace {
+
+// The expected data type of a pseudo-argument deferred to the end.
+constexpr int kDeferredType = 12;
+// Operand type of the IL temporaries that carry in/out values (8 bytes).
+constexpr unsigned long kInOutTempType = 256;
+
+bool SameNoCase(const char* a, const char* b) {
+  return a && b && CString(a).CompareNoCase(b) == 0;
+}
+
+bool Write8(EVesk_Compiler& c, std::uint8_t b) { return c.WriteByteBuffer(&b, 1, false); }
+
+bool Write16(EVesk_Compiler& c, std::uint16_t v) {
+  const BYTE b[2] = {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8)};
+  return c.WriteByteBuffer(b, 2, false);
+}
+
+bool Write32(EVesk_Compiler& c, std::uint32_t v) {
+  const BYTE b[4] = {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16),
+                     static_cast<BYTE>(v >> 24)};
+  return c.WriteByteBuffer(b, 4, false);
+}
+
+// The input compiled first of a function-block instruction (ids 638..691,
+// 731, 732); -1 for every other id.
+int LeadingInputIndex(MoxInstrId id) {
+  static constexpr MoxInstrId kFirst[] = {638, 639, 644, 646, 647, 651, 652,
+                                          654, 655, 685, 686, 688, 691};
+  for (MoxInstrId i : kFirst)
+    if (i == id) return 1;
+  if (!IsFunctionBlockInstruction(id) || id == 674) return -1;
+  return 2;
+}
+
+// A private copy of an argument's operand details: the compile adapts
+// them to the argument (data type, size-reference flag) and the library's
+// own record must stay as it is for the next argument and the next call.
+struct DetailsCopy {
+  explicit DetailsCopy(const HOperandDetails* d) : has(d != nullptr) {
+    if (d) copy = *d;
+  }
+  HOperandDetails* Get() { return has ? &copy : nullptr; }
+  bool has;
+  HOperandDetails copy;
+};
+
+// The number of inputs the arguments of a call start at: a block call
+// names its block in input 0, which is no argument.
+int FirstArgument(EVesk_Compiler& c, EInstruction* call) { return c.isILBlockCall(call) ? 1 : 0; }
+
+}  // namespace
+
+bool EVesk_Compiler::isILBlockCall(EInstruction* call) {
+  if (!call) return false;
+  switch (call->GetInstructionIndex()) {
+    case 29: case 584: case 598: case 599:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---- the call ----------------------------------------------------------------------
+
+bool EVesk_Compiler::processILFunctionCall(EInstruction* call, EControlTextContent* labels) {
+  if (!call) return reportILFailure();
+  if (isILBlockCall(call)) {
+    if (!processILBlockCallHeader(call, labels)) return false;
+  } else {
+    if (const unsigned long feature = doesInstructionRequireFWCheck(call->GetInstructionIndex()))
+      reportILFeature(feature);
+    if (!processILFunctionCallHeader(call)) return false;
+  }
+  DWORD lengthAt = 0;
+  if (!m_codeWriter || !m_codeWriter->GetFilePosition(lengthAt) || !Write16(*this, 0))
+    return reportILFailure();
+  bool ok = processILFunctionInputs(call);
+  if (ok) ok = processILFunctionOutputs(call);
+  DWORD end = 0;
+  if (!m_codeWriter->GetFilePosition(end) || !m_codeWriter->SetFilePosition(lengthAt) ||
+      !m_codeWriter->WriteTwoByteWordByteSwapped(static_cast<WORD>(end - lengthAt - 2)) ||
+      !m_codeWriter->SetFilePosition(end))
+    ok = reportILFailure();
+  m_calledBlockIndex = -1;
+  return ok;
+}
+
+bool EVesk_Compiler::processILFunctionCallHeader(EInstruction* call) {
+  const HInstructionDefinition* definition = SornGetInstructionDef(call->GetInstructionIndex());
+  if (!definition || !definition->IsSupportedInIL()) {
+    ProcessError(true, nullptr, TOLV_INST_NOT_SUPPORTED, -1, -1, -1, m_blockType, nullptr);
+    return false;
+  }
+  HFlowData flow;
+  definition->GetENInfo(flow);
+  static constexpr BYTE kFlowRestore[3] = {0x2F, 0x3E, 0x30};
+  if (flow.enIsFlowInput && !WriteByteBuffer(kFlowRestore, 3, false)) return reportILFailure();
+  if (!Write8(*this, 0x3D) || !Write16(*this, static_cast<std::uint16_t>(definition->GetBinaryCode())))
+    return reportILFailure();
+  return true;
+}
+
+bool EVesk_Compiler::processILBlockCallHeader(EInstruction* call, EControlTextContent* labels) {
+  // Input 0 names the block by its place in the subroutine list. The
+  // instruction keeps it (a second compile of the list calls the same
+  // block); the arguments start after it.
+  auto* named = dynamic_cast<EILOperand*>(call->GetNthILInput(0));
+  CStringArray* subroutines = labels ? labels->GetSubs() : nullptr;
+  const int place = named ? SornVarIndexGetSignedIndex(named->GetVarIndex()) : -1;
+  CString name;
+  if (subroutines && place >= 0 && place < subroutines->GetSize()) name = subroutines->GetAt(place);
+  if (name.IsEmpty()) {
+    ProcessError(true, nullptr, TOLV_BLOCK_NAME_MISSING, -1, -1, -1, m_blockType, nullptr);
+    return false;
+  }
+  m_calledBlockIndex = -1;
+  EBlockIndexer* blocks = m_coordinator ? m_coordinator->pBlockIndexer : nullptr;
+  if (!blocks || !blocks->GetIndexOfSubroutineBlock(name, m_calledBlockIndex) ||
+      m_calledBlockIndex < 0 || m_calledBlockIndex > 0xFFFF) {
+    m_calledBlockIndex = -1;
+    CString text;
+    SornFormatError(TOLV_BLOCK_NOT_FOUND, 0, text, "s", name.GetString());
+    ProcessError(true, text, TOLV_BLOCK_NOT_FOUND, -1, -1, -1, m_blockType, nullptr);
+    return false;
+  }
+  if (m_calledBlockIndex < 1) {
+    ProcessError(true, nullptr, TOLV_CANT_CALL_MAIN, -1, -1, -1, m_blockType, nullptr);
+    return false;
+  }
+  const std::uint16_t callWord = m_coordinator ? m_coordinator->callWord : 0;
+  if (!Write8(*this, 0x3C) || !Write16(*this, callWord) ||
+      !Write16(*this, static_cast<std::uint16_t>(m_calledBlockIndex)))
+    return reportILFailure();
+  return true;
+}
+
+// ---- inputs and outputs ------------------------------------------------------------
+
+bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
+  const MoxInstrId id = call->GetInstructionIndex();
+  const HInstructionDefinition* definition = SornGetInstructionDef(id);
+  const int first = FirstArgument(*this, call);
+  const int n = call->GetILInputCount();
+  // Argument i of the call is input first + i of the instruction.
+  auto input = [&](int i) { return call->GetNthILInput(first + i); };
+  const int count = n - first;
+  bool ok = true;
+  int start = 0;
+  int leading = -1, length = -1;
+  if (IsFunctionBlockInstruction(id)) {
+    leading = LeadingInputIndex(id);
+    length = definition ? definition->GetZeroBasedIndexOfInputLengthOperand() : -1;
+    auto* instance = dynamic_cast<EILOperand*>(input(0));
+    if (definition && definition->NeedsInstanceStructure() && instance &&
+        instance->GetClassType() == IL_CLASS_OPERAND &&
+        static_cast<int>(instance->GetExpectedType()) != kDeferredType) {
+      const HVARINDEX v = instance->GetVarIndex();
+      bool isInstance = false;
+      if (SornVarIndexIsPSBRef(v)) {
+        short index = 0, element = 0;
+        unsigned char size = 0, kind = 0;
+        if (decodeILParameter(v, index, element, size, kind)) {
+          unsigned char type = 0xFF;
+          GetOperandTypeFromInstructionDetails(kind, index, type, nullptr);
+          isInstance = type == 9;
+        }
+      } else if (const HVariableEntry* entry = VariableEntryOf(v)) {
+        isInstance = entry->m_varKind == 8;
+      }
+      if (isInstance) {
+        ok = processILFunctionParameter(instance, nullptr, nullptr);
+        if (ok) start = 1;
+      }
+    }
+  }
+  if (!ok) return false;
+  if (definition) {
+    HFlowData flow;
+    definition->GetENInfo(flow);
+    if (flow.enKeepsFlow && !Write8(*this, 0x06)) return reportILFailure();
+    if (flow.enIsFlowInput && !Write8(*this, 0x06)) return reportILFailure();
+  }
+  for (int special : {leading, length}) {
+    if (special < 0 || special >= count || !input(special)) continue;
+    ok = processILFunctionParameter(input(special), nullptr, nullptr);
+  }
+  std::vector<int> deferred;
+  for (int i = start; i < count && ok; ++i) {
+    ELogic* argument = input(i);
+    if (i == leading || i == length || !argument) continue;
+    if (auto* variable = dynamic_cast<EILOperand*>(argument);
+        variable && static_cast<int>(variable->GetExpectedType()) == kDeferredType) {
+      deferred.push_back(i);
+      continue;
+    }
+    DetailsCopy details(definition ? definition->GetInputOperandDetails(i) : nullptr);
+    if (details.has && details.copy.IsVarInOut()) {
+      ok = processILFunctionInOutRef(call, argument, i);
+      continue;
+    }
+    if ((id == 636 || id == 637 || id == 738) && details.has &&
+        !SameNoCase(details.copy.GetIdentifier(), "DC") &&
+        !SameNoCase(details.copy.GetIdentifier(), "Length"))
+      details.copy.m_sizeReference = 1;
+    auto* variable = dynamic_cast<EILOperand*>(argument);
+    if (id == 736 && variable)
+      ok = processILSizeOfOperand(variable);
+    else if ((id == 737 || id == 741 || id == 742) && variable)
+      ok = processILArraySizeOperand(id, variable);
+    else
+      ok = processILFunctionParameter(argument, details.Get(), call);
+  }
+  for (int i : deferred) {
+    if (!ok) break;
+    ok = processILFunctionParameter(input(i), nullptr, nullptr);
+  }
+  return ok;
+}
+
+bool EVesk_Compiler::processILFunctionOutputs(EInstruction* call) {
+  const MoxInstrId id = call->GetInstructionIndex();
+  const bool leading = IsFunctionBlockInstruction(id) != 0;
+  const HInstructionDefinition* definition = leading ? SornGetInstructionDef(id) : nullptr;
+  bool ok = true;
+  for (int i = call->GetILOutputCount() - 1; i >= 0 && ok; --i) {
+    ELogic* output = call->GetNthILOutput(i);
+    if (!output) continue;
+    if (leading && i > 0 && definition) {
+      const HOperandDetails* details = definition->GetOutputOperandDetails(i - 1);
+      if (details && (static_cast<int>(details->GetDataType()) == 27 || details->IsVarInOut()))
+        continue;
+    }
+    ok = processILFunctionParameter(output, nullptr, nullptr);
+  }
+  return ok;
+}
+
+// ---- one argument --------------------------------------------------------------------
+
+bool EVesk_Compiler::processILFunctionParameter(ELogic* argument, HOperandDetails* details,
+                                                EInstruction* instruction) {
+  if (!argument) return reportILFailure();
+  if (argument->GetClassType() == IL_CLASS_CONSTANT) {
+    auto* constant = dynamic_cast<EConstant*>(argument);
+    if (!constant) return reportILFailure();
+    return processILConstant(constant, constant->GetConstantType() == 1, details, instruction);
+  }
+  auto* variable = dynamic_cast<EILOperand*>(argument);
+  if (!variable || argument->GetClassType() != IL_CLASS_OPERAND) return reportILFailure();
+  if (m_operandDepth >= kMaxOperandNesting)
+    return reportILOperandError(variable, TOLV_12604_VIA_TOO_COMPLEX);
+  OperandDepth depth(m_operandDepth);
+  if (variable->GetOperandType() == 0) return Write8(*this, 0x01) || reportILFailure();
+  if (variable->GetArrayBase() && variable->GetArrayIndex())
+    return processILVariableIndexedArrayOperand(variable, true, details, instruction);
+  if (variable->GetStructureMember())
+    return processILVariableIndexedStructureOperand(variable, true, details, instruction);
+
+  const int expected = static_cast<int>(variable->GetExpectedType());
+  std::uint32_t size = 1;
+  switch (expected) {
+    case 6: case 7: case 28:
+      size = 4;
+      break;
+    case 12: case 13: case 31: case 34: case 39:
+      size = 2;
+      break;
+    case 37:
+      size = 8;
+      break;
+    default:
+      break;
+  }
+  std::uint32_t count = static_cast<std::uint32_t>(variable->GetExpectedLength());
+  if (count & 0x80000000u) size = count = count & 0x7FFFFFFFu;
+  if (expected == 1) count = 0;
+  const MoxInstrId id = instruction ? instruction->GetInstructionIndex() : -1;
+  if (id == 739 || id == 740) GetOperandSizeOnMoveFlatInstruction(details, instruction);
+  if (count == 0) size = 1;
+  const HVARINDEX v = variable->GetVarIndex();
+  if (SornVarIndexIsIndirectReference(v)) size = count;
+  const auto size16 = static_cast<std::uint16_t>(size);
+  if (SornVarIndexIsPSBRef(v)) {
+    const bool isBool = expected == 1 || expected == 2;
+    if (SornVarIndexIsExtended(v))
+      return processExtendedILParameter(variable, true, size16, isBool, details);
+    return processILParameter(variable, true, size16, isBool, details);
+  }
+  return processILVariable(variable, true, size16, details, instruction);
+}
+
+bool EVesk_Compiler::processILFunctionInOutRef(EInstruction* call, ELogic* argument, int index) {
+  auto* variable = dynamic_cast<EILOperand*>(argument);
+  if (!variable || argument->GetClassType() != IL_CLASS_OPERAND) {
+    // Nothing is written; the refusal says why.
+    if (argument && argument->GetClassType() == IL_CLASS_CONSTANT) {
+      CString text;
+      SornFormatError(TOLV_12508_CONSTANT_ON_IN_OUT_PARAM, 0, text, "s", "");
+      ProcessError(true, text, TOLV_12508_CONSTANT_ON_IN_OUT_PARAM, -1, -1, -1, m_blockType,
+                   nullptr);
+      return false;
+    }
+    return reportILFailure();
+  }
+  if (!Write8(*this, 0x15)) return reportILFailure();
+  const unsigned long word = variable->GetVarIndex();
+  auto mapped = m_ilInOutTemps.find(word);
+  bool usedTemporary = false;
+  std::uint32_t key = 0;
+  if (mapped != m_ilInOutTemps.end()) {
+    key = static_cast<std::uint32_t>(mapped->second);
+    std::uint16_t offset = 0;
+    if (!m_ilTemps.Find(key, offset)) return reportILFailure();
+    static constexpr BYTE kRead[2] = {0x13, 0x07};
+    if (!WriteByteBuffer(kRead, 2, false) || !Write32(*this, offset)) return reportILFailure();
+    usedTemporary = true;
+  } else {
+    processILFunctionParameter(argument, nullptr, nullptr);
+  }
+  auto* output = dynamic_cast<EILOperand*>(call->GetNthILOutput(index));
+  if (!call->GetNthILOutput(index) || (output && output->GetOperandType() == 0)) {
+    if (!Write8(*this, 0x01)) return reportILFailure();
+    if (usedTemporary) {
+      m_ilTemps.Free(key);
+      m_ilInOutTemps.erase(word);
+    }
+    return true;
+  }
+  std::uint16_t offset = 0;
+  if (usedTemporary) {
+    m_ilTemps.Find(key, offset);
+  } else {
+    key = static_cast<std::uint32_t>((word >> 8) | (word << 24));
+    offset = m_ilTemps.Allocate(key, kInOutTempType);
+    if (offset > kMaxTempMemoryOffset) {
+      ProcessError(true, nullptr, TOLV_TEMP_MEMORY_LIMIT_EXCEEDED, -1, -1, -1, m_blockType,
+                   nullptr);
+      return false;
+    }
+    m_ilInOutTemps[word] = static_cast<int>(key);
+  }
+  static constexpr BYTE kWrite[2] = {0x14, 0x07};
+  if (!WriteByteBuffer(kWrite, 2, false) || !Write32(*this, offset)) return reportILFailure();
+  return true;
+}
+
+// ---- SIZEOF, array sizes and the move-flat check -------------------------------------
+
+namespace {
+
+// The dimensions of a SIZEOF or array-size argument, and what sizes it.
+struct SizedArgument {
+  int dimensions = 0;
+  WORD first = 0, second = 0;
+  long long bits = 0;  // from the operand's own element size (parameters)
+  CString typeName;    // a structure's type name
+  CString variableName;
+};
+
+SizedArgument SizeOfArgument(EVesk_Compiler& c, EILOperand* operand) {
+  SizedArgument a;
+  const HVARINDEX v = operand->GetVarIndex();
+  if (SornVarIndexIsPSBRef(v) || SornVarIndexIsExtended(v)) {
+    a.dimensions = operand->GetArrayDimensions(a.first, a.second);
+    if (operand->GetElementSize() > 0) a.bits = 8LL * operand->GetElementSize();
+  } else if (const HVariableEntry* entry = c.VariableEntryOf(v)) {
+    entry->GetArrayDimensions(a.dimensions, a.first, a.second);
+    if (entry->m_dataTypeCode == 32)
+      a.typeName = entry->m_typeName;
+    else
+      a.variableName = entry->GetNameWithLocalScope();
+  }
+  return a;
+}
+
+bool WriteSizeConstants(EVesk_Compiler& c, long long value) {
+  return c.writeConstant(static_cast<std::uint64_t>(value), 4, false) &&
+         c.writeConstant(1, 2, false);
+}
+
+}  // namespace
+
+bool EVesk_Compiler::processILSizeOfOperand(EILOperand* operand) {
+  SizedArgument a = SizeOfArgument(*this, operand);
+  long long size = a.bits;
+  if (size == 0 && !a.typeName.IsEmpty()) {
+    Bstr name(a.typeName);
+    ComPtr<ITolvFBInstanceProxy> proxy;
+    std::int32_t instance = 1;
+    if (m_document &&
+        SUCCEEDED(m_document->GetInstanceProxyOfType(name.get(), proxy.ReleaseAndGetAddressOf())) &&
+        proxy && SUCCEEDED(proxy->QueryInstance(&instance)) && instance == 0)
+      return reportILOperandError(operand, TOLV_INVALID_REFERENCE);
+    std::uint32_t b = 0, y = 0;
+    if (m_symbolics) m_symbolics->GetStructureSizes(name.get(), &b, &y);
+    // A structure in both memory kinds counts the bits of both.
+    size = static_cast<long long>(b) + 8LL * y;
+  } else if (size == 0) {
+    ComPtr<IUnknown> symbol =
+        a.variableName.IsEmpty() ? ComPtr<IUnknown>() : LookupSymbol(a.variableName);
+    size = symbol ? GetSymbolBitSize(symbol.Get()) : 1;
+  }
+  if (a.dimensions >= 1) size *= a.first;
+  if (a.dimensions == 2 && a.second != 0) size *= a.second;
+  return WriteSizeConstants(*this, size) || reportILFailure();
+}
+
+bool EVesk_Compiler::processILArraySizeOperand(int id, EILOperand* operand) {
+  const SizedArgument a = SizeOfArgument(*this, operand);
+  long long value = 1;
+  if (id == 741) {
+    value = a.first;
+  } else if (id == 742) {
+    value = a.second;
+  } else if (a.dimensions >= 1) {
+    value = a.first;
+    if (a.dimensions == 2 && a.second != 0) value *= a.second;
+  }
+  return WriteSizeConstants(*this, value) || reportILFailure();
+}
+
+std::uint16_t EVesk_Compiler::GetOperandSizeOnMoveFlatInstruction(HOperandDetails* details,
+                                                                  EInstruction* instruction) {
+  if (!instruction || instruction->GetInstructionIndex() != 740 || !details ||
+      !SameNoCase(details->GetIdentifier(), "IN"))
+    return 0;
+  const HInstructionDefinition* definition = SornGetInstructionDef(740);
+  const HOperandDetails* out0 = definition ? definition->GetOutputOperandDetails(0) : nullptr;
+  if (!out0 || !SameNoCase(out0->GetIdentifier(), "Q")) return 0;
+  auto* output = dynamic_cast<EILOperand*>(instruction->GetNthILOutput(1));
+  const int at = output ? output->GetSourcePosition() : -1;
+  const CString text = output ? output->GetText() : CString();
+  ProcessError(true, nullptr, TOLV_12586_TEMPORARY_CANNOT_USE_MOVE_FROM_FLAT_IN_IL, at, -1, at,
+               m_blockType, output ? &text : nullptr);
+  return 0;
+}
+
+// ---- parameter types -----------------------------------------------------------------
+
+void EVesk_Compiler::GetOperandTypeFromInstructionDetails(unsigned char kind, short index,
+                                                          unsigned char& type, CString* typeName) {
+  type = 0xFF;
+  CString name;
+  if (kind == 0) {
+    if (index == 65) {
+      type = 9;
+      if (m_coordinator) name = m_coordinator->blockName;
+    } else if (index >= 0 && static_cast<std::size_t>(index) < m_inputs.size()) {
+      type = m_inputs[static_cast<std::size_t>(index)].type;
+      name = m_inputs[static_cast<std::size_t>(index)].typeName;
+    }
+  } else if (kind == 1) {
+    const long long at = static_cast<long long>(index) - static_cast<long long>(m_inputs.size());
+    if (at >= 0 && static_cast<std::size_t>(at) < m_outputs.size()) {
+      type = m_outputs[static_cast<std::size_t>(at)].type;
+      name = m_outputs[static_cast<std::size_t>(at)].typeName;
+    }
+  } else if (m_memberArray && index >= 0 && index < m_memberArray->GetSize()) {
+    if (auto* member = dynamic_cast<EBlockParmType*>(m_memberArray->GetAt(index))) {
+      type = convertParamTypeToVeskType(member->GetInputType());
+      name = member->GetTypeName();
+    }
+  }
+  if (typeName) *typeName = name;
+}

@@ -1,0 +1,327 @@
+// logic_compiler (library): EVesk_Compiler's compound IL operands: an array
+// element with a constant or computed index and a structure member, each
+// written as operand groups around the encoding of their base and index
+// (collected in the operand staging buffer), a parameter of the block
+// itself, and an extended reference into a structured parameter.
+#include <cstring>
+#include <memory>
+
+#include "data/ilitems.h"
+#include "sorn/hvariable_ref.h"
+#include "sorn/instructionset.h"
+#include "sorn/sorn_vesk.h"
+#include "vesk/eqor_compilerhelper.h"
+#include "vesk/eqor_paramrefcompiler.h"
+#include "vesk/eudfb_operandcompiler.h"
+#include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
+#include "vesk/evesk_operandstaging.h"
+
+using namespace logic_compiler;
+using namespace logic_compiler::vesk;
+
+namespace {
+
+// The byte forms of a parameter are built in a buffer of the reference
+// visitors' size; what reaches the code is at most this long.
+constexpr std::uint32_t kParameterBytes = 50;
+constexpr std::uint32_t kExtendedParameterBytes = 46;
+
+std::uint32_t Put(BYTE* b, std::uint32_t n, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b[n++] = static_cast<BYTE>(v >> (8 * i));
+  return n;
+}
+
+bool Write8(EVesk_Compiler& c, std::uint8_t b) { return c.WriteByteBuffer(&b, 1, false); }
+
+bool Write32(EVesk_Compiler& c, std::uint32_t v) {
+  BYTE b[4];
+  Put(b, 0, v, 4);
+  return c.WriteByteBuffer(b, 4, false);
+}
+
+// Whether the operand or any array base below it is a structure member
+// access.
+bool ReachesMember(EILOperand* operand) {
+  for (int depth = 0; operand && depth <= EVesk_Compiler::kMaxOperandNesting; ++depth) {
+    if (operand->GetStructureMember()) return true;
+    operand = dynamic_cast<EILOperand*>(operand->GetArrayBase());
+  }
+  return false;
+}
+
+// The frame of a compound operand (an array element or a structure
+// member): the size-reference prefix, the staging buffer (unless one is
+// attached or output is suppressed), the bit-modifier group around the
+// operand's own group; Finish closes them in turn.
+class CompoundFrame {
+ public:
+  CompoundFrame(EVesk_Compiler& c, EILOperand* operand, int size, HOperandDetails* details,
+                std::uint8_t kind)
+      : c_(c), operand_(operand), modifier_(SornVarIndexIsModifier(operand->GetVarIndex())) {
+    if (details && details->m_sizeReference) {
+      BYTE prefix[5] = {static_cast<BYTE>(operand->GetOperandType() == 1 ? 0x11 : 0x12)};
+      Put(prefix, 1, static_cast<std::uint32_t>(size), 4);
+      c.WriteByteBuffer(prefix, 5, false);
+    }
+    if (!c.IsRedirected()) staging_ = std::make_unique<OperandStagingBuffer>(&c);
+    if (modifier_) bitGroup_ = std::make_unique<OperandGroupWriter>(&c, 0x80);
+    group_ = std::make_unique<OperandGroupWriter>(&c, kind);
+  }
+  // Closes the group with size (1 for the base of an outer operand or a
+  // bit reference), the bit group, and flushes what this frame staged.
+  void Finish(int size) {
+    const bool single = operand_->IsArrayBase() || modifier_;
+    bool written = group_->Close(single ? 1u : static_cast<std::uint32_t>(size));
+    if (bitGroup_) {
+      Write8(c_, static_cast<std::uint8_t>(operand_->GetModifier().bitNumber + 1));
+      written = bitGroup_->Close(1) && written;
+    }
+    if (staging_) {
+      const bool flushed = staging_->Flush();
+      if (!written || !flushed) c_.reportILOperandError(operand_, TOLV_12604_VIA_TOO_COMPLEX);
+    }
+  }
+
+ private:
+  EVesk_Compiler& c_;
+  EILOperand* operand_;
+  bool modifier_;
+  std::unique_ptr<OperandStagingBuffer> staging_;
+  std::unique_ptr<OperandGroupWriter> bitGroup_;
+  std::unique_ptr<OperandGroupWriter> group_;
+};
+
+}  // namespace
+
+int EVesk_Compiler::ApplyByteSizeHack(int size, EILOperand* operand) {
+  if (!operand || operand->GetOperandType() != 2) return size;
+  _OperandProxy proxy{};
+  _OperandProxy* filled = &proxy;
+  if (!GetOperandProxyForILOperand(operand, filled)) {
+    reportILOperandError(operand, TOLV_BIN_COMP_EXT_EXCEPT);
+    return size;
+  }
+  if (!ReachesMember(operand) && !isBitMemory(proxy.area)) return size * 2;
+  return size;
+}
+
+// ---- array elements ------------------------------------------------------------------
+
+bool EVesk_Compiler::processILVariableIndexedArrayOperand(EILOperand* operand, bool general,
+                                                          HOperandDetails* details,
+                                                          EInstruction*) {
+  auto* base = operand ? dynamic_cast<EILOperand*>(operand->GetArrayBase()) : nullptr;
+  ELogic* index = operand ? operand->GetArrayIndex() : nullptr;
+  if (!base || !index || !general) return false;
+  const int elementSize = ApplyByteSizeHack(operand->GetBaseElementSize(), operand);
+  CompoundFrame frame(*this, operand, elementSize, details,
+                      base->GetOperandType() == 1 ? 0x84 : 0x83);
+
+  if (operand->GetIndexCheck()) {
+    int indices = 1;
+    EILOperand* innermost = base;
+    while (indices <= kMaxOperandNesting) {
+      auto* deeper = dynamic_cast<EILOperand*>(innermost->GetArrayBase());
+      if (!deeper || !innermost->GetArrayIndex()) break;
+      innermost = deeper;
+      ++indices;
+    }
+    WORD first = 0, second = 0;
+    const int dimensions = innermost->GetArrayDimensions(first, second);
+    if (dimensions > indices)
+      reportILOperandError(operand, TOLV_12603_VIA_INSUFFICIENT_INDICES);
+    else if (dimensions < indices)
+      reportILOperandError(operand, TOLV_12602_VIA_TOO_MANY_INDICES);
+  }
+  WORD first = 0, second = 0;
+  base->GetArrayDimensions(first, second);
+  const std::uint32_t highest = static_cast<std::uint32_t>(first) - 1;
+  Write32(*this, static_cast<std::uint32_t>(ApplyByteSizeHack(base->GetElementSize(), base)));
+  Write32(*this, highest);
+
+  base->SetArrayBase(true);
+  base->SetIndexCheck(false);
+  const bool baseDone = processILOperand(base, base->GetOperandType(), general);
+  if (SornVarIndexIsIndirectReference(base->GetVarIndex()))
+    reportILOperandError(operand, TOLV_12605_VIA_WITH_INDIRECT);
+
+  bool indexDone = false;
+  const BYTE indexType = index->GetIndexType();
+  if (indexType == 0xFF) {
+    reportILOperandError(operand, TOLV_12600_VIA_INVALID_INDEX_TYPE);
+  } else {
+    Write8(*this, indexType);
+    unsigned long typeCode = 0;
+    if (auto* variable = dynamic_cast<EILOperand*>(index);
+        variable && index->GetClassType() == IL_CLASS_OPERAND) {
+      typeCode = variable->GetOperandType();
+      WORD a = 0, b = 0;
+      if (variable->GetArrayDimensions(a, b) > 0)
+        reportILOperandError(operand, TOLV_12601_VIA_INDEX_IS_ARRAY);
+      if (SornVarIndexIsIndirectReference(variable->GetVarIndex()))
+        reportILOperandError(operand, TOLV_12605_VIA_WITH_INDIRECT);
+    } else if (auto* constant = dynamic_cast<EConstant*>(index);
+               constant && index->GetClassType() == IL_CLASS_CONSTANT) {
+      typeCode = constant->GetConstantType();
+      if (constant->GetData() > highest) {
+        CString text;
+        text.Format("%llu", static_cast<unsigned long long>(constant->GetData()));
+        CString message;
+        SornFormatError(TOLV_ARRAY_REFERENCE_OUT_OF_RANGE, 0, message, "s", text.GetString());
+        const int at = operand->GetSourcePosition();
+        const CString operandText = operand->GetText();
+        ProcessError(true, message, TOLV_ARRAY_REFERENCE_OUT_OF_RANGE, at, -1, at, m_blockType,
+                     &operandText);
+      }
+    } else {
+      reportILOperandError(operand, 3);
+    }
+    if (baseDone) indexDone = processILOperand(index, typeCode, general);
+  }
+
+  frame.Finish(elementSize);
+  reportILFeature(83);
+  return baseDone && indexDone;
+}
+
+// ---- structure members ---------------------------------------------------------------
+
+bool EVesk_Compiler::processILVariableIndexedStructureOperand(EILOperand* operand, bool general,
+                                                              HOperandDetails* details,
+                                                              EInstruction*) {
+  auto* member = operand ? dynamic_cast<EILOperand*>(operand->GetStructureMember()) : nullptr;
+  if (!member || !general) return false;
+  const int size = ApplyByteSizeHack(operand->GetBaseElementSize(), operand);
+  CompoundFrame frame(*this, operand, size, details, 0x82);
+
+  member->SetArrayBase(true);
+  const bool done = processILOperand(member, member->GetOperandType(), general);
+  if (SornVarIndexIsIndirectReference(member->GetVarIndex()))
+    reportILOperandError(operand, TOLV_12605_VIA_WITH_INDIRECT);
+  Write32(*this, operand->GetMemberOffset());
+  Write8(*this, operand->GetOperandType() == 1 ? operand->GetMemberBit() : 1);
+
+  frame.Finish(size);
+  return done;
+}
+
+// ---- the block's own parameters ------------------------------------------------------
+
+bool EVesk_Compiler::decodeILParameter(HVARINDEX reference, short& index, short& element,
+                                       unsigned char& size, unsigned char& kind) {
+  if (SornVarIndexIsUDFBRef(reference))
+    return decodePsbRefParam(reference, index, element, size, kind, nullptr);
+  return decodePsbRef(static_cast<std::uint16_t>((reference >> 8) & 0xFFFF), index, element, size,
+                      kind);
+}
+
+bool EVesk_Compiler::processILParameter(EILOperand* operand, bool, std::uint16_t size, bool isBool,
+                                        HOperandDetails* details) {
+  _OperandProxy proxy{};
+  _OperandProxy* filled = &proxy;
+  if (!GetOperandProxyForILOperand(operand, filled))
+    return reportILOperandError(operand, TOLV_BIN_COMP_EXT_EXCEPT);
+  if (getSegSelector(proxy.area) != 2) return reportILOperandError(operand, TOLV_BIN_COMP_EXT_EXCEPT);
+  short index = 0, element = 0;
+  unsigned char elementSize = 0, kind = 0;
+  if (!decodeILParameter(operand->GetVarIndex(), index, element, elementSize, kind)) {
+    // Reported; the parameter counts as done.
+    reportILOperandError(operand, TOLV_PSB_INDEX_OUT_OF_RANGE);
+    return true;
+  }
+  unsigned char type = 0xFF;
+  GetOperandTypeFromInstructionDetails(kind, index, type, nullptr);
+  if (details) {
+    if (type == 0x82 && details->GetDataType() != 39) details->SetDataType(static_cast<EDataType>(39));
+    if (type == 9 && details->GetDataType() != 36) details->SetDataType(static_cast<EDataType>(36));
+  }
+  const char* block = m_coordinator ? m_coordinator->blockName.GetString() : "";
+  const CString typeName = GetBlockParameterTypeName(block, kind, index);
+  FBProxyFromUDFBType holder(typeName, m_document);
+  EUDFBOperandCompiler compiler(holder.Get(), m_document, details);
+  BYTE buffer[EUDFBCompileReferenceOperand::kBufferBytes] = {};
+  std::uint32_t count = 0;
+  const bool built =
+      proxy.bitIndex == 0
+          ? processOperandPSBParamNoModifier(buffer, count, isBool ? 0x08 : 0x09, kind, index,
+                                             element, elementSize, size, &compiler)
+          : processOperandPSBParamWithBitRef(buffer, count, &proxy, kind, index, element,
+                                             elementSize, size, &compiler);
+  if (!built) return reportILOperandError(operand, TOLV_INVALID_REFERENCE);
+  // Checked before anything reaches the code.
+  if (count > kParameterBytes) {
+    QorCompilerAssert(false);
+    return false;
+  }
+  return WriteByteBuffer(buffer, count, false);
+}
+
+bool EVesk_Compiler::getParamRefElemOffset(HParamStructRef* reference, bool, std::uint32_t& offset,
+                                           std::uint8_t& mask, std::uint8_t& segment,
+                                           int& errorCode) {
+  if (!reference) {
+    errorCode = TOLV_INVALID_REFERENCE;
+    return false;
+  }
+  EQorParamRefCompiler resolver(this);
+  errorCode = static_cast<int>(resolver.GetParamOffsetInfo(reference->m_list, segment, offset, mask, nullptr));
+  return errorCode == 0;
+}
+
+bool EVesk_Compiler::processExtendedILParameter(EILOperand* operand, bool, std::uint16_t size,
+                                                bool isBool, HOperandDetails* details) {
+  HParamStructRef* reference = operand ? operand->GetExEntry() : nullptr;
+  if (!reference || reference->m_list.empty())
+    return reportILOperandError(operand, TOLV_INVALID_REFERENCE);
+  std::uint32_t offset = 0;
+  std::uint8_t mask = 0, segment = 0xFF;
+  int code = 0;
+  if (!getParamRefElemOffset(reference, false, offset, mask, segment, code))
+    return reportILOperandError(operand, code);
+  const bool modifier = SornVarIndexIsModifier(operand->GetVarIndex());
+  const std::uint8_t form = isBool || modifier ? 0x08 : 0x09;
+  const int bit = modifier ? operand->GetModifier().bitNumber + 1 : 0;
+
+  const _tagPARAM_STRUCT_REF_ENTRY& last = reference->m_list.back();
+  if (details && m_document) {
+    Bstr typeName(last.structureType);
+    ComPtr<ITolvFBInstanceProxy> proxy;
+    std::int32_t dataType = 0, count = 0;
+    BSTR name = nullptr;
+    if (SUCCEEDED(m_document->GetInstanceProxyOfType(typeName.get(), proxy.ReleaseAndGetAddressOf())) &&
+        proxy && SUCCEEDED(proxy->GetMemberInfo(last.kind, last.id, &dataType, &count, &name))) {
+      if (dataType == 0x27 && details->GetDataType() != 39) details->SetDataType(static_cast<EDataType>(39));
+      if (dataType == 0x24 && details->GetDataType() != 36) details->SetDataType(static_cast<EDataType>(36));
+    }
+    if (name) SysFreeString(name);
+  }
+
+  BYTE buffer[EUDFBCompileReferenceOperand::kBufferBytes] = {};
+  std::uint32_t n = 0;
+  if (const std::uint32_t required = getRefSizeRequired(details, nullptr, reference)) {
+    buffer[n++] = 0x12;
+    n = Put(buffer, n, required, 4);
+  }
+  if (reference->m_list.front().kind != 0) {
+    if (modifier) {
+      // The bit number counts on from the member's first bit, as every
+      // bit reference does.
+      mask = 1;
+      SornAdvanceOffsetAndBitMask(offset, mask, bit - 1, true);
+    }
+    buffer[n++] = form;
+    buffer[n++] = segment;
+    n = Put(buffer, n, offset, 4);
+    if (form == 0x08) buffer[n++] = mask ? mask : 1;
+  } else {
+    const unsigned char parameter = getParameterIndexCheckSegSel(reference->m_list, segment, -1, -1);
+    if (parameter == 255) return reportILOperandError(operand, TOLV_INVALID_REFERENCE);
+    n += fillBufferForElementSelect(buffer + n, parameter, size, offset, mask, bit);
+  }
+  if (n > kExtendedParameterBytes) {
+    QorCompilerAssert(false);
+    return false;
+  }
+  return WriteByteBuffer(buffer, n, false);
+}

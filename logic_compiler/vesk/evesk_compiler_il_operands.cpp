@@ -1,0 +1,447 @@
+// logic_compiler (library): EVesk_Compiler's IL operands: the dispatcher
+// that every operator operand and call argument of the IL reaches, the
+// constant encoder (with the size reference some calls put before it), the
+// variable encoder for declared, temporary and symbolic variables, and the
+// operand proxies they are built from. Array elements, structure members
+// and the block's own parameters are in evesk_compiler_il_compound.cpp.
+#include <cstring>
+#include <memory>
+
+#include "base/ebin_compilehelper.h"
+#include "data/blockdoc.h"
+#include "data/ilitems.h"
+#include "sorn/hvariable_ref.h"
+#include "sorn/instructionset.h"
+#include "sorn/sorn_il.h"
+#include "sorn/sorn_vesk.h"
+#include "vesk/eqor_compilerhelper.h"
+#include "vesk/eudfb_operandcompiler.h"
+#include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
+
+using namespace logic_compiler;
+using namespace logic_compiler::vesk;
+
+namespace {
+
+// Areas whose offsets are registered as symbolic fix-ups.
+constexpr std::uint32_t kSymbolicAreas = 0xC0003000u;
+
+// The byte size of an operand of an IL type code.
+std::uint16_t ILOperandSize(unsigned long typeCode) {
+  switch (typeCode) {
+    case 4: case 16: case 32: case 0x20000:
+      return 2;
+    case 8: case 64: case 128:
+      return 4;
+    case 256:
+      return 8;
+    default:
+      return 1;
+  }
+}
+
+bool Write8(EVesk_Compiler& c, std::uint8_t b) { return c.WriteByteBuffer(&b, 1, false); }
+
+bool Write32(EVesk_Compiler& c, std::uint32_t v) {
+  const BYTE b[4] = {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16),
+                     static_cast<BYTE>(v >> 24)};
+  return c.WriteByteBuffer(b, 4, false);
+}
+
+bool SameNoCase(const char* a, const char* b) {
+  return a && b && CString(a).CompareNoCase(b) == 0;
+}
+
+}  // namespace
+
+bool EVesk_Compiler::reportILOperandError(EILOperand* operand, long code) {
+  const CString text = operand ? operand->GetText() : CString();
+  const int at = operand ? operand->GetSourcePosition() : -1;
+  CString message;
+  SornFormatError(code, 0, message, "s", text.IsEmpty() ? "" : text.GetString());
+  ProcessError(true, message, code, at, -1, at, m_blockType, &text);
+  return false;
+}
+
+// ---- dispatcher ----------------------------------------------------------------------
+
+bool EVesk_Compiler::processILOperand(ELogic* operand, unsigned long typeCode, bool general) {
+  // A missing operand where the rule wants one stops the compile with a
+  // report (nothing else would say why).
+  if (!operand) return reportILFailure();
+  if (m_operandDepth >= kMaxOperandNesting) {
+    // A compound operand nested past any declaration the host makes.
+    return reportILOperandError(dynamic_cast<EILOperand*>(operand), TOLV_12604_VIA_TOO_COMPLEX);
+  }
+  OperandDepth depth(m_operandDepth);
+  switch (operand->GetClassType()) {
+    case IL_CLASS_CONSTANT:
+      if (auto* constant = dynamic_cast<EConstant*>(operand))
+        return processILConstant(constant, typeCode == 1);
+      return reportILFailure();
+    case IL_CLASS_OPERAND: {
+      auto* variable = dynamic_cast<EILOperand*>(operand);
+      if (!variable) return reportILFailure();
+      if (variable->GetArrayBase() && variable->GetArrayIndex())
+        return processILVariableIndexedArrayOperand(variable, general, nullptr, nullptr);
+      if (variable->GetStructureMember())
+        return processILVariableIndexedStructureOperand(variable, general, nullptr, nullptr);
+      const std::uint16_t size = ILOperandSize(typeCode);
+      const HVARINDEX v = variable->GetVarIndex();
+      if (SornVarIndexIsPSBRef(v)) {
+        if (SornVarIndexIsExtended(v))
+          return processExtendedILParameter(variable, general, size, typeCode == 1, nullptr);
+        return processILParameter(variable, general, size, typeCode == 1, nullptr);
+      }
+      return processILVariable(variable, general, size, nullptr, nullptr);
+    }
+    default:
+      return reportILFailure();
+  }
+}
+
+// ---- constants -----------------------------------------------------------------------
+
+bool EVesk_Compiler::processILConstant(EConstant* constant, bool isBool, HOperandDetails* details,
+                                       EInstruction* instruction) {
+  if (!constant) return reportILFailure();
+  int size = constant->GetSize();
+  const MoxInstrId id = instruction ? instruction->GetInstructionIndex() : -1;
+  if (details && details->m_sizeReference && instruction && (id == 636 || id == 738) &&
+      SameNoCase(details->GetIdentifier(), "IN")) {
+    // The size of what output 1 names goes ahead of the constant.
+    unsigned long bits = 0, bytes = 0;
+    auto* target = dynamic_cast<EILOperand*>(instruction->GetNthILOutput(1));
+    const HVARINDEX v = target ? target->GetVarIndex() : 0;
+    if (!target) {
+      // Nothing to take a size from.
+    } else if (!SornVarIndexIsPSBRef(v)) {
+      if (const HVariableEntry* entry = VariableEntryOf(v)) {
+        if (entry->m_dataTypeCode == 43 || entry->m_dataTypeCode == 44) {
+          bytes = 2;
+          size = 2;
+        } else if (entry->m_dataTypeCode == 32) {
+          std::uint32_t b = 0, y = 0;
+          Bstr name(entry->m_typeName);
+          if (m_symbolics) m_symbolics->GetStructureSizes(name.get(), &b, &y);
+          bits = b;
+          bytes = y;
+          size = 2;
+        }
+      }
+    } else if (SornVarIndexIsExtended(v)) {
+      if (target->GetExEntry()) {
+        bytes = getRefSizeRequired(details, nullptr, target->GetExEntry());
+        size = 2;
+      }
+    } else {
+      short index = 0, element = 0;
+      unsigned char elementSize = 0, kind = 0;
+      if (decodeILParameter(v, index, element, elementSize, kind)) {
+        unsigned char type = 0xFF;
+        CString typeName;
+        GetOperandTypeFromInstructionDetails(kind, index, type, &typeName);
+        if (type == 0x82) {
+          bytes = 2;
+        } else {
+          std::uint32_t b = 0, y = 0;
+          Bstr name(typeName);
+          if (m_symbolics) m_symbolics->GetStructureSizes(name.get(), &b, &y);
+          bits = b;
+          bytes = y;
+        }
+        size = 2;
+      }
+    }
+    if (!writeSizeRefByte(bits, bytes)) {
+      ProcessError(true, nullptr, TOLV_INVALID_REFERENCE, -1, -1, -1, m_blockType, nullptr);
+      return false;
+    }
+  }
+  // Constants are tagged by their size: 1, 2, 4 or 8 bytes.
+  if (size != 1 && size != 2 && size != 4 && size != 8) return reportILFailure();
+  return writeConstant(constant->GetData(), size, isBool) || reportILFailure();
+}
+
+// ---- proxies -------------------------------------------------------------------------
+
+bool EVesk_Compiler::GetOperandProxyForILOperand(ELogic* operand, _OperandProxy*& proxy) {
+  if (!operand || !proxy) return false;
+  switch (operand->GetClassType()) {
+    case IL_CLASS_CONSTANT:
+    case IL_CLASS_CONSTANT_2:
+      if (auto* constant = dynamic_cast<EConstant*>(operand))
+        return GetOperandProxyForILConstant(constant, proxy);
+      return false;
+    case IL_CLASS_OPERAND:
+      if (auto* variable = dynamic_cast<EILOperand*>(operand))
+        return GetOperandProxyForILVariable(variable, proxy);
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool EVesk_Compiler::GetOperandProxyForILConstant(EConstant* constant, _OperandProxy*& proxy) {
+  if (!constant || !proxy) return false;
+  _OperandProxy& p = *proxy;
+  const std::uint64_t value = constant->GetData();
+  p.area = MOX_CONST;
+  p.kind = PROXY_OP_INT_CONST;
+  p.size = static_cast<std::uint32_t>(constant->GetSize());
+  auto wide = [&] {
+    p.kind = PROXY_OP_LREAL_CONST;
+    p.value = static_cast<std::int32_t>(value & 0xFFFFFFFFu);
+    p.valueHigh = static_cast<std::int32_t>(value >> 32);
+  };
+  auto narrow16 = [&](EProxyOperandType kind) {
+    p.kind = kind;
+    p.value = static_cast<std::int32_t>(value & 0xFFFF);
+  };
+  switch (constant->GetFormat()) {
+    case 5:
+      if (p.size == 4) {
+        p.kind = PROXY_OP_REAL_CONST;
+        p.value = static_cast<std::int32_t>(value & 0xFFFFFFFFu);
+      } else {
+        wide();
+      }
+      return true;
+    case 4:
+      p.kind = PROXY_OP_REAL_CONST;
+      p.value = static_cast<std::int32_t>(value & 0xFFFFFFFFu);
+      return true;
+    case 9:
+      wide();
+      return true;
+    case 10:
+      narrow16(PROXY_OP_WORD_CONST);
+      return true;
+    default:
+      break;
+  }
+  switch (p.size) {
+    case 1:
+      narrow16(PROXY_OP_BYTE_CONST);
+      return true;
+    case 2:
+      narrow16((value & 0xFFFF) > 0x7FFF && !constant->IsSigned() ? PROXY_OP_WORD_CONST
+                                                                   : PROXY_OP_INT_CONST);
+      return true;
+    case 4:
+      p.value = static_cast<std::int32_t>(value & 0xFFFFFFFFu);
+      p.kind = !constant->IsSigned() && (value & 0xFFFFFFFFu) > 0x7FFFFFFFu ? PROXY_OP_DWORD_CONST
+                                                                           : PROXY_OP_DINT_CONST;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool EVesk_Compiler::GetOperandProxyForILVariable(EILOperand* operand, _OperandProxy*& proxy) {
+  if (!operand || !proxy) return false;
+  _OperandProxy& p = *proxy;
+  const HVARINDEX v = operand->GetVarIndex();
+  p.indirect = SornVarIndexIsIndirectReference(v) ? 1 : 0;
+  if (SornVarIndexIsPSBRef(v)) {
+    p.area = MOX_PARAM;
+    p.kind = PROXY_OP_NONE;
+    if (SornVarIndexIsUDFBRef(v)) {
+      p.value = static_cast<std::int32_t>(v);
+      p.fbReference = 1;
+    } else {
+      p.value = static_cast<std::int32_t>((v >> 8) & 0xFFFF);
+      p.fbReference = 0;
+    }
+  } else if (operand->IsTemporaryMemory()) {
+    std::uint16_t offset = 0;
+    if (!m_ilTemps.Find(v >> 8, offset)) return false;
+    p.kind = PROXY_OP_WORD;
+    p.area = MOX_WIRE;
+    p.value = offset;
+    p.bitIndex = 0;
+  } else {
+    // A reference that names no declaration has no place to take.
+    if (!VariableEntryOf(v)) return false;
+    EVarDecDoc* vars = m_coordinator ? m_coordinator->pVarDecDoc : nullptr;
+    EQorCompilerHelper::SetQorMemoryLocation(vars, SornVarIndexGetSignedIndex(v), &p);
+  }
+  EQorCompilerHelper::AdjustProxyForBitReference(v, operand->GetModifier(), &p);
+  return true;
+}
+
+// ---- variables -----------------------------------------------------------------------
+
+bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::uint16_t size,
+                                       HOperandDetails* details, EInstruction* instruction) {
+  if (!operand) return reportILFailure();
+  const HVARINDEX v = operand->GetVarIndex();
+  const int index = SornVarIndexGetSignedIndex(v);
+  _OperandProxy proxy{};
+  _OperandProxy* filled = &proxy;
+  if (!GetOperandProxyForILOperand(operand, filled))
+    return reportILOperandError(operand, TOLV_BIN_COMP_EXT_EXCEPT);
+
+  HVariableEntry entry;
+  bool symbolic = false;
+  if (proxy.area == MOX_NONE) {
+    if (!initializeVarEntryForSymbolic(index, entry, &proxy, -1, -1)) return false;
+    symbolic = true;
+  }
+  unsigned char seg = getSegSelector(proxy.area);
+  // An area without a segment cannot be encoded; the operand is refused
+  // with a report rather than stopping the block silently.
+  if (seg == 0xFF) return reportILOperandError(operand, TOLV_BIN_COMP_EXT_EXCEPT);
+
+  const bool instance = entry.m_varKind == 8;
+  const bool bitField = entry.m_dataTypeCode == 0 && proxy.area == MOX_SYM_80000000;
+  const int expected = static_cast<int>(operand->GetExpectedType());
+  const bool isBool = bitField || expected == 1 || expected == 2;
+  bool bitArea = isBitMemory(proxy.area);
+  if (bitField) EQorCompilerHelper::SetProxyAsBitFieldElement(&proxy);
+
+  if (proxy.area == MOX_S && (proxy.value == 121 || proxy.value == 8)) {
+    const HVariableEntry* declared = VariableEntryOf(v);
+    if (declared && declared->m_name == "FST_EXE") {
+      bitArea = true;
+      seg = 1;
+      proxy.value = 1;
+    }
+  }
+
+  if (general) {
+    const std::uint8_t form = proxy.indirect ? (proxy.area == MOX_W ? 0x0F : 0x0B)
+                              : isBool       ? 0x08
+                                             : 0x09;
+    Write8(*this, form);
+  }
+
+  const MoxInstrId id = instruction ? instruction->GetInstructionIndex() : -1;
+  if (details && instruction && (details->m_sizeReference || id == 636 || id == 637 || id == 738) &&
+      !SameNoCase(details->GetIdentifier(), "length")) {
+    const HVariableEntry* typed = symbolic ? &entry : VariableEntryOf(v);
+    if (typed) {
+      switch (typed->m_dataTypeCode) {
+        case 43:
+        case 44: {
+          details->SetDataType(static_cast<EDataType>(39));
+          CString subtype;
+          if (typed->m_typeArgument) subtype.Format("%d", typed->m_typeArgument);
+          details->SetEnumSubType(subtype.GetString());
+          details->m_structureTypeName.clear();
+          break;
+        }
+        case 14:
+        case 31:
+          details->SetDataType(static_cast<EDataType>(34));
+          break;
+        case 13:
+        case 30:
+        case 24:
+        case 45:
+          details->SetDataType(static_cast<EDataType>(3));
+          break;
+        case 32:
+          details->SetDataType(static_cast<EDataType>(36));
+          details->SetEnumSubType("");
+          details->m_structureTypeName = typed->m_typeName.GetString();
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  FBProxyFromHVariableEntry holder(entry, m_document);
+  ComPtr<ITolvFBInstanceProxy> instanceProxy(holder.Get());
+  std::unique_ptr<EUDFBOperandCompiler> compiler;
+  if (entry.m_dataTypeCode == 43 || entry.m_dataTypeCode == 44) {
+    compiler = std::make_unique<EUDFBOperandCompiler>(
+        static_cast<IElementCollectionDefinition*>(nullptr), m_document, seg, details);
+  } else {
+    compiler = std::make_unique<EUDFBOperandCompiler>(instanceProxy.Get(), m_document, details);
+    if (instruction) processMoveFlatOperand(details, id, size, compiler.get());
+  }
+  if (compiler->m_bitSize == 0xFFFFFFFFu && symbolic &&
+      (entry.m_dataTypeCode == 24 || entry.m_dataTypeCode == 45)) {
+    compiler->m_byteSize = entry.m_size;
+    compiler->m_nonDiscreteOnly = true;
+    compiler->m_bitSize = 8 * entry.m_size;
+  }
+  CompileGeneralEUDFBOperand visitor(this);
+  if (!instance && (!details || !details->m_sizeReference)) {
+    Write8(*this, seg);
+  } else {
+    if (seg != 5) visitor.m_nonDiscreteSelector = seg;
+    compiler->CompileOperand(visitor);
+  }
+
+  // Offset and mask. Offsets are 1-based; 0 (no place) is taken as the
+  // first.
+  const std::uint32_t reference = static_cast<std::uint32_t>(proxy.value);
+  const std::uint32_t from = reference > 0 ? reference - 1 : 0;
+  const int b = proxy.bitIndex;
+  std::uint32_t offset = reference;
+  std::uint8_t mask = 0;
+  if (bitArea && isBool && b > 0) {
+    // One rule with the ladder's operands: the bit counts on from the
+    // variable's own bit, so an unaligned base carries into the next byte.
+    EQorCompilerHelper::BitReferenceToByteAndMask(from, b, offset, mask);
+  } else if (bitArea && isBool && b == 0) {
+    mask = static_cast<std::uint8_t>(1u << (from % 8));
+    offset = from / 8;
+  } else if (bitArea) {
+    offset = from / 8;
+  } else {
+    if (proxy.area != MOX_WIRE) offset = 2 * from;
+    if (isBool) {
+      unsigned long o = offset;
+      EQorCompilerHelper::AdjustOffsetAndMaskForBitReference(&proxy, &o, &mask);
+      offset = static_cast<std::uint32_t>(o);
+    }
+  }
+  if (proxy.area & kSymbolicAreas) {
+    offset = AddEntryToFixupTable(&entry, &proxy, m_byteCount + m_stagingUsed + 1, isBool, false,
+                                  compiler.get());
+    proxy.value = static_cast<std::int32_t>(offset);
+  }
+  Write32(*this, offset);
+  if (isBool) Write8(*this, mask);
+  if (proxy.indirect) Write32(*this, size);
+
+  if (instance) {
+    QorCompilerAssert(!(IsRedirected() && compiler->IsPlainLayout()));
+    visitor.m_instanceOffset = offset;
+    compiler->CompileParameterInstanceData(visitor);
+  }
+
+  // The highest reference used.
+  if (m_helper && seg != 1 && seg != 7 && !isDiagnosticMemory(seg)) {
+    long long hi = proxy.value;
+    if (proxy.indirect)
+      hi += proxy.area == MOX_W ? 1 : 0;
+    else if (isBool && b > 0 && !(proxy.area & kSymbolicAreas))
+      hi += bitArea ? b - 1 + size - 1 : (b - 1 > 15 ? 1 : 0) + size - 1;
+    else if (isBool)
+      hi += size - 1;
+    else if (bitArea)
+      hi += 8LL * size - 1;
+    else if (size > 1)
+      hi += size / 2 - 1;
+    auto record = [&](MoxMemoryRangeEnum area) {
+      if (hi >= 1 && hi <= 0xFFFFFFFFll && EBin_Compile_Helper::HighestReferenceSlot(area) >= 0)
+        m_helper->SetHighestReferenceUsed(area, static_cast<DWORD>(hi));
+    };
+    if (!instance) {
+      record(proxy.area);
+    } else if (instanceProxy) {
+      std::int32_t answer = 1;
+      if (SUCCEEDED(instanceProxy->QueryNonDiscrete(&answer)) && answer == 0) record(proxy.area);
+      answer = 1;
+      if (SUCCEEDED(instanceProxy->QueryDiscrete(&answer)) && answer == 0)
+        record(MOX_SYM_40000000);
+    }
+  }
+  return true;
+}

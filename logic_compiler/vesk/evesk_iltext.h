@@ -1,0 +1,89 @@
+// logic_compiler (library): the plain text form of the IL of a
+// structured-text block (for the logicc host and the tests): what the
+// block's IL may name (variables, structure types, the block's parameters,
+// the blocks it calls), and the reader that turns the text into the
+// block's instruction list and label array, the form the host's ST
+// compiler hands over. Grammar: evesk_compiler_il_text.cpp.
+// Layer: library (logic_compiler), vesk/.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "mfc/afx.h"
+#include "sorn/sorn_types.h"
+
+class EBlockDoc;
+class ETarvikObject;
+
+namespace logic_compiler::vesk {
+
+// An elementary type of the text form.
+struct ILTextType {
+  const char* name;
+  unsigned long typeCode;  // IL operand type code
+  int dataType;            // EDataType of the operand
+  int bytes;               // 0: one bit
+  BYTE indexType;          // 4 INT, 5 DINT, 6 UINT; 0xFF: no index type
+};
+// The elementary type of a name (any letter case); null when none.
+const ILTextType* FindILTextType(const std::string& name);
+
+// A member of a structure type.
+struct ILTextMember {
+  std::string type;  // an elementary type
+  std::uint32_t offset = 0;
+  BYTE bit = 0;
+};
+
+struct ILTextStructure {
+  std::map<std::string, ILTextMember> members;
+  std::uint32_t bytes = 0;
+};
+
+// A declared variable: its declaration index, type (elementary or a
+// structure's name) and array lengths (0 when not an array).
+struct ILTextVariable {
+  int index = -1;
+  std::string type;
+  int dimensions = 0;
+  WORD first = 0, second = 0;
+};
+
+// A parameter of the block itself: its type, the side it is read from
+// (0 input, 1 output), its place in the block's parameter list and its
+// reference position.
+struct ILTextParameter {
+  std::string type;
+  int kind = 0;
+  int id = 0;
+  int position = 0;
+};
+
+struct ILTextDeclarations {
+  std::string blockName;
+  bool functionBlock = false;  // parameters are function-block references
+  std::map<std::string, ILTextVariable> variables;
+  std::map<std::string, ILTextStructure> structures;
+  std::map<std::string, ILTextParameter> parameters;
+  // Blocks of the project the IL may call: inputs and outputs.
+  std::map<std::string, std::pair<int, int>> blocks;
+};
+
+// Where an item of the list was written (1-based line and column).
+struct ILTextPlace {
+  int line = 0;
+  int column = 0;
+};
+
+// Reads the IL text form into the block's list and label array. The
+// declarations (may be null: no names) tell what the IL may name; places
+// (may be null) receives the line and column of every item. False with
+// "path:line[:column]: ..." lines in err.
+bool ReadILText(const std::string& text, const std::string& path, EBlockDoc* block,
+                const ILTextDeclarations* declarations, std::string& err,
+                std::map<const ETarvikObject*, ILTextPlace>* places = nullptr);
+
+}  // namespace logic_compiler::vesk
