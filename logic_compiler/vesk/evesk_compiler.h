@@ -687,6 +687,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // Data types of box operands.
   int GetDataTypeForElement(ELadderElement* element, CString& typeName, VESK_PARAM_TYPE& type,
                             bool* isFunctionBlock, int row, int column, bool fromSegment);
+  // Whether the document declares typeName as a function-block type.
+  bool IsFunctionBlockType(const CString& typeName) const;
   int GetDataTypeForExtendedElement(HVariable* entry, VESK_PARAM_TYPE& type, CString& typeName,
                                     bool* isFunctionBlock);
   int ResolveBinaryCode(unsigned short& code, HInstructionDefinition* def, int row, int column);
