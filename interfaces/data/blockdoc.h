@@ -236,6 +236,7 @@ class ELadderTextContent : public EBlockContent {
  public:
   CString m_text;
   EVarDecDoc* m_pVarDecDoc = nullptr;  // not owned; null: operands are refused
+  bool m_hasLadder = true;             // false: the block has no ladder content
 };
 
 class EBlockDoc : public CObject {

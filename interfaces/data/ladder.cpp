@@ -26,6 +26,10 @@ IMPLEMENT_DYNAMIC(ELadderCoilReset, ELadderCoil)
 IMPLEMENT_DYNAMIC(ELadderCoilPtrans, ELadderCoil)
 IMPLEMENT_DYNAMIC(ELadderCoilNtrans, ELadderCoil)
 IMPLEMENT_DYNAMIC(ELadderCoilContinue, ELadderCoil)
+IMPLEMENT_DYNAMIC(ELadderContactIECTrans, ELadderContact)
+IMPLEMENT_DYNAMIC(ELadderContactIECNtrans, ELadderContact)
+IMPLEMENT_DYNAMIC(ELadderCoilIECTrans, ELadderCoil)
+IMPLEMENT_DYNAMIC(ELadderCoilIECNtrans, ELadderCoil)
 IMPLEMENT_DYNAMIC(ELadderFunction, ELadderElementDeclared)
 IMPLEMENT_DYNAMIC(ELadderFunctionHead, ELadderFunction)
 IMPLEMENT_DYNAMIC(ELadderDataInitFunctionHead, ELadderFunctionHead)
@@ -85,6 +89,13 @@ int ELadderFunctionHead::Create(HInstructionDefinition* definition) {
   definition_ = definition;
   const BoxShape s = ShapeOf(definition);
   height_ = std::max(s.nData, s.nOut > 0 ? s.nOut + s.firstOut - 1 : 0);
+  // The length constant of the box is checked as its length input.
+  const int lengthInput = definition ? definition->GetZeroBasedIndexOfInputLengthOperand() : -1;
+  if (lengthInput >= 0 && definition->GetInputOperandDetails(lengthInput)) {
+    SpecialDeclInfo info;
+    info.second = definition->GetInputOperandDetails(lengthInput);
+    SetSpecialDeclInfo(info);
+  }
   return 1;
 }
 

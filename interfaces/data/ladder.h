@@ -8,9 +8,10 @@
 //      +- ELadderWire (60-70)           ELadderShunt (60)
 //      +- ELadderElementDeclared        declaration index, modifier, fb flag
 //      |  +- ELadderContact (1-12)      NO, NC, Ptrans, Ntrans, Fault, NoFault,
-//      |  |                             HiAlarm, LoAlarm, Continue
+//      |  |                             HiAlarm, LoAlarm, Continue, IEC
+//      |  |                             transitions
 //      |  +- ELadderCoil (21-40)        NO, NC, Set, Reset, Ptrans, Ntrans,
-//      |  |                             Continue
+//      |  |                             Continue, IEC transitions
 //      |  +- ELadderFunction (80-90)    ELadderFunctionHead (81) with
 //      |  |                             DataInit and Param heads;
 //      |  |                             ELadderFunctionSegment (82) with the
@@ -24,6 +25,7 @@
 
 #include <memory>
 
+#include "com/com.h"
 #include "data/gmatrix.h"
 #include "mfc/afx.h"
 #include "sorn/hvariable.h"
@@ -42,6 +44,8 @@ enum ELadderKind : int {
   LADDER_CONTACT_HIALARM = 7,
   LADDER_CONTACT_LOALARM = 8,
   LADDER_CONTACT_CONTINUE = 9,
+  LADDER_CONTACT_IEC_TRANS = 10,   // IEC transition contacts (600, 601)
+  LADDER_CONTACT_IEC_NTRANS = 11,
   LADDER_COIL_NO = 21,
   LADDER_COIL_NC = 22,
   LADDER_COIL_SET = 23,
@@ -49,6 +53,8 @@ enum ELadderKind : int {
   LADDER_COIL_PTRANS = 25,
   LADDER_COIL_NTRANS = 26,
   LADDER_COIL_CONTINUE = 27,
+  LADDER_COIL_IEC_TRANS = 28,      // IEC transition coils (602, 603)
+  LADDER_COIL_IEC_NTRANS = 29,
   LADDER_WIRE_SHUNT = 60,
   LADDER_FUNCTION_HEAD = 81,
   LADDER_FUNCTION_SEGMENT = 82,
@@ -162,6 +168,10 @@ class ELadderElementDeclared : public ELadderElementConnectable {
   // The second flag byte: the operand covers part of a byte only.
   BYTE GetPartialFlag() const { return partialFlag_; }
   void SetPartialFlag(BYTE b) { partialFlag_ = b; }
+  // The IEC transition an IEC transition contact or coil stands for.
+  GUID* GetTransitionID() { return &transition_; }
+  const GUID& GetTransition() const { return transition_; }
+  void SetTransition(const GUID& id) { transition_ = id; }
 
  protected:
   using ELadderElementConnectable::ELadderElementConnectable;
@@ -172,6 +182,7 @@ class ELadderElementDeclared : public ELadderElementConnectable {
   BYTE fbFlag_ = 0;
   HVariable* exEntry_ = nullptr;
   BYTE partialFlag_ = 0;
+  GUID transition_{};
 };
 
 class ELadderContact : public ELadderElementDeclared {
@@ -202,13 +213,17 @@ LADDER_LEAF(ELadderContactNoFault, ELadderContact, LADDER_CONTACT_NOFAULT, 339)
 LADDER_LEAF(ELadderContactHiAlarm, ELadderContact, LADDER_CONTACT_HIALARM, 340)
 LADDER_LEAF(ELadderContactLoAlarm, ELadderContact, LADDER_CONTACT_LOALARM, 341)
 LADDER_LEAF(ELadderContactContinue, ELadderContact, LADDER_CONTACT_CONTINUE, 56)
-LADDER_LEAF(ELadderCoilNO, ELadderCoil, LADDER_COIL_NO, 3)
-LADDER_LEAF(ELadderCoilNC, ELadderCoil, LADDER_COIL_NC, 4)
+LADDER_LEAF(ELadderCoilNO, ELadderCoil, LADDER_COIL_NO, 13)
+LADDER_LEAF(ELadderCoilNC, ELadderCoil, LADDER_COIL_NC, 14)
 LADDER_LEAF(ELadderCoilSet, ELadderCoil, LADDER_COIL_SET, 17)
 LADDER_LEAF(ELadderCoilReset, ELadderCoil, LADDER_COIL_RESET, 18)
 LADDER_LEAF(ELadderCoilPtrans, ELadderCoil, LADDER_COIL_PTRANS, 30)
 LADDER_LEAF(ELadderCoilNtrans, ELadderCoil, LADDER_COIL_NTRANS, 31)
 LADDER_LEAF(ELadderCoilContinue, ELadderCoil, LADDER_COIL_CONTINUE, 57)
+LADDER_LEAF(ELadderContactIECTrans, ELadderContact, LADDER_CONTACT_IEC_TRANS, 600)
+LADDER_LEAF(ELadderContactIECNtrans, ELadderContact, LADDER_CONTACT_IEC_NTRANS, 601)
+LADDER_LEAF(ELadderCoilIECTrans, ELadderCoil, LADDER_COIL_IEC_TRANS, 602)
+LADDER_LEAF(ELadderCoilIECNtrans, ELadderCoil, LADDER_COIL_IEC_NTRANS, 603)
 
 // Parts of a function box.
 class ELadderFunction : public ELadderElementDeclared {
@@ -279,6 +294,7 @@ class ELadderDataInitFunctionHead : public ELadderFunctionHead {
  public:
   int Create(HInstructionDefinition* definition) override;
   HDataInit* GetBuffer() { return &buffer_; }
+  const HDataInit* GetBuffer() const { return &buffer_; }
 
  private:
   HDataInit buffer_;
@@ -414,8 +430,15 @@ class ELadderElementControl : public ELadderElementConnectable {
 LADDER_LEAF(ELadderCall, ELadderElementControl, LADDER_CALL, 29)
 LADDER_LEAF(ELadderJump, ELadderElementControl, LADDER_JUMP, 26)
 LADDER_LEAF(ELadderMCR, ELadderElementControl, LADDER_MCR, 27)
-LADDER_LEAF(ELadderENDFOR, ELadderElementControl, LADDER_ENDFOR, 539)
 LADDER_LEAF(ELadderEXITFOR, ELadderElementControl, LADDER_EXITFOR, 540)
+
+// ENDFOR stands alone in its rung, like ENDMCR.
+class ELadderENDFOR : public ELadderElementControl {
+  DECLARE_DYNAMIC(ELadderENDFOR)
+ public:
+  ELadderENDFOR() : ELadderElementControl(LADDER_ENDFOR, 539) {}
+  bool IsWREElement() const override { return true; }
+};
 
 class ELadderENDMCR : public ELadderElementControl {
   DECLARE_DYNAMIC(ELadderENDMCR)

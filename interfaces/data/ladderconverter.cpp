@@ -27,6 +27,12 @@ int ELadderConverter2Matrix::DoConversion() {
     error_ = "the block has no matrix";
     return 0;
   }
+  // A block without ladder content has no matrix at all.
+  if (!block_->LadderText()->m_hasLadder) {
+    block_->SetMatrix(nullptr);
+    error_ = "the block has no ladder";
+    return 0;
+  }
   data::MatrixTextContext context;
   context.set = SornGetInstructionSet();
   context.vars = block_->LadderText()->m_pVarDecDoc;

@@ -17,7 +17,8 @@ class ELadderConverter2Matrix {
   // Fills the block's matrix (made before by CreateMatrixUsingDimensions)
   // from its ladder text with the current instruction set. 1 on success;
   // 0 when there is no block or matrix or the text is refused (LastError
-  // then says why). Throws when the failure switch says so.
+  // then says why); a block marked as having no ladder (ELadderTextContent::
+  // m_hasLadder) gets no matrix: the one made before is dropped (the block's matrix is null afterwards). Throws when the failure switch says so.
   int DoConversion();
   const std::string& LastError() const { return error_; }
 

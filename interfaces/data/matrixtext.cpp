@@ -39,6 +39,8 @@ constexpr SimpleCode kSimpleCodes[] = {
     {"JMP", LADDER_JUMP},            {"MCR", LADDER_MCR},              {"ENDMCR", LADDER_ENDMCR},
     {"LBL", LADDER_LABEL},           {"CMT", LADDER_COMMENT},          {"ERC", LADDER_EMPTY_RUNG_COMMENT},
     {"ENDFOR", LADDER_ENDFOR},       {"EXITFOR", LADDER_EXITFOR},
+    {"CT", LADDER_CONTACT_IEC_TRANS}, {"CTN", LADDER_CONTACT_IEC_NTRANS},
+    {"QT", LADDER_COIL_IEC_TRANS},   {"QTN", LADDER_COIL_IEC_NTRANS},
 };
 
 // Side bits of the sides group.
@@ -319,6 +321,10 @@ class Reader {
       case LADDER_COIL_PTRANS: return std::make_unique<ELadderCoilPtrans>();
       case LADDER_COIL_NTRANS: return std::make_unique<ELadderCoilNtrans>();
       case LADDER_COIL_CONTINUE: return std::make_unique<ELadderCoilContinue>();
+      case LADDER_CONTACT_IEC_TRANS: return std::make_unique<ELadderContactIECTrans>();
+      case LADDER_CONTACT_IEC_NTRANS: return std::make_unique<ELadderContactIECNtrans>();
+      case LADDER_COIL_IEC_TRANS: return std::make_unique<ELadderCoilIECTrans>();
+      case LADDER_COIL_IEC_NTRANS: return std::make_unique<ELadderCoilIECNtrans>();
       case LADDER_WIRE_SHUNT: return std::make_unique<ELadderShunt>();
       case LADDER_DATA_INPUT: return std::make_unique<ELadderDataInput>();
       case LADDER_DATA_OUTPUT: return std::make_unique<ELadderDataOutput>();
@@ -346,8 +352,17 @@ class Reader {
     const bool control = dynamic_cast<ELadderElementControl*>(element.get()) != nullptr;
     const bool takesText = control && kind != LADDER_EMPTY_RUNG_COMMENT && kind != LADDER_ENDFOR &&
                            kind != LADDER_EXITFOR;
-    if (args.size() > 1 || (args.size() == 1 && !declared && !takesText))
+    const bool transition = kind == LADDER_CONTACT_IEC_TRANS || kind == LADDER_CONTACT_IEC_NTRANS ||
+                            kind == LADDER_COIL_IEC_TRANS || kind == LADDER_COIL_IEC_NTRANS;
+    if (transition) {
+      // operand ':' the transition's GUID
+      if (args.size() != 2) return Fail("an IEC transition takes its operand and its GUID");
+      GUID id{};
+      if (!GuidFromString(args[1].c_str(), id)) return Fail("bad GUID \"" + args[1] + "\"");
+      static_cast<ELadderElementDeclared*>(element.get())->SetTransition(id);
+    } else if (args.size() > 1 || (args.size() == 1 && !declared && !takesText)) {
       return Fail("too many arguments");
+    }
     if (args.empty()) return true;
     const std::string& arg = args[0];
     if (auto* data = dynamic_cast<ELadderData*>(element.get()); data && !arg.empty() && arg[0] == '#') {
@@ -424,7 +439,9 @@ class Reader {
     bool haveOperand = false, haveLength = false;
     for (std::size_t i = next; i < args.size(); ++i) {
       const std::string& a = args[i];
-      if (!a.empty() && a[0] == '#') {
+      if (code == "BD" && !a.empty() && (a[0] == '=' || a[0] == '$')) {
+        if (!DataInitTable(a, static_cast<ELadderDataInitFunctionHead*>(head))) return false;
+      } else if (!a.empty() && a[0] == '#') {
         if (haveLength) return Fail("a box has one length");
         ELadderConstant constant;
         if (!Constant(a, constant)) return false;
@@ -440,6 +457,32 @@ class Reader {
         haveOperand = true;
       }
     }
+    return true;
+  }
+
+  // The table of a data-initialisation box: "=V,V,..." numbers (each a
+  // 64-bit integer), "$TEXT" characters.
+  bool DataInitTable(const std::string& text, ELadderDataInitFunctionHead* head) {
+    HDataInit* buffer = head->GetBuffer();
+    if (buffer->GetRecord()) return Fail("a data-initialisation box has one table");
+    if (text[0] == '$') {
+      if (text.size() - 1 > kMaxDataInitChars) return Fail("the text of the table is too long");
+      auto record = std::make_unique<_HDATAINITASCII>();
+      record->text = text.substr(1).c_str();
+      record->length = static_cast<WORD>(text.size() - 1);
+      buffer->SetRecord(std::move(record));
+      return true;
+    }
+    auto record = std::make_unique<_HDATAINITNUMERIC>();
+    if (text.size() > 1) {
+      for (const std::string& item : Split(text.substr(1), ',')) {
+        long long v = 0;
+        if (!ParseInt(item, INT64_MIN, INT64_MAX, v)) return Fail("bad number \"" + item + "\" in the table");
+        if (record->values.size() >= kMaxDataInitValues) return Fail("too many numbers in the table");
+        record->values.push_back(v);
+      }
+    }
+    buffer->SetRecord(std::move(record));
     return true;
   }
 
@@ -677,6 +720,16 @@ std::string CellText(const ELadderElement& e, int column, const EVarDecDoc* vars
       }
     }
     if (head->GetLengthConstant()) code += ":" + ConstantText(*head->GetLengthConstant());
+    if (auto* init = dynamic_cast<const ELadderDataInitFunctionHead*>(head)) {
+      const HDataInitRecord* record = init->GetBuffer()->GetRecord();
+      if (auto* n = dynamic_cast<const _HDATAINITNUMERIC*>(record)) {
+        code += ":=";
+        for (std::size_t i = 0; i < n->values.size(); ++i)
+          code += (i ? "," : "") + std::to_string(n->values[i]);
+      } else if (auto* a = dynamic_cast<const _HDATAINITASCII*>(record)) {
+        code += ":$" + std::string(static_cast<const char*>(a->text));
+      }
+    }
   } else {
     for (const auto& sc : kSimpleCodes)
       if (sc.kind == kind) code = sc.code;
@@ -690,6 +743,9 @@ std::string CellText(const ELadderElement& e, int column, const EVarDecDoc* vars
                d && !dynamic_cast<const ELadderFunctionSegment*>(&e)) {
       std::string op = OperandText(d->GetDeclIndex(), d->GetModifier(), vars);
       if (!op.empty()) code += ":" + op;
+      if (kind == LADDER_CONTACT_IEC_TRANS || kind == LADDER_CONTACT_IEC_NTRANS ||
+          kind == LADDER_COIL_IEC_TRANS || kind == LADDER_COIL_IEC_NTRANS)
+        code += ":" + GuidToString(d->GetTransition());
     } else if (auto* c = dynamic_cast<const ELadderComment*>(&e)) {
       if (c->GetIndex() >= 0) code += ":" + std::to_string(c->GetIndex());
     } else if (auto* t = dynamic_cast<const ELadderElementControl*>(&e); t && !t->GetText().IsEmpty()) {

@@ -37,8 +37,13 @@
 //                     alarm, continuation; arg: operand [LR]
 //   Q QN QS QR QP QM QC          coils: normal, negated, set, reset,
 //                     positive and negative transition, continuation [LR]
+//   CT CTN QT QTN     IEC transition contacts and coils (positive,
+//                     negative); args: operand, the transition's GUID
+//                     ("{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}") [LR]
 //   B:MNEMONIC[:operand][:#len]  box head (instance operand, length) [LR]
-//   BD:MNEMONIC[:#len]           data-initialisation box head [LR]
+//   BD:MNEMONIC[:#len][:table]   data-initialisation box head [LR]; table
+//                     "=V,V,..." numbers, "$TEXT" characters (no blank,
+//                     no ':')
 //   BP:MNEMONIC:BLOCK            parameterised call of BLOCK [LR]
 //   S                 box segment: the body row of the nearest head above
 //                     in the same column (only segments between) []
@@ -62,6 +67,8 @@ inline constexpr std::size_t kMaxMatrixTextBytes = 4u << 20;  // far above any d
 inline constexpr std::size_t kMaxMatrixTextCellChars = 256;   // one cell's token
 inline constexpr int kMaxMatrixTextRows = GMatrix::kMaxRows;  // rung rows travel as 16 bits
 inline constexpr int kMaxMatrixTextCols = GMatrix::kMaxCols;  // the matrix's own limit
+inline constexpr std::size_t kMaxDataInitValues = 65536;      // one table of a box
+inline constexpr std::size_t kMaxDataInitChars = 1024;        // the longest text table
 
 // What the operands and boxes of the text resolve in.
 struct MatrixTextContext {

@@ -62,6 +62,7 @@ class HVariableEntry {
   int m_varKind = 0;          // kind code: 8 a function-block instance; 6, 7, 9 word multiples
   int m_dataTypeCode = -1;    // data-type code: 0 BOOL, 18 DWORD, 24 array, 32 typed by name; -1 none
   CString m_typeName;         // the declared type's name (structures, function blocks)
+  CString m_enumSubtypeGUID;  // an enumeration's type (data-type codes 43, 44) as GUID text
   CString m_localScope;       // local scope of the name ("" global)
   int m_ownerCode = 0;        // 0 global owner, 1 block-local owner
   CString m_ownerText;        // owner text handed to the symbolics for symbol values

@@ -85,11 +85,14 @@ class SornDatabaseLoader {
   // in_ids/out_ids: one name per declared operand, in order ("-" none).
   bool IdList(const std::string& column, const std::string& text,
               std::vector<HOperandDetails>& ops);
-  // in_bylen/out_bylen: operand indexes whose size follows the length input.
-  // Marks the listed operands (by default: size follows the length input).
-  bool ByLenList(const std::string& column, const std::string& text,
+  // A comma list of operand indexes (in_bylen/out_bylen: the size follows
+  // the length input; in_virtual: the input occupies no row of a box;
+  // in_const: a constant may be wired to the input; inout: an in/out
+  // input);
+  // mark is applied to each.
+  bool IndexList(const std::string& column, const std::string& text,
                  std::vector<HOperandDetails>& ops,
-                 void (HOperandDetails::*mark)(bool) = &HOperandDetails::SetArrayLengthCheckBasedOnLen);
+                 const std::function<void(HOperandDetails&)>& mark);
   const std::string* Field(const std::vector<std::string>& fields, const char* column) const;
   bool Finish();
 
@@ -200,9 +203,9 @@ bool SornDatabaseLoader::IdList(const std::string& column, const std::string& te
   return true;
 }
 
-bool SornDatabaseLoader::ByLenList(const std::string& column, const std::string& text,
+bool SornDatabaseLoader::IndexList(const std::string& column, const std::string& text,
                                    std::vector<HOperandDetails>& ops,
-                                   void (HOperandDetails::*mark)(bool)) {
+                                   const std::function<void(HOperandDetails&)>& mark) {
   std::stringstream ss(text);
   std::string item;
   while (std::getline(ss, item, ',')) {
@@ -210,7 +213,7 @@ bool SornDatabaseLoader::ByLenList(const std::string& column, const std::string&
     if (!Int(column, item, 0, kMaxOperands - 1, n)) return false;
     if (n >= static_cast<long long>(ops.size()))
       return Fail("column '" + column + "': operand " + item + " is not declared");
-    (ops[static_cast<std::size_t>(n)].*mark)(true);
+    mark(ops[static_cast<std::size_t>(n)]);
   }
   return true;
 }
@@ -328,7 +331,7 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
       "id",        "mnemonic", "code",      "group", "timer",   "rule",    "complex", "il",
       "il_direct", "il_accum", "il_nested", "ld2il", "stack",   "accum",   "class",   "dtype",
       "instance",  "flags",    "in",        "out",   "flow_in", "flow_out",
-      "in_ids",    "out_ids",  "in_bylen",  "out_bylen", "inout"};
+      "in_ids",    "out_ids",  "in_bylen",  "out_bylen", "in_virtual", "in_const", "inout"};
   const std::string* idText = Field(f, "id");
   if (!idText) return Fail("an instruction needs an id");
   long long v = 0;
@@ -402,12 +405,23 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
     return false;
   if (const std::string* s = Field(f, "out_ids"); s && !IdList("out_ids", *s, def->outputs_))
     return false;
-  if (const std::string* s = Field(f, "in_bylen"); s && !ByLenList("in_bylen", *s, def->inputs_))
+  auto byLen = [](HOperandDetails& d) { d.SetArrayLengthCheckBasedOnLen(true); };
+  auto isVirtual = [](HOperandDetails& d) {
+    d.SetBoxRules(true, d.IsRequired() != 0, d.IsVarInOut(), d.CanBeFlow());
+  };
+  if (const std::string* s = Field(f, "in_bylen"); s && !IndexList("in_bylen", *s, def->inputs_, byLen))
     return false;
-  if (const std::string* s = Field(f, "out_bylen"); s && !ByLenList("out_bylen", *s, def->outputs_))
+  if (const std::string* s = Field(f, "out_bylen"); s && !IndexList("out_bylen", *s, def->outputs_, byLen))
     return false;
-  if (const std::string* s = Field(f, "inout");
-      s && !ByLenList("inout", *s, def->inputs_, &HOperandDetails::SetVarInOut))
+  auto canBeConstant = [](HOperandDetails& d) { d.SetConstantRules(true, d.MustBeConstant()); };
+  if (const std::string* s = Field(f, "in_virtual");
+      s && !IndexList("in_virtual", *s, def->inputs_, isVirtual))
+    return false;
+  if (const std::string* s = Field(f, "in_const");
+      s && !IndexList("in_const", *s, def->inputs_, canBeConstant))
+    return false;
+  auto inOut = [](HOperandDetails& d) { d.SetVarInOut(true); };
+  if (const std::string* s = Field(f, "inout"); s && !IndexList("inout", *s, def->inputs_, inOut))
     return false;
   for (std::size_t i = 0; i < columns_.size(); ++i)
     if (!known.count(columns_[i]) && f[i] != "-") def->attributes_[columns_[i]] = f[i];

@@ -120,6 +120,11 @@ int SornFormatError(long code, int level, CString& text, const char* kinds, ...)
 
 const char* SornGetErrorFileName(long) { return "sorn_errors.txt"; }
 
+HSettings* SornGetSettings() {
+  static HSettings settings;
+  return &settings;
+}
+
 CString SornGetStockString(int id) { return id == 1 ? CString("operand") : CString(); }
 
 int SornIsValidCBlock(CFile* image, int, bool& usesFeature) {

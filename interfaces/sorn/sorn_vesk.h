@@ -30,5 +30,18 @@ CString SornGetStockString(int id);
 // word at offset 6).
 int SornIsValidCBlock(CFile* image, int mode, bool& usesFeature);
 
+// The library's settings that the compiler reads: the multiple-coil-use
+// checking level (0 off: no coil maps are fed). One object for the
+// process; a host (or test) changes it through sorn::SetSettings.
+class HSettings {
+ public:
+  int GetMultipleCoilUseCheckingLevel() const { return multipleCoilUseLevel_; }
+  void SetMultipleCoilUseCheckingLevel(int level) { multipleCoilUseLevel_ = level; }
+
+ private:
+  int multipleCoilUseLevel_ = 0;
+};
+HSettings* SornGetSettings();
+
 // An empty bit mask (0) stands for the whole byte: 0xFF; others unchanged.
 inline std::uint8_t SornNormalizeIfEmptyBitMask(std::uint8_t mask) { return mask ? mask : 0xFF; }

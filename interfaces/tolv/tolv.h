@@ -216,6 +216,9 @@ class ITolvSymbolics : public IUnknown {
                                    std::int32_t* byteOffset) = 0;
   // Fills area, offset and bit of a symbolic variable's operand.
   virtual HRESULT FillOperandProxy(const HVariableEntry* entry, _OperandProxy* proxy) = 0;
+  // The symbol id of an IEC transition by its GUID text; downloadable: the
+  // block is built as a downloadable block.
+  virtual HRESULT GetTransitionSymbolId(BSTR guidText, bool downloadable, std::uint32_t* id) = 0;
 };
 
 // The target extension of the project. QueryInterface answers

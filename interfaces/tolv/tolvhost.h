@@ -301,6 +301,7 @@ class Document final : public Counted,
   HRESULT GetMemberOffsets(BSTR owner, BSTR member, std::int32_t* bitOffset,
                            std::int32_t* byteOffset) override;
   HRESULT FillOperandProxy(const HVariableEntry* entry, _OperandProxy* proxy) override;
+  HRESULT GetTransitionSymbolId(BSTR guidText, bool downloadable, std::uint32_t* id) override;
   HRESULT GetDefinitionOfType(BSTR typeName, IUnknown** object) override;
   HRESULT GetDefinitionOfSymbol(IUnknown* symbol, IUnknown** object) override;
   // The blocks of the project (tolv/tolvhost_blocks.cpp).
@@ -340,6 +341,10 @@ class Document final : public Counted,
   // Instance proxies of symbols (a symbol object of the host services):
   // the declaration of the symbol's type name answers.
   std::map<std::string, std::string> symbolTypes;  // symbol name -> type name
+
+  // Symbol ids of IEC transitions by GUID text (upper case, in braces);
+  // an unknown transition fails.
+  std::map<std::string, std::uint32_t> transitionIds;
 
   // Whether QueryInterface answers ITolvSymbolics (default true).
   bool offerSymbolics = true;

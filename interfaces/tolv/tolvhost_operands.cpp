@@ -172,6 +172,14 @@ HRESULT Document::GetMemberOffsets(BSTR owner, BSTR member, std::int32_t* bitOff
   return it == memberOffsets.end() ? E_FAIL : S_OK;
 }
 
+HRESULT Document::GetTransitionSymbolId(BSTR guidText, bool, std::uint32_t* id) {
+  if (!guidText || !id) return E_POINTER;
+  auto it = transitionIds.find(Text(guidText));
+  if (it == transitionIds.end()) return E_FAIL;
+  *id = it->second;
+  return S_OK;
+}
+
 HRESULT Document::FillOperandProxy(const HVariableEntry* entry, _OperandProxy* proxy) {
   if (!entry || !proxy) return E_POINTER;
   auto it = symbolPlaces.find(static_cast<const char*>(entry->GetNameWithLocalScope()));

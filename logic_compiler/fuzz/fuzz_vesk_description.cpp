@@ -1,8 +1,9 @@
 // logic_compiler fuzz target: any bytes as a newer-family block description
-// of the logicc host's vesk-pdt command, and as the description and C image
-// of vesk-ext. The reader takes the block or refuses it with its line (exit
-// code 2); the compile writes the block's files or reports why not (exit
-// code 1); nothing else may happen.
+// of the logicc host's vesk-pdt command, as the description and C image
+// of vesk-ext, and as the matrix text of a ladder block. The reader takes
+// the block or refuses it with its line (exit code 2); the compile writes
+// the block's files or reports why not (exit code 1); nothing else may
+// happen.
 #include <unistd.h>
 
 #include <cstddef>
@@ -54,6 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   Run("vesk-pdt", description, nullptr);
   Run("vesk-ext", description, &description);
+  // The same bytes as a ladder block's matrix text.
+  const std::string ladder = WorkFolder() + "/ladder.txt";
+  std::ofstream(ladder, std::ios::binary | std::ios::trunc) << "name Ladder\ntype 1\nmatrix block.txt\n";
+  Run("vesk-pdt", ladder, nullptr);
   std::error_code ignored;
   std::filesystem::remove_all(WorkFolder() + "/logic", ignored);
   std::filesystem::remove_all(WorkFolder() + "/_MAIN", ignored);

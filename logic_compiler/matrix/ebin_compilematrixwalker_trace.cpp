@@ -259,7 +259,10 @@ int EBin_CompileMatrixWalker::GetBranchType(int row, int column, int& direction,
       ++n;
     }
     if (d != kDirRight) {
-      if (c->IsLeftConnected() && (InRange(t, 1, 12) || t == LADDER_CALL || box)) {
+      // A left-connected cell, a contact, a call or a box part: the left
+      // side is a way in (a box's only when power flows through it going
+      // down).
+      if (c->IsLeftConnected() || InRange(t, 1, 12) || t == LADDER_CALL || box) {
         if (!box || (d == kDirDown && IsBoxPart(t) && cell->PowerCanFlowLeftToRight())) {
           mask |= kDirLeft;
           ++n;

@@ -23,6 +23,18 @@
 //   evesk_compiler_symbolic.cpp   symbolic variables, fix-ups, size checks
 //   evesk_compiler_constants.cpp  constant operands and their checks
 //   evesk_compiler_sizeof.cpp     SIZEOF and ARRAYSIZE inputs
+//   evesk_compiler_ladder.cpp     LD blocks: block entry and rung walk
+//   evesk_compiler_ladder_controls.cpp  MCR, labels, jumps, FOR loops, calls
+//   evesk_compiler_ladder_elements.cpp  contacts, coils, transitions
+//   evesk_compiler_ladder_paths.cpp     junctions, forks, joins
+//   evesk_compiler_ladder_branches.cpp  fork continuation, join closing,
+//                                       bridges
+//   evesk_compiler_functions.cpp  function boxes: entry, compile, ENO
+//   evesk_compiler_functions_io.cpp      box inputs and outputs
+//   evesk_compiler_functions_dataflow.cpp  data flow, data initialisation
+//   evesk_compiler_functions_checks.cpp  special instruction and operand
+//                                        checks
+//   evesk_compiler_functions_types.cpp   data types of box operands
 //
 // Naming. The compiler's sources grew in two halves (ladder walk and
 // files; function boxes and IL) that named a few things apart. One name is
@@ -37,8 +49,10 @@
 //   m_strictPrivateAccess  the private-member access setting
 //   m_dataFlowOnPath     the data-flow-pending flag
 //   m_producedDataFlows  the data-flow stack
-//   m_pendingDataFlows   the pending data-flow entries (VESK_PENDING_DF_ENTRY,
-//                        which the function-box code calls VESK_DF_RECORD)
+//   m_producedDataFlows  the produced data-flow values (VESK_DF_RECORD; the
+//                        ladder walk's half calls one a pending data-flow
+//                        entry)
+//   m_pendingDataFlows   the values waiting for a box (VESK_PENDING_DF_ENTRY)
 //   m_inOutPatchPositions  the in-out patch queue
 //
 // Output files are written to a temporary name beside their final name and
@@ -87,12 +101,23 @@ class HILCompilerRule;
 class HOperandDetails;
 class ELadderElement;
 class ELadderElementDeclared;
+class ELadderElementConnectable;
 class EUDFBOperandCompiler;
+class GMatrix;
+struct CPoint;
+class HDataInit;
+class HInstructionDefinition;
+struct _HDATAINITNUMERIC;
+struct _HDATAINITCOMM;
+struct _HDATAINITASCII;
+struct _HDATAINITZARN;
 struct BlockOpCode;
 
 // ---- records shared with the host ------------------------------------------
 
 // The host's record for one newer-family compile (fields in this order).
+class EBuildData;
+
 struct tagBuildCoordinatorVeskStruct {
   EVarDecDoc* pVarDecDoc = nullptr;
   EBlockIndexer* pBlockIndexer = nullptr;
@@ -105,6 +130,7 @@ struct tagBuildCoordinatorVeskStruct {
   int errorCount = 0;
   int warningCount = 0;
   bool downloadable = false;  // built as a downloadable block (DLB)
+  EBuildData* pBuildData = nullptr;  // the build's coil maps and transitions (null: none kept)
 };
 
 // Block types of EBasicProp::GetBlockType as the newer family sees them.
@@ -155,15 +181,31 @@ struct LabelEntry {
   std::uint8_t referenced;
 };
 
-// A pending data-flow entry of the function-box compiler.
+// One data-flow value of the function-box compiler: the producing output's
+// cell (later the consuming input's source cell), its slot in the rung's
+// data-flow area and its type name.
+struct VESK_DF_RECORD {
+  int row = -1;
+  int column = -1;
+  std::uint32_t offset = 0;
+  std::uint32_t bits = 0;
+  std::uint32_t bytes = 0;
+  std::uint8_t reference = 0;  // an in-out parameter's value (a reference)
+  std::string typeName;
+};
+
+// The values waiting for one consuming box, keyed by its head cell.
 struct VESK_PENDING_DF_ENTRY {
   int row = -1;
   int column = -1;
-  int a = 0;
-  int b = 0;
-  int c = 0;
-  std::uint8_t kind = 0;
-  std::string typeName;
+  std::vector<VESK_DF_RECORD> records;
+};
+
+// A cell of the rung walk's point lists: x the column, y the row.
+struct VeskCell {
+  int x = 0;
+  int y = 0;
+  bool operator==(const VeskCell&) const = default;
 };
 
 // A point of the rung walk's path, branch and short-circuit stacks.
@@ -171,6 +213,25 @@ struct BranchPoint {
   int row = -1;
   int column = -1;
   int direction = 0;
+  std::vector<VeskCell> points;
+};
+
+// Bookkeeping of the ladder control elements across one block.
+struct McrEntry {
+  std::string name;
+  int row = -1, column = -1, rung = -1;
+};
+struct PendingJump {
+  std::string label;
+  int row = -1, column = -1, rung = -1;
+  std::uint32_t field = 0;  // stream offset of the 4-byte offset field
+};
+struct ForLoopEntry {
+  std::string mcrName;
+  int row = -1, column = -1, rung = -1;
+  int exitCount = 0;
+  int mcrDepth = 0;
+  std::uint32_t start = 0, end = 0, patch = 0;  // stream offsets
 };
 
 // An IL jump waiting for its label: the code offset of its 4-byte field and
@@ -527,6 +588,113 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                                     int row, int column, MoxMemoryRangeEnum* areaOut,
                                     int* offsetOut);
 
+  // ---- LD blocks: rung walk (evesk_compiler_ladder*.cpp) ------------------------
+  // ok and write must be true on entry; write tells on return whether the
+  // block's files were written. The last three arguments are not used.
+  bool CheckAndCompileLogicBlock(bool& ok, bool& write, int unused, unsigned char* unused2,
+                                 unsigned short& unused3);
+  bool checkAndCompileRung(bool& ok, bool& write, int columns);
+  bool processWRE(ELadderElement* element, int& row, int& column);
+  bool processElement(ELadderElement* element, int& row, int& column, int& direction);
+  void checkRungTerminal(ELadderElement* element, int row, int column);
+  // Control elements.
+  bool processMCR(ELadderElement* element, int row, int column);
+  bool processENDMCR(ELadderElement* element, int row, int column);
+  bool processLABEL(ELadderElement* element, int row, int column);
+  bool processJump(ELadderElement* element, int row, int column);
+  bool checkJump(int row, int column, int rung, unsigned long jump, unsigned long label);
+  bool processFORLOOP(ELadderElement* element, int row, int column);
+  bool processEXITFOR(ELadderElement* element, int row, int column);
+  bool processENDFOR(ELadderElement* element, int row, int column);
+  bool processCALL(ELadderElement* element, int& row, int& column, int& direction, bool& handled);
+  bool processCALL(CString& name, int row, int column, short parameterCount, bool& called);
+  bool checkForBE(ELadderElement* element, int& row, int& column, int& direction, bool& handled);
+  int countConnections(ELadderElementConnectable* element, int direction, int& sides);
+  // Contacts and coils.
+  bool processContact(ELadderElement* element, int& row, int& column, int& direction);
+  bool processCoil(ELadderElement* element, int row, int column);
+  bool processTransitional(GUID* transition, int row, int column);
+  bool updateCoilMap(ELadderElement* element, int row, int column, int id, MoxMemoryRangeEnum area,
+                     int offset, int count);
+  void updateCoilConflictMap(ELadderElementDeclared* element, int row, int column, int coilKind);
+  // Junctions, forks, joins and bridges.
+  bool processShunt(ELadderElement* element, int& row, int& column, int& direction);
+  void getNextPath(int& row, int& column, int& direction);
+  void emitBranchStart(int row, int column, int direction);
+  void emitBranchEnd(int& row, int& column, int& direction, std::vector<VeskCell>& points);
+  bool processBranchStart(ELadderElement* element, int& row, int& column, int& direction,
+                          int incoming, int closeRow, int closeColumn, int sides, bool resume);
+  bool processBranch(ELadderElement* element, int& row, int& column, int& direction, bool& handled,
+                     int incoming, bool fromShortCircuit);
+  bool processBranchEnd(ELadderElement* element, int& row, int& column, int& direction,
+                        bool& handled);
+  bool processShortCircuit(ELadderElement* element, int& row, int& column, int& direction,
+                           bool& handled, int closeRow, int closeColumn, int incoming,
+                           std::vector<VeskCell>& pending, bool reuse);
+  // Whether the wires below (row, column) lead the power on to the right.
+  bool leadsOnBelow(int row, int column);
+  bool needBEbeforeB(int row, int column);
+  bool reportDisconnectedElements(int columns);
+  // The depth test after a fork or a flow: false (8142 reported at the
+  // cell, abort flag set) when either depth reached its limit.
+  bool depthTest(int row, int column) { return checkStacks(row, column); }
+  // One byte of the rung walk's stack code with its effect on the depths.
+  bool emitFlowByte(BYTE code, int flowDelta, int heldDelta);
+  // The walk's cell as a connectable element, or null.
+  ELadderElementConnectable* ConnectableAt(int row, int column) const;
+
+  // ---- function boxes (evesk_compiler_functions*.cpp) -------------------------
+  bool processFunctionFlowInputs(ELadderElement* cell, int& row, int& column, int& direction);
+  bool processFunction(ELadderElement* head, int& row, int& column, int& direction, bool& stop);
+  bool processENO(GMatrix* matrix, int& row, int& column, int& direction, bool& stop,
+                  unsigned long& endPosition);
+  bool processFunctionInstance(MoxInstrId id, HInstructionDefinition* def, ELadderElement* head,
+                               int row, int column);
+  int getNumberOfFlowInputs(HInstructionDefinition* def, int row, int column,
+                            ELadderElement* head);
+  bool isInputFlow(ELadderElement* cell);
+  bool isPowerFlow(const HOperandDetails* details, EDataType& type, int& length,
+                   ELadderElement* head, CPoint& cell, GMatrix* matrix, bool leftSide);
+  bool processFunctionInputs(MoxInstrId id, HInstructionDefinition* def, ELadderElement* head,
+                             int row, int column);
+  bool ProcessFunctionInputElement(MoxInstrId id, HInstructionDefinition* def,
+                                   ELadderElement* head, int& index, int& entryIndex,
+                                   const HOperandDetails* details, CPoint& source, bool& ok,
+                                   int& row, int& column);
+  bool processFunctionOutputs(MoxInstrId id, HInstructionDefinition* def, ELadderElement* head,
+                              int& row, int& column, int& direction, bool& stop,
+                              unsigned long& endPosition);
+  bool processFunctionOutput(int index, MoxInstrId id, GMatrix* matrix, ELadderElement* head,
+                             const HOperandDetails* details, int row, int column,
+                             bool needsInstance);
+  bool processMissingOutput(MoxInstrId id, const HOperandDetails* details, int row, int column,
+                            bool needsInstance);
+  // Data flow and data initialisation.
+  int getPendingDataFlowFunctionIndex(int row, int column) const;
+  void recoverDataFlowSpace(VESK_PENDING_DF_ENTRY& entry, int index);
+  bool processDataInit(MoxInstrId id, HDataInit* buffer, int row, int column);
+  BYTE* getDataInitData(_HDATAINITNUMERIC& record, unsigned short& length,
+                        unsigned short itemSize);
+  BYTE* getDataInitComm(_HDATAINITCOMM& record, unsigned short& length);
+  BYTE* getDataInitAscii(_HDATAINITASCII& record, unsigned short& length);
+  BYTE* getDataInitZarn(_HDATAINITZARN& record, unsigned short& length);
+  // Checks.
+  bool performSpecialInstructionChecks(HInstructionDefinition* def, int row, int column);
+  bool performSpecialOperandChecks(ELadderElement* operandElement, ELadderElement* functionElement,
+                                   MoxInstrId id, bool isInput, int index, int row, int column,
+                                   MoxMemoryRangeEnum area, int offset,
+                                   const HOperandDetails* details);
+  // Data types of box operands.
+  int GetDataTypeForElement(ELadderElement* element, CString& typeName, VESK_PARAM_TYPE& type,
+                            bool* isFunctionBlock, int row, int column, bool fromSegment);
+  // Whether the document declares typeName as a function-block type.
+  bool IsFunctionBlockType(const CString& typeName) const;
+  int GetDataTypeForExtendedElement(HVariable* entry, VESK_PARAM_TYPE& type, CString& typeName,
+                                    bool* isFunctionBlock);
+  int ResolveBinaryCode(unsigned short& code, HInstructionDefinition* def, int row, int column);
+  // The internal error of the box code (message 8519 with the line).
+  void ReportFunctionsInternalError(int line);
+
   // The variable entry of a declaration index from the variable document
   // (null when there is none).
   const HVariableEntry* VariableEntryOf(HVARINDEX index) const;
@@ -586,8 +754,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   blockType m_blockType = VESK_BLOCK_LADDER;   // 39
   std::u16string m_blockNameW;                 // 40
   CStringArray m_pendingEndMcrNames;           // 41
-  std::vector<BranchPoint> m_openMcrs;         // 42
-  std::vector<BranchPoint> m_pendingEndMcrs;
+  std::vector<McrEntry> m_openMcrs;            // 42
+  std::vector<McrEntry> m_pendingEndMcrs;
   CDWordArray m_rungStarts;        // 43
   std::uint16_t m_inputCount = 0;  // 44
   std::uint16_t m_outputCount = 0;
@@ -598,10 +766,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   std::deque<BranchPoint> m_branchStack;
   std::deque<BranchPoint> m_shortCircuitStack;
   std::map<std::string, std::unique_ptr<LabelEntry>> m_labels;  // 48, byte order of the names
-  std::vector<BranchPoint> m_pendingJumps;                      // 49
-  std::vector<BranchPoint> m_closedForLoops;
-  std::vector<BranchPoint> m_openForLoops;
-  std::deque<VESK_PENDING_DF_ENTRY> m_producedDataFlows;       // 50
+  std::vector<PendingJump> m_pendingJumps;                      // 49
+  std::vector<ForLoopEntry> m_closedForLoops;
+  std::vector<ForLoopEntry> m_openForLoops;
+  std::deque<VESK_DF_RECORD> m_producedDataFlows;              // 50
   std::vector<VESK_PENDING_DF_ENTRY> m_pendingDataFlows;       // 51
   std::deque<std::uint32_t> m_inOutPatchPositions;             // 52
   std::map<unsigned long, int> m_ilInOutTemps;                 // 53
@@ -621,6 +789,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // The coordinator's error count when the block began (Initialize): a
   // block with errors of its own writes no files.
   int m_errorsBeforeBlock = 0;
+  // Rung walk state: the first row of the current rung, the matrix's
+  // column count and the matrix of the block being compiled.
+  int m_rungFirstRow = 0;
+  GMatrix* m_matrix = nullptr;
 
  private:
   void OpenOutputPane();

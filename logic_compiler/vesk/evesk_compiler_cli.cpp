@@ -15,6 +15,13 @@
 //   input NAME TYPE LENGTH [KIND [TYPENAME]]    a parameter's input side
 //   output NAME TYPE LENGTH [TYPENAME]          a parameter's output side
 //   param IN OUT TYPE LENGTH                    both sides, one type
+//   matrix FILE               a ladder block's rungs in the matrix text form
+//                             (data/matrixtext.h); FILE relative to the
+//                             description's folder
+// A ladder block (type 1) is compiled from its matrix; without one it is
+// a block with no rungs (its start and end byte). A structured-text block
+// (type 8 or 9) is compiled from its IL text; an external C block (type 3)
+// by vesk-ext. Any other pairing is refused.
 // TYPE is the parameter type of the document model (0..12), KIND the input
 // passing kind (0..4), TYPENAME the type name (type 10) or GUID (type 12).
 // What the block's IL names (evesk_iltext.h):
@@ -49,6 +56,7 @@
 #include "base/ebin_library.h"
 #include "data/blockdoc.h"
 #include "data/builder.h"
+#include "data/matrixtext.h"
 #include "tolv/tolvhost.h"
 #include "tolvhelpers/tolvhelpers.h"
 #include "vesk/evesk_compiler.h"
@@ -78,6 +86,7 @@ struct VarLine {
 
 struct BlockDescription {
   std::string name;
+  std::string matrix;
   int type = 1, subType = 0, downloadable = 0, callWord = 0, sizeLimit = 0;
   std::vector<ParamLine> params;
   std::vector<VarLine> vars;
@@ -304,6 +313,9 @@ bool ParseDescription(const std::string& text, const std::string& path, BlockDes
       if (w[1].find_first_of("/\\") != std::string::npos || w[1] == "." || w[1] == "..")
         return fail("a block name holds no path");
       desc.name = w[1];
+    } else if (key == "matrix") {
+      if (w.size() != 2) return fail("expected: matrix <file>");
+      desc.matrix = w[1];
     } else if (key == "type") {
       if (!value(0, 255, desc.type)) return false;
     } else if (key == "subtype") {
@@ -523,8 +535,30 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
     if (!ReadWhole(files[0], kMaxDescriptionBytes, text, err) ||
         !ParseDescription(text, files[0], desc, err))
       return 2;
-    std::string image, il;
+    // Each block type has one road.
+    const bool ladder = desc.type == VESK_BLOCK_LADDER;
+    if (!ext && desc.type == VESK_BLOCK_EXTERNAL_C) {
+      err += files[0] + ": an external C block (type 3) is built with vesk-ext\n";
+      return 2;
+    }
+    if (!ext && ladder && files.size() == 2) {
+      err += files[0] + ": a ladder block (type 1) is compiled from its matrix, not from IL text\n";
+      return 2;
+    }
+    if (!desc.matrix.empty() && (ext || !ladder)) {
+      err += files[0] + ": only a ladder block (type 1) has a matrix\n";
+      return 2;
+    }
+    std::string image, il, ladderText;
     if (ext && !ReadWhole(files[1], kMaxImageBytes, image, err)) return 2;
+    if (!desc.matrix.empty()) {
+      std::string path = desc.matrix;
+      if (path[0] != '/') {
+        auto slash = files[0].find_last_of('/');
+        if (slash != std::string::npos) path = files[0].substr(0, slash + 1) + path;
+      }
+      if (!ReadWhole(path, data::kMaxMatrixTextBytes, ladderText, err)) return 2;
+    }
     if (!ext && files.size() == 2 && !ReadWhole(files[1], kMaxDescriptionBytes, il, err)) return 2;
     if (outDir.empty()) {
       auto slash = files[0].find_last_of('/');
@@ -548,6 +582,11 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
     if (!il.empty() &&
         !logic_compiler::vesk::ReadILText(il, files[1], block, &desc.il, err, &places))
       return 2;
+    if (ladder && !ext) {
+      block->LadderText()->m_text = ladderText.c_str();
+      block->LadderText()->m_pVarDecDoc = &project.VarDec();
+      block->LadderText()->m_hasLadder = !desc.matrix.empty();
+    }
     if (ext) {
       EBYTESTREAM s{reinterpret_cast<const BYTE*>(image.data()), static_cast<DWORD>(image.size())};
       block->GetHeader()->C()->InitStream(&s);
@@ -577,6 +616,14 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
       compiler.Initialize(false);
       if (ext) {
         ok = compiler.ProcessExternalCBlock(crc);
+      } else if (ladder) {
+        bool compiled = true, written = true;
+        unsigned short unused = 0;
+        compiler.CheckAndCompileLogicBlock(compiled, written, 0, nullptr, unused);
+        ok = compiled && written;
+        short l = 0, p = 0;
+        unsigned long size = 0;
+        if (ok) compiler.GetDetails(l, p, crc, size, false);
       } else {
         bool started = false;
         compiler.CheckAndCompileSTBlock(started, ok);

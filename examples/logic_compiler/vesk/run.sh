@@ -49,4 +49,21 @@ for il in 'op 1 16 B' 'op 1 16 A[F]' 'op 1 16 A[4]' 'call Plain' 'op 1 16 INT#99
   fi
   test ! -e "$work/logic/LDPROG1/Plain/Plain.pdt"
 done
+echo "--- vesk-pdt conveyor.txt (a ladder block from its matrix)"
+"$logicc" vesk-pdt -o "$work" "$here/conveyor.txt"
+od -A d -t x1 "$work/logic/LDPROG1/Conveyor/Conveyor.pdt" | tail -4
+
+echo "--- vesk-pdt batch.txt (parallels in series, a bridge, a box chain, a table, a FOR loop)"
+"$logicc" vesk-pdt -o "$work" "$here/batch.txt"
+od -A d -t x1 "$work/logic/LDPROG1/Batch/Batch.pdt" | tail -3
+
+echo "--- vesk-pdt empty.txt (a ladder block without matrix: start and end byte)"
+"$logicc" vesk-pdt -o "$work" "$here/empty.txt"
+od -A d -t x1 "$work/logic/LDPROG1/Empty/Empty.pdt" | tail -2
+
+echo "--- a ladder block with IL text (refused: the wrong road)"
+if "$logicc" vesk-pdt -o "$work" "$here/empty.txt" "$here/mixer.il"; then
+  echo "expected a refusal" >&2
+  exit 1
+fi
 echo "--- newer-family examples done"

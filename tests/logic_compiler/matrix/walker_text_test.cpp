@@ -22,7 +22,7 @@ constexpr const char* kCanonical =
     "cols 24\n"
     "* C:%I1  CN:%I2 CP:@%R3.4 CM:Speed CF:^3   CNF:^^5 CH:%M7/LRb CL:%Q2/lR-T- CC       -/LB QC\n"
     "| -/RB+  -/T    Q:%Q1     QN:%Q2   QS:%M1  QR:%M2  QP:%G1     QM:%T5       .        .    Q:Flag.3\n"
-    "* -      B:TONL:%R10:#5   .        BD:DINITN:#4    .          .            BP:PCALL:Other\n"
+    "* -      B:TONL:%R10:#5   .        BD:DINITN:#4:=1,-2 .       .            BP:PCALL:Other\n"
     "| I:%R1  S                O:%R3    S       O:%R7   .          S\n"
     "| I:#-7  .                .        .       .       .          S\n"
     "| I:#40000,2u .           .        .       .       .          S\n"

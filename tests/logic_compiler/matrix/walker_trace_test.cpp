@@ -176,6 +176,29 @@ TEST_F(WalkerTest, BranchTypes) {
             logic_compiler::kBranchDangling);
 }
 
+// A vertical wire that joins two rows and forks them again: the lower
+// cell's left side (a wire joined on its left) is a way in, so the two
+// rows are bridged and the bridge closes on the lower cell.
+TEST_F(WalkerTest, AWireJoinedOnItsLeftClosesABridge) {
+  ASSERT_EQ(Build("* C:%I1 -/LRB C:%I3 -/LRB Q:%Q1\n"
+                  "| C:%I2 -/LTR C:%I4 -/LT\n"),
+            1);
+  int direction = kDirRight, closeRow = -1, closeColumn = -1, sides = 0;
+  std::vector<WalkerPoint> pending;
+  EXPECT_EQ(walker_->GetBranchType(0, 2, direction, closeRow, closeColumn, sides, pending),
+            logic_compiler::kBranchShort);
+  EXPECT_EQ(direction, kDirRight);
+  EXPECT_EQ(closeRow, 1);
+  EXPECT_EQ(closeColumn, 2);
+  EXPECT_EQ(sides, kDirDown);
+  // The plain join at the end of the same rows stays a branch.
+  direction = kDirRight;
+  closeRow = closeColumn = -1;
+  sides = 0;
+  EXPECT_EQ(walker_->GetBranchType(0, 4, direction, closeRow, closeColumn, sides, pending),
+            logic_compiler::kBranchBranch);
+}
+
 TEST_F(WalkerTest, BranchEnds) {
   ASSERT_EQ(Build("* C:%I1 -/LRB Q:%Q1\n"
                   "| C:%I2 -/LTR\n"

@@ -1,0 +1,483 @@
+// logic_compiler (library): EVesk_Compiler, function boxes of ladder
+// rungs: the box entry that holds the flows of the rows reached before
+// the box is complete, the box compile (flow restores, call frame, length,
+// instance, inputs, outputs) and the ENO that continues the walk; the
+// leading-input tables.
+#include "base/ebin_language.h"
+#include "data/blockdoc.h"
+#include "data/gmatrix.h"
+#include "data/ladder.h"
+#include "lumo/gfile.h"
+#include "matrix/ebin_compilematrixwalker.h"
+#include "sorn/instructionset.h"
+#include "sorn/sorn_vesk.h"
+#include "tolvhelpers/tolvhelpers.h"
+#include "vesk/evesk_compiler.h"
+
+namespace {
+
+constexpr int kDataTypeNoFlow = 27;
+constexpr int kDataTypeFromCalledBlock = 30;
+constexpr int kDataTypeFlow = 25;
+constexpr int kLineNoHead = 310;
+constexpr MoxInstrId kParamCallId = 598;
+
+bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
+
+std::uint32_t Position(GFileReaderWriter* writer) {
+  DWORD p = 0;
+  if (writer) writer->GetFilePosition(p);
+  return p;
+}
+
+}  // namespace
+
+bool isLeadingInputFunction(MoxInstrId id) { return IsFunctionBlockInstruction(id) != 0; }
+
+void getLeadingInputIndex(MoxInstrId id, int& index) {
+  static constexpr int kOne[] = {638, 639, 644, 646, 647, 651, 652, 654, 655, 685, 686, 688, 691};
+  static constexpr int kThree[] = {660, 661, 676, 677, 679, 681, 682};
+  index = -1;
+  if (!isLeadingInputFunction(id) || id == 674) return;
+  for (int v : kOne)
+    if (v == id) index = 1;
+  for (int v : kThree)
+    if (v == id) index = 3;
+  if (id == 663 || id == 675) index = 4;
+  if (id == 662) index = 5;
+  if (index == -1) index = 2;  // every other leading-input id
+}
+
+void EVesk_Compiler::ReportFunctionsInternalError(int line) {
+  ReportInternalError(line, logic_compiler::kUnitVeskFunctions);
+}
+
+bool EVesk_Compiler::isInputFlow(ELadderElement* cell) {
+  if (!cell) return false;
+  const int kind = cell->GetKind();
+  if (kind < 100 || kind > 110) return true;
+  if (kind == LADDER_DATA_OUTPUT)
+    return cell->IsKindOf(RUNTIME_CLASS(ELadderElementConnectable)) &&
+           static_cast<ELadderElementConnectable*>(cell)->IsRightEnabled();
+  return false;
+}
+
+bool EVesk_Compiler::isPowerFlow(const HOperandDetails* details, EDataType& type, int& length,
+                                 ELadderElement* head, CPoint& cell, GMatrix*, bool leftSide) {
+  length = details ? details->GetLength() : 0;
+  type = details ? details->GetDataType() : static_cast<EDataType>(32);
+  auto* fh = dynamic_cast<ELadderFunctionHead*>(head);
+  const bool paramHead = dynamic_cast<ELadderParamFunctionHead*>(head) != nullptr;
+  if (details && (static_cast<int>(type) == kDataTypeFromCalledBlock || paramHead)) {
+    if (m_calledBlockIndex < 0 && fh && !fh->GetName().IsEmpty() && m_coordinator &&
+        m_coordinator->pBlockIndexer) {
+      int index = -1;
+      if (m_coordinator->pBlockIndexer->GetIndexOfSubroutineBlock(fh->GetName(), index))
+        m_calledBlockIndex = index;
+    }
+    if (!(paramHead && fh && (fh->GetIID() == 598 || fh->GetIID() == 599)) && m_matrixWalker) {
+      int l = length;
+      type = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier(),
+                                                      nullptr, &l);
+      length = l;
+    }
+  }
+  if (details && !details->IsLengthMultiplerRequired() && !details->ArrayLengthCheckBasedOnLen() &&
+      !details->ArrayLengthCheckBasedOnBitLen() && details->ArrayLengthCheckBasedOnParam()) {
+    const int k = details->ArrayLengthCheckBasedOnParam();
+    auto* segment = dynamic_cast<ELadderFunctionSegment*>(
+        CellAt(cell.y, leftSide ? cell.x + 1 : cell.x - 1));
+    if (segment) {
+      auto* data = dynamic_cast<ELadderDataInput*>(
+          CellAt(cell.y - segment->GetPos() + 1 + k, leftSide ? cell.x : cell.x - 2));
+      if (data && data->IsConstant()) length = static_cast<int>(data->GetConstant()->GetData());
+    }
+  } else if (fh && fh->RequiresArrayLength() && fh->GetLengthConstant() && details) {
+    const long long value = static_cast<long long>(fh->GetLengthConstant()->GetData());
+    if (details->ArrayLengthCheckBasedOnLen())
+      length = static_cast<int>(value);
+    else if (details->ArrayLengthCheckBasedOnBitLen())
+      length = static_cast<int>(value / 8 + (value % 8 ? 1 : 0));
+    else if (static_cast<std::int16_t>(details->IsLengthMultiplerRequired()) != 0)
+      length = details->IsLengthMultiplerRequired();
+  } else if (details && details->ArrayLengthSevenCheck()) {
+    length = 7;
+  }
+  const int t = static_cast<int>(type);
+  if (t == kDataTypeFlow) return true;
+  return (t == 1 || t == 2) && length == 1;
+}
+
+int EVesk_Compiler::getNumberOfFlowInputs(HInstructionDefinition* def, int row, int column,
+                                          ELadderElement* head) {
+  const int n = def->GetInputOperandCount();
+  if (n == 0) return 0;
+  int flows = 0, data = 0;
+  bool lastWasFlow = false;
+  CPoint p{column - 1, row + 1};
+  for (int i = 0; i < n; ++i, ++p.y) {
+    const HOperandDetails* details = def->GetInputOperandDetails(i);
+    if (details && details->IsVirtual()) {
+      --p.y;
+      continue;
+    }
+    if (details) {
+      int t = static_cast<int>(details->GetDataType());
+      if (t == kDataTypeFromCalledBlock && m_matrixWalker)
+        t = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier());
+      if (t == kDataTypeNoFlow) continue;
+    }
+    if (!isInputFlow(CellAt(p.y, p.x))) continue;
+    EDataType type;
+    int length = 0;
+    if (isPowerFlow(details, type, length, head, p, m_matrix, true)) {
+      ++flows;
+      lastWasFlow = true;
+    } else {
+      ++data;
+      lastWasFlow = false;
+    }
+  }
+  if (flows == 0 && data == 0) return 0;
+  return flows + (lastWasFlow ? 0 : 1);
+}
+
+bool EVesk_Compiler::processFunctionFlowInputs(ELadderElement* cell, int& row, int& column,
+                                               int& direction) {
+  if (direction == 2 || (direction == 4 && cell->GetKind() == LADDER_FUNCTION_HEAD)) {
+    bool stop = false;
+    if (checkForBE(cell, row, column, direction, stop)) {
+      if (!stop) moveOneCell(row, column, direction);
+      return true;
+    }
+  }
+  CPoint p{column - 1, row + 1};
+  ELadderFunctionHead* head = nullptr;
+  HInstructionDefinition* def = nullptr;
+  int firstInput = 0;
+  bool isHead = cell->GetKind() == LADDER_FUNCTION_HEAD;
+  bool tail = false;
+  if (isHead) {
+    head = static_cast<ELadderFunctionHead*>(cell);
+    def = head->GetDefinition();
+    if (!def) {
+      ProcessError(true, nullptr, TOLV_INST_NOT_SUPPORTED, row, column, -1, VESK_BLOCK_LADDER,
+                   nullptr);
+      return false;
+    }
+    HFlowData flow;
+    def->GetENInfo(flow);
+    if (flow.enIsFlowInput) {
+      emitFlowByte(0x2F, -1, +1);
+      emitFlowByte(0x3E, +1, 0);
+      if (!depthTest(row, column)) return true;
+    }
+    if (m_dataFlowOnPath)
+      ProcessError(true, nullptr, TOLV_OPERAND_MUST_BE_FLOW, row, column - 1, -1,
+                   VESK_BLOCK_LADDER, nullptr);
+  } else {
+    auto* segment = dynamic_cast<ELadderFunctionSegment*>(cell);
+    head = segment ? segment->GetParent() : nullptr;
+    if (!head) VerifyFailed(logic_compiler::kUnitVeskFunctions, kLineNoHead);
+    def = head->GetDefinition();
+    if (!def) {
+      ProcessError(true, nullptr, TOLV_INST_NOT_SUPPORTED, row, column, -1, VESK_BLOCK_LADDER,
+                   nullptr);
+      return false;
+    }
+    const int position = segment->GetPos();
+    firstInput = position;  // rows below the head are 1-based: input p-1 is this row's
+    tail = position >= head->GetHeight();
+    if (m_dataFlowOnPath && !m_producedDataFlows.empty()) {
+      const int headRow = row - position;
+      int index = getPendingDataFlowFunctionIndex(headRow, column);
+      if (index < 0) {
+        m_pendingDataFlows.push_back(VESK_PENDING_DF_ENTRY{headRow, column, {}});
+        index = static_cast<int>(m_pendingDataFlows.size()) - 1;
+      }
+      VESK_DF_RECORD record = m_producedDataFlows.back();
+      const HOperandDetails* input = segment->GetInputOperandDetails();
+      bool typeOk = true;
+      if (input && input->IsVarInOut())
+        typeOk = !record.typeName.empty() &&
+                 CString(record.typeName.c_str()).CompareNoCase(input->m_structureTypeName.c_str()) == 0;
+      else if (!record.typeName.empty() && record.typeName[0] != '{')
+        typeOk = head->GetIID() == 636 || head->GetIID() == 637 || head->GetIID() == 738;
+      if (!typeOk)
+        ProcessError(true, nullptr, TOLV_12551_DATA_FLOW_WRONG_TYPE, row, column - 1, -1,
+                     VESK_BLOCK_LADDER, nullptr);
+      record.row = row;
+      record.column = column - 1;
+      m_pendingDataFlows[index].records.push_back(record);
+      m_producedDataFlows.pop_back();
+      m_dataFlowOnPath = false;
+    }
+  }
+
+  if (!tail) {
+    const int n = def->GetInputOperandCount();
+    int s = firstInput;
+    for (int i = 0; i < firstInput && i < n; ++i) {
+      const HOperandDetails* d = def->GetInputOperandDetails(i);
+      if (d && d->IsVirtual()) ++s;
+    }
+    if (firstInput == 1 && head->GetIID() == kParamCallId) ++s;
+    bool next = false;
+    for (int i = s; i < n; ++i, ++p.y) {
+      const HOperandDetails* details = def->GetInputOperandDetails(i);
+      if (details && details->IsVirtual()) {
+        --p.y;
+        continue;
+      }
+      if (details) {
+        int t = static_cast<int>(details->GetDataType());
+        if (t == kDataTypeFromCalledBlock) {
+          if (m_calledBlockIndex < 0 && m_coordinator && m_coordinator->pBlockIndexer)
+            m_coordinator->pBlockIndexer->GetIndexOfSubroutineBlock(head->GetName(), m_calledBlockIndex);
+          if (m_matrixWalker)
+            t = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier());
+        }
+        if (t == kDataTypeNoFlow) continue;
+      }
+      if (isInputFlow(CellAt(p.y, p.x))) {
+        next = true;
+        break;
+      }
+    }
+    if (next) {
+      EDataType type;
+      int length = 0;
+      CPoint own{column - 1, row};
+      if (isHead ||
+          (s > 0 && isPowerFlow(def->GetInputOperandDetails(s - 1), type, length, head, own,
+                                m_matrix, true))) {
+        emitFlowByte(0x2F, -1, +1);
+        if (!depthTest(p.y, p.x)) return true;
+      }
+      if (m_pathStack.empty()) {
+        int r = row, c = column;
+        if (!m_matrixWalker->FindLeftRailConnection(r, c)) {
+          ProcessError(true, nullptr, TOLV_DANGLING_HORIZONTAL, p.y, p.x, -1, VESK_BLOCK_LADDER,
+                       nullptr);
+          direction = 0;
+        } else {
+          row = r;
+          column = c;
+          emitFlowByte(0x01, +1, 0);
+          if (!depthTest(row, column)) return true;
+          direction = 1;
+        }
+      } else {
+        getNextPath(row, column, direction);
+      }
+      m_markProcessed = false;
+      return true;
+    }
+  }
+  row -= firstInput;
+  bool stop = false;
+  direction = 1;
+  if (!processFunction(head, row, column, direction, stop)) return false;
+  if (direction == 0 || stop) return true;
+  moveOneCell(row, column, direction);
+  return true;
+}
+
+bool EVesk_Compiler::processFunction(ELadderElement* headCell, int& row, int& column,
+                                     int& direction, bool& stop) {
+  auto* head = static_cast<ELadderFunctionHead*>(headCell);
+  const MoxInstrId id = head->GetInstructionIndex();
+  m_currentFunctionId = id;
+  HInstructionDefinition* def = head->GetDefinition();
+  if (!def || !def->IsSupportedInLD()) {
+    ProcessError(true, nullptr, TOLV_INST_NOT_SUPPORTED, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    m_currentFunctionId = 0;
+    return false;
+  }
+  if ((def->GetGroupNumber() > 18 || id == 636 || id == 637 || id == 738)) {
+    if (unsigned long feature = doesInstructionRequireFWCheck(id)) {
+      CString text = TolvFldMgrHelper::FormatErrorContext(
+          m_coordinator ? m_coordinator->blockName.GetString() : "", row, column, 0);
+      usingFeature(feature, BlockIndex(), text, m_blockType);
+    }
+  }
+  if (!performSpecialInstructionChecks(def, row, column)) {
+    m_currentFunctionId = 0;
+    return false;
+  }
+  const bool paramHead = dynamic_cast<ELadderParamFunctionHead*>(head) != nullptr;
+  if (paramHead && m_coordinator && m_coordinator->pBlockIndexer)
+    m_coordinator->pBlockIndexer->GetIndexOfSubroutineBlock(head->GetName(), m_calledBlockIndex);
+  HFlowData flow;
+  def->GetENInfo(flow);
+  const int n = getNumberOfFlowInputs(def, row, column, head) + (flow.enIsFlowInput ? 1 : 0);
+  for (int i = 0; i < n; ++i) emitFlowByte(0x30, +1, -1);
+  if (n != 0 && !depthTest(row, column)) {
+    m_currentFunctionId = 0;
+    return true;
+  }
+  auto finish = [this](bool r) {
+    m_calledBlockIndex = -1;
+    m_currentFunctionId = 0;
+    return r;
+  };
+  if (id == 528 && !processFORLOOP(head, row, column)) return finish(false);
+  if (paramHead) {
+    short h = static_cast<short>(head->GetHeight());
+    if (h == 1 && id == 598 && def->GetInputOperandCount() == 2 && def->GetOutputOperandCount() == 0)
+      h = 0;
+    CString name = head->GetName();
+    bool called = false;
+    if (!processCALL(name, row, column, h, called) || !called) return finish(false);
+  } else {
+    unsigned short code = static_cast<unsigned short>(def->GetBinaryCode() & 0xFFFF);
+    if (!ResolveBinaryCode(code, def, row, column)) return finish(false);
+    emitFlowByte(flow.enKeepsFlow ? 0x3D : 0x3A, flow.enKeepsFlow ? 0 : -1, 0);
+    const BYTE bytes[2] = {static_cast<BYTE>(code & 0xFF), static_cast<BYTE>(code >> 8)};
+    WriteByteBuffer(bytes, 2, false);
+  }
+  // The box's body rows are compiled with it.
+  for (int r = 1; r <= head->GetHeight(); ++r)
+    if (ELadderElement* segment = CellAt(row + r, column)) segment->Touch(1);
+  const std::uint32_t lengthAt = Position(m_codeWriter);
+  const BYTE zero[2] = {0, 0};
+  WriteByteBuffer(zero, 2, false);
+  bool ok;
+  if (id == kParamCallId || isLeadingInputFunction(id)) {
+    ok = processFunctionInstance(id, def, head, row, column) &&
+         processFunctionInputs(id, def, head, row, column);
+  } else {
+    ok = processFunctionInputs(id, def, head, row, column) &&
+         processFunctionInstance(id, def, head, row, column);
+  }
+  unsigned long endPosition = 0;
+  if (ok) ok = processFunctionOutputs(id, def, head, row, column, direction, stop, endPosition);
+  const std::uint32_t end = Position(m_codeWriter);
+  if (endPosition == 0) endPosition = end;
+  const std::uint16_t length = static_cast<std::uint16_t>(endPosition - lengthAt - 2);
+  const BYTE patch[2] = {static_cast<BYTE>(length & 0xFF), static_cast<BYTE>(length >> 8)};
+  m_codeWriter->SetFilePosition(lengthAt);
+  m_codeWriter->WriteByteBuffer(patch, 2);
+  m_codeWriter->SetFilePosition(end);
+  return finish(ok);
+}
+
+bool EVesk_Compiler::processFunctionInstance(MoxInstrId id, HInstructionDefinition*,
+                                             ELadderElement* headCell, int row, int column) {
+  auto* head = static_cast<ELadderFunctionHead*>(headCell);
+  if ((id >= 555 && id <= 562) || id == 583 || id == 733) {
+    auto* init = dynamic_cast<ELadderDataInitFunctionHead*>(head);
+    if (!processDataInit(id, init ? init->GetBuffer() : nullptr, row, column)) return false;
+  }
+  bool result = true;
+  if (head->RequiresInstance()) {
+    MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
+    int offset = -1;
+    if (!processOperand(head, true, row, column, &area, &offset)) return false;
+    result = performSpecialOperandChecks(head, head, id, false, -1, row, column, area, offset,
+                                         nullptr);
+  }
+  if (result && head->RequiresArrayLength() && !isLeadingInputFunction(id))
+    return processConstant(head, row, column);
+  if (id == 562) {
+    const BYTE bytes[3] = {0x04, 0x0F, 0x00};
+    WriteByteBuffer(bytes, 3, false);
+  }
+  return result;
+}
+
+bool EVesk_Compiler::processENO(GMatrix*, int& row, int& column, int& direction, bool& stop,
+                                unsigned long& endPosition) {
+  ELadderElementConnectable* cell = ConnectableAt(row, column);
+  int flags = 0;
+  int n = cell ? countConnections(cell, 1, flags) : 0;
+  if (n == 0) {
+    emitFlowByte(0x01, 0, 0);
+    direction = 0;
+    return true;
+  }
+  emitFlowByte(0x07, +1, 0);
+  if (!depthTest(row, column + 1)) return true;
+  endPosition = Position(m_codeWriter);
+  const int r0 = row, c0 = column;
+  const bool isHead = cell->GetKind() == LADDER_FUNCTION_HEAD || cell->GetKind() == LADDER_CALL;
+  ELadderElement* above = r0 > 0 ? CellAt(r0 - 1, c0) : nullptr;
+  if ((flags & 2) && r0 > 0 && n >= 2 && isHead && above && above->IsTouched()) {
+    flags &= ~2;
+    --n;
+    if (!m_branchStack.empty()) {
+      if (n > 1) {
+        stop = true;
+        return processShunt(cell, row, column, direction);
+      }
+      std::vector<VeskCell> points;
+      emitBranchEnd(row, column, direction, points);
+      const bool standsHere = row == r0 && column == c0 && direction == 1;
+      if (cell->IsRightConnected() && !(!points.empty() && points.back() == VeskCell{c0, r0}) &&
+          !standsHere)
+        emitBranchStart(r0, c0, 1);
+      for (const VeskCell& p : points)
+        if (!(row == p.y && column == p.x && direction == 1)) emitBranchStart(p.y, p.x, 1);
+      if (n == 0) {
+        direction = 0;
+        return true;
+      }
+    }
+  }
+  if (n == 1) {
+    if (flags & 2) {
+      direction = 2;
+      return true;
+    }
+    if (flags & 1) {
+      direction = 1;
+      ELadderElement* right = CellAt(row, column + 1);
+      if (right && right->GetKind() == LADDER_DATA_OUTPUT)
+        ProcessError(true, nullptr, TOLV_OPERAND_MUST_BE_FLOW, row, column + 1, -1,
+                     VESK_BLOCK_LADDER, nullptr);
+      return true;
+    }
+    if (row == r0) direction = 4;
+    auto* head = dynamic_cast<ELadderFunctionHead*>(static_cast<ELadderElement*>(cell));
+    const int height = head ? head->GetHeight() + 1 : 0;
+    for (int j = 1; j < height; ++j) {
+      ELadderElementConnectable* segment = ConnectableAt(r0 + j, c0);
+      if (!segment || !segment->PowerCanFlowLeftToRight()) continue;
+      int f = 0;
+      const int m = countConnections(segment, 1, f);
+      if (m == 2 || (m == 1 && (f & 2) && direction != 4)) {
+        emitFlowByte(0x24, -1, 0);
+        if (!m_pathStack.empty()) m_pathStack.pop_back();
+      }
+      break;
+    }
+    return true;
+  }
+  stop = true;
+  return processShunt(cell, row, column, direction);
+}
+
+bool EVesk_Compiler::processFunctionOutputs(MoxInstrId id, HInstructionDefinition* def,
+                                            ELadderElement* head, int& row, int& column,
+                                            int& direction, bool& stop,
+                                            unsigned long& endPosition) {
+  const int m = def->GetOutputOperandCount();
+  int r = row + m + (def->IsOutputOperandDownOne() ? 1 : 0);
+  bool ok = true;
+  for (int k = m - 1; k >= 0 && ok; --k) {
+    const HOperandDetails* details = def->GetOutputOperandDetails(k);
+    if (details) {
+      ok = processFunctionOutput(k, id, m_matrix, head, details, r, column,
+                                 def->NeedsInstanceStructure() == 1);
+    } else {
+      CString text = SornGetStockString(1);
+      ProcessError(true, text, TOLV_MISSING_OR_INVALID_OPERAND, r, column + 1, -1,
+                   VESK_BLOCK_LADDER, nullptr);
+    }
+    --r;
+  }
+  if (ok && def->InstructionHasEnoFlowOutput())
+    return processENO(m_matrix, row, column, direction, stop, endPosition);
+  return ok;
+}

@@ -1,0 +1,176 @@
+// logic_compiler (library): EVesk_Compiler, the rules of the newer family
+// that the instruction database does not express: instructions inside
+// function blocks and downloadable blocks, the left power connection of a
+// box, and the operand placement rules of a few instructions.
+#include "base/ebin_language.h"
+#include "data/gmatrix.h"
+#include "data/ladder.h"
+#include "matrix/ebin_compilematrixwalker.h"
+#include "sorn/instructionset.h"
+#include "sorn/sorn_vesk.h"
+#include "tolvhelpers/tolvhelpers.h"
+#include "vesk/evesk_compiler.h"
+
+namespace {
+
+constexpr int kLineNoElement = 1093;
+constexpr unsigned kMessageNotInDlb = 7614;
+constexpr std::uint32_t kAnySymbolic = 0xC0003000u;
+
+bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
+bool LegacyTimer(int id) { return InRange(id, 365, 373) || InRange(id, 616, 618); }
+
+}  // namespace
+
+bool EVesk_Compiler::performSpecialInstructionChecks(HInstructionDefinition* def, int row,
+                                                     int column) {
+  if (!def) return true;
+  const int id = def->GetInstID();
+  if (m_isFunctionBlock) {
+    if (LegacyTimer(id))
+      ProcessError(false, nullptr, TOLV_12501_LEGACY_TIMERS_IN_UDFB, row, column, -1,
+                   VESK_BLOCK_LADDER, nullptr);
+    if (InRange(id, 600, 603))
+      ProcessError(false, nullptr, TOLV_12510_IEC_TRANS_IN_UDFB, row, column, -1,
+                   VESK_BLOCK_LADDER, nullptr);
+  }
+  if (column > 1) {
+    ELadderElementConnectable* left = ConnectableAt(row, column - 1);
+    if (!left || !left->IsRightConnected()) {
+      ProcessError(true, nullptr, TOLV_OPERAND_MUST_BE_FLOW, row, column - 1, -1,
+                   VESK_BLOCK_LADDER, nullptr);
+      return false;
+    }
+  }
+  if (!m_coordinator || !m_coordinator->downloadable) return true;
+  CString insert;
+  if (LegacyTimer(id)) {
+    insert = def->GetLDStr();
+  } else if (id == 29 || id == 599 || InRange(id, 548, 554) || InRange(id, 584, 597)) {
+    insert = logic_compiler::FormatModuleMessage(kMessageNotInDlb, "CALL", "");
+  } else if (id == 598) {
+    auto* head = dynamic_cast<ELadderFunctionHead*>(CellAt(row, column));
+    insert = head ? head->GetName() : def->GetLDStr();
+  } else {
+    return true;
+  }
+  CString text;
+  SornFormatError(TOLV_12549_NOT_SUPPORTED_IN_DLB, 0, text, "s", insert.GetString());
+  ProcessError(true, text, TOLV_12549_NOT_SUPPORTED_IN_DLB, row, column, -1, VESK_BLOCK_LADDER,
+               nullptr);
+  return true;
+}
+
+bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
+                                                 ELadderElement* functionElement, MoxInstrId id,
+                                                 bool isInput, int index, int row, int column,
+                                                 MoxMemoryRangeEnum area, int offset,
+                                                 const HOperandDetails*) {
+  if (!operandElement || !functionElement)
+    VerifyFailed(logic_compiler::kUnitVeskFunctions, kLineNoElement);
+  auto report = [&](long code) {
+    ProcessError(true, nullptr, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+  };
+  auto proxyOf = [this](ELadderElement* e, _OperandProxy*& proxy) {
+    auto* declared = dynamic_cast<ELadderElementDeclared*>(e);
+    return declared && m_matrixWalker && m_matrixWalker->GetOperandProxyForOperand(declared, proxy);
+  };
+  auto instanceOverlap = [&](int span, int except) {
+    _OperandProxy value{};
+    _OperandProxy* instance = &value;
+    if (!proxyOf(functionElement, instance)) return;
+    if (instance->area != area || offset < 0) return;
+    const long base = static_cast<long>(instance->Reference());
+    if (offset >= base && offset < base + span && offset != base + except)
+      report(TOLV_OVERLAP_FB_IMPLICIT_AREA);
+  };
+  switch (id) {
+    case 261: {
+      if (index == 0 && !(area & kAnySymbolic) && isBitMemory(area)) {
+        auto* declared = dynamic_cast<ELadderElementDeclared*>(operandElement);
+        if (offset % 8 != 1 || (declared && declared->GetPartialFlag()))
+          report(TOLV_MUST_BE_BYTE_ALIGNED);
+      } else if (index == 1 || index == 2) {
+        _OperandProxy value{};
+        _OperandProxy* start = &value;
+        if (!proxyOf(CellAt(row - index, column), start)) break;
+        if (index == 1) {
+          if (!(start->area & 0xC0000000u) && start->area != area)
+            report(TOLV_DOIO_ST_END_DIFF_AREA);
+          else if (offset >= 0 && offset < static_cast<long>(start->Reference()))
+            report(TOLV_DOIO_ST_BEFORE_END);
+          if (start->area == MOX_M || start->area == MOX_R) {
+            CString text = TolvFldMgrHelper::FormatErrorContext(
+                m_coordinator ? m_coordinator->blockName.GetString() : "", row, column, 0);
+            usingFeature(58, BlockIndex(), text, m_blockType);
+          }
+        } else if (isBitMemory(start->area) != isBitMemory(area)) {
+          report(TOLV_DOIO_DST_WRONG_AREA);
+        }
+      }
+      break;
+    }
+    case 170:
+      if (isInput && index == 3) {
+        _OperandProxy value{};
+        _OperandProxy* instance = &value;
+        if (proxyOf(functionElement, instance) && instance->area == area &&
+            static_cast<long>(instance->Reference()) < offset &&
+            offset < static_cast<long>(instance->Reference()) + 3)
+          report(TOLV_OVERLAP_FB_IMPLICIT_AREA);
+      }
+      break;
+    case 334:
+    case 335:
+      if (isInput && index == 1) instanceOverlap(40, 15);
+      if (isInput && index == 2) instanceOverlap(40, 17);
+      if (!isInput && index == 0) instanceOverlap(40, 16);
+      break;
+    case 345: {
+      const bool input = isInput && (index == 4 || index == 5);
+      const bool output = !isInput && (index == 2 || index == 3);
+      if (input || output) {
+        ELadderElement* partner = input ? CellAt(row - 1, column + 2) : CellAt(row + 1, column - 2);
+        if (!partner || partner->GetKind() == 0)
+          report((input ? index == 4 : index == 2) ? TOLV_DRUM_DWELL_JOINT_OPTIONALITY
+                                                   : TOLV_DRUM_FAULT_JOINT_OPTIONALITY);
+      }
+      break;
+    }
+    case 633:
+      // The argument of the presence test must be a parameter of the block
+      // named directly (not through an indirect reference), and an array
+      // only by its head.
+      if (auto* declared = dynamic_cast<ELadderElementDeclared*>(operandElement); declared && isInput) {
+        const HVARINDEX vi = declared->GetDeclIndex();
+        if (SornVarIndexIsPSBRef(vi) && !SornVarIndexIsIndirectReference(vi)) {
+          short parameter = 0, element = 0;
+          unsigned char size = 0, kind = 0;
+          const bool decoded =
+              SornVarIndexIsUDFBRef(vi)
+                  ? decodePsbRefParam(vi, parameter, element, size, kind, nullptr)
+                  : decodePsbRef(static_cast<std::uint16_t>(vi >> 8), parameter, element, size, kind);
+          // Element 1 is the head of an array; a parameter named whole has
+          // element 0 in our reference encoding.
+          if (!decoded || element > 1) report(TOLV_12533_ARGPRES_ARRAYHEADONLY);
+        } else {
+          report(TOLV_12529_INPUT_OR_OUTPUT_PARAM_ONLY);
+        }
+      }
+      break;
+    case 634:
+    case 635:
+      if (!isInput && index < 0 && m_isFunctionBlock) {
+        auto* declared = dynamic_cast<ELadderElementDeclared*>(operandElement);
+        if (!(declared && SornVarIndexIsPSBRef(declared->GetDeclIndex())))
+          ProcessError(false, nullptr, TOLV_12530_WRN_INSTANCE_NOT_MEMBER, row, column, -1,
+                       VESK_BLOCK_LADDER, nullptr);
+      }
+      break;
+    default:
+      if ((InRange(id, 363, 373) || InRange(id, 616, 618)) && index >= 0 && !(area & kAnySymbolic))
+        instanceOverlap(3, isInput ? 1 : 0);
+      break;
+  }
+  return true;
+}

@@ -1,0 +1,119 @@
+// logic_compiler (library): EVesk_Compiler, the data flow between boxes
+// of one rung (slots of the wire area, given back when on top) and the
+// data-initialisation blocks of data-init boxes.
+#include <algorithm>
+#include <cstring>
+
+#include "data/ladder.h"
+#include "sorn/sorn_ladder.h"
+#include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
+
+namespace {
+
+// The largest ASCII initialisation (characters).
+constexpr std::size_t kMaxAsciiInit = 1024;
+// The block's length travels as 16 bits.
+constexpr std::size_t kMaxInitBlock = 0xFFFF;
+
+}  // namespace
+
+int EVesk_Compiler::getPendingDataFlowFunctionIndex(int row, int column) const {
+  for (std::size_t i = 0; i < m_pendingDataFlows.size(); ++i)
+    if (m_pendingDataFlows[i].row == row && m_pendingDataFlows[i].column == column)
+      return static_cast<int>(i);
+  return -1;
+}
+
+void EVesk_Compiler::recoverDataFlowSpace(VESK_PENDING_DF_ENTRY& entry, int index) {
+  std::uint16_t last = 0;
+  for (int i = index; i >= 0 && i < static_cast<int>(entry.records.size()); --i) {
+    const VESK_DF_RECORD& r = entry.records[i];
+    const std::uint16_t end = static_cast<std::uint16_t>(r.offset + (r.bytes & 0xFFFF));
+    if (end == m_dataFlowTop) {
+      last = m_dataFlowTop;
+      m_dataFlowTop = static_cast<std::uint16_t>(r.offset);
+    } else if (end != last) {
+      break;
+    }
+  }
+}
+
+BYTE* EVesk_Compiler::getDataInitData(_HDATAINITNUMERIC& record, unsigned short& length,
+                                      unsigned short itemSize) {
+  const std::size_t n = record.values.size() & 0xFFFF;
+  if (n * itemSize > kMaxInitBlock) return nullptr;
+  length = static_cast<unsigned short>(n * itemSize);
+  BYTE* block = new BYTE[length ? length : 1];
+  for (std::size_t i = 0; i < n; ++i)
+    for (unsigned b = 0; b < itemSize; ++b)
+      block[i * itemSize + b] =
+          static_cast<BYTE>((static_cast<std::uint64_t>(record.values[i]) >> (8 * b)) & 0xFF);
+  return block;
+}
+
+BYTE* EVesk_Compiler::getDataInitComm(_HDATAINITCOMM& record, unsigned short& length) {
+  // The stand-in keeps the COMM table as the block's bytes.
+  if (record.bytes.size() > kMaxInitBlock) return nullptr;
+  length = static_cast<unsigned short>(record.bytes.size());
+  BYTE* block = new BYTE[length ? length : 1];
+  if (length) std::memcpy(block, record.bytes.data(), length);
+  return block;
+}
+
+BYTE* EVesk_Compiler::getDataInitAscii(_HDATAINITASCII& record, unsigned short& length) {
+  const std::size_t converted = static_cast<std::size_t>(record.text.GetLength());
+  if (converted > kMaxAsciiInit || record.length > kMaxAsciiInit) return nullptr;
+  length = static_cast<unsigned short>(std::max<std::size_t>(converted, record.length));
+  BYTE* block = new BYTE[length ? length : 1];
+  std::memset(block, 0x20, length);
+  if (converted) std::memcpy(block, record.text.GetString(), converted);
+  return block;
+}
+
+BYTE* EVesk_Compiler::getDataInitZarn(_HDATAINITZARN& record, unsigned short& length) {
+  length = 30;
+  BYTE* block = new BYTE[30]();
+  std::memcpy(block, record.bytes.data(), std::min<std::size_t>(24, record.bytes.size()));
+  return block;
+}
+
+bool EVesk_Compiler::processDataInit(MoxInstrId id, HDataInit* buffer, int, int) {
+  HDataInitRecord* record = buffer ? buffer->GetRecord() : nullptr;
+  BYTE* block = nullptr;
+  unsigned short length = 0;
+  bool tooLarge = false;
+  if (record) {
+    auto* numeric = dynamic_cast<_HDATAINITNUMERIC*>(record);
+    unsigned short item = 0;
+    if (id == 555 || id == 557 || id == 558) item = 2;
+    if (id == 556 || id == 559 || id == 583) item = 4;
+    if (id == 733) item = 8;
+    if (item && numeric) {
+      block = getDataInitData(*numeric, length, item);
+      tooLarge = !block;
+    } else if (id == 560 && dynamic_cast<_HDATAINITCOMM*>(record)) {
+      block = getDataInitComm(*static_cast<_HDATAINITCOMM*>(record), length);
+      tooLarge = !block;
+    } else if (id == 561 && dynamic_cast<_HDATAINITASCII*>(record)) {
+      block = getDataInitAscii(*static_cast<_HDATAINITASCII*>(record), length);
+    } else if (id == 562 && dynamic_cast<_HDATAINITZARN*>(record)) {
+      block = getDataInitZarn(*static_cast<_HDATAINITZARN*>(record), length);
+    }
+  }
+  if (!block) {
+    // A table whose 16-bit length cannot hold it is refused as too large;
+    // everything else without a block is the library's no-memory error.
+    if (tooLarge)
+      logic_compiler::vesk::HeaderFits(*this, kMaxInitBlock + 1,
+                                       m_coordinator ? m_coordinator->blockName.GetString() : "",
+                                       m_blockType);
+    else
+      ProcessError(true, nullptr, TOLV_BIN_NO_MEMORY, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+    return false;
+  }
+  const BYTE head[3] = {0x0A, static_cast<BYTE>(length & 0xFF), static_cast<BYTE>(length >> 8)};
+  bool ok = WriteByteBuffer(head, 3, false) && WriteByteBuffer(block, length, false);
+  delete[] block;
+  return ok;
+}

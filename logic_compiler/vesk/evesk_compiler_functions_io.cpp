@@ -1,0 +1,431 @@
+// logic_compiler (library): EVesk_Compiler, the inputs and outputs of a
+// function box: power flows (0x06, 0x07), data operands in data cells,
+// data-flow values passed between boxes, unwired optional operands (0x01)
+// and the in-out write-back bookkeeping.
+#include "data/gmatrix.h"
+#include "data/ladder.h"
+#include "lumo/gfile.h"
+#include "matrix/ebin_compilematrixwalker.h"
+#include "sorn/instructionset.h"
+#include "sorn/sorn_vesk.h"
+#include "vesk/evesk_compiler.h"
+
+bool isLeadingInputFunction(MoxInstrId id);
+void getLeadingInputIndex(MoxInstrId id, int& index);
+
+namespace {
+
+constexpr int kDataTypeNoFlow = 27;
+constexpr int kDataTypeFlow = 25;
+constexpr int kDataTypeFromCalledBlock = 30;
+constexpr int kDataTypeStructure = 36;
+constexpr BYTE kWireSelector = 7;
+constexpr int kLineNoWriteBack = 2210;
+
+bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
+
+std::uint32_t Position(GFileReaderWriter* writer) {
+  DWORD p = 0;
+  if (writer) writer->GetFilePosition(p);
+  return p;
+}
+
+// Bits of one element of a data-flow value of the type.
+std::uint32_t UnitBits(int type) {
+  switch (type) {
+    case 1:
+    case 2:
+      return 1;
+    case 3:
+      return 8;
+    case 6:
+    case 7:
+    case 28:
+      return 32;
+    case 37:
+      return 64;
+    default:
+      return 16;
+  }
+}
+
+void Le32(BYTE* b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<BYTE>((v >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+namespace {
+// Whether an unwired input i of n is allowed (0x01) by the box's rules;
+// final tells that the NeedsInstanceStructure rule does not follow.
+bool MissingInputAllowed(MoxInstrId id, int i, int n, bool& final) {
+  final = false;
+  if (id == 261 || id == 528 || InRange(id, 363, 373) || InRange(id, 616, 618)) return i == n - 1;
+  if (id == 170) return i == n - 2 || i == n - 3;
+  if (id == 345) return i != 3;
+  final = true;
+  if (InRange(id, 604, 607) || id == 614) return i == n - 2 || i == n - 3;
+  if (InRange(id, 608, 610)) return i == n - 3 || i == n - 4;
+  if (InRange(id, 611, 613)) return i == n - 2 || i == n - 3 || i == n - 4;
+  if (id == 720) return i == 0 || i == 1;
+  final = false;
+  return false;
+}
+}  // namespace
+
+bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition* def,
+                                           ELadderElement* headCell, int row, int column) {
+  auto* head = static_cast<ELadderFunctionHead*>(headCell);
+  bool ok = true;
+  const int n = def->GetInputOperandCount();
+  HFlowData flow;
+  def->GetENInfo(flow);
+  if (flow.enKeepsFlow) emitFlowByte(0x06, -1, 0);
+  if (flow.enIsFlowInput) emitFlowByte(0x06, -1, 0);
+  int entryIndex = -1;
+  int leading = -1;
+  if (isLeadingInputFunction(id)) {
+    getLeadingInputIndex(id, leading);
+    if (leading != -1) {
+      CPoint source{column - 1, row + 1 + leading};
+      for (int i = 0; i < leading; ++i) {
+        const HOperandDetails* d = def->GetInputOperandDetails(i);
+        if (d && d->IsVirtual()) --source.y;
+      }
+      bool elementOk = true;
+      int index = leading;
+      int r = row, c = column;
+      ProcessFunctionInputElement(id, def, head, index, entryIndex, def->GetInputOperandDetails(leading),
+                                  source, elementOk, r, c);
+      if (!elementOk) ok = false;
+    }
+    if (head->RequiresArrayLength()) ok = processConstant(head, row, column);
+  }
+  CPoint p{column - 1, row + 1};
+  for (int i = 0; i < n && ok; ++i, ++p.y) {
+    const HOperandDetails* details = def->GetInputOperandDetails(i);
+    if (details && details->IsVirtual()) {
+      --p.y;
+      continue;
+    }
+    if (i == leading) continue;
+    ELadderElement* cell = CellAt(p.y, p.x);
+    if (cell && cell->GetKind() == LADDER_DATA_OUTPUT && cell->IsTouched()) {
+      auto* k = static_cast<ELadderElementConnectable*>(cell);
+      if (!(k->IsRightConnected() && (k->IsTopConnected() || k->IsBottomConnected()))) cell = nullptr;
+    }
+    int type = details ? static_cast<int>(details->GetDataType()) : 0;
+    if ((InRange(id, 548, 554) || id == 598 || id == 599) && details && cell) {
+      if (type == kDataTypeFromCalledBlock || InRange(id, 548, 554))
+        type = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier());
+      if (type == kDataTypeNoFlow && (cell->GetKind() == LADDER_DATA_OUTPUT || InRange(cell->GetKind(), 80, 90)))
+        continue;
+    }
+    bool inOut = false;
+    if (details && type == kDataTypeFlow) {
+      if (cell) {
+        if (cell->GetKind() == LADDER_DATA_INPUT)
+          ProcessError(true, nullptr, TOLV_OPERAND_MUST_BE_FLOW, p.y, p.x, -1, VESK_BLOCK_LADDER,
+                       nullptr);
+        emitFlowByte(0x06, -1, 0);
+      } else {
+        if (details->IsRequired())
+          ProcessError(true, nullptr, TOLV_OPERAND_MUST_BE_FLOW, p.y, p.x, -1, VESK_BLOCK_LADDER,
+                       nullptr);
+        emitFlowByte(0x01, 0, 0);
+      }
+      continue;
+    }
+    if (!cell) {
+      bool final = false;
+      bool allowed = MissingInputAllowed(id, i, n, final);
+      if (!final && def->NeedsInstanceStructure()) allowed = !(details && details->IsRequired() == 1);
+      if ((id == 598 || id == 599)) {
+        if (details && type == kDataTypeNoFlow) continue;
+        allowed = def->IsThisInputOperandOptional(i) != 0;
+      }
+      if (InRange(id, 548, 554) && details) {
+        if (type == kDataTypeNoFlow) continue;
+        allowed = false;
+      }
+      if (allowed) {
+        emitFlowByte(0x01, 0, 0);
+      } else {
+        ProcessError(details ? details->GetIdentifier() : nullptr, TOLV_MISSING_INPUT_OPERAND, p.y,
+                     p.x, -1);
+      }
+      continue;
+    }
+    const int kind = cell->GetKind();
+    if (InRange(kind, 100, 110) && !isInputFlow(cell)) {
+      cell->Touch(1);
+      if (details && details->IsVarInOut()) {
+        emitFlowByte(0x15, 0, 0);
+        inOut = true;
+      }
+      MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
+      int offset = -1;
+      auto* declared = static_cast<ELadderElementDeclared*>(cell);
+      if (id == 736)
+        ok = processSIZEOFInputOperand(declared, true, p.y, p.x, &area, &offset);
+      else if (id == 737 || id == 741 || id == 742)
+        ok = processARRAYSIZEInputOperand(id, declared, true, p.y, p.x, &area, &offset);
+      else
+        ok = processOperand(declared, true, p.y, p.x, &area, &offset);
+      if (ok)
+        ok = performSpecialOperandChecks(cell, head, id, true, i, p.y, p.x, area, offset, details);
+    } else {
+      bool muted = false;
+      if (!details)
+        ProcessError(nullptr, TOLV_MISSING_INPUT_OPERAND, p.y, p.x, -1);
+      if (details && details->MustBeConstant()) {
+        ProcessError(details->GetIdentifier(), TOLV_MUST_BE_CONSTANT, p.y, p.x, -1);
+        return false;
+      }
+      if (details && !details->CanBeFlow()) {
+        ProcessError(details->GetIdentifier(), TOLV_OPERAND_CANNOT_BE_FLOW, p.y, p.x, -1);
+        muted = true;
+      }
+      EDataType t;
+      int length = 0;
+      if (isPowerFlow(details, t, length, head, p, m_matrix, true)) {
+        if (length == 1 || static_cast<int>(t) == kDataTypeFlow)
+          emitFlowByte(0x06, -1, 0);
+        else
+          ProcessError(true, nullptr, TOLV_MORE_THAN_1_BIT_FLOW, row, column, -1,
+                       VESK_BLOCK_LADDER, nullptr);
+      } else {
+        // A data-flow value consumed here.
+        if (entryIndex < 0) entryIndex = getPendingDataFlowFunctionIndex(row, column);
+        VESK_DF_RECORD* record = nullptr;
+        int recordIndex = -1;
+        if (entryIndex >= 0) {
+          auto& records = m_pendingDataFlows[entryIndex].records;
+          for (int k = 0; k < static_cast<int>(records.size()); ++k)
+            if (records[k].row == p.y && records[k].column == p.x) {
+              record = &records[k];
+              recordIndex = k;
+            }
+        }
+        if (!record) {
+          if (!muted && static_cast<int>(t) != kDataTypeNoFlow)
+            ProcessError(true, nullptr, TOLV_DATA_FLOW_WRONG_SIZE, p.y, p.x, -1, VESK_BLOCK_LADDER,
+                         nullptr);
+          continue;
+        }
+        std::uint32_t needed = record->reference ? 56 : UnitBits(static_cast<int>(t)) * length;
+        std::uint32_t elementBytes = 0;
+        if (static_cast<int>(t) == kDataTypeStructure) elementBytes = record->bytes;
+        if (record->bits < needed && !muted)
+          ProcessError(true, nullptr, TOLV_DATA_FLOW_WRONG_SIZE, p.y, p.x, -1, VESK_BLOCK_LADDER,
+                       nullptr);
+        if (details && details->m_sizeReference) {
+          std::uint32_t size = elementBytes;
+          if (size == 0 && static_cast<int>(t) == 39) size = 2;
+          if (size == 0 && !muted)
+            ProcessError(true, nullptr, TOLV_DATA_FLOW_WRONG_SIZE, p.y, p.x, -1, VESK_BLOCK_LADDER,
+                         nullptr);
+          BYTE prefix[5] = {0x12};
+          Le32(prefix + 1, size);
+          WriteByteBuffer(prefix, 5, false);
+        }
+        if (details && details->IsVarInOut()) {
+          emitFlowByte(0x15, 0, 0);
+          inOut = true;
+        }
+        BYTE ref[6] = {static_cast<BYTE>(record->reference ? 0x13 : 0x09), kWireSelector};
+        Le32(ref + 2, record->offset);
+        WriteByteBuffer(ref, 6, false);
+        if (!InRange(id, 548, 554)) recoverDataFlowSpace(m_pendingDataFlows[entryIndex], recordIndex);
+        if (!m_producedDataFlows.empty()) {
+          const VESK_DF_RECORD& newest = m_producedDataFlows.back();
+          const std::uint16_t end = static_cast<std::uint16_t>(newest.offset + newest.bytes);
+          if (m_dataFlowTop < end) m_dataFlowTop = end;
+        }
+      }
+    }
+    if (inOut && ok) {
+      ELadderElementConnectable* boxCell = ConnectableAt(p.y, p.x + 1);
+      int sides = 0;
+      if (!boxCell || countConnections(boxCell, 1, sides) == 0 || !(sides & 1)) {
+        emitFlowByte(0x01, 0, 0);
+      } else {
+        const BYTE prefix[2] = {0x14, kWireSelector};
+        WriteByteBuffer(prefix, 2, false);
+        m_inOutPatchPositions.push_back(Position(m_codeWriter));
+        const BYTE zero[4] = {0, 0, 0, 0};
+        WriteByteBuffer(zero, 4, false);
+      }
+    }
+  }
+  if (id == 528 && !m_openForLoops.empty()) {
+    emitFlowByte(0x05, 0, 0);
+    m_openForLoops.back().patch = Position(m_codeWriter);
+    const BYTE zero[4] = {0, 0, 0, 0};
+    WriteByteBuffer(zero, 4, false);
+  }
+  if (entryIndex >= 0 && entryIndex < static_cast<int>(m_pendingDataFlows.size()))
+    m_pendingDataFlows.erase(m_pendingDataFlows.begin() + entryIndex);
+  return ok;
+}
+
+bool EVesk_Compiler::ProcessFunctionInputElement(MoxInstrId id, HInstructionDefinition*,
+                                                 ELadderElement* head, int& index,
+                                                 int& entryIndex, const HOperandDetails* details,
+                                                 CPoint& source, bool& ok, int& row, int& column) {
+  if (details && details->IsVirtual()) {
+    --source.y;
+    return true;
+  }
+  ELadderElement* cell = CellAt(source.y, source.x);
+  if (!cell) {
+    ProcessError(details ? details->GetIdentifier() : nullptr, TOLV_MISSING_INPUT_OPERAND, source.y,
+                 source.x, -1);
+    return true;
+  }
+  if (InRange(cell->GetKind(), 100, 110) && !isInputFlow(cell)) {
+    cell->Touch(1);
+    MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
+    int offset = -1;
+    ok = processOperand(static_cast<ELadderElementDeclared*>(cell), true, source.y, source.x, &area,
+                        &offset);
+    if (ok)
+      ok = performSpecialOperandChecks(cell, head, id, true, index, source.y, source.x, area,
+                                       offset, details);
+    return true;
+  }
+  if (details && details->MustBeConstant()) {
+    ProcessError(details->GetIdentifier(), TOLV_MUST_BE_CONSTANT, source.y, source.x, -1);
+    return false;
+  }
+  EDataType t;
+  int length = 0;
+  if (isPowerFlow(details, t, length, head, source, m_matrix, true)) {
+    emitFlowByte(0x06, -1, 0);
+    return true;
+  }
+  if (entryIndex < 0) entryIndex = getPendingDataFlowFunctionIndex(row, column);
+  if (entryIndex >= 0) {
+    auto& records = m_pendingDataFlows[entryIndex].records;
+    for (const VESK_DF_RECORD& r : records) {
+      if (r.row != source.y || r.column != source.x) continue;
+      BYTE ref[6] = {0x09, kWireSelector};
+      Le32(ref + 2, r.offset);
+      WriteByteBuffer(ref, 6, false);
+      return true;
+    }
+  }
+  ProcessError(true, nullptr, TOLV_DATA_FLOW_WRONG_SIZE, source.y, source.x, -1, VESK_BLOCK_LADDER,
+               nullptr);
+  return true;
+}
+
+bool EVesk_Compiler::processMissingOutput(MoxInstrId id, const HOperandDetails* details, int row,
+                                          int column, bool needsInstance) {
+  bool error = needsInstance ? details->IsRequired() == 1 : details->IsRequired() == 1;
+  if (InRange(id, 604, 614) && std::string(details->GetIdentifier()) == "OV") error = false;
+  if (error)
+    ProcessError(details->GetIdentifier(), TOLV_MISSING_OR_INVALID_OPERAND, row, column + 1, -1);
+  else
+    emitFlowByte(0x01, 0, 0);
+  return true;
+}
+
+bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* matrix,
+                                           ELadderElement* head, const HOperandDetails* details,
+                                           int row, int column, bool needsInstance) {
+  int type = static_cast<int>(details->GetDataType());
+  if (type == kDataTypeNoFlow && isLeadingInputFunction(id)) return true;
+  ELadderElementConnectable* boxCell = ConnectableAt(row, column);
+  int flags = 0;
+  const int n = boxCell ? countConnections(boxCell, 1, flags) : 0;
+  if (n == 0 || !(flags & 1)) return processMissingOutput(id, details, row, column, needsInstance);
+  ELadderElement* right = CellAt(row, column + 1);
+  if ((flags & 1) && right) {
+    if ((InRange(id, 548, 554) || id == 598 || id == 599) && m_matrixWalker) {
+      if (type == kDataTypeFromCalledBlock || InRange(id, 548, 554))
+        type = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier());
+      if (type == kDataTypeNoFlow &&
+          (right->GetKind() == LADDER_DATA_INPUT || InRange(right->GetKind(), 80, 90)))
+        return true;
+    }
+    if (InRange(right->GetKind(), 100, 110)) {
+      right->Touch(1);
+      MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
+      int offset = -1;
+      bool ok = processOperand(static_cast<ELadderElementDeclared*>(right), true, row, column + 1,
+                               &area, &offset);
+      if (ok)
+        ok = performSpecialOperandChecks(right, head, id, false, index, row, column + 1, area,
+                                         offset, nullptr);
+      if (n > 1) {
+        ProcessError(true, nullptr, TOLV_MULTIPLE_OPERANDS, row, column + 1, -1,
+                     VESK_BLOCK_LADDER, nullptr);
+        flags &= ~1;
+      } else {
+        if (ok && (type == 1 || type == 2)) ok = updateCoilMap(head, row, column, id, area, offset, 1);
+        return ok;
+      }
+    }
+  }
+  // The walk goes on from the output later: up, right or down.
+  auto queueContinuation = [&]() {
+    const int direction = (flags & 2) ? 2 : (flags & 1) ? 1 : (flags & 4) ? 4 : 0;
+    m_pathStack.push_back(BranchPoint{row, column, direction, {}});
+    return true;
+  };
+  EDataType t;
+  int length = 0;
+  CPoint cell{column + 1, row};
+  if (isPowerFlow(details, t, length, head, cell, matrix, false)) {
+    if (length == 1 || static_cast<int>(t) == kDataTypeFlow) {
+      emitFlowByte(0x07, +1, 0);
+      depthTest(row, column);
+    } else {
+      ProcessError(true, nullptr, TOLV_MORE_THAN_1_BIT_FLOW, row, column, -1, VESK_BLOCK_LADDER,
+                   nullptr);
+    }
+    return queueContinuation();
+  }
+  // A data-flow value produced here.
+  VESK_DF_RECORD record;
+  record.row = row;
+  record.column = column;
+  if (details->IsVarInOut()) {
+    record.bits = 64;
+    record.bytes = 8;
+    record.reference = 1;
+    record.typeName = details->m_structureTypeName;
+  } else {
+    record.bits = UnitBits(static_cast<int>(t)) * static_cast<std::uint32_t>(length < 0 ? 0 : length);
+    record.bytes = record.bits / 8 + (record.bits % 8 ? 1 : 0);
+    if (static_cast<int>(t) == kDataTypeStructure) record.typeName = details->m_structureTypeName;
+    if (static_cast<int>(t) == 39) record.typeName = details->GetEnumSubType();
+  }
+  record.offset = m_dataFlowTop;
+  m_dataFlowTop = static_cast<std::uint16_t>(m_dataFlowTop + record.bytes);
+  if (m_dataFlowTop > m_dataFlowHighWater) m_dataFlowHighWater = m_dataFlowTop;
+  if (record.offset + record.bytes > 1024)
+    ProcessError(true, nullptr, TOLV_DATA_FLOW_EXCEEDS_RUNG_LIMIT, row, column, -1,
+                 VESK_BLOCK_LADDER, nullptr);
+  if (record.reference) {
+    if (m_inOutPatchPositions.empty()) {
+      ReportFunctionsInternalError(kLineNoWriteBack);
+      return false;
+    }
+    const std::uint32_t at = m_inOutPatchPositions.back();
+    m_inOutPatchPositions.pop_back();
+    const std::uint32_t end = Position(m_codeWriter);
+    BYTE field[4];
+    Le32(field, record.offset);
+    m_codeWriter->SetFilePosition(at);
+    m_codeWriter->WriteByteBuffer(field, 4);
+    m_codeWriter->SetFilePosition(end);
+  } else {
+    BYTE ref[6] = {0x09, kWireSelector};
+    Le32(ref + 2, record.offset);
+    WriteByteBuffer(ref, 6, false);
+  }
+  m_producedDataFlows.push_back(record);
+  return queueContinuation();
+}

@@ -1,0 +1,421 @@
+// logic_compiler (library): EVesk_Compiler, ladder (LD) blocks: the block
+// entry CheckAndCompileLogicBlock with its end-of-block checks, the rung
+// walk that traces each rung's power-flow paths with the matrix walker and
+// dispatches every element it meets, and the rung-terminal rule.
+#include <memory>
+#include <new>
+
+#include "data/gmatrix.h"
+#include "data/ladder.h"
+#include "lumo/gfile.h"
+#include "matrix/ebin_compilematrixwalker.h"
+#include "mfc/afxfile.h"
+#include "sorn/instructionset.h"
+#include "sorn/sorn_vesk.h"
+#include "vesk/evesk_compiler.h"
+
+namespace {
+
+// Line numbers of this source's internal-error reports (part of the text
+// the user sees).
+constexpr int kLineWalkerMemory = 1245;
+constexpr int kLineMatrixSizes = 1336;
+constexpr int kLineTraceRung = 1454;
+
+// The instruction id of the FOR-loop box.
+constexpr MoxInstrId kForLoopId = 528;
+
+bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
+
+}  // namespace
+
+ELadderElementConnectable* EVesk_Compiler::ConnectableAt(int row, int column) const {
+  ELadderElement* e = CellAt(row, column);
+  return e && e->IsKindOf(RUNTIME_CLASS(ELadderElementConnectable))
+             ? static_cast<ELadderElementConnectable*>(e)
+             : nullptr;
+}
+
+bool EVesk_Compiler::emitFlowByte(BYTE code, int flowDelta, int heldDelta) {
+  m_flowDepth = static_cast<std::uint16_t>(m_flowDepth + flowDelta);
+  m_heldFlowDepth = static_cast<std::uint16_t>(m_heldFlowDepth + heldDelta);
+  return WriteByteBuffer(&code, 1, false);
+}
+
+bool EVesk_Compiler::CheckAndCompileLogicBlock(bool& ok, bool& write, int, unsigned char*,
+                                               unsigned short&) {
+  if (!m_codeWriter) return false;
+  bool result = true;
+  try {
+    tagProxyFillPtrs fill{};
+    fill.pVarDecDoc = m_coordinator ? m_coordinator->pVarDecDoc : nullptr;
+    fill.pInstructionSet = SornGetInstructionSet();
+    fill.pBlockIndexer = m_coordinator ? m_coordinator->pBlockIndexer : nullptr;
+    fill.pControlTextIndexer = m_coordinator ? m_coordinator->pControlTextIndexer : nullptr;
+    fill.pFolderDoc = m_coordinator ? m_coordinator->pFolderDoc : nullptr;
+    fill.pBlockDoc = m_coordinator ? m_coordinator->pBlockDoc : nullptr;
+    std::unique_ptr<EBin_CompileMatrixWalker> walker;
+    try {
+      walker = std::make_unique<EBin_CompileMatrixWalker>(&fill);
+    } catch (const std::bad_alloc&) {
+      VerifyFailed(logic_compiler::kUnitVeskCompiler, kLineWalkerMemory);
+    }
+    m_matrixWalker = walker.get();
+    // Whatever happens below, the walker and the walk's lists do not
+    // outlive the call.
+    struct CleanUp {
+      EVesk_Compiler* c;
+      ~CleanUp() {
+        c->m_matrixWalker = nullptr;
+        c->m_matrix = nullptr;
+        c->m_pathStack.clear();
+        c->m_branchStack.clear();
+        c->m_shortCircuitStack.clear();
+        c->m_producedDataFlows.clear();
+        c->m_pendingDataFlows.clear();
+        c->m_inOutPatchPositions.clear();
+        c->m_openMcrs.clear();
+        c->m_pendingEndMcrs.clear();
+        c->m_pendingJumps.clear();
+        c->m_openForLoops.clear();
+        c->m_closedForLoops.clear();
+      }
+    } cleanUp{this};
+
+    if (m_inputCount > kMaxParameters || m_outputCount > kMaxParameters) {
+      ProcessError(true, nullptr, TOLV_12587_MAX_PARAMETERS_EXCEEDED, 0, 0, -1, VESK_BLOCK_LADDER,
+                   nullptr);
+      ok = false;
+      write = false;
+      return false;
+    }
+    m_currentRung = -1;
+    m_isMainBlock = m_coordinator && m_coordinator->blockName.CompareNoCase("_MAIN") == 0;
+    // The start and end bytes are written but not counted.
+    bool written = m_codeWriter->WriteOneByte(m_isMainBlock ? kStartMain : kStartOther) != 0;
+    const BYTE endByte = m_isMainBlock ? kEndMain : kEndOther;
+
+    GMatrix* matrix = nullptr;
+    if (!walker->Initialize(fill.pBlockDoc, matrix)) {
+      if (!matrix) {
+        // No ladder: the block is its start and end byte.
+        written = m_codeWriter->WriteOneByte(endByte) != 0 && written;
+        write = written && ok && !BlockHasErrors() && CopyOverMemFile();
+        return true;
+      }
+      ProcessError(true, nullptr, TOLV_BIN_INIT_FAIL, 0, 0, -1, VESK_BLOCK_LADDER, nullptr);
+      ok = false;
+      write = false;
+      return false;
+    }
+    m_matrix = matrix;
+
+    int rungs = 0, rows = 0, columns = 0;
+    bool sized = walker->GetMatrixSizes(rungs, rows, columns) != 0;
+    if (!sized) {
+      ReportInternalError(kLineMatrixSizes, logic_compiler::kUnitVeskCompiler);
+      write = false;
+    } else {
+      m_rungStarts.SetSize(rungs);
+      for (int rung = 0; rung < rungs && result && write; ++rung) {
+        m_currentRung = rung;
+        m_rungStarts.SetAt(rung, m_byteCount);
+        result = checkAndCompileRung(ok, write, columns);
+      }
+      written = m_codeWriter->WriteOneByte(endByte) != 0 && written;
+    }
+
+    // End-of-block checks.
+    if (m_contCoilRow != -1 && !m_contContactSeen)
+      ProcessError(false, nullptr, TOLV_CONT_COIL_WITH_NO_CONT_CON, m_contCoilRow,
+                   m_contCoilColumn, m_contCoilRung, VESK_BLOCK_LADDER, nullptr);
+    for (const McrEntry& m : m_openMcrs)
+      ProcessError(true, nullptr, TOLV_MCR_UNDEFINED, m.row, m.column, m.rung, VESK_BLOCK_LADDER,
+                   nullptr);
+    if (!m_openMcrs.empty()) ok = false;
+    m_openMcrs.clear();
+    for (const McrEntry& m : m_pendingEndMcrs)
+      ProcessError(true, nullptr, TOLV_MCR_MISSING, m.row, m.column, m.rung, VESK_BLOCK_LADDER,
+                   nullptr);
+    if (!m_pendingEndMcrs.empty()) ok = false;
+    m_pendingEndMcrs.clear();
+    for (const auto& [name, label] : m_labels) {
+      if (label->referenced) continue;
+      CString text;
+      SornFormatError(TOLV_LABEL_NOT_REFERENCED, 1, text, "s", name.c_str());
+      ProcessError(false, text, TOLV_LABEL_NOT_REFERENCED, static_cast<int>(label->row), 1,
+                   static_cast<int>(label->rung), VESK_BLOCK_LADDER, nullptr);
+    }
+    for (const PendingJump& j : m_pendingJumps) {
+      CString text;
+      SornFormatError(TOLV_LABEL_NOT_DECLARED, 0, text, "s", j.label.c_str());
+      ProcessError(true, text, TOLV_LABEL_NOT_DECLARED, j.row, j.column, j.rung,
+                   VESK_BLOCK_LADDER, nullptr);
+    }
+    if (!m_pendingJumps.empty()) ok = false;
+    m_pendingJumps.clear();
+    // A loop left open is an error like the others: its block is not
+    // written (the count of errors below keeps the files out).
+    for (const ForLoopEntry& f : m_openForLoops)
+      ProcessError(true, nullptr, TOLV_FORLOOP_OUT_OF_SEQUENCE, f.row, f.column, f.rung,
+                   VESK_BLOCK_LADDER, nullptr);
+    m_openForLoops.clear();
+    m_closedForLoops.clear();
+
+    if (!written && ok) {
+      ProcessError(true, nullptr, TOLV_BIN_NO_MEMORY, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+      ok = false;
+    }
+    // Any error counted for this block keeps its files out, whatever
+    // cleared or left ok.
+    if (BlockHasErrors()) ok = false;
+    if (write && ok)
+      write = CopyOverMemFile();
+    else
+      write = false;
+    return result;
+  } catch (const CFileException& e) {
+    ReportException(e.m_strFileName, TOLV_OUTPUT_PATH_FAILED);
+  } catch (const GInvalidDataException&) {
+    ReportException(nullptr, TOLV_VESK_INTERNAL_ERROR);
+  } catch (const std::bad_alloc&) {
+    ReportException(nullptr, TOLV_BIN_NO_MEMORY);
+  }
+  ok = false;
+  write = false;
+  return false;
+}
+
+bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
+  EBin_CompileMatrixWalker* walker = m_matrixWalker;
+  int row = 0, column = 0;
+  if (!walker || !walker->InitTraceForRung(m_currentRung, row, column)) {
+    ReportInternalError(kLineTraceRung, logic_compiler::kUnitVeskCompiler);
+    write = false;
+    return false;
+  }
+  m_rungFirstRow = row;
+  m_rungTerminalCount = 0;
+  m_soleTerminal = false;
+  m_dataFlowOnPath = false;
+  m_dataFlowTop = 0;
+  m_abortRung = false;
+  m_flowDepth = 0;
+  m_heldFlowDepth = 0;
+  const int errorsAtStart = m_coordinator ? m_coordinator->errorCount : 0;
+  auto errors = [this]() { return m_coordinator ? m_coordinator->errorCount : 0; };
+  int direction = 1;
+  bool firstPath = true;
+  bool result = true;
+  bool aborted = false;
+
+  // Every walk step changes the cursor or consumes a pending path, a
+  // branch or a rail row; the bound only guards against a matrix that
+  // the walker's own tests did not foresee.
+  const long maxSteps = 64L * (walker->m_nRows + 1) * (walker->m_nColumns + 1) + 1024;
+  long steps = 0;
+  for (;;) {
+    ELadderElement* element = walker->TraceToNextElement(row, column, direction);
+    while (element) {
+      if (++steps > maxSteps) {
+        ProcessError(true, nullptr, TOLV_VESK_RUNG_TOO_COMPLEX, m_rungFirstRow, 0, -1,
+                     VESK_BLOCK_LADDER, nullptr);
+        m_abortRung = true;
+        break;
+      }
+      if (element->IsWREElement()) {
+        const int before = errors();
+        write = processWRE(element, row, column);
+        if (errors() != before) ok = false;
+        direction = 0;
+        break;
+      }
+      if (firstPath) {
+        emitFlowByte(0x01, +1, 0);
+        firstPath = false;
+      }
+      const int before = errors();
+      const int kind = element->GetKind();
+      if (InRange(kind, 60, 70) || kind == LADDER_DATA_OUTPUT ||
+          ((direction == 2 || direction == 4) && kind == LADDER_FUNCTION_SEGMENT)) {
+        ELadderElement* left = column > 0 ? CellAt(row, column - 1) : nullptr;
+        auto* c = element->IsKindOf(RUNTIME_CLASS(ELadderElementConnectable))
+                      ? static_cast<ELadderElementConnectable*>(element)
+                      : nullptr;
+        if (direction == 1 && c && !c->IsLeftConnected() && column > 0 && left &&
+            left->GetKind() == LADDER_FUNCTION_HEAD) {
+          direction = 0;
+          break;
+        }
+        if (!processShunt(element, row, column, direction)) {
+          write = false;
+          result = false;
+          break;
+        }
+      } else if (!processElement(element, row, column, direction)) {
+        write = false;
+        result = false;
+        if (errors() != before) ok = false;
+        break;
+      }
+      if (errors() != before) ok = false;
+      if (m_abortRung || direction == 0) break;
+      element = walker->TraceToNextElement(row, column, direction);
+    }
+    if (m_abortRung || !result) {
+      aborted = m_abortRung;
+      break;
+    }
+    if (!m_pathStack.empty()) {
+      getNextPath(row, column, direction);
+      continue;
+    }
+    if (direction == 0 && !m_branchStack.empty() && walker->FindLeftRailConnection(row, column)) {
+      emitFlowByte(0x01, +1, 0);
+      if (!depthTest(row, column)) {
+        // The rung is abandoned; its clean-up still runs below.
+        result = false;
+        aborted = true;
+        write = false;
+        break;
+      }
+      direction = 1;
+      continue;
+    }
+    break;
+  }
+
+  if (!aborted && result) {
+    const int before = errors();
+    while (!m_branchStack.empty()) {
+      const BranchPoint& b = m_branchStack.back();
+      ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, b.row, b.column, -1, VESK_BLOCK_LADDER,
+                   nullptr);
+      m_branchStack.pop_back();
+    }
+    if (write && !reportDisconnectedElements(columns) && (m_flowDepth != 0 || m_heldFlowDepth != 0) &&
+        errors() == errorsAtStart)
+      ProcessError(true, nullptr, TOLV_VESK_INTERNAL_ERROR, m_rungFirstRow, 0, -1,
+                   VESK_BLOCK_LADDER, nullptr);
+    if (errors() != before) ok = false;
+  }
+  // Abort clean-up, and the end of every rung.
+  m_branchStack.clear();
+  m_pathStack.clear();
+  m_shortCircuitStack.clear();
+  if (aborted || m_abortRung) {
+    m_flowDepth = 0;
+    m_heldFlowDepth = 0;
+  }
+  m_producedDataFlows.clear();
+  m_pendingDataFlows.clear();
+  if (errors() != errorsAtStart) ok = false;
+  return aborted && !result ? false : true;
+}
+
+bool EVesk_Compiler::processWRE(ELadderElement* element, int& row, int& column) {
+  switch (element->GetKind()) {
+    case LADDER_COMMENT:
+    case LADDER_EMPTY_RUNG_COMMENT:
+      return true;
+    case LADDER_ENDMCR:
+      return processENDMCR(element, row, column);
+    case LADDER_ENDFOR:
+      return processENDFOR(element, row, column);
+    case LADDER_LABEL:
+      return processLABEL(element, row, column);
+    default:
+      ProcessError(true, nullptr, TOLV_INST_NOT_SUPPORTED, row, column, -1, VESK_BLOCK_LADDER,
+                   nullptr);
+      return false;
+  }
+}
+
+bool EVesk_Compiler::processElement(ELadderElement* element, int& row, int& column,
+                                    int& direction) {
+  if (!element) return false;
+  m_markProcessed = true;
+  checkRungTerminal(element, row, column);
+  const int kind = element->GetKind();
+  bool result = false;
+  const int elementRow = row, elementColumn = column;
+  if (InRange(kind, 80, 90)) {
+    result = processFunctionFlowInputs(element, row, column, direction);
+  } else if (m_dataFlowOnPath) {
+    ProcessError(true, nullptr, TOLV_DATA_FLOW_WRONG_SIZE, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    return false;
+  } else if (InRange(kind, 1, 12)) {
+    result = processContact(element, row, column, direction);
+  } else if (InRange(kind, 21, 40)) {
+    result = processCoil(element, row, column);
+    ++column;
+    auto* c = static_cast<ELadderElementConnectable*>(element);
+    if (result && !c->IsRightConnected()) direction = 0;
+  } else if (kind == LADDER_CALL) {
+    bool handled = false;
+    result = processCALL(element, row, column, direction, handled);
+    if (!handled) moveOneCell(row, column, direction);
+    m_calledBlockIndex = -1;
+  } else if (kind == LADDER_MCR || kind == LADDER_JUMP || kind == LADDER_EXITFOR) {
+    result = kind == LADDER_MCR    ? processMCR(element, row, column)
+             : kind == LADDER_JUMP ? processJump(element, row, column)
+                                   : processEXITFOR(element, row, column);
+    ++column;
+    if (result) direction = 0;
+  } else {
+    return false;
+  }
+  if (result && m_markProcessed) {
+    if (element->IsProcessed()) {
+      ProcessError(true, nullptr, TOLV_VESK_RUNG_TOO_COMPLEX, m_rungFirstRow, 0, -1,
+                   VESK_BLOCK_LADDER, nullptr);
+      m_abortRung = true;
+      return false;
+    }
+    element->Processed(1);
+  }
+  (void)elementRow;
+  (void)elementColumn;
+  return result;
+}
+
+void EVesk_Compiler::checkRungTerminal(ELadderElement* element, int row, int column) {
+  const int kind = element->GetKind();
+  HInstructionDefinition* def = nullptr;
+  if (kind == LADDER_FUNCTION_HEAD)
+    def = static_cast<ELadderFunctionHead*>(element)->GetDefinition();
+  else
+    def = SornGetInstructionDef(element->GetInstructionIndex());
+  HFlowData flow;
+  if (def) def->GetENOInfo(flow);
+  const MoxInstrId id = kind == LADDER_FUNCTION_HEAD ? element->GetInstructionIndex()
+                                                     : element->GetInstructionIndex();
+  const BYTE* b = flow.bytes;
+  if (!b[0] && !b[4] && !b[5] && !b[6] && !b[7] && !b[8]) {
+    bool terminal = b[2] || InRange(kind, 21, 40) || kind == LADDER_EXITFOR || id == kForLoopId;
+    if (!terminal && kind == LADDER_FUNCTION_HEAD && m_matrixWalker) {
+      auto* head = static_cast<ELadderFunctionHead*>(element);
+      int sides = 0;
+      if (m_matrixWalker->CountConnections(head, 1, sides) == 0) {
+        bool anyOut = false;
+        for (int r = 1; r < head->GetHeight() && !anyOut; ++r) {
+          ELadderElementConnectable* segment = ConnectableAt(row + r, column);
+          if (!segment) continue;
+          int s = 0;
+          ELadderElement* right = CellAt(row + r, column + 1);
+          if (segment->PowerCanFlowLeftToRight() &&
+              m_matrixWalker->CountConnections(segment, 1, s) > 0 &&
+              (!segment->IsRightConnected() || (right && InRange(right->GetKind(), 60, 70))))
+            anyOut = true;
+        }
+        terminal = !anyOut;
+      }
+    }
+    if (terminal) ++m_rungTerminalCount;
+  }
+  if (b[2] || kind == LADDER_EXITFOR || id == kForLoopId) m_soleTerminal = true;
+  if (m_soleTerminal && m_rungTerminalCount > 1)
+    ProcessError(true, nullptr, TOLV_UNEXPECTED_RUNG_TERMINAL, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+}

@@ -1,0 +1,353 @@
+// logic_compiler (library): EVesk_Compiler, the control elements of ladder
+// rungs and their pairing across a block: MCR and ENDMCR, labels and
+// jumps, FOR loops with EXITFOR and ENDFOR, subroutine calls; and the
+// branch-end test of calls and boxes.
+#include <string>
+
+#include "base/ebin_language.h"
+#include "data/blockdoc.h"
+#include "data/ladder.h"
+#include "lumo/gfile.h"
+#include "matrix/ebin_compilematrixwalker.h"
+#include "sorn/instructionset.h"
+#include "sorn/sorn_vesk.h"
+#include "vesk/evesk_compiler.h"
+
+namespace {
+
+// Limits of the block format's control bookkeeping.
+constexpr std::size_t kMaxOpenMcrs = 255;
+constexpr std::size_t kMaxOpenForLoops = 5;
+constexpr int kMaxExitFor = 20;
+// Language message naming a subroutine call in the downloadable-block error.
+constexpr unsigned kMessageCallText = 7614;
+
+std::string ControlText(ELadderElement* element) {
+  auto* control = dynamic_cast<ELadderElementControl*>(element);
+  return control ? std::string(control->GetText().GetString()) : std::string();
+}
+
+bool SameNoCase(const std::string& a, const std::string& b) {
+  return CString(a.c_str()).CompareNoCase(b.c_str()) == 0;
+}
+
+}  // namespace
+
+namespace {
+std::uint32_t StreamOffset(GFileReaderWriter* writer) {
+  DWORD position = 0;
+  if (writer) writer->GetFilePosition(position);
+  return position;
+}
+void PutLe32(BYTE* b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<BYTE>((v >> (8 * i)) & 0xFF);
+}
+}  // namespace
+
+bool EVesk_Compiler::processMCR(ELadderElement* element, int row, int column) {
+  emitFlowByte(0x34, -1, 0);
+  const std::string name = ControlText(element);
+  for (auto it = m_pendingEndMcrs.begin(); it != m_pendingEndMcrs.end(); ++it) {
+    if (SameNoCase(it->name, name)) {
+      ProcessError(true, nullptr, TOLV_BACKWARD_MCR, it->row, it->column, it->rung,
+                   VESK_BLOCK_LADDER, nullptr);
+      m_pendingEndMcrs.erase(it);
+      return true;
+    }
+  }
+  m_openMcrs.push_back(McrEntry{name, row, column, m_currentRung});
+  if (m_openMcrs.size() > kMaxOpenMcrs) {
+    CString text;
+    SornFormatError(TOLV_MAX_MCR_NESTING_EXCEEDED, 0, text, "si", name.c_str(),
+                    static_cast<int>(kMaxOpenMcrs));
+    ProcessError(true, text, TOLV_MAX_MCR_NESTING_EXCEEDED, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+  }
+  return true;
+}
+
+bool EVesk_Compiler::processENDMCR(ELadderElement* element, int row, int column) {
+  emitFlowByte(0x01, +1, 0);
+  emitFlowByte(0x35, -1, 0);
+  const std::string name = ControlText(element);
+  bool duplicate = false;
+  for (int i = 0; i < m_pendingEndMcrNames.GetSize(); ++i)
+    if (m_pendingEndMcrNames.GetAt(i).CompareNoCase(name.c_str()) == 0) duplicate = true;
+  if (duplicate)
+    ProcessError(true, nullptr, TOLV_MULTI_DEF_LABEL_OR_ENDMCR, row, column, -1,
+                 VESK_BLOCK_LADDER, nullptr);
+  else
+    m_pendingEndMcrNames.Add(CString(name.c_str()));
+  if (!m_openMcrs.empty() && SameNoCase(m_openMcrs.back().name, name)) {
+    m_openMcrs.pop_back();
+    return true;
+  }
+  for (auto it = m_openMcrs.begin(); it != m_openMcrs.end(); ++it) {
+    if (SameNoCase(it->name, name)) {
+      ProcessError(true, nullptr, TOLV_MCR_NESTING, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+      m_openMcrs.erase(it);
+      return true;
+    }
+  }
+  m_pendingEndMcrs.push_back(McrEntry{name, row, column, m_currentRung});
+  return true;
+}
+
+bool EVesk_Compiler::processLABEL(ELadderElement* element, int row, int column) {
+  const std::string name = ControlText(element);
+  if (name.empty()) {
+    ProcessError(true, nullptr, TOLV_MISSING_LABELNAME, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    return true;
+  }
+  if (m_labels.count(name)) {
+    ProcessError(true, nullptr, TOLV_MULTI_DEF_LABEL_OR_ENDMCR, row, column, -1,
+                 VESK_BLOCK_LADDER, nullptr);
+    return true;
+  }
+  auto entry = std::make_unique<LabelEntry>();
+  entry->position = m_byteCount;
+  entry->row = static_cast<std::uint32_t>(row);
+  entry->rung = static_cast<std::uint32_t>(m_currentRung);
+  entry->referenced = 0;
+  LabelEntry* label = entry.get();
+  m_labels[name] = std::move(entry);
+  if (m_pendingJumps.empty()) return true;
+  const std::uint32_t here = StreamOffset(m_codeWriter);
+  for (auto it = m_pendingJumps.begin(); it != m_pendingJumps.end();) {
+    if (!SameNoCase(it->label, name)) {
+      ++it;
+      continue;
+    }
+    BYTE field[4];
+    PutLe32(field, here - it->field + 1);
+    m_codeWriter->SetFilePosition(it->field);
+    m_codeWriter->WriteByteBuffer(field, 4);
+    label->referenced = 1;
+    checkJump(it->row, it->column, it->rung, it->field, here);
+    it = m_pendingJumps.erase(it);
+  }
+  if (label->referenced) m_codeWriter->SetFilePosition(here);
+  return true;
+}
+
+bool EVesk_Compiler::processJump(ELadderElement* element, int row, int column) {
+  const std::string name = ControlText(element);
+  if (name.empty()) {
+    ProcessError(true, nullptr, TOLV_MISSING_LABELNAME, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    return true;
+  }
+  emitFlowByte(0x33, -1, 0);
+  const std::uint32_t field = StreamOffset(m_codeWriter);
+  std::uint32_t offset = 0;
+  auto found = m_labels.find(name);
+  if (found != m_labels.end()) {
+    offset = found->second->position - m_byteCount + 1;
+    found->second->referenced = 1;
+    checkJump(row, column, m_currentRung, field, found->second->position + 1);
+  } else {
+    m_pendingJumps.push_back(PendingJump{name, row, column, m_currentRung, field});
+  }
+  BYTE bytes[4];
+  PutLe32(bytes, offset);
+  WriteByteBuffer(bytes, 4, false);
+  return true;
+}
+
+bool EVesk_Compiler::checkJump(int row, int column, int rung, unsigned long jump,
+                               unsigned long label) {
+  auto report = [&]() {
+    ProcessError(true, nullptr, TOLV_CANT_JUMP_IN_OR_OUT_OF_FOR_LOOP, row, column, rung,
+                 VESK_BLOCK_LADDER, nullptr);
+    return true;
+  };
+  for (const ForLoopEntry& f : m_closedForLoops) {
+    const bool jumpInside = f.start < jump && jump < f.end;
+    const bool labelInside = f.start < label && label < f.end;
+    if (jumpInside != labelInside) return report();
+  }
+  for (const ForLoopEntry& f : m_openForLoops) {
+    if ((jump < f.start && f.start < label) || (label < f.start && f.start < jump)) return report();
+  }
+  return true;
+}
+
+bool EVesk_Compiler::processFORLOOP(ELadderElement*, int row, int column) {
+  ForLoopEntry loop;
+  loop.mcrName = m_openMcrs.empty() ? std::string() : m_openMcrs.back().name;
+  loop.row = row;
+  loop.column = column;
+  loop.rung = m_currentRung;
+  loop.mcrDepth = static_cast<int>(m_openMcrs.size());
+  loop.start = StreamOffset(m_codeWriter);
+  m_openForLoops.push_back(loop);
+  if (m_openForLoops.size() > kMaxOpenForLoops) {
+    ProcessError(true, nullptr, TOLV_MAX_FORLOOP_NESTING_EXCEEDED, row, column, -1,
+                 VESK_BLOCK_LADDER, nullptr);
+    return false;
+  }
+  return true;
+}
+
+bool EVesk_Compiler::processEXITFOR(ELadderElement* element, int row, int column) {
+  if (m_openForLoops.empty()) {
+    ProcessError(true, nullptr, TOLV_FORLOOP_OUT_OF_SEQUENCE, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    return true;
+  }
+  if (++m_openForLoops.back().exitCount > kMaxExitFor) {
+    ProcessError(true, nullptr, TOLV_TOO_MANY_EXIT_FOR, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    return true;
+  }
+  HInstructionDefinition* def = SornGetInstructionDef(element->GetInstructionIndex());
+  if (def && def->IsSupportedInLD()) {
+    emitFlowByte(0x3A, -1, 0);
+    const BYTE tail[4] = {static_cast<BYTE>(def->GetBinaryCode() & 0xFF),
+                          static_cast<BYTE>((def->GetBinaryCode() >> 8) & 0xFF), 0, 0};
+    WriteByteBuffer(tail, 4, false);
+  } else {
+    ProcessError(true, nullptr, TOLV_INST_NOT_SUPPORTED, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+  }
+  return true;
+}
+
+bool EVesk_Compiler::processENDFOR(ELadderElement* element, int row, int column) {
+  if (m_openForLoops.empty()) {
+    ProcessError(true, nullptr, TOLV_FORLOOP_OUT_OF_SEQUENCE, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    return true;
+  }
+  ForLoopEntry loop = m_openForLoops.back();
+  m_openForLoops.pop_back();
+  loop.end = StreamOffset(m_codeWriter);
+  m_closedForLoops.push_back(loop);
+  if (loop.mcrDepth != static_cast<int>(m_openMcrs.size()) ||
+      (!m_openMcrs.empty() && m_openMcrs.back().name != loop.mcrName))
+    ProcessError(true, nullptr, TOLV_ILLEGAL_FORLOOP_MCR_NESTING, row, column, -1,
+                 VESK_BLOCK_LADDER, nullptr);
+  HInstructionDefinition* def = SornGetInstructionDef(element->GetInstructionIndex());
+  if (def && def->IsSupportedInLD()) {
+    emitFlowByte(0x01, +1, 0);
+    emitFlowByte(0x3A, -1, 0);
+    const BYTE tail[4] = {static_cast<BYTE>(def->GetBinaryCode() & 0xFF),
+                          static_cast<BYTE>((def->GetBinaryCode() >> 8) & 0xFF), 0, 0};
+    WriteByteBuffer(tail, 4, false);
+    const std::uint32_t after = StreamOffset(m_codeWriter);
+    // A loop whose FOR box wrote no end-address operand has nothing to
+    // patch (its box was refused and reported).
+    if (loop.patch != 0) {
+      BYTE field[4];
+      PutLe32(field, after);
+      m_codeWriter->SetFilePosition(loop.patch);
+      m_codeWriter->WriteByteBuffer(field, 4);
+      m_codeWriter->SetFilePosition(after);
+    }
+  } else {
+    ProcessError(true, nullptr, TOLV_INST_NOT_SUPPORTED, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+  }
+  return true;
+}
+
+bool EVesk_Compiler::processCALL(ELadderElement* element, int& row, int& column, int& direction,
+                                 bool& handled) {
+  if (checkForBE(element, row, column, direction, handled)) return true;
+  direction = 1;
+  CString name(ControlText(element).c_str());
+  if (m_coordinator && m_coordinator->downloadable) {
+    CString message = logic_compiler::FormatModuleMessage(kMessageCallText, "CALL", "");
+    CString text;
+    SornFormatError(TOLV_12549_NOT_SUPPORTED_IN_DLB, 0, text, "s", message.GetString());
+    ProcessError(true, text, TOLV_12549_NOT_SUPPORTED_IN_DLB, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+  }
+  bool called = false;
+  bool result = processCALL(name, row, column, 0, called);
+  if (result && called) {
+    const BYTE one[2] = {0x01, 0x00};
+    WriteByteBuffer(one, 2, false);
+    unsigned long position = 0;
+    return processENO(m_matrix, row, column, direction, handled, position);
+  }
+  return result;
+}
+
+bool EVesk_Compiler::processCALL(CString& name, int row, int column, short parameterCount,
+                                 bool& called) {
+  if (name.IsEmpty()) {
+    ProcessError(true, nullptr, TOLV_BLOCK_NAME_MISSING, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    return true;
+  }
+  m_calledBlockIndex = -1;
+  int index = -1;
+  EBlockIndexer* indexer = m_coordinator ? m_coordinator->pBlockIndexer : nullptr;
+  if (!indexer || !indexer->GetIndexOfSubroutineBlock(name, index)) {
+    CString text;
+    SornFormatError(TOLV_BLOCK_NOT_FOUND, 0, text, "s", name.GetString());
+    ProcessError(true, text, TOLV_BLOCK_NOT_FOUND, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+    return true;
+  }
+  if (index < 1) {
+    ProcessError(true, nullptr, TOLV_CANT_CALL_MAIN, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+    return true;
+  }
+  m_calledBlockIndex = index;
+  short declared = 0;
+  const bool scheduled = m_matrixWalker && m_matrixWalker->IsBlockScheduled(index, declared);
+  if (scheduled)
+    ProcessError(false, nullptr, TOLV_WARN_CALL_INTERRUPT, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+  if (static_cast<std::uint16_t>(declared) != static_cast<std::uint16_t>(parameterCount))
+    ProcessError(true, nullptr, TOLV_WRONG_NUMBER_PARAMS, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+  emitFlowByte(0x3B, -1, 0);
+  const std::uint16_t word = m_coordinator ? m_coordinator->callWord : 0;
+  const BYTE tail[4] = {static_cast<BYTE>(word & 0xFF), static_cast<BYTE>(word >> 8),
+                        static_cast<BYTE>(index & 0xFF), static_cast<BYTE>((index >> 8) & 0xFF)};
+  WriteByteBuffer(tail, 4, false);
+  called = true;
+  return true;
+}
+
+int EVesk_Compiler::countConnections(ELadderElementConnectable* element, int direction,
+                                     int& sides) {
+  sides = 0;
+  return m_matrixWalker ? m_matrixWalker->CountConnections(element, direction, sides) : 0;
+}
+
+bool EVesk_Compiler::checkForBE(ELadderElement* element, int& row, int& column, int& direction,
+                                bool& handled) {
+  auto* c = element && element->IsKindOf(RUNTIME_CLASS(ELadderElementConnectable))
+                ? static_cast<ELadderElementConnectable*>(element)
+                : nullptr;
+  if (!c) return false;
+  int sides = 0;
+  int n = countConnections(c, direction, sides);
+  if (!(sides & 8) && direction != 1 && c->IsLeftConnected()) {
+    sides |= 8;
+    ++n;
+  }
+  if (n < 2) return false;
+  if (!m_branchStack.empty() && m_branchStack.back().row == row &&
+      m_branchStack.back().column == column) {
+    if (direction == 1 && (c->IsRightConnected() || c->IsTopConnected())) return false;
+    m_markProcessed = false;
+    return processBranchEnd(element, row, column, direction, handled);
+  }
+  if (!m_shortCircuitStack.empty() && m_shortCircuitStack.back().row == row &&
+      m_shortCircuitStack.back().column == column) {
+    m_markProcessed = false;
+    handled = true;
+    return processShunt(element, row, column, direction);
+  }
+  if (direction == 4 && c->IsLeftConnected()) {
+    m_markProcessed = false;
+    handled = true;
+    return processShunt(element, row, column, direction);
+  }
+  return false;
+}

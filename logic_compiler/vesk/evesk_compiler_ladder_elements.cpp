@@ -1,0 +1,373 @@
+// logic_compiler (library): EVesk_Compiler, contacts and coils of ladder
+// rungs: their instruction bytes or call frames, their operands, the
+// transition reference of IEC transitions, and the host's coil records; a
+// contact standing on a junction hands it to the path code.
+#include <memory>
+#include <string>
+
+#include "data/builddata.h"
+#include "data/gmatrix.h"
+#include "data/ladder.h"
+#include "lumo/gfile.h"
+#include "matrix/ebin_compilematrixwalker.h"
+#include "sorn/instructionset.h"
+#include "sorn/sorn_vesk.h"
+#include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
+
+namespace {
+
+// The data type of a box input that a contact's right side does not feed.
+constexpr int kDataTypeNoFlow = 27;
+// Symbolic areas whose coils go to the symbolic output-reference map.
+constexpr std::uint32_t kAreaSymbolicNamed = 4096;
+constexpr std::uint32_t kAreaSymbolic = 0x40000000u;
+
+// The transition an IEC transition contact or coil stands for.
+GUID* TransitionOf(ELadderElement* element) {
+  auto* declared = dynamic_cast<ELadderElementDeclared*>(element);
+  return declared ? declared->GetTransitionID() : nullptr;
+}
+
+std::uint32_t StreamPosition(GFileReaderWriter* writer) {
+  DWORD position = 0;
+  if (writer) writer->GetFilePosition(position);
+  return position;
+}
+
+}  // namespace
+
+bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& column,
+                                    int& direction) {
+  auto* c = static_cast<ELadderElementConnectable*>(element);
+  int sides = 0;
+  int n = countConnections(c, direction, sides);
+  if (!(sides & 8) && direction != 1 && c->IsLeftConnected()) {
+    sides |= 8;
+    ++n;
+  }
+  if (direction == 1 && (sides & 1)) {
+    if (auto* segment = dynamic_cast<ELadderParamFunctionSegment*>(CellAt(row, column + 1))) {
+      const HOperandDetails* details = segment->GetInputOperandDetails();
+      if (details && static_cast<int>(details->GetDataType()) == kDataTypeNoFlow) {
+        sides &= ~1;
+        --n;
+      }
+    }
+  }
+  bool branchEndAfter = false;
+  if (n >= 2) {
+    if (!m_branchStack.empty() && m_branchStack.back().row == row &&
+        m_branchStack.back().column == column) {
+      if (direction != 1 || !(c->IsRightConnected() || c->IsTopConnected())) {
+        bool handled = false;
+        if (processBranchEnd(element, row, column, direction, handled) && !handled)
+          moveOneCell(row, column, direction);
+        m_markProcessed = false;
+        return true;
+      }
+      branchEndAfter = true;
+    } else if (direction == 4 && c->IsLeftConnected()) {
+      m_markProcessed = false;
+      return processShunt(element, row, column, direction);
+    }
+  }
+
+  const MoxInstrId id = element->GetInstructionIndex();
+  bool result = true;
+  bool frame = false;
+  std::uint32_t lengthAt = 0;
+  HInstructionDefinition* def = nullptr;
+  switch (id) {
+    case 1:
+    case 338:
+    case 340:
+    case 341:
+      emitFlowByte(0x1C, 0, 0);
+      break;
+    case 2:
+    case 339:
+      emitFlowByte(0x1E, 0, 0);
+      break;
+    case 56:
+      emitFlowByte(0x07, +1, 0);
+      if (!depthTest(row, column)) return false;
+      emitFlowByte(0x22, -1, 0);
+      m_contContactSeen = true;
+      break;
+    case 354:
+    case 355:
+    case 600:
+    case 601:
+      def = SornGetInstructionDef(id);
+      if (!def || !def->IsSupportedInLD()) {
+        ProcessError(true, nullptr, TOLV_INST_NOT_SUPPORTED, row, column, -1, VESK_BLOCK_LADDER,
+                     nullptr);
+        break;
+      }
+      emitFlowByte(id >= 600 ? 0x3D : 0x3A, 0, 0);
+      {
+        const std::uint16_t code = static_cast<std::uint16_t>(def->GetBinaryCode() & 0xFFFF);
+        const BYTE bytes[2] = {static_cast<BYTE>(code & 0xFF), static_cast<BYTE>(code >> 8)};
+        WriteByteBuffer(bytes, 2, false);
+        lengthAt = StreamPosition(m_codeWriter);
+        const BYTE zero[2] = {0, 0};
+        m_flowDepth = static_cast<std::uint16_t>(m_flowDepth - 1);
+        WriteByteBuffer(zero, 2, false);
+        if (id >= 600) emitFlowByte(0x06, 0, 0);
+        frame = true;
+      }
+      break;
+    default:
+      result = false;
+      break;
+  }
+  if (!result) return false;
+
+  MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
+  int offset = -1;
+  if (auto* declared = dynamic_cast<ELadderElementDeclared*>(element)) {
+    result = processOperand(declared, frame, row, column, &area, &offset);
+    if (result)
+      result = performSpecialOperandChecks(element, element, id, true, 0, row, column, area, offset,
+                                           nullptr);
+  }
+  if (frame) {
+    if (id >= 600) {
+      const bool a = processTransitional(TransitionOf(element), row, column);
+      const bool b = performSpecialInstructionChecks(def, row, column);
+      result = result || a || b;
+    }
+    emitFlowByte(0x07, +1, 0);
+    if (!depthTest(row, column + 1)) return true;
+    const std::uint32_t end = StreamPosition(m_codeWriter);
+    const std::uint16_t length = static_cast<std::uint16_t>(end - lengthAt - 2);
+    const BYTE bytes[2] = {static_cast<BYTE>(length & 0xFF), static_cast<BYTE>(length >> 8)};
+    m_codeWriter->SetFilePosition(lengthAt);
+    m_codeWriter->WriteByteBuffer(bytes, 2);
+    m_codeWriter->SetFilePosition(end);
+  }
+
+  if (n == 0) {
+    ProcessError(true, nullptr, TOLV_UNEXPECTED_END_OF_RUNG, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    ++column;
+    return result;
+  }
+  if (n == 1) {
+    direction = sides;
+    moveOneCell(row, column, direction);
+    return result;
+  }
+  if (branchEndAfter) {
+    bool handled = false;
+    result = processBranchEnd(element, row, column, direction, handled) || result;
+    if (!result) return false;
+    if (!handled) moveOneCell(row, column, direction);
+    return result;
+  }
+  return processShunt(element, row, column, direction) || result;
+}
+
+bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {
+  const MoxInstrId id = element->GetInstructionIndex();
+  bool frame = false;
+  std::uint32_t lengthAt = 0;
+  HInstructionDefinition* def = nullptr;
+  switch (id) {
+    case 13:
+      emitFlowByte(0x0D, -1, 0);
+      break;
+    case 14:
+      emitFlowByte(0x11, -1, 0);
+      break;
+    case 17:
+      emitFlowByte(0x13, -1, 0);
+      break;
+    case 18:
+      emitFlowByte(0x14, -1, 0);
+      break;
+    case 57:
+      if (m_contCoilRow != -1 && m_contCoilRung == m_currentRung)
+        ProcessError(true, nullptr, TOLV_MULTI_CONT_ON_RUNG, m_contCoilRow, m_contCoilColumn,
+                     m_contCoilRung, VESK_BLOCK_LADDER, nullptr);
+      m_contCoilRow = row;
+      m_contCoilColumn = column;
+      m_contCoilRung = m_currentRung;
+      m_contContactSeen = false;
+      emitFlowByte(0x12, -1, 0);
+      break;
+    case 30:
+    case 31:
+    case 602:
+    case 603:
+      def = SornGetInstructionDef(id);
+      if (!def || !def->IsSupportedInLD()) {
+        ProcessError(true, nullptr, TOLV_INST_NOT_SUPPORTED, row, column, -1, VESK_BLOCK_LADDER,
+                     nullptr);
+        break;
+      }
+      {
+        emitFlowByte(0x3D, -1, 0);
+        const std::uint16_t code = static_cast<std::uint16_t>(def->GetBinaryCode() & 0xFFFF);
+        const BYTE bytes[2] = {static_cast<BYTE>(code & 0xFF), static_cast<BYTE>(code >> 8)};
+        WriteByteBuffer(bytes, 2, false);
+        lengthAt = StreamPosition(m_codeWriter);
+        const BYTE tail[3] = {0, 0, 0x06};
+        WriteByteBuffer(tail, 3, false);
+        frame = true;
+      }
+      break;
+    default:
+      return false;
+  }
+
+  bool result = true;
+  MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
+  int offset = -1;
+  if (auto* declared = dynamic_cast<ELadderElementDeclared*>(element)) {
+    result = processOperand(declared, frame, row, column, &area, &offset);
+    const int coilUseLevel = SornGetSettings()->GetMultipleCoilUseCheckingLevel();
+    if (result && coilUseLevel != 0) {
+      updateCoilConflictMap(declared, row, column, id == 17 ? 17 : id == 18 ? 18 : 3);
+      result = updateCoilMap(element, row, column, id, area, offset, 1);
+    }
+  }
+  if (result) {
+    if (area == MOX_I && m_coilInputCheckLevel > 0) {
+      if (m_coilInputCheckLevel > 1)
+        ProcessError(true, nullptr, TOLV_INVALID_REFERENCE, row, column, -1, VESK_BLOCK_LADDER,
+                     nullptr);
+      else
+        ProcessError(false, nullptr, TOLV_12573_WRN_INVALID_MEM_AREA, row, column, -1,
+                     VESK_BLOCK_LADDER, nullptr);
+    }
+    result = performSpecialOperandChecks(element, element, id, false, 0, row, column, area, offset,
+                                         nullptr);
+  }
+  if (frame) {
+    if (id >= 602) {
+      const bool a = processTransitional(TransitionOf(element), row, column);
+      const bool b = performSpecialInstructionChecks(def, row, column);
+      result = result || a || b;
+    }
+    const std::uint32_t end = StreamPosition(m_codeWriter);
+    const std::uint16_t length = static_cast<std::uint16_t>(end - lengthAt - 2);
+    const BYTE bytes[2] = {static_cast<BYTE>(length & 0xFF), static_cast<BYTE>(length >> 8)};
+    m_codeWriter->SetFilePosition(lengthAt);
+    m_codeWriter->WriteByteBuffer(bytes, 2);
+    m_codeWriter->SetFilePosition(end);
+  }
+  return result;
+}
+
+bool EVesk_Compiler::processTransitional(GUID* transition, int row, int column) {
+  std::uint32_t id = 0;
+  const std::string text = transition ? GuidToString(*transition) : std::string();
+  const bool downloadable = m_coordinator && m_coordinator->downloadable;
+  logic_compiler::vesk::Bstr guid(text.c_str());
+  if (!transition || !m_symbolics ||
+      FAILED(m_symbolics->GetTransitionSymbolId(guid.get(), downloadable, &id))) {
+    ProcessError(true, nullptr, TOLV_VESK_INTERNAL_ERROR, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    return false;
+  }
+  // Direct bit-typed reference (0x08) in segment 31: the symbol id, linked
+  // through the fix-up file.
+  BYTE reference[7] = {0x08, 0x1F, 0, 0, 0, 0, 0x00};
+  for (int i = 0; i < 4; ++i) reference[2 + i] = static_cast<BYTE>(id >> (8 * i));
+  WriteByteBuffer(reference, 7, false);
+  const std::uint32_t position = m_byteCount - 4 + m_stagingUsed;
+  if (!m_discardOutput) m_fixups.AddFixup(id, position, 1, 0xFF);
+  EBuildData* build = m_coordinator ? m_coordinator->pBuildData : nullptr;
+  if (!downloadable && build) build->AddIECtransitionToList(text.c_str());
+  return true;
+}
+
+bool EVesk_Compiler::updateCoilMap(ELadderElement* element, int, int, int id,
+                                   MoxMemoryRangeEnum area, int offset, int count) {
+  EBuildData* build = m_coordinator ? m_coordinator->pBuildData : nullptr;
+  if (!build) return true;  // the host keeps no maps
+  const auto bits = static_cast<std::uint32_t>(area);
+  const bool symbolic = (bits & (kAreaSymbolicNamed | kAreaSymbolic)) != 0;
+  EOutputReferenceMap* map = area == MOX_M   ? &build->GetMOutputReferenceMap()
+                             : area == MOX_Q ? &build->GetQOutputReferenceMap()
+                             : symbolic      ? &build->GetSymbolicOutputReferenceMap()
+                                             : nullptr;
+  if (!map) return true;
+  std::unique_ptr<ECoilUsageData>& usage = (*map)[offset];
+  if (!usage) usage = std::make_unique<ECoilUsageData>();
+  if (id == 17)
+    usage->UseSetCoil();
+  else if (id == 18)
+    usage->UseResetCoil();
+  else
+    usage->UseOutput(count);
+  if (symbolic && !build->GetSYMCoilNameMap().count(offset)) {
+    auto* declared = dynamic_cast<ELadderElementDeclared*>(element);
+    const HVariableEntry* entry = declared ? VariableEntryOf(declared->GetDeclIndex()) : nullptr;
+    if (entry) build->GetSYMCoilNameMap()[offset] = entry->m_name;
+  }
+  return true;
+}
+
+void EVesk_Compiler::updateCoilConflictMap(ELadderElementDeclared* element, int row, int column,
+                                           int coilKind) {
+  EBuildData* build = m_coordinator ? m_coordinator->pBuildData : nullptr;
+  if (!element || !build) return;
+  const HVARINDEX index = element->GetDeclIndex();
+  if (SornVarIndexIsPSBRef(index) || SornVarIndexIsExtended(index)) return;
+  const HVariableEntry* entry = VariableEntryOf(index);
+  if (!entry) return;
+  const int modifier = element->GetModifier().bitNumber;
+  std::string variable = entry->m_name.GetString();
+  if (SornVarIndexIsModifier(index) && modifier >= 0)
+    variable += ".X[" + std::to_string(modifier) + "]";
+  int offset = -1, bit = 0;
+  bool bitReferenced = false;
+  std::string display;
+  if (HVariableEntry::AreaLetters(entry->m_area)) {
+    // The reference address: a modifier makes it a bit of the word.
+    const int refBit = SornVarIndexIsModifier(index) && modifier >= 0 ? modifier : entry->m_bit;
+    display = HVariableEntry::AddressText(entry->m_area, entry->m_offset, refBit).GetString();
+    offset = static_cast<int>(entry->m_offset);
+    if (refBit >= 0) {
+      const std::size_t dot = display.rfind('.');
+      if (dot != std::string::npos) display.erase(dot);
+      bit = refBit;
+      bitReferenced = true;
+    }
+  } else {
+    display = entry->m_name.GetString();
+  }
+  _OperandProxy value{};
+  _OperandProxy* proxy = &value;
+  if (!m_matrixWalker || !m_matrixWalker->GetOperandProxyForOperand(element, proxy)) return;
+  if (proxy->area == 0 && m_symbolics) m_symbolics->FillOperandProxy(entry, proxy);
+  if (offset == -1) offset = static_cast<int>(proxy->Reference());
+  const auto area = static_cast<std::uint32_t>(proxy->area);
+  const bool symbolic = (area & 0xC0003000u) != 0;
+  if (symbolic) {
+    // A subscript without a digit 1 to 9 ([0], [i]) names the whole array.
+    const std::size_t open = display.find('[');
+    const std::size_t close = open == std::string::npos ? open : display.find(']', open);
+    if (close != std::string::npos &&
+        display.substr(open + 1, close - open - 1).find_first_of("123456789") == std::string::npos)
+      display.erase(open, close - open + 1);
+    std::uint32_t id = 0;
+    if (m_symbolics) {
+      logic_compiler::vesk::Bstr owner(entry->m_ownerText.GetString());
+      logic_compiler::vesk::Bstr name(display.c_str());
+      if (SUCCEEDED(m_symbolics->GetSymbolValue(owner.get(), name.get(), &id)))
+        offset = static_cast<int>(id);
+    }
+  }
+  if (area != 0) {
+    if (symbolic)
+      bit = modifier;
+    else if (!isBitMemory(proxy->area) && !bitReferenced)
+      bit = modifier % 16;
+  }
+  build->AddToConflictMap(area, offset, display.c_str(), bit, CPoint{column, row}, variable.c_str(),
+                          coilKind);
+}

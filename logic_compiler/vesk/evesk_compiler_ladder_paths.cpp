@@ -1,0 +1,361 @@
+// logic_compiler (library): EVesk_Compiler, power-flow paths of ladder
+// rungs: junctions handed over by the rung walk, the pending-path, branch
+// and short-circuit stacks, forks (0x2C), arrivals at joins (0x2F), closed
+// joins (0x31), and the elements no path reached.
+#include "data/gmatrix.h"
+#include "data/ladder.h"
+#include "matrix/ebin_compilematrixwalker.h"
+#include "vesk/evesk_compiler.h"
+
+using logic_compiler::kBranchBranch;
+using logic_compiler::kBranchNone;
+using logic_compiler::kBranchShort;
+
+namespace {
+
+bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
+bool At(const BranchPoint& b, int row, int column) { return b.row == row && b.column == column; }
+
+}  // namespace
+
+bool EVesk_Compiler::processShunt(ELadderElement* element, int& row, int& column, int& direction) {
+  bool handled = false;
+  if (!m_branchStack.empty() && At(m_branchStack.back(), row, column)) {
+    if (processBranchEnd(element, row, column, direction, handled) && !handled)
+      moveOneCell(row, column, direction);
+    return true;
+  }
+  int closeRow = -1, closeColumn = -1, sides = 0;
+  std::vector<WalkerPoint> found;
+  const int incoming = direction;
+  const int type =
+      m_matrixWalker->GetBranchType(row, column, direction, closeRow, closeColumn, sides, found);
+  std::vector<VeskCell> pending;
+  for (const WalkerPoint& p : found) pending.push_back(VeskCell{p.x, p.y});
+  bool result = false;
+  switch (type) {
+    case kBranchNone:
+      if (sides == 4 && direction == 2 && !pending.empty() && pending.front() == VeskCell{column, row})
+        sides = 1;
+      result = processBranchStart(element, row, column, direction, incoming, closeRow, closeColumn,
+                                  sides, false);
+      break;
+    case kBranchBranch:
+      if (direction == 2 && pending.size() > 1 && !m_shortCircuitStack.empty() &&
+          pending.front() == VeskCell{column, row} && At(m_shortCircuitStack.back(), row, column)) {
+        closeRow = pending.back().y;
+        closeColumn = pending.back().x;
+        pending.pop_back();
+        result = processShortCircuit(element, row, column, direction, handled, closeRow,
+                                     closeColumn, incoming, pending, false);
+      } else {
+        result = processBranch(element, row, column, direction, handled, incoming, false);
+      }
+      break;
+    case kBranchShort:
+      result = processShortCircuit(element, row, column, direction, handled, closeRow, closeColumn,
+                                   incoming, pending, false);
+      break;
+    default:
+      ProcessError(true, nullptr, (direction & (1 | 8)) ? TOLV_DANGLING_HORIZONTAL : TOLV_DANGLING_VERTICAL,
+                   row, column, -1, VESK_BLOCK_LADDER, nullptr);
+      result = true;
+      break;
+  }
+  if (result && !handled) moveOneCell(row, column, direction);
+  return true;
+}
+
+void EVesk_Compiler::getNextPath(int& row, int& column, int& direction) {
+  if (m_pathStack.empty()) return;
+  BranchPoint top = m_pathStack.back();
+  m_pathStack.pop_back();
+  row = top.row;
+  column = top.column;
+  direction = top.direction;
+  if (!m_producedDataFlows.empty() && m_producedDataFlows.back().row == row &&
+      m_producedDataFlows.back().column == column)
+    m_dataFlowOnPath = true;
+  ELadderElementConnectable* cell = ConnectableAt(row, column);
+  if (direction == 0 && cell)
+    direction = cell->IsRightConnected() ? 1 : cell->IsTopConnected() ? 2 : direction;
+  if (cell && cell->GetKind() == LADDER_FUNCTION_SEGMENT) {
+    auto* segment = static_cast<ELadderFunctionSegment*>(static_cast<ELadderElement*>(cell));
+    int sides = 0;
+    int n = countConnections(cell, 1, sides);
+    if (n > 1) {
+      ELadderElement* right = CellAt(row, column + 1);
+      bool rightCounts = (sides & 1) != 0;
+      if (direction == 2 && rightCounts && (!right || InRange(right->GetKind(), 100, 110)))
+        rightCounts = false;
+      const bool hasOperand = segment->GetInputOperandDetails() || segment->GetOutputOperandDetails();
+      if (((direction == 1 && (sides & 4)) || (direction == 2 && (rightCounts || (sides & 4)))) &&
+          hasOperand) {
+        processShunt(cell, row, column, direction);
+        return;
+      }
+    } else if (n == 1 && direction == 4 && !m_pathStack.empty()) {
+      for (int r = row + 1; direction == 4 && r < m_matrixWalker->m_nRows; ++r) {
+        auto* below = dynamic_cast<ELadderFunctionSegment*>(CellAt(r, column));
+        if (!below || below->IsLeftConnected()) break;
+        const HOperandDetails* details = below->GetInputOperandDetails();
+        if (details && details->GetIdentifier()[0] && !m_pathStack.empty() &&
+            At(m_pathStack.back(), r, column)) {
+          emitFlowByte(0x24, -1, 0);
+          BranchPoint next = m_pathStack.back();
+          m_pathStack.pop_back();
+          row = next.row;
+          column = next.column;
+          direction = next.direction;
+          if (direction == 2) direction = below->IsRightConnected() ? 1 : below->IsBottomConnected() ? 4 : 2;
+        }
+        if (!below->IsBottomConnected()) break;
+      }
+    }
+  }
+  moveOneCell(row, column, direction);
+}
+
+void EVesk_Compiler::emitBranchStart(int row, int column, int direction) {
+  m_pathStack.push_back(BranchPoint{row, column, direction, {}});
+  if (m_dataFlowOnPath && !m_producedDataFlows.empty()) {
+    // The value on this path is carried on both: the copy below names the
+    // fork's cell.
+    VESK_DF_RECORD copy = m_producedDataFlows.back();
+    copy.row = row;
+    copy.column = column;
+    m_producedDataFlows.insert(m_producedDataFlows.end() - 1, copy);
+    return;
+  }
+  emitFlowByte(0x2C, +1, 0);
+}
+
+bool EVesk_Compiler::processBranch(ELadderElement* element, int& row, int& column, int& direction,
+                                   bool& handled, int incoming, bool fromShortCircuit) {
+  if (!fromShortCircuit && !m_pathStack.empty() && At(m_pathStack.back(), row, column) &&
+      m_shortCircuitStack.empty()) {
+    ProcessError(true, nullptr, TOLV_INVALID_CIRCULAR_EXPRESSION, row, column, -1,
+                 VESK_BLOCK_LADDER, nullptr);
+    m_abortRung = true;
+    return false;
+  }
+  if (incoming == 8 || m_dataFlowOnPath) {
+    ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    m_abortRung = true;
+    return false;
+  }
+  ELadderElementConnectable* self = ConnectableAt(row, column);
+  (void)element;
+  if (direction == 1 && !m_branchStack.empty() && self && !self->IsRightEnabled() &&
+      self->IsTopEnabled())
+    direction = 2;
+  if (!m_inShortCircuit && !m_branchStack.empty() && needBEbeforeB(row, column)) {
+    int r = row, c = column, d = direction;
+    std::vector<VeskCell> none;
+    emitBranchEnd(r, c, d, none);
+  }
+  if (direction == 2) {
+    bool wait;
+    auto bottomTest = [&]() {
+      if (self && self->IsBottomEnabled() && leadsOnBelow(row, column)) {
+        direction = 4;
+        return false;
+      }
+      return true;
+    };
+    if (!m_pathStack.empty()) {
+      wait = m_pathStack.back().row == row ? true : bottomTest();
+    } else if (column == 1) {
+      wait = true;
+    } else {
+      int c = column - 1;
+      ELadderElementConnectable* stop = nullptr;
+      bool passedAll = true;
+      for (; c >= 1; --c) {
+        ELadderElementConnectable* cell = ConnectableAt(row, c);
+        const int kind = cell ? cell->GetKind() : 0;
+        if (cell && (cell->IsLeftEnabled() || InRange(kind, 1, 12) || kind == LADDER_CALL)) continue;
+        stop = cell;
+        passedAll = false;
+        break;
+      }
+      if (passedAll || (stop && stop->IsBottomEnabled()))
+        wait = true;
+      else
+        wait = bottomTest();
+    }
+    if (!wait) return true;
+  }
+  emitFlowByte(0x2F, -1, +1);
+  if (!depthTest(row, column)) return false;
+  BranchPoint record{row, column, direction, {}};
+  if (!m_pathStack.empty()) {
+    m_branchStack.push_back(record);
+    getNextPath(row, column, direction);
+    handled = true;
+    return true;
+  }
+  int r = row, c = column;
+  if (m_matrixWalker->FindLeftRailConnection(r, c)) {
+    row = r;
+    column = c;
+    emitFlowByte(0x01, +1, 0);
+    if (!depthTest(row, column)) return false;
+    direction = 1;
+    handled = true;
+    m_branchStack.push_back(record);
+    return true;
+  }
+  ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, record.row, record.column, -1,
+               VESK_BLOCK_LADDER, nullptr);
+  return true;
+}
+
+bool EVesk_Compiler::leadsOnBelow(int row, int column) {
+  // Down the wires of the column: a cell that goes on to the right takes
+  // the power on; cells that only join from their left bring power in.
+  for (int r = row + 1;; ++r) {
+    ELadderElementConnectable* cell = ConnectableAt(r, column);
+    if (!cell || !cell->IsTopConnected()) return false;
+    if (cell->IsRightConnected()) return true;
+    if (!cell->IsBottomConnected()) return false;
+  }
+}
+
+bool EVesk_Compiler::needBEbeforeB(int row, int column) {
+  ELadderElementConnectable* first = ConnectableAt(row, column);
+  if (!first || !first->IsTopEnabled()) return false;
+  auto sidesFromBelow = [this](ELadderElementConnectable* cell, int& sides) {
+    int n = countConnections(cell, 2, sides);
+    const int kind = cell->GetKind();
+    if ((InRange(kind, 1, 12) || kind == LADDER_CALL || kind == LADDER_FUNCTION_HEAD) &&
+        cell->IsLeftConnected() && !(sides & 8)) {
+      sides |= 8;
+      ++n;
+    }
+    return n;
+  };
+  int r = row - 1;
+  int sides = 0;
+  for (;; --r) {
+    if (r < 0) return false;
+    ELadderElementConnectable* cell = ConnectableAt(r, column);
+    if (!cell) return false;
+    sidesFromBelow(cell, sides);
+    if (sides != 2) break;
+  }
+  const BranchPoint& top = m_branchStack.back();
+  if (!At(top, r, column)) return false;
+  auto walkUp = [&]() {
+    // Over cells whose only connection (from below) is their top side.
+    int rr = r;
+    while (sides == 2 && rr > 0) {
+      --rr;
+      ELadderElementConnectable* cell = ConnectableAt(rr, column);
+      if (!cell) break;
+      int s = 0;
+      countConnections(cell, 2, s);
+      sides = s;
+    }
+  };
+  if (m_branchStack.size() == 1) {
+    if (top.direction == 1) return !(sides & 1);
+    if (top.direction == 2) {
+      if (sides & 2) walkUp();
+      return !(sides & 1);
+    }
+    return false;
+  }
+  if (top.direction == 1) return false;
+  const BranchPoint& below = m_branchStack[m_branchStack.size() - 2];
+  bool answer = below.column != column;
+  if (answer && top.direction == 2) {
+    if (sides & 2) walkUp();
+    if (sides & 1) answer = false;
+  }
+  return answer;
+}
+
+void EVesk_Compiler::emitBranchEnd(int& row, int& column, int& direction,
+                                   std::vector<VeskCell>& points) {
+  if (m_branchStack.empty()) return;
+  const int arrivingRow = row, arrivingColumn = column;
+  BranchPoint top = m_branchStack.back();
+  m_branchStack.pop_back();
+  row = top.row;
+  column = top.column;
+  direction = top.direction;
+  emitFlowByte(0x31, 0, -1);
+  if (m_shortCircuitStack.empty() || !At(m_shortCircuitStack.back(), arrivingRow, arrivingColumn))
+    return;
+  const VeskCell arriving{arrivingColumn, arrivingRow};
+  bool arrivingAppended = false;
+  bool arrivingTop = false;
+  {
+    BranchPoint entry = m_shortCircuitStack.back();
+    for (auto it = entry.points.rbegin(); it != entry.points.rend(); ++it) points.push_back(*it);
+    if (entry.points.empty() && (points.empty() || !(points.back() == arriving))) {
+      ELadderElementConnectable* cell = ConnectableAt(arrivingRow, arrivingColumn);
+      if (cell && cell->IsRightEnabled()) {
+        points.push_back(arriving);
+        arrivingAppended = true;
+        arrivingTop = cell->IsTopConnected();
+      }
+    }
+    m_shortCircuitStack.pop_back();
+  }
+  if (m_shortCircuitStack.empty() || m_shortCircuitStack.back().column != column) return;
+  const BranchPoint e = m_shortCircuitStack.back();
+  const VeskCell join{column, row};
+  if (At(e, row, column)) {
+    const bool already = (!e.points.empty() && e.points.back() == join) ||
+                         (!points.empty() && points.back() == join);
+    ELadderElementConnectable* cell = ConnectableAt(row, column);
+    if (!already && cell && cell->IsRightEnabled()) points.push_back(join);
+    emitBranchEnd(row, column, direction, points);
+    if (!m_shortCircuitStack.empty() && At(m_shortCircuitStack.back(), arrivingRow, arrivingColumn) &&
+        !(!m_branchStack.empty() && At(m_branchStack.back(), arrivingRow, arrivingColumn))) {
+      const BranchPoint again = m_shortCircuitStack.back();
+      for (auto it = again.points.rbegin(); it != again.points.rend(); ++it) points.push_back(*it);
+      m_shortCircuitStack.pop_back();
+    }
+  } else if (e.row < row && e.direction == 2 && arrivingAppended && arrivingTop) {
+    int r = row - 1;
+    for (; r > e.row; --r) {
+      ELadderElementConnectable* cell = ConnectableAt(r, column);
+      if (!cell || !cell->IsTopConnected()) break;
+    }
+    if (r == e.row) {
+      const VeskCell there{column, r};
+      ELadderElementConnectable* cell = ConnectableAt(r, column);
+      if (!(!points.empty() && points.back() == there) && cell && cell->IsRightEnabled())
+        points.push_back(there);
+      emitBranchEnd(row, column, direction, points);
+    }
+  }
+}
+
+bool EVesk_Compiler::reportDisconnectedElements(int columns) {
+  bool any = false;
+  const int first = m_matrixWalker->GetBeginningRowForRung(m_currentRung);
+  const int last = m_matrixWalker->GetEndingRowForRung(m_currentRung);
+  for (int r = first; r >= 0 && r <= last; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      ELadderElement* e = CellAt(r, c);
+      if (!e || e->GetKind() == 0) continue;
+      bool report = !e->IsTouched();
+      if (!report && e->IsKindOf(RUNTIME_CLASS(ELadderElementConnectable))) {
+        auto* k = static_cast<ELadderElementConnectable*>(e);
+        report = k->IsTopConnected() != k->IsTopEnabled();
+      }
+      if (!report) continue;
+      ProcessError(true, nullptr,
+                   InRange(e->GetKind(), 100, 110) ? TOLV_DISCONNECTED_OPERAND
+                                                   : TOLV_DISCONNECTED_INSTRUCTION,
+                   r, c, -1, VESK_BLOCK_LADDER, nullptr);
+      any = true;
+    }
+  }
+  return any;
+}
