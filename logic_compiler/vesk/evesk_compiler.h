@@ -814,6 +814,13 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
 // Non-zero for the function-block instructions 638..691, 731 and 732.
 EBIN_EXPORT int IsFunctionBlockInstruction(int instructionId);
 
+// The function-block instructions whose instance comes before their
+// inputs (the ids of IsFunctionBlockInstruction), and the input of one
+// that is compiled first (-1: none); the ladder boxes and the IL calls
+// share both (evesk_compiler_functions.cpp).
+bool isLeadingInputFunction(MoxInstrId id);
+void getLeadingInputIndex(MoxInstrId id, int& index);
+
 // Creates the folder and every missing parent; a trailing separator is
 // ignored; paths shorter than 3 characters and existing folders are left
 // alone. Throws CFileException (badPath, -1, the path) when a folder cannot
