@@ -22,7 +22,6 @@ constexpr int kDataTypeFlow = 25;
 constexpr int kLineNoHead = 310;
 constexpr MoxInstrId kParamCallId = 598;
 
-
 std::uint32_t Position(GFileReaderWriter* writer) {
   DWORD p = 0;
   if (writer) writer->GetFilePosition(p);
