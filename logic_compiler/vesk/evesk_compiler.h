@@ -684,6 +684,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                                    MoxInstrId id, bool isInput, int index, int row, int column,
                                    MoxMemoryRangeEnum area, int offset,
                                    const HOperandDetails* details);
+  // The access rules for a member of a function-block instance named by a
+  // symbolic operand (part of performSpecialOperandChecks).
+  void checkInstanceMemberAccess(ELadderElementDeclared* operand, MoxInstrId id, bool isInput,
+                                 int row, int column, const HOperandDetails* details);
   // Data types of box operands.
   int GetDataTypeForElement(ELadderElement* element, CString& typeName, VESK_PARAM_TYPE& type,
                             bool* isFunctionBlock, int row, int column, bool fromSegment);

@@ -367,5 +367,129 @@ TEST_F(VeskGenericCopy, AParameterStructureMemberIsTypedByItsStructure) {
   EXPECT_EQ(Compiler().GetDataTypeForExtendedElement(&plain, type, name, nullptr), 0);
 }
 
+// The access rules for a member of a function-block instance named by a
+// symbolic operand (instance.member), checked with every box operand.
+class VeskMemberAccess : public VeskGenericCopy {
+ public:
+  void SetUp() override {
+    VeskGenericCopy::SetUp();
+    Draw("* C:%I1 B:ADD Q:%Q1\n| I:Speed S O:Level\n");
+    owner_ = Instance("Blk.Inst", "Motor");
+    outer_ = Instance("Blk.Line", "Line");
+  }
+  void TearDown() override {
+    sorn::ClearPrivateMembers();
+    VeskGenericCopy::TearDown();
+  }
+  // A symbol of the host whose instance proxy is of type (borrowed).
+  tolv::FBInstanceProxy* Instance(const std::string& symbol, const std::string& type) {
+    auto* proxy = tolv::FBInstanceProxy::Create(false, false);
+    proxy->typeName = type;
+    auto* declaration = tolv::Declaration::Create();
+    declaration->SetInstanceProxy(proxy);
+    doc_->AddDeclaration(type, declaration);
+    declaration->Release();
+    proxy->Release();
+    auto* s = tolv::OperandSymbol::Create(symbol);
+    host_->AddSymbol(s);
+    s->Release();
+    doc_->symbolTypes[symbol] = type;
+    return proxy;
+  }
+  // Checks the operand of (1, 1) named name as an input or output of box id.
+  std::vector<long> Check(const std::string& name, bool isInput, MoxInstrId id = 750,
+                          const HOperandDetails* details = nullptr,
+                          MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0x80000000u)) {
+    host_->errors.clear();
+    HVariableEntry* entry = EntryOf(1, 1);
+    entry->m_name = name.c_str();
+    entry->m_localScope = "Blk";
+    EXPECT_TRUE(Compiler().performSpecialOperandChecks(At(1, 1), At(0, 2), id, isInput, 0, 1, 1,
+                                                       area, 1, details));
+    return ErrorCodes();
+  }
+  tolv::FBInstanceProxy* owner_ = nullptr;
+  tolv::FBInstanceProxy* outer_ = nullptr;
+};
+
+using Codes = std::vector<long>;
+
+TEST_F(VeskMemberAccess, APrivateMemberIsReadOnlyWhereTheHostOpensIt) {
+  sorn::SetPrivateMember("Motor", "Speed", true);
+  EXPECT_EQ(Check("Inst.Speed", true), Codes{TOLV_UDFB_NO_PRIVATE_INSTANCE_ACCESS});
+  EXPECT_EQ(Check("Inst.Speed[2]~1", true), Codes{TOLV_UDFB_NO_PRIVATE_INSTANCE_ACCESS})
+      << "the member is named without its subscript and suffix";
+  owner_->members[{0, 0}].privateAccess = true;
+  EXPECT_EQ(Check("Inst.Speed", true), Codes{TOLV_UDFB_NO_PRIVATE_INSTANCE_ACCESS})
+      << "no instance of the type uses the member";
+  doc_->instanceCounts[{"Motor", "Speed"}] = 1;
+  EXPECT_EQ(Check("Inst.Speed", true), Codes{});
+  Compiler().m_strictPrivateAccess = 1;
+  EXPECT_EQ(Check("Inst.Speed", true), Codes{TOLV_UDFB_NO_PRIVATE_INSTANCE_ACCESS});
+  // Not a member of an instance: nothing to check.
+  EXPECT_EQ(Check("Speed", true), Codes{});
+  EXPECT_EQ(Check("Pump.Speed", true), Codes{}) << "no such symbol";
+  EXPECT_EQ(Check("Inst.Speed", true, 750, nullptr, MOX_R), Codes{}) << "not symbolic";
+}
+
+TEST_F(VeskMemberAccess, APublicMemberOnAByValueInputOfACallGoesByTheCheckLevel) {
+  HOperandDetails byValue;
+  byValue.SetInvalidRegion(0x100);
+  const struct {
+    int level;
+    MoxInstrId id;
+    const HOperandDetails* details;
+    Codes codes;
+  } cases[] = {
+      {2, 598, &byValue, {TOLV_PUBLIC_MEMBER_ON_BYVAL_INPUT}},
+      {1, 598, &byValue, {TOLV_12571_WRN_PUB_MBR_ON_BYVAL_INPUT}},
+      {0, 598, &byValue, {}},
+      {2, 750, &byValue, {}},
+      {2, 598, nullptr, {}},
+  };
+  for (const auto& c : cases) {
+    Compiler().m_instanceAccessLevel = c.level;
+    EXPECT_EQ(Check("Inst.Speed", true, c.id, c.details), c.codes) << c.level << " " << c.id;
+  }
+  // A member of an instance of the sealed kind is not checked.
+  Compiler().m_instanceAccessLevel = 2;
+  owner_->typeKinds = {kTolvSealedInstanceType};
+  EXPECT_EQ(Check("Inst.Speed", true, 598, &byValue), Codes{});
+}
+
+TEST_F(VeskMemberAccess, AnOutputWritesAMemberOnlyWhereTheInstanceAllowsIt) {
+  const struct {
+    int level;
+    Codes codes;
+  } levels[] = {{2, {TOLV_UDFB_INSTANCE_ON_OUTPUT}},
+                {1, {TOLV_12562_WRN_FB_INSTANCE_ON_OUTPUT}},
+                {0, {}}};
+  for (const auto& l : levels) {
+    Compiler().m_instanceAccessLevel = l.level;
+    EXPECT_EQ(Check("Inst.Speed", false), l.codes) << l.level;
+  }
+  // Open to this block: a private-access answer and two instances using it.
+  Compiler().m_instanceAccessLevel = 2;
+  owner_->members[{0, 0}].privateAccess = true;
+  doc_->instanceCounts[{"Motor", "Speed"}] = 2;
+  EXPECT_EQ(Check("Inst.Speed", false), Codes{});
+  doc_->instanceCounts[{"Motor", "Speed"}] = 1;
+  EXPECT_EQ(Check("Inst.Speed", false), Codes{TOLV_UDFB_INSTANCE_ON_OUTPUT});
+
+  // An instance with a member map of its own (or of the sealed kind):
+  // only the members it names are refused, at every level.
+  owner_->instanceAnswer = 1;
+  EXPECT_EQ(Check("Inst.Speed", false), Codes{});
+  owner_->memberAnswers["Speed"] = 1;
+  Compiler().m_instanceAccessLevel = 0;
+  EXPECT_EQ(Check("Inst.Speed", false), Codes{TOLV_UDFB_INSTANCE_ON_OUTPUT});
+  // The sealed kind is asked of the outer instance of a nested name.
+  owner_->instanceAnswer = 0;
+  Instance("Blk.Line.Inst", "Drive")->memberAnswers["Speed"] = 1;
+  EXPECT_EQ(Check("Line.Inst.Speed", false), Codes{}) << "level 0, not sealed";
+  outer_->typeKinds = {kTolvSealedInstanceType};
+  EXPECT_EQ(Check("Line.Inst.Speed", false), Codes{TOLV_UDFB_INSTANCE_ON_OUTPUT});
+}
+
 }  // namespace
 }  // namespace vesk_test
