@@ -178,6 +178,12 @@ TEST_F(Ladder, EndOfBlockErrorsLeaveNoFiles) {
       {"jump without label", "* C:%I1 JMP:Nowhere\n", TOLV_LABEL_NOT_DECLARED},
       {"ENDFOR without loop", "* ENDFOR\n", TOLV_FORLOOP_OUT_OF_SEQUENCE},
       {"dangling join", "* C:%I1 -/LRB Q:%Q1\n| .     -/T\n", TOLV_DANGLING_VERTICAL},
+      // Three rows joined and forked in one column after a bridge of the
+      // lower two (evesk_ladder_flow_test.cpp).
+      {"three rows through one column after a lower bridge",
+       "* C:%I1 -/LR  C:%I2 -/LRB  C:%I3 -/LRB Q:%Q1\n| C:%I4 -/LRB C:%I5 -/LRTB C:%I6 -/LTB\n"
+       "| C:%I7 -/LRT C:%I8 -/LRT  C:%I9 -/LT\n",
+       TOLV_DANGLING_VERTICAL},
       {"disconnected element", "* C:%I1 Q:%Q1\n| .     C:%I2\n", TOLV_DISCONNECTED_INSTRUCTION},
       {"contact at the end of a path", "* C:%I1/L\n", TOLV_UNEXPECTED_END_OF_RUNG},
   };
