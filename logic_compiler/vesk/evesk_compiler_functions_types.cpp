@@ -224,9 +224,12 @@ int EVesk_Compiler::ResolveBinaryCode(unsigned short& code, HInstructionDefiniti
   const int s = code == 626 ? 1 : 0;
   const bool twoInputs = code == 613 || code == 556;
   const MoxInstrId id = def ? def->GetInstID() : 0;
+  // The message names the operand of the cell by its identifier.
   auto invalid = [&](int r, int c) {
-    ProcessError(true, nullptr, TOLV_MISSING_OR_INVALID_OPERAND, r, c, -1, VESK_BLOCK_LADDER,
-                 nullptr);
+    const bool input = c < column;
+    const HOperandDetails* d = input ? def->GetInputOperandDetails(r == row + 1 + s ? s : 1)
+                                     : def->GetOutputOperandDetails(0);
+    ProcessError(d ? d->GetIdentifier() : nullptr, TOLV_MISSING_OR_INVALID_OPERAND, r, c, -1);
     return 0;
   };
   auto missing = [&](int input, int r, int c) {
