@@ -118,6 +118,19 @@ std::map<std::pair<std::string, std::string>, bool>& PrivateMembers() {
 }
 }  // namespace
 
+int SornConvertTypeStringToPSBType(const char* typeName) {
+  static constexpr struct {
+    const char* name;
+    int type;
+  } kElementary[] = {{"BOOL", 1}, {"WORD", 2},  {"BYTE", 4}, {"DINT", 5},   {"DWORD", 6},
+                     {"INT", 7},  {"REAL", 8}, {"UINT", 9}, {"LREAL", 11}};
+  if (!typeName || !*typeName) return 0;
+  if (*typeName == '{') return 12;
+  for (const auto& e : kElementary)
+    if (CString(typeName).CompareNoCase(e.name) == 0) return e.type;
+  return 10;
+}
+
 bool SornIsFBElementPrivate(const char* typeName, const char* member) {
   auto it = PrivateMembers().find({typeName ? typeName : "", member ? member : ""});
   return it != PrivateMembers().end() && it->second;

@@ -133,6 +133,11 @@ int SornConvert_VESK_PARAM_TYPE_To_eVarType(int parameterType);
 int SornConverteVarTypeToeType(int eVarType);
 // The bit width of a variable type (1 BOOL, 8 BYTE, 16 WORD/INT, 32, 64).
 int SornVarTypeBitWidth(int eVarType);
+// The parameter type of the document model (1 BOOL, 2 WORD, 4 BYTE,
+// 5 DINT, 6 DWORD, 7 INT, 8 REAL, 9 UINT, 11 LREAL, 12 an enumeration
+// named by its GUID text, 10 any other named type) of a type name; 0 for
+// no name.
+int SornConvertTypeStringToPSBType(const char* typeName);
 // Whether a member of a function-block type is private: names in the
 // private table of the stand-in (sorn::SetPrivateMember).
 bool SornIsFBElementPrivate(const char* typeName, const char* member);

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -534,6 +535,14 @@ const HOperandDetails* HInstructionDefinition::GetInputOperandDetails(int index)
 const HOperandDetails* HInstructionDefinition::GetOutputOperandDetails(int index) const {
   if (index < 0 || index >= GetOutputOperandCount()) return nullptr;
   return &outputs_[static_cast<std::size_t>(index)];
+}
+
+HOperandDetails* HInstructionDefinition::GetInputOperandDetails(int index) {
+  return const_cast<HOperandDetails*>(std::as_const(*this).GetInputOperandDetails(index));
+}
+
+HOperandDetails* HInstructionDefinition::GetOutputOperandDetails(int index) {
+  return const_cast<HOperandDetails*>(std::as_const(*this).GetOutputOperandDetails(index));
 }
 
 int HInstructionDefinition::DoesThisInputOperandRequireFlow(int index) const {

@@ -163,6 +163,11 @@ class HInstructionDefinition {
   // Null when the operand does not exist.
   const HOperandDetails* GetInputOperandDetails(int index) const;
   const HOperandDetails* GetOutputOperandDetails(int index) const;
+  // The same records for a compiler that retypes a generic operand: the
+  // definition is shared by every use of the instruction, so a change
+  // stays until the next one.
+  HOperandDetails* GetInputOperandDetails(int index);
+  HOperandDetails* GetOutputOperandDetails(int index);
   int DoesThisInputOperandRequireFlow(int index) const;
   int DoesThisOutputOperandRequireFlow(int index) const;
   // Nonzero when input index may be left empty: listed in the optional

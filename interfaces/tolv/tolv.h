@@ -53,6 +53,14 @@ inline constexpr IID IID_ITolvTarget = TOLV_STANDIN_IID(9);
 inline constexpr IID IID_ITolvFBInstanceProxy = TOLV_STANDIN_IID(10);
 inline constexpr IID IID_IElementCollectionDefinition = TOLV_STANDIN_IID(11);
 inline constexpr IID IID_ITolvDeclaration = TOLV_STANDIN_IID(12);
+// {9E68309F-32C3-4CAF-8EEA-A23876BF22C0}: the known types of the
+// document's type library.
+inline constexpr IID IID_ITolvKnownTypes = {
+    0x9E68309F, 0x32C3, 0x4CAF, {0x8E, 0xEA, 0xA2, 0x38, 0x76, 0xBF, 0x22, 0xC0}};
+// {59DD5504-D0E8-41CC-BB17-838F275366C3}: the type of an instance proxy
+// whose members may not be written from outside.
+inline constexpr GUID kTolvSealedInstanceType = {
+    0x59DD5504, 0xD0E8, 0x41CC, {0xBB, 0x17, 0x83, 0x8F, 0x27, 0x53, 0x66, 0xC3}};
 
 // The host's output window: panes by name, lines by pane id.
 class ITolvOutputWindow : public IUnknown {
@@ -145,6 +153,18 @@ class ITolvFBInstanceProxy : public IUnknown {
   // The type's attribute word (non-zero: the type may use %M operands of
   // function-block instructions).
   virtual HRESULT GetAttributeWord(std::uint16_t* value) = 0;
+  // The type GUID query: S_OK when the instance's type is of the kind.
+  virtual HRESULT QueryTypeGUID(const GUID& kind) = 0;
+  // The member query by name: non-zero when the member may not be
+  // written by an output of another block.
+  virtual HRESULT QueryMember(BSTR member, std::int32_t* answer) = 0;
+};
+
+// The known types of the document's type library.
+class ITolvKnownTypes : public IUnknown {
+ public:
+  // S_OK when the library knows a type of that name.
+  virtual HRESULT IsKnownType(BSTR typeName) = 0;
 };
 
 // The element collection (structure) definition of a type.
@@ -157,12 +177,16 @@ class IElementCollectionDefinition : public IUnknown {
 // A declaration object of the document (a structure or function-block type).
 class ITolvDeclaration : public IUnknown {
  public:
-  // The type name of a member given by (kind, id).
+  // The type name of a member given by (kind, id), and for a member of an
+  // enumeration type the enumeration's name.
   virtual HRESULT GetTypeNameAt(std::uint8_t kind, std::uint16_t id, BSTR* typeName) = 0;
+  virtual HRESULT GetEnumNameAt(std::uint8_t kind, std::uint16_t id, BSTR* enumName) = 0;
   virtual HRESULT GetInstanceProxy(ITolvFBInstanceProxy** proxy) = 0;
   virtual HRESULT GetCollectionDefinition(IElementCollectionDefinition** definition) = 0;
   // Non-zero when the declaration may be used (the validity query).
   virtual HRESULT IsValid(std::int32_t* answer) = 0;
+  // The function-block query: 0 for a function-block type.
+  virtual HRESULT QueryFunctionBlock(std::int32_t* answer) = 0;
 };
 
 // The host's project document. QueryInterface answers ITolvSymbolics.
@@ -185,6 +209,9 @@ class ITolvDocument : public IUnknown {
   // the block object of a handle (it answers ITolvBlockDefinition).
   virtual HRESULT GetBlockHandle(BSTR blockName, std::int32_t* handle) = 0;
   virtual HRESULT GetBlockObject(std::int32_t handle, IUnknown** object) = 0;
+  // The type-library query: the library object (it answers
+  // ITolvKnownTypes); E_FAIL and null when the document has none.
+  virtual HRESULT GetTypeLibrary(IUnknown** library) = 0;
 };
 
 // Symbol and structure information of the document.

@@ -195,6 +195,19 @@ HRESULT Declaration::GetTypeNameAt(std::uint8_t kind, std::uint16_t id, BSTR* ty
   return *typeName ? S_OK : E_FAIL;
 }
 
+HRESULT Declaration::GetEnumNameAt(std::uint8_t kind, std::uint16_t id, BSTR* enumName) {
+  if (!enumName) return E_POINTER;
+  auto it = memberEnumNames.find({kind, id});
+  *enumName = it == memberEnumNames.end() ? nullptr : com::BstrFromUtf8(it->second);
+  return *enumName ? S_OK : E_FAIL;
+}
+
+HRESULT Declaration::QueryFunctionBlock(std::int32_t* answer) {
+  if (!answer) return E_POINTER;
+  *answer = functionBlockAnswer;
+  return S_OK;
+}
+
 HRESULT Declaration::GetInstanceProxy(ITolvFBInstanceProxy** proxy) {
   return Hand<ITolvFBInstanceProxy>(proxy_, proxy);
 }

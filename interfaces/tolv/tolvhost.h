@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -212,6 +213,8 @@ class FBInstanceProxy final : public Counted, public ITolvFBInstanceProxy {
   HRESULT IsAddressedDirectly(std::uint8_t kind, std::uint16_t id, std::int32_t* answer) override;
   HRESULT IsBitFieldElement(std::uint16_t member) override;
   HRESULT GetAttributeWord(std::uint16_t* value) override;
+  HRESULT QueryTypeGUID(const GUID& kind) override;
+  HRESULT QueryMember(BSTR member, std::int32_t* answer) override;
   bool first;
   bool second;
   // What the operand queries answer, filled by a test.
@@ -233,6 +236,8 @@ class FBInstanceProxy final : public Counted, public ITolvFBInstanceProxy {
   std::string typeName;
   std::vector<std::uint16_t> bitFieldMembers;
   std::uint16_t attributeWord = 0;
+  std::vector<GUID> typeKinds;                      // kinds the type GUID query accepts
+  std::map<std::string, std::int32_t> memberAnswers;  // member query by name (default 0)
 
  private:
   FBInstanceProxy(bool f, bool s) : first(f), second(s) {}
@@ -256,14 +261,18 @@ class Declaration final : public Counted, public ITolvDeclaration {
   static Declaration* Create() { return new Declaration(); }
   TOLV_COUNTED_IUNKNOWN
   HRESULT GetTypeNameAt(std::uint8_t kind, std::uint16_t id, BSTR* typeName) override;
+  HRESULT GetEnumNameAt(std::uint8_t kind, std::uint16_t id, BSTR* enumName) override;
   HRESULT GetInstanceProxy(ITolvFBInstanceProxy** proxy) override;
   HRESULT GetCollectionDefinition(IElementCollectionDefinition** definition) override;
   HRESULT IsValid(std::int32_t* answer) override;
+  HRESULT QueryFunctionBlock(std::int32_t* answer) override;
   std::int32_t valid = 1;
+  std::int32_t functionBlockAnswer = 0;  // 0: a function-block type
   // Takes a reference of its own; null clears.
   void SetInstanceProxy(FBInstanceProxy* proxy);
   void SetCollection(ElementCollection* collection);
   std::map<std::pair<std::uint8_t, std::uint16_t>, std::string> memberTypes;
+  std::map<std::pair<std::uint8_t, std::uint16_t>, std::string> memberEnumNames;
 
  private:
   Declaration() = default;
@@ -308,6 +317,11 @@ class Document final : public Counted,
   HRESULT GetInstanceProxyOfType(BSTR typeName, ITolvFBInstanceProxy** proxy) override;
   HRESULT GetBlockHandle(BSTR blockName, std::int32_t* handle) override;
   HRESULT GetBlockObject(std::int32_t handle, IUnknown** object) override;
+  // The type library (tolv/tolvhost_operands.cpp): a new object over
+  // knownTypes each time.
+  HRESULT GetTypeLibrary(IUnknown** library) override;
+  bool offerTypeLibrary = true;
+  std::set<std::string> knownTypes;  // type names, as the host spells them
 
   // Parameter type names of the project's blocks: block name ->
   // (kind, index) -> type name. A block named here has a handle (its

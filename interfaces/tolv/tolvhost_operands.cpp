@@ -3,6 +3,7 @@
 // definitions, the document's symbolics and the symbol lookup, from what a
 // test or host program filled in.
 #include <cstring>
+#include <utility>
 
 #include "sorn/hvariable.h"
 #include "sorn/moxproxy.h"
@@ -96,6 +97,54 @@ HRESULT FBInstanceProxy::IsBitFieldElement(std::uint16_t member) {
 HRESULT FBInstanceProxy::GetAttributeWord(std::uint16_t* value) {
   if (!value) return E_POINTER;
   *value = attributeWord;
+  return S_OK;
+}
+
+HRESULT FBInstanceProxy::QueryTypeGUID(const GUID& kind) {
+  for (const GUID& k : typeKinds)
+    if (k == kind) return S_OK;
+  return E_FAIL;
+}
+
+HRESULT FBInstanceProxy::QueryMember(BSTR member, std::int32_t* answer) {
+  if (!answer) return E_POINTER;
+  auto it = memberAnswers.find(Text(member));
+  *answer = it == memberAnswers.end() ? 0 : it->second;
+  return S_OK;
+}
+
+// ---- type library -----------------------------------------------------------------
+
+namespace {
+
+// The document's type library: the type names it knows, copied when the
+// library is handed out.
+class TypeLibrary final : public Counted, public ITolvKnownTypes {
+ public:
+  explicit TypeLibrary(std::set<std::string> names) : names_(std::move(names)) {}
+  std::uint32_t AddRef() override { return AddRefImpl(); }
+  std::uint32_t Release() override { return ReleaseImpl(); }
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_ITolvKnownTypes)
+      return detail::Answer(this, static_cast<ITolvKnownTypes*>(this), out);
+    return detail::NoInterface(out);
+  }
+  HRESULT IsKnownType(BSTR typeName) override {
+    return names_.count(Text(typeName)) ? S_OK : E_FAIL;
+  }
+
+ private:
+  std::set<std::string> names_;
+};
+
+}  // namespace
+
+HRESULT Document::GetTypeLibrary(IUnknown** library) {
+  if (!library) return E_POINTER;
+  *library = nullptr;
+  if (!offerTypeLibrary) return E_FAIL;
+  *library = static_cast<ITolvKnownTypes*>(new TypeLibrary(knownTypes));
   return S_OK;
 }
 

@@ -684,6 +684,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                                    MoxInstrId id, bool isInput, int index, int row, int column,
                                    MoxMemoryRangeEnum area, int offset,
                                    const HOperandDetails* details);
+  // The access rules for a member of a function-block instance named by a
+  // symbolic operand (part of performSpecialOperandChecks).
+  void checkInstanceMemberAccess(ELadderElementDeclared* operand, MoxInstrId id, bool isInput,
+                                 int row, int column, const HOperandDetails* details);
   // Data types of box operands.
   int GetDataTypeForElement(ELadderElement* element, CString& typeName, VESK_PARAM_TYPE& type,
                             bool* isFunctionBlock, int row, int column, bool fromSegment);
@@ -813,6 +817,13 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
 
 // Non-zero for the function-block instructions 638..691, 731 and 732.
 EBIN_EXPORT int IsFunctionBlockInstruction(int instructionId);
+
+// The function-block instructions whose instance comes before their
+// inputs (the ids of IsFunctionBlockInstruction), and the input of one
+// that is compiled first (-1: none); the ladder boxes and the IL calls
+// share both (evesk_compiler_functions.cpp).
+bool isLeadingInputFunction(MoxInstrId id);
+void getLeadingInputIndex(MoxInstrId id, int& index);
 
 // Creates the folder and every missing parent; a trailing separator is
 // ignored; paths shorter than 3 characters and existing folders are left

@@ -18,6 +18,11 @@
 //   matrix FILE               a ladder block's rungs in the matrix text form
 //                             (data/matrixtext.h); FILE relative to the
 //                             description's folder
+//   transition GUID ID        an IEC transition of the project and its
+//                             symbol id (0..0xFFFFFFFF), as the host knows
+//                             them; GUID {8-4-4-4-12 hex digits}
+//   coilcheck N               the multiple-coil-use checking level (0 off)
+//                             of the build: coils feed the build's maps
 // A ladder block (type 1) is compiled from its matrix; without one it is
 // a block with no rungs (its start and end byte). A structured-text block
 // (type 8 or 9) is compiled from its IL text; an external C block (type 3)
@@ -55,10 +60,12 @@
 
 #include "base/ebin_library.h"
 #include "data/blockdoc.h"
+#include "data/builddata.h"
 #include "data/builder.h"
 #include "data/matrixtext.h"
 #include "tolv/tolvhost.h"
 #include "tolvhelpers/tolvhelpers.h"
+#include "sorn/sorn_vesk.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/evesk_iltext.h"
@@ -93,7 +100,24 @@ struct BlockDescription {
   logic_compiler::vesk::ILTextDeclarations il;
   std::vector<std::string> blocks;  // in order of the lines
   std::set<std::string> fbTypes;    // structures that are function-block types
+  std::map<std::string, std::uint32_t> transitions;  // GUID text (upper case) -> symbol id
+  int coilCheck = 0;
 };
+
+// A transition's GUID text in braces, hexadecimal digits in upper case:
+// the form the compile asks the host with.
+bool TransitionGuid(const std::string& word, std::string& guid) {
+  static constexpr char kShape[] = "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
+  if (word.size() != sizeof kShape - 1) return false;
+  guid = word;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(word[i]);
+    if (kShape[i] == 'X' ? !std::isxdigit(c) : c != static_cast<unsigned char>(kShape[i]))
+      return false;
+    guid[i] = static_cast<char>(std::toupper(c));
+  }
+  return true;
+}
 
 // Declarations the IL can name, limited like the rest of the description.
 constexpr int kMaxDeclarations = 4096;
@@ -326,6 +350,20 @@ bool ParseDescription(const std::string& text, const std::string& path, BlockDes
       if (!value(0, 65535, desc.callWord)) return false;
     } else if (key == "sizelimit") {
       if (!value(0, 1, desc.sizeLimit)) return false;
+    } else if (key == "coilcheck") {
+      if (!value(0, 255, desc.coilCheck)) return false;
+    } else if (key == "transition") {
+      std::string guid;
+      errno = 0;
+      char* end = nullptr;
+      const unsigned long long id = w.size() == 3 ? std::strtoull(w[2].c_str(), &end, 0) : 0;
+      if (w.size() != 3 || !TransitionGuid(w[1], guid) || errno || !end || *end ||
+          w[2][0] == '-' || id > 0xFFFFFFFFull)
+        return fail("expected: transition {GUID} <symbol id>");
+      if (desc.transitions.size() >= static_cast<std::size_t>(kMaxDeclarations))
+        return fail("too many transitions (limit is " + std::to_string(kMaxDeclarations) + ")");
+      if (!desc.transitions.emplace(guid, static_cast<std::uint32_t>(id)).second)
+        return fail("transition " + guid + " is declared twice");
     } else if (key == "input" || key == "output" || key == "param") {
       if (static_cast<int>(desc.params.size()) >= kMaxParameters)
         return fail("too many parameters (limit is " + std::to_string(kMaxParameters) + ")");
@@ -459,6 +497,7 @@ void Declare(data::Project& project, tolv::HostServices* services, tolv::Documen
   }
   for (const auto& [name, structure] : desc.il.structures)
     document->structureSizes[name] = {0, structure.bytes};
+  for (const auto& [guid, id] : desc.transitions) document->transitionIds[guid] = id;
   // Type names of the block's structured parameters, as the parameter
   // decoding numbers them.
   auto& types = document->blockParameterTypes[desc.name];
@@ -601,6 +640,17 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
     coordinator.blockPath = (outDir + "/" + desc.name + ".blk").c_str();
     coordinator.callWord = static_cast<std::uint16_t>(desc.callWord);
     coordinator.downloadable = desc.downloadable != 0;
+    // The build's records: the coils with the checking level on and the
+    // IEC transitions used, written to the output after the compile.
+    EBuildData build;
+    coordinator.pBuildData = &build;
+    struct CoilLevel {
+      explicit CoilLevel(int level) : saved(SornGetSettings()->GetMultipleCoilUseCheckingLevel()) {
+        SornGetSettings()->SetMultipleCoilUseCheckingLevel(level);
+      }
+      ~CoilLevel() { SornGetSettings()->SetMultipleCoilUseCheckingLevel(saved); }
+      int saved;
+    } coilLevel(desc.coilCheck);
 
     bool ok = false;
     unsigned long crc = 0;
@@ -635,6 +685,12 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
     for (const auto& line : host.services_->AllLines()) out += line + "\n";
     for (const auto& f : host.target_->features)
       out += "feature " + std::to_string(f.feature) + " (" + f.context + ")\n";
+    if (ok) {
+      for (const std::string& t : build.IECtransitions()) out += "transition " + t + "\n";
+      for (const ECoilConflictEntry& c : build.ConflictMap())
+        out += "coil " + c.displayName + " at row " + std::to_string(c.cell.y) + " column " +
+               std::to_string(c.cell.x) + "\n";
+    }
     host.services_->onError = nullptr;
     for (const auto& e : host.services_->errors)
       err += e.where + "error " + std::to_string(e.code) + ": " + e.message +

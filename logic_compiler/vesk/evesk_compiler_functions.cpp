@@ -22,8 +22,6 @@ constexpr int kDataTypeFlow = 25;
 constexpr int kLineNoHead = 310;
 constexpr MoxInstrId kParamCallId = 598;
 
-bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
-
 std::uint32_t Position(GFileReaderWriter* writer) {
   DWORD p = 0;
   if (writer) writer->GetFilePosition(p);

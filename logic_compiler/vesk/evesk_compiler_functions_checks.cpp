@@ -6,16 +6,22 @@
 #include "data/gmatrix.h"
 #include "data/ladder.h"
 #include "matrix/ebin_compilematrixwalker.h"
+#include "sorn/hvariable_ref.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn_vesk.h"
+#include "tolv/tolv.h"
 #include "tolvhelpers/tolvhelpers.h"
 #include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
 
 namespace {
 
 constexpr int kLineNoElement = 1093;
 constexpr unsigned kMessageNotInDlb = 7614;
 constexpr std::uint32_t kAnySymbolic = 0xC0003000u;
+constexpr std::uint32_t kSymbolicBits = 0xC0000000u;
+constexpr std::uint32_t kByValueRegion = 0x100;  // invalid-region bit of a by-value input
+constexpr MoxInstrId kParamCallId = 598;
 
 bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 bool LegacyTimer(int id) { return InRange(id, 365, 373) || InRange(id, 616, 618); }
@@ -65,7 +71,7 @@ bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
                                                  ELadderElement* functionElement, MoxInstrId id,
                                                  bool isInput, int index, int row, int column,
                                                  MoxMemoryRangeEnum area, int offset,
-                                                 const HOperandDetails*) {
+                                                 const HOperandDetails* details) {
   if (!operandElement || !functionElement)
     VerifyFailed(logic_compiler::kUnitVeskFunctions, kLineNoElement);
   auto report = [&](long code) {
@@ -172,5 +178,84 @@ bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
         instanceOverlap(3, isInput ? 1 : 0);
       break;
   }
+  if (auto* declared = dynamic_cast<ELadderElementDeclared*>(operandElement);
+      declared && (static_cast<std::uint32_t>(area) & kSymbolicBits) &&
+      !(SornVarIndexIsExtended(declared->GetDeclIndex()) &&
+        SornVarIndexIsPSBRef(declared->GetDeclIndex())))
+    checkInstanceMemberAccess(declared, id, isInput, row, column, details);
   return true;
+}
+
+void EVesk_Compiler::checkInstanceMemberAccess(ELadderElementDeclared* operand, MoxInstrId id,
+                                               bool isInput, int row, int column,
+                                               const HOperandDetails* details) {
+  using logic_compiler::vesk::Bstr;
+  using logic_compiler::vesk::TakeBstr;
+  const HVariableEntry* entry = VariableEntryOf(operand->GetDeclIndex());
+  if (!entry || !m_document) return;
+  // instance.member: the owner is the instance the member belongs to, the
+  // outer instance the first one of the name.
+  const std::string name = entry->m_name.GetString();
+  const std::size_t firstDot = name.find('.', 1);
+  if (firstDot == std::string::npos) return;
+  const std::size_t lastDot = name.rfind('.');
+  const std::string scope =
+      entry->m_localScope.IsEmpty() ? std::string() : std::string(entry->m_localScope.GetString()) + ".";
+  const std::string ownerPath = scope + name.substr(0, lastDot);
+  const std::string outerPath = scope + name.substr(0, firstDot);
+  auto proxyOf = [this](const std::string& path) {
+    ComPtr<ITolvFBInstanceProxy> proxy;
+    if (ComPtr<IUnknown> symbol = LookupSymbol(path.c_str()))
+      if (FAILED(m_document->GetInstanceProxyOfSymbol(symbol.Get(), proxy.ReleaseAndGetAddressOf())))
+        proxy.Reset();
+    return proxy;
+  };
+  ComPtr<ITolvFBInstanceProxy> owner = proxyOf(ownerPath);
+  if (!owner) return;
+  ComPtr<ITolvFBInstanceProxy> outer = outerPath == ownerPath ? owner : proxyOf(outerPath);
+  const bool sealed = outer && outer->QueryTypeGUID(kTolvSealedInstanceType) == S_OK;
+
+  std::string member = name.substr(lastDot + 1);
+  if (const std::size_t tilde = member.find('~'); tilde != std::string::npos && tilde > 0)
+    member.resize(tilde);
+  if (const std::size_t bracket = member.find('['); bracket != std::string::npos && bracket > 0)
+    member.resize(bracket);
+  BSTR typeText = nullptr;
+  owner->GetTypeName(&typeText);
+  const std::string ownerType = TakeBstr(typeText);
+  std::int32_t count = 0;
+  {
+    Bstr type(ownerType.c_str()), m(member.c_str());
+    if (FAILED(m_document->GetInstanceCount(type.get(), m.get(), &count))) count = 0;
+  }
+  // The host may open a private member to this block.
+  const bool privateOpen = owner->QueryPrivateAccess(0, 0) == S_OK && m_strictPrivateAccess == 0;
+  auto report = [&](bool isError, long code) {
+    ProcessError(isError, nullptr, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+  };
+  auto byLevel = [&](long error, long warning) {
+    if (m_instanceAccessLevel == 2)
+      report(true, error);
+    else if (m_instanceAccessLevel == 1)
+      report(false, warning);
+  };
+  if (isInput) {
+    if (SornIsFBElementPrivate(ownerType.c_str(), member.c_str())) {
+      if (!(privateOpen && count >= 1)) report(true, TOLV_UDFB_NO_PRIVATE_INSTANCE_ACCESS);
+    } else if (!sealed && id == kParamCallId && details &&
+               (details->GetInvalidRegion() & kByValueRegion)) {
+      byLevel(TOLV_PUBLIC_MEMBER_ON_BYVAL_INPUT, TOLV_12571_WRN_PUB_MBR_ON_BYVAL_INPUT);
+    }
+    return;
+  }
+  std::int32_t instance = 0;
+  if (FAILED(owner->QueryInstance(&instance))) instance = 0;
+  if (sealed || instance != 0) {
+    Bstr m(member.c_str());
+    std::int32_t answer = 0;
+    if (SUCCEEDED(owner->QueryMember(m.get(), &answer)) && answer != 0)
+      report(true, TOLV_UDFB_INSTANCE_ON_OUTPUT);
+  } else if (!(privateOpen && count == 2)) {
+    byLevel(TOLV_UDFB_INSTANCE_ON_OUTPUT, TOLV_12562_WRN_FB_INSTANCE_ON_OUTPUT);
+  }
 }

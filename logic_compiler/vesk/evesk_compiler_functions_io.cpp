@@ -10,9 +10,6 @@
 #include "sorn/sorn_vesk.h"
 #include "vesk/evesk_compiler.h"
 
-bool isLeadingInputFunction(MoxInstrId id);
-void getLeadingInputIndex(MoxInstrId id, int& index);
-
 namespace {
 
 constexpr int kDataTypeNoFlow = 27;

@@ -4,7 +4,9 @@
 #include "data/gmatrix.h"
 #include "data/ladder.h"
 #include "matrix/ebin_compilematrixwalker.h"
+#include "sorn/hvariable_ref.h"
 #include "sorn/instructionset.h"
+#include "tolv/tolv.h"
 #include "sorn/sorn_vesk.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
@@ -146,37 +148,168 @@ bool EVesk_Compiler::IsFunctionBlockType(const CString& typeName) const {
   if (!m_document || typeName.IsEmpty()) return false;
   logic_compiler::vesk::Bstr name(typeName.GetString());
   ComPtr<ITolvDeclaration> declaration;
-  ComPtr<ITolvFBInstanceProxy> instance;
+  std::int32_t answer = 1;
   return SUCCEEDED(m_document->GetDeclaration(name.get(), declaration.ReleaseAndGetAddressOf())) &&
-         declaration &&
-         SUCCEEDED(declaration->GetInstanceProxy(instance.ReleaseAndGetAddressOf())) && instance;
+         declaration && SUCCEEDED(declaration->QueryFunctionBlock(&answer)) && answer == 0;
 }
 
-int EVesk_Compiler::GetDataTypeForExtendedElement(HVariable*, VESK_PARAM_TYPE&, CString&, bool*) {
-  // The stand-in document offers no type lookup by name.
-  return 0;
+int EVesk_Compiler::GetDataTypeForExtendedElement(HVariable* entry, VESK_PARAM_TYPE& type,
+                                                  CString& typeName, bool* isFunctionBlock) {
+  // The last step of the reference names the structure and its member.
+  auto* reference = dynamic_cast<HParamStructRef*>(entry);
+  if (!reference || reference->m_list.empty() || !m_document) return 0;
+  const _tagPARAM_STRUCT_REF_ENTRY& step = reference->m_list.back();
+  logic_compiler::vesk::Bstr structure(step.structureType.GetString());
+  ComPtr<ITolvDeclaration> declaration;
+  if (FAILED(m_document->GetDeclaration(structure.get(), declaration.ReleaseAndGetAddressOf())) ||
+      !declaration)
+    return 0;
+  BSTR member = nullptr;
+  if (FAILED(declaration->GetTypeNameAt(step.kind, step.id, &member)) || !member) {
+    SysFreeString(member);
+    return 0;
+  }
+  typeName = CString(logic_compiler::vesk::TakeBstr(member).c_str());
+  type = static_cast<VESK_PARAM_TYPE>(
+      convertParamTypeToVeskType(static_cast<unsigned char>(SornConvertTypeStringToPSBType(typeName))));
+  if (type == VESK_PARAM_STRUCT) {
+    // An enumeration member is named by its enumeration.
+    BSTR enumeration = nullptr;
+    if (SUCCEEDED(declaration->GetEnumNameAt(step.kind, step.id, &enumeration)) && enumeration)
+      typeName = CString(logic_compiler::vesk::TakeBstr(enumeration).c_str());
+    else
+      SysFreeString(enumeration);
+  }
+  if (isFunctionBlock && IsFunctionBlockType(typeName)) *isFunctionBlock = true;
+  return 1;
 }
+
+namespace {
+
+// Data types the generic copy boxes retype their operands to.
+constexpr EDataType kTypeBitString = static_cast<EDataType>(3);
+constexpr EDataType kTypeByteString = static_cast<EDataType>(34);
+constexpr EDataType kTypeStructure = static_cast<EDataType>(36);
+constexpr EDataType kTypeEnumeration = static_cast<EDataType>(39);
+
+// An operand of a generic copy typed as the structure or enumeration name.
+void TypeAsNamed(HOperandDetails* details, const CString& name, VESK_PARAM_TYPE type) {
+  if (!details) return;
+  const bool enumeration = type == VESK_PARAM_STRUCT;
+  details->SetDataType(enumeration ? kTypeEnumeration : kTypeStructure);
+  details->SetConstantRules(enumeration, details->MustBeConstant());
+  if (enumeration)
+    details->SetEnumSubType(name.GetString());
+  else
+    details->m_structureTypeName = name.GetString();
+}
+
+void TypeAsStructure(HOperandDetails* details, const CString& name) {
+  if (!details) return;
+  details->SetDataType(kTypeStructure);
+  details->SetConstantRules(false, details->MustBeConstant());
+  details->m_structureTypeName = name.GetString();
+}
+
+bool ByteOrWord(VESK_PARAM_TYPE type) {
+  return type == VESK_PARAM_BYTE_BOOL || type == VESK_PARAM_WORD;
+}
+
+}  // namespace
 
 int EVesk_Compiler::ResolveBinaryCode(unsigned short& code, HInstructionDefinition* def, int row,
                                       int column) {
   if (code != 612 && code != 555 && code != 613 && code != 556 && code != 626) return 1;
+  if (!def) return 0;
   const int s = code == 626 ? 1 : 0;
-  CString name;
-  VESK_PARAM_TYPE type = VESK_PARAM_BIT;
+  const bool twoInputs = code == 613 || code == 556;
+  const MoxInstrId id = def ? def->GetInstID() : 0;
+  // The message names the operand of the cell by its identifier.
+  auto invalid = [&](int r, int c) {
+    const bool input = c < column;
+    const HOperandDetails* d = input ? def->GetInputOperandDetails(r == row + 1 + s ? s : 1)
+                                     : def->GetOutputOperandDetails(0);
+    ProcessError(d ? d->GetIdentifier() : nullptr, TOLV_MISSING_OR_INVALID_OPERAND, r, c, -1);
+    return 0;
+  };
+  auto missing = [&](int input, int r, int c) {
+    const HOperandDetails* d = def ? def->GetInputOperandDetails(input) : nullptr;
+    ProcessError(d ? d->GetIdentifier() : nullptr, TOLV_MISSING_INPUT_OPERAND, r, c, -1);
+    return 0;
+  };
+
+  // The first operand: the source of input s.
+  const int row1 = row + 1 + s, column1 = column - 1;
+  ELadderElement* first = CellAt(row1, column1);
+  CString name1, name2;
+  auto type1 = static_cast<VESK_PARAM_TYPE>(0xFF), type2 = type1;
   bool fb = false;
-  ELadderElement* first = CellAt(row + 1 + s, column - 1);
-  if (!first) {
-    const HOperandDetails* d = def ? def->GetInputOperandDetails(0) : nullptr;
-    ProcessError(d ? d->GetIdentifier() : nullptr, TOLV_MISSING_INPUT_OPERAND, row + 1 + s,
-                 column - 1, -1);
-    return 0;
+  if (first && GetDataTypeForElement(first, name1, type1, &fb, row1, column1, true) && fb)
+    return invalid(row1, column1);
+  // The second: the next input's source, or the first output's destination.
+  const int row2 = twoInputs ? row + 2 + s : row + 1;
+  const int column2 = twoInputs ? column - 1 : column + 1;
+  ELadderElement* second = CellAt(row2, column2);
+
+  // The retyping needs the document's type library.
+  if (!m_document) return 0;
+  ComPtr<IUnknown> library;
+  if (FAILED(m_document->GetTypeLibrary(library.ReleaseAndGetAddressOf())) || !library) return 0;
+  auto types = logic_compiler::vesk::Query<ITolvKnownTypes>(library.Get(), IID_ITolvKnownTypes);
+  if (!types) return 0;
+  auto known = [&](const CString& name) {
+    logic_compiler::vesk::Bstr text(name.GetString());
+    return types->IsKnownType(text.get()) == S_OK;
+  };
+
+  if (!second || name1.IsEmpty()) {
+    if (!first) return missing(0, row1, column1);
+    if (name1.IsEmpty()) return invalid(row1, column1);
+    return twoInputs ? missing(1, row2, column2) : invalid(row2, column2);
   }
-  if (GetDataTypeForElement(first, name, type, &fb, row + 1 + s, column - 1, true) && fb) {
-    ProcessError(true, nullptr, TOLV_MISSING_OR_INVALID_OPERAND, row + 1 + s, column - 1, -1,
-                 VESK_BLOCK_LADDER, nullptr);
-    return 0;
+  if (!GetDataTypeForElement(second, name2, type2, &fb, row2, column2, column2 == column - 1))
+    return invalid(row2, column2);
+  const bool same = name1.CompareNoCase(name2) == 0;
+  auto* data = dynamic_cast<ELadderDataInput*>(first);
+  const bool firstConstant = data && data->IsConstant();
+  HOperandDetails* input = def->GetInputOperandDetails(s);
+  HOperandDetails* other = twoInputs ? def->GetInputOperandDetails(1) : def->GetOutputOperandDetails(0);
+  HOperandDetails* output = def->GetOutputOperandDetails(0);
+
+  if (same && id != 739 && id != 740) {
+    TypeAsNamed(input, name1, type1);
+    TypeAsNamed(other, name2, type2);
+    return 1;
   }
-  // The document's type library is needed for the retyping; the stand-in
-  // document has none, so the box stops here without a report.
-  return 0;
+  if (fb) return invalid(row2, column2);
+  if (!same && id == 740 && !firstConstant && ByteOrWord(type1) && known(name2)) {
+    if (input) input->SetDataType(type1 == VESK_PARAM_WORD ? kTypeByteString : kTypeBitString);
+    TypeAsStructure(output, name2);
+    return 1;
+  }
+  if (!same && id == 739 && ByteOrWord(type2) && known(name1)) {
+    TypeAsStructure(input, name1);
+    TypeAsStructure(output, CString());
+    if (output) output->SetDataType(type2 == VESK_PARAM_WORD ? kTypeByteString : kTypeBitString);
+    return 1;
+  }
+  if ((code == 612 || code == 555 || code == 626) && id != 739 && id != 740 &&
+      type1 == VESK_PARAM_WORD && firstConstant) {
+    if (data->GetConstant()->GetData() != 0) {
+      ProcessError(true, nullptr, TOLV_12547_INPUT_NOT_EQUAL_TO_ZERO, row2, column2 - 2, -1,
+                   VESK_BLOCK_LADDER, nullptr);
+      return 0;
+    }
+    if (input) {
+      input->SetConstantRules(true, input->MustBeConstant());
+      input->SetConstantCheck(0);
+      input->SetDataType(kTypeByteString);
+    }
+    TypeAsStructure(output, name2);
+    return 1;
+  }
+  const bool atOutput = (same && id == 740 && type1 != VESK_PARAM_FB) ||
+                        (same && id == 739 && type1 == VESK_PARAM_FB) ||
+                        (!same && id == 740 && ByteOrWord(type1) && !firstConstant);
+  return atOutput ? invalid(row + s, column + 1) : invalid(row1, column1);
 }

@@ -45,17 +45,6 @@ bool Write32(EVesk_Compiler& c, std::uint32_t v) {
   return c.WriteByteBuffer(b, 4, false);
 }
 
-// The input compiled first of a function-block instruction (ids 638..691,
-// 731, 732); -1 for every other id.
-int LeadingInputIndex(MoxInstrId id) {
-  static constexpr MoxInstrId kFirst[] = {638, 639, 644, 646, 647, 651, 652,
-                                          654, 655, 685, 686, 688, 691};
-  for (MoxInstrId i : kFirst)
-    if (i == id) return 1;
-  if (!IsFunctionBlockInstruction(id) || id == 674) return -1;
-  return 2;
-}
-
 // A private copy of an argument's operand details: the compile adapts
 // them to the argument (data type, size-reference flag) and the library's
 // own record must stay as it is for the next argument and the next call.
@@ -172,7 +161,7 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
   int start = 0;
   int leading = -1, length = -1;
   if (IsFunctionBlockInstruction(id)) {
-    leading = LeadingInputIndex(id);
+    getLeadingInputIndex(id, leading);
     length = definition ? definition->GetZeroBasedIndexOfInputLengthOperand() : -1;
     auto* instance = dynamic_cast<EILOperand*>(input(0));
     if (definition && definition->NeedsInstanceStructure() && instance &&

@@ -97,4 +97,50 @@ TEST_F(VeskCli, ABlockThatFailsExitsWithOneAndNamesTheError) {
   EXPECT_NE(err_.find("error 13901"), std::string::npos) << err_;
 }
 
+// What the host supplies for a ladder block: the project's IEC transitions
+// with their symbol ids and the multiple-coil-use checking level. A
+// transition the description does not declare is refused at its cell.
+TEST_F(VeskCli, ALadderBlockTakesItsTransitionsAndCoilCheckFromTheDescription) {
+  const std::string guid = "{0d8b1a52-0000-4000-8000-000000000001}";
+  Write("t.lad", "* CT:%I1:" + guid + " Q:%Q1\n");
+  std::string desc = Write("t.txt", "name T\nmatrix t.lad\ncoilcheck 1\ntransition " + guid +
+                                        " 0x01020304\n");
+  ASSERT_EQ(Run({"vesk-pdt", desc}), 0) << err_;
+  EXPECT_NE(out_.find("transition {0D8B1A52-0000-4000-8000-000000000001}\n"), std::string::npos)
+      << out_;
+  EXPECT_NE(out_.find("coil %Q00001 at row 0 column 2\n"), std::string::npos) << out_;
+  // The symbol id stands in the block's code after the segment byte 0x1F.
+  std::ifstream pdt(dir_ + "/logic/LDPROG1/T/T.pdt", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(pdt)), std::istreambuf_iterator<char>());
+  EXPECT_NE(bytes.find(std::string("\x08\x1F\x04\x03\x02\x01\x00\x07", 8)), std::string::npos);
+
+  desc = Write("u.txt", "name U\nmatrix t.lad\n");
+  EXPECT_EQ(Run({"vesk-pdt", desc}), 1);
+  EXPECT_NE(err_.find("error 13077"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("[U\\0\\1\\0]"), std::string::npos) << err_;
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/logic/LDPROG1/U"));
+
+  const struct {
+    const char* line;
+    const char* message;
+  } bad[] = {
+      {"transition {0D8B1A52-0000-4000-8000-00000000001} 1", "expected: transition {GUID}"},
+      {"transition 0D8B1A52-0000-4000-8000-000000000001 1", "expected: transition {GUID}"},
+      {"transition {0D8B1A52-0000-4000-8000-000000000001} -1", "expected: transition {GUID}"},
+      {"transition {0D8B1A52-0000-4000-8000-000000000001} 0x100000000",
+       "expected: transition {GUID}"},
+      {"coilcheck 256", "expected: coilcheck <number>"},
+  };
+  for (const auto& b : bad) {
+    desc = Write("bad.txt", std::string("name B\n") + b.line + "\n");
+    EXPECT_EQ(Run({"vesk-pdt", desc}), 2) << b.line;
+    EXPECT_NE(err_.find(std::string("bad.txt:2: ") + b.message), std::string::npos) << err_;
+  }
+  desc = Write("twice.txt", "name B\ntransition " + guid + " 1\ntransition " + guid + " 2\n");
+  EXPECT_EQ(Run({"vesk-pdt", desc}), 2);
+  EXPECT_NE(err_.find("twice.txt:3: transition {0D8B1A52-0000-4000-8000-000000000001} is declared twice"),
+            std::string::npos)
+      << err_;
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -227,19 +228,33 @@ int CountInputs(const Expr& e) {
 
 class LadderFlow : public LadderFixture {
  protected:
+  // The refusal of a drawing the walk does not take: its first error and
+  // the cell it names.
+  struct Refusal {
+    long code;
+    int row, column;
+  };
+
   // Compiles the drawing as a block of its own and compares every coil
-  // with the drawn graph for every pattern of inputs 1 to inputs. With
-  // mayRefuse, a drawing refused with errors is counted in refused_ and
-  // must leave no files.
-  void Check(const Drawing& d, int inputs, const std::string& what, bool mayRefuse = false) {
+  // with the drawn graph for every pattern of inputs 1 to inputs. A
+  // drawing with a refusal must be refused with that error first, counted
+  // in refused_, and leave no files.
+  void Check(const Drawing& d, int inputs, const std::string& what,
+             const Refusal* refusal = nullptr) {
     const std::string text = d.Text();
     UseBlock(("F" + std::to_string(number_++)).c_str());
     compiler_.reset();
     host_->errors.clear();
     bool ok = false, write = false;
     CompileLadder(text.c_str(), &ok, &write);
-    if (mayRefuse && !ErrorCodes().empty()) {
+    if (refusal) {
       ++refused_;
+      ASSERT_FALSE(host_->errors.empty()) << what << "\n" << text;
+      EXPECT_EQ(host_->errors.front().code, refusal->code) << what << "\n" << text;
+      EXPECT_EQ(host_->errors.front().context,
+                "F" + std::to_string(number_ - 1) + "\\" + std::to_string(refusal->row) + "\\" +
+                    std::to_string(refusal->column) + "\\0")
+          << what << "\n" << text;
       EXPECT_FALSE(ok || write || FilesWritten()) << what << "\n" << text;
       return;
     }
@@ -314,13 +329,28 @@ TEST_F(LadderFlow, BridgedRowsFollowTheDrawnGraph) {
       }
     }
     d.At(0, join + 1) = DrawnCell{DrawnCell::kCoil, 1, false, kL};
-    Check(d, next - 1, "trial " + std::to_string(trial), true);
+    // Three rows joined and forked again in one column after a bridge of
+    // the lower two rows: the flow of the middle row is taken down to the
+    // bottom row's join and forked from there before the top row's join
+    // in that column is closed, so the walk comes back up the column to a
+    // join that is not on top of the branch stack and ends in a dangling
+    // vertical wire at the middle cell of the column. Every other grid
+    // compiles, and compiles right.
+    auto bridged = [&](int column, int upper) {
+      return (d.At(upper, column).sides & kB) != 0 && (d.At(upper + 1, column).sides & kT) != 0;
+    };
+    std::optional<Refusal> refusal;
+    for (int k = 1; rows == 3 && k + 1 < contacts; ++k) {
+      const int column = 2 + 2 * k;
+      bool lowerBridgedBefore = false;
+      for (int j = 0; j < k; ++j) lowerBridgedBefore |= bridged(2 + 2 * j, 1);
+      if (lowerBridgedBefore && bridged(column, 0) && bridged(column, 1) && !refusal)
+        refusal = Refusal{TOLV_DANGLING_VERTICAL, 1, column};
+    }
+    Check(d, next - 1, "trial " + std::to_string(trial), refusal ? &*refusal : nullptr);
     if (HasFatalFailure()) return;
   }
-  // The walk does not follow every bridge: three rows joined and forked in
-  // one column between two bridges end in a dangling vertical wire. The
-  // rest compile, and compile right.
-  EXPECT_LE(refused_, 15);
+  EXPECT_GT(refused_, 0) << "the trials draw the refused shape";
 }
 
 }  // namespace

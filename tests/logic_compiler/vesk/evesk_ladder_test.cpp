@@ -72,15 +72,24 @@ TEST_F(Ladder, RungsCompileToTheirStackCode) {
        Cat({{0x01, 0x3A, 0x62, 0x01, 0x08, 0x00, 0x08}, I(1), {0x07, 0x0D}, Q(1),
             {0x01, 0x3A, 0x63, 0x01, 0x08, 0x00, 0x08}, I(2), {0x07, 0x0D}, Q(2)})},
       // A data-initialisation box writes its table as one 0x0A block
-      // (16-bit length, the items) before its length constant and output.
+      // (16-bit length, the items) before its length constant and output;
+      // its ENO (0x01 unwired) ends the box. Codes 0x0555 and 0x0561.
       {"table of numbers", "* C:%I1 BD:DINITN:#3:=1,2,-3/L\n| . S/R O:%R7\n",
        Cat({{0x01, 0x1C}, I(1),
-            {0x3D, 0xFF, 0xFF, 0x13, 0x00, 0x06, 0x0A, 0x06, 0x00, 0x01, 0x00, 0x02, 0x00, 0xFD,
-             0xFF, 0x04, 0x03, 0x00, 0x09, 0x08, 0x0C, 0, 0, 0}})},
+            {0x3D, 0x55, 0x05, 0x14, 0x00, 0x06, 0x0A, 0x06, 0x00, 0x01, 0x00, 0x02, 0x00, 0xFD,
+             0xFF, 0x04, 0x03, 0x00, 0x09, 0x08, 0x0C, 0, 0, 0, 0x01}})},
       {"table of text", "* C:%I1 BD:DINITA:#6:$HELLO/L\n| . S/R O:%R7\n",
        Cat({{0x01, 0x1C}, I(1),
-            {0x3D, 0xFF, 0xFF, 0x12, 0x00, 0x06, 0x0A, 0x05, 0x00, 'H', 'E', 'L', 'L', 'O', 0x04,
-             0x06, 0x00, 0x09, 0x08, 0x0C, 0, 0, 0}})},
+            {0x3D, 0x61, 0x05, 0x13, 0x00, 0x06, 0x0A, 0x05, 0x00, 'H', 'E', 'L', 'L', 'O', 0x04,
+             0x06, 0x00, 0x09, 0x08, 0x0C, 0, 0, 0, 0x01}})},
+      // The ENO carries the flow on to the rest of the rung: the length
+      // ends with its 0x07. Eight-byte items (733, code 0x0733).
+      {"table box in the rung", "* C:%I1 BD:DINITNL:#2:=1,-2 Q:%Q1\n| . S/R O:%R7\n",
+       Cat({{0x01, 0x1C}, I(1),
+            {0x3D, 0x33, 0x07, 0x1E, 0x00, 0x06, 0x0A, 0x10, 0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0xFE,
+             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x04, 0x02, 0x00, 0x09, 0x08, 0x0C, 0, 0,
+             0, 0x07, 0x0D},
+            Q(1)})},
       {"MCR and ENDMCR", "* C:%I1 MCR:A\n* C:%I2 Q:%Q1\n* ENDMCR:A\n",
        Cat({{0x01, 0x1C}, I(1), {0x34, 0x01, 0x1C}, I(2), {0x0D}, Q(1), {0x01, 0x35}})},
       // The jump's offset runs from its 0x33 to the first byte after the
@@ -169,6 +178,12 @@ TEST_F(Ladder, EndOfBlockErrorsLeaveNoFiles) {
       {"jump without label", "* C:%I1 JMP:Nowhere\n", TOLV_LABEL_NOT_DECLARED},
       {"ENDFOR without loop", "* ENDFOR\n", TOLV_FORLOOP_OUT_OF_SEQUENCE},
       {"dangling join", "* C:%I1 -/LRB Q:%Q1\n| .     -/T\n", TOLV_DANGLING_VERTICAL},
+      // Three rows joined and forked in one column after a bridge of the
+      // lower two (evesk_ladder_flow_test.cpp).
+      {"three rows through one column after a lower bridge",
+       "* C:%I1 -/LR  C:%I2 -/LRB  C:%I3 -/LRB Q:%Q1\n| C:%I4 -/LRB C:%I5 -/LRTB C:%I6 -/LTB\n"
+       "| C:%I7 -/LRT C:%I8 -/LRT  C:%I9 -/LT\n",
+       TOLV_DANGLING_VERTICAL},
       {"disconnected element", "* C:%I1 Q:%Q1\n| .     C:%I2\n", TOLV_DISCONNECTED_INSTRUCTION},
       {"contact at the end of a path", "* C:%I1/L\n", TOLV_UNEXPECTED_END_OF_RUNG},
   };

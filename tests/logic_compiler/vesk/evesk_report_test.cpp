@@ -116,6 +116,19 @@ TEST_F(VeskReport, FirmwareFeatureTable) {
     EXPECT_EQ(IsFunctionBlockInstruction(id) != 0,
               (id >= 638 && id <= 691) || id == 731 || id == 732)
         << id;
+  // The input compiled first, one table for the ladder boxes and the IL
+  // calls (a box and an IL call of 660 both start with input 3).
+  const struct {
+    MoxInstrId id;
+    int index;
+  } leading[] = {{637, -1}, {638, 1}, {640, 2}, {660, 3}, {662, 5}, {663, 4}, {674, -1},
+                 {675, 4},  {691, 1}, {692, -1}, {731, 2}, {732, 2}};
+  for (const auto& c : leading) {
+    int index = 99;
+    getLeadingInputIndex(c.id, index);
+    EXPECT_EQ(index, c.index) << c.id;
+    EXPECT_EQ(isLeadingInputFunction(c.id), IsFunctionBlockInstruction(c.id) != 0) << c.id;
+  }
 }
 
 TEST_F(VeskReport, UsingFeatureTellsTheTargetWithTheLocationOfTheBlockType) {
