@@ -295,6 +295,7 @@ def logic(gen, instructions, out):
     # timers and DINT functions; generation 2 moves a DINT in place of
     # the DINT add.
     rnd = random.Random(SEED)
+    bit = functools.partial(random_bit, rnd, gen=gen)
     out.write("block BENCH main ld\n")
     n = 0
     rung = 0
@@ -308,21 +309,18 @@ def logic(gen, instructions, out):
         r = rnd.randrange(1, 4000)
         out.write("rung\n")
         if kind == 0:
-            lines = ["LD %%I%d" % rnd.randrange(1, 1000),
-                     "AND %%I%d" % rnd.randrange(1, 1000),
-                     "ANDN %%M%d" % rnd.randrange(1, 1000),
-                     "OR %%M%d" % rnd.randrange(1, 1000),
-                     "ST %%Q%d" % rnd.randrange(1, 1000)]
+            lines = ["LD " + bit("I"), "AND " + bit("I"), "ANDN " + bit("M"), "OR " + bit("M"),
+                     "ST " + bit("Q")]
         elif kind == 1:
-            lines = ["LD %%I%d" % rnd.randrange(1, 1000),
+            lines = ["LD " + bit("I"),
                      "ADD %%R%d %%R%d -> %%R%d" % (r, r + 1, r + 2)]
         elif kind == 2 and gen == 3:
-            lines = ["LD %%I%d" % rnd.randrange(1, 1000),
+            lines = ["LD " + bit("I"),
                      "TMR %%R%d %%R%d -> %%R%d" % (r, r + 3, r + 4)]
         elif kind == 2:
             # The decompiler does not yet take generation-2 timers and
             # counters back: a second add in their place.
-            lines = ["LD %%I%d" % rnd.randrange(1, 1000),
+            lines = ["LD " + bit("I"),
                      "ADD %%R%d %%R%d -> %%R%d" % (r, r + 1, r + 2)]
         else:
             if gen == 3:
@@ -334,9 +332,14 @@ def logic(gen, instructions, out):
         n += len(lines)
 
 
-def random_bit(rnd, area):
-    """A bit reference of AREA (I, Q, M) from 1 to 999."""
-    return "%%%s%d" % (area, rnd.randrange(1, 1000))
+# Generation 2 holds 512 bits of %I and of %Q: its references stay there.
+BIT_AREA_TOP = {2: {"I": 513, "Q": 513}}
+
+
+def random_bit(rnd, area, gen=3):
+    """A bit reference of AREA (I, Q, M) from 1 to 999 (generation 2: %I
+    and %Q to 512)."""
+    return "%%%s%d" % (area, rnd.randrange(1, BIT_AREA_TOP.get(gen, {}).get(area, 1000)))
 
 
 def block_of_groups(out, instructions, header, group):
@@ -361,9 +364,10 @@ def ld2il(gen, instructions, out, part=0):
     # function boxes behind contacts (integer and DINT functions, a move
     # and a compare), and timers whose reset is a sub-expression of its
     # own (the shape the conversion takes for a box with a further boolean
-    # input). The accumulator line names the conversion's temporaries.
+    # input). The accumulator line names the conversion's temporaries
+    # (generation 2 holds 1,024 bits of %M).
     rnd = random.Random(SEED + 2 + 1000 * part)
-    bit = functools.partial(random_bit, rnd)
+    bit = functools.partial(random_bit, rnd, gen=gen)
 
     def rung(k):
         kind = k % 8
@@ -396,7 +400,8 @@ def ld2il(gen, instructions, out, part=0):
 
     block_of_groups(out, instructions,
                     ["block %s main ld" % ("B%03d" % part if part else "BENCH"),
-                     "accumulators %M1001 4 %R9001 4 %M1101 8"], rung)
+                     "accumulators %M1001 4 %R9001 4 " +
+                     ("%M1101 8" if gen == 3 else "%M1009 8")], rung)  # gen. 2: %M to 1024
 
 
 def il(gen, instructions, out):
@@ -410,7 +415,7 @@ def il(gen, instructions, out):
     # bytes, so 100,000 instructions must stay below about 5 bytes each:
     # a boolean instruction takes 2 or 3, the others 8 to 20.
     rnd = random.Random(SEED + 3)
-    bit = functools.partial(random_bit, rnd)
+    bit = functools.partial(random_bit, rnd, gen=gen)
 
     def group(k):
         kind = {3: 1, 8: 2, 13: 3, 18: 4, 23: 5, 28: 6}.get(k % 32, 0)
