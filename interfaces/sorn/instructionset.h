@@ -270,9 +270,15 @@ class HInstructionSet {
 
  private:
   friend class SornDatabaseLoader;
+  // Enters def under id (replacing a definition of that id).
+  void Put(MoxInstrId id, std::unique_ptr<HInstructionDefinition> def);
+  // Ids below this are found by index: a compile asks for a definition
+  // once or more per element.
+  static constexpr MoxInstrId kDirectIds = 4096;
   CString name_;
   int generation_ = 0;
   std::map<MoxInstrId, std::unique_ptr<HInstructionDefinition>> byId_;
+  std::vector<HInstructionDefinition*> direct_;  // byId_ by index, below kDirectIds
 };
 
 // A CPU definition: PLC type (0 generation 2, 1 and 2 generation 3), rack

@@ -65,6 +65,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -754,6 +755,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   blockType m_blockType = VESK_BLOCK_LADDER;   // 39
   std::u16string m_blockNameW;                 // 40
   CStringArray m_pendingEndMcrNames;           // 41
+  std::set<std::string> m_endMcrNameKeys;      // the names above in lower case, for lookup
   std::vector<McrEntry> m_openMcrs;            // 42
   std::vector<McrEntry> m_pendingEndMcrs;
   CDWordArray m_rungStarts;        // 43
