@@ -44,6 +44,7 @@ namespace com {
 
 BSTR BstrFromUtf8(const std::string& text) {
   std::u16string out;
+  out.reserve(text.size());
   size_t i = 0;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   while (i < text.size()) {
@@ -83,6 +84,7 @@ BSTR BstrFromUtf8(const std::string& text) {
 std::string Utf8FromBstr(BSTR s) {
   std::string out;
   std::uint32_t n = SysStringLen(s);
+  out.reserve(n);
   for (std::uint32_t i = 0; i < n; ++i) {
     char32_t cp = s[i];
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {

@@ -80,6 +80,9 @@
 
 class CMemFile;
 class GFileReaderWriter;
+namespace logic_compiler::vesk {
+struct FeatureReportTexts;
+}  // namespace logic_compiler::vesk
 class EBin_Compile_Helper;
 class EBin_CompileMatrixWalker;
 class EBlockDoc;
@@ -720,6 +723,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   EBin_Compile_Helper* m_helper = nullptr;             // 7
   ITolvSymbolics* m_symbolics = nullptr;               // 8, one reference
   ITolvFeatureUsage* m_featureUsage = nullptr;         // 9, one reference
+  std::unique_ptr<logic_compiler::vesk::FeatureReportTexts> m_featureTexts;  // of usingFeature
   ITolvDocument* m_document = nullptr;                 // 10, one reference
   std::uint32_t m_blockFileSize = 0;                   // 11
   std::uint32_t m_blockFileCRC = 0;                    // 12

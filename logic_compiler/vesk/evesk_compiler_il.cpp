@@ -11,6 +11,7 @@
 // file: the block start byte before the code is not counted. Jump
 // distances are code offsets; patches seek to file positions.
 #include <cstring>
+#include <memory>
 
 #include "data/blockdoc.h"
 #include "data/ilitems.h"
@@ -20,6 +21,7 @@
 #include "sorn/sorn_il.h"
 #include "tolvhelpers/tolvhelpers.h"
 #include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
 
 using namespace logic_compiler;
 
@@ -75,8 +77,15 @@ bool EVesk_Compiler::reportILFailure() {
 
 void EVesk_Compiler::reportILFeature(unsigned long feature) {
   const char* name = m_coordinator ? m_coordinator->blockName.GetString() : "";
-  CString context = TolvFldMgrHelper::GetTolvBlockContextString(7, name, true);
-  usingFeature(feature, BlockIndex(), context, m_blockType);
+  // The block's context text, asked of the host library once per block.
+  using logic_compiler::vesk::FeatureReportTexts;
+  if (!m_featureTexts) m_featureTexts = std::make_unique<FeatureReportTexts>();
+  FeatureReportTexts& texts = *m_featureTexts;
+  if (texts.blockContext.IsEmpty() || !(texts.blockName == name)) {
+    texts.blockName = name;
+    texts.blockContext = TolvFldMgrHelper::GetTolvBlockContextString(7, name, true);
+  }
+  usingFeature(feature, BlockIndex(), texts.blockContext, m_blockType);
 }
 
 bool EVesk_Compiler::isILLabelIndex(int label) const {

@@ -34,6 +34,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/blockdoc.h"
@@ -646,28 +647,31 @@ bool ILTextReader::Item(const std::vector<std::string>& w) {
 bool ILTextReader::Read(const std::string& text) {
   if (text.size() > kMaxTextBytes)
     return Fail("too large (limit is " + std::to_string(kMaxTextBytes) + " bytes)");
-  std::istringstream lines(text);
-  std::string raw;
-  while (std::getline(lines, raw)) {
+  std::vector<std::string> w;
+  for (std::size_t next = 0; next < text.size();) {
+    std::size_t stop = text.find('\n', next);
+    if (stop == std::string::npos) stop = text.size();
+    std::string_view raw(text.data() + next, stop - next);
+    next = stop + 1;
     ++line_;
     if (raw.size() > kMaxLineBytes)
       return Fail("line too long (limit is " + std::to_string(kMaxLineBytes) + ")");
     // A comment starts at a '#' at the start of the line or after a blank
     // (a '#' inside a word belongs to a literal: INT#5, 16#FF).
-    for (std::size_t hash = raw.find('#'); hash != std::string::npos; hash = raw.find('#', hash + 1)) {
+    for (std::size_t hash = raw.find('#'); hash != std::string_view::npos; hash = raw.find('#', hash + 1)) {
       if (hash == 0 || std::isspace(static_cast<unsigned char>(raw[hash - 1]))) {
-        raw.erase(hash);
+        raw = raw.substr(0, hash);
         break;
       }
     }
-    std::vector<std::string> w;
+    w.clear();
     columns_.clear();
     for (std::size_t i = 0; i < raw.size();) {
       while (i < raw.size() && std::isspace(static_cast<unsigned char>(raw[i]))) ++i;
       if (i >= raw.size()) break;
       std::size_t end = i;
       while (end < raw.size() && !std::isspace(static_cast<unsigned char>(raw[end]))) ++end;
-      w.push_back(raw.substr(i, end - i));
+      w.emplace_back(raw.substr(i, end - i));
       columns_.push_back(static_cast<int>(i) + 1);
       i = end;
     }
@@ -679,9 +683,16 @@ bool ILTextReader::Read(const std::string& text) {
 }  // namespace
 
 const ILTextType* FindILTextType(const std::string& name) {
-  const std::string upper = Upper(name);
-  for (const ILTextType& t : kTypes)
-    if (upper == t.name) return &t;
+  // Compared letter by letter in upper case (the C locale's): the reader
+  // asks for every operand's type several times.
+  for (const ILTextType& t : kTypes) {
+    std::size_t i = 0;
+    for (; i < name.size() && t.name[i]; ++i) {
+      const char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
+      if (c != t.name[i]) break;
+    }
+    if (i == name.size() && !t.name[i]) return &t;
+  }
   return nullptr;
 }
 
