@@ -548,7 +548,8 @@ def vesk_il(instructions, folder, part):
     # and a conditional jump over two instructions to its label; calls of
     # functions (an in/out argument among them), of SIZEOF, of a function
     # block with its instance and of another block; a temporary. INSTR
-    # counts the op, jump and call lines (not labels, alloc and release).
+    # counts the IL operators: the op, jump, call, alloc and release lines
+    # (not the labels).
     rnd = random.Random(SEED + 5 + 1000 * part)
     n = VESK_IL_VARIABLES
     stem = "%s/b%03d" % (folder, part)
@@ -602,7 +603,8 @@ def vesk_il(instructions, folder, part):
             k += 1
             lines = group(k)
             out.write("\n".join(lines) + "\n")
-            count += sum(1 for line in lines if line.split()[0] in ("op", "jump", "call"))
+            count += sum(1 for line in lines
+                         if line.split()[0] in ("op", "jump", "call", "alloc", "release"))
         out.write("return\n")
 
 

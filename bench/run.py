@@ -215,12 +215,12 @@ def il_decompile_roads(table, logicc, work, env):
 
 
 # The newer family's block file holds at most 0x20000 bytes: about 13,000
-# ladder elements or 7,500 IL instructions of the benchmark's mixes. Their
-# inputs are blocks of at most VESK_LADDER_BLOCK elements (10 at 100x) and
-# VESK_IL_BLOCK instructions (2 at 10x, 20 at 100x), compiled by one
+# ladder elements or 7,800 IL instructions of the benchmark's mixes. Their
+# inputs are blocks of at most VESK_LADDER_BLOCK elements (9 at 100x) and
+# VESK_IL_BLOCK instructions (2 at 10x, 15 at 100x), compiled by one
 # logicc run.
-VESK_LADDER_BLOCK = 10000
-VESK_IL_BLOCK = 5000
+VESK_LADDER_BLOCK = 12000
+VESK_IL_BLOCK = 7000
 
 
 def vesk_roads(table, logicc, work, env):

@@ -1,6 +1,7 @@
 // COM layer (platform stand-in): BSTR, VARIANT and SAFEARRAY vectors.
 #include "com/oleauto.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -45,6 +46,11 @@ namespace com {
 BSTR BstrFromUtf8(const std::string& text) {
   std::u16string out;
   out.reserve(text.size());
+  // Plain ASCII (names, contexts, locations) is widened as it stands.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    out.assign(text.begin(), text.end());
+    return SysAllocStringLen(out.data(), static_cast<std::uint32_t>(out.size()));
+  }
   size_t i = 0;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   while (i < text.size()) {
@@ -84,6 +90,12 @@ BSTR BstrFromUtf8(const std::string& text) {
 std::string Utf8FromBstr(BSTR s) {
   std::string out;
   std::uint32_t n = SysStringLen(s);
+  // Plain ASCII is narrowed as it stands.
+  if (std::all_of(s, s + n, [](char16_t c) { return c < 0x80; })) {
+    out.resize(n);
+    for (std::uint32_t i = 0; i < n; ++i) out[i] = static_cast<char>(s[i]);
+    return out;
+  }
   out.reserve(n);
   for (std::uint32_t i = 0; i < n; ++i) {
     char32_t cp = s[i];

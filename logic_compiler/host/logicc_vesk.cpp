@@ -177,13 +177,16 @@ int LogiccVeskMain(int argc, char** argv) {
     if (blocks.size() == 1) {
       std::fputs(out.c_str(), stdout);
     } else {
-      // Each line of the run says which block it is about.
+      // Each line of the run says which block it is about (a block of
+      // IL reports a feature for many of its instructions: one write).
+      std::string lines;
       for (std::size_t start = 0; start < out.size();) {
         std::size_t end = out.find('\n', start);
         if (end == std::string::npos) end = out.size();
-        std::printf("%s: %s\n", b.description.c_str(), out.substr(start, end - start).c_str());
+        lines.append(b.description).append(": ").append(out, start, end - start).append("\n");
         start = end + 1;
       }
+      std::fwrite(lines.data(), 1, lines.size(), stdout);
     }
     ShowErrors(err, b.description);
     status = std::max(status, code);

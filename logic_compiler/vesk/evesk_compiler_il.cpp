@@ -212,7 +212,7 @@ bool EVesk_Compiler::processILControlOperator(EILOperator* op) {
     return reportILFailure();
   ELogic* operand = op->GetOperand();
   if (!form->jump) return operand ? reportILFailure() : true;
-  auto* target = dynamic_cast<EILOperand*>(operand);
+  auto* target = DYNAMIC_DOWNCAST(EILOperand, operand);
   if (!target) return reportILFailure();
   const int label = SornVarIndexGetSignedIndex(target->GetVarIndex());
   return writeJumpOffset(label, first + static_cast<std::uint32_t>(form->baseByte), m_byteCount);
@@ -227,7 +227,7 @@ bool EVesk_Compiler::needsGeneralForm(EILOperator* op) {
       return true;
     case IL_CLASS_OPERAND:
     case IL_CLASS_OPERAND_2: {
-      auto* variable = dynamic_cast<EILOperand*>(operand);
+      auto* variable = DYNAMIC_DOWNCAST(EILOperand, operand);
       if (!variable) return false;
       const HVARINDEX v = variable->GetVarIndex();
       if (SornVarIndexIsIndirectReference(v) || SornVarIndexIsPSBRef(v)) return true;

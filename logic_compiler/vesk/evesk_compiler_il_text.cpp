@@ -72,6 +72,16 @@ constexpr int kStructureDataType = 36;
 
 bool Number(const std::string& word, long long low, long long high, long long& out) {
   if (word.empty()) return false;
+  // Plain decimal digits (no sign, no leading zero, at most 18 of them)
+  // are read here, with the value strtoll gives; any other form by it.
+  if (word.size() <= 18 && word[0] >= '1' && word[0] <= '9' &&
+      word.find_first_not_of("0123456789") == std::string::npos) {
+    long long v = 0;
+    for (char c : word) v = 10 * v + (c - '0');
+    if (v < low || v > high) return false;
+    out = v;
+    return true;
+  }
   errno = 0;
   char* end = nullptr;
   long long v = std::strtoll(word.c_str(), &end, 0);
@@ -99,7 +109,7 @@ struct Typed {
 class ILTextReader {
  public:
   ILTextReader(const std::string& path, EBlockDoc* block, const ILTextDeclarations* declarations,
-               std::string& err, std::map<const ETarvikObject*, ILTextPlace>* places)
+               std::string& err, ILTextPlaces* places)
       : path_(path),
         block_(block),
         declarations_(declarations),
@@ -137,7 +147,7 @@ class ILTextReader {
   bool Index(Typed& base, int depth);
   EILOperand* NewOperand(HVARINDEX v, unsigned long typeCode, int dataType);
   void Place(const ETarvikObject* item) {
-    if (places_) (*places_)[item] = {line_, itemColumn_};
+    if (places_) places_->emplace_back(item, ILTextPlace{line_, itemColumn_});
   }
 
   std::string path_;
@@ -145,7 +155,7 @@ class ILTextReader {
   const ILTextDeclarations* declarations_;
   data::ILListBuilder il_;
   std::string& err_;
-  std::map<const ETarvikObject*, ILTextPlace>* places_;
+  ILTextPlaces* places_;
   int line_ = 0;
   int column_ = 1;      // column of the word being read
   int itemColumn_ = 1;  // column of the item's first word
@@ -698,7 +708,7 @@ const ILTextType* FindILTextType(const std::string& name) {
 
 bool ReadILText(const std::string& text, const std::string& path, EBlockDoc* block,
                 const ILTextDeclarations* declarations, std::string& err,
-                std::map<const ETarvikObject*, ILTextPlace>* places) {
+                ILTextPlaces* places) {
   if (!block) return false;
   ILTextReader reader(path, block, declarations, err, places);
   return reader.Read(text);
