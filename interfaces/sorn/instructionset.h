@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -247,7 +248,7 @@ class HInstructionDefinition {
   int isFunction_ = 0, isFunctionBlock_ = 0, hasEno_ = 0, hasNonEnoFlow_ = 0;
   std::vector<HOperandDetails> inputs_;
   std::vector<HOperandDetails> outputs_;
-  std::map<std::string, std::string> attributes_;
+  std::map<std::string, std::string, std::less<>> attributes_;  // found by a column's text
 };
 
 // One instruction database: a name ("moxinstr", ...), a generation, and its

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -150,7 +151,7 @@ class HostServices final : public Counted,
   // Makes the symbol lookup find symbol under its name (a reference is
   // added; tolv/tolvhost_operands.cpp).
   void AddSymbol(OperandSymbol* symbol);
-  std::map<std::string, OperandSymbol*> symbols;
+  std::unordered_map<std::string, OperandSymbol*> symbols;
   // The symbol of name with one reference for the caller, or null.
   IUnknown* FindSymbol(const std::string& name);
   void ReleaseSymbols();

@@ -96,6 +96,10 @@ std::string Upper(std::string s) {
 }
 
 bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+// The blanks between words (those of the C locale's isspace).
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 // An operand being built with what the text form knows of its type.
@@ -677,10 +681,10 @@ bool ILTextReader::Read(const std::string& text) {
     w.clear();
     columns_.clear();
     for (std::size_t i = 0; i < raw.size();) {
-      while (i < raw.size() && std::isspace(static_cast<unsigned char>(raw[i]))) ++i;
+      while (i < raw.size() && IsBlank(raw[i])) ++i;
       if (i >= raw.size()) break;
       std::size_t end = i;
-      while (end < raw.size() && !std::isspace(static_cast<unsigned char>(raw[end]))) ++end;
+      while (end < raw.size() && !IsBlank(raw[end])) ++end;
       w.emplace_back(raw.substr(i, end - i));
       columns_.push_back(static_cast<int>(i) + 1);
       i = end;
@@ -695,6 +699,7 @@ bool ILTextReader::Read(const std::string& text) {
 const ILTextType* FindILTextType(const std::string& name) {
   // Compared letter by letter in upper case (the C locale's): the reader
   // asks for every operand's type several times.
+  if (name.size() < 3 || name.size() > 5) return nullptr;  // INT .. LREAL
   for (const ILTextType& t : kTypes) {
     std::size_t i = 0;
     for (; i < name.size() && t.name[i]; ++i) {
