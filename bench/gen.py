@@ -19,6 +19,16 @@
 #                                     other operands, for runs of many blocks
 #   gen.py il GEN INSTR OUT.blk       an IL block of INSTR instructions (hint
 #                                     lines not counted)
+#   gen.py vesk-ladder ELEMENTS DIR PART
+#                                     a ladder block BNNN (NNN the PART, 1,
+#                                     2, ...) of the newer family:
+#                                     DIR/bNNN.txt (its description) and
+#                                     DIR/bNNN.lad (its matrix text) of
+#                                     ELEMENTS ladder elements
+#   gen.py vesk-il INSTR DIR PART     a structured-text block BNNN of the
+#                                     newer family: DIR/bNNN.txt (description
+#                                     and declarations) and DIR/bNNN.il of
+#                                     INSTR IL instructions
 import functools
 import random
 import sys
@@ -285,6 +295,7 @@ def logic(gen, instructions, out):
     # timers and DINT functions; generation 2 moves a DINT in place of
     # the DINT add.
     rnd = random.Random(SEED)
+    bit = functools.partial(random_bit, rnd, gen=gen)
     out.write("block BENCH main ld\n")
     n = 0
     rung = 0
@@ -298,21 +309,18 @@ def logic(gen, instructions, out):
         r = rnd.randrange(1, 4000)
         out.write("rung\n")
         if kind == 0:
-            lines = ["LD %%I%d" % rnd.randrange(1, 1000),
-                     "AND %%I%d" % rnd.randrange(1, 1000),
-                     "ANDN %%M%d" % rnd.randrange(1, 1000),
-                     "OR %%M%d" % rnd.randrange(1, 1000),
-                     "ST %%Q%d" % rnd.randrange(1, 1000)]
+            lines = ["LD " + bit("I"), "AND " + bit("I"), "ANDN " + bit("M"), "OR " + bit("M"),
+                     "ST " + bit("Q")]
         elif kind == 1:
-            lines = ["LD %%I%d" % rnd.randrange(1, 1000),
+            lines = ["LD " + bit("I"),
                      "ADD %%R%d %%R%d -> %%R%d" % (r, r + 1, r + 2)]
         elif kind == 2 and gen == 3:
-            lines = ["LD %%I%d" % rnd.randrange(1, 1000),
+            lines = ["LD " + bit("I"),
                      "TMR %%R%d %%R%d -> %%R%d" % (r, r + 3, r + 4)]
         elif kind == 2:
             # The decompiler does not yet take generation-2 timers and
             # counters back: a second add in their place.
-            lines = ["LD %%I%d" % rnd.randrange(1, 1000),
+            lines = ["LD " + bit("I"),
                      "ADD %%R%d %%R%d -> %%R%d" % (r, r + 1, r + 2)]
         else:
             if gen == 3:
@@ -324,9 +332,14 @@ def logic(gen, instructions, out):
         n += len(lines)
 
 
-def random_bit(rnd, area):
-    """A bit reference of AREA (I, Q, M) from 1 to 999."""
-    return "%%%s%d" % (area, rnd.randrange(1, 1000))
+# Generation 2 holds 512 bits of %I and of %Q: its references stay there.
+BIT_AREA_TOP = {2: {"I": 513, "Q": 513}}
+
+
+def random_bit(rnd, area, gen=3):
+    """A bit reference of AREA (I, Q, M) from 1 to 999 (generation 2: %I
+    and %Q to 512)."""
+    return "%%%s%d" % (area, rnd.randrange(1, BIT_AREA_TOP.get(gen, {}).get(area, 1000)))
 
 
 def block_of_groups(out, instructions, header, group):
@@ -351,9 +364,10 @@ def ld2il(gen, instructions, out, part=0):
     # function boxes behind contacts (integer and DINT functions, a move
     # and a compare), and timers whose reset is a sub-expression of its
     # own (the shape the conversion takes for a box with a further boolean
-    # input). The accumulator line names the conversion's temporaries.
+    # input). The accumulator line names the conversion's temporaries
+    # (generation 2 holds 1,024 bits of %M).
     rnd = random.Random(SEED + 2 + 1000 * part)
-    bit = functools.partial(random_bit, rnd)
+    bit = functools.partial(random_bit, rnd, gen=gen)
 
     def rung(k):
         kind = k % 8
@@ -386,7 +400,8 @@ def ld2il(gen, instructions, out, part=0):
 
     block_of_groups(out, instructions,
                     ["block %s main ld" % ("B%03d" % part if part else "BENCH"),
-                     "accumulators %M1001 4 %R9001 4 %M1101 8"], rung)
+                     "accumulators %M1001 4 %R9001 4 " +
+                     ("%M1101 8" if gen == 3 else "%M1009 8")], rung)  # gen. 2: %M to 1024
 
 
 def il(gen, instructions, out):
@@ -400,7 +415,7 @@ def il(gen, instructions, out):
     # bytes, so 100,000 instructions must stay below about 5 bytes each:
     # a boolean instruction takes 2 or 3, the others 8 to 20.
     rnd = random.Random(SEED + 3)
-    bit = functools.partial(random_bit, rnd)
+    bit = functools.partial(random_bit, rnd, gen=gen)
 
     def group(k):
         kind = {3: 1, 8: 2, 13: 3, 18: 4, 23: 5, 28: 6}.get(k % 32, 0)
@@ -431,8 +446,173 @@ def il(gen, instructions, out):
     block_of_groups(out, instructions,
                     ["block BENCH main il", "accumulators %M1001 4 %R9001 4"], group)
 
+def vesk_ladder(elements, folder, part):
+    # A ladder block of the newer family in the matrix text form: rungs of
+    # series contacts of every kind, parallel contacts, nested branches,
+    # coils of every kind, boxes passing a value to the next box through
+    # the data-flow area, a jump over a rung to its label and an MCR pair
+    # around a rung. ELEMENTS counts the cells that are instructions
+    # (contacts, coils, box heads, jumps, labels, MCR and ENDMCR), not the
+    # wires, box segments and data cells.
+    rnd = random.Random(SEED + 4 + 1000 * part)
+    bit = functools.partial(random_bit, rnd)
+    contacts = ("C", "C", "C", "CN", "CN", "CP", "CM")
+    coils = ("Q", "Q", "QN", "QS", "QR", "QP", "QM")
+
+    def contact():
+        return "%s:%s" % (rnd.choice(contacts), bit(rnd.choice("IM")))
+
+    def coil():
+        return "%s:%s" % (rnd.choice(coils), bit(rnd.choice("QM")))
+
+    def reg():
+        return "%%R%d" % rnd.randrange(1, 4000)
+
+    def rung(k):
+        kind = k % 10
+        if kind in (0, 5):  # series contacts
+            row = [contact() for _ in range(rnd.randrange(2, 6))]
+            return ["* " + " ".join(row + [coil()])], len(row) + 1
+        if kind in (1, 6):  # two contacts in parallel, in series with a third
+            return ["* %s -/LRB %s %s" % (contact(), contact(), coil()),
+                    "| %s -/LT" % contact()], 4
+        if kind == 2:  # a nested branch
+            return ["* %s %s -/LRB %s" % (contact(), contact(), coil()),
+                    "| %s -/LRB -/LT" % contact(),
+                    "| %s -/LT" % contact()], 5
+        if kind == 3:  # two boxes, the first one's output into the second
+            box = rnd.choice(("ADD", "SUB"))
+            return ["* %s B:%s -     B:ADD %s" % (contact(), box, coil()),
+                    "| I:%s S/R   -     S/LR  O:%s" % (reg(), reg()),
+                    "| I:%s S     I:%s S" % (reg(), reg())], 4
+        if kind == 4:  # a box with data inputs and an output
+            return ["* %s %s B:%s %s" % (contact(), contact(), rnd.choice(("ADD", "SUB", "MOVE")),
+                                         coil()),
+                    "| . I:%s S/R O:%s" % (reg(), reg()),
+                    "| . I:%s S" % reg()], 4
+        if kind == 7:  # a jump over a rung to its label
+            return ["* %s JMP:J%d" % (contact(), k),
+                    "* %s %s" % (contact(), coil()),
+                    "* LBL:J%d" % k], 5
+        if kind == 8:  # an MCR pair around a rung
+            return ["* %s MCR:M%d" % (contact(), k),
+                    "* %s %s %s" % (contact(), contact(), coil()),
+                    "* ENDMCR:M%d" % k], 6
+        # two parallel sections in series (one vertical wire joins and forks them)
+        return ["* %s -/LRB %s -/LRB %s" % (contact(), contact(), coil()),
+                "| %s -/LTR %s -/LT" % (contact(), contact())], 5
+
+    stem = "%s/b%03d" % (folder, part)
+    with open(stem + ".lad", "w") as out:
+        n = k = 0
+        while n < elements:
+            k += 1
+            rows, count = rung(k)
+            out.write("\n".join(rows) + "\n")
+            n += count
+    with open(stem + ".txt", "w") as out:
+        out.write("name B%03d\ntype 1\nmatrix b%03d.lad\n" % (part, part))
+
+
+# The declarations of the newer family's IL benchmark block: the block's
+# own parameters, a structure and a function-block type, variables at
+# memory references (elementary, arrays of one and two dimensions, a
+# structure, an instance, a pointer word), symbolic variables, and the
+# block the IL calls.
+VESK_IL_DECLARATIONS = """type 9
+subtype 1
+param Level Out 7 16
+input Run 1 1
+struct Point
+member Point x INT 0
+member Point y INT 2
+member Point on BOOL 4 3
+fbtype Pulse
+var Flags WORD %R6
+var I INT %R7
+var J INT %R8
+var Ptr DINT %W3
+var Count DINT symbolic
+var Done BOOL symbolic
+block Pump 2 1
+"""
+VESK_IL_VARIABLES = 16  # of each kind: Speed1.., Start1.., Table1.., Grid1.., Pos1.., Pulser1..
+
+
+def vesk_il(instructions, folder, part):
+    # A structured-text block of the newer family in the IL text form:
+    # boolean logic on variables, structure members and bits of a word;
+    # INT arithmetic on variables, array elements of constant and computed
+    # indices and the block's own parameter; DINT loads and stores through
+    # two-dimensional arrays, a pointer and a symbolic variable; a compare
+    # and a conditional jump over two instructions to its label; calls of
+    # functions (an in/out argument among them), of SIZEOF, of a function
+    # block with its instance and of another block; a temporary. INSTR
+    # counts the IL operators: the op, jump, call, alloc and release lines
+    # (not the labels).
+    rnd = random.Random(SEED + 5 + 1000 * part)
+    n = VESK_IL_VARIABLES
+    stem = "%s/b%03d" % (folder, part)
+
+    def pick(name):
+        return "%s%d" % (name, rnd.randrange(1, n + 1))
+
+    with open(stem + ".txt", "w") as out:
+        out.write("name B%03d\n" % part + VESK_IL_DECLARATIONS)
+        for v in range(1, n + 1):
+            out.write("var Speed%d INT %%R%d\n" % (v, 10 + v))
+            out.write("var Start%d BOOL %%M%d\n" % (v, 10 + v))
+            out.write("var Table%d INT %%R%d [10]\n" % (v, 100 + 10 * v))
+            out.write("var Grid%d DINT %%R%d [3,4]\n" % (v, 300 + 24 * v))
+            out.write("var Pos%d Point %%R%d\n" % (v, 800 + 4 * v))
+            out.write("var Pulser%d Pulse %%R%d\n" % (v, 900 + 8 * v))
+
+    def group(k):
+        kind = k % 10
+        if kind in (0, 5):
+            return ["op 1 1 " + pick("Start"), "op 9 1 %s.on" % pick("Pos"),
+                    "op 10 1 Flags.%d" % rnd.randrange(16), "op 3 1 " + pick("Start")]
+        if kind in (1, 6):
+            return ["op 1 16 " + pick("Speed"), "op 5 16 %s[I]" % pick("Table"), "op 6 16 Level",
+                    "op 3 16 %s[%d]" % (pick("Table"), rnd.randrange(10))]
+        if kind == 2:
+            return ["op 1 64 %s[%d,J]" % (pick("Grid"), rnd.randrange(3)), "op 3 64 Count",
+                    "op 1 64 @Ptr",
+                    "op 3 64 %s[%d,%d]" % (pick("Grid"), rnd.randrange(3), rnd.randrange(4))]
+        if kind == 3:
+            return ["op 1 16 %s.y" % pick("Pos"), "op 5 16 INT#%d" % rnd.randrange(1, 1000),
+                    "op 3 16 %s.x" % pick("Pos")]
+        if kind == 4:
+            return ["op 1 16 " + pick("Speed"), "op 14 16 INT#%d" % rnd.randrange(1, 1000),
+                    "jump 53 L%d" % k, "op 1 16 I", "op 3 16 " + pick("Speed"), "L%d:" % k]
+        if kind == 7:
+            return ["call 750 %s INT#%d => %s" % (pick("Speed"), rnd.randrange(1, 100), pick("Speed")),
+                    "call 751 %s 1 2 => I" % pick("Start"),
+                    "call 752 %s I => %s I" % (pick("Speed"), pick("Speed"))]
+        if kind == 8:
+            pulser = pick("Pulser")
+            return ["call 638 %s %s INT#5 => Done Count" % (pulser, pick("Start")),
+                    "call Pump %s %s => Count" % (pick("Speed"), pick("Start")),
+                    "call 736 %s => Count" % pick("Table")]
+        return ["alloc 1 64", "op 1 64 Count", "op 3 64 temp 1", "op 1 64 temp 1",
+                "op 3 64 %s[1,1]" % pick("Grid"), "release 1 64"]
+
+    with open(stem + ".il", "w") as out:
+        count = k = 0
+        while count < instructions:
+            k += 1
+            lines = group(k)
+            out.write("\n".join(lines) + "\n")
+            count += sum(1 for line in lines
+                         if line.split()[0] in ("op", "jump", "call", "alloc", "release"))
+        out.write("return\n")
+
+
 def main(argv):
     kind = argv[1]
+    if kind in ("vesk-ladder", "vesk-il"):
+        {"vesk-ladder": vesk_ladder, "vesk-il": vesk_il}[kind](int(argv[2]), argv[3], int(argv[4]))
+        return
     if kind in ("logic", "ld2il", "il"):
         extra = [int(a) for a in argv[5:]]
         with open(argv[4], "w") as out:

@@ -214,8 +214,45 @@ def il_decompile_roads(table, logicc, work, env):
         table.road("logicc decompile IL gen%d" % gen_no, "instr", LOGIC_TARGET, res)
 
 
-# ORDER LOGIC ROADS: the newer family's ladder and IL/ST roads join here.
-LOGIC_ROADS = [older_ladder_roads, ld_to_il_roads, il_decompile_roads]
+# The newer family's block file holds at most 0x20000 bytes: about 13,000
+# ladder elements or 7,800 IL instructions of the benchmark's mixes. Their
+# inputs are blocks of at most VESK_LADDER_BLOCK elements (9 at 100x) and
+# VESK_IL_BLOCK instructions (2 at 10x, 15 at 100x), compiled by one
+# logicc run.
+VESK_LADDER_BLOCK = 12000
+VESK_IL_BLOCK = 7000
+
+
+def vesk_roads(table, logicc, work, env):
+    """logicc vesk-pdt of ladder blocks drawn in the matrix text form
+    (series and parallel contacts, nested branches, coils of every kind,
+    boxes passing values through the data-flow area, jumps and labels,
+    MCR pairs), and of structured-text blocks from their IL (variables,
+    array elements, structure members, parameters, calls)."""
+    for kind, unit, block, suffix in (("vesk-ladder", "elem", VESK_LADDER_BLOCK, ".lad"),
+                                      ("vesk-il", "instr", VESK_IL_BLOCK, ".il")):
+        res = []
+        for s in SCALES:
+            n = 1000 * s
+            d = logic_dir(work, kind.replace("-", ""), 0, s)
+            words, nbytes = [], 0
+            for part, first in enumerate(range(0, n, block), 1):
+                gen(kind, min(block, n - first), d, part)
+                stem = os.path.join(d, "b%03d" % part)
+                words.append(stem + ".txt")
+                if suffix == ".il":
+                    words.append(stem + ".il")
+                nbytes += os.path.getsize(stem + ".txt") + os.path.getsize(stem + suffix)
+            sec, wall, peak = measure([[logicc, "vesk-pdt", "-o", d] + words], env)
+            res.append((s, n, nbytes, sec, wall, peak))
+        table.road("logicc vesk-pdt " + ("ladder" if suffix == ".lad" else "IL"), unit,
+                   LOGIC_TARGET.replace("instr", unit), res)
+        print("   (blocks of at most %d %s: a block file of the newer family holds at most "
+              "131,072 bytes)" % (block, "elements" if suffix == ".lad" else "instructions"))
+
+
+# ORDER LOGIC ROADS: the older family's, then the newer family's.
+LOGIC_ROADS = [older_ladder_roads, ld_to_il_roads, il_decompile_roads, vesk_roads]
 
 
 def main():

@@ -1,6 +1,7 @@
 // COM layer (platform stand-in): BSTR, VARIANT and SAFEARRAY vectors.
 #include "com/oleauto.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -44,6 +45,12 @@ namespace com {
 
 BSTR BstrFromUtf8(const std::string& text) {
   std::u16string out;
+  out.reserve(text.size());
+  // Plain ASCII (names, contexts, locations) is widened as it stands.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    out.assign(text.begin(), text.end());
+    return SysAllocStringLen(out.data(), static_cast<std::uint32_t>(out.size()));
+  }
   size_t i = 0;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   while (i < text.size()) {
@@ -83,6 +90,13 @@ BSTR BstrFromUtf8(const std::string& text) {
 std::string Utf8FromBstr(BSTR s) {
   std::string out;
   std::uint32_t n = SysStringLen(s);
+  // Plain ASCII is narrowed as it stands.
+  if (std::all_of(s, s + n, [](char16_t c) { return c < 0x80; })) {
+    out.resize(n);
+    for (std::uint32_t i = 0; i < n; ++i) out[i] = static_cast<char>(s[i]);
+    return out;
+  }
+  out.reserve(n);
   for (std::uint32_t i = 0; i < n; ++i) {
     char32_t cp = s[i];
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {

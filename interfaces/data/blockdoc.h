@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -340,6 +341,9 @@ class EVarDecDoc : public CObject {
 
  private:
   std::vector<HVariableEntry> variables_;
+  // The first index of each name and scope ("name\0scope"): a block names
+  // thousands of references, each looked up as it is read.
+  std::unordered_map<std::string, int> byNameAndScope_;
   std::map<int, _AccumulatorProxy> accumulators_;
 };
 

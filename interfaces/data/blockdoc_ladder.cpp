@@ -95,9 +95,20 @@ int EBlockDoc::DoSave(const char* path) {
   return saved ? 1 : 0;
 }
 
+namespace {
+std::string NameAndScopeKey(const HVariableEntry& entry) {
+  std::string key = entry.m_name.str();
+  key += '\0';
+  key += entry.m_scope.str();
+  return key;
+}
+}  // namespace
+
 int EVarDecDoc::AddVariableEntry(const HVariableEntry& entry) {
+  const int index = static_cast<int>(variables_.size());
   variables_.push_back(entry);
-  return static_cast<int>(variables_.size()) - 1;
+  byNameAndScope_.emplace(NameAndScopeKey(entry), index);  // an earlier one stays first
+  return index;
 }
 
 const HVariableEntry* EVarDecDoc::GetVariableEntry(int index) const {
@@ -106,10 +117,8 @@ const HVariableEntry* EVarDecDoc::GetVariableEntry(int index) const {
 }
 
 int EVarDecDoc::FindVariable(const HVariableEntry& entry) const {
-  for (size_t i = 0; i < variables_.size(); ++i)
-    if (variables_[i].m_name == entry.m_name && variables_[i].m_scope == entry.m_scope)
-      return static_cast<int>(i);
-  return -1;
+  const auto found = byNameAndScope_.find(NameAndScopeKey(entry));
+  return found == byNameAndScope_.end() ? -1 : found->second;
 }
 
 int EVarDecDoc::GetMemoryAreaOffset(int index, MoxMemoryRangeEnum& area, DWORD& offset,

@@ -55,11 +55,6 @@ int GMatrix::InsertPhysicalRow(int index, int count) {
   return 1;
 }
 
-ELadderElement* GMatrix::GetAt(int row, int col) const {
-  if (!Contains(row, col)) return nullptr;
-  return cells_[static_cast<size_t>(row) * cols_ + col];
-}
-
 int GMatrix::SetAt(int row, int col, ELadderElement* element) {
   if (!Contains(row, col)) return 0;
   cells_[static_cast<size_t>(row) * cols_ + col] = element;

@@ -56,7 +56,9 @@ class GMatrix : public CObject {
   int InsertPhysicalRow(int index, int count = 1);
 
   // The element at (row, column), null when empty or outside.
-  ELadderElement* GetAt(int row, int col) const;
+  ELadderElement* GetAt(int row, int col) const {
+    return Contains(row, col) ? cells_[static_cast<size_t>(row) * cols_ + col] : nullptr;
+  }
   // Puts element into the cell without deleting what it held (the caller
   // owns that now); 0 outside the matrix.
   int SetAt(int row, int col, ELadderElement* element);

@@ -4,6 +4,11 @@
 
 #include "sorn/hvariable_ref.h"
 
+IMPLEMENT_DYNAMIC(ELogic, ETarvikObject)
+IMPLEMENT_DYNAMIC(EConstant, ELogic)
+IMPLEMENT_DYNAMIC(EILOperand, ELogic)
+IMPLEMENT_DYNAMIC(EILConditionList, ELogic)
+
 EILOperand::~EILOperand() = default;
 
 void EILOperand::SetExEntry(HParamStructRef* entry) { exEntry_.reset(entry); }

@@ -41,6 +41,7 @@ enum EILOperatorId : int {
 
 // An IL operand (constants, variables, condition lists).
 class ELogic : public ETarvikObject {
+  DECLARE_DYNAMIC(ELogic)
  public:
   // The index type of the operand used as an array index: 4 INT, 5 DINT,
   // 6 UINT; 0xFF when it cannot index an array.
@@ -53,6 +54,7 @@ class ELogic : public ETarvikObject {
 
 // A constant: value (8 bytes), byte size, format and sign.
 class EConstant : public ELogic {
+  DECLARE_DYNAMIC(EConstant)
  public:
   EConstant(std::uint64_t value, int size, int format = 0, bool isSigned = true,
             BYTE classType = IL_CLASS_CONSTANT)
@@ -83,6 +85,7 @@ using EILConstant = EConstant;
 // temporary of the IL; and the parts that make it an array element or a
 // structure member access.
 class EILOperand : public ELogic {
+  DECLARE_DYNAMIC(EILOperand)
  public:
   explicit EILOperand(HVARINDEX varIndex, unsigned long operandType = 0,
                       BYTE classType = IL_CLASS_OPERAND)
@@ -190,6 +193,7 @@ struct EILCondition {
 // The operand of a CASE: conditions in ascending order, not overlapping,
 // and the label of every other selector value.
 class EILConditionList : public ELogic {
+  DECLARE_DYNAMIC(EILConditionList)
  public:
   explicit EILConditionList(int defaultLabel) : default_(defaultLabel) {}
   BYTE GetClassType() const override { return IL_CLASS_CONDITION_LIST; }

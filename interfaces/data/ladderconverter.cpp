@@ -41,7 +41,7 @@ int ELadderConverter2Matrix::DoConversion() {
                             &error_))
     return 0;
   for (int r = 0; r < matrix->GetRows(); ++r) {
-    auto* cell = dynamic_cast<ELadderElementConnectable*>(matrix->GetAt(r, 1));
+    auto* cell = DYNAMIC_DOWNCAST(ELadderElementConnectable, matrix->GetAt(r, 1));
     if (cell && cell->IsLeftEnabled()) cell->SetFlags(cell->GetFlags() | kLadderFlagRailFed);
   }
   return 1;

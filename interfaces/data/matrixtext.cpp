@@ -12,6 +12,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "data/ladder.h"
@@ -25,7 +27,7 @@ namespace {
 // ORDER CODE: the one-word codes of elements without a box or control
 // argument, by element type code.
 struct SimpleCode {
-  const char* code;
+  std::string_view code;
   int kind;
 };
 constexpr SimpleCode kSimpleCodes[] = {
@@ -105,6 +107,22 @@ std::string Upper(std::string s) {
   return s;
 }
 
+// Whether text, in upper case, is code (an upper-case code word of
+// letters; the C locale's upper case).
+bool UpperEquals(std::string_view text, std::string_view code) {
+  if (text.size() != code.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 'a' + 'A') : text[i];
+    if (c != code[i]) return false;
+  }
+  return true;
+}
+
+// The blanks that separate the cells of a row (those of the C locale).
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 std::vector<std::string> Split(const std::string& s, char sep) {
   std::vector<std::string> parts;
   std::size_t from = 0;
@@ -163,20 +181,28 @@ class Reader {
     struct Row {
       bool rungStart;
       int line;
-      std::vector<std::string> cells;
+      std::vector<std::string_view> cells;  // views of text
     };
     std::vector<Row> rows;
     int cols = 0;
-    std::istringstream in(text);
-    std::string lineText;
-    while (std::getline(in, lineText)) {
+    std::vector<std::string_view> tokens;
+    const std::string_view all(text);
+    for (std::size_t at = 0; at < all.size();) {
+      std::size_t end = all.find('\n', at);
+      if (end == std::string_view::npos) end = all.size();
+      std::string_view lineText = all.substr(at, end - at);
+      at = end + 1;
       ++line_;
       column_ = 0;
-      if (!lineText.empty() && lineText.back() == '\r') lineText.pop_back();
-      std::istringstream words(lineText);
-      std::vector<std::string> tokens;
-      std::string w;
-      while (words >> w) {
+      if (!lineText.empty() && lineText.back() == '\r') lineText.remove_suffix(1);
+      tokens.clear();
+      for (std::size_t i = 0; i < lineText.size();) {
+        while (i < lineText.size() && IsBlank(lineText[i])) ++i;
+        if (i == lineText.size()) break;
+        std::size_t j = i;
+        while (j < lineText.size() && !IsBlank(lineText[j])) ++j;
+        const std::string_view w = lineText.substr(i, j - i);
+        i = j;
         if (tokens.empty() && w[0] == '#') break;
         if (w.size() > kMaxMatrixTextCellChars)
           return Fail("a cell is longer than " + std::to_string(kMaxMatrixTextCellChars) + " characters");
@@ -186,20 +212,20 @@ class Reader {
       if (tokens[0] == "cols") {
         long long n = 0;
         if (!rows.empty()) return Fail("\"cols\" after the first row");
-        if (tokens.size() != 2 || !ParseInt(tokens[1], 1, kMaxMatrixTextCols, n))
+        if (tokens.size() != 2 || !ParseInt(std::string(tokens[1]), 1, kMaxMatrixTextCols, n))
           return Fail("\"cols\" takes one number from 1 to " + std::to_string(kMaxMatrixTextCols));
         cols = static_cast<int>(n);
         continue;
       }
       Row row{false, line_, {}};
-      std::string& mark = tokens[0];
+      const std::string_view mark = tokens[0];
       if (mark[0] != '*' && mark[0] != '|') return Fail("a row starts with '*' (new rung) or '|'");
       row.rungStart = mark[0] == '*';
       if (mark.size() > 1)
-        mark.erase(0, 1);  // "*C:%I1" is "*" followed by a cell
+        row.cells.assign(tokens.begin(), tokens.end());  // "*C:%I1" is "*" followed by a cell
       else
-        tokens.erase(tokens.begin());
-      row.cells = std::move(tokens);
+        row.cells.assign(tokens.begin() + 1, tokens.end());
+      if (mark.size() > 1) row.cells[0].remove_prefix(1);
       if (static_cast<int>(rows.size()) >= kMaxMatrixTextRows)
         return Fail("too many rows (limit is " + std::to_string(kMaxMatrixTextRows) + ")");
       if (static_cast<int>(row.cells.size()) + 1 > kMaxMatrixTextCols)
@@ -237,33 +263,41 @@ class Reader {
     return false;
   }
 
-  bool Cell(const std::string& token, int row, int column) {
+  bool Cell(std::string_view token, int row, int column) {
     if (token == ".") return true;
-    std::string body = token;
-    std::string sidesText;
+    std::string_view body = token;
+    std::string_view sidesText;
     bool haveSides = false;
     // A constant may hold '/' nowhere, an operand neither: the first '/'
     // starts the sides.
-    std::size_t slash = body.find('/');
-    if (slash != std::string::npos) {
+    const std::size_t slash = body.find('/');
+    if (slash != std::string_view::npos) {
       sidesText = body.substr(slash + 1);
-      body.erase(slash);
+      body = body.substr(0, slash);
       haveSides = true;
     }
-    std::vector<std::string> parts = Split(body, ':');
-    const std::string code = Upper(parts[0]);
-    std::vector<std::string> args(parts.begin() + 1, parts.end());
+    const std::size_t colon = body.find(':');
+    const std::string_view code = body.substr(0, colon);
+    args_.clear();
+    for (std::size_t from = colon; from != std::string_view::npos;) {
+      const std::size_t next = body.find(':', from + 1);
+      args_.emplace_back(body.substr(from + 1, next == std::string_view::npos ? next : next - from - 1));
+      from = next;
+    }
     std::unique_ptr<ELadderElement> element;
-    if (code == "B" || code == "BD" || code == "BP") {
-      if (!Box(code, args, row, column, element)) return false;
+    if (UpperEquals(code, "B") || UpperEquals(code, "BD") || UpperEquals(code, "BP")) {
+      if (!Box(Upper(std::string(code)), args_, row, column, element)) return false;
     } else {
       int kind = 0;
       for (const auto& sc : kSimpleCodes)
-        if (code == sc.code) kind = sc.kind;
-      if (!kind) return Fail("unknown cell code \"" + parts[0] + "\"");
-      if (!Simple(kind, args, row, column, element)) return false;
+        if (UpperEquals(code, sc.code)) {
+          kind = sc.kind;
+          break;
+        }
+      if (!kind) return Fail("unknown cell code \"" + std::string(code) + "\"");
+      if (!Simple(kind, args_, row, column, element)) return false;
     }
-    auto* conn = dynamic_cast<ELadderElementConnectable*>(element.get());
+    auto* conn = DYNAMIC_DOWNCAST(ELadderElementConnectable, element.get());
     unsigned sides = DefaultSidesAt(element->GetKind(), column);
     bool railFlag = false;
     if (haveSides && !ParseSides(sidesText, sides, railFlag)) return false;
@@ -273,7 +307,7 @@ class Reader {
     return true;
   }
 
-  bool ParseSides(const std::string& text, unsigned& sides, bool& railFlag) {
+  bool ParseSides(std::string_view text, unsigned& sides, bool& railFlag) {
     sides = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
       char c = text[i];
@@ -348,8 +382,8 @@ class Reader {
       return Segment(row, column, element);
     }
     element = Make(kind);
-    const bool declared = dynamic_cast<ELadderElementDeclared*>(element.get()) != nullptr;
-    const bool control = dynamic_cast<ELadderElementControl*>(element.get()) != nullptr;
+    const bool declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, element.get()) != nullptr;
+    const bool control = DYNAMIC_DOWNCAST(ELadderElementControl, element.get()) != nullptr;
     const bool takesText = control && kind != LADDER_EMPTY_RUNG_COMMENT && kind != LADDER_ENDFOR &&
                            kind != LADDER_EXITFOR;
     const bool transition = kind == LADDER_CONTACT_IEC_TRANS || kind == LADDER_CONTACT_IEC_NTRANS ||
@@ -365,7 +399,7 @@ class Reader {
     }
     if (args.empty()) return true;
     const std::string& arg = args[0];
-    if (auto* data = dynamic_cast<ELadderData*>(element.get()); data && !arg.empty() && arg[0] == '#') {
+    if (auto* data = DYNAMIC_DOWNCAST(ELadderData, element.get()); data && !arg.empty() && arg[0] == '#') {
       ELadderConstant constant;
       if (!Constant(arg, constant)) return false;
       data->SetConstant(&constant, false);
@@ -411,10 +445,13 @@ class Reader {
            std::unique_ptr<ELadderElement>& element) {
     if (args.empty() || args[0].empty()) return Fail("a box names its instruction");
     if (!ctx_.set) return Fail("boxes need an instruction set");
-    HInstructionDefinition* def = nullptr;
-    const std::string mnemonic = Upper(args[0]);
-    for (const HInstructionDefinition* d : ctx_.set->All())
-      if (Upper(d->Mnemonic()) == mnemonic) def = const_cast<HInstructionDefinition*>(d);
+    // The set's mnemonics in upper case, taken once (the last definition
+    // of a mnemonic counts).
+    if (mnemonics_.empty())
+      for (const HInstructionDefinition* d : ctx_.set->All())
+        mnemonics_[Upper(d->Mnemonic())] = const_cast<HInstructionDefinition*>(d);
+    const auto found = mnemonics_.find(Upper(args[0]));
+    HInstructionDefinition* def = found == mnemonics_.end() ? nullptr : found->second;
     if (!def) return Fail("no instruction \"" + args[0] + "\" in the instruction set");
     ELadderFunctionHead* head = nullptr;
     std::size_t next = 1;
@@ -510,6 +547,25 @@ class Reader {
       s.erase(dot);
     }
     if (!ctx_.vars) return Fail("operands need variable declarations");
+    // An operand named before in this text has its declaration already.
+    int found = -1;
+    if (const auto known = declared_.find(s); known != declared_.end()) {
+      found = known->second;
+    } else {
+      if (!Declare(s, text, found)) return false;
+      declared_.emplace(s, found);
+    }
+    SornVarIndexInit(index, found, indirect ? 1 : 0);
+    if (bit >= 0) {
+      index |= kVarIndexModifier;
+      modifier.bitNumber = bit;
+    }
+    return true;
+  }
+
+  // The declaration operand s (text without '@' and bit) names: found in
+  // the declarations or added to them; its index in found.
+  bool Declare(const std::string& s, const std::string& text, int& found) {
     HVariableEntry entry;
     entry.m_scope = ctx_.scope ? ctx_.scope : "";
     if (!s.empty() && s[0] == '%') {
@@ -535,13 +591,8 @@ class Reader {
     } else {
       return Fail("bad operand \"" + text + "\"");
     }
-    int found = ctx_.vars->FindVariable(entry);
+    found = ctx_.vars->FindVariable(entry);
     if (found < 0) found = ctx_.vars->AddVariableEntry(entry);
-    SornVarIndexInit(index, found, indirect ? 1 : 0);
-    if (bit >= 0) {
-      index |= kVarIndexModifier;
-      modifier.bitNumber = bit;
-    }
     return true;
   }
 
@@ -612,6 +663,9 @@ class Reader {
 
   GMatrix& matrix_;
   const MatrixTextContext& ctx_;
+  std::vector<std::string> args_;  // the arguments of the cell being read
+  std::unordered_map<std::string, HInstructionDefinition*> mnemonics_;
+  std::unordered_map<std::string, int> declared_;  // operand text -> declaration index
   std::string error_;
   int line_ = 0;
   int column_ = 0;

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+IMPLEMENT_DYNAMIC(ETarvikObject, CObject)
+
 // ---- ETarvikObject: item slots ---------------------------------------------
 
 namespace {

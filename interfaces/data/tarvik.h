@@ -38,6 +38,7 @@ enum ETarvikClass : BYTE {
 // blocks live as long as the process. Under the address sanitizer every
 // item is a heap block of its own, so that use after free is still caught.
 class ETarvikObject : public CObject {
+  DECLARE_DYNAMIC(ETarvikObject)
  public:
   virtual BYTE GetClassType() const = 0;
 

@@ -204,6 +204,12 @@ void CMemFile::Write(const void* buffer, UINT count) {
       want = std::max<std::uint64_t>(want, 2 * static_cast<std::uint64_t>(data_.capacity()));
       data_.reserve(static_cast<size_t>(want));
     }
+    if (pos_ == data_.size()) {  // appended: the bytes go in without zeroing first
+      const auto* bytes = static_cast<const unsigned char*>(buffer);
+      data_.insert(data_.end(), bytes, bytes + count);
+      pos_ = endPos;
+      return;
+    }
     data_.resize(static_cast<size_t>(endPos));
   }
   std::memcpy(data_.data() + pos_, buffer, count);

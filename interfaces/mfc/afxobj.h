@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "mfc/afxstr.h"
 
@@ -16,7 +17,11 @@ class CObject;
 struct CRuntimeClass {
   const char* m_lpszClassName;
   const CRuntimeClass* m_pBaseClass;
-  bool IsDerivedFrom(const CRuntimeClass* base) const;
+  bool IsDerivedFrom(const CRuntimeClass* base) const {
+    for (const CRuntimeClass* c = this; c; c = c->m_pBaseClass)
+      if (c == base) return true;
+    return false;
+  }
 };
 
 class CObject {
@@ -33,6 +38,20 @@ class CObject {
 };
 
 #define RUNTIME_CLASS(name) (&name::class##name)
+
+// The object as a class_name when it is one, else null (the class
+// library's DYNAMIC_DOWNCAST): answered by the run-time class records in a
+// few pointer steps, where the language's dynamic_cast compares type names
+// along the whole hierarchy. class_name must declare its own record
+// (DECLARE_DYNAMIC); object's class derives from CObject alone.
+template <class T, class O>
+auto AfxDynamicDownCast(const CRuntimeClass* cls, O* object)
+    -> std::conditional_t<std::is_const_v<O>, const T*, T*> {
+  using Result = std::conditional_t<std::is_const_v<O>, const T*, T*>;
+  return object && object->IsKindOf(cls) ? static_cast<Result>(object) : nullptr;
+}
+#define DYNAMIC_DOWNCAST(class_name, object) \
+  AfxDynamicDownCast<class_name>(RUNTIME_CLASS(class_name), object)
 #define DECLARE_DYNAMIC(name)             \
  public:                                  \
   static const CRuntimeClass class##name; \

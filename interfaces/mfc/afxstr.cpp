@@ -34,12 +34,19 @@ void CString::FormatV(const char* format, va_list args) {
     s_.clear();
     return;
   }
+  // Most texts fit a buffer on the stack: formatted once; a longer one is
+  // formatted again into room of its measured size.
+  char small[256];
   va_list copy;
   va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, format, copy);
+  int n = std::vsnprintf(small, sizeof small, format, copy);
   va_end(copy);
   if (n < 0) {
     s_.clear();
+    return;
+  }
+  if (static_cast<size_t>(n) < sizeof small) {
+    s_.assign(small, static_cast<size_t>(n));
     return;
   }
   std::string out(static_cast<size_t>(n) + 1, '\0');

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -75,17 +76,24 @@ struct Fault {
 thread_local Fault fault;
 thread_local StagedBatch* openBatch = nullptr;
 
-// The rename of a finished temporary, and the folder's flush after it.
-bool RenameIntoPlace(const std::string& temporary, const std::string& target, int& error) {
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    error = errno;
-    return false;
-  }
-  const int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// Flushes a folder, so that the renames in it last.
+void FlushFolder(const std::string& folder) {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
+}
+
+// The rename of a finished temporary, and (unless flush is false) the
+// folder's flush after it.
+bool RenameIntoPlace(const std::string& temporary, const std::string& target, int& error,
+                     bool flush = true) {
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    error = errno;
+    return false;
+  }
+  if (flush) FlushFolder(FolderOf(target));
   return true;
 }
 
@@ -284,6 +292,9 @@ bool StagedBatch::CommitAll() {
   std::vector<Staged> staged;
   staged.swap(staged_);
   bool ok = true;
+  // Each folder that took a file is flushed once, after the renames: a run
+  // of many blocks places several files in each folder.
+  std::vector<std::string> folders;
   for (const Staged& s : staged) {
     if (!ok) {
       ::unlink(s.temporary.c_str());
@@ -291,14 +302,19 @@ bool StagedBatch::CommitAll() {
       continue;
     }
     int error = 0;
-    if (Injected(StagedStep::kCommit, error) || !RenameIntoPlace(s.temporary, s.target, error)) {
+    if (Injected(StagedStep::kCommit, error) ||
+        !RenameIntoPlace(s.temporary, s.target, error, false)) {
       ::unlink(s.temporary.c_str());
       error_ = error;
       failed_ = s.target;
       ok = false;
+    } else if (std::string folder = FolderOf(s.target);
+               std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+      folders.push_back(std::move(folder));
     }
     Untrack(s.temporary);
   }
+  for (const std::string& folder : folders) FlushFolder(folder);
   return ok;
 }
 

@@ -3,6 +3,7 @@
 #include "sorn/hvariable.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -55,17 +56,30 @@ const char* HVariableEntry::AreaLetters(MoxMemoryRangeEnum area) {
 CString HVariableEntry::AddressText(MoxMemoryRangeEnum area, DWORD offset, int bit) {
   if (area == MOX_NONE) return CString();
   const char* letters = AreaLetters(area);
-  CString text;
-  if (letters)
-    text.Format("%%%s%05u", letters, static_cast<unsigned>(offset));
-  else
+  if (!letters) {
+    CString text;
     text.Format("%%A%08X_%05u", static_cast<unsigned>(area), static_cast<unsigned>(offset));
-  if (bit >= 0) {
-    CString b;
-    b.Format(".%d", bit);
-    text += b;
+    if (bit >= 0) {
+      CString b;
+      b.Format(".%d", bit);
+      text += b;
+    }
+    return text;
   }
-  return text;
+  // "%" LETTERS and the offset in at least five digits ("%R00012"), put
+  // together by hand: every operand of a block is named so.
+  char digits[10];
+  int n = 0;
+  for (unsigned v = static_cast<unsigned>(offset); v != 0 || n < 5; v /= 10)
+    digits[n++] = static_cast<char>('0' + v % 10);
+  std::string text = "%";
+  text += letters;
+  while (n > 0) text += digits[--n];
+  if (bit >= 0) {
+    text += '.';
+    text += std::to_string(bit);
+  }
+  return CString(text);
 }
 
 HVariableEntry::HVariableEntry(const _OperandProxy& operand, const char* fileNameNoExt)

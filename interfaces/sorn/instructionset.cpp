@@ -278,7 +278,7 @@ bool SornDatabaseLoader::StartSection(const std::string& raw) {
         if (s->name_ == value.c_str()) base = s.get();
       if (!base) return Fail("base set '" + value + "' is not defined above");
       for (const auto& [id, def] : base->byId_)
-        set->byId_[id] = std::make_unique<HInstructionDefinition>(*def);
+        set->Put(id, std::make_unique<HInstructionDefinition>(*def));
     } else {
       return Fail("unknown set option '" + key + "'");
     }
@@ -426,7 +426,7 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
     return false;
   for (std::size_t i = 0; i < columns_.size(); ++i)
     if (!known.count(columns_[i]) && f[i] != "-") def->attributes_[columns_[i]] = f[i];
-  set_->byId_[id] = std::move(def);
+  set_->Put(id, std::move(def));
   return true;
 }
 
@@ -570,9 +570,22 @@ long long HInstructionDefinition::GetAttributeInt(const char* column, long long 
   return (errno != 0 || !end || *end != '\0') ? fallback : v;
 }
 
+void HInstructionSet::Put(MoxInstrId id, std::unique_ptr<HInstructionDefinition> def) {
+  HInstructionDefinition* raw = def.get();
+  byId_[id] = std::move(def);
+  if (id < 0 || id >= kDirectIds) return;
+  if (direct_.size() <= static_cast<std::size_t>(id)) direct_.resize(static_cast<std::size_t>(id) + 1);
+  direct_[static_cast<std::size_t>(id)] = raw;
+}
+
 int HInstructionSet::QueryByID(MoxInstrId id, HInstructionDefinition*& definition) const {
-  auto it = byId_.find(id);
-  definition = it == byId_.end() ? nullptr : it->second.get();
+  if (id >= 0 && id < kDirectIds) {
+    const auto at = static_cast<std::size_t>(id);
+    definition = at < direct_.size() ? direct_[at] : nullptr;
+  } else {
+    auto it = byId_.find(id);
+    definition = it == byId_.end() ? nullptr : it->second.get();
+  }
   return definition ? 1 : 0;
 }
 

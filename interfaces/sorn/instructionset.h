@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -252,7 +253,7 @@ class HInstructionDefinition {
   int isFunction_ = 0, isFunctionBlock_ = 0, hasEno_ = 0, hasNonEnoFlow_ = 0;
   std::vector<HOperandDetails> inputs_;
   std::vector<HOperandDetails> outputs_;
-  std::map<std::string, std::string> attributes_;
+  std::map<std::string, std::string, std::less<>> attributes_;  // found by a column's text
 };
 
 // One instruction database: a name ("moxinstr", ...), a generation, and its
@@ -275,9 +276,15 @@ class HInstructionSet {
 
  private:
   friend class SornDatabaseLoader;
+  // Enters def under id (replacing a definition of that id).
+  void Put(MoxInstrId id, std::unique_ptr<HInstructionDefinition> def);
+  // Ids below this are found by index: a compile asks for a definition
+  // once or more per element.
+  static constexpr MoxInstrId kDirectIds = 4096;
   CString name_;
   int generation_ = 0;
   std::map<MoxInstrId, std::unique_ptr<HInstructionDefinition>> byId_;
+  std::vector<HInstructionDefinition*> direct_;  // byId_ by index, below kDirectIds
 };
 
 // A CPU definition: PLC type (0 generation 2, 1 and 2 generation 3), rack

@@ -137,18 +137,33 @@ int SornRegGetDebugInt(const char* name, int fallback) {
 }
 
 DWORD SornComputeCRC32(const void* data, DWORD length, DWORD seed) {
-  static const auto table = [] {
-    std::uint32_t t[256];
+  // Eight bytes a step through eight tables (table k: the remainder of a
+  // byte followed by k zero bytes), then byte by byte; the same remainder
+  // as the one-table loop.
+  static const auto tables = [] {
+    std::array<std::array<std::uint32_t, 256>, 8> t{};
     for (std::uint32_t i = 0; i < 256; ++i) {
       std::uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
+      t[0][i] = c;
     }
-    return std::to_array(t);
+    for (std::uint32_t i = 0; i < 256; ++i)
+      for (int k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    return t;
   }();
-  DWORD crc = seed;
+  std::uint32_t crc = seed;
   const auto* p = static_cast<const BYTE*>(data);
-  for (DWORD i = 0; p && i < length; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+  if (!p) return crc;
+  DWORD i = 0;
+  for (; length - i >= 8; i += 8) {
+    const std::uint32_t lo = crc ^ (static_cast<std::uint32_t>(p[i]) | static_cast<std::uint32_t>(p[i + 1]) << 8 |
+                                    static_cast<std::uint32_t>(p[i + 2]) << 16 |
+                                    static_cast<std::uint32_t>(p[i + 3]) << 24);
+    crc = tables[7][lo & 0xFF] ^ tables[6][(lo >> 8) & 0xFF] ^ tables[5][(lo >> 16) & 0xFF] ^
+          tables[4][lo >> 24] ^ tables[3][p[i + 4]] ^ tables[2][p[i + 5]] ^ tables[1][p[i + 6]] ^
+          tables[0][p[i + 7]];
+  }
+  for (; i < length; ++i) crc = tables[0][(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
   return crc;
 }
 

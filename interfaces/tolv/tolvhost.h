@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -151,7 +152,7 @@ class HostServices final : public Counted,
   // Makes the symbol lookup find symbol under its name (a reference is
   // added; tolv/tolvhost_operands.cpp).
   void AddSymbol(OperandSymbol* symbol);
-  std::map<std::string, OperandSymbol*> symbols;
+  std::unordered_map<std::string, OperandSymbol*> symbols;
   // The symbol of name with one reference for the caller, or null.
   IUnknown* FindSymbol(const std::string& name);
   void ReleaseSymbols();

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <vector>
 
 #include "base/ebin_errorreporter.h"
 #include "platform/stagedfile.h"
@@ -179,25 +181,35 @@ bool ReadInput(const std::string& path, std::size_t limit, std::string& bytes,
 }
 
 bool CheckOutputs(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
-  for (const std::string& out : outputs) {
-    if (out == "-") continue;  // standard output
-    for (const std::string& in : inputs) {
-      if (in != "-" && platform::SameFile(in, out)) {
-        Error(out + ": is also an input of this run (" + in + "); nothing written");
+  // Each path's file is looked up once: a run of many blocks compares every
+  // input with every output, and every output with the others.
+  using Identity = std::optional<platform::FileIdentity>;
+  auto identities = [](const std::vector<std::string>& paths) {
+    std::vector<Identity> ids;
+    ids.reserve(paths.size());
+    for (const std::string& p : paths) ids.push_back(p == "-" ? Identity() : platform::IdentityOf(p));
+    return ids;
+  };
+  const std::vector<Identity> in = identities(inputs), out = identities(outputs);
+  auto same = [](const Identity& a, const Identity& b) { return a && b && *a == *b; };
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (outputs[i] == "-") continue;  // standard output
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+      if (same(in[k], out[i])) {
+        Error(outputs[i] + ": is also an input of this run (" + inputs[k] + "); nothing written");
         return false;
       }
     }
-    const std::string problem = platform::OutputPathProblem(out);
+    const std::string problem = platform::OutputPathProblem(outputs[i]);
     if (!problem.empty()) {
-      Error(out + ": " + problem + "; nothing written");
+      Error(outputs[i] + ": " + problem + "; nothing written");
       return false;
     }
   }
   // Two outputs of one run that are one file would replace each other.
   for (std::size_t i = 0; i < outputs.size(); ++i)
     for (std::size_t j = i + 1; j < outputs.size(); ++j)
-      if (outputs[i] != "-" &&
-          (outputs[i] == outputs[j] || platform::SameFile(outputs[i], outputs[j]))) {
+      if (outputs[i] != "-" && (outputs[i] == outputs[j] || same(out[i], out[j]))) {
         Error(outputs[j] + ": written twice by this run; nothing written");
         return false;
       }

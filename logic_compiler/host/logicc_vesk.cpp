@@ -1,34 +1,92 @@
 // logicc host: the newer family's commands. The main host (logicc.cpp)
 // hands every argument after the program name here when IsVeskCommand
 // accepts the first one:
-//   logicc vesk-pdt [-o DIR] BLOCK.txt [BLOCK.il]
-//                                               .pdt, .lnk and .fix of a block
-//                                               (of an ST block: with its IL)
+//   logicc vesk-pdt [-o DIR] BLOCK.txt [BLOCK.il] [BLOCK.txt [BLOCK.il]]...
+//                                               .pdt, .lnk and .fix of each block
+//                                               (of an ST block: with its IL, the
+//                                               word after it ending in .il)
 //   logicc vesk-ext [-o DIR] BLOCK.txt IMAGE    .ext of an external C block
 // The files go to DIR/logic/LDPROG1/<name>/ (a downloadable block to
-// DIR/_MAIN/); DIR defaults to the description's folder.
+// DIR/_MAIN/); DIR defaults to the first description's folder. A run of
+// several blocks writes all of their files or none.
 #include "logicc_vesk.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "logicc_cli.h"
+#include "platform/stagedfile.h"
 #include "vesk/evesk_compiler.h"
 
 bool IsVeskCommand(const char* name) {
   return name && (std::strcmp(name, "vesk-pdt") == 0 || std::strcmp(name, "vesk-ext") == 0);
 }
 
+namespace {
+
+// One block of a vesk-pdt run: its description and, for an ST block, its IL.
+struct VeskBlock {
+  std::string description, il;
+};
+
+bool IsILText(const std::string& word) {
+  return word.size() > 3 && word.compare(word.size() - 3, 3, ".il") == 0;
+}
+
+// The block name and the downloadable flag a description gives (the
+// library reads the description again and reports its mistakes).
+void DescribedBlock(const std::string& text, std::string& name, bool& downloadable) {
+  std::istringstream lines(text);
+  for (std::string line, key; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    if (!(fields >> key)) continue;
+    if (key == "name" && name.empty()) fields >> name;
+    std::string flag;
+    if (key == "downloadable" && fields >> flag)
+      downloadable = std::strtol(flag.c_str(), nullptr, 0) == 1;
+  }
+}
+
+// The library's lines in the one diagnostic form: "FILE:LINE: text"
+// becomes "FILE:LINE: error: text", "error N: text" is the block's and
+// gets the description's name.
+void ShowErrors(const std::string& err, const std::string& description) {
+  for (std::size_t start = 0; start < err.size();) {
+    std::size_t end = err.find('\n', start);
+    if (end == std::string::npos) end = err.size();
+    const std::string line = err.substr(start, end - start);
+    start = end + 1;
+    const std::size_t colon = line.find(':');
+    const std::size_t second = colon == std::string::npos ? colon : line.find(": ", colon + 1);
+    const bool located = second != std::string::npos && second > colon + 1 &&
+                         line.find_first_not_of("0123456789", colon + 1) == second;
+    if (line.rfind("error ", 0) == 0)
+      std::fprintf(stderr, "%s: %s\n", description.c_str(), line.c_str());
+    else if (located && line.compare(second + 2, 6, "error ") != 0)
+      std::fprintf(stderr, "%s: error: %s\n", line.substr(0, second).c_str(),
+                   line.c_str() + second + 2);
+    else
+      std::fprintf(stderr, "%s\n", line.c_str());
+  }
+}
+
+}  // namespace
+
 int LogiccVeskMain(int argc, char** argv) {
   using namespace logicc;
   const std::string command = argv[0];
   static constexpr char kPdtUsage[] =
-      "usage: logicc vesk-pdt [-o DIR] BLOCK.txt [BLOCK.il]\n"
-      "  writes DIR/logic/LDPROG1/<name>/<name>.pdt, .lnk and .fix (DIR defaults\n"
-      "  to the description's folder)\n";
+      "usage: logicc vesk-pdt [-o DIR] BLOCK.txt [BLOCK.il] [BLOCK.txt [BLOCK.il]]...\n"
+      "  writes DIR/logic/LDPROG1/<name>/<name>.pdt, .lnk and .fix of each block (DIR\n"
+      "  defaults to the first description's folder); the word after a description\n"
+      "  is its IL when it ends in .il\n";
   static constexpr char kExtUsage[] =
       "usage: logicc vesk-ext [-o DIR] BLOCK.txt IMAGE\n"
       "  writes DIR/logic/LDPROG1/<name>/<name>.ext\n";
@@ -43,11 +101,25 @@ int LogiccVeskMain(int argc, char** argv) {
   std::vector<std::string> words;
   if (const int parsed = Parse(line, argc, argv, words); parsed >= 0) return parsed;
   const bool ext = command == "vesk-ext";
-  if (ext ? words.size() != 2 : (words.empty() || words.size() > 2))
+  if (ext ? words.size() != 2 : words.empty())
     return UsageError(command, ext ? "expected BLOCK.txt IMAGE" : "expected BLOCK.txt [BLOCK.il]");
   if (outDir == "-") return UsageError(command, "-o names a folder, not standard output");
   for (const std::string& w : words)
     if (w == "-") return UsageError(command, "the inputs are named files, not '-'");
+  std::vector<VeskBlock> blocks;
+  if (ext) {
+    blocks.push_back({words[0], words[1]});
+  } else {
+    for (const std::string& w : words) {
+      if (!IsILText(w)) {
+        blocks.push_back({w, {}});
+        continue;
+      }
+      if (blocks.empty() || !blocks.back().il.empty())
+        return UsageError(command, w + ": an IL text (.il) follows the description of its block");
+      blocks.back().il = w;
+    }
+  }
   // The library is handed an absolute folder: it builds the paths of its
   // outputs from it.
   if (outDir.empty()) {
@@ -63,53 +135,69 @@ int LogiccVeskMain(int argc, char** argv) {
   }
   // The files the library will write (DIR/logic/LDPROG1/NAME/NAME.pdt,
   // .lnk, .fix or .ext; a downloadable block's DIR/_MAIN/_MAIN.*) are
-  // compared with the inputs before anything is written.
-  std::string text, reason, name;
-  if (ReadInput(words[0], kMaxInputBytes, text, reason)) {
-    std::istringstream lines(text);
-    for (std::string line, key; std::getline(lines, line);) {
-      std::istringstream fields(line);
-      if (fields >> key && key == "name") {
-        fields >> name;
-        break;
-      }
+  // compared with the inputs before anything is written; two descriptions
+  // of one block are refused.
+  std::vector<std::string> outputs;
+  std::map<std::string, std::string> byTarget;  // the block's folder -> its description
+  for (const VeskBlock& b : blocks) {
+    std::string text, reason, name;
+    bool downloadable = false;
+    if (ReadInput(b.description, kMaxInputBytes, text, reason))
+      DescribedBlock(text, name, downloadable);
+    if (name.empty()) continue;
+    for (const char* suffix : {".pdt", ".lnk", ".fix", ".ext"})
+      outputs.push_back(outDir + "/logic/LDPROG1/" + name + "/" + name + suffix);
+    const std::string target = downloadable ? "_MAIN" : "logic/LDPROG1/" + name;
+    const auto [at, added] = byTarget.emplace(target, b.description);
+    if (!added) {
+      Error(b.description + ": block " + name + " is also described by " + at->second +
+            ": both would write " + outDir + "/" + target + "; nothing written");
+      return kExitUsage;
     }
   }
-  if (!name.empty()) {
-    std::vector<std::string> outputs;
-    for (const std::string& base :
-         {outDir + "/logic/LDPROG1/" + name + "/" + name, outDir + "/_MAIN/_MAIN"})
-      for (const char* ext : {".pdt", ".lnk", ".fix", ".ext"}) outputs.push_back(base + ext);
-    if (!CheckOutputs(words, outputs)) return kExitUsage;
-  }
+  if (!byTarget.empty())
+    for (const char* suffix : {".pdt", ".lnk", ".fix", ".ext"})
+      outputs.push_back(outDir + "/_MAIN/_MAIN" + suffix);
+  if (!CheckOutputs(words, outputs)) return kExitUsage;
   if (!MakeOutputFolder(outDir)) return kExitUsage;
   outDir = Absolute(outDir);
-  std::vector<std::string> args{command, "-o", outDir};
-  args.insert(args.end(), words.begin(), words.end());
-  std::vector<const char*> pointers;
-  for (const std::string& a : args) pointers.push_back(a.c_str());
-  std::string out, err;
-  const int code = VeskCommand(static_cast<int>(pointers.size()), pointers.data(), out, err);
-  std::fputs(out.c_str(), stdout);
-  // The library's lines in the one diagnostic form: "FILE:LINE: text"
-  // becomes "FILE:LINE: error: text", "error N: text" is the block's and
-  // gets the description's name.
-  for (std::size_t start = 0; start < err.size();) {
-    std::size_t end = err.find('\n', start);
-    if (end == std::string::npos) end = err.size();
-    const std::string line = err.substr(start, end - start);
-    start = end + 1;
-    const std::size_t colon = line.find(':');
-    const std::size_t second = colon == std::string::npos ? colon : line.find(": ", colon + 1);
-    const bool located = second != std::string::npos && second > colon + 1 &&
-                         line.find_first_not_of("0123456789", colon + 1) == second;
-    if (line.rfind("error ", 0) == 0)
-      std::fprintf(stderr, "%s: %s\n", words[0].c_str(), line.c_str());
-    else if (located && line.compare(second + 2, 6, "error ") != 0)
-      std::fprintf(stderr, "%s: error: %s\n", line.substr(0, second).c_str(),
-                   line.c_str() + second + 2);
-    else
-      std::fprintf(stderr, "%s\n", line.c_str());
+  // Several blocks are written together: a refused block leaves every file
+  // of the run as it was. One block stands alone, its files placed
+  // together by the library.
+  std::unique_ptr<platform::StagedBatch> batch;
+  if (blocks.size() > 1) batch = std::make_unique<platform::StagedBatch>();
+  int status = kExitOk;
+  for (const VeskBlock& b : blocks) {
+    std::vector<std::string> args{command, "-o", outDir, b.description};
+    if (!b.il.empty()) args.push_back(b.il);
+    std::vector<const char*> pointers;
+    for (const std::string& a : args) pointers.push_back(a.c_str());
+    std::string out, err;
+    const int code = VeskCommand(static_cast<int>(pointers.size()), pointers.data(), out, err);
+    if (blocks.size() == 1) {
+      std::fputs(out.c_str(), stdout);
+    } else {
+      // Each line of the run says which block it is about (a block of
+      // IL reports a feature for many of its instructions: one write).
+      std::string lines;
+      for (std::size_t start = 0; start < out.size();) {
+        std::size_t end = out.find('\n', start);
+        if (end == std::string::npos) end = out.size();
+        lines.append(b.description).append(": ").append(out, start, end - start).append("\n");
+        start = end + 1;
+      }
+      std::fwrite(lines.data(), 1, lines.size(), stdout);
+    }
+    ShowErrors(err, b.description);
+    status = std::max(status, code);
   }
-  return code;
+  if (!batch) return status;
+  if (status != kExitOk) {
+    if (batch->Count() > 0)
+      std::fprintf(stderr, "logicc: note: no block file of this run was written\n");
+    return status;
+  }
+  if (!batch->CommitAll())
+    return FileError(batch->FailedTarget(), platform::ErrorText(batch->Error()));
+  return kExitOk;
 }

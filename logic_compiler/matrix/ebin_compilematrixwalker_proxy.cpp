@@ -121,7 +121,7 @@ int EBin_CompileMatrixWalker::GetInstructionProxyForElement(int rung, int row, i
         const int k = left->GetKind();
         if (IsBoxKind(k) && k != LADDER_FUNCTION_HEAD) {
           if (k != LADDER_FUNCTION_SEGMENT) return Fail(0, 767);
-          auto* segment = dynamic_cast<ELadderFunctionSegment*>(left);
+          auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, left);
           if (segment && segment->RightConnExist() && segment->GetOutputOperandDetails()) {
             if (!GetFunctionOutputRightWireInstructionConnections(cell, matrixRow, column, proxy))
               return Fail(0, 787);
@@ -190,7 +190,7 @@ int EBin_CompileMatrixWalker::GetInstructionProxyForCoilContact(ELadderElement* 
     if (!m_pHelper->SetThisInstructionProxyForThisId(kIdNone, proxy)) return Fail(0, 1716);
     return 1;
   }
-  if (auto* declared = dynamic_cast<ELadderElementDeclared*>(element)) {
+  if (auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, element)) {
     if (!FillLeftAndRightWords(element, row, column, proxy, 1696)) return 0;
     if (!GetOperandProxyForOperand(declared, op0)) return Fail(0, 1704);
     op0->kind = PROXY_OP_BOOL;
@@ -203,7 +203,7 @@ int EBin_CompileMatrixWalker::GetInstructionProxyForCoilContact(ELadderElement* 
 int EBin_CompileMatrixWalker::GetInstructionProxyForFunction(ELadderElement* element, int row, int column,
                                                              _InstructionProxy*& proxy) {
   if (element->GetKind() != LADDER_FUNCTION_HEAD) return 1;
-  auto* head = dynamic_cast<ELadderFunctionHead*>(element);
+  auto* head = DYNAMIC_DOWNCAST(ELadderFunctionHead, element);
   if (!head) return Fail(0, 1730);
   if (!m_pMatrix) return Fail(0, 1732);
   if (!proxy) return Fail(0, 1744);
@@ -442,7 +442,7 @@ int EBin_CompileMatrixWalker::GetOperandProxyForConstantOperand(const ELadderCon
 int EBin_CompileMatrixWalker::GetOperandProxyForOperand(ELadderElementDeclared* element, _OperandProxy*& operand) {
   if (!element || !operand || !element->IsKindOf(RUNTIME_CLASS(ELadderElementDeclared))) return Fail(0, 1440);
   operand->fbFlag = element->GetFBFlag();
-  auto* data = dynamic_cast<ELadderData*>(element);
+  auto* data = DYNAMIC_DOWNCAST(ELadderData, element);
   if (data && data->IsConstant()) {
     if (!GetOperandProxyForConstantOperand(data->GetConstant(), operand)) return Fail(0, 1453);
     return 1;
@@ -539,7 +539,7 @@ int EBin_CompileMatrixWalker::GetInstructionProxyForDataInit(ELadderElement* ele
     _OperandProxy* op = proxy->operands[nextInput];
     ZeroOperand(op);
     op->area = kAreaMissing;
-    auto* init = dynamic_cast<ELadderDataInitFunctionHead*>(element);
+    auto* init = DYNAMIC_DOWNCAST(ELadderDataInitFunctionHead, element);
     HDataInit* buffer = init ? init->GetBuffer() : nullptr;
     if (!buffer) return Fail(0, 3016);
     // The buffer's identifying value: the kind of record it holds (0 none);
@@ -659,7 +659,7 @@ int EBin_CompileMatrixWalker::GetInstructionProxyForControl(ELadderElement* elem
 int EBin_CompileMatrixWalker::GetInstructionProxyForSimpleCall(ELadderElement* element, int row, int column,
                                                                _InstructionProxy*& proxy) {
   _OperandProxy* op0 = proxy->operands[0];
-  auto* control = dynamic_cast<ELadderElementControl*>(element);
+  auto* control = DYNAMIC_DOWNCAST(ELadderElementControl, element);
   const CString text = control ? control->GetText() : CString();
   int index = -1;
   if (!text.IsEmpty()) {
@@ -680,7 +680,7 @@ int EBin_CompileMatrixWalker::GetInstructionProxyForComment(ELadderElement* elem
                                                             _InstructionProxy*& proxy) {
   _OperandProxy* op0 = proxy->operands[0];
   op0->area = kAreaMissing;
-  auto* comment = dynamic_cast<ELadderComment*>(element);
+  auto* comment = DYNAMIC_DOWNCAST(ELadderComment, element);
   int index = -1;
   if (comment)
     m_pFillPtrs->pControlTextIndexer->GetIndexOfComment(m_pFillPtrs->pBlockDoc, comment->GetIndex(), index);
@@ -695,7 +695,7 @@ int EBin_CompileMatrixWalker::GetInstructionProxyForComment(ELadderElement* elem
 int EBin_CompileMatrixWalker::ControlTextOperand(ELadderElement* element, int column, bool mcr, bool left,
                                                  int leftLine, _InstructionProxy*& proxy) {
   _OperandProxy* op0 = proxy->operands[0];
-  auto* control = dynamic_cast<ELadderElementControl*>(element);
+  auto* control = DYNAMIC_DOWNCAST(ELadderElementControl, element);
   const CString text = control ? control->GetText() : CString();
   int index = -1;
   if (!text.IsEmpty()) {

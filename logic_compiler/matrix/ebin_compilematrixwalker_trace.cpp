@@ -107,7 +107,7 @@ ELadderElement* EBin_CompileMatrixWalker::TraceToNextElement(int& row, int& colu
           next = kDirLeft;
           exits = 1;
         } else if (direction == kDirUp && t == LADDER_FUNCTION_SEGMENT) {
-          auto* segment = dynamic_cast<ELadderFunctionSegment*>(cell);
+          auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, cell);
           const HOperandDetails* details = segment ? segment->GetOutputOperandDetails() : nullptr;
           if (details && details->GetIdentifier() && details->GetIdentifier()[0]) {
             next = kDirLeft;
@@ -124,7 +124,7 @@ ELadderElement* EBin_CompileMatrixWalker::TraceToNextElement(int& row, int& colu
       if (pass && direction == kDirUp && t == LADDER_FUNCTION_SEGMENT) {
         ELadderElement* right = CellAt(row, column + 1);
         if (right && right->GetKind() == LADDER_FUNCTION_SEGMENT) {
-          auto* segment = dynamic_cast<ELadderFunctionSegment*>(right);
+          auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, right);
           const HOperandDetails* details = segment ? segment->GetInputOperandDetails() : nullptr;
           if (!details) {
             counts = false;
@@ -277,7 +277,7 @@ int EBin_CompileMatrixWalker::GetBranchType(int row, int column, int& direction,
       bool counts = true;
       if (box) {
         counts = !(right && InRange(right->GetKind(), 100, 110));
-      } else if (auto* ps = dynamic_cast<ELadderParamFunctionSegment*>(right)) {
+      } else if (auto* ps = DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, right)) {
         const HOperandDetails* details = ps->GetInputOperandDetails();
         counts = !(details && details->GetDataType() == kDataTypeStopsTrace);
       }

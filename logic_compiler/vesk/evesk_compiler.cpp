@@ -160,6 +160,7 @@ void EVesk_Compiler::ResetBlockState() {
   m_labels.clear();
   m_rungStarts.RemoveAll();
   m_pendingEndMcrNames.RemoveAll();
+  m_endMcrNameKeys.clear();
   m_openMcrs.clear();
   m_pendingEndMcrs.clear();
   m_pathStack.clear();

@@ -65,6 +65,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,9 @@
 
 class CMemFile;
 class GFileReaderWriter;
+namespace logic_compiler::vesk {
+struct FeatureReportTexts;
+}  // namespace logic_compiler::vesk
 class EBin_Compile_Helper;
 class EBin_CompileMatrixWalker;
 class EBlockDoc;
@@ -723,6 +727,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   EBin_Compile_Helper* m_helper = nullptr;             // 7
   ITolvSymbolics* m_symbolics = nullptr;               // 8, one reference
   ITolvFeatureUsage* m_featureUsage = nullptr;         // 9, one reference
+  std::unique_ptr<logic_compiler::vesk::FeatureReportTexts> m_featureTexts;  // of usingFeature
   ITolvDocument* m_document = nullptr;                 // 10, one reference
   std::uint32_t m_blockFileSize = 0;                   // 11
   std::uint32_t m_blockFileCRC = 0;                    // 12
@@ -758,6 +763,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   blockType m_blockType = VESK_BLOCK_LADDER;   // 39
   std::u16string m_blockNameW;                 // 40
   CStringArray m_pendingEndMcrNames;           // 41
+  std::set<std::string> m_endMcrNameKeys;      // the names above in lower case, for lookup
   std::vector<McrEntry> m_openMcrs;            // 42
   std::vector<McrEntry> m_pendingEndMcrs;
   CDWordArray m_rungStarts;        // 43

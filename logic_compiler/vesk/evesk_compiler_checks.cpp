@@ -68,26 +68,26 @@ bool EVesk_Compiler::checkOperand(ELadderElement* element, _OperandProxy* proxy,
   bool input = false;
   unsigned char callMode = 0;
   GMatrix* matrix = m_matrixWalker ? m_matrixWalker->GetMatrix() : nullptr;
-  auto* declared = dynamic_cast<ELadderElementDeclared*>(element);
+  auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, element);
   const int kind = element->GetKind();
 
   if (kind >= 100 && kind <= 110) {
     // A2.
     int boxColumn = column - 1;
     if (kind == LADDER_DATA_INPUT) {
-      if (auto* in = dynamic_cast<ELadderDataInput*>(element))
+      if (auto* in = DYNAMIC_DOWNCAST(ELadderDataInput, element))
         details = in->GetOperandDetails(matrix, CPoint(column, row));
       input = true;
       boxColumn = column + 1;
     } else if (kind == LADDER_DATA_OUTPUT) {
-      if (auto* out = dynamic_cast<ELadderDataOutput*>(element))
+      if (auto* out = DYNAMIC_DOWNCAST(ELadderDataOutput, element))
         details = out->GetOperandDetails(matrix, CPoint(column, row));
     }
     if (details) {
       int dt = details->GetDataType();
       bool setKind = true;
       ELadderElement* box = CellAt(row, boxColumn);
-      if (auto* pin = dynamic_cast<ELadderParamFunctionSegment*>(box)) {
+      if (auto* pin = DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, box)) {
         boxParameter = true;
         instruction = pin->GetParent() ? pin->GetParent()->GetIID() : 0;
         std::uint64_t len = 0;
@@ -130,7 +130,7 @@ bool EVesk_Compiler::checkOperand(ELadderElement* element, _OperandProxy* proxy,
           dt = 30;
         else if (dt != static_cast<int>(proxy->kind))
           setKind = false;
-      } else if (auto* segment = dynamic_cast<ELadderFunctionSegment*>(box)) {
+      } else if (auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, box)) {
         ELadderFunctionHead* head = segment->GetParent();
         instruction = head ? head->GetIID() : 0;
         const bool byLen = details->ArrayLengthCheckBasedOnLen();
@@ -143,7 +143,7 @@ bool EVesk_Compiler::checkOperand(ELadderElement* element, _OperandProxy* proxy,
                                    : static_cast<std::uint16_t>(L);
           }
         } else if (const int n = details->ArrayLengthCheckBasedOnParam()) {
-          auto* cell = dynamic_cast<ELadderDataInput*>(
+          auto* cell = DYNAMIC_DOWNCAST(ELadderDataInput, 
               CellAt(row - segment->GetPos() + n + 1, boxColumn - 1));
           if (cell && cell->GetConstant())
             proxy->size = static_cast<std::uint16_t>(cell->GetConstant()->GetData());
@@ -171,7 +171,7 @@ bool EVesk_Compiler::checkOperand(ELadderElement* element, _OperandProxy* proxy,
     }
   } else if (kind == LADDER_FUNCTION_HEAD) {
     // A3.
-    auto* head = dynamic_cast<ELadderFunctionHead*>(element);
+    auto* head = DYNAMIC_DOWNCAST(ELadderFunctionHead, element);
     if (head) {
       if (const auto* special = head->GetSpecialDeclInfo()) {
         details = special->first;
@@ -211,7 +211,7 @@ bool EVesk_Compiler::checkOperand(ELadderElement* element, _OperandProxy* proxy,
     const HOperandDetails* own = &static_cast<ELadderCompositeHead*>(element)->Details();
     details = own;
     input = true;
-    if (auto* pin = dynamic_cast<ELadderParamFunctionSegment*>(CellAt(row, column + 1))) {
+    if (auto* pin = DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, CellAt(row, column + 1))) {
       boxParameter = true;
       instruction = pin->GetParent() ? pin->GetParent()->GetIID() : 0;
       if (IsBlockCall(instruction)) {

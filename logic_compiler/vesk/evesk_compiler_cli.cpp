@@ -617,7 +617,7 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
         project.AddBlock(other.c_str(), BLOCK_LD, false);
     Fill(block, desc);
     Declare(project, host.services_, host.document_, desc);
-    std::map<const ETarvikObject*, logic_compiler::vesk::ILTextPlace> places;
+    logic_compiler::vesk::ILTextPlaces places;
     if (!il.empty() &&
         !logic_compiler::vesk::ReadILText(il, files[1], block, &desc.il, err, &places))
       return 2;
@@ -658,7 +658,9 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
       EVesk_Compiler compiler(&coordinator);
       // A report made while an IL item compiles is placed at its line.
       host.services_->onError = [&](tolv::HostServices::ErrorEntry& entry) {
-        auto place = places.find(compiler.CurrentILItem());
+        const ETarvikObject* item = compiler.CurrentILItem();
+        auto place = std::find_if(places.begin(), places.end(),
+                                  [item](const auto& p) { return p.first == item; });
         if (place != places.end())
           entry.where = files[1] + ":" + std::to_string(place->second.line) + ":" +
                         std::to_string(place->second.column) + ": ";

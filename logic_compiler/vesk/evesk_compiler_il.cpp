@@ -11,6 +11,7 @@
 // file: the block start byte before the code is not counted. Jump
 // distances are code offsets; patches seek to file positions.
 #include <cstring>
+#include <memory>
 
 #include "data/blockdoc.h"
 #include "data/ilitems.h"
@@ -20,6 +21,7 @@
 #include "sorn/sorn_il.h"
 #include "tolvhelpers/tolvhelpers.h"
 #include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
 
 using namespace logic_compiler;
 
@@ -75,8 +77,15 @@ bool EVesk_Compiler::reportILFailure() {
 
 void EVesk_Compiler::reportILFeature(unsigned long feature) {
   const char* name = m_coordinator ? m_coordinator->blockName.GetString() : "";
-  CString context = TolvFldMgrHelper::GetTolvBlockContextString(7, name, true);
-  usingFeature(feature, BlockIndex(), context, m_blockType);
+  // The block's context text, asked of the host library once per block.
+  using logic_compiler::vesk::FeatureReportTexts;
+  if (!m_featureTexts) m_featureTexts = std::make_unique<FeatureReportTexts>();
+  FeatureReportTexts& texts = *m_featureTexts;
+  if (texts.blockContext.IsEmpty() || !(texts.blockName == name)) {
+    texts.blockName = name;
+    texts.blockContext = TolvFldMgrHelper::GetTolvBlockContextString(7, name, true);
+  }
+  usingFeature(feature, BlockIndex(), texts.blockContext, m_blockType);
 }
 
 bool EVesk_Compiler::isILLabelIndex(int label) const {
@@ -203,7 +212,7 @@ bool EVesk_Compiler::processILControlOperator(EILOperator* op) {
     return reportILFailure();
   ELogic* operand = op->GetOperand();
   if (!form->jump) return operand ? reportILFailure() : true;
-  auto* target = dynamic_cast<EILOperand*>(operand);
+  auto* target = DYNAMIC_DOWNCAST(EILOperand, operand);
   if (!target) return reportILFailure();
   const int label = SornVarIndexGetSignedIndex(target->GetVarIndex());
   return writeJumpOffset(label, first + static_cast<std::uint32_t>(form->baseByte), m_byteCount);
@@ -218,7 +227,7 @@ bool EVesk_Compiler::needsGeneralForm(EILOperator* op) {
       return true;
     case IL_CLASS_OPERAND:
     case IL_CLASS_OPERAND_2: {
-      auto* variable = dynamic_cast<EILOperand*>(operand);
+      auto* variable = DYNAMIC_DOWNCAST(EILOperand, operand);
       if (!variable) return false;
       const HVARINDEX v = variable->GetVarIndex();
       if (SornVarIndexIsIndirectReference(v) || SornVarIndexIsPSBRef(v)) return true;

@@ -117,7 +117,7 @@ bool EVesk_Compiler::processILBlockCallHeader(EInstruction* call, EControlTextCo
   // Input 0 names the block by its place in the subroutine list. The
   // instruction keeps it (a second compile of the list calls the same
   // block); the arguments start after it.
-  auto* named = dynamic_cast<EILOperand*>(call->GetNthILInput(0));
+  auto* named = DYNAMIC_DOWNCAST(EILOperand, call->GetNthILInput(0));
   CStringArray* subroutines = labels ? labels->GetSubs() : nullptr;
   const int place = named ? SornVarIndexGetSignedIndex(named->GetVarIndex()) : -1;
   CString name;
@@ -163,7 +163,7 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
   if (IsFunctionBlockInstruction(id)) {
     getLeadingInputIndex(id, leading);
     length = definition ? definition->GetZeroBasedIndexOfInputLengthOperand() : -1;
-    auto* instance = dynamic_cast<EILOperand*>(input(0));
+    auto* instance = DYNAMIC_DOWNCAST(EILOperand, input(0));
     if (definition && definition->NeedsInstanceStructure() && instance &&
         instance->GetClassType() == IL_CLASS_OPERAND &&
         static_cast<int>(instance->GetExpectedType()) != kDeferredType) {
@@ -201,7 +201,7 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
   for (int i = start; i < count && ok; ++i) {
     ELogic* argument = input(i);
     if (i == leading || i == length || !argument) continue;
-    if (auto* variable = dynamic_cast<EILOperand*>(argument);
+    if (auto* variable = DYNAMIC_DOWNCAST(EILOperand, argument);
         variable && static_cast<int>(variable->GetExpectedType()) == kDeferredType) {
       deferred.push_back(i);
       continue;
@@ -215,7 +215,7 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
         !SameNoCase(details.copy.GetIdentifier(), "DC") &&
         !SameNoCase(details.copy.GetIdentifier(), "Length"))
       details.copy.m_sizeReference = 1;
-    auto* variable = dynamic_cast<EILOperand*>(argument);
+    auto* variable = DYNAMIC_DOWNCAST(EILOperand, argument);
     if (id == 736 && variable)
       ok = processILSizeOfOperand(variable);
     else if ((id == 737 || id == 741 || id == 742) && variable)
@@ -254,11 +254,11 @@ bool EVesk_Compiler::processILFunctionParameter(ELogic* argument, HOperandDetail
                                                 EInstruction* instruction) {
   if (!argument) return reportILFailure();
   if (argument->GetClassType() == IL_CLASS_CONSTANT) {
-    auto* constant = dynamic_cast<EConstant*>(argument);
+    auto* constant = DYNAMIC_DOWNCAST(EConstant, argument);
     if (!constant) return reportILFailure();
     return processILConstant(constant, constant->GetConstantType() == 1, details, instruction);
   }
-  auto* variable = dynamic_cast<EILOperand*>(argument);
+  auto* variable = DYNAMIC_DOWNCAST(EILOperand, argument);
   if (!variable || argument->GetClassType() != IL_CLASS_OPERAND) return reportILFailure();
   if (m_operandDepth >= kMaxOperandNesting)
     return reportILOperandError(variable, TOLV_12604_VIA_TOO_COMPLEX);
@@ -303,7 +303,7 @@ bool EVesk_Compiler::processILFunctionParameter(ELogic* argument, HOperandDetail
 }
 
 bool EVesk_Compiler::processILFunctionInOutRef(EInstruction* call, ELogic* argument, int index) {
-  auto* variable = dynamic_cast<EILOperand*>(argument);
+  auto* variable = DYNAMIC_DOWNCAST(EILOperand, argument);
   if (!variable || argument->GetClassType() != IL_CLASS_OPERAND) {
     // Nothing is written; the refusal says why.
     if (argument && argument->GetClassType() == IL_CLASS_CONSTANT) {
@@ -330,7 +330,7 @@ bool EVesk_Compiler::processILFunctionInOutRef(EInstruction* call, ELogic* argum
   } else {
     processILFunctionParameter(argument, nullptr, nullptr);
   }
-  auto* output = dynamic_cast<EILOperand*>(call->GetNthILOutput(index));
+  auto* output = DYNAMIC_DOWNCAST(EILOperand, call->GetNthILOutput(index));
   if (!call->GetNthILOutput(index) || (output && output->GetOperandType() == 0)) {
     if (!Write8(*this, 0x01)) return reportILFailure();
     if (usedTemporary) {
@@ -440,7 +440,7 @@ std::uint16_t EVesk_Compiler::GetOperandSizeOnMoveFlatInstruction(HOperandDetail
   const HInstructionDefinition* definition = SornGetInstructionDef(740);
   const HOperandDetails* out0 = definition ? definition->GetOutputOperandDetails(0) : nullptr;
   if (!out0 || !SameNoCase(out0->GetIdentifier(), "Q")) return 0;
-  auto* output = dynamic_cast<EILOperand*>(instruction->GetNthILOutput(1));
+  auto* output = DYNAMIC_DOWNCAST(EILOperand, instruction->GetNthILOutput(1));
   const int at = output ? output->GetSourcePosition() : -1;
   const CString text = output ? output->GetText() : CString();
   ProcessError(true, nullptr, TOLV_12586_TEMPORARY_CANNOT_USE_MOVE_FROM_FLAT_IN_IL, at, -1, at,

@@ -69,7 +69,7 @@ bool WriteCasePrefix(EVesk_Compiler& c, unsigned long selectorType, CaseForm for
 
 bool EVesk_Compiler::processILCaseOperator(EILOperator* op) {
   reportILFeature(kCaseFeature);
-  auto* conditions = op ? dynamic_cast<EILConditionList*>(op->GetOperand()) : nullptr;
+  auto* conditions = op ? DYNAMIC_DOWNCAST(EILConditionList, op->GetOperand()) : nullptr;
   if (!conditions) return reportILFailure();
   const unsigned long selectorType = op->GetOperatorType();
   const int n = conditions->GetConditionCount();

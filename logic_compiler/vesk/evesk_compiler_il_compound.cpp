@@ -45,7 +45,7 @@ bool Write32(EVesk_Compiler& c, std::uint32_t v) {
 bool ReachesMember(EILOperand* operand) {
   for (int depth = 0; operand && depth <= EVesk_Compiler::kMaxOperandNesting; ++depth) {
     if (operand->GetStructureMember()) return true;
-    operand = dynamic_cast<EILOperand*>(operand->GetArrayBase());
+    operand = DYNAMIC_DOWNCAST(EILOperand, operand->GetArrayBase());
   }
   return false;
 }
@@ -111,7 +111,7 @@ int EVesk_Compiler::ApplyByteSizeHack(int size, EILOperand* operand) {
 bool EVesk_Compiler::processILVariableIndexedArrayOperand(EILOperand* operand, bool general,
                                                           HOperandDetails* details,
                                                           EInstruction*) {
-  auto* base = operand ? dynamic_cast<EILOperand*>(operand->GetArrayBase()) : nullptr;
+  auto* base = operand ? DYNAMIC_DOWNCAST(EILOperand, operand->GetArrayBase()) : nullptr;
   ELogic* index = operand ? operand->GetArrayIndex() : nullptr;
   if (!base || !index || !general) return false;
   const int elementSize = ApplyByteSizeHack(operand->GetBaseElementSize(), operand);
@@ -122,7 +122,7 @@ bool EVesk_Compiler::processILVariableIndexedArrayOperand(EILOperand* operand, b
     int indices = 1;
     EILOperand* innermost = base;
     while (indices <= kMaxOperandNesting) {
-      auto* deeper = dynamic_cast<EILOperand*>(innermost->GetArrayBase());
+      auto* deeper = DYNAMIC_DOWNCAST(EILOperand, innermost->GetArrayBase());
       if (!deeper || !innermost->GetArrayIndex()) break;
       innermost = deeper;
       ++indices;
@@ -153,7 +153,7 @@ bool EVesk_Compiler::processILVariableIndexedArrayOperand(EILOperand* operand, b
   } else {
     Write8(*this, indexType);
     unsigned long typeCode = 0;
-    if (auto* variable = dynamic_cast<EILOperand*>(index);
+    if (auto* variable = DYNAMIC_DOWNCAST(EILOperand, index);
         variable && index->GetClassType() == IL_CLASS_OPERAND) {
       typeCode = variable->GetOperandType();
       WORD a = 0, b = 0;
@@ -161,7 +161,7 @@ bool EVesk_Compiler::processILVariableIndexedArrayOperand(EILOperand* operand, b
         reportILOperandError(operand, TOLV_12601_VIA_INDEX_IS_ARRAY);
       if (SornVarIndexIsIndirectReference(variable->GetVarIndex()))
         reportILOperandError(operand, TOLV_12605_VIA_WITH_INDIRECT);
-    } else if (auto* constant = dynamic_cast<EConstant*>(index);
+    } else if (auto* constant = DYNAMIC_DOWNCAST(EConstant, index);
                constant && index->GetClassType() == IL_CLASS_CONSTANT) {
       typeCode = constant->GetConstantType();
       if (constant->GetData() > highest) {
@@ -190,7 +190,7 @@ bool EVesk_Compiler::processILVariableIndexedArrayOperand(EILOperand* operand, b
 bool EVesk_Compiler::processILVariableIndexedStructureOperand(EILOperand* operand, bool general,
                                                               HOperandDetails* details,
                                                               EInstruction*) {
-  auto* member = operand ? dynamic_cast<EILOperand*>(operand->GetStructureMember()) : nullptr;
+  auto* member = operand ? DYNAMIC_DOWNCAST(EILOperand, operand->GetStructureMember()) : nullptr;
   if (!member || !general) return false;
   const int size = ApplyByteSizeHack(operand->GetBaseElementSize(), operand);
   CompoundFrame frame(*this, operand, size, details, 0x82);

@@ -72,16 +72,16 @@ bool EVesk_Compiler::processILOperand(ELogic* operand, unsigned long typeCode, b
   if (!operand) return reportILFailure();
   if (m_operandDepth >= kMaxOperandNesting) {
     // A compound operand nested past any declaration the host makes.
-    return reportILOperandError(dynamic_cast<EILOperand*>(operand), TOLV_12604_VIA_TOO_COMPLEX);
+    return reportILOperandError(DYNAMIC_DOWNCAST(EILOperand, operand), TOLV_12604_VIA_TOO_COMPLEX);
   }
   OperandDepth depth(m_operandDepth);
   switch (operand->GetClassType()) {
     case IL_CLASS_CONSTANT:
-      if (auto* constant = dynamic_cast<EConstant*>(operand))
+      if (auto* constant = DYNAMIC_DOWNCAST(EConstant, operand))
         return processILConstant(constant, typeCode == 1);
       return reportILFailure();
     case IL_CLASS_OPERAND: {
-      auto* variable = dynamic_cast<EILOperand*>(operand);
+      auto* variable = DYNAMIC_DOWNCAST(EILOperand, operand);
       if (!variable) return reportILFailure();
       if (variable->GetArrayBase() && variable->GetArrayIndex())
         return processILVariableIndexedArrayOperand(variable, general, nullptr, nullptr);
@@ -112,7 +112,7 @@ bool EVesk_Compiler::processILConstant(EConstant* constant, bool isBool, HOperan
       SameNoCase(details->GetIdentifier(), "IN")) {
     // The size of what output 1 names goes ahead of the constant.
     unsigned long bits = 0, bytes = 0;
-    auto* target = dynamic_cast<EILOperand*>(instruction->GetNthILOutput(1));
+    auto* target = DYNAMIC_DOWNCAST(EILOperand, instruction->GetNthILOutput(1));
     const HVARINDEX v = target ? target->GetVarIndex() : 0;
     if (!target) {
       // Nothing to take a size from.
@@ -171,11 +171,11 @@ bool EVesk_Compiler::GetOperandProxyForILOperand(ELogic* operand, _OperandProxy*
   switch (operand->GetClassType()) {
     case IL_CLASS_CONSTANT:
     case IL_CLASS_CONSTANT_2:
-      if (auto* constant = dynamic_cast<EConstant*>(operand))
+      if (auto* constant = DYNAMIC_DOWNCAST(EConstant, operand))
         return GetOperandProxyForILConstant(constant, proxy);
       return false;
     case IL_CLASS_OPERAND:
-      if (auto* variable = dynamic_cast<EILOperand*>(operand))
+      if (auto* variable = DYNAMIC_DOWNCAST(EILOperand, operand))
         return GetOperandProxyForILVariable(variable, proxy);
       return false;
     default:

@@ -47,7 +47,7 @@ bool EILTempMemoryAllocator::Find(std::uint32_t key, std::uint16_t& offset) cons
 }
 
 bool EVesk_Compiler::processILTempMemoryOperator(EILOperator* op) {
-  auto* operand = op ? dynamic_cast<EILOperand*>(op->GetOperand()) : nullptr;
+  auto* operand = op ? DYNAMIC_DOWNCAST(EILOperand, op->GetOperand()) : nullptr;
   if (!operand) return reportILFailure();
   const auto key = static_cast<std::uint32_t>(SornVarIndexGetIndex(operand->GetVarIndex()));
   switch (op->GetILOperatorID()) {

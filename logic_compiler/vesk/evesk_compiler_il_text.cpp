@@ -34,6 +34,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/blockdoc.h"
@@ -71,6 +72,16 @@ constexpr int kStructureDataType = 36;
 
 bool Number(const std::string& word, long long low, long long high, long long& out) {
   if (word.empty()) return false;
+  // Plain decimal digits (no sign, no leading zero, at most 18 of them)
+  // are read here, with the value strtoll gives; any other form by it.
+  if (word.size() <= 18 && word[0] >= '1' && word[0] <= '9' &&
+      word.find_first_not_of("0123456789") == std::string::npos) {
+    long long v = 0;
+    for (char c : word) v = 10 * v + (c - '0');
+    if (v < low || v > high) return false;
+    out = v;
+    return true;
+  }
   errno = 0;
   char* end = nullptr;
   long long v = std::strtoll(word.c_str(), &end, 0);
@@ -85,6 +96,10 @@ std::string Upper(std::string s) {
 }
 
 bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+// The blanks between words (those of the C locale's isspace).
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 // An operand being built with what the text form knows of its type.
@@ -98,7 +113,7 @@ struct Typed {
 class ILTextReader {
  public:
   ILTextReader(const std::string& path, EBlockDoc* block, const ILTextDeclarations* declarations,
-               std::string& err, std::map<const ETarvikObject*, ILTextPlace>* places)
+               std::string& err, ILTextPlaces* places)
       : path_(path),
         block_(block),
         declarations_(declarations),
@@ -136,7 +151,7 @@ class ILTextReader {
   bool Index(Typed& base, int depth);
   EILOperand* NewOperand(HVARINDEX v, unsigned long typeCode, int dataType);
   void Place(const ETarvikObject* item) {
-    if (places_) (*places_)[item] = {line_, itemColumn_};
+    if (places_) places_->emplace_back(item, ILTextPlace{line_, itemColumn_});
   }
 
   std::string path_;
@@ -144,7 +159,7 @@ class ILTextReader {
   const ILTextDeclarations* declarations_;
   data::ILListBuilder il_;
   std::string& err_;
-  std::map<const ETarvikObject*, ILTextPlace>* places_;
+  ILTextPlaces* places_;
   int line_ = 0;
   int column_ = 1;      // column of the word being read
   int itemColumn_ = 1;  // column of the item's first word
@@ -646,28 +661,31 @@ bool ILTextReader::Item(const std::vector<std::string>& w) {
 bool ILTextReader::Read(const std::string& text) {
   if (text.size() > kMaxTextBytes)
     return Fail("too large (limit is " + std::to_string(kMaxTextBytes) + " bytes)");
-  std::istringstream lines(text);
-  std::string raw;
-  while (std::getline(lines, raw)) {
+  std::vector<std::string> w;
+  for (std::size_t next = 0; next < text.size();) {
+    std::size_t stop = text.find('\n', next);
+    if (stop == std::string::npos) stop = text.size();
+    std::string_view raw(text.data() + next, stop - next);
+    next = stop + 1;
     ++line_;
     if (raw.size() > kMaxLineBytes)
       return Fail("line too long (limit is " + std::to_string(kMaxLineBytes) + ")");
     // A comment starts at a '#' at the start of the line or after a blank
     // (a '#' inside a word belongs to a literal: INT#5, 16#FF).
-    for (std::size_t hash = raw.find('#'); hash != std::string::npos; hash = raw.find('#', hash + 1)) {
+    for (std::size_t hash = raw.find('#'); hash != std::string_view::npos; hash = raw.find('#', hash + 1)) {
       if (hash == 0 || std::isspace(static_cast<unsigned char>(raw[hash - 1]))) {
-        raw.erase(hash);
+        raw = raw.substr(0, hash);
         break;
       }
     }
-    std::vector<std::string> w;
+    w.clear();
     columns_.clear();
     for (std::size_t i = 0; i < raw.size();) {
-      while (i < raw.size() && std::isspace(static_cast<unsigned char>(raw[i]))) ++i;
+      while (i < raw.size() && IsBlank(raw[i])) ++i;
       if (i >= raw.size()) break;
       std::size_t end = i;
-      while (end < raw.size() && !std::isspace(static_cast<unsigned char>(raw[end]))) ++end;
-      w.push_back(raw.substr(i, end - i));
+      while (end < raw.size() && !IsBlank(raw[end])) ++end;
+      w.emplace_back(raw.substr(i, end - i));
       columns_.push_back(static_cast<int>(i) + 1);
       i = end;
     }
@@ -679,15 +697,23 @@ bool ILTextReader::Read(const std::string& text) {
 }  // namespace
 
 const ILTextType* FindILTextType(const std::string& name) {
-  const std::string upper = Upper(name);
-  for (const ILTextType& t : kTypes)
-    if (upper == t.name) return &t;
+  // Compared letter by letter in upper case (the C locale's): the reader
+  // asks for every operand's type several times.
+  if (name.size() < 3 || name.size() > 5) return nullptr;  // INT .. LREAL
+  for (const ILTextType& t : kTypes) {
+    std::size_t i = 0;
+    for (; i < name.size() && t.name[i]; ++i) {
+      const char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
+      if (c != t.name[i]) break;
+    }
+    if (i == name.size() && !t.name[i]) return &t;
+  }
   return nullptr;
 }
 
 bool ReadILText(const std::string& text, const std::string& path, EBlockDoc* block,
                 const ILTextDeclarations* declarations, std::string& err,
-                std::map<const ETarvikObject*, ILTextPlace>* places) {
+                ILTextPlaces* places) {
   if (!block) return false;
   ILTextReader reader(path, block, declarations, err, places);
   return reader.Read(text);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,16 @@ class Bstr {
 
  private:
   BSTR s_;
+};
+
+// The texts of the last feature report with their wide forms: a block
+// reports a feature for every instruction that needs one, each time with
+// the same location and, mostly, the same context.
+struct FeatureReportTexts {
+  int type = -1;
+  CString name, location, context;
+  std::unique_ptr<Bstr> wideLocation, wideContext;
+  CString blockName, blockContext;  // the block context text of an IL feature, for its block
 };
 
 // Takes over a BSTR an interface handed out and gives its text.

@@ -2,6 +2,7 @@
 // rungs and their pairing across a block: MCR and ENDMCR, labels and
 // jumps, FOR loops with EXITFOR and ENDFOR, subroutine calls; and the
 // branch-end test of calls and boxes.
+#include <cctype>
 #include <string>
 
 #include "base/ebin_language.h"
@@ -70,9 +71,12 @@ bool EVesk_Compiler::processENDMCR(ELadderElement* element, int row, int column)
   emitFlowByte(0x01, +1, 0);
   emitFlowByte(0x35, -1, 0);
   const std::string name = ControlText(element);
-  bool duplicate = false;
-  for (int i = 0; i < m_pendingEndMcrNames.GetSize(); ++i)
-    if (m_pendingEndMcrNames.GetAt(i).CompareNoCase(name.c_str()) == 0) duplicate = true;
+  // Names compare without case (CString::CompareNoCase): each is kept in
+  // lower case beside the list, so that a block of many MCRs is not
+  // compared name by name.
+  std::string key = name.substr(0, name.find('\0'));
+  for (char& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  const bool duplicate = !m_endMcrNameKeys.insert(key).second;
   if (duplicate)
     ProcessError(true, nullptr, TOLV_MULTI_DEF_LABEL_OR_ENDMCR, row, column, -1,
                  VESK_BLOCK_LADDER, nullptr);

@@ -25,7 +25,7 @@ constexpr std::uint32_t kAreaSymbolic = 0x40000000u;
 
 // The transition an IEC transition contact or coil stands for.
 GUID* TransitionOf(ELadderElement* element) {
-  auto* declared = dynamic_cast<ELadderElementDeclared*>(element);
+  auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, element);
   return declared ? declared->GetTransitionID() : nullptr;
 }
 
@@ -47,7 +47,7 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
     ++n;
   }
   if (direction == 1 && (sides & 1)) {
-    if (auto* segment = dynamic_cast<ELadderParamFunctionSegment*>(CellAt(row, column + 1))) {
+    if (auto* segment = DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, CellAt(row, column + 1))) {
       const HOperandDetails* details = segment->GetInputOperandDetails();
       if (details && static_cast<int>(details->GetDataType()) == kDataTypeNoFlow) {
         sides &= ~1;
@@ -126,7 +126,7 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
 
   MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
   int offset = -1;
-  if (auto* declared = dynamic_cast<ELadderElementDeclared*>(element)) {
+  if (auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, element)) {
     result = processOperand(declared, frame, row, column, &area, &offset);
     if (result)
       result = performSpecialOperandChecks(element, element, id, true, 0, row, column, area, offset,
@@ -225,7 +225,7 @@ bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {
   bool result = true;
   MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
   int offset = -1;
-  if (auto* declared = dynamic_cast<ELadderElementDeclared*>(element)) {
+  if (auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, element)) {
     result = processOperand(declared, frame, row, column, &area, &offset);
     const int coilUseLevel = SornGetSettings()->GetMultipleCoilUseCheckingLevel();
     if (result && coilUseLevel != 0) {
@@ -304,7 +304,7 @@ bool EVesk_Compiler::updateCoilMap(ELadderElement* element, int, int, int id,
   else
     usage->UseOutput(count);
   if (symbolic && !build->GetSYMCoilNameMap().count(offset)) {
-    auto* declared = dynamic_cast<ELadderElementDeclared*>(element);
+    auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, element);
     const HVariableEntry* entry = declared ? VariableEntryOf(declared->GetDeclIndex()) : nullptr;
     if (entry) build->GetSYMCoilNameMap()[offset] = entry->m_name;
   }

@@ -112,11 +112,22 @@ void EVesk_Compiler::ProcessError(const char* name, long code, int row, int colu
 void EVesk_Compiler::usingFeature(unsigned long feature, int blockIndex, const char* context,
                                   blockType type) {
   if (!m_featureUsage) return;
-  CString location = LocationText(type == VESK_BLOCK_LADDER ? VESK_BLOCK_LADDER : type, 0, 0);
-  Bstr wideContext(context);
-  Bstr wideLocation(location);
-  m_featureUsage->UseFeature(static_cast<std::uint32_t>(feature), wideContext.get(), blockIndex,
-                             wideLocation.get());
+  if (!m_featureTexts) m_featureTexts = std::make_unique<FeatureReportTexts>();
+  FeatureReportTexts& texts = *m_featureTexts;
+  const CString name = m_coordinator ? m_coordinator->blockName : CString();
+  if (!texts.wideLocation || texts.type != static_cast<int>(type) || !(texts.name == name)) {
+    texts.type = static_cast<int>(type);
+    texts.name = name;
+    texts.location = LocationText(type, 0, 0);
+    texts.wideLocation = std::make_unique<Bstr>(texts.location);
+  }
+  const char* contextText = context ? context : "";
+  if (!texts.wideContext || !(texts.context == contextText)) {
+    texts.context = contextText;
+    texts.wideContext = std::make_unique<Bstr>(contextText);
+  }
+  m_featureUsage->UseFeature(static_cast<std::uint32_t>(feature), texts.wideContext->get(),
+                             blockIndex, texts.wideLocation->get());
 }
 
 unsigned long EVesk_Compiler::doesInstructionRequireFWCheck(MoxInstrId id) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mfc/afx.h"
@@ -77,6 +78,9 @@ struct ILTextPlace {
   int line = 0;
   int column = 0;
 };
+// The place of every item, in the order of the items (one entry per IL
+// item; looked up only for a report).
+using ILTextPlaces = std::vector<std::pair<const ETarvikObject*, ILTextPlace>>;
 
 // Reads the IL text form into the block's list and label array. The
 // declarations (may be null: no names) tell what the IL may name; places
@@ -84,6 +88,6 @@ struct ILTextPlace {
 // "path:line[:column]: ..." lines in err.
 bool ReadILText(const std::string& text, const std::string& path, EBlockDoc* block,
                 const ILTextDeclarations* declarations, std::string& err,
-                std::map<const ETarvikObject*, ILTextPlace>* places = nullptr);
+                ILTextPlaces* places = nullptr);
 
 }  // namespace logic_compiler::vesk

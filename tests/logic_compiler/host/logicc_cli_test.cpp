@@ -426,4 +426,57 @@ TEST(LogiccCli, AFailedBlockLeavesEveryOutputOfTheRunAsItWas) {
   EXPECT_TRUE(std::filesystem::exists(f / "CONVEYOR.nob"));
 }
 
+// vesk-pdt takes several blocks (each description followed by its IL when
+// it has one): the files of each are those of its own run, and a refused
+// block leaves every file of the run as it was.
+TEST(LogiccCli, VeskPdtWritesSeveralBlocksTogetherOrNone) {
+  Folder f;
+  const std::string vesk = Source() + "/examples/logic_compiler/vesk/";
+  for (const auto& e : std::filesystem::directory_iterator(vesk))
+    std::filesystem::copy(e.path(), f / e.path().filename().string());
+  const std::vector<std::string> files = {"logic/LDPROG1/Conveyor/Conveyor",
+                                          "logic/LDPROG1/Tank/Tank", "logic/LDPROG1/Mixer/Mixer"};
+  for (const auto& [txt, il] : {std::pair<std::string, std::string>{"conveyor.txt", ""},
+                                {"tank.txt", "tank.il"},
+                                {"mixer.txt", "mixer.il"}}) {
+    std::vector<std::string> args{"vesk-pdt", "-o", "alone", txt};
+    if (!il.empty()) args.push_back(il);
+    ASSERT_EQ(Logicc(f, args).status, 0) << txt;
+  }
+  const Outcome all = Logicc(f, {"vesk-pdt", "-o", "all", "conveyor.txt", "tank.txt", "tank.il",
+                                 "mixer.txt", "mixer.il"});
+  ASSERT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(all.err, "");
+  EXPECT_TRUE(Has(all.out, "tank.txt: crc 0x")) << all.out;
+  for (const std::string& file : files)
+    for (const char* suffix : {".pdt", ".lnk", ".fix"})
+      EXPECT_EQ(Slurp(f / ("all/" + file + suffix)), Slurp(f / ("alone/" + file + suffix)))
+          << file << suffix;
+
+  // A changed conveyor beside a refused mixer: nothing of the run is placed.
+  Spit(f / "conveyor.lad", Slurp(f / "conveyor.lad") + "* C:%I20 Q:%Q20\n");
+  Spit(f / "bad.il", "op 1 16 Nowhere\n");
+  const Outcome refused =
+      Logicc(f, {"vesk-pdt", "-o", "all", "conveyor.txt", "tank.txt", "mixer.txt", "bad.il"});
+  EXPECT_EQ(refused.status, 2);  // a mistake in the IL text
+  EXPECT_TRUE(Has(refused.err, "bad.il:1:9: error 13040")) << refused.err;
+  EXPECT_TRUE(Has(refused.err, "no block file of this run was written")) << refused.err;
+  for (const std::string& file : files)
+    EXPECT_EQ(Slurp(f / ("all/" + file + ".pdt")), Slurp(f / ("alone/" + file + ".pdt"))) << file;
+
+  // An IL text without its description, and one block described twice.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"vesk-pdt", "-o", "x", "tank.il", "tank.txt"},
+        std::vector<std::string>{"vesk-pdt", "-o", "x", "tank.txt", "tank.il", "mixer.il"}}) {
+    const Outcome r = Logicc(f, args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Has(r.err, "an IL text (.il) follows the description of its block")) << r.err;
+  }
+  const Outcome twice =
+      Logicc(f, {"vesk-pdt", "-o", "x", "tank.txt", "tank.il", "conveyor.txt", "tank.txt"});
+  EXPECT_EQ(twice.status, 2);
+  EXPECT_TRUE(Has(twice.err, "tank.txt: block Tank is also described by tank.txt")) << twice.err;
+  EXPECT_FALSE(std::filesystem::exists(f / "x"));
+}
+
 }  // namespace
