@@ -13,31 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_workfolder.h"
 #include "host/blocktext.cpp"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "sorn/sorn.h"
 
 namespace {
 
-// A folder of this process for the block files, removed at exit.
-struct WorkDir {
-  std::string path;
-  WorkDir() {
-    const auto p =
-        std::filesystem::temp_directory_path() / ("fuzz_blocktext." + std::to_string(::getpid()));
-    std::filesystem::create_directories(p);
-    path = p.string();
-  }
-  ~WorkDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
-
-const std::string& WorkFolder() {
-  static const WorkDir dir;
-  return dir.path;
-}
+// The folder of the block files.
+const std::string& WorkFolder() { return fuzz::WorkFolder("fuzz_blocktext."); }
 
 void Compile(const std::string& text, const char* cpuName, ECompileType type) {
   HCpuDefinition* cpu = SornGetCpuDefinition(cpuName);

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz_workfolder.h"
 #include "data/builder.h"
 #include "lumo/gfile.h"
 #include "mfc/afxres.h"
@@ -32,21 +33,11 @@ constexpr const char* kDescription =
     "var Count DINT symbolic\nvar Done BOOL symbolic\nvar FST_EXE BOOL %S8\n"
     "var Ptr DINT %W3\nvar Inst Pulse %R50\nblock Pump 2 1\n";
 
-// Per-process folder for the description, the IL and the block's files;
-// removed when the fuzzer exits (kept alive for the exit handler).
+// The folder of the description, the IL and the block's files.
 const std::string& WorkFolder() {
-  static const std::string* folder = [] {
-    auto* f = new std::string(std::filesystem::temp_directory_path().string() +
-                              "/fuzz_il_text_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(*f);
-    std::ofstream(*f + "/fuzz.txt") << kDescription;
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(WorkFolder(), ignored);
-    });
-    return f;
-  }();
-  return *folder;
+  return fuzz::WorkFolder("fuzz_il_text_", [](const std::string& folder) {
+    std::ofstream(folder + "/fuzz.txt") << kDescription;
+  });
 }
 
 }  // namespace

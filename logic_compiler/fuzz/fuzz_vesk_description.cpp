@@ -13,26 +13,14 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz_workfolder.h"
 #include "mfc/afxres.h"
 #include "vesk/evesk_compiler.h"
 
 namespace {
 
-// Per-process folder that receives the description and the block's files;
-// removed when the fuzzer exits (kept alive for the exit handler).
-const std::string& WorkFolder() {
-  static const std::string* folder = [] {
-    auto* f = new std::string(std::filesystem::temp_directory_path().string() +
-                              "/fuzz_vesk_description_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(*f);
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(WorkFolder(), ignored);
-    });
-    return f;
-  }();
-  return *folder;
-}
+// The folder that receives the description and the block's files.
+const std::string& WorkFolder() { return fuzz::WorkFolder("fuzz_vesk_description_"); }
 
 void Run(const char* command, const std::string& description, const std::string* image) {
   std::string out, err;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_workfolder.h"
 #include "base/ebin_library.h"
 #include "data/builder.h"
 #include "data/ladder.h"
@@ -45,19 +46,7 @@ class Reader {
   size_t i_ = 0;
 };
 
-const std::string& WorkFolder() {
-  static const std::string* folder = [] {
-    auto* f = new std::string(std::filesystem::temp_directory_path().string() +
-                              "/fuzz_vesk_operands_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(*f);
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(WorkFolder(), ignored);
-    });
-    return f;
-  }();
-  return *folder;
-}
+const std::string& WorkFolder() { return fuzz::WorkFolder("fuzz_vesk_operands_"); }
 
 // The host of the whole run: services, document and target.
 struct Host {

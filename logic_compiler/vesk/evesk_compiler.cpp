@@ -64,6 +64,14 @@ void Patch32(std::vector<BYTE>& b, std::size_t at, std::uint32_t v) {
   Patch16(b, at, v & 0xFFFF);
   Patch16(b, at + 2, v >> 16);
 }
+void PutLe32(BYTE* b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<BYTE>((v >> (8 * i)) & 0xFF);
+}
+std::uint32_t WriterPosition(GFileReaderWriter* writer) {
+  DWORD position = 0;
+  if (writer) writer->GetFilePosition(position);
+  return position;
+}
 void PutText(std::vector<BYTE>& b, const char* text) {
   for (const char* p = text ? text : ""; *p; ++p) b.push_back(static_cast<BYTE>(*p));
   b.push_back(0);
@@ -251,9 +259,9 @@ void EVesk_Compiler::ReportException(const char* what, long code) {
   }
 }
 
-bool EVesk_Compiler::CheckAndCompileSTBlock(bool& started, bool& ok) {
+std::optional<bool> EVesk_Compiler::RunReportingFaults(const std::function<bool()>& body) {
   try {
-    return CheckAndCompileSTBlockImpl(started, ok);
+    return body();
   } catch (const CFileException& e) {
     ReportException(e.m_strFileName, TOLV_OUTPUT_PATH_FAILED);
   } catch (const GInvalidDataException&) {
@@ -261,6 +269,13 @@ bool EVesk_Compiler::CheckAndCompileSTBlock(bool& started, bool& ok) {
   } catch (const std::bad_alloc&) {
     ReportException(nullptr, TOLV_BIN_NO_MEMORY);
   }
+  return std::nullopt;
+}
+
+bool EVesk_Compiler::CheckAndCompileSTBlock(bool& started, bool& ok) {
+  const std::optional<bool> done =
+      RunReportingFaults([&] { return CheckAndCompileSTBlockImpl(started, ok); });
+  if (done) return *done;
   ok = false;
   return false;
 }

@@ -62,9 +62,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -644,6 +646,11 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool depthTest(int row, int column) { return checkStacks(row, column); }
   // One byte of the rung walk's stack code with its effect on the depths.
   bool emitFlowByte(BYTE code, int flowDelta, int heldDelta);
+  // The definition of instruction id when a ladder may use it; otherwise
+  // null, with TOLV_INST_NOT_SUPPORTED reported at the cell.
+  HInstructionDefinition* ladderDefinition(MoxInstrId id, int row, int column);
+  // The instruction's binary code, two bytes little-endian.
+  void writeBinaryCode(const HInstructionDefinition* def);
   // The walk's cell as a connectable element, or null.
   ELadderElementConnectable* ConnectableAt(int row, int column) const;
 
@@ -813,6 +820,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   CString LocationText(blockType type, int rungNumber, int rowNumber) const;
   // The entry operations' guard: reports what an exception means.
   void ReportException(const char* what, long code);
+  // body(), or nullopt when it threw a file fault, invalid data or a lack
+  // of memory: each is reported as its error (TOLV_OUTPUT_PATH_FAILED,
+  // TOLV_VESK_INTERNAL_ERROR, TOLV_BIN_NO_MEMORY).
+  std::optional<bool> RunReportingFaults(const std::function<bool()>& body);
   // Whether errors were counted since the block began.
   bool BlockHasErrors() const;
   bool CheckAndCompileSTBlockImpl(bool& started, bool& ok);

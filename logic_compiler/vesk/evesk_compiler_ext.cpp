@@ -68,16 +68,7 @@ bool EVesk_Compiler::emitCBlockHeader(std::vector<BYTE>& h, unsigned long& crc) 
 }
 
 bool EVesk_Compiler::ProcessExternalCBlock(unsigned long& crc) {
-  try {
-    return ProcessExternalCBlockImpl(crc);
-  } catch (const CFileException& e) {
-    ReportException(e.m_strFileName, TOLV_OUTPUT_PATH_FAILED);
-  } catch (const GInvalidDataException&) {
-    ReportException(nullptr, TOLV_VESK_INTERNAL_ERROR);
-  } catch (const std::bad_alloc&) {
-    ReportException(nullptr, TOLV_BIN_NO_MEMORY);
-  }
-  return false;
+  return RunReportingFaults([&] { return ProcessExternalCBlockImpl(crc); }).value_or(false);
 }
 
 bool EVesk_Compiler::ProcessExternalCBlockImpl(unsigned long& crc) {

@@ -13,6 +13,7 @@
 #include "sorn/sorn_vesk.h"
 #include "tolvhelpers/tolvhelpers.h"
 #include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
 
 namespace {
 
@@ -22,11 +23,6 @@ constexpr int kDataTypeFlow = 25;
 constexpr int kLineNoHead = 310;
 constexpr MoxInstrId kParamCallId = 598;
 
-std::uint32_t Position(GFileReaderWriter* writer) {
-  DWORD p = 0;
-  if (writer) writer->GetFilePosition(p);
-  return p;
-}
 
 }  // namespace
 
@@ -338,7 +334,7 @@ bool EVesk_Compiler::processFunction(ELadderElement* headCell, int& row, int& co
   // The box's body rows are compiled with it.
   for (int r = 1; r <= head->GetHeight(); ++r)
     if (ELadderElement* segment = CellAt(row + r, column)) segment->Touch(1);
-  const std::uint32_t lengthAt = Position(m_codeWriter);
+  const std::uint32_t lengthAt = logic_compiler::vesk::WriterPosition(m_codeWriter);
   const BYTE zero[2] = {0, 0};
   WriteByteBuffer(zero, 2, false);
   bool ok;
@@ -351,7 +347,7 @@ bool EVesk_Compiler::processFunction(ELadderElement* headCell, int& row, int& co
   }
   unsigned long endPosition = 0;
   if (ok) ok = processFunctionOutputs(id, def, head, row, column, direction, stop, endPosition);
-  const std::uint32_t end = Position(m_codeWriter);
+  const std::uint32_t end = logic_compiler::vesk::WriterPosition(m_codeWriter);
   if (endPosition == 0) endPosition = end;
   const std::uint16_t length = static_cast<std::uint16_t>(endPosition - lengthAt - 2);
   const BYTE patch[2] = {static_cast<BYTE>(length & 0xFF), static_cast<BYTE>(length >> 8)};
@@ -397,7 +393,7 @@ bool EVesk_Compiler::processENO(GMatrix*, int& row, int& column, int& direction,
   }
   emitFlowByte(0x07, +1, 0);
   if (!depthTest(row, column + 1)) return true;
-  endPosition = Position(m_codeWriter);
+  endPosition = logic_compiler::vesk::WriterPosition(m_codeWriter);
   const int r0 = row, c0 = column;
   const bool isHead = cell->GetKind() == LADDER_FUNCTION_HEAD || cell->GetKind() == LADDER_CALL;
   ELadderElement* above = r0 > 0 ? CellAt(r0 - 1, c0) : nullptr;

@@ -9,6 +9,7 @@
 #include "sorn/instructionset.h"
 #include "sorn/sorn_vesk.h"
 #include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
 
 namespace {
 
@@ -21,34 +22,8 @@ constexpr int kLineNoWriteBack = 2210;
 
 bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
-std::uint32_t Position(GFileReaderWriter* writer) {
-  DWORD p = 0;
-  if (writer) writer->GetFilePosition(p);
-  return p;
-}
 
-// Bits of one element of a data-flow value of the type.
-std::uint32_t UnitBits(int type) {
-  switch (type) {
-    case 1:
-    case 2:
-      return 1;
-    case 3:
-      return 8;
-    case 6:
-    case 7:
-    case 28:
-      return 32;
-    case 37:
-      return 64;
-    default:
-      return 16;
-  }
-}
 
-void Le32(BYTE* b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<BYTE>((v >> (8 * i)) & 0xFF);
-}
 
 }  // namespace
 
@@ -210,7 +185,7 @@ bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition
                          nullptr);
           continue;
         }
-        std::uint32_t needed = record->reference ? 56 : UnitBits(static_cast<int>(t)) * length;
+        std::uint32_t needed = record->reference ? 56 : static_cast<std::uint32_t>(getBitLength(t)) * length;
         std::uint32_t elementBytes = 0;
         if (static_cast<int>(t) == kDataTypeStructure) elementBytes = record->bytes;
         if (record->bits < needed && !muted)
@@ -223,7 +198,7 @@ bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition
             ProcessError(true, nullptr, TOLV_DATA_FLOW_WRONG_SIZE, p.y, p.x, -1, VESK_BLOCK_LADDER,
                          nullptr);
           BYTE prefix[5] = {0x12};
-          Le32(prefix + 1, size);
+          logic_compiler::vesk::PutLe32(prefix + 1, size);
           WriteByteBuffer(prefix, 5, false);
         }
         if (details && details->IsVarInOut()) {
@@ -231,7 +206,7 @@ bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition
           inOut = true;
         }
         BYTE ref[6] = {static_cast<BYTE>(record->reference ? 0x13 : 0x09), kWireSelector};
-        Le32(ref + 2, record->offset);
+        logic_compiler::vesk::PutLe32(ref + 2, record->offset);
         WriteByteBuffer(ref, 6, false);
         if (!InRange(id, 548, 554)) recoverDataFlowSpace(m_pendingDataFlows[entryIndex], recordIndex);
         if (!m_producedDataFlows.empty()) {
@@ -249,7 +224,7 @@ bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition
       } else {
         const BYTE prefix[2] = {0x14, kWireSelector};
         WriteByteBuffer(prefix, 2, false);
-        m_inOutPatchPositions.push_back(Position(m_codeWriter));
+        m_inOutPatchPositions.push_back(logic_compiler::vesk::WriterPosition(m_codeWriter));
         const BYTE zero[4] = {0, 0, 0, 0};
         WriteByteBuffer(zero, 4, false);
       }
@@ -257,7 +232,7 @@ bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition
   }
   if (id == 528 && !m_openForLoops.empty()) {
     emitFlowByte(0x05, 0, 0);
-    m_openForLoops.back().patch = Position(m_codeWriter);
+    m_openForLoops.back().patch = logic_compiler::vesk::WriterPosition(m_codeWriter);
     const BYTE zero[4] = {0, 0, 0, 0};
     WriteByteBuffer(zero, 4, false);
   }
@@ -307,7 +282,7 @@ bool EVesk_Compiler::ProcessFunctionInputElement(MoxInstrId id, HInstructionDefi
     for (const VESK_DF_RECORD& r : records) {
       if (r.row != source.y || r.column != source.x) continue;
       BYTE ref[6] = {0x09, kWireSelector};
-      Le32(ref + 2, r.offset);
+      logic_compiler::vesk::PutLe32(ref + 2, r.offset);
       WriteByteBuffer(ref, 6, false);
       return true;
     }
@@ -394,7 +369,7 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
     record.reference = 1;
     record.typeName = details->m_structureTypeName;
   } else {
-    record.bits = UnitBits(static_cast<int>(t)) * static_cast<std::uint32_t>(length < 0 ? 0 : length);
+    record.bits = static_cast<std::uint32_t>(getBitLength(t)) * static_cast<std::uint32_t>(length < 0 ? 0 : length);
     record.bytes = record.bits / 8 + (record.bits % 8 ? 1 : 0);
     if (static_cast<int>(t) == kDataTypeStructure) record.typeName = details->m_structureTypeName;
     if (static_cast<int>(t) == 39) record.typeName = details->GetEnumSubType();
@@ -412,15 +387,15 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
     }
     const std::uint32_t at = m_inOutPatchPositions.back();
     m_inOutPatchPositions.pop_back();
-    const std::uint32_t end = Position(m_codeWriter);
+    const std::uint32_t end = logic_compiler::vesk::WriterPosition(m_codeWriter);
     BYTE field[4];
-    Le32(field, record.offset);
+    logic_compiler::vesk::PutLe32(field, record.offset);
     m_codeWriter->SetFilePosition(at);
     m_codeWriter->WriteByteBuffer(field, 4);
     m_codeWriter->SetFilePosition(end);
   } else {
     BYTE ref[6] = {0x09, kWireSelector};
-    Le32(ref + 2, record.offset);
+    logic_compiler::vesk::PutLe32(ref + 2, record.offset);
     WriteByteBuffer(ref, 6, false);
   }
   m_producedDataFlows.push_back(record);

@@ -16,6 +16,7 @@
 #include "platform/stagedfile.h"
 
 class EVesk_Compiler;
+class GFileReaderWriter;
 enum blockType : int;
 
 namespace logic_compiler::vesk {
@@ -81,6 +82,10 @@ void Put32(std::vector<BYTE>& b, std::uint32_t v);
 void Patch16(std::vector<BYTE>& b, std::size_t at, unsigned v);
 void Patch32(std::vector<BYTE>& b, std::size_t at, std::uint32_t v);
 void PutText(std::vector<BYTE>& b, const char* text);  // with its terminating zero
+// Four little-endian bytes at b.
+void PutLe32(BYTE* b, std::uint32_t v);
+// The writer's position (0 without a writer).
+std::uint32_t WriterPosition(GFileReaderWriter* writer);
 
 // A file written under a unique temporary beside path and renamed to path
 // by Commit; the temporary is removed when the object is destroyed without

@@ -4,6 +4,7 @@
 // dispatches every element it meets, and the rung-terminal rule.
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "data/gmatrix.h"
 #include "data/ladder.h"
@@ -46,7 +47,7 @@ bool EVesk_Compiler::CheckAndCompileLogicBlock(bool& ok, bool& write, int, unsig
                                                unsigned short&) {
   if (!m_codeWriter) return false;
   bool result = true;
-  try {
+  const std::optional<bool> done = RunReportingFaults([&]() -> bool {
     tagProxyFillPtrs fill{};
     fill.pVarDecDoc = m_coordinator ? m_coordinator->pVarDecDoc : nullptr;
     fill.pInstructionSet = SornGetInstructionSet();
@@ -174,13 +175,8 @@ bool EVesk_Compiler::CheckAndCompileLogicBlock(bool& ok, bool& write, int, unsig
     else
       write = false;
     return result;
-  } catch (const CFileException& e) {
-    ReportException(e.m_strFileName, TOLV_OUTPUT_PATH_FAILED);
-  } catch (const GInvalidDataException&) {
-    ReportException(nullptr, TOLV_VESK_INTERNAL_ERROR);
-  } catch (const std::bad_alloc&) {
-    ReportException(nullptr, TOLV_BIN_NO_MEMORY);
-  }
+  });
+  if (done) return *done;
   ok = false;
   write = false;
   return false;

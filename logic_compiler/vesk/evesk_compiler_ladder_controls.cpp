@@ -13,6 +13,7 @@
 #include "sorn/instructionset.h"
 #include "sorn/sorn_vesk.h"
 #include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
 
 namespace {
 
@@ -32,17 +33,6 @@ bool SameNoCase(const std::string& a, const std::string& b) {
   return CString(a.c_str()).CompareNoCase(b.c_str()) == 0;
 }
 
-}  // namespace
-
-namespace {
-std::uint32_t StreamOffset(GFileReaderWriter* writer) {
-  DWORD position = 0;
-  if (writer) writer->GetFilePosition(position);
-  return position;
-}
-void PutLe32(BYTE* b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<BYTE>((v >> (8 * i)) & 0xFF);
-}
 }  // namespace
 
 bool EVesk_Compiler::processMCR(ELadderElement* element, int row, int column) {
@@ -117,14 +107,14 @@ bool EVesk_Compiler::processLABEL(ELadderElement* element, int row, int column) 
   LabelEntry* label = entry.get();
   m_labels[name] = std::move(entry);
   if (m_pendingJumps.empty()) return true;
-  const std::uint32_t here = StreamOffset(m_codeWriter);
+  const std::uint32_t here = logic_compiler::vesk::WriterPosition(m_codeWriter);
   for (auto it = m_pendingJumps.begin(); it != m_pendingJumps.end();) {
     if (!SameNoCase(it->label, name)) {
       ++it;
       continue;
     }
     BYTE field[4];
-    PutLe32(field, here - it->field + 1);
+    logic_compiler::vesk::PutLe32(field, here - it->field + 1);
     m_codeWriter->SetFilePosition(it->field);
     m_codeWriter->WriteByteBuffer(field, 4);
     label->referenced = 1;
@@ -143,7 +133,7 @@ bool EVesk_Compiler::processJump(ELadderElement* element, int row, int column) {
     return true;
   }
   emitFlowByte(0x33, -1, 0);
-  const std::uint32_t field = StreamOffset(m_codeWriter);
+  const std::uint32_t field = logic_compiler::vesk::WriterPosition(m_codeWriter);
   std::uint32_t offset = 0;
   auto found = m_labels.find(name);
   if (found != m_labels.end()) {
@@ -154,7 +144,7 @@ bool EVesk_Compiler::processJump(ELadderElement* element, int row, int column) {
     m_pendingJumps.push_back(PendingJump{name, row, column, m_currentRung, field});
   }
   BYTE bytes[4];
-  PutLe32(bytes, offset);
+  logic_compiler::vesk::PutLe32(bytes, offset);
   WriteByteBuffer(bytes, 4, false);
   return true;
 }
@@ -184,7 +174,7 @@ bool EVesk_Compiler::processFORLOOP(ELadderElement*, int row, int column) {
   loop.column = column;
   loop.rung = m_currentRung;
   loop.mcrDepth = static_cast<int>(m_openMcrs.size());
-  loop.start = StreamOffset(m_codeWriter);
+  loop.start = logic_compiler::vesk::WriterPosition(m_codeWriter);
   m_openForLoops.push_back(loop);
   if (m_openForLoops.size() > kMaxOpenForLoops) {
     ProcessError(true, nullptr, TOLV_MAX_FORLOOP_NESTING_EXCEEDED, row, column, -1,
@@ -205,15 +195,11 @@ bool EVesk_Compiler::processEXITFOR(ELadderElement* element, int row, int column
                  nullptr);
     return true;
   }
-  HInstructionDefinition* def = SornGetInstructionDef(element->GetInstructionIndex());
-  if (def && def->IsSupportedInLD()) {
+  if (HInstructionDefinition* def = ladderDefinition(element->GetInstructionIndex(), row, column)) {
     emitFlowByte(0x3A, -1, 0);
-    const BYTE tail[4] = {static_cast<BYTE>(def->GetBinaryCode() & 0xFF),
-                          static_cast<BYTE>((def->GetBinaryCode() >> 8) & 0xFF), 0, 0};
-    WriteByteBuffer(tail, 4, false);
-  } else {
-    ProcessError(true, nullptr, TOLV_INST_NOT_SUPPORTED, row, column, -1, VESK_BLOCK_LADDER,
-                 nullptr);
+    writeBinaryCode(def);
+    const BYTE zero[2] = {0, 0};
+    WriteByteBuffer(zero, 2, false);
   }
   return true;
 }
@@ -226,32 +212,28 @@ bool EVesk_Compiler::processENDFOR(ELadderElement* element, int row, int column)
   }
   ForLoopEntry loop = m_openForLoops.back();
   m_openForLoops.pop_back();
-  loop.end = StreamOffset(m_codeWriter);
+  loop.end = logic_compiler::vesk::WriterPosition(m_codeWriter);
   m_closedForLoops.push_back(loop);
   if (loop.mcrDepth != static_cast<int>(m_openMcrs.size()) ||
       (!m_openMcrs.empty() && m_openMcrs.back().name != loop.mcrName))
     ProcessError(true, nullptr, TOLV_ILLEGAL_FORLOOP_MCR_NESTING, row, column, -1,
                  VESK_BLOCK_LADDER, nullptr);
-  HInstructionDefinition* def = SornGetInstructionDef(element->GetInstructionIndex());
-  if (def && def->IsSupportedInLD()) {
+  if (HInstructionDefinition* def = ladderDefinition(element->GetInstructionIndex(), row, column)) {
     emitFlowByte(0x01, +1, 0);
     emitFlowByte(0x3A, -1, 0);
-    const BYTE tail[4] = {static_cast<BYTE>(def->GetBinaryCode() & 0xFF),
-                          static_cast<BYTE>((def->GetBinaryCode() >> 8) & 0xFF), 0, 0};
-    WriteByteBuffer(tail, 4, false);
-    const std::uint32_t after = StreamOffset(m_codeWriter);
+    writeBinaryCode(def);
+    const BYTE zero[2] = {0, 0};
+    WriteByteBuffer(zero, 2, false);
+    const std::uint32_t after = logic_compiler::vesk::WriterPosition(m_codeWriter);
     // A loop whose FOR box wrote no end-address operand has nothing to
     // patch (its box was refused and reported).
     if (loop.patch != 0) {
       BYTE field[4];
-      PutLe32(field, after);
+      logic_compiler::vesk::PutLe32(field, after);
       m_codeWriter->SetFilePosition(loop.patch);
       m_codeWriter->WriteByteBuffer(field, 4);
       m_codeWriter->SetFilePosition(after);
     }
-  } else {
-    ProcessError(true, nullptr, TOLV_INST_NOT_SUPPORTED, row, column, -1, VESK_BLOCK_LADDER,
-                 nullptr);
   }
   return true;
 }

@@ -29,11 +29,6 @@ GUID* TransitionOf(ELadderElement* element) {
   return declared ? declared->GetTransitionID() : nullptr;
 }
 
-std::uint32_t StreamPosition(GFileReaderWriter* writer) {
-  DWORD position = 0;
-  if (writer) writer->GetFilePosition(position);
-  return position;
-}
 
 }  // namespace
 
@@ -99,18 +94,12 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
     case 355:
     case 600:
     case 601:
-      def = SornGetInstructionDef(id);
-      if (!def || !def->IsSupportedInLD()) {
-        ProcessError(true, nullptr, TOLV_INST_NOT_SUPPORTED, row, column, -1, VESK_BLOCK_LADDER,
-                     nullptr);
-        break;
-      }
+      def = ladderDefinition(id, row, column);
+      if (!def) break;
       emitFlowByte(id >= 600 ? 0x3D : 0x3A, 0, 0);
       {
-        const std::uint16_t code = static_cast<std::uint16_t>(def->GetBinaryCode() & 0xFFFF);
-        const BYTE bytes[2] = {static_cast<BYTE>(code & 0xFF), static_cast<BYTE>(code >> 8)};
-        WriteByteBuffer(bytes, 2, false);
-        lengthAt = StreamPosition(m_codeWriter);
+        writeBinaryCode(def);
+        lengthAt = logic_compiler::vesk::WriterPosition(m_codeWriter);
         const BYTE zero[2] = {0, 0};
         m_flowDepth = static_cast<std::uint16_t>(m_flowDepth - 1);
         WriteByteBuffer(zero, 2, false);
@@ -140,7 +129,7 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
     }
     emitFlowByte(0x07, +1, 0);
     if (!depthTest(row, column + 1)) return true;
-    const std::uint32_t end = StreamPosition(m_codeWriter);
+    const std::uint32_t end = logic_compiler::vesk::WriterPosition(m_codeWriter);
     const std::uint16_t length = static_cast<std::uint16_t>(end - lengthAt - 2);
     const BYTE bytes[2] = {static_cast<BYTE>(length & 0xFF), static_cast<BYTE>(length >> 8)};
     m_codeWriter->SetFilePosition(lengthAt);
@@ -201,18 +190,12 @@ bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {
     case 31:
     case 602:
     case 603:
-      def = SornGetInstructionDef(id);
-      if (!def || !def->IsSupportedInLD()) {
-        ProcessError(true, nullptr, TOLV_INST_NOT_SUPPORTED, row, column, -1, VESK_BLOCK_LADDER,
-                     nullptr);
-        break;
-      }
+      def = ladderDefinition(id, row, column);
+      if (!def) break;
       {
         emitFlowByte(0x3D, -1, 0);
-        const std::uint16_t code = static_cast<std::uint16_t>(def->GetBinaryCode() & 0xFFFF);
-        const BYTE bytes[2] = {static_cast<BYTE>(code & 0xFF), static_cast<BYTE>(code >> 8)};
-        WriteByteBuffer(bytes, 2, false);
-        lengthAt = StreamPosition(m_codeWriter);
+        writeBinaryCode(def);
+        lengthAt = logic_compiler::vesk::WriterPosition(m_codeWriter);
         const BYTE tail[3] = {0, 0, 0x06};
         WriteByteBuffer(tail, 3, false);
         frame = true;
@@ -251,7 +234,7 @@ bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {
       const bool b = performSpecialInstructionChecks(def, row, column);
       result = result || a || b;
     }
-    const std::uint32_t end = StreamPosition(m_codeWriter);
+    const std::uint32_t end = logic_compiler::vesk::WriterPosition(m_codeWriter);
     const std::uint16_t length = static_cast<std::uint16_t>(end - lengthAt - 2);
     const BYTE bytes[2] = {static_cast<BYTE>(length & 0xFF), static_cast<BYTE>(length >> 8)};
     m_codeWriter->SetFilePosition(lengthAt);
@@ -370,4 +353,17 @@ void EVesk_Compiler::updateCoilConflictMap(ELadderElementDeclared* element, int 
   }
   build->AddToConflictMap(area, offset, display.c_str(), bit, CPoint{column, row}, variable.c_str(),
                           coilKind);
+}
+
+HInstructionDefinition* EVesk_Compiler::ladderDefinition(MoxInstrId id, int row, int column) {
+  HInstructionDefinition* def = SornGetInstructionDef(id);
+  if (def && def->IsSupportedInLD()) return def;
+  ProcessError(true, nullptr, TOLV_INST_NOT_SUPPORTED, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+  return nullptr;
+}
+
+void EVesk_Compiler::writeBinaryCode(const HInstructionDefinition* def) {
+  const std::uint16_t code = static_cast<std::uint16_t>(def->GetBinaryCode() & 0xFFFF);
+  const BYTE bytes[2] = {static_cast<BYTE>(code & 0xFF), static_cast<BYTE>(code >> 8)};
+  WriteByteBuffer(bytes, 2, false);
 }

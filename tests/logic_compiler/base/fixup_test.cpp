@@ -106,7 +106,9 @@ TEST(JumpFixup, FarTargetsAreRefusedNotCut) {
     EXPECT_EQ(f.At(c.jump + 1, 2) != Bytes({0, 0}), c.ok == 1) << c.jump << " " << c.label;
     // Too large a block is the user's: a numbered error, no internal error.
     ASSERT_EQ(console.lines().size(), c.ok ? 0u : 1u);
-    if (!c.ok) EXPECT_EQ(console.lines()[0].code, 8289);
+    if (!c.ok) {
+      EXPECT_EQ(console.lines()[0].code, 8289);
+    }
   }
 }
 

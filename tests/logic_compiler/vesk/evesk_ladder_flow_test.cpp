@@ -18,7 +18,7 @@ namespace vesk_test {
 namespace {
 
 // Sides of a drawn cell: the direction bits.
-enum : unsigned { kR = 1, kT = 2, kB = 4, kL = 8 };
+constexpr unsigned kR = 1, kT = 2, kB = 4, kL = 8;
 
 struct DrawnCell {
   enum Kind { kEmpty, kWire, kContact, kCoil } kind = kEmpty;
