@@ -64,9 +64,11 @@ void Patch32(std::vector<BYTE>& b, std::size_t at, std::uint32_t v) {
   Patch16(b, at, v & 0xFFFF);
   Patch16(b, at + 2, v >> 16);
 }
-void PutLe32(BYTE* b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<BYTE>((v >> (8 * i)) & 0xFF);
+std::uint32_t PutLe(BYTE* b, std::uint32_t at, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b[at++] = static_cast<BYTE>(v >> (8 * i));
+  return at;
 }
+void PutLe32(BYTE* b, std::uint32_t v) { PutLe(b, 0, v, 4); }
 std::uint32_t WriterPosition(GFileReaderWriter* writer) {
   DWORD position = 0;
   if (writer) writer->GetFilePosition(position);

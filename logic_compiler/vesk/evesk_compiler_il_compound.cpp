@@ -27,16 +27,11 @@ namespace {
 constexpr std::uint32_t kParameterBytes = 50;
 constexpr std::uint32_t kExtendedParameterBytes = 46;
 
-std::uint32_t Put(BYTE* b, std::uint32_t n, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) b[n++] = static_cast<BYTE>(v >> (8 * i));
-  return n;
-}
-
 bool Write8(EVesk_Compiler& c, std::uint8_t b) { return c.WriteByteBuffer(&b, 1, false); }
 
 bool Write32(EVesk_Compiler& c, std::uint32_t v) {
   BYTE b[4];
-  Put(b, 0, v, 4);
+  PutLe(b, 0, v, 4);
   return c.WriteByteBuffer(b, 4, false);
 }
 
@@ -61,7 +56,7 @@ class CompoundFrame {
       : c_(c), operand_(operand), modifier_(SornVarIndexIsModifier(operand->GetVarIndex())) {
     if (details && details->m_sizeReference) {
       BYTE prefix[5] = {static_cast<BYTE>(operand->GetOperandType() == 1 ? 0x11 : 0x12)};
-      Put(prefix, 1, static_cast<std::uint32_t>(size), 4);
+      PutLe(prefix, 1, static_cast<std::uint32_t>(size), 4);
       c.WriteByteBuffer(prefix, 5, false);
     }
     if (!c.IsRedirected()) staging_ = std::make_unique<OperandStagingBuffer>(&c);
@@ -301,7 +296,7 @@ bool EVesk_Compiler::processExtendedILParameter(EILOperand* operand, bool, std::
   std::uint32_t n = 0;
   if (const std::uint32_t required = getRefSizeRequired(details, nullptr, reference)) {
     buffer[n++] = 0x12;
-    n = Put(buffer, n, required, 4);
+    n = PutLe(buffer, n, required, 4);
   }
   if (reference->m_list.front().kind != 0) {
     if (modifier) {
@@ -312,7 +307,7 @@ bool EVesk_Compiler::processExtendedILParameter(EILOperand* operand, bool, std::
     }
     buffer[n++] = form;
     buffer[n++] = segment;
-    n = Put(buffer, n, offset, 4);
+    n = PutLe(buffer, n, offset, 4);
     if (form == 0x08) buffer[n++] = mask ? mask : 1;
   } else {
     const unsigned char parameter = getParameterIndexCheckSegSel(reference->m_list, segment, -1, -1);

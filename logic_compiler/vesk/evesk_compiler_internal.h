@@ -84,6 +84,8 @@ void Patch32(std::vector<BYTE>& b, std::size_t at, std::uint32_t v);
 void PutText(std::vector<BYTE>& b, const char* text);  // with its terminating zero
 // Four little-endian bytes at b.
 void PutLe32(BYTE* b, std::uint32_t v);
+// The low bytes of v, little-endian, at b[at]; the index after them.
+std::uint32_t PutLe(BYTE* b, std::uint32_t at, std::uint32_t v, int bytes);
 // The writer's position (0 without a writer).
 std::uint32_t WriterPosition(GFileReaderWriter* writer);
 

@@ -25,11 +25,6 @@ namespace {
 constexpr std::uint32_t kReferenceBuffer = 64;
 constexpr std::uint32_t kLongestReference = 50;
 
-std::uint32_t Put(BYTE* b, std::uint32_t n, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) b[n++] = static_cast<BYTE>(v >> (8 * i));
-  return n;
-}
-
 EBlockParmType* Member(EBlockParmArray* members, short index) {
   if (!members || index < 0 || index >= members->GetSize()) return nullptr;
   EBlockParm* p = members->GetAt(index);
@@ -246,7 +241,7 @@ bool EVesk_Compiler::processOperandPSBParamWithBitRef(BYTE* buffer, std::uint32_
   if (inner == 0) return false;
   n += inner;
   buffer[n++] = static_cast<BYTE>(proxy->bitIndex);
-  n = Put(buffer, n, proxy->size, 4);
+  n = PutLe(buffer, n, proxy->size, 4);
   buffer[n++] = 0x0D;
   buffer[1] = static_cast<BYTE>(n - 2);
   count = n;
@@ -309,8 +304,8 @@ std::uint32_t EVesk_Compiler::fillBufferForPSBComputedArrayRef(BYTE* buffer, uns
   buffer[n++] = 0;
   if (large) {
     buffer[n++] = 0x83;
-    n = Put(buffer, n, elementSize, 4);
-    n = Put(buffer, n, static_cast<std::uint32_t>(element), 4);
+    n = PutLe(buffer, n, elementSize, 4);
+    n = PutLe(buffer, n, static_cast<std::uint32_t>(element), 4);
   } else {
     buffer[n++] = 0x81;
     buffer[n++] = static_cast<BYTE>(elementSize);
@@ -320,8 +315,8 @@ std::uint32_t EVesk_Compiler::fillBufferForPSBComputedArrayRef(BYTE* buffer, uns
   buffer[n++] = static_cast<BYTE>(index);
   if (large) buffer[n++] = 0x06;
   buffer[n++] = 0x04;
-  n = Put(buffer, n, static_cast<std::uint32_t>(large ? element - 1 : element), 2);
-  n = Put(buffer, n, operandSize, 2);
+  n = PutLe(buffer, n, static_cast<std::uint32_t>(large ? element - 1 : element), 2);
+  n = PutLe(buffer, n, operandSize, 2);
   buffer[n++] = 0;
   buffer[n++] = 0;
   buffer[n++] = 0x0D;
@@ -346,7 +341,7 @@ std::uint32_t EVesk_Compiler::fillBufferForMemberRef(BYTE* buffer, unsigned char
     buffer[n++] = refType;
     EUDFBCompileMemberReferenceOperand head(buffer + n, &n, this);
     compiler->CompileOperand(head);
-    n = Put(buffer, n, static_cast<std::uint32_t>(bits) / 8, 4);
+    n = PutLe(buffer, n, static_cast<std::uint32_t>(bits) / 8, 4);
     EUDFBCompileMemberReferenceOperand rest(buffer + n, 9, &n, static_cast<std::uint32_t>(bytes),
                                             this);
     compiler->CompileParameterInstanceData(rest);
@@ -396,7 +391,7 @@ std::uint32_t EVesk_Compiler::fillBufferForSingleSegmentMemberRef(BYTE* buffer,
   } else {
     buffer[n++] = selector;
   }
-  n = Put(buffer, n, offset, 4);
+  n = PutLe(buffer, n, offset, 4);
   if (refType == 8) buffer[n++] = SornNormalizeIfEmptyBitMask(mask);
   return n;
 }
@@ -416,16 +411,16 @@ std::uint32_t EVesk_Compiler::fillBufferForElementSelect(BYTE* buffer, unsigned 
   const BYTE head[6] = {0x0C, 0x0E, 0x82, 0x09, 0x02, index};
   std::memcpy(buffer + n, head, sizeof head);
   n += sizeof head;
-  n = Put(buffer, n, offset, 4);
+  n = PutLe(buffer, n, offset, 4);
   buffer[n++] = SornNormalizeIfEmptyBitMask(mask);
-  n = Put(buffer, n, bit ? 1u : width, 2);
+  n = PutLe(buffer, n, bit ? 1u : width, 2);
   buffer[n++] = 0;
   buffer[n++] = 0;
   buffer[n++] = 0x0D;
   buffer[inner + 1] = static_cast<BYTE>(n - inner - 2);
   if (bit) {
     buffer[n++] = static_cast<BYTE>(bitNumber);
-    n = Put(buffer, n, width, 2);
+    n = PutLe(buffer, n, width, 2);
     buffer[n++] = 0;
     buffer[n++] = 0;
     buffer[n++] = 0x0D;
@@ -593,7 +588,7 @@ bool EVesk_Compiler::processOperandPSBStructure(HParamStructRef* reference,
   // bytes; while output is discarded it is not written either.
   if (const std::uint32_t n = getRefSizeRequired(details, nullptr, reference); n && !m_discardOutput) {
     BYTE sizeReference[5] = {0x12};
-    Put(sizeReference, 1, n, 4);
+    PutLe(sizeReference, 1, n, 4);
     WriteByteBuffer(sizeReference, 5, true);
   }
   BYTE buffer[kReferenceBuffer] = {};
@@ -601,7 +596,7 @@ bool EVesk_Compiler::processOperandPSBStructure(HParamStructRef* reference,
   if (!firstIsInput) {
     buffer[n++] = refType;
     buffer[n++] = selector;
-    n = Put(buffer, n, offset, 4);
+    n = PutLe(buffer, n, offset, 4);
     if (refType == 8) buffer[n++] = SornNormalizeIfEmptyBitMask(mask);
   } else {
     n = fillBufferForElementSelect(buffer, parameterIndex, static_cast<std::uint16_t>(proxy.size),
