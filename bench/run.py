@@ -48,37 +48,53 @@ def wait_limited(proc, limit):
         time.sleep(0.02)
 
 
+def run_one(cmd, env, cwd, limit, wrapped):
+    """Runs cmd once; returns (exit code, standard error, processor time,
+    wall time, peak KiB or None), or None past the limit. Wrapped, the child
+    runs under GNU time for its peak size (a child forked from this script
+    would count the script's own size in its ru_maxrss); unwrapped, the
+    processor time is the child's alone (GNU time's own start costs about a
+    millisecond, as much as a whole run of the smallest inputs)."""
+    with tempfile.TemporaryFile() as errfile, tempfile.NamedTemporaryFile() as rss:
+        argv = ([TIME, "-f", "%M", "-o", rss.name] if wrapped else []) + cmd
+        start = time.perf_counter()
+        proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=errfile, env=env, cwd=cwd,
+                                start_new_session=limit is not None)
+        waited = wait_limited(proc, limit)
+        if waited is None:
+            return None
+        _, status, usage = waited
+        wall = time.perf_counter() - start
+        errfile.seek(0)
+        err = errfile.read().decode(errors="replace")
+        kib = int(open(rss.name).read().split()[-1]) if wrapped else None
+    return os.waitstatus_to_exitcode(status), err, usage.ru_utime + usage.ru_stime, wall, kib
+
+
 def measure(cmds, env=None, allowed=(0,), cwd=None, repeat=None, limit=None, chatty=False):
     """Runs the commands one after the other REPEAT times; returns the best
-    total processor time (user + system, of the children: the machine is
+    total processor time (user + system of the children: the machine is
     shared, so wall time is shown beside it but not used for the figures),
-    the best total wall time and the largest peak resident size in bytes.
+    the best total wall time and the largest peak resident size in bytes
+    (from one run of each command under GNU time before the timed runs).
     Returns None when a run outlasts the limit. Our hosts write nothing to
     standard error on success; a chatty peer may."""
     best, best_wall, peak = None, None, 0
-    for _ in range(repeat or REPEAT):
+    for r in range(-1, repeat or REPEAT):
         total, wall = 0.0, 0.0
         for cmd in cmds:
-            with tempfile.TemporaryFile() as errfile, tempfile.NamedTemporaryFile() as rss:
-                # The peak size comes from GNU time: a child forked from this
-                # script would count the script's own size in its ru_maxrss.
-                start = time.perf_counter()
-                proc = subprocess.Popen([TIME, "-f", "%M", "-o", rss.name] + cmd,
-                                        stdout=subprocess.DEVNULL, stderr=errfile, env=env, cwd=cwd,
-                                        start_new_session=limit is not None)
-                waited = wait_limited(proc, limit)
-                if waited is None:
-                    return None
-                _, status, usage = waited
-                wall += time.perf_counter() - start
-                total += usage.ru_utime + usage.ru_stime
-                errfile.seek(0)
-                err = errfile.read().decode(errors="replace")
-                kib = open(rss.name).read().split()[-1]
-            code = os.waitstatus_to_exitcode(status)
+            one = run_one(cmd, env, cwd, limit, wrapped=r < 0)
+            if one is None:
+                return None
+            code, err, sec, took, kib = one
             if code not in allowed or (code == 0 and err and not chatty):
                 raise RuntimeError("%s: exit %d\n%s" % (" ".join(cmd), code, err[-2000:]))
-            peak = max(peak, int(kib) * 1024)
+            if kib is not None:
+                peak = max(peak, kib * 1024)
+            total += sec
+            wall += took
+        if r < 0:
+            continue
         best = total if best is None else min(best, total)
         best_wall = wall if best_wall is None else min(best_wall, wall)
     return best, best_wall, peak

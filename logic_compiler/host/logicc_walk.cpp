@@ -86,9 +86,9 @@ int LogiccWalkCommand(int argc, char** argv) {
       std::string where = file;
       if (std::sscanf(error.c_str(), "line %u, column %u: %n", &lineNo, &column, &used) == 2 &&
           used > 0)
-        where += ":" + std::to_string(lineNo) + ":" + std::to_string(column);
+        where.append(":").append(std::to_string(lineNo)).append(":").append(std::to_string(column));
       else if (std::sscanf(error.c_str(), "line %u: %n", &lineNo, &used) == 1 && used > 0)
-        where += ":" + std::to_string(lineNo);
+        where.append(":").append(std::to_string(lineNo));
       std::fprintf(stderr, "%s: error: %s\n", where.c_str(), error.c_str() + used);
       return 1;
     }

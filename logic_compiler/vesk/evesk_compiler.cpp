@@ -74,6 +74,16 @@ std::uint32_t WriterPosition(GFileReaderWriter* writer) {
   if (writer) writer->GetFilePosition(position);
   return position;
 }
+bool PatchAt(GFileReaderWriter* writer, std::uint32_t at, const BYTE* bytes, unsigned size) {
+  DWORD back = 0;
+  return writer && writer->GetFilePosition(back) && writer->SetFilePosition(at) &&
+         writer->WriteByteBuffer(bytes, size) && writer->SetFilePosition(back);
+}
+bool PatchFrameLength(GFileReaderWriter* writer, std::uint32_t lengthAt, std::uint32_t end) {
+  const std::uint16_t length = static_cast<std::uint16_t>(end - lengthAt - 2);
+  const BYTE bytes[2] = {static_cast<BYTE>(length & 0xFF), static_cast<BYTE>(length >> 8)};
+  return PatchAt(writer, lengthAt, bytes, 2);
+}
 void PutText(std::vector<BYTE>& b, const char* text) {
   for (const char* p = text ? text : ""; *p; ++p) b.push_back(static_cast<BYTE>(*p));
   b.push_back(0);

@@ -347,13 +347,8 @@ bool EVesk_Compiler::processFunction(ELadderElement* headCell, int& row, int& co
   }
   unsigned long endPosition = 0;
   if (ok) ok = processFunctionOutputs(id, def, head, row, column, direction, stop, endPosition);
-  const std::uint32_t end = logic_compiler::vesk::WriterPosition(m_codeWriter);
-  if (endPosition == 0) endPosition = end;
-  const std::uint16_t length = static_cast<std::uint16_t>(endPosition - lengthAt - 2);
-  const BYTE patch[2] = {static_cast<BYTE>(length & 0xFF), static_cast<BYTE>(length >> 8)};
-  m_codeWriter->SetFilePosition(lengthAt);
-  m_codeWriter->WriteByteBuffer(patch, 2);
-  m_codeWriter->SetFilePosition(end);
+  if (endPosition == 0) endPosition = logic_compiler::vesk::WriterPosition(m_codeWriter);
+  logic_compiler::vesk::PatchFrameLength(m_codeWriter, lengthAt, endPosition);
   return finish(ok);
 }
 

@@ -387,12 +387,9 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
     }
     const std::uint32_t at = m_inOutPatchPositions.back();
     m_inOutPatchPositions.pop_back();
-    const std::uint32_t end = logic_compiler::vesk::WriterPosition(m_codeWriter);
     BYTE field[4];
     logic_compiler::vesk::PutLe32(field, record.offset);
-    m_codeWriter->SetFilePosition(at);
-    m_codeWriter->WriteByteBuffer(field, 4);
-    m_codeWriter->SetFilePosition(end);
+    logic_compiler::vesk::PatchAt(m_codeWriter, at, field, 4);
   } else {
     BYTE ref[6] = {0x09, kWireSelector};
     logic_compiler::vesk::PutLe32(ref + 2, record.offset);

@@ -90,9 +90,8 @@ bool EVesk_Compiler::processILFunctionCall(EInstruction* call, EControlTextConte
   bool ok = processILFunctionInputs(call);
   if (ok) ok = processILFunctionOutputs(call);
   DWORD end = 0;
-  if (!m_codeWriter->GetFilePosition(end) || !m_codeWriter->SetFilePosition(lengthAt) ||
-      !m_codeWriter->WriteTwoByteWordByteSwapped(static_cast<WORD>(end - lengthAt - 2)) ||
-      !m_codeWriter->SetFilePosition(end))
+  if (!m_codeWriter->GetFilePosition(end) ||
+      !logic_compiler::vesk::PatchFrameLength(m_codeWriter, lengthAt, end))
     ok = reportILFailure();
   m_calledBlockIndex = -1;
   return ok;

@@ -88,6 +88,12 @@ void PutLe32(BYTE* b, std::uint32_t v);
 std::uint32_t PutLe(BYTE* b, std::uint32_t at, std::uint32_t v, int bytes);
 // The writer's position (0 without a writer).
 std::uint32_t WriterPosition(GFileReaderWriter* writer);
+// Writes size bytes at position at and returns to where the writer was;
+// false when the writer fails.
+bool PatchAt(GFileReaderWriter* writer, std::uint32_t at, const BYTE* bytes, unsigned size);
+// Patches the 16-bit length (low byte first) of a frame whose length field
+// is at lengthAt and whose bytes end at end, the field not counted.
+bool PatchFrameLength(GFileReaderWriter* writer, std::uint32_t lengthAt, std::uint32_t end);
 
 // A file written under a unique temporary beside path and renamed to path
 // by Commit; the temporary is removed when the object is destroyed without

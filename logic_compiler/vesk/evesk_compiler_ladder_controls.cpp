@@ -115,13 +115,11 @@ bool EVesk_Compiler::processLABEL(ELadderElement* element, int row, int column) 
     }
     BYTE field[4];
     logic_compiler::vesk::PutLe32(field, here - it->field + 1);
-    m_codeWriter->SetFilePosition(it->field);
-    m_codeWriter->WriteByteBuffer(field, 4);
+    logic_compiler::vesk::PatchAt(m_codeWriter, it->field, field, 4);
     label->referenced = 1;
     checkJump(it->row, it->column, it->rung, it->field, here);
     it = m_pendingJumps.erase(it);
   }
-  if (label->referenced) m_codeWriter->SetFilePosition(here);
   return true;
 }
 
@@ -230,9 +228,7 @@ bool EVesk_Compiler::processENDFOR(ELadderElement* element, int row, int column)
     if (loop.patch != 0) {
       BYTE field[4];
       logic_compiler::vesk::PutLe32(field, after);
-      m_codeWriter->SetFilePosition(loop.patch);
-      m_codeWriter->WriteByteBuffer(field, 4);
-      m_codeWriter->SetFilePosition(after);
+      logic_compiler::vesk::PatchAt(m_codeWriter, loop.patch, field, 4);
     }
   }
   return true;

@@ -129,12 +129,8 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
     }
     emitFlowByte(0x07, +1, 0);
     if (!depthTest(row, column + 1)) return true;
-    const std::uint32_t end = logic_compiler::vesk::WriterPosition(m_codeWriter);
-    const std::uint16_t length = static_cast<std::uint16_t>(end - lengthAt - 2);
-    const BYTE bytes[2] = {static_cast<BYTE>(length & 0xFF), static_cast<BYTE>(length >> 8)};
-    m_codeWriter->SetFilePosition(lengthAt);
-    m_codeWriter->WriteByteBuffer(bytes, 2);
-    m_codeWriter->SetFilePosition(end);
+    logic_compiler::vesk::PatchFrameLength(m_codeWriter, lengthAt,
+                                           logic_compiler::vesk::WriterPosition(m_codeWriter));
   }
 
   if (n == 0) {
@@ -234,12 +230,8 @@ bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {
       const bool b = performSpecialInstructionChecks(def, row, column);
       result = result || a || b;
     }
-    const std::uint32_t end = logic_compiler::vesk::WriterPosition(m_codeWriter);
-    const std::uint16_t length = static_cast<std::uint16_t>(end - lengthAt - 2);
-    const BYTE bytes[2] = {static_cast<BYTE>(length & 0xFF), static_cast<BYTE>(length >> 8)};
-    m_codeWriter->SetFilePosition(lengthAt);
-    m_codeWriter->WriteByteBuffer(bytes, 2);
-    m_codeWriter->SetFilePosition(end);
+    logic_compiler::vesk::PatchFrameLength(m_codeWriter, lengthAt,
+                                           logic_compiler::vesk::WriterPosition(m_codeWriter));
   }
   return result;
 }

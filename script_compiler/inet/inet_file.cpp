@@ -408,7 +408,8 @@ uint32_t inet_file::mapresult(int curlcode) {
     case CURLE_OUT_OF_MEMORY:
       // Before the headers are complete this is the transfer library
       // refusing a header line larger than it keeps, not a lack of memory.
-      return request_->headersdone ? ENOMEM : inet::kHeaderTooLarge;
+      return request_->headersdone ? static_cast<std::uint32_t>(ENOMEM)
+                                   : static_cast<std::uint32_t>(inet::kHeaderTooLarge);
     case CURLE_WRITE_ERROR:
       if (request_->ownerror) return request_->ownerror;
       return inet::kInternalError;
