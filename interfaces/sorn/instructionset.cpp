@@ -277,8 +277,7 @@ bool SornDatabaseLoader::StartSection(const std::string& raw) {
       for (const auto& s : db_.sets)
         if (s->name_ == value.c_str()) base = s.get();
       if (!base) return Fail("base set '" + value + "' is not defined above");
-      for (const auto& [id, def] : base->byId_)
-        set->Put(id, std::make_unique<HInstructionDefinition>(*def));
+      set->rows_ = base->rows_;
     } else {
       return Fail("unknown set option '" + key + "'");
     }
@@ -476,10 +475,13 @@ bool SornDatabaseLoader::Load(const std::string& text, std::string* error) {
   if (text.size() > kMaxFileBytes) {
     err_ = name_ + ": file too large (limit is " + std::to_string(kMaxFileBytes) + " bytes)";
   } else {
-    std::stringstream in(text);
     std::string raw;
     bool ok = true;
-    while (ok && std::getline(in, raw)) {
+    for (std::size_t at = 0; ok && at < text.size();) {
+      std::size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      raw.assign(text, at, end - at);
+      at = end + 1;
       ++line_;
       if (raw.size() > kMaxLineBytes) {
         ok = Fail("line too long (limit is " + std::to_string(kMaxLineBytes) + " bytes)");
@@ -571,14 +573,25 @@ long long HInstructionDefinition::GetAttributeInt(const char* column, long long 
 }
 
 void HInstructionSet::Put(MoxInstrId id, std::unique_ptr<HInstructionDefinition> def) {
-  HInstructionDefinition* raw = def.get();
-  byId_[id] = std::move(def);
-  if (id < 0 || id >= kDirectIds) return;
-  if (direct_.size() <= static_cast<std::size_t>(id)) direct_.resize(static_cast<std::size_t>(id) + 1);
-  direct_[static_cast<std::size_t>(id)] = raw;
+  rows_[id] = std::move(def);
+}
+
+void HInstructionSet::Make() const {
+  std::call_once(made_, [this] {
+    for (const auto& [id, row] : rows_) {
+      auto def = std::make_unique<HInstructionDefinition>(*row);
+      HInstructionDefinition* raw = def.get();
+      byId_.emplace_hint(byId_.end(), id, std::move(def));
+      if (id < 0 || id >= kDirectIds) continue;
+      if (direct_.size() <= static_cast<std::size_t>(id))
+        direct_.resize(static_cast<std::size_t>(id) + 1);
+      direct_[static_cast<std::size_t>(id)] = raw;
+    }
+  });
 }
 
 int HInstructionSet::QueryByID(MoxInstrId id, HInstructionDefinition*& definition) const {
+  Make();
   if (id >= 0 && id < kDirectIds) {
     const auto at = static_cast<std::size_t>(id);
     definition = at < direct_.size() ? direct_[at] : nullptr;
@@ -590,6 +603,7 @@ int HInstructionSet::QueryByID(MoxInstrId id, HInstructionDefinition*& definitio
 }
 
 int HInstructionSet::QueryByBinCode(DWORD code, HInstructionDefinition*& definition) const {
+  Make();
   definition = nullptr;
   DWORD functionBit = generation_ == 2 ? 0x00800000u : 0x80000000u;
   if (!(code & functionBit)) return 0;
@@ -603,6 +617,7 @@ int HInstructionSet::QueryByBinCode(DWORD code, HInstructionDefinition*& definit
 }
 
 std::vector<const HInstructionDefinition*> HInstructionSet::All() const {
+  Make();
   std::vector<const HInstructionDefinition*> out;
   for (const auto& [id, def] : byId_) out.push_back(def.get());
   return out;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -278,13 +279,21 @@ class HInstructionSet {
   friend class SornDatabaseLoader;
   // Enters def under id (replacing a definition of that id).
   void Put(MoxInstrId id, std::unique_ptr<HInstructionDefinition> def);
+  // Makes the set's own definitions from its rows, once, on first use.
+  void Make() const;
   // Ids below this are found by index: a compile asks for a definition
   // once or more per element.
   static constexpr MoxInstrId kDirectIds = 4096;
   CString name_;
   int generation_ = 0;
-  std::map<MoxInstrId, std::unique_ptr<HInstructionDefinition>> byId_;
-  std::vector<HInstructionDefinition*> direct_;  // byId_ by index, below kDirectIds
+  // The definitions as loaded, this set's rows and those of the set it is
+  // built on as they stood when it was declared; shared between sets and
+  // never changed. A run uses one or two of the sets, so each set makes its
+  // own copies (which a compile may retype) only when it is first asked.
+  std::map<MoxInstrId, std::shared_ptr<const HInstructionDefinition>> rows_;
+  mutable std::once_flag made_;
+  mutable std::map<MoxInstrId, std::unique_ptr<HInstructionDefinition>> byId_;
+  mutable std::vector<HInstructionDefinition*> direct_;  // byId_ by index, below kDirectIds
 };
 
 // A CPU definition: PLC type (0 generation 2, 1 and 2 generation 3), rack

@@ -186,4 +186,39 @@ TEST(SornDatabaseLoader, BaseSetCopiesAndExtraColumnsAreKept) {
   ASSERT_TRUE(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath(), &error)) << error;
 }
 
+// Sets built on one set each own their definitions: a compile that retypes
+// an operand in one set's definition leaves the other sets' alone. A set
+// takes its base as it stood when declared; rows added to the base later
+// stay the base's.
+TEST(SornDatabaseLoader, SetsBuiltOnOneBaseOwnTheirDefinitions) {
+  const char* text =
+      "[set a generation=3]\n"
+      "id mnemonic in\n"
+      "5 X 13\n"
+      "[set b generation=3 base=a]\n"
+      "[set c generation=3 base=a]\n"
+      "[add a]\n"
+      "id mnemonic\n"
+      "7 Z\n";
+  std::string error;
+  ASSERT_TRUE(sorn::LoadDatabaseText(text, "t", &error)) << error;
+  HInstructionDefinition *a = nullptr, *b = nullptr, *c = nullptr;
+  ASSERT_TRUE(SornGetInstructionSetByName("a")->QueryByID(5, a));
+  ASSERT_TRUE(SornGetInstructionSetByName("b")->QueryByID(5, b));
+  ASSERT_TRUE(SornGetInstructionSetByName("c")->QueryByID(5, c));
+  EXPECT_TRUE(a != b && b != c && a != c);
+  b->GetInputOperandDetails(0)->SetDataType(static_cast<EDataType>(36));
+  EDataType t{};
+  ASSERT_TRUE(c->GetInputOperandDataType(0, t));
+  EXPECT_EQ(t, static_cast<EDataType>(13));
+  ASSERT_TRUE(a->GetInputOperandDataType(0, t));
+  EXPECT_EQ(t, static_cast<EDataType>(13));
+  HInstructionDefinition* again = nullptr;
+  ASSERT_TRUE(SornGetInstructionSetByName("b")->QueryByID(5, again));
+  EXPECT_EQ(again, b);
+  EXPECT_TRUE(SornGetInstructionSetByName("a")->QueryByID(7, a));
+  EXPECT_FALSE(SornGetInstructionSetByName("b")->QueryByID(7, b));
+  ASSERT_TRUE(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath(), &error)) << error;
+}
+
 }  // namespace
