@@ -576,18 +576,19 @@ void HInstructionSet::Put(MoxInstrId id, std::unique_ptr<HInstructionDefinition>
   rows_[id] = std::move(def);
 }
 
-void HInstructionSet::Make() const {
-  std::call_once(made_, [this] {
-    for (const auto& [id, row] : rows_) {
-      auto def = std::make_unique<HInstructionDefinition>(*row);
-      HInstructionDefinition* raw = def.get();
-      byId_.emplace_hint(byId_.end(), id, std::move(def));
-      if (id < 0 || id >= kDirectIds) continue;
-      if (direct_.size() <= static_cast<std::size_t>(id))
-        direct_.resize(static_cast<std::size_t>(id) + 1);
-      direct_[static_cast<std::size_t>(id)] = raw;
-    }
-  });
+void HInstructionSet::MakeNow() const {
+  std::lock_guard<std::mutex> lock(making_);
+  if (made_.load(std::memory_order_relaxed)) return;
+  for (const auto& [id, row] : rows_) {
+    auto def = std::make_unique<HInstructionDefinition>(*row);
+    HInstructionDefinition* raw = def.get();
+    byId_.emplace_hint(byId_.end(), id, std::move(def));
+    if (id < 0 || id >= kDirectIds) continue;
+    if (direct_.size() <= static_cast<std::size_t>(id))
+      direct_.resize(static_cast<std::size_t>(id) + 1);
+    direct_[static_cast<std::size_t>(id)] = raw;
+  }
+  made_.store(true, std::memory_order_release);
 }
 
 int HInstructionSet::QueryByID(MoxInstrId id, HInstructionDefinition*& definition) const {

@@ -4,6 +4,7 @@
 // instruction per line under named columns (see data/sorn_instructions.txt).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -279,8 +280,12 @@ class HInstructionSet {
   friend class SornDatabaseLoader;
   // Enters def under id (replacing a definition of that id).
   void Put(MoxInstrId id, std::unique_ptr<HInstructionDefinition> def);
-  // Makes the set's own definitions from its rows, once, on first use.
-  void Make() const;
+  // Makes the set's own definitions from its rows, once, on first use
+  // (asked on every lookup: the test of a flag, then the making).
+  void Make() const {
+    if (!made_.load(std::memory_order_acquire)) MakeNow();
+  }
+  void MakeNow() const;
   // Ids below this are found by index: a compile asks for a definition
   // once or more per element.
   static constexpr MoxInstrId kDirectIds = 4096;
@@ -291,7 +296,8 @@ class HInstructionSet {
   // never changed. A run uses one or two of the sets, so each set makes its
   // own copies (which a compile may retype) only when it is first asked.
   std::map<MoxInstrId, std::shared_ptr<const HInstructionDefinition>> rows_;
-  mutable std::once_flag made_;
+  mutable std::atomic<bool> made_{false};
+  mutable std::mutex making_;
   mutable std::map<MoxInstrId, std::unique_ptr<HInstructionDefinition>> byId_;
   mutable std::vector<HInstructionDefinition*> direct_;  // byId_ by index, below kDirectIds
 };

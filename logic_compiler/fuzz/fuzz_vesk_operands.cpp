@@ -111,6 +111,11 @@ void Details(Reader& r, HOperandDetails& d) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Host host;
+  // What the host keeps of earlier inputs goes: a long run would otherwise
+  // hold every error of every input.
+  host.services->errors.clear();
+  host.services->diagnostics.clear();
+  for (auto& pane : host.services->panes) pane.lines.clear();
   Reader r(data, size);
   data::Project project(WorkFolder().c_str());
   project.AddBlock("Other", BLOCK_LD, false);
