@@ -641,6 +641,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool leadsOnBelow(int row, int column);
   bool needBEbeforeB(int row, int column);
   bool reportDisconnectedElements(int columns);
+  // Reports TOLV_DANGLING_VERTICAL at each cell of the rung whose wire is
+  // drawn up out of its first row or down out of its last; true when any.
+  bool reportWiresOutOfRung(int columns);
   // The depth test after a fork or a flow: false (8142 reported at the
   // cell, abort flag set) when either depth reached its limit.
   bool depthTest(int row, int column) { return checkStacks(row, column); }

@@ -203,14 +203,19 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
   int direction = 1;
   bool firstPath = true;
   bool result = true;
-  bool aborted = false;
+  // A wire that leads out of the rung has nowhere to take its power: the
+  // rung is refused at that cell and not walked.
+  bool aborted = reportWiresOutOfRung(columns);
+  // The last element the walk reached: where a rung that ends without a
+  // coil or a box to take its power is reported.
+  int lastRow = row, lastColumn = column;
 
   // Every walk step changes the cursor or consumes a pending path, a
   // branch or a rail row; the bound only guards against a matrix that
   // the walker's own tests did not foresee.
   const long maxSteps = 64L * (walker->m_nRows + 1) * (walker->m_nColumns + 1) + 1024;
   long steps = 0;
-  for (;;) {
+  while (!aborted) {
     ELadderElement* element = walker->TraceToNextElement(row, column, direction);
     while (element) {
       if (++steps > maxSteps) {
@@ -230,6 +235,8 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
         emitFlowByte(0x01, +1, 0);
         firstPath = false;
       }
+      lastRow = row;
+      lastColumn = column;
       const int before = errors();
       const int kind = element->GetKind();
       if (InRange(kind, 60, 70) || kind == LADDER_DATA_OUTPUT ||
@@ -289,9 +296,13 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
                    nullptr);
       m_branchStack.pop_back();
     }
+    // Power left on the stack with nothing reported: the rung's paths end
+    // without a coil or a box to take the power. That is the drawing's
+    // mistake, so it is named as one at the last element reached, not as
+    // an internal error.
     if (write && !reportDisconnectedElements(columns) && (m_flowDepth != 0 || m_heldFlowDepth != 0) &&
         errors() == errorsAtStart)
-      ProcessError(true, nullptr, TOLV_VESK_INTERNAL_ERROR, m_rungFirstRow, 0, -1,
+      ProcessError(true, nullptr, TOLV_UNEXPECTED_END_OF_RUNG, lastRow, lastColumn, -1,
                    VESK_BLOCK_LADDER, nullptr);
     if (errors() != before) ok = false;
   }

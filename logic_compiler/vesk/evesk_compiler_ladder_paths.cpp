@@ -359,3 +359,23 @@ bool EVesk_Compiler::reportDisconnectedElements(int columns) {
   }
   return any;
 }
+
+bool EVesk_Compiler::reportWiresOutOfRung(int columns) {
+  bool any = false;
+  const int first = m_matrixWalker->GetBeginningRowForRung(m_currentRung);
+  const int last = m_matrixWalker->GetEndingRowForRung(m_currentRung);
+  if (first < 0 || last < first) return false;
+  for (const int r : {first, last}) {
+    for (int c = 0; c < columns; ++c) {
+      auto* k = DYNAMIC_DOWNCAST(ELadderElementConnectable, CellAt(r, c));
+      if (!k) continue;
+      const bool up = r == first && (k->IsTopConnected() || k->IsTopEnabled());
+      const bool down = r == last && (k->IsBottomConnected() || k->IsBottomEnabled());
+      if (!up && !down) continue;
+      ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, r, c, -1, VESK_BLOCK_LADDER, nullptr);
+      any = true;
+    }
+    if (first == last) break;
+  }
+  return any;
+}

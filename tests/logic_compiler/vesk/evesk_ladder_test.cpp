@@ -186,6 +186,15 @@ TEST_F(Ladder, EndOfBlockErrorsLeaveNoFiles) {
        TOLV_DANGLING_VERTICAL},
       {"disconnected element", "* C:%I1 Q:%Q1\n| .     C:%I2\n", TOLV_DISCONNECTED_INSTRUCTION},
       {"contact at the end of a path", "* C:%I1/L\n", TOLV_UNEXPECTED_END_OF_RUNG},
+      // A rung whose paths end without a coil or box is the drawing's
+      // mistake, not an internal error.
+      {"rung without a coil", "* C:%I1 CN:%I2\n", TOLV_UNEXPECTED_END_OF_RUNG},
+      {"parallel rows without a coil", "* C:%I1 -/LRB C:%I3\n| C:%I2 -/LT\n",
+       TOLV_UNEXPECTED_END_OF_RUNG},
+      // Wires drawn out of the rung lead nowhere.
+      {"wire up out of the rung", "* C:%I1 -/LTR Q:%Q1\n", TOLV_DANGLING_VERTICAL},
+      {"wire down out of the rung", "* C:%I1 -/LRB Q:%Q1\n| C:%I2 -/LTB\n",
+       TOLV_DANGLING_VERTICAL},
   };
   int number = 0;
   for (const Case& c : cases) {
@@ -196,6 +205,8 @@ TEST_F(Ladder, EndOfBlockErrorsLeaveNoFiles) {
     CompileLadder(c.text, &ok, &write);
     const auto codes = ErrorCodes();
     EXPECT_NE(std::find(codes.begin(), codes.end(), c.code), codes.end()) << c.what;
+    EXPECT_EQ(std::find(codes.begin(), codes.end(), TOLV_VESK_INTERNAL_ERROR), codes.end())
+        << c.what;
     EXPECT_FALSE(ok || write) << c.what;
     EXPECT_FALSE(FilesWritten()) << c.what;
     EXPECT_TRUE(NoTemporariesUnder(dir_)) << c.what;
@@ -389,7 +400,8 @@ TEST_F(Ladder, ThePresenceTestTakesOnlyParameters) {
 // a crash or a hang.
 TEST_F(Ladder, RandomMatricesEndInErrorsOrABlock) {
   const char* cells[] = {"-", "-/LRB", "-/LT", "-/LTB", "-/TB", "-/RB", "C:%I1", "CN:%I2", "Q:%Q1",
-                         ".", "-/LRTB", "MCR:M", "JMP:J", "EXITFOR", "CALL:Sub", "-/TR", "-/LB"};
+                         ".", "-/LRTB", "MCR:M", "JMP:J", "EXITFOR", "CALL:Sub", "-/TR", "-/LB",
+                         "-/LTR", "C:%I3/B", "Q:%Q2/T"};
   std::mt19937 random(7);
   for (int trial = 0; trial < 150; ++trial) {
     std::string text;
@@ -405,7 +417,11 @@ TEST_F(Ladder, RandomMatricesEndInErrorsOrABlock) {
     coord_.errorCount = 0;
     bool ok = true, write = true;
     CompileLadder(text.c_str(), &ok, &write);
-    if (!ErrorCodes().empty()) {
+    const auto codes = ErrorCodes();
+    // However it is drawn, a rung's mistakes are the drawing's.
+    EXPECT_EQ(std::find(codes.begin(), codes.end(), TOLV_VESK_INTERNAL_ERROR), codes.end())
+        << text;
+    if (!codes.empty()) {
       EXPECT_FALSE(FilesWritten()) << text;
     }
     if (write) {
