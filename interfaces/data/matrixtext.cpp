@@ -819,6 +819,20 @@ std::string CellText(const ELadderElement& e, int column, const EVarDecDoc* vars
 
 }  // namespace
 
+std::string MatrixTextDiagnostic(const std::string& file, const std::string& error) {
+  unsigned lineNo = 0, column = 0;
+  int used = 0;
+  std::string where = file;
+  if (std::sscanf(error.c_str(), "line %u, column %u: %n", &lineNo, &column, &used) == 2 &&
+      used > 0)
+    where.append(":").append(std::to_string(lineNo)).append(":").append(std::to_string(column));
+  else if (std::sscanf(error.c_str(), "line %u: %n", &lineNo, &used) == 1 && used > 0)
+    where.append(":").append(std::to_string(lineNo));
+  else
+    used = 0;
+  return where + ": error: " + (error.c_str() + used);
+}
+
 bool ReadMatrixText(const std::string& text, GMatrix& matrix, const MatrixTextContext& context,
                     std::string* error) {
   Reader reader(matrix, context);

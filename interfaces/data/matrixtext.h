@@ -85,6 +85,11 @@ struct MatrixTextContext {
 bool ReadMatrixText(const std::string& text, GMatrix& matrix, const MatrixTextContext& context,
                     std::string* error);
 
+// An error of ReadMatrixText as a diagnostic of file: "line N, column C:
+// what" becomes "FILE:N:C: error: what" ("FILE:N: error: what" for a line,
+// "FILE: error: what" for the whole text).
+std::string MatrixTextDiagnostic(const std::string& file, const std::string& error);
+
 // The text form of matrix; vars names the declarations (null: declared
 // elements are written without operand).
 std::string WriteMatrixText(const GMatrix& matrix, const EVarDecDoc* vars);

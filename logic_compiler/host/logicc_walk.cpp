@@ -80,16 +80,7 @@ int LogiccWalkCommand(int argc, char** argv) {
     data::MatrixTextContext context{set, &project.VarDec(), "LADDER"};
     std::string error;
     if (!data::ReadMatrixText(text, check, context, &error)) {
-      // "line N, column C: what" becomes "FILE:N:C: error: what".
-      unsigned lineNo = 0, column = 0;
-      int used = 0;
-      std::string where = file;
-      if (std::sscanf(error.c_str(), "line %u, column %u: %n", &lineNo, &column, &used) == 2 &&
-          used > 0)
-        where.append(":").append(std::to_string(lineNo)).append(":").append(std::to_string(column));
-      else if (std::sscanf(error.c_str(), "line %u: %n", &lineNo, &used) == 1 && used > 0)
-        where.append(":").append(std::to_string(lineNo));
-      std::fprintf(stderr, "%s: error: %s\n", where.c_str(), error.c_str() + used);
+      std::fprintf(stderr, "%s\n", data::MatrixTextDiagnostic(file, error).c_str());
       return 1;
     }
   }

@@ -124,6 +124,14 @@ constexpr int kMaxDeclarations = 4096;
 constexpr long kMaxArrayLength = 32767;  // array lengths are 16-bit fields
 constexpr long kMaxStructureBytes = 65535;
 
+// The matrix file named in a description: relative to the description's
+// folder unless absolute.
+std::string MatrixPath(const std::string& description, const std::string& matrix) {
+  if (matrix.empty() || matrix[0] == '/') return matrix;
+  const auto slash = description.find_last_of('/');
+  return slash == std::string::npos ? matrix : description.substr(0, slash + 1) + matrix;
+}
+
 bool ReadWhole(const std::string& path, std::size_t limit, std::string& bytes, std::string& err) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -590,14 +598,9 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
     }
     std::string image, il, ladderText;
     if (ext && !ReadWhole(files[1], kMaxImageBytes, image, err)) return 2;
-    if (!desc.matrix.empty()) {
-      std::string path = desc.matrix;
-      if (path[0] != '/') {
-        auto slash = files[0].find_last_of('/');
-        if (slash != std::string::npos) path = files[0].substr(0, slash + 1) + path;
-      }
-      if (!ReadWhole(path, data::kMaxMatrixTextBytes, ladderText, err)) return 2;
-    }
+    if (!desc.matrix.empty() &&
+        !ReadWhole(MatrixPath(files[0], desc.matrix), data::kMaxMatrixTextBytes, ladderText, err))
+      return 2;
     if (!ext && files.size() == 2 && !ReadWhole(files[1], kMaxDescriptionBytes, il, err)) return 2;
     if (outDir.empty()) {
       auto slash = files[0].find_last_of('/');
@@ -622,6 +625,18 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
         !logic_compiler::vesk::ReadILText(il, files[1], block, &desc.il, err, &places))
       return 2;
     if (ladder && !ext) {
+      // A matrix text the reader refuses is named at its line and column
+      // here; the compile would only know that its matrix did not load.
+      if (!desc.matrix.empty()) {
+        GMatrix check;
+        data::MatrixTextContext context{SornGetInstructionSet(), &project.VarDec(),
+                                        desc.name.c_str()};
+        std::string error;
+        if (!data::ReadMatrixText(ladderText, check, context, &error)) {
+          err += data::MatrixTextDiagnostic(MatrixPath(files[0], desc.matrix), error) + "\n";
+          return 2;
+        }
+      }
       block->LadderText()->m_text = ladderText.c_str();
       block->LadderText()->m_pVarDecDoc = &project.VarDec();
       block->LadderText()->m_hasLadder = !desc.matrix.empty();

@@ -74,6 +74,20 @@ TEST_F(VeskCli, BadInputIsRefusedWithItsLine) {
     EXPECT_EQ(Run({"vesk-pdt", desc}), 2);
     EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
   }
+  // A matrix the reader refuses is named at its line and cell.
+  const struct {
+    const char* ladder;
+    const char* message;
+  } matrices[] = {
+      {"* C:%I1 B:NOPE Q:%M7\n| I:%R1 S/R O:%R3\n",
+       "m.lad:1:2: error: no instruction \"NOPE\" in the instruction set"},
+      {"* C:%I1 Q:%Q1\n* C:%ZZ1 Q:%Q2\n", "m.lad:2:1: error: unknown memory area in \"%ZZ1\""},
+  };
+  for (const auto& m : matrices) {
+    Write("m.lad", m.ladder);
+    EXPECT_EQ(Run({"vesk-pdt", Write("m.txt", "name M\nmatrix m.lad\n")}), 2);
+    EXPECT_NE(err_.find(m.message), std::string::npos) << err_;
+  }
   EXPECT_EQ(Run({"vesk-pdt"}), 2);
   EXPECT_EQ(Run({"vesk-ext", Write("ok.txt", "name A\n")}), 2) << "the image is missing";
   EXPECT_EQ(Run({"vesk-pdt", dir_ + "/missing.txt"}), 2);
