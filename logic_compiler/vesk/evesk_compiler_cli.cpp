@@ -625,18 +625,6 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
         !logic_compiler::vesk::ReadILText(il, files[1], block, &desc.il, err, &places))
       return 2;
     if (ladder && !ext) {
-      // A matrix text the reader refuses is named at its line and column
-      // here; the compile would only know that its matrix did not load.
-      if (!desc.matrix.empty()) {
-        GMatrix check;
-        data::MatrixTextContext context{SornGetInstructionSet(), &project.VarDec(),
-                                        desc.name.c_str()};
-        std::string error;
-        if (!data::ReadMatrixText(ladderText, check, context, &error)) {
-          err += data::MatrixTextDiagnostic(MatrixPath(files[0], desc.matrix), error) + "\n";
-          return 2;
-        }
-      }
       block->LadderText()->m_text = ladderText.c_str();
       block->LadderText()->m_pVarDecDoc = &project.VarDec();
       block->LadderText()->m_hasLadder = !desc.matrix.empty();
@@ -709,6 +697,20 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
                std::to_string(c.cell.x) + "\n";
     }
     host.services_->onError = nullptr;
+    // The compile knows only that the matrix did not load; the reader,
+    // asked once more, names the line and cell of what it refused.
+    if (!ok && ladder && !desc.matrix.empty() &&
+        std::any_of(host.services_->errors.begin(), host.services_->errors.end(),
+                    [](const auto& e) { return e.code == TOLV_BIN_INIT_FAIL; })) {
+      GMatrix check;
+      data::MatrixTextContext context{SornGetInstructionSet(), &project.VarDec(),
+                                      desc.name.c_str()};
+      std::string error;
+      if (!data::ReadMatrixText(ladderText, check, context, &error)) {
+        err += data::MatrixTextDiagnostic(MatrixPath(files[0], desc.matrix), error) + "\n";
+        return 2;
+      }
+    }
     for (const auto& e : host.services_->errors)
       err += e.where + "error " + std::to_string(e.code) + ": " + e.message +
              (e.context.empty() ? "" : " [" + e.context + "]") + "\n";
