@@ -8,8 +8,8 @@
 #include <string>
 
 #include "tolv/tolvsymbols.h"
-#include "vesk/evesk_datatypes.h"
-#include "vesk/evesk_typedconstant.h"
+#include "vesk/types/evesk_datatypes.h"
+#include "vesk/types/evesk_typedconstant.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;

@@ -16,7 +16,7 @@
 #include "sorn/sorn_vesk.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
-#include "vesk/evesk_symbolsizes.h"
+#include "vesk/types/evesk_symbolsizes.h"
 
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;

@@ -44,7 +44,7 @@
 #include "sorn/tolv_errors.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_iltext.h"
-#include "vesk/evesk_typedconstant.h"
+#include "vesk/types/evesk_typedconstant.h"
 
 namespace logic_compiler::vesk {
 

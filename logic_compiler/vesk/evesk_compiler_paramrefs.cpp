@@ -15,7 +15,7 @@
 #include "vesk/eudfb_operandcompiler.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
-#include "vesk/evesk_symbolsizes.h"
+#include "vesk/types/evesk_symbolsizes.h"
 
 using namespace logic_compiler::vesk;
 

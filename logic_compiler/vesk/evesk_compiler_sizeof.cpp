@@ -7,7 +7,7 @@
 #include "matrix/ebin_compilematrixwalker.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
-#include "vesk/evesk_symbolsizes.h"
+#include "vesk/types/evesk_symbolsizes.h"
 
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;

@@ -1,7 +1,7 @@
 // evesk_datatypes.cpp - data types and value transfer of the newer-family
 // compiler over the host's type interfaces. Result codes of the host's reads
 // are not examined: a read that fails leaves its value 0.
-#include "vesk/evesk_datatypes.h"
+#include "vesk/types/evesk_datatypes.h"
 
 #include <cstring>
 #include <functional>
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "tolv/tolv.h"
-#include "vesk/evesk_symbolsizes.h"
-#include "vesk/evesk_typedconstant.h"
+#include "vesk/types/evesk_symbolsizes.h"
+#include "vesk/types/evesk_typedconstant.h"
 
 namespace logic_compiler::vesk {
 namespace {
