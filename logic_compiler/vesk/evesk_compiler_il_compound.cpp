@@ -10,12 +10,12 @@
 #include "sorn/hvariable_ref.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn_vesk.h"
-#include "vesk/eqor_compilerhelper.h"
-#include "vesk/eqor_paramrefcompiler.h"
-#include "vesk/eudfb_operandcompiler.h"
+#include "vesk/operands/eqor_compilerhelper.h"
+#include "vesk/operands/eqor_paramrefcompiler.h"
+#include "vesk/operands/eudfb_operandcompiler.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
-#include "vesk/evesk_operandstaging.h"
+#include "vesk/operands/evesk_operandstaging.h"
 
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;

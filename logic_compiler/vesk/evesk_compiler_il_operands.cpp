@@ -14,8 +14,8 @@
 #include "sorn/instructionset.h"
 #include "sorn/sorn_il.h"
 #include "sorn/sorn_vesk.h"
-#include "vesk/eqor_compilerhelper.h"
-#include "vesk/eudfb_operandcompiler.h"
+#include "vesk/operands/eqor_compilerhelper.h"
+#include "vesk/operands/eudfb_operandcompiler.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 

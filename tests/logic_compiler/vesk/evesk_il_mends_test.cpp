@@ -11,7 +11,7 @@
 #include "data/ilitems.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
-#include "vesk/eudfb_operandcompiler.h"
+#include "vesk/operands/eudfb_operandcompiler.h"
 #include "vesk/evesk_il_fixture.h"
 
 using namespace vesk_test;

@@ -13,7 +13,7 @@
 #include "sorn/instructionset.h"
 #include "sorn/sorn_vesk.h"
 #include "tolvhelpers/tolvhelpers.h"
-#include "vesk/eqor_compilerhelper.h"
+#include "vesk/operands/eqor_compilerhelper.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 

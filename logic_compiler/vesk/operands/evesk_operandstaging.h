@@ -5,7 +5,7 @@
 // operand groups (0x0C, length, kind ... close value, 0x0D) get their
 // length byte patched when they close; and a guard points a ladder element
 // at another variable while a part of a complex reference is compiled.
-// Layer: library (logic_compiler), vesk/. One class per source:
+// Layer: library (logic_compiler), vesk/operands/. One class per source:
 // operandstagingbuffer.cpp, operandgroupwriter.cpp, variablemodifierguard.cpp.
 #pragma once
 

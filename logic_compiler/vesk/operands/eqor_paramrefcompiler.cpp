@@ -1,6 +1,6 @@
 // logic_compiler (library): EQorParamRefCompiler, the resolution of
 // parameter-structure reference chains.
-#include "vesk/eqor_paramrefcompiler.h"
+#include "vesk/operands/eqor_paramrefcompiler.h"
 
 #include <cstdio>
 

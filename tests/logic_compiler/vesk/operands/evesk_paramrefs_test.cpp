@@ -3,8 +3,8 @@
 // and the parameter-size and alignment checks.
 #include <cstring>
 
-#include "vesk/eqor_paramrefcompiler.h"
-#include "vesk/eudfb_operandcompiler.h"
+#include "vesk/operands/eqor_paramrefcompiler.h"
+#include "vesk/operands/eudfb_operandcompiler.h"
 #include "vesk/evesk_operand_fixture.h"
 
 using namespace vesk_test;

@@ -1,7 +1,7 @@
 // logic_compiler (library): OperandStagingBuffer, the fixed staging storage
 // of one complex operand.
 #include "vesk/evesk_compiler.h"
-#include "vesk/evesk_operandstaging.h"
+#include "vesk/operands/evesk_operandstaging.h"
 
 OperandStagingBuffer::OperandStagingBuffer(EVesk_Compiler* compiler) : m_compiler(compiler) {
   m_compiler->QorCompilerAssert(m_compiler->m_stagingBuffer == nullptr &&

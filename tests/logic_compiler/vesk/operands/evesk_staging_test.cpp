@@ -1,8 +1,8 @@
 // Newer-family compiler: the operand staging buffer, operand groups and
 // the element guard.
 #include "vesk/evesk_operand_fixture.h"
-#include "vesk/evesk_operandstaging.h"
-#include "vesk/eudfb_operandcompiler.h"
+#include "vesk/operands/evesk_operandstaging.h"
+#include "vesk/operands/eudfb_operandcompiler.h"
 
 using namespace vesk_test;
 

@@ -2,7 +2,7 @@
 // parameter-structure references (parameter, member, member...) through the
 // host's function-block instance proxies and symbolics into a segment
 // selector, an offset and a bit mask. Built on the stack for one reference.
-// Layer: library (logic_compiler), vesk/.
+// Layer: library (logic_compiler), vesk/operands/.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // reference and puts it back afterwards.
 #include "data/ladder.h"
 #include "sorn/hvariable_ref.h"
-#include "vesk/evesk_operandstaging.h"
+#include "vesk/operands/evesk_operandstaging.h"
 
 VariableModifierGuard::VariableModifierGuard(ELadderElementDeclared* element, HVariable* variable) {
   if (!element || !variable) return;

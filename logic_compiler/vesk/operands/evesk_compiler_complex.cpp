@@ -9,7 +9,7 @@
 #include "tolvhelpers/tolvhelpers.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
-#include "vesk/evesk_operandstaging.h"
+#include "vesk/operands/evesk_operandstaging.h"
 
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;

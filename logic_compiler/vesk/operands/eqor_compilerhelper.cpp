@@ -1,6 +1,6 @@
 // logic_compiler (library): EQorCompilerHelper, bit-index operations of
 // operand proxies.
-#include "vesk/eqor_compilerhelper.h"
+#include "vesk/operands/eqor_compilerhelper.h"
 
 #include "data/blockdoc.h"
 #include "sorn/hvariable_ref.h"

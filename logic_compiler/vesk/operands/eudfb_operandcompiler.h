@@ -4,7 +4,7 @@
 // memory, and the visitors that put the resulting bytes into the code (or
 // the operand staging buffer) or into a reference buffer the caller builds.
 // The driver writes nothing itself; every byte is a visitor's.
-// Layer: library (logic_compiler), vesk/.
+// Layer: library (logic_compiler), vesk/operands/.
 #pragma once
 
 #include <cstdint>

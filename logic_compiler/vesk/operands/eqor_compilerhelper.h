@@ -2,7 +2,7 @@
 // operations on the bit index of an operand proxy, and the one conversion
 // of a bit reference into a byte offset and one-byte mask that every
 // operand encoder of the newer family uses.
-// Layer: library (logic_compiler), vesk/.
+// Layer: library (logic_compiler), vesk/operands/.
 #pragma once
 
 #include <cstdint>

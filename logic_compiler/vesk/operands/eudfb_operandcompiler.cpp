@@ -1,7 +1,7 @@
 // logic_compiler (library): EUDFBOperandCompiler and its visitors: size and
 // memory kind of a function-block or structure operand, and the bytes that
 // tell the controller about them.
-#include "vesk/eudfb_operandcompiler.h"
+#include "vesk/operands/eudfb_operandcompiler.h"
 
 #include "sorn/instructionset.h"
 #include "vesk/evesk_compiler.h"

@@ -1,7 +1,7 @@
 // logic_compiler (library): OperandGroupWriter, one operand group (0x0C,
 // length, kind, contents, close value, 0x0D) in the staging buffer.
 #include "vesk/evesk_compiler.h"
-#include "vesk/evesk_operandstaging.h"
+#include "vesk/operands/evesk_operandstaging.h"
 
 OperandGroupWriter::OperandGroupWriter(EVesk_Compiler* compiler, std::uint8_t kind)
     : m_compiler(compiler),

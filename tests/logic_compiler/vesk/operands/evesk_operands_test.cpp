@@ -2,7 +2,7 @@
 // auxiliary byte, length, reference type), the operand checks and the
 // highest-address bookkeeping.
 #include "base/ebin_compilehelper.h"
-#include "vesk/eqor_compilerhelper.h"
+#include "vesk/operands/eqor_compilerhelper.h"
 #include "vesk/evesk_operand_fixture.h"
 
 using namespace vesk_test;
