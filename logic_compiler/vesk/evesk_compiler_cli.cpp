@@ -68,7 +68,7 @@
 #include "sorn/sorn_vesk.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
-#include "vesk/evesk_iltext.h"
+#include "vesk/il/evesk_iltext.h"
 
 namespace {
 

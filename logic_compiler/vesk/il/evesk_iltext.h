@@ -4,7 +4,7 @@
 // the blocks it calls), and the reader that turns the text into the
 // block's instruction list and label array, the form the host's ST
 // compiler hands over. Grammar: evesk_compiler_il_text.cpp.
-// Layer: library (logic_compiler), vesk/.
+// Layer: library (logic_compiler), vesk/il/.
 #pragma once
 
 #include <cstdint>

@@ -43,7 +43,7 @@
 #include "sorn/instructionset.h"
 #include "sorn/tolv_errors.h"
 #include "vesk/evesk_compiler.h"
-#include "vesk/evesk_iltext.h"
+#include "vesk/il/evesk_iltext.h"
 #include "vesk/types/evesk_typedconstant.h"
 
 namespace logic_compiler::vesk {
