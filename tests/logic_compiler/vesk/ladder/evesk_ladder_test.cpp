@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/builddata.h"
-#include "evesk_ladder_fixture.h"
+#include "vesk/evesk_ladder_fixture.h"
 #include "sorn/sorn_vesk.h"
 
 namespace vesk_test {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "evesk_ladder_fixture.h"
+#include "vesk/evesk_ladder_fixture.h"
 
 namespace vesk_test {
 namespace {
