@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "evesk_operand_fixture.h"
+#include "vesk/evesk_operand_fixture.h"
 #include "sorn/hvariable_ref.h"
 
 namespace vesk_test {
