@@ -2,39 +2,34 @@
 // controller family, with the records it shares with its host and the free
 // helpers of its sources.
 // Layer: library (logic_compiler), vesk/: uses base/ and, for ladder blocks,
-// the matrix walker of matrix/. One header for the whole subsystem; the
-// members are defined in evesk_compiler*.cpp:
+// the matrix walker of matrix/. One header for the whole subsystem, below
+// every vesk/ sub-folder (it includes none of them); the members are defined
+// in evesk_compiler*.cpp, one folder per road:
 //   evesk_compiler.cpp            object, Initialize, ST entry, byte writer
-//   evesk_compiler_report.cpp     errors, warnings, firmware features
-//   evesk_compiler_pit.cpp        parameter interface table and its CRC
-//   evesk_compiler_blockfile.cpp  .pdt writer and the highest-used map
-//   evesk_compiler_link.cpp       .lnk and .fix writers
-//   evesk_compiler_ext.cpp        .ext packaging of external C blocks
-//   evesk_compiler_paths.cpp      CreateDirectoryPath and its helpers
-//   evesk_compiler_proxies.cpp    function-block proxy holders
-//   evesk_compiler_il*.cpp        the IL of ST blocks: list, operators, CASE,
-//                                 temporaries, operands, compound operands,
-//                                 calls, the text form (evesk_iltext.h)
-//   evesk_compiler_operands.cpp   simple operands: selectors, offsets, masks
-//   evesk_compiler_checks.cpp     operand checks and memory areas
-//   evesk_compiler_alignment.cpp  alignment and parameter-size checks
-//   evesk_compiler_paramrefs.cpp  parameter references (PSB and structures)
-//   evesk_compiler_complex.cpp    array elements and structure members
-//   evesk_compiler_symbolic.cpp   symbolic variables, fix-ups, size checks
-//   evesk_compiler_constants.cpp  constant operands and their checks
-//   evesk_compiler_sizeof.cpp     SIZEOF and ARRAYSIZE inputs
-//   evesk_compiler_ladder.cpp     LD blocks: block entry and rung walk
-//   evesk_compiler_ladder_controls.cpp  MCR, labels, jumps, FOR loops, calls
-//   evesk_compiler_ladder_elements.cpp  contacts, coils, transitions
-//   evesk_compiler_ladder_paths.cpp     junctions, forks, joins
-//   evesk_compiler_ladder_branches.cpp  fork continuation, join closing,
-//                                       bridges
-//   evesk_compiler_functions.cpp  function boxes: entry, compile, ENO
-//   evesk_compiler_functions_io.cpp      box inputs and outputs
-//   evesk_compiler_functions_dataflow.cpp  data flow, data initialisation
-//   evesk_compiler_functions_checks.cpp  special instruction and operand
-//                                        checks
-//   evesk_compiler_functions_types.cpp   data types of box operands
+//   files/    report (errors, warnings, firmware features), pit (parameter
+//             interface table and its CRC), blockfile (.pdt and the
+//             highest-used map), link (.lnk and .fix), ext (.ext packaging
+//             of external C blocks), paths (CreateDirectoryPath)
+//   il/       the IL of ST blocks: il (list, operators), il_case, il_temp,
+//             il_operands, il_compound, il_calls, il_text (evesk_iltext.h)
+//   operands/ operands (selectors, offsets, masks), checks (operand checks
+//             and memory areas), alignment (alignment and parameter sizes),
+//             paramrefs (PSB and structures), complex (array elements and
+//             structure members), symbolic (symbolic variables, fix-ups,
+//             size checks), constants, sizeof (SIZEOF and ARRAYSIZE),
+//             proxies (function-block proxy holders); with the operand
+//             helpers (eqor_*), the function-block operand compiler
+//             (eudfb_*) and the operand staging (evesk_operandstaging.h)
+//   ladder/   ladder (block entry, rung walk), ladder_controls (MCR, labels,
+//             jumps, FOR loops, calls), ladder_elements (contacts, coils,
+//             transitions), ladder_paths (junctions, forks, joins),
+//             ladder_branches (fork continuation, join closing, bridges)
+//   boxes/    functions (function boxes: entry, compile, ENO), functions_io
+//             (box inputs and outputs), functions_dataflow (data flow, data
+//             initialisation), functions_checks (special instruction and
+//             operand checks), functions_types (data types of box operands)
+//   types/    typed constants, data types, symbolic sizes (free of this class)
+//   cli/      the block-description reader that serves logicc
 //
 // Naming. The compiler's sources grew in two halves (ladder walk and
 // files; function boxes and IL) that named a few things apart. One name is
