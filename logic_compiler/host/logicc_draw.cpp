@@ -296,6 +296,8 @@ int LogiccDrawCommand(int argc, char** argv) {
       return FileError(outputs.back(), platform::ErrorText(error));
   }
   if (!batch.CommitAll()) return FileError(batch.FailedTarget(), platform::ErrorText(batch.Error()));
-  if (!oneSvg) std::printf("%s/index.html: %zu drawings\n", o.out.c_str(), drawn.size());
+  if (!oneSvg)
+    std::printf("%s/index.html: %zu drawing%s\n", o.out.c_str(), drawn.size(),
+                drawn.size() == 1 ? "" : "s");
   return kExitOk;
 }
