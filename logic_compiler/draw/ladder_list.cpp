@@ -157,40 +157,29 @@ Node Leaf(Element e) {
   return n;
 }
 
-int Deeper(const Node& a, const Node& b) { return std::max(a.depth, b.depth) + 1; }
-
-// a then b; a series of series stays one series.
-Node Series(Node a, Node b) {
-  const int depth = Deeper(a, b);
-  if (a.type != Node::Type::kSeries) {
-    Node s;
-    s.type = Node::Type::kSeries;
-    s.kids.push_back(std::move(a));
-    a = std::move(s);
+// a and b joined as type: a joined path of the same type stays one (its
+// parts joined to b's), so only a different type nests one level deeper.
+Node Join(Node::Type type, Node a, Node b) {
+  const int da = a.type == type ? a.depth : a.depth + 1;
+  const int db = b.type == type ? b.depth : b.depth + 1;
+  if (a.type != type) {
+    Node n;
+    n.type = type;
+    n.kids.push_back(std::move(a));
+    a = std::move(n);
   }
-  if (b.type == Node::Type::kSeries)
+  if (b.type == type)
     for (auto& k : b.kids) a.kids.push_back(std::move(k));
   else
     a.kids.push_back(std::move(b));
-  a.depth = depth;
+  a.depth = std::max(da, db);
   return a;
 }
 
-Node Parallel(Node a, Node b) {
-  const int depth = Deeper(a, b);
-  if (a.type != Node::Type::kParallel) {
-    Node p;
-    p.type = Node::Type::kParallel;
-    p.kids.push_back(std::move(a));
-    a = std::move(p);
-  }
-  if (b.type == Node::Type::kParallel)
-    for (auto& k : b.kids) a.kids.push_back(std::move(k));
-  else
-    a.kids.push_back(std::move(b));
-  a.depth = depth;
-  return a;
-}
+// a then b.
+Node Series(Node a, Node b) { return Join(Node::Type::kSeries, std::move(a), std::move(b)); }
+
+Node Parallel(Node a, Node b) { return Join(Node::Type::kParallel, std::move(a), std::move(b)); }
 
 // A wire standing for no element (a box fed straight from where its path
 // splits off).
@@ -320,6 +309,7 @@ struct Network {
   Node cond;
   std::vector<Outlet> outlets;
   int depth = 1;  // of the chain of paths going on
+  int slot = -1;  // where the rung's slots place it
   double h = 0;   // measured
 };
 
@@ -369,6 +359,7 @@ class RungBuilder {
   void Push(Node cond) {
     Network n;
     n.cond = std::move(cond);
+    n.slot = static_cast<int>(out_->slots.size());
     out_->networks.push_back(std::move(n));
     const int index = static_cast<int>(out_->networks.size() - 1);
     Slot s;
@@ -381,9 +372,9 @@ class RungBuilder {
   Network Pop() {
     const int index = stack_.back();
     stack_.pop_back();
-    for (auto& s : out_->slots)
-      if (s.network == index) s.merged = true;
-    return std::move(out_->networks[static_cast<std::size_t>(index)]);
+    Network& n = out_->networks[static_cast<std::size_t>(index)];
+    out_->slots[static_cast<std::size_t>(n.slot)].merged = true;
+    return std::move(n);
   }
 
   static bool Clean(const Network& n) { return n.outlets.empty(); }

@@ -315,6 +315,22 @@ TEST(LadderList, DeepNestingIsListedNotRecursed) {
   EXPECT_NE(page.elements[1].text.find("nested deeper than 100"), std::string::npos);
 }
 
+// A rung of 60,000 items is laid out in one pass (no step goes over all
+// the paths made before it).
+TEST(LadderList, LargeRungsAreDrawnWhole) {
+  draw::ListBlock block;
+  block.name = "LARGE";
+  block.items.push_back(Ins("LD", {"%I1"}));
+  for (int i = 0; i < 30000; ++i) {
+    block.items.push_back(Ins("LD", {"%I" + std::to_string(i % 64 + 1)}));
+    block.items.push_back(Ins("ORBLK"));
+  }
+  block.items.push_back(Ins("ST", {}, {"%Q1"}));
+  const Page page = draw::LayoutList(block);
+  ASSERT_EQ(page.elements.size(), 1u + 30001u + 1u);  // the rung number, contacts, coil
+  EXPECT_EQ(page.elements.back().kind, Kind::kCoil);
+}
+
 TEST(LadderList, IlListingShowsItsNesting) {
   draw::ListBlock block;
   block.name = "IL";
