@@ -29,7 +29,9 @@ double Power10(int n) {
 }
 
 std::string Fixed(double v, int decimals) {
-  char buf[64];
+  // Room for the largest position (an int32 at no decimals) at the most
+  // decimals a defaults file gives (255).
+  char buf[320];
   if (std::fabs(v) < 0.5 / Power10(decimals)) v = 0;
   std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
   return buf;
