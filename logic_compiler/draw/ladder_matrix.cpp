@@ -224,10 +224,12 @@ void DrawCell(const GMatrix& m, const EVarDecDoc* vars, const Grid& g, int rung,
       // to its side).
       const int beside = kind == LADDER_DATA_OUTPUT ? col - 1 : col + 1;
       const bool box = dynamic_cast<const ELadderFunction*>(m.GetAt(row, beside)) != nullptr;
+      // Under the value only: a value is no wire from the rail.
+      const double half = TextWidth(el.text) / 2 + 2;
       if (kind == LADDER_DATA_OUTPUT)
-        Wire(page, x - (box ? kBoxInset : 0), wireY, x + w - 4, wireY);
+        Wire(page, x - (box ? kBoxInset : 0), wireY, x + w / 2 + half, wireY);
       else
-        Wire(page, x + 4, wireY, x + w + (box ? kBoxInset : 0), wireY);
+        Wire(page, x + w / 2 - half, wireY, x + w + (box ? kBoxInset : 0), wireY);
       break;
     }
     case Kind::kOutput:

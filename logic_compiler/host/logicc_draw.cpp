@@ -16,6 +16,7 @@
 // 2 usage, an unreadable input or an output that cannot be written.
 #include "logicc_draw.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
