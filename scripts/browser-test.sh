@@ -60,8 +60,8 @@ n=0
 for page in "${pages[@]}"; do
   for what in dom png; do
     n=$((n + 1))
-    flags=(--headless --no-sandbox --disable-gpu --hide-scrollbars --no-first-run
-           --user-data-dir="$work/profile$n" --window-size=1200,2000)
+    flags=(--headless --no-sandbox --disable-gpu --disable-dev-shm-usage --hide-scrollbars
+           --no-first-run --user-data-dir="$work/profile$n" --window-size=1200,2000)
     if [ "$what" = dom ]; then
       timeout 120 "$browser" "${flags[@]}" --dump-dom "file://$page" > "$page.dom" 2> /dev/null &
     else
