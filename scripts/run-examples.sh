@@ -14,4 +14,8 @@ for script in "$top"/examples/*/run.sh; do
     status=1
   fi
 done
+if [ -d "$build/drawings" ]; then
+  echo "=== drawings: open $build/drawings/ladder/*/index.html (ladder diagrams) and"
+  echo "    $build/drawings/motion/*.svg (motion paths) in a browser"
+fi
 exit $status

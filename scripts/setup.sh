@@ -17,6 +17,7 @@ test=(
   libgtest-dev libgmock-dev      # test suite
   python3 openssl                # its tests: a local HTTP(S) server and test certificates
   clang libclang-rt-dev          # libFuzzer targets run by make test
+  chromium                       # the drawings checked in a browser (scripts/browser-test.sh)
 )
 bench=(
   libbenchmark-dev               # in-process timings

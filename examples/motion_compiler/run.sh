@@ -69,4 +69,16 @@ if [ -e "$work/bad.json" ]; then
   exit 1
 fi
 
+echo "--- plot: the paths as SVG (up to the first error for errors.txt)"
+plots="$build/drawings/motion"
+mkdir -p "$plots"
+"$motionc" plot --defaults defaults.json -o "$plots/pick_place.svg" pick_place.txt
+"$motionc" plot --defaults defaults.json --plane XZ -o "$plots/pick_place_xz.svg" pick_place.txt
+"$motionc" plot --defaults defaults.json -o "$plots/contour.svg" contour.txt
+status=0
+"$motionc" plot --defaults defaults.json -o "$plots/errors.svg" errors.txt 2> /dev/null || status=$?
+[ "$status" -eq 1 ] || { echo "expected exit status 1 from plot errors.txt, got $status"; exit 1; }
+grep -q 'drawn up to line 2' "$plots/errors.svg"
+echo "motion plots: open $plots/{pick_place,pick_place_xz,contour,errors}.svg"
+
 echo "--- motion_compiler examples: all as expected"

@@ -842,6 +842,33 @@ bool ReadMatrixText(const std::string& text, GMatrix& matrix, const MatrixTextCo
   return false;
 }
 
+std::string WriteMatrixCell(const ELadderElement& element, int column, const EVarDecDoc* vars) {
+  return CellText(element, column, vars);
+}
+
+std::string MatrixCellOperand(const ELadderElement& e, const EVarDecDoc* vars) {
+  if (auto* p = dynamic_cast<const ELadderParamFunctionHead*>(&e))
+    return static_cast<const char*>(p->GetName());
+  if (auto* head = dynamic_cast<const ELadderFunctionHead*>(&e)) {
+    std::string op = dynamic_cast<const ELadderDataInitFunctionHead*>(head)
+                         ? std::string()
+                         : OperandText(head->GetDeclIndex(), head->GetModifier(), vars);
+    if (head->GetLengthConstant())
+      op += (op.empty() ? "" : " ") + ConstantText(*head->GetLengthConstant());
+    return op;
+  }
+  if (dynamic_cast<const ELadderFunctionSegment*>(&e)) return "";
+  if (auto* data = dynamic_cast<const ELadderData*>(&e); data && data->IsConstant())
+    return ConstantText(*data->GetConstant());
+  if (auto* d = dynamic_cast<const ELadderElementDeclared*>(&e))
+    return OperandText(d->GetDeclIndex(), d->GetModifier(), vars);
+  if (auto* c = dynamic_cast<const ELadderComment*>(&e))
+    return c->GetIndex() >= 0 ? std::to_string(c->GetIndex()) : "";
+  if (auto* t = dynamic_cast<const ELadderElementControl*>(&e))
+    return static_cast<const char*>(t->GetText());
+  return "";
+}
+
 std::string WriteMatrixText(const GMatrix& matrix, const EVarDecDoc* vars) {
   const int rows = matrix.GetRows(), cols = matrix.GetCols();
   std::vector<std::vector<std::string>> cells(static_cast<std::size_t>(rows));

@@ -94,4 +94,11 @@ std::string MatrixTextDiagnostic(const std::string& file, const std::string& err
 // elements are written without operand).
 std::string WriteMatrixText(const GMatrix& matrix, const EVarDecDoc* vars);
 
+// One cell of it: the element's code as WriteMatrixText writes it at
+// column ("C:%I1", "B:ADD:#3", "-/LRB"), and what the element names alone
+// (its operand, constant, box instance, label or comment number; "" when
+// none), for a drawing of the matrix.
+std::string WriteMatrixCell(const ELadderElement& element, int column, const EVarDecDoc* vars);
+std::string MatrixCellOperand(const ELadderElement& element, const EVarDecDoc* vars);
+
 }  // namespace data

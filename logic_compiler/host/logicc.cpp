@@ -9,6 +9,7 @@
 //   logicc decompile --cpu NAME [-o TEXTFILE] BLOCKFILE   (logicc_decompile.cpp)
 //   logicc matrix INPUT.txt OUTPUT.blk [BLOCK-NAME]        (logicc_matrix.cpp)
 //   logicc walk LADDER.txt                                 (logicc_walk.cpp)
+//   logicc draw --cpu NAME [-o OUT.svg | -o DIR] FILE...   (logicc_draw.cpp)
 //   logicc compile-c | rung | zipsum ...                   (logicc_extc.cpp)
 //   logicc vesk-pdt | vesk-ext ...                         (logicc_vesk.cpp)
 //   logicc cpus
@@ -30,6 +31,7 @@
 #include "data/builder.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "logicc_cli.h"
+#include "logicc_draw.h"
 #include "logicc_extc.h"
 #include "logicc_matrix.h"
 #include "logicc_vesk.h"
@@ -76,6 +78,8 @@ constexpr char kUsage[] =
     "                 newer family: block, link and fix-up files of each block\n"
     "  vesk-ext [-o DIR] BLOCK.txt IMAGE\n"
     "                 newer family: the .ext package of an external C block\n"
+    "  draw --cpu NAME [-o OUT.svg | -o DIR] FILE...\n"
+    "                 ladder diagrams of blocks as SVG (DIR/index.html shows them)\n"
     "  cpus           list the CPU definitions of the instruction database\n"
     "\n"
     "'logicc COMMAND --help' describes one command. A FILE of '-' is standard\n"
@@ -382,6 +386,7 @@ int Main(int argc, char** argv) {
   if (command == "decompile") return Decompile(argc, argv);
   if (command == "matrix") return LogiccMatrixCommand(argc, argv);
   if (command == "walk") return LogiccWalkCommand(argc, argv);
+  if (command == "draw") return LogiccDrawCommand(argc, argv);
   if (IsExtcCommand(argv[0])) return LogiccExtcCommand(argc, argv);
   if (command == "compile" || command == "format" || command == "cpus")
     return BlockCommand(command, argc, argv);

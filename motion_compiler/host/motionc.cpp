@@ -7,6 +7,7 @@
 //   motionc check   --defaults FILE [--comma 0|1|2] PROGRAM.txt
 //   motionc compile --defaults FILE [--comma 0|1|2] [-o PROGRAM.json] [--pretty] PROGRAM.txt
 //   motionc totext  --defaults FILE [-o PROGRAM.txt] PROGRAM.json
+//   motionc plot    --defaults FILE [--plane XY|XZ|YZ] [-o PLOT.svg] PROGRAM.txt
 //   motionc --help | --version
 //
 // "-" as the input reads standard input, "-o -" writes standard output.
@@ -41,6 +42,7 @@
 #include "Declare.h"
 #include "axlion/AxlionJson.h"
 #include "platform/stagedfile.h"
+#include "plot/MotionPlot.h"
 
 #ifndef PLC_VERSION
 #define PLC_VERSION "0"
@@ -177,6 +179,15 @@ constexpr const char* kUsageToText =
     "  --defaults FILE   the controller defaults (decimals and axis names)\n"
     "  -o, --output FILE the text file (default and -: standard output)\n"
     "  PROGRAM.json      the program object; - reads standard input\n";
+constexpr const char* kUsagePlot =
+    "usage: motionc plot --defaults FILE [--plane XY|XZ|YZ] [-o PLOT.svg] PROGRAM.txt\n"
+    "Draws the path of a motion program in a plane as SVG: rapid moves dashed, feed\n"
+    "moves solid, arcs, dwells and subprogram calls marked, each move with its block\n"
+    "number; a program with errors is drawn up to its first error, which is named.\n"
+    "  --defaults FILE   the controller defaults (limits, decimals, axes, G functions)\n"
+    "  --plane XY|XZ|YZ  the plane drawn (default XY)\n"
+    "  -o, --output FILE the SVG file (default: the input with .svg); - standard output\n"
+    "  PROGRAM.txt       the program text; - reads standard input\n";
 constexpr const char* kUsageHost =
     "usage: motionc COMMAND [OPTIONS] INPUT\n"
     "       motionc --help | --version\n"
@@ -184,6 +195,7 @@ constexpr const char* kUsageHost =
     "  check     check a motion program and print it in normal form\n"
     "  compile   check a motion program and write its program object (JSON)\n"
     "  totext    turn a program object back into program text\n"
+    "  plot      draw the path of a motion program as SVG\n"
     "'motionc COMMAND --help' describes a command's options.\n";
 
 // A usage mistake: the message, a hint, exit status 2.
@@ -422,6 +434,7 @@ void WriteErrors(const std::string& name, const std::string& source,
 
 struct Options {
   std::string command, defaults, output, input;
+  motion_compiler::plot::Plane plane = motion_compiler::plot::Plane::kXY;
   int16_t comma = 0;
   bool pretty = false;
 };
@@ -502,10 +515,77 @@ int ToText(const Options& o) {
   return WriteOutput(output, toText.Text().AsString()) ? kExitOk : kExitFailure;
 }
 
+// The path of a program as SVG, drawn up to the line of its first error
+// (the statements of the lines before it, checked as they stand in the
+// whole program); the errors are reported as check reports them.
+int Plot(const Options& o) {
+  std::string output = o.output;
+  if (output.empty()) {
+    if (o.input == "-") return UsageError("give the SVG file with -o", o.command);
+    output = std::filesystem::path(o.input).replace_extension(".svg").string();
+    if (output == o.input) return UsageError("give the SVG file with -o", o.command);
+  }
+  if (!OutputAllowed(output, {o.input, o.defaults})) return kExitFailure;
+  auto defaults = LoadDefaults(o.defaults);
+  if (!defaults) return kExitFailure;
+  auto text = ReadInput(o.input, kMaxProgramTextBytes);
+  if (!text) return kExitFailure;
+  const std::string name = Shown(o.input);
+  bool missing = false;
+  auto run = [&](const std::string& source, motion_compiler::CCompiler& compiler,
+                 std::shared_ptr<axlion::CControlProgram> program) {
+    compiler.Error.Subscribe([&](long number, bool&) {
+      FileProblem(name, EventText(number));
+      missing = true;
+    });
+    compiler.mCommaHandle(o.comma);
+    compiler.mObjControlDefaults(defaults);
+    compiler.mObjControlProgram(std::move(program));
+    compiler.Text(automation::Variant(source));
+    return compiler.CompileToCControl();
+  };
+  motion_compiler::CCompiler whole;
+  auto program = std::make_shared<axlion::CControlProgram>();
+  const long count = run(*text, whole, program);
+  if (missing) return kExitFailure;
+  if (count == motion_compiler::CCompiler::kRunTimeFailure) {
+    FileProblem(name, whole.RunTimeFailure());
+    return kExitFailure;
+  }
+  motion_compiler::plot::Stop stop;
+  for (const auto& e : *whole.mErrorCollection())
+    if (stop.line == 0 || e->m_SourceLine < stop.line) {
+      stop.line = e->m_SourceLine;
+      stop.number = e->m_ErrorNumber;
+      stop.text = ErrorText(e->m_ErrorNumber);
+    }
+  if (stop.line > 0) {
+    // The program up to the first error, checked again alone.
+    std::size_t end = 0;
+    for (long line = 1; line < stop.line && end < text->size(); ++line) {
+      const std::size_t feed = text->find('\n', end);
+      end = feed == std::string::npos ? text->size() : feed + 1;
+    }
+    motion_compiler::CCompiler before;
+    program = std::make_shared<axlion::CControlProgram>();
+    if (run(text->substr(0, end), before, program) == motion_compiler::CCompiler::kRunTimeFailure) {
+      FileProblem(name, before.RunTimeFailure());
+      return kExitFailure;
+    }
+    if (missing) return kExitFailure;
+  }
+  const auto path = motion_compiler::plot::Trace(*program, *defaults, o.plane);
+  const std::string svg = motion_compiler::plot::WriteSvg(
+      path, o.plane, std::filesystem::path(name).filename().string(), stop);
+  WriteErrors(name, *text, *whole.mErrorCollection());
+  if (!WriteOutput(output, svg)) return kExitFailure;
+  return count != 0 ? kExitErrors : kExitOk;
+}
+
 // --- command line -----------------------------------------------------------
 
 // Codes of the long options without a short form.
-enum LongOnly { kDefaults = 256, kComma, kPretty };
+enum LongOnly { kDefaults = 256, kComma, kPretty, kPlane };
 
 struct Command {
   const char* name;
@@ -530,6 +610,12 @@ const Command* FindCommand(std::string_view name) {
         {nullptr, 0, nullptr, 0}}},
       {"totext", kUsageToText, ":ho:",
        {{"defaults", required_argument, nullptr, kDefaults},
+        {"output", required_argument, nullptr, 'o'},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0}}},
+      {"plot", kUsagePlot, ":ho:",
+       {{"defaults", required_argument, nullptr, kDefaults},
+        {"plane", required_argument, nullptr, kPlane},
         {"output", required_argument, nullptr, 'o'},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0}}},
@@ -605,6 +691,10 @@ int Run(int argc, char** argv) {
       case kPretty:
         o.pretty = true;
         break;
+      case kPlane:
+        if (!motion_compiler::plot::ParsePlane(optarg, o.plane))
+          return UsageError("--plane takes XY, XZ or YZ", o.command);
+        break;
       case ':':
         return UsageError("option '" +
                               OptionAsWritten(subArgv, optind - 1, optopt, command->longOptions) +
@@ -627,6 +717,7 @@ int Run(int argc, char** argv) {
   o.input = subArgv[optind];
   if (o.defaults.empty()) return UsageError("missing --defaults FILE (the controller defaults)", o.command);
   if (outputGiven && o.output.empty()) return UsageError("the output file name is empty", o.command);
+  if (o.command == "plot") return Plot(o);
   return o.command == "totext" ? ToText(o) : Check(o);
 }
 

@@ -448,3 +448,40 @@ TEST_F(Motionc, ConcurrentCompilesLeaveACompleteFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// plot: the SVG beside the input (or at -o), up to the first error of a
+// program with errors (named in it, reported as check reports it, exit 1);
+// usage mistakes leave nothing.
+TEST_F(Motionc, PlotDrawsUpToTheFirstError) {
+  const Outcome r = Run({"plot", "--defaults", "defaults.json", "p.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string svg = ReadFile(dir_ / "p.svg");
+  EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+  EXPECT_NE(svg.find("data-kind=\"feed\" data-block=\"N10\""), std::string::npos);
+  EXPECT_NE(svg.find("data-kind=\"dwell\" data-block=\"N20\""), std::string::npos);
+  EXPECT_NE(svg.find("data-kind=\"call\" data-block=\"N30\""), std::string::npos);
+  EXPECT_EQ(svg.find("first error"), std::string::npos);
+
+  WriteFile(dir_ / "e.txt", "N10 G00 X5 Y5\nN20 G01 X10\nN30 Q1\nN40 G01 X20\n");
+  const Outcome e = Run({"plot", "--defaults", "defaults.json", "--plane", "xz", "-o", "e.svg", "e.txt"});
+  EXPECT_EQ(e.status, 1);
+  EXPECT_EQ(e.err, "e.txt:3:5: error 17: malformed word 'Q1'\n");
+  const std::string drawn = ReadFile(dir_ / "e.svg");
+  EXPECT_NE(drawn.find("data-block=\"N20\""), std::string::npos);
+  EXPECT_EQ(drawn.find("data-block=\"N40\""), std::string::npos);
+  EXPECT_NE(drawn.find("drawn up to line 3, where the program has its first error: error 17: "
+                       "malformed word"),
+            std::string::npos);
+  EXPECT_NE(drawn.find("data-plane=\"XZ\""), std::string::npos);
+
+  const Outcome bad = Run({"plot", "--defaults", "defaults.json", "--plane", "XQ", "-o", "b.svg", "p.txt"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("--plane takes XY, XZ or YZ"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "b.svg"));
+  const Outcome self = Run({"plot", "--defaults", "defaults.json", "-o", "p.txt", "p.txt"});
+  EXPECT_EQ(self.status, 2);
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+// drawing.cpp - the SVG and HTML writers of a laid-out page (drawing.h).
+// Layer: library (logic_compiler/draw).
+#include "draw/drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+
+namespace draw {
+
+namespace {
+
+// Sizes of the symbols inside an element's rectangle, around its wire.
+constexpr double kBarHalf = 10;      // half the height of a contact's bars
+constexpr double kBarGap = 6;        // half the distance between the bars
+constexpr double kCoilRadius = 10;
+constexpr double kOperandRise = 15;  // the operand's baseline above the wire
+constexpr double kSmallFont = 10;
+
+// ORDER Kind
+constexpr const char* kKindNames[] = {"contact", "coil",    "box",     "output",    "tag",
+                                      "comment", "listing", "data",    "rung",      "note"};
+static_assert(std::size(kKindNames) == static_cast<std::size_t>(Kind::kNote) + 1);
+
+std::string Num(double v) {
+  char buf[32];
+  // One decimal is finer than a pixel; "-0" is written "0".
+  double r = std::round(v * 10) / 10;
+  if (r == 0) r = 0;
+  std::snprintf(buf, sizeof buf, "%.1f", r);
+  std::string s = buf;
+  if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
+  return s;
+}
+
+void LineTo(std::string& out, double x1, double y1, double x2, double y2, const char* cls) {
+  out += "<line class=\"";
+  out += cls;
+  out += "\" x1=\"" + Num(x1) + "\" y1=\"" + Num(y1) + "\" x2=\"" + Num(x2) + "\" y2=\"" + Num(y2) +
+         "\"/>";
+}
+
+void Text(std::string& out, double x, double y, const std::string& text, const char* anchor,
+          const char* cls = nullptr) {
+  out += "<text x=\"" + Num(x) + "\" y=\"" + Num(y) + "\"";
+  if (anchor) out += std::string(" text-anchor=\"") + anchor + "\"";
+  if (cls) out += std::string(" class=\"") + cls + "\"";
+  out += ">" + Escape(text) + "</text>";
+}
+
+// The wire stubs from the rectangle's edges to a symbol of half width half.
+void Stubs(std::string& out, const Element& e, double half) {
+  const double cx = e.box.x + e.box.w / 2;
+  if (cx - half > e.box.x) LineTo(out, e.box.x, e.wireY, cx - half, e.wireY, "w");
+  if (cx + half < e.box.Right()) LineTo(out, cx + half, e.wireY, e.box.Right(), e.wireY, "w");
+}
+
+void Operand(std::string& out, const Element& e) {
+  if (!e.operand.empty())
+    Text(out, e.box.x + e.box.w / 2, e.wireY - kOperandRise, e.operand, "middle", "op");
+}
+
+void DrawContact(std::string& out, const Element& e) {
+  const double cx = e.box.x + e.box.w / 2, y = e.wireY;
+  Stubs(out, e, kBarGap);
+  LineTo(out, cx - kBarGap, y - kBarHalf, cx - kBarGap, y + kBarHalf, "s");
+  LineTo(out, cx + kBarGap, y - kBarHalf, cx + kBarGap, y + kBarHalf, "s");
+  if (e.variant == "/")
+    LineTo(out, cx - kBarGap - 2, y + kBarHalf, cx + kBarGap + 2, y - kBarHalf, "s");
+  else if (!e.variant.empty())
+    Text(out, cx, y + 4, e.variant, "middle", "sm");
+  Operand(out, e);
+}
+
+void DrawCoil(std::string& out, const Element& e) {
+  const double cx = e.box.x + e.box.w / 2, y = e.wireY;
+  Stubs(out, e, kCoilRadius);
+  out += "<circle class=\"s\" cx=\"" + Num(cx) + "\" cy=\"" + Num(y) + "\" r=\"" +
+         Num(kCoilRadius) + "\"/>";
+  if (e.variant == "/")
+    LineTo(out, cx - 5, y + 6, cx + 5, y - 6, "s");
+  else if (!e.variant.empty())
+    Text(out, cx, y + 4, e.variant, "middle", "sm");
+  Operand(out, e);
+}
+
+void DrawBox(std::string& out, const Element& e) {
+  const Rect& b = e.box;
+  out += "<rect class=\"s box\" x=\"" + Num(b.x) + "\" y=\"" + Num(b.y) + "\" width=\"" +
+         Num(b.w) + "\" height=\"" + Num(b.h) + "\"/>";
+  Text(out, b.x + b.w / 2, b.y + 13, e.text, "middle", "head");
+  if (!e.operand.empty()) Text(out, b.x + b.w / 2, b.y + 13 + kLineHeight, e.operand, "middle", "op");
+  const double first = b.y + 13 + kLineHeight * (e.operand.empty() ? 1 : 2);
+  for (std::size_t i = 0; i < e.inputs.size(); ++i)
+    Text(out, b.x + 5, first + kLineHeight * static_cast<double>(i), e.inputs[i], nullptr);
+  for (std::size_t i = 0; i < e.outputs.size(); ++i)
+    Text(out, b.Right() - 5, first + kLineHeight * static_cast<double>(i), e.outputs[i], "end");
+}
+
+void DrawOutput(std::string& out, const Element& e) {
+  const Rect& b = e.box;
+  const double top = e.wireY - 10, bottom = e.wireY + 10, tip = b.Right() - 2;
+  out += "<path class=\"s tag\" d=\"M" + Num(b.x + 4) + " " + Num(top) + "H" + Num(tip - 10) + "L" +
+         Num(tip) + " " + Num(e.wireY) + "L" + Num(tip - 10) + " " + Num(bottom) + "H" +
+         Num(b.x + 4) + "Z\"/>";
+  LineTo(out, b.x, e.wireY, b.x + 4, e.wireY, "w");
+  Text(out, b.x + 8, e.wireY + 4, e.text, nullptr);
+}
+
+void DrawTag(std::string& out, const Element& e) {
+  const Rect& b = e.box;
+  out += "<rect class=\"s tag\" rx=\"6\" x=\"" + Num(b.x) + "\" y=\"" + Num(e.wireY - 10) +
+         "\" width=\"" + Num(b.w) + "\" height=\"20\"/>";
+  Text(out, b.x + b.w / 2, e.wireY + 4, e.text, "middle");
+}
+
+void DrawData(std::string& out, const Element& e) {
+  Text(out, e.box.x + e.box.w / 2, e.wireY - 4, e.text, "middle", "op");
+}
+
+}  // namespace
+
+double TextWidth(const std::string& text) {
+  // Characters, not bytes: a UTF-8 continuation byte adds no width.
+  double n = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n * kCharWidth;
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+  return a.x < b.Right() && b.x < a.Right() && a.y < b.Bottom() && b.y < a.Bottom();
+}
+
+const char* KindName(Kind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
+
+std::string Escape(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default:
+        // Control characters have no place in XML 1.0: shown as '?'.
+        if (c < 0x20 && c != '\t' && c != '\n') out += '?';
+        else out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string WriteSvg(const Page& page) {
+  std::string out;
+  out.reserve(4096 + page.elements.size() * 400);
+  const std::string heading =
+      page.name + (page.subtitle.empty() ? "" : "  (" + page.subtitle + ")");
+  const std::string w = Num(std::max(page.width, 16 + TextWidth(heading))), h = Num(page.height);
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h +
+         "\" viewBox=\"0 0 " + w + " " + h +
+         "\" font-family=\"DejaVu Sans Mono, Liberation Mono, monospace\" font-size=\"" +
+         Num(kFontSize) + "\" data-block=\"" + Escape(page.name) + "\">\n";
+  out += "<title>" + Escape(page.name) + "</title>\n";
+  out +=
+      "<style>.w,.s,.r{stroke:#000;fill:none}.w{stroke-width:1.5}.s{stroke-width:2}"
+      ".r{stroke-width:4}.n{stroke:#4a6fa5;stroke-width:2;fill:none}.box{fill:#f4f7fb}"
+      ".tag{fill:#fdf6e3}.op{fill:#1a4f8b}.sm{font-size:" +
+      Num(kSmallFont) +
+      "px}.head{font-weight:bold}.cmt{fill:#2e7d32;font-style:italic}"
+      ".note{fill:#b03a2e;font-style:italic}.lst{fill:#000}</style>\n";
+  out += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
+  Text(out, 8, 18, heading, nullptr, "head");
+  out += "\n<g class=\"rails\">";
+  for (const Line& l : page.rails) LineTo(out, l.x1, l.y1, l.x2, l.y2, "r");
+  out += "</g>\n<g class=\"wires\">";
+  for (const Line& l : page.wires) LineTo(out, l.x1, l.y1, l.x2, l.y2, "w");
+  for (const auto& d : page.joins)
+    out += "<circle cx=\"" + Num(d.x) + "\" cy=\"" + Num(d.y) + "\" r=\"3\" fill=\"#000\"/>";
+  for (const Line& l : page.nesting) LineTo(out, l.x1, l.y1, l.x2, l.y2, "n");
+  out += "</g>\n";
+  for (const Element& e : page.elements) {
+    const Rect& b = e.box;
+    out += "<g class=\"el\" data-kind=\"";
+    out += KindName(e.kind);
+    out += "\"";
+    if (!e.variant.empty()) out += " data-variant=\"" + Escape(e.variant) + "\"";
+    if (!e.operand.empty()) out += " data-op=\"" + Escape(e.operand) + "\"";
+    out += " data-bbox=\"" + Num(b.x) + " " + Num(b.y) + " " + Num(b.w) + " " + Num(b.h) + "\">";
+    if (!e.title.empty()) out += "<title>" + Escape(e.title) + "</title>";
+    switch (e.kind) {
+      case Kind::kContact: DrawContact(out, e); break;
+      case Kind::kCoil: DrawCoil(out, e); break;
+      case Kind::kBox: DrawBox(out, e); break;
+      case Kind::kOutput: DrawOutput(out, e); break;
+      case Kind::kTag: DrawTag(out, e); break;
+      case Kind::kData: DrawData(out, e); break;
+      case Kind::kComment: Text(out, b.x, e.wireY + 4, e.text, nullptr, "cmt"); break;
+      case Kind::kNote: Text(out, b.x, e.wireY + 4, e.text, nullptr, "note"); break;
+      case Kind::kListing: Text(out, b.x, e.wireY + 4, e.text, nullptr, "lst"); break;
+      case Kind::kRungLabel: Text(out, b.x, e.wireY + 4, e.text, nullptr); break;
+    }
+    out += "</g>\n";
+  }
+  out += "</svg>\n";
+  return out;
+}
+
+std::string WriteIndex(const std::string& title, const std::vector<IndexEntry>& entries) {
+  std::string out =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+      Escape(title) +
+      "</title>\n<style>body{font-family:sans-serif;margin:16px}section{margin:24px 0}"
+      "img{border:1px solid #ccc;max-width:100%}</style>\n</head>\n<body>\n<h1>" +
+      Escape(title) + "</h1>\n<ul>\n";
+  for (const auto& e : entries)
+    out += "<li><a href=\"#" + Escape(e.name) + "\">" + Escape(e.name) + "</a>" +
+           (e.subtitle.empty() ? "" : " (" + Escape(e.subtitle) + ")") + "</li>\n";
+  out += "</ul>\n";
+  // The drawings stand in the page itself, so that their elements (and
+  // their titles) are part of what a browser shows and finds; each links
+  // its own file.
+  for (const auto& e : entries) {
+    std::string svg = e.svg;
+    if (svg.rfind("<?xml", 0) == 0) svg.erase(0, svg.find('\n') + 1);
+    out += "<section id=\"" + Escape(e.name) + "\">\n<h2>" + Escape(e.name) + "</h2>\n<p><a href=\"" +
+           Escape(e.file) + "\">" + Escape(e.file) + "</a></p>\n" + svg + "</section>\n";
+  }
+  out += "</body>\n</html>\n";
+  return out;
+}
+
+}  // namespace draw

@@ -1,0 +1,304 @@
+// logicc_draw.cpp - the "draw" command of the logicc host: ladder diagrams
+// as SVG. A block text (.blk) is read as compile reads it, an older-family
+// block file (.pdt) decompiled as decompile does; their instruction lists
+// are drawn by draw/ladder_list.h. Any other file is a newer-family ladder
+// matrix text (data/matrixtext.h), drawn cell by cell by
+// draw/ladder_matrix.h.
+// Layer: host (logic_compiler/host).
+//
+//   logicc draw --cpu NAME [-o OUT.svg | -o DIR] FILE...
+//
+// One FILE without -o: its SVG on standard output; -o OUT.svg: that file;
+// -o DIR (any other name, or several FILEs): DIR/<block>.svg for each and
+// DIR/index.html listing them with their drawings. Every file of a run is
+// written through a temporary and renamed only when all were drawn.
+// Exit status: 0 drawn, 1 an input refused (its errors on standard error),
+// 2 usage, an unreadable input or an output that cannot be written.
+#include "logicc_draw.h"
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "blocktext.h"
+#include "data/builder.h"
+#include "data/gmatrix.h"
+#include "data/matrixtext.h"
+#include "decompile/ebin_decompilelistinserter.h"
+#include "draw/drawing.h"
+#include "draw/ladder_list.h"
+#include "draw/ladder_matrix.h"
+#include "logicc_cli.h"
+#include "platform/stagedfile.h"
+#include "sorn/instructionset.h"
+#include "sorn/sorn.h"
+
+namespace {
+
+using namespace logicc;
+
+constexpr char kUsage[] =
+    "usage: logicc draw --cpu NAME [-o OUT.svg | -o DIR] FILE...\n"
+    "  draws ladder diagrams as SVG: a block text (.blk) or an older-family block\n"
+    "  file (.pdt) for the CPU NAME, or a newer-family ladder matrix text (any\n"
+    "  other file; --cpu is then not needed). One FILE without -o: the SVG on\n"
+    "  standard output; -o OUT.svg: that file; -o DIR: DIR/BLOCK.svg for each FILE\n"
+    "  and DIR/index.html showing them all\n";
+
+// The decompiler reads a block file whole: the largest a CPU allows is far
+// below this (as decompile).
+constexpr std::size_t kMaxBlockFileBytes = 16u << 20;
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// One operand of an instruction as the block text spells it; a power-flow
+// position without memory is "-".
+bool OperandText(const _OperandProxy& op, int requiresFlow, std::string& text) {
+  if (blocktext::FormatOperand(op, text)) return true;
+  if (requiresFlow && op.area == MOX_NONE) {
+    text = "-";
+    return true;
+  }
+  return false;
+}
+
+// The block's list as the drawing takes it; false (with error) for an item
+// the text form cannot spell.
+bool ListOf(EBlockDoc& block, HInstructionSet* set, draw::ListBlock& out, std::string& error) {
+  out.name = static_cast<const char*>(block.GetName());
+  out.il = block.GetHeader()->Basic()->GetBlockType() == BLOCK_IL;
+  EProgramDataList* list = block.ListContent()->GetDataList();
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    auto* item = static_cast<ETarvikObject*>(list->GetNext(pos));
+    draw::ListItem it;
+    switch (item->GetClassType()) {
+      case TARVIK_RUNG: it.type = draw::ListItem::Type::kRung; break;
+      case TARVIK_COMMENT:
+      case TARVIK_COMMENT_2:
+        it.type = draw::ListItem::Type::kComment;
+        it.number = static_cast<EFloatingComment*>(item)->GetCommentIndex();
+        break;
+      case TARVIK_IL_HINT:
+        it.type = draw::ListItem::Type::kHint;
+        it.number = static_cast<EILHint*>(item)->GetMajor();
+        it.minor = static_cast<EILHint*>(item)->GetMinor();
+        break;
+      case TARVIK_INSTRUCTION: {
+        auto* ins = static_cast<EInstruction*>(item);
+        HInstructionDefinition* def = nullptr;
+        if (!set->QueryByID(ins->GetInstructionIndex(), def) || !def) {
+          error = "instruction id " + std::to_string(ins->GetInstructionIndex()) +
+                  " is not in the instruction set";
+          return false;
+        }
+        it.mnemonic = Upper(def->Mnemonic());
+        std::string text;
+        for (int k = 0; k < ins->GetInputOperandCount(); ++k) {
+          if (!OperandText(ins->GetNthInputOperand(k)->Proxy(),
+                           def->DoesThisInputOperandRequireFlow(k), text)) {
+            error = it.mnemonic + ": input " + std::to_string(k) + " has no text form";
+            return false;
+          }
+          it.inputs.push_back(text);
+        }
+        for (int k = 0; k < ins->GetOutputOperandCount(); ++k) {
+          if (!OperandText(ins->GetNthOutputOperand(k)->Proxy(),
+                           def->DoesThisOutputOperandRequireFlow(k), text)) {
+            error = it.mnemonic + ": output " + std::to_string(k) + " has no text form";
+            return false;
+          }
+          it.outputs.push_back(text);
+        }
+        break;
+      }
+      default:
+        error = "an item of class " + std::to_string(item->GetClassType()) + " has no drawing";
+        return false;
+    }
+    out.items.push_back(std::move(it));
+  }
+  return true;
+}
+
+// A drawn block: its page, ready to be written.
+struct Drawn {
+  std::string name, subtitle, svg;
+};
+
+int DrawBlockText(const std::string& file, HCpuDefinition* cpu, Drawn& out) {
+  HInstructionSet* set = cpu->GetInstructionSet();
+  std::string text, reason, error;
+  if (!ReadInput(file, blocktext::kMaxTextBytes, text, reason)) return FileError(file, reason);
+  data::Project project(".");
+  EBlockDoc* block = nullptr;
+  if (!blocktext::Read(text, file, set, project, block, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return kExitRefused;
+  }
+  draw::ListBlock list;
+  if (!ListOf(*block, set, list, error)) {
+    std::fprintf(stderr, "%s: error: %s\n", file.c_str(), error.c_str());
+    return kExitRefused;
+  }
+  list.subtitle = std::string(list.il ? "IL" : "LD") + " block text " +
+                  std::filesystem::path(file).filename().string();
+  out = {list.name, list.subtitle, draw::WriteSvg(draw::LayoutList(list))};
+  return kExitOk;
+}
+
+// Whether the file's preamble names a subroutine (as decompile reads it).
+bool IsSubroutineFile(const std::string& path) {
+  constexpr std::size_t kMagic = 4, kType = 2, kSize = 24;
+  constexpr unsigned char kSubroutineType = 14;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  unsigned char head[kSize] = {};
+  const bool full = std::fread(head, 1, kSize, f) == kSize;
+  std::fclose(f);
+  const std::string magic(reinterpret_cast<const char*>(head) + kMagic, 4);
+  return full && (magic == "VOVA" || magic == "C47F") && head[kType] == kSubroutineType;
+}
+
+int DrawBlockFile(const std::string& file, HCpuDefinition* cpu, Drawn& out) {
+  std::string reason;
+  if (!CheckInputSize(file, kMaxBlockFileBytes, reason)) return FileError(file, reason);
+  std::string dir = std::filesystem::path(file).parent_path().string();
+  if (dir.empty()) dir = std::string(1, '.');
+  const std::string name = std::filesystem::path(file).stem().string();
+  if (name.empty() || name.size() > blocktext::kMaxNameLength)
+    return FileError(file, "the file name is not a block name");
+  data::Project project(dir.c_str());
+  EBlockDoc* block = project.AddBlock(name.c_str(), BLOCK_LD, !IsSubroutineFile(file));
+  HInstructionSet* set = cpu->GetInstructionSet();
+  CList<int, int> indexes;
+  Console console;
+  int ok = 0;
+  {
+    EBin_DecompileListInserter inserter(&project.VarDec(), &indexes, set, cpu, &project.Folder(),
+                                        &project.BlockIndexer());
+    ok = inserter.DeCompileBlock(block, file.c_str(), &project.ControlTextIndexer());
+  }
+  if (!ok || EBin_ErrorReporter::iNumberOfErrors > 0) {
+    // A block the decompiler refused or read only in part is not drawn:
+    // the drawing would lack what it skipped.
+    console.Show(file, true);
+    std::fprintf(stderr, "%s: error: not drawn: the block file was not decompiled whole\n",
+                 file.c_str());
+    return kExitRefused;
+  }
+  const int type = block->GetHeader()->Basic()->GetBlockType();
+  if (type != BLOCK_LD && type != BLOCK_IL) {
+    std::fprintf(stderr, "%s: error: not drawn: only LD and IL blocks have a drawing\n",
+                 file.c_str());
+    return kExitRefused;
+  }
+  draw::ListBlock list;
+  std::string error;
+  if (!ListOf(*block, set, list, error)) {
+    std::fprintf(stderr, "%s: error: %s\n", file.c_str(), error.c_str());
+    return kExitRefused;
+  }
+  list.subtitle = std::string(list.il ? "IL" : "LD") + " block file " +
+                  std::filesystem::path(file).filename().string() + ", decompiled";
+  out = {list.name, list.subtitle, draw::WriteSvg(draw::LayoutList(list))};
+  return kExitOk;
+}
+
+int DrawMatrixText(const std::string& file, Drawn& out) {
+  std::string text, reason, error;
+  if (!ReadInput(file, data::kMaxMatrixTextBytes, text, reason)) return FileError(file, reason);
+  if (!LoadDatabase()) return kExitUsage;
+  HInstructionSet* set = SornGetInstructionSetByName("veskinstr");
+  if (!set) {
+    Error("the instruction database has no newer-family set");
+    return kExitUsage;
+  }
+  SornSetInstructionSet(set);
+  std::string name = std::filesystem::path(file).stem().string();
+  if (name.empty()) name = "LADDER";
+  data::Project project(".");
+  GMatrix matrix;
+  data::MatrixTextContext context{set, &project.VarDec(), name.c_str()};
+  if (!data::ReadMatrixText(text, matrix, context, &error)) {
+    std::fprintf(stderr, "%s\n", data::MatrixTextDiagnostic(file, error).c_str());
+    return kExitRefused;
+  }
+  const std::string subtitle =
+      "ladder matrix text " + std::filesystem::path(file).filename().string();
+  out = {name, subtitle, draw::WriteSvg(draw::LayoutMatrix(matrix, &project.VarDec(), name, subtitle))};
+  return kExitOk;
+}
+
+}  // namespace
+
+int LogiccDrawCommand(int argc, char** argv) {
+  CommonOptions o;
+  CommandLine line{"draw", kUsage, CommonOptionTable(false),
+                   [&](int id, const char* arg) { return HandleCommonOption(id, arg, o); }};
+  std::vector<std::string> files;
+  if (const int parsed = Parse(line, argc, argv, files); parsed >= 0) return parsed;
+  if (files.empty()) return UsageError("draw", "expected a file to draw");
+  for (const auto& f : files)
+    if (f == "-") return UsageError("draw", "the files to draw are named files, not '-'");
+  const bool toStdout = o.out.empty() || o.out == "-";
+  const bool oneSvg = !toStdout && EndsWith(Lower(o.out), ".svg");
+  if (files.size() > 1 && (toStdout || oneSvg))
+    return UsageError("draw", "several files are drawn into a folder: give -o DIR");
+  HCpuDefinition* cpu = nullptr;
+  std::vector<Drawn> drawn(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string kind = Lower(std::filesystem::path(files[i]).extension().string());
+    if ((kind == ".blk" || kind == ".pdt") && !cpu) {
+      cpu = FindCpu("draw", o.cpu);
+      if (!cpu) return kExitUsage;
+    }
+    const int status = kind == ".blk"   ? DrawBlockText(files[i], cpu, drawn[i])
+                       : kind == ".pdt" ? DrawBlockFile(files[i], cpu, drawn[i])
+                                        : DrawMatrixText(files[i], drawn[i]);
+    if (status != kExitOk) return status;
+  }
+  if (toStdout) {
+    std::fwrite(drawn[0].svg.data(), 1, drawn[0].svg.size(), stdout);
+    return kExitOk;
+  }
+  std::vector<std::string> outputs;
+  std::set<std::string> names;
+  std::vector<draw::IndexEntry> entries;
+  for (const auto& d : drawn) {
+    if (!oneSvg && !names.insert(d.name).second) {
+      Error("two files draw the block " + d.name + ": one drawing each is written");
+      return kExitUsage;
+    }
+    entries.push_back({d.name, d.name + ".svg", d.subtitle, d.svg});
+    outputs.push_back(oneSvg ? o.out : o.out + "/" + d.name + ".svg");
+  }
+  if (!oneSvg) outputs.push_back(o.out + "/index.html");
+  if (!CheckOutputs(files, outputs)) return kExitUsage;
+  if (!oneSvg && !MakeOutputFolder(o.out)) return kExitUsage;
+  platform::StagedBatch batch;
+  int error = 0;
+  for (std::size_t i = 0; i < drawn.size(); ++i)
+    if (!platform::WriteWholeFile(outputs[i], drawn[i].svg.data(), drawn[i].svg.size(), &error))
+      return FileError(outputs[i], platform::ErrorText(error));
+  if (!oneSvg) {
+    const std::string index = draw::WriteIndex("Ladder diagrams", entries);
+    if (!platform::WriteWholeFile(outputs.back(), index.data(), index.size(), &error))
+      return FileError(outputs.back(), platform::ErrorText(error));
+  }
+  if (!batch.CommitAll()) return FileError(batch.FailedTarget(), platform::ErrorText(batch.Error()));
+  if (!oneSvg)
+    std::printf("%s/index.html: %zu drawing%s\n", o.out.c_str(), drawn.size(),
+                drawn.size() == 1 ? "" : "s");
+  return kExitOk;
+}

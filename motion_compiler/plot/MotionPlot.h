@@ -1,0 +1,71 @@
+// motion_compiler plot (layer: library, its own folder; includes the
+// drive-object stand-ins only, nothing else of the library): the path of a
+// compiled motion program in one plane, as SVG. Trace runs the program's
+// control statements as the controller would move: G90/G91 absolute or
+// incremental positions, G00 rapid, G01 feed, G02/G03 arcs, G04 dwell, a
+// subprogram call L with its loop count P; WriteSvg draws the result with
+// scaled axes, a grid and units, each segment with its block number.
+//
+// The program text has no words for an arc's centre or radius, so an arc
+// is drawn as the half circle over its chord, clockwise (G02) or
+// counter-clockwise (G03) as seen in the plane, and its title says so.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "axlion/CControlDefaults.h"
+#include "axlion/CControlProgram.h"
+
+namespace motion_compiler::plot {
+
+enum class Plane { kXY, kXZ, kYZ };
+
+// "XY", "XZ", "YZ"; false for another name.
+bool ParsePlane(const std::string& name, Plane& plane);
+const char* PlaneName(Plane plane);
+
+struct Point {
+  double h = 0, v = 0;  // along the plane's first and second axis, in program units
+};
+
+struct Segment {
+  enum class Type { kRapid, kFeed, kArcCw, kArcCcw };
+  Type type = Type::kFeed;
+  Point from, to;
+  int number = 0;  // block number N
+  std::string title;
+};
+
+// Something that happens at one point: a dwell, a subprogram call, or a
+// move along the axis out of the plane (seen as a point).
+struct Mark {
+  enum class Type { kDwell, kCall, kAcross };
+  Type type = Type::kDwell;
+  Point at;
+  int number = 0;
+  std::string title;
+};
+
+struct Path {
+  std::vector<Segment> segments;
+  std::vector<Mark> marks;
+  std::string units;  // "mm", "inch" or "" (the program names none)
+};
+
+// The path of program in plane; positions are scaled by the defaults'
+// position decimals, dwell times by the dwell decimals.
+Path Trace(const axlion::CControlProgram& program, const axlion::CControlDefaults& defaults,
+           Plane plane);
+
+// Where the drawing stopped: the program's first error (line 0: none).
+struct Stop {
+  long line = 0;
+  long number = 0;
+  std::string text;
+};
+
+// The SVG document of a path.
+std::string WriteSvg(const Path& path, Plane plane, const std::string& name, const Stop& stop);
+
+}  // namespace motion_compiler::plot

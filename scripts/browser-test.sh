@@ -1,0 +1,254 @@
+#!/usr/bin/env bash
+# The drawings in a real browser (a test of the suite): draws the shipped
+# ladder examples with logicc draw (block texts, a decompiled block file and
+# newer-family matrix texts, with their index.html) and the shipped motion
+# programs with motionc plot, checks that every SVG is well-formed XML,
+# opens the pages (the ladder index and a page of the motion plots) in
+# headless Chromium, takes screenshots that must not be blank, and reads the DOM the browser built: every contact, coil and box of
+# the sources must be there with its operand (the decompiled block file's
+# too), every move of a motion program with its block number, the stop of
+# a program with errors named.
+# Usage: browser-test.sh BUILD_DIR [KEEP_DIR]
+# Exit status 77 (skipped) only when no Chromium is installed.
+set -euo pipefail
+build=$(cd "${1:?usage: browser-test.sh BUILD_DIR [KEEP_DIR]}" && pwd)
+here=$(cd "$(dirname "$0")/.." && pwd)
+browser=$(command -v chromium || command -v chromium-browser || true)
+if [ -z "$browser" ]; then
+  echo "browser-test: no chromium installed (scripts/setup.sh test installs it): skipped"
+  exit 77
+fi
+work=${2:-$(mktemp -d)}
+mkdir -p "$work"
+[ -n "${2:-}" ] || trap 'rm -rf "$work"' EXIT
+logicc="$build/bin/logicc"
+motionc="$build/bin/motionc"
+lx="$here/examples/logic_compiler"
+mx="$here/examples/motion_compiler"
+
+ladder=(ld_rungs.blk il_accum.blk timer_dint.blk moves_search.blk il_direct.blk ld_to_il.blk
+        vesk/conveyor.lad vesk/batch.lad walk_rungs.txt)
+# A block file drawn through the decompiler beside them (its own name).
+"$logicc" compile --cpu MOX-1L -o "$work/pdt" "$lx/ld_rungs.blk" > /dev/null
+mv "$work/pdt/CONVEYOR.pdt" "$work/pdt/DECOMPILED.pdt"
+(cd "$lx" && "$logicc" draw --cpu MOX-1L -o "$work/ladder" "${ladder[@]}" "$work/pdt/DECOMPILED.pdt")
+mkdir -p "$work/motion"
+for p in pick_place contour; do
+  "$motionc" plot --defaults "$mx/defaults.json" -o "$work/motion/$p.svg" "$mx/$p.txt"
+done
+"$motionc" plot --defaults "$mx/defaults.json" --plane XZ -o "$work/motion/pick_place_xz.svg" \
+  "$mx/pick_place.txt"
+status=0
+"$motionc" plot --defaults "$mx/defaults.json" -o "$work/motion/errors.svg" "$mx/errors.txt" \
+  2> /dev/null || status=$?
+[ "$status" -eq 1 ] || { echo "motionc plot of errors.txt: exit $status, expected 1"; exit 1; }
+# The motion plots in one page (each plot as written, shown in the page).
+{
+  echo '<!DOCTYPE html><html><head><meta charset="utf-8"><title>plots</title></head><body>'
+  for p in pick_place contour pick_place_xz errors; do
+    echo "<h2>$p</h2>"
+    tail -n +2 "$work/motion/$p.svg"
+  done
+  echo '</body></html>'
+} > "$work/motion/index.html"
+
+# The browser: each page's DOM and a screenshot, all at once (a browser
+# takes seconds to start).
+pages=("$work/ladder/index.html" "$work/motion/index.html")
+pids=()
+n=0
+for page in "${pages[@]}"; do
+  for what in dom png; do
+    n=$((n + 1))
+    flags=(--headless --no-sandbox --disable-gpu --disable-dev-shm-usage --hide-scrollbars
+           --no-first-run --user-data-dir="$work/profile$n" --window-size=1200,2000)
+    if [ "$what" = dom ]; then
+      timeout 120 "$browser" "${flags[@]}" --dump-dom "file://$page" > "$page.dom" 2> /dev/null &
+    else
+      timeout 120 "$browser" "${flags[@]}" --screenshot="$page.png" "file://$page" \
+        > /dev/null 2>&1 &
+    fi
+    pids+=($!)
+  done
+done
+for pid in "${pids[@]}"; do wait "$pid" || { echo "the browser failed"; exit 1; }; done
+for page in "${pages[@]}"; do
+  [ -s "$page.png" ] || { echo "no screenshot of $page"; exit 1; }
+  [ -s "$page.dom" ] || { echo "no DOM of $page"; exit 1; }
+done
+
+python3 - "$work" "$lx" "$mx" << 'EOF'
+import html.parser, os, re, struct, sys, xml.dom.minidom, zlib
+
+work, lx, mx = sys.argv[1:4]
+failures = []
+
+def fail(text):
+    failures.append(text)
+
+# Every SVG written is well-formed XML.
+for root, _, files in os.walk(work):
+    for f in files:
+        if f.endswith('.svg'):
+            try:
+                xml.dom.minidom.parse(os.path.join(root, f))
+            except Exception as e:
+                fail(f'{f}: not well-formed XML: {e}')
+
+def png_pixels(path):
+    data = open(path, 'rb').read()
+    assert data[:8] == b'\x89PNG\r\n\x1a\n', 'not a PNG'
+    pos, idat, width = 8, b'', 0
+    while pos < len(data):
+        n, kind = struct.unpack('>I4s', data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b'IHDR':
+            width, height, depth, color = struct.unpack('>IIBB', body[:10])
+            assert depth == 8 and color in (2, 6), 'an 8-bit RGB(A) PNG'
+            bpp = 3 if color == 2 else 4
+        elif kind == b'IDAT':
+            idat += body
+        pos += 12 + n
+    raw, stride, rows, prev = zlib.decompress(idat), width * bpp, [], bytearray(width * bpp)
+    for y in range(height):
+        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b, c = prev[i], prev[i - bpp] if i >= bpp else 0
+            if f == 1: line[i] = (line[i] + a) & 255
+            elif f == 2: line[i] = (line[i] + b) & 255
+            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        prev = line
+    return rows, bpp
+
+def check_not_blank(path):
+    rows, bpp = png_pixels(path)
+    dark = total = 0
+    colours = set()
+    for line in rows[::2]:
+        for i in range(0, len(line), bpp * 2):
+            px = tuple(line[i:i + 3])
+            total += 1
+            colours.add(px)
+            if sum(px) < 600:
+                dark += 1
+    if dark < total / 1000 or len(colours) < 3:
+        fail(f'{path}: the screenshot is blank ({dark} dark pixels of {total})')
+
+class Dom(html.parser.HTMLParser):
+    """Elements of the drawings: (kind, operand, title), and the page's text."""
+    def __init__(self):
+        super().__init__()
+        self.elements, self.text, self.stack = [], [], []
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        if tag == 'g':
+            self.stack.append(a if a.get('class') in ('el', 'seg', 'mark') else None)
+        if tag == 'title':
+            self.stack.append('title')
+    def handle_endtag(self, tag):
+        if tag in ('g', 'title') and self.stack:
+            self.stack.pop()
+    def handle_data(self, data):
+        self.text.append(data)
+        if self.stack and self.stack[-1] == 'title' and len(self.stack) > 1 and self.stack[-2]:
+            g = self.stack[-2]
+            self.elements.append((g.get('data-kind'), g.get('data-op', ''),
+                                  g.get('data-block', ''), data))
+
+def dom(page):
+    d = Dom()
+    d.feed(open(page + '.dom', encoding='utf-8').read())
+    return d
+
+def block_text_items(path):
+    """The instructions of a block text as the drawing titles spell them."""
+    items = []
+    for line in open(path, encoding='utf-8'):
+        words = []
+        for w in line.split():
+            if w.startswith('#'):
+                break
+            words.append(w.upper())
+        if not words or words[0] in ('BLOCK', 'ACCUMULATORS', 'RUNG', 'HINT', 'COMMENT'):
+            continue
+        items.append(' '.join(words))
+    return items
+
+def matrix_codes(path):
+    codes = []
+    for line in open(path, encoding='utf-8'):
+        s = line.strip()
+        if not s or s[0] not in '*|':
+            continue
+        for cell in s[1:].split():
+            code = cell.split('/')[0] if not cell.startswith('-') else '-'
+            if code in ('.', '-', 'S') or code.startswith('S:'):
+                continue
+            codes.append(code)
+    return codes
+
+ladder = dom(os.path.join(work, 'ladder', 'index.html'))
+titles = [t for _, _, _, t in ladder.elements]
+for f in ('ld_rungs.blk', 'il_accum.blk', 'timer_dint.blk', 'moves_search.blk', 'il_direct.blk',
+          'ld_to_il.blk'):
+    for item in block_text_items(os.path.join(lx, f)):
+        if item in ('ANDBLK', 'ORBLK'):
+            continue  # drawn as the paths they join
+        # A mnemonic's spelling in the text may differ from its operand
+        # form only by "->" (inputs first, then outputs): compare without.
+        want = item.replace(' ->', '')
+        if not any(t.replace(' ->', '') == want for t in titles):
+            fail(f'{f}: "{item}" is not drawn')
+for f in ('vesk/conveyor.lad', 'vesk/batch.lad', 'walk_rungs.txt'):
+    for code in matrix_codes(os.path.join(lx, f)):
+        if not any(t.startswith(code + ' ') for t in titles):
+            fail(f'{f}: cell "{code}" is not drawn')
+# Contacts and coils carry their operand, boxes their mnemonic.
+for kind, op, _, title in ladder.elements:
+    if kind in ('contact', 'coil') and not op and 'ON' not in title and 'FS' not in title:
+        fail(f'{kind} "{title}" without its operand')
+# The decompiled block: each item of its text twice (text and block file).
+for item in block_text_items(os.path.join(lx, 'ld_rungs.blk')):
+    if item in ('ANDBLK', 'ORBLK'):
+        continue
+    if sum(t.replace(' ->', '') == item.replace(' ->', '') for t in titles) < 2:
+        fail(f'DECOMPILED.pdt: "{item}" is not drawn')
+
+def program_blocks(path):
+    """Block numbers of the lines with a move or a mark, before the first error line."""
+    blocks = []
+    for line in open(path, encoding='utf-8'):
+        code = line.split(';')[0].upper()
+        m = re.search(r'\bN(\d+)', code)
+        if m and re.search(r'\b[XYZL]-?[\d.]', code):
+            blocks.append('N' + m.group(1))
+    return blocks
+
+motion = dom(os.path.join(work, 'motion', 'index.html'))
+drawn = {b for _, _, b, _ in motion.elements}
+for p in ('pick_place', 'contour'):
+    for b in program_blocks(os.path.join(mx, p + '.txt')):
+        if b not in drawn:
+            fail(f'{p}.txt: block {b} is not drawn')
+if sum(k == 'arc' for k, _, _, _ in motion.elements) != 2:
+    fail('contour.txt: not its two arcs drawn')
+text = ''.join(motion.text)
+if 'drawn up to line 2' not in text or 'error 30' not in text:
+    fail('errors.txt: the first error is not named')
+
+for root, _, files in os.walk(work):
+    for f in files:
+        if f.endswith('.png'):
+            check_not_blank(os.path.join(root, f))
+
+for f in failures:
+    print('browser-test:', f)
+sys.exit(1 if failures else 0)
+EOF
+echo "browser-test: drawings checked in $("$browser" --version 2> /dev/null || echo chromium)"
