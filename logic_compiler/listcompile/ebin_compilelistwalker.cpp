@@ -136,14 +136,15 @@ int EBin_CompileListWalker::CloseNobWriter() {
   return m_pNobWriter->CloseFile() ? 1 : InternalError(__LINE__);
 }
 
-int EBin_CompileListWalker::TakeFailureRoad(int removeNob) {
+int EBin_CompileListWalker::TakeFailureRoad(int /*removeNob*/) {
   DeleteLogicFile();
   if (m_pszNobName && m_pNobWriter) {
     if (!CloseNobWriter()) return 0;
-    // The new rung map never reaches its name; the old one goes, since it
-    // no longer describes a block file this compile vouches for.
+    // The new rung map never reaches its name. The old one stays: the old
+    // block file stays too, and the two still describe each other (removing
+    // the map alone would leave a block file whose rungs cannot be
+    // recompiled).
     if (m_pNobStaged) m_pNobStaged->Discard();
-    if (removeNob && !m_pImageOnly) RemoveQuietly(m_pszNobName);
   }
   m_pNobStaged.reset();
   return 1;
