@@ -162,6 +162,7 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int GetUniqueLabelNumber(WORD& label);
   // The highest label or jump number the block's own instructions use.
   int HighestLabelNumberOfBlock(WORD& highest);
+  int CheckJumpsHaveLabels();
   int CreateConversionJMPCNHere();
   int CreateConversionJumpConditionalNot(WORD label);
   int CreateConversionLabelBeforeStore(WORD label);

@@ -106,6 +106,18 @@ int EBin_CompileListWalker::CompileRungGuarded(unsigned rung) {
 
   DWORD size0 = 0, size1 = 0, end = 0, boundary = 0;
   int stoppedAtJump = 0;
+  // The rung map holds 16-bit rung starts (from the end of the preamble): in
+  // a larger block file a start may name another place than its rung, and a
+  // rung recompiled there, or the byte range shown for it, would be wrong.
+  if (m_pLogicAccess->GetFileSize(m_pLogicFile, size0) && size0 > bf::kPreambleSize + 0xFFFF) {
+    CString text;
+    text.Format(
+        "Rung %u cannot be recompiled alone: the block file holds more than 65535 bytes after its "
+        "preamble, past the reach of the rung map's 16-bit rung starts. Compile the whole block.",
+        rung);
+    m_pReporter->ReportError(text.GetString());
+    return failure(__LINE__);
+  }
   if (!m_pLogicAccess->GetFileSize(m_pLogicFile, size0) || !GetOtherClassesNeeded() ||
       !SynchronizePdtNobAndTarvikList(rung, boundary) ||
       !ConvertItemsInRungToProxiesAndPassOn(stoppedAtJump) ||

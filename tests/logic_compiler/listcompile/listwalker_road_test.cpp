@@ -400,7 +400,9 @@ TEST(ListWalkerWalk, AnEndItemOrAnInstructionWithoutBuilderStopsTheBlock) {
       {"complex type 88", 903, nullptr},
       {"complex type 5", 902, nullptr},
       {"unlisted rule", 900, "NORULE  [Simple] KVTC3 not handled by compiler in debug"},
-      {"PID without a control block", 901, nullptr},
+      {"PID without a control block", 901,
+       "LDPID has no control block size in this CPU's instruction set: it cannot be compiled "
+       "for this CPU."},
   };
   for (const auto& c : cases) {
     Harness h("MOX-1X");
