@@ -101,9 +101,11 @@ BLOCK
 "$logicc" compile --cpu MOX-1L --type 3 -o "$work/il" "$work/il/BOXFLOW.blk" > /dev/null
 "$logicc" decompile --cpu MOX-1L "$work/il/BOXFLOW.pdt" > "$work/il/back/BOXFLOW.blk"
 cat "$work/il/back/BOXFLOW.blk"
-# The conversion label ends the skipped box; the contact and the coil come
-# after it, so Q6 is I6 AND the add's ENO AND I9.
-grep -A 2 '^  LBL' "$work/il/back/BOXFLOW.blk" | tr -d '\n' | grep -q 'LBL 1  AND %I9  ST %Q6'
+# The conversion label ends the skipped box and ENO (%M1001) is loaded
+# behind it; the contact and the coil come after, so Q6 is I6 AND the add's
+# ENO AND I9.
+grep -A 3 '^  LBL' "$work/il/back/BOXFLOW.blk" | tr -d '\n' |
+  grep -q 'LBL 1  LD %M1001  AND %I9  ST %Q6'
 echo "BOXFLOW: the contact after the box is kept (Q6 = I6 AND ENO AND I9)"
 
 # Runs a command that must fail with the given exit status and standard

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "decompile/ebin_decompilelistinserter.h"
 #include "listcompile/convertld2il_fixture.h"
 
 namespace {
@@ -380,12 +381,43 @@ TEST(ConvertLd2IlTruthTable, TheRungsOnceConvertedToAnotherMeaning) {
        },
        {"Q1", "Q2"}},
   };
+  int decompiledChecked = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     lw_test::Result r = ld2il_test::Convert(c.cpu, c.body);
     ASSERT_EQ(r.ok, 1) << c.body;
     ExpectSameTables({"I1", "I2", "I3"}, c.vars, c.body, r.log, c.ladder, c.coils);
+
+    // The converted block file decompiled (as IL) and compiled again keeps
+    // the table too, or the decompiler says it cannot take the block back.
+    ld2il_test::Harness h(c.cpu, COMPILE_TYPE_LD_TO_IL);
+    ld2il_test::SetTemporaries(h, 1011, 8);
+    ASSERT_EQ(ld2il_test::ConvertText(h, c.cpu, c.body).ok, 1);
+    HCpuDefinition* cpu = SornGetCpuDefinition(c.cpu);
+    EBlockDoc* copy = h.Block("BACK", 1);
+    CList<int, int> indexes;
+    int decompiled = 0;
+    {
+      EBin_DecompileListInserter inserter(&h.project().VarDec(), &indexes,
+                                          cpu->GetInstructionSet(), cpu, &h.project().Folder(),
+                                          &h.project().BlockIndexer());
+      sorn::ConsoleRecorder quiet;
+      EBin_ErrorReporter::iNumberOfErrors = 0;
+      decompiled = inserter.DeCompileBlock(copy, h.Path("CONV", "pdt").c_str(),
+                                           &h.project().ControlTextIndexer()) &&
+                   EBin_ErrorReporter::iNumberOfErrors == 0;
+    }
+    if (!decompiled) continue;
+    lw_test::Harness again(c.cpu, COMPILE_TYPE_NORMAL);
+    lw_test::Result back = again.Compile(copy);
+    if (!back.ok) continue;
+    ++decompiledChecked;
+    ExpectSameTables({"I1", "I2", "I3"}, c.vars, std::string("(decompiled) ") + c.body, back.log,
+                     c.ladder, c.coils);
   }
+  // The function boxes of generation 3 come back (the ENO load behind their
+  // labels with them).
+  EXPECT_GE(decompiledChecked, 5);
 }
 
 }  // namespace
