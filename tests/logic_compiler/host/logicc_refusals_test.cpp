@@ -52,6 +52,8 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
        "b.blk:4:3: error: ", "DINT#40000 does not fit"},
       {"MOX-1L", "  LD %I1\n  ARRMOVE_BYTE %M1:2 1 2 3 3 -> %M100:2\n",
        "b.blk:4:3: error: ", "must start on the first bit of a byte (%M97 or %M105)"},
+      {"MOX-1L", "  LD %I1\n  DO_IO %AI1 %I1 %R1\n", "b.blk:4:3: error: ",
+       "ends of DO_IO lie in different memory areas"},
       {"MOX-1L", "  LD %I1\n  ADD_DINT %R20:4 DINT#2147483648 -> %R30:4\n",
        "b.blk:4:", "a DINT constant must be a whole number"},
   };
