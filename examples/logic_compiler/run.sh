@@ -7,7 +7,8 @@
 # block files (a generation-2 timer and counter, a search and a BOOL move
 # among them, and the two IL blocks) back to text and compiles that text to
 # the same block file; converts an LD block to IL (--type 3) and round-trips
-# its branches.
+# its branches, and shows a box followed by a contact converted with its
+# meaning kept.
 # Usage: run.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
@@ -88,6 +89,24 @@ cat "$work/il/back/BRANCHES.blk"
 "$logicc" compile --cpu MOX-1L -o "$work/il/back" "$work/il/back/BRANCHES.blk" > /dev/null
 cmp "$work/il/BRANCHES.pdt" "$work/il/back/BRANCHES.pdt"
 echo "BRANCHES: identical block files"
+echo "--- a box followed by a contact, converted: the contact works on the box's ENO"
+cat > "$work/il/BOXFLOW.blk" <<'BLOCK'
+block BOXFLOW main ld
+rung
+  LD %I6
+  ADD %R1 %R2 -> %R3
+  AND %I9
+  ST %Q6
+BLOCK
+"$logicc" compile --cpu MOX-1L --type 3 -o "$work/il" "$work/il/BOXFLOW.blk" > /dev/null
+"$logicc" decompile --cpu MOX-1L "$work/il/BOXFLOW.pdt" > "$work/il/back/BOXFLOW.blk"
+cat "$work/il/back/BOXFLOW.blk"
+# The conversion label ends the skipped box and ENO (%M1001) is loaded
+# behind it; the contact and the coil come after, so Q6 is I6 AND the add's
+# ENO AND I9.
+grep -A 3 '^  LBL' "$work/il/back/BOXFLOW.blk" | tr -d '\n' |
+  grep -q 'LBL 1  LD %M1001  AND %I9  ST %Q6'
+echo "BOXFLOW: the contact after the box is kept (Q6 = I6 AND ENO AND I9)"
 
 # Runs a command that must fail with the given exit status and standard
 # error holding the given text, and shows that standard error.

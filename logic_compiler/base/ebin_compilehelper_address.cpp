@@ -2,6 +2,8 @@
 // encoding and decoding of both coprocessor generations, and the readers of
 // encoded addresses and function codes from a logic file.
 // Layer: library (logic_compiler).
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "base/ebin_addresstables.h"
@@ -61,16 +63,78 @@ int RefuseWordForBit(EBin_ErrorReporter* reporter, const _OperandProxy* op) {
   return Fail(reporter, __LINE__);
 }
 
+// An operand that starts inside its area and covers units past its end
+// (%R10240:4 where %R ends at %R10241): refused, naming the last unit.
+int RefuseRunPastAreaEnd(EBin_ErrorReporter* reporter, const _OperandProxy* op,
+                         std::uint32_t last, std::uint32_t count, const char* unit) {
+  if (reporter) {
+    const char* letters = HVariableEntry::AreaLetters(op->area);
+    const std::string area = std::string("%") + (letters ? letters : "?");
+    const std::string text = "The operand " + area + std::to_string(ReferenceOf(op)) +
+                             " covers " + unit + " up to " + area + std::to_string(last) +
+                             ", past the end of its memory area (" + area + " holds " +
+                             std::to_string(count) + " " + unit + ").";
+    reporter->ReportError(text.c_str());
+  }
+  return Fail(reporter, __LINE__);
+}
+
+// A constant the code cannot hold as written.
+int RefuseConstant(EBin_ErrorReporter* reporter, const _OperandProxy* op, bool dint) {
+  if (reporter) {
+    const std::string text =
+        std::string("The constant ") + (dint ? "DINT#" : "") + std::to_string(op->value) +
+        " does not fit the 16 bits this code holds for a constant (" +
+        (dint ? "-32768 to 32767" : "-32768 to 65535") + ").";
+    reporter->ReportError(text.c_str());
+  }
+  return Fail(reporter, __LINE__);
+}
+
+// A bit-area operand read by bytes must start on the first bit of a byte.
+int RefuseUnalignedBits(EBin_ErrorReporter* reporter, const _OperandProxy* op) {
+  if (reporter) {
+    const char* letters = HVariableEntry::AreaLetters(op->area);
+    const std::string area = std::string("%") + (letters ? letters : "?");
+    const int r = ReferenceOf(op);
+    const int below = r - (r - 1) % 8;
+    const std::string text = "The operand " + area + std::to_string(r) +
+                             " is addressed by bytes here and must start on the first bit of a "
+                             "byte (" + area + std::to_string(below) + " or " + area +
+                             std::to_string(below + 8) + ").";
+    reporter->ReportError(text.c_str());
+  }
+  return Fail(reporter, __LINE__);
+}
+
+// The %S area of generation 2 holds 128 bits (16 bytes), as %SA, %SB and %SC
+// do: its bit addresses end where the 12-bit bit address space of that
+// generation ends, and its bytes must end with them.
+constexpr std::uint32_t kGen2SystemBits = 128;
+
+// The end (one past the last unit) of the area of slot in a space.
+std::uint32_t EndOfArea(const std::uint32_t* bases, std::size_t slots, int slot, bool generation3) {
+  const std::uint32_t end = addr::AreaEnd(std::span<const std::uint32_t>(bases, slots), slot);
+  if (generation3 || slot != addr::kSlotS) return end;
+  const std::uint32_t units =
+      slots == addr::kBitBaseSlots ? kGen2SystemBits : kGen2SystemBits / 8;
+  return std::min(end, bases[slot] + units);
+}
+
 // The bit address of reference r of the operand's area; a reference past
-// the area's end is refused.
+// the area's end is refused, and so is a string of bits bits from it that
+// runs past the end.
 int BitAddressInArea(EBin_ErrorReporter* reporter, const std::uint32_t* bases,
-                     const _OperandProxy* op, int r, std::uint32_t& address) {
+                     const _OperandProxy* op, int r, std::uint32_t bits, bool generation3,
+                     std::uint32_t& address) {
   if (!addr::HasBitBase(op->area)) return Fail(reporter, __LINE__);
   const int slot = addr::SlotOfArea(op->area);
   address = bases[slot] + static_cast<std::uint32_t>(r - 1);
-  const std::uint32_t end =
-      addr::AreaEnd(std::span<const std::uint32_t>(bases, addr::kBitBaseSlots), slot);
+  const std::uint32_t end = EndOfArea(bases, addr::kBitBaseSlots, slot, generation3);
   if (address >= end) return RefusePastAreaEnd(reporter, op, end - bases[slot], "bits");
+  if (bits > 1 && address + (bits - 1) >= end)
+    return RefuseRunPastAreaEnd(reporter, op, static_cast<std::uint32_t>(r) + bits - 1,
+                                end - bases[slot], "bits");
   return 1;
 }
 
@@ -89,7 +153,7 @@ int EBin_Compile_Helper::ComputeBitOffsetForPlc(_OperandProxy* operand, std::uin
     return Fail(m_pReporter, __LINE__);
   if (!addr::HasBitBase(operand->area) && IsRegisterArea(operand->area))
     return RefuseWordForBit(m_pReporter, operand);
-  return BitAddressInArea(m_pReporter, m_pBitBases, operand, r, address);
+  return BitAddressInArea(m_pReporter, m_pBitBases, operand, r, 1, m_bGeneration3, address);
 }
 
 int EBin_Compile_Helper::ComputeBitOffsetFunctionForPlc(_OperandProxy* operand,
@@ -103,7 +167,8 @@ int EBin_Compile_Helper::ComputeBitOffsetFunctionForPlc(_OperandProxy* operand,
         (static_cast<std::uint32_t>(r) + (operand->size & 0xFFFF) - 1) & 0xFFFF;
     if (!SetHighestReferenceUsed(operand->area, last)) return Fail(m_pReporter, __LINE__);
   }
-  return BitAddressInArea(m_pReporter, m_pBitBases, operand, r, address);
+  return BitAddressInArea(m_pReporter, m_pBitBases, operand, r, operand->size & 0xFFFF,
+                          m_bGeneration3, address);
 }
 
 int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::uint32_t& address,
@@ -113,6 +178,15 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
   const int r = ReferenceOf(operand);
   if (r <= 0 && area != MOX_CONST) return Fail(m_pReporter, __LINE__);
   if (area == MOX_CONST) {
+    // The code holds 16 bits of a constant: a DINT of generation 2, passed
+    // whole, is read back from them with their sign, so a value they do not
+    // hold as written is refused, never cut. (Generation 3 passes a DINT as
+    // its two words, each operand naming the whole value and the encoding
+    // taking its word.)
+    const std::int32_t v = operand->value;
+    if (operand->kind == PROXY_OP_DINT_CONST && !m_bGeneration3 &&
+        (v < INT16_MIN || v > INT16_MAX))
+      return RefuseConstant(m_pReporter, operand, true);
     address = m_pWordBases[addr::kSlotConstant] + (operand->value & 0xFFFF);
     return 1;
   }
@@ -120,6 +194,12 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
   const std::uint32_t size = operand->size;
   std::uint32_t part, tracked;
   if (addr::HasBitBase(area)) {
+    // An operand read by bytes (not a bit of a function, whose position in
+    // its byte the code keeps) must start a byte: a reference inside a byte
+    // would read from the byte's first bit. Checked where an operand is
+    // compiled (tracked).
+    if (track && operand->kind != PROXY_OP_BOOL && (ref - 1) % 8 != 0)
+      return RefuseUnalignedBits(m_pReporter, operand);
     part = (ref - 1) / 8;
     tracked = size == 0 ? ref : ref + 8 * size - 1;
   } else if (IsRegisterArea(area)) {
@@ -131,13 +211,23 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
   if (part >= addr::kMaxAreaSpan) return Fail(m_pReporter, __LINE__);
   const int slot = addr::SlotOfArea(area);
   address = m_pWordBases[slot] + part;
-  const std::uint32_t end =
-      addr::AreaEnd(std::span<const std::uint32_t>(m_pWordBases, addr::kWordBaseSlots), slot);
-  if (address >= end) {
-    const std::uint32_t bytes = end - m_pWordBases[slot];
+  const std::uint32_t end = EndOfArea(m_pWordBases, addr::kWordBaseSlots, slot, m_bGeneration3);
+  const std::uint32_t bytes = end - m_pWordBases[slot];
+  if (address >= end)
     return IsRegisterArea(area) ? RefusePastAreaEnd(m_pReporter, operand, bytes / 2, "registers")
                                 : RefusePastAreaEnd(m_pReporter, operand, bytes * 8, "bits");
+  // The last byte the operand covers must lie in the area too (a bit
+  // string: the byte of its last bit).
+  std::uint32_t covered = IsRegisterArea(area) ? std::max<std::uint32_t>(size, 2)
+                                               : std::max<std::uint32_t>(size, 1);
+  if (operand->kind == PROXY_OP_BOOL && addr::HasBitBase(area)) {
+    covered = ((ref - 1) % 8 + std::max<std::uint32_t>(size, 1) + 7) / 8;
+    tracked = ref + std::max<std::uint32_t>(size, 1) - 1;
   }
+  if (track && size != 0 && address + (covered - 1) >= end)
+    return IsRegisterArea(area)
+               ? RefuseRunPastAreaEnd(m_pReporter, operand, tracked, bytes / 2, "registers")
+               : RefuseRunPastAreaEnd(m_pReporter, operand, tracked, bytes * 8, "bits");
   if (track && !SetHighestReferenceUsed(operand->area, tracked & 0xFFFF))
     return Fail(m_pReporter, __LINE__);
   return 1;
@@ -196,6 +286,9 @@ int EBin_Compile_Helper::DecipherWordOffsetFromPlc(_OperandProxy*& operand, std:
     return 1;
   }
   if (d.area == 0 || d.reference < 1 || d.reference > addr::kMaxReference)
+    return Fail(m_pReporter, __LINE__);
+  // Generation 2's %S ends with its 128 bits, as the encoder has it.
+  if (!m_bGeneration3 && d.area == MOX_S && d.reference > kGen2SystemBits)
     return Fail(m_pReporter, __LINE__);
   return 1;
 }

@@ -220,6 +220,16 @@ int EBin2_Compiler::CompileFunctionBitOperand(_OperandProxy* operand, std::uint3
   std::uint32_t a = 0;
   const int r = ReferenceOf(operand);
   const auto last = static_cast<std::uint32_t>((r + operand->size - 1) & 0xFFFF);
+  // The whole string must lie in the area: its last bit is checked as the
+  // operand's own (an area end refuses it, naming the area's size).
+  if (operand->size > 1) {
+    _OperandProxy lastBit = *operand;
+    lastBit.size = 1;
+    lastBit.value = static_cast<std::int32_t>(last);
+    std::uint32_t ignored = 0;
+    if (last > 0x7FFF || !m_pHelper->ComputeWordOffsetForPlc(&lastBit, ignored, 0))
+      return InternalError(__LINE__);
+  }
   if (!m_pHelper->ComputeWordOffsetForPlc(operand, a, 0) ||
       !m_pHelper->SetHighestReferenceUsed(operand->area, last) || a >= kKvtc2WordAddressLimit)
     return InternalError(__LINE__);

@@ -13,6 +13,7 @@
 #include <new>
 #include <vector>
 
+#include "base/ebin_checksumcalc.h"
 #include "decompile/ebin_decompiler.h"
 #include "lumo/gfile.h"
 #include "matrix/ebin_decompilematrixinserter.h"
@@ -46,7 +47,7 @@ constexpr BYTE kBareHeaderFirstByte = 2, kBareHeaderAltByte4 = 0x78;
 // Block-header offsets (relative to the software header).
 constexpr DWORD kHdrChecksumByte = 1, kHdrChecksumWord = 2, kHdrSize = 4, kHdrLanguage = 12,
                 kHdrIlAsLd = 13, kHdrSize2 = 16, kHdrSoftwareInfo1 = 18, kHdrSoftwareInfo2 = 19,
-                kHdrCodeGeneration = 24, kHdrLockStatus = 30, kHdrPassword = 31, kHdrLockExtra = 35,
+                kHdrCodeGeneration = 24, kHdrCompany = 8, kHdrLockStatus = 30, kHdrPassword = 31, kHdrLockExtra = 35,
                 kHdrLockEncryption = 39, kHdrLockTimeStamp = 60;
 constexpr DWORD kPreambleBlockType = 2;
 
@@ -239,6 +240,7 @@ int EBin_DecompileListInserter::DecompileLoadedFile() {
   m_pProgramList = content ? content->GetDataList() : nullptr;
   if (!m_pProgramList) return InternalError(__LINE__);
 
+  if (!CheckBlockChecksums()) return 0;
   if (m_byBlockLanguage == kLanguageC) return CreateCBlock();
 
   CFile* input = nullptr;
@@ -259,6 +261,39 @@ int EBin_DecompileListInserter::DecompileLoadedFile() {
   }
   if (m_nDecompTextFile && !WriteDebugTextFileToDisk(m_pszDebugTextFileName))
     return InternalError(__LINE__);
+  return 1;
+}
+
+// A block file behind the 24-byte software header carries the checksum
+// pair of everything from the company field on: a file cut short (even at
+// the end of an instruction, or right after its headers) or with a changed
+// byte no longer matches it and is refused before its code is read, rather
+// than read as a shorter or other block (a pair of zeros stands for no
+// checksums). A block file always ends with its end instruction, so one
+// without code is refused too.
+int EBin_DecompileListInserter::CheckBlockChecksums() {
+  if (!m_pInputReader) return InternalError(__LINE__);
+  DWORD size = 0;
+  if (!m_pInputReader->GetFileSize(size)) return InternalError(__LINE__);
+  if (m_byBlockLanguage != kLanguageC && size <= m_dwCodeStart)
+    return ReportCode(kErrUnrecognisedFile);
+  // A pair of zeros stands for no checksums (as GetCheckSums has it).
+  if (!m_bHas24ByteHeader || (m_byHeaderChecksum == 0 && m_wHeaderChecksum == 0)) return 1;
+  const DWORD start = m_dwSoftwareHeaderSize + kHdrCompany;
+  if (size < start) return ReportCode(kErrUnrecognisedFile);
+  std::vector<BYTE> bytes;
+  try {
+    bytes.resize(size - start);
+  } catch (const std::bad_alloc&) {
+    return ReportCode(kErrOutOfMemory);
+  }
+  if (!m_pInputReader->SetFilePosition(start) ||
+      (!bytes.empty() && !m_pInputReader->ReadNumberOfBytes(bytes.data(), size - start)))
+    return InternalError(__LINE__);
+  std::uint8_t b = 0;
+  std::uint16_t w = 0;
+  logic_compiler::ComputeBlockChecksum(bytes, b, w);
+  if (b != m_byHeaderChecksum || w != m_wHeaderChecksum) return ReportCode(kErrUnrecognisedFile);
   return 1;
 }
 
@@ -318,9 +353,13 @@ int EBin_DecompileListInserter::SetUpInputMemFile(const char* path) {
   if (!m_pInputReader || !path || m_pInputMemFile) return InternalError(__LINE__);
   GFileReaderWriter disk;
   DWORD size = 0;
-  if (!disk.OpenAndUseExistingFile(path, GFileHandler::kRead) || !disk.GetFileSize(size) ||
-      size == 0)
+  if (!disk.OpenAndUseExistingFile(path, GFileHandler::kRead) || !disk.GetFileSize(size))
     return InternalError(__LINE__);
+  // An empty file is no block file.
+  if (size == 0) {
+    disk.CloseFile();
+    return ReportCode(kErrUnrecognisedFile);
+  }
   // Refused before it is read: no block file is this large.
   if (size > kMaxBlockFileSize) {
     disk.CloseFile();
@@ -528,7 +567,8 @@ int EBin_DecompileListInserter::GetBlockLanguage() {
 }
 
 int EBin_DecompileListInserter::GetBlockType() {
-  if (!m_bHas24ByteHeader) return 1;
+  // A pair of zeros stands for no checksums (as GetCheckSums has it).
+  if (!m_bHas24ByteHeader || (m_byHeaderChecksum == 0 && m_wHeaderChecksum == 0)) return 1;
   if (!m_pInputReader) return InternalError(__LINE__);
   BYTE type = 0;
   if (!m_pInputReader->SetFilePosition(kPreambleBlockType) || !m_pInputReader->ReadOneByte(type))

@@ -66,6 +66,8 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   int WriteDebugTextFileToDisk(const char* name);
   int TimeStampBegin();
   int TimeStampEnd();
+  int PreviousListItemIsLabel();
+  int CheckBlockChecksums();
   int GetHeaderSizes(GFileReaderWriter* reader);
   int SetInternalCheckSums(GFileReaderWriter* reader);
   int GetPLCType();

@@ -321,9 +321,24 @@ int EBin_DecompileListInserter::CreateIlLoadEnoInstruction(_InstructionProxy* pr
   // it only on its own, behind a function whose ENO the next instruction
   // takes; compiling the list again writes it again, so it is no item.
   HInstructionDefinition* loadEno = nullptr;
-  if (!m_pInstructionSet || !m_pInstructionSet->QueryByID(kIdIlLoadEno, loadEno) || !loadEno)
+  if (!m_pInstructionSet || !m_pInstructionSet->QueryByID(kIdIlLoadEno, loadEno) || !loadEno) {
+    // Behind a label (the label of a conversion jump) nothing writes it
+    // again: the load is the power flow of what follows, and leaving it out
+    // would have the code after the label work on the jump's condition.
+    // It comes back as the plain load of the ENO bit.
+    if (PreviousListItemIsLabel()) return BuildHintItem(m_pLookAheadProxy, kIdLoad, 1);
     return ListLine(kLineLoadEno);
+  }
   return BuildHintItem(proxy, kIdIlLoadEno, 0);
+}
+
+int EBin_DecompileListInserter::PreviousListItemIsLabel() {
+  if (!m_pProgramList || m_pProgramList->IsEmpty()) return 0;
+  auto* item = static_cast<ETarvikObject*>(m_pProgramList->GetAt(m_pProgramList->GetTailPosition()));
+  return item && item->GetClassType() == TARVIK_INSTRUCTION &&
+                 static_cast<EInstruction*>(item)->IsLabelInstruction()
+             ? 1
+             : 0;
 }
 
 // ---- boolean expansions -----------------------------------------------------------------------

@@ -19,6 +19,7 @@ enum JoinForm { kJoinReal = 0, kJoinDint = 1, kJoinDword = 2 };
 // The end of a main block and of a subroutine: the compiler ends every
 // block's code with one of them itself.
 bool IsBlockEnd(MoxInstrId id) { return id == 16 || id == 23; }
+constexpr MoxInstrId kIdNop = 15;
 
 // MOVEN: the decoded ids and what they become.
 constexpr MoxInstrId kIdMoven = 52, kIdMovenAlt = 230, kIdMovenBuilt = 235, kIdMovenAltBuilt = 233;
@@ -363,10 +364,12 @@ int EBin_DecompileListInserter::CreateMovenInstruction(_InstructionProxy* proxy)
 int EBin_DecompileListInserter::CreateInstructionWithNoOperands(_InstructionProxy* proxy) {
   if (!proxy || proxy->operandCount != 0) return InternalError(__LINE__);
   const bool listing = m_nDecompTextFile && m_pDebugWriter && m_pDebugMemFile;
-  // Only the end the compiler added, the last instruction of the code, is
-  // left out of the list: an end or a NOP anywhere else is the list's own
-  // and is kept, or compiling the list again would give other code.
-  if (IsBlockEnd(proxy->id) && m_pDecoder && m_pDecoder->IsAtEndOfCode()) {
+  // A NOP is never added to the list. Of the ends, only the one the
+  // compiler added, the last instruction of the code, is left out: an end
+  // anywhere else is the list's own and is kept, or the code behind it
+  // would run once the list is compiled again.
+  const bool compilersEnd = IsBlockEnd(proxy->id) && m_pDecoder && m_pDecoder->IsAtEndOfCode();
+  if (proxy->id == kIdNop || compilersEnd) {
     if (listing && (!m_pHelper->DebugTextOutput(m_pDebugWriter, " Did not add to Tarvik List ") ||
                     !m_pHelper->DebugTextInstructionOutput(m_pDebugWriter, proxy, 0, 0)))
       return InternalError(__LINE__);

@@ -512,8 +512,13 @@ bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string
   }
   long long v = 0;
   if (text.substr(0, 5) == "DINT#") {
-    if (!Number(text.substr(5), INT32_MIN, UINT32_MAX, v)) {
-      error = "a DINT constant must be a whole number of 32 bits";
+    // A decimal DINT is a signed value of 32 bits; a 16# one names the bits
+    // (DINT#16#FFFFFFFF is -1).
+    const bool bits = text.substr(5, 3) == "16#";
+    if (!Number(text.substr(5), INT32_MIN, bits ? UINT32_MAX : INT32_MAX, v)) {
+      error =
+          "a DINT constant must be a whole number from -2147483648 to 2147483647 (or 16# and "
+          "up to 8 hex digits)";
       return false;
     }
     operand.area = MOX_CONST;

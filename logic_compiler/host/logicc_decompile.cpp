@@ -123,6 +123,13 @@ int Decompile(int argc, char** argv) {
         file.c_str(), static_cast<unsigned>(image.dwSize));
     return kExitUsage;
   }
+  // A text that lacks skipped instructions is no file of this run: a later
+  // compile of it would give other code.
+  if (status != kExitOk && !out.empty() && out != "-") {
+    std::fprintf(stderr, "%s: error: instructions were skipped; %s not written\n", file.c_str(),
+                 out.c_str());
+    return status;
+  }
   std::string error;
   if (out.empty() || out == "-") {
     // Standard output cannot be taken back: the block is checked for a text

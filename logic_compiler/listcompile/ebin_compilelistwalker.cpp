@@ -4,10 +4,13 @@
 // Layer: library (logic_compiler).
 #include "listcompile/ebin_compilelistwalker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <new>
+#include <vector>
 
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_errorreporter.h"
@@ -136,14 +139,15 @@ int EBin_CompileListWalker::CloseNobWriter() {
   return m_pNobWriter->CloseFile() ? 1 : InternalError(__LINE__);
 }
 
-int EBin_CompileListWalker::TakeFailureRoad(int removeNob) {
+int EBin_CompileListWalker::TakeFailureRoad(int /*removeNob*/) {
   DeleteLogicFile();
   if (m_pszNobName && m_pNobWriter) {
     if (!CloseNobWriter()) return 0;
-    // The new rung map never reaches its name; the old one goes, since it
-    // no longer describes a block file this compile vouches for.
+    // The new rung map never reaches its name. The old one stays: the old
+    // block file stays too, and the two still describe each other (removing
+    // the map alone would leave a block file whose rungs cannot be
+    // recompiled).
     if (m_pNobStaged) m_pNobStaged->Discard();
-    if (removeNob && !m_pImageOnly) RemoveQuietly(m_pszNobName);
   }
   m_pNobStaged.reset();
   return 1;
@@ -236,7 +240,7 @@ int EBin_CompileListWalker::CompileBlockGuarded() {
     return 0;
   }
 
-  if (!InitializeHeader() || !PutHintsInForAccumulatorsUsed() ||
+  if (!CheckJumpsHaveLabels() || !InitializeHeader() || !PutHintsInForAccumulatorsUsed() ||
       !ConvertItemsInListToProxiesAndPassOn() ||
       (m_bRungRecordOpen && !FinishPreviousNobFileRungEntry()) || !AddAppropriateEndInstruction() ||
       !FinalizeHeader() || !CopyOverMemFile() || !SetInternalCheckSums()) {
@@ -271,6 +275,49 @@ int EBin_CompileListWalker::CompileBlockImage(EBlockDoc* block, std::vector<BYTE
   if (m_pNobWriter) m_pNobWriter->CloseFile();
   m_pNobMemory.reset();
   return ok;
+}
+
+// A jump of the block (JMP, JMPN, JMPC, JMPCN) to a label the block does
+// not place is the user's mistake: refused at the jump, before any code is
+// made (the fix-up at the end could only say that a label was missing).
+int EBin_CompileListWalker::CheckJumpsHaveLabels() {
+  if (!m_pList || !m_pHelper || !m_pFill) return InternalError(__LINE__);
+  constexpr MoxInstrId kLabels[] = {25, 344}, kJumps[] = {26, 333, 174, 175};
+  auto numberOf = [this](EInstruction* instruction, const MoxInstrId* ids, std::size_t count,
+                         int& number) {
+    HInstructionDefinition* def = nullptr;
+    const MoxInstrId index = instruction->GetInstructionIndex();
+    if (index < 0 || !m_pHelper->GetInstructionDefinitionFromId(index, def) || !def) return false;
+    if (std::find(ids, ids + count, def->GetInstID()) == ids + count) return false;
+    _OperandProxy operand{};
+    _OperandProxy* p = &operand;
+    if (!instruction->FillinNthInputOperandProxy(0, m_pFill, p) || operand.area != MOX_CONST)
+      return false;
+    number = static_cast<int>(operand.value & 0xFFFF);
+    return true;
+  };
+  std::vector<int> labels;
+  for (POSITION pos = m_pList->GetHeadPosition(); pos;) {
+    auto* item = static_cast<ETarvikObject*>(m_pList->GetNext(pos));
+    int number = 0;
+    if (item && item->GetClassType() == TARVIK_INSTRUCTION &&
+        numberOf(static_cast<EInstruction*>(item), kLabels, std::size(kLabels), number))
+      labels.push_back(number);
+  }
+  for (POSITION pos = m_pList->GetHeadPosition(); pos; pos = EProgramDataList::NextOf(pos)) {
+    auto* item = static_cast<ETarvikObject*>(m_pList->GetAt(pos));
+    int number = 0;
+    if (!item || item->GetClassType() != TARVIK_INSTRUCTION ||
+        !numberOf(static_cast<EInstruction*>(item), kJumps, std::size(kJumps), number) ||
+        std::find(labels.begin(), labels.end(), number) != labels.end())
+      continue;
+    m_posCurrent = pos;  // the jump, for the host's position of the error
+    CString text;
+    text.Format("The jump to label %d has no label %d in this block.", number, number);
+    m_pReporter->ReportError(text.GetString());
+    return 0;
+  }
+  return 1;
 }
 
 const void* EBin_CompileListWalker::CurrentItem() const {
@@ -432,6 +479,14 @@ int EBin_CompileListWalker::GetOtherClassesNeeded() {
     if (!old.OpenAndUseExistingFile(m_pszBinaryName, GFileHandler::kReadWrite) ||
         !old.SetFilePosition(kHighestRefFilePosition) || !old.ReadNumberOfBytes(raw, sizeof raw)) {
       old.CloseFile();
+      // The user asked to keep the references of a block file that is not
+      // there (or too short to hold them).
+      CString text;
+      text.Format(
+          "There is no earlier block file %s whose highest references could be kept; compile "
+          "without keeping them first.",
+          m_pszBinaryName);
+      m_pReporter->ReportError(text.GetString());
       return InternalError(__LINE__);
     }
     old.CloseFile();

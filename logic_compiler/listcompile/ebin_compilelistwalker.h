@@ -157,9 +157,12 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
                                                         int marker);
   // The conversion-type row of the second pass (ebin_convertld2il.cpp).
   int DispatchLd2IlConversionType(int type);
+  int DispatchLd2IlConversionRow(int type);
+  int CloseConvertedBoxFlow();
   int GetUniqueLabelNumber(WORD& label);
   // The highest label or jump number the block's own instructions use.
   int HighestLabelNumberOfBlock(WORD& highest);
+  int CheckJumpsHaveLabels();
   int CreateConversionJMPCNHere();
   int CreateConversionJumpConditionalNot(WORD label);
   int CreateConversionLabelBeforeStore(WORD label);
@@ -379,7 +382,7 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int FetchControlBlock(int slot);
   int IlShiftRegisterHead(MoxInstrId expectedIl);
   void MarkShiftRegisterBitSlot(int slot, int isRegister, EProxyOperandType bitKind,
-                                EProxyOperandType wordKind);
+                                EProxyOperandType wordKind, int wordAreaBits = 0);
   int IlMathGuard(int needsLevel, MoxInstrId& ilId);
   int FinishIlMath(MoxInstrId ilId, int booleanResult);
   int IlLengthBitOpHead(int withOutput);

@@ -142,6 +142,14 @@ int EBin_CompileListWalker::CreateProxyForDoIo() {
   _OperandProxy* first = m_pSlot[0];
   _OperandProxy* last = m_pSlot[1];
   _OperandProxy* buffer = m_pSlot[2];
+  // Both ends name one range: ends in two areas (%AI1 to %I1) have no size
+  // the code can say, and the decompiler would read another range back.
+  if (first->area != last->area) {
+    if (m_pReporter)
+      m_pReporter->ReportError(
+          "The two ends of DO_IO lie in different memory areas: the range must lie in one area.");
+    return InternalError(__LINE__);
+  }
   // The number of references from the first to the last end, on 16 bits.
   const auto n = static_cast<std::int16_t>(
       static_cast<std::uint16_t>(static_cast<std::uint32_t>(last->value) -

@@ -95,7 +95,15 @@ int EBin_CompileListWalker::CreateProxyForKVTC2Comment() {
 int EBin_CompileListWalker::InstanceSize(WORD& size) {
   if (!m_pProxy || !m_pProxy->definition) return InternalError(__LINE__);
   size = m_pProxy->definition->GetInstanceSize();
-  return size != 0 ? 1 : InternalError(__LINE__);
+  if (size != 0) return 1;
+  // The CPU's instruction set gives this timer or counter no control block:
+  // the user's choice of instruction, named.
+  CString text;
+  text.Format("%s has no control block size in this CPU's instruction set: it cannot be compiled "
+              "for this CPU.",
+              m_pProxy->definition->Mnemonic());
+  if (m_pReporter) m_pReporter->ReportError(text.GetString());
+  return InternalError(__LINE__);
 }
 
 int EBin_CompileListWalker::SetTimerTypeConstant(_OperandProxy*& slot) {

@@ -167,7 +167,8 @@ int EBin_CompileListWalker::CreateProxyForILShiftRegisterWord() {
 // results of these adjustments are not checked.
 void EBin_CompileListWalker::MarkShiftRegisterBitSlot(int slot, int isRegister,
                                                       EProxyOperandType bitKind,
-                                                      EProxyOperandType wordKind) {
+                                                      EProxyOperandType wordKind,
+                                                      int wordAreaBits) {
   _OperandProxy*& op = m_pSlot[slot];
   if (!op) return;
   if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(op->area)) {
@@ -178,7 +179,10 @@ void EBin_CompileListWalker::MarkShiftRegisterBitSlot(int slot, int isRegister,
     op->kind = bitKind;
     return;
   }
-  if (isRegister) SetByteSizeOperandOneValueOperandTwoForBits(op, m_pSlot[2]);
+  // In a word area the bit string takes the whole words that hold its
+  // length: the operand covers them all (and the header's highest
+  // reference counts them).
+  if (isRegister || wordAreaBits) SetByteSizeOperandOneValueOperandTwoForBits(op, m_pSlot[2]);
   if (wordKind != PROXY_OP_NONE) op->kind = wordKind;
 }
 

@@ -8,9 +8,6 @@
 
 namespace {
 
-// The largest magnitude a generation-2 DINT constant may have to be carried
-// as a word address in the constant area.
-constexpr std::uint32_t kKvtc2ConstantHighBits = 0xFFFF0000u;
 constexpr std::uint32_t kOneByteConstantSize = 1;
 constexpr std::uint32_t kTwoByteConstantSize = 2;
 // Size of a two-byte binary constant filled from the document.
@@ -69,10 +66,18 @@ int EBin_CompileListWalker::GetNthInputWordAddressOperandProxy(int n, unsigned s
   slot->size = size;
   if (slot->kind == PROXY_OP_BOOL) slot->kind = PROXY_OP_WORD;
   if (Generation2() && used == 4 && slot->kind == PROXY_OP_DINT_CONST) {
+    // The code holds 16 bits of the constant, which the decoder reads back
+    // with their sign: a value outside them is the user's, refused.
     const std::int32_t v = slot->value;
-    const std::uint32_t magnitude =
-        v >= 0 ? static_cast<std::uint32_t>(v) : 0u - static_cast<std::uint32_t>(v);
-    if (magnitude & kKvtc2ConstantHighBits) return InternalError(__LINE__);
+    if (v < INT16_MIN || v > INT16_MAX) {
+      CString text;
+      text.Format(
+          "The constant DINT#%d does not fit the 16 bits this code holds for a constant "
+          "(-32768 to 32767).",
+          static_cast<int>(v));
+      if (m_pReporter) m_pReporter->ReportError(text.GetString());
+      return InternalError(__LINE__);
+    }
     slot->kind = PROXY_OP_WORD;
   }
   return 1;

@@ -38,6 +38,7 @@ constexpr DWORD kNobRecordBase = bf::kNobHeaderSize - bf::kNobRecordSize;
 // pair covers (from header byte 8).
 constexpr DWORD kCodeSizePosition = bf::kPreambleSize + bf::kHdrCodeSize;
 constexpr DWORD kHighestRefPosition = bf::kPreambleSize + bf::kHdrHighestRefs;
+constexpr DWORD kGroupsPosition = bf::kPreambleSize + bf::kHdrGroupsHigh;
 constexpr int kHighestRefWordsInFile = static_cast<int>(bf::kHeaderHighestRefWords);
 constexpr int kHighestRefWordsLoaded = EBin_Compile_Helper::kHighestRefSlots;
 constexpr DWORD kChecksumBytePosition = bf::kPreambleSize + bf::kHdrChecksumByte;
@@ -105,6 +106,18 @@ int EBin_CompileListWalker::CompileRungGuarded(unsigned rung) {
 
   DWORD size0 = 0, size1 = 0, end = 0, boundary = 0;
   int stoppedAtJump = 0;
+  // The rung map holds 16-bit rung starts (from the end of the preamble): in
+  // a larger block file a start may name another place than its rung, and a
+  // rung recompiled there, or the byte range shown for it, would be wrong.
+  if (m_pLogicAccess->GetFileSize(m_pLogicFile, size0) && size0 > bf::kPreambleSize + 0xFFFF) {
+    CString text;
+    text.Format(
+        "Rung %u cannot be recompiled alone: the block file holds more than 65535 bytes after its "
+        "preamble, past the reach of the rung map's 16-bit rung starts. Compile the whole block.",
+        rung);
+    m_pReporter->ReportError(text.GetString());
+    return failure(__LINE__);
+  }
   if (!m_pLogicAccess->GetFileSize(m_pLogicFile, size0) || !GetOtherClassesNeeded() ||
       !SynchronizePdtNobAndTarvikList(rung, boundary) ||
       !ConvertItemsInRungToProxiesAndPassOn(stoppedAtJump) ||
@@ -160,17 +173,24 @@ int EBin_CompileListWalker::MatchesWholeCompile(unsigned rung) {
   EBin_ErrorReporter::iNumberOfErrors = 0;
   const auto length = static_cast<std::size_t>(m_pLogicFile->GetLength());
   const std::vector<BYTE>& made = m_pLogicFile->Data();
-  const std::size_t code = bf::kCodeStart;
-  const bool same = compiled && whole.size() == length && made.size() >= length && length >= code &&
-                    std::equal(whole.begin() + static_cast<std::ptrdiff_t>(code), whole.end(),
-                               made.begin() + static_cast<std::ptrdiff_t>(code));
+  // The whole file: preamble, header (function groups, highest references,
+  // checksums) and code must be what a whole compile writes.
+  const bool same = compiled && whole.size() == length && made.size() >= length &&
+                    std::equal(whole.begin(), whole.end(), made.begin());
   if (same) return 1;
   CString text;
-  text.Format(
-      "Rung %u cannot be recompiled alone: its code up to its first jump changed length, a "
-      "label moved, or the block file does not hold the rest of this block. Compile the whole "
-      "block.",
-      rung);
+  if (!compiled)
+    text.Format(
+        "Rung %u cannot be recompiled: the whole block does not compile (compile the whole "
+        "block to see why).",
+        rung);
+  else
+    text.Format(
+        "Rung %u cannot be recompiled alone: the block file it gives differs from a whole "
+        "compile of the block (its code up to its first jump changed length, a label moved, "
+        "its header changed, or the block file does not hold the rest of this block). Compile "
+        "the whole block.",
+        rung);
   m_pReporter->ReportError(text.GetString());
   return 0;
 }
@@ -360,9 +380,21 @@ int EBin_CompileListWalker::FinalizeHeaderForW4W() {
     raw[2 * i] = static_cast<BYTE>(highest[i]);
     raw[2 * i + 1] = static_cast<BYTE>(highest[i] >> 8);
   }
+  // The function groups of the recompiled rung join those of the header: a
+  // rung that gains a function needs its group in the controller.
+  BYTE old[4] = {};
+  if (!m_pLogicAccess->SetFilePosition(m_pLogicFile, kGroupsPosition) ||
+      !m_pLogicAccess->ReadNumberOfBytes(m_pLogicFile, old, sizeof old))
+    return InternalError(__LINE__);
+  const DWORD groups = ((DWORD{LE16(old)} << 16) | LE16(old + 2)) |
+                       m_pHelper->GetFunctionGroupsNeeded();
+  const BYTE merged[4] = {static_cast<BYTE>(groups >> 16), static_cast<BYTE>(groups >> 24),
+                          static_cast<BYTE>(groups), static_cast<BYTE>(groups >> 8)};
   BYTE checksumByte = 0;
   WORD checksumWord = 0;
   if (!m_pLogicAccess->SetCurrentFile(m_pLogicFile) ||
+      !m_pLogicAccess->SetFilePosition(kGroupsPosition) ||
+      !m_pLogicAccess->WriteByteBuffer(merged, sizeof merged) ||
       !m_pLogicAccess->SetFilePosition(kHighestRefPosition) ||
       !m_pLogicAccess->WriteByteBuffer(raw, sizeof raw) ||
       !m_pHelper->ComputeCheckSums(m_pLogicAccess, kChecksumStart, checksumByte, checksumWord) ||

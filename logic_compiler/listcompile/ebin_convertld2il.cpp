@@ -309,6 +309,36 @@ int EBin_CompileListWalker::HandleCurrentTarvikLdRungSecondPassConversion(ERung*
 // ---- dispatch by conversion type ------------------------------------------------------
 
 int EBin_CompileListWalker::DispatchLd2IlConversionType(int type) {
+  if (!DispatchLd2IlConversionRow(type)) return 0;
+  return CloseConvertedBoxFlow();
+}
+
+// The power flow after a converted box is the box's ENO, and what follows
+// the box in the rung (contacts, branches, coils, further boxes) works on
+// it. The conversion label that skips a box whose flow is off is placed
+// right behind the box, and ENO is loaded there: ENO holds the flow the
+// jump stored (off) when the box was skipped, and the box's own ENO when it
+// ran. (Placed at the next coil instead, the label would skip the logic
+// between the box and the coil and leave a coil of a continuation stale;
+// the reload at that coil would drop that logic even when the box ran.)
+// A box without conversion jump whose ENO must be reloaded (timers and
+// counters) gets the reload here too.
+int EBin_CompileListWalker::CloseConvertedBoxFlow() {
+  if (m_bConversionJumpPending) {
+    WORD label = 0;
+    STEP(GetUniqueLabelNumber(label));
+    STEP(CreateConversionLabelBeforeStore(label));
+    m_wCurrentConversionLabel = kNoLabel;
+    m_bConversionJumpPending = 0;
+    m_bEnoReload = 0;
+  } else if (m_bEnoReload) {
+    STEP(CreateAnIlLoadEno());
+    m_bEnoReload = 0;
+  }
+  return 1;
+}
+
+int EBin_CompileListWalker::DispatchLd2IlConversionRow(int type) {
   // Re-identifies the working proxy (and the current id the builders read).
   auto reidentify = [this](MoxInstrId id) {
     m_iCurrentId = id;

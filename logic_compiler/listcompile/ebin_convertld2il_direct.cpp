@@ -82,8 +82,9 @@ const FillForm kFillForms[] = {
     {{151, 152, 154, 315, 316, 318}, Inputs::kFiveWords, Output::kWordInOp5, 1, 6, 1, 1, 0},
     // ConvertKvtc3LDArrayMoveDintToILDirect, ConvertKvtc2LDArrayMoveDintToILDirect
     {{153, 317}, Inputs::kDintAndFourWords, Output::kDintInOp5, 1, 6, 1, 1, 0},
-    // ConvertLDCommunicationRequestToIL (its jump comes from the dispatch)
-    {{134, 299}, Inputs::kThreeWords, Output::kNone, 1, 3, 0, 0, 0},
+    // ConvertLDCommunicationRequestToIL: skipped by a conversion jump when
+    // its flow is off, as the service request is
+    {{134, 299}, Inputs::kThreeWords, Output::kNone, 1, 3, 0, 1, 0},
 };
 
 }  // namespace

@@ -184,9 +184,9 @@ int EBin_CompileListWalker::ConvertLdToIlFunctionBlock(int type, int& found) {
         // A failing setter has reported; the conversion goes on.
         const EProxyOperandType wordKind =
             m == Member::kKvtc2ShiftRegisterBit ? PROXY_OP_WORD_AREA_BITS : PROXY_OP_NONE;
-        MarkShiftRegisterBitSlot(0, 0, PROXY_OP_BOOL, wordKind);
-        MarkShiftRegisterBitSlot(1, 1, PROXY_OP_BOOL, wordKind);
-        MarkShiftRegisterBitSlot(3, 0, PROXY_OP_BOOL, wordKind);
+        MarkShiftRegisterBitSlot(0, 0, PROXY_OP_BOOL, wordKind, 1);
+        MarkShiftRegisterBitSlot(1, 1, PROXY_OP_BOOL, wordKind, 1);
+        MarkShiftRegisterBitSlot(3, 0, PROXY_OP_BOOL, wordKind, 1);
       }
       STEP(SetNumberOfOperands(m_pProxy, 4));
       break;

@@ -167,6 +167,9 @@ int EBin_CompileListWalker::CreateKvtc2IlStoreDint(_OperandProxy* destination) {
 
 int EBin_CompileListWalker::AddLoadEnoIfNecessary() {
   if (!m_pList) return ConversionError(__LINE__);
+  // A box skipped by a conversion jump, or one whose ENO is reloaded, gets
+  // its reload behind the box (CloseConvertedBoxFlow).
+  if (m_bConversionJumpPending || m_bEnoReload) return 1;
   for (POSITION pos = m_posNext; pos; pos = EProgramDataList::NextOf(pos)) {
     auto* item = static_cast<ETarvikObject*>(m_pList->GetAt(pos));
     if (!item) return 1;

@@ -136,13 +136,14 @@ TEST_F(Builders, RulesNotDealtWithAreReportedAndSkipped) {
 }
 
 TEST_F(Builders, OperandFreeInstructionsAreListedUnlessTheCodeEndsThere) {
-  // No code behind the probe, so none of these ends it: NOP, END and RET
-  // are the list's own and are listed. (The END or RET the compiler ends a
-  // block with is left out: roundtrip_forms_test.cpp.)
+  // No code behind the probe, so none of these ends it: END and RET are
+  // the list's own and are listed (leaving one out would make the code
+  // behind it run); a NOP is never listed. (The END or RET the compiler
+  // ends a block with is left out: roundtrip_forms_test.cpp.)
   for (int id : {15, 16, 23, 19}) {
     ASSERT_EQ(probe_->CreateInstruction(Decoded(id, {})), 1) << id;
   }
-  EXPECT_EQ(Listed(), 4u);
+  EXPECT_EQ(Listed(), 3u);
 }
 
 TEST_F(Builders, MoveRealAndMoveBool) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ebin_checksumcalc.h"
 #include "codegen/codegen_fixture.h"
 #include "data/builder.h"
 #include "decompile/ebin_decompilelistinserter.h"
@@ -137,6 +138,21 @@ class ProjectDir {
   EBlockDoc* block_ = nullptr;
   CList<int, int> indexList_;
 };
+
+// Writes the checksum pair of a block file behind the 24-byte software
+// header again (from the company field, byte 32, to the end), after a test
+// changed its bytes on purpose: the decompiler refuses a file whose pair
+// does not match.
+inline void Restamp(Bytes& f) {
+  if (f.size() < 32) return;
+  std::uint8_t b = 0;
+  std::uint16_t w = 0;
+  logic_compiler::ComputeBlockChecksum(std::span<const std::uint8_t>(f.data() + 32, f.size() - 32),
+                                       b, w);
+  f[25] = b;
+  f[26] = static_cast<std::uint8_t>(w & 0xFF);
+  f[27] = static_cast<std::uint8_t>(w >> 8);
+}
 
 // A block file written by the encoders: header, the instructions, the end
 // instruction, the finalised header.

@@ -35,6 +35,7 @@ using codegen_test::Word;
 using decompile_test::BlockWriter;
 using decompile_test::Bytes;
 using decompile_test::ProjectDir;
+using decompile_test::Restamp;
 
 void PutLE16(Bytes& b, std::size_t at, unsigned v) {
   b[at] = static_cast<std::uint8_t>(v);
@@ -183,6 +184,7 @@ TEST(DecompileHeaders, Refusals) {
     ProjectDir p;
     Bytes f = good;
     f[24 + 24] = 2;
+    Restamp(f);
     EXPECT_EQ(p.Decompile(1, f), 1);
   }
   {
@@ -195,8 +197,11 @@ TEST(DecompileHeaders, Refusals) {
 
 TEST(DecompileHeaders, TruncatedAndOversizedFiles) {
   const Bytes good = SmallBlock();
-  for (std::size_t size :
-       {std::size_t{3}, std::size_t{7}, std::size_t{30}, std::size_t{143}, good.size() - 1}) {
+  // Cut anywhere: inside the headers, right after them (144 bytes: no code
+  // at all), at the end of an instruction (the last end instruction is 4
+  // bytes), one byte short.
+  for (std::size_t size : {std::size_t{3}, std::size_t{7}, std::size_t{30}, std::size_t{143},
+                           std::size_t{144}, good.size() - 4, good.size() - 1}) {
     ProjectDir p;
     sorn::ConsoleRecorder console;
     EXPECT_EQ(p.Decompile(1, Bytes(good.begin(), good.begin() + static_cast<long>(size))), 0)
@@ -209,9 +214,23 @@ TEST(DecompileHeaders, TruncatedAndOversizedFiles) {
   sorn::ConsoleRecorder console;
   EXPECT_EQ(p.Decompile(1, huge), 0);
   EXPECT_TRUE(Posted(console, 8271));
-  // Empty file and missing file.
+  // A changed byte anywhere after the checksum pair.
+  for (std::size_t at : {std::size_t{24 + 8}, std::size_t{24 + 62}, std::size_t{150},
+                         good.size() - 1}) {
+    ProjectDir q;
+    Bytes f = good;
+    f[at] ^= 0x04;
+    sorn::ConsoleRecorder flipped;
+    EXPECT_EQ(q.Decompile(1, f), 0) << at;
+    EXPECT_TRUE(Posted(flipped, 8271)) << at;
+  }
+  // Empty file (8271) and missing file.
   ProjectDir q;
-  EXPECT_EQ(q.Decompile(1, Bytes{}), 0);
+  {
+    sorn::ConsoleRecorder empty;
+    EXPECT_EQ(q.Decompile(1, Bytes{}), 0);
+    EXPECT_TRUE(Posted(empty, 8271));
+  }
   auto inserter = q.Inserter(1);
   std::filesystem::remove(q.BlockPath());
   EXPECT_EQ(
@@ -286,9 +305,8 @@ TEST(DecompileHeaders, LockRecordIsCopiedThrough) {
   f[24 + 35] = 0x11;
   f[24 + 39] = 0x5A;
   PutLE16(f, 24 + 60, 0xBEEF);
+  Restamp(f);
   ProjectDir p;
-  // The checksums no longer match the changed bytes: the decompile does not
-  // check them.
   ASSERT_EQ(p.Decompile(1, f), 1);
   BlockLockInfo info{};
   ASSERT_EQ(p.block()->GetHeader()->Lock()->GetBlockLockInfo(&info), 1);
@@ -315,6 +333,7 @@ Bytes CBlock(unsigned pages, unsigned lastPage, std::size_t imageBytes) {
     PutLE16(image, 4, pages);
   }
   f.insert(f.end(), image.begin(), image.end());
+  Restamp(f);
   return f;
 }
 

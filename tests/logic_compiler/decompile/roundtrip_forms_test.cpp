@@ -168,7 +168,6 @@ const Form kForms[] = {
     {kGen3, "LD %I1\nAND %M17\nOR %G4\nORN %I2\nANDN %T3\nST %Q1\n"},
     {kGen3, "LDN %I5\nLD %M9\nANDBLK\nLD %I6\nORBLK\nNOT\nSTN %Q2\nPOP\n"},
     {kGen3, "LD %I1\nS %M3\nR %M4\nSTP %Q9\nSTNP %Q10\n"},
-    {kGen3, "LD %I1\nNOP\nST %Q1\n"},
     {kGen3, "LD %I1\nEND\nST %Q1\n"},
     {kGen3, "LD %I1\nRET\nST %Q1\n"},
     {kGen3, "LDON\nST %Q5\n"},
@@ -234,7 +233,6 @@ const Form kForms[] = {
     {kGen2, "LD %I1\nAND %M17\nOR %G4\nORN %I2\nANDN %T3\nST %Q1\n"},
     {kGen2, "LDN %I5\nLD %M9\nANDBLK\nLD %I6\nORBLK\nNOT\nSTN %Q2\nPOP\n"},
     {kGen2, "LD %I1\nS %M3\nR %M4\nSTP %Q9\nSTNP %Q10\n"},
-    {kGen2, "LD %I1\nNOP\nST %Q1\n"},
     {kGen2, "LD %I1\nEND\nST %Q1\n"},
     {kGen2, "LD %I1\nRET\nST %Q1\n"},
     {kGen2, "LDON\nST %Q5\n"},
@@ -376,6 +374,8 @@ const Limit kLimits[] = {
     {kGen3, "ld", "RTMOFF %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
     {kGen3, "ld", "RTMP %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
     {kGen3, "ld", "TMRB %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
+    {kGen3, "ld", "LD %I1\nNOP\nST %Q1\n", kDecompileDrops,
+     "the decompiler adds no NOP to the list (it does nothing: the code keeps its meaning)"},
     {kGen3, "ld", "LD %I1\nTON %R20 - %R23 -> %R24\n", kDecompileFails,
      "the generation-3 decoder reads rule-165 codes only of the timer families of ids 35, 38 "
      "and 41"},
@@ -398,6 +398,8 @@ const Limit kLimits[] = {
     {kGen2, "ld", "ROWS 3\n", kCompileFails, "no code"},
     {kGen2, "ld", "HINT 1 2\n", kCompileFails, "a hint is the compiler's own record"},
     {kGen2, "ld", "LD %I1\nJMP 3\n", kCompileFails, "a jump to a label the block lacks"},
+    {kGen2, "ld", "LD %I1\nNOP\nST %Q1\n", kDecompileDrops,
+     "the decompiler adds no NOP to the list (it does nothing: the code keeps its meaning)"},
     {kGen2, "ld", "LD %I1\nSER %R10\n", kDecompileFails,
      "the generation-2 decoder has no operand form for rule 154"},
     {kGen2, "ld", "LD %I1\nSCALE %R1 %R2 %R3 %R4 %R5 -> %R6\n", kDecompileFails,
@@ -504,7 +506,8 @@ TEST(RoundTripForms, DecompiledShapesInTheTextForm) {
       {kGen3, "LD %I1\nSHL %R1 %R2 4 -> %R3 %R4\n", "  LD %I1\n  SHL %R1 %R2 4 -> %R4\n"},
       {kGen3, "LD %I1\nMASKCMP %R1 %R2 %R3 %R4 2 -> %Q1 %R5 %R6\n",
        "  LD %I1\n  MASKCMP %R1 %R2 %R3 %R4 2 -> %R5 %R6\n"},
-      {kGen3, "LD %I1\nNOP\nEND\nRET\nST %Q1\n", "  LD %I1\n  NOP\n  END\n  RET\n  ST %Q1\n"},
+      // An end inside the code is kept (the code behind it would run).
+      {kGen3, "LD %I1\nEND\nRET\nST %Q1\n", "  LD %I1\n  END\n  RET\n  ST %Q1\n"},
       {kGen3, "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> %Q1 %R10\n",
        "  LD %I1\n  SRCH_WORD %R1 1 %R20 4 -> %R10\n"},
       {kGen2, "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> %Q1 %R10\n",
@@ -922,10 +925,12 @@ const ConvertedLimit kConvertedLimits[] = {
      "8286: no converter for DO_IO"},
     {kGen3, "LD %I1\nLD %I2\nTON %R20 - %R23 -> %R24\nST %Q1\n", kDecompileFails,
      "the decompiler does not take back the IL form the conversion writes for this box"},
+    // (No conversion jump here: the code is the same, the headers' highest
+    // references differ.)
     {kGen3, "LD %I1\nLD %I2\nSHIFTW - %R1 %R10 10 -> %R20\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+     "the IL word shift compiled from the decompiled text tracks its output as one word (%R20), the converted block as the ten it covers (%R29)"},
     {kGen3, "LD %I1\nLD %I2\nLD %I3\nBITSEQB %R100 - - %R1 %M17 20\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+     "the converted block tracks the control block's first word (%R100), the IL bit sequencer compiled from the decompiled text all three (%R102)"},
     {kGen2, "LD %I1\nLD %I2\nTMRB %R20 - %R23 -> %R24\nST %Q2\n", kDecompileFails,
      "the decompiler does not take back the IL form the conversion writes for this box"},
     {kGen2, "LD %I1\nLD %I2\nSHIFTW - %R1 %R10 10 -> %R20\n", kDecompileFails,
@@ -980,3 +985,112 @@ TEST(RoundTripForms, ConvertedLadderFormsRoundTripOrStopWhereListed) {
 }
 
 }  // namespace
+
+// ---- operands at their areas' ends, constants at their types' limits --------------
+
+// The instruction lines of the text as the text form writes them (one
+// block read and written by the text form), without the block line.
+std::string Formatted(const char* cpu, const std::string& body) {
+  HInstructionSet* set = SornGetCpuDefinition(cpu)->GetInstructionSet();
+  Harness h(cpu, COMPILE_TYPE_NORMAL, 1, false);
+  EBlockDoc* block = nullptr;
+  std::string error, text;
+  if (!blocktext::Read("block COPY main ld\nrung\n" + body, "form", set, h.project(), block,
+                       error, true) ||
+      !blocktext::Write(*block, set, nullptr, text, error))
+    return "(not read: " + error + ")";
+  // Rung markers do not come back from a block file.
+  for (std::size_t at; (at = text.find("rung\n")) != std::string::npos;) text.erase(at, 5);
+  return text;
+}
+
+// One form with "@" standing for the value under test: the compile either
+// refuses it (the value does not fit where it goes) or the block file
+// decompiles to the text written (format(text) == decompile(compile(text)))
+// and compiles again to the same bytes. fits says which of the two the
+// value must give.
+struct LimitCase {
+  const char* cpu;
+  const char* form;
+  std::string value;
+  bool fits;
+};
+
+std::vector<LimitCase> LimitCorpus() {
+  std::vector<LimitCase> c;
+  auto around = [&](const char* cpu, const char* form, long long last, const char* suffix = "") {
+    // The last unit that fits, and one past it; the first unit.
+    for (long long v : {1LL, last - 1, last, last + 1})
+      if (v >= 1)
+        c.push_back({cpu, form, std::to_string(v) + suffix, v <= last});
+  };
+  // Bits of the bit areas (generation 3: %SA 128 bits; generation 2 after
+  // its bit space: %I and %Q 512, %M 1024, %T 256, %G 1280, %S 128).
+  around(kGen3, "LD %SA@\nST %Q1\n", 128);
+  around(kGen3, "LD %I1\nST %SC@\n", 128);
+  around(kGen2, "LD %I@\nST %Q1\n", 512);
+  around(kGen2, "LD %I1\nST %Q@\n", 512);
+  around(kGen2, "LD %M@\nST %Q1\n", 1024);
+  around(kGen2, "LD %T@\nST %Q1\n", 256);
+  around(kGen2, "LD %G@\nST %Q1\n", 1280);
+  around(kGen2, "LD %S@\nST %Q1\n", 128);
+  // Registers, single and double (generation 2: %R 10240, %AI 5632, %AQ
+  // 512; generation 3: the reference limit 32767).
+  around(kGen2, "LD %I1\nADD %R@ %R1 -> %R2\n", 10240);
+  around(kGen2, "LD %I1\nADD %AI@ %R1 -> %R2\n", 5632);
+  around(kGen2, "LD %I1\nADD %R1 %R2 -> %AQ@\n", 512);
+  around(kGen2, "LD %I1\nADD_DINT2 %R@:4 DINT#7 -> %R5:4\n", 10239);
+  around(kGen2, "LD %I1\nADD_DINT2 %AI@:4 DINT#7 -> %R5:4\n", 5631);
+  // (Generation 3 passes a DINT as two words: the high word of %R32767:4
+  // would be %R32768, past the references an operand carries.)
+  around(kGen3, "LD %I1\nADD_DINT %R@:4 DINT#7 -> %R30:4\n", 32766);
+  // Words of bit areas: a byte start, and the last word that fits (%SA of
+  // generation 3 holds 128 bits: %SA113 is its last word; %SA121 runs past).
+  c.push_back({kGen3, "LD %I1\nADD %SA@:2 %R1 -> %R2\n", "113", true});
+  c.push_back({kGen3, "LD %I1\nADD %SA@:2 %R1 -> %R2\n", "121", false});
+  c.push_back({kGen3, "LD %I1\nADD %SA@:2 %R1 -> %R2\n", "2", false});  // inside a byte
+  c.push_back({kGen2, "LD %I1\nADD %I@:2 %R1 -> %R2\n", "497", true});
+  c.push_back({kGen2, "LD %I1\nADD %I@:2 %R1 -> %R2\n", "505", false});
+  c.push_back({kGen2, "LD %I1\nADD %S@:2 %R1 -> %R2\n", "113", true});
+  c.push_back({kGen2, "LD %I1\nADD %S@:2 %R1 -> %R2\n", "129", false});
+  c.push_back({kGen3, "LD %I1\nARRMOVE_BYTE %M1:2 1 2 3 3 -> %M@:2\n", "97", true});
+  c.push_back({kGen3, "LD %I1\nARRMOVE_BYTE %M1:2 1 2 3 3 -> %M@:2\n", "100", false});
+  // Bit strings: 16 bits from the last bit that fits.
+  c.push_back({kGen3, "LD %I1\nMOVE_BOOL %I1 16 -> %SA@\n", "113", true});
+  c.push_back({kGen3, "LD %I1\nMOVE_BOOL %I1 16 -> %SA@\n", "114", false});
+  // Constants: INT (-32768 to 65535 as written), DINT of generation 3 (32
+  // bits), DINT of generation 2 (the 16 bits its code holds).
+  // (A negative INT constant comes back as the unsigned number of its 16
+  // bits, -1 as 65535: the same code, another spelling; the negative ones
+  // stand outside this table until the decompiler spells constants by the
+  // input's type.)
+  for (long long v : {-32769LL, 0LL, 32766LL, 32767LL, 32768LL, 65535LL, 65536LL})
+    c.push_back({kGen3, "LD %I1\nADD %R1 @ -> %R2\n", std::to_string(v),
+                 v >= 0 && v <= 65535});
+  for (long long v : {-2147483649LL, -2147483648LL, -2147483647LL, 2147483646LL, 2147483647LL,
+                      2147483648LL})
+    c.push_back({kGen3, "LD %I1\nADD_DINT %R20:4 DINT#@ -> %R30:4\n", std::to_string(v),
+                 v >= INT32_MIN && v <= INT32_MAX});
+  for (long long v : {-32769LL, -32768LL, -32767LL, 32766LL, 32767LL, 32768LL, 40000LL})
+    c.push_back({kGen2, "LD %I1\nADD_DINT2 %R20:4 DINT#@ -> %R30:4\n", std::to_string(v),
+                 v >= -32768 && v <= 32767});
+  return c;
+}
+
+TEST(RoundTripForms, OperandsAndConstantsAtTheirLimitsComeBackAsWrittenOrAreRefused) {
+  for (const LimitCase& c : LimitCorpus()) {
+    std::string body = c.form;
+    body.replace(body.find('@'), 1, c.value);
+    Trip t = RoundTrip(c.cpu, body);
+    const std::string where = Where(c.cpu, body.c_str());
+    if (!c.fits) {
+      EXPECT_TRUE(t.stage == kReadFails || t.stage == kCompileFails)
+          << where << "compiled, but the value does not fit: " << StageName(t.stage)
+          << "\ndecompiled:\n" << t.text;
+      continue;
+    }
+    ASSERT_EQ(t.stage, kRoundTrips) << where << StageName(t.stage) << " " << t.error;
+    EXPECT_EQ(t.text, Formatted(c.cpu, body)) << where;
+    EXPECT_EQ(t.original, t.recompiled) << where;
+  }
+}

@@ -125,7 +125,7 @@ TEST(BlockText, Operands) {
   for (const char* bad :
        {"%R0", "%R65536", "%X1", "%R1.33", "%R1.0", "%R1:", "%R1:B", "%R1:Y2", "%R1:X65536",
         "%R1.2:4", "%R1:B2.3", "65536", "-32769",
-        "DINT#4294967296", "REAL#abc", "REAL#1e99", "%", "%R", "R1", "16#"}) {
+        "DINT#4294967296", "DINT#2147483648", "DINT#-2147483649", "REAL#abc", "REAL#1e99", "%", "%R", "R1", "16#"}) {
     _OperandProxy op{};
     std::string error;
     EXPECT_FALSE(blocktext::ParseOperand(bad, op, error)) << bad;

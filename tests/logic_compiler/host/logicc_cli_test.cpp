@@ -180,7 +180,7 @@ TEST(LogiccCli, ARunThatCannotWriteLeavesTheOldFilesAndSaysWhy) {
   Folder f;
   Spit(f / "c.blk", kLadder);
   ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "c.blk"}).status, 0);
-  const std::string pdt = Slurp(f / "CONVEYOR.pdt");
+  const std::string pdt = Slurp(f / "CONVEYOR.pdt"), nob = Slurp(f / "CONVEYOR.nob");
   Spit(f / "c.blk", kLadder + "  ST %Q7\n");
   const Outcome full = Logicc(f, {"compile", "--cpu", "MOX-1L", "c.blk"}, {"", 100});
   EXPECT_EQ(full.status, 1);
@@ -188,14 +188,16 @@ TEST(LogiccCli, ARunThatCannotWriteLeavesTheOldFilesAndSaysWhy) {
   EXPECT_TRUE(Has(full.err, "CONVEYOR.pdt: File too large")) << full.err;
   EXPECT_FALSE(Has(full.err, "internal error"));
   EXPECT_EQ(Slurp(f / "CONVEYOR.pdt"), pdt);
-  // The refused compile removes the rung map it no longer vouches for
-  // (the compile's failure road does so); the single-rung recompile then
-  // says what is missing.
-  EXPECT_EQ(f.Names(), (std::vector<std::string>{"CONVEYOR.pdt", "c.blk"}));
+  // The refused compile keeps the earlier rung map with the earlier block
+  // file: the pair still describes one block. A single-rung recompile of
+  // the changed text is then refused (the block file it would give is not
+  // what a whole compile writes) and changes nothing.
+  EXPECT_EQ(f.Names(), (std::vector<std::string>{"CONVEYOR.nob", "CONVEYOR.pdt", "c.blk"}));
+  EXPECT_EQ(Slurp(f / "CONVEYOR.nob"), nob);
   const Outcome rung = Logicc(f, {"rung", "--cpu", "MOX-1L", "c.blk", "1"});
-  EXPECT_EQ(rung.status, 2);
-  EXPECT_TRUE(Has(rung.err, "CONVEYOR.nob: no such file (compile the whole block first)"))
-      << rung.err;
+  EXPECT_EQ(rung.status, 1);
+  EXPECT_EQ(Slurp(f / "CONVEYOR.pdt"), pdt);
+  EXPECT_EQ(Slurp(f / "CONVEYOR.nob"), nob);
 
   // The matrix harness's block: no partial output.
   Spit(f / "m.txt", Slurp(Source() + "/examples/logic_compiler/matrix_rungs.txt"));
@@ -203,7 +205,8 @@ TEST(LogiccCli, ARunThatCannotWriteLeavesTheOldFilesAndSaysWhy) {
   EXPECT_NE(matrix.status, 0);
   EXPECT_TRUE(Has(matrix.err, "out.blk: File too large")) << matrix.err;
   EXPECT_FALSE(std::filesystem::exists(f / "out.blk"));
-  EXPECT_EQ(f.Names(), (std::vector<std::string>{"CONVEYOR.pdt", "c.blk", "m.txt"}));
+  EXPECT_EQ(f.Names(),
+            (std::vector<std::string>{"CONVEYOR.nob", "CONVEYOR.pdt", "c.blk", "m.txt"}));
 
   // An external C block that cannot be written: the block file is named
   // with the system's reason, never the image header.

@@ -61,22 +61,24 @@ const Worked kWorked[] = {
            {"7 S7:1/1", "235 R9001:3/2 #1:7/2 R50:3/2", "25 #1:4/2"}, kReloadEno,
            {"13 Q1:1/1"}})},
     // DINT functions of generation 3: LoLo (both low words first) and LoHi;
-    // the DINT store writes hint 18 with 206; the second box jumps to the
-    // label still current and reloads ENO twice (after the first box's
-    // store, before its own jump).
+    // the DINT store writes hint 18 with 206; each box's label follows its
+    // store and ENO is loaded there (the power flow of what follows), and
+    // again before the second box's own jump.
     {"DINT LoLo and LoHi", "MOX-1L",
      "rung\nLD %I1\nADD_DINT %R1:4 %R5:4 -> %R9:4\nMUL_DINT %R1:4 %R5:4 -> %R9:4\n",
      Join({{"7 I1:1/1"}, Jump("1"),
            {"7 S7:1/1", "210 R1:3/2 R5:3/2 R2:3/2 R6:3/2 R9001:3/2"}, kStoreEno,
-           {"hint 18=206", "7 S7:1/1", "233 R9001:3/2 #2:7/2 R9:3/4"}, kReloadEno, kReloadEno,
-           Jump("1"), {"7 S7:1/1", "211 R1:3/2 R2:3/2 R5:3/2 R6:3/2 R9001:3/2"}, kStoreEno,
-           {"hint 18=206", "7 S7:1/1", "233 R9001:3/2 #2:7/2 R9:3/4", "25 #1:4/2"}})},
+           {"hint 18=206", "7 S7:1/1", "233 R9001:3/2 #2:7/2 R9:3/4", "25 #1:4/2"}, kReloadEno,
+           kReloadEno, Jump("2"), {"7 S7:1/1", "211 R1:3/2 R2:3/2 R5:3/2 R6:3/2 R9001:3/2"},
+           kStoreEno, {"hint 18=206", "7 S7:1/1", "233 R9001:3/2 #2:7/2 R9:3/4", "25 #2:4/2"},
+           kReloadEno})},
     // Generation 2 passes DINTs whole; its store has four operands, the
     // last a one-byte zero.
     {"generation-2 DINT add", "KVTC2-R1L", "rung\nLD %I1\nADD_DINT2 %R1:4 DINT#700 -> %R5:4\n",
      Join({{"7 I1:1/1"}, Jump("1"), {"7 S7:1/1", "319 R1:3/4 #700:3/4 R9001:3/2 #0:8/1"},
            kStoreEno,
-           {"hint 18=206", "7 S7:1/1", "233 R9001:3/2 #2:4/2 R5:3/4 #0:8/1", "25 #1:4/2"}})},
+           {"hint 18=206", "7 S7:1/1", "233 R9001:3/2 #2:4/2 R5:3/4 #0:8/1", "25 #1:4/2"},
+           kReloadEno})},
     // A timer with reset: the enable is stored before the reset's
     // sub-expression, the reset after it; the enable is loaded, then the
     // reset; the timer's ENO is the coil's power flow.
@@ -85,16 +87,17 @@ const Worked kWorked[] = {
             "hint 13=102", "7 M1012:1/2", "102 R20:3/2 R23:3/2 R20:3/2"},
            kStoreEno, kReloadEno, {"13 Q1:1/1"}})},
     // Generation-2 timer with reset and counter: AND %S7 and the ENO store
-    // after the box, whose own hand-over stores no ENO.
+    // after the box, whose own hand-over stores no ENO; ENO is loaded
+    // behind each as the power flow of what follows.
     {"generation-2 timer and counter", "KVTC2-R1L",
      "rung\nLD %I1\nLD %I2\nTMRB %R20 - %R23 -> %R24\nrung\nLD %I3\nLD %I4\n"
      "UPCTR %R30 - %R33 -> %R34\n",
      Join({{"7 I1:1/1", "13 M1011:1/2", "7 I2:1/1", "13 M1012:1/2", "7 M1011:1/2",
             "hint 13=101", "7 M1012:1/2", "101 #2:4/2 R23:3/2 R20:3/2 #0:8/1", "11 S7:1/1"},
-           kStoreEno,
+           kStoreEno, kReloadEno,
            {"7 I3:1/1", "13 M1011:1/2", "7 I4:1/1", "13 M1012:1/2", "7 M1011:1/2",
             "hint 13=148", "7 M1012:1/2", "120 R33:3/2 R30:3/2", "11 S7:1/1"},
-           kStoreEno})},
+           kStoreEno, kReloadEno})},
     // A PID with three further boolean inputs: four temporaries, the
     // oldest loaded first, the integer store of its output.
     {"PID", "MOX-1C", "rung\nLD %I1\nLD %I2\nLD %I3\nLD %I4\nPIDX %R100 %R1 %R2 -> %R3\nST %Q1\n",
@@ -109,7 +112,7 @@ const Worked kWorked[] = {
      Join({{"7 I1:1/1", "13 M1011:1/2", "7 I2:1/1", "13 M1012:1/2", "7 I3:1/1", "13 M1013:1/2",
             "7 M1011:1/2"},
            Jump("1"), {"hint 28=307", "7 M1012:1/2", "7 M1013:1/2", "170 R10:3/2"}, kStoreEno,
-           {"25 #1:4/2", "7 I5:1/1", "13 M1018:1/1", "7 M1018:1/1", "13 Q2:1/1"}})},
+           {"25 #1:4/2"}, kReloadEno, {"7 I5:1/1", "13 M1018:1/1", "7 M1018:1/1", "13 Q2:1/1"}})},
     // The drum: two further inputs, its arrays sized from the step count,
     // the word store of output 0 and LD ENO before the coil.
     {"drum", "MOX-1L",
@@ -122,7 +125,8 @@ const Worked kWorked[] = {
            kStoreEno, {"7 S7:1/1", "233 R9001:3/2 #1:7/2 R40:3/2"}, kReloadEno,
            {"13 Q5:1/1"}})},
     // Shift registers: words sized at twice the length; bit registers in
-    // %R keep the word kind in generation 3, in %M they become BOOLs.
+    // %R keep the word kind in generation 3 and cover the whole words that
+    // hold their length (20 bits: 4 bytes), in %M they become BOOLs.
     {"shift registers", "MOX-1L",
      "rung\nLD %I1\nLD %I2\nSHIFTW - %R1 %R10 10 -> %R20\nrung\nLD %I3\nLD %I4\n"
      "SHIFTB - %R1 %R5 20 -> %R9\nrung\nLD %I3\nLD %I4\nSHIFTB - %I1 %M17 20 -> %Q1\n",
@@ -130,7 +134,7 @@ const Worked kWorked[] = {
             "hint 14=269", "7 M1012:1/2", "267 R1:3/20 R10:3/2 #10:4/2 R20:3/20"},
            kStoreEno,
            {"7 I3:1/1", "13 M1011:1/2", "7 I4:1/1", "13 M1012:1/2", "7 M1011:1/2",
-            "hint 14=270", "7 M1012:1/2", "268 R1:3/2 R5:3/4 #20:4/2 R9:3/2"},
+            "hint 14=270", "7 M1012:1/2", "268 R1:3/4 R5:3/4 #20:4/2 R9:3/4"},
            kStoreEno,
            {"7 I3:1/1", "13 M1011:1/2", "7 I4:1/1", "13 M1012:1/2", "7 M1011:1/2",
             "hint 14=270", "7 M1012:1/2", "268 I1:1/1 M17:1/20 #20:4/2 Q1:1/1"},
@@ -139,7 +143,7 @@ const Worked kWorked[] = {
     {"generation-2 bit register", "KVTC2-R1L",
      "rung\nLD %I3\nLD %I4\nSHIFTB - %R1 %R5 20 -> %R9\n",
      Join({{"7 I3:1/1", "13 M1011:1/2", "7 I4:1/1", "13 M1012:1/2", "7 M1011:1/2",
-            "hint 14=270", "7 M1012:1/2", "268 R1:9/2 R5:9/4 #20:4/2 R9:9/2"},
+            "hint 14=270", "7 M1012:1/2", "268 R1:9/4 R5:9/4 #20:4/2 R9:9/4"},
            kStoreEno})},
     // A jump becomes the IL conditional jump; the block's label 3 keeps
     // its number and the conversion label is drawn above it.
@@ -151,11 +155,11 @@ const Worked kWorked[] = {
            {"7 S7:1/1", "235 R9001:3/2 #1:7/2 R3:3/2", "25 #4:4/2"}, kReloadEno,
            {"13 Q2:1/1"}})},
     // The scale: jump, hint 32 with the IL id, LD %S7, six operands, the
-    // integer store; the pending label closes at the end of the block.
+    // integer store; the label and the ENO load behind it.
     {"scale", "MOX-1L", "rung\nLD %I1\nSCALE %R1 %R2 %R3 %R4 %R5 -> %R6\n",
      Join({{"7 I1:1/1"}, Jump("1"),
            {"hint 32=348", "7 S7:1/1", "315 R1:3/2 R2:3/2 R3:3/2 R4:3/2 R5:3/2 R9001:3/2"},
-           kStoreEno, {"7 S7:1/1", "235 R9001:3/2 #1:7/2 R6:3/2", "25 #1:4/2"}})},
+           kStoreEno, {"7 S7:1/1", "235 R9001:3/2 #1:7/2 R6:3/2", "25 #1:4/2"}, kReloadEno})},
 };
 
 TEST(ConvertLd2Il, WorkedConversions) {

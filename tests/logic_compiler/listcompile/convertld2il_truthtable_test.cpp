@@ -1,12 +1,18 @@
 // convertld2il_truthtable_test.cpp - the LD-to-IL conversion keeps what a
-// rung computes: random series-parallel rungs of contacts and coils (coil
-// chains, negations, contacts on earlier rungs' coils, a continuation coil
-// and contact carrying a rung's power flow into the next) are converted,
-// and a small evaluator of the generated IL (boolean accumulator stack,
-// memory, temporaries) must give every coil the truth table of the rung
-// the block was written from, over every input combination.
+// rung computes: random series-parallel rungs of contacts, coils and boxes
+// (coil chains, negations, contacts on earlier rungs' coils, a continuation
+// coil and contact carrying a rung's power flow into the next, function
+// boxes, compares, timers and communication requests with logic after
+// them, coils followed by further contacts) are converted, and a small
+// evaluator of the generated IL (nesting levels of the boolean accumulator,
+// memory, temporaries, conversion jumps and labels, the ENO bit) must give
+// every coil the truth table of the rung the block was written from, over
+// every input combination. A box's power-flow output is a free variable of
+// the table: on when the box ran and its variable is on.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -14,15 +20,18 @@
 #include <string>
 #include <vector>
 
+#include "decompile/ebin_decompilelistinserter.h"
 #include "listcompile/convertld2il_fixture.h"
 
 namespace {
 
-// A series-parallel rung: a contact (leaf) or two branches in series or in
-// parallel.
+// A series-parallel rung: a contact (leaf), two branches in series or in
+// parallel, or a box fed by a branch (its output is the branch's flow and
+// the box's own variable).
 struct Node {
-  enum Kind { kContact, kSeries, kParallel } kind = kContact;
-  std::string bit;  // the contact's operand, "I3" or "Q1"
+  enum Kind { kContact, kSeries, kParallel, kBox } kind = kContact;
+  std::string bit;  // the contact's operand, "I3" or "Q1"; the box's line
+  std::string var;  // the box's variable, "B120"
   bool negated = false;
   std::unique_ptr<Node> a, b;
 };
@@ -35,16 +44,23 @@ bool Eval(const Node& n, std::map<std::string, bool>& memory) {
       return Eval(*n.a, memory) && Eval(*n.b, memory);
     case Node::kParallel:
       return Eval(*n.a, memory) || Eval(*n.b, memory);
+    case Node::kBox:
+      return Eval(*n.a, memory) && memory[n.var];
   }
   return false;
 }
 
 // The rung as the ladder road's instruction list writes it: a branch that
 // is more than one contact opens a sub-expression, closed by ANDBLK or
-// ORBLK.
+// ORBLK; a box follows the branch that feeds it.
 void Render(const Node& n, std::ostringstream& out) {
   if (n.kind == Node::kContact) {
     out << (n.negated ? "LDN %" : "LD %") << n.bit << "\n";
+    return;
+  }
+  if (n.kind == Node::kBox) {
+    Render(*n.a, out);
+    out << n.bit << "\n";
     return;
   }
   Render(*n.a, out);
@@ -58,84 +74,195 @@ void Render(const Node& n, std::ostringstream& out) {
   }
 }
 
-std::unique_ptr<Node> Random(std::mt19937& rng, int depth, const std::vector<std::string>& bits) {
+// Boxes of generation 3 whose first operand is the register %R<key>, which
+// names the box's variable in the evaluator ("B<key>").
+const char* const kBoxForms[] = {
+    "ADD %R@ %R2 -> %R3",        // a function of the integer accumulator
+    "EQ %R@ %R2",                // a compare: its result is the flow
+    "TMR %R@ %R2 -> %R4",        // a timer: it runs without the flow
+    "COMMREQ %R@ %R2 %R3",       // a communication request
+    "SVCREQ 7 %R@",              // a service request (the key is its second operand)
+    "REAL_INT %R@:4 -> %R50",    // a cast and its store
+    "ADD_DINT %R@:4 %R5:4 -> %R9:4",
+};
+
+std::unique_ptr<Node> MakeBox(std::unique_ptr<Node> feed, const std::string& form, int key) {
+  auto n = std::make_unique<Node>();
+  n->kind = Node::kBox;
+  n->bit = form;
+  const std::size_t at = n->bit.find('@');
+  n->bit.replace(at, 1, std::to_string(key));
+  n->var = "B" + std::to_string(key);
+  n->a = std::move(feed);
+  return n;
+}
+
+std::unique_ptr<Node> Random(std::mt19937& rng, int depth, const std::vector<std::string>& bits,
+                             std::vector<std::string>* boxes = nullptr) {
   auto n = std::make_unique<Node>();
   if (depth == 0 || rng() % 3 == 0) {
     n->bit = bits[rng() % bits.size()];
     n->negated = rng() % 3 == 0;
     return n;
   }
+  if (boxes && boxes->size() < 3 && rng() % 4 == 0) {
+    const int key = 100 + 10 * static_cast<int>(boxes->size());
+    auto box = MakeBox(Random(rng, depth - 1, bits, boxes),
+                       kBoxForms[rng() % std::size(kBoxForms)], key);
+    boxes->push_back(box->var);
+    return box;
+  }
   n->kind = rng() % 2 ? Node::kSeries : Node::kParallel;
-  n->a = Random(rng, depth - 1, bits);
-  n->b = Random(rng, depth - 1, bits);
+  n->a = Random(rng, depth - 1, bits, boxes);
+  n->b = Random(rng, depth - 1, bits, boxes);
   return n;
 }
 
-struct Coil {
-  std::string bit;
-  bool negated;
-};
-struct Rung {
-  std::unique_ptr<Node> tree;
-  bool continued = false;  // starts from the previous rung's continuation coil
-  std::vector<Coil> coils;
-  bool continues = false;  // ends with a continuation coil
-};
-
 // The IL the encoder was handed, run on memory. Operands are spelled as
-// the recording encoder logs them ("I1:1/1"); %S7 is always on.
+// the recording encoder logs them ("I1:1/1"); %S7 is always on; M1001 is
+// the ENO bit. The boolean accumulator has nesting levels: a nested-block
+// hint opens one, a load sets the current level, ANDBLK and ORBLK close
+// it into the level below. A jump (26) goes to its label (25) when the
+// accumulator is on. Any other instruction is a box: it runs when the
+// accumulator is on and leaves its own variable there (the variable named
+// by a %R<key> operand; a box line without key, as the move that stores a
+// function's result, leaves the accumulator as it is).
 void RunIl(const std::vector<std::string>& log, std::map<std::string, bool>& memory) {
-  std::vector<bool> stack;
+  std::vector<char> levels(1, 0);
   memory["S7"] = true;
-  for (const std::string& line : log) {
+  std::size_t steps = 0;
+  for (std::size_t pc = 0; pc < log.size(); ++pc) {
+    if (++steps > 10 * log.size() + 100) {
+      ADD_FAILURE() << "the IL does not end";
+      return;
+    }
+    const std::string& line = log[pc];
+    if (line.rfind("hint 0=", 0) == 0) {
+      levels.push_back(0);
+      continue;
+    }
     if (line.rfind("hint", 0) == 0) continue;
     std::istringstream in(line);
     int id = 0;
     std::string operand;
     in >> id >> operand;
     const std::string bit = operand.substr(0, operand.find(':'));
-    auto top = [&]() -> std::vector<bool>::reference {
-      if (stack.empty()) ADD_FAILURE() << "empty accumulator at " << line;
-      if (stack.empty()) stack.push_back(false);
-      return stack.back();
-    };
+    char& top = levels.back();
     switch (id) {
-      case 7: stack.push_back(memory[bit]); break;
-      case 8: stack.push_back(!memory[bit]); break;
-      case 9: top() = top() || memory[bit]; break;
-      case 10: top() = top() || !memory[bit]; break;
-      case 11: top() = top() && memory[bit]; break;
-      case 12: top() = top() && !memory[bit]; break;
-      case 13: memory[bit] = top(); break;
-      case 14: memory[bit] = !top(); break;
+      case 7: top = memory[bit]; break;
+      case 8: top = !memory[bit]; break;
+      case 9: top = top || memory[bit]; break;
+      case 10: top = top || !memory[bit]; break;
+      case 11: top = top && memory[bit]; break;
+      case 12: top = top && !memory[bit]; break;
+      case 13: memory[bit] = top; break;
+      case 14: memory[bit] = !top; break;
       case 19:
       case 20: {
-        const bool b = top();
-        stack.pop_back();
-        top() = id == 19 ? top() && b : top() || b;
+        if (levels.size() < 2) {
+          ADD_FAILURE() << "no nesting level to close at " << line;
+          return;
+        }
+        const bool b = top;
+        levels.pop_back();
+        levels.back() = id == 19 ? (levels.back() && b) : (levels.back() || b);
         break;
       }
-      case 16: return;
-      default: ADD_FAILURE() << "unexpected instruction " << line; return;
+      case 25: break;
+      case 26: {
+        if (!top) break;
+        const std::string label = "25 " + operand;
+        std::size_t to = 0;
+        while (to < log.size() && log[to] != label) ++to;
+        if (to == log.size()) {
+          ADD_FAILURE() << "no label for " << line;
+          return;
+        }
+        pc = to;
+        break;
+      }
+      case 16:
+      case 23: return;
+      default: {
+        // A box. Its key: the first operand R<n> whose variable the test
+        // named.
+        std::string key;
+        for (std::istringstream ops(line.substr(line.find(' ') == std::string::npos
+                                                    ? line.size()
+                                                    : line.find(' ')));
+             ops >> operand;) {
+          if (operand[0] != 'R') continue;
+          const std::string var = "B" + operand.substr(1, operand.find(':') - 1);
+          if (memory.count(var)) {
+            key = var;
+            break;
+          }
+        }
+        if (!key.empty()) top = top && memory[key];
+        break;
+      }
     }
   }
 }
 
-TEST(ConvertLd2IlTruthTable, RandomRungsKeepTheirTruthTables) {
-  std::mt19937 rng(20261214);
+struct Step {  // after the rung's tree: a coil or a further contact
+  std::string bit;
+  bool negated = false;
+  bool contact = false;
+};
+
+// Runs rungs through the ladder meaning and the converted IL for every
+// combination of inputs and box variables, and compares every coil.
+void ExpectSameTables(const std::vector<std::string>& inputs, const std::vector<std::string>& vars,
+                      const std::string& text, const std::vector<std::string>& log,
+                      const std::function<void(std::map<std::string, bool>&)>& ladder,
+                      const std::vector<std::string>& coils) {
+  std::vector<std::string> all = inputs;
+  all.insert(all.end(), vars.begin(), vars.end());
+  for (unsigned m = 0; m < (1u << all.size()); ++m) {
+    std::map<std::string, bool> expected, actual;
+    for (std::size_t i = 0; i < all.size(); ++i) expected[all[i]] = actual[all[i]] = (m >> i) & 1;
+    ladder(expected);
+    RunIl(log, actual);
+    for (const std::string& c : coils)
+      ASSERT_EQ(actual[c], expected[c]) << c << " for inputs " << m << " in\n" << text << "IL:\n"
+                                        << [&] {
+                                             std::string l;
+                                             for (const auto& x : log) l += x + "\n";
+                                             return l;
+                                           }();
+  }
+}
+
+struct Rung {
+  std::unique_ptr<Node> tree;
+  bool continued = false;  // starts from the previous rung's continuation coil
+  std::vector<Step> steps;
+  bool continues = false;  // ends with a continuation coil
+};
+
+// Random blocks of three rungs (later rungs may read earlier coils), with
+// boxes when withBoxes; every block's truth tables are compared.
+void RandomBlocks(unsigned seed, int blocks, bool withBoxes) {
+  std::mt19937 rng(seed);
   const std::vector<std::string> inputs = {"I1", "I2", "I3", "I4", "I5"};
-  for (int block = 0; block < 60; ++block) {
-    // Three rungs; later rungs may read earlier coils.
+  for (int block = 0; block < blocks; ++block) {
     std::vector<Rung> rungs(3);
-    std::vector<std::string> bits = inputs;
+    std::vector<std::string> bits = inputs, boxes, coils;
     std::ostringstream text;
     int nextCoil = 1;
     for (std::size_t k = 0; k < rungs.size(); ++k) {
       Rung& r = rungs[k];
       r.continued = k > 0 && rungs[k - 1].continues;
-      r.tree = Random(rng, 3, bits);
-      const int coils = 1 + static_cast<int>(rng() % 3);
-      for (int c = 0; c < coils; ++c) r.coils.push_back({"Q" + std::to_string(nextCoil++), rng() % 4 == 0});
+      r.tree = Random(rng, 3, bits, withBoxes ? &boxes : nullptr);
+      const int steps = 1 + static_cast<int>(rng() % 3);
+      for (int c = 0; c < steps; ++c) {
+        // A further contact between coils (never first: a coil ends the
+        // tree).
+        if (withBoxes && c > 0 && rng() % 3 == 0)
+          r.steps.push_back({inputs[rng() % inputs.size()], rng() % 3 == 0, true});
+        r.steps.push_back({"Q" + std::to_string(nextCoil++), rng() % 4 == 0, false});
+      }
       r.continues = k + 1 < rungs.size() && rng() % 3 == 0;
       text << "rung\n";
       if (r.continued) {
@@ -147,33 +274,150 @@ TEST(ConvertLd2IlTruthTable, RandomRungsKeepTheirTruthTables) {
       } else {
         Render(*r.tree, text);
       }
-      for (const Coil& c : r.coils) text << (c.negated ? "STN %" : "ST %") << c.bit << "\n";
+      for (const Step& c : r.steps) {
+        if (c.contact)
+          text << (c.negated ? "ANDN %" : "AND %") << c.bit << "\n";
+        else
+          text << (c.negated ? "STN %" : "ST %") << c.bit << "\n";
+      }
       if (r.continues) text << "CONTCOIL\n";
-      for (const Coil& c : r.coils) bits.push_back(c.bit);
+      for (const Step& c : r.steps)
+        if (!c.contact) {
+          bits.push_back(c.bit);
+          coils.push_back(c.bit);
+        }
     }
 
     ld2il_test::Harness h("MOX-1C", COMPILE_TYPE_LD_TO_IL);
     ld2il_test::SetTemporaries(h, 1101, 8);
     lw_test::Result result = ld2il_test::ConvertText(h, "MOX-1C", text.str());
     ASSERT_EQ(result.ok, 1) << text.str();
-
-    for (unsigned m = 0; m < (1u << inputs.size()); ++m) {
-      std::map<std::string, bool> expected, actual;
-      for (std::size_t i = 0; i < inputs.size(); ++i) expected[inputs[i]] = actual[inputs[i]] = (m >> i) & 1;
-      bool flow = false;
-      for (const Rung& r : rungs) {
-        bool v = Eval(*r.tree, expected);
-        if (r.continued) v = v && flow;
-        for (const Coil& c : r.coils) expected[c.bit] = v != c.negated;
-        flow = v;
-      }
-      RunIl(result.log, actual);
-      for (const Rung& r : rungs)
-        for (const Coil& c : r.coils)
-          ASSERT_EQ(actual[c.bit], expected[c.bit])
-              << c.bit << " for inputs " << m << " in\n" << text.str();
-    }
+    ExpectSameTables(
+        inputs, boxes, text.str(), result.log,
+        [&](std::map<std::string, bool>& memory) {
+          bool flow = false;
+          for (const Rung& r : rungs) {
+            bool v = Eval(*r.tree, memory);
+            if (r.continued) v = v && flow;
+            for (const Step& c : r.steps) {
+              if (c.contact)
+                v = v && (memory[c.bit] != c.negated);
+              else
+                memory[c.bit] = v != c.negated;
+            }
+            flow = v;
+          }
+        },
+        coils);
+    if (::testing::Test::HasFatalFailure()) return;
   }
+}
+
+TEST(ConvertLd2IlTruthTable, RandomRungsKeepTheirTruthTables) { RandomBlocks(20261214, 60, false); }
+
+TEST(ConvertLd2IlTruthTable, RandomRungsWithBoxesKeepTheirTruthTables) {
+  RandomBlocks(20261215, 150, true);
+}
+
+// The rungs found converting to another meaning: each, with its ladder
+// meaning over inputs I1 to I3 and the boxes' variables, must keep its
+// table (or be refused with a numbered error, which none of these is).
+struct Case {
+  const char* name;
+  const char* cpu;
+  const char* body;
+  std::vector<std::string> vars;  // the boxes' variables
+  std::function<void(std::map<std::string, bool>&)> ladder;
+  std::vector<std::string> coils;
+};
+
+bool M(std::map<std::string, bool>& m, const char* k) { return m[k]; }
+
+TEST(ConvertLd2IlTruthTable, TheRungsOnceConvertedToAnotherMeaning) {
+  const Case cases[] = {
+      {"communication request", "MOX-1C", "rung\nLD %I1\nCOMMREQ %R100 %R2 %R3\nST %Q1\n",
+       {"B100"}, [](auto& m) { m["Q1"] = M(m, "I1") && M(m, "B100"); }, {"Q1"}},
+      {"communication request of generation 2", "KVTC2-R1L",
+       "rung\nLD %I1\nCOMMREQ %R100 %R2 %R3\nST %Q1\n", {"B100"},
+       [](auto& m) { m["Q1"] = M(m, "I1") && M(m, "B100"); }, {"Q1"}},
+      {"service request", "MOX-1C", "rung\nLD %I1\nSVCREQ 7 %R100\nST %Q1\n", {"B100"},
+       [](auto& m) { m["Q1"] = M(m, "I1") && M(m, "B100"); }, {"Q1"}},
+      {"contact after a function", "MOX-1C",
+       "rung\nLD %I1\nADD %R100 %R2 -> %R3\nAND %I2\nST %Q1\n", {"B100"},
+       [](auto& m) { m["Q1"] = M(m, "I1") && M(m, "B100") && M(m, "I2"); }, {"Q1"}},
+      {"negated contact after a compare", "MOX-1C",
+       "rung\nLD %I1\nEQ %R100 %R2\nANDN %I2\nST %Q1\n", {"B100"},
+       [](auto& m) { m["Q1"] = M(m, "I1") && M(m, "B100") && !M(m, "I2"); }, {"Q1"}},
+      {"function inside an OR branch", "MOX-1C",
+       "rung\nLD %I1\nLD %I2\nADD %R100 %R2 -> %R3\nORBLK\nST %Q1\n", {"B100"},
+       [](auto& m) { m["Q1"] = M(m, "I1") || (M(m, "I2") && M(m, "B100")); }, {"Q1"}},
+      {"function inside an AND branch", "MOX-1C",
+       "rung\nLD %I1\nLD %I2\nOR %I3\nADD %R100 %R2 -> %R3\nANDBLK\nST %Q1\n", {"B100"},
+       [](auto& m) { m["Q1"] = M(m, "I1") && (M(m, "I2") || M(m, "I3")) && M(m, "B100"); },
+       {"Q1"}},
+      {"coil, contact, coil after a function", "MOX-1C",
+       "rung\nLD %I1\nADD %R100 %R2 -> %R3\nST %Q1\nAND %I2\nST %Q2\n", {"B100"},
+       [](auto& m) {
+         m["Q1"] = M(m, "I1") && M(m, "B100");
+         m["Q2"] = m["Q1"] && M(m, "I2");
+       },
+       {"Q1", "Q2"}},
+      {"contact after a timer", "MOX-1C", "rung\nLD %I1\nTMR %R100 %R2 -> %R4\nAND %I3\nST %Q1\n",
+       {"B100"}, [](auto& m) { m["Q1"] = M(m, "I1") && M(m, "B100") && M(m, "I3"); }, {"Q1"}},
+      {"two functions in series and a contact", "MOX-1C",
+       "rung\nLD %I1\nADD %R100 %R2 -> %R3\nADD %R110 %R2 -> %R3\nAND %I2\nST %Q1\n",
+       {"B100", "B110"},
+       [](auto& m) { m["Q1"] = M(m, "I1") && M(m, "B100") && M(m, "B110") && M(m, "I2"); },
+       {"Q1"}},
+      {"generation-2 function and contact", "KVTC2-R1L",
+       "rung\nLD %I1\nADD %R100 %R2 -> %R3\nAND %I2\nST %Q1\n", {"B100"},
+       [](auto& m) { m["Q1"] = M(m, "I1") && M(m, "B100") && M(m, "I2"); }, {"Q1"}},
+      {"generation-2 DINT function and coil chain", "KVTC2-R1L",
+       "rung\nLD %I1\nADD_DINT2 %R100:4 DINT#700 -> %R5:4\nST %Q1\nANDN %I3\nST %Q2\n",
+       {"B100"},
+       [](auto& m) {
+         m["Q1"] = M(m, "I1") && M(m, "B100");
+         m["Q2"] = m["Q1"] && !M(m, "I3");
+       },
+       {"Q1", "Q2"}},
+  };
+  int decompiledChecked = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lw_test::Result r = ld2il_test::Convert(c.cpu, c.body);
+    ASSERT_EQ(r.ok, 1) << c.body;
+    ExpectSameTables({"I1", "I2", "I3"}, c.vars, c.body, r.log, c.ladder, c.coils);
+
+    // The converted block file decompiled (as IL) and compiled again keeps
+    // the table too, or the decompiler says it cannot take the block back.
+    ld2il_test::Harness h(c.cpu, COMPILE_TYPE_LD_TO_IL);
+    ld2il_test::SetTemporaries(h, 1011, 8);
+    ASSERT_EQ(ld2il_test::ConvertText(h, c.cpu, c.body).ok, 1);
+    HCpuDefinition* cpu = SornGetCpuDefinition(c.cpu);
+    EBlockDoc* copy = h.Block("BACK", 1);
+    CList<int, int> indexes;
+    int decompiled = 0;
+    {
+      EBin_DecompileListInserter inserter(&h.project().VarDec(), &indexes,
+                                          cpu->GetInstructionSet(), cpu, &h.project().Folder(),
+                                          &h.project().BlockIndexer());
+      sorn::ConsoleRecorder quiet;
+      EBin_ErrorReporter::iNumberOfErrors = 0;
+      decompiled = inserter.DeCompileBlock(copy, h.Path("CONV", "pdt").c_str(),
+                                           &h.project().ControlTextIndexer()) &&
+                   EBin_ErrorReporter::iNumberOfErrors == 0;
+    }
+    if (!decompiled) continue;
+    lw_test::Harness again(c.cpu, COMPILE_TYPE_NORMAL);
+    lw_test::Result back = again.Compile(copy);
+    if (!back.ok) continue;
+    ++decompiledChecked;
+    ExpectSameTables({"I1", "I2", "I3"}, c.vars, std::string("(decompiled) ") + c.body, back.log,
+                     c.ladder, c.coils);
+  }
+  // The function boxes of generation 3 come back (the ENO load behind their
+  // labels with them).
+  EXPECT_GE(decompiledChecked, 5);
 }
 
 }  // namespace

@@ -229,9 +229,9 @@ TEST(ListWalkerIlFlow, Refusals) {
        G3, N, {{kLd, {I(1)}}, {kLd, {I(2)}}, {kAndNBlk}, {kNot}}, 1,
        {"7 I1:1/1", "7 I2:1/1", "hint 25=155", Acc(13, 0), "22", Acc(8, 0), "19", "hint 9=173",
         Slot(13, 1), "22", Slot(8, 1)}, 1},
-      {"a jump to a label the block lacks fails at the fix-up", G3, N,
-       {{kLd, {I(1)}}, {kJmpC, {K(9)}}}, 0,
-       {"7 I1:1/1", "hint 21=174", Eno(13), Eno(7), "26 #9:4/2"}},
+      // Refused at the jump before any code is made.
+      {"a jump to a label the block lacks is refused", G3, N,
+       {{kLd, {I(1)}}, {kJmpC, {K(9)}}}, 0, {}},
   });
 }
 

@@ -266,7 +266,7 @@ TEST(ListWalkerRefusals, SizeLimit8272LeavesNoFiles) {
   EXPECT_EQ(h.walker().GetCheckSums(cb, cw), 0);
 }
 
-TEST(ListWalkerRefusals, AFailedRecompileKeepsTheOldBlockFileAndDropsTheRungMap) {
+TEST(ListWalkerRefusals, AFailedRecompileKeepsTheOldBlockFileAndItsRungMap) {
   Harness h("MOX-1L");
   EBlockDoc* b = h.Block("KEEP", 1);
   data::ListBuilder l(b);
@@ -279,7 +279,8 @@ TEST(ListWalkerRefusals, AFailedRecompileKeepsTheOldBlockFileAndDropsTheRungMap)
   Result second = h.Compile(b);
   EXPECT_EQ(second.ok, 0);
   EXPECT_EQ(second.pdt, first.pdt);
-  EXPECT_FALSE(second.nobExists);
+  ASSERT_TRUE(second.nobExists);
+  EXPECT_EQ(second.nob, first.nob);
 }
 
 // ---- mended faults ----------------------------------------------------------------------
@@ -399,7 +400,9 @@ TEST(ListWalkerWalk, AnEndItemOrAnInstructionWithoutBuilderStopsTheBlock) {
       {"complex type 88", 903, nullptr},
       {"complex type 5", 902, nullptr},
       {"unlisted rule", 900, "NORULE  [Simple] KVTC3 not handled by compiler in debug"},
-      {"PID without a control block", 901, nullptr},
+      {"PID without a control block", 901,
+       "LDPID has no control block size in this CPU's instruction set: it cannot be compiled "
+       "for this CPU."},
   };
   for (const auto& c : cases) {
     Harness h("MOX-1X");

@@ -255,3 +255,50 @@ TEST(SingleRungRecompile, DebugLineNamesTheRung) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rung whose function changes for one of the same length (a timer for an
+// add, as in rung 2 here): the header's function groups must take the new
+// function's group. The recompile either gives exactly the block file a
+// whole compile of the changed block gives, or is refused and changes
+// nothing; it never leaves the old groups with the new code.
+TEST(SingleRungRecompile, ANewFunctionGetsItsGroupOrTheRungIsRefused) {
+  auto build = [](EBlockDoc* b, bool add) {
+    data::ListBuilder l(b);
+    l.Rung();
+    l.Instruction(7, {Bit(MOX_I, 1)});
+    l.Instruction(13, {}, {Bit(MOX_Q, 1)});
+    l.Rung();
+    l.Instruction(7, {Bit(MOX_I, 2)});
+    if (add)
+      l.Instruction(200, {data::Word(MOX_R, 10), data::Word(MOX_R, 13)}, {data::Word(MOX_R, 14)});
+    else
+      l.Instruction(100, {data::Word(MOX_R, 10), data::Word(MOX_R, 13)}, {data::Word(MOX_R, 14)});
+  };
+  Harness h("MOX-1L", COMPILE_TYPE_NORMAL, 1, false);
+  EBlockDoc* b = h.Block("LAD", 1);
+  build(b, false);
+  Result before = h.Compile(b);
+  ASSERT_EQ(before.ok, 1);
+  Harness whole("MOX-1L", COMPILE_TYPE_NORMAL, 1, false);
+  EBlockDoc* w = whole.Block("LAD", 1);
+  build(w, true);
+  Result after = whole.Compile(w);
+  ASSERT_EQ(after.ok, 1);
+  ASSERT_NE(Bytes(before.pdt.begin() + 64, before.pdt.begin() + 68),
+            Bytes(after.pdt.begin() + 64, after.pdt.begin() + 68))
+      << "the two blocks need other function groups";
+
+  EBlockDoc* edited = h.Block("LAD", 1);
+  build(edited, true);
+  RungResult r = Recompile(h, edited, 2);
+  if (r.ok) {
+    EXPECT_TRUE(r.pdt == after.pdt);
+  } else {
+    EXPECT_TRUE(r.pdt == before.pdt);
+    EXPECT_TRUE(r.nob == before.nob);
+  }
+}
+
+}  // namespace

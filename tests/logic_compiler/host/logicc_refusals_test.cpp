@@ -1,0 +1,128 @@
+// logicc_refusals_test.cpp - what a user gets for a block the older family
+// does not compile or a block file it does not read: each mistake is named
+// at its file and line (never an unnumbered internal failure), the run
+// exits 1 and the earlier files stay as they were.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "host/logicc_run.h"
+
+namespace {
+
+using logicc_test::Folder;
+using logicc_test::Logicc;
+using logicc_test::Outcome;
+using logicc_test::Slurp;
+using logicc_test::Spit;
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
+  struct Case {
+    const char* cpu;
+    const char* body;     // the lines after "block B main ld" and "rung"
+    const char* where;    // "b.blk:LINE:COL: error: "
+    const char* message;  // part of the message
+  } cases[] = {
+      {"MOX-1L", "  LD %I1\n  JMP 0\n", "b.blk:4:3: error: ", "no label 0 in this block"},
+      {"KVTC2-R1L", "  LD %I1\n  JMP 3\n", "b.blk:4:3: error: ", "no label 3 in this block"},
+      {"MOX-1L", "  LD %I1\n  CNTUP %R1 %R2 -> %R3\n",
+       "b.blk:4:3: error: ", "CNTUP has no control block size"},
+      {"MOX-1L", "  LD %I1\n  TMRB %R1 %R2 -> %R3\n",
+       "b.blk:4:3: error: ", "TMRB has no control block size"},
+      // Operands past their area's end and constants that do not fit.
+      {"KVTC2-R1L", "  LD %I1\n  ADD_DINT2 %R10240:4 DINT#7 -> %R5:4\n",
+       "b.blk:4:3: error: ", "covers registers up to %R10241"},
+      {"KVTC2-R1L", "  LD %I1\n  ADD_DINT2 %AI5632:4 DINT#7 -> %R5:4\n",
+       "b.blk:4:3: error: ", "past the end of its memory area"},
+      {"KVTC2-R1L", "  LD %I1\n  ADD %I505:2 %R1 -> %R2\n",
+       "b.blk:4:3: error: ", "past the end of its memory area"},
+      {"MOX-1L", "  LD %I1\n  ADD %SA121:2 %R1 -> %R2\n",
+       "b.blk:4:3: error: ", "covers bits up to %SA136"},
+      {"MOX-1L", "  LD %I1\n  MOVE_BOOL %I1 16 -> %SA128\n",
+       "b.blk:4:3: error: ", "past the end of its memory area"},
+      {"KVTC2-R1L", "  LD %S129\n  ST %Q1\n", "b.blk:3:3: error: ", "%S holds 128 bits"},
+      {"KVTC2-R1L", "  LD %I1\n  ADD %S129:2 %R1 -> %R2\n",
+       "b.blk:4:3: error: ", "%S holds 128 bits"},
+      {"KVTC2-R1L", "  LD %I1\n  ADD_DINT2 %R20:4 DINT#40000 -> %R30:4\n",
+       "b.blk:4:3: error: ", "DINT#40000 does not fit"},
+      {"MOX-1L", "  LD %I1\n  ARRMOVE_BYTE %M1:2 1 2 3 3 -> %M100:2\n",
+       "b.blk:4:3: error: ", "must start on the first bit of a byte (%M97 or %M105)"},
+      {"MOX-1L", "  LD %I1\n  DO_IO %AI1 %I1 %R1\n", "b.blk:4:3: error: ",
+       "ends of DO_IO lie in different memory areas"},
+      {"MOX-1L", "  LD %I1\n  ADD_DINT %R20:4 DINT#2147483648 -> %R30:4\n",
+       "b.blk:4:", "a DINT constant must be a whole number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.cpu) + "\n" + c.body);
+    Folder f;
+    Spit(f / "b.blk", std::string("block B main ld\nrung\n") + c.body);
+    const Outcome r = Logicc(f, {"compile", "--cpu", c.cpu, "b.blk"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(Has(r.err, std::string(c.where))) << r.err;
+    EXPECT_TRUE(Has(r.err, c.message)) << r.err;
+    EXPECT_FALSE(Has(r.err, "internal")) << r.err;
+    EXPECT_FALSE(Has(r.err, "without a numbered error")) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(f / "B.pdt"));
+  }
+}
+
+TEST(LogiccRefusals, KeepingTheReferencesOfABlockFileThatIsNotThere) {
+  Folder f;
+  Spit(f / "b.blk", "block B main ld\nrung\n  LD %I1\n  ST %Q1\n");
+  const Outcome r = Logicc(f, {"compile", "--cpu", "MOX-1L", "--keep-refs", "b.blk"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Has(r.err, "There is no earlier block file")) << r.err;
+  EXPECT_FALSE(Has(r.err, "without a numbered error")) << r.err;
+}
+
+// A block file cut after its headers, cut at the end of an instruction,
+// with a changed byte, or empty: refused with 8271, exit 1, and -o writes
+// nothing.
+TEST(LogiccRefusals, DamagedBlockFilesAreNotDecompiled) {
+  Folder f;
+  Spit(f / "b.blk", "block B main ld\nrung\n  LD %I1\n  ST %Q1\n  LD %I2\n  ST %Q2\n");
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "b.blk"}).status, 0);
+  const std::string good = Slurp(f / "B.pdt");
+  std::string flipped = good;
+  flipped[good.size() - 6] ^= 0x01;
+  const std::string damaged[] = {good.substr(0, 144), good.substr(0, good.size() - 4), flipped, ""};
+  for (const std::string& bytes : damaged) {
+    SCOPED_TRACE(bytes.size());
+    Spit(f / "C.pdt", bytes);
+    const Outcome r = Logicc(f, {"decompile", "--cpu", "MOX-1L", "-o", "c.txt", "C.pdt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, "error 8271")) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(f / "c.txt"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A block file of more than 64 KiB after its preamble: the rung map's
+// 16-bit rung starts cannot reach every rung, so no rung is recompiled
+// alone (a start that wrapped would name another place of the file).
+TEST(LogiccRefusals, NoSingleRungRecompilePastTheRungMapsReach) {
+  Folder f;
+  std::string text = "block BIG main ld\n";
+  for (int i = 0; i < 12000; ++i) text += "rung\n  LD %I1\n  ST %Q1\n";
+  Spit(f / "big.blk", text);
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "KVQ-2L", "big.blk"}).status, 0);
+  const std::string pdt = Slurp(f / "BIG.pdt");
+  ASSERT_GT(pdt.size(), 24u + 0xFFFF);
+  for (const char* rung : {"2", "11999"}) {
+    const Outcome r = Logicc(f, {"rung", "--cpu", "KVQ-2L", "big.blk", rung});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, "past the reach of the rung map's 16-bit rung starts")) << r.err;
+    EXPECT_FALSE(Has(r.out, "rewritten")) << r.out;
+    EXPECT_EQ(Slurp(f / "BIG.pdt"), pdt);
+  }
+}
+
+}  // namespace
