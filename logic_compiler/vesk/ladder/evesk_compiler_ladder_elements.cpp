@@ -36,6 +36,9 @@ bool EVesk_Compiler::missingOperand(ELadderElementDeclared* element, int row, in
   // A contact or coil drawn without its operand: named as such at its
   // cell (the operand layer would judge the empty reference by its size).
   if (element->GetDeclIndex() != kVarIndexNone || element->GetExEntry()) return false;
+  // Continuation contacts and coils take no operand.
+  const HInstructionDefinition* def = SornGetInstructionDef(element->GetInstructionIndex());
+  if (!def || def->GetInputOperandCount() + def->GetOutputOperandCount() == 0) return false;
   ProcessError(true, nullptr, TOLV_VESK_NO_OPERAND, row, column, -1, VESK_BLOCK_LADDER, nullptr);
   return true;
 }

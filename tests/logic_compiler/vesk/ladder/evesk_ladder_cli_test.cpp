@@ -202,6 +202,8 @@ TEST_F(LadderCli, EachLadderErrorIsReportedAtItsCell) {
       {"two terminals with EXITFOR",
        forBox + "* C:%I2 -/LRB Q:%Q1\n| .     -/TR EXITFOR\n* ENDFOR\n", "",
        TOLV_UNEXPECTED_RUNG_TERMINAL, 5, 3},
+      {"two continuation coils in a rung", "* C:%I1 -/LRB QC\n| C:%I2 -/LTR QC\n* CC Q:%Q1\n", "",
+       TOLV_MULTI_CONT_ON_RUNG, 0, 3},
       {"sequence start byte-aligned", "* C:%I1 B:BITSEQ Q:%Q1\n| I:%M2 S\n| I:%M2 S\n| I:%M9 S\n",
        "", TOLV_MUST_BE_BYTE_ALIGNED, 1, 1},
       {"sequence end in another area", "* C:%I1 B:BITSEQ Q:%Q1\n| I:%R10 S\n| I:%M1 S\n| I:%R1 S\n",
@@ -219,6 +221,12 @@ TEST_F(LadderCli, EachLadderErrorIsReportedAtItsCell) {
     EXPECT_EQ(Count(TOLV_VESK_INTERNAL_ERROR), 0) << c.what << "\n" << err_;
     EXPECT_FALSE(Written()) << c.what;
   }
+  // A continuation coil with no continuation contact after it: a
+  // warning at the coil; a continuation contact later clears it.
+  Compile("* C:%I1 QC\n");
+  EXPECT_TRUE(Has(TOLV_CONT_COIL_WITH_NO_CONT_CON, 0, 2)) << err_;
+  EXPECT_EQ(Compile("* C:%I1 QC\n* CC Q:%Q1\n"), 0) << err_;
+  EXPECT_EQ(Count(TOLV_CONT_COIL_WITH_NO_CONT_CON), 0) << err_;
 }
 
 }  // namespace

@@ -443,6 +443,17 @@ TEST_F(Ladder, RandomMatricesEndInErrorsOrABlock) {
     if (write) {
       EXPECT_TRUE(FilesWritten()) << text;
     }
+    // An accepted block runs on the stack machine with both stacks
+    // balanced for every pattern of its three inputs (its truth table
+    // against the drawn graph: evesk_ladder_flow_test.cpp).
+    if (ok && write && codes.empty()) {
+      const Bytes body = Body();
+      for (unsigned pattern = 0; pattern < 8; ++pattern) {
+        std::map<int, bool> coils;
+        EXPECT_TRUE(RunFlowCode(body, [&](int n) { return ((pattern >> (n - 1)) & 1) != 0; }, coils))
+            << text;
+      }
+    }
   }
 }
 
