@@ -142,5 +142,39 @@ TEST_F(VeskBoxIo, AnUnwiredParameterOfACalledExternalCBlockIsAllowed) {
   }
 }
 
+// The drum's joint options (345): a dwell or fault input needs its partner
+// cell two columns right and one row up, an output one two columns left
+// and one row down; the shift boxes' operands (363 to 373, 616 to 618)
+// must not overlap the instance's own words, but for the one they share.
+TEST_F(VeskBoxIo, DrumPartnersAndInstanceOverlaps) {
+  Draw("* C:%I1 B:ADD:%R10 Q:%Q1\n| I:%R1 S O:%R3\n| I:%R2 S\n");
+  ELadderElement* head = matrix_->GetAt(0, 2);
+  struct Case {
+    const char* what;
+    MoxInstrId id;
+    bool isInput;
+    int index, row, column, offset;
+    std::vector<long> codes;
+  };
+  const Case cases[] = {
+      {"dwell input with its partner", 345, true, 4, 2, 1, 1, {}},
+      {"dwell input without", 345, true, 4, 1, 3, 1, {TOLV_DRUM_DWELL_JOINT_OPTIONALITY}},
+      {"fault input without", 345, true, 5, 1, 3, 1, {TOLV_DRUM_FAULT_JOINT_OPTIONALITY}},
+      {"dwell output with its partner", 345, false, 2, 1, 3, 1, {}},
+      {"dwell output without", 345, false, 2, 2, 3, 1, {TOLV_DRUM_DWELL_JOINT_OPTIONALITY}},
+      {"fault output without", 345, false, 3, 2, 3, 1, {TOLV_DRUM_FAULT_JOINT_OPTIONALITY}},
+      {"the instance's first word", 363, true, 0, 1, 1, 10, {TOLV_OVERLAP_FB_IMPLICIT_AREA}},
+      {"the shared word", 363, true, 0, 1, 1, 11, {}},
+      {"the instance's last word", 617, true, 0, 1, 1, 12, {TOLV_OVERLAP_FB_IMPLICIT_AREA}},
+      {"past the instance", 363, true, 0, 1, 1, 13, {}},
+  };
+  for (const Case& c : cases) {
+    host_->errors.clear();
+    Compiler().performSpecialOperandChecks(matrix_->GetAt(1, 1), head, c.id, c.isInput,
+                                           c.index, c.row, c.column, MOX_R, c.offset, nullptr);
+    EXPECT_EQ(ErrorCodes(), c.codes) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace vesk_test
