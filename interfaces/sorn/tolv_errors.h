@@ -117,6 +117,11 @@ enum TolvErrorCode : long {
   TOLV_OUTPUT_PATH_FAILED = 13902,
   TOLV_BIT_REFERENCE_OUT_OF_RANGE = 13903,
   TOLV_RECURSIVE_CALL = 13904,
+  // Ladder drawings the walk cannot take, named at their cell.
+  TOLV_VESK_OPERAND_ON_PATH = 13100,
+  TOLV_VESK_POWER_ALREADY_TAKEN = 13101,
+  TOLV_VESK_NO_OPERAND = 13102,
+  TOLV_VESK_TABLE_NOT_DRAWN = 13103,
 };
 
 // The rung-complexity error of the stack check (a plain library code).

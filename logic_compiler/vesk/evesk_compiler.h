@@ -634,6 +634,11 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                            std::vector<VeskCell>& pending, bool reuse);
   // Whether the wires below (row, column) lead the power on to the right.
   bool leadsOnBelow(int row, int column);
+  // Whether a path arriving at (row, column) through a bridge must wait
+  // for the rows below to close the join open above it in that column.
+  bool joinAboveAndBridgeBelow(int row, int column);
+  // Reports a contact or coil drawn without an operand; whether it was.
+  bool missingOperand(ELadderElementDeclared* element, int row, int column);
   bool needBEbeforeB(int row, int column);
   bool reportDisconnectedElements(int columns);
   // Reports TOLV_DANGLING_VERTICAL at each cell of the rung whose wire is

@@ -82,8 +82,11 @@ bool EVesk_Compiler::isPowerFlow(const HOperandDetails* details, EDataType& type
     auto* segment = dynamic_cast<ELadderFunctionSegment*>(
         CellAt(cell.y, leftSide ? cell.x + 1 : cell.x - 1));
     if (segment) {
+      // The segment's position counts from 1 (the head's row is 0); the
+      // rule counts inputs from 0.
+      const int position = segment->GetPos() - 1;
       auto* data = dynamic_cast<ELadderDataInput*>(
-          CellAt(cell.y - segment->GetPos() + 1 + k, leftSide ? cell.x : cell.x - 2));
+          CellAt(cell.y - position + 1 + k, leftSide ? cell.x : cell.x - 2));
       if (data && data->IsConstant()) length = static_cast<int>(data->GetConstant()->GetData());
     }
   } else if (fh && fh->RequiresArrayLength() && fh->GetLengthConstant() && details) {

@@ -11,6 +11,7 @@
 #include "sorn/sorn_vesk.h"
 #include "tolv/tolv.h"
 #include "tolvhelpers/tolvhelpers.h"
+#include "sorn/sorn.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 
@@ -101,8 +102,16 @@ bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
         _OperandProxy* start = &value;
         if (!proxyOf(CellAt(row - index, column), start)) break;
         if (index == 1) {
+          auto* startCell = dynamic_cast<ELadderElementDeclared*>(CellAt(row - index, column));
+          auto* endCell = dynamic_cast<ELadderElementDeclared*>(operandElement);
           if (!(start->area & 0xC0000000u) && start->area != area)
             report(TOLV_DOIO_ST_END_DIFF_AREA);
+          else if ((start->area & (MOX_SYM_4096 | MOX_SYM_8192)) && startCell && endCell &&
+                   SornVarIndexGetIndex(startCell->GetDeclIndex()) !=
+                       SornVarIndexGetIndex(endCell->GetDeclIndex()))
+            // Start and end in one of the unnamed symbolic areas name two
+            // variables: the range has no meaning.
+            report(TOLV_DOIO_ST_NOT_SAME_AS_END);
           else if (offset >= 0 && offset < static_cast<long>(start->Reference()))
             report(TOLV_DOIO_ST_BEFORE_END);
           if (start->area == MOX_M || start->area == MOX_R) {

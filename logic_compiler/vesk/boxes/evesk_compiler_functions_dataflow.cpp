@@ -78,7 +78,7 @@ BYTE* EVesk_Compiler::getDataInitZarn(_HDATAINITZARN& record, unsigned short& le
   return block;
 }
 
-bool EVesk_Compiler::processDataInit(MoxInstrId id, HDataInit* buffer, int, int) {
+bool EVesk_Compiler::processDataInit(MoxInstrId id, HDataInit* buffer, int row, int column) {
   HDataInitRecord* record = buffer ? buffer->GetRecord() : nullptr;
   BYTE* block = nullptr;
   unsigned short length = 0;
@@ -109,7 +109,10 @@ bool EVesk_Compiler::processDataInit(MoxInstrId id, HDataInit* buffer, int, int)
                                        m_coordinator ? m_coordinator->blockName.GetString() : "",
                                        m_blockType);
     else
-      ProcessError(true, nullptr, TOLV_BIN_NO_MEMORY, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+      // No table of the box's kind (a drawing gives numbers and text
+      // only): named at the box, not taken for a lack of memory.
+      ProcessError(true, nullptr, TOLV_VESK_TABLE_NOT_DRAWN, row, column, -1, VESK_BLOCK_LADDER,
+                   nullptr);
     return false;
   }
   const BYTE head[3] = {0x0A, static_cast<BYTE>(length & 0xFF), static_cast<BYTE>(length >> 8)};

@@ -19,6 +19,8 @@ constexpr int kDataTypeFromCalledBlock = 30;
 constexpr int kDataTypeStructure = 36;
 constexpr BYTE kWireSelector = 7;
 constexpr int kLineNoWriteBack = 2210;
+// The block type of an external C block in a block header.
+constexpr int kExternalCBlockType = 3;
 
 bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
@@ -116,15 +118,24 @@ bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition
         if (details && type == kDataTypeNoFlow) continue;
         allowed = def->IsThisInputOperandOptional(i) != 0;
       }
+      CString parameterName;
       if (InRange(id, 548, 554) && details) {
-        if (type == kDataTypeNoFlow) continue;
-        allowed = false;
+        // An unwired input of a called block: allowed only when the called
+        // block is an external C block.
+        int resolved = type;
+        if (m_matrixWalker)
+          resolved = static_cast<int>(m_matrixWalker->ResolveSubrParamDataType(
+              m_calledBlockIndex, details->GetIdentifier(), &parameterName));
+        if (resolved == kDataTypeNoFlow) continue;
+        allowed = m_matrixWalker && m_matrixWalker->getBlockType(m_calledBlockIndex) == kExternalCBlockType;
       }
       if (allowed) {
         emitFlowByte(0x01, 0, 0);
       } else {
-        ProcessError(details ? details->GetIdentifier() : nullptr, TOLV_MISSING_INPUT_OPERAND, p.y,
-                     p.x, -1);
+        ProcessError(!parameterName.IsEmpty() ? parameterName.GetString()
+                     : details                ? details->GetIdentifier()
+                                              : nullptr,
+                     TOLV_MISSING_INPUT_OPERAND, p.y, p.x, -1);
       }
       continue;
     }
@@ -294,12 +305,38 @@ bool EVesk_Compiler::ProcessFunctionInputElement(MoxInstrId id, HInstructionDefi
 
 bool EVesk_Compiler::processMissingOutput(MoxInstrId id, const HOperandDetails* details, int row,
                                           int column, bool needsInstance) {
-  bool error = needsInstance ? details->IsRequired() == 1 : details->IsRequired() == 1;
-  if (InRange(id, 604, 614) && std::string(details->GetIdentifier()) == "OV") error = false;
-  if (error)
-    ProcessError(details->GetIdentifier(), TOLV_MISSING_OR_INVALID_OPERAND, row, column + 1, -1);
-  else
+  const int type = static_cast<int>(details->GetDataType());
+  CString parameterName;
+  bool error = true;
+  if (details->IsRequired() == 1) {
+    error = true;
+  } else if (InRange(id, 548, 554)) {
+    // A call of a parameterised block: the called block's own parameter
+    // decides; an external C block takes its outputs as it likes.
+    if (m_matrixWalker) {
+      const int resolved = static_cast<int>(m_matrixWalker->ResolveSubrParamDataType(
+          m_calledBlockIndex, details->GetIdentifier(), &parameterName));
+      if (resolved == kDataTypeNoFlow) return true;
+      error = m_matrixWalker->getBlockType(m_calledBlockIndex) != kExternalCBlockType;
+    }
+  } else if (id == 598 || id == 599) {
+    if (type == kDataTypeNoFlow) return true;
+    error = id == 599;
+  } else if (InRange(id, 363, 373) || InRange(id, 616, 618) || id == 345) {
+    error = false;
+  } else if (InRange(id, 604, 614)) {
+    error = std::string(details->GetIdentifier()) != "OV";
+  } else if (needsInstance || isLeadingInputFunction(id)) {
+    error = false;
+  } else {
+    error = !(type == kDataTypeFlow || type == kDataTypeNoFlow);
+  }
+  if (error) {
+    ProcessError(parameterName.IsEmpty() ? details->GetIdentifier() : parameterName.GetString(),
+                 TOLV_MISSING_OR_INVALID_OPERAND, row, column + 1, -1);
+  } else if (!details->IsVarInOut()) {
     emitFlowByte(0x01, 0, 0);
+  }
   return true;
 }
 

@@ -302,8 +302,10 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
     // an internal error.
     if (write && !reportDisconnectedElements(columns) && (m_flowDepth != 0 || m_heldFlowDepth != 0) &&
         errors() == errorsAtStart)
-      ProcessError(true, nullptr, TOLV_UNEXPECTED_END_OF_RUNG, lastRow, lastColumn, -1,
-                   VESK_BLOCK_LADDER, nullptr);
+      ProcessError(true, nullptr,
+                   m_flowDepth >= 0x8000 || m_heldFlowDepth >= 0x8000 ? TOLV_VESK_POWER_ALREADY_TAKEN
+                                                                      : TOLV_UNEXPECTED_END_OF_RUNG,
+                   lastRow, lastColumn, -1, VESK_BLOCK_LADDER, nullptr);
     if (errors() != before) ok = false;
   }
   // Abort clean-up, and the end of every rung.
@@ -371,6 +373,11 @@ bool EVesk_Compiler::processElement(ELadderElement* element, int& row, int& colu
     ++column;
     if (result) direction = 0;
   } else {
+    // A cell that takes no power (a data cell, a box's operand) drawn
+    // where the path runs: the drawing's mistake, named at its cell.
+    ProcessError(true, nullptr,
+                 InRange(kind, 100, 110) ? TOLV_VESK_OPERAND_ON_PATH : TOLV_INST_NOT_SUPPORTED, row,
+                 column, -1, VESK_BLOCK_LADDER, nullptr);
     return false;
   }
   if (result && m_markProcessed) {
@@ -406,7 +413,8 @@ void EVesk_Compiler::checkRungTerminal(ELadderElement* element, int row, int col
       int sides = 0;
       if (m_matrixWalker->CountConnections(head, 1, sides) == 0) {
         bool anyOut = false;
-        for (int r = 1; r < head->GetHeight() && !anyOut; ++r) {
+        // The box's segments stand on rows 1 to its height below the head.
+        for (int r = 1; r <= head->GetHeight() && !anyOut; ++r) {
           ELadderElementConnectable* segment = ConnectableAt(row + r, column);
           if (!segment) continue;
           int s = 0;

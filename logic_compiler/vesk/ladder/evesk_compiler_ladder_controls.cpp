@@ -175,9 +175,10 @@ bool EVesk_Compiler::processFORLOOP(ELadderElement*, int row, int column) {
   loop.start = logic_compiler::vesk::WriterPosition(m_codeWriter);
   m_openForLoops.push_back(loop);
   if (m_openForLoops.size() > kMaxOpenForLoops) {
+    // Reported once; the loop stays on the list so that its ENDFOR pairs
+    // with it and the compile goes on.
     ProcessError(true, nullptr, TOLV_MAX_FORLOOP_NESTING_EXCEEDED, row, column, -1,
                  VESK_BLOCK_LADDER, nullptr);
-    return false;
   }
   return true;
 }

@@ -32,6 +32,17 @@ GUID* TransitionOf(ELadderElement* element) {
 
 }  // namespace
 
+bool EVesk_Compiler::missingOperand(ELadderElementDeclared* element, int row, int column) {
+  // A contact or coil drawn without its operand: named as such at its
+  // cell (the operand layer would judge the empty reference by its size).
+  if (element->GetDeclIndex() != kVarIndexNone || element->GetExEntry()) return false;
+  // Continuation contacts and coils take no operand.
+  const HInstructionDefinition* def = SornGetInstructionDef(element->GetInstructionIndex());
+  if (!def || def->GetInputOperandCount() + def->GetOutputOperandCount() == 0) return false;
+  ProcessError(true, nullptr, TOLV_VESK_NO_OPERAND, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+  return true;
+}
+
 bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& column,
                                     int& direction) {
   auto* c = static_cast<ELadderElementConnectable*>(element);
@@ -116,8 +127,9 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
   MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
   int offset = -1;
   if (auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, element)) {
-    result = processOperand(declared, frame, row, column, &area, &offset);
-    if (result)
+    result = missingOperand(declared, row, column) ||
+             processOperand(declared, frame, row, column, &area, &offset);
+    if (result && declared->GetDeclIndex() != kVarIndexNone)
       result = performSpecialOperandChecks(element, element, id, true, 0, row, column, area, offset,
                                            nullptr);
   }
@@ -205,6 +217,7 @@ bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {
   MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
   int offset = -1;
   if (auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, element)) {
+    if (missingOperand(declared, row, column)) return true;
     result = processOperand(declared, frame, row, column, &area, &offset);
     const int coilUseLevel = SornGetSettings()->GetMultipleCoilUseCheckingLevel();
     if (result && coilUseLevel != 0) {

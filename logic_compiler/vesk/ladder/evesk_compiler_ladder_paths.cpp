@@ -165,7 +165,8 @@ bool EVesk_Compiler::processBranch(ELadderElement* element, int& row, int& colum
       return true;
     };
     if (!m_pathStack.empty()) {
-      wait = m_pathStack.back().row == row ? true : bottomTest();
+      wait = m_pathStack.back().row == row || joinAboveAndBridgeBelow(row, column) ? true
+                                                                                : bottomTest();
     } else if (column == 1) {
       wait = true;
     } else {
@@ -209,6 +210,24 @@ bool EVesk_Compiler::processBranch(ELadderElement* element, int& row, int& colum
   }
   ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, record.row, record.column, -1,
                VESK_BLOCK_LADDER, nullptr);
+  return true;
+}
+
+bool EVesk_Compiler::joinAboveAndBridgeBelow(int row, int column) {
+  // A path that reaches a column which joins the rows above it and is
+  // bridged to the rows below must wait here: taken down first, its flow
+  // would be combined with the lower rows and forked on before the join
+  // waiting above it in this column is closed, and that join's row would
+  // be lost. Waiting, the lower rows' arrival closes both joins at once.
+  if (!m_inShortCircuit || m_shortCircuitStack.empty() || m_branchStack.empty()) return false;
+  const BranchPoint& bridge = m_shortCircuitStack.back();
+  const BranchPoint& join = m_branchStack.back();
+  if (bridge.column != column || bridge.row <= row || join.column != column || join.row >= row)
+    return false;
+  for (int r = row; r > join.row; --r) {
+    ELadderElementConnectable* cell = ConnectableAt(r, column);
+    if (!cell || !cell->IsTopConnected()) return false;
+  }
   return true;
 }
 

@@ -260,8 +260,29 @@ class LadderFlow : public LadderFixture {
     }
     ASSERT_EQ(ErrorCodes(), std::vector<long>{}) << what << "\n" << text;
     ASSERT_TRUE(ok && write) << what << "\n" << text;
+    RunAgainstDrawing(d, inputs, what);
+  }
+
+  // Runs the compiled body for every pattern of inputs 1 to inputs (up to
+  // 12 inputs; above that all-off, all-on, every single input on and off,
+  // and random patterns) and compares the coils with the drawn graph.
+  void RunAgainstDrawing(const Drawing& d, int inputs, const std::string& what) {
+    const std::string text = d.Text();
     const Bytes body = Body();
-    for (unsigned pattern = 0; pattern < (1u << inputs); ++pattern) {
+    std::vector<std::uint64_t> patterns;
+    if (inputs <= 12) {
+      for (std::uint64_t p = 0; p < (1ull << inputs); ++p) patterns.push_back(p);
+    } else {
+      const std::uint64_t all = (1ull << inputs) - 1;
+      patterns = {0, all};
+      for (int n = 0; n < inputs; ++n) {
+        patterns.push_back(1ull << n);
+        patterns.push_back(all & ~(1ull << n));
+      }
+      std::mt19937_64 random(static_cast<std::uint64_t>(inputs) * 7919);
+      for (int k = 0; k < 2000; ++k) patterns.push_back(random() & all);
+    }
+    for (const std::uint64_t pattern : patterns) {
       auto in = [&](int n) { return ((pattern >> (n - 1)) & 1) != 0; };
       std::map<int, bool> coils;
       ASSERT_TRUE(RunFlowCode(body, in, coils)) << what << "\n" << text;
@@ -303,9 +324,9 @@ TEST_F(LadderFlow, SeriesParallelRungsFollowTheDrawnGraph) {
 // wires between neighbouring rows at random places between contacts.
 TEST_F(LadderFlow, BridgedRowsFollowTheDrawnGraph) {
   std::mt19937 random(77);
-  for (int trial = 0; trial < 150; ++trial) {
-    const int rows = 2 + static_cast<int>(random() % 2);
-    const int contacts = 2 + static_cast<int>(random() % 2);
+  for (int trial = 0; trial < 300; ++trial) {
+    const int rows = 2 + static_cast<int>(random() % 3);
+    const int contacts = 2 + static_cast<int>(random() % 3);
     Drawing d;
     int next = 1;
     // Contacts at odd columns, node columns (wires) between them.
@@ -329,28 +350,123 @@ TEST_F(LadderFlow, BridgedRowsFollowTheDrawnGraph) {
       }
     }
     d.At(0, join + 1) = DrawnCell{DrawnCell::kCoil, 1, false, kL};
-    // Three rows joined and forked again in one column after a bridge of
-    // the lower two rows: the flow of the middle row is taken down to the
-    // bottom row's join and forked from there before the top row's join
-    // in that column is closed, so the walk comes back up the column to a
-    // join that is not on top of the branch stack and ends in a dangling
-    // vertical wire at the middle cell of the column. Every other grid
-    // compiles, and compiles right.
-    auto bridged = [&](int column, int upper) {
-      return (d.At(upper, column).sides & kB) != 0 && (d.At(upper + 1, column).sides & kT) != 0;
-    };
-    std::optional<Refusal> refusal;
-    for (int k = 1; rows == 3 && k + 1 < contacts; ++k) {
-      const int column = 2 + 2 * k;
-      bool lowerBridgedBefore = false;
-      for (int j = 0; j < k; ++j) lowerBridgedBefore |= bridged(2 + 2 * j, 1);
-      if (lowerBridgedBefore && bridged(column, 0) && bridged(column, 1) && !refusal)
-        refusal = Refusal{TOLV_DANGLING_VERTICAL, 1, column};
-    }
-    Check(d, next - 1, "trial " + std::to_string(trial), refusal ? &*refusal : nullptr);
+    Check(d, next - 1, "trial " + std::to_string(trial));
     if (HasFatalFailure()) return;
   }
-  EXPECT_GT(refused_, 0) << "the trials draw the refused shape";
+}
+
+// OR groups in series: every grid of 2 to 5 rows by 2 to 5 groups, each
+// group a contact per row, every column between groups joining all rows
+// and forking them again, compiles and follows the drawn graph; the same
+// with normally closed contacts on a diagonal.
+TEST_F(LadderFlow, OrGroupsInSeriesCompileForEveryGridSize) {
+  for (int rows = 2; rows <= 5; ++rows) {
+    for (int groups = 2; groups <= 5; ++groups) {
+      for (const bool negated : {false, true}) {
+        Drawing d;
+        int next = 1;
+        for (int g = 0; g < groups; ++g) {
+          const int node = 2 + 2 * g;
+          const bool last = g + 1 == groups;
+          for (int r = 0; r < rows; ++r) {
+            DrawnCell& c = d.At(r, 1 + 2 * g);
+            c.kind = DrawnCell::kContact;
+            c.number = next++;
+            c.negated = negated && r == g % rows;
+            c.sides = kL | kR;
+            unsigned sides = kL;
+            if (r == 0 || !last) sides |= kR;
+            if (r > 0) sides |= kT;
+            if (r + 1 < rows) sides |= kB;
+            d.Wire(r, node, sides);
+          }
+        }
+        d.At(0, 2 * groups + 1) = DrawnCell{DrawnCell::kCoil, 1, false, kL};
+        Check(d, next - 1,
+              std::to_string(rows) + " rows by " + std::to_string(groups) + " groups" +
+                  (negated ? " with closed contacts" : ""));
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+// Random drawings of wires with random sides, contacts and coils: a
+// drawing the compile accepts must follow the drawn graph; one it refuses
+// is refused with a numbered error of the drawing (never an internal
+// error) and leaves no files.
+TEST_F(LadderFlow, RandomDrawingsThatCompileFollowTheDrawnGraph) {
+  std::mt19937 random(4242);
+  int accepted = 0;
+  for (int trial = 0; trial < 800; ++trial) {
+    Drawing d;
+    const int rows = 1 + static_cast<int>(random() % 4);
+    const int columns = 2 + static_cast<int>(random() % 4);
+    int next = 1;
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 1; c <= columns; ++c) {
+        const unsigned pick = random() % 8;
+        if (pick == 0) continue;
+        if (pick <= 3) {
+          DrawnCell& cell = d.At(r, c);
+          cell.kind = DrawnCell::kContact;
+          cell.number = next++;
+          cell.negated = random() % 3 == 0;
+          cell.sides = kL | kR;
+        } else {
+          unsigned sides = random() % 16;
+          if (r == 0) sides &= ~kT;
+          if (r + 1 == rows) sides &= ~kB;
+          d.Wire(r, c, sides ? sides : (kL | kR));
+        }
+      }
+      if (random() % 2 || r == 0) d.At(r, columns + 1) = DrawnCell{DrawnCell::kCoil, r + 1, false, kL};
+    }
+    // Vertical sides only where both cells have them.
+    for (int r = 0; r + 1 < rows; ++r) {
+      for (int c = 1; c <= columns; ++c) {
+        DrawnCell& up = d.At(r, c);
+        DrawnCell& down = d.At(r + 1, c);
+        const bool both = up.kind == DrawnCell::kWire && down.kind == DrawnCell::kWire &&
+                          (up.sides & kB) && (down.sides & kT);
+        if (!both) {
+          if (up.kind == DrawnCell::kWire) up.sides &= ~kB;
+          if (down.kind == DrawnCell::kWire) down.sides &= ~kT;
+        }
+      }
+    }
+    // Sides toward a neighbour only where the neighbour has the facing
+    // side too; a wire left without sides is not drawn.
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 1; c <= columns; ++c) {
+        DrawnCell& left = d.At(r, c);
+        DrawnCell& right = d.At(r, c + 1);
+        if ((left.sides & kR) && (right.sides & kL)) continue;
+        left.sides &= ~kR;
+        right.sides &= ~kL;
+      }
+      for (int c = 1; c <= columns; ++c)
+        if (d.At(r, c).kind == DrawnCell::kWire && !d.At(r, c).sides) d.At(r, c) = DrawnCell{};
+    }
+    const std::string text = d.Text();
+    UseBlock(("X" + std::to_string(trial)).c_str());
+    compiler_.reset();
+    host_->errors.clear();
+    coord_.errorCount = 0;
+    bool ok = true, write = true;
+    CompileLadder(text.c_str(), &ok, &write);
+    const auto codes = ErrorCodes();
+    EXPECT_EQ(std::find(codes.begin(), codes.end(), TOLV_VESK_INTERNAL_ERROR), codes.end()) << text;
+    if (!codes.empty() || !(ok && write)) {
+      EXPECT_FALSE(codes.empty()) << "refused without a word\n" << text;
+      EXPECT_FALSE(FilesWritten()) << text;
+      continue;
+    }
+    ++accepted;
+    RunAgainstDrawing(d, next - 1, "random trial " + std::to_string(trial));
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_GT(accepted, 25);
 }
 
 }  // namespace

@@ -166,6 +166,28 @@ TEST_F(Ladder, StackCodeOfParallelRowsMatchesTheDrawnGraph) {
   }
 }
 
+// Three rows joined and forked again in one column after a column that
+// joins the lower two: every row's flow reaches the second join before
+// it forks on, for every input pattern.
+TEST_F(Ladder, ThreeRowsThroughOneColumnAfterALowerJoin) {
+  bool ok = false, write = false;
+  CompileLadder(
+      "* C:%I1 -/LR  C:%I2 -/LRB  C:%I3 -/LRB Q:%Q1\n| C:%I4 -/LRB C:%I5 -/LRTB C:%I6 -/LTB\n"
+      "| C:%I7 -/LRT C:%I8 -/LRT  C:%I9 -/LT\n",
+      &ok, &write);
+  ASSERT_EQ(ErrorCodes(), std::vector<long>{});
+  ASSERT_TRUE(ok && write);
+  const Bytes body = Body();
+  for (unsigned pattern = 0; pattern < (1u << 9); ++pattern) {
+    auto in = [&](int n) { return ((pattern >> (n - 1)) & 1) != 0; };
+    const bool lower = in(4) || in(7);
+    const bool second = (in(1) && in(2)) || (lower && in(5)) || (lower && in(8));
+    std::map<int, bool> coils;
+    ASSERT_TRUE(RunFlowCode(body, in, coils));
+    ASSERT_EQ(coils[1], second && (in(3) || in(6) || in(9))) << "pattern " << pattern;
+  }
+}
+
 TEST_F(Ladder, EndOfBlockErrorsLeaveNoFiles) {
   struct Case {
     const char* what;
@@ -178,12 +200,6 @@ TEST_F(Ladder, EndOfBlockErrorsLeaveNoFiles) {
       {"jump without label", "* C:%I1 JMP:Nowhere\n", TOLV_LABEL_NOT_DECLARED},
       {"ENDFOR without loop", "* ENDFOR\n", TOLV_FORLOOP_OUT_OF_SEQUENCE},
       {"dangling join", "* C:%I1 -/LRB Q:%Q1\n| .     -/T\n", TOLV_DANGLING_VERTICAL},
-      // Three rows joined and forked in one column after a bridge of the
-      // lower two (evesk_ladder_flow_test.cpp).
-      {"three rows through one column after a lower bridge",
-       "* C:%I1 -/LR  C:%I2 -/LRB  C:%I3 -/LRB Q:%Q1\n| C:%I4 -/LRB C:%I5 -/LRTB C:%I6 -/LTB\n"
-       "| C:%I7 -/LRT C:%I8 -/LRT  C:%I9 -/LT\n",
-       TOLV_DANGLING_VERTICAL},
       {"disconnected element", "* C:%I1 Q:%Q1\n| .     C:%I2\n", TOLV_DISCONNECTED_INSTRUCTION},
       {"contact at the end of a path", "* C:%I1/L\n", TOLV_UNEXPECTED_END_OF_RUNG},
       // A rung whose paths end without a coil or box is the drawing's
@@ -426,6 +442,17 @@ TEST_F(Ladder, RandomMatricesEndInErrorsOrABlock) {
     }
     if (write) {
       EXPECT_TRUE(FilesWritten()) << text;
+    }
+    // An accepted block runs on the stack machine with both stacks
+    // balanced for every pattern of its three inputs (its truth table
+    // against the drawn graph: evesk_ladder_flow_test.cpp).
+    if (ok && write && codes.empty()) {
+      const Bytes body = Body();
+      for (unsigned pattern = 0; pattern < 8; ++pattern) {
+        std::map<int, bool> coils;
+        EXPECT_TRUE(RunFlowCode(body, [&](int n) { return ((pattern >> (n - 1)) & 1) != 0; }, coils))
+            << text;
+      }
     }
   }
 }

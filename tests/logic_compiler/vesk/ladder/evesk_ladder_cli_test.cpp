@@ -1,0 +1,243 @@
+// Ladder blocks of the newer family through the command-line road
+// (`logicc vesk-pdt`): drawings that must compile (their code run on the
+// stack machine against the drawn graph), and mistakes of a drawing, each
+// named by its number at its cell.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sorn/tolv_errors.h"
+#include "tolv/tolvhost.h"
+#include "vesk/evesk_compiler.h"
+#include "vesk/evesk_ladder_fixture.h"
+
+namespace vesk_test {
+namespace {
+
+class LadderCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vesk_ladder_cli_XXXXXX";
+    dir_ = mkdtemp(tmpl);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
+    return dir_ + "/" + name;
+  }
+  // Compiles the block B whose rungs are ladder, with more description
+  // lines; the exit status.
+  int Compile(const std::string& ladder, const std::string& more = "") {
+    Write("b.lad", ladder);
+    const std::string desc = Write("b.txt", "name B\nmatrix b.lad\n" + more);
+    std::vector<const char*> argv{"vesk-pdt", "-o", dir_.c_str(), desc.c_str()};
+    out_.clear();
+    err_.clear();
+    return VeskCommand(static_cast<int>(argv.size()), argv.data(), out_, err_);
+  }
+  bool Written() const { return std::filesystem::exists(dir_ + "/logic/LDPROG1/B/B.pdt"); }
+  // The code between the block's start and end byte, from its block file.
+  Bytes Body() const {
+    std::ifstream in(dir_ + "/logic/LDPROG1/B/B.pdt", std::ios::binary);
+    const std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (s.size() < 4) return {};
+    const std::size_t header = static_cast<unsigned char>(s[2]) | (static_cast<unsigned char>(s[3]) << 8);
+    if (header + 2 > s.size()) return {};
+    return Bytes(s.begin() + static_cast<long>(header) + 1, s.end() - 1);
+  }
+  // The error lines of the run.
+  std::vector<std::string> Errors() const {
+    std::vector<std::string> lines;
+    std::istringstream in(err_);
+    for (std::string line; std::getline(in, line);)
+      if (line.find("error ") != std::string::npos) lines.push_back(line);
+    return lines;
+  }
+  // Whether an error line names code at (row, column).
+  bool Has(long code, int row, int column) const {
+    const std::string number = "error " + std::to_string(code) + ":";
+    const std::string cell = "[B\\" + std::to_string(row) + "\\" + std::to_string(column) + "\\0]";
+    for (const std::string& line : Errors())
+      if (line.find(number) != std::string::npos && line.find(cell) != std::string::npos) return true;
+    return false;
+  }
+  int Count(long code) const {
+    int n = 0;
+    for (const std::string& line : Errors())
+      n += line.find("error " + std::to_string(code) + ":") != std::string::npos;
+    return n;
+  }
+
+  std::string dir_, out_, err_;
+};
+
+// OR groups of three rows in series, joined and forked again in one
+// column each: compiled, and the code gives the coil the AND of the
+// groups' ORs for every input pattern.
+TEST_F(LadderCli, ThreeByThreeOrGroupsCompileToTheirTruthTable) {
+  const char* grids[] = {
+      "* C:%I1 -/LRB C:%I2 -/LRB C:%I3 -/LRB Q:%Q1\n"
+      "| C:%I4 -/LRTB C:%I5 -/LRTB C:%I6 -/LTB\n"
+      "| C:%I7 -/LRT C:%I8 -/LRT C:%I9 -/LT\n",
+      // Four rows by three groups, and three rows by four.
+      "* C:%I1 -/LRB C:%I2 -/LRB C:%I3 -/LRB Q:%Q1\n"
+      "| C:%I4 -/LRTB C:%I5 -/LRTB C:%I6 -/LTB\n"
+      "| C:%I7 -/LRTB C:%I8 -/LRTB C:%I9 -/LTB\n"
+      "| C:%I10 -/LRT C:%I11 -/LRT C:%I12 -/LT\n",
+      "* C:%I1 -/LRB C:%I2 -/LRB C:%I3 -/LRB C:%I10 -/LRB Q:%Q1\n"
+      "| C:%I4 -/LRTB C:%I5 -/LRTB C:%I6 -/LRTB C:%I11 -/LTB\n"
+      "| C:%I7 -/LRT C:%I8 -/LRT C:%I9 -/LRT C:%I12 -/LT\n",
+  };
+  const std::vector<std::vector<std::vector<int>>> groupsOf = {
+      {{1, 4, 7}, {2, 5, 8}, {3, 6, 9}},
+      {{1, 4, 7, 10}, {2, 5, 8, 11}, {3, 6, 9, 12}},
+      {{1, 4, 7}, {2, 5, 8}, {3, 6, 9}, {10, 11, 12}},
+  };
+  for (std::size_t g = 0; g < std::size(grids); ++g) {
+    ASSERT_EQ(Compile(grids[g]), 0) << grids[g] << err_;
+    const Bytes body = Body();
+    for (unsigned pattern = 0; pattern < (1u << 12); ++pattern) {
+      auto in = [&](int n) { return ((pattern >> (n - 1)) & 1) != 0; };
+      bool expected = true;
+      for (const auto& group : groupsOf[g]) {
+        bool any = false;
+        for (int n : group) any = any || in(n);
+        expected = expected && any;
+      }
+      std::map<int, bool> coils;
+      ASSERT_TRUE(RunFlowCode(body, in, coils)) << grids[g];
+      ASSERT_EQ(coils[1], expected) << grids[g] << "pattern " << pattern;
+    }
+  }
+}
+
+// Mistakes that used to end without a word or with a wrong one: each is
+// named by its number at its cell, exits 1 and writes nothing.
+TEST_F(LadderCli, MistakesOfADrawingAreNamedAtTheirCell) {
+  struct Case {
+    const char* what;
+    const char* ladder;
+    long code;
+    int row, column;
+  };
+  const Case cases[] = {
+      {"a data cell on the path", "* C:%I1 I:%R1\n", TOLV_VESK_OPERAND_ON_PATH, 0, 2},
+      {"a contact without operand", "* C Q:%Q1\n", TOLV_VESK_NO_OPERAND, 0, 1},
+      {"a coil without operand", "* C:%I1 Q\n", TOLV_VESK_NO_OPERAND, 0, 2},
+      {"a coil mid-rung before a join",
+       "* C:%I1 Q:%Q1 -/LRB Q:%Q2\n| C:%I2 -     -/LT\n", TOLV_VESK_POWER_ALREADY_TAKEN, 0, 3},
+      {"DINITC", "* C:%I1 BD:DINITC:#3\n| . S/R O:%R7\n", TOLV_VESK_TABLE_NOT_DRAWN, 0, 2},
+      {"DINITZ", "* C:%I1 BD:DINITZ:#3\n| . S/R O:%R7\n", TOLV_VESK_TABLE_NOT_DRAWN, 0, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Compile(c.ladder), 1) << c.what << "\n" << err_;
+    EXPECT_TRUE(Has(c.code, c.row, c.column)) << c.what << "\n" << err_;
+    EXPECT_EQ(Count(kVeskStackOverflowError), 0) << c.what << "\n" << err_;
+    EXPECT_EQ(Count(TOLV_BIN_NO_MEMORY), 0) << c.what << "\n" << err_;
+    EXPECT_EQ(Count(TOLV_MUST_BE_BYTE_ALIGNED), 0) << c.what << "\n" << err_;
+    EXPECT_FALSE(Written()) << c.what;
+  }
+}
+
+// Six nested FOR loops: the sixth is reported once and the loops still
+// pair with their ENDFORs. A FOR without its ENDFOR would leave the loop's
+// end address 0 in the code: the block is refused.
+TEST_F(LadderCli, ForLoopLimitsAndAnOpenLoop) {
+  std::string ladder;
+  for (int i = 0; i < 6; ++i) ladder += "* C:%I1 B:FOR\n| I:#1  S\n| I:#3 S\n| I:#1  S\n";
+  ladder += "* C:%I2 Q:%Q1\n";
+  for (int i = 0; i < 6; ++i) ladder += "* ENDFOR\n";
+  EXPECT_EQ(Compile(ladder), 1) << err_;
+  EXPECT_EQ(Count(TOLV_MAX_FORLOOP_NESTING_EXCEEDED), 1) << err_;
+  EXPECT_TRUE(Has(TOLV_MAX_FORLOOP_NESTING_EXCEEDED, 20, 2)) << err_;
+  EXPECT_EQ(Count(TOLV_FORLOOP_OUT_OF_SEQUENCE), 0) << err_;
+  EXPECT_EQ(Errors().size(), 1u) << err_;
+  EXPECT_FALSE(Written());
+
+  EXPECT_EQ(Compile("* C:%I1 B:FOR\n| I:#1  S\n| I:#3 S\n| I:#1  S\n* C:%I2 Q:%Q1\n"), 1) << err_;
+  EXPECT_TRUE(Has(TOLV_FORLOOP_OUT_OF_SEQUENCE, 0, 2)) << err_;
+  EXPECT_EQ(Errors().size(), 1u) << err_;
+  EXPECT_FALSE(Written());
+}
+
+// The numbered errors of the ladder's control elements, paths and boxes,
+// one small drawing each: its number at its cell, and no files.
+TEST_F(LadderCli, EachLadderErrorIsReportedAtItsCell) {
+  const std::string forBox = "* C:%I1 B:FOR\n| I:#1 S\n| I:#3 S\n| I:#1 S\n";
+  std::string manyMcrs, manyExits = forBox;
+  for (int i = 0; i < 256; ++i) manyMcrs += "* C:%I1 MCR:M" + std::to_string(i) + "\n";
+  for (int i = 255; i >= 0; --i) manyMcrs += "* ENDMCR:M" + std::to_string(i) + "\n";
+  for (int i = 0; i < 21; ++i) manyExits += "* C:%I2 EXITFOR\n";
+  manyExits += "* ENDFOR\n";
+  struct Case {
+    std::string what, ladder, more;
+    long code;
+    int row, column;
+  };
+  const Case cases[] = {
+      {"backward MCR", "* ENDMCR:X\n* C:%I1 MCR:X\n* C:%I2 Q:%Q1\n", "", TOLV_BACKWARD_MCR, 0, 1},
+      {"ENDMCR of an outer MCR", "* C:%I1 MCR:A\n* C:%I2 MCR:B\n* ENDMCR:A\n* ENDMCR:B\n", "",
+       TOLV_MCR_NESTING, 2, 1},
+      {"ENDMCR twice", "* C:%I1 MCR:A\n* ENDMCR:A\n* C:%I1 MCR:A\n* ENDMCR:A\n", "",
+       TOLV_MULTI_DEF_LABEL_OR_ENDMCR, 3, 1},
+      {"256 nested MCRs", manyMcrs, "", TOLV_MAX_MCR_NESTING_EXCEEDED, 255, 2},
+      {"open MCR", "* C:%I1 MCR:A\n* C:%I2 Q:%Q1\n", "", TOLV_MCR_UNDEFINED, 0, 2},
+      {"21 EXITFOR in one loop", manyExits, "", TOLV_TOO_MANY_EXIT_FOR, 24, 2},
+      {"EXITFOR outside a loop", "* C:%I1 EXITFOR\n", "", TOLV_FORLOOP_OUT_OF_SEQUENCE, 0, 2},
+      {"ENDFOR outside a loop", "* ENDFOR\n", "", TOLV_FORLOOP_OUT_OF_SEQUENCE, 0, 1},
+      {"a jump out of a loop",
+       forBox + "* C:%I2 JMP:Out\n* ENDFOR\n* LBL:Out\n* C:%I3 Q:%Q1\n", "",
+       TOLV_CANT_JUMP_IN_OR_OUT_OF_FOR_LOOP, 4, 2},
+      {"a loop across an MCR", forBox + "* C:%I2 MCR:A\n* ENDFOR\n* ENDMCR:A\n", "",
+       TOLV_ILLEGAL_FORLOOP_MCR_NESTING, 5, 1},
+      {"a jump to no label", "* C:%I1 JMP:Nowhere\n", "", TOLV_LABEL_NOT_DECLARED, 0, 2},
+      {"a label twice", "* LBL:A\n* LBL:A\n* C:%I1 JMP:A\n", "", TOLV_MULTI_DEF_LABEL_OR_ENDMCR, 1,
+       1},
+      {"a call of an unknown block", "* C:%I1 CALL:Nowhere\n", "", TOLV_BLOCK_NOT_FOUND, 0, 2},
+      {"two terminals with EXITFOR",
+       forBox + "* C:%I2 -/LRB Q:%Q1\n| .     -/TR EXITFOR\n* ENDFOR\n", "",
+       TOLV_UNEXPECTED_RUNG_TERMINAL, 5, 3},
+      {"a call in a downloadable block", "* C:%I1 CALL:Nowhere\n", "downloadable 1\n",
+       TOLV_12549_NOT_SUPPORTED_IN_DLB, 0, 2},
+      {"an ENDMCR without its MCR", "* C:%I1 MCR:A\n* ENDMCR:B\n* ENDMCR:A\n", "", TOLV_MCR_MISSING,
+       1, 1},
+      {"a call without a block name", "* C:%I1 CALL\n", "", TOLV_BLOCK_NAME_MISSING, 0, 2},
+      {"an output wired to a data cell and on", "* C:%I1 B:ADD Q:%Q1\n| I:%R1 S/RB O:%R3\n| I:%R2 S/T\n",
+       "", TOLV_MULTIPLE_OPERANDS, 1, 3},
+      {"a 16-bit value into a 32-bit input",
+       "* C:%I1 B:ADD -     B:ADDD Q:%Q1\n| I:%R1 S/R   -     S/LR  O:%R5\n| I:%R2 S     I:%R3 S\n", "",
+       TOLV_DATA_FLOW_WRONG_SIZE, 1, 3},
+      {"two continuation coils in a rung", "* C:%I1 -/LRB QC\n| C:%I2 -/LTR QC\n* CC Q:%Q1\n", "",
+       TOLV_MULTI_CONT_ON_RUNG, 0, 3},
+      {"sequence start byte-aligned", "* C:%I1 B:BITSEQ Q:%Q1\n| I:%M2 S\n| I:%M2 S\n| I:%M9 S\n",
+       "", TOLV_MUST_BE_BYTE_ALIGNED, 1, 1},
+      {"sequence end in another area", "* C:%I1 B:BITSEQ Q:%Q1\n| I:%R10 S\n| I:%M1 S\n| I:%R1 S\n",
+       "", TOLV_DOIO_ST_END_DIFF_AREA, 2, 1},
+      {"sequence end before its start",
+       "* C:%I1 B:BITSEQ Q:%Q1\n| I:%R10 S\n| I:%R5 S\n| I:%R1 S\n", "", TOLV_DOIO_ST_BEFORE_END,
+       2, 1},
+      {"sequence target in another kind of area",
+       "* C:%I1 B:BITSEQ Q:%Q1\n| I:%R10 S\n| I:%R12 S\n| I:%M1 S\n", "", TOLV_DOIO_DST_WRONG_AREA,
+       3, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(Compile(c.ladder, c.more), 0) << c.what << "\n" << err_;
+    EXPECT_TRUE(Has(c.code, c.row, c.column)) << c.what << "\n" << err_;
+    EXPECT_EQ(Count(TOLV_VESK_INTERNAL_ERROR), 0) << c.what << "\n" << err_;
+    EXPECT_FALSE(Written()) << c.what;
+  }
+  // A continuation coil with no continuation contact after it: a
+  // warning at the coil; a continuation contact later clears it.
+  Compile("* C:%I1 QC\n");
+  EXPECT_TRUE(Has(TOLV_CONT_COIL_WITH_NO_CONT_CON, 0, 2)) << err_;
+  EXPECT_EQ(Compile("* C:%I1 QC\n* CC Q:%Q1\n"), 0) << err_;
+  EXPECT_EQ(Count(TOLV_CONT_COIL_WITH_NO_CONT_CON), 0) << err_;
+}
+
+}  // namespace
+}  // namespace vesk_test
