@@ -117,6 +117,10 @@ enum TolvErrorCode : long {
   TOLV_OUTPUT_PATH_FAILED = 13902,
   TOLV_BIT_REFERENCE_OUT_OF_RANGE = 13903,
   TOLV_RECURSIVE_CALL = 13904,
+  // The IL text form's own (13180 on).
+  TOLV_IL_TEXT_SYNTAX = 13180,
+  TOLV_IL_TEMP_NOT_ALLOCATED = 13181,
+  TOLV_IL_CASE_SELECTOR_TYPE = 13182,
 };
 
 // The rung-complexity error of the stack check (a plain library code).
