@@ -210,11 +210,27 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
       ok = processILFunctionInOutRef(call, argument, i);
       continue;
     }
+    auto* variable = DYNAMIC_DOWNCAST(EILOperand, argument);
     if ((id == 636 || id == 637 || id == 738) && details.has &&
         !SameNoCase(details.copy.GetIdentifier(), "DC") &&
-        !SameNoCase(details.copy.GetIdentifier(), "Length"))
+        !SameNoCase(details.copy.GetIdentifier(), "Length")) {
+      // The memory these copy is measured by a size reference, which only a
+      // structure or an array carries: a plain elementary variable (whose
+      // operand compiler knows no size) is refused, not written with an
+      // unknown size.
+      if (variable && variable->GetClassType() == IL_CLASS_OPERAND &&
+          variable->GetOperandType() != 0 && !variable->GetArrayBase() &&
+          !variable->GetStructureMember() && !SornVarIndexIsPSBRef(variable->GetVarIndex())) {
+        if (const HVariableEntry* entry = VariableEntryOf(variable->GetVarIndex())) {
+          int dimensions = 0;
+          WORD first = 0, second = 0;
+          entry->GetArrayDimensions(dimensions, first, second);
+          if (entry->m_dataTypeCode != 32 && dimensions == 0)
+            return reportILOperandError(variable, TOLV_FORMAL_PARM_TYPE_MISMATCH);
+        }
+      }
       details.copy.m_sizeReference = 1;
-    auto* variable = DYNAMIC_DOWNCAST(EILOperand, argument);
+    }
     if (id == 736 && variable)
       ok = processILSizeOfOperand(variable);
     else if ((id == 737 || id == 741 || id == 742) && variable)

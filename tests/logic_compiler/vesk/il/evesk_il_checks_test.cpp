@@ -132,6 +132,15 @@ TEST_F(ILChecksTest, OperandAndCallFormsCompileToTheirBytes) {
   }
 }
 
+TEST_F(ILChecksTest, CopyMemoryOfAPlainVariableIsRefused) {
+  // COPY_MEM measures IN by a size reference, which a plain INT has not.
+  EXPECT_EQ(Run("call 636 Speed INT#4 => Start Pos\n"), 1);
+  EXPECT_NE(err_.find("error 13032: Formal parm type mismatch: Speed."), std::string::npos) << err_;
+  EXPECT_FALSE(Written());
+  // A structure passes.
+  EXPECT_EQ(Run("call 636 Pos INT#4 => Start Pos\n"), 0) << err_;
+}
+
 TEST_F(ILChecksTest, SizeOfNothingIsRefused) {
   EXPECT_NE(Run("call 736 _ => D\n"), 0);
   EXPECT_NE(err_.find("error 13050"), std::string::npos) << err_;
