@@ -5,6 +5,8 @@
 // constant's exact bytes or is refused with its message at its column.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "vesk/evesk_il_fixture.h"
@@ -267,6 +269,53 @@ TEST(IecLiteral, EveryAcceptedLiteralPrintsBackToItsValue) {
     value.Format(back, size);
     ASSERT_TRUE(ReadIecLiteral(back, IecLiteralClass::kReal, size, again, why)) << back;
     EXPECT_EQ(again.Value(), value.Value()) << text << " printed " << back;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Random normal floats and doubles written with all their digits read to
+// their exact bits, and print back to text that reads to them again.
+TEST(IecLiteral, RandomRealsReadExactlyAndPrintBack) {
+  using logic_compiler::vesk::IecLiteralClass;
+  using logic_compiler::vesk::ReadIecLiteral;
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  const auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const bool single = (i & 1) != 0;
+    const std::uint64_t r = next();
+    char text[64];
+    std::uint64_t bits;
+    if (single) {
+      float f;
+      const auto b32 = static_cast<std::uint32_t>(r);
+      std::memcpy(&f, &b32, 4);
+      if (!std::isnormal(f)) continue;
+      std::snprintf(text, sizeof text, "%.8e", static_cast<double>(f));
+      bits = b32;
+    } else {
+      double d;
+      std::memcpy(&d, &r, 8);
+      if (!std::isnormal(d)) continue;
+      std::snprintf(text, sizeof text, "%.16e", d);
+      bits = r;
+    }
+    SCOPED_TRACE(text);
+    logic_compiler::vesk::ETypedConstant value, again;
+    std::string why, back;
+    const int size = single ? 4 : 8;
+    ASSERT_TRUE(ReadIecLiteral(text, IecLiteralClass::kReal, size, value, why)) << why;
+    ASSERT_EQ(value.Value(), bits);
+    value.Format(back, size);
+    ASSERT_TRUE(ReadIecLiteral(back, IecLiteralClass::kReal, size, again, why)) << back;
+    ASSERT_EQ(again.Value(), bits) << back;
   }
 }
 
