@@ -215,6 +215,9 @@ void TrimFraction(std::string& text) {
   std::size_t end = text.size();
   while (end > point + 2 && text[end - 1] == '0') --end;
   text.resize(end);
+  // All significant digits before the point: a real literal still has one
+  // digit after it.
+  if (text.size() == point + 1) text += '0';
 }
 
 std::string Printf(const char* format, auto... values) {

@@ -262,7 +262,9 @@ TEST(IecLiteral, EveryAcceptedLiteralPrintsBackToItsValue) {
   // A float that needs nine digits and a double that needs seventeen.
   for (const auto& [text, size] :
        {std::pair<const char*, int>{"16777217.0", 4}, {"0.1", 8}, {"1.0000001", 4},
-        {"3.4028235e38", 4}, {"2.2250738585072014e-308", 8}, {"123456789.123456789", 8}}) {
+        {"3.4028235e38", 4}, {"2.2250738585072014e-308", 8}, {"123456789.123456789", 8},
+        // Seventeen digits all before the point: still one after it.
+        {"77777777777777777.777", 8}}) {
     logic_compiler::vesk::ETypedConstant value, again;
     std::string why, back;
     ASSERT_TRUE(ReadIecLiteral(text, IecLiteralClass::kReal, size, value, why)) << text;
