@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* kDescription =
     "name T\ntype 9\nsubtype 1\n"
-    "input Flag 1 1\n"
+    "input Flag 1 1\ninput P 10 1 0 Point\n"
     "struct Point\nmember Point x INT 0\nmember Point y INT 2\nmember Point on BOOL 4 3\n"
     "var Speed INT %R5\nvar Start BOOL %M10\nvar D DINT %R11\n"
     "var Table INT %R100 [10]\nvar Pos Point %R20\n"
@@ -124,6 +124,12 @@ TEST_F(ILChecksTest, OperandAndCallFormsCompileToTheirBytes) {
       {"call 736 Flag => D\n",
        Bytes{0x3D, 0x36, 0x07, 0x0E, 0x00, 0x05} + L32(1) + Bytes{0x04, 0x01, 0x00, 0x09, 0x08, 0x14, 0, 0, 0},
        "SIZEOF of a BOOL parameter: 1 bit, as a BOOL variable"},
+      {"call 736 P => D\n",
+       Bytes{0x3D, 0x36, 0x07, 0x0E, 0x00, 0x05} + L32(40) + Bytes{0x04, 0x01, 0x00, 0x09, 0x08, 0x14, 0, 0, 0},
+       "SIZEOF of a structured parameter: its structure's 40 bits"},
+      {"call 736 Pos => D\n",
+       Bytes{0x3D, 0x36, 0x07, 0x0E, 0x00, 0x05} + L32(40) + Bytes{0x04, 0x01, 0x00, 0x09, 0x08, 0x14, 0, 0, 0},
+       "SIZEOF of a variable of that structure: the same"},
   };
   for (const CompileCase& c : cases) {
     SCOPED_TRACE(std::string(c.il) + " (" + c.why + ")");
