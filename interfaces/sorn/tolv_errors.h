@@ -122,6 +122,10 @@ enum TolvErrorCode : long {
   TOLV_VESK_POWER_ALREADY_TAKEN = 13101,
   TOLV_VESK_NO_OPERAND = 13102,
   TOLV_VESK_TABLE_NOT_DRAWN = 13103,
+  // The IL text form's own (13180 on).
+  TOLV_IL_TEXT_SYNTAX = 13180,
+  TOLV_IL_TEMP_NOT_ALLOCATED = 13181,
+  TOLV_IL_CASE_SELECTOR_TYPE = 13182,
 };
 
 // The rung-complexity error of the stack check (a plain library code).

@@ -2,8 +2,11 @@
 // the flags and the caller's kind, the rest is the text. It is read both
 // ways (as a literal and as the kind), what is read is written back as text
 // and read again, and the text is written as a value into a stand-in array
-// of words; each step either succeeds or refuses.
+// of words; each step either succeeds or refuses. The text is also read as
+// an IEC literal of a type class: what it accepts must print back to a
+// literal that reads to the same value.
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 
@@ -31,6 +34,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   ETypedConstant as;
   as.ParseLiteralAs(c, bytes, kind, flags);
+
+  using logic_compiler::vesk::IecLiteralClass;
+  static constexpr IecLiteralClass kClasses[] = {
+      IecLiteralClass::kBool,      IecLiteralClass::kSigned, IecLiteralClass::kUnsigned,
+      IecLiteralClass::kBitString, IecLiteralClass::kReal,   IecLiteralClass::kDuration};
+  const IecLiteralClass type = kClasses[data[1] % 6];
+  static constexpr int kIntegerSizes[] = {1, 2, 4, 8};
+  const int typeSize = type == IecLiteralClass::kBool       ? 0
+                       : type == IecLiteralClass::kDuration ? 4
+                       : type == IecLiteralClass::kReal     ? (data[0] & 1 ? 8 : 4)
+                                                            : kIntegerSizes[data[0] % 4];
+  ETypedConstant iec;
+  std::string why;
+  if (logic_compiler::vesk::ReadIecLiteral(text, type, typeSize, iec, why)) {
+    std::string back;
+    iec.Format(back, typeSize);
+    // A duration prints as its milliseconds.
+    const IecLiteralClass again =
+        type == IecLiteralClass::kDuration ? IecLiteralClass::kSigned : type;
+    ETypedConstant reread;
+    if (!logic_compiler::vesk::ReadIecLiteral(back, again, typeSize, reread, why) ||
+        reread.Value() != iec.Value())
+      std::abort();
+  }
 
   tolv::SymbolType* word = tolv::SymbolType::Integer(kTolvIntegerBits16);
   tolv::SymbolVariable* array = tolv::SymbolVariable::Array(word, 0, 4);

@@ -792,7 +792,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   std::deque<VESK_DF_RECORD> m_producedDataFlows;              // 50
   std::vector<VESK_PENDING_DF_ENTRY> m_pendingDataFlows;       // 51
   std::deque<std::uint32_t> m_inOutPatchPositions;             // 52
-  std::map<unsigned long, int> m_ilInOutTemps;                 // 53
+  std::map<std::string, int> m_ilInOutTemps;  // 53: by the operand's text and reference word
   bool m_resolveSymbolics = true;                              // 54
   SymbolicFixupList m_fixups;                                  // 55
   MoxInstrId m_currentFunctionId = 0;                          // 56

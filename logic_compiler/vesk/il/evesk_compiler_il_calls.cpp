@@ -210,11 +210,27 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
       ok = processILFunctionInOutRef(call, argument, i);
       continue;
     }
+    auto* variable = DYNAMIC_DOWNCAST(EILOperand, argument);
     if ((id == 636 || id == 637 || id == 738) && details.has &&
         !SameNoCase(details.copy.GetIdentifier(), "DC") &&
-        !SameNoCase(details.copy.GetIdentifier(), "Length"))
+        !SameNoCase(details.copy.GetIdentifier(), "Length")) {
+      // The memory these copy is measured by a size reference, which only a
+      // structure or an array carries: a plain elementary variable (whose
+      // operand compiler knows no size) is refused, not written with an
+      // unknown size.
+      if (variable && variable->GetClassType() == IL_CLASS_OPERAND &&
+          variable->GetOperandType() != 0 && !variable->GetArrayBase() &&
+          !variable->GetStructureMember() && !SornVarIndexIsPSBRef(variable->GetVarIndex())) {
+        if (const HVariableEntry* entry = VariableEntryOf(variable->GetVarIndex())) {
+          int dimensions = 0;
+          WORD first = 0, second = 0;
+          entry->GetArrayDimensions(dimensions, first, second);
+          if (entry->m_dataTypeCode != 32 && dimensions == 0)
+            return reportILOperandError(variable, TOLV_FORMAL_PARM_TYPE_MISMATCH);
+        }
+      }
       details.copy.m_sizeReference = 1;
-    auto* variable = DYNAMIC_DOWNCAST(EILOperand, argument);
+    }
     if (id == 736 && variable)
       ok = processILSizeOfOperand(variable);
     else if ((id == 737 || id == 741 || id == 742) && variable)
@@ -290,7 +306,9 @@ bool EVesk_Compiler::processILFunctionParameter(ELogic* argument, HOperandDetail
   if (id == 739 || id == 740) GetOperandSizeOnMoveFlatInstruction(details, instruction);
   if (count == 0) size = 1;
   const HVARINDEX v = variable->GetVarIndex();
-  if (SornVarIndexIsIndirectReference(v)) size = count;
+  // An indirect reference counts the bytes it reaches, as an operator's
+  // operand does (an INT 2), not its element count.
+  if (SornVarIndexIsIndirectReference(v) && count > 1) size *= count;
   const auto size16 = static_cast<std::uint16_t>(size);
   if (SornVarIndexIsPSBRef(v)) {
     const bool isBool = expected == 1 || expected == 2;
@@ -316,7 +334,10 @@ bool EVesk_Compiler::processILFunctionInOutRef(EInstruction* call, ELogic* argum
   }
   if (!Write8(*this, 0x15)) return reportILFailure();
   const unsigned long word = variable->GetVarIndex();
-  auto mapped = m_ilInOutTemps.find(word);
+  // One temporary per operand as written: the elements Table[1] and
+  // Table[2] of one variable take two.
+  const std::string name = std::string(variable->GetText().GetString()) + "@" + std::to_string(word);
+  auto mapped = m_ilInOutTemps.find(name);
   bool usedTemporary = false;
   std::uint32_t key = 0;
   if (mapped != m_ilInOutTemps.end()) {
@@ -334,7 +355,7 @@ bool EVesk_Compiler::processILFunctionInOutRef(EInstruction* call, ELogic* argum
     if (!Write8(*this, 0x01)) return reportILFailure();
     if (usedTemporary) {
       m_ilTemps.Free(key);
-      m_ilInOutTemps.erase(word);
+      m_ilInOutTemps.erase(name);
     }
     return true;
   }
@@ -343,13 +364,15 @@ bool EVesk_Compiler::processILFunctionInOutRef(EInstruction* call, ELogic* argum
     m_ilTemps.Find(key, offset);
   } else {
     key = static_cast<std::uint32_t>((word >> 8) | (word << 24));
+    // A key no live temporary has (another element of the variable may).
+    for (std::uint16_t probe = 0; m_ilTemps.Find(key, probe);) ++key;
     offset = m_ilTemps.Allocate(key, kInOutTempType);
     if (offset > kMaxTempMemoryOffset) {
       ProcessError(true, nullptr, TOLV_TEMP_MEMORY_LIMIT_EXCEEDED, -1, -1, -1, m_blockType,
                    nullptr);
       return false;
     }
-    m_ilInOutTemps[word] = static_cast<int>(key);
+    m_ilInOutTemps[name] = static_cast<int>(key);
   }
   static constexpr BYTE kWrite[2] = {0x14, 0x07};
   if (!WriteByteBuffer(kWrite, 2, false) || !Write32(*this, offset)) return reportILFailure();
@@ -372,9 +395,25 @@ struct SizedArgument {
 SizedArgument SizeOfArgument(EVesk_Compiler& c, EILOperand* operand) {
   SizedArgument a;
   const HVARINDEX v = operand->GetVarIndex();
-  if (SornVarIndexIsPSBRef(v) || SornVarIndexIsExtended(v)) {
+  const bool isBool = static_cast<int>(operand->GetExpectedType()) == 1;
+  if ((operand->GetArrayBase() && operand->GetArrayIndex()) || operand->GetStructureMember()) {
+    // An element or a member: its own size (a row of a two-dimensional
+    // array all of its elements), not its variable's.
+    a.bits = isBool ? 1 : 8LL * operand->GetBaseElementSize();
+  } else if (SornVarIndexIsPSBRef(v) || SornVarIndexIsExtended(v)) {
     a.dimensions = operand->GetArrayDimensions(a.first, a.second);
-    if (operand->GetElementSize() > 0) a.bits = 8LL * operand->GetElementSize();
+    if (isBool) {
+      a.bits = 1;
+    } else if (operand->GetElementSize() > 0) {
+      a.bits = 8LL * operand->GetElementSize();
+    } else if (!SornVarIndexIsExtended(v)) {
+      // A structured parameter: the size of its structure type.
+      short index = 0, element = 0;
+      unsigned char size = 0, kind = 0;
+      unsigned char type = 0xFF;
+      if (c.decodeILParameter(v, index, element, size, kind))
+        c.GetOperandTypeFromInstructionDetails(kind, index, type, &a.typeName);
+    }
   } else if (const HVariableEntry* entry = c.VariableEntryOf(v)) {
     entry->GetArrayDimensions(a.dimensions, a.first, a.second);
     if (entry->m_dataTypeCode == 32)
@@ -393,6 +432,8 @@ bool WriteSizeConstants(EVesk_Compiler& c, long long value) {
 }  // namespace
 
 bool EVesk_Compiler::processILSizeOfOperand(EILOperand* operand) {
+  // '_' names nothing to measure.
+  if (operand->GetOperandType() == 0) return reportILOperandError(operand, TOLV_MISSING_INPUT_OPERAND);
   SizedArgument a = SizeOfArgument(*this, operand);
   long long size = a.bits;
   if (size == 0 && !a.typeName.IsEmpty()) {

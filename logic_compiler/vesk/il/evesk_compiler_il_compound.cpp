@@ -159,9 +159,14 @@ bool EVesk_Compiler::processILVariableIndexedArrayOperand(EILOperand* operand, b
     } else if (auto* constant = DYNAMIC_DOWNCAST(EConstant, index);
                constant && index->GetClassType() == IL_CLASS_CONSTANT) {
       typeCode = constant->GetConstantType();
-      if (constant->GetData() > highest) {
+      // The index as its type reads it: an INT or DINT index may be negative.
+      const std::uint64_t data = constant->GetData();
+      const long long value = indexType == 4   ? static_cast<std::int16_t>(data)
+                              : indexType == 5 ? static_cast<std::int32_t>(data)
+                                               : static_cast<long long>(data);
+      if (value < 0 || static_cast<std::uint64_t>(value) > highest) {
         CString text;
-        text.Format("%llu", static_cast<unsigned long long>(constant->GetData()));
+        text.Format("%lld", value);
         CString message;
         SornFormatError(TOLV_ARRAY_REFERENCE_OUT_OF_RANGE, 0, message, "s", text.GetString());
         const int at = operand->GetSourcePosition();

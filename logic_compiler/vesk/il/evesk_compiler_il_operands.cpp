@@ -155,7 +155,12 @@ bool EVesk_Compiler::processILConstant(EConstant* constant, bool isBool, HOperan
       }
     }
     if (!writeSizeRefByte(bits, bytes)) {
-      ProcessError(true, nullptr, TOLV_INVALID_REFERENCE, -1, -1, -1, m_blockType, nullptr);
+      // Output 1 gives no size for the constant: name it.
+      const CString what = target ? target->GetText() : CString("-");
+      const int at = target ? target->GetSourcePosition() : -1;
+      CString message;
+      SornFormatError(TOLV_INVALID_REFERENCE, 0, message, "s", what.GetString());
+      ProcessError(true, message, TOLV_INVALID_REFERENCE, at, -1, at, m_blockType, &what);
       return false;
     }
   }

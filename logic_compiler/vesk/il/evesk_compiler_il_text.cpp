@@ -31,6 +31,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
@@ -82,9 +84,15 @@ bool Number(const std::string& word, long long low, long long high, long long& o
     out = v;
     return true;
   }
+  // Decimal (leading zeros too: 010 is ten), or hex after "0x".
+  const std::size_t digits = word[0] == '-' || word[0] == '+' ? 1 : 0;
+  const bool hex = word.size() > digits + 2 && word[digits] == '0' &&
+                   (word[digits + 1] == 'x' || word[digits + 1] == 'X');
+  if (word.size() == digits || word.find_first_of(" \t\n\v\f\r") != std::string::npos)
+    return false;
   errno = 0;
   char* end = nullptr;
-  long long v = std::strtoll(word.c_str(), &end, 0);
+  long long v = std::strtoll(word.c_str(), &end, hex ? 16 : 10);
   if (errno || !end || *end || v < low || v > high) return false;
   out = v;
   return true;
@@ -123,10 +131,8 @@ class ILTextReader {
   bool Read(const std::string& text);
 
  private:
-  bool Fail(const std::string& what) {
-    err_ += path_ + ":" + std::to_string(line_) + ": " + what + "\n";
-    return false;
-  }
+  // A malformed item, at the column of the word being read.
+  bool Fail(const std::string& what) { return FailAt(TOLV_IL_TEXT_SYNTAX, what); }
   // A mistake with the compiler's number for it, at the word's column.
   bool FailAt(long code, const std::string& what) {
     err_ += path_ + ":" + std::to_string(line_) + ":" + std::to_string(column_) + ": error " +
@@ -134,16 +140,29 @@ class ILTextReader {
     return false;
   }
   // The index of a label name, declared on first mention; -1 after a
-  // reported failure.
-  int Label(const std::string& name);
+  // reported failure. A reference (not the placing) is remembered with its
+  // place until the label is placed.
+  int Label(const std::string& name, bool reference = true);
+  // Labels referred to and never placed: refused at their first reference.
+  bool CheckLabelsPlaced();
   bool Item(const std::vector<std::string>& w);
+  // The column of the first word of an item that fails its check (checks
+  // of words 1, 2, ...; words: the count the item has, 0 any).
+  int WrongWord(const std::vector<std::string>& w,
+                std::initializer_list<std::function<bool(const std::string&)>> checks,
+                std::size_t words = 0);
+  // The column just after the item's last word.
+  int EndColumn(const std::vector<std::string>& w) const {
+    return columns_.back() + static_cast<int>(w.back().size());
+  }
   bool Operand(const std::vector<std::string>& w, std::size_t at, unsigned long type,
                ELogic*& operand);
   bool Condition(const std::string& word, EILConditionList& list);
   bool Call(const std::vector<std::string>& w);
   // One argument of a call; null for '-'.
   bool Argument(const std::string& word, ELogic*& argument);
-  bool Literal(const std::string& word, ELogic*& constant);
+  // A literal; context is the operator's type code (0 in a call).
+  bool Literal(const std::string& word, ELogic*& constant, unsigned long context = 0);
   // Expression parsing over word_ from at_.
   bool Expression(const std::string& word, Typed& out);
   bool Path(Typed& out, int depth);
@@ -165,7 +184,11 @@ class ILTextReader {
   int itemColumn_ = 1;  // column of the item's first word
   std::vector<int> columns_;
   int items_ = 0;
+  long long currentOp_ = 0;  // the operator id of the op item being read
   std::map<std::string, int> labels_;
+  std::map<std::string, ILTextPlace> unplaced_;  // first reference of a label not yet placed
+  std::map<std::string, bool> placed_;
+  std::map<long long, int> liveTemps_;  // temporaries allocated and not released (count)
   std::string word_;
   std::size_t at_ = 0;
   bool indirect_ = false;  // '@' of the expression, for its first name
@@ -179,9 +202,11 @@ EILOperand* ILTextReader::NewOperand(HVARINDEX v, unsigned long typeCode, int da
   return op;
 }
 
-int ILTextReader::Label(const std::string& name) {
+int ILTextReader::Label(const std::string& name, bool reference) {
   if (name.empty() || name.size() > kMaxLabelName)
     return Fail("a label name has 1 to " + std::to_string(kMaxLabelName) + " characters"), -1;
+  if (reference && !placed_.count(name) && !unplaced_.count(name))
+    unplaced_[name] = ILTextPlace{line_, column_};
   auto it = labels_.find(name);
   if (it != labels_.end()) return it->second;
   if (static_cast<int>(labels_.size()) >= kMaxLabels)
@@ -398,41 +423,56 @@ bool ILTextReader::Expression(const std::string& word, Typed& out) {
   return true;
 }
 
-bool ILTextReader::Literal(const std::string& word, ELogic*& constant) {
-  // LITERAL -> TYPE '#' VALUE | NUMBER
+bool ILTextReader::Literal(const std::string& word, ELogic*& constant, unsigned long context) {
+  // LITERAL -> TYPE '#' VALUE | ('T' | 'TIME') '#' DURATION | VALUE
   constant = nullptr;
   const std::size_t hash = word.find('#');
-  const ILTextType* t = hash == std::string::npos ? nullptr : FindILTextType(word.substr(0, hash));
-  const std::string value = t ? word.substr(hash + 1) : word;
+  const std::string prefix = hash == std::string::npos ? std::string() : Upper(word.substr(0, hash));
+  const ILTextType* t = hash == std::string::npos ? nullptr : FindILTextType(prefix);
+  const auto classOf = [](const ILTextType* type) {
+    switch (type->dataType) {
+      case 1: return IecLiteralClass::kBool;
+      case 13: case 6: return IecLiteralClass::kSigned;
+      case 31: return IecLiteralClass::kUnsigned;
+      case 28: case 37: return IecLiteralClass::kReal;
+      default: return IecLiteralClass::kBitString;
+    }
+  };
   ETypedConstant k;
-  int size = 0;
-  if (!t) {
-    long long v = 0;
-    if (!Number(word, INT32_MIN, INT32_MAX, v))
-      return FailAt(TOLV_CONSTANT_WRONG_TYPE, "'" + word + "' is no literal");
-    t = FindILTextType(v >= INT16_MIN && v <= INT16_MAX ? "INT" : "DINT");
-  }
-  size = t->bytes;
+  std::string why;
   bool ok = false;
-  std::uint64_t bits = 0;
-  const std::string upper = Upper(value);
-  if (t->bytes == 0) {
-    ok = upper == "TRUE" || upper == "FALSE" || upper == "1" || upper == "0";
-    bits = upper == "TRUE" || upper == "1" ? 1 : 0;
-    size = 1;
-  } else if (t->dataType == 28 || t->dataType == 37) {
-    ok = k.ParseLiteral(value.c_str(), size, kParseTyped, size == 8 ? kLiteralReal64 : kLiteralReal32);
-    bits = k.Value();
+  if (t) {
+    ok = ReadIecLiteral(word.substr(hash + 1), classOf(t), t->bytes, k, why);
+  } else if (prefix == "T" || prefix == "TIME") {
+    // A duration is held in milliseconds in a DINT.
+    t = FindILTextType("DINT");
+    ok = ReadIecLiteral(word.substr(hash + 1), IecLiteralClass::kDuration, 4, k, why);
+  } else if (hash != std::string::npos && prefix != "2" && prefix != "8" && prefix != "16") {
+    return FailAt(TOLV_CONSTANT_WRONG_TYPE,
+                  "'" + word + "' is no literal: '" + word.substr(0, hash) + "' is no type");
+  } else if (Upper(word) == "TRUE" || Upper(word) == "FALSE") {
+    t = FindILTextType("BOOL");
+    ok = ReadIecLiteral(word, IecLiteralClass::kBool, 0, k, why);
+  } else if (hash == std::string::npos && word.find('.') != std::string::npos) {
+    // A real without a type: a REAL where the operator takes one, else an
+    // LREAL.
+    t = FindILTextType(context == 128 ? "REAL" : "LREAL");
+    ok = ReadIecLiteral(word, IecLiteralClass::kReal, t->bytes, k, why);
   } else {
-    const bool isSigned = t->dataType == 13 || t->dataType == 6;
-    if (value.find('#') != std::string::npos)
-      ok = k.ParseLiteral(value.c_str(), size, 0, kLiteralDecimal);
-    else
-      ok = k.ParseLiteral(value.c_str(), size, kParseTyped,
-                          isSigned ? kLiteralSignedDecimal : kLiteralUnsignedDecimal);
-    bits = k.Value();
+    // An integer without a type: an INT, or a DINT when it does not fit
+    // (a based one a DWORD beyond).
+    for (const char* name : {"INT", "DINT", "DWORD"}) {
+      if (hash == std::string::npos && name[1] == 'W') break;
+      t = FindILTextType(name);
+      if ((ok = ReadIecLiteral(word, classOf(t), t->bytes, k, why))) break;
+    }
   }
-  if (!ok) return FailAt(TOLV_CONSTANT_WRONG_TYPE, "'" + word + "' is no " + t->name + " literal");
+  if (!ok)
+    return FailAt(TOLV_CONSTANT_WRONG_TYPE,
+                  "'" + word + "' is no " + (t ? std::string(t->name) + " " : std::string()) +
+                      "literal: " + why);
+  const int size = t->bytes ? t->bytes : 1;
+  std::uint64_t bits = k.Value();
   if (size < 8) bits &= (1ull << (8 * size)) - 1;
   auto* c = new EConstant(bits, size, t->dataType == 28 ? 4 : t->dataType == 37 ? 9 : 0,
                           t->dataType == 13 || t->dataType == 6);
@@ -440,6 +480,16 @@ bool ILTextReader::Literal(const std::string& word, ELogic*& constant) {
   c->SetIndexType(t->indexType);
   constant = c;
   return true;
+}
+
+// Whether an operand or argument word is a literal: it starts with a digit
+// or a sign, holds a '#' (not after '@'), or is TRUE or FALSE.
+bool IsLiteralWord(const std::string& word) {
+  const char c = word[0];
+  if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+') return true;
+  if (word.find('#') != std::string::npos && c != '@') return true;
+  const std::string upper = Upper(word);
+  return upper == "TRUE" || upper == "FALSE";
 }
 
 bool ILTextReader::Argument(const std::string& word, ELogic*& argument) {
@@ -451,11 +501,7 @@ bool ILTextReader::Argument(const std::string& word, ELogic*& argument) {
     argument = none;
     return true;
   }
-  const char c = word[0];
-  if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' ||
-      (word.find('#') != std::string::npos && word[0] != '@')) {
-    return Literal(word, argument);
-  }
+  if (IsLiteralWord(word)) return Literal(word, argument);
   Typed typed;
   if (!Expression(word, typed)) return false;
   argument = typed.op;
@@ -475,11 +521,36 @@ bool ILTextReader::Operand(const std::vector<std::string>& w, std::size_t at, un
   if (kind == "const" || kind == "var" || kind == "temp" || kind == "label") {
     if (kind == "const" && args == 2 && Number(w[at + 1], INT64_MIN, INT64_MAX, a) &&
         Number(w[at + 2], 1, 8, b)) {
+      // The value must fit its bytes (signed or unsigned), a BOOL's be 0 or 1.
+      column_ = columns_[at + 2];
+      if (b != 1 && b != 2 && b != 4 && b != 8)
+        return FailAt(TOLV_CONSTANT_WRONG_TYPE,
+                      "a constant has 1, 2, 4 or 8 bytes, not " + w[at + 2]);
+      column_ = columns_[at + 1];
+      const long long low = b == 8 ? INT64_MIN : -(1ll << (8 * b - 1));
+      const long long high = b == 8 ? INT64_MAX : (1ll << (8 * b)) - 1;
+      if (type == 1 && a != 0 && a != 1)
+        return FailAt(TOLV_CONSTANT_WRONG_TYPE, "a BOOL constant is 0 or 1, not " + w[at + 1]);
+      if (a < low || a > high)
+        return FailAt(TOLV_CONSTANT_WRONG_TYPE, "the constant " + w[at + 1] + " does not fit " +
+                                                    w[at + 2] + (b == 1 ? " byte" : " bytes"));
       operand = data::ILConstant(a, static_cast<int>(b));
       return true;
     }
     if ((kind == "var" || kind == "temp") && args == 1 && Number(w[at + 1], 0, 0xFFFFFF, a)) {
+      column_ = columns_[at + 1];
+      if (kind == "temp" && liveTemps_[a] == 0)
+        return FailAt(TOLV_IL_TEMP_NOT_ALLOCATED, "temp " + w[at + 1] + " is not allocated");
+      if (kind == "var" && declarations_) {
+        bool declared = false;
+        for (const auto& v : declarations_->variables) declared = declared || v.second.index == a;
+        if (!declared)
+          return FailAt(TOLV_INVALID_REFERENCE, "var " + w[at + 1] + " names no declared variable");
+      }
       auto* typed = new EILOperand(static_cast<HVARINDEX>(a) << 8, type);
+      // The operator's elementary type is the operand's (a BOOL's bit mask).
+      for (const ILTextType& t : kTypes)
+        if (t.typeCode == type) typed->SetExpectedType(static_cast<EDataType>(t.dataType));
       typed->SetTemporaryMemory(kind == "temp");
       typed->SetSourcePosition(line_);
       typed->SetText((kind + " " + w[at + 1]).c_str());
@@ -487,20 +558,24 @@ bool ILTextReader::Operand(const std::vector<std::string>& w, std::size_t at, un
       return true;
     }
     if (kind == "label" && args == 1) {
+      // A label is the operand of a jump only.
+      if (currentOp_ < IL_OP_CONTROL_FIRST || currentOp_ > IL_OP_CONTROL_FIRST + 4)
+        return FailAt(TOLV_MISSING_OR_INVALID_OPERAND,
+                      "a label is no operand of operator " + std::to_string(currentOp_));
+      column_ = columns_[at + 1];
       const int label = Label(w[at + 1]);
       if (label < 0) return false;
       operand = data::ILLabelRef(label);
       return true;
     }
+    if (args > 0) column_ = columns_[at + 1];
     return Fail("expected an operand: const VALUE SIZE, var N, temp N, label NAME or an expression");
   }
-  if (args != 0)
+  if (args != 0) {
+    column_ = columns_[at + 1];
     return Fail("expected an operand: const VALUE SIZE, var N, temp N, label NAME or an expression");
-  const char c = kind[0];
-  if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' ||
-      (kind.find('#') != std::string::npos && c != '@')) {
-    return Literal(kind, operand);
   }
+  if (IsLiteralWord(kind)) return Literal(kind, operand, type);
   Typed typed;
   if (!Expression(kind, typed)) return false;
   // The operator's type code is the operand's.
@@ -530,12 +605,13 @@ bool ILTextReader::Condition(const std::string& word, EILConditionList& list) {
 bool ILTextReader::Call(const std::vector<std::string>& w) {
   // call ID|BLOCK [ARG ...] [=> ARG ...]
   long long id = 0;
-  const bool numeric = !w[1].empty() && (std::isdigit(static_cast<unsigned char>(w[1][0])) || w[1][0] == '-');
-  if (numeric && !Number(w[1], 0, 65535, id)) return Fail("expected: call ID");
-  if (!numeric && !IsNameStart(w[1][0])) return Fail("expected: call ID");
-  const std::string blockName = numeric ? std::string() : w[1];
   column_ = columns_[1];
-  if (!numeric && declarations_ && blockName == declarations_->blockName)
+  const bool numeric = !w[1].empty() && (std::isdigit(static_cast<unsigned char>(w[1][0])) || w[1][0] == '-');
+  if (numeric && !Number(w[1], 0, 65535, id)) return Fail("expected: call ID|BLOCK, not '" + w[1] + "'");
+  if (!numeric && !IsNameStart(w[1][0])) return Fail("expected: call ID|BLOCK, not '" + w[1] + "'");
+  const std::string blockName = numeric ? std::string() : w[1];
+  // Block names are compared ignoring case, as the project finds them.
+  if (!numeric && declarations_ && Upper(blockName) == Upper(declarations_->blockName))
     return FailAt(TOLV_RECURSIVE_CALL, "the block " + blockName + " calls itself");
   auto* call = new EILInstruction(numeric ? static_cast<MoxInstrId>(id) : 29);
   std::unique_ptr<EILInstruction> owned(call);
@@ -556,10 +632,12 @@ bool ILTextReader::Call(const std::vector<std::string>& w) {
   for (std::size_t i = 2; i < w.size(); ++i) {
     column_ = columns_[i];
     if (w[i] == "=>") {
-      if (output) return Fail("expected: call ID|BLOCK [ARG ...] [=> ARG ...]");
+      if (output) return Fail("a call has one '=>': call ID|BLOCK [ARG ...] [=> ARG ...]");
       output = true;
       continue;
     }
+    if (output && w[i] != "_" && w[i] != "-" && IsLiteralWord(w[i]))
+      return FailAt(TOLV_CONSTANT_CANT_BE_OUTPUT, "the constant " + w[i] + " cannot take an output");
     if ((output ? outputs : inputs) >= kMaxArguments)
       return Fail("too many arguments (limit is " + std::to_string(kMaxArguments) + ")");
     ELogic* argument = nullptr;
@@ -576,7 +654,7 @@ bool ILTextReader::Call(const std::vector<std::string>& w) {
   int wantIn = -1, wantOut = -1;
   if (numeric) {
     if (const HInstructionDefinition* d = SornGetInstructionDef(static_cast<MoxInstrId>(id));
-        d && d->IsSupportedInIL() && (inputs || outputs)) {
+        d && d->IsSupportedInIL()) {
       wantIn = d->GetInputOperandCount();
       wantOut = d->GetOutputOperandCount();
     }
@@ -605,23 +683,39 @@ bool ILTextReader::Item(const std::vector<std::string>& w) {
   column_ = itemColumn_;
   long long id = 0, type = 0, n = 0;
   if (w.size() == 1 && key.size() > 1 && key.back() == ':') {
-    const int label = Label(key.substr(0, key.size() - 1));
+    const std::string name = key.substr(0, key.size() - 1);
+    if (placed_.count(name))
+      return FailAt(TOLV_MULTI_DEF_LABEL_OR_ENDMCR, "the label '" + name + "' is placed twice");
+    const int label = Label(name, false);
     if (label < 0) return false;
+    placed_[name] = true;
+    unplaced_.erase(name);
     Place(il_.Label(label));
     return true;
   }
   if (key == "op") {
     if (w.size() < 3 || !Number(w[1], -kMaxOperatorId - 1, kMaxOperatorId, id) ||
-        !Number(w[2], 0, 0xFFFFFFFFll, type))
+        !Number(w[2], 0, 0xFFFFFFFFll, type)) {
+      column_ = WrongWord(w, {[&](const std::string& x) {
+                                return Number(x, -kMaxOperatorId - 1, kMaxOperatorId, id);
+                              },
+                              [&](const std::string& x) { return Number(x, 0, 0xFFFFFFFFll, type); }});
       return Fail("expected: op ID TYPE [OPERAND]");
+    }
+    currentOp_ = id;
     ELogic* operand = nullptr;
     if (!Operand(w, 3, static_cast<unsigned long>(type), operand)) return false;
     Place(il_.Op(static_cast<int>(id), static_cast<unsigned long>(type), operand));
     return true;
   }
   if (key == "jump") {
-    if (w.size() != 3 || !Number(w[1], -kMaxOperatorId - 1, kMaxOperatorId, id))
+    if (w.size() != 3 || !Number(w[1], -kMaxOperatorId - 1, kMaxOperatorId, id)) {
+      column_ = WrongWord(w, {[&](const std::string& x) {
+        return Number(x, -kMaxOperatorId - 1, kMaxOperatorId, id);
+      }}, 3);
       return Fail("expected: jump ID LABEL");
+    }
+    column_ = columns_[2];
     const int label = Label(w[2]);
     if (label < 0) return false;
     Place(il_.Jump(static_cast<int>(id), label));
@@ -632,23 +726,43 @@ bool ILTextReader::Item(const std::vector<std::string>& w) {
     return true;
   }
   if (key == "alloc" || key == "release") {
-    if (w.size() != 3 || !Number(w[1], 0, 0xFFFFFF, n) || !Number(w[2], 0, 0xFFFFFFFFll, type))
+    if (w.size() != 3 || !Number(w[1], 0, 0xFFFFFF, n) || !Number(w[2], 0, 0xFFFFFFFFll, type)) {
+      column_ = WrongWord(w, {[&](const std::string& x) { return Number(x, 0, 0xFFFFFF, n); },
+                              [&](const std::string& x) { return Number(x, 0, 0xFFFFFFFFll, type); }},
+                          3);
       return Fail("expected: " + key + " N TYPE");
-    if (key == "alloc")
+    }
+    if (key == "alloc") {
+      ++liveTemps_[n];
       Place(il_.Allocate(static_cast<int>(n), static_cast<unsigned long>(type)));
-    else
+    } else {
+      column_ = columns_[1];
+      if (liveTemps_[n] == 0)
+        return FailAt(TOLV_IL_TEMP_NOT_ALLOCATED, "temp " + w[1] + " is not allocated");
+      --liveTemps_[n];
       Place(il_.Release(static_cast<int>(n), static_cast<unsigned long>(type)));
+    }
     return true;
   }
   if (key == "case") {
-    if (w.size() < 3 || !Number(w[1], 0, 0xFFFFFFFFll, type))
+    if (w.size() < 3 || !Number(w[1], 0, 0xFFFFFFFFll, type)) {
+      column_ = WrongWord(w, {[&](const std::string& x) { return Number(x, 0, 0xFFFFFFFFll, type); }},
+                          3);
       return Fail("expected: case TYPE DEFAULT [LOW[..HIGH]:LABEL ...]");
+    }
+    column_ = columns_[1];
+    if (type != 16 && type != 32 && type != 64 && type != 0x20000)
+      return FailAt(TOLV_IL_CASE_SELECTOR_TYPE,
+                    "a CASE selector has the type code 16, 32 or 64, not " + w[1]);
+    column_ = columns_[2];
     const int fallback = Label(w[2]);
     if (fallback < 0) return false;
     auto* list = new EILConditionList(fallback);
     Place(il_.Case(static_cast<unsigned long>(type), list));  // the list owns it from here
-    for (std::size_t i = 3; i < w.size(); ++i)
+    for (std::size_t i = 3; i < w.size(); ++i) {
+      column_ = columns_[i];
       if (!Condition(w[i], *list)) return false;
+    }
     return true;
   }
   if (key == "call") {
@@ -656,6 +770,34 @@ bool ILTextReader::Item(const std::vector<std::string>& w) {
     return Call(w);
   }
   return Fail("unknown item '" + key + "'");
+}
+
+int ILTextReader::WrongWord(const std::vector<std::string>& w,
+                            std::initializer_list<std::function<bool(const std::string&)>> checks,
+                            std::size_t words) {
+  // The first word that fails its check; past the last word when the item
+  // is short; the first extra word when it is long.
+  std::size_t i = 1;
+  for (const auto& check : checks) {
+    if (i >= w.size()) return EndColumn(w);
+    if (!check(w[i])) return columns_[i];
+    ++i;
+  }
+  if (words && w.size() > words) return columns_[words];
+  return w.size() < words ? EndColumn(w) : columns_[0];
+}
+
+bool ILTextReader::CheckLabelsPlaced() {
+  // The first of them in the text.
+  const std::pair<const std::string, ILTextPlace>* first = nullptr;
+  for (const auto& u : unplaced_)
+    if (!first || u.second.line < first->second.line ||
+        (u.second.line == first->second.line && u.second.column < first->second.column))
+      first = &u;
+  if (!first) return true;
+  line_ = first->second.line;
+  column_ = first->second.column;
+  return FailAt(TOLV_LABEL_NOT_DECLARED, "the label '" + first->first + "' is never placed");
 }
 
 bool ILTextReader::Read(const std::string& text) {
@@ -691,7 +833,7 @@ bool ILTextReader::Read(const std::string& text) {
     }
     if (!w.empty() && !Item(w)) return false;
   }
-  return true;
+  return CheckLabelsPlaced();
 }
 
 }  // namespace

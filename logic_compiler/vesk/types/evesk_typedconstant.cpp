@@ -30,6 +30,21 @@ struct Reading {
 
 bool HasChar(const char* text, char c) { return std::strchr(text, c) != nullptr; }
 bool HasExponentLetter(const char* text) { return HasChar(text, 'e') || HasChar(text, 'E'); }
+bool HasDigit(const char* text) {
+  for (; *text; ++text)
+    if (*text >= '0' && *text <= '9') return true;
+  return false;
+}
+bool HasDigitBefore(const char* text, long end) {
+  for (long i = 0; i < end; ++i)
+    if (text[i] >= '0' && text[i] <= '9') return true;
+  return false;
+}
+// A decimal integer text: an optional sign and at least one digit.
+bool HasDecimalDigits(const char* text) {
+  if (IsSignChar(*text)) ++text;
+  return *text != '\0';
+}
 
 // prefix (lower case) at the start of text, ignoring case.
 bool StartsWithNoCase(const char* text, const char* prefix) {
@@ -83,6 +98,7 @@ int DigitValue(char c) {
 // the value inside the size.
 bool ParseBaseDigits(const char* text, int size, const DigitLimits& limits, Reading& out) {
   const std::size_t count = std::strlen(text);
+  if (count == 0) return false;  // a prefix without digits is no number
   const long long limit = DigitCountLimit(size, limits);
   if (limit >= 0 && static_cast<long long>(count) > limit) return false;
   std::uint64_t sum = 0;
@@ -121,6 +137,7 @@ ETypedConstant::Decimal ReadDecimal(const char* text) {
 // Digits, at most one '.', and a sign only in front.
 bool ParseDecimalReal(const char* text, Reading& out) {
   int points = 0;
+  if (!HasDigit(text)) return false;  // "." or "-." is no number
   for (const char* p = text; *p; ++p) {
     if (*p == '.') {
       if (++points > 1) return false;
@@ -164,6 +181,13 @@ bool ParseExponentReal(const char* text, Reading& out) {
     if (letterAt < 2 || IsSignChar(text[letterAt - 1]) || text[letterAt + 1] == '.' ||
         pointAt > letterAt)
       return false;
+    // The mantissa and the exponent each need a digit ("1e", ".e5" are no
+    // numbers).
+    const char* exponent = text + letterAt + 1;
+    if (IsSignChar(*exponent)) ++exponent;
+    if (!HasDigit(exponent) || !HasDigitBefore(text, letterAt)) return false;
+  } else if (!HasDigit(text)) {
+    return false;
   }
   out.value = DoubleBits(std::strtod(text, nullptr));
   return true;
@@ -191,12 +215,30 @@ void TrimFraction(std::string& text) {
   std::size_t end = text.size();
   while (end > point + 2 && text[end - 1] == '0') --end;
   text.resize(end);
+  // All significant digits before the point: a real literal still has one
+  // digit after it.
+  if (text.size() == point + 1) text += '0';
 }
 
 std::string Printf(const char* format, auto... values) {
   char buffer[64];
   const int n = std::snprintf(buffer, sizeof buffer, format, values...);
   return n < 0 ? std::string() : std::string(buffer, std::min<std::size_t>(n, sizeof buffer - 1));
+}
+
+// Whether text reads back to the value d (as a float when single).
+bool ReadsBack(const std::string& text, double d, bool single) {
+  const double back = std::strtod(text.c_str(), nullptr);
+  return single ? static_cast<float>(back) == static_cast<float>(d) : back == d;
+}
+
+// "%e" of the value with as few digits as read back to it (six after the
+// point when they do, up to nine for a float and seventeen for a double).
+std::string ExactExponent(double d, bool single) {
+  std::string text = Printf("%e", d);
+  for (int digits = 7; digits <= (single ? 8 : 16) && !ReadsBack(text, d, single); ++digits)
+    text = Printf("%.*e", digits, d);
+  return text;
 }
 
 }  // namespace
@@ -343,7 +385,14 @@ bool ETypedConstant::Check(std::uint32_t small, std::uint64_t value, const Decim
     case kLiteralReal64: {
       const double d = BitsDouble(value);
       if (size == 4) {
-        StoreBits(FloatBits(static_cast<float>(d)));
+        // A value beyond the float's range, or one that would come out 0 or
+        // below its normal range, does not fit (never infinity or a lost
+        // value).
+        const float f = static_cast<float>(d);
+        const float fm = std::fabs(f);
+        if (std::isnan(d) || !(f == 0.0f ? d == 0.0 : (fm >= FLT_MIN && fm <= FLT_MAX)))
+          return false;
+        StoreBits(FloatBits(f));
         if (kind == kLiteralReal64) SetKind(kLiteralReal32);  // held as a float now
         return true;
       }
@@ -397,7 +446,7 @@ bool ETypedConstant::ParseLiteral(const char* text, int size, int flags, int kin
   // size.
   const long long length = static_cast<long long>(std::strlen(text));
   long long skip = 0;
-  while (text[skip] == '0') {
+  while (text[skip] == '0' && skip + 1 < length) {
     const long long left = length - skip;
     if (kind == kLiteralBase16 && left <= 2LL * size) break;
     if (kind == kLiteralBase8 &&
@@ -448,7 +497,7 @@ bool ETypedConstant::ParseLiteral(const char* text, int size, int flags, int kin
         break;
       case kLiteralDecimal:
       case kLiteralUnsignedDecimal:
-        if ((parsed = IsDecimalDigits(rest, false, true))) {
+        if ((parsed = IsDecimalDigits(rest, false, true) && HasDecimalDigits(rest))) {
           r.decimal = ReadDecimal(rest);
           r.isDecimal = true;
         }
@@ -468,7 +517,7 @@ bool ETypedConstant::ParseLiteral(const char* text, int size, int flags, int kin
         parsed = ParseExponentReal(rest, r);
         break;
       case kLiteralSignedDecimal:
-        if ((parsed = IsDecimalDigits(rest, true, true))) {
+        if ((parsed = IsDecimalDigits(rest, true, true) && HasDecimalDigits(rest))) {
           r.decimal = ReadDecimal(rest);
           r.isDecimal = true;
         }
@@ -490,7 +539,7 @@ bool ETypedConstant::ParseLiteral(const char* text, int size, int flags, int kin
     }
     if (parsed) SetKind(kind);
   } else {
-    if ((parsed = IsDecimalDigits(rest, true, true))) {
+    if ((parsed = IsDecimalDigits(rest, true, true) && HasDecimalDigits(rest))) {
       r.decimal = ReadDecimal(rest);
       r.isDecimal = true;
       SetKind(kLiteralDecimal);
@@ -522,7 +571,7 @@ bool ETypedConstant::ParseLiteralAs(const char* text, int size, int kind, int fl
     if ((parsed = ParseBaseDigits(text + 2, size, kOctalLimits, r))) SetKind(kLiteralBase8);
   } else {
     const bool isSigned = kind == kLiteralSignedDecimal;
-    if ((parsed = IsDecimalDigits(text, isSigned, true))) {
+    if ((parsed = IsDecimalDigits(text, isSigned, true) && HasDecimalDigits(text))) {
       r.decimal = ReadDecimal(text);
       r.isDecimal = true;
       SetKind(isSigned ? kLiteralSignedDecimal : kLiteralDecimal);
@@ -621,11 +670,13 @@ void ETypedConstant::Format(std::string& out, int size) {
     case kLiteralReal64: {
       const double d = Kind() == kLiteralReal32 ? static_cast<double>(BitsFloat(low32))
                                                 : BitsDouble(value_);
-      std::string text = Kind() == kLiteralReal32 ? Printf("%#2.7g", d) : Printf("%#2.17g", d);
+      const bool single = Kind() == kLiteralReal32;
+      std::string text = single ? Printf("%#2.7g", d) : Printf("%#2.17g", d);
       if (text.find_first_of("eE") == std::string::npos) {
         TrimFraction(text);
+        if (!ReadsBack(text, d, single)) text = ExactExponent(d, single);
       } else {
-        text = Printf("%e", d);
+        text = ExactExponent(d, single);
         SetKind(kLiteralRealExponent);
       }
       out = text;
@@ -633,9 +684,9 @@ void ETypedConstant::Format(std::string& out, int size) {
     }
     case kLiteralRealExponent:
       if (size == 4)
-        out = Printf("%e", static_cast<double>(BitsFloat(low32)));
+        out = ExactExponent(static_cast<double>(BitsFloat(low32)), true);
       else if (size == 8)
-        out = Printf("%e", BitsDouble(value_));
+        out = ExactExponent(BitsDouble(value_), false);
       return;
     case kLiteralString: {
       if (!dataType_) return;
@@ -656,6 +707,188 @@ void ETypedConstant::Format(std::string& out, int size) {
     default:
       return;  // quoted characters and other kinds have no text form
   }
+}
+
+}  // namespace logic_compiler::vesk
+
+// ---- IEC 61131-3 literals ----------------------------------------------------------
+
+namespace logic_compiler::vesk {
+namespace {
+
+bool IsDigitOf(char c, int base) {
+  const int d = DigitValue(c);
+  return d < base;
+}
+
+// A run of digits of the base parted by single '_' characters, from at;
+// appends the digits to clean and moves at past the run. False when the run
+// is empty or a '_' does not stand between two digits.
+bool DigitRun(const std::string& text, std::size_t& at, int base, std::string& clean) {
+  const std::size_t start = at;
+  while (at < text.size()) {
+    if (IsDigitOf(text[at], base)) {
+      clean += text[at++];
+    } else if (text[at] == '_' && at > start && at + 1 < text.size() &&
+               IsDigitOf(text[at + 1], base)) {
+      ++at;
+    } else {
+      break;
+    }
+  }
+  return at > start;
+}
+
+// Milliseconds of a duration's parts: [sign] part { ['_'] part }, part ->
+// digits ['.' digits] unit, units d h m s ms in this order, each once, a
+// fraction only on the last part; the total must be whole milliseconds
+// within a signed 32-bit value.
+bool ReadDuration(const std::string& text, long long& ms, std::string& why) {
+  static constexpr struct {
+    const char* name;
+    long long ms;
+  } kUnits[] = {{"d", 86400000}, {"h", 3600000}, {"ms", 1}, {"m", 60000}, {"s", 1000}};
+  static constexpr int kOrder[] = {0, 1, 4, 2, 3};  // rank of d h ms m s, largest first
+  std::size_t at = 0;
+  const bool negative = at < text.size() && text[at] == '-';
+  if (at < text.size() && IsSignChar(text[at])) ++at;
+  __int128 total = 0;
+  int lastRank = -1;
+  bool fraction = false;
+  while (at < text.size()) {
+    if (lastRank >= 0 && text[at] == '_') ++at;
+    if (fraction) return why = "only the last part of a duration has a fraction", false;
+    std::string whole, part;
+    if (!DigitRun(text, at, 10, whole)) return why = "a duration part needs digits", false;
+    if (at < text.size() && text[at] == '.') {
+      ++at;
+      if (!DigitRun(text, at, 10, part)) return why = "a fraction needs digits", false;
+      fraction = true;
+    }
+    int unit = -1;
+    for (int u = 0; u < 5; ++u) {
+      const std::size_t n = std::strlen(kUnits[u].name);
+      if (text.size() - at >= n && StartsWithNoCase(text.c_str() + at, kUnits[u].name) &&
+          !(n == 1 && kUnits[u].name[0] == 'm' && at + 1 < text.size() &&
+            (text[at + 1] == 's' || text[at + 1] == 'S'))) {
+        unit = u;
+        at += n;
+        break;
+      }
+    }
+    if (unit < 0) return why = "a duration part needs a unit d, h, m, s or ms", false;
+    if (kOrder[unit] <= lastRank) return why = "duration units stand in the order d h m s ms, each once", false;
+    lastRank = kOrder[unit];
+    if (whole.size() > 12 || part.size() > 12) return why = "the value does not fit", false;
+    __int128 value = 0;
+    for (char c : whole) value = value * 10 + (c - '0');
+    total += value * kUnits[unit].ms;
+    if (!part.empty()) {
+      __int128 scale = 1, f = 0;
+      for (char c : part) {
+        f = f * 10 + (c - '0');
+        scale *= 10;
+      }
+      if ((f * kUnits[unit].ms) % scale != 0)
+        return why = "a duration is whole milliseconds", false;
+      total += f * kUnits[unit].ms / scale;
+    }
+    if (total > (__int128{1} << 40)) return why = "the value does not fit", false;
+  }
+  if (lastRank < 0) return why = "a duration needs a part such as 5s", false;
+  if (negative) total = -total;
+  if (total < INT32_MIN || total > INT32_MAX) return why = "the value does not fit", false;
+  ms = static_cast<long long>(total);
+  return true;
+}
+
+}  // namespace
+
+bool ReadIecLiteral(const std::string& text, IecLiteralClass kind, int size, ETypedConstant& out,
+                    std::string& why) {
+  if (text.empty()) return why = "no value", false;
+  if (text.find('\0') != std::string::npos) return why = "no literal", false;
+  ETypedConstant value;
+  if (kind == IecLiteralClass::kBool) {
+    std::string upper;
+    for (char c : text) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool one = upper == "TRUE" || upper == "1";
+    if (!one && upper != "FALSE" && upper != "0")
+      return why = "a BOOL is TRUE, FALSE, 0 or 1", false;
+    if (!value.ParseLiteralAs(one ? "1" : "0", 0, kLiteralDecimal, 0)) return why = "no value", false;
+    out = value;
+    return true;
+  }
+  if (kind == IecLiteralClass::kDuration) {
+    long long ms = 0;
+    if (!ReadDuration(text, ms, why)) return false;
+    if (!value.ParseLiteralAs(std::to_string(ms).c_str(), 4, kLiteralSignedDecimal, 0))
+      return why = "the value does not fit", false;
+    out = value;
+    return true;
+  }
+  const bool isSigned = kind == IecLiteralClass::kSigned;
+  // Based: 2#, 8# or 16# and digits of the base.
+  const std::size_t hash = text.find('#');
+  if (hash != std::string::npos) {
+    const std::string base = text.substr(0, hash);
+    const int radix = base == "2" ? 2 : base == "8" ? 8 : base == "16" ? 16 : 0;
+    if (!radix) return why = "the base of a based literal is 2, 8 or 16", false;
+    if (kind == IecLiteralClass::kReal)
+      return why = "a based literal is no real (only bit strings and integers)", false;
+    std::size_t at = hash + 1;
+    std::string digits;
+    if (!DigitRun(text, at, radix, digits) || at != text.size())
+      return why = "expected digits of base " + base + " parted by single '_'", false;
+    const std::size_t first = digits.find_first_not_of('0');
+    digits = first == std::string::npos ? "0" : digits.substr(first);
+    if (!value.ParseLiteral((base + "#" + digits).c_str(), size, 0, kLiteralDecimal) ||
+        (value.Kind() != kLiteralBase2 && value.Kind() != kLiteralBase8 &&
+         value.Kind() != kLiteralBase16))
+      return why = "the value does not fit", false;
+    if (isSigned && size > 0 && value.Value() > (std::uint64_t{1} << (8 * size - 1)) - 1)
+      return why = "the value does not fit", false;
+    out = value;
+    return true;
+  }
+  // Decimal: [sign] digits ['.' digits [('e' | 'E') [sign] digits]].
+  std::size_t at = 0;
+  std::string clean;
+  if (IsSignChar(text[0])) clean += text[at++];
+  if (!DigitRun(text, at, 10, clean)) return why = "no literal", false;
+  bool real = false;
+  if (at < text.size() && text[at] == '.') {
+    real = true;
+    clean += text[at++];
+    if (!DigitRun(text, at, 10, clean)) return why = "a real needs digits after its point", false;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+      clean += text[at++];
+      if (at < text.size() && IsSignChar(text[at])) clean += text[at++];
+      if (!DigitRun(text, at, 10, clean)) return why = "an exponent needs digits", false;
+    }
+  }
+  if (at != text.size()) {
+    if (kind == IecLiteralClass::kReal && !real && (text[at] == 'e' || text[at] == 'E'))
+      return why = "a real literal has digits before and after its point", false;
+    return why = "no literal", false;
+  }
+  if (kind == IecLiteralClass::kReal) {
+    if (!real) return why = "a real literal has digits before and after its point", false;
+    if (!value.ParseLiteral(clean.c_str(), size, kParseTyped,
+                            size == 8 ? kLiteralReal64 : kLiteralReal32) ||
+        (value.Kind() != kLiteralReal32 && value.Kind() != kLiteralReal64 &&
+         value.Kind() != kLiteralRealExponent))
+      return why = "the value does not fit", false;
+    out = value;
+    return true;
+  }
+  if (real) return why = "a real is no value of an integer or bit-string type", false;
+  if (!value.ParseLiteral(clean.c_str(), size, kParseTyped,
+                          isSigned ? kLiteralSignedDecimal : kLiteralUnsignedDecimal) ||
+      (value.Kind() != kLiteralDecimal && value.Kind() != kLiteralSignedDecimal))
+    return why = "the value does not fit", false;
+  out = value;
+  return true;
 }
 
 }  // namespace logic_compiler::vesk

@@ -110,6 +110,25 @@ class ETypedConstant {
   ITolvEnumType* dataType_ = nullptr;  // counted
 };
 
+// The kind of value an IEC 61131-3 literal must have for its type.
+enum class IecLiteralClass {
+  kBool,       // BOOL: TRUE, FALSE, 0, 1
+  kSigned,     // INT, DINT: a signed decimal or a based value within the signed range
+  kUnsigned,   // UINT: an unsigned decimal or based value
+  kBitString,  // BYTE, WORD, DWORD: as unsigned
+  kReal,       // REAL, LREAL: digits '.' digits [exponent]; never a based value
+  kDuration,   // T#, TIME#: d h m s ms parts, held as signed milliseconds in 4 bytes
+};
+
+// Reads the value part of an IEC 61131-3 literal (the text after "TYPE#",
+// or a whole literal without a type) for a type of the class and byte size
+// (0 for BOOL, 4 for a duration): digits may be parted by single '_'
+// characters; a decimal integer with leading zeros is decimal. True with the
+// value in out; false with the reason in why (nothing stored). A value that
+// does not fit the type is refused, never cut or rounded to 0 or infinity.
+bool ReadIecLiteral(const std::string& text, IecLiteralClass kind, int size, ETypedConstant& out,
+                    std::string& why);
+
 // Every character a decimal digit, the first also '-' (allowMinus) or '+'
 // (allowPlus); an empty text and a lone allowed sign pass.
 bool IsDecimalDigits(const char* text, bool allowMinus, bool allowPlus);

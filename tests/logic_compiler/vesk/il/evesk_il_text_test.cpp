@@ -38,17 +38,17 @@ TEST_F(ILTextTest, TheReaderRefusesMalformedItemsWithFileAndLine) {
     const char* text;
     const char* message;
   } cases[] = {
-      {"op x 16\n", "t.il:1: expected: op ID TYPE"},
-      {"\n\nop 1 16 const 1 9\n", "t.il:3: expected an operand"},
-      {"op 1 16 var -1\n", "t.il:1: expected an operand"},
-      {"jump 52\n", "t.il:1: expected: jump ID LABEL"},
-      {"case 16\n", "t.il:1: expected: case TYPE DEFAULT"},
-      {"case 16 D 1-2:L\n", "t.il:1: bad CASE values '1-2'"},
-      {"case 16 D 5\n", "t.il:1: expected LOW[..HIGH]:LABEL"},
-      {"alloc 1\n", "t.il:1: expected: alloc N TYPE"},
-      {"call 70000\n", "t.il:1: expected: call ID"},
-      {"store 1\n", "t.il:1: unknown item 'store'"},
-      {"op 5000 16\n", "t.il:1: expected: op ID TYPE"},
+      {"op x 16\n", "t.il:1:4: error 13180: expected: op ID TYPE"},
+      {"\n\nop 1 16 const 1 9\n", "t.il:3:15: error 13180: expected an operand"},
+      {"op 1 16 var -1\n", "t.il:1:13: error 13180: expected an operand"},
+      {"jump 52\n", "t.il:1:8: error 13180: expected: jump ID LABEL"},
+      {"case 16\n", "t.il:1:8: error 13180: expected: case TYPE DEFAULT"},
+      {"case 16 D 1-2:L\n", "t.il:1:11: error 13180: bad CASE values '1-2'"},
+      {"case 16 D 5\n", "t.il:1:11: error 13180: expected LOW[..HIGH]:LABEL"},
+      {"alloc 1\n", "t.il:1:8: error 13180: expected: alloc N TYPE"},
+      {"call 70000\n", "t.il:1:6: error 13180: expected: call ID"},
+      {"store 1\n", "t.il:1:1: error 13180: unknown item 'store'"},
+      {"op 5000 16\n", "t.il:1:4: error 13180: expected: op ID TYPE"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -81,8 +81,9 @@ TEST_F(ILCommandTest, AnSTBlockFromDescriptionAndILToItsFiles) {
 }
 
 TEST_F(ILCommandTest, RefusedILWritesNoFiles) {
-  EXPECT_EQ(Run("name Var\ntype 9\n", "op 1 16 var 3\n"), 1);
-  EXPECT_NE(err_.find("error 13004"), std::string::npos) << err_;
+  EXPECT_EQ(Run("name Var\ntype 9\n", "op 1 16 var 3\n"), 2);
+  EXPECT_NE(err_.find("st.il:1:13: error 13040: var 3 names no declared variable"), std::string::npos)
+      << err_;
   EXPECT_FALSE(Exists(dir_ + "/logic/LDPROG1/Var/Var.pdt"));
   EXPECT_EQ(Run("name Bad\ntype 9\n", "op 1\n"), 2);
   EXPECT_NE(err_.find("st.il:1:"), std::string::npos) << err_;

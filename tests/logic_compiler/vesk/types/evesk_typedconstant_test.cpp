@@ -210,17 +210,23 @@ TEST(TypedConstant, RealLiterals) {
       {"1.0e.3", 4, 0, 1, false, 0, false, 0, nullptr},
       {"1.0ee3", 4, 0, 1, false, 0, false, 0, nullptr},
       {"1.0e3-", 4, 0, 1, false, 0, false, 0, nullptr},
-      {"3.4028235e38", 4, 0, 1, true, Bits(3.4028235e38f), false, 5, "3.402823e+38"},
+      // Written back with the digits that read back to the same value.
+      {"3.4028235e38", 4, 0, 1, true, Bits(3.4028235e38f), false, 5, "3.4028235e+38"},
+      {"3.5e38", 4, 0, 1, false, 0, false, 0, nullptr},
+      {"1.0e-50", 4, 0, 1, false, 0, false, 0, nullptr},
+      {".", 4, 0, 1, false, 0, false, 0, nullptr},
+      {"1.0e", 4, 0, 1, false, 0, false, 0, nullptr},
+      {"1e", 4, 0, 1, false, 0, false, 0, nullptr},
       // 64 bits: a double, range-tested
       {"0.1", 8, 0, 1, true, Bits(0.1), false, 9, "0.10000000000000001"},
       {"0.5", 8, 0, 1, true, Bits(0.5), false, 9, nullptr},
       {"0.0", 8, 0, 1, true, 0, false, 9, nullptr},
       {"2.5", 8, kTyped, 9, true, Bits(2.5), false, 9, nullptr},
       {"1.7976931348623157e+308", 8, 0, 1, true, Bits(1.7976931348623157e+308), false, 5,
-       "1.797693e+308"},
+       "1.7976931348623157e+308"},
       {"1.7976931348623159e+308", 8, 0, 1, false, 0, false, 0, nullptr},
       {"2.2250738585072014e-308", 8, 0, 1, true, Bits(2.2250738585072014e-308), false, 5,
-       "2.225074e-308"},
+       "2.2250738585072014e-308"},
       {"2.2250738585072009e-308", 8, 0, 1, false, 0, false, 0, nullptr},
   };
   for (const LiteralCase& c : cases) {
@@ -436,7 +442,7 @@ TEST(TypedConstant, EqualityComparesIntegersAsIntegers) {
   EXPECT_TRUE(copy == b);
 }
 
-TEST(TypedConstant, ARealNaNIsUnequalToItselfButAnOrdinaryDoubleIsNot) {
+TEST(TypedConstant, ARealNaNIsRefusedButAnOrdinaryDoubleEqualsItself) {
   const auto real = [](std::uint16_t vt, std::uint64_t bits, int size) {
     VARIANT v;
     VariantInit(&v);
@@ -446,9 +452,14 @@ TEST(TypedConstant, ARealNaNIsUnequalToItselfButAnOrdinaryDoubleIsNot) {
     k.SetFromVariant(v, size);
     return k;
   };
-  const ETypedConstant nan = real(VT_R4, Bits(std::numeric_limits<float>::quiet_NaN()), 4);
-  EXPECT_EQ(nan.Kind(), vesk::kLiteralReal32);
-  EXPECT_FALSE(nan == nan);
+  // A NaN is no value of a real: refused, nothing stored.
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_R4;
+  v.fltVal = std::numeric_limits<float>::quiet_NaN();
+  ETypedConstant nan;
+  EXPECT_FALSE(nan.SetFromVariant(v, 4));
+  EXPECT_EQ(nan.Value(), 0u);
   // A double whose low half reads as a float NaN is an ordinary number.
   const ETypedConstant d = real(VT_R8, 0x3FF000007FC00000ull, 8);
   ASSERT_EQ(d.Kind(), vesk::kLiteralReal64);
