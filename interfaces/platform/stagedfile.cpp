@@ -407,6 +407,13 @@ bool StagedBatch::CommitAll() {
   std::vector<Staged> staged;
   staged.swap(staged_);
   bool ok = true;
+  // A stop never parts the batch: the stop signals wait while the files are
+  // renamed, and one that came meanwhile is dropped, since it found the run
+  // over (every file in place, or every earlier file after a failed
+  // rename), and the run's status says so.
+  const sigset_t stops = StopSignals();
+  sigset_t previous;
+  ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
   // Each folder that took a file is flushed once, after the renames: a run
   // of many blocks places several files in each folder.
   std::vector<std::string> folders;
@@ -429,6 +436,18 @@ bool StagedBatch::CommitAll() {
     }
     Untrack(s.tracked);
   }
+  sigset_t pending;
+  if (::sigpending(&pending) == 0) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      if (!sigismember(&pending, signal) || sigismember(&previous, signal)) continue;
+      sigset_t one;
+      sigemptyset(&one);
+      sigaddset(&one, signal);
+      const timespec now{};
+      ::sigtimedwait(&one, nullptr, &now);
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   for (const std::string& folder : folders) FlushFolder(folder);
   return ok;
 }

@@ -115,7 +115,10 @@ class StagedBatch {
   StagedBatch(const StagedBatch&) = delete;
   StagedBatch& operator=(const StagedBatch&) = delete;
   // Renames every temporary over its target; false at the first failure
-  // (Error, FailedTarget), the others are removed.
+  // (Error, FailedTarget), the others are removed. SIGINT, SIGTERM and
+  // SIGHUP wait while it renames, and one that came meanwhile is dropped:
+  // it found the run over, so the run ends as what it did (never with a
+  // batch renamed in part).
   bool CommitAll();
   int Error() const { return error_; }
   const std::string& FailedTarget() const { return failed_; }
