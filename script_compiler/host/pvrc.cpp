@@ -621,6 +621,9 @@ int link(int argc, char** argv) {
 // A local input of lib that is no object file: refused before the library
 // is built (an address is read and checked by the library).
 bool isobject(const std::string& path) {
+  // Only a regular file is looked into: a pipe's bytes can be read once.
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return true;  // the library names the file and the reason
   unsigned char b[4] = {};

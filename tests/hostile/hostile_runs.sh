@@ -41,8 +41,11 @@ fresh() {
 
 # What the folder holds: names (dot files included), kinds, modes, sizes and
 # the bytes of each regular file.
+# files_only=1: folders are left out (see the vesk-pdt cases).
 snapshot() {
-  find . -mindepth 1 -path ./.capture -prune -o -printf '%p %y %m %s %l\n' | LC_ALL=C sort
+  local skip=()
+  [ -n "${files_only:-}" ] && skip=(! -type d)
+  find . -mindepth 1 "${skip[@]}" -printf '%p %y %m %s %l\n' | LC_ALL=C sort
   find . -mindepth 1 -type f -exec md5sum {} + 2>/dev/null | LC_ALL=C sort -k2
 }
 
@@ -105,6 +108,12 @@ expect_done "$pvrc" link -o out.pvx host.obs lib.obl
 fresh "motionc compile"
 expect_done "$motionc" compile --defaults defaults.json -o p.json pick_place.txt
 [ -s p.json ] || fail "program object missing"
+
+fresh "objects through a pipe"
+"$pvrc" compile -o l.obs library.rul 2> /dev/null || fail "setup"
+expect_done bash -c 'cat l.obs | exec "$@" /dev/stdin' - "$pvrc" link -o piped.pvx
+expect_done bash -c 'cat l.obs | exec "$@" /dev/stdin' - "$pvrc" lib -o piped.obl
+[ -s piped.pvx ] && [ -s piped.obl ] || fail "outputs of piped objects missing"
 
 fresh "names of the longest length (255 bytes)"
 long=$(printf 'n%.0s' $(seq 1 251))
@@ -179,6 +188,12 @@ mkdir outdir
 expect_refused "CONVEYOR.nob: File too large" limited "$logicc" compile --cpu MOX-1L -o outdir ld_rungs.blk
 expect_refused "File too large" limited "$pvrc" compile -o out.obs host.rul
 expect_refused "File too large" limited "$logicc" matrix matrix_rungs.txt m.blk
+# vesk-pdt makes its output folders before it compiles: a refused run
+# leaves them (empty); only files are compared for its cases.
+cp -r "$lx/vesk" vesk
+files_only=1
+expect_refused "Conveyor.pdt: File too large" limited "$logicc" vesk-pdt -o vesk vesk/conveyor.txt
+files_only=
 expect_refused "File too large" limited "$motionc" compile --defaults defaults.json -o p.json pick_place.txt
 expect_refused "standard output" bash -c 'exec "$@" > /dev/full' - "$pvrc" compile -o - library.rul
 
@@ -202,6 +217,26 @@ expect_refused "empty.txt" "$logicc" matrix empty.txt m.blk
 expect_refused "empty (the archive is unchanged)" "$logicc" zipsum empty.zip
 expect_refused "not a ZIP archive" "$logicc" zipsum garbage.zip
 expect_refused "garbage.blk" "$motionc" compile --defaults defaults.json -o p.json garbage.blk
+
+fresh "matrix files that hold no matrix"
+: > empty.lad
+mkdir dir.lad
+mkfifo fifo.lad
+head -c 5 "$lx/vesk/conveyor.lad" > cut.lad
+for lad in empty dir fifo cut; do printf 'name M\nmatrix %s.lad\n' "$lad" > "$lad.txt"; done
+files_only=1
+expect_refused "empty.lad: error: no rungs" "$logicc" vesk-pdt -o out empty.txt
+expect_refused "dir.lad: error: is a directory" "$logicc" vesk-pdt -o out dir.txt
+expect_refused "fifo.lad: error: is not a regular file" "$logicc" vesk-pdt -o out fifo.txt
+expect_refused "cut.lad" "$logicc" vesk-pdt -o out cut.txt
+files_only=
+if command -v python3 > /dev/null; then
+  python3 -c 'import zipfile
+with zipfile.ZipFile("e.zip", "w") as z:
+    z.writestr("a.txt", "data")
+    z.writestr("empty.txt", "")'
+  expect_refused "entry 2 is empty (0 bytes of data)" "$logicc" zipsum e.zip
+fi
 
 fresh "names longer than the folder takes"
 toolong=$(printf 'n%.0s' $(seq 1 256))

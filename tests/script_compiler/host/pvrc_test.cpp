@@ -476,6 +476,21 @@ TEST_F(PvrcHost, AStopSaysWhatBecameOfTheFiles) {
   }
 }
 
+// An object given through a pipe is read to its end: a pipe tells no size.
+TEST_F(PvrcHost, ObjectsThroughAPipeAreLinkedAndPacked) {
+  put("a.rul", kGood);
+  ASSERT_EQ(run({"compile", "-o", "a.obs", "a.rul"}).status, 0);
+  ASSERT_EQ(run({"link", "-o", "file.pvx", "a.obs"}).status, 0);
+  for (const char* command : {"link", "lib"}) {
+    Request r;
+    r.args = {command, "-o", std::string("piped.") + command, "/dev/stdin"};
+    r.input = read("a.obs");
+    Outcome o = run(r);
+    EXPECT_EQ(o.status, 0) << command << ": " << o.err;
+  }
+  EXPECT_EQ(read("piped.link"), read("file.pvx"));
+}
+
 // Issue 21 item 11: file names are bytes.
 TEST_F(PvrcHost, FileNamesAreBytes) {
   put("src\xE9.rul", kGood);
