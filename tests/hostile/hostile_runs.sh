@@ -194,6 +194,8 @@ cp -r "$lx/vesk" vesk
 files_only=1
 expect_refused "Conveyor.pdt: File too large" limited "$logicc" vesk-pdt -o vesk vesk/conveyor.txt
 files_only=
+"$logicc" compile-c --cpu MOX-1L -o ext MOTOR "$lx/motor_ctl.exe" > /dev/null 2>&1 || fail "setup"
+expect_refused "MOTOR.cex: File too large" limited env DecompTextFile=1 "$logicc" decompile --cpu MOX-1L -o back.txt ext/MOTOR.pdt
 expect_refused "File too large" limited "$motionc" compile --defaults defaults.json -o p.json pick_place.txt
 expect_refused "standard output" bash -c 'exec "$@" > /dev/full' - "$pvrc" compile -o - library.rul
 
