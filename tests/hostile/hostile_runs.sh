@@ -154,7 +154,7 @@ for i in 1 2 3 4 5 6 7 8; do
   "$logicc" compile --cpu MOX-1L ld_rungs.blk > /dev/null 2>&1 & pids+=($!)
 done
 for p in "${pids[@]}"; do wait "$p" || fail "a concurrent block compile failed"; done
-[ -z "$(find . -name '.*' -mindepth 1)" ] || fail "temporaries left: $(find . -name '.*' -mindepth 1)"
+[ -z "$(find . -mindepth 1 -name '.*')" ] || fail "temporaries left: $(find . -mindepth 1 -name '.*')"
 
 # ---- refused, nothing changed ------------------------------------------------
 fresh "an output is never an input"
