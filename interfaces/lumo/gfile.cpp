@@ -3,6 +3,7 @@
 // underlying file is a 0 result.
 #include "lumo/gfile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -211,11 +212,18 @@ int GFileReaderWriter::WriteByteBuffer(const void* buffer, DWORD count) {
 
 int GFileReaderWriter::WriteByteBuffer(CFile* file, const void* buffer, DWORD count) {
   if (!file || (!buffer && count)) return 0;
-  return Guard([&] {
+  try {
     if (file->GetPosition() + count > kMaxFileSize) return 0;
     file->Write(buffer, count);
     return 1;
-  });
+  } catch (const CFileException& e) {
+    lastError_ = e.m_lOsError > 0 ? static_cast<int>(e.m_lOsError) : EIO;
+    return 0;
+  } catch (const CException&) {
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
 }
 
 int GFileReaderWriter::WriteOneByte(BYTE value) { return WriteByteBuffer(&value, 1); }

@@ -60,10 +60,13 @@ class GFileHandler : public CObject {
   int MoveAheadXBytes(DWORD count);
   // Moves back by count bytes, not before the start.
   int MoveBackXBytes(DWORD count);
+  // The system's error number of the last write the file refused (0 none).
+  int LastError() const { return lastError_; }
 
  protected:
   CFile* file_ = nullptr;
   bool owned_ = false;
+  int lastError_ = 0;
 };
 
 class GFileReaderWriter : public GFileHandler {

@@ -2,6 +2,8 @@
 #include "platform/stagedfile.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,6 +78,9 @@ struct Fault {
 thread_local Fault fault;
 thread_local StagedBatch* openBatch = nullptr;
 
+// The test seam of a stop (below): a step of a staged file has happened.
+void SeamStep(int step);
+
 // Flushes a folder, so that the renames in it last.
 void FlushFolder(const std::string& folder) {
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -94,6 +99,7 @@ bool RenameIntoPlace(const std::string& temporary, const std::string& target, in
     return false;
   }
   if (flush) FlushFolder(FolderOf(target));
+  SeamStep(1);
   return true;
 }
 
@@ -156,38 +162,128 @@ std::string ErrorText(int error) {
 
 // ---- temporaries on disk, for a stop by a signal ---------------------------
 
+// Every temporary that exists on disk now, however many, for the signal
+// handler. The nodes form a list that only grows at its head and whose
+// nodes are never freed: a node is reused once its temporary is gone. The
+// handler allocates nothing and takes no lock; it walks the list and
+// removes the paths of the nodes marked ready. A node is claimed (1) while
+// its path is written and ready (2) once the path names a file on disk.
+struct TrackedTemporary {
+  std::atomic<TrackedTemporary*> next{nullptr};
+  std::atomic<int> state{0};  // 0 free, 1 claimed, 2 ready
+  std::size_t capacity = 0;   // bytes of path, the terminating zero included
+  char* path = nullptr;
+};
+
 namespace {
 
-// Temporaries that exist on disk now. A slot is claimed (1) while its path
-// is written and ready (2) once the path is whole; the signal handler reads
-// ready slots only. More temporaries at once than slots are not tracked.
-struct TrackedTemporary {
-  std::atomic<int> state{0};  // 0 free, 1 claimed, 2 ready
-  char path[4096];
-};
-TrackedTemporary tracked[64];
+std::atomic<TrackedTemporary*> trackedHead{nullptr};
+static_assert(std::atomic<TrackedTemporary*>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
 
-void Track(const std::string& path) {
-  if (path.size() >= sizeof tracked[0].path) return;
-  for (TrackedTemporary& t : tracked) {
+// A claimed node (state 1) with room for size bytes: a free one of the list,
+// or a new one put at its head. Null when memory is out.
+TrackedTemporary* ClaimNode(std::size_t size) {
+  for (TrackedTemporary* t = trackedHead.load(std::memory_order_acquire); t;
+       t = t->next.load(std::memory_order_acquire)) {
+    if (t->capacity < size) continue;
     int expected = 0;
-    if (!t.state.compare_exchange_strong(expected, 1)) continue;
-    std::memcpy(t.path, path.c_str(), path.size() + 1);
-    t.state.store(2);
-    return;
+    if (t->state.compare_exchange_strong(expected, 1)) return t;
   }
+  auto* node = new (std::nothrow) TrackedTemporary;
+  if (!node) return nullptr;
+  node->capacity = std::max<std::size_t>(size, 256);
+  node->path = new (std::nothrow) char[node->capacity];
+  if (!node->path) {
+    delete node;
+    return nullptr;
+  }
+  node->state.store(1);
+  TrackedTemporary* head = trackedHead.load(std::memory_order_acquire);
+  do {
+    node->next.store(head, std::memory_order_relaxed);
+  } while (!trackedHead.compare_exchange_weak(head, node, std::memory_order_acq_rel));
+  return node;
 }
 
-void Untrack(const std::string& path) {
-  for (TrackedTemporary& t : tracked)
-    if (t.state.load() == 2 && path == t.path) t.state.store(0);
+void Untrack(TrackedTemporary* node) {
+  if (node) node->state.store(0, std::memory_order_release);
 }
 
 extern "C" void RemoveTrackedAndStop(int signal) {
-  for (TrackedTemporary& t : tracked)
-    if (t.state.load() == 2) ::unlink(t.path);
+  for (TrackedTemporary* t = trackedHead.load(std::memory_order_acquire); t;
+       t = t->next.load(std::memory_order_acquire))
+    if (t->state.load(std::memory_order_acquire) == 2) ::unlink(t->path);
   ::signal(signal, SIG_DFL);
   ::raise(signal);
+}
+
+// The signals a stop removes the temporaries on; held on this thread
+// between the creation of a temporary and its node's being marked ready.
+sigset_t StopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, s);
+  return set;
+}
+
+// The longest name the folder takes; NAME_MAX when it does not say.
+std::size_t NameLimit(const std::string& folder) {
+  errno = 0;
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+}
+
+// The name of a temporary of `name` in a folder taking names of at most
+// `limit` bytes: "." + name + ".XXXXXX", the name cut (at a UTF-8 character
+// boundary where it has one) so that the whole fits. The six X's are made
+// unique by mkostemp.
+std::string TemporaryName(const std::string& name, std::size_t limit) {
+  static constexpr std::size_t kAdded = std::char_traits<char>::length("..XXXXXX");
+  std::string kept = name;
+  if (limit > kAdded && kept.size() > limit - kAdded) {
+    std::size_t keep = limit - kAdded;
+    std::size_t back = keep;
+    while (back > 0 && back > keep - 3 && (static_cast<unsigned char>(kept[back]) & 0xC0) == 0x80)
+      --back;
+    if ((static_cast<unsigned char>(kept[back]) & 0xC0) == 0x80 || back == 0) back = keep;
+    kept.resize(back);
+  }
+  return "." + kept + ".XXXXXX";
+}
+
+// Test seam of a stop: PLC_TEST_SIGNAL_AT=SIGNAL:STEP:N raises SIGNAL right
+// after the N-th temporary is created (STEP "create") or the N-th file is
+// renamed into place (STEP "rename") in this process, so that tests stop a
+// host at an exact point instead of racing a signal against it.
+struct SignalSeam {
+  int signal = 0;
+  int step = -1;  // 0 create, 1 rename
+  long at = 0;
+  std::atomic<long> count[2]{};
+};
+SignalSeam& Seam() {
+  static SignalSeam seam;
+  static const bool read = [] {
+    const char* text = std::getenv("PLC_TEST_SIGNAL_AT");
+    int signal = 0;
+    char step[16] = {};
+    long at = 0;
+    if (text && std::sscanf(text, "%d:%15[a-z]:%ld", &signal, step, &at) == 3 && signal > 0 &&
+        at > 0) {
+      seam.signal = signal;
+      seam.step = std::strcmp(step, "create") == 0 ? 0 : std::strcmp(step, "rename") == 0 ? 1 : -1;
+      seam.at = at;
+    }
+    return true;
+  }();
+  (void)read;
+  return seam;
+}
+void SeamStep(int step) {
+  SignalSeam& seam = Seam();
+  if (seam.step != step) return;
+  if (seam.count[step].fetch_add(1) + 1 == seam.at) ::raise(seam.signal);
 }
 
 }  // namespace
@@ -223,12 +319,29 @@ bool StagedFile::Create() {
   } else if (errno != ENOENT) {
     return Fail(errno);
   }
-  std::string name = FolderOf(resolved_) + "/." + NameOf(resolved_) + ".XXXXXX";
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return Fail(errno);
+  // The temporary's name fits the folder's limit whatever the target's
+  // length. Its node is claimed before the file exists, and the stop
+  // signals wait until the node names it, so that a stop never misses it.
+  const std::string folder = FolderOf(resolved_);
+  const std::string name = folder + "/" + TemporaryName(NameOf(resolved_), NameLimit(folder));
+  TrackedTemporary* node = ClaimNode(name.size() + 1);
+  if (!node) return Fail(ENOMEM);
+  std::memcpy(node->path, name.c_str(), name.size() + 1);
+  const sigset_t stops = StopSignals();
+  sigset_t previous;
+  ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
+  const int fd = ::mkostemp(node->path, O_CLOEXEC);
+  const int error = errno;
+  if (fd >= 0) node->state.store(2, std::memory_order_release);
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (fd < 0) {
+    Untrack(node);
+    return Fail(error);
+  }
   fd_ = fd;
-  temp_ = std::move(name);
-  Track(temp_);
+  temp_ = node->path;
+  tracked_ = node;
+  SeamStep(0);
   return true;
 }
 
@@ -263,7 +376,8 @@ bool StagedFile::Commit() {
   if (temp_.empty()) return Fail(EBADF);
   if (!finished_ && !Finish()) return false;
   if (openBatch) {
-    openBatch->staged_.push_back({temp_, resolved_});
+    openBatch->staged_.push_back({temp_, resolved_, tracked_});
+    tracked_ = nullptr;
     committed_ = true;
     temp_.clear();
     return true;
@@ -271,7 +385,8 @@ bool StagedFile::Commit() {
   if (int injected = 0; Injected(StagedStep::kCommit, injected)) return Fail(injected);
   int error = 0;
   if (!RenameIntoPlace(temp_, resolved_, error)) return Fail(error);
-  Untrack(temp_);
+  Untrack(tracked_);
+  tracked_ = nullptr;
   committed_ = true;
   temp_.clear();
   return true;
@@ -282,7 +397,7 @@ StagedBatch::StagedBatch() : outer_(openBatch) { openBatch = this; }
 StagedBatch::~StagedBatch() {
   for (const Staged& s : staged_) {
     ::unlink(s.temporary.c_str());
-    Untrack(s.temporary);
+    Untrack(s.tracked);
   }
   if (openBatch == this) openBatch = outer_;
 }
@@ -292,13 +407,20 @@ bool StagedBatch::CommitAll() {
   std::vector<Staged> staged;
   staged.swap(staged_);
   bool ok = true;
+  // A stop never parts the batch: the stop signals wait while the files are
+  // renamed, and one that came meanwhile is dropped, since it found the run
+  // over (every file in place, or every earlier file after a failed
+  // rename), and the run's status says so.
+  const sigset_t stops = StopSignals();
+  sigset_t previous;
+  ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
   // Each folder that took a file is flushed once, after the renames: a run
   // of many blocks places several files in each folder.
   std::vector<std::string> folders;
   for (const Staged& s : staged) {
     if (!ok) {
       ::unlink(s.temporary.c_str());
-      Untrack(s.temporary);
+      Untrack(s.tracked);
       continue;
     }
     int error = 0;
@@ -312,8 +434,20 @@ bool StagedBatch::CommitAll() {
                std::find(folders.begin(), folders.end(), folder) == folders.end()) {
       folders.push_back(std::move(folder));
     }
-    Untrack(s.temporary);
+    Untrack(s.tracked);
   }
+  sigset_t pending;
+  if (::sigpending(&pending) == 0) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      if (!sigismember(&pending, signal) || sigismember(&previous, signal)) continue;
+      sigset_t one;
+      sigemptyset(&one);
+      sigaddset(&one, signal);
+      const timespec now{};
+      ::sigtimedwait(&one, nullptr, &now);
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   for (const std::string& folder : folders) FlushFolder(folder);
   return ok;
 }
@@ -323,8 +457,9 @@ void StagedFile::Discard() {
   fd_ = -1;
   if (!committed_ && !temp_.empty()) {
     ::unlink(temp_.c_str());
-    Untrack(temp_);
+    Untrack(tracked_);
   }
+  tracked_ = nullptr;
   temp_.clear();
 }
 

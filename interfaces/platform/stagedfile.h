@@ -52,6 +52,9 @@ std::string ResolveOutputPath(const std::string& path);
 // such as "is a directory" or "is not a regular file".
 std::string OutputPathProblem(const std::string& path);
 
+// A temporary on disk, known to the stop by a signal (stagedfile.cpp).
+struct TrackedTemporary;
+
 // strerror_r as a string.
 std::string ErrorText(int error);
 
@@ -62,8 +65,9 @@ class StagedFile {
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
 
-  // Creates the temporary beside the (resolved) target. Fails with EISDIR
-  // or EINVAL (see OutputPathProblem) when the target is no regular file.
+  // Creates the temporary beside the (resolved) target, named after it and
+  // cut to fit the folder's name limit. Fails with EISDIR or EINVAL (see
+  // OutputPathProblem) when the target is no regular file.
   bool Create();
   // Appends bytes; a short write (full disk, file-size limit) fails with
   // the system's error number.
@@ -92,6 +96,7 @@ class StagedFile {
   std::string target_;
   std::string resolved_;
   std::string temp_;
+  TrackedTemporary* tracked_ = nullptr;
   int fd_ = -1;
   int error_ = 0;
   bool finished_ = false;
@@ -110,7 +115,10 @@ class StagedBatch {
   StagedBatch(const StagedBatch&) = delete;
   StagedBatch& operator=(const StagedBatch&) = delete;
   // Renames every temporary over its target; false at the first failure
-  // (Error, FailedTarget), the others are removed.
+  // (Error, FailedTarget), the others are removed. SIGINT, SIGTERM and
+  // SIGHUP wait while it renames, and one that came meanwhile is dropped:
+  // it found the run over, so the run ends as what it did (never with a
+  // batch renamed in part).
   bool CommitAll();
   int Error() const { return error_; }
   const std::string& FailedTarget() const { return failed_; }
@@ -120,6 +128,7 @@ class StagedBatch {
   friend class StagedFile;
   struct Staged {
     std::string temporary, target;
+    TrackedTemporary* tracked = nullptr;
   };
   std::vector<Staged> staged_;
   StagedBatch* outer_ = nullptr;
@@ -134,9 +143,14 @@ bool WriteWholeFile(const std::string& path, const void* data, std::size_t size,
                     int* error = nullptr);
 
 // Makes a stop by SIGINT, SIGTERM or SIGHUP remove the temporaries of every
-// staged file on disk at that moment before the process ends with that
-// signal (a host's exit status is then 128 + the signal's number). For
-// single-threaded hosts: the handler replaces the signals' dispositions.
+// staged file on disk at that moment (however many) before the process ends
+// with that signal (a host's exit status is then 128 + the signal's number).
+// For single-threaded hosts: the handler replaces the signals' dispositions.
+//
+// Test seam: with PLC_TEST_SIGNAL_AT=SIGNAL:create:N (or :rename:N) in the
+// environment, a process raises SIGNAL right after its N-th temporary is
+// created (or its N-th file is renamed into place), so that a test stops a
+// host at an exact point.
 void RemoveTemporariesOnStop();
 
 // Test seam: makes the (skip + 1)-th coming Create, Write or Commit of any

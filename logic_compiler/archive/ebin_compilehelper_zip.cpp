@@ -141,7 +141,7 @@ bool ReadLocalHeader(const ArchiveReader& r, std::size_t at, bool& sizeZeroAllow
 // runs past the end, a signature that is neither, or a header cut off is
 // refused.
 bool WalkLocalHeaders(const ArchiveReader& r, std::vector<LocalEntry>& entries,
-                      std::size_t& central) {
+                      std::size_t& central, bool* emptyEntry = nullptr) {
   central = 0;
   bool sizeZeroAllowed = false;
   for (std::size_t at = 0;;) {
@@ -154,7 +154,10 @@ bool WalkLocalHeaders(const ArchiveReader& r, std::vector<LocalEntry>& entries,
     if (entries.size() >= kMaxEntries) return false;
     LocalEntry e;
     WORD extraLength = 0;
-    if (!ReadLocalHeader(r, at, sizeZeroAllowed, e, extraLength)) return false;
+    if (!ReadLocalHeader(r, at, sizeZeroAllowed, e, extraLength)) {
+      if (emptyEntry) *emptyEntry = r.Has(at, kLocalFixedBytes) && e.compressedSize == 0;
+      return false;
+    }
     const std::size_t data = e.name + e.nameLength + extraLength;
     if (!r.Has(data, e.compressedSize)) return false;
     // An entry shorter than four bytes gives what it has; nothing beyond
@@ -587,7 +590,8 @@ std::string EBin_Compile_Helper::DescribeZippedFileProblem(const BYTE* data, std
     if (!r.Has(0, kLocalFixedBytes)) return "cut off in its first entry";
     if (first.nameLength == 0) return "the first entry has no name";
     if (first.compressedSize == 0 && !sizeZeroAllowed)
-      return "the first entry gives no data size (and no flag that allows that)";
+      return "entry 1 is empty (0 bytes of data), which is taken only after an entry flagged with "
+             "bit 2 (value 4); leave the empty file out of the archive";
     return "cut off in its first entry";
   }
   WORD fieldId = 0;
@@ -600,9 +604,15 @@ std::string EBin_Compile_Helper::DescribeZippedFileProblem(const BYTE* data, std
   if (use == ZipUse::kRead && !stamped) return "not stamped (no checksum field in its first entry)";
   std::vector<LocalEntry> entries;
   std::size_t central = 0;
-  if (!WalkLocalHeaders(r, entries, central))
-    return entries.size() >= kMaxEntries ? "more than " + std::to_string(kMaxEntries) + " entries"
-                                         : "cut off, or a record that is no entry";
+  bool emptyEntry = false;
+  if (!WalkLocalHeaders(r, entries, central, &emptyEntry)) {
+    if (entries.size() >= kMaxEntries) return "more than " + std::to_string(kMaxEntries) + " entries";
+    if (emptyEntry)
+      return "entry " + std::to_string(entries.size() + 1) +
+             " is empty (0 bytes of data), which is taken only after an entry flagged with bit 2 "
+             "(value 4); leave the empty file out of the archive";
+    return "cut off, or a record that is no entry";
+  }
   if (central == 0) return use == ZipUse::kStamp ? "no central directory (cut off?)" : "";
   return CheckDirectory(r, entries, central, nullptr);
 }

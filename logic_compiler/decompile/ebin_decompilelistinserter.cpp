@@ -645,7 +645,13 @@ int EBin_DecompileListInserter::CreateCBlock() {
     if (!m_pszBinaryPath) return InternalError(__LINE__);
     CString copy = m_pszBinaryPath;
     if (!LumoChangeExt(copy, "cex")) return InternalError(__LINE__);
-    if (!platform::WriteWholeFile(copy.GetString(), image.data(), size)) return 0;
+    // The image the disk refuses (full, file-size limit) is named with the
+    // system's reason.
+    if (int error = 0; !platform::WriteWholeFile(copy.GetString(), image.data(), size, &error)) {
+      if (m_pReporter)
+        m_pReporter->PostMessageA(copy + ": " + platform::ErrorText(error).c_str());
+      return 0;
+    }
   }
   return 1;
 }

@@ -16,6 +16,7 @@
 #include "mfc/afxdlgs.h"
 #include "platform/stagedfile.h"
 #include "sorn/instructionset.h"
+#include "sorn/sorn.h"
 
 namespace {
 // The harness reads its placements whole; a drawn block is far smaller.
@@ -41,7 +42,11 @@ int LogiccMatrixCommand(int argc, char** argv) {
     return UsageError("matrix", "the harness reads and writes named files, not '-'");
   std::string reason;
   if (!CheckInputSize(input, kMaxHarnessInputBytes, reason)) return FileError(input, reason);
-  if (!CheckOutputs({input}, {output})) return kExitUsage;
+  // With the debug integer VornLogFile set, the inserter also writes its log
+  // NAME.Txd into the project folder (the current one): an output as well.
+  std::vector<std::string> outputs = {output};
+  if (SornRegGetDebugInt("VornLogFile", 0)) outputs.push_back("./" + blockName + ".Txd");
+  if (!CheckOutputs({input}, outputs)) return kExitUsage;
   if (!LoadDatabase()) return kExitUsage;
   HInstructionSet* set = SornGetInstructionSetByName("veskinstr");
   if (!set) {
@@ -60,6 +65,9 @@ int LogiccMatrixCommand(int argc, char** argv) {
   EBin_ErrorReporter* reporter = nullptr;
   EBin_Compile_Helper* helper = nullptr;
   int built = 0;
+  // The block and the log take their places together, and only when the
+  // block was built: a failed run leaves the earlier files as they were.
+  platform::StagedBatch batch;
   {
     logicc::Console console;
     built = logic_compiler::RunMatrixTestHarness(block, &project.VarDec(), &indexes, set,
@@ -80,6 +88,8 @@ int LogiccMatrixCommand(int argc, char** argv) {
       return logicc::kExitRefused;
     }
   }
+  if (!batch.CommitAll())
+    return logicc::FileError(batch.FailedTarget(), platform::ErrorText(batch.Error()));
   const GMatrix* matrix = block->GetMatrix();
   int rungs = 0;
   for (int r = 0; matrix && r < matrix->GetRows(); ++r) rungs += matrix->IsRungStart(r) ? 1 : 0;

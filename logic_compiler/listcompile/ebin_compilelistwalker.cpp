@@ -244,6 +244,12 @@ int EBin_CompileListWalker::CompileBlockGuarded() {
       !ConvertItemsInListToProxiesAndPassOn() ||
       (m_bRungRecordOpen && !FinishPreviousNobFileRungEntry()) || !AddAppropriateEndInstruction() ||
       !FinalizeHeader() || !CopyOverMemFile() || !SetInternalCheckSums()) {
+    // A rung map the system refused to take (full disk, file-size limit)
+    // is named with its reason, not blamed on the block.
+    if (m_pNobWriter && m_pNobWriter->LastError() && m_pszNobName && m_pReporter)
+      m_pReporter->PostMessageA((CString(m_pszNobName) + ": " +
+                                 platform::ErrorText(m_pNobWriter->LastError()).c_str())
+                                    .GetString());
     TakeFailureRoad(1);
     return InternalError(__LINE__);
   }

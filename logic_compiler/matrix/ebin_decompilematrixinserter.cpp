@@ -3,12 +3,14 @@
 // wires between placed elements, and the insert log (".Txd").
 #include "matrix/ebin_decompilematrixinserter.h"
 
+#include <memory>
 #include <new>
 
 #include "data/ladder.h"
 #include "data/vardecexpert.h"
 #include "lumo/gfile.h"
 #include "mfc/afxres.h"
+#include "platform/stagedfile.h"
 #include "sorn/sorn.h"
 
 using logic_compiler::InternalError;
@@ -47,18 +49,27 @@ EBin_DecompileMatrixInserter::~EBin_DecompileMatrixInserter() {
   m_pReporter = nullptr;
   if (m_pFillProxy && m_pHelper) m_pHelper->DestroyInstructionProxy(m_pFillProxy);
   delete m_pHelper;
-  if (m_pLogWriter) m_pLogWriter->CloseFile();
-  delete m_pLogWriter;
+  CloseLog(true);
   delete m_pVarDecExpert;
   delete m_pRungStartRows;
   // The matrix belongs to the block once Initialize has handed it over.
   if (!m_bMatrixHeldByBlock) delete m_pMatrix;
 }
 
-void EBin_DecompileMatrixInserter::ReleaseMembers() {
+// The log is written to a temporary beside it and takes its place when the
+// inserter ends (inside a caller's StagedBatch, when the caller's run
+// succeeds); a released inserter drops it, leaving an earlier log as it was.
+void EBin_DecompileMatrixInserter::CloseLog(bool keep) {
   if (m_pLogWriter) m_pLogWriter->CloseFile();
   delete m_pLogWriter;
   m_pLogWriter = nullptr;
+  if (m_pLogStaged && keep) m_pLogStaged->Commit();
+  delete m_pLogStaged;
+  m_pLogStaged = nullptr;
+}
+
+void EBin_DecompileMatrixInserter::ReleaseMembers() {
+  CloseLog(false);
   delete m_pReporter;
   m_pReporter = nullptr;
   if (m_pFillProxy && m_pHelper) m_pHelper->DestroyInstructionProxy(m_pFillProxy);
@@ -108,7 +119,11 @@ int EBin_DecompileMatrixInserter::Initialize(EBlockDoc* block,
   CString name = m_pFolderDoc ? m_pFolderDoc->GetBinaryName(m_pBlockDoc) : CString();
   CString first;
   first.Format("\tVorn Matrix Version # = %d", logic_compiler::kVornMatrixVersion);
-  if (!m_pLogWriter || !LumoChangeExt(name, "Txd") || !m_pLogWriter->OpenAndUseNewFile(name) ||
+  if (m_pLogWriter && LumoChangeExt(name, "Txd") && !m_pLogStaged)
+    m_pLogStaged = new (std::nothrow) platform::StagedFile(name.GetString());
+  if (!m_pLogWriter || !m_pLogStaged || !m_pLogStaged->Create() ||
+      !m_pLogWriter->OpenAndUseExistingFile(m_pLogStaged->TemporaryPath().c_str(),
+                                            GFileHandler::kReadWrite) ||
       !m_pLogWriter->WriteNewLnZString(first)) {
     ReleaseMembers();
     return InternalError<int>(nullptr, 0, __LINE__, kUnitMatrixInserter);

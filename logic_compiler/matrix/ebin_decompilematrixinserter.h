@@ -28,6 +28,9 @@ class ELadderElement;
 class ELadderElementConnectable;
 class GFileReaderWriter;
 class HVariableEntry;
+namespace platform {
+class StagedFile;
+}
 
 namespace logic_compiler {
 
@@ -102,6 +105,8 @@ class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
   int SetWireConnectionAt(int side, int actualRow, int column);
   int WriteLogLine(const char* text);
   void ReleaseMembers();
+  // Ends the log: renamed into place (keep) or dropped.
+  void CloseLog(bool keep);
 
   // Ladder elements (ebin_decompilematrixinserter_elements.cpp).
   // The private form: by actual matrix row.
@@ -150,6 +155,7 @@ class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
   EBin_Compile_Helper* m_pHelper = nullptr;
   GMatrix* m_pMatrix = nullptr;
   GFileReaderWriter* m_pLogWriter = nullptr;
+  platform::StagedFile* m_pLogStaged = nullptr;  // the log's temporary
   _InstructionProxy* m_pFillProxy = nullptr;
   CUIntArray* m_pRungStartRows = nullptr;
   int m_nLastRow = 0;

@@ -108,6 +108,10 @@ class StagedFile {
   bool Commit() { return file_.Commit(); }
   void Discard() { file_.Discard(); }
   const CString& Path() const { return path_; }
+  // The path and the system's reason of a failure, for a message.
+  CString PathAndReason() const {
+    return file_.Error() ? path_ + ": " + platform::ErrorText(file_.Error()).c_str() : path_;
+  }
 
  private:
   CString path_;

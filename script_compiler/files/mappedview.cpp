@@ -26,6 +26,19 @@ void MappedFileView::open(const TextString& path, uint64_t start, uint64_t size)
   bytes_.resize(static_cast<size_t>(total));
   size_t got = total ? f.read(bytes_.data(), static_cast<int64_t>(total)) : 0;
   if (got != total) throw parv::file_exception(EIO, path, "file shorter than its size");
+  if (total == 0) {
+    // A pipe (or other stream) tells no size: read it to its end, bounded.
+    constexpr size_t kChunk = 65536;
+    for (;;) {
+      bytes_.resize(static_cast<size_t>(total) + kChunk);
+      size_t n = f.read(bytes_.data() + total, static_cast<int64_t>(kChunk));
+      total += n;
+      bytes_.resize(static_cast<size_t>(total));
+      if (n == 0) break;
+      if (total > kMaxViewSize)
+        throw parv::file_exception(EFBIG, path, "file too large to read (limit is 2 GiB)");
+    }
+  }
   f.close();
   if (start > total || (size != 0 && size > total - start))
     throw parv::file_exception(EINVAL, path, "part outside the file");

@@ -4,7 +4,9 @@
 // Exit status: 0 done; 1 the input was refused (errors found); 2 a usage
 // error, an input that cannot be read, an output that cannot be written or
 // an internal failure; 128 + the signal's number when stopped by SIGINT or
-// SIGTERM. Standard output carries only a product written with "-o -" and
+// SIGTERM before every output was in place (earlier files are then kept; a
+// signal that comes after the last output's rename leaves the status of the
+// finished run). Standard output carries only a product written with "-o -" and
 // the texts of --help and --version.
 // Includes the exported API of the library and the platform stand-in's
 // message module (the module handed to PvrcCreate).
@@ -274,21 +276,43 @@ bool copytostdout(const std::string& path) {
   return ok;
 }
 
-// Ends the run: standard output must have taken everything.
-int finish(int status) {
+// The file a path names, to tell after a run whether the run replaced it
+// (a replaced file is a new one: its temporary existed beside the old).
+struct Identity {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+Identity identity(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return {};
+  return {true, st.st_dev, st.st_ino};
+}
+
+bool replaced(const Identity& before, const std::string& path) {
+  Identity now = identity(path);
+  return now.exists && (!before.exists || now.device != before.device || now.inode != before.inode);
+}
+
+// Ends the run: standard output must have taken everything. A stop by a
+// signal gives 128 + its number unless the run had already done all of its
+// work (done: every output in place), since the status says what became of
+// the files.
+int finish(int status, bool done = false) {
   if (std::fflush(stdout) != 0 && !g_stdouterror) g_stdouterror = errno ? errno : EIO;
   if (std::ferror(stdout) && !g_stdouterror) g_stdouterror = EIO;
   if (g_stdouterror) {
     fileerror("standard output", std::strerror(g_stdouterror));
     status = std::max(status, kExitFailure);
   }
-  if (g_signal) return kExitSignalBase + g_signal;
+  if (g_signal && !done) return kExitSignalBase + g_signal;
   return status;
 }
 
 int printtext(const char* text) {
   writestdout(text, std::strlen(text));
-  return finish(kExitOk);
+  return finish(kExitOk, true);
 }
 
 // ---- options ----
@@ -490,23 +514,33 @@ int compile(int argc, char** argv) {
     object = scratch.file("stdout.obs");
     if (object.empty()) status = kExitFailure;
   }
+  bool done = status == kExitOk;
   if (status == kExitOk) {
     for (const std::string& source : sources) {
-      if (g_signal) break;
+      if (g_signal) {
+        done = false;
+        break;
+      }
       std::string out = haveobject ? object : objectname(source);
+      Identity before = identity(out);
       g_worst = kExitOk;
       int ok = PvrcCompile(nullptr, source.c_str(), out.c_str(), flags);
       // PvrcCompile returns 1 whatever the number of errors: count them.
       int result = g_worst;
       if (!ok) result = std::max(result, kExitFailure);
       if (PvrcGetErrorCount() != 0) result = std::max(result, kExitRefused);
-      if (result == kExitOk && tostdout && !g_signal && !copytostdout(object))
-        result = kExitFailure;
+      // Delivered: in place, or copied whole to standard output.
+      bool delivered = !tostdout && replaced(before, out);
+      if (result == kExitOk && tostdout && !g_signal) {
+        delivered = copytostdout(object);
+        if (!delivered) result = kExitFailure;
+      }
+      if (result != kExitOk || !delivered) done = false;
       status = std::max(status, result);
     }
   }
   PvrcDestroy(nullptr);
-  return finish(status);
+  return finish(status, done);
 }
 
 // What link and lib share: the output, the network deadline and --help.
@@ -540,13 +574,19 @@ int buildoutput(BuildOptions& o, const char* extension, int refused, Build build
   }
   if (!startcompiler()) return finish(kExitFailure);
   if (o.deadline >= 0) PvrcSetInfo(nullptr, PVRC_INFO_NET_DEADLINE, o.deadline);
+  Identity before = identity(o.output);
   g_worst = kExitOk;
   int ok = build(o.output.c_str());
   int status = g_worst;
   if (!ok) status = std::max(status, refused);
-  if (status == kExitOk && tostdout && !g_signal && !copytostdout(o.output)) status = kExitFailure;
+  // Done: in place, or copied whole to standard output.
+  bool done = status == kExitOk && !tostdout && replaced(before, o.output);
+  if (status == kExitOk && tostdout && !g_signal) {
+    done = copytostdout(o.output);
+    if (!done) status = kExitFailure;
+  }
   PvrcDestroy(nullptr);
-  return finish(status);
+  return finish(status, done);
 }
 
 int link(int argc, char** argv) {
@@ -581,6 +621,9 @@ int link(int argc, char** argv) {
 // A local input of lib that is no object file: refused before the library
 // is built (an address is read and checked by the library).
 bool isobject(const std::string& path) {
+  // Only a regular file is looked into: a pipe's bytes can be read once.
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return true;  // the library names the file and the reason
   unsigned char b[4] = {};

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <vector>
 #include <string>
 
 namespace {
@@ -183,6 +185,60 @@ TEST_F(StagedFileTest, AStopBySignalRemovesEveryTemporary) {
   EXPECT_EQ(Read(Path("out")), "old");
   EXPECT_FALSE(fs::exists(Path("other")));
   EXPECT_EQ(Entries(), 1) << "no temporary left";
+}
+
+// Far more temporaries than any fixed table: a stop with 600 files staged
+// (some handed to a batch) leaves none of them.
+TEST_F(StagedFileTest, AStopRemovesHundredsOfTemporaries) {
+  Put(Path("keep"), "old");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    platform::RemoveTemporariesOnStop();
+    std::vector<std::unique_ptr<platform::StagedFile>> files;
+    platform::StagedBatch batch;
+    for (int i = 0; i < 600; ++i) {
+      files.push_back(std::make_unique<platform::StagedFile>(Path("f" + std::to_string(i))));
+      if (!files.back()->Create() || !files.back()->Write("x")) ::_exit(3);
+      if (i % 60 == 0 && !files.back()->Commit()) ::_exit(3);
+    }
+    ::raise(SIGTERM);
+    ::_exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(Read(Path("keep")), "old");
+  EXPECT_EQ(Entries(), 1) << "no temporary left";
+}
+
+// A name of the folder's longest length (and one of multi-byte characters)
+// is written through a temporary whose name fits beside it; two temporaries
+// of it at once are still distinct.
+TEST_F(StagedFileTest, ANameOfTheLongestLengthIsWritten) {
+  const long limit = ::pathconf(dir_.c_str(), _PC_NAME_MAX);
+  ASSERT_GT(limit, 16);
+  std::string accented;
+  while (accented.size() + 2 <= static_cast<std::size_t>(limit)) accented += "\xc3\xa9";
+  for (const std::string& name : {std::string(static_cast<std::size_t>(limit), 'n'), accented}) {
+    SCOPED_TRACE(name.size());
+    Put(Path(name), "old");
+    platform::StagedFile a(Path(name)), b(Path(name));
+    ASSERT_TRUE(a.Create()) << a.ErrorMessage();
+    ASSERT_TRUE(b.Create()) << b.ErrorMessage();
+    EXPECT_NE(a.TemporaryPath(), b.TemporaryPath());
+    const std::string tempName = a.TemporaryPath().substr(dir_.size() + 1);
+    EXPECT_LE(tempName.size(), static_cast<std::size_t>(limit));
+    EXPECT_EQ(tempName.front(), '.');
+    ASSERT_TRUE(a.Write("new") && a.Commit()) << a.ErrorMessage();
+    b.Discard();
+    EXPECT_EQ(Read(Path(name)), "new");
+    EXPECT_EQ(Entries(), 1) << "no temporary left";
+    fs::remove(Path(name));
+  }
+  EXPECT_FALSE(platform::WriteWholeFile(Path(std::string(static_cast<std::size_t>(limit) + 1, 'n')),
+                                        "x", 1));
 }
 
 }  // namespace

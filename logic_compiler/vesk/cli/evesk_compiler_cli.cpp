@@ -135,7 +135,7 @@ std::string MatrixPath(const std::string& description, const std::string& matrix
 bool ReadWhole(const std::string& path, std::size_t limit, std::string& bytes, std::string& err) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    err += "cannot open " + path + "\n";
+    err += "cannot open " + path + ": " + platform::ErrorText(errno) + "\n";
     return false;
   }
   bytes.clear();
@@ -598,6 +598,12 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
     }
     std::string image, il, ladderText;
     if (ext && !ReadWhole(files[1], kMaxImageBytes, image, err)) return 2;
+    // A matrix file that is a folder, FIFO or device holds no matrix text.
+    if (const std::string matrix = MatrixPath(files[0], desc.matrix);
+        !matrix.empty() && !platform::OutputPathProblem(matrix).empty()) {
+      err += matrix + ": error: " + platform::OutputPathProblem(matrix) + " (no matrix text)\n";
+      return 2;
+    }
     if (!desc.matrix.empty() &&
         !ReadWhole(MatrixPath(files[0], desc.matrix), data::kMaxMatrixTextBytes, ladderText, err))
       return 2;
@@ -710,6 +716,9 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
         err += data::MatrixTextDiagnostic(MatrixPath(files[0], desc.matrix), error) + "\n";
         return 2;
       }
+      // Read, and still no matrix the block's rungs can start from (an
+      // empty or cut text): the file is named with the error below.
+      err += MatrixPath(files[0], desc.matrix) + ": error: no rungs can be built from this matrix text\n";
     }
     for (const auto& e : host.services_->errors)
       err += e.where + "error " + std::to_string(e.code) + ": " + e.message +

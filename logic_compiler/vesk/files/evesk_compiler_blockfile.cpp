@@ -286,7 +286,7 @@ bool EVesk_Compiler::CopyOverMemFile() {
       return false;
     }
     CString text;
-    SornFormatError(TOLV_OUTPUT_FILE_WRITE_FAILED, 0, text, "s", staged.Path().GetString());
+    SornFormatError(TOLV_OUTPUT_FILE_WRITE_FAILED, 0, text, "s", staged.PathAndReason().GetString());
     ProcessError(true, text, TOLV_OUTPUT_FILE_WRITE_FAILED, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
     return false;
   };

@@ -126,7 +126,7 @@ bool EVesk_Compiler::ProcessExternalCBlockImpl(unsigned long& crc) {
   }
   if (!file.Write(package) || !file.Commit()) {
     CString text;
-    SornFormatError(TOLV_OUTPUT_FILE_WRITE_FAILED, 0, text, "s", file.Path().GetString());
+    SornFormatError(TOLV_OUTPUT_FILE_WRITE_FAILED, 0, text, "s", file.PathAndReason().GetString());
     ProcessError(true, text, TOLV_OUTPUT_FILE_WRITE_FAILED, -1, -1, -1, VESK_BLOCK_EXTERNAL_C,
                  nullptr);
     return false;

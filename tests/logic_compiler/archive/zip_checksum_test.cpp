@@ -412,6 +412,15 @@ TEST_F(ZipFiles, WhatEachUseNeedsIsNamed) {
   const std::string other = Write(otherField, "other.zip");
   EXPECT_EQ(EBin_Compile_Helper::DescribeZippedFileProblem(other.c_str(), Use::kStamp),
             "the first entry has extra fields (zip -X makes archives without them)");
+  // An empty entry, first or later, is named as such (not as a cut archive).
+  const std::string emptyFirst = Write(Archive({{"e", Bytes()}, {"a", Data(4, 1)}}), "e1.zip");
+  EXPECT_EQ(EBin_Compile_Helper::DescribeZippedFileProblem(emptyFirst.c_str(), Use::kStamp)
+                .rfind("entry 1 is empty (0 bytes of data)", 0),
+            0u);
+  const std::string emptyLater = Write(Archive({{"a", Data(4, 1)}, {"e", Bytes()}}), "e2.zip");
+  EXPECT_EQ(EBin_Compile_Helper::DescribeZippedFileProblem(emptyLater.c_str(), Use::kStamp)
+                .rfind("entry 2 is empty (0 bytes of data)", 0),
+            0u);
   const std::string cut = Write(Bytes(good.begin(), good.begin() + 40), "cut.zip");
   EXPECT_EQ(EBin_Compile_Helper::DescribeZippedFileProblem(cut.c_str(), Use::kList),
             "cut off, or a record that is no entry");

@@ -173,6 +173,41 @@ TEST(LogiccCli, ConcurrentCompilesOfOneBlockNeverMixOrLoseAFile) {
   }
 }
 
+// A matrix run that builds no block leaves the earlier block and log as
+// they were; the insert log (debug integer VornLogFile) is an output of the
+// run, so it is never one of its inputs and takes its place only with the
+// block.
+TEST(LogiccCli, AFailedMatrixRunKeepsTheEarlierBlockAndLog) {
+  Folder f;
+  const std::string text = Slurp(Source() + "/examples/logic_compiler/matrix_rungs.txt");
+  Spit(f / "e.txt", "");
+  Spit(f / "m.blk", "EARLIER");
+  const Outcome empty = Logicc(f, {"matrix", "e.txt", "m.blk"});
+  EXPECT_EQ(empty.status, 1) << empty.err;
+  EXPECT_EQ(Slurp(f / "m.blk"), "EARLIER");
+
+  ::setenv("VornLogFile", "1", 1);
+  Spit(f / "LADDER.Txd", text);
+  const Outcome own = Logicc(f, {"matrix", "LADDER.Txd", "out.blk"});
+  EXPECT_EQ(own.status, 2);
+  EXPECT_TRUE(Has(own.err, "./LADDER.Txd: is also an input of this run")) << own.err;
+  EXPECT_EQ(Slurp(f / "LADDER.Txd"), text);
+
+  Spit(f / "LADDER.Txd", "OLD LOG");
+  const Outcome failed = Logicc(f, {"matrix", "e.txt", "m.blk"});
+  EXPECT_EQ(failed.status, 1) << failed.err;
+  EXPECT_EQ(Slurp(f / "LADDER.Txd"), "OLD LOG");
+  EXPECT_EQ(Slurp(f / "m.blk"), "EARLIER");
+
+  Spit(f / "in.txt", text);
+  const Outcome built = Logicc(f, {"matrix", "in.txt", "m.blk"});
+  ::unsetenv("VornLogFile");
+  EXPECT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(Slurp(f / "LADDER.Txd").rfind("\n\tVorn Matrix Version # = ", 0), 0u);
+  EXPECT_EQ(Slurp(f / "m.blk").rfind("BLOCK LADDER\n", 0), 0u);
+  EXPECT_EQ(f.Names(), (std::vector<std::string>{"LADDER.Txd", "e.txt", "in.txt", "m.blk"}));
+}
+
 // A run that cannot finish leaves what was there: a file-size limit (as a
 // full disk) is reported with the file and the system's reason, and no
 // partial file or temporary is left under any name.

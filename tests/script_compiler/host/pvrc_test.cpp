@@ -443,6 +443,54 @@ TEST_F(PvrcHost, StoppedCompileKeepsTheEarlierObject) {
   }
 }
 
+// The exit status says what became of the files: a signal that comes
+// after the output was renamed into place leaves the finished run's 0; one
+// that comes while it is still a temporary stops the run with 128 + its
+// number and the earlier file kept. The seam raises the signal at an exact
+// step instead of racing it against the run.
+TEST_F(PvrcHost, AStopSaysWhatBecameOfTheFiles) {
+  put("a.rul", kGood);
+  ASSERT_EQ(run({"compile", "-o", "a.obs", "a.rul"}).status, 0);
+  struct Case {
+    const char* command;
+    const char* at;
+    int status;
+    bool replaced;
+  } cases[] = {
+      {"compile", "2:create:1", 130, false}, {"compile", "15:create:1", 143, false},
+      {"compile", "2:rename:1", 0, true},    {"compile", "15:rename:1", 0, true},
+      {"link", "2:create:1", 130, false},    {"link", "15:create:2", 143, false},
+      {"link", "2:rename:1", 0, true},       {"link", "2:rename:2", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.at);
+    const std::string out = std::string(c.command) == "link" ? "out.pvx" : "out.obs";
+    put(out, "earlier");
+    const std::vector<std::string> args =
+        std::string(c.command) == "link" ? std::vector<std::string>{"link", "-o", out, "a.obs"}
+                                         : std::vector<std::string>{"compile", "-o", out, "a.rul"};
+    Outcome o = run(args, {std::string("PLC_TEST_SIGNAL_AT=") + c.at});
+    EXPECT_EQ(o.status, c.status) << o.err;
+    EXPECT_EQ(read(out) != "earlier", c.replaced);
+    for (const std::string& f : files()) EXPECT_NE(f.front(), '.') << "a temporary is left: " << f;
+  }
+}
+
+// An object given through a pipe is read to its end: a pipe tells no size.
+TEST_F(PvrcHost, ObjectsThroughAPipeAreLinkedAndPacked) {
+  put("a.rul", kGood);
+  ASSERT_EQ(run({"compile", "-o", "a.obs", "a.rul"}).status, 0);
+  ASSERT_EQ(run({"link", "-o", "file.pvx", "a.obs"}).status, 0);
+  for (const char* command : {"link", "lib"}) {
+    Request r;
+    r.args = {command, "-o", std::string("piped.") + command, "/dev/stdin"};
+    r.input = read("a.obs");
+    Outcome o = run(r);
+    EXPECT_EQ(o.status, 0) << command << ": " << o.err;
+  }
+  EXPECT_EQ(read("piped.link"), read("file.pvx"));
+}
+
 // Issue 21 item 11: file names are bytes.
 TEST_F(PvrcHost, FileNamesAreBytes) {
   put("src\xE9.rul", kGood);

@@ -1,5 +1,6 @@
 // Newer-family compiler: the command-line road of the logicc host.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -155,6 +156,32 @@ TEST_F(VeskCli, ALadderBlockTakesItsTransitionsAndCoilCheckFromTheDescription) {
   EXPECT_NE(err_.find("twice.txt:3: transition {0D8B1A52-0000-4000-8000-000000000001} is declared twice"),
             std::string::npos)
       << err_;
+}
+
+}  // namespace
+
+namespace {
+
+// A matrix file with no matrix in it (empty, a folder, a FIFO) is named, with
+// what is wrong with it, never only as a failed initialisation of the block.
+TEST_F(VeskCli, AMatrixFileWithNoMatrixIsNamed) {
+  Write("empty.lad", "");
+  std::filesystem::create_directory(dir_ + "/dir.lad");
+  ASSERT_EQ(::mkfifo((dir_ + "/fifo.lad").c_str(), 0600), 0);
+  const struct {
+    const char* lad;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"empty.lad", 1, "empty.lad: error: no rungs can be built from this matrix text"},
+      {"dir.lad", 2, "dir.lad: error: is a directory (no matrix text)"},
+      {"fifo.lad", 2, "fifo.lad: error: is not a regular file (no matrix text)"},
+  };
+  for (const auto& c : cases) {
+    std::string desc = Write("m.txt", std::string("name M\nmatrix ") + c.lad + "\n");
+    EXPECT_EQ(Run({"vesk-pdt", "-o", dir_ + "/out", desc}), c.status) << c.lad;
+    EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
+  }
 }
 
 }  // namespace
