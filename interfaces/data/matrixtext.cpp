@@ -651,6 +651,14 @@ class Reader {
     } else {
       long long v = 0;
       if (!ParseInt(value, INT64_MIN + 1, INT64_MAX, v)) return Fail("bad number in \"" + text + "\"");
+      // The value must fit its size, read signed or unsigned: it is never
+      // cut to fit.
+      if (size < 8) {
+        const long long low = -(1LL << (8 * size - 1)), high = (1LL << (8 * size)) - 1;
+        if (v < low || v > high)
+          return Fail("the constant " + value + " does not fit in " + std::to_string(size) +
+                      (size == 1 ? " byte" : " bytes") + " in \"" + text + "\"");
+      }
       data = static_cast<std::uint64_t>(v);
       if (size < 8) data &= (std::uint64_t{1} << (8 * size)) - 1;
     }

@@ -350,6 +350,9 @@ bool ParseDescription(const std::string& text, const std::string& path, BlockDes
       desc.matrix = w[1];
     } else if (key == "type") {
       if (!value(0, 255, desc.type)) return false;
+      if (desc.type != 1 && desc.type != 3 && desc.type != 8 && desc.type != 9)
+        return fail("block type " + std::to_string(desc.type) +
+                    " is none of 1 (ladder), 3 (external C), 8 and 9 (structured text)");
     } else if (key == "subtype") {
       if (!value(0, 2, desc.subType)) return false;
     } else if (key == "downloadable") {
@@ -470,10 +473,25 @@ void Declare(data::Project& project, tolv::HostServices* services, tolv::Documen
                         : desc.il.structures.at(v.type).bytes;
     const DWORD count = v.dimensions == 0 ? 1 : v.dimensions == 1 ? v.first
                                                                   : static_cast<DWORD>(v.first) * v.second;
-    e.m_size = one * count;
+    const DWORD bytes = one * count;
+    e.m_size = bytes;
     e.m_typeCode = t && t->bytes == 0 ? 1 : one >= 8 ? 5 : one >= 4 ? 4 : one == 1 ? 2 : 3;
     e.m_dataTypeCode = !t ? 32 : v.dimensions ? 24 : t->bytes == 0 ? 0 : -1;
-    if (desc.fbTypes.count(v.type)) e.m_varKind = 8;
+    // The declaration's kind code: 0 a BOOL (its size in bits), 3 a
+    // one-word value or a structure, 6 and 7 two-word integers and reals,
+    // 9 a four-word real, 8 a function-block instance; a single value of a
+    // word kind has its size in words.
+    if (desc.fbTypes.count(v.type))
+      e.m_varKind = 8;
+    else if (t && t->bytes == 0)
+      e.m_varKind = 0;
+    else if (t && t->bytes == 8)
+      e.m_varKind = 9;
+    else if (t && t->bytes == 4)
+      e.m_varKind = v.type == "REAL" ? 7 : 6;
+    else
+      e.m_varKind = 3;
+    if (e.m_varKind != 0 && v.dimensions == 0) e.m_size = (bytes + 1) / 2;
     if (!t) e.m_typeName = v.type.c_str();
     e.m_dimensionCount = v.dimensions;
     e.m_dimension1 = v.first;
@@ -489,7 +507,7 @@ void Declare(data::Project& project, tolv::HostServices* services, tolv::Documen
       } else {
         place.area = MOX_SYM_80000000;
         place.offset = nextWord;
-        nextWord += (e.m_size + 1) / 2;
+        nextWord += (bytes + 1) / 2;
       }
       document->symbolPlaces[static_cast<const char*>(e.GetNameWithLocalScope())] = place;
     }
@@ -498,6 +516,12 @@ void Declare(data::Project& project, tolv::HostServices* services, tolv::Documen
       tolv::OperandSymbol* symbol =
           tolv::OperandSymbol::Create(static_cast<const char*>(e.GetNameWithLocalScope()));
       symbol->typeBits = t->bytes ? 8 * t->bytes : 1;
+      // An array is known as one, with its bounds.
+      symbol->isArray = v.dimensions != 0;
+      if (v.dimensions) {
+        symbol->end1 = v.first;
+        symbol->end2 = v.dimensions == 2 ? v.second : 1;
+      }
       services->AddSymbol(symbol);
       symbol->Release();
     }
@@ -577,11 +601,42 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
       err += Usage();
       return 2;
     }
-    std::string text;
-    BlockDescription desc;
-    if (!ReadWhole(files[0], kMaxDescriptionBytes, text, err) ||
-        !ParseDescription(text, files[0], desc, err))
+    std::vector<VeskCommandInput> inputs(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      inputs[i].path = files[i];
+      const std::size_t limit = ext && i == 1 ? kMaxImageBytes : kMaxDescriptionBytes;
+      if (!ReadWhole(files[i], limit, inputs[i].bytes, err)) return 2;
+    }
+    return VeskCommandOnInputs(command, outDir, inputs, out, err);
+  } catch (const std::exception& e) {
+    err += std::string("logicc: ") + e.what() + "\n";
+    return 1;
+  }
+}
+
+int VeskCommandOnInputs(const std::string& command, const std::string& outDirGiven,
+                        const std::vector<VeskCommandInput>& inputs, std::string& out,
+                        std::string& err) {
+  try {
+    const bool ext = command == "vesk-ext";
+    if ((!ext && command != "vesk-pdt") || inputs.empty() || inputs.size() > 2 ||
+        (ext && inputs.size() != 2)) {
+      err += Usage();
       return 2;
+    }
+    std::vector<std::string> files;
+    for (const VeskCommandInput& input : inputs) files.push_back(input.path);
+    // The limits of a read file hold for bytes handed over as well.
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      const std::size_t limit = ext && i == 1 ? kMaxImageBytes : kMaxDescriptionBytes;
+      if (inputs[i].bytes.size() > limit) {
+        err += inputs[i].path + ": too large (limit is " + std::to_string(limit) + " bytes)\n";
+        return 2;
+      }
+    }
+    std::string outDir = outDirGiven;
+    BlockDescription desc;
+    if (!ParseDescription(inputs[0].bytes, files[0], desc, err)) return 2;
     // Each block type has one road.
     const bool ladder = desc.type == VESK_BLOCK_LADDER;
     if (!ext && desc.type == VESK_BLOCK_EXTERNAL_C) {
@@ -596,12 +651,12 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
       err += files[0] + ": only a ladder block (type 1) has a matrix\n";
       return 2;
     }
-    std::string image, il, ladderText;
-    if (ext && !ReadWhole(files[1], kMaxImageBytes, image, err)) return 2;
+    std::string ladderText;
+    const std::string& image = ext ? inputs[1].bytes : std::string();
+    const std::string& il = !ext && inputs.size() == 2 ? inputs[1].bytes : std::string();
     if (!desc.matrix.empty() &&
         !ReadWhole(MatrixPath(files[0], desc.matrix), data::kMaxMatrixTextBytes, ladderText, err))
       return 2;
-    if (!ext && files.size() == 2 && !ReadWhole(files[1], kMaxDescriptionBytes, il, err)) return 2;
     if (outDir.empty()) {
       auto slash = files[0].find_last_of('/');
       outDir = slash == std::string::npos ? "." : files[0].substr(0, slash);
@@ -712,7 +767,8 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
       }
     }
     for (const auto& e : host.services_->errors)
-      err += e.where + "error " + std::to_string(e.code) + ": " + e.message +
+      err += e.where + (e.warning ? "warning " : "error ") + std::to_string(e.code) + ": " +
+             e.message +
              (e.context.empty() ? "" : " [" + e.context + "]") + "\n";
     if (ok) {
       char buffer[32];
