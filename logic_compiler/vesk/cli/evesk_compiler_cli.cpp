@@ -30,11 +30,12 @@
 // TYPE is the parameter type of the document model (0..12), KIND the input
 // passing kind (0..4), TYPENAME the type name (type 10) or GUID (type 12).
 // What the block's IL names (evesk_iltext.h):
-//   var NAME TYPE [ADDRESS | symbolic] [[N] | [N,M]]
+//   var NAME TYPE [ADDRESS | symbolic[:4096|:8192]] [[N] | [N,M]]
 //                     a variable: TYPE is BOOL, BYTE, WORD, INT, UINT, DINT,
 //                     DWORD, REAL, LREAL or a structure; ADDRESS a memory
 //                     reference (%R5, %M12, %W3, ...); symbolic: the host
-//                     places it (a fix-up); [N] and [N,M] make an array
+//                     places it (a fix-up), :4096 and :8192 in one of its
+//                     two unnamed areas; [N] and [N,M] make an array
 //   struct TYPE       a structure type; its members follow as
 //   member TYPE NAME MTYPE OFFSET [BIT]    (byte offset, bit of a BOOL)
 //   fbtype TYPE                            a function-block type (a var of
@@ -86,6 +87,7 @@ struct ParamLine {
 struct VarLine {
   std::string name, type;
   MoxMemoryRangeEnum area = MOX_NONE;  // MOX_NONE: symbolic
+  MoxMemoryRangeEnum hostArea = MOX_NONE;  // symbolic: the host's area named by the line
   DWORD offset = 0;
   int dimensions = 0;
   WORD first = 0, second = 0;
@@ -240,10 +242,19 @@ bool Declaration(const std::vector<std::string>& w, BlockDescription& desc, std:
   VarLine v;
   std::size_t at = 3;
   bool ok = w.size() >= 3 && w.size() <= 5 && fresh(w[1]) && known(w[2]);
-  if (ok && at < w.size() && w[at] != "symbolic" && w[at][0] != '[')
+  if (ok && at < w.size() && w[at].rfind("symbolic", 0) == 0) {
+    // symbolic, or symbolic:4096 / symbolic:8192: one of the host's two
+    // unnamed symbolic areas (4096 counts bits, 8192 words).
+    const std::string& word = w[at++];
+    if (word == "symbolic:4096")
+      v.hostArea = MOX_SYM_4096;
+    else if (word == "symbolic:8192")
+      v.hostArea = MOX_SYM_8192;
+    else if (word != "symbolic")
+      ok = false;
+  } else if (ok && at < w.size() && w[at][0] != '[') {
     ok = Address(w[at++], v.area, v.offset);
-  else if (ok && at < w.size() && w[at] == "symbolic")
-    ++at;
+  }
   if (ok && at < w.size()) {
     const std::string& dims = w[at++];
     const std::size_t comma = dims.find(',');
@@ -259,7 +270,8 @@ bool Declaration(const std::vector<std::string>& w, BlockDescription& desc, std:
   }
   if (!ok || at != w.size()) {
     why =
-        "expected: var NAME TYPE [ADDRESS | symbolic] [[N] | [N,M]] (a new name, a known type)";
+        "expected: var NAME TYPE [ADDRESS | symbolic[:4096|:8192]] [[N] | [N,M]] (a new name, a "
+        "known type)";
     return false;
   }
   v.name = w[1];
@@ -460,7 +472,7 @@ class CommandHost {
 void Declare(data::Project& project, tolv::HostServices* services, tolv::Document* document,
              const BlockDescription& desc) {
   namespace vesk = logic_compiler::vesk;
-  DWORD nextBit = 1, nextWord = 1;
+  DWORD nextBit = 1, nextWord = 1, next4096 = 1, next8192 = 1;
   for (const VarLine& v : desc.vars) {
     const vesk::ILTextType* t = vesk::FindILTextType(v.type);
     HVariableEntry e;
@@ -501,7 +513,15 @@ void Declare(data::Project& project, tolv::HostServices* services, tolv::Documen
       // word by word, and links them through the fix-up file.
       e.m_symbolicId = static_cast<DWORD>(project.VarDec().GetVariableCount()) + 1;
       tolv::Document::SymbolPlace place;
-      if (e.m_kind == PROXY_OP_BOOL && count == 1) {
+      if (v.hostArea == MOX_SYM_4096) {
+        place.area = MOX_SYM_4096;
+        place.offset = next4096;
+        next4096 += t && t->bytes == 0 ? count : 8 * bytes;
+      } else if (v.hostArea == MOX_SYM_8192) {
+        place.area = MOX_SYM_8192;
+        place.offset = next8192;
+        next8192 += (bytes + 1) / 2;
+      } else if (e.m_kind == PROXY_OP_BOOL && count == 1) {
         place.area = MOX_SYM_40000000;
         place.offset = nextBit++;
       } else {

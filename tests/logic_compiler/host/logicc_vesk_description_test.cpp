@@ -218,4 +218,38 @@ TEST(LogiccVeskDescription, WarningsAreWarningsAndTextsHaveTheirInserts) {
   }
 }
 
+
+// The shipped example on symbolic variables: selectors 33 (a bit of a
+// symbolic word), 31 (a symbolic BOOL), 45 and 47 (diagnostic contacts in
+// the host's areas 4096 and 8192, the latter with auxiliary byte 252);
+// four fix-ups, the one in area 8192 flagged 4.
+TEST(LogiccVeskDescription, SymbolicAreasOfTheHostAreReachable) {
+  Folder f;
+  const std::string vesk = std::string(PLC_SOURCE_DIR) + "/examples/logic_compiler/vesk/";
+  for (const char* name : {"alarms.txt", "alarms.lad"})
+    std::filesystem::copy(vesk + name, f / name);
+  const Outcome r = Logicc(f, {"vesk-pdt", "-o", "out", "alarms.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Code(f / "out/logic/LDPROG1/Alarms/Alarms.pdt"),
+            (Bytes{0x37, 0x01, 0x1C, 0x21, 0, 0, 0, 0, 0x08, 0x1C, 0x1F, 0, 0, 0, 0, 0x01,
+                   0x0D, 0x12, 0, 0, 0, 0, 0x01, 0x01, 0x1C, 0x2D, 0, 0, 0, 0, 0x01, 0x2F,
+                   0x01, 0x1C, 0x2F, 0, 0, 0, 0, 0xFC, 0x31, 0x0D, 0x12, 0, 0, 0, 0, 0x02,
+                   0x39}));
+  const Bytes fix = Raw(f / "out/logic/LDPROG1/Alarms/Alarms.fix");
+  ASSERT_EQ(fix.size(), 16u + 4 * 16);
+  // symbol id, position, flags, bit of each record
+  const std::uint32_t expected[4][4] = {{1, 4, 1, 3}, {2, 11, 1, 0xFF}, {3, 26, 1, 0xFF},
+                                        {4, 35, 4, 0xFF}};
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 4; ++k) {
+      const std::size_t at = 16 + 16 * static_cast<std::size_t>(i) + 4 * static_cast<std::size_t>(k);
+      const std::uint32_t v = fix[at] | (fix[at + 1] << 8) | (fix[at + 2] << 16) |
+                              (static_cast<std::uint32_t>(fix[at + 3]) << 24);
+      EXPECT_EQ(v, expected[i][k]) << "record " << i << " field " << k;
+    }
+  Spit(f / "bad.txt", "name B\nvar V WORD symbolic:4097\n");
+  const Outcome bad = Logicc(f, {"vesk-pdt", "-o", "out", "bad.txt"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(Has(bad.err, "bad.txt:2: error: expected: var NAME TYPE")) << bad.err;
+}
 }  // namespace
