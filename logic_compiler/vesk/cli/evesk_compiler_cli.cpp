@@ -23,6 +23,12 @@
 //                             them; GUID {8-4-4-4-12 hex digits}
 //   coilcheck N               the multiple-coil-use checking level (0 off)
 //                             of the build: coils feed the build's maps
+//   coilinput N               the target's check of coils on %I: 0 none,
+//                             1 a warning, 2 an error
+//   byvaluecheck N            the target's check of a public member on a
+//                             by-value input: 0 none, 1 warning, 2 error
+//                             (the default)
+//   privateaccess 0|1         the target's private-member access setting
 // A ladder block (type 1) is compiled from its matrix; without one it is
 // a block with no rungs (its start and end byte). A structured-text block
 // (type 8 or 9) is compiled from its IL text; an external C block (type 3)
@@ -104,6 +110,8 @@ struct BlockDescription {
   std::set<std::string> fbTypes;    // structures that are function-block types
   std::map<std::string, std::uint32_t> transitions;  // GUID text (upper case) -> symbol id
   int coilCheck = 0;
+  // The target's settings, as its host would answer them.
+  int coilInput = 0, byValueCheck = 2, privateAccess = 0;
 };
 
 // A transition's GUID text in braces, hexadecimal digits in upper case:
@@ -375,6 +383,12 @@ bool ParseDescription(const std::string& text, const std::string& path, BlockDes
       if (!value(0, 1, desc.sizeLimit)) return false;
     } else if (key == "coilcheck") {
       if (!value(0, 255, desc.coilCheck)) return false;
+    } else if (key == "coilinput") {
+      if (!value(0, 2, desc.coilInput)) return false;
+    } else if (key == "byvaluecheck") {
+      if (!value(0, 2, desc.byValueCheck)) return false;
+    } else if (key == "privateaccess") {
+      if (!value(0, 1, desc.privateAccess)) return false;
     } else if (key == "transition") {
       std::string guid;
       errno = 0;
@@ -683,6 +697,14 @@ int VeskCommandOnInputs(const std::string& command, const std::string& outDirGiv
     }
 
     CommandHost host;
+    {
+      tolv::TargetSettings* settings = tolv::TargetSettings::Create();
+      settings->coilInputCheckLevel = desc.coilInput;
+      settings->byValueMemberCheckLevel = desc.byValueCheck;
+      settings->privateMemberAccess = desc.privateAccess;
+      host.services_->SetTargetSettings(settings);
+      settings->Release();
+    }
     data::Project project(outDir.c_str());
     // A block that calls others stands in a project with the main block
     // first (index 0) and the blocks it calls after it.

@@ -252,4 +252,31 @@ TEST(LogiccVeskDescription, SymbolicAreasOfTheHostAreReachable) {
   EXPECT_EQ(bad.status, 2);
   EXPECT_TRUE(Has(bad.err, "bad.txt:2: error: expected: var NAME TYPE")) << bad.err;
 }
+
+// The target's coil-input check level, set by the description: a coil on
+// %I passes at 0, is a warning at 1 (the block is written) and an error at
+// 2 (it is not).
+TEST(LogiccVeskDescription, CoilInputCheckLevelOfTheTarget) {
+  const struct {
+    int level, status;
+    const char* message;
+  } cases[] = {
+      {0, 0, nullptr},
+      {1, 0, "x.txt: warning 12573: The coil writes the input area: %I00001. in block X, rung 1 [X\\0\\2\\0]"},
+      {2, 1, "x.txt: error 13040: Invalid reference: %I00001. in block X, rung 1 [X\\0\\2\\0]"},
+  };
+  for (const auto& c : cases) {
+    Folder f;
+    const Outcome r = Ladder(f, "* C:%I2 Q:%I1\n", "coilinput " + std::to_string(c.level) + "\n");
+    EXPECT_EQ(r.status, c.status) << c.level << r.err;
+    if (c.message)
+      EXPECT_TRUE(Has(r.err, c.message)) << r.err;
+    else
+      EXPECT_EQ(r.err, "");
+    EXPECT_EQ(std::filesystem::exists(f / kPdt), c.status == 0) << c.level;
+  }
+  Folder f;
+  Spit(f / "bad.txt", "name B\ncoilinput 3\n");
+  EXPECT_EQ(Logicc(f, {"vesk-pdt", "-o", "out", "bad.txt"}).status, 2);
+}
 }  // namespace
