@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -278,5 +279,32 @@ TEST(LogiccVeskDescription, CoilInputCheckLevelOfTheTarget) {
   Folder f;
   Spit(f / "bad.txt", "name B\ncoilinput 3\n");
   EXPECT_EQ(Logicc(f, {"vesk-pdt", "-o", "out", "bad.txt"}).status, 2);
+}
+
+// A COMM data-initialisation table drawn in the matrix text: count, flag,
+// segment selector, offset (%I and %Q: the reference shifted right by 3,
+// other areas the reference less 1), two settings and the values.
+TEST(LogiccVeskDescription, CommDataInitialisationLayout) {
+  const struct {
+    const char* table;
+    Bytes block;
+  } cases[] = {
+      {"@%Q17,1,5,6=10,20", {0x0A, 16, 0, 2, 0, 1, 0, 18, 0, 2, 0, 5, 0, 6, 0, 10, 0, 20, 0}},
+      {"@%R3,0,5,6=-1", {0x0A, 14, 0, 1, 0, 0, 0, 8, 0, 2, 0, 5, 0, 6, 0, 0xFF, 0xFF}},
+      {"@%I9,0,0,0", {0x0A, 12, 0, 0, 0, 0, 0, 16, 0, 1, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    Folder f;
+    const Outcome r = Ladder(f, std::string("* C:%I12 BD:DINITC:") + c.table +
+                                    "/L\n| .      S/R                  O:%R7\n");
+    ASSERT_EQ(r.status, 0) << c.table << r.err;
+    const Bytes code = Code(f / kPdt);
+    EXPECT_NE(std::search(code.begin(), code.end(), c.block.begin(), c.block.end()), code.end())
+        << c.table;
+  }
+  Folder f;
+  const Outcome bad = Ladder(f, "* C:%I12 BD:DINITC:@%Q17,2,5,6=1/L\n| . S/R O:%R7\n");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(Has(bad.err, "x.lad:1:2: error: a COMM table's address")) << bad.err;
 }
 }  // namespace
