@@ -161,6 +161,13 @@ TEST(LogiccVeskDescription, BoxesWithoutCodeAreRefused) {
                                " is not supported. in block X, rung 1 [X\\0\\2\\0]"))
         << box << ": " << r.err;
   }
+  for (const char* box : {"TONI", "TONL"}) {
+    const Outcome r =
+        Ladder(f, std::string("* C:%I1 B:") + box + ":%R10 - Q:%Q1\n| I:%R1 S/R O:%R5\n");
+    EXPECT_EQ(r.status, 1) << box;
+    EXPECT_TRUE(Has(r.err, std::string("error 13036: The instruction ") + box + " is not supported."))
+        << box << ": " << r.err;
+  }
   EXPECT_FALSE(std::filesystem::exists(f / kPdt));
 }
 
