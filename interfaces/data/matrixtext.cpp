@@ -476,7 +476,7 @@ class Reader {
     bool haveOperand = false, haveLength = false;
     for (std::size_t i = next; i < args.size(); ++i) {
       const std::string& a = args[i];
-      if (code == "BD" && !a.empty() && (a[0] == '=' || a[0] == '$')) {
+      if (code == "BD" && !a.empty() && (a[0] == '=' || a[0] == '$' || a[0] == '@')) {
         if (!DataInitTable(a, static_cast<ELadderDataInitFunctionHead*>(head))) return false;
       } else if (!a.empty() && a[0] == '#') {
         if (haveLength) return Fail("a box has one length");
@@ -497,8 +497,42 @@ class Reader {
     return true;
   }
 
+  // A COMM table: "@ADDRESS,FLAG,SETTING1,SETTING2=V,V,..." (the memory it
+  // is about, its flag and two settings, and 16-bit values).
+  bool CommTable(const std::string& text, HDataInit* buffer) {
+    const std::size_t eq = text.find('=');
+    const std::vector<std::string> head = Split(text.substr(1, eq == std::string::npos ? std::string::npos : eq - 1), ',');
+    if (head.size() != 4 || head[0].size() < 3 || head[0][0] != '%')
+      return Fail("a COMM table is @ADDRESS,FLAG,SETTING1,SETTING2=V,... in \"" + text + "\"");
+    auto record = std::make_unique<_HDATAINITCOMM>();
+    std::size_t i = 1;
+    while (i < head[0].size() && std::isalpha(static_cast<unsigned char>(head[0][i]))) ++i;
+    record->area = AreaFromLetters(Upper(head[0].substr(1, i - 1)));
+    long long offset = 0, flag = 0, s1 = 0, s2 = 0;
+    if (record->area == MOX_NONE) return Fail("unknown memory area in \"" + text + "\"");
+    if (!ParseInt(head[0].substr(i), 1, 0xFFFF, offset) || !ParseInt(head[1], 0, 1, flag) ||
+        !ParseInt(head[2], 0, 0xFFFF, s1) || !ParseInt(head[3], 0, 0xFFFF, s2))
+      return Fail("a COMM table's address is 1 to 65535, its flag 0 or 1, its settings 0 to 65535 in \"" +
+                  text + "\"");
+    record->offset = static_cast<WORD>(offset);
+    record->flag = static_cast<WORD>(flag);
+    record->setting1 = static_cast<WORD>(s1);
+    record->setting2 = static_cast<WORD>(s2);
+    if (eq != std::string::npos && eq + 1 < text.size()) {
+      for (const std::string& item : Split(text.substr(eq + 1), ',')) {
+        long long v = 0;
+        if (!ParseInt(item, -32768, 65535, v))
+          return Fail("a COMM value is 16 bits: \"" + item + "\" in the table");
+        if (record->values.size() >= kMaxDataInitValues) return Fail("too many numbers in the table");
+        record->values.push_back(static_cast<WORD>(v));
+      }
+    }
+    buffer->SetRecord(std::move(record));
+    return true;
+  }
+
   // The table of a data-initialisation box: "=V,V,..." numbers (each a
-  // 64-bit integer), "$TEXT" characters.
+  // 64-bit integer), "$TEXT" characters, "@..." a COMM table.
   bool DataInitTable(const std::string& text, ELadderDataInitFunctionHead* head) {
     HDataInit* buffer = head->GetBuffer();
     if (buffer->GetRecord()) return Fail("a data-initialisation box has one table");
@@ -510,6 +544,7 @@ class Reader {
       buffer->SetRecord(std::move(record));
       return true;
     }
+    if (text[0] == '@') return CommTable(text, buffer);
     auto record = std::make_unique<_HDATAINITNUMERIC>();
     if (text.size() > 1) {
       for (const std::string& item : Split(text.substr(1), ',')) {
@@ -651,6 +686,14 @@ class Reader {
     } else {
       long long v = 0;
       if (!ParseInt(value, INT64_MIN + 1, INT64_MAX, v)) return Fail("bad number in \"" + text + "\"");
+      // The value must fit its size, read signed or unsigned: it is never
+      // cut to fit.
+      if (size < 8) {
+        const long long low = -(1LL << (8 * size - 1)), high = (1LL << (8 * size)) - 1;
+        if (v < low || v > high)
+          return Fail("the constant " + value + " does not fit in " + std::to_string(size) +
+                      (size == 1 ? " byte" : " bytes") + " in \"" + text + "\"");
+      }
       data = static_cast<std::uint64_t>(v);
       if (size < 8) data &= (std::uint64_t{1} << (8 * size)) - 1;
     }
@@ -782,6 +825,12 @@ std::string CellText(const ELadderElement& e, int column, const EVarDecDoc* vars
           code += (i ? "," : "") + std::to_string(n->values[i]);
       } else if (auto* a = dynamic_cast<const _HDATAINITASCII*>(record)) {
         code += ":$" + std::string(static_cast<const char*>(a->text));
+      } else if (auto* c = dynamic_cast<const _HDATAINITCOMM*>(record)) {
+        code += ":@" + std::string(HVariableEntry::AddressText(c->area, c->offset, -1).GetString()) +
+                "," + std::to_string(c->flag) + "," + std::to_string(c->setting1) + "," +
+                std::to_string(c->setting2) + "=";
+        for (std::size_t i = 0; i < c->values.size(); ++i)
+          code += (i ? "," : "") + std::to_string(c->values[i]);
       }
     }
   } else {

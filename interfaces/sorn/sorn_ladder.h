@@ -69,7 +69,11 @@ struct _HDATAINITNUMERIC : HDataInitRecord {
   }
 };
 struct _HDATAINITCOMM : HDataInitRecord {
-  std::vector<BYTE> bytes;
+  WORD flag = 0;                       // non-zero: the table's flag word is 1
+  MoxMemoryRangeEnum area = MOX_NONE;  // the memory the table is about
+  WORD offset = 0;                     // its 1-based reference in the area
+  WORD setting1 = 0, setting2 = 0;     // the two settings
+  std::vector<WORD> values;
   Kind GetKind() const override { return kComm; }
   std::unique_ptr<HDataInitRecord> Clone() const override {
     return std::make_unique<_HDATAINITCOMM>(*this);

@@ -53,6 +53,7 @@ inline constexpr IID IID_ITolvTarget = TOLV_STANDIN_IID(9);
 inline constexpr IID IID_ITolvFBInstanceProxy = TOLV_STANDIN_IID(10);
 inline constexpr IID IID_IElementCollectionDefinition = TOLV_STANDIN_IID(11);
 inline constexpr IID IID_ITolvDeclaration = TOLV_STANDIN_IID(12);
+inline constexpr IID IID_ITolvErrorLevels = TOLV_STANDIN_IID(13);
 // {9E68309F-32C3-4CAF-8EEA-A23876BF22C0}: the known types of the
 // document's type library.
 inline constexpr IID IID_ITolvKnownTypes = {
@@ -76,6 +77,15 @@ class ITolvErrorList : public IUnknown {
   virtual HRESULT AddEntry(std::int32_t paneId, BSTR message, const char* helpFile,
                            std::int32_t code, const char* helpFile2, std::int32_t code2,
                            BSTR context) = 0;
+};
+
+// An error list that keeps each entry's level (0 an error, 1 a warning),
+// so that its host can show a warning as a warning.
+class ITolvErrorLevels : public IUnknown {
+ public:
+  virtual HRESULT AddLeveledEntry(std::int32_t level, std::int32_t paneId, BSTR message,
+                                  const char* helpFile, std::int32_t code, const char* helpFile2,
+                                  std::int32_t code2, BSTR context) = 0;
 };
 
 // Scoped symbol names for a helper target; 0 = found.

@@ -59,6 +59,7 @@ HRESULT HostServices::QueryInterface(REFIID iid, void** out) {
     return Answer(this, static_cast<ITolvHostServices*>(this), out);
   if (iid == IID_ITolvOutputWindow) return Answer(this, static_cast<ITolvOutputWindow*>(this), out);
   if (iid == IID_ITolvErrorList) return Answer(this, static_cast<ITolvErrorList*>(this), out);
+  if (iid == IID_ITolvErrorLevels) return Answer(this, static_cast<ITolvErrorLevels*>(this), out);
   if (iid == IID_ITolvSymbolLookup) return Answer(this, static_cast<ITolvSymbolLookup*>(this), out);
   if (iid == IID_ITolvResourceStrings)
     return Answer(this, static_cast<ITolvResourceStrings*>(this), out);
@@ -96,6 +97,15 @@ HRESULT HostServices::AddEntry(std::int32_t paneId, BSTR message, const char* he
                                BSTR context) {
   errors.push_back({paneId, Text(message), helpFile ? helpFile : "", code,
                     helpFile2 ? helpFile2 : "", code2, Text(context), std::string()});
+  if (onError) onError(errors.back());
+  return S_OK;
+}
+
+HRESULT HostServices::AddLeveledEntry(std::int32_t level, std::int32_t paneId, BSTR message,
+                                      const char* helpFile, std::int32_t code,
+                                      const char* helpFile2, std::int32_t code2, BSTR context) {
+  errors.push_back({paneId, Text(message), helpFile ? helpFile : "", code,
+                    helpFile2 ? helpFile2 : "", code2, Text(context), std::string(), level == 1});
   if (onError) onError(errors.back());
   return S_OK;
 }

@@ -128,6 +128,7 @@ class HostServices final : public Counted,
                            public ITolvHostServices,
                            public ITolvOutputWindow,
                            public ITolvErrorList,
+                           public ITolvErrorLevels,
                            public ITolvSymbolLookup,
                            public ITolvResourceStrings,
                            public ITolvExtensionLookup,
@@ -141,6 +142,9 @@ class HostServices final : public Counted,
   HRESULT WriteLine(std::int32_t paneId, BSTR text) override;
   HRESULT AddEntry(std::int32_t paneId, BSTR message, const char* helpFile, std::int32_t code,
                    const char* helpFile2, std::int32_t code2, BSTR context) override;
+  HRESULT AddLeveledEntry(std::int32_t level, std::int32_t paneId, BSTR message,
+                          const char* helpFile, std::int32_t code, const char* helpFile2,
+                          std::int32_t code2, BSTR context) override;
   HRESULT LookupSymbol(std::int32_t helperTarget, BSTR scopedName, IUnknown** symbol) override;
   HRESULT GetString(std::int32_t id, BSTR* text) override;
   HRESULT GetExtension(REFCLSID clsid, IUnknown** object) override;
@@ -173,6 +177,7 @@ class HostServices final : public Counted,
     std::int32_t code2;
     std::string context;
     std::string where;  // what the host's observer noted (the source place)
+    bool warning = false;  // given as a warning (level 1)
   };
   // Called with each new entry of the error list (a host notes where it
   // stands in its source); may be empty.

@@ -31,9 +31,12 @@ bool IsVeskCommand(const char* name) {
 
 namespace {
 
-// One block of a vesk-pdt run: its description and, for an ST block, its IL.
+// One block of a vesk-pdt run: its description and, for an ST block, its IL
+// (of vesk-ext: the image), each read once here and handed over as bytes,
+// so that a pipe or FIFO serves as an input.
 struct VeskBlock {
   std::string description, il;
+  std::string descriptionBytes, ilBytes;
 };
 
 bool IsILText(const std::string& word) {
@@ -41,7 +44,7 @@ bool IsILText(const std::string& word) {
 }
 
 // The block name and the downloadable flag a description gives (the
-// library reads the description again and reports its mistakes).
+// library parses the same bytes and reports their mistakes).
 void DescribedBlock(const std::string& text, std::string& name, bool& downloadable) {
   std::istringstream lines(text);
   for (std::string line, key; std::getline(lines, line);) {
@@ -55,8 +58,8 @@ void DescribedBlock(const std::string& text, std::string& name, bool& downloadab
 }
 
 // The library's lines in the one diagnostic form: "FILE:LINE: text"
-// becomes "FILE:LINE: error: text", "error N: text" is the block's and
-// gets the description's name.
+// becomes "FILE:LINE: error: text", "error N: text" and "warning N: text"
+// are the block's and get the description's name.
 void ShowErrors(const std::string& err, const std::string& description) {
   for (std::size_t start = 0; start < err.size();) {
     std::size_t end = err.find('\n', start);
@@ -67,9 +70,10 @@ void ShowErrors(const std::string& err, const std::string& description) {
     const std::size_t second = colon == std::string::npos ? colon : line.find(": ", colon + 1);
     const bool located = second != std::string::npos && second > colon + 1 &&
                          line.find_first_not_of("0123456789", colon + 1) == second;
-    if (line.rfind("error ", 0) == 0)
+    if (line.rfind("error ", 0) == 0 || line.rfind("warning ", 0) == 0)
       std::fprintf(stderr, "%s: %s\n", description.c_str(), line.c_str());
-    else if (located && line.compare(second + 2, 6, "error ") != 0)
+    else if (located && line.compare(second + 2, 6, "error ") != 0 &&
+             line.compare(second + 2, 8, "warning ") != 0)
       std::fprintf(stderr, "%s: error: %s\n", line.substr(0, second).c_str(),
                    line.c_str() + second + 2);
     else
@@ -126,12 +130,15 @@ int LogiccVeskMain(int argc, char** argv) {
     const std::size_t slash = words[0].rfind('/');
     outDir = slash == std::string::npos ? "." : slash == 0 ? "/" : words[0].substr(0, slash);
   }
-  // The inputs are measured before the library reads them (a description
-  // is a few lines, an image at most a package's size and more).
+  // Each input is read once, here (a description is a few lines, an image
+  // at most a package's size and more).
   constexpr std::size_t kMaxInputBytes = 16u << 20;
-  for (const std::string& w : words) {
+  for (VeskBlock& b : blocks) {
     std::string reason;
-    if (!CheckInputSize(w, kMaxInputBytes, reason)) return FileError(w, reason);
+    if (!ReadInput(b.description, kMaxInputBytes, b.descriptionBytes, reason))
+      return FileError(b.description, reason);
+    if (!b.il.empty() && !ReadInput(b.il, kMaxInputBytes, b.ilBytes, reason))
+      return FileError(b.il, reason);
   }
   // The files the library will write (DIR/logic/LDPROG1/NAME/NAME.pdt,
   // .lnk, .fix or .ext; a downloadable block's DIR/_MAIN/_MAIN.*) are
@@ -140,10 +147,9 @@ int LogiccVeskMain(int argc, char** argv) {
   std::vector<std::string> outputs;
   std::map<std::string, std::string> byTarget;  // the block's folder -> its description
   for (const VeskBlock& b : blocks) {
-    std::string text, reason, name;
+    std::string name;
     bool downloadable = false;
-    if (ReadInput(b.description, kMaxInputBytes, text, reason))
-      DescribedBlock(text, name, downloadable);
+    DescribedBlock(b.descriptionBytes, name, downloadable);
     if (name.empty()) continue;
     for (const char* suffix : {".pdt", ".lnk", ".fix", ".ext"})
       outputs.push_back(outDir + "/logic/LDPROG1/" + name + "/" + name + suffix);
@@ -168,12 +174,10 @@ int LogiccVeskMain(int argc, char** argv) {
   if (blocks.size() > 1) batch = std::make_unique<platform::StagedBatch>();
   int status = kExitOk;
   for (const VeskBlock& b : blocks) {
-    std::vector<std::string> args{command, "-o", outDir, b.description};
-    if (!b.il.empty()) args.push_back(b.il);
-    std::vector<const char*> pointers;
-    for (const std::string& a : args) pointers.push_back(a.c_str());
+    std::vector<VeskCommandInput> inputs{{b.description, b.descriptionBytes}};
+    if (!b.il.empty()) inputs.push_back({b.il, b.ilBytes});
     std::string out, err;
-    const int code = VeskCommand(static_cast<int>(pointers.size()), pointers.data(), out, err);
+    const int code = VeskCommandOnInputs(command, outDir, inputs, out, err);
     if (blocks.size() == 1) {
       std::fputs(out.c_str(), stdout);
     } else {

@@ -490,18 +490,18 @@ int EBin_CompileMatrixWalker::GetOperandProxyForOperand(ELadderElementDeclared* 
 
 int EBin_CompileMatrixWalker::GetOperandProxyForOperand(int variableIndex, _OperandProxy* operand) {
   // The memory location of a declaration: area, offset and kind (the
-  // declarations' answer), bit index = bit + 1.
+  // declarations' answer), bit index = bit + 1. A declaration without a
+  // memory place (a symbolic variable, or a name nobody declared) leaves
+  // area 0, which the operand compile resolves through the host.
   EVarDecDoc* vars = m_pFillPtrs ? m_pFillPtrs->pVarDecDoc : nullptr;
   if (!vars || !operand) return 1;
   DWORD offset = 0;
   int bit = -1;
-  MoxMemoryRangeEnum area = operand->area;
+  MoxMemoryRangeEnum area = MOX_NONE;
   const int kind = vars->GetMemoryAreaOffset(variableIndex, area, offset, bit);
-  if (kind) {
-    operand->area = area;
-    operand->value = static_cast<std::int32_t>(offset);
-    operand->bitIndex = static_cast<std::int8_t>(bit + 1);
-  }
+  operand->area = area;
+  operand->value = static_cast<std::int32_t>(offset);
+  operand->bitIndex = static_cast<std::int8_t>(bit + 1);
   operand->kind = static_cast<EProxyOperandType>(kind);
   return 1;
 }

@@ -821,6 +821,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   void ResetBlockState();
   // The location text of a report or summary for the block type.
   CString LocationText(blockType type, int rungNumber, int rowNumber) const;
+  // What a report's "%s" names when its caller gave no text: the operand
+  // or instruction at the cell (ladder), else the block.
+  std::string InsertForCell(blockType type, int row, int column) const;
   // The entry operations' guard: reports what an exception means.
   void ReportException(const char* what, long code);
   // body(), or nullopt when it threw a file fault, invalid data or a lack
@@ -863,6 +866,16 @@ EBIN_EXPORT char* TrimAndUnquote(char* text);
 // err. Returns the exit code: 0 written, 1 the block failed, 2 bad usage or
 // input.
 EBIN_EXPORT int VeskCommand(int argc, const char* const* argv, std::string& out, std::string& err);
+// The same command on inputs the caller has read once: the description
+// first, then the IL text or C image, each with the name its messages
+// give (the description's folder also places its matrix file). Nothing of
+// these is read again, so a pipe or FIFO serves as well as a file.
+struct VeskCommandInput {
+  std::string path, bytes;
+};
+EBIN_EXPORT int VeskCommandOnInputs(const std::string& command, const std::string& outDir,
+                                    const std::vector<VeskCommandInput>& inputs, std::string& out,
+                                    std::string& err);
 
 // ---- function-block proxy holders ------------------------------------------
 

@@ -328,6 +328,15 @@ bool EVesk_Compiler::processFunction(ELadderElement* headCell, int& row, int& co
     bool called = false;
     if (!processCALL(name, row, column, h, called) || !called) return finish(false);
   } else {
+    // A box whose definition carries no binary code has no code to
+    // write: it is refused at its cell, never written as 0xFFFF.
+    if (def->GetBinaryCode() == 0xFFFFFFFFu) {
+      CString text;
+      SornFormatError(TOLV_INST_NOT_SUPPORTED, 0, text, "s", def->GetLDStr().GetString());
+      ProcessError(true, text, TOLV_INST_NOT_SUPPORTED, row, column, -1, VESK_BLOCK_LADDER,
+                   nullptr);
+      return finish(false);
+    }
     unsigned short code = static_cast<unsigned short>(def->GetBinaryCode() & 0xFFFF);
     if (!ResolveBinaryCode(code, def, row, column)) return finish(false);
     emitFlowByte(flow.enKeepsFlow ? 0x3D : 0x3A, flow.enKeepsFlow ? 0 : -1, 0);

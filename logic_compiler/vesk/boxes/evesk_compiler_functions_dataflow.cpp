@@ -53,11 +53,26 @@ BYTE* EVesk_Compiler::getDataInitData(_HDATAINITNUMERIC& record, unsigned short&
 }
 
 BYTE* EVesk_Compiler::getDataInitComm(_HDATAINITCOMM& record, unsigned short& length) {
-  // The stand-in keeps the COMM table as the block's bytes.
-  if (record.bytes.size() > kMaxInitBlock) return nullptr;
-  length = static_cast<unsigned short>(record.bytes.size());
-  BYTE* block = new BYTE[length ? length : 1];
-  if (length) std::memcpy(block, record.bytes.data(), length);
+  // Count, flag, segment, offset (%I and %Q: the byte of the 1-based bit
+  // reference's field shifted right by 3; others the reference less 1),
+  // the two settings and the values, 16 bits each.
+  const std::size_t n = record.values.size();
+  if (12 + 2 * n > kMaxInitBlock) return nullptr;
+  length = static_cast<unsigned short>(12 + 2 * n);
+  BYTE* block = new BYTE[length];
+  std::size_t at = 0;
+  auto put = [&](unsigned v) {
+    block[at++] = static_cast<BYTE>(v & 0xFF);
+    block[at++] = static_cast<BYTE>((v >> 8) & 0xFF);
+  };
+  put(static_cast<unsigned>(n));
+  put(record.flag ? 1u : 0u);
+  put(getSegSelector(record.area));
+  put(record.area == MOX_I || record.area == MOX_Q ? record.offset >> 3u
+                                                   : static_cast<WORD>(record.offset - 1u));
+  put(record.setting1);
+  put(record.setting2);
+  for (WORD v : record.values) put(v);
   return block;
 }
 

@@ -23,6 +23,12 @@
 //                             them; GUID {8-4-4-4-12 hex digits}
 //   coilcheck N               the multiple-coil-use checking level (0 off)
 //                             of the build: coils feed the build's maps
+//   coilinput N               the target's check of coils on %I: 0 none,
+//                             1 a warning, 2 an error
+//   byvaluecheck N            the target's check of a public member on a
+//                             by-value input: 0 none, 1 warning, 2 error
+//                             (the default)
+//   privateaccess 0|1         the target's private-member access setting
 // A ladder block (type 1) is compiled from its matrix; without one it is
 // a block with no rungs (its start and end byte). A structured-text block
 // (type 8 or 9) is compiled from its IL text; an external C block (type 3)
@@ -30,11 +36,12 @@
 // TYPE is the parameter type of the document model (0..12), KIND the input
 // passing kind (0..4), TYPENAME the type name (type 10) or GUID (type 12).
 // What the block's IL names (evesk_iltext.h):
-//   var NAME TYPE [ADDRESS | symbolic] [[N] | [N,M]]
+//   var NAME TYPE [ADDRESS | symbolic[:4096|:8192]] [[N] | [N,M]]
 //                     a variable: TYPE is BOOL, BYTE, WORD, INT, UINT, DINT,
 //                     DWORD, REAL, LREAL or a structure; ADDRESS a memory
 //                     reference (%R5, %M12, %W3, ...); symbolic: the host
-//                     places it (a fix-up); [N] and [N,M] make an array
+//                     places it (a fix-up), :4096 and :8192 in one of its
+//                     two unnamed areas; [N] and [N,M] make an array
 //   struct TYPE       a structure type; its members follow as
 //   member TYPE NAME MTYPE OFFSET [BIT]    (byte offset, bit of a BOOL)
 //   fbtype TYPE                            a function-block type (a var of
@@ -86,6 +93,7 @@ struct ParamLine {
 struct VarLine {
   std::string name, type;
   MoxMemoryRangeEnum area = MOX_NONE;  // MOX_NONE: symbolic
+  MoxMemoryRangeEnum hostArea = MOX_NONE;  // symbolic: the host's area named by the line
   DWORD offset = 0;
   int dimensions = 0;
   WORD first = 0, second = 0;
@@ -102,6 +110,8 @@ struct BlockDescription {
   std::set<std::string> fbTypes;    // structures that are function-block types
   std::map<std::string, std::uint32_t> transitions;  // GUID text (upper case) -> symbol id
   int coilCheck = 0;
+  // The target's settings, as its host would answer them.
+  int coilInput = 0, byValueCheck = 2, privateAccess = 0;
 };
 
 // A transition's GUID text in braces, hexadecimal digits in upper case:
@@ -240,10 +250,19 @@ bool Declaration(const std::vector<std::string>& w, BlockDescription& desc, std:
   VarLine v;
   std::size_t at = 3;
   bool ok = w.size() >= 3 && w.size() <= 5 && fresh(w[1]) && known(w[2]);
-  if (ok && at < w.size() && w[at] != "symbolic" && w[at][0] != '[')
+  if (ok && at < w.size() && w[at].rfind("symbolic", 0) == 0) {
+    // symbolic, or symbolic:4096 / symbolic:8192: one of the host's two
+    // unnamed symbolic areas (4096 counts bits, 8192 words).
+    const std::string& word = w[at++];
+    if (word == "symbolic:4096")
+      v.hostArea = MOX_SYM_4096;
+    else if (word == "symbolic:8192")
+      v.hostArea = MOX_SYM_8192;
+    else if (word != "symbolic")
+      ok = false;
+  } else if (ok && at < w.size() && w[at][0] != '[') {
     ok = Address(w[at++], v.area, v.offset);
-  else if (ok && at < w.size() && w[at] == "symbolic")
-    ++at;
+  }
   if (ok && at < w.size()) {
     const std::string& dims = w[at++];
     const std::size_t comma = dims.find(',');
@@ -259,7 +278,8 @@ bool Declaration(const std::vector<std::string>& w, BlockDescription& desc, std:
   }
   if (!ok || at != w.size()) {
     why =
-        "expected: var NAME TYPE [ADDRESS | symbolic] [[N] | [N,M]] (a new name, a known type)";
+        "expected: var NAME TYPE [ADDRESS | symbolic[:4096|:8192]] [[N] | [N,M]] (a new name, a "
+        "known type)";
     return false;
   }
   v.name = w[1];
@@ -350,6 +370,9 @@ bool ParseDescription(const std::string& text, const std::string& path, BlockDes
       desc.matrix = w[1];
     } else if (key == "type") {
       if (!value(0, 255, desc.type)) return false;
+      if (desc.type != 1 && desc.type != 3 && desc.type != 8 && desc.type != 9)
+        return fail("block type " + std::to_string(desc.type) +
+                    " is none of 1 (ladder), 3 (external C), 8 and 9 (structured text)");
     } else if (key == "subtype") {
       if (!value(0, 2, desc.subType)) return false;
     } else if (key == "downloadable") {
@@ -360,6 +383,12 @@ bool ParseDescription(const std::string& text, const std::string& path, BlockDes
       if (!value(0, 1, desc.sizeLimit)) return false;
     } else if (key == "coilcheck") {
       if (!value(0, 255, desc.coilCheck)) return false;
+    } else if (key == "coilinput") {
+      if (!value(0, 2, desc.coilInput)) return false;
+    } else if (key == "byvaluecheck") {
+      if (!value(0, 2, desc.byValueCheck)) return false;
+    } else if (key == "privateaccess") {
+      if (!value(0, 1, desc.privateAccess)) return false;
     } else if (key == "transition") {
       std::string guid;
       errno = 0;
@@ -457,7 +486,7 @@ class CommandHost {
 void Declare(data::Project& project, tolv::HostServices* services, tolv::Document* document,
              const BlockDescription& desc) {
   namespace vesk = logic_compiler::vesk;
-  DWORD nextBit = 1, nextWord = 1;
+  DWORD nextBit = 1, nextWord = 1, next4096 = 1, next8192 = 1;
   for (const VarLine& v : desc.vars) {
     const vesk::ILTextType* t = vesk::FindILTextType(v.type);
     HVariableEntry e;
@@ -470,10 +499,25 @@ void Declare(data::Project& project, tolv::HostServices* services, tolv::Documen
                         : desc.il.structures.at(v.type).bytes;
     const DWORD count = v.dimensions == 0 ? 1 : v.dimensions == 1 ? v.first
                                                                   : static_cast<DWORD>(v.first) * v.second;
-    e.m_size = one * count;
+    const DWORD bytes = one * count;
+    e.m_size = bytes;
     e.m_typeCode = t && t->bytes == 0 ? 1 : one >= 8 ? 5 : one >= 4 ? 4 : one == 1 ? 2 : 3;
     e.m_dataTypeCode = !t ? 32 : v.dimensions ? 24 : t->bytes == 0 ? 0 : -1;
-    if (desc.fbTypes.count(v.type)) e.m_varKind = 8;
+    // The declaration's kind code: 0 a BOOL (its size in bits), 3 a
+    // one-word value or a structure, 6 and 7 two-word integers and reals,
+    // 9 a four-word real, 8 a function-block instance; a single value of a
+    // word kind has its size in words.
+    if (desc.fbTypes.count(v.type))
+      e.m_varKind = 8;
+    else if (t && t->bytes == 0)
+      e.m_varKind = 0;
+    else if (t && t->bytes == 8)
+      e.m_varKind = 9;
+    else if (t && t->bytes == 4)
+      e.m_varKind = v.type == "REAL" ? 7 : 6;
+    else
+      e.m_varKind = 3;
+    if (e.m_varKind != 0 && v.dimensions == 0) e.m_size = (bytes + 1) / 2;
     if (!t) e.m_typeName = v.type.c_str();
     e.m_dimensionCount = v.dimensions;
     e.m_dimension1 = v.first;
@@ -483,13 +527,21 @@ void Declare(data::Project& project, tolv::HostServices* services, tolv::Documen
       // word by word, and links them through the fix-up file.
       e.m_symbolicId = static_cast<DWORD>(project.VarDec().GetVariableCount()) + 1;
       tolv::Document::SymbolPlace place;
-      if (e.m_kind == PROXY_OP_BOOL && count == 1) {
+      if (v.hostArea == MOX_SYM_4096) {
+        place.area = MOX_SYM_4096;
+        place.offset = next4096;
+        next4096 += t && t->bytes == 0 ? count : 8 * bytes;
+      } else if (v.hostArea == MOX_SYM_8192) {
+        place.area = MOX_SYM_8192;
+        place.offset = next8192;
+        next8192 += (bytes + 1) / 2;
+      } else if (e.m_kind == PROXY_OP_BOOL && count == 1) {
         place.area = MOX_SYM_40000000;
         place.offset = nextBit++;
       } else {
         place.area = MOX_SYM_80000000;
         place.offset = nextWord;
-        nextWord += (e.m_size + 1) / 2;
+        nextWord += (bytes + 1) / 2;
       }
       document->symbolPlaces[static_cast<const char*>(e.GetNameWithLocalScope())] = place;
     }
@@ -498,6 +550,12 @@ void Declare(data::Project& project, tolv::HostServices* services, tolv::Documen
       tolv::OperandSymbol* symbol =
           tolv::OperandSymbol::Create(static_cast<const char*>(e.GetNameWithLocalScope()));
       symbol->typeBits = t->bytes ? 8 * t->bytes : 1;
+      // An array is known as one, with its bounds.
+      symbol->isArray = v.dimensions != 0;
+      if (v.dimensions) {
+        symbol->end1 = v.first;
+        symbol->end2 = v.dimensions == 2 ? v.second : 1;
+      }
       services->AddSymbol(symbol);
       symbol->Release();
     }
@@ -577,11 +635,42 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
       err += Usage();
       return 2;
     }
-    std::string text;
-    BlockDescription desc;
-    if (!ReadWhole(files[0], kMaxDescriptionBytes, text, err) ||
-        !ParseDescription(text, files[0], desc, err))
+    std::vector<VeskCommandInput> inputs(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      inputs[i].path = files[i];
+      const std::size_t limit = ext && i == 1 ? kMaxImageBytes : kMaxDescriptionBytes;
+      if (!ReadWhole(files[i], limit, inputs[i].bytes, err)) return 2;
+    }
+    return VeskCommandOnInputs(command, outDir, inputs, out, err);
+  } catch (const std::exception& e) {
+    err += std::string("logicc: ") + e.what() + "\n";
+    return 1;
+  }
+}
+
+int VeskCommandOnInputs(const std::string& command, const std::string& outDirGiven,
+                        const std::vector<VeskCommandInput>& inputs, std::string& out,
+                        std::string& err) {
+  try {
+    const bool ext = command == "vesk-ext";
+    if ((!ext && command != "vesk-pdt") || inputs.empty() || inputs.size() > 2 ||
+        (ext && inputs.size() != 2)) {
+      err += Usage();
       return 2;
+    }
+    std::vector<std::string> files;
+    for (const VeskCommandInput& input : inputs) files.push_back(input.path);
+    // The limits of a read file hold for bytes handed over as well.
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      const std::size_t limit = ext && i == 1 ? kMaxImageBytes : kMaxDescriptionBytes;
+      if (inputs[i].bytes.size() > limit) {
+        err += inputs[i].path + ": too large (limit is " + std::to_string(limit) + " bytes)\n";
+        return 2;
+      }
+    }
+    std::string outDir = outDirGiven;
+    BlockDescription desc;
+    if (!ParseDescription(inputs[0].bytes, files[0], desc, err)) return 2;
     // Each block type has one road.
     const bool ladder = desc.type == VESK_BLOCK_LADDER;
     if (!ext && desc.type == VESK_BLOCK_EXTERNAL_C) {
@@ -596,8 +685,9 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
       err += files[0] + ": only a ladder block (type 1) has a matrix\n";
       return 2;
     }
-    std::string image, il, ladderText;
-    if (ext && !ReadWhole(files[1], kMaxImageBytes, image, err)) return 2;
+    std::string ladderText;
+    const std::string& image = ext ? inputs[1].bytes : std::string();
+    const std::string& il = !ext && inputs.size() == 2 ? inputs[1].bytes : std::string();
     // A matrix file that is a folder, FIFO or device holds no matrix text.
     if (const std::string matrix = MatrixPath(files[0], desc.matrix);
         !matrix.empty() && !platform::OutputPathProblem(matrix).empty()) {
@@ -607,13 +697,20 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
     if (!desc.matrix.empty() &&
         !ReadWhole(MatrixPath(files[0], desc.matrix), data::kMaxMatrixTextBytes, ladderText, err))
       return 2;
-    if (!ext && files.size() == 2 && !ReadWhole(files[1], kMaxDescriptionBytes, il, err)) return 2;
     if (outDir.empty()) {
       auto slash = files[0].find_last_of('/');
       outDir = slash == std::string::npos ? "." : files[0].substr(0, slash);
     }
 
     CommandHost host;
+    {
+      tolv::TargetSettings* settings = tolv::TargetSettings::Create();
+      settings->coilInputCheckLevel = desc.coilInput;
+      settings->byValueMemberCheckLevel = desc.byValueCheck;
+      settings->privateMemberAccess = desc.privateAccess;
+      host.services_->SetTargetSettings(settings);
+      settings->Release();
+    }
     data::Project project(outDir.c_str());
     // A block that calls others stands in a project with the main block
     // first (index 0) and the blocks it calls after it.
@@ -721,7 +818,8 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
       err += MatrixPath(files[0], desc.matrix) + ": error: no rungs can be built from this matrix text\n";
     }
     for (const auto& e : host.services_->errors)
-      err += e.where + "error " + std::to_string(e.code) + ": " + e.message +
+      err += e.where + (e.warning ? "warning " : "error ") + std::to_string(e.code) + ": " +
+             e.message +
              (e.context.empty() ? "" : " [" + e.context + "]") + "\n";
     if (ok) {
       char buffer[32];

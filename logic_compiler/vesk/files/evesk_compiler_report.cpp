@@ -5,6 +5,9 @@
 #include <string>
 
 #include "base/ebin_language.h"
+#include "data/blockdoc.h"
+#include "data/ladder.h"
+#include "sorn/instructionset.h"
 #include "lumo/gfile.h"
 #include "sorn/sorn.h"
 #include "sorn/sorn_vesk.h"
@@ -50,13 +53,40 @@ CString EVesk_Compiler::LocationText(blockType type, int rungNumber, int rowNumb
   }
 }
 
+std::string EVesk_Compiler::InsertForCell(blockType type, int row, int column) const {
+  if (type == VESK_BLOCK_LADDER && row >= 0 && column >= 0) {
+    if (ELadderElement* cell = CellAt(row, column)) {
+      if (auto* declared = dynamic_cast<ELadderElementDeclared*>(cell)) {
+        const HVARINDEX index = declared->GetDeclIndex();
+        if (!SornVarIndexIsExtended(index) && !SornVarIndexIsPSBRef(index))
+          if (const HVariableEntry* e = VariableEntryOf(index))
+            if (!e->m_name.IsEmpty()) return e->m_name.GetString();
+      }
+      if (auto* control = dynamic_cast<ELadderElementControl*>(cell))
+        if (!control->GetText().IsEmpty()) return control->GetText().GetString();
+      if (HInstructionDefinition* def = SornGetInstructionDef(cell->GetInstructionIndex())) {
+        const CString ld = def->GetLDStr();
+        if (!ld.IsEmpty()) return ld.GetString();
+      }
+    }
+  }
+  const CString name = m_coordinator ? m_coordinator->blockName : CString();
+  return name.IsEmpty() ? std::string("the block") : "block " + std::string(name.GetString());
+}
+
 void EVesk_Compiler::ProcessError(bool isError, const char* text, long code, int row, int column,
                                   int rung, blockType type, const CString* extra) {
   CString message;
-  if (text)
+  if (text) {
     message = text;
-  else
+  } else {
     SornCreateError(static_cast<unsigned>(code), isError ? 0 : 1, message);
+    // A text that names what it is about gets that name: the operand or
+    // instruction at the reported cell, else the block.
+    const std::string templ = message.GetString();
+    if (const std::size_t at = templ.find("%s"); at != std::string::npos)
+      message = (templ.substr(0, at) + InsertForCell(type, row, column) + templ.substr(at + 2)).c_str();
+  }
 
   const char* name = m_coordinator ? m_coordinator->blockName.GetString() : "";
   CString context;
@@ -87,6 +117,14 @@ void EVesk_Compiler::ProcessError(bool isError, const char* text, long code, int
 
   if (context.IsEmpty() && code == 0) {
     WritePaneLine(message);
+  } else if (auto levels = HostInterface<ITolvErrorLevels>(IID_ITolvErrorLevels)) {
+    // A host that keeps the level learns a warning as one.
+    Bstr wideMessage(message);
+    Bstr wideContext(context);
+    const char* help = SornGetErrorFileName(code);
+    levels->AddLeveledEntry(isError ? 0 : 1, m_outputPane, wideMessage.get(), help,
+                            static_cast<std::int32_t>(code), help, static_cast<std::int32_t>(code),
+                            wideContext.get());
   } else if (auto list = HostInterface<ITolvErrorList>(IID_ITolvErrorList)) {
     Bstr wideMessage(message);
     Bstr wideContext(context);

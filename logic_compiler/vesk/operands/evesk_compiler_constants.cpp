@@ -48,8 +48,14 @@ CString FormatConstant(const HConstant& c) {
   CString text;
   if (IsFloatKind(ConstantKind(c)))
     text.Format("%g", FloatValue(c));
-  else if (c.IsSigned())
-    text.Format("%lld", static_cast<long long>(c.GetData()));
+  else if (c.IsSigned()) {
+    // The value as its own size holds it, sign and all.
+    std::uint64_t data = c.GetData();
+    const int size = c.GetSize();
+    if (size >= 1 && size < 8 && (data >> (8 * size - 1) & 1) != 0)
+      data |= ~std::uint64_t{0} << (8 * size);
+    text.Format("%lld", static_cast<long long>(data));
+  }
   else
     text.Format("%llu", static_cast<unsigned long long>(c.GetData()));
   return text;
@@ -159,6 +165,14 @@ bool EVesk_Compiler::checkConstant(ELadderElement* element, int row, int column,
   } else {
     const auto low = static_cast<std::uint32_t>(constant->GetData());
     valueOut = low;
+    // Bits beyond the constant's own size are a value it cannot hold: it is
+    // refused, never cut.
+    if (const int size = constant->GetSize(); size >= 1 && size < 8) {
+      const std::uint64_t data = constant->GetData();
+      const std::uint64_t high = data >> (8 * size - 1);
+      const std::uint64_t ones = ~std::uint64_t{0} >> (8 * size - 1);
+      if (high > 1 && high != ones) ok = false;
+    }
     long long s = 0, u = 0;
     switch (constant->GetSize()) {
       case 1:

@@ -9,6 +9,7 @@
 #include "data/ladder.h"
 #include "matrix/ebin_compilematrixwalker.h"
 #include "sorn/instructionset.h"
+#include "sorn/sorn_vesk.h"
 #include "tolvhelpers/tolvhelpers.h"
 #include "vesk/operands/eqor_compilerhelper.h"
 #include "vesk/operands/eudfb_operandcompiler.h"
@@ -101,8 +102,16 @@ bool EVesk_Compiler::initializeVarEntryForSymbolic(int index, HVariableEntry& en
                                          : (address.rfind("%Z", 0) == 0 || address.rfind("%C", 0) == 0);
   if (word) proxy->value = -1;
   proxy->area = MOX_NONE;
-  if (!m_symbolics || FAILED(m_symbolics->FillOperandProxy(&entry, proxy)) || proxy->area == MOX_NONE) {
+  if (!m_symbolics) {
     ProcessError(true, nullptr, TOLV_VESK_INTERNAL_ERROR, -1, -1, -1, m_blockType, nullptr);
+    return false;
+  }
+  // A name the host cannot place is no symbol of the project: the
+  // drawing's mistake, named at its cell.
+  if (FAILED(m_symbolics->FillOperandProxy(&entry, proxy)) || proxy->area == MOX_NONE) {
+    CString text;
+    SornFormatError(TOLV_INVALID_REFERENCE, 0, text, "s", entry.m_name.GetString());
+    ProcessError(true, text, TOLV_INVALID_REFERENCE, row, column, -1, m_blockType, nullptr);
     return false;
   }
   return true;

@@ -158,8 +158,8 @@ TEST_F(VeskOperands, RefusedOperandsReportAtTheirCellAndWriteNothing) {
       {"* CP:%R1.3\n", 1, TOLV_BIT_REF_ON_TRANSITION_ELEMENT_NOT_ALLOWED},
       // Word operands of bit memory must start on a byte.
       {"* - B:ADD - Q:%Q1\n| I:%M10 S O:%R3\n| I:%R2 S\n", 1, TOLV_MUST_BE_BYTE_ALIGNED},
-      // An undeclared symbolic name has no place.
-      {"* - B:ADD - Q:%Q1\n| I:Speed S O:%R3\n| I:%R2 S\n", 1, TOLV_VESK_INTERNAL_ERROR},
+      // An undeclared symbolic name has no place: the drawing's mistake.
+      {"* - B:ADD - Q:%Q1\n| I:Speed S O:%R3\n| I:%R2 S\n", 1, TOLV_INVALID_REFERENCE},
   };
   for (const Case& c : cases) {
     Draw(c.rung);
