@@ -1,6 +1,9 @@
 // pvrc (host): the command-line host of script_compiler. Maps its commands
 // and options (parsed with getopt_long) onto the exported Pvrc* API and
-// prints each diagnostic on standard error as FILE:LINE:COL: error N: text.
+// prints each diagnostic on standard error as FILE:LINE:COL: KIND N: text
+// (KIND "warning" for 7501 to 7512, "fatal error" for 8501 to 8521, else
+// "error"), with the source line and a caret, through the hosts' shared
+// printer (platform/diagnostics.h: also JSON lines and SARIF).
 // Exit status: 0 done; 1 the input was refused (errors found); 2 a usage
 // error, an input that cannot be read, an output that cannot be written or
 // an internal failure; 128 + the signal's number when stopped by SIGINT or
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "api/exports.h"
+#include "platform/diagnostics.h"
 #include "platform/modulepath.h"
 #include "platform/stringmodule.h"
 
@@ -48,9 +52,6 @@ constexpr long kMaxNetDeadline = 7L * 24 * 3600;
 constexpr const char* kStdinPath = "/dev/stdin";
 // The message modules beside the library: "script_compiler.<code>".
 constexpr const char* kModuleBase = "script_compiler.";
-// Messages (ids) about a whole file: the source, the object file, a file
-// error; they print as "pvrc: error: FILE: text".
-constexpr int kFileMessages[] = {8501, 8503, 8504, 8522};
 // Messages that are no refusal of the input but a failure to read or
 // write a file, to find memory, or of the compiler itself (exit 2).
 constexpr int kFailureMessages[] = {8501, 8503, 8504, 8506, 8522, 9001};
@@ -64,7 +65,15 @@ const char kMainUsage[] =
     "  link      link objects and libraries into a script file (.pvx) and its map (.map)\n"
     "  lib       pack object files into an object library (.obl)\n"
     "\n"
-    "'pvrc COMMAND --help' describes a command.\n";
+    "diagnostics (before or after the command):\n"
+    "  --diagnostics-format=F  text (default), json (one object a line) or sarif\n"
+    "                          (a SARIF 2.1.0 log), on standard error\n"
+    "  --no-caret              no source line and caret under a diagnostic\n"
+    "                          (also -fno-diagnostics-show-caret)\n"
+    "\n"
+    "'pvrc COMMAND --help' describes a command.\n"
+    "Exit status: 0 done, 1 the input has mistakes, 2 usage, an input that cannot\n"
+    "be read, an output that cannot be written or an internal failure.\n";
 
 const char kCompileUsage[] =
     "usage: pvrc compile [OPTION]... SOURCE...\n"
@@ -124,20 +133,21 @@ bool contains(const int* begin, const int* end, int id) { return std::find(begin
 // ---- messages ----
 
 int usageerror(const std::string& what, const char* command) {
-  std::fprintf(stderr, "%s: error: %s\n", kProgram, what.c_str());
+  platform::diag::EmitLine(std::string(kProgram) + ": error: " + what);
   if (command)
-    std::fprintf(stderr, "Try '%s %s --help' for more information.\n", kProgram, command);
+    platform::diag::EmitLine(std::string("Try '") + kProgram + " " + command +
+                             " --help' for more information.");
   else
-    std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
+    platform::diag::EmitLine(std::string("Try '") + kProgram + " --help' for more information.");
   return kExitFailure;
 }
 
 void fileerror(const std::string& path, const std::string& reason) {
-  std::fprintf(stderr, "%s: error: %s: %s\n", kProgram, path.c_str(), reason.c_str());
+  platform::diag::EmitLine(std::string(kProgram) + ": error: " + path + ": " + reason);
 }
 
 void filewarning(const std::string& path, const std::string& reason) {
-  std::fprintf(stderr, "%s: warning: %s: %s\n", kProgram, path.c_str(), reason.c_str());
+  platform::diag::EmitLine(std::string(kProgram) + ": warning: " + path + ": " + reason);
 }
 
 // A path as it is shown: relative to the current folder when it lies
@@ -155,23 +165,27 @@ std::string display(const char* file) {
   return path;
 }
 
+// The kind of a message of the library: 7501 to 7512 are warnings, 8501 to
+// 8521 fatal errors (they end the compile), the others errors.
+platform::diag::Kind messagekind(int id) {
+  if (id >= 7501 && id <= 7512) return platform::diag::Kind::kWarning;
+  if (id >= 8501 && id <= 8521) return platform::diag::Kind::kFatal;
+  return platform::diag::Kind::kError;
+}
+
 int onmessage(void*, intptr_t, int id, const char* file, const char* text, int line, int column,
               int) {
-  const bool warning = id >= 7501 && id <= 7512;
-  const char* kind = warning ? "warning" : "error";
-  const char* t = text ? text : "";
-  std::string where = display(file);
-  if (where.empty())
-    std::fprintf(stderr, "%s: %s %d: %s\n", kProgram, kind, id, t);
-  else if (line <= 0 && contains(std::begin(kFileMessages), std::end(kFileMessages), id))
-    std::fprintf(stderr, "%s: error: %s: %s\n", kProgram, where.c_str(), t);
-  else if (line <= 0)
-    std::fprintf(stderr, "%s: %s %d: %s\n", where.c_str(), kind, id, t);
-  else if (column <= 0)
-    std::fprintf(stderr, "%s:%d: %s %d: %s\n", where.c_str(), line, kind, id, t);
-  else
-    std::fprintf(stderr, "%s:%d:%d: %s %d: %s\n", where.c_str(), line, column, kind, id, t);
-  if (!warning) {
+  platform::diag::Diagnostic d;
+  d.kind = messagekind(id);
+  d.number = id;
+  d.text = text ? text : "";
+  d.file = display(file);
+  if (!d.file.empty() && line > 0) {
+    d.line = line;
+    d.column = column > 0 ? column : 0;
+  }
+  platform::diag::Emit(d);
+  if (d.kind != platform::diag::Kind::kWarning) {
     bool failure = contains(std::begin(kFailureMessages), std::end(kFailureMessages), id);
     g_worst = std::max(g_worst, failure ? kExitFailure : kExitRefused);
   }
@@ -205,7 +219,8 @@ platform::StringModule* messagemodule() {
 
 bool startcompiler() {
   if (!PvrcCreate(messagemodule(), nullptr)) {
-    std::fprintf(stderr, "%s: error: the compiler cannot be created (out of memory)\n", kProgram);
+    platform::diag::EmitLine(std::string(kProgram) +
+                             ": error: the compiler cannot be created (out of memory)");
     return false;
   }
   PvrcSetPfn(nullptr, PVRC_PFN_MESSAGE, reinterpret_cast<void*>(&onmessage));
@@ -421,7 +436,7 @@ int compile(int argc, char** argv) {
           return usageerror("--max-warnings needs a number from 0 to 65535", "compile");
         break;
       case 'W':
-        if (!number(v, 65535, level))
+        if (!number(v, 3, level))
           return usageerror("-W needs a warning level from 0 to 3", "compile");
         break;
       case kOptFlagged:
@@ -479,8 +494,8 @@ int compile(int argc, char** argv) {
   status = kExitOk;
   for (const std::string& d : defines) {
     if (!PvrcDefineSym(nullptr, d.c_str())) {
-      std::fprintf(stderr, "%s: error: cannot define '%s' (defined already)\n", kProgram,
-                   d.c_str());
+      platform::diag::EmitLine(std::string(kProgram) + ": error: cannot define '" + d +
+                               "' (defined already)");
       status = kExitFailure;
     }
   }
@@ -660,12 +675,15 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   installsignals();
+  platform::diag::Start(kProgram, PLC_VERSION);
   try {
+    std::string error;
+    if (!platform::diag::TakeOptions(argc, argv, error)) return usageerror(error, nullptr);
     return run(argc, argv);
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "%s: error: out of memory\n", kProgram);
+    platform::diag::EmitLine(std::string(kProgram) + ": error: out of memory");
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: error: internal failure: %s\n", kProgram, e.what());
+    platform::diag::EmitLine(std::string(kProgram) + ": error: internal failure: " + e.what());
   }
   return kExitFailure;
 }
