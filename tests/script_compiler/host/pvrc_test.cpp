@@ -238,6 +238,21 @@ TEST_F(PvrcHost, DiagnosticsAsJsonLinesAndSarif) {
             "pvrc: error: --diagnostics-format takes text, json or sarif, not 'xml'");
 }
 
+// A limit of the object file's layout is the input's mistake: a numbered
+// fatal error naming the limit and the line, exit 1, no object file.
+TEST_F(PvrcHost, CompilerLimitsAreNumberedErrorsOfTheInput) {
+  std::string many;
+  for (int i = 0; i < 70000; ++i) many += "prototype F" + std::to_string(i) + "();\n";
+  put("proto.rul", many + "program endprogram\n");
+  Outcome o = run({"compile", "proto.rul"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(std::regex_match(o.err, std::regex("proto\\.rul:[0-9]+:1: fatal error 8520: compiler limit "
+                                                 "reached: more than 65534 prototypes in one "
+                                                 "source\n")))
+      << o.err;
+  EXPECT_FALSE(fs::exists(dir_ / "proto.obs"));
+}
+
 TEST_F(PvrcHost, WarningLevelIsZeroToThree) {
   put("a.rul", kGood);
   EXPECT_EQ(run({"compile", "-W", "3", "a.rul"}).status, 0);
