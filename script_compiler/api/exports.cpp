@@ -158,6 +158,15 @@ intptr_t PvrcQueryInfo(void*, int type) {
       return static_cast<intptr_t>(s.codepage);
     case PVRC_INFO_NET_DEADLINE:
       return static_cast<intptr_t>(parv::inetsettings().deadlinems / 1000u);
+    case PVRC_INFO_SOURCE_FILES: {
+      static std::string names;
+      names.clear();
+      for (size_t i = 0; i < SourceFiles::count(); ++i) {
+        names += SourceFiles::name(i);
+        names += '\n';
+      }
+      return reinterpret_cast<intptr_t>(names.c_str());
+    }
     default:
       return 0;
   }

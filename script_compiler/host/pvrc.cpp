@@ -31,6 +31,7 @@
 #include "api/exports.h"
 #include "platform/diagnostics.h"
 #include "platform/modulepath.h"
+#include "platform/stagedfile.h"
 #include "platform/stringmodule.h"
 
 #ifndef PLC_VERSION
@@ -90,6 +91,9 @@ const char kCompileUsage[] =
     "  -W, --warning-level=N      0 no warnings (default), 1 flagged calls, 2 most, 3 all\n"
     "      --flagged=INI          the ini file of flagged functions\n"
     "      --code-page=N          code page of the sources (65001, UTF-8, by default)\n"
+    "  -MD                        also writes a make rule of the object and every file\n"
+    "                             the compile read (OBJECT with the extension .d)\n"
+    "  -MF FILE                   with -MD: the rule's file\n"
     "  -h, --help                 shows this text\n";
 
 const char kLinkUsage[] =
@@ -317,6 +321,8 @@ enum LongOnly {
   kOptInlineDebug,
   kOptNetDeadline,
   kOptVersion,
+  kOptDepend,
+  kOptDependFile,
 };
 
 bool number(const char* text, long max, long& out) {
@@ -383,6 +389,53 @@ bool isaddress(const std::string& path) {
   return starts("http://") || starts("https://");
 }
 
+// A file name in a make rule: blanks, '#' and '\\' before them escaped,
+// '$' doubled, as make reads them.
+std::string makeword(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    if (c == ' ' || c == '\t' || c == '#') out += '\\';
+    if (c == '$') out += '$';
+    out += c;
+  }
+  return out;
+}
+
+// Writes the make rule of an object: "OBJECT: SOURCE INCLUDE...", the
+// files the compile read as the library names them (shown as the
+// diagnostics show them). False after the message.
+bool writedepfile(const std::string& depfile, const std::string& object) {
+  const char* names = reinterpret_cast<const char*>(PvrcQueryInfo(nullptr, PVRC_INFO_SOURCE_FILES));
+  std::string rule = makeword(object) + ":";
+  for (const char* p = names; p && *p;) {
+    const char* end = std::strchr(p, '\n');
+    if (!end) break;
+    std::string name(p, end);
+    p = end + 1;
+    if (name == kStdinPath) continue;  // standard input is no file to depend on
+    if (name.find_first_of("\r") != std::string::npos) {
+      fileerror(depfile, "not written: a file name holds a line break");
+      return false;
+    }
+    rule += " \\\n  " + makeword(display(name.c_str()));
+  }
+  rule += "\n";
+  int error = 0;
+  if (!platform::WriteWholeFile(depfile, rule.data(), rule.size(), &error)) {
+    fileerror(depfile, platform::ErrorText(error));
+    return false;
+  }
+  return true;
+}
+
+// The dependency file of an object: its name with the extension ".d".
+std::string depname(const std::string& object) {
+  size_t slash = object.find_last_of('/');
+  size_t dot = object.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return object + ".d";
+  return object.substr(0, dot) + ".d";
+}
+
 // ---- commands ----
 
 int compile(int argc, char** argv) {
@@ -397,15 +450,32 @@ int compile(int argc, char** argv) {
       {"warning-level", required_argument, nullptr, 'W'},
       {"flagged", required_argument, nullptr, kOptFlagged},
       {"code-page", required_argument, nullptr, kOptCodePage},
+      {"MD", no_argument, nullptr, kOptDepend},
+      {"MF", required_argument, nullptr, kOptDependFile},
       {"help", no_argument, nullptr, 'h'},
       {nullptr, 0, nullptr, 0},
   };
-  std::string includepath, flagged, object;
+  std::string includepath, flagged, object, depfile;
+  bool depend = false;
   bool haveobject = false;
   std::vector<std::string> defines;
   uint32_t flags = 0;
   long maxerrors = -1, maxwarnings = -1, level = -1, codepage = -1;
   bool help = false;
+  // gcc's spellings of the dependency options (one dash, two letters) are
+  // read as the long options they stand for; "-MFFILE" is "--MF=FILE".
+  std::vector<std::string> respelled;
+  respelled.reserve(static_cast<size_t>(argc));  // the words stay where they are
+  std::vector<char*> args(argv, argv + argc);
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--") break;
+    if (a == "-MD" || a == "-MF") respelled.push_back("-" + a);
+    else if (a.rfind("-MF", 0) == 0) respelled.push_back("--MF=" + a.substr(3));
+    else continue;
+    args[i] = respelled.back().data();
+  }
+  for (int i = 1; i < argc; ++i) argv[i] = args[i];
   int status = parse(argc, argv, ":o:I:D:gW:h", longopts, "compile", [&](int c, const char* v) {
     switch (c) {
       case 'o':
@@ -446,6 +516,13 @@ int compile(int argc, char** argv) {
         if (!number(v, 65535, codepage))
           return usageerror("--code-page needs a number from 0 to 65535", "compile");
         break;
+      case kOptDepend:
+        depend = true;
+        break;
+      case kOptDependFile:
+        if (!*v) return usageerror("-MF needs a file name", "compile");
+        depfile = v;
+        break;
       case 'h':
         help = true;
         break;
@@ -459,6 +536,11 @@ int compile(int argc, char** argv) {
   if (haveobject && object.empty()) return usageerror("-o needs a file name", "compile");
   if (haveobject && sources.size() > 1)
     return usageerror("-o names the object of one source", "compile");
+  if (!depfile.empty() && !depend) return usageerror("-MF needs -MD", "compile");
+  if (!depfile.empty() && sources.size() > 1)
+    return usageerror("-MF names the rule file of one source", "compile");
+  if (depend && depfile.empty() && haveobject && object == "-")
+    return usageerror("-MD with -o - needs -MF FILE", "compile");
   for (std::string& source : sources) {
     if (source != "-") continue;
     if (sources.size() > 1 || !haveobject)
@@ -517,6 +599,16 @@ int compile(int argc, char** argv) {
       if (PvrcGetErrorCount() != 0) result = std::max(result, kExitRefused);
       if (result == kExitOk && tostdout && !g_signal && !copytostdout(object))
         result = kExitFailure;
+      if (result == kExitOk && depend && !g_signal) {
+        const std::string target = tostdout ? std::string("-") : out;
+        const std::string rulefile = !depfile.empty() ? depfile : depname(out);
+        if (platform::SameFile(rulefile, source)) {
+          fileerror(rulefile, "not written: the rule file would replace the source");
+          result = kExitFailure;
+        } else if (!writedepfile(rulefile, target)) {
+          result = kExitFailure;
+        }
+      }
       status = std::max(status, result);
     }
   }

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -251,6 +252,39 @@ TEST_F(PvrcHost, CompilerLimitsAreNumberedErrorsOfTheInput) {
                                                  "source\n")))
       << o.err;
   EXPECT_FALSE(fs::exists(dir_ / "proto.obs"));
+}
+
+// -MD writes a make rule of the object and every file the compile read,
+// so that make compiles again when an include file changes.
+TEST_F(PvrcHost, DependencyFilesDriveMake) {
+  if (std::system("command -v make >/dev/null 2>&1") != 0) GTEST_SKIP() << "no make";
+  fs::create_directories(dir_ / "inc");
+  put("inc/defs.rh", "number n;\n");
+  put("main.rul", "#include \"defs.rh\"\nprogram n = 1; endprogram\n");
+  put("Makefile", "main.obs: main.rul\n\t'" + pvrcpath().string() +
+                      "' compile -I inc -MD -o $@ $<\n-include main.d\n");
+  const std::string make = "cd '" + dir_.string() + "' && make -s";
+  ASSERT_EQ(std::system((make + " >/dev/null 2>&1").c_str()), 0);
+  EXPECT_EQ(read("main.d"), "main.obs: \\\n  main.rul \\\n  inc/defs.rh\n");
+  // Up to date; a changed include file makes it out of date.
+  EXPECT_EQ(std::system((make + " -q").c_str()), 0);
+  // The object newer than its source, older than the include file.
+  const auto include = fs::last_write_time(dir_ / "inc/defs.rh");
+  fs::last_write_time(dir_ / "main.rul", include - std::chrono::seconds(10));
+  fs::last_write_time(dir_ / "main.obs", include - std::chrono::seconds(5));
+  EXPECT_NE(std::system((make + " -q").c_str()), 0);
+  ASSERT_EQ(std::system((make + " >/dev/null 2>&1").c_str()), 0);
+  EXPECT_GE(fs::last_write_time(dir_ / "main.obs"), fs::last_write_time(dir_ / "inc/defs.rh"));
+
+  // -MF names the file, gcc's glued spelling too; a failed compile writes none.
+  EXPECT_EQ(run({"compile", "-I", "inc", "-MD", "-MFrule.dep", "-o", "x.obs", "main.rul"}).status, 0);
+  EXPECT_EQ(read("rule.dep"), "x.obs: \\\n  main.rul \\\n  inc/defs.rh\n");
+  put("bad.rul", kBad);
+  EXPECT_EQ(run({"compile", "-MD", "bad.rul"}).status, 1);
+  EXPECT_FALSE(fs::exists(dir_ / "bad.d"));
+  Outcome alone = run({"compile", "-MF", "x.d", "main.rul"});
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_EQ(alone.err.substr(0, alone.err.find('\n')), "pvrc: error: -MF needs -MD");
 }
 
 TEST_F(PvrcHost, WarningLevelIsZeroToThree) {
