@@ -110,15 +110,17 @@ int CompileC(const Options& o, const std::vector<std::string>& words) {
     ok = walker.CompileExternalCBlock(block, imagePath.c_str()) && walker.GetCheckSums(cb, cw);
   }
   const std::string path = project.Folder().GetBinaryName(block).str();
+  // Standard input is named as every message names it.
+  const std::string shown = imagePath == "-" ? "<stdin>" : imagePath;
   if (ok) {
-    console.Show(imagePath, false);
+    console.Show(shown, false);
     if (g_verbose)
-      std::printf("%s: %s, checksums 0x%02X 0x%04X\n", imagePath.c_str(), path.c_str(), cb, cw);
+      std::printf("%s: %s, checksums 0x%02X 0x%04X\n", shown.c_str(), path.c_str(), cb, cw);
     return kExitOk;
   }
-  console.Show(imagePath, true);
+  console.Show(shown, true);
   if (console.Refused()) return kExitRefused;
-  Diagnostic(imagePath + ": error: external C block " + name +
+  Diagnostic(shown + ": error: external C block " + name +
              " not compiled: the image header or size is not usable" +
              (g_verbose ? "" : " (--verbose shows the library's report)"));
   return kExitRefused;

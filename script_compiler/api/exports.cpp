@@ -21,6 +21,7 @@
 #include "files/versioninfo.h"
 #include "inet/inet_session.h"
 #include "objfile/libarchive.h"
+#include "platform/stringmodule.h"
 
 using namespace pvrc;
 
@@ -72,11 +73,19 @@ class BusyScope {
   bool outer_;
 };
 
+// The version of the message module (its file's "FileVersion" line), or of
+// the library itself when the host gave none.
 void refreshversiontext() {
-  Dl_info info{};
-  if (!dladdr(reinterpret_cast<void*>(&PvrcQueryInfo), &info) || !info.dli_fname) return;
+  std::string file;
+  if (const auto* m = static_cast<const platform::StringModule*>(state().messagemodule)) {
+    file = m->Path();
+  } else {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&PvrcQueryInfo), &info) || !info.dli_fname) return;
+    file = info.dli_fname;
+  }
   parv::version_info version;
-  if (!version.load(TextString(info.dli_fname))) return;
+  if (!version.load(TextString(file.c_str()))) return;
   auto v = version.fileversion();
   char text[32];
   std::snprintf(text, sizeof text, "%d.%d.%d.%d", v[0], v[1], v[2], v[3]);

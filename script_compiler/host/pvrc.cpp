@@ -42,6 +42,31 @@ namespace {
 
 constexpr const char* kProgram = "pvrc";
 
+// The version pvrc declares (the library reads it for _PARVSCRIPT_VER of
+// the scripts it compiles): an ELF note of our own, owner "PLC", type 1,
+// the project's version as four 16-bit words, written when pvrc is built.
+constexpr uint16_t versionpart(const char* text, int index) {
+  unsigned value = 0;
+  for (int part = 0; *text; ++text) {
+    if (*text == '.') {
+      if (++part > index) break;
+      continue;
+    }
+    if (part == index && *text >= '0' && *text <= '9') value = value * 10 + unsigned(*text - '0');
+  }
+  return static_cast<uint16_t>(value);
+}
+struct VersionNote {
+  uint32_t namesize, descsize, type;
+  char name[4];
+  uint16_t version[4];
+};
+[[gnu::used, gnu::section(".note.plc.version"), gnu::aligned(4)]] const VersionNote kVersionNote = {
+    4, 8, 1, {'P', 'L', 'C', '\0'},
+    {versionpart(PLC_VERSION, 0), versionpart(PLC_VERSION, 1), versionpart(PLC_VERSION, 2),
+     versionpart(PLC_VERSION, 3)}};
+static_assert(versionpart("1.20.3", 1) == 20 && versionpart("1.20.3", 3) == 0);
+
 constexpr int kExitOk = 0;
 constexpr int kExitRefused = 1;
 constexpr int kExitFailure = 2;

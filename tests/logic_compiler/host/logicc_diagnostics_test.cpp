@@ -151,6 +151,12 @@ TEST(LogiccDiagnostics, DecompileGivesBackTheImageOfAnExternalCBlock) {
   EXPECT_EQ(Slurp(image).find_first_not_of('\0', img.size()), std::string::npos);
   ASSERT_EQ(Logicc(f, {"compile-c", "--cpu", "MOX-1L", "-o", "ext2", "MOTOR", "motor.img"}).status, 0);
   EXPECT_EQ(Slurp(f / "ext2/MOTOR.pdt"), Slurp(f / "ext/MOTOR.pdt"));
+  // An image on standard input is named as standard input.
+  RunOptions junk;
+  junk.input = std::string(100, 'x');
+  const Outcome piped = Logicc(f, {"compile-c", "--cpu", "MOX-1L", "-o", "ext3", "X", "-"}, junk);
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.err.rfind("<stdin>: error: external C block X not compiled", 0), 0u) << piped.err;
   // Without -o the text form has no room for it.
   const Outcome text = Logicc(f, {"decompile", "--cpu", "MOX-1L", "ext/MOTOR.pdt"});
   EXPECT_EQ(text.status, 2);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -285,6 +286,21 @@ TEST_F(PvrcHost, DependencyFilesDriveMake) {
   Outcome alone = run({"compile", "-MF", "x.d", "main.rul"});
   EXPECT_EQ(alone.status, 2);
   EXPECT_EQ(alone.err.substr(0, alone.err.find('\n')), "pvrc: error: -MF needs -MD");
+}
+
+// A script compiled by pvrc sees pvrc's version in _PARVSCRIPT_VER
+// (0xMNN of version M.N), read from the version note pvrc carries.
+TEST_F(PvrcHost, ScriptsSeeTheVersionOfPvrc) {
+  const std::string version = run({"--version"}).out;  // "pvrc M.N.B\n"
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(version, m, std::regex("pvrc ([0-9]+)\\.([0-9]+)[.0-9]*\n")));
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "0x%d%02d", std::stoi(m[1]), std::stoi(m[2]));
+  put("ver.rul", std::string("#if _PARVSCRIPT_VER == ") + expected +
+                     "\n#warning right\n#else\n#error wrong\n#endif\nprogram endprogram\n");
+  Outcome o = run({"compile", "-W", "3", "ver.rul"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "ver.rul:2:1: warning 7510: ' right' : #warning\n");
 }
 
 TEST_F(PvrcHost, WarningLevelIsZeroToThree) {
