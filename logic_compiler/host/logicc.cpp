@@ -78,6 +78,8 @@ constexpr char kUsage[] =
     "  vesk-ext [-o DIR] BLOCK.txt IMAGE\n"
     "                 newer family: the .ext package of an external C block\n"
     "  cpus           list the CPU definitions of the instruction database\n"
+    "  mnemonics --cpu NAME\n"
+    "                 the mnemonics of a CPU's instruction set with their operands\n"
     "\n"
     "'logicc COMMAND --help' describes one command. A FILE of '-' is standard\n"
     "input; '-o -' writes standard output. A run that goes well prints nothing;\n"
@@ -104,6 +106,12 @@ constexpr char kCompileUsage[] =
 constexpr char kFormatUsage[] =
     "usage: logicc format --cpu NAME [-o OUT] FILE\n"
     "  prints the block text FILE ('-': standard input) in its canonical form\n";
+
+constexpr char kMnemonicsUsage[] =
+    "usage: logicc mnemonics --cpu NAME\n"
+    "  lists the mnemonics of the CPU's instruction set as the block text writes them:\n"
+    "  each with its inputs, then '->' and its outputs (named by the instruction\n"
+    "  database where it names them)\n";
 
 constexpr char kCpusUsage[] =
     "usage: logicc cpus\n"
@@ -335,16 +343,51 @@ int Cpus(const std::vector<std::string>& words) {
   return kExitOk;
 }
 
-// compile, format and cpus.
+// The mnemonics of a CPU's instruction set, in the order of their ids, each
+// once (the block text reads the first definition of a mnemonic), with the
+// operand shape the block text takes: "ADD IN1 IN2 -> Q".
+int Mnemonics(const Options& o, const std::vector<std::string>& words) {
+  if (!words.empty()) return UsageError("mnemonics", "takes no arguments besides --cpu NAME");
+  HCpuDefinition* cpu = FindCpu("mnemonics", o.cpu);
+  if (!cpu) return kExitUsage;
+  HInstructionSet* set = cpu->GetInstructionSet();
+  std::printf("# %s: instruction set %s (generation %d)\n", cpu->GetName().GetString(),
+              cpu->GetDbFilename().GetString(), set->GetGeneration());
+  std::map<std::string, bool> seen;
+  std::string out;
+  for (const HInstructionDefinition* d : set->All()) {
+    const std::string mnemonic = Upper(d->Mnemonic());
+    if (mnemonic.empty() || !seen.emplace(mnemonic, true).second) continue;
+    std::string line = mnemonic;
+    const auto operand = [&](const HOperandDetails* details, const char* kind, int k) {
+      const char* id = details ? details->GetIdentifier() : "";
+      line += ' ';
+      line += id && *id ? Upper(id) : std::string(kind) + std::to_string(k + 1);
+    };
+    for (int k = 0; k < d->GetInputOperandCount(); ++k)
+      operand(d->GetInputOperandDetails(k), "IN", k);
+    if (d->GetOutputOperandCount() > 0) line += " ->";
+    for (int k = 0; k < d->GetOutputOperandCount(); ++k)
+      operand(d->GetOutputOperandDetails(k), "OUT", k);
+    out += line + "\n";
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return kExitOk;
+}
+
+// compile, format, cpus and mnemonics.
 int BlockCommand(const std::string& command, int argc, char** argv) {
   Options o;
   o.command = command.c_str();
-  const char* usage = command == "compile"  ? kCompileUsage
-                      : command == "format" ? kFormatUsage
-                                            : kCpusUsage;
+  const char* usage = command == "compile"     ? kCompileUsage
+                      : command == "format"    ? kFormatUsage
+                      : command == "mnemonics" ? kMnemonicsUsage
+                                               : kCpusUsage;
   CommandLine line{command.c_str(), usage, {}, nullptr};
   constexpr int kOptionType = 0x200;
-  if (command != "cpus") {
+  if (command == "mnemonics") {
+    line.options = CommonOptionTable(false);
+  } else if (command != "cpus") {
     line.options = CommonOptionTable(command == "compile");
     if (command == "compile")
       line.options.push_back({"type", required_argument, nullptr, kOptionType});
@@ -364,6 +407,7 @@ int BlockCommand(const std::string& command, int argc, char** argv) {
   if (parsed >= 0) return parsed;
   if (command == "compile") return Compile(o, words);
   if (command == "format") return Format(o, words);
+  if (command == "mnemonics") return Mnemonics(o, words);
   return Cpus(words);
 }
 
@@ -399,7 +443,7 @@ int Main(int argc, char** argv) {
   if (command == "matrix") return LogiccMatrixCommand(argc, argv);
   if (command == "walk") return LogiccWalkCommand(argc, argv);
   if (IsExtcCommand(argv[0])) return LogiccExtcCommand(argc, argv);
-  if (command == "compile" || command == "format" || command == "cpus")
+  if (command == "compile" || command == "format" || command == "cpus" || command == "mnemonics")
     return BlockCommand(command, argc, argv);
   return UsageError("", "unknown command '" + command + "'");
 }

@@ -165,4 +165,24 @@ TEST(LogiccDiagnostics, DecompileGivesBackTheImageOfAnExternalCBlock) {
       << text.err;
 }
 
+// logicc mnemonics lists a CPU's set with the operand shape the block text
+// reads; every listed form is one the reader takes (checked by format).
+TEST(LogiccMnemonics, ListsEachMnemonicWithItsOperands) {
+  Folder f;
+  const Outcome g2 = Logicc(f, {"mnemonics", "--cpu", "kvtc2-r1l"});
+  EXPECT_EQ(g2.status, 0) << g2.err;
+  EXPECT_EQ(FirstLine(g2.out), "# KVTC2-R1L: instruction set kvtc2list (generation 2)");
+  EXPECT_NE(g2.out.find("\nADD IN1 IN2 -> OUT1\n"), std::string::npos) << g2.out;
+  EXPECT_NE(g2.out.find("\nADD_DINT3 "), std::string::npos);
+  EXPECT_EQ(g2.out.find("\nADD_DINT "), std::string::npos);
+  const Outcome g3 = Logicc(f, {"mnemonics", "--cpu", "MOX-1L"});
+  EXPECT_NE(g3.out.find("\nADD_DINT "), std::string::npos) << g3.out;
+  EXPECT_NE(g3.out.find("\nCOIL -> OUT1\n"), std::string::npos);
+  // The shape of ADD as listed is what the block text takes.
+  Spit(f / "b.blk", "block B main ld\nrung\n  LD %I1\n  ADD %R1 %R2 -> %R3\n  ST %Q1\n");
+  EXPECT_EQ(Logicc(f, {"format", "--cpu", "KVTC2-R1L", "b.blk"}).status, 0);
+  const Outcome none = Logicc(f, {"mnemonics"});
+  EXPECT_EQ(none.status, 2);
+}
+
 }  // namespace
