@@ -116,6 +116,7 @@ constexpr char kMnemonicsUsage[] =
 constexpr char kCpusUsage[] =
     "usage: logicc cpus\n"
     "  lists the CPU definitions: name, PLC type, block-file limit, instruction set\n"
+    "  and 'tests only' for a definition that exists only for the tests\n"
     "  (the first line names the instruction database read)\n";
 
 struct Options : CommonOptions {
@@ -336,9 +337,11 @@ int Cpus(const std::vector<std::string>& words) {
   if (!words.empty()) return UsageError("cpus", "takes no arguments");
   if (!LoadDatabase()) return kExitUsage;
   std::printf("# %s\n", sorn::DefaultDatabasePath().c_str());
-  std::printf("%-12s %-8s %-12s %s\n", "name", "plc type", "block limit", "instruction set");
+  std::printf("%-12s %-8s %-12s %-16s %s\n", "name", "plc type", "block limit",
+              "instruction set", "use");
   for (HCpuDefinition* c : SornAllCpuDefinitions())
-    std::printf("%-12s %-8d %-12u %s\n", c->GetName().GetString(), c->GetPlcType(),
+    std::printf(c->IsForTests() ? "%-12s %-8d %-12u %-16s tests only\n" : "%-12s %-8d %-12u %s\n",
+                c->GetName().GetString(), c->GetPlcType(),
                 static_cast<unsigned>(c->GetMaxPdtFileSize()), c->GetDbFilename().GetString());
   return kExitOk;
 }

@@ -83,6 +83,10 @@ TEST(LogiccCli, HelpVersionAndUsageMistakes) {
   EXPECT_EQ(cpus.status, 0);
   EXPECT_TRUE(Has(cpus.out, "MOX-1L ")) << cpus.out;
   EXPECT_TRUE(Has(cpus.out, "KVTC2-R1L ")) << cpus.out;
+  // Definitions that exist only for the tests are marked.
+  EXPECT_TRUE(Has(cpus.out, "\nMOX-1X       1        65536        moxlistx         tests only\n"))
+      << cpus.out;
+  EXPECT_TRUE(Has(cpus.out, "\nMOX-1L       1        65536        moxlist\n")) << cpus.out;
 }
 
 // "-" reads standard input; "-o -" writes standard output and never a file
