@@ -123,7 +123,7 @@ refused() {
 }
 
 echo "--- refused: a bad operand"
-refused 2 "bad_operand.blk:5:" "$logicc" compile --cpu MOX-1L -o "$work" bad_operand.blk
+refused 1 "bad_operand.blk:5:" "$logicc" compile --cpu MOX-1L -o "$work" bad_operand.blk
 test ! -e "$work/BAD.pdt"
 
 echo "--- refused: IL on a generation-2 CPU of rack code 4"

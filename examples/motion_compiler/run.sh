@@ -42,15 +42,15 @@ if [ "$status" -ne 1 ]; then
   exit 1
 fi
 diff -u errors.expected "$work/errors.out"
-# Expects exit status 2 from the command that follows, with its standard
-# error containing the given text.
+# Expects exit status 1 (a mistake in an input) from the command that
+# follows, with its standard error containing the given text.
 expect_failure() {
   local text=$1; shift
   local status=0
   "$@" > /dev/null 2> "$work/failure.out" || status=$?
   cat "$work/failure.out"
-  if [ "$status" -ne 2 ] || ! grep -qF -- "$text" "$work/failure.out"; then
-    echo "expected exit status 2 and '$text', got $status"
+  if [ "$status" -ne 1 ] || ! grep -qF -- "$text" "$work/failure.out"; then
+    echo "expected exit status 1 and '$text', got $status"
     exit 1
   fi
 }

@@ -131,6 +131,9 @@ std::unique_ptr<StringModule> StringModule::Parse(std::string_view text, const s
     const std::size_t tab = line.find('\t');
     if (tab == std::string_view::npos) return fail(lineno, "expected <id><TAB><text>");
     const std::string_view key = line.substr(0, tab);
+    // The module's version line ("FileVersion<TAB>1.0.0.0") is no message;
+    // the version reader of the file takes it.
+    if (key == "FileVersion") continue;
     unsigned id = 0;
     bool digits = !key.empty() && key.size() <= 5;
     for (char c : key) {

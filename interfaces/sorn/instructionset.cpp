@@ -102,6 +102,7 @@ class SornDatabaseLoader {
   std::string err_;
   int line_ = 0;
   Section section_ = Section::None;
+  bool cpusForTests_ = false;  // the rows of a "[cpus tests]" section
   std::vector<std::string> columns_;
   HInstructionSet* set_ = nullptr;
   std::set<MoxInstrId> seenInSection_;
@@ -235,8 +236,10 @@ bool SornDatabaseLoader::StartSection(const std::string& raw) {
   columns_.clear();
   seenInSection_.clear();
   set_ = nullptr;
-  if (words[0] == "cpus" && words.size() == 1) {
+  // "[cpus]", or "[cpus tests]" for definitions that exist only for tests.
+  if (words[0] == "cpus" && (words.size() == 1 || (words.size() == 2 && words[1] == "tests"))) {
     section_ = Section::Cpus;
+    cpusForTests_ = words.size() == 2;
     return true;
   }
   if (words[0] == "errors" && words.size() == 1) {
@@ -308,6 +311,7 @@ bool SornDatabaseLoader::CpuRow(const std::vector<std::string>& f) {
   }
   cpu->name_ = name->c_str();
   cpu->dbName_ = db->c_str();
+  cpu->forTests_ = cpusForTests_;
   for (const auto& c : db_.cpus)
     if (c->name_ == cpu->name_) return Fail("cpu '" + *name + "' is defined twice");
   db_.cpus.push_back(std::move(cpu));

@@ -310,6 +310,8 @@ class HCpuDefinition {
   int GetPlcType() const { return plcType_; }
   int GetRackCode() const { return rackCode_; }
   DWORD GetMaxPdtFileSize() const { return maxPdtFileSize_; }
+  // Defined only for tests (a "[cpus tests]" section of the database).
+  bool IsForTests() const { return forTests_; }
   CString GetDbFilename() const { return dbName_; }
   // The database named by GetDbFilename; null when it is not loaded.
   HInstructionSet* GetInstructionSet() const;
@@ -320,6 +322,7 @@ class HCpuDefinition {
   int plcType_ = 0;
   int rackCode_ = 0;
   DWORD maxPdtFileSize_ = 0;
+  bool forTests_ = false;
   CString dbName_;
 };
 

@@ -14,9 +14,9 @@
 //   logicc vesk-pdt | vesk-ext ...                         (logicc_vesk.cpp)
 //   logicc cpus
 //
-// Options follow getopt_long (logicc_cli.h); exit status: 0 done, 1 a block
-// was refused, 2 usage, unreadable input or an output that cannot be
-// written.
+// Options follow getopt_long (logicc_cli.h); exit status: 0 done, 1 the
+// input has mistakes (a block refused), 2 usage, unreadable input, an output
+// that cannot be written or an internal failure.
 #include <signal.h>
 
 #include <cstdio>
@@ -36,6 +36,7 @@
 #include "logicc_matrix.h"
 #include "logicc_vesk.h"
 #include "logicc_walk.h"
+#include "platform/diagnostics.h"
 #include "platform/stagedfile.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
@@ -81,10 +82,20 @@ constexpr char kUsage[] =
     "  draw --cpu NAME [-o OUT.svg | -o DIR] FILE...\n"
     "                 ladder diagrams of blocks as SVG (DIR/index.html shows them)\n"
     "  cpus           list the CPU definitions of the instruction database\n"
+    "  mnemonics --cpu NAME\n"
+    "                 the mnemonics of a CPU's instruction set with their operands\n"
     "\n"
     "'logicc COMMAND --help' describes one command. A FILE of '-' is standard\n"
-    "input; '-o -' writes standard output. --verbose shows the library's\n"
-    "internal-error reports.\n";
+    "input; '-o -' writes standard output. A run that goes well prints nothing;\n"
+    "--verbose (-v) shows what it wrote and the library's internal-error reports.\n"
+    "\n"
+    "diagnostics (before or after the command):\n"
+    "  --diagnostics-format=F  text (default), json (one object a line) or sarif\n"
+    "                          (a SARIF 2.1.0 log), on standard error\n"
+    "  --no-caret              no source line and caret under a diagnostic\n"
+    "                          (also -fno-diagnostics-show-caret)\n"
+    "Exit status: 0 done, 1 the input has mistakes, 2 usage, an input that cannot\n"
+    "be read, an output that cannot be written or an internal failure.\n";
 
 constexpr char kCompileUsage[] =
     "usage: logicc compile --cpu NAME [--type 0|2|3] [--keep-refs] [-o DIR] FILE...\n"
@@ -100,9 +111,16 @@ constexpr char kFormatUsage[] =
     "usage: logicc format --cpu NAME [-o OUT] FILE\n"
     "  prints the block text FILE ('-': standard input) in its canonical form\n";
 
+constexpr char kMnemonicsUsage[] =
+    "usage: logicc mnemonics --cpu NAME\n"
+    "  lists the mnemonics of the CPU's instruction set as the block text writes them:\n"
+    "  each with its inputs, then '->' and its outputs (named by the instruction\n"
+    "  database where it names them)\n";
+
 constexpr char kCpusUsage[] =
     "usage: logicc cpus\n"
     "  lists the CPU definitions: name, PLC type, block-file limit, instruction set\n"
+    "  and 'tests only' for a definition that exists only for the tests\n"
     "  (the first line names the instruction database read)\n";
 
 struct Options : CommonOptions {
@@ -126,21 +144,26 @@ bool ReadText(const std::string& file, std::string& text) {
   return false;
 }
 
-bool ReadBlock(Input& in, HInstructionSet* set, bool forCompile) {
+// Reads and checks one block text: kExitOk, kExitRefused for a mistake in
+// the text (said at its place), kExitUsage for a text that cannot be read.
+int ReadBlock(Input& in, HInstructionSet* set, bool forCompile) {
   std::string text, error;
-  if (!ReadText(in.file, text)) return false;
+  if (!ReadText(in.file, text)) return kExitUsage;
   std::vector<blocktext::Position> lines;
   const std::string shown = in.file == "-" ? "<stdin>" : in.file;
+  // Standard input cannot be read again for the source lines of its
+  // diagnostics.
+  if (in.file == "-") platform::diag::SetSource(shown, text);
   if (!blocktext::Read(text, shown, set, *in.project, in.block, error, forCompile, &lines)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return false;
+    Diagnostic(error);
+    return kExitRefused;
   }
   // Items of the block's list in order, each with its line.
   EProgramDataList* list = in.block->ListContent()->GetDataList();
   std::size_t k = 0;
   for (POSITION pos = list->GetHeadPosition(); pos && k < lines.size(); ++k)
     in.positions[list->GetNext(pos)] = lines[k];
-  return true;
+  return kExitOk;
 }
 
 // The folder of the block files: -o, else the block text's own folder.
@@ -203,25 +226,25 @@ int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o) {
   }
   const std::string path = in.project->Folder().GetBinaryName(in.block).str();
   if (ok) {
+    // Quiet when all went well; --verbose tells what was written.
     console.Show(shown, false);
-    std::printf("%s: %s, checksums 0x%02X 0x%04X\n", shown.c_str(), path.c_str(), checksumByte,
-                checksumWord);
+    if (g_verbose)
+      std::printf("%s: %s, checksums 0x%02X 0x%04X\n", shown.c_str(), path.c_str(), checksumByte,
+                  checksumWord);
     return kExitOk;
   }
   console.Show(shown, true);
   if (console.Refused()) return kExitRefused;
   if (o.type == 3 && (console.FirstDebugWhere().empty() || console.FirstDebugWhere() == shown)) {
     // The conversion's own road says what it did not convert.
-    std::fprintf(stderr, "%s: error: --type 3: block %s was not converted from LD to IL\n",
-                 shown.c_str(), in.block->GetName().GetString());
+    Diagnostic(shown + ": error: --type 3: block " + in.block->GetName().GetString() +
+               " was not converted from LD to IL");
     return kExitRefused;
   }
   if (console.FirstDebugWhere().empty() || console.FirstDebugWhere() == shown) {
-    std::fprintf(stderr,
-                 "%s: error: block %s not compiled: the library failed without a "
-                 "numbered error%s\n",
-                 shown.c_str(), in.block->GetName().GetString(),
-                 g_verbose ? "" : " (--verbose shows its report)");
+    Diagnostic(shown + ": error: block " + in.block->GetName().GetString() +
+               " not compiled: the library failed without a numbered error" +
+               (g_verbose ? "" : " (--verbose shows its report)"));
     return kExitUsage;
   }
   // A failure on an item of the text: the item is what the compiler
@@ -234,9 +257,9 @@ int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o) {
       what =
           "the compiler refused this hint: a nested-block hint is 'hint 0 N', N 0 to 5 in a "
           "boolean nesting, 6 to 15 in an integer nesting of IL code";
-  std::fprintf(stderr, "%s: error: %s; block %s not compiled%s\n",
-               console.FirstDebugWhere().c_str(), what, in.block->GetName().GetString(),
-               g_verbose ? "" : " (--verbose shows the library's report)");
+  Diagnostic(console.FirstDebugWhere() + ": error: " + what + "; block " +
+             in.block->GetName().GetString() + " not compiled" +
+             (g_verbose ? "" : " (--verbose shows the library's report)"));
   return kExitRefused;
 }
 
@@ -258,7 +281,8 @@ int Compile(const Options& o, const std::vector<std::string>& files) {
       return UsageError("compile", "standard input ('-') given twice");
     in.dir = OutputDir(in.file, o);
     in.project = std::make_unique<data::Project>(in.dir.c_str());
-    if (!ReadBlock(in, cpu->GetInstructionSet(), true)) return kExitUsage;
+    if (const int read = ReadBlock(in, cpu->GetInstructionSet(), true); read != kExitOk)
+      return read;
     const std::string pdt = in.project->Folder().GetBinaryName(in.block).str();
     std::string nob = pdt;
     nob.replace(nob.size() - 3, 3, "nob");
@@ -280,8 +304,7 @@ int Compile(const Options& o, const std::vector<std::string>& files) {
     if (s > status) status = s;
   }
   if (status != kExitOk) {
-    if (batch.Count() > 0)
-      std::fprintf(stderr, "logicc: note: no block file of this run was written\n");
+    if (batch.Count() > 0) Diagnostic("logicc: note: no block file of this run was written");
     return status;
   }
   if (!batch.CommitAll())
@@ -297,11 +320,12 @@ int Format(const Options& o, const std::vector<std::string>& files) {
   in.file = files[0];
   in.project = std::make_unique<data::Project>(".");
   if (!o.out.empty() && !CheckOutputs(files, {o.out})) return kExitUsage;
-  if (!ReadBlock(in, cpu->GetInstructionSet(), false)) return kExitUsage;
+  if (const int read = ReadBlock(in, cpu->GetInstructionSet(), false); read != kExitOk)
+    return read;
   std::string text, error;
   if (!blocktext::Write(*in.block, cpu->GetInstructionSet(), &in.project->VarDec(), text, error)) {
-    std::fprintf(stderr, "%s: error: %s\n", in.file.c_str(), error.c_str());
-    return kExitUsage;
+    Diagnostic((in.file == "-" ? "<stdin>" : in.file) + ": error: " + error);
+    return kExitRefused;
   }
   if (o.out.empty() || o.out == "-") {
     std::fputs(text.c_str(), stdout);
@@ -317,22 +341,60 @@ int Cpus(const std::vector<std::string>& words) {
   if (!words.empty()) return UsageError("cpus", "takes no arguments");
   if (!LoadDatabase()) return kExitUsage;
   std::printf("# %s\n", sorn::DefaultDatabasePath().c_str());
-  std::printf("%-12s %-8s %-12s %s\n", "name", "plc type", "block limit", "instruction set");
+  std::printf("%-12s %-8s %-12s %-16s %s\n", "name", "plc type", "block limit",
+              "instruction set", "use");
   for (HCpuDefinition* c : SornAllCpuDefinitions())
-    std::printf("%-12s %-8d %-12u %s\n", c->GetName().GetString(), c->GetPlcType(),
+    std::printf(c->IsForTests() ? "%-12s %-8d %-12u %-16s tests only\n" : "%-12s %-8d %-12u %s\n",
+                c->GetName().GetString(), c->GetPlcType(),
                 static_cast<unsigned>(c->GetMaxPdtFileSize()), c->GetDbFilename().GetString());
   return kExitOk;
 }
 
-// compile, format and cpus.
+// The mnemonics of a CPU's instruction set, in the order of their ids, each
+// once (the block text reads the first definition of a mnemonic), with the
+// operand shape the block text takes: "ADD IN1 IN2 -> Q".
+int Mnemonics(const Options& o, const std::vector<std::string>& words) {
+  if (!words.empty()) return UsageError("mnemonics", "takes no arguments besides --cpu NAME");
+  HCpuDefinition* cpu = FindCpu("mnemonics", o.cpu);
+  if (!cpu) return kExitUsage;
+  HInstructionSet* set = cpu->GetInstructionSet();
+  std::printf("# %s: instruction set %s (generation %d)\n", cpu->GetName().GetString(),
+              cpu->GetDbFilename().GetString(), set->GetGeneration());
+  std::map<std::string, bool> seen;
+  std::string out;
+  for (const HInstructionDefinition* d : set->All()) {
+    const std::string mnemonic = Upper(d->Mnemonic());
+    if (mnemonic.empty() || !seen.emplace(mnemonic, true).second) continue;
+    std::string line = mnemonic;
+    const auto operand = [&](const HOperandDetails* details, const char* kind, int k) {
+      const char* id = details ? details->GetIdentifier() : "";
+      line += ' ';
+      line += id && *id ? Upper(id) : std::string(kind) + std::to_string(k + 1);
+    };
+    for (int k = 0; k < d->GetInputOperandCount(); ++k)
+      operand(d->GetInputOperandDetails(k), "IN", k);
+    if (d->GetOutputOperandCount() > 0) line += " ->";
+    for (int k = 0; k < d->GetOutputOperandCount(); ++k)
+      operand(d->GetOutputOperandDetails(k), "OUT", k);
+    out += line + "\n";
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return kExitOk;
+}
+
+// compile, format, cpus and mnemonics.
 int BlockCommand(const std::string& command, int argc, char** argv) {
   Options o;
-  const char* usage = command == "compile"  ? kCompileUsage
-                      : command == "format" ? kFormatUsage
-                                            : kCpusUsage;
+  o.command = command.c_str();
+  const char* usage = command == "compile"     ? kCompileUsage
+                      : command == "format"    ? kFormatUsage
+                      : command == "mnemonics" ? kMnemonicsUsage
+                                               : kCpusUsage;
   CommandLine line{command.c_str(), usage, {}, nullptr};
   constexpr int kOptionType = 0x200;
-  if (command != "cpus") {
+  if (command == "mnemonics") {
+    line.options = CommonOptionTable(false);
+  } else if (command != "cpus") {
     line.options = CommonOptionTable(command == "compile");
     if (command == "compile")
       line.options.push_back({"type", required_argument, nullptr, kOptionType});
@@ -352,6 +414,7 @@ int BlockCommand(const std::string& command, int argc, char** argv) {
   if (parsed >= 0) return parsed;
   if (command == "compile") return Compile(o, words);
   if (command == "format") return Format(o, words);
+  if (command == "mnemonics") return Mnemonics(o, words);
   return Cpus(words);
 }
 
@@ -388,7 +451,7 @@ int Main(int argc, char** argv) {
   if (command == "walk") return LogiccWalkCommand(argc, argv);
   if (command == "draw") return LogiccDrawCommand(argc, argv);
   if (IsExtcCommand(argv[0])) return LogiccExtcCommand(argc, argv);
-  if (command == "compile" || command == "format" || command == "cpus")
+  if (command == "compile" || command == "format" || command == "cpus" || command == "mnemonics")
     return BlockCommand(command, argc, argv);
   return UsageError("", "unknown command '" + command + "'");
 }
@@ -396,6 +459,7 @@ int Main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::diag::Start("logicc", PLC_VERSION);
   // A write to a closed pipe fails with EPIPE (and is reported) instead of
   // ending the host silently; a file-size limit shows as EFBIG.
   ::signal(SIGPIPE, SIG_IGN);
@@ -404,7 +468,9 @@ int main(int argc, char** argv) {
   platform::RemoveTemporariesOnStop();
   int status = kExitUsage;
   try {
-    status = Main(argc, argv);
+    std::string error;
+    status = platform::diag::TakeOptions(argc, argv, error) ? Main(argc, argv)
+                                                             : UsageError("", error);
   } catch (const std::bad_alloc&) {
     Error(platform::ErrorText(ENOMEM));
     status = kExitUsage;

@@ -15,22 +15,23 @@
 #include <vector>
 
 #include "base/ebin_errorreporter.h"
+#include "platform/diagnostics.h"
 #include "platform/stagedfile.h"
 
 namespace logicc {
 
 bool g_verbose = false;
 
-void Error(const std::string& text) { std::fprintf(stderr, "logicc: error: %s\n", text.c_str()); }
+void Error(const std::string& text) { platform::diag::EmitLine("logicc: error: " + text); }
 
-void Warning(const std::string& text) {
-  std::fprintf(stderr, "logicc: warning: %s\n", text.c_str());
-}
+void Warning(const std::string& text) { platform::diag::EmitLine("logicc: warning: " + text); }
+
+void Diagnostic(const std::string& line) { platform::diag::EmitLine(line); }
 
 int UsageError(const std::string& command, const std::string& text) {
   Error(text);
-  std::fprintf(stderr, "Try 'logicc %s%s--help' for more information.\n", command.c_str(),
-               command.empty() ? "" : " ");
+  platform::diag::EmitLine("Try 'logicc " + command + (command.empty() ? "" : " ") +
+                           "--help' for more information.");
   return kExitUsage;
 }
 
@@ -62,6 +63,10 @@ bool HandleCommonOption(int id, const char* arg, CommonOptions& o) {
       o.cpu = arg;
       return true;
     case 'o':
+      if (!*arg) {
+        UsageError(o.command, "-o needs a name (an empty one names nothing)");
+        return false;
+      }
       o.out = arg;
       return true;
     case kOptionKeepRefs:
@@ -73,12 +78,13 @@ bool HandleCommonOption(int id, const char* arg, CommonOptions& o) {
 }
 
 int Parse(const CommandLine& line, int argc, char** argv, std::vector<std::string>& words) {
-  constexpr int kHelp = 0x10000;
+  constexpr int kHelp = 0x10000, kVerbose = 0x10001;
   std::vector<option> options = line.options;
   options.push_back({"help", no_argument, nullptr, kHelp});
+  options.push_back({"verbose", no_argument, nullptr, kVerbose});
   options.push_back({nullptr, 0, nullptr, 0});
   // The one short option besides -h: -o for --output.
-  std::string shorts = ":h";  // ':' first: a missing argument is told apart
+  std::string shorts = ":hv";  // ':' first: a missing argument is told apart
   for (const option& o : line.options)
     if (o.val == 'o') shorts += "o:";
   opterr = 0;
@@ -90,6 +96,10 @@ int Parse(const CommandLine& line, int argc, char** argv, std::vector<std::strin
     if (c == kHelp || c == 'h') {
       std::fputs(line.usage, stdout);
       return kExitOk;
+    }
+    if (c == kVerbose || c == 'v') {
+      g_verbose = true;
+      continue;
     }
     if (c == '?' || c == ':') {
       // A long option is named as written (up to its '='), a short one by
@@ -321,13 +331,14 @@ void Console::Show(const std::string& what, bool failed) const {
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const auto& l = lines_[i];
     const std::string& at = where_[i].empty() ? what : where_[i];
-    if (!failed)
-      std::printf("%s\n", l.text.c_str());
-    else if (l.code >= 0)
-      std::fprintf(stderr, "%s: error %d: %s\n", at.c_str(), l.code, l.text.c_str());
-    else
-      std::fprintf(stderr, "%s: %s%s\n", at.c_str(), unnumberedErrors ? "error: " : "",
-                   l.text.c_str());
+    if (!failed) {
+      // A run that went well is quiet: its console lines with --verbose.
+      if (g_verbose) std::printf("%s\n", l.text.c_str());
+    } else if (l.code >= 0) {
+      Diagnostic(at + ": error " + std::to_string(l.code) + ": " + l.text);
+    } else {
+      Diagnostic(at + ": " + (unnumberedErrors ? "error: " : "") + l.text);
+    }
   }
   if (g_verbose)
     for (const auto& d : debug_) std::fprintf(stderr, "%s: debug: %s\n", what.c_str(), d.c_str());

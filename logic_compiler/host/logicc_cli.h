@@ -9,8 +9,9 @@
 //   FILE: error N: text               a numbered error of the library
 //   logicc: error: FILE: reason       a file that cannot be read or written
 //   logicc: error: what               a usage mistake (exit 2)
-// Exit status: 0 done, 1 the input was refused, 2 usage, unreadable input,
-// an output that cannot be written or an internal failure.
+// Every diagnostic goes through the hosts' printer (platform/diagnostics.h).
+// Exit status: 0 done, 1 the input has mistakes (refused), 2 usage,
+// unreadable input, an output that cannot be written or an internal failure.
 #pragma once
 
 #include <getopt.h>
@@ -27,13 +28,19 @@ namespace logicc {
 
 inline constexpr int kExitOk = 0, kExitRefused = 1, kExitUsage = 2;
 
-// --verbose: the library's internal-error reports are shown.
+// --verbose (-v, before the command or among its options): what a run
+// that went well did (sizes, checksums, the library's console lines) and
+// the library's internal-error reports are shown.
 extern bool g_verbose;
 
 // "logicc: error: text" on standard error.
 void Error(const std::string& text);
 // "logicc: warning: text" on standard error.
 void Warning(const std::string& text);
+// A line in the diagnostic form ("FILE:LINE:COL: error N: text", ...)
+// through the hosts' printer (platform/diagnostics.h): with its source line
+// and caret, or as JSON or SARIF when asked.
+void Diagnostic(const std::string& line);
 // A usage mistake of `command`: the text, a pointer to --help; exit 2.
 int UsageError(const std::string& command, const std::string& text);
 // A file that cannot be read or written: "logicc: error: FILE: reason"; exit 2.
@@ -51,6 +58,7 @@ struct CommandLine {
 };
 // The options most commands share: --cpu NAME, -o/--output X, --keep-refs.
 struct CommonOptions {
+  const char* command = "";  // for the messages
   std::string cpu, out;
   bool keepRefs = false;
 };

@@ -60,6 +60,7 @@ bool IsSubroutineFile(const std::string& path) {
 // The decompile command: argv[0] is "decompile".
 int Decompile(int argc, char** argv) {
   CommonOptions o;
+  o.command = "decompile";
   CommandLine line{"decompile", kUsage, CommonOptionTable(false),
                    [&](int id, const char* arg) { return HandleCommonOption(id, arg, o); }};
   std::vector<std::string> words;
@@ -99,29 +100,32 @@ int Decompile(int argc, char** argv) {
   if (!ok) {
     console.Show(file, true);
     if (console.Numbered()) {
-      std::fprintf(stderr, "%s: error: not decompiled\n", file.c_str());
+      Diagnostic(file + ": error: not decompiled");
       return kExitRefused;
     }
-    std::fprintf(stderr,
-                 "%s: error: not decompiled: the library failed without a numbered "
-                 "error%s\n",
-                 file.c_str(), g_verbose ? "" : " (--verbose shows its report)");
+    Diagnostic(file + ": error: not decompiled: the library failed without a numbered error" +
+               (g_verbose ? "" : " (--verbose shows its report)"));
     return kExitUsage;
   }
   // Instructions the decompiler skipped are reported on the console and
   // counted: the text is still printed, and the exit status says that it
   // lacks them.
-  for (const auto& l : console.Lines())
-    std::fprintf(stderr, "%s: %s\n", file.c_str(), l.text.c_str());
+  for (const auto& l : console.Lines()) Diagnostic(file + ": " + l.text);
   const int status = EBin_ErrorReporter::iNumberOfErrors > 0 ? kExitRefused : kExitOk;
   if (block->GetHeader()->Basic()->GetBlockType() == BLOCK_EXTERNAL_C) {
     EBYTESTREAM image{};
     block->GetHeader()->C()->GetBinary(image);
-    std::fprintf(
-        stderr,
-        "%s: error: an external C block (image of %u bytes): the text form holds no image\n",
-        file.c_str(), static_cast<unsigned>(image.dwSize));
-    return kExitUsage;
+    // The text form holds no image: -o FILE takes the image itself.
+    if (out.empty() || out == "-") {
+      Diagnostic(file + ": error: an external C block (image of " +
+                 std::to_string(image.dwSize) +
+                 " bytes): the text form holds no image; -o FILE writes the image");
+      return kExitUsage;
+    }
+    int writeError = 0;
+    if (!platform::WriteWholeFile(out, image.pBytes, image.dwSize, &writeError))
+      return FileError(out, platform::ErrorText(writeError));
+    return status;
   }
   // A text that lacks skipped instructions is no file of this run: a later
   // compile of it would give other code.
@@ -140,7 +144,7 @@ int Decompile(int argc, char** argv) {
       return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
     };
     if (!blocktext::Write(*block, set, &project.VarDec(), drop, error)) {
-      std::fprintf(stderr, "%s: error: %s\n", file.c_str(), error.c_str());
+      Diagnostic(file + ": error: " + error);
       return kExitUsage;
     }
     if (!blocktext::Write(*block, set, &project.VarDec(), print, error)) return kExitUsage;
@@ -165,7 +169,7 @@ int Decompile(int argc, char** argv) {
     if (formed)
       FileError(out, text.ErrorMessage());
     else
-      std::fprintf(stderr, "%s: error: %s\n", file.c_str(), error.c_str());
+      Diagnostic(file + ": error: " + error);
     return kExitUsage;
   }
   return status;

@@ -110,18 +110,19 @@ int CompileC(const Options& o, const std::vector<std::string>& words) {
     ok = walker.CompileExternalCBlock(block, imagePath.c_str()) && walker.GetCheckSums(cb, cw);
   }
   const std::string path = project.Folder().GetBinaryName(block).str();
+  // Standard input is named as every message names it.
+  const std::string shown = imagePath == "-" ? "<stdin>" : imagePath;
   if (ok) {
-    console.Show(imagePath, false);
-    std::printf("%s: %s, checksums 0x%02X 0x%04X\n", imagePath.c_str(), path.c_str(), cb, cw);
+    console.Show(shown, false);
+    if (g_verbose)
+      std::printf("%s: %s, checksums 0x%02X 0x%04X\n", shown.c_str(), path.c_str(), cb, cw);
     return kExitOk;
   }
-  console.Show(imagePath, true);
+  console.Show(shown, true);
   if (console.Refused()) return kExitRefused;
-  std::fprintf(stderr,
-               "%s: error: external C block %s not compiled: the image header or size is not "
-               "usable%s\n",
-               imagePath.c_str(), name.c_str(),
-               g_verbose ? "" : " (--verbose shows the library's report)");
+  Diagnostic(shown + ": error: external C block " + name +
+             " not compiled: the image header or size is not usable" +
+             (g_verbose ? "" : " (--verbose shows the library's report)"));
   return kExitRefused;
 }
 
@@ -145,8 +146,8 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
   std::string text, reason, error;
   if (!ReadInput(file, blocktext::kMaxTextBytes, text, reason)) return FileError(file, reason);
   if (!blocktext::Read(text, file, cpu->GetInstructionSet(), project, block, error, true)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return kExitUsage;
+    Diagnostic(error);
+    return kExitRefused;
   }
   // The rung must be one of the text's rungs; the files it rewrites must
   // exist and be none of the inputs.
@@ -155,8 +156,8 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
   for (POSITION pos = list->GetHeadPosition(); pos;)
     if (static_cast<ETarvikObject*>(list->GetNext(pos))->GetClassType() == TARVIK_RUNG) ++rungs;
   if (rung > rungs) {
-    std::fprintf(stderr, "%s: error: rung %lu: the block has %lu rung%s\n", file.c_str(), rung,
-                 rungs, rungs == 1 ? "" : "s");
+    Diagnostic(file + ": error: rung " + std::to_string(rung) + ": the block has " +
+               std::to_string(rungs) + " rung" + (rungs == 1 ? "" : "s"));
     return kExitRefused;
   }
   const std::string pdt = project.Folder().GetBinaryName(block).str();
@@ -178,7 +179,8 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
   }
   if (ok) {
     console.Show(file, false);
-    std::printf("%s: rung %lu rewritten in %s: bytes %u to %u, checksums 0x%02X 0x%04X\n",
+    if (g_verbose)
+      std::printf("%s: rung %lu rewritten in %s: bytes %u to %u, checksums 0x%02X 0x%04X\n",
                 file.c_str(), rung, pdt.c_str(),
                 static_cast<unsigned>(EBin_CompileListWalker::m_dwStartOfRecompiledRungInPdt),
                 static_cast<unsigned>(EBin_CompileListWalker::m_dwPdtFirstByteNotToBeOverWritten),
@@ -186,12 +188,9 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
     return kExitOk;
   }
   console.Show(file, true);
-  std::fprintf(stderr,
-               "%s: error: rung %lu not recompiled%s; %s is unchanged (compile the whole "
-               "block)\n",
-               file.c_str(), rung,
-               console.Refused() || g_verbose ? "" : " (--verbose shows the library's report)",
-               pdt.c_str());
+  Diagnostic(file + ": error: rung " + std::to_string(rung) + " not recompiled" +
+             (console.Refused() || g_verbose ? "" : " (--verbose shows the library's report)") +
+             "; " + pdt + " is unchanged (compile the whole block)");
   return kExitRefused;
 }
 
@@ -213,8 +212,7 @@ int ZipSum(const Options& o, const std::vector<std::string>& words) {
   if (const std::string problem =
           EBin_Compile_Helper::DescribeZippedFileProblem(archive.c_str(), use);
       !problem.empty()) {
-    std::fprintf(stderr, "logicc: error: %s: %s (the archive is unchanged)\n", archive.c_str(),
-                 problem.c_str());
+    Error(archive + ": " + problem + " (the archive is unchanged)");
     return kExitRefused;
   }
   if (o.mode.empty()) {
@@ -244,11 +242,11 @@ int ZipSum(const Options& o, const std::vector<std::string>& words) {
   if (ok) return kExitOk;
   // The archive passed every check: what failed is the file system (the
   // library's console line names the file and the reason).
-  for (const auto& l : console.Lines()) std::fprintf(stderr, "logicc: error: %s\n", l.text.c_str());
+  for (const auto& l : console.Lines()) Error(l.text);
   if (console.Lines().empty())
-    std::fprintf(stderr, "logicc: error: %s: not %s%s (the archive is unchanged)\n",
-                 archive.c_str(), o.mode.empty() ? "stamped" : "read",
-                 g_verbose ? "" : " (--verbose shows the library's report)");
+    Error(archive + ": not " + (o.mode.empty() ? "stamped" : "read") +
+          (g_verbose ? "" : " (--verbose shows the library's report)") +
+          " (the archive is unchanged)");
   if (g_verbose) console.Show(archive, true);
   return kExitUsage;
 }
@@ -263,6 +261,7 @@ bool IsExtcCommand(const char* command) {
 int LogiccExtcCommand(int argc, char** argv) {
   const std::string command = argv[0];
   Options o;
+  o.command = command.c_str();
   CommandLine line{command.c_str(),
                    command == "compile-c" ? kCompileCUsage
                    : command == "rung"    ? kRungUsage

@@ -82,9 +82,10 @@ int LogiccMatrixCommand(int argc, char** argv) {
       // saved names the output and the system's reason.
       if (block->GetMatrix() && EBlockDoc::LastSaveError())
         return logicc::FileError(output, platform::ErrorText(EBlockDoc::LastSaveError()));
-      std::fprintf(
-          stderr, "%s: error: no block built%s\n", input.c_str(),
-          console.Numbered() || logicc::g_verbose ? "" : " (--verbose shows the library's report)");
+      logicc::Diagnostic(input + ": error: no block built" +
+                         (console.Numbered() || logicc::g_verbose
+                              ? ""
+                              : " (--verbose shows the library's report)"));
       return logicc::kExitRefused;
     }
   }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "logicc_cli.h"
+#include "platform/diagnostics.h"
 #include "platform/stagedfile.h"
 #include "vesk/evesk_compiler.h"
 
@@ -58,27 +59,56 @@ void DescribedBlock(const std::string& text, std::string& name, bool& downloadab
 }
 
 // The library's lines in the one diagnostic form: "FILE:LINE: text"
-// becomes "FILE:LINE: error: text", "error N: text" and "warning N: text"
-// are the block's and get the description's name.
-void ShowErrors(const std::string& err, const std::string& description) {
+// becomes "FILE:LINE: error: text", "error N: text" (or "warning N: ...")
+// is the block's and gets the description's name. Returns whether a line
+// named a place in an input (a mistake in it, not a file that cannot be
+// read).
+bool ShowErrors(const std::string& err, const std::string& description) {
+  bool located = false;
   for (std::size_t start = 0; start < err.size();) {
     std::size_t end = err.find('\n', start);
     if (end == std::string::npos) end = err.size();
     const std::string line = err.substr(start, end - start);
     start = end + 1;
+    platform::diag::Diagnostic d;
+    if (platform::diag::Parse(line, d)) {
+      if (d.file.empty()) d.file = description;
+      located = located || d.line > 0;
+      platform::diag::Emit(d);
+      continue;
+    }
     const std::size_t colon = line.find(':');
     const std::size_t second = colon == std::string::npos ? colon : line.find(": ", colon + 1);
-    const bool located = second != std::string::npos && second > colon + 1 &&
-                         line.find_first_not_of("0123456789", colon + 1) == second;
-    if (line.rfind("error ", 0) == 0 || line.rfind("warning ", 0) == 0)
-      std::fprintf(stderr, "%s: %s\n", description.c_str(), line.c_str());
-    else if (located && line.compare(second + 2, 6, "error ") != 0 &&
-             line.compare(second + 2, 8, "warning ") != 0)
-      std::fprintf(stderr, "%s: error: %s\n", line.substr(0, second).c_str(),
-                   line.c_str() + second + 2);
+    const bool place = second != std::string::npos && second > colon + 1 &&
+                       line.find_first_not_of("0123456789", colon + 1) == second;
+    located = located || place;
+    if (place)
+      logicc::Diagnostic(line.substr(0, second) + ": error: " + line.substr(second + 2));
     else
-      std::fprintf(stderr, "%s\n", line.c_str());
+      logicc::Diagnostic(line);
   }
+  return located;
+}
+
+// What the library tells of a block that went well: its warnings always
+// (on standard error), the rest (features, transitions, coils, the CRC)
+// with --verbose, each line after `lead`.
+void ShowOutput(const std::string& out, const std::string& lead, const std::string& description) {
+  std::string lines;
+  for (std::size_t start = 0; start < out.size();) {
+    std::size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    const std::string line = out.substr(start, end - start);
+    start = end + 1;
+    platform::diag::Diagnostic d;
+    if (platform::diag::Parse(line, d)) {
+      if (d.file.empty()) d.file = description;
+      platform::diag::Emit(d);
+    } else if (logicc::g_verbose) {
+      lines.append(lead).append(line).append("\n");
+    }
+  }
+  std::fwrite(lines.data(), 1, lines.size(), stdout);
 }
 
 }  // namespace
@@ -178,27 +208,16 @@ int LogiccVeskMain(int argc, char** argv) {
     if (!b.il.empty()) inputs.push_back({b.il, b.ilBytes});
     std::string out, err;
     const int code = VeskCommandOnInputs(command, outDir, inputs, out, err);
-    if (blocks.size() == 1) {
-      std::fputs(out.c_str(), stdout);
-    } else {
-      // Each line of the run says which block it is about (a block of
-      // IL reports a feature for many of its instructions: one write).
-      std::string lines;
-      for (std::size_t start = 0; start < out.size();) {
-        std::size_t end = out.find('\n', start);
-        if (end == std::string::npos) end = out.size();
-        lines.append(b.description).append(": ").append(out, start, end - start).append("\n");
-        start = end + 1;
-      }
-      std::fwrite(lines.data(), 1, lines.size(), stdout);
-    }
-    ShowErrors(err, b.description);
-    status = std::max(status, code);
+    // Each line of a run of several blocks says which block it is about.
+    ShowOutput(out, blocks.size() == 1 ? std::string() : b.description + ": ", b.description);
+    // A mistake at a place in an input (a line of the description, the IL
+    // or the matrix) is the input's, not a failure of the run.
+    const bool located = ShowErrors(err, b.description);
+    status = std::max(status, code == kExitUsage && located ? kExitRefused : code);
   }
   if (!batch) return status;
   if (status != kExitOk) {
-    if (batch->Count() > 0)
-      std::fprintf(stderr, "logicc: note: no block file of this run was written\n");
+    if (batch->Count() > 0) Diagnostic("logicc: note: no block file of this run was written");
     return status;
   }
   if (!batch->CommitAll())

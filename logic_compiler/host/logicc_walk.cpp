@@ -80,7 +80,7 @@ int LogiccWalkCommand(int argc, char** argv) {
     data::MatrixTextContext context{set, &project.VarDec(), "LADDER"};
     std::string error;
     if (!data::ReadMatrixText(text, check, context, &error)) {
-      std::fprintf(stderr, "%s\n", data::MatrixTextDiagnostic(file, error).c_str());
+      logicc::Diagnostic(data::MatrixTextDiagnostic(file, error));
       return 1;
     }
   }
@@ -89,7 +89,7 @@ int LogiccWalkCommand(int argc, char** argv) {
   GMatrix* matrix = nullptr;
   int rungs = 0, rows = 0, columns = 0;
   if (!walker.Initialize(block, matrix) || !walker.GetMatrixSizes(rungs, rows, columns)) {
-    std::fprintf(stderr, "%s: error: the walker refused the matrix (no rung?)\n", file.c_str());
+    logicc::Diagnostic(file + ": error: the walker refused the matrix (no rung?)");
     return 1;
   }
   std::printf("%d rungs, %d rows, %d columns\n", rungs, rows, columns);

@@ -12,10 +12,12 @@
 //
 // "-" as the input reads standard input, "-o -" writes standard output.
 // Diagnostics go to standard error as FILE:LINE[:COL]: error N: text, with
-// LINE and COL counted in the input as given. Exit status: 0 done, 1 errors
-// found in the program (nothing written), 2 usage error, an input that
-// cannot be read or is malformed, an output that cannot be written, a
-// missing input raised by the library or a run-time failure of the library;
+// LINE and COL counted in the input as given, through the hosts' shared
+// printer (source line and caret, JSON lines, SARIF). Exit status: 0 done,
+// 1 the input has mistakes (errors in the program, a malformed defaults or
+// program file; nothing written), 2 usage error, an input that cannot be
+// read, an output that cannot be written or a missing input raised by the
+// library;
 // a stop by a signal ends the run with that signal (130 for SIGINT) and
 // leaves every output as it was.
 #include <fcntl.h>
@@ -41,6 +43,7 @@
 #include "CCompiler.h"
 #include "Declare.h"
 #include "axlion/AxlionJson.h"
+#include "platform/diagnostics.h"
 #include "platform/stagedfile.h"
 #include "plot/MotionPlot.h"
 
@@ -142,8 +145,7 @@ const char* EventText(long number) {
 // --- messages -------------------------------------------------------------
 
 void Message(const std::string& text) {
-  const std::string line = std::string(kProgram) + ": error: " + text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  platform::diag::EmitLine(std::string(kProgram) + ": error: " + text);
 }
 
 // A problem with a whole file: "motionc: error: FILE: reason".
@@ -196,13 +198,19 @@ constexpr const char* kUsageHost =
     "  compile   check a motion program and write its program object (JSON)\n"
     "  totext    turn a program object back into program text\n"
     "  plot      draw the path of a motion program as SVG\n"
-    "'motionc COMMAND --help' describes a command's options.\n";
+    "Diagnostics (before or after the command):\n"
+    "  --diagnostics-format=F  text (default), json (one object a line) or sarif\n"
+    "                          (a SARIF 2.1.0 log), on standard error\n"
+    "  --no-caret              no source line and caret under a diagnostic\n"
+    "                          (also -fno-diagnostics-show-caret)\n"
+    "'motionc COMMAND --help' describes a command's options.\n"
+    "Exit status: 0 done, 1 the input has mistakes, 2 usage, an input that cannot\n"
+    "be read, an output that cannot be written or an internal failure.\n";
 
 // A usage mistake: the message, a hint, exit status 2.
 int UsageError(const std::string& what, const std::string& command) {
   Message(what);
-  const std::string hint = "Try 'motionc " + (command.empty() ? "" : command + " ") + "--help'.\n";
-  std::fwrite(hint.data(), 1, hint.size(), stderr);
+  platform::diag::EmitLine("Try 'motionc " + (command.empty() ? "" : command + " ") + "--help'.");
   return kExitFailure;
 }
 
@@ -292,12 +300,19 @@ std::optional<std::string> ReadInput(const std::string& path, std::size_t limit)
   return data;
 }
 
-std::shared_ptr<axlion::CControlDefaults> LoadDefaults(const std::string& path) {
+// Loads the defaults file; null after the message, with `status` the exit
+// status: a file that cannot be read 2, a malformed one 1 (a mistake in an
+// input).
+std::shared_ptr<axlion::CControlDefaults> LoadDefaults(const std::string& path, int& status) {
+  status = kExitFailure;
   auto text = ReadInput(path, kMaxJsonBytes);
   if (!text) return nullptr;
   std::string error;
   auto d = axlion::json::ParseDefaults(*text, Shown(path), error);
-  if (!d) Message(error);
+  if (!d) {
+    Message(error);
+    status = kExitErrors;
+  }
   return d;
 }
 
@@ -378,38 +393,26 @@ std::string WordAt(std::string_view line, long column) {
 }
 
 // Writes the errors as FILE:LINE[:COL]: error N: text, LINE and COL in the
-// text as given. Standard error is unbuffered: the lines are gathered and
+// text as given, each with its source line (the hosts' printer); they are
 // written a block at a time, not a system call per piece.
 void WriteErrors(const std::string& name, const std::string& source,
                  const motion_compiler::ErrorCollection& errors) {
-  // Written out whenever this much has gathered, so that a program with an
-  // error on every line does not hold all the messages at once.
-  constexpr std::size_t kFlushBytes = 64 * 1024;
   // Standard error follows what went to standard output before.
   FlushOut();
-  std::string buffer;
-  buffer.reserve(kFlushBytes + 256);
-  char digits[24];
-  const auto number = [&](long n) {
-    const auto r = std::to_chars(digits, digits + sizeof digits, n);
-    buffer.append(digits, r.ptr);
-  };
+  if (errors.Count() == 0) return;
+  platform::diag::SetSource(name, source);
+  platform::diag::BeginBatch();
   // The start of a line of the source, for the word of a malformed-word
   // error; the errors come in the order of their lines.
   std::size_t lineStart = 0;
   long lineNumber = 1;
+  platform::diag::Diagnostic d;
+  d.file = name;
   for (const auto& e : errors) {
-    buffer += name;
-    buffer += ':';
-    number(e->m_SourceLine);
-    if (e->m_Column > 0) {
-      buffer += ':';
-      number(e->m_Column);
-    }
-    buffer += ": error ";
-    number(e->m_ErrorNumber);
-    buffer += ": ";
-    buffer += ErrorText(e->m_ErrorNumber);
+    d.line = e->m_SourceLine;
+    d.column = e->m_Column > 0 ? e->m_Column : 0;
+    d.number = e->m_ErrorNumber;
+    d.text = ErrorText(e->m_ErrorNumber);
     if (e->m_ErrorNumber == kMalformedWord && e->m_Column > 0) {
       while (lineNumber < e->m_SourceLine && lineStart < source.size()) {
         const std::size_t feed = source.find('\n', lineStart);
@@ -417,17 +420,13 @@ void WriteErrors(const std::string& name, const std::string& source,
         ++lineNumber;
       }
       const std::size_t end = std::min(source.find('\n', lineStart), source.size());
-      buffer += " '";
-      buffer += WordAt(std::string_view(source).substr(lineStart, end - lineStart), e->m_Column);
-      buffer += '\'';
+      d.text += " '";
+      d.text += WordAt(std::string_view(source).substr(lineStart, end - lineStart), e->m_Column);
+      d.text += '\'';
     }
-    buffer += '\n';
-    if (buffer.size() >= kFlushBytes) {
-      std::fwrite(buffer.data(), 1, buffer.size(), stderr);
-      buffer.clear();
-    }
+    platform::diag::Emit(d);
   }
-  std::fwrite(buffer.data(), 1, buffer.size(), stderr);
+  platform::diag::EndBatch();
 }
 
 // --- commands ---------------------------------------------------------------
@@ -449,8 +448,9 @@ int Check(const Options& o) {
   }
   if (compile && !OutputAllowed(output, {o.input, o.defaults})) return kExitFailure;
 
-  auto defaults = LoadDefaults(o.defaults);
-  if (!defaults) return kExitFailure;
+  int loaded = kExitOk;
+  auto defaults = LoadDefaults(o.defaults, loaded);
+  if (!defaults) return loaded;
   auto text = ReadInput(o.input, kMaxProgramTextBytes);
   if (!text) return kExitFailure;
   const std::string name = Shown(o.input);
@@ -469,17 +469,20 @@ int Check(const Options& o) {
   const long count = compile ? compiler.CompileToCControl() : compiler.Pruefen();
   if (missing) return kExitFailure;
   if (count == motion_compiler::CCompiler::kRunTimeFailure) {
+    // The check cannot go on with what the defaults say (a DIN group of
+    // the G table outside 0 to 20): a mistake in an input.
     FileProblem(name, compiler.RunTimeFailure());
-    return kExitFailure;
+    return kExitErrors;
   }
 
-  // With the program object on standard output, the normal form stays off it.
-  if (!(compile && output == "-")) WriteOut(compiler.Text());
+  // check prints the normal form; compile writes the program object only.
+  if (!compile) WriteOut(compiler.Text());
   WriteErrors(name, *text, *compiler.mErrorCollection());
   if (count != 0) {
     if (compile)
-      FileProblem(Shown(output), "not written: " + std::to_string(count) +
-                                     (count == 1 ? " error" : " errors") + " found");
+      FileProblem(output == "-" ? "standard output" : output,
+                  "not written: " + std::to_string(count) + (count == 1 ? " error" : " errors") +
+                      " found");
     return kExitErrors;
   }
   if (compile && !WriteOutput(output, axlion::json::WriteProgram(*program, o.pretty)))
@@ -490,8 +493,9 @@ int Check(const Options& o) {
 int ToText(const Options& o) {
   const std::string output = o.output.empty() ? "-" : o.output;
   if (!OutputAllowed(output, {o.input, o.defaults})) return kExitFailure;
-  auto defaults = LoadDefaults(o.defaults);
-  if (!defaults) return kExitFailure;
+  int loaded = kExitOk;
+  auto defaults = LoadDefaults(o.defaults, loaded);
+  if (!defaults) return loaded;
   auto json = ReadInput(o.input, kMaxJsonBytes);
   if (!json) return kExitFailure;
   const std::string name = Shown(o.input);
@@ -499,7 +503,7 @@ int ToText(const Options& o) {
   auto program = axlion::json::ParseProgram(*json, name, error);
   if (!program) {
     Message(error);
-    return kExitFailure;
+    return kExitErrors;
   }
   motion_compiler::CCompileToText toText;
   bool missing = false;
@@ -716,6 +720,8 @@ int Run(int argc, char** argv) {
                       o.command);
   o.input = subArgv[optind];
   if (o.defaults.empty()) return UsageError("missing --defaults FILE (the controller defaults)", o.command);
+  if (o.defaults == "-" && o.input == "-")
+    return UsageError("the defaults and the input cannot both be standard input ('-')", o.command);
   if (outputGiven && o.output.empty()) return UsageError("the output file name is empty", o.command);
   if (o.command == "plot") return Plot(o);
   return o.command == "totext" ? ToText(o) : Check(o);
@@ -728,6 +734,7 @@ int main(int argc, char** argv) {
   // EFBIG, which is reported, instead of ending the host without a word.
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
+  platform::diag::Start(kProgram, PLC_VERSION);
   motion_compiler::SetMessageSink([](const std::string& message) {
     std::string m = std::string(kProgram) + ": message: ";
     for (char c : message)
@@ -736,6 +743,8 @@ int main(int argc, char** argv) {
   });
   int status = kExitFailure;
   try {
+    std::string error;
+    if (!platform::diag::TakeOptions(argc, argv, error)) return FinishOutput(UsageError(error, ""));
     status = Run(argc, argv);
   } catch (const std::bad_alloc&) {
     Message("out of memory");

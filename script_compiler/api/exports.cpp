@@ -21,6 +21,7 @@
 #include "files/versioninfo.h"
 #include "inet/inet_session.h"
 #include "objfile/libarchive.h"
+#include "platform/stringmodule.h"
 
 using namespace pvrc;
 
@@ -72,11 +73,19 @@ class BusyScope {
   bool outer_;
 };
 
+// The version of the message module (its file's "FileVersion" line), or of
+// the library itself when the host gave none.
 void refreshversiontext() {
-  Dl_info info{};
-  if (!dladdr(reinterpret_cast<void*>(&PvrcQueryInfo), &info) || !info.dli_fname) return;
+  std::string file;
+  if (const auto* m = static_cast<const platform::StringModule*>(state().messagemodule)) {
+    file = m->Path();
+  } else {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&PvrcQueryInfo), &info) || !info.dli_fname) return;
+    file = info.dli_fname;
+  }
   parv::version_info version;
-  if (!version.load(TextString(info.dli_fname))) return;
+  if (!version.load(TextString(file.c_str()))) return;
   auto v = version.fileversion();
   char text[32];
   std::snprintf(text, sizeof text, "%d.%d.%d.%d", v[0], v[1], v[2], v[3]);
@@ -158,6 +167,15 @@ intptr_t PvrcQueryInfo(void*, int type) {
       return static_cast<intptr_t>(s.codepage);
     case PVRC_INFO_NET_DEADLINE:
       return static_cast<intptr_t>(parv::inetsettings().deadlinems / 1000u);
+    case PVRC_INFO_SOURCE_FILES: {
+      static std::string names;
+      names.clear();
+      for (size_t i = 0; i < SourceFiles::count(); ++i) {
+        names += SourceFiles::name(i);
+        names += '\n';
+      }
+      return reinterpret_cast<intptr_t>(names.c_str());
+    }
     default:
       return 0;
   }

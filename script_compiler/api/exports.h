@@ -25,9 +25,13 @@ enum {
   PVRC_INFO_WARNING_LEVEL = 5, // 0 none .. 3 all
   PVRC_INFO_FLAGGED_INI = 6,   // set only: path of the flagged-function ini file
   PVRC_INFO_CODE_PAGE = 7,     // our addition: code page of sources (65001 UTF-8, default)
-  PVRC_INFO_NET_DEADLINE = 8   // our addition: seconds one internet file may take from its
+  PVRC_INFO_NET_DEADLINE = 8,  // our addition: seconds one internet file may take from its
                                // open to its last byte (default 600; 0: no deadline);
                                // past it the read fails, reported as 8522 with the address
+  PVRC_INFO_SOURCE_FILES = 9   // our addition, query only: pointer to the full paths of the
+                               // files the last compile read (its source, then each include
+                               // file in the order opened), each ended by a line feed; valid
+                               // until the next call
 };
 
 // The first four bytes of every object file (".obs"), read little-endian:

@@ -171,6 +171,7 @@ constexpr Entry kTable[] = {
     // Our text: the maximum number of warnings, delivered as 8516.
     {8518, "到达最大的警告数"},
     {8519, "用户定义的致命错误"},
+    {8520, "已达到编译器限制"},
     {9001, "内部错误"},
 };
 
@@ -180,7 +181,7 @@ constexpr bool sorted() {
   return true;
 }
 static_assert(sorted(), "message table must be sorted by id");
-static_assert(std::size(kTable) == 154);
+static_assert(std::size(kTable) == 155);
 
 }  // namespace
 

@@ -174,6 +174,16 @@ bool internal(std::string_view name) {
   return reportfatal(msg::kInternal, current(), t);
 }
 
+bool limit(std::string_view what, unsigned long most) {
+  std::string t = text(msg::kLimit);
+  t += ": more than " + std::to_string(most) + " ";
+  t += what;
+  cututf8(t, kMaxComposed);
+  Where w = current();
+  if (state().flags & kFlagFatalNoPosition) w = {nullptr, 0, 0};
+  return reportfatal(msg::kLimit, w, t);
+}
+
 bool fileexception(std::string_view path, std::string_view what) {
   std::string p(path);
   std::string t(what);

@@ -28,6 +28,9 @@ inline constexpr int kTooManyErrors = 8516;
 // operation raises 8518; the report keeps the id 8516).
 inline constexpr int kTooManyWarningsText = 8518;
 inline constexpr int kCannotOpenInclude = 8511;
+// A limit of the object file's layout reached (our own id in the fatal
+// range: no operation raises 8520): "text: more than N what".
+inline constexpr int kLimit = 8520;
 inline constexpr int kFileException = 8522;    // text comes from the exception
 inline constexpr int kInternal = 9001;
 }  // namespace msg
@@ -63,6 +66,11 @@ bool warningnamedat(int id, std::string_view name, SourcePos pos);
 // flag and the end-reported flag; always return false.
 bool fatal(int id);
 bool internal(std::string_view name);                    // 9001 "text : name"
+// A limit of the compiler reached by the input (too many statements,
+// variables, prototypes, code blocks): fatal 8520 at the current line,
+// "compiler limit reached: more than `most` `what`". A mistake of the
+// input, not an internal error.
+bool limit(std::string_view what, unsigned long most);
 bool fileexception(std::string_view path, std::string_view text);  // 8522
 // A fatal report about a whole file (the source, the object file): the path
 // as file, line 0, column 0, and the text followed by ": reason" (the

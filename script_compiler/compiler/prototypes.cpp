@@ -83,7 +83,7 @@ void Prototypes::reset() { list().clear(); }
 
 uint16_t Prototypes::add(Symbol* sym) {
   if (list().size() >= kMaxPrototypes) {
-    Report::internal("Prototypes::declare");
+    Report::limit("prototypes in one source", kMaxPrototypes);
     return 0;
   }
   list().push_back(sym);

@@ -36,14 +36,15 @@ VariantEntry Scope::variantentry(const Type& type) {
 uint16_t Scope::slot(Symbol* sym, const Type& type) {
   std::size_t index;
   if (type.isnumeric()) {
-    if (numbers >= kMaxSlots) return Report::internal("Scope::slot"), 0;
+    if (numbers >= kMaxSlots) return Report::limit("number variables in one scope", kMaxSlots), 0;
     index = ++numbers;
   } else if (type.isaggregate()) {
-    if (variants.size() >= kMaxSlots) return Report::internal("Scope::slot"), 0;
+    if (variants.size() >= kMaxSlots)
+      return Report::limit("structure and array variables in one scope", kMaxSlots), 0;
     variants.push_back(variantentry(type));
     index = variants.size();
   } else {
-    if (strings.size() >= kMaxSlots) return Report::internal("Scope::slot"), 0;
+    if (strings.size() >= kMaxSlots) return Report::limit("string variables in one scope", kMaxSlots), 0;
     strings.push_back(static_cast<uint16_t>(type.size()));
     index = strings.size();
   }

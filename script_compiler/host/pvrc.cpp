@@ -1,6 +1,9 @@
 // pvrc (host): the command-line host of script_compiler. Maps its commands
 // and options (parsed with getopt_long) onto the exported Pvrc* API and
-// prints each diagnostic on standard error as FILE:LINE:COL: error N: text.
+// prints each diagnostic on standard error as FILE:LINE:COL: KIND N: text
+// (KIND "warning" for 7501 to 7512, "fatal error" for 8501 to 8521, else
+// "error"), with the source line and a caret, through the hosts' shared
+// printer (platform/diagnostics.h: also JSON lines and SARIF).
 // Exit status: 0 done; 1 the input was refused (errors found); 2 a usage
 // error, an input that cannot be read, an output that cannot be written or
 // an internal failure; 128 + the signal's number when stopped by SIGINT or
@@ -28,7 +31,9 @@
 #include <vector>
 
 #include "api/exports.h"
+#include "platform/diagnostics.h"
 #include "platform/modulepath.h"
+#include "platform/stagedfile.h"
 #include "platform/stringmodule.h"
 
 #ifndef PLC_VERSION
@@ -38,6 +43,31 @@
 namespace {
 
 constexpr const char* kProgram = "pvrc";
+
+// The version pvrc declares (the library reads it for _PARVSCRIPT_VER of
+// the scripts it compiles): an ELF note of our own, owner "PLC", type 1,
+// the project's version as four 16-bit words, written when pvrc is built.
+constexpr uint16_t versionpart(const char* text, int index) {
+  unsigned value = 0;
+  for (int part = 0; *text; ++text) {
+    if (*text == '.') {
+      if (++part > index) break;
+      continue;
+    }
+    if (part == index && *text >= '0' && *text <= '9') value = value * 10 + unsigned(*text - '0');
+  }
+  return static_cast<uint16_t>(value);
+}
+struct VersionNote {
+  uint32_t namesize, descsize, type;
+  char name[4];
+  uint16_t version[4];
+};
+[[gnu::used, gnu::section(".note.plc.version"), gnu::aligned(4)]] const VersionNote kVersionNote = {
+    4, 8, 1, {'P', 'L', 'C', '\0'},
+    {versionpart(PLC_VERSION, 0), versionpart(PLC_VERSION, 1), versionpart(PLC_VERSION, 2),
+     versionpart(PLC_VERSION, 3)}};
+static_assert(versionpart("1.20.3", 1) == 20 && versionpart("1.20.3", 3) == 0);
 
 constexpr int kExitOk = 0;
 constexpr int kExitRefused = 1;
@@ -50,9 +80,6 @@ constexpr long kMaxNetDeadline = 7L * 24 * 3600;
 constexpr const char* kStdinPath = "/dev/stdin";
 // The message modules beside the library: "script_compiler.<code>".
 constexpr const char* kModuleBase = "script_compiler.";
-// Messages (ids) about a whole file: the source, the object file, a file
-// error; they print as "pvrc: error: FILE: text".
-constexpr int kFileMessages[] = {8501, 8503, 8504, 8522};
 // Messages that are no refusal of the input but a failure to read or
 // write a file, to find memory, or of the compiler itself (exit 2).
 constexpr int kFailureMessages[] = {8501, 8503, 8504, 8506, 8522, 9001};
@@ -66,7 +93,15 @@ const char kMainUsage[] =
     "  link      link objects and libraries into a script file (.pvx) and its map (.map)\n"
     "  lib       pack object files into an object library (.obl)\n"
     "\n"
-    "'pvrc COMMAND --help' describes a command.\n";
+    "diagnostics (before or after the command):\n"
+    "  --diagnostics-format=F  text (default), json (one object a line) or sarif\n"
+    "                          (a SARIF 2.1.0 log), on standard error\n"
+    "  --no-caret              no source line and caret under a diagnostic\n"
+    "                          (also -fno-diagnostics-show-caret)\n"
+    "\n"
+    "'pvrc COMMAND --help' describes a command.\n"
+    "Exit status: 0 done, 1 the input has mistakes, 2 usage, an input that cannot\n"
+    "be read, an output that cannot be written or an internal failure.\n";
 
 const char kCompileUsage[] =
     "usage: pvrc compile [OPTION]... SOURCE...\n"
@@ -83,6 +118,9 @@ const char kCompileUsage[] =
     "  -W, --warning-level=N      0 no warnings (default), 1 flagged calls, 2 most, 3 all\n"
     "      --flagged=INI          the ini file of flagged functions\n"
     "      --code-page=N          code page of the sources (65001, UTF-8, by default)\n"
+    "  -MD                        also writes a make rule of the object and every file\n"
+    "                             the compile read (OBJECT with the extension .d)\n"
+    "  -MF FILE                   with -MD: the rule's file\n"
     "  -h, --help                 shows this text\n";
 
 const char kLinkUsage[] =
@@ -126,20 +164,21 @@ bool contains(const int* begin, const int* end, int id) { return std::find(begin
 // ---- messages ----
 
 int usageerror(const std::string& what, const char* command) {
-  std::fprintf(stderr, "%s: error: %s\n", kProgram, what.c_str());
+  platform::diag::EmitLine(std::string(kProgram) + ": error: " + what);
   if (command)
-    std::fprintf(stderr, "Try '%s %s --help' for more information.\n", kProgram, command);
+    platform::diag::EmitLine(std::string("Try '") + kProgram + " " + command +
+                             " --help' for more information.");
   else
-    std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
+    platform::diag::EmitLine(std::string("Try '") + kProgram + " --help' for more information.");
   return kExitFailure;
 }
 
 void fileerror(const std::string& path, const std::string& reason) {
-  std::fprintf(stderr, "%s: error: %s: %s\n", kProgram, path.c_str(), reason.c_str());
+  platform::diag::EmitLine(std::string(kProgram) + ": error: " + path + ": " + reason);
 }
 
 void filewarning(const std::string& path, const std::string& reason) {
-  std::fprintf(stderr, "%s: warning: %s: %s\n", kProgram, path.c_str(), reason.c_str());
+  platform::diag::EmitLine(std::string(kProgram) + ": warning: " + path + ": " + reason);
 }
 
 // A path as it is shown: relative to the current folder when it lies
@@ -157,23 +196,27 @@ std::string display(const char* file) {
   return path;
 }
 
+// The kind of a message of the library: 7501 to 7512 are warnings, 8501 to
+// 8521 fatal errors (they end the compile), the others errors.
+platform::diag::Kind messagekind(int id) {
+  if (id >= 7501 && id <= 7512) return platform::diag::Kind::kWarning;
+  if (id >= 8501 && id <= 8521) return platform::diag::Kind::kFatal;
+  return platform::diag::Kind::kError;
+}
+
 int onmessage(void*, intptr_t, int id, const char* file, const char* text, int line, int column,
               int) {
-  const bool warning = id >= 7501 && id <= 7512;
-  const char* kind = warning ? "warning" : "error";
-  const char* t = text ? text : "";
-  std::string where = display(file);
-  if (where.empty())
-    std::fprintf(stderr, "%s: %s %d: %s\n", kProgram, kind, id, t);
-  else if (line <= 0 && contains(std::begin(kFileMessages), std::end(kFileMessages), id))
-    std::fprintf(stderr, "%s: error: %s: %s\n", kProgram, where.c_str(), t);
-  else if (line <= 0)
-    std::fprintf(stderr, "%s: %s %d: %s\n", where.c_str(), kind, id, t);
-  else if (column <= 0)
-    std::fprintf(stderr, "%s:%d: %s %d: %s\n", where.c_str(), line, kind, id, t);
-  else
-    std::fprintf(stderr, "%s:%d:%d: %s %d: %s\n", where.c_str(), line, column, kind, id, t);
-  if (!warning) {
+  platform::diag::Diagnostic d;
+  d.kind = messagekind(id);
+  d.number = id;
+  d.text = text ? text : "";
+  d.file = display(file);
+  if (!d.file.empty() && line > 0) {
+    d.line = line;
+    d.column = column > 0 ? column : 0;
+  }
+  platform::diag::Emit(d);
+  if (d.kind != platform::diag::Kind::kWarning) {
     bool failure = contains(std::begin(kFailureMessages), std::end(kFailureMessages), id);
     g_worst = std::max(g_worst, failure ? kExitFailure : kExitRefused);
   }
@@ -207,7 +250,8 @@ platform::StringModule* messagemodule() {
 
 bool startcompiler() {
   if (!PvrcCreate(messagemodule(), nullptr)) {
-    std::fprintf(stderr, "%s: error: the compiler cannot be created (out of memory)\n", kProgram);
+    platform::diag::EmitLine(std::string(kProgram) +
+                             ": error: the compiler cannot be created (out of memory)");
     return false;
   }
   PvrcSetPfn(nullptr, PVRC_PFN_MESSAGE, reinterpret_cast<void*>(&onmessage));
@@ -326,6 +370,8 @@ enum LongOnly {
   kOptInlineDebug,
   kOptNetDeadline,
   kOptVersion,
+  kOptDepend,
+  kOptDependFile,
 };
 
 bool number(const char* text, long max, long& out) {
@@ -392,6 +438,53 @@ bool isaddress(const std::string& path) {
   return starts("http://") || starts("https://");
 }
 
+// A file name in a make rule: blanks, '#' and '\\' before them escaped,
+// '$' doubled, as make reads them.
+std::string makeword(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    if (c == ' ' || c == '\t' || c == '#') out += '\\';
+    if (c == '$') out += '$';
+    out += c;
+  }
+  return out;
+}
+
+// Writes the make rule of an object: "OBJECT: SOURCE INCLUDE...", the
+// files the compile read as the library names them (shown as the
+// diagnostics show them). False after the message.
+bool writedepfile(const std::string& depfile, const std::string& object) {
+  const char* names = reinterpret_cast<const char*>(PvrcQueryInfo(nullptr, PVRC_INFO_SOURCE_FILES));
+  std::string rule = makeword(object) + ":";
+  for (const char* p = names; p && *p;) {
+    const char* end = std::strchr(p, '\n');
+    if (!end) break;
+    std::string name(p, end);
+    p = end + 1;
+    if (name == kStdinPath) continue;  // standard input is no file to depend on
+    if (name.find_first_of("\r") != std::string::npos) {
+      fileerror(depfile, "not written: a file name holds a line break");
+      return false;
+    }
+    rule += " \\\n  " + makeword(display(name.c_str()));
+  }
+  rule += "\n";
+  int error = 0;
+  if (!platform::WriteWholeFile(depfile, rule.data(), rule.size(), &error)) {
+    fileerror(depfile, platform::ErrorText(error));
+    return false;
+  }
+  return true;
+}
+
+// The dependency file of an object: its name with the extension ".d".
+std::string depname(const std::string& object) {
+  size_t slash = object.find_last_of('/');
+  size_t dot = object.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return object + ".d";
+  return object.substr(0, dot) + ".d";
+}
+
 // ---- commands ----
 
 int compile(int argc, char** argv) {
@@ -406,15 +499,32 @@ int compile(int argc, char** argv) {
       {"warning-level", required_argument, nullptr, 'W'},
       {"flagged", required_argument, nullptr, kOptFlagged},
       {"code-page", required_argument, nullptr, kOptCodePage},
+      {"MD", no_argument, nullptr, kOptDepend},
+      {"MF", required_argument, nullptr, kOptDependFile},
       {"help", no_argument, nullptr, 'h'},
       {nullptr, 0, nullptr, 0},
   };
-  std::string includepath, flagged, object;
+  std::string includepath, flagged, object, depfile;
+  bool depend = false;
   bool haveobject = false;
   std::vector<std::string> defines;
   uint32_t flags = 0;
   long maxerrors = -1, maxwarnings = -1, level = -1, codepage = -1;
   bool help = false;
+  // gcc's spellings of the dependency options (one dash, two letters) are
+  // read as the long options they stand for; "-MFFILE" is "--MF=FILE".
+  std::vector<std::string> respelled;
+  respelled.reserve(static_cast<size_t>(argc));  // the words stay where they are
+  std::vector<char*> args(argv, argv + argc);
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--") break;
+    if (a == "-MD" || a == "-MF") respelled.push_back("-" + a);
+    else if (a.rfind("-MF", 0) == 0) respelled.push_back("--MF=" + a.substr(3));
+    else continue;
+    args[i] = respelled.back().data();
+  }
+  for (int i = 1; i < argc; ++i) argv[i] = args[i];
   int status = parse(argc, argv, ":o:I:D:gW:h", longopts, "compile", [&](int c, const char* v) {
     switch (c) {
       case 'o':
@@ -445,7 +555,7 @@ int compile(int argc, char** argv) {
           return usageerror("--max-warnings needs a number from 0 to 65535", "compile");
         break;
       case 'W':
-        if (!number(v, 65535, level))
+        if (!number(v, 3, level))
           return usageerror("-W needs a warning level from 0 to 3", "compile");
         break;
       case kOptFlagged:
@@ -454,6 +564,13 @@ int compile(int argc, char** argv) {
       case kOptCodePage:
         if (!number(v, 65535, codepage))
           return usageerror("--code-page needs a number from 0 to 65535", "compile");
+        break;
+      case kOptDepend:
+        depend = true;
+        break;
+      case kOptDependFile:
+        if (!*v) return usageerror("-MF needs a file name", "compile");
+        depfile = v;
         break;
       case 'h':
         help = true;
@@ -468,6 +585,11 @@ int compile(int argc, char** argv) {
   if (haveobject && object.empty()) return usageerror("-o needs a file name", "compile");
   if (haveobject && sources.size() > 1)
     return usageerror("-o names the object of one source", "compile");
+  if (!depfile.empty() && !depend) return usageerror("-MF needs -MD", "compile");
+  if (!depfile.empty() && sources.size() > 1)
+    return usageerror("-MF names the rule file of one source", "compile");
+  if (depend && depfile.empty() && haveobject && object == "-")
+    return usageerror("-MD with -o - needs -MF FILE", "compile");
   for (std::string& source : sources) {
     if (source != "-") continue;
     if (sources.size() > 1 || !haveobject)
@@ -503,8 +625,8 @@ int compile(int argc, char** argv) {
   status = kExitOk;
   for (const std::string& d : defines) {
     if (!PvrcDefineSym(nullptr, d.c_str())) {
-      std::fprintf(stderr, "%s: error: cannot define '%s' (defined already)\n", kProgram,
-                   d.c_str());
+      platform::diag::EmitLine(std::string(kProgram) + ": error: cannot define '" + d +
+                               "' (defined already)");
       status = kExitFailure;
     }
   }
@@ -534,6 +656,16 @@ int compile(int argc, char** argv) {
       if (result == kExitOk && tostdout && !g_signal) {
         delivered = copytostdout(object);
         if (!delivered) result = kExitFailure;
+      }
+      if (result == kExitOk && depend && !g_signal) {
+        const std::string target = tostdout ? std::string("-") : out;
+        const std::string rulefile = !depfile.empty() ? depfile : depname(out);
+        if (platform::SameFile(rulefile, source)) {
+          fileerror(rulefile, "not written: the rule file would replace the source");
+          result = kExitFailure;
+        } else if (!writedepfile(rulefile, target)) {
+          result = kExitFailure;
+        }
       }
       if (result != kExitOk || !delivered) done = false;
       status = std::max(status, result);
@@ -703,12 +835,15 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   installsignals();
+  platform::diag::Start(kProgram, PLC_VERSION);
   try {
+    std::string error;
+    if (!platform::diag::TakeOptions(argc, argv, error)) return usageerror(error, nullptr);
     return run(argc, argv);
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "%s: error: out of memory\n", kProgram);
+    platform::diag::EmitLine(std::string(kProgram) + ": error: out of memory");
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: error: internal failure: %s\n", kProgram, e.what());
+    platform::diag::EmitLine(std::string(kProgram) + ": error: internal failure: " + e.what());
   }
   return kExitFailure;
 }

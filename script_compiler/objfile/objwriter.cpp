@@ -128,7 +128,8 @@ bool varclass(const compiler::Type& t, uint8_t& tag, uint8_t& kind) {
 }
 
 bool putvarianttable(const compiler::Scope& scope, bool fixups) {
-  if (scope.variants.size() > kMaxCount) return Report::internal("ActionFile::putvarianttable");
+  if (scope.variants.size() > kMaxCount)
+    return Report::limit("structure and array variables in one function", kMaxCount);
   if (!w16(static_cast<uint16_t>(scope.variants.size()))) return false;
   for (const auto& v : scope.variants) {
     if (!w16(v.code)) return false;
@@ -276,7 +277,8 @@ bool ActionFile::patch16(uint32_t offset, uint16_t value) {
 
 bool ActionFile::countaction(uint32_t argument) {
   FileState& s = st();
-  if (s.blocks.actions >= kMaxCount) return Report::internal("ActionFile::countaction");
+  if (s.blocks.actions >= kMaxCount)
+    return Report::limit("statements in one code block (a function or the program between labels and loops)", kMaxCount);
   ++s.blocks.actions;
   s.blocks.lastarg = argument;
   if (s.collector && pvrc::state().errors == 0) s.collector->countaction();
@@ -287,7 +289,7 @@ bool ActionFile::newblock() {
   FileState& s = st();
   CodeBlocks& b = s.blocks;
   if (b.actions == 0) return true;
-  if (b.count >= kMaxCount) return Report::internal("ActionFile::newblock");
+  if (b.count >= kMaxCount) return Report::limit("code blocks in one source", kMaxCount);
   ++b.count;
   if (!patch16(b.open, static_cast<uint16_t>(b.actions))) return false;
   b.offsets.push_back(b.open);
@@ -335,7 +337,7 @@ bool ActionFile::putglobals(const compiler::Scope& global) {
   h32(Header::kStringsAt, s.offset);
   if (!putstringtable(global)) return false;
   h32(Header::kExternsAt, s.offset);
-  if (global.externals.size() > kMaxCount) return Report::internal("putexterntable");
+  if (global.externals.size() > kMaxCount) return Report::limit("external variables", kMaxCount);
   if (!w16(static_cast<uint16_t>(global.externals.size()))) return false;
   for (compiler::Symbol* sym : global.externals) {
     uint8_t tag, kind;
@@ -465,7 +467,8 @@ bool ActionFile::puttypedefs() {
 bool ActionFile::putfixuptable() {
   FileState& s = st();
   h32(Header::kFixupsAt, s.offset);
-  if (s.fixups.size() > kMaxCount) return Report::internal("putfixuptable");
+  if (s.fixups.size() > kMaxCount)
+    return Report::limit("code blocks reached by jumps and calls (fix-ups) in one source", kMaxCount);
   if (!w16(static_cast<uint16_t>(s.fixups.size()))) return false;
   for (const auto& [offset, kind] : s.fixups)
     if (!w8(kind) || !w32(offset)) return false;

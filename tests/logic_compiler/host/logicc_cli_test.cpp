@@ -83,6 +83,10 @@ TEST(LogiccCli, HelpVersionAndUsageMistakes) {
   EXPECT_EQ(cpus.status, 0);
   EXPECT_TRUE(Has(cpus.out, "MOX-1L ")) << cpus.out;
   EXPECT_TRUE(Has(cpus.out, "KVTC2-R1L ")) << cpus.out;
+  // Definitions that exist only for the tests are marked.
+  EXPECT_TRUE(Has(cpus.out, "\nMOX-1X       1        65536        moxlistx         tests only\n"))
+      << cpus.out;
+  EXPECT_TRUE(Has(cpus.out, "\nMOX-1L       1        65536        moxlist\n")) << cpus.out;
 }
 
 // "-" reads standard input; "-o -" writes standard output and never a file
@@ -354,7 +358,7 @@ TEST(LogiccCli, EveryMistakeIsNamedWhereItIs) {
        "1024 bits)."},
       {"block B main ld\nrung\n  LD %I1 # a comment\n  ST %QQ1\n",
        {},
-       2,
+       1,
        "b.blk:4:6: error: operand 1 '%QQ1': unknown memory area '%QQ'"},
       {"block B main ld\nrung\n  LD %I1\n  DO_IO %AI1 %AI4 %R1\n",
        {"--type", "3"},
@@ -386,7 +390,7 @@ TEST(LogiccCli, EveryMistakeIsNamedWhereItIs) {
   // The newer family's description: its line, in the same form.
   Spit(f / "bad.txt", "name X\nfrob\n");
   const Outcome vesk = Logicc(f, {"vesk-pdt", "bad.txt"});
-  EXPECT_EQ(vesk.status, 2);
+  EXPECT_EQ(vesk.status, 1);  // a mistake in the input
   EXPECT_TRUE(Has(vesk.err, "bad.txt:2: error: unknown item 'frob'")) << vesk.err;
   // --verbose shows the library's own report of a failure.
   Spit(f / "h.blk", "block H main ld\nrung\n  LD %I1\n  hint 0 6\n");
@@ -481,8 +485,8 @@ TEST(LogiccCli, VeskPdtWritesSeveralBlocksTogetherOrNone) {
     if (!il.empty()) args.push_back(il);
     ASSERT_EQ(Logicc(f, args).status, 0) << txt;
   }
-  const Outcome all = Logicc(f, {"vesk-pdt", "-o", "all", "conveyor.txt", "tank.txt", "tank.il",
-                                 "mixer.txt", "mixer.il"});
+  const Outcome all = Logicc(f, {"vesk-pdt", "-v", "-o", "all", "conveyor.txt", "tank.txt",
+                                 "tank.il", "mixer.txt", "mixer.il"});
   ASSERT_EQ(all.status, 0) << all.err;
   EXPECT_EQ(all.err, "");
   EXPECT_TRUE(Has(all.out, "tank.txt: crc 0x")) << all.out;
@@ -496,7 +500,7 @@ TEST(LogiccCli, VeskPdtWritesSeveralBlocksTogetherOrNone) {
   Spit(f / "bad.il", "op 1 16 Nowhere\n");
   const Outcome refused =
       Logicc(f, {"vesk-pdt", "-o", "all", "conveyor.txt", "tank.txt", "mixer.txt", "bad.il"});
-  EXPECT_EQ(refused.status, 2);  // a mistake in the IL text
+  EXPECT_EQ(refused.status, 1);  // a mistake in the IL text
   EXPECT_TRUE(Has(refused.err, "bad.il:1:9: error 13040")) << refused.err;
   EXPECT_TRUE(Has(refused.err, "no block file of this run was written")) << refused.err;
   for (const std::string& file : files)

@@ -23,8 +23,28 @@ namespace logicc_test {
 
 struct Outcome {
   int status = -1;  // the exit status; 128 + N when ended by signal N
-  std::string out, err;
+  std::string out, err;  // err without the source lines under diagnostics
+  std::string rawErr;    // err as written
 };
+
+// The diagnostics of a standard error without the source and caret lines
+// printed under them ("    3 | text", "      |   ^"): what the tests of
+// the messages compare; the raw text stays for the tests of those lines.
+inline std::string WithoutSourceLines(const std::string& err) {
+  std::string kept;
+  for (std::size_t start = 0; start < err.size();) {
+    std::size_t end = err.find('\n', start);
+    end = end == std::string::npos ? err.size() : end + 1;
+    const std::string line = err.substr(start, end - start);
+    start = end;
+    const bool source = line.size() >= 8 && line.compare(5, 3, " | ") == 0 &&
+                        line.find_first_not_of(" 0123456789") == 6;
+    const bool caret = line.rfind("      |", 0) == 0;
+    if (!source && !caret) kept += line;
+  }
+  return kept;
+}
+
 
 struct RunOptions {
   std::string input;          // standard input
@@ -153,7 +173,8 @@ inline Outcome Finish(const Folder& folder, pid_t pid, const std::string& tag) {
   Pipes& pipes = LimitedPipes();
   const bool piped = pipes.err >= 0;
   if (piped) {
-    r.err = Drain(pipes.err);
+    r.rawErr = Drain(pipes.err);
+    r.err = WithoutSourceLines(r.rawErr);
     r.out = Drain(pipes.out);
   }
   int status = 0;
@@ -162,7 +183,8 @@ inline Outcome Finish(const Folder& folder, pid_t pid, const std::string& tag) {
   if (piped) return r;
   const std::string capture = folder.path() + "/.capture/" + tag;
   r.out = Slurp(capture + ".out");
-  r.err = Slurp(capture + ".err");
+  r.rawErr = Slurp(capture + ".err");
+  r.err = WithoutSourceLines(r.rawErr);
   return r;
 }
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,8 +29,28 @@ namespace fs = std::filesystem;
 
 struct Outcome {
   int status = -1;  // exit status, 128 + signal number when a signal ended it
-  std::string out, err;
+  std::string out, err;  // err without the source lines under diagnostics
+  std::string rawErr;    // err as written
 };
+
+// The diagnostics of a standard error without the source and caret lines
+// printed under them ("    3 | text", "      |   ^"): what the tests of
+// the messages compare; the raw text stays for the tests of those lines.
+std::string WithoutSourceLines(const std::string& err) {
+  std::string kept;
+  for (std::size_t start = 0; start < err.size();) {
+    std::size_t end = err.find('\n', start);
+    end = end == std::string::npos ? err.size() : end + 1;
+    const std::string line = err.substr(start, end - start);
+    start = end;
+    const bool source = line.size() >= 8 && line.compare(5, 3, " | ") == 0 &&
+                        line.find_first_not_of(" 0123456789") == 6;
+    const bool caret = line.rfind("      |", 0) == 0;
+    if (!source && !caret) kept += line;
+  }
+  return kept;
+}
+
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -94,7 +115,8 @@ class Motionc : public ::testing::Test {
     Outcome r;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.out = ReadFile(dir_ / (tag + ".out"));
-    r.err = ReadFile(dir_ / (tag + ".err"));
+    r.rawErr = ReadFile(dir_ / (tag + ".err"));
+    r.err = WithoutSourceLines(r.rawErr);
     fs::remove(dir_ / (tag + ".in"));
     fs::remove(dir_ / (tag + ".out"));
     fs::remove(dir_ / (tag + ".err"));
@@ -222,6 +244,9 @@ TEST_F(Motionc, DiagnosticsGiveLineColumnAndTheMalformedWord) {
 TEST_F(Motionc, StandardStreamsStandForFiles) {
   const Outcome file = Run({"compile", "--defaults", "defaults.json", "-o", "p.json", "p.txt"});
   ASSERT_EQ(file.status, 0) << file.err;
+  // compile writes the program object and prints nothing.
+  EXPECT_EQ(file.out, "");
+  EXPECT_EQ(file.err, "");
   const std::string json = ReadFile(dir_ / "p.json");
   // -o - writes the program object on standard output in place of the
   // normal form, and creates no file named "-".
@@ -355,7 +380,7 @@ TEST_F(Motionc, AFailedRunLeavesTheEarlierOutput) {
             "motionc: error: out.json: not written: 1 error found\n");
 
   r = Run({"compile", "--defaults", "din.json", "-o", "out.json", "p.txt"});
-  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.status, 1);  // the defaults' mistake
   EXPECT_NE(r.err.find("motionc: error: p.txt: run-time error 9: Subscript out of range"),
             std::string::npos);
 
@@ -445,6 +470,89 @@ TEST_F(Motionc, ConcurrentCompilesLeaveACompleteFile) {
   }
   EXPECT_EQ(Names(), (std::vector<std::string>{"big.txt", "defaults.json", "expected.json",
                                                "out.json", "p.txt"}));
+}
+
+// Checks SARIF logs against the SARIF 2.1.0 schema shipped with the tests
+// (python3-jsonschema, installed by scripts/setup.sh test), all in one run
+// of the validator: "" when all are valid, else the validator's reasons.
+std::string SarifProblem(const std::vector<fs::path>& logs) {
+  const std::string script = std::string(PLC_SOURCE_DIR) + "/tests/interfaces/data/validate_sarif.py";
+  const fs::path why = logs.at(0).string() + ".why";
+  std::string files;
+  for (const fs::path& log : logs) files += " '" + log.string() + "'";
+  const std::string command =
+      "for py in python3 /usr/bin/python3; do if $py -c 'import jsonschema' 2>/dev/null; then "
+      "exec $py '" + script + "'" + files + " 2>'" + why.string() +
+      "'; fi; done; echo 'no python3-jsonschema' >'" + why.string() + "'; exit 3";
+  if (std::system(command.c_str()) == 0) return "";
+  return "invalid SARIF log: " + ReadFile(why);
+}
+
+TEST_F(Motionc, DiagnosticsWithSourceLinesJsonAndSarif) {
+  WriteFile(dir_ / "e.txt", "N1 X1\nN2 G01 W10\n\tN3 G04\n");
+  const Outcome r = Run({"check", "--defaults", "defaults.json", "e.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.rawErr,
+            "e.txt:2:8: error 17: malformed word 'W10'\n"
+            "    2 | N2 G01 W10\n"
+            "      |        ^\n"
+            "e.txt:3: error 18: dwell block (G04) without dwell time X\n"
+            "    3 |         N3 G04\n"
+            "      |         ^~~~~~\n");
+  for (const char* off : {"--no-caret", "-fno-diagnostics-show-caret"})
+    EXPECT_EQ(Run({"check", off, "--defaults", "defaults.json", "e.txt"}).rawErr, r.err) << off;
+  // Standard input shows its lines too.
+  const Outcome in = Run({"check", "--defaults", "defaults.json", "-"}, ReadFile(dir_ / "e.txt"));
+  EXPECT_NE(in.rawErr.find("<stdin>:2:8: error 17: malformed word 'W10'\n    2 | N2 G01 W10\n"),
+            std::string::npos)
+      << in.rawErr;
+  const Outcome json = Run({"--diagnostics-format=json", "check", "--defaults", "defaults.json", "e.txt"});
+  EXPECT_EQ(FirstLine(json.rawErr),
+            "{\"kind\":\"error\",\"number\":17,\"file\":\"e.txt\",\"line\":2,\"column\":8,"
+            "\"message\":\"malformed word 'W10'\",\"program\":\"motionc\"}");
+  const Outcome sarif = Run({"check", "--diagnostics-format", "sarif", "--defaults", "defaults.json", "e.txt"});
+  EXPECT_EQ(sarif.status, 1);
+  WriteFile(dir_ / "log.sarif", sarif.rawErr);
+  EXPECT_NE(sarif.rawErr.find("\"ruleId\":\"17\""), std::string::npos) << sarif.rawErr;
+  EXPECT_NE(sarif.rawErr.find("\"region\":{\"startLine\":2,\"startColumn\":8}"), std::string::npos);
+  // A usage mistake is a result without a place.
+  const Outcome usage = Run({"--diagnostics-format=sarif", "check", "e.txt"});
+  EXPECT_EQ(usage.status, 2);
+  WriteFile(dir_ / "usage.sarif", usage.rawErr);
+  EXPECT_EQ(SarifProblem({dir_ / "log.sarif", dir_ / "usage.sarif"}), "");
+}
+
+TEST_F(Motionc, ExitStatusSaysWhoseFault) {
+  WriteFile(dir_ / "e.txt", "N1 X1\nN1 X2\n");
+  WriteFile(dir_ / "bad.json", "{\"NumberLimits\": 3}");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string first;
+  } cases[] = {
+      {{"check", "--defaults", "defaults.json", "p.txt"}, 0, ""},
+      {{"check", "--defaults", "defaults.json", "e.txt"}, 1,
+       "e.txt:2: error 12: block number already used by an earlier block"},
+      {{"check", "--defaults", "bad.json", "p.txt"}, 1, ""},
+      {{"totext", "--defaults", "defaults.json", "bad.json"}, 1, ""},
+      {{"check", "--defaults", "none.json", "p.txt"}, 2,
+       "motionc: error: none.json: No such file or directory"},
+      {{"check", "--defaults", "-", "-"}, 2,
+       "motionc: error: the defaults and the input cannot both be standard input ('-')"},
+      {{"compile", "--defaults", "defaults.json", "-o", "-", "e.txt"}, 1,
+       "e.txt:2: error 12: block number already used by an earlier block"},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = Run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[2] << " " << c.args.back() << "\n" << r.err;
+    if (!c.first.empty()) EXPECT_EQ(FirstLine(r.err), c.first);
+  }
+  // Errors with the program object meant for standard output name it.
+  const Outcome out = Run({"compile", "--defaults", "defaults.json", "-o", "-", "e.txt"});
+  EXPECT_EQ(out.out, "");
+  EXPECT_NE(out.err.find("motionc: error: standard output: not written: 1 error found"),
+            std::string::npos)
+      << out.err;
 }
 
 }  // namespace

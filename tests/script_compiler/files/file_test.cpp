@@ -3,6 +3,8 @@
 #include "files/file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <filesystem>
 
 #include <cerrno>
 #include <cstring>
@@ -141,10 +143,48 @@ TEST(ByteReader, ChecksEveryRead) {
   EXPECT_FALSE(t.seek(8));
 }
 
-TEST(VersionInfo, NoResourceOnThisPlatform) {
+// Version information in the Linux forms: the version note pvrc carries,
+// the FileVersion line of a message module; a file with neither (or a
+// damaged one) answers false.
+TEST(VersionInfo, NoteOfAProgramAndLineOfAModule) {
   parv::version_info v;
   EXPECT_FALSE(v.load(TextString("/bin/sh")));
   EXPECT_EQ(v.fileversion(), (std::array<uint16_t, 4>{0, 0, 0, 0}));
+  EXPECT_FALSE(v.load(TextString("/no/such/file")));
+  EXPECT_TRUE(v.load(TextString(std::string(PLC_SOURCE_DIR) + "/script_compiler/data/script_compiler.ENU")));
+  EXPECT_EQ(v.fileversion(), (std::array<uint16_t, 4>{1, 0, 0, 0}));
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("versioninfo-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const struct {
+    const char* text;
+    bool loads;
+    std::array<uint16_t, 4> version;
+  } lines[] = {
+      {"# module\nFileVersion\t2.3.40.65535\r\n1\tx\n", true, {2, 3, 40, 65535}},
+      {"FileVersion\t1.2.3\n", false, {}},
+      {"FileVersion\t1.2.3.65536\n", false, {}},
+      {"FileVersion\t1.2.3.4x\n", false, {}},
+      {"1\tFileVersion\t1.2.3.4\n", false, {}},
+  };
+  for (const auto& c : lines) {
+    std::ofstream(dir / "m.ENU", std::ios::binary) << c.text;
+    EXPECT_EQ(v.load(TextString((dir / "m.ENU").string())), c.loads) << c.text;
+    if (c.loads) EXPECT_EQ(v.fileversion(), c.version) << c.text;
+  }
+  const std::filesystem::path pvrc = std::filesystem::path(PLC_DATA_DIR).parent_path() / "bin/pvrc";
+  if (std::filesystem::exists(pvrc)) {
+    ASSERT_TRUE(v.load(TextString(pvrc.string())));
+    EXPECT_EQ(v.fileversion(), (std::array<uint16_t, 4>{1, 0, 0, 0}));
+    // Cut copies of it never read past their end.
+    std::ifstream in(pvrc, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    for (size_t size : {size_t{0}, size_t{16}, size_t{64}, bytes.size() / 2, bytes.size() - 1}) {
+      std::ofstream(dir / "cut", std::ios::binary) << bytes.substr(0, size);
+      EXPECT_FALSE(v.load(TextString((dir / "cut").string()))) << size;
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

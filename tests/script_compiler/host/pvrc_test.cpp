@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -149,6 +152,165 @@ TEST_F(PvrcHost, OptionFormsOfGetopt) {
   EXPECT_FALSE(read("x1.obs").empty());
 }
 
+// Checks SARIF logs against the SARIF 2.1.0 schema shipped with the tests
+// (python3-jsonschema, installed by scripts/setup.sh test), all in one run
+// of the validator: "" when all are valid, else the validator's reasons.
+std::string SarifProblem(const std::vector<fs::path>& logs) {
+  const std::string script = std::string(PLC_SOURCE_DIR) + "/tests/interfaces/data/validate_sarif.py";
+  const fs::path why = logs.at(0).string() + ".why";
+  std::string files;
+  for (const fs::path& log : logs) files += " '" + log.string() + "'";
+  const std::string command =
+      "for py in python3 /usr/bin/python3; do if $py -c 'import jsonschema' 2>/dev/null; then "
+      "exec $py '" + script + "'" + files + " 2>'" + why.string() +
+      "'; fi; done; echo 'no python3-jsonschema' >'" + why.string() + "'; exit 3";
+  const int status = std::system(command.c_str());
+  if (status == 0) return "";
+  std::ifstream in(why);
+  return "invalid SARIF log: " + std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(PvrcHost, DiagnosticsShowTheSourceLineAndCaret) {
+  put("bad.rul", kBad);
+  put("inc.rul", "#include \"nothere.rh\"\nprogram endprogram\n");
+  const std::string caret =
+      "bad.rul:2:13: error 8025: 'x' : undefined identifier\n"
+      "    2 | program n = x; endprogram\n"
+      "      |             ^\n";
+  Outcome o = run({"compile", "bad.rul"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.rawerr, caret);
+  // Off with either spelling, before or after the command.
+  for (const char* off : {"--no-caret", "-fno-diagnostics-show-caret"}) {
+    EXPECT_EQ(run({off, "compile", "bad.rul"}).rawerr, o.err) << off;
+    EXPECT_EQ(run({"compile", off, "bad.rul"}).rawerr, o.err) << off;
+  }
+  // A fatal error stops the compile: exit 1, the input's mistake.
+  Outcome fatal = run({"compile", "inc.rul"});
+  EXPECT_EQ(fatal.status, 1);
+  EXPECT_EQ(fatal.rawerr,
+            "inc.rul:1:1: fatal error 8511: 'nothere.rh' : cannot open the include file: No such "
+            "file or directory\n"
+            "    1 | #include \"nothere.rh\"\n"
+            "      | ^\n");
+}
+
+TEST_F(PvrcHost, DiagnosticsAsJsonLinesAndSarif) {
+  put("bad.rul", kBad);
+  put("inc.rul", "#include \"nothere.rh\"\nprogram endprogram\n");
+  put("w.rul", "prototype F();\nfunction F()\nbegin\nend;\nprogram endprogram\n");
+  Outcome json = run({"--diagnostics-format=json", "compile", "bad.rul"});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.rawerr,
+            "{\"kind\":\"error\",\"number\":8025,\"file\":\"bad.rul\",\"line\":2,\"column\":13,"
+            "\"message\":\"'x' : undefined identifier\",\"program\":\"pvrc\"}\n");
+  // A warning, an error and a fatal error, each a result of one log.
+  std::vector<fs::path> logs;
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"compile", "--diagnostics-format", "sarif", "-W", "3", "w.rul"},
+           {"compile", "--diagnostics-format=sarif", "bad.rul"},
+           {"-fdiagnostics-format=sarif", "compile", "inc.rul"},
+           {"--diagnostics-format=sarif", "compile", "missing.rul"},
+           {"--diagnostics-format=sarif", "compile", "--frob"}}) {
+    Outcome o = run(args);
+    logs.push_back(dir_ / ("log" + std::to_string(logs.size()) + ".sarif"));
+    put(logs.back().filename().string(), o.rawerr);
+    EXPECT_NE(o.rawerr.find("\"version\":\"2.1.0\""), std::string::npos);
+    EXPECT_NE(o.rawerr.find("\"driver\":{\"name\":\"pvrc\",\"version\":\""), std::string::npos);
+  }
+  EXPECT_EQ(SarifProblem(logs), "");
+  Outcome w = run({"compile", "--diagnostics-format=sarif", "-W", "3", "w.rul"});
+  EXPECT_NE(w.rawerr.find("\"ruleId\":\"7503\",\"ruleIndex\":0,\"level\":\"warning\""),
+            std::string::npos)
+      << w.rawerr;
+  Outcome e = run({"compile", "--diagnostics-format=sarif", "bad.rul"});
+  EXPECT_NE(e.rawerr.find("\"ruleId\":\"8025\",\"ruleIndex\":0,\"level\":\"error\",\"message\":"
+                          "{\"text\":\"'x' : undefined identifier\"},\"locations\":[{\"physicalLocation\":"
+                          "{\"artifactLocation\":{\"uri\":\"bad.rul\",\"uriBaseId\":\"SRCROOT\"},"
+                          "\"region\":{\"startLine\":2,\"startColumn\":13}}}]"),
+            std::string::npos)
+      << e.rawerr;
+  Outcome f = run({"compile", "--diagnostics-format=sarif", "inc.rul"});
+  EXPECT_NE(f.rawerr.find("\"ruleId\":\"8511\""), std::string::npos);
+  EXPECT_NE(f.rawerr.find("\"properties\":{\"fatal\":true}"), std::string::npos);
+  // A format the host does not know is a usage error.
+  Outcome bad = run({"--diagnostics-format=xml", "compile", "bad.rul"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err.substr(0, bad.err.find('\n')),
+            "pvrc: error: --diagnostics-format takes text, json or sarif, not 'xml'");
+}
+
+// A limit of the object file's layout is the input's mistake: a numbered
+// fatal error naming the limit and the line, exit 1, no object file.
+TEST_F(PvrcHost, CompilerLimitsAreNumberedErrorsOfTheInput) {
+  std::string many;
+  for (int i = 0; i < 70000; ++i) many += "prototype F" + std::to_string(i) + "();\n";
+  put("proto.rul", many + "program endprogram\n");
+  Outcome o = run({"compile", "proto.rul"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(std::regex_match(o.err, std::regex("proto\\.rul:[0-9]+:1: fatal error 8520: compiler limit "
+                                                 "reached: more than 65534 prototypes in one "
+                                                 "source\n")))
+      << o.err;
+  EXPECT_FALSE(fs::exists(dir_ / "proto.obs"));
+}
+
+// -MD writes a make rule of the object and every file the compile read,
+// so that make compiles again when an include file changes.
+TEST_F(PvrcHost, DependencyFilesDriveMake) {
+  if (std::system("command -v make >/dev/null 2>&1") != 0) GTEST_SKIP() << "no make";
+  fs::create_directories(dir_ / "inc");
+  put("inc/defs.rh", "number n;\n");
+  put("main.rul", "#include \"defs.rh\"\nprogram n = 1; endprogram\n");
+  put("Makefile", "main.obs: main.rul\n\t'" + pvrcpath().string() +
+                      "' compile -I inc -MD -o $@ $<\n-include main.d\n");
+  const std::string make = "cd '" + dir_.string() + "' && make -s";
+  ASSERT_EQ(std::system((make + " >/dev/null 2>&1").c_str()), 0);
+  EXPECT_EQ(read("main.d"), "main.obs: \\\n  main.rul \\\n  inc/defs.rh\n");
+  // Up to date; a changed include file makes it out of date.
+  EXPECT_EQ(std::system((make + " -q").c_str()), 0);
+  // The object newer than its source, older than the include file.
+  const auto include = fs::last_write_time(dir_ / "inc/defs.rh");
+  fs::last_write_time(dir_ / "main.rul", include - std::chrono::seconds(10));
+  fs::last_write_time(dir_ / "main.obs", include - std::chrono::seconds(5));
+  EXPECT_NE(std::system((make + " -q").c_str()), 0);
+  ASSERT_EQ(std::system((make + " >/dev/null 2>&1").c_str()), 0);
+  EXPECT_GE(fs::last_write_time(dir_ / "main.obs"), fs::last_write_time(dir_ / "inc/defs.rh"));
+
+  // -MF names the file, gcc's glued spelling too; a failed compile writes none.
+  EXPECT_EQ(run({"compile", "-I", "inc", "-MD", "-MFrule.dep", "-o", "x.obs", "main.rul"}).status, 0);
+  EXPECT_EQ(read("rule.dep"), "x.obs: \\\n  main.rul \\\n  inc/defs.rh\n");
+  put("bad.rul", kBad);
+  EXPECT_EQ(run({"compile", "-MD", "bad.rul"}).status, 1);
+  EXPECT_FALSE(fs::exists(dir_ / "bad.d"));
+  Outcome alone = run({"compile", "-MF", "x.d", "main.rul"});
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_EQ(alone.err.substr(0, alone.err.find('\n')), "pvrc: error: -MF needs -MD");
+}
+
+// A script compiled by pvrc sees pvrc's version in _PARVSCRIPT_VER
+// (0xMNN of version M.N), read from the version note pvrc carries.
+TEST_F(PvrcHost, ScriptsSeeTheVersionOfPvrc) {
+  const std::string version = run({"--version"}).out;  // "pvrc M.N.B\n"
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(version, m, std::regex("pvrc ([0-9]+)\\.([0-9]+)[.0-9]*\n")));
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "0x%d%02d", std::stoi(m[1]), std::stoi(m[2]));
+  put("ver.rul", std::string("#if _PARVSCRIPT_VER == ") + expected +
+                     "\n#warning right\n#else\n#error wrong\n#endif\nprogram endprogram\n");
+  Outcome o = run({"compile", "-W", "3", "ver.rul"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "ver.rul:2:1: warning 7510: ' right' : #warning\n");
+}
+
+TEST_F(PvrcHost, WarningLevelIsZeroToThree) {
+  put("a.rul", kGood);
+  EXPECT_EQ(run({"compile", "-W", "3", "a.rul"}).status, 0);
+  Outcome o = run({"compile", "-W", "4", "a.rul"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err.substr(0, o.err.find('\n')), "pvrc: error: -W needs a warning level from 0 to 3");
+}
+
 TEST_F(PvrcHost, DiagnosticsGoToStandardErrorInOneFormat) {
   put("bad.rul", kBad);
   put("inc.rul", "#include \"nothere.rh\"\nprogram endprogram\n");
@@ -165,19 +327,19 @@ TEST_F(PvrcHost, DiagnosticsGoToStandardErrorInOneFormat) {
       {{"compile", "bad.rul"}, 1, "bad.rul:2:13: error 8025: 'x' : undefined identifier\n"},
       {{"compile", "missing.rul"},
        2,
-       "pvrc: error: missing.rul: cannot open the script source file: No such file or "
+       "missing.rul: fatal error 8503: cannot open the script source file: No such file or "
        "directory\n"},
       {{"compile", "inc.rul"},
        1,
-       "inc.rul:1:1: error 8511: 'nothere.rh' : cannot open the include file: No such file or "
+       "inc.rul:1:1: fatal error 8511: 'nothere.rh' : cannot open the include file: No such file or "
        "directory\n"},
       {{"compile", "-W", "3", "--max-warnings", "1", "w.rul"},
        1,
        "w.rul:9:1: warning 7503: 'F' : function defined but never called\n"
-       "w.rul:9:1: error 8516: maximum number of warnings reached\n"},
+       "w.rul:9:1: fatal error 8516: maximum number of warnings reached\n"},
       {{"link", "-o", "missing.pvx", "missing.obs"},
        2,
-       "pvrc: error: missing.obs: No such file or directory\n"},
+       "missing.obs: error 8522: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     Outcome o = run(c.args);
@@ -194,7 +356,7 @@ TEST_F(PvrcHost, DiagnosticsGoToStandardErrorInOneFormat) {
   put("notalib.obl", "xx");
   Outcome lib = run({"link", "-o", "n.pvx", "notalib.obl"});
   EXPECT_EQ(lib.status, 2);
-  EXPECT_EQ(lib.err, "pvrc: error: notalib.obl: Not a lib file\n");
+  EXPECT_EQ(lib.err, "notalib.obl: error 8522: Not a lib file\n");
 }
 
 TEST_F(PvrcHost, MessagesFollowTheLocale) {
@@ -293,19 +455,19 @@ TEST_F(PvrcHost, OutputThatIsAnInputIsRefused) {
     std::string err;
   } cases[] = {
       {{"compile", "-o", "big.rul", "big.rul"},
-       "pvrc: error: big.rul: cannot write the .obs object file: the object file would replace "
+       "big.rul: fatal error 8504: cannot write the .obs object file: the object file would replace "
        "the source file\n"},
       {{"compile", "lib.obs"},
-       "pvrc: error: lib.obs: cannot write the .obs object file: the object file would replace "
+       "lib.obs: fatal error 8504: cannot write the .obs object file: the object file would replace "
        "the source file\n"},
       {{"compile", "-o", "hard.obs", "big.rul"},
-       "pvrc: error: hard.obs: cannot write the .obs object file: the object file would replace "
+       "hard.obs: fatal error 8504: cannot write the .obs object file: the object file would replace "
        "the source file\n"},
       {{"compile", "-o", "soft.obs", "big.rul"},
-       "pvrc: error: soft.obs: cannot write the .obs object file: the object file would replace "
+       "soft.obs: fatal error 8504: cannot write the .obs object file: the object file would replace "
        "the source file\n"},
       {{"compile", "-o", "setup.rh", "main.rul"},
-       "pvrc: error: setup.rh: cannot write the .obs object file: the object file would replace "
+       "setup.rh: fatal error 8504: cannot write the .obs object file: the object file would replace "
        "the input " +
            (dir_ / "setup.rh").string() + "\n"},
   };
@@ -334,11 +496,11 @@ TEST_F(PvrcHost, OutputThatIsNoRegularFileIsRefused) {
     std::string err;
   } cases[] = {
       {{"compile", "-o", "fifo", "a.rul"},
-       "pvrc: error: fifo: cannot write the .obs object file: is not a regular file\n"},
+       "fifo: fatal error 8504: cannot write the .obs object file: is not a regular file\n"},
       {{"compile", "-o", "folder", "a.rul"},
-       "pvrc: error: folder: cannot write the .obs object file: is a directory\n"},
-      {{"link", "-o", "fifo", "a.obs"}, "pvrc: error: fifo: is not a regular file\n"},
-      {{"lib", "-o", "folder", "a.obs"}, "pvrc: error: folder: is a directory\n"},
+       "folder: fatal error 8504: cannot write the .obs object file: is a directory\n"},
+      {{"link", "-o", "fifo", "a.obs"}, "fifo: error 8522: is not a regular file\n"},
+      {{"lib", "-o", "folder", "a.obs"}, "folder: error 8522: is a directory\n"},
   };
   for (const Case& c : cases) {
     Outcome o = run(c.args);
@@ -407,7 +569,7 @@ TEST_F(PvrcHost, FailedRunsKeepEarlierOutputs) {
   put("out.obs", "earlier");
   Outcome o = run(limited);
   EXPECT_EQ(o.status, 2);
-  EXPECT_EQ(o.err, "pvrc: error: out.obs: input/output error while writing a file: File too large\n");
+  EXPECT_EQ(o.err, "out.obs: fatal error 8501: input/output error while writing a file: File too large\n");
   EXPECT_EQ(read("out.obs"), "earlier");
   limited.args = {"link", "-o", "out.pvx", "twice.obs"};
   Outcome l = run(limited);

@@ -1,6 +1,7 @@
 // script_compiler tests: counters written as 16 bits never wrap silently:
 // variable indices, code blocks and actions per block stop at 0xFFFE with
-// an error, and source lines past 65535 keep the last line number.
+// the numbered fatal 8520 naming the limit (a mistake of the input, not an
+// internal error), and source lines past 65535 keep the last line number.
 #include "compiler/declfixture.h"
 #include "objfile/objwriter.h"
 
@@ -19,8 +20,9 @@ TEST_F(LimitsTest, VariableIndicesStopAt0xFFFE) {
     ASSERT_EQ(scope.slot(nullptr, number), i);
   EXPECT_TRUE(messages().empty());
   EXPECT_EQ(scope.slot(nullptr, number), 0);
-  ASSERT_EQ(ids(), std::vector<int>{9001});
-  EXPECT_NE(messages()[0].text.find("Scope::slot"), std::string::npos);
+  ASSERT_EQ(ids(), std::vector<int>{8520});
+  EXPECT_NE(messages()[0].text.find(": more than 65534 number variables in one scope"),
+            std::string::npos);
 }
 
 TEST_F(LimitsTest, CodeBlocksStopAt0xFFFE) {
@@ -34,7 +36,9 @@ TEST_F(LimitsTest, CodeBlocksStopAt0xFFFE) {
   EXPECT_TRUE(messages().empty());
   ActionFile::countaction(2);
   EXPECT_FALSE(ActionFile::newblock());
-  ASSERT_EQ(ids(), std::vector<int>{9001});
+  ASSERT_EQ(ids(), std::vector<int>{8520});
+  EXPECT_NE(messages()[0].text.find(": more than 65534 code blocks in one source"),
+            std::string::npos);
   EXPECT_EQ(ActionFile::blocks().count, kMaxCount);
   ActionFile::discard();
 }
@@ -44,7 +48,7 @@ TEST_F(LimitsTest, ActionsPerBlockStopAt0xFFFE) {
   ASSERT_TRUE(ActionFile::open(path("actions.obs").c_str()));
   for (uint32_t i = 0; i < kMaxCount; ++i) ASSERT_TRUE(ActionFile::countaction(2));
   EXPECT_FALSE(ActionFile::countaction(2));
-  EXPECT_EQ(ids(), std::vector<int>{9001});
+  EXPECT_EQ(ids(), std::vector<int>{8520});
   ActionFile::discard();
 }
 

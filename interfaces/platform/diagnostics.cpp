@@ -1,0 +1,549 @@
+// diagnostics.cpp - platform stand-in: the hosts' diagnostic printer
+// (text with source and caret, JSON lines, a SARIF 2.1.0 log).
+// Layer: platform stand-in.
+#include "platform/diagnostics.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace platform::diag {
+
+namespace {
+
+// A source larger than this is not read for its lines.
+constexpr std::size_t kMaxSourceBytes = 64u << 20;
+// Source lines are shown up to this many columns.
+constexpr std::size_t kMaxShownColumns = 512;
+constexpr int kTabStop = 8;
+
+struct Source {
+  bool known = false;
+  std::string text;
+  std::vector<std::size_t> starts;  // the offset of each line
+};
+
+struct State {
+  std::string program = "program";
+  std::string version = "0";
+  Format format = Format::kText;
+  bool caret = true;
+  bool finished = false;
+  std::map<std::string, Source> sources;
+  std::vector<Diagnostic> results;  // SARIF: gathered until Finish
+  long counts[4] = {};
+};
+
+State& state() {
+  static State* s = new State;  // lives to the end, for Finish at exit
+  return *s;
+}
+
+// Written at once, or gathered while a batch is open (a host that reports
+// many diagnostics at a time writes them a block at a time).
+int g_batch = 0;
+std::string g_held;
+constexpr std::size_t kHeldBytes = 64 * 1024;
+
+void flushheld() {
+  if (!g_held.empty()) std::fwrite(g_held.data(), 1, g_held.size(), stderr);
+  g_held.clear();
+}
+
+void write(const std::string& s) {
+  if (g_batch == 0) {
+    std::fwrite(s.data(), 1, s.size(), stderr);
+    return;
+  }
+  g_held += s;
+  if (g_held.size() >= kHeldBytes) flushheld();
+}
+
+bool readfile(const std::string& path, std::string& text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            static_cast<unsigned long long>(st.st_size) <= kMaxSourceBytes;
+  if (ok) {
+    text.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < text.size()) {
+      const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    text.resize(got);
+  }
+  ::close(fd);
+  return ok;
+}
+
+void index(Source& s) {
+  s.starts.clear();
+  s.starts.push_back(0);
+  for (std::size_t i = 0; i < s.text.size(); ++i)
+    if (s.text[i] == '\n') s.starts.push_back(i + 1);
+}
+
+Source& source(const std::string& file) {
+  auto [at, added] = state().sources.try_emplace(file);
+  if (added && !file.empty() && file != "<stdin>" && file != "-" && readfile(file, at->second.text)) {
+    at->second.known = true;
+    index(at->second);
+  }
+  return at->second;
+}
+
+// The bytes of line `line` (from 1) without its line end; false when the
+// source or the line is unknown.
+bool sourceline(const std::string& file, long line, std::string& out) {
+  Source& s = source(file);
+  if (!s.known || line < 1 || static_cast<std::size_t>(line) > s.starts.size()) return false;
+  const std::size_t begin = s.starts[static_cast<std::size_t>(line) - 1];
+  if (begin >= s.text.size() && static_cast<std::size_t>(line) == s.starts.size()) return false;
+  std::size_t end = s.text.find('\n', begin);
+  if (end == std::string::npos) end = s.text.size();
+  if (end > begin && s.text[end - 1] == '\r') --end;
+  out = s.text.substr(begin, end - begin);
+  return true;
+}
+
+// Length of the UTF-8 sequence starting at s[i]; 0 when it is invalid.
+std::size_t utf8length(const std::string& s, std::size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (n == 0 || c == 0xC0 || c == 0xC1 || c > 0xF4 || i + n > s.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+  return n;
+}
+
+// The line as shown (tabs expanded, control characters and invalid bytes
+// as '?') and the display column where each byte starts.
+void displayline(const std::string& line, std::string& shown, std::vector<std::size_t>& columns) {
+  shown.clear();
+  columns.assign(line.size() + 1, 0);
+  std::size_t col = 0;
+  for (std::size_t i = 0; i < line.size();) {
+    columns[i] = col;
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    if (c == '\t') {
+      const std::size_t to = (col / kTabStop + 1) * kTabStop;
+      shown.append(to - col, ' ');
+      col = to;
+      ++i;
+      continue;
+    }
+    std::size_t n = utf8length(line, i);
+    if (n == 0 || c < 0x20 || c == 0x7F) {
+      shown += '?';
+      n = 1;
+    } else {
+      shown.append(line, i, n);
+    }
+    for (std::size_t k = 1; k < n; ++k) columns[i + k] = col;
+    col += 1;
+    i += n;
+  }
+  columns[line.size()] = col;
+}
+
+std::string caretlines(const Diagnostic& d) {
+  std::string line;
+  if (!sourceline(d.file, d.line, line)) return {};
+  std::string shown;
+  std::vector<std::size_t> columns;
+  displayline(line, shown, columns);
+  // Where the mark goes: the column, or the line's words for a diagnostic
+  // of the whole line.
+  std::size_t from = 0, to = 0;
+  if (d.column > 0) {
+    const std::size_t byte = std::min(static_cast<std::size_t>(d.column - 1), line.size());
+    from = to = columns[byte];
+  } else {
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    std::size_t last = line.find_last_not_of(" \t");
+    from = columns[first];
+    to = columns[last];
+  }
+  if (from > kMaxShownColumns) return {};
+  if (shown.size() > kMaxShownColumns * 4) shown.resize(kMaxShownColumns * 4);
+  char gutter[32];
+  std::snprintf(gutter, sizeof gutter, "%5ld | ", d.line);
+  std::string out = gutter + shown + "\n";
+  out += "      | ";
+  out.append(from, ' ');
+  out += '^';
+  if (to > from) out.append(std::min(to, kMaxShownColumns) - from, '~');
+  out += '\n';
+  return out;
+}
+
+// The column in code points (SARIF's unit here) of a byte column.
+long codepointcolumn(const Diagnostic& d) {
+  std::string line;
+  if (d.column <= 0 || !sourceline(d.file, d.line, line)) return d.column;
+  long col = 1;
+  const std::size_t byte = std::min(static_cast<std::size_t>(d.column - 1), line.size());
+  for (std::size_t i = 0; i < byte;) {
+    const std::size_t n = utf8length(line, i);
+    i += n ? n : 1;
+    ++col;
+  }
+  return col + (d.column - 1 - static_cast<long>(byte));
+}
+
+std::string prefix(const Diagnostic& d) {
+  if (d.file.empty()) return state().program;
+  std::string p = d.file;
+  if (d.line > 0) {
+    p += ':' + std::to_string(d.line);
+    if (d.column > 0) p += ':' + std::to_string(d.column);
+  }
+  return p;
+}
+
+std::string jsonline(const Diagnostic& d) {
+  std::string out = "{\"kind\":";
+  out += JsonString(KindName(d.kind));
+  if (d.number >= 0) out += ",\"number\":" + std::to_string(d.number);
+  if (!d.file.empty()) {
+    out += ",\"file\":" + JsonString(d.file);
+    if (d.line > 0) out += ",\"line\":" + std::to_string(d.line);
+    if (d.line > 0 && d.column > 0) out += ",\"column\":" + std::to_string(d.column);
+  }
+  out += ",\"message\":" + JsonString(d.text) + ",\"program\":" + JsonString(state().program) + "}\n";
+  return out;
+}
+
+// A path as a URI reference: unreserved bytes and '/' as they are, every
+// other byte percent-encoded.
+std::string uriencode(const std::string& path) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string currentfolder() {
+  char buffer[4096];
+  if (!::getcwd(buffer, sizeof buffer)) return {};
+  std::string f = buffer;
+  if (f.empty() || f.back() != '/') f += '/';
+  return f;
+}
+
+std::string sarif() {
+  const State& s = state();
+  std::string out =
+      "{\"$schema\":\"https://json.schemastore.org/sarif-2.1.0.json\",\"version\":\"2.1.0\","
+      "\"runs\":[{\"tool\":{\"driver\":{\"name\":" +
+      JsonString(s.program) + ",\"version\":" + JsonString(s.version) + ",\"rules\":[";
+  std::map<long, std::size_t> rules;
+  for (const Diagnostic& d : s.results)
+    if (d.number >= 0) rules.emplace(d.number, 0);
+  std::size_t n = 0;
+  for (auto& [number, at] : rules) {
+    if (n) out += ',';
+    at = n++;
+    out += "{\"id\":\"" + std::to_string(number) + "\"}";
+  }
+  out += "]}}";
+  const std::string cwd = currentfolder();
+  if (!cwd.empty())
+    out += ",\"originalUriBaseIds\":{\"SRCROOT\":{\"uri\":" + JsonString("file://" + uriencode(cwd)) +
+           "}}";
+  out += ",\"columnKind\":\"unicodeCodePoints\",\"results\":[";
+  bool first = true;
+  for (const Diagnostic& d : s.results) {
+    if (!first) out += ',';
+    first = false;
+    out += '{';
+    if (d.number >= 0)
+      out += "\"ruleId\":\"" + std::to_string(d.number) + "\",\"ruleIndex\":" +
+             std::to_string(rules[d.number]) + ',';
+    const char* level = d.kind == Kind::kNote ? "note" : d.kind == Kind::kWarning ? "warning" : "error";
+    out += "\"level\":\"" + std::string(level) + "\",\"message\":{\"text\":" + JsonString(d.text) + '}';
+    if (!d.file.empty()) {
+      out += ",\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":";
+      if (d.file[0] == '/')
+        out += JsonString("file://" + uriencode(d.file)) + '}';
+      else
+        out += JsonString(uriencode(d.file)) + (cwd.empty() ? "}" : ",\"uriBaseId\":\"SRCROOT\"}");
+      if (d.line > 0) {
+        out += ",\"region\":{\"startLine\":" + std::to_string(d.line);
+        if (d.column > 0) out += ",\"startColumn\":" + std::to_string(codepointcolumn(d));
+        out += '}';
+      }
+      out += "}}]";
+    }
+    if (d.kind == Kind::kFatal) out += ",\"properties\":{\"fatal\":true}";
+    out += '}';
+  }
+  out += "]}]}\n";
+  return out;
+}
+
+bool alldigits(const std::string& s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos && s.size() < 10;
+}
+
+// "KIND[ N]: text" at line[start...]: the kind, number and text into d.
+bool parsekind(const std::string& line, std::size_t start, Diagnostic& d) {
+  static const struct {
+    const char* word;
+    Kind kind;
+  } kinds[] = {{"fatal error", Kind::kFatal}, {"error", Kind::kError},
+               {"warning", Kind::kWarning}, {"note", Kind::kNote}};
+  for (const auto& k : kinds) {
+    const std::size_t len = std::strlen(k.word);
+    if (line.compare(start, len, k.word) != 0) continue;
+    std::size_t p = start + len;
+    long number = -1;
+    if (p < line.size() && line[p] == ' ') {
+      const std::size_t colon = line.find(':', p + 1);
+      if (colon == std::string::npos || !alldigits(line.substr(p + 1, colon - p - 1))) return false;
+      number = std::strtol(line.c_str() + p + 1, nullptr, 10);
+      p = colon;
+    }
+    if (p >= line.size() || line[p] != ':') return false;
+    ++p;
+    if (p < line.size() && line[p] == ' ') ++p;
+    d = Diagnostic{};
+    d.kind = k.kind;
+    d.number = number;
+    d.text = line.substr(p);
+    return true;
+  }
+  return false;
+}
+
+bool takevalue(const std::string& value, std::string& error) {
+  if (value == "text") SetFormat(Format::kText);
+  else if (value == "json") SetFormat(Format::kJson);
+  else if (value == "sarif" || value == "sarif-stderr") SetFormat(Format::kSarif);
+  else {
+    error = "--diagnostics-format takes text, json or sarif, not '" + value + "'";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* KindName(Kind kind) {
+  switch (kind) {
+    case Kind::kNote: return "note";
+    case Kind::kWarning: return "warning";
+    case Kind::kFatal: return "fatal error";
+    case Kind::kError: break;
+  }
+  return "error";
+}
+
+void Start(const char* program, const char* version) {
+  State& s = state();
+  s.program = program;
+  s.version = version;
+  static bool registered = false;
+  if (!registered) std::atexit(Finish);
+  registered = true;
+}
+
+bool TakeOptions(int& argc, char** argv, std::string& error) {
+  int out = 1;
+  bool ended = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (ended) {
+      argv[out++] = argv[i];
+      continue;
+    }
+    if (a == "--") ended = true;
+    static const std::string kLong = "--diagnostics-format", kGcc = "-fdiagnostics-format";
+    if (a == kLong || a == kGcc) {
+      if (i + 1 >= argc) {
+        error = "option '" + a + "' needs a value";
+        return false;
+      }
+      if (!takevalue(argv[++i], error)) return false;
+      continue;
+    }
+    if (a.rfind(kLong + "=", 0) == 0 || a.rfind(kGcc + "=", 0) == 0) {
+      if (!takevalue(a.substr(a.find('=') + 1), error)) return false;
+      continue;
+    }
+    if (a == "--no-caret" || a == "-fno-diagnostics-show-caret") {
+      SetCaret(false);
+      continue;
+    }
+    if (a == "-fdiagnostics-show-caret") {
+      SetCaret(true);
+      continue;
+    }
+    argv[out++] = argv[i];
+  }
+  argc = out;
+  argv[argc] = nullptr;
+  return true;
+}
+
+void SetFormat(Format format) { state().format = format; }
+void SetCaret(bool caret) { state().caret = caret; }
+Format CurrentFormat() { return state().format; }
+
+void SetSource(const std::string& shown, std::string text) {
+  Source& s = state().sources[shown];
+  s.known = true;
+  s.text = std::move(text);
+  index(s);
+}
+
+bool Parse(const std::string& line, Diagnostic& out) {
+  Diagnostic d;
+  if (parsekind(line, 0, d)) {
+    out = std::move(d);
+    return true;
+  }
+  for (std::size_t at = line.find(": "); at != std::string::npos; at = line.find(": ", at + 1)) {
+    if (!parsekind(line, at + 2, d)) continue;
+    // FILE:LINE:COL or FILE:LINE at the end of the prefix.
+    std::string where = line.substr(0, at);
+    for (int part = 0; part < 2; ++part) {
+      const std::size_t colon = where.rfind(':');
+      if (colon == std::string::npos || !alldigits(where.substr(colon + 1))) break;
+      d.column = d.line;
+      d.line = std::strtol(where.c_str() + colon + 1, nullptr, 10);
+      where.resize(colon);
+    }
+    if (d.line == 0) d.column = 0;
+    if (where == state().program) where.clear();
+    d.file = where;
+    out = std::move(d);
+    return true;
+  }
+  return false;
+}
+
+std::string Render(const Diagnostic& d) {
+  std::string out = prefix(d) + ": " + KindName(d.kind);
+  if (d.number >= 0) out += ' ' + std::to_string(d.number);
+  out += ": " + d.text + "\n";
+  if (state().caret && d.line > 0 && !d.file.empty()) out += caretlines(d);
+  return out;
+}
+
+void Emit(const Diagnostic& d) {
+  State& s = state();
+  ++s.counts[static_cast<int>(d.kind)];
+  switch (s.format) {
+    case Format::kText: write(Render(d)); break;
+    case Format::kJson: write(jsonline(d)); break;
+    case Format::kSarif:
+      if (s.finished) write(Render(d));
+      else s.results.push_back(d);
+      break;
+  }
+}
+
+void EmitLine(const std::string& line) {
+  Diagnostic d;
+  if (Parse(line, d)) {
+    Emit(d);
+    return;
+  }
+  if (state().format == Format::kText) {
+    write(line + "\n");
+    return;
+  }
+  d = Diagnostic{};
+  d.kind = Kind::kNote;
+  d.text = line;
+  Emit(d);
+}
+
+void EmitLines(const std::string& text) {
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    EmitLine(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+void Finish() {
+  State& s = state();
+  if (s.finished) return;
+  s.finished = true;
+  g_batch = 0;
+  flushheld();
+  if (s.format == Format::kSarif) {
+    std::fflush(stdout);
+    write(sarif());
+  }
+  std::fflush(stderr);
+}
+
+void BeginBatch() { ++g_batch; }
+
+void EndBatch() {
+  if (g_batch > 0 && --g_batch == 0) flushheld();
+}
+
+long Count(Kind kind) { return state().counts[static_cast<int>(kind)]; }
+
+std::string JsonString(const std::string& text) {
+  static const char hex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+      ++i;
+    } else if (c == '\n') {
+      out += "\\n";
+      ++i;
+    } else if (c == '\t') {
+      out += "\\t";
+      ++i;
+    } else if (c == '\r') {
+      out += "\\r";
+      ++i;
+    } else if (c < 0x20 || c == 0x7F) {
+      out += "\\u00";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+      ++i;
+    } else {
+      const std::size_t n = utf8length(text, i);
+      if (n == 0) {
+        out += "\xEF\xBF\xBD";
+        ++i;
+      } else {
+        out.append(text, i, n);
+        i += n;
+      }
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace platform::diag

@@ -1,0 +1,139 @@
+// Tests of the hosts' diagnostic printer (platform/diagnostics.h): reading
+// the text form back, the source line and caret under a diagnostic, JSON
+// strings. The JSON and SARIF forms are checked through the hosts.
+#include "platform/diagnostics.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using platform::diag::Diagnostic;
+using platform::diag::Kind;
+
+TEST(Diagnostics, ParsesEveryFormTheHostsPrint) {
+  platform::diag::Start("prog", "1.0");
+  const struct {
+    const char* line;
+    const char* file;
+    long line_, column;
+    Kind kind;
+    long number;
+    const char* text;
+  } cases[] = {
+      {"a.rul:3:5: error 8025: 'x' : undefined", "a.rul", 3, 5, Kind::kError, 8025, "'x' : undefined"},
+      {"b.rul:1:1: fatal error 8511: no file", "b.rul", 1, 1, Kind::kFatal, 8511, "no file"},
+      {"p.txt:6: error 14: two G", "p.txt", 6, 0, Kind::kError, 14, "two G"},
+      {"w.rul:9:1: warning 7503: never called", "w.rul", 9, 1, Kind::kWarning, 7503, "never called"},
+      {"x.blk:4:2: error: unknown mnemonic 'FOO'", "x.blk", 4, 2, Kind::kError, -1, "unknown mnemonic 'FOO'"},
+      {"m.obs: error 8410: twice", "m.obs", 0, 0, Kind::kError, 8410, "twice"},
+      {"prog: error: out: No such file", "", 0, 0, Kind::kError, -1, "out: No such file"},
+      {"prog: note: nothing written", "", 0, 0, Kind::kNote, -1, "nothing written"},
+      {"error 13010: unknown block", "", 0, 0, Kind::kError, 13010, "unknown block"},
+      // A colon in a file name stays part of it.
+      {"c:d.txt:2:7: error 5: x: y", "c:d.txt", 2, 7, Kind::kError, 5, "x: y"},
+  };
+  for (const auto& c : cases) {
+    Diagnostic d;
+    ASSERT_TRUE(platform::diag::Parse(c.line, d)) << c.line;
+    EXPECT_EQ(d.file, c.file) << c.line;
+    EXPECT_EQ(d.line, c.line_) << c.line;
+    EXPECT_EQ(d.column, c.column) << c.line;
+    EXPECT_EQ(d.kind, c.kind) << c.line;
+    EXPECT_EQ(d.number, c.number) << c.line;
+    EXPECT_EQ(d.text, c.text) << c.line;
+    // The text form gives the line back (a line without a place gets the
+    // program's name).
+    platform::diag::SetCaret(false);
+    const std::string line = c.line;
+    EXPECT_EQ(platform::diag::Render(d), (line.rfind("error", 0) == 0 ? "prog: " : "") + line + "\n");
+    platform::diag::SetCaret(true);
+  }
+  for (const char* other : {"Try 'prog --help'.", "a.txt: 3 errors found", "x: errors: 3",
+                            "x: error 12a: y", ""}) {
+    Diagnostic d;
+    EXPECT_FALSE(platform::diag::Parse(other, d)) << other;
+  }
+}
+
+TEST(Diagnostics, SourceLineAndCaretAsGccPrintsThem) {
+  platform::diag::Start("prog", "1.0");
+  platform::diag::SetCaret(true);
+  platform::diag::SetSource("s.txt", "first\n\tLD  %I1\r\nN4 G01 G02 X1\n  \xC3\xA4x = 1;\nshort\n");
+  Diagnostic d;
+  d.file = "s.txt";
+  d.number = 7;
+  // A tab is shown as blanks to the next multiple of eight; the caret
+  // stands under the column's character.
+  d.line = 2;
+  d.column = 5;
+  EXPECT_EQ(platform::diag::Render(d),
+            "s.txt:2:5: error 7: \n"
+            "    2 |         LD  %I1\n"
+            "      |            ^\n");
+  // A diagnostic of the whole line underlines its words.
+  d.line = 3;
+  d.column = 0;
+  EXPECT_EQ(platform::diag::Render(d),
+            "s.txt:3: error 7: \n"
+            "    3 | N4 G01 G02 X1\n"
+            "      | ^~~~~~~~~~~~~\n");
+  // A character of several bytes takes one column.
+  d.line = 4;
+  d.column = 5;
+  EXPECT_EQ(platform::diag::Render(d),
+            "s.txt:4:5: error 7: \n"
+            "    4 |   \xC3\xA4x = 1;\n"
+            "      |    ^\n");
+  // A column past the end marks the end of the line.
+  d.line = 5;
+  d.column = 40;
+  EXPECT_EQ(platform::diag::Render(d),
+            "s.txt:5:40: error 7: \n"
+            "    5 | short\n"
+            "      |      ^\n");
+  // A line the source does not have, a file never read: no source lines.
+  d.line = 9;
+  EXPECT_EQ(platform::diag::Render(d), "s.txt:9:40: error 7: \n");
+  d.file = "no/such/file.txt";
+  d.line = 1;
+  EXPECT_EQ(platform::diag::Render(d), "no/such/file.txt:1:40: error 7: \n");
+  // --no-caret leaves them out.
+  d.file = "s.txt";
+  platform::diag::SetCaret(false);
+  EXPECT_EQ(platform::diag::Render(d), "s.txt:1:40: error 7: \n");
+  platform::diag::SetCaret(true);
+}
+
+TEST(Diagnostics, TakesItsOptionsOffTheCommandLine) {
+  std::string a0 = "prog", a1 = "--no-caret", a2 = "compile", a3 = "--diagnostics-format",
+              a4 = "json", a5 = "x", a6 = "--", a7 = "--no-caret";
+  char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(),
+                  a5.data(), a6.data(), a7.data(), nullptr};
+  int argc = 8;
+  std::string error;
+  ASSERT_TRUE(platform::diag::TakeOptions(argc, argv, error));
+  ASSERT_EQ(argc, 5);
+  EXPECT_EQ(std::string(argv[1]), "compile");
+  EXPECT_EQ(std::string(argv[2]), "x");
+  EXPECT_EQ(std::string(argv[3]), "--");
+  EXPECT_EQ(std::string(argv[4]), "--no-caret");  // after "--": a word
+  EXPECT_EQ(platform::diag::CurrentFormat(), platform::diag::Format::kJson);
+  std::string b0 = "prog", b1 = "-fdiagnostics-format=xml";
+  char* bad[] = {b0.data(), b1.data(), nullptr};
+  argc = 2;
+  EXPECT_FALSE(platform::diag::TakeOptions(argc, bad, error));
+  EXPECT_EQ(error, "--diagnostics-format takes text, json or sarif, not 'xml'");
+  platform::diag::SetFormat(platform::diag::Format::kText);
+  platform::diag::SetCaret(true);
+}
+
+TEST(Diagnostics, JsonStringsAreValidUtf8) {
+  EXPECT_EQ(platform::diag::JsonString("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\u0001\"");
+  EXPECT_EQ(platform::diag::JsonString("\xC3\xA4"), "\"\xC3\xA4\"");
+  // Bytes that are no UTF-8 become U+FFFD.
+  EXPECT_EQ(platform::diag::JsonString("x\xFFy\xC3"), "\"x\xEF\xBF\xBDy\xEF\xBF\xBD\"");
+}
+
+}  // namespace
