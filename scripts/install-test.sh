@@ -14,6 +14,8 @@ cmake --install "$build" --prefix "$prefix" > /dev/null
 for host in logicc pvrc motionc; do
   test -x "$prefix/bin/$host" || { echo "install: bin/$host missing"; exit 1; }
 done
+# The installed hosts load nothing from the working folder either.
+bash "$top/scripts/runpath-test.sh" "$prefix/bin"
 cd "$away"
 # The installed logicc reads the installed database, not the build's.
 read -r first < <("$prefix/bin/logicc" cpus)
