@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -732,8 +733,13 @@ bool LoadDatabaseFile(const std::string& path, std::string* error) {
       *error = path + ": cannot open the instruction database (" + std::strerror(errno) + ")";
     return false;
   }
+  // Read in small steps into room taken once for the whole file: a large
+  // buffer on the stack would stay in every run's memory.
   std::string text;
-  char buf[65536];
+  std::error_code sizeError;
+  const auto size = std::filesystem::file_size(path, sizeError);
+  if (!sizeError && size <= kMaxFileBytes) text.reserve(static_cast<std::size_t>(size));
+  char buf[4096];
   while (in.read(buf, sizeof buf) || in.gcount() > 0) {
     text.append(buf, static_cast<std::size_t>(in.gcount()));
     if (text.size() > kMaxFileBytes) {
