@@ -1,12 +1,13 @@
 # make run     install what the build needs, build, run the hosts on the examples
 # make test    install what the tests need, build under the sanitizers, run all tests
-#              (each libFuzzer target of <lib>/fuzz/ runs FUZZ_SECONDS first)
+#              (each libFuzzer target of <lib>/fuzz/ runs FUZZ_SECONDS beside them)
 # make bench   install what the benchmarks need, build optimised, run them (not CI)
 # make install build and install into PREFIX (hosts in bin/, libraries and
 #              their data files in lib/)
 #
-# Variables: BUILD (build folder of run/install, default build), TEST_BUILD,
-# FUZZ_BUILD, FUZZ_SECONDS (seconds per fuzz target, default 5), JOBS
+# Variables: BUILD (build folder of run/install, default build), TEST_BUILD
+# (of make test and its fuzz targets), FUZZ_BUILD (of scripts/fuzz.sh run
+# alone), FUZZ_SECONDS (seconds per fuzz target, default 5), JOBS
 # (parallel jobs, default the number of processors), PREFIX (default
 # /usr/local).
 
@@ -33,18 +34,26 @@ run: build
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# One tree serves the tests and the fuzz targets: clang under the sanitizers,
+# with the fuzzers' coverage, so that every object is compiled once. The fuzz
+# targets run (JOBS at a time) beside the test suite; each writes only in
+# its own files of the tree's fuzz/ folder.
 test: setup
-	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" -DPLC_SANITIZE=ON
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPLC_SANITIZE=ON -DPLC_FUZZ=ON
 	cmake --build $(TEST_BUILD) -j$(JOBS)
-	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) bash scripts/fuzz.sh $(FUZZ_BUILD)
+	@rm -f $(TEST_BUILD)/fuzz.status
+	( FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) bash scripts/fuzz.sh $(TEST_BUILD) \
+	    > $(TEST_BUILD)/fuzz.out 2>&1; echo $$? > $(TEST_BUILD)/fuzz.status ) & \
 	cd $(TEST_BUILD) && \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  ctest --output-on-failure -j$(JOBS)
+	  ctest --output-on-failure -j$(JOBS); tests=$$?; wait; \
+	cat fuzz.out; test "$$(cat fuzz.status 2>/dev/null)" = 0 && test $$tests = 0
 
 bench:
 	@bash scripts/setup.sh bench
 	@if [ -f scripts/bench.sh ]; then bash scripts/bench.sh; else echo "no benchmarks yet"; fi
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(FUZZ_BUILD).*.log
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(FUZZ_BUILD).*.log $(TEST_BUILD).*.log

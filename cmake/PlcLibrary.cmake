@@ -30,9 +30,18 @@ function(plc_host NAME LIBRARY)
   add_executable(${NAME} ${ARGN})
   target_link_libraries(${NAME} PRIVATE ${LIBRARY})
   target_compile_definitions(${NAME} PRIVATE PLC_VERSION="${PLC_VERSION}")
-  # Installed, a host finds its library relative to itself.
-  set_target_properties(${NAME} PROPERTIES BUILD_RPATH "${CMAKE_LIBRARY_OUTPUT_DIRECTORY}"
-    INSTALL_RPATH "$ORIGIN/${PLC_LIB_FROM_BIN}")
+  # A host finds its library relative to itself, in the build tree and once
+  # installed, through $ORIGIN entries only. The build tree links with the
+  # installed run path (a second entry when the build's bin/ to lib/ differs):
+  # a run path that the install rewrites ends in an empty element, which the
+  # loader reads as the working folder, so that a run in a folder holding a
+  # libstdc++.so.6 would load it.
+  file(RELATIVE_PATH lib_from_build_bin ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+       ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
+  set(rpath "$ORIGIN/${PLC_LIB_FROM_BIN}" "$ORIGIN/${lib_from_build_bin}")
+  list(REMOVE_DUPLICATES rpath)
+  set_target_properties(${NAME} PROPERTIES BUILD_WITH_INSTALL_RPATH ON
+    INSTALL_RPATH "${rpath}")
   install(TARGETS ${NAME} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()
 
@@ -42,9 +51,18 @@ endfunction()
 # large decompile's memory); a static program has no search path to rewrite
 # when installed. -DPLC_STATIC_HOSTS=OFF links them as usual (memory checkers
 # such as valgrind need the shared C library).
+#
+# plc_static_host(NAME SHARED_LIBC): the same with the C library shared, for a
+# host that loads a shared library at run time (a statically linked program
+# cannot load one built against the shared C library).
 function(plc_static_host NAME)
+  cmake_parse_arguments(ARG "SHARED_LIBC" "" "" ${ARGN})
   if(PLC_STATIC_HOSTS AND NOT PLC_SANITIZE AND NOT PLC_FUZZ)
-    target_link_options(${NAME} PRIVATE -static)
+    if(ARG_SHARED_LIBC)
+      target_link_options(${NAME} PRIVATE -static-libstdc++ -static-libgcc)
+    else()
+      target_link_options(${NAME} PRIVATE -static)
+    endif()
     set_target_properties(${NAME} PROPERTIES INSTALL_RPATH "" BUILD_RPATH "")
   endif()
 endfunction()

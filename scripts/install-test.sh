@@ -14,6 +14,8 @@ cmake --install "$build" --prefix "$prefix" > /dev/null
 for host in logicc pvrc motionc; do
   test -x "$prefix/bin/$host" || { echo "install: bin/$host missing"; exit 1; }
 done
+# The installed hosts load nothing from the working folder either.
+bash "$top/scripts/runpath-test.sh" "$prefix/bin"
 cd "$away"
 # The installed logicc reads the installed database, not the build's.
 read -r first < <("$prefix/bin/logicc" cpus)
@@ -25,6 +27,14 @@ esac
 "$prefix/bin/logicc" compile --cpu MOX-1L -o "$away/out" "$top/examples/logic_compiler/ld_rungs.blk" 2>&1 |
   tee "$away/compile.log"
 if grep -q "language file" "$away/compile.log"; then exit 1; fi
+# pvrc carries its library's code; installed, it reads the library's message
+# module from the library folder (else its texts are the library's own).
+echo 'x y' > "$away/bad.nsi"
+if "$prefix/bin/pvrc" compile "$away/bad.nsi" 2> "$away/pvrc.log"; then
+  echo "install: pvrc compiled a bad script"; exit 1
+fi
+grep -q "error 8017: typedef (struct) name expected" "$away/pvrc.log" ||
+  { echo "install: pvrc did not read its message module:"; cat "$away/pvrc.log"; exit 1; }
 bash "$top/scripts/run-examples.sh" "$prefix" > "$away/examples.log" 2>&1 || {
   cat "$away/examples.log"
   exit 1

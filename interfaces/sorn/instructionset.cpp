@@ -22,10 +22,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/modulepath.h"
 #include "sorn/sorn.h"
@@ -94,6 +96,8 @@ class SornDatabaseLoader {
   bool IndexList(const std::string& column, const std::string& text,
                  std::vector<HOperandDetails>& ops,
                  const std::function<void(HOperandDetails&)>& mark);
+  // The row's field of a column, null when absent or "-". column is a string
+  // literal: its address keys a cache of the header's positions.
   const std::string* Field(const std::vector<std::string>& fields, const char* column) const;
   bool Finish();
 
@@ -104,6 +108,11 @@ class SornDatabaseLoader {
   Section section_ = Section::None;
   bool cpusForTests_ = false;  // the rows of a "[cpus tests]" section
   std::vector<std::string> columns_;
+  // The header's columns by name (Field is asked some thirty times a row).
+  std::map<std::string, std::size_t, std::less<>> columnAt_;
+  // The same by the address of the caller's column name (its literal):
+  // npos for a column the header does not name.
+  mutable std::unordered_map<const char*, std::size_t> columnAtLiteral_;
   HInstructionSet* set_ = nullptr;
   std::set<MoxInstrId> seenInSection_;
 };
@@ -137,14 +146,35 @@ bool SornDatabaseLoader::Tokenize(const std::string& line, std::vector<std::stri
       }
       if (!closed) return Fail("unterminated quoted field");
     } else {
+      const std::size_t from = i;
       while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' &&
              line[i] != '#')
-        tok += line[i++];
+        ++i;
+      tok.assign(line, from, i - from);
     }
-    out.push_back(tok);
+    out.push_back(std::move(tok));
   }
   return true;
 }
+
+namespace {
+
+// Calls each(item) for every item of a comma list, as std::getline(',')
+// splits it (no item after a final comma); stops at the first false.
+template <typename Each>
+bool ForEachItem(const std::string& text, Each each) {
+  std::string item;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t comma = text.find(',', at);
+    if (comma == std::string::npos) comma = text.size();
+    item.assign(text, at, comma - at);
+    if (!each(item)) return false;
+    at = comma + 1;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool SornDatabaseLoader::Int(const std::string& column, const std::string& text, long long lo,
                              long long hi, long long& out) {
@@ -163,9 +193,7 @@ bool SornDatabaseLoader::Int(const std::string& column, const std::string& text,
 bool SornDatabaseLoader::TypeList(const std::string& column, const std::string& text,
                                   std::vector<HOperandDetails>& out) {
   out.clear();
-  std::stringstream ss(text);
-  std::string item;
-  while (std::getline(ss, item, ',')) {
+  return ForEachItem(text, [&](const std::string& item) {
     long long t = 0;
     if (!Int(column, item, 0, 255, t)) return false;
     HOperandDetails d;
@@ -174,57 +202,56 @@ bool SornDatabaseLoader::TypeList(const std::string& column, const std::string& 
     if (static_cast<int>(out.size()) > kMaxOperands)
       return Fail("column '" + column + "': too many operands (limit is " +
                   std::to_string(kMaxOperands) + ")");
-  }
-  return true;
+    return true;
+  });
 }
 
 bool SornDatabaseLoader::FlowList(const std::string& column, const std::string& text,
                                   std::vector<HOperandDetails>& ops) {
-  std::stringstream ss(text);
-  std::string item;
-  while (std::getline(ss, item, ',')) {
+  return ForEachItem(text, [&](const std::string& item) {
     long long n = 0;
     if (!Int(column, item, 0, kMaxOperands - 1, n)) return false;
     if (n >= static_cast<long long>(ops.size()))
       return Fail("column '" + column + "': operand " + item + " is not declared");
     ops[static_cast<std::size_t>(n)].SetRequiresFlow(true);
-  }
-  return true;
+    return true;
+  });
 }
 
 bool SornDatabaseLoader::IdList(const std::string& column, const std::string& text,
                                 std::vector<HOperandDetails>& ops) {
-  std::stringstream ss(text);
-  std::string item;
   std::size_t n = 0;
-  while (std::getline(ss, item, ',')) {
+  return ForEachItem(text, [&](const std::string& item) {
     if (n >= ops.size())
       return Fail("column '" + column + "': more names than declared operands");
     ops[n++].SetIdentifier(item == "-" ? std::string() : item);
-  }
-  return true;
+    return true;
+  });
 }
 
 bool SornDatabaseLoader::IndexList(const std::string& column, const std::string& text,
                                    std::vector<HOperandDetails>& ops,
                                    const std::function<void(HOperandDetails&)>& mark) {
-  std::stringstream ss(text);
-  std::string item;
-  while (std::getline(ss, item, ',')) {
+  return ForEachItem(text, [&](const std::string& item) {
     long long n = 0;
     if (!Int(column, item, 0, kMaxOperands - 1, n)) return false;
     if (n >= static_cast<long long>(ops.size()))
       return Fail("column '" + column + "': operand " + item + " is not declared");
     mark(ops[static_cast<std::size_t>(n)]);
-  }
-  return true;
+    return true;
+  });
 }
 
 const std::string* SornDatabaseLoader::Field(const std::vector<std::string>& fields,
                                              const char* column) const {
-  for (std::size_t i = 0; i < columns_.size(); ++i)
-    if (columns_[i] == column) return fields[i] == "-" ? nullptr : &fields[i];
-  return nullptr;
+  auto [at, added] = columnAtLiteral_.try_emplace(column, std::string::npos);
+  if (added) {
+    const auto it = columnAt_.find(std::string_view(column));
+    if (it != columnAt_.end()) at->second = it->second;
+  }
+  if (at->second == std::string::npos) return nullptr;
+  const std::string& field = fields[at->second];
+  return field == "-" ? nullptr : &field;
 }
 
 bool SornDatabaseLoader::StartSection(const std::string& raw) {
@@ -234,6 +261,8 @@ bool SornDatabaseLoader::StartSection(const std::string& raw) {
   std::vector<std::string> words;
   if (!Tokenize(head.substr(0, close), words) || words.empty()) return Fail("empty section header");
   columns_.clear();
+  columnAt_.clear();
+  columnAtLiteral_.clear();
   seenInSection_.clear();
   set_ = nullptr;
   // "[cpus]", or "[cpus tests]" for definitions that exist only for tests.
@@ -381,9 +410,7 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
   if (def->rule_ == PROXY_RULE_INVALID)
     return Fail("rule 76 is reserved: it is the failure value of the rule lookup");
   if (const std::string* s = Field(f, "flags")) {
-    std::stringstream ss(*s);
-    std::string flag;
-    while (std::getline(ss, flag, ',')) {
+    const bool ok = ForEachItem(*s, [&](const std::string& flag) {
       if (flag == "function")
         def->isFunction_ = 1;
       else if (flag == "fb")
@@ -394,7 +421,9 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
         def->hasNonEnoFlow_ = 1;
       else
         return Fail("column 'flags': unknown flag '" + flag + "' (function, fb, eno, flowout)");
-    }
+      return true;
+    });
+    if (!ok) return false;
   }
   if (id == 0 && def->isFunction_)
     return Fail("id 0 cannot be a function: 0 is the failure value of the code lookup");
@@ -441,6 +470,7 @@ bool SornDatabaseLoader::Row(const std::vector<std::string>& fields) {
     std::set<std::string> unique(fields.begin(), fields.end());
     if (unique.size() != fields.size()) return Fail("a column is named twice");
     columns_ = fields;
+    for (std::size_t i = 0; i < columns_.size(); ++i) columnAt_.emplace(columns_[i], i);
     return true;
   }
   if (fields.size() != columns_.size())
@@ -707,8 +737,13 @@ bool LoadDatabaseFile(const std::string& path, std::string* error) {
       *error = path + ": cannot open the instruction database (" + std::strerror(errno) + ")";
     return false;
   }
+  // Read in small steps into room taken once for the whole file: a large
+  // buffer on the stack would stay in every run's memory.
   std::string text;
-  char buf[65536];
+  std::error_code sizeError;
+  const auto size = std::filesystem::file_size(path, sizeError);
+  if (!sizeError && size <= kMaxFileBytes) text.reserve(static_cast<std::size_t>(size));
+  char buf[4096];
   while (in.read(buf, sizeof buf) || in.gcount() > 0) {
     text.append(buf, static_cast<std::size_t>(in.gcount()));
     if (text.size() > kMaxFileBytes) {

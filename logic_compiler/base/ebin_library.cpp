@@ -54,7 +54,9 @@ int ProcessAttach(const char* libraryPath) {
                      &out);
     g_hostServices = static_cast<ITolvHostServices*>(out);
   }
-  sorn::EnsureDatabaseLoaded();
+  // The instruction database is loaded by its first lookup, not here: a
+  // run that asks for no instruction (--version, --help, a usage error)
+  // does not read it.
   if (!CurrentLanguageModule()) {
     LanguageModule* module = OpenLanguageModule(libraryPath, "compiler", "Logic Compiler", 1);
     if (module) SetCurrentLanguageModule(module);

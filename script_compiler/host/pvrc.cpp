@@ -234,11 +234,15 @@ platform::StringModule* messagemodule() {
   std::string folder = platform::ModulePath(reinterpret_cast<const void*>(&PvrcCreate));
   if (folder.empty()) return nullptr;
   folder = folder.substr(0, folder.find_last_of('/') + 1);
+  // A host that carries the library's code finds the modules beside itself
+  // in the build tree, in the library folder once installed.
+  const std::string folders[] = {folder, folder + PLC_DATA_FROM_BIN + "/"};
   std::vector<std::string> codes = platform::LanguageCodes(platform::MessageLocale());
   bool chinese = !codes.empty() && codes.back().rfind("CH", 0) == 0;
   if (!chinese) codes.emplace_back("ENU");
   for (const std::string& code : codes) {
-    std::string path = folder + kModuleBase + code;
+    std::string path = folders[0] + kModuleBase + code;
+    if (access(path.c_str(), F_OK) != 0) path = folders[1] + kModuleBase + code;
     if (access(path.c_str(), F_OK) != 0) continue;
     std::string error;
     module = platform::StringModule::Load(path, &error);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,25 @@ TEST(LogiccCli, HelpVersionAndUsageMistakes) {
   const Outcome version = Logicc(f, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("logicc ") + PLC_VERSION_TEXT + "\n");
+
+  // A run that asks for no instruction does not read the instruction
+  // database: a broken one is not even reported. A compile reports it.
+  std::filesystem::create_directory(f.path() + "/data");
+  std::filesystem::copy_file(std::string(PLC_DATA_DIR) + "/compiler.ENU",
+                             f.path() + "/data/compiler.ENU");
+  Spit(f.path() + "/data/sorn_instructions.txt", "[nonsense]\n");
+  logicc_test::DataDirOfRuns() = f.path() + "/data";
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--version"}, {"--help"}, {"compile", "--help"}}) {
+    const Outcome r = Logicc(f, args);
+    EXPECT_EQ(r.status, 0) << args.back();
+    EXPECT_EQ(r.err, "") << args.back();
+  }
+  Spit(f.path() + "/x.blk", kLadder);
+  const Outcome needs = Logicc(f, {"compile", "--cpu", "MOX-1L", "x.blk"});
+  logicc_test::DataDirOfRuns().clear();
+  EXPECT_NE(needs.status, 0);
+  EXPECT_TRUE(Has(needs.err, "unknown section 'nonsense'")) << needs.err;
 
   struct Case {
     std::vector<std::string> args;

@@ -52,6 +52,13 @@ struct RunOptions {
   bool closedStdout = false;  // standard output is a pipe nobody reads
 };
 
+// The PLC_DATA_DIR of the runs started while it is set; empty: the build's
+// data folder.
+inline std::string& DataDirOfRuns() {
+  static std::string dir;
+  return dir;
+}
+
 inline std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
@@ -136,7 +143,7 @@ inline pid_t Start(const Folder& folder, const std::vector<std::string>& args,
                          static_cast<rlim_t>(options.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ::setenv("PLC_DATA_DIR", PLC_DATA_DIR, 1);
+    ::setenv("PLC_DATA_DIR", DataDirOfRuns().empty() ? PLC_DATA_DIR : DataDirOfRuns().c_str(), 1);
     std::vector<char*> argv;
     std::string program = PLC_LOGICC;
     argv.push_back(program.data());
