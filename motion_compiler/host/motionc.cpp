@@ -530,8 +530,9 @@ int Plot(const Options& o) {
     if (output == o.input) return UsageError("give the SVG file with -o", o.command);
   }
   if (!OutputAllowed(output, {o.input, o.defaults})) return kExitFailure;
-  auto defaults = LoadDefaults(o.defaults);
-  if (!defaults) return kExitFailure;
+  int loaded = kExitOk;
+  auto defaults = LoadDefaults(o.defaults, loaded);
+  if (!defaults) return loaded;
   auto text = ReadInput(o.input, kMaxProgramTextBytes);
   if (!text) return kExitFailure;
   const std::string name = Shown(o.input);
