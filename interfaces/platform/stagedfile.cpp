@@ -314,8 +314,21 @@ bool StagedBatch::CommitAll() {
     }
     Untrack(s.temporary);
   }
+  std::vector<std::string> removals;
+  removals.swap(removals_);
+  if (ok)
+    for (const std::string& path : removals)
+      if (::unlink(path.c_str()) == 0) FlushFolder(FolderOf(path));
   for (const std::string& folder : folders) FlushFolder(folder);
   return ok;
+}
+
+void RemoveWithBatch(const std::string& path) {
+  if (openBatch) {
+    openBatch->removals_.push_back(path);
+    return;
+  }
+  if (::unlink(path.c_str()) == 0) FlushFolder(FolderOf(path));
 }
 
 void StagedFile::Discard() {

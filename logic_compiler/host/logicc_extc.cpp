@@ -186,10 +186,11 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
     return kExitOk;
   }
   console.Show(file, true);
+  // After the library's numbered error the line is a note on what it left.
   std::fprintf(stderr,
-               "%s: error: rung %lu not recompiled%s; %s is unchanged (compile the whole "
+               "%s: %s: rung %lu not recompiled%s; %s is unchanged (compile the whole "
                "block)\n",
-               file.c_str(), rung,
+               file.c_str(), console.Numbered() ? "note" : "error", rung,
                console.Refused() || g_verbose ? "" : " (--verbose shows the library's report)",
                pdt.c_str());
   return kExitRefused;
