@@ -436,6 +436,11 @@ bool StagedBatch::CommitAll() {
     }
     Untrack(s.tracked);
   }
+  std::vector<std::string> removals;
+  removals.swap(removals_);
+  if (ok)
+    for (const std::string& path : removals)
+      if (::unlink(path.c_str()) == 0) FlushFolder(FolderOf(path));
   sigset_t pending;
   if (::sigpending(&pending) == 0) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
@@ -450,6 +455,14 @@ bool StagedBatch::CommitAll() {
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   for (const std::string& folder : folders) FlushFolder(folder);
   return ok;
+}
+
+void RemoveWithBatch(const std::string& path) {
+  if (openBatch) {
+    openBatch->removals_.push_back(path);
+    return;
+  }
+  if (::unlink(path.c_str()) == 0) FlushFolder(FolderOf(path));
 }
 
 void StagedFile::Discard() {

@@ -130,11 +130,18 @@ class StagedBatch {
     std::string temporary, target;
     TrackedTemporary* tracked = nullptr;
   };
+  friend void RemoveWithBatch(const std::string& path);
   std::vector<Staged> staged_;
+  std::vector<std::string> removals_;  // after the renames, when all took
   StagedBatch* outer_ = nullptr;
   int error_ = 0;
   std::string failed_;
 };
+
+// Removes path (a missing file is no failure): at once, or while a batch is
+// open on this thread when that batch commits every file; a batch that ends
+// without committing leaves the file as it was.
+void RemoveWithBatch(const std::string& path);
 
 // Writes `size` bytes as the whole new content of `path` through a
 // StagedFile. On failure the file stays as it was and *error (when given)

@@ -10,6 +10,7 @@
 #include "base/ebin_compilehelper.h"
 #include "lumo/gfile.h"
 #include "sorn/hvariable.h"
+#include "sorn/sorn.h"
 
 namespace {
 
@@ -42,10 +43,11 @@ int RefusePastAreaEnd(EBin_ErrorReporter* reporter, const _OperandProxy* op, std
   if (reporter) {
     const char* letters = HVariableEntry::AreaLetters(op->area);
     const std::string area = std::string("%") + (letters ? letters : "?");
-    const std::string text = "The reference " + area + std::to_string(ReferenceOf(op)) +
-                             " lies past the end of its memory area (" + area + " holds " +
-                             std::to_string(count) + " " + unit + ").";
-    reporter->ReportError(text.c_str());
+    const std::string ref = area + std::to_string(ReferenceOf(op));
+    CString text;
+    SornFormatError(logic_compiler::kErrReferencePastArea, 0, text, "ssis", ref.c_str(),
+                    area.c_str(), static_cast<int>(count), unit);
+    reporter->ReportError(logic_compiler::kErrReferencePastArea, text.GetString());
   }
   return Fail(reporter, __LINE__);
 }
@@ -54,11 +56,11 @@ int RefusePastAreaEnd(EBin_ErrorReporter* reporter, const _OperandProxy* op, std
 int RefuseWordForBit(EBin_ErrorReporter* reporter, const _OperandProxy* op) {
   if (reporter) {
     const char* letters = HVariableEntry::AreaLetters(op->area);
-    const std::string text = std::string("The reference %") + (letters ? letters : "?") +
-                             std::to_string(ReferenceOf(op)) +
-                             " is a register: this instruction takes a bit (%I, %Q, %M, %T, "
-                             "%G, %S, %SA, %SB, %SC).";
-    reporter->ReportError(text.c_str());
+    const std::string ref =
+        std::string("%") + (letters ? letters : "?") + std::to_string(ReferenceOf(op));
+    CString text;
+    SornFormatError(logic_compiler::kErrRegisterForBit, 0, text, "s", ref.c_str());
+    reporter->ReportError(logic_compiler::kErrRegisterForBit, text.GetString());
   }
   return Fail(reporter, __LINE__);
 }
@@ -70,11 +72,12 @@ int RefuseRunPastAreaEnd(EBin_ErrorReporter* reporter, const _OperandProxy* op,
   if (reporter) {
     const char* letters = HVariableEntry::AreaLetters(op->area);
     const std::string area = std::string("%") + (letters ? letters : "?");
-    const std::string text = "The operand " + area + std::to_string(ReferenceOf(op)) +
-                             " covers " + unit + " up to " + area + std::to_string(last) +
-                             ", past the end of its memory area (" + area + " holds " +
-                             std::to_string(count) + " " + unit + ").";
-    reporter->ReportError(text.c_str());
+    const std::string ref = area + std::to_string(ReferenceOf(op));
+    const std::string end = area + std::to_string(last);
+    CString text;
+    SornFormatError(logic_compiler::kErrOperandRunsPastArea, 0, text, "ssssis", ref.c_str(), unit,
+                    end.c_str(), area.c_str(), static_cast<int>(count), unit);
+    reporter->ReportError(logic_compiler::kErrOperandRunsPastArea, text.GetString());
   }
   return Fail(reporter, __LINE__);
 }
@@ -82,11 +85,11 @@ int RefuseRunPastAreaEnd(EBin_ErrorReporter* reporter, const _OperandProxy* op,
 // A constant the code cannot hold as written.
 int RefuseConstant(EBin_ErrorReporter* reporter, const _OperandProxy* op, bool dint) {
   if (reporter) {
-    const std::string text =
-        std::string("The constant ") + (dint ? "DINT#" : "") + std::to_string(op->value) +
-        " does not fit the 16 bits this code holds for a constant (" +
-        (dint ? "-32768 to 32767" : "-32768 to 65535") + ").";
-    reporter->ReportError(text.c_str());
+    const std::string constant = std::string(dint ? "DINT#" : "") + std::to_string(op->value);
+    CString text;
+    SornFormatError(logic_compiler::kErrConstantTooWide, 0, text, "ss", constant.c_str(),
+                    dint ? "-32768 to 32767" : "-32768 to 65535");
+    reporter->ReportError(logic_compiler::kErrConstantTooWide, text.GetString());
   }
   return Fail(reporter, __LINE__);
 }
@@ -98,11 +101,13 @@ int RefuseUnalignedBits(EBin_ErrorReporter* reporter, const _OperandProxy* op) {
     const std::string area = std::string("%") + (letters ? letters : "?");
     const int r = ReferenceOf(op);
     const int below = r - (r - 1) % 8;
-    const std::string text = "The operand " + area + std::to_string(r) +
-                             " is addressed by bytes here and must start on the first bit of a "
-                             "byte (" + area + std::to_string(below) + " or " + area +
-                             std::to_string(below + 8) + ").";
-    reporter->ReportError(text.c_str());
+    const std::string ref = area + std::to_string(r);
+    const std::string lower = area + std::to_string(below);
+    const std::string upper = area + std::to_string(below + 8);
+    CString text;
+    SornFormatError(logic_compiler::kErrBitsNotOnByte, 0, text, "sss", ref.c_str(), lower.c_str(),
+                    upper.c_str());
+    reporter->ReportError(logic_compiler::kErrBitsNotOnByte, text.GetString());
   }
   return Fail(reporter, __LINE__);
 }

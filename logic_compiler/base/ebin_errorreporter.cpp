@@ -56,6 +56,13 @@ void EBin_ErrorReporter::ReportError(unsigned code) {
   ++iNumberOfErrors;
 }
 
+void EBin_ErrorReporter::ReportError(unsigned code, const char* text) {
+  CString own;
+  if (!text) SornCreateError(code, 0, own);
+  SornConsoleOutput(text ? text : own.GetString(), kConsoleTab, static_cast<int>(code));
+  ++iNumberOfErrors;
+}
+
 void EBin_ErrorReporter::ReportDebugError(const char* text) {
   ++iNumberOfErrors;
   if (text) ToDebugChannel(text);

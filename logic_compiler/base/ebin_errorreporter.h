@@ -24,6 +24,10 @@ class EBIN_EXPORT EBin_ErrorReporter : public CObject {
   // The code's text from the instruction-set library, a console line with
   // the code; counts one.
   void ReportError(unsigned code);
+  // A console line with the code and text, the code's text of the
+  // instruction-set library with its inserts filled in (SornFormatError);
+  // counts one. A null text gives the code's text as it stands.
+  void ReportError(unsigned code, const char* text);
   // Counts one; shows nothing on the console. The text (or "debug error
   // N") goes to the debug channel when a host listens (SetDebugSink).
   void ReportDebugError(const char* text);
@@ -36,6 +40,22 @@ class EBIN_EXPORT EBin_ErrorReporter : public CObject {
 };
 
 namespace logic_compiler {
+
+// Numbered refusals of the older family's compile of a user's block (their
+// texts, printf-style, are in the instruction-set library's error table).
+inline constexpr unsigned kErrJumpWithoutLabel = 8290;      // (int label, int label)
+inline constexpr unsigned kErrNoControlBlockSize = 8291;    // (text mnemonic)
+inline constexpr unsigned kErrReferencePastArea = 8292;     // (text ref, text area, int, text unit)
+inline constexpr unsigned kErrRegisterForBit = 8293;        // (text ref)
+inline constexpr unsigned kErrOperandRunsPastArea = 8294;   // (text ref, text unit, text last, ...)
+inline constexpr unsigned kErrConstantTooWide = 8295;       // (text constant, text range)
+inline constexpr unsigned kErrBitsNotOnByte = 8296;         // (text ref, text below, text above)
+inline constexpr unsigned kErrDoIoTwoAreas = 8297;          // no inserts
+inline constexpr unsigned kErrNoEarlierBlockFile = 8298;    // (text file)
+inline constexpr unsigned kErrRungPastRungMap = 8299;       // (int rung)
+inline constexpr unsigned kErrRungLengthChanged = 8300;     // (int rung, text longer/shorter)
+inline constexpr unsigned kErrRungBlockFails = 8301;        // (int rung)
+inline constexpr unsigned kErrRungDiffersFromWhole = 8302;  // (int rung)
 
 // Source unit names of the internal-error procedure.
 inline constexpr const char* kUnitCompileHelper = "ebin_compilehelper";

@@ -188,7 +188,9 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
     return kExitOk;
   }
   console.Show(file, true);
-  Diagnostic(file + ": error: rung " + std::to_string(rung) + " not recompiled" +
+  // After the library's numbered error the line is a note on what it left.
+  Diagnostic(file + (console.Numbered() ? ": note: rung " : ": error: rung ") + std::to_string(rung) +
+             " not recompiled" +
              (console.Refused() || g_verbose ? "" : " (--verbose shows the library's report)") +
              "; " + pdt + " is unchanged (compile the whole block)");
   return kExitRefused;

@@ -160,7 +160,8 @@ void EBin_CompileListWalker::RemoveStaleRungMap() {
   if (m_pImageOnly || m_pszNobName || !m_pszBinaryName || m_iBlockLanguage == 3) return;
   CString stale = m_strBinaryName;
   if (!LumoChangeExt(stale, kRungMapExtension)) return;
-  RemoveQuietly(stale);
+  // With the run's other files: a later refusal in the run keeps it.
+  platform::RemoveWithBatch(stale.GetString());
 }
 
 // ---- the compile road ---------------------------------------------------------
@@ -196,13 +197,12 @@ int EBin_CompileListWalker::CompileBlock(EBlockDoc* block, const char* /*text*/)
   } catch (const CException&) {
   } catch (const std::bad_alloc&) {
   }
+  // The new files were staged and are dropped with the failure; the block
+  // file and rung map of an earlier compile stay, as on every other failure.
   m_pReporter->ReportError(kErrorException);
   DeleteLogicFile();
   if (m_pNobWriter) m_pNobWriter->CloseFile();
   m_pNobStaged.reset();
-  if (m_pImageOnly) return 0;
-  RemoveQuietly(m_pszBinaryName);
-  RemoveQuietly(m_pszNobName);
   return 0;
 }
 
@@ -319,8 +319,8 @@ int EBin_CompileListWalker::CheckJumpsHaveLabels() {
       continue;
     m_posCurrent = pos;  // the jump, for the host's position of the error
     CString text;
-    text.Format("The jump to label %d has no label %d in this block.", number, number);
-    m_pReporter->ReportError(text.GetString());
+    SornFormatError(logic_compiler::kErrJumpWithoutLabel, 0, text, "ii", number, number);
+    m_pReporter->ReportError(logic_compiler::kErrJumpWithoutLabel, text.GetString());
     return 0;
   }
   return 1;
@@ -488,11 +488,9 @@ int EBin_CompileListWalker::GetOtherClassesNeeded() {
       // The user asked to keep the references of a block file that is not
       // there (or too short to hold them).
       CString text;
-      text.Format(
-          "There is no earlier block file %s whose highest references could be kept; compile "
-          "without keeping them first.",
-          m_pszBinaryName);
-      m_pReporter->ReportError(text.GetString());
+      SornFormatError(logic_compiler::kErrNoEarlierBlockFile, 0, text, "s",
+                      m_pszBinaryName ? m_pszBinaryName : "");
+      m_pReporter->ReportError(logic_compiler::kErrNoEarlierBlockFile, text.GetString());
       return InternalError(__LINE__);
     }
     old.CloseFile();

@@ -146,8 +146,7 @@ int EBin_CompileListWalker::CreateProxyForDoIo() {
   // the code can say, and the decompiler would read another range back.
   if (first->area != last->area) {
     if (m_pReporter)
-      m_pReporter->ReportError(
-          "The two ends of DO_IO lie in different memory areas: the range must lie in one area.");
+      m_pReporter->ReportError(logic_compiler::kErrDoIoTwoAreas, nullptr);
     return InternalError(__LINE__);
   }
   // The number of references from the first to the last end, on 16 bits.

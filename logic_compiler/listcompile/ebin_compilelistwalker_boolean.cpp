@@ -6,6 +6,7 @@
 #include "base/ebin_compilehelper.h"
 #include "codegen/ebin_compiler.h"
 #include "listcompile/ebin_compilelistwalker.h"
+#include "sorn/sorn.h"
 
 namespace {
 
@@ -99,10 +100,9 @@ int EBin_CompileListWalker::InstanceSize(WORD& size) {
   // The CPU's instruction set gives this timer or counter no control block:
   // the user's choice of instruction, named.
   CString text;
-  text.Format("%s has no control block size in this CPU's instruction set: it cannot be compiled "
-              "for this CPU.",
-              m_pProxy->definition->Mnemonic());
-  if (m_pReporter) m_pReporter->ReportError(text.GetString());
+  SornFormatError(logic_compiler::kErrNoControlBlockSize, 0, text, "s",
+                  m_pProxy->definition->Mnemonic());
+  if (m_pReporter) m_pReporter->ReportError(logic_compiler::kErrNoControlBlockSize, text.GetString());
   return InternalError(__LINE__);
 }
 

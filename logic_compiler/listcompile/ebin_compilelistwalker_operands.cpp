@@ -3,8 +3,11 @@
 // forced to the kind and size the encoding expects, sizes derived from a
 // length operand, constants, and operand counts.
 // Layer: library (logic_compiler).
+#include <string>
+
 #include "base/ebin_compilehelper.h"
 #include "listcompile/ebin_compilelistwalker.h"
+#include "sorn/sorn.h"
 
 namespace {
 
@@ -70,12 +73,11 @@ int EBin_CompileListWalker::GetNthInputWordAddressOperandProxy(int n, unsigned s
     // with their sign: a value outside them is the user's, refused.
     const std::int32_t v = slot->value;
     if (v < INT16_MIN || v > INT16_MAX) {
+      const std::string constant = "DINT#" + std::to_string(v);
       CString text;
-      text.Format(
-          "The constant DINT#%d does not fit the 16 bits this code holds for a constant "
-          "(-32768 to 32767).",
-          static_cast<int>(v));
-      if (m_pReporter) m_pReporter->ReportError(text.GetString());
+      SornFormatError(logic_compiler::kErrConstantTooWide, 0, text, "ss", constant.c_str(),
+                      "-32768 to 32767");
+      if (m_pReporter) m_pReporter->ReportError(logic_compiler::kErrConstantTooWide, text.GetString());
       return InternalError(__LINE__);
     }
     slot->kind = PROXY_OP_WORD;

@@ -111,11 +111,8 @@ int EBin_CompileListWalker::CompileRungGuarded(unsigned rung) {
   // rung recompiled there, or the byte range shown for it, would be wrong.
   if (m_pLogicAccess->GetFileSize(m_pLogicFile, size0) && size0 > bf::kPreambleSize + 0xFFFF) {
     CString text;
-    text.Format(
-        "Rung %u cannot be recompiled alone: the block file holds more than 65535 bytes after its "
-        "preamble, past the reach of the rung map's 16-bit rung starts. Compile the whole block.",
-        rung);
-    m_pReporter->ReportError(text.GetString());
+    SornFormatError(logic_compiler::kErrRungPastRungMap, 0, text, "i", rung);
+    m_pReporter->ReportError(logic_compiler::kErrRungPastRungMap, text.GetString());
     return failure(__LINE__);
   }
   if (!m_pLogicAccess->GetFileSize(m_pLogicFile, size0) || !GetOtherClassesNeeded() ||
@@ -132,11 +129,9 @@ int EBin_CompileListWalker::CompileRungGuarded(unsigned rung) {
   // then compiles the whole block. The block file on disk is untouched.
   if (end > boundary || size1 != size0 || (!stoppedAtJump && end != boundary)) {
     CString text;
-    text.Format(
-        "Rung %u cannot be recompiled alone: its new code is %s than the old rung. "
-        "Compile the whole block.",
-        rung, end > boundary ? "longer" : "shorter");
-    m_pReporter->ReportError(text.GetString());
+    SornFormatError(logic_compiler::kErrRungLengthChanged, 0, text, "is", rung,
+                    end > boundary ? "longer" : "shorter");
+    m_pReporter->ReportError(logic_compiler::kErrRungLengthChanged, text.GetString());
     return failure(__LINE__);
   }
   // The rung's jump and what follows it keep their old bytes, and so do
@@ -178,20 +173,11 @@ int EBin_CompileListWalker::MatchesWholeCompile(unsigned rung) {
   const bool same = compiled && whole.size() == length && made.size() >= length &&
                     std::equal(whole.begin(), whole.end(), made.begin());
   if (same) return 1;
+  const unsigned code =
+      compiled ? logic_compiler::kErrRungDiffersFromWhole : logic_compiler::kErrRungBlockFails;
   CString text;
-  if (!compiled)
-    text.Format(
-        "Rung %u cannot be recompiled: the whole block does not compile (compile the whole "
-        "block to see why).",
-        rung);
-  else
-    text.Format(
-        "Rung %u cannot be recompiled alone: the block file it gives differs from a whole "
-        "compile of the block (its code up to its first jump changed length, a label moved, "
-        "its header changed, or the block file does not hold the rest of this block). Compile "
-        "the whole block.",
-        rung);
-  m_pReporter->ReportError(text.GetString());
+  SornFormatError(code, 0, text, "i", rung);
+  m_pReporter->ReportError(code, text.GetString());
   return 0;
 }
 

@@ -149,8 +149,10 @@ int EBin_CompileListWalker::ConvertLdToIlFunctionBlock(int type, int& found) {
     case Member::kBitSeq:
       STEP(GetNthInputWordAddressOperandProxy(3, 2, m_pSlot[0]));
       STEP(GetNthInputWordAddressOperandProxy(4, 2, m_pSlot[1]));
-      STEP(GetNthInputWordAddressOperandProxy(5, instanceBytes, m_pSlot[2]));
-      STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[3]));
+      // The control block (input 0) takes the instance's size, as in the IL
+      // form: the header's highest reference then covers all of it.
+      STEP(GetNthInputWordAddressOperandProxy(5, 2, m_pSlot[2]));
+      STEP(GetNthInputWordAddressOperandProxy(0, instanceBytes, m_pSlot[3]));
       STEP(SetNumberOfOperands(m_pProxy, 4));
       break;
     case Member::kKvtc3ResetTimerCounter:

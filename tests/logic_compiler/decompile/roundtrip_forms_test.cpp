@@ -929,8 +929,6 @@ const ConvertedLimit kConvertedLimits[] = {
     // references differ.)
     {kGen3, "LD %I1\nLD %I2\nSHIFTW - %R1 %R10 10 -> %R20\n", kRecompiledDiffers,
      "the IL word shift compiled from the decompiled text tracks its output as one word (%R20), the converted block as the ten it covers (%R29)"},
-    {kGen3, "LD %I1\nLD %I2\nLD %I3\nBITSEQB %R100 - - %R1 %M17 20\n", kRecompiledDiffers,
-     "the converted block tracks the control block's first word (%R100), the IL bit sequencer compiled from the decompiled text all three (%R102)"},
     {kGen2, "LD %I1\nLD %I2\nTMRB %R20 - %R23 -> %R24\nST %Q2\n", kDecompileFails,
      "the decompiler does not take back the IL form the conversion writes for this box"},
     {kGen2, "LD %I1\nLD %I2\nSHIFTW - %R1 %R10 10 -> %R20\n", kDecompileFails,

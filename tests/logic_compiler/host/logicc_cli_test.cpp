@@ -366,7 +366,7 @@ TEST(LogiccCli, EveryMistakeIsNamedWhereItIs) {
       {"block B main ld\nrung\n  LD %R1\n  ST %Q1\n",
        {},
        1,
-       "b.blk:3:3: error: The reference %R1 is a register: this instruction takes a bit"},
+       "b.blk:3:3: error 8293: The reference %R1 is a register: this instruction takes a bit"},
       {"block B main ld\nrung\n  LD %I1\n  hint 0 6\n  ST %Q1\n",
        {},
        1,
@@ -374,7 +374,7 @@ TEST(LogiccCli, EveryMistakeIsNamedWhereItIs) {
       {"block B main ld\nrung\n  LD %M2001\n  ST %I600\n",
        {"--cpu", "KVTC2-R1L"},
        1,
-       "b.blk:3:3: error: The reference %M2001 lies past the end of its memory area (%M holds "
+       "b.blk:3:3: error 8292: The reference %M2001 lies past the end of its memory area (%M holds "
        "1024 bits)."},
       {"block B main ld\nrung\n  LD %I1 # a comment\n  ST %QQ1\n",
        {},

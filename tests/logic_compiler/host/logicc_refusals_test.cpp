@@ -25,34 +25,34 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
   struct Case {
     const char* cpu;
     const char* body;     // the lines after "block B main ld" and "rung"
-    const char* where;    // "b.blk:LINE:COL: error: "
+    const char* where;    // "b.blk:LINE:COL: error N: "
     const char* message;  // part of the message
   } cases[] = {
-      {"MOX-1L", "  LD %I1\n  JMP 0\n", "b.blk:4:3: error: ", "no label 0 in this block"},
-      {"KVTC2-R1L", "  LD %I1\n  JMP 3\n", "b.blk:4:3: error: ", "no label 3 in this block"},
+      {"MOX-1L", "  LD %I1\n  JMP 0\n", "b.blk:4:3: error 8290: ", "no label 0 in this block"},
+      {"KVTC2-R1L", "  LD %I1\n  JMP 3\n", "b.blk:4:3: error 8290: ", "no label 3 in this block"},
       {"MOX-1L", "  LD %I1\n  CNTUP %R1 %R2 -> %R3\n",
-       "b.blk:4:3: error: ", "CNTUP has no control block size"},
+       "b.blk:4:3: error 8291: ", "CNTUP has no control block size"},
       {"MOX-1L", "  LD %I1\n  TMRB %R1 %R2 -> %R3\n",
-       "b.blk:4:3: error: ", "TMRB has no control block size"},
+       "b.blk:4:3: error 8291: ", "TMRB has no control block size"},
       // Operands past their area's end and constants that do not fit.
       {"KVTC2-R1L", "  LD %I1\n  ADD_DINT2 %R10240:4 DINT#7 -> %R5:4\n",
-       "b.blk:4:3: error: ", "covers registers up to %R10241"},
+       "b.blk:4:3: error 8294: ", "covers registers up to %R10241"},
       {"KVTC2-R1L", "  LD %I1\n  ADD_DINT2 %AI5632:4 DINT#7 -> %R5:4\n",
-       "b.blk:4:3: error: ", "past the end of its memory area"},
+       "b.blk:4:3: error 8294: ", "past the end of its memory area"},
       {"KVTC2-R1L", "  LD %I1\n  ADD %I505:2 %R1 -> %R2\n",
-       "b.blk:4:3: error: ", "past the end of its memory area"},
+       "b.blk:4:3: error 8294: ", "past the end of its memory area"},
       {"MOX-1L", "  LD %I1\n  ADD %SA121:2 %R1 -> %R2\n",
-       "b.blk:4:3: error: ", "covers bits up to %SA136"},
+       "b.blk:4:3: error 8294: ", "covers bits up to %SA136"},
       {"MOX-1L", "  LD %I1\n  MOVE_BOOL %I1 16 -> %SA128\n",
-       "b.blk:4:3: error: ", "past the end of its memory area"},
-      {"KVTC2-R1L", "  LD %S129\n  ST %Q1\n", "b.blk:3:3: error: ", "%S holds 128 bits"},
+       "b.blk:4:3: error 8294: ", "past the end of its memory area"},
+      {"KVTC2-R1L", "  LD %S129\n  ST %Q1\n", "b.blk:3:3: error 8292: ", "%S holds 128 bits"},
       {"KVTC2-R1L", "  LD %I1\n  ADD %S129:2 %R1 -> %R2\n",
-       "b.blk:4:3: error: ", "%S holds 128 bits"},
+       "b.blk:4:3: error 8292: ", "%S holds 128 bits"},
       {"KVTC2-R1L", "  LD %I1\n  ADD_DINT2 %R20:4 DINT#40000 -> %R30:4\n",
-       "b.blk:4:3: error: ", "DINT#40000 does not fit"},
+       "b.blk:4:3: error 8295: ", "DINT#40000 does not fit"},
       {"MOX-1L", "  LD %I1\n  ARRMOVE_BYTE %M1:2 1 2 3 3 -> %M100:2\n",
-       "b.blk:4:3: error: ", "must start on the first bit of a byte (%M97 or %M105)"},
-      {"MOX-1L", "  LD %I1\n  DO_IO %AI1 %I1 %R1\n", "b.blk:4:3: error: ",
+       "b.blk:4:3: error 8296: ", "must start on the first bit of a byte (%M97 or %M105)"},
+      {"MOX-1L", "  LD %I1\n  DO_IO %AI1 %I1 %R1\n", "b.blk:4:3: error 8297: ",
        "ends of DO_IO lie in different memory areas"},
       {"MOX-1L", "  LD %I1\n  ADD_DINT %R20:4 DINT#2147483648 -> %R30:4\n",
        "b.blk:4:", "a DINT constant must be a whole number"},
@@ -76,7 +76,7 @@ TEST(LogiccRefusals, KeepingTheReferencesOfABlockFileThatIsNotThere) {
   Spit(f / "b.blk", "block B main ld\nrung\n  LD %I1\n  ST %Q1\n");
   const Outcome r = Logicc(f, {"compile", "--cpu", "MOX-1L", "--keep-refs", "b.blk"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(Has(r.err, "There is no earlier block file")) << r.err;
+  EXPECT_TRUE(Has(r.err, "b.blk: error 8298: There is no earlier block file")) << r.err;
   EXPECT_FALSE(Has(r.err, "without a numbered error")) << r.err;
 }
 
@@ -119,10 +119,58 @@ TEST(LogiccRefusals, NoSingleRungRecompilePastTheRungMapsReach) {
   for (const char* rung : {"2", "11999"}) {
     const Outcome r = Logicc(f, {"rung", "--cpu", "KVQ-2L", "big.blk", rung});
     EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, "error 8299: Rung")) << r.err;
     EXPECT_TRUE(Has(r.err, "past the reach of the rung map's 16-bit rung starts")) << r.err;
     EXPECT_FALSE(Has(r.out, "rewritten")) << r.out;
     EXPECT_EQ(Slurp(f / "BIG.pdt"), pdt);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A rung recompiled alone while another rung of the block is refused: the
+// run is refused with its own number and both earlier files stay.
+TEST(LogiccRefusals, NoSingleRungRecompileOfABlockThatDoesNotCompile) {
+  Folder f;
+  Spit(f / "b.blk", "block B main ld\nrung\n  LD %I1\n  ST %Q1\nrung\n  LD %I2\n  ST %Q2\n");
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "b.blk"}).status, 0);
+  const std::string pdt = Slurp(f / "B.pdt");
+  Spit(f / "b.blk",
+       "block B main ld\nrung\n  LD %I1\n  ST %Q1\nrung\n  LD %I2\n  CNTUP %R1 %R2 -> %R3\n");
+  const Outcome r = Logicc(f, {"rung", "--cpu", "MOX-1L", "b.blk", "1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Has(r.err, "error 8301: Rung 1 cannot be recompiled: the whole block does not "
+                         "compile")) << r.err;
+  EXPECT_FALSE(Has(r.err, "error: ")) << r.err;
+  EXPECT_TRUE(Has(r.err, "b.blk: note: rung 1 not recompiled")) << r.err;
+  EXPECT_EQ(Slurp(f / "B.pdt"), pdt);
+}
+
+}  // namespace
+
+namespace {
+
+// A converted block has no rung map: its compile removes the earlier one,
+// but only with the run's files, so a refusal later in the run keeps it.
+TEST(LogiccRefusals, AConvertedBlockRemovesItsOldRungMapOnlyWithTheRun) {
+  Folder f;
+  Spit(f / "b.blk", "block B main ld\nrung\n  LD %I1\n  ST %Q1\n");
+  Spit(f / "c.blk", "block C main ld\nrung\n  LD %I1\n  JMP 7\n");
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "b.blk"}).status, 0);
+  const std::string pdt = Slurp(f / "B.pdt");
+  const std::string nob = Slurp(f / "B.nob");
+  ASSERT_FALSE(nob.empty());
+  const Outcome refused =
+      Logicc(f, {"compile", "--cpu", "MOX-1L", "--type", "3", "b.blk", "c.blk"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(Has(refused.err, "c.blk:4:3: error 8290: ")) << refused.err;
+  EXPECT_EQ(Slurp(f / "B.pdt"), pdt);
+  EXPECT_EQ(Slurp(f / "B.nob"), nob);
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "--type", "3", "b.blk"}).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(f / "B.nob"));
+  EXPECT_NE(Slurp(f / "B.pdt"), pdt);
 }
 
 }  // namespace

@@ -502,20 +502,25 @@ TEST(ListWalkerWalk, TimeStampsWithTheDebugInteger) {
 
 namespace {
 
-TEST(ListWalkerRefusals, AnExceptionDuringTheCompileIs8279AndRemovesBothFiles) {
+// An exception during the compile is 8279 and, like every failure, leaves
+// the earlier block file and rung map as they were.
+TEST(ListWalkerRefusals, AnExceptionDuringTheCompileIs8279AndKeepsBothFiles) {
   Harness h("MOX-1L");
   EBlockDoc* b = h.Block("THROW", 1);
   data::ListBuilder l(b);
   l.Rung();
   l.Instruction(7, {Bit(MOX_I, 1)});
   l.Instruction(13, {}, {Bit(MOX_Q, 1)});
-  ASSERT_EQ(h.Compile(b).ok, 1);
+  const Result first = h.Compile(b);
+  ASSERT_EQ(first.ok, 1);
+  ASSERT_TRUE(first.pdtExists && first.nobExists);
   h.Reset(COMPILE_TYPE_NORMAL, 1, 13);  // the encoder throws at the store
   Result r = h.Compile(b);
   EXPECT_EQ(r.ok, 0);
   EXPECT_TRUE(r.Posted(8279));
-  EXPECT_FALSE(r.pdtExists);
-  EXPECT_FALSE(r.nobExists);
+  EXPECT_TRUE(r.pdtExists && r.nobExists);
+  EXPECT_EQ(r.pdt, first.pdt);
+  EXPECT_EQ(r.nob, first.nob);
 }
 
 }  // namespace
