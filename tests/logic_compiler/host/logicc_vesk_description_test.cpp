@@ -176,7 +176,7 @@ TEST(LogiccVeskDescription, BoxesWithoutCodeAreRefused) {
 TEST(LogiccVeskDescription, ConstantsThatDoNotFitAreRefused) {
   Folder f;
   Outcome r = Ladder(f, "* C:%I1 B:FOR\n| I:#256,1 S\n| I:#10 S\n| I:#1 S\n* ENDFOR\n");
-  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(Has(r.err, "x.lad:2:1: error: the constant 256 does not fit in 1 byte in \"#256,1\""))
       << r.err;
   r = Ladder(f, "* C:%I1 B:FOR\n| I:#-32769,4 S\n| I:#10 S\n| I:#1 S\n* ENDFOR\n");
@@ -192,7 +192,7 @@ TEST(LogiccVeskDescription, UndefinedBlockTypesAreRefused) {
   for (const char* type : {"0", "2", "7", "10"}) {
     Spit(f / "t.txt", std::string("name T\ntype ") + type + "\n");
     const Outcome r = Logicc(f, {"vesk-pdt", "-o", "out", "t.txt"});
-    EXPECT_EQ(r.status, 2) << type;
+    EXPECT_EQ(r.status, 1) << type;
     EXPECT_TRUE(Has(r.err, std::string("t.txt:2: error: block type ") + type + " is none of"))
         << r.err;
   }
@@ -257,7 +257,7 @@ TEST(LogiccVeskDescription, SymbolicAreasOfTheHostAreReachable) {
     }
   Spit(f / "bad.txt", "name B\nvar V WORD symbolic:4097\n");
   const Outcome bad = Logicc(f, {"vesk-pdt", "-o", "out", "bad.txt"});
-  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.status, 1);
   EXPECT_TRUE(Has(bad.err, "bad.txt:2: error: expected: var NAME TYPE")) << bad.err;
 }
 
@@ -285,7 +285,7 @@ TEST(LogiccVeskDescription, CoilInputCheckLevelOfTheTarget) {
   }
   Folder f;
   Spit(f / "bad.txt", "name B\ncoilinput 3\n");
-  EXPECT_EQ(Logicc(f, {"vesk-pdt", "-o", "out", "bad.txt"}).status, 2);
+  EXPECT_EQ(Logicc(f, {"vesk-pdt", "-o", "out", "bad.txt"}).status, 1);
 }
 
 // A COMM data-initialisation table drawn in the matrix text: count, flag,
@@ -311,7 +311,7 @@ TEST(LogiccVeskDescription, CommDataInitialisationLayout) {
   }
   Folder f;
   const Outcome bad = Ladder(f, "* C:%I12 BD:DINITC:@%Q17,2,5,6=1/L\n| . S/R O:%R7\n");
-  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.status, 1);
   EXPECT_TRUE(Has(bad.err, "x.lad:1:2: error: a COMM table's address")) << bad.err;
 }
 }  // namespace

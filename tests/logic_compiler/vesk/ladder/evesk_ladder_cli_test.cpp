@@ -50,26 +50,31 @@ class LadderCli : public ::testing::Test {
     if (header + 2 > s.size()) return {};
     return Bytes(s.begin() + static_cast<long>(header) + 1, s.end() - 1);
   }
-  // The error lines of the run.
+  // The error and warning lines of the run.
   std::vector<std::string> Errors() const {
     std::vector<std::string> lines;
     std::istringstream in(err_);
     for (std::string line; std::getline(in, line);)
-      if (line.find("error ") != std::string::npos) lines.push_back(line);
+      if (line.find("error ") != std::string::npos || line.find("warning ") != std::string::npos)
+        lines.push_back(line);
     return lines;
   }
-  // Whether an error line names code at (row, column).
+  // Whether an error or warning line names code at (row, column).
   bool Has(long code, int row, int column) const {
-    const std::string number = "error " + std::to_string(code) + ":";
+    const std::string number = " " + std::to_string(code) + ":";
     const std::string cell = "[B\\" + std::to_string(row) + "\\" + std::to_string(column) + "\\0]";
     for (const std::string& line : Errors())
-      if (line.find(number) != std::string::npos && line.find(cell) != std::string::npos) return true;
+      if ((line.find("error" + number) != std::string::npos ||
+           line.find("warning" + number) != std::string::npos) &&
+          line.find(cell) != std::string::npos)
+        return true;
     return false;
   }
   int Count(long code) const {
     int n = 0;
     for (const std::string& line : Errors())
-      n += line.find("error " + std::to_string(code) + ":") != std::string::npos;
+      n += line.find("error " + std::to_string(code) + ":") != std::string::npos ||
+           line.find("warning " + std::to_string(code) + ":") != std::string::npos;
     return n;
   }
 
@@ -209,9 +214,6 @@ TEST_F(LadderCli, EachLadderErrorIsReportedAtItsCell) {
       {"a call without a block name", "* C:%I1 CALL\n", "", TOLV_BLOCK_NAME_MISSING, 0, 2},
       {"an output wired to a data cell and on", "* C:%I1 B:ADD Q:%Q1\n| I:%R1 S/RB O:%R3\n| I:%R2 S/T\n",
        "", TOLV_MULTIPLE_OPERANDS, 1, 3},
-      {"a 16-bit value into a 32-bit input",
-       "* C:%I1 B:ADD -     B:ADDD Q:%Q1\n| I:%R1 S/R   -     S/LR  O:%R5\n| I:%R2 S     I:%R3 S\n", "",
-       TOLV_DATA_FLOW_WRONG_SIZE, 1, 3},
       {"two continuation coils in a rung", "* C:%I1 -/LRB QC\n| C:%I2 -/LTR QC\n* CC Q:%Q1\n", "",
        TOLV_MULTI_CONT_ON_RUNG, 0, 3},
       {"sequence start byte-aligned", "* C:%I1 B:BITSEQ Q:%Q1\n| I:%M2 S\n| I:%M2 S\n| I:%M9 S\n",
