@@ -438,14 +438,24 @@ struct Options {
   bool pretty = false;
 };
 
+// The file a command writes: -o, or else the program's name with
+// `extension` (not for standard input, never the program itself). 0, or the
+// exit status of the usage mistake.
+int OutputFile(const Options& o, const char* extension, const char* what, std::string& output) {
+  output = o.output;
+  if (!output.empty()) return 0;
+  const std::string hint = std::string("give the ") + what + " with -o";
+  if (o.input == "-") return UsageError(hint, o.command);
+  output = std::filesystem::path(o.input).replace_extension(extension).string();
+  if (output == o.input) return UsageError(hint, o.command);
+  return 0;
+}
+
 int Check(const Options& o) {
   const bool compile = o.command == "compile";
   std::string output = o.output;
-  if (compile && output.empty()) {
-    if (o.input == "-") return UsageError("give the program object file with -o", o.command);
-    output = std::filesystem::path(o.input).replace_extension(".json").string();
-    if (output == o.input) return UsageError("give the program object file with -o", o.command);
-  }
+  if (compile)
+    if (const int status = OutputFile(o, ".json", "program object file", output)) return status;
   if (compile && !OutputAllowed(output, {o.input, o.defaults})) return kExitFailure;
 
   int loaded = kExitOk;
@@ -523,12 +533,8 @@ int ToText(const Options& o) {
 // (the statements of the lines before it, checked as they stand in the
 // whole program); the errors are reported as check reports them.
 int Plot(const Options& o) {
-  std::string output = o.output;
-  if (output.empty()) {
-    if (o.input == "-") return UsageError("give the SVG file with -o", o.command);
-    output = std::filesystem::path(o.input).replace_extension(".svg").string();
-    if (output == o.input) return UsageError("give the SVG file with -o", o.command);
-  }
+  std::string output;
+  if (const int status = OutputFile(o, ".svg", "SVG file", output)) return status;
   if (!OutputAllowed(output, {o.input, o.defaults})) return kExitFailure;
   int loaded = kExitOk;
   auto defaults = LoadDefaults(o.defaults, loaded);
