@@ -98,7 +98,8 @@ Path Trace(const axlion::CControlProgram& program, const axlion::CControlDefault
   Path path;
   const int decimals = defaults.PositionLimits.Decimals;
   const double scale = Power10(decimals);
-  const auto [a1, a2] = AxesOf(plane);
+  const auto axes = AxesOf(plane);
+  const int a1 = axes[0], a2 = axes[1];
   std::array<double, 4> pos{};  // by axis number, 1..3
   int motion = -1;              // no G00 to G03 in force yet
   bool absolute = true;
