@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "base/ebin_ids.h"
 #include "data/builddata.h"
 #include "data/gmatrix.h"
 #include "data/ladder.h"
@@ -14,6 +15,9 @@
 #include "sorn/sorn_vesk.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+
+using logic_compiler::ebin_ids::kIdContactClosedB;
+using logic_compiler::ebin_ids::kIdContactOpenB;
 
 namespace {
 
@@ -86,13 +90,13 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
   HInstructionDefinition* def = nullptr;
   switch (id) {
     case 1:
-    case 338:
+    case kIdContactOpenB:
     case 340:
     case 341:
       emitFlowByte(0x1C, 0, 0);
       break;
     case 2:
-    case 339:
+    case kIdContactClosedB:
       emitFlowByte(0x1E, 0, 0);
       break;
     case 56:
