@@ -140,8 +140,7 @@ EVesk_Compiler::EVesk_Compiler(tagBuildCoordinatorVeskStruct* coordinator)
 
 EVesk_Compiler::~EVesk_Compiler() {
   // The writer goes first: it works on the code file.
-  delete m_codeWriter;
-  m_codeWriter = nullptr;
+  m_codeWriter.reset();
   m_codeFile.reset();
   m_labels.clear();
   if (m_outputPane != -1) {
@@ -211,10 +210,9 @@ void EVesk_Compiler::Initialize(bool) {
       m_codeFile->Close();
       m_codeFile.reset();
     }
-    delete m_codeWriter;
-    m_codeWriter = nullptr;
+    m_codeWriter.reset();
     m_codeFile = std::make_unique<CMemFile>(kCodeFileGrowth);
-    m_codeWriter = new GFileReaderWriter(m_codeFile.get());
+    m_codeWriter = std::make_unique<GFileReaderWriter>(m_codeFile.get());
 
     m_helper.reset();
     m_helper = std::make_unique<EBin_Compile_Helper>(SornGetInstructionSet(), 0);

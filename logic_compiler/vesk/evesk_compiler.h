@@ -726,7 +726,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
 
   // ---- members, in declaration order (shared by the subsystem's sources) ----
   tagBuildCoordinatorVeskStruct* m_coordinator;  // 1, not owned
-  GFileReaderWriter* m_codeWriter = nullptr;     // 2
+  std::unique_ptr<GFileReaderWriter> m_codeWriter;  // 2
   std::unique_ptr<CMemFile> m_codeFile;          // 3, under m_codeWriter
   BYTE* m_stagingBuffer = nullptr;               // 4
   std::uint32_t m_stagingUsed = 0;

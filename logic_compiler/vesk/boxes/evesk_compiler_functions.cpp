@@ -340,7 +340,7 @@ bool EVesk_Compiler::processFunction(ELadderElement* headCell, int& row, int& co
   // The box's body rows are compiled with it.
   for (int r = 1; r <= head->GetHeight(); ++r)
     if (ELadderElement* segment = CellAt(row + r, column)) segment->Touch(1);
-  const std::uint32_t lengthAt = logic_compiler::vesk::WriterPosition(m_codeWriter);
+  const std::uint32_t lengthAt = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
   const BYTE zero[2] = {0, 0};
   WriteByteBuffer(zero, 2, false);
   bool ok;
@@ -353,8 +353,8 @@ bool EVesk_Compiler::processFunction(ELadderElement* headCell, int& row, int& co
   }
   unsigned long endPosition = 0;
   if (ok) ok = processFunctionOutputs(id, def, head, row, column, direction, stop, endPosition);
-  if (endPosition == 0) endPosition = logic_compiler::vesk::WriterPosition(m_codeWriter);
-  logic_compiler::vesk::PatchFrameLength(m_codeWriter, lengthAt, endPosition);
+  if (endPosition == 0) endPosition = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
+  logic_compiler::vesk::PatchFrameLength(m_codeWriter.get(), lengthAt, endPosition);
   return finish(ok);
 }
 
@@ -394,7 +394,7 @@ bool EVesk_Compiler::processENO(GMatrix*, int& row, int& column, int& direction,
   }
   emitFlowByte(0x07, +1, 0);
   if (!depthTest(row, column + 1)) return true;
-  endPosition = logic_compiler::vesk::WriterPosition(m_codeWriter);
+  endPosition = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
   const int r0 = row, c0 = column;
   const bool isHead = cell->GetKind() == LADDER_FUNCTION_HEAD || cell->GetKind() == LADDER_CALL;
   ELadderElement* above = r0 > 0 ? CellAt(r0 - 1, c0) : nullptr;

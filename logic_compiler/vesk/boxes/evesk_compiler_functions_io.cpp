@@ -242,7 +242,7 @@ bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition
       } else {
         const BYTE prefix[2] = {0x14, kWireSelector};
         WriteByteBuffer(prefix, 2, false);
-        m_inOutPatchPositions.push_back(logic_compiler::vesk::WriterPosition(m_codeWriter));
+        m_inOutPatchPositions.push_back(logic_compiler::vesk::WriterPosition(m_codeWriter.get()));
         const BYTE zero[4] = {0, 0, 0, 0};
         WriteByteBuffer(zero, 4, false);
       }
@@ -250,7 +250,7 @@ bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition
   }
   if (id == 528 && !m_openForLoops.empty()) {
     emitFlowByte(0x05, 0, 0);
-    m_openForLoops.back().patch = logic_compiler::vesk::WriterPosition(m_codeWriter);
+    m_openForLoops.back().patch = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
     const BYTE zero[4] = {0, 0, 0, 0};
     WriteByteBuffer(zero, 4, false);
   }
@@ -433,7 +433,7 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
     m_inOutPatchPositions.pop_back();
     BYTE field[4];
     logic_compiler::vesk::PutLe32(field, record.offset);
-    logic_compiler::vesk::PatchAt(m_codeWriter, at, field, 4);
+    logic_compiler::vesk::PatchAt(m_codeWriter.get(), at, field, 4);
   } else {
     BYTE ref[6] = {0x09, kWireSelector};
     logic_compiler::vesk::PutLe32(ref + 2, record.offset);

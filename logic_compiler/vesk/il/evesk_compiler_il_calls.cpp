@@ -96,7 +96,7 @@ bool EVesk_Compiler::processILFunctionCall(EInstruction* call, EControlTextConte
   if (ok) ok = processILFunctionOutputs(call);
   DWORD end = 0;
   if (!m_codeWriter->GetFilePosition(end) ||
-      !logic_compiler::vesk::PatchFrameLength(m_codeWriter, lengthAt, end))
+      !logic_compiler::vesk::PatchFrameLength(m_codeWriter.get(), lengthAt, end))
     ok = reportILFailure();
   m_calledBlockIndex = -1;
   return ok;
