@@ -85,16 +85,12 @@ EBin_Compile_Helper::EBin_Compile_Helper() {
 }
 
 EBin_Compile_Helper::~EBin_Compile_Helper() {
-  delete[] m_pBitBases;
-  delete[] m_pWordBases;
-  delete[] m_pHighestRefs;
-  delete[] m_pPassWordBytes;
   delete m_pReporter;
 }
 
 void EBin_Compile_Helper::FillBaseTables() {
-  std::memset(m_pBitBases, 0, kBitBaseCount * sizeof(DWORD));
-  std::memset(m_pWordBases, 0, kWordBaseCount * sizeof(DWORD));
+  std::memset(m_pBitBases.get(), 0, kBitBaseCount * sizeof(DWORD));
+  std::memset(m_pWordBases.get(), 0, kWordBaseCount * sizeof(DWORD));
   for (const auto& row : kBases) {
     int i = BitNumber(row.area);
     if (i < kBitBaseCount) m_pBitBases[i] = m_bGeneration3 ? row.bitGen3 : row.bitGen2;
@@ -118,29 +114,25 @@ int EBin_Compile_Helper::Initialize(int reset) {
   if (reset) {
     if (!CacheInstructions()) return 0;  // the cache has made the internal-error report
     DiscardFixupTables();
-    delete[] m_pHighestRefs;
-    m_pHighestRefs = nullptr;
+    m_pHighestRefs.reset();
     m_dwLogicFileBytes = 0;
   }
   try {
     if (!m_pReporter) m_pReporter = new EBin_ErrorReporter();
-    if (!m_pBitBases) m_pBitBases = new DWORD[kBitBaseCount]();
-    if (!m_pWordBases) m_pWordBases = new DWORD[kWordBaseCount]();
-    if (!m_pPassWordBytes) m_pPassWordBytes = new BYTE[kPasswordBytes]();
+    if (!m_pBitBases) m_pBitBases.reset(new DWORD[kBitBaseCount]());
+    if (!m_pWordBases) m_pWordBases.reset(new DWORD[kWordBaseCount]());
+    if (!m_pPassWordBytes) m_pPassWordBytes.reset(new BYTE[kPasswordBytes]());
     if (reset) {
-      if (!m_pHighestRefs) m_pHighestRefs = new DWORD[kHighestRefSlots];
-      std::memset(m_pHighestRefs, 0, kHighestRefSlots * sizeof(DWORD));
+      if (!m_pHighestRefs) m_pHighestRefs.reset(new DWORD[kHighestRefSlots]);
+      std::memset(m_pHighestRefs.get(), 0, kHighestRefSlots * sizeof(DWORD));
     }
   } catch (const std::bad_alloc&) {
     logic_compiler::ReportOutOfMemory(m_pReporter);
     delete m_pReporter;
     m_pReporter = nullptr;
-    delete[] m_pBitBases;
-    m_pBitBases = nullptr;
-    delete[] m_pWordBases;
-    m_pWordBases = nullptr;
-    delete[] m_pHighestRefs;
-    m_pHighestRefs = nullptr;
+    m_pBitBases.reset();
+    m_pWordBases.reset();
+    m_pHighestRefs.reset();
     return 0;
   }
   FillBaseTables();
@@ -152,8 +144,7 @@ int EBin_Compile_Helper::Initialize(int reset) {
 int EBin_Compile_Helper::HelperIsInitialized(int reset) {
   if (!reset) return m_bInitialized;
   if (m_bInitialized) {
-    delete[] m_pHighestRefs;
-    m_pHighestRefs = new (std::nothrow) DWORD[kHighestRefSlots]();
+    m_pHighestRefs.reset(new (std::nothrow) DWORD[kHighestRefSlots]());
     m_dwFunctionGroups = StartGroups();
     m_dwLogicFileBytes = 0;
     if (!m_pHighestRefs) {
@@ -296,7 +287,7 @@ int EBin_Compile_Helper::SetHighestReferenceUsed(MoxMemoryRangeEnum area, DWORD 
 DWORD* EBin_Compile_Helper::GetHighestReferenceUsedArray() {
   if (!m_pHighestRefs)
     return InternalError(m_pReporter, static_cast<DWORD*>(nullptr), __LINE__, kUnitCompileHelper);
-  return m_pHighestRefs;
+  return m_pHighestRefs.get();
 }
 
 int EBin_Compile_Helper::SetHighestReferenceUsedArray(const WORD* words) {
@@ -375,7 +366,7 @@ int EBin_Compile_Helper::IsThisMemoryAreaOnlyWordAddressable(MoxMemoryRangeEnum 
 int EBin_Compile_Helper::SetPassWordBytes(const BYTE* bytes) {
   if (!bytes || !m_pPassWordBytes)
     return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
-  std::memcpy(m_pPassWordBytes, bytes, kPasswordBytes);
+  std::memcpy(m_pPassWordBytes.get(), bytes, kPasswordBytes);
   return 1;
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,7 +130,7 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   int SetPassWordEncryptedByte(BYTE b) { m_byPassWordEncrypted = b; return 1; }
   WORD GetPassWordTimeStampWord() const { return m_wPassWordTimeStamp; }
   int SetPassWordTimeStampWord(WORD w) { m_wPassWordTimeStamp = w; return 1; }
-  const BYTE* GetPassWordBytes() const { return m_pPassWordBytes; }
+  const BYTE* GetPassWordBytes() const { return m_pPassWordBytes.get(); }
   int SetPassWordBytes(const BYTE* bytes);
 
   // ---- address encoding and decoding (ebin_compilehelper_address.cpp) -----
@@ -197,8 +198,8 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   // ---- state readers for the helper's own sources and tests ---------------
   HInstructionSet* GetInstructionSet() const { return m_pInstructionSet; }
   EBin_ErrorReporter* GetReporter() const { return m_pReporter; }
-  const DWORD* GetBitBaseTable() const { return m_pBitBases; }
-  const DWORD* GetWordBaseTable() const { return m_pWordBases; }
+  const DWORD* GetBitBaseTable() const { return m_pBitBases.get(); }
+  const DWORD* GetWordBaseTable() const { return m_pWordBases.get(); }
   int InstructionsCached() const { return m_bInstructionsCached; }
 
  protected:
@@ -223,9 +224,9 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   DWORD m_dwLogicHeaderSize = 0;
   eProgramBlockType m_eProgramBlockType = PROGRAM_BLOCK_MAIN;
   EBin_ErrorReporter* m_pReporter = nullptr;
-  DWORD* m_pBitBases = nullptr;         // kBitBaseCount entries when present
-  DWORD* m_pWordBases = nullptr;        // kWordBaseCount entries when present
-  DWORD* m_pHighestRefs = nullptr;      // kHighestRefSlots entries when present
+  std::unique_ptr<DWORD[]> m_pBitBases;     // kBitBaseCount entries when present
+  std::unique_ptr<DWORD[]> m_pWordBases;    // kWordBaseCount entries when present
+  std::unique_ptr<DWORD[]> m_pHighestRefs;  // kHighestRefSlots entries when present
   std::vector<DWORD> m_labelPositions;  // by label number; 0 = unknown
   std::vector<DWORD> m_jumpPositions;   // in order of recording
   std::vector<WORD> m_jumpLabels;       // parallel to m_jumpPositions
@@ -233,7 +234,7 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   bool m_bJumpTablesMade = false;
   HInstructionSet* m_pInstructionSet = nullptr;
   HInstructionDefinition* m_pCache[kDefinitionCacheSize] = {};
-  BYTE* m_pPassWordBytes = nullptr;     // kPasswordBytes when present
+  std::unique_ptr<BYTE[]> m_pPassWordBytes;  // kPasswordBytes when present
   BYTE m_byPassWordEncrypted = 0;
   WORD m_wPassWordTimeStamp = 0;
   BINLOCKSTATE m_eLockStatus = BINLOCK_NONE;

@@ -158,7 +158,7 @@ int EBin_Compile_Helper::ComputeBitOffsetForPlc(_OperandProxy* operand, std::uin
     return Fail(m_pReporter, __LINE__);
   if (!addr::HasBitBase(operand->area) && IsRegisterArea(operand->area))
     return RefuseWordForBit(m_pReporter, operand);
-  return BitAddressInArea(m_pReporter, m_pBitBases, operand, r, 1, m_bGeneration3, address);
+  return BitAddressInArea(m_pReporter, m_pBitBases.get(), operand, r, 1, m_bGeneration3, address);
 }
 
 int EBin_Compile_Helper::ComputeBitOffsetFunctionForPlc(_OperandProxy* operand,
@@ -172,7 +172,7 @@ int EBin_Compile_Helper::ComputeBitOffsetFunctionForPlc(_OperandProxy* operand,
         (static_cast<std::uint32_t>(r) + (operand->size & 0xFFFF) - 1) & 0xFFFF;
     if (!SetHighestReferenceUsed(operand->area, last)) return Fail(m_pReporter, __LINE__);
   }
-  return BitAddressInArea(m_pReporter, m_pBitBases, operand, r, operand->size & 0xFFFF,
+  return BitAddressInArea(m_pReporter, m_pBitBases.get(), operand, r, operand->size & 0xFFFF,
                           m_bGeneration3, address);
 }
 
@@ -216,7 +216,7 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
   if (part >= addr::kMaxAreaSpan) return Fail(m_pReporter, __LINE__);
   const int slot = addr::SlotOfArea(area);
   address = m_pWordBases[slot] + part;
-  const std::uint32_t end = EndOfArea(m_pWordBases, addr::kWordBaseSlots, slot, m_bGeneration3);
+  const std::uint32_t end = EndOfArea(m_pWordBases.get(), addr::kWordBaseSlots, slot, m_bGeneration3);
   const std::uint32_t bytes = end - m_pWordBases[slot];
   if (address >= end)
     return IsRegisterArea(area) ? RefusePastAreaEnd(m_pReporter, operand, bytes / 2, "registers")
@@ -241,7 +241,7 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
 int EBin_Compile_Helper::IsFunctionBitAddressReadable(std::uint32_t address) {
   if (!m_pWordBases || !m_pBitBases) return 0;
   const auto word = addr::DecodeWordAddress(
-      std::span<const std::uint32_t, addr::kWordBaseSlots>(m_pWordBases, addr::kWordBaseSlots),
+      std::span<const std::uint32_t, addr::kWordBaseSlots>(m_pWordBases.get(), addr::kWordBaseSlots),
       address);
   if (word.area == MOX_NONE || word.area == MOX_CONST || word.reference < 1 ||
       word.reference > addr::kMaxReference)
@@ -255,7 +255,7 @@ int EBin_Compile_Helper::IsFunctionBitAddressReadable(std::uint32_t address) {
   if (!addr::HasBitBase(word.area) || !ComputeWordOffsetForPlc(&probe, again, 0) || again != address)
     return 0;
   const auto bit = addr::DecodeBitAddress(
-      std::span<const std::uint32_t, addr::kBitBaseSlots>(m_pBitBases, addr::kBitBaseSlots),
+      std::span<const std::uint32_t, addr::kBitBaseSlots>(m_pBitBases.get(), addr::kBitBaseSlots),
       address);
   return bit.area != MOX_NONE && bit.reference >= 1 && bit.reference <= addr::kMaxReference ? 1
                                                                                             : 0;
@@ -266,7 +266,7 @@ int EBin_Compile_Helper::DecipherBitOffsetFromPlc(_OperandProxy*& operand, std::
   operand->kind = PROXY_OP_BOOL;
   operand->size = 1;
   const auto d = addr::DecodeBitAddress(
-      std::span<const std::uint32_t, addr::kBitBaseSlots>(m_pBitBases, addr::kBitBaseSlots),
+      std::span<const std::uint32_t, addr::kBitBaseSlots>(m_pBitBases.get(), addr::kBitBaseSlots),
       address);
   operand->area = static_cast<MoxMemoryRangeEnum>(d.area);
   SetReference(operand, d.reference);
@@ -282,7 +282,7 @@ int EBin_Compile_Helper::DecipherWordOffsetFromPlc(_OperandProxy*& operand, std:
   operand->kind = PROXY_OP_WORD;
   operand->size = 2;
   const auto d = addr::DecodeWordAddress(
-      std::span<const std::uint32_t, addr::kWordBaseSlots>(m_pWordBases, addr::kWordBaseSlots),
+      std::span<const std::uint32_t, addr::kWordBaseSlots>(m_pWordBases.get(), addr::kWordBaseSlots),
       address);
   operand->area = static_cast<MoxMemoryRangeEnum>(d.area);
   SetReference(operand, d.reference);

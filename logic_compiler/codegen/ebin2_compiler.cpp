@@ -2,12 +2,16 @@
 // instruction proxies, extension records and hint records.
 // Layer: library (logic_compiler), internal.
 #include "codegen/ebin_compiler.h"
+#include "base/ebin_ids.h"
 #include "lumo/gfile.h"
 
 namespace {
 
 // Instruction ids with an encoding of their own in this generation.
-constexpr int kIdComment = 24, kIdLabel = 25, kIdJump = 26, kIdMcr = 27;
+using logic_compiler::ebin_ids::kIdComment;
+using logic_compiler::ebin_ids::kIdLabel;
+using logic_compiler::ebin_ids::kIdJump;
+using logic_compiler::ebin_ids::kIdMcr;
 constexpr int kIdKvtc2Mcr = 331, kIdKvtc2EndMcr = 332, kIdKvtc2Jump = 333, kIdKvtc2Label = 344;
 constexpr std::uint32_t kNoCode = 0xFFFFFFFF;
 constexpr std::uint32_t kKvtc3CodeBits = 0xFF000000;

@@ -2,6 +2,7 @@
 // generation-3 (KVTC3) encoding of instruction proxies and hint records.
 // Layer: library (logic_compiler), internal.
 #include "codegen/ebin_compiler.h"
+#include "base/ebin_ids.h"
 
 #include <new>
 
@@ -12,9 +13,13 @@ namespace {
 constexpr const char* kUnit = logic_compiler::kUnitCompiler;
 
 // Instruction ids with an encoding of their own.
-constexpr int kIdLabel = 25, kIdJump = 26, kIdMcr = 27, kIdEndMcr = 28;
+using logic_compiler::ebin_ids::kIdLabel;
+using logic_compiler::ebin_ids::kIdJump;
+using logic_compiler::ebin_ids::kIdMcr;
+using logic_compiler::ebin_ids::kIdEndMcr;
 // Proxy rules of the two timer and counter forms.
-constexpr int kRuleTimerCounter = 82, kRuleTypedTimerCounter = 165;
+using logic_compiler::ebin_ids::kRuleTimerCounter;
+using logic_compiler::ebin_ids::kRuleTypedTimerCounter;
 constexpr std::uint16_t kNoTimerType = 0xFFFF;
 constexpr std::uint32_t kNoCode = 0xFFFFFFFF;
 constexpr std::uint32_t kKvtc2CodeBits = 0x00FF0000;

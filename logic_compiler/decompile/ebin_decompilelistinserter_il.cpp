@@ -9,6 +9,7 @@
 #include <new>
 
 #include "decompile/ebin_decompilelistinserter.h"
+#include "base/ebin_ids.h"
 #include "decompile/ebin_decompiler.h"
 
 namespace {
@@ -52,9 +53,19 @@ enum HintCode : int {
 };
 
 // Instruction ids of the expansions.
-constexpr MoxInstrId kIdLoad = 7, kIdLoadNot = 8, kIdOr = 9, kIdAnd = 11, kIdAndNot = 12,
-                     kIdStore = 13, kIdAndBlock = 19, kIdOrBlock = 20, kIdPop = 22, kIdJump = 26,
-                     kIdCall = 29, kIdHint = 55, kIdMoveWord = 233;
+using logic_compiler::ebin_ids::kIdLoad;
+using logic_compiler::ebin_ids::kIdLoadNot;
+using logic_compiler::ebin_ids::kIdOr;
+using logic_compiler::ebin_ids::kIdAnd;
+using logic_compiler::ebin_ids::kIdAndNot;
+using logic_compiler::ebin_ids::kIdStore;
+using logic_compiler::ebin_ids::kIdAndBlock;
+using logic_compiler::ebin_ids::kIdOrBlock;
+using logic_compiler::ebin_ids::kIdPop;
+using logic_compiler::ebin_ids::kIdJump;
+using logic_compiler::ebin_ids::kIdCall;
+using logic_compiler::ebin_ids::kIdHint;
+using logic_compiler::ebin_ids::kIdMoveWord;
 // The labels: of both generations, and the generation-2 numbered one.
 constexpr MoxInstrId kIdLabel = 25, kIdLabelN = 344;
 // IL instructions the readers build.

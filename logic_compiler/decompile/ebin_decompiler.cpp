@@ -2,6 +2,7 @@
 // peek and the generation-3 (KVTC3) instruction decoding.
 // Layer: library (logic_compiler), internal.
 #include "decompile/ebin_decompiler.h"
+#include "base/ebin_ids.h"
 
 #include <new>
 
@@ -16,9 +17,17 @@ constexpr unsigned kErrUnrecognisedFile = 8271;  // also: code cut off by the en
 constexpr unsigned kErrUnsupported = 8277;
 
 // Instruction ids decoded from fixed byte forms.
-constexpr MoxInstrId kIdNop = 15, kIdAndBlock = 19, kIdOrBlock = 20, kIdNot = 21, kIdPop = 22,
-                     kIdMcr = 27, kIdEndMcr = 28, kIdComment = 24, kIdLabel = 25, kIdJump = 26,
-                     kIdHint = 55;
+using logic_compiler::ebin_ids::kIdNop;
+using logic_compiler::ebin_ids::kIdAndBlock;
+using logic_compiler::ebin_ids::kIdOrBlock;
+using logic_compiler::ebin_ids::kIdNot;
+using logic_compiler::ebin_ids::kIdPop;
+using logic_compiler::ebin_ids::kIdMcr;
+using logic_compiler::ebin_ids::kIdEndMcr;
+using logic_compiler::ebin_ids::kIdComment;
+using logic_compiler::ebin_ids::kIdLabel;
+using logic_compiler::ebin_ids::kIdJump;
+using logic_compiler::ebin_ids::kIdHint;
 // Second bytes of the 0x08 record.
 constexpr BYTE kRecordComment = 0x01, kRecordLabel = 0x05;
 
@@ -38,7 +47,8 @@ constexpr MoxInstrId kTimerCodeIds[3] = {35, 38, 41};
 constexpr MoxInstrId kTimerTypeIds[3] = {33, 34, 35};
 constexpr MoxInstrId kTimerIds[3][3] = {{33, 34, 35}, {36, 37, 38}, {39, 40, 41}};
 
-constexpr int kRuleTimerCounter = 82, kRuleTypedTimerCounter = 165;
+using logic_compiler::ebin_ids::kRuleTimerCounter;
+using logic_compiler::ebin_ids::kRuleTypedTimerCounter;
 
 // Word operands by proxy rule for the uniform generation-3 shapes.
 int UniformCount(int rule) {

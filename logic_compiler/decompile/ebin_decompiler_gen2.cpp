@@ -4,14 +4,25 @@
 // and the six-byte hint record.
 // Layer: library (logic_compiler), internal.
 #include "decompile/ebin_decompiler.h"
+#include "base/ebin_ids.h"
 
 #include "lumo/gfile.h"
 
 namespace {
 
-constexpr MoxInstrId kIdNop = 15, kIdAndBlock = 19, kIdOrBlock = 20, kIdNot = 21, kIdPop = 22,
-                     kIdComment = 24, kIdLabel = 25, kIdJump = 26, kIdHint = 55, kIdMcrN = 331,
-                     kIdEndMcrN = 332, kIdJumpN = 333, kIdLabelN = 344;
+using logic_compiler::ebin_ids::kIdNop;
+using logic_compiler::ebin_ids::kIdAndBlock;
+using logic_compiler::ebin_ids::kIdOrBlock;
+using logic_compiler::ebin_ids::kIdNot;
+using logic_compiler::ebin_ids::kIdPop;
+using logic_compiler::ebin_ids::kIdComment;
+using logic_compiler::ebin_ids::kIdLabel;
+using logic_compiler::ebin_ids::kIdJump;
+using logic_compiler::ebin_ids::kIdHint;
+using logic_compiler::ebin_ids::kIdMcrN;
+using logic_compiler::ebin_ids::kIdEndMcrN;
+using logic_compiler::ebin_ids::kIdJumpN;
+using logic_compiler::ebin_ids::kIdLabelN;
 constexpr BYTE kHintLead = 0xF7, kJumpLabelRecord = 0xF6;
 // The label number of a 0x70 jump lies at (w - kLabelPositionBase) + the
 // software header + 2.

@@ -3,6 +3,7 @@
 // block file and rung map on disk, and the checksums it leaves.
 // Layer: library (logic_compiler).
 #include "listcompile/ebin_compilelistwalker.h"
+#include "base/ebin_ids.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,7 @@ namespace {
 
 constexpr const char* kUnit = logic_compiler::kUnitListWalker;
 constexpr unsigned kErrorIlNotSupported = 8273;
-constexpr unsigned kErrorException = 8279;
+using logic_compiler::ebin_ids::kErrorException;
 constexpr unsigned kErrBoolRegionStart = 8284;
 // Bits of a byte: the boolean accumulator region starts on a byte's first bit.
 constexpr int kBitsPerByte = 8;

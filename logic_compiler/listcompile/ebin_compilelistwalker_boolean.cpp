@@ -4,6 +4,7 @@
 // and of timers and counters of both generations in LD and IL.
 // Layer: library (logic_compiler).
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_ids.h"
 #include "codegen/ebin_compiler.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "sorn/sorn.h"
@@ -11,7 +12,9 @@
 namespace {
 
 constexpr MoxInstrId kIdLoad = 7, kIdLoadInverse = 8, kIdOr = 9, kIdAnd = 11, kIdStore = 13;
-constexpr MoxInstrId kIdJump = 26, kIdMcr = 27, kIdCall = 29;
+using logic_compiler::ebin_ids::kIdJump;
+using logic_compiler::ebin_ids::kIdMcr;
+using logic_compiler::ebin_ids::kIdCall;
 // The system bits of the fixed-bit forms.
 constexpr WORD kAlwaysOn = 7, kFirstScan = 32;
 // The extension record of a generation-2 comment.

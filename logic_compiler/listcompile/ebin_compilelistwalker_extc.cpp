@@ -10,6 +10,7 @@
 
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_errorreporter.h"
+#include "base/ebin_ids.h"
 #include "codegen/ebin_compiler.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "lumo/gfile.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr unsigned kErrorException = 8279;
+using logic_compiler::ebin_ids::kErrorException;
 // The image is copied into the logic file in pieces of this many bytes.
 constexpr DWORD kCopyPiece = 4096;
 constexpr int kLanguageExternalC = 3;

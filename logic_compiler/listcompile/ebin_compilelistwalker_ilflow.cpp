@@ -9,6 +9,7 @@
 // Layer: library (logic_compiler).
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_errorreporter.h"
+#include "base/ebin_ids.h"
 #include "codegen/ebin_compiler.h"
 #include "data/blockdoc.h"
 #include "listcompile/ebin_compilelistwalker.h"
@@ -18,7 +19,9 @@ namespace {
 // Boolean instructions of the sequences.
 constexpr MoxInstrId kIdLoad = 7, kIdLoadNot = 8, kIdOr = 9, kIdAnd = 11, kIdAndNot = 12,
                      kIdStore = 13, kIdAndBlock = 19, kIdOrBlock = 20, kIdPop = 22;
-constexpr MoxInstrId kIdLabel = 25, kIdJump = 26, kIdCall = 29;
+using logic_compiler::ebin_ids::kIdLabel;
+using logic_compiler::ebin_ids::kIdJump;
+using logic_compiler::ebin_ids::kIdCall;
 
 // The IL instructions these builders recognise by id.
 constexpr MoxInstrId kIlReturnTrue = 177, kIlReturnFalse = 178;

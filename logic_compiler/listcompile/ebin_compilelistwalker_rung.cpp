@@ -13,6 +13,7 @@
 
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_errorreporter.h"
+#include "base/ebin_ids.h"
 #include "codegen/ebin_compiler.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "lumo/gfile.h"
@@ -22,7 +23,7 @@ namespace {
 
 namespace bf = logic_compiler::blockfile;
 
-constexpr unsigned kErrorException = 8279;
+using logic_compiler::ebin_ids::kErrorException;
 constexpr DWORD kMaxPlcType = 2;
 constexpr UINT kLogicFileGrowBytes = 1024;
 // A block file of the older family holds its preamble, header and at most
@@ -44,7 +45,8 @@ constexpr int kHighestRefWordsLoaded = EBin_Compile_Helper::kHighestRefSlots;
 constexpr DWORD kChecksumBytePosition = bf::kPreambleSize + bf::kHdrChecksumByte;
 constexpr DWORD kChecksumStart = bf::kPreambleSize + bf::kHdrCompany;
 // The jumps that end the recompiled part of a rung.
-constexpr MoxInstrId kIdJump = 26, kIdJumpN = 333;
+using logic_compiler::ebin_ids::kIdJump;
+using logic_compiler::ebin_ids::kIdJumpN;
 
 WORD LE16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
 

@@ -4,6 +4,7 @@
 // records written as each rung ends.
 // Layer: library (logic_compiler).
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_ids.h"
 #include "codegen/ebin_compiler.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "lumo/gfile.h"
@@ -16,7 +17,10 @@ constexpr DWORD kPreambleSize = logic_compiler::blockfile::kPreambleSize;
 constexpr WORD kRungRecordTag = 2002;
 constexpr std::size_t kRungRecordBytes = 8;
 // Instruction ids the neighbour queries look for.
-constexpr MoxInstrId kIdLoad = 7, kIdLoadAlwaysOn = 58, kIdJump = 26, kIdJumpN = 333;
+using logic_compiler::ebin_ids::kIdLoad;
+using logic_compiler::ebin_ids::kIdLoadAlwaysOn;
+using logic_compiler::ebin_ids::kIdJump;
+using logic_compiler::ebin_ids::kIdJumpN;
 // Accumulator effects that take the boolean accumulator.
 constexpr int kAccumTakesBoolFirst = 10, kAccumTakesBoolLast = 12;
 // Minor codes of a nested-block hint that take a boolean input.

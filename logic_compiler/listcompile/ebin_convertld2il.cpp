@@ -14,6 +14,7 @@
 
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_errorreporter.h"
+#include "base/ebin_ids.h"
 #include "codegen/ebin_compiler.h"
 #include "data/blockdoc.h"
 #include "listcompile/ebin_compilelistwalker.h"
@@ -39,9 +40,19 @@ constexpr WORD kNestedOrValue = 2, kNestedAndValue = 0;
 constexpr int kStackStartsExpression = 6;
 
 // Instruction ids the passes and the jump emit.
-constexpr MoxInstrId kIdLoad = 7, kIdLoadNot = 8, kIdStore = 13, kIdAndBlock = 19,
-                     kIdOrBlock = 20, kIdLabel = 25, kIdJump = 26, kIdMcr = 27, kIdEndMcr = 28,
-                     kIdJumpN = 333, kIdLabelN = 344, kIdIlJumpTrue = 174, kIdIlJumpFalse = 175;
+using logic_compiler::ebin_ids::kIdLoad;
+using logic_compiler::ebin_ids::kIdLoadNot;
+using logic_compiler::ebin_ids::kIdStore;
+using logic_compiler::ebin_ids::kIdAndBlock;
+using logic_compiler::ebin_ids::kIdOrBlock;
+using logic_compiler::ebin_ids::kIdLabel;
+using logic_compiler::ebin_ids::kIdJump;
+using logic_compiler::ebin_ids::kIdMcr;
+using logic_compiler::ebin_ids::kIdEndMcr;
+using logic_compiler::ebin_ids::kIdJumpN;
+using logic_compiler::ebin_ids::kIdLabelN;
+using logic_compiler::ebin_ids::kIdIlJumpTrue;
+using logic_compiler::ebin_ids::kIdIlJumpFalse;
 
 constexpr WORD kNoLabel = 0xFFFF;
 constexpr int kMaxConversionType = 326;

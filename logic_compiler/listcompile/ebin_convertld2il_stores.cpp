@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_ids.h"
 #include "codegen/ebin_compiler.h"
 #include "data/blockdoc.h"
 #include "listcompile/ebin_compilelistwalker.h"
@@ -20,7 +21,8 @@ constexpr MoxInstrId kIdMoveWord = 233, kIdMoveInteger = 235;
 // Values of the DINT and REAL store hints.
 constexpr WORD kHintValueStoreDint = 206, kHintValueStoreReal = 207;
 // Instruction ids the ENO reload looks at.
-constexpr MoxInstrId kIdJump = 26, kIdJumpN = 333;
+using logic_compiler::ebin_ids::kIdJump;
+using logic_compiler::ebin_ids::kIdJumpN;
 constexpr MoxInstrId kCoilIds[] = {13, 14, 17, 18, 30, 31};
 // Accumulator effects that take the boolean accumulator.
 constexpr int kAccumTakesBoolFirst = 10, kAccumTakesBoolLast = 12;

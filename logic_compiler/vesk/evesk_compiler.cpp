@@ -139,9 +139,9 @@ EVesk_Compiler::EVesk_Compiler(tagBuildCoordinatorVeskStruct* coordinator)
 }
 
 EVesk_Compiler::~EVesk_Compiler() {
-  delete m_codeWriter;
-  delete m_codeFile;
-  delete m_helper;
+  // The writer goes first: it works on the code file.
+  m_codeWriter.reset();
+  m_codeFile.reset();
   m_labels.clear();
   if (m_outputPane != -1) {
     if (auto window = HostInterface<ITolvOutputWindow>(IID_ITolvOutputWindow))
@@ -208,17 +208,14 @@ void EVesk_Compiler::Initialize(bool) {
     OpenOutputPane();
     if (m_codeFile) {
       m_codeFile->Close();
-      delete m_codeFile;
-      m_codeFile = nullptr;
+      m_codeFile.reset();
     }
-    delete m_codeWriter;
-    m_codeWriter = nullptr;
-    m_codeFile = new CMemFile(kCodeFileGrowth);
-    m_codeWriter = new GFileReaderWriter(m_codeFile);
+    m_codeWriter.reset();
+    m_codeFile = std::make_unique<CMemFile>(kCodeFileGrowth);
+    m_codeWriter = std::make_unique<GFileReaderWriter>(m_codeFile.get());
 
-    delete m_helper;
-    m_helper = nullptr;
-    m_helper = new EBin_Compile_Helper(SornGetInstructionSet(), 0);
+    m_helper.reset();
+    m_helper = std::make_unique<EBin_Compile_Helper>(SornGetInstructionSet(), 0);
     m_helper->Initialize(1);
 
     m_blockFileCRC = 0;

@@ -726,15 +726,15 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
 
   // ---- members, in declaration order (shared by the subsystem's sources) ----
   tagBuildCoordinatorVeskStruct* m_coordinator;  // 1, not owned
-  GFileReaderWriter* m_codeWriter = nullptr;     // 2
-  CMemFile* m_codeFile = nullptr;                // 3
+  std::unique_ptr<GFileReaderWriter> m_codeWriter;  // 2
+  std::unique_ptr<CMemFile> m_codeFile;          // 3, under m_codeWriter
   BYTE* m_stagingBuffer = nullptr;               // 4
   std::uint32_t m_stagingUsed = 0;
   std::uint32_t m_stagingCapacity = 0;
   bool m_discardOutput = false;  // 5
   bool m_stagingOverflow = false;
   EBin_CompileMatrixWalker* m_matrixWalker = nullptr;  // 6
-  EBin_Compile_Helper* m_helper = nullptr;             // 7
+  std::unique_ptr<EBin_Compile_Helper> m_helper;       // 7
   ITolvSymbolics* m_symbolics = nullptr;               // 8, one reference
   ITolvFeatureUsage* m_featureUsage = nullptr;         // 9, one reference
   std::unique_ptr<logic_compiler::vesk::FeatureReportTexts> m_featureTexts;  // of usingFeature

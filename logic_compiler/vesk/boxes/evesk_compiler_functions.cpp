@@ -3,6 +3,7 @@
 // the box is complete, the box compile (flow restores, call frame, length,
 // instance, inputs, outputs) and the ENO that continues the walk; the
 // leading-input tables.
+#include "base/ebin_ids.h"
 #include "base/ebin_language.h"
 #include "data/blockdoc.h"
 #include "data/gmatrix.h"
@@ -15,13 +16,15 @@
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 
+using logic_compiler::ebin_ids::kIdBlockCall;
+using logic_compiler::ebin_ids::kIdBlockCallInOut;
+
 namespace {
 
 constexpr int kDataTypeNoFlow = 27;
 constexpr int kDataTypeFromCalledBlock = 30;
 constexpr int kDataTypeFlow = 25;
 constexpr int kLineNoHead = 310;
-constexpr MoxInstrId kParamCallId = 598;
 
 
 }  // namespace
@@ -69,7 +72,7 @@ bool EVesk_Compiler::isPowerFlow(const HOperandDetails* details, EDataType& type
       if (m_coordinator->pBlockIndexer->GetIndexOfSubroutineBlock(fh->GetName(), index))
         m_calledBlockIndex = index;
     }
-    if (!(paramHead && fh && (fh->GetIID() == 598 || fh->GetIID() == 599)) && m_matrixWalker) {
+    if (!(paramHead && fh && (fh->GetIID() == kIdBlockCallInOut || fh->GetIID() == kIdBlockCall)) && m_matrixWalker) {
       int l = length;
       type = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier(),
                                                       nullptr, &l);
@@ -218,7 +221,7 @@ bool EVesk_Compiler::processFunctionFlowInputs(ELadderElement* cell, int& row, i
       const HOperandDetails* d = def->GetInputOperandDetails(i);
       if (d && d->IsVirtual()) ++s;
     }
-    if (firstInput == 1 && head->GetIID() == kParamCallId) ++s;
+    if (firstInput == 1 && head->GetIID() == kIdBlockCallInOut) ++s;
     bool next = false;
     for (int i = s; i < n; ++i, ++p.y) {
       const HOperandDetails* details = def->GetInputOperandDetails(i);
@@ -322,7 +325,7 @@ bool EVesk_Compiler::processFunction(ELadderElement* headCell, int& row, int& co
   if (id == 528 && !processFORLOOP(head, row, column)) return finish(false);
   if (paramHead) {
     short h = static_cast<short>(head->GetHeight());
-    if (h == 1 && id == 598 && def->GetInputOperandCount() == 2 && def->GetOutputOperandCount() == 0)
+    if (h == 1 && id == kIdBlockCallInOut && def->GetInputOperandCount() == 2 && def->GetOutputOperandCount() == 0)
       h = 0;
     CString name = head->GetName();
     bool called = false;
@@ -346,11 +349,11 @@ bool EVesk_Compiler::processFunction(ELadderElement* headCell, int& row, int& co
   // The box's body rows are compiled with it.
   for (int r = 1; r <= head->GetHeight(); ++r)
     if (ELadderElement* segment = CellAt(row + r, column)) segment->Touch(1);
-  const std::uint32_t lengthAt = logic_compiler::vesk::WriterPosition(m_codeWriter);
+  const std::uint32_t lengthAt = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
   const BYTE zero[2] = {0, 0};
   WriteByteBuffer(zero, 2, false);
   bool ok;
-  if (id == kParamCallId || isLeadingInputFunction(id)) {
+  if (id == kIdBlockCallInOut || isLeadingInputFunction(id)) {
     ok = processFunctionInstance(id, def, head, row, column) &&
          processFunctionInputs(id, def, head, row, column);
   } else {
@@ -359,8 +362,8 @@ bool EVesk_Compiler::processFunction(ELadderElement* headCell, int& row, int& co
   }
   unsigned long endPosition = 0;
   if (ok) ok = processFunctionOutputs(id, def, head, row, column, direction, stop, endPosition);
-  if (endPosition == 0) endPosition = logic_compiler::vesk::WriterPosition(m_codeWriter);
-  logic_compiler::vesk::PatchFrameLength(m_codeWriter, lengthAt, endPosition);
+  if (endPosition == 0) endPosition = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
+  logic_compiler::vesk::PatchFrameLength(m_codeWriter.get(), lengthAt, endPosition);
   return finish(ok);
 }
 
@@ -400,7 +403,7 @@ bool EVesk_Compiler::processENO(GMatrix*, int& row, int& column, int& direction,
   }
   emitFlowByte(0x07, +1, 0);
   if (!depthTest(row, column + 1)) return true;
-  endPosition = logic_compiler::vesk::WriterPosition(m_codeWriter);
+  endPosition = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
   const int r0 = row, c0 = column;
   const bool isHead = cell->GetKind() == LADDER_FUNCTION_HEAD || cell->GetKind() == LADDER_CALL;
   ELadderElement* above = r0 > 0 ? CellAt(r0 - 1, c0) : nullptr;

@@ -2,6 +2,7 @@
 // that the instruction database does not express: instructions inside
 // function blocks and downloadable blocks, the left power connection of a
 // box, and the operand placement rules of a few instructions.
+#include "base/ebin_ids.h"
 #include "base/ebin_language.h"
 #include "data/gmatrix.h"
 #include "data/ladder.h"
@@ -15,6 +16,10 @@
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 
+using logic_compiler::ebin_ids::kIdBlockCall;
+using logic_compiler::ebin_ids::kIdBlockCallInOut;
+using logic_compiler::ebin_ids::kIdDoIo;
+
 namespace {
 
 constexpr int kLineNoElement = 1093;
@@ -22,7 +27,6 @@ constexpr unsigned kMessageNotInDlb = 7614;
 constexpr std::uint32_t kAnySymbolic = 0xC0003000u;
 constexpr std::uint32_t kSymbolicBits = 0xC0000000u;
 constexpr std::uint32_t kByValueRegion = 0x100;  // invalid-region bit of a by-value input
-constexpr MoxInstrId kParamCallId = 598;
 
 bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 bool LegacyTimer(int id) { return InRange(id, 365, 373) || InRange(id, 616, 618); }
@@ -53,9 +57,9 @@ bool EVesk_Compiler::performSpecialInstructionChecks(HInstructionDefinition* def
   CString insert;
   if (LegacyTimer(id)) {
     insert = def->GetLDStr();
-  } else if (id == 29 || id == 599 || InRange(id, 548, 554) || InRange(id, 584, 597)) {
+  } else if (id == 29 || id == kIdBlockCall || InRange(id, 548, 554) || InRange(id, 584, 597)) {
     insert = logic_compiler::FormatModuleMessage(kMessageNotInDlb, "CALL", "");
-  } else if (id == 598) {
+  } else if (id == kIdBlockCallInOut) {
     auto* head = dynamic_cast<ELadderFunctionHead*>(CellAt(row, column));
     insert = head ? head->GetName() : def->GetLDStr();
   } else {
@@ -92,7 +96,7 @@ bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
       report(TOLV_OVERLAP_FB_IMPLICIT_AREA);
   };
   switch (id) {
-    case 261: {
+    case kIdDoIo: {
       if (index == 0 && !(area & kAnySymbolic) && isBitMemory(area)) {
         auto* declared = dynamic_cast<ELadderElementDeclared*>(operandElement);
         if (offset % 8 != 1 || (declared && declared->GetPartialFlag()))
@@ -251,7 +255,7 @@ void EVesk_Compiler::checkInstanceMemberAccess(ELadderElementDeclared* operand, 
   if (isInput) {
     if (SornIsFBElementPrivate(ownerType.c_str(), member.c_str())) {
       if (!(privateOpen && count >= 1)) report(true, TOLV_UDFB_NO_PRIVATE_INSTANCE_ACCESS);
-    } else if (!sealed && id == kParamCallId && details &&
+    } else if (!sealed && id == kIdBlockCallInOut && details &&
                (details->GetInvalidRegion() & kByValueRegion)) {
       byLevel(TOLV_PUBLIC_MEMBER_ON_BYVAL_INPUT, TOLV_12571_WRN_PUB_MBR_ON_BYVAL_INPUT);
     }

@@ -2,6 +2,7 @@
 // function box: power flows (0x06, 0x07), data operands in data cells,
 // data-flow values passed between boxes, unwired optional operands (0x01)
 // and the in-out write-back bookkeeping.
+#include "base/ebin_ids.h"
 #include "data/gmatrix.h"
 #include "data/ladder.h"
 #include "lumo/gfile.h"
@@ -10,6 +11,12 @@
 #include "sorn/sorn_vesk.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+
+using logic_compiler::ebin_ids::IsDataKind;
+using logic_compiler::ebin_ids::IsFunctionKind;
+using logic_compiler::ebin_ids::kIdBlockCall;
+using logic_compiler::ebin_ids::kIdBlockCallInOut;
+using logic_compiler::ebin_ids::kIdDoIo;
 
 namespace {
 
@@ -34,7 +41,7 @@ namespace {
 // final tells that the NeedsInstanceStructure rule does not follow.
 bool MissingInputAllowed(MoxInstrId id, int i, int n, bool& final) {
   final = false;
-  if (id == 261 || id == 528 || InRange(id, 363, 373) || InRange(id, 616, 618)) return i == n - 1;
+  if (id == kIdDoIo || id == 528 || InRange(id, 363, 373) || InRange(id, 616, 618)) return i == n - 1;
   if (id == 170) return i == n - 2 || i == n - 3;
   if (id == 345) return i != 3;
   final = true;
@@ -89,10 +96,10 @@ bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition
       if (!(k->IsRightConnected() && (k->IsTopConnected() || k->IsBottomConnected()))) cell = nullptr;
     }
     int type = details ? static_cast<int>(details->GetDataType()) : 0;
-    if ((InRange(id, 548, 554) || id == 598 || id == 599) && details && cell) {
+    if ((InRange(id, 548, 554) || id == kIdBlockCallInOut || id == kIdBlockCall) && details && cell) {
       if (type == kDataTypeFromCalledBlock || InRange(id, 548, 554))
         type = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier());
-      if (type == kDataTypeNoFlow && (cell->GetKind() == LADDER_DATA_OUTPUT || InRange(cell->GetKind(), 80, 90)))
+      if (type == kDataTypeNoFlow && (cell->GetKind() == LADDER_DATA_OUTPUT || IsFunctionKind(cell->GetKind())))
         continue;
     }
     bool inOut = false;
@@ -114,7 +121,7 @@ bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition
       bool final = false;
       bool allowed = MissingInputAllowed(id, i, n, final);
       if (!final && def->NeedsInstanceStructure()) allowed = !(details && details->IsRequired() == 1);
-      if ((id == 598 || id == 599)) {
+      if ((id == kIdBlockCallInOut || id == kIdBlockCall)) {
         if (details && type == kDataTypeNoFlow) continue;
         allowed = def->IsThisInputOperandOptional(i) != 0;
       }
@@ -140,7 +147,7 @@ bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition
       continue;
     }
     const int kind = cell->GetKind();
-    if (InRange(kind, 100, 110) && !isInputFlow(cell)) {
+    if (IsDataKind(kind) && !isInputFlow(cell)) {
       cell->Touch(1);
       if (details && details->IsVarInOut()) {
         emitFlowByte(0x15, 0, 0);
@@ -235,7 +242,7 @@ bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition
       } else {
         const BYTE prefix[2] = {0x14, kWireSelector};
         WriteByteBuffer(prefix, 2, false);
-        m_inOutPatchPositions.push_back(logic_compiler::vesk::WriterPosition(m_codeWriter));
+        m_inOutPatchPositions.push_back(logic_compiler::vesk::WriterPosition(m_codeWriter.get()));
         const BYTE zero[4] = {0, 0, 0, 0};
         WriteByteBuffer(zero, 4, false);
       }
@@ -243,7 +250,7 @@ bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition
   }
   if (id == 528 && !m_openForLoops.empty()) {
     emitFlowByte(0x05, 0, 0);
-    m_openForLoops.back().patch = logic_compiler::vesk::WriterPosition(m_codeWriter);
+    m_openForLoops.back().patch = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
     const BYTE zero[4] = {0, 0, 0, 0};
     WriteByteBuffer(zero, 4, false);
   }
@@ -266,7 +273,7 @@ bool EVesk_Compiler::ProcessFunctionInputElement(MoxInstrId id, HInstructionDefi
                  source.x, -1);
     return true;
   }
-  if (InRange(cell->GetKind(), 100, 110) && !isInputFlow(cell)) {
+  if (IsDataKind(cell->GetKind()) && !isInputFlow(cell)) {
     cell->Touch(1);
     MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
     int offset = -1;
@@ -319,9 +326,9 @@ bool EVesk_Compiler::processMissingOutput(MoxInstrId id, const HOperandDetails* 
       if (resolved == kDataTypeNoFlow) return true;
       error = m_matrixWalker->getBlockType(m_calledBlockIndex) != kExternalCBlockType;
     }
-  } else if (id == 598 || id == 599) {
+  } else if (id == kIdBlockCallInOut || id == kIdBlockCall) {
     if (type == kDataTypeNoFlow) return true;
-    error = id == 599;
+    error = id == kIdBlockCall;
   } else if (InRange(id, 363, 373) || InRange(id, 616, 618) || id == 345) {
     error = false;
   } else if (InRange(id, 604, 614)) {
@@ -351,14 +358,14 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
   if (n == 0 || !(flags & 1)) return processMissingOutput(id, details, row, column, needsInstance);
   ELadderElement* right = CellAt(row, column + 1);
   if ((flags & 1) && right) {
-    if ((InRange(id, 548, 554) || id == 598 || id == 599) && m_matrixWalker) {
+    if ((InRange(id, 548, 554) || id == kIdBlockCallInOut || id == kIdBlockCall) && m_matrixWalker) {
       if (type == kDataTypeFromCalledBlock || InRange(id, 548, 554))
         type = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier());
       if (type == kDataTypeNoFlow &&
-          (right->GetKind() == LADDER_DATA_INPUT || InRange(right->GetKind(), 80, 90)))
+          (right->GetKind() == LADDER_DATA_INPUT || IsFunctionKind(right->GetKind())))
         return true;
     }
-    if (InRange(right->GetKind(), 100, 110)) {
+    if (IsDataKind(right->GetKind())) {
       right->Touch(1);
       MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
       int offset = -1;
@@ -426,7 +433,7 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
     m_inOutPatchPositions.pop_back();
     BYTE field[4];
     logic_compiler::vesk::PutLe32(field, record.offset);
-    logic_compiler::vesk::PatchAt(m_codeWriter, at, field, 4);
+    logic_compiler::vesk::PatchAt(m_codeWriter.get(), at, field, 4);
   } else {
     BYTE ref[6] = {0x09, kWireSelector};
     logic_compiler::vesk::PutLe32(ref + 2, record.offset);

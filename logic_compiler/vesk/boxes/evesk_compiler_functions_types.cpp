@@ -1,6 +1,7 @@
 // logic_compiler (library): EVesk_Compiler, the data types of the operands
 // wired to a box, as the generic copy boxes need them before their
 // operands are compiled.
+#include "base/ebin_ids.h"
 #include "data/gmatrix.h"
 #include "data/ladder.h"
 #include "matrix/ebin_compilematrixwalker.h"
@@ -11,9 +12,12 @@
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 
+using logic_compiler::ebin_ids::IsWireKind;
+using logic_compiler::ebin_ids::kIdMoveFlatToStruct;
+using logic_compiler::ebin_ids::kIdMoveStructToFlat;
+
 namespace {
 
-bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 constexpr std::uint32_t kAreaConstant = 16384;
 constexpr std::uint32_t kAreaParameter = 0x4000000;
 
@@ -24,7 +28,7 @@ int EVesk_Compiler::GetDataTypeForElement(ELadderElement* element, CString& type
                                           int column, bool fromSegment) {
   if (!element) return 0;
   const int kind = element->GetKind();
-  if (InRange(kind, 60, 70) || kind == LADDER_FUNCTION_SEGMENT) {
+  if (IsWireKind(kind) || kind == LADDER_FUNCTION_SEGMENT) {
     auto* c = ConnectableAt(row, column);
     if (!c) return 0;
     if (fromSegment) {
@@ -276,24 +280,24 @@ int EVesk_Compiler::ResolveBinaryCode(unsigned short& code, HInstructionDefiniti
   HOperandDetails* other = twoInputs ? def->GetInputOperandDetails(1) : def->GetOutputOperandDetails(0);
   HOperandDetails* output = def->GetOutputOperandDetails(0);
 
-  if (same && id != 739 && id != 740) {
+  if (same && id != kIdMoveStructToFlat && id != kIdMoveFlatToStruct) {
     TypeAsNamed(input, name1, type1);
     TypeAsNamed(other, name2, type2);
     return 1;
   }
   if (fb) return invalid(row2, column2);
-  if (!same && id == 740 && !firstConstant && ByteOrWord(type1) && known(name2)) {
+  if (!same && id == kIdMoveFlatToStruct && !firstConstant && ByteOrWord(type1) && known(name2)) {
     if (input) input->SetDataType(type1 == VESK_PARAM_WORD ? kTypeByteString : kTypeBitString);
     TypeAsStructure(output, name2);
     return 1;
   }
-  if (!same && id == 739 && ByteOrWord(type2) && known(name1)) {
+  if (!same && id == kIdMoveStructToFlat && ByteOrWord(type2) && known(name1)) {
     TypeAsStructure(input, name1);
     TypeAsStructure(output, CString());
     if (output) output->SetDataType(type2 == VESK_PARAM_WORD ? kTypeByteString : kTypeBitString);
     return 1;
   }
-  if ((code == 612 || code == 555 || code == 626) && id != 739 && id != 740 &&
+  if ((code == 612 || code == 555 || code == 626) && id != kIdMoveStructToFlat && id != kIdMoveFlatToStruct &&
       type1 == VESK_PARAM_WORD && firstConstant) {
     if (data->GetConstant()->GetData() != 0) {
       ProcessError(true, nullptr, TOLV_12547_INPUT_NOT_EQUAL_TO_ZERO, row2, column2 - 2, -1,
@@ -308,8 +312,8 @@ int EVesk_Compiler::ResolveBinaryCode(unsigned short& code, HInstructionDefiniti
     TypeAsStructure(output, name2);
     return 1;
   }
-  const bool atOutput = (same && id == 740 && type1 != VESK_PARAM_FB) ||
-                        (same && id == 739 && type1 == VESK_PARAM_FB) ||
-                        (!same && id == 740 && ByteOrWord(type1) && !firstConstant);
+  const bool atOutput = (same && id == kIdMoveFlatToStruct && type1 != VESK_PARAM_FB) ||
+                        (same && id == kIdMoveStructToFlat && type1 == VESK_PARAM_FB) ||
+                        (!same && id == kIdMoveFlatToStruct && ByteOrWord(type1) && !firstConstant);
   return atOutput ? invalid(row + s, column + 1) : invalid(row1, column1);
 }

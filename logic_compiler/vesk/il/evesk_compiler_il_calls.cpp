@@ -6,6 +6,7 @@
 // array sizes, the move-flat check) and the type of a block parameter.
 #include <cstring>
 
+#include "base/ebin_ids.h"
 #include "data/blockdoc.h"
 #include "data/ilitems.h"
 #include "data/parms.h"
@@ -18,6 +19,10 @@
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/types/evesk_symbolsizes.h"
 
+using logic_compiler::ebin_ids::kIdBlockCall;
+using logic_compiler::ebin_ids::kIdBlockCallInOut;
+using logic_compiler::ebin_ids::kIdMoveFlatToStruct;
+using logic_compiler::ebin_ids::kIdMoveStructToFlat;
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;
 
@@ -66,7 +71,7 @@ int FirstArgument(EVesk_Compiler& c, EInstruction* call) { return c.isILBlockCal
 bool EVesk_Compiler::isILBlockCall(EInstruction* call) {
   if (!call) return false;
   switch (call->GetInstructionIndex()) {
-    case 29: case 584: case 598: case 599:
+    case 29: case 584: case kIdBlockCallInOut: case kIdBlockCall:
       return true;
     default:
       return false;
@@ -91,7 +96,7 @@ bool EVesk_Compiler::processILFunctionCall(EInstruction* call, EControlTextConte
   if (ok) ok = processILFunctionOutputs(call);
   DWORD end = 0;
   if (!m_codeWriter->GetFilePosition(end) ||
-      !logic_compiler::vesk::PatchFrameLength(m_codeWriter, lengthAt, end))
+      !logic_compiler::vesk::PatchFrameLength(m_codeWriter.get(), lengthAt, end))
     ok = reportILFailure();
   m_calledBlockIndex = -1;
   return ok;
@@ -303,7 +308,7 @@ bool EVesk_Compiler::processILFunctionParameter(ELogic* argument, HOperandDetail
   if (count & 0x80000000u) size = count = count & 0x7FFFFFFFu;
   if (expected == 1) count = 0;
   const MoxInstrId id = instruction ? instruction->GetInstructionIndex() : -1;
-  if (id == 739 || id == 740) GetOperandSizeOnMoveFlatInstruction(details, instruction);
+  if (id == kIdMoveStructToFlat || id == kIdMoveFlatToStruct) GetOperandSizeOnMoveFlatInstruction(details, instruction);
   if (count == 0) size = 1;
   const HVARINDEX v = variable->GetVarIndex();
   // An indirect reference counts the bytes it reaches, as an operator's
@@ -474,10 +479,10 @@ bool EVesk_Compiler::processILArraySizeOperand(int id, EILOperand* operand) {
 
 std::uint16_t EVesk_Compiler::GetOperandSizeOnMoveFlatInstruction(HOperandDetails* details,
                                                                   EInstruction* instruction) {
-  if (!instruction || instruction->GetInstructionIndex() != 740 || !details ||
+  if (!instruction || instruction->GetInstructionIndex() != kIdMoveFlatToStruct || !details ||
       !SameNoCase(details->GetIdentifier(), "IN"))
     return 0;
-  const HInstructionDefinition* definition = SornGetInstructionDef(740);
+  const HInstructionDefinition* definition = SornGetInstructionDef(kIdMoveFlatToStruct);
   const HOperandDetails* out0 = definition ? definition->GetOutputOperandDetails(0) : nullptr;
   if (!out0 || !SameNoCase(out0->GetIdentifier(), "Q")) return 0;
   auto* output = DYNAMIC_DOWNCAST(EILOperand, instruction->GetNthILOutput(1));

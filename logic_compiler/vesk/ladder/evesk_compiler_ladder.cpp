@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 
+#include "base/ebin_ids.h"
 #include "data/gmatrix.h"
 #include "data/ladder.h"
 #include "lumo/gfile.h"
@@ -14,6 +15,12 @@
 #include "sorn/instructionset.h"
 #include "sorn/sorn_vesk.h"
 #include "vesk/evesk_compiler.h"
+
+using logic_compiler::ebin_ids::IsCoilKind;
+using logic_compiler::ebin_ids::IsContactKind;
+using logic_compiler::ebin_ids::IsDataKind;
+using logic_compiler::ebin_ids::IsFunctionKind;
+using logic_compiler::ebin_ids::IsWireKind;
 
 namespace {
 
@@ -26,7 +33,6 @@ constexpr int kLineTraceRung = 1454;
 // The instruction id of the FOR-loop box.
 constexpr MoxInstrId kForLoopId = 528;
 
-bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
 }  // namespace
 
@@ -239,7 +245,7 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
       lastColumn = column;
       const int before = errors();
       const int kind = element->GetKind();
-      if (InRange(kind, 60, 70) || kind == LADDER_DATA_OUTPUT ||
+      if (IsWireKind(kind) || kind == LADDER_DATA_OUTPUT ||
           ((direction == 2 || direction == 4) && kind == LADDER_FUNCTION_SEGMENT)) {
         ELadderElement* left = column > 0 ? CellAt(row, column - 1) : nullptr;
         auto* c = element->IsKindOf(RUNTIME_CLASS(ELadderElementConnectable))
@@ -348,15 +354,15 @@ bool EVesk_Compiler::processElement(ELadderElement* element, int& row, int& colu
   const int kind = element->GetKind();
   bool result = false;
   const int elementRow = row, elementColumn = column;
-  if (InRange(kind, 80, 90)) {
+  if (IsFunctionKind(kind)) {
     result = processFunctionFlowInputs(element, row, column, direction);
   } else if (m_dataFlowOnPath) {
     ProcessError(true, nullptr, TOLV_DATA_FLOW_WRONG_SIZE, row, column, -1, VESK_BLOCK_LADDER,
                  nullptr);
     return false;
-  } else if (InRange(kind, 1, 12)) {
+  } else if (IsContactKind(kind)) {
     result = processContact(element, row, column, direction);
-  } else if (InRange(kind, 21, 40)) {
+  } else if (IsCoilKind(kind)) {
     result = processCoil(element, row, column);
     ++column;
     auto* c = static_cast<ELadderElementConnectable*>(element);
@@ -376,7 +382,7 @@ bool EVesk_Compiler::processElement(ELadderElement* element, int& row, int& colu
     // A cell that takes no power (a data cell, a box's operand) drawn
     // where the path runs: the drawing's mistake, named at its cell.
     ProcessError(true, nullptr,
-                 InRange(kind, 100, 110) ? TOLV_VESK_OPERAND_ON_PATH : TOLV_INST_NOT_SUPPORTED, row,
+                 IsDataKind(kind) ? TOLV_VESK_OPERAND_ON_PATH : TOLV_INST_NOT_SUPPORTED, row,
                  column, -1, VESK_BLOCK_LADDER, nullptr);
     return false;
   }
@@ -407,7 +413,7 @@ void EVesk_Compiler::checkRungTerminal(ELadderElement* element, int row, int col
                                                      : element->GetInstructionIndex();
   const BYTE* b = flow.bytes;
   if (!b[0] && !b[4] && !b[5] && !b[6] && !b[7] && !b[8]) {
-    bool terminal = b[2] || InRange(kind, 21, 40) || kind == LADDER_EXITFOR || id == kForLoopId;
+    bool terminal = b[2] || IsCoilKind(kind) || kind == LADDER_EXITFOR || id == kForLoopId;
     if (!terminal && kind == LADDER_FUNCTION_HEAD && m_matrixWalker) {
       auto* head = static_cast<ELadderFunctionHead*>(element);
       int sides = 0;
@@ -421,7 +427,7 @@ void EVesk_Compiler::checkRungTerminal(ELadderElement* element, int row, int col
           ELadderElement* right = CellAt(row + r, column + 1);
           if (segment->PowerCanFlowLeftToRight() &&
               m_matrixWalker->CountConnections(segment, 1, s) > 0 &&
-              (!segment->IsRightConnected() || (right && InRange(right->GetKind(), 60, 70))))
+              (!segment->IsRightConnected() || (right && IsWireKind(right->GetKind()))))
             anyOut = true;
         }
         terminal = !anyOut;

@@ -2,19 +2,21 @@
 // be scheduled, joins reached by their last path (closing one or more at
 // once) and bridges between parallel paths: how many 0x31 and 0x2C each
 // writes and where the walk goes on.
+#include "base/ebin_ids.h"
 #include "data/gmatrix.h"
 #include "data/ladder.h"
 #include "matrix/ebin_compilematrixwalker.h"
 #include "vesk/evesk_compiler.h"
 
+using logic_compiler::ebin_ids::IsContactKind;
+using logic_compiler::ebin_ids::IsWireKind;
 using logic_compiler::kBranchNone;
 using logic_compiler::kBranchShort;
 
 namespace {
 
-bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 bool At(const BranchPoint& b, int row, int column) { return b.row == row && b.column == column; }
-bool IsWire(const ELadderElement* e) { return e && InRange(e->GetKind(), 60, 70); }
+bool IsWire(const ELadderElement* e) { return e && IsWireKind(e->GetKind()); }
 
 }  // namespace
 
@@ -36,7 +38,7 @@ bool EVesk_Compiler::processBranchStart(ELadderElement* element, int& row, int& 
           if (!cell) break;
           const int kind = cell->GetKind();
           if (kind != LADDER_DATA_OUTPUT && kind != LADDER_FUNCTION_SEGMENT &&
-              (cell->IsLeftConnected() || InRange(kind, 1, 12)))
+              (cell->IsLeftConnected() || IsContactKind(kind)))
             break;
           if (cell->IsRightConnected()) {
             emitBranchStart(row, column, 4);

@@ -107,7 +107,7 @@ bool EVesk_Compiler::processLABEL(ELadderElement* element, int row, int column) 
   LabelEntry* label = entry.get();
   m_labels[name] = std::move(entry);
   if (m_pendingJumps.empty()) return true;
-  const std::uint32_t here = logic_compiler::vesk::WriterPosition(m_codeWriter);
+  const std::uint32_t here = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
   for (auto it = m_pendingJumps.begin(); it != m_pendingJumps.end();) {
     if (!SameNoCase(it->label, name)) {
       ++it;
@@ -115,7 +115,7 @@ bool EVesk_Compiler::processLABEL(ELadderElement* element, int row, int column) 
     }
     BYTE field[4];
     logic_compiler::vesk::PutLe32(field, here - it->field + 1);
-    logic_compiler::vesk::PatchAt(m_codeWriter, it->field, field, 4);
+    logic_compiler::vesk::PatchAt(m_codeWriter.get(), it->field, field, 4);
     label->referenced = 1;
     checkJump(it->row, it->column, it->rung, it->field, here);
     it = m_pendingJumps.erase(it);
@@ -131,7 +131,7 @@ bool EVesk_Compiler::processJump(ELadderElement* element, int row, int column) {
     return true;
   }
   emitFlowByte(0x33, -1, 0);
-  const std::uint32_t field = logic_compiler::vesk::WriterPosition(m_codeWriter);
+  const std::uint32_t field = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
   std::uint32_t offset = 0;
   auto found = m_labels.find(name);
   if (found != m_labels.end()) {
@@ -172,7 +172,7 @@ bool EVesk_Compiler::processFORLOOP(ELadderElement*, int row, int column) {
   loop.column = column;
   loop.rung = m_currentRung;
   loop.mcrDepth = static_cast<int>(m_openMcrs.size());
-  loop.start = logic_compiler::vesk::WriterPosition(m_codeWriter);
+  loop.start = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
   m_openForLoops.push_back(loop);
   if (m_openForLoops.size() > kMaxOpenForLoops) {
     // Reported once; the loop stays on the list so that its ENDFOR pairs
@@ -211,7 +211,7 @@ bool EVesk_Compiler::processENDFOR(ELadderElement* element, int row, int column)
   }
   ForLoopEntry loop = m_openForLoops.back();
   m_openForLoops.pop_back();
-  loop.end = logic_compiler::vesk::WriterPosition(m_codeWriter);
+  loop.end = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
   m_closedForLoops.push_back(loop);
   if (loop.mcrDepth != static_cast<int>(m_openMcrs.size()) ||
       (!m_openMcrs.empty() && m_openMcrs.back().name != loop.mcrName))
@@ -223,13 +223,13 @@ bool EVesk_Compiler::processENDFOR(ELadderElement* element, int row, int column)
     writeBinaryCode(def);
     const BYTE zero[2] = {0, 0};
     WriteByteBuffer(zero, 2, false);
-    const std::uint32_t after = logic_compiler::vesk::WriterPosition(m_codeWriter);
+    const std::uint32_t after = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
     // A loop whose FOR box wrote no end-address operand has nothing to
     // patch (its box was refused and reported).
     if (loop.patch != 0) {
       BYTE field[4];
       logic_compiler::vesk::PutLe32(field, after);
-      logic_compiler::vesk::PatchAt(m_codeWriter, loop.patch, field, 4);
+      logic_compiler::vesk::PatchAt(m_codeWriter.get(), loop.patch, field, 4);
     }
   }
   return true;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "base/ebin_ids.h"
 #include "data/builddata.h"
 #include "data/gmatrix.h"
 #include "data/ladder.h"
@@ -14,6 +15,9 @@
 #include "sorn/sorn_vesk.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+
+using logic_compiler::ebin_ids::kIdContactClosedB;
+using logic_compiler::ebin_ids::kIdContactOpenB;
 
 namespace {
 
@@ -86,13 +90,13 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
   HInstructionDefinition* def = nullptr;
   switch (id) {
     case 1:
-    case 338:
+    case kIdContactOpenB:
     case 340:
     case 341:
       emitFlowByte(0x1C, 0, 0);
       break;
     case 2:
-    case 339:
+    case kIdContactClosedB:
       emitFlowByte(0x1E, 0, 0);
       break;
     case 56:
@@ -110,7 +114,7 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
       emitFlowByte(id >= 600 ? 0x3D : 0x3A, 0, 0);
       {
         writeBinaryCode(def);
-        lengthAt = logic_compiler::vesk::WriterPosition(m_codeWriter);
+        lengthAt = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
         const BYTE zero[2] = {0, 0};
         m_flowDepth = static_cast<std::uint16_t>(m_flowDepth - 1);
         WriteByteBuffer(zero, 2, false);
@@ -141,8 +145,8 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
     }
     emitFlowByte(0x07, +1, 0);
     if (!depthTest(row, column + 1)) return true;
-    logic_compiler::vesk::PatchFrameLength(m_codeWriter, lengthAt,
-                                           logic_compiler::vesk::WriterPosition(m_codeWriter));
+    logic_compiler::vesk::PatchFrameLength(
+        m_codeWriter.get(), lengthAt, logic_compiler::vesk::WriterPosition(m_codeWriter.get()));
   }
 
   if (n == 0) {
@@ -203,7 +207,7 @@ bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {
       {
         emitFlowByte(0x3D, -1, 0);
         writeBinaryCode(def);
-        lengthAt = logic_compiler::vesk::WriterPosition(m_codeWriter);
+        lengthAt = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
         const BYTE tail[3] = {0, 0, 0x06};
         WriteByteBuffer(tail, 3, false);
         frame = true;
@@ -243,8 +247,8 @@ bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {
       const bool b = performSpecialInstructionChecks(def, row, column);
       result = result || a || b;
     }
-    logic_compiler::vesk::PatchFrameLength(m_codeWriter, lengthAt,
-                                           logic_compiler::vesk::WriterPosition(m_codeWriter));
+    logic_compiler::vesk::PatchFrameLength(
+        m_codeWriter.get(), lengthAt, logic_compiler::vesk::WriterPosition(m_codeWriter.get()));
   }
   return result;
 }

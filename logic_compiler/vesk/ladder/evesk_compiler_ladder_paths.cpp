@@ -2,18 +2,20 @@
 // rungs: junctions handed over by the rung walk, the pending-path, branch
 // and short-circuit stacks, forks (0x2C), arrivals at joins (0x2F), closed
 // joins (0x31), and the elements no path reached.
+#include "base/ebin_ids.h"
 #include "data/gmatrix.h"
 #include "data/ladder.h"
 #include "matrix/ebin_compilematrixwalker.h"
 #include "vesk/evesk_compiler.h"
 
+using logic_compiler::ebin_ids::IsContactKind;
+using logic_compiler::ebin_ids::IsDataKind;
 using logic_compiler::kBranchBranch;
 using logic_compiler::kBranchNone;
 using logic_compiler::kBranchShort;
 
 namespace {
 
-bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 bool At(const BranchPoint& b, int row, int column) { return b.row == row && b.column == column; }
 
 }  // namespace
@@ -86,7 +88,7 @@ void EVesk_Compiler::getNextPath(int& row, int& column, int& direction) {
     if (n > 1) {
       ELadderElement* right = CellAt(row, column + 1);
       bool rightCounts = (sides & 1) != 0;
-      if (direction == 2 && rightCounts && (!right || InRange(right->GetKind(), 100, 110)))
+      if (direction == 2 && rightCounts && (!right || IsDataKind(right->GetKind())))
         rightCounts = false;
       const bool hasOperand = segment->GetInputOperandDetails() || segment->GetOutputOperandDetails();
       if (((direction == 1 && (sides & 4)) || (direction == 2 && (rightCounts || (sides & 4)))) &&
@@ -176,7 +178,7 @@ bool EVesk_Compiler::processBranch(ELadderElement* element, int& row, int& colum
       for (; c >= 1; --c) {
         ELadderElementConnectable* cell = ConnectableAt(row, c);
         const int kind = cell ? cell->GetKind() : 0;
-        if (cell && (cell->IsLeftEnabled() || InRange(kind, 1, 12) || kind == LADDER_CALL)) continue;
+        if (cell && (cell->IsLeftEnabled() || IsContactKind(kind) || kind == LADDER_CALL)) continue;
         stop = cell;
         passedAll = false;
         break;
@@ -248,7 +250,7 @@ bool EVesk_Compiler::needBEbeforeB(int row, int column) {
   auto sidesFromBelow = [this](ELadderElementConnectable* cell, int& sides) {
     int n = countConnections(cell, 2, sides);
     const int kind = cell->GetKind();
-    if ((InRange(kind, 1, 12) || kind == LADDER_CALL || kind == LADDER_FUNCTION_HEAD) &&
+    if ((IsContactKind(kind) || kind == LADDER_CALL || kind == LADDER_FUNCTION_HEAD) &&
         cell->IsLeftConnected() && !(sides & 8)) {
       sides |= 8;
       ++n;
@@ -370,7 +372,7 @@ bool EVesk_Compiler::reportDisconnectedElements(int columns) {
       }
       if (!report) continue;
       ProcessError(true, nullptr,
-                   InRange(e->GetKind(), 100, 110) ? TOLV_DISCONNECTED_OPERAND
+                   IsDataKind(e->GetKind()) ? TOLV_DISCONNECTED_OPERAND
                                                    : TOLV_DISCONNECTED_INSTRUCTION,
                    r, c, -1, VESK_BLOCK_LADDER, nullptr);
       any = true;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/ebin_ids.h"
 #include "data/blockdoc.h"
 #include "data/parms.h"
 #include "sorn/sorn.h"
@@ -17,6 +18,13 @@
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 
+using logic_compiler::ebin_ids::kIdBlockCall;
+using logic_compiler::ebin_ids::kIdBlockCallInOut;
+using logic_compiler::ebin_ids::kIdContactClosedB;
+using logic_compiler::ebin_ids::kIdContactOpenB;
+using logic_compiler::ebin_ids::kIdDoIo;
+using logic_compiler::ebin_ids::kIdMoveFlatToStruct;
+using logic_compiler::ebin_ids::kIdMoveStructToFlat;
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;
 
@@ -42,7 +50,7 @@ EProxyOperandType KindOfDataType(int dt, EProxyOperandType kind) {
   }
 }
 
-bool IsBlockCall(MoxInstrId id) { return id == 598 || id == 599; }
+bool IsBlockCall(MoxInstrId id) { return id == kIdBlockCallInOut || id == kIdBlockCall; }
 
 }  // namespace
 
@@ -178,7 +186,7 @@ bool EVesk_Compiler::checkOperand(ELadderElement* element, _OperandProxy* proxy,
         if (special->size > 0) proxy->size = special->size;
       }
       instruction = head->GetIID();
-      if ((instruction == 598 || head->IsKindOf(RUNTIME_CLASS(ELadderIECFunctionBlockHead))) &&
+      if ((instruction == kIdBlockCallInOut || head->IsKindOf(RUNTIME_CLASS(ELadderIECFunctionBlockHead))) &&
           proxy->area != MOX_PARAM) {
         CString typeName;
         bool same = false;
@@ -425,15 +433,15 @@ bool EVesk_Compiler::checkOperand(ELadderElement* element, _OperandProxy* proxy,
   auto identifierIs = [&](const HOperandDetails* d, const char* name) {
     return d && CString(d->GetIdentifier()).CompareNoCase(name) == 0;
   };
-  if (m_currentFunctionId == 740 && identifierIs(details, "IN")) {
-    const HInstructionDefinition* def = SornGetInstructionDef(740);
+  if (m_currentFunctionId == kIdMoveFlatToStruct && identifierIs(details, "IN")) {
+    const HInstructionDefinition* def = SornGetInstructionDef(kIdMoveFlatToStruct);
     const HOperandDetails* q = def ? def->GetOutputOperandDetails(0) : nullptr;
     if (identifierIs(q, "Q")) {
       Bstr name(q->m_structureTypeName.c_str());
       proxy->size = GetCSDSize(name.get());
     }
-  } else if (m_currentFunctionId == 739 && identifierIs(details, "Q")) {
-    const HInstructionDefinition* def = SornGetInstructionDef(739);
+  } else if (m_currentFunctionId == kIdMoveStructToFlat && identifierIs(details, "Q")) {
+    const HInstructionDefinition* def = SornGetInstructionDef(kIdMoveStructToFlat);
     const HOperandDetails* in = def ? def->GetInputOperandDetails(1) : nullptr;
     if (identifierIs(in, "IN")) {
       Bstr name(in->m_structureTypeName.c_str());
@@ -457,7 +465,7 @@ bool EVesk_Compiler::checkOperandForInvalidMemoryArea(const _OperandProxy* proxy
     }
     if (!keep) {
       region |= MOX_SYM_40000000;
-      if (id != 261 && id != 338 && id != 339) region |= MOX_SYM_4096;
+      if (id != kIdDoIo && id != kIdContactOpenB && id != kIdContactClosedB) region |= MOX_SYM_4096;
     }
   }
   const auto area = static_cast<std::uint32_t>(proxy->area);

@@ -188,7 +188,7 @@ TEST_F(VeskBlockFile, DownloadableBlockIsWrittenAsMainAndTheNameComesBack) {
 
 TEST_F(VeskBlockFile, HighestUsedMapValuesAndSymbolicOffsets) {
   Compiler().Initialize(false);
-  EBin_Compile_Helper* helper = Compiler().m_helper;
+  EBin_Compile_Helper* helper = Compiler().m_helper.get();
   helper->SetHighestReferenceUsed(MOX_M, 9);
   helper->SetHighestReferenceUsed(MOX_R, 3);
   helper->SetHighestReferenceUsed(MOX_SYM_40000000, 17);
