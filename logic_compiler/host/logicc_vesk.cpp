@@ -142,11 +142,11 @@ int LogiccVeskMain(int argc, char** argv) {
     if (w == "-") return UsageError(command, "the inputs are named files, not '-'");
   std::vector<VeskBlock> blocks;
   if (ext) {
-    blocks.push_back({words[0], words[1]});
+    blocks.push_back({words[0], words[1], {}, {}});
   } else {
     for (const std::string& w : words) {
       if (!IsILText(w)) {
-        blocks.push_back({w, {}});
+        blocks.push_back({w, {}, {}, {}});
         continue;
       }
       if (blocks.empty() || !blocks.back().il.empty())

@@ -439,8 +439,8 @@ TEST_F(LadderFlow, RandomDrawingsThatCompileFollowTheDrawnGraph) {
     // side too; a wire left without sides is not drawn.
     for (int r = 0; r < rows; ++r) {
       for (int c = 1; c <= columns; ++c) {
+        DrawnCell& right = d.At(r, c + 1);  // first: it may grow the row
         DrawnCell& left = d.At(r, c);
-        DrawnCell& right = d.At(r, c + 1);
         if ((left.sides & kR) && (right.sides & kL)) continue;
         left.sides &= ~kR;
         right.sides &= ~kL;
