@@ -23,6 +23,8 @@
 
 #include "axlion/AxlionJson.h"
 
+#include "../../diagnostic_lines.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -33,23 +35,7 @@ struct Outcome {
   std::string rawErr;    // err as written
 };
 
-// The diagnostics of a standard error without the source and caret lines
-// printed under them ("    3 | text", "      |   ^"): what the tests of
-// the messages compare; the raw text stays for the tests of those lines.
-std::string WithoutSourceLines(const std::string& err) {
-  std::string kept;
-  for (std::size_t start = 0; start < err.size();) {
-    std::size_t end = err.find('\n', start);
-    end = end == std::string::npos ? err.size() : end + 1;
-    const std::string line = err.substr(start, end - start);
-    start = end;
-    const bool source = line.size() >= 8 && line.compare(5, 3, " | ") == 0 &&
-                        line.find_first_not_of(" 0123456789") == 6;
-    const bool caret = line.rfind("      |", 0) == 0;
-    if (!source && !caret) kept += line;
-  }
-  return kept;
-}
+using plc_test::WithoutSourceLines;
 
 
 std::string ReadFile(const fs::path& path) {
@@ -545,7 +531,9 @@ TEST_F(Motionc, ExitStatusSaysWhoseFault) {
   for (const auto& c : cases) {
     const Outcome r = Run(c.args);
     EXPECT_EQ(r.status, c.status) << c.args[2] << " " << c.args.back() << "\n" << r.err;
-    if (!c.first.empty()) EXPECT_EQ(FirstLine(r.err), c.first);
+    if (!c.first.empty()) {
+      EXPECT_EQ(FirstLine(r.err), c.first);
+    }
   }
   // Errors with the program object meant for standard output name it.
   const Outcome out = Run({"compile", "--defaults", "defaults.json", "-o", "-", "e.txt"});
