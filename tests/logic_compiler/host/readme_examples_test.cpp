@@ -1,7 +1,8 @@
 // readme_examples_test.cpp - the README's examples work as printed: in each
 // library section listed below, every ```sh block runs (from a folder where
 // build/ and examples/ stand as in the top folder) and every ```block block
-// (a block in the text form) compiles. Blocks fenced as ```text are
+// (a block in the text form) compiles, for the CPU its fence names after
+// "block" (MOX-1L when none). Blocks fenced as ```text are
 // synopses and are not run. Another library's section joins by adding its
 // name to kSections.
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ const char* const kSections[] = {"logic_compiler", "script_compiler", "motion_co
 
 struct Example {
   std::string kind;  // "sh" or "block"
+  std::string cpu;   // a block's CPU: the word after "block" on its fence, MOX-1L when none
   std::string body;
   int line = 0;  // of the opening fence
 };
@@ -41,6 +43,10 @@ std::vector<Example> Examples(const std::string& readme, const std::string& sect
     if (eol == std::string::npos || close == std::string::npos) break;
     Example e;
     e.kind = readme.substr(info, eol - info);
+    if (e.kind.rfind("block ", 0) == 0) {
+      e.cpu = e.kind.substr(6);
+      e.kind = "block";
+    }
     e.body = readme.substr(eol + 1, close - eol);
     e.line = static_cast<int>(std::count(readme.begin(), readme.begin() + pos, '\n')) + 2;
     if (e.kind == "sh" || e.kind == "block") examples.push_back(e);
@@ -68,7 +74,8 @@ TEST(ReadmeExamples, EveryExampleOfTheListedSectionsWorksAsPrinted) {
         script = e.body;
       } else {
         logicc_test::Spit(f / "example.blk", e.body);
-        script = "build/bin/logicc compile --cpu MOX-1L -o out example.blk\n";
+        script = "build/bin/logicc compile --cpu " + (e.cpu.empty() ? "MOX-1L" : e.cpu) +
+                 " -o out example.blk\n";
       }
       logicc_test::Spit(f / "example.sh", "set -e\n" + script);
       const std::string command = "cd '" + f.path() + "' && PLC_DATA_DIR='" + PLC_DATA_DIR +
