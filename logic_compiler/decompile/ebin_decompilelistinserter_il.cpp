@@ -78,6 +78,8 @@ constexpr MoxInstrId kIdCondReturnA = 177, kIdCondReturnB = 178;
 // instruction database numbers them (the list compiler writes the store's
 // own id as the hint's value).
 constexpr MoxInstrId kIdIlStoreDint = 206, kIdIlStoreReal = 207;
+// The IL stores of an integer and a word from the integer accumulator.
+constexpr MoxInstrId kIdIlStoreInt = 54, kIdIlStoreWord = 303;
 // Length the compiler gives the copy of a 32-bit accumulator value.
 constexpr int kDoubleCopyLength = 2;
 // The always-on system bit.
@@ -333,11 +335,14 @@ int EBin_DecompileListInserter::CreateIlLoadEnoInstruction(_InstructionProxy* pr
   // takes; compiling the list again writes it again, so it is no item.
   HInstructionDefinition* loadEno = nullptr;
   if (!m_pInstructionSet || !m_pInstructionSet->QueryByID(kIdIlLoadEno, loadEno) || !loadEno) {
-    // Behind a label (the label of a conversion jump) nothing writes it
+    // Behind a label (the label of a conversion jump) or an IL store of the
+    // integer accumulator (behind a converted PID or drum) nothing writes it
     // again: the load is the power flow of what follows, and leaving it out
-    // would have the code after the label work on the jump's condition.
-    // It comes back as the plain load of the ENO bit.
-    if (PreviousListItemIsLabel()) return BuildHintItem(m_pLookAheadProxy, kIdLoad, 1);
+    // would have the code after it work on the jump's condition or the
+    // always-on load of the store. It comes back as the plain load of the
+    // ENO bit.
+    if (PreviousListItemIsLabel() || PreviousListItemIsIlStore())
+      return BuildHintItem(m_pLookAheadProxy, kIdLoad, 1);
     return ListLine(kLineLoadEno);
   }
   return BuildHintItem(proxy, kIdIlLoadEno, 0);
@@ -348,6 +353,17 @@ int EBin_DecompileListInserter::PreviousListItemIsLabel() {
   auto* item = static_cast<ETarvikObject*>(m_pProgramList->GetAt(m_pProgramList->GetTailPosition()));
   return item && item->GetClassType() == TARVIK_INSTRUCTION &&
                  static_cast<EInstruction*>(item)->IsLabelInstruction()
+             ? 1
+             : 0;
+}
+
+int EBin_DecompileListInserter::PreviousListItemIsIlStore() {
+  if (!m_pProgramList || m_pProgramList->IsEmpty()) return 0;
+  auto* item = static_cast<ETarvikObject*>(m_pProgramList->GetAt(m_pProgramList->GetTailPosition()));
+  if (!item || item->GetClassType() != TARVIK_INSTRUCTION) return 0;
+  const MoxInstrId id = static_cast<EInstruction*>(item)->GetInstructionIndex();
+  return id == kIdIlStoreInt || id == kIdIlStoreWord || id == kIdIlStoreDint ||
+                 id == kIdIlStoreReal
              ? 1
              : 0;
 }

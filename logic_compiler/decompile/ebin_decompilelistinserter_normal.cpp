@@ -125,6 +125,10 @@ int EBin_DecompileListInserter::CreateNormalInstruction(_InstructionProxy* proxy
       break;
   }
   // Rules the decompiler does not deal with: reported, counted, skipped.
+  return ReportNotDealtWith(proxy);
+}
+
+int EBin_DecompileListInserter::ReportNotDealtWith(_InstructionProxy* proxy) {
   try {
     CString text;
     proxy->definition->GetMnemonic(text);

@@ -21,6 +21,14 @@ constexpr MoxInstrId kIdSizedByCount = 266;
 constexpr MoxInstrId kIdMoveWord = 233, kIdMoveInt = 235;
 constexpr MoxInstrId kIdIlLoadInt = 53, kIdIlStoreInt = 54, kIdIlStoreWord = 303;
 
+// A ladder function whose direct IL version is itself: in an IL block it
+// would come back as the box without its output, a line that does not
+// compile.
+bool WithoutIlFormOfItsOwn(const _InstructionProxy* proxy) {
+  return proxy->definition->GetIlDirectVersion() == proxy->definition->GetInstID() &&
+         proxy->definition->GetOutputOperandCount() > 0;
+}
+
 bool IsConstantOne(const _OperandProxy* op) {
   return op->area == MOX_CONST && (op->value & 0xFFFF) == 1;
 }
@@ -106,6 +114,7 @@ int EBin_DecompileListInserter::CreateNestedInt2InIlInstruction(_InstructionProx
 
 int EBin_DecompileListInserter::CreateInt2InDirectOutIlInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 3, 1) || !TypedAcc(proxy, 2)) return InternalError(__LINE__);
+  if (WithoutIlFormOfItsOwn(proxy)) return ReportNotDealtWith(proxy);
   if (!TypedSwitch(proxy, proxy->definition->GetIlDirectVersion())) return 0;
   return TypedFinish(proxy, 2, 0);
 }
@@ -363,7 +372,9 @@ int EBin_DecompileListInserter::TypedReal1In1Out(_InstructionProxy* proxy, WORD 
 }
 
 int EBin_DecompileListInserter::CreateReal1InDirectInstruction(_InstructionProxy* proxy) {
-  if (!TypedShape(proxy, 3, 1) || !TypedSwitch(proxy, proxy->definition->GetIlDirectVersion()) ||
+  if (!TypedShape(proxy, 3, 1)) return 0;
+  if (WithoutIlFormOfItsOwn(proxy)) return ReportNotDealtWith(proxy);
+  if (!TypedSwitch(proxy, proxy->definition->GetIlDirectVersion()) ||
       !TypedJoin(proxy, 0, 1, kJoinReal))
     return 0;
   return TypedFinish(proxy, 1, 0);

@@ -421,6 +421,8 @@ int EBin_DeCompiler::DecodeTimerCounter(_InstructionProxy* proxy, int typed, DWO
   _OperandProxy** op = proxy->operands;
   if (!op[0] || !op[1] || !op[2]) return InternalError(__LINE__);
   if (typed) {
+    const MoxInstrId coded = proxy->id;
+    const HInstructionDefinition* codedDefinition = proxy->definition;
     proxy->id = 0;
     proxy->operandCount = 0;
     WORD type = 0;
@@ -430,8 +432,13 @@ int EBin_DeCompiler::DecodeTimerCounter(_InstructionProxy* proxy, int typed, DWO
       if (code == m_adwTimerFunctionCode[i]) family = i;
       if (type == m_awTimerType[i] && member < 0) member = i;
     }
-    if (family < 0 || member < 0) return InternalError(__LINE__);
-    if (!m_pHelper->SetThisInstructionProxyForThisId(kTimerIds[family][member], proxy))
+    MoxInstrId id = family >= 0 && member >= 0 ? kTimerIds[family][member] : 0;
+    // A typed timer of a code outside the three families (a set may give a
+    // timer a code of its own): the instruction of that code, when its timer
+    // type is the one the code carries.
+    if (id == 0 && family < 0 && codedDefinition && codedDefinition->GetTimerType() == type)
+      id = coded;
+    if (id == 0 || !m_pHelper->SetThisInstructionProxyForThisId(id, proxy))
       return InternalError(__LINE__);
   } else if (!m_pHelper->SetThisInstructionProxyForThisId(proxy->id, proxy)) {
     return InternalError(__LINE__);
