@@ -9,17 +9,21 @@
 #include <initializer_list>
 
 #include "decompile/ebin_decompilelistinserter.h"
+#include "base/ebin_ids.h"
 
 namespace {
 
 constexpr BYTE kLanguageIL = 2;
 enum JoinForm { kJoinReal = 0, kJoinDint = 1, kJoinDword = 2 };
 // The block-clear-like instruction whose first operand is sized by its count.
-constexpr MoxInstrId kIdSizedByCount = 266;
+using logic_compiler::ebin_ids::kIdSizedByCount;
 // The word and INT moves of one element, and the IL loads and stores the
 // list compiler writes with them.
-constexpr MoxInstrId kIdMoveWord = 233, kIdMoveInt = 235;
-constexpr MoxInstrId kIdIlLoadInt = 53, kIdIlStoreInt = 54, kIdIlStoreWord = 303;
+using logic_compiler::ebin_ids::kIdMoveWord;
+using logic_compiler::ebin_ids::kIdMoveInteger;
+using logic_compiler::ebin_ids::kIdIlLoadInt;
+using logic_compiler::ebin_ids::kIdIlStoreInt;
+using logic_compiler::ebin_ids::kIdIlStoreWord;
 
 // A ladder function whose direct IL version is itself: in an IL block it
 // would come back as the box without its output, a line that does not
@@ -138,7 +142,7 @@ int EBin_DecompileListInserter::CreateIntNestedMathIlInstruction(_InstructionPro
 
 int EBin_DecompileListInserter::CreateComplexIntegerStoreInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 3, 0) || !TypedAcc(proxy, 0)) return InternalError(__LINE__);
-  const MoxInstrId id = proxy->id == kIdMoveInt    ? kIdIlStoreInt
+  const MoxInstrId id = proxy->id == kIdMoveInteger    ? kIdIlStoreInt
                         : proxy->id == kIdMoveWord ? kIdIlStoreWord
                                                    : 0;
   if (id == 0) return InternalError(__LINE__);
@@ -159,13 +163,13 @@ int EBin_DecompileListInserter::TypedIl2In1Out(_InstructionProxy* proxy, int len
   const bool one = IsConstantOne(proxy->operands[1]);
   if (!a0 && !a1 && !a2) return -1;  // the ladder shape
   if (!a0 && !a1 && a2) {
-    if (lengthForm && one && proxy->id == kIdMoveInt)
+    if (lengthForm && one && proxy->id == kIdMoveInteger)
       return CreateComplexIntegerLoadInstruction(proxy);
     return CreateInt2InDirectOutIlInstruction(proxy);
   }
   if (a0 && !a1 && a2) return CreateInt1InAccumulatorIInOutlInstruction(proxy);
   if (a0 && !a1 && !a2) {
-    const bool store = lengthForm ? (one || proxy->id == kIdMoveInt)
+    const bool store = lengthForm ? (one || proxy->id == kIdMoveInteger)
                                   : (one && proxy->id == kIdMoveWord);
     return store ? CreateComplexIntegerStoreInstruction(proxy) : InternalError(__LINE__);
   }
