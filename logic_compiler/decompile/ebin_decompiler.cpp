@@ -492,8 +492,13 @@ int EBin_DeCompiler::DecodeTimerCounter(_InstructionProxy* proxy, int typed, DWO
     // type is the one the code carries.
     if (id == 0 && family < 0 && codedDefinition && codedDefinition->GetTimerType() == type)
       id = coded;
-    if (id == 0 || !m_pHelper->SetThisInstructionProxyForThisId(id, proxy))
-      return InternalError(__LINE__);
+    // A timer type no timer of this code has: the file is not one this
+    // compiler wrote.
+    if (id == 0) {
+      if (m_pReporter) m_pReporter->ReportError(kErrUnrecognisedFile);
+      return 0;
+    }
+    if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy)) return InternalError(__LINE__);
   } else if (!m_pHelper->SetThisInstructionProxyForThisId(proxy->id, proxy)) {
     return InternalError(__LINE__);
   }

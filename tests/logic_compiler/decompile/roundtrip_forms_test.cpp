@@ -579,6 +579,18 @@ TEST(RoundTripForms, TheTextFormReadsOnlyTheDecompiledShapes) {
   }
 }
 
+// The header's checksum pair made right again after a byte of the code was
+// changed (the 24-byte software header, then the block header: the byte at
+// 1, the word at 2, over the bytes from the company field at 8).
+void Reseal(Bytes& file) {
+  std::uint8_t byte = 0;
+  std::uint16_t word = 0;
+  lw_test::Checksums(file, 24 + 8, byte, word);
+  file[24 + 1] = byte;
+  file[24 + 2] = static_cast<std::uint8_t>(word & 0xFF);
+  file[24 + 3] = static_cast<std::uint8_t>(word >> 8);
+}
+
 // A generation-2 timer whose code carries a timer type that no timer of
 // its code has cannot come back as the right timer: the decompile fails
 // rather than list another timer.
@@ -599,6 +611,7 @@ TEST(RoundTripForms, Generation2TimerOfAnUnknownTypeIsRefused) {
   auto at = std::search(file.begin(), file.end(), type.begin(), type.end());
   ASSERT_NE(at, file.end());
   at[4] = 0x09;  // type 9: no timer of this code has it
+  Reseal(file);
   const std::string path = h.Path("BAD", "pdt");
   {
     std::ofstream out(path, std::ios::binary);
@@ -607,6 +620,45 @@ TEST(RoundTripForms, Generation2TimerOfAnUnknownTypeIsRefused) {
   EXPECT_EQ(Decompile(h, kGen2, path, "COPY"), nullptr);
 }
 
+
+// A generation-3 typed timer whose code is its own (none of the three timer
+// families) is read by its code only when the timer type its code carries is
+// the instruction's: another type is refused, never listed as TON.
+TEST(RoundTripForms, Generation3TimerOfItsOwnCodeNeedsItsTimerType) {
+  Harness h(kGen3, COMPILE_TYPE_NORMAL, 1, false);
+  HInstructionSet* set = SornGetCpuDefinition(kGen3)->GetInstructionSet();
+  EBlockDoc* block = nullptr;
+  std::string error;
+  ASSERT_TRUE(blocktext::Read("block ORIG main ld\nrung\n  LD %I1\n  TON %R20 - %R23 -> %R24\n",
+                              "t", set, h.project(), block, error, true))
+      << error;
+  lw_test::Result r = h.Compile(block);
+  ASSERT_EQ(r.ok, 1);
+  // The code of TON, 0x80010002, then its timer type 3 as an LE16.
+  const Bytes type = {0x80, 0x01, 0x00, 0x02, 0x03, 0x00};
+  Bytes file = r.pdt;
+  auto at = std::search(file.begin(), file.end(), type.begin(), type.end());
+  ASSERT_NE(at, file.end());
+  EXPECT_NE(Decompile(h, kGen3, h.Path("ORIG", "pdt"), "COPY"), nullptr);
+  at[4] = 0x09;
+  Reseal(file);
+  const std::string path = h.Path("BAD", "pdt");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  }
+  CList<int, int> indexes;
+  EBin_DecompileListInserter inserter(&h.project().VarDec(), &indexes, set,
+                                      SornGetCpuDefinition(kGen3), &h.project().Folder(),
+                                      &h.project().BlockIndexer());
+  sorn::ConsoleRecorder console;
+  EXPECT_EQ(inserter.DeCompileBlock(h.Block("COPY2", 1), path.c_str(),
+                                    &h.project().ControlTextIndexer()),
+            0);
+  bool unrecognised = false;
+  for (const auto& line : console.lines()) unrecognised = unrecognised || line.code == 8271;
+  EXPECT_TRUE(unrecognised);
+}
 
 // A damaged IL block (a hint value that contradicts the code behind it, an
 // accumulator region outside memory, a hint record cut off by the end of
