@@ -12,7 +12,10 @@ using logic_compiler::ebin_ids::kIdComment;
 using logic_compiler::ebin_ids::kIdLabel;
 using logic_compiler::ebin_ids::kIdJump;
 using logic_compiler::ebin_ids::kIdMcr;
-constexpr int kIdKvtc2Mcr = 331, kIdKvtc2EndMcr = 332, kIdKvtc2Jump = 333, kIdKvtc2Label = 344;
+using logic_compiler::ebin_ids::kIdMcrN;
+using logic_compiler::ebin_ids::kIdEndMcrN;
+using logic_compiler::ebin_ids::kIdJumpN;
+using logic_compiler::ebin_ids::kIdLabelN;
 constexpr std::uint32_t kNoCode = 0xFFFFFFFF;
 constexpr std::uint32_t kKvtc3CodeBits = 0xFF000000;
 constexpr std::uint32_t kMaxThreeByteCode = 0xFFFFFF;
@@ -71,8 +74,8 @@ int EBin2_Compiler::CompileSimpleInstruction(_InstructionProxy* proxy) {
   if (!proxy) return InternalError(__LINE__);
   const int id = proxy->id;
   const std::uint32_t code = proxy->binaryCode;
-  if (id == kIdKvtc2Mcr || id == kIdKvtc2EndMcr) return InternalError(__LINE__);
-  if (id == kIdJump || id == kIdKvtc2Jump || id == kIdLabel || id == kIdKvtc2Label ||
+  if (id == kIdMcrN || id == kIdEndMcrN) return InternalError(__LINE__);
+  if (id == kIdJump || id == kIdJumpN || id == kIdLabel || id == kIdLabelN ||
       id == kIdComment) {
     _OperandProxy* op = proxy->operands[0];
     if (!op || !IsConstant(op)) return InternalError(__LINE__);
@@ -80,11 +83,11 @@ int EBin2_Compiler::CompileSimpleInstruction(_InstructionProxy* proxy) {
     std::uint32_t position = 0;
     switch (id) {
       case kIdJump:
-      case kIdKvtc2Jump:
+      case kIdJumpN:
         // The fix-up writes the label's position into the jump; only the
         // 0x70 form is read back through it (0x71 holds its label number
         // itself), so id 333 under any other code would not come back.
-        if (id == kIdKvtc2Jump && (code & 0xFF) != kJumpThroughLabelPosition)
+        if (id == kIdJumpN && (code & 0xFF) != kJumpThroughLabelPosition)
           return InternalError(__LINE__);
         if (!m_pHelper->AddJumpOrMcr() || !m_pWriter || !m_pWriter->GetFilePosition(position) ||
             !m_pHelper->SaveJumpPositionInPdt(number, position))
@@ -97,7 +100,7 @@ int EBin2_Compiler::CompileSimpleInstruction(_InstructionProxy* proxy) {
         m_pHelper->AddThisNumberOfBytesToLogicFileSize(3);
         return 1;
       case kIdLabel:
-      case kIdKvtc2Label:
+      case kIdLabelN:
         if (!m_pWriter || !m_pWriter->GetFilePosition(position) ||
             !m_pHelper->SaveLabelPositionInPdt(number, position) ||
             !EmitShortExtensionRecord(id == kIdLabel ? kExtLabel : kExtLabel344, number))
@@ -126,11 +129,11 @@ int EBin2_Compiler::CompileTwoByteOpcodeInstruction(_InstructionProxy* proxy) {
   _OperandProxy* op = proxy->operands[0];
   if (!op || !IsConstant(op)) return InternalError(__LINE__);
   switch (proxy->id) {
-    case kIdKvtc2Mcr:
+    case kIdMcrN:
       return CompileKvtc2Mcr(proxy);
-    case kIdKvtc2EndMcr:
+    case kIdEndMcrN:
       return CompileKvtc2EndMcr(proxy);
-    case kIdKvtc2Label:
+    case kIdLabelN:
       return CompileKvtc2Label(proxy);
     default:
       return InternalError(__LINE__);

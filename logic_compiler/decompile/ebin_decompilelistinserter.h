@@ -67,6 +67,7 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   int TimeStampBegin();
   int TimeStampEnd();
   int PreviousListItemIsLabel();
+  int PreviousListItemIsIlStore();
   int CheckBlockChecksums();
   int GetHeaderSizes(GFileReaderWriter* reader);
   int SetInternalCheckSums(GFileReaderWriter* reader);
@@ -140,6 +141,9 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
 
   // ---- normal builders (ebin_decompilelistinserter_normal.cpp) -----------
   int CreateNormalInstruction(_InstructionProxy* proxy);
+  // Reports an instruction this decompiler does not take back (the run
+  // then fails) and passes over it: 1, or 0 when out of memory.
+  int ReportNotDealtWith(_InstructionProxy* proxy);
   int CreateMoveRealInstruction(_InstructionProxy* proxy);
   int CreateMoveBoolInstruction(_InstructionProxy* proxy);
   int CreateKvtc2DintSearchInstruction(_InstructionProxy* proxy);

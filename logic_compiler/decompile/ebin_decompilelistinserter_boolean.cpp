@@ -6,13 +6,18 @@
 #include "decompile/ebin_decompilelistinserter.h"
 
 #include "decompile/ebin_decompiler.h"
+#include "base/ebin_ids.h"
 
 namespace {
 
 constexpr BYTE kLanguageIL = 2;
-constexpr MoxInstrId kIdLoad = 7, kIdStore = 13, kIdHint = 55;
+using logic_compiler::ebin_ids::kIdLoad;
+using logic_compiler::ebin_ids::kIdStore;
+using logic_compiler::ebin_ids::kIdHint;
 // The operand-free instructions encoded through a fixed system bit.
-constexpr MoxInstrId kIdLoadSecondBit = 56, kIdStoreSecondBit = 57, kIdLoadAlwaysOn = 58;
+using logic_compiler::ebin_ids::kIdLoadSecondBit;
+using logic_compiler::ebin_ids::kIdStoreSecondBit;
+using logic_compiler::ebin_ids::kIdLoadAlwaysOn;
 // Accumulator effect of instructions that take the boolean accumulator.
 constexpr int kAccumTakesBoolean = 10;
 constexpr int kClassNoAlwaysOn = 8, kClassFunctionBlock = 3, kClassControl = 2;

@@ -8,6 +8,7 @@
 #include "decompile/ebin_decompilelistinserter.h"
 
 #include "decompile/ebin_decompiler.h"
+#include "base/ebin_ids.h"
 
 namespace {
 
@@ -33,8 +34,10 @@ constexpr int kBitsPerByte = 8;
 
 // The IL scale and drum: the ids their hints name, the load, and the slots
 // the drum's two loads park their operands in.
-constexpr int kIdIlScaleA = 348, kIdIlScaleB = 350, kIdIlDrum = 346;
-constexpr MoxInstrId kIdLoad = 7;
+using logic_compiler::ebin_ids::kIdIlScaleA;
+using logic_compiler::ebin_ids::kIdIlScaleB;
+using logic_compiler::ebin_ids::kIdIlDrum;
+using logic_compiler::ebin_ids::kIdLoad;
 constexpr int kLoadSlotFirst = 14, kLoadSlotSecond = 15;
 
 // A bit operand of DO I/O read as a word: the bit number of the word's

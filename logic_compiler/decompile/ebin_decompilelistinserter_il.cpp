@@ -67,17 +67,30 @@ using logic_compiler::ebin_ids::kIdCall;
 using logic_compiler::ebin_ids::kIdHint;
 using logic_compiler::ebin_ids::kIdMoveWord;
 // The labels: of both generations, and the generation-2 numbered one.
-constexpr MoxInstrId kIdLabel = 25, kIdLabelN = 344;
-// IL instructions the readers build.
-constexpr MoxInstrId kIdIlLoadEno = 65, kIdIlReturn = 176, kIdIlNot = 173;
-constexpr MoxInstrId kIdXorA = 62, kIdXorB = 63, kIdXorBlockA = 64, kIdXorBlockB = 157;
-constexpr MoxInstrId kIdNotBlockA = 155, kIdNotBlockB = 156;
-constexpr MoxInstrId kIdJumpA = 174, kIdJumpB = 175, kIdCallA = 179, kIdCallB = 180;
-constexpr MoxInstrId kIdCondReturnA = 177, kIdCondReturnB = 178;
-// The IL stores of a DINT and a REAL accumulator value, as this
-// instruction database numbers them (the list compiler writes the store's
-// own id as the hint's value).
-constexpr MoxInstrId kIdIlStoreDint = 206, kIdIlStoreReal = 207;
+using logic_compiler::ebin_ids::kIdLabel;
+using logic_compiler::ebin_ids::kIdLabelN;
+// IL instructions the readers build; the IL stores of a DINT and a REAL
+// accumulator value (the list compiler writes the store's own id as the
+// hint's value), and of an integer and a word.
+using logic_compiler::ebin_ids::kIdIlLoadEno;
+using logic_compiler::ebin_ids::kIdIlReturn;
+using logic_compiler::ebin_ids::kIdIlNot;
+using logic_compiler::ebin_ids::kIdIlXorA;
+using logic_compiler::ebin_ids::kIdIlXorB;
+using logic_compiler::ebin_ids::kIdIlXorBlockA;
+using logic_compiler::ebin_ids::kIdIlXorBlockB;
+using logic_compiler::ebin_ids::kIdIlNotBlockA;
+using logic_compiler::ebin_ids::kIdIlNotBlockB;
+using logic_compiler::ebin_ids::kIdIlJumpTrue;
+using logic_compiler::ebin_ids::kIdIlJumpFalse;
+using logic_compiler::ebin_ids::kIdIlCallA;
+using logic_compiler::ebin_ids::kIdIlCallB;
+using logic_compiler::ebin_ids::kIdIlCondReturnA;
+using logic_compiler::ebin_ids::kIdIlCondReturnB;
+using logic_compiler::ebin_ids::kIdIlStoreDint;
+using logic_compiler::ebin_ids::kIdIlStoreReal;
+using logic_compiler::ebin_ids::kIdIlStoreInt;
+using logic_compiler::ebin_ids::kIdIlStoreWord;
 // Length the compiler gives the copy of a 32-bit accumulator value.
 constexpr int kDoubleCopyLength = 2;
 // The always-on system bit.
@@ -333,11 +346,14 @@ int EBin_DecompileListInserter::CreateIlLoadEnoInstruction(_InstructionProxy* pr
   // takes; compiling the list again writes it again, so it is no item.
   HInstructionDefinition* loadEno = nullptr;
   if (!m_pInstructionSet || !m_pInstructionSet->QueryByID(kIdIlLoadEno, loadEno) || !loadEno) {
-    // Behind a label (the label of a conversion jump) nothing writes it
+    // Behind a label (the label of a conversion jump) or an IL store of the
+    // integer accumulator (behind a converted PID or drum) nothing writes it
     // again: the load is the power flow of what follows, and leaving it out
-    // would have the code after the label work on the jump's condition.
-    // It comes back as the plain load of the ENO bit.
-    if (PreviousListItemIsLabel()) return BuildHintItem(m_pLookAheadProxy, kIdLoad, 1);
+    // would have the code after it work on the jump's condition or the
+    // always-on load of the store. It comes back as the plain load of the
+    // ENO bit.
+    if (PreviousListItemIsLabel() || PreviousListItemIsIlStore())
+      return BuildHintItem(m_pLookAheadProxy, kIdLoad, 1);
     return ListLine(kLineLoadEno);
   }
   return BuildHintItem(proxy, kIdIlLoadEno, 0);
@@ -348,6 +364,17 @@ int EBin_DecompileListInserter::PreviousListItemIsLabel() {
   auto* item = static_cast<ETarvikObject*>(m_pProgramList->GetAt(m_pProgramList->GetTailPosition()));
   return item && item->GetClassType() == TARVIK_INSTRUCTION &&
                  static_cast<EInstruction*>(item)->IsLabelInstruction()
+             ? 1
+             : 0;
+}
+
+int EBin_DecompileListInserter::PreviousListItemIsIlStore() {
+  if (!m_pProgramList || m_pProgramList->IsEmpty()) return 0;
+  auto* item = static_cast<ETarvikObject*>(m_pProgramList->GetAt(m_pProgramList->GetTailPosition()));
+  if (!item || item->GetClassType() != TARVIK_INSTRUCTION) return 0;
+  const MoxInstrId id = static_cast<EInstruction*>(item)->GetInstructionIndex();
+  return id == kIdIlStoreInt || id == kIdIlStoreWord || id == kIdIlStoreDint ||
+                 id == kIdIlStoreReal
              ? 1
              : 0;
 }
@@ -369,9 +396,9 @@ int EBin_DecompileListInserter::ReadBoolStep(MoxInstrId id, int count, int parkI
 int EBin_DecompileListInserter::CreateBooleanXorInstruction(_InstructionProxy* proxy) {
   if (!HintGuard(proxy)) return 0;
   const int c = HintValue(proxy);
-  if (c != kIdXorA && c != kIdXorB) return InternalError(__LINE__);
-  const MoxInstrId a = c == kIdXorA ? kIdAndNot : kIdAnd;
-  const MoxInstrId b = c == kIdXorA ? kIdAnd : kIdAndNot;
+  if (c != kIdIlXorA && c != kIdIlXorB) return InternalError(__LINE__);
+  const MoxInstrId a = c == kIdIlXorA ? kIdAndNot : kIdAnd;
+  const MoxInstrId b = c == kIdIlXorA ? kIdAnd : kIdAndNot;
   _OperandProxy** s = m_pLookAheadProxy->operands;
   if (!s[2] || !s[3] || !s[4]) return InternalError(__LINE__);
   if (!ReadBoolStep(kIdStore, 1, 2, nullptr) || !ReadBoolStep(a, 1, 3, nullptr) ||
@@ -390,9 +417,9 @@ int EBin_DecompileListInserter::CreateBooleanXorInstruction(_InstructionProxy* p
 int EBin_DecompileListInserter::CreateXorBlockInstruction(_InstructionProxy* proxy) {
   if (!HintGuard(proxy)) return 0;
   const int c = HintValue(proxy);
-  if (c != kIdXorBlockA && c != kIdXorBlockB) return InternalError(__LINE__);
-  const MoxInstrId a = c == kIdXorBlockA ? kIdAndNot : kIdAnd;
-  const MoxInstrId b = c == kIdXorBlockA ? kIdAnd : kIdAndNot;
+  if (c != kIdIlXorBlockA && c != kIdIlXorBlockB) return InternalError(__LINE__);
+  const MoxInstrId a = c == kIdIlXorBlockA ? kIdAndNot : kIdAnd;
+  const MoxInstrId b = c == kIdIlXorBlockA ? kIdAnd : kIdAndNot;
   _OperandProxy** s = m_pLookAheadProxy->operands;
   if (!s[2] || !s[3]) return InternalError(__LINE__);
   if (!ReadBoolStep(kIdStore, 1, 2, nullptr) || !ReadBoolStep(kIdPop, -1, 0, nullptr) ||
@@ -406,13 +433,13 @@ int EBin_DecompileListInserter::CreateXorBlockInstruction(_InstructionProxy* pro
 int EBin_DecompileListInserter::CreateNottedBlockInstruction(_InstructionProxy* proxy) {
   if (!HintGuard(proxy)) return 0;
   const int c = HintValue(proxy);
-  if (c != kIdNotBlockA && c != kIdNotBlockB) return InternalError(__LINE__);
+  if (c != kIdIlNotBlockA && c != kIdIlNotBlockB) return InternalError(__LINE__);
   _OperandProxy** s = m_pLookAheadProxy->operands;
   if (!s[1]) return InternalError(__LINE__);
   if (!ReadBoolStep(kIdStore, 1, 1, nullptr) || !ReadBoolStep(kIdPop, -1, 0, nullptr) ||
       !ReadBoolStep(kIdLoadNot, -1, 0, s[1]) || !ReadInto(proxy))
     return 0;
-  const MoxInstrId closing = c == kIdNotBlockA ? kIdAndBlock : kIdOrBlock;
+  const MoxInstrId closing = c == kIdIlNotBlockA ? kIdAndBlock : kIdOrBlock;
   if (proxy->id != closing) return InternalError(__LINE__);
   return BuildHintItem(proxy, static_cast<MoxInstrId>(c), -1);
 }
@@ -485,15 +512,15 @@ int EBin_DecompileListInserter::CreateConditionalTransfer(_InstructionProxy* pro
 }
 
 int EBin_DecompileListInserter::CreateConditionalReturnInstruction(_InstructionProxy* proxy) {
-  return CreateConditionalTransfer(proxy, kIdCondReturnA, kIdJump, 0, 0);
+  return CreateConditionalTransfer(proxy, kIdIlCondReturnA, kIdJump, 0, 0);
 }
 
 int EBin_DecompileListInserter::CreateConditionalJumpInstruction(_InstructionProxy* proxy) {
-  return CreateConditionalTransfer(proxy, kIdJumpA, kIdJump, 1, 1);
+  return CreateConditionalTransfer(proxy, kIdIlJumpTrue, kIdJump, 1, 1);
 }
 
 int EBin_DecompileListInserter::CreateConditionalCallInstruction(_InstructionProxy* proxy) {
-  return CreateConditionalTransfer(proxy, kIdCallA, kIdCall, 0, 2);
+  return CreateConditionalTransfer(proxy, kIdIlCallA, kIdCall, 0, 2);
 }
 
 // ---- IL stores of 32-bit accumulator values -----------------------------------------------------

@@ -9,20 +9,25 @@
 // Layer: library (logic_compiler).
 #include "decompile/ebin_decompilelistinserter.h"
 #include "decompile/ebin_decompiler.h"
+#include "base/ebin_ids.h"
 
 namespace {
 
-constexpr MoxInstrId kIdLoad = 7;
+using logic_compiler::ebin_ids::kIdLoad;
 constexpr int kLoadOperands = 1;
 // The IL ids each hint names (the hint's value).
-constexpr MoxInstrId kIdIlTimerFirst = 147, kIdIlTimerLast = 151;
-constexpr MoxInstrId kIdIlShiftRegisterWord = 269, kIdIlShiftRegisterBit = 270;
-constexpr MoxInstrId kIdIlShiftWordA = 197, kIdIlShiftWordB = 198;
-constexpr MoxInstrId kIdIlPidA = 336, kIdIlPidB = 337;
-constexpr MoxInstrId kIdIlSer = 343;
+using logic_compiler::ebin_ids::kIdIlTimerFirst;
+using logic_compiler::ebin_ids::kIdIlTimerLast;
+using logic_compiler::ebin_ids::kIdIlShiftRegisterWord;
+using logic_compiler::ebin_ids::kIdIlShiftRegisterBit;
+using logic_compiler::ebin_ids::kIdIlShiftWordA;
+using logic_compiler::ebin_ids::kIdIlShiftWordB;
+using logic_compiler::ebin_ids::kIdIlPidA;
+using logic_compiler::ebin_ids::kIdIlPidB;
+using logic_compiler::ebin_ids::kIdIlSer;
 // The proxy rule of the generation-2 ladder timers, whose code several
 // timers share.
-constexpr int kRuleKvtc2Timer = 71;
+using logic_compiler::ebin_ids::kRuleKvtc2Timer;
 // Slots the readers park the loads' operands in.
 constexpr int kSerFirst = 1, kSerSecond = 2;
 constexpr int kPidFirst = 7, kPidSecond = 4, kPidThird = 5, kPidScratch = 6;

@@ -6,11 +6,12 @@
 #include "decompile/ebin_decompilelistinserter.h"
 
 #include "decompile/ebin_decompiler.h"
+#include "base/ebin_ids.h"
 
 namespace {
 
 // The always-on AND the compiler adds after a generation-2 timer or counter.
-constexpr MoxInstrId kIdAndAfterKvtc2TimerCounter = 11;
+using logic_compiler::ebin_ids::kIdAnd;
 constexpr std::uint16_t kAlwaysOnBit = 7;
 constexpr const char* kAlwaysOnListingLine =
     "[ There was a AND Always_On here to get KVTC2 Processing ]";
@@ -65,7 +66,7 @@ int EBin_DecompileListInserter::SwallowKvtc2AndAlwaysOn() {
   if (!m_pDecoder->DecodeNextInstruction(m_pLookAheadProxy)) return InternalError(__LINE__);
   const _OperandProxy* bit = m_pLookAheadProxy->operands[0];
   if (!m_pLookAheadProxy->definition ||
-      m_pLookAheadProxy->definition->GetInstID() != kIdAndAfterKvtc2TimerCounter ||
+      m_pLookAheadProxy->definition->GetInstID() != kIdAnd ||
       m_pLookAheadProxy->operandCount != 1 || bit->area != MOX_S ||
       static_cast<std::uint16_t>(bit->value) != kAlwaysOnBit)
     return InternalError(__LINE__);

@@ -9,11 +9,12 @@
 #include "decompile/ebin_decompilelistinserter.h"
 
 #include "decompile/ebin_decompiler.h"
+#include "base/ebin_ids.h"
 
 namespace {
 
 // The load the IL forms are preceded by.
-constexpr MoxInstrId kIdLoad = 7;
+using logic_compiler::ebin_ids::kIdLoad;
 // A hint proxy: the code and its value.
 constexpr int kHintOperands = 2;
 // Stop motion keeps the constant -1 on an optional input unjoined.

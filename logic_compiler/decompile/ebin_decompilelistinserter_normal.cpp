@@ -9,6 +9,7 @@
 #include "decompile/ebin_decompilelistinserter.h"
 #include "decompile/ebin_decompiler.h"
 #include "lumo/gfile.h"
+#include "base/ebin_ids.h"
 
 namespace {
 
@@ -18,11 +19,15 @@ enum JoinForm { kJoinReal = 0, kJoinDint = 1, kJoinDword = 2 };
 
 // The end of a main block and of a subroutine: the compiler ends every
 // block's code with one of them itself.
-bool IsBlockEnd(MoxInstrId id) { return id == 16 || id == 23; }
-constexpr MoxInstrId kIdNop = 15;
-
-// MOVEN: the decoded ids and what they become.
-constexpr MoxInstrId kIdMoven = 52, kIdMovenAlt = 230, kIdMovenBuilt = 235, kIdMovenAltBuilt = 233;
+using logic_compiler::ebin_ids::kIdEndMain;
+using logic_compiler::ebin_ids::kIdEndSubroutine;
+bool IsBlockEnd(MoxInstrId id) { return id == kIdEndMain || id == kIdEndSubroutine; }
+using logic_compiler::ebin_ids::kIdNop;
+// MOVEN: the decoded ids (the one-word moves) and what they become.
+using logic_compiler::ebin_ids::kIdMoveOneInteger;
+using logic_compiler::ebin_ids::kIdMoveOneWord;
+using logic_compiler::ebin_ids::kIdMoveInteger;
+using logic_compiler::ebin_ids::kIdMoveWord;
 
 }  // namespace
 
@@ -125,6 +130,10 @@ int EBin_DecompileListInserter::CreateNormalInstruction(_InstructionProxy* proxy
       break;
   }
   // Rules the decompiler does not deal with: reported, counted, skipped.
+  return ReportNotDealtWith(proxy);
+}
+
+int EBin_DecompileListInserter::ReportNotDealtWith(_InstructionProxy* proxy) {
   try {
     CString text;
     proxy->definition->GetMnemonic(text);
@@ -341,8 +350,8 @@ int EBin_DecompileListInserter::CreateMovenInstruction(_InstructionProxy* proxy)
   _OperandProxy** d = proxy ? proxy->operands : nullptr;
   if (!proxy || proxy->operandCount != 2 || !d[0] || !d[1] || !d[2] || !d[3])
     return InternalError(__LINE__);
-  const MoxInstrId id = proxy->id == kIdMoven      ? kIdMovenBuilt
-                        : proxy->id == kIdMovenAlt ? kIdMovenAltBuilt
+  const MoxInstrId id = proxy->id == kIdMoveOneInteger      ? kIdMoveInteger
+                        : proxy->id == kIdMoveOneWord ? kIdMoveWord
                                                    : 0;
   // Any other id has no MOVEN form: appending it as id 0 would lose the
   // instruction without a word.

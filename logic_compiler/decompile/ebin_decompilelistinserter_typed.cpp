@@ -9,17 +9,29 @@
 #include <initializer_list>
 
 #include "decompile/ebin_decompilelistinserter.h"
+#include "base/ebin_ids.h"
 
 namespace {
 
 constexpr BYTE kLanguageIL = 2;
 enum JoinForm { kJoinReal = 0, kJoinDint = 1, kJoinDword = 2 };
 // The block-clear-like instruction whose first operand is sized by its count.
-constexpr MoxInstrId kIdSizedByCount = 266;
+using logic_compiler::ebin_ids::kIdSizedByCount;
 // The word and INT moves of one element, and the IL loads and stores the
 // list compiler writes with them.
-constexpr MoxInstrId kIdMoveWord = 233, kIdMoveInt = 235;
-constexpr MoxInstrId kIdIlLoadInt = 53, kIdIlStoreInt = 54, kIdIlStoreWord = 303;
+using logic_compiler::ebin_ids::kIdMoveWord;
+using logic_compiler::ebin_ids::kIdMoveInteger;
+using logic_compiler::ebin_ids::kIdIlLoadInt;
+using logic_compiler::ebin_ids::kIdIlStoreInt;
+using logic_compiler::ebin_ids::kIdIlStoreWord;
+
+// A ladder function whose direct IL version is itself: in an IL block it
+// would come back as the box without its output, a line that does not
+// compile.
+bool WithoutIlFormOfItsOwn(const _InstructionProxy* proxy) {
+  return proxy->definition->GetIlDirectVersion() == proxy->definition->GetInstID() &&
+         proxy->definition->GetOutputOperandCount() > 0;
+}
 
 bool IsConstantOne(const _OperandProxy* op) {
   return op->area == MOX_CONST && (op->value & 0xFFFF) == 1;
@@ -106,6 +118,7 @@ int EBin_DecompileListInserter::CreateNestedInt2InIlInstruction(_InstructionProx
 
 int EBin_DecompileListInserter::CreateInt2InDirectOutIlInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 3, 1) || !TypedAcc(proxy, 2)) return InternalError(__LINE__);
+  if (WithoutIlFormOfItsOwn(proxy)) return ReportNotDealtWith(proxy);
   if (!TypedSwitch(proxy, proxy->definition->GetIlDirectVersion())) return 0;
   return TypedFinish(proxy, 2, 0);
 }
@@ -129,7 +142,7 @@ int EBin_DecompileListInserter::CreateIntNestedMathIlInstruction(_InstructionPro
 
 int EBin_DecompileListInserter::CreateComplexIntegerStoreInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 3, 0) || !TypedAcc(proxy, 0)) return InternalError(__LINE__);
-  const MoxInstrId id = proxy->id == kIdMoveInt    ? kIdIlStoreInt
+  const MoxInstrId id = proxy->id == kIdMoveInteger    ? kIdIlStoreInt
                         : proxy->id == kIdMoveWord ? kIdIlStoreWord
                                                    : 0;
   if (id == 0) return InternalError(__LINE__);
@@ -150,13 +163,13 @@ int EBin_DecompileListInserter::TypedIl2In1Out(_InstructionProxy* proxy, int len
   const bool one = IsConstantOne(proxy->operands[1]);
   if (!a0 && !a1 && !a2) return -1;  // the ladder shape
   if (!a0 && !a1 && a2) {
-    if (lengthForm && one && proxy->id == kIdMoveInt)
+    if (lengthForm && one && proxy->id == kIdMoveInteger)
       return CreateComplexIntegerLoadInstruction(proxy);
     return CreateInt2InDirectOutIlInstruction(proxy);
   }
   if (a0 && !a1 && a2) return CreateInt1InAccumulatorIInOutlInstruction(proxy);
   if (a0 && !a1 && !a2) {
-    const bool store = lengthForm ? (one || proxy->id == kIdMoveInt)
+    const bool store = lengthForm ? (one || proxy->id == kIdMoveInteger)
                                   : (one && proxy->id == kIdMoveWord);
     return store ? CreateComplexIntegerStoreInstruction(proxy) : InternalError(__LINE__);
   }
@@ -363,7 +376,9 @@ int EBin_DecompileListInserter::TypedReal1In1Out(_InstructionProxy* proxy, WORD 
 }
 
 int EBin_DecompileListInserter::CreateReal1InDirectInstruction(_InstructionProxy* proxy) {
-  if (!TypedShape(proxy, 3, 1) || !TypedSwitch(proxy, proxy->definition->GetIlDirectVersion()) ||
+  if (!TypedShape(proxy, 3, 1)) return 0;
+  if (WithoutIlFormOfItsOwn(proxy)) return ReportNotDealtWith(proxy);
+  if (!TypedSwitch(proxy, proxy->definition->GetIlDirectVersion()) ||
       !TypedJoin(proxy, 0, 1, kJoinReal))
     return 0;
   return TypedFinish(proxy, 1, 0);

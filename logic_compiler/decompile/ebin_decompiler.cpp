@@ -49,66 +49,120 @@ constexpr MoxInstrId kTimerIds[3][3] = {{33, 34, 35}, {36, 37, 38}, {39, 40, 41}
 
 using logic_compiler::ebin_ids::kRuleTimerCounter;
 using logic_compiler::ebin_ids::kRuleTypedTimerCounter;
+using logic_compiler::ebin_ids::kRuleArrayMove;
+using logic_compiler::ebin_ids::kRuleArrayMoveBool;
+using logic_compiler::ebin_ids::kRuleArrayMoveBytes;
+using logic_compiler::ebin_ids::kRuleBitMask;
+using logic_compiler::ebin_ids::kRuleBitSequencer;
+using logic_compiler::ebin_ids::kRuleBitTest;
+using logic_compiler::ebin_ids::kRuleBlending;
+using logic_compiler::ebin_ids::kRuleBlockClear;
+using logic_compiler::ebin_ids::kRuleBlockMoveDint;
+using logic_compiler::ebin_ids::kRuleBlockMoveDword;
+using logic_compiler::ebin_ids::kRuleBlockMoveInt;
+using logic_compiler::ebin_ids::kRuleBlockMoveReal;
+using logic_compiler::ebin_ids::kRuleCommRequest;
+using logic_compiler::ebin_ids::kRuleDintCompare;
+using logic_compiler::ebin_ids::kRuleDintMulDiv;
+using logic_compiler::ebin_ids::kRuleDintOneInOneOut;
+using logic_compiler::ebin_ids::kRuleDintRange;
+using logic_compiler::ebin_ids::kRuleDintSearch;
+using logic_compiler::ebin_ids::kRuleDintTwoInOneOut;
+using logic_compiler::ebin_ids::kRuleDoIo;
+using logic_compiler::ebin_ids::kRuleDrum;
+using logic_compiler::ebin_ids::kRuleFindHome;
+using logic_compiler::ebin_ids::kRuleGoHome;
+using logic_compiler::ebin_ids::kRuleIntCompare;
+using logic_compiler::ebin_ids::kRuleIntOneInLength;
+using logic_compiler::ebin_ids::kRuleIntThreeIn;
+using logic_compiler::ebin_ids::kRuleIntToBcd;
+using logic_compiler::ebin_ids::kRuleIntTwoInOneOut;
+using logic_compiler::ebin_ids::kRuleJogging;
+using logic_compiler::ebin_ids::kRuleLabel;
+using logic_compiler::ebin_ids::kRuleMaskCompare;
+using logic_compiler::ebin_ids::kRuleModbusTcp;
+using logic_compiler::ebin_ids::kRuleMoveBool;
+using logic_compiler::ebin_ids::kRuleMoveDintLength;
+using logic_compiler::ebin_ids::kRuleMoveDwordLength;
+using logic_compiler::ebin_ids::kRuleMoveOne;
+using logic_compiler::ebin_ids::kRuleMoveRealLength;
+using logic_compiler::ebin_ids::kRuleMoveWordLength;
+using logic_compiler::ebin_ids::kRuleNoOperands;
+using logic_compiler::ebin_ids::kRulePid;
+using logic_compiler::ebin_ids::kRuleRealCompare;
+using logic_compiler::ebin_ids::kRuleRealOneInOneOut;
+using logic_compiler::ebin_ids::kRuleRealToInt;
+using logic_compiler::ebin_ids::kRuleRealTwoInOneOut;
+using logic_compiler::ebin_ids::kRuleScale;
+using logic_compiler::ebin_ids::kRuleSearchByte;
+using logic_compiler::ebin_ids::kRuleSearchWord;
+using logic_compiler::ebin_ids::kRuleSequenceRecord;
+using logic_compiler::ebin_ids::kRuleServiceRequest;
+using logic_compiler::ebin_ids::kRuleShift;
+using logic_compiler::ebin_ids::kRuleShiftRegisterBit;
+using logic_compiler::ebin_ids::kRuleShiftRegisterWord;
+using logic_compiler::ebin_ids::kRuleStopMotion;
+using logic_compiler::ebin_ids::kRuleThreeWords;
 
 // Word operands by proxy rule for the uniform generation-3 shapes.
 int UniformCount(int rule) {
   switch (rule) {
-    case 145:
+    case kRuleNoOperands:
       return 0;
-    case 79:
-    case 154:
+    case kRuleLabel:
+    case kRuleSequenceRecord:
       return 1;
-    case 91:
-    case 117:
-    case 126:
-    case 160:
+    case kRuleIntCompare:
+    case kRuleMoveOne:
+    case kRuleIntToBcd:
+    case kRuleServiceRequest:
       return 2;
-    case 81:
-    case 83:
-    case 92:
-    case 100:
-    case 107:
-    case 120:
-    case 121:
-    case 127:
-    case 128:
-    case 130:
-    case 138:
+    case kRuleCommRequest:
+    case kRuleDoIo:
+    case kRuleIntThreeIn:
+    case kRuleBitTest:
+    case kRuleIntTwoInOneOut:
+    case kRuleIntOneInLength:
+    case kRuleMoveBool:
+    case kRuleDintOneInOneOut:
+    case kRuleRealOneInOneOut:
+    case kRuleThreeWords:
+    case kRuleRealToInt:
       return 3;
-    case 101:
-    case 102:
-    case 104:
-    case 105:
-    case 125:
-    case 149:
-    case 156:
-    case 158:
+    case kRuleBitSequencer:
+    case kRuleBitMask:
+    case kRuleRealCompare:
+    case kRuleDintCompare:
+    case kRuleShift:
+    case kRulePid:
+    case kRuleShiftRegisterBit:
+    case kRuleShiftRegisterWord:
       return 4;
-    case 95:
-    case 96:
-    case 108:
-    case 109:
-    case 110:
+    case kRuleSearchWord:
+    case kRuleSearchByte:
+    case kRuleDintMulDiv:
+    case kRuleRealTwoInOneOut:
+    case kRuleDintTwoInOneOut:
       return 5;
-    case 73:
-    case 74:
-    case 75:
-    case 93:
-    case 99:
-    case 152:
+    case kRuleArrayMove:
+    case kRuleArrayMoveBool:
+    case kRuleArrayMoveBytes:
+    case kRuleDintSearch:
+    case kRuleDintRange:
+    case kRuleScale:
       return 6;
-    case 106:
+    case kRuleMaskCompare:
       return 7;
-    case 84:
-    case 180:
+    case kRuleDrum:
+    case kRuleStopMotion:
       return 10;
-    case 174:
+    case kRuleBlending:
       return 11;
-    case 175:
-    case 182:
+    case kRuleJogging:
+    case kRuleModbusTcp:
       return 13;
-    case 172:
-    case 173:
+    case kRuleFindHome:
+    case kRuleGoHome:
       return 14;
     default:
       return -1;
@@ -376,23 +430,23 @@ int EBin_DeCompiler::DecodeFunctionOpcode(_InstructionProxy* proxy, BYTE first) 
   if (uniform >= 0) return ReadUniformWordOperands(proxy, uniform);
   _OperandProxy** op = proxy->operands;
   switch (rule) {
-    case 115:  // W C W
+    case kRuleMoveWordLength:  // W C W
       proxy->operandCount = 3;
       if (!op[0] || !op[1] || !op[2]) return InternalError(__LINE__);
       return ReadWordOperand(op[0]) && ReadWordConstantOperand(op[1]) && ReadWordOperand(op[2]);
-    case 140:
-    case 170:
-    case 171:  // W W C W
+    case kRuleMoveRealLength:
+    case kRuleMoveDintLength:
+    case kRuleMoveDwordLength:  // W W C W
       proxy->operandCount = 4;
       for (int i = 0; i < 4; ++i)
         if (!op[i]) return InternalError(__LINE__);
       return ReadWordOperand(op[0]) && ReadWordOperand(op[1]) && ReadWordConstantOperand(op[2]) &&
              ReadWordOperand(op[3]);
-    case 77:
-    case 78:
-    case 168:
-    case 169: {  // W, then C x 7 or x 14
-      const int constants = rule == 77 ? 7 : 14;
+    case kRuleBlockMoveInt:
+    case kRuleBlockMoveReal:
+    case kRuleBlockMoveDint:
+    case kRuleBlockMoveDword: {  // W, then C x 7 or x 14
+      const int constants = rule == kRuleBlockMoveInt ? 7 : 14;
       proxy->operandCount = constants + 1;
       for (int i = 0; i <= constants; ++i)
         if (!op[i]) return InternalError(__LINE__);
@@ -401,7 +455,7 @@ int EBin_DeCompiler::DecodeFunctionOpcode(_InstructionProxy* proxy, BYTE first) 
         if (!ReadWordConstantOperand(op[i])) return 0;
       return 1;
     }
-    case 119: {  // one byte and a word skipped, C into 1, W into 0
+    case kRuleBlockClear: {  // one byte and a word skipped, C into 1, W into 0
       BYTE b = 0;
       WORD w = 0;
       proxy->operandCount = 2;
@@ -421,6 +475,8 @@ int EBin_DeCompiler::DecodeTimerCounter(_InstructionProxy* proxy, int typed, DWO
   _OperandProxy** op = proxy->operands;
   if (!op[0] || !op[1] || !op[2]) return InternalError(__LINE__);
   if (typed) {
+    const MoxInstrId coded = proxy->id;
+    const HInstructionDefinition* codedDefinition = proxy->definition;
     proxy->id = 0;
     proxy->operandCount = 0;
     WORD type = 0;
@@ -430,9 +486,19 @@ int EBin_DeCompiler::DecodeTimerCounter(_InstructionProxy* proxy, int typed, DWO
       if (code == m_adwTimerFunctionCode[i]) family = i;
       if (type == m_awTimerType[i] && member < 0) member = i;
     }
-    if (family < 0 || member < 0) return InternalError(__LINE__);
-    if (!m_pHelper->SetThisInstructionProxyForThisId(kTimerIds[family][member], proxy))
-      return InternalError(__LINE__);
+    MoxInstrId id = family >= 0 && member >= 0 ? kTimerIds[family][member] : 0;
+    // A typed timer of a code outside the three families (a set may give a
+    // timer a code of its own): the instruction of that code, when its timer
+    // type is the one the code carries.
+    if (id == 0 && family < 0 && codedDefinition && codedDefinition->GetTimerType() == type)
+      id = coded;
+    // A timer type no timer of this code has: the file is not one this
+    // compiler wrote.
+    if (id == 0) {
+      if (m_pReporter) m_pReporter->ReportError(kErrUnrecognisedFile);
+      return 0;
+    }
+    if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy)) return InternalError(__LINE__);
   } else if (!m_pHelper->SetThisInstructionProxyForThisId(proxy->id, proxy)) {
     return InternalError(__LINE__);
   }

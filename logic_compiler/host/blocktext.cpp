@@ -656,6 +656,22 @@ bool AppendOperand(const _OperandProxy& op, std::string& text) {
   return true;
 }
 
+// A 16-bit constant holds the same bits whether it was written -1 or 65535;
+// it is spelled by the type of the input it goes to: signed for an INT,
+// unsigned for a WORD or UINT (a block file keeps only the bits).
+_OperandProxy SpelledByInputType(const _OperandProxy& op, const HInstructionDefinition& def,
+                                 int input) {
+  _OperandProxy spelled = op;
+  EDataType type{};
+  if (op.area != MOX_CONST || op.kind != PROXY_OP_INT_CONST || op.size != 2 ||
+      op.value < kIntMin || op.value > kIntMax || !def.GetInputOperandDataType(input, type))
+    return spelled;
+  const auto bits = static_cast<std::uint16_t>(op.value);
+  if (type == DT_INT) spelled.value = static_cast<std::int16_t>(bits);
+  if (type == DT_WORD || type == DT_UINT) spelled.value = bits;
+  return spelled;
+}
+
 // Appends an operand, or the power-flow gap at its position; on failure
 // text is as it was.
 bool AppendOperandOrGap(const _OperandProxy& op, int requiresFlow, std::string& text) {
@@ -817,7 +833,7 @@ bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, con
         text += def->Mnemonic();
         for (int k = 0; k < ins->GetInputOperandCount(); ++k) {
           text += ' ';
-          if (!AppendOperandOrGap(ins->GetNthInputOperand(k)->Proxy(),
+          if (!AppendOperandOrGap(SpelledByInputType(ins->GetNthInputOperand(k)->Proxy(), *def, k),
                                   def->DoesThisInputOperandRequireFlow(k), text)) {
             error =
                 std::string(def->Mnemonic()) + ": input " + std::to_string(k) + " has no text form";

@@ -45,7 +45,8 @@ constexpr DWORD kHighestRefFilePosition = 86;
 constexpr int kHighestRefWordsInFile = 29;
 constexpr int kHighestRefWordsLoaded = kHighestRefWordsInFile + 7;
 // Ids of the end instructions.
-constexpr MoxInstrId kIdEndMain = 16, kIdEndSubroutine = 23;
+using logic_compiler::ebin_ids::kIdEndMain;
+using logic_compiler::ebin_ids::kIdEndSubroutine;
 constexpr char kRungMapExtension[] = "nob";
 
 // Removes a file, ignoring a missing one and every file exception.
@@ -289,7 +290,9 @@ int EBin_CompileListWalker::CompileBlockImage(EBlockDoc* block, std::vector<BYTE
 // made (the fix-up at the end could only say that a label was missing).
 int EBin_CompileListWalker::CheckJumpsHaveLabels() {
   if (!m_pList || !m_pHelper || !m_pFill) return InternalError(__LINE__);
-  constexpr MoxInstrId kLabels[] = {25, 344}, kJumps[] = {26, 333, 174, 175};
+  using namespace logic_compiler::ebin_ids;
+  constexpr MoxInstrId kLabels[] = {kIdLabel, kIdLabelN},
+                       kJumps[] = {kIdJump, kIdJumpN, kIdIlJumpTrue, kIdIlJumpFalse};
   auto numberOf = [this](EInstruction* instruction, const MoxInstrId* ids, std::size_t count,
                          int& number) {
     HInstructionDefinition* def = nullptr;

@@ -6,14 +6,18 @@
 #include "base/ebin_compilehelper.h"
 #include "codegen/ebin_compiler.h"
 #include "listcompile/ebin_compilelistwalker.h"
+#include "base/ebin_ids.h"
 
 namespace {
 
 // Boolean IL instruction ids.
-constexpr MoxInstrId kIdLoad = 7, kIdAnd = 11, kIdStore = 13;
-constexpr MoxInstrId kIdComment = 24;
+using logic_compiler::ebin_ids::kIdLoad;
+using logic_compiler::ebin_ids::kIdAnd;
+using logic_compiler::ebin_ids::kIdStore;
+using logic_compiler::ebin_ids::kIdComment;
+using logic_compiler::ebin_ids::kIdMoveWord;
+using logic_compiler::ebin_ids::kIdMoveInteger;
 // The word and integer moves the IL loads and stores become.
-constexpr MoxInstrId kIdMoveWord = 233, kIdMoveInteger = 235;
 // IL hint minor codes: 0-5 boolean nesting, 6-15 integer nesting.
 constexpr int kMinorBoolLast = 5, kMinorIntLast = 15;
 // The always-on system bit.

@@ -11,7 +11,11 @@
 
 namespace {
 
-constexpr MoxInstrId kIdLoad = 7, kIdLoadInverse = 8, kIdOr = 9, kIdAnd = 11, kIdStore = 13;
+using logic_compiler::ebin_ids::kIdLoad;
+using logic_compiler::ebin_ids::kIdLoadNot;
+using logic_compiler::ebin_ids::kIdOr;
+using logic_compiler::ebin_ids::kIdAnd;
+using logic_compiler::ebin_ids::kIdStore;
 using logic_compiler::ebin_ids::kIdJump;
 using logic_compiler::ebin_ids::kIdMcr;
 using logic_compiler::ebin_ids::kIdCall;
@@ -29,7 +33,7 @@ struct FixedBitForm {
 };
 constexpr FixedBitForm kFixedBits[] = {
     {56, kIdLoad, kFirstScan}, {57, kIdStore, kFirstScan}, {58, kIdLoad, kAlwaysOn},
-    {59, kIdAnd, kAlwaysOn},   {60, kIdOr, kFirstScan},    {66, kIdLoadInverse, kFirstScan},
+    {59, kIdAnd, kAlwaysOn},   {60, kIdOr, kFirstScan},    {66, kIdLoadNot, kFirstScan},
     {182, kIdOr, kAlwaysOn},
 };
 

@@ -17,8 +17,15 @@
 namespace {
 
 // Boolean instructions of the sequences.
-constexpr MoxInstrId kIdLoad = 7, kIdLoadNot = 8, kIdOr = 9, kIdAnd = 11, kIdAndNot = 12,
-                     kIdStore = 13, kIdAndBlock = 19, kIdOrBlock = 20, kIdPop = 22;
+using logic_compiler::ebin_ids::kIdLoad;
+using logic_compiler::ebin_ids::kIdLoadNot;
+using logic_compiler::ebin_ids::kIdOr;
+using logic_compiler::ebin_ids::kIdAnd;
+using logic_compiler::ebin_ids::kIdAndNot;
+using logic_compiler::ebin_ids::kIdStore;
+using logic_compiler::ebin_ids::kIdAndBlock;
+using logic_compiler::ebin_ids::kIdOrBlock;
+using logic_compiler::ebin_ids::kIdPop;
 using logic_compiler::ebin_ids::kIdLabel;
 using logic_compiler::ebin_ids::kIdJump;
 using logic_compiler::ebin_ids::kIdCall;

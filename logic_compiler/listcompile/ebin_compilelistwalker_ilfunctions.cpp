@@ -9,15 +9,19 @@
 #include "base/ebin_compilehelper.h"
 #include "codegen/ebin_compiler.h"
 #include "listcompile/ebin_compilelistwalker.h"
+#include "base/ebin_ids.h"
 
 namespace {
 
-constexpr MoxInstrId kIdLoad = 7;
+using logic_compiler::ebin_ids::kIdLoad;
+using logic_compiler::ebin_ids::kIdShiftRegisterWord;
+using logic_compiler::ebin_ids::kIdShiftRegisterBit;
+using logic_compiler::ebin_ids::kIdMoveWord;
+using logic_compiler::ebin_ids::kIdMoveInteger;
+using logic_compiler::ebin_ids::kIdMoveOneWord;
+using logic_compiler::ebin_ids::kIdMoveOneInteger;
 // The shift registers' IL instructions.
-constexpr MoxInstrId kIdShiftRegisterWord = 267, kIdShiftRegisterBit = 268;
 // The word and integer moves and their one-word forms.
-constexpr MoxInstrId kIdMoveWord = 233, kIdMoveInteger = 235;
-constexpr MoxInstrId kIdMoveOneWord = 230, kIdMoveOneInteger = 52;
 // Proxy rules of the moves of complex type 46.
 constexpr int kRuleKvtc2Move16 = 36, kRuleKvtc2MoveBool = 37, kRuleMove16 = 115,
               kRuleMoveBool = 121, kRuleMoveReal = 140, kRuleMove32 = 170, kRuleMove32Dword = 171;

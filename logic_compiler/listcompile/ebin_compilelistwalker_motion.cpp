@@ -8,11 +8,12 @@
 #include "base/ebin_compilehelper.h"
 #include "codegen/ebin_compiler.h"
 #include "listcompile/ebin_compilelistwalker.h"
+#include "base/ebin_ids.h"
 
 namespace {
 
 // The boolean load the IL forms hand over for their enable inputs.
-constexpr MoxInstrId kIdLoad = 7;
+using logic_compiler::ebin_ids::kIdLoad;
 // The control block's size is the low byte of the instance size.
 constexpr WORD kInstanceSizeMask = 0xFF;
 // The most operands a layout has: the holding slot after it must exist.

@@ -7,12 +7,15 @@
 // Layer: library (logic_compiler).
 #include "base/ebin_compilehelper.h"
 #include "listcompile/ebin_compilelistwalker.h"
+#include "base/ebin_ids.h"
 
 namespace {
 
 // Instruction ids some builders check: the MCR pair and the shift registers.
-constexpr MoxInstrId kIdMcr = 27, kIdEndMcr = 28;
-constexpr MoxInstrId kIdShiftRegisterWord = 267, kIdShiftRegisterBit = 268;
+using logic_compiler::ebin_ids::kIdMcr;
+using logic_compiler::ebin_ids::kIdEndMcr;
+using logic_compiler::ebin_ids::kIdShiftRegisterWord;
+using logic_compiler::ebin_ids::kIdShiftRegisterBit;
 // The generation-2 MCR's extra constant: 4 opens, 3 closes.
 constexpr short kMcrOpens = 4, kMcrCloses = 3;
 // A ladder block move copies this many constants.

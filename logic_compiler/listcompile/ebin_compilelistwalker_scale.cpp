@@ -5,11 +5,12 @@
 #include "base/ebin_compilehelper.h"
 #include "codegen/ebin_compiler.h"
 #include "listcompile/ebin_compilelistwalker.h"
+#include "base/ebin_ids.h"
 
 namespace {
 
 // The Boolean load the IL drum emits for its two boolean inputs.
-constexpr MoxInstrId kIdLoad = 7;
+using logic_compiler::ebin_ids::kIdLoad;
 // Operands of the scaling instruction: five word inputs and the result.
 constexpr int kScaleInputs = 5;
 constexpr unsigned char kScaleOperands = 6;

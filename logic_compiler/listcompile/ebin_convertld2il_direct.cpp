@@ -11,10 +11,12 @@
 
 #include "base/ebin_compilehelper.h"
 #include "listcompile/ebin_compilelistwalker.h"
+#include "base/ebin_ids.h"
 
 namespace {
 
-constexpr MoxInstrId kIdLoad = 7, kIdStore = 13;
+using logic_compiler::ebin_ids::kIdLoad;
+using logic_compiler::ebin_ids::kIdStore;
 
 // The move and search members: the ordinary builder after the conversion
 // jump (and, for a search, the load of %S7).

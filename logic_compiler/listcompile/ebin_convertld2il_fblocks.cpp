@@ -14,10 +14,11 @@
 #include "base/ebin_compilehelper.h"
 #include "codegen/ebin_compiler.h"
 #include "listcompile/ebin_compilelistwalker.h"
+#include "base/ebin_ids.h"
 
 namespace {
 
-constexpr MoxInstrId kIdLoad = 7;
+using logic_compiler::ebin_ids::kIdLoad;
 // Data types of the scale's store.
 constexpr int kDataTypeInt = 13, kDataTypeWord = 34;
 

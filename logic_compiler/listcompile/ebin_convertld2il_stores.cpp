@@ -17,7 +17,8 @@
 namespace {
 
 // The moves a store is written with: word, DINT and REAL data; integers.
-constexpr MoxInstrId kIdMoveWord = 233, kIdMoveInteger = 235;
+using logic_compiler::ebin_ids::kIdMoveWord;
+using logic_compiler::ebin_ids::kIdMoveInteger;
 // Values of the DINT and REAL store hints.
 constexpr WORD kHintValueStoreDint = 206, kHintValueStoreReal = 207;
 // Instruction ids the ENO reload looks at.

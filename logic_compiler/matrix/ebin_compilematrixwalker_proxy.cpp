@@ -18,6 +18,7 @@
 #include "sorn/hvariable.h"
 #include "sorn/sorn.h"
 #include "sorn/sorn_ladder.h"
+#include "base/ebin_ids.h"
 
 using logic_compiler::kParmTypeCount;
 using logic_compiler::kParmTypeTable;
@@ -27,11 +28,11 @@ namespace {
 
 // Instruction ids with a fixed meaning for cells.
 constexpr MoxInstrId kIdNone = 0;
-constexpr MoxInstrId kIdWire = 351;
-constexpr MoxInstrId kIdEmptyCell = 352;
-constexpr MoxInstrId kIdDataCell = 353;
-constexpr MoxInstrId kIdRightWire = 546;
-constexpr MoxInstrId kIdDoIo = 261;
+using logic_compiler::ebin_ids::kIdWire;
+using logic_compiler::ebin_ids::kIdEmptyCell;
+using logic_compiler::ebin_ids::kIdDataCell;
+using logic_compiler::ebin_ids::kIdRightWire;
+using logic_compiler::ebin_ids::kIdDoIo;
 
 // Operand areas written here.
 constexpr MoxMemoryRangeEnum kAreaConst = MOX_CONST;      // 16384

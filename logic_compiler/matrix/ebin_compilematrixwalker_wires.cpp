@@ -7,11 +7,12 @@
 
 #include "data/ladder.h"
 #include "matrix/ebin_compilematrixwalker.h"
+#include "base/ebin_ids.h"
 
 namespace {
 
-constexpr MoxInstrId kIdWire = 351;
-constexpr MoxInstrId kIdRightWire = 546;
+using logic_compiler::ebin_ids::kIdWire;
+using logic_compiler::ebin_ids::kIdRightWire;
 
 ELadderElementConnectable* Connectable(CObject* cell) {
   return cell && cell->IsKindOf(RUNTIME_CLASS(ELadderElementConnectable)) ? static_cast<ELadderElementConnectable*>(cell)

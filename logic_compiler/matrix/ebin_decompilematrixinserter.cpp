@@ -12,6 +12,7 @@
 #include "mfc/afxres.h"
 #include "platform/stagedfile.h"
 #include "sorn/sorn.h"
+#include "base/ebin_ids.h"
 
 using logic_compiler::InternalError;
 using logic_compiler::kMatrixColumns;
@@ -23,8 +24,8 @@ using logic_compiler::kUnitMatrixInserter;
 namespace {
 
 // Pseudo-instructions of the caller's placements.
-constexpr MoxInstrId kIdWires = 546;     // wires of an element already placed
-constexpr MoxInstrId kIdRowCount = 547;  // row count of a rung
+using logic_compiler::ebin_ids::kIdRightWire;  // wires of an element already placed
+using logic_compiler::ebin_ids::kIdRowCount;   // row count of a rung
 
 enum Side { kRight, kUp, kDown };
 
@@ -202,7 +203,7 @@ int EBin_DecompileMatrixInserter::SetElementFromInstructionProxy(int rung, int r
       return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
     const int actualRow = start + row;
 
-    if (proxy->id == kIdWires) {
+    if (proxy->id == kIdRightWire) {
       ELadderElement* cell = m_pMatrix ? m_pMatrix->GetAt(actualRow, column) : nullptr;
       if (!cell || !cell->IsKindOf(RUNTIME_CLASS(ELadderElementConnectable)))
         return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);

@@ -11,6 +11,7 @@
 #include "mfc/afxres.h"
 #include "sorn/hvariable.h"
 #include "sorn/sorn_ladder.h"
+#include "base/ebin_ids.h"
 
 using logic_compiler::InternalError;
 using logic_compiler::kMatrixLastColumn;
@@ -24,9 +25,9 @@ constexpr unsigned kMsgDefaultComment = 7592;
 constexpr unsigned kMsgDefaultSubroutine = 7593;
 constexpr unsigned kMsgDefaultMcr = 7610;
 
-constexpr MoxInstrId kIdEmptyCell = 352;
-constexpr MoxInstrId kIdShunt = 351;
-constexpr MoxInstrId kIdCall = 29;
+using logic_compiler::ebin_ids::kIdEmptyCell;
+using logic_compiler::ebin_ids::kIdWire;
+using logic_compiler::ebin_ids::kIdCall;
 
 enum class OperandStep { kNone, kVariable, kCallText, kControlText };
 
@@ -144,7 +145,7 @@ int EBin_DecompileMatrixInserter::SetElementFromInstructionProxy(int actualRow, 
   // The second generation's MCR, ENDMCR, jump and label make the same
   // elements as the first's; the element keeps the id it was placed with.
   element->SetInstructionIndex(proxy->id);
-  if (proxy->id == kIdShunt) proxy->operandCount = 0;
+  if (proxy->id == kIdWire) proxy->operandCount = 0;
   int ok = 1;
   if (row->wires) ok = SetWireConnectionsForElementFromProxy(element, column, proxy);
   if (ok) {

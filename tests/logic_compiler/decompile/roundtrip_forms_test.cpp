@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -81,8 +82,12 @@ EBlockDoc* Decompile(Harness& h, const char* cpuName, const std::string& path, c
   EBin_DecompileListInserter inserter(&h.project().VarDec(), &indexes, cpu->GetInstructionSet(),
                                       cpu, &h.project().Folder(), &h.project().BlockIndexer());
   sorn::ConsoleRecorder quiet;
-  return inserter.DeCompileBlock(block, path.c_str(), &h.project().ControlTextIndexer()) ? block
-                                                                                         : nullptr;
+  if (!inserter.DeCompileBlock(block, path.c_str(), &h.project().ControlTextIndexer()))
+    return nullptr;
+  // An instruction the decompiler passed over fails the run (logicc exits 1).
+  for (const auto& line : quiet.lines())
+    if (line.text.find("not dealt with") != std::string::npos) return nullptr;
+  return block;
 }
 
 std::vector<MoxInstrId> Ids(EBlockDoc* block) {
@@ -215,6 +220,9 @@ const Form kForms[] = {
     // keeps no output in the code, so the text comes back without it.
     {kGen3, "LD %I1\nILTMR %R30 %I2 %R33 -> %R34\n"},
     {kGen3, "LD %I1\nILTMR %R30:6 %I2 %R33\nST %Q3\n", "il"},
+    {kGen3, "LD %I1\nTON %R20 - %R23 -> %R24\n"},
+    {kGen3, "LD %I1\nILTON %R30 %I2 %R33 -> %R34\nST %Q3\n", "il"},
+    {kGen3, "LD %I1\nILSUB2 %R1 5\nST_INT %R3\n", "il"},
     // Motion and Modbus TCP blocks (power-flow inputs empty).
     {kGen3, "LD %I1\nFINDHOME %R100 %R50 - %R1 %R3:4 %R5:4 %M1 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n"},
     {kGen3, "LD %I1\nGOHOME %R100 %R50 - %R1:4 %R3:4 %R5:4 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n"},
@@ -318,6 +326,8 @@ const Form kForms[] = {
     {kGen2, "LD %I1\nBITSEQB %R100 - - %R1 %M17 20\n"},
     {kGen2, "LD %I1\nISRCH_DINT %R1 %R2 %R10:4 5 -> %R20\nICOMMREQ %R1 %R2 %R3\n", "il"},
     {kGen2, "LD %I1\nILTMR %R30 %I2 %R33 -> %R34\nILUPCTR %R40 %I3 %R43 -> %R44\n", "il"},
+    {kGen2, "LD %I1\nILTMRB %R30 %I2 %R33 -> %R34\nST %Q3\n", "il"},
+    {kGen2, "LD %I1\nILSUB2 %R1 5\nST_INT %R3\nILSHIFTW %I1 %R1 %R10 3 -> %R20\n", "il"},
     {kGen2, "LD_INT %R1\nST_INT %R2\nST_DINT %R4:4\n", "il"},
     {kGen2, "LD %I1\nARRMOVE_BOOL %M1 1 1 1 20 -> %R1\n"},
     {kGen2, "LD %I1\nSRCH_BYTE %R1 1 %R20 3 -> %Q1 %R10\n"},
@@ -376,9 +386,6 @@ const Limit kLimits[] = {
     {kGen3, "ld", "TMRB %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
     {kGen3, "ld", "LD %I1\nNOP\nST %Q1\n", kDecompileDrops,
      "the decompiler adds no NOP to the list (it does nothing: the code keeps its meaning)"},
-    {kGen3, "ld", "LD %I1\nTON %R20 - %R23 -> %R24\n", kDecompileFails,
-     "the generation-3 decoder reads rule-165 codes only of the timer families of ids 35, 38 "
-     "and 41"},
     {kGen3, "ld", "LD %I1\nCALL 4\n", kDecompileFails,
      "the generation-3 decoder has no operand form for rule 135"},
     {kGen3, "il", "MOVBOOL46 %M1 3 -> %M20\n", kCompileFails,
@@ -510,6 +517,12 @@ TEST(RoundTripForms, DecompiledShapesInTheTextForm) {
       {kGen3, "LD %I1\nEND\nRET\nST %Q1\n", "  LD %I1\n  END\n  RET\n  ST %Q1\n"},
       {kGen3, "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> %Q1 %R10\n",
        "  LD %I1\n  SRCH_WORD %R1 1 %R20 4 -> %R10\n"},
+      // A 16-bit constant is spelled by the type of its input: signed for
+      // an INT, unsigned for a WORD.
+      {kGen3, "LD %I1\nADD %R1 -5 -> %R2\n", "  LD %I1\n  ADD %R1 -5 -> %R2\n"},
+      {kGen2, "LD %I1\nADD %R1 -32768 -> %R2\n", "  LD %I1\n  ADD %R1 -32768 -> %R2\n"},
+      {kGen3, "LD %I1\nADD %R1 65535 -> %R2\n", "  LD %I1\n  ADD %R1 -1 -> %R2\n"},
+      {kGen3, "LD %I1\nSHL -1 %R2 4 -> %R3 %R4\n", "  LD %I1\n  SHL 65535 %R2 4 -> %R4\n"},
       {kGen2, "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> %Q1 %R10\n",
        "  LD %I1\n  SRCH_WORD %R1 1 %R20 4 -> %R10\n"},
   };
@@ -566,6 +579,18 @@ TEST(RoundTripForms, TheTextFormReadsOnlyTheDecompiledShapes) {
   }
 }
 
+// The header's checksum pair made right again after a byte of the code was
+// changed (the 24-byte software header, then the block header: the byte at
+// 1, the word at 2, over the bytes from the company field at 8).
+void Reseal(Bytes& file) {
+  std::uint8_t byte = 0;
+  std::uint16_t word = 0;
+  lw_test::Checksums(file, 24 + 8, byte, word);
+  file[24 + 1] = byte;
+  file[24 + 2] = static_cast<std::uint8_t>(word & 0xFF);
+  file[24 + 3] = static_cast<std::uint8_t>(word >> 8);
+}
+
 // A generation-2 timer whose code carries a timer type that no timer of
 // its code has cannot come back as the right timer: the decompile fails
 // rather than list another timer.
@@ -586,6 +611,7 @@ TEST(RoundTripForms, Generation2TimerOfAnUnknownTypeIsRefused) {
   auto at = std::search(file.begin(), file.end(), type.begin(), type.end());
   ASSERT_NE(at, file.end());
   at[4] = 0x09;  // type 9: no timer of this code has it
+  Reseal(file);
   const std::string path = h.Path("BAD", "pdt");
   {
     std::ofstream out(path, std::ios::binary);
@@ -594,6 +620,45 @@ TEST(RoundTripForms, Generation2TimerOfAnUnknownTypeIsRefused) {
   EXPECT_EQ(Decompile(h, kGen2, path, "COPY"), nullptr);
 }
 
+
+// A generation-3 typed timer whose code is its own (none of the three timer
+// families) is read by its code only when the timer type its code carries is
+// the instruction's: another type is refused, never listed as TON.
+TEST(RoundTripForms, Generation3TimerOfItsOwnCodeNeedsItsTimerType) {
+  Harness h(kGen3, COMPILE_TYPE_NORMAL, 1, false);
+  HInstructionSet* set = SornGetCpuDefinition(kGen3)->GetInstructionSet();
+  EBlockDoc* block = nullptr;
+  std::string error;
+  ASSERT_TRUE(blocktext::Read("block ORIG main ld\nrung\n  LD %I1\n  TON %R20 - %R23 -> %R24\n",
+                              "t", set, h.project(), block, error, true))
+      << error;
+  lw_test::Result r = h.Compile(block);
+  ASSERT_EQ(r.ok, 1);
+  // The code of TON, 0x80010002, then its timer type 3 as an LE16.
+  const Bytes type = {0x80, 0x01, 0x00, 0x02, 0x03, 0x00};
+  Bytes file = r.pdt;
+  auto at = std::search(file.begin(), file.end(), type.begin(), type.end());
+  ASSERT_NE(at, file.end());
+  EXPECT_NE(Decompile(h, kGen3, h.Path("ORIG", "pdt"), "COPY"), nullptr);
+  at[4] = 0x09;
+  Reseal(file);
+  const std::string path = h.Path("BAD", "pdt");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  }
+  CList<int, int> indexes;
+  EBin_DecompileListInserter inserter(&h.project().VarDec(), &indexes, set,
+                                      SornGetCpuDefinition(kGen3), &h.project().Folder(),
+                                      &h.project().BlockIndexer());
+  sorn::ConsoleRecorder console;
+  EXPECT_EQ(inserter.DeCompileBlock(h.Block("COPY2", 1), path.c_str(),
+                                    &h.project().ControlTextIndexer()),
+            0);
+  bool unrecognised = false;
+  for (const auto& line : console.lines()) unrecognised = unrecognised || line.code == 8271;
+  EXPECT_TRUE(unrecognised);
+}
 
 // A damaged IL block (a hint value that contradicts the code behind it, an
 // accumulator region outside memory, a hint record cut off by the end of
@@ -743,6 +808,8 @@ struct ConvertedLimit {
 const ConvertedLimit kConvertedLimits[] = {
     {kGen3, "LD %I1\nBITSEQB %R100 - - %R1 %M17 20\n", kCompileFails,
      "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
+    {kGen3, "LD %I1\nTON %R20 - %R23 -> %R24\n", kCompileFails,
+     "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
     {kGen3, "LD %I1\nSER %R10\n", kCompileFails,
      "8286: the ladder record takes no further boolean inputs, the record converter two"},
     {kGen3, "LD %I1\nDRUM %R1 - - %R10 %R20 %R30 12 -> %R40 %Q1 %Q2 %Q3 %M17\n", kCompileFails,
@@ -819,14 +886,14 @@ const ConvertedLimit kConvertedLimits[] = {
      "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
     {kGen3, "LD %I1\nSQRT_REAL %R40:4 -> %R50:4\n", kRecompiledDiffers,
      "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nREAL_INT %R40:4 -> %R50\n", kRecompileFails,
-     "the decompiler rebuilds the accumulator form the conversion writes for this box as the ladder box without its output, which does not compile"},
+    {kGen3, "LD %I1\nREAL_INT %R40:4 -> %R50\n", kDecompileFails,
+     "no IL form takes a REAL into the integer accumulator, so the converted cast has no IL text: the decompiler reports it as not dealt with and the run fails"},
     {kGen3, "LD %I1\nMOVE_WORD %R1 3 -> %R10\n", kRecompiledDiffers,
      "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
     {kGen3, "LD %I1\nMOVE_INT %R1 3 -> %R10\n", kRecompiledDiffers,
      "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nADD %R1 %R2 -> %R3\nSUB %R1 5 -> %R3\n", kRecompileFails,
-     "the decompiler rebuilds the accumulator form the conversion writes for this box as the ladder box without its output, which does not compile"},
+    {kGen3, "LD %I1\nADD %R1 %R2 -> %R3\nSUB %R1 5 -> %R3\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
     {kGen3, "LD %I1\nMOVE %R1 5 -> %R3\n", kDecompileFails,
      "the decompiler does not take back the IL form the conversion writes for this box"},
     {kGen3, "LD %I1\nRANGE_INT %R1 -5 %R3\n", kRecompiledDiffers,
@@ -885,8 +952,8 @@ const ConvertedLimit kConvertedLimits[] = {
      "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
     {kGen2, "LD %I2\nUPCTR %R20 - 100 -> %R24\n", kCompileFails,
      "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
-    {kGen2, "LD %I1\nADD %R1 %R2 -> %R3\nSUB %R1 5 -> %R3\n", kRecompileFails,
-     "the decompiler rebuilds the accumulator form the conversion writes for this box as the ladder box without its output, which does not compile"},
+    {kGen2, "LD %I1\nADD %R1 %R2 -> %R3\nSUB %R1 5 -> %R3\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
     {kGen2, "LD %I1\nADD_DINT3 %R30:4 DINT#700 %R40:4\n", kDecompileFails,
      "the decompiler does not take back the IL form the conversion writes for this box"},
     {kGen2, "LD %I1\nMOVE_DINT %R30:4 -> %R40:4\n", kRecompiledDiffers,
@@ -923,16 +990,17 @@ const ConvertedLimit kConvertedLimits[] = {
      "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
     {kGen2, "LD %I1\nDO_IO %AI1 %AI4 %R1\n", kCompileFails,
      "8286: no converter for DO_IO"},
-    {kGen3, "LD %I1\nLD %I2\nTON %R20 - %R23 -> %R24\nST %Q1\n", kDecompileFails,
-     "the decompiler does not take back the IL form the conversion writes for this box"},
     // (No conversion jump here: the code is the same, the headers' highest
     // references differ.)
     {kGen3, "LD %I1\nLD %I2\nSHIFTW - %R1 %R10 10 -> %R20\n", kRecompiledDiffers,
      "the IL word shift compiled from the decompiled text tracks its output as one word (%R20), the converted block as the ten it covers (%R29)"},
-    {kGen2, "LD %I1\nLD %I2\nTMRB %R20 - %R23 -> %R24\nST %Q2\n", kDecompileFails,
-     "the decompiler does not take back the IL form the conversion writes for this box"},
-    {kGen2, "LD %I1\nLD %I2\nSHIFTW - %R1 %R10 10 -> %R20\n", kDecompileFails,
-     "the decompiler does not take back the IL form the conversion writes for this box"},
+    {"MOX-1C", "LD %I1\nLD %I2\nLD %I3\nLD %I4\nPIDX %R100 %R1 %R2 -> %R3\nST %Q1\n",
+     kRecompiledDiffers,
+     "the set has no IL load of ENO (id 65): the ENO reload behind the PID's integer store comes back as LD %M1001, the same load without its hint record"},
+    {"MOX-1C", "LD %I1\nLD %I2\nLD %I3\nSERX %R10\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen2, "LD %I1\nLD %I2\nSHIFTW - %R1 %R10 10 -> %R20\n", kRecompiledDiffers,
+     "the IL word shift compiled from the decompiled text tracks its output as one word (%R20), the converted block as the ten it covers (%R29)"},
 };
 
 const ConvertedLimit* FindConvertedLimit(const char* cpu, const char* body) {
@@ -954,6 +1022,10 @@ const Form kConvertedOnlyForms[] = {
     {kGen2, "LD %I1\nLD %I2\nTMRB %R20 - %R23 -> %R24\nST %Q2\n"},
     {kGen2, "LD %I1\nLD %I2\nUPCTR %R20 - %R23 -> %R24\nST %Q2\n"},
     {kGen2, "LD %I1\nLD %I2\nSHIFTW - %R1 %R10 10 -> %R20\n"},
+    // The PID and record of the conversion's test set, whose hints name the
+    // IL forms the decoder reads (336, 343).
+    {"MOX-1C", "LD %I1\nLD %I2\nLD %I3\nLD %I4\nPIDX %R100 %R1 %R2 -> %R3\nST %Q1\n"},
+    {"MOX-1C", "LD %I1\nLD %I2\nLD %I3\nSERX %R10\n"},
 };
 
 // Every ladder form either round-trips through the conversion or stands
@@ -1056,15 +1128,14 @@ std::vector<LimitCase> LimitCorpus() {
   // Bit strings: 16 bits from the last bit that fits.
   c.push_back({kGen3, "LD %I1\nMOVE_BOOL %I1 16 -> %SA@\n", "113", true});
   c.push_back({kGen3, "LD %I1\nMOVE_BOOL %I1 16 -> %SA@\n", "114", false});
-  // Constants: INT (-32768 to 65535 as written), DINT of generation 3 (32
-  // bits), DINT of generation 2 (the 16 bits its code holds).
-  // (A negative INT constant comes back as the unsigned number of its 16
-  // bits, -1 as 65535: the same code, another spelling; the negative ones
-  // stand outside this table until the decompiler spells constants by the
-  // input's type.)
-  for (long long v : {-32769LL, 0LL, 32766LL, 32767LL, 32768LL, 65535LL, 65536LL})
+  // Constants: INT (-32768 to 65535 as written; the text form spells the 16
+  // bits by the type of the input, so both sides give 65535 as -1 for an
+  // INT input), DINT of generation 3 (32 bits), DINT of generation 2 (the 16
+  // bits its code holds).
+  for (long long v : {-32769LL, -32768LL, -32767LL, -1LL, 0LL, 32766LL, 32767LL, 32768LL, 65535LL,
+                      65536LL})
     c.push_back({kGen3, "LD %I1\nADD %R1 @ -> %R2\n", std::to_string(v),
-                 v >= 0 && v <= 65535});
+                 v >= -32768 && v <= 65535});
   for (long long v : {-2147483649LL, -2147483648LL, -2147483647LL, 2147483646LL, 2147483647LL,
                       2147483648LL})
     c.push_back({kGen3, "LD %I1\nADD_DINT %R20:4 DINT#@ -> %R30:4\n", std::to_string(v),
@@ -1091,4 +1162,132 @@ TEST(RoundTripForms, OperandsAndConstantsAtTheirLimitsComeBackAsWrittenOrAreRefu
     EXPECT_EQ(t.text, Formatted(c.cpu, body)) << where;
     EXPECT_EQ(t.original, t.recompiled) << where;
   }
+}
+
+// ---- every block text the project ships ------------------------------------------
+
+// The block texts of the examples and the tests, each tried for both
+// generations: the compile refuses it, or the block file decompiles to the
+// text written (format(text) == decompile(compile(text))) and compiles
+// again to the same bytes. What does not come back in a block file is left
+// out of both sides: rung markers and comments.
+namespace {
+
+std::vector<std::string> ShippedBlockTexts() {
+  std::vector<std::string> files;
+  for (const char* folder : {"/examples", "/tests"}) {
+    const std::filesystem::path root = std::string(PLC_SOURCE_DIR) + folder;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+      if (e.is_regular_file() && e.path().extension() == ".blk") files.push_back(e.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// ORDER FILE EXCEPTIONS: the lines of the shipped texts that compile but
+// cannot come back as written, each with what comes back and why. The
+// comparison puts the decompiled line in place of the written one; a line
+// no shipped text holds any more fails the test (drop it then). Keep this
+// table small: a difference that is not a property of the block file is a
+// fault to mend, not an exception.
+struct LineException {
+  const char* cpu;  // nullptr: both generations
+  const char* written;
+  const char* back;
+  const char* why;
+};
+const LineException kLineExceptions[] = {
+    {nullptr, "accumulators %M1001 4 %R9001 4 %M1101 8", "accumulators %M1001 4 %R9001 4",
+     "the temporaries' region reaches a block file only through the LD-to-IL conversion"},
+    {nullptr, "  TMR %R10 %R13 -> %R14", "  TMR %R10:6 %R13",
+     "a timer's code holds its control block twice, not its output; the control block comes "
+     "back with its instance size"},
+    {nullptr, "  TON %R20 - %R23 -> %R24", "  TON %R20:6 - %R23", "as TMR"},
+    {nullptr, "  UPCTR %R20 - %R23 -> %R24", "  UPCTR %R20:6 %R23",
+     "a generation-2 counter's code holds neither its power-flow input nor its output"},
+    {nullptr, "  BLKMV_INT 1 2 3 4 5 6 -7 -> %R10", "  BLKMV_INT 1 2 3 4 5 6 -7 -> %R10:14",
+     "the decompiler gives the destination the 14 bytes the block move writes"},
+    {nullptr, "  SRCH_DINT %R30 %R40 DINT#70000 5 -> %Q1 %R50", "  SRCH_DINT %R30 %R40 DINT#70000 5 -> %R50",
+     "a search's found flag is not in its code"},
+    {nullptr, "  SRCH_WORD %R1 1 %R20 4 -> %Q1 %R10", "  SRCH_WORD %R1 1 %R20 4 -> %R10", "as SRCH_DINT"},
+    {kGen2, "  MOVE_BOOL %I1 16 -> %Q17", "  MOVE_BOOL %I1:X2 16 -> %Q17:X2",
+     "generation 2 addresses the bit strings by words: the bits come back with the word's size"},
+    {nullptr, "  DRUM %R60 - - %R70 %R80 %R90 3 -> %R100 %Q2 %Q3 %Q4 %M17",
+     "  DRUM %R60 - - %R70 %R80 %R90 3 -> %R100 %Q2 %Q3 %Q4 %M17:B1",
+     "the drum's step bits come back sized to the whole bytes that hold them"},
+    {nullptr, "  comment 1", "  CMT 1", "a comment record comes back as the instruction CMT"},
+};
+
+// The text as the decompiler gives it back: rung markers dropped, the
+// lines of the exception table replaced (their uses counted).
+std::string AsItComesBack(const std::string& formatted, const char* cpu, std::vector<int>& used) {
+  std::string out;
+  std::istringstream in(formatted);
+  for (std::string line; std::getline(in, line);) {
+    if (line == "rung") continue;
+    for (std::size_t i = 0; i < std::size(kLineExceptions); ++i)
+      if (line == kLineExceptions[i].written &&
+          (!kLineExceptions[i].cpu || std::string(kLineExceptions[i].cpu) == cpu)) {
+        line = kLineExceptions[i].back;
+        ++used[i];
+        break;
+      }
+    out += line + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(RoundTripForms, EveryShippedBlockTextComesBackAsWrittenOrIsRefused) {
+  const std::vector<std::string> files = ShippedBlockTexts();
+  ASSERT_GE(files.size(), 10u) << "the examples' block texts were not found";
+  std::vector<int> used(std::size(kLineExceptions), 0);
+  int compiled = 0;
+  for (const std::string& path : files) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    for (const char* cpu : {kGen3, kGen2}) {
+      const std::string where = path + " (" + cpu + ")";
+      HInstructionSet* set = SornGetCpuDefinition(cpu)->GetInstructionSet();
+      Harness h(cpu, COMPILE_TYPE_NORMAL, 1, false);
+      EBlockDoc* block = nullptr;
+      std::string error, formatted;
+      if (!blocktext::Read(text.str(), path, set, h.project(), block, error, true)) continue;
+      ASSERT_TRUE(blocktext::Write(*block, set, &h.project().VarDec(), formatted, error))
+          << where << error;
+      lw_test::Result a = h.Compile(block);
+      if (!a.ok) continue;  // refused
+      ++compiled;
+      const std::string name = block->GetName().GetString();
+      Harness h2(cpu, COMPILE_TYPE_NORMAL, 1, false);
+      EBlockDoc* copy = h2.project().AddBlock(name.c_str(), 1, block->IsMainBlock() != 0);
+      CList<int, int> indexes;
+      EBin_DecompileListInserter inserter(&h2.project().VarDec(), &indexes, set,
+                                          SornGetCpuDefinition(cpu), &h2.project().Folder(),
+                                          &h2.project().BlockIndexer());
+      sorn::ConsoleRecorder console;
+      std::string back;
+      ASSERT_TRUE(inserter.DeCompileBlock(copy, h.Path(name.c_str(), "pdt").c_str(),
+                                          &h2.project().ControlTextIndexer()))
+          << where << " compiled but did not decompile";
+      for (const auto& line : console.lines())
+        EXPECT_EQ(line.text.find("not dealt with"), std::string::npos) << where << line.text;
+      ASSERT_TRUE(blocktext::Write(*copy, set, &h2.project().VarDec(), back, error))
+          << where << error;
+      EXPECT_EQ(AsItComesBack(formatted, cpu, used), back) << where;
+      Harness h3(cpu, COMPILE_TYPE_NORMAL, 1, false);
+      EBlockDoc* again = nullptr;
+      ASSERT_TRUE(blocktext::Read(back, "decompiled", set, h3.project(), again, error, true))
+          << where << error;
+      lw_test::Result b = h3.Compile(again);
+      ASSERT_TRUE(b.ok) << where;
+      EXPECT_EQ(a.pdt, b.pdt) << where;
+    }
+  }
+  EXPECT_GE(compiled, 10);
+  for (std::size_t i = 0; i < std::size(kLineExceptions); ++i)
+    EXPECT_GT(used[i], 0) << "no shipped text holds \"" << kLineExceptions[i].written
+                          << "\" any more: drop its exception";
 }

@@ -29,7 +29,7 @@ TEST(BlockText, TextToBlockToTextIsTheIdentityOnCanonicalText) {
       "rung\n"
       "  ADD_DINT %R20:4 DINT#-70000 -> %R30:4\n"
       "  ADD_REAL %AI1:4 REAL#0.1 -> %R50:4\n"
-      "  MOVE_INT %M17:2 65535 -> %AQ2\n"
+      "  MOVE_INT %M17:2 -1 -> %AQ2\n"
       "  hint 0 6\n"
       "  ST %Q1\n"
       "  LDON\n";
