@@ -47,7 +47,7 @@ static void StartSizeInput(EVesk_Compiler& c, ELadderElementDeclared* element, b
     return;
   }
   _OperandProxy* filled = &in.proxy;
-  if (!c.m_matrixWalker || !c.m_matrixWalker->GetOperandProxyForOperand(element, filled)) {
+  if (!c.MatrixWalker() || !c.MatrixWalker()->GetOperandProxyForOperand(element, filled)) {
     c.ProcessError(true, nullptr, TOLV_INVALID_ASSOCIATED_VARIALBE, row, column, -1,
                    VESK_BLOCK_LADDER, nullptr);
     in.done = true;
@@ -57,7 +57,7 @@ static void StartSizeInput(EVesk_Compiler& c, ELadderElementDeclared* element, b
     in.variable = *e;
     in.hasVariable = true;
   }
-  if (c.m_resolveSymbolics && in.proxy.area == MOX_NONE) {
+  if (c.ResolvesSymbolics() && in.proxy.area == MOX_NONE) {
     if (!c.initializeVarEntryForSymbolic(SornVarIndexGetSignedIndex(index), in.variable,
                                          &in.proxy, row, column)) {
       in.done = true;
@@ -77,7 +77,7 @@ static void StartSizeInput(EVesk_Compiler& c, ELadderElementDeclared* element, b
 // The length of a decoded parameter: member, input or output entry.
 static std::uint32_t ParameterLength(EVesk_Compiler& c, unsigned char kind, short index) {
   if (kind >= 2) {
-    EBlockParmArray* members = c.m_memberArray;
+    EBlockParmArray* members = c.MemberArray();
     if (members && index >= 0 && index < members->GetSize())
       if (auto* m = dynamic_cast<EBlockParmType*>(members->GetAt(index)))
         return static_cast<std::uint16_t>(m->GetInputLength());
