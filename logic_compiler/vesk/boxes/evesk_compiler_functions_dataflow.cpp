@@ -4,10 +4,22 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ebin_ids.h"
 #include "data/ladder.h"
 #include "sorn/sorn_ladder.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+
+using logic_compiler::ebin_ids::kIdDataInitAscii;
+using logic_compiler::ebin_ids::kIdDataInitComm;
+using logic_compiler::ebin_ids::kIdDataInitDword;
+using logic_compiler::ebin_ids::kIdDataInitDwordWords;
+using logic_compiler::ebin_ids::kIdDataInitInt;
+using logic_compiler::ebin_ids::kIdDataInitLong;
+using logic_compiler::ebin_ids::kIdDataInitReal;
+using logic_compiler::ebin_ids::kIdDataInitUint;
+using logic_compiler::ebin_ids::kIdDataInitWord;
+using logic_compiler::ebin_ids::kIdDataInitZeros;
 
 namespace {
 
@@ -101,18 +113,18 @@ bool EVesk_Compiler::processDataInit(MoxInstrId id, HDataInit* buffer, int row, 
   if (record) {
     auto* numeric = dynamic_cast<_HDATAINITNUMERIC*>(record);
     unsigned short item = 0;
-    if (id == 555 || id == 557 || id == 558) item = 2;
-    if (id == 556 || id == 559 || id == 583) item = 4;
-    if (id == 733) item = 8;
+    if (id == kIdDataInitWord || id == kIdDataInitInt || id == kIdDataInitUint) item = 2;
+    if (id == kIdDataInitDword || id == kIdDataInitReal || id == kIdDataInitDwordWords) item = 4;
+    if (id == kIdDataInitLong) item = 8;
     if (item && numeric) {
       block = getDataInitData(*numeric, length, item);
       tooLarge = !block;
-    } else if (id == 560 && dynamic_cast<_HDATAINITCOMM*>(record)) {
+    } else if (id == kIdDataInitComm && dynamic_cast<_HDATAINITCOMM*>(record)) {
       block = getDataInitComm(*static_cast<_HDATAINITCOMM*>(record), length);
       tooLarge = !block;
-    } else if (id == 561 && dynamic_cast<_HDATAINITASCII*>(record)) {
+    } else if (id == kIdDataInitAscii && dynamic_cast<_HDATAINITASCII*>(record)) {
       block = getDataInitAscii(*static_cast<_HDATAINITASCII*>(record), length);
-    } else if (id == 562 && dynamic_cast<_HDATAINITZARN*>(record)) {
+    } else if (id == kIdDataInitZeros && dynamic_cast<_HDATAINITZARN*>(record)) {
       block = getDataInitZarn(*static_cast<_HDATAINITZARN*>(record), length);
     }
   }

@@ -39,6 +39,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ebin_ids.h"
 #include "data/blockdoc.h"
 #include "data/ilitems.h"
 #include "sorn/hvariable_ref.h"
@@ -47,6 +48,8 @@
 #include "vesk/evesk_compiler.h"
 #include "vesk/il/evesk_iltext.h"
 #include "vesk/types/evesk_typedconstant.h"
+
+using logic_compiler::ebin_ids::kIdCall;
 
 namespace logic_compiler::vesk {
 
@@ -613,7 +616,7 @@ bool ILTextReader::Call(const std::vector<std::string>& w) {
   // Block names are compared ignoring case, as the project finds them.
   if (!numeric && declarations_ && Upper(blockName) == Upper(declarations_->blockName))
     return FailAt(TOLV_RECURSIVE_CALL, "the block " + blockName + " calls itself");
-  auto* call = new EILInstruction(numeric ? static_cast<MoxInstrId>(id) : 29);
+  auto* call = new EILInstruction(numeric ? static_cast<MoxInstrId>(id) : kIdCall);
   std::unique_ptr<EILInstruction> owned(call);
   int inputs = 0, outputs = 0;
   if (!numeric) {

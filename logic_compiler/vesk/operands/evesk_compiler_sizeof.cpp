@@ -1,6 +1,7 @@
 // logic_compiler (library): EVesk_Compiler's SIZEOF and ARRAYSIZE inputs:
 // the size in bits or the element count of the input's variable, worked
 // out while compiling and written as two constants.
+#include "base/ebin_ids.h"
 #include "data/blockdoc.h"
 #include "data/ladder.h"
 #include "data/parms.h"
@@ -8,6 +9,9 @@
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/types/evesk_symbolsizes.h"
+
+using logic_compiler::ebin_ids::kIdArraySizeFirst;
+using logic_compiler::ebin_ids::kIdArraySizeSecond;
 
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;
@@ -243,9 +247,9 @@ bool EVesk_Compiler::processARRAYSIZEInputOperand(MoxInstrId id, ELadderElementD
     in.variable.GetArrayDimensions(in.dimensionCount, in.d1, in.d2);
   }
   long long V = 1;
-  if (id == 741) {
+  if (id == kIdArraySizeFirst) {
     V = in.dimensionCount > 0 ? in.d1 : 0;
-  } else if (id == 742) {
+  } else if (id == kIdArraySizeSecond) {
     V = in.dimensionCount > 1 ? in.d2 : 0;
   } else if (in.dimensionCount > 0) {
     V = in.d1;
