@@ -89,6 +89,7 @@ class EFolderDoc;
 class EProgramDataList;
 class EVarDecDoc;
 class EBlockParmArray;
+class EParmsProp;
 class EConstant;
 class EILConditionList;
 class EILOperand;
@@ -891,6 +892,18 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool BlockHasErrors() const;
   bool CheckAndCompileSTBlockImpl(bool& started, bool& ok);
   bool ProcessExternalCBlockImpl(unsigned long& crc);
+  // The steps of initializePIT: the feature-usage interface of the target
+  // told the block that follows; the checking settings (defaults, then the
+  // target's); the block's kind with its parameter property and array; the
+  // input entries, the output entries (last parameter first) and the
+  // power-flow output "Y0"; a function block's members validated.
+  void beginPITFeatureUsage(ITolvTarget* target);
+  void readPITTargetSettings();
+  EBlockParmArray* readPITBlockKind(EParmsProp*& parms);
+  void addPITInputs(EBlockParmArray* array);
+  void addPITOutputs(EBlockParmArray* array);
+  void addPITPowerFlowOutput();
+  void validatePITMembers(EParmsProp* parms);
 };
 
 // ---- free helpers ----------------------------------------------------------
