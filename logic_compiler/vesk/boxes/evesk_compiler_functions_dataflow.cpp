@@ -107,7 +107,7 @@ BYTE* EVesk_Compiler::getDataInitZarn(_HDATAINITZARN& record, unsigned short& le
 
 bool EVesk_Compiler::processDataInit(MoxInstrId id, HDataInit* buffer, int row, int column) {
   HDataInitRecord* record = buffer ? buffer->GetRecord() : nullptr;
-  BYTE* block = nullptr;
+  std::unique_ptr<BYTE[]> block;
   unsigned short length = 0;
   bool tooLarge = false;
   if (record) {
@@ -117,15 +117,15 @@ bool EVesk_Compiler::processDataInit(MoxInstrId id, HDataInit* buffer, int row, 
     if (id == kIdDataInitDword || id == kIdDataInitReal || id == kIdDataInitDwordWords) item = 4;
     if (id == kIdDataInitLong) item = 8;
     if (item && numeric) {
-      block = getDataInitData(*numeric, length, item);
+      block.reset(getDataInitData(*numeric, length, item));
       tooLarge = !block;
     } else if (id == kIdDataInitComm && dynamic_cast<_HDATAINITCOMM*>(record)) {
-      block = getDataInitComm(*static_cast<_HDATAINITCOMM*>(record), length);
+      block.reset(getDataInitComm(*static_cast<_HDATAINITCOMM*>(record), length));
       tooLarge = !block;
     } else if (id == kIdDataInitAscii && dynamic_cast<_HDATAINITASCII*>(record)) {
-      block = getDataInitAscii(*static_cast<_HDATAINITASCII*>(record), length);
+      block.reset(getDataInitAscii(*static_cast<_HDATAINITASCII*>(record), length));
     } else if (id == kIdDataInitZeros && dynamic_cast<_HDATAINITZARN*>(record)) {
-      block = getDataInitZarn(*static_cast<_HDATAINITZARN*>(record), length);
+      block.reset(getDataInitZarn(*static_cast<_HDATAINITZARN*>(record), length));
     }
   }
   if (!block) {
@@ -143,7 +143,5 @@ bool EVesk_Compiler::processDataInit(MoxInstrId id, HDataInit* buffer, int row, 
     return false;
   }
   const BYTE head[3] = {0x0A, static_cast<BYTE>(length & 0xFF), static_cast<BYTE>(length >> 8)};
-  bool ok = WriteByteBuffer(head, 3, false) && WriteByteBuffer(block, length, false);
-  delete[] block;
-  return ok;
+  return WriteByteBuffer(head, 3, false) && WriteByteBuffer(block.get(), length, false);
 }
