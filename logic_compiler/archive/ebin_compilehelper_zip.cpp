@@ -375,14 +375,14 @@ void DeleteFile(CFile*& file) {
 }  // namespace
 
 int EBin_Compile_Helper::IncreaseZippedFileDirectoryOffsets(CFile* file) {
-  if (!file || !m_pReporter) return Fail(m_pReporter, __LINE__);
+  if (!file || !m_pReporter) return Fail(m_pReporter.get(), __LINE__);
   try {
     Bytes archive;
     if (!ReadArchive(file, true, archive) || !RaiseDirectoryOffsets(archive) ||
         !WriteArchive(file, archive))
-      return Fail(m_pReporter, __LINE__);
+      return Fail(m_pReporter.get(), __LINE__);
   } catch (const std::bad_alloc&) {
-    return Fail(m_pReporter, __LINE__);
+    return Fail(m_pReporter.get(), __LINE__);
   }
   return 1;
 }
@@ -391,7 +391,7 @@ int EBin_Compile_Helper::InsertZippedFileExtraFieldValues(CFile* file, BYTE& che
                                                           WORD& checksumWord) {
   checksumByte = 0;
   checksumWord = 0;
-  if (!file || !m_pReporter) return Fail(m_pReporter, __LINE__);
+  if (!file || !m_pReporter) return Fail(m_pReporter.get(), __LINE__);
   char company[kCompanyChars] = {};
   LoadCompanyField(m_strCompanyField, company);
   Bytes stamped;
@@ -400,11 +400,11 @@ int EBin_Compile_Helper::InsertZippedFileExtraFieldValues(CFile* file, BYTE& che
   try {
     Bytes archive;
     if (!ReadArchive(file, true, archive) || !BuildStampedArchive(archive, company, stamped, b, w))
-      return Fail(m_pReporter, __LINE__);
+      return Fail(m_pReporter.get(), __LINE__);
   } catch (const std::bad_alloc&) {
-    return Fail(m_pReporter, __LINE__);
+    return Fail(m_pReporter.get(), __LINE__);
   }
-  if (!WriteArchive(file, stamped)) return Fail(m_pReporter, __LINE__);
+  if (!WriteArchive(file, stamped)) return Fail(m_pReporter.get(), __LINE__);
   checksumByte = b;
   checksumWord = w;
   const CString text = logic_compiler::FormatModuleMessage(
@@ -417,10 +417,10 @@ int EBin_Compile_Helper::InsertZippedFileExtraFieldValues(const char* path, BYTE
                                                           WORD& checksumWord) {
   checksumByte = 0;
   checksumWord = 0;
-  if (!m_pReporter) return Fail(m_pReporter, __LINE__);
-  if (HasSeveralLinks(path)) return Fail(m_pReporter, __LINE__);
+  if (!m_pReporter) return Fail(m_pReporter.get(), __LINE__);
+  if (HasSeveralLinks(path)) return Fail(m_pReporter.get(), __LINE__);
   CFile* file = OpenArchive(path, CFile::modeReadWrite, 1);
-  if (!file) return Fail(m_pReporter, __LINE__);
+  if (!file) return Fail(m_pReporter.get(), __LINE__);
   char company[kCompanyChars] = {};
   LoadCompanyField(m_strCompanyField, company);
   Bytes stamped;
@@ -434,7 +434,8 @@ int EBin_Compile_Helper::InsertZippedFileExtraFieldValues(const char* path, BYTE
     ok = false;
   }
   DeleteFile(file);
-  if (!ok || !ReplaceFile(m_pReporter, path, stamped)) return Fail(m_pReporter, __LINE__);
+  if (!ok || !ReplaceFile(m_pReporter.get(), path, stamped))
+    return Fail(m_pReporter.get(), __LINE__);
   checksumByte = b;
   checksumWord = w;
   const CString text = logic_compiler::FormatModuleMessage(
@@ -445,17 +446,17 @@ int EBin_Compile_Helper::InsertZippedFileExtraFieldValues(const char* path, BYTE
 
 int EBin_Compile_Helper::GetMasterChecksumsForQebZipFile(CFile* file, BYTE& checksumByte,
                                                          WORD& checksumWord) {
-  if (!file || !m_pReporter) return Fail(m_pReporter, __LINE__);
+  if (!file || !m_pReporter) return Fail(m_pReporter.get(), __LINE__);
   try {
     Bytes archive;
     BYTE b = 0;
     WORD w = 0;
     if (!ReadArchive(file, false, archive) || !ReadStampedPair(archive, b, w))
-      return Fail(m_pReporter, __LINE__);
+      return Fail(m_pReporter.get(), __LINE__);
     checksumByte = b;
     checksumWord = w;
   } catch (const std::bad_alloc&) {
-    return Fail(m_pReporter, __LINE__);
+    return Fail(m_pReporter.get(), __LINE__);
   }
   return 1;
 }
@@ -463,7 +464,7 @@ int EBin_Compile_Helper::GetMasterChecksumsForQebZipFile(CFile* file, BYTE& chec
 int EBin_Compile_Helper::GetMasterChecksumsForQebZipFile(const char* path, BYTE& checksumByte,
                                                          WORD& checksumWord) {
   CFile* file = OpenArchive(path, CFile::modeReadWrite, 1);
-  if (!file) return Fail(m_pReporter, __LINE__);
+  if (!file) return Fail(m_pReporter.get(), __LINE__);
   const int ok = GetMasterChecksumsForQebZipFile(file, checksumByte, checksumWord);
   DeleteFile(file);
   return ok;
@@ -521,7 +522,7 @@ int ListArchive(EBin_ErrorReporter* reporter, CFile* file, bool sizes, CStringAr
 
 int EBin_Compile_Helper::GetZippedChecksums(CFile* file, CStringArray*& names,
                                             CDWordArray*& values) {
-  return ListArchive(m_pReporter, file, false, names, values);
+  return ListArchive(m_pReporter.get(), file, false, names, values);
 }
 
 int EBin_Compile_Helper::GetZippedChecksums(const char* path, CStringArray*& names,
@@ -529,7 +530,7 @@ int EBin_Compile_Helper::GetZippedChecksums(const char* path, CStringArray*& nam
   names = nullptr;
   values = nullptr;
   CFile* file = OpenArchive(path, CFile::modeRead, 1);
-  if (!file) return Fail(m_pReporter, __LINE__);
+  if (!file) return Fail(m_pReporter.get(), __LINE__);
   const int ok = GetZippedChecksums(file, names, values);
   DeleteFile(file);
   return ok;
@@ -537,7 +538,7 @@ int EBin_Compile_Helper::GetZippedChecksums(const char* path, CStringArray*& nam
 
 int EBin_Compile_Helper::GetZippedFileSizes(CFile* file, CStringArray*& names,
                                             CDWordArray*& sizes) {
-  return ListArchive(m_pReporter, file, true, names, sizes);
+  return ListArchive(m_pReporter.get(), file, true, names, sizes);
 }
 
 int EBin_Compile_Helper::GetZippedFileSizes(const char* path, CStringArray*& names,

@@ -75,18 +75,16 @@ constexpr SlotRow kSlots[] = {
 EBin_Compile_Helper::EBin_Compile_Helper(HInstructionSet* set, int generation3)
     : m_bGeneration3(generation3 ? 1 : 0), m_pInstructionSet(set) {
   for (int g = 1; g < kGroupMaskCount; ++g) m_dwGroupMasks[g] = 0x80000000u >> (g - 1);
-  if (!set) InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (!set) InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
 }
 
 EBin_Compile_Helper::EBin_Compile_Helper() {
   for (int g = 1; g < kGroupMaskCount; ++g) m_dwGroupMasks[g] = 0x80000000u >> (g - 1);
-  m_pReporter = new (std::nothrow) EBin_ErrorReporter();
+  m_pReporter.reset(new (std::nothrow) EBin_ErrorReporter());
   if (!m_pReporter) logic_compiler::ReportOutOfMemory(nullptr);
 }
 
-EBin_Compile_Helper::~EBin_Compile_Helper() {
-  delete m_pReporter;
-}
+EBin_Compile_Helper::~EBin_Compile_Helper() = default;
 
 void EBin_Compile_Helper::FillBaseTables() {
   std::memset(m_pBitBases.get(), 0, kBitBaseCount * sizeof(DWORD));
@@ -110,7 +108,7 @@ void EBin_Compile_Helper::DiscardFixupTables() {
 }
 
 int EBin_Compile_Helper::Initialize(int reset) {
-  if (!m_pInstructionSet) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (!m_pInstructionSet) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
   if (reset) {
     if (!CacheInstructions()) return 0;  // the cache has made the internal-error report
     DiscardFixupTables();
@@ -118,7 +116,7 @@ int EBin_Compile_Helper::Initialize(int reset) {
     m_dwLogicFileBytes = 0;
   }
   try {
-    if (!m_pReporter) m_pReporter = new EBin_ErrorReporter();
+    if (!m_pReporter) m_pReporter = std::make_unique<EBin_ErrorReporter>();
     if (!m_pBitBases) m_pBitBases.reset(new DWORD[kBitBaseCount]());
     if (!m_pWordBases) m_pWordBases.reset(new DWORD[kWordBaseCount]());
     if (!m_pPassWordBytes) m_pPassWordBytes.reset(new BYTE[kPasswordBytes]());
@@ -127,9 +125,8 @@ int EBin_Compile_Helper::Initialize(int reset) {
       std::memset(m_pHighestRefs.get(), 0, kHighestRefSlots * sizeof(DWORD));
     }
   } catch (const std::bad_alloc&) {
-    logic_compiler::ReportOutOfMemory(m_pReporter);
-    delete m_pReporter;
-    m_pReporter = nullptr;
+    logic_compiler::ReportOutOfMemory(m_pReporter.get());
+    m_pReporter.reset();
     m_pBitBases.reset();
     m_pWordBases.reset();
     m_pHighestRefs.reset();
@@ -148,7 +145,7 @@ int EBin_Compile_Helper::HelperIsInitialized(int reset) {
     m_dwFunctionGroups = StartGroups();
     m_dwLogicFileBytes = 0;
     if (!m_pHighestRefs) {
-      logic_compiler::ReportOutOfMemory(m_pReporter);
+      logic_compiler::ReportOutOfMemory(m_pReporter.get());
       return 0;
     }
   }
@@ -161,11 +158,11 @@ int EBin_Compile_Helper::HelperIsInitialized(int reset) {
 }
 
 int EBin_Compile_Helper::CacheInstructions() {
-  if (!m_pInstructionSet) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (!m_pInstructionSet) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
   for (int i = 0; i < kDefinitionCacheSize; ++i) {
     HInstructionDefinition* def = nullptr;
     if (!m_pInstructionSet->QueryByID(kCachedIds[i], def) || !def)
-      return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
     m_pCache[i] = def;
   }
   m_bInstructionsCached = 1;
@@ -179,13 +176,13 @@ void EBin_Compile_Helper::SetKvtcFileType(int generation3) { m_bGeneration3 = ge
 DWORD EBin_Compile_Helper::GetInstrBinaryDword(MoxInstrId id) {
   HInstructionDefinition* def = nullptr;
   if (id < 0 || !m_pInstructionSet || !m_pInstructionSet->QueryByID(id, def) || !def)
-    return InternalError(m_pReporter, 0xFFFFFFFFu, __LINE__, kUnitCompileHelper);
+    return InternalError(m_pReporter.get(), 0xFFFFFFFFu, __LINE__, kUnitCompileHelper);
   return def->GetBinaryCode();
 }
 
 DWORD EBin_Compile_Helper::GetInstrBinaryDword(_InstructionProxy* proxy) {
   if (!proxy || !proxy->definition || proxy->id < 0)
-    return InternalError(m_pReporter, 0xFFFFFFFFu, __LINE__, kUnitCompileHelper);
+    return InternalError(m_pReporter.get(), 0xFFFFFFFFu, __LINE__, kUnitCompileHelper);
   proxy->binaryCode = proxy->definition->GetBinaryCode();
   return proxy->binaryCode;
 }
@@ -193,19 +190,21 @@ DWORD EBin_Compile_Helper::GetInstrBinaryDword(_InstructionProxy* proxy) {
 WORD EBin_Compile_Helper::GetInstrTimerType(MoxInstrId id) {
   HInstructionDefinition* def = nullptr;
   if (id < 0 || !m_pInstructionSet || !m_pInstructionSet->QueryByID(id, def) || !def)
-    return InternalError(m_pReporter, static_cast<WORD>(0xFFFF), __LINE__, kUnitCompileHelper);
+    return InternalError(m_pReporter.get(), static_cast<WORD>(0xFFFF), __LINE__,
+                         kUnitCompileHelper);
   return def->GetTimerType();
 }
 
 WORD EBin_Compile_Helper::GetInstrTimerType(_InstructionProxy* proxy) {
   if (!proxy || !proxy->definition || proxy->id < 0)
-    return InternalError(m_pReporter, static_cast<WORD>(0xFFFF), __LINE__, kUnitCompileHelper);
+    return InternalError(m_pReporter.get(), static_cast<WORD>(0xFFFF), __LINE__,
+                         kUnitCompileHelper);
   return proxy->definition->GetTimerType();
 }
 
 EProxyRules EBin_Compile_Helper::GetProxyRuleType(const _InstructionProxy* proxy) {
   if (!proxy || !proxy->definition || proxy->id < 0)
-    return InternalError(m_pReporter, PROXY_RULE_INVALID, __LINE__, kUnitCompileHelper);
+    return InternalError(m_pReporter.get(), PROXY_RULE_INVALID, __LINE__, kUnitCompileHelper);
   return proxy->definition->GetProxyRule();
 }
 
@@ -213,7 +212,7 @@ MoxInstrId EBin_Compile_Helper::GetIdForFunctionWithBinaryCode(DWORD code) {
   HInstructionDefinition* def = nullptr;
   if (!m_pInstructionSet || !m_pInstructionSet->QueryByBinCode(code, def) || !def ||
       def->GetInstID() < 0)
-    return InternalError(m_pReporter, MoxInstrId{0}, __LINE__, kUnitCompileHelper);
+    return InternalError(m_pReporter.get(), MoxInstrId{0}, __LINE__, kUnitCompileHelper);
   return def->GetInstID();
 }
 
@@ -225,11 +224,11 @@ DWORD EBin_Compile_Helper::GetGroupMask(int group) const {
 
 int EBin_Compile_Helper::SetFunctionGroupUsedForThisInstruction(_InstructionProxy* proxy) {
   if (!proxy || !proxy->definition || proxy->id < 0)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
   int g = proxy->definition->GetGroupNumber();
   if (proxy->id == kGroup6Instruction) {
     if (proxy->operandCount < 0 || proxy->operandCount > kMaxProxyOperands)
-      return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
     const _OperandProxy* third = proxy->operands[2];
     if (third && third->area == MOX_CONST && static_cast<WORD>(third->value) != 0xFFFF) {
       m_dwFunctionGroups |= kGroup6;
@@ -237,13 +236,13 @@ int EBin_Compile_Helper::SetFunctionGroupUsedForThisInstruction(_InstructionProx
     }
   }
   if (g < 0 || g > kMaxGroupNumber)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
   m_dwFunctionGroups |= m_dwGroupMasks[g];
   return 1;
 }
 
 int EBin_Compile_Helper::SetFunctionGroupUsedForThisBlock(DWORD mask) {
-  if (mask == 0) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (mask == 0) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
   m_dwFunctionGroups = mask;
   return 1;
 }
@@ -279,19 +278,21 @@ int EBin_Compile_Helper::HighestReferenceSlot(MoxMemoryRangeEnum area) {
 int EBin_Compile_Helper::SetHighestReferenceUsed(MoxMemoryRangeEnum area, DWORD reference) {
   int slot = HighestReferenceSlot(area);
   if (!m_pHighestRefs || reference == 0 || slot < 0)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
   if (reference > m_pHighestRefs[slot]) m_pHighestRefs[slot] = reference;
   return 1;
 }
 
 DWORD* EBin_Compile_Helper::GetHighestReferenceUsedArray() {
   if (!m_pHighestRefs)
-    return InternalError(m_pReporter, static_cast<DWORD*>(nullptr), __LINE__, kUnitCompileHelper);
+    return InternalError(m_pReporter.get(), static_cast<DWORD*>(nullptr), __LINE__,
+                         kUnitCompileHelper);
   return m_pHighestRefs.get();
 }
 
 int EBin_Compile_Helper::SetHighestReferenceUsedArray(const WORD* words) {
-  if (!words || !m_pHighestRefs) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (!words || !m_pHighestRefs)
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
   for (int i = 0; i < kHighestRefSlots; ++i) m_pHighestRefs[i] = words[i];
   return 1;
 }
@@ -311,13 +312,13 @@ const char* EBin_Compile_Helper::GetCompanyNameField() {
   if (!logic_compiler::LoadModuleString(kCompanyFieldMessage, m_strCompanyField))
     m_strCompanyField = kDefaultCompany;
   if (m_strCompanyField.GetLength() != kCompanyFieldChars)
-    return InternalError(m_pReporter, static_cast<const char*>(nullptr), __LINE__,
+    return InternalError(m_pReporter.get(), static_cast<const char*>(nullptr), __LINE__,
                          kUnitCompileHelper);
   return m_strCompanyField.GetString();
 }
 
 int EBin_Compile_Helper::GetCheckSums(BYTE& checksumByte, WORD& checksumWord) {
-  if (!m_bCheckSumsValid) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (!m_bCheckSumsValid) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
   checksumByte = m_byCheckSum;
   checksumWord = m_wCheckSum;
   return 1;
@@ -365,7 +366,7 @@ int EBin_Compile_Helper::IsThisMemoryAreaOnlyWordAddressable(MoxMemoryRangeEnum 
 
 int EBin_Compile_Helper::SetPassWordBytes(const BYTE* bytes) {
   if (!bytes || !m_pPassWordBytes)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
   std::memcpy(m_pPassWordBytes.get(), bytes, kPasswordBytes);
   return 1;
 }
@@ -373,11 +374,11 @@ int EBin_Compile_Helper::SetPassWordBytes(const BYTE* bytes) {
 // ---- word operand read back as a bit ------------------------------------------------------
 
 int EBin_Compile_Helper::ConvertKvtc3WordProxyToBit(_OperandProxy*& operand) {
-  if (!operand) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (!operand) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
   DWORD address = 0;
   if (!ComputeWordOffsetForPlc(operand, address, 0))
-    return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
   if (!DecipherBitOffsetFromPlc(operand, address))
-    return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
   return 1;
 }

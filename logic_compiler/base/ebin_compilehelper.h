@@ -197,7 +197,7 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
 
   // ---- state readers for the helper's own sources and tests ---------------
   HInstructionSet* GetInstructionSet() const { return m_pInstructionSet; }
-  EBin_ErrorReporter* GetReporter() const { return m_pReporter; }
+  EBin_ErrorReporter* GetReporter() const { return m_pReporter.get(); }
   const DWORD* GetBitBaseTable() const { return m_pBitBases.get(); }
   const DWORD* GetWordBaseTable() const { return m_pWordBases.get(); }
   int InstructionsCached() const { return m_bInstructionsCached; }
@@ -223,7 +223,7 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   DWORD m_dwSoftwareHeaderSize = 0;
   DWORD m_dwLogicHeaderSize = 0;
   eProgramBlockType m_eProgramBlockType = PROGRAM_BLOCK_MAIN;
-  EBin_ErrorReporter* m_pReporter = nullptr;
+  std::unique_ptr<EBin_ErrorReporter> m_pReporter;
   std::unique_ptr<DWORD[]> m_pBitBases;     // kBitBaseCount entries when present
   std::unique_ptr<DWORD[]> m_pWordBases;    // kWordBaseCount entries when present
   std::unique_ptr<DWORD[]> m_pHighestRefs;  // kHighestRefSlots entries when present

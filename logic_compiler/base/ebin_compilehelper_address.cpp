@@ -147,41 +147,42 @@ int BitAddressInArea(EBin_ErrorReporter* reporter, const std::uint32_t* bases,
 
 int EBin_Compile_Helper::ComputeBitOffsetForPlc(_OperandProxy* operand, std::uint32_t& address,
                                                 int track) {
-  if (!m_pBitBases || !operand) return Fail(m_pReporter, __LINE__);
+  if (!m_pBitBases || !operand) return Fail(m_pReporter.get(), __LINE__);
   const int r = ReferenceOf(operand);
-  if (r <= 0) return Fail(m_pReporter, __LINE__);
+  if (r <= 0) return Fail(m_pReporter.get(), __LINE__);
   if (operand->area == MOX_S && r == kFixedSystemBit) {
     address = m_pBitBases[addr::kSlotS] + kFixedSystemBit - 1;
     return 1;
   }
   if (track && !SetHighestReferenceUsed(operand->area, static_cast<std::uint32_t>(r)))
-    return Fail(m_pReporter, __LINE__);
+    return Fail(m_pReporter.get(), __LINE__);
   if (!addr::HasBitBase(operand->area) && IsRegisterArea(operand->area))
-    return RefuseWordForBit(m_pReporter, operand);
-  return BitAddressInArea(m_pReporter, m_pBitBases.get(), operand, r, 1, m_bGeneration3, address);
+    return RefuseWordForBit(m_pReporter.get(), operand);
+  return BitAddressInArea(m_pReporter.get(), m_pBitBases.get(), operand, r, 1, m_bGeneration3,
+                          address);
 }
 
 int EBin_Compile_Helper::ComputeBitOffsetFunctionForPlc(_OperandProxy* operand,
                                                         std::uint32_t& address, int track) {
-  if (!m_pBitBases || !operand) return Fail(m_pReporter, __LINE__);
+  if (!m_pBitBases || !operand) return Fail(m_pReporter.get(), __LINE__);
   const int r = ReferenceOf(operand);
-  if (r <= 0) return Fail(m_pReporter, __LINE__);
+  if (r <= 0) return Fail(m_pReporter.get(), __LINE__);
   if (track) {
     // The function uses size bits from this address on.
     const std::uint32_t last =
         (static_cast<std::uint32_t>(r) + (operand->size & 0xFFFF) - 1) & 0xFFFF;
-    if (!SetHighestReferenceUsed(operand->area, last)) return Fail(m_pReporter, __LINE__);
+    if (!SetHighestReferenceUsed(operand->area, last)) return Fail(m_pReporter.get(), __LINE__);
   }
-  return BitAddressInArea(m_pReporter, m_pBitBases.get(), operand, r, operand->size & 0xFFFF,
+  return BitAddressInArea(m_pReporter.get(), m_pBitBases.get(), operand, r, operand->size & 0xFFFF,
                           m_bGeneration3, address);
 }
 
 int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::uint32_t& address,
                                                  int track) {
-  if (!m_pWordBases || !operand) return Fail(m_pReporter, __LINE__);
+  if (!m_pWordBases || !operand) return Fail(m_pReporter.get(), __LINE__);
   const std::uint32_t area = operand->area;
   const int r = ReferenceOf(operand);
-  if (r <= 0 && area != MOX_CONST) return Fail(m_pReporter, __LINE__);
+  if (r <= 0 && area != MOX_CONST) return Fail(m_pReporter.get(), __LINE__);
   if (area == MOX_CONST) {
     // The code holds 16 bits of a constant: a DINT of generation 2, passed
     // whole, is read back from them with their sign, so a value they do not
@@ -191,7 +192,7 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
     const std::int32_t v = operand->value;
     if (operand->kind == PROXY_OP_DINT_CONST && !m_bGeneration3 &&
         (v < INT16_MIN || v > INT16_MAX))
-      return RefuseConstant(m_pReporter, operand, true);
+      return RefuseConstant(m_pReporter.get(), operand, true);
     address = m_pWordBases[addr::kSlotConstant] + (operand->value & 0xFFFF);
     return 1;
   }
@@ -204,7 +205,7 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
     // would read from the byte's first bit. Checked where an operand is
     // compiled (tracked).
     if (track && operand->kind != PROXY_OP_BOOL && (ref - 1) % 8 != 0)
-      return RefuseUnalignedBits(m_pReporter, operand);
+      return RefuseUnalignedBits(m_pReporter.get(), operand);
     part = (ref - 1) / 8;
     tracked = size == 0 ? ref : ref + 8 * size - 1;
   } else if (IsRegisterArea(area)) {
@@ -213,14 +214,15 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
   } else {
     return 0;  // no word address for this area; the caller decides
   }
-  if (part >= addr::kMaxAreaSpan) return Fail(m_pReporter, __LINE__);
+  if (part >= addr::kMaxAreaSpan) return Fail(m_pReporter.get(), __LINE__);
   const int slot = addr::SlotOfArea(area);
   address = m_pWordBases[slot] + part;
   const std::uint32_t end = EndOfArea(m_pWordBases.get(), addr::kWordBaseSlots, slot, m_bGeneration3);
   const std::uint32_t bytes = end - m_pWordBases[slot];
   if (address >= end)
-    return IsRegisterArea(area) ? RefusePastAreaEnd(m_pReporter, operand, bytes / 2, "registers")
-                                : RefusePastAreaEnd(m_pReporter, operand, bytes * 8, "bits");
+    return IsRegisterArea(area)
+               ? RefusePastAreaEnd(m_pReporter.get(), operand, bytes / 2, "registers")
+               : RefusePastAreaEnd(m_pReporter.get(), operand, bytes * 8, "bits");
   // The last byte the operand covers must lie in the area too (a bit
   // string: the byte of its last bit).
   std::uint32_t covered = IsRegisterArea(area) ? std::max<std::uint32_t>(size, 2)
@@ -231,10 +233,10 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
   }
   if (track && size != 0 && address + (covered - 1) >= end)
     return IsRegisterArea(area)
-               ? RefuseRunPastAreaEnd(m_pReporter, operand, tracked, bytes / 2, "registers")
-               : RefuseRunPastAreaEnd(m_pReporter, operand, tracked, bytes * 8, "bits");
+               ? RefuseRunPastAreaEnd(m_pReporter.get(), operand, tracked, bytes / 2, "registers")
+               : RefuseRunPastAreaEnd(m_pReporter.get(), operand, tracked, bytes * 8, "bits");
   if (track && !SetHighestReferenceUsed(operand->area, tracked & 0xFFFF))
-    return Fail(m_pReporter, __LINE__);
+    return Fail(m_pReporter.get(), __LINE__);
   return 1;
 }
 
@@ -262,7 +264,7 @@ int EBin_Compile_Helper::IsFunctionBitAddressReadable(std::uint32_t address) {
 }
 
 int EBin_Compile_Helper::DecipherBitOffsetFromPlc(_OperandProxy*& operand, std::uint32_t address) {
-  if (!operand || !m_pBitBases) return Fail(m_pReporter, __LINE__);
+  if (!operand || !m_pBitBases) return Fail(m_pReporter.get(), __LINE__);
   operand->kind = PROXY_OP_BOOL;
   operand->size = 1;
   const auto d = addr::DecodeBitAddress(
@@ -273,12 +275,12 @@ int EBin_Compile_Helper::DecipherBitOffsetFromPlc(_OperandProxy*& operand, std::
   // Block files come from disk: the reference must be one an operand can
   // carry, as for word addresses.
   if (d.area == 0 || d.reference < 1 || d.reference > addr::kMaxReference)
-    return Fail(m_pReporter, __LINE__);
+    return Fail(m_pReporter.get(), __LINE__);
   return 1;
 }
 
 int EBin_Compile_Helper::DecipherWordOffsetFromPlc(_OperandProxy*& operand, std::uint32_t address) {
-  if (!operand || !m_pWordBases) return Fail(m_pReporter, __LINE__);
+  if (!operand || !m_pWordBases) return Fail(m_pReporter.get(), __LINE__);
   operand->kind = PROXY_OP_WORD;
   operand->size = 2;
   const auto d = addr::DecodeWordAddress(
@@ -291,10 +293,10 @@ int EBin_Compile_Helper::DecipherWordOffsetFromPlc(_OperandProxy*& operand, std:
     return 1;
   }
   if (d.area == 0 || d.reference < 1 || d.reference > addr::kMaxReference)
-    return Fail(m_pReporter, __LINE__);
+    return Fail(m_pReporter.get(), __LINE__);
   // Generation 2's %S ends with its 128 bits, as the encoder has it.
   if (!m_bGeneration3 && d.area == MOX_S && d.reference > kGen2SystemBits)
-    return Fail(m_pReporter, __LINE__);
+    return Fail(m_pReporter.get(), __LINE__);
   return 1;
 }
 
@@ -313,29 +315,29 @@ int EBin_Compile_Helper::Assemble2ByteAddressDword(std::uint8_t high, std::uint8
 int EBin_Compile_Helper::GetAddressDwordFromPdt(std::uint8_t first, GFileReaderWriter* reader,
                                                 std::uint32_t& address) {
   std::uint16_t low = 0;
-  if (!reader || !reader->ReadTwoByteWordByteSwapped(low)) return Fail(m_pReporter, __LINE__);
+  if (!reader || !reader->ReadTwoByteWordByteSwapped(low)) return Fail(m_pReporter.get(), __LINE__);
   return Assemble3ByteAddressDword(first, low, address);
 }
 
 int EBin_Compile_Helper::GetBitAddressDwordFromPdt(std::uint8_t first, GFileReaderWriter* reader,
                                                    std::uint32_t& address) {
-  if (!reader) return Fail(m_pReporter, __LINE__);
+  if (!reader) return Fail(m_pReporter.get(), __LINE__);
   if (WeAreWorkingWithKVTC3()) return GetAddressDwordFromPdt(first, reader, address);
   std::uint8_t low = 0;
-  if (!reader->ReadOneByte(low)) return Fail(m_pReporter, __LINE__);
+  if (!reader->ReadOneByte(low)) return Fail(m_pReporter.get(), __LINE__);
   return Assemble2ByteAddressDword(first, low, address);
 }
 
 int EBin_Compile_Helper::GetFunctionBinaryDwordFromPdt(std::uint8_t first,
                                                        GFileReaderWriter* reader,
                                                        std::uint32_t& code) {
-  if (!reader || !(first & 0x80)) return Fail(m_pReporter, __LINE__);
+  if (!reader || !(first & 0x80)) return Fail(m_pReporter.get(), __LINE__);
   code = 0xFFFFFFFF;
   const int more = WeAreWorkingWithKVTC3() ? 3 : 2;
   std::uint32_t value = first;
   for (int i = 0; i < more; ++i) {
     std::uint8_t b = 0;
-    if (!reader->ReadOneByte(b)) return Fail(m_pReporter, __LINE__);
+    if (!reader->ReadOneByte(b)) return Fail(m_pReporter.get(), __LINE__);
     value = (value << 8) | b;
   }
   code = value;

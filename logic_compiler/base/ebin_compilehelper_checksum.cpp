@@ -53,12 +53,12 @@ bool ReadRange(GFileReaderWriter* file, DWORD count, Add add) {
 
 int EBin_Compile_Helper::ComputeCheckSums(GFileReaderWriter* file, DWORD start, BYTE& checksumByte,
                                           WORD& checksumWord) {
-  if (!file || !m_pReporter) return Fail(m_pReporter, __LINE__);
+  if (!file || !m_pReporter) return Fail(m_pReporter.get(), __LINE__);
   DWORD size = 0;
-  if (!PrepareRange(m_pReporter, file, start, size)) return 0;
+  if (!PrepareRange(m_pReporter.get(), file, start, size)) return 0;
   logic_compiler::BlockChecksum sum(checksumByte, checksumWord);
   if (!ReadRange(file, size - start, [&](auto bytes) { sum.Add(bytes); }))
-    return Fail(m_pReporter, __LINE__);
+    return Fail(m_pReporter.get(), __LINE__);
   sum.Finish(checksumByte, checksumWord);
   m_bCheckSumsValid = 1;
   m_byCheckSum = checksumByte;
@@ -68,26 +68,26 @@ int EBin_Compile_Helper::ComputeCheckSums(GFileReaderWriter* file, DWORD start, 
 
 int EBin_Compile_Helper::ComputeAdditiveCheckSum(GFileReaderWriter* file, DWORD start, BYTE& result,
                                                  BYTE seed, DWORD count, int seedForm) {
-  if (!file || !m_pReporter) return Fail(m_pReporter, __LINE__);
+  if (!file || !m_pReporter) return Fail(m_pReporter.get(), __LINE__);
   DWORD size = 0;
-  if (!PrepareRange(m_pReporter, file, start, size)) return 0;
+  if (!PrepareRange(m_pReporter.get(), file, start, size)) return 0;
   if (count == kToEndOfFile) count = size - start;
   logic_compiler::AdditiveChecksum sum(seed, seedForm != 0);
   // A count that runs past the end of the file fails on the short read.
   if (!ReadRange(file, count, [&](auto bytes) { sum.Add(bytes); }))
-    return Fail(m_pReporter, __LINE__);
+    return Fail(m_pReporter.get(), __LINE__);
   result = sum.Result();
   return 1;
 }
 
 int EBin_Compile_Helper::ComputeAdditiveCheckSum(CFile* file, DWORD start, BYTE& result, BYTE seed,
                                                  DWORD count, int seedForm) {
-  if (!file) return Fail(m_pReporter, __LINE__);
+  if (!file) return Fail(m_pReporter.get(), __LINE__);
   GFileReaderWriter* reader = nullptr;
   try {
     reader = new GFileReaderWriter(file);
   } catch (const std::bad_alloc&) {
-    logic_compiler::ReportOutOfMemory(m_pReporter);
+    logic_compiler::ReportOutOfMemory(m_pReporter.get());
     return 0;
   }
   const int ok = ComputeAdditiveCheckSum(reader, start, result, seed, count, seedForm);

@@ -177,7 +177,7 @@ CString EBin_Compile_Helper::GetStringForOperand(_OperandProxy* op, int kinds) {
 
 int EBin_Compile_Helper::DebugWriteOperand(GFileReaderWriter* writer, _OperandProxy* op,
                                            int kinds) {
-  if (!writer || !op) return Fail(m_pReporter, __LINE__);
+  if (!writer || !op) return Fail(m_pReporter.get(), __LINE__);
   std::string s;
   if (kinds) s += GetOperandTypeString(op->kind);
   if (op->indirect) s += "@";
@@ -213,13 +213,13 @@ int EBin_Compile_Helper::DebugWireInfoOutput(GFileReaderWriter* writer, _Instruc
 int EBin_Compile_Helper::DebugTextInstructionOutput(GFileReaderWriter* writer,
                                                     _InstructionProxy* proxy, int wires,
                                                     int kinds) {
-  if (!writer || !proxy || !proxy->definition) return Fail(m_pReporter, __LINE__);
+  if (!writer || !proxy || !proxy->definition) return Fail(m_pReporter.get(), __LINE__);
   CString mnemonic;
   proxy->definition->GetMnemonic(mnemonic);
   if (!writer->WriteZString(mnemonic.GetString()) || !writer->WriteZString(" ")) return 0;
   const int count = proxy->operandCount;
   if (count < 0 || static_cast<std::uint32_t>(count) > kMaxOperands)
-    return Fail(m_pReporter, __LINE__);
+    return Fail(m_pReporter.get(), __LINE__);
   if (count == 0) {
     if (wires) DebugWireInfoOutput(writer, proxy);
     return writer->WriteCRLF() ? 1 : 0;
@@ -228,10 +228,10 @@ int EBin_Compile_Helper::DebugTextInstructionOutput(GFileReaderWriter* writer,
     DebugWireInfoOutput(writer, proxy);
     if (!writer->WriteZString(kIndent)) return 0;
   }
-  if (!proxy->operands[0]) return Fail(m_pReporter, __LINE__);
+  if (!proxy->operands[0]) return Fail(m_pReporter.get(), __LINE__);
   if (!DebugWriteOperand(writer, proxy->operands[0], kinds)) return 0;
   for (int i = 1; i < count; ++i) {
-    if (!proxy->operands[i]) return Fail(m_pReporter, __LINE__);
+    if (!proxy->operands[i]) return Fail(m_pReporter.get(), __LINE__);
     if (!writer->WriteZString(kIndent) || !DebugWriteOperand(writer, proxy->operands[i], kinds))
       return 0;
   }
@@ -239,17 +239,17 @@ int EBin_Compile_Helper::DebugTextInstructionOutput(GFileReaderWriter* writer,
 }
 
 int EBin_Compile_Helper::DebugTextLineOutput(GFileReaderWriter* writer, const char* text) {
-  if (!writer || !text) return Fail(m_pReporter, __LINE__);
+  if (!writer || !text) return Fail(m_pReporter.get(), __LINE__);
   return writer->WriteLnZString(text) ? 1 : 0;
 }
 
 int EBin_Compile_Helper::DebugTextOutput(GFileReaderWriter* writer, const char* text) {
-  if (!writer || !text) return Fail(m_pReporter, __LINE__);
+  if (!writer || !text) return Fail(m_pReporter.get(), __LINE__);
   return writer->WriteZString(text) ? 1 : 0;
 }
 
 int EBin_Compile_Helper::DebugTextOutput(GFileReaderWriter* writer, std::uint16_t number) {
-  if (!writer) return Fail(m_pReporter, __LINE__);
+  if (!writer) return Fail(m_pReporter.get(), __LINE__);
   return writer->WriteWordAsFilledBase10Text(number) ? 1 : 0;
 }
 
@@ -284,7 +284,7 @@ int EBin_Compile_Helper::DebugTextNestedHintOutput(GFileReaderWriter* writer,
                                                    _InstructionProxy* proxy) {
   if (!writer || !proxy || (proxy->operandCount & 0xFF) != 2 || !proxy->operands[1] ||
       proxy->operands[1]->area != kAreaConstant)
-    return Fail(m_pReporter, __LINE__);
+    return Fail(m_pReporter.get(), __LINE__);
   const int minor = static_cast<std::int16_t>(proxy->operands[1]->value & 0xFFFF);
   const char* text = minor >= 0 && minor < static_cast<int>(std::size(kNestedText))
                          ? kNestedText[minor]

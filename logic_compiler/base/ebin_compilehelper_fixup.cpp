@@ -30,7 +30,7 @@ int EBin_Compile_Helper::SaveLabelPositionInPdt(WORD label, DWORD position) {
     m_labelPositions[label] = position;  // the last recorded position wins
     m_bLabelTableMade = true;
   } catch (const std::bad_alloc&) {
-    logic_compiler::ReportOutOfMemory(m_pReporter);
+    logic_compiler::ReportOutOfMemory(m_pReporter.get());
     return 0;
   }
   return 1;
@@ -51,7 +51,7 @@ int EBin_Compile_Helper::SaveJumpPositionInPdt(WORD label, DWORD position) {
     m_jumpLabels.push_back(label);
     m_bJumpTablesMade = true;
   } catch (const std::bad_alloc&) {
-    logic_compiler::ReportOutOfMemory(m_pReporter);
+    logic_compiler::ReportOutOfMemory(m_pReporter.get());
     return 0;
   }
   return 1;
@@ -59,7 +59,7 @@ int EBin_Compile_Helper::SaveJumpPositionInPdt(WORD label, DWORD position) {
 
 int EBin_Compile_Helper::DoJumpLabelFixupInPdt(GFileReaderWriter* file) {
   if (!IsJumpFixupRequired()) return 1;  // labels alone need nothing
-  if (!m_bLabelTableMade || !m_pReporter) return Fail(m_pReporter, __LINE__);
+  if (!m_bLabelTableMade || !m_pReporter) return Fail(m_pReporter.get(), __LINE__);
   return WeAreWorkingWithKVTC3() ? DoKvtc3JumpLabelFixupInPdt(file)
                                  : DoKvtc2JumpLabelFixupInPdt(file);
 }
@@ -93,11 +93,12 @@ int FixupJumps(EBin_ErrorReporter* reporter, GFileReaderWriter* file, bool gen3,
 }  // namespace
 
 int EBin_Compile_Helper::DoKvtc2JumpLabelFixupInPdt(GFileReaderWriter* file) {
-  if (!file || !m_bJumpTablesMade || !m_bLabelTableMade) return Fail(m_pReporter, __LINE__);
-  return FixupJumps(m_pReporter, file, false, m_labelPositions, m_jumpPositions, m_jumpLabels);
+  if (!file || !m_bJumpTablesMade || !m_bLabelTableMade) return Fail(m_pReporter.get(), __LINE__);
+  return FixupJumps(m_pReporter.get(), file, false, m_labelPositions, m_jumpPositions,
+                    m_jumpLabels);
 }
 
 int EBin_Compile_Helper::DoKvtc3JumpLabelFixupInPdt(GFileReaderWriter* file) {
-  if (!file || !m_bJumpTablesMade || !m_bLabelTableMade) return Fail(m_pReporter, __LINE__);
-  return FixupJumps(m_pReporter, file, true, m_labelPositions, m_jumpPositions, m_jumpLabels);
+  if (!file || !m_bJumpTablesMade || !m_bLabelTableMade) return Fail(m_pReporter.get(), __LINE__);
+  return FixupJumps(m_pReporter.get(), file, true, m_labelPositions, m_jumpPositions, m_jumpLabels);
 }

@@ -87,19 +87,19 @@ bool AddressKind(EDataType t, MoxMemoryRangeEnum area, KindSize& out) {
 
 void EBin_Compile_Helper::CreateInstructionProxy(_InstructionProxy*& proxy) {
   if (proxy) {
-    InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+    InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
     return;
   }
   _InstructionProxy* p = new (std::nothrow) _InstructionProxy{};
   if (!p) {
-    logic_compiler::ReportOutOfMemory(m_pReporter);
+    logic_compiler::ReportOutOfMemory(m_pReporter.get());
     return;
   }
   for (auto& op : p->operands) {
     op = new (std::nothrow) _OperandProxy{};
     if (!op) {
       DestroyInstructionProxy(p);
-      logic_compiler::ReportOutOfMemory(m_pReporter);
+      logic_compiler::ReportOutOfMemory(m_pReporter.get());
       return;
     }
   }
@@ -108,7 +108,7 @@ void EBin_Compile_Helper::CreateInstructionProxy(_InstructionProxy*& proxy) {
 
 void EBin_Compile_Helper::DestroyInstructionProxy(_InstructionProxy*& proxy) {
   if (!proxy) {
-    InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+    InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
     return;
   }
   for (auto& op : proxy->operands) {
@@ -121,7 +121,7 @@ void EBin_Compile_Helper::DestroyInstructionProxy(_InstructionProxy*& proxy) {
 
 int EBin_Compile_Helper::GetInstructionDefinitionFromId(MoxInstrId id,
                                                         HInstructionDefinition*& definition) {
-  if (!m_pInstructionSet) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (!m_pInstructionSet) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
   if (m_bInstructionsCached && ServedFromCache(id)) {
     for (int i = 0; i < kDefinitionCacheSize; ++i) {
       if (kCachedIds[i] == id) {
@@ -135,12 +135,12 @@ int EBin_Compile_Helper::GetInstructionDefinitionFromId(MoxInstrId id,
     definition = def;
     return 1;
   }
-  return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
 }
 
 int EBin_Compile_Helper::SetThisInstructionProxyForThisId(MoxInstrId id,
                                                           _InstructionProxy*& proxy) {
-  if (!proxy) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (!proxy) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
   proxy->binaryCode = kBinaryCodeNotFetched;
   proxy->id = id;
   proxy->connectedLeft = proxy->connectedRight = proxy->connectedTop = proxy->connectedBottom = 0;
@@ -153,19 +153,20 @@ int EBin_Compile_Helper::SetThisInstructionProxyForThisId(MoxInstrId id,
 
 int EBin_Compile_Helper::MoveOperandProxyInfo(const _OperandProxy* source,
                                               _OperandProxy*& destination) {
-  if (!source || !destination) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (!source || !destination)
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
   *destination = *source;
   return 1;
 }
 
 int EBin_Compile_Helper::SetOpProxyDataTypeAndSizeBasedOnOpDetailsDataType(EDataType type,
                                                                            _OperandProxy* operand) {
-  if (!operand) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (!operand) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
   if (operand->area == MOX_WIRE) return 0;
   KindSize ks{};
   bool ok =
       operand->area == MOX_CONST ? ConstantKind(type, ks) : AddressKind(type, operand->area, ks);
-  if (!ok) return InternalError(m_pReporter, 0, __LINE__, kUnitCompileHelper);
+  if (!ok) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
   operand->kind = ks.kind;
   operand->size = ks.size;
   return 1;

@@ -43,10 +43,9 @@
 //   m_instanceAccessLevel  the by-value member check level (target setting)
 //   m_strictPrivateAccess  the private-member access setting
 //   m_dataFlowOnPath     the data-flow-pending flag
-//   m_producedDataFlows  the data-flow stack
-//   m_producedDataFlows  the produced data-flow values (VESK_DF_RECORD; the
-//                        ladder walk's half calls one a pending data-flow
-//                        entry)
+//   m_producedDataFlows  the data-flow stack: the produced data-flow values
+//                        (VESK_DF_RECORD; the ladder walk's half calls one a
+//                        pending data-flow entry)
 //   m_pendingDataFlows   the values waiting for a box (VESK_PENDING_DF_ENTRY)
 //   m_inOutPatchPositions  the in-out patch queue
 //
@@ -90,6 +89,7 @@ class EFolderDoc;
 class EProgramDataList;
 class EVarDecDoc;
 class EBlockParmArray;
+class EParmsProp;
 class EConstant;
 class EILConditionList;
 class EILOperand;
@@ -724,97 +724,155 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // folder made for it. False (reported) when the folder cannot be made.
   bool PrepareBlockPaths(bool downloadable, CString& base);
 
-  // ---- members, in declaration order (shared by the subsystem's sources) ----
-  tagBuildCoordinatorVeskStruct* m_coordinator;  // 1, not owned
-  std::unique_ptr<GFileReaderWriter> m_codeWriter;  // 2
-  std::unique_ptr<CMemFile> m_codeFile;          // 3, under m_codeWriter
-  BYTE* m_stagingBuffer = nullptr;               // 4
-  std::uint32_t m_stagingUsed = 0;
-  std::uint32_t m_stagingCapacity = 0;
-  bool m_discardOutput = false;  // 5
-  bool m_stagingOverflow = false;
-  EBin_CompileMatrixWalker* m_matrixWalker = nullptr;  // 6
-  std::unique_ptr<EBin_Compile_Helper> m_helper;       // 7
-  ITolvSymbolics* m_symbolics = nullptr;               // 8, one reference
-  ITolvFeatureUsage* m_featureUsage = nullptr;         // 9, one reference
-  std::unique_ptr<logic_compiler::vesk::FeatureReportTexts> m_featureTexts;  // of usingFeature
-  ITolvDocument* m_document = nullptr;                 // 10, one reference
-  std::uint32_t m_blockFileSize = 0;                   // 11
-  std::uint32_t m_blockFileCRC = 0;                    // 12
-  int m_currentRung = -1;                              // 13
-  std::uint32_t m_byteCount = 0xFFFFFFFFu;             // 14
-  int m_calledBlockIndex = -1;                         // 15
-  int m_rungTerminalCount = -1;                        // 16
-  int m_rungElementCount = -1;
-  int m_contCoilRow = -1;  // 17
-  int m_contCoilColumn = -1;
-  int m_contCoilRung = -1;
-  int m_instanceAccessLevel = -1;              // 18
-  int m_coilInputCheckLevel = -1;              // 19
-  std::int32_t m_outputPane = -1;              // 20
-  std::uint16_t m_dataFlowHighWater = 0xFFFF;  // 21
-  std::uint16_t m_dataFlowTop = 0xFFFF;        // 22
-  std::uint16_t m_flowDepth = 0xFFFF;          // 23
-  std::uint16_t m_heldFlowDepth = 0xFFFF;      // 24
-  bool m_diagnosticReference = false;          // 25
-  bool m_isMainBlock = false;                  // 26
-  bool m_abortRung = false;                    // 27
-  bool m_dataFlowOnPath = false;               // 28
-  bool m_soleTerminal = false;                 // 29
-  bool m_isParameterized = false;              // 30
-  bool m_isFunctionBlock = false;              // 31
-  bool m_extendedHeader = false;               // 32
-  bool m_contContactSeen = false;              // 33
-  bool m_inShortCircuit = false;               // 34
-  bool m_markProcessed = false;                // 35
-  bool m_byValueInputCheck = false;            // 36
-  int m_strictPrivateAccess = -1;              // 37
-  bool m_targetX = false;                      // 38
-  blockType m_blockType = VESK_BLOCK_LADDER;   // 39
-  std::u16string m_blockNameW;                 // 40
-  CStringArray m_pendingEndMcrNames;           // 41
-  std::set<std::string> m_endMcrNameKeys;      // the names above in lower case, for lookup
-  std::vector<McrEntry> m_openMcrs;            // 42
-  std::vector<McrEntry> m_pendingEndMcrs;
-  CDWordArray m_rungStarts;        // 43
-  std::uint16_t m_inputCount = 0;  // 44
-  std::uint16_t m_outputCount = 0;
-  std::vector<tagVeskPitEntry> m_inputs;  // 45
-  std::vector<tagVeskPitEntry> m_outputs;
-  EBlockParmArray* m_memberArray = nullptr;  // 46
-  std::deque<BranchPoint> m_pathStack;       // 47
-  std::deque<BranchPoint> m_branchStack;
-  std::deque<BranchPoint> m_shortCircuitStack;
-  std::map<std::string, std::unique_ptr<LabelEntry>> m_labels;  // 48, byte order of the names
-  std::vector<PendingJump> m_pendingJumps;                      // 49
-  std::vector<ForLoopEntry> m_closedForLoops;
-  std::vector<ForLoopEntry> m_openForLoops;
-  std::deque<VESK_DF_RECORD> m_producedDataFlows;              // 50
-  std::vector<VESK_PENDING_DF_ENTRY> m_pendingDataFlows;       // 51
-  std::deque<std::uint32_t> m_inOutPatchPositions;             // 52
-  std::map<std::string, int> m_ilInOutTemps;  // 53: by the operand's text and reference word
-  bool m_resolveSymbolics = true;                              // 54
-  SymbolicFixupList m_fixups;                                  // 55
-  MoxInstrId m_currentFunctionId = 0;                          // 56
-  CDWordArray m_ilLabelOffsets;                                // 57
-  std::vector<std::list<UNRESOLVED_OFFSET>> m_ilPendingJumps;  // 58
-  int m_ilUnresolvedJumps = -1;                                // 59
-  EILTempMemoryAllocator m_ilTemps;                            // 60
-  const ETarvikObject* m_ilCurrentItem = nullptr;  // the IL item being compiled
-  bool m_lastReferenceWasBit = false;                          // 61
-  // Operands compiled inside one another at the moment; a declaration
-  // chain deeper than the limit is refused as too complex.
-  int m_operandDepth = 0;
+  // ---- access to the state below for the sources outside this class -----------
+  // The code byte counter (see m_byteCount).
+  std::uint32_t ByteCount() const { return m_byteCount; }
+  // The ladder's matrix walker (null outside a ladder block).
+  EBin_CompileMatrixWalker* MatrixWalker() const { return m_matrixWalker; }
+  // Whether symbolic operands are resolved through the document.
+  bool ResolvesSymbolics() const { return m_resolveSymbolics; }
+  // The members of a function block (null when the block has none).
+  EBlockParmArray* MemberArray() const { return m_memberArray; }
+  // Whether output is suppressed (nothing reaches the code or a staging
+  // buffer).
+  bool DiscardsOutput() const { return m_discardOutput; }
+
+  // Operands compiled inside one another: a declaration chain deeper than
+  // this is refused as too complex.
   static constexpr int kMaxOperandNesting = 16;
-  // The coordinator's error count when the block began (Initialize): a
-  // block with errors of its own writes no files.
-  int m_errorsBeforeBlock = 0;
-  // Rung walk state: the first row of the current rung, the matrix's
-  // column count and the matrix of the block being compiled.
-  int m_rungFirstRow = 0;
-  GMatrix* m_matrix = nullptr;
 
  private:
+  // The operand staging builds operands in the staging buffer; the
+  // parameter-reference compiler reads the block's settings.
+  friend class OperandStagingBuffer;
+  friend class OperandGroupWriter;
+  friend class EQorParamRefCompiler;
+  // The tests' one way in (tests/logic_compiler/vesk/evesk_test_access.h).
+  friend struct EVesk_CompilerTestAccess;
+
+  // ---- state, grouped by the road that owns it ----------------------------------
+
+  // The host: its record of the compile (not owned), its interfaces (one
+  // counted reference each) and the compile helper of the block's operands.
+  tagBuildCoordinatorVeskStruct* m_coordinator;
+  std::unique_ptr<EBin_Compile_Helper> m_helper;
+  ITolvSymbolics* m_symbolics = nullptr;
+  ITolvFeatureUsage* m_featureUsage = nullptr;
+  ITolvDocument* m_document = nullptr;
+
+  // The block (Initialize): its kind, name and header flags; the
+  // coordinator's error count when it began (a block with errors of its own
+  // writes no files).
+  blockType m_blockType = VESK_BLOCK_LADDER;
+  std::u16string m_blockNameW;
+  bool m_isMainBlock = false;
+  bool m_isParameterized = false;
+  bool m_isFunctionBlock = false;
+  bool m_extendedHeader = false;
+  bool m_diagnosticReference = false;  // an operand names diagnostic memory
+  bool m_targetX = false;              // the target's id names an X model
+  int m_errorsBeforeBlock = 0;
+
+  // The target's checking settings (initializePIT).
+  int m_instanceAccessLevel = -1;
+  int m_coilInputCheckLevel = -1;
+  int m_strictPrivateAccess = -1;
+  bool m_byValueInputCheck = false;
+
+  // The parameter interface table: inputs and outputs, and a function
+  // block's members.
+  std::uint16_t m_inputCount = 0;
+  std::uint16_t m_outputCount = 0;
+  std::vector<tagVeskPitEntry> m_inputs;
+  std::vector<tagVeskPitEntry> m_outputs;
+  EBlockParmArray* m_memberArray = nullptr;
+
+  // Outputs: the code stream (the writer works on the code file and goes
+  // first), the staging buffer an operand is built in before it is written
+  // whole, suppressed output, and the block file's size and CRC.
+  std::unique_ptr<GFileReaderWriter> m_codeWriter;
+  std::unique_ptr<CMemFile> m_codeFile;
+  std::uint32_t m_byteCount = 0xFFFFFFFFu;
+  BYTE* m_stagingBuffer = nullptr;
+  std::uint32_t m_stagingUsed = 0;
+  std::uint32_t m_stagingCapacity = 0;
+  bool m_discardOutput = false;
+  bool m_stagingOverflow = false;
+  std::uint32_t m_blockFileSize = 0;
+  std::uint32_t m_blockFileCRC = 0;
+
+  // Reports: the output pane (-1 while not open) and the texts of the last
+  // firmware feature report.
+  std::int32_t m_outputPane = -1;
+  std::unique_ptr<logic_compiler::vesk::FeatureReportTexts> m_featureTexts;
+
+  // Rung walk: the matrix and its walker (not owned), the current rung, its
+  // first row and where each rung's code starts, the rung's terminals, the
+  // two stack depths and the path, branch and short-circuit stacks.
+  EBin_CompileMatrixWalker* m_matrixWalker = nullptr;
+  GMatrix* m_matrix = nullptr;
+  int m_currentRung = -1;
+  int m_rungFirstRow = 0;
+  CDWordArray m_rungStarts;
+  int m_rungTerminalCount = -1;
+  int m_rungElementCount = -1;
+  bool m_soleTerminal = false;
+  bool m_abortRung = false;
+  bool m_markProcessed = false;
+  std::uint16_t m_flowDepth = 0xFFFF;
+  std::uint16_t m_heldFlowDepth = 0xFFFF;
+  std::deque<BranchPoint> m_pathStack;
+  std::deque<BranchPoint> m_branchStack;
+  std::deque<BranchPoint> m_shortCircuitStack;
+  bool m_inShortCircuit = false;
+
+  // Contacts and coils: the continuation coil's cell and rung, and whether
+  // a continuation contact was met.
+  int m_contCoilRow = -1;
+  int m_contCoilColumn = -1;
+  int m_contCoilRung = -1;
+  bool m_contContactSeen = false;
+
+  // Ladder control elements: MCRs, labels (byte order of the names), jumps
+  // waiting for their label and FOR loops.
+  CStringArray m_pendingEndMcrNames;
+  std::set<std::string> m_endMcrNameKeys;  // the names above in lower case, for lookup
+  std::vector<McrEntry> m_openMcrs;
+  std::vector<McrEntry> m_pendingEndMcrs;
+  std::map<std::string, std::unique_ptr<LabelEntry>> m_labels;
+  std::vector<PendingJump> m_pendingJumps;
+  std::vector<ForLoopEntry> m_closedForLoops;
+  std::vector<ForLoopEntry> m_openForLoops;
+
+  // Function boxes and data flow: the box being compiled and the block it
+  // calls (-1: none), the data-flow area, its values and the in-out patches.
+  MoxInstrId m_currentFunctionId = 0;
+  int m_calledBlockIndex = -1;
+  std::uint16_t m_dataFlowHighWater = 0xFFFF;
+  std::uint16_t m_dataFlowTop = 0xFFFF;
+  bool m_dataFlowOnPath = false;
+  std::deque<VESK_DF_RECORD> m_producedDataFlows;
+  std::vector<VESK_PENDING_DF_ENTRY> m_pendingDataFlows;
+  std::deque<std::uint32_t> m_inOutPatchPositions;
+
+  // Operands: symbolic resolution and its fix-ups, whether the last
+  // reference was a bit, and the nesting of operands compiled inside one
+  // another.
+  bool m_resolveSymbolics = true;
+  SymbolicFixupList m_fixups;
+  bool m_lastReferenceWasBit = false;
+  int m_operandDepth = 0;
+
+  // IL of ST blocks: in-out temporaries (by the operand's text and reference
+  // word), label offsets, jumps waiting for their label, the temporaries and
+  // the IL item being compiled.
+  std::map<std::string, int> m_ilInOutTemps;
+  CDWordArray m_ilLabelOffsets;
+  std::vector<std::list<UNRESOLVED_OFFSET>> m_ilPendingJumps;
+  int m_ilUnresolvedJumps = -1;
+  EILTempMemoryAllocator m_ilTemps;
+  const ETarvikObject* m_ilCurrentItem = nullptr;
+
   void OpenOutputPane();
   void WritePaneLine(const CString& line);
   // Clears every per-block container and record.
@@ -834,6 +892,18 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool BlockHasErrors() const;
   bool CheckAndCompileSTBlockImpl(bool& started, bool& ok);
   bool ProcessExternalCBlockImpl(unsigned long& crc);
+  // The steps of initializePIT: the feature-usage interface of the target
+  // told the block that follows; the checking settings (defaults, then the
+  // target's); the block's kind with its parameter property and array; the
+  // input entries, the output entries (last parameter first) and the
+  // power-flow output "Y0"; a function block's members validated.
+  void beginPITFeatureUsage(ITolvTarget* target);
+  void readPITTargetSettings();
+  EBlockParmArray* readPITBlockKind(EParmsProp*& parms);
+  void addPITInputs(EBlockParmArray* array);
+  void addPITOutputs(EBlockParmArray* array);
+  void addPITPowerFlowOutput();
+  void validatePITMembers(EParmsProp* parms);
 };
 
 // ---- free helpers ----------------------------------------------------------

@@ -16,8 +16,13 @@
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 
+using logic_compiler::ebin_ids::IsDataInit;
+using logic_compiler::ebin_ids::IsDataKind;
+using logic_compiler::ebin_ids::IsSizedCopy;
 using logic_compiler::ebin_ids::kIdBlockCall;
 using logic_compiler::ebin_ids::kIdBlockCallInOut;
+using logic_compiler::ebin_ids::kIdDataInitZeros;
+using logic_compiler::ebin_ids::kIdFor;
 
 namespace {
 
@@ -52,7 +57,7 @@ void EVesk_Compiler::ReportFunctionsInternalError(int line) {
 bool EVesk_Compiler::isInputFlow(ELadderElement* cell) {
   if (!cell) return false;
   const int kind = cell->GetKind();
-  if (kind < 100 || kind > 110) return true;
+  if (!IsDataKind(kind)) return true;
   if (kind == LADDER_DATA_OUTPUT)
     return cell->IsKindOf(RUNTIME_CLASS(ELadderElementConnectable)) &&
            static_cast<ELadderElementConnectable*>(cell)->IsRightEnabled();
@@ -295,7 +300,7 @@ bool EVesk_Compiler::processFunction(ELadderElement* headCell, int& row, int& co
     m_currentFunctionId = 0;
     return false;
   }
-  if ((def->GetGroupNumber() > 18 || id == 636 || id == 637 || id == 738)) {
+  if ((def->GetGroupNumber() > 18 || IsSizedCopy(id))) {
     if (unsigned long feature = doesInstructionRequireFWCheck(id)) {
       CString text = TolvFldMgrHelper::FormatErrorContext(
           m_coordinator ? m_coordinator->blockName.GetString() : "", row, column, 0);
@@ -322,7 +327,7 @@ bool EVesk_Compiler::processFunction(ELadderElement* headCell, int& row, int& co
     m_currentFunctionId = 0;
     return r;
   };
-  if (id == 528 && !processFORLOOP(head, row, column)) return finish(false);
+  if (id == kIdFor && !processFORLOOP(head, row, column)) return finish(false);
   if (paramHead) {
     short h = static_cast<short>(head->GetHeight());
     if (h == 1 && id == kIdBlockCallInOut && def->GetInputOperandCount() == 2 && def->GetOutputOperandCount() == 0)
@@ -370,7 +375,7 @@ bool EVesk_Compiler::processFunction(ELadderElement* headCell, int& row, int& co
 bool EVesk_Compiler::processFunctionInstance(MoxInstrId id, HInstructionDefinition*,
                                              ELadderElement* headCell, int row, int column) {
   auto* head = static_cast<ELadderFunctionHead*>(headCell);
-  if ((id >= 555 && id <= 562) || id == 583 || id == 733) {
+  if (IsDataInit(id)) {
     auto* init = dynamic_cast<ELadderDataInitFunctionHead*>(head);
     if (!processDataInit(id, init ? init->GetBuffer() : nullptr, row, column)) return false;
   }
@@ -384,7 +389,7 @@ bool EVesk_Compiler::processFunctionInstance(MoxInstrId id, HInstructionDefiniti
   }
   if (result && head->RequiresArrayLength() && !isLeadingInputFunction(id))
     return processConstant(head, row, column);
-  if (id == 562) {
+  if (id == kIdDataInitZeros) {
     const BYTE bytes[3] = {0x04, 0x0F, 0x00};
     WriteByteBuffer(bytes, 3, false);
   }

@@ -16,20 +16,23 @@
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 
+using logic_compiler::ebin_ids::IsBlockCallForm;
+using logic_compiler::ebin_ids::IsIecTransition;
+using logic_compiler::ebin_ids::IsInstanceTimerCounter;
+using logic_compiler::ebin_ids::IsLegacyTimer;
+using logic_compiler::ebin_ids::IsParameterizedBlockCall;
 using logic_compiler::ebin_ids::kIdBlockCall;
 using logic_compiler::ebin_ids::kIdBlockCallInOut;
+using logic_compiler::ebin_ids::kIdCall;
 using logic_compiler::ebin_ids::kIdDoIo;
+using logic_compiler::ebin_ids::kMessageCallText;
 
 namespace {
 
 constexpr int kLineNoElement = 1093;
-constexpr unsigned kMessageNotInDlb = 7614;
 constexpr std::uint32_t kAnySymbolic = 0xC0003000u;
 constexpr std::uint32_t kSymbolicBits = 0xC0000000u;
 constexpr std::uint32_t kByValueRegion = 0x100;  // invalid-region bit of a by-value input
-
-bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
-bool LegacyTimer(int id) { return InRange(id, 365, 373) || InRange(id, 616, 618); }
 
 }  // namespace
 
@@ -38,10 +41,10 @@ bool EVesk_Compiler::performSpecialInstructionChecks(HInstructionDefinition* def
   if (!def) return true;
   const int id = def->GetInstID();
   if (m_isFunctionBlock) {
-    if (LegacyTimer(id))
+    if (IsLegacyTimer(id))
       ProcessError(false, nullptr, TOLV_12501_LEGACY_TIMERS_IN_UDFB, row, column, -1,
                    VESK_BLOCK_LADDER, nullptr);
-    if (InRange(id, 600, 603))
+    if (IsIecTransition(id))
       ProcessError(false, nullptr, TOLV_12510_IEC_TRANS_IN_UDFB, row, column, -1,
                    VESK_BLOCK_LADDER, nullptr);
   }
@@ -55,10 +58,11 @@ bool EVesk_Compiler::performSpecialInstructionChecks(HInstructionDefinition* def
   }
   if (!m_coordinator || !m_coordinator->downloadable) return true;
   CString insert;
-  if (LegacyTimer(id)) {
+  if (IsLegacyTimer(id)) {
     insert = def->GetLDStr();
-  } else if (id == 29 || id == kIdBlockCall || InRange(id, 548, 554) || InRange(id, 584, 597)) {
-    insert = logic_compiler::FormatModuleMessage(kMessageNotInDlb, "CALL", "");
+  } else if (id == kIdCall || id == kIdBlockCall || IsParameterizedBlockCall(id) ||
+             IsBlockCallForm(id)) {
+    insert = logic_compiler::FormatModuleMessage(kMessageCallText, "CALL", "");
   } else if (id == kIdBlockCallInOut) {
     auto* head = dynamic_cast<ELadderFunctionHead*>(CellAt(row, column));
     insert = head ? head->GetName() : def->GetLDStr();
@@ -187,7 +191,7 @@ bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
       }
       break;
     default:
-      if ((InRange(id, 363, 373) || InRange(id, 616, 618)) && index >= 0 && !(area & kAnySymbolic))
+      if (IsInstanceTimerCounter(id) && index >= 0 && !(area & kAnySymbolic))
         instanceOverlap(3, isInput ? 1 : 0);
       break;
   }

@@ -4,10 +4,22 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ebin_ids.h"
 #include "data/ladder.h"
 #include "sorn/sorn_ladder.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+
+using logic_compiler::ebin_ids::kIdDataInitAscii;
+using logic_compiler::ebin_ids::kIdDataInitComm;
+using logic_compiler::ebin_ids::kIdDataInitDword;
+using logic_compiler::ebin_ids::kIdDataInitDwordWords;
+using logic_compiler::ebin_ids::kIdDataInitInt;
+using logic_compiler::ebin_ids::kIdDataInitLong;
+using logic_compiler::ebin_ids::kIdDataInitReal;
+using logic_compiler::ebin_ids::kIdDataInitUint;
+using logic_compiler::ebin_ids::kIdDataInitWord;
+using logic_compiler::ebin_ids::kIdDataInitZeros;
 
 namespace {
 
@@ -95,25 +107,25 @@ BYTE* EVesk_Compiler::getDataInitZarn(_HDATAINITZARN& record, unsigned short& le
 
 bool EVesk_Compiler::processDataInit(MoxInstrId id, HDataInit* buffer, int row, int column) {
   HDataInitRecord* record = buffer ? buffer->GetRecord() : nullptr;
-  BYTE* block = nullptr;
+  std::unique_ptr<BYTE[]> block;
   unsigned short length = 0;
   bool tooLarge = false;
   if (record) {
     auto* numeric = dynamic_cast<_HDATAINITNUMERIC*>(record);
     unsigned short item = 0;
-    if (id == 555 || id == 557 || id == 558) item = 2;
-    if (id == 556 || id == 559 || id == 583) item = 4;
-    if (id == 733) item = 8;
+    if (id == kIdDataInitWord || id == kIdDataInitInt || id == kIdDataInitUint) item = 2;
+    if (id == kIdDataInitDword || id == kIdDataInitReal || id == kIdDataInitDwordWords) item = 4;
+    if (id == kIdDataInitLong) item = 8;
     if (item && numeric) {
-      block = getDataInitData(*numeric, length, item);
+      block.reset(getDataInitData(*numeric, length, item));
       tooLarge = !block;
-    } else if (id == 560 && dynamic_cast<_HDATAINITCOMM*>(record)) {
-      block = getDataInitComm(*static_cast<_HDATAINITCOMM*>(record), length);
+    } else if (id == kIdDataInitComm && dynamic_cast<_HDATAINITCOMM*>(record)) {
+      block.reset(getDataInitComm(*static_cast<_HDATAINITCOMM*>(record), length));
       tooLarge = !block;
-    } else if (id == 561 && dynamic_cast<_HDATAINITASCII*>(record)) {
-      block = getDataInitAscii(*static_cast<_HDATAINITASCII*>(record), length);
-    } else if (id == 562 && dynamic_cast<_HDATAINITZARN*>(record)) {
-      block = getDataInitZarn(*static_cast<_HDATAINITZARN*>(record), length);
+    } else if (id == kIdDataInitAscii && dynamic_cast<_HDATAINITASCII*>(record)) {
+      block.reset(getDataInitAscii(*static_cast<_HDATAINITASCII*>(record), length));
+    } else if (id == kIdDataInitZeros && dynamic_cast<_HDATAINITZARN*>(record)) {
+      block.reset(getDataInitZarn(*static_cast<_HDATAINITZARN*>(record), length));
     }
   }
   if (!block) {
@@ -131,7 +143,5 @@ bool EVesk_Compiler::processDataInit(MoxInstrId id, HDataInit* buffer, int row, 
     return false;
   }
   const BYTE head[3] = {0x0A, static_cast<BYTE>(length & 0xFF), static_cast<BYTE>(length >> 8)};
-  bool ok = WriteByteBuffer(head, 3, false) && WriteByteBuffer(block, length, false);
-  delete[] block;
-  return ok;
+  return WriteByteBuffer(head, 3, false) && WriteByteBuffer(block.get(), length, false);
 }

@@ -14,9 +14,17 @@
 
 using logic_compiler::ebin_ids::IsDataKind;
 using logic_compiler::ebin_ids::IsFunctionKind;
+using logic_compiler::ebin_ids::IsInstanceTimerCounter;
+using logic_compiler::ebin_ids::IsParameterizedBlockCall;
+using logic_compiler::ebin_ids::kIdArraySize;
+using logic_compiler::ebin_ids::kIdArraySizeFirst;
+using logic_compiler::ebin_ids::kIdArraySizeSecond;
 using logic_compiler::ebin_ids::kIdBlockCall;
 using logic_compiler::ebin_ids::kIdBlockCallInOut;
 using logic_compiler::ebin_ids::kIdDoIo;
+using logic_compiler::ebin_ids::kIdDrum;
+using logic_compiler::ebin_ids::kIdFor;
+using logic_compiler::ebin_ids::kIdSizeOf;
 
 namespace {
 
@@ -41,9 +49,9 @@ namespace {
 // final tells that the NeedsInstanceStructure rule does not follow.
 bool MissingInputAllowed(MoxInstrId id, int i, int n, bool& final) {
   final = false;
-  if (id == kIdDoIo || id == 528 || InRange(id, 363, 373) || InRange(id, 616, 618)) return i == n - 1;
+  if (id == kIdDoIo || id == kIdFor || IsInstanceTimerCounter(id)) return i == n - 1;
   if (id == 170) return i == n - 2 || i == n - 3;
-  if (id == 345) return i != 3;
+  if (id == kIdDrum) return i != 3;
   final = true;
   if (InRange(id, 604, 607) || id == 614) return i == n - 2 || i == n - 3;
   if (InRange(id, 608, 610)) return i == n - 3 || i == n - 4;
@@ -96,8 +104,9 @@ bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition
       if (!(k->IsRightConnected() && (k->IsTopConnected() || k->IsBottomConnected()))) cell = nullptr;
     }
     int type = details ? static_cast<int>(details->GetDataType()) : 0;
-    if ((InRange(id, 548, 554) || id == kIdBlockCallInOut || id == kIdBlockCall) && details && cell) {
-      if (type == kDataTypeFromCalledBlock || InRange(id, 548, 554))
+    if ((IsParameterizedBlockCall(id) || id == kIdBlockCallInOut || id == kIdBlockCall) &&
+        details && cell) {
+      if (type == kDataTypeFromCalledBlock || IsParameterizedBlockCall(id))
         type = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier());
       if (type == kDataTypeNoFlow && (cell->GetKind() == LADDER_DATA_OUTPUT || IsFunctionKind(cell->GetKind())))
         continue;
@@ -126,7 +135,7 @@ bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition
         allowed = def->IsThisInputOperandOptional(i) != 0;
       }
       CString parameterName;
-      if (InRange(id, 548, 554) && details) {
+      if (IsParameterizedBlockCall(id) && details) {
         // An unwired input of a called block: allowed only when the called
         // block is an external C block.
         int resolved = type;
@@ -156,9 +165,9 @@ bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition
       MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
       int offset = -1;
       auto* declared = static_cast<ELadderElementDeclared*>(cell);
-      if (id == 736)
+      if (id == kIdSizeOf)
         ok = processSIZEOFInputOperand(declared, true, p.y, p.x, &area, &offset);
-      else if (id == 737 || id == 741 || id == 742)
+      else if (id == kIdArraySize || id == kIdArraySizeFirst || id == kIdArraySizeSecond)
         ok = processARRAYSIZEInputOperand(id, declared, true, p.y, p.x, &area, &offset);
       else
         ok = processOperand(declared, true, p.y, p.x, &area, &offset);
@@ -226,7 +235,8 @@ bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition
         BYTE ref[6] = {static_cast<BYTE>(record->reference ? 0x13 : 0x09), kWireSelector};
         logic_compiler::vesk::PutLe32(ref + 2, record->offset);
         WriteByteBuffer(ref, 6, false);
-        if (!InRange(id, 548, 554)) recoverDataFlowSpace(m_pendingDataFlows[entryIndex], recordIndex);
+        if (!IsParameterizedBlockCall(id))
+          recoverDataFlowSpace(m_pendingDataFlows[entryIndex], recordIndex);
         if (!m_producedDataFlows.empty()) {
           const VESK_DF_RECORD& newest = m_producedDataFlows.back();
           const std::uint16_t end = static_cast<std::uint16_t>(newest.offset + newest.bytes);
@@ -248,7 +258,7 @@ bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition
       }
     }
   }
-  if (id == 528 && !m_openForLoops.empty()) {
+  if (id == kIdFor && !m_openForLoops.empty()) {
     emitFlowByte(0x05, 0, 0);
     m_openForLoops.back().patch = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
     const BYTE zero[4] = {0, 0, 0, 0};
@@ -317,7 +327,7 @@ bool EVesk_Compiler::processMissingOutput(MoxInstrId id, const HOperandDetails* 
   bool error = true;
   if (details->IsRequired() == 1) {
     error = true;
-  } else if (InRange(id, 548, 554)) {
+  } else if (IsParameterizedBlockCall(id)) {
     // A call of a parameterised block: the called block's own parameter
     // decides; an external C block takes its outputs as it likes.
     if (m_matrixWalker) {
@@ -329,7 +339,7 @@ bool EVesk_Compiler::processMissingOutput(MoxInstrId id, const HOperandDetails* 
   } else if (id == kIdBlockCallInOut || id == kIdBlockCall) {
     if (type == kDataTypeNoFlow) return true;
     error = id == kIdBlockCall;
-  } else if (InRange(id, 363, 373) || InRange(id, 616, 618) || id == 345) {
+  } else if (IsInstanceTimerCounter(id) || id == kIdDrum) {
     error = false;
   } else if (InRange(id, 604, 614)) {
     error = std::string(details->GetIdentifier()) != "OV";
@@ -358,8 +368,9 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
   if (n == 0 || !(flags & 1)) return processMissingOutput(id, details, row, column, needsInstance);
   ELadderElement* right = CellAt(row, column + 1);
   if ((flags & 1) && right) {
-    if ((InRange(id, 548, 554) || id == kIdBlockCallInOut || id == kIdBlockCall) && m_matrixWalker) {
-      if (type == kDataTypeFromCalledBlock || InRange(id, 548, 554))
+    if ((IsParameterizedBlockCall(id) || id == kIdBlockCallInOut || id == kIdBlockCall) &&
+        m_matrixWalker) {
+      if (type == kDataTypeFromCalledBlock || IsParameterizedBlockCall(id))
         type = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier());
       if (type == kDataTypeNoFlow &&
           (right->GetKind() == LADDER_DATA_INPUT || IsFunctionKind(right->GetKind())))

@@ -13,6 +13,7 @@
 #include "vesk/evesk_compiler_internal.h"
 
 using logic_compiler::ebin_ids::IsWireKind;
+using logic_compiler::ebin_ids::kIdCopyOutputAbove;
 using logic_compiler::ebin_ids::kIdMoveFlatToStruct;
 using logic_compiler::ebin_ids::kIdMoveStructToFlat;
 
@@ -46,7 +47,7 @@ int EVesk_Compiler::GetDataTypeForElement(ELadderElement* element, CString& type
       return 0;
     }
     if (!c->IsLeftConnected()) return 0;
-    const int r = row + (m_currentFunctionId == 738 ? 1 : 0);
+    const int r = row + (m_currentFunctionId == kIdCopyOutputAbove ? 1 : 0);
     return GetDataTypeForElement(CellAt(r, column - 2), typeName, type, isFunctionBlock, r,
                                  column - 2, true);
   }

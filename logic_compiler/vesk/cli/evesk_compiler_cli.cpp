@@ -607,6 +607,218 @@ std::string Usage() {
          "       logicc vesk-ext [-o DIR] BLOCK.txt IMAGE\n";
 }
 
+// The command and its inputs: the command's name, one or two inputs (two
+// for vesk-ext), and the limits of a read file, which hold for bytes handed
+// over as well.
+bool CheckCommandInputs(const std::string& command, const std::vector<VeskCommandInput>& inputs,
+                        std::string& err) {
+  const bool ext = command == "vesk-ext";
+  if ((!ext && command != "vesk-pdt") || inputs.empty() || inputs.size() > 2 ||
+      (ext && inputs.size() != 2)) {
+    err += Usage();
+    return false;
+  }
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::size_t limit = ext && i == 1 ? kMaxImageBytes : kMaxDescriptionBytes;
+    if (inputs[i].bytes.size() > limit) {
+      err += inputs[i].path + ": too large (limit is " + std::to_string(limit) + " bytes)\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Each block type has one road: an external C block is built with
+// vesk-ext, a ladder block from its matrix (no IL text), and only a ladder
+// block has a matrix.
+bool CheckBlockRoad(const BlockDescription& desc, bool ext, const std::vector<std::string>& files,
+                    std::string& err) {
+  const bool ladder = desc.type == VESK_BLOCK_LADDER;
+  if (!ext && desc.type == VESK_BLOCK_EXTERNAL_C) {
+    err += files[0] + ": an external C block (type 3) is built with vesk-ext\n";
+    return false;
+  }
+  if (!ext && ladder && files.size() == 2) {
+    err += files[0] + ": a ladder block (type 1) is compiled from its matrix, not from IL text\n";
+    return false;
+  }
+  if (!desc.matrix.empty() && (ext || !ladder)) {
+    err += files[0] + ": only a ladder block (type 1) has a matrix\n";
+    return false;
+  }
+  return true;
+}
+
+// The matrix text the description names (none: empty). A matrix file that
+// is a folder, FIFO or device holds no matrix text.
+bool ReadMatrixFile(const BlockDescription& desc, const std::string& descriptionPath,
+                    std::string& ladderText, std::string& err) {
+  if (const std::string matrix = MatrixPath(descriptionPath, desc.matrix);
+      !matrix.empty() && !platform::OutputPathProblem(matrix).empty()) {
+    err += matrix + ": error: " + platform::OutputPathProblem(matrix) + " (no matrix text)\n";
+    return false;
+  }
+  return desc.matrix.empty() || ReadWhole(MatrixPath(descriptionPath, desc.matrix),
+                                          data::kMaxMatrixTextBytes, ladderText, err);
+}
+
+// The folder given, else the description's folder.
+std::string OutputFolder(const std::string& given, const std::string& descriptionPath) {
+  if (!given.empty()) return given;
+  auto slash = descriptionPath.find_last_of('/');
+  return slash == std::string::npos ? "." : descriptionPath.substr(0, slash);
+}
+
+// The target's settings, as the description gives them.
+void SetTargetSettings(CommandHost& host, const BlockDescription& desc) {
+  tolv::TargetSettings* settings = tolv::TargetSettings::Create();
+  settings->coilInputCheckLevel = desc.coilInput;
+  settings->byValueMemberCheckLevel = desc.byValueCheck;
+  settings->privateMemberAccess = desc.privateAccess;
+  host.services_->SetTargetSettings(settings);
+  settings->Release();
+}
+
+// The block in its project: a block that calls others stands in a project
+// with the main block first (index 0) and the blocks it calls after it.
+EBlockDoc* AddProjectBlocks(data::Project& project, const BlockDescription& desc, bool ext) {
+  if (!desc.blocks.empty() && CString(desc.name.c_str()).CompareNoCase("_MAIN") != 0)
+    project.AddBlock("_MAIN", BLOCK_LD, false);
+  EBlockDoc* block = project.AddBlock(desc.name.c_str(), ext ? BLOCK_EXTERNAL_C : BLOCK_LD, false);
+  for (const std::string& other : desc.blocks)
+    if (other != desc.name && CString(other.c_str()).CompareNoCase("_MAIN") != 0)
+      project.AddBlock(other.c_str(), BLOCK_LD, false);
+  return block;
+}
+
+// A ladder block's matrix text, or an external C block's image.
+void AttachBlockSource(EBlockDoc* block, data::Project& project, const BlockDescription& desc,
+                       bool ext, bool ladder, const std::string& ladderText,
+                       const std::string& image) {
+  if (ladder && !ext) {
+    block->LadderText()->m_text = ladderText.c_str();
+    block->LadderText()->m_pVarDecDoc = &project.VarDec();
+    block->LadderText()->m_hasLadder = !desc.matrix.empty();
+  }
+  if (ext) {
+    EBYTESTREAM s{reinterpret_cast<const BYTE*>(image.data()), static_cast<DWORD>(image.size())};
+    block->GetHeader()->C()->InitStream(&s);
+  }
+}
+
+// The host's record of the compile.
+void FillCoordinator(tagBuildCoordinatorVeskStruct& coordinator, data::Project& project,
+                     EBlockDoc* block, const BlockDescription& desc, const std::string& outDir) {
+  coordinator.pBlockDoc = block;
+  coordinator.pBlockIndexer = &project.BlockIndexer();
+  coordinator.pControlTextIndexer = &project.ControlTextIndexer();
+  coordinator.pFolderDoc = &project.Folder();
+  coordinator.pVarDecDoc = &project.VarDec();
+  coordinator.blockName = desc.name.c_str();
+  coordinator.blockPath = (outDir + "/" + desc.name + ".blk").c_str();
+  coordinator.callWord = static_cast<std::uint16_t>(desc.callWord);
+  coordinator.downloadable = desc.downloadable != 0;
+}
+
+// The multiple-coil checking level of the description while the command
+// runs; the earlier level afterwards.
+struct CoilLevel {
+  explicit CoilLevel(int level) : saved(SornGetSettings()->GetMultipleCoilUseCheckingLevel()) {
+    SornGetSettings()->SetMultipleCoilUseCheckingLevel(level);
+  }
+  ~CoilLevel() { SornGetSettings()->SetMultipleCoilUseCheckingLevel(saved); }
+  CoilLevel(const CoilLevel&) = delete;
+  CoilLevel& operator=(const CoilLevel&) = delete;
+  int saved;
+};
+
+// The compile on the block's road; whether it wrote the block, with the
+// block file's CRC.
+bool CompileBlock(CommandHost& host, tagBuildCoordinatorVeskStruct& coordinator, bool ext,
+                  bool ladder, const logic_compiler::vesk::ILTextPlaces& places,
+                  const std::vector<std::string>& files, unsigned long& crc) {
+  bool ok = false;
+  EVesk_Compiler compiler(&coordinator);
+  // A report made while an IL item compiles is placed at its line.
+  host.services_->onError = [&](tolv::HostServices::ErrorEntry& entry) {
+    const ETarvikObject* item = compiler.CurrentILItem();
+    auto place = std::find_if(places.begin(), places.end(),
+                              [item](const auto& p) { return p.first == item; });
+    if (place != places.end())
+      entry.where = files[1] + ":" + std::to_string(place->second.line) + ":" +
+                    std::to_string(place->second.column) + ": ";
+  };
+  compiler.Initialize(false);
+  if (ext) {
+    ok = compiler.ProcessExternalCBlock(crc);
+  } else if (ladder) {
+    bool compiled = true, written = true;
+    unsigned short unused = 0;
+    compiler.CheckAndCompileLogicBlock(compiled, written, 0, nullptr, unused);
+    ok = compiled && written;
+    short l = 0, p = 0;
+    unsigned long size = 0;
+    if (ok) compiler.GetDetails(l, p, crc, size, false);
+  } else {
+    bool started = false;
+    compiler.CheckAndCompileSTBlock(started, ok);
+    short l = 0, p = 0;
+    unsigned long size = 0;
+    if (ok) compiler.GetDetails(l, p, crc, size, false);
+  }
+  return ok;
+}
+
+// The output pane's lines, the firmware features used and, for a written
+// block, the IEC transitions and the checked coils.
+void ReportCompileOutput(CommandHost& host, EBuildData& build, bool ok, std::string& out) {
+  for (const auto& line : host.services_->AllLines()) out += line + "\n";
+  for (const auto& f : host.target_->features)
+    out += "feature " + std::to_string(f.feature) + " (" + f.context + ")\n";
+  if (ok) {
+    for (const std::string& t : build.IECtransitions()) out += "transition " + t + "\n";
+    for (const ECoilConflictEntry& c : build.ConflictMap())
+      out += "coil " + c.displayName + " at row " + std::to_string(c.cell.y) + " column " +
+             std::to_string(c.cell.x) + "\n";
+  }
+}
+
+// The compile knows only that the matrix did not load; the reader, asked
+// once more, names the line and cell of what it refused (false: the
+// command ends there).
+bool ExplainMatrixRefusal(CommandHost& host, data::Project& project, const BlockDescription& desc,
+                          const std::string& descriptionPath, const std::string& ladderText,
+                          std::string& err) {
+  if (std::none_of(host.services_->errors.begin(), host.services_->errors.end(),
+                   [](const auto& e) { return e.code == TOLV_BIN_INIT_FAIL; }))
+    return true;
+  GMatrix check;
+  data::MatrixTextContext context{SornGetInstructionSet(), &project.VarDec(), desc.name.c_str()};
+  std::string error;
+  if (!data::ReadMatrixText(ladderText, check, context, &error)) {
+    err += data::MatrixTextDiagnostic(MatrixPath(descriptionPath, desc.matrix), error) + "\n";
+    return false;
+  }
+  // Read, and still no matrix the block's rungs can start from (an empty
+  // or cut text): the file is named with the error below.
+  err += MatrixPath(descriptionPath, desc.matrix) +
+         ": error: no rungs can be built from this matrix text\n";
+  return true;
+}
+
+// The errors and warnings reported, and a written block's CRC.
+void ReportCompileErrors(CommandHost& host, bool ok, unsigned long crc, std::string& out,
+                         std::string& err) {
+  for (const auto& e : host.services_->errors)
+    err += e.where + (e.warning ? "warning " : "error ") + std::to_string(e.code) + ": " +
+           e.message + (e.context.empty() ? "" : " [" + e.context + "]") + "\n";
+  if (ok) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "crc 0x%08lX\n", crc);
+    out += buffer;
+  }
+}
+
 }  // namespace
 
 int VeskCommand(int argc, const char* const* argv, std::string& out, std::string& err) {
@@ -653,179 +865,46 @@ int VeskCommandOnInputs(const std::string& command, const std::string& outDirGiv
                         std::string& err) {
   try {
     const bool ext = command == "vesk-ext";
-    if ((!ext && command != "vesk-pdt") || inputs.empty() || inputs.size() > 2 ||
-        (ext && inputs.size() != 2)) {
-      err += Usage();
-      return 2;
-    }
+    if (!CheckCommandInputs(command, inputs, err)) return 2;
     std::vector<std::string> files;
     for (const VeskCommandInput& input : inputs) files.push_back(input.path);
-    // The limits of a read file hold for bytes handed over as well.
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-      const std::size_t limit = ext && i == 1 ? kMaxImageBytes : kMaxDescriptionBytes;
-      if (inputs[i].bytes.size() > limit) {
-        err += inputs[i].path + ": too large (limit is " + std::to_string(limit) + " bytes)\n";
-        return 2;
-      }
-    }
-    std::string outDir = outDirGiven;
     BlockDescription desc;
     if (!ParseDescription(inputs[0].bytes, files[0], desc, err)) return 2;
-    // Each block type has one road.
+    if (!CheckBlockRoad(desc, ext, files, err)) return 2;
     const bool ladder = desc.type == VESK_BLOCK_LADDER;
-    if (!ext && desc.type == VESK_BLOCK_EXTERNAL_C) {
-      err += files[0] + ": an external C block (type 3) is built with vesk-ext\n";
-      return 2;
-    }
-    if (!ext && ladder && files.size() == 2) {
-      err += files[0] + ": a ladder block (type 1) is compiled from its matrix, not from IL text\n";
-      return 2;
-    }
-    if (!desc.matrix.empty() && (ext || !ladder)) {
-      err += files[0] + ": only a ladder block (type 1) has a matrix\n";
-      return 2;
-    }
-    std::string ladderText;
     const std::string& image = ext ? inputs[1].bytes : std::string();
     const std::string& il = !ext && inputs.size() == 2 ? inputs[1].bytes : std::string();
-    // A matrix file that is a folder, FIFO or device holds no matrix text.
-    if (const std::string matrix = MatrixPath(files[0], desc.matrix);
-        !matrix.empty() && !platform::OutputPathProblem(matrix).empty()) {
-      err += matrix + ": error: " + platform::OutputPathProblem(matrix) + " (no matrix text)\n";
-      return 2;
-    }
-    if (!desc.matrix.empty() &&
-        !ReadWhole(MatrixPath(files[0], desc.matrix), data::kMaxMatrixTextBytes, ladderText, err))
-      return 2;
-    if (outDir.empty()) {
-      auto slash = files[0].find_last_of('/');
-      outDir = slash == std::string::npos ? "." : files[0].substr(0, slash);
-    }
+    std::string ladderText;
+    if (!ReadMatrixFile(desc, files[0], ladderText, err)) return 2;
+    const std::string outDir = OutputFolder(outDirGiven, files[0]);
 
     CommandHost host;
-    {
-      tolv::TargetSettings* settings = tolv::TargetSettings::Create();
-      settings->coilInputCheckLevel = desc.coilInput;
-      settings->byValueMemberCheckLevel = desc.byValueCheck;
-      settings->privateMemberAccess = desc.privateAccess;
-      host.services_->SetTargetSettings(settings);
-      settings->Release();
-    }
+    SetTargetSettings(host, desc);
     data::Project project(outDir.c_str());
-    // A block that calls others stands in a project with the main block
-    // first (index 0) and the blocks it calls after it.
-    if (!desc.blocks.empty() && CString(desc.name.c_str()).CompareNoCase("_MAIN") != 0)
-      project.AddBlock("_MAIN", BLOCK_LD, false);
-    EBlockDoc* block =
-        project.AddBlock(desc.name.c_str(), ext ? BLOCK_EXTERNAL_C : BLOCK_LD, false);
-    for (const std::string& other : desc.blocks)
-      if (other != desc.name && CString(other.c_str()).CompareNoCase("_MAIN") != 0)
-        project.AddBlock(other.c_str(), BLOCK_LD, false);
+    EBlockDoc* block = AddProjectBlocks(project, desc, ext);
     Fill(block, desc);
     Declare(project, host.services_, host.document_, desc);
     logic_compiler::vesk::ILTextPlaces places;
     if (!il.empty() &&
         !logic_compiler::vesk::ReadILText(il, files[1], block, &desc.il, err, &places))
       return 2;
-    if (ladder && !ext) {
-      block->LadderText()->m_text = ladderText.c_str();
-      block->LadderText()->m_pVarDecDoc = &project.VarDec();
-      block->LadderText()->m_hasLadder = !desc.matrix.empty();
-    }
-    if (ext) {
-      EBYTESTREAM s{reinterpret_cast<const BYTE*>(image.data()), static_cast<DWORD>(image.size())};
-      block->GetHeader()->C()->InitStream(&s);
-    }
+    AttachBlockSource(block, project, desc, ext, ladder, ladderText, image);
     tagBuildCoordinatorVeskStruct coordinator;
-    coordinator.pBlockDoc = block;
-    coordinator.pBlockIndexer = &project.BlockIndexer();
-    coordinator.pControlTextIndexer = &project.ControlTextIndexer();
-    coordinator.pFolderDoc = &project.Folder();
-    coordinator.pVarDecDoc = &project.VarDec();
-    coordinator.blockName = desc.name.c_str();
-    coordinator.blockPath = (outDir + "/" + desc.name + ".blk").c_str();
-    coordinator.callWord = static_cast<std::uint16_t>(desc.callWord);
-    coordinator.downloadable = desc.downloadable != 0;
+    FillCoordinator(coordinator, project, block, desc, outDir);
     // The build's records: the coils with the checking level on and the
     // IEC transitions used, written to the output after the compile.
     EBuildData build;
     coordinator.pBuildData = &build;
-    struct CoilLevel {
-      explicit CoilLevel(int level) : saved(SornGetSettings()->GetMultipleCoilUseCheckingLevel()) {
-        SornGetSettings()->SetMultipleCoilUseCheckingLevel(level);
-      }
-      ~CoilLevel() { SornGetSettings()->SetMultipleCoilUseCheckingLevel(saved); }
-      int saved;
-    } coilLevel(desc.coilCheck);
+    CoilLevel coilLevel(desc.coilCheck);
 
-    bool ok = false;
     unsigned long crc = 0;
-    {
-      EVesk_Compiler compiler(&coordinator);
-      // A report made while an IL item compiles is placed at its line.
-      host.services_->onError = [&](tolv::HostServices::ErrorEntry& entry) {
-        const ETarvikObject* item = compiler.CurrentILItem();
-        auto place = std::find_if(places.begin(), places.end(),
-                                  [item](const auto& p) { return p.first == item; });
-        if (place != places.end())
-          entry.where = files[1] + ":" + std::to_string(place->second.line) + ":" +
-                        std::to_string(place->second.column) + ": ";
-      };
-      compiler.Initialize(false);
-      if (ext) {
-        ok = compiler.ProcessExternalCBlock(crc);
-      } else if (ladder) {
-        bool compiled = true, written = true;
-        unsigned short unused = 0;
-        compiler.CheckAndCompileLogicBlock(compiled, written, 0, nullptr, unused);
-        ok = compiled && written;
-        short l = 0, p = 0;
-        unsigned long size = 0;
-        if (ok) compiler.GetDetails(l, p, crc, size, false);
-      } else {
-        bool started = false;
-        compiler.CheckAndCompileSTBlock(started, ok);
-        short l = 0, p = 0;
-        unsigned long size = 0;
-        if (ok) compiler.GetDetails(l, p, crc, size, false);
-      }
-    }
-    for (const auto& line : host.services_->AllLines()) out += line + "\n";
-    for (const auto& f : host.target_->features)
-      out += "feature " + std::to_string(f.feature) + " (" + f.context + ")\n";
-    if (ok) {
-      for (const std::string& t : build.IECtransitions()) out += "transition " + t + "\n";
-      for (const ECoilConflictEntry& c : build.ConflictMap())
-        out += "coil " + c.displayName + " at row " + std::to_string(c.cell.y) + " column " +
-               std::to_string(c.cell.x) + "\n";
-    }
+    const bool ok = CompileBlock(host, coordinator, ext, ladder, places, files, crc);
+    ReportCompileOutput(host, build, ok, out);
     host.services_->onError = nullptr;
-    // The compile knows only that the matrix did not load; the reader,
-    // asked once more, names the line and cell of what it refused.
     if (!ok && ladder && !desc.matrix.empty() &&
-        std::any_of(host.services_->errors.begin(), host.services_->errors.end(),
-                    [](const auto& e) { return e.code == TOLV_BIN_INIT_FAIL; })) {
-      GMatrix check;
-      data::MatrixTextContext context{SornGetInstructionSet(), &project.VarDec(),
-                                      desc.name.c_str()};
-      std::string error;
-      if (!data::ReadMatrixText(ladderText, check, context, &error)) {
-        err += data::MatrixTextDiagnostic(MatrixPath(files[0], desc.matrix), error) + "\n";
-        return 2;
-      }
-      // Read, and still no matrix the block's rungs can start from (an
-      // empty or cut text): the file is named with the error below.
-      err += MatrixPath(files[0], desc.matrix) + ": error: no rungs can be built from this matrix text\n";
-    }
-    for (const auto& e : host.services_->errors)
-      err += e.where + (e.warning ? "warning " : "error ") + std::to_string(e.code) + ": " +
-             e.message +
-             (e.context.empty() ? "" : " [" + e.context + "]") + "\n";
-    if (ok) {
-      char buffer[32];
-      std::snprintf(buffer, sizeof buffer, "crc 0x%08lX\n", crc);
-      out += buffer;
-    }
+        !ExplainMatrixRefusal(host, project, desc, files[0], ladderText, err))
+      return 2;
+    ReportCompileErrors(host, ok, crc, out, err);
     return ok && coordinator.errorCount == 0 ? 0 : 1;
   } catch (const std::exception& e) {
     err += std::string("logicc: ") + e.what() + "\n";

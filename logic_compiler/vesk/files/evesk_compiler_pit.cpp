@@ -57,6 +57,26 @@ std::uint8_t WrittenMode(std::uint8_t mode) {
   return (mode == kModeByRef50 || mode == kModeByRef51) ? 0 : mode;
 }
 
+// The target's settings from the host's extension lookup (null when the
+// host offers none).
+ComPtr<ITolvTargetSettings> TargetSettings() {
+  ComPtr<ITolvTargetSettings> s;
+  if (auto lookup = HostInterface<ITolvExtensionLookup>(IID_ITolvExtensionLookup)) {
+    ComPtr<IUnknown> provider;
+    if (SUCCEEDED(lookup->GetExtension(CLSID_TolvTargetSettingsProvider,
+                                       provider.ReleaseAndGetAddressOf())))
+      s = Query<ITolvTargetSettings>(provider.Get(), IID_ITolvTargetSettings);
+  }
+  return s;
+}
+
+// A parameter or type name too long for its field of the table.
+void RefuseName(EVesk_Compiler& compiler, const char* name) {
+  CString text;
+  SornFormatError(TOLV_NAME_TOO_LONG, 0, text, "s", name);
+  compiler.ProcessError(true, text, TOLV_NAME_TOO_LONG, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+}
+
 }  // namespace
 
 unsigned char EVesk_Compiler::convertParamTypeToVeskType(unsigned char parameterType) {
@@ -74,37 +94,47 @@ unsigned char EVesk_Compiler::convertOperandTypeToVeskType(short dataType) {
 }
 
 void EVesk_Compiler::initializePIT() {
+  // The target extension is held until the table is built.
   ComPtr<ITolvTarget> target;
   target.Attach(TolvFldMgrHelper::GetTargetExtension());
-  if (m_featureUsage) m_featureUsage->Release();
-  m_featureUsage = Query<ITolvFeatureUsage>(target.Get(), IID_ITolvFeatureUsage).Detach();
-  if (m_featureUsage) m_featureUsage->BeginBlock(-1, BlockIndex());
+  beginPITFeatureUsage(target.Get());
+  readPITTargetSettings();
+  EParmsProp* parms = nullptr;
+  EBlockParmArray* array = readPITBlockKind(parms);
+  m_inputs.clear();
+  m_outputs.clear();
+  m_inputCount = 0;
+  m_outputCount = 0;
+  addPITInputs(array);
+  addPITOutputs(array);
+  addPITPowerFlowOutput();
+  validatePITMembers(parms);
+}
 
+void EVesk_Compiler::beginPITFeatureUsage(ITolvTarget* target) {
+  if (m_featureUsage) m_featureUsage->Release();
+  m_featureUsage = Query<ITolvFeatureUsage>(target, IID_ITolvFeatureUsage).Detach();
+  if (m_featureUsage) m_featureUsage->BeginBlock(-1, BlockIndex());
+}
+
+void EVesk_Compiler::readPITTargetSettings() {
   m_memberArray = nullptr;
   m_instanceAccessLevel = 2;
   m_coilInputCheckLevel = 0;
   m_strictPrivateAccess = 0;
   m_byValueInputCheck = true;
 
-  auto settings = [] {
-    ComPtr<ITolvTargetSettings> s;
-    if (auto lookup = HostInterface<ITolvExtensionLookup>(IID_ITolvExtensionLookup)) {
-      ComPtr<IUnknown> provider;
-      if (SUCCEEDED(lookup->GetExtension(CLSID_TolvTargetSettingsProvider,
-                                         provider.ReleaseAndGetAddressOf())))
-        s = Query<ITolvTargetSettings>(provider.Get(), IID_ITolvTargetSettings);
-    }
-    return s;
-  };
-  if (auto s = settings()) {
+  if (auto s = TargetSettings()) {
     std::int32_t v = 0;
     if (SUCCEEDED(s->GetByValueMemberCheckLevel(&v))) m_instanceAccessLevel = v;
     if (SUCCEEDED(s->GetCoilInputCheckLevel(&v))) m_coilInputCheckLevel = v;
     if (SUCCEEDED(s->GetPrivateMemberAccess(&v))) m_strictPrivateAccess = v;
   }
+}
 
+EBlockParmArray* EVesk_Compiler::readPITBlockKind(EParmsProp*& parms) {
   EBlockDoc* block = m_coordinator ? m_coordinator->pBlockDoc : nullptr;
-  EParmsProp* parms = nullptr;
+  parms = nullptr;
   EBlockParmArray* array = nullptr;
   if (block && block->GetHeader()) {
     EBlockHeader* header = block->GetHeader();
@@ -117,23 +147,15 @@ void EVesk_Compiler::initializePIT() {
         m_isFunctionBlock = true;
         m_memberArray = parms ? parms->GetMemberArray() : nullptr;
         std::int32_t v = 0;
-        if (auto s = settings(); s && SUCCEEDED(s->GetUDFBByValueInputSwitch(&v)) && v != 0)
+        if (auto s = TargetSettings(); s && SUCCEEDED(s->GetUDFBByValueInputSwitch(&v)) && v != 0)
           m_byValueInputCheck = false;
       }
     }
   }
+  return array;
+}
 
-  m_inputs.clear();
-  m_outputs.clear();
-  m_inputCount = 0;
-  m_outputCount = 0;
-
-  auto refuseName = [this](const char* name) {
-    CString text;
-    SornFormatError(TOLV_NAME_TOO_LONG, 0, text, "s", name);
-    ProcessError(true, text, TOLV_NAME_TOO_LONG, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
-  };
-
+void EVesk_Compiler::addPITInputs(EBlockParmArray* array) {
   const int count = array ? array->GetSize() : 0;
   for (int i = 0; i < count; ++i) {
     EBlockParm* parm = array->GetAt(i);
@@ -143,7 +165,7 @@ void EVesk_Compiler::initializePIT() {
     if (parameterType == 0) continue;
     tagVeskPitEntry e{};
     if (!CopyField(e.name, parm->GetInputParm())) {
-      refuseName(parm->GetInputParm());
+      RefuseName(*this, parm->GetInputParm());
       continue;
     }
     e.length = static_cast<std::uint32_t>(static_cast<std::int32_t>(typed->GetInputLength()));
@@ -161,7 +183,7 @@ void EVesk_Compiler::initializePIT() {
     e.direction = 0;
     if (parameterType == 12) {
       if (!CopyField(e.typeName, typed->GetInputExtraTypeGUID())) {
-        refuseName(typed->GetInputExtraTypeGUID());
+        RefuseName(*this, typed->GetInputExtraTypeGUID());
         continue;
       }
       m_extendedHeader = true;
@@ -170,7 +192,7 @@ void EVesk_Compiler::initializePIT() {
     } else if (parameterType == 10) {
       m_extendedHeader = true;
       if (!CopyField(e.typeName, typed->GetTypeName())) {
-        refuseName(typed->GetTypeName());
+        RefuseName(*this, typed->GetTypeName());
         continue;
       }
       bool first = false, second = false;
@@ -198,7 +220,10 @@ void EVesk_Compiler::initializePIT() {
     m_inputs.push_back(e);
     ++m_inputCount;
   }
+}
 
+void EVesk_Compiler::addPITOutputs(EBlockParmArray* array) {
+  const int count = array ? array->GetSize() : 0;
   for (int i = count - 1; i >= 0; --i) {
     EBlockParm* parm = array->GetAt(i);
     auto* typed = parm->IsKindOf(RUNTIME_CLASS(EBlockParmType)) ? static_cast<EBlockParmType*>(parm)
@@ -207,7 +232,7 @@ void EVesk_Compiler::initializePIT() {
     if (parameterType == 0) continue;
     tagVeskPitEntry e{};
     if (!CopyField(e.name, parm->GetOutputParm())) {
-      refuseName(parm->GetOutputParm());
+      RefuseName(*this, parm->GetOutputParm());
       continue;
     }
     e.length = static_cast<std::uint32_t>(static_cast<std::int32_t>(typed->GetOutputLength()));
@@ -219,7 +244,7 @@ void EVesk_Compiler::initializePIT() {
     e.direction = 1;
     if (parameterType == 12) {
       if (!CopyField(e.typeName, typed->GetOutputExtraTypeGUID())) {
-        refuseName(typed->GetOutputExtraTypeGUID());
+        RefuseName(*this, typed->GetOutputExtraTypeGUID());
         continue;
       }
       m_extendedHeader = true;
@@ -229,7 +254,9 @@ void EVesk_Compiler::initializePIT() {
     m_outputs.push_back(e);
     ++m_outputCount;
   }
+}
 
+void EVesk_Compiler::addPITPowerFlowOutput() {
   tagVeskPitEntry y0{};
   CopyField(y0.name, "Y0");
   y0.length = 1;
@@ -241,7 +268,9 @@ void EVesk_Compiler::initializePIT() {
   y0.direction = 0;
   m_outputs.push_back(y0);
   ++m_outputCount;
+}
 
+void EVesk_Compiler::validatePITMembers(EParmsProp* parms) {
   if (m_memberArray && m_symbolics) {
     Bstr name(m_coordinator ? m_coordinator->blockName.GetString() : "");
     std::int32_t result = 0;

@@ -4,6 +4,7 @@
 // errors, failed verifications and the compiler assertion.
 #include <string>
 
+#include "base/ebin_ids.h"
 #include "base/ebin_language.h"
 #include "data/blockdoc.h"
 #include "data/ladder.h"
@@ -14,6 +15,8 @@
 #include "tolvhelpers/tolvhelpers.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+
+using logic_compiler::ebin_ids::kMessageInternalError;
 
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;
@@ -203,8 +206,8 @@ CString EVesk_Compiler::GetParameterStructureType(const _tagPARAM_STRUCT_REF_ENT
 }
 
 void EVesk_Compiler::ReportInternalError(int line, const char* unit) {
-  CString text =
-      FormatModuleMessage(8519, "Internal compiler error at line %d of %s.", "is", line, unit);
+  CString text = FormatModuleMessage(kMessageInternalError,
+                                     "Internal compiler error at line %d of %s.", "is", line, unit);
   ProcessError(true, text, 0, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
 }
 

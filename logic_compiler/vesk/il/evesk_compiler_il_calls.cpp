@@ -19,10 +19,17 @@
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/types/evesk_symbolsizes.h"
 
+using logic_compiler::ebin_ids::IsSizedCopy;
+using logic_compiler::ebin_ids::kIdArraySize;
+using logic_compiler::ebin_ids::kIdArraySizeFirst;
+using logic_compiler::ebin_ids::kIdArraySizeSecond;
 using logic_compiler::ebin_ids::kIdBlockCall;
+using logic_compiler::ebin_ids::kIdBlockCallForm;
 using logic_compiler::ebin_ids::kIdBlockCallInOut;
+using logic_compiler::ebin_ids::kIdCall;
 using logic_compiler::ebin_ids::kIdMoveFlatToStruct;
 using logic_compiler::ebin_ids::kIdMoveStructToFlat;
+using logic_compiler::ebin_ids::kIdSizeOf;
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;
 
@@ -71,7 +78,10 @@ int FirstArgument(EVesk_Compiler& c, EInstruction* call) { return c.isILBlockCal
 bool EVesk_Compiler::isILBlockCall(EInstruction* call) {
   if (!call) return false;
   switch (call->GetInstructionIndex()) {
-    case 29: case 584: case kIdBlockCallInOut: case kIdBlockCall:
+    case kIdCall:
+    case kIdBlockCallForm:
+    case kIdBlockCallInOut:
+    case kIdBlockCall:
       return true;
     default:
       return false;
@@ -216,8 +226,7 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
       continue;
     }
     auto* variable = DYNAMIC_DOWNCAST(EILOperand, argument);
-    if ((id == 636 || id == 637 || id == 738) && details.has &&
-        !SameNoCase(details.copy.GetIdentifier(), "DC") &&
+    if (IsSizedCopy(id) && details.has && !SameNoCase(details.copy.GetIdentifier(), "DC") &&
         !SameNoCase(details.copy.GetIdentifier(), "Length")) {
       // The memory these copy is measured by a size reference, which only a
       // structure or an array carries: a plain elementary variable (whose
@@ -236,9 +245,10 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
       }
       details.copy.m_sizeReference = 1;
     }
-    if (id == 736 && variable)
+    if (id == kIdSizeOf && variable)
       ok = processILSizeOfOperand(variable);
-    else if ((id == 737 || id == 741 || id == 742) && variable)
+    else if ((id == kIdArraySize || id == kIdArraySizeFirst || id == kIdArraySizeSecond) &&
+             variable)
       ok = processILArraySizeOperand(id, variable);
     else
       ok = processILFunctionParameter(argument, details.Get(), call);
@@ -466,9 +476,9 @@ bool EVesk_Compiler::processILSizeOfOperand(EILOperand* operand) {
 bool EVesk_Compiler::processILArraySizeOperand(int id, EILOperand* operand) {
   const SizedArgument a = SizeOfArgument(*this, operand);
   long long value = 1;
-  if (id == 741) {
+  if (id == kIdArraySizeFirst) {
     value = a.first;
-  } else if (id == 742) {
+  } else if (id == kIdArraySizeSecond) {
     value = a.second;
   } else if (a.dimensions >= 1) {
     value = a.first;

@@ -57,7 +57,7 @@ bool WriteCasePrefix(EVesk_Compiler& c, unsigned long selectorType, CaseForm for
                      std::uint32_t& base) {
   const BYTE prefix = 0xFF;
   if (!c.WriteByteBuffer(&prefix, 1, false)) return false;
-  base = c.m_byteCount;
+  base = c.ByteCount();
   const CaseOpCodes* codes = FindCaseOpCodes(selectorType);
   if (!codes) c.VerifyFailed(kUnitVeskIL, __LINE__);
   const std::uint16_t code = codes->codes[static_cast<int>(form)];

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/ebin_ids.h"
 #include "base/ebin_compilehelper.h"
 #include "data/blockdoc.h"
 #include "data/ilitems.h"
@@ -18,6 +19,10 @@
 #include "vesk/operands/eudfb_operandcompiler.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+
+using logic_compiler::ebin_ids::IsSizedCopy;
+using logic_compiler::ebin_ids::kIdCopyMemory;
+using logic_compiler::ebin_ids::kIdCopyOutputAbove;
 
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;
@@ -108,7 +113,8 @@ bool EVesk_Compiler::processILConstant(EConstant* constant, bool isBool, HOperan
   if (!constant) return reportILFailure();
   int size = constant->GetSize();
   const MoxInstrId id = instruction ? instruction->GetInstructionIndex() : -1;
-  if (details && details->m_sizeReference && instruction && (id == 636 || id == 738) &&
+  if (details && details->m_sizeReference && instruction &&
+      (id == kIdCopyMemory || id == kIdCopyOutputAbove) &&
       SameNoCase(details->GetIdentifier(), "IN")) {
     // The size of what output 1 names goes ahead of the constant.
     unsigned long bits = 0, bytes = 0;
@@ -323,7 +329,7 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   }
 
   const MoxInstrId id = instruction ? instruction->GetInstructionIndex() : -1;
-  if (details && instruction && (details->m_sizeReference || id == 636 || id == 637 || id == 738) &&
+  if (details && instruction && (details->m_sizeReference || IsSizedCopy(id)) &&
       !SameNoCase(details->GetIdentifier(), "length")) {
     const HVariableEntry* typed = symbolic ? &entry : VariableEntryOf(v);
     if (typed) {

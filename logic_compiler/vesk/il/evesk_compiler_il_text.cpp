@@ -34,11 +34,13 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/ebin_ids.h"
 #include "data/blockdoc.h"
 #include "data/ilitems.h"
 #include "sorn/hvariable_ref.h"
@@ -47,6 +49,8 @@
 #include "vesk/evesk_compiler.h"
 #include "vesk/il/evesk_iltext.h"
 #include "vesk/types/evesk_typedconstant.h"
+
+using logic_compiler::ebin_ids::kIdCall;
 
 namespace logic_compiler::vesk {
 
@@ -112,7 +116,7 @@ bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || 
 
 // An operand being built with what the text form knows of its type.
 struct Typed {
-  EILOperand* op = nullptr;
+  std::unique_ptr<EILOperand> op;  // until it is handed to its item or outer operand
   std::string type;  // elementary type or structure name
   int dimensions = 0;
   WORD first = 0, second = 0;
@@ -226,8 +230,8 @@ bool ILTextReader::Named(const std::string& name, Typed& out) {
       const ILTextType* t = FindILTextType(var.type);
       HVARINDEX vi = 0;
       SornVarIndexInit(vi, var.index, 0);
-      out.op = NewOperand(vi, t ? t->typeCode : kStructureTypeCode,
-                          t ? t->dataType : kStructureDataType);
+      out.op.reset(NewOperand(vi, t ? t->typeCode : kStructureTypeCode,
+                              t ? t->dataType : kStructureDataType));
       out.type = var.type;
       out.dimensions = var.dimensions;
       out.first = var.first;
@@ -253,8 +257,8 @@ bool ILTextReader::Named(const std::string& name, Typed& out) {
         SornVarIndexInitForUDFB(vi, parm.kind, parm.id, 1, 0);
       else
         SornVarIndexInitForPSB(vi, static_cast<std::int16_t>(parm.position | (1 << 8)), 0);
-      out.op = NewOperand(vi, t ? t->typeCode : kStructureTypeCode,
-                          t ? t->dataType : kStructureDataType);
+      out.op.reset(NewOperand(vi, t ? t->typeCode : kStructureTypeCode,
+                              t ? t->dataType : kStructureDataType));
       out.type = parm.type;
       const int bytes = t ? (t->bytes ? t->bytes : 1) : 0;
       out.op->SetElementSizes(bytes, bytes);
@@ -286,7 +290,7 @@ bool ILTextReader::Index(Typed& base, int depth) {
     if (named.dimensions > 0) named.op->SetIndexType(0xFF);
     const ILTextType* t = FindILTextType(named.type);
     named.op->SetIndexType(t && named.dimensions == 0 ? t->indexType : 0xFF);
-    index = named.op;
+    index = named.op.release();
   }
   // The element: a row of a two-dimensional array, or one element.
   const ILTextType* t = FindILTextType(base.type);
@@ -296,7 +300,7 @@ bool ILTextReader::Index(Typed& base, int depth) {
                              t ? t->typeCode : kStructureTypeCode,
                              t ? t->dataType : kStructureDataType);
   element->SetText(word_.c_str());
-  element->SetArray(base.op, index);
+  element->SetArray(base.op.release(), index);
   element->SetIndexCheck(true);
   if (row) {
     const int one = t ? (t->bytes ? t->bytes : 1) : elementBytes / (base.second ? base.second : 1);
@@ -309,7 +313,7 @@ bool ILTextReader::Index(Typed& base, int depth) {
     element->SetElementSizes(elementBytes, 0);
     base.dimensions = 0;
   }
-  base.op = element;
+  base.op.reset(element);
   return true;
 }
 
@@ -331,7 +335,7 @@ bool ILTextReader::Path(Typed& out, int depth) {
   int steps = 0;
   while (at_ < word_.size() && (word_[at_] == '[' || word_[at_] == '.')) {
     if (++steps > kMaxNesting) {
-      delete out.op;
+      out.op.reset();
       return FailAt(TOLV_12604_VIA_TOO_COMPLEX,
                     "too many indices and members (limit is " + std::to_string(kMaxNesting) + ")");
     }
@@ -339,7 +343,7 @@ bool ILTextReader::Path(Typed& out, int depth) {
       ++at_;
       for (;;) {
         if (!Index(out, depth)) {
-          delete out.op;
+          out.op.reset();
           return false;
         }
         if (at_ < word_.size() && word_[at_] == ',') {
@@ -349,7 +353,7 @@ bool ILTextReader::Path(Typed& out, int depth) {
         break;
       }
       if (at_ >= word_.size() || word_[at_] != ']') {
-        delete out.op;
+        out.op.reset();
         return FailAt(TOLV_INVALID_REFERENCE, "expected ']' in '" + word_ + "'");
       }
       ++at_;
@@ -368,7 +372,7 @@ bool ILTextReader::Path(Typed& out, int depth) {
     }
     auto m = structure ? structure->members.find(member) : decltype(structure->members.end()){};
     if (!structure || out.dimensions > 0 || m == structure->members.end()) {
-      delete out.op;
+      out.op.reset();
       return FailAt(TOLV_INVALID_REFERENCE,
                     "'" + member + "' is no member of " + (structure ? out.type : "a structure"));
     }
@@ -377,11 +381,11 @@ bool ILTextReader::Path(Typed& out, int depth) {
     auto* access = NewOperand(out.op->GetVarIndex(), t ? t->typeCode : kStructureTypeCode,
                               t ? t->dataType : kStructureDataType);
     access->SetText(word_.c_str());
-    access->SetStructureMember(out.op);
+    access->SetStructureMember(out.op.release());
     access->SetMemberPlace(m->second.offset, m->second.bit);
     const int bytes = t && t->bytes ? t->bytes : 1;
     access->SetElementSizes(bytes, bytes);
-    out.op = access;
+    out.op.reset(access);
     out.type = m->second.type;
   }
   return true;
@@ -400,11 +404,11 @@ bool ILTextReader::Expression(const std::string& word, Typed& out) {
     const ILTextType* t = FindILTextType(out.type);
     const int width = t ? (t->bytes ? 8 * t->bytes : 1) : 0;
     if (!Number(word_.substr(at_ + 1), 0, 31, bit) || out.dimensions > 0 || width < 2) {
-      delete out.op;
+      out.op.reset();
       return FailAt(TOLV_INVALID_REFERENCE, "bad bit reference in '" + word + "'");
     }
     if (bit >= width) {
-      delete out.op;
+      out.op.reset();
       return FailAt(TOLV_BIT_REFERENCE_OUT_OF_RANGE,
                     "bit " + std::to_string(bit) + " lies outside '" + word.substr(0, at_) + "'");
     }
@@ -417,7 +421,7 @@ bool ILTextReader::Expression(const std::string& word, Typed& out) {
     at_ = word_.size();
   }
   if (at_ != word_.size()) {
-    delete out.op;
+    out.op.reset();
     return FailAt(TOLV_INVALID_REFERENCE, "unexpected '" + word_.substr(at_) + "' in '" + word + "'");
   }
   return true;
@@ -504,7 +508,7 @@ bool ILTextReader::Argument(const std::string& word, ELogic*& argument) {
   if (IsLiteralWord(word)) return Literal(word, argument);
   Typed typed;
   if (!Expression(word, typed)) return false;
-  argument = typed.op;
+  argument = typed.op.release();
   return true;
 }
 
@@ -579,7 +583,7 @@ bool ILTextReader::Operand(const std::vector<std::string>& w, std::size_t at, un
   Typed typed;
   if (!Expression(kind, typed)) return false;
   // The operator's type code is the operand's.
-  EILOperand* op = typed.op;
+  EILOperand* op = typed.op.release();
   if (!op->GetArrayBase() && !op->GetStructureMember()) op->SetOperandType(type);
   operand = op;
   return true;
@@ -613,7 +617,7 @@ bool ILTextReader::Call(const std::vector<std::string>& w) {
   // Block names are compared ignoring case, as the project finds them.
   if (!numeric && declarations_ && Upper(blockName) == Upper(declarations_->blockName))
     return FailAt(TOLV_RECURSIVE_CALL, "the block " + blockName + " calls itself");
-  auto* call = new EILInstruction(numeric ? static_cast<MoxInstrId>(id) : 29);
+  auto* call = new EILInstruction(numeric ? static_cast<MoxInstrId>(id) : kIdCall);
   std::unique_ptr<EILInstruction> owned(call);
   int inputs = 0, outputs = 0;
   if (!numeric) {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "base/ebin_ids.h"
 #include "base/ebin_language.h"
 #include "data/blockdoc.h"
 #include "data/ladder.h"
@@ -15,14 +16,14 @@
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 
+using logic_compiler::ebin_ids::kMessageCallText;
+
 namespace {
 
 // Limits of the block format's control bookkeeping.
 constexpr std::size_t kMaxOpenMcrs = 255;
 constexpr std::size_t kMaxOpenForLoops = 5;
 constexpr int kMaxExitFor = 20;
-// Language message naming a subroutine call in the downloadable-block error.
-constexpr unsigned kMessageCallText = 7614;
 
 std::string ControlText(ELadderElement* element) {
   auto* control = dynamic_cast<ELadderElementControl*>(element);

@@ -47,7 +47,7 @@ void CompileGeneralEUDFBOperand::WriteSizeReference(std::uint8_t tag, std::uint3
                                                     bool beforeLast) {
   // The size reference goes straight to the code, past a staging buffer;
   // while output is discarded it is not written either.
-  if (m_compiler->m_discardOutput) return;
+  if (m_compiler->DiscardsOutput()) return;
   std::uint8_t saved = 0xFF;
   const bool lift = !m_compiler->IsRedirected() && beforeLast;
   // The byte to lift must be there; without it nothing is written (the
@@ -93,7 +93,7 @@ void EUDFBCompileReferenceOperand::AppendSizeReference(std::uint8_t tag, std::ui
     --*m_count;
   }
   if (m_compiler && m_compiler->IsRedirected()) {
-    if (!m_compiler->m_discardOutput) {
+    if (!m_compiler->DiscardsOutput()) {
       Write8(m_compiler, tag, true);
       Write32(m_compiler, value, true);
     }

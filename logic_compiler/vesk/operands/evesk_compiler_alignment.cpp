@@ -4,12 +4,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/ebin_ids.h"
 #include "data/blockdoc.h"
 #include "data/ladder.h"
 #include "matrix/ebin_compilematrixwalker.h"
 #include "sorn/instructionset.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+
+using logic_compiler::ebin_ids::kIdArgumentPresent;
 
 using namespace logic_compiler::vesk;
 
@@ -85,10 +88,10 @@ bool EVesk_Compiler::checkParamSize(ELadderElement* element, const _OperandProxy
     ProcessError(true, nullptr, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
     return false;
   };
-  // 1. A parameter handed to instruction 633 is not tested.
+  // 1. A parameter handed to the argument-present box is not tested.
   if (proxy->area == MOX_PARAM && element->GetKind() == LADDER_DATA_INPUT) {
     auto* box = dynamic_cast<ELadderFunctionSegment*>(CellAt(row, column + 1));
-    if (box && box->GetInstructionIndex() == 633) return true;
+    if (box && box->GetInstructionIndex() == kIdArgumentPresent) return true;
   }
   // 2. The parameter's size P (bytes) and bit count B, in 64 bits: a
   // parameter of many large elements does not wrap.

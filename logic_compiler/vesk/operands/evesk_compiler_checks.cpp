@@ -18,6 +18,8 @@
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 
+using logic_compiler::ebin_ids::IsContactKind;
+using logic_compiler::ebin_ids::IsDataKind;
 using logic_compiler::ebin_ids::kIdBlockCall;
 using logic_compiler::ebin_ids::kIdBlockCallInOut;
 using logic_compiler::ebin_ids::kIdContactClosedB;
@@ -79,7 +81,7 @@ bool EVesk_Compiler::checkOperand(ELadderElement* element, _OperandProxy* proxy,
   auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, element);
   const int kind = element->GetKind();
 
-  if (kind >= 100 && kind <= 110) {
+  if (IsDataKind(kind)) {
     // A2.
     int boxColumn = column - 1;
     if (kind == LADDER_DATA_INPUT) {
@@ -247,7 +249,7 @@ bool EVesk_Compiler::checkOperand(ELadderElement* element, _OperandProxy* proxy,
       if ((kind == 10 || kind == 11 || kind == 29 || kind == 30) &&
           (proxy->area == MOX_SYM_80000000 || proxy->area == MOX_SYM_8192) && proxy->bitIndex == 0)
         return fail(TOLV_INVALID_REFERENCE);
-      if (kind >= 1 && kind <= 12) {
+      if (IsContactKind(kind)) {
         details = def->GetInputOperandDetails(0);
         input = true;
       } else {

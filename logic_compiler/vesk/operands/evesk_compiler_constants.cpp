@@ -6,6 +6,7 @@
 #include <iterator>
 #include <cstring>
 
+#include "base/ebin_ids.h"
 #include "data/ladder.h"
 #include "matrix/ebin_compilematrixwalker.h"
 #include "sorn/instructionset.h"
@@ -13,6 +14,9 @@
 #include "sorn/sorn_vesk.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+
+using logic_compiler::ebin_ids::kIdBlockCall;
+using logic_compiler::ebin_ids::kIdBlockCallInOut;
 
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;
@@ -92,8 +96,8 @@ bool EVesk_Compiler::checkConstant(ELadderElement* element, int row, int column,
     if (auto* pin = dynamic_cast<ELadderParamFunctionSegment*>(CellAt(row, column + 1))) {
       onParameter = true;
       const MoxInstrId id = pin->GetParent() ? pin->GetParent()->GetIID() : 0;
-      blockCall = id == 598 || id == 599;
-      inOutCall = id == 598;
+      blockCall = id == kIdBlockCallInOut || id == kIdBlockCall;
+      inOutCall = id == kIdBlockCallInOut;
     }
   } else if (kind == LADDER_FUNCTION_HEAD) {
     auto* head = static_cast<ELadderFunctionHead*>(element);

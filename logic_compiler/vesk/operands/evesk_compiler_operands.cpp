@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/ebin_ids.h"
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_language.h"
 #include "data/blockdoc.h"
@@ -17,6 +18,10 @@
 #include "vesk/operands/eudfb_operandcompiler.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+
+using logic_compiler::ebin_ids::kIdBlockCallInOut;
+using logic_compiler::ebin_ids::kIdMoveFlatToStruct;
+using logic_compiler::ebin_ids::kIdMoveStructToFlat;
 
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;
@@ -118,8 +123,9 @@ bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclare
     return false;
   // The function-block instance check comes before any byte is written,
   // so that a refused operand leaves nothing behind.
-  if (element->GetKind() == LADDER_FUNCTION_HEAD && !element->IsKindOf(RUNTIME_CLASS(ELadderIECFunctionBlockHead)) &&
-      element->GetInstructionIndex() != 598 && entry.m_varKind == 8) {
+  if (element->GetKind() == LADDER_FUNCTION_HEAD &&
+      !element->IsKindOf(RUNTIME_CLASS(ELadderIECFunctionBlockHead)) &&
+      element->GetInstructionIndex() != kIdBlockCallInOut && entry.m_varKind == 8) {
     ProcessError(true, nullptr, TOLV_INVALID_REFERENCE, row, column, -1, VESK_BLOCK_LADDER,
                  nullptr);
     return false;
@@ -244,7 +250,7 @@ void EVesk_Compiler::processBitOperandGetOffsetAndBitMask(const _OperandProxy* p
 
 void EVesk_Compiler::processMoveFlatOperand(const HOperandDetails* details, MoxInstrId id,
                                             unsigned long size, EUDFBOperandCompiler* compiler) {
-  if (!details || !compiler || (id != 739 && id != 740)) return;
+  if (!details || !compiler || (id != kIdMoveStructToFlat && id != kIdMoveFlatToStruct)) return;
   const int dt = details->GetDataType();
   if (dt != 34 && dt != 3) return;
   compiler->m_byteSize = static_cast<std::uint32_t>(size);
@@ -437,7 +443,7 @@ CString EVesk_Compiler::getStructureTypeName(ELadderElement* element,
                                              unsigned char selector) {
   if (element->GetKind() == LADDER_FUNCTION_HEAD) {
     auto* head = dynamic_cast<ELadderFunctionHead*>(element);
-    if (head && (head->GetInstructionIndex() == 598 ||
+    if (head && (head->GetInstructionIndex() == kIdBlockCallInOut ||
                  head->IsKindOf(RUNTIME_CLASS(ELadderIECFunctionBlockHead))))
       return head->GetName();
   }

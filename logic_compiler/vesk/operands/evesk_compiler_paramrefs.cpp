@@ -4,6 +4,7 @@
 // and element-select references, and parameter-structure references.
 #include <cstring>
 
+#include "base/ebin_ids.h"
 #include "data/blockdoc.h"
 #include "data/ladder.h"
 #include "data/parms.h"
@@ -16,6 +17,8 @@
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/types/evesk_symbolsizes.h"
+
+using logic_compiler::ebin_ids::IsCoilKind;
 
 using namespace logic_compiler::vesk;
 
@@ -512,7 +515,7 @@ bool EVesk_Compiler::processOperandPSBStructure(HParamStructRef* reference,
         return true;
       }
       if (level == 1) report(false, TOLV_12571_WRN_PUB_MBR_ON_BYVAL_INPUT, nullptr);
-    } else if ((kind >= 21 && kind <= 40) || kind == LADDER_DATA_OUTPUT) {
+    } else if (IsCoilKind(kind) || kind == LADDER_DATA_OUTPUT) {
       if (resolver.GetRootPassBy() == 3) {
         CString name;
         resolver.GetFullParamName(reference->m_list, name);

@@ -1,6 +1,7 @@
 // logic_compiler (library): EVesk_Compiler's SIZEOF and ARRAYSIZE inputs:
 // the size in bits or the element count of the input's variable, worked
 // out while compiling and written as two constants.
+#include "base/ebin_ids.h"
 #include "data/blockdoc.h"
 #include "data/ladder.h"
 #include "data/parms.h"
@@ -8,6 +9,9 @@
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/types/evesk_symbolsizes.h"
+
+using logic_compiler::ebin_ids::kIdArraySizeFirst;
+using logic_compiler::ebin_ids::kIdArraySizeSecond;
 
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;
@@ -47,7 +51,7 @@ static void StartSizeInput(EVesk_Compiler& c, ELadderElementDeclared* element, b
     return;
   }
   _OperandProxy* filled = &in.proxy;
-  if (!c.m_matrixWalker || !c.m_matrixWalker->GetOperandProxyForOperand(element, filled)) {
+  if (!c.MatrixWalker() || !c.MatrixWalker()->GetOperandProxyForOperand(element, filled)) {
     c.ProcessError(true, nullptr, TOLV_INVALID_ASSOCIATED_VARIALBE, row, column, -1,
                    VESK_BLOCK_LADDER, nullptr);
     in.done = true;
@@ -57,7 +61,7 @@ static void StartSizeInput(EVesk_Compiler& c, ELadderElementDeclared* element, b
     in.variable = *e;
     in.hasVariable = true;
   }
-  if (c.m_resolveSymbolics && in.proxy.area == MOX_NONE) {
+  if (c.ResolvesSymbolics() && in.proxy.area == MOX_NONE) {
     if (!c.initializeVarEntryForSymbolic(SornVarIndexGetSignedIndex(index), in.variable,
                                          &in.proxy, row, column)) {
       in.done = true;
@@ -77,7 +81,7 @@ static void StartSizeInput(EVesk_Compiler& c, ELadderElementDeclared* element, b
 // The length of a decoded parameter: member, input or output entry.
 static std::uint32_t ParameterLength(EVesk_Compiler& c, unsigned char kind, short index) {
   if (kind >= 2) {
-    EBlockParmArray* members = c.m_memberArray;
+    EBlockParmArray* members = c.MemberArray();
     if (members && index >= 0 && index < members->GetSize())
       if (auto* m = dynamic_cast<EBlockParmType*>(members->GetAt(index)))
         return static_cast<std::uint16_t>(m->GetInputLength());
@@ -243,9 +247,9 @@ bool EVesk_Compiler::processARRAYSIZEInputOperand(MoxInstrId id, ELadderElementD
     in.variable.GetArrayDimensions(in.dimensionCount, in.d1, in.d2);
   }
   long long V = 1;
-  if (id == 741) {
+  if (id == kIdArraySizeFirst) {
     V = in.dimensionCount > 0 ? in.d1 : 0;
-  } else if (id == 742) {
+  } else if (id == kIdArraySizeSecond) {
     V = in.dimensionCount > 1 ? in.d2 : 0;
   } else if (in.dimensionCount > 0) {
     V = in.d1;

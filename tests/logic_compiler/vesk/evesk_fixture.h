@@ -24,6 +24,7 @@
 #include "tolv/tolvhost.h"
 #include "tolvhelpers/tolvhelpers.h"
 #include "vesk/evesk_compiler.h"
+#include "vesk/evesk_test_access.h"
 
 namespace vesk_test {
 
@@ -109,6 +110,9 @@ class VeskFixture : public ::testing::Test {
     return *compiler_;
   }
 
+  // The compiler's private state, for the tests.
+  EVesk_CompilerTestAccess State() { return EVesk_CompilerTestAccess(Compiler()); }
+
   // Initialize, then the ST entry; the result of the entry.
   bool CompileST(bool* okOut = nullptr) {
     Compiler().Initialize(false);
@@ -119,7 +123,7 @@ class VeskFixture : public ::testing::Test {
   }
 
   Bytes Code() const {
-    const auto& d = compiler_->m_codeFile->Data();
+    const auto& d = EVesk_CompilerTestAccess(*compiler_).m_codeFile->Data();
     return Bytes(d.begin(), d.end());
   }
 

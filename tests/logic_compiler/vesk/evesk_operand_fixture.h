@@ -30,7 +30,7 @@ class OperandFixture : public VeskFixture {
   }
 
   void TearDown() override {
-    if (compiler_) compiler_->m_matrixWalker = nullptr;
+    if (compiler_) EVesk_CompilerTestAccess(*compiler_).m_matrixWalker = nullptr;
     walker_.reset();
     SornSetInstructionSet(previous_);
     VeskFixture::TearDown();
@@ -42,12 +42,12 @@ class OperandFixture : public VeskFixture {
     block_->LadderText()->m_text = text.c_str();
     block_->LadderText()->m_pVarDecDoc = &project_->VarDec();
     fill_ = project_->FillPtrs(set_, nullptr);
-    if (compiler_) compiler_->m_matrixWalker = nullptr;
+    if (compiler_) EVesk_CompilerTestAccess(*compiler_).m_matrixWalker = nullptr;
     walker_ = std::make_unique<EBin_CompileMatrixWalker>(&fill_);
     matrix_ = nullptr;
     ASSERT_EQ(walker_->Initialize(block_, matrix_), 1) << text;
     Compiler().Initialize(false);
-    Compiler().m_matrixWalker = walker_.get();
+    State().m_matrixWalker = walker_.get();
   }
 
   template <class T = ELadderElementDeclared>

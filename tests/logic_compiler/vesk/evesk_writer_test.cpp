@@ -25,7 +25,7 @@ TEST_F(VeskWriter, WriteConstantTagsAndValueBytes) {
     Compiler().Initialize(false);
     ASSERT_TRUE(Compiler().writeConstant(c.value, c.size, c.flag));
     EXPECT_EQ(Code(), c.bytes) << "size " << c.size;
-    EXPECT_EQ(Compiler().m_byteCount, c.bytes.size());
+    EXPECT_EQ(State().m_byteCount, c.bytes.size());
   }
   // Only the 8-byte constant reports feature 69, with the block's index.
   ASSERT_EQ(target_->FeatureNumbers(), (std::vector<std::uint32_t>{69}));
@@ -35,15 +35,15 @@ TEST_F(VeskWriter, WriteConstantTagsAndValueBytes) {
 
 TEST_F(VeskWriter, DiscardOutputWritesOnlyDirectBytes) {
   Compiler().Initialize(false);
-  Compiler().m_discardOutput = true;
+  State().m_discardOutput = true;
   const BYTE b[2] = {0xAA, 0xBB};
   EXPECT_TRUE(Compiler().WriteByteBuffer(b, 2, false));
   EXPECT_TRUE(Code().empty());
-  EXPECT_EQ(Compiler().m_byteCount, 0u);
+  EXPECT_EQ(State().m_byteCount, 0u);
   EXPECT_TRUE(Compiler().IsRedirected());
   EXPECT_TRUE(Compiler().WriteByteBuffer(b, 1, true));
   EXPECT_EQ(Code(), (Bytes{0xAA}));
-  EXPECT_EQ(Compiler().m_byteCount, 1u);
+  EXPECT_EQ(State().m_byteCount, 1u);
   EXPECT_FALSE(Compiler().RemoveLastByte(nullptr))
       << "nothing is removed while output is discarded";
 }
@@ -51,34 +51,34 @@ TEST_F(VeskWriter, DiscardOutputWritesOnlyDirectBytes) {
 TEST_F(VeskWriter, StagingBufferTakesBytesUntilItOverflows) {
   Compiler().Initialize(false);
   BYTE staging[4] = {};
-  Compiler().m_stagingBuffer = staging;
-  Compiler().m_stagingCapacity = 4;
+  State().m_stagingBuffer = staging;
+  State().m_stagingCapacity = 4;
   const BYTE b[3] = {1, 2, 3};
   EXPECT_TRUE(Compiler().WriteByteBuffer(b, 3, false));
-  EXPECT_EQ(Compiler().m_stagingUsed, 3u);
-  EXPECT_EQ(Compiler().m_byteCount, 0u) << "staged bytes are counted when flushed";
+  EXPECT_EQ(State().m_stagingUsed, 3u);
+  EXPECT_EQ(State().m_byteCount, 0u) << "staged bytes are counted when flushed";
   unsigned char removed = 0;
   EXPECT_TRUE(Compiler().RemoveLastByte(&removed));
   EXPECT_EQ(removed, 3);
   EXPECT_FALSE(Compiler().WriteByteBuffer(b, 3, false)) << "2 + 3 bytes exceed the capacity of 4";
-  EXPECT_TRUE(Compiler().m_stagingOverflow);
+  EXPECT_TRUE(State().m_stagingOverflow);
   EXPECT_FALSE(Compiler().WriteByteBuffer(b, 1, false))
       << "an overflowed buffer takes nothing more";
   EXPECT_TRUE(Compiler().WriteByteBuffer(b, 1, true)) << "a direct write goes to the code";
   EXPECT_EQ(Code(), (Bytes{1}));
-  Compiler().m_stagingBuffer = nullptr;
+  State().m_stagingBuffer = nullptr;
 }
 
 TEST_F(VeskWriter, RemoveLastByteStepsBackAndTheNextWriteReplacesIt) {
   Compiler().Initialize(false);
   unsigned char removed = 0;
   EXPECT_FALSE(Compiler().RemoveLastByte(&removed)) << "empty code";
-  EXPECT_EQ(Compiler().m_byteCount, 0u);
+  EXPECT_EQ(State().m_byteCount, 0u);
   const BYTE b[3] = {0x11, 0x22, 0x33};
   ASSERT_TRUE(Compiler().WriteByteBuffer(b, 3, false));
   EXPECT_TRUE(Compiler().RemoveLastByte(&removed));
   EXPECT_EQ(removed, 0x33);
-  EXPECT_EQ(Compiler().m_byteCount, 2u);
+  EXPECT_EQ(State().m_byteCount, 2u);
   EXPECT_EQ(Code(), (Bytes{0x11, 0x22}));
   const BYTE c = 0x44;
   ASSERT_TRUE(Compiler().WriteByteBuffer(&c, 1, false));
@@ -87,17 +87,17 @@ TEST_F(VeskWriter, RemoveLastByteStepsBackAndTheNextWriteReplacesIt) {
 
 TEST_F(VeskWriter, CheckStacksPassesAt254AndFailsAt255) {
   Compiler().Initialize(false);
-  Compiler().m_flowDepth = 254;
-  Compiler().m_heldFlowDepth = 254;
+  State().m_flowDepth = 254;
+  State().m_heldFlowDepth = 254;
   EXPECT_TRUE(Compiler().checkStacks(3, 4));
-  EXPECT_FALSE(Compiler().m_abortRung);
+  EXPECT_FALSE(State().m_abortRung);
   EXPECT_EQ(coord_.errorCount, 0);
   for (int which = 0; which < 2; ++which) {
-    Compiler().m_flowDepth = which == 0 ? 255 : 0;
-    Compiler().m_heldFlowDepth = which == 1 ? 255 : 0;
-    Compiler().m_abortRung = false;
+    State().m_flowDepth = which == 0 ? 255 : 0;
+    State().m_heldFlowDepth = which == 1 ? 255 : 0;
+    State().m_abortRung = false;
     EXPECT_FALSE(Compiler().checkStacks(3, 4));
-    EXPECT_TRUE(Compiler().m_abortRung);
+    EXPECT_TRUE(State().m_abortRung);
   }
   EXPECT_EQ(ErrorCodes(), (std::vector<long>{8142, 8142}));
   EXPECT_EQ(host_->errors[0].context, "Blk\\3\\4\\0");
@@ -146,17 +146,17 @@ TEST_F(VeskWriter, SecondInitializeGivesFreshCodeAndResetsBlockState) {
   Compiler().Initialize(false);
   const BYTE b[2] = {9, 9};
   Compiler().WriteByteBuffer(b, 2, false);
-  Compiler().m_labels["L1"] = std::make_unique<LabelEntry>(LabelEntry{1, 2, 3, 1});
-  Compiler().m_rungStarts.Add(5);
-  Compiler().m_fixups.AddFixup(1, 2, 3, 4);
-  Compiler().m_isParameterized = true;
+  State().m_labels["L1"] = std::make_unique<LabelEntry>(LabelEntry{1, 2, 3, 1});
+  State().m_rungStarts.Add(5);
+  State().m_fixups.AddFixup(1, 2, 3, 4);
+  State().m_isParameterized = true;
   Compiler().Initialize(false);
   EXPECT_TRUE(Code().empty());
-  EXPECT_EQ(Compiler().m_byteCount, 0u);
-  EXPECT_TRUE(Compiler().m_labels.empty()) << "labels of the previous block";
-  EXPECT_EQ(Compiler().m_rungStarts.GetSize(), 0) << "rung starts of the previous block";
-  EXPECT_TRUE(Compiler().m_fixups.Fixups().empty());
-  EXPECT_FALSE(Compiler().m_isParameterized);
+  EXPECT_EQ(State().m_byteCount, 0u);
+  EXPECT_TRUE(State().m_labels.empty()) << "labels of the previous block";
+  EXPECT_EQ(State().m_rungStarts.GetSize(), 0) << "rung starts of the previous block";
+  EXPECT_TRUE(State().m_fixups.Fixups().empty());
+  EXPECT_FALSE(State().m_isParameterized);
 }
 
 TEST_F(VeskWriter, InitializeReadsBlockTypeAndTargetIdentifier) {
@@ -164,14 +164,14 @@ TEST_F(VeskWriter, InitializeReadsBlockTypeAndTargetIdentifier) {
   std::string id = "VXQ#" + std::string(25, '0') + "X";
   doc_->targetIdentifiers["Blk"] = id;
   Compiler().Initialize(false);
-  EXPECT_EQ(Compiler().m_blockType, VESK_BLOCK_TYPE_9);
-  EXPECT_TRUE(Compiler().m_targetX);
+  EXPECT_EQ(State().m_blockType, VESK_BLOCK_TYPE_9);
+  EXPECT_TRUE(State().m_targetX);
   doc_->targetIdentifiers["Blk"] = "VXQ#" + std::string(25, '0') + "Y";
   Compiler().Initialize(false);
-  EXPECT_FALSE(Compiler().m_targetX);
+  EXPECT_FALSE(State().m_targetX);
   doc_->targetIdentifiers["Blk"] = "ABC#" + std::string(25, '0') + "X";
   Compiler().Initialize(false);
-  EXPECT_FALSE(Compiler().m_targetX);
+  EXPECT_FALSE(State().m_targetX);
 }
 
 TEST_F(VeskWriter, EntryOperationsBeforeInitializeDoNothing) {
@@ -179,15 +179,15 @@ TEST_F(VeskWriter, EntryOperationsBeforeInitializeDoNothing) {
   EXPECT_FALSE(Compiler().CheckAndCompileSTBlock(started, ok));
   EXPECT_TRUE(started);
   EXPECT_TRUE(ok);
-  EXPECT_EQ(Compiler().m_codeFile, nullptr);
+  EXPECT_EQ(State().m_codeFile, nullptr);
 }
 
 TEST_F(VeskWriter, GetDetailsGivesHighestLAndPAndWritesTheSummaryUnlessQuiet) {
   Compiler().Initialize(false);
-  Compiler().m_helper->SetHighestReferenceUsed(MOX_L, 12);
-  Compiler().m_helper->SetHighestReferenceUsed(MOX_P, 0x1234);
-  Compiler().m_blockFileCRC = 0xDEADBEEF;
-  Compiler().m_blockFileSize = 77;
+  State().m_helper->SetHighestReferenceUsed(MOX_L, 12);
+  State().m_helper->SetHighestReferenceUsed(MOX_P, 0x1234);
+  State().m_blockFileCRC = 0xDEADBEEF;
+  State().m_blockFileSize = 77;
   short l = 0, p = 0;
   unsigned long crc = 0, size = 0;
   EXPECT_TRUE(Compiler().GetDetails(l, p, crc, size, true));

@@ -125,7 +125,7 @@ TEST_F(VeskBoxIo, AnUnwiredParameterOfACalledExternalCBlockIsAllowed) {
     header.CreateParms()->GetParmArray()->Add(p);
     ASSERT_EQ(header.Write((dir_ + "/Other.blk").c_str()), 1);
     Draw("* C:%I1 B:ADD Q:%Q1\n| I:%R1 S O:%R3\n| I:%R2 S\n");
-    Compiler().m_calledBlockIndex = 0;
+    State().m_calledBlockIndex = 0;
     ASSERT_EQ(walker_->getBlockType(0), type);
     HOperandDetails d;
     d.SetDataType(static_cast<EDataType>(13));

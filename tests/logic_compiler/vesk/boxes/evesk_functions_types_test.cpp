@@ -424,7 +424,7 @@ TEST_F(VeskMemberAccess, APrivateMemberIsReadOnlyWhereTheHostOpensIt) {
       << "no instance of the type uses the member";
   doc_->instanceCounts[{"Motor", "Speed"}] = 1;
   EXPECT_EQ(Check("Inst.Speed", true), Codes{});
-  Compiler().m_strictPrivateAccess = 1;
+  State().m_strictPrivateAccess = 1;
   EXPECT_EQ(Check("Inst.Speed", true), Codes{TOLV_UDFB_NO_PRIVATE_INSTANCE_ACCESS});
   // Not a member of an instance: nothing to check.
   EXPECT_EQ(Check("Speed", true), Codes{});
@@ -448,11 +448,11 @@ TEST_F(VeskMemberAccess, APublicMemberOnAByValueInputOfACallGoesByTheCheckLevel)
       {2, 598, nullptr, {}},
   };
   for (const auto& c : cases) {
-    Compiler().m_instanceAccessLevel = c.level;
+    State().m_instanceAccessLevel = c.level;
     EXPECT_EQ(Check("Inst.Speed", true, c.id, c.details), c.codes) << c.level << " " << c.id;
   }
   // A member of an instance of the sealed kind is not checked.
-  Compiler().m_instanceAccessLevel = 2;
+  State().m_instanceAccessLevel = 2;
   owner_->typeKinds = {kTolvSealedInstanceType};
   EXPECT_EQ(Check("Inst.Speed", true, 598, &byValue), Codes{});
 }
@@ -465,11 +465,11 @@ TEST_F(VeskMemberAccess, AnOutputWritesAMemberOnlyWhereTheInstanceAllowsIt) {
                 {1, {TOLV_12562_WRN_FB_INSTANCE_ON_OUTPUT}},
                 {0, {}}};
   for (const auto& l : levels) {
-    Compiler().m_instanceAccessLevel = l.level;
+    State().m_instanceAccessLevel = l.level;
     EXPECT_EQ(Check("Inst.Speed", false), l.codes) << l.level;
   }
   // Open to this block: a private-access answer and two instances using it.
-  Compiler().m_instanceAccessLevel = 2;
+  State().m_instanceAccessLevel = 2;
   owner_->members[{0, 0}].privateAccess = true;
   doc_->instanceCounts[{"Motor", "Speed"}] = 2;
   EXPECT_EQ(Check("Inst.Speed", false), Codes{});
@@ -481,7 +481,7 @@ TEST_F(VeskMemberAccess, AnOutputWritesAMemberOnlyWhereTheInstanceAllowsIt) {
   owner_->instanceAnswer = 1;
   EXPECT_EQ(Check("Inst.Speed", false), Codes{});
   owner_->memberAnswers["Speed"] = 1;
-  Compiler().m_instanceAccessLevel = 0;
+  State().m_instanceAccessLevel = 0;
   EXPECT_EQ(Check("Inst.Speed", false), Codes{TOLV_UDFB_INSTANCE_ON_OUTPUT});
   // The sealed kind is asked of the outer instance of a nested name.
   owner_->instanceAnswer = 0;

@@ -65,7 +65,7 @@ TEST_F(VeskBlockFile, MainBlockInAnyCaseUsesTheMainStartAndEndBytes) {
   ASSERT_GE(pdt.size(), 2u);
   EXPECT_EQ(pdt[pdt.size() - 2], 0x36);
   EXPECT_EQ(pdt.back(), 0x38);
-  EXPECT_EQ(Compiler().m_byteCount, 0u) << "start and end bytes are not counted";
+  EXPECT_EQ(State().m_byteCount, 0u) << "start and end bytes are not counted";
 }
 
 TEST_F(VeskBlockFile, SixtyFiveInputsAreRefusedSixtyFourPass) {
@@ -188,7 +188,7 @@ TEST_F(VeskBlockFile, DownloadableBlockIsWrittenAsMainAndTheNameComesBack) {
 
 TEST_F(VeskBlockFile, HighestUsedMapValuesAndSymbolicOffsets) {
   Compiler().Initialize(false);
-  EBin_Compile_Helper* helper = Compiler().m_helper.get();
+  EBin_Compile_Helper* helper = State().m_helper.get();
   helper->SetHighestReferenceUsed(MOX_M, 9);
   helper->SetHighestReferenceUsed(MOX_R, 3);
   helper->SetHighestReferenceUsed(MOX_SYM_40000000, 17);
@@ -202,7 +202,7 @@ TEST_F(VeskBlockFile, HighestUsedMapValuesAndSymbolicOffsets) {
                       8,    0,    0x05, 0x00, 0x00, 0x00,  // %R word 3 -> byte 5
                       31,   0,    0x02, 0x00, 0x00, 0x00,  // symbolic 0x40000000 bit 17 -> byte 2
                       41,   0,    0x00, 0x00, 0x00, 0x00}));  // symbolic 4096 bit 5 -> byte 0
-  const auto& areas = Compiler().m_fixups.Areas();
+  const auto& areas = State().m_fixups.Areas();
   ASSERT_EQ(areas.size(), 2u);
   EXPECT_EQ(areas[0].area, MOX_SYM_40000000);
   EXPECT_EQ(areas[0].offset, 17u);
@@ -247,7 +247,7 @@ TEST_F(VeskBlockFile, SizeLimitAtAndOneOver) {
           Compiler().WriteByteBuffer(body.data(), static_cast<unsigned>(body.size()), true));
       const bool ok = Compiler().CopyOverMemFile();
       EXPECT_EQ(ok, extra == 0) << c.name << " " << c.limit << "+" << extra;
-      EXPECT_EQ(Compiler().m_blockFileSize, c.limit + extra);
+      EXPECT_EQ(State().m_blockFileSize, c.limit + extra);
       EXPECT_EQ(Exists(Base(c.name) + ".pdt"), extra == 0) << "an oversized block leaves no file";
       EXPECT_EQ(Exists(Base(c.name) + ".lnk"), extra == 0);
       if (extra) {
@@ -262,9 +262,9 @@ TEST_F(VeskBlockFile, SizeLimitAtAndOneOver) {
 
 TEST_F(VeskBlockFile, LinkFileWithLabelsAndRungs) {
   Compiler().Initialize(false);
-  Compiler().m_labels["L1"] = std::make_unique<LabelEntry>(LabelEntry{40, 7, 2, 1});
-  Compiler().m_labels["b"] = std::make_unique<LabelEntry>(LabelEntry{1, 0, 0, 0});
-  Compiler().m_labels["B"] = std::make_unique<LabelEntry>(LabelEntry{2, 0, 0, 0});
+  State().m_labels["L1"] = std::make_unique<LabelEntry>(LabelEntry{40, 7, 2, 1});
+  State().m_labels["b"] = std::make_unique<LabelEntry>(LabelEntry{1, 0, 0, 0});
+  State().m_labels["B"] = std::make_unique<LabelEntry>(LabelEntry{2, 0, 0, 0});
   std::vector<BYTE> link;
   ASSERT_TRUE(Compiler().BuildLinkerFile(link));
   // "B" (0x42) before "L1" (0x4C) before "b" (0x62).
@@ -275,22 +275,22 @@ TEST_F(VeskBlockFile, LinkFileWithLabelsAndRungs) {
                    0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00}));
   EXPECT_EQ(link.at(56), 'b');
 
-  Compiler().m_labels.clear();
-  for (std::uint32_t start : {0u, 12u, 30u}) Compiler().m_rungStarts.Add(start);
+  State().m_labels.clear();
+  for (std::uint32_t start : {0u, 12u, 30u}) State().m_rungStarts.Add(start);
   ASSERT_TRUE(Compiler().BuildLinkerFile(link));
   EXPECT_EQ(link, (Bytes{0x01, 0x00, 0x10, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x20,
                          0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00,
                          0x00, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x1E, 0x00, 0x00, 0x00}));
 
-  Compiler().m_labels[std::string(256, 'x')] = std::make_unique<LabelEntry>(LabelEntry{});
+  State().m_labels[std::string(256, 'x')] = std::make_unique<LabelEntry>(LabelEntry{});
   EXPECT_FALSE(Compiler().BuildLinkerFile(link)) << "a name length must fit its byte";
   EXPECT_EQ(ErrorCodes(), (std::vector<long>{TOLV_NAME_TOO_LONG}));
 }
 
 TEST_F(VeskBlockFile, FixupFileCarriesFixupsAndAreas) {
   Compiler().Initialize(false);
-  Compiler().m_fixups.AddFixup(0x11223344, 0x20, 0x30, 5);
-  Compiler().m_fixups.SetHighestRefOffsetPosition(0x40000000, 0x44);
+  State().m_fixups.AddFixup(0x11223344, 0x20, 0x30, 5);
+  State().m_fixups.SetHighestRefOffsetPosition(0x40000000, 0x44);
   const std::string path = dir_ + "/x.fix";
   ASSERT_TRUE(Compiler().GenerateFixUpFile(CString(path.c_str())));
   EXPECT_EQ(ReadFile(path), (Bytes{'S',  'F',  'I',  'X',  1,    0, 0, 0, 1,    0, 0, 0, 1, 0, 0, 0,
@@ -305,9 +305,9 @@ TEST_F(VeskBlockFile, OneObjectForTwoBlocksWritesWhatTwoFreshObjectsWrite) {
   // compile would.
   EXPECT_TRUE(CompileST());
   Compiler().Initialize(false);
-  Compiler().m_labels["L"] = std::make_unique<LabelEntry>(LabelEntry{3, 1, 0, 1});
-  Compiler().m_rungStarts.Add(0);
-  Compiler().m_fixups.AddFixup(1, 2, 0, 0);
+  State().m_labels["L"] = std::make_unique<LabelEntry>(LabelEntry{3, 1, 0, 1});
+  State().m_rungStarts.Add(0);
+  State().m_fixups.AddFixup(1, 2, 0, 0);
   bool started = false, ok = false;
   Compiler().CheckAndCompileSTBlock(started, ok);
 

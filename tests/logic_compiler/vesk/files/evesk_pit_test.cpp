@@ -28,9 +28,9 @@ class VeskPit : public VeskFixture {
 
 TEST_F(VeskPit, BlockWithoutParametersHasOnlyThePowerFlowOutput) {
   Compiler().Initialize(false);
-  EXPECT_EQ(Compiler().m_inputCount, 0);
-  ASSERT_EQ(Compiler().m_outputCount, 1);
-  const tagVeskPitEntry& y0 = Compiler().m_outputs.at(0);
+  EXPECT_EQ(State().m_inputCount, 0);
+  ASSERT_EQ(State().m_outputCount, 1);
+  const tagVeskPitEntry& y0 = State().m_outputs.at(0);
   EXPECT_STREQ(y0.name, "Y0");
   EXPECT_EQ(y0.length, 1u);
   EXPECT_EQ(y0.type, 0);
@@ -39,7 +39,7 @@ TEST_F(VeskPit, BlockWithoutParametersHasOnlyThePowerFlowOutput) {
   EXPECT_EQ(y0.passingMode, 3);
   EXPECT_EQ(y0.inputFlagByte, 1);
   EXPECT_EQ(y0.direction, 0);
-  EXPECT_FALSE(Compiler().m_isParameterized);
+  EXPECT_FALSE(State().m_isParameterized);
 }
 
 TEST_F(VeskPit, OutputsInReverseOrderWithTheirPositions) {
@@ -48,15 +48,15 @@ TEST_F(VeskPit, OutputsInReverseOrderWithTheirPositions) {
   AddParm("IB", "B", 2, 2);
   AddParm("IC", "C", 0, 2);
   Compiler().Initialize(false);
-  EXPECT_TRUE(Compiler().m_isParameterized);
-  EXPECT_EQ(Names(Compiler().m_outputs), (std::vector<std::string>{"C", "B", "A", "Y0"}));
-  EXPECT_EQ(Compiler().m_outputs[0].position, 12);
-  EXPECT_EQ(Compiler().m_outputs[2].position, 14);
-  EXPECT_EQ(Compiler().m_outputs[0].direction, 1);
-  EXPECT_EQ(Names(Compiler().m_inputs), (std::vector<std::string>{"IB"}))
+  EXPECT_TRUE(State().m_isParameterized);
+  EXPECT_EQ(Names(State().m_outputs), (std::vector<std::string>{"C", "B", "A", "Y0"}));
+  EXPECT_EQ(State().m_outputs[0].position, 12);
+  EXPECT_EQ(State().m_outputs[2].position, 14);
+  EXPECT_EQ(State().m_outputs[0].direction, 1);
+  EXPECT_EQ(Names(State().m_inputs), (std::vector<std::string>{"IB"}))
       << "type-0 inputs get no entry";
-  EXPECT_EQ(Compiler().m_inputs[0].position, 2);
-  EXPECT_EQ(Compiler().m_outputCount, 4);
+  EXPECT_EQ(State().m_inputs[0].position, 2);
+  EXPECT_EQ(State().m_outputCount, 4);
 }
 
 TEST_F(VeskPit, PositionsEndAfterSevenAndModesFollowTheTypes) {
@@ -67,18 +67,18 @@ TEST_F(VeskPit, PositionsEndAfterSevenAndModesFollowTheTypes) {
             i == 1 ? 3 : 0);
   }
   Compiler().Initialize(false);
-  ASSERT_EQ(Compiler().m_inputs.size(), 8u);
-  EXPECT_EQ(Compiler().m_inputs[6].position, 7);
-  EXPECT_EQ(Compiler().m_inputs[7].position, 0) << "the eighth input";
-  EXPECT_EQ(Compiler().m_inputs[0].passingMode, 1) << "parameter type 1";
-  EXPECT_EQ(Compiler().m_inputs[1].passingMode, 50) << "passing kind 3";
-  EXPECT_EQ(Compiler().m_inputs[2].passingMode, 0);
-  EXPECT_EQ(Compiler().m_outputs.front().position, 0) << "the eighth output";
-  EXPECT_EQ(Compiler().m_outputs.back().passingMode, 3);
-  EXPECT_EQ(Compiler().m_outputs[7].passingMode, 2) << "output of parameter type 1";
+  ASSERT_EQ(State().m_inputs.size(), 8u);
+  EXPECT_EQ(State().m_inputs[6].position, 7);
+  EXPECT_EQ(State().m_inputs[7].position, 0) << "the eighth input";
+  EXPECT_EQ(State().m_inputs[0].passingMode, 1) << "parameter type 1";
+  EXPECT_EQ(State().m_inputs[1].passingMode, 50) << "passing kind 3";
+  EXPECT_EQ(State().m_inputs[2].passingMode, 0);
+  EXPECT_EQ(State().m_outputs.front().position, 0) << "the eighth output";
+  EXPECT_EQ(State().m_outputs.back().passingMode, 3);
+  EXPECT_EQ(State().m_outputs[7].passingMode, 2) << "output of parameter type 1";
   Compiler().initializePIT();
-  EXPECT_EQ(Compiler().m_inputs.size(), 8u) << "a second build leaves each entry once";
-  EXPECT_EQ(Compiler().m_outputs.size(), 9u);
+  EXPECT_EQ(State().m_inputs.size(), 8u) << "a second build leaves each entry once";
+  EXPECT_EQ(State().m_outputs.size(), 9u);
 }
 
 TEST_F(VeskPit, FunctionBlockInputsBecomeInstanceEntries) {
@@ -105,10 +105,10 @@ TEST_F(VeskPit, FunctionBlockInputsBecomeInstanceEntries) {
     AddParm("FB", "", 10, 0)->typeName = "FBT";
     Compiler().Initialize(false);
     std::vector<int> types;
-    for (const auto& e : Compiler().m_inputs) types.push_back(e.type);
+    for (const auto& e : State().m_inputs) types.push_back(e.type);
     EXPECT_EQ(types, c.types);
-    EXPECT_TRUE(Compiler().m_extendedHeader);
-    for (const auto& e : Compiler().m_inputs) EXPECT_STREQ(e.typeName, "FBT");
+    EXPECT_TRUE(State().m_extendedHeader);
+    for (const auto& e : State().m_inputs) EXPECT_STREQ(e.typeName, "FBT");
   }
 }
 
@@ -126,17 +126,17 @@ TEST_F(VeskPit, UdfbModesSettingsAndValidation) {
   settings->Release();
   doc_->validateResult = 5;
   Compiler().Initialize(false);
-  EXPECT_TRUE(Compiler().m_isFunctionBlock);
-  EXPECT_TRUE(Compiler().m_extendedHeader);
-  EXPECT_NE(Compiler().m_memberArray, nullptr);
-  EXPECT_EQ(Compiler().m_inputs.at(0).passingMode, 6);
-  EXPECT_EQ(Compiler().m_inputs.at(1).passingMode, 7);
-  EXPECT_EQ(Compiler().m_inputs.at(2).passingMode, 50);
-  EXPECT_EQ(Compiler().m_outputs.at(0).passingMode, 9);
-  EXPECT_EQ(Compiler().m_instanceAccessLevel, 1);
-  EXPECT_EQ(Compiler().m_coilInputCheckLevel, 2);
-  EXPECT_EQ(Compiler().m_strictPrivateAccess, 3);
-  EXPECT_FALSE(Compiler().m_byValueInputCheck);
+  EXPECT_TRUE(State().m_isFunctionBlock);
+  EXPECT_TRUE(State().m_extendedHeader);
+  EXPECT_NE(State().m_memberArray, nullptr);
+  EXPECT_EQ(State().m_inputs.at(0).passingMode, 6);
+  EXPECT_EQ(State().m_inputs.at(1).passingMode, 7);
+  EXPECT_EQ(State().m_inputs.at(2).passingMode, 50);
+  EXPECT_EQ(State().m_outputs.at(0).passingMode, 9);
+  EXPECT_EQ(State().m_instanceAccessLevel, 1);
+  EXPECT_EQ(State().m_coilInputCheckLevel, 2);
+  EXPECT_EQ(State().m_strictPrivateAccess, 3);
+  EXPECT_FALSE(State().m_byValueInputCheck);
   EXPECT_EQ(doc_->validatedBlocks, (std::vector<std::string>{"Blk"}));
   EXPECT_EQ(ErrorCodes(), (std::vector<long>{TOLV_COULDNT_VALIDATE_BLOCK}));
   host_->SetTargetSettings(nullptr);
@@ -144,11 +144,11 @@ TEST_F(VeskPit, UdfbModesSettingsAndValidation) {
 
 TEST_F(VeskPit, DefaultsWithoutSettingsProvider) {
   Compiler().Initialize(false);
-  EXPECT_EQ(Compiler().m_instanceAccessLevel, 2);
-  EXPECT_EQ(Compiler().m_coilInputCheckLevel, 0);
-  EXPECT_EQ(Compiler().m_strictPrivateAccess, 0);
-  EXPECT_TRUE(Compiler().m_byValueInputCheck);
-  EXPECT_EQ(Compiler().m_memberArray, nullptr);
+  EXPECT_EQ(State().m_instanceAccessLevel, 2);
+  EXPECT_EQ(State().m_coilInputCheckLevel, 0);
+  EXPECT_EQ(State().m_strictPrivateAccess, 0);
+  EXPECT_TRUE(State().m_byValueInputCheck);
+  EXPECT_EQ(State().m_memberArray, nullptr);
 }
 
 TEST_F(VeskPit, NamesThatDoNotFitAreRefused) {
@@ -157,7 +157,7 @@ TEST_F(VeskPit, NamesThatDoNotFitAreRefused) {
   AddParm(tooLong.c_str(), "", 2, 0);
   AddParm("T", "", 10, 0)->typeName = CString(std::string(64, 't').c_str());
   Compiler().Initialize(false);
-  EXPECT_EQ(Names(Compiler().m_inputs), (std::vector<std::string>{fits}));
+  EXPECT_EQ(Names(State().m_inputs), (std::vector<std::string>{fits}));
   EXPECT_EQ(ErrorCodes(), (std::vector<long>{TOLV_NAME_TOO_LONG, TOLV_NAME_TOO_LONG}));
 }
 
@@ -196,7 +196,7 @@ TEST_F(VeskPit, VersionOneEntryBytes) {
     EXPECT_EQ(b.at(4), m.written) << int(m.mode);
   }
   // Feature 7: a parameterized block with an entry of type 1.
-  Compiler().m_isParameterized = true;
+  State().m_isParameterized = true;
   b.clear();
   Compiler().emitParameterEntry(b, Entry("X", 1, 0, 2), feature7, false);
   EXPECT_TRUE(feature7);

@@ -17,7 +17,7 @@ class VeskReport : public VeskFixture {
 };
 
 TEST_F(VeskReport, LadderErrorNamesTheCurrentRungAndTheCell) {
-  Compiler().m_currentRung = 4;
+  State().m_currentRung = 4;
   Compiler().ProcessError(true, "Bad thing.", TOLV_MISSING_ADDRESS, 3, 2, -1, VESK_BLOCK_LADDER,
                           nullptr);
   ASSERT_EQ(host_->errors.size(), 1u);
@@ -27,7 +27,7 @@ TEST_F(VeskReport, LadderErrorNamesTheCurrentRungAndTheCell) {
   EXPECT_EQ(e.code, TOLV_MISSING_ADDRESS);
   EXPECT_EQ(e.code2, TOLV_MISSING_ADDRESS);
   EXPECT_EQ(e.helpFile, "sorn_errors.txt");
-  EXPECT_EQ(e.paneId, Compiler().m_outputPane);
+  EXPECT_EQ(e.paneId, State().m_outputPane);
   // An explicit rung wins over the current one.
   Compiler().ProcessError(true, "X.", TOLV_MISSING_ADDRESS, 3, 2, 0, VESK_BLOCK_LADDER, nullptr);
   EXPECT_EQ(host_->errors[1].message, "X. in block Blk, rung 1");

@@ -132,7 +132,7 @@ TEST_F(ILCompileTest, ForwardJumpsArePatchedInPlaceWhenTheirLabelComes) {
   ASSERT_TRUE(Compiles()) << ::testing::PrintToString(ErrorCodes());
   EXPECT_EQ(Body(), (Bytes{0x4F} + L32(17) + Bytes{0x2C, 0x33} + L32(11) + Bytes{0x4C, 0x50} +
                      L32(5) + Bytes{0x4C}));
-  EXPECT_EQ(Compiler().m_ilUnresolvedJumps, 0);
+  EXPECT_EQ(State().m_ilUnresolvedJumps, 0);
   EXPECT_TRUE(Exists(Base() + ".pdt"));
   EXPECT_TRUE(Exists(Base() + ".lnk"));
   EXPECT_TRUE(Exists(Base() + ".fix"));

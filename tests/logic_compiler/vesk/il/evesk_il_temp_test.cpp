@@ -79,18 +79,18 @@ TEST_F(ILTempTest, TemporariesSetTheBlocksTemporarySizeAndWriteNoCode) {
   il.Allocate(3, kWord);
   ASSERT_TRUE(Compiles()) << ::testing::PrintToString(ErrorCodes());
   EXPECT_TRUE(Body().empty());
-  EXPECT_EQ(Compiler().m_dataFlowHighWater, 12);
+  EXPECT_EQ(State().m_dataFlowHighWater, 12);
   EXPECT_TRUE(Exists(Base() + ".pdt"));
 }
 
 TEST_F(ILTempTest, AnEmptyListLeavesTheMarkAtItsBase) {
   Compiler().Initialize(false);
-  Compiler().m_dataFlowHighWater = 10;
+  State().m_dataFlowHighWater = 10;
   bool started = false;
   EXPECT_TRUE(Compiler().CompileILGeneratedTarvikList(block_->ListContent()->GetDataList(),
                                                       block_->ControlText(), started));
   EXPECT_TRUE(started);
-  EXPECT_EQ(Compiler().m_dataFlowHighWater, 10);
+  EXPECT_EQ(State().m_dataFlowHighWater, 10);
 }
 
 TEST_F(ILTempTest, AnAllocationMayStartAt1024ButNotAbove) {
@@ -99,12 +99,12 @@ TEST_F(ILTempTest, AnAllocationMayStartAt1024ButNotAbove) {
   il.Allocate(2, kWord);  // at 1032: refused
   il.Allocate(3, kWord);  // not reached
   Compiler().Initialize(false);
-  Compiler().m_dataFlowHighWater = 1024;
+  State().m_dataFlowHighWater = 1024;
   bool started = false;
   EXPECT_FALSE(Compiler().CompileILGeneratedTarvikList(block_->ListContent()->GetDataList(),
                                                        block_->ControlText(), started));
   EXPECT_EQ(ErrorCodes(), std::vector<long>{TOLV_TEMP_MEMORY_LIMIT_EXCEEDED});
-  EXPECT_EQ(Compiler().m_dataFlowHighWater, 1034) << "the refused temporary stays counted";
+  EXPECT_EQ(State().m_dataFlowHighWater, 1034) << "the refused temporary stays counted";
 }
 
 TEST_F(ILTempTest, ReleasingWhatWasNeverAllocatedStopsTheCompileWithAReport) {

@@ -30,7 +30,7 @@ TEST_F(ILTextTest, TextCompilesToTheBytesOfItsItems) {
   ASSERT_TRUE(Compiles()) << ::testing::PrintToString(ErrorCodes());
   EXPECT_EQ(Body(), (Bytes{0x41, 0x04, 0x05, 0x00, 0xFF, 0x2B, 0x00} + L32(-5) + L32(1) + L32(2) +
                      L32(-5) + L32(27) + Bytes{0x33} + L32(-27) + Bytes{0x39}));
-  EXPECT_EQ(Compiler().m_dataFlowHighWater, 4);
+  EXPECT_EQ(State().m_dataFlowHighWater, 4);
 }
 
 TEST_F(ILTextTest, TheReaderRefusesMalformedItemsWithFileAndLine) {

@@ -371,7 +371,7 @@ TEST_F(Ladder, IecTransitionsReferTheirSymbol) {
                          {0x08, 0x1F, 0x04, 0x03, 0x02, 0x01, 0x00, 0x07},
                          {0x3D, 0x5A, 0x02, 0x0F, 0x00, 0x06, 0x08}, Q(1),
                          {0x08, 0x1F, 0x0D, 0x0C, 0x0B, 0x0A, 0x00}}));
-  const auto& fixups = Compiler().m_fixups.Fixups();
+  const auto& fixups = State().m_fixups.Fixups();
   ASSERT_EQ(fixups.size(), 2u);
   EXPECT_EQ(fixups[0].symbolId, 0x01020304u);
   EXPECT_EQ(fixups[0].position, 17u);

@@ -168,23 +168,23 @@ TEST_F(VeskComplex, SymbolicFixups) {
   doc_->symbolValues[{"Prog", "V"}] = 0x1234;
   const Bytes b = Operand(1, 1);
   EXPECT_EQ(b, (Bytes{0x1C, 33, 0x34, 0x12, 0, 0}));
-  ASSERT_EQ(Compiler().m_fixups.Fixups().size(), 1u);
-  const auto& f = Compiler().m_fixups.Fixups()[0];
+  ASSERT_EQ(State().m_fixups.Fixups().size(), 1u);
+  const auto& f = State().m_fixups.Fixups()[0];
   EXPECT_EQ(f.symbolId, 77u);
-  EXPECT_EQ(f.position, Compiler().m_byteCount - 4 + 1) << "the file position of the offset field";
+  EXPECT_EQ(f.position, State().m_byteCount - 4 + 1) << "the file position of the offset field";
   EXPECT_EQ(f.bit, 0xFF);
   // A true bit reference registers the bit's own symbol name.
   _OperandProxy p{};
   p.bitIndex = 20;
   Compiler().AddEntryToFixupTable(v, &p, 9, true, false, nullptr);
   EXPECT_EQ(doc_->symbolRequests.back().second, "V~X19.X[03]");
-  EXPECT_EQ(Compiler().m_fixups.Fixups().back().bit, 19);
-  EXPECT_EQ(Compiler().m_fixups.Fixups().back().flags, 1u);
+  EXPECT_EQ(State().m_fixups.Fixups().back().bit, 19);
+  EXPECT_EQ(State().m_fixups.Fixups().back().flags, 1u);
   // While output is discarded nothing is registered.
-  Compiler().m_discardOutput = true;
+  State().m_discardOutput = true;
   Compiler().AddEntryToFixupTable(v, &p, 9, true, false, nullptr);
-  Compiler().m_discardOutput = false;
-  EXPECT_EQ(Compiler().m_fixups.Fixups().size(), 2u);
+  State().m_discardOutput = false;
+  EXPECT_EQ(State().m_fixups.Fixups().size(), 2u);
 }
 
 class VeskSizeInputs : public OperandFixture {
@@ -251,17 +251,17 @@ TEST_F(VeskSizeInputs, SizeOfParameterReferences) {
   AddParm("S1", "", 12, 0, 1);       // a structure by GUID
   block_->GetHeader()->GetProperties(PROP_PARMS);
   Draw("* - B:ADD - Q:%Q1\n| I:%R1 S O:%R3\n| I:%R2 S\n");
-  ASSERT_EQ(Compiler().m_inputs.size(), 2u);
+  ASSERT_EQ(State().m_inputs.size(), 2u);
   auto reference = [&](int id, bool address) {
     HVARINDEX vi = 0;
     SornVarIndexInitForUDFB(vi, 0, id | (address ? 8192 : 0), 1, 0);
     At(1, 1)->SetDeclIndex(vi);
   };
-  reference(Compiler().m_inputs[0].index, false);
+  reference(State().m_inputs[0].index, false);
   EXPECT_EQ(Run(true, 736), Value(32));
-  reference(Compiler().m_inputs[0].index, true);
+  reference(State().m_inputs[0].index, true);
   EXPECT_EQ(Run(true, 736), Value(320));
-  reference(Compiler().m_inputs[1].index, false);
+  reference(State().m_inputs[1].index, false);
   EXPECT_EQ(Run(true, 736), Value(16)) << "a structure by GUID: 2 bytes";
   // ARRAYSIZE of a reference that cannot be decoded is refused.
   reference(60, false);

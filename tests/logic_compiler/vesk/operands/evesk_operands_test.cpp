@@ -43,7 +43,7 @@ TEST_F(VeskOperands, SimpleAndGeneralFormBytes) {
     for (const auto& e : host_->errors) ADD_FAILURE() << c.cell << ": " << e.code << " " << e.message;
     // Fault and alarm contacts mark the block as using diagnostics.
     const bool diagnostic = c.cell[1] == 'F' || c.cell[1] == 'H';
-    EXPECT_EQ(Compiler().m_diagnosticReference, diagnostic) << c.cell;
+    EXPECT_EQ(State().m_diagnosticReference, diagnostic) << c.cell;
   }
 }
 
@@ -223,10 +223,10 @@ TEST_F(VeskOperands, IndirectReferencesByArea) {
 
 TEST_F(VeskOperands, LocalMemoryInTheMainBlockIsRefused) {
   Draw("* - B:ADD - Q:%Q1\n| I:%L1 S O:%R3\n| I:%R2 S\n");
-  Compiler().m_isMainBlock = true;
+  State().m_isMainBlock = true;
   EXPECT_EQ(Operand(1, 1), (Bytes{0x1C}));
   EXPECT_EQ(ErrorCodes(), (std::vector<long>{TOLV_INVALID_REFERENCE}));
-  Compiler().m_isMainBlock = false;
+  State().m_isMainBlock = false;
   host_->errors.clear();
   EXPECT_EQ(Operand(1, 1), (Bytes{0x1C, 0, 0, 0, 0, 0}));
   EXPECT_TRUE(host_->errors.empty());
@@ -236,7 +236,7 @@ TEST_F(VeskOperands, HighestAddressesAreRecorded) {
   Draw("* - B:ADD - Q:%Q1\n| I:%R7 S O:%R3\n| I:%M17 S\n");
   Operand(1, 1);
   Operand(2, 1);
-  const DWORD* table = Compiler().m_helper->GetHighestReferenceUsedArray();
+  const DWORD* table = State().m_helper->GetHighestReferenceUsedArray();
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table[EBin_Compile_Helper::HighestReferenceSlot(MOX_R)], 7u)
       << "a word of two bytes ends at its own word";
@@ -250,8 +250,8 @@ TEST_F(VeskOperands, ParameterReferenceTurnsTheContactIntoGeneralForm) {
   SetSubType(1);
   AddParm("IN1", "OUT1", 2, 2);
   Draw("* C:%M1\n");
-  ASSERT_FALSE(Compiler().m_inputs.empty());
-  const tagVeskPitEntry& in = Compiler().m_inputs[0];
+  ASSERT_FALSE(State().m_inputs.empty());
+  const tagVeskPitEntry& in = State().m_inputs[0];
   auto* contact = At(0, 1);
   HVARINDEX vi = 0;
   SornVarIndexInitForPSB(vi, static_cast<std::int16_t>(in.position | (1 << 8)), 0);

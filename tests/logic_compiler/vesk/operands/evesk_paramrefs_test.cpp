@@ -61,8 +61,8 @@ TEST_F(VeskParamRefs, ElementSizesAndRanges) {
 TEST_F(VeskParamRefs, DecodingFindsInputsOutputsAndThePowerFlowOutput) {
   Compiler().Initialize(false);
   auto& c = Compiler();
-  c.m_inputs = {Entry(2, 4, 1, 0), Entry(3, 2, 2, 1), Entry(0, 16, 3, 2)};
-  c.m_outputs = {Entry(2, 1, 14, 0), Entry(0, 1, 15, 64)};
+  State().m_inputs = {Entry(2, 4, 1, 0), Entry(3, 2, 2, 1), Entry(0, 16, 3, 2)};
+  State().m_outputs = {Entry(2, 1, 14, 0), Entry(0, 1, 15, 64)};
   short index = 0, element = 0;
   unsigned char size = 0, flag = 0;
   EXPECT_TRUE(c.decodePsbRef(0x0302, index, element, size, flag));

@@ -26,7 +26,7 @@ TEST_F(VeskStaging, FlushWritesAllOrNothing) {
   EXPECT_EQ(Code(), Bytes(257, 0xAB));
   EXPECT_FALSE(Stage(258));
   EXPECT_TRUE(Code().empty()) << "an overflowed operand leaves nothing";
-  EXPECT_EQ(Compiler().m_stagingBuffer, nullptr);
+  EXPECT_EQ(State().m_stagingBuffer, nullptr);
 }
 
 TEST_F(VeskStaging, GroupLengthCountsWhatFollowsIt) {
@@ -58,11 +58,11 @@ TEST_F(VeskStaging, NestedGroupsShareOneBuffer) {
 
 TEST_F(VeskStaging, DiscardedGroupsAreActiveAndWriteNothing) {
   Compiler().Initialize(false);
-  Compiler().m_discardOutput = true;
+  State().m_discardOutput = true;
   OperandGroupWriter group(&Compiler(), 0x82);
   EXPECT_TRUE(group.IsActive());
   EXPECT_TRUE(group.Close(4));
-  Compiler().m_discardOutput = false;
+  State().m_discardOutput = false;
   EXPECT_TRUE(Code().empty());
   // Without staging and without discarding, a group is not active.
   OperandGroupWriter idle(&Compiler(), 0x82);
@@ -110,10 +110,10 @@ TEST_F(VeskSizeReference, GoesAheadOfTheLastByteAndHonoursDiscarding) {
   visitor.WriteSizeReference(0x12, 6, true);
   EXPECT_EQ(Code(), (Bytes{0x12, 6, 0, 0, 0, 0x21}));
   // While output is discarded the size reference leaves nothing either.
-  Compiler().m_discardOutput = true;
+  State().m_discardOutput = true;
   visitor.WriteSizeReference(0x12, 6, true);
   visitor.WriteSizeReference(0x12, 6, false);
-  Compiler().m_discardOutput = false;
+  State().m_discardOutput = false;
   EXPECT_EQ(Code().size(), 6u);
   // With a staging buffer it goes straight to the code, the rest to the
   // buffer.
