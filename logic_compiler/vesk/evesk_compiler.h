@@ -813,6 +813,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // column count and the matrix of the block being compiled.
   int m_rungFirstRow = 0;
   GMatrix* m_matrix = nullptr;
+  // The coordinator's error count when the current rung began.
+  int m_rungErrorsAtStart = 0;
 
  private:
   void OpenOutputPane();

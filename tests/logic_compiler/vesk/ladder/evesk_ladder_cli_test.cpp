@@ -137,6 +137,9 @@ TEST_F(LadderCli, MistakesOfADrawingAreNamedAtTheirCell) {
       {"a coil mid-rung before a join",
        "* C:%I1 Q:%Q1 -/LRB Q:%Q2\n| C:%I2 -     -/LT\n", TOLV_VESK_POWER_ALREADY_TAKEN, 0, 3},
       {"DINITC", "* C:%I1 BD:DINITC:#3\n| . S/R O:%R7\n", TOLV_VESK_TABLE_NOT_DRAWN, 0, 2},
+      // A coil passes no power on: a contact after it has nothing to test.
+      {"a contact after a coil", "* Q:%Q1 C:%I1\n", TOLV_VESK_POWER_ALREADY_TAKEN, 0, 2},
+      {"a coil after a coil", "* C:%I1 Q:%Q1 Q:%Q2\n", TOLV_VESK_POWER_ALREADY_TAKEN, 0, 3},
       {"DINITZ", "* C:%I1 BD:DINITZ:#3\n| . S/R O:%R7\n", TOLV_VESK_TABLE_NOT_DRAWN, 0, 2},
   };
   for (const Case& c : cases) {
@@ -168,6 +171,38 @@ TEST_F(LadderCli, ForLoopLimitsAndAnOpenLoop) {
   EXPECT_TRUE(Has(TOLV_FORLOOP_OUT_OF_SEQUENCE, 0, 2)) << err_;
   EXPECT_EQ(Errors().size(), 1u) << err_;
   EXPECT_FALSE(Written());
+}
+
+// A mistake that stops the walk is the one reported: no second error for
+// what follows from it (an element the walk comes back to after a wire
+// that led nowhere; a loop, MCR or jump whose partner stands in the rungs
+// that the stop left uncompiled).
+TEST_F(LadderCli, AnErrorThatStopsTheWalkIsReportedAlone) {
+  struct Case {
+    const char* what;
+    const char* ladder;
+    long code;
+    int row, column;
+  };
+  const Case cases[] = {
+      {"a wire up into a contact without a bottom side",
+       "* C:%I3 C:%I1 -/LRB Q:%Q1\n| C:%I2 -/LT\n", TOLV_DANGLING_VERTICAL, 0, 2},
+      {"a continuation contact before such a wire", "* CC C:%I1 -/LRB Q:%Q1\n| C:%I2 -/LT\n",
+       TOLV_DANGLING_VERTICAL, 0, 2},
+      {"a FOR whose first constant does not fit",
+       "* C:%I1 B:FOR\n| I:#70000,4 S\n| I:#3 S\n| I:#1 S\n* C:%I2 Q:%Q1\n* ENDFOR\n",
+       TOLV_CONSTANT_WRONG_TYPE, 1, 1},
+      {"a FOR whose limit does not fit inside an MCR",
+       "* C:%I1 MCR:A\n* C:%I1 B:FOR\n| I:#1 S\n| I:#70000,4 S\n| I:#1 S\n* ENDFOR\n"
+       "* ENDMCR:A\n* C:%I2 JMP:L\n* LBL:L\n",
+       TOLV_CONSTANT_WRONG_TYPE, 3, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Compile(c.ladder), 1) << c.what << "\n" << err_;
+    EXPECT_TRUE(Has(c.code, c.row, c.column)) << c.what << "\n" << err_;
+    EXPECT_EQ(Errors().size(), 1u) << c.what << "\n" << err_;
+    EXPECT_FALSE(Written()) << c.what;
+  }
 }
 
 // The numbered errors of the ladder's control elements, paths and boxes,
