@@ -836,6 +836,35 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool BlockHasErrors() const;
   bool CheckAndCompileSTBlockImpl(bool& started, bool& ok);
   bool ProcessExternalCBlockImpl(unsigned long& crc);
+  // The steps of processBranchStart.
+  bool branchStartFork(int row, int column, int sides);
+  bool branchStartRight(ELadderElement* element, int& row, int& column, int& direction,
+                        int incoming, int closeRow, int closeColumn);
+  bool branchStartDownOrUp(ELadderElement* element, int& row, int& column, int& direction,
+                           int sides);
+  bool branchStartAtBridge(ELadderElement* element, int& row, int& column, int& direction,
+                           int incoming, int sides);
+  bool branchStartBridgeOneCell(ELadderElementConnectable* self, int& row, int& column,
+                                int& direction, int incoming, int forkRow, int forkColumn,
+                                bool forkListed, std::vector<VeskCell>& collected);
+  bool branchStartBridgeTwoCells(ELadderElementConnectable* self, int& row, int& column,
+                                 int& direction, int forkRow, int forkColumn,
+                                 std::vector<VeskCell>& collected, bool& makePaths);
+  bool branchStartBridgePaths(int row, int column, int direction, int sides,
+                              const std::vector<VeskCell>& collected);
+  // The steps of processBranchEnd, on the state of the join it closes.
+  struct BranchEndState;
+  void branchEndEntryRowRule(BranchEndState& s, int column);
+  void branchEndClassify(BranchEndState& s, int row, int column, int direction);
+  void branchEndBridgeClosed(BranchEndState& s, int& row, int& column, int& direction);
+  void branchEndBridgeFurtherJoins(BranchEndState& s, int& row, int& column, int& direction);
+  void branchEndFurtherJoins(BranchEndState& s, int& row, int& column, int& direction,
+                             bool& handled);
+  void branchEndWalkUp(BranchEndState& s, int& row, int& column, int& direction, bool& handled,
+                       int bound, bool useT, const BranchPoint& tEntry);
+  bool branchEndAlsoForks(BranchEndState& s, int row, int column, int direction);
+  bool branchEndPendingPaths(BranchEndState& s, int& row, int& column, int& direction);
+  bool branchEndGoOn(BranchEndState& s, int& row, int& column, int& direction, bool& handled);
 };
 
 // ---- free helpers ----------------------------------------------------------
