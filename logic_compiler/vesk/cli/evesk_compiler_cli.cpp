@@ -29,9 +29,6 @@
 //                             by-value input: 0 none, 1 warning, 2 error
 //                             (the default)
 //   privateaccess 0|1         the target's private-member access setting
-//   callee NAME PARAMS [scheduled]   another block of the project that the
-//                             ladder calls: the number of parameters it
-//                             declares (0..64) and whether it is scheduled
 // A ladder block (type 1) is compiled from its matrix; without one it is
 // a block with no rungs (its start and end byte). A structured-text block
 // (type 8 or 9) is compiled from its IL text; an external C block (type 3)
@@ -115,13 +112,6 @@ struct BlockDescription {
   int coilCheck = 0;
   // The target's settings, as its host would answer them.
   int coilInput = 0, byValueCheck = 2, privateAccess = 0;
-  // Blocks a ladder calls: declared parameter count and scheduling.
-  struct Callee {
-    std::string name;
-    int params = 0;
-    bool scheduled = false;
-  };
-  std::vector<Callee> callees;
 };
 
 // A transition's GUID text in braces, hexadecimal digits in upper case:
@@ -444,19 +434,6 @@ bool ParseDescription(const std::string& text, const std::string& path, BlockDes
       }
       if (!ok) return fail("malformed " + key + " line");
       desc.params.push_back(p);
-    } else if (key == "callee") {
-      BlockDescription::Callee callee;
-      if ((w.size() != 3 && w.size() != 4) || !Number(w[2], 0, 64, callee.params) ||
-          (w.size() == 4 && w[3] != "scheduled") || w[1].find_first_of("/\\") != std::string::npos)
-        return fail("expected: callee NAME PARAMS [scheduled]");
-      if (desc.callees.size() >= static_cast<std::size_t>(kMaxDeclarations))
-        return fail("too many callees (limit is " + std::to_string(kMaxDeclarations) + ")");
-      for (const auto& other : desc.callees)
-        if (CString(other.name.c_str()).CompareNoCase(w[1].c_str()) == 0)
-          return fail("callee " + w[1] + " is declared twice");
-      callee.name = w[1];
-      callee.scheduled = w.size() == 4;
-      desc.callees.push_back(callee);
     } else if (key == "var" || key == "struct" || key == "member" || key == "block" ||
                key == "fbtype") {
       std::string why;
@@ -468,12 +445,6 @@ bool ParseDescription(const std::string& text, const std::string& path, BlockDes
   if (desc.name.empty()) {
     number = 0;
     return fail("no block name");
-  }
-  for (const auto& callee : desc.callees) {
-    if (std::find(desc.blocks.begin(), desc.blocks.end(), callee.name) != desc.blocks.end()) {
-      number = 0;
-      return fail("callee " + callee.name + " is also named by a block line");
-    }
   }
   NameParameters(desc);
   return true;
@@ -750,25 +721,6 @@ int VeskCommandOnInputs(const std::string& command, const std::string& outDirGiv
     for (const std::string& other : desc.blocks)
       if (other != desc.name && CString(other.c_str()).CompareNoCase("_MAIN") != 0)
         project.AddBlock(other.c_str(), BLOCK_LD, false);
-    if (!desc.callees.empty() && desc.blocks.empty() &&
-        CString(desc.name.c_str()).CompareNoCase("_MAIN") != 0)
-      project.AddBlock("_MAIN", BLOCK_LD, false);
-    for (const auto& callee : desc.callees) {
-      if (callee.name == desc.name || CString(callee.name.c_str()).CompareNoCase("_MAIN") == 0)
-        continue;
-      EBlockDoc* called = project.AddBlock(callee.name.c_str(), BLOCK_LD, false);
-      if (callee.params > 0) {
-        EBlockParmArray* array = called->GetHeader()->CreateParms()->GetParmArray();
-        for (int k = 0; k < callee.params; ++k) {
-          auto* parm = new EBlockParmType(("X" + std::to_string(k + 1)).c_str(),
-                                          ("Y" + std::to_string(k + 1)).c_str());
-          parm->inputType = parm->outputType = 2;
-          parm->inputLength = parm->outputLength = 16;
-          array->Add(parm);
-        }
-      }
-      called->GetHeader()->Schedule()->GetScheduleObj()->SetScheduled(callee.scheduled ? 1 : 0);
-    }
     Fill(block, desc);
     Declare(project, host.services_, host.document_, desc);
     logic_compiler::vesk::ILTextPlaces places;

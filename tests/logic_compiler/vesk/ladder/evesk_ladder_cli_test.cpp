@@ -140,6 +140,10 @@ TEST_F(LadderCli, MistakesOfADrawingAreNamedAtTheirCell) {
       // A coil passes no power on: a contact after it has nothing to test.
       {"a contact after a coil", "* Q:%Q1 C:%I1\n", TOLV_VESK_POWER_ALREADY_TAKEN, 0, 2},
       {"a coil after a coil", "* C:%I1 Q:%Q1 Q:%Q2\n", TOLV_VESK_POWER_ALREADY_TAKEN, 0, 3},
+      // Alarm contacts test analog areas, fault contacts also %I and %Q.
+      {"a high-alarm contact on %I", "* CH:%I1 Q:%Q1\n", TOLV_INVALID_REFERENCE, 0, 1},
+      {"a low-alarm contact on %R", "* C:%I2 CL:%R1 Q:%Q1\n", TOLV_INVALID_REFERENCE, 0, 2},
+      {"a fault contact on %R", "* CF:%R1 Q:%Q1\n", TOLV_INVALID_REFERENCE, 0, 1},
       {"DINITZ", "* C:%I1 BD:DINITZ:#3\n| . S/R O:%R7\n", TOLV_VESK_TABLE_NOT_DRAWN, 0, 2},
   };
   for (const Case& c : cases) {

@@ -211,6 +211,50 @@ TEST_F(Ladder, FaultContactsTakeTheContactOpCodes) {
   }
 }
 
+// A call checks the called block's header as its .blk file in the
+// project folder gives it: a scheduled block is only a warning; a block
+// declaring parameters that a CALL element does not pass is an error,
+// and the call is still written; the block of index 0 cannot be called.
+TEST_F(Ladder, CallsCheckTheCalledBlocksHeader) {
+  EBlockDoc* sub = project_->AddBlock("Sub", BLOCK_LD, false);
+  for (const char* name : {"A", "B"})
+    sub->GetHeader()->CreateParms()->GetParmArray()->Add(new EBlockParmType(name, ""));
+  sub->GetHeader()->Schedule()->GetScheduleObj()->SetScheduled(1);
+  ASSERT_TRUE(sub->GetHeader()->Write((dir_ + "/Sub.blk").c_str()));
+  struct Case {
+    const char* what;
+    const char* text;
+    std::vector<long> codes;
+    int warnings;
+  };
+  const Case cases[] = {
+      {"a scheduled block with two parameters", "* C:%I1 CALL:Sub/L\n",
+       {TOLV_WARN_CALL_INTERRUPT, TOLV_WRONG_NUMBER_PARAMS}, 1},
+      {"the block of index 0", "* C:%I1 CALL:Other/L\n", {TOLV_CANT_CALL_MAIN}, 0},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    UseBlock(("C" + std::to_string(number++)).c_str());
+    compiler_.reset();
+    host_->errors.clear();
+    coord_.warningCount = 0;
+    bool ok = true, write = true;
+    CompileLadder(c.text, &ok, &write);
+    EXPECT_EQ(ErrorCodes(), c.codes) << c.what;
+    EXPECT_EQ(coord_.warningCount, c.warnings) << c.what;
+    EXPECT_FALSE(ok || write || FilesWritten()) << c.what;
+    for (const auto& e : host_->errors)
+      EXPECT_NE(e.context.find("\\0\\2\\0"), std::string::npos) << c.what << " " << e.context;
+    // The call with the wrong count is written all the same (the error
+    // keeps the block's files out): 0x3B, call word 0, Sub's index 2.
+    if (number == 1) {
+      const Bytes code = Code();
+      const Bytes call{0x3B, 0x00, 0x00, 0x02, 0x00};
+      EXPECT_NE(std::search(code.begin(), code.end(), call.begin(), call.end()), code.end());
+    }
+  }
+}
+
 TEST_F(Ladder, EndOfBlockErrorsLeaveNoFiles) {
   struct Case {
     const char* what;
