@@ -180,7 +180,8 @@ TEST_F(LadderCli, ForLoopLimitsAndAnOpenLoop) {
 // A mistake that stops the walk is the one reported: no second error for
 // what follows from it (an element the walk comes back to after a wire
 // that led nowhere; a loop, MCR or jump whose partner stands in the rungs
-// that the stop left uncompiled).
+// that the stop left uncompiled); an operand refused by two rules that
+// say the same is named once.
 TEST_F(LadderCli, AnErrorThatStopsTheWalkIsReportedAlone) {
   struct Case {
     const char* what;
@@ -200,6 +201,9 @@ TEST_F(LadderCli, AnErrorThatStopsTheWalkIsReportedAlone) {
        "* C:%I1 MCR:A\n* C:%I1 B:FOR\n| I:#1 S\n| I:#70000,4 S\n| I:#1 S\n* ENDFOR\n"
        "* ENDMCR:A\n* C:%I2 JMP:L\n* LBL:L\n",
        TOLV_CONSTANT_WRONG_TYPE, 3, 1},
+      {"a bit sequence starting off a byte boundary",
+       "* C:%I1 B:BITSEQ Q:%Q1\n| I:%M2 S\n| I:%M9 S\n| I:%M17 S\n", TOLV_MUST_BE_BYTE_ALIGNED, 1,
+       1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Compile(c.ladder), 1) << c.what << "\n" << err_;
