@@ -266,6 +266,10 @@ TEST_F(LadderCli, EachLadderErrorIsReportedAtItsCell) {
       {"sequence end before its start",
        "* C:%I1 B:BITSEQ Q:%Q1\n| I:%R10 S\n| I:%R5 S\n| I:%R1 S\n", "", TOLV_DOIO_ST_BEFORE_END,
        2, 1},
+      {"an operand cell that nothing reads", "* C:%I1 Q:%Q1\n| I:%R1\n", "",
+       TOLV_DISCONNECTED_OPERAND, 1, 1},
+      {"a coil on %I with the input check an error", "* C:%I1 Q:%I9\n", "coilinput 2\n",
+       TOLV_INVALID_REFERENCE, 0, 2},
       {"sequence target in another kind of area",
        "* C:%I1 B:BITSEQ Q:%Q1\n| I:%R10 S\n| I:%R12 S\n| I:%M1 S\n", "", TOLV_DOIO_DST_WRONG_AREA,
        3, 1},
@@ -282,6 +286,16 @@ TEST_F(LadderCli, EachLadderErrorIsReportedAtItsCell) {
   EXPECT_TRUE(Has(TOLV_CONT_COIL_WITH_NO_CONT_CON, 0, 2)) << err_;
   EXPECT_EQ(Compile("* C:%I1 QC\n* CC Q:%Q1\n"), 0) << err_;
   EXPECT_EQ(Count(TOLV_CONT_COIL_WITH_NO_CONT_CON), 0) << err_;
+  // Warnings that leave the block written: a label no jump uses, named at
+  // its rung's first cell; a coil on %I with the input check a warning.
+  EXPECT_EQ(Compile("* LBL:Unused\n* C:%I1 Q:%Q1\n"), 0) << err_;
+  EXPECT_TRUE(Has(TOLV_LABEL_NOT_REFERENCED, 0, 1)) << err_;
+  EXPECT_TRUE(Written());
+  EXPECT_EQ(Compile("* C:%I1 Q:%I9\n", "coilinput 1\n"), 0) << err_;
+  EXPECT_TRUE(Has(TOLV_12573_WRN_INVALID_MEM_AREA, 0, 2)) << err_;
+  EXPECT_TRUE(Written());
+  EXPECT_EQ(Compile("* C:%I1 Q:%I9\n"), 0) << err_;
+  EXPECT_EQ(Errors().size(), 0u) << err_;
 }
 
 }  // namespace
