@@ -270,6 +270,9 @@ TEST_F(LadderCli, EachLadderErrorIsReportedAtItsCell) {
        TOLV_DISCONNECTED_OPERAND, 1, 1},
       {"a coil on %I with the input check an error", "* C:%I1 Q:%I9\n", "coilinput 2\n",
        TOLV_INVALID_REFERENCE, 0, 2},
+      {"a box whose left neighbour passes no power",
+       "* C:%I1/l B:ADD Q:%Q1\n| I:%R1 S/R O:%R3\n| I:%R2 S\n", "", TOLV_OPERAND_MUST_BE_FLOW, 0,
+       1},
       {"sequence target in another kind of area",
        "* C:%I1 B:BITSEQ Q:%Q1\n| I:%R10 S\n| I:%R12 S\n| I:%M1 S\n", "", TOLV_DOIO_DST_WRONG_AREA,
        3, 1},
@@ -296,6 +299,11 @@ TEST_F(LadderCli, EachLadderErrorIsReportedAtItsCell) {
   EXPECT_TRUE(Written());
   EXPECT_EQ(Compile("* C:%I1 Q:%I9\n"), 0) << err_;
   EXPECT_EQ(Errors().size(), 0u) << err_;
+  // An IEC transition in a function block.
+  const std::string guid = "{0D8B1A52-0000-4000-8000-000000000001}";
+  EXPECT_EQ(Compile("* CT:%I1:" + guid + " Q:%Q1\n", "subtype 2\ntransition " + guid + " 5\n"), 0)
+      << err_;
+  EXPECT_TRUE(Has(TOLV_12510_IEC_TRANS_IN_UDFB, 0, 1)) << err_;
 }
 
 }  // namespace
