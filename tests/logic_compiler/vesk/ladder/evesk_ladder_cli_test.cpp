@@ -178,10 +178,11 @@ TEST_F(LadderCli, ForLoopLimitsAndAnOpenLoop) {
 }
 
 // A mistake that stops the walk is the one reported: no second error for
-// what follows from it (an element the walk comes back to after a wire
-// that led nowhere; a loop, MCR or jump whose partner stands in the rungs
-// that the stop left uncompiled); an operand refused by two rules that
-// say the same is named once.
+// what follows from it (a wire whose vertical side meets a cell without
+// the facing side is named before the walk, which would otherwise come
+// back to a compiled element; a loop, MCR or jump whose partner stands in
+// the rungs that the stop left uncompiled); an operand refused by two
+// rules that say the same is named once.
 TEST_F(LadderCli, AnErrorThatStopsTheWalkIsReportedAlone) {
   struct Case {
     const char* what;
@@ -191,8 +192,12 @@ TEST_F(LadderCli, AnErrorThatStopsTheWalkIsReportedAlone) {
   };
   const Case cases[] = {
       {"a wire up into a contact without a bottom side",
-       "* C:%I3 C:%I1 -/LRB Q:%Q1\n| C:%I2 -/LT\n", TOLV_DANGLING_VERTICAL, 0, 2},
+       "* C:%I3 C:%I1 -/LRB Q:%Q1\n| C:%I2 -/LT\n", TOLV_DANGLING_VERTICAL, 1, 2},
       {"a continuation contact before such a wire", "* CC C:%I1 -/LRB Q:%Q1\n| C:%I2 -/LT\n",
+       TOLV_DANGLING_VERTICAL, 1, 2},
+      {"a rail-fed wire up into a contact without a bottom side",
+       "* C:%I1 -/LRB Q:%Q1\n| -/LRT -/LT\n", TOLV_DANGLING_VERTICAL, 1, 1},
+      {"a wire down into a wire without a top side", "* C:%I1 -/LRB Q:%Q1\n| C:%I2 -/LR\n",
        TOLV_DANGLING_VERTICAL, 0, 2},
       {"a FOR whose first constant does not fit",
        "* C:%I1 B:FOR\n| I:#70000,4 S\n| I:#3 S\n| I:#1 S\n* C:%I2 Q:%Q1\n* ENDFOR\n",
