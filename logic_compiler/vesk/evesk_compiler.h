@@ -813,6 +813,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   GMatrix* m_matrix = nullptr;
   int m_currentRung = -1;
   int m_rungFirstRow = 0;
+  int m_rungErrorsAtStart = 0;  // the coordinator's error count when the rung began
   CDWordArray m_rungStarts;
   int m_rungTerminalCount = -1;
   int m_rungElementCount = -1;
@@ -892,6 +893,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool BlockHasErrors() const;
   bool CheckAndCompileSTBlockImpl(bool& started, bool& ok);
   bool ProcessExternalCBlockImpl(unsigned long& crc);
+<<<<<<< HEAD
   // The steps of initializePIT: the feature-usage interface of the target
   // told the block that follows; the checking settings (defaults, then the
   // target's); the block's kind with its parameter property and array; the
@@ -904,6 +906,37 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   void addPITOutputs(EBlockParmArray* array);
   void addPITPowerFlowOutput();
   void validatePITMembers(EParmsProp* parms);
+=======
+  // The steps of processBranchStart.
+  bool branchStartFork(int row, int column, int sides);
+  bool branchStartRight(ELadderElement* element, int& row, int& column, int& direction,
+                        int incoming, int closeRow, int closeColumn);
+  bool branchStartDownOrUp(ELadderElement* element, int& row, int& column, int& direction,
+                           int sides);
+  bool branchStartAtBridge(ELadderElement* element, int& row, int& column, int& direction,
+                           int incoming, int sides);
+  bool branchStartBridgeOneCell(ELadderElementConnectable* self, int& row, int& column,
+                                int& direction, int incoming, int forkRow, int forkColumn,
+                                bool forkListed, std::vector<VeskCell>& collected);
+  bool branchStartBridgeTwoCells(ELadderElementConnectable* self, int& row, int& column,
+                                 int& direction, int forkRow, int forkColumn,
+                                 std::vector<VeskCell>& collected, bool& makePaths);
+  bool branchStartBridgePaths(int row, int column, int direction, int sides,
+                              const std::vector<VeskCell>& collected);
+  // The steps of processBranchEnd, on the state of the join it closes.
+  struct BranchEndState;
+  void branchEndEntryRowRule(BranchEndState& s, int column);
+  void branchEndClassify(BranchEndState& s, int row, int column, int direction);
+  void branchEndBridgeClosed(BranchEndState& s, int& row, int& column, int& direction);
+  void branchEndBridgeFurtherJoins(BranchEndState& s, int& row, int& column, int& direction);
+  void branchEndFurtherJoins(BranchEndState& s, int& row, int& column, int& direction,
+                             bool& handled);
+  void branchEndWalkUp(BranchEndState& s, int& row, int& column, int& direction, bool& handled,
+                       int bound, bool useT, const BranchPoint& tEntry);
+  bool branchEndAlsoForks(BranchEndState& s, int row, int column, int direction);
+  bool branchEndPendingPaths(BranchEndState& s, int& row, int& column, int& direction);
+  bool branchEndGoOn(BranchEndState& s, int& row, int& column, int& direction, bool& handled);
+>>>>>>> h42
 };
 
 // ---- free helpers ----------------------------------------------------------

@@ -103,7 +103,11 @@ bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
     case kIdDoIo: {
       if (index == 0 && !(area & kAnySymbolic) && isBitMemory(area)) {
         auto* declared = dynamic_cast<ELadderElementDeclared*>(operandElement);
-        if (offset % 8 != 1 || (declared && declared->GetPartialFlag()))
+        // An operand of a word type on bit memory was held to the same
+        // rule by the operand checks, which have named it already.
+        const bool namedAlready =
+            area != MOX_FAULT && !isSizeInBits(details) && resolvedDataType(details, false) != 10;
+        if ((offset % 8 != 1 || (declared && declared->GetPartialFlag())) && !namedAlready)
           report(TOLV_MUST_BE_BYTE_ALIGNED);
       } else if (index == 1 || index == 2) {
         _OperandProxy value{};

@@ -118,21 +118,34 @@ bool EVesk_Compiler::CheckAndCompileLogicBlock(bool& ok, bool& write, int, unsig
     m_matrix = matrix;
 
     int rungs = 0, rows = 0, columns = 0;
+    bool allRungs = true;
     bool sized = walker->GetMatrixSizes(rungs, rows, columns) != 0;
     if (!sized) {
       ReportInternalError(kLineMatrixSizes, logic_compiler::kUnitVeskCompiler);
       write = false;
     } else {
       m_rungStarts.SetSize(rungs);
+      int compiled = 0;
       for (int rung = 0; rung < rungs && result && write; ++rung) {
         m_currentRung = rung;
         m_rungStarts.SetAt(rung, m_byteCount);
         result = checkAndCompileRung(ok, write, columns);
+        ++compiled;
       }
+      allRungs = compiled == rungs;
       written = m_codeWriter->WriteOneByte(endByte) != 0 && written;
     }
 
-    // End-of-block checks.
+    // End-of-block checks. When a rung stopped the block, the rungs after
+    // it were not compiled: an MCR, jump, FOR loop or continuation coil
+    // whose partner stands in them is not reported as unpaired (the error
+    // that stopped the block is the one to mend).
+    if (!allRungs && BlockHasErrors()) {
+      m_openMcrs.clear();
+      m_pendingJumps.clear();
+      m_openForLoops.clear();
+      m_contCoilRow = -1;
+    }
     if (m_contCoilRow != -1 && !m_contContactSeen)
       ProcessError(false, nullptr, TOLV_CONT_COIL_WITH_NO_CONT_CON, m_contCoilRow,
                    m_contCoilColumn, m_contCoilRung, VESK_BLOCK_LADDER, nullptr);
@@ -147,7 +160,7 @@ bool EVesk_Compiler::CheckAndCompileLogicBlock(bool& ok, bool& write, int, unsig
     if (!m_pendingEndMcrs.empty()) ok = false;
     m_pendingEndMcrs.clear();
     for (const auto& [name, label] : m_labels) {
-      if (label->referenced) continue;
+      if (label->referenced || (!allRungs && BlockHasErrors())) continue;
       CString text;
       SornFormatError(TOLV_LABEL_NOT_REFERENCED, 1, text, "s", name.c_str());
       ProcessError(false, text, TOLV_LABEL_NOT_REFERENCED, static_cast<int>(label->row), 1,
@@ -205,6 +218,7 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
   m_flowDepth = 0;
   m_heldFlowDepth = 0;
   const int errorsAtStart = m_coordinator ? m_coordinator->errorCount : 0;
+  m_rungErrorsAtStart = errorsAtStart;
   auto errors = [this]() { return m_coordinator ? m_coordinator->errorCount : 0; };
   int direction = 1;
   bool firstPath = true;
@@ -354,6 +368,15 @@ bool EVesk_Compiler::processElement(ELadderElement* element, int& row, int& colu
   const int kind = element->GetKind();
   bool result = false;
   const int elementRow = row, elementColumn = column;
+  if ((IsContactKind(kind) || IsCoilKind(kind)) && (m_flowDepth == 0 || m_flowDepth >= 0x8000)) {
+    // Nothing on the power-flow stack: a coil before this element on the
+    // path took the power (its code pops it), so the element would test
+    // or write a value that is not there.
+    ProcessError(true, nullptr, TOLV_VESK_POWER_ALREADY_TAKEN, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    m_abortRung = true;
+    return false;
+  }
   if (IsFunctionKind(kind)) {
     result = processFunctionFlowInputs(element, row, column, direction);
   } else if (m_dataFlowOnPath) {
@@ -388,8 +411,13 @@ bool EVesk_Compiler::processElement(ELadderElement* element, int& row, int& colu
   }
   if (result && m_markProcessed) {
     if (element->IsProcessed()) {
-      ProcessError(true, nullptr, TOLV_VESK_RUNG_TOO_COMPLEX, m_rungFirstRow, 0, -1,
-                   VESK_BLOCK_LADDER, nullptr);
+      // After an error of this rung (a wire that led nowhere, say) the
+      // walk may come back to an element it compiled: that error is the
+      // cause, and the rung is abandoned without a second report.
+      const int errors = m_coordinator ? m_coordinator->errorCount : 0;
+      if (errors == m_rungErrorsAtStart)
+        ProcessError(true, nullptr, TOLV_VESK_RUNG_TOO_COMPLEX, m_rungFirstRow, 0, -1,
+                     VESK_BLOCK_LADDER, nullptr);
       m_abortRung = true;
       return false;
     }

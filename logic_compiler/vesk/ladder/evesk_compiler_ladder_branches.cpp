@@ -23,135 +23,148 @@ bool IsWire(const ELadderElement* e) { return e && IsWireKind(e->GetKind()); }
 bool EVesk_Compiler::processBranchStart(ELadderElement* element, int& row, int& column,
                                         int& direction, int incoming, int closeRow,
                                         int closeColumn, int sides, bool resume) {
-  auto* self = static_cast<ELadderElementConnectable*>(element);
-  auto common = [&]() {
-    emitBranchStart(row, column, sides);
-    return depthTest(row, column);
-  };
   const bool bridge = (!m_shortCircuitStack.empty() && At(m_shortCircuitStack.back(), row, column)) ||
                       (resume && !m_shortCircuitStack.empty());
-  if (!bridge) {
-    if (sides == 1) {
-      if (self->IsBottomConnected() && incoming != 2) {
-        for (int r = row + 1;; ++r) {
-          ELadderElementConnectable* cell = ConnectableAt(r, column);
-          if (!cell) break;
-          const int kind = cell->GetKind();
-          if (kind != LADDER_DATA_OUTPUT && kind != LADDER_FUNCTION_SEGMENT &&
-              (cell->IsLeftConnected() || IsContactKind(kind)))
-            break;
-          if (cell->IsRightConnected()) {
-            emitBranchStart(row, column, 4);
-            if (!depthTest(row, column)) return false;
-            break;
-          }
-          if (!cell->IsBottomConnected()) break;
-        }
-        return common();
-      }
-      if (direction == 2) {
-        int r = row - 1;
-        const bool shortHere = !m_shortCircuitStack.empty() && m_shortCircuitStack.back().column == column;
-        bool atShort = false;
-        for (;; --r) {
-          if (r < 0) break;
-          ELadderElementConnectable* cell = ConnectableAt(r, column);
-          if (!cell) break;
-          if (cell->IsRightConnected()) return common();
-          if (!cell->IsTopConnected()) break;
-          if (shortHere && r == m_shortCircuitStack.back().row) {
-            atShort = true;
-            break;
-          }
-          cell->Touch(1);
-          if (r == 0) break;
-        }
-        if (m_branchStack.empty()) return common();
-        if (atShort)
-          return processBranchStart(element, row, column, direction, incoming, closeRow,
-                                    closeColumn, 1, true);
-        direction = self->IsRightConnected() ? 1 : 4;
-        int rr = row, cc = column, dd = direction;
-        std::vector<VeskCell> none;
-        emitBranchEnd(rr, cc, dd, none);
-        return true;
-      }
-      return common();
-    }
-    if ((sides == 4 || sides == 0) && !m_branchStack.empty()) {
-      if (direction == 1 && self->IsTopEnabled()) {
-        if (!self->IsRightEnabled() || sides == 0) direction = 2;
-        if (sides == 0) sides = 1;
-      }
-      const BranchPoint& b = m_branchStack.back();
-      bool reachable = false;
-      if (direction == 2 && b.column == column && b.row < row) {
-        reachable = true;
-        for (int r = row - 1; r >= b.row; --r) {
-          ELadderElement* cell = CellAt(r, column);
-          if (!cell || (r > b.row && cell->IsProcessed())) {
-            reachable = false;
-            break;
-          }
-        }
-        if (reachable && b.direction == 1) {
-          ELadderElementConnectable* bc = ConnectableAt(b.row, b.column);
-          if (bc && bc->IsRightEnabled()) reachable = false;
-        }
-      }
-      if (reachable) {
-        int cr = row, cc = column, cd = direction;
-        std::vector<VeskCell> collected;
-        emitBranchEnd(cr, cc, cd, collected);
-        int lastRow = cr;
-        int r = cr - 1;
-        while (cd == 2) {
-          if (r < 0) break;
-          ELadderElementConnectable* cell = ConnectableAt(r, cc);
-          if (!cell) break;
-          int s = 0;
-          countConnections(cell, 2, s);
-          if (s == 2) {
-            --r;
-            continue;
-          }
-          if (s == 1) {
-            emitBranchStart(row, column, sides);
-            row = cr;
-            column = cc;
-            direction = cd;
-            return true;
-          }
-          if (!m_branchStack.empty() && At(m_branchStack.back(), r, cc)) {
-            int jr = r, jc = cc, jd = cd;
-            emitBranchEnd(jr, jc, jd, collected);
-            lastRow = r;
-            cd = jd;
-            --r;
-            continue;
-          }
-          if (!m_branchStack.empty() && m_branchStack.back().column == cc && (s & 2)) {
-            lastRow = r;
-            --r;
-            continue;
-          }
-          lastRow = r;
-          break;
-        }
-        direction = sides;
-        if (!collected.empty()) {
-          if (collected.front().y != row && self->IsRightEnabled()) emitBranchStart(row, column, sides);
-          for (const VeskCell& p : collected) emitBranchStart(p.y, p.x, 1);
-        }
-        row = lastRow;
-        return true;
-      }
-      return common();
-    }
-    return common();
-  }
+  if (bridge) return branchStartAtBridge(element, row, column, direction, incoming, sides);
+  if (sides == 1)
+    return branchStartRight(element, row, column, direction, incoming, closeRow, closeColumn);
+  if ((sides == 4 || sides == 0) && !m_branchStack.empty())
+    return branchStartDownOrUp(element, row, column, direction, sides);
+  return branchStartFork(row, column, sides);
+}
 
-  // Continuation at an open bridge.
+bool EVesk_Compiler::branchStartFork(int row, int column, int sides) {
+  emitBranchStart(row, column, sides);
+  return depthTest(row, column);
+}
+
+bool EVesk_Compiler::branchStartRight(ELadderElement* element, int& row, int& column,
+                                      int& direction, int incoming, int closeRow,
+                                      int closeColumn) {
+  auto* self = static_cast<ELadderElementConnectable*>(element);
+  const int sides = 1;
+  if (self->IsBottomConnected() && incoming != 2) {
+    for (int r = row + 1;; ++r) {
+      ELadderElementConnectable* cell = ConnectableAt(r, column);
+      if (!cell) break;
+      const int kind = cell->GetKind();
+      if (kind != LADDER_DATA_OUTPUT && kind != LADDER_FUNCTION_SEGMENT &&
+          (cell->IsLeftConnected() || IsContactKind(kind)))
+        break;
+      if (cell->IsRightConnected()) {
+        emitBranchStart(row, column, 4);
+        if (!depthTest(row, column)) return false;
+        break;
+      }
+      if (!cell->IsBottomConnected()) break;
+    }
+    return branchStartFork(row, column, sides);
+  }
+  if (direction == 2) {
+    int r = row - 1;
+    const bool shortHere = !m_shortCircuitStack.empty() && m_shortCircuitStack.back().column == column;
+    bool atShort = false;
+    for (;; --r) {
+      if (r < 0) break;
+      ELadderElementConnectable* cell = ConnectableAt(r, column);
+      if (!cell) break;
+      if (cell->IsRightConnected()) return branchStartFork(row, column, sides);
+      if (!cell->IsTopConnected()) break;
+      if (shortHere && r == m_shortCircuitStack.back().row) {
+        atShort = true;
+        break;
+      }
+      cell->Touch(1);
+      if (r == 0) break;
+    }
+    if (m_branchStack.empty()) return branchStartFork(row, column, sides);
+    if (atShort)
+      return processBranchStart(element, row, column, direction, incoming, closeRow, closeColumn,
+                                1, true);
+    direction = self->IsRightConnected() ? 1 : 4;
+    int rr = row, cc = column, dd = direction;
+    std::vector<VeskCell> none;
+    emitBranchEnd(rr, cc, dd, none);
+    return true;
+  }
+  return branchStartFork(row, column, sides);
+}
+
+bool EVesk_Compiler::branchStartDownOrUp(ELadderElement* element, int& row, int& column,
+                                         int& direction, int sides) {
+  auto* self = static_cast<ELadderElementConnectable*>(element);
+  if (direction == 1 && self->IsTopEnabled()) {
+    if (!self->IsRightEnabled() || sides == 0) direction = 2;
+    if (sides == 0) sides = 1;
+  }
+  const BranchPoint& b = m_branchStack.back();
+  bool reachable = false;
+  if (direction == 2 && b.column == column && b.row < row) {
+    reachable = true;
+    for (int r = row - 1; r >= b.row; --r) {
+      ELadderElement* cell = CellAt(r, column);
+      if (!cell || (r > b.row && cell->IsProcessed())) {
+        reachable = false;
+        break;
+      }
+    }
+    if (reachable && b.direction == 1) {
+      ELadderElementConnectable* bc = ConnectableAt(b.row, b.column);
+      if (bc && bc->IsRightEnabled()) reachable = false;
+    }
+  }
+  if (!reachable) return branchStartFork(row, column, sides);
+  int cr = row, cc = column, cd = direction;
+  std::vector<VeskCell> collected;
+  emitBranchEnd(cr, cc, cd, collected);
+  int lastRow = cr;
+  int r = cr - 1;
+  while (cd == 2) {
+    if (r < 0) break;
+    ELadderElementConnectable* cell = ConnectableAt(r, cc);
+    if (!cell) break;
+    int s = 0;
+    countConnections(cell, 2, s);
+    if (s == 2) {
+      --r;
+      continue;
+    }
+    if (s == 1) {
+      emitBranchStart(row, column, sides);
+      row = cr;
+      column = cc;
+      direction = cd;
+      return true;
+    }
+    if (!m_branchStack.empty() && At(m_branchStack.back(), r, cc)) {
+      int jr = r, jc = cc, jd = cd;
+      emitBranchEnd(jr, jc, jd, collected);
+      lastRow = r;
+      cd = jd;
+      --r;
+      continue;
+    }
+    if (!m_branchStack.empty() && m_branchStack.back().column == cc && (s & 2)) {
+      lastRow = r;
+      --r;
+      continue;
+    }
+    lastRow = r;
+    break;
+  }
+  direction = sides;
+  if (!collected.empty()) {
+    if (collected.front().y != row && self->IsRightEnabled()) emitBranchStart(row, column, sides);
+    for (const VeskCell& p : collected) emitBranchStart(p.y, p.x, 1);
+  }
+  row = lastRow;
+  return true;
+}
+
+// Continuation at an open bridge.
+bool EVesk_Compiler::branchStartAtBridge(ELadderElement* element, int& row, int& column,
+                                         int& direction, int incoming, int sides) {
+  auto* self = static_cast<ELadderElementConnectable*>(element);
   const BranchPoint t = m_shortCircuitStack.back();
   const VeskCell fork{column, row};
   const int forkRow = row, forkColumn = column;
@@ -173,57 +186,12 @@ bool EVesk_Compiler::processBranchStart(ELadderElement* element, int& row, int& 
   const std::size_t n = collected.size();
   bool makePaths = true;
   if (n == 1 && (direction == 1 || incoming == 1)) {
-    ELadderElementConnectable* right = ConnectableAt(row, column + 1);
-    if (!(right && right->IsLeftConnected())) {
-      const int firstRow = m_matrixWalker->GetBeginningRowForRung(m_currentRung);
-      int r = row - 1;
-      ELadderElementConnectable* stop = nullptr;
-      for (; r >= firstRow && r >= 0; --r) {
-        ELadderElementConnectable* cell = ConnectableAt(r, column);
-        if (!cell) break;
-        if (!cell->IsLeftEnabled() && !cell->IsRightConnected() && cell->IsBottomConnected()) continue;
-        stop = cell;
-        break;
-      }
-      if (stop && stop->IsRightConnected()) {
-        direction = 2;
-      } else if (forkListed) {
-        makePaths = false;
-        if (!m_branchStack.empty() && m_branchStack.back().column == column &&
-            (m_branchStack.back().row == row || m_branchStack.back().row == row - 1))
-          emitBranchEnd(row, column, direction, collected);
-        row = forkRow;
-        column = forkColumn;
-        direction = self->IsRightConnected() ? 1 : self->IsBottomConnected() ? 4 : 1;
-      } else if (direction == 1 && incoming == 2) {
-        direction = 2;
-      }
-    }
+    makePaths = branchStartBridgeOneCell(self, row, column, direction, incoming, forkRow,
+                                         forkColumn, forkListed, collected);
   } else if (n == 2 && forkListed && sides == 4 && direction == 1) {
-    ELadderElementConnectable* cursor = ConnectableAt(row, column);
-    bool toPaths = cursor && cursor->IsRightEnabled();
-    if (!toPaths && cursor && cursor->IsTopEnabled()) {
-      int r = row - 1;
-      int s = 0;
-      for (; r > 0; --r) {
-        ELadderElementConnectable* cell = ConnectableAt(r, column);
-        if (!cell) break;
-        countConnections(cell, 2, s);
-        s &= ~8;
-        if (s != 2) break;
-      }
-      if (s & 1) toPaths = true;
-    }
-    if (!toPaths) {
-      makePaths = false;
-      row = forkRow;
-      column = forkColumn;
-      direction = self->IsRightConnected() ? 1 : self->IsBottomConnected() ? 4 : 1;
-      if (direction == 1) {
-        emitBranchStart(collected.front().y, collected.front().x, 4);
-        if (!depthTest(collected.front().y, collected.front().x)) return false;
-      }
-    }
+    if (!branchStartBridgeTwoCells(self, row, column, direction, forkRow, forkColumn, collected,
+                                   makePaths))
+      return false;
   } else if (n >= 2 && direction == 1) {
     ELadderElementConnectable* cursor = ConnectableAt(row, column);
     if (!(cursor && cursor->IsRightConnected())) {
@@ -232,206 +200,312 @@ bool EVesk_Compiler::processBranchStart(ELadderElement* element, int& row, int& 
       collected.pop_back();
     }
   }
-  if (makePaths) {
-    bool first = true;
-    for (const VeskCell& p : collected) {
-      if (direction == 1 && p == VeskCell{column, row}) continue;
-      emitBranchStart(p.y, p.x, first ? sides : 1);
-      first = false;
-      if (!depthTest(p.y, p.x)) return false;
-    }
+  if (!makePaths) return true;
+  return branchStartBridgePaths(row, column, direction, sides, collected);
+}
+
+bool EVesk_Compiler::branchStartBridgeOneCell(ELadderElementConnectable* self, int& row,
+                                              int& column, int& direction, int incoming,
+                                              int forkRow, int forkColumn, bool forkListed,
+                                              std::vector<VeskCell>& collected) {
+  ELadderElementConnectable* right = ConnectableAt(row, column + 1);
+  if (right && right->IsLeftConnected()) return true;
+  const int firstRow = m_matrixWalker->GetBeginningRowForRung(m_currentRung);
+  int r = row - 1;
+  ELadderElementConnectable* stop = nullptr;
+  for (; r >= firstRow && r >= 0; --r) {
+    ELadderElementConnectable* cell = ConnectableAt(r, column);
+    if (!cell) break;
+    if (!cell->IsLeftEnabled() && !cell->IsRightConnected() && cell->IsBottomConnected()) continue;
+    stop = cell;
+    break;
+  }
+  if (stop && stop->IsRightConnected()) {
+    direction = 2;
+  } else if (forkListed) {
+    if (!m_branchStack.empty() && m_branchStack.back().column == column &&
+        (m_branchStack.back().row == row || m_branchStack.back().row == row - 1))
+      emitBranchEnd(row, column, direction, collected);
+    row = forkRow;
+    column = forkColumn;
+    direction = self->IsRightConnected() ? 1 : self->IsBottomConnected() ? 4 : 1;
+    return false;
+  } else if (direction == 1 && incoming == 2) {
+    direction = 2;
   }
   return true;
 }
 
-bool EVesk_Compiler::processBranchEnd(ELadderElement* element, int& row, int& column,
-                                      int& direction, bool& handled) {
-  auto* self = static_cast<ELadderElementConnectable*>(element);
-  const int entryRow = row;
+bool EVesk_Compiler::branchStartBridgeTwoCells(ELadderElementConnectable* self, int& row,
+                                               int& column, int& direction, int forkRow,
+                                               int forkColumn, std::vector<VeskCell>& collected,
+                                               bool& makePaths) {
+  ELadderElementConnectable* cursor = ConnectableAt(row, column);
+  bool toPaths = cursor && cursor->IsRightEnabled();
+  if (!toPaths && cursor && cursor->IsTopEnabled()) {
+    int r = row - 1;
+    int s = 0;
+    for (; r > 0; --r) {
+      ELadderElementConnectable* cell = ConnectableAt(r, column);
+      if (!cell) break;
+      countConnections(cell, 2, s);
+      s &= ~8;
+      if (s != 2) break;
+    }
+    if (s & 1) toPaths = true;
+  }
+  if (toPaths) return true;
+  makePaths = false;
+  row = forkRow;
+  column = forkColumn;
+  direction = self->IsRightConnected() ? 1 : self->IsBottomConnected() ? 4 : 1;
+  if (direction == 1) {
+    emitBranchStart(collected.front().y, collected.front().x, 4);
+    if (!depthTest(collected.front().y, collected.front().x)) return false;
+  }
+  return true;
+}
+
+bool EVesk_Compiler::branchStartBridgePaths(int row, int column, int direction, int sides,
+                                            const std::vector<VeskCell>& collected) {
+  bool first = true;
+  for (const VeskCell& p : collected) {
+    if (direction == 1 && p == VeskCell{column, row}) continue;
+    emitBranchStart(p.y, p.x, first ? sides : 1);
+    first = false;
+    if (!depthTest(p.y, p.x)) return false;
+  }
+  return true;
+}
+
+// The local state of one join closed by processBranchEnd, shared by its
+// steps.
+struct EVesk_Compiler::BranchEndState {
+  ELadderElement* element = nullptr;
+  ELadderElementConnectable* self = nullptr;
+  int entryRow = 0;
   std::vector<VeskCell> collected;
   int closeRow = -1, closeColumn = -1, sides = 0;
   std::vector<WalkerPoint> pendingFound;
   bool alsoForks = false, furtherJoin = false, bridge = false;
   bool found = false, alsoBranch = false, isShort = false;
-  auto entryRowRule = [&](int c) {
-    ELadderElementConnectable* cell = ConnectableAt(entryRow, c);
-    if (!collected.empty() && collected.front().x == c && collected.front().y != entryRow && cell &&
-        cell->IsRightEnabled())
-      collected.insert(collected.begin(), VeskCell{c, entryRow});
-  };
+  int savedRow = 0, savedColumn = 0, savedDirection = 0;
+};
 
+bool EVesk_Compiler::processBranchEnd(ELadderElement* element, int& row, int& column,
+                                      int& direction, bool& handled) {
+  BranchEndState s;
+  s.element = element;
+  s.self = static_cast<ELadderElementConnectable*>(element);
+  s.entryRow = row;
+  branchEndClassify(s, row, column, direction);
+  // Save the cursor and close the join: the cursor then holds the join's
+  // continuation.
+  s.savedRow = row;
+  s.savedColumn = column;
+  s.savedDirection = direction;
+  emitBranchEnd(row, column, direction, s.collected);
+  if (s.bridge && m_branchStack.empty())
+    branchEndBridgeClosed(s, row, column, direction);
+  else if (s.bridge && s.furtherJoin && !m_branchStack.empty())
+    branchEndBridgeFurtherJoins(s, row, column, direction);
+  else if (s.furtherJoin && !m_branchStack.empty())
+    branchEndFurtherJoins(s, row, column, direction, handled);
+  if (!branchEndAlsoForks(s, row, column, direction)) return false;
+  if (!branchEndPendingPaths(s, row, column, direction)) return false;
+  return branchEndGoOn(s, row, column, direction, handled);
+}
+
+void EVesk_Compiler::branchEndEntryRowRule(BranchEndState& s, int c) {
+  ELadderElementConnectable* cell = ConnectableAt(s.entryRow, c);
+  if (!s.collected.empty() && s.collected.front().x == c && s.collected.front().y != s.entryRow &&
+      cell && cell->IsRightEnabled())
+    s.collected.insert(s.collected.begin(), VeskCell{c, s.entryRow});
+}
+
+void EVesk_Compiler::branchEndClassify(BranchEndState& s, int row, int column, int direction) {
   if (!m_shortCircuitStack.empty() && At(m_shortCircuitStack.back(), row, column)) {
     int d = direction;
-    const int type =
-        m_matrixWalker->GetBranchType(row, column, d, closeRow, closeColumn, sides, pendingFound);
+    const int type = m_matrixWalker->GetBranchType(row, column, d, s.closeRow, s.closeColumn,
+                                                   s.sides, s.pendingFound);
     if (type == kBranchNone)
-      alsoForks = true;
+      s.alsoForks = true;
     else if (type == kBranchShort)
-      bridge = furtherJoin = true;
+      s.bridge = s.furtherJoin = true;
     else
-      furtherJoin = true;
+      s.furtherJoin = true;
   } else if (direction == 1) {
-    closeRow = row;
-    closeColumn = column;
-    found = m_matrixWalker->IsBranchEndAlsoBranchOrShort(closeRow, column, &alsoBranch, &isShort);
+    s.closeRow = row;
+    s.closeColumn = column;
+    s.found = m_matrixWalker->IsBranchEndAlsoBranchOrShort(s.closeRow, column, &s.alsoBranch,
+                                                           &s.isShort);
   }
-  int savedRow = row, savedColumn = column, savedDirection = direction;
-  emitBranchEnd(row, column, direction, collected);
+}
 
-  bool toStep7 = false;
-  if (bridge && m_branchStack.empty()) {
-    if (savedDirection == 1)
-      found = m_matrixWalker->IsBranchEndAlsoBranchOrShort(row, column, &alsoBranch, nullptr);
-    bridge = false;
-    ELadderElementConnectable* cursor = ConnectableAt(row, column);
-    if (savedDirection == 2 && direction == 1 && row != savedRow &&
-        !(cursor && cursor->IsRightEnabled()) && self->IsRightEnabled()) {
-      row = savedRow;
-      if (collected.size() == 1 && collected.front() == VeskCell{column, savedRow}) collected.clear();
+void EVesk_Compiler::branchEndBridgeClosed(BranchEndState& s, int& row, int& column,
+                                           int& direction) {
+  if (s.savedDirection == 1)
+    s.found = m_matrixWalker->IsBranchEndAlsoBranchOrShort(row, column, &s.alsoBranch, nullptr);
+  s.bridge = false;
+  ELadderElementConnectable* cursor = ConnectableAt(row, column);
+  if (s.savedDirection == 2 && direction == 1 && row != s.savedRow &&
+      !(cursor && cursor->IsRightEnabled()) && s.self->IsRightEnabled()) {
+    row = s.savedRow;
+    if (s.collected.size() == 1 && s.collected.front() == VeskCell{column, s.savedRow})
+      s.collected.clear();
+  }
+}
+
+void EVesk_Compiler::branchEndBridgeFurtherJoins(BranchEndState& s, int& row, int& column,
+                                                 int& direction) {
+  ELadderElementConnectable* cursor = ConnectableAt(row, column);
+  ELadderElement* rightOfCursor = CellAt(row, column + 1);
+  auto* rightConn = ConnectableAt(row, column + 1);
+  ELadderElementConnectable* rightOfSaved = ConnectableAt(s.savedRow, s.savedColumn + 1);
+  if (direction == 1 && s.savedDirection == 2 && !(row == s.savedRow && column == s.savedColumn) &&
+      (!(cursor && cursor->IsRightEnabled()) ||
+       (rightOfCursor && !(rightConn && rightConn->IsLeftEnabled()))) &&
+      s.self->IsRightEnabled() && rightOfSaved && rightOfSaved->IsLeftEnabled()) {
+    s.savedDirection = 1;
+    if (!m_branchStack.empty() && m_branchStack.back().column == column &&
+        m_branchStack.back().row < row)
+      emitBranchEnd(row, column, direction, s.collected);
+    else
+      s.furtherJoin = false;
+  } else {
+    s.savedRow = row;
+    s.savedColumn = column;
+    s.savedDirection = direction;
+    emitBranchEnd(row, column, direction, s.collected);
+  }
+  if (s.furtherJoin && !m_shortCircuitStack.empty() && At(m_shortCircuitStack.back(), row, column))
+    m_shortCircuitStack.pop_back();
+  row = s.savedRow;
+  column = s.savedColumn;
+  direction = s.savedDirection;
+  if (direction == 2 && s.self->IsRightEnabled() && s.self->IsTopEnabled()) {
+    int r = row - 1;
+    ELadderElement* stop = nullptr;
+    bool missing = false;
+    for (; r >= 0; --r) {
+      ELadderElement* cell = CellAt(r, column);
+      if (!cell) {
+        missing = true;
+        break;
+      }
+      auto* c = ConnectableAt(r, column);
+      stop = cell;
+      if (r == 0 || !IsWire(cell) || !(c && c->IsTopEnabled()) || (c && c->IsRightEnabled())) break;
     }
-  } else if (bridge && furtherJoin && !m_branchStack.empty()) {
-    ELadderElementConnectable* cursor = ConnectableAt(row, column);
-    ELadderElement* rightOfCursor = CellAt(row, column + 1);
-    auto* rightConn = ConnectableAt(row, column + 1);
-    ELadderElementConnectable* rightOfSaved = ConnectableAt(savedRow, savedColumn + 1);
-    if (direction == 1 && savedDirection == 2 && !(row == savedRow && column == savedColumn) &&
-        (!(cursor && cursor->IsRightEnabled()) ||
-         (rightOfCursor && !(rightConn && rightConn->IsLeftEnabled()))) &&
-        self->IsRightEnabled() && rightOfSaved && rightOfSaved->IsLeftEnabled()) {
-      savedDirection = 1;
-      if (!m_branchStack.empty() && m_branchStack.back().column == column &&
-          m_branchStack.back().row < row)
-        emitBranchEnd(row, column, direction, collected);
-      else
-        furtherJoin = false;
+    if (!missing && stop && (stop->IsProcessed() || IsWire(stop))) {
+      direction = 1;
+      row = s.entryRow;
+    }
+  }
+}
+
+void EVesk_Compiler::branchEndWalkUp(BranchEndState& s, int& row, int& column, int& direction,
+                                     bool& handled, int bound, bool useT,
+                                     const BranchPoint& tEntry) {
+  s.furtherJoin = false;
+  int r = row, c = column;
+  while (r > bound) {
+    if (m_branchStack.empty() || direction != 2) break;
+    if (At(m_branchStack.back(), r, c)) {
+      emitBranchEnd(r, c, direction, s.collected);
+      s.furtherJoin = true;
     } else {
-      savedRow = row;
-      savedColumn = column;
-      savedDirection = direction;
-      emitBranchEnd(row, column, direction, collected);
+      ELadderElementConnectable* cell = ConnectableAt(r, c);
+      if (!cell || cell->IsRightEnabled() || !cell->IsTopEnabled()) break;
     }
-    if (furtherJoin && !m_shortCircuitStack.empty() && At(m_shortCircuitStack.back(), row, column))
-      m_shortCircuitStack.pop_back();
-    row = savedRow;
-    column = savedColumn;
-    direction = savedDirection;
-    if (direction == 2 && self->IsRightEnabled() && self->IsTopEnabled()) {
-      int r = row - 1;
-      ELadderElement* stop = nullptr;
-      bool missing = false;
-      for (; r >= 0; --r) {
-        ELadderElement* cell = CellAt(r, column);
-        if (!cell) {
-          missing = true;
-          break;
-        }
-        auto* c = ConnectableAt(r, column);
-        stop = cell;
-        if (r == 0 || !IsWire(cell) || !(c && c->IsTopEnabled()) || (c && c->IsRightEnabled())) break;
-      }
-      if (!missing && stop && (stop->IsProcessed() || IsWire(stop))) {
-        direction = 1;
-        row = entryRow;
-      }
-    }
-  } else if (furtherJoin && !m_branchStack.empty()) {
-    if (direction != 1 ||
-        (m_branchStack.back().column == column && m_branchStack.back().row < row))
-      emitBranchEnd(row, column, direction, collected);
-    auto walk = [&](int bound, bool useT, const BranchPoint& tEntry) {
-      furtherJoin = false;
-      int r = row, c = column;
-      while (r > bound) {
-        if (m_branchStack.empty() || direction != 2) break;
-        if (At(m_branchStack.back(), r, c)) {
-          emitBranchEnd(r, c, direction, collected);
-          furtherJoin = true;
-        } else {
-          ELadderElementConnectable* cell = ConnectableAt(r, c);
-          if (!cell || cell->IsRightEnabled() || !cell->IsTopEnabled()) break;
-        }
-        --r;
-      }
-      if (!furtherJoin) return;
-      row = r;
-      column = c;
-      handled = true;
-      if (useT) {
-        if (!collected.empty()) {
-          entryRowRule(c);
-          if (!m_branchStack.empty() && At(m_branchStack.back(), tEntry.row, tEntry.column) &&
-              !m_shortCircuitStack.empty()) {
-            BranchPoint rebuilt{tEntry.row, tEntry.column, tEntry.direction, {}};
-            for (auto it = tEntry.points.rbegin(); it != tEntry.points.rend(); ++it)
-              rebuilt.points.push_back(*it);
-            for (auto it = collected.rbegin(); it != collected.rend(); ++it)
-              rebuilt.points.push_back(*it);
-            m_shortCircuitStack.back() = rebuilt;
-          }
-        }
-      } else if (!m_branchStack.empty() && m_branchStack.back().column == c) {
-        BranchPoint& b = m_branchStack.back();
-        BranchPoint rebuilt{b.row, b.column, b.direction, {}};
-        for (auto it = b.points.rbegin(); it != b.points.rend(); ++it) rebuilt.points.push_back(*it);
-        for (auto it = collected.rbegin(); it != collected.rend(); ++it)
+    --r;
+  }
+  if (!s.furtherJoin) return;
+  row = r;
+  column = c;
+  handled = true;
+  if (useT) {
+    if (!s.collected.empty()) {
+      branchEndEntryRowRule(s, c);
+      if (!m_branchStack.empty() && At(m_branchStack.back(), tEntry.row, tEntry.column) &&
+          !m_shortCircuitStack.empty()) {
+        BranchPoint rebuilt{tEntry.row, tEntry.column, tEntry.direction, {}};
+        for (auto it = tEntry.points.rbegin(); it != tEntry.points.rend(); ++it)
           rebuilt.points.push_back(*it);
-        b = rebuilt;
-      }
-      collected.clear();
-    };
-    if (direction == 2 && !m_shortCircuitStack.empty()) {
-      const BranchPoint t = m_shortCircuitStack.back();
-      if (t.column != column || t.row > row) {
-        toStep7 = false;
-      } else if (t.row == row) {
-        savedRow = row;
-        savedColumn = column;
-        emitBranchEnd(row, column, direction, collected);
-        if (direction == 1) {
-          ELadderElementConnectable* cursor = ConnectableAt(row, column);
-          ELadderElementConnectable* saved = ConnectableAt(savedRow, savedColumn);
-          if (cursor && cursor->IsRightEnabled()) {
-            entryRowRule(savedColumn);
-          } else if (saved && saved->IsRightEnabled()) {
-            row = savedRow;
-            column = savedColumn;
-            if (collected.size() == 1 && collected.front() == VeskCell{savedColumn, savedRow})
-              collected.clear();
-          }
-        }
-      } else {
-        walk(t.row, true, t);
-      }
-    } else if (!collected.empty() && m_shortCircuitStack.empty()) {
-      if (direction == 1) {
-        entryRowRule(savedColumn);
-      } else if (direction == 2 && !m_branchStack.empty() &&
-                 m_branchStack.back().column == column && m_branchStack.back().row < row) {
-        walk(0, false, BranchPoint{});
+        for (auto it = s.collected.rbegin(); it != s.collected.rend(); ++it)
+          rebuilt.points.push_back(*it);
+        m_shortCircuitStack.back() = rebuilt;
       }
     }
+  } else if (!m_branchStack.empty() && m_branchStack.back().column == c) {
+    BranchPoint& b = m_branchStack.back();
+    BranchPoint rebuilt{b.row, b.column, b.direction, {}};
+    for (auto it = b.points.rbegin(); it != b.points.rend(); ++it) rebuilt.points.push_back(*it);
+    for (auto it = s.collected.rbegin(); it != s.collected.rend(); ++it)
+      rebuilt.points.push_back(*it);
+    b = rebuilt;
   }
-  (void)toStep7;
+  s.collected.clear();
+}
 
-  // Step 6: a join that also forks.
-  if ((!furtherJoin || m_branchStack.empty()) && alsoForks) {
-    int s = sides;
-    if (self->IsBottomConnected() && direction != 2)
-      s = 4;
-    else if (self->IsTopConnected() && direction != 4)
-      s = 2;
-    emitBranchStart(row, column, s);
-    if (!depthTest(row, column)) return false;
-    if (direction == 1 && collected.size() == 1 && collected.front() == VeskCell{column, row})
-      collected.clear();
+void EVesk_Compiler::branchEndFurtherJoins(BranchEndState& s, int& row, int& column,
+                                           int& direction, bool& handled) {
+  if (direction != 1 || (m_branchStack.back().column == column && m_branchStack.back().row < row))
+    emitBranchEnd(row, column, direction, s.collected);
+  if (direction == 2 && !m_shortCircuitStack.empty()) {
+    const BranchPoint t = m_shortCircuitStack.back();
+    if (t.column != column || t.row > row) return;
+    if (t.row == row) {
+      s.savedRow = row;
+      s.savedColumn = column;
+      emitBranchEnd(row, column, direction, s.collected);
+      if (direction == 1) {
+        ELadderElementConnectable* cursor = ConnectableAt(row, column);
+        ELadderElementConnectable* saved = ConnectableAt(s.savedRow, s.savedColumn);
+        if (cursor && cursor->IsRightEnabled()) {
+          branchEndEntryRowRule(s, s.savedColumn);
+        } else if (saved && saved->IsRightEnabled()) {
+          row = s.savedRow;
+          column = s.savedColumn;
+          if (s.collected.size() == 1 && s.collected.front() == VeskCell{s.savedColumn, s.savedRow})
+            s.collected.clear();
+        }
+      }
+      return;
+    }
+    branchEndWalkUp(s, row, column, direction, handled, t.row, true, t);
+  } else if (!s.collected.empty() && m_shortCircuitStack.empty()) {
+    if (direction == 1) {
+      branchEndEntryRowRule(s, s.savedColumn);
+    } else if (direction == 2 && !m_branchStack.empty() && m_branchStack.back().column == column &&
+               m_branchStack.back().row < row) {
+      branchEndWalkUp(s, row, column, direction, handled, 0, false, BranchPoint{});
+    }
   }
+}
 
-  // Step 7: pending paths for the collected cells.
+bool EVesk_Compiler::branchEndAlsoForks(BranchEndState& s, int row, int column, int direction) {
+  if (!((!s.furtherJoin || m_branchStack.empty()) && s.alsoForks)) return true;
+  int sides = s.sides;
+  if (s.self->IsBottomConnected() && direction != 2)
+    sides = 4;
+  else if (s.self->IsTopConnected() && direction != 4)
+    sides = 2;
+  emitBranchStart(row, column, sides);
+  if (!depthTest(row, column)) return false;
+  if (direction == 1 && s.collected.size() == 1 && s.collected.front() == VeskCell{column, row})
+    s.collected.clear();
+  return true;
+}
+
+bool EVesk_Compiler::branchEndPendingPaths(BranchEndState& s, int& row, int& column,
+                                           int& direction) {
+  std::vector<VeskCell>& collected = s.collected;
   const std::size_t n = collected.size();
   for (std::size_t i = 0; i < n; ++i) {
     const VeskCell p = collected[i];
     const bool isCursor = p == VeskCell{column, row};
-    if (isCursor && bridge && direction == 1) continue;
+    if (isCursor && s.bridge && direction == 1) continue;
     if (n == 1 && !m_branchStack.empty() && m_branchStack.back().row == p.y - 1 &&
         m_branchStack.back().column == p.x && direction == 1) {
       ELadderElementConnectable* above = ConnectableAt(p.y - 1, p.x);
@@ -453,21 +527,25 @@ bool EVesk_Compiler::processBranchEnd(ELadderElement* element, int& row, int& co
     emitBranchStart(p.y, p.x, 1);
     if (!depthTest(p.y, p.x)) return false;
   }
+  return true;
+}
 
-  // Step 8: going on.
-  if (direction == 4) isShort = false;
-  if (!found && !isShort) return true;
-  row = savedRow;
-  column = savedColumn;
-  direction = savedDirection;
-  if (alsoBranch) {
+bool EVesk_Compiler::branchEndGoOn(BranchEndState& s, int& row, int& column, int& direction,
+                                   bool& handled) {
+  if (direction == 4) s.isShort = false;
+  if (!s.found && !s.isShort) return true;
+  row = s.savedRow;
+  column = s.savedColumn;
+  direction = s.savedDirection;
+  if (s.alsoBranch) {
     std::vector<VeskCell> none;
-    return processShortCircuit(element, row, column, direction, handled, closeRow, closeColumn,
-                               savedDirection, none, true);
+    return processShortCircuit(s.element, row, column, direction, handled, s.closeRow,
+                               s.closeColumn, s.savedDirection, none, true);
   }
-  if (found) return processBranch(element, row, column, direction, handled, savedDirection, false);
+  if (s.found)
+    return processBranch(s.element, row, column, direction, handled, s.savedDirection, false);
   handled = true;
-  return processShunt(element, row, column, direction);
+  return processShunt(s.element, row, column, direction);
 }
 
 bool EVesk_Compiler::processShortCircuit(ELadderElement* element, int& row, int& column,

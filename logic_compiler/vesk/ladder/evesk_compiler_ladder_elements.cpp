@@ -34,6 +34,24 @@ GUID* TransitionOf(ELadderElement* element) {
 }
 
 
+// Fault and alarm contacts test diagnostic bits of a few areas only; an
+// operand elsewhere is the drawing's mistake (the operand layer would
+// take it for one of its own faults).
+bool DiagnosticAreaFits(EBin_CompileMatrixWalker* walker, ELadderElementDeclared* element) {
+  const int kind = element->GetKind();
+  if (kind < LADDER_CONTACT_FAULT || kind > LADDER_CONTACT_LOALARM) return true;
+  if (element->GetDeclIndex() == kVarIndexNone || !walker) return true;
+  _OperandProxy value{};
+  _OperandProxy* proxy = &value;
+  if (!walker->GetOperandProxyForOperand(element, proxy)) return true;
+  const auto a = static_cast<std::uint32_t>(proxy->area);
+  if (a == 0) return true;  // a symbolic variable, placed later
+  bool fits = a == MOX_AI || a == MOX_AQ || a == MOX_SYM_8192;
+  if (kind == LADDER_CONTACT_FAULT || kind == LADDER_CONTACT_NOFAULT)
+    fits = fits || a == MOX_I || a == MOX_Q || a == MOX_SYM_4096 || a == MOX_FAULT;
+  return fits;
+}
+
 }  // namespace
 
 bool EVesk_Compiler::missingOperand(ELadderElementDeclared* element, int row, int column) {
@@ -130,6 +148,12 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
 
   MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
   int offset = -1;
+  if (auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, element);
+      declared && !DiagnosticAreaFits(m_matrixWalker, declared)) {
+    ProcessError(true, nullptr, TOLV_INVALID_REFERENCE, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    return false;
+  }
   if (auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, element)) {
     result = missingOperand(declared, row, column) ||
              processOperand(declared, frame, row, column, &area, &offset);

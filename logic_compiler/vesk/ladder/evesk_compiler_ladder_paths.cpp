@@ -8,8 +8,10 @@
 #include "matrix/ebin_compilematrixwalker.h"
 #include "vesk/evesk_compiler.h"
 
+using logic_compiler::ebin_ids::IsCoilKind;
 using logic_compiler::ebin_ids::IsContactKind;
 using logic_compiler::ebin_ids::IsDataKind;
+using logic_compiler::ebin_ids::IsWireKind;
 using logic_compiler::kBranchBranch;
 using logic_compiler::kBranchNone;
 using logic_compiler::kBranchShort;
@@ -397,6 +399,26 @@ bool EVesk_Compiler::reportWiresOutOfRung(int columns) {
       any = true;
     }
     if (first == last) break;
+  }
+  // Inside the rung: a wire's vertical side that meets a contact, coil or
+  // wire without the facing side leads nowhere either (the walk would go
+  // on into a cell of another path).
+  auto plain = [](const ELadderElementConnectable* k) {
+    const int kind = k->GetKind();
+    return IsWireKind(kind) || IsContactKind(kind) || IsCoilKind(kind);
+  };
+  for (int r = first; r < last; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      auto* up = DYNAMIC_DOWNCAST(ELadderElementConnectable, CellAt(r, c));
+      auto* down = DYNAMIC_DOWNCAST(ELadderElementConnectable, CellAt(r + 1, c));
+      if (!up || !down || !plain(up) || !plain(down)) continue;
+      const bool upSide = up->IsBottomConnected(), downSide = down->IsTopConnected();
+      if (upSide == downSide) continue;
+      const int row = upSide ? r : r + 1;
+      if (!IsWireKind((upSide ? up : down)->GetKind())) continue;
+      ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, row, c, -1, VESK_BLOCK_LADDER, nullptr);
+      any = true;
+    }
   }
   return any;
 }

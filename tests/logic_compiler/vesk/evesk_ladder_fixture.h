@@ -5,8 +5,11 @@
 #pragma once
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -123,6 +126,174 @@ inline ::testing::AssertionResult RunFlowCode(const Bytes& body, const std::func
                                          << " branch values left";
   return ::testing::AssertionSuccess();
 }
+
+// The coils a drawing in the matrix text form energises for a pattern of
+// inputs, read from the text alone (independent of the walk): each rung is
+// a graph of the cells' ends. A wire is one node joined to its neighbours
+// through facing sides; a contact (C: or CN: on %I) joins its left end to
+// its right end when it is closed, power going left to right only; its
+// right, top and bottom sides leave from its right end. A coil (Q: on %Q)
+// is driven from its left end; its other sides leave from its right end,
+// which power does not reach through the coil. Column-1 cells with a left
+// side are fed by the rail. Rows marked '*' start a rung; no side joins two
+// rungs. Cells of any other code are reported by Read returning false.
+class DrawnLadder {
+ public:
+  bool Read(const std::string& text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+      std::size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      std::istringstream line(text.substr(at, end - at));
+      at = end + 1;
+      std::string mark;
+      if (!(line >> mark)) continue;
+      if (mark != "*" && mark != "|") return false;
+      if (mark == "*" || rows_.empty()) rungStarts_.push_back(static_cast<int>(rows_.size()));
+      rows_.emplace_back(1);  // column 0: the rail
+      for (std::string token; line >> token;) {
+        Cell cell;
+        if (!ParseCell(token, static_cast<int>(rows_.back().size()), cell)) return false;
+        rows_.back().push_back(cell);
+      }
+    }
+    return true;
+  }
+
+  // Output number to its value after all rungs, for input.
+  std::map<int, bool> Coils(const std::function<bool(int)>& input) const {
+    std::map<int, bool> out;
+    for (std::size_t k = 0; k < rungStarts_.size(); ++k) {
+      const int first = rungStarts_[k];
+      const int last = k + 1 < rungStarts_.size() ? rungStarts_[k + 1] : static_cast<int>(rows_.size());
+      Rung(first, last, input, out);
+    }
+    return out;
+  }
+
+  // Whether a coil number appears more than once (its value would depend
+  // on the order the rung is walked).
+  bool CoilsUnique() const {
+    std::map<int, int> seen;
+    for (const auto& row : rows_)
+      for (const Cell& c : row)
+        if (c.kind == Cell::kCoil && ++seen[c.number] > 1) return false;
+    return true;
+  }
+
+ private:
+  enum : unsigned { kR = 1, kT = 2, kB = 4, kL = 8 };
+  struct Cell {
+    enum Kind { kEmpty, kWire, kContact, kCoil } kind = kEmpty;
+    int number = 0;
+    bool negated = false;
+    unsigned sides = 0;
+  };
+
+  static bool ParseCell(const std::string& token, int column, Cell& cell) {
+    const std::size_t slash = token.find('/');
+    const std::string body = token.substr(0, slash);
+    const std::size_t colon = body.find(':');
+    const std::string code = body.substr(0, colon);
+    const std::string arg = colon == std::string::npos ? "" : body.substr(colon + 1);
+    if (code == ".") return slash == std::string::npos;
+    if (code == "-" && arg.empty()) {
+      cell.kind = Cell::kWire;
+    } else if ((code == "C" || code == "CN") && arg.rfind("%I", 0) == 0) {
+      cell.kind = Cell::kContact;
+      cell.negated = code == "CN";
+    } else if (code == "Q" && arg.rfind("%Q", 0) == 0) {
+      cell.kind = Cell::kCoil;
+    } else {
+      return false;
+    }
+    if (cell.kind != Cell::kWire) {
+      cell.number = std::atoi(arg.c_str() + 2);
+      if (cell.number <= 0 || arg.find_first_not_of("0123456789", 2) != std::string::npos) return false;
+    }
+    cell.sides = kL | kR;
+    if (slash == std::string::npos) return true;
+    // Explicit sides: a side counts when it is connected or enabled (an
+    // enabled-only left side in column 1 is the rail's).
+    cell.sides = 0;
+    for (std::size_t i = slash + 1; i < token.size(); ++i) {
+      switch (std::toupper(static_cast<unsigned char>(token[i]))) {
+        case 'L':
+          if (std::islower(static_cast<unsigned char>(token[i])) && column != 1) return false;
+          cell.sides |= kL;
+          break;
+        case 'R': cell.sides |= kR; break;
+        case 'T': cell.sides |= kT; break;
+        case 'B': cell.sides |= kB; break;
+        default: return false;
+      }
+      if (std::islower(static_cast<unsigned char>(token[i])) && token[i] != 'l') return false;
+      if (i + 1 < token.size() && token[i + 1] == '-') return false;
+    }
+    return true;
+  }
+
+  const Cell* At(int row, int column) const {
+    if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 1 ||
+        column >= static_cast<int>(rows_[row].size()))
+      return nullptr;
+    const Cell& c = rows_[row][column];
+    return c.kind == Cell::kEmpty ? nullptr : &c;
+  }
+
+  void Rung(int first, int last, const std::function<bool(int)>& input,
+            std::map<int, bool>& out) const {
+    int columns = 1;
+    for (int r = first; r < last; ++r) columns = std::max(columns, static_cast<int>(rows_[r].size()));
+    // Node of a cell end: the left end of a contact or coil (and of a
+    // wire, its only node) and its right end.
+    auto node = [&](int r, int c, bool right) {
+      const Cell* cell = At(r, c);
+      const bool split = cell && cell->kind != Cell::kWire && right;
+      return ((r - first) * columns + c) * 2 + (split ? 1 : 0);
+    };
+    // The node a side of a cell belongs to.
+    auto sideNode = [&](int r, int c, unsigned side) {
+      return node(r, c, side != kL);
+    };
+    std::vector<std::vector<int>> edges(static_cast<std::size_t>((last - first) * columns * 2));
+    auto link = [&](int a, int b) {
+      edges[a].push_back(b);
+      edges[b].push_back(a);
+    };
+    std::vector<int> todo;
+    for (int r = first; r < last; ++r) {
+      for (int c = 1; c < columns; ++c) {
+        const Cell* cell = At(r, c);
+        if (!cell) continue;
+        if (c == 1 && (cell->sides & kL)) todo.push_back(node(r, c, false));
+        if (cell->kind == Cell::kContact && input(cell->number) != cell->negated)
+          edges[node(r, c, false)].push_back(node(r, c, true));
+        const Cell* right = At(r, c + 1);
+        if ((cell->sides & kR) && right && (right->sides & kL))
+          link(sideNode(r, c, kR), sideNode(r, c + 1, kL));
+        const Cell* below = r + 1 < last ? At(r + 1, c) : nullptr;
+        if ((cell->sides & kB) && below && (below->sides & kT))
+          link(sideNode(r, c, kB), sideNode(r + 1, c, kT));
+      }
+    }
+    std::vector<bool> seen(edges.size());
+    for (int n : todo) seen[n] = true;
+    while (!todo.empty()) {
+      const int n = todo.back();
+      todo.pop_back();
+      for (int m : edges[n])
+        if (!seen[m]) seen[m] = true, todo.push_back(m);
+    }
+    for (int r = first; r < last; ++r)
+      for (int c = 1; c < columns; ++c)
+        if (const Cell* cell = At(r, c); cell && cell->kind == Cell::kCoil)
+          out[cell->number] = seen[node(r, c, false)];
+  }
+
+  std::vector<std::vector<Cell>> rows_;
+  std::vector<int> rungStarts_;
+};
 
 inline Bytes Cat(std::initializer_list<Bytes> parts) {
   Bytes out;

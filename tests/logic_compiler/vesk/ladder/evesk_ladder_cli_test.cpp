@@ -137,6 +137,13 @@ TEST_F(LadderCli, MistakesOfADrawingAreNamedAtTheirCell) {
       {"a coil mid-rung before a join",
        "* C:%I1 Q:%Q1 -/LRB Q:%Q2\n| C:%I2 -     -/LT\n", TOLV_VESK_POWER_ALREADY_TAKEN, 0, 3},
       {"DINITC", "* C:%I1 BD:DINITC:#3\n| . S/R O:%R7\n", TOLV_VESK_TABLE_NOT_DRAWN, 0, 2},
+      // A coil passes no power on: a contact after it has nothing to test.
+      {"a contact after a coil", "* Q:%Q1 C:%I1\n", TOLV_VESK_POWER_ALREADY_TAKEN, 0, 2},
+      {"a coil after a coil", "* C:%I1 Q:%Q1 Q:%Q2\n", TOLV_VESK_POWER_ALREADY_TAKEN, 0, 3},
+      // Alarm contacts test analog areas, fault contacts also %I and %Q.
+      {"a high-alarm contact on %I", "* CH:%I1 Q:%Q1\n", TOLV_INVALID_REFERENCE, 0, 1},
+      {"a low-alarm contact on %R", "* C:%I2 CL:%R1 Q:%Q1\n", TOLV_INVALID_REFERENCE, 0, 2},
+      {"a fault contact on %R", "* CF:%R1 Q:%Q1\n", TOLV_INVALID_REFERENCE, 0, 1},
       {"DINITZ", "* C:%I1 BD:DINITZ:#3\n| . S/R O:%R7\n", TOLV_VESK_TABLE_NOT_DRAWN, 0, 2},
   };
   for (const Case& c : cases) {
@@ -168,6 +175,47 @@ TEST_F(LadderCli, ForLoopLimitsAndAnOpenLoop) {
   EXPECT_TRUE(Has(TOLV_FORLOOP_OUT_OF_SEQUENCE, 0, 2)) << err_;
   EXPECT_EQ(Errors().size(), 1u) << err_;
   EXPECT_FALSE(Written());
+}
+
+// A mistake that stops the walk is the one reported: no second error for
+// what follows from it (a wire whose vertical side meets a cell without
+// the facing side is named before the walk, which would otherwise come
+// back to a compiled element; a loop, MCR or jump whose partner stands in
+// the rungs that the stop left uncompiled); an operand refused by two
+// rules that say the same is named once.
+TEST_F(LadderCli, AnErrorThatStopsTheWalkIsReportedAlone) {
+  struct Case {
+    const char* what;
+    const char* ladder;
+    long code;
+    int row, column;
+  };
+  const Case cases[] = {
+      {"a wire up into a contact without a bottom side",
+       "* C:%I3 C:%I1 -/LRB Q:%Q1\n| C:%I2 -/LT\n", TOLV_DANGLING_VERTICAL, 1, 2},
+      {"a continuation contact before such a wire", "* CC C:%I1 -/LRB Q:%Q1\n| C:%I2 -/LT\n",
+       TOLV_DANGLING_VERTICAL, 1, 2},
+      {"a rail-fed wire up into a contact without a bottom side",
+       "* C:%I1 -/LRB Q:%Q1\n| -/LRT -/LT\n", TOLV_DANGLING_VERTICAL, 1, 1},
+      {"a wire down into a wire without a top side", "* C:%I1 -/LRB Q:%Q1\n| C:%I2 -/LR\n",
+       TOLV_DANGLING_VERTICAL, 0, 2},
+      {"a FOR whose first constant does not fit",
+       "* C:%I1 B:FOR\n| I:#70000,4 S\n| I:#3 S\n| I:#1 S\n* C:%I2 Q:%Q1\n* ENDFOR\n",
+       TOLV_CONSTANT_WRONG_TYPE, 1, 1},
+      {"a FOR whose limit does not fit inside an MCR",
+       "* C:%I1 MCR:A\n* C:%I1 B:FOR\n| I:#1 S\n| I:#70000,4 S\n| I:#1 S\n* ENDFOR\n"
+       "* ENDMCR:A\n* C:%I2 JMP:L\n* LBL:L\n",
+       TOLV_CONSTANT_WRONG_TYPE, 3, 1},
+      {"a bit sequence starting off a byte boundary",
+       "* C:%I1 B:BITSEQ Q:%Q1\n| I:%M2 S\n| I:%M9 S\n| I:%M17 S\n", TOLV_MUST_BE_BYTE_ALIGNED, 1,
+       1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Compile(c.ladder), 1) << c.what << "\n" << err_;
+    EXPECT_TRUE(Has(c.code, c.row, c.column)) << c.what << "\n" << err_;
+    EXPECT_EQ(Errors().size(), 1u) << c.what << "\n" << err_;
+    EXPECT_FALSE(Written()) << c.what;
+  }
 }
 
 // The numbered errors of the ladder's control elements, paths and boxes,
@@ -223,6 +271,13 @@ TEST_F(LadderCli, EachLadderErrorIsReportedAtItsCell) {
       {"sequence end before its start",
        "* C:%I1 B:BITSEQ Q:%Q1\n| I:%R10 S\n| I:%R5 S\n| I:%R1 S\n", "", TOLV_DOIO_ST_BEFORE_END,
        2, 1},
+      {"an operand cell that nothing reads", "* C:%I1 Q:%Q1\n| I:%R1\n", "",
+       TOLV_DISCONNECTED_OPERAND, 1, 1},
+      {"a coil on %I with the input check an error", "* C:%I1 Q:%I9\n", "coilinput 2\n",
+       TOLV_INVALID_REFERENCE, 0, 2},
+      {"a box whose left neighbour passes no power",
+       "* C:%I1/l B:ADD Q:%Q1\n| I:%R1 S/R O:%R3\n| I:%R2 S\n", "", TOLV_OPERAND_MUST_BE_FLOW, 0,
+       1},
       {"sequence target in another kind of area",
        "* C:%I1 B:BITSEQ Q:%Q1\n| I:%R10 S\n| I:%R12 S\n| I:%M1 S\n", "", TOLV_DOIO_DST_WRONG_AREA,
        3, 1},
@@ -239,6 +294,21 @@ TEST_F(LadderCli, EachLadderErrorIsReportedAtItsCell) {
   EXPECT_TRUE(Has(TOLV_CONT_COIL_WITH_NO_CONT_CON, 0, 2)) << err_;
   EXPECT_EQ(Compile("* C:%I1 QC\n* CC Q:%Q1\n"), 0) << err_;
   EXPECT_EQ(Count(TOLV_CONT_COIL_WITH_NO_CONT_CON), 0) << err_;
+  // Warnings that leave the block written: a label no jump uses, named at
+  // its rung's first cell; a coil on %I with the input check a warning.
+  EXPECT_EQ(Compile("* LBL:Unused\n* C:%I1 Q:%Q1\n"), 0) << err_;
+  EXPECT_TRUE(Has(TOLV_LABEL_NOT_REFERENCED, 0, 1)) << err_;
+  EXPECT_TRUE(Written());
+  EXPECT_EQ(Compile("* C:%I1 Q:%I9\n", "coilinput 1\n"), 0) << err_;
+  EXPECT_TRUE(Has(TOLV_12573_WRN_INVALID_MEM_AREA, 0, 2)) << err_;
+  EXPECT_TRUE(Written());
+  EXPECT_EQ(Compile("* C:%I1 Q:%I9\n"), 0) << err_;
+  EXPECT_EQ(Errors().size(), 0u) << err_;
+  // An IEC transition in a function block.
+  const std::string guid = "{0D8B1A52-0000-4000-8000-000000000001}";
+  EXPECT_EQ(Compile("* CT:%I1:" + guid + " Q:%Q1\n", "subtype 2\ntransition " + guid + " 5\n"), 0)
+      << err_;
+  EXPECT_TRUE(Has(TOLV_12510_IEC_TRANS_IN_UDFB, 0, 1)) << err_;
 }
 
 }  // namespace

@@ -98,9 +98,10 @@ class Drawing {
         if ((cell.sides & kR) && c + 1 < static_cast<int>(cells_[r].size()) &&
             (cells_[r][c + 1].sides & kL))
           link(node(r, c, true), node(r, c + 1, false));
+        // A contact's top and bottom sides leave from its right end.
         if ((cell.sides & kB) && r + 1 < Rows() && c < static_cast<int>(cells_[r + 1].size()) &&
             (cells_[r + 1][c].sides & kT))
-          link(node(r, c, false), node(r + 1, c, false));
+          link(node(r, c, true), node(r + 1, c, true));
       }
     }
     std::vector<bool> seen(edges.size());
@@ -282,11 +283,16 @@ class LadderFlow : public LadderFixture {
       std::mt19937_64 random(static_cast<std::uint64_t>(inputs) * 7919);
       for (int k = 0; k < 2000; ++k) patterns.push_back(random() & all);
     }
+    // The text read back by the fixture's own reader of drawings gives
+    // the same graph.
+    DrawnLadder read;
+    ASSERT_TRUE(read.Read(text)) << text;
     for (const std::uint64_t pattern : patterns) {
       auto in = [&](int n) { return ((pattern >> (n - 1)) & 1) != 0; };
       std::map<int, bool> coils;
       ASSERT_TRUE(RunFlowCode(body, in, coils)) << what << "\n" << text;
       ASSERT_EQ(coils, d.Reach(in)) << what << "\n" << text << "pattern " << pattern;
+      ASSERT_EQ(coils, read.Coils(in)) << what << "\n" << text << "pattern " << pattern;
     }
   }
 
@@ -391,10 +397,10 @@ TEST_F(LadderFlow, OrGroupsInSeriesCompileForEveryGridSize) {
   }
 }
 
-// Random drawings of wires with random sides, contacts and coils: a
-// drawing the compile accepts must follow the drawn graph; one it refuses
-// is refused with a numbered error of the drawing (never an internal
-// error) and leaves no files.
+// Random drawings of wires with random sides, contacts (some with top or
+// bottom sides) and coils: a drawing the compile accepts must follow the
+// drawn graph; one it refuses is refused with a numbered error of the
+// drawing (never an internal error) and leaves no files.
 TEST_F(LadderFlow, RandomDrawingsThatCompileFollowTheDrawnGraph) {
   std::mt19937 random(4242);
   int accepted = 0;
@@ -413,6 +419,9 @@ TEST_F(LadderFlow, RandomDrawingsThatCompileFollowTheDrawnGraph) {
           cell.number = next++;
           cell.negated = random() % 3 == 0;
           cell.sides = kL | kR;
+          if (random() % 4 == 0) cell.sides |= random() % 2 ? kT : kB;
+          if (r == 0) cell.sides &= ~kT;
+          if (r + 1 == rows) cell.sides &= ~kB;
         } else {
           unsigned sides = random() % 16;
           if (r == 0) sides &= ~kT;
@@ -427,11 +436,11 @@ TEST_F(LadderFlow, RandomDrawingsThatCompileFollowTheDrawnGraph) {
       for (int c = 1; c <= columns; ++c) {
         DrawnCell& up = d.At(r, c);
         DrawnCell& down = d.At(r + 1, c);
-        const bool both = up.kind == DrawnCell::kWire && down.kind == DrawnCell::kWire &&
+        const bool both = up.kind != DrawnCell::kEmpty && down.kind != DrawnCell::kEmpty &&
                           (up.sides & kB) && (down.sides & kT);
         if (!both) {
-          if (up.kind == DrawnCell::kWire) up.sides &= ~kB;
-          if (down.kind == DrawnCell::kWire) down.sides &= ~kT;
+          up.sides &= ~kB;
+          down.sides &= ~kT;
         }
       }
     }
@@ -467,6 +476,40 @@ TEST_F(LadderFlow, RandomDrawingsThatCompileFollowTheDrawnGraph) {
     if (HasFatalFailure()) return;
   }
   EXPECT_GT(accepted, 25);
+}
+
+// Contacts with a top or bottom side: the side leaves from the contact's
+// right end, so the vertical wire carries the contact's output. Each
+// drawing compiles and its code follows the drawing read from its text,
+// for every input pattern.
+TEST_F(LadderFlow, ContactsWithTopOrBottomSidesFollowTheDrawing) {
+  const char* drawings[] = {
+      "* C:%I1/lRB Q:%Q1\n| -/TR Q:%Q2\n",
+      "* C:%I1/lRB C:%I2 Q:%Q1\n| -/TR C:%I3 Q:%Q2\n",
+      "* C:%I1 C:%I2/LRB Q:%Q1\n| C:%I3 -/LT\n",
+      "* C:%I1 -/LRB Q:%Q1\n| C:%I3 C:%I2/LT\n",
+      "* C:%I1 C:%I2/LRB C:%I4 Q:%Q1\n| C:%I3 C:%I5/LRT C:%I6 Q:%Q2\n",
+      "* C:%I1/lRB Q:%Q1\n| C:%I2/lRT Q:%Q2\n",
+      "* C:%I1 C:%I2/LRB Q:%Q1\n| C:%I3 C:%I4/LRTB Q:%Q2\n| C:%I5 C:%I6/LT\n",
+  };
+  for (const char* text : drawings) {
+    UseBlock(("V" + std::to_string(number_++)).c_str());
+    compiler_.reset();
+    host_->errors.clear();
+    bool ok = false, write = false;
+    CompileLadder(text, &ok, &write);
+    ASSERT_EQ(ErrorCodes(), std::vector<long>{}) << text;
+    ASSERT_TRUE(ok && write) << text;
+    DrawnLadder drawn;
+    ASSERT_TRUE(drawn.Read(text)) << text;
+    const Bytes body = Body();
+    for (unsigned pattern = 0; pattern < 64; ++pattern) {
+      auto in = [&](int n) { return ((pattern >> (n - 1)) & 1) != 0; };
+      std::map<int, bool> coils;
+      ASSERT_TRUE(RunFlowCode(body, in, coils)) << text;
+      ASSERT_EQ(coils, drawn.Coils(in)) << text << "pattern " << pattern;
+    }
+  }
 }
 
 }  // namespace

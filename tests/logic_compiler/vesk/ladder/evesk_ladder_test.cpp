@@ -188,6 +188,73 @@ TEST_F(Ladder, ThreeRowsThroughOneColumnAfterALowerJoin) {
   }
 }
 
+// Fault and no-fault contacts test their operand like the normally open
+// and normally closed contact (0x1C, 0x1E); the operand's own bytes are
+// the operand layer's.
+TEST_F(Ladder, FaultContactsTakeTheContactOpCodes) {
+  const std::pair<const char*, std::uint8_t> cases[] = {{"CF", 0x1C}, {"CNF", 0x1E}};
+  int number = 0;
+  for (const auto& [code, op] : cases) {
+    UseBlock(("F" + std::to_string(number++)).c_str());
+    compiler_.reset();
+    bool ok = false, write = false;
+    CompileLadder((std::string("* ") + code + ":%I1 Q:%Q1\n").c_str(), &ok, &write);
+    EXPECT_EQ(ErrorCodes(), std::vector<long>{}) << code;
+    EXPECT_TRUE(ok && write) << code;
+    const Bytes body = Body();
+    ASSERT_GE(body.size(), 8u + Q(1).size()) << code;
+    EXPECT_EQ(body[0], 0x01) << code;
+    EXPECT_EQ(body[1], op) << code;
+    EXPECT_EQ(Bytes(body.end() - 1 - static_cast<long>(Q(1).size()), body.end()),
+              Cat({{0x0D}, Q(1)}))
+        << code;
+  }
+}
+
+// A call checks the called block's header as its .blk file in the
+// project folder gives it: a scheduled block is only a warning; a block
+// declaring parameters that a CALL element does not pass is an error,
+// and the call is still written; the block of index 0 cannot be called.
+TEST_F(Ladder, CallsCheckTheCalledBlocksHeader) {
+  EBlockDoc* sub = project_->AddBlock("Sub", BLOCK_LD, false);
+  for (const char* name : {"A", "B"})
+    sub->GetHeader()->CreateParms()->GetParmArray()->Add(new EBlockParmType(name, ""));
+  sub->GetHeader()->Schedule()->GetScheduleObj()->SetScheduled(1);
+  ASSERT_TRUE(sub->GetHeader()->Write((dir_ + "/Sub.blk").c_str()));
+  struct Case {
+    const char* what;
+    const char* text;
+    std::vector<long> codes;
+    int warnings;
+  };
+  const Case cases[] = {
+      {"a scheduled block with two parameters", "* C:%I1 CALL:Sub/L\n",
+       {TOLV_WARN_CALL_INTERRUPT, TOLV_WRONG_NUMBER_PARAMS}, 1},
+      {"the block of index 0", "* C:%I1 CALL:Other/L\n", {TOLV_CANT_CALL_MAIN}, 0},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    UseBlock(("C" + std::to_string(number++)).c_str());
+    compiler_.reset();
+    host_->errors.clear();
+    coord_.warningCount = 0;
+    bool ok = true, write = true;
+    CompileLadder(c.text, &ok, &write);
+    EXPECT_EQ(ErrorCodes(), c.codes) << c.what;
+    EXPECT_EQ(coord_.warningCount, c.warnings) << c.what;
+    EXPECT_FALSE(ok || write || FilesWritten()) << c.what;
+    for (const auto& e : host_->errors)
+      EXPECT_NE(e.context.find("\\0\\2\\0"), std::string::npos) << c.what << " " << e.context;
+    // The call with the wrong count is written all the same (the error
+    // keeps the block's files out): 0x3B, call word 0, Sub's index 2.
+    if (number == 1) {
+      const Bytes code = Code();
+      const Bytes call{0x3B, 0x00, 0x00, 0x02, 0x00};
+      EXPECT_NE(std::search(code.begin(), code.end(), call.begin(), call.end()), code.end());
+    }
+  }
+}
+
 TEST_F(Ladder, EndOfBlockErrorsLeaveNoFiles) {
   struct Case {
     const char* what;
@@ -413,18 +480,36 @@ TEST_F(Ladder, ThePresenceTestTakesOnlyParameters) {
 }
 
 // Drawn matrices of any shape end in numbered errors or a block, never in
-// a crash or a hang.
+// a crash or a hang; a block it accepts runs on the stack machine and
+// gives every coil the value the drawing's own graph gives it (contacts
+// and coils with top or bottom sides included), for every pattern of its
+// three inputs. Each coil has its own number, so that the order in which
+// a rung's coils are written does not matter.
 TEST_F(Ladder, RandomMatricesEndInErrorsOrABlock) {
-  const char* cells[] = {"-", "-/LRB", "-/LT", "-/LTB", "-/TB", "-/RB", "C:%I1", "CN:%I2", "Q:%Q1",
-                         ".", "-/LRTB", "MCR:M", "JMP:J", "EXITFOR", "CALL:Sub", "-/TR", "-/LB",
-                         "-/LTR", "C:%I3/B", "Q:%Q2/T"};
+  const char* cells[] = {"-",       "-/LRB",  "-/LT",       "-/LTB",      "-/TB",      "-/RB",
+                         "C:%I1",   "CN:%I2", "Q:%Q",       ".",          "-/LRTB",    "-/TR",
+                         "-/LB",    "-/LTR",  "C:%I3/B",    "Q:%Q/T",     "C:%I1/LRB", "CN:%I3/LRT",
+                         "C:%I2/LTB", "Q:%Q/LB", "Q:%Q/LT", "C:%I2/LRTB"};
+  // Control elements, drawn now and then: alone they are refused (no
+  // partner in the block), and they must be refused by number.
+  const char* controls[] = {"MCR:M", "JMP:J", "EXITFOR", "CALL:Sub"};
   std::mt19937 random(7);
-  for (int trial = 0; trial < 150; ++trial) {
+  int accepted = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
     std::string text;
+    int coil = 0;
     const int rows = 1 + static_cast<int>(random() % 4);
+    const int columns = 2 + static_cast<int>(random() % 3);
     for (int r = 0; r < rows; ++r) {
       text += (r == 0 || random() % 4 == 0) ? "*" : "|";
-      for (int c = 0; c < 4; ++c) text += std::string(" ") + cells[random() % std::size(cells)];
+      for (int c = 0; c < columns; ++c) {
+        std::string cell = random() % 24 == 0 ? controls[random() % std::size(controls)]
+                                              : cells[random() % std::size(cells)];
+        // The last column holds a coil more often than not.
+        if (c + 1 == columns && random() % 3 != 0) cell = random() % 4 ? "Q:%Q" : "Q:%Q/LT";
+        if (cell.rfind("Q:%Q", 0) == 0) cell.insert(4, std::to_string(++coil));
+        text += " " + cell;
+      }
       text += "\n";
     }
     UseBlock(("R" + std::to_string(trial)).c_str());
@@ -443,18 +528,19 @@ TEST_F(Ladder, RandomMatricesEndInErrorsOrABlock) {
     if (write) {
       EXPECT_TRUE(FilesWritten()) << text;
     }
-    // An accepted block runs on the stack machine with both stacks
-    // balanced for every pattern of its three inputs (its truth table
-    // against the drawn graph: evesk_ladder_flow_test.cpp).
-    if (ok && write && codes.empty()) {
-      const Bytes body = Body();
-      for (unsigned pattern = 0; pattern < 8; ++pattern) {
-        std::map<int, bool> coils;
-        EXPECT_TRUE(RunFlowCode(body, [&](int n) { return ((pattern >> (n - 1)) & 1) != 0; }, coils))
-            << text;
-      }
+    if (!(ok && write && codes.empty())) continue;
+    ++accepted;
+    DrawnLadder drawn;
+    ASSERT_TRUE(drawn.Read(text)) << text;
+    const Bytes body = Body();
+    for (unsigned pattern = 0; pattern < 8; ++pattern) {
+      auto in = [&](int n) { return ((pattern >> (n - 1)) & 1) != 0; };
+      std::map<int, bool> coils;
+      ASSERT_TRUE(RunFlowCode(body, in, coils)) << text;
+      ASSERT_EQ(coils, drawn.Coils(in)) << text << "pattern " << pattern;
     }
   }
+  EXPECT_GT(accepted, 20);
 }
 
 }  // namespace
