@@ -130,6 +130,12 @@ bool errornamed(int id, std::string_view name) {
 bool errornamedat(int id, std::string_view name, SourcePos pos) {
   return reporterror(id, at(pos), named(name, text(id)));
 }
+bool errornamedat(int id, std::string_view name, SourcePos pos, std::string_view detail) {
+  std::string t = text(id);
+  t += !t.empty() && t.back() == ':' ? " " : ": ";
+  t += detail;
+  return reporterror(id, at(pos), named(name, t));
+}
 bool errorinfile(int id, std::string_view path) {
   std::string p(path);
   return reporterror(id, {p.c_str(), 0, 0}, text(id));

@@ -54,6 +54,9 @@ bool error(int id);                                      // current file and lin
 bool errorat(int id, SourcePos pos);                     // position, column + 1
 bool errornamed(int id, std::string_view name);          // "'name' : text"
 bool errornamedat(int id, std::string_view name, SourcePos pos);
+// "'name' : text: detail" at the position; a text that ends in ":" takes
+// the detail after a blank.
+bool errornamedat(int id, std::string_view name, SourcePos pos, std::string_view detail);
 bool errorinfile(int id, std::string_view path);         // path, line 0, column 0
 bool errornamedinfile(int id, std::string_view path, std::string_view name);
 

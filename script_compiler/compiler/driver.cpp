@@ -335,6 +335,7 @@ void Compiler::compile(const char* source, const char* object, uint32_t flags) {
   Heap::atdestroy(&FrontEnd::shutdown);
   Predefined::install();
   FrontEnd::reset();
+  Actions::release(0);  // an earlier compile that ended by an exception
   Context& c = context();
   c = Context{};
   if (!SourceReader::open(source)) {
@@ -408,12 +409,17 @@ void Compiler::compile(const char* source, const char* object, uint32_t flags) {
       bool defined = f->value() & kFuncDefined;
       bool called = f->value() & kFuncCalled;
       if (defined && !called) Report::warningnamed(msg::kUnusedFunction, f->name());
-      if (called && !defined) Report::errornamed(8092, f->name());
+      // At the first call, which is where a function of another object
+      // misses its "external".
+      if (called && !defined)
+        Report::errornamedat(8092, f->name(), f->firstcall(),
+                             "declare it 'external' when another object defines it");
     }
   }
   if (st.stop || st.errors != 0 || !writetables(collector.get())) ActionFile::discard();
   ActionFile::setcollector(nullptr);
   SourceReader::close();
+  Actions::release(0);
   c = Context{};
 }
 

@@ -446,7 +446,7 @@ bool Parser::arglist(Action* a, bool single) {
 bool Parser::elements(Operand& op) {
   if (!placed(op, error_)) return false;
   bool isarray = op.type.headkind() == ModArray;
-  auto* a = lex::Pool::make<Action>(Op::kGetMember, 0);
+  auto* a = Actions::make(Op::kGetMember, 0);
   a->add(op);
   a->add(Operand::conststring(Counted::make("", 0), op.pos));
   SourcePos pos = op.pos;
@@ -481,7 +481,7 @@ bool Parser::subscript(Operand& op) {
     Report::errorat(8126, pos);
     error_ = true;
   }
-  auto* a = lex::Pool::make<Action>(Op::kGetChar, 1);
+  auto* a = Actions::make(Op::kGetChar, 1);
   a->add(op);
   a->add(index);
   op = pending(a, ValNumber, pos, Type{nullptr, BaseNumber});
@@ -505,7 +505,7 @@ bool Parser::member(Operand& op) {
       op = Operand::constant(0, pos);
       return true;
     }
-    auto* a = lex::Pool::make<Action>(Op::kStructDeref, 1);
+    auto* a = Actions::make(Op::kStructDeref, 1);
     a->count = s->index();
     a->add(op);
     op = pending(a, ValVariant, pos, t.rest());
@@ -521,7 +521,7 @@ bool Parser::member(Operand& op) {
   const char* name = lx_.token.entry->name;
   SourcePos namepos = lx_.token.pos;
   Typedefsym* s = op.type.headkind() == ModStructure ? op.type.chain->structure : nullptr;
-  auto* a = lex::Pool::make<Action>(Op::kGetMember, 0);
+  auto* a = Actions::make(Op::kGetMember, 0);
   if (s) {
     Symbol* f = s->member(name);
     lx_.next();
@@ -575,15 +575,15 @@ bool Parser::unary(int id, Operand& x, SourcePos pos) {
       }
       Action* a;
       if (id == 3) {
-        a = lex::Pool::make<Action>(Op::kSub, 1);
+        a = Actions::make(Op::kSub, 1);
         a->add(Operand::constant(0, pos));
         a->add(x);
       } else if (id == 4) {
-        a = lex::Pool::make<Action>(Op::kNot, 1);
+        a = Actions::make(Op::kNot, 1);
         a->add(x, false);
         a->add(x);
       } else {
-        a = lex::Pool::make<Action>(Op::kEq, 1);
+        a = Actions::make(Op::kEq, 1);
         a->add(x);
         a->add(Operand::constant(0, pos));
       }
@@ -599,7 +599,7 @@ bool Parser::unary(int id, Operand& x, SourcePos pos) {
         x = Operand::constant(0, x.pos);
         return true;
       }
-      auto* a = lex::Pool::make<Action>(id == 6 ? Op::kAddress : Op::kDeref, 1);
+      auto* a = Actions::make(id == 6 ? Op::kAddress : Op::kDeref, 1);
       a->add(x);
       x = pending(a, ValNumber, x.pos, Type{nullptr, BaseNumber});
       return true;
@@ -756,7 +756,7 @@ bool Expression::binary(int opid, Operand& left, Operand& right, Operand& out, b
     out = Operand::constant(fold(opid, left.number, right.number), pos);
     return true;
   }
-  auto* a = lex::Pool::make<Action>(b->opcode, 1);
+  auto* a = Actions::make(b->opcode, 1);
   a->add(left);
   a->add(right);
   Type t{nullptr, static_cast<uint16_t>(cls == ValString    ? BaseString
@@ -843,7 +843,7 @@ bool functionarg(Operand& op, Lexer& lx, bool& error) {
     Report::errornamedat(8041, lx.token.text, pos);
     error = true;
   } else {
-    if (Scriptfuncsym* f = asscript(s)) f->setvalue(f->value() | kFuncCalled);
+    if (Scriptfuncsym* f = asscript(s)) f->setcalled(pos);
     op = Operand{};
     op.flags = SrcSymbol | ValString;
     op.sym = s;
@@ -971,10 +971,10 @@ bool callfunction(Symbol* fn, Operand& result, OperandList& args, SourcePos pos,
     error = true;
   }
   uint16_t id = fn->number();
-  auto* a = lex::Pool::make<Action>(id, 0);
+  auto* a = Actions::make(id, 0);
   if (id == Op::kDllCall || id == Op::kScriptCall) a->count = fn->index();
   for (const Operand& arg : args.items) a->add(arg);
-  if (Scriptfuncsym* f = asscript(fn)) f->setvalue(f->value() | kFuncCalled);
+  if (Scriptfuncsym* f = asscript(fn)) f->setcalled(pos);
   Type r = t.rest();
   a->result = r;
   result = pending(a, classof(r), pos, r);

@@ -72,6 +72,14 @@ struct DepthGuard {
   bool ok;
 };
 
+// The actions a statement makes go when it ends: its values are written or
+// dropped by then (a compound statement writes its condition, or places its
+// value in a temporary, before its body).
+struct ActionsGuard {
+  ~ActionsGuard() { Actions::release(at); }
+  std::size_t at = Actions::mark();
+};
+
 }  // namespace
 
 // A statement whose expression failed: its values go, and the compile
@@ -167,6 +175,7 @@ bool Compiler::statement() {
     collector->setline(SourceReader::filename(t.pos.file), t.pos.line);
   }
   ++statements_;
+  ActionsGuard actions;
   DepthGuard guard;
   if (!guard.ok) {
     Report::fatal(8097);
@@ -782,7 +791,7 @@ bool Lvalue::assign(Operand& target, uint8_t op, Operand& value, bool set, bool&
     if (!plain) {
       // A numeric member or character: read it through a copy of the access
       // (the write keeps the temporaries), combine, then write it back.
-      auto* read = Pool::make<Action>(character ? Op::kGetChar : Op::kGetMember, character ? 1 : 0);
+      auto* read = Actions::make(character ? Op::kGetChar : Op::kGetMember, character ? 1 : 0);
       read->operands = pending->operands;
       left = Operand{};
       left.flags = SrcPending | ValNumber;
