@@ -5,6 +5,7 @@
 
 #include "api/flagged.h"
 #include "api/messages.h"
+#include "api/msgid.h"
 #include "api/sourcefiles.h"
 #include "api/state.h"
 #include "platform/stringmodule.h"
@@ -211,7 +212,7 @@ bool warningenabled(int id) {
     case 0:
       return false;
     case 1:
-      return id == 7504 || id == msg::kFlaggedFunction;
+      return id == msg::kLevelOneWarning || id == msg::kFlaggedFunction;
     case 2:
       return id != msg::kMacroRedefined && id != msg::kUnusedFunction;
     default:

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "api/exports.h"
+#include "api/msgid.h"
 #include "platform/diagnostics.h"
 #include "platform/modulepath.h"
 #include "platform/stagedfile.h"
@@ -82,7 +83,9 @@ constexpr const char* kStdinPath = "/dev/stdin";
 constexpr const char* kModuleBase = "script_compiler.";
 // Messages that are no refusal of the input but a failure to read or
 // write a file, to find memory, or of the compiler itself (exit 2).
-constexpr int kFailureMessages[] = {8501, 8503, 8504, 8506, 8522, 9001};
+constexpr int kFailureMessages[] = {pvrc::msg::kFileIo,           pvrc::msg::kCannotOpenSource,
+                                    pvrc::msg::kCannotOpenObject, pvrc::msg::kOutOfMemory,
+                                    pvrc::msg::kFileException,    pvrc::msg::kInternal};
 
 const char kMainUsage[] =
     "usage: pvrc [--help] [--version] COMMAND [OPTION]... ARGUMENT...\n"
@@ -199,8 +202,10 @@ std::string display(const char* file) {
 // The kind of a message of the library: 7501 to 7512 are warnings, 8501 to
 // 8521 fatal errors (they end the compile), the others errors.
 platform::diag::Kind messagekind(int id) {
-  if (id >= 7501 && id <= 7512) return platform::diag::Kind::kWarning;
-  if (id >= 8501 && id <= 8521) return platform::diag::Kind::kFatal;
+  if (id >= pvrc::msg::kFirstWarning && id <= pvrc::msg::kLastWarning)
+    return platform::diag::Kind::kWarning;
+  if (id >= pvrc::msg::kFirstFatal && id <= pvrc::msg::kLastFatal)
+    return platform::diag::Kind::kFatal;
   return platform::diag::Kind::kError;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "api/msgid.h"
 #include "compiler/symbol.h"
 #include "lex/pool.h"
 #include "lex/sourcereader.h"
@@ -110,7 +111,7 @@ SourcePos Lexer::position() {
 
 bool Lexer::unexpectedend() {
   if (!pvrc::state().endreported) {
-    Report::error(8013);
+    Report::error(msg::kUnexpectedEnd);
     pvrc::state().endreported = true;
   }
   return false;
@@ -138,7 +139,7 @@ void Lexer::columnbookkeeping(std::size_t start) {
 uint8_t Lexer::endofinput(bool cross) {
   auto& s = SourceReader::state();
   if (cross && !pvrc::state().stop && !s.endofinput && s.depth >= 0) {
-    Report::error(8066);
+    Report::error(msg::kEndifMissing);
     s.depth = -1;
   }
   s.endofinput = true;
@@ -166,7 +167,7 @@ bool Lexer::comment(bool cross) {
     }
     if (!cross) return true;  // the rest of the line is comment
     if (!SourceReader::nextline()) {
-      if (!pvrc::state().stop) Report::errorat(8064, start);
+      if (!pvrc::state().stop) Report::errorat(msg::kUnterminatedComment, start);
       return false;
     }
   }
@@ -204,7 +205,7 @@ uint8_t Lexer::next(bool cross) {
         if (!Preprocessor::directive(*this)) return endofinput(true);
         continue;
       }
-      Report::errornamedat(8069, "#", position());
+      Report::errornamedat(msg::kDirectiveNotAtLineStart, "#", position());
       ++s.pos;
       continue;
     }
@@ -249,7 +250,7 @@ uint8_t Lexer::next(bool cross) {
       if (!e) return endofinput(true);
       if (!noexpand && e->symbol && e->symbol->kind() == compiler::KindMacro) {
         if (s.expansions >= kMaxExpansions) {
-          Report::fatal(8508);
+          Report::fatal(msg::kTooManyExpansions);
           return endofinput(true);
         }
         ++s.expansions;
@@ -275,7 +276,7 @@ uint8_t Lexer::next(bool cross) {
                              s.length - start);
     char text[8] = {};
     std::memcpy(text, line + start, n);
-    Report::errornamedat(8068, text, token.pos);
+    Report::errornamedat(msg::kUnknownCharacter, text, token.pos);
     s.pos = start + n;
   }
 }
@@ -295,7 +296,7 @@ void Lexer::numbertoken(std::size_t start) {
     if (over && !reported) {
       reported = true;
       settext(line + start, p - start + 1);
-      Report::errornamedat(8067, token.text, token.pos);
+      Report::errornamedat(msg::kIntegerTooLarge, token.text, token.pos);
     }
     v = hex ? (v << 4) + static_cast<uint32_t>(d) : v * 10u + static_cast<uint32_t>(d);
   }
@@ -328,7 +329,7 @@ void Lexer::stringtoken(std::size_t start) {
   if (!atend(p) && line[p] == quote) {
     s.pos = p + 1;
   } else {
-    Report::errorat(8051, token.pos);
+    Report::errorat(msg::kStringEndMissing, token.pos);
     s.pos = p;
   }
   settext(line + start + 1, contentend - start - 1);
@@ -385,7 +386,7 @@ void Lexer::stringtoken(std::size_t start) {
               if (v > 0xFFFF) v = 0x10000;  // stays above 255 without overflowing
               ++i;
             }
-            if (v > 255) Report::errorat(8096, token.pos);
+            if (v > 255) Report::errorat(msg::kCharacterTooLarge, token.pos);
             out += static_cast<char>(v & 0xFF);
           } else {
             std::size_t n = static_cast<std::size_t>(charlength(static_cast<unsigned char>(d)));
@@ -404,7 +405,7 @@ void Lexer::stringtoken(std::size_t start) {
     }
   }
   if (out.size() > Counted::kMaxLength) {
-    Report::errorat(8065, token.pos);
+    Report::errorat(msg::kStringTooLong, token.pos);
     out.resize(Counted::kMaxLength);
   }
   token.code = TokString;
