@@ -4,6 +4,7 @@
 #include "lex/lexer.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "api/msgid.h"
@@ -78,6 +79,30 @@ constexpr Op kOperators[] = {
     {";", TokSemicolon},
     {":", TokColon},
 };
+
+// The operators of each first byte, in the order of kOperators (longest
+// first), so that a token is matched without walking the whole list.
+struct OperatorIndex {
+  static constexpr std::size_t kMaxPerByte = 4;
+  uint8_t count[256] = {};
+  uint8_t at[256][kMaxPerByte] = {};
+  uint8_t length[std::size(kOperators)] = {};
+  constexpr OperatorIndex() {
+    for (std::size_t i = 0; i < std::size(kOperators); ++i) {
+      auto b = static_cast<unsigned char>(kOperators[i].text[0]);
+      at[b][count[b]++] = static_cast<uint8_t>(i);
+      std::size_t n = 0;
+      while (kOperators[i].text[n]) ++n;
+      length[i] = static_cast<uint8_t>(n);
+    }
+  }
+};
+constexpr OperatorIndex kOperatorIndex;
+static_assert([] {
+  for (uint8_t n : kOperatorIndex.count)
+    if (n > OperatorIndex::kMaxPerByte) return false;
+  return true;
+}());
 
 }  // namespace
 
@@ -415,10 +440,13 @@ void Lexer::stringtoken(std::size_t start) {
 bool Lexer::operatortoken(std::size_t start) {
   auto& s = SourceReader::state();
   if (start >= s.length) return false;
-  for (const Op& op : kOperators) {
-    if (op.text[0] != s.line[start]) continue;  // cheap test before the full compare
-    std::size_t n = std::strlen(op.text);
-    if (start + n <= s.length && std::strncmp(s.line + start, op.text, n) == 0) {
+  auto b = static_cast<unsigned char>(s.line[start]);
+  for (std::size_t k = 0; k < kOperatorIndex.count[b]; ++k) {
+    uint8_t i = kOperatorIndex.at[b][k];
+    const Op& op = kOperators[i];
+    std::size_t n = kOperatorIndex.length[i];
+    if (start + n <= s.length && (n < 2 || s.line[start + 1] == op.text[1]) &&
+        (n < 3 || s.line[start + 2] == op.text[2])) {
       settext(op.text, n);
       token.code = op.code;
       s.pos = start + n;

@@ -2,6 +2,7 @@
 #include "lex/sourcereader.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -37,11 +38,6 @@ FILE* openread(const std::string& path) {
 }
 
 }  // namespace
-
-SourceReader::Reader& SourceReader::state() {
-  static Reader s;
-  return s;
-}
 
 void SourceReader::reset() {
   close();
@@ -125,10 +121,11 @@ bool SourceReader::readline() {
     std::size_t n = 0;
     bool newline = false;
     while (n < kLineBuffer - 1) {
-      int c = std::getc(s.file);
+      // The reader's streams are its own and read by one thread.
+      int c = getc_unlocked(s.file);
       if (c == EOF) break;
       if (c == '\r') {
-        int d = std::getc(s.file);
+        int d = getc_unlocked(s.file);
         if (d == '\n')
           c = '\n';
         else if (d != EOF)

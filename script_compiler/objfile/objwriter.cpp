@@ -1,6 +1,7 @@
 // Script compiler (library), object file layer: ActionFile.
 #include "objfile/objwriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -498,9 +499,14 @@ bool ActionFile::putblocktable() {
 }
 
 uint32_t ActionFile::checksum(const uint8_t* data, std::size_t size) {
+  static_assert(Header::kChecksumFlagAt < Header::kChecksumAt + 4);
+  // Every byte but those of the flag and the checksum (108 to 115): two
+  // plain runs, which the compiler turns into wide additions.
+  std::size_t skipfrom = std::min<std::size_t>(Header::kChecksumFlagAt, size);
+  std::size_t skipto = std::min<std::size_t>(Header::kChecksumAt + 4, size);
   uint32_t sum = 0;
-  for (std::size_t i = 0; i < size; ++i)
-    if (i < Header::kChecksumFlagAt || i >= Header::kChecksumAt + 4) sum += data[i];
+  for (std::size_t i = 0; i < skipfrom; ++i) sum += data[i];
+  for (std::size_t i = skipto; i < size; ++i) sum += data[i];
   return sum;
 }
 
