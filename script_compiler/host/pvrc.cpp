@@ -15,6 +15,7 @@
 // message module (the module handed to PvrcCreate).
 #include <fcntl.h>
 #include <getopt.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -843,6 +844,12 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Buffers of up to 32 MB (an object's bytes, tables of the link) come from
+  // the heap and serve the next module when freed, rather than being mapped
+  // and unmapped one by one (a third of a link's time), and the heap is not
+  // given back to the system while the run lasts (its peak is the same).
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   installsignals();
   platform::diag::Start(kProgram, PLC_VERSION);
   try {
