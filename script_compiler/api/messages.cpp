@@ -7,6 +7,8 @@
 #include <array>
 #include <iterator>
 
+#include "api/msgid.h"
+
 namespace pvrc::Messages {
 namespace {
 
@@ -193,8 +195,8 @@ const char* find(int id) {
 }
 
 Kind kind(int id) {
-  if (id >= 7501 && id <= 7512) return Kind::warning;
-  if (id >= 8501 && id <= 8521) return Kind::fatal;
+  if (id >= msg::kFirstWarning && id <= msg::kLastWarning) return Kind::warning;
+  if (id >= msg::kFirstFatal && id <= msg::kLastFatal) return Kind::fatal;
   return Kind::error;
 }
 

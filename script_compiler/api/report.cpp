@@ -5,6 +5,7 @@
 
 #include "api/flagged.h"
 #include "api/messages.h"
+#include "api/msgid.h"
 #include "api/sourcefiles.h"
 #include "api/state.h"
 #include "platform/stringmodule.h"
@@ -130,6 +131,12 @@ bool errornamed(int id, std::string_view name) {
 bool errornamedat(int id, std::string_view name, SourcePos pos) {
   return reporterror(id, at(pos), named(name, text(id)));
 }
+bool errornamedat(int id, std::string_view name, SourcePos pos, std::string_view detail) {
+  std::string t = text(id);
+  t += !t.empty() && t.back() == ':' ? " " : ": ";
+  t += detail;
+  return reporterror(id, at(pos), named(name, t));
+}
 bool errorinfile(int id, std::string_view path) {
   std::string p(path);
   return reporterror(id, {p.c_str(), 0, 0}, text(id));
@@ -205,7 +212,7 @@ bool warningenabled(int id) {
     case 0:
       return false;
     case 1:
-      return id == 7504 || id == msg::kFlaggedFunction;
+      return id == msg::kLevelOneWarning || id == msg::kFlaggedFunction;
     case 2:
       return id != msg::kMacroRedefined && id != msg::kUnusedFunction;
     default:

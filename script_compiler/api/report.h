@@ -8,32 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "api/msgid.h"
 #include "api/sourcepos.h"
 
 namespace pvrc {
-
-// Message ids the shell itself raises or that several layers share.
-namespace msg {
-inline constexpr int kMacroRedefined = 7501;
-inline constexpr int kUnusedFunction = 7503;
-inline constexpr int kFlaggedFunction = 7512;  // text comes from the flagged-function ini
-inline constexpr int kUnexpectedEnd = 8013;
-inline constexpr int kSyntaxError = 8097;      // fallback text of unknown ids
-inline constexpr int kFileIo = 8501;
-inline constexpr int kCannotOpenSource = 8503;
-inline constexpr int kCannotOpenObject = 8504;
-inline constexpr int kOutOfMemory = 8506;
-inline constexpr int kTooManyErrors = 8516;
-// The text of 8516 when warnings reached their maximum (our own id: no
-// operation raises 8518; the report keeps the id 8516).
-inline constexpr int kTooManyWarningsText = 8518;
-inline constexpr int kCannotOpenInclude = 8511;
-// A limit of the object file's layout reached (our own id in the fatal
-// range: no operation raises 8520): "text: more than N what".
-inline constexpr int kLimit = 8520;
-inline constexpr int kFileException = 8522;    // text comes from the exception
-inline constexpr int kInternal = 9001;
-}  // namespace msg
 
 namespace Report {
 
@@ -54,6 +32,9 @@ bool error(int id);                                      // current file and lin
 bool errorat(int id, SourcePos pos);                     // position, column + 1
 bool errornamed(int id, std::string_view name);          // "'name' : text"
 bool errornamedat(int id, std::string_view name, SourcePos pos);
+// "'name' : text: detail" at the position; a text that ends in ":" takes
+// the detail after a blank.
+bool errornamedat(int id, std::string_view name, SourcePos pos, std::string_view detail);
 bool errorinfile(int id, std::string_view path);         // path, line 0, column 0
 bool errornamedinfile(int id, std::string_view path, std::string_view name);
 

@@ -20,11 +20,6 @@ std::vector<std::string>& names() {
 
 }  // namespace
 
-CompilerState& state() {
-  static CompilerState s;
-  return s;
-}
-
 void* handle() { return &g_handleobject; }
 
 void progress(int percent) {

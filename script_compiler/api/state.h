@@ -57,7 +57,11 @@ struct CompilerState {
   std::string versiontext;  // last text of PvrcQueryInfo type 4
 };
 
-CompilerState& state();
+// Inline: every report and every token asks for it.
+inline CompilerState& state() {
+  static CompilerState s;
+  return s;
+}
 
 // The compiler handle: the address of one static object, handed back to the
 // callbacks and never dereferenced by the host.

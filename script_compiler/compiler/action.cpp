@@ -1,5 +1,8 @@
 // Script compiler (library), compiler layer: Action (writing one instruction
 // through the object writer) and the placing of operands (usevar, usetemp).
+#include <deque>
+
+#include "api/heap.h"
 #include "api/report.h"
 #include "compiler/operand.h"
 #include "compiler/scope.h"
@@ -9,6 +12,27 @@
 namespace pvrc::compiler {
 
 namespace ActionFile = objfile::ActionFile;
+
+namespace {
+std::deque<Action>& actionstack() {
+  static std::deque<Action> stack;
+  return stack;
+}
+}  // namespace
+
+Action* Actions::make(uint16_t opcode, uint16_t slot) {
+  if (!Heap::charge(sizeof(Action))) throw Heap::Exhausted();
+  return &actionstack().emplace_back(opcode, slot);
+}
+
+std::size_t Actions::mark() { return actionstack().size(); }
+
+void Actions::release(std::size_t mark) {
+  auto& stack = actionstack();
+  if (stack.size() <= mark) return;
+  Heap::release((stack.size() - mark) * sizeof(Action));
+  stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+}
 
 Context& context() {
   static Context c;
@@ -110,6 +134,8 @@ bool Operand::usetemp() {
 }
 
 void Action::add(const Operand& op, bool release) {
+  // One allocation for the operands of nearly every action.
+  if (operands.capacity() == 0) operands.reserve(4);
   operands.push_back(op);
   if (release && op.istemp() && op.sym) releases.push_back(static_cast<Tempsym*>(op.sym));
 }

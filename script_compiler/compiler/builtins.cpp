@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "api/msgid.h"
 #include "api/report.h"
 #include "compiler/prototypes.h"
 #include "compiler/scope.h"
@@ -64,18 +65,18 @@ bool Builtin::checkargs(Operand& arg, int i, const char* name) {
   bool dummy = false;
   switch (which_) {
     case SizeOf:
-      if (i == 0) return arg.isvariable() || report(8037, arg);
-      Report::errornamedat(8036, name, arg.pos);
+      if (i == 0) return arg.isvariable() || report(msg::kVariableExpected, arg);
+      Report::errornamedat(msg::kTooManyArguments, name, arg.pos);
       return false;
     case Resize:
-      if (i == 0) return arg.isvariable() || report(8037, arg);
+      if (i == 0) return arg.isvariable() || report(msg::kVariableExpected, arg);
       if (i == 1) {
         if (arg.isnumeric() || arg.isvariant()) return true;
-        Report::error(8038);
+        Report::error(msg::kNumberExpected);
         return false;
       }
       if (i == 2) {
-        Report::errornamedat(8036, name, arg.pos);
+        Report::errornamedat(msg::kTooManyArguments, name, arg.pos);
         return false;
       }
       return true;
@@ -83,39 +84,39 @@ bool Builtin::checkargs(Operand& arg, int i, const char* name) {
       if (i == 1) {
         if (isminusone(arg)) return true;
         if ((arg.flags & SrcSymbol) && arg.sym && arg.sym->kind() == KindLabel) {
-          if (context().function) return report(8129, arg);
+          if (context().function) return report(msg::kHandlerOutsideProgram, arg);
           return true;
         }
-        return report(8035, arg);
+        return report(msg::kLabelExpected, arg);
       }
       break;
     case HandlerEx:
       if (i == 1) {
         if (isminusone(arg)) return true;
-        if (!isfunctionref(arg)) return report(8041, arg);
-        if (asdll(arg.sym)) return report(8130, arg);
-        if (!asscript(arg.sym)) return report(8131, arg);
+        if (!isfunctionref(arg)) return report(msg::kFunctionTypeExpected, arg);
+        if (asdll(arg.sym)) return report(msg::kDllHandler, arg);
+        if (!asscript(arg.sym)) return report(msg::kInvalidFunction, arg);
         const ParamList* p = paramsof(arg.sym);
         Type r = arg.sym->type().rest();
-        if ((p && p->count() != 0) || !r.isnumeric()) return report(8131, arg);
+        if ((p && p->count() != 0) || !r.isnumeric()) return report(msg::kInvalidFunction, arg);
         return true;
       }
       break;
     case BindVariable:
-      if (i == 0) return arg.isvariable() || report(8037, arg);
+      if (i == 0) return arg.isvariable() || report(msg::kVariableExpected, arg);
       if (i == 1 || i == 2) {
-        if (!isfunctionref(arg)) return report(8041, arg);
-        if (!asscript(arg.sym)) return report(8131, arg);
+        if (!isfunctionref(arg)) return report(msg::kFunctionTypeExpected, arg);
+        if (!asscript(arg.sym)) return report(msg::kInvalidFunction, arg);
         const ParamList* p = paramsof(arg.sym);
         std::size_t n = p ? p->count() : 0;
-        if (i == 1 && n != 1) return report(8131, arg);
+        if (i == 1 && n != 1) return report(msg::kInvalidFunction, arg);
         if (i == 2) {
           Type r = arg.sym->type().rest();
-          if (n != 2 || r.base() != BaseVoid || r.chain) return report(8131, arg);
+          if (n != 2 || r.base() != BaseVoid || r.chain) return report(msg::kInvalidFunction, arg);
         }
         return true;
       }
-      Report::errornamedat(8036, name, arg.pos);
+      Report::errornamedat(msg::kTooManyArguments, name, arg.pos);
       return false;
   }
   // The normal check for the other positions.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "api/heap.h"
+#include "api/msgid.h"
 #include "api/report.h"
 #include "api/seams.h"
 #include "api/state.h"
@@ -131,7 +132,7 @@ bool Compiler::declarations() {
     if (!ok) return false;
     if (samespot(lx_.token, t, before)) {
       // Nothing could be read here ("end" and the like): skip the statement.
-      Report::errorat(8079, before);
+      Report::errorat(msg::kInvalidStatement, before);
       if (lx_.skipto(TokSemicolon) == TokEof) return false;
       lx_.next();
     }
@@ -175,7 +176,7 @@ bool Compiler::function() {
     return true;
   };
   if (lx_.token.code != TokIdent) {
-    Report::errorat(8002, lx_.token.pos);
+    Report::errorat(msg::kFunctionNameExpected, lx_.token.pos);
     return skiptoend();
   }
   HashEntry* e = lx_.token.entry;
@@ -183,27 +184,27 @@ bool Compiler::function() {
   Symbol* s = e->symbol;
   int id = 0;
   if (!s)
-    id = 8003;
+    id = msg::kNoPrototype;
   else if (s->kind() != KindFunction)
-    id = 8004;
+    id = msg::kAlreadyDeclared;
   else if (asdll(s))
-    id = 8005;
+    id = msg::kDeclaredAsDllFunction;
   else if (s->value() & kFuncDefined)
-    id = 8124;
+    id = msg::kFunctionAlreadyDefined;
   else if (hastype && !Type::equal(rettype, s->type().rest()))
-    id = 8115;
+    id = msg::kReturnTypeMismatch;
   if (id) {
     Report::errornamedat(id, e->name, pos);
     return skiptoend();
   }
   Scriptfuncsym* f = asscript(s);
   if (!f) {
-    Report::errornamedat(8004, e->name, pos);
+    Report::errornamedat(msg::kAlreadyDeclared, e->name, pos);
     return skiptoend();
   }
   lx_.next();
   if (lx_.token.code != TokLParen) {
-    Report::errorat(8006, lx_.token.pos);
+    Report::errorat(msg::kParenAfterFunctionName, lx_.token.pos);
     return skiptoend();
   }
   lx_.next();
@@ -226,12 +227,12 @@ bool Compiler::function() {
       return Lexer::unexpectedend();
     }
     if (t == TokBegin || t == TokEnd) {
-      Report::errorat(8010, lx_.token.pos);
+      Report::errorat(msg::kClosingParenMissing, lx_.token.pos);
       break;
     }
     if (i > 0) {
       if (t != TokComma) {
-        Report::errorat(8007, lx_.token.pos);
+        Report::errorat(msg::kCommaExpected, lx_.token.pos);
         if (lx_.skipto(TokRParen, TokComma, TokBegin) == TokEof) {
           leave();
           return false;
@@ -241,7 +242,7 @@ bool Compiler::function() {
       lx_.next();
     }
     if (lx_.token.code != TokIdent) {
-      Report::errorat(8008, lx_.token.pos);
+      Report::errorat(msg::kIdentifierExpected, lx_.token.pos);
       if (lx_.token.code != TokRParen && lx_.token.code != TokBegin) lx_.next();
       continue;
     }
@@ -257,7 +258,7 @@ bool Compiler::function() {
             pvrc::state().stop)
           return false;
       } else if (!toomany) {
-        Report::errorat(8009, ppos);
+        Report::errorat(msg::kTooManyParameters, ppos);
         toomany = true;
       }
     }
@@ -265,7 +266,7 @@ bool Compiler::function() {
     lx_.next();
   }
   if (lx_.token.code == TokRParen) lx_.next();
-  if (i < n) Report::errorat(8121, pos);
+  if (i < n) Report::errorat(msg::kIncompleteParameters, pos);
   // Local declarations up to "begin".
   while (lx_.token.code != TokBegin && lx_.token.code != TokEnd) {
     if (lx_.token.code == TokEof || pvrc::state().stop) {
@@ -273,7 +274,7 @@ bool Compiler::function() {
       return Lexer::unexpectedend();
     }
     if (lx_.token.code == TokExternal) {
-      Report::errorat(8113, lx_.token.pos);
+      Report::errorat(msg::kLocalExternal, lx_.token.pos);
       lx_.next();
       continue;
     }
@@ -283,7 +284,7 @@ bool Compiler::function() {
       return false;
     }
     if (samespot(lx_.token, before.code, before.pos)) {
-      Report::errorat(8079, before.pos);
+      Report::errorat(msg::kInvalidStatement, before.pos);
       if (lx_.skipto(TokSemicolon) == TokEof) {
         leave();
         return false;
@@ -302,7 +303,7 @@ bool Compiler::function() {
   if (lx_.token.code == TokBegin)
     lx_.next();
   else
-    Report::errorat(8011, lx_.token.pos);
+    Report::errorat(msg::kBeginMissing, lx_.token.pos);
   if (!body(kEnd)) {
     leave();
     return false;
@@ -325,7 +326,7 @@ bool Compiler::function() {
     return true;
   }
   // The next definition starts here: nothing is skipped.
-  Report::errorat(8012, lx_.token.pos);
+  Report::errorat(msg::kSemicolonExpected, lx_.token.pos);
   return true;
 }
 
@@ -335,6 +336,7 @@ void Compiler::compile(const char* source, const char* object, uint32_t flags) {
   Heap::atdestroy(&FrontEnd::shutdown);
   Predefined::install();
   FrontEnd::reset();
+  Actions::release(0);  // an earlier compile that ended by an exception
   Context& c = context();
   c = Context{};
   if (!SourceReader::open(source)) {
@@ -378,7 +380,7 @@ void Compiler::compile(const char* source, const char* object, uint32_t flags) {
       switch (lx.token.code) {
         case TokProgram:
           if (programdone) {
-            Report::errornamedat(8001, lx.token.text, lx.token.pos);
+            Report::errornamedat(msg::kSecondProgram, lx.token.text, lx.token.pos);
             ok = comp.program(false);
           } else {
             if (functiondone) ok = ActionFile::newblock();
@@ -408,12 +410,17 @@ void Compiler::compile(const char* source, const char* object, uint32_t flags) {
       bool defined = f->value() & kFuncDefined;
       bool called = f->value() & kFuncCalled;
       if (defined && !called) Report::warningnamed(msg::kUnusedFunction, f->name());
-      if (called && !defined) Report::errornamed(8092, f->name());
+      // At the first call, which is where a function of another object
+      // misses its "external".
+      if (called && !defined)
+        Report::errornamedat(msg::kCalledNotDefined, f->name(), f->firstcall(),
+                             "declare it 'external' when another object defines it");
     }
   }
   if (st.stop || st.errors != 0 || !writetables(collector.get())) ActionFile::discard();
   ActionFile::setcollector(nullptr);
   SourceReader::close();
+  Actions::release(0);
   c = Context{};
 }
 

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 
+#include "api/msgid.h"
 #include "api/report.h"
 #include "compiler/builtins.h"
 #include "compiler/operand.h"
@@ -148,14 +149,14 @@ bool fail(bool& error, int id, const Operand& at) {
 bool placed(Operand& op, bool& error) {
   if ((op.flags & SrcSymbol) && op.sym && op.sym->kind() == KindFunction) {
     // A function name is no value.
-    Report::errornamedat(8031, op.sym->name(), op.pos);
+    Report::errornamedat(msg::kFunctionNotCalled, op.sym->name(), op.pos);
     error = true;
     op = Operand::constant(0, op.pos);
     return true;
   }
   if (!op.ispending()) return true;
   if (op.valclass() == ValVoid) {
-    Report::errorat(8118, op.pos);
+    Report::errorat(msg::kVoidInExpression, op.pos);
     error = true;
     op.usevar(nullptr);
     op = Operand::constant(0, op.pos);
@@ -214,7 +215,7 @@ bool Parser::parse(Operand& out) {
       if (!id) break;
       if (id == kGroup) {
         if (++parens_ > kMaxNesting) {
-          Report::fatal(8097);
+          Report::fatal(msg::kSyntaxError);
           return false;
         }
       }
@@ -224,7 +225,7 @@ bool Parser::parse(Operand& out) {
     bool have = false;
     if (!operand(cur, have)) return false;
     if (!have) {
-      if (!error_) Report::errorat(8034, lx_.token.pos);
+      if (!error_) Report::errorat(msg::kExpressionMissing, lx_.token.pos);
       error_ = true;
       cur = Operand::constant(0, lx_.token.pos);
     }
@@ -259,12 +260,12 @@ bool Parser::parse(Operand& out) {
     if (!apply(top, cur)) return false;
   }
   if (unbalanced && !error_) {
-    Report::errorat(8030, lx_.token.pos);
+    Report::errorat(msg::kUnbalancedParens, lx_.token.pos);
     error_ = true;
   }
   if (cur.ispending() && !(mode_ & (ModeVoidOk | ModeTarget))) {
     if (cur.valclass() == ValVoid) {
-      Report::errorat(8118, cur.pos);
+      Report::errorat(msg::kVoidInExpression, cur.pos);
       error_ = true;
       if (!cur.usevar(nullptr)) return false;
       cur = Operand::constant(0, cur.pos);
@@ -274,7 +275,7 @@ bool Parser::parse(Operand& out) {
   }
   if ((cur.flags & SrcSymbol) && cur.sym && cur.sym->kind() == KindFunction) {
     // A function name is no value: it never reaches an action.
-    if (!error_) Report::errornamedat(8031, cur.sym->name(), cur.pos);
+    if (!error_) Report::errornamedat(msg::kFunctionNotCalled, cur.sym->name(), cur.pos);
     error_ = true;
     cur = Operand::constant(0, cur.pos);
   }
@@ -282,10 +283,10 @@ bool Parser::parse(Operand& out) {
     Symbol* s = cur.sym;
     if (s->kind() == KindVariable && !(mode_ & (ModeStructOk | ModeTarget))) {
       if (cur.type.headkind() == ModStructure) {
-        Report::errornamedat(8032, s->name(), cur.pos);
+        Report::errornamedat(msg::kMemberMissing, s->name(), cur.pos);
         error_ = true;
       } else if (cur.type.headkind() == ModArray) {
-        Report::errornamedat(8033, s->name(), cur.pos);
+        Report::errornamedat(msg::kArrayWithoutSubscript, s->name(), cur.pos);
         error_ = true;
       }
     }
@@ -306,11 +307,11 @@ bool Parser::operand(Operand& op, bool& have) {
         error_ = true;
         op = Operand::constant(0, pos);
       } else if (!s) {
-        Report::errornamedat(8025, t.text, pos);
+        Report::errornamedat(msg::kUndefinedIdentifier, t.text, pos);
         error_ = true;
         op = Operand::constant(0, pos);
       } else if (!Expression::symoperand(s, op)) {
-        Report::errornamedat(8026, t.text, pos);
+        Report::errornamedat(msg::kInvalidIdentifierUse, t.text, pos);
         error_ = true;
         op = Operand::constant(0, pos);
       }
@@ -364,7 +365,7 @@ bool Parser::postfix(Operand& op) {
         bool callable = (op.flags & SrcSymbol) && op.sym && op.sym->kind() == KindFunction;
         if (callable) {
           if (target) {
-            Report::errorat(8111, lx_.token.pos);
+            Report::errorat(msg::kCallAsLvalue, lx_.token.pos);
             error_ = true;
           }
           if (!Expression::callargs(op, lx_, error_)) return false;
@@ -372,7 +373,7 @@ bool Parser::postfix(Operand& op) {
           if (!elements(op)) return false;
         } else {
           // Not a function: the list is read and dropped.
-          if (!error_) Report::errorat(8041, op.pos);
+          if (!error_) Report::errorat(msg::kFunctionTypeExpected, op.pos);
           error_ = true;
           Action dropped;
           if (!arglist(&dropped, false)) return false;
@@ -408,7 +409,7 @@ bool Parser::postfix(Operand& op) {
 // an array element takes exactly one index.
 bool Parser::arglist(Action* a, bool single) {
   if (++context().depth > kMaxNesting) {
-    Report::fatal(8097);
+    Report::fatal(msg::kSyntaxError);
     return false;
   }
   lx_.next();  // "("
@@ -416,20 +417,20 @@ bool Parser::arglist(Action* a, bool single) {
   while (lx_.token.code != TokRParen) {
     uint8_t c = lx_.token.code;
     if (c == TokSemicolon || c == TokEof) {
-      Report::errorat(8010, lx_.token.pos);
+      Report::errorat(msg::kClosingParenMissing, lx_.token.pos);
       error_ = true;
       break;
     }
     if (n > 0) {
       if (c != TokComma) {
-        Report::errorat(8007, lx_.token.pos);
+        Report::errorat(msg::kCommaExpected, lx_.token.pos);
         error_ = true;
         if (lx_.skipto(TokComma, TokRParen, TokSemicolon) != TokComma) break;
       }
       lx_.next();
     }
     if (single && n == 1) {
-      Report::errorat(8010, lx_.token.pos);
+      Report::errorat(msg::kClosingParenMissing, lx_.token.pos);
       error_ = true;
     }
     Operand arg;
@@ -446,7 +447,7 @@ bool Parser::arglist(Action* a, bool single) {
 bool Parser::elements(Operand& op) {
   if (!placed(op, error_)) return false;
   bool isarray = op.type.headkind() == ModArray;
-  auto* a = lex::Pool::make<Action>(Op::kGetMember, 0);
+  auto* a = Actions::make(Op::kGetMember, 0);
   a->add(op);
   a->add(Operand::conststring(Counted::make("", 0), op.pos));
   SourcePos pos = op.pos;
@@ -461,27 +462,27 @@ bool Parser::subscript(Operand& op) {
   SourcePos pos = op.pos;
   lx_.next();
   if (++context().depth > kMaxNesting) {
-    Report::fatal(8097);
+    Report::fatal(msg::kSyntaxError);
     return false;
   }
   Operand index;
   if (!Expression::parse(index, lx_, error_)) return false;
   --context().depth;
   if (!index.isnumeric() && !index.isvariant() && !index.tonumber()) {
-    Report::errorat(8038, index.pos);
+    Report::errorat(msg::kNumberExpected, index.pos);
     error_ = true;
   }
   if (lx_.token.code != TokRBracket) {
-    Report::errorat(8023, lx_.token.pos);
+    Report::errorat(msg::kClosingParenExpected, lx_.token.pos);
     error_ = true;
   } else {
     lx_.next();
   }
   if (!op.isstring()) {
-    Report::errorat(8126, pos);
+    Report::errorat(msg::kStringVariableExpected, pos);
     error_ = true;
   }
-  auto* a = lex::Pool::make<Action>(Op::kGetChar, 1);
+  auto* a = Actions::make(Op::kGetChar, 1);
   a->add(op);
   a->add(index);
   op = pending(a, ValNumber, pos, Type{nullptr, BaseNumber});
@@ -498,14 +499,14 @@ bool Parser::member(Operand& op) {
                         ? t.rest().chain->structure
                         : nullptr;
     if (!s) {
-      Report::errorat(8043, lx_.token.pos);
+      Report::errorat(msg::kTypedefPointerExpected, lx_.token.pos);
       error_ = true;
       lx_.next();
       if (lx_.token.code == TokIdent) lx_.next();
       op = Operand::constant(0, pos);
       return true;
     }
-    auto* a = lex::Pool::make<Action>(Op::kStructDeref, 1);
+    auto* a = Actions::make(Op::kStructDeref, 1);
     a->count = s->index();
     a->add(op);
     op = pending(a, ValVariant, pos, t.rest());
@@ -513,7 +514,7 @@ bool Parser::member(Operand& op) {
   }
   lx_.next();  // "." or "->"
   if (lx_.token.code != TokIdent) {
-    Report::errorat(8008, lx_.token.pos);
+    Report::errorat(msg::kIdentifierExpected, lx_.token.pos);
     error_ = true;
     op = Operand::constant(0, pos);
     return true;
@@ -521,12 +522,12 @@ bool Parser::member(Operand& op) {
   const char* name = lx_.token.entry->name;
   SourcePos namepos = lx_.token.pos;
   Typedefsym* s = op.type.headkind() == ModStructure ? op.type.chain->structure : nullptr;
-  auto* a = lex::Pool::make<Action>(Op::kGetMember, 0);
+  auto* a = Actions::make(Op::kGetMember, 0);
   if (s) {
     Symbol* f = s->member(name);
     lx_.next();
     if (!f) {
-      Report::errornamedat(8045, name, namepos);
+      Report::errornamedat(msg::kMemberNotFound, name, namepos);
       error_ = true;
       op = Operand::constant(0, pos);
       return true;
@@ -537,7 +538,7 @@ bool Parser::member(Operand& op) {
     return true;
   }
   if (!op.isvariant()) {
-    Report::errorat(8044, namepos);
+    Report::errorat(msg::kTypedefTypeExpected, namepos);
     error_ = true;
     lx_.next();
     op = Operand::constant(0, pos);
@@ -556,13 +557,13 @@ bool Parser::unary(int id, Operand& x, SourcePos pos) {
   if (!placed(x, error_)) return false;
   switch (id) {
     case 2:
-      if (!x.tonumber()) fail(error_, 8038, x);
+      if (!x.tonumber()) fail(error_, msg::kNumberExpected, x);
       return true;
     case 3:
     case 4:
     case 5: {
       if (!x.tonumber()) {
-        fail(error_, 8038, x);
+        fail(error_, msg::kNumberExpected, x);
         return true;
       }
       if (x.isconst()) {
@@ -575,15 +576,15 @@ bool Parser::unary(int id, Operand& x, SourcePos pos) {
       }
       Action* a;
       if (id == 3) {
-        a = lex::Pool::make<Action>(Op::kSub, 1);
+        a = Actions::make(Op::kSub, 1);
         a->add(Operand::constant(0, pos));
         a->add(x);
       } else if (id == 4) {
-        a = lex::Pool::make<Action>(Op::kNot, 1);
+        a = Actions::make(Op::kNot, 1);
         a->add(x, false);
         a->add(x);
       } else {
-        a = lex::Pool::make<Action>(Op::kEq, 1);
+        a = Actions::make(Op::kEq, 1);
         a->add(x);
         a->add(Operand::constant(0, pos));
       }
@@ -594,12 +595,13 @@ bool Parser::unary(int id, Operand& x, SourcePos pos) {
     case 7: {
       bool ok = id == 6 ? x.isvariable() : numericvariable(x);
       if (!ok) {
-        Report::errornamedat(id == 6 ? 8047 : 8046, id == 6 ? "&" : "*", x.pos);
+        Report::errornamedat(id == 6 ? msg::kAddressOfVariableOnly : msg::kNumericVariableExpected,
+                             id == 6 ? "&" : "*", x.pos);
         error_ = true;
         x = Operand::constant(0, x.pos);
         return true;
       }
-      auto* a = lex::Pool::make<Action>(id == 6 ? Op::kAddress : Op::kDeref, 1);
+      auto* a = Actions::make(id == 6 ? Op::kAddress : Op::kDeref, 1);
       a->add(x);
       x = pending(a, ValNumber, x.pos, Type{nullptr, BaseNumber});
       return true;
@@ -609,7 +611,8 @@ bool Parser::unary(int id, Operand& x, SourcePos pos) {
     case 10:
     case 11: {
       if (!numericvariable(x)) {
-        Report::errornamedat(8046, id == 8 || id == 10 ? "++" : "--", x.pos);
+        Report::errornamedat(msg::kNumericVariableExpected, id == 8 || id == 10 ? "++" : "--",
+                             x.pos);
         error_ = true;
         x = Operand::constant(0, x.pos);
         return true;
@@ -693,10 +696,10 @@ bool Expression::binary(int opid, Operand& left, Operand& right, Operand& out, b
   bool bad = false;
   auto numbers = [&]() {
     if (!left.tonumber()) {
-      fail(error, 8038, left);
+      fail(error, msg::kNumberExpected, left);
       bad = true;
     } else if (!right.tonumber()) {
-      fail(error, 8038, right);
+      fail(error, msg::kNumberExpected, right);
       bad = true;
     }
   };
@@ -712,10 +715,10 @@ bool Expression::binary(int opid, Operand& left, Operand& right, Operand& out, b
       if (leftnumeric) {
         numbers();
       } else if (!strings(left)) {
-        fail(error, 8039, left);
+        fail(error, msg::kStringExpected, left);
         bad = true;
       } else if (!strings(right)) {
-        fail(error, 8039, right);
+        fail(error, msg::kStringExpected, right);
         bad = true;
       }
       break;
@@ -723,23 +726,23 @@ bool Expression::binary(int opid, Operand& left, Operand& right, Operand& out, b
       if (leftnumeric) {
         left.tonumber();
         if (!right.tonumber()) {
-          fail(error, right.isstring() ? 8039 : 8038, right);
+          fail(error, right.isstring() ? msg::kStringExpected : msg::kNumberExpected, right);
           bad = true;
         }
       } else if (left.isstring()) {
         if (!strings(right)) {
-          fail(error, 8039, right);
+          fail(error, msg::kStringExpected, right);
           bad = true;
         }
         cls = ValString;
       } else if (left.isvariant()) {
         cls = right.isstring() ? ValString : ValVariant;
         if (right.valclass() == ValVoid) {
-          fail(error, 8038, right);
+          fail(error, msg::kNumberExpected, right);
           bad = true;
         }
       } else {
-        fail(error, 8038, left);
+        fail(error, msg::kNumberExpected, left);
         bad = true;
       }
       break;
@@ -756,7 +759,7 @@ bool Expression::binary(int opid, Operand& left, Operand& right, Operand& out, b
     out = Operand::constant(fold(opid, left.number, right.number), pos);
     return true;
   }
-  auto* a = lex::Pool::make<Action>(b->opcode, 1);
+  auto* a = Actions::make(b->opcode, 1);
   a->add(left);
   a->add(right);
   Type t{nullptr, static_cast<uint16_t>(cls == ValString    ? BaseString
@@ -789,7 +792,7 @@ bool Expression::symoperand(Symbol* s, Operand& op) {
 
 bool Expression::parse(Operand& op, Lexer& lx, bool& error, int mode) {
   if (++context().depth > kMaxNesting) {
-    Report::fatal(8097);
+    Report::fatal(msg::kSyntaxError);
     return false;
   }
   Parser p(lx, error, mode);
@@ -802,7 +805,7 @@ bool Expression::label(Operand& op, Lexer& lx, bool& error) {
   SourcePos pos = lx.token.pos;
   op = Operand::constant(0, pos);
   if (lx.token.code != TokIdent) {
-    Report::errorat(8035, pos);
+    Report::errorat(msg::kLabelExpected, pos);
     error = true;
     return true;
   }
@@ -813,12 +816,13 @@ bool Expression::label(Operand& op, Lexer& lx, bool& error) {
     if (!c.scope) return Report::internal("Operand::label");
     s = c.scope->addlabel(e);
   } else if (s->kind() != KindLabel) {
-    Report::errornamedat(8035, e->name, pos);
+    Report::errornamedat(msg::kLabelExpected, e->name, pos);
     error = true;
     lx.next();
     return true;
   } else if (s->islocal() != (c.function != nullptr)) {
-    Report::errornamedat(c.function ? 8094 : 8095, e->name, pos);
+    Report::errornamedat(c.function ? msg::kLabelNotInFunction : msg::kLabelNotInProgram, e->name,
+                         pos);
     error = true;
   }
   op = Operand{};
@@ -840,10 +844,10 @@ bool functionarg(Operand& op, Lexer& lx, bool& error) {
   if (lookuperror) {
     error = true;
   } else if (!s || s->kind() != KindFunction || s->type().headkind() != ModFunction) {
-    Report::errornamedat(8041, lx.token.text, pos);
+    Report::errornamedat(msg::kFunctionTypeExpected, lx.token.text, pos);
     error = true;
   } else {
-    if (Scriptfuncsym* f = asscript(s)) f->setvalue(f->value() | kFuncCalled);
+    if (Scriptfuncsym* f = asscript(s)) f->setcalled(pos);
     op = Operand{};
     op.flags = SrcSymbol | ValString;
     op.sym = s;
@@ -860,7 +864,7 @@ bool Expression::callargs(Operand& fn, Lexer& lx, bool& error) {
   Symbol* f = fn.sym;
   SourcePos pos = fn.pos;
   if (++context().depth > kMaxNesting) {
-    Report::fatal(8097);
+    Report::fatal(msg::kSyntaxError);
     return false;
   }
   OperandList args;
@@ -869,13 +873,13 @@ bool Expression::callargs(Operand& fn, Lexer& lx, bool& error) {
   while (lx.token.code != TokRParen) {
     uint8_t c = lx.token.code;
     if (c == TokSemicolon || c == TokEof) {
-      Report::errorat(8010, lx.token.pos);
+      Report::errorat(msg::kClosingParenMissing, lx.token.pos);
       error = true;
       break;
     }
     if (i > 0) {
       if (c != TokComma) {
-        Report::errorat(8007, lx.token.pos);
+        Report::errorat(msg::kCommaExpected, lx.token.pos);
         error = true;
         if (lx.skipto(TokComma, TokRParen, TokSemicolon) != TokComma) break;
       }
@@ -920,7 +924,7 @@ bool normalcheck(Symbol* fn, Operand& arg, int index, bool& error) {
   int n = params ? params->count() : 0;
   if (index >= n) {
     if (index == n && !fn->isvarargs()) {
-      Report::errornamedat(8036, fn->name(), arg.pos);
+      Report::errornamedat(msg::kTooManyArguments, fn->name(), arg.pos);
       error = true;
     }
     return true;
@@ -931,23 +935,23 @@ bool normalcheck(Symbol* fn, Operand& arg, int index, bool& error) {
   int id = 0;
   if (byref) {
     if (v.isnumeric()) {
-      if (!numericvariable(arg)) id = 8046;
+      if (!numericvariable(arg)) id = msg::kNumericVariableExpected;
     } else if (v.isstring()) {
       if (arg.isconststring()) {
         if (asdll(fn))
-          Report::warningat(7511, arg.pos);
+          Report::warningat(msg::kLiteralPassedByref, arg.pos);
         else
-          id = 8126;
+          id = msg::kStringVariableExpected;
       } else if (!(arg.isvariable() && arg.isstring())) {
-        id = 8126;
+        id = msg::kStringVariableExpected;
       }
     }
   } else if (v.isnumeric()) {
-    if (!arg.isnumeric() && !arg.isvariant()) id = 8038;
+    if (!arg.isnumeric() && !arg.isvariant()) id = msg::kNumberExpected;
   } else if (v.isstring()) {
-    if (!arg.isstring() && !arg.isvariant()) id = 8039;
+    if (!arg.isstring() && !arg.isvariant()) id = msg::kStringExpected;
   }
-  if (!id && v.find(ModObject) && !arg.isvariant()) id = 8125;
+  if (!id && v.find(ModObject) && !arg.isvariant()) id = msg::kObjectExpected;
   if (id) {
     Report::errorat(id, arg.pos);
     error = true;
@@ -958,7 +962,7 @@ bool normalcheck(Symbol* fn, Operand& arg, int index, bool& error) {
 bool callfunction(Symbol* fn, Operand& result, OperandList& args, SourcePos pos, bool& error) {
   Type t = fn->type();
   if (fn->kind() != KindFunction || t.headkind() != ModFunction) {
-    Report::errornamedat(8041, fn->name(), pos);
+    Report::errornamedat(msg::kFunctionTypeExpected, fn->name(), pos);
     error = true;
     for (Operand& a : args.items) a.release();
     result = Operand::constant(0, pos);
@@ -967,14 +971,14 @@ bool callfunction(Symbol* fn, Operand& result, OperandList& args, SourcePos pos,
   const ParamList* params = t.chain->params;
   std::size_t n = params ? params->count() : 0;
   if (args.items.size() < n && !error) {
-    Report::errornamedat(8040, fn->name(), pos);
+    Report::errornamedat(msg::kIncompleteArguments, fn->name(), pos);
     error = true;
   }
   uint16_t id = fn->number();
-  auto* a = lex::Pool::make<Action>(id, 0);
+  auto* a = Actions::make(id, 0);
   if (id == Op::kDllCall || id == Op::kScriptCall) a->count = fn->index();
   for (const Operand& arg : args.items) a->add(arg);
-  if (Scriptfuncsym* f = asscript(fn)) f->setvalue(f->value() | kFuncCalled);
+  if (Scriptfuncsym* f = asscript(fn)) f->setcalled(pos);
   Type r = t.rest();
   a->result = r;
   result = pending(a, classof(r), pos, r);

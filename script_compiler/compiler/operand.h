@@ -4,6 +4,7 @@
 // compile context that expressions and statements share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -145,6 +146,17 @@ struct Action {
   // release, the release actions of variant temporaries follow.
   bool put(Symbol* dest = nullptr, bool release = true);
 };
+
+// The actions of pending values come from a stack: a statement gives back,
+// when it ends, every action made while it ran (by then each one has been
+// written or dropped), so a long source holds the actions of the statements
+// under way, not those of all its expressions. Throws Heap::Exhausted (8506
+// reported) when the private heap cannot take one more.
+namespace Actions {
+Action* make(uint16_t opcode, uint16_t slot);
+std::size_t mark();
+void release(std::size_t mark);
+}  // namespace Actions
 
 // The compile context the expression and statement compilers share.
 struct Context {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "api/msgid.h"
 #include "compiler/scope.h"
 #include "lex/lexer.h"
 #include "lex/pool.h"
@@ -28,7 +29,7 @@ bool skipstatement(Lexer& lx) {
 
 bool endsemicolon(Lexer& lx) {
   if (lx.token.code != TokSemicolon) {
-    Report::errorat(8012, lx.token.pos);
+    Report::errorat(msg::kSemicolonExpected, lx.token.pos);
     return skipstatement(lx);
   }
   lx.next();
@@ -43,7 +44,7 @@ bool propertyparams(Lexer& lx, std::vector<Type>& params) {
     if (lx.token.code == TokSemicolon) break;
     if (!params.empty()) {
       if (lx.token.code != TokComma) {
-        Report::errorat(8007, lx.token.pos);
+        Report::errorat(msg::kCommaExpected, lx.token.pos);
         if (lx.skipto(TokComma, TokRParen, TokSemicolon) == TokEof) return false;
         continue;
       }
@@ -54,7 +55,7 @@ bool propertyparams(Lexer& lx, std::vector<Type>& params) {
   if (lx.token.code == TokRParen)
     lx.next();
   else
-    Report::errorat(8010, lx.token.pos);
+    Report::errorat(msg::kClosingParenMissing, lx.token.pos);
   return true;
 }
 
@@ -62,7 +63,7 @@ bool declareaccessor(const std::string& name, const Type& type, bool varargs, ui
   HashEntry* e = SymbolHash::lookup(name.c_str());
   if (!e) return false;
   if (e->symbol) {
-    Report::errornamed(8014, name.c_str());
+    Report::errornamed(msg::kAlreadyDefined, name.c_str());
     return true;
   }
   auto number = static_cast<uint16_t>(Prototypes::list().size() + 1);
@@ -93,7 +94,7 @@ uint16_t Prototypes::add(Symbol* sym) {
 bool Prototypes::declare(Lexer& lx, bool external, bool exported) {
   bool fnpointer = false;
   if (lx.token.code == TokFunction) {
-    Report::errorat(8079, lx.token.pos);
+    Report::errorat(msg::kInvalidStatement, lx.token.pos);
     fnpointer = true;
     lx.next();
   }
@@ -110,7 +111,7 @@ bool Prototypes::declare(Lexer& lx, bool external, bool exported) {
   if (!namefirst && Type::starts(lx.token.code)) result = Type::parse(lx, true, false, true);
   if (pvrc::state().stop) return false;
   if (lx.token.code != TokIdent) {
-    Report::errorat(8002, lx.token.pos);
+    Report::errorat(msg::kFunctionNameExpected, lx.token.pos);
     return skipstatement(lx);
   }
   HashEntry* name = lx.token.entry;
@@ -121,13 +122,13 @@ bool Prototypes::declare(Lexer& lx, bool external, bool exported) {
     dll = name;
     lx.next();
     if (lx.token.code != TokIdent) {
-      Report::errorat(8099, lx.token.pos);
+      Report::errorat(msg::kDllFunctionNameExpected, lx.token.pos);
       return skipstatement(lx);
     }
     name = lx.token.entry;
     namepos = lx.token.pos;
     dll->dllmark = true;
-    if (fnpointer) Report::errorat(8102, namepos);
+    if (fnpointer) Report::errorat(msg::kDllForFunctionPointer, namepos);
     lx.next();
   }
   if (name->symbol) {
@@ -141,12 +142,12 @@ bool Prototypes::declare(Lexer& lx, bool external, bool exported) {
       }
     }
     if (clash) {
-      Report::errornamedat(8014, name->name, namepos);
+      Report::errornamedat(msg::kAlreadyDefined, name->name, namepos);
       return skipstatement(lx);
     }
   }
   if (lx.token.code != TokLParen) {
-    Report::errorat(8020, lx.token.pos);
+    Report::errorat(msg::kParameterListExpected, lx.token.pos);
     return skipstatement(lx);
   }
   lx.next();
@@ -159,7 +160,7 @@ bool Prototypes::declare(Lexer& lx, bool external, bool exported) {
     if (lx.token.code == TokSemicolon) break;
     if (count > 0) {
       if (lx.token.code != TokComma) {
-        Report::errorat(8007, lx.token.pos);
+        Report::errorat(msg::kCommaExpected, lx.token.pos);
         if (lx.skipto(TokComma, TokRParen, TokSemicolon) == TokEof) return false;
         continue;
       }
@@ -181,12 +182,12 @@ bool Prototypes::declare(Lexer& lx, bool external, bool exported) {
     if (passing == TokByref) {
       p = p.with(ModByref);
     } else if (dll && passing != TokByval && p.isstring()) {
-      Report::warningat(7507, ppos);
+      Report::warningat(msg::kByrefAssumed, ppos);
       p = p.with(ModByref);
     }
     ++count;
     if (count > kMaxParams) {
-      if (!toomany) Report::errorat(8132, ppos);
+      if (!toomany) Report::errorat(msg::kParameterMaximum, ppos);
       toomany = true;
     } else {
       params->params.push_back(p);
@@ -195,7 +196,7 @@ bool Prototypes::declare(Lexer& lx, bool external, bool exported) {
   if (lx.token.code == TokRParen)
     lx.next();
   else
-    Report::errorat(8010, lx.token.pos);
+    Report::errorat(msg::kClosingParenMissing, lx.token.pos);
 
   Type type = result.withfunction(params);
   if (fnpointer) {
@@ -206,18 +207,19 @@ bool Prototypes::declare(Lexer& lx, bool external, bool exported) {
   if (dll) {
     bool stdcall = true;
     if (convention == TokStdcall && varargs) {
-      Report::errorat(8120, namepos);
+      Report::errorat(msg::kVarargsNotCdecl, namepos);
     } else if (convention == TokCdecl) {
       stdcall = false;
     } else if (!convention && varargs) {
-      Report::warningat(7509, namepos);
+      Report::warningat(msg::kCdeclAssumed, namepos);
       stdcall = false;
     }
     auto number = static_cast<uint16_t>(list().size() + 1);
     sym = Pool::make<Dllfuncsym>(type, varargs, Counted::make(dll->name, std::strlen(dll->name)),
                                  number, stdcall);
   } else {
-    if (convention) Report::warningnamedat(7508, conventiontext.c_str(), namepos);
+    if (convention)
+      Report::warningnamedat(msg::kCallingConventionIgnored, conventiontext.c_str(), namepos);
     auto number = static_cast<uint16_t>(list().size() + 1);
     sym = Pool::make<Scriptfuncsym>(type, varargs, external, exported, number, 0);
   }
@@ -237,10 +239,10 @@ bool Prototypes::property(Lexer& lx) {
       if (t == TokSemicolon) break;
       if (t == TokGet || t == TokPut) {
         bool& seen = t == TokGet ? get : put;
-        if (seen) Report::errorat(8122, lx.token.pos);
+        if (seen) Report::errorat(msg::kAccessMethodAgain, lx.token.pos);
         seen = true;
       } else if (t != TokComma) {
-        Report::errorat(8123, lx.token.pos);
+        Report::errorat(msg::kAccessModifierExpected, lx.token.pos);
       }
       lx.next();
     }
@@ -250,19 +252,19 @@ bool Prototypes::property(Lexer& lx) {
   Type type = Type::parse(lx, true, true, true);
   if (pvrc::state().stop) return false;
   if (lx.token.code != TokIdent) {
-    Report::errorat(8002, lx.token.pos);
+    Report::errorat(msg::kFunctionNameExpected, lx.token.pos);
     return skipstatement(lx);
   }
   std::string name = lx.token.entry->name;
   lx.next();
   if (lx.token.code != TokLParen) {
-    Report::errorat(8020, lx.token.pos);
+    Report::errorat(msg::kParameterListExpected, lx.token.pos);
     return skipstatement(lx);
   }
   std::vector<Type> params;
   if (!propertyparams(lx, params)) return false;
   if (params.size() > kMaxParams - 1) {
-    Report::errorat(8132, lx.token.pos);
+    Report::errorat(msg::kParameterMaximum, lx.token.pos);
     params.resize(kMaxParams - 1);
   }
   if (get) {
@@ -285,30 +287,30 @@ Symbol* Prototypes::lookup(Lexer& lx, bool& error) {
   if (!e) return nullptr;
   if (e->dllmark) {
     if (lx.next() != TokDot) {
-      Report::errorat(8098, lx.token.pos);
+      Report::errorat(msg::kDllNameDotMissing, lx.token.pos);
       error = true;
       return nullptr;
     }
     if (lx.next() != TokIdent) {
-      Report::errorat(8008, lx.token.pos);
+      Report::errorat(msg::kIdentifierExpected, lx.token.pos);
       error = true;
       return nullptr;
     }
     Symbol* first = lx.token.entry->symbol;
     if (!asdll(first)) {
-      Report::errornamedat(8099, lx.token.text, lx.token.pos);
+      Report::errornamedat(msg::kDllFunctionNameExpected, lx.token.text, lx.token.pos);
       error = true;
       return nullptr;
     }
     for (Symbol* s = first; asdll(s); s = s->hidden())
       if (std::strcmp(asdll(s)->text(), e->name) == 0) return s;
-    Report::errornamedat(8100, lx.token.text, lx.token.pos);
+    Report::errornamedat(msg::kNotInThisDll, lx.token.text, lx.token.pos);
     error = true;
     return first;
   }
   Symbol* s = e->symbol;
   if (asdll(s) && asdll(s->hidden())) {
-    Report::errornamedat(8101, lx.token.text, lx.token.pos);
+    Report::errornamedat(msg::kDllMissing, lx.token.text, lx.token.pos);
     error = true;
   }
   return s;
@@ -323,7 +325,7 @@ void Typedefs::reset() { list().clear(); }
 
 bool Typedefs::declare(Lexer& lx, bool external) {
   if (lx.token.code != TokIdent) {
-    Report::errorat(8017, lx.token.pos);
+    Report::errorat(msg::kTypedefNameExpected, lx.token.pos);
     if (lx.token.code != TokBegin) lx.next();
     if (lx.token.code == TokBegin) {
       if (lx.skipto(TokEnd) == TokEof) return false;
@@ -334,7 +336,7 @@ bool Typedefs::declare(Lexer& lx, bool external) {
     return skipstatement(lx);
   }
   HashEntry* name = lx.token.entry;
-  if (name->symbol) Report::errornamedat(8014, name->name, lx.token.pos);
+  if (name->symbol) Report::errornamedat(msg::kAlreadyDefined, name->name, lx.token.pos);
   if (list().size() >= kMaxTypedefs) {
     Report::internal("Typedefs::declare");
     return false;
@@ -345,7 +347,7 @@ bool Typedefs::declare(Lexer& lx, bool external) {
   SymbolHash::bind(name, ts);
   lx.next();
   if (lx.token.code != TokBegin)
-    Report::errorat(8021, lx.token.pos);
+    Report::errorat(msg::kBeginMissingAfterTypedef, lx.token.pos);
   else
     lx.next();
   while (lx.token.code != TokEnd) {

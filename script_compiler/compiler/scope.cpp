@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "api/msgid.h"
 #include "lex/lexer.h"
 #include "lex/pool.h"
 #include "objfile/objwriter.h"
@@ -57,7 +58,7 @@ bool Scope::check(HashEntry* entry, const SourcePos& pos) {
   if (!s) return true;
   // A local may hide a global variable for the function's duration.
   if (local && s->kind() == KindVariable && !s->islocal()) return true;
-  Report::errornamedat(8014, entry->name, pos);
+  Report::errornamedat(msg::kAlreadyDefined, entry->name, pos);
   return false;
 }
 
@@ -82,7 +83,7 @@ Labelsym* Scope::addlabel(HashEntry* entry) {
 
 void Scope::close() {
   for (Labelsym* l : labels)
-    if (!l->defined()) Report::errornamed(8016, l->name());
+    if (!l->defined()) Report::errornamed(msg::kUndefinedLabel, l->name());
   if (!local) return;
   auto unbind = [](Symbol* s) {
     if (s && s->entry && s->entry->symbol == s) SymbolHash::unlink(s->entry, false);
@@ -98,7 +99,7 @@ bool Scope::declarelist(Lexer& lx, bool external, bool nostructure) {
   if (!Type::starts(lx.token.code)) {
     // No declaration at all: every call must get past at least one token.
     if (lx.token.code == TokEof) return false;
-    Report::errorat(8019, lx.token.pos);
+    Report::errorat(msg::kTypeExpected, lx.token.pos);
     if (lx.skipto(TokSemicolon) == TokEof) return false;
     lx.next();
     return true;
@@ -115,7 +116,7 @@ bool Scope::declarelist(Lexer& lx, bool external, bool nostructure) {
     if (t == TokEof) return false;
     if (!first) {
       if (t != TokComma) {
-        Report::errorat(8022, lx.token.pos);
+        Report::errorat(msg::kCommaOrSemicolonExpected, lx.token.pos);
         if (lx.skipto(TokComma, TokSemicolon, TokEnd) == TokEof) return false;
         continue;
       }
@@ -123,7 +124,7 @@ bool Scope::declarelist(Lexer& lx, bool external, bool nostructure) {
     }
     first = false;
     if (t != TokIdent) {
-      Report::errorat(8008, lx.token.pos);
+      Report::errorat(msg::kIdentifierExpected, lx.token.pos);
       if (t != TokSemicolon && t != TokEnd && t != TokEof) lx.next();
       continue;
     }
@@ -137,16 +138,16 @@ bool Scope::declarelist(Lexer& lx, bool external, bool nostructure) {
       bool error = false;
       int32_t size = ConstExpr::evaluate(lx, error, true);
       if (lx.token.code != TokRBracket) {
-        if (!error) Report::errorat(8023, lx.token.pos);
+        if (!error) Report::errorat(msg::kClosingParenExpected, lx.token.pos);
         if (lx.skipto(TokComma, TokSemicolon, TokRBracket) == TokEof) return false;
       }
       if (lx.token.code == TokRBracket) lx.next();
       if (!error) {
         if (size < 1 || size > kMaxSize) {
-          Report::errorat(8024, pos);
+          Report::errorat(msg::kInvalidSize, pos);
           ok = false;
         } else if (!type.isstring()) {
-          Report::errorat(8126, pos);
+          Report::errorat(msg::kStringVariableExpected, pos);
           ok = false;
         } else if (!type.addstringsize(static_cast<uint32_t>(size))) {
           return false;
@@ -161,13 +162,13 @@ bool Scope::declarelist(Lexer& lx, bool external, bool nostructure) {
       int32_t count = 0;
       if (lx.token.code != TokRParen) count = ConstExpr::evaluate(lx, error, true);
       if (lx.token.code != TokRParen) {
-        if (!error) Report::errorat(8010, lx.token.pos);
+        if (!error) Report::errorat(msg::kClosingParenMissing, lx.token.pos);
         if (lx.skipto(TokComma, TokSemicolon, TokRParen) == TokEof) return false;
       }
       if (lx.token.code == TokRParen) lx.next();
       if (!error) {
         if (count < 0 || count > kMaxSize) {
-          Report::errorat(8024, pos);
+          Report::errorat(msg::kInvalidSize, pos);
           ok = false;
         } else {
           type = type.with(ModArray, static_cast<uint32_t>(count));
@@ -188,7 +189,7 @@ bool Scope::declarelist(Lexer& lx, bool external, bool nostructure) {
 bool MemberScope::check(HashEntry* entry, const SourcePos& pos) {
   for (Symbol* s : variables)
     if (s->entry == entry) {
-      Report::errornamedat(8015, entry->name, pos);
+      Report::errornamedat(msg::kMemberAlreadyDefined, entry->name, pos);
       return false;
     }
   return true;
@@ -196,11 +197,11 @@ bool MemberScope::check(HashEntry* entry, const SourcePos& pos) {
 
 bool MemberScope::checktype(HashEntry*, const Type& type, const SourcePos& pos) {
   if (type.isstring() && !type.find(ModStringSize)) {
-    Report::errorat(8093, pos);
+    Report::errorat(msg::kTypedefStringSize, pos);
     return false;
   }
   if (owner && type.headkind() != ModPointer && type.structure() == owner) {
-    Report::errorat(8112, pos);
+    Report::errorat(msg::kTypedefContainsItself, pos);
     return false;
   }
   return true;

@@ -8,6 +8,7 @@
 //              | "return" [value] ";" | "goto" label | "abort" | "exit" | ";"
 #include <string>
 
+#include "api/msgid.h"
 #include "api/report.h"
 #include "compiler/compiler.h"
 #include "compiler/prototypes.h"
@@ -72,6 +73,14 @@ struct DepthGuard {
   bool ok;
 };
 
+// The actions a statement makes go when it ends: its values are written or
+// dropped by then (a compound statement writes its condition, or places its
+// value in a temporary, before its body).
+struct ActionsGuard {
+  ~ActionsGuard() { Actions::release(at); }
+  std::size_t at = Actions::mark();
+};
+
 }  // namespace
 
 // A statement whose expression failed: its values go, and the compile
@@ -105,7 +114,7 @@ bool Compiler::endstatement() {
     lx_.next();
     return true;
   }
-  Report::errorat(8012, lx_.token.pos);
+  Report::errorat(msg::kSemicolonExpected, lx_.token.pos);
   return skipstatement();
 }
 
@@ -127,7 +136,7 @@ bool Compiler::resolve(const Patch& p) {
 
 bool Compiler::condjump(int64_t target, Operand& cond, Patch* patch) {
   if (!cond.isnumeric() && !cond.isvariant() && !cond.tonumber()) {
-    Report::errorat(8038, cond.pos);
+    Report::errorat(msg::kNumberExpected, cond.pos);
     discard(cond);
   }
   uint32_t count = ActionFile::blocks().count;
@@ -167,9 +176,10 @@ bool Compiler::statement() {
     collector->setline(SourceReader::filename(t.pos.file), t.pos.line);
   }
   ++statements_;
+  ActionsGuard actions;
   DepthGuard guard;
   if (!guard.ok) {
-    Report::fatal(8097);
+    Report::fatal(msg::kSyntaxError);
     return false;
   }
   switch (t.code) {
@@ -206,15 +216,15 @@ bool Compiler::statement() {
     case TokElse:
     case TokElseif:
     case TokEndif:
-      return misplaced(8088);
+      return misplaced(msg::kNotInIf);
     case TokTo:
     case TokDownto:
     case TokEndfor:
-      return misplaced(8089);
+      return misplaced(msg::kNotInFor);
     case TokUntil:
-      return misplaced(8090);
+      return misplaced(msg::kNotInRepeat);
     case TokEndwhile:
-      return misplaced(8091);
+      return misplaced(msg::kNotInWhile);
     case TokCase:
     case TokDefault: {
       // Outside a switch: the label is read without a message.
@@ -232,7 +242,7 @@ bool Compiler::statement() {
     case TokEof:
       return Lexer::unexpectedend();
     default:
-      Report::errorat(8079, t.pos);
+      Report::errorat(msg::kInvalidStatement, t.pos);
       return skipstatement();
   }
 }
@@ -247,11 +257,11 @@ bool Compiler::labelstatement(HashEntry* entry) {
   SourcePos pos = lx_.token.pos;
   lx_.next();  // ":"
   if (c.trydepth > 0) {
-    Report::errornamedat(8127, entry->name, pos);
+    Report::errornamedat(msg::kLabelInTry, entry->name, pos);
     return true;
   }
   if (c.fortemps > 0) {
-    Report::errornamedat(8078, entry->name, pos);
+    Report::errornamedat(msg::kLabelInFor, entry->name, pos);
     return true;
   }
   Labelsym* label = nullptr;
@@ -260,7 +270,7 @@ bool Compiler::labelstatement(HashEntry* entry) {
   if (s && s->kind() == KindLabel && s->islocal() == infunction) {
     label = static_cast<Labelsym*>(s);
     if (label->defined()) {
-      Report::errornamedat(8077, entry->name, pos);
+      Report::errornamedat(msg::kLabelAlreadyDefined, entry->name, pos);
       return true;
     }
   } else {
@@ -279,14 +289,14 @@ bool Compiler::identstatement() {
   if (!s || s->kind() == KindLabel) {
     lx_.next();
     if (lx_.token.code == TokColon) return labelstatement(e);
-    Report::errornamedat(s ? 8071 : 8025, e->name, pos);
+    Report::errornamedat(s ? msg::kColonExpected : msg::kUndefinedIdentifier, e->name, pos);
     return skipstatement();
   }
   bool error = false;
   Operand target;
   if (!Expression::parse(target, lx_, error, ModeTarget)) return false;
   if (lx_.token.code == TokColon) {
-    Report::errornamedat(8014, e->name, pos);
+    Report::errornamedat(msg::kAlreadyDefined, e->name, pos);
     discard(target);
     lx_.next();
     return true;
@@ -297,7 +307,7 @@ bool Compiler::identstatement() {
   }
   uint8_t op = lx_.token.code;
   if (!isassignop(op)) {
-    Report::errorat(8079, lx_.token.pos);
+    Report::errorat(msg::kInvalidStatement, lx_.token.pos);
     discard(target);
     return skipstatement();
   }
@@ -320,7 +330,7 @@ bool Compiler::callstatement() {
   if (!f) return skipstatement();
   lx_.next();
   if (lx_.token.code != TokLParen) {
-    Report::errornamedat(8080, name, pos);
+    Report::errornamedat(msg::kArgumentMissing, name, pos);
     return skipstatement();
   }
   Operand fn;
@@ -336,18 +346,18 @@ bool Compiler::callstatement() {
 bool Compiler::setstatement() {
   lx_.next();
   if (lx_.token.code != TokIdent) {
-    Report::errorat(8008, lx_.token.pos);
+    Report::errorat(msg::kIdentifierExpected, lx_.token.pos);
     return skipstatement();
   }
   if (!lx_.token.entry->symbol) {
-    Report::errornamedat(8025, lx_.token.text, lx_.token.pos);
+    Report::errornamedat(msg::kUndefinedIdentifier, lx_.token.text, lx_.token.pos);
     return skipstatement();
   }
   bool error = false;
   Operand target;
   if (!Expression::parse(target, lx_, error, ModeTarget)) return false;
   if (lx_.token.code != TokAssign) {
-    Report::errorat(8079, lx_.token.pos);
+    Report::errorat(msg::kInvalidStatement, lx_.token.pos);
     discard(target);
     return skipstatement();
   }
@@ -367,7 +377,7 @@ bool Compiler::ifstatement() {
   if (!condition(cond)) return false;
   if (lx_.token.code == TokGoto) {
     // if condition goto label;
-    if (c.trydepth > 0) Report::errorat(8128, lx_.token.pos);
+    if (c.trydepth > 0) Report::errorat(msg::kGotoInTry, lx_.token.pos);
     Patch skip;
     if (!condjump(-1, cond, &skip)) return false;
     lx_.next();
@@ -382,7 +392,7 @@ bool Compiler::ifstatement() {
   if (lx_.token.code == TokThen)
     lx_.next();
   else
-    Report::errorat(8073, lx_.token.pos);
+    Report::errorat(msg::kThenMissing, lx_.token.pos);
   Patch skip;
   bool haveskip = true;
   if (!condjump(-1, cond, &skip)) return false;
@@ -402,17 +412,17 @@ bool Compiler::ifstatement() {
       break;
     }
     if (t == TokElseif) {
-      if (elseseen) Report::errorat(8072, lx_.token.pos);
+      if (elseseen) Report::errorat(msg::kElseifAfterElse, lx_.token.pos);
       lx_.next();
       if (!condition(cond)) return false;
       if (lx_.token.code == TokThen)
         lx_.next();
       else
-        Report::errorat(8073, lx_.token.pos);
+        Report::errorat(msg::kThenMissing, lx_.token.pos);
       if (!condjump(-1, cond, &skip)) return false;
       haveskip = true;
     } else {
-      if (elseseen) Report::errorat(8074, lx_.token.pos);
+      if (elseseen) Report::errorat(msg::kSecondElse, lx_.token.pos);
       elseseen = true;
       lx_.next();
     }
@@ -432,7 +442,7 @@ bool Compiler::caselabels(Operand& value, Patch& skip) {
     Operand label;
     if (isstring) {
       if (lx_.token.code != TokString) {
-        Report::errorat(8070, lx_.token.pos);
+        Report::errorat(msg::kStringConstantExpected, lx_.token.pos);
         label = Operand::conststring(Counted::make("", 0), lx_.token.pos);
         if (lx_.token.code != TokColon && lx_.token.code != TokComma) lx_.next();
       } else {
@@ -472,7 +482,7 @@ bool Compiler::caselabels(Operand& value, Patch& skip) {
     if (lx_.token.code == TokColon)
       lx_.next();
     else
-      Report::errorat(8071, lx_.token.pos);
+      Report::errorat(msg::kColonExpected, lx_.token.pos);
     break;
   }
   return condjump(-1, acc, &skip);
@@ -484,18 +494,18 @@ bool Compiler::switchstatement() {
   if (lx_.token.code == TokLParen)
     lx_.next();
   else
-    Report::errorat(8082, lx_.token.pos);
+    Report::errorat(msg::kParenAfterSwitch, lx_.token.pos);
   if (!putsimple(Op::kLoopHead)) return false;
   Operand value;
   if (!condition(value)) return false;
   if (lx_.token.code == TokRParen)
     lx_.next();
   else
-    Report::errorat(8083, lx_.token.pos);
+    Report::errorat(msg::kCloseParenAfterSwitch, lx_.token.pos);
   Tempsym* temp = nullptr;
   if (!placein(value, temp)) return false;
   if (lx_.token.code != TokCase && lx_.token.code != TokDefault && lx_.token.code != TokEndswitch)
-    Report::errorat(8084, lx_.token.pos);
+    Report::errorat(msg::kCaseMissing, lx_.token.pos);
   Patch skip;
   bool haveskip = false;
   bool sectionopen = false;
@@ -514,7 +524,7 @@ bool Compiler::switchstatement() {
       ends.push_back(end);
     }
     if (t == TokCase) {
-      if (afterlabels && statements_ == labelsat) Report::errorat(8076, lx_.token.pos);
+      if (afterlabels && statements_ == labelsat) Report::errorat(msg::kEmptyCase, lx_.token.pos);
       if (haveskip) {
         if (!resolve(skip)) return false;
       } else if (!ActionFile::newblock()) {
@@ -525,13 +535,13 @@ bool Compiler::switchstatement() {
       afterlabels = true;
       labelsat = statements_;
     } else {
-      if (defaultseen) Report::errorat(8075, lx_.token.pos);
+      if (defaultseen) Report::errorat(msg::kSecondDefault, lx_.token.pos);
       defaultseen = true;
       lx_.next();
       if (lx_.token.code == TokColon)
         lx_.next();
       else
-        Report::errorat(8071, lx_.token.pos);
+        Report::errorat(msg::kColonExpected, lx_.token.pos);
       if (!ActionFile::newblock()) return false;
       defaultblock = ActionFile::blocks().count;
       afterlabels = false;
@@ -576,17 +586,17 @@ bool Compiler::forstatement() {
   bool error = false;
   Operand var;
   if (lx_.token.code != TokIdent) {
-    Report::errorat(8038, lx_.token.pos);
+    Report::errorat(msg::kNumberExpected, lx_.token.pos);
     return skipstatement();
   }
   if (!Expression::parse(var, lx_, error, ModeTarget)) return false;
   if (!var.isvariable() || !var.isnumeric()) {
-    if (!error) Report::errorat(8038, var.pos);
+    if (!error) Report::errorat(msg::kNumberExpected, var.pos);
     discard(var);
     return skipstatement();
   }
   if (lx_.token.code != TokAssign) {
-    Report::errorat(8085, lx_.token.pos);
+    Report::errorat(msg::kAssignMissing, lx_.token.pos);
     return skipstatement();
   }
   lx_.next();
@@ -596,14 +606,14 @@ bool Compiler::forstatement() {
   if (!Lvalue::assign(target, TokAssign, start, false, error)) return false;
   bool down = lx_.token.code == TokDownto;
   if (!down && lx_.token.code != TokTo) {
-    Report::errorat(8086, lx_.token.pos);
+    Report::errorat(msg::kToMissing, lx_.token.pos);
     return skipstatement();
   }
   lx_.next();
   Operand limit;
   if (!Expression::parse(limit, lx_, error)) return false;
   if (!limit.isnumeric() && !limit.isvariant() && !limit.tonumber()) {
-    Report::errorat(8038, limit.pos);
+    Report::errorat(msg::kNumberExpected, limit.pos);
     discard(limit);
   }
   Operand step = Operand::constant(1);
@@ -611,7 +621,7 @@ bool Compiler::forstatement() {
     lx_.next();
     if (!Expression::parse(step, lx_, error)) return false;
     if (!step.isnumeric() && !step.isvariant() && !step.tonumber()) {
-      Report::errorat(8038, step.pos);
+      Report::errorat(msg::kNumberExpected, step.pos);
       discard(step);
     }
   }
@@ -685,17 +695,17 @@ bool Compiler::returnstatement() {
   Type result = c.function ? c.function->type().rest() : Type{nullptr, BaseVoid};
   bool isvoid = result.base() == BaseVoid && !result.chain;
   if (lx_.token.code == TokSemicolon) {
-    if (c.function && !isvoid) Report::warningat(7506, pos);
+    if (c.function && !isvoid) Report::warningat(msg::kMissingReturnValue, pos);
     if (!putsimple(c.function ? Op::kReturn : Op::kProgramReturn)) return false;
     lx_.next();
     return true;
   }
   if (!c.function) {
-    Report::errorat(8087, lx_.token.pos);
+    Report::errorat(msg::kProgramReturnsValue, lx_.token.pos);
     return skipstatement();
   }
   if (isvoid) {
-    Report::errorat(8117, lx_.token.pos);
+    Report::errorat(msg::kVoidReturnsValue, lx_.token.pos);
     return skipstatement();
   }
   if (!putsimple(Op::kReturnStart)) return false;
@@ -705,12 +715,12 @@ bool Compiler::returnstatement() {
   if (!error) {
     if (result.isnumeric()) {
       if (!value.isnumeric() && !value.isvariant() && !value.tonumber()) {
-        Report::errorat(8038, value.pos);
+        Report::errorat(msg::kNumberExpected, value.pos);
         error = true;
       }
     } else if (result.isstring()) {
       if (!value.isstring() && !value.isvariant()) {
-        Report::errorat(8039, value.pos);
+        Report::errorat(msg::kStringExpected, value.pos);
         error = true;
       }
     }
@@ -724,7 +734,7 @@ bool Compiler::returnstatement() {
 
 bool Compiler::gotostatement() {
   Context& c = context();
-  if (c.trydepth > 0) Report::errorat(8128, lx_.token.pos);
+  if (c.trydepth > 0) Report::errorat(msg::kGotoInTry, lx_.token.pos);
   lx_.next();
   bool error = false;
   Operand label;
@@ -757,14 +767,14 @@ bool Lvalue::assign(Operand& target, uint8_t op, Operand& value, bool set, bool&
     discard(target);
     return true;
   };
-  if (!plain && !member && !character) return bad(8079, target);
+  if (!plain && !member && !character) return bad(msg::kInvalidStatement, target);
   if (value.ispending() && value.valclass() == ValVoid) {
     // A void call delivers nothing to assign; it is still made.
     if (!value.usevar(nullptr)) return false;
-    return bad(8081, value);
+    return bad(msg::kInvalidAssignment, value);
   }
   if (set) {
-    if (!(plain && target.isvariant()) && !member) return bad(8125, target);
+    if (!(plain && target.isvariant()) && !member) return bad(msg::kObjectExpected, target);
     if (!value.usetemp()) return false;
     if (member) {
       pending->code = static_cast<uint16_t>(Op::kSetMember << 4);
@@ -777,12 +787,12 @@ bool Lvalue::assign(Operand& target, uint8_t op, Operand& value, bool set, bool&
     return a.put();
   }
   if (opid) {
-    if (!target.isnumeric()) return bad(8038, target);
+    if (!target.isnumeric()) return bad(msg::kNumberExpected, target);
     Operand left = target;
     if (!plain) {
       // A numeric member or character: read it through a copy of the access
       // (the write keeps the temporaries), combine, then write it back.
-      auto* read = Pool::make<Action>(character ? Op::kGetChar : Op::kGetMember, character ? 1 : 0);
+      auto* read = Actions::make(character ? Op::kGetChar : Op::kGetMember, character ? 1 : 0);
       read->operands = pending->operands;
       left = Operand{};
       left.flags = SrcPending | ValNumber;
@@ -797,11 +807,12 @@ bool Lvalue::assign(Operand& target, uint8_t op, Operand& value, bool set, bool&
   }
   if (plain) {
     Symbol* dest = target.sym;
-    if (target.type.headkind() == ModStructure) return bad(8081, target);
+    if (target.type.headkind() == ModStructure) return bad(msg::kInvalidAssignment, target);
     if (target.isnumeric()) {
-      if (!value.isnumeric() && !value.isvariant() && !value.tonumber()) return bad(8038, value);
+      if (!value.isnumeric() && !value.isvariant() && !value.tonumber())
+        return bad(msg::kNumberExpected, value);
     } else if (target.isstring()) {
-      if (!value.isstring() && !value.isvariant()) return bad(8039, value);
+      if (!value.isstring() && !value.isvariant()) return bad(msg::kStringExpected, value);
     }
     if (value.ispending() && value.action->slot()) return value.usevar(dest);
     if (!value.usevar(nullptr)) return false;  // a call: its result is in LAST_RESULT
@@ -811,7 +822,7 @@ bool Lvalue::assign(Operand& target, uint8_t op, Operand& value, bool set, bool&
   }
   if (!value.usetemp()) return false;
   if (character && !value.isnumeric() && !value.isvariant() && !value.tonumber())
-    return bad(8038, value);
+    return bad(msg::kNumberExpected, value);
   pending->code = static_cast<uint16_t>((character ? Op::kSetChar : Op::kPutMember) << 4);
   pending->add(value);
   return pending->put();

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/sourcepos.h"
 #include "compiler/type.h"
 #include "lex/symbolhash.h"
 
@@ -211,11 +212,19 @@ class Scriptfuncsym : public Funcsym {
   uint16_t index() const override { return prototype_; }
   bool isput() const override { return accessor_ == 2; }
   bool isget() const override { return accessor_ == 1; }
+  // Marks the function called; the first call's place is kept for the
+  // message about a function called and never defined.
+  void setcalled(SourcePos at) {
+    if (!(value_ & kFuncCalled)) firstcall_ = at;
+    value_ |= kFuncCalled;
+  }
+  SourcePos firstcall() const { return firstcall_; }
 
  private:
   uint32_t value_ = 0;
   uint16_t prototype_;
   uint8_t accessor_;  // 0 none, 1 get, 2 put
+  SourcePos firstcall_{};
 };
 
 class Labelsym : public Symbol {

@@ -2,6 +2,7 @@
 // modifiers and the type parser.
 #include "compiler/type.h"
 
+#include "api/msgid.h"
 #include "compiler/symbol.h"
 #include "lex/lexer.h"
 #include "lex/pool.h"
@@ -197,7 +198,7 @@ Type Type::parse(lex::Lexer& lx, bool nostructure, bool novoid, bool nobinary) {
       break;
     case TokVoid:
       if (novoid) {
-        Report::errorat(8116, lx.token.pos);
+        Report::errorat(msg::kTypeNotValidHere, lx.token.pos);
         t = number;
       } else {
         t.flags = BaseVoid;
@@ -205,7 +206,7 @@ Type Type::parse(lex::Lexer& lx, bool nostructure, bool novoid, bool nobinary) {
       break;
     case TokBinary:
       if (nobinary) {
-        Report::errorat(8116, lx.token.pos);
+        Report::errorat(msg::kTypeNotValidHere, lx.token.pos);
         t = number;
       } else {
         t.flags = BaseBinary;
@@ -221,7 +222,7 @@ Type Type::parse(lex::Lexer& lx, bool nostructure, bool novoid, bool nobinary) {
           return sym->type();  // pointer to the structure
         }
         if (nostructure) {
-          Report::errorat(8018, pos);
+          Report::errorat(msg::kTypedefObjectNotAllowed, pos);
           return number;
         }
         return sym->type().rest();
@@ -232,15 +233,15 @@ Type Type::parse(lex::Lexer& lx, bool nostructure, bool novoid, bool nobinary) {
           lx.next();
           return sym->type().with(ModPointer);
         }
-        Report::errorat(8107, pos);
+        Report::errorat(msg::kFunctionPointerDirect, pos);
         return number;
       }
-      Report::errorat(8017, pos);
+      Report::errorat(msg::kTypedefNameExpected, pos);
       lx.next();
       return number;
     }
     default:
-      Report::errorat(8019, lx.token.pos);
+      Report::errorat(msg::kTypeExpected, lx.token.pos);
       return number;
   }
   lx.next();

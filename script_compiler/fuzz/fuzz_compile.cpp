@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "api/exports.h"
+#include "api/msgid.h"
 #include "api/state.h"
 
 namespace {
@@ -26,7 +27,8 @@ namespace {
 bool g_internal = false;
 
 int onmessage(void*, intptr_t, int id, const char*, const char* text, int, int, int) {
-  if (id == 9001 && text && !std::strstr(text, "Prototypes::declare")) g_internal = true;
+  if (id == pvrc::msg::kInternal && text && !std::strstr(text, "Prototypes::declare"))
+    g_internal = true;
   return 0;
 }
 int onprogress(void*, intptr_t, int, int) { return 0; }

@@ -15,6 +15,7 @@
 // message module (the module handed to PvrcCreate).
 #include <fcntl.h>
 #include <getopt.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "api/exports.h"
+#include "api/msgid.h"
 #include "platform/diagnostics.h"
 #include "platform/modulepath.h"
 #include "platform/stagedfile.h"
@@ -82,7 +84,9 @@ constexpr const char* kStdinPath = "/dev/stdin";
 constexpr const char* kModuleBase = "script_compiler.";
 // Messages that are no refusal of the input but a failure to read or
 // write a file, to find memory, or of the compiler itself (exit 2).
-constexpr int kFailureMessages[] = {8501, 8503, 8504, 8506, 8522, 9001};
+constexpr int kFailureMessages[] = {pvrc::msg::kFileIo,           pvrc::msg::kCannotOpenSource,
+                                    pvrc::msg::kCannotOpenObject, pvrc::msg::kOutOfMemory,
+                                    pvrc::msg::kFileException,    pvrc::msg::kInternal};
 
 const char kMainUsage[] =
     "usage: pvrc [--help] [--version] COMMAND [OPTION]... ARGUMENT...\n"
@@ -199,8 +203,10 @@ std::string display(const char* file) {
 // The kind of a message of the library: 7501 to 7512 are warnings, 8501 to
 // 8521 fatal errors (they end the compile), the others errors.
 platform::diag::Kind messagekind(int id) {
-  if (id >= 7501 && id <= 7512) return platform::diag::Kind::kWarning;
-  if (id >= 8501 && id <= 8521) return platform::diag::Kind::kFatal;
+  if (id >= pvrc::msg::kFirstWarning && id <= pvrc::msg::kLastWarning)
+    return platform::diag::Kind::kWarning;
+  if (id >= pvrc::msg::kFirstFatal && id <= pvrc::msg::kLastFatal)
+    return platform::diag::Kind::kFatal;
   return platform::diag::Kind::kError;
 }
 
@@ -838,6 +844,12 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Buffers of up to 32 MB (an object's bytes, tables of the link) come from
+  // the heap and serve the next module when freed, rather than being mapped
+  // and unmapped one by one (a third of a link's time), and the heap is not
+  // given back to the system while the run lasts (its peak is the same).
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   installsignals();
   platform::diag::Start(kProgram, PLC_VERSION);
   try {

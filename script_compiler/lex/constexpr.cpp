@@ -5,6 +5,7 @@
 //   primary    -> number | 'c' | ("-" | "!" | "~") primary | defined(NAME)
 #include <cstdint>
 
+#include "api/msgid.h"
 #include "compiler/symbol.h"
 #include "lex/lexer.h"
 #include "lex/pool.h"
@@ -131,7 +132,7 @@ int32_t ConstExpr::expression(Lexer& lx, bool& error, bool cross, int depth) {
 int32_t ConstExpr::operand(Lexer& lx, bool& error, bool cross, int depth) {
   if (lx.token.code != TokLParen) return primary(lx, error, cross, depth);
   if (depth >= kMaxNesting) {
-    Report::errornamed(8050, lx.token.text);
+    Report::errornamed(msg::kInvalidIfExpression, lx.token.text);
     error = true;
     return 0;
   }
@@ -139,7 +140,7 @@ int32_t ConstExpr::operand(Lexer& lx, bool& error, bool cross, int depth) {
   int32_t v = expression(lx, error, cross, depth + 1);
   if (error) return 0;
   if (lx.token.code != TokRParen) {
-    Report::errornamed(8010, lx.token.text);
+    Report::errornamed(msg::kClosingParenMissing, lx.token.text);
     error = true;
     return 0;
   }
@@ -150,7 +151,7 @@ int32_t ConstExpr::primary(Lexer& lx, bool& error, bool cross, int depth) {
   const Token& t = lx.token;
   switch (t.code) {
     case TokEof:
-      Report::errorat(8027, t.pos);
+      Report::errorat(msg::kOperandMissing, t.pos);
       error = true;
       return 0;
     case TokNumber:
@@ -164,7 +165,7 @@ int32_t ConstExpr::primary(Lexer& lx, bool& error, bool cross, int depth) {
     case TokTilde: {
       uint8_t op = t.code;
       if (depth >= kMaxNesting) {
-        Report::errornamed(8050, t.text);
+        Report::errornamed(msg::kInvalidIfExpression, t.text);
         error = true;
         return 0;
       }
@@ -180,7 +181,7 @@ int32_t ConstExpr::primary(Lexer& lx, bool& error, bool cross, int depth) {
       if (!cross) {
         if (e && std::string_view(e->name) == "defined") {
           if (lx.next(cross) != TokLParen) {
-            Report::error(8060);
+            Report::error(msg::kParenAfterDefined);
             error = true;
             return 0;
           }
@@ -188,31 +189,32 @@ int32_t ConstExpr::primary(Lexer& lx, bool& error, bool cross, int depth) {
           lx.next(cross);
           lx.noexpand = false;
           if (!lx.token.entry) {
-            Report::error(8048);
+            Report::error(msg::kMacroNameMissing);
             error = true;
             return 0;
           }
           HashEntry* name = lx.token.entry;
           if (lx.next(cross) != TokRParen) {
-            Report::error(8061);
+            Report::error(msg::kCloseParenAfterDefined);
             error = true;
             return 0;
           }
           return name->symbol && name->symbol->kind() == compiler::KindMacro ? 1 : 0;
         }
         if (!e || !e->symbol) return 0;
-        Report::errornamed(8026, t.text);
+        Report::errornamed(msg::kInvalidIdentifierUse, t.text);
         error = true;
         return 0;
       }
-      Report::errornamed(e && e->symbol ? 8062 : 8025, t.text);
+      Report::errornamed(e && e->symbol ? msg::kConstantExpected : msg::kUndefinedIdentifier,
+                         t.text);
       error = true;
       return 0;
     }
     default:
       break;
   }
-  Report::errornamed(8038, t.text);
+  Report::errornamed(msg::kNumberExpected, t.text);
   error = true;
   return 0;
 }

@@ -4,8 +4,10 @@
 #include "lex/lexer.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
+#include "api/msgid.h"
 #include "compiler/symbol.h"
 #include "lex/pool.h"
 #include "lex/sourcereader.h"
@@ -78,6 +80,30 @@ constexpr Op kOperators[] = {
     {":", TokColon},
 };
 
+// The operators of each first byte, in the order of kOperators (longest
+// first), so that a token is matched without walking the whole list.
+struct OperatorIndex {
+  static constexpr std::size_t kMaxPerByte = 4;
+  uint8_t count[256] = {};
+  uint8_t at[256][kMaxPerByte] = {};
+  uint8_t length[std::size(kOperators)] = {};
+  constexpr OperatorIndex() {
+    for (std::size_t i = 0; i < std::size(kOperators); ++i) {
+      auto b = static_cast<unsigned char>(kOperators[i].text[0]);
+      at[b][count[b]++] = static_cast<uint8_t>(i);
+      std::size_t n = 0;
+      while (kOperators[i].text[n]) ++n;
+      length[i] = static_cast<uint8_t>(n);
+    }
+  }
+};
+constexpr OperatorIndex kOperatorIndex;
+static_assert([] {
+  for (uint8_t n : kOperatorIndex.count)
+    if (n > OperatorIndex::kMaxPerByte) return false;
+  return true;
+}());
+
 }  // namespace
 
 int Lexer::charlength(unsigned char c) {
@@ -110,7 +136,7 @@ SourcePos Lexer::position() {
 
 bool Lexer::unexpectedend() {
   if (!pvrc::state().endreported) {
-    Report::error(8013);
+    Report::error(msg::kUnexpectedEnd);
     pvrc::state().endreported = true;
   }
   return false;
@@ -138,7 +164,7 @@ void Lexer::columnbookkeeping(std::size_t start) {
 uint8_t Lexer::endofinput(bool cross) {
   auto& s = SourceReader::state();
   if (cross && !pvrc::state().stop && !s.endofinput && s.depth >= 0) {
-    Report::error(8066);
+    Report::error(msg::kEndifMissing);
     s.depth = -1;
   }
   s.endofinput = true;
@@ -166,7 +192,7 @@ bool Lexer::comment(bool cross) {
     }
     if (!cross) return true;  // the rest of the line is comment
     if (!SourceReader::nextline()) {
-      if (!pvrc::state().stop) Report::errorat(8064, start);
+      if (!pvrc::state().stop) Report::errorat(msg::kUnterminatedComment, start);
       return false;
     }
   }
@@ -204,7 +230,7 @@ uint8_t Lexer::next(bool cross) {
         if (!Preprocessor::directive(*this)) return endofinput(true);
         continue;
       }
-      Report::errornamedat(8069, "#", position());
+      Report::errornamedat(msg::kDirectiveNotAtLineStart, "#", position());
       ++s.pos;
       continue;
     }
@@ -249,7 +275,7 @@ uint8_t Lexer::next(bool cross) {
       if (!e) return endofinput(true);
       if (!noexpand && e->symbol && e->symbol->kind() == compiler::KindMacro) {
         if (s.expansions >= kMaxExpansions) {
-          Report::fatal(8508);
+          Report::fatal(msg::kTooManyExpansions);
           return endofinput(true);
         }
         ++s.expansions;
@@ -275,7 +301,7 @@ uint8_t Lexer::next(bool cross) {
                              s.length - start);
     char text[8] = {};
     std::memcpy(text, line + start, n);
-    Report::errornamedat(8068, text, token.pos);
+    Report::errornamedat(msg::kUnknownCharacter, text, token.pos);
     s.pos = start + n;
   }
 }
@@ -295,7 +321,7 @@ void Lexer::numbertoken(std::size_t start) {
     if (over && !reported) {
       reported = true;
       settext(line + start, p - start + 1);
-      Report::errornamedat(8067, token.text, token.pos);
+      Report::errornamedat(msg::kIntegerTooLarge, token.text, token.pos);
     }
     v = hex ? (v << 4) + static_cast<uint32_t>(d) : v * 10u + static_cast<uint32_t>(d);
   }
@@ -328,7 +354,7 @@ void Lexer::stringtoken(std::size_t start) {
   if (!atend(p) && line[p] == quote) {
     s.pos = p + 1;
   } else {
-    Report::errorat(8051, token.pos);
+    Report::errorat(msg::kStringEndMissing, token.pos);
     s.pos = p;
   }
   settext(line + start + 1, contentend - start - 1);
@@ -385,7 +411,7 @@ void Lexer::stringtoken(std::size_t start) {
               if (v > 0xFFFF) v = 0x10000;  // stays above 255 without overflowing
               ++i;
             }
-            if (v > 255) Report::errorat(8096, token.pos);
+            if (v > 255) Report::errorat(msg::kCharacterTooLarge, token.pos);
             out += static_cast<char>(v & 0xFF);
           } else {
             std::size_t n = static_cast<std::size_t>(charlength(static_cast<unsigned char>(d)));
@@ -404,7 +430,7 @@ void Lexer::stringtoken(std::size_t start) {
     }
   }
   if (out.size() > Counted::kMaxLength) {
-    Report::errorat(8065, token.pos);
+    Report::errorat(msg::kStringTooLong, token.pos);
     out.resize(Counted::kMaxLength);
   }
   token.code = TokString;
@@ -414,10 +440,13 @@ void Lexer::stringtoken(std::size_t start) {
 bool Lexer::operatortoken(std::size_t start) {
   auto& s = SourceReader::state();
   if (start >= s.length) return false;
-  for (const Op& op : kOperators) {
-    if (op.text[0] != s.line[start]) continue;  // cheap test before the full compare
-    std::size_t n = std::strlen(op.text);
-    if (start + n <= s.length && std::strncmp(s.line + start, op.text, n) == 0) {
+  auto b = static_cast<unsigned char>(s.line[start]);
+  for (std::size_t k = 0; k < kOperatorIndex.count[b]; ++k) {
+    uint8_t i = kOperatorIndex.at[b][k];
+    const Op& op = kOperators[i];
+    std::size_t n = kOperatorIndex.length[i];
+    if (start + n <= s.length && (n < 2 || s.line[start + 1] == op.text[1]) &&
+        (n < 3 || s.line[start + 2] == op.text[2])) {
       settext(op.text, n);
       token.code = op.code;
       s.pos = start + n;

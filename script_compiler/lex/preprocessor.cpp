@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "api/msgid.h"
 #include "api/predefined.h"
 #include "compiler/symbol.h"
 #include "lex/lexer.h"
@@ -93,7 +94,7 @@ std::string collecttext(const State_& s, std::size_t p) {
       out += c;
     } else if (!full) {
       full = true;
-      Report::error(8052);
+      Report::error(msg::kMacroTextTooLarge);
     }
   };
   while (!atlineend(s, p)) {
@@ -117,7 +118,7 @@ std::string collecttext(const State_& s, std::size_t p) {
         put(c);
         ++p;
       } else {
-        Report::error(8051);
+        Report::error(msg::kStringEndMissing);
       }
       continue;
     }
@@ -138,11 +139,12 @@ bool condition(Lexer& lx) {
   auto& s = SourceReader::state();
   bool result = false;
   if (lx.next(false) == TokEof) {
-    Report::error(8049);
+    Report::error(msg::kIfExpressionMissing);
   } else {
     bool error = false;
     int32_t v = ConstExpr::evaluate(lx, error, false);
-    if (!error && lx.token.code != TokEof) Report::errornamed(8050, lx.token.text);
+    if (!error && lx.token.code != TokEof)
+      Report::errornamed(msg::kInvalidIfExpression, lx.token.text);
     result = !error && v != 0;
   }
   s.endofinput = false;
@@ -233,7 +235,7 @@ bool include(std::size_t p) {
   auto& s = SourceReader::state();
   p = skipspace(s, p);
   if (atlineend(s, p)) {
-    Report::error(8054);
+    Report::error(msg::kIncludeNameMissing);
     s.pos = s.length;
     return true;
   }
@@ -247,7 +249,7 @@ bool include(std::size_t p) {
       break;
     }
     if (s.expansions >= Lexer::kMaxExpansions) {
-      Report::fatal(8508);
+      Report::fatal(msg::kTooManyExpansions);
       return false;
     }
     ++s.expansions;
@@ -256,14 +258,14 @@ bool include(std::size_t p) {
   }
   char open = atlineend(s, p) ? 0 : s.line[p];
   if (open != '"' && open != '<') {
-    Report::fatal(8509);
+    Report::fatal(msg::kIncludeDelimiterInvalid);
     return false;
   }
   char close = open == '"' ? '"' : '>';
   std::size_t start = ++p;
   while (!atlineend(s, p) && s.line[p] != close) ++p;
   if (atlineend(s, p)) {
-    Report::fatal(8510);
+    Report::fatal(msg::kIncludeDelimiterMissing);
     return false;
   }
   std::string name(s.line + start, std::min(p - start, Preprocessor::kMaxFileName));
@@ -279,7 +281,7 @@ bool Preprocessor::expand(std::size_t start, std::size_t end, const char* text) 
   std::size_t n = end - start;
   std::size_t rest = s.length - end;
   if (start + m + rest > SourceReader::kLineBuffer - 1) {
-    Report::fatal(8515);
+    Report::fatal(msg::kExpansionOverflow);
     return false;
   }
   std::memmove(s.line + start + m, s.line + end, rest);
@@ -320,33 +322,34 @@ bool Preprocessor::directive(Lexer& lx) {
     std::size_t namestart = skipspace(s, p);
     std::string name = readname(s, p);
     if (name.empty()) {
-      Report::error(8048);
+      Report::error(msg::kMacroNameMissing);
     } else {
       SourcePos at{SourceReader::currentfile(), static_cast<uint16_t>(namestart),
                    SourceReader::currentline()};
       HashEntry* e = SymbolHash::lookup(name.c_str());
       if (e && e->symbol && !ismacro(e)) {
-        Report::errornamed(8004, name.c_str());
+        Report::errornamed(msg::kAlreadyDeclared, name.c_str());
       } else if (e) {
         std::string text = collecttext(s, skipspace(s, p));
-        if (ismacro(e) && text != e->symbol->text()) Report::warningnamedat(7501, name.c_str(), at);
+        if (ismacro(e) && text != e->symbol->text())
+          Report::warningnamedat(msg::kMacroRedefined, name.c_str(), at);
         definemacro(e, text.c_str());
       }
     }
   } else if (word == "undef") {
     std::string name = readname(s, p);
     if (name.empty()) {
-      Report::error(8048);
+      Report::error(msg::kMacroNameMissing);
     } else {
       HashEntry* e = SymbolHash::find(name.c_str());
       if (ismacro(e))
         SymbolHash::unlink(e, true);
       else
-        Report::errornamed(8053, name.c_str());
+        Report::errornamed(msg::kNotAMacro, name.c_str());
     }
   } else if (word == "if") {
     if (s.depth >= SourceReader::kMaxConditionals - 1) {
-      Report::fatal(8514);
+      Report::fatal(msg::kIfTooDeep);
       return false;
     }
     s.pos = p;
@@ -356,12 +359,12 @@ bool Preprocessor::directive(Lexer& lx) {
     return true;
   } else if (word == "ifdef" || word == "ifndef") {
     if (s.depth >= SourceReader::kMaxConditionals - 1) {
-      Report::fatal(8514);
+      Report::fatal(msg::kIfTooDeep);
       return false;
     }
     std::string name = readname(s, p);
     if (name.empty()) {
-      Report::error(8048);
+      Report::error(msg::kMacroNameMissing);
     } else {
       bool defined = ismacro(SymbolHash::find(name.c_str()));
       pushlevel(word == "ifdef" ? defined : !defined);
@@ -369,15 +372,15 @@ bool Preprocessor::directive(Lexer& lx) {
     }
   } else if (word == "elif") {
     if (s.depth < 0) {
-      Report::error(8055);
+      Report::error(msg::kElifWithoutIf);
     } else {
-      if (s.elseseen[s.depth]) Report::error(8056);
+      if (s.elseseen[s.depth]) Report::error(msg::kElifAfterElse);
       s.taken[s.depth] = true;
       return skip(lx);
     }
   } else if (word == "else") {
     if (s.depth < 0) {
-      Report::error(8057);
+      Report::error(msg::kElseWithoutIf);
     } else {
       s.elseseen[s.depth] = true;
       s.taken[s.depth] = true;
@@ -385,21 +388,21 @@ bool Preprocessor::directive(Lexer& lx) {
     }
   } else if (word == "endif") {
     if (s.depth < 0)
-      Report::error(8058);
+      Report::error(msg::kEndifWithoutIf);
     else
       --s.depth;
   } else if (word == "include") {
     return include(p);
   } else if (word == "error") {
     std::string text = collecttext(s, p);
-    Report::errornamed(8114, text.c_str());
-    Report::fatal(8519);
+    Report::errornamed(msg::kUserError, text.c_str());
+    Report::fatal(msg::kUserFatal);
     return false;
   } else if (word == "warning") {
     std::string text = collecttext(s, p);
-    Report::warningnamed(7510, text.c_str());
+    Report::warningnamed(msg::kUserWarning, text.c_str());
   } else {
-    Report::errornamed(8059, word.c_str());
+    Report::errornamed(msg::kUnknownDirective, word.c_str());
     end = s.length;
   }
   s.pos = end;

@@ -2,9 +2,11 @@
 #include "lex/sourcereader.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
+#include "api/msgid.h"
 #include "platform/stagedfile.h"
 
 namespace pvrc::lex {
@@ -36,11 +38,6 @@ FILE* openread(const std::string& path) {
 }
 
 }  // namespace
-
-SourceReader::Reader& SourceReader::state() {
-  static Reader s;
-  return s;
-}
 
 void SourceReader::reset() {
   close();
@@ -92,7 +89,7 @@ bool SourceReader::open(const char* path) {
   int index = addname(full);
   if (index < 0) {
     std::fclose(f);
-    Report::fatal(8517);
+    Report::fatal(msg::kTooManyIncludes);
     return false;
   }
   s.fileindex = static_cast<uint16_t>(index);
@@ -124,10 +121,11 @@ bool SourceReader::readline() {
     std::size_t n = 0;
     bool newline = false;
     while (n < kLineBuffer - 1) {
-      int c = std::getc(s.file);
+      // The reader's streams are its own and read by one thread.
+      int c = getc_unlocked(s.file);
       if (c == EOF) break;
       if (c == '\r') {
-        int d = std::getc(s.file);
+        int d = getc_unlocked(s.file);
         if (d == '\n')
           c = '\n';
         else if (d != EOF)
@@ -161,7 +159,8 @@ bool SourceReader::readline() {
         // Reported on the line being read, before the counter moves to it.
         uint32_t l = s.linecount + 1;
         Report::errorat(
-            8063, SourcePos{currentfile(), 0, static_cast<uint16_t>(l > 0xFFFF ? 0xFFFF : l)});
+            msg::kLineTooLong,
+            SourcePos{currentfile(), 0, static_cast<uint16_t>(l > 0xFFFF ? 0xFFFF : l)});
         s.line[n - 1] = '\n';
       }
     }
@@ -207,7 +206,7 @@ bool SourceReader::include(const char* name) {
       std::size_t dirlen = static_cast<std::size_t>(p - start);
       if (dirlen == 0) break;
       if (dirlen + namelen + 1 >= kMaxIncludePath) {
-        Report::fatal(8512);
+        Report::fatal(msg::kIncludePathTooLong);
         return false;
       }
       std::string candidate(start, dirlen);
@@ -232,13 +231,13 @@ bool SourceReader::include(const char* name) {
   }
   if (s.stack.size() >= kMaxIncludes) {
     std::fclose(f);
-    Report::fatal(8513);
+    Report::fatal(msg::kIncludesTooDeep);
     return false;
   }
   int index = addname(found);
   if (index < 0) {
     std::fclose(f);
-    Report::fatal(8517);
+    Report::fatal(msg::kTooManyIncludes);
     return false;
   }
   s.stack.push_back({s.file, s.fileindex, s.linecount});

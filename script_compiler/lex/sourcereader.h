@@ -76,7 +76,11 @@ class SourceReader {
     bool taken[kMaxConditionals] = {};
     bool elseseen[kMaxConditionals] = {};
   };
-  static Reader& state();
+  // Inline: the lexer asks for it on every character class it tests.
+  static Reader& state() {
+    static Reader s;
+    return s;
+  }
 
  private:
   static bool readline();

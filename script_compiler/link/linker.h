@@ -13,21 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "api/msgid.h"
 #include "files/textstring.h"
 #include "link/linkmodule.h"
 #include "link/linkrecord.h"
 #include "link/outbuffer.h"
 
 namespace pvrc::link {
-
-// Message ids of the linker.
-namespace msg {
-inline constexpr int kConflict = 8407;         // "和先前的定义冲突"
-inline constexpr int kDuplicate = 8410;        // "函数超过一个定义"
-inline constexpr int kUndefined = 8411;        // "没有对函数作出定义"
-inline constexpr int kBadExternClass = 8413;   // "无效的外部类型"
-inline constexpr int kTooManyRecords = 8414;   // our text: a 16-bit counter would overflow
-}  // namespace msg
 
 // Every index and count of the linked file is 16 bits, and 0xFFFF marks a
 // function without code: a counter may reach at most this.

@@ -1,6 +1,7 @@
 // Script compiler (library), object file layer: ActionFile.
 #include "objfile/objwriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -24,6 +25,9 @@ namespace pvrc::objfile {
 namespace {
 
 constexpr const char* kMaker = "script_compiler object writer";
+// What the fix-up table counts, as the limit message names it.
+constexpr const char* kFixupsWhat =
+    "references to global variables, functions and structure types (fix-ups) in one source";
 static_assert(PVRC_OBJECT_MAGIC ==
                   (uint32_t{Header::kSignature2} << 16 | Header::kSignature1),
               "the exported object magic is the header's signature");
@@ -195,6 +199,9 @@ CodeBlocks& ActionFile::blocks() { return st().blocks; }
 void ActionFile::setcollector(DebugCollector* collector) { st().collector = collector; }
 
 bool ActionFile::putfixup(uint32_t offset, uint8_t kind) {
+  // Refused at the reference that passes the limit, so the message names
+  // its line and the compile ends before the rest of the source is read.
+  if (st().fixups.size() >= kMaxCount) return Report::limit(kFixupsWhat, kMaxCount);
   st().fixups.emplace_back(offset, kind);
   return true;
 }
@@ -203,11 +210,11 @@ bool ActionFile::putaction(uint16_t opcode, uint16_t second, uint16_t target) {
   if (opcode > kMaxOpcode) return Report::internal("putaction");
   FileState& s = st();
   if (!w16(opcode)) return false;
-  if (opcode == 28) putfixup(s.offset, FixTypedef);
-  if (opcode == 32 || opcode == 33) putfixup(s.offset, FixFunction);
+  if (opcode == 28 && !putfixup(s.offset, FixTypedef)) return false;
+  if ((opcode == 32 || opcode == 33) && !putfixup(s.offset, FixFunction)) return false;
   if (!w16(second)) return false;
   if (target != 0) {
-    putfixup(s.offset, FixNumber);
+    if (!putfixup(s.offset, FixNumber)) return false;
     if (!w16(static_cast<uint16_t>(target - 1))) return false;
   }
   s.header[Header::kBitmapAt + opcode / 8] |= static_cast<uint8_t>(1u << (opcode % 8));
@@ -225,7 +232,7 @@ bool ActionFile::putsymbol(compiler::Symbol* sym) {
       if (!varclass(sym->type(), tag, kind)) return Report::internal("Action::put");
       if (!w8(tag)) return false;
       if (sym->islocal()) return w16(static_cast<uint16_t>(-100 - static_cast<int>(sym->index())));
-      putfixup(s.offset, kind);
+      if (!putfixup(s.offset, kind)) return false;
       return w16(static_cast<uint16_t>(sym->index() - 1));
     }
     case KindLabel: {
@@ -239,7 +246,7 @@ bool ActionFile::putsymbol(compiler::Symbol* sym) {
     case KindFunction:
       if (sym->index() == 0) break;
       if (!w8(TagInteger)) return false;
-      putfixup(s.offset, FixFunction);
+      if (!putfixup(s.offset, FixFunction)) return false;
       return w32(static_cast<uint32_t>(sym->index() - 1));
     default:
       break;
@@ -467,8 +474,7 @@ bool ActionFile::puttypedefs() {
 bool ActionFile::putfixuptable() {
   FileState& s = st();
   h32(Header::kFixupsAt, s.offset);
-  if (s.fixups.size() > kMaxCount)
-    return Report::limit("code blocks reached by jumps and calls (fix-ups) in one source", kMaxCount);
+  if (s.fixups.size() > kMaxCount) return Report::limit(kFixupsWhat, kMaxCount);
   if (!w16(static_cast<uint16_t>(s.fixups.size()))) return false;
   for (const auto& [offset, kind] : s.fixups)
     if (!w8(kind) || !w32(offset)) return false;
@@ -493,9 +499,14 @@ bool ActionFile::putblocktable() {
 }
 
 uint32_t ActionFile::checksum(const uint8_t* data, std::size_t size) {
+  static_assert(Header::kChecksumFlagAt < Header::kChecksumAt + 4);
+  // Every byte but those of the flag and the checksum (108 to 115): two
+  // plain runs, which the compiler turns into wide additions.
+  std::size_t skipfrom = std::min<std::size_t>(Header::kChecksumFlagAt, size);
+  std::size_t skipto = std::min<std::size_t>(Header::kChecksumAt + 4, size);
   uint32_t sum = 0;
-  for (std::size_t i = 0; i < size; ++i)
-    if (i < Header::kChecksumFlagAt || i >= Header::kChecksumAt + 4) sum += data[i];
+  for (std::size_t i = 0; i < skipfrom; ++i) sum += data[i];
+  for (std::size_t i = skipto; i < size; ++i) sum += data[i];
   return sum;
 }
 

@@ -41,6 +41,7 @@ struct Outcome {
   int status = -1;  // exit status, or 128 + signal when killed by one
   std::string out, err;  // err without the source lines under diagnostics
   std::string rawerr;    // err as written
+  long peakkb = 0;       // the run's peak resident size, in KiB
 };
 
 using plc_test::WithoutSourceLines;
@@ -148,7 +149,9 @@ class Child {
     out_ = err_ = -1;
     int status = 0;
     if (std::chrono::steady_clock::now() > deadline) kill(pid_, SIGKILL);
-    waitpid(pid_, &status, 0);
+    rusage usage{};
+    wait4(pid_, &status, 0, &usage);
+    o.peakkb = usage.ru_maxrss;
     pid_ = -1;
     o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     o.rawerr = o.err;

@@ -255,6 +255,66 @@ TEST_F(PvrcHost, CompilerLimitsAreNumberedErrorsOfTheInput) {
   EXPECT_FALSE(fs::exists(dir_ / "proto.obs"));
 }
 
+// A call of a function that another object defines, made without
+// "external" in the prototype: the message stands at the first call and
+// says what is missing; with "external" both objects compile and link.
+TEST_F(PvrcHost, CallOfAnotherObjectsFunctionWithoutExternalNamesItAtTheCall) {
+  put("lib.rul", "export prototype number Other(number);\n"
+                 "function number Other(v)\nbegin\n  return v + 1;\nend;\n");
+  const std::string calls = "number g;\nprogram\n  g = 1;\n  g = Other(2) + 1;\n  g = Other(3);\nendprogram\n";
+  put("main.rul", "prototype number Other(number);\n" + calls);
+  Outcome o = run({"compile", "main.rul"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "main.rul:5:7: error 8092: 'Other' : function called but not defined: declare "
+                   "it 'external' when another object defines it\n");
+  EXPECT_FALSE(fs::exists(dir_ / "main.obs"));
+
+  put("main.rul", "external prototype number Other(number);\n" + calls);
+  Outcome c = run({"compile", "main.rul", "lib.rul"});
+  ASSERT_EQ(c.status, 0) << c.err;
+  Outcome l = run({"link", "-o", "main.pvx", "main.obs", "lib.obs"});
+  EXPECT_EQ(l.status, 0) << l.err;
+  EXPECT_TRUE(fs::exists(dir_ / "main.pvx"));
+}
+
+// A switch of 20,000 cases on a global: every case reads the value and
+// writes the global, and the reference that passes the fix-up table's limit
+// is refused at its own line (case 16383, line 32770), not at the end.
+TEST_F(PvrcHost, SwitchPastTheFixupLimitIsRefusedAtItsLine) {
+  std::string text = "number n;\nprogram\n  n = 3;\n  switch (n)\n";
+  for (int i = 0; i < 20000; ++i)
+    text += "  case " + std::to_string(i) + ":\n    n = " + std::to_string(i + 1) + ";\n";
+  put("cases.rul", text + "  endswitch;\nendprogram\n");
+  Outcome o = run({"compile", "cases.rul"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "cases.rul:32770:1: fatal error 8520: compiler limit reached: more than 65534 "
+                   "references to global variables, functions and structure types (fix-ups) in "
+                   "one source\n");
+  EXPECT_FALSE(fs::exists(dir_ / "cases.obs"));
+}
+
+// The compile holds the source, the object and the statements under way,
+// not every expression it has compiled: its peak size stays under 50 bytes
+// per source byte (a source of short statements over local variables held
+// some 68 bytes per source byte before).
+TEST_F(PvrcHost, PeakMemoryStaysUnder50BytesPerSourceByte) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's shadow memory counts in the peak";
+#endif
+  std::string text;
+  for (int f = 0; text.size() < 4000000; ++f) {
+    std::string name = "L" + std::to_string(f);
+    text += "prototype number " + name + "();\nfunction number " + name +
+            "()\n  number a, b, c, d, e;\nbegin\n";
+    for (int i = 0; i < 5000; ++i) text += "  a=a+b*c-d/e;\n";
+    text += "  return a;\nend;\n";
+  }
+  put("big.rul", text + "program\n  L0();\nendprogram\n");
+  Outcome o = run({"compile", "big.rul"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_LT(o.peakkb * 1024.0 / static_cast<double>(text.size()), 50.0) << o.peakkb << " KiB";
+}
+
 // -MD writes a make rule of the object and every file the compile read,
 // so that make compiles again when an include file changes.
 TEST_F(PvrcHost, DependencyFilesDriveMake) {
