@@ -156,30 +156,47 @@ void displayline(const std::string& line, std::string& shown, std::vector<std::s
   columns[line.size()] = col;
 }
 
+// True when every byte of the line shows as itself in a column of its own
+// (printable ASCII, the common line): displayline would change nothing.
+bool plainline(const std::string& line) {
+  for (const char c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
+  return true;
+}
+
 std::string caretlines(const Diagnostic& d) {
   std::string line;
   if (!sourceline(d.file, d.line, line)) return {};
   std::string shown;
   std::vector<std::size_t> columns;
-  displayline(line, shown, columns);
+  const bool plain = plainline(line);
+  if (!plain) displayline(line, shown, columns);
+  const auto column = [&](std::size_t byte) { return plain ? byte : columns[byte]; };
   // Where the mark goes: the column, or the line's words for a diagnostic
   // of the whole line.
   std::size_t from = 0, to = 0;
   if (d.column > 0) {
     const std::size_t byte = std::min(static_cast<std::size_t>(d.column - 1), line.size());
-    from = to = columns[byte];
+    from = to = column(byte);
   } else {
     const std::size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos) return {};
     std::size_t last = line.find_last_not_of(" \t");
-    from = columns[first];
-    to = columns[last];
+    from = column(first);
+    to = column(last);
   }
   if (from > kMaxShownColumns) return {};
+  if (plain) shown.swap(line);
   if (shown.size() > kMaxShownColumns * 4) shown.resize(kMaxShownColumns * 4);
-  char gutter[32];
-  std::snprintf(gutter, sizeof gutter, "%5ld | ", d.line);
-  std::string out = gutter + shown + "\n";
+  // "%5ld | " (the line is above zero here), then the line and the mark.
+  const std::string number = std::to_string(d.line);
+  std::string out;
+  out.reserve(2 * shown.size() + 32);
+  if (number.size() < 5) out.append(5 - number.size(), ' ');
+  out += number;
+  out += " | ";
+  out += shown;
+  out += '\n';
   out += "      | ";
   out.append(from, ' ');
   out += '^';
