@@ -271,6 +271,50 @@ def vesk_roads(table, logicc, work, env):
 LOGIC_ROADS = [older_ladder_roads, ld_to_il_roads, il_decompile_roads, vesk_roads]
 
 
+# A run's fixed cost: the processor time of a run that does nothing
+# (--version) and of a minimal real run that reads its input and writes its
+# output file, best of FIXED_REPEAT runs.
+FIXED_REPEAT = int(os.environ.get("BENCH_FIXED_REPEAT", "50"))
+FIXED_TARGET_MS = 2.0
+
+
+def fixed_cost(bin_, work, env):
+    d = os.path.join(work, "fixed")
+    shutil.rmtree(d, ignore_errors=True)
+    os.makedirs(d)
+    inputs = {"t.blk": "block T main ld\nrung\n  LD %I1\n  ST %Q1\n",
+              "t.rul": "program\nendprogram\n",
+              "t.txt": "N1 G01 X10 F100\n",
+              "t.nsi": "OutFile t.exe\nSection\nSectionEnd\n",
+              "t.ngc": "G21 G01 X10 F100\nM2\n"}
+    for name, body in inputs.items():
+        with open(os.path.join(d, name), "w") as f:
+            f.write(body)
+    defaults = os.path.join(os.path.dirname(HERE), "examples", "motion_compiler", "defaults.json")
+    logicc, pvrc, motionc = (os.path.join(bin_, h) for h in ("logicc", "pvrc", "motionc"))
+    runs = [("logicc --version", [logicc, "--version"], True),
+            ("logicc compile, one rung", [logicc, "compile", "--cpu", "MOX-1L", "-o", d, "t.blk"], True),
+            ("pvrc --version", [pvrc, "--version"], True),
+            ("pvrc compile, one line", [pvrc, "compile", "-o", "t.obs", "t.rul"], True),
+            ("motionc --version", [motionc, "--version"], True),
+            ("motionc compile, one block", [motionc, "compile", "--defaults", defaults, "-o",
+                                            "t.json", "t.txt"], True)]
+    if shutil.which("makensis"):
+        runs += [("peer: makensis -VERSION", ["makensis", "-VERSION"], False),
+                 ("peer: makensis, one section", ["makensis", "-V1", "t.nsi"], False)]
+    if shutil.which("rs274"):
+        runs += [("peer: rs274 -g, one block", ["rs274", "-g", "t.ngc", "t.out"], False)]
+    print("%-34s %9s %9s" % ("fixed cost (best of %d)" % FIXED_REPEAT, "cpu ms", "wall ms"))
+    for name, cmd, ours in runs:
+        sec, wall, _ = measure([cmd], env, cwd=d, repeat=FIXED_REPEAT, chatty=not ours)
+        print("%-34s %9.2f %9.2f%s" % (name, sec * 1e3, wall * 1e3,
+                                       "" if not ours or sec * 1e3 <= FIXED_TARGET_MS
+                                       else "   above the %.0f ms target" % FIXED_TARGET_MS))
+    print("   target: at most %.0f ms of processor time for every host" % FIXED_TARGET_MS)
+    print()
+    sys.stdout.flush()
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
     work = os.path.abspath(sys.argv[2])
@@ -291,7 +335,12 @@ def main():
                         "MOX-1B     1         0          268435456     moxlist\n"
                         "KVTC2-R1B  0         1          268435456     kvtc2list\n", 1)
     open(db, "w").write(text)
+    # The database image beside the text, made again from the changed text
+    # (an image of another text is not used: the text would be read).
+    subprocess.run([os.path.join(bin_, "sorn_image"), db,
+                    os.path.join(data, "sorn_instructions.bin")], check=True)
     env = dict(os.environ, PLC_DATA_DIR=data)
+    fixed_cost(bin_, work, env)
     table = Table()
     print_rows([], header=True)
 

@@ -54,12 +54,14 @@ endfunction()
 #
 # plc_static_host(NAME SHARED_LIBC): the same with the C library shared, for a
 # host that loads a shared library at run time (a statically linked program
-# cannot load one built against the shared C library).
+# cannot load one built against the shared C library). Such a host is linked
+# at a fixed address (-no-pie): as a position-independent program the loader
+# would patch some four thousand addresses in it at every start.
 function(plc_static_host NAME)
   cmake_parse_arguments(ARG "SHARED_LIBC" "" "" ${ARGN})
   if(PLC_STATIC_HOSTS AND NOT PLC_SANITIZE AND NOT PLC_FUZZ)
     if(ARG_SHARED_LIBC)
-      target_link_options(${NAME} PRIVATE -static-libstdc++ -static-libgcc)
+      target_link_options(${NAME} PRIVATE -static-libstdc++ -static-libgcc -no-pie)
     else()
       target_link_options(${NAME} PRIVATE -static)
     endif()

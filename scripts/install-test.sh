@@ -23,6 +23,9 @@ case "$first" in
   "# $prefix/"*) ;;
   *) echo "install: logicc reads $first, not the installed database"; exit 1 ;;
 esac
+# Its image (read without parsing) is installed beside it.
+db=${first#"# "}
+test -f "${db%.txt}.bin" || { echo "install: no database image beside $db"; exit 1; }
 "$prefix/bin/logicc" --version
 "$prefix/bin/logicc" compile --cpu MOX-1L -o "$away/out" "$top/examples/logic_compiler/ld_rungs.blk" 2>&1 |
   tee "$away/compile.log"

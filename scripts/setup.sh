@@ -2,8 +2,9 @@
 # Installs what the build needs on a Debian machine, for one purpose:
 #   setup.sh run     the build and the hosts (make run)
 #   setup.sh test    the above, the test suite and the fuzz targets (make test)
-#   setup.sh bench   the above for an optimised build, Google Benchmark and
-#                    GNU time (make bench)
+#   setup.sh bench   the above for an optimised build, Google Benchmark,
+#                    GNU time and the peer tools the benchmark runs beside
+#                    the hosts (make bench)
 # Packages already present are left alone, so a second run costs nothing.
 set -euo pipefail
 
@@ -24,6 +25,8 @@ bench=(
   libbenchmark-dev               # in-process timings
   time                           # GNU time: processor time and peak memory of the hosts
   python3
+  nsis                           # makensis: the peer of pvrc (benchmark only)
+  linuxcnc-uspace                # rs274: the peer of motionc (benchmark only)
 )
 case "$purpose" in
   run) packages=("${run[@]}") ;;

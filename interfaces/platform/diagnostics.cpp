@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string_view>
 
 namespace platform::diag {
 
@@ -104,7 +106,8 @@ Source& source(const std::string& file) {
 
 // The bytes of line `line` (from 1) without its line end; false when the
 // source or the line is unknown.
-bool sourceline(const std::string& file, long line, std::string& out) {
+// The same as a view into the kept source text.
+bool sourceview(const std::string& file, long line, std::string_view& out) {
   Source& s = source(file);
   if (!s.known || line < 1 || static_cast<std::size_t>(line) > s.starts.size()) return false;
   const std::size_t begin = s.starts[static_cast<std::size_t>(line) - 1];
@@ -112,8 +115,24 @@ bool sourceline(const std::string& file, long line, std::string& out) {
   std::size_t end = s.text.find('\n', begin);
   if (end == std::string::npos) end = s.text.size();
   if (end > begin && s.text[end - 1] == '\r') --end;
-  out = s.text.substr(begin, end - begin);
+  out = std::string_view(s.text).substr(begin, end - begin);
   return true;
+}
+
+bool sourceline(const std::string& file, long line, std::string& out) {
+  std::string_view view;
+  if (!sourceview(file, line, view)) return false;
+  out.assign(view);
+  return true;
+}
+
+// Appends a number in decimal, padded on the left with blanks to width.
+void appendnumber(std::string& out, long n, std::size_t width = 0) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  const auto size = static_cast<std::size_t>(end - digits);
+  if (size < width) out.append(width - size, ' ');
+  out.append(digits, size);
 }
 
 // Length of the UTF-8 sequence starting at s[i]; 0 when it is invalid.
@@ -156,36 +175,50 @@ void displayline(const std::string& line, std::string& shown, std::vector<std::s
   columns[line.size()] = col;
 }
 
-std::string caretlines(const Diagnostic& d) {
-  std::string line;
-  if (!sourceline(d.file, d.line, line)) return {};
+// True when every byte of the line shows as itself in a column of its own
+// (printable ASCII, the common line): displayline would change nothing.
+bool plainline(std::string_view line) {
+  for (const char c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
+  return true;
+}
+
+// Appends the source line and the mark under it.
+void caretlines(const Diagnostic& d, std::string& out) {
+  std::string_view line;
+  if (!sourceview(d.file, d.line, line)) return;
   std::string shown;
   std::vector<std::size_t> columns;
-  displayline(line, shown, columns);
+  const bool plain = plainline(line);
+  if (!plain) displayline(std::string(line), shown, columns);
+  const auto column = [&](std::size_t byte) { return plain ? byte : columns[byte]; };
   // Where the mark goes: the column, or the line's words for a diagnostic
   // of the whole line.
   std::size_t from = 0, to = 0;
   if (d.column > 0) {
     const std::size_t byte = std::min(static_cast<std::size_t>(d.column - 1), line.size());
-    from = to = columns[byte];
+    from = to = column(byte);
   } else {
     const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
+    if (first == std::string_view::npos) return;
     std::size_t last = line.find_last_not_of(" \t");
-    from = columns[first];
-    to = columns[last];
+    from = column(first);
+    to = column(last);
   }
-  if (from > kMaxShownColumns) return {};
-  if (shown.size() > kMaxShownColumns * 4) shown.resize(kMaxShownColumns * 4);
-  char gutter[32];
-  std::snprintf(gutter, sizeof gutter, "%5ld | ", d.line);
-  std::string out = gutter + shown + "\n";
+  if (from > kMaxShownColumns) return;
+  std::string_view text = plain ? line : std::string_view(shown);
+  if (text.size() > kMaxShownColumns * 4) text = text.substr(0, kMaxShownColumns * 4);
+  // "%5ld | " (the line is above zero here), then the line and the mark.
+  out.reserve(out.size() + 2 * text.size() + 32);
+  appendnumber(out, d.line, 5);
+  out += " | ";
+  out += text;
+  out += '\n';
   out += "      | ";
   out.append(from, ' ');
   out += '^';
   if (to > from) out.append(std::min(to, kMaxShownColumns) - from, '~');
   out += '\n';
-  return out;
 }
 
 // The column in code points (SARIF's unit here) of a byte column.
@@ -200,16 +233,6 @@ long codepointcolumn(const Diagnostic& d) {
     ++col;
   }
   return col + (d.column - 1 - static_cast<long>(byte));
-}
-
-std::string prefix(const Diagnostic& d) {
-  if (d.file.empty()) return state().program;
-  std::string p = d.file;
-  if (d.line > 0) {
-    p += ':' + std::to_string(d.line);
-    if (d.column > 0) p += ':' + std::to_string(d.column);
-  }
-  return p;
 }
 
 std::string jsonline(const Diagnostic& d) {
@@ -443,10 +466,33 @@ bool Parse(const std::string& line, Diagnostic& out) {
 }
 
 std::string Render(const Diagnostic& d) {
-  std::string out = prefix(d) + ": " + KindName(d.kind);
-  if (d.number >= 0) out += ' ' + std::to_string(d.number);
-  out += ": " + d.text + "\n";
-  if (state().caret && d.line > 0 && !d.file.empty()) out += caretlines(d);
+  // FILE:LINE:COL (the program's name for a run-wide message), put
+  // together in place: a run may print a hundred thousand of them.
+  std::string out;
+  out.reserve(d.file.size() + d.text.size() + 64);
+  if (d.file.empty()) {
+    out += state().program;
+  } else {
+    out += d.file;
+    if (d.line > 0) {
+      out += ':';
+      appendnumber(out, d.line);
+      if (d.column > 0) {
+        out += ':';
+        appendnumber(out, d.column);
+      }
+    }
+  }
+  out += ": ";
+  out += KindName(d.kind);
+  if (d.number >= 0) {
+    out += ' ';
+    appendnumber(out, d.number);
+  }
+  out += ": ";
+  out += d.text;
+  out += '\n';
+  if (state().caret && d.line > 0 && !d.file.empty()) caretlines(d, out);
   return out;
 }
 

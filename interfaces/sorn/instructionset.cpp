@@ -27,9 +27,11 @@
 #include <functional>
 #include <set>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 #include "platform/modulepath.h"
+#include "platform/stagedfile.h"
 #include "sorn/sorn.h"
 
 namespace {
@@ -49,8 +51,10 @@ struct Database {
   bool loaded = false;
 };
 
+// Never destroyed: taking some thousand definitions apart at exit would
+// cost a run as much as making them.
 Database& Db() {
-  static Database db;
+  static Database& db = *new Database;
   return db;
 }
 
@@ -550,6 +554,377 @@ bool SornDatabaseLoader::Load(const std::string& text, std::string* error) {
 }
 
 // ---------------------------------------------------------------------------
+// The database image.
+//
+// Layout (integers little-endian, a text as its u32 length and bytes):
+//   header   "SORNIMG1", u32 format version, u32 body size, u64 text size,
+//            u64 hash of the text, u64 hash of the body
+//   body     u32 count and the CPU definitions (name, u32 PLC type, u32
+//            rack code, u32 block-file limit, u8 for tests, set name)
+//            u32 count and the error texts (u32 code, text)
+//            u32 count and the sets (name, u32 generation, u32 record
+//            count, u32 offset of the set's list of record offsets)
+//            the sets' lists (u32 offsets of records, ascending ids)
+//            the records, each once however many sets share it
+
+namespace {
+
+constexpr char kImageMagic[8] = {'S', 'O', 'R', 'N', 'I', 'M', 'G', '1'};
+constexpr std::uint32_t kImageVersion = 1;
+constexpr std::size_t kImageHeader = 8 + 4 + 4 + 8 + 8 + 8;
+constexpr std::size_t kMaxImageBytes = 64u << 20;
+
+// A hash over eight bytes a step; it tells whether an image belongs to a
+// text and whether it came through intact, no more.
+std::uint64_t ImageHash(const char* data, std::size_t size) {
+  std::uint64_t h = 0x6A09E667F3BCC909ull ^ size;
+  auto mix = [&h](std::uint64_t w) {
+    h ^= w * 0x9E3779B97F4A7C15ull;
+    h = ((h << 31) | (h >> 33)) * 0xC2B2AE3D27D4EB4Full;
+  };
+  std::size_t at = 0;
+  for (; at + 8 <= size; at += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, data + at, 8);
+    mix(w);
+  }
+  std::uint64_t tail = 0;
+  for (std::size_t k = 0; at + k < size; ++k)
+    tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(data[at + k])) << (8 * k);
+  mix(tail);
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  return h ^ (h >> 32);
+}
+
+class ImageWriter {
+ public:
+  template <typename T>
+  void Put(T v) {
+    static_assert(std::is_integral_v<T>);
+    for (std::size_t i = 0; i < sizeof v; ++i)
+      out_.push_back(static_cast<char>(static_cast<std::uint64_t>(v) >> (8 * i)));
+  }
+  void Text(const std::string& s) {
+    Put(static_cast<std::uint32_t>(s.size()));
+    out_ += s;
+  }
+  void PatchU32(std::size_t at, std::uint32_t v) {
+    for (std::size_t i = 0; i < 4; ++i) out_[at + i] = static_cast<char>(v >> (8 * i));
+  }
+  std::size_t Size() const { return out_.size(); }
+  std::string& Bytes() { return out_; }
+
+ private:
+  std::string out_;
+};
+
+// Reads the image with every read checked against its end: a read past it
+// fails the reader, which then gives only zeros.
+class ImageReader {
+ public:
+  ImageReader(const char* data, std::size_t size, std::size_t at = 0)
+      : data_(data), size_(size), at_(at), ok_(at <= size) {}
+  template <typename T>
+  T Get() {
+    static_assert(std::is_integral_v<T>);
+    if (!ok_ || size_ - at_ < sizeof(T)) return Bad<T>();
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+      v |= static_cast<std::uint64_t>(static_cast<unsigned char>(data_[at_ + i])) << (8 * i);
+    at_ += sizeof(T);
+    return static_cast<T>(v);
+  }
+  std::string Text() {
+    const auto n = Get<std::uint32_t>();
+    if (!ok_ || size_ - at_ < n) return Bad<std::string>();
+    std::string s(data_ + at_, n);
+    at_ += n;
+    return s;
+  }
+  bool Ok() const { return ok_; }
+  void Fail() { ok_ = false; }
+
+ private:
+  template <typename T>
+  T Bad() {
+    ok_ = false;
+    return T{};
+  }
+  const char* data_;
+  std::size_t size_;
+  std::size_t at_;
+  bool ok_;
+};
+
+enum OperandBits : std::uint16_t {
+  kFlow = 1 << 0,
+  kByLen = 1 << 1,
+  kCanBeConstant = 1 << 2,
+  kMustBeConstant = 1 << 3,
+  kCanBeIndirect = 1 << 4,
+  kByBitLen = 1 << 5,
+  kDiscreteOnly = 1 << 6,
+  kNonDiscreteOnly = 1 << 7,
+  kVirtual = 1 << 8,
+  kRequired = 1 << 9,
+  kVarInOut = 1 << 10,
+  kCanBeFlow = 1 << 11,
+  kLengthSeven = 1 << 12,
+};
+
+void PutOperand(ImageWriter& w, const HOperandDetails& d) {
+  w.Put(static_cast<std::int32_t>(d.GetDataType()));
+  std::uint16_t bits = 0;
+  const std::pair<bool, OperandBits> flags[] = {
+      {d.RequiresFlow(), kFlow},
+      {d.ArrayLengthCheckBasedOnLen(), kByLen},
+      {d.CanBeConstant(), kCanBeConstant},
+      {d.MustBeConstant(), kMustBeConstant},
+      {d.CanBeIndirect(), kCanBeIndirect},
+      {d.ArrayLengthCheckBasedOnBitLen(), kByBitLen},
+      {d.IsDiscreteOnly(), kDiscreteOnly},
+      {d.IsNonDiscreteOnly(), kNonDiscreteOnly},
+      {d.IsVirtual(), kVirtual},
+      {d.IsRequired() != 0, kRequired},
+      {d.IsVarInOut(), kVarInOut},
+      {d.CanBeFlow(), kCanBeFlow},
+      {d.ArrayLengthSevenCheck(), kLengthSeven},
+  };
+  for (const auto& [on, bit] : flags)
+    if (on) bits |= bit;
+  w.Put(bits);
+  w.Text(d.GetIdentifier());
+  w.Put(static_cast<std::int32_t>(d.GetConstantCheck()));
+  w.Text(d.GetEnumSubType());
+  w.Put(d.GetInvalidRegion());
+  w.Put(static_cast<std::int32_t>(d.IsLengthMultiplerRequired()));
+  w.Put(static_cast<std::int32_t>(d.ArrayLengthCheckBasedOnParam()));
+  w.Put(d.GetLength());
+  w.Text(d.m_structureTypeName);
+  w.Put(static_cast<std::int32_t>(d.m_sizeReference));
+  w.Put(d.m_parameterLength);
+  w.Text(d.m_typeGUID);
+  w.Put(d.m_passingMode);
+}
+
+HOperandDetails GetOperand(ImageReader& r) {
+  HOperandDetails d;
+  d.SetDataType(static_cast<EDataType>(r.Get<std::int32_t>()));
+  const auto bits = r.Get<std::uint16_t>();
+  d.SetRequiresFlow(bits & kFlow);
+  d.SetArrayLengthCheckBasedOnLen(bits & kByLen);
+  d.SetConstantRules(bits & kCanBeConstant, bits & kMustBeConstant);
+  d.SetCanBeIndirect(bits & kCanBeIndirect);
+  d.SetArrayLengthCheckBasedOnBitLen(bits & kByBitLen);
+  d.SetMemoryKind(bits & kDiscreteOnly, bits & kNonDiscreteOnly);
+  d.SetBoxRules(bits & kVirtual, bits & kRequired, bits & kVarInOut, bits & kCanBeFlow);
+  d.SetArrayLengthSevenCheck(bits & kLengthSeven);
+  d.SetIdentifier(r.Text());
+  d.SetConstantCheck(r.Get<std::int32_t>());
+  d.SetEnumSubType(r.Text());
+  d.SetInvalidRegion(r.Get<std::uint32_t>());
+  d.SetLengthMultiplier(r.Get<std::int32_t>());
+  d.SetArrayLengthCheckBasedOnParam(r.Get<std::int32_t>());
+  d.SetLength(r.Get<std::int16_t>());
+  d.m_structureTypeName = r.Text();
+  d.m_sizeReference = r.Get<std::int32_t>();
+  d.m_parameterLength = r.Get<std::int16_t>();
+  d.m_typeGUID = r.Text();
+  d.m_passingMode = r.Get<std::uint8_t>();
+  return d;
+}
+
+}  // namespace
+
+// Writes and reads the image; a friend of the database classes.
+class SornDatabaseImage {
+ public:
+  static std::string Make(const Database& db, const std::string& text) {
+    ImageWriter w;
+    w.Put(static_cast<std::uint32_t>(db.cpus.size()));
+    for (const auto& c : db.cpus) {
+      w.Text(c->name_.str());
+      w.Put(static_cast<std::uint32_t>(c->plcType_));
+      w.Put(static_cast<std::uint32_t>(c->rackCode_));
+      w.Put(static_cast<std::uint32_t>(c->maxPdtFileSize_));
+      w.Put(static_cast<std::uint8_t>(c->forTests_ ? 1 : 0));
+      w.Text(c->dbName_.str());
+    }
+    w.Put(static_cast<std::uint32_t>(db.errors.size()));
+    for (const auto& [code, message] : db.errors) {
+      w.Put(static_cast<std::uint32_t>(code));
+      w.Text(message);
+    }
+    w.Put(static_cast<std::uint32_t>(db.sets.size()));
+    std::vector<std::size_t> listAt;
+    for (const auto& s : db.sets) {
+      w.Text(s->name_.str());
+      w.Put(static_cast<std::uint32_t>(s->generation_));
+      w.Put(static_cast<std::uint32_t>(s->rows_.size()));
+      listAt.push_back(w.Size());
+      w.Put(std::uint32_t{0});
+    }
+    // The lists, with room for the records' offsets; a record shared by
+    // several sets (through base=) is written once.
+    std::vector<std::vector<std::size_t>> slots(db.sets.size());
+    for (std::size_t i = 0; i < db.sets.size(); ++i) {
+      w.PatchU32(listAt[i], static_cast<std::uint32_t>(w.Size()));
+      for (std::size_t k = 0; k < db.sets[i]->rows_.size(); ++k) {
+        slots[i].push_back(w.Size());
+        w.Put(std::uint32_t{0});
+      }
+    }
+    std::map<const HInstructionDefinition*, std::uint32_t> written;
+    for (std::size_t i = 0; i < db.sets.size(); ++i) {
+      std::size_t k = 0;
+      for (const auto& [id, row] : db.sets[i]->rows_) {
+        auto [at, added] = written.try_emplace(row.get(), static_cast<std::uint32_t>(w.Size()));
+        if (added) PutRecord(w, *row);
+        w.PatchU32(slots[i][k++], at->second);
+      }
+    }
+    std::string body = std::move(w.Bytes());
+    ImageWriter head;
+    for (char c : kImageMagic) head.Put(c);
+    head.Put(kImageVersion);
+    head.Put(static_cast<std::uint32_t>(body.size()));
+    head.Put(static_cast<std::uint64_t>(text.size()));
+    head.Put(ImageHash(text.data(), text.size()));
+    head.Put(ImageHash(body.data(), body.size()));
+    return head.Bytes() + body;
+  }
+
+  // Reads the CPUs, the error texts and the sets' heads into db; the sets
+  // make their definitions when first asked (Definitions).
+  static bool Read(const std::shared_ptr<const std::string>& image, const std::string& text,
+                   Database& db, std::string* why) {
+    const std::string& img = *image;
+    auto fail = [why](const char* what) {
+      *why = what;
+      return false;
+    };
+    if (img.size() < kImageHeader || std::memcmp(img.data(), kImageMagic, 8) != 0)
+      return fail("not a database image");
+    ImageReader head(img.data(), kImageHeader, 8);
+    if (head.Get<std::uint32_t>() != kImageVersion) return fail("another version of the image");
+    const auto bodySize = head.Get<std::uint32_t>();
+    if (bodySize != img.size() - kImageHeader) return fail("the image is cut or too long");
+    if (head.Get<std::uint64_t>() != text.size() ||
+        head.Get<std::uint64_t>() != ImageHash(text.data(), text.size()))
+      return fail("the image was made from another text");
+    if (head.Get<std::uint64_t>() != ImageHash(img.data() + kImageHeader, bodySize))
+      return fail("the image is damaged");
+    const char* body = img.data() + kImageHeader;
+    ImageReader r(body, bodySize);
+    for (auto n = r.Get<std::uint32_t>(); r.Ok() && n > 0; --n) {
+      auto cpu = std::make_unique<HCpuDefinition>();
+      cpu->name_ = r.Text().c_str();
+      cpu->plcType_ = static_cast<int>(r.Get<std::uint32_t>());
+      cpu->rackCode_ = static_cast<int>(r.Get<std::uint32_t>());
+      cpu->maxPdtFileSize_ = r.Get<std::uint32_t>();
+      cpu->forTests_ = r.Get<std::uint8_t>() != 0;
+      cpu->dbName_ = r.Text().c_str();
+      db.cpus.push_back(std::move(cpu));
+    }
+    for (auto n = r.Get<std::uint32_t>(); r.Ok() && n > 0; --n) {
+      const auto code = r.Get<std::uint32_t>();
+      db.errors[code] = r.Text();
+    }
+    for (auto n = r.Get<std::uint32_t>(); r.Ok() && n > 0; --n) {
+      auto set = std::make_unique<HInstructionSet>();
+      set->name_ = r.Text().c_str();
+      set->generation_ = static_cast<int>(r.Get<std::uint32_t>());
+      set->imageCount_ = r.Get<std::uint32_t>();
+      set->imageList_ = r.Get<std::uint32_t>();
+      if (set->imageList_ > bodySize || (bodySize - set->imageList_) / 4 < set->imageCount_)
+        return fail("the image is damaged");
+      set->image_ = image;
+      db.sets.push_back(std::move(set));
+    }
+    if (!r.Ok()) return fail("the image is damaged");
+    db.loaded = true;
+    return true;
+  }
+
+  // Makes the definitions of a set read from the image. False when a
+  // record does not read (the set then holds those read before it).
+  static bool Definitions(const HInstructionSet& set,
+                          std::map<MoxInstrId, std::unique_ptr<HInstructionDefinition>>& out) {
+    const char* body = set.image_->data() + kImageHeader;
+    const std::size_t size = set.image_->size() - kImageHeader;
+    ImageReader list(body, size, set.imageList_);
+    for (std::uint32_t k = 0; k < set.imageCount_; ++k) {
+      ImageReader r(body, size, list.Get<std::uint32_t>());
+      auto def = GetRecord(r);
+      if (!list.Ok() || !r.Ok()) return false;
+      const MoxInstrId id = def->id_;
+      out.emplace_hint(out.end(), id, std::move(def));
+    }
+    return true;
+  }
+
+ private:
+  static void PutRecord(ImageWriter& w, const HInstructionDefinition& d) {
+    w.Put(static_cast<std::int32_t>(d.id_));
+    w.Text(d.mnemonic_);
+    w.Put(static_cast<std::uint32_t>(d.code_));
+    for (std::int32_t v : {d.group_, static_cast<std::int32_t>(d.rule_),
+                           static_cast<std::int32_t>(d.complex_), d.ilId_, d.ilDirect_, d.ilAccum_,
+                           d.ilNested_, d.ld2il_, d.stackEffect_, d.accumEffect_, d.class_,
+                           static_cast<std::int32_t>(d.dataType_), d.isFunction_,
+                           d.isFunctionBlock_, d.hasEno_, d.hasNonEnoFlow_})
+      w.Put(v);
+    w.Put(static_cast<std::uint16_t>(d.timerType_));
+    w.Put(static_cast<std::uint16_t>(d.instanceSize_));
+    w.Put(static_cast<std::uint8_t>(d.inputs_.size()));
+    for (const auto& o : d.inputs_) PutOperand(w, o);
+    w.Put(static_cast<std::uint8_t>(d.outputs_.size()));
+    for (const auto& o : d.outputs_) PutOperand(w, o);
+    w.Put(static_cast<std::uint32_t>(d.attributes_.size()));
+    for (const auto& [column, value] : d.attributes_) {
+      w.Text(column);
+      w.Text(value);
+    }
+  }
+
+  static std::unique_ptr<HInstructionDefinition> GetRecord(ImageReader& r) {
+    auto d = std::make_unique<HInstructionDefinition>();
+    d->id_ = r.Get<std::int32_t>();
+    d->mnemonic_ = r.Text();
+    d->code_ = r.Get<std::uint32_t>();
+    d->group_ = r.Get<std::int32_t>();
+    d->rule_ = static_cast<EProxyRules>(r.Get<std::int32_t>());
+    d->complex_ = static_cast<EComplexTypes>(r.Get<std::int32_t>());
+    d->ilId_ = r.Get<std::int32_t>();
+    d->ilDirect_ = r.Get<std::int32_t>();
+    d->ilAccum_ = r.Get<std::int32_t>();
+    d->ilNested_ = r.Get<std::int32_t>();
+    d->ld2il_ = r.Get<std::int32_t>();
+    d->stackEffect_ = r.Get<std::int32_t>();
+    d->accumEffect_ = r.Get<std::int32_t>();
+    d->class_ = r.Get<std::int32_t>();
+    d->dataType_ = static_cast<EDataType>(r.Get<std::int32_t>());
+    d->isFunction_ = r.Get<std::int32_t>();
+    d->isFunctionBlock_ = r.Get<std::int32_t>();
+    d->hasEno_ = r.Get<std::int32_t>();
+    d->hasNonEnoFlow_ = r.Get<std::int32_t>();
+    d->timerType_ = r.Get<std::uint16_t>();
+    d->instanceSize_ = r.Get<std::uint16_t>();
+    for (auto* ops : {&d->inputs_, &d->outputs_}) {
+      const auto n = r.Get<std::uint8_t>();
+      if (n > kMaxOperands) r.Fail();
+      for (std::uint8_t i = 0; r.Ok() && i < n; ++i) ops->push_back(GetOperand(r));
+    }
+    for (auto n = r.Get<std::uint32_t>(); r.Ok() && n > 0; --n) {
+      std::string column = r.Text();
+      d->attributes_.emplace(std::move(column), r.Text());
+    }
+    return d;
+  }
+};
+
+// ---------------------------------------------------------------------------
 
 int HInstructionDefinition::GetInputOperandDataType(int index, EDataType& type) const {
   if (index < 0 || index >= GetInputOperandCount()) return 0;
@@ -613,6 +988,18 @@ void HInstructionSet::Put(MoxInstrId id, std::unique_ptr<HInstructionDefinition>
 void HInstructionSet::MakeNow() const {
   std::lock_guard<std::mutex> lock(making_);
   if (made_.load(std::memory_order_relaxed)) return;
+  if (image_ && !SornDatabaseImage::Definitions(*this, byId_)) {
+    // Only an image made by hand with a matching hash gets here.
+    const std::string message = "Instruction database image damaged: set " + name_.str();
+    std::fprintf(stderr, "%s\n", message.c_str());
+    SornConsoleOutput(message.c_str(), 1, -1);
+  }
+  for (const auto& [id, def] : byId_) {
+    if (id < 0 || id >= kDirectIds) continue;
+    if (direct_.size() <= static_cast<std::size_t>(id))
+      direct_.resize(static_cast<std::size_t>(id) + 1);
+    direct_[static_cast<std::size_t>(id)] = def.get();
+  }
   for (const auto& [id, row] : rows_) {
     auto def = std::make_unique<HInstructionDefinition>(*row);
     HInstructionDefinition* raw = def.get();
@@ -730,25 +1117,30 @@ bool LoadDatabaseText(const std::string& text, const std::string& name, std::str
   return true;
 }
 
-bool LoadDatabaseFile(const std::string& path, std::string* error) {
+namespace {
+
+// Reads the whole file at path into *text, at most limit bytes. False
+// with *error when it cannot (missing is reported as missing only when
+// what is given: the image may be absent).
+bool ReadWhole(const std::string& path, std::size_t limit, const char* what, std::string* text,
+               std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    if (error)
-      *error = path + ": cannot open the instruction database (" + std::strerror(errno) + ")";
+    if (error && what) *error = path + ": cannot open the " + what + " (" + std::strerror(errno) + ")";
     return false;
   }
   // Read in small steps into room taken once for the whole file: a large
   // buffer on the stack would stay in every run's memory.
-  std::string text;
+  text->clear();
   std::error_code sizeError;
   const auto size = std::filesystem::file_size(path, sizeError);
-  if (!sizeError && size <= kMaxFileBytes) text.reserve(static_cast<std::size_t>(size));
+  if (!sizeError && size <= limit) text->reserve(static_cast<std::size_t>(size));
   char buf[4096];
   while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-    text.append(buf, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxFileBytes) {
+    text->append(buf, static_cast<std::size_t>(in.gcount()));
+    if (text->size() > limit) {
       if (error)
-        *error = path + ": file too large (limit is " + std::to_string(kMaxFileBytes) + " bytes)";
+        *error = path + ": file too large (limit is " + std::to_string(limit) + " bytes)";
       return false;
     }
   }
@@ -756,7 +1148,49 @@ bool LoadDatabaseFile(const std::string& path, std::string* error) {
     if (error) *error = path + ": read error";
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool LoadDatabaseFile(const std::string& path, std::string* error) {
+  std::string text;
+  if (!ReadWhole(path, kMaxFileBytes, "instruction database", &text, error)) return false;
   return LoadDatabaseText(text, path, error);
+}
+
+bool MakeDatabaseImage(const std::string& text, const std::string& name, std::string* image,
+                       std::string* error) {
+  Database db;
+  SornDatabaseLoader loader(name, db);
+  if (!loader.Load(text, error)) return false;
+  *image = SornDatabaseImage::Make(db, text);
+  return true;
+}
+
+std::string SealDatabaseImage(std::string image) {
+  if (image.size() < kImageHeader) return image;
+  const std::size_t body = image.size() - kImageHeader;
+  ImageWriter seal;
+  seal.Put(static_cast<std::uint32_t>(body));
+  image.replace(12, 4, seal.Bytes());
+  ImageWriter hash;
+  hash.Put(ImageHash(image.data() + kImageHeader, body));
+  image.replace(32, 8, hash.Bytes());
+  return image;
+}
+
+bool LoadDatabaseImage(const std::string& image, const std::string& text, std::string* error) {
+  Database fresh;
+  std::string why;
+  if (!SornDatabaseImage::Read(std::make_shared<const std::string>(image), text, fresh, &why)) {
+    if (error) *error = why;
+    return false;
+  }
+  Db() = std::move(fresh);
+  g_currentSet = nullptr;
+  g_currentSetChosen = false;
+  return true;
 }
 
 // The data folder of an installation seen from the folder of the hosts.
@@ -788,13 +1222,29 @@ std::string DataDirectory() {
 
 std::string DefaultDatabasePath() { return DataDirectory() + "/sorn_instructions.txt"; }
 
+std::string DefaultDatabaseImagePath() { return DataDirectory() + "/sorn_instructions.bin"; }
+
 bool EnsureDatabaseLoaded() {
   static bool attempted = false;
   if (Db().loaded) return true;
   if (attempted) return false;
   attempted = true;
   std::string error;
-  if (LoadDatabaseFile(DefaultDatabasePath(), &error)) return true;
+  const std::string path = DefaultDatabasePath();
+  std::string text;
+  if (ReadWhole(path, kMaxFileBytes, "instruction database", &text, &error)) {
+    // The image when it was made from this text, else the text itself.
+    auto image = std::make_shared<std::string>();
+    if (ReadWhole(DefaultDatabaseImagePath(), kMaxImageBytes, nullptr, image.get(), nullptr)) {
+      Database fresh;
+      std::string why;
+      if (SornDatabaseImage::Read(image, text, fresh, &why)) {
+        Db() = std::move(fresh);
+        return true;
+      }
+    }
+    if (LoadDatabaseText(text, path, &error)) return true;
+  }
   std::string message = "Instruction database not loaded: " + error;
   std::fprintf(stderr, "%s\n", message.c_str());
   SornConsoleOutput(message.c_str(), 1, -1);

@@ -237,6 +237,7 @@ class HInstructionDefinition {
 
  private:
   friend class SornDatabaseLoader;
+  friend class SornDatabaseImage;
   MoxInstrId id_ = -1;
   std::string mnemonic_;
   DWORD code_ = 0xFFFFFFFFu;
@@ -278,6 +279,7 @@ class HInstructionSet {
 
  private:
   friend class SornDatabaseLoader;
+  friend class SornDatabaseImage;
   // Enters def under id (replacing a definition of that id).
   void Put(MoxInstrId id, std::unique_ptr<HInstructionDefinition> def);
   // Makes the set's own definitions from its rows, once, on first use
@@ -296,6 +298,11 @@ class HInstructionSet {
   // never changed. A run uses one or two of the sets, so each set makes its
   // own copies (which a compile may retype) only when it is first asked.
   std::map<MoxInstrId, std::shared_ptr<const HInstructionDefinition>> rows_;
+  // A set read from the database image makes its definitions from the
+  // image's records instead: the image, and where the set's list of records
+  // starts in it and how many it holds.
+  std::shared_ptr<const std::string> image_;
+  std::uint32_t imageList_ = 0, imageCount_ = 0;
   mutable std::atomic<bool> made_{false};
   mutable std::mutex making_;
   mutable std::map<MoxInstrId, std::unique_ptr<HInstructionDefinition>> byId_;
@@ -318,6 +325,7 @@ class HCpuDefinition {
 
  private:
   friend class SornDatabaseLoader;
+  friend class SornDatabaseImage;
   CString name_;
   int plcType_ = 0;
   int rackCode_ = 0;
@@ -351,9 +359,32 @@ bool LoadDatabaseFile(const std::string& path, std::string* error);
 // The same from text; name stands for the file in messages.
 bool LoadDatabaseText(const std::string& text, const std::string& name, std::string* error);
 // Loads the default file once: "sorn_instructions.txt" in the data
-// directory. A failure is written to the console and to stderr once; the
-// lookups then find nothing. True when a database is loaded.
+// directory, through the image beside it ("sorn_instructions.bin", made
+// from the text when the data files are built) when that image was made
+// from this very text; otherwise the text is read. A failure is written to
+// the console and to stderr once; the lookups then find nothing. True when
+// a database is loaded.
 bool EnsureDatabaseLoaded();
+
+// The database image: the database of a text in a form read without
+// parsing. It records the size and a hash of the text it was made from;
+// each instruction set's definitions are made from it when the set is first
+// asked, so a run makes only the sets it uses. The text stays the source
+// of truth: an image of another text, or a damaged one, is not used.
+//
+// Makes the image of a database text (name stands for the text in
+// messages); false with *error when the text does not load.
+bool MakeDatabaseImage(const std::string& text, const std::string& name, std::string* image,
+                       std::string* error);
+// Loads the database from image when it was made from text; false (and
+// the database as it was) otherwise, *error saying why.
+bool LoadDatabaseImage(const std::string& image, const std::string& text, std::string* error);
+// The default image path, beside the default database file.
+std::string DefaultDatabaseImagePath();
+// For tests and fuzzing: the image with its header's body size and hash
+// rewritten to fit its body as it stands (a damaged body then reads as
+// intact, and the reader alone must refuse what it cannot read).
+std::string SealDatabaseImage(std::string image);
 // The directory of the stand-ins' data files: $PLC_DATA_DIR when set, else
 // the directory of the module holding this code, else the build's default.
 std::string DataDirectory();

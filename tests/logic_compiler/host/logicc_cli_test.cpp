@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/logicc_run.h"
+#include "sorn/instructionset.h"
 
 namespace {
 
@@ -107,6 +108,57 @@ TEST(LogiccCli, HelpVersionAndUsageMistakes) {
   EXPECT_TRUE(Has(cpus.out, "\nMOX-1X       1        65536        moxlistx         tests only\n"))
       << cpus.out;
   EXPECT_TRUE(Has(cpus.out, "\nMOX-1L       1        65536        moxlist\n")) << cpus.out;
+}
+
+// The instruction database is read through its image when the image was
+// made from the text beside it, else from the text: a data folder holding
+// the text alone, or an edited text beside the image of the shipped one,
+// gives what the text says; every way compiles the same bytes.
+TEST(LogiccCli, DatabaseImageOrText) {
+  Folder f;
+  const std::string shipped = Slurp(std::string(PLC_DATA_DIR) + "/sorn_instructions.txt");
+  const std::string marker = "name       plc_type  rack_code  max_pdt_size  db\n";
+  ASSERT_TRUE(Has(shipped, marker));
+  std::string edited = shipped;
+  edited.insert(edited.find(marker) + marker.size(), "MOX-1E     1         0          99999         moxlist\n");
+  std::string editedImage, error;
+  ASSERT_TRUE(sorn::MakeDatabaseImage(edited, "edited", &editedImage, &error)) << error;
+  const std::string shippedImage = Slurp(std::string(PLC_DATA_DIR) + "/sorn_instructions.bin");
+  ASSERT_FALSE(shippedImage.empty());
+  Spit(f / "x.blk", kLadder);
+  const struct {
+    const char* what;
+    std::string text, image;
+    bool edited;
+  } cases[] = {
+      {"the shipped text and image", shipped, shippedImage, false},
+      {"the text alone", shipped, "", false},
+      {"an edited text beside the shipped image", edited, shippedImage, true},
+      {"an edited text and its image", edited, editedImage, true},
+      {"a damaged image", shipped, shippedImage.substr(0, shippedImage.size() / 2), false},
+  };
+  std::string first;
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(f / "data");
+    std::filesystem::create_directory(f / "data");
+    std::filesystem::copy_file(std::string(PLC_DATA_DIR) + "/compiler.ENU", f / "data/compiler.ENU");
+    Spit(f / "data/sorn_instructions.txt", c.text);
+    if (!c.image.empty()) Spit(f / "data/sorn_instructions.bin", c.image);
+    logicc_test::DataDirOfRuns() = f / "data";
+    const Outcome cpus = Logicc(f, {"cpus"});
+    std::filesystem::remove(f / "CONVEYOR.pdt");
+    const Outcome compile = Logicc(f, {"compile", "--cpu", c.edited ? "MOX-1E" : "MOX-1L", "x.blk"});
+    logicc_test::DataDirOfRuns().clear();
+    EXPECT_EQ(cpus.status, 0) << c.what << cpus.err;
+    EXPECT_EQ(Has(cpus.out, "\nMOX-1E "), c.edited) << c.what;
+    EXPECT_TRUE(Has(cpus.out, "\nMOX-1L ")) << c.what;
+    EXPECT_EQ(compile.status, 0) << c.what << compile.err;
+    EXPECT_EQ(compile.err, "") << c.what;
+    const std::string pdt = Slurp(f / "CONVEYOR.pdt");
+    EXPECT_GT(pdt.size(), 40u) << c.what;
+    if (first.empty()) first = pdt;
+    EXPECT_TRUE(pdt == first) << c.what << ": other bytes";
+  }
 }
 
 // "-" reads standard input; "-o -" writes standard output and never a file
