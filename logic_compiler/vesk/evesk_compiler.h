@@ -893,7 +893,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool BlockHasErrors() const;
   bool CheckAndCompileSTBlockImpl(bool& started, bool& ok);
   bool ProcessExternalCBlockImpl(unsigned long& crc);
-<<<<<<< HEAD
   // The steps of initializePIT: the feature-usage interface of the target
   // told the block that follows; the checking settings (defaults, then the
   // target's); the block's kind with its parameter property and array; the
@@ -906,7 +905,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   void addPITOutputs(EBlockParmArray* array);
   void addPITPowerFlowOutput();
   void validatePITMembers(EParmsProp* parms);
-=======
+
   // The steps of processBranchStart.
   bool branchStartFork(int row, int column, int sides);
   bool branchStartRight(ELadderElement* element, int& row, int& column, int& direction,
@@ -936,7 +935,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool branchEndAlsoForks(BranchEndState& s, int row, int column, int direction);
   bool branchEndPendingPaths(BranchEndState& s, int& row, int& column, int& direction);
   bool branchEndGoOn(BranchEndState& s, int& row, int& column, int& direction, bool& handled);
->>>>>>> h42
 };
 
 // ---- free helpers ----------------------------------------------------------
