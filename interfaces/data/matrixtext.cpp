@@ -169,6 +169,21 @@ MoxMemoryRangeEnum AreaFromLetters(const std::string& letters) {
 
 bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+// A symbolic variable's name, or an element of a symbolic array as the
+// host names it: one subscript of digits ("Lamps[0]").
+bool IsSymbolicName(const std::string& s) {
+  std::size_t end = s.size();
+  if (end > 3 && s.back() == ']') {
+    const std::size_t open = s.rfind('[');
+    if (open == std::string::npos || open + 2 > end - 1 ||
+        !std::all_of(s.begin() + static_cast<long>(open) + 1, s.end() - 1,
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }))
+      return false;
+    end = open;
+  }
+  return end > 0 && IsNameStart(s[0]) &&
+         std::all_of(s.begin(), s.begin() + static_cast<long>(end), [](char c) { return IsNameChar(c); });
+}
 
 class Reader {
  public:
@@ -620,8 +635,7 @@ class Reader {
       entry.m_size = bitArea ? 1 : 2;
       entry.m_typeCode = bitArea ? 1 : 3;
       entry.m_name = HVariableEntry::AddressText(area, entry.m_offset, -1);
-    } else if (!s.empty() && IsNameStart(s[0]) &&
-               std::all_of(s.begin(), s.end(), [](char c) { return IsNameChar(c); })) {
+    } else if (IsSymbolicName(s)) {
       entry.m_name = s.c_str();  // a symbolic variable: no memory place
     } else {
       return Fail("bad operand \"" + text + "\"");

@@ -19,7 +19,8 @@
 //   operand  -> [ '@' ] ( '%' AREA N [ '.' BIT ] | NAME [ '.' BIT ]
 //                        | '^' N | '^^' N )
 //               '@' indirect; ".BIT" a bit modifier (0..31); NAME a
-//               symbolic variable (no memory place); '^' a parameter of a
+//               symbolic variable (no memory place), or an element of a
+//               symbolic array as the host names it ("Lamps[0]"); '^' a parameter of a
 //               parameterised block, '^^' a whole function-block reference
 //   constant -> '#' NUMBER [ ',' SIZE [ 's' | 'u' ] [ 'r' | 'R' | 'L' | 'f' N ] ]
 //               default size 2, signed ('s' may be written, the writer

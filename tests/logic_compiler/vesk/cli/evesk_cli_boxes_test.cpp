@@ -148,4 +148,16 @@ TEST_F(VeskCliBoxes, ConstantsAreCheckedByTheKindTheirInputDeclares) {
   EXPECT_TRUE(Contains(Body(), {0x04, 32, 0}));
 }
 
+// A coil on an element of a symbolic array, named as the host names it:
+// with the multiple-coil-use check on, a subscript without a digit 1 to 9
+// names the whole array in the conflict map; [2] stays.
+TEST_F(VeskCliBoxes, ASymbolicArrayElementsCoilIsEnteredByItsDisplayName) {
+  ASSERT_EQ(Compile("coilcheck 1\nvar Lamps[0] BOOL symbolic\nvar Lamps[2] BOOL symbolic\n",
+                    "* C:%I1 Q:Lamps[0]\n* C:%I2 Q:Lamps[2]\n"),
+            0)
+      << err_;
+  EXPECT_NE(out_.find("coil Lamps at row 0 column 2\n"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("coil Lamps[2] at row 1 column 2\n"), std::string::npos) << out_;
+}
+
 }  // namespace
