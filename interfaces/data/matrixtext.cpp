@@ -509,6 +509,16 @@ class Reader {
         haveOperand = true;
       }
     }
+    // A text table's declared length is the box's length: the text is
+    // padded with blanks up to it. Without a length it is the text's own.
+    if (code == "BD" && haveLength)
+      if (auto* ascii = dynamic_cast<_HDATAINITASCII*>(
+              static_cast<ELadderDataInitFunctionHead*>(head)->GetBuffer()->GetRecord())) {
+        const std::int64_t length = static_cast<std::int64_t>(head->GetLengthConstant()->GetData());
+        if (length < 0 || length > 0xFFFF)
+          return Fail("a text table's length is 0 to 65535 in \"" + args[0] + "\"");
+        ascii->length = static_cast<WORD>(length);
+      }
     return true;
   }
 
@@ -555,7 +565,7 @@ class Reader {
       if (text.size() - 1 > kMaxDataInitChars) return Fail("the text of the table is too long");
       auto record = std::make_unique<_HDATAINITASCII>();
       record->text = text.substr(1).c_str();
-      record->length = static_cast<WORD>(text.size() - 1);
+      record->length = 0;  // the box's length, when it has one
       buffer->SetRecord(std::move(record));
       return true;
     }

@@ -44,7 +44,9 @@
 //   B:MNEMONIC[:operand][:#len]  box head (instance operand, length) [LR]
 //   BD:MNEMONIC[:#len][:table]   data-initialisation box head [LR]; table
 //                     "=V,V,..." numbers, "$TEXT" characters (no blank,
-//                     no ':')
+//                     no ':' or '/': the compile converts '$' escapes such
+//                     as "$20" a blank; its declared length is the box's
+//                     #len when given)
 //   BP:MNEMONIC:BLOCK            parameterised call of BLOCK [LR]
 //   S                 box segment: the body row of the nearest head above
 //                     in the same column (only segments between) []

@@ -74,6 +74,10 @@ fi
 echo "--- vesk-pdt -v lamps.txt (coils on symbolic array elements in the conflict map)"
 "$logicc" vesk-pdt -v -o "$work" "$here/lamps.txt" | grep '^coil'
 
+echo "--- vesk-pdt message.txt (a text table, escapes converted, padded to its length)"
+"$logicc" vesk-pdt -o "$work" "$here/message.txt"
+od -A d -t x1 "$work/logic/LDPROG1/Message/Message.pdt" | tail -3
+
 echo "--- vesk-pdt empty.txt (a ladder block without matrix: start and end byte)"
 "$logicc" vesk-pdt -o "$work" "$here/empty.txt"
 od -A d -t x1 "$work/logic/LDPROG1/Empty/Empty.pdt" | tail -2

@@ -160,4 +160,32 @@ TEST_F(VeskCliBoxes, ASymbolicArrayElementsCoilIsEnteredByItsDisplayName) {
   EXPECT_NE(out_.find("coil Lamps[2] at row 1 column 2\n"), std::string::npos) << out_;
 }
 
+// A text table of DINITA: its escapes converted, padded with blanks up to
+// the box's length (its declared length); a bad escape or a table longer
+// than 1024 characters is named at the box.
+TEST_F(VeskCliBoxes, ATextTableIsConvertedAndPaddedToItsDeclaredLength) {
+  ASSERT_EQ(Compile("", "* C:%I1 BD:DINITA:#8:$AB$0D$$$2F/L\n| . S/R O:%R7\n"), 0) << err_;
+  EXPECT_TRUE(Contains(Body(), {0x0A, 8, 0, 'A', 'B', 0x0D, '$', '/', ' ', ' ', ' ', 0x04, 8, 0}));
+  // A text longer than its declared length keeps its own.
+  ASSERT_EQ(Compile("", "* C:%I1 BD:DINITA:#1:$AB/L\n| . S/R O:%R7\n"), 0) << err_;
+  EXPECT_TRUE(Contains(Body(), {0x0A, 2, 0, 'A', 'B', 0x04, 1, 0}));
+  struct Case {
+    const char* drawing;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"* C:%I1 BD:DINITA:$A$G/L\n| . S/R O:%R7\n",
+       "error 13220: The text of the table is no ASCII text: \"A$G\", character 2, '$' begins no "
+       "escape"},
+      {"* C:%I1 BD:DINITA:#1025:$AB/L\n| . S/R O:%R7\n",
+       "error 13221: The text of the table takes 1025 characters: a table holds at most 1024. in "
+       "block B, rung 1 [B\\0\\2\\0]"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Compile("", c.drawing), 1) << c.drawing;
+    EXPECT_NE(err_.find(c.error), std::string::npos) << c.drawing << err_;
+    EXPECT_FALSE(Written()) << c.drawing;
+  }
+}
+
 }  // namespace
