@@ -834,6 +834,19 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool BlockHasErrors() const;
   bool CheckAndCompileSTBlockImpl(bool& started, bool& ok);
   bool ProcessExternalCBlockImpl(unsigned long& crc);
+  // The steps of checkOperand over its shared state (operands/
+  // evesk_compiler_checks.cpp).
+  struct OperandCheck;
+  bool failOperandCheck(const OperandCheck& c, long code);
+  bool failOperandCheckWith(const OperandCheck& c, long code, const char* text);
+  bool checkOperandDataCell(OperandCheck& c);
+  bool checkOperandFunctionHead(OperandCheck& c);
+  void checkOperandCompositeHead(OperandCheck& c);
+  bool checkOperandContactOrCoil(OperandCheck& c);
+  bool checkOperandParameter(OperandCheck& c, int dt);
+  bool checkOperandSizes(OperandCheck& c, int dt);
+  bool checkOperandAlignment(OperandCheck& c, int dt);
+  void checkOperandMoveFlatSize(OperandCheck& c);
 };
 
 // ---- free helpers ----------------------------------------------------------
