@@ -847,6 +847,17 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool checkOperandSizes(OperandCheck& c, int dt);
   bool checkOperandAlignment(OperandCheck& c, int dt);
   void checkOperandMoveFlatSize(OperandCheck& c);
+  // The steps of checkConstant (operands/evesk_compiler_constants.cpp).
+  bool reportConstantText(long code, const char* text, int row, int column);
+  bool checkConstantPlace(ELadderElement* element, int row, int column,
+                          const HOperandDetails*& details, const ELadderConstant*& constant,
+                          int& dt);
+  bool checkIntegerConstant(ELadderElement* element, int row, int column,
+                            const HOperandDetails* details, const ELadderConstant& c, int dt,
+                            std::uint64_t& valueOut, int& width, long& code);
+  bool applyConstantCheck(ELadderElement* element, int row, int column,
+                          const HOperandDetails* details, long long v, long long u,
+                          bool unsignedKind, long long L, bool ok, long& code);
 };
 
 // ---- free helpers ----------------------------------------------------------
