@@ -858,6 +858,24 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool applyConstantCheck(ELadderElement* element, int row, int column,
                           const HOperandDetails* details, long long v, long long u,
                           bool unsignedKind, long long L, bool ok, long& code);
+  // The steps of processFunctionInputs (boxes/evesk_compiler_functions_io.cpp).
+  bool processLeadingFunctionInput(MoxInstrId id, HInstructionDefinition* def,
+                                   ELadderElement* headCell, int row, int column, int& leading,
+                                   int& entryIndex);
+  void processFlowFunctionInput(const HOperandDetails* details, ELadderElement* cell, CPoint p);
+  void processMissingFunctionInput(MoxInstrId id, HInstructionDefinition* def,
+                                   const HOperandDetails* details, int i, int n, int type,
+                                   CPoint p);
+  bool processDataFunctionInput(MoxInstrId id, ELadderElement* headCell, ELadderElement* cell,
+                                const HOperandDetails* details, int i, CPoint p, bool& inOut);
+  bool processWiredFunctionInput(MoxInstrId id, ELadderElement* headCell,
+                                 const HOperandDetails* details, int row, int column, CPoint p,
+                                 int& entryIndex, bool& inOut);
+  void processDataFlowFunctionInput(MoxInstrId id, const HOperandDetails* details, EDataType t,
+                                    int length, bool muted, int row, int column, CPoint p,
+                                    int& entryIndex, bool& inOut);
+  void writeInOutWriteBack(CPoint p);
+  void finishFunctionInputs(MoxInstrId id, int entryIndex);
 };
 
 // ---- free helpers ----------------------------------------------------------
