@@ -169,6 +169,21 @@ MoxMemoryRangeEnum AreaFromLetters(const std::string& letters) {
 
 bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+// A symbolic variable's name, or an element of a symbolic array as the
+// host names it: one subscript of digits ("Lamps[0]").
+bool IsSymbolicName(const std::string& s) {
+  std::size_t end = s.size();
+  if (end > 3 && s.back() == ']') {
+    const std::size_t open = s.rfind('[');
+    if (open == std::string::npos || open + 2 > end - 1 ||
+        !std::all_of(s.begin() + static_cast<long>(open) + 1, s.end() - 1,
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }))
+      return false;
+    end = open;
+  }
+  return end > 0 && IsNameStart(s[0]) &&
+         std::all_of(s.begin(), s.begin() + static_cast<long>(end), [](char c) { return IsNameChar(c); });
+}
 
 class Reader {
  public:
@@ -494,6 +509,16 @@ class Reader {
         haveOperand = true;
       }
     }
+    // A text table's declared length is the box's length: the text is
+    // padded with blanks up to it. Without a length it is the text's own.
+    if (code == "BD" && haveLength)
+      if (auto* ascii = dynamic_cast<_HDATAINITASCII*>(
+              static_cast<ELadderDataInitFunctionHead*>(head)->GetBuffer()->GetRecord())) {
+        const std::int64_t length = static_cast<std::int64_t>(head->GetLengthConstant()->GetData());
+        if (length < 0 || length > 0xFFFF)
+          return Fail("a text table's length is 0 to 65535 in \"" + args[0] + "\"");
+        ascii->length = static_cast<WORD>(length);
+      }
     return true;
   }
 
@@ -540,7 +565,7 @@ class Reader {
       if (text.size() - 1 > kMaxDataInitChars) return Fail("the text of the table is too long");
       auto record = std::make_unique<_HDATAINITASCII>();
       record->text = text.substr(1).c_str();
-      record->length = static_cast<WORD>(text.size() - 1);
+      record->length = 0;  // the box's length, when it has one
       buffer->SetRecord(std::move(record));
       return true;
     }
@@ -620,8 +645,7 @@ class Reader {
       entry.m_size = bitArea ? 1 : 2;
       entry.m_typeCode = bitArea ? 1 : 3;
       entry.m_name = HVariableEntry::AddressText(area, entry.m_offset, -1);
-    } else if (!s.empty() && IsNameStart(s[0]) &&
-               std::all_of(s.begin(), s.end(), [](char c) { return IsNameChar(c); })) {
+    } else if (IsSymbolicName(s)) {
       entry.m_name = s.c_str();  // a symbolic variable: no memory place
     } else {
       return Fail("bad operand \"" + text + "\"");

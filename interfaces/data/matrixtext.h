@@ -19,7 +19,8 @@
 //   operand  -> [ '@' ] ( '%' AREA N [ '.' BIT ] | NAME [ '.' BIT ]
 //                        | '^' N | '^^' N )
 //               '@' indirect; ".BIT" a bit modifier (0..31); NAME a
-//               symbolic variable (no memory place); '^' a parameter of a
+//               symbolic variable (no memory place), or an element of a
+//               symbolic array as the host names it ("Lamps[0]"); '^' a parameter of a
 //               parameterised block, '^^' a whole function-block reference
 //   constant -> '#' NUMBER [ ',' SIZE [ 's' | 'u' ] [ 'r' | 'R' | 'L' | 'f' N ] ]
 //               default size 2, signed ('s' may be written, the writer
@@ -43,7 +44,9 @@
 //   B:MNEMONIC[:operand][:#len]  box head (instance operand, length) [LR]
 //   BD:MNEMONIC[:#len][:table]   data-initialisation box head [LR]; table
 //                     "=V,V,..." numbers, "$TEXT" characters (no blank,
-//                     no ':')
+//                     no ':' or '/': the compile converts '$' escapes such
+//                     as "$20" a blank; its declared length is the box's
+//                     #len when given)
 //   BP:MNEMONIC:BLOCK            parameterised call of BLOCK [LR]
 //   S                 box segment: the body row of the nearest head above
 //                     in the same column (only segments between) []

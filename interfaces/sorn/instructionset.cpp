@@ -368,7 +368,7 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
       "id",        "mnemonic", "code",      "group", "timer",   "rule",    "complex", "il",
       "il_direct", "il_accum", "il_nested", "ld2il", "stack",   "accum",   "class",   "dtype",
       "instance",  "flags",    "in",        "out",   "flow_in", "flow_out",
-      "in_ids",    "out_ids",  "in_bylen",  "out_bylen", "in_virtual", "in_const", "inout"};
+      "in_ids",    "out_ids",  "in_bylen",  "out_bylen", "in_virtual", "in_const", "inout", "in_check"};
   const std::string* idText = Field(f, "id");
   if (!idText) return Fail("an instruction needs an id");
   long long v = 0;
@@ -459,6 +459,25 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
     return false;
   auto inOut = [](HOperandDetails& d) { d.SetVarInOut(true); };
   if (const std::string* s = Field(f, "inout"); s && !IndexList("inout", *s, def->inputs_, inOut))
+    return false;
+  // in_check: INPUT:KIND pairs, the constant check of the input (1 to 21,
+  // 25 to 27; 22 to 24 and above 27 name no check).
+  if (const std::string* s = Field(f, "in_check");
+      s && !ForEachItem(*s, [&](const std::string& item) {
+        const std::size_t colon = item.find(':');
+        long long n = 0, kind = 0;
+        if (colon == std::string::npos)
+          return Fail("column 'in_check': '" + item + "' is not INPUT:KIND");
+        if (!Int("in_check", item.substr(0, colon), 0, kMaxOperands - 1, n) ||
+            !Int("in_check", item.substr(colon + 1), 1, 27, kind))
+          return false;
+        if (kind >= 22 && kind <= 24)
+          return Fail("column 'in_check': kind " + std::to_string(kind) + " is no check");
+        if (n >= static_cast<long long>(def->inputs_.size()))
+          return Fail("column 'in_check': operand " + std::to_string(n) + " is not declared");
+        def->inputs_[static_cast<std::size_t>(n)].SetConstantCheck(static_cast<int>(kind));
+        return true;
+      }))
     return false;
   for (std::size_t i = 0; i < columns_.size(); ++i)
     if (!known.count(columns_[i]) && f[i] != "-") def->attributes_[columns_[i]] = f[i];

@@ -84,3 +84,48 @@ void SetBlockMapObject(const char* block, int rung, const char* text) {
 void ClearBlockMapObjects() { BlockMap().clear(); }
 
 }  // namespace sorn
+
+int SornConvAsciiToBinary(const char* text, HConvException* exception, BYTE* buffer) {
+  auto fail = [&](std::size_t at, const std::string& what) {
+    if (exception) {
+      exception->position = static_cast<int>(at);
+      exception->what = what;
+    }
+    return -1;
+  };
+  auto hex = [](char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                  : -1;
+  };
+  if (!text) return 0;
+  int length = 0;
+  for (std::size_t i = 0; text[i]; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    BYTE out = c;
+    if (c < 0x20 || c > 0x7E) return fail(i, "a character outside printable ASCII");
+    if (c == '$') {
+      const char e = text[i + 1];
+      switch (e) {
+        case '$': out = '$'; break;
+        case '\'': out = '\''; break;
+        case 'L': case 'l': case 'N': case 'n': out = 0x0A; break;
+        case 'P': case 'p': out = 0x0C; break;
+        case 'R': case 'r': out = 0x0D; break;
+        case 'T': case 't': out = 0x09; break;
+        default: {
+          const int high = hex(e), low = high < 0 ? -1 : hex(text[i + 2]);
+          if (high < 0 || low < 0)
+            return fail(i, "'$' begins no escape ($$, $', $L, $N, $P, $R, $T or two hexadecimal digits)");
+          out = static_cast<BYTE>(high * 16 + low);
+          ++i;
+        }
+      }
+      ++i;
+    }
+    if (buffer) buffer[length] = out;
+    ++length;
+  }
+  return length;
+}

@@ -95,6 +95,20 @@ struct _HDATAINITZARN : HDataInitRecord {
   }
 };
 
+// The text of an ASCII data-initialisation table converted to its bytes:
+// characters as they stand, and '$' escapes as in IEC 61131-3 strings:
+// "$$" a dollar, "$'" a quote, "$L" and "$N" a line feed, "$P" a form
+// feed, "$R" a carriage return, "$T" a tab, "$hh" the byte of two
+// hexadecimal digits. Returns the converted length; buffer (when not null)
+// receives the bytes and must hold that many. A text that is not a
+// conversion (a bad escape, a character outside 0x20..0x7E) gives -1 with
+// what is wrong and its 0-based position in exception (when not null).
+struct HConvException {
+  int position = -1;
+  std::string what;
+};
+int SornConvAsciiToBinary(const char* text, HConvException* exception, BYTE* buffer);
+
 // The buffer of a data-init box: one record (or none), owned.
 class HDataInit {
  public:

@@ -122,6 +122,9 @@ enum TolvErrorCode : long {
   TOLV_VESK_POWER_ALREADY_TAKEN = 13101,
   TOLV_VESK_NO_OPERAND = 13102,
   TOLV_VESK_TABLE_NOT_DRAWN = 13103,
+  // Text tables of data-initialisation boxes.
+  TOLV_VESK_BAD_TEXT_TABLE = 13220,
+  TOLV_VESK_TEXT_TABLE_TOO_LONG = 13221,
   // The IL text form's own (13180 on).
   TOLV_IL_TEXT_SYNTAX = 13180,
   TOLV_IL_TEMP_NOT_ALLOCATED = 13181,

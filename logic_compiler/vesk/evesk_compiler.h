@@ -935,6 +935,49 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool branchEndAlsoForks(BranchEndState& s, int row, int column, int direction);
   bool branchEndPendingPaths(BranchEndState& s, int& row, int& column, int& direction);
   bool branchEndGoOn(BranchEndState& s, int& row, int& column, int& direction, bool& handled);
+
+  // The steps of checkOperand over its shared state (operands/
+  // evesk_compiler_checks.cpp).
+  struct OperandCheck;
+  bool failOperandCheck(const OperandCheck& c, long code);
+  bool failOperandCheckWith(const OperandCheck& c, long code, const char* text);
+  bool checkOperandDataCell(OperandCheck& c);
+  bool checkOperandFunctionHead(OperandCheck& c);
+  void checkOperandCompositeHead(OperandCheck& c);
+  bool checkOperandContactOrCoil(OperandCheck& c);
+  bool checkOperandParameter(OperandCheck& c, int dt);
+  bool checkOperandSizes(OperandCheck& c, int dt);
+  bool checkOperandAlignment(OperandCheck& c, int dt);
+  void checkOperandMoveFlatSize(OperandCheck& c);
+  // The steps of checkConstant (operands/evesk_compiler_constants.cpp).
+  bool reportConstantText(long code, const char* text, int row, int column);
+  bool checkConstantPlace(ELadderElement* element, int row, int column,
+                          const HOperandDetails*& details, const ELadderConstant*& constant,
+                          int& dt);
+  bool checkIntegerConstant(ELadderElement* element, int row, int column,
+                            const HOperandDetails* details, const ELadderConstant& c, int dt,
+                            std::uint64_t& valueOut, int& width, long& code);
+  bool applyConstantCheck(ELadderElement* element, int row, int column,
+                          const HOperandDetails* details, long long v, long long u,
+                          bool unsignedKind, long long L, bool ok, long& code);
+  // The steps of processFunctionInputs (boxes/evesk_compiler_functions_io.cpp).
+  bool processLeadingFunctionInput(MoxInstrId id, HInstructionDefinition* def,
+                                   ELadderElement* headCell, int row, int column, int& leading,
+                                   int& entryIndex);
+  void processFlowFunctionInput(const HOperandDetails* details, ELadderElement* cell, CPoint p);
+  void processMissingFunctionInput(MoxInstrId id, HInstructionDefinition* def,
+                                   const HOperandDetails* details, int i, int n, int type,
+                                   CPoint p);
+  bool processDataFunctionInput(MoxInstrId id, ELadderElement* headCell, ELadderElement* cell,
+                                const HOperandDetails* details, int i, CPoint p, bool& inOut);
+  bool processWiredFunctionInput(MoxInstrId id, ELadderElement* headCell,
+                                 const HOperandDetails* details, int row, int column, CPoint p,
+                                 int& entryIndex, bool& inOut);
+  void processDataFlowFunctionInput(MoxInstrId id, const HOperandDetails* details, EDataType t,
+                                    int length, bool muted, int row, int column, CPoint p,
+                                    int& entryIndex, bool& inOut);
+  void writeInOutWriteBack(CPoint p);
+  void finishFunctionInputs(MoxInstrId id, int entryIndex);
 };
 
 // ---- free helpers ----------------------------------------------------------

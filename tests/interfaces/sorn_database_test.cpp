@@ -150,6 +150,15 @@ TEST(SornDatabaseLoader, RefusesMalformedFilesNamingFileAndLine) {
       {"[errors]\ncode text\n1 \"open\n", "t.txt:3: unterminated quoted field"},
       {set + "1 A 0x10 1\n[cpus]\nname plc_type db\nX 0 s\n",
        "t.txt: cpu 'X' of PLC type 0 needs a generation-2 set"},
+      // A constant check: INPUT:KIND, a declared input, a kind that checks.
+      {"[set s generation=3]\nid in in_check\n1 13 0:22\n",
+       "t.txt:3: column 'in_check': kind 22 is no check"},
+      {"[set s generation=3]\nid in in_check\n1 13 0:28\n",
+       "t.txt:3: column 'in_check': 28 is out of range"},
+      {"[set s generation=3]\nid in in_check\n1 13 1:5\n",
+       "t.txt:3: column 'in_check': operand 1 is not declared"},
+      {"[set s generation=3]\nid in in_check\n1 13 5\n",
+       "t.txt:3: column 'in_check': '5' is not INPUT:KIND"},
   };
   for (const auto& c : cases) {
     std::string error;

@@ -6,6 +6,7 @@
 
 #include "lumo/gfile.h"
 #include "sorn/sorn.h"
+#include "sorn/sorn_ladder.h"
 
 namespace {
 
@@ -125,3 +126,41 @@ TEST(SornServices, ErrorTextsAreFormatsOnlyWhenTheyTakeTheArguments) {
 }
 
 }  // namespace
+
+// The ASCII text of a data-initialisation table: characters as they
+// stand, '$' escapes as in IEC 61131-3 strings; anything else is named
+// with its position.
+TEST(SornServices, AsciiTextConvertsItsEscapesOrNamesTheFirstBadOne) {
+  struct Case {
+    const char* text;
+    std::string bytes;  // converted
+    int position;       // -1: converts
+  };
+  const Case cases[] = {
+      {"", "", -1},
+      {"AB", "AB", -1},
+      {"$$$'", "$'", -1},
+      {"$L$N$P$R$T", "\x0A\x0A\x0C\x0D\x09", -1},
+      {"$l$r$t", "\x0A\x0D\x09", -1},
+      {"$41$7e$2F", "A~/", -1},
+      {"A$", "", 1},
+      {"A$4", "", 1},
+      {"$G1", "", 0},
+      {"AB\tC", "", 2},
+      {"\x80", "", 0},
+  };
+  for (const Case& c : cases) {
+    HConvException exception;
+    const int length = SornConvAsciiToBinary(c.text, &exception, nullptr);
+    if (c.position >= 0) {
+      EXPECT_EQ(length, -1) << c.text;
+      EXPECT_EQ(exception.position, c.position) << c.text;
+      EXPECT_FALSE(exception.what.empty()) << c.text;
+      continue;
+    }
+    ASSERT_EQ(length, static_cast<int>(c.bytes.size())) << c.text;
+    std::string out(c.bytes.size(), '\0');
+    EXPECT_EQ(SornConvAsciiToBinary(c.text, nullptr, reinterpret_cast<BYTE*>(out.data())), length);
+    EXPECT_EQ(out, c.bytes) << c.text;
+  }
+}

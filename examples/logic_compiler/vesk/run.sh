@@ -57,6 +57,27 @@ echo "--- vesk-pdt batch.txt (parallels in series, a bridge, a box chain, a tabl
 "$logicc" vesk-pdt -o "$work" "$here/batch.txt"
 od -A d -t x1 "$work/logic/LDPROG1/Batch/Batch.pdt" | tail -3
 
+echo "--- vesk-pdt recipe.txt (generic copy boxes on structure variables)"
+"$logicc" vesk-pdt -o "$work" "$here/recipe.txt"
+od -A d -t x1 "$work/logic/LDPROG1/Recipe/Recipe.pdt" | tail -3
+
+echo "--- vesk-pdt limits.txt (constants checked by their input's kind)"
+"$logicc" vesk-pdt -o "$work" "$here/limits.txt"
+od -A d -t x1 "$work/logic/LDPROG1/Limits/Limits.pdt" | tail -3
+sed 's/I:#4 S/I:#33 S/' "$here/limits.lad" > "$work/limits.lad"
+sed 's/^matrix .*/matrix limits.lad/' "$here/limits.txt" > "$work/limits.txt"
+if "$logicc" vesk-pdt -o "$work/refused" "$work/limits.txt"; then
+  echo "expected a refusal of a shift by 33" >&2
+  exit 1
+fi
+
+echo "--- vesk-pdt -v lamps.txt (coils on symbolic array elements in the conflict map)"
+"$logicc" vesk-pdt -v -o "$work" "$here/lamps.txt" | grep '^coil'
+
+echo "--- vesk-pdt message.txt (a text table, escapes converted, padded to its length)"
+"$logicc" vesk-pdt -o "$work" "$here/message.txt"
+od -A d -t x1 "$work/logic/LDPROG1/Message/Message.pdt" | tail -3
+
 echo "--- vesk-pdt empty.txt (a ladder block without matrix: start and end byte)"
 "$logicc" vesk-pdt -o "$work" "$here/empty.txt"
 od -A d -t x1 "$work/logic/LDPROG1/Empty/Empty.pdt" | tail -2

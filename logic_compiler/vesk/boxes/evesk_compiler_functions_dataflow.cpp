@@ -3,9 +3,11 @@
 // data-initialisation blocks of data-init boxes.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "base/ebin_ids.h"
 #include "data/ladder.h"
+#include "sorn/sorn.h"
 #include "sorn/sorn_ladder.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
@@ -89,12 +91,16 @@ BYTE* EVesk_Compiler::getDataInitComm(_HDATAINITCOMM& record, unsigned short& le
 }
 
 BYTE* EVesk_Compiler::getDataInitAscii(_HDATAINITASCII& record, unsigned short& length) {
-  const std::size_t converted = static_cast<std::size_t>(record.text.GetLength());
-  if (converted > kMaxAsciiInit || record.length > kMaxAsciiInit) return nullptr;
-  length = static_cast<unsigned short>(std::max<std::size_t>(converted, record.length));
+  // The text's bytes, padded with blanks up to the declared length.
+  const int converted = SornConvAsciiToBinary(record.text.GetString(), nullptr, nullptr);
+  if (converted < 0 || static_cast<std::size_t>(converted) > kMaxAsciiInit ||
+      record.length > kMaxAsciiInit)
+    return nullptr;
+  length = static_cast<unsigned short>(std::max<std::size_t>(static_cast<std::size_t>(converted),
+                                                             record.length));
   BYTE* block = new BYTE[length ? length : 1];
   std::memset(block, 0x20, length);
-  if (converted) std::memcpy(block, record.text.GetString(), converted);
+  SornConvAsciiToBinary(record.text.GetString(), nullptr, block);
   return block;
 }
 
@@ -122,8 +128,29 @@ bool EVesk_Compiler::processDataInit(MoxInstrId id, HDataInit* buffer, int row, 
     } else if (id == kIdDataInitComm && dynamic_cast<_HDATAINITCOMM*>(record)) {
       block.reset(getDataInitComm(*static_cast<_HDATAINITCOMM*>(record), length));
       tooLarge = !block;
-    } else if (id == kIdDataInitAscii && dynamic_cast<_HDATAINITASCII*>(record)) {
-      block.reset(getDataInitAscii(*static_cast<_HDATAINITASCII*>(record), length));
+    } else if (auto* ascii = dynamic_cast<_HDATAINITASCII*>(record); id == kIdDataInitAscii && ascii) {
+      // A text that is no conversion, or longer than a table holds, is
+      // named at the box (the library would answer it with no memory).
+      auto report = [&](long code, const std::string& what) {
+        CString text;
+        SornCreateError(static_cast<unsigned>(code), 0, text);
+        std::string message = text.GetString();
+        if (const std::size_t at = message.find("%s"); at != std::string::npos)
+          message.replace(at, 2, what);
+        ProcessError(true, message.c_str(), code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+        return false;
+      };
+      HConvException exception;
+      const int converted = SornConvAsciiToBinary(ascii->text.GetString(), &exception, nullptr);
+      if (converted < 0) {
+        return report(TOLV_VESK_BAD_TEXT_TABLE,
+                      "\"" + std::string(ascii->text.GetString()) + "\", character " +
+                          std::to_string(exception.position + 1) + ", " + exception.what);
+      }
+      if (static_cast<std::size_t>(std::max<int>(converted, ascii->length)) > kMaxAsciiInit)
+        return report(TOLV_VESK_TEXT_TABLE_TOO_LONG,
+                      std::to_string(std::max<int>(converted, ascii->length)));
+      block.reset(getDataInitAscii(*ascii, length));
     } else if (id == kIdDataInitZeros && dynamic_cast<_HDATAINITZARN*>(record)) {
       block.reset(getDataInitZarn(*static_cast<_HDATAINITZARN*>(record), length));
     }

@@ -67,29 +67,17 @@ bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition
   auto* head = static_cast<ELadderFunctionHead*>(headCell);
   bool ok = true;
   const int n = def->GetInputOperandCount();
+  // The EN flows.
   HFlowData flow;
   def->GetENInfo(flow);
   if (flow.enKeepsFlow) emitFlowByte(0x06, -1, 0);
   if (flow.enIsFlowInput) emitFlowByte(0x06, -1, 0);
   int entryIndex = -1;
   int leading = -1;
-  if (isLeadingInputFunction(id)) {
-    getLeadingInputIndex(id, leading);
-    if (leading != -1) {
-      CPoint source{column - 1, row + 1 + leading};
-      for (int i = 0; i < leading; ++i) {
-        const HOperandDetails* d = def->GetInputOperandDetails(i);
-        if (d && d->IsVirtual()) --source.y;
-      }
-      bool elementOk = true;
-      int index = leading;
-      int r = row, c = column;
-      ProcessFunctionInputElement(id, def, head, index, entryIndex, def->GetInputOperandDetails(leading),
-                                  source, elementOk, r, c);
-      if (!elementOk) ok = false;
-    }
-    if (head->RequiresArrayLength()) ok = processConstant(head, row, column);
-  }
+  if (isLeadingInputFunction(id))
+    ok = processLeadingFunctionInput(id, def, head, row, column, leading, entryIndex);
+  // Each input by its row: a flow, an unwired input, an operand, or a
+  // power or data flow from the left; then an in-out's write-back.
   CPoint p{column - 1, row + 1};
   for (int i = 0; i < n && ok; ++i, ++p.y) {
     const HOperandDetails* details = def->GetInputOperandDetails(i);
@@ -113,151 +101,226 @@ bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition
     }
     bool inOut = false;
     if (details && type == kDataTypeFlow) {
-      if (cell) {
-        if (cell->GetKind() == LADDER_DATA_INPUT)
-          ProcessError(true, nullptr, TOLV_OPERAND_MUST_BE_FLOW, p.y, p.x, -1, VESK_BLOCK_LADDER,
-                       nullptr);
-        emitFlowByte(0x06, -1, 0);
-      } else {
-        if (details->IsRequired())
-          ProcessError(true, nullptr, TOLV_OPERAND_MUST_BE_FLOW, p.y, p.x, -1, VESK_BLOCK_LADDER,
-                       nullptr);
-        emitFlowByte(0x01, 0, 0);
-      }
+      processFlowFunctionInput(details, cell, p);
       continue;
     }
     if (!cell) {
-      bool final = false;
-      bool allowed = MissingInputAllowed(id, i, n, final);
-      if (!final && def->NeedsInstanceStructure()) allowed = !(details && details->IsRequired() == 1);
-      if ((id == kIdBlockCallInOut || id == kIdBlockCall)) {
-        if (details && type == kDataTypeNoFlow) continue;
-        allowed = def->IsThisInputOperandOptional(i) != 0;
-      }
-      CString parameterName;
-      if (IsParameterizedBlockCall(id) && details) {
-        // An unwired input of a called block: allowed only when the called
-        // block is an external C block.
-        int resolved = type;
-        if (m_matrixWalker)
-          resolved = static_cast<int>(m_matrixWalker->ResolveSubrParamDataType(
-              m_calledBlockIndex, details->GetIdentifier(), &parameterName));
-        if (resolved == kDataTypeNoFlow) continue;
-        allowed = m_matrixWalker && m_matrixWalker->getBlockType(m_calledBlockIndex) == kExternalCBlockType;
-      }
-      if (allowed) {
-        emitFlowByte(0x01, 0, 0);
-      } else {
-        ProcessError(!parameterName.IsEmpty() ? parameterName.GetString()
-                     : details                ? details->GetIdentifier()
-                                              : nullptr,
-                     TOLV_MISSING_INPUT_OPERAND, p.y, p.x, -1);
-      }
+      processMissingFunctionInput(id, def, details, i, n, type, p);
       continue;
     }
-    const int kind = cell->GetKind();
-    if (IsDataKind(kind) && !isInputFlow(cell)) {
-      cell->Touch(1);
-      if (details && details->IsVarInOut()) {
-        emitFlowByte(0x15, 0, 0);
-        inOut = true;
-      }
-      MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
-      int offset = -1;
-      auto* declared = static_cast<ELadderElementDeclared*>(cell);
-      if (id == kIdSizeOf)
-        ok = processSIZEOFInputOperand(declared, true, p.y, p.x, &area, &offset);
-      else if (id == kIdArraySize || id == kIdArraySizeFirst || id == kIdArraySizeSecond)
-        ok = processARRAYSIZEInputOperand(id, declared, true, p.y, p.x, &area, &offset);
-      else
-        ok = processOperand(declared, true, p.y, p.x, &area, &offset);
-      if (ok)
-        ok = performSpecialOperandChecks(cell, head, id, true, i, p.y, p.x, area, offset, details);
-    } else {
-      bool muted = false;
-      if (!details)
-        ProcessError(nullptr, TOLV_MISSING_INPUT_OPERAND, p.y, p.x, -1);
-      if (details && details->MustBeConstant()) {
-        ProcessError(details->GetIdentifier(), TOLV_MUST_BE_CONSTANT, p.y, p.x, -1);
-        return false;
-      }
-      if (details && !details->CanBeFlow()) {
-        ProcessError(details->GetIdentifier(), TOLV_OPERAND_CANNOT_BE_FLOW, p.y, p.x, -1);
-        muted = true;
-      }
-      EDataType t;
-      int length = 0;
-      if (isPowerFlow(details, t, length, head, p, m_matrix, true)) {
-        if (length == 1 || static_cast<int>(t) == kDataTypeFlow)
-          emitFlowByte(0x06, -1, 0);
-        else
-          ProcessError(true, nullptr, TOLV_MORE_THAN_1_BIT_FLOW, row, column, -1,
-                       VESK_BLOCK_LADDER, nullptr);
-      } else {
-        // A data-flow value consumed here.
-        if (entryIndex < 0) entryIndex = getPendingDataFlowFunctionIndex(row, column);
-        VESK_DF_RECORD* record = nullptr;
-        int recordIndex = -1;
-        if (entryIndex >= 0) {
-          auto& records = m_pendingDataFlows[entryIndex].records;
-          for (int k = 0; k < static_cast<int>(records.size()); ++k)
-            if (records[k].row == p.y && records[k].column == p.x) {
-              record = &records[k];
-              recordIndex = k;
-            }
-        }
-        if (!record) {
-          if (!muted && static_cast<int>(t) != kDataTypeNoFlow)
-            ProcessError(true, nullptr, TOLV_DATA_FLOW_WRONG_SIZE, p.y, p.x, -1, VESK_BLOCK_LADDER,
-                         nullptr);
-          continue;
-        }
-        std::uint32_t needed = record->reference ? 56 : static_cast<std::uint32_t>(getBitLength(t)) * length;
-        std::uint32_t elementBytes = 0;
-        if (static_cast<int>(t) == kDataTypeStructure) elementBytes = record->bytes;
-        if (record->bits < needed && !muted)
-          ProcessError(true, nullptr, TOLV_DATA_FLOW_WRONG_SIZE, p.y, p.x, -1, VESK_BLOCK_LADDER,
-                       nullptr);
-        if (details && details->m_sizeReference) {
-          std::uint32_t size = elementBytes;
-          if (size == 0 && static_cast<int>(t) == 39) size = 2;
-          if (size == 0 && !muted)
-            ProcessError(true, nullptr, TOLV_DATA_FLOW_WRONG_SIZE, p.y, p.x, -1, VESK_BLOCK_LADDER,
-                         nullptr);
-          BYTE prefix[5] = {0x12};
-          logic_compiler::vesk::PutLe32(prefix + 1, size);
-          WriteByteBuffer(prefix, 5, false);
-        }
-        if (details && details->IsVarInOut()) {
-          emitFlowByte(0x15, 0, 0);
-          inOut = true;
-        }
-        BYTE ref[6] = {static_cast<BYTE>(record->reference ? 0x13 : 0x09), kWireSelector};
-        logic_compiler::vesk::PutLe32(ref + 2, record->offset);
-        WriteByteBuffer(ref, 6, false);
-        if (!IsParameterizedBlockCall(id))
-          recoverDataFlowSpace(m_pendingDataFlows[entryIndex], recordIndex);
-        if (!m_producedDataFlows.empty()) {
-          const VESK_DF_RECORD& newest = m_producedDataFlows.back();
-          const std::uint16_t end = static_cast<std::uint16_t>(newest.offset + newest.bytes);
-          if (m_dataFlowTop < end) m_dataFlowTop = end;
-        }
-      }
+    if (IsDataKind(cell->GetKind()) && !isInputFlow(cell)) {
+      ok = processDataFunctionInput(id, head, cell, details, i, p, inOut);
+    } else if (!processWiredFunctionInput(id, head, details, row, column, p, entryIndex, inOut)) {
+      return false;
     }
-    if (inOut && ok) {
-      ELadderElementConnectable* boxCell = ConnectableAt(p.y, p.x + 1);
-      int sides = 0;
-      if (!boxCell || countConnections(boxCell, 1, sides) == 0 || !(sides & 1)) {
-        emitFlowByte(0x01, 0, 0);
-      } else {
-        const BYTE prefix[2] = {0x14, kWireSelector};
-        WriteByteBuffer(prefix, 2, false);
-        m_inOutPatchPositions.push_back(logic_compiler::vesk::WriterPosition(m_codeWriter.get()));
-        const BYTE zero[4] = {0, 0, 0, 0};
-        WriteByteBuffer(zero, 4, false);
-      }
-    }
+    if (inOut && ok) writeInOutWriteBack(p);
   }
+  finishFunctionInputs(id, entryIndex);
+  return ok;
+}
+
+// The leading input of a leading-input function, compiled before the
+// others (and the box's length constant).
+bool EVesk_Compiler::processLeadingFunctionInput(MoxInstrId id, HInstructionDefinition* def,
+                                                 ELadderElement* headCell, int row, int column,
+                                                 int& leading, int& entryIndex) {
+  auto* head = static_cast<ELadderFunctionHead*>(headCell);
+  bool ok = true;
+  getLeadingInputIndex(id, leading);
+  if (leading != -1) {
+    CPoint source{column - 1, row + 1 + leading};
+    for (int i = 0; i < leading; ++i) {
+      const HOperandDetails* d = def->GetInputOperandDetails(i);
+      if (d && d->IsVirtual()) --source.y;
+    }
+    bool elementOk = true;
+    int index = leading;
+    int r = row, c = column;
+    ProcessFunctionInputElement(id, def, head, index, entryIndex, def->GetInputOperandDetails(leading),
+                                source, elementOk, r, c);
+    if (!elementOk) ok = false;
+  }
+  if (head->RequiresArrayLength()) ok = processConstant(head, row, column);
+  return ok;
+}
+
+// An input that takes a power flow: 0x06 for a wired one, 0x01 for none.
+void EVesk_Compiler::processFlowFunctionInput(const HOperandDetails* details, ELadderElement* cell,
+                                              CPoint p) {
+  if (cell) {
+    if (cell->GetKind() == LADDER_DATA_INPUT)
+      ProcessError(true, nullptr, TOLV_OPERAND_MUST_BE_FLOW, p.y, p.x, -1, VESK_BLOCK_LADDER,
+                   nullptr);
+    emitFlowByte(0x06, -1, 0);
+  } else {
+    if (details->IsRequired())
+      ProcessError(true, nullptr, TOLV_OPERAND_MUST_BE_FLOW, p.y, p.x, -1, VESK_BLOCK_LADDER,
+                   nullptr);
+    emitFlowByte(0x01, 0, 0);
+  }
+}
+
+// An unwired input: 0x01 where the box's rules allow it, else an error.
+void EVesk_Compiler::processMissingFunctionInput(MoxInstrId id, HInstructionDefinition* def,
+                                                 const HOperandDetails* details, int i, int n,
+                                                 int type, CPoint p) {
+  bool final = false;
+  bool allowed = MissingInputAllowed(id, i, n, final);
+  if (!final && def->NeedsInstanceStructure()) allowed = !(details && details->IsRequired() == 1);
+  if ((id == kIdBlockCallInOut || id == kIdBlockCall)) {
+    if (details && type == kDataTypeNoFlow) return;
+    allowed = def->IsThisInputOperandOptional(i) != 0;
+  }
+  CString parameterName;
+  if (IsParameterizedBlockCall(id) && details) {
+    // An unwired input of a called block: allowed only when the called
+    // block is an external C block.
+    int resolved = type;
+    if (m_matrixWalker)
+      resolved = static_cast<int>(m_matrixWalker->ResolveSubrParamDataType(
+          m_calledBlockIndex, details->GetIdentifier(), &parameterName));
+    if (resolved == kDataTypeNoFlow) return;
+    allowed = m_matrixWalker && m_matrixWalker->getBlockType(m_calledBlockIndex) == kExternalCBlockType;
+  }
+  if (allowed) {
+    emitFlowByte(0x01, 0, 0);
+  } else {
+    ProcessError(!parameterName.IsEmpty() ? parameterName.GetString()
+                 : details                ? details->GetIdentifier()
+                                          : nullptr,
+                 TOLV_MISSING_INPUT_OPERAND, p.y, p.x, -1);
+  }
+}
+
+// An operand in a data cell (an in-out one after 0x15).
+bool EVesk_Compiler::processDataFunctionInput(MoxInstrId id, ELadderElement* headCell,
+                                              ELadderElement* cell, const HOperandDetails* details,
+                                              int i, CPoint p, bool& inOut) {
+  auto* head = static_cast<ELadderFunctionHead*>(headCell);
+  bool ok = true;
+  cell->Touch(1);
+  if (details && details->IsVarInOut()) {
+    emitFlowByte(0x15, 0, 0);
+    inOut = true;
+  }
+  MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
+  int offset = -1;
+  auto* declared = static_cast<ELadderElementDeclared*>(cell);
+  if (id == kIdSizeOf)
+    ok = processSIZEOFInputOperand(declared, true, p.y, p.x, &area, &offset);
+  else if (id == kIdArraySize || id == kIdArraySizeFirst || id == kIdArraySizeSecond)
+    ok = processARRAYSIZEInputOperand(id, declared, true, p.y, p.x, &area, &offset);
+  else
+    ok = processOperand(declared, true, p.y, p.x, &area, &offset);
+  if (ok)
+    ok = performSpecialOperandChecks(cell, head, id, true, i, p.y, p.x, area, offset, details);
+  return ok;
+}
+
+// A wire from the left: a power flow, or a data-flow value of an earlier
+// box; false when the input must be a constant (the box stops).
+bool EVesk_Compiler::processWiredFunctionInput(MoxInstrId id, ELadderElement* headCell,
+                                               const HOperandDetails* details, int row, int column,
+                                               CPoint p, int& entryIndex, bool& inOut) {
+  auto* head = static_cast<ELadderFunctionHead*>(headCell);
+  bool muted = false;
+  if (!details)
+    ProcessError(nullptr, TOLV_MISSING_INPUT_OPERAND, p.y, p.x, -1);
+  if (details && details->MustBeConstant()) {
+    ProcessError(details->GetIdentifier(), TOLV_MUST_BE_CONSTANT, p.y, p.x, -1);
+    return false;
+  }
+  if (details && !details->CanBeFlow()) {
+    ProcessError(details->GetIdentifier(), TOLV_OPERAND_CANNOT_BE_FLOW, p.y, p.x, -1);
+    muted = true;
+  }
+  EDataType t;
+  int length = 0;
+  if (isPowerFlow(details, t, length, head, p, m_matrix, true)) {
+    if (length == 1 || static_cast<int>(t) == kDataTypeFlow)
+      emitFlowByte(0x06, -1, 0);
+    else
+      ProcessError(true, nullptr, TOLV_MORE_THAN_1_BIT_FLOW, row, column, -1,
+                   VESK_BLOCK_LADDER, nullptr);
+  } else {
+    processDataFlowFunctionInput(id, details, t, length, muted, row, column, p, entryIndex, inOut);
+  }
+  return true;
+}
+
+// A data-flow value consumed here: the record of the earlier box's output,
+// its size reference, and the data-flow space given back.
+void EVesk_Compiler::processDataFlowFunctionInput(MoxInstrId id, const HOperandDetails* details,
+                                                  EDataType t, int length, bool muted, int row,
+                                                  int column, CPoint p, int& entryIndex,
+                                                  bool& inOut) {
+  if (entryIndex < 0) entryIndex = getPendingDataFlowFunctionIndex(row, column);
+  VESK_DF_RECORD* record = nullptr;
+  int recordIndex = -1;
+  if (entryIndex >= 0) {
+    auto& records = m_pendingDataFlows[entryIndex].records;
+    for (int k = 0; k < static_cast<int>(records.size()); ++k)
+      if (records[k].row == p.y && records[k].column == p.x) {
+        record = &records[k];
+        recordIndex = k;
+      }
+  }
+  if (!record) {
+    if (!muted && static_cast<int>(t) != kDataTypeNoFlow)
+      ProcessError(true, nullptr, TOLV_DATA_FLOW_WRONG_SIZE, p.y, p.x, -1, VESK_BLOCK_LADDER,
+                   nullptr);
+    return;
+  }
+  std::uint32_t needed = record->reference ? 56 : static_cast<std::uint32_t>(getBitLength(t)) * length;
+  std::uint32_t elementBytes = 0;
+  if (static_cast<int>(t) == kDataTypeStructure) elementBytes = record->bytes;
+  if (record->bits < needed && !muted)
+    ProcessError(true, nullptr, TOLV_DATA_FLOW_WRONG_SIZE, p.y, p.x, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+  if (details && details->m_sizeReference) {
+    std::uint32_t size = elementBytes;
+    if (size == 0 && static_cast<int>(t) == 39) size = 2;
+    if (size == 0 && !muted)
+      ProcessError(true, nullptr, TOLV_DATA_FLOW_WRONG_SIZE, p.y, p.x, -1, VESK_BLOCK_LADDER,
+                   nullptr);
+    BYTE prefix[5] = {0x12};
+    logic_compiler::vesk::PutLe32(prefix + 1, size);
+    WriteByteBuffer(prefix, 5, false);
+  }
+  if (details && details->IsVarInOut()) {
+    emitFlowByte(0x15, 0, 0);
+    inOut = true;
+  }
+  BYTE ref[6] = {static_cast<BYTE>(record->reference ? 0x13 : 0x09), kWireSelector};
+  logic_compiler::vesk::PutLe32(ref + 2, record->offset);
+  WriteByteBuffer(ref, 6, false);
+  if (!IsParameterizedBlockCall(id)) recoverDataFlowSpace(m_pendingDataFlows[entryIndex], recordIndex);
+  if (!m_producedDataFlows.empty()) {
+    const VESK_DF_RECORD& newest = m_producedDataFlows.back();
+    const std::uint16_t end = static_cast<std::uint16_t>(newest.offset + newest.bytes);
+    if (m_dataFlowTop < end) m_dataFlowTop = end;
+  }
+}
+
+// The in-out write-back: a placeholder for the output's data-flow offset,
+// or 0x01 when the output is not wired on.
+void EVesk_Compiler::writeInOutWriteBack(CPoint p) {
+  ELadderElementConnectable* boxCell = ConnectableAt(p.y, p.x + 1);
+  int sides = 0;
+  if (!boxCell || countConnections(boxCell, 1, sides) == 0 || !(sides & 1)) {
+    emitFlowByte(0x01, 0, 0);
+  } else {
+    const BYTE prefix[2] = {0x14, kWireSelector};
+    WriteByteBuffer(prefix, 2, false);
+    m_inOutPatchPositions.push_back(logic_compiler::vesk::WriterPosition(m_codeWriter.get()));
+    const BYTE zero[4] = {0, 0, 0, 0};
+    WriteByteBuffer(zero, 4, false);
+  }
+}
+
+// After the inputs: the FOR loop's end address placeholder, and the box's
+// pending data-flow entry given up.
+void EVesk_Compiler::finishFunctionInputs(MoxInstrId id, int entryIndex) {
   if (id == kIdFor && !m_openForLoops.empty()) {
     emitFlowByte(0x05, 0, 0);
     m_openForLoops.back().patch = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
@@ -266,7 +329,6 @@ bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition
   }
   if (entryIndex >= 0 && entryIndex < static_cast<int>(m_pendingDataFlows.size()))
     m_pendingDataFlows.erase(m_pendingDataFlows.begin() + entryIndex);
-  return ok;
 }
 
 bool EVesk_Compiler::ProcessFunctionInputElement(MoxInstrId id, HInstructionDefinition*,

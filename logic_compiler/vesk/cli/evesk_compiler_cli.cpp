@@ -46,6 +46,10 @@
 //   member TYPE NAME MTYPE OFFSET [BIT]    (byte offset, bit of a BOOL)
 //   fbtype TYPE                            a function-block type (a var of
 //                                          it is an instance)
+//                     the host knows each type by a declaration whose
+//                     instance proxy names it (a structure is in the
+//                     document's type library), and the type of each
+//                     variable of one by its symbol
 //   block NAME [INPUTS OUTPUTS]            another block of the project
 //                                          that the IL calls
 // Parameter names of the input/output/param lines name the block's own
@@ -502,7 +506,14 @@ void Declare(data::Project& project, tolv::HostServices* services, tolv::Documen
     const DWORD bytes = one * count;
     e.m_size = bytes;
     e.m_typeCode = t && t->bytes == 0 ? 1 : one >= 8 ? 5 : one >= 4 ? 4 : one == 1 ? 2 : 3;
-    e.m_dataTypeCode = !t ? 32 : v.dimensions ? 24 : t->bytes == 0 ? 0 : -1;
+    // The host's data type code: 0 a BOOL, 13 a BYTE, 14 a WORD, 24 an
+    // array, 32 a structure or function-block instance (-1 the others).
+    if (!t)
+      e.m_dataTypeCode = 32;
+    else if (v.dimensions)
+      e.m_dataTypeCode = 24;
+    else
+      e.m_dataTypeCode = t->bytes == 0 ? 0 : v.type == "BYTE" ? 13 : v.type == "WORD" ? 14 : -1;
     // The declaration's kind code: 0 a BOOL (its size in bits), 3 a
     // one-word value or a structure, 6 and 7 two-word integers and reals,
     // 9 a four-word real, 8 a function-block instance; a single value of a
@@ -558,11 +569,34 @@ void Declare(data::Project& project, tolv::HostServices* services, tolv::Documen
       }
       services->AddSymbol(symbol);
       symbol->Release();
+    } else {
+      // A variable of a structure or function-block type: the host's
+      // symbol answers its type, whose declaration gives the instance.
+      const std::string scoped = static_cast<const char*>(e.GetNameWithLocalScope());
+      tolv::OperandSymbol* symbol = tolv::OperandSymbol::Create(scoped);
+      services->AddSymbol(symbol);
+      symbol->Release();
+      document->symbolTypes[scoped] = v.type;
     }
     project.VarDec().AddVariableEntry(e);
   }
-  for (const auto& [name, structure] : desc.il.structures)
+  for (const auto& [name, structure] : desc.il.structures) {
     document->structureSizes[name] = {0, structure.bytes};
+    // The document's declaration of each type: a function-block type or
+    // a structure, with the instance proxy that names it; a structure is
+    // in the document's type library.
+    const bool fb = desc.fbTypes.count(name) != 0;
+    tolv::FBInstanceProxy* proxy = tolv::FBInstanceProxy::Create(false, false);
+    proxy->typeName = name;
+    proxy->instanceAnswer = fb ? 0 : 1;  // 0: an instance of a function block
+    tolv::Declaration* declaration = tolv::Declaration::Create();
+    declaration->SetInstanceProxy(proxy);
+    declaration->functionBlockAnswer = fb ? 0 : 1;
+    document->AddDeclaration(name, declaration);
+    declaration->Release();
+    proxy->Release();
+    if (!fb) document->knownTypes.insert(name);
+  }
   for (const auto& [guid, id] : desc.transitions) document->transitionIds[guid] = id;
   // Type names of the block's structured parameters, as the parameter
   // decoding numbers them.

@@ -56,319 +56,421 @@ bool IsBlockCall(MoxInstrId id) { return id == kIdBlockCallInOut || id == kIdBlo
 
 }  // namespace
 
+// The state of one checkOperand, shared by its steps.
+struct EVesk_Compiler::OperandCheck {
+  ELadderElement* element;
+  _OperandProxy* proxy;
+  int row, column;
+  const HOperandDetails*& details;
+  bool& boxParameter;
+  bool& blockCallParameter;
+  const HVariableEntry* entry;
+  std::uint32_t* length;
+  GMatrix* matrix;
+  ELadderElementDeclared* declared;
+  MoxInstrId instruction = 0;
+  bool input = false;
+  unsigned char callMode = 0;
+};
+
+bool EVesk_Compiler::failOperandCheck(const OperandCheck& c, long code) {
+  ProcessError(true, nullptr, code, c.row, c.column, -1, VESK_BLOCK_LADDER, nullptr);
+  return false;
+}
+
+bool EVesk_Compiler::failOperandCheckWith(const OperandCheck& c, long code, const char* text) {
+  CString message;
+  SornFormatError(code, 0, message, "s", text ? text : "");
+  ProcessError(true, message, code, c.row, c.column, -1, VESK_BLOCK_LADDER, nullptr);
+  return false;
+}
+
 bool EVesk_Compiler::checkOperand(ELadderElement* element, _OperandProxy* proxy, int row,
                                   int column, const HOperandDetails*& details,
                                   bool& boxParameter, bool& blockCallParameter,
                                   const HVariableEntry* entry, std::uint32_t* length) {
-  auto fail = [&](long code) {
-    ProcessError(true, nullptr, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
-    return false;
-  };
-  auto failWith = [&](long code, const char* text) {
-    CString message;
-    SornFormatError(code, 0, message, "s", text ? text : "");
-    ProcessError(true, message, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
-    return false;
-  };
   // A1.
   proxy->size = 1;
   boxParameter = blockCallParameter = false;
   details = nullptr;
-  MoxInstrId instruction = 0;
-  bool input = false;
-  unsigned char callMode = 0;
-  GMatrix* matrix = m_matrixWalker ? m_matrixWalker->GetMatrix() : nullptr;
-  auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, element);
+  OperandCheck c{element, proxy, row, column, details, boxParameter, blockCallParameter, entry,
+                 length, m_matrixWalker ? m_matrixWalker->GetMatrix() : nullptr,
+                 DYNAMIC_DOWNCAST(ELadderElementDeclared, element)};
+  // Phase A: the operand details of the place, and the size and kind they
+  // give the proxy.
   const int kind = element->GetKind();
-
   if (IsDataKind(kind)) {
-    // A2.
-    int boxColumn = column - 1;
-    if (kind == LADDER_DATA_INPUT) {
-      if (auto* in = DYNAMIC_DOWNCAST(ELadderDataInput, element))
-        details = in->GetOperandDetails(matrix, CPoint(column, row));
-      input = true;
-      boxColumn = column + 1;
-    } else if (kind == LADDER_DATA_OUTPUT) {
-      if (auto* out = DYNAMIC_DOWNCAST(ELadderDataOutput, element))
-        details = out->GetOperandDetails(matrix, CPoint(column, row));
-    }
-    if (details) {
-      int dt = details->GetDataType();
-      bool setKind = true;
-      ELadderElement* box = CellAt(row, boxColumn);
-      if (auto* pin = DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, box)) {
-        boxParameter = true;
-        instruction = pin->GetParent() ? pin->GetParent()->GetIID() : 0;
-        std::uint64_t len = 0;
-        if (IsBlockCall(instruction)) {
-          setKind = false;
-          len = static_cast<std::uint16_t>(details->m_parameterLength);
-          blockCallParameter = true;
-          if (dt == 3 && proxy->area == MOX_SYM_80000000 && proxy->kind != PROXY_OP_BYTE)
-            proxy->kind = PROXY_OP_BYTE;
-          callMode = details->m_passingMode;
-        } else {
-          int resolvedLength = 0;
-          unsigned char mode = 0;
-          dt = m_matrixWalker ? m_matrixWalker->ResolveSubrParamDataType(
-                                    m_calledBlockIndex, details->GetIdentifier(), nullptr,
-                                    &resolvedLength, nullptr, &mode)
-                              : 32;
-          len = static_cast<std::uint16_t>(resolvedLength);
-          if (dt != 2) callMode = mode;
-        }
-        std::uint64_t size = 2 * len;
-        switch (dt) {
-          case 2:
-            size = len / 8 + 1;
-            break;
-          case 3:
-            size = len;
-            break;
-          case 6: case 7: case 28:
-            size = 4 * len;
-            break;
-          case 37:
-            size = 8 * len;
-            break;
-          default:
-            break;
-        }
-        proxy->size = static_cast<std::uint32_t>(size);
-        if (dt == 32)
-          dt = 30;
-        else if (dt != static_cast<int>(proxy->kind))
-          setKind = false;
-      } else if (auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, box)) {
-        ELadderFunctionHead* head = segment->GetParent();
-        instruction = head ? head->GetIID() : 0;
-        const bool byLen = details->ArrayLengthCheckBasedOnLen();
-        const bool byBitLen = details->ArrayLengthCheckBasedOnBitLen();
-        if (byLen || byBitLen) {
-          if (const ELadderConstant* c = head ? head->GetLengthConstant() : nullptr) {
-            const auto L = static_cast<std::uint32_t>(c->GetData());
-            if (length) *length = L;
-            proxy->size = byBitLen ? static_cast<std::uint16_t>(L / 8 + (L % 8 ? 1 : 0))
-                                   : static_cast<std::uint16_t>(L);
-          }
-        } else if (const int n = details->ArrayLengthCheckBasedOnParam()) {
-          auto* cell = DYNAMIC_DOWNCAST(ELadderDataInput, 
-              CellAt(row - segment->GetPos() + n + 1, boxColumn - 1));
-          if (cell && cell->GetConstant())
-            proxy->size = static_cast<std::uint16_t>(cell->GetConstant()->GetData());
-        } else if (instruction == 562) {
-          proxy->size = 15;
-        }
-      }
-      // A2 step 3.
-      if (proxy->indirect)
-        proxy->kind = PROXY_OP_WORD;
-      else if (setKind)
-        proxy->kind = KindOfDataType(dt, proxy->kind);
-    }
-    // A2 step 4: a symbol that may not be written.
-    if ((!input || callMode == 2) && entry) {
-      if (ComPtr<IUnknown> symbol = LookupSymbol(entry->GetNameWithLocalScope())) {
-        auto variable = Query<ITolvSymbolVariable>(symbol.Get(), IID_ITolvSymbolVariable);
-        ComPtr<IUnknown> type;
-        if (variable) variable->GetTypeDefinition(type.ReleaseAndGetAddressOf());
-        auto shape = Query<ITolvTypeShape>(type.Get(), IID_ITolvTypeShape);
-        std::int32_t restricted = 0;
-        if (shape && SUCCEEDED(shape->QueryOutputRestricted(&restricted)) && restricted == 1)
-          return failWith(TOLV_12564_ERR_SYM_MAY_NOT_OUTPUT, entry->m_name);
-      }
-    }
+    if (!checkOperandDataCell(c)) return false;
   } else if (kind == LADDER_FUNCTION_HEAD) {
-    // A3.
-    auto* head = DYNAMIC_DOWNCAST(ELadderFunctionHead, element);
-    if (head) {
-      if (const auto* special = head->GetSpecialDeclInfo()) {
-        details = special->first;
-        if (special->size > 0) proxy->size = special->size;
-      }
-      instruction = head->GetIID();
-      if ((instruction == kIdBlockCallInOut || head->IsKindOf(RUNTIME_CLASS(ELadderIECFunctionBlockHead))) &&
-          proxy->area != MOX_PARAM) {
-        CString typeName;
-        bool same = false;
-        if (SornVarIndexIsPSBRef(head->GetDeclIndex())) {
-          // The type of the parameter the head's instance names.
-          short index = 0, element1 = 0;
-          unsigned char size = 0, refKind = 0;
-          const HVARINDEX vi = head->GetDeclIndex();
-          const bool decoded =
-              SornVarIndexIsUDFBRef(vi)
-                  ? decodePsbRefParam(vi, index, element1, size, refKind, nullptr)
-                  : decodePsbRef(static_cast<std::uint16_t>(SornVarIndexGetIndex(vi) & 0xFFFF),
-                                 index, element1, size, refKind);
-          if (decoded && isThisPointer(refKind, index) && m_coordinator)
-            typeName = m_coordinator->blockName;
-          else if (const tagVeskPitEntry* e = decoded && refKind < 2 ? pitEntryOfIndex(index) : nullptr)
-            typeName = e->typeName;
-          same = decoded && typeName.CompareNoCase(head->GetName()) == 0;
-        } else if (const HVariableEntry* e = VariableEntryOf(head->GetDeclIndex())) {
-          same = e->m_typeName.CompareNoCase(head->GetName()) == 0;
-        }
-        if (!same) return fail(TOLV_INVALID_REFERENCE);
-      }
-    }
+    if (!checkOperandFunctionHead(c)) return false;
   } else if (kind == LADDER_INDEX) {
     details = &static_cast<ELadderIndex*>(element)->Details();
-    input = true;
+    c.input = true;
   } else if (kind == LADDER_COMPOSITE_HEAD) {
-    // A5.
-    const HOperandDetails* own = &static_cast<ELadderCompositeHead*>(element)->Details();
-    details = own;
-    input = true;
-    if (auto* pin = DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, CellAt(row, column + 1))) {
-      boxParameter = true;
-      instruction = pin->GetParent() ? pin->GetParent()->GetIID() : 0;
-      if (IsBlockCall(instruction)) {
-        blockCallParameter = true;
-        callMode = own->m_passingMode;
-      } else {
-        const HOperandDetails* pinDetails = pin->GetInputOperandDetails();
-        unsigned char mode = 0;
-        const int dt = m_matrixWalker && pinDetails
-                           ? m_matrixWalker->ResolveSubrParamDataType(
-                                 m_calledBlockIndex, pinDetails->GetIdentifier(), nullptr,
-                                 nullptr, nullptr, &mode)
-                           : 32;
-        if (dt != 2) callMode = mode;
-        own->m_passingMode = callMode;
-      }
-    }
-  } else {
-    // A6: contacts and coils.
-    instruction = element->GetInstructionIndex();
-    if (const HInstructionDefinition* def = SornGetInstructionDef(instruction)) {
-      if ((kind == 3 || kind == 4 || kind == 24 || kind == 25) && proxy->bitIndex != 0 &&
-          (!isBitMemory(proxy->area) || proxy->fbReference))
-        return fail(TOLV_BIT_REF_ON_TRANSITION_ELEMENT_NOT_ALLOWED);
-      if ((kind == 10 || kind == 11 || kind == 29 || kind == 30) &&
-          (proxy->area == MOX_SYM_80000000 || proxy->area == MOX_SYM_8192) && proxy->bitIndex == 0)
-        return fail(TOLV_INVALID_REFERENCE);
-      if (IsContactKind(kind)) {
-        details = def->GetInputOperandDetails(0);
-        input = true;
-      } else {
-        details = def->GetOutputOperandDetails(0);
-      }
-    }
+    checkOperandCompositeHead(c);
+  } else if (!checkOperandContactOrCoil(c)) {
+    return false;
   }
 
-  // Phase B.
+  // Phase B: the operand rules in their fixed order.
   if (!details) {  // B1
     if (proxy->area == MOX_MISSING) return true;
-    return fail(TOLV_INVALID_ASSOCIATED_VARIALBE);
+    return failOperandCheck(c, TOLV_INVALID_ASSOCIATED_VARIALBE);
   }
   const int dt = details->GetDataType();
-  if (details->MustBeConstant()) return fail(TOLV_MUST_BE_CONSTANT);  // B2
+  if (details->MustBeConstant()) return failOperandCheck(c, TOLV_MUST_BE_CONSTANT);  // B2
   if ((dt == 12 || (dt == 36 && std::strcmp(details->GetIdentifier(), "") != 0 &&
                     CString(details->GetIdentifier()).CompareNoCase("instance") == 0)) &&
       proxy->area == MOX_MISSING)
-    return fail(TOLV_MISSING_ADDR_OPERAND);  // B3
-  if (checkOperandForInvalidMemoryArea(proxy, details, instruction))
-    return fail(TOLV_INVALID_REFERENCE);  // B4
+    return failOperandCheck(c, TOLV_MISSING_ADDR_OPERAND);  // B3
+  if (checkOperandForInvalidMemoryArea(proxy, details, c.instruction))
+    return failOperandCheck(c, TOLV_INVALID_REFERENCE);  // B4
   if (proxy->area == MOX_NONE) {  // B5
-    if (!declared) VerifyFailed(kUnitVeskCompiler, 7499);
-    const HVariableEntry* e = VariableEntryOf(declared->GetDeclIndex());
+    if (!c.declared) VerifyFailed(kUnitVeskCompiler, 7499);
+    const HVariableEntry* e = VariableEntryOf(c.declared->GetDeclIndex());
     CString message;
     SornFormatError(TOLV_MISSING_ADDRESS, 0, message, "s", e ? e->m_name.GetString() : "");
     ProcessError(true, message, TOLV_MISSING_ADDRESS, row, column, -1, VESK_BLOCK_LADDER, nullptr);
   } else if (proxy->area == MOX_PARAM) {  // B6
-    if (m_coordinator && m_coordinator->downloadable)
-      return fail(TOLV_INVALID_ASSOCIATED_VARIALBE);  // P1
-    short index = 0, element1 = 0;
-    unsigned char elementSize = 0, refKind = 0;
-    const bool decoded =
-        proxy->fbReference
-            ? decodePsbRefParam(static_cast<std::uint32_t>(proxy->value), index, element1,
-                                elementSize, refKind, nullptr)
-            : decodePsbRef(static_cast<std::uint16_t>(proxy->value & 0xFFFF), index, element1,
-                           elementSize, refKind);
-    if (!decoded) return fail(TOLV_PSB_INDEX_OUT_OF_RANGE);  // P2
-    const tagVeskPitEntry* inputEntry =
-        refKind < 2 && index >= 0 && index < static_cast<short>(m_inputs.size())
-            ? &m_inputs[static_cast<std::size_t>(index)]
-            : nullptr;
-    if ((elementSize == 0 || proxy->bitIndex > 0 || proxy->fbFlag) && inputEntry && !input &&
-        refKind != 2 &&
-        !(m_isFunctionBlock && (inputEntry->passingMode == 0 || inputEntry->passingMode == 7)))
-      return fail(TOLV_FORMAL_BIT_AS_OUTPUT);  // P3
-    // P4: the parameter's description.
-    CString typeName;
-    std::uint32_t parameterLength = 0;
-    int parameterType = 0;
-    unsigned char passingMode = 0;
-    bool inputRules = false;
-    if (isThisPointer(refKind, index) && m_isFunctionBlock) {
-      typeName = m_coordinator ? m_coordinator->blockName : CString();
-      parameterLength = 1;
-      parameterType = 9;
-    } else if (refKind >= 2) {
-      EBlockParm* member = m_memberArray && index >= 0 && index < m_memberArray->GetSize()
-                               ? m_memberArray->GetAt(index)
-                               : nullptr;
-      auto* typed = member && member->IsKindOf(RUNTIME_CLASS(EBlockParmType))
-                        ? static_cast<EBlockParmType*>(member)
-                        : nullptr;
-      if (typed) {
-        parameterLength = static_cast<std::uint16_t>(typed->GetInputLength());
-        parameterType = convertParamTypeToVeskType(typed->GetInputType());
-        typeName = parameterType == 130 ? typed->GetInputExtraTypeGUID() : typed->GetTypeName();
-      }
-    } else if (inputEntry) {
-      parameterLength = inputEntry->length & 0xFFFF;
-      parameterType = inputEntry->type;
-      typeName = inputEntry->typeName;
-      passingMode = inputEntry->passingMode;
-      inputRules = true;
-    } else if (const tagVeskPitEntry* out = pitEntryOfIndex(index)) {
-      parameterLength = out->length & 0xFFFF;
-      parameterType = out->type;
-      typeName = out->typeName;
-      passingMode = out->passingMode;
-    }
-    if (inputRules && (m_isFunctionBlock || (m_isParameterized && passingMode == 50))) {  // P5
-      bool report = false;
-      if (!input && (passingMode == 6 || passingMode == 50))
-        report = true;
-      else if (input && (passingMode == 50 || (passingMode == 6 && m_byValueInputCheck)))
-        report = (boxParameter || blockCallParameter) && (callMode == 1 || callMode == 2);
-      if (report) {
-        if (passingMode == 50) return failWith(TOLV_12564_ERR_SYM_MAY_NOT_OUTPUT, inputEntry->name);
-        CString message;
-        SornFormatError(TOLV_INPUT_PASSBYVAL_AS_OUTPUT, 0, message, "");
-        ProcessError(true, message, TOLV_INPUT_PASSBYVAL_AS_OUTPUT, row, column, -1,
-                     VESK_BLOCK_LADDER, nullptr);
-        return false;
-      }
-    }
-    if (inputRules && (parameterType == 9 || parameterType == 129) && !typeName.IsEmpty() &&
-        typeName.CompareNoCase(details->m_structureTypeName.c_str()) != 0)
-      return fail(TOLV_INVALID_ASSOCIATED_VARIALBE);  // P6
-    const long long following = static_cast<long long>(parameterLength) + 1 - element1;
-    if (!checkParamSize(element, proxy, row, column, details,
-                        following < 0 ? 0u : static_cast<std::uint32_t>(following),
-                        parameterType, typeName, false))
-      return false;  // P7
-    if (proxy->bitIndex != 0) {  // P8
-      CString text;
-      const long code = SornValidateBitReference(
-          proxy->bitIndex - 1, SornConvert_VESK_PARAM_TYPE_To_eVarType(parameterType), text);
-      if (code) {
-        ProcessError(true, text, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
-        return false;
-      }
-    }
-    const bool partial = declared && declared->GetPartialFlag();
-    if (!boxParameter && parameterType == 0 && ((element1 - 1) % 8 != 0 || partial) && dt != 1 &&
-        dt != 2 && (!m_isFunctionBlock || isPassedByValue(passingMode)))
-      return fail(TOLV_MUST_BE_BYTE_ALIGNED);  // P9
+    if (!checkOperandParameter(c, dt)) return false;
   }
-  // B7, B8: sizes.
+  if (!checkOperandSizes(c, dt) || !checkOperandAlignment(c, dt)) return false;
+  checkOperandMoveFlatSize(c);
+  return true;
+}
+
+// A2: a data input or output: its details from the box it is wired to,
+// the size they give, and a symbol that may not be written.
+bool EVesk_Compiler::checkOperandDataCell(OperandCheck& c) {
+  auto& details = c.details;
+  _OperandProxy* proxy = c.proxy;
+  const int row = c.row, column = c.column;
+  ELadderElement* element = c.element;
+  GMatrix* matrix = c.matrix;
+  const HVariableEntry* entry = c.entry;
+  std::uint32_t* length = c.length;
+  bool& input = c.input;
+  bool& boxParameter = c.boxParameter;
+  bool& blockCallParameter = c.blockCallParameter;
+  unsigned char& callMode = c.callMode;
+  MoxInstrId& instruction = c.instruction;
+  const int kind = element->GetKind();
+  auto failWith = [&](long code, const char* text) { return failOperandCheckWith(c, code, text); };
+  int boxColumn = column - 1;
+  if (kind == LADDER_DATA_INPUT) {
+    if (auto* in = DYNAMIC_DOWNCAST(ELadderDataInput, element))
+      details = in->GetOperandDetails(matrix, CPoint(column, row));
+    input = true;
+    boxColumn = column + 1;
+  } else if (kind == LADDER_DATA_OUTPUT) {
+    if (auto* out = DYNAMIC_DOWNCAST(ELadderDataOutput, element))
+      details = out->GetOperandDetails(matrix, CPoint(column, row));
+  }
+  if (details) {
+    int dt = details->GetDataType();
+    bool setKind = true;
+    ELadderElement* box = CellAt(row, boxColumn);
+    if (auto* pin = DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, box)) {
+      boxParameter = true;
+      instruction = pin->GetParent() ? pin->GetParent()->GetIID() : 0;
+      std::uint64_t len = 0;
+      if (IsBlockCall(instruction)) {
+        setKind = false;
+        len = static_cast<std::uint16_t>(details->m_parameterLength);
+        blockCallParameter = true;
+        if (dt == 3 && proxy->area == MOX_SYM_80000000 && proxy->kind != PROXY_OP_BYTE)
+          proxy->kind = PROXY_OP_BYTE;
+        callMode = details->m_passingMode;
+      } else {
+        int resolvedLength = 0;
+        unsigned char mode = 0;
+        dt = m_matrixWalker ? m_matrixWalker->ResolveSubrParamDataType(
+                                  m_calledBlockIndex, details->GetIdentifier(), nullptr,
+                                  &resolvedLength, nullptr, &mode)
+                            : 32;
+        len = static_cast<std::uint16_t>(resolvedLength);
+        if (dt != 2) callMode = mode;
+      }
+      std::uint64_t size = 2 * len;
+      switch (dt) {
+        case 2:
+          size = len / 8 + 1;
+          break;
+        case 3:
+          size = len;
+          break;
+        case 6: case 7: case 28:
+          size = 4 * len;
+          break;
+        case 37:
+          size = 8 * len;
+          break;
+        default:
+          break;
+      }
+      proxy->size = static_cast<std::uint32_t>(size);
+      if (dt == 32)
+        dt = 30;
+      else if (dt != static_cast<int>(proxy->kind))
+        setKind = false;
+    } else if (auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, box)) {
+      ELadderFunctionHead* head = segment->GetParent();
+      instruction = head ? head->GetIID() : 0;
+      const bool byLen = details->ArrayLengthCheckBasedOnLen();
+      const bool byBitLen = details->ArrayLengthCheckBasedOnBitLen();
+      if (byLen || byBitLen) {
+        if (const ELadderConstant* c = head ? head->GetLengthConstant() : nullptr) {
+          const auto L = static_cast<std::uint32_t>(c->GetData());
+          if (length) *length = L;
+          proxy->size = byBitLen ? static_cast<std::uint16_t>(L / 8 + (L % 8 ? 1 : 0))
+                                 : static_cast<std::uint16_t>(L);
+        }
+      } else if (const int n = details->ArrayLengthCheckBasedOnParam()) {
+        auto* cell = DYNAMIC_DOWNCAST(ELadderDataInput, 
+            CellAt(row - segment->GetPos() + n + 1, boxColumn - 1));
+        if (cell && cell->GetConstant())
+          proxy->size = static_cast<std::uint16_t>(cell->GetConstant()->GetData());
+      } else if (instruction == 562) {
+        proxy->size = 15;
+      }
+    }
+    // A2 step 3.
+    if (proxy->indirect)
+      proxy->kind = PROXY_OP_WORD;
+    else if (setKind)
+      proxy->kind = KindOfDataType(dt, proxy->kind);
+  }
+  // A2 step 4: a symbol that may not be written.
+  if ((!input || callMode == 2) && entry) {
+    if (ComPtr<IUnknown> symbol = LookupSymbol(entry->GetNameWithLocalScope())) {
+      auto variable = Query<ITolvSymbolVariable>(symbol.Get(), IID_ITolvSymbolVariable);
+      ComPtr<IUnknown> type;
+      if (variable) variable->GetTypeDefinition(type.ReleaseAndGetAddressOf());
+      auto shape = Query<ITolvTypeShape>(type.Get(), IID_ITolvTypeShape);
+      std::int32_t restricted = 0;
+      if (shape && SUCCEEDED(shape->QueryOutputRestricted(&restricted)) && restricted == 1)
+        return failWith(TOLV_12564_ERR_SYM_MAY_NOT_OUTPUT, entry->m_name);
+    }
+  }
+  return true;
+}
+
+// A3: a function head: its special declaration, and an instance that
+// names the box's own type.
+bool EVesk_Compiler::checkOperandFunctionHead(OperandCheck& c) {
+  auto& details = c.details;
+  _OperandProxy* proxy = c.proxy;
+  ELadderElement* element = c.element;
+  MoxInstrId& instruction = c.instruction;
+  auto fail = [&](long code) { return failOperandCheck(c, code); };
+  auto* head = DYNAMIC_DOWNCAST(ELadderFunctionHead, element);
+  if (head) {
+    if (const auto* special = head->GetSpecialDeclInfo()) {
+      details = special->first;
+      if (special->size > 0) proxy->size = special->size;
+    }
+    instruction = head->GetIID();
+    if ((instruction == kIdBlockCallInOut || head->IsKindOf(RUNTIME_CLASS(ELadderIECFunctionBlockHead))) &&
+        proxy->area != MOX_PARAM) {
+      CString typeName;
+      bool same = false;
+      if (SornVarIndexIsPSBRef(head->GetDeclIndex())) {
+        // The type of the parameter the head's instance names.
+        short index = 0, element1 = 0;
+        unsigned char size = 0, refKind = 0;
+        const HVARINDEX vi = head->GetDeclIndex();
+        const bool decoded =
+            SornVarIndexIsUDFBRef(vi)
+                ? decodePsbRefParam(vi, index, element1, size, refKind, nullptr)
+                : decodePsbRef(static_cast<std::uint16_t>(SornVarIndexGetIndex(vi) & 0xFFFF),
+                               index, element1, size, refKind);
+        if (decoded && isThisPointer(refKind, index) && m_coordinator)
+          typeName = m_coordinator->blockName;
+        else if (const tagVeskPitEntry* e = decoded && refKind < 2 ? pitEntryOfIndex(index) : nullptr)
+          typeName = e->typeName;
+        same = decoded && typeName.CompareNoCase(head->GetName()) == 0;
+      } else if (const HVariableEntry* e = VariableEntryOf(head->GetDeclIndex())) {
+        same = e->m_typeName.CompareNoCase(head->GetName()) == 0;
+      }
+      if (!same) return fail(TOLV_INVALID_REFERENCE);
+    }
+  }
+  return true;
+}
+
+// A5: a composite head: its own details, and the passing mode of the
+// parameter it is wired to.
+void EVesk_Compiler::checkOperandCompositeHead(OperandCheck& c) {
+  auto& details = c.details;
+  const int row = c.row, column = c.column;
+  ELadderElement* element = c.element;
+  bool& boxParameter = c.boxParameter;
+  bool& blockCallParameter = c.blockCallParameter;
+  unsigned char& callMode = c.callMode;
+  MoxInstrId& instruction = c.instruction;
+  const HOperandDetails* own = &static_cast<ELadderCompositeHead*>(element)->Details();
+  details = own;
+  c.input = true;
+  if (auto* pin = DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, CellAt(row, column + 1))) {
+    boxParameter = true;
+    instruction = pin->GetParent() ? pin->GetParent()->GetIID() : 0;
+    if (IsBlockCall(instruction)) {
+      blockCallParameter = true;
+      callMode = own->m_passingMode;
+    } else {
+      const HOperandDetails* pinDetails = pin->GetInputOperandDetails();
+      unsigned char mode = 0;
+      const int dt = m_matrixWalker && pinDetails
+                         ? m_matrixWalker->ResolveSubrParamDataType(
+                               m_calledBlockIndex, pinDetails->GetIdentifier(), nullptr,
+                               nullptr, nullptr, &mode)
+                         : 32;
+      if (dt != 2) callMode = mode;
+      own->m_passingMode = callMode;
+    }
+  }
+}
+
+// A6: a contact or coil: the details of its instruction's operand.
+bool EVesk_Compiler::checkOperandContactOrCoil(OperandCheck& c) {
+  auto& details = c.details;
+  _OperandProxy* proxy = c.proxy;
+  ELadderElement* element = c.element;
+  MoxInstrId& instruction = c.instruction;
+  bool& input = c.input;
+  const int kind = element->GetKind();
+  auto fail = [&](long code) { return failOperandCheck(c, code); };
+  instruction = element->GetInstructionIndex();
+  if (const HInstructionDefinition* def = SornGetInstructionDef(instruction)) {
+    if ((kind == 3 || kind == 4 || kind == 24 || kind == 25) && proxy->bitIndex != 0 &&
+        (!isBitMemory(proxy->area) || proxy->fbReference))
+      return fail(TOLV_BIT_REF_ON_TRANSITION_ELEMENT_NOT_ALLOWED);
+    if ((kind == 10 || kind == 11 || kind == 29 || kind == 30) &&
+        (proxy->area == MOX_SYM_80000000 || proxy->area == MOX_SYM_8192) && proxy->bitIndex == 0)
+      return fail(TOLV_INVALID_REFERENCE);
+    if (IsContactKind(kind)) {
+      details = def->GetInputOperandDetails(0);
+      input = true;
+    } else {
+      details = def->GetOutputOperandDetails(0);
+    }
+  }
+  return true;
+}
+
+// B6: a parameter of the block (P1 to P9).
+bool EVesk_Compiler::checkOperandParameter(OperandCheck& c, int dt) {
+  auto& details = c.details;
+  _OperandProxy* proxy = c.proxy;
+  const int row = c.row, column = c.column;
+  ELadderElement* element = c.element;
+  ELadderElementDeclared* declared = c.declared;
+  const bool input = c.input;
+  const bool boxParameter = c.boxParameter;
+  const bool blockCallParameter = c.blockCallParameter;
+  const unsigned char callMode = c.callMode;
+  auto fail = [&](long code) { return failOperandCheck(c, code); };
+  auto failWith = [&](long code, const char* text) { return failOperandCheckWith(c, code, text); };
+  if (m_coordinator && m_coordinator->downloadable)
+    return fail(TOLV_INVALID_ASSOCIATED_VARIALBE);  // P1
+  short index = 0, element1 = 0;
+  unsigned char elementSize = 0, refKind = 0;
+  const bool decoded =
+      proxy->fbReference
+          ? decodePsbRefParam(static_cast<std::uint32_t>(proxy->value), index, element1,
+                              elementSize, refKind, nullptr)
+          : decodePsbRef(static_cast<std::uint16_t>(proxy->value & 0xFFFF), index, element1,
+                         elementSize, refKind);
+  if (!decoded) return fail(TOLV_PSB_INDEX_OUT_OF_RANGE);  // P2
+  const tagVeskPitEntry* inputEntry =
+      refKind < 2 && index >= 0 && index < static_cast<short>(m_inputs.size())
+          ? &m_inputs[static_cast<std::size_t>(index)]
+          : nullptr;
+  if ((elementSize == 0 || proxy->bitIndex > 0 || proxy->fbFlag) && inputEntry && !input &&
+      refKind != 2 &&
+      !(m_isFunctionBlock && (inputEntry->passingMode == 0 || inputEntry->passingMode == 7)))
+    return fail(TOLV_FORMAL_BIT_AS_OUTPUT);  // P3
+  // P4: the parameter's description.
+  CString typeName;
+  std::uint32_t parameterLength = 0;
+  int parameterType = 0;
+  unsigned char passingMode = 0;
+  bool inputRules = false;
+  if (isThisPointer(refKind, index) && m_isFunctionBlock) {
+    typeName = m_coordinator ? m_coordinator->blockName : CString();
+    parameterLength = 1;
+    parameterType = 9;
+  } else if (refKind >= 2) {
+    EBlockParm* member = m_memberArray && index >= 0 && index < m_memberArray->GetSize()
+                             ? m_memberArray->GetAt(index)
+                             : nullptr;
+    auto* typed = member && member->IsKindOf(RUNTIME_CLASS(EBlockParmType))
+                      ? static_cast<EBlockParmType*>(member)
+                      : nullptr;
+    if (typed) {
+      parameterLength = static_cast<std::uint16_t>(typed->GetInputLength());
+      parameterType = convertParamTypeToVeskType(typed->GetInputType());
+      typeName = parameterType == 130 ? typed->GetInputExtraTypeGUID() : typed->GetTypeName();
+    }
+  } else if (inputEntry) {
+    parameterLength = inputEntry->length & 0xFFFF;
+    parameterType = inputEntry->type;
+    typeName = inputEntry->typeName;
+    passingMode = inputEntry->passingMode;
+    inputRules = true;
+  } else if (const tagVeskPitEntry* out = pitEntryOfIndex(index)) {
+    parameterLength = out->length & 0xFFFF;
+    parameterType = out->type;
+    typeName = out->typeName;
+    passingMode = out->passingMode;
+  }
+  if (inputRules && (m_isFunctionBlock || (m_isParameterized && passingMode == 50))) {  // P5
+    bool report = false;
+    if (!input && (passingMode == 6 || passingMode == 50))
+      report = true;
+    else if (input && (passingMode == 50 || (passingMode == 6 && m_byValueInputCheck)))
+      report = (boxParameter || blockCallParameter) && (callMode == 1 || callMode == 2);
+    if (report) {
+      if (passingMode == 50) return failWith(TOLV_12564_ERR_SYM_MAY_NOT_OUTPUT, inputEntry->name);
+      CString message;
+      SornFormatError(TOLV_INPUT_PASSBYVAL_AS_OUTPUT, 0, message, "");
+      ProcessError(true, message, TOLV_INPUT_PASSBYVAL_AS_OUTPUT, row, column, -1,
+                   VESK_BLOCK_LADDER, nullptr);
+      return false;
+    }
+  }
+  if (inputRules && (parameterType == 9 || parameterType == 129) && !typeName.IsEmpty() &&
+      typeName.CompareNoCase(details->m_structureTypeName.c_str()) != 0)
+    return fail(TOLV_INVALID_ASSOCIATED_VARIALBE);  // P6
+  const long long following = static_cast<long long>(parameterLength) + 1 - element1;
+  if (!checkParamSize(element, proxy, row, column, details,
+                      following < 0 ? 0u : static_cast<std::uint32_t>(following),
+                      parameterType, typeName, false))
+    return false;  // P7
+  if (proxy->bitIndex != 0) {  // P8
+    CString text;
+    const long code = SornValidateBitReference(
+        proxy->bitIndex - 1, SornConvert_VESK_PARAM_TYPE_To_eVarType(parameterType), text);
+    if (code) {
+      ProcessError(true, text, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+      return false;
+    }
+  }
+  const bool partial = declared && declared->GetPartialFlag();
+  if (!boxParameter && parameterType == 0 && ((element1 - 1) % 8 != 0 || partial) && dt != 1 &&
+      dt != 2 && (!m_isFunctionBlock || isPassedByValue(passingMode)))
+    return fail(TOLV_MUST_BE_BYTE_ALIGNED);  // P9
+  return true;
+}
+
+// B7 to B11: the sizes of the data type, and an indirect operand.
+bool EVesk_Compiler::checkOperandSizes(OperandCheck& c, int dt) {
+  auto& details = c.details;
+  _OperandProxy* proxy = c.proxy;
+  const int row = c.row, column = c.column;
+  ELadderElementDeclared* declared = c.declared;
+  const bool boxParameter = c.boxParameter;
+  auto fail = [&](long code) { return failOperandCheck(c, code); };
   if (!boxParameter) {
     switch (dt) {
       case 6: case 7: case 28:
@@ -398,6 +500,20 @@ bool EVesk_Compiler::checkOperand(ELadderElement* element, _OperandProxy* proxy,
                      VESK_BLOCK_LADDER, nullptr);
     }
   }
+  return true;
+}
+
+// B12 to B15: alignment, the parameters of an external C block, bytes
+// and true bit references.
+bool EVesk_Compiler::checkOperandAlignment(OperandCheck& c, int dt) {
+  auto& details = c.details;
+  _OperandProxy* proxy = c.proxy;
+  const int row = c.row, column = c.column;
+  ELadderElement* element = c.element;
+  ELadderElementDeclared* declared = c.declared;
+  const HVariableEntry* entry = c.entry;
+  const bool boxParameter = c.boxParameter;
+  auto fail = [&](long code) { return failOperandCheck(c, code); };
   // B12: alignment.
   const bool partial = declared && declared->GetPartialFlag();
   const bool bitish = proxy->kind == PROXY_OP_BOOL || proxy->fbFlag;
@@ -431,7 +547,13 @@ bool EVesk_Compiler::checkOperand(ELadderElement* element, _OperandProxy* proxy,
   if (EQorCompilerHelper::IsTrueBitReference(proxy) && proxy->kind != PROXY_OP_BOOL &&
       proxy->kind != PROXY_OP_FUNC_BIT_OR_WORD)
     return fail(TOLV_MISSING_OR_INVALID_OPERAND);
-  // B16: the structure size of a move to or from a flat area.
+  return true;
+}
+
+// B16: the structure size of a move to or from a flat area.
+void EVesk_Compiler::checkOperandMoveFlatSize(OperandCheck& c) {
+  auto& details = c.details;
+  _OperandProxy* proxy = c.proxy;
   auto identifierIs = [&](const HOperandDetails* d, const char* name) {
     return d && CString(d->GetIdentifier()).CompareNoCase(name) == 0;
   };
@@ -450,7 +572,6 @@ bool EVesk_Compiler::checkOperand(ELadderElement* element, _OperandProxy* proxy,
       proxy->size = GetCSDSize(name.get());
     }
   }
-  return true;
 }
 
 bool EVesk_Compiler::checkOperandForInvalidMemoryArea(const _OperandProxy* proxy,

@@ -69,16 +69,164 @@ struct Range {
   long long low, high;
 };
 
+// Step 9, the value: the constant's low 32 bits by its size, sign-extended
+// (s) and zero-extended (u); false for a size that holds no such value or
+// bits beyond the constant's own size.
+bool IntegerParts(const ELadderConstant& c, long long& s, long long& u) {
+  const ELadderConstant* constant = &c;
+  const auto low = static_cast<std::uint32_t>(constant->GetData());
+  bool ok = true;
+  // Bits beyond the constant's own size are a value it cannot hold: it is
+  // refused, never cut.
+  if (const int size = constant->GetSize(); size >= 1 && size < 8) {
+    const std::uint64_t data = constant->GetData();
+    const std::uint64_t high = data >> (8 * size - 1);
+    const std::uint64_t ones = ~std::uint64_t{0} >> (8 * size - 1);
+    if (high > 1 && high != ones) ok = false;
+  }
+  switch (constant->GetSize()) {
+    case 1:
+      s = static_cast<std::int8_t>(low);
+      u = static_cast<std::uint8_t>(low);
+      break;
+    case 2:
+      s = static_cast<std::int16_t>(low);
+      u = static_cast<std::uint16_t>(low);
+      break;
+    case 4:
+      s = static_cast<std::int32_t>(low);
+      u = low;
+      break;
+    default:
+      ok = false;
+      break;
+  }
+  return ok;
+}
+
+// Step 9, the range: v against its data type's range, which also gives
+// the width; a data type 0 takes a non-zero value as the box length L.
+bool IntegerFitsType(int dt, long long s, long long u, bool isSigned, bool unsignedKind, bool ok,
+                     int& width, long long& L) {
+  const long long v = isSigned ? s : u;
+  auto test = [&](long long x, Range r) {
+    if (ok && (x < r.low || x > r.high)) ok = false;
+  };
+  switch (dt) {
+    case 0:
+    case 1:
+      // A width of 2 holds 0 to 65535 (or -32768 to 32767 when signed).
+      if (dt == 0 && v != 0) L = v;
+      width = 2;
+      test(v, isSigned ? Range{-32768, 32767} : Range{0, 65535});
+      break;
+    case 2:
+      width = 1;
+      test(v, {0, 1});
+      break;
+    case 3:
+      width = 1;
+      test(v, {0, 255});
+      break;
+    case 6:
+      width = 4;
+      if (unsignedKind)
+        test(u, {0, 4294967295ll});
+      else
+        test(v, {-2147483648ll, 2147483647ll});
+      break;
+    case 7:
+      width = 4;
+      test(v, {0, 4294967295ll});
+      break;
+    case 13:
+      width = 2;
+      if (unsignedKind)
+        test(u, {0, 65535});
+      else
+        test(v, {-32768, 32767});
+      break;
+    case 31:
+    case 34:
+      width = 2;
+      test(v, {0, 65535});
+      break;
+    default:
+      ok = false;
+      break;
+  }
+  return ok;
+}
+
+// Step 8: a floating constant fits a REAL (28) or LREAL (37) operand
+// without a constant check; its value bits and width.
+bool FloatConstantFits(const ELadderConstant& c, int dt, int check, std::uint64_t& valueOut,
+                       int& width) {
+  const ELadderConstant* constant = &c;
+  bool ok = true;
+  if ((dt != 28 && dt != 37) || check != 0) ok = false;
+  const double x = std::fabs(FloatValue(*constant));
+  if (dt == 37) {
+    if (!(x == 0 || (x >= 2.2250738585072014e-308 && x <= 1.7976931348623157e+308))) ok = false;
+    double d = FloatValue(*constant);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    valueOut = bits;
+    width = 8;
+  } else {
+    if (!(x == 0 || (x >= 1.401298e-45 && x <= 3.4028230607371e+38))) ok = false;
+    const auto f = static_cast<float>(FloatValue(*constant));
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    valueOut = bits;
+    width = 4;
+  }
+  return ok;
+}
+
 }  // namespace
+
+bool EVesk_Compiler::reportConstantText(long code, const char* text, int row, int column) {
+  CString message;
+  SornFormatError(code, 0, message, "s", text ? text : "");
+  ProcessError(true, message, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+  return false;
+}
 
 bool EVesk_Compiler::checkConstant(ELadderElement* element, int row, int column,
                                    const HOperandDetails*& details, std::uint64_t& valueOut,
                                    int& width) {
+  const ELadderConstant* constant = nullptr;
+  int dt = 0;
+  if (!checkConstantPlace(element, row, column, details, constant, dt)) return false;
+  long code = TOLV_CONSTANT_WRONG_TYPE;
+  bool ok = true;
+  const int ck = ConstantKind(*constant);
+  if (IsFloatKind(ck)) {
+    ok = FloatConstantFits(*constant, dt, details->GetConstantCheck(), valueOut, width);
+  } else if (ck == kConstFormatEnum) {
+    const CString& enumName = constant->m_enumTypeName;
+    if (!enumName.IsEmpty() && enumName.CompareNoCase(details->GetEnumSubType()) == 0) {
+      width = 2;
+      valueOut = static_cast<std::uint32_t>(constant->GetData());
+      return true;
+    }
+    ok = false;
+  } else {
+    ok = checkIntegerConstant(element, row, column, details, *constant, dt, valueOut, width, code);
+  }
+  if (ok) return true;
+  return reportConstantText(code, FormatConstant(*constant), row, column);
+}
+
+// Steps 1 to 7: the constant and the operand details of its cell, and the
+// rules of the place (an output, a parameter, an operand that takes no
+// constant or must take one).
+bool EVesk_Compiler::checkConstantPlace(ELadderElement* element, int row, int column,
+                                        const HOperandDetails*& details,
+                                        const ELadderConstant*& constant, int& dt) {
   auto reportText = [&](long code, const char* text) {
-    CString message;
-    SornFormatError(code, 0, message, "s", text ? text : "");
-    ProcessError(true, message, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
-    return false;
+    return reportConstantText(code, text, row, column);
   };
   const int kind = element->GetKind();
   if (kind == LADDER_DATA_OUTPUT) {
@@ -86,7 +234,6 @@ bool EVesk_Compiler::checkConstant(ELadderElement* element, int row, int column,
                  nullptr);
     return false;
   }
-  const ELadderConstant* constant = nullptr;
   bool onParameter = false, blockCall = false, inOutCall = false;
   GMatrix* matrix = m_matrixWalker ? m_matrixWalker->GetMatrix() : nullptr;
   if (kind == LADDER_DATA_INPUT) {
@@ -108,7 +255,7 @@ bool EVesk_Compiler::checkConstant(ELadderElement* element, int row, int column,
     CString stock = SornGetStockString(1);
     return reportText(TOLV_UNEXPECTED_CONSTANT, stock);
   }
-  int dt = details->GetDataType();
+  dt = details->GetDataType();
   if (dt == 30 || onParameter) {
     long long length = 0;
     if (blockCall) {
@@ -137,183 +284,99 @@ bool EVesk_Compiler::checkConstant(ELadderElement* element, int row, int column,
     // Callers hand only cells that hold a constant.
     return reportText(TOLV_UNEXPECTED_CONSTANT, details->GetIdentifier());
   }
-  long code = TOLV_CONSTANT_WRONG_TYPE;
-  bool ok = true;
-  const int ck = ConstantKind(*constant);
-  if (IsFloatKind(ck)) {
-    if ((dt != 28 && dt != 37) || details->GetConstantCheck() != 0) ok = false;
-    const double x = std::fabs(FloatValue(*constant));
-    if (dt == 37) {
-      if (!(x == 0 || (x >= 2.2250738585072014e-308 && x <= 1.7976931348623157e+308))) ok = false;
-      double d = FloatValue(*constant);
-      std::uint64_t bits = 0;
-      std::memcpy(&bits, &d, sizeof bits);
-      valueOut = bits;
-      width = 8;
-    } else {
-      if (!(x == 0 || (x >= 1.401298e-45 && x <= 3.4028230607371e+38))) ok = false;
-      const auto f = static_cast<float>(FloatValue(*constant));
-      std::uint32_t bits = 0;
-      std::memcpy(&bits, &f, sizeof bits);
-      valueOut = bits;
-      width = 4;
+  return true;
+}
+
+// Steps 9 and 10: an integer constant against the range of its operand's
+// data type, then against the operand's constant check.
+bool EVesk_Compiler::checkIntegerConstant(ELadderElement* element, int row, int column,
+                                          const HOperandDetails* details,
+                                          const ELadderConstant& c, int dt,
+                                          std::uint64_t& valueOut, int& width, long& code) {
+  valueOut = static_cast<std::uint32_t>(c.GetData());
+  long long s = 0, u = 0;
+  bool ok = IntegerParts(c, s, u);
+  const bool unsignedKind = IsUnsignedKind(ConstantKind(c));
+  long long L = -1;  // the box length, read when a check needs it
+  ok = IntegerFitsType(dt, s, u, c.IsSigned(), unsignedKind, ok, width, L);
+  return applyConstantCheck(element, row, column, details, c.IsSigned() ? s : u, u, unsignedKind,
+                            L, ok, code);
+}
+
+// Step 10: the operand's constant check of v (the value as its kind
+// reads it); the check's own error code in code.
+bool EVesk_Compiler::applyConstantCheck(ELadderElement* element, int row, int column,
+                                        const HOperandDetails* details, long long v, long long u,
+                                        bool unsignedKind, long long L, bool ok, long& code) {
+  const int kind = element->GetKind();
+  auto length = [&] {
+    if (L < 0) L = getFunctionLength(element, row, column);
+    return L;
+  };
+  auto test = [&](long long x, Range r) {
+    if (ok && (x < r.low || x > r.high)) ok = false;
+  };
+  const int check = details->GetConstantCheck();
+  static constexpr Range kPlain[] = {
+      {0, 0},      {0, 32767}, {-32768, 32767}, {1, 2048}, {1, 256},  {1, 16},  {1, 32767},
+      {0, 0},      {-2147483648ll, 2147483647ll}, {1, 4096}, {0, 65535}, {0, 0}, {0, 65535},
+      {0, 9999},   {1, 128},   {1, 64},         {1, 512},  {7, 512},  {1, 1024}, {0, 1},
+      {1, 32},     {1, 4},     {0, 0},          {0, 0},    {0, 0},    {0, 0},    {1, 128},
+      {1, 8}};
+  static_assert(std::size(kPlain) == 28, "constant checks 0 to 27");
+  switch (check) {
+    case 0:
+      break;
+    case 7:
+      code = TOLV_NOT_ZERO_TO_LEN_MINUS_1;
+      ok = ok && v >= 0 && v <= length() - 1;
+      break;
+    case 11:
+      code = TOLV_NOT_1_TO_16_TIMES_LEN;
+      ok = ok && v >= 1 && v <= 16 * length();
+      break;
+    case 25:
+      code = TOLV_12534_NOT_1_TO_LEN;
+      ok = ok && v >= 1 && v <= length();
+      break;
+    case 12: {
+      test(v, {0, 65535});
+      const long long len = length();
+      if (len < 1 || len > 16) {
+        const int boxColumn = kind == LADDER_DATA_INPUT ? column + 1 : column - 1;
+        CString message;
+        SornFormatError(TOLV_REQUIRES_1TO16_LEN, 0, message, "s", details->GetIdentifier());
+        ProcessError(true, message, TOLV_REQUIRES_1TO16_LEN, row, boxColumn, -1,
+                     VESK_BLOCK_LADDER, nullptr);
+      }
+      break;
     }
-  } else if (ck == kConstFormatEnum) {
-    const CString& enumName = constant->m_enumTypeName;
-    if (!enumName.IsEmpty() && enumName.CompareNoCase(details->GetEnumSubType()) == 0) {
-      width = 2;
-      valueOut = static_cast<std::uint32_t>(constant->GetData());
-      return true;
-    }
-    ok = false;
-  } else {
-    const auto low = static_cast<std::uint32_t>(constant->GetData());
-    valueOut = low;
-    // Bits beyond the constant's own size are a value it cannot hold: it is
-    // refused, never cut.
-    if (const int size = constant->GetSize(); size >= 1 && size < 8) {
-      const std::uint64_t data = constant->GetData();
-      const std::uint64_t high = data >> (8 * size - 1);
-      const std::uint64_t ones = ~std::uint64_t{0} >> (8 * size - 1);
-      if (high > 1 && high != ones) ok = false;
-    }
-    long long s = 0, u = 0;
-    switch (constant->GetSize()) {
-      case 1:
-        s = static_cast<std::int8_t>(low);
-        u = static_cast<std::uint8_t>(low);
-        break;
-      case 2:
-        s = static_cast<std::int16_t>(low);
-        u = static_cast<std::uint16_t>(low);
-        break;
-      case 4:
-        s = static_cast<std::int32_t>(low);
-        u = low;
-        break;
-      default:
-        ok = false;
-        break;
-    }
-    const bool isSigned = constant->IsSigned();
-    long long v = isSigned ? s : u;
-    long long L = -1;  // the box length, read when a check needs it
-    auto length = [&] {
-      if (L < 0) L = getFunctionLength(element, row, column);
-      return L;
-    };
-    auto test = [&](long long x, Range r) {
-      if (ok && (x < r.low || x > r.high)) ok = false;
-    };
-    const bool unsignedKind = IsUnsignedKind(ck);
-    switch (dt) {
-      case 0:
-      case 1:
-        // A width of 2 holds 0 to 65535 (or -32768 to 32767 when signed).
-        if (dt == 0 && v != 0) L = v;
-        width = 2;
-        test(v, isSigned ? Range{-32768, 32767} : Range{0, 65535});
-        break;
-      case 2:
-        width = 1;
-        test(v, {0, 1});
-        break;
-      case 3:
-        width = 1;
-        test(v, {0, 255});
-        break;
-      case 6:
-        width = 4;
-        if (unsignedKind)
-          test(u, {0, 4294967295ll});
-        else
-          test(v, {-2147483648ll, 2147483647ll});
-        break;
-      case 7:
-        width = 4;
-        test(v, {0, 4294967295ll});
-        break;
-      case 13:
-        width = 2;
+    case 2:
+      if (ok) {
         if (unsignedKind)
           test(u, {0, 65535});
         else
-          test(v, {-32768, 32767});
-        break;
-      case 31:
-      case 34:
-        width = 2;
-        test(v, {0, 65535});
-        break;
-      default:
-        ok = false;
-        break;
-    }
-    // Step 10: the operand's constant check.
-    v = isSigned ? s : u;
-    const int check = details->GetConstantCheck();
-    static constexpr Range kPlain[] = {
-        {0, 0},      {0, 32767}, {-32768, 32767}, {1, 2048}, {1, 256},  {1, 16},  {1, 32767},
-        {0, 0},      {-2147483648ll, 2147483647ll}, {1, 4096}, {0, 65535}, {0, 0}, {0, 65535},
-        {0, 9999},   {1, 128},   {1, 64},         {1, 512},  {7, 512},  {1, 1024}, {0, 1},
-        {1, 32},     {1, 4},     {0, 0},          {0, 0},    {0, 0},    {0, 0},    {1, 128},
-        {1, 8}};
-    static_assert(std::size(kPlain) == 28, "constant checks 0 to 27");
-    switch (check) {
-      case 0:
-        break;
-      case 7:
-        code = TOLV_NOT_ZERO_TO_LEN_MINUS_1;
-        ok = ok && v >= 0 && v <= length() - 1;
-        break;
-      case 11:
-        code = TOLV_NOT_1_TO_16_TIMES_LEN;
-        ok = ok && v >= 1 && v <= 16 * length();
-        break;
-      case 25:
-        code = TOLV_12534_NOT_1_TO_LEN;
-        ok = ok && v >= 1 && v <= length();
-        break;
-      case 12: {
-        test(v, {0, 65535});
-        const long long len = length();
-        if (len < 1 || len > 16) {
-          const int boxColumn = kind == LADDER_DATA_INPUT ? column + 1 : column - 1;
-          CString message;
-          SornFormatError(TOLV_REQUIRES_1TO16_LEN, 0, message, "s", details->GetIdentifier());
-          ProcessError(true, message, TOLV_REQUIRES_1TO16_LEN, row, boxColumn, -1,
-                       VESK_BLOCK_LADDER, nullptr);
-        }
-        break;
+          test(v, kPlain[2]);
       }
-      case 2:
-        if (ok) {
-          if (unsignedKind)
-            test(u, {0, 65535});
-          else
-            test(v, kPlain[2]);
-        }
-        break;
-      case 8:
-        if (ok) {
-          if (unsignedKind)
-            test(u, {0, 4294967295ll});
-          else
-            test(v, kPlain[8]);
-        }
-        break;
-      case 22:
-      case 23:
-      case 24:
-        VerifyFailed(kUnitVeskCompiler, 6891);
-      default:
-        if (check < 0 || check > 27) VerifyFailed(kUnitVeskCompiler, 6891);
-        test(v, kPlain[check]);
-        break;
-    }
+      break;
+    case 8:
+      if (ok) {
+        if (unsignedKind)
+          test(u, {0, 4294967295ll});
+        else
+          test(v, kPlain[8]);
+      }
+      break;
+    case 22:
+    case 23:
+    case 24:
+      VerifyFailed(kUnitVeskCompiler, 6891);
+    default:
+      if (check < 0 || check > 27) VerifyFailed(kUnitVeskCompiler, 6891);
+      test(v, kPlain[check]);
+      break;
   }
-  if (ok) return true;
-  return reportText(code, FormatConstant(*constant));
+  return ok;
 }
 
 bool EVesk_Compiler::processConstant(ELadderElement* element, int row, int column) {

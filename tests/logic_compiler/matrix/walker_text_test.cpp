@@ -99,6 +99,11 @@ TEST_F(MatrixTextTest, RefusedTexts) {
       {"* C:%R0", "line 1, column 1: an address is 1 to 65535 in \"%R0\""},
       {"* C:%R1.32", "line 1, column 1: a bit modifier is 0 to 31 in \"%R1.32\""},
       {"* C:1abc", "line 1, column 1: bad operand \"1abc\""},
+      // An element of a symbolic array has one subscript of digits.
+      {"* C:Lamps[x]", "line 1, column 1: bad operand \"Lamps[x]\""},
+      {"* C:Lamps[]", "line 1, column 1: bad operand \"Lamps[]\""},
+      {"* C:Lamps[1][2]", "line 1, column 1: bad operand \"Lamps[1][2]\""},
+      {"* C:[1]", "line 1, column 1: bad operand \"[1]\""},
       {"* C:^x", "line 1, column 1: bad parameter number in \"^x\""},
       {"* C:%I1:%I2", "line 1, column 1: too many arguments"},
       {"* -:%I1", "line 1, column 1: too many arguments"},
