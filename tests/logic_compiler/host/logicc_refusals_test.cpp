@@ -56,6 +56,15 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
        "ends of DO_IO lie in different memory areas"},
       {"MOX-1L", "  LD %I1\n  ADD_DINT %R20:4 DINT#2147483648 -> %R30:4\n",
        "b.blk:4:", "a DINT constant must be a whole number"},
+      // A size the code does not address as written.
+      {"MOX-1L", "  LD %I1\n  ADD %AI5632:4 %R1 -> %R2\n", "b.blk:4:3: error 8311: ",
+       "%AI5632 is written 4 bytes wide, but this instruction addresses 2 bytes"},
+      {"KVTC2-R1L", "  LD %I1\n  ADD %R1 %R2 -> %R3:4\n", "b.blk:4:3: error 8311: ",
+       "%R3 is written 4 bytes wide"},
+      {"MOX-1L", "  LD %I1\n  ADD_DINT %R20:6 DINT#7 -> %R30:4\n", "b.blk:4:3: error 8311: ",
+       "%R20 is written 6 bytes wide, but this instruction addresses 4 bytes"},
+      {"MOX-1L", "  LD %I1\n  ADD %M1:X32 %R1 -> %R2\n", "b.blk:4:3: error 8311: ",
+       "%M1 is written 32 bits wide, but this instruction addresses 16 bits"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.cpu) + "\n" + c.body);
@@ -69,6 +78,21 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
     EXPECT_FALSE(Has(r.err, "without a numbered error")) << r.err;
     EXPECT_FALSE(std::filesystem::exists(f / "B.pdt"));
   }
+}
+
+// Sizes the code addresses as written come back as written.
+TEST(LogiccRefusals, OperandSizesTheCodeAddressesComeBackAsWritten) {
+  const std::string body =
+      "  LD %I1\n  ADD %M1:2 %R1:2 -> %AI5:2\n  ADD_DINT %R20:4 DINT#7 -> %R30:4\n"
+      "  ADD_DINT %M33:X32 %R40 -> %Q1:4\n";
+  Folder f;
+  Spit(f / "b.blk", "block B main ld\nrung\n" + body);
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "b.blk"}).status, 0);
+  const Outcome r = Logicc(f, {"decompile", "--cpu", "MOX-1L", "B.pdt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "block B main ld\n  LD %I1\n  ADD %M1:2 %R1 -> %AI5\n"
+            "  ADD_DINT %R20:4 DINT#7 -> %R30:4\n  ADD_DINT %M33:4 %R40:4 -> %Q1:4\n");
 }
 
 TEST(LogiccRefusals, KeepingTheReferencesOfABlockFileThatIsNotThere) {
