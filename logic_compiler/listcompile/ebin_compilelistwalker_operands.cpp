@@ -257,7 +257,20 @@ int EBin_CompileListWalker::SetOperandSize(_OperandProxy*& slot, unsigned short 
 
 int EBin_CompileListWalker::LengthValue(_OperandProxy*& one, _OperandProxy*& two,
                                         std::uint16_t& v) {
-  if (!one || !two || two->area != MOX_CONST) return InternalError(__LINE__);
+  if (!one || !two) return InternalError(__LINE__);
+  if (two->area != MOX_CONST) {
+    // The code sizes operand one from this length when it is compiled: a
+    // length in memory is known only when the block runs.
+    const char* letters = HVariableEntry::AreaLetters(two->area);
+    const std::string ref = std::string("%") + (letters ? letters : "?") +
+                            std::to_string(static_cast<std::int16_t>(two->value & 0xFFFF));
+    const char* mnemonic =
+        m_pProxy && m_pProxy->definition ? m_pProxy->definition->Mnemonic() : "this instruction";
+    CString text;
+    SornFormatError(logic_compiler::kErrLengthNotConstant, 0, text, "ss", ref.c_str(), mnemonic);
+    if (m_pReporter) m_pReporter->ReportError(logic_compiler::kErrLengthNotConstant, text.GetString());
+    return InternalError(__LINE__);
+  }
   m_bSizesFromLength = true;
   v = static_cast<std::uint16_t>(two->value & 0xFFFF);
   return 1;

@@ -65,6 +65,11 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
        "%R20 is written 6 bytes wide, but this instruction addresses 4 bytes"},
       {"MOX-1L", "  LD %I1\n  ADD %M1:X32 %R1 -> %R2\n", "b.blk:4:3: error 8311: ",
        "%M1 is written 32 bits wide, but this instruction addresses 16 bits"},
+      // A length in memory where the code holds the size it gives.
+      {"MOX-1L", "  LD %I1\n  SHL %R1 3 %R5 -> %M1 %R20\n", "b.blk:4:3: error 8312: ",
+       "The length %R5 of SHL must be a constant"},
+      {"KVTC2-R1L", "  LD %I1\n  MOVE_INT %R1 %R5 -> %R10\n", "b.blk:4:3: error 8312: ",
+       "The length %R5 of MOVE_INT must be a constant"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.cpu) + "\n" + c.body);
