@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -145,7 +146,9 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
   EBlockDoc* block = nullptr;
   std::string text, reason, error;
   if (!ReadInput(file, blocktext::kMaxTextBytes, text, reason)) return FileError(file, reason);
-  if (!blocktext::Read(text, file, cpu->GetInstructionSet(), project, block, error, true)) {
+  std::vector<blocktext::Position> lines;
+  if (!blocktext::Read(text, file, cpu->GetInstructionSet(), project, block, error, true,
+                       &lines)) {
     Diagnostic(error);
     return kExitRefused;
   }
@@ -174,8 +177,21 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
   Console console;
   {
     EBin_CompileListWalker walker(&fill, cpu, COMPILE_TYPE_NORMAL, o.keepRefs ? 0 : 1);
+    // A refusal of the compile names the line of its instruction, as
+    // compile does.
+    std::map<const void*, blocktext::Position> positions;
+    std::size_t k = 0;
+    for (POSITION pos = list->GetHeadPosition(); pos && k < lines.size(); ++k)
+      positions[list->GetNext(pos)] = lines[k];
+    console.SetLocator([&]() {
+      const auto found = positions.find(walker.CurrentItem());
+      if (found == positions.end()) return file;
+      return file + ":" + std::to_string(found->second.line) + ":" +
+             std::to_string(found->second.column);
+    });
     ok = walker.CompileRung(block, static_cast<unsigned>(rung), file.c_str()) &&
          walker.GetCheckSums(cb, cw);
+    console.SetLocator(nullptr);
   }
   if (ok) {
     console.Show(file, false);

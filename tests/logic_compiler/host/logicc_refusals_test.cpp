@@ -214,6 +214,22 @@ TEST(LogiccRefusals, NoSingleRungRecompileOfABlockThatDoesNotCompile) {
   EXPECT_EQ(Slurp(f / "B.pdt"), pdt);
 }
 
+// A mistake the compile finds in the rung itself is named at its line, as
+// compile names it.
+TEST(LogiccRefusals, ASingleRungRecompileNamesTheLineOfItsMistake) {
+  Folder f;
+  Spit(f / "b.blk", "block B main ld\nrung\n  LD %I1\n  ST %Q1\nrung\n  LD %I2\n  ST %Q2\n");
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "b.blk"}).status, 0);
+  const std::string pdt = Slurp(f / "B.pdt");
+  Spit(f / "b.blk",
+       "block B main ld\nrung\n  LD %I1\n  ST %Q1\nrung\n  LD %I2\n  ADD %R9:4 %R1 -> %R2\n");
+  const Outcome r = Logicc(f, {"rung", "--cpu", "MOX-1L", "b.blk", "2"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Has(r.err, "b.blk:7:3: error 8311: The operand %R9 is written 4 bytes wide"))
+      << r.err;
+  EXPECT_EQ(Slurp(f / "B.pdt"), pdt);
+}
+
 }  // namespace
 
 namespace {
