@@ -49,3 +49,60 @@ TEST(LogiccCompile, WordShiftCoversItsLengthInTheHeader) {
 }
 
 }  // namespace
+
+namespace {
+
+// `logicc info` tells of a block file of either family what a compile with
+// --verbose told: the size and checksum pair, or the size and CRC.
+TEST(LogiccCompile, InfoTellsWhatTheVerboseCompileTold) {
+  Folder f;
+  Spit(f / "s.blk", "block S main ld\nrung\n  LD %I1\n  ADD %R1 %R2 -> %AQ7\n  ST %Q1\n");
+  const Outcome compiled = Logicc(f, {"-v", "compile", "--cpu", "MOX-1L", "s.blk"});
+  ASSERT_EQ(compiled.status, 0) << compiled.err;
+  const Outcome r = Logicc(f, {"info", "S.pdt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // Every figure the verbose compile printed, as it printed it.
+  const std::size_t size = compiled.out.find("Block size: ");
+  ASSERT_NE(size, std::string::npos) << compiled.out;
+  EXPECT_NE(r.out.find(compiled.out.substr(size, compiled.out.find('\n', size) - size)),
+            std::string::npos)
+      << r.out;
+  const std::size_t sums = compiled.out.find("checksums ");
+  ASSERT_NE(sums, std::string::npos) << compiled.out;
+  EXPECT_NE(r.out.find(compiled.out.substr(sums, compiled.out.find('\n', sums) - sums)),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("highest %AQ7\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("highest %Q1\n"), std::string::npos) << r.out;
+
+  // A changed byte of the code, an empty file and a text are refused.
+  std::string pdt = Slurp(f / "S.pdt");
+  pdt.back() = static_cast<char>(pdt.back() ^ 1);
+  Spit(f / "bad.pdt", pdt);
+  Spit(f / "empty.pdt", "");
+  for (const char* bad : {"bad.pdt", "empty.pdt", "s.blk"}) {
+    const Outcome b = Logicc(f, {"info", bad});
+    EXPECT_EQ(b.status, 1) << bad;
+    EXPECT_NE(b.err.find(std::string(bad) + ": error 8271: "), std::string::npos) << b.err;
+    EXPECT_EQ(b.out, "");
+  }
+}
+
+TEST(LogiccCompile, InfoTellsTheCrcOfANewerFamilyBlock) {
+  Folder f;
+  const std::string root = std::string(PLC_SOURCE_DIR) + "/examples/logic_compiler/vesk/";
+  const Outcome compiled =
+      Logicc(f, {"-v", "vesk-pdt", "-o", ".", root + "mixer.txt", root + "mixer.il"});
+  ASSERT_EQ(compiled.status, 0) << compiled.err;
+  const std::size_t crc = compiled.out.find("crc 0x");
+  ASSERT_NE(crc, std::string::npos) << compiled.out;
+  const Outcome r = Logicc(f, {"info", "logic/LDPROG1/Mixer/Mixer.pdt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("block file of the newer family"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(compiled.out.substr(crc, 14)), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Block size: 154 bytes."), std::string::npos) << r.out;
+  EXPECT_NE(compiled.out.find("Block size: 154 bytes."), std::string::npos) << compiled.out;
+}
+
+}  // namespace
