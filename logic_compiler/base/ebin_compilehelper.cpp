@@ -80,13 +80,12 @@ EBin_Compile_Helper::EBin_Compile_Helper(HInstructionSet* set, int generation3)
 
 EBin_Compile_Helper::EBin_Compile_Helper() {
   for (int g = 1; g < kGroupMaskCount; ++g) m_dwGroupMasks[g] = 0x80000000u >> (g - 1);
-  m_pReporter = new (std::nothrow) EBin_ErrorReporter();
+  m_ownReporter.reset(new (std::nothrow) EBin_ErrorReporter());
+  m_pReporter = m_ownReporter.get();
   if (!m_pReporter) logic_compiler::ReportOutOfMemory(nullptr);
 }
 
-EBin_Compile_Helper::~EBin_Compile_Helper() {
-  delete m_pReporter;
-}
+EBin_Compile_Helper::~EBin_Compile_Helper() = default;
 
 void EBin_Compile_Helper::FillBaseTables() {
   std::memset(m_pBitBases.get(), 0, kBitBaseCount * sizeof(DWORD));
@@ -118,7 +117,10 @@ int EBin_Compile_Helper::Initialize(int reset) {
     m_dwLogicFileBytes = 0;
   }
   try {
-    if (!m_pReporter) m_pReporter = new EBin_ErrorReporter();
+    if (!m_pReporter) {
+      m_ownReporter = std::make_unique<EBin_ErrorReporter>();
+      m_pReporter = m_ownReporter.get();
+    }
     if (!m_pBitBases) m_pBitBases.reset(new DWORD[kBitBaseCount]());
     if (!m_pWordBases) m_pWordBases.reset(new DWORD[kWordBaseCount]());
     if (!m_pPassWordBytes) m_pPassWordBytes.reset(new BYTE[kPasswordBytes]());
@@ -128,7 +130,7 @@ int EBin_Compile_Helper::Initialize(int reset) {
     }
   } catch (const std::bad_alloc&) {
     logic_compiler::ReportOutOfMemory(m_pReporter);
-    delete m_pReporter;
+    m_ownReporter.reset();
     m_pReporter = nullptr;
     m_pBitBases.reset();
     m_pWordBases.reset();

@@ -223,6 +223,9 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   DWORD m_dwSoftwareHeaderSize = 0;
   DWORD m_dwLogicHeaderSize = 0;
   eProgramBlockType m_eProgramBlockType = PROGRAM_BLOCK_MAIN;
+  // The reporter the helper owns; m_pReporter is the pointer its calls pass
+  // on (null when there is none).
+  std::unique_ptr<EBin_ErrorReporter> m_ownReporter;
   EBin_ErrorReporter* m_pReporter = nullptr;
   std::unique_ptr<DWORD[]> m_pBitBases;     // kBitBaseCount entries when present
   std::unique_ptr<DWORD[]> m_pWordBases;    // kWordBaseCount entries when present

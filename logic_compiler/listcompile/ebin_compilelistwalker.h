@@ -575,8 +575,8 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   EBin_Compile_Helper* m_pHelper = nullptr;
   EBin_ErrorReporter* m_pReporter = nullptr;
   CMemFile* m_pLogicFile = nullptr;
-  GFileReaderWriter* m_pLogicAccess = nullptr;
-  GFileReaderWriter* m_pNobWriter = nullptr;
+  std::unique_ptr<GFileReaderWriter> m_pLogicAccess;
+  std::unique_ptr<GFileReaderWriter> m_pNobWriter;
   // The rung map of a compile is written to a temporary beside it (the
   // writer works on the temporary) and renamed into place with the block.
   std::unique_ptr<platform::StagedFile> m_pNobStaged;
