@@ -379,9 +379,9 @@ bool Reader::Instruction(const FieldList& f) {
                   f[k]);
     if (forCompile_ && op.area != MOX_CONST && op.area != MOX_WIRE &&
         op.value > kMaxCompiledReference)
-      return FailNumbered(kOperandOutOfRange, f[k],
-                          "only references 1 to " + std::to_string(kMaxCompiledReference) +
-                              " compile");
+      return FailNumbered(
+          kOperandOutOfRange, f[k],
+          "only references 1 to " + std::to_string(kMaxCompiledReference) + " compile");
     if (!arrow && nIn == wantIn) outputs = true;
     if (outputs) {
       if (nOut++ < wantOut) outs.push_back(op);

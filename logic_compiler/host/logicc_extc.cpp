@@ -162,8 +162,7 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
   std::string text, reason, error;
   if (!ReadInput(file, blocktext::kMaxTextBytes, text, reason)) return FileError(file, reason);
   std::vector<blocktext::Position> lines;
-  if (!blocktext::Read(text, file, cpu->GetInstructionSet(), project, block, error, true,
-                       &lines)) {
+  if (!blocktext::Read(text, file, cpu->GetInstructionSet(), project, block, error, true, &lines)) {
     Diagnostic(error);
     return kExitRefused;
   }
@@ -230,7 +229,8 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
 // ---- info -------------------------------------------------------------------------
 
 std::uint32_t Little16(const std::string& b, std::size_t at) {
-  return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 1])) << 8;
+  return static_cast<std::uint8_t>(b[at]) |
+         static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 1])) << 8;
 }
 
 // The older family's block file: a 24-byte preamble ("VOVA" at byte 4), the

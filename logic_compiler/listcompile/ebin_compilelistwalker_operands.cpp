@@ -178,10 +178,9 @@ void EBin_CompileListWalker::NoteWrittenSize(const _OperandProxy* slot) {
     if (m_iWrittenSizes == static_cast<int>(m_aWrittenSizes.size())) return;
     ++m_iWrittenSizes;
   }
-  m_aWrittenSizes[static_cast<std::size_t>(at)] = {slot,       slot->area,
-                                                   slot->value, SizeInBits(*slot),
-                                                   slot->size, slot->kind == PROXY_OP_BOOL,
-                                                   false};
+  m_aWrittenSizes[static_cast<std::size_t>(at)] = {
+      slot, slot->area, slot->value, SizeInBits(*slot), slot->size, slot->kind == PROXY_OP_BOOL,
+      false};
 }
 
 void EBin_CompileListWalker::NoteSplitOperand(const _OperandProxy* slot) {
@@ -194,8 +193,8 @@ int EBin_CompileListWalker::CheckWrittenSizes(const _InstructionProxy* proxy) {
   // Where a length operand sizes the code's operands, the decompiler writes
   // the sizes it reads back and the builder sets them: not compared here.
   if (!proxy || m_bSizesFromLength) return 1;
-  const int count = proxy->operandCount < kMaxProxyOperands ? proxy->operandCount
-                                                             : kMaxProxyOperands;
+  const int count =
+      proxy->operandCount < kMaxProxyOperands ? proxy->operandCount : kMaxProxyOperands;
   for (int k = 0; k < m_iWrittenSizes; ++k) {
     const WrittenSize& w = m_aWrittenSizes[static_cast<std::size_t>(k)];
     const _OperandProxy* op = nullptr;
@@ -218,7 +217,8 @@ int EBin_CompileListWalker::CheckWrittenSizes(const _InstructionProxy* proxy) {
     SornFormatError(logic_compiler::kErrSizeNotAsWritten, 0, text, "sisis", ref.c_str(),
                     static_cast<int>(written), Unit(written, inBits), static_cast<int>(addressed),
                     Unit(addressed, inBits));
-    if (m_pReporter) m_pReporter->ReportError(logic_compiler::kErrSizeNotAsWritten, text.GetString());
+    if (m_pReporter)
+      m_pReporter->ReportError(logic_compiler::kErrSizeNotAsWritten, text.GetString());
     return InternalError(__LINE__);
   }
   return 1;
@@ -268,7 +268,8 @@ int EBin_CompileListWalker::LengthValue(_OperandProxy*& one, _OperandProxy*& two
         m_pProxy && m_pProxy->definition ? m_pProxy->definition->Mnemonic() : "this instruction";
     CString text;
     SornFormatError(logic_compiler::kErrLengthNotConstant, 0, text, "ss", ref.c_str(), mnemonic);
-    if (m_pReporter) m_pReporter->ReportError(logic_compiler::kErrLengthNotConstant, text.GetString());
+    if (m_pReporter)
+      m_pReporter->ReportError(logic_compiler::kErrLengthNotConstant, text.GetString());
     return InternalError(__LINE__);
   }
   m_bSizesFromLength = true;

@@ -377,7 +377,8 @@ int EBin_CompileListWalker::FinalizeHeaderForW4W() {
       !m_pLogicAccess->WriteByteBuffer(merged, sizeof merged) ||
       !m_pLogicAccess->SetFilePosition(kHighestRefPosition) ||
       !m_pLogicAccess->WriteByteBuffer(raw, sizeof raw) ||
-      !m_pHelper->ComputeCheckSums(m_pLogicAccess.get(), kChecksumStart, checksumByte, checksumWord) ||
+      !m_pHelper->ComputeCheckSums(m_pLogicAccess.get(), kChecksumStart, checksumByte,
+                                   checksumWord) ||
       !m_pLogicAccess->SetFilePosition(kChecksumBytePosition) ||
       !m_pLogicAccess->WriteOneByte(checksumByte) ||
       !m_pLogicAccess->WriteTwoByteWordByteSwapped(checksumWord))

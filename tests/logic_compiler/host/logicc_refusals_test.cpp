@@ -59,17 +59,17 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
       // A size the code does not address as written.
       {"MOX-1L", "  LD %I1\n  ADD %AI5632:4 %R1 -> %R2\n", "b.blk:4:3: error 8311: ",
        "%AI5632 is written 4 bytes wide, but this instruction addresses 2 bytes"},
-      {"KVTC2-R1L", "  LD %I1\n  ADD %R1 %R2 -> %R3:4\n", "b.blk:4:3: error 8311: ",
-       "%R3 is written 4 bytes wide"},
+      {"KVTC2-R1L", "  LD %I1\n  ADD %R1 %R2 -> %R3:4\n",
+       "b.blk:4:3: error 8311: ", "%R3 is written 4 bytes wide"},
       {"MOX-1L", "  LD %I1\n  ADD_DINT %R20:6 DINT#7 -> %R30:4\n", "b.blk:4:3: error 8311: ",
        "%R20 is written 6 bytes wide, but this instruction addresses 4 bytes"},
       {"MOX-1L", "  LD %I1\n  ADD %M1:X32 %R1 -> %R2\n", "b.blk:4:3: error 8311: ",
        "%M1 is written 32 bits wide, but this instruction addresses 16 bits"},
       // A length in memory where the code holds the size it gives.
-      {"MOX-1L", "  LD %I1\n  SHL %R1 3 %R5 -> %M1 %R20\n", "b.blk:4:3: error 8312: ",
-       "The length %R5 of SHL must be a constant"},
-      {"KVTC2-R1L", "  LD %I1\n  MOVE_INT %R1 %R5 -> %R10\n", "b.blk:4:3: error 8312: ",
-       "The length %R5 of MOVE_INT must be a constant"},
+      {"MOX-1L", "  LD %I1\n  SHL %R1 3 %R5 -> %M1 %R20\n",
+       "b.blk:4:3: error 8312: ", "The length %R5 of SHL must be a constant"},
+      {"KVTC2-R1L", "  LD %I1\n  MOVE_INT %R1 %R5 -> %R10\n",
+       "b.blk:4:3: error 8312: ", "The length %R5 of MOVE_INT must be a constant"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.cpu) + "\n" + c.body);
@@ -111,8 +111,8 @@ TEST(LogiccRefusals, LiteralsOutsideTheirRangeAreNumberedAtTheirColumn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.operand);
     Folder f;
-    Spit(f / "b.blk", std::string("block B main ld\nrung\n  LD %I1\n  MOVE_INT ") + c.operand +
-                          " 1 -> %R10\n");
+    Spit(f / "b.blk",
+         std::string("block B main ld\nrung\n  LD %I1\n  MOVE_INT ") + c.operand + " 1 -> %R10\n");
     const Outcome r = Logicc(f, {"compile", "--cpu", "MOX-1L", "b.blk"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Has(r.err, "b.blk:4:12: error " + std::to_string(c.number) + ": The ")) << r.err;
