@@ -56,6 +56,8 @@ inline constexpr unsigned kErrRungPastRungMap = 8299;       // (int rung)
 inline constexpr unsigned kErrRungLengthChanged = 8300;     // (int rung, text longer/shorter)
 inline constexpr unsigned kErrRungBlockFails = 8301;        // (int rung)
 inline constexpr unsigned kErrRungDiffersFromWhole = 8302;  // (int rung)
+inline constexpr unsigned kErrSizeNotAsWritten = 8311;      // (text ref, int, text, int, text)
+inline constexpr unsigned kErrLengthNotConstant = 8312;     // (text ref, text mnemonic)
 
 // Source unit names of the internal-error procedure.
 inline constexpr const char* kUnitCompileHelper = "ebin_compilehelper";

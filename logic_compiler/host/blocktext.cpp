@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sorn/sorn.h"
+
 namespace blocktext {
 namespace {
 
@@ -43,6 +45,10 @@ constexpr long kMaxNesting = 255;
 constexpr long kMaxHintCode = 255;
 constexpr long kMaxCommentIndex = 65535;
 constexpr long kIntMin = -32768, kIntMax = 65535;
+// The numbered refusals of a literal outside its range (the texts are in
+// the instruction set's error table).
+constexpr unsigned kConstantOutOfRange = 8313;
+constexpr unsigned kOperandOutOfRange = 8314;
 // Digits a float needs at most to come back unchanged.
 constexpr int kFloatDigits = 9;
 
@@ -83,6 +89,19 @@ bool Number(std::string_view text, long long lo, long long hi, long long& out) {
   if (negative) v = -v;
   if (v < lo || v > hi) return false;
   out = v;
+  return true;
+}
+
+// Syntactically a whole number (as Number reads one), whatever its size.
+bool WholeNumber(std::string_view text) {
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
+  const bool hex = text.substr(0, 3) == "16#";
+  if (hex) text.remove_prefix(3);
+  if (text.empty()) return false;
+  for (char c : text)
+    if (!(hex ? std::isxdigit(static_cast<unsigned char>(c))
+              : std::isdigit(static_cast<unsigned char>(c))))
+      return false;
   return true;
 }
 
@@ -142,7 +161,10 @@ bool DecompiledShape(const HInstructionDefinition& def, std::size_t in, std::siz
   return false;
 }
 
-bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string& error);
+// number: 0, or the message number of a literal outside its range
+// (kConstantOutOfRange, kOperandOutOfRange).
+bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string& error,
+                      unsigned* number = nullptr);
 
 // One parsed item, built into the document only when the whole text is good.
 // An instruction's operands lie in the reader's one operand store: its
@@ -180,12 +202,21 @@ class Reader {
  private:
   // "FILE:LINE:COL: error: problem", the column of the field `at` (a view
   // into the current line) when given.
-  bool Fail(const std::string& problem, std::string_view at = {}) {
+  bool Fail(const std::string& problem, std::string_view at = {}, unsigned number = 0) {
     error_ = file_ + ":" + std::to_string(line_);
     if (at.data() && lineStart_ && at.data() >= lineStart_)
       error_ += ":" + std::to_string(at.data() - lineStart_ + 1);
-    error_ += ": error: " + problem;
+    error_ += number ? ": error " + std::to_string(number) + ": " : std::string(": error: ");
+    error_ += problem;
     return false;
+  }
+  // A literal outside its range: the numbered message of the instruction
+  // set's error table, naming the operand as written and its range.
+  bool FailNumbered(unsigned number, std::string_view operand, const std::string& range) {
+    CString text;
+    const std::string written(operand);
+    SornFormatError(number, 0, text, "ss", written.c_str(), range.c_str());
+    return Fail(text.GetString(), operand, number);
   }
   // Mnemonics, keywords and operands are read in any case.
   static std::string Folded(std::string_view text) {
@@ -337,18 +368,20 @@ bool Reader::Instruction(const FieldList& f) {
     std::string why;
     folded_.assign(f[k]);
     for (char& c : folded_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (!ParseOperandText(folded_, op, why))
+    unsigned number = 0;
+    if (!ParseOperandText(folded_, op, why, &number)) {
+      if (number) return FailNumbered(number, f[k], why);
       return Fail("operand " + std::to_string(k) + " '" + std::string(f[k]) + "': " + why, f[k]);
+    }
     if (forCompile_ && op.bitIndex != 0)
       return Fail("operand " + std::to_string(k) + " '" + std::string(f[k]) +
                       "': the older family's code addresses whole references, not a bit of one",
                   f[k]);
     if (forCompile_ && op.area != MOX_CONST && op.area != MOX_WIRE &&
         op.value > kMaxCompiledReference)
-      return Fail("operand " + std::to_string(k) + " '" + std::string(f[k]) +
-                      "': only references 1 to " + std::to_string(kMaxCompiledReference) +
-                      " compile",
-                  f[k]);
+      return FailNumbered(
+          kOperandOutOfRange, f[k],
+          "only references 1 to " + std::to_string(kMaxCompiledReference) + " compile");
     if (!arrow && nIn == wantIn) outputs = true;
     if (outputs) {
       if (nOut++ < wantOut) outs.push_back(op);
@@ -504,8 +537,12 @@ bool FlowGap(const _OperandProxy& op, int requiresFlow, std::string& text) {
   return true;
 }
 
-bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string& error) {
+bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string& error,
+                      unsigned* number) {
   operand = _OperandProxy{};
+  unsigned ignored = 0;
+  unsigned& code = number ? *number : ignored;
+  code = 0;
   if (text == "-") {
     operand.area = MOX_WIRE;
     return true;
@@ -516,6 +553,7 @@ bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string
     // (DINT#16#FFFFFFFF is -1).
     const bool bits = text.substr(5, 3) == "16#";
     if (!Number(text.substr(5), INT32_MIN, bits ? UINT32_MAX : INT32_MAX, v)) {
+      if (WholeNumber(text.substr(5))) code = kConstantOutOfRange;
       error =
           "a DINT constant must be a whole number from -2147483648 to 2147483647 (or 16# and "
           "up to 8 hex digits)";
@@ -533,7 +571,10 @@ bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string
     errno = 0;
     const float f = number.empty() ? 0.0f : std::strtof(number.c_str(), &end);
     if (number.empty() || *end || errno == ERANGE || !std::isfinite(f)) {
-      error = "a REAL constant must be a finite number";
+      // A number the 32 bits of a REAL cannot hold (too large, or too small
+      // to be told from 0) is refused, not rounded to infinity or 0.
+      if (!number.empty() && !*end) code = kConstantOutOfRange;
+      error = "a REAL constant must be a finite number (about 1.2E-38 to 3.4E38 in size, or 0)";
       return false;
     }
     operand.area = MOX_CONST;
@@ -545,6 +586,11 @@ bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string
   if (text.substr(0, 4) == "INT#" || text.empty() || text[0] != '%') {
     const std::string_view number = text.substr(0, 4) == "INT#" ? text.substr(4) : text;
     if (!Number(number, kIntMin, kIntMax, v)) {
+      if (WholeNumber(number)) {
+        code = kConstantOutOfRange;
+        error = "an INT constant must be a whole number from -32768 to 65535";
+        return false;
+      }
       error = "expected a %-address, '-' or a constant (INT from -32768 to 65535, DINT#, REAL#)";
       return false;
     }
@@ -564,6 +610,7 @@ bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string
   std::size_t q = p;
   while (q < text.size() && std::isdigit(static_cast<unsigned char>(text[q]))) ++q;
   if (!Number(text.substr(p, q - p), 1, kMaxReference, v)) {
+    if (q > p) code = kOperandOutOfRange;
     error = "the reference must be 1 to " + std::to_string(kMaxReference);
     return false;
   }
@@ -579,6 +626,11 @@ bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string
     operand.bitIndex = static_cast<std::int8_t>(n);
     return true;
   }
+  if (text[q] == '.' && WholeNumber(text.substr(q + 1))) {
+    code = kOperandOutOfRange;
+    error = "the bit must be 1 to " + std::to_string(kMaxBitIndex);
+    return false;
+  }
   // size -> ':' ( digits | 'B' digits | 'X' digits )
   if (text[q] == ':' && q + 1 < text.size()) {
     const char form = text[q + 1];
@@ -587,6 +639,11 @@ bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string
       operand.kind = form == 'B' ? PROXY_OP_BYTE : form == 'X' ? PROXY_OP_BOOL : PROXY_OP_WORD;
       operand.size = static_cast<std::uint32_t>(n);
       return true;
+    }
+    if (WholeNumber(text.substr(q + (lettered ? 2 : 1)))) {
+      code = kOperandOutOfRange;
+      error = "the size must be 0 to " + std::to_string(kMaxOperandSize);
+      return false;
     }
   }
   error =

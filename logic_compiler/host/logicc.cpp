@@ -71,6 +71,8 @@ constexpr char kUsage[] =
     "                 recompile one rung of a compiled ladder block in place\n"
     "  zipsum [--read | --list | --sizes] ARCHIVE\n"
     "                 stamp (or read) the checksum field of a project archive\n"
+    "  info BLOCKFILE...\n"
+    "                 size, checksums or CRC and header of block files of either family\n"
     "  matrix INPUT.txt OUTPUT.blk [BLOCK-NAME]\n"
     "                 build a ladder matrix from placed instructions\n"
     "  walk LADDER.txt\n"

@@ -15,20 +15,27 @@
 // Layer: host (logic_compiler/host).
 #include "logicc_extc.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "base/ebin_checksumcalc.h"
 #include "base/ebin_compilehelper.h"
 #include "blocktext.h"
 #include "data/builder.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "logicc_cli.h"
 #include "platform/stagedfile.h"
+#include "sorn/hvariable.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
 
@@ -54,6 +61,15 @@ constexpr char kZipsumUsage[] =
     "usage: logicc zipsum [--read | --list | --sizes] ARCHIVE\n"
     "  stamps the checksum field into a project archive; --read prints the\n"
     "  stamped pair, --list and --sizes list the entries\n";
+
+constexpr char kInfoUsage[] =
+    "usage: logicc info BLOCKFILE...\n"
+    "  prints what a compile with --verbose tells of a block file of either\n"
+    "  family: its size and its checksum pair (older family, with the\n"
+    "  function groups and highest references of its header) or its CRC\n"
+    "  (newer family)\n";
+// Block files of both families hold at most this many bytes.
+constexpr std::size_t kMaxBlockFileBytes = 512000;
 
 struct Options : CommonOptions {
   std::string mode;
@@ -145,7 +161,8 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
   EBlockDoc* block = nullptr;
   std::string text, reason, error;
   if (!ReadInput(file, blocktext::kMaxTextBytes, text, reason)) return FileError(file, reason);
-  if (!blocktext::Read(text, file, cpu->GetInstructionSet(), project, block, error, true)) {
+  std::vector<blocktext::Position> lines;
+  if (!blocktext::Read(text, file, cpu->GetInstructionSet(), project, block, error, true, &lines)) {
     Diagnostic(error);
     return kExitRefused;
   }
@@ -174,8 +191,21 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
   Console console;
   {
     EBin_CompileListWalker walker(&fill, cpu, COMPILE_TYPE_NORMAL, o.keepRefs ? 0 : 1);
+    // A refusal of the compile names the line of its instruction, as
+    // compile does.
+    std::map<const void*, blocktext::Position> positions;
+    std::size_t k = 0;
+    for (POSITION pos = list->GetHeadPosition(); pos && k < lines.size(); ++k)
+      positions[list->GetNext(pos)] = lines[k];
+    console.SetLocator([&]() {
+      const auto found = positions.find(walker.CurrentItem());
+      if (found == positions.end()) return file;
+      return file + ":" + std::to_string(found->second.line) + ":" +
+             std::to_string(found->second.column);
+    });
     ok = walker.CompileRung(block, static_cast<unsigned>(rung), file.c_str()) &&
          walker.GetCheckSums(cb, cw);
+    console.SetLocator(nullptr);
   }
   if (ok) {
     console.Show(file, false);
@@ -194,6 +224,103 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
              (console.Refused() || g_verbose ? "" : " (--verbose shows the library's report)") +
              "; " + pdt + " is unchanged (compile the whole block)");
   return kExitRefused;
+}
+
+// ---- info -------------------------------------------------------------------------
+
+std::uint32_t Little16(const std::string& b, std::size_t at) {
+  return static_cast<std::uint8_t>(b[at]) |
+         static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 1])) << 8;
+}
+
+// The older family's block file: a 24-byte preamble ("VOVA" at byte 4), the
+// 120-byte header, the code; the checksum pair (byte 25, word 26) covers
+// everything from byte 32 on.
+constexpr std::size_t kPreambleBytes = 24, kHeaderBytes = 120, kChecksumFrom = 32;
+constexpr std::size_t kChecksumByteAt = 25, kChecksumWordAt = 26;
+constexpr std::size_t kGroupsAt = kPreambleBytes + 40, kHighestAt = kPreambleBytes + 62;
+
+bool OlderFamilyFile(const std::string& b) {
+  return b.size() >= kPreambleBytes + kHeaderBytes && b.compare(4, 4, "VOVA") == 0;
+}
+
+// The newer family's block file: its header's length at byte 2, the CRC
+// over the whole file.
+bool NewerFamilyFile(const std::string& b) {
+  if (b.size() < 4) return false;
+  const std::uint32_t header = Little16(b, 2);
+  return header >= 4 && header <= b.size() && b.compare(4, 4, "VOVA") != 0;
+}
+
+int InfoOne(const std::string& file) {
+  std::string bytes, reason;
+  if (!ReadInput(file, kMaxBlockFileBytes, bytes, reason)) return FileError(file, reason);
+  std::string out;
+  char line[160];
+  if (OlderFamilyFile(bytes)) {
+    logic_compiler::BlockChecksum sum(0, 0);
+    sum.Add(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(bytes.data()) + kChecksumFrom,
+        bytes.size() - kChecksumFrom));
+    std::uint8_t byte = 0;
+    std::uint16_t word = 0;
+    sum.Finish(byte, word);
+    const auto storedByte = static_cast<std::uint8_t>(bytes[kChecksumByteAt]);
+    const auto storedWord = static_cast<std::uint16_t>(Little16(bytes, kChecksumWordAt));
+    if (storedByte != byte || storedWord != word) {
+      std::snprintf(line, sizeof line,
+                    ": error 8271: The file is not a recognised block file (its checksum pair "
+                    "0x%02X 0x%04X differs from its bytes' 0x%02X 0x%04X).",
+                    storedByte, storedWord, byte, word);
+      Diagnostic(file + line);
+      return kExitRefused;
+    }
+    out += file + ": block file of the older family\n";
+    // The size the compile tells: the header and the code, without the preamble.
+    std::snprintf(line, sizeof line, "Block size: %zu bytes.\n", bytes.size() - kPreambleBytes);
+    out += line;
+    std::snprintf(line, sizeof line, "checksums 0x%02X 0x%04X\n", byte, word);
+    out += line;
+    std::snprintf(line, sizeof line, "function groups 0x%04X%04X\n", Little16(bytes, kGroupsAt),
+                  Little16(bytes, kGroupsAt + 2));
+    out += line;
+    for (std::uint32_t bit = 1; bit != 0; bit <<= 1) {
+      const auto area = static_cast<MoxMemoryRangeEnum>(bit);
+      const int slot = EBin_Compile_Helper::HighestReferenceSlot(area);
+      const char* letters = HVariableEntry::AreaLetters(area);
+      if (slot < 0 || !letters || !*letters) continue;
+      const std::size_t at = kHighestAt + 2 * static_cast<std::size_t>(slot);
+      if (at + 2 > kPreambleBytes + kHeaderBytes) continue;
+      if (const std::uint32_t highest = Little16(bytes, at)) {
+        std::snprintf(line, sizeof line, "highest %%%s%u\n", letters, highest);
+        out += line;
+      }
+    }
+  } else if (NewerFamilyFile(bytes)) {
+    out += file + ": block file of the newer family\n";
+    std::snprintf(line, sizeof line, "Block size: %zu bytes.\n", bytes.size());
+    out += line;
+    std::snprintf(line, sizeof line, "crc 0x%08lX\n",
+                  static_cast<unsigned long>(SornComputeCRC32(
+                      bytes.data(), static_cast<DWORD>(bytes.size()), 0xFFFFFFFFu)));
+    out += line;
+  } else {
+    Diagnostic(file + ": error 8271: The file is not a recognised block file.");
+    return kExitRefused;
+  }
+  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
+    return FileError("<stdout>", std::strerror(errno));
+  return kExitOk;
+}
+
+int Info(const std::vector<std::string>& words) {
+  if (words.empty()) return UsageError("info", "expected a block file");
+  int status = kExitOk;
+  for (const std::string& file : words) {
+    if (file == "-") return UsageError("info", "the block file is a named file, not '-'");
+    status = std::max(status, InfoOne(file));
+  }
+  return status;
 }
 
 int ZipSum(const Options& o, const std::vector<std::string>& words) {
@@ -257,7 +384,7 @@ int ZipSum(const Options& o, const std::vector<std::string>& words) {
 
 bool IsExtcCommand(const char* command) {
   return command && (std::strcmp(command, "compile-c") == 0 || std::strcmp(command, "rung") == 0 ||
-                     std::strcmp(command, "zipsum") == 0);
+                     std::strcmp(command, "zipsum") == 0 || std::strcmp(command, "info") == 0);
 }
 
 int LogiccExtcCommand(int argc, char** argv) {
@@ -267,13 +394,16 @@ int LogiccExtcCommand(int argc, char** argv) {
   CommandLine line{command.c_str(),
                    command == "compile-c" ? kCompileCUsage
                    : command == "rung"    ? kRungUsage
+                   : command == "info"    ? kInfoUsage
                                           : kZipsumUsage,
                    {},
                    nullptr};
   // Ids of the options of these commands (none has a short form).
   constexpr int kRead = 0x200, kList = 0x201, kSizes = 0x202, kSubroutine = 0x203,
                 kPeriodic = 0x204, kScheduled = 0x205;
-  if (command == "zipsum") {
+  if (command == "info") {
+    line.options = {};
+  } else if (command == "zipsum") {
     line.options = {{"read", no_argument, nullptr, kRead},
                     {"list", no_argument, nullptr, kList},
                     {"sizes", no_argument, nullptr, kSizes}};
@@ -315,5 +445,6 @@ int LogiccExtcCommand(int argc, char** argv) {
   if (const int parsed = Parse(line, argc, argv, words); parsed >= 0) return parsed;
   if (command == "compile-c") return CompileC(o, words);
   if (command == "rung") return Rung(o, words);
+  if (command == "info") return Info(words);
   return ZipSum(o, words);
 }

@@ -113,8 +113,8 @@ EBin_CompileListWalker::~EBin_CompileListWalker() {
   DeleteLogicFile();
   delete m_pReporter;
   m_pReporter = nullptr;
-  delete m_pNobWriter;
-  delete m_pLogicAccess;
+  m_pNobWriter.reset();
+  m_pLogicAccess.reset();
   if (m_pHelper && m_pProxy) m_pHelper->DestroyInstructionProxy(m_pProxy);
   delete m_pHelper;
   DeleteLd2IlConversionList(m_pKnownActions);
@@ -399,19 +399,15 @@ int EBin_CompileListWalker::GetLockStatus() {
 
 int EBin_CompileListWalker::GetOutPutCFile() {
   if (!m_pReporter || !m_pszBinaryName) return InternalError(__LINE__);
-  delete m_pLogicAccess;
-  m_pLogicAccess = nullptr;
-  delete m_pNobWriter;
-  m_pNobWriter = nullptr;
-  m_pLogicAccess = new (std::nothrow) GFileReaderWriter();
-  if (m_pszNobName) m_pNobWriter = new (std::nothrow) GFileReaderWriter();
+  m_pLogicAccess.reset();
+  m_pNobWriter.reset();
+  m_pLogicAccess.reset(new (std::nothrow) GFileReaderWriter());
+  if (m_pszNobName) m_pNobWriter.reset(new (std::nothrow) GFileReaderWriter());
   m_pLogicFile = new (std::nothrow) CMemFile(kLogicFileGrowBytes);
   if (!m_pLogicAccess || (m_pszNobName && !m_pNobWriter) || !m_pLogicFile) {
     m_pReporter->ReportError(8270u);
-    delete m_pLogicAccess;
-    m_pLogicAccess = nullptr;
-    delete m_pNobWriter;
-    m_pNobWriter = nullptr;
+    m_pLogicAccess.reset();
+    m_pNobWriter.reset();
     DeleteLogicFile();
     return 0;
   }
@@ -432,11 +428,9 @@ int EBin_CompileListWalker::GetOutPutCFile() {
     return m_pLogicFile ? 1 : 0;
   m_pNobWriter->CloseFile();
   m_pNobStaged.reset();
-  delete m_pLogicAccess;
-  m_pLogicAccess = nullptr;
+  m_pLogicAccess.reset();
   DeleteLogicFile();
-  delete m_pNobWriter;
-  m_pNobWriter = nullptr;
+  m_pNobWriter.reset();
   return created ? InternalError(__LINE__) : 0;
 }
 
@@ -528,7 +522,7 @@ int EBin_CompileListWalker::InitializeHeader() {
   if (!m_pEncoder->WriteBlockHeader(m_dwPlcType, static_cast<std::uint32_t>(m_iBlockLanguage),
                                     static_cast<std::uint8_t>(status)))
     return InternalError(__LINE__);
-  if (m_iBlockLanguage == 1 && !m_bCompileType2 && !m_pEncoder->WriteNobHeader(m_pNobWriter))
+  if (m_iBlockLanguage == 1 && !m_bCompileType2 && !m_pEncoder->WriteNobHeader(m_pNobWriter.get()))
     return InternalError(__LINE__);
   return 1;
 }
@@ -586,7 +580,7 @@ int EBin_CompileListWalker::AddAppropriateEndInstruction() {
 int EBin_CompileListWalker::FinalizeHeader() {
   if (!m_pEncoder) return InternalError(__LINE__);
   if (m_iBlockLanguage == 1 && !m_bCompileType2 &&
-      !m_pEncoder->FinalizeNobFile(m_pNobWriter, m_wRungCount))
+      !m_pEncoder->FinalizeNobFile(m_pNobWriter.get(), m_wRungCount))
     return InternalError(__LINE__);
   if (m_bPeriodicSubroutine && !m_pHelper->SetMainForPeriodicSubroutine())
     return InternalError(__LINE__);

@@ -19,6 +19,7 @@
 // and _fblocks.cpp (direct-form and function-block converters).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -238,6 +239,18 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int SetNumberOfFunctionOperands(_InstructionProxy* proxy, unsigned char n);
   int SetNumberOfOperandsAndAddZeroByte(_InstructionProxy* proxy, unsigned char n);
   int SetOperandSize(_OperandProxy*& slot, unsigned short size);
+  // The size a block's text wrote for an operand (%R20:4, %M1:X16) is
+  // noted when the operand is fetched and compared, when the instruction is
+  // handed off, with the size its code addresses: an operand the code cannot
+  // address as written is refused (8311), never cut or widened. Operands in
+  // their plain spelling (%R20, %I1) take the size of the code.
+  void ForgetWrittenSizes() {
+    m_iWrittenSizes = 0;
+    m_bSizesFromLength = false;
+  }
+  void NoteWrittenSize(const _OperandProxy* slot);
+  void NoteSplitOperand(const _OperandProxy* slot);
+  int CheckWrittenSizes(const _InstructionProxy* proxy);
   int SetByteSizeOperandOneValueOperandTwo(_OperandProxy*& one, _OperandProxy*& two);
   int SetByteSizeOperandOneTwiceValueOperandTwo(_OperandProxy*& one, _OperandProxy*& two);
   int SetByteSizeOperandOneFourTimesValueOperandTwo(_OperandProxy*& one, _OperandProxy*& two);
@@ -562,8 +575,8 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   EBin_Compile_Helper* m_pHelper = nullptr;
   EBin_ErrorReporter* m_pReporter = nullptr;
   CMemFile* m_pLogicFile = nullptr;
-  GFileReaderWriter* m_pLogicAccess = nullptr;
-  GFileReaderWriter* m_pNobWriter = nullptr;
+  std::unique_ptr<GFileReaderWriter> m_pLogicAccess;
+  std::unique_ptr<GFileReaderWriter> m_pNobWriter;
   // The rung map of a compile is written to a temporary beside it (the
   // writer works on the temporary) and renamed into place with the block.
   std::unique_ptr<platform::StagedFile> m_pNobStaged;
@@ -583,4 +596,16 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   EBlockDoc* m_pBlock = nullptr;
   EFolderDoc* m_pFolder = nullptr;
   _OperandProxy* m_pSlot[kMaxProxyOperands] = {};
+  struct WrittenSize {
+    const _OperandProxy* slot;  // the record it was fetched into
+    MoxMemoryRangeEnum area;    // the operand, to know it is still there
+    std::int32_t value;
+    std::uint32_t bits;  // the written size in bits
+    std::uint32_t size;  // and as written: bytes, or bits of a bit range
+    bool bitRange;
+    bool split;  // split into two word records: the first stands for both
+  };
+  std::array<WrittenSize, 2 * kMaxProxyOperands> m_aWrittenSizes{};
+  int m_iWrittenSizes = 0;
+  bool m_bSizesFromLength = false;
 };

@@ -156,6 +156,7 @@ int EBin_CompileListWalker::CreateProxyForDoIo() {
   // A last end before the first would give a wrapped size: refused.
   STEP(n >= 1);
   const bool constantBuffer = buffer->area == MOX_CONST;
+  m_bSizesFromLength = true;
   if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(last->area)) {
     first->size = 0;
     last->size = 0;

@@ -20,6 +20,7 @@ constexpr int kMinExponent = -126, kExponentBias = 127;
 
 int EBin_CompileListWalker::SplitDintOperandProxy(_OperandProxy*& first, _OperandProxy*& second) {
   if (!first || !second || first->area == MOX_NONE) return InternalError(__LINE__);
+  NoteSplitOperand(first);
   first->size = second->size = 2;
   second->area = first->area;
   if (first->area == MOX_CONST) {
@@ -38,6 +39,7 @@ int EBin_CompileListWalker::SplitDintOperandProxy(_OperandProxy*& first, _Operan
 
 int EBin_CompileListWalker::SplitRealOperandProxy(_OperandProxy*& first, _OperandProxy*& second) {
   if (!first || !second || first->area == MOX_NONE) return InternalError(__LINE__);
+  NoteSplitOperand(first);
   first->size = second->size = 2;
   second->area = first->area;
   second->kind = first->kind;

@@ -175,6 +175,7 @@ void EBin_CompileListWalker::MarkShiftRegisterBitSlot(int slot, int isRegister,
                                                       int wordAreaBits) {
   _OperandProxy*& op = m_pSlot[slot];
   if (!op) return;
+  m_bSizesFromLength = true;
   if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(op->area)) {
     if (isRegister)
       SetByteSizeOperandOneValueOperandTwo(op, m_pSlot[2]);

@@ -7,6 +7,7 @@
 
 #include "base/ebin_compilehelper.h"
 #include "listcompile/ebin_compilelistwalker.h"
+#include "sorn/hvariable.h"
 #include "sorn/sorn.h"
 
 namespace {
@@ -64,6 +65,7 @@ int EBin_CompileListWalker::GetNthInputWordAddressOperandProxy(int n, unsigned s
   const unsigned short used = (size == 2 || size == 4) ? size : 2;
   slot->size = used;
   if (!GetNthInputOperandProxy(n, slot)) return InternalError(__LINE__);
+  if (size == used) NoteWrittenSize(slot);
   // The size asked for, whatever the document left: an instance block keeps
   // its byte count.
   slot->size = size;
@@ -90,6 +92,7 @@ int EBin_CompileListWalker::GetNthOutputWordAddressOperandProxy(int n, unsigned 
   if (!slot) return InternalError(__LINE__);
   slot->size = size;
   if (!GetNthOutputOperandProxy(n, slot)) return InternalError(__LINE__);
+  if (size == 2 || size == 4) NoteWrittenSize(slot);
   slot->size = size;
   if (slot->kind == PROXY_OP_BOOL) slot->kind = PROXY_OP_WORD;
   return 1;
@@ -138,6 +141,89 @@ int EBin_CompileListWalker::GetNthOutputBitAddressOperandProxy(int n, _OperandPr
   return 1;
 }
 
+// ---- written sizes ---------------------------------------------------------------
+
+namespace {
+
+bool IsMemoryReference(const _OperandProxy& op) {
+  return op.area != MOX_CONST && op.area != MOX_WIRE && op.area != MOX_NONE;
+}
+
+// A bit range and a single bit count bits; words and bytes count bytes.
+std::uint32_t SizeInBits(const _OperandProxy& op) {
+  return op.kind == PROXY_OP_BOOL ? op.size : op.size * 8u;
+}
+
+const char* Unit(std::uint32_t n, bool bits) {
+  if (bits) return n == 1 ? "bit" : "bits";
+  return n == 1 ? "byte" : "bytes";
+}
+
+}  // namespace
+
+void EBin_CompileListWalker::NoteWrittenSize(const _OperandProxy* slot) {
+  if (!slot || !IsMemoryReference(*slot)) return;
+  // The plain spellings: a bit of a bit area, a word of a word area.
+  const bool bitArea = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(slot->area) != 0;
+  if (slot->bitIndex != 0) return;
+  if (bitArea ? (slot->kind == PROXY_OP_BOOL && slot->size == 1)
+              : (slot->kind == PROXY_OP_WORD && slot->size == 2))
+    return;
+  // ":0" names an operand whose size the code does not hold (the decompiler
+  // writes an unsized control block so): it takes the size of the code.
+  if (slot->size == 0) return;
+  int at = 0;
+  while (at < m_iWrittenSizes && m_aWrittenSizes[static_cast<std::size_t>(at)].slot != slot) ++at;
+  if (at == m_iWrittenSizes) {
+    if (m_iWrittenSizes == static_cast<int>(m_aWrittenSizes.size())) return;
+    ++m_iWrittenSizes;
+  }
+  m_aWrittenSizes[static_cast<std::size_t>(at)] = {
+      slot, slot->area, slot->value, SizeInBits(*slot), slot->size, slot->kind == PROXY_OP_BOOL,
+      false};
+}
+
+void EBin_CompileListWalker::NoteSplitOperand(const _OperandProxy* slot) {
+  for (int k = 0; k < m_iWrittenSizes; ++k)
+    if (m_aWrittenSizes[static_cast<std::size_t>(k)].slot == slot)
+      m_aWrittenSizes[static_cast<std::size_t>(k)].split = true;
+}
+
+int EBin_CompileListWalker::CheckWrittenSizes(const _InstructionProxy* proxy) {
+  // Where a length operand sizes the code's operands, the decompiler writes
+  // the sizes it reads back and the builder sets them: not compared here.
+  if (!proxy || m_bSizesFromLength) return 1;
+  const int count =
+      proxy->operandCount < kMaxProxyOperands ? proxy->operandCount : kMaxProxyOperands;
+  for (int k = 0; k < m_iWrittenSizes; ++k) {
+    const WrittenSize& w = m_aWrittenSizes[static_cast<std::size_t>(k)];
+    const _OperandProxy* op = nullptr;
+    for (int i = 0; i < count && !op; ++i)
+      if (proxy->operands[i] == w.slot) op = proxy->operands[i];
+    // An operand the builder has since turned into something else is no
+    // longer the written one.
+    if (!op || op->area != w.area || op->value != w.value) continue;
+    // The first word of a split DINT or REAL stands for both words.
+    std::uint32_t bits = SizeInBits(*op);
+    if (w.split && op->kind == PROXY_OP_WORD && op->size == 2) bits = 32;
+    if (bits == w.bits) continue;
+    const bool inBits = w.bitRange || op->kind == PROXY_OP_BOOL;
+    const std::uint32_t addressed = inBits ? bits : bits / 8;
+    const char* letters = HVariableEntry::AreaLetters(w.area);
+    const std::string ref = std::string("%") + (letters ? letters : "?") +
+                            std::to_string(static_cast<std::int16_t>(w.value & 0xFFFF));
+    const std::uint32_t written = inBits ? w.bits : w.size;
+    CString text;
+    SornFormatError(logic_compiler::kErrSizeNotAsWritten, 0, text, "sisis", ref.c_str(),
+                    static_cast<int>(written), Unit(written, inBits), static_cast<int>(addressed),
+                    Unit(addressed, inBits));
+    if (m_pReporter)
+      m_pReporter->ReportError(logic_compiler::kErrSizeNotAsWritten, text.GetString());
+    return InternalError(__LINE__);
+  }
+  return 1;
+}
+
 // ---- counts ---------------------------------------------------------------------
 
 int EBin_CompileListWalker::SetNumberOfOperands(_InstructionProxy* proxy, unsigned char n) {
@@ -164,13 +250,29 @@ int EBin_CompileListWalker::SetNumberOfOperandsAndAddZeroByte(_InstructionProxy*
 
 int EBin_CompileListWalker::SetOperandSize(_OperandProxy*& slot, unsigned short size) {
   if (!slot) return InternalError(__LINE__);
+  m_bSizesFromLength = true;
   slot->size = size;
   return 1;
 }
 
 int EBin_CompileListWalker::LengthValue(_OperandProxy*& one, _OperandProxy*& two,
                                         std::uint16_t& v) {
-  if (!one || !two || two->area != MOX_CONST) return InternalError(__LINE__);
+  if (!one || !two) return InternalError(__LINE__);
+  if (two->area != MOX_CONST) {
+    // The code sizes operand one from this length when it is compiled: a
+    // length in memory is known only when the block runs.
+    const char* letters = HVariableEntry::AreaLetters(two->area);
+    const std::string ref = std::string("%") + (letters ? letters : "?") +
+                            std::to_string(static_cast<std::int16_t>(two->value & 0xFFFF));
+    const char* mnemonic =
+        m_pProxy && m_pProxy->definition ? m_pProxy->definition->Mnemonic() : "this instruction";
+    CString text;
+    SornFormatError(logic_compiler::kErrLengthNotConstant, 0, text, "ss", ref.c_str(), mnemonic);
+    if (m_pReporter)
+      m_pReporter->ReportError(logic_compiler::kErrLengthNotConstant, text.GetString());
+    return InternalError(__LINE__);
+  }
+  m_bSizesFromLength = true;
   v = static_cast<std::uint16_t>(two->value & 0xFFFF);
   return 1;
 }

@@ -8,6 +8,7 @@
 // Layer: library (logic_compiler).
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -185,22 +186,17 @@ int EBin_CompileListWalker::MatchesWholeCompile(unsigned rung) {
 
 int EBin_CompileListWalker::GetOutPutCFileAndNobFileForW4W() {
   if (!m_pszBinaryName || !m_pReporter) return InternalError(__LINE__);
-  delete m_pLogicAccess;
-  m_pLogicAccess = nullptr;
-  delete m_pNobWriter;
-  m_pNobWriter = nullptr;
+  m_pLogicAccess.reset();
+  m_pNobWriter.reset();
 
-  m_pLogicAccess = new (std::nothrow) GFileReaderWriter();
-  auto* local = new (std::nothrow) GFileReaderWriter();
-  m_pNobWriter = new (std::nothrow) GFileReaderWriter();
+  m_pLogicAccess.reset(new (std::nothrow) GFileReaderWriter());
+  std::unique_ptr<GFileReaderWriter> local(new (std::nothrow) GFileReaderWriter());
+  m_pNobWriter.reset(new (std::nothrow) GFileReaderWriter());
   m_pLogicFile = new (std::nothrow) CMemFile(kLogicFileGrowBytes);
+  // Every failure below drops the files of the recompile.
   auto dropAll = [&] {
-    delete local;
-    local = nullptr;
-    delete m_pLogicAccess;
-    m_pLogicAccess = nullptr;
-    delete m_pNobWriter;
-    m_pNobWriter = nullptr;
+    m_pLogicAccess.reset();
+    m_pNobWriter.reset();
     DeleteLogicFile();
   };
   if (!m_pLogicAccess || !local || !m_pNobWriter || !m_pLogicFile) {
@@ -231,14 +227,10 @@ int EBin_CompileListWalker::GetOutPutCFileAndNobFileForW4W() {
     return InternalError(__LINE__);
   }
   local->CloseFile();
-  delete local;
+  local.reset();
 
   if (!m_pszNobName || !m_pNobWriter->OpenAndUseExistingFile(m_pszNobName, GFileHandler::kRead)) {
-    delete m_pLogicAccess;
-    m_pLogicAccess = nullptr;
-    delete m_pNobWriter;
-    m_pNobWriter = nullptr;
-    DeleteLogicFile();
+    dropAll();
     return InternalError(__LINE__);
   }
   return m_pLogicFile && m_pLogicAccess && m_pNobWriter ? 1 : 0;
@@ -385,7 +377,8 @@ int EBin_CompileListWalker::FinalizeHeaderForW4W() {
       !m_pLogicAccess->WriteByteBuffer(merged, sizeof merged) ||
       !m_pLogicAccess->SetFilePosition(kHighestRefPosition) ||
       !m_pLogicAccess->WriteByteBuffer(raw, sizeof raw) ||
-      !m_pHelper->ComputeCheckSums(m_pLogicAccess, kChecksumStart, checksumByte, checksumWord) ||
+      !m_pHelper->ComputeCheckSums(m_pLogicAccess.get(), kChecksumStart, checksumByte,
+                                   checksumWord) ||
       !m_pLogicAccess->SetFilePosition(kChecksumBytePosition) ||
       !m_pLogicAccess->WriteOneByte(checksumByte) ||
       !m_pLogicAccess->WriteTwoByteWordByteSwapped(checksumWord))

@@ -79,6 +79,7 @@ int EBin_CompileListWalker::CreateProxyForCurrentTarvikInstruction(EInstruction*
   if (!instruction || !m_pProxy || !m_pFill || !m_pFill->pInstructionSet)
     return InternalError(__LINE__);
   m_pCurrentInstruction = instruction;
+  ForgetWrittenSizes();
   m_iCurrentId = instruction->GetInstructionIndex();
   if (m_iCurrentId == 0 || !m_pHelper->SetThisInstructionProxyForThisId(m_iCurrentId, m_pProxy) ||
       !m_pProxy->definition)

@@ -291,6 +291,7 @@ int EBin_CompileListWalker::HandleCurrentTarvikLdInstructionSecondPassConversion
     EInstruction* instruction, DWORD /*position*/) {
   if (!instruction || !m_pProxy || !m_pHelper) return ConversionError(__LINE__);
   m_pCurrentInstruction = instruction;
+  ForgetWrittenSizes();
   m_pProxy->definition = nullptr;
   m_iCurrentId = instruction->GetInstructionIndex();
   if (m_iCurrentId <= 0) return ConversionError(__LINE__);

@@ -140,7 +140,8 @@ TEST(BlockText, BadTextIsRefusedWithFileLineAndProblem) {
   } cases[] = {
       {"block B main ld\nrung\n  FROB %I1\n", "b.blk:3:3: error: unknown mnemonic 'FROB'"},
       {"block B main ld\n  LD %R0\n",
-       "b.blk:2:6: error: operand 1 '%R0': the reference must be 1 to 65535"},
+       "b.blk:2:6: error 8314: The operand %R0 lies outside its range: the reference must be 1 "
+       "to 65535."},
       {"block B main ld\n  LD %I1 %I2\n",
        "b.blk:2:3: error: LD takes 1 input(s) and 0 output(s), the line gives 1 and 1"},
       {"block B main ld\n  ADD %R1 -> %R2 %R3\n",
@@ -194,7 +195,8 @@ TEST(BlockText, ABitOfAReferenceIsRefusedForCompiling) {
       "b.blk:4:7: error: operand 1 '%R5.3': the older family's code addresses whole references, "
       "not a "
       "bit of one",
-      "b.blk:4:11: error: operand 2 '%R32768': only references 1 to 32767 compile"};
+      "b.blk:4:11: error 8314: The operand %R32768 lies outside its range: only references 1 to "
+      "32767 compile."};
   for (int i = 0; i < 3; ++i) {
     data::Project project(".");
     EBlockDoc* block = nullptr;

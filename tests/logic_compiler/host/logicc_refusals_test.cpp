@@ -55,7 +55,21 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
       {"MOX-1L", "  LD %I1\n  DO_IO %AI1 %I1 %R1\n", "b.blk:4:3: error 8297: ",
        "ends of DO_IO lie in different memory areas"},
       {"MOX-1L", "  LD %I1\n  ADD_DINT %R20:4 DINT#2147483648 -> %R30:4\n",
-       "b.blk:4:", "a DINT constant must be a whole number"},
+       "b.blk:4:19: error 8313: ", "The constant DINT#2147483648 lies outside the range"},
+      // A size the code does not address as written.
+      {"MOX-1L", "  LD %I1\n  ADD %AI5632:4 %R1 -> %R2\n", "b.blk:4:3: error 8311: ",
+       "%AI5632 is written 4 bytes wide, but this instruction addresses 2 bytes"},
+      {"KVTC2-R1L", "  LD %I1\n  ADD %R1 %R2 -> %R3:4\n",
+       "b.blk:4:3: error 8311: ", "%R3 is written 4 bytes wide"},
+      {"MOX-1L", "  LD %I1\n  ADD_DINT %R20:6 DINT#7 -> %R30:4\n", "b.blk:4:3: error 8311: ",
+       "%R20 is written 6 bytes wide, but this instruction addresses 4 bytes"},
+      {"MOX-1L", "  LD %I1\n  ADD %M1:X32 %R1 -> %R2\n", "b.blk:4:3: error 8311: ",
+       "%M1 is written 32 bits wide, but this instruction addresses 16 bits"},
+      // A length in memory where the code holds the size it gives.
+      {"MOX-1L", "  LD %I1\n  SHL %R1 3 %R5 -> %M1 %R20\n",
+       "b.blk:4:3: error 8312: ", "The length %R5 of SHL must be a constant"},
+      {"KVTC2-R1L", "  LD %I1\n  MOVE_INT %R1 %R5 -> %R10\n",
+       "b.blk:4:3: error 8312: ", "The length %R5 of MOVE_INT must be a constant"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.cpu) + "\n" + c.body);
@@ -69,6 +83,58 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
     EXPECT_FALSE(Has(r.err, "without a numbered error")) << r.err;
     EXPECT_FALSE(std::filesystem::exists(f / "B.pdt"));
   }
+}
+
+// Every literal outside its range, as the text reader refuses it: with its
+// number at the operand's column, the run writing nothing.
+TEST(LogiccRefusals, LiteralsOutsideTheirRangeAreNumberedAtTheirColumn) {
+  struct Case {
+    const char* operand;
+    unsigned number;
+    const char* range;  // part of the message
+  } cases[] = {
+      {"DINT#2147483648", 8313, "-2147483648 to 2147483647"},
+      {"DINT#-2147483649", 8313, "-2147483648 to 2147483647"},
+      {"DINT#16#100000000", 8313, "up to 8 hex digits"},
+      {"65536", 8313, "an INT constant must be a whole number from -32768 to 65535"},
+      {"-32769", 8313, "from -32768 to 65535"},
+      {"INT#99999999999999999999999", 8313, "from -32768 to 65535"},
+      {"REAL#1e39", 8313, "a REAL constant must be a finite number"},
+      {"REAL#-1e-50", 8313, "a REAL constant must be a finite number"},
+      {"%R0", 8314, "the reference must be 1 to 65535"},
+      {"%R65536", 8314, "the reference must be 1 to 65535"},
+      {"%R32768", 8314, "only references 1 to 32767 compile"},
+      {"%R5.33", 8314, "the bit must be 1 to 32"},
+      {"%R5:65536", 8314, "the size must be 0 to 65535"},
+      {"%M1:X70000", 8314, "the size must be 0 to 65535"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operand);
+    Folder f;
+    Spit(f / "b.blk",
+         std::string("block B main ld\nrung\n  LD %I1\n  MOVE_INT ") + c.operand + " 1 -> %R10\n");
+    const Outcome r = Logicc(f, {"compile", "--cpu", "MOX-1L", "b.blk"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, "b.blk:4:12: error " + std::to_string(c.number) + ": The ")) << r.err;
+    EXPECT_TRUE(Has(r.err, std::string(c.operand) + " lies outside")) << r.err;
+    EXPECT_TRUE(Has(r.err, c.range)) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(f / "B.pdt"));
+  }
+}
+
+// Sizes the code addresses as written come back as written.
+TEST(LogiccRefusals, OperandSizesTheCodeAddressesComeBackAsWritten) {
+  const std::string body =
+      "  LD %I1\n  ADD %M1:2 %R1:2 -> %AI5:2\n  ADD_DINT %R20:4 DINT#7 -> %R30:4\n"
+      "  ADD_DINT %M33:X32 %R40 -> %Q1:4\n";
+  Folder f;
+  Spit(f / "b.blk", "block B main ld\nrung\n" + body);
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "b.blk"}).status, 0);
+  const Outcome r = Logicc(f, {"decompile", "--cpu", "MOX-1L", "B.pdt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "block B main ld\n  LD %I1\n  ADD %M1:2 %R1 -> %AI5\n"
+            "  ADD_DINT %R20:4 DINT#7 -> %R30:4\n  ADD_DINT %M33:4 %R40:4 -> %Q1:4\n");
 }
 
 TEST(LogiccRefusals, KeepingTheReferencesOfABlockFileThatIsNotThere) {
@@ -145,6 +211,22 @@ TEST(LogiccRefusals, NoSingleRungRecompileOfABlockThatDoesNotCompile) {
                          "compile")) << r.err;
   EXPECT_FALSE(Has(r.err, "error: ")) << r.err;
   EXPECT_TRUE(Has(r.err, "b.blk: note: rung 1 not recompiled")) << r.err;
+  EXPECT_EQ(Slurp(f / "B.pdt"), pdt);
+}
+
+// A mistake the compile finds in the rung itself is named at its line, as
+// compile names it.
+TEST(LogiccRefusals, ASingleRungRecompileNamesTheLineOfItsMistake) {
+  Folder f;
+  Spit(f / "b.blk", "block B main ld\nrung\n  LD %I1\n  ST %Q1\nrung\n  LD %I2\n  ST %Q2\n");
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "b.blk"}).status, 0);
+  const std::string pdt = Slurp(f / "B.pdt");
+  Spit(f / "b.blk",
+       "block B main ld\nrung\n  LD %I1\n  ST %Q1\nrung\n  LD %I2\n  ADD %R9:4 %R1 -> %R2\n");
+  const Outcome r = Logicc(f, {"rung", "--cpu", "MOX-1L", "b.blk", "2"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Has(r.err, "b.blk:7:3: error 8311: The operand %R9 is written 4 bytes wide"))
+      << r.err;
   EXPECT_EQ(Slurp(f / "B.pdt"), pdt);
 }
 

@@ -1,0 +1,108 @@
+// logicc_compile_test.cpp - what `logicc compile` writes into a block file's
+// header for operands whose size a length gives, read back from the file.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "base/ebin_compilehelper.h"
+#include "host/logicc_run.h"
+
+namespace {
+
+using logicc_test::Folder;
+using logicc_test::Logicc;
+using logicc_test::Outcome;
+using logicc_test::Slurp;
+using logicc_test::Spit;
+
+// The header's highest reference of an area: the header follows the
+// 24-byte preamble, its highest references start at its byte 62.
+unsigned Highest(const std::string& file, MoxMemoryRangeEnum area) {
+  const std::size_t at =
+      24 + 62 + 2 * static_cast<std::size_t>(EBin_Compile_Helper::HighestReferenceSlot(area));
+  if (file.size() < at + 2) return 0xFFFFFFFFu;
+  return static_cast<std::uint8_t>(file[at]) | static_cast<std::uint8_t>(file[at + 1]) << 8;
+}
+
+// The word shift covers the words of its length (its third input) from its
+// input and from its output: a length of 2 words reaches %AI2 and %AQ21,
+// in the ladder form and in the IL form alike.
+TEST(LogiccCompile, WordShiftCoversItsLengthInTheHeader) {
+  struct Case {
+    const char* text;
+  } cases[] = {
+      {"block S main ld\nrung\n  LD %I1\n  SHL %AI1 3 2 -> %M1 %AQ20\n  ST %Q1\n"},
+      {"block S main il\naccumulators %M1001 4 %R9001 4\n  LD %I1\n"
+       "  ILSHL %AI1 3 2 %I4 -> %AQ20\n  ST %Q1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Folder f;
+    Spit(f / "s.blk", c.text);
+    const Outcome r = Logicc(f, {"compile", "--cpu", "MOX-1L", "s.blk"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string pdt = Slurp(f / "S.pdt");
+    EXPECT_EQ(Highest(pdt, MOX_AI), 2u);
+    EXPECT_EQ(Highest(pdt, MOX_AQ), 21u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// `logicc info` tells of a block file of either family what a compile with
+// --verbose told: the size and checksum pair, or the size and CRC.
+TEST(LogiccCompile, InfoTellsWhatTheVerboseCompileTold) {
+  Folder f;
+  Spit(f / "s.blk", "block S main ld\nrung\n  LD %I1\n  ADD %R1 %R2 -> %AQ7\n  ST %Q1\n");
+  const Outcome compiled = Logicc(f, {"-v", "compile", "--cpu", "MOX-1L", "s.blk"});
+  ASSERT_EQ(compiled.status, 0) << compiled.err;
+  const Outcome r = Logicc(f, {"info", "S.pdt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // Every figure the verbose compile printed, as it printed it.
+  const std::size_t size = compiled.out.find("Block size: ");
+  ASSERT_NE(size, std::string::npos) << compiled.out;
+  EXPECT_NE(r.out.find(compiled.out.substr(size, compiled.out.find('\n', size) - size)),
+            std::string::npos)
+      << r.out;
+  const std::size_t sums = compiled.out.find("checksums ");
+  ASSERT_NE(sums, std::string::npos) << compiled.out;
+  EXPECT_NE(r.out.find(compiled.out.substr(sums, compiled.out.find('\n', sums) - sums)),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("highest %AQ7\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("highest %Q1\n"), std::string::npos) << r.out;
+
+  // A changed byte of the code, an empty file and a text are refused.
+  std::string pdt = Slurp(f / "S.pdt");
+  pdt.back() = static_cast<char>(pdt.back() ^ 1);
+  Spit(f / "bad.pdt", pdt);
+  Spit(f / "empty.pdt", "");
+  for (const char* bad : {"bad.pdt", "empty.pdt", "s.blk"}) {
+    const Outcome b = Logicc(f, {"info", bad});
+    EXPECT_EQ(b.status, 1) << bad;
+    EXPECT_NE(b.err.find(std::string(bad) + ": error 8271: "), std::string::npos) << b.err;
+    EXPECT_EQ(b.out, "");
+  }
+}
+
+TEST(LogiccCompile, InfoTellsTheCrcOfANewerFamilyBlock) {
+  Folder f;
+  const std::string root = std::string(PLC_SOURCE_DIR) + "/examples/logic_compiler/vesk/";
+  const Outcome compiled =
+      Logicc(f, {"-v", "vesk-pdt", "-o", ".", root + "mixer.txt", root + "mixer.il"});
+  ASSERT_EQ(compiled.status, 0) << compiled.err;
+  const std::size_t crc = compiled.out.find("crc 0x");
+  ASSERT_NE(crc, std::string::npos) << compiled.out;
+  const Outcome r = Logicc(f, {"info", "logic/LDPROG1/Mixer/Mixer.pdt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("block file of the newer family"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(compiled.out.substr(crc, 14)), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Block size: 154 bytes."), std::string::npos) << r.out;
+  EXPECT_NE(compiled.out.find("Block size: 154 bytes."), std::string::npos) << compiled.out;
+}
+
+}  // namespace
