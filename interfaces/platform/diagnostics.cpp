@@ -208,13 +208,18 @@ void caretlines(const Diagnostic& d, std::string& out) {
   if (from > kMaxShownColumns) return;
   std::string_view text = plain ? line : std::string_view(shown);
   if (text.size() > kMaxShownColumns * 4) text = text.substr(0, kMaxShownColumns * 4);
-  // "%5ld | " (the line is above zero here), then the line and the mark.
+  // "%5ld | " (the line is above zero here), then the line and the mark
+  // under it: the mark's gutter is as wide as the number, which may pass
+  // five digits.
   out.reserve(out.size() + 2 * text.size() + 32);
+  const std::size_t start = out.size();
   appendnumber(out, d.line, 5);
+  const std::size_t gutter = out.size() - start;
   out += " | ";
   out += text;
   out += '\n';
-  out += "      | ";
+  out.append(gutter + 1, ' ');
+  out += "| ";
   out.append(from, ' ');
   out += '^';
   if (to > from) out.append(std::min(to, kMaxShownColumns) - from, '~');

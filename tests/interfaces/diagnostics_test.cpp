@@ -93,8 +93,21 @@ TEST(Diagnostics, SourceLineAndCaretAsGccPrintsThem) {
             "s.txt:5:40: error 7: \n"
             "    5 | short\n"
             "      |      ^\n");
+  // A line number of six digits widens the gutter of both lines.
+  std::string many;
+  for (int i = 1; i < 100000; ++i) many += "\n";
+  platform::diag::SetSource("big.txt", many + "  N1 X1\n");
+  d.file = "big.txt";
+  d.line = 100000;
+  d.column = 6;
+  EXPECT_EQ(platform::diag::Render(d),
+            "big.txt:100000:6: error 7: \n"
+            "100000 |   N1 X1\n"
+            "       |      ^\n");
+  d.file = "s.txt";
   // A line the source does not have, a file never read: no source lines.
   d.line = 9;
+  d.column = 40;
   EXPECT_EQ(platform::diag::Render(d), "s.txt:9:40: error 7: \n");
   d.file = "no/such/file.txt";
   d.line = 1;
