@@ -92,8 +92,11 @@ bool ShowErrors(const std::string& err, const std::string& description) {
 
 // What the library tells of a block that went well: its warnings always
 // (on standard error), the rest (features, transitions, coils, the CRC)
-// with --verbose, each line after `lead`.
-void ShowOutput(const std::string& out, const std::string& lead, const std::string& description) {
+// with --verbose, each line after `lead`. Of a block that failed with no
+// error said (the library puts an internal error on its output pane as a
+// plain line), every line is an error of the description.
+void ShowOutput(const std::string& out, const std::string& lead, const std::string& description,
+                bool failedUnsaid) {
   std::string lines;
   for (std::size_t start = 0; start < out.size();) {
     std::size_t end = out.find('\n', start);
@@ -104,6 +107,11 @@ void ShowOutput(const std::string& out, const std::string& lead, const std::stri
     if (platform::diag::Parse(line, d)) {
       if (d.file.empty()) d.file = description;
       platform::diag::Emit(d);
+    } else if (failedUnsaid && !line.empty()) {
+      platform::diag::Diagnostic e;
+      e.file = description;
+      e.text = line;
+      platform::diag::Emit(e);
     } else if (logicc::g_verbose) {
       lines.append(lead).append(line).append("\n");
     }
@@ -209,7 +217,8 @@ int LogiccVeskMain(int argc, char** argv) {
     std::string out, err;
     const int code = VeskCommandOnInputs(command, outDir, inputs, out, err);
     // Each line of a run of several blocks says which block it is about.
-    ShowOutput(out, blocks.size() == 1 ? std::string() : b.description + ": ", b.description);
+    ShowOutput(out, blocks.size() == 1 ? std::string() : b.description + ": ", b.description,
+               code != kExitOk && err.empty());
     // A mistake at a place in an input (a line of the description, the IL
     // or the matrix) is the input's, not a failure of the run.
     const bool located = ShowErrors(err, b.description);
