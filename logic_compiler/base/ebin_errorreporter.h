@@ -56,6 +56,11 @@ inline constexpr unsigned kErrRungPastRungMap = 8299;       // (int rung)
 inline constexpr unsigned kErrRungLengthChanged = 8300;     // (int rung, text longer/shorter)
 inline constexpr unsigned kErrRungBlockFails = 8301;        // (int rung)
 inline constexpr unsigned kErrRungDiffersFromWhole = 8302;  // (int rung)
+// The block text reader's mistakes (the host's text form of a block).
+inline constexpr unsigned kErrTextNotUnderstood = 8320;     // (text problem)
+inline constexpr unsigned kErrUnknownMnemonic = 8321;       // (text mnemonic)
+inline constexpr unsigned kErrOperandNotRead = 8322;        // (text problem)
+inline constexpr unsigned kErrOperandCount = 8323;          // (text problem)
 
 // Source unit names of the internal-error procedure.
 inline constexpr const char* kUnitCompileHelper = "ebin_compilehelper";

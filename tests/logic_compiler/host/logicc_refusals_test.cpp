@@ -50,6 +50,12 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
        "b.blk:4:3: error 8292: ", "%S holds 128 bits"},
       {"KVTC2-R1L", "  LD %I1\n  ADD_DINT2 %R20:4 DINT#40000 -> %R30:4\n",
        "b.blk:4:3: error 8295: ", "DINT#40000 does not fit"},
+      // A 16-bit constant its input's type cannot hold (it would come back
+      // as another number); the limits themselves compile (below).
+      {"MOX-1L", "  LD %I1\n  MOVE_INT %R1 40000 -> %R10\n",
+       "b.blk:4:16: error 8295: ", "the constant 40000 does not fit its input: an INT input holds -32768 to 32767"},
+      {"MOX-1L", "  LD %I1\n  MOVE_WORD -1 1 -> %R10\n",
+       "b.blk:4:13: error 8295: ", "a WORD input holds 0 to 65535"},
       {"MOX-1L", "  LD %I1\n  ARRMOVE_BYTE %M1:2 1 2 3 3 -> %M100:2\n",
        "b.blk:4:3: error 8296: ", "must start on the first bit of a byte (%M97 or %M105)"},
       {"MOX-1L", "  LD %I1\n  DO_IO %AI1 %I1 %R1\n", "b.blk:4:3: error 8297: ",
@@ -69,6 +75,33 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
     EXPECT_FALSE(Has(r.err, "without a numbered error")) << r.err;
     EXPECT_FALSE(std::filesystem::exists(f / "B.pdt"));
   }
+}
+
+// The limits of a 16-bit constant's input type compile and come back as
+// written.
+TEST(LogiccRefusals, ConstantsAtTheirInputsLimitsComeBackAsWritten) {
+  const char* lines[] = {"MOVE_INT -32768 1 -> %R10", "MOVE_INT 32767 1 -> %R10", "MOVE_WORD 65535 1 -> %R10",
+                         "MOVE_WORD 0 1 -> %R10"};
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    Folder f;
+    Spit(f / "b.blk", std::string("block B main ld\nrung\n  LD %I1\n  ") + line + "\n");
+    ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "-o", "out", "b.blk"}).status, 0);
+    const Outcome back = Logicc(f, {"decompile", "--cpu", "MOX-1L", "out/B.pdt"});
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_TRUE(Has(back.out, line)) << back.out;
+  }
+}
+
+// The conversion to IL names the instruction it cannot convert.
+TEST(LogiccRefusals, ConversionRefusalsAreNamedAtTheirLine) {
+  Folder f;
+  Spit(f / "b.blk", "block B main ld\nrung\n  LD %I1\n  ST %Q1\nrung\n  LD %I1\n"
+                    "  TON %R20 - %R23 -> %R24\n");
+  const Outcome r = Logicc(f, {"compile", "--cpu", "MOX-1L", "--type", "3", "b.blk"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Has(r.err, "b.blk:7:3: error 8287: ")) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(f / "B.pdt"));
 }
 
 TEST(LogiccRefusals, KeepingTheReferencesOfABlockFileThatIsNotThere) {
