@@ -56,6 +56,7 @@ inline constexpr unsigned kErrRungPastRungMap = 8299;       // (int rung)
 inline constexpr unsigned kErrRungLengthChanged = 8300;     // (int rung, text longer/shorter)
 inline constexpr unsigned kErrRungBlockFails = 8301;        // (int rung)
 inline constexpr unsigned kErrRungDiffersFromWhole = 8302;  // (int rung)
+inline constexpr unsigned kErrDoIoEndNotLastBit = 8325;     // (text ref, text below, text above)
 // The block text reader's mistakes (the host's text form of a block).
 inline constexpr unsigned kErrTextNotUnderstood = 8320;     // (text problem)
 inline constexpr unsigned kErrUnknownMnemonic = 8321;       // (text mnemonic)

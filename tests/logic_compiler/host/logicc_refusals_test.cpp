@@ -60,6 +60,9 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
        "b.blk:4:3: error 8296: ", "must start on the first bit of a byte (%M97 or %M105)"},
       {"MOX-1L", "  LD %I1\n  DO_IO %AI1 %I1 %R1\n", "b.blk:4:3: error 8297: ",
        "ends of DO_IO lie in different memory areas"},
+      // The code holds the byte of the last end, given back as its last bit.
+      {"MOX-1L", "  LD %I1\n  DO_IO %I1 %I17 %R1\n", "b.blk:4:3: error 8325: ",
+       "must be the last bit of a byte (%I16 or %I24)"},
       {"MOX-1L", "  LD %I1\n  ADD_DINT %R20:4 DINT#2147483648 -> %R30:4\n",
        "b.blk:4:", "a DINT constant must be a whole number"},
   };
