@@ -58,6 +58,12 @@ inline constexpr unsigned kErrRungBlockFails = 8301;        // (int rung)
 inline constexpr unsigned kErrRungDiffersFromWhole = 8302;  // (int rung)
 inline constexpr unsigned kErrSizeNotAsWritten = 8311;      // (text ref, int, text, int, text)
 inline constexpr unsigned kErrLengthNotConstant = 8312;     // (text ref, text mnemonic)
+inline constexpr unsigned kErrDoIoEndNotLastBit = 8325;     // (text ref, text below, text above)
+// The block text reader's mistakes (the host's text form of a block).
+inline constexpr unsigned kErrTextNotUnderstood = 8320;     // (text problem)
+inline constexpr unsigned kErrUnknownMnemonic = 8321;       // (text mnemonic)
+inline constexpr unsigned kErrOperandNotRead = 8322;        // (text problem)
+inline constexpr unsigned kErrOperandCount = 8323;          // (text problem)
 
 // Source unit names of the internal-error procedure.
 inline constexpr const char* kUnitCompileHelper = "ebin_compilehelper";

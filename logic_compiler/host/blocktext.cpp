@@ -16,9 +16,15 @@
 #include <vector>
 
 #include "sorn/sorn.h"
+#include "base/ebin_errorreporter.h"
 
 namespace blocktext {
 namespace {
+
+using logic_compiler::kErrOperandCount;
+using logic_compiler::kErrOperandNotRead;
+using logic_compiler::kErrTextNotUnderstood;
+using logic_compiler::kErrUnknownMnemonic;
 
 struct AreaName {
   const char* name;
@@ -202,12 +208,15 @@ class Reader {
  private:
   // "FILE:LINE:COL: error: problem", the column of the field `at` (a view
   // into the current line) when given.
-  bool Fail(const std::string& problem, std::string_view at = {}, unsigned number = 0) {
+  // Every mistake carries its number: a line not understood 8320, an
+  // unknown mnemonic 8321, an operand that cannot be read or compiled 8322,
+  // operands that do not match the instruction 8323.
+  bool Fail(const std::string& problem, std::string_view at = {},
+            unsigned code = kErrTextNotUnderstood) {
     error_ = file_ + ":" + std::to_string(line_);
     if (at.data() && lineStart_ && at.data() >= lineStart_)
       error_ += ":" + std::to_string(at.data() - lineStart_ + 1);
-    error_ += number ? ": error " + std::to_string(number) + ": " : std::string(": error: ");
-    error_ += problem;
+    error_ += ": error " + std::to_string(code) + ": " + problem;
     return false;
   }
   // A literal outside its range: the numbered message of the instruction
@@ -335,11 +344,28 @@ bool Reader::Accumulators(const FieldList& f) {
   return true;
 }
 
+// A 16-bit constant keeps only its bits, which the decompiler reads back by
+// the type of the input they go to: an INT input holds -32768 to 32767, a
+// WORD or UINT input 0 to 65535 (40000 as an INT would come back as -25536).
+bool ConstantFitsInput(const _OperandProxy& op, const HInstructionDefinition& def, int input,
+                       std::string& why) {
+  EDataType type{};
+  if (op.area != MOX_CONST || op.kind != PROXY_OP_INT_CONST ||
+      !def.GetInputOperandDataType(input, type))
+    return true;
+  if (type == DT_INT && (op.value < -32768 || op.value > 32767))
+    return why = "an INT input holds -32768 to 32767", false;
+  if ((type == DT_WORD || type == DT_UINT) && (op.value < 0 || op.value > 65535))
+    return why = std::string("a ") + (type == DT_WORD ? "WORD" : "UINT") +
+                 " input holds 0 to 65535", false;
+  return true;
+}
+
 bool Reader::Instruction(const FieldList& f) {
   folded_.assign(f[0]);
   for (char& c : folded_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   auto it = byMnemonic_.find(folded_);
-  if (it == byMnemonic_.end()) return Fail("unknown mnemonic '" + std::string(f[0]) + "'", f[0]);
+  if (it == byMnemonic_.end()) return Fail("unknown mnemonic '" + std::string(f[0]) + "'", f[0], kErrUnknownMnemonic);
   const HInstructionDefinition* def = it->second;
   Item item(Item::kInstruction, static_cast<std::uint32_t>(operands_.size()));
   item.id = def->GetInstID();
@@ -371,18 +397,22 @@ bool Reader::Instruction(const FieldList& f) {
     unsigned number = 0;
     if (!ParseOperandText(folded_, op, why, &number)) {
       if (number) return FailNumbered(number, f[k], why);
-      return Fail("operand " + std::to_string(k) + " '" + std::string(f[k]) + "': " + why, f[k]);
+      return Fail("operand " + std::to_string(k) + " '" + std::string(f[k]) + "': " + why, f[k],
+                    kErrOperandNotRead);
     }
     if (forCompile_ && op.bitIndex != 0)
       return Fail("operand " + std::to_string(k) + " '" + std::string(f[k]) +
                       "': the older family's code addresses whole references, not a bit of one",
-                  f[k]);
+                  f[k], kErrOperandNotRead);
     if (forCompile_ && op.area != MOX_CONST && op.area != MOX_WIRE &&
         op.value > kMaxCompiledReference)
       return FailNumbered(
           kOperandOutOfRange, f[k],
           "only references 1 to " + std::to_string(kMaxCompiledReference) + " compile");
     if (!arrow && nIn == wantIn) outputs = true;
+    if (forCompile_ && !outputs && !ConstantFitsInput(op, *def, static_cast<int>(nIn), why))
+      return Fail("the constant " + std::string(f[k]) + " does not fit its input: " + why, f[k],
+                  logic_compiler::kErrConstantTooWide);
     if (outputs) {
       if (nOut++ < wantOut) outs.push_back(op);
     } else {
@@ -395,7 +425,7 @@ bool Reader::Instruction(const FieldList& f) {
     return Fail(std::string(f[0]) + " takes " + std::to_string(wantIn) + " input(s) and " +
                     std::to_string(wantOut) + " output(s), the line gives " + std::to_string(nIn) +
                     " and " + std::to_string(nOut),
-                f[0]);
+                f[0], kErrOperandCount);
   }
   for (const _OperandProxy& op : outs) operands_.emplace_back(op);
   item.inputs = static_cast<std::uint16_t>(nIn);
@@ -411,7 +441,8 @@ bool Reader::Parse(std::string_view text, std::string& error) {
     return false;
   }
   if (text.size() > kMaxTextBytes) {
-    error = file_ + ": larger than " + std::to_string(kMaxTextBytes) + " bytes";
+    error = file_ + ": error " + std::to_string(kErrTextNotUnderstood) + ": larger than " +
+            std::to_string(kMaxTextBytes) + " bytes";
     return false;
   }
   // One item a line: room for them all at once, without the slack of growing.

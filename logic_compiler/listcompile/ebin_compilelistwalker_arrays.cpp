@@ -6,6 +6,7 @@
 // Layer: library (logic_compiler).
 #include "base/ebin_compilehelper.h"
 #include "listcompile/ebin_compilelistwalker.h"
+#include "sorn/sorn.h"
 
 namespace {
 
@@ -158,6 +159,25 @@ int EBin_CompileListWalker::CreateProxyForDoIo() {
   const bool constantBuffer = buffer->area == MOX_CONST;
   m_bSizesFromLength = true;
   if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(last->area)) {
+    // The code addresses both ends by their bytes, and the decompiler gives
+    // the last end back as the last bit of its byte: the last end must be
+    // one (%I16, %I24), and the code holds its byte.
+    if (last->value % kBitsPerByte != 0) {
+      if (m_pReporter) {
+        const char* letters = HVariableEntry::AreaLetters(last->area);
+        const std::string area = std::string("%") + (letters ? letters : "?");
+        const std::int32_t below = last->value - last->value % kBitsPerByte;
+        const std::string ref = area + std::to_string(last->value);
+        const std::string lower = below > 0 ? area + std::to_string(below) : std::string("none");
+        const std::string upper = area + std::to_string(below + kBitsPerByte);
+        CString text;
+        SornFormatError(logic_compiler::kErrDoIoEndNotLastBit, 0, text, "sss", ref.c_str(),
+                        lower.c_str(), upper.c_str());
+        m_pReporter->ReportError(logic_compiler::kErrDoIoEndNotLastBit, text.GetString());
+      }
+      return InternalError(__LINE__);
+    }
+    last->value -= kBitsPerByte - 1;
     first->size = 0;
     last->size = 0;
     if (!constantBuffer)

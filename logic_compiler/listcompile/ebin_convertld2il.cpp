@@ -143,14 +143,17 @@ int EBin_CompileListWalker::ConvertLdItemsInListToILProxiesAndPassOn() {
   // Pass 1.
   int ok = 1;
   DWORD position = 0;
-  for (POSITION pos = m_pList->GetHeadPosition(); pos && ok; ++position) {
-    auto* item = static_cast<ETarvikObject*>(m_pList->GetNext(pos));
+  // The walk keeps the current position, so that a refusal is named at its
+  // item.
+  for (m_posCurrent = m_pList->GetHeadPosition(); m_posCurrent && ok; ++position) {
+    auto* item = static_cast<ETarvikObject*>(m_pList->GetAt(m_posCurrent));
     if (!item) break;
     if (item->GetClassType() == TARVIK_INSTRUCTION)
       ok = HandleCurrentTarvikLdInstructionFirstPassConversion(static_cast<EInstruction*>(item),
                                                                position);
     else if (item->GetClassType() == TARVIK_RUNG)
       ok = HandleCurrentTarvikLdRungFirstPassConversion(static_cast<ERung*>(item), position);
+    if (ok) m_posCurrent = EProgramDataList::NextOf(m_posCurrent);
   }
   FreeRecords(m_pUnknownActions);
   // A refusal has reported its own numbered error.

@@ -521,8 +521,8 @@ TEST(RoundTripForms, DecompiledShapesInTheTextForm) {
       // an INT, unsigned for a WORD.
       {kGen3, "LD %I1\nADD %R1 -5 -> %R2\n", "  LD %I1\n  ADD %R1 -5 -> %R2\n"},
       {kGen2, "LD %I1\nADD %R1 -32768 -> %R2\n", "  LD %I1\n  ADD %R1 -32768 -> %R2\n"},
-      {kGen3, "LD %I1\nADD %R1 65535 -> %R2\n", "  LD %I1\n  ADD %R1 -1 -> %R2\n"},
-      {kGen3, "LD %I1\nSHL -1 %R2 4 -> %R3 %R4\n", "  LD %I1\n  SHL 65535 %R2 4 -> %R4\n"},
+      {kGen3, "LD %I1\nADD %R1 32767 -> %R2\n", "  LD %I1\n  ADD %R1 32767 -> %R2\n"},
+      {kGen3, "LD %I1\nSHL 65535 %R2 4 -> %R3 %R4\n", "  LD %I1\n  SHL 65535 %R2 4 -> %R4\n"},
       {kGen2, "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> %Q1 %R10\n",
        "  LD %I1\n  SRCH_WORD %R1 1 %R20 4 -> %R10\n"},
   };
@@ -1128,14 +1128,17 @@ std::vector<LimitCase> LimitCorpus() {
   // Bit strings: 16 bits from the last bit that fits.
   c.push_back({kGen3, "LD %I1\nMOVE_BOOL %I1 16 -> %SA@\n", "113", true});
   c.push_back({kGen3, "LD %I1\nMOVE_BOOL %I1 16 -> %SA@\n", "114", false});
-  // Constants: INT (-32768 to 65535 as written; the text form spells the 16
-  // bits by the type of the input, so both sides give 65535 as -1 for an
-  // INT input), DINT of generation 3 (32 bits), DINT of generation 2 (the 16
-  // bits its code holds).
+  // Constants: 16 bits by the type of their input (an INT -32768 to 32767, a
+  // WORD 0 to 65535: the text form spells the bits by that type, so a value
+  // outside it would come back as another number), DINT of generation 3 (32
+  // bits), DINT of generation 2 (the 16 bits its code holds).
   for (long long v : {-32769LL, -32768LL, -32767LL, -1LL, 0LL, 32766LL, 32767LL, 32768LL, 65535LL,
                       65536LL})
     c.push_back({kGen3, "LD %I1\nADD %R1 @ -> %R2\n", std::to_string(v),
-                 v >= -32768 && v <= 65535});
+                 v >= -32768 && v <= 32767});
+  for (long long v : {-1LL, 0LL, 65535LL, 65536LL})
+    c.push_back({kGen3, "LD %I1\nMOVE_WORD @ 1 -> %R10\n", std::to_string(v),
+                 v >= 0 && v <= 65535});
   for (long long v : {-2147483649LL, -2147483648LL, -2147483647LL, 2147483646LL, 2147483647LL,
                       2147483648LL})
     c.push_back({kGen3, "LD %I1\nADD_DINT %R20:4 DINT#@ -> %R30:4\n", std::to_string(v),

@@ -431,7 +431,7 @@ TEST(LogiccCli, EveryMistakeIsNamedWhereItIs) {
       {"block B main ld\nrung\n  LD %I1 # a comment\n  ST %QQ1\n",
        {},
        1,
-       "b.blk:4:6: error: operand 1 '%QQ1': unknown memory area '%QQ'"},
+       "b.blk:4:6: error 8322: operand 1 '%QQ1': unknown memory area '%QQ'"},
       {"block B main ld\nrung\n  LD %I1\n  DO_IO %AI1 %AI4 %R1\n",
        {"--type", "3"},
        1,

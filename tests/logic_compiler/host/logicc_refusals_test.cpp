@@ -50,10 +50,19 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
        "b.blk:4:3: error 8292: ", "%S holds 128 bits"},
       {"KVTC2-R1L", "  LD %I1\n  ADD_DINT2 %R20:4 DINT#40000 -> %R30:4\n",
        "b.blk:4:3: error 8295: ", "DINT#40000 does not fit"},
+      // A 16-bit constant its input's type cannot hold (it would come back
+      // as another number); the limits themselves compile (below).
+      {"MOX-1L", "  LD %I1\n  MOVE_INT %R1 40000 -> %R10\n",
+       "b.blk:4:16: error 8295: ", "the constant 40000 does not fit its input: an INT input holds -32768 to 32767"},
+      {"MOX-1L", "  LD %I1\n  MOVE_WORD -1 1 -> %R10\n",
+       "b.blk:4:13: error 8295: ", "a WORD input holds 0 to 65535"},
       {"MOX-1L", "  LD %I1\n  ARRMOVE_BYTE %M1:2 1 2 3 3 -> %M100:2\n",
        "b.blk:4:3: error 8296: ", "must start on the first bit of a byte (%M97 or %M105)"},
       {"MOX-1L", "  LD %I1\n  DO_IO %AI1 %I1 %R1\n", "b.blk:4:3: error 8297: ",
        "ends of DO_IO lie in different memory areas"},
+      // The code holds the byte of the last end, given back as its last bit.
+      {"MOX-1L", "  LD %I1\n  DO_IO %I1 %I17 %R1\n", "b.blk:4:3: error 8325: ",
+       "must be the last bit of a byte (%I16 or %I24)"},
       {"MOX-1L", "  LD %I1\n  ADD_DINT %R20:4 DINT#2147483648 -> %R30:4\n",
        "b.blk:4:19: error 8313: ", "The constant DINT#2147483648 lies outside the range"},
       // A size the code does not address as written.
@@ -135,6 +144,33 @@ TEST(LogiccRefusals, OperandSizesTheCodeAddressesComeBackAsWritten) {
   EXPECT_EQ(r.out,
             "block B main ld\n  LD %I1\n  ADD %M1:2 %R1 -> %AI5\n"
             "  ADD_DINT %R20:4 DINT#7 -> %R30:4\n  ADD_DINT %M33:4 %R40:4 -> %Q1:4\n");
+}
+
+// The limits of a 16-bit constant's input type compile and come back as
+// written.
+TEST(LogiccRefusals, ConstantsAtTheirInputsLimitsComeBackAsWritten) {
+  const char* lines[] = {"MOVE_INT -32768 1 -> %R10", "MOVE_INT 32767 1 -> %R10", "MOVE_WORD 65535 1 -> %R10",
+                         "MOVE_WORD 0 1 -> %R10"};
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    Folder f;
+    Spit(f / "b.blk", std::string("block B main ld\nrung\n  LD %I1\n  ") + line + "\n");
+    ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "-o", "out", "b.blk"}).status, 0);
+    const Outcome back = Logicc(f, {"decompile", "--cpu", "MOX-1L", "out/B.pdt"});
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_TRUE(Has(back.out, line)) << back.out;
+  }
+}
+
+// The conversion to IL names the instruction it cannot convert.
+TEST(LogiccRefusals, ConversionRefusalsAreNamedAtTheirLine) {
+  Folder f;
+  Spit(f / "b.blk", "block B main ld\nrung\n  LD %I1\n  ST %Q1\nrung\n  LD %I1\n"
+                    "  TON %R20 - %R23 -> %R24\n");
+  const Outcome r = Logicc(f, {"compile", "--cpu", "MOX-1L", "--type", "3", "b.blk"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Has(r.err, "b.blk:7:3: error 8287: ")) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(f / "B.pdt"));
 }
 
 TEST(LogiccRefusals, KeepingTheReferencesOfABlockFileThatIsNotThere) {
