@@ -49,13 +49,11 @@ EBin_Compiler::EBin_Compiler(EBin_Compile_Helper* helper) : m_pHelper(helper) {
   if (!m_pHelper) InternalError(__LINE__);
 }
 
-EBin_Compiler::~EBin_Compiler() {
-  delete m_pWriter;
-  delete m_pReporter;
-}
+// The writer goes before the reporter (members are freed in reverse order).
+EBin_Compiler::~EBin_Compiler() = default;
 
 int EBin_Compiler::InternalError(int line) {
-  return logic_compiler::InternalError(m_pReporter, 0, line, kUnit);
+  return logic_compiler::InternalError(m_pReporter.get(), 0, line, kUnit);
 }
 
 bool EBin_Compiler::PutByte(std::uint32_t v) {
@@ -76,14 +74,12 @@ int EBin_Compiler::AttachOutputFile(CFile* file, std::uint32_t /*plcType*/) {
   if (!m_pOutputFile || !m_pHelper || !m_pHelper->HelperIsInitialized(1))
     return InternalError(__LINE__);
   try {
-    if (!m_pReporter) m_pReporter = new EBin_ErrorReporter();
-    delete m_pWriter;
-    m_pWriter = nullptr;
-    m_pWriter = new GFileReaderWriter(m_pOutputFile);
+    if (!m_pReporter) m_pReporter.reset(new EBin_ErrorReporter());
+    m_pWriter.reset();
+    m_pWriter.reset(new GFileReaderWriter(m_pOutputFile));
   } catch (const std::bad_alloc&) {
-    logic_compiler::ReportOutOfMemory(m_pReporter);
-    delete m_pReporter;
-    m_pReporter = nullptr;
+    logic_compiler::ReportOutOfMemory(m_pReporter.get());
+    m_pReporter.reset();
     return 0;
   }
   return m_pWriter && m_pReporter ? 1 : 0;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "base/ebin_compilehelper.h"
 
@@ -129,8 +130,8 @@ class EBin_Compiler : public CObject {
   bool PutDwordBE(std::uint32_t v);
 
   EBin_Compile_Helper* m_pHelper;
-  EBin_ErrorReporter* m_pReporter = nullptr;
-  GFileReaderWriter* m_pWriter = nullptr;
+  std::unique_ptr<EBin_ErrorReporter> m_pReporter;
+  std::unique_ptr<GFileReaderWriter> m_pWriter;
   CFile* m_pOutputFile = nullptr;
   std::uint32_t m_dwBlockLanguage = 0;
   std::uint32_t m_dwKvtc3FunctionMask = 0x80000000;

@@ -96,7 +96,7 @@ int EBin_Compiler::FinalizeNobFile(GFileReaderWriter* nobWriter, std::uint32_t r
   // bytes as first written and the code before the jump fix-ups.
   std::uint8_t byte = 0;
   std::uint16_t word = 0;
-  if (!m_pHelper->ComputeCheckSums(m_pWriter, kNobChecksumStart, byte, word))
+  if (!m_pHelper->ComputeCheckSums(m_pWriter.get(), kNobChecksumStart, byte, word))
     return InternalError(__LINE__);
   bool ok = nobWriter->SetFilePosition(kNobChecksumByte) && nobWriter->WriteOneByte(byte) &&
             nobWriter->SetFilePosition(kNobChecksumWord) &&
@@ -118,7 +118,7 @@ int EBin_Compiler::FinalizeBlockHeader(std::uint32_t maxFileSize) {
   if (m_dwHeaderPosition == 0 || !m_pWriter || !m_pHelper) return InternalError(__LINE__);
   const auto type = static_cast<std::uint32_t>(m_pHelper->GetProgramBlockType());
   if (type == kBlockExternalC) maxFileSize = kExternalCMaxFileSize;
-  if (!m_pHelper->DoJumpLabelFixupInPdt(m_pWriter) || !WriteProgramBlockTypeByte())
+  if (!m_pHelper->DoJumpLabelFixupInPdt(m_pWriter.get()) || !WriteProgramBlockTypeByte())
     return InternalError(__LINE__);
   const std::uint32_t size = m_pHelper->GetNumberBytesWrittenToLogicFile();
   const std::uint64_t total = std::uint64_t{size} + kHeaderSize;
@@ -167,7 +167,7 @@ int EBin_Compiler::FinalizeBlockHeader(std::uint32_t maxFileSize) {
     return InternalError(__LINE__);
   std::uint8_t byte = 0;
   std::uint16_t word = 0;
-  if (!m_pHelper->ComputeCheckSums(m_pWriter, kBlockChecksumStart, byte, word) ||
+  if (!m_pHelper->ComputeCheckSums(m_pWriter.get(), kBlockChecksumStart, byte, word) ||
       !m_pWriter->SetFilePosition(h + kHdrChecksumByte) || !m_pWriter->WriteOneByte(byte) ||
       !m_pWriter->WriteTwoByteWordByteSwapped(word))
     return InternalError(__LINE__);

@@ -95,29 +95,24 @@ EBin_DecompileListInserter::EBin_DecompileListInserter(EVarDecDoc* varDec,
   m_pCpuDefinition = cpu;
   m_nPlcType = cpu->GetPlcType();
   try {
-    m_pReporter = new EBin_ErrorReporter();
-    m_pHelper = new EBin_Compile_Helper(set, m_nPlcType != 0 ? 1 : 0);
+    m_pReporter.reset(new EBin_ErrorReporter());
+    m_pHelper.reset(new EBin_Compile_Helper(set, m_nPlcType != 0 ? 1 : 0));
     if (m_nPlcType == 0)
-      m_pDecoder = new EBin2_DeCompiler(m_pHelper);
+      m_pDecoder.reset(new EBin2_DeCompiler(m_pHelper.get()));
     else
-      m_pDecoder = new EBin_DeCompiler(m_pHelper);
-    m_pInputReader = new GFileReaderWriter();
-    m_pVarDecExpert = new EVarDecDocExpertDecompile(m_pVarDecDoc, m_pIndexList);
-    if (m_nDecompTextFile) m_pDebugWriter = new GFileReaderWriter();
+      m_pDecoder.reset(new EBin_DeCompiler(m_pHelper.get()));
+    m_pInputReader.reset(new GFileReaderWriter());
+    m_pVarDecExpert.reset(new EVarDecDocExpertDecompile(m_pVarDecDoc, m_pIndexList));
+    if (m_nDecompTextFile) m_pDebugWriter.reset(new GFileReaderWriter());
   } catch (const std::bad_alloc&) {
-    logic_compiler::ReportOutOfMemory(m_pReporter);
-    delete m_pDebugWriter;
-    delete m_pVarDecExpert;
-    delete m_pInputReader;
-    delete m_pDecoder;
-    delete m_pHelper;
-    delete m_pReporter;
-    m_pDebugWriter = nullptr;
-    m_pVarDecExpert = nullptr;
-    m_pInputReader = nullptr;
-    m_pDecoder = nullptr;
-    m_pHelper = nullptr;
-    m_pReporter = nullptr;
+    logic_compiler::ReportOutOfMemory(m_pReporter.get());
+    // Freed in this order: the decoder uses the helper.
+    m_pDebugWriter.reset();
+    m_pVarDecExpert.reset();
+    m_pInputReader.reset();
+    m_pDecoder.reset();
+    m_pHelper.reset();
+    m_pReporter.reset();
     return;
   }
   m_pHelper->CreateInstructionProxy(m_pInstructionProxy);
@@ -127,24 +122,26 @@ EBin_DecompileListInserter::EBin_DecompileListInserter(EVarDecDoc* varDec,
 }
 
 EBin_DecompileListInserter::~EBin_DecompileListInserter() {
+  // Freed in this order: the files are closed before their readers go, the
+  // decoder uses the helper, and the proxies go back to the helper before
+  // the helper goes.
   CloseOpenFiles();
-  delete m_pInputReader;
-  delete m_pDecoder;
-  delete m_pReporter;
-  m_pReporter = nullptr;
-  delete m_pVarDecExpert;
-  delete m_pDebugWriter;
+  m_pInputReader.reset();
+  m_pDecoder.reset();
+  m_pReporter.reset();
+  m_pVarDecExpert.reset();
+  m_pDebugWriter.reset();
   if (m_pHelper) {
     if (m_pInstructionProxy) m_pHelper->DestroyInstructionProxy(m_pInstructionProxy);
     if (m_pLookAheadProxy) m_pHelper->DestroyInstructionProxy(m_pLookAheadProxy);
-    delete m_pHelper;
+    m_pHelper.reset();
   } else {
     InternalError(__LINE__);
   }
 }
 
 int EBin_DecompileListInserter::InternalError(int line) {
-  return logic_compiler::InternalError(m_pReporter, 0, line, kUnit);
+  return logic_compiler::InternalError(m_pReporter.get(), 0, line, kUnit);
 }
 
 int EBin_DecompileListInserter::ReportCode(unsigned code) {
@@ -154,11 +151,9 @@ int EBin_DecompileListInserter::ReportCode(unsigned code) {
 
 void EBin_DecompileListInserter::CloseOpenFiles() {
   if (m_pDebugWriter) m_pDebugWriter->CloseFile();
-  delete m_pDebugMemFile;
-  m_pDebugMemFile = nullptr;
+  m_pDebugMemFile.reset();
   if (m_pInputReader) m_pInputReader->CloseFile();
-  delete m_pInputMemFile;
-  m_pInputMemFile = nullptr;
+  m_pInputMemFile.reset();
 }
 
 // ---- the public entries -------------------------------------------------
@@ -180,7 +175,7 @@ int EBin_DecompileListInserter::DeCompileBlock(EBlockDoc* block, const char* bin
   m_pDebugMemFile = nullptr;
   if (m_nDecompTextFile) TimeStampBegin();
   if (!m_pHelper->HelperIsInitialized(0)) m_pHelper->Initialize(0);
-  m_ProxySetInfo = {m_pVarDecExpert, m_pIndexList, m_pBlockDoc, m_pInstructionSet};
+  m_ProxySetInfo = {m_pVarDecExpert.get(), m_pIndexList, m_pBlockDoc, m_pInstructionSet};
 
   try {
     m_strBinaryPath = FileExists(binaryPath)
@@ -193,21 +188,20 @@ int EBin_DecompileListInserter::DeCompileBlock(EBlockDoc* block, const char* bin
       m_strDebugTextFileName = m_pFolderDoc->GetBinaryName(block);
       if (!LumoChangeExt(m_strDebugTextFileName, "Txt")) return InternalError(__LINE__);
       m_pszDebugTextFileName = m_strDebugTextFileName;
-      m_pDebugMemFile = new CMemFile(kListingGrowth);
-      if (!m_pDebugWriter->SetCurrentFile(m_pDebugMemFile)) {
-        delete m_pDebugMemFile;
-        m_pDebugMemFile = nullptr;
+      m_pDebugMemFile.reset(new CMemFile(kListingGrowth));
+      if (!m_pDebugWriter->SetCurrentFile(m_pDebugMemFile.get())) {
+        m_pDebugMemFile.reset();
         return 0;
       }
       char version[64];
       std::snprintf(version, sizeof version, "\tKell Decompiler Version # = %d",
                     kDecompilerVersion);
       const CString attempt = CString("Attempting to decompile ") + m_pszBinaryPath;
-      if (!m_pHelper->DebugTextLineOutput(m_pDebugWriter, " ") ||
-          !m_pHelper->DebugTextLineOutput(m_pDebugWriter, attempt) ||
-          !m_pHelper->DebugTextLineOutput(m_pDebugWriter, " ") ||
-          !m_pHelper->DebugTextLineOutput(m_pDebugWriter, version) ||
-          !m_pHelper->DebugTextLineOutput(m_pDebugWriter, " ")) {
+      if (!m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), " ") ||
+          !m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), attempt) ||
+          !m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), " ") ||
+          !m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), version) ||
+          !m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), " ")) {
         CloseOpenFiles();
         return InternalError(__LINE__);
       }
@@ -367,21 +361,19 @@ int EBin_DecompileListInserter::SetUpInputMemFile(const char* path) {
   }
   std::vector<BYTE> buffer;
   try {
-    m_pInputMemFile = new CMemFile(kListingGrowth);
+    m_pInputMemFile.reset(new CMemFile(kListingGrowth));
     buffer.resize(size);
   } catch (const std::bad_alloc&) {
-    delete m_pInputMemFile;
-    m_pInputMemFile = nullptr;
+    m_pInputMemFile.reset();
     return InternalError(__LINE__);
   }
   const bool ok = disk.ReadNumberOfBytes(buffer.data(), size) &&
-                  m_pInputReader->SetCurrentFile(m_pInputMemFile) &&
+                  m_pInputReader->SetCurrentFile(m_pInputMemFile.get()) &&
                   m_pInputReader->WriteByteBuffer(buffer.data(), size);
   disk.CloseFile();
   if (!ok) {
     m_pInputReader->CloseFile();
-    delete m_pInputMemFile;
-    m_pInputMemFile = nullptr;
+    m_pInputMemFile.reset();
     return InternalError(__LINE__);
   }
   return 1;
@@ -411,7 +403,7 @@ int EBin_DecompileListInserter::TimeStampEnd() {
 // ---- header readers -----------------------------------------------------
 
 int EBin_DecompileListInserter::GetHeaderSizes(GFileReaderWriter* reader) {
-  if (!reader) reader = m_pInputReader;
+  if (!reader) reader = m_pInputReader.get();
   if (!reader) return InternalError(__LINE__);
   DWORD fileSize = 0;
   DWORD magic = 0;
@@ -457,7 +449,7 @@ int EBin_DecompileListInserter::GetHeaderSizes(GFileReaderWriter* reader) {
 }
 
 int EBin_DecompileListInserter::SetInternalCheckSums(GFileReaderWriter* reader) {
-  if (!reader) reader = m_pInputReader;
+  if (!reader) reader = m_pInputReader.get();
   if (!reader) return InternalError(__LINE__);
   BYTE b = 0;
   WORD w = 0;
@@ -490,9 +482,9 @@ int EBin_DecompileListInserter::GetPLCType() {
   const char* text = m_nPlcType == 0   ? "   For an KTVC2"
                      : m_nPlcType <= 2 ? "   For an KTVC3"
                                        : "   For an Unknown PLC type";
-  if (!m_pHelper->DebugTextLineOutput(m_pDebugWriter, text)) return InternalError(__LINE__);
+  if (!m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), text)) return InternalError(__LINE__);
   if (m_nPlcType < 0 || m_nPlcType > 2) return InternalError(__LINE__);
-  return m_pHelper->DebugTextLineOutput(m_pDebugWriter, "  ") ? 1 : InternalError(__LINE__);
+  return m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), "  ") ? 1 : InternalError(__LINE__);
 }
 
 int EBin_DecompileListInserter::GetSoftwareInfo() {
@@ -537,24 +529,28 @@ int EBin_DecompileListInserter::GetBlockLanguage() {
     bool ok = true;
     switch (m_byBlockLanguage) {
       case kLanguageIL:
-        ok = m_pHelper->DebugTextLineOutput(m_pDebugWriter, "   Block is written in IL Language") &&
-             m_pHelper->DebugTextLineOutput(m_pDebugWriter, " ") &&
-             m_pHelper->DebugTextLineOutput(
-                 m_pDebugWriter, "   Note: the IL block's structure is rebuilt from the hint") &&
-             m_pHelper->DebugTextLineOutput(
-                 m_pDebugWriter, "   records the compiler wrote; rung markers and comments") &&
-             m_pHelper->DebugTextLineOutput(m_pDebugWriter,
-                                            "   of the source are not in the block file.") &&
-             m_pHelper->DebugTextLineOutput(m_pDebugWriter, " ");
+        ok =
+            m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(),
+                                           "   Block is written in IL Language") &&
+            m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), " ") &&
+            m_pHelper->DebugTextLineOutput(
+                m_pDebugWriter.get(),
+                "   Note: the IL block's structure is rebuilt from the hint") &&
+            m_pHelper->DebugTextLineOutput(
+                m_pDebugWriter.get(), "   records the compiler wrote; rung markers and comments") &&
+            m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(),
+                                           "   of the source are not in the block file.") &&
+            m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), " ");
         break;
       case kLanguageLD:
-        ok = m_pHelper->DebugTextLineOutput(m_pDebugWriter, "   Block is written in LD Language") &&
-             m_pHelper->DebugTextLineOutput(m_pDebugWriter, " ");
+        ok = m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(),
+                                            "   Block is written in LD Language") &&
+             m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), " ");
         break;
       default:
-        ok = m_pHelper->DebugTextLineOutput(m_pDebugWriter,
+        ok = m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(),
                                             "   Block is written as an External C Block") &&
-             m_pHelper->DebugTextLineOutput(m_pDebugWriter, " ");
+             m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), " ");
         break;
     }
     if (!ok) return InternalError(__LINE__);
@@ -578,7 +574,8 @@ int EBin_DecompileListInserter::GetBlockType() {
                      : type == PROGRAM_BLOCK_MAIN       ? "   For a Main Block"
                                                         : nullptr;
   if (m_nDecompTextFile && m_pDebugWriter && m_pDebugMemFile &&
-      !m_pHelper->DebugTextLineOutput(m_pDebugWriter, text ? text : "   For an unknown type Block"))
+      !m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(),
+                                      text ? text : "   For an unknown type Block"))
     return InternalError(__LINE__);
   // An unknown block type fails whether the listing is on or not.
   return text ? 1 : InternalError(__LINE__);
@@ -620,7 +617,7 @@ int EBin_DecompileListInserter::CreateCBlock() {
   ExternalBlockHeaderRecord record{};
   // The image header must describe an image inside the file (a last-page
   // count below 512, at least one page): anything else is a damaged file.
-  if (!GetExternalFileHeaderStruct(m_pInputReader, &record, m_dwCodeStart))
+  if (!GetExternalFileHeaderStruct(m_pInputReader.get(), &record, m_dwCodeStart))
     return ReportCode(kErrUnrecognisedFile);
   if (!m_pInputReader->SetFilePosition(m_dwCodeStart)) return InternalError(__LINE__);
   DWORD size = DWORD{record.pageCount} * kExternalPageSize;
@@ -660,7 +657,10 @@ int EBin_DecompileListInserter::ExploreVorn(EBlockDoc* block) {
   // A harness run hands out these checksums (GetCheckSums).
   m_byHeaderChecksum = kHarnessChecksumByte;
   m_wHeaderChecksum = kHarnessChecksumWord;
+  // Both exist here (DeCompileBlock checks them), so the harness uses them as they are.
+  EBin_ErrorReporter* reporter = m_pReporter.get();
+  EBin_Compile_Helper* helper = m_pHelper.get();
   return logic_compiler::RunMatrixTestHarness(block, m_pVarDecDoc, m_pIndexList, m_pInstructionSet,
                                               m_pFolderDoc, m_pBlockIndexer, m_pControlTextIndexer,
-                                              m_pReporter, m_pHelper);
+                                              reporter, helper);
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_export.h"
@@ -331,19 +332,19 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
 
   // State, in the order of the data model.
   const char* m_pszBinaryPath = nullptr;
-  CMemFile* m_pInputMemFile = nullptr;
-  GFileReaderWriter* m_pInputReader = nullptr;
+  std::unique_ptr<CMemFile> m_pInputMemFile;
+  std::unique_ptr<GFileReaderWriter> m_pInputReader;
   const char* m_pszDebugTextFileName = nullptr;
-  CMemFile* m_pDebugMemFile = nullptr;
-  GFileReaderWriter* m_pDebugWriter = nullptr;
-  EBin_DeCompiler* m_pDecoder = nullptr;
-  EBin_Compile_Helper* m_pHelper = nullptr;
-  EBin_ErrorReporter* m_pReporter = nullptr;
+  std::unique_ptr<CMemFile> m_pDebugMemFile;
+  std::unique_ptr<GFileReaderWriter> m_pDebugWriter;
+  std::unique_ptr<EBin_DeCompiler> m_pDecoder;
+  std::unique_ptr<EBin_Compile_Helper> m_pHelper;
+  std::unique_ptr<EBin_ErrorReporter> m_pReporter;
   _InstructionProxy* m_pInstructionProxy = nullptr;
   _InstructionProxy* m_pLookAheadProxy = nullptr;
   HInstructionSet* m_pInstructionSet = nullptr;
   EVarDecDoc* m_pVarDecDoc = nullptr;
-  EVarDecDocExpertDecompile* m_pVarDecExpert = nullptr;
+  std::unique_ptr<EVarDecDocExpertDecompile> m_pVarDecExpert;
   CList<int, int>* m_pIndexList = nullptr;
   EProgramDataList* m_pProgramList = nullptr;
   EBlockDoc* m_pBlockDoc = nullptr;

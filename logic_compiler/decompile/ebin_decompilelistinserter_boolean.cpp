@@ -75,7 +75,7 @@ int EBin_DecompileListInserter::CreateBooleanContact(_InstructionProxy* proxy) {
         if (drop) {
           if (m_nDecompTextFile && m_pDebugWriter && m_pDebugMemFile &&
               !m_pHelper->DebugTextLineOutput(
-                  m_pDebugWriter, "[ There was a LD Always_On here to get IL Processing ]"))
+                  m_pDebugWriter.get(), "[ There was a LD Always_On here to get IL Processing ]"))
             return InternalError(__LINE__);
           return 1;
         }

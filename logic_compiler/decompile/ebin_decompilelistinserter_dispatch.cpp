@@ -29,7 +29,7 @@ void SetLow16(_OperandProxy* op, int v) {
 
 int EBin_DecompileListInserter::ListInstruction(_InstructionProxy* proxy) {
   if (!m_nDecompTextFile || !m_pDebugWriter || !m_pDebugMemFile) return 1;
-  return m_pHelper->DebugTextInstructionOutput(m_pDebugWriter, proxy, 0, 0)
+  return m_pHelper->DebugTextInstructionOutput(m_pDebugWriter.get(), proxy, 0, 0)
              ? 1
              : InternalError(__LINE__);
 }

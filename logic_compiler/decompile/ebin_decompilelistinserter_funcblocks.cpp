@@ -148,7 +148,7 @@ int EBin_DecompileListInserter::CreateSarnIlDrumInstruction(_InstructionProxy* p
     return InternalError(__LINE__);
   if (!SpecialFlags(proxy, 11, 7)) return 0;
   if (m_nDecompTextFile && m_pDebugWriter && m_pDebugMemFile &&
-      !m_pHelper->DebugTextLineOutput(m_pDebugWriter,
+      !m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(),
                                       "[ There was a LD Always_On here to get IL Processing ]"))
     return InternalError(__LINE__);
   return AddAndList(proxy);

@@ -140,7 +140,7 @@ int EBin_DecompileListInserter::ReadInto(_InstructionProxy* proxy) {
 
 int EBin_DecompileListInserter::ListLine(const char* text) {
   if (!m_nDecompTextFile || !m_pDebugWriter || !m_pDebugMemFile) return 1;
-  return m_pHelper->DebugTextLineOutput(m_pDebugWriter, text) ? 1 : InternalError(__LINE__);
+  return m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), text) ? 1 : InternalError(__LINE__);
 }
 
 int EBin_DecompileListInserter::BuildHintItem(_InstructionProxy* proxy, MoxInstrId id, int count) {
@@ -248,9 +248,9 @@ int EBin_DecompileListInserter::CreateAccumulatorHints(_InstructionProxy* proxy)
   m_dwBoolAccumArea = proxy->operands[1]->area;
   m_wBoolAccumStart = Offset16(proxy->operands[1]);
   m_wBoolAccumNext = static_cast<WORD>(m_wBoolAccumStart + 1);
-  if (listing && (!m_pHelper->DebugTextOutput(m_pDebugWriter,
-                                               "Boolean Accumulator Region Starts @ ") ||
-                  !m_pHelper->DebugWriteOperand(m_pDebugWriter, proxy->operands[1], 0)))
+  if (listing &&
+      (!m_pHelper->DebugTextOutput(m_pDebugWriter.get(), "Boolean Accumulator Region Starts @ ") ||
+       !m_pHelper->DebugWriteOperand(m_pDebugWriter.get(), proxy->operands[1], 0)))
     return InternalError(__LINE__);
 
   auto next = [&](int code) {
@@ -259,24 +259,25 @@ int EBin_DecompileListInserter::CreateAccumulatorHints(_InstructionProxy* proxy)
   if (!next(kHintNesting)) return InternalError(__LINE__);
   m_wBoolAccumMaxNesting = Offset16(L->operands[1]);
   if (listing &&
-      (!m_pHelper->DebugTextOutput(m_pDebugWriter, "Maximum Allowed Boolean Nesting Level =  ") ||
-       !m_pHelper->DebugTextOutput(m_pDebugWriter, m_wBoolAccumMaxNesting) || !ListLine(" ")))
+      (!m_pHelper->DebugTextOutput(m_pDebugWriter.get(),
+                                   "Maximum Allowed Boolean Nesting Level =  ") ||
+       !m_pHelper->DebugTextOutput(m_pDebugWriter.get(), m_wBoolAccumMaxNesting) || !ListLine(" ")))
     return InternalError(__LINE__);
 
   if (!next(kHintIntRegion)) return InternalError(__LINE__);
   m_dwIntAccumArea = L->operands[1]->area;
   m_wIntAccumStart = Offset16(L->operands[1]);
-  if (listing && (!m_pHelper->DebugTextOutput(m_pDebugWriter,
-                                               "Integer Accumulator Region Starts @ ") ||
-                  !m_pHelper->DebugWriteOperand(m_pDebugWriter, L->operands[1], 0)))
+  if (listing &&
+      (!m_pHelper->DebugTextOutput(m_pDebugWriter.get(), "Integer Accumulator Region Starts @ ") ||
+       !m_pHelper->DebugWriteOperand(m_pDebugWriter.get(), L->operands[1], 0)))
     return InternalError(__LINE__);
 
   if (!next(kHintNesting)) return InternalError(__LINE__);
   m_wIntAccumMaxNesting = Offset16(L->operands[1]);
-  if (listing &&
-      (!m_pHelper->DebugTextOutput(m_pDebugWriter, "Maximum Allowed Integer Nesting Level =  ") ||
-       !m_pHelper->DebugTextOutput(m_pDebugWriter, m_wIntAccumMaxNesting) || !ListLine(" ") ||
-       !ListLine(" ")))
+  if (listing && (!m_pHelper->DebugTextOutput(m_pDebugWriter.get(),
+                                              "Maximum Allowed Integer Nesting Level =  ") ||
+                  !m_pHelper->DebugTextOutput(m_pDebugWriter.get(), m_wIntAccumMaxNesting) ||
+                  !ListLine(" ") || !ListLine(" ")))
     return InternalError(__LINE__);
 
   _AccumulatorProxy record{};
@@ -313,7 +314,7 @@ int EBin_DecompileListInserter::CreateNestedBlockHint(_InstructionProxy* proxy) 
     return 0;
   }
   if (m_nDecompTextFile && m_pDebugWriter && m_pDebugMemFile &&
-      !m_pHelper->DebugTextNestedHintOutput(m_pDebugWriter, proxy))
+      !m_pHelper->DebugTextNestedHintOutput(m_pDebugWriter.get(), proxy))
     return InternalError(__LINE__);
   return 1;
 }

@@ -55,7 +55,7 @@ int EBin_DecompileListInserter::CreateKvtc2LdTimerCounter(_InstructionProxy* pro
     return InternalError(__LINE__);
   if (!SwallowKvtc2AndAlwaysOn() || !ListInstruction(proxy)) return 0;
   if (m_nDecompTextFile && m_pDebugWriter &&
-      !m_pHelper->DebugTextLineOutput(m_pDebugWriter, kAlwaysOnListingLine))
+      !m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), kAlwaysOnListingLine))
     return InternalError(__LINE__);
   return 1;
 }

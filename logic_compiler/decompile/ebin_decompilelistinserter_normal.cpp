@@ -379,13 +379,14 @@ int EBin_DecompileListInserter::CreateInstructionWithNoOperands(_InstructionProx
   // would run once the list is compiled again.
   const bool compilersEnd = IsBlockEnd(proxy->id) && m_pDecoder && m_pDecoder->IsAtEndOfCode();
   if (proxy->id == kIdNop || compilersEnd) {
-    if (listing && (!m_pHelper->DebugTextOutput(m_pDebugWriter, " Did not add to Tarvik List ") ||
-                    !m_pHelper->DebugTextInstructionOutput(m_pDebugWriter, proxy, 0, 0)))
+    if (listing &&
+        (!m_pHelper->DebugTextOutput(m_pDebugWriter.get(), " Did not add to Tarvik List ") ||
+         !m_pHelper->DebugTextInstructionOutput(m_pDebugWriter.get(), proxy, 0, 0)))
       return InternalError(__LINE__);
     return 1;
   }
   EInstruction* added = NewInstructionAndAddToList(proxy);
-  if (listing && !m_pHelper->DebugTextInstructionOutput(m_pDebugWriter, proxy, 0, 0))
+  if (listing && !m_pHelper->DebugTextInstructionOutput(m_pDebugWriter.get(), proxy, 0, 0))
     return InternalError(__LINE__);
   return added ? 1 : InternalError(__LINE__);
 }

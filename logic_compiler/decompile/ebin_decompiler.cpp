@@ -180,12 +180,13 @@ EBin_DeCompiler::EBin_DeCompiler(EBin_Compile_Helper* helper) : m_pHelper(helper
 }
 
 EBin_DeCompiler::~EBin_DeCompiler() {
-  delete m_pReader;
-  delete m_pReporter;
+  // The reader goes before the reporter, as it always has.
+  m_pReader.reset();
+  m_pReporter.reset();
 }
 
 int EBin_DeCompiler::InternalError(int line) {
-  return logic_compiler::InternalError(m_pReporter, 0, line, kUnit);
+  return logic_compiler::InternalError(m_pReporter.get(), 0, line, kUnit);
 }
 
 int EBin_DeCompiler::Need(DWORD count) {
@@ -213,17 +214,15 @@ int EBin_DeCompiler::BeginDecode(CFile* input, DWORD codeStart, BOOL has24ByteHe
   m_dwCodeStart = codeStart;
   m_bHas24ByteHeader = has24ByteHeader ? 1 : 0;
   try {
-    if (!m_pReporter) m_pReporter = new EBin_ErrorReporter();
-    m_pReader = new GFileReaderWriter(m_pInputFile);
+    if (!m_pReporter) m_pReporter.reset(new EBin_ErrorReporter());
+    m_pReader.reset(new GFileReaderWriter(m_pInputFile));
   } catch (const std::bad_alloc&) {
-    logic_compiler::ReportOutOfMemory(m_pReporter);
-    delete m_pReporter;
-    m_pReporter = nullptr;
+    logic_compiler::ReportOutOfMemory(m_pReporter.get());
+    m_pReporter.reset();
     return 0;
   }
   if (!m_pReader->GetFileSize(m_dwFileSize) || !m_pReader->SetFilePosition(m_dwCodeStart)) {
-    delete m_pReader;
-    m_pReader = nullptr;
+    m_pReader.reset();
     return InternalError(__LINE__);
   }
   for (int i = 0; i < 3; ++i) {
@@ -297,7 +296,7 @@ int EBin_DeCompiler::ReadWordOperand(_OperandProxy*& operand) {
   BYTE high = 0;
   DWORD address = 0;
   if (!ReadByte(high) || !Need(2)) return 0;
-  if (!m_pHelper->GetAddressDwordFromPdt(high, m_pReader, address) ||
+  if (!m_pHelper->GetAddressDwordFromPdt(high, m_pReader.get(), address) ||
       !m_pHelper->DecipherWordOffsetFromPlc(operand, address))
     return InternalError(__LINE__);
   return 1;
@@ -386,7 +385,7 @@ int EBin_DeCompiler::DecodeBitInstruction(_InstructionProxy* proxy, BYTE first) 
   if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy)) return InternalError(__LINE__);
   DWORD address = 0;
   if (!Need(BitAddressBytes())) return 0;
-  if (!m_pHelper->GetBitAddressDwordFromPdt(first & 0x0F, m_pReader, address) ||
+  if (!m_pHelper->GetBitAddressDwordFromPdt(first & 0x0F, m_pReader.get(), address) ||
       address == 0xFFFFFFFFu || !m_pHelper->DecipherBitOffsetFromPlc(proxy->operands[0], address))
     return InternalError(__LINE__);
   proxy->operandCount = 1;
@@ -420,7 +419,8 @@ int EBin_DeCompiler::ReadUniformWordOperands(_InstructionProxy* proxy, int count
 int EBin_DeCompiler::DecodeFunctionOpcode(_InstructionProxy* proxy, BYTE first) {
   DWORD code = 0;
   if (!Need(3)) return 0;
-  if (!m_pHelper->GetFunctionBinaryDwordFromPdt(first, m_pReader, code) || code == 0xFFFFFFFFu)
+  if (!m_pHelper->GetFunctionBinaryDwordFromPdt(first, m_pReader.get(), code) ||
+      code == 0xFFFFFFFFu)
     return InternalError(__LINE__);
   const MoxInstrId id = m_pHelper->GetIdForFunctionWithBinaryCode(code);
   if (id <= 0 || !m_pHelper->SetThisInstructionProxyForThisId(id, proxy) || !proxy->definition)

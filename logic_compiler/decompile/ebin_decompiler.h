@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "base/ebin_compilehelper.h"
 
@@ -63,8 +64,8 @@ class EBin_DeCompiler : public CObject {
 
   CFile* m_pInputFile = nullptr;
   EBin_Compile_Helper* m_pHelper = nullptr;
-  GFileReaderWriter* m_pReader = nullptr;
-  EBin_ErrorReporter* m_pReporter = nullptr;
+  std::unique_ptr<GFileReaderWriter> m_pReader;
+  std::unique_ptr<EBin_ErrorReporter> m_pReporter;
   DWORD m_dwCodeStart = 0;
   DWORD m_dwFileSize = 0;
   DWORD m_adwTimerFunctionCode[3] = {};

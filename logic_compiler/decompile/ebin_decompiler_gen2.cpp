@@ -279,7 +279,8 @@ int EBin2_DeCompiler::ReadSelectorOperand(_OperandProxy*& operand) {
 int EBin2_DeCompiler::DecodeKvtc2FunctionOpcode(_InstructionProxy* proxy, BYTE first) {
   DWORD code = 0;
   if (!Need(2)) return 0;
-  if (!m_pHelper->GetFunctionBinaryDwordFromPdt(first, m_pReader, code) || code == 0xFFFFFFFFu)
+  if (!m_pHelper->GetFunctionBinaryDwordFromPdt(first, m_pReader.get(), code) ||
+      code == 0xFFFFFFFFu)
     return InternalError(__LINE__);
   const MoxInstrId id = m_pHelper->GetIdForFunctionWithBinaryCode(code);
   if (id <= 0 || !m_pHelper->SetThisInstructionProxyForThisId(id, proxy) || !proxy->definition)

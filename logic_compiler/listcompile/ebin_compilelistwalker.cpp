@@ -71,7 +71,7 @@ CString LocalMinutesSeconds() {
 }  // namespace
 
 int EBin_CompileListWalker::InternalError(int line) {
-  return logic_compiler::InternalError(m_pReporter, 0, line, kUnit);
+  return logic_compiler::InternalError(m_pReporter.get(), 0, line, kUnit);
 }
 
 EBin_CompileListWalker::EBin_CompileListWalker(tagProxyFillPtrs* fill, HCpuDefinition* cpu,
@@ -92,7 +92,7 @@ EBin_CompileListWalker::EBin_CompileListWalker(tagProxyFillPtrs* fill, HCpuDefin
   m_dwPlcType = static_cast<DWORD>(cpu->GetPlcType());
   m_pCpu = cpu;
   m_pFolder = fill->pFolderDoc;
-  m_pReporter = new (std::nothrow) EBin_ErrorReporter();
+  m_pReporter.reset(new (std::nothrow) EBin_ErrorReporter());
   if (!m_pReporter) AfxMessageBox(8270u, MB_OK);
 
   _AccumulatorProxy regions{};
@@ -109,14 +109,15 @@ EBin_CompileListWalker::EBin_CompileListWalker(tagProxyFillPtrs* fill, HCpuDefin
 }
 
 EBin_CompileListWalker::~EBin_CompileListWalker() {
-  delete m_pEncoder;
+  // Freed in this order: the encoder uses the helper, and the proxy goes
+  // back to the helper before the helper goes.
+  m_pEncoder.reset();
   DeleteLogicFile();
-  delete m_pReporter;
-  m_pReporter = nullptr;
+  m_pReporter.reset();
   m_pNobWriter.reset();
   m_pLogicAccess.reset();
   if (m_pHelper && m_pProxy) m_pHelper->DestroyInstructionProxy(m_pProxy);
-  delete m_pHelper;
+  m_pHelper.reset();
   DeleteLd2IlConversionList(m_pKnownActions);
   DeleteLd2IlConversionList(m_pUnknownActions);
   if (m_pProxy) logic_compiler::ReportInternalError(nullptr, __LINE__, kUnit);
@@ -132,8 +133,7 @@ void EBin_CompileListWalker::DeleteLd2IlConversionList(CPtrList*& list) {
 void EBin_CompileListWalker::DeleteLogicFile() {
   if (!m_pLogicFile) return;
   m_pLogicFile->Close();
-  delete m_pLogicFile;
-  m_pLogicFile = nullptr;
+  m_pLogicFile.reset();
 }
 
 int EBin_CompileListWalker::CloseNobWriter() {
@@ -403,7 +403,7 @@ int EBin_CompileListWalker::GetOutPutCFile() {
   m_pNobWriter.reset();
   m_pLogicAccess.reset(new (std::nothrow) GFileReaderWriter());
   if (m_pszNobName) m_pNobWriter.reset(new (std::nothrow) GFileReaderWriter());
-  m_pLogicFile = new (std::nothrow) CMemFile(kLogicFileGrowBytes);
+  m_pLogicFile.reset(new (std::nothrow) CMemFile(kLogicFileGrowBytes));
   if (!m_pLogicAccess || (m_pszNobName && !m_pNobWriter) || !m_pLogicFile) {
     m_pReporter->ReportError(8270u);
     m_pLogicAccess.reset();
@@ -442,21 +442,19 @@ int EBin_CompileListWalker::GetOtherClassesNeeded() {
     m_pUnknownActions = new (std::nothrow) CPtrList();
   }
   if (!m_pHelper)
-    m_pHelper =
-        new (std::nothrow) EBin_Compile_Helper(m_pFill->pInstructionSet, m_dwPlcType != 0 ? 1 : 0);
+    m_pHelper.reset(new (std::nothrow)
+                        EBin_Compile_Helper(m_pFill->pInstructionSet, m_dwPlcType != 0 ? 1 : 0));
   if (!m_pEncoder && m_pHelper) {
     if (m_dwPlcType != 0)
-      m_pEncoder = new (std::nothrow) EBin_Compiler(m_pHelper);
+      m_pEncoder.reset(new (std::nothrow) EBin_Compiler(m_pHelper.get()));
     else
-      m_pEncoder = new (std::nothrow) EBin2_Compiler(m_pHelper);
+      m_pEncoder.reset(new (std::nothrow) EBin2_Compiler(m_pHelper.get()));
   }
   if (!m_pHelper || !m_pEncoder || (m_bCompileType3 && (!m_pKnownActions || !m_pUnknownActions))) {
     m_pReporter->ReportError(8270u);
-    delete m_pEncoder;
-    m_pEncoder = nullptr;
+    m_pEncoder.reset();
     if (m_pHelper && m_pProxy) m_pHelper->DestroyInstructionProxy(m_pProxy);
-    delete m_pHelper;
-    m_pHelper = nullptr;
+    m_pHelper.reset();
     DeleteLd2IlConversionList(m_pKnownActions);
     DeleteLd2IlConversionList(m_pUnknownActions);
     return 0;
@@ -468,7 +466,7 @@ int EBin_CompileListWalker::GetOtherClassesNeeded() {
   m_pHelper->DiscardFixupTables();
   if (!m_pProxy) m_pHelper->CreateInstructionProxy(m_pProxy);
   if (!m_pProxy || m_dwPlcType == kNoPlcType ||
-      !m_pEncoder->AttachOutputFile(m_pLogicFile, m_dwPlcType))
+      !m_pEncoder->AttachOutputFile(m_pLogicFile.get(), m_dwPlcType))
     return InternalError(__LINE__);
   for (int i = 0; i < kMaxProxyOperands; ++i) {
     m_pSlot[i] = m_pProxy->operands[i];

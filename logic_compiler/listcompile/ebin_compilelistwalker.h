@@ -571,10 +571,10 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   WORD m_wItemNumber = 0;
   const char* m_pszBinaryName = nullptr;
   const char* m_pszNobName = nullptr;
-  EBin_Compiler* m_pEncoder = nullptr;
-  EBin_Compile_Helper* m_pHelper = nullptr;
-  EBin_ErrorReporter* m_pReporter = nullptr;
-  CMemFile* m_pLogicFile = nullptr;
+  std::unique_ptr<EBin_Compiler> m_pEncoder;
+  std::unique_ptr<EBin_Compile_Helper> m_pHelper;
+  std::unique_ptr<EBin_ErrorReporter> m_pReporter;
+  std::unique_ptr<CMemFile> m_pLogicFile;
   std::unique_ptr<GFileReaderWriter> m_pLogicAccess;
   std::unique_ptr<GFileReaderWriter> m_pNobWriter;
   // The rung map of a compile is written to a temporary beside it (the

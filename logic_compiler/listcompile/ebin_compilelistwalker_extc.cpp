@@ -136,7 +136,7 @@ int EBin_CompileListWalker::HandleExternalBlock(const EBYTESTREAM* image) {
   for (DWORD left = size; left > 0;) {
     const DWORD n = std::min(left, kCopyPiece);
     if (!reader->ReadNumberOfBytes(piece.data(), n) ||
-        !m_pLogicAccess->WriteByteBuffer(m_pLogicFile, piece.data(), n)) {
+        !m_pLogicAccess->WriteByteBuffer(m_pLogicFile.get(), piece.data(), n)) {
       release();
       return InternalError(__LINE__);
     }

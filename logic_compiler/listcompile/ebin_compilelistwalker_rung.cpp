@@ -112,17 +112,18 @@ int EBin_CompileListWalker::CompileRungGuarded(unsigned rung) {
   // The rung map holds 16-bit rung starts (from the end of the preamble): in
   // a larger block file a start may name another place than its rung, and a
   // rung recompiled there, or the byte range shown for it, would be wrong.
-  if (m_pLogicAccess->GetFileSize(m_pLogicFile, size0) && size0 > bf::kPreambleSize + 0xFFFF) {
+  if (m_pLogicAccess->GetFileSize(m_pLogicFile.get(), size0) &&
+      size0 > bf::kPreambleSize + 0xFFFF) {
     CString text;
     SornFormatError(logic_compiler::kErrRungPastRungMap, 0, text, "i", rung);
     m_pReporter->ReportError(logic_compiler::kErrRungPastRungMap, text.GetString());
     return failure(__LINE__);
   }
-  if (!m_pLogicAccess->GetFileSize(m_pLogicFile, size0) || !GetOtherClassesNeeded() ||
+  if (!m_pLogicAccess->GetFileSize(m_pLogicFile.get(), size0) || !GetOtherClassesNeeded() ||
       !SynchronizePdtNobAndTarvikList(rung, boundary) ||
       !ConvertItemsInRungToProxiesAndPassOn(stoppedAtJump) ||
-      !m_pLogicAccess->GetFilePosition(m_pLogicFile, end) || !FinalizeHeaderForW4W() ||
-      !m_pLogicAccess->GetFileSize(m_pLogicFile, size1))
+      !m_pLogicAccess->GetFilePosition(m_pLogicFile.get(), end) || !FinalizeHeaderForW4W() ||
+      !m_pLogicAccess->GetFileSize(m_pLogicFile.get(), size1))
     return failure(__LINE__);
 
   // The new code must end where the old rung ended (or, when the rung's
@@ -192,7 +193,7 @@ int EBin_CompileListWalker::GetOutPutCFileAndNobFileForW4W() {
   m_pLogicAccess.reset(new (std::nothrow) GFileReaderWriter());
   std::unique_ptr<GFileReaderWriter> local(new (std::nothrow) GFileReaderWriter());
   m_pNobWriter.reset(new (std::nothrow) GFileReaderWriter());
-  m_pLogicFile = new (std::nothrow) CMemFile(kLogicFileGrowBytes);
+  m_pLogicFile.reset(new (std::nothrow) CMemFile(kLogicFileGrowBytes));
   // Every failure below drops the files of the recompile.
   auto dropAll = [&] {
     m_pLogicAccess.reset();
@@ -221,7 +222,7 @@ int EBin_CompileListWalker::GetOutPutCFileAndNobFileForW4W() {
     return InternalError(__LINE__);
   }
   if (!local->ReadNumberOfBytes(buffer.data(), size) ||
-      !m_pLogicAccess->WriteByteBuffer(m_pLogicFile, buffer.data(), size)) {
+      !m_pLogicAccess->WriteByteBuffer(m_pLogicFile.get(), buffer.data(), size)) {
     local->CloseFile();
     dropAll();
     return InternalError(__LINE__);
@@ -264,9 +265,9 @@ int EBin_CompileListWalker::SynchronizePdtNobAndTarvikList(unsigned rung, DWORD&
 
   m_dwOldCodeSize = 0;
   BYTE raw[2 * kHighestRefWordsInFile] = {};
-  if (!m_pLogicAccess->SetFilePosition(m_pLogicFile, kCodeSizePosition) ||
-      !m_pLogicAccess->ReadNumberOfBytes(m_pLogicFile, raw, 2) ||
-      !m_pLogicAccess->SetFilePosition(m_pLogicFile, kHighestRefPosition))
+  if (!m_pLogicAccess->SetFilePosition(m_pLogicFile.get(), kCodeSizePosition) ||
+      !m_pLogicAccess->ReadNumberOfBytes(m_pLogicFile.get(), raw, 2) ||
+      !m_pLogicAccess->SetFilePosition(m_pLogicFile.get(), kHighestRefPosition))
     return InternalError(__LINE__);
   const DWORD codeSize = LE16(raw);
   if (codeSize == 0) return InternalError(__LINE__);
@@ -278,11 +279,11 @@ int EBin_CompileListWalker::SynchronizePdtNobAndTarvikList(unsigned rung, DWORD&
     return InternalError(__LINE__);
 
   WORD words[kHighestRefWordsLoaded] = {};
-  if (!m_pLogicAccess->ReadNumberOfBytes(m_pLogicFile, raw, sizeof raw))
+  if (!m_pLogicAccess->ReadNumberOfBytes(m_pLogicFile.get(), raw, sizeof raw))
     return InternalError(__LINE__);
   for (int i = 0; i < kHighestRefWordsInFile; ++i) words[i] = LE16(&raw[2 * i]);
   if (!m_pHelper->SetHighestReferenceUsedArray(words) ||
-      !m_pLogicAccess->SetFilePosition(m_pLogicFile, s))
+      !m_pLogicAccess->SetFilePosition(m_pLogicFile.get(), s))
     return InternalError(__LINE__);
 
   // To the rung's marker; every label, MCR and jump before it is named to
@@ -363,8 +364,8 @@ int EBin_CompileListWalker::FinalizeHeaderForW4W() {
   // The function groups of the recompiled rung join those of the header: a
   // rung that gains a function needs its group in the controller.
   BYTE old[4] = {};
-  if (!m_pLogicAccess->SetFilePosition(m_pLogicFile, kGroupsPosition) ||
-      !m_pLogicAccess->ReadNumberOfBytes(m_pLogicFile, old, sizeof old))
+  if (!m_pLogicAccess->SetFilePosition(m_pLogicFile.get(), kGroupsPosition) ||
+      !m_pLogicAccess->ReadNumberOfBytes(m_pLogicFile.get(), old, sizeof old))
     return InternalError(__LINE__);
   const DWORD groups = ((DWORD{LE16(old)} << 16) | LE16(old + 2)) |
                        m_pHelper->GetFunctionGroupsNeeded();
@@ -372,7 +373,7 @@ int EBin_CompileListWalker::FinalizeHeaderForW4W() {
                           static_cast<BYTE>(groups), static_cast<BYTE>(groups >> 8)};
   BYTE checksumByte = 0;
   WORD checksumWord = 0;
-  if (!m_pLogicAccess->SetCurrentFile(m_pLogicFile) ||
+  if (!m_pLogicAccess->SetCurrentFile(m_pLogicFile.get()) ||
       !m_pLogicAccess->SetFilePosition(kGroupsPosition) ||
       !m_pLogicAccess->WriteByteBuffer(merged, sizeof merged) ||
       !m_pLogicAccess->SetFilePosition(kHighestRefPosition) ||

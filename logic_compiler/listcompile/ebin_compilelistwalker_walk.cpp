@@ -164,7 +164,7 @@ int EBin_CompileListWalker::StartNewNobFileRungEntry() {
   if (!m_pLogicAccess || !m_pNobWriter) return InternalError(__LINE__);
   for (WORD& w : m_wRungRecord) w = 0;
   DWORD p = 0;
-  if (!m_pLogicAccess->GetFilePosition(m_pLogicFile, p)) return InternalError(__LINE__);
+  if (!m_pLogicAccess->GetFilePosition(m_pLogicFile.get(), p)) return InternalError(__LINE__);
   m_wRungRecord[0] = static_cast<WORD>(p - kPreambleSize);
   if (m_bFreshStart) m_wRungRecord[2] = m_wItemNumber;
   m_dwRungStart = p;
@@ -176,7 +176,7 @@ int EBin_CompileListWalker::FinishPreviousNobFileRungEntry() {
   if (!m_pLogicAccess || !m_bRungRecordOpen || !m_pNobWriter) return InternalError(__LINE__);
   m_wRungRecord[3] = kRungRecordTag;
   DWORD q = 0;
-  if (!m_pLogicAccess->GetFilePosition(m_pLogicFile, q)) return InternalError(__LINE__);
+  if (!m_pLogicAccess->GetFilePosition(m_pLogicFile.get(), q)) return InternalError(__LINE__);
   m_wRungRecord[1] = static_cast<WORD>(q - m_dwRungStart);
   BYTE record[kRungRecordBytes];
   for (std::size_t i = 0; i < 4; ++i) {

@@ -105,7 +105,8 @@ void FreeRecords(CPtrList* list) {
   } while (0)
 
 int EBin_CompileListWalker::ConversionError(int line) {
-  return logic_compiler::InternalError(m_pReporter, 0, line, logic_compiler::kUnitConvertLd2Il);
+  return logic_compiler::InternalError(m_pReporter.get(), 0, line,
+                                       logic_compiler::kUnitConvertLd2Il);
 }
 
 int EBin_CompileListWalker::RefuseConversion(unsigned code) {

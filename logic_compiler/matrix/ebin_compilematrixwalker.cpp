@@ -77,14 +77,15 @@ EBin_CompileMatrixWalker::~EBin_CompileMatrixWalker() {
     CString line = "___Destroying Matrix Walker @ " + MinutesSeconds();
     SornConsoleOutputHdg(line, 1, -1);
   }
-  delete m_pReporter;
-  m_pReporter = nullptr;
+  // Freed in this order: the cell proxy goes back to the helper before the
+  // helper goes, and the log is closed before its file object goes.
+  m_pReporter.reset();
   if (m_pCellProxy && m_pHelper) m_pHelper->DestroyInstructionProxy(m_pCellProxy);
-  delete m_pHelper;
-  delete m_pRungStartRows;
+  m_pHelper.reset();
+  m_pRungStartRows.reset();
   if (m_nLogFile && m_pLogFile) m_pLogFile->CloseFile();
-  delete m_pLogFile;
-  delete m_pBlockHeader;
+  m_pLogFile.reset();
+  m_pBlockHeader.reset();
 }
 
 ELadderElement* EBin_CompileMatrixWalker::CellAt(int row, int column) const {
@@ -114,28 +115,24 @@ int EBin_CompileMatrixWalker::Initialize(EBlockDoc* block, GMatrix*& matrix) {
   m_nColumns = m_pMatrix->GetCols();
 
   try {
-    if (!m_pReporter) m_pReporter = new EBin_ErrorReporter();
+    if (!m_pReporter) m_pReporter.reset(new EBin_ErrorReporter());
     if (!m_pHelper) {
-      m_pHelper = new EBin_Compile_Helper(m_pFillPtrs ? m_pFillPtrs->pInstructionSet : nullptr, 0);
+      m_pHelper.reset(
+          new EBin_Compile_Helper(m_pFillPtrs ? m_pFillPtrs->pInstructionSet : nullptr, 0));
       m_pHelper->Initialize(1);
     }
     if (!m_pHelper->CacheInstructions()) return Fail(0, kLineCacheInstructions);
-    delete m_pRungStartRows;
-    m_pRungStartRows = nullptr;
-    m_pRungStartRows = new CWordArray();
+    m_pRungStartRows.reset();
+    m_pRungStartRows.reset(new CWordArray());
     m_nLogFile = SornRegGetDebugInt("VornLogFile", 0);
-    if (m_nLogFile && !m_pLogFile) m_pLogFile = new GFileReaderWriter();
+    if (m_nLogFile && !m_pLogFile) m_pLogFile.reset(new GFileReaderWriter());
   } catch (const std::bad_alloc&) {
-    logic_compiler::ReportOutOfMemory(m_pReporter);
-    delete m_pRungStartRows;
-    m_pRungStartRows = nullptr;
-    delete m_pLogFile;
-    m_pLogFile = nullptr;
-    delete m_pReporter;
-    m_pReporter = nullptr;
+    logic_compiler::ReportOutOfMemory(m_pReporter.get());
+    m_pRungStartRows.reset();
+    m_pLogFile.reset();
+    m_pReporter.reset();
     if (m_pCellProxy && m_pHelper) m_pHelper->DestroyInstructionProxy(m_pCellProxy);
-    delete m_pHelper;
-    m_pHelper = nullptr;
+    m_pHelper.reset();
     return Fail(0, kLineOutOfMemory);
   }
   if (!m_pRungStartRows || !m_pReporter || !m_pHelper) return Fail(0, kLineMissingMembers);
@@ -214,8 +211,7 @@ int EBin_CompileMatrixWalker::GetNumberOfRowsForRung(int rung) {
 
 void EBin_CompileMatrixWalker::GetBlockHeader(int blockIndex) {
   if (m_nHeaderBlockIndex == blockIndex && m_pBlockHeader) return;
-  delete m_pBlockHeader;
-  m_pBlockHeader = nullptr;
+  m_pBlockHeader.reset();
   if (!m_pFillPtrs || !m_pFillPtrs->pBlockIndexer || !m_pFillPtrs->pFolderDoc) return;
   CString name = m_pFillPtrs->pBlockIndexer->GetAtBI(blockIndex);
   if (name.IsEmpty()) return;
@@ -226,7 +222,7 @@ void EBin_CompileMatrixWalker::GetBlockHeader(int blockIndex) {
   path += ".blk";
   if (!FileExists(path)) return;
   try {
-    m_pBlockHeader = new EBlockHeader();
+    m_pBlockHeader.reset(new EBlockHeader());
     ++m_nHeaderReads;
     m_pBlockHeader->Read(path);
     m_nHeaderBlockIndex = blockIndex;
@@ -236,12 +232,10 @@ void EBin_CompileMatrixWalker::GetBlockHeader(int blockIndex) {
     text.Format("The block header file \"%s\" cannot be read: %s.", static_cast<const char*>(e.m_strFileName),
                 CauseText(e.m_cause));
     AfxMessageBox(text, MB_OK);
-    delete m_pBlockHeader;
-    m_pBlockHeader = nullptr;
+    m_pBlockHeader.reset();
   } catch (const std::bad_alloc&) {
-    logic_compiler::ReportOutOfMemory(m_pReporter);
-    delete m_pBlockHeader;
-    m_pBlockHeader = nullptr;
+    logic_compiler::ReportOutOfMemory(m_pReporter.get());
+    m_pBlockHeader.reset();
   }
 }
 

@@ -13,6 +13,7 @@
 // ebin_compilematrixwalker_trace.cpp (rung trace, branch typing, debug log).
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "base/ebin_compilehelper.h"
@@ -115,15 +116,15 @@ class EBIN_EXPORT EBin_CompileMatrixWalker : public CObject {
   bool IsBranchEndAlsoBranchOrShort(int& row, int column, bool* alsoBranch, bool* isShort);
 
   // ---- state readers for tests --------------------------------------------
-  EBlockHeader* GetCachedBlockHeader() const { return m_pBlockHeader; }
+  EBlockHeader* GetCachedBlockHeader() const { return m_pBlockHeader.get(); }
   int GetCachedBlockHeaderIndex() const { return m_nHeaderBlockIndex; }
   int GetBlockHeaderReads() const { return m_nHeaderReads; }
   // The line of the last internal-error report (0 = none yet).
   int GetLastInternalErrorLine() const { return m_nLastErrorLine; }
-  EBin_ErrorReporter* GetReporter() const { return m_pReporter; }
-  EBin_Compile_Helper* GetHelper() const { return m_pHelper; }
+  EBin_ErrorReporter* GetReporter() const { return m_pReporter.get(); }
+  EBin_Compile_Helper* GetHelper() const { return m_pHelper.get(); }
   _InstructionProxy* GetCellProxy() const { return m_pCellProxy; }
-  const CWordArray* GetRungStartRows() const { return m_pRungStartRows; }
+  const CWordArray* GetRungStartRows() const { return m_pRungStartRows.get(); }
   int GetLastRailRow() const { return m_nLastRailRow; }
 
  private:
@@ -133,7 +134,7 @@ class EBIN_EXPORT EBin_CompileMatrixWalker : public CObject {
   template <class T>
   T Fail(T failure, int line) {
     m_nLastErrorLine = line;
-    logic_compiler::ReportInternalError(m_pReporter, line, logic_compiler::kUnitMatrixWalker);
+    logic_compiler::ReportInternalError(m_pReporter.get(), line, logic_compiler::kUnitMatrixWalker);
     return failure;
   }
   // The element at (matrix row, column); null when empty or outside.
@@ -204,13 +205,13 @@ class EBIN_EXPORT EBin_CompileMatrixWalker : public CObject {
 
   // Fields, in the order of the walker's data model.
   tagProxyFillPtrs* m_pFillPtrs = nullptr;
-  EBin_ErrorReporter* m_pReporter = nullptr;
-  EBin_Compile_Helper* m_pHelper = nullptr;
+  std::unique_ptr<EBin_ErrorReporter> m_pReporter;
+  std::unique_ptr<EBin_Compile_Helper> m_pHelper;
   GMatrix* m_pMatrix = nullptr;
-  CWordArray* m_pRungStartRows = nullptr;
-  GFileReaderWriter* m_pLogFile = nullptr;
+  std::unique_ptr<CWordArray> m_pRungStartRows;
+  std::unique_ptr<GFileReaderWriter> m_pLogFile;
   _InstructionProxy* m_pCellProxy = nullptr;
-  EBlockHeader* m_pBlockHeader = nullptr;
+  std::unique_ptr<EBlockHeader> m_pBlockHeader;
   int m_nRows = 0;
   int m_nColumns = 0;
   int m_nRungs = 0;

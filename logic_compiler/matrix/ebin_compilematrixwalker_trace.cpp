@@ -454,15 +454,15 @@ int EBin_CompileMatrixWalker::ExploreVorn() {
   }
   if (m_nLogFile) {
     for (const char* line : {" ", " ", " ***BEGIN ZX CALLS***", " ", " "})
-      m_pHelper->DebugTextLineOutput(m_pLogFile, line);
+      m_pHelper->DebugTextLineOutput(m_pLogFile.get(), line);
   }
   return 1;
 }
 
 int EBin_CompileMatrixWalker::MakeLogFileEntry(int rung, int row, int column, _InstructionProxy* proxy) {
   if (!m_nLogFile) return 1;
-  if (m_pHelper && m_pHelper->DebugRungRowColumnOutput(m_pLogFile, rung, row, column) &&
-      m_pHelper->DebugTextInstructionOutput(m_pLogFile, proxy, m_bListWires, m_bListKinds))
+  if (m_pHelper && m_pHelper->DebugRungRowColumnOutput(m_pLogFile.get(), rung, row, column) &&
+      m_pHelper->DebugTextInstructionOutput(m_pLogFile.get(), proxy, m_bListWires, m_bListKinds))
     return 1;
   return Fail(0, 4126);
 }

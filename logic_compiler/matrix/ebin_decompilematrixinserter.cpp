@@ -46,15 +46,17 @@ EBin_DecompileMatrixInserter::EBin_DecompileMatrixInserter(EVarDecDoc* varDecDoc
       m_nDecompTestHarness(SornRegGetDebugInt("DecompTestHarness", 0)) {}
 
 EBin_DecompileMatrixInserter::~EBin_DecompileMatrixInserter() {
-  delete m_pReporter;
-  m_pReporter = nullptr;
+  // Freed in this order: the fill proxy goes back to the helper before the
+  // helper goes, and the log is closed after the helper and before the rest.
+  m_pReporter.reset();
   if (m_pFillProxy && m_pHelper) m_pHelper->DestroyInstructionProxy(m_pFillProxy);
-  delete m_pHelper;
+  m_pHelper.reset();
   CloseLog(true);
-  delete m_pVarDecExpert;
-  delete m_pRungStartRows;
+  m_pVarDecExpert.reset();
+  m_pRungStartRows.reset();
   // The matrix belongs to the block once Initialize has handed it over.
-  if (!m_bMatrixHeldByBlock) delete m_pMatrix;
+  if (m_bMatrixHeldByBlock) (void)m_pMatrix.release();
+  m_pMatrix.reset();
 }
 
 // The log is written to a temporary beside it and takes its place when the
@@ -62,58 +64,52 @@ EBin_DecompileMatrixInserter::~EBin_DecompileMatrixInserter() {
 // succeeds); a released inserter drops it, leaving an earlier log as it was.
 void EBin_DecompileMatrixInserter::CloseLog(bool keep) {
   if (m_pLogWriter) m_pLogWriter->CloseFile();
-  delete m_pLogWriter;
-  m_pLogWriter = nullptr;
+  m_pLogWriter.reset();
   if (m_pLogStaged && keep) m_pLogStaged->Commit();
-  delete m_pLogStaged;
-  m_pLogStaged = nullptr;
+  m_pLogStaged.reset();
 }
 
 void EBin_DecompileMatrixInserter::ReleaseMembers() {
   CloseLog(false);
-  delete m_pReporter;
-  m_pReporter = nullptr;
+  m_pReporter.reset();
   if (m_pFillProxy && m_pHelper) m_pHelper->DestroyInstructionProxy(m_pFillProxy);
-  delete m_pHelper;
-  m_pHelper = nullptr;
-  delete m_pVarDecExpert;
-  m_pVarDecExpert = nullptr;
+  m_pHelper.reset();
+  m_pVarDecExpert.reset();
 }
 
 int EBin_DecompileMatrixInserter::Initialize(EBlockDoc* block,
                                              EControlTextIndexer* controlTextIndexer) {
-  if (!block) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  if (!block) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   m_pBlockDoc = block;
   m_pControlTextIndexer = controlTextIndexer;
   try {
     if (!m_pMatrix) {
-      m_pMatrix = new GMatrix();
+      m_pMatrix.reset(new GMatrix());
       m_pMatrix->SetPhysicalSize(1, kMatrixColumns, CSize(25, 5));
       m_pMatrix->SetSize(1, kMatrixColumns, CSize(25, 5));
     }
-    if (!m_pReporter) m_pReporter = new EBin_ErrorReporter();
-    if (!m_pRungStartRows) m_pRungStartRows = new CUIntArray();
+    if (!m_pReporter) m_pReporter.reset(new EBin_ErrorReporter());
+    if (!m_pRungStartRows) m_pRungStartRows.reset(new CUIntArray());
     if (!m_pHelper) {
-      m_pHelper = new EBin_Compile_Helper(m_pInstructionSet, 0);
+      m_pHelper.reset(new EBin_Compile_Helper(m_pInstructionSet, 0));
       m_nVornLogFile = SornRegGetDebugInt("VornLogFile", 0);
       m_pHelper->CreateInstructionProxy(m_pFillProxy);
       if (!m_pHelper->CacheInstructions())
-        return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+        return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
     }
     if (!m_pVarDecExpert)
-      m_pVarDecExpert = new EVarDecDocExpertDecompile(m_pVarDecDoc, m_pIndexList);
-    if (m_nVornLogFile && !m_pLogWriter) m_pLogWriter = new GFileReaderWriter();
+      m_pVarDecExpert.reset(new EVarDecDocExpertDecompile(m_pVarDecDoc, m_pIndexList));
+    if (m_nVornLogFile && !m_pLogWriter) m_pLogWriter.reset(new GFileReaderWriter());
   } catch (const std::bad_alloc&) {
-    logic_compiler::ReportOutOfMemory(m_pReporter);
+    logic_compiler::ReportOutOfMemory(m_pReporter.get());
     ReleaseMembers();
-    delete m_pMatrix;
-    m_pMatrix = nullptr;
+    m_pMatrix.reset();
     return InternalError<int>(nullptr, 0, __LINE__, kUnitMatrixInserter);
   }
   if (!m_pVarDecExpert || !m_pHelper || !m_pReporter || !m_pMatrix || !m_pFillProxy ||
       !m_pRungStartRows || !m_pControlTextIndexer || !m_pBlockDoc)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
-  m_pBlockDoc->SetMatrix(m_pMatrix);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  m_pBlockDoc->SetMatrix(m_pMatrix.get());
   m_bMatrixHeldByBlock = true;
   if (!m_nVornLogFile) return 1;
 
@@ -121,7 +117,7 @@ int EBin_DecompileMatrixInserter::Initialize(EBlockDoc* block,
   CString first;
   first.Format("\tVorn Matrix Version # = %d", logic_compiler::kVornMatrixVersion);
   if (m_pLogWriter && LumoChangeExt(name, "Txd") && !m_pLogStaged)
-    m_pLogStaged = new (std::nothrow) platform::StagedFile(name.GetString());
+    m_pLogStaged.reset(new (std::nothrow) platform::StagedFile(name.GetString()));
   if (!m_pLogWriter || !m_pLogStaged || !m_pLogStaged->Create() ||
       !m_pLogWriter->OpenAndUseExistingFile(m_pLogStaged->TemporaryPath().c_str(),
                                             GFileHandler::kReadWrite) ||
@@ -133,7 +129,7 @@ int EBin_DecompileMatrixInserter::Initialize(EBlockDoc* block,
 }
 
 int EBin_DecompileMatrixInserter::GetInstructionProxyForFilling(_InstructionProxy*& proxy) {
-  if (!m_pFillProxy) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  if (!m_pFillProxy) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   proxy = m_pFillProxy;
   return 1;
 }
@@ -146,7 +142,7 @@ int EBin_DecompileMatrixInserter::WriteLogLine(const char* text) {
 // Appends a rung start row to the table and marks it in the matrix.
 int EBin_DecompileMatrixInserter::AppendRungStart(int row) {
   if (row < 0 || row >= kMaxMatrixRows)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   m_pRungStartRows->Add(static_cast<UINT>(row));
   if (m_pMatrix) m_pMatrix->SetRungStart(row);
   return 1;
@@ -156,7 +152,7 @@ int EBin_DecompileMatrixInserter::GetStartRowForRung(int rung, int& startRow) {
   // Rungs outside 0..kMaxRungs-1 would index before the table or grow it
   // without bound.
   if (rung < 0 || rung >= kMaxRungs)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   const int n = m_pRungStartRows->GetSize();
   if (n == 0 && rung == 0) {
     if (!AppendRungStart(0)) return 0;
@@ -178,41 +174,42 @@ int EBin_DecompileMatrixInserter::SetElementFromInstructionProxy(int rung, int r
                                                                  void* paramInfo) {
   try {
     m_nCurrentRungNumber = rung + 1;
-    if (!m_pRungStartRows) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    if (!m_pRungStartRows)
+      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
     if (m_nVornLogFile && m_pHelper && m_pLogWriter)
-      m_pHelper->DebugRungRowColumnOutput(m_pLogWriter, rung, row, column);
-    if (!proxy) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+      m_pHelper->DebugRungRowColumnOutput(m_pLogWriter.get(), rung, row, column);
+    if (!proxy) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
 
     if (proxy->id == kIdRowCount) {
       const _OperandProxy* count = proxy->operands[0];
       const _OperandProxy* rows = proxy->operands[1];
       if (proxy->operandCount < 2 || !IsConstant(count) || !IsConstant(rows) ||
           count->Reference() <= 0 || rows->Reference() < 0)
-        return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+        return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
       if (!SetNumberOfRowsForRung(count->Reference() - 1, rows->Reference()))
-        return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+        return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
       return 1;
     }
 
     // Cells outside the matrix's columns or above its largest row.
     if (row < 0 || column < 0 || column > kMatrixLastColumn)
-      return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
     int start = 0;
     if (!GetStartRowForRung(rung, start)) return 0;
     if (row >= kMaxMatrixRows - start)
-      return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
     const int actualRow = start + row;
 
     if (proxy->id == kIdRightWire) {
       ELadderElement* cell = m_pMatrix ? m_pMatrix->GetAt(actualRow, column) : nullptr;
       if (!cell || !cell->IsKindOf(RUNTIME_CLASS(ELadderElementConnectable)))
-        return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+        return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
       if (proxy->connectedRight && !SetWireConnectionRightForElement(rung, row, column))
-        return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+        return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
       if (proxy->connectedTop && !SetWireConnectionUpForElement(rung, row, column))
-        return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+        return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
       if (proxy->connectedBottom && !SetWireConnectionDownForElement(rung, row, column))
-        return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+        return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
       return 1;
     }
     return SetElementFromInstructionProxy(actualRow, column, proxy, paramInfo);
@@ -224,54 +221,55 @@ int EBin_DecompileMatrixInserter::SetElementFromInstructionProxy(int rung, int r
 
 int EBin_DecompileMatrixInserter::SetNumberOfRowsForRung(int rung, int rows) {
   if (!m_pRungStartRows || !m_pMatrix)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   if (m_nVornLogFile) {
     CString line;
     line.Format(" Calling SetNumberOfRowsForRung for Rung %d, setting # of Rows = %d ", rung, rows);
-    if (!WriteLogLine(line)) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    if (!WriteLogLine(line))
+      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   }
   // A negative rung or row count, or one that takes the counter past the
   // largest matrix, is refused before the counter moves.
   if (rung < 0 || rung >= kMaxRungs || rows < 0 || rows >= kMaxMatrixRows - m_nLastRow)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   const int old = m_nLastRow;
   m_nLastRow = old + rows;
   const int n = m_pRungStartRows->GetSize();
   if (n == 0 && rung == 0) return AppendRungStart(0);
   if (rung < n) {
     AfxMessageBox("Can't set number of rows for a rung after rung has been started", MB_OK);
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   }
   if (n > 0 && static_cast<int>(m_pRungStartRows->GetAt(n - 1)) > old)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   if (!AppendRungStart(old)) return 0;
   if (m_nLastRow >= m_pMatrix->GetRows() &&
       !m_pMatrix->InsertRow(m_pMatrix->GetRows(), m_nLastRow - m_pMatrix->GetRows() + 1))
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   if (m_nLastRow >= m_pMatrix->GetPhysicalRows() &&
       !m_pMatrix->InsertPhysicalRow(m_pMatrix->GetPhysicalRows(),
                                     m_nLastRow - m_pMatrix->GetPhysicalRows() + 1))
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   return 1;
 }
 
 int EBin_DecompileMatrixInserter::SetWireConnection(int side, int rung, int row, int column) {
-  if (!m_pRungStartRows) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  if (!m_pRungStartRows) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   if (m_nVornLogFile && m_pHelper && m_pLogWriter) {
     if (side == kRight)
-      m_pHelper->DebugSetWireConnectionRite(m_pLogWriter, rung, row, column);
+      m_pHelper->DebugSetWireConnectionRite(m_pLogWriter.get(), rung, row, column);
     else if (side == kUp)
-      m_pHelper->DebugSetWireConnectionUp(m_pLogWriter, rung, row, column);
+      m_pHelper->DebugSetWireConnectionUp(m_pLogWriter.get(), rung, row, column);
     else
-      m_pHelper->DebugSetWireConnectionDown(m_pLogWriter, rung, row, column);
+      m_pHelper->DebugSetWireConnectionDown(m_pLogWriter.get(), rung, row, column);
   }
   // A negative rung would index before the table; a rung without start
   // row has nothing placed yet.
   if (rung < 0 || rung >= m_pRungStartRows->GetSize() || row < 0)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   const int start = static_cast<int>(m_pRungStartRows->GetAt(rung));
   if (row >= kMaxMatrixRows - start)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   return SetWireConnectionAt(side, start + row, column);
 }
 
@@ -305,12 +303,13 @@ int EBin_DecompileMatrixInserter::SetWireConnectionAt(int side, int actualRow, i
     CString line;
     line.Format(" Calling SetWireConnection%s for Actual Row %d, Actual Column %d ", kNames[side],
                 actualRow, column);
-    if (!WriteLogLine(line)) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    if (!WriteLogLine(line))
+      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   }
   // Positions outside the matrix are refused; an empty cell inside it is
   // left alone.
   if (!m_pMatrix || !m_pMatrix->Contains(actualRow, column) || column > kMatrixLastColumn)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   auto* cell = dynamic_cast<ELadderElementConnectable*>(m_pMatrix->GetAt(actualRow, column));
   if (!cell) return 1;
   if (side == kRight) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_errorreporter.h"
@@ -78,7 +79,7 @@ class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
   int SetWireConnectionUpForElement(int rung, int row, int column);
   int SetWireConnectionDownForElement(int rung, int row, int column);
   int SetNumberOfRowsForRung(int rung, int rows);
-  GMatrix* GetMatrix() { return m_pMatrix; }
+  GMatrix* GetMatrix() { return m_pMatrix.get(); }
   EBlockIndexer* GetBlockIndexer() const { return m_pBlockIndexer; }
 
   // The test harness: lets the user choose a text file and places every
@@ -90,9 +91,9 @@ class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
 
   // State readers for the harness and tests.
   int GetLastRow() const { return m_nLastRow; }
-  const CUIntArray* GetRungStartRows() const { return m_pRungStartRows; }
-  EBin_ErrorReporter* GetReporter() const { return m_pReporter; }
-  EBin_Compile_Helper* GetHelper() const { return m_pHelper; }
+  const CUIntArray* GetRungStartRows() const { return m_pRungStartRows.get(); }
+  EBin_ErrorReporter* GetReporter() const { return m_pReporter.get(); }
+  EBin_Compile_Helper* GetHelper() const { return m_pHelper.get(); }
 
  private:
   // Rows and wires (ebin_decompilematrixinserter.cpp).
@@ -145,19 +146,19 @@ class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
   int m_nCurrentRungNumber = 0;
   HInstructionSet* m_pInstructionSet = nullptr;
   EVarDecDoc* m_pVarDecDoc = nullptr;
-  EVarDecDocExpertDecompile* m_pVarDecExpert = nullptr;
+  std::unique_ptr<EVarDecDocExpertDecompile> m_pVarDecExpert;
   CList<int, int>* m_pIndexList = nullptr;
   EBlockDoc* m_pBlockDoc = nullptr;
   EControlTextIndexer* m_pControlTextIndexer = nullptr;
   EBlockIndexer* m_pBlockIndexer = nullptr;
   EFolderDoc* m_pFolderDoc = nullptr;
-  EBin_ErrorReporter* m_pReporter = nullptr;
-  EBin_Compile_Helper* m_pHelper = nullptr;
-  GMatrix* m_pMatrix = nullptr;
-  GFileReaderWriter* m_pLogWriter = nullptr;
-  platform::StagedFile* m_pLogStaged = nullptr;  // the log's temporary
+  std::unique_ptr<EBin_ErrorReporter> m_pReporter;
+  std::unique_ptr<EBin_Compile_Helper> m_pHelper;
+  std::unique_ptr<GMatrix> m_pMatrix;
+  std::unique_ptr<GFileReaderWriter> m_pLogWriter;
+  std::unique_ptr<platform::StagedFile> m_pLogStaged;  // the log's temporary
   _InstructionProxy* m_pFillProxy = nullptr;
-  CUIntArray* m_pRungStartRows = nullptr;
+  std::unique_ptr<CUIntArray> m_pRungStartRows;
   int m_nLastRow = 0;
   int m_nVornLogFile = 0;
   int m_bLogWireInfo = 1;

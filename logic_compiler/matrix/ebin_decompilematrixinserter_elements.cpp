@@ -102,34 +102,35 @@ int EBin_DecompileMatrixInserter::SetElementFromInstructionProxy(int actualRow, 
                                                                  void* paramInfo) {
   if (actualRow < 0 || actualRow >= logic_compiler::kMaxMatrixRows || column < 1 ||
       column > kMatrixLastColumn)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   if (!m_pMatrix || !proxy || !m_pVarDecExpert || !m_pHelper)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   if (proxy->id == 0) {
     AfxMessageBox(" We got a BAD instruction", MB_OK);
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   }
   HInstructionDefinition* definition = nullptr;
   if (!m_pHelper->GetInstructionDefinitionFromId(proxy->id, definition) || !definition)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   proxy->definition = definition;
   if (m_nVornLogFile && m_pLogWriter)
-    m_pHelper->DebugTextInstructionOutput(m_pLogWriter, proxy, m_bLogWireInfo, m_nLogOperandMode);
+    m_pHelper->DebugTextInstructionOutput(m_pLogWriter.get(), proxy, m_bLogWireInfo,
+                                          m_nLogOperandMode);
   if (actualRow > m_nLastRow) m_nLastRow = actualRow;
 
   // Rows the cell needs (a matrix used at row 0 keeps at least two rows).
   if (proxy->id == kIdEmptyCell) {
     if (!m_pMatrix->InsertRow(m_pMatrix->GetRows(), 1))
-      return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   } else {
     if (actualRow >= m_pMatrix->GetRows() &&
         !m_pMatrix->InsertRow(m_pMatrix->GetRows(), actualRow - m_pMatrix->GetRows() + 1))
-      return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
     if (m_pMatrix->GetRows() == 1 && actualRow == 0) m_pMatrix->InsertRow(1, 1);
     if (actualRow >= m_pMatrix->GetPhysicalRows() &&
         !m_pMatrix->InsertPhysicalRow(m_pMatrix->GetPhysicalRows(),
                                       actualRow - m_pMatrix->GetPhysicalRows() + 1))
-      return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   }
 
   if (definition->IsParameterizedCall())
@@ -139,7 +140,8 @@ int EBin_DecompileMatrixInserter::SetElementFromInstructionProxy(int actualRow, 
 
   const ElementRow* row = FindElementRow(proxy->id);
   if (!row) return 1;
-  if (row->rail && column != 1) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  if (row->rail && column != 1)
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
 
   ELadderElement* element = row->make();
   // The second generation's MCR, ENDMCR, jump and label make the same
@@ -165,7 +167,7 @@ int EBin_DecompileMatrixInserter::SetElementFromInstructionProxy(int actualRow, 
   }
   if (!ok) {
     delete element;
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   }
   if (row->nested) static_cast<ELadderElementControl*>(element)->SetNested(1);
   // The cell's previous element is deleted; the empty-rung comment too
@@ -178,7 +180,7 @@ int EBin_DecompileMatrixInserter::SetWireConnectionsForElementFromProxy(ELadderE
                                                                         int column,
                                                                         _InstructionProxy*& proxy) {
   auto* cell = dynamic_cast<ELadderElementConnectable*>(element);
-  if (!cell || !proxy) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  if (!cell || !proxy) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   cell->EnableLeftConn(0);
   cell->ConnectLeft(0);
   cell->EnableRightConn(0);
@@ -211,7 +213,7 @@ int EBin_DecompileMatrixInserter::SetOperandForCoilContactElementFromProxy(
   auto* declared = dynamic_cast<ELadderElementDeclared*>(element);
   // The variable step needs operand 0.
   if (!declared || !m_pBlockDoc || !m_pVarDecExpert || !proxy || proxy->operandCount < 1)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   const _OperandProxy* op = proxy->operands[0];
   HVARINDEX index = 0;
   if (op->area == MOX_PARAM) {
@@ -232,15 +234,15 @@ int EBin_DecompileMatrixInserter::SetOperandForBlockControlFromProxy(ELadderElem
   auto* call = dynamic_cast<ELadderCall*>(element);
   if (!call || !m_pBlockDoc || !proxy || proxy->id != kIdCall ||
       !IsIntegerConstant(proxy->operands[0]))
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
-  if (!m_pBlockIndexer) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (!m_pBlockIndexer) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   const int n = proxy->operands[0]->Reference();
   // A negative number is refused before any control entry is made for it.
-  if (n < 0) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  if (n < 0) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   m_pBlockIndexer->CreateSubroutineControlEntry(m_pBlockDoc, n);
   auto* content = dynamic_cast<EControlTextContent*>(m_pBlockDoc->GetBlockContent(2));
   CStringArray* subs = content ? content->GetSubs() : nullptr;
-  if (!subs) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  if (!subs) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   CString text;
   if (n < subs->GetSize())
     text = subs->GetAt(n);
@@ -257,9 +259,9 @@ int EBin_DecompileMatrixInserter::SetOperandForLocalControlFromProxy(ELadderElem
       m_pBlockDoc ? dynamic_cast<EControlTextContent*>(m_pBlockDoc->GetBlockContent(2)) : nullptr;
   if (!control || !m_pBlockDoc || !m_pControlTextIndexer || !proxy ||
       !IsIntegerConstant(proxy->operands[0]) || !content)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   const int n = proxy->operands[0]->Reference();
-  if (n < 0) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  if (n < 0) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
 
   CStringArray* blockTexts = nullptr;
   CStringArray* projectNames = nullptr;
@@ -287,10 +289,10 @@ int EBin_DecompileMatrixInserter::SetOperandForLocalControlFromProxy(ELadderElem
       projectNames = m_pControlTextIndexer->GetComments();
       break;
     default:
-      return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   }
   if (!blockTexts || !projectNames)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
 
   CString text;
   if (n < blockTexts->GetSize()) text = blockTexts->GetAt(n);

@@ -129,23 +129,23 @@ int EBin_DecompileMatrixInserter::PlaceBoxInput(_OperandProxy* operand, int oper
                                                 int column, void* paramInfo, int record) {
   if (operand->area == MOX_MISSING) return 1;
   if (operand->area == MOX_NONE)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   auto* body = dynamic_cast<ELadderElementConnectable*>(m_pMatrix->GetAt(row, column));
   if (operand->area == MOX_WIRE) {
-    if (!body) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    if (!body) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
     body->EnableLeftConn(1);
     body->ConnectLeft(1);
     return 1;
   }
-  if (operand->output) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  if (operand->output) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   if (operand->area == MOX_CONST) {
     if (!SetConstantInputOperand(operand, operandIndex, definition, row, column - 1, paramInfo))
-      return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
     return 1;
   }
   HVARINDEX index = 0;
   if (!VariableOfOperand(operand, paramInfo, record, index)) return 1;
-  if (!body) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  if (!body) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   auto* input = new ELadderDataInput();
   input->SetDeclIndex(index);
   body->EnableLeftConn(1);
@@ -160,18 +160,18 @@ int EBin_DecompileMatrixInserter::PlaceBoxOutput(_OperandProxy* operand, int row
                                                  const void* paramInfo, int record) {
   if (operand->area == MOX_MISSING) return 1;
   if (operand->area == MOX_NONE || operand->area == MOX_CONST)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   auto* body = dynamic_cast<ELadderElementConnectable*>(m_pMatrix->GetAt(row, column));
   if (operand->area == MOX_WIRE) {
-    if (!body) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    if (!body) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
     body->EnableRightConn(1);
     body->ConnectRight(1);
     return 1;
   }
-  if (!operand->output) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  if (!operand->output) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   HVARINDEX index = 0;
   if (!VariableOfOperand(operand, paramInfo, record, index)) return 1;
-  if (!body) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  if (!body) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   auto* output = new ELadderDataOutput();
   output->SetDeclIndex(index);
   body->EnableRightConn(1);
@@ -184,9 +184,10 @@ int EBin_DecompileMatrixInserter::PlaceBoxOutput(_OperandProxy* operand, int row
 
 int EBin_DecompileMatrixInserter::SetFunctionElementFromInstructionProxy(int row, int column,
                                                                          _InstructionProxy* proxy) {
-  if (row < 0 || column < 1) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  if (row < 0 || column < 1)
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   if (!m_pMatrix || !proxy || !m_pVarDecExpert || !proxy->definition)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   HInstructionDefinition* def = proxy->definition;
   const int nIn = def->GetInputOperandCount();
   const int nOut = def->GetOutputOperandCount();
@@ -200,11 +201,11 @@ int EBin_DecompileMatrixInserter::SetFunctionElementFromInstructionProxy(int row
   // cells into the last column, its body into the largest matrix.
   if (nData < 0 || nIn + nOut > kMaxProxyOperands || (nOut > 0 && column >= kMatrixLastColumn) ||
       row + height + 1 >= kMaxMatrixRows)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
 
   if (m_pMatrix->GetRows() <= row + height + 1 &&
       !m_pMatrix->InsertRow(m_pMatrix->GetRows(), row + height + 2 - m_pMatrix->GetRows()))
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   m_nLastRow = std::max(m_nLastRow, row + height);
 
   ELadderFunctionHead* head = nullptr;
@@ -213,18 +214,18 @@ int EBin_DecompileMatrixInserter::SetFunctionElementFromInstructionProxy(int row
     head->Create(def);
   } catch (...) {
     delete head;
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   }
   ConnectHead(head, column, proxy);
-  if (!head->Drop(m_pMatrix, CPoint(column, row))) {
+  if (!head->Drop(m_pMatrix.get(), CPoint(column, row))) {
     delete head;
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   }
 
   const _OperandProxy* lengthOperand = nullptr;
   if (hasLength) {
     const int idx = hasBuffer ? nIn - 2 : nIn - 1;
-    if (idx < 0) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    if (idx < 0) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
     lengthOperand = proxy->operands[idx];
     CString text;
     text.Format("%u", static_cast<unsigned>(static_cast<std::int32_t>(lengthOperand->Reference())));
@@ -236,13 +237,13 @@ int EBin_DecompileMatrixInserter::SetFunctionElementFromInstructionProxy(int row
 
   if (hasBuffer) {
     const int idx = nIn - 1;
-    if (idx < 0) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    if (idx < 0) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
     _OperandProxy* op = proxy->operands[idx];
     auto* record = static_cast<HDataInitRecord*>(op->buffer);
     const int kind = DataInitKindOf(proxy->id);
     // The record must be there and be the kind the instruction takes.
     if (op->kind != PROXY_OP_INTERNAL_BUFFER || !record || kind == 0 || record->GetKind() != kind)
-      return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
     std::unique_ptr<HDataInitRecord> copy = record->Clone();
     if (kind == HDataInitRecord::kAscii) {
       auto* ascii = static_cast<_HDATAINITASCII*>(copy.get());
@@ -259,7 +260,7 @@ int EBin_DecompileMatrixInserter::SetFunctionElementFromInstructionProxy(int row
     const _OperandProxy* op = proxy->operands[0];
     if (op->area == MOX_CONST || op->area == MOX_NONE || op->area == MOX_WIRE ||
         op->area == MOX_MISSING)
-      return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
     HVARINDEX index = 0;
     if (VariableOfOperand(op, nullptr, -1, index)) head->SetDeclIndex(index);
   }
@@ -279,16 +280,16 @@ int EBin_DecompileMatrixInserter::SetConstantInputOperand(_OperandProxy* operand
                                                           HInstructionDefinition* definition,
                                                           int row, int column, void* paramInfo) {
   if (!definition || !m_pMatrix || !operand)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   EDataType type = DT_UNRESOLVED;
   if (!definition->GetInputOperandDataType(operandIndex, type)) return 0;
   if (type == kDataTypeFromCalledBlock && paramInfo) {
     if (!IsRecordInRange(operandIndex))
-      return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
     const ParamRecord rec = ReadParamRecord(paramInfo, operandIndex);
     // Type codes beyond the table name no data type.
     if (rec.typeCode < 0 || rec.typeCode >= kParamTypeCodes)
-      return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
     type = kParamTypeTable[rec.typeCode];
   }
   const int t = static_cast<int>(type);
@@ -332,7 +333,7 @@ int EBin_DecompileMatrixInserter::SetConstantInputOperand(_OperandProxy* operand
   }
   auto* body = dynamic_cast<ELadderElementConnectable*>(m_pMatrix->GetAt(row, column + 1));
   if (!body || !m_pMatrix->Contains(row, column))
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   auto* input = new ELadderDataInput();
   input->SetConstant(&constant, false);
   body->EnableLeftConn(1);
@@ -347,45 +348,45 @@ int EBin_DecompileMatrixInserter::SetParameterizedCallFromInstructionProxy(int r
                                                                            _InstructionProxy* proxy,
                                                                            void* paramInfo) {
   if (!m_pMatrix || !proxy || !proxy->definition || !m_pVarDecExpert)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   HInstructionDefinition* def = proxy->definition;
   const int nIn = def->GetInputOperandCount();
   const int nOut = def->GetOutputOperandCount();
   proxy->operandCount = nIn + nOut;
   if (nIn - 1 != nOut || nIn + nOut > kMaxProxyOperands)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   if ((nOut > 0 && column >= kMatrixLastColumn) || row + nIn + 1 >= kMaxMatrixRows)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   // Variables of a call are typed from the parameter information block:
   // without one they cannot be declared.
   if (!paramInfo)
     for (int i = 1; i < proxy->operandCount; ++i)
       if (IsVariableArea(proxy->operands[i]->area))
-        return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+        return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
 
   if (m_pMatrix->GetRows() <= row + nIn &&
       !m_pMatrix->InsertRow(m_pMatrix->GetRows(), row + nIn + 1 - m_pMatrix->GetRows()))
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   m_nLastRow = std::max(m_nLastRow, row + nIn - 1);
   if (m_pMatrix->GetPhysicalRows() <= row + nIn &&
       !m_pMatrix->InsertPhysicalRow(m_pMatrix->GetPhysicalRows(),
                                     row + nIn + 1 - m_pMatrix->GetPhysicalRows()))
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
 
   std::unique_ptr<ELadderParamFunctionHead> head;
   try {
     head = std::make_unique<ELadderParamFunctionHead>();
   } catch (const std::bad_alloc&) {
-    logic_compiler::ReportOutOfMemory(m_pReporter);
+    logic_compiler::ReportOutOfMemory(m_pReporter.get());
     return 0;
   }
   const int n = proxy->operands[0]->Reference();
   if (!m_pBlockIndexer || !m_pBlockDoc || n < 0)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   m_pBlockIndexer->CreateSubroutineControlEntry(m_pBlockDoc, n);
   auto* content = dynamic_cast<EControlTextContent*>(m_pBlockDoc->GetBlockContent(2));
   CStringArray* subs = content ? content->GetSubs() : nullptr;
-  if (!subs) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  if (!subs) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   CString name;
   if (n < subs->GetSize())
     name = subs->GetAt(n);
@@ -394,8 +395,8 @@ int EBin_DecompileMatrixInserter::SetParameterizedCallFromInstructionProxy(int r
   head->Create(def, name, false);
   ConnectHead(head.get(), column, proxy);
   // Drop replaces (and deletes) what the head's cells held.
-  if (!head->Drop(m_pMatrix, CPoint(column, row)))
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  if (!head->Drop(m_pMatrix.get(), CPoint(column, row)))
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   head.release();  // the matrix holds it now
 
   for (int i = 1; i < nIn && i < proxy->operandCount; ++i)

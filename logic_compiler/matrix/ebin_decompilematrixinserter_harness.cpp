@@ -117,7 +117,7 @@ int EBin_DecompileMatrixInserter::CramIn(_InstructionProxy* proxy) {
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
     text.append(buffer, static_cast<std::size_t>(in.gcount()));
     if (text.size() > kMaxInputBytes)
-      return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   }
   return CramInText(text.data(), text.size(), proxy);
 }
@@ -125,10 +125,11 @@ int EBin_DecompileMatrixInserter::CramIn(_InstructionProxy* proxy) {
 int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
                                              _InstructionProxy* proxy) {
   if (!proxy || !m_pHelper || (!data && size))
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   proxy->connectedLeft = proxy->connectedRight = 0;
   proxy->connectedTop = proxy->connectedBottom = 0;
-  if (size > kMaxInputBytes) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  if (size > kMaxInputBytes)
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
 
   std::size_t at = 0;
   // Reads the next line (without its line feed); false at the end.
@@ -181,7 +182,7 @@ int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
         return 0;
       }
       if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy) || !proxy->definition)
-        return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+        return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
       if (id != 351 && id != 352 && id != 545 && id != 546 && id != 547 &&
           !proxy->definition->IsSupportedInLD()) {
         CString text;
@@ -204,7 +205,7 @@ int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
     } else if (word.empty() || word == "end" || word == "END") {
       if (open) {
         if (!SetElementFromInstructionProxy(rung, row, column, proxy, nullptr))
-          return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+          return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
         open = false;
         slot = 0;
       }
@@ -227,8 +228,8 @@ int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
         }
         char copy[kMaxLineChars + 2] = {};
         std::memcpy(copy, text.data(), text.size());
-        if (!SetOperand(copy, proxy, slot, m_pHelper))
-          return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+        if (!SetOperand(copy, proxy, slot, m_pHelper.get()))
+          return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
       }
       // The count follows the slot: operand lines after an "end" start the
       // records again and never count past the sixteen.
@@ -244,11 +245,11 @@ int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
 int EBin_DecompileMatrixInserter::SetOperand(char* line, _InstructionProxy* proxy, int slot,
                                              EBin_Compile_Helper* /*helper*/) {
   if (!line || !proxy || slot < 0 || slot >= kMaxProxyOperands)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   _OperandProxy* op = proxy->operands[slot];
   HInstructionDefinition* def = proxy->definition;
   const std::string text = line;
-  if (!def) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  if (!def) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   const int nIn = def->GetInputOperandCount();
   EDataType type = DT_UNRESOLVED;
   auto dataType = [&]() {
@@ -260,11 +261,11 @@ int EBin_DecompileMatrixInserter::SetOperand(char* line, _InstructionProxy* prox
   if (text.empty() || text[0] != '%') {
     const std::string value = FirstWord(text);
     if (value.size() > kMaxConstantChars)
-      return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
     op->area = MOX_CONST;
     if (slot >= nIn && slot >= def->GetOutputOperandCount())
-      return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
-    if (!dataType()) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    if (!dataType()) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
     const long long integer = LeadingInteger(value);
     auto warnNegative = [&]() {
       if (value[0] != '-') return;
@@ -333,7 +334,7 @@ int EBin_DecompileMatrixInserter::SetOperand(char* line, _InstructionProxy* prox
         break;
       }
       default:
-        return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+        return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
     }
     return 1;
   }
@@ -341,11 +342,11 @@ int EBin_DecompileMatrixInserter::SetOperand(char* line, _InstructionProxy* prox
   // '%' AREA ' ' OFFSET: the area name is always followed by a space.
   const std::size_t space = text.find(' ');
   if (space == std::string::npos || space - 1 > kMaxAreaChars || space < 2)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   const std::string name = "MOX_MEM_AREA_" + Upper(text.substr(1, space - 1));
   SetMemArea(name.c_str(), slot, proxy);
-  if (!proxy->definition) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
-  if (!dataType()) return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+  if (!proxy->definition) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (!dataType()) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   switch (static_cast<int>(type)) {
     case 1:
       if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(op->area)) {
@@ -393,11 +394,11 @@ int EBin_DecompileMatrixInserter::SetOperand(char* line, _InstructionProxy* prox
     case 25:
       break;
     default:
-      return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   }
   const std::string offset = FirstWord(text.substr(space + 1));
   if (offset.size() > kMaxOffsetChars)
-    return InternalError(m_pReporter, 0, __LINE__, kUnitMatrixInserter);
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   op->value = static_cast<std::uint16_t>(LeadingInteger(offset));
   return 1;
 }

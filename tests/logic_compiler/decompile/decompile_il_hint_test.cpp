@@ -68,13 +68,12 @@ class HintProbe : public EBin_DecompileListInserter {
     m_pProgramList = block->ListContent()->GetDataList();
     m_byBlockLanguage = 2;
     m_nPlcType = 1;
-    m_ProxySetInfo = {m_pVarDecExpert, m_pIndexList, m_pBlockDoc, m_pInstructionSet};
+    m_ProxySetInfo = {m_pVarDecExpert.get(), m_pIndexList, m_pBlockDoc, m_pInstructionSet};
   }
   // The main loop of a decompile over the code.
   int Run(const Code& code) {
-    auto* replay = new ReplayDecoder(m_pHelper, code);
-    delete m_pDecoder;
-    m_pDecoder = replay;
+    auto* replay = new ReplayDecoder(m_pHelper.get(), code);
+    m_pDecoder.reset(replay);
     if (!replay->begun()) return -1;
     while (!m_pDecoder->IsAtEndOfCode()) {
       if (!m_pHelper->SetThisInstructionProxyForThisId(0, m_pInstructionProxy) ||
@@ -91,7 +90,7 @@ class HintProbe : public EBin_DecompileListInserter {
   DWORD intArea() const { return m_dwIntAccumArea; }
   WORD intStart() const { return m_wIntAccumStart; }
   WORD intNesting() const { return m_wIntAccumMaxNesting; }
-  EBin_Compile_Helper* helper() { return m_pHelper; }
+  EBin_Compile_Helper* helper() { return m_pHelper.get(); }
 };
 
 namespace {

@@ -30,8 +30,8 @@ class MotionProbe : public inserter_probe::InserterProbe {
   // the inserter's own before the rig that owns it goes. Returns the one
   // it replaces.
   EBin_DeCompiler* AttachDecoder(EBin_DeCompiler* decoder) {
-    EBin_DeCompiler* previous = m_pDecoder;
-    m_pDecoder = decoder;
+    EBin_DeCompiler* previous = m_pDecoder.release();
+    m_pDecoder.reset(decoder);
     return previous;
   }
 };

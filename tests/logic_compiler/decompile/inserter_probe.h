@@ -25,9 +25,9 @@ class InserterProbe : public EBin_DecompileListInserter {
     m_pControlTextIndexer = texts;
     m_pProgramList = block->ListContent()->GetDataList();
     m_byBlockLanguage = language;
-    m_ProxySetInfo = {m_pVarDecExpert, m_pIndexList, m_pBlockDoc, m_pInstructionSet};
+    m_ProxySetInfo = {m_pVarDecExpert.get(), m_pIndexList, m_pBlockDoc, m_pInstructionSet};
   }
-  EBin_Compile_Helper* helper() { return m_pHelper; }
+  EBin_Compile_Helper* helper() { return m_pHelper.get(); }
 };
 
 template <class Probe>

@@ -106,15 +106,15 @@ class ListWalkerTestAccess {
  public:
   static void InstallRecorder(EBin_CompileListWalker& w, HInstructionSet* set, int plcType,
                               std::vector<std::string>* log, MoxInstrId throwOn = -1) {
-    w.m_pHelper = new EBin_Compile_Helper(set, plcType != 0 ? 1 : 0);
+    w.m_pHelper.reset(new EBin_Compile_Helper(set, plcType != 0 ? 1 : 0));
     if (plcType != 0) {
-      auto* e = new lw_test::RecordingEncoder<EBin_Compiler>(w.m_pHelper, log);
+      auto* e = new lw_test::RecordingEncoder<EBin_Compiler>(w.m_pHelper.get(), log);
       e->ThrowOn(throwOn);
-      w.m_pEncoder = e;
+      w.m_pEncoder.reset(e);
     } else {
-      auto* e = new lw_test::RecordingEncoder<EBin2_Compiler>(w.m_pHelper, log);
+      auto* e = new lw_test::RecordingEncoder<EBin2_Compiler>(w.m_pHelper.get(), log);
       e->ThrowOn(throwOn);
-      w.m_pEncoder = e;
+      w.m_pEncoder.reset(e);
     }
   }
   static void ForceCheckSums(EBin_CompileListWalker& w, BYTE b, WORD word) {
