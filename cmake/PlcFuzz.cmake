@@ -12,6 +12,8 @@ foreach(lib interfaces logic_compiler script_compiler motion_compiler)
     get_filename_component(name ${f} NAME_WE)
     add_executable(${name} ${f})
     target_link_libraries(${name} PRIVATE ${libs})
+    # A fuzz target may reach a library's state through the tests' access views.
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/${lib})
     target_compile_definitions(${name} PRIVATE PLC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)

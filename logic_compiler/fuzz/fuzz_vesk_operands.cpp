@@ -28,6 +28,7 @@
 #include "tolv/tolvhost.h"
 #include "tolvhelpers/tolvhelpers.h"
 #include "vesk/evesk_compiler.h"
+#include "vesk/evesk_test_access.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   coordinator.downloadable = r.Bit();
   EVesk_Compiler compiler(&coordinator);
   compiler.Initialize(false);
-  compiler.m_matrixWalker = &walker;
+  EVesk_CompilerTestAccess(compiler).m_matrixWalker = &walker;
 
   auto* cell = dynamic_cast<ELadderDataInput*>(matrix->GetAt(1, 1));
   auto* segment = dynamic_cast<ELadderFunctionSegment*>(matrix->GetAt(1, 2));
@@ -225,6 +226,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   cell->SetExEntry(nullptr);
   segment->SetOperandDetails(nullptr, nullptr);
-  compiler.m_matrixWalker = nullptr;
+  EVesk_CompilerTestAccess(compiler).m_matrixWalker = nullptr;
   return 0;
 }

@@ -1,7 +1,7 @@
 // evesk_test_access.h - the tests' one way into EVesk_Compiler's private
 // state: a view whose members are references to the compiler's members of
 // the same names (EVesk_CompilerTestAccess(compiler).m_byteCount). Tests
-// only; the compiler names this struct its friend.
+// and fuzz targets only; the compiler names this struct its friend.
 #pragma once
 
 #include "vesk/evesk_compiler.h"
