@@ -295,6 +295,19 @@ class DrawnLadder {
   std::vector<int> rungStarts_;
 };
 
+// Runs a compiled body on the stack machine for every pattern of the first
+// `inputs` inputs and compares its coils with those of the drawing `text`.
+inline void ExpectRunsAsDrawn(const std::string& text, const Bytes& body, int inputs) {
+  DrawnLadder drawn;
+  ASSERT_TRUE(drawn.Read(text)) << text;
+  for (unsigned pattern = 0; pattern < (1u << inputs); ++pattern) {
+    auto in = [&](int n) { return ((pattern >> (n - 1)) & 1) != 0; };
+    std::map<int, bool> coils;
+    ASSERT_TRUE(RunFlowCode(body, in, coils)) << text;
+    ASSERT_EQ(coils, drawn.Coils(in)) << text << "pattern " << pattern;
+  }
+}
+
 inline Bytes Cat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());

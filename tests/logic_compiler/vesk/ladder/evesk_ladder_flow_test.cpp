@@ -500,15 +500,7 @@ TEST_F(LadderFlow, ContactsWithTopOrBottomSidesFollowTheDrawing) {
     CompileLadder(text, &ok, &write);
     ASSERT_EQ(ErrorCodes(), std::vector<long>{}) << text;
     ASSERT_TRUE(ok && write) << text;
-    DrawnLadder drawn;
-    ASSERT_TRUE(drawn.Read(text)) << text;
-    const Bytes body = Body();
-    for (unsigned pattern = 0; pattern < 64; ++pattern) {
-      auto in = [&](int n) { return ((pattern >> (n - 1)) & 1) != 0; };
-      std::map<int, bool> coils;
-      ASSERT_TRUE(RunFlowCode(body, in, coils)) << text;
-      ASSERT_EQ(coils, drawn.Coils(in)) << text << "pattern " << pattern;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectRunsAsDrawn(text, Body(), 6));
   }
 }
 

@@ -531,15 +531,7 @@ TEST_F(Ladder, RandomMatricesEndInErrorsOrABlock) {
     }
     if (!(ok && write && codes.empty())) continue;
     ++accepted;
-    DrawnLadder drawn;
-    ASSERT_TRUE(drawn.Read(text)) << text;
-    const Bytes body = Body();
-    for (unsigned pattern = 0; pattern < 8; ++pattern) {
-      auto in = [&](int n) { return ((pattern >> (n - 1)) & 1) != 0; };
-      std::map<int, bool> coils;
-      ASSERT_TRUE(RunFlowCode(body, in, coils)) << text;
-      ASSERT_EQ(coils, drawn.Coils(in)) << text << "pattern " << pattern;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectRunsAsDrawn(text, Body(), 3));
   }
   EXPECT_GT(accepted, 20);
 }
