@@ -49,13 +49,16 @@ int EBin_DecompileListInserter::CreateInstruction(_InstructionProxy* proxy) {
 int EBin_DecompileListInserter::CreateILComplexInstruction(_InstructionProxy* proxy) {
   if (!proxy || !proxy->definition) return InternalError(__LINE__);
   const int rule = proxy->definition->GetProxyRule();
+  // The generation-3 ladder timer (rule 82) stays readable in an IL block:
+  // the conversion of a ladder block writes it there as it is, without a
+  // hint, taking the accumulator as its power flow; the IL compile of the
+  // same mnemonic writes the same code.
   if (m_byBlockLanguage == kLanguageIL) {
     switch (rule) {
       case 8:
       case 23:
       case 101:
       case 71:
-      case 82:
       case 165:
       case 140:
         return InternalError(__LINE__);

@@ -222,6 +222,9 @@ const Form kForms[] = {
     {kGen3, "LD %I1\nILTMR %R30:6 %I2 %R33\nST %Q3\n", "il"},
     {kGen3, "LD %I1\nTON %R20 - %R23 -> %R24\n"},
     {kGen3, "LD %I1\nILTON %R30 %I2 %R33 -> %R34\nST %Q3\n", "il"},
+    // The ladder timer in an IL block, as the conversion of a ladder block
+    // writes it: the accumulator is its power flow.
+    {kGen3, "LD %I1\nTMR %R10:6 %R13\nST %Q3\n", "il"},
     {kGen3, "LD %I1\nILSUB2 %R1 5\nST_INT %R3\n", "il"},
     // Motion and Modbus TCP blocks (power-flow inputs empty).
     {kGen3, "LD %I1\nFINDHOME %R100 %R50 - %R1 %R3:4 %R5:4 %M1 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n"},
@@ -856,8 +859,6 @@ const ConvertedLimit kConvertedLimits[] = {
      "8286: no converter for a DINT or DWORD block move"},
     {kGen3, "LD %I1\nBLKMV_DW DINT#70000 DINT#1 DINT#2 DINT#3 DINT#4 DINT#5 DINT#-6 -> %R10:4\n", kCompileFails,
      "8286: no converter for a DINT or DWORD block move"},
-    {kGen3, "LD %I1\nTMR %R10 %R13 -> %R14\n", kDecompileFails,
-     "the decompiler does not take back the IL form the conversion writes for this box"},
     {kGen3, "LD %I1\nMCR 2\nLD %I2\nST %Q2\nENDMCR 2\n", kRecompiledDiffers,
      "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
     {kGen3, "LD %I1\nEQ %R1 %R2\n", kRecompiledDiffers,
@@ -1015,6 +1016,9 @@ const Form kConvertedOnlyForms[] = {
     {kGen3, "LD %I1\nLD %I2\nOR %I3\nANDBLK\nLD %I4\nANDN %I5\nORBLK\nST %Q1\nSTN %Q2\n"},
     {kGen2, "LD %I1\nLD %I2\nOR %I3\nANDBLK\nLD %I4\nANDN %I5\nORBLK\nST %Q1\nSTN %Q2\n"},
     {kGen3, "LD %I1\nLD %I2\nTON %R20 - %R23 -> %R24\nST %Q1\n"},
+    // The ladder timer converts without a hint; its ENO is loaded behind it
+    // when a coil follows.
+    {kGen3, "LD %I1\nAND %I2\nTMR %R10 %R13 -> %R14\nST %Q1\n"},
     {kGen3, "LD %I1\nLD %I2\nSHIFTW - %R1 %R10 10 -> %R20\n"},
     {kGen3, "LD %I1\nLD %I2\nSHIFTB - %I1 %M17 20 -> %Q1\n"},
     {kGen3, "LD %I1\nLD %I2\nLD %I3\nBITSEQB %R100 - - %R1 %M17 20\n"},
