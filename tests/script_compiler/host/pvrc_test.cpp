@@ -300,6 +300,10 @@ TEST_F(PvrcHost, SwitchPastTheFixupLimitIsRefusedAtItsLine) {
 TEST_F(PvrcHost, PeakMemoryStaysUnder50BytesPerSourceByte) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer's shadow memory counts in the peak";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer's shadow memory counts in the peak";
+#endif
 #endif
   std::string text;
   for (int f = 0; text.size() < 4000000; ++f) {
