@@ -187,8 +187,13 @@ bool FloatConstantFits(const ELadderConstant& c, int dt, int check, std::uint64_
 }  // namespace
 
 bool EVesk_Compiler::reportConstantText(long code, const char* text, int row, int column) {
+  // An operand without a name (a box's length) is named by its cell.
+  if (!text || !*text) {
+    ProcessError(true, nullptr, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+    return false;
+  }
   CString message;
-  SornFormatError(code, 0, message, "s", text ? text : "");
+  SornFormatError(code, 0, message, "s", text);
   ProcessError(true, message, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
   return false;
 }

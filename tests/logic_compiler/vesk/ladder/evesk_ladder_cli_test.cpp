@@ -156,6 +156,15 @@ TEST_F(LadderCli, MistakesOfADrawingAreNamedAtTheirCell) {
   }
 }
 
+// A text table drawn without its length names the box, not an empty
+// operand.
+TEST_F(LadderCli, ATextTableWithoutItsLengthNamesItsBox) {
+  EXPECT_EQ(Compile("* C:%I1 BD:DINITA:$PUMP/L\n| .     S/R          O:%R7\n"), 1) << err_;
+  EXPECT_TRUE(Has(TOLV_UNEXPECTED_CONSTANT, 0, 2)) << err_;
+  EXPECT_NE(err_.find("Unexpected constant: DINITA."), std::string::npos) << err_;
+  EXPECT_FALSE(Written());
+}
+
 // Six nested FOR loops: the sixth is reported once and the loops still
 // pair with their ENDFORs. A FOR without its ENDFOR would leave the loop's
 // end address 0 in the code: the block is refused.
