@@ -49,6 +49,17 @@ class ILFixture : public VeskFixture {
     return VeskCommand(5, argv, out_, err_);
   }
   std::string out_, err_;
+  // The code of block T (the name the vesk-pdt tests give their block) as
+  // vesk-pdt wrote it into the test's folder, between its start and end
+  // bytes; empty when there is no such file.
+  Bytes CodeOfT() const {
+    const Bytes pdt = ReadFile(dir_ + "/logic/LDPROG1/T/T.pdt");
+    if (pdt.size() < 4) return Bytes();
+    const std::size_t header = pdt[2] | (pdt[3] << 8);
+    if (header + 2 > pdt.size()) return Bytes();
+    return Bytes(pdt.begin() + static_cast<long>(header) + 1, pdt.end() - 1);
+  }
+  bool Written() const { return Exists(dir_ + "/logic/LDPROG1/T/T.pdt"); }
   // Compiles the block's IL; whether the block compiled (and its files
   // were written).
   bool Compiles() {

@@ -26,14 +26,8 @@ class ILChecksTest : public ILFixture {
     std::filesystem::remove_all(dir_ + "/logic");
     return RunVeskPdt(kDescription, il);
   }
-  Bytes CodeOfT() const {
-    const Bytes pdt = ReadFile(dir_ + "/logic/LDPROG1/T/T.pdt");
-    if (pdt.size() < 4) return Bytes();
-    const std::size_t header = pdt[2] | (pdt[3] << 8);
-    if (header + 2 > pdt.size()) return Bytes();
-    return Bytes(pdt.begin() + static_cast<long>(header) + 1, pdt.end() - 1);
-  }
-  bool Written() const { return Exists(dir_ + "/logic/LDPROG1/T/T.pdt"); }
+  using ILFixture::CodeOfT;
+  using ILFixture::Written;
 };
 
 struct Refusal {

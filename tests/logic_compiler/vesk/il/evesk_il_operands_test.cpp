@@ -30,15 +30,8 @@ class ILOperandsTest : public ILFixture {
   int Run(const std::string& il, const std::string& description = kDescription) {
     return RunVeskPdt(description, il);
   }
-  // The code of block T between its start and end bytes.
-  Bytes CodeOfT() const {
-    const Bytes pdt = ReadFile(dir_ + "/logic/LDPROG1/T/T.pdt");
-    if (pdt.size() < 4) return Bytes();
-    const std::size_t header = pdt[2] | (pdt[3] << 8);
-    if (header + 2 > pdt.size()) return Bytes();
-    return Bytes(pdt.begin() + static_cast<long>(header) + 1, pdt.end() - 1);
-  }
-  bool Written() const { return Exists(dir_ + "/logic/LDPROG1/T/T.pdt"); }
+  using ILFixture::CodeOfT;
+  using ILFixture::Written;
   void Clear() { std::filesystem::remove_all(dir_ + "/logic"); }
 };
 
