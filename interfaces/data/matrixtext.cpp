@@ -915,6 +915,48 @@ bool ReadMatrixText(const std::string& text, GMatrix& matrix, const MatrixTextCo
   return false;
 }
 
+bool MatrixTextCellPlace(const std::string& text, int row, int column, long& line,
+                         long& textColumn) {
+  if (row < 0 || column < 0) return false;
+  int rowsSeen = 0;
+  long number = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::size_t start = at;
+    at = end + 1;
+    ++number;
+    // The words of the line as the reader splits them: offsets in the line.
+    std::vector<std::pair<std::size_t, std::size_t>> words;
+    for (std::size_t i = start; i < end;) {
+      while (i < end && IsBlank(text[i])) ++i;
+      if (i == end) break;
+      std::size_t j = i;
+      while (j < end && !IsBlank(text[j])) ++j;
+      if (words.empty() && text[i] == '#') break;
+      words.emplace_back(i - start, j - i);
+      i = j;
+    }
+    if (words.empty() || text.compare(start + words[0].first, words[0].second, "cols") == 0)
+      continue;
+    if (rowsSeen++ != row) continue;
+    line = number;
+    // "*C:%I1" is the mark followed by the first cell.
+    const bool glued = words[0].second > 1;
+    const std::size_t index = static_cast<std::size_t>(column) - (glued ? 1 : 0);
+    if (column == 0)
+      textColumn = static_cast<long>(words[0].first) + 1;
+    else if (glued && column == 1)
+      textColumn = static_cast<long>(words[0].first) + 2;
+    else if (index < words.size())
+      textColumn = static_cast<long>(words[index].first) + 1;
+    else
+      textColumn = 0;
+    return true;
+  }
+  return false;
+}
+
 std::string WriteMatrixCell(const ELadderElement& element, int column, const EVarDecDoc* vars) {
   return CellText(element, column, vars);
 }

@@ -93,6 +93,13 @@ bool ReadMatrixText(const std::string& text, GMatrix& matrix, const MatrixTextCo
 // "FILE: error: what" for the whole text).
 std::string MatrixTextDiagnostic(const std::string& file, const std::string& error);
 
+// The place in text of the cell (row, column) of the matrix ReadMatrixText
+// reads from it: line and textColumn (both from 1) of the cell's word, of
+// the row's mark for column 0 (the rail); textColumn 0 for a cell after
+// the row's last word (an empty cell). False when text has no such row.
+bool MatrixTextCellPlace(const std::string& text, int row, int column, long& line,
+                         long& textColumn);
+
 // The text form of matrix; vars names the declarations (null: declared
 // elements are written without operand).
 std::string WriteMatrixText(const GMatrix& matrix, const EVarDecDoc* vars);

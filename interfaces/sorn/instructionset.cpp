@@ -368,7 +368,7 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
       "id",        "mnemonic", "code",      "group", "timer",   "rule",    "complex", "il",
       "il_direct", "il_accum", "il_nested", "ld2il", "stack",   "accum",   "class",   "dtype",
       "instance",  "flags",    "in",        "out",   "flow_in", "flow_out",
-      "in_ids",    "out_ids",  "in_bylen",  "out_bylen", "in_virtual", "in_const", "inout", "in_check"};
+      "in_ids",    "out_ids",  "in_bylen",  "out_bylen", "in_virtual", "in_const", "in_mustconst", "inout", "in_check"};
   const std::string* idText = Field(f, "id");
   if (!idText) return Fail("an instruction needs an id");
   long long v = 0;
@@ -456,6 +456,10 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
     return false;
   if (const std::string* s = Field(f, "in_const");
       s && !IndexList("in_const", *s, def->inputs_, canBeConstant))
+    return false;
+  auto mustBeConstant = [](HOperandDetails& d) { d.SetConstantRules(true, true); };
+  if (const std::string* s = Field(f, "in_mustconst");
+      s && !IndexList("in_mustconst", *s, def->inputs_, mustBeConstant))
     return false;
   auto inOut = [](HOperandDetails& d) { d.SetVarInOut(true); };
   if (const std::string* s = Field(f, "inout"); s && !IndexList("inout", *s, def->inputs_, inOut))

@@ -2,6 +2,10 @@
 // function box: power flows (0x06, 0x07), data operands in data cells,
 // data-flow values passed between boxes, unwired optional operands (0x01)
 // and the in-out write-back bookkeeping.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
 #include "base/ebin_ids.h"
 #include "data/gmatrix.h"
 #include "data/ladder.h"
@@ -34,10 +38,31 @@ constexpr int kDataTypeFromCalledBlock = 30;
 constexpr int kDataTypeStructure = 36;
 constexpr BYTE kWireSelector = 7;
 constexpr int kLineNoWriteBack = 2210;
+constexpr int kLineStructureSize = 2190;
 // The block type of an external C block in a block header.
 constexpr int kExternalCBlockType = 3;
 
 bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
+
+// A structure type's two sizes as the host's symbolics give them (bits and
+// bytes of one element; one of them 0 for a single-segment type); false
+// when the host does not know the type.
+bool StructureSizes(ITolvSymbolics* symbolics, const std::string& typeName, std::uint32_t& bits,
+                    std::uint32_t& bytes) {
+  bits = bytes = 0;
+  if (!symbolics || typeName.empty()) return false;
+  logic_compiler::vesk::Bstr name(typeName.c_str());
+  return SUCCEEDED(symbolics->GetStructureSizes(name.get(), &bits, &bytes));
+}
+
+// The bits of length elements of a structure of these sizes (bits when
+// not 0, else bytes times 8), held below 2^31 so that no sum with it wraps:
+// a value that large is far above the data-flow area and refused there.
+std::uint32_t StructureFlowBits(std::uint32_t bits, std::uint32_t bytes, int length) {
+  const std::uint64_t one = bits ? bits : std::uint64_t{bytes} * 8;
+  const std::uint64_t all = one * static_cast<std::uint64_t>(length < 0 ? 0 : length);
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(all, 0x7FFFFFFFu));
+}
 
 
 
@@ -273,7 +298,16 @@ void EVesk_Compiler::processDataFlowFunctionInput(MoxInstrId id, const HOperandD
   }
   std::uint32_t needed = record->reference ? 56 : static_cast<std::uint32_t>(getBitLength(t)) * length;
   std::uint32_t elementBytes = 0;
-  if (static_cast<int>(t) == kDataTypeStructure) elementBytes = record->bytes;
+  if (static_cast<int>(t) == kDataTypeStructure) {
+    // A structure needs its own size, from the host.
+    std::uint32_t bits = 0, bytes = 0;
+    if (details && StructureSizes(m_symbolics, details->m_structureTypeName, bits, bytes)) {
+      if (!record->reference) needed = StructureFlowBits(bits, bytes, length);
+      elementBytes = bits ? bits / 8 : bytes;
+    } else {
+      elementBytes = record->bytes;
+    }
+  }
   if (record->bits < needed && !muted)
     ProcessError(true, nullptr, TOLV_DATA_FLOW_WRONG_SIZE, p.y, p.x, -1, VESK_BLOCK_LADDER,
                  nullptr);
@@ -487,6 +521,20 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
     record.typeName = details->m_structureTypeName;
   } else {
     record.bits = static_cast<std::uint32_t>(getBitLength(t)) * static_cast<std::uint32_t>(length < 0 ? 0 : length);
+    if (static_cast<int>(t) == kDataTypeStructure) {
+      // A structure takes its own size in the data-flow area, as the
+      // host's symbolics give it; one in two segments cannot be carried.
+      std::uint32_t bits = 0, bytes = 0;
+      if (!StructureSizes(m_symbolics, details->m_structureTypeName, bits, bytes)) {
+        ReportFunctionsInternalError(kLineStructureSize);
+        return false;
+      }
+      if (bits && bytes) {
+        ProcessError(details->GetIdentifier(), TOLV_OPERAND_CANNOT_BE_FLOW, row, column, -1);
+        return false;
+      }
+      record.bits = StructureFlowBits(bits, bytes, length);
+    }
     record.bytes = record.bits / 8 + (record.bits % 8 ? 1 : 0);
     if (static_cast<int>(t) == kDataTypeStructure) record.typeName = details->m_structureTypeName;
     if (static_cast<int>(t) == 39) record.typeName = details->GetEnumSubType();

@@ -766,11 +766,35 @@ struct CoilLevel {
   int saved;
 };
 
+// A ladder block's matrix file and its text, which place its reports.
+struct LadderSource {
+  std::string path, text;
+};
+
+// "FILE:LINE:COL: " of the cell a ladder report names in its context
+// ("BLOCK\ROW\COLUMN\0"), "FILE:LINE: " when the row has no word for the
+// cell; empty when the context names no cell of the text.
+std::string LadderPlace(const LadderSource& source, const std::string& context) {
+  const std::size_t first = context.find('\\');
+  const std::size_t second = first == std::string::npos ? first : context.find('\\', first + 1);
+  const std::size_t third = second == std::string::npos ? second : context.find('\\', second + 1);
+  int row = 0, column = 0;
+  long line = 0, textColumn = 0;
+  if (source.path.empty() || third == std::string::npos ||
+      !Number(context.substr(first + 1, second - first - 1), 0, INT_MAX, row) ||
+      !Number(context.substr(second + 1, third - second - 1), 0, INT_MAX, column) ||
+      !data::MatrixTextCellPlace(source.text, row, column, line, textColumn))
+    return std::string();
+  return source.path + ":" + std::to_string(line) +
+         (textColumn > 0 ? ":" + std::to_string(textColumn) : std::string()) + ": ";
+}
+
 // The compile on the block's road; whether it wrote the block, with the
 // block file's CRC.
 bool CompileBlock(CommandHost& host, tagBuildCoordinatorVeskStruct& coordinator, bool ext,
                   bool ladder, const logic_compiler::vesk::ILTextPlaces& places,
-                  const std::vector<std::string>& files, unsigned long& crc) {
+                  const LadderSource& ladderSource, const std::vector<std::string>& files,
+                  unsigned long& crc) {
   bool ok = false;
   EVesk_Compiler compiler(&coordinator);
   // A report made while an IL item compiles is placed at its line.
@@ -781,6 +805,8 @@ bool CompileBlock(CommandHost& host, tagBuildCoordinatorVeskStruct& coordinator,
     if (place != places.end())
       entry.where = files[1] + ":" + std::to_string(place->second.line) + ":" +
                     std::to_string(place->second.column) + ": ";
+    else if (ladder && !ext)
+      entry.where = LadderPlace(ladderSource, entry.context);
   };
   compiler.Initialize(false);
   if (ext) {
@@ -932,7 +958,10 @@ int VeskCommandOnInputs(const std::string& command, const std::string& outDirGiv
     CoilLevel coilLevel(desc.coilCheck);
 
     unsigned long crc = 0;
-    const bool ok = CompileBlock(host, coordinator, ext, ladder, places, files, crc);
+    const LadderSource ladderSource{
+        desc.matrix.empty() ? std::string() : MatrixPath(files[0], desc.matrix), ladderText};
+    const bool ok =
+        CompileBlock(host, coordinator, ext, ladder, places, ladderSource, files, crc);
     ReportCompileOutput(host, build, ok, out);
     host.services_->onError = nullptr;
     if (!ok && ladder && !desc.matrix.empty() &&

@@ -229,6 +229,10 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
   // The last element the walk reached: where a rung that ends without a
   // coil or a box to take its power is reported.
   int lastRow = row, lastColumn = column;
+  // The first wire whose path ran into an empty cell or out of the
+  // matrix, and the way it went: a rung left with its power there is
+  // reported at that wire (a dangling wire), not at the last element.
+  int danglingRow = -1, danglingColumn = -1, danglingDirection = 0;
 
   // Every walk step changes the cursor or consumes a pending path, a
   // branch or a rail row; the bound only guards against a matrix that
@@ -285,6 +289,15 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
       if (m_abortRung || direction == 0) break;
       element = walker->TraceToNextElement(row, column, direction);
     }
+    if (!element && direction != 0 && danglingRow < 0) {
+      int r = row, c = column;
+      moveOneCell(r, c, direction == 1 ? 8 : direction == 2 ? 4 : direction == 4 ? 2 : 1);
+      if (ELadderElement* wire = CellAt(r, c); wire && IsWireKind(wire->GetKind())) {
+        danglingRow = r;
+        danglingColumn = c;
+        danglingDirection = direction;
+      }
+    }
     if (m_abortRung || !result) {
       aborted = m_abortRung;
       break;
@@ -321,11 +334,18 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
     // mistake, so it is named as one at the last element reached, not as
     // an internal error.
     if (write && !reportDisconnectedElements(columns) && (m_flowDepth != 0 || m_heldFlowDepth != 0) &&
-        errors() == errorsAtStart)
-      ProcessError(true, nullptr,
-                   m_flowDepth >= 0x8000 || m_heldFlowDepth >= 0x8000 ? TOLV_VESK_POWER_ALREADY_TAKEN
-                                                                      : TOLV_UNEXPECTED_END_OF_RUNG,
-                   lastRow, lastColumn, -1, VESK_BLOCK_LADDER, nullptr);
+        errors() == errorsAtStart) {
+      if (m_flowDepth >= 0x8000 || m_heldFlowDepth >= 0x8000)
+        ProcessError(true, nullptr, TOLV_VESK_POWER_ALREADY_TAKEN, lastRow, lastColumn, -1,
+                     VESK_BLOCK_LADDER, nullptr);
+      else if (danglingRow >= 0)
+        ProcessError(true, nullptr,
+                     (danglingDirection & (1 | 8)) ? TOLV_DANGLING_HORIZONTAL : TOLV_DANGLING_VERTICAL,
+                     danglingRow, danglingColumn, -1, VESK_BLOCK_LADDER, nullptr);
+      else
+        ProcessError(true, nullptr, TOLV_UNEXPECTED_END_OF_RUNG, lastRow, lastColumn, -1,
+                     VESK_BLOCK_LADDER, nullptr);
+    }
     if (errors() != before) ok = false;
   }
   // Abort clean-up, and the end of every rung.

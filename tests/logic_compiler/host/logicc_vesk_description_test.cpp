@@ -122,7 +122,7 @@ TEST(LogiccVeskDescription, SymbolicBitOperandsAreEncodedWithTheirFixup) {
 
   const Outcome unknown = Ladder(f, "* C:Nowhere.2 Q:%Q1\n");
   EXPECT_EQ(unknown.status, 1);
-  EXPECT_TRUE(Has(unknown.err, "x.txt: error 13040: Invalid reference: Nowhere. in block X, rung 1 "
+  EXPECT_TRUE(Has(unknown.err, "x.lad:1:3: error 13040: Invalid reference: Nowhere. in block X, rung 1 "
                                "[X\\0\\1\\0]"))
       << unknown.err;
   EXPECT_FALSE(Has(unknown.err, "13077")) << unknown.err;
@@ -205,7 +205,7 @@ TEST(LogiccVeskDescription, WarningsAreWarningsAndTextsHaveTheirInserts) {
   Folder f;
   const Outcome r = Ladder(f, "* C:%I1 Q:%Q1\n* LBL:here\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(Has(r.err, "x.txt: warning 13042: Label not referenced: here. in block X, rung 2"))
+  EXPECT_TRUE(Has(r.err, "x.lad:2:3: warning 13042: Label not referenced: here. in block X, rung 2"))
       << r.err;
   EXPECT_FALSE(Has(r.err, "error")) << r.err;
   EXPECT_TRUE(std::filesystem::exists(f / kPdt));
@@ -270,8 +270,8 @@ TEST(LogiccVeskDescription, CoilInputCheckLevelOfTheTarget) {
     const char* message;
   } cases[] = {
       {0, 0, nullptr},
-      {1, 0, "x.txt: warning 12573: The coil writes the input area: %I00001. in block X, rung 1 [X\\0\\2\\0]"},
-      {2, 1, "x.txt: error 13040: Invalid reference: %I00001. in block X, rung 1 [X\\0\\2\\0]"},
+      {1, 0, "x.lad:1:9: warning 12573: The coil writes the input area: %I00001. in block X, rung 1 [X\\0\\2\\0]"},
+      {2, 1, "x.lad:1:9: error 13040: Invalid reference: %I00001. in block X, rung 1 [X\\0\\2\\0]"},
   };
   for (const auto& c : cases) {
     Folder f;

@@ -157,11 +157,11 @@ TEST_F(LadderCli, MistakesOfADrawingAreNamedAtTheirCell) {
 }
 
 // A text table drawn without its length names the box, not an empty
-// operand.
+// operand: the box's length must be a constant.
 TEST_F(LadderCli, ATextTableWithoutItsLengthNamesItsBox) {
   EXPECT_EQ(Compile("* C:%I1 BD:DINITA:$PUMP/L\n| .     S/R          O:%R7\n"), 1) << err_;
-  EXPECT_TRUE(Has(TOLV_UNEXPECTED_CONSTANT, 0, 2)) << err_;
-  EXPECT_NE(err_.find("Unexpected constant: DINITA."), std::string::npos) << err_;
+  EXPECT_TRUE(Has(TOLV_MUST_BE_CONSTANT, 0, 2)) << err_;
+  EXPECT_NE(err_.find("Must be constant: DINITA."), std::string::npos) << err_;
   EXPECT_FALSE(Written());
 }
 
