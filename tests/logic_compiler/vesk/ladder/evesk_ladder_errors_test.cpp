@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "data/matrixtext.h"
 #include "sorn/tolv_errors.h"
 #include "vesk/evesk_compiler.h"
 
@@ -140,6 +141,29 @@ TEST_F(LadderErrors, AMatrixWithoutRungs) {
     EXPECT_NE(err_.find("error 13005: Bin init fail. in block B"), std::string::npos) << err_;
     EXPECT_FALSE(Written());
   }
+}
+
+// The place of a cell in the matrix text: comment and "cols" lines are
+// counted as lines but are no rows; a mark may be glued to the first cell;
+// tabs separate cells too; a cell after the row's last word has only its
+// line.
+TEST(LadderCellPlace, CellsAreFoundWhereTheReaderFindsThem) {
+  const std::string text = "cols 6\n# rung 1\n*C:%I1\t-/LR  Q:%Q1\n\n| C:%I2\n";
+  struct Case {
+    int row, column;
+    long line, textColumn;
+  } cases[] = {{0, 0, 3, 1}, {0, 1, 3, 2}, {0, 2, 3, 8}, {0, 3, 3, 14},
+               {1, 0, 5, 1}, {1, 1, 5, 3}, {1, 3, 5, 0}};
+  for (const Case& c : cases) {
+    long line = -1, textColumn = -1;
+    ASSERT_TRUE(data::MatrixTextCellPlace(text, c.row, c.column, line, textColumn))
+        << c.row << "," << c.column;
+    EXPECT_EQ(line, c.line) << c.row << "," << c.column;
+    EXPECT_EQ(textColumn, c.textColumn) << c.row << "," << c.column;
+  }
+  long line = 0, textColumn = 0;
+  EXPECT_FALSE(data::MatrixTextCellPlace(text, 2, 1, line, textColumn));
+  EXPECT_FALSE(data::MatrixTextCellPlace(text, -1, 1, line, textColumn));
 }
 
 }  // namespace
