@@ -12,6 +12,15 @@ namespace logic_compiler::ebin_ids {
 inline constexpr MoxInstrId kIdLoad = 7, kIdLoadNot = 8, kIdOr = 9, kIdAnd = 11, kIdAndNot = 12,
                             kIdStore = 13, kIdNop = 15, kIdAndBlock = 19, kIdOrBlock = 20,
                             kIdNot = 21, kIdPop = 22;
+// The further bit instructions: OR NOT, store NOT, set, reset, and the
+// stores on the rising and on the falling edge.
+inline constexpr MoxInstrId kIdOrNot = 10, kIdStoreNot = 14, kIdSet = 17, kIdReset = 18,
+                            kIdStoreRising = 30, kIdStoreFalling = 31;
+// The timer and counter family of generation 3: on-delay, off-delay and
+// pulse timers, up, down and up-down counters, and the retentive timers.
+inline constexpr MoxInstrId kIdTimerOn = 33, kIdTimerOff = 34, kIdTimerPulse = 35,
+                            kIdCountUp = 36, kIdCountDown = 37, kIdCountUpDown = 38,
+                            kIdRetentiveOn = 39, kIdRetentiveOff = 40, kIdRetentivePulse = 41;
 // The ends the compiler puts behind a main block and a subroutine.
 inline constexpr MoxInstrId kIdEndMain = 16, kIdEndSubroutine = 23;
 // Flow: comments, labels, jumps, the master control relay and calls.
@@ -50,8 +59,8 @@ inline constexpr MoxInstrId kIdSizedByCount = 266;
 inline constexpr MoxInstrId kIdDoIo = 261;
 // The numbered flow forms of generation 2.
 inline constexpr MoxInstrId kIdMcrN = 331, kIdEndMcrN = 332, kIdJumpN = 333, kIdLabelN = 344;
-// The second forms of the normally-open and normally-closed contacts.
-inline constexpr MoxInstrId kIdContactOpenB = 338, kIdContactClosedB = 339;
+// The fault and no-fault contacts.
+inline constexpr MoxInstrId kIdFaultContact = 338, kIdNoFaultContact = 339;
 // Ladder drawing: a wire, an empty cell, a data cell, the wires of an
 // element already placed (the right-hand wire) and a rung's row count.
 inline constexpr MoxInstrId kIdWire = 351, kIdEmptyCell = 352, kIdDataCell = 353,
@@ -64,6 +73,19 @@ inline constexpr MoxInstrId kIdMoveStructToFlat = 739, kIdMoveFlatToStruct = 740
 
 // The drum sequencer box and the FOR box.
 inline constexpr MoxInstrId kIdDrum = 345, kIdFor = 528;
+// The function blocks that take boolean inputs of the rung beside their
+// power flow, by how many. One: the counters, four further blocks, the
+// shift registers, and the timers and the counter with reset of the shipped
+// database. Two: the sequence-of-events record, a further block, the drum
+// box, and the bit sequencer with reset and the drum of the shipped
+// database. Three: the two PID forms.
+inline constexpr MoxInstrId kIdOneBooleanInputA = 42, kIdOneBooleanInputB = 43,
+                            kIdOneBooleanInputC = 162, kIdOneBooleanInputD = 163;
+inline constexpr MoxInstrId kIdResetTimer = 101, kIdResetTimerOnDelay = 102,
+                            kIdKvtc2ResetCounter = 120;
+inline constexpr MoxInstrId kIdSequenceRecord = 170, kIdTwoBooleanInputs = 342;
+inline constexpr MoxInstrId kIdResetBitSequencer = 301, kIdDrumSequencer = 317;
+inline constexpr MoxInstrId kIdPidA = 334, kIdPidB = 335;
 // The data-initialisation boxes: numeric tables of 2-byte items (word,
 // integer, unsigned), of 4-byte items (double word, real, double word of
 // words) and of 8-byte items, and the tables of communication records,
@@ -112,6 +134,19 @@ inline constexpr MoxInstrId kIdSizeOf = 736, kIdArraySize = 737, kIdArraySizeFir
 // Proxy rules of the two timer and counter forms, and of the generation-2
 // ladder timers whose code several timers share.
 inline constexpr int kRuleTimerCounter = 82, kRuleTypedTimerCounter = 165, kRuleKvtc2Timer = 71;
+// Proxy rules of the IL timers and counters (complex types
+// kComplexIlTimerCounter and kComplexIlTimerCounterB): the generation-2 IL
+// counter and on-delay timer, and the two generation-3 forms.
+inline constexpr int kRuleKvtc2IlCounter = 11, kRuleKvtc2IlOnDelayTimer = 12,
+                     kRuleIlTimerCounter = 88, kRuleIlTimerCounterB = 89;
+
+// Proxy rules of the boolean instructions and of flow: contacts, coils, the
+// transition coils, the fixed bits (first scan, always on), hint records,
+// and the jump, label, MCR, end of MCR, call and comment of generation 3.
+inline constexpr int kRuleContact = 90, kRuleCoil = 147, kRuleTransitionCoil = 148,
+                     kRuleFixedBit = 86, kRuleHint = 87;
+inline constexpr int kRuleJump = 6, kRuleMcr = 80, kRuleEndMcr = 132, kRuleCall = 135,
+                     kRuleComment = 142;
 
 // Proxy rules of the generation-3 functions, by the operands their code
 // carries (W a word operand, C a word constant).
@@ -143,6 +178,162 @@ inline constexpr int kRuleBlockMoveInt = 77;                                    
 inline constexpr int kRuleBlockMoveReal = 78, kRuleBlockMoveDint = 168,
                      kRuleBlockMoveDword = 169;                                 // W, C x 14
 inline constexpr int kRuleBlockClear = 119;  // a byte and a word skipped, C, W
+
+// Proxy rules of generation 2 (KVTC2). Most are the generation-2 twin of
+// the generation-3 rule of the same name without Kvtc2.
+inline constexpr int kRuleKvtc2ArrayMove = 0, kRuleKvtc2ArrayMoveBool = 1,
+                     kRuleKvtc2ArrayMoveBytes = 2, kRuleKvtc2BlockMoveInt = 3;
+inline constexpr int kRuleKvtc2Call = 5, kRuleKvtc2CommRequest = 7, kRuleKvtc2Counter = 8,
+                     kRuleKvtc2DoIo = 9, kRuleKvtc2Hint = 10;
+inline constexpr int kRuleKvtc2IntCompare = 13, kRuleKvtc2IntThreeIn = 14,
+                     kRuleKvtc2DintSearch = 15, kRuleKvtc2SearchWord = 17,
+                     kRuleKvtc2SearchByte = 18, kRuleKvtc2DintRange = 21, kRuleKvtc2BitTest = 22,
+                     kRuleKvtc2BitSequencer = 23, kRuleKvtc2BitMask = 24,
+                     kRuleKvtc2DintCompare = 27, kRuleKvtc2MaskCompare = 28,
+                     kRuleKvtc2IntTwoInOneOut = 29, kRuleKvtc2DintTwoInOneOut = 30;
+// Two INT inputs, the first sized by the second (a length), no output; one
+// INT input and a length with one output (also the word and INT moves with
+// a length); the BOOL move.
+inline constexpr int kRuleKvtc2IntLengthNoOut = 35, kRuleKvtc2IntOneInLength = 36,
+                     kRuleKvtc2MoveBool = 37;
+inline constexpr int kRuleKvtc2Shift = 41, kRuleKvtc2IntOneInOneOut = 42,
+                     kRuleKvtc2DintOneInOneOut = 43;
+// Jumps and labels: the plain form and the numbered form (JMPN, LBLN).
+inline constexpr int kRuleKvtc2Jump = 48, kRuleKvtc2JumpN = 49, kRuleKvtc2Label = 50,
+                     kRuleKvtc2LabelN = 51;
+// The MCR and end of MCR with a number, and the non-nested MCR.
+inline constexpr int kRuleKvtc2NumberedMcr = 56, kRuleKvtc2NonNestedMcr = 57;
+inline constexpr int kRuleKvtc2Pid = 59, kRuleKvtc2ShiftRegisterBit = 62,
+                     kRuleKvtc2ShiftRegisterWord = 64, kRuleKvtc2ServiceRequest = 66;
+
+// Complex types (the IL forms). Kvtc2 names the generation-2 form; a
+// letter tells apart the further types of one form.
+// XOR of blocks and of operands, the NOT of a block and the IL NOT.
+inline constexpr int kComplexXorBlock = 1, kComplexKvtc2XorBlock = 2, kComplexXor = 3,
+                     kComplexKvtc2Xor = 4, kComplexNotBlock = 40, kComplexKvtc2NotBlock = 87,
+                     kComplexIlNot = 42;
+// A function of one input whose result goes to the integer accumulator:
+// REAL, DINT and INT.
+inline constexpr int kComplexRealOneInAccumOut = 6, kComplexRealOneInAccumOutB = 28,
+                     kComplexRealOneInAccumOutC = 41;
+inline constexpr int kComplexKvtc2DintOneInAccumOut = 7, kComplexKvtc2DintOneInAccumOutB = 31,
+                     kComplexDintOneInAccumOut = 8, kComplexDintOneInAccumOutB = 32;
+inline constexpr int kComplexIntOneInAccumOut = 9, kComplexIntOneInAccumOutB = 10,
+                     kComplexIntOneInAccumOutC = 29, kComplexIntOneInAccumOutD = 30,
+                     kComplexIntOneInAccumOutE = 84;
+// The IL timers and counters, dispatched again by proxy rule.
+inline constexpr int kComplexIlTimerCounter = 11, kComplexIlTimerCounterB = 68;
+// Stores of the integer accumulator (word, REAL, INT, DINT) and its load.
+inline constexpr int kComplexStoreWord = 12, kComplexStoreReal = 13, kComplexStoreInt = 14,
+                     kComplexStoreDint = 15, kComplexLoadInt = 57;
+// The IL load of ENO.
+inline constexpr int kComplexLoadEno = 58;
+// The IL forms of the functions with a control block or boolean inputs.
+inline constexpr int kComplexIlShiftRegisterWord = 16, kComplexKvtc2IlShiftRegisterBit = 17,
+                     kComplexIlShiftRegisterBit = 18, kComplexIlSequenceRecord = 19,
+                     kComplexIlScale = 26, kComplexIlPid = 39, kComplexIlDrum = 61,
+                     kComplexIlBitSequencer = 78;
+// IL-direct searches and ranges.
+inline constexpr int kComplexIlDirectDintSearch = 20, kComplexKvtc2IlDirectDintSearch = 22,
+                     kComplexIlDirectSearchByte = 21, kComplexKvtc2IlDirectSearchByte = 23,
+                     kComplexIlDirectSearchWord = 24, kComplexKvtc2IlDirectSearchWord = 25;
+inline constexpr int kComplexIlDirectDintRange = 35, kComplexKvtc2IlDirectDintRange = 36,
+                     kComplexIlDirectIntRange = 37, kComplexKvtc2IlDirectIntRange = 38;
+// IL flow: the return, the conditional jump, return and call.
+inline constexpr int kComplexIlReturn = 33, kComplexJumpConditional = 59,
+                     kComplexKvtc2JumpConditional = 60, kComplexReturnConditional = 69,
+                     kComplexCallConditional = 70;
+// IL compares: of the accumulator, nested, and direct (REAL, INT, DINT).
+inline constexpr int kComplexIlAccumIntCompare = 34, kComplexIlNestedIntCompare = 43,
+                     kComplexIlDirectRealCompare = 62, kComplexIlDirectIntCompare = 63,
+                     kComplexKvtc2IlDirectIntCompare = 66, kComplexIlDirectDintCompare = 64,
+                     kComplexKvtc2IlDirectDintCompare = 67;
+// IL math: nested, direct with two INT inputs, on the accumulator, REAL
+// and DINT direct, the DINT multiply and divide.
+inline constexpr int kComplexKvtc2IlNestedIntMath = 44, kComplexIlNestedIntMath = 45,
+                     kComplexKvtc2IlDirectIntTwoIn = 48, kComplexKvtc2IlDirectIntTwoInB = 82,
+                     kComplexIlDirectIntTwoIn = 49, kComplexIlDirectIntTwoInB = 83,
+                     kComplexKvtc2IlAccumIntMath = 50, kComplexIlAccumIntMath = 51,
+                     kComplexIlDirectRealMath = 47, kComplexIlDirectDintMath = 52,
+                     kComplexIlDirectDintMulDiv = 53, kComplexKvtc2IlDirectDintMath = 54;
+// The moves (dispatched again by proxy rule).
+inline constexpr int kComplexMove = 46;
+// IL mask compares, communication requests, bit tests, the shift, the bit
+// operations on words with a length, the word function of two inputs and
+// a length, and the bit position.
+inline constexpr int kComplexKvtc2IlMaskCompare = 55, kComplexIlMaskCompare = 56,
+                     kComplexKvtc2IlCommRequest = 71, kComplexIlCommRequest = 72,
+                     kComplexKvtc2IlBitTest = 73, kComplexIlBitTest = 74, kComplexIlShift = 75,
+                     kComplexKvtc2IlBitOpLength = 76, kComplexKvtc2IlBitOpLengthB = 85,
+                     kComplexIlBitOpLength = 77, kComplexIlBitOpLengthB = 86,
+                     kComplexIlIntTwoInLengthOneOut = 79, kComplexKvtc2IlBitPosition = 80,
+                     kComplexIlBitPosition = 81;
+// IL motion and Modbus TCP.
+inline constexpr int kComplexIlFindHome = 89, kComplexIlGoHome = 90, kComplexIlBlending = 91,
+                     kComplexIlJogging = 92, kComplexIlStopMotion = 93, kComplexIlModbusTcp = 94;
+
+// LD-to-IL conversion types, by the row of the conversion's dispatch that
+// takes them. Kvtc2 names the generation-2 types; a letter tells apart the
+// further types of one row.
+// Coils: a store of the power flow, after the pending conversion label.
+inline constexpr int kConvCoil = 4, kConvCoilB = 5, kConvCoilC = 13, kConvCoilD = 14,
+                     kConvCoilE = 23, kConvCoilF = 53, kConvKvtc2Coil = 168, kConvKvtc2CoilB = 169,
+                     kConvKvtc2CoilC = 177, kConvKvtc2CoilD = 178, kConvKvtc2CoilE = 187,
+                     kConvKvtc2CoilF = 216;
+// Timers and counters of the ladder.
+inline constexpr int kConvTimerCounter = 6, kConvTimerCounterB = 7, kConvTimerCounterC = 8,
+                     kConvTimerCounterD = 72, kConvTimerCounterE = 73, kConvTimerCounterF = 74,
+                     kConvKvtc2Timer = 170, kConvKvtc2TimerB = 171, kConvKvtc2TimerC = 172,
+                     kConvKvtc2TimerD = 235, kConvKvtc2TimerE = 236, kConvKvtc2TimerF = 237;
+// Service requests, skipped by a conversion jump when the power flow is off.
+inline constexpr int kConvServiceRequest = 24, kConvKvtc2ServiceRequest = 188;
+// Instructions without operands.
+inline constexpr int kConvNoOperands = 65, kConvNoOperandsB = 122, kConvNoOperandsC = 157,
+                     kConvKvtc2NoOperands = 228, kConvKvtc2NoOperandsB = 288,
+                     kConvKvtc2NoOperandsC = 321;
+// Loads and stores of the fixed bits (first scan, always on).
+inline constexpr int kConvFixedBit = 66, kConvFixedBitB = 101, kConvKvtc2FixedBit = 229,
+                     kConvKvtc2FixedBitB = 265;
+// Contacts.
+inline constexpr int kConvContact = 67, kConvContactB = 68, kConvContactC = 102,
+                     kConvContactD = 103, kConvContactE = 158, kConvContactF = 159,
+                     kConvKvtc2Contact = 230, kConvKvtc2ContactB = 231, kConvKvtc2ContactC = 266,
+                     kConvKvtc2ContactD = 267, kConvKvtc2ContactE = 322, kConvKvtc2ContactF = 323;
+// The call and the MCR of generation 3, behind a conversion jump.
+inline constexpr int kConvCallOrMcr = 88, kConvCallOrMcrB = 136;
+// The mask compares, behind a conversion jump and an always-on load.
+inline constexpr int kConvMaskCompare = 89, kConvMaskCompareB = 90, kConvKvtc2MaskCompare = 253,
+                     kConvKvtc2MaskCompareB = 254;
+// The contact and coil that continue a rung on the next row, and the store
+// and load of the boolean temporaries.
+inline constexpr int kConvContinuationContact = 99, kConvKvtc2ContinuationContact = 263,
+                     kConvContinuationCoil = 133, kConvKvtc2ContinuationCoil = 298,
+                     kConvStoreTemporary = 100, kConvKvtc2StoreTemporary = 264,
+                     kConvLoadTemporary = 121, kConvKvtc2LoadTemporary = 287;
+// Control instructions without power flow (comment, label, end of MCR).
+inline constexpr int kConvControl = 104, kConvControlB = 120, kConvControlC = 135,
+                     kConvKvtc2Control = 300;
+// Jumps, converted to the IL jump on true.
+inline constexpr int kConvJump = 106, kConvKvtc2Jump = 270, kConvKvtc2JumpB = 271;
+// Functions of three INT inputs (the bit sequencer among them), behind a
+// conversion jump.
+inline constexpr int kConvIntThreeIn = 124, kConvIntThreeInB = 141, kConvIntThreeInC = 142,
+                     kConvIntThreeInD = 145, kConvKvtc2IntThreeIn = 289,
+                     kConvKvtc2IntThreeInB = 306, kConvKvtc2IntThreeInC = 307,
+                     kConvKvtc2IntThreeInD = 310;
+// Block moves, block clear and the BOOL array move, behind a conversion jump.
+inline constexpr int kConvBlockMoveInt = 137, kConvBlockMoveIntB = 139, kConvBlockMoveReal = 138,
+                     kConvBlockClear = 140, kConvArrayMoveBool = 155, kConvKvtc2BlockMoveInt = 302,
+                     kConvKvtc2BlockMoveIntB = 304, kConvKvtc2ArrayMoveBool = 319;
+// Generation-2 flow: the MCR, and the numbered MCR converted as the MCR;
+// the label, and the numbered label converted as the label; the end of
+// MCR, and the numbered end converted as the end; the call.
+inline constexpr int kConvKvtc2Mcr = 251, kConvKvtc2McrN = 252, kConvKvtc2Label = 268,
+                     kConvKvtc2LabelN = 269, kConvKvtc2EndMcr = 285, kConvKvtc2EndMcrN = 286,
+                     kConvKvtc2Call = 301;
+// Generation 2: two INT inputs, the first sized by the second, behind a
+// conversion jump.
+inline constexpr int kConvKvtc2IntLengthNoOut = 305;
 
 // The ranges of ladder element kinds: contacts, coils, wires, function boxes
 // (heads and segments) and data cells.

@@ -8,11 +8,82 @@
 
 #include "decompile/ebin_decompilelistinserter.h"
 #include "decompile/ebin_decompiler.h"
+#include "base/ebin_ids.h"
 
 namespace {
 
 constexpr unsigned kErrOutOfMemory = 8270;
 constexpr BYTE kLanguageIL = 2;
+
+using logic_compiler::ebin_ids::kRuleBitMask;
+using logic_compiler::ebin_ids::kRuleBitSequencer;
+using logic_compiler::ebin_ids::kRuleBitTest;
+using logic_compiler::ebin_ids::kRuleBlending;
+using logic_compiler::ebin_ids::kRuleBlockMoveDint;
+using logic_compiler::ebin_ids::kRuleBlockMoveDword;
+using logic_compiler::ebin_ids::kRuleCommRequest;
+using logic_compiler::ebin_ids::kRuleDintCompare;
+using logic_compiler::ebin_ids::kRuleDintMulDiv;
+using logic_compiler::ebin_ids::kRuleDintOneInOneOut;
+using logic_compiler::ebin_ids::kRuleDintRange;
+using logic_compiler::ebin_ids::kRuleDintSearch;
+using logic_compiler::ebin_ids::kRuleDintTwoInOneOut;
+using logic_compiler::ebin_ids::kRuleDrum;
+using logic_compiler::ebin_ids::kRuleFindHome;
+using logic_compiler::ebin_ids::kRuleGoHome;
+using logic_compiler::ebin_ids::kRuleHint;
+using logic_compiler::ebin_ids::kRuleIntCompare;
+using logic_compiler::ebin_ids::kRuleIntOneInLength;
+using logic_compiler::ebin_ids::kRuleIntThreeIn;
+using logic_compiler::ebin_ids::kRuleIntToBcd;
+using logic_compiler::ebin_ids::kRuleIntTwoInOneOut;
+using logic_compiler::ebin_ids::kRuleJogging;
+using logic_compiler::ebin_ids::kRuleKvtc2BitMask;
+using logic_compiler::ebin_ids::kRuleKvtc2BitSequencer;
+using logic_compiler::ebin_ids::kRuleKvtc2BitTest;
+using logic_compiler::ebin_ids::kRuleKvtc2CommRequest;
+using logic_compiler::ebin_ids::kRuleKvtc2Counter;
+using logic_compiler::ebin_ids::kRuleKvtc2DintCompare;
+using logic_compiler::ebin_ids::kRuleKvtc2DintOneInOneOut;
+using logic_compiler::ebin_ids::kRuleKvtc2DintRange;
+using logic_compiler::ebin_ids::kRuleKvtc2DintSearch;
+using logic_compiler::ebin_ids::kRuleKvtc2DintTwoInOneOut;
+using logic_compiler::ebin_ids::kRuleKvtc2Hint;
+using logic_compiler::ebin_ids::kRuleKvtc2IntCompare;
+using logic_compiler::ebin_ids::kRuleKvtc2IntOneInLength;
+using logic_compiler::ebin_ids::kRuleKvtc2IntOneInOneOut;
+using logic_compiler::ebin_ids::kRuleKvtc2IntThreeIn;
+using logic_compiler::ebin_ids::kRuleKvtc2IntTwoInOneOut;
+using logic_compiler::ebin_ids::kRuleKvtc2MaskCompare;
+using logic_compiler::ebin_ids::kRuleKvtc2Pid;
+using logic_compiler::ebin_ids::kRuleKvtc2SearchByte;
+using logic_compiler::ebin_ids::kRuleKvtc2SearchWord;
+using logic_compiler::ebin_ids::kRuleKvtc2Shift;
+using logic_compiler::ebin_ids::kRuleKvtc2ShiftRegisterBit;
+using logic_compiler::ebin_ids::kRuleKvtc2ShiftRegisterWord;
+using logic_compiler::ebin_ids::kRuleKvtc2Timer;
+using logic_compiler::ebin_ids::kRuleMaskCompare;
+using logic_compiler::ebin_ids::kRuleModbusTcp;
+using logic_compiler::ebin_ids::kRuleMoveDintLength;
+using logic_compiler::ebin_ids::kRuleMoveDwordLength;
+using logic_compiler::ebin_ids::kRuleMoveOne;
+using logic_compiler::ebin_ids::kRuleMoveRealLength;
+using logic_compiler::ebin_ids::kRuleMoveWordLength;
+using logic_compiler::ebin_ids::kRulePid;
+using logic_compiler::ebin_ids::kRuleRealCompare;
+using logic_compiler::ebin_ids::kRuleRealOneInOneOut;
+using logic_compiler::ebin_ids::kRuleRealToInt;
+using logic_compiler::ebin_ids::kRuleRealTwoInOneOut;
+using logic_compiler::ebin_ids::kRuleScale;
+using logic_compiler::ebin_ids::kRuleSearchByte;
+using logic_compiler::ebin_ids::kRuleSearchWord;
+using logic_compiler::ebin_ids::kRuleSequenceRecord;
+using logic_compiler::ebin_ids::kRuleShift;
+using logic_compiler::ebin_ids::kRuleShiftRegisterBit;
+using logic_compiler::ebin_ids::kRuleShiftRegisterWord;
+using logic_compiler::ebin_ids::kRuleStopMotion;
+using logic_compiler::ebin_ids::kRuleTimerCounter;
+using logic_compiler::ebin_ids::kRuleTypedTimerCounter;
 
 enum JoinForm { kJoinReal = 0, kJoinDint = 1, kJoinDword = 2 };
 
@@ -49,142 +120,142 @@ int EBin_DecompileListInserter::CreateInstruction(_InstructionProxy* proxy) {
 int EBin_DecompileListInserter::CreateILComplexInstruction(_InstructionProxy* proxy) {
   if (!proxy || !proxy->definition) return InternalError(__LINE__);
   const int rule = proxy->definition->GetProxyRule();
-  // The generation-3 ladder timer (rule 82) stays readable in an IL block:
+  // The generation-3 ladder timer (kRuleTimerCounter) stays readable in an IL block:
   // the conversion of a ladder block writes it there as it is, without a
   // hint, taking the accumulator as its power flow; the IL compile of the
   // same mnemonic writes the same code.
   if (m_byBlockLanguage == kLanguageIL) {
     switch (rule) {
-      case 8:
-      case 23:
-      case 101:
-      case 71:
-      case 165:
-      case 140:
+      case kRuleKvtc2Counter:
+      case kRuleKvtc2BitSequencer:
+      case kRuleBitSequencer:
+      case kRuleKvtc2Timer:
+      case kRuleTypedTimerCounter:
+      case kRuleMoveRealLength:
         return InternalError(__LINE__);
       default:
         break;
     }
   }
   switch (rule) {
-    case 8:
+    case kRuleKvtc2Counter:
       return CreateKvtc2LdCounterInstruction(proxy);
-    case 7:
-    case 81:
+    case kRuleKvtc2CommRequest:
+    case kRuleCommRequest:
       return CreateCommRequestInstruction(proxy);
-    case 23:
-    case 101:
+    case kRuleKvtc2BitSequencer:
+    case kRuleBitSequencer:
       return CreateBitSequencerInstruction(proxy);
-    case 59:
-    case 149:
+    case kRuleKvtc2Pid:
+    case kRulePid:
       return CreateLdPidInstruction(proxy);
-    case 62:
+    case kRuleKvtc2ShiftRegisterBit:
       return CreateKvtc2LdShiftRegisterBitInstruction(proxy);
-    case 64:
-    case 158:
+    case kRuleKvtc2ShiftRegisterWord:
+    case kRuleShiftRegisterWord:
       return CreateLdShiftRegisterWordInstruction(proxy);
-    case 84:
+    case kRuleDrum:
       return CreateSarnLdDrumInstruction(proxy);
-    case 152:
+    case kRuleScale:
       return CreateSarnLdScaleInstruction(proxy);
-    case 154:
+    case kRuleSequenceRecord:
       return CreateSeqEventRecordInstruction(proxy);
-    case 156:
+    case kRuleShiftRegisterBit:
       return CreateLdShiftRegisterBitInstruction(proxy);
-    case 10:
-    case 87:
+    case kRuleKvtc2Hint:
+    case kRuleHint:
       return CreateHint(proxy);
-    case 71:
+    case kRuleKvtc2Timer:
       return CreateKvtc2LdTimerInstruction(proxy);
-    case 13:
-    case 91:
+    case kRuleKvtc2IntCompare:
+    case kRuleIntCompare:
       return CreateInt2In0OutInstruction(proxy);
-    case 14:
-    case 22:
-    case 92:
-    case 100:
+    case kRuleKvtc2IntThreeIn:
+    case kRuleKvtc2BitTest:
+    case kRuleIntThreeIn:
+    case kRuleBitTest:
       return CreateInt3InInstruction(proxy);
-    case 15:
+    case kRuleKvtc2DintSearch:
       return CreateKvtc2DintSearchInstruction(proxy);
-    case 17:
-    case 95:
+    case kRuleKvtc2SearchWord:
+    case kRuleSearchWord:
       return CreateInt4In1OutInstruction(proxy);
-    case 18:
-    case 96:
+    case kRuleKvtc2SearchByte:
+    case kRuleSearchByte:
       return CreateByte4In1OutInstruction(proxy);
-    case 21:
+    case kRuleKvtc2DintRange:
       return CreateKvtc2Dint3InInstruction(proxy);
-    case 24:
-    case 41:
-    case 102:
-    case 125:
+    case kRuleKvtc2BitMask:
+    case kRuleKvtc2Shift:
+    case kRuleBitMask:
+    case kRuleShift:
       return CreateInt3In1OutInstruction(proxy);
-    case 27:
+    case kRuleKvtc2DintCompare:
       return CreateKvtc2Dint2InInstruction(proxy);
-    case 28:
+    case kRuleKvtc2MaskCompare:
       return CreateKvtc2MaskCompareInstruction(proxy);
-    case 29:
-    case 107:
+    case kRuleKvtc2IntTwoInOneOut:
+    case kRuleIntTwoInOneOut:
       return CreateInt2In1OutInstruction(proxy);
-    case 30:
+    case kRuleKvtc2DintTwoInOneOut:
       return CreateKvtc2Dint2In1OutInstruction(proxy);
-    case 36:
-    case 115:
-    case 120:
+    case kRuleKvtc2IntOneInLength:
+    case kRuleMoveWordLength:
+    case kRuleIntOneInLength:
       return CreateInt1InLen1OutInstruction(proxy);
-    case 42:
-    case 126:
+    case kRuleKvtc2IntOneInOneOut:
+    case kRuleIntToBcd:
       return CreateInt1In1OutInstruction(proxy);
-    case 43:
+    case kRuleKvtc2DintOneInOneOut:
       return CreateKvtc2Dint1In1OutInstruction(proxy);
-    case 82:
-    case 165:
+    case kRuleTimerCounter:
+    case kRuleTypedTimerCounter:
       return CreateTimerCounterInstruction(proxy);
-    case 93:
+    case kRuleDintSearch:
       return CreateDintSearchInstruction(proxy);
-    case 99:
+    case kRuleDintRange:
       return CreateDint3InInstruction(proxy);
-    case 104:
+    case kRuleRealCompare:
       return CreateReal2In0OutInstruction(proxy);
-    case 105:
+    case kRuleDintCompare:
       return CreateDint2InInstruction(proxy);
-    case 106:
+    case kRuleMaskCompare:
       return CreateMaskCompareInstruction(proxy);
-    case 108:
+    case kRuleDintMulDiv:
       return CreateDintMulDivMovInstruction(proxy);
-    case 109:
+    case kRuleRealTwoInOneOut:
       return CreateReal2In1OutInstruction(proxy);
-    case 110:
+    case kRuleDintTwoInOneOut:
       return CreateDint2In1OutInstruction(proxy);
-    case 117:
+    case kRuleMoveOne:
       return CreateMovenInstruction(proxy);
-    case 127:
+    case kRuleDintOneInOneOut:
       return CreateDint1In1OutInstruction(proxy);
-    case 128:
+    case kRuleRealOneInOneOut:
       return CreateReal1In1OutInstruction(proxy);
-    case 138:
+    case kRuleRealToInt:
       return CreateRealIn16BitOutInstruction(proxy);
-    case 140:
+    case kRuleMoveRealLength:
       return CreateReal1InLen1OutInstruction(proxy);
-    case 168:
+    case kRuleBlockMoveDint:
       return CreateDIntBlockMoveInstruction(proxy);
-    case 169:
+    case kRuleBlockMoveDword:
       return CreateDWordBlockMoveInstruction(proxy);
-    case 170:
+    case kRuleMoveDintLength:
       return CreateDINT1InLen1OutInstruction(proxy);
-    case 171:
+    case kRuleMoveDwordLength:
       return CreateDWORD1InLen1OutInstruction(proxy);
-    case 172:
+    case kRuleFindHome:
       return CreateFindHomeInstruction(proxy);
-    case 173:
+    case kRuleGoHome:
       return CreateGoHomeInstruction(proxy);
-    case 174:
+    case kRuleBlending:
       return CreateBlendingInstruction(proxy);
-    case 175:
+    case kRuleJogging:
       return CreateJoggingInstruction(proxy);
-    case 180:
+    case kRuleStopMotion:
       return CreateStopMotionInstruction(proxy);
-    case 182:
+    case kRuleModbusTcp:
       return CreateModbusTCPRWInstruction(proxy);
     default:
       // Rules outside the table, and the IL forms of functions this

@@ -28,6 +28,62 @@ using logic_compiler::ebin_ids::kIdMoveOneInteger;
 using logic_compiler::ebin_ids::kIdMoveOneWord;
 using logic_compiler::ebin_ids::kIdMoveInteger;
 using logic_compiler::ebin_ids::kIdMoveWord;
+using logic_compiler::ebin_ids::kRuleArrayMove;
+using logic_compiler::ebin_ids::kRuleArrayMoveBool;
+using logic_compiler::ebin_ids::kRuleArrayMoveBytes;
+using logic_compiler::ebin_ids::kRuleBlending;
+using logic_compiler::ebin_ids::kRuleBlockClear;
+using logic_compiler::ebin_ids::kRuleBlockMoveDint;
+using logic_compiler::ebin_ids::kRuleBlockMoveDword;
+using logic_compiler::ebin_ids::kRuleBlockMoveInt;
+using logic_compiler::ebin_ids::kRuleBlockMoveReal;
+using logic_compiler::ebin_ids::kRuleCall;
+using logic_compiler::ebin_ids::kRuleCoil;
+using logic_compiler::ebin_ids::kRuleCommRequest;
+using logic_compiler::ebin_ids::kRuleComment;
+using logic_compiler::ebin_ids::kRuleContact;
+using logic_compiler::ebin_ids::kRuleDoIo;
+using logic_compiler::ebin_ids::kRuleEndMcr;
+using logic_compiler::ebin_ids::kRuleFindHome;
+using logic_compiler::ebin_ids::kRuleFixedBit;
+using logic_compiler::ebin_ids::kRuleGoHome;
+using logic_compiler::ebin_ids::kRuleHint;
+using logic_compiler::ebin_ids::kRuleJogging;
+using logic_compiler::ebin_ids::kRuleJump;
+using logic_compiler::ebin_ids::kRuleKvtc2ArrayMove;
+using logic_compiler::ebin_ids::kRuleKvtc2ArrayMoveBool;
+using logic_compiler::ebin_ids::kRuleKvtc2ArrayMoveBytes;
+using logic_compiler::ebin_ids::kRuleKvtc2BlockMoveInt;
+using logic_compiler::ebin_ids::kRuleKvtc2Call;
+using logic_compiler::ebin_ids::kRuleKvtc2CommRequest;
+using logic_compiler::ebin_ids::kRuleKvtc2DoIo;
+using logic_compiler::ebin_ids::kRuleKvtc2IntLengthNoOut;
+using logic_compiler::ebin_ids::kRuleKvtc2IntOneInLength;
+using logic_compiler::ebin_ids::kRuleKvtc2Jump;
+using logic_compiler::ebin_ids::kRuleKvtc2JumpN;
+using logic_compiler::ebin_ids::kRuleKvtc2Label;
+using logic_compiler::ebin_ids::kRuleKvtc2LabelN;
+using logic_compiler::ebin_ids::kRuleKvtc2MoveBool;
+using logic_compiler::ebin_ids::kRuleKvtc2NonNestedMcr;
+using logic_compiler::ebin_ids::kRuleKvtc2NumberedMcr;
+using logic_compiler::ebin_ids::kRuleKvtc2ServiceRequest;
+using logic_compiler::ebin_ids::kRuleKvtc2Timer;
+using logic_compiler::ebin_ids::kRuleLabel;
+using logic_compiler::ebin_ids::kRuleMaskCompare;
+using logic_compiler::ebin_ids::kRuleMcr;
+using logic_compiler::ebin_ids::kRuleModbusTcp;
+using logic_compiler::ebin_ids::kRuleMoveBool;
+using logic_compiler::ebin_ids::kRuleMoveDintLength;
+using logic_compiler::ebin_ids::kRuleMoveDwordLength;
+using logic_compiler::ebin_ids::kRuleMoveRealLength;
+using logic_compiler::ebin_ids::kRuleMoveWordLength;
+using logic_compiler::ebin_ids::kRuleNoOperands;
+using logic_compiler::ebin_ids::kRuleSearchWord;
+using logic_compiler::ebin_ids::kRuleServiceRequest;
+using logic_compiler::ebin_ids::kRuleStopMotion;
+using logic_compiler::ebin_ids::kRuleTimerCounter;
+using logic_compiler::ebin_ids::kRuleTransitionCoil;
+using logic_compiler::ebin_ids::kRuleTypedTimerCounter;
 
 }  // namespace
 
@@ -35,96 +91,96 @@ int EBin_DecompileListInserter::CreateNormalInstruction(_InstructionProxy* proxy
   if (!proxy || !proxy->definition) return InternalError(__LINE__);
   const int rule = proxy->definition->GetProxyRule();
   switch (rule) {
-    case 3:
+    case kRuleKvtc2BlockMoveInt:
       return CreateKvtc2IntegerBlockMoveInstruction(proxy);
-    case 5:
-    case 6:
-    case 48:
-    case 50:
-    case 51:
-    case 56:
-    case 57:
-    case 79:
-    case 80:
-    case 132:
-    case 135:
-    case 142:
+    case kRuleKvtc2Call:
+    case kRuleJump:
+    case kRuleKvtc2Jump:
+    case kRuleKvtc2Label:
+    case kRuleKvtc2LabelN:
+    case kRuleKvtc2NumberedMcr:
+    case kRuleKvtc2NonNestedMcr:
+    case kRuleLabel:
+    case kRuleMcr:
+    case kRuleEndMcr:
+    case kRuleCall:
+    case kRuleComment:
       return CreateSingleIndexControlInstruction(proxy);
-    case 37:
-    case 121:
+    case kRuleKvtc2MoveBool:
+    case kRuleMoveBool:
       return CreateMoveBoolInstruction(proxy);
-    case 49:
+    case kRuleKvtc2JumpN:
       return proxy->operandCount >= 1 ? CreateSingleIndexControlInstruction(proxy)
                                       : CreateInstructionWithNoOperands(proxy);
-    case 77:
+    case kRuleBlockMoveInt:
       return CreateIntegerBlockMoveInstruction(proxy);
-    case 78:
+    case kRuleBlockMoveReal:
       return CreateRealBlockMoveInstruction(proxy);
-    case 82:
-    case 165:
+    case kRuleTimerCounter:
+    case kRuleTypedTimerCounter:
       return CreateTimerCounterInstruction(proxy);
-    case 86:
+    case kRuleFixedBit:
       return CreateBooleanFixedBit(proxy);
-    case 87:
+    case kRuleHint:
       return InternalError(__LINE__);
-    case 90:
+    case kRuleContact:
       return CreateBooleanContact(proxy);
-    case 106:
+    case kRuleMaskCompare:
       return CreateMaskCompareInstruction(proxy);
-    case 140:
+    case kRuleMoveRealLength:
       return CreateMoveRealInstruction(proxy);
-    case 145:
+    case kRuleNoOperands:
       return CreateInstructionWithNoOperands(proxy);
-    case 147:
+    case kRuleCoil:
       return CreateBooleanCoil(proxy);
-    case 148:
+    case kRuleTransitionCoil:
       return CreateBooleanTransitionCoil(proxy);
-    case 168:
+    case kRuleBlockMoveDint:
       return CreateDIntBlockMoveInstruction(proxy);
-    case 169:
+    case kRuleBlockMoveDword:
       return CreateDWordBlockMoveInstruction(proxy);
-    case 7:
-    case 81:
+    case kRuleKvtc2CommRequest:
+    case kRuleCommRequest:
       return CreateInt3InInstruction(proxy);
-    case 35:
-    case 119:
+    case kRuleKvtc2IntLengthNoOut:
+    case kRuleBlockClear:
       return CreateInt2In0OutInstruction(proxy);
-    case 36:
-    case 115:
+    case kRuleKvtc2IntOneInLength:
+    case kRuleMoveWordLength:
       return CreateInt2In1OutInstruction(proxy);
-    case 170:
+    case kRuleMoveDintLength:
       return CreateDINT1InLen1OutInstruction(proxy);
-    case 171:
+    case kRuleMoveDwordLength:
       return CreateDWORD1InLen1OutInstruction(proxy);
-    case 71:
+    case kRuleKvtc2Timer:
       return CreateKvtc2LdTimerInstruction(proxy);
-    case 172:
+    case kRuleFindHome:
       return CreateFindHomeInstruction(proxy);
-    case 173:
+    case kRuleGoHome:
       return CreateGoHomeInstruction(proxy);
-    case 174:
+    case kRuleBlending:
       return CreateBlendingInstruction(proxy);
-    case 175:
+    case kRuleJogging:
       return CreateJoggingInstruction(proxy);
-    case 180:
+    case kRuleStopMotion:
       return CreateStopMotionInstruction(proxy);
-    case 182:
+    case kRuleModbusTcp:
       return CreateModbusTCPRWInstruction(proxy);
-    case 0:
-    case 1:
-    case 73:
-    case 74:
+    case kRuleKvtc2ArrayMove:
+    case kRuleKvtc2ArrayMoveBool:
+    case kRuleArrayMove:
+    case kRuleArrayMoveBool:
       return CreateArrayMoveInstruction(proxy);
-    case 2:
-    case 75:
+    case kRuleKvtc2ArrayMoveBytes:
+    case kRuleArrayMoveBytes:
       return CreateArrayMoveByteInstruction(proxy);
-    case 9:
-    case 83:
+    case kRuleKvtc2DoIo:
+    case kRuleDoIo:
       return CreateKvtc3DoIoInstruction(proxy);
-    case 66:
-    case 160:
+    case kRuleKvtc2ServiceRequest:
+    case kRuleServiceRequest:
       return CreateServiceRequestInstruction(proxy);
-    case 95:
+    case kRuleSearchWord:
       return CreateSearch16Instruction(proxy);
     default:
       break;

@@ -32,20 +32,46 @@ using logic_compiler::ebin_ids::kIdHint;
 constexpr BYTE kRecordComment = 0x01, kRecordLabel = 0x05;
 
 // Bit-instruction ids by the high nibble of the first byte (0 = none).
-constexpr MoxInstrId kBitIds[16] = {0, 7, 11, 9, 13, 17, 30, 0, 0, 8, 12, 10, 14, 18, 31, 0};
+using logic_compiler::ebin_ids::kIdLoad;
+using logic_compiler::ebin_ids::kIdAnd;
+using logic_compiler::ebin_ids::kIdOr;
+using logic_compiler::ebin_ids::kIdStore;
+using logic_compiler::ebin_ids::kIdSet;
+using logic_compiler::ebin_ids::kIdStoreRising;
+using logic_compiler::ebin_ids::kIdLoadNot;
+using logic_compiler::ebin_ids::kIdAndNot;
+using logic_compiler::ebin_ids::kIdOrNot;
+using logic_compiler::ebin_ids::kIdStoreNot;
+using logic_compiler::ebin_ids::kIdReset;
+using logic_compiler::ebin_ids::kIdStoreFalling;
+constexpr MoxInstrId kBitIds[16] = {
+    0,        kIdLoad,    kIdAnd,    kIdOr,    kIdStore,    kIdSet,   kIdStoreRising,  0,
+    0,        kIdLoadNot, kIdAndNot, kIdOrNot, kIdStoreNot, kIdReset, kIdStoreFalling, 0};
 
-// The skip rule of POP: high nibbles of the bit instructions 13, 17, 30,
-// 14, 18 and 31 behind a POP and a NOT.
+// The skip rule of POP: high nibbles of the store-type bit instructions
+// (store, set, rising-edge store, store NOT, reset, falling-edge store)
+// behind a POP and a NOT.
 bool IsStoreNibble(BYTE b) {
   const int n = b >> 4;
   return n == 0x4 || n == 0x5 || n == 0x6 || n == 0xC || n == 0xD || n == 0xE;
 }
 
-// Timer and counter ids: the codes of 35, 38 and 41 pick the family, the
-// types of 33, 34 and 35 the member.
-constexpr MoxInstrId kTimerCodeIds[3] = {35, 38, 41};
-constexpr MoxInstrId kTimerTypeIds[3] = {33, 34, 35};
-constexpr MoxInstrId kTimerIds[3][3] = {{33, 34, 35}, {36, 37, 38}, {39, 40, 41}};
+// Timer and counter ids: the codes of the last member of each family pick
+// the family, the timer types of the three timers the member.
+using logic_compiler::ebin_ids::kIdTimerOn;
+using logic_compiler::ebin_ids::kIdTimerOff;
+using logic_compiler::ebin_ids::kIdTimerPulse;
+using logic_compiler::ebin_ids::kIdCountUp;
+using logic_compiler::ebin_ids::kIdCountDown;
+using logic_compiler::ebin_ids::kIdCountUpDown;
+using logic_compiler::ebin_ids::kIdRetentiveOn;
+using logic_compiler::ebin_ids::kIdRetentiveOff;
+using logic_compiler::ebin_ids::kIdRetentivePulse;
+constexpr MoxInstrId kTimerCodeIds[3] = {kIdTimerPulse, kIdCountUpDown, kIdRetentivePulse};
+constexpr MoxInstrId kTimerTypeIds[3] = {kIdTimerOn, kIdTimerOff, kIdTimerPulse};
+constexpr MoxInstrId kTimerIds[3][3] = {{kIdTimerOn, kIdTimerOff, kIdTimerPulse},
+                                        {kIdCountUp, kIdCountDown, kIdCountUpDown},
+                                        {kIdRetentiveOn, kIdRetentiveOff, kIdRetentivePulse}};
 
 using logic_compiler::ebin_ids::kRuleTimerCounter;
 using logic_compiler::ebin_ids::kRuleTypedTimerCounter;

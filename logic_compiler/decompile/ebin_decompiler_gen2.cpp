@@ -23,6 +23,40 @@ using logic_compiler::ebin_ids::kIdMcrN;
 using logic_compiler::ebin_ids::kIdEndMcrN;
 using logic_compiler::ebin_ids::kIdJumpN;
 using logic_compiler::ebin_ids::kIdLabelN;
+using logic_compiler::ebin_ids::kRuleKvtc2ArrayMove;
+using logic_compiler::ebin_ids::kRuleKvtc2ArrayMoveBool;
+using logic_compiler::ebin_ids::kRuleKvtc2ArrayMoveBytes;
+using logic_compiler::ebin_ids::kRuleKvtc2BitMask;
+using logic_compiler::ebin_ids::kRuleKvtc2BitSequencer;
+using logic_compiler::ebin_ids::kRuleKvtc2BitTest;
+using logic_compiler::ebin_ids::kRuleKvtc2BlockMoveInt;
+using logic_compiler::ebin_ids::kRuleKvtc2Call;
+using logic_compiler::ebin_ids::kRuleKvtc2CommRequest;
+using logic_compiler::ebin_ids::kRuleKvtc2Counter;
+using logic_compiler::ebin_ids::kRuleKvtc2DintCompare;
+using logic_compiler::ebin_ids::kRuleKvtc2DintOneInOneOut;
+using logic_compiler::ebin_ids::kRuleKvtc2DintRange;
+using logic_compiler::ebin_ids::kRuleKvtc2DintSearch;
+using logic_compiler::ebin_ids::kRuleKvtc2DintTwoInOneOut;
+using logic_compiler::ebin_ids::kRuleKvtc2DoIo;
+using logic_compiler::ebin_ids::kRuleKvtc2IntCompare;
+using logic_compiler::ebin_ids::kRuleKvtc2IntLengthNoOut;
+using logic_compiler::ebin_ids::kRuleKvtc2IntOneInLength;
+using logic_compiler::ebin_ids::kRuleKvtc2IntOneInOneOut;
+using logic_compiler::ebin_ids::kRuleKvtc2IntThreeIn;
+using logic_compiler::ebin_ids::kRuleKvtc2IntTwoInOneOut;
+using logic_compiler::ebin_ids::kRuleKvtc2MaskCompare;
+using logic_compiler::ebin_ids::kRuleKvtc2MoveBool;
+using logic_compiler::ebin_ids::kRuleKvtc2NumberedMcr;
+using logic_compiler::ebin_ids::kRuleKvtc2Pid;
+using logic_compiler::ebin_ids::kRuleKvtc2SearchByte;
+using logic_compiler::ebin_ids::kRuleKvtc2SearchWord;
+using logic_compiler::ebin_ids::kRuleKvtc2ServiceRequest;
+using logic_compiler::ebin_ids::kRuleKvtc2Shift;
+using logic_compiler::ebin_ids::kRuleKvtc2ShiftRegisterBit;
+using logic_compiler::ebin_ids::kRuleKvtc2ShiftRegisterWord;
+using logic_compiler::ebin_ids::kRuleKvtc2Timer;
+using logic_compiler::ebin_ids::kRuleNoOperands;
 constexpr BYTE kHintLead = 0xF7, kJumpLabelRecord = 0xF6;
 // The label number of a 0x70 jump lies at (w - kLabelPositionBase) + the
 // software header + 2.
@@ -36,51 +70,51 @@ struct Shape {
 
 bool UniformShape(int rule, Shape& shape) {
   switch (rule) {
-    case 145:
+    case kRuleNoOperands:
       shape = {0, false};
       return true;
-    case 5:
-    case 56:
+    case kRuleKvtc2Call:
+    case kRuleKvtc2NumberedMcr:
       shape = {1, true};
       return true;
-    case 13:
-    case 27:
-    case 35:
-    case 42:
-    case 43:
-    case 66:
+    case kRuleKvtc2IntCompare:
+    case kRuleKvtc2DintCompare:
+    case kRuleKvtc2IntLengthNoOut:
+    case kRuleKvtc2IntOneInOneOut:
+    case kRuleKvtc2DintOneInOneOut:
+    case kRuleKvtc2ServiceRequest:
       shape = {2, false};
       return true;
-    case 7:
-    case 9:
-    case 14:
-    case 21:
-    case 22:
-    case 29:
-    case 30:
-    case 36:
+    case kRuleKvtc2CommRequest:
+    case kRuleKvtc2DoIo:
+    case kRuleKvtc2IntThreeIn:
+    case kRuleKvtc2DintRange:
+    case kRuleKvtc2BitTest:
+    case kRuleKvtc2IntTwoInOneOut:
+    case kRuleKvtc2DintTwoInOneOut:
+    case kRuleKvtc2IntOneInLength:
       shape = {3, true};
       return true;
-    case 23:
-    case 24:
-    case 41:
-    case 59:
-    case 64:
+    case kRuleKvtc2BitSequencer:
+    case kRuleKvtc2BitMask:
+    case kRuleKvtc2Shift:
+    case kRuleKvtc2Pid:
+    case kRuleKvtc2ShiftRegisterWord:
       shape = {4, false};
       return true;
-    case 15:
-    case 17:
-    case 18:
+    case kRuleKvtc2DintSearch:
+    case kRuleKvtc2SearchWord:
+    case kRuleKvtc2SearchByte:
       shape = {5, true};
       return true;
-    case 0:
-    case 2:
+    case kRuleKvtc2ArrayMove:
+    case kRuleKvtc2ArrayMoveBytes:
       shape = {6, false};
       return true;
-    case 28:
+    case kRuleKvtc2MaskCompare:
       shape = {7, true};
       return true;
-    case 3:
+    case kRuleKvtc2BlockMoveInt:
       shape = {8, false};
       return true;
     default:
@@ -293,22 +327,22 @@ int EBin2_DeCompiler::DecodeKvtc2FunctionOpcode(_InstructionProxy* proxy, BYTE f
     return !shape.filler || SkipBytes(1);
   }
   switch (rule) {
-    case 8:  // W into 1, W into 0
+    case kRuleKvtc2Counter:  // W into 1, W into 0
       proxy->operandCount = 2;
       if (!op[0] || !op[1]) return InternalError(__LINE__);
       return ReadWordOperand(op[1]) && ReadWordOperand(op[0]);
-    case 37:  // S W S, filler
+    case kRuleKvtc2MoveBool:  // S W S, filler
       proxy->operandCount = 3;
       if (!op[0] || !op[1] || !op[2]) return InternalError(__LINE__);
       return ReadSelectorOperand(op[0]) && ReadWordOperand(op[1]) && ReadSelectorOperand(op[2]) &&
              SkipBytes(1);
-    case 62:  // S S W S
+    case kRuleKvtc2ShiftRegisterBit:  // S S W S
       proxy->operandCount = 4;
       for (int i = 0; i < 4; ++i)
         if (!op[i]) return InternalError(__LINE__);
       return ReadSelectorOperand(op[0]) && ReadSelectorOperand(op[1]) && ReadWordOperand(op[2]) &&
              ReadSelectorOperand(op[3]);
-    case 1:  // S W W W W S
+    case kRuleKvtc2ArrayMoveBool:  // S W W W W S
       proxy->operandCount = 6;
       for (int i = 0; i < 6; ++i)
         if (!op[i]) return InternalError(__LINE__);
@@ -316,7 +350,7 @@ int EBin2_DeCompiler::DecodeKvtc2FunctionOpcode(_InstructionProxy* proxy, BYTE f
       for (int i = 1; i <= 4; ++i)
         if (!ReadWordOperand(op[i])) return 0;
       return ReadSelectorOperand(op[5]);
-    case 71:  // W into 2, 1, 0; two counted; filler
+    case kRuleKvtc2Timer:  // W into 2, 1, 0; two counted; filler
       proxy->operandCount = 2;
       if (!op[0] || !op[1] || !op[2]) return InternalError(__LINE__);
       return ReadWordOperand(op[2]) && ReadWordOperand(op[1]) && ReadWordOperand(op[0]) &&

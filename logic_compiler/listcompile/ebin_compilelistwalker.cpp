@@ -359,14 +359,14 @@ int EBin_CompileListWalker::GetBlockLanguage() {
   auto* basic = header ? static_cast<EBasicProp*>(header->GetProperties(PROP_BASIC)) : nullptr;
   if (!basic) return InternalError(__LINE__);
   switch (basic->GetBlockType()) {
-    case 1:
-      m_iBlockLanguage = m_bCompileType3 ? 2 : 1;
+    case BLOCK_LD:
+      m_iBlockLanguage = m_bCompileType3 ? BLOCK_IL : BLOCK_LD;
       break;
-    case 2:
-      m_iBlockLanguage = m_bCompileType2 ? 1 : 2;
+    case BLOCK_IL:
+      m_iBlockLanguage = m_bCompileType2 ? BLOCK_LD : BLOCK_IL;
       break;
-    case 3:
-      m_iBlockLanguage = 3;
+    case BLOCK_EXTERNAL_C:
+      m_iBlockLanguage = BLOCK_EXTERNAL_C;
       break;
     default:
       return InternalError(__LINE__);

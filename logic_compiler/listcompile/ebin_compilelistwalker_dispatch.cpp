@@ -4,16 +4,204 @@
 // Layer: library (logic_compiler).
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_errorreporter.h"
+#include "base/ebin_ids.h"
 #include "codegen/ebin_compiler.h"
 #include "listcompile/ebin_compilelistwalker.h"
 
 namespace {
 
-// Complex types whose builder is chosen again by proxy rule.
-constexpr int kComplexTimerCounter = 11, kComplexTimerCounter2 = 68;
-// Proxy rules of that second dispatch.
-constexpr int kRuleKvtc2IlCounter = 11, kRuleKvtc2IlOnDtr = 12, kRuleIlTimerCounter = 88,
-              kRuleIlTimerCounter2 = 89;
+using logic_compiler::ebin_ids::kComplexCallConditional;
+using logic_compiler::ebin_ids::kComplexDintOneInAccumOut;
+using logic_compiler::ebin_ids::kComplexDintOneInAccumOutB;
+using logic_compiler::ebin_ids::kComplexIlAccumIntCompare;
+using logic_compiler::ebin_ids::kComplexIlAccumIntMath;
+using logic_compiler::ebin_ids::kComplexIlBitOpLength;
+using logic_compiler::ebin_ids::kComplexIlBitOpLengthB;
+using logic_compiler::ebin_ids::kComplexIlBitPosition;
+using logic_compiler::ebin_ids::kComplexIlBitSequencer;
+using logic_compiler::ebin_ids::kComplexIlBitTest;
+using logic_compiler::ebin_ids::kComplexIlBlending;
+using logic_compiler::ebin_ids::kComplexIlCommRequest;
+using logic_compiler::ebin_ids::kComplexIlDirectDintCompare;
+using logic_compiler::ebin_ids::kComplexIlDirectDintMath;
+using logic_compiler::ebin_ids::kComplexIlDirectDintMulDiv;
+using logic_compiler::ebin_ids::kComplexIlDirectDintRange;
+using logic_compiler::ebin_ids::kComplexIlDirectDintSearch;
+using logic_compiler::ebin_ids::kComplexIlDirectIntCompare;
+using logic_compiler::ebin_ids::kComplexIlDirectIntRange;
+using logic_compiler::ebin_ids::kComplexIlDirectIntTwoIn;
+using logic_compiler::ebin_ids::kComplexIlDirectIntTwoInB;
+using logic_compiler::ebin_ids::kComplexIlDirectRealCompare;
+using logic_compiler::ebin_ids::kComplexIlDirectRealMath;
+using logic_compiler::ebin_ids::kComplexIlDirectSearchByte;
+using logic_compiler::ebin_ids::kComplexIlDirectSearchWord;
+using logic_compiler::ebin_ids::kComplexIlDrum;
+using logic_compiler::ebin_ids::kComplexIlFindHome;
+using logic_compiler::ebin_ids::kComplexIlGoHome;
+using logic_compiler::ebin_ids::kComplexIlIntTwoInLengthOneOut;
+using logic_compiler::ebin_ids::kComplexIlJogging;
+using logic_compiler::ebin_ids::kComplexIlMaskCompare;
+using logic_compiler::ebin_ids::kComplexIlModbusTcp;
+using logic_compiler::ebin_ids::kComplexIlNestedIntCompare;
+using logic_compiler::ebin_ids::kComplexIlNestedIntMath;
+using logic_compiler::ebin_ids::kComplexIlNot;
+using logic_compiler::ebin_ids::kComplexIlPid;
+using logic_compiler::ebin_ids::kComplexIlReturn;
+using logic_compiler::ebin_ids::kComplexIlScale;
+using logic_compiler::ebin_ids::kComplexIlSequenceRecord;
+using logic_compiler::ebin_ids::kComplexIlShift;
+using logic_compiler::ebin_ids::kComplexIlShiftRegisterBit;
+using logic_compiler::ebin_ids::kComplexIlShiftRegisterWord;
+using logic_compiler::ebin_ids::kComplexIlStopMotion;
+using logic_compiler::ebin_ids::kComplexIlTimerCounter;
+using logic_compiler::ebin_ids::kComplexIlTimerCounterB;
+using logic_compiler::ebin_ids::kComplexIntOneInAccumOut;
+using logic_compiler::ebin_ids::kComplexIntOneInAccumOutB;
+using logic_compiler::ebin_ids::kComplexIntOneInAccumOutC;
+using logic_compiler::ebin_ids::kComplexIntOneInAccumOutD;
+using logic_compiler::ebin_ids::kComplexIntOneInAccumOutE;
+using logic_compiler::ebin_ids::kComplexJumpConditional;
+using logic_compiler::ebin_ids::kComplexKvtc2DintOneInAccumOut;
+using logic_compiler::ebin_ids::kComplexKvtc2DintOneInAccumOutB;
+using logic_compiler::ebin_ids::kComplexKvtc2IlAccumIntMath;
+using logic_compiler::ebin_ids::kComplexKvtc2IlBitOpLength;
+using logic_compiler::ebin_ids::kComplexKvtc2IlBitOpLengthB;
+using logic_compiler::ebin_ids::kComplexKvtc2IlBitPosition;
+using logic_compiler::ebin_ids::kComplexKvtc2IlBitTest;
+using logic_compiler::ebin_ids::kComplexKvtc2IlCommRequest;
+using logic_compiler::ebin_ids::kComplexKvtc2IlDirectDintCompare;
+using logic_compiler::ebin_ids::kComplexKvtc2IlDirectDintMath;
+using logic_compiler::ebin_ids::kComplexKvtc2IlDirectDintRange;
+using logic_compiler::ebin_ids::kComplexKvtc2IlDirectDintSearch;
+using logic_compiler::ebin_ids::kComplexKvtc2IlDirectIntCompare;
+using logic_compiler::ebin_ids::kComplexKvtc2IlDirectIntRange;
+using logic_compiler::ebin_ids::kComplexKvtc2IlDirectIntTwoIn;
+using logic_compiler::ebin_ids::kComplexKvtc2IlDirectIntTwoInB;
+using logic_compiler::ebin_ids::kComplexKvtc2IlDirectSearchByte;
+using logic_compiler::ebin_ids::kComplexKvtc2IlDirectSearchWord;
+using logic_compiler::ebin_ids::kComplexKvtc2IlMaskCompare;
+using logic_compiler::ebin_ids::kComplexKvtc2IlNestedIntMath;
+using logic_compiler::ebin_ids::kComplexKvtc2IlShiftRegisterBit;
+using logic_compiler::ebin_ids::kComplexKvtc2JumpConditional;
+using logic_compiler::ebin_ids::kComplexKvtc2NotBlock;
+using logic_compiler::ebin_ids::kComplexKvtc2Xor;
+using logic_compiler::ebin_ids::kComplexKvtc2XorBlock;
+using logic_compiler::ebin_ids::kComplexLoadEno;
+using logic_compiler::ebin_ids::kComplexLoadInt;
+using logic_compiler::ebin_ids::kComplexMove;
+using logic_compiler::ebin_ids::kComplexNotBlock;
+using logic_compiler::ebin_ids::kComplexRealOneInAccumOut;
+using logic_compiler::ebin_ids::kComplexRealOneInAccumOutB;
+using logic_compiler::ebin_ids::kComplexRealOneInAccumOutC;
+using logic_compiler::ebin_ids::kComplexReturnConditional;
+using logic_compiler::ebin_ids::kComplexStoreDint;
+using logic_compiler::ebin_ids::kComplexStoreInt;
+using logic_compiler::ebin_ids::kComplexStoreReal;
+using logic_compiler::ebin_ids::kComplexStoreWord;
+using logic_compiler::ebin_ids::kComplexXor;
+using logic_compiler::ebin_ids::kComplexXorBlock;
+using logic_compiler::ebin_ids::kRuleArrayMove;
+using logic_compiler::ebin_ids::kRuleArrayMoveBool;
+using logic_compiler::ebin_ids::kRuleArrayMoveBytes;
+using logic_compiler::ebin_ids::kRuleBitMask;
+using logic_compiler::ebin_ids::kRuleBitSequencer;
+using logic_compiler::ebin_ids::kRuleBitTest;
+using logic_compiler::ebin_ids::kRuleBlending;
+using logic_compiler::ebin_ids::kRuleBlockClear;
+using logic_compiler::ebin_ids::kRuleBlockMoveDint;
+using logic_compiler::ebin_ids::kRuleBlockMoveDword;
+using logic_compiler::ebin_ids::kRuleBlockMoveInt;
+using logic_compiler::ebin_ids::kRuleBlockMoveReal;
+using logic_compiler::ebin_ids::kRuleCall;
+using logic_compiler::ebin_ids::kRuleCoil;
+using logic_compiler::ebin_ids::kRuleCommRequest;
+using logic_compiler::ebin_ids::kRuleComment;
+using logic_compiler::ebin_ids::kRuleContact;
+using logic_compiler::ebin_ids::kRuleDintCompare;
+using logic_compiler::ebin_ids::kRuleDintMulDiv;
+using logic_compiler::ebin_ids::kRuleDintOneInOneOut;
+using logic_compiler::ebin_ids::kRuleDintRange;
+using logic_compiler::ebin_ids::kRuleDintSearch;
+using logic_compiler::ebin_ids::kRuleDintTwoInOneOut;
+using logic_compiler::ebin_ids::kRuleDoIo;
+using logic_compiler::ebin_ids::kRuleDrum;
+using logic_compiler::ebin_ids::kRuleEndMcr;
+using logic_compiler::ebin_ids::kRuleFindHome;
+using logic_compiler::ebin_ids::kRuleFixedBit;
+using logic_compiler::ebin_ids::kRuleGoHome;
+using logic_compiler::ebin_ids::kRuleIlTimerCounter;
+using logic_compiler::ebin_ids::kRuleIlTimerCounterB;
+using logic_compiler::ebin_ids::kRuleIntCompare;
+using logic_compiler::ebin_ids::kRuleIntOneInLength;
+using logic_compiler::ebin_ids::kRuleIntThreeIn;
+using logic_compiler::ebin_ids::kRuleIntToBcd;
+using logic_compiler::ebin_ids::kRuleIntTwoInOneOut;
+using logic_compiler::ebin_ids::kRuleJogging;
+using logic_compiler::ebin_ids::kRuleJump;
+using logic_compiler::ebin_ids::kRuleKvtc2ArrayMove;
+using logic_compiler::ebin_ids::kRuleKvtc2ArrayMoveBool;
+using logic_compiler::ebin_ids::kRuleKvtc2ArrayMoveBytes;
+using logic_compiler::ebin_ids::kRuleKvtc2BitMask;
+using logic_compiler::ebin_ids::kRuleKvtc2BitSequencer;
+using logic_compiler::ebin_ids::kRuleKvtc2BitTest;
+using logic_compiler::ebin_ids::kRuleKvtc2BlockMoveInt;
+using logic_compiler::ebin_ids::kRuleKvtc2Call;
+using logic_compiler::ebin_ids::kRuleKvtc2CommRequest;
+using logic_compiler::ebin_ids::kRuleKvtc2Counter;
+using logic_compiler::ebin_ids::kRuleKvtc2DintCompare;
+using logic_compiler::ebin_ids::kRuleKvtc2DintOneInOneOut;
+using logic_compiler::ebin_ids::kRuleKvtc2DintRange;
+using logic_compiler::ebin_ids::kRuleKvtc2DintSearch;
+using logic_compiler::ebin_ids::kRuleKvtc2DintTwoInOneOut;
+using logic_compiler::ebin_ids::kRuleKvtc2DoIo;
+using logic_compiler::ebin_ids::kRuleKvtc2IlCounter;
+using logic_compiler::ebin_ids::kRuleKvtc2IlOnDelayTimer;
+using logic_compiler::ebin_ids::kRuleKvtc2IntCompare;
+using logic_compiler::ebin_ids::kRuleKvtc2IntLengthNoOut;
+using logic_compiler::ebin_ids::kRuleKvtc2IntOneInLength;
+using logic_compiler::ebin_ids::kRuleKvtc2IntOneInOneOut;
+using logic_compiler::ebin_ids::kRuleKvtc2IntThreeIn;
+using logic_compiler::ebin_ids::kRuleKvtc2IntTwoInOneOut;
+using logic_compiler::ebin_ids::kRuleKvtc2Jump;
+using logic_compiler::ebin_ids::kRuleKvtc2JumpN;
+using logic_compiler::ebin_ids::kRuleKvtc2Label;
+using logic_compiler::ebin_ids::kRuleKvtc2LabelN;
+using logic_compiler::ebin_ids::kRuleKvtc2MaskCompare;
+using logic_compiler::ebin_ids::kRuleKvtc2MoveBool;
+using logic_compiler::ebin_ids::kRuleKvtc2NonNestedMcr;
+using logic_compiler::ebin_ids::kRuleKvtc2NumberedMcr;
+using logic_compiler::ebin_ids::kRuleKvtc2Pid;
+using logic_compiler::ebin_ids::kRuleKvtc2SearchByte;
+using logic_compiler::ebin_ids::kRuleKvtc2SearchWord;
+using logic_compiler::ebin_ids::kRuleKvtc2ServiceRequest;
+using logic_compiler::ebin_ids::kRuleKvtc2Shift;
+using logic_compiler::ebin_ids::kRuleKvtc2ShiftRegisterBit;
+using logic_compiler::ebin_ids::kRuleKvtc2ShiftRegisterWord;
+using logic_compiler::ebin_ids::kRuleKvtc2Timer;
+using logic_compiler::ebin_ids::kRuleLabel;
+using logic_compiler::ebin_ids::kRuleMaskCompare;
+using logic_compiler::ebin_ids::kRuleMcr;
+using logic_compiler::ebin_ids::kRuleModbusTcp;
+using logic_compiler::ebin_ids::kRuleMoveBool;
+using logic_compiler::ebin_ids::kRuleMoveOne;
+using logic_compiler::ebin_ids::kRuleNoOperands;
+using logic_compiler::ebin_ids::kRulePid;
+using logic_compiler::ebin_ids::kRuleRealCompare;
+using logic_compiler::ebin_ids::kRuleRealOneInOneOut;
+using logic_compiler::ebin_ids::kRuleRealToInt;
+using logic_compiler::ebin_ids::kRuleRealTwoInOneOut;
+using logic_compiler::ebin_ids::kRuleScale;
+using logic_compiler::ebin_ids::kRuleSearchByte;
+using logic_compiler::ebin_ids::kRuleSearchWord;
+using logic_compiler::ebin_ids::kRuleSequenceRecord;
+using logic_compiler::ebin_ids::kRuleServiceRequest;
+using logic_compiler::ebin_ids::kRuleShift;
+using logic_compiler::ebin_ids::kRuleShiftRegisterBit;
+using logic_compiler::ebin_ids::kRuleShiftRegisterWord;
+using logic_compiler::ebin_ids::kRuleStopMotion;
+using logic_compiler::ebin_ids::kRuleTimerCounter;
+using logic_compiler::ebin_ids::kRuleTransitionCoil;
+using logic_compiler::ebin_ids::kRuleTypedTimerCounter;
 
 }  // namespace
 
@@ -34,175 +222,175 @@ int EBin_CompileListWalker::CreateProxyForSimpleType() {
   if (!m_pProxy || !m_pProxy->definition || !m_pEncoder) return InternalError(__LINE__);
   const int r = m_pProxy->definition->GetProxyRule();
   switch (r) {
-    case 0:
-    case 2:
-    case 73:
-    case 75:
+    case kRuleKvtc2ArrayMove:
+    case kRuleKvtc2ArrayMoveBytes:
+    case kRuleArrayMove:
+    case kRuleArrayMoveBytes:
       return CreateProxyForNormalArrayMove();
-    case 1:
+    case kRuleKvtc2ArrayMoveBool:
       return CreateProxyForKvtc2ArrayMoveBool();
-    case 3:
+    case kRuleKvtc2BlockMoveInt:
       return CreateProxyForKvtc2LDIntegerBlockMove();
-    case 5:
+    case kRuleKvtc2Call:
       return CreateProxyForKVTC2Call();
-    case 6:
-    case 79:
-    case 80:
-    case 132:
-    case 135:
-    case 142:
+    case kRuleJump:
+    case kRuleLabel:
+    case kRuleMcr:
+    case kRuleEndMcr:
+    case kRuleCall:
+    case kRuleComment:
       return CreateProxyForKVTC3Control();
-    case 7:
+    case kRuleKvtc2CommRequest:
       return CreateProxyForKvtc2CommunicationRequest();
-    case 8:
+    case kRuleKvtc2Counter:
       return CreateProxyForKvtc2LdCounter();
-    case 9:
-    case 83:
+    case kRuleKvtc2DoIo:
+    case kRuleDoIo:
       return CreateProxyForDoIo();
-    case 13:
-    case 91:
+    case kRuleKvtc2IntCompare:
+    case kRuleIntCompare:
       return CreateProxyForLdInt2Input0Output();
-    case 14:
-    case 92:
+    case kRuleKvtc2IntThreeIn:
+    case kRuleIntThreeIn:
       return CreateProxyForNormalThreeIntegerInput();
-    case 15:
+    case kRuleKvtc2DintSearch:
       return CreateProxyForKvtc2LdDintSearch();
-    case 17:
-    case 95:
+    case kRuleKvtc2SearchWord:
+    case kRuleSearchWord:
       return CreateProxyForNormalSearch16();
-    case 18:
-    case 96:
+    case kRuleKvtc2SearchByte:
+    case kRuleSearchByte:
       return CreateProxyForNormalSearch8();
-    case 21:
+    case kRuleKvtc2DintRange:
       return CreateProxyForKvtc2ThreeDintInput();
-    case 22:
-    case 100:
+    case kRuleKvtc2BitTest:
+    case kRuleBitTest:
       return CreateProxyForNormalBitTestSetClr();
-    case 23:
-    case 101:
+    case kRuleKvtc2BitSequencer:
+    case kRuleBitSequencer:
       return CreateProxyForLDBitSequencer();
-    case 24:
-    case 102:
+    case kRuleKvtc2BitMask:
+    case kRuleBitMask:
       return CreateProxyForNormalRotateWord();
-    case 27:
+    case kRuleKvtc2DintCompare:
       return CreateProxyForKvtc2LD2Input0OutputDint();
-    case 28:
+    case kRuleKvtc2MaskCompare:
       return CreateProxyForKvtc2MaskCompare();
-    case 29:
+    case kRuleKvtc2IntTwoInOneOut:
       return CreateProxyForKvtc2LdInteger2Input1Output();
-    case 30:
+    case kRuleKvtc2DintTwoInOneOut:
       return CreateProxyForKvtc2LdDint2Input1Output();
-    case 35:
+    case kRuleKvtc2IntLengthNoOut:
       return CreateProxyForKvtc2LdIntLength1Input0Output();
-    case 36:
+    case kRuleKvtc2IntOneInLength:
       return CreateProxyForKvtc2LdInteger1InputLength1Output();
-    case 37:
+    case kRuleKvtc2MoveBool:
       return CreateProxyForKvtc2LdMoveBool();
-    case 41:
-    case 125:
+    case kRuleKvtc2Shift:
+    case kRuleShift:
       return CreateProxyForNormalShiftLeftOrRight();
-    case 42:
-    case 117:
-    case 126:
+    case kRuleKvtc2IntOneInOneOut:
+    case kRuleMoveOne:
+    case kRuleIntToBcd:
       return CreateProxyForNormalInputOutputInteger();
-    case 43:
+    case kRuleKvtc2DintOneInOneOut:
       return CreateProxyForKvtc2InputOutputDint();
-    case 48:
-    case 49:
+    case kRuleKvtc2Jump:
+    case kRuleKvtc2JumpN:
       return CreatProxyForKvtc2Jump();
-    case 50:
-    case 51:
+    case kRuleKvtc2Label:
+    case kRuleKvtc2LabelN:
       return CreatProxyForKvtc2Label();
-    case 56:
+    case kRuleKvtc2NumberedMcr:
       return CreateProxyForKVTC2McrN();
-    case 57:
+    case kRuleKvtc2NonNestedMcr:
       return CreateProxyForKVTC2NonNestedMcr();
-    case 59:
-    case 149:
+    case kRuleKvtc2Pid:
+    case kRulePid:
       return CreateProxyForLdPid();
-    case 62:
+    case kRuleKvtc2ShiftRegisterBit:
       return CreateProxyForKvtc2ShiftRegisterBit();
-    case 64:
-    case 158:
+    case kRuleKvtc2ShiftRegisterWord:
+    case kRuleShiftRegisterWord:
       return CreateProxyForShiftRegisterWord();
-    case 66:
-    case 160:
+    case kRuleKvtc2ServiceRequest:
+    case kRuleServiceRequest:
       return CreateProxyForServiceRequest();
-    case 71:
+    case kRuleKvtc2Timer:
       return CreateProxyForKvtc2LdTimer();
-    case 74:
+    case kRuleArrayMoveBool:
       return CreateProxyForArrayMoveBool();
-    case 77:
+    case kRuleBlockMoveInt:
       return CreateProxyForLDIntegerBlockMove();
-    case 78:
+    case kRuleBlockMoveReal:
       return CreateProxyForLDRealBlockMove();
-    case 81:
+    case kRuleCommRequest:
       return CreateProxyForCommunicationRequest();
-    case 82:
-    case 165:
+    case kRuleTimerCounter:
+    case kRuleTypedTimerCounter:
       return CreateProxyForStandardTimerCounter();
-    case 84:
+    case kRuleDrum:
       return CreateProxyForSarnLdDrum();
-    case 86:
+    case kRuleFixedBit:
       return CreateProxyForBooleanFixedBit();
-    case 90:
+    case kRuleContact:
       return CreateProxyForBooleanContact();
-    case 93:
+    case kRuleDintSearch:
       return CreateProxyForLdDintSearch();
-    case 99:
+    case kRuleDintRange:
       return CreateProxyForNormalThreeDintInput();
-    case 104:
+    case kRuleRealCompare:
       return CreateProxyForTwoInputNoOutputReal();
-    case 105:
+    case kRuleDintCompare:
       return CreateProxyForLD2Input0OutputDint();
-    case 106:
+    case kRuleMaskCompare:
       return CreateProxyForMaskCompare();
-    case 107:
+    case kRuleIntTwoInOneOut:
       return CreateProxyForLd2Input1Output();
-    case 108:
+    case kRuleDintMulDiv:
       return CreateProxyForLDDintMulDivMod();
-    case 109:
+    case kRuleRealTwoInOneOut:
       return CreateProxyForTwoInputOneOutputReal();
-    case 110:
+    case kRuleDintTwoInOneOut:
       return CreateProxyForLD2Input1OutputDint();
-    case 119:
+    case kRuleBlockClear:
       return CreateProxyForBlockClear();
-    case 120:
+    case kRuleIntOneInLength:
       return CreateProxyForLd1InputLength1Output();
-    case 121:
+    case kRuleMoveBool:
       return CreateProxyForLdMoveBool();
-    case 127:
+    case kRuleDintOneInOneOut:
       return CreateProxyForNormalInputOutputDint();
-    case 128:
+    case kRuleRealOneInOneOut:
       return CreateProxyForOneInputOneOutputReal();
-    case 138:
+    case kRuleRealToInt:
       return CreateProxyForOneRealInputOne16BitOutput();
-    case 145:
+    case kRuleNoOperands:
       return CreateProxyForInstructionWithNoOperands();
-    case 147:
+    case kRuleCoil:
       return CreateProxyForBooleanCoil();
-    case 148:
+    case kRuleTransitionCoil:
       return CreateProxyForTransitionCoil();
-    case 152:
+    case kRuleScale:
       return CreateProxyForNormalScale16();
-    case 154:
+    case kRuleSequenceRecord:
       return CreateProxyForLdSER();
-    case 156:
+    case kRuleShiftRegisterBit:
       return CreateProxyForShiftRegisterBit();
-    case 168:
-    case 169:
+    case kRuleBlockMoveDint:
+    case kRuleBlockMoveDword:
       return CreateProxyForLDDintOrDWordBlockMove();
-    case 172:
+    case kRuleFindHome:
       return CreateProxyForFindHomeInstruction();
-    case 173:
+    case kRuleGoHome:
       return CreateProxyForGoHomeInstruction();
-    case 174:
+    case kRuleBlending:
       return CreateProxyForBlendingInstruction();
-    case 175:
+    case kRuleJogging:
       return CreateProxyForJoggingInstruction();
-    case 180:
+    case kRuleStopMotion:
       return CreateProxyForStopMotion();
-    case 182:
+    case kRuleModbusTcp:
       return CreateProxyForModbusTCPRW();
     default:
       return PostNotHandled("  [Simple]");
@@ -216,171 +404,171 @@ int EBin_CompileListWalker::CreateProxyForComplexType() {
   const int r = m_pProxy->definition->GetProxyRule();
   const int c = m_pProxy->definition->GetComplexType();
   switch (c) {
-    case 1:
-    case 2:
+    case kComplexXorBlock:
+    case kComplexKvtc2XorBlock:
       return CreateProxyForComplexXorBlock();
-    case 3:
-    case 4:
+    case kComplexXor:
+    case kComplexKvtc2Xor:
       return CreateProxyForComplexXor();
-    case 6:
-    case 28:
-    case 41:
+    case kComplexRealOneInAccumOut:
+    case kComplexRealOneInAccumOutB:
+    case kComplexRealOneInAccumOutC:
       return CreateProxyForOneInputAccumOutReal();
-    case 7:
-    case 31:
+    case kComplexKvtc2DintOneInAccumOut:
+    case kComplexKvtc2DintOneInAccumOutB:
       return CreateProxyForKvtc2OneInputAccumOutDint();
-    case 8:
-    case 32:
+    case kComplexDintOneInAccumOut:
+    case kComplexDintOneInAccumOutB:
       return CreateProxyForOneInputAccumOutDint();
-    case 9:
-    case 10:
-    case 29:
-    case 30:
-    case 84:
+    case kComplexIntOneInAccumOut:
+    case kComplexIntOneInAccumOutB:
+    case kComplexIntOneInAccumOutC:
+    case kComplexIntOneInAccumOutD:
+    case kComplexIntOneInAccumOutE:
       return CreateProxyForOneInputAccumOutInt();
-    case 12:
+    case kComplexStoreWord:
       return CreateProxyForComplexWordStore();
-    case 13:
+    case kComplexStoreReal:
       return CreateProxyForComplexRealStore();
-    case 14:
+    case kComplexStoreInt:
       return CreateProxyForComplexIntegerStore();
-    case 15:
+    case kComplexStoreDint:
       return CreateProxyForComplexDintStore();
-    case 16:
+    case kComplexIlShiftRegisterWord:
       return CreateProxyForILShiftRegisterWord();
-    case 17:
+    case kComplexKvtc2IlShiftRegisterBit:
       return CreateProxyForKvtc2ILShiftRegisterBit();
-    case 18:
+    case kComplexIlShiftRegisterBit:
       return CreateProxyForILShiftRegisterBit();
-    case 19:
+    case kComplexIlSequenceRecord:
       return CreateProxyForIlSeqEventRecord();
-    case 20:
+    case kComplexIlDirectDintSearch:
       return CreateProxyForIlDirectDintSearch();
-    case 21:
-    case 23:
+    case kComplexIlDirectSearchByte:
+    case kComplexKvtc2IlDirectSearchByte:
       return CreateProxyForIlDirectSearch8();
-    case 22:
+    case kComplexKvtc2IlDirectDintSearch:
       return CreateProxyForKvtc2IlDirectDintSearch();
-    case 24:
-    case 25:
+    case kComplexIlDirectSearchWord:
+    case kComplexKvtc2IlDirectSearchWord:
       return CreateProxyForIlDirectSearch16();
-    case 26:
+    case kComplexIlScale:
       return CreateProxyForILScale16();
-    case 33:
+    case kComplexIlReturn:
       return CreateProxyForIlReturn();
-    case 34:
+    case kComplexIlAccumIntCompare:
       return CreateProxyForIlAccumIntegerRelational();
-    case 35:
+    case kComplexIlDirectDintRange:
       return CreateProxyForIlDirectDintRange();
-    case 36:
+    case kComplexKvtc2IlDirectDintRange:
       return CreateProxyForKvtc2IlDirectDintRange();
-    case 37:
-    case 38:
+    case kComplexIlDirectIntRange:
+    case kComplexKvtc2IlDirectIntRange:
       return CreateProxyForIlDirectIntegerRange();
-    case 39:
+    case kComplexIlPid:
       return CreateProxyForIlPid();
-    case 40:
-    case 87:
+    case kComplexNotBlock:
+    case kComplexKvtc2NotBlock:
       return CreateProxyForComplexNotBlock();
-    case 42:
+    case kComplexIlNot:
       return CreateProxyForIlComplexBooleanNot();
-    case 43:
+    case kComplexIlNestedIntCompare:
       return CreateProxyForILIntegerNestedRelational();
-    case 44:
+    case kComplexKvtc2IlNestedIntMath:
       return CreateProxyForKvtc2ILIntegerNestedMath();
-    case 45:
+    case kComplexIlNestedIntMath:
       return CreateProxyForILIntegerNestedMath();
-    case 46:
+    case kComplexMove:
       return CreateProxyForComplexMove();
-    case 47:
+    case kComplexIlDirectRealMath:
       return CreateProxyForMathRealDirect();
-    case 48:
-    case 82:
+    case kComplexKvtc2IlDirectIntTwoIn:
+    case kComplexKvtc2IlDirectIntTwoInB:
       return CreateProxyForKvtc2ILTwoIntegerInputDirect();
-    case 49:
-    case 83:
+    case kComplexIlDirectIntTwoIn:
+    case kComplexIlDirectIntTwoInB:
       return CreateProxyForILTwoIntegerInputDirect();
-    case 50:
+    case kComplexKvtc2IlAccumIntMath:
       return CreateProxyForKvtc2ILIntegerAccumulatorMath();
-    case 51:
+    case kComplexIlAccumIntMath:
       return CreateProxyForILIntegerAccumulatorMath();
-    case 52:
+    case kComplexIlDirectDintMath:
       return CreateProxyForMathDintDirect();
-    case 53:
+    case kComplexIlDirectDintMulDiv:
       return CreateProxyForILDintMulDivModDirect();
-    case 54:
+    case kComplexKvtc2IlDirectDintMath:
       return CreateProxyForKvtc2MathDintDirect();
-    case 55:
+    case kComplexKvtc2IlMaskCompare:
       return CreateProxyForKvtc2ILMaskCompare();
-    case 56:
+    case kComplexIlMaskCompare:
       return CreateProxyForILMaskCompare();
-    case 57:
+    case kComplexLoadInt:
       return CreateProxyForComplexIntegerLoad();
-    case 58:
+    case kComplexLoadEno:
       return CreateAnIlLoadEno();
-    case 59:
-    case 60:
+    case kComplexJumpConditional:
+    case kComplexKvtc2JumpConditional:
       return CreateJumpConditionalByProxy();
-    case 61:
+    case kComplexIlDrum:
       return CreateProxyForForSarnIlDrum();
-    case 62:
+    case kComplexIlDirectRealCompare:
       return CreateProxyForDirectRealRelational();
-    case 63:
-    case 66:
+    case kComplexIlDirectIntCompare:
+    case kComplexKvtc2IlDirectIntCompare:
       return CreateProxyForDirectIntegerRelational();
-    case 64:
+    case kComplexIlDirectDintCompare:
       return CreateProxyForDirectDintRelational();
-    case 67:
+    case kComplexKvtc2IlDirectDintCompare:
       return CreateProxyForKvtc2DirectDintRelational();
-    case 69:
+    case kComplexReturnConditional:
       return CreateProxyForIlConditionalReturn();
-    case 70:
+    case kComplexCallConditional:
       return CreateCallConditionalByProxy();
-    case 71:
+    case kComplexKvtc2IlCommRequest:
       return CreateProxyForKvtc2CommunicationRequest();
-    case 72:
+    case kComplexIlCommRequest:
       return CreateProxyForCommunicationRequest();
-    case 73:
+    case kComplexKvtc2IlBitTest:
       return CreateProxyForKvtc2ILBitTest();
-    case 74:
+    case kComplexIlBitTest:
       return CreateProxyForILBitTest();
-    case 75:
+    case kComplexIlShift:
       return CreateProxyForILShift();
-    case 76:
-    case 85:
+    case kComplexKvtc2IlBitOpLength:
+    case kComplexKvtc2IlBitOpLengthB:
       return CreateProxyForKvtc2ILTwoInputLengthBitOp();
-    case 77:
-    case 86:
+    case kComplexIlBitOpLength:
+    case kComplexIlBitOpLengthB:
       return CreateProxyForILTwoInputLengthBitOp();
-    case 78:
+    case kComplexIlBitSequencer:
       return CreateProxyForIlBitSequencer();
-    case 79:
+    case kComplexIlIntTwoInLengthOneOut:
       return CreateProxyForILTwoInputLenOneOutputInteger();
-    case 80:
+    case kComplexKvtc2IlBitPosition:
       return CreateProxyForKvtc2ILBitPos();
-    case 81:
+    case kComplexIlBitPosition:
       return CreateProxyForILBitPos();
-    case 89:
+    case kComplexIlFindHome:
       return CreateProxyForIlFindHome();
-    case 90:
+    case kComplexIlGoHome:
       return CreateProxyForIlGoHome();
-    case 91:
+    case kComplexIlBlending:
       return CreateProxyForIlBlending();
-    case 92:
+    case kComplexIlJogging:
       return CreateProxyForIlJogging();
-    case 93:
+    case kComplexIlStopMotion:
       return CreateProxyForILStopMotion();
-    case 94:
+    case kComplexIlModbusTcp:
       return CreateProxyForILModbusTCPRW();
-    case kComplexTimerCounter:
-    case kComplexTimerCounter2:
+    case kComplexIlTimerCounter:
+    case kComplexIlTimerCounterB:
       switch (r) {
         case kRuleKvtc2IlCounter:
           return CreateProxyForKvtc2ILCounter();
-        case kRuleKvtc2IlOnDtr:
+        case kRuleKvtc2IlOnDelayTimer:
           return CreateProxyForKvtc2ILOnDtr();
         case kRuleIlTimerCounter:
-        case kRuleIlTimerCounter2:
+        case kRuleIlTimerCounterB:
           return CreateProxyForILTimerCounter();
         default:
           return InternalError(__LINE__);

@@ -14,17 +14,21 @@
 namespace {
 
 using logic_compiler::ebin_ids::kIdLoad;
+// The shift registers, the word and integer moves and their one-word forms.
 using logic_compiler::ebin_ids::kIdShiftRegisterWord;
 using logic_compiler::ebin_ids::kIdShiftRegisterBit;
 using logic_compiler::ebin_ids::kIdMoveWord;
 using logic_compiler::ebin_ids::kIdMoveInteger;
 using logic_compiler::ebin_ids::kIdMoveOneWord;
 using logic_compiler::ebin_ids::kIdMoveOneInteger;
-// The shift registers' IL instructions.
-// The word and integer moves and their one-word forms.
-// Proxy rules of the moves of complex type 46.
-constexpr int kRuleKvtc2Move16 = 36, kRuleKvtc2MoveBool = 37, kRuleMove16 = 115,
-              kRuleMoveBool = 121, kRuleMoveReal = 140, kRuleMove32 = 170, kRuleMove32Dword = 171;
+// Proxy rules of the moves of complex type kComplexMove.
+using logic_compiler::ebin_ids::kRuleKvtc2IntOneInLength;
+using logic_compiler::ebin_ids::kRuleKvtc2MoveBool;
+using logic_compiler::ebin_ids::kRuleMoveBool;
+using logic_compiler::ebin_ids::kRuleMoveDintLength;
+using logic_compiler::ebin_ids::kRuleMoveDwordLength;
+using logic_compiler::ebin_ids::kRuleMoveRealLength;
+using logic_compiler::ebin_ids::kRuleMoveWordLength;
 // The control block's size is the low byte of the instance size.
 constexpr WORD kInstanceSizeMask = 0xFF;
 
@@ -418,18 +422,18 @@ int EBin_CompileListWalker::CreateProxyForILTwoInputLenOneOutputInteger() {
 int EBin_CompileListWalker::CreateProxyForComplexMove() {
   if (!m_pProxy || !m_pProxy->definition) return InternalError(__LINE__);
   switch (static_cast<int>(m_pProxy->definition->GetProxyRule())) {
-    case kRuleKvtc2Move16:
+    case kRuleKvtc2IntOneInLength:
       return CreateProxyForKvtc2Move16();
     case kRuleKvtc2MoveBool:
       return CreateProxyForKvtc2LdMoveBool();
-    case kRuleMove16:
+    case kRuleMoveWordLength:
       return CreateProxyForMove16();
     case kRuleMoveBool:
       return CreateProxyForLdMoveBool();
-    case kRuleMoveReal:
+    case kRuleMoveRealLength:
       return CreateProxyForMoveReal();
-    case kRuleMove32:
-    case kRuleMove32Dword:
+    case kRuleMoveDintLength:
+    case kRuleMoveDwordLength:
       return CreateProxyForMove32();
     default:
       return InternalError(__LINE__);

@@ -53,6 +53,120 @@ using logic_compiler::ebin_ids::kIdJumpN;
 using logic_compiler::ebin_ids::kIdLabelN;
 using logic_compiler::ebin_ids::kIdIlJumpTrue;
 using logic_compiler::ebin_ids::kIdIlJumpFalse;
+// The function blocks that take further boolean inputs.
+using logic_compiler::ebin_ids::kIdCountDown;
+using logic_compiler::ebin_ids::kIdCountUp;
+using logic_compiler::ebin_ids::kIdCountUpDown;
+using logic_compiler::ebin_ids::kIdDrum;
+using logic_compiler::ebin_ids::kIdDrumSequencer;
+using logic_compiler::ebin_ids::kIdKvtc2ResetCounter;
+using logic_compiler::ebin_ids::kIdOneBooleanInputA;
+using logic_compiler::ebin_ids::kIdOneBooleanInputB;
+using logic_compiler::ebin_ids::kIdOneBooleanInputC;
+using logic_compiler::ebin_ids::kIdOneBooleanInputD;
+using logic_compiler::ebin_ids::kIdPidA;
+using logic_compiler::ebin_ids::kIdPidB;
+using logic_compiler::ebin_ids::kIdResetBitSequencer;
+using logic_compiler::ebin_ids::kIdResetTimer;
+using logic_compiler::ebin_ids::kIdResetTimerOnDelay;
+using logic_compiler::ebin_ids::kIdSequenceRecord;
+using logic_compiler::ebin_ids::kIdShiftRegisterBit;
+using logic_compiler::ebin_ids::kIdShiftRegisterWord;
+using logic_compiler::ebin_ids::kIdTwoBooleanInputs;
+// The conversion types of the dispatch.
+using logic_compiler::ebin_ids::kConvArrayMoveBool;
+using logic_compiler::ebin_ids::kConvBlockClear;
+using logic_compiler::ebin_ids::kConvBlockMoveInt;
+using logic_compiler::ebin_ids::kConvBlockMoveIntB;
+using logic_compiler::ebin_ids::kConvBlockMoveReal;
+using logic_compiler::ebin_ids::kConvCallOrMcr;
+using logic_compiler::ebin_ids::kConvCallOrMcrB;
+using logic_compiler::ebin_ids::kConvCoil;
+using logic_compiler::ebin_ids::kConvCoilB;
+using logic_compiler::ebin_ids::kConvCoilC;
+using logic_compiler::ebin_ids::kConvCoilD;
+using logic_compiler::ebin_ids::kConvCoilE;
+using logic_compiler::ebin_ids::kConvCoilF;
+using logic_compiler::ebin_ids::kConvContact;
+using logic_compiler::ebin_ids::kConvContactB;
+using logic_compiler::ebin_ids::kConvContactC;
+using logic_compiler::ebin_ids::kConvContactD;
+using logic_compiler::ebin_ids::kConvContactE;
+using logic_compiler::ebin_ids::kConvContactF;
+using logic_compiler::ebin_ids::kConvContinuationCoil;
+using logic_compiler::ebin_ids::kConvContinuationContact;
+using logic_compiler::ebin_ids::kConvControl;
+using logic_compiler::ebin_ids::kConvControlB;
+using logic_compiler::ebin_ids::kConvControlC;
+using logic_compiler::ebin_ids::kConvFixedBit;
+using logic_compiler::ebin_ids::kConvFixedBitB;
+using logic_compiler::ebin_ids::kConvIntThreeIn;
+using logic_compiler::ebin_ids::kConvIntThreeInB;
+using logic_compiler::ebin_ids::kConvIntThreeInC;
+using logic_compiler::ebin_ids::kConvIntThreeInD;
+using logic_compiler::ebin_ids::kConvJump;
+using logic_compiler::ebin_ids::kConvKvtc2ArrayMoveBool;
+using logic_compiler::ebin_ids::kConvKvtc2BlockMoveInt;
+using logic_compiler::ebin_ids::kConvKvtc2BlockMoveIntB;
+using logic_compiler::ebin_ids::kConvKvtc2Call;
+using logic_compiler::ebin_ids::kConvKvtc2Coil;
+using logic_compiler::ebin_ids::kConvKvtc2CoilB;
+using logic_compiler::ebin_ids::kConvKvtc2CoilC;
+using logic_compiler::ebin_ids::kConvKvtc2CoilD;
+using logic_compiler::ebin_ids::kConvKvtc2CoilE;
+using logic_compiler::ebin_ids::kConvKvtc2CoilF;
+using logic_compiler::ebin_ids::kConvKvtc2Contact;
+using logic_compiler::ebin_ids::kConvKvtc2ContactB;
+using logic_compiler::ebin_ids::kConvKvtc2ContactC;
+using logic_compiler::ebin_ids::kConvKvtc2ContactD;
+using logic_compiler::ebin_ids::kConvKvtc2ContactE;
+using logic_compiler::ebin_ids::kConvKvtc2ContactF;
+using logic_compiler::ebin_ids::kConvKvtc2ContinuationCoil;
+using logic_compiler::ebin_ids::kConvKvtc2ContinuationContact;
+using logic_compiler::ebin_ids::kConvKvtc2Control;
+using logic_compiler::ebin_ids::kConvKvtc2EndMcr;
+using logic_compiler::ebin_ids::kConvKvtc2EndMcrN;
+using logic_compiler::ebin_ids::kConvKvtc2FixedBit;
+using logic_compiler::ebin_ids::kConvKvtc2FixedBitB;
+using logic_compiler::ebin_ids::kConvKvtc2IntLengthNoOut;
+using logic_compiler::ebin_ids::kConvKvtc2IntThreeIn;
+using logic_compiler::ebin_ids::kConvKvtc2IntThreeInB;
+using logic_compiler::ebin_ids::kConvKvtc2IntThreeInC;
+using logic_compiler::ebin_ids::kConvKvtc2IntThreeInD;
+using logic_compiler::ebin_ids::kConvKvtc2Jump;
+using logic_compiler::ebin_ids::kConvKvtc2JumpB;
+using logic_compiler::ebin_ids::kConvKvtc2Label;
+using logic_compiler::ebin_ids::kConvKvtc2LabelN;
+using logic_compiler::ebin_ids::kConvKvtc2LoadTemporary;
+using logic_compiler::ebin_ids::kConvKvtc2MaskCompare;
+using logic_compiler::ebin_ids::kConvKvtc2MaskCompareB;
+using logic_compiler::ebin_ids::kConvKvtc2Mcr;
+using logic_compiler::ebin_ids::kConvKvtc2McrN;
+using logic_compiler::ebin_ids::kConvKvtc2NoOperands;
+using logic_compiler::ebin_ids::kConvKvtc2NoOperandsB;
+using logic_compiler::ebin_ids::kConvKvtc2NoOperandsC;
+using logic_compiler::ebin_ids::kConvKvtc2ServiceRequest;
+using logic_compiler::ebin_ids::kConvKvtc2StoreTemporary;
+using logic_compiler::ebin_ids::kConvKvtc2Timer;
+using logic_compiler::ebin_ids::kConvKvtc2TimerB;
+using logic_compiler::ebin_ids::kConvKvtc2TimerC;
+using logic_compiler::ebin_ids::kConvKvtc2TimerD;
+using logic_compiler::ebin_ids::kConvKvtc2TimerE;
+using logic_compiler::ebin_ids::kConvKvtc2TimerF;
+using logic_compiler::ebin_ids::kConvLoadTemporary;
+using logic_compiler::ebin_ids::kConvMaskCompare;
+using logic_compiler::ebin_ids::kConvMaskCompareB;
+using logic_compiler::ebin_ids::kConvNoOperands;
+using logic_compiler::ebin_ids::kConvNoOperandsB;
+using logic_compiler::ebin_ids::kConvNoOperandsC;
+using logic_compiler::ebin_ids::kConvServiceRequest;
+using logic_compiler::ebin_ids::kConvStoreTemporary;
+using logic_compiler::ebin_ids::kConvTimerCounter;
+using logic_compiler::ebin_ids::kConvTimerCounterB;
+using logic_compiler::ebin_ids::kConvTimerCounterC;
+using logic_compiler::ebin_ids::kConvTimerCounterD;
+using logic_compiler::ebin_ids::kConvTimerCounterE;
+using logic_compiler::ebin_ids::kConvTimerCounterF;
 
 constexpr WORD kNoLabel = 0xFFFF;
 constexpr int kMaxConversionType = 326;
@@ -63,18 +177,18 @@ constexpr unsigned kErrTooFewBooleanInputs = 8287;
 constexpr unsigned kErrTemporariesExhausted = 8288;
 
 // How many of the most recent sub-expression starts an instruction takes
-// as further boolean inputs (marker 4 each). The ids of the function blocks
-// with more than one boolean input; the second group are this database's
-// ids of the timers and counters with reset, the bit sequencer and the drum.
+// as further boolean inputs (marker 4 each).
 int BooleanInputsTaken(MoxInstrId id) {
   switch (id) {
-    case 36: case 37: case 38: case 42: case 43: case 162: case 163: case 267: case 268:
-    case 101: case 102: case 120:
+    case kIdCountUp: case kIdCountDown: case kIdCountUpDown: case kIdOneBooleanInputA:
+    case kIdOneBooleanInputB: case kIdOneBooleanInputC: case kIdOneBooleanInputD:
+    case kIdShiftRegisterWord: case kIdShiftRegisterBit: case kIdResetTimer:
+    case kIdResetTimerOnDelay: case kIdKvtc2ResetCounter:
       return 1;
-    case 170: case 342: case 345:
-    case 301: case 317:
+    case kIdSequenceRecord: case kIdTwoBooleanInputs: case kIdDrum: case kIdResetBitSequencer:
+    case kIdDrumSequencer:
       return 2;
-    case 334: case 335:
+    case kIdPidA: case kIdPidB:
       return 3;
     default:
       return 0;
@@ -362,8 +476,9 @@ int EBin_CompileListWalker::DispatchLd2IlConversionRow(int type) {
   };
   switch (type) {
     // ORDER CONVERSION TYPES: the rows of the dispatch.
-    case 4: case 5: case 13: case 14: case 23: case 53: case 168: case 169: case 177: case 178:
-    case 187: case 216:
+    case kConvCoil: case kConvCoilB: case kConvCoilC: case kConvCoilD: case kConvCoilE:
+    case kConvCoilF: case kConvKvtc2Coil: case kConvKvtc2CoilB: case kConvKvtc2CoilC:
+    case kConvKvtc2CoilD: case kConvKvtc2CoilE: case kConvKvtc2CoilF:
       if (m_bConversionJumpPending) {
         WORD label = 0;
         STEP(GetUniqueLabelNumber(label));
@@ -374,95 +489,102 @@ int EBin_CompileListWalker::DispatchLd2IlConversionRow(int type) {
         STEP(CreateAnIlLoadEno());
       }
       return CreateProxyForBooleanCoil();
-    case 6: case 7: case 8: case 72: case 73: case 74:
+    case kConvTimerCounter: case kConvTimerCounterB: case kConvTimerCounterC:
+    case kConvTimerCounterD: case kConvTimerCounterE: case kConvTimerCounterF:
       return CreateProxyForStandardTimerCounter();
-    case 24: case 188:
+    case kConvServiceRequest: case kConvKvtc2ServiceRequest:
       STEP(CreateConversionJMPCNHere());
       if (!CreateProxyForServiceRequest()) return 0;
       return AddLoadEnoIfNecessary();
-    case 65: case 122: case 157: case 228: case 288: case 321:
+    case kConvNoOperands: case kConvNoOperandsB: case kConvNoOperandsC: case kConvKvtc2NoOperands:
+    case kConvKvtc2NoOperandsB: case kConvKvtc2NoOperandsC:
       return CreateProxyForInstructionWithNoOperands();
-    case 66: case 101: case 229: case 265:
+    case kConvFixedBit: case kConvFixedBitB: case kConvKvtc2FixedBit: case kConvKvtc2FixedBitB:
       return CreateProxyForBooleanFixedBit();
-    case 67: case 68: case 102: case 103: case 158: case 159: case 230: case 231: case 266:
-    case 267: case 322: case 323:
+    case kConvContact: case kConvContactB: case kConvContactC: case kConvContactD:
+    case kConvContactE: case kConvContactF: case kConvKvtc2Contact: case kConvKvtc2ContactB:
+    case kConvKvtc2ContactC: case kConvKvtc2ContactD: case kConvKvtc2ContactE:
+    case kConvKvtc2ContactF:
       return CreateProxyForBooleanContact();
-    case 88: case 136:
+    case kConvCallOrMcr: case kConvCallOrMcrB:
       STEP(CreateConversionJMPCNHere());
       return CreateProxyForKVTC3Control();
-    case 89: case 90:
+    case kConvMaskCompare: case kConvMaskCompareB:
       STEP(CreateConversionJMPCNHere());
       STEP(CreateIlLdAlwaysOn());
       return CreateProxyForMaskCompare();
-    case 99: case 263:
+    case kConvContinuationContact: case kConvKvtc2ContinuationContact:
       return CreateByProxyConversionContinuationContact();
-    case 100: case 264:
+    case kConvStoreTemporary: case kConvKvtc2StoreTemporary:
       return CreateByProxyNextBooleanStoreConversionTemp();
-    case 104: case 120: case 135: case 300:
+    case kConvControl: case kConvControlB: case kConvControlC: case kConvKvtc2Control:
       return CreateProxyForKVTC3Control();
-    case 106: case 270: case 271:
+    case kConvJump: case kConvKvtc2Jump: case kConvKvtc2JumpB:
       STEP(reidentify(kIdIlJumpTrue));
       return CreateJumpConditionalByProxy();
-    case 121: case 287:
+    case kConvLoadTemporary: case kConvKvtc2LoadTemporary:
       return CreateByProxyCurrentBooleanLoadConversionTemp();
-    case 124: case 141: case 142: case 145: case 289: case 306: case 307: case 310:
+    case kConvIntThreeIn: case kConvIntThreeInB: case kConvIntThreeInC: case kConvIntThreeInD:
+    case kConvKvtc2IntThreeIn: case kConvKvtc2IntThreeInB: case kConvKvtc2IntThreeInC:
+    case kConvKvtc2IntThreeInD:
       STEP(CreateConversionJMPCNHere());
       if (!CreateProxyForNormalThreeIntegerInput()) return 0;
       return AddLoadEnoIfNecessary();
-    case 133: case 298:
+    case kConvContinuationCoil: case kConvKvtc2ContinuationCoil:
       if (m_bEnoReload || PreviousInstructionIsFunctionOrFunBlk()) STEP(CreateAnIlLoadEno());
       return CreateByProxyConversionContinuationCoil();
-    case 137: case 139:
+    case kConvBlockMoveInt: case kConvBlockMoveIntB:
       STEP(CreateConversionJMPCNHere());
       if (!CreateProxyForLDIntegerBlockMove()) return 0;
       return AddLoadEnoIfNecessary();
-    case 138:
+    case kConvBlockMoveReal:
       STEP(CreateConversionJMPCNHere());
       if (!CreateProxyForLDRealBlockMove()) return 0;
       return AddLoadEnoIfNecessary();
-    case 140:
+    case kConvBlockClear:
       STEP(CreateConversionJMPCNHere());
       if (!CreateProxyForBlockClear()) return 0;
       return AddLoadEnoIfNecessary();
-    case 155:
+    case kConvArrayMoveBool:
       STEP(CreateConversionJMPCNHere());
       if (!CreateProxyForArrayMoveBool()) return 0;
       return AddLoadEnoIfNecessary();
-    case 170: case 171: case 172: case 235: case 236: case 237:
+    case kConvKvtc2Timer: case kConvKvtc2TimerB: case kConvKvtc2TimerC: case kConvKvtc2TimerD:
+    case kConvKvtc2TimerE: case kConvKvtc2TimerF:
       return CreateProxyForKvtc2LdTimer();
-    case 251:
+    case kConvKvtc2Mcr:
       STEP(CreateConversionJMPCNHere());
       return CreateProxyForKVTC2McrN();
-    case 252:
+    case kConvKvtc2McrN:
       STEP(reidentify(kIdMcr));
       STEP(CreateConversionJMPCNHere());
       return CreateProxyForKVTC2McrN();
-    case 253: case 254:
+    case kConvKvtc2MaskCompare: case kConvKvtc2MaskCompareB:
       STEP(CreateConversionJMPCNHere());
       STEP(CreateIlLdAlwaysOn());
       return CreateProxyForKvtc2MaskCompare();
-    case 268:
+    case kConvKvtc2Label:
       return CreatProxyForKvtc2Label();
-    case 269:
+    case kConvKvtc2LabelN:
       STEP(reidentify(kIdLabel));
       return CreatProxyForKvtc2Label();
-    case 285:
+    case kConvKvtc2EndMcr:
       return CreateProxyForKVTC2McrN();
-    case 286:
+    case kConvKvtc2EndMcrN:
       STEP(reidentify(kIdEndMcr));
       return CreateProxyForKVTC2McrN();
-    case 301:
+    case kConvKvtc2Call:
       STEP(CreateConversionJMPCNHere());
       return CreateProxyForKVTC2Call();
-    case 302: case 304:
+    case kConvKvtc2BlockMoveInt: case kConvKvtc2BlockMoveIntB:
       STEP(CreateConversionJMPCNHere());
       if (!CreateProxyForKvtc2LDIntegerBlockMove()) return 0;
       return AddLoadEnoIfNecessary();
-    case 305:
+    case kConvKvtc2IntLengthNoOut:
       STEP(CreateConversionJMPCNHere());
       if (!CreateProxyForKvtc2LdIntLength1Input0Output()) return 0;
       return AddLoadEnoIfNecessary();
-    case 319:
+    case kConvKvtc2ArrayMoveBool:
       STEP(CreateConversionJMPCNHere());
       if (!CreateProxyForKvtc2ArrayMoveBool()) return 0;
       return AddLoadEnoIfNecessary();

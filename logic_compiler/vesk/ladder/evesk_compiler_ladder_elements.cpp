@@ -16,8 +16,8 @@
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 
-using logic_compiler::ebin_ids::kIdContactClosedB;
-using logic_compiler::ebin_ids::kIdContactOpenB;
+using logic_compiler::ebin_ids::kIdFaultContact;
+using logic_compiler::ebin_ids::kIdNoFaultContact;
 
 namespace {
 
@@ -108,13 +108,13 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
   HInstructionDefinition* def = nullptr;
   switch (id) {
     case 1:
-    case kIdContactOpenB:
+    case kIdFaultContact:
     case 340:
     case 341:
       emitFlowByte(0x1C, 0, 0);
       break;
     case 2:
-    case kIdContactClosedB:
+    case kIdNoFaultContact:
       emitFlowByte(0x1E, 0, 0);
       break;
     case 56:

@@ -22,8 +22,8 @@ using logic_compiler::ebin_ids::IsContactKind;
 using logic_compiler::ebin_ids::IsDataKind;
 using logic_compiler::ebin_ids::kIdBlockCall;
 using logic_compiler::ebin_ids::kIdBlockCallInOut;
-using logic_compiler::ebin_ids::kIdContactClosedB;
-using logic_compiler::ebin_ids::kIdContactOpenB;
+using logic_compiler::ebin_ids::kIdFaultContact;
+using logic_compiler::ebin_ids::kIdNoFaultContact;
 using logic_compiler::ebin_ids::kIdDoIo;
 using logic_compiler::ebin_ids::kIdMoveFlatToStruct;
 using logic_compiler::ebin_ids::kIdMoveStructToFlat;
@@ -588,7 +588,7 @@ bool EVesk_Compiler::checkOperandForInvalidMemoryArea(const _OperandProxy* proxy
     }
     if (!keep) {
       region |= MOX_SYM_40000000;
-      if (id != kIdDoIo && id != kIdContactOpenB && id != kIdContactClosedB) region |= MOX_SYM_4096;
+      if (id != kIdDoIo && id != kIdFaultContact && id != kIdNoFaultContact) region |= MOX_SYM_4096;
     }
   }
   const auto area = static_cast<std::uint32_t>(proxy->area);
