@@ -127,6 +127,15 @@ TEST_F(VeskCliParamChain, ILOperandsNameMembersOfAStructuredInput) {
                           ElementSelect(2, 0xFF, 1), {0x04, 0x01, 0x00, 0x00, 0x00, 0x0D}}));
 }
 
+// The parameter is named by its place among the block's input entries:
+// behind a BOOL input, the structure's first instance entry is entry 1.
+TEST_F(VeskCliParamChain, TheElementSelectNamesTheParametersFirstInstanceEntry) {
+  ASSERT_EQ(IL("input Flag 1 1\n" + std::string(kSetup), "op 1 16 Cfg.range.low\n"), 0) << err_;
+  Bytes select = ElementSelect(4, 0xFF, 2);
+  select[5] = 1;
+  EXPECT_EQ(Body(), Join({{0x41}, select}));
+}
+
 // A chain the host cannot resolve is refused at its cell or IL line, and
 // the block writes no file: 13040 (invalid reference), 12579 for a whole
 // nested structure (which the host does not take as a single segment).
