@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +28,13 @@ class EBlockIndexer;
 class EControlTextIndexer;
 class EFolderDoc;
 class GMatrix;
+class HVariable;
+
+// A host's resolution of a ladder operand naming a member chain of one of
+// the block's parameters ("Cfg.Limits.High", no bit) into the extended
+// declaration it makes of it and keeps alive; null refuses the chain, with
+// what is wrong in why.
+using MemberChainResolver = std::function<HVariable*(const std::string& chain, std::string& why)>;
 
 // The host's document pointers handed to the walkers, in this order.
 struct tagProxyFillPtrs {
@@ -238,6 +246,9 @@ class ELadderTextContent : public EBlockContent {
   CString m_text;
   EVarDecDoc* m_pVarDecDoc = nullptr;  // not owned; null: operands are refused
   bool m_hasLadder = true;             // false: the block has no ladder content
+  // The host's resolution of member chains of the block's parameters
+  // (data/matrixtext.h); empty: chains are refused.
+  MemberChainResolver m_memberChain;
 };
 
 class EBlockDoc : public CObject {

@@ -37,6 +37,7 @@ int ELadderConverter2Matrix::DoConversion() {
   context.set = SornGetInstructionSet();
   context.vars = block_->LadderText()->m_pVarDecDoc;
   context.scope = block_->GetName();
+  context.memberChain = block_->LadderText()->m_memberChain;
   if (!data::ReadMatrixText(static_cast<const char*>(block_->LadderText()->m_text), *matrix, context,
                             &error_))
     return 0;

@@ -18,6 +18,7 @@
 
 #include "data/ladder.h"
 #include "sorn/hvariable.h"
+#include "sorn/hvariable_ref.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn_ladder.h"
 
@@ -427,6 +428,8 @@ class Reader {
       auto* d = static_cast<ELadderElementDeclared*>(element.get());
       d->SetDeclIndex(index);
       d->SetModifier(modifier);
+      d->SetExEntry(chain_);
+      chain_ = nullptr;
       return true;
     }
     auto* ctl = static_cast<ELadderElementControl*>(element.get());
@@ -504,6 +507,10 @@ class Reader {
         HVARINDEX index = kVarIndexNone;
         HVariableModifier modifier;
         if (!Operand(a, index, modifier)) return false;
+        if (chain_) {
+          chain_ = nullptr;
+          return Fail("a box instance is no member chain in \"" + a + "\"");
+        }
         head->SetDeclIndex(index);
         head->SetModifier(modifier);
         haveOperand = true;
@@ -598,6 +605,12 @@ class Reader {
       if (udfb) index |= kVarIndexUDFB;
       return true;
     }
+    // A name followed by more than a bit ("Cfg.on", not "Flags.3").
+    if (const std::size_t dot = s.find('.');
+        !s.empty() && IsNameStart(s[0]) && dot != std::string::npos &&
+        !std::all_of(s.begin() + static_cast<long>(dot) + 1, s.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }))
+      return MemberChain(text, s, indirect, index, modifier);
     int bit = -1;
     std::size_t dot = s.find('.');
     if (dot != std::string::npos) {
@@ -616,6 +629,41 @@ class Reader {
       declared_.emplace(s, found);
     }
     SornVarIndexInit(index, found, indirect ? 1 : 0);
+    if (bit >= 0) {
+      index |= kVarIndexModifier;
+      modifier.bitNumber = bit;
+    }
+    return true;
+  }
+
+  // A member chain of a parameter, s without its '@': the extended
+  // declaration the context's resolver gives, held for the cell in chain_.
+  bool MemberChain(const std::string& text, std::string s, bool indirect, HVARINDEX& index,
+                   HVariableModifier& modifier) {
+    int bit = -1;
+    if (const std::size_t last = s.rfind('.');
+        last + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[last + 1]))) {
+      long long b = 0;
+      if (!ParseInt(s.substr(last + 1), 0, 31, b))
+        return Fail("a bit modifier is 0 to 31 in \"" + text + "\"");
+      bit = static_cast<int>(b);
+      s.erase(last);
+    }
+    for (std::size_t from = 0; from <= s.size();) {
+      const std::size_t dot = std::min(s.find('.', from), s.size());
+      const std::string name = s.substr(from, dot - from);
+      if (name.empty() || !IsNameStart(name[0]) ||
+          !std::all_of(name.begin(), name.end(), [](char c) { return IsNameChar(c); }))
+        return Fail("bad member chain \"" + text + "\"");
+      from = dot + 1;
+    }
+    if (!ctx_.memberChain) return Fail("no member chains here: \"" + text + "\"");
+    // A member is read where it lies: a member chain has no indirect form.
+    if (indirect) return Fail("a member chain is not indirect: \"" + text + "\"");
+    std::string why;
+    chain_ = ctx_.memberChain(s, why);
+    if (!chain_) return Fail(why + " in \"" + text + "\"");
+    index = kVarIndexPSB | kVarIndexExtended;
     if (bit >= 0) {
       index |= kVarIndexModifier;
       modifier.bitNumber = bit;
@@ -733,6 +781,7 @@ class Reader {
   std::vector<std::string> args_;  // the arguments of the cell being read
   std::unordered_map<std::string, HInstructionDefinition*> mnemonics_;
   std::unordered_map<std::string, int> declared_;  // operand text -> declaration index
+  HVariable* chain_ = nullptr;  // the member chain of the operand just read (not owned)
   std::string error_;
   int line_ = 0;
   int column_ = 0;
@@ -785,8 +834,15 @@ std::string ConstantText(const ELadderConstant& c) {
   return text;
 }
 
-std::string OperandText(HVARINDEX index, const HVariableModifier& modifier, const EVarDecDoc* vars) {
+std::string OperandText(HVARINDEX index, const HVariableModifier& modifier, const EVarDecDoc* vars,
+                        const HVariable* extended = nullptr) {
   std::string text = SornVarIndexIsIndirectReference(index) ? "@" : "";
+  if (SornVarIndexIsPSBRef(index) && SornVarIndexIsExtended(index) && extended) {
+    text += static_cast<const char*>(extended->GetNameWithLocalScope());
+    if (SornVarIndexIsModifier(index) && modifier.bitNumber >= 0)
+      text += "." + std::to_string(modifier.bitNumber);
+    return text;
+  }
   if (SornVarIndexIsPSBRef(index)) {
     text += SornVarIndexIsUDFBRef(index) ? "^^" : "^";
     return text + std::to_string((index >> 8) & 0xFFFF);
@@ -868,7 +924,7 @@ std::string CellText(const ELadderElement& e, int column, const EVarDecDoc* vars
       code += ":" + ConstantText(*data->GetConstant());
     } else if (auto* d = dynamic_cast<const ELadderElementDeclared*>(&e);
                d && !dynamic_cast<const ELadderFunctionSegment*>(&e)) {
-      std::string op = OperandText(d->GetDeclIndex(), d->GetModifier(), vars);
+      std::string op = OperandText(d->GetDeclIndex(), d->GetModifier(), vars, d->GetExEntry());
       if (!op.empty()) code += ":" + op;
       if (kind == LADDER_CONTACT_IEC_TRANS || kind == LADDER_CONTACT_IEC_NTRANS ||
           kind == LADDER_COIL_IEC_TRANS || kind == LADDER_COIL_IEC_NTRANS)
@@ -976,7 +1032,7 @@ std::string MatrixCellOperand(const ELadderElement& e, const EVarDecDoc* vars) {
   if (auto* data = dynamic_cast<const ELadderData*>(&e); data && data->IsConstant())
     return ConstantText(*data->GetConstant());
   if (auto* d = dynamic_cast<const ELadderElementDeclared*>(&e))
-    return OperandText(d->GetDeclIndex(), d->GetModifier(), vars);
+    return OperandText(d->GetDeclIndex(), d->GetModifier(), vars, d->GetExEntry());
   if (auto* c = dynamic_cast<const ELadderComment*>(&e))
     return c->GetIndex() >= 0 ? std::to_string(c->GetIndex()) : "";
   if (auto* t = dynamic_cast<const ELadderElementControl*>(&e))

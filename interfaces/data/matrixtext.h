@@ -21,7 +21,10 @@
 //               '@' indirect; ".BIT" a bit modifier (0..31); NAME a
 //               symbolic variable (no memory place), or an element of a
 //               symbolic array as the host names it ("Lamps[0]"); '^' a parameter of a
-//               parameterised block, '^^' a whole function-block reference
+//               parameterised block, '^^' a whole function-block reference;
+//               NAME '.' MEMBER { '.' MEMBER } [ '.' BIT ] a member chain
+//               of a parameter of the block ("Cfg.Limits.High"), as the
+//               context's memberChain resolves it
 //   constant -> '#' NUMBER [ ',' SIZE [ 's' | 'u' ] [ 'r' | 'R' | 'L' | 'f' N ] ]
 //               default size 2, signed ('s' may be written, the writer
 //               leaves it out); 'r' real by size (format 5),
@@ -78,6 +81,10 @@ struct MatrixTextContext {
   HInstructionSet* set = nullptr;  // box mnemonics; null: boxes are refused
   EVarDecDoc* vars = nullptr;      // declarations; null: operands are refused
   const char* scope = "";          // scope of new declarations (block name)
+  // The extended declaration (a parameter-structure reference) of a member
+  // chain without its bit, made and kept alive by the host; null refuses
+  // the chain with why. Empty: member chains are refused.
+  MemberChainResolver memberChain = {};
 };
 
 // Replaces matrix's size, cells and rung marks by those of text. On
@@ -101,7 +108,8 @@ bool MatrixTextCellPlace(const std::string& text, int row, int column, long& lin
                          long& textColumn);
 
 // The text form of matrix; vars names the declarations (null: declared
-// elements are written without operand).
+// elements are written without operand). A member chain is written by the
+// name of its extended declaration.
 std::string WriteMatrixText(const GMatrix& matrix, const EVarDecDoc* vars);
 
 // One cell of it: the element's code as WriteMatrixText writes it at

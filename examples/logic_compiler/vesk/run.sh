@@ -57,6 +57,10 @@ echo "--- vesk-pdt batch.txt (parallels in series, a bridge, a box chain, a tabl
 "$logicc" vesk-pdt -o "$work" "$here/batch.txt"
 od -A d -t x1 "$work/logic/LDPROG1/Batch/Batch.pdt" | tail -3
 
+echo "--- vesk-pdt press.txt (members of a structured parameter, by name)"
+"$logicc" vesk-pdt -o "$work" "$here/press.txt"
+od -A d -t x1 "$work/logic/LDPROG1/Press/Press.pdt" | tail -5
+
 echo "--- vesk-pdt recipe.txt (generic copy boxes on structure variables)"
 "$logicc" vesk-pdt -o "$work" "$here/recipe.txt"
 od -A d -t x1 "$work/logic/LDPROG1/Recipe/Recipe.pdt" | tail -3

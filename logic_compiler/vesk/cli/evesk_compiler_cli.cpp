@@ -43,7 +43,9 @@
 //                     places it (a fix-up), :4096 and :8192 in one of its
 //                     two unnamed areas; [N] and [N,M] make an array
 //   struct TYPE       a structure type; its members follow as
-//   member TYPE NAME MTYPE OFFSET [BIT]    (byte offset, bit of a BOOL)
+//   member TYPE NAME MTYPE OFFSET [BIT]    (byte offset, bit of a BOOL;
+//                                          MTYPE elementary or a structure
+//                                          declared before TYPE)
 //   fbtype TYPE                            a function-block type (a var of
 //                                          it is an instance)
 //                     the host knows each type by a declaration whose
@@ -54,7 +56,10 @@
 //                                          that the IL calls
 // Parameter names of the input/output/param lines name the block's own
 // parameters in the IL (types 1 BOOL, 2 WORD, 4 BYTE, 5 DINT, 6 DWORD,
-// 7 INT, 8 REAL, 9 UINT, 11 LREAL).
+// 7 INT, 8 REAL, 9 UINT, 11 LREAL, 10 a declared structure). A ladder
+// cell or IL operand names a member of a structured parameter by its
+// member chain (Cfg.range.high): a parameter-structure reference, which
+// the host's answers below (DeclareParameters, AnswerMembers) resolve.
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -80,6 +85,7 @@
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/il/evesk_iltext.h"
+#include "sorn/hvariable_ref.h"
 
 namespace {
 
@@ -112,6 +118,7 @@ struct BlockDescription {
   logic_compiler::vesk::ILTextDeclarations il;
   std::vector<std::string> blocks;  // in order of the lines
   std::set<std::string> fbTypes;    // structures that are function-block types
+  std::map<std::string, int> structureOrder;  // structure -> place among the declarations
   std::map<std::string, std::uint32_t> transitions;  // GUID text (upper case) -> symbol id
   int coilCheck = 0;
   // The target's settings, as its host would answer them.
@@ -214,7 +221,13 @@ bool Declaration(const std::vector<std::string>& w, BlockDescription& desc, std:
       why = "expected: " + key + " TYPE (a new name)";
       return false;
     }
+    // The host knows the block's own type by the block's name.
+    if (w[1] == desc.name) {
+      why = "a type named like the block";
+      return false;
+    }
     il.structures[w[1]];
+    desc.structureOrder[w[1]] = static_cast<int>(desc.structureOrder.size());
     if (key == "fbtype") desc.fbTypes.insert(w[1]);
     return true;
   }
@@ -222,20 +235,35 @@ bool Declaration(const std::vector<std::string>& w, BlockDescription& desc, std:
     int offset = 0, bit = 0;
     auto s = w.size() >= 5 ? il.structures.find(w[1]) : il.structures.end();
     const vesk::ILTextType* t = w.size() >= 5 ? vesk::FindILTextType(w[3]) : nullptr;
-    if (w.size() < 5 || w.size() > 6 || s == il.structures.end() || !t ||
+    // A member of a structure type: one declared before this structure
+    // (so no structure holds itself), not a function-block type.
+    auto inner = !t && w.size() >= 5 ? il.structures.find(w[3]) : il.structures.end();
+    const bool nested = inner != il.structures.end() && s != il.structures.end() &&
+                        !desc.fbTypes.count(w[3]) &&
+                        desc.structureOrder.at(w[3]) < desc.structureOrder.at(w[1]);
+    if (w.size() < 5 || w.size() > 6 || s == il.structures.end() || (!t && !nested) ||
         !Number(w[4], 0, kMaxStructureBytes - 8, offset) ||
-        (w.size() == 6 && !Number(w[5], 0, 7, bit)) || s->second.members.count(w[2])) {
-      why = "expected: member TYPE NAME MTYPE OFFSET [BIT] of a declared structure";
+        (w.size() == 6 && (!t || !Number(w[5], 0, 7, bit))) ||
+        s->second.members.count(w[2]) || w[2].find('.') != std::string::npos) {
+      why = "expected: member TYPE NAME MTYPE OFFSET [BIT] of a declared structure (MTYPE "
+            "elementary or a structure declared before TYPE)";
       return false;
     }
     if (desc.fbTypes.count(w[1])) {
       why = "a function-block type has no members here";
       return false;
     }
-    s->second.members[w[2]] = {t->name, static_cast<std::uint32_t>(offset),
-                               static_cast<BYTE>(bit)};
-    s->second.bytes = std::max<std::uint32_t>(
-        s->second.bytes, static_cast<std::uint32_t>(offset) + (t->bytes ? t->bytes : 1));
+    const std::uint32_t size = t ? (t->bytes ? t->bytes : 1) : inner->second.bytes;
+    if (static_cast<std::uint64_t>(offset) + size > kMaxStructureBytes) {
+      why = "the member ends past the largest structure (" + std::to_string(kMaxStructureBytes) +
+            " bytes)";
+      return false;
+    }
+    vesk::ILTextMember& m = s->second.members[w[2]];
+    m = {t ? t->name : w[3], static_cast<std::uint32_t>(offset), static_cast<BYTE>(bit),
+         static_cast<std::uint16_t>(s->second.members.size() - 1)};
+    s->second.bytes = std::max<std::uint32_t>(s->second.bytes,
+                                              static_cast<std::uint32_t>(offset) + size);
     return true;
   }
   if (key == "block") {
@@ -368,6 +396,7 @@ bool ParseDescription(const std::string& text, const std::string& path, BlockDes
       // no separator and no dot folder may take the files elsewhere.
       if (w[1].find_first_of("/\\") != std::string::npos || w[1] == "." || w[1] == "..")
         return fail("a block name holds no path");
+      if (desc.il.structures.count(w[1])) return fail("a block named like a type");
       desc.name = w[1];
     } else if (key == "matrix") {
       if (w.size() != 2) return fail("expected: matrix <file>");
@@ -485,6 +514,69 @@ class CommandHost {
   tolv::Target* target_;
 };
 
+// The data type the host gives a member or parameter of an IL text type
+// (a structure 36, an unknown type 0).
+std::int32_t MemberDataType(const std::string& type, const BlockDescription& desc) {
+  if (const auto* t = logic_compiler::vesk::FindILTextType(type)) return t->dataType;
+  return desc.il.structures.count(type) && !desc.fbTypes.count(type) ? 36 : 0;
+}
+
+// What the host answers about the members of a structure type, which the
+// member chains of a parameter resolve in: its instance proxy numbers the
+// members in the order of their lines (kind 2); each member lies at its
+// byte offset (and bit) of the structure's one byte segment (selector 9).
+void AnswerMembers(tolv::Document* document, tolv::Declaration* declaration,
+                   tolv::FBInstanceProxy* proxy, const std::string& name,
+                   const logic_compiler::vesk::ILTextStructure& structure,
+                   const BlockDescription& desc) {
+  for (const auto& [member, m] : structure.members) {
+    tolv::FBInstanceProxy::Member answer;
+    answer.dataType = MemberDataType(m.type, desc);
+    answer.name = member;
+    answer.typeText = m.type;
+    proxy->members[{2, m.id}] = answer;
+    declaration->memberTypes[{2, m.id}] = m.type;
+    document->parameterLocations[{name, member}] = {
+        9, m.offset, static_cast<std::uint8_t>(m.type == "BOOL" ? 1u << m.bit : 0u)};
+    document->memberOffsets[{name, member}] = {static_cast<std::int32_t>(8 * m.offset + m.bit),
+                                               static_cast<std::int32_t>(m.offset)};
+  }
+}
+
+// The block's own type, known to the host by the block's name: its
+// instance proxy has the parameters, inputs (kind 0) passed by reference,
+// outputs (kind 1) by value in an instance whose layout this host does not
+// know (so a member chain into an output is refused), with their types.
+void DeclareParameters(tolv::Document* document, const BlockDescription& desc) {
+  if (desc.params.empty()) return;
+  tolv::FBInstanceProxy* proxy = tolv::FBInstanceProxy::Create(false, false);
+  proxy->typeName = desc.name;
+  tolv::Declaration* declaration = tolv::Declaration::Create();
+  for (std::size_t i = 0; i < desc.params.size(); ++i) {
+    const ParamLine& p = desc.params[i];
+    const auto id = static_cast<std::uint16_t>(i);
+    auto side = [&](std::uint8_t kind, const std::string& parameter, int type) {
+      if (parameter.empty() || type == 0) return;
+      const std::string typeName = ParameterTypeName(type, p.typeName, desc.il);
+      tolv::FBInstanceProxy::Member answer;
+      answer.dataType = MemberDataType(typeName, desc);
+      answer.count = p.length;
+      answer.name = parameter;
+      answer.typeText = typeName;
+      answer.passBy = kind == 0 ? 2 : 1;
+      proxy->members[{kind, id}] = answer;
+      if (!typeName.empty()) declaration->memberTypes[{kind, id}] = typeName;
+    };
+    side(0, p.input, p.inputType);
+    side(1, p.output, p.outputType);
+  }
+  declaration->SetInstanceProxy(proxy);
+  declaration->functionBlockAnswer = desc.subType == 2 ? 0 : 1;
+  document->AddDeclaration(desc.name, declaration);
+  declaration->Release();
+  proxy->Release();
+}
+
 // The variables into the project's declarations and what the host knows
 // of them (symbolic places, structure sizes) into the document.
 void Declare(data::Project& project, tolv::HostServices* services, tolv::Document* document,
@@ -592,11 +684,13 @@ void Declare(data::Project& project, tolv::HostServices* services, tolv::Documen
     tolv::Declaration* declaration = tolv::Declaration::Create();
     declaration->SetInstanceProxy(proxy);
     declaration->functionBlockAnswer = fb ? 0 : 1;
+    if (!fb) AnswerMembers(document, declaration, proxy, name, structure, desc);
     document->AddDeclaration(name, declaration);
     declaration->Release();
     proxy->Release();
     if (!fb) document->knownTypes.insert(name);
   }
+  DeclareParameters(document, desc);
   for (const auto& [guid, id] : desc.transitions) document->transitionIds[guid] = id;
   // Type names of the block's structured parameters, as the parameter
   // decoding numbers them.
@@ -725,11 +819,31 @@ EBlockDoc* AddProjectBlocks(data::Project& project, const BlockDescription& desc
   return block;
 }
 
+// The member chains a ladder block's cells name, alive until its compile
+// is done.
+using MemberChains = std::vector<std::unique_ptr<HParamStructRef>>;
+
 // A ladder block's matrix text, or an external C block's image.
 void AttachBlockSource(EBlockDoc* block, data::Project& project, const BlockDescription& desc,
                        bool ext, bool ladder, const std::string& ladderText,
-                       const std::string& image) {
+                       const std::string& image, MemberChains& chains) {
   if (ladder && !ext) {
+    block->LadderText()->m_memberChain = [&desc, &chains](const std::string& text,
+                                                          std::string&) -> HVariable* {
+      // A first name that is no parameter of the block stays a chain the
+      // host cannot answer: the compile refuses it at its cell.
+      auto chain = logic_compiler::vesk::ParameterMemberChain(desc.il, text);
+      if (!chain) {
+        chain = std::make_unique<HParamStructRef>();
+        chain->m_name = text.c_str();
+        _tagPARAM_STRUCT_REF_ENTRY unknown;
+        unknown.id = logic_compiler::vesk::kMissingMember;
+        unknown.structureType = desc.name.c_str();
+        chain->m_list.push_back(unknown);
+      }
+      chains.push_back(std::move(chain));
+      return chains.back().get();
+    };
     block->LadderText()->m_text = ladderText.c_str();
     block->LadderText()->m_pVarDecDoc = &project.VarDec();
     block->LadderText()->m_hasLadder = !desc.matrix.empty();
@@ -848,12 +962,13 @@ void ReportCompileOutput(CommandHost& host, EBuildData& build, bool ok, std::str
 // command ends there).
 bool ExplainMatrixRefusal(CommandHost& host, data::Project& project, const BlockDescription& desc,
                           const std::string& descriptionPath, const std::string& ladderText,
-                          std::string& err) {
+                          const MemberChainResolver& resolver, std::string& err) {
   if (std::none_of(host.services_->errors.begin(), host.services_->errors.end(),
                    [](const auto& e) { return e.code == TOLV_BIN_INIT_FAIL; }))
     return true;
   GMatrix check;
-  data::MatrixTextContext context{SornGetInstructionSet(), &project.VarDec(), desc.name.c_str()};
+  data::MatrixTextContext context{SornGetInstructionSet(), &project.VarDec(), desc.name.c_str(),
+                                  resolver};
   std::string error;
   if (!data::ReadMatrixText(ladderText, check, context, &error)) {
     err += data::MatrixTextDiagnostic(MatrixPath(descriptionPath, desc.matrix), error) + "\n";
@@ -938,6 +1053,7 @@ int VeskCommandOnInputs(const std::string& command, const std::string& outDirGiv
     if (!ReadMatrixFile(desc, files[0], ladderText, err)) return 2;
     const std::string outDir = OutputFolder(outDirGiven, files[0]);
 
+    MemberChains chains;  // outlives the project, whose cells point at them
     CommandHost host;
     SetTargetSettings(host, desc);
     data::Project project(outDir.c_str());
@@ -948,7 +1064,7 @@ int VeskCommandOnInputs(const std::string& command, const std::string& outDirGiv
     if (!il.empty() &&
         !logic_compiler::vesk::ReadILText(il, files[1], block, &desc.il, err, &places))
       return 2;
-    AttachBlockSource(block, project, desc, ext, ladder, ladderText, image);
+    AttachBlockSource(block, project, desc, ext, ladder, ladderText, image, chains);
     tagBuildCoordinatorVeskStruct coordinator;
     FillCoordinator(coordinator, project, block, desc, outDir);
     // The build's records: the coils with the checking level on and the
@@ -965,7 +1081,8 @@ int VeskCommandOnInputs(const std::string& command, const std::string& outDirGiv
     ReportCompileOutput(host, build, ok, out);
     host.services_->onError = nullptr;
     if (!ok && ladder && !desc.matrix.empty() &&
-        !ExplainMatrixRefusal(host, project, desc, files[0], ladderText, err))
+        !ExplainMatrixRefusal(host, project, desc, files[0], ladderText,
+                              block->LadderText()->m_memberChain, err))
       return 2;
     ReportCompileErrors(host, ok, crc, out, err);
     return ok && coordinator.errorCount == 0 ? 0 : 1;

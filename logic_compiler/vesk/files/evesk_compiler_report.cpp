@@ -8,6 +8,7 @@
 #include "base/ebin_language.h"
 #include "data/blockdoc.h"
 #include "data/ladder.h"
+#include "sorn/hvariable_ref.h"
 #include "sorn/instructionset.h"
 #include "lumo/gfile.h"
 #include "sorn/sorn.h"
@@ -61,6 +62,11 @@ std::string EVesk_Compiler::InsertForCell(blockType type, int row, int column) c
     if (ELadderElement* cell = CellAt(row, column)) {
       if (auto* declared = dynamic_cast<ELadderElementDeclared*>(cell)) {
         const HVARINDEX index = declared->GetDeclIndex();
+        // An extended operand (a member chain) by the name its host gave it.
+        if (const HVariable* extended = declared->GetExEntry();
+            extended && SornVarIndexIsExtended(index) &&
+            !extended->GetNameWithLocalScope().IsEmpty())
+          return extended->GetNameWithLocalScope().GetString();
         if (!SornVarIndexIsExtended(index) && !SornVarIndexIsPSBRef(index))
           if (const HVariableEntry* e = VariableEntryOf(index))
             if (!e->m_name.IsEmpty()) return e->m_name.GetString();

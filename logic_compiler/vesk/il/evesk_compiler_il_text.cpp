@@ -171,6 +171,8 @@ class ILTextReader {
   bool Expression(const std::string& word, Typed& out);
   bool Path(Typed& out, int depth);
   bool Named(const std::string& name, Typed& out);
+  // The member chain of the parameter out names, from the '.' at at.
+  bool ParameterChain(Typed& out, std::size_t at);
   bool Index(Typed& base, int depth);
   EILOperand* NewOperand(HVARINDEX v, unsigned long typeCode, int dataType);
   void Place(const ETarvikObject* item) {
@@ -268,6 +270,44 @@ bool ILTextReader::Named(const std::string& name, Typed& out) {
   return FailAt(TOLV_INVALID_REFERENCE, "'" + name + "' names no variable or parameter");
 }
 
+bool ILTextReader::ParameterChain(Typed& out, std::size_t at) {
+  // CHAIN -> PARAMETER '.' MEMBER { '.' MEMBER }; a '.' BIT after it is the
+  // caller's.
+  std::size_t stop = at;
+  while (stop + 1 < word_.size() && word_[stop] == '.' && IsNameStart(word_[stop + 1])) {
+    ++stop;
+    while (stop < word_.size() && IsNameChar(word_[stop])) ++stop;
+  }
+  std::string type;
+  std::unique_ptr<HParamStructRef> chain =
+      ParameterMemberChain(*declarations_, word_.substr(at_, stop - at_), &type);
+  if (!chain) {
+    out.op.reset();
+    return FailAt(TOLV_INVALID_REFERENCE, "bad member chain in '" + word_ + "'");
+  }
+  // A member is read where it lies: the compile of a member chain has no
+  // indirect form, so '@' would be lost.
+  if (indirect_) {
+    out.op.reset();
+    return FailAt(TOLV_INVALID_REFERENCE, "a member chain is not indirect: '" + word_ + "'");
+  }
+  // The parameter's own reference, marked as the head of an extended one.
+  const ILTextType* t = FindILTextType(type);
+  const HVARINDEX vi = out.op->GetVarIndex() | kVarIndexExtended;
+  out.op.reset(NewOperand(vi, t ? t->typeCode : kStructureTypeCode,
+                          t ? t->dataType : kStructureDataType));
+  out.op->SetText(word_.substr(at_, stop - at_).c_str());
+  int bytes = t ? (t->bytes ? t->bytes : 1) : 0;
+  if (auto s = declarations_->structures.find(type); !t && s != declarations_->structures.end())
+    bytes = static_cast<int>(s->second.bytes);
+  out.op->SetElementSizes(bytes, bytes);
+  out.op->SetExEntry(chain.release());
+  out.type = type;
+  out.dimensions = 0;
+  at_ = stop;
+  return true;
+}
+
 bool ILTextReader::Index(Typed& base, int depth) {
   // INDEX -> NUMBER | NAME
   ELogic* index = nullptr;
@@ -326,7 +366,11 @@ bool ILTextReader::Path(Typed& out, int depth) {
     return FailAt(TOLV_INVALID_REFERENCE, "expected a name in '" + word_ + "'");
   std::size_t end = at_;
   while (end < word_.size() && IsNameChar(word_[end])) ++end;
-  if (!Named(word_.substr(at_, end - at_), out)) return false;
+  const std::string root = word_.substr(at_, end - at_);
+  if (!Named(root, out)) return false;
+  if (declarations_ && declarations_->parameters.count(root) && end + 1 < word_.size() &&
+      word_[end] == '.' && IsNameStart(word_[end + 1]))
+    return ParameterChain(out, end);
   if (depth == 0 && indirect_) {
     out.op->SetVarIndex(out.op->GetVarIndex() | kVarIndexIndirect);
     indirect_ = false;
@@ -383,7 +427,11 @@ bool ILTextReader::Path(Typed& out, int depth) {
     access->SetText(word_.c_str());
     access->SetStructureMember(out.op.release());
     access->SetMemberPlace(m->second.offset, m->second.bit);
-    const int bytes = t && t->bytes ? t->bytes : 1;
+    int bytes = t && t->bytes ? t->bytes : 1;
+    if (!t)
+      if (auto inner = declarations_->structures.find(m->second.type);
+          inner != declarations_->structures.end())
+        bytes = static_cast<int>(inner->second.bytes);
     access->SetElementSizes(bytes, bytes);
     out.op.reset(access);
     out.type = m->second.type;
@@ -841,6 +889,46 @@ bool ILTextReader::Read(const std::string& text) {
 }
 
 }  // namespace
+
+std::unique_ptr<HParamStructRef> ParameterMemberChain(const ILTextDeclarations& declarations,
+                                                      const std::string& chain,
+                                                      std::string* type) {
+  std::vector<std::string> names;
+  for (std::size_t from = 0;;) {
+    const std::size_t dot = chain.find('.', from);
+    names.push_back(chain.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
+    if (names.back().empty()) return nullptr;
+    if (dot == std::string::npos) break;
+    from = dot + 1;
+  }
+  const auto parameter = declarations.parameters.find(names[0]);
+  if (parameter == declarations.parameters.end()) return nullptr;
+  auto reference = std::make_unique<HParamStructRef>();
+  reference->m_name = chain.c_str();
+  _tagPARAM_STRUCT_REF_ENTRY link;
+  link.kind = static_cast<std::uint8_t>(parameter->second.kind);
+  link.id = static_cast<std::uint16_t>(parameter->second.id);
+  link.structureType = declarations.blockName.c_str();
+  reference->m_list.push_back(link);
+  std::string current = parameter->second.type;
+  for (std::size_t i = 1; i < names.size(); ++i) {
+    // Each link is a member of the structure the link before names.
+    link = _tagPARAM_STRUCT_REF_ENTRY{};
+    link.kind = 2;
+    link.id = kMissingMember;
+    link.structureType = current.c_str();
+    std::string next;
+    if (auto s = declarations.structures.find(current); s != declarations.structures.end())
+      if (auto m = s->second.members.find(names[i]); m != s->second.members.end()) {
+        link.id = m->second.id;
+        next = m->second.type;
+      }
+    reference->m_list.push_back(link);
+    current = next;
+  }
+  if (type) *type = current;
+  return reference;
+}
 
 const ILTextType* FindILTextType(const std::string& name) {
   // Compared letter by letter in upper case (the C locale's): the reader

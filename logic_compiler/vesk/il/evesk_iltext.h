@@ -13,11 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include <memory>
+
 #include "mfc/afx.h"
 #include "sorn/sorn_types.h"
 
 class EBlockDoc;
 class ETarvikObject;
+class HParamStructRef;
 
 namespace logic_compiler::vesk {
 
@@ -32,11 +35,15 @@ struct ILTextType {
 // The elementary type of a name (any letter case); null when none.
 const ILTextType* FindILTextType(const std::string& name);
 
-// A member of a structure type.
+// A member of a structure type: an elementary type or a structure
+// declared before the member's own, its byte offset (and the bit of a
+// BOOL), and its id: its place among the structure's members, as the
+// host's instance proxy of the structure numbers it.
 struct ILTextMember {
-  std::string type;  // an elementary type
+  std::string type;
   std::uint32_t offset = 0;
   BYTE bit = 0;
+  std::uint16_t id = 0;
 };
 
 struct ILTextStructure {
@@ -72,6 +79,22 @@ struct ILTextDeclarations {
   // Blocks of the project the IL may call: inputs and outputs.
   std::map<std::string, std::pair<int, int>> blocks;
 };
+
+// A member chain of one of the block's parameters ("Cfg.Limits.High", no
+// bit): the parameter-structure reference a host hands over for it. The
+// first link is the parameter (kind 0 input, 1 output; its id its place in
+// the parameter list) as a member of the block's own type, each further
+// link a member (kind 2) of the structure the link before names. A name
+// that is no member of a structure gets the id kMissingMember, which no
+// host's instance proxy answers: the compile refuses the reference, at
+// its place, with the number the host's refusal gives (so does a chain
+// longer than any nesting). type is the last link's type (an elementary
+// type or a structure; "" when unknown). Null when the first name is no
+// parameter of the block or a name is empty.
+inline constexpr std::uint16_t kMissingMember = 0xFFFF;
+std::unique_ptr<HParamStructRef> ParameterMemberChain(const ILTextDeclarations& declarations,
+                                                      const std::string& chain,
+                                                      std::string* type = nullptr);
 
 // Where an item of the list was written (1-based line and column).
 struct ILTextPlace {

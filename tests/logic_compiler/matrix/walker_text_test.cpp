@@ -1,6 +1,7 @@
 // The readable text form of a ladder matrix: text to matrix to text, the
 // elements it makes, and refused texts with their messages.
 #include "matrix/walker_fixture.h"
+#include "sorn/hvariable_ref.h"
 
 namespace walker_test {
 namespace {
@@ -144,6 +145,57 @@ TEST_F(MatrixTextTest, OperandsNeedDeclarationsAndBoxesAnInstructionSet) {
   EXPECT_EQ(error, "line 1, column 2: boxes need an instruction set");
   // Elements without operands need neither.
   EXPECT_TRUE(data::ReadMatrixText("* - CC ERC\n", matrix, context, &error)) << error;
+}
+
+// A member chain of a parameter is what the host's resolver makes of it:
+// the cell holds that extended declaration (a parameter reference, a bit
+// after the chain its modifier) and is written back by its name.
+TEST_F(MatrixTextTest, MemberChainsAreResolvedByTheHostAndWrittenBack) {
+  std::vector<std::unique_ptr<HParamStructRef>> made;
+  std::vector<std::string> asked;
+  data::MatrixTextContext context{set_, &project_->VarDec(), "Blk"};
+  context.memberChain = [&](const std::string& chain, std::string& why) -> HVariable* {
+    asked.push_back(chain);
+    if (chain.rfind("Bad.", 0) == 0) {
+      why = "no parameter Bad";
+      return nullptr;
+    }
+    made.push_back(std::make_unique<HParamStructRef>());
+    made.back()->m_name = chain.c_str();
+    return made.back().get();
+  };
+  const std::string text = "* C:Cfg.on CN:Cfg.range.low.15 Q:%Q1\n";
+  std::string error;
+  ASSERT_TRUE(data::ReadMatrixText(text, matrix, context, &error)) << error;
+  EXPECT_EQ(asked, (std::vector<std::string>{"Cfg.on", "Cfg.range.low"}));
+  auto* low = dynamic_cast<ELadderElementDeclared*>(matrix.GetAt(0, 2));
+  ASSERT_NE(low, nullptr);
+  EXPECT_EQ(low->GetExEntry(), made[1].get());
+  EXPECT_TRUE(SornVarIndexIsPSBRef(low->GetDeclIndex()) && SornVarIndexIsExtended(low->GetDeclIndex()));
+  ASSERT_TRUE(SornVarIndexIsModifier(low->GetDeclIndex()));
+  EXPECT_EQ(low->GetModifier().bitNumber, 15);
+  EXPECT_NE(data::WriteMatrixText(matrix, &project_->VarDec()).find("C:Cfg.on CN:Cfg.range.low.15"),
+            std::string::npos);
+  // Refused: by the resolver, without one, a malformed chain, a bit past
+  // 31, an indirect chain, a box instance.
+  const struct {
+    const char* text;
+    bool resolver;
+    const char* message;
+  } refused[] = {
+      {"* C:Bad.x\n", true, "line 1, column 1: no parameter Bad in \"Bad.x\""},
+      {"* C:Cfg.x\n", false, "line 1, column 1: no member chains here: \"Cfg.x\""},
+      {"* C:Cfg..x\n", true, "line 1, column 1: bad member chain \"Cfg..x\""},
+      {"* C:Cfg.x.\n", true, "line 1, column 1: bad member chain \"Cfg.x.\""},
+      {"* C:Cfg.x.40\n", true, "line 1, column 1: a bit modifier is 0 to 31 in \"Cfg.x.40\""},
+      {"* C:@Cfg.x\n", true, "line 1, column 1: a member chain is not indirect: \"@Cfg.x\""},
+      {"* - B:TONL:Cfg.t\n", true, "line 1, column 2: a box instance is no member chain in \"Cfg.t\""},
+  };
+  for (const auto& c : refused) {
+    data::MatrixTextContext plain{set_, &project_->VarDec(), "Blk"};
+    EXPECT_FALSE(data::ReadMatrixText(c.text, matrix, c.resolver ? context : plain, &error)) << c.text;
+    EXPECT_EQ(error, c.message) << c.text;
+  }
 }
 
 }  // namespace
