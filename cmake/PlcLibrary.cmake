@@ -49,22 +49,14 @@ endfunction()
 # linked statically, C++ and C runtime included (loading and binding the
 # shared runtime costs as much as a small compile, and its pages a third of a
 # large decompile's memory); a static program has no search path to rewrite
-# when installed. -DPLC_STATIC_HOSTS=OFF links them as usual (memory checkers
-# such as valgrind need the shared C library).
-#
-# plc_static_host(NAME SHARED_LIBC): the same with the C library shared, for a
-# host that loads a shared library at run time (a statically linked program
-# cannot load one built against the shared C library). Such a host is linked
-# at a fixed address (-no-pie): as a position-independent program the loader
-# would patch some four thousand addresses in it at every start.
+# when installed. A static host can still load a shared library at run time
+# (pvrc's internet library): the static C library carries the loader, which
+# loads the shared C library of its own version for it. -DPLC_STATIC_HOSTS=OFF
+# links them as usual (memory checkers such as valgrind need the shared C
+# library).
 function(plc_static_host NAME)
-  cmake_parse_arguments(ARG "SHARED_LIBC" "" "" ${ARGN})
   if(PLC_STATIC_HOSTS AND NOT PLC_SANITIZE AND NOT PLC_FUZZ)
-    if(ARG_SHARED_LIBC)
-      target_link_options(${NAME} PRIVATE -static-libstdc++ -static-libgcc -no-pie)
-    else()
-      target_link_options(${NAME} PRIVATE -static)
-    endif()
+    target_link_options(${NAME} PRIVATE -static)
     set_target_properties(${NAME} PROPERTIES INSTALL_RPATH "" BUILD_RPATH "")
   endif()
 endfunction()

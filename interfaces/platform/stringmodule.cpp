@@ -16,9 +16,12 @@ namespace platform {
 namespace {
 
 std::string Unescape(std::string_view s) {
+  std::size_t i = s.find('\\');
+  if (i == std::string_view::npos) return std::string(s);  // most texts have no escape
   std::string out;
   out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
+  out.assign(s.data(), i);
+  for (; i < s.size(); ++i) {
     if (s[i] == '\\' && i + 1 < s.size()) {
       const char e = s[++i];
       out += e == 'n' ? '\n' : e == 't' ? '\t' : e;
@@ -116,6 +119,7 @@ std::unique_ptr<StringModule> StringModule::Parse(std::string_view text, const s
     return fail(0, "file too large (the limit is " + std::to_string(kMaxFileBytes) + " bytes)");
   auto module = std::make_unique<StringModule>();
   module->path_ = name;
+  module->texts_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::size_t lineno = 0;
   while (!text.empty()) {
     const std::size_t nl = text.find('\n');
@@ -146,8 +150,8 @@ std::unique_ptr<StringModule> StringModule::Parse(std::string_view text, const s
     module->texts_.emplace_back(id, Unescape(line.substr(tab + 1)));
   }
   auto& t = module->texts_;
-  std::stable_sort(t.begin(), t.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  const auto byId = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(t.begin(), t.end(), byId)) std::stable_sort(t.begin(), t.end(), byId);
   for (std::size_t i = 1; i < t.size(); ++i)
     if (t[i - 1].first == t[i].first)
       return fail(0, "message " + std::to_string(t[i].first) + " is defined twice");

@@ -14,9 +14,12 @@
 // line is one row with exactly that many fields.
 #include "sorn/instructionset.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 #include <cerrno>
 #include <cstdio>
@@ -48,6 +51,10 @@ struct Database {
   std::vector<std::unique_ptr<HInstructionSet>> sets;
   std::vector<std::unique_ptr<HCpuDefinition>> cpus;
   std::map<unsigned, std::string> errors;
+  // A database read from its image finds its error texts in the image
+  // instead, by ascending code.
+  std::shared_ptr<const std::string> image;
+  std::vector<std::pair<unsigned, std::string_view>> errorsInImage;
   bool loaded = false;
 };
 
@@ -658,10 +665,11 @@ class ImageReader {
     at_ += sizeof(T);
     return static_cast<T>(v);
   }
-  std::string Text() {
+  std::string Text() { return std::string(TextView()); }
+  std::string_view TextView() {
     const auto n = Get<std::uint32_t>();
-    if (!ok_ || size_ - at_ < n) return Bad<std::string>();
-    std::string s(data_ + at_, n);
+    if (!ok_ || size_ - at_ < n) return Bad<std::string_view>();
+    std::string_view s(data_ + at_, n);
     at_ += n;
     return s;
   }
@@ -819,9 +827,11 @@ class SornDatabaseImage {
   }
 
   // Reads the CPUs, the error texts and the sets' heads into db; the sets
-  // make their definitions when first asked (Definitions).
-  static bool Read(const std::shared_ptr<const std::string>& image, const std::string& text,
-                   Database& db, std::string* why) {
+  // make their definitions when first asked (Definition). The image must
+  // have been made from text; without the text (null), from a text of
+  // textSize bytes.
+  static bool Read(const std::shared_ptr<const std::string>& image, const std::string* text,
+                   std::uint64_t textSize, Database& db, std::string* why) {
     const std::string& img = *image;
     auto fail = [why](const char* what) {
       *why = what;
@@ -833,8 +843,10 @@ class SornDatabaseImage {
     if (head.Get<std::uint32_t>() != kImageVersion) return fail("another version of the image");
     const auto bodySize = head.Get<std::uint32_t>();
     if (bodySize != img.size() - kImageHeader) return fail("the image is cut or too long");
-    if (head.Get<std::uint64_t>() != text.size() ||
-        head.Get<std::uint64_t>() != ImageHash(text.data(), text.size()))
+    if (text) textSize = text->size();
+    const auto madeFromSize = head.Get<std::uint64_t>();
+    const auto madeFromHash = head.Get<std::uint64_t>();
+    if (madeFromSize != textSize || (text && madeFromHash != ImageHash(text->data(), text->size())))
       return fail("the image was made from another text");
     if (head.Get<std::uint64_t>() != ImageHash(img.data() + kImageHeader, bodySize))
       return fail("the image is damaged");
@@ -850,9 +862,23 @@ class SornDatabaseImage {
       cpu->dbName_ = r.Text().c_str();
       db.cpus.push_back(std::move(cpu));
     }
-    for (auto n = r.Get<std::uint32_t>(); r.Ok() && n > 0; --n) {
-      const auto code = r.Get<std::uint32_t>();
-      db.errors[code] = r.Text();
+    // The error texts stay in the image (ascending codes, as it is
+    // written); read into a table only when made otherwise by hand.
+    db.image = image;
+    if (const auto n = r.Get<std::uint32_t>(); r.Ok() && n <= bodySize / 8) {
+      db.errorsInImage.reserve(n);
+      for (std::uint32_t k = 0; r.Ok() && k < n; ++k) {
+        const auto code = r.Get<std::uint32_t>();
+        const std::string_view message = r.TextView();
+        if (!db.errorsInImage.empty() && db.errorsInImage.back().first >= code) db.image.reset();
+        db.errorsInImage.emplace_back(code, message);
+      }
+    } else {
+      r.Fail();
+    }
+    if (!db.image) {
+      for (const auto& [code, message] : db.errorsInImage) db.errors[code] = std::string(message);
+      db.errorsInImage.clear();
     }
     for (auto n = r.Get<std::uint32_t>(); r.Ok() && n > 0; --n) {
       auto set = std::make_unique<HInstructionSet>();
@@ -870,21 +896,37 @@ class SornDatabaseImage {
     return true;
   }
 
-  // Makes the definitions of a set read from the image. False when a
-  // record does not read (the set then holds those read before it).
-  static bool Definitions(const HInstructionSet& set,
-                          std::map<MoxInstrId, std::unique_ptr<HInstructionDefinition>>& out) {
+  // The ids of a set read from the image, with their records' offsets, in
+  // the order of its list. False when the list does not read.
+  static bool Sources(const HInstructionSet& set, std::vector<HInstructionSet::Source>& out) {
     const char* body = set.image_->data() + kImageHeader;
     const std::size_t size = set.image_->size() - kImageHeader;
     ImageReader list(body, size, set.imageList_);
+    out.reserve(set.imageCount_);
     for (std::uint32_t k = 0; k < set.imageCount_; ++k) {
-      ImageReader r(body, size, list.Get<std::uint32_t>());
-      auto def = GetRecord(r);
+      const auto at = list.Get<std::uint32_t>();
+      ImageReader r(body, size, at);
+      const auto id = r.Get<std::int32_t>();
       if (!list.Ok() || !r.Ok()) return false;
-      const MoxInstrId id = def->id_;
-      out.emplace_hint(out.end(), id, std::move(def));
+      out.push_back({id, at, nullptr});
     }
     return true;
+  }
+
+  // The mnemonic of the record at offset at, a view into the image (empty
+  // when it does not read).
+  static std::string_view Mnemonic(const HInstructionSet& set, std::uint32_t at) {
+    ImageReader r(set.image_->data() + kImageHeader, set.image_->size() - kImageHeader, at);
+    r.Get<std::int32_t>();
+    return r.TextView();
+  }
+
+  // The definition of the record at offset at; null when it does not read.
+  static std::unique_ptr<HInstructionDefinition> Definition(const HInstructionSet& set,
+                                                            std::uint32_t at) {
+    ImageReader r(set.image_->data() + kImageHeader, set.image_->size() - kImageHeader, at);
+    auto def = GetRecord(r);
+    return r.Ok() ? std::move(def) : nullptr;
   }
 
  private:
@@ -1008,47 +1050,115 @@ void HInstructionSet::Put(MoxInstrId id, std::unique_ptr<HInstructionDefinition>
   rows_[id] = std::move(def);
 }
 
-void HInstructionSet::MakeNow() const {
+namespace {
+
+// Marks an id of a set whose definition is not made yet.
+HInstructionDefinition& NotMade() {
+  static HInstructionDefinition& marker = *new HInstructionDefinition;
+  return marker;
+}
+
+}  // namespace
+
+void HInstructionSet::IndexNow() const {
   std::lock_guard<std::mutex> lock(making_);
-  if (made_.load(std::memory_order_relaxed)) return;
-  if (image_ && !SornDatabaseImage::Definitions(*this, byId_)) {
+  if (indexed_.load(std::memory_order_relaxed)) return;
+  if (image_) {
+    if (!SornDatabaseImage::Sources(*this, sources_)) {
+      // Only an image made by hand with a matching hash gets here.
+      const std::string message = "Instruction database image damaged: set " + name_.str();
+      std::fprintf(stderr, "%s\n", message.c_str());
+      SornConsoleOutput(message.c_str(), 1, -1);
+      damageReported_ = true;
+    }
+    // Ascending ids, the first record of an id kept (as the image is
+    // written: a list made by hand may say otherwise).
+    std::stable_sort(sources_.begin(), sources_.end(),
+                     [](const Source& a, const Source& b) { return a.id < b.id; });
+    sources_.erase(std::unique(sources_.begin(), sources_.end(),
+                               [](const Source& a, const Source& b) { return a.id == b.id; }),
+                   sources_.end());
+  }
+  for (const auto& [id, row] : rows_) {
+    const Source source{id, 0, row.get()};
+    const auto at = std::lower_bound(sources_.begin(), sources_.end(), id,
+                                     [](const Source& s, MoxInstrId i) { return s.id < i; });
+    if (at != sources_.end() && at->id == id) *at = source;
+    else sources_.insert(at, source);
+  }
+  for (const Source& s : sources_)
+    if (s.id >= 0 && s.id < kDirectIds) directCount_ = static_cast<std::size_t>(s.id) + 1;
+  direct_ = std::make_unique<std::atomic<HInstructionDefinition*>[]>(directCount_);
+  for (std::size_t i = 0; i < directCount_; ++i) direct_[i].store(nullptr, std::memory_order_relaxed);
+  for (const Source& s : sources_)
+    if (s.id >= 0 && s.id < kDirectIds)
+      direct_[static_cast<std::size_t>(s.id)].store(&NotMade(), std::memory_order_relaxed);
+  indexed_.store(true, std::memory_order_release);
+}
+
+HInstructionDefinition* HInstructionSet::MakeLocked(MoxInstrId id) const {
+  if (auto it = byId_.find(id); it != byId_.end()) return it->second.get();
+  const auto at = std::lower_bound(sources_.begin(), sources_.end(), id,
+                                   [](const Source& s, MoxInstrId i) { return s.id < i; });
+  if (at == sources_.end() || at->id != id) return nullptr;
+  std::unique_ptr<HInstructionDefinition> def =
+      at->row ? std::make_unique<HInstructionDefinition>(*at->row)
+              : SornDatabaseImage::Definition(*this, at->record);
+  if (!def && !damageReported_) {
     // Only an image made by hand with a matching hash gets here.
     const std::string message = "Instruction database image damaged: set " + name_.str();
     std::fprintf(stderr, "%s\n", message.c_str());
     SornConsoleOutput(message.c_str(), 1, -1);
+    damageReported_ = true;
   }
-  for (const auto& [id, def] : byId_) {
-    if (id < 0 || id >= kDirectIds) continue;
-    if (direct_.size() <= static_cast<std::size_t>(id))
-      direct_.resize(static_cast<std::size_t>(id) + 1);
-    direct_[static_cast<std::size_t>(id)] = def.get();
+  HInstructionDefinition* raw = def.get();
+  if (def) byId_.emplace(id, std::move(def));
+  if (id >= 0 && static_cast<std::size_t>(id) < directCount_)
+    direct_[static_cast<std::size_t>(id)].store(raw, std::memory_order_release);
+  return raw;
+}
+
+HInstructionDefinition* HInstructionSet::Definition(MoxInstrId id) const {
+  Index();
+  if (id >= 0 && static_cast<std::size_t>(id) < directCount_) {
+    HInstructionDefinition* def = direct_[static_cast<std::size_t>(id)].load(std::memory_order_acquire);
+    if (def != &NotMade()) return def;
+  } else if (id >= 0 && id < kDirectIds) {
+    return nullptr;
   }
-  for (const auto& [id, row] : rows_) {
-    auto def = std::make_unique<HInstructionDefinition>(*row);
-    HInstructionDefinition* raw = def.get();
-    byId_.emplace_hint(byId_.end(), id, std::move(def));
-    if (id < 0 || id >= kDirectIds) continue;
-    if (direct_.size() <= static_cast<std::size_t>(id))
-      direct_.resize(static_cast<std::size_t>(id) + 1);
-    direct_[static_cast<std::size_t>(id)] = raw;
-  }
-  made_.store(true, std::memory_order_release);
+  std::lock_guard<std::mutex> lock(making_);
+  return MakeLocked(id);
+}
+
+void HInstructionSet::MakeAll() const {
+  Index();
+  if (allMade_.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> lock(making_);
+  for (const Source& s : sources_) MakeLocked(s.id);
+  allMade_.store(true, std::memory_order_release);
 }
 
 int HInstructionSet::QueryByID(MoxInstrId id, HInstructionDefinition*& definition) const {
-  Make();
-  if (id >= 0 && id < kDirectIds) {
-    const auto at = static_cast<std::size_t>(id);
-    definition = at < direct_.size() ? direct_[at] : nullptr;
-  } else {
-    auto it = byId_.find(id);
-    definition = it == byId_.end() ? nullptr : it->second.get();
-  }
+  definition = Definition(id);
   return definition ? 1 : 0;
 }
 
+MoxInstrId HInstructionSet::IdOfMnemonic(std::string_view upper) const {
+  Index();
+  for (const Source& s : sources_) {  // ascending ids: the lowest id of a mnemonic wins
+    const std::string_view m =
+        s.row ? std::string_view(s.row->Mnemonic()) : SornDatabaseImage::Mnemonic(*this, s.record);
+    if (m.size() == upper.size() &&
+        std::equal(m.begin(), m.end(), upper.begin(), [](char a, char b) {
+          return std::toupper(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+        }))
+      return s.id;
+  }
+  return -1;
+}
+
 int HInstructionSet::QueryByBinCode(DWORD code, HInstructionDefinition*& definition) const {
-  Make();
+  MakeAll();
   definition = nullptr;
   DWORD functionBit = generation_ == 2 ? 0x00800000u : 0x80000000u;
   if (!(code & functionBit)) return 0;
@@ -1062,8 +1172,9 @@ int HInstructionSet::QueryByBinCode(DWORD code, HInstructionDefinition*& definit
 }
 
 std::vector<const HInstructionDefinition*> HInstructionSet::All() const {
-  Make();
+  MakeAll();
   std::vector<const HInstructionDefinition*> out;
+  out.reserve(byId_.size());
   for (const auto& [id, def] : byId_) out.push_back(def.get());
   return out;
 }
@@ -1125,8 +1236,16 @@ HInstructionDefinition* SornGetInstructionDef(MoxInstrId id) {
 namespace sorn {
 
 std::string ErrorText(unsigned code, bool& found) {
-  auto it = Db().errors.find(code);
-  found = it != Db().errors.end();
+  const Database& db = Db();
+  if (!db.errorsInImage.empty()) {
+    const auto it = std::lower_bound(
+        db.errorsInImage.begin(), db.errorsInImage.end(), code,
+        [](const std::pair<unsigned, std::string_view>& e, unsigned c) { return e.first < c; });
+    found = it != db.errorsInImage.end() && it->first == code;
+    return found ? std::string(it->second) : std::string();
+  }
+  auto it = db.errors.find(code);
+  found = it != db.errors.end();
   return found ? it->second : std::string();
 }
 
@@ -1147,31 +1266,39 @@ namespace {
 // what is given: the image may be absent).
 bool ReadWhole(const std::string& path, std::size_t limit, const char* what, std::string* text,
                std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     if (error && what) *error = path + ": cannot open the " + what + " (" + std::strerror(errno) + ")";
     return false;
   }
-  // Read in small steps into room taken once for the whole file: a large
-  // buffer on the stack would stay in every run's memory.
+  // Room taken once for the whole file, read straight into it.
   text->clear();
-  std::error_code sizeError;
-  const auto size = std::filesystem::file_size(path, sizeError);
-  if (!sizeError && size <= limit) text->reserve(static_cast<std::size_t>(size));
-  char buf[4096];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-    text->append(buf, static_cast<std::size_t>(in.gcount()));
-    if (text->size() > limit) {
-      if (error)
-        *error = path + ": file too large (limit is " + std::to_string(limit) + " bytes)";
-      return false;
+  struct stat st;
+  std::size_t room = 4096;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= limit)
+    room = static_cast<std::size_t>(st.st_size) + 1;  // one more byte sees the end
+  bool ok = true;
+  std::size_t have = 0;
+  for (;;) {
+    if (text->size() - have == 0) text->resize(have + room);
+    const ssize_t n = ::read(fd, text->data() + have, text->size() - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (error) *error = path + ": read error";
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    have += static_cast<std::size_t>(n);
+    if (have > limit) {
+      if (error) *error = path + ": file too large (limit is " + std::to_string(limit) + " bytes)";
+      ok = false;
+      break;
     }
   }
-  if (in.bad()) {
-    if (error) *error = path + ": read error";
-    return false;
-  }
-  return true;
+  ::close(fd);
+  text->resize(ok ? have : 0);
+  return ok;
 }
 
 }  // namespace
@@ -1206,7 +1333,7 @@ std::string SealDatabaseImage(std::string image) {
 bool LoadDatabaseImage(const std::string& image, const std::string& text, std::string* error) {
   Database fresh;
   std::string why;
-  if (!SornDatabaseImage::Read(std::make_shared<const std::string>(image), text, fresh, &why)) {
+  if (!SornDatabaseImage::Read(std::make_shared<const std::string>(image), &text, 0, fresh, &why)) {
     if (error) *error = why;
     return false;
   }
@@ -1232,8 +1359,7 @@ std::string DataDirectory() {
   if (const std::size_t slash = p.rfind('/'); slash != std::string::npos) {
     const std::string dir = p.substr(0, slash);
     for (const std::string& candidate : {dir, dir + "/" + kDataFromModule}) {
-      std::ifstream probe(candidate + "/sorn_instructions.txt");
-      if (probe) return candidate;
+      if (::access((candidate + "/sorn_instructions.txt").c_str(), R_OK) == 0) return candidate;
     }
   }
 #ifdef PLC_DATA_DIR_DEFAULT
@@ -1247,6 +1373,24 @@ std::string DefaultDatabasePath() { return DataDirectory() + "/sorn_instructions
 
 std::string DefaultDatabaseImagePath() { return DataDirectory() + "/sorn_instructions.bin"; }
 
+namespace {
+
+// The size of the file at path and when it last changed; false when it
+// cannot be asked.
+bool Stat(const std::string& path, std::uint64_t& size, struct timespec& changed) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  size = static_cast<std::uint64_t>(st.st_size);
+  changed = st.st_mtim;
+  return true;
+}
+
+bool Later(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+}  // namespace
+
 bool EnsureDatabaseLoaded() {
   static bool attempted = false;
   if (Db().loaded) return true;
@@ -1254,14 +1398,37 @@ bool EnsureDatabaseLoaded() {
   attempted = true;
   std::string error;
   const std::string path = DefaultDatabasePath();
+  const std::string imagePath = DefaultDatabaseImagePath();
+  // An image written after the text last changed, made from a text of the
+  // text's size, is read without reading the text: the image is made from
+  // the text when the data files are built (and again wherever the text is
+  // changed), so a text edited after its image is always newer than it.
+  // Otherwise the image is used only when it was made from this very text
+  // (its size and hash), else the text is read.
+  std::uint64_t textSize = 0, imageSize = 0;
+  struct timespec textChanged {}, imageChanged {};
+  const bool imageNewer = Stat(path, textSize, textChanged) &&
+                          Stat(imagePath, imageSize, imageChanged) &&
+                          Later(imageChanged, textChanged);
+  auto image = std::make_shared<std::string>();
+  bool imageRead = false;
+  if (imageNewer) {
+    imageRead = ReadWhole(imagePath, kMaxImageBytes, nullptr, image.get(), nullptr);
+    Database fresh;
+    std::string why;
+    if (imageRead && SornDatabaseImage::Read(image, nullptr, textSize, fresh, &why)) {
+      Db() = std::move(fresh);
+      return true;
+    }
+  }
   std::string text;
   if (ReadWhole(path, kMaxFileBytes, "instruction database", &text, &error)) {
     // The image when it was made from this text, else the text itself.
-    auto image = std::make_shared<std::string>();
-    if (ReadWhole(DefaultDatabaseImagePath(), kMaxImageBytes, nullptr, image.get(), nullptr)) {
+    if (!imageRead) imageRead = ReadWhole(imagePath, kMaxImageBytes, nullptr, image.get(), nullptr);
+    if (imageRead) {
       Database fresh;
       std::string why;
-      if (SornDatabaseImage::Read(image, text, fresh, &why)) {
+      if (SornDatabaseImage::Read(image, &text, 0, fresh, &why)) {
         Db() = std::move(fresh);
         return true;
       }

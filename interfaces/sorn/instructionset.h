@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mfc/afxstr.h"
@@ -270,6 +271,10 @@ class HInstructionSet {
 
   // Nonzero and the definition when the id exists; 0 and null otherwise.
   int QueryByID(MoxInstrId id, HInstructionDefinition*& definition) const;
+  // The lowest id whose mnemonic is upper in any case (upper is given in
+  // upper case), or -1. Makes no definition; a scan of the set's mnemonics,
+  // so a reader that asks for every instruction keeps what it found.
+  MoxInstrId IdOfMnemonic(std::string_view upper) const;
   // The function whose binary code this is (a code with the generation's
   // function bit: bit 31 in generation 3, bit 23 in generation 2). Ids that
   // share a code resolve to the lowest id. Nonzero when found.
@@ -282,12 +287,24 @@ class HInstructionSet {
   friend class SornDatabaseImage;
   // Enters def under id (replacing a definition of that id).
   void Put(MoxInstrId id, std::unique_ptr<HInstructionDefinition> def);
-  // Makes the set's own definitions from its rows, once, on first use
-  // (asked on every lookup: the test of a flag, then the making).
-  void Make() const {
-    if (!made_.load(std::memory_order_acquire)) MakeNow();
+  // Where each definition of the set comes from (its row as loaded, or its
+  // record in the image), ascending ids; made once, on first use (asked on
+  // every lookup: the test of a flag, then the making).
+  struct Source {
+    MoxInstrId id;
+    std::uint32_t record;                // offset of the record in the image's body
+    const HInstructionDefinition* row;  // or the row as loaded
+  };
+  void Index() const {
+    if (!indexed_.load(std::memory_order_acquire)) IndexNow();
   }
-  void MakeNow() const;
+  void IndexNow() const;
+  // The set's own definition of id, made on the first ask; null when the
+  // set has none (or its record does not read).
+  HInstructionDefinition* Definition(MoxInstrId id) const;
+  HInstructionDefinition* MakeLocked(MoxInstrId id) const;
+  // Makes every definition (listings, lookups by code).
+  void MakeAll() const;
   // Ids below this are found by index: a compile asks for a definition
   // once or more per element.
   static constexpr MoxInstrId kDirectIds = 4096;
@@ -295,18 +312,25 @@ class HInstructionSet {
   int generation_ = 0;
   // The definitions as loaded, this set's rows and those of the set it is
   // built on as they stood when it was declared; shared between sets and
-  // never changed. A run uses one or two of the sets, so each set makes its
-  // own copies (which a compile may retype) only when it is first asked.
+  // never changed. A run uses one or two of the sets and a few dozen of
+  // their definitions, so a set makes its own copy of a definition (which a
+  // compile may retype) only when it is first asked for it.
   std::map<MoxInstrId, std::shared_ptr<const HInstructionDefinition>> rows_;
   // A set read from the database image makes its definitions from the
   // image's records instead: the image, and where the set's list of records
   // starts in it and how many it holds.
   std::shared_ptr<const std::string> image_;
   std::uint32_t imageList_ = 0, imageCount_ = 0;
-  mutable std::atomic<bool> made_{false};
+  mutable std::atomic<bool> indexed_{false};
+  mutable std::atomic<bool> allMade_{false};
+  mutable bool damageReported_ = false;
   mutable std::mutex making_;
+  mutable std::vector<Source> sources_;
   mutable std::map<MoxInstrId, std::unique_ptr<HInstructionDefinition>> byId_;
-  mutable std::vector<HInstructionDefinition*> direct_;  // byId_ by index, below kDirectIds
+  // byId_ by index below kDirectIds: null for an id the set lacks, a
+  // marker for one not made yet.
+  mutable std::unique_ptr<std::atomic<HInstructionDefinition*>[]> direct_;
+  mutable std::size_t directCount_ = 0;
 };
 
 // A CPU definition: PLC type (0 generation 2, 1 and 2 generation 3), rack

@@ -193,11 +193,7 @@ struct Item {
 class Reader {
  public:
   Reader(const std::string& file, HInstructionSet* set, bool forCompile)
-      : file_(file), set_(set), forCompile_(forCompile) {
-    if (set_)
-      for (const HInstructionDefinition* d : set_->All())
-        byMnemonic_.emplace(Folded(d->Mnemonic()), d);  // the first of a mnemonic wins
-  }
+      : file_(file), set_(set), forCompile_(forCompile) {}
 
   // Reads the whole text into items; nothing reaches a document yet.
   bool Parse(std::string_view text, std::string& error);
@@ -240,13 +236,22 @@ class Reader {
   // no mnemonic of the set has that spelling (the HINT instruction is not
   // the 'hint' line).
   bool IsKeyword(std::string_view field, std::string_view keyword) const {
-    return field == keyword || (Is(field, keyword) && !byMnemonic_.count(Folded(field)));
+    return field == keyword || (Is(field, keyword) && !Find(Folded(field)));
   }
   static bool Is(std::string_view field, std::string_view keyword) {
     return field.size() == keyword.size() &&
            std::equal(field.begin(), field.end(), keyword.begin(), [](char a, char b) {
              return std::tolower(static_cast<unsigned char>(a)) == b;
            });
+  }
+  // The definition of a mnemonic given in upper case (the lowest id that
+  // has it), or null: the set makes only the definitions a block uses.
+  const HInstructionDefinition* Find(const std::string& upper) const {
+    if (auto it = byMnemonic_.find(upper); it != byMnemonic_.end()) return it->second;
+    HInstructionDefinition* def = nullptr;
+    if (!set_ || !set_->QueryByID(set_->IdOfMnemonic(upper), def)) return nullptr;
+    byMnemonic_.emplace(upper, def);
+    return def;
   }
   using FieldList = std::vector<std::string_view>;
   bool Header(const FieldList& f);
@@ -256,8 +261,8 @@ class Reader {
   std::string file_;
   HInstructionSet* set_;
   bool forCompile_;
-  // Keys are the mnemonics in upper case.
-  std::unordered_map<std::string, const HInstructionDefinition*> byMnemonic_;
+  // The mnemonics found so far, in upper case.
+  mutable std::unordered_map<std::string, const HInstructionDefinition*> byMnemonic_;
   std::string folded_;  // scratch: a field in upper case
   std::size_t line_ = 0;
   const char* lineStart_ = nullptr;
@@ -364,9 +369,8 @@ bool ConstantFitsInput(const _OperandProxy& op, const HInstructionDefinition& de
 bool Reader::Instruction(const FieldList& f) {
   folded_.assign(f[0]);
   for (char& c : folded_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  auto it = byMnemonic_.find(folded_);
-  if (it == byMnemonic_.end()) return Fail("unknown mnemonic '" + std::string(f[0]) + "'", f[0], kErrUnknownMnemonic);
-  const HInstructionDefinition* def = it->second;
+  const HInstructionDefinition* def = Find(folded_);
+  if (!def) return Fail("unknown mnemonic '" + std::string(f[0]) + "'", f[0], kErrUnknownMnemonic);
   Item item(Item::kInstruction, static_cast<std::uint32_t>(operands_.size()));
   item.id = def->GetInstID();
   const auto wantIn = static_cast<std::size_t>(def->GetInputOperandCount());

@@ -5,7 +5,9 @@
 // wrong by hand is refused or read without reading past its end.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -181,6 +183,58 @@ TEST_F(DatabaseImage, ImageOfAnotherTextOrDamagedIsRefusedAndTheDatabaseStays) {
     EXPECT_NE(error.find(c.why), std::string::npos) << error;
   }
   EXPECT_NE(SornGetCpuDefinition("ONE"), nullptr) << "a refused image changed the database";
+}
+
+// A mnemonic is found in any case as the lowest id that has it, from the
+// text and from the image alike, before and without making the set's
+// definitions; one unknown to the set is not found.
+TEST_F(DatabaseImage, MnemonicsFindTheLowestIdOfTextAndImage) {
+  const Declared declared = Scan(text_);
+  auto upper = [](std::string m) {
+    for (char& c : m) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return m;
+  };
+  std::string error;
+  ASSERT_TRUE(sorn::LoadDatabaseText(text_, "text", &error)) << error;
+  std::vector<std::map<std::string, MoxInstrId>> want;
+  for (const std::string& name : declared.sets) {
+    std::map<std::string, MoxInstrId> lowest;
+    for (const HInstructionDefinition* def : SornGetInstructionSetByName(name.c_str())->All())
+      lowest.emplace(upper(def->Mnemonic()), def->GetInstID());
+    want.push_back(lowest);
+  }
+  // Two ids of one mnemonic, in two cases: the lower id is found.
+  const std::string twice =
+      "[cpus]\nname plc_type db\nONE 1 s\n[set s generation=3]\nid mnemonic\n9 Add\n4 ADD\n7 sub\n";
+  std::string twiceImage;
+  ASSERT_TRUE(sorn::MakeDatabaseImage(twice, "twice", &twiceImage, &error)) << error;
+  for (const bool fromImage : {false, true}) {
+    ASSERT_TRUE(fromImage ? sorn::LoadDatabaseImage(twiceImage, twice, &error)
+                          : sorn::LoadDatabaseText(twice, "twice", &error))
+        << error;
+    const HInstructionSet* set = SornGetInstructionSetByName("s");
+    EXPECT_EQ(set->IdOfMnemonic("ADD"), 4) << fromImage;
+    EXPECT_EQ(set->IdOfMnemonic("SUB"), 7) << fromImage;
+    EXPECT_EQ(set->IdOfMnemonic("sub"), -1) << "upper case is asked for";
+  }
+  ASSERT_TRUE(sorn::LoadDatabaseText(text_, "text", &error)) << error;
+  for (const bool fromImage : {false, true}) {
+    SCOPED_TRACE(fromImage ? "image" : "text");
+    ASSERT_TRUE(fromImage ? sorn::LoadDatabaseImage(image_, text_, &error)
+                          : sorn::LoadDatabaseText(text_, "text", &error))
+        << error;
+    for (std::size_t i = 0; i < declared.sets.size(); ++i) {
+      const HInstructionSet* set = SornGetInstructionSetByName(declared.sets[i].c_str());
+      for (const auto& [mnemonic, id] : want[i]) {
+        ASSERT_EQ(set->IdOfMnemonic(mnemonic), id) << declared.sets[i] << ' ' << mnemonic;
+        HInstructionDefinition* def = nullptr;
+        ASSERT_TRUE(set->QueryByID(id, def));
+        EXPECT_EQ(upper(def->Mnemonic()), mnemonic);
+      }
+      EXPECT_EQ(set->IdOfMnemonic("NO SUCH MNEMONIC"), -1);
+      EXPECT_EQ(set->IdOfMnemonic(""), want[i].count("") ? want[i].at("") : -1);
+    }
+  }
 }
 
 // Bodies made wrong by hand, sealed so that the hash passes: each is

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -113,7 +114,9 @@ TEST(LogiccCli, HelpVersionAndUsageMistakes) {
 // The instruction database is read through its image when the image was
 // made from the text beside it, else from the text: a data folder holding
 // the text alone, or an edited text beside the image of the shipped one,
-// gives what the text says; every way compiles the same bytes.
+// gives what the text says; every way compiles the same bytes. An image
+// written after its text is read without reading the text; a text changed
+// after its image, even to the same size, is read as the text.
 TEST(LogiccCli, DatabaseImageOrText) {
   Folder f;
   const std::string shipped = Slurp(std::string(PLC_DATA_DIR) + "/sorn_instructions.txt");
@@ -123,19 +126,31 @@ TEST(LogiccCli, DatabaseImageOrText) {
   edited.insert(edited.find(marker) + marker.size(), "MOX-1E     1         0          99999         moxlist\n");
   std::string editedImage, error;
   ASSERT_TRUE(sorn::MakeDatabaseImage(edited, "edited", &editedImage, &error)) << error;
+  const std::string row = "MOX-1L     1         0          65536         moxlist\n";
+  ASSERT_TRUE(Has(shipped, row));
+  std::string sameSize = shipped;
+  sameSize.replace(sameSize.find(row), row.size(), "MOX-1L     1         0          65535         moxlist\n");
   const std::string shippedImage = Slurp(std::string(PLC_DATA_DIR) + "/sorn_instructions.bin");
   ASSERT_FALSE(shippedImage.empty());
   Spit(f / "x.blk", kLadder);
+  const std::string shippedRow = "\nMOX-1L       1        65536        moxlist\n";
   const struct {
     const char* what;
     std::string text, image;
     bool edited;
+    int imageAge;  // seconds the image is older than the text (0: as written)
+    std::string listed;
   } cases[] = {
-      {"the shipped text and image", shipped, shippedImage, false},
-      {"the text alone", shipped, "", false},
-      {"an edited text beside the shipped image", edited, shippedImage, true},
-      {"an edited text and its image", edited, editedImage, true},
-      {"a damaged image", shipped, shippedImage.substr(0, shippedImage.size() / 2), false},
+      {"the shipped text and image", shipped, shippedImage, false, 0, shippedRow},
+      {"the shipped text and its later image", shipped, shippedImage, false, -3600, shippedRow},
+      {"the text alone", shipped, "", false, 0, shippedRow},
+      {"an edited text beside the shipped image", edited, shippedImage, true, 0, shippedRow},
+      {"an edited text beside a later shipped image", edited, shippedImage, true, -3600, shippedRow},
+      {"an edited text and its image", edited, editedImage, true, 0, shippedRow},
+      {"a damaged image", shipped, shippedImage.substr(0, shippedImage.size() / 2), false, 0,
+       shippedRow},
+      {"a text changed to the same size after the image", sameSize, shippedImage, false, 3600,
+       "\nMOX-1L       1        65535        moxlist\n"},
   };
   std::string first;
   for (const auto& c : cases) {
@@ -144,6 +159,11 @@ TEST(LogiccCli, DatabaseImageOrText) {
     std::filesystem::copy_file(std::string(PLC_DATA_DIR) + "/compiler.ENU", f / "data/compiler.ENU");
     Spit(f / "data/sorn_instructions.txt", c.text);
     if (!c.image.empty()) Spit(f / "data/sorn_instructions.bin", c.image);
+    if (c.imageAge)
+      std::filesystem::last_write_time(
+          f / "data/sorn_instructions.bin",
+          std::filesystem::last_write_time(f / "data/sorn_instructions.txt") -
+              std::chrono::seconds(c.imageAge));
     logicc_test::DataDirOfRuns() = f / "data";
     const Outcome cpus = Logicc(f, {"cpus"});
     std::filesystem::remove(f / "CONVEYOR.pdt");
@@ -151,7 +171,7 @@ TEST(LogiccCli, DatabaseImageOrText) {
     logicc_test::DataDirOfRuns().clear();
     EXPECT_EQ(cpus.status, 0) << c.what << cpus.err;
     EXPECT_EQ(Has(cpus.out, "\nMOX-1E "), c.edited) << c.what;
-    EXPECT_TRUE(Has(cpus.out, "\nMOX-1L ")) << c.what;
+    EXPECT_TRUE(Has(cpus.out, c.listed)) << c.what << "\n" << cpus.out;
     EXPECT_EQ(compile.status, 0) << c.what << compile.err;
     EXPECT_EQ(compile.err, "") << c.what;
     const std::string pdt = Slurp(f / "CONVEYOR.pdt");

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "hostrun.h"
+#include "inet/inet_errors.h"
+#include "inet/testserver.h"
 
 namespace pvrc::hosttest {
 namespace {
@@ -731,6 +733,38 @@ TEST_F(PvrcHost, FileNamesAreBytes) {
   put("bad\xE9.rul", kBad);
   EXPECT_EQ(run({"compile", "bad\xE9.rul"}).err,
             "bad\xE9.rul:2:13: error 8025: 'x' : undefined identifier\n");
+}
+
+// The host is linked statically and loads the internet library at run
+// time: an object read from an http address links to the same bytes as
+// the local file, and an https address goes through its handshake (the
+// system does not know the test authority, so the certificate is refused
+// by its numbered error).
+TEST_F(PvrcHost, InternetAddressesAreRead) {
+  inettest::Certificates certs;
+  ASSERT_TRUE(certs.make((dir_ / "certs").string())) << "openssl could not make the certificates";
+  fs::create_directories(dir_ / "root");
+  put("a.rul", kGood);
+  ASSERT_EQ(run({"compile", "-o", "root/a.obs", "a.rul"}).status, 0);
+  ASSERT_EQ(run({"link", "-o", "local.pvx", "root/a.obs"}).status, 0);
+  inettest::TestServer server;
+  ASSERT_TRUE(server.start((dir_ / "root").string(), (dir_ / "requests.log").string(),
+                           {{"good", certs.goodcert, certs.goodkey}}))
+      << "the test server did not start (python3 needed)";
+  const std::vector<std::string> noproxy = {"http_proxy=", "https_proxy=", "HTTPS_PROXY="};
+  const Outcome plain = run({"link", "-o", "net.pvx", server.base() + "/files/a.obs"}, noproxy);
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.err, "");
+  EXPECT_EQ(read("net.pvx"), read("local.pvx"));
+  const std::string secure = server.base("good") + "/files/a.obs";
+  const Outcome tls = run({"link", "-o", "tls.pvx", secure}, noproxy);
+  EXPECT_EQ(tls.status, 2) << tls.err;  // an input that cannot be read
+  EXPECT_EQ(tls.err.rfind(secure + ": error 8522: " +
+                              parv::inet::errortext(parv::inet::kCertUntrusted),
+                          0),
+            0u)
+      << tls.err;
+  EXPECT_FALSE(fs::exists(dir_ / "tls.pvx"));
 }
 
 }  // namespace
