@@ -36,6 +36,7 @@ struct Source {
   std::vector<std::size_t> starts;  // the offset of each line, once taken
   long lastLine = 1;                // the line looked up last
   std::size_t lastBegin = 0;        // its offset
+  std::size_t lastFeed = std::string::npos;  // the line feed after it, once found
 };
 
 struct State {
@@ -99,6 +100,7 @@ void restart(Source& s) {
   s.starts.clear();
   s.lastLine = 1;
   s.lastBegin = 0;
+  s.lastFeed = std::string::npos;
 }
 
 void index(Source& s) {
@@ -144,9 +146,14 @@ bool sourceview(const std::string& file, long line, std::string_view& out) {
   if (s.starts.empty()) {
     // On from the line looked up last, a line feed at a time.
     while (s.lastLine < line) {
-      const void* feed = std::memchr(text + s.lastBegin, '\n', size - s.lastBegin);
-      if (!feed) return false;
-      s.lastBegin = static_cast<std::size_t>(static_cast<const char*>(feed) - text) + 1;
+      std::size_t at = s.lastFeed;
+      if (at == std::string::npos) {
+        const void* feed = std::memchr(text + s.lastBegin, '\n', size - s.lastBegin);
+        if (!feed) return false;
+        at = static_cast<std::size_t>(static_cast<const char*>(feed) - text);
+      }
+      s.lastBegin = at + 1;
+      s.lastFeed = std::string::npos;
       ++s.lastLine;
     }
     begin = s.lastBegin;
@@ -160,6 +167,7 @@ bool sourceview(const std::string& file, long line, std::string_view& out) {
   // Up to the line feed that ends the line, or to the end.
   const void* feed = std::memchr(text + begin, '\n', size - begin);
   std::size_t end = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - text) : size;
+  if (feed && s.starts.empty()) s.lastFeed = end;  // where the next line begins
   if (end > begin && s.text[end - 1] == '\r') --end;
   out = std::string_view(s.text).substr(begin, end - begin);
   return true;
