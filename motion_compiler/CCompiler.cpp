@@ -88,6 +88,7 @@ long CCompiler::CompileToCControl() noexcept { return Run(true); }
 long CCompiler::Run(bool copyToHost) noexcept {
   try {
     failure_.clear();
+    given_.Clear();
     scratch_ = std::make_shared<axlion::CControlProgram>();
     current_.reset();
     // A later failing test overwrites an earlier one.
@@ -100,7 +101,6 @@ long CCompiler::Run(bool copyToHost) noexcept {
       Error.Raise(code, cancel);
       return 0;
     }
-    given_.Clear();
     if (!errors_) errors_ = std::make_shared<ErrorCollection>();
     errors_->Clear();
     // Room for an error on every line of the usual length, so that a text
