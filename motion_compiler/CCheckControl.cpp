@@ -45,7 +45,7 @@ void CCheckControl::CheckControlProgram(int16_t& iErrNumber) {
 int16_t CCheckControl::CheckLimits() const {
   const auto& s = Need(mObjControlStatement);
   const auto& lim = Need(mObjGrenzDefaults);
-  struct Row {  // ORDER CHECKLIMITS
+  struct Row {  // ORDER CHECKLIMITS (quick::Reader::Limits tests a plain block in this order)
     bool valid;
     int64_t value;
     const axlion::CValueLimits& limits;

@@ -26,6 +26,10 @@ constexpr std::size_t kPieceBytes = 16 * 1024;
 // The error collection starts with room for one error per this many bytes
 // of text: about a line of a motion program.
 constexpr std::size_t kBytesPerErrorRoom = 32;
+// Errors are made in blocks of this many at first, and of at most the
+// other.
+constexpr std::size_t kFirstErrorBlock = 8;
+constexpr std::size_t kLargestErrorBlock = 4096;
 
 // The rewritten text, gathered piece by piece. A program already in normal
 // form is rewritten as it stands: while the pieces match the text they are
@@ -48,10 +52,12 @@ class RebuiltText {
     text_.append(piece);
   }
 
-  // Stores the rewritten text in `text` (which holds the source).
-  void Finish(automation::Variant& text) {
+  // Stores the rewritten text in `text` (which holds the source); the
+  // source goes to `given` when it was rewritten.
+  void Finish(automation::Variant& text, automation::Variant& given) {
     if (!differs_ && same_ == source_.size()) return;  // the same text
     if (!differs_) text_.assign(source_, 0, same_);
+    given = std::move(text);
     text = std::move(text_);
   }
 
@@ -72,12 +78,17 @@ CCompiler::~CCompiler() {
   if (errors_) errors_->Clear();
 }
 
+std::string CCompiler::TakeGivenText() noexcept {
+  return (given_.IsEmpty() ? text_ : given_).Release();
+}
+
 long CCompiler::Pruefen() noexcept { return Run(false); }
 long CCompiler::CompileToCControl() noexcept { return Run(true); }
 
 long CCompiler::Run(bool copyToHost) noexcept {
   try {
     failure_.clear();
+    given_.Clear();
     scratch_ = std::make_shared<axlion::CControlProgram>();
     current_.reset();
     // A later failing test overwrites an earlier one.
@@ -248,9 +259,18 @@ bool CCompiler::CompileChecking() {
         longWay(pending, at, pendingLine);
         rebuilt.Append(std::string_view(quickText.data(), written));
         const long lineIndex = ++before;
-        current_ = scratch_->Add(0, 0, 0, NewDriveStms(), 0, 0, 0, 0, 0, 0, 0);
-        quick::Reader::Fill(block, *current_);
-        checkBuilt(lineIndex, lineNumber, 0);
+        if (numbers[block.number]) {
+          // A block number already used (0 for a block without one): the
+          // checks' answer is the first value outside its limits, else 12,
+          // and the statement would be dropped again at once, so none is
+          // made.
+          const int16_t error = reader.Limits(block);
+          AddError(error != 0 ? error : 12, lineIndex, lineNumber, 0);
+        } else {
+          current_ = scratch_->Add(0, 0, 0, NewDriveStms(), 0, 0, 0, 0, 0, 0, 0);
+          quick::Reader::Fill(block, *current_);
+          checkBuilt(lineIndex, lineNumber, 0);
+        }
         lastLine = lineIndex;
         lastSourceLine = lineNumber;
         pending = feed + 1;
@@ -269,7 +289,7 @@ bool CCompiler::CompileChecking() {
     check.CheckControlProgram(error);
     if (error != 0) AddError(error, lastLine, lastSourceLine, 0);
 
-    rebuilt.Finish(text_);
+    rebuilt.Finish(text_, given_);
     return true;
   } catch (const automation::RuntimeError& e) {
     failure_ = "run-time error " + std::to_string(e.Number()) + ": " + e.what();
@@ -321,11 +341,19 @@ void CCompiler::KeepDriveStms() {
 }
 
 void CCompiler::AddError(int16_t number, long line, long sourceLine, long column) {
-  auto e = std::make_shared<CError>();
-  e->m_ErrorLine = line;
+  if (errorBlockUsed_ == errorBlockSize_) {
+    // Blocks grow with the errors found (a program of many bad lines makes
+    // many), from a few for the common program with none or some.
+    errorBlockSize_ = std::clamp<std::size_t>(static_cast<std::size_t>(errors_->Count()),
+                                              kFirstErrorBlock, kLargestErrorBlock);
+    errorBlock_ = std::make_shared<CError[]>(errorBlockSize_);
+    errorBlockUsed_ = 0;
+  }
+  std::shared_ptr<CError> e(errorBlock_, &errorBlock_[errorBlockUsed_++]);
+  e->m_ErrorLine = static_cast<int32_t>(line);
   e->m_ErrorNumber = number;
-  e->m_SourceLine = sourceLine;
-  e->m_Column = column;
+  e->m_SourceLine = static_cast<int32_t>(sourceLine);
+  e->m_Column = static_cast<int32_t>(column);
   errors_->Add(std::move(e));
 }
 

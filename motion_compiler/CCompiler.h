@@ -7,6 +7,7 @@
 // are reported through the Error event instead.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,6 +59,12 @@ class MOTION_COMPILER_API CCompiler {
   // Check and append the compiled statements to mObjControlProgram.
   long CompileToCControl() noexcept;
 
+  // The text the last check was given ("" if none), handed over without a
+  // copy for a host that shows the errors with their source lines: the
+  // text Text was rewritten from, or else Text itself (a program in normal
+  // form), which is Empty afterwards. Called once after a check.
+  std::string TakeGivenText() noexcept;
+
   // The message of the run-time failure of the last call, "" if none.
   const std::string& RunTimeFailure() const noexcept { return failure_; }
 
@@ -77,6 +84,8 @@ class MOTION_COMPILER_API CCompiler {
   std::shared_ptr<axlion::CControlDefaults> defaults_;
   std::shared_ptr<axlion::CControlProgram> program_;
   automation::Variant text_;
+  // The text the last check rewrote Text from; Empty when it did not.
+  automation::Variant given_;
   std::shared_ptr<ErrorCollection> errors_ = std::make_shared<ErrorCollection>();
   std::shared_ptr<axlion::CControlProgram> scratch_;
   std::shared_ptr<axlion::CControlStatement> current_;
@@ -86,6 +95,10 @@ class MOTION_COMPILER_API CCompiler {
   // The drive statements' collection of the statement dropped last, kept
   // for the next line.
   std::shared_ptr<axlion::CControlDriveStms> spareDrives_;
+  // Errors are made a block at a time; each shares the ownership of its
+  // block, which lives while any of its errors is held.
+  std::shared_ptr<CError[]> errorBlock_;
+  std::size_t errorBlockSize_ = 0, errorBlockUsed_ = 0;
 };
 
 }  // namespace motion_compiler

@@ -3,5 +3,5 @@
 #include "CError.h"
 
 namespace motion_compiler {
-static_assert(sizeof(CError) == 4 * sizeof(long));
+static_assert(sizeof(CError) == 4 * sizeof(int32_t));
 }  // namespace motion_compiler

@@ -95,7 +95,8 @@ bool LongValue(std::string_view v, uint8_t decimals, char* out, std::size_t& siz
 
 Reader::Reader(const axlion::CControlDefaults& defaults,
                const axlion::GFunctionCollection& functions)
-    : positionDecimals_(defaults.PositionLimits.Decimals),
+    : defaults_(defaults),
+      positionDecimals_(defaults.PositionLimits.Decimals),
       speedDecimals_(defaults.SpeedLimits.Decimals) {
   for (auto& g : gGroup_) g = -1;
   for (auto& g : gGroup2_) g = -1;
@@ -335,6 +336,38 @@ void Reader::Fill(const Block& block, axlion::CControlStatement& statement) {
   set(statement.StepOver, statement.StepOverValid, uint8_t{1}, block.stepOver);
   set(statement.LoopCount, statement.LoopCountValid, block.loopCount, block.hasLoopCount);
   set(statement.SubProg, statement.SubProgValid, block.subProg, block.hasSubProg);
+}
+
+int16_t Reader::Limits(const Block& block) const {
+  const auto outside = [](int64_t value, const axlion::CValueLimits& limits) {
+    return value < limits.Minimum || value > limits.Maximum;
+  };
+  const axlion::CControlDefaults& lim = defaults_;
+  // ORDER CHECKLIMITS: the statement's values, each only when given.
+  const struct {
+    bool given;
+    int64_t value;
+    const axlion::CValueLimits& limits;
+    int16_t error;
+  } rows[] = {
+      {block.hasNumber, block.number, lim.NumberLimits, 2},
+      {block.hasM[0], block.m[0], lim.MLimits, 19},
+      {block.hasM[1], block.m[1], lim.MLimits, 20},
+      {block.hasM[2], block.m[2], lim.MLimits, 21},
+      {block.hasD, block.d, lim.DLimits, 10},
+      {block.hasPathSpeed, block.pathSpeed, lim.SpeedLimits, 6},
+      {block.hasLoopCount, block.loopCount, lim.LoopCountLimits, 9},
+      {block.hasSubProg, block.subProg, lim.SubProgLimits, 8},
+      {block.hasDwellTime, block.dwellTime, lim.DwellLimits, 7},
+  };
+  for (const auto& r : rows)
+    if (r.given && outside(r.value, r.limits)) return r.error;
+  for (int k = 0; k < block.drives; ++k)
+    if (block.drive[k].positionValid && outside(block.drive[k].position, lim.PositionLimits))
+      return 5;
+  for (int k = 0; k < block.drives; ++k)
+    if (block.drive[k].speedValid && outside(block.drive[k].speed, lim.SpeedLimits)) return 6;
+  return 0;
 }
 
 }  // namespace motion_compiler::quick

@@ -96,11 +96,19 @@ class Reader {
   // statement builder fills it from the block's element strings.
   static void Fill(const Block& block, axlion::CControlStatement& statement);
 
+  // The first value of the block outside its limits, in the order the
+  // checks test them (the statement's values, then every drive statement's
+  // position, then every speed), as the error number the checks give; 0
+  // when all are inside. What the checks would report on the statement
+  // Fill makes, without making it.
+  int16_t Limits(const Block& block) const;
+
  private:
   // The builder's walk over the block's lists; false for more drive
   // statements than a block holds.
   static bool Build(Block& block);
 
+  const axlion::CControlDefaults& defaults_;
   uint8_t positionDecimals_, speedDecimals_;
   // G numbers by their text of two digits (gGroup2_, 00 to 99) or three
   // (gGroup_, 000 to 254): the group of the first G function of that name

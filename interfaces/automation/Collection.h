@@ -17,51 +17,69 @@ namespace automation {
 
 template <class T>
 class Collection {
-  struct Entry {
-    T value;
-    std::string key;
-  };
-
  public:
   // Add(item[, key]): appends.
   void Add(T item, const std::string& key = {}) {
     CheckNewKey(key);
-    entries_.push_back(Entry{std::move(item), key});
+    if (key.empty() && keys_.empty()) {
+      values_.push_back(std::move(item));
+      return;
+    }
+    UseKeys();
+    keys_.push_back(key);
+    try {
+      values_.push_back(std::move(item));
+    } catch (...) {
+      keys_.pop_back();
+      throw;
+    }
   }
 
   // Add(item, key, before): inserts before the 1-based index `before`.
   void Add(T item, const std::string& key, long before) {
     CheckIndex(before);
     CheckNewKey(key);
-    entries_.insert(entries_.begin() + (before - 1), Entry{std::move(item), key});
+    const auto at = static_cast<std::ptrdiff_t>(before - 1);
+    if (key.empty() && keys_.empty()) {
+      values_.insert(values_.begin() + at, std::move(item));
+      return;
+    }
+    UseKeys();
+    keys_.insert(keys_.begin() + at, key);
+    try {
+      values_.insert(values_.begin() + at, std::move(item));
+    } catch (...) {
+      keys_.erase(keys_.begin() + at);
+      throw;
+    }
   }
 
   T& Item(long index) {
     CheckIndex(index);
-    return entries_[static_cast<std::size_t>(index - 1)].value;
+    return values_[static_cast<std::size_t>(index - 1)];
   }
   const T& Item(long index) const {
     CheckIndex(index);
-    return entries_[static_cast<std::size_t>(index - 1)].value;
+    return values_[static_cast<std::size_t>(index - 1)];
   }
-  T& Item(const std::string& key) { return entries_[Find(key)].value; }
+  T& Item(const std::string& key) { return values_[Find(key)]; }
 
-  long Count() const noexcept { return static_cast<long>(entries_.size()); }
+  long Count() const noexcept { return static_cast<long>(values_.size()); }
 
   // Remove(index): the items after it move one place down.
   void Remove(long index) {
     CheckIndex(index);
-    entries_.erase(entries_.begin() + (index - 1));
+    Erase(static_cast<std::size_t>(index - 1));
   }
-  void Remove(const std::string& key) { entries_.erase(entries_.begin() + Find(key)); }
+  void Remove(const std::string& key) { Erase(Find(key)); }
 
   // Replace(index, item): what Remove(index) followed by Add before the same
   // index (or at the end) does, in one step; the key is dropped as it would be.
   void Replace(long index, T item) {
     CheckIndex(index);
-    auto& e = entries_[static_cast<std::size_t>(index - 1)];
-    e.value = std::move(item);
-    e.key.clear();
+    const auto i = static_cast<std::size_t>(index - 1);
+    values_[i] = std::move(item);
+    if (!keys_.empty()) keys_[i].clear();
   }
 
   // Removes every item for which remove(item) is true; the rest keep their order.
@@ -69,46 +87,35 @@ class Collection {
   void RemoveIf(Pred remove) {
     // In place: nothing is allocated, and nothing moves when nothing goes.
     std::size_t out = 0;
-    for (std::size_t in = 0; in < entries_.size(); ++in) {
-      if (remove(entries_[in].value)) continue;
-      if (out != in) entries_[out] = std::move(entries_[in]);
+    for (std::size_t in = 0; in < values_.size(); ++in) {
+      if (remove(values_[in])) continue;
+      if (out != in) {
+        values_[out] = std::move(values_[in]);
+        if (!keys_.empty()) keys_[out] = std::move(keys_[in]);
+      }
       ++out;
     }
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(out), entries_.end());
+    values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(out), values_.end());
+    if (!keys_.empty()) keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(out), keys_.end());
   }
 
-  void Clear() noexcept { entries_.clear(); }
+  void Clear() noexcept {
+    values_.clear();
+    keys_.clear();
+  }
 
   // Room for `count` items in all, so that adding up to it moves nothing.
   void Reserve(long count) {
-    if (count > 0) entries_.reserve(static_cast<std::size_t>(count));
+    if (count > 0) values_.reserve(static_cast<std::size_t>(count));
   }
 
   // For Each yields the items in order.
-  class iterator {
-   public:
-    explicit iterator(typename std::vector<Entry>::iterator it) : it_(it) {}
-    T& operator*() const { return it_->value; }
-    iterator& operator++() { ++it_; return *this; }
-    bool operator!=(const iterator& o) const { return it_ != o.it_; }
-    bool operator==(const iterator& o) const { return it_ == o.it_; }
-   private:
-    typename std::vector<Entry>::iterator it_;
-  };
-  class const_iterator {
-   public:
-    explicit const_iterator(typename std::vector<Entry>::const_iterator it) : it_(it) {}
-    const T& operator*() const { return it_->value; }
-    const_iterator& operator++() { ++it_; return *this; }
-    bool operator!=(const const_iterator& o) const { return it_ != o.it_; }
-    bool operator==(const const_iterator& o) const { return it_ == o.it_; }
-   private:
-    typename std::vector<Entry>::const_iterator it_;
-  };
-  iterator begin() { return iterator(entries_.begin()); }
-  iterator end() { return iterator(entries_.end()); }
-  const_iterator begin() const { return const_iterator(entries_.begin()); }
-  const_iterator end() const { return const_iterator(entries_.end()); }
+  using iterator = typename std::vector<T>::iterator;
+  using const_iterator = typename std::vector<T>::const_iterator;
+  iterator begin() { return values_.begin(); }
+  iterator end() { return values_.end(); }
+  const_iterator begin() const { return values_.begin(); }
+  const_iterator end() const { return values_.end(); }
 
  private:
   static bool SameKey(const std::string& a, const std::string& b) {
@@ -127,19 +134,31 @@ class Collection {
   }
   void CheckNewKey(const std::string& key) const {
     if (key.empty()) return;
-    for (const auto& e : entries_)
-      if (SameKey(e.key, key))
+    for (const auto& k : keys_)
+      if (SameKey(k, key))
         throw RuntimeError(kErrDuplicateKey,
                            "This key is already associated with an element of this collection");
   }
   std::size_t Find(const std::string& key) const {
     if (!key.empty())
-      for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (SameKey(entries_[i].key, key)) return i;
+      for (std::size_t i = 0; i < keys_.size(); ++i)
+        if (SameKey(keys_[i], key)) return i;
     throw RuntimeError(kErrInvalidCall, "Invalid procedure call or argument");
   }
+  // Keys are held from the first item added with one: one per item then.
+  void UseKeys() {
+    if (keys_.empty()) keys_.resize(values_.size());
+  }
+  void Erase(std::size_t i) {
+    values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (!keys_.empty()) keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
 
-  std::vector<Entry> entries_;
+  // The items, and their keys once any item was added with one (empty
+  // before: most collections never use keys, and an item costs no room
+  // for one).
+  std::vector<T> values_;
+  std::vector<std::string> keys_;
 };
 
 }  // namespace automation

@@ -22,6 +22,12 @@ class Variant {
     return text_ ? *text_ : kEmpty;
   }
   void Clear() noexcept { text_.reset(); }
+  // Hands the text over ("" while Empty) and leaves the Variant Empty.
+  std::string Release() noexcept {
+    std::string text = text_ ? std::move(*text_) : std::string();
+    text_.reset();
+    return text;
+  }
 
   bool operator==(const Variant&) const = default;
 

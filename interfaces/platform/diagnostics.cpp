@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +30,13 @@ constexpr int kTabStop = 8;
 struct Source {
   bool known = false;
   std::string text;
-  std::vector<std::size_t> starts;  // the offset of each line
+  // A line is found from the one looked up last when the lines are asked
+  // for in order, as a host reports most diagnostics; the offset of every
+  // line is taken only once an earlier line is asked for.
+  std::vector<std::size_t> starts;  // the offset of each line, once taken
+  long lastLine = 1;                // the line looked up last
+  std::size_t lastBegin = 0;        // its offset
+  std::size_t lastFeed = std::string::npos;  // the line feed after it, once found
 };
 
 struct State {
@@ -88,32 +95,79 @@ bool readfile(const std::string& path, std::string& text) {
   return ok;
 }
 
+// A source from its first line again.
+void restart(Source& s) {
+  s.starts.clear();
+  s.lastLine = 1;
+  s.lastBegin = 0;
+  s.lastFeed = std::string::npos;
+}
+
 void index(Source& s) {
   s.starts.clear();
   s.starts.push_back(0);
-  for (std::size_t i = 0; i < s.text.size(); ++i)
-    if (s.text[i] == '\n') s.starts.push_back(i + 1);
+  const char* const text = s.text.data();
+  const std::size_t size = s.text.size();
+  for (std::size_t i = 0; i < size;) {
+    const void* feed = std::memchr(text + i, '\n', size - i);
+    if (!feed) break;
+    i = static_cast<std::size_t>(static_cast<const char*>(feed) - text) + 1;
+    s.starts.push_back(i);
+  }
 }
 
+// The source last looked up, by its name (the map's own key): the
+// diagnostics of a run are mostly about one file.
+const std::string* g_lastName = nullptr;
+Source* g_lastSource = nullptr;
+
 Source& source(const std::string& file) {
+  if (g_lastSource && *g_lastName == file) return *g_lastSource;
   auto [at, added] = state().sources.try_emplace(file);
   if (added && !file.empty() && file != "<stdin>" && file != "-" && readfile(file, at->second.text)) {
     at->second.known = true;
-    index(at->second);
+    restart(at->second);
   }
+  g_lastName = &at->first;
+  g_lastSource = &at->second;
   return at->second;
 }
 
-// The bytes of line `line` (from 1) without its line end; false when the
-// source or the line is unknown.
-// The same as a view into the kept source text.
+// The bytes of line `line` (from 1) without its line end, as a view into
+// the kept source text; false when the source or the line is unknown (an
+// empty last line after the last line feed is none).
 bool sourceview(const std::string& file, long line, std::string_view& out) {
   Source& s = source(file);
-  if (!s.known || line < 1 || static_cast<std::size_t>(line) > s.starts.size()) return false;
-  const std::size_t begin = s.starts[static_cast<std::size_t>(line) - 1];
-  if (begin >= s.text.size() && static_cast<std::size_t>(line) == s.starts.size()) return false;
-  std::size_t end = s.text.find('\n', begin);
-  if (end == std::string::npos) end = s.text.size();
+  if (!s.known || line < 1) return false;
+  const char* const text = s.text.data();
+  const std::size_t size = s.text.size();
+  if (s.starts.empty() && line < s.lastLine) index(s);
+  std::size_t begin = 0;
+  if (s.starts.empty()) {
+    // On from the line looked up last, a line feed at a time.
+    while (s.lastLine < line) {
+      std::size_t at = s.lastFeed;
+      if (at == std::string::npos) {
+        const void* feed = std::memchr(text + s.lastBegin, '\n', size - s.lastBegin);
+        if (!feed) return false;
+        at = static_cast<std::size_t>(static_cast<const char*>(feed) - text);
+      }
+      s.lastBegin = at + 1;
+      s.lastFeed = std::string::npos;
+      ++s.lastLine;
+    }
+    begin = s.lastBegin;
+    if (begin >= size) return false;  // after the last line feed
+  } else {
+    const auto at = static_cast<std::size_t>(line);
+    if (at > s.starts.size()) return false;
+    begin = s.starts[at - 1];
+    if (begin >= size && at == s.starts.size()) return false;
+  }
+  // Up to the line feed that ends the line, or to the end.
+  const void* feed = std::memchr(text + begin, '\n', size - begin);
+  std::size_t end = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - text) : size;
+  if (feed && s.starts.empty()) s.lastFeed = end;  // where the next line begins
   if (end > begin && s.text[end - 1] == '\r') --end;
   out = std::string_view(s.text).substr(begin, end - begin);
   return true;
@@ -126,14 +180,36 @@ bool sourceline(const std::string& file, long line, std::string& out) {
   return true;
 }
 
-// Appends a number in decimal, padded on the left with blanks to width.
-void appendnumber(std::string& out, long n, std::size_t width = 0) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-  const auto size = static_cast<std::size_t>(end - digits);
-  if (size < width) out.append(width - size, ' ');
-  out.append(digits, size);
-}
+// Room for a number in decimal (a long's digits and sign).
+constexpr std::size_t kNumberRoom = 24;
+
+// Writes a diagnostic's bytes at a place with room enough made before:
+// a run may print a hundred thousand of them, each put together in place.
+class Writer {
+ public:
+  explicit Writer(char* at) : at_(at) {}
+  char* at() const { return at_; }
+  void put(char c) { *at_++ = c; }
+  void put(std::string_view s) {
+    if (!s.empty()) std::memcpy(at_, s.data(), s.size());
+    at_ += s.size();
+  }
+  void fill(std::size_t n, char c) {
+    std::memset(at_, c, n);
+    at_ += n;
+  }
+  // A number in decimal, padded on the left with blanks to width.
+  void number(long n, std::size_t width = 0) {
+    char digits[kNumberRoom];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    const auto size = static_cast<std::size_t>(end - digits);
+    if (size < width) fill(width - size, ' ');
+    put(std::string_view(digits, size));
+  }
+
+ private:
+  char* at_;
+};
 
 // Length of the UTF-8 sequence starting at s[i]; 0 when it is invalid.
 std::size_t utf8length(const std::string& s, std::size_t i) {
@@ -178,52 +254,117 @@ void displayline(const std::string& line, std::string& shown, std::vector<std::s
 // True when every byte of the line shows as itself in a column of its own
 // (printable ASCII, the common line): displayline would change nothing.
 bool plainline(std::string_view line) {
-  for (const char c : line)
-    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
+  // Eight bytes a step: whether any is below 0x20, or above 0x7E (the
+  // sign bit of each byte of the sums marks them; the tests are exact for
+  // "any", which is all that is asked).
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (; i + 8 <= line.size(); i += 8) {
+    uint64_t x;
+    std::memcpy(&x, line.data() + i, 8);
+    const uint64_t below = (x - kOnes * 0x20) & ~x & kHigh;
+    const uint64_t above = ((x + kOnes * (0x7F - 0x7E)) | x) & kHigh;
+    if (below | above) return false;
+  }
+  for (; i < line.size(); ++i) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (c < 0x20 || c > 0x7E) return false;
+  }
   return true;
 }
 
-// Appends the source line and the mark under it.
-void caretlines(const Diagnostic& d, std::string& out) {
+// The source line under a diagnostic as shown and where the mark goes
+// under it.
+struct Caret {
+  std::string_view text;      // the line as shown, cut to what is shown
+  std::size_t from = 0, to = 0;  // the mark's first and last column
+  std::string display;        // the line as shown when it is not plain (text views it)
+};
+
+// The caret of a diagnostic; false when there is none: the source or the
+// line is unknown, a line of blanks has no words to underline, or the mark
+// stands past what is shown.
+bool caretof(const Diagnostic& d, Caret& c) {
   std::string_view line;
-  if (!sourceview(d.file, d.line, line)) return;
-  std::string shown;
+  if (!sourceview(d.file, d.line, line)) return false;
   std::vector<std::size_t> columns;
   const bool plain = plainline(line);
-  if (!plain) displayline(std::string(line), shown, columns);
+  if (!plain) displayline(std::string(line), c.display, columns);
   const auto column = [&](std::size_t byte) { return plain ? byte : columns[byte]; };
   // Where the mark goes: the column, or the line's words for a diagnostic
   // of the whole line.
-  std::size_t from = 0, to = 0;
   if (d.column > 0) {
     const std::size_t byte = std::min(static_cast<std::size_t>(d.column - 1), line.size());
-    from = to = column(byte);
+    c.from = c.to = column(byte);
   } else {
     const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return;
-    std::size_t last = line.find_last_not_of(" \t");
-    from = column(first);
-    to = column(last);
+    if (first == std::string_view::npos) return false;
+    const std::size_t last = line.find_last_not_of(" \t");
+    c.from = column(first);
+    c.to = column(last);
   }
-  if (from > kMaxShownColumns) return;
-  std::string_view text = plain ? line : std::string_view(shown);
-  if (text.size() > kMaxShownColumns * 4) text = text.substr(0, kMaxShownColumns * 4);
-  // "%5ld | " (the line is above zero here), then the line and the mark
-  // under it: the mark's gutter is as wide as the number, which may pass
-  // five digits.
-  out.reserve(out.size() + 2 * text.size() + 32);
-  const std::size_t start = out.size();
-  appendnumber(out, d.line, 5);
-  const std::size_t gutter = out.size() - start;
-  out += " | ";
-  out += text;
-  out += '\n';
-  out.append(gutter + 1, ' ');
-  out += "| ";
-  out.append(from, ' ');
-  out += '^';
-  if (to > from) out.append(std::min(to, kMaxShownColumns) - from, '~');
-  out += '\n';
+  if (c.from > kMaxShownColumns) return false;
+  c.text = plain ? line : std::string_view(c.display);
+  if (c.text.size() > kMaxShownColumns * 4) c.text = c.text.substr(0, kMaxShownColumns * 4);
+  return true;
+}
+
+// Appends the diagnostic in the text form to `out`: FILE:LINE:COL (the
+// program's name for a run-wide message), kind, number and text, then the
+// source line and the mark under it when they are shown.
+void renderinto(const Diagnostic& d, std::string& out) {
+  const std::string& prefix = d.file.empty() ? state().program : d.file;
+  const bool where = !d.file.empty() && d.line > 0;
+  Caret caret;
+  const bool marked = state().caret && where && caretof(d, caret);
+  const std::string_view kind = KindName(d.kind);
+  std::size_t room = prefix.size() + 2 * (1 + kNumberRoom) + 2 + kind.size() + 1 + kNumberRoom +
+                     2 + d.text.size() + 1;
+  // "%5ld | " (the line is above zero here), the line, then the mark under
+  // it: the mark's gutter is as wide as the number, which may pass five
+  // digits.
+  std::size_t tildes = 0;
+  if (marked) {
+    if (caret.to > caret.from) tildes = std::min(caret.to, kMaxShownColumns) - caret.from;
+    room += kNumberRoom + 3 + caret.text.size() + 1 + kNumberRoom + 1 + 2 + caret.from + 1 +
+            tildes + 1;
+  }
+  const std::size_t old = out.size();
+  out.resize(old + room);
+  Writer w(out.data() + old);
+  w.put(prefix);
+  if (where) {
+    w.put(':');
+    w.number(d.line);
+    if (d.column > 0) {
+      w.put(':');
+      w.number(d.column);
+    }
+  }
+  w.put(": ");
+  w.put(kind);
+  if (d.number >= 0) {
+    w.put(' ');
+    w.number(d.number);
+  }
+  w.put(": ");
+  w.put(d.text);
+  w.put('\n');
+  if (marked) {
+    char* const start = w.at();
+    w.number(d.line, 5);
+    const auto gutter = static_cast<std::size_t>(w.at() - start);
+    w.put(" | ");
+    w.put(caret.text);
+    w.put('\n');
+    w.fill(gutter + 1, ' ');
+    w.put("| ");
+    w.fill(caret.from, ' ');
+    w.put('^');
+    w.fill(tildes, '~');
+    w.put('\n');
+  }
+  out.resize(static_cast<std::size_t>(w.at() - out.data()));
 }
 
 // The column in code points (SARIF's unit here) of a byte column.
@@ -437,11 +578,12 @@ void SetFormat(Format format) { state().format = format; }
 void SetCaret(bool caret) { state().caret = caret; }
 Format CurrentFormat() { return state().format; }
 
-void SetSource(const std::string& shown, std::string text) {
+const std::string& SetSource(const std::string& shown, std::string text) {
   Source& s = state().sources[shown];
   s.known = true;
   s.text = std::move(text);
-  index(s);
+  restart(s);
+  return s.text;
 }
 
 bool Parse(const std::string& line, Diagnostic& out) {
@@ -471,33 +613,8 @@ bool Parse(const std::string& line, Diagnostic& out) {
 }
 
 std::string Render(const Diagnostic& d) {
-  // FILE:LINE:COL (the program's name for a run-wide message), put
-  // together in place: a run may print a hundred thousand of them.
   std::string out;
-  out.reserve(d.file.size() + d.text.size() + 64);
-  if (d.file.empty()) {
-    out += state().program;
-  } else {
-    out += d.file;
-    if (d.line > 0) {
-      out += ':';
-      appendnumber(out, d.line);
-      if (d.column > 0) {
-        out += ':';
-        appendnumber(out, d.column);
-      }
-    }
-  }
-  out += ": ";
-  out += KindName(d.kind);
-  if (d.number >= 0) {
-    out += ' ';
-    appendnumber(out, d.number);
-  }
-  out += ": ";
-  out += d.text;
-  out += '\n';
-  if (state().caret && d.line > 0 && !d.file.empty()) caretlines(d, out);
+  renderinto(d, out);
   return out;
 }
 
@@ -505,7 +622,14 @@ void Emit(const Diagnostic& d) {
   State& s = state();
   ++s.counts[static_cast<int>(d.kind)];
   switch (s.format) {
-    case Format::kText: write(Render(d)); break;
+    case Format::kText:
+      if (g_batch == 0) {
+        write(Render(d));
+      } else {
+        renderinto(d, g_held);
+        if (g_held.size() >= kHeldBytes) flushheld();
+      }
+      break;
     case Format::kJson: write(jsonline(d)); break;
     case Format::kSarif:
       if (s.finished) write(Render(d));

@@ -57,8 +57,9 @@ void SetCaret(bool caret);
 Format CurrentFormat();
 
 // The text of an input that cannot be read again (standard input), under
-// the name its diagnostics show.
-void SetSource(const std::string& shown, std::string text);
+// the name its diagnostics show; returns the text as kept (a host that
+// hands its own over may read it there).
+const std::string& SetSource(const std::string& shown, std::string text);
 
 // Reads "PREFIX: KIND[ N]: text" (PREFIX: FILE, FILE:LINE, FILE:LINE:COL,
 // the program's name, or nothing); false for a line of another form.

@@ -393,14 +393,15 @@ std::string WordAt(std::string_view line, long column) {
 }
 
 // Writes the errors as FILE:LINE[:COL]: error N: text, LINE and COL in the
-// text as given, each with its source line (the hosts' printer); they are
-// written a block at a time, not a system call per piece.
-void WriteErrors(const std::string& name, const std::string& source,
+// text as given, each with its source line (the hosts' printer, which keeps
+// the source handed over); they are written a block at a time, not a system
+// call per piece.
+void WriteErrors(const std::string& name, std::string given,
                  const motion_compiler::ErrorCollection& errors) {
   // Standard error follows what went to standard output before.
   FlushOut();
   if (errors.Count() == 0) return;
-  platform::diag::SetSource(name, source);
+  const std::string& source = platform::diag::SetSource(name, std::move(given));
   platform::diag::BeginBatch();
   // The start of a line of the source, for the word of a malformed-word
   // error; the errors come in the order of their lines.
@@ -408,12 +409,19 @@ void WriteErrors(const std::string& name, const std::string& source,
   long lineNumber = 1;
   platform::diag::Diagnostic d;
   d.file = name;
+  long textOf = -1;  // the error number whose text d.text holds, -1 for none
   for (const auto& e : errors) {
     d.line = e->m_SourceLine;
     d.column = e->m_Column > 0 ? e->m_Column : 0;
     d.number = e->m_ErrorNumber;
-    d.text = ErrorText(e->m_ErrorNumber);
-    if (e->m_ErrorNumber == kMalformedWord && e->m_Column > 0) {
+    // The text is put together again only when it changes: a program's
+    // errors often repeat.
+    const bool word = e->m_ErrorNumber == kMalformedWord && e->m_Column > 0;
+    if (word || textOf != e->m_ErrorNumber) {
+      d.text = ErrorText(e->m_ErrorNumber);
+      textOf = word ? -1 : e->m_ErrorNumber;
+    }
+    if (word) {
       while (lineNumber < e->m_SourceLine && lineStart < source.size()) {
         const std::size_t feed = source.find('\n', lineStart);
         lineStart = feed == std::string::npos ? source.size() : feed + 1;
@@ -475,7 +483,7 @@ int Check(const Options& o) {
   compiler.mCommaHandle(o.comma);
   compiler.mObjControlDefaults(defaults);
   compiler.mObjControlProgram(program);
-  compiler.Text(automation::Variant(*text));  // the source stays for the diagnostics
+  compiler.Text(automation::Variant(std::move(*text)));
   const long count = compile ? compiler.CompileToCControl() : compiler.Pruefen();
   if (missing) return kExitFailure;
   if (count == motion_compiler::CCompiler::kRunTimeFailure) {
@@ -486,8 +494,10 @@ int Check(const Options& o) {
   }
 
   // check prints the normal form; compile writes the program object only.
+  // The errors show the lines of the text as given, which the compiler
+  // hands back.
   if (!compile) WriteOut(compiler.Text());
-  WriteErrors(name, *text, *compiler.mErrorCollection());
+  WriteErrors(name, compiler.TakeGivenText(), *compiler.mErrorCollection());
   if (count != 0) {
     if (compile)
       FileProblem(output == "-" ? "standard output" : output,
@@ -588,7 +598,7 @@ int Plot(const Options& o) {
   const auto path = motion_compiler::plot::Trace(*program, *defaults, o.plane);
   const std::string svg = motion_compiler::plot::WriteSvg(
       path, o.plane, std::filesystem::path(name).filename().string(), stop);
-  WriteErrors(name, *text, *whole.mErrorCollection());
+  WriteErrors(name, std::move(*text), *whole.mErrorCollection());
   if (!WriteOutput(output, svg)) return kExitFailure;
   return count != 0 ? kExitErrors : kExitOk;
 }

@@ -119,6 +119,53 @@ TEST(Diagnostics, SourceLineAndCaretAsGccPrintsThem) {
   platform::diag::SetCaret(true);
 }
 
+TEST(Diagnostics, SourceLinesInAnyOrderAndEveryByteAsShown) {
+  platform::diag::Start("prog", "1.0");
+  platform::diag::SetCaret(true);
+  // Lines are asked for in order, then back and forth, then past the end;
+  // every byte of a long line stands for itself or as '?', wherever it is
+  // in the line.
+  std::string text;
+  for (int i = 1; i <= 40; ++i) text += "N" + std::to_string(i) + " X1.000 Y2.000 Z3.000 F4.00\n";
+  platform::diag::SetSource("o.txt", text);
+  Diagnostic d;
+  d.file = "o.txt";
+  d.number = 12;
+  const auto expected = [](long line) {
+    const std::string n = std::to_string(line);
+    const std::string source = "N" + n + " X1.000 Y2.000 Z3.000 F4.00";
+    return "o.txt:" + n + ": error 12: \n" + std::string(5 - n.size(), ' ') + n + " | " + source +
+           "\n      | ^" + std::string(source.size() - 1, '~') + "\n";
+  };
+  for (long line : {1, 2, 3, 17, 40, 39, 5, 40, 1, 23}) {
+    d.line = line;
+    EXPECT_EQ(platform::diag::Render(d), expected(line)) << line;
+  }
+  d.line = 41;  // the empty line after the last line feed is none
+  EXPECT_EQ(platform::diag::Render(d), "o.txt:41: error 12: \n");
+  platform::diag::SetSource("o.txt", text);  // anew: found from the start again
+  for (long line : {41, 40, 2}) {
+    d.line = line;
+    EXPECT_EQ(platform::diag::Render(d), line == 41 ? "o.txt:41: error 12: \n" : expected(line));
+  }
+
+  const std::string plain = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  d.file = "b.txt";
+  d.line = 1;
+  d.column = 1;
+  for (int c : {0x00, 0x01, 0x1F, 0x20, 0x7E, 0x7F, 0x80, 0xFF}) {
+    for (std::size_t at = 0; at < plain.size(); at += 3) {
+      std::string line = plain;
+      line[at] = static_cast<char>(c);
+      platform::diag::SetSource("b.txt", line);
+      std::string shown = plain;
+      shown[at] = c >= 0x20 && c <= 0x7E ? static_cast<char>(c) : '?';
+      EXPECT_EQ(platform::diag::Render(d), "b.txt:1:1: error 12: \n    1 | " + shown + "\n      | ^\n")
+          << c << " at " << at;
+    }
+  }
+}
+
 TEST(Diagnostics, TakesItsOptionsOffTheCommandLine) {
   std::string a0 = "prog", a1 = "--no-caret", a2 = "compile", a3 = "--diagnostics-format",
               a4 = "json", a5 = "x", a6 = "--", a7 = "--no-caret";

@@ -33,6 +33,28 @@ TEST(AutomationCollection, IsOneBasedAndClosesGaps) {
   EXPECT_EQ(Items(c), (std::vector<std::string>{"b", "z"}));
 }
 
+TEST(AutomationCollection, KeysStayWithTheirItems) {
+  automation::Collection<std::string> c;
+  c.Add("a");
+  c.Add("b");
+  c.Add("x", "kx", 2);  // the first key, on an item put between two without
+  c.Add("y", "ky");
+  EXPECT_EQ(Items(c), (std::vector<std::string>{"a", "x", "b", "y"}));
+  c.Remove(1);
+  EXPECT_EQ(c.Item("kx"), "x");
+  EXPECT_EQ(c.Item("KY"), "y");
+  c.RemoveIf([](const std::string& s) { return s == "x"; });
+  EXPECT_EQ(Items(c), (std::vector<std::string>{"b", "y"}));
+  EXPECT_EQ(c.Item("ky"), "y");
+  c.Replace(2, "z");  // the key goes with the item replaced
+  EXPECT_THROW(c.Item("ky"), automation::RuntimeError);
+  c.Add("w", "KY");
+  EXPECT_EQ(c.Item("ky"), "w");
+  c.Remove("ky");
+  EXPECT_EQ(Items(c), (std::vector<std::string>{"b", "z"}));
+  EXPECT_THROW(c.Item("kx"), automation::RuntimeError);
+}
+
 TEST(AutomationCollection, BadIndexesAndKeysRaiseRunTimeErrors) {
   automation::Collection<int> c;
   c.Add(1, "k");
@@ -65,6 +87,11 @@ TEST(AutomationVariant, EmptyDiffersFromEmptyString) {
   v = automation::Variant(std::string());
   EXPECT_FALSE(v.IsEmpty());
   EXPECT_EQ(v.AsString(), "");
+  // Release hands the text over and leaves Empty.
+  v = automation::Variant("text");
+  EXPECT_EQ(v.Release(), "text");
+  EXPECT_TRUE(v.IsEmpty());
+  EXPECT_EQ(v.Release(), "");
 }
 
 TEST(AutomationEvent, RaisesToEverySubscriberInOrder) {

@@ -203,6 +203,53 @@ TEST(Compiler, DestructionEmptiesTheErrorCollection) {
   EXPECT_EQ(errors->Count(), 0);
 }
 
+TEST(Compiler, ErrorsHeldOutliveTheCompilerAndEachOther) {
+  // Errors are made a block at a time: each stays whole while held, after
+  // the compiler and the other errors of its block are gone.
+  std::vector<std::shared_ptr<motion_compiler::CError>> held;
+  {
+    CCompiler c;
+    c.mObjControlDefaults(motion_test::MakeDefaults());
+    std::string text;
+    for (int n = 0; n < 3000; ++n) text += "N1 X" + std::to_string(n) + "\n";
+    c.Text(text);
+    EXPECT_EQ(c.Pruefen(), 2999);
+    for (const auto& e : *c.mErrorCollection())
+      if (e->m_SourceLine % 1000 == 7) held.push_back(e);
+    c.Text("Q\nN1");  // a second check starts the errors afresh
+    EXPECT_EQ(c.Pruefen(), 1);
+    held.push_back(c.mErrorCollection()->Item(1));
+  }
+  ASSERT_EQ(held.size(), 4u);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(held[k]->m_SourceLine, 1000 * k + 7);
+    EXPECT_EQ(held[k]->m_ErrorLine, 1000 * k + 7);
+    EXPECT_EQ(held[k]->m_ErrorNumber, 12);
+  }
+  EXPECT_EQ(held[3]->m_ErrorNumber, 17);
+  EXPECT_EQ(held[3]->m_SourceLine, 1);
+}
+
+TEST(Compiler, HandsBackTheTextItWasGiven) {
+  CCompiler c;
+  c.mObjControlDefaults(motion_test::MakeDefaults());
+  // Rewritten: the text as given comes back, Text keeps the normal form.
+  c.Text("n1 x1\n");
+  EXPECT_EQ(c.Pruefen(), 0);
+  EXPECT_EQ(c.TakeGivenText(), "n1 x1\n");
+  EXPECT_EQ(c.Text(), "N1 X1.000\n");
+  // In normal form already: Text itself comes back and is Empty then.
+  c.Text("N1 X1.000\nN1\n");
+  EXPECT_EQ(c.Pruefen(), 1);
+  EXPECT_EQ(c.TakeGivenText(), "N1 X1.000\nN1\n");
+  EXPECT_TRUE(c.TextIsEmpty());
+  // Only dropped lines of blanks: rewritten all the same.
+  c.Text("N1 X1.000\n  \n");
+  EXPECT_EQ(c.Pruefen(), 0);
+  EXPECT_EQ(c.TakeGivenText(), "N1 X1.000\n  \n");
+  EXPECT_EQ(c.Text(), "N1 X1.000\n");
+}
+
 TEST(Compiler, ShowErrorBuildsTheMessage) {
   MessageCapture capture;
   motion_compiler::ShowError("Creating CParser CCompiler ", true, true, {7, "Out of memory"});
