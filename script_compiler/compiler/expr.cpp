@@ -911,8 +911,9 @@ bool Expression::callargs(Operand& fn, Lexer& lx, bool& error) {
 }
 
 bool checkargument(Symbol* fn, Operand& arg, int index, bool& error) {
-  if (auto* b = dynamic_cast<Builtin*>(fn)) {
-    if (!b->checkargs(arg, index, fn->name())) error = true;
+  if (fn && fn->kind() == KindFunction &&
+      static_cast<Funcsym*>(fn)->variety() == Funcsym::BuiltIn) {
+    if (!static_cast<Builtin*>(fn)->checkargs(arg, index, fn->name())) error = true;
     return true;
   }
   return normalcheck(fn, arg, index, error);

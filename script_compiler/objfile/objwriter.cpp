@@ -32,6 +32,41 @@ static_assert(PVRC_OBJECT_MAGIC ==
                   (uint32_t{Header::kSignature2} << 16 | Header::kSignature1),
               "the exported object magic is the header's signature");
 
+// The object as written so far: grown by doubling and written to in place
+// by the small writers (a byte, a word, a double word at a time).
+class Bytes {
+ public:
+  std::size_t size() const { return size_; }
+  uint8_t* data() { return data_.get(); }
+  uint8_t& operator[](std::size_t i) { return data_[i]; }
+  // Room for n more bytes at the end; their place.
+  uint8_t* grow(std::size_t n) {
+    if (capacity_ - size_ < n) reserve(size_ + n);
+    uint8_t* p = data_.get() + size_;
+    size_ += n;
+    return p;
+  }
+  // Longer by zero bytes, or shorter.
+  void resize(std::size_t n) {
+    if (n > size_)
+      std::memset(grow(n - size_), 0, n - size_);
+    else
+      size_ = n;
+  }
+
+ private:
+  void reserve(std::size_t need) {
+    std::size_t capacity = std::max({need, capacity_ * 2, std::size_t{65536}});
+    auto bigger = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    if (size_) std::memcpy(bigger.get(), data_.get(), size_);
+    data_ = std::move(bigger);
+    capacity_ = capacity;
+  }
+  std::unique_ptr<uint8_t[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 struct FileState {
   // The object goes to a temporary beside its target and replaces the
   // target only when it is complete (a stopped, failed or killed compile
@@ -41,7 +76,7 @@ struct FileState {
   // The object as written so far, header included (index = file offset):
   // kept in memory so that patches cost no seek and the file is written
   // once at close.
-  std::vector<uint8_t> body;
+  Bytes body;
   uint8_t header[Header::kSize] = {};
   uint32_t offset = 0;
   uint32_t flags = 0;
@@ -81,24 +116,39 @@ std::string inputreplaced(const std::string& object) {
   return {};
 }
 
-bool writebytes(const void* data, std::size_t n) {
+// The place of the next n bytes of the object, or null when none is open.
+uint8_t* put(std::size_t n) {
   FileState& s = st();
-  if (!s.file) return false;
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  s.body.insert(s.body.end(), bytes, bytes + n);
+  if (!s.file) return nullptr;
   s.offset += static_cast<uint32_t>(n);
+  return s.body.grow(n);
+}
+
+bool writebytes(const void* data, std::size_t n) {
+  uint8_t* p = put(n);
+  if (!p) return false;
+  if (n) std::memcpy(p, data, n);
   return true;
 }
 
-bool w8(uint8_t v) { return writebytes(&v, 1); }
+bool w8(uint8_t v) {
+  uint8_t* p = put(1);
+  if (!p) return false;
+  p[0] = v;
+  return true;
+}
 bool w16(uint16_t v) {
-  uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
-  return writebytes(b, 2);
+  uint8_t* p = put(2);
+  if (!p) return false;
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  return true;
 }
 bool w32(uint32_t v) {
-  uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                  static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
-  return writebytes(b, 4);
+  uint8_t* p = put(4);
+  if (!p) return false;
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+  return true;
 }
 bool wname(const char* name) {
   std::size_t n = std::strlen(name);
