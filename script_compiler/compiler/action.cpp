@@ -153,8 +153,6 @@ bool Operand::usetemp() {
 }
 
 void Action::add(const Operand& op, bool release) {
-  // One allocation for the operands of nearly every action.
-  if (operands.capacity() == 0) operands.reserve(4);
   operands.push_back(op);
   if (release && op.istemp() && op.sym) releases.push_back(static_cast<Tempsym*>(op.sym));
 }

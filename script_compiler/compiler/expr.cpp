@@ -8,6 +8,8 @@
 //                 | ")" | "++" | "--"
 #include <climits>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "api/msgid.h"
 #include "api/report.h"
@@ -51,17 +53,31 @@ constexpr BinaryOp kBinary[] = {
 };
 static_assert(std::size(kBinary) == 18);
 
+// The ids run from 12 in table order; the operator of each token by index.
+constexpr int kFirstBinary = 12;
+static_assert([] {
+  for (std::size_t i = 0; i < std::size(kBinary); ++i)
+    if (kBinary[i].id != kFirstBinary + static_cast<int>(i)) return false;
+  return true;
+}());
+struct BinaryIndex {
+  uint8_t of[256] = {};  // index + 1, 0 for none
+  constexpr BinaryIndex() {
+    for (std::size_t i = 0; i < std::size(kBinary); ++i)
+      if (!of[kBinary[i].token]) of[kBinary[i].token] = static_cast<uint8_t>(i + 1);
+  }
+};
+constexpr BinaryIndex kBinaryIndex;
+
 const BinaryOp* binaryof(int id) {
-  for (const BinaryOp& b : kBinary)
-    if (b.id == id) return &b;
-  return nullptr;
+  if (id < kFirstBinary || id >= kFirstBinary + static_cast<int>(std::size(kBinary))) return nullptr;
+  return &kBinary[id - kFirstBinary];
 }
 
 const BinaryOp* binarytoken(uint8_t token) {
   if (token == TokAssign) return binaryof(23);  // a single "=" compares
-  for (const BinaryOp& b : kBinary)
-    if (b.token == token) return &b;
-  return nullptr;
+  uint8_t i = kBinaryIndex.of[token];
+  return i ? &kBinary[i - 1] : nullptr;
 }
 
 // Prefix operators: token to id (rank 1, "(" rank 12).
@@ -176,9 +192,42 @@ Operand pending(Action* a, uint16_t cls, SourcePos pos, const Type& type = Type{
 
 bool numericvariable(const Operand& op) { return op.isvariable() && op.isnumeric(); }
 
+// Emptied stacks of finished parsers, kept with their room for the next
+// ones (a parser is made for every expression, nested ones included).
+template <class T>
+std::vector<std::vector<T>>& sparestacks() {
+  static std::vector<std::vector<T>> spare;
+  return spare;
+}
+template <class T>
+std::vector<T> takestack() {
+  auto& spare = sparestacks<T>();
+  if (spare.empty()) return {};
+  std::vector<T> v = std::move(spare.back());
+  spare.pop_back();
+  return v;
+}
+template <class T>
+void givestack(std::vector<T>& v) {
+  if (v.capacity() == 0) return;
+  v.clear();
+  try {
+    sparestacks<T>().push_back(std::move(v));
+  } catch (const std::bad_alloc&) {
+    // Not kept then: the next parser makes its own.
+  }
+}
+
 class Parser {
  public:
-  Parser(Lexer& lx, bool& error, int mode) : lx_(lx), error_(error), mode_(mode) {}
+  Parser(Lexer& lx, bool& error, int mode)
+      : lx_(lx), error_(error), mode_(mode), ops_(takestack<StackOp>()), vals_(takestack<Operand>()) {}
+  ~Parser() {
+    givestack(ops_);
+    givestack(vals_);
+  }
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
   bool parse(Operand& out);
 
  private:
