@@ -90,16 +90,18 @@ class SourceReader {
     bool elseseen[kMaxConditionals] = {};
   };
   // Inline: the lexer asks for it on every character class it tests.
-  static Reader& state() {
-    static Reader s;
-    return s;
-  }
+  static Reader& state() { return reader_; }
 
  private:
+  // Made before the program starts (no guard on each use); it owns no
+  // stream when the program ends.
+  static Reader reader_;
   static bool readline();
   // Keeps the diagnostics' current file and line in step with the reader.
   static void sync();
 };
+
+inline constinit SourceReader::Reader SourceReader::reader_{};
 
 // Inline: asked for the position of every token.
 inline uint16_t SourceReader::currentfile() { return state().fileindex; }

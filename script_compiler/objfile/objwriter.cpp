@@ -55,7 +55,7 @@ class Bytes {
   }
 
  private:
-  void reserve(std::size_t need) {
+  [[gnu::noinline]] void reserve(std::size_t need) {
     std::size_t capacity = std::max({need, capacity_ * 2, std::size_t{65536}});
     auto bigger = std::make_unique_for_overwrite<uint8_t[]>(capacity);
     if (size_) std::memcpy(bigger.get(), data_.get(), size_);
@@ -117,39 +117,41 @@ std::string inputreplaced(const std::string& object) {
 }
 
 // The place of the next n bytes of the object, or null when none is open.
-uint8_t* put(std::size_t n) {
-  FileState& s = st();
+[[gnu::always_inline]] inline uint8_t* put(FileState& s, std::size_t n) {
   if (!s.file) return nullptr;
   s.offset += static_cast<uint32_t>(n);
   return s.body.grow(n);
 }
 
-bool writebytes(const void* data, std::size_t n) {
-  uint8_t* p = put(n);
+bool writebytes(FileState& s, const void* data, std::size_t n) {
+  uint8_t* p = put(s, n);
   if (!p) return false;
   if (n) std::memcpy(p, data, n);
   return true;
 }
-
-bool w8(uint8_t v) {
-  uint8_t* p = put(1);
+[[gnu::always_inline]] inline bool w8(FileState& s, uint8_t v) {
+  uint8_t* p = put(s, 1);
   if (!p) return false;
   p[0] = v;
   return true;
 }
-bool w16(uint16_t v) {
-  uint8_t* p = put(2);
+[[gnu::always_inline]] inline bool w16(FileState& s, uint16_t v) {
+  uint8_t* p = put(s, 2);
   if (!p) return false;
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
   return true;
 }
-bool w32(uint32_t v) {
-  uint8_t* p = put(4);
+[[gnu::always_inline]] inline bool w32(FileState& s, uint32_t v) {
+  uint8_t* p = put(s, 4);
   if (!p) return false;
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
   return true;
 }
+bool writebytes(const void* data, std::size_t n) { return writebytes(st(), data, n); }
+bool w8(uint8_t v) { return w8(st(), v); }
+bool w16(uint16_t v) { return w16(st(), v); }
+bool w32(uint32_t v) { return w32(st(), v); }
 bool wname(const char* name) {
   std::size_t n = std::strlen(name);
   if (n > 255) n = 255;
@@ -248,24 +250,30 @@ uint32_t ActionFile::offset() { return st().offset; }
 CodeBlocks& ActionFile::blocks() { return st().blocks; }
 void ActionFile::setcollector(DebugCollector* collector) { st().collector = collector; }
 
-bool ActionFile::putfixup(uint32_t offset, uint8_t kind) {
+namespace {
+bool putfixup(FileState& s, uint32_t offset, uint8_t kind) {
   // Refused at the reference that passes the limit, so the message names
   // its line and the compile ends before the rest of the source is read.
-  if (st().fixups.size() >= kMaxCount) return Report::limit(kFixupsWhat, kMaxCount);
-  st().fixups.emplace_back(offset, kind);
+  if (s.fixups.size() >= kMaxCount) return Report::limit(kFixupsWhat, kMaxCount);
+  s.fixups.emplace_back(offset, kind);
   return true;
+}
+}  // namespace
+
+bool ActionFile::putfixup(uint32_t offset, uint8_t kind) {
+  return objfile::putfixup(st(), offset, kind);
 }
 
 bool ActionFile::putaction(uint16_t opcode, uint16_t second, uint16_t target) {
   if (opcode > kMaxOpcode) return Report::internal("putaction");
   FileState& s = st();
-  if (!w16(opcode)) return false;
-  if (opcode == 28 && !putfixup(s.offset, FixTypedef)) return false;
-  if ((opcode == 32 || opcode == 33) && !putfixup(s.offset, FixFunction)) return false;
-  if (!w16(second)) return false;
+  if (!w16(s, opcode)) return false;
+  if (opcode == 28 && !objfile::putfixup(s, s.offset, FixTypedef)) return false;
+  if ((opcode == 32 || opcode == 33) && !objfile::putfixup(s, s.offset, FixFunction)) return false;
+  if (!w16(s, second)) return false;
   if (target != 0) {
-    if (!putfixup(s.offset, FixNumber)) return false;
-    if (!w16(static_cast<uint16_t>(target - 1))) return false;
+    if (!objfile::putfixup(s, s.offset, FixNumber)) return false;
+    if (!w16(s, static_cast<uint16_t>(target - 1))) return false;
   }
   s.header[Header::kBitmapAt + opcode / 8] |= static_cast<uint8_t>(1u << (opcode % 8));
   return true;
@@ -280,24 +288,25 @@ bool ActionFile::putsymbol(compiler::Symbol* sym) {
     case KindTemporary: {
       uint8_t tag, kind;
       if (!varclass(sym->type(), tag, kind)) return Report::internal("Action::put");
-      if (!w8(tag)) return false;
-      if (sym->islocal()) return w16(static_cast<uint16_t>(-100 - static_cast<int>(sym->index())));
-      if (!putfixup(s.offset, kind)) return false;
-      return w16(static_cast<uint16_t>(sym->index() - 1));
+      if (!w8(s, tag)) return false;
+      if (sym->islocal())
+        return w16(s, static_cast<uint16_t>(-100 - static_cast<int>(sym->index())));
+      if (!objfile::putfixup(s, s.offset, kind)) return false;
+      return w16(s, static_cast<uint16_t>(sym->index() - 1));
     }
     case KindLabel: {
       auto* label = static_cast<Labelsym*>(sym);
-      if (!w8(TagInteger)) return false;
+      if (!w8(s, TagInteger)) return false;
       if (label->defined())
-        return w32(static_cast<uint32_t>(label->block() - static_cast<int32_t>(s.blocks.count)));
+        return w32(s, static_cast<uint32_t>(label->block() - static_cast<int32_t>(s.blocks.count)));
       label->addreference(s.offset, static_cast<uint16_t>(s.blocks.count));
-      return w32(0xFFFFFFFFu);
+      return w32(s, 0xFFFFFFFFu);
     }
     case KindFunction:
       if (sym->index() == 0) break;
-      if (!w8(TagInteger)) return false;
-      if (!putfixup(s.offset, FixFunction)) return false;
-      return w32(static_cast<uint32_t>(sym->index() - 1));
+      if (!w8(s, TagInteger)) return false;
+      if (!objfile::putfixup(s, s.offset, FixFunction)) return false;
+      return w32(s, static_cast<uint32_t>(sym->index() - 1));
     default:
       break;
   }
@@ -305,12 +314,15 @@ bool ActionFile::putsymbol(compiler::Symbol* sym) {
 }
 
 bool ActionFile::putnumber(int32_t value) {
-  return w8(TagInteger) && w32(static_cast<uint32_t>(value));
+  FileState& s = st();
+  return w8(s, TagInteger) && w32(s, static_cast<uint32_t>(value));
 }
 
 bool ActionFile::putstring(const uint8_t* counted) {
   if (!counted) return true;
-  return w8(TagStringLiteral) && w8(counted[0]) && w8(0) && writebytes(counted + 1, counted[0]);
+  FileState& s = st();
+  return w8(s, TagStringLiteral) && w8(s, counted[0]) && w8(s, 0) &&
+         writebytes(s, counted + 1, counted[0]);
 }
 
 bool ActionFile::putword(uint16_t value) { return w16(value); }
