@@ -39,9 +39,15 @@ Blocks& blocks() {
 
 }  // namespace
 
-std::vector<Pool::Destructor>& Pool::destructors() {
-  static std::vector<Destructor> all;
-  return all;
+Pool::Destructor*& Pool::newest() {
+  static Destructor* chain = nullptr;
+  return chain;
+}
+
+void Pool::remember(void* record, void (*destroy)(void*)) {
+  auto* d = static_cast<Destructor*>(room(sizeof(Destructor), alignof(Destructor)));
+  *d = Destructor{newest(), record, destroy};
+  newest() = d;
 }
 
 std::size_t& Pool::charged() {
@@ -84,11 +90,9 @@ uint8_t* Pool::bytes(std::size_t n) {
 }
 
 void Pool::clear() {
-  auto& all = destructors();
-  while (!all.empty()) {
-    Destructor d = all.back();
-    all.pop_back();
-    d.destroy(d.record);
+  while (Destructor* d = newest()) {
+    newest() = d->older;
+    d->destroy(d->record);
   }
   Blocks& b = blocks();
   b.all.clear();

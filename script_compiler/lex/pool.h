@@ -31,7 +31,7 @@ class Pool {
     T* p = new (place) T(std::forward<A>(args)...);
     if constexpr (!std::is_trivially_destructible_v<T>) {
       try {
-        destructors().push_back({p, [](void* q) { static_cast<T*>(q)->~T(); }});
+        remember(p, [](void* q) { static_cast<T*>(q)->~T(); });
       } catch (...) {
         p->~T();
         throw;
@@ -47,13 +47,16 @@ class Pool {
 
  private:
   // Records are placed one after the other in blocks (no allocation of
-  // their own); those with a destructor are listed to be destroyed.
+  // their own); those with a destructor are chained, newest first, by
+  // links placed in the blocks as well.
   struct Destructor {
+    Destructor* older;
     void* record;
     void (*destroy)(void*);
   };
   static void* room(std::size_t size, std::size_t align);
-  static std::vector<Destructor>& destructors();
+  static void remember(void* record, void (*destroy)(void*));
+  static Destructor*& newest();
   static void charge(std::size_t bytes);
   static std::size_t& charged();
 };

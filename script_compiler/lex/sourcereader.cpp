@@ -30,7 +30,7 @@ std::string absolutepath(std::string path) {
 SourceReader::Stream streamof(FILE* f) {
   SourceReader::Stream in;
   in.file = f;
-  in.block = std::make_unique<char[]>(SourceReader::Stream::kBlock);
+  in.block = std::make_unique_for_overwrite<char[]>(SourceReader::Stream::kBlock);
   return in;
 }
 

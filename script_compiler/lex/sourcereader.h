@@ -50,7 +50,7 @@ class SourceReader {
   // One open source: its stream and the bytes read ahead of the scan in
   // blocks (a line is cut from the block, not read a byte at a time).
   struct Stream {
-    static constexpr std::size_t kBlock = 65536;
+    static constexpr std::size_t kBlock = 16384;
     FILE* file = nullptr;
     std::unique_ptr<char[]> block;
     std::size_t at = 0;     // next unread byte of the block

@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "api/exports.h"
 #include "api/report.h"
@@ -32,17 +35,34 @@ static_assert(PVRC_OBJECT_MAGIC ==
                   (uint32_t{Header::kSignature2} << 16 | Header::kSignature1),
               "the exported object magic is the header's signature");
 
-// The object as written so far: grown by doubling and written to in place
-// by the small writers (a byte, a word, a double word at a time).
+// The object as written so far, written to in place by the small writers
+// (a byte, a word, a double word at a time). Its memory is address space
+// taken from the system and grown where it lies (mremap): no byte is copied
+// and no page touched but those written, where growing by copying touched
+// every page of each smaller copy as well (page faults were a tenth of a
+// compile's time).
 class Bytes {
  public:
+  Bytes() = default;
+  Bytes(const Bytes&) = delete;
+  Bytes& operator=(const Bytes&) = delete;
+  Bytes(Bytes&& o) noexcept { take(o); }
+  Bytes& operator=(Bytes&& o) noexcept {
+    if (this != &o) {
+      release();
+      take(o);
+    }
+    return *this;
+  }
+  ~Bytes() { release(); }
+
   std::size_t size() const { return size_; }
-  uint8_t* data() { return data_.get(); }
+  uint8_t* data() { return data_; }
   uint8_t& operator[](std::size_t i) { return data_[i]; }
   // Room for n more bytes at the end; their place.
   uint8_t* grow(std::size_t n) {
     if (capacity_ - size_ < n) reserve(size_ + n);
-    uint8_t* p = data_.get() + size_;
+    uint8_t* p = data_ + size_;
     size_ += n;
     return p;
   }
@@ -55,14 +75,30 @@ class Bytes {
   }
 
  private:
+  static constexpr std::size_t kFirst = std::size_t{1} << 20;  // address space, not memory
   [[gnu::noinline]] void reserve(std::size_t need) {
-    std::size_t capacity = std::max({need, capacity_ * 2, std::size_t{65536}});
-    auto bigger = std::make_unique_for_overwrite<uint8_t[]>(capacity);
-    if (size_) std::memcpy(bigger.get(), data_.get(), size_);
-    data_ = std::move(bigger);
+    std::size_t capacity = std::max({need, capacity_ * 2, kFirst});
+    capacity = (capacity + kFirst - 1) / kFirst * kFirst;
+    void* p = data_ ? ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
+                    : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<uint8_t*>(p);
     capacity_ = capacity;
   }
-  std::unique_ptr<uint8_t[]> data_;
+  void take(Bytes& o) {
+    data_ = o.data_;
+    size_ = o.size_;
+    capacity_ = o.capacity_;
+    o.data_ = nullptr;
+    o.size_ = o.capacity_ = 0;
+  }
+  void release() {
+    if (data_) ::munmap(data_, capacity_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+  }
+  uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
 };
