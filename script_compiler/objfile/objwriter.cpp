@@ -61,7 +61,7 @@ class Bytes {
   uint8_t& operator[](std::size_t i) { return data_[i]; }
   // Room for n more bytes at the end; their place.
   uint8_t* grow(std::size_t n) {
-    if (capacity_ - size_ < n) reserve(size_ + n);
+    if (ready_ - size_ < n) prepare(size_ + n);
     uint8_t* p = data_ + size_;
     size_ += n;
     return p;
@@ -76,7 +76,20 @@ class Bytes {
 
  private:
   static constexpr std::size_t kFirst = std::size_t{1} << 20;  // address space, not memory
-  [[gnu::noinline]] void reserve(std::size_t need) {
+  static constexpr std::size_t kAhead = 65536;
+  // Makes the memory up to need (and a stretch beyond) ready to write: its
+  // pages are made in one call rather than by a fault each, which costs
+  // about twice as much (where the system cannot, the faults make them).
+  [[gnu::noinline]] void prepare(std::size_t need) {
+    if (need > capacity_) reserve(need);
+    std::size_t from = ready_;
+    std::size_t to = std::min(capacity_, (need + kAhead - 1) / kAhead * kAhead);
+#ifdef MADV_POPULATE_WRITE
+    if (to > from) ::madvise(data_ + from, to - from, MADV_POPULATE_WRITE);
+#endif
+    ready_ = to;
+  }
+  void reserve(std::size_t need) {
     std::size_t capacity = std::max({need, capacity_ * 2, kFirst});
     capacity = (capacity + kFirst - 1) / kFirst * kFirst;
     void* p = data_ ? ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
@@ -89,17 +102,19 @@ class Bytes {
   void take(Bytes& o) {
     data_ = o.data_;
     size_ = o.size_;
+    ready_ = o.ready_;
     capacity_ = o.capacity_;
     o.data_ = nullptr;
-    o.size_ = o.capacity_ = 0;
+    o.size_ = o.ready_ = o.capacity_ = 0;
   }
   void release() {
     if (data_) ::munmap(data_, capacity_);
     data_ = nullptr;
-    size_ = capacity_ = 0;
+    size_ = ready_ = capacity_ = 0;
   }
   uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
+  std::size_t ready_ = 0;  // size_ <= ready_ <= capacity_
   std::size_t capacity_ = 0;
 };
 
@@ -266,6 +281,9 @@ bool ActionFile::open(const char* path, uint32_t flags, std::string* why) {
   }
   s.path = path;
   s.flags = flags;
+  // Room for every fix-up a source may have (address space until used), so
+  // that the table is never copied as it grows.
+  s.fixups.reserve(kMaxCount);
   h16(0, Header::kSignature1);
   h16(2, Header::kSignature2);
   std::memcpy(s.header + Header::kVersionAt, Header::kVersion, std::strlen(Header::kVersion));
