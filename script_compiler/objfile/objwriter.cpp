@@ -614,25 +614,46 @@ bool ActionFile::putblocktable() {
   return true;
 }
 
+namespace {
+
+// The sum of n bytes (modulo 2^32), eight bytes a step: the bytes of even
+// and odd places are added in four 16-bit lanes, which 128 steps cannot
+// overflow (128 * 2 * 255 < 65536), then the lanes are added up.
+uint32_t bytesum(const uint8_t* p, std::size_t n) {
+  constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
+  uint32_t sum = 0;
+  while (n >= 8) {
+    std::size_t steps = std::min<std::size_t>(n / 8, 128);
+    uint64_t lanes = 0;
+    for (std::size_t i = 0; i < steps; ++i, p += 8) {
+      uint64_t x;
+      std::memcpy(&x, p, 8);
+      lanes += (x & kLow) + ((x >> 8) & kLow);
+    }
+    n -= steps * 8;
+    lanes = (lanes & 0x0000FFFF0000FFFFull) + ((lanes >> 16) & 0x0000FFFF0000FFFFull);
+    sum += static_cast<uint32_t>(lanes) + static_cast<uint32_t>(lanes >> 32);
+  }
+  for (; n; --n) sum += *p++;
+  return sum;
+}
+
+}  // namespace
+
 uint32_t ActionFile::checksum(const uint8_t* data, std::size_t size) {
   static_assert(Header::kChecksumFlagAt < Header::kChecksumAt + 4);
-  // Every byte but those of the flag and the checksum (108 to 115): two
-  // plain runs, which the compiler turns into wide additions.
+  // Every byte but those of the flag and the checksum (108 to 115).
   std::size_t skipfrom = std::min<std::size_t>(Header::kChecksumFlagAt, size);
   std::size_t skipto = std::min<std::size_t>(Header::kChecksumAt + 4, size);
-  uint32_t sum = 0;
-  for (std::size_t i = 0; i < skipfrom; ++i) sum += data[i];
-  for (std::size_t i = skipto; i < size; ++i) sum += data[i];
-  return sum;
+  return bytesum(data, skipfrom) + bytesum(data + skipto, size - skipto);
 }
 
 bool ActionFile::close() {
   FileState& s = st();
   if (!s.file) return false;
   if (!(s.flags & kFlagNoChecksum)) {
-    uint32_t sum = 0;
-    for (uint8_t b : s.header) sum += b;
-    for (std::size_t i = Header::kSize; i < s.body.size(); ++i) sum += s.body[i];
+    uint32_t sum = bytesum(s.header, Header::kSize) +
+                   bytesum(s.body.data() + Header::kSize, s.body.size() - Header::kSize);
     h16(Header::kChecksumFlagAt, Header::kChecksumFlag);
     h32(Header::kChecksumAt, sum);
   }
