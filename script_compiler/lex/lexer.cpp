@@ -277,22 +277,27 @@ uint8_t Lexer::next(bool cross) {
       std::size_t p = start + (c == '@' ? 1 : 0);
       std::size_t namestart = p;
       const std::size_t length = s.length;
-      while (p < length && isnamechar(line[p])) ++p;
+      // One pass: the name as kept (its first 63 characters) becomes the
+      // token's text and is hashed, so it is looked up without being read
+      // again.
+      static_assert(SymbolHash::kMaxName <= Token::kMaxText);
+      std::size_t kept = 0;
+      uint32_t hash = 0;
+      for (; p < length && isnamechar(line[p]); ++p) {
+        if (kept < SymbolHash::kMaxName) {
+          token.text[kept++] = line[p];
+          hash = SymbolHash::hashstep(hash, line[p]);
+        }
+      }
+      token.text[kept] = 0;
       s.pos = p;
-      std::size_t kept = std::min<std::size_t>(p - namestart, SymbolHash::kMaxName);
       if (c == '@') {
         settext(line + start, p - start);
         token.code = TokAtName;
         token.string = Counted::make(line + namestart, kept);
         return TokAtName;
       }
-      // The name as kept (its first 63 characters) is the token's text;
-      // hashed here, it is looked up without being read again.
-      static_assert(SymbolHash::kMaxName <= Token::kMaxText);
-      settext(line + namestart, kept);
       const char* name = token.text;
-      uint32_t hash = 0;
-      for (std::size_t i = 0; i < kept; ++i) hash = SymbolHash::hashstep(hash, name[i]);
       HashEntry* e = noexpand ? SymbolHash::find(name, kept, hash)
                               : SymbolHash::lookup(name, kept, hash);
       if (noexpand && !e) e = SymbolHash::lookup(name, kept, hash);
