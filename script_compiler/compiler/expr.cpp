@@ -221,7 +221,7 @@ void givestack(std::vector<T>& v) {
 class Parser {
  public:
   Parser(Lexer& lx, bool& error, int mode)
-      : lx_(lx), error_(error), mode_(mode), ops_(takestack<StackOp>()), vals_(takestack<Operand>()) {}
+      : lx_(lx), error_(error), mode_(mode) {}
   ~Parser() {
     givestack(ops_);
     givestack(vals_);
@@ -236,6 +236,13 @@ class Parser {
     int rank;
     SourcePos pos;
   };
+  // Most expressions are a single operand: a parser takes kept stacks
+  // only when it first stacks something.
+  template <class T>
+  static void push(std::vector<T>& stack, const T& item) {
+    if (stack.capacity() == 0) stack = takestack<T>();
+    stack.push_back(item);
+  }
   bool operand(Operand& op, bool& have);
   bool postfix(Operand& op);
   bool apply(const StackOp& o, Operand& cur);
@@ -268,7 +275,7 @@ bool Parser::parse(Operand& out) {
           return false;
         }
       }
-      ops_.push_back({id, id == kGroup ? kRankGroup : 1, lx_.token.pos});
+      push(ops_, StackOp{id, id == kGroup ? kRankGroup : 1, lx_.token.pos});
       lx_.next();
     }
     bool have = false;
@@ -292,8 +299,8 @@ bool Parser::parse(Operand& out) {
     // The left operand is placed now, so that operands are evaluated from
     // left to right and a call's result is copied before the next call.
     if (!placed(cur, error_)) return false;
-    vals_.push_back(cur);
-    ops_.push_back({b->id, rank, lx_.token.pos});
+    push(vals_, cur);
+    push(ops_, StackOp{b->id, rank, lx_.token.pos});
     lx_.next();
   }
   // End: the stacked operators apply from the top down.
