@@ -8,6 +8,9 @@
 #include <cstring>
 #include <utility>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace pvrc::lex {
 
 namespace {
@@ -35,6 +38,21 @@ struct Blocks {
 Blocks& blocks() {
   static Blocks b;
   return b;
+}
+
+// A common block fills up: its whole pages are made in one call where the
+// system can, rather than by a page fault each (which costs about twice as
+// much).
+void prefault(std::byte* data, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+  std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+  (void)data;
+  (void)size;
+#endif
 }
 
 }  // namespace
@@ -77,6 +95,7 @@ void* Pool::room(std::size_t size, std::size_t align) {
     return b.all.back().get();
   }
   b.all.push_back(std::make_unique_for_overwrite<std::byte[]>(kBlock));
+  prefault(b.all.back().get(), kBlock);
   b.next = b.all.back().get() + size;
   b.left = kBlock - size;
   return b.all.back().get();
