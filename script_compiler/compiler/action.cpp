@@ -14,24 +14,43 @@ namespace pvrc::compiler {
 namespace ActionFile = objfile::ActionFile;
 
 namespace {
-std::deque<Action>& actionstack() {
-  static std::deque<Action> stack;
+// The stack of actions: the first `used` are in use; those above stay
+// made, with the room of their operand lists, for the next statements.
+struct ActionStack {
+  std::deque<Action> actions;
+  std::size_t used = 0;
+};
+ActionStack& actionstack() {
+  static ActionStack stack;
   return stack;
 }
 }  // namespace
 
 Action* Actions::make(uint16_t opcode, uint16_t slot) {
   if (!Heap::charge(sizeof(Action))) throw Heap::Exhausted();
-  return &actionstack().emplace_back(opcode, slot);
+  ActionStack& stack = actionstack();
+  if (stack.used == stack.actions.size()) {
+    ++stack.used;
+    return &stack.actions.emplace_back(opcode, slot);
+  }
+  // As new: only the lists keep their room.
+  Action& a = stack.actions[stack.used++];
+  a.code = static_cast<uint16_t>(opcode << 4 | slot);
+  a.count = 0;
+  a.target = 0;
+  a.operands.clear();
+  a.releases.clear();
+  a.result = Type{};
+  return &a;
 }
 
-std::size_t Actions::mark() { return actionstack().size(); }
+std::size_t Actions::mark() { return actionstack().used; }
 
 void Actions::release(std::size_t mark) {
-  auto& stack = actionstack();
-  if (stack.size() <= mark) return;
-  Heap::release((stack.size() - mark) * sizeof(Action));
-  stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+  ActionStack& stack = actionstack();
+  if (stack.used <= mark) return;
+  Heap::release((stack.used - mark) * sizeof(Action));
+  stack.used = mark;
 }
 
 Context& context() {
@@ -134,8 +153,6 @@ bool Operand::usetemp() {
 }
 
 void Action::add(const Operand& op, bool release) {
-  // One allocation for the operands of nearly every action.
-  if (operands.capacity() == 0) operands.reserve(4);
   operands.push_back(op);
   if (release && op.istemp() && op.sym) releases.push_back(static_cast<Tempsym*>(op.sym));
 }

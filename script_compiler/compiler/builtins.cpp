@@ -59,7 +59,9 @@ bool isminusone(const Operand& arg) { return arg.isconstnumber() && arg.number =
 
 }  // namespace
 
-Builtin::Builtin(const Type& t, Which which) : Funcsym(t, idof(which), false), which_(which) {}
+Builtin::Builtin(const Type& t, Which which) : Funcsym(t, idof(which), false), which_(which) {
+  variety_ = BuiltIn;
+}
 
 bool Builtin::checkargs(Operand& arg, int i, const char* name) {
   bool dummy = false;

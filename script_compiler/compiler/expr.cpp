@@ -8,6 +8,8 @@
 //                 | ")" | "++" | "--"
 #include <climits>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "api/msgid.h"
 #include "api/report.h"
@@ -51,17 +53,31 @@ constexpr BinaryOp kBinary[] = {
 };
 static_assert(std::size(kBinary) == 18);
 
+// The ids run from 12 in table order; the operator of each token by index.
+constexpr int kFirstBinary = 12;
+static_assert([] {
+  for (std::size_t i = 0; i < std::size(kBinary); ++i)
+    if (kBinary[i].id != kFirstBinary + static_cast<int>(i)) return false;
+  return true;
+}());
+struct BinaryIndex {
+  uint8_t of[256] = {};  // index + 1, 0 for none
+  constexpr BinaryIndex() {
+    for (std::size_t i = 0; i < std::size(kBinary); ++i)
+      if (!of[kBinary[i].token]) of[kBinary[i].token] = static_cast<uint8_t>(i + 1);
+  }
+};
+constexpr BinaryIndex kBinaryIndex;
+
 const BinaryOp* binaryof(int id) {
-  for (const BinaryOp& b : kBinary)
-    if (b.id == id) return &b;
-  return nullptr;
+  if (id < kFirstBinary || id >= kFirstBinary + static_cast<int>(std::size(kBinary))) return nullptr;
+  return &kBinary[id - kFirstBinary];
 }
 
 const BinaryOp* binarytoken(uint8_t token) {
   if (token == TokAssign) return binaryof(23);  // a single "=" compares
-  for (const BinaryOp& b : kBinary)
-    if (b.token == token) return &b;
-  return nullptr;
+  uint8_t i = kBinaryIndex.of[token];
+  return i ? &kBinary[i - 1] : nullptr;
 }
 
 // Prefix operators: token to id (rank 1, "(" rank 12).
@@ -176,9 +192,42 @@ Operand pending(Action* a, uint16_t cls, SourcePos pos, const Type& type = Type{
 
 bool numericvariable(const Operand& op) { return op.isvariable() && op.isnumeric(); }
 
+// Emptied stacks of finished parsers, kept with their room for the next
+// ones (a parser is made for every expression, nested ones included).
+template <class T>
+std::vector<std::vector<T>>& sparestacks() {
+  static std::vector<std::vector<T>> spare;
+  return spare;
+}
+template <class T>
+std::vector<T> takestack() {
+  auto& spare = sparestacks<T>();
+  if (spare.empty()) return {};
+  std::vector<T> v = std::move(spare.back());
+  spare.pop_back();
+  return v;
+}
+template <class T>
+void givestack(std::vector<T>& v) {
+  if (v.capacity() == 0) return;
+  v.clear();
+  try {
+    sparestacks<T>().push_back(std::move(v));
+  } catch (const std::bad_alloc&) {
+    // Not kept then: the next parser makes its own.
+  }
+}
+
 class Parser {
  public:
-  Parser(Lexer& lx, bool& error, int mode) : lx_(lx), error_(error), mode_(mode) {}
+  Parser(Lexer& lx, bool& error, int mode)
+      : lx_(lx), error_(error), mode_(mode) {}
+  ~Parser() {
+    givestack(ops_);
+    givestack(vals_);
+  }
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
   bool parse(Operand& out);
 
  private:
@@ -187,6 +236,13 @@ class Parser {
     int rank;
     SourcePos pos;
   };
+  // Most expressions are a single operand: a parser takes kept stacks
+  // only when it first stacks something.
+  template <class T>
+  static void push(std::vector<T>& stack, const T& item) {
+    if (stack.capacity() == 0) stack = takestack<T>();
+    stack.push_back(item);
+  }
   bool operand(Operand& op, bool& have);
   bool postfix(Operand& op);
   bool apply(const StackOp& o, Operand& cur);
@@ -219,7 +275,7 @@ bool Parser::parse(Operand& out) {
           return false;
         }
       }
-      ops_.push_back({id, id == kGroup ? kRankGroup : 1, lx_.token.pos});
+      push(ops_, StackOp{id, id == kGroup ? kRankGroup : 1, lx_.token.pos});
       lx_.next();
     }
     bool have = false;
@@ -243,8 +299,8 @@ bool Parser::parse(Operand& out) {
     // The left operand is placed now, so that operands are evaluated from
     // left to right and a call's result is copied before the next call.
     if (!placed(cur, error_)) return false;
-    vals_.push_back(cur);
-    ops_.push_back({b->id, rank, lx_.token.pos});
+    push(vals_, cur);
+    push(ops_, StackOp{b->id, rank, lx_.token.pos});
     lx_.next();
   }
   // End: the stacked operators apply from the top down.
@@ -911,8 +967,9 @@ bool Expression::callargs(Operand& fn, Lexer& lx, bool& error) {
 }
 
 bool checkargument(Symbol* fn, Operand& arg, int index, bool& error) {
-  if (auto* b = dynamic_cast<Builtin*>(fn)) {
-    if (!b->checkargs(arg, index, fn->name())) error = true;
+  if (fn && fn->kind() == KindFunction &&
+      static_cast<Funcsym*>(fn)->variety() == Funcsym::BuiltIn) {
+    if (!static_cast<Builtin*>(fn)->checkargs(arg, index, fn->name())) error = true;
     return true;
   }
   return normalcheck(fn, arg, index, error);

@@ -123,13 +123,51 @@ struct OperandList {
   std::vector<Operand> items;
 };
 
+// The operands of an action: the first four (nearly every action has at
+// most four) held in place, more in a list beside them.
+class OperandSlots {
+ public:
+  static constexpr std::size_t kInPlace = 4;
+  OperandSlots() = default;
+  OperandSlots(const OperandSlots& o) { *this = o; }
+  OperandSlots& operator=(const OperandSlots& o) {
+    if (this != &o) {
+      clear();
+      for (std::size_t i = 0; i < o.size(); ++i) push_back(o[i]);
+    }
+    return *this;
+  }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Operand& operator[](std::size_t i) { return i < kInPlace ? inplace_[i] : more_[i - kInPlace]; }
+  const Operand& operator[](std::size_t i) const {
+    return i < kInPlace ? inplace_[i] : more_[i - kInPlace];
+  }
+  void push_back(const Operand& op) {
+    if (size_ < kInPlace)
+      inplace_[size_] = op;
+    else
+      more_.push_back(op);
+    ++size_;
+  }
+  void clear() {
+    size_ = 0;
+    more_.clear();
+  }
+
+ private:
+  Operand inplace_[kInPlace];
+  std::vector<Operand> more_;
+  std::size_t size_ = 0;
+};
+
 // One instruction under construction.
 struct Action {
   static constexpr uint16_t kEmpty = 0xFFFF;
   uint16_t code = kEmpty;  // opcode << 4 | result slot
   int32_t count = 0;       // count field (typedef or prototype number)
   uint16_t target = 0;
-  std::vector<Operand> operands;
+  OperandSlots operands;
   std::vector<Tempsym*> releases;  // temporaries given back once written
   Type result{};                   // type of the result (for structures)
 

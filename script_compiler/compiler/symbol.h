@@ -175,6 +175,13 @@ class Funcsym : public Symbol {
   Type type() const override { return type_; }
   uint16_t number() const override { return id_; }
   bool isvarargs() const override { return varargs_; }
+  // Which class of function it is, without a dynamic_cast (asdll and
+  // asscript ask on every call and prototype lookup).
+  enum Variety : uint8_t { Plain, Dll, Script, BuiltIn };
+  Variety variety() const { return variety_; }
+
+ protected:
+  Variety variety_ = Plain;
 
  private:
   Type type_;
@@ -186,7 +193,9 @@ class Dllfuncsym : public Funcsym {
  public:
   static constexpr uint16_t kId = 32;
   Dllfuncsym(const Type& t, bool varargs, const uint8_t* dllname, uint16_t prototype, bool stdcall)
-      : Funcsym(t, kId, varargs), dllname_(dllname), prototype_(prototype), stdcall_(stdcall) {}
+      : Funcsym(t, kId, varargs), dllname_(dllname), prototype_(prototype), stdcall_(stdcall) {
+    variety_ = Dll;
+  }
   const char* text() const override;  // the DLL name
   uint16_t index() const override { return prototype_; }
   bool isstdcall() const override { return stdcall_; }
@@ -206,7 +215,9 @@ class Scriptfuncsym : public Funcsym {
       : Funcsym(t, kId, varargs,
                 KindFunction | (external ? FlagExternal : 0) | (exported ? FlagExported : 0)),
         prototype_(prototype),
-        accessor_(accessor) {}
+        accessor_(accessor) {
+    variety_ = Script;
+  }
   uint32_t value() const override { return value_; }
   void setvalue(uint32_t v) override { value_ = v; }
   uint16_t index() const override { return prototype_; }

@@ -13,34 +13,10 @@ namespace {
 const TypeNode kPointerNode{nullptr, ModPointer, 0, nullptr, nullptr};
 const TypeNode kObjectNode{nullptr, ModObject, 0, nullptr, nullptr};
 
-bool isstringbase(uint16_t b) { return b == BaseString || b == BaseBinary || b == BaseWstring; }
 }  // namespace
 
 const TypeNode* Type::pointernode() { return &kPointerNode; }
 const TypeNode* Type::objectnode() { return &kObjectNode; }
-
-bool Type::isnumeric() const {
-  if (headkind() == ModPointer) return true;
-  if (chain) return false;
-  switch (base()) {
-    case BaseChar:
-    case BaseShort:
-    case BaseInt:
-    case BaseNumber:
-    case BaseBool:
-    case BaseHwnd:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool Type::isaggregate() const {
-  if (headkind() == ModArray) return true;
-  return headkind() != ModPointer && base() == BaseVariant;
-}
-
-bool Type::isstring() const { return isstringbase(base()) && headkind() != ModArray; }
 
 const TypeNode* Type::find(uint16_t kind) const {
   for (const TypeNode* n = chain; n; n = n->next)

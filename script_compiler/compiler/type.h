@@ -91,6 +91,33 @@ struct Type {
   static const TypeNode* objectnode();
 };
 
+// Inline: asked of every operand an action writes.
+inline bool Type::isnumeric() const {
+  if (headkind() == ModPointer) return true;
+  if (chain) return false;
+  switch (base()) {
+    case BaseChar:
+    case BaseShort:
+    case BaseInt:
+    case BaseNumber:
+    case BaseBool:
+    case BaseHwnd:
+      return true;
+    default:
+      return false;
+  }
+}
+
+inline bool Type::isaggregate() const {
+  if (headkind() == ModArray) return true;
+  return headkind() != ModPointer && base() == BaseVariant;
+}
+
+inline bool Type::isstring() const {
+  uint16_t b = base();
+  return (b == BaseString || b == BaseBinary || b == BaseWstring) && headkind() != ModArray;
+}
+
 struct ParamList {
   std::vector<Type> params;
   uint16_t count() const { return static_cast<uint16_t>(params.size()); }

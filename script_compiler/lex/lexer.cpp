@@ -16,12 +16,24 @@ namespace pvrc::lex {
 
 namespace {
 
-bool isblank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-bool isletter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isdigit(char c) { return c >= '0' && c <= '9'; }
-bool isnamechar(char c) { return isletter(c) || isdigit(c) || c == '_'; }
+// Character classes of the scanner, one table lookup each.
+enum : uint8_t { ClassBlank = 1, ClassLetter = 2, ClassDigit = 4, ClassUnderscore = 8 };
+struct ClassTable {
+  uint8_t of[256] = {};
+  constexpr ClassTable() {
+    for (char b : {' ', '\t', '\n', '\v', '\f', '\r'}) of[static_cast<unsigned char>(b)] = ClassBlank;
+    for (int b = 'a'; b <= 'z'; ++b) of[b] = ClassLetter;
+    for (int b = 'A'; b <= 'Z'; ++b) of[b] = ClassLetter;
+    for (int b = '0'; b <= '9'; ++b) of[b] = ClassDigit;
+    of[static_cast<unsigned char>('_')] = ClassUnderscore;
+  }
+};
+constexpr ClassTable kClasses;
+uint8_t classof(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
+bool isblank(char c) { return classof(c) & ClassBlank; }
+bool isletter(char c) { return classof(c) & ClassLetter; }
+bool isdigit(char c) { return classof(c) & ClassDigit; }
+bool isnamechar(char c) { return classof(c) & (ClassLetter | ClassDigit | ClassUnderscore); }
 int hexvalue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -148,7 +160,8 @@ void Lexer::settext(const char* p, std::size_t n) {
   token.text[n] = 0;
 }
 
-void Lexer::columnbookkeeping(std::size_t start) {
+// Inline: runs for every token.
+[[gnu::always_inline]] inline void Lexer::columnbookkeeping(std::size_t start) {
   auto& s = SourceReader::state();
   if (s.inexpansion && start >= s.expend) {
     s.correction += s.expgrowth;
@@ -209,7 +222,13 @@ uint8_t Lexer::next(bool cross) {
       token.text[0] = 0;
       return TokEof;
     }
-    while (s.pos < s.length && isblank(s.line[s.pos])) ++s.pos;
+    {
+      const char* text = s.line;
+      std::size_t p = s.pos;
+      const std::size_t length = s.length;
+      while (p < length && isblank(text[p])) ++p;
+      s.pos = p;
+    }
     if (s.pos >= s.length ||
         (s.line[s.pos] == '/' && s.pos + 1 < s.length && s.line[s.pos + 1] == '/')) {
       if (!cross) return endofinput(false);
@@ -257,21 +276,31 @@ uint8_t Lexer::next(bool cross) {
          (isletter(line[start + 1]) || line[start + 1] == '_'))) {
       std::size_t p = start + (c == '@' ? 1 : 0);
       std::size_t namestart = p;
-      while (p < s.length && isnamechar(line[p])) ++p;
+      const std::size_t length = s.length;
+      // One pass: the name as kept (its first 63 characters) becomes the
+      // token's text and is hashed, so it is looked up without being read
+      // again.
+      static_assert(SymbolHash::kMaxName <= Token::kMaxText);
+      std::size_t kept = 0;
+      uint32_t hash = 0;
+      for (; p < length && isnamechar(line[p]); ++p) {
+        if (kept < SymbolHash::kMaxName) {
+          token.text[kept++] = line[p];
+          hash = SymbolHash::hashstep(hash, line[p]);
+        }
+      }
+      token.text[kept] = 0;
       s.pos = p;
-      std::size_t kept = std::min<std::size_t>(p - namestart, SymbolHash::kMaxName);
       if (c == '@') {
         settext(line + start, p - start);
         token.code = TokAtName;
         token.string = Counted::make(line + namestart, kept);
         return TokAtName;
       }
-      char name[SymbolHash::kMaxName + 1];
-      std::memcpy(name, line + namestart, kept);
-      name[kept] = 0;
-      settext(name, kept);
-      HashEntry* e = noexpand ? SymbolHash::find(name) : SymbolHash::lookup(name);
-      if (noexpand && !e) e = SymbolHash::lookup(name);
+      const char* name = token.text;
+      HashEntry* e = noexpand ? SymbolHash::find(name, kept, hash)
+                              : SymbolHash::lookup(name, kept, hash);
+      if (noexpand && !e) e = SymbolHash::lookup(name, kept, hash);
       if (!e) return endofinput(true);
       if (!noexpand && e->symbol && e->symbol->kind() == compiler::KindMacro) {
         if (s.expansions >= kMaxExpansions) {
@@ -447,7 +476,8 @@ bool Lexer::operatortoken(std::size_t start) {
     std::size_t n = kOperatorIndex.length[i];
     if (start + n <= s.length && (n < 2 || s.line[start + 1] == op.text[1]) &&
         (n < 3 || s.line[start + 2] == op.text[2])) {
-      settext(op.text, n);
+      for (std::size_t k = 0; k < n; ++k) token.text[k] = op.text[k];
+      token.text[n] = 0;
       token.code = op.code;
       s.pos = start + n;
       return true;

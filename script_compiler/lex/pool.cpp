@@ -3,13 +3,69 @@
 #include "lex/pool.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <utility>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace pvrc::lex {
 
-std::vector<std::unique_ptr<Pool::Holder>>& Pool::records() {
-  static std::vector<std::unique_ptr<Holder>> all;
-  return all;
+namespace {
+
+// The blocks records are placed in; a record larger than a quarter block
+// gets a block of its own, and so does every record under the address
+// sanitizer (which then sees a read past any of them).
+constexpr std::size_t kBlock = 65536;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kEachApart = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kEachApart = true;
+#else
+constexpr bool kEachApart = false;
+#endif
+#else
+constexpr bool kEachApart = false;
+#endif
+struct Blocks {
+  std::vector<std::unique_ptr<std::byte[]>> all;
+  std::byte* next = nullptr;  // free room of the newest common block
+  std::size_t left = 0;
+};
+Blocks& blocks() {
+  static Blocks b;
+  return b;
+}
+
+// A common block fills up: its whole pages are made in one call where the
+// system can, rather than by a page fault each (which costs about twice as
+// much).
+void prefault(std::byte* data, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+  std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
+}  // namespace
+
+Pool::Destructor*& Pool::newest() {
+  static Destructor* chain = nullptr;
+  return chain;
+}
+
+void Pool::remember(void* record, void (*destroy)(void*)) {
+  auto* d = static_cast<Destructor*>(room(sizeof(Destructor), alignof(Destructor)));
+  *d = Destructor{newest(), record, destroy};
+  newest() = d;
 }
 
 std::size_t& Pool::charged() {
@@ -22,18 +78,45 @@ void Pool::charge(std::size_t bytes) {
   charged() += bytes;
 }
 
+void* Pool::room(std::size_t size, std::size_t align) {
+  Blocks& b = blocks();
+  if (align < alignof(std::max_align_t)) align = alignof(std::max_align_t);
+  std::size_t skip = (align - reinterpret_cast<std::uintptr_t>(b.next) % align) % align;
+  if (b.next && b.left >= skip && b.left - skip >= size) {
+    std::byte* p = b.next + skip;
+    b.next = p + size;
+    b.left -= skip + size;
+    return p;
+  }
+  if (kEachApart || size > kBlock / 4) {
+    // A block of its own (new[] aligns it for any fundamental type); the
+    // common block goes on.
+    b.all.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+    return b.all.back().get();
+  }
+  b.all.push_back(std::make_unique_for_overwrite<std::byte[]>(kBlock));
+  prefault(b.all.back().get(), kBlock);
+  b.next = b.all.back().get() + size;
+  b.left = kBlock - size;
+  return b.all.back().get();
+}
+
 uint8_t* Pool::bytes(std::size_t n) {
-  struct Block {
-    explicit Block(std::size_t n) : data(new uint8_t[n ? n : 1]()) {}
-    std::unique_ptr<uint8_t[]> data;
-  };
-  charge(n);
-  return make<Block>(n)->data.get();
+  charge(n + sizeof(void*));
+  auto* p = static_cast<uint8_t*>(room(n ? n : 1, 1));
+  std::memset(p, 0, n ? n : 1);
+  return p;
 }
 
 void Pool::clear() {
-  auto& all = records();
-  while (!all.empty()) all.pop_back();
+  while (Destructor* d = newest()) {
+    newest() = d->older;
+    d->destroy(d->record);
+  }
+  Blocks& b = blocks();
+  b.all.clear();
+  b.next = nullptr;
+  b.left = 0;
   Heap::release(charged());
   charged() = 0;
 }

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -23,10 +25,18 @@ class Pool {
   // Heap::Exhausted (8506 reported) when the heap cannot take it.
   template <class T, class... A>
   static T* make(A&&... args) {
-    charge(sizeof(Box<T>));
-    auto box = std::make_unique<Box<T>>(std::forward<A>(args)...);
-    T* p = &box->value;
-    records().push_back(std::move(box));
+    static_assert(alignof(T) <= alignof(std::max_align_t));
+    charge(sizeof(T) + sizeof(void*));
+    void* place = room(sizeof(T), alignof(T));
+    T* p = new (place) T(std::forward<A>(args)...);
+    if constexpr (!std::is_trivially_destructible_v<T>) {
+      try {
+        remember(p, [](void* q) { static_cast<T*>(q)->~T(); });
+      } catch (...) {
+        p->~T();
+        throw;
+      }
+    }
     return p;
   }
   // n zero-filled bytes owned by the pool.
@@ -34,19 +44,19 @@ class Pool {
   // Releases every record (newest first, so later records may refer to
   // earlier ones in their destructors).
   static void clear();
-  static std::size_t count() { return records().size(); }
 
  private:
-  struct Holder {
-    virtual ~Holder() = default;
+  // Records are placed one after the other in blocks (no allocation of
+  // their own); those with a destructor are chained, newest first, by
+  // links placed in the blocks as well.
+  struct Destructor {
+    Destructor* older;
+    void* record;
+    void (*destroy)(void*);
   };
-  template <class T>
-  struct Box final : Holder {
-    template <class... A>
-    explicit Box(A&&... args) : value(std::forward<A>(args)...) {}
-    T value;
-  };
-  static std::vector<std::unique_ptr<Holder>>& records();
+  static void* room(std::size_t size, std::size_t align);
+  static void remember(void* record, void (*destroy)(void*));
+  static Destructor*& newest();
   static void charge(std::size_t bytes);
   static std::size_t& charged();
 };

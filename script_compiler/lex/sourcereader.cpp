@@ -1,10 +1,12 @@
 // Script compiler (library), preprocessor and lexer layer: SourceReader.
 #include "lex/sourcereader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "api/msgid.h"
 #include "platform/stagedfile.h"
@@ -22,6 +24,34 @@ std::string absolutepath(std::string path) {
   std::filesystem::path p = std::filesystem::absolute(path, ec);
   if (ec) return path;
   return p.lexically_normal().string();
+}
+
+// A stream of a source, its block not yet read.
+SourceReader::Stream streamof(FILE* f) {
+  SourceReader::Stream in;
+  in.file = f;
+  in.block = std::make_unique_for_overwrite<char[]>(SourceReader::Stream::kBlock);
+  return in;
+}
+
+void closestream(SourceReader::Stream& in) {
+  if (in.file) std::fclose(in.file);
+  in = SourceReader::Stream{};
+}
+
+// Keeps at least want bytes (or the rest of the stream) unread in the block.
+void fill(SourceReader::Stream& in, std::size_t want) {
+  if (in.ended || in.end - in.at >= want) return;
+  std::size_t left = in.end - in.at;
+  std::memmove(in.block.get(), in.block.get() + in.at, left);
+  in.at = 0;
+  in.end = left;
+  while (!in.ended && in.end < SourceReader::Stream::kBlock) {
+    std::size_t got =
+        std::fread(in.block.get() + in.end, 1, SourceReader::Stream::kBlock - in.end, in.file);
+    in.end += got;
+    if (got == 0) in.ended = true;
+  }
 }
 
 FILE* openread(const std::string& path) {
@@ -71,13 +101,6 @@ const char* SourceReader::filename(std::size_t index) { return SourceFiles::name
 
 std::size_t SourceReader::filecount() { return SourceFiles::count(); }
 const char* SourceReader::currentname() { return filename(state().fileindex); }
-uint16_t SourceReader::currentfile() { return state().fileindex; }
-
-uint16_t SourceReader::currentline() {
-  // Positions carry 16-bit lines; longer sources stay at the last one.
-  uint32_t l = state().linecount;
-  return static_cast<uint16_t>(l > 0xFFFF ? 0xFFFF : l);
-}
 
 bool SourceReader::open(const char* path) {
   Reader& s = state();
@@ -85,10 +108,10 @@ bool SourceReader::open(const char* path) {
   FILE* f = openread(full);
   if (!f) return false;
   close();
-  s.file = f;
+  s.in = streamof(f);
   int index = addname(full);
   if (index < 0) {
-    std::fclose(f);
+    closestream(s.in);
     Report::fatal(msg::kTooManyIncludes);
     return false;
   }
@@ -107,46 +130,62 @@ bool SourceReader::open(const char* path) {
 
 void SourceReader::close() {
   Reader& s = state();
-  if (s.file) std::fclose(s.file);
-  s.file = nullptr;
-  for (auto& saved : s.stack)
-    if (saved.file) std::fclose(saved.file);
+  closestream(s.in);
+  for (auto& saved : s.stack) closestream(saved.in);
   s.stack.clear();
 }
 
 bool SourceReader::readline() {
   Reader& s = state();
   for (;;) {
-    if (!s.file) return false;
+    Stream& in = s.in;
+    if (!in.file) return false;
+    // A line, its line end and the byte after a carriage return are in the
+    // block (or the stream ends before).
+    fill(in, kLineBuffer + 1);
+    const char* from = in.block.get() + in.at;
+    std::size_t avail = in.end - in.at;
     std::size_t n = 0;
     bool newline = false;
-    while (n < kLineBuffer - 1) {
-      // The reader's streams are its own and read by one thread.
-      int c = getc_unlocked(s.file);
-      if (c == EOF) break;
-      if (c == '\r') {
-        int d = getc_unlocked(s.file);
-        if (d == '\n')
+    // The common line: a line feed within the buffer's length, no zero byte
+    // and no carriage return but one right before the line feed.
+    const char* lf = static_cast<const char*>(std::memchr(from, '\n', std::min(avail, kLineBuffer)));
+    std::size_t text = lf ? static_cast<std::size_t>(lf - from) : 0;  // bytes before the line feed
+    bool crlf = lf && text > 0 && from[text - 1] == '\r';
+    std::size_t kept = crlf ? text - 1 : text;
+    if (lf && kept < kLineBuffer - 1 && !std::memchr(from, '\r', kept) &&
+        !std::memchr(from, 0, kept)) {
+      std::memcpy(s.line, from, kept);
+      s.line[kept] = '\n';
+      n = kept + 1;
+      newline = true;
+      in.at += text + 1;
+    } else {
+      // Byte by byte: a carriage return alone stays, a zero byte shows as an
+      // unknown character, a line longer than the buffer is cut.
+      while (n < kLineBuffer - 1) {
+        if (in.at == in.end) break;
+        int c = static_cast<unsigned char>(in.block[in.at++]);
+        if (c == '\r' && in.at < in.end && in.block[in.at] == '\n') {
+          ++in.at;
           c = '\n';
-        else if (d != EOF)
-          std::ungetc(d, s.file);
-      }
-      // A zero byte would end the line for every scanner: keep it visible
-      // as an unknown character instead.
-      if (c == 0) c = 0x01;
-      s.line[n++] = static_cast<char>(c);
-      if (c == '\n') {
-        newline = true;
-        break;
+        }
+        if (c == 0) c = 0x01;
+        s.line[n++] = static_cast<char>(c);
+        if (c == '\n') {
+          newline = true;
+          break;
+        }
       }
     }
+    in.consumed += static_cast<long>(in.block.get() + in.at - from);
     if (n == 0) {
       // End of this stream.
       if (s.stack.empty()) return false;
-      std::fclose(s.file);
-      auto saved = s.stack.back();
+      closestream(in);
+      auto saved = std::move(s.stack.back());
       s.stack.pop_back();
-      s.file = saved.file;
+      s.in = std::move(saved.in);
       s.fileindex = saved.index;
       s.linecount = saved.line;
       sync();
@@ -169,8 +208,7 @@ bool SourceReader::readline() {
     ++s.linecount;
     sync();
     if (s.stack.empty() && s.mainsize > 0) {
-      long offset = std::ftell(s.file);
-      int percent = static_cast<int>((static_cast<long long>(offset) * 100) / s.mainsize);
+      int percent = static_cast<int>((static_cast<long long>(in.consumed) * 100) / s.mainsize);
       if (percent != s.lastpercent) {
         s.lastpercent = percent;
         progress(percent);
@@ -240,8 +278,8 @@ bool SourceReader::include(const char* name) {
     Report::fatal(msg::kTooManyIncludes);
     return false;
   }
-  s.stack.push_back({s.file, s.fileindex, s.linecount});
-  s.file = f;
+  s.stack.push_back({std::move(s.in), s.fileindex, s.linecount});
+  s.in = streamof(f);
   s.linecount = 0;
   s.fileindex = static_cast<uint16_t>(index);
   sync();

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,16 +42,28 @@ class SourceReader {
   static std::size_t filecount();
   static const char* currentname();
   static uint16_t currentfile();
-  static uint16_t currentline();
+  static uint16_t currentline();  // 16 bits: longer sources stay at the last line
 
   // Back to no file, no names, no state (start of each compile).
   static void reset();
 
+  // One open source: its stream and the bytes read ahead of the scan in
+  // blocks (a line is cut from the block, not read a byte at a time).
+  struct Stream {
+    static constexpr std::size_t kBlock = 16384;
+    FILE* file = nullptr;
+    std::unique_ptr<char[]> block;
+    std::size_t at = 0;     // next unread byte of the block
+    std::size_t end = 0;    // bytes in the block
+    long consumed = 0;      // bytes of the stream taken as lines so far
+    bool ended = false;     // the stream has no more bytes past the block
+  };
+
   // The per-line and conditional state the lexer and preprocessor share.
   struct Reader {
-    FILE* file = nullptr;
+    Stream in;
     struct Saved {
-      FILE* file;
+      Stream in;
       uint16_t index;
       uint32_t line;
     };
@@ -77,15 +90,24 @@ class SourceReader {
     bool elseseen[kMaxConditionals] = {};
   };
   // Inline: the lexer asks for it on every character class it tests.
-  static Reader& state() {
-    static Reader s;
-    return s;
-  }
+  static Reader& state() { return reader_; }
 
  private:
+  // Made before the program starts (no guard on each use); it owns no
+  // stream when the program ends.
+  static Reader reader_;
   static bool readline();
   // Keeps the diagnostics' current file and line in step with the reader.
   static void sync();
 };
+
+inline constinit SourceReader::Reader SourceReader::reader_{};
+
+// Inline: asked for the position of every token.
+inline uint16_t SourceReader::currentfile() { return state().fileindex; }
+inline uint16_t SourceReader::currentline() {
+  uint32_t l = state().linecount;
+  return static_cast<uint16_t>(l > 0xFFFF ? 0xFFFF : l);
+}
 
 }  // namespace pvrc::lex

@@ -177,16 +177,7 @@ Table& ready() {
 
 uint32_t SymbolHash::hash(const char* name) {
   uint32_t h = 0;
-  for (const char* p = name; *p; ++p) {
-    // Bytes above 0x7F count as negative, as a signed char would.
-    int32_t c = static_cast<signed char>(*p);
-    h = (h << 4) + static_cast<uint32_t>(c);
-    uint32_t g = h & 0xF0000000u;
-    if (g != 0) {
-      h ^= g >> 24;
-      h &= ~g;
-    }
-  }
+  for (const char* p = name; *p; ++p) h = hashstep(h, *p);
   return h;
 }
 
@@ -210,18 +201,29 @@ void SymbolHash::setpredefinedbuilder(PredefinedBuilder builder) { table().build
 
 HashEntry* SymbolHash::find(const char* name) {
   if (!name || !*name) return nullptr;
+  return find(name, std::strlen(name), hash(name));
+}
+
+HashEntry* SymbolHash::find(const char* name, std::size_t length, uint32_t hash) {
+  if (length == 0) return nullptr;
   Table& t = ready();
-  for (HashEntry* e = t.buckets[hash(name) % kBuckets]; e; e = e->next)
-    if (std::strcmp(e->name, name) == 0) return e;
+  for (HashEntry* e = t.buckets[hash % kBuckets]; e; e = e->next)
+    if (e->name[0] == name[0] && std::strcmp(e->name, name) == 0) return e;
   return nullptr;
 }
 
 HashEntry* SymbolHash::lookup(const char* name, compiler::Scope* scope) {
   if (!name || !*name) return nullptr;
+  return lookup(name, std::strlen(name), hash(name), scope);
+}
+
+HashEntry* SymbolHash::lookup(const char* name, std::size_t length, uint32_t hash,
+                              compiler::Scope* scope) {
+  if (length == 0) return nullptr;
   Table& t = ready();
-  HashEntry* e = find(name);
+  HashEntry* e = find(name, length, hash);
   if (!e) {
-    std::size_t n = std::strlen(name);
+    std::size_t n = length;
     char* copy = reinterpret_cast<char*>(Pool::bytes(n + 1));
     std::memcpy(copy, name, n);
     e = Pool::make<HashEntry>();

@@ -38,12 +38,28 @@ class SymbolHash {
   static constexpr std::size_t kMaxName = 63;  // characters kept of a name
 
   static uint32_t hash(const char* name);
+  // The hash of a name one byte longer (the hash of "" is 0).
+  static uint32_t hashstep(uint32_t h, char byte) {
+    // Bytes above 0x7F count as negative, as a signed char would.
+    h = (h << 4) + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(byte)));
+    uint32_t g = h & 0xF0000000u;
+    if (g != 0) {
+      h ^= g >> 24;
+      h &= ~g;
+    }
+    return h;
+  }
   // The entry of the name, added (token 1, no symbol) when new. A
   // predefined name still in its initial state is built first. Null for an
   // empty name or when building fails.
   static HashEntry* lookup(const char* name, compiler::Scope* scope = nullptr);
   // The entry of the name, or null; adds nothing and builds nothing.
   static HashEntry* find(const char* name);
+  // The same for a name whose length and hash the caller has already (the
+  // lexer, which hashes a name while it reads it); name[length] is zero.
+  static HashEntry* lookup(const char* name, std::size_t length, uint32_t hash,
+                           compiler::Scope* scope = nullptr);
+  static HashEntry* find(const char* name, std::size_t length, uint32_t hash);
   // Binds sym to the entry, remembering the symbol it hides.
   static void bind(HashEntry* entry, compiler::Symbol* sym);
   // Restores the symbol that the entry's symbol had hidden. The removed

@@ -348,6 +348,7 @@ LinkRecord* LinkModule::fixuptarget(uint8_t kind, uint32_t offset) {
 void LinkModule::readfixups() {
   TableReader r(*this, bytes_, fixupsat_, "fix-up table");
   uint16_t count = r.u16();
+  fixups.reserve(fixups.size() + count);
   for (uint16_t i = 0; i < count; ++i) {
     uint8_t kind = r.u8();
     uint32_t offset = r.u32();
@@ -361,8 +362,11 @@ void LinkModule::readfixups() {
       bad("fix-up " + std::to_string(i) + " at offset " + hex(offset) + " names an index beyond its table");
     fixups.push_back({offset, target});
   }
-  std::stable_sort(fixups.begin(), fixups.end(),
-                   [](const Fixup& a, const Fixup& b) { return a.offset < b.offset; });
+  // A compiler writes them in order; only another order is sorted (which
+  // takes a buffer of half the table).
+  auto byoffset = [](const Fixup& a, const Fixup& b) { return a.offset < b.offset; };
+  if (!std::is_sorted(fixups.begin(), fixups.end(), byoffset))
+    std::stable_sort(fixups.begin(), fixups.end(), byoffset);
 }
 
 void LinkModule::readcode() {

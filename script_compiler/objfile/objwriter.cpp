@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "api/exports.h"
 #include "api/report.h"
@@ -32,6 +35,89 @@ static_assert(PVRC_OBJECT_MAGIC ==
                   (uint32_t{Header::kSignature2} << 16 | Header::kSignature1),
               "the exported object magic is the header's signature");
 
+// The object as written so far, written to in place by the small writers
+// (a byte, a word, a double word at a time). Its memory is address space
+// taken from the system and grown where it lies (mremap): no byte is copied
+// and no page touched but those written, where growing by copying touched
+// every page of each smaller copy as well (page faults were a tenth of a
+// compile's time).
+class Bytes {
+ public:
+  Bytes() = default;
+  Bytes(const Bytes&) = delete;
+  Bytes& operator=(const Bytes&) = delete;
+  Bytes(Bytes&& o) noexcept { take(o); }
+  Bytes& operator=(Bytes&& o) noexcept {
+    if (this != &o) {
+      release();
+      take(o);
+    }
+    return *this;
+  }
+  ~Bytes() { release(); }
+
+  std::size_t size() const { return size_; }
+  uint8_t* data() { return data_; }
+  uint8_t& operator[](std::size_t i) { return data_[i]; }
+  // Room for n more bytes at the end; their place.
+  uint8_t* grow(std::size_t n) {
+    if (ready_ - size_ < n) prepare(size_ + n);
+    uint8_t* p = data_ + size_;
+    size_ += n;
+    return p;
+  }
+  // Longer by zero bytes, or shorter.
+  void resize(std::size_t n) {
+    if (n > size_)
+      std::memset(grow(n - size_), 0, n - size_);
+    else
+      size_ = n;
+  }
+
+ private:
+  static constexpr std::size_t kFirst = std::size_t{1} << 20;  // address space, not memory
+  static constexpr std::size_t kAhead = 65536;
+  // Makes the memory up to need (and a stretch beyond) ready to write: its
+  // pages are made in one call rather than by a fault each, which costs
+  // about twice as much (where the system cannot, the faults make them).
+  [[gnu::noinline]] void prepare(std::size_t need) {
+    if (need > capacity_) reserve(need);
+    std::size_t from = ready_;
+    std::size_t to = std::min(capacity_, (need + kAhead - 1) / kAhead * kAhead);
+#ifdef MADV_POPULATE_WRITE
+    if (to > from) ::madvise(data_ + from, to - from, MADV_POPULATE_WRITE);
+#endif
+    ready_ = to;
+  }
+  void reserve(std::size_t need) {
+    std::size_t capacity = std::max({need, capacity_ * 2, kFirst});
+    capacity = (capacity + kFirst - 1) / kFirst * kFirst;
+    void* p = data_ ? ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
+                    : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<uint8_t*>(p);
+    capacity_ = capacity;
+  }
+  void take(Bytes& o) {
+    data_ = o.data_;
+    size_ = o.size_;
+    ready_ = o.ready_;
+    capacity_ = o.capacity_;
+    o.data_ = nullptr;
+    o.size_ = o.ready_ = o.capacity_ = 0;
+  }
+  void release() {
+    if (data_) ::munmap(data_, capacity_);
+    data_ = nullptr;
+    size_ = ready_ = capacity_ = 0;
+  }
+  uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t ready_ = 0;  // size_ <= ready_ <= capacity_
+  std::size_t capacity_ = 0;
+};
+
 struct FileState {
   // The object goes to a temporary beside its target and replaces the
   // target only when it is complete (a stopped, failed or killed compile
@@ -41,7 +127,7 @@ struct FileState {
   // The object as written so far, header included (index = file offset):
   // kept in memory so that patches cost no seek and the file is written
   // once at close.
-  std::vector<uint8_t> body;
+  Bytes body;
   uint8_t header[Header::kSize] = {};
   uint32_t offset = 0;
   uint32_t flags = 0;
@@ -81,25 +167,42 @@ std::string inputreplaced(const std::string& object) {
   return {};
 }
 
-bool writebytes(const void* data, std::size_t n) {
-  FileState& s = st();
-  if (!s.file) return false;
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  s.body.insert(s.body.end(), bytes, bytes + n);
+// The place of the next n bytes of the object, or null when none is open.
+[[gnu::always_inline]] inline uint8_t* put(FileState& s, std::size_t n) {
+  if (!s.file) return nullptr;
   s.offset += static_cast<uint32_t>(n);
-  return true;
+  return s.body.grow(n);
 }
 
-bool w8(uint8_t v) { return writebytes(&v, 1); }
-bool w16(uint16_t v) {
-  uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
-  return writebytes(b, 2);
+bool writebytes(FileState& s, const void* data, std::size_t n) {
+  uint8_t* p = put(s, n);
+  if (!p) return false;
+  if (n) std::memcpy(p, data, n);
+  return true;
 }
-bool w32(uint32_t v) {
-  uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                  static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
-  return writebytes(b, 4);
+[[gnu::always_inline]] inline bool w8(FileState& s, uint8_t v) {
+  uint8_t* p = put(s, 1);
+  if (!p) return false;
+  p[0] = v;
+  return true;
 }
+[[gnu::always_inline]] inline bool w16(FileState& s, uint16_t v) {
+  uint8_t* p = put(s, 2);
+  if (!p) return false;
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  return true;
+}
+[[gnu::always_inline]] inline bool w32(FileState& s, uint32_t v) {
+  uint8_t* p = put(s, 4);
+  if (!p) return false;
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+  return true;
+}
+bool writebytes(const void* data, std::size_t n) { return writebytes(st(), data, n); }
+bool w8(uint8_t v) { return w8(st(), v); }
+bool w16(uint16_t v) { return w16(st(), v); }
+bool w32(uint32_t v) { return w32(st(), v); }
 bool wname(const char* name) {
   std::size_t n = std::strlen(name);
   if (n > 255) n = 255;
@@ -178,6 +281,9 @@ bool ActionFile::open(const char* path, uint32_t flags, std::string* why) {
   }
   s.path = path;
   s.flags = flags;
+  // Room for every fix-up a source may have (address space until used), so
+  // that the table is never copied as it grows.
+  s.fixups.reserve(kMaxCount);
   h16(0, Header::kSignature1);
   h16(2, Header::kSignature2);
   std::memcpy(s.header + Header::kVersionAt, Header::kVersion, std::strlen(Header::kVersion));
@@ -198,24 +304,30 @@ uint32_t ActionFile::offset() { return st().offset; }
 CodeBlocks& ActionFile::blocks() { return st().blocks; }
 void ActionFile::setcollector(DebugCollector* collector) { st().collector = collector; }
 
-bool ActionFile::putfixup(uint32_t offset, uint8_t kind) {
+namespace {
+bool putfixup(FileState& s, uint32_t offset, uint8_t kind) {
   // Refused at the reference that passes the limit, so the message names
   // its line and the compile ends before the rest of the source is read.
-  if (st().fixups.size() >= kMaxCount) return Report::limit(kFixupsWhat, kMaxCount);
-  st().fixups.emplace_back(offset, kind);
+  if (s.fixups.size() >= kMaxCount) return Report::limit(kFixupsWhat, kMaxCount);
+  s.fixups.emplace_back(offset, kind);
   return true;
+}
+}  // namespace
+
+bool ActionFile::putfixup(uint32_t offset, uint8_t kind) {
+  return objfile::putfixup(st(), offset, kind);
 }
 
 bool ActionFile::putaction(uint16_t opcode, uint16_t second, uint16_t target) {
   if (opcode > kMaxOpcode) return Report::internal("putaction");
   FileState& s = st();
-  if (!w16(opcode)) return false;
-  if (opcode == 28 && !putfixup(s.offset, FixTypedef)) return false;
-  if ((opcode == 32 || opcode == 33) && !putfixup(s.offset, FixFunction)) return false;
-  if (!w16(second)) return false;
+  if (!w16(s, opcode)) return false;
+  if (opcode == 28 && !objfile::putfixup(s, s.offset, FixTypedef)) return false;
+  if ((opcode == 32 || opcode == 33) && !objfile::putfixup(s, s.offset, FixFunction)) return false;
+  if (!w16(s, second)) return false;
   if (target != 0) {
-    if (!putfixup(s.offset, FixNumber)) return false;
-    if (!w16(static_cast<uint16_t>(target - 1))) return false;
+    if (!objfile::putfixup(s, s.offset, FixNumber)) return false;
+    if (!w16(s, static_cast<uint16_t>(target - 1))) return false;
   }
   s.header[Header::kBitmapAt + opcode / 8] |= static_cast<uint8_t>(1u << (opcode % 8));
   return true;
@@ -230,24 +342,25 @@ bool ActionFile::putsymbol(compiler::Symbol* sym) {
     case KindTemporary: {
       uint8_t tag, kind;
       if (!varclass(sym->type(), tag, kind)) return Report::internal("Action::put");
-      if (!w8(tag)) return false;
-      if (sym->islocal()) return w16(static_cast<uint16_t>(-100 - static_cast<int>(sym->index())));
-      if (!putfixup(s.offset, kind)) return false;
-      return w16(static_cast<uint16_t>(sym->index() - 1));
+      if (!w8(s, tag)) return false;
+      if (sym->islocal())
+        return w16(s, static_cast<uint16_t>(-100 - static_cast<int>(sym->index())));
+      if (!objfile::putfixup(s, s.offset, kind)) return false;
+      return w16(s, static_cast<uint16_t>(sym->index() - 1));
     }
     case KindLabel: {
       auto* label = static_cast<Labelsym*>(sym);
-      if (!w8(TagInteger)) return false;
+      if (!w8(s, TagInteger)) return false;
       if (label->defined())
-        return w32(static_cast<uint32_t>(label->block() - static_cast<int32_t>(s.blocks.count)));
+        return w32(s, static_cast<uint32_t>(label->block() - static_cast<int32_t>(s.blocks.count)));
       label->addreference(s.offset, static_cast<uint16_t>(s.blocks.count));
-      return w32(0xFFFFFFFFu);
+      return w32(s, 0xFFFFFFFFu);
     }
     case KindFunction:
       if (sym->index() == 0) break;
-      if (!w8(TagInteger)) return false;
-      if (!putfixup(s.offset, FixFunction)) return false;
-      return w32(static_cast<uint32_t>(sym->index() - 1));
+      if (!w8(s, TagInteger)) return false;
+      if (!objfile::putfixup(s, s.offset, FixFunction)) return false;
+      return w32(s, static_cast<uint32_t>(sym->index() - 1));
     default:
       break;
   }
@@ -255,12 +368,15 @@ bool ActionFile::putsymbol(compiler::Symbol* sym) {
 }
 
 bool ActionFile::putnumber(int32_t value) {
-  return w8(TagInteger) && w32(static_cast<uint32_t>(value));
+  FileState& s = st();
+  return w8(s, TagInteger) && w32(s, static_cast<uint32_t>(value));
 }
 
 bool ActionFile::putstring(const uint8_t* counted) {
   if (!counted) return true;
-  return w8(TagStringLiteral) && w8(counted[0]) && w8(0) && writebytes(counted + 1, counted[0]);
+  FileState& s = st();
+  return w8(s, TagStringLiteral) && w8(s, counted[0]) && w8(s, 0) &&
+         writebytes(s, counted + 1, counted[0]);
 }
 
 bool ActionFile::putword(uint16_t value) { return w16(value); }
@@ -498,25 +614,46 @@ bool ActionFile::putblocktable() {
   return true;
 }
 
+namespace {
+
+// The sum of n bytes (modulo 2^32), eight bytes a step: the bytes of even
+// and odd places are added in four 16-bit lanes, which 128 steps cannot
+// overflow (128 * 2 * 255 < 65536), then the lanes are added up.
+uint32_t bytesum(const uint8_t* p, std::size_t n) {
+  constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
+  uint32_t sum = 0;
+  while (n >= 8) {
+    std::size_t steps = std::min<std::size_t>(n / 8, 128);
+    uint64_t lanes = 0;
+    for (std::size_t i = 0; i < steps; ++i, p += 8) {
+      uint64_t x;
+      std::memcpy(&x, p, 8);
+      lanes += (x & kLow) + ((x >> 8) & kLow);
+    }
+    n -= steps * 8;
+    lanes = (lanes & 0x0000FFFF0000FFFFull) + ((lanes >> 16) & 0x0000FFFF0000FFFFull);
+    sum += static_cast<uint32_t>(lanes) + static_cast<uint32_t>(lanes >> 32);
+  }
+  for (; n; --n) sum += *p++;
+  return sum;
+}
+
+}  // namespace
+
 uint32_t ActionFile::checksum(const uint8_t* data, std::size_t size) {
   static_assert(Header::kChecksumFlagAt < Header::kChecksumAt + 4);
-  // Every byte but those of the flag and the checksum (108 to 115): two
-  // plain runs, which the compiler turns into wide additions.
+  // Every byte but those of the flag and the checksum (108 to 115).
   std::size_t skipfrom = std::min<std::size_t>(Header::kChecksumFlagAt, size);
   std::size_t skipto = std::min<std::size_t>(Header::kChecksumAt + 4, size);
-  uint32_t sum = 0;
-  for (std::size_t i = 0; i < skipfrom; ++i) sum += data[i];
-  for (std::size_t i = skipto; i < size; ++i) sum += data[i];
-  return sum;
+  return bytesum(data, skipfrom) + bytesum(data + skipto, size - skipto);
 }
 
 bool ActionFile::close() {
   FileState& s = st();
   if (!s.file) return false;
   if (!(s.flags & kFlagNoChecksum)) {
-    uint32_t sum = 0;
-    for (uint8_t b : s.header) sum += b;
-    for (std::size_t i = Header::kSize; i < s.body.size(); ++i) sum += s.body[i];
+    uint32_t sum = bytesum(s.header, Header::kSize) +
+                   bytesum(s.body.data() + Header::kSize, s.body.size() - Header::kSize);
     h16(Header::kChecksumFlagAt, Header::kChecksumFlag);
     h32(Header::kChecksumAt, sum);
   }
