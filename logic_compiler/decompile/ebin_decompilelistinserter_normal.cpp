@@ -168,6 +168,7 @@ int EBin_DecompileListInserter::CreateMoveBoolInstruction(_InstructionProxy* pro
     if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(d[i]->area) &&
         d[i]->kind != PROXY_OP_BOOL && !m_pHelper->ConvertKvtc3WordProxyToBit(d[i]))
       return InternalError(__LINE__);
+    GivePlainForm(d[i]);  // the bit string: its length sizes it
   }
   if (!SetOperandProxyAsInput(d[0]) || !SetOperandProxyAsInput(d[1]) ||
       !SetOperandProxyAsOutput(d[2]))

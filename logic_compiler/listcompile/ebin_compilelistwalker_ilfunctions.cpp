@@ -488,6 +488,9 @@ int EBin_CompileListWalker::Move32Form(int real) {
   STEP(SetOperandProxyFor2ByteBinaryConst(m_pSlot[2]));
   STEP(SetNumberOfOperands(m_pProxy, 4));
   STEP(SetByteSizeOperandOneFourTimesValueOperandTwo(m_pSlot[0], m_pSlot[2]));
+  // The 4 bytes of a DINT or REAL name the element here, as the decompiler
+  // spells the word of a 32-bit place; the length sizes the range.
+  ForgetWrittenSizes();
   STEP(PassOffTheInstructionProxy(m_pProxy, 0));
   return 1;
 }
