@@ -277,14 +277,17 @@ int EBin_DecompileListInserter::CreateArrayMoveInstruction(_InstructionProxy* pr
     GivePlainForm(op);
   }
   if (!SpecialFlags(proxy, 6, 5)) return 0;
+  return AddWithPlainRanges(proxy, 0, 5);
+}
+
+int EBin_DecompileListInserter::AddWithPlainRanges(_InstructionProxy* proxy, int inSlot,
+                                                   int outSlot) {
   EInstruction* added = NewInstructionAndAddToList(proxy);
   if (!added) return InternalError(__LINE__);
-  // The tail gives a word of a DINT, DWORD or REAL place 4 bytes; the two
-  // ranges stay plain, their length sizes them.
-  GivePlainForm(proxy->operands[0]);
-  GivePlainForm(proxy->operands[5]);
-  if (!added->SetNthInputOperandFromProxy(0, proxy->operands[0]) ||
-      !added->SetNthOutputOperandFromProxy(0, proxy->operands[5]))
+  GivePlainForm(proxy->operands[inSlot]);
+  GivePlainForm(proxy->operands[outSlot]);
+  if (!added->SetNthInputOperandFromProxy(0, proxy->operands[inSlot]) ||
+      !added->SetNthOutputOperandFromProxy(0, proxy->operands[outSlot]))
     return InternalError(__LINE__);
   return ListInstruction(proxy);
 }

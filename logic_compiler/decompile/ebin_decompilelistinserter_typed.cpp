@@ -337,11 +337,15 @@ int EBin_DecompileListInserter::CreateDint3InInstruction(_InstructionProxy* prox
 
 int EBin_DecompileListInserter::CreateDINT1InLen1OutInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 4, 0)) return 0;
-  if (!TypedJoin(proxy, 0, 1, kJoinDint) || !TypedMove(proxy, 1, 2) || !TypedMove(proxy, 2, 3) ||
-      !SetOperandSize(proxy->operands[2], 4))
+  if (!TypedJoin(proxy, 0, 1, kJoinDint) || !TypedMove(proxy, 1, 2) || !TypedMove(proxy, 2, 3))
     return InternalError(__LINE__);
   if (TypedIl() && TypedAcc(proxy, 2)) return InternalError(__LINE__);
-  return TypedFinish(proxy, 2, 1);
+  // The length sizes both ranges: plain.
+  if (!SetNumberOperandsForThisInstruction(proxy, 3) ||
+      !SetOperandProxyAsInput(proxy->operands[0]) || !SetOperandProxyAsInput(proxy->operands[1]) ||
+      !SetOperandProxyAsOutput(proxy->operands[2]))
+    return InternalError(__LINE__);
+  return AddWithPlainRanges(proxy, 0, 2);
 }
 
 int EBin_DecompileListInserter::CreateDWORD1InLen1OutInstruction(_InstructionProxy* proxy) {

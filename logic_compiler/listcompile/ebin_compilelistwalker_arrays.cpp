@@ -157,7 +157,6 @@ int EBin_CompileListWalker::CreateProxyForDoIo() {
   // A last end before the first would give a wrapped size: refused.
   STEP(n >= 1);
   const bool constantBuffer = buffer->area == MOX_CONST;
-  m_bSizesFromLength = true;
   if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(last->area)) {
     // The code addresses both ends by their bytes, and the decompiler gives
     // the last end back as the last bit of its byte: the last end must be

@@ -250,7 +250,6 @@ int EBin_CompileListWalker::SetNumberOfOperandsAndAddZeroByte(_InstructionProxy*
 
 int EBin_CompileListWalker::SetOperandSize(_OperandProxy*& slot, unsigned short size) {
   if (!slot) return InternalError(__LINE__);
-  m_bSizesFromLength = true;
   slot->size = size;
   return 1;
 }
@@ -272,7 +271,6 @@ int EBin_CompileListWalker::LengthValue(_OperandProxy*& one, _OperandProxy*& two
       m_pReporter->ReportError(logic_compiler::kErrLengthNotConstant, text.GetString());
     return InternalError(__LINE__);
   }
-  m_bSizesFromLength = true;
   v = static_cast<std::uint16_t>(two->value & 0xFFFF);
   return 1;
 }

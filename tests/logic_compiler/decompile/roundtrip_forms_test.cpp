@@ -321,8 +321,8 @@ const Form kForms[] = {
      "LD_INT %R1\nILEQACC %R2\nhint 0 6\nLD_INT %R2\nILEQNEST\nILMOVACC %R1\n"
      "ILMOVDACC %R1:4\nILADDR %R1:4 %R11:4\nILMULD %R1:4 %R11:4\n"
      "ILADDD %R1:4 %R11:4\nILBITOP %R1 %R10 3\nILBITTST %R1 %R10 3\n"
-     "ILBIT2O %R1 %R10 3 -> %R20\nMOVREAL46 %R1:4 3 -> %R20:4\n"
-     "MOVDINT46 %R1:4 3 -> %R20:4\nMOVWORD46 %R1 3 -> %R20\n", "il"},
+     "ILBIT2O %R1 %R10 3 -> %R20\nMOVREAL46 %R1 3 -> %R20\n"
+     "MOVDINT46 %R1 3 -> %R20\nMOVWORD46 %R1 3 -> %R20\n", "il"},
     {kGen2, "LD %I1\nJMPN 3\nrung\nLBLN 3\nLD %I2\nST %Q2\n"},
     {kGen2, "LD %I1\nMCRN 3\n"},
     {kGen2, "LD %I1\nSHIFTB - %I1 %M17 20 -> %Q1\nSHIFTB - %R1 %R5 20 -> %R9\n"},

@@ -308,4 +308,21 @@ TEST(LogiccRefusals, AConvertedBlockRemovesItsOldRungMapOnlyWithTheRun) {
   EXPECT_NE(Slurp(f / "B.pdt"), pdt);
 }
 
+// The generation-2 TMR converted to IL (no hint, its always-on AND and ENO
+// store behind it) is a file the decompiler reads: its text compiles to the
+// same bytes.
+TEST(LogiccRefusals, AConvertedGeneration2TimerDecompilesToTheSameBytes) {
+  Folder f;
+  Spit(f / "b.blk",
+       "block B main ld\nrung\n  LD %I1\n  AND %I2\n  TMR %R10 %R13 -> %R14\n  ST %Q1\n"
+       "  AND %I3\n  ST %Q2\n");
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "KVTC2-R1L", "--type", "3", "b.blk"}).status, 0);
+  const Outcome back = Logicc(f, {"decompile", "--cpu", "KVTC2-R1L", "-o", "d.blk", "B.pdt"});
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_TRUE(Has(Slurp(f / "d.blk"), "\n  TMR %R10:6 %R13\n  ST %Q1\n")) << Slurp(f / "d.blk");
+  std::filesystem::create_directory(f / "again");
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "KVTC2-R1L", "-o", "again", "d.blk"}).status, 0);
+  EXPECT_EQ(Slurp(f / "again/B.pdt"), Slurp(f / "B.pdt"));
+}
+
 }  // namespace
