@@ -144,8 +144,7 @@ int EBin_DecompileListInserter::CreateIlBitSequencerInstruction(_InstructionProx
   *d[5] = f2;
   GivePlainForm(d[4]);  // the bit buffer: its length sizes it
   if (!SpecialFlags(proxy, 6, 6) || !SetOperandProxyType(d[1], PROXY_OP_BOOL) ||
-      !SetOperandProxyType(d[2], PROXY_OP_BOOL) ||
-      !SizeFromInstance(proxy))
+      !SetOperandProxyType(d[2], PROXY_OP_BOOL) || !SizeFromInstance(proxy))
     return InternalError(__LINE__);
   if (!ListLine(kLineAlwaysOn)) return 0;
   return AddAndList(proxy);
