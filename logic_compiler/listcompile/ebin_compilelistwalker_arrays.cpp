@@ -178,7 +178,9 @@ int EBin_CompileListWalker::CreateProxyForDoIo() {
     }
     last->value -= kBitsPerByte - 1;
     first->size = 0;
-    last->size = 0;
+    // The last end's byte: the header's highest reference reaches its last
+    // bit, the end as written.
+    last->size = 1;
     if (!constantBuffer)
       buffer->size =
           static_cast<std::uint16_t>(n / kBitsPerByte + (n % kBitsPerByte != 0 ? 1 : 0));

@@ -308,6 +308,17 @@ TEST(LogiccRefusals, AConvertedBlockRemovesItsOldRungMapOnlyWithTheRun) {
   EXPECT_NE(Slurp(f / "B.pdt"), pdt);
 }
 
+// A DO_IO range in bit memory: the header's highest reference is its last
+// end as written, not the first bit of that end's byte.
+TEST(LogiccRefusals, ADoIoRangeInBitMemoryReachesItsLastEndInTheHeader) {
+  Folder f;
+  Spit(f / "b.blk", "block B main ld\nrung\n  LD %I1\n  DO_IO %I1 %I16 %R1\n");
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "b.blk"}).status, 0);
+  const Outcome info = Logicc(f, {"info", "B.pdt"});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_TRUE(Has(info.out, "highest %I16\n")) << info.out;
+}
+
 // The generation-2 TMR converted to IL (no hint, its always-on AND and ENO
 // store behind it) is a file the decompiler reads: its text compiles to the
 // same bytes.
