@@ -132,6 +132,17 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   int CreateArrayMoveInstruction(_InstructionProxy* proxy);
   int CreateSearch16Instruction(_InstructionProxy* proxy);
   int CreateKvtc3DoIoInstruction(_InstructionProxy* proxy);
+  // An operand whose size follows from the instruction's length or range
+  // (array moves, searches, bit strings, the bit sequencer's and the drum's
+  // bit buffers, the ends of a DO I/O range): the code holds its start and
+  // the length, not a size, so it is given in its plain form (a bit of a
+  // bit area, a word of a word area), which the compile sizes from the
+  // length again. Constants and wires are left as they are.
+  static void GivePlainForm(_OperandProxy* operand);
+  // Appends the instruction (the tail, which gives a word of a DINT, DWORD
+  // or REAL place 4 bytes) with its first input from slot inSlot and its
+  // first output from slot outSlot in their plain form, then lists it.
+  int AddWithPlainRanges(_InstructionProxy* proxy, int inSlot, int outSlot);
   // Shape check: the proxy, operand objects 0..objects-1, the decoded count
   // (count < 0: not tested) and the definition when asked.
   int SpecialShape(_InstructionProxy* proxy, int objects, int count, int needDefinition);

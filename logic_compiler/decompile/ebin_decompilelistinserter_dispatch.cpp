@@ -120,16 +120,16 @@ int EBin_DecompileListInserter::CreateInstruction(_InstructionProxy* proxy) {
 int EBin_DecompileListInserter::CreateILComplexInstruction(_InstructionProxy* proxy) {
   if (!proxy || !proxy->definition) return InternalError(__LINE__);
   const int rule = proxy->definition->GetProxyRule();
-  // The generation-3 ladder timer (kRuleTimerCounter) stays readable in an IL block:
-  // the conversion of a ladder block writes it there as it is, without a
-  // hint, taking the accumulator as its power flow; the IL compile of the
-  // same mnemonic writes the same code.
+  // The ladder timers of both generations (kRuleTimerCounter and
+  // kRuleKvtc2Timer) stay readable in an IL block: the conversion of a ladder
+  // block writes them there as they are, without a hint, taking the
+  // accumulator as their power flow (generation 2 with its always-on AND);
+  // the IL compile of the same mnemonic writes the same code.
   if (m_byBlockLanguage == kLanguageIL) {
     switch (rule) {
       case kRuleKvtc2Counter:
       case kRuleKvtc2BitSequencer:
       case kRuleBitSequencer:
-      case kRuleKvtc2Timer:
       case kRuleTypedTimerCounter:
       case kRuleMoveRealLength:
         return InternalError(__LINE__);
@@ -460,7 +460,10 @@ int EBin_DecompileListInserter::SetThisInstructionOperandSizeInstance(_Instructi
   if (!proxy || !proxy->definition || operand < 0 || operand >= kMaxProxyOperands ||
       !proxy->operands[operand])
     return InternalError(__LINE__);
-  proxy->operands[operand]->size = proxy->definition->GetInstanceSize();
+  // A control block its set gives no size keeps the word the code names
+  // (an operand of no bytes would address nothing).
+  if (const WORD instance = proxy->definition->GetInstanceSize(); instance != 0)
+    proxy->operands[operand]->size = instance;
   return 1;
 }
 

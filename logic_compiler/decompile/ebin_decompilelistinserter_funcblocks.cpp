@@ -29,9 +29,6 @@ constexpr std::uint16_t kDrumConstantOutput = 0xFFFF;
 // Size of a Boolean address.
 constexpr WORD kBitOperandSize = 1;
 
-// Bits in a byte: the drum's step buffer holds one bit a step.
-constexpr int kBitsPerByte = 8;
-
 // The IL scale and drum: the ids their hints name, the load, and the slots
 // the drum's two loads park their operands in.
 using logic_compiler::ebin_ids::kIdIlScaleA;
@@ -52,10 +49,6 @@ void SetLow16(_OperandProxy* op, int v) {
   op->value = static_cast<std::int32_t>((static_cast<std::uint32_t>(op->value) & 0xFFFF0000u) |
                                         (static_cast<std::uint32_t>(v) & 0xFFFFu));
 }
-
-// Bytes for n bits, rounded up (the quotient truncated toward zero, one more
-// when bits are left over).
-int BytesForBits(int n) { return n / kBitsPerByte + (n % kBitsPerByte != 0 ? 1 : 0); }
 
 }  // namespace
 
@@ -143,9 +136,7 @@ int EBin_DecompileListInserter::CreateSarnIlDrumInstruction(_InstructionProxy* p
       !SpecialMove(proxy, 3, 0) || !SpecialMove(proxy, 0, 1) ||
       !SpecialMove(proxy, 2, kLoadSlotSecond) || !SpecialMove(proxy, 1, kLoadSlotFirst))
     return 0;
-  if (!SetOperandProxyType(d[10], PROXY_OP_BYTE) ||
-      !SetOperandSize(d[10], static_cast<WORD>(BytesForBits(Low16(d[6])))))
-    return InternalError(__LINE__);
+  GivePlainForm(d[10]);
   if (!SpecialFlags(proxy, 11, 7)) return 0;
   if (m_nDecompTextFile && m_pDebugWriter && m_pDebugMemFile &&
       !m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(),
@@ -175,9 +166,7 @@ int EBin_DecompileListInserter::CreateSarnLdDrumInstruction(_InstructionProxy* p
         !ConvertOperandToDefaultIfConstant(d[i]))
       return InternalError(__LINE__);
   }
-  if (!SetOperandProxyType(d[9], PROXY_OP_BYTE) ||
-      !SetOperandSize(d[9], static_cast<WORD>(BytesForBits(Low16(d[4])))))
-    return InternalError(__LINE__);
+  GivePlainForm(d[9]);
   if (!SpecialFlags(proxy, 10, 5)) return 0;
   return AddAndList(proxy);
 }
@@ -247,8 +236,7 @@ int EBin_DecompileListInserter::CreateBitSequencerInstruction(_InstructionProxy*
   if (!SpecialShape(proxy, 5, 4, 1)) return 0;
   if (m_byBlockLanguage == kLanguageIL) return InternalError(__LINE__);
   _OperandProxy** d = proxy->operands;
-  if (d[1]->area != MOX_CONST && !SetOperandProxyType(d[1], PROXY_OP_BYTE))
-    return InternalError(__LINE__);
+  GivePlainForm(d[1]);
   if (!SpecialFlags(proxy, 4, 4)) return 0;
   // (f0, f1, f2, f3) becomes (f3, f0, f1, f2): the instance block first.
   if (!SpecialMove(proxy, 4, 3) || !SpecialMove(proxy, 3, 2) || !SpecialMove(proxy, 2, 1) ||
@@ -260,16 +248,19 @@ int EBin_DecompileListInserter::CreateBitSequencerInstruction(_InstructionProxy*
 
 // ---- array moves, search, DO I/O --------------------------------------------
 
+void EBin_DecompileListInserter::GivePlainForm(_OperandProxy* operand) {
+  if (!operand || operand->area == MOX_CONST || operand->area == MOX_WIRE ||
+      operand->area == MOX_NONE)
+    return;
+  const bool bits = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(operand->area) != 0;
+  operand->kind = bits ? PROXY_OP_BOOL : PROXY_OP_WORD;
+  operand->size = bits ? 1 : 2;
+}
+
 int EBin_DecompileListInserter::CreateArrayMoveByteInstruction(_InstructionProxy* proxy) {
   if (!SpecialShape(proxy, 6, 6, 1)) return 0;
-  const int n = Low16(proxy->operands[4]);
-  for (int i : {0, 5}) {
-    _OperandProxy*& op = proxy->operands[i];
-    const int size =
-        (n & 1) && !EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(op->area) ? n + 1 : n;
-    if (!SetOperandProxyType(op, PROXY_OP_BYTE) || !SetOperandSize(op, static_cast<WORD>(size)))
-      return InternalError(__LINE__);
-  }
+  GivePlainForm(proxy->operands[0]);
+  GivePlainForm(proxy->operands[5]);
   if (!SpecialFlags(proxy, 6, 5)) return 0;
   return AddAndList(proxy);
 }
@@ -283,16 +274,28 @@ int EBin_DecompileListInserter::CreateArrayMoveInstruction(_InstructionProxy* pr
         EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(op->area) &&
         !m_pHelper->ConvertKvtc3WordProxyToBit(op))
       return InternalError(__LINE__);
-    if ((type == DT_DINT || type == DT_DWORD || type == DT_REAL) && !SetOperandSize(op, 4))
-      return InternalError(__LINE__);
+    GivePlainForm(op);
   }
   if (!SpecialFlags(proxy, 6, 5)) return 0;
-  return AddAndList(proxy);
+  return AddWithPlainRanges(proxy, 0, 5);
+}
+
+int EBin_DecompileListInserter::AddWithPlainRanges(_InstructionProxy* proxy, int inSlot,
+                                                   int outSlot) {
+  EInstruction* added = NewInstructionAndAddToList(proxy);
+  if (!added) return InternalError(__LINE__);
+  GivePlainForm(proxy->operands[inSlot]);
+  GivePlainForm(proxy->operands[outSlot]);
+  if (!added->SetNthInputOperandFromProxy(0, proxy->operands[inSlot]) ||
+      !added->SetNthOutputOperandFromProxy(0, proxy->operands[outSlot]))
+    return InternalError(__LINE__);
+  return ListInstruction(proxy);
 }
 
 int EBin_DecompileListInserter::CreateSearch16Instruction(_InstructionProxy* proxy) {
   if (!SpecialShape(proxy, 5, 5, 1)) return 0;
   if (m_byBlockLanguage == kLanguageIL) return InternalError(__LINE__);
+  GivePlainForm(proxy->operands[0]);
   if (!SpecialFlags(proxy, 5, 4)) return 0;
   return AddAndList(proxy);
 }
@@ -305,10 +308,10 @@ int EBin_DecompileListInserter::CreateKvtc3DoIoInstruction(_InstructionProxy* pr
       return InternalError(__LINE__);
   }
   _OperandProxy* bits = proxy->operands[1];
-  if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(bits->area)) {
-    bits->kind = PROXY_OP_BOOL;
+  if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(bits->area))
     SetLow16(bits, Low16(bits) + kDoIoBitOffset);
-  }
+  GivePlainForm(proxy->operands[0]);
+  GivePlainForm(bits);
   if (!SpecialFlags(proxy, 3, 3)) return 0;
   return AddAndList(proxy);
 }

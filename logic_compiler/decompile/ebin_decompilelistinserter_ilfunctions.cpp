@@ -142,10 +142,9 @@ int EBin_DecompileListInserter::CreateIlBitSequencerInstruction(_InstructionProx
   *d[3] = f0;
   *d[4] = f1;
   *d[5] = f2;
+  GivePlainForm(d[4]);  // the bit buffer: its length sizes it
   if (!SpecialFlags(proxy, 6, 6) || !SetOperandProxyType(d[1], PROXY_OP_BOOL) ||
-      !SetOperandProxyType(d[2], PROXY_OP_BOOL) ||
-      (d[4]->area != MOX_CONST && !SetOperandProxyType(d[4], PROXY_OP_BYTE)) ||
-      !SizeFromInstance(proxy))
+      !SetOperandProxyType(d[2], PROXY_OP_BOOL) || !SizeFromInstance(proxy))
     return InternalError(__LINE__);
   if (!ListLine(kLineAlwaysOn)) return 0;
   return AddAndList(proxy);

@@ -207,14 +207,15 @@ int EBin_DecompileListInserter::CreateMoveRealInstruction(_InstructionProxy* pro
   if (!proxy || !d[0] || !d[1] || !d[2] || !d[3] || proxy->operandCount != 4)
     return InternalError(__LINE__);
   if (!CombineRealOperandProxies(d[0], d[1]) || !m_pHelper->MoveOperandProxyInfo(d[2], d[1]) ||
-      !m_pHelper->MoveOperandProxyInfo(d[3], d[2]) || !SetOperandSize(d[2], 4))
+      !m_pHelper->MoveOperandProxyInfo(d[3], d[2]))
     return InternalError(__LINE__);
   if (m_byBlockLanguage == kLanguageIL && IsOperandAnIntegerAccumulator(d[2]))
     return InternalError(__LINE__);
   if (!SetOperandProxyAsInput(d[0]) || !SetOperandProxyAsInput(d[1]) ||
       !SetOperandProxyAsOutput(d[2]) || !SetNumberOperandsForThisInstruction(proxy, 3))
     return InternalError(__LINE__);
-  return AddAndList(proxy);
+  // The length sizes both ranges: plain.
+  return AddWithPlainRanges(proxy, 0, 2);
 }
 
 int EBin_DecompileListInserter::CreateMoveBoolInstruction(_InstructionProxy* proxy) {
@@ -224,6 +225,7 @@ int EBin_DecompileListInserter::CreateMoveBoolInstruction(_InstructionProxy* pro
     if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(d[i]->area) &&
         d[i]->kind != PROXY_OP_BOOL && !m_pHelper->ConvertKvtc3WordProxyToBit(d[i]))
       return InternalError(__LINE__);
+    GivePlainForm(d[i]);  // the bit string: its length sizes it
   }
   if (!SetOperandProxyAsInput(d[0]) || !SetOperandProxyAsInput(d[1]) ||
       !SetOperandProxyAsOutput(d[2]))

@@ -221,9 +221,10 @@ int EBin_DecompileListInserter::CreateInt1InLen1OutInstruction(_InstructionProxy
     const int built = TypedIl2In1Out(proxy, 1);
     if (built >= 0) return built;
   }
-  if (!SetOperand1Size16BitsTimesOp2Size(proxy->operands[0], proxy->operands[1]) ||
-      !SetOperand1Size16BitsTimesOp2Size(proxy->operands[2], proxy->operands[1]))
-    return InternalError(__LINE__);
+  // The length sizes the ranges (the compile sizes them from it again):
+  // both plain.
+  GivePlainForm(proxy->operands[0]);
+  GivePlainForm(proxy->operands[2]);
   return TypedFinish(proxy, 2, 1);
 }
 
@@ -245,17 +246,14 @@ int EBin_DecompileListInserter::CreateInt3In1OutInstruction(_InstructionProxy* p
 int EBin_DecompileListInserter::CreateInt4In1OutInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 5, 1)) return 0;
   if (TypedIl() && !TypedSwitch(proxy, proxy->definition->GetIlDirectVersion())) return 0;
+  GivePlainForm(proxy->operands[0]);  // the searched array: its length sizes it
   return TypedFinish(proxy, 4, 1);
 }
 
 int EBin_DecompileListInserter::CreateByte4In1OutInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 5, 1)) return 0;
   if (TypedIl() && !TypedSwitch(proxy, proxy->definition->GetIlDirectVersion())) return 0;
-  _OperandProxy* op = proxy->operands[0];
-  int n = proxy->operands[3]->value & 0xFFFF;
-  if ((n & 1) && !EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(op->area)) ++n;
-  if (!SetOperandProxyType(op, PROXY_OP_BYTE) || !SetOperandSize(op, static_cast<WORD>(n)))
-    return InternalError(__LINE__);
+  GivePlainForm(proxy->operands[0]);  // the searched array: its length sizes it
   return TypedFinish(proxy, 4, 1);
 }
 
@@ -339,11 +337,15 @@ int EBin_DecompileListInserter::CreateDint3InInstruction(_InstructionProxy* prox
 
 int EBin_DecompileListInserter::CreateDINT1InLen1OutInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 4, 0)) return 0;
-  if (!TypedJoin(proxy, 0, 1, kJoinDint) || !TypedMove(proxy, 1, 2) || !TypedMove(proxy, 2, 3) ||
-      !SetOperandSize(proxy->operands[2], 4))
+  if (!TypedJoin(proxy, 0, 1, kJoinDint) || !TypedMove(proxy, 1, 2) || !TypedMove(proxy, 2, 3))
     return InternalError(__LINE__);
   if (TypedIl() && TypedAcc(proxy, 2)) return InternalError(__LINE__);
-  return TypedFinish(proxy, 2, 1);
+  // The length sizes both ranges: plain.
+  if (!SetNumberOperandsForThisInstruction(proxy, 3) ||
+      !SetOperandProxyAsInput(proxy->operands[0]) || !SetOperandProxyAsInput(proxy->operands[1]) ||
+      !SetOperandProxyAsOutput(proxy->operands[2]))
+    return InternalError(__LINE__);
+  return AddWithPlainRanges(proxy, 0, 2);
 }
 
 int EBin_DecompileListInserter::CreateDWORD1InLen1OutInstruction(_InstructionProxy* proxy) {

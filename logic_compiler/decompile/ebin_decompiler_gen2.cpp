@@ -301,7 +301,9 @@ int EBin2_DeCompiler::ReadSelectorOperand(_OperandProxy*& operand) {
   if ((s & 0x0F) != 2) return InternalError(__LINE__);
   if (!m_pHelper->DecipherWordOffsetFromPlc(operand, w)) return InternalError(__LINE__);
   if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(operand->area)) {
+    // A bit, one bit wide (the word it was read from named its byte).
     operand->kind = PROXY_OP_BOOL;
+    operand->size = 1;
     const std::int32_t low = ((operand->value & 0xFFFF) + (s >> 4)) & 0xFFFF;
     operand->value = (operand->value & ~0xFFFF) | low;
   } else {

@@ -413,6 +413,12 @@ bool Reader::Instruction(const FieldList& f) {
       return FailNumbered(
           kOperandOutOfRange, f[k],
           "only references 1 to " + std::to_string(kMaxCompiledReference) + " compile");
+    // ":0", ":B0", ":X0": an operand of no bytes or bits addresses nothing.
+    if (forCompile_ && op.area != MOX_CONST && op.area != MOX_WIRE && op.size == 0)
+      return FailNumbered(
+          kOperandOutOfRange, f[k],
+          "an operand of no bytes or bits addresses nothing: its size must be 1 to " +
+              std::to_string(kMaxOperandSize));
     if (!arrow && nIn == wantIn) outputs = true;
     if (forCompile_ && !outputs && !ConstantFitsInput(op, *def, static_cast<int>(nIn), why))
       return Fail("the constant " + std::string(f[k]) + " does not fit its input: " + why, f[k],

@@ -23,9 +23,9 @@
 //     hint 0 6                            (an IL hint: major, minor)
 //
 // Operands: %AREA<reference> with an optional bit ".1" to ".32" or an
-// optional size: ":<bytes>" a word operand of that many bytes (0 to 65535),
-// ":B<bytes>" a byte operand of that many bytes, ":X<bits>" a bit range (a
-// BOOL operand that many bits wide); areas I Q AI AQ M R G T S SA SB SC L P
+// optional size: ":<bytes>" a word operand of that many bytes (0 to 65535;
+// a compile refuses 0), ":B<bytes>" a byte operand of that many bytes,
+// ":X<bits>" a bit range (a BOOL operand that many bits wide); areas I Q AI AQ M R G T S SA SB SC L P
 // W GA GB GC GD GE. Constants: 5, -3, 16#FF (INT),
 // DINT#70000, DINT#16#12345, REAL#1.5. "-" is an operand without memory (a
 // power-flow input). An instruction line may also hold what a decompiled

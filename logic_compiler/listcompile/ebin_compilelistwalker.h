@@ -243,11 +243,9 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // noted when the operand is fetched and compared, when the instruction is
   // handed off, with the size its code addresses: an operand the code cannot
   // address as written is refused (8311), never cut or widened. Operands in
-  // their plain spelling (%R20, %I1) take the size of the code.
-  void ForgetWrittenSizes() {
-    m_iWrittenSizes = 0;
-    m_bSizesFromLength = false;
-  }
+  // their plain spelling (%R20, %I1) take the size of the code; so do the
+  // ranges a length sizes (array moves, searches, bit strings).
+  void ForgetWrittenSizes() { m_iWrittenSizes = 0; }
   void NoteWrittenSize(const _OperandProxy* slot);
   void NoteSplitOperand(const _OperandProxy* slot);
   int CheckWrittenSizes(const _InstructionProxy* proxy);
@@ -607,5 +605,4 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   };
   std::array<WrittenSize, 2 * kMaxProxyOperands> m_aWrittenSizes{};
   int m_iWrittenSizes = 0;
-  bool m_bSizesFromLength = false;
 };

@@ -157,7 +157,6 @@ int EBin_CompileListWalker::CreateProxyForDoIo() {
   // A last end before the first would give a wrapped size: refused.
   STEP(n >= 1);
   const bool constantBuffer = buffer->area == MOX_CONST;
-  m_bSizesFromLength = true;
   if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(last->area)) {
     // The code addresses both ends by their bytes, and the decompiler gives
     // the last end back as the last bit of its byte: the last end must be
@@ -179,7 +178,9 @@ int EBin_CompileListWalker::CreateProxyForDoIo() {
     }
     last->value -= kBitsPerByte - 1;
     first->size = 0;
-    last->size = 0;
+    // The last end's byte: the header's highest reference reaches its last
+    // bit, the end as written.
+    last->size = 1;
     if (!constantBuffer)
       buffer->size =
           static_cast<std::uint16_t>(n / kBitsPerByte + (n % kBitsPerByte != 0 ? 1 : 0));

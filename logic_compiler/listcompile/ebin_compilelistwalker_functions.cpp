@@ -207,11 +207,25 @@ int EBin_CompileListWalker::CreateProxyForNormalRotateWord() {
   return 1;
 }
 
+namespace {
+
+// A move of L words (its output of its input's type) writes L words: the
+// header's highest reference covers them. A bit position writes one word.
+bool OutputTakesTheLength(const HInstructionDefinition* def) {
+  EDataType in{}, out{};
+  return def && def->GetInputOperandDataType(0, in) && def->GetOutputOperandDataType(0, out) &&
+         in == out;
+}
+
+}  // namespace
+
 int EBin_CompileListWalker::CreateProxyForLd1InputLength1Output() {
   FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
   FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[1]));
   FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[2]));
   FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[1]));
+  if (OutputTakesTheLength(m_pProxy->definition))
+    FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[2], m_pSlot[1]));
   FILL_OR_FAIL(SetNumberOfOperands(m_pProxy, 3));
   FILL_OR_FAIL(PassOffTheInstructionProxy(m_pProxy, 0));
   return 1;
@@ -222,6 +236,8 @@ int EBin_CompileListWalker::CreateProxyForKvtc2LdInteger1InputLength1Output() {
   FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[1]));
   FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[2]));
   FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[1]));
+  if (OutputTakesTheLength(m_pProxy->definition))
+    FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[2], m_pSlot[1]));
   FILL_OR_FAIL(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3));
   FILL_OR_FAIL(PassOffTheInstructionProxy(m_pProxy, 0));
   return 1;

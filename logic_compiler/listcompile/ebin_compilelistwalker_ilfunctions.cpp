@@ -179,7 +179,6 @@ void EBin_CompileListWalker::MarkShiftRegisterBitSlot(int slot, int isRegister,
                                                       int wordAreaBits) {
   _OperandProxy*& op = m_pSlot[slot];
   if (!op) return;
-  m_bSizesFromLength = true;
   if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(op->area)) {
     if (isRegister)
       SetByteSizeOperandOneValueOperandTwo(op, m_pSlot[2]);
@@ -492,6 +491,8 @@ int EBin_CompileListWalker::Move32Form(int real) {
   STEP(SetOperandProxyFor2ByteBinaryConst(m_pSlot[2]));
   STEP(SetNumberOfOperands(m_pProxy, 4));
   STEP(SetByteSizeOperandOneFourTimesValueOperandTwo(m_pSlot[0], m_pSlot[2]));
+  // The destination takes the L elements too (its highest reference).
+  STEP(SetByteSizeOperandOneFourTimesValueOperandTwo(m_pSlot[3], m_pSlot[2]));
   STEP(PassOffTheInstructionProxy(m_pProxy, 0));
   return 1;
 }

@@ -27,6 +27,7 @@ int EBin_CompileListWalker::GetNthInputOperandProxy(int n, _OperandProxy*& slot)
     return InternalError(__LINE__);
   if (!m_pCurrentInstruction->FillinNthInputOperandProxy(n, m_pFill, slot))
     return InternalError(__LINE__);
+  NoteWrittenSize(slot);
   return 1;
 }
 
@@ -36,6 +37,7 @@ int EBin_CompileListWalker::GetNthOutputOperandProxy(int n, _OperandProxy*& slot
     return InternalError(__LINE__);
   if (!m_pCurrentInstruction->FillinNthOutputOperandProxy(n, m_pFill, slot))
     return InternalError(__LINE__);
+  NoteWrittenSize(slot);
   return 1;
 }
 
@@ -62,15 +64,12 @@ int EBin_CompileListWalker::OutputIndexPastLeftOut(int n, int leftOut) const {
 int EBin_CompileListWalker::GetNthInputWordAddressOperandProxy(int n, unsigned short size,
                                                                _OperandProxy*& slot) {
   if (!slot) return InternalError(__LINE__);
-  const unsigned short used = (size == 2 || size == 4) ? size : 2;
-  slot->size = used;
   if (!GetNthInputOperandProxy(n, slot)) return InternalError(__LINE__);
-  if (size == used) NoteWrittenSize(slot);
   // The size asked for, whatever the document left: an instance block keeps
   // its byte count.
   slot->size = size;
   if (slot->kind == PROXY_OP_BOOL) slot->kind = PROXY_OP_WORD;
-  if (Generation2() && used == 4 && slot->kind == PROXY_OP_DINT_CONST) {
+  if (Generation2() && size == 4 && slot->kind == PROXY_OP_DINT_CONST) {
     // The code holds 16 bits of the constant, which the decoder reads back
     // with their sign: a value outside them is the user's, refused.
     const std::int32_t v = slot->value;
@@ -90,9 +89,7 @@ int EBin_CompileListWalker::GetNthInputWordAddressOperandProxy(int n, unsigned s
 int EBin_CompileListWalker::GetNthOutputWordAddressOperandProxy(int n, unsigned short size,
                                                                 _OperandProxy*& slot) {
   if (!slot) return InternalError(__LINE__);
-  slot->size = size;
   if (!GetNthOutputOperandProxy(n, slot)) return InternalError(__LINE__);
-  if (size == 2 || size == 4) NoteWrittenSize(slot);
   slot->size = size;
   if (slot->kind == PROXY_OP_BOOL) slot->kind = PROXY_OP_WORD;
   return 1;
@@ -112,6 +109,7 @@ int EBin_CompileListWalker::GetNthInputByteAddressOperandProxy(int n, _OperandPr
   if (!slot || !m_pFill || !m_pCurrentInstruction) return InternalError(__LINE__);
   if (!m_pCurrentInstruction->FillinNthInputOperandProxy(n, m_pFill, slot))
     return InternalError(__LINE__);
+  NoteWrittenSize(slot);
   slot->kind = PROXY_OP_BYTE;
   slot->size = 1;
   return 1;
@@ -121,6 +119,7 @@ int EBin_CompileListWalker::GetNthInputBitAddressOperandProxy(int n, _OperandPro
   if (!slot || !m_pFill || !m_pCurrentInstruction) return InternalError(__LINE__);
   if (!m_pCurrentInstruction->FillinNthInputOperandProxy(n, m_pFill, slot))
     return InternalError(__LINE__);
+  NoteWrittenSize(slot);
   if (slot->kind != PROXY_OP_INT_CONST) {
     slot->kind = PROXY_OP_BOOL;
     slot->size = 1;
@@ -134,6 +133,7 @@ int EBin_CompileListWalker::GetNthOutputBitAddressOperandProxy(int n, _OperandPr
     return InternalError(__LINE__);
   if (!m_pCurrentInstruction->FillinNthOutputOperandProxy(n, m_pFill, slot))
     return InternalError(__LINE__);
+  NoteWrittenSize(slot);
   if (slot->kind != PROXY_OP_INT_CONST) {
     slot->kind = PROXY_OP_BOOL;
     slot->size = 1;
@@ -169,9 +169,9 @@ void EBin_CompileListWalker::NoteWrittenSize(const _OperandProxy* slot) {
   if (bitArea ? (slot->kind == PROXY_OP_BOOL && slot->size == 1)
               : (slot->kind == PROXY_OP_WORD && slot->size == 2))
     return;
-  // ":0" names an operand whose size the code does not hold (the decompiler
-  // writes an unsized control block so): it takes the size of the code.
-  if (slot->size == 0) return;
+  // A word of a bit area (%M1:2) is the document's word reference there,
+  // which a byte, bit or range place takes as its start.
+  if (bitArea && slot->kind == PROXY_OP_WORD && slot->size == 2) return;
   int at = 0;
   while (at < m_iWrittenSizes && m_aWrittenSizes[static_cast<std::size_t>(at)].slot != slot) ++at;
   if (at == m_iWrittenSizes) {
@@ -190,9 +190,9 @@ void EBin_CompileListWalker::NoteSplitOperand(const _OperandProxy* slot) {
 }
 
 int EBin_CompileListWalker::CheckWrittenSizes(const _InstructionProxy* proxy) {
-  // Where a length operand sizes the code's operands, the decompiler writes
-  // the sizes it reads back and the builder sets them: not compared here.
-  if (!proxy || m_bSizesFromLength) return 1;
+  // Also where a length operand sizes the code's operands: a size written
+  // there is the one the length gives, or the text means another range.
+  if (!proxy) return 1;
   const int count =
       proxy->operandCount < kMaxProxyOperands ? proxy->operandCount : kMaxProxyOperands;
   for (int k = 0; k < m_iWrittenSizes; ++k) {
@@ -250,7 +250,6 @@ int EBin_CompileListWalker::SetNumberOfOperandsAndAddZeroByte(_InstructionProxy*
 
 int EBin_CompileListWalker::SetOperandSize(_OperandProxy*& slot, unsigned short size) {
   if (!slot) return InternalError(__LINE__);
-  m_bSizesFromLength = true;
   slot->size = size;
   return 1;
 }
@@ -272,7 +271,6 @@ int EBin_CompileListWalker::LengthValue(_OperandProxy*& one, _OperandProxy*& two
       m_pReporter->ReportError(logic_compiler::kErrLengthNotConstant, text.GetString());
     return InternalError(__LINE__);
   }
-  m_bSizesFromLength = true;
   v = static_cast<std::uint16_t>(two->value & 0xFFFF);
   return 1;
 }

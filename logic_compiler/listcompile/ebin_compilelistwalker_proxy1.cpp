@@ -137,7 +137,6 @@ int EBin_CompileListWalker::CreateProxyForLDBitSequencer() {
 int EBin_CompileListWalker::TypeShiftRegisterBitSlot(_OperandProxy*& slot, _OperandProxy*& length,
                                                      int isRegister) {
   if (!slot) return InternalError(__LINE__);
-  m_bSizesFromLength = true;
   if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(slot->area)) {
     if (isRegister) {
       STEP(SetByteSizeOperandOneValueOperandTwo(slot, length));

@@ -152,7 +152,8 @@ TEST_F(Builders, MoveRealAndMoveBool) {
             1);
   EInstruction* i = Last();
   EXPECT_EQ(i->GetNthInputOperand(0)->Proxy().kind, PROXY_OP_REAL_CONST);
-  EXPECT_EQ(i->GetNthOutputOperand(0)->Proxy().size, 4u);
+  // The destination plain: the move's length sizes it.
+  EXPECT_EQ(i->GetNthOutputOperand(0)->Proxy().size, 2u);
   // In an IL block a destination inside the integer accumulator is refused.
   probe_->Attach(dir_.block(), &dir_.project().ControlTextIndexer(), 2);
   probe_->SetIntAccumulator(MOX_R, 9001, 4);

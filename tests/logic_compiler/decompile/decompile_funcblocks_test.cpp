@@ -111,29 +111,31 @@ TEST_F(Special, EachBuilderAppendsItsSourceShape) {
         Word(MOX_R, 6)},
        "315: R1/k3/s2 R2/k3/s2 R3/k3/s2 R4/k3/s2 R5/k3/s2 -> R6/k3/s2"},
       // Drum: the first two swapped, the misread bits back as bits, the
-      // step buffer one bit a step (12 steps: 2 bytes).
+      // step buffer plain (its length, the step count, sizes it).
       {"MOX-1L", kLd, &SpecialProbe::CreateSarnLdDrumInstruction, 317,
        {Word(MOX_R, 10), Word(MOX_R, 1), Word(MOX_R, 20), Word(MOX_R, 30), Const(12),
         Word(MOX_R, 40), MisreadBit(MOX_Q, 1), MisreadBit(MOX_Q, 2), MisreadBit(MOX_Q, 3),
         Word(MOX_M, 17)},
        "317: R1/k3/s2 R10/k3/s2 R20/k3/s2 R30/k3/s2 #12/k4/s2 -> R40/k3/s2 Q1/k1/s1 Q2/k1/s1 "
-       "Q3/k1/s1 M17/k2/s2"},
-      // 16 steps still 2 bytes, 17 steps 3; a constant bit output becomes
+       "Q3/k1/s1 M17/k1/s1"},
+      // A constant bit output becomes
       // the INT constant with every bit set.
       {"MOX-1L", kLd, &SpecialProbe::CreateSarnLdDrumInstruction, 317,
        {Word(MOX_R, 10), Word(MOX_R, 1), Word(MOX_R, 20), Word(MOX_R, 30), Const(16),
         Word(MOX_R, 40), Const(0), MisreadBit(MOX_Q, 9), Const(3), Word(MOX_M, 17)},
        "317: R1/k3/s2 R10/k3/s2 R20/k3/s2 R30/k3/s2 #16/k4/s2 -> R40/k3/s2 #65535/k4/s1 "
-       "Q9/k1/s1 #65535/k4/s1 M17/k2/s2"},
+       "Q9/k1/s1 #65535/k4/s1 M17/k1/s1"},
       {"MOX-1L", kLd, &SpecialProbe::CreateSarnLdDrumInstruction, 317,
        {Word(MOX_R, 10), Word(MOX_R, 1), Word(MOX_R, 20), Word(MOX_R, 30), Const(17),
         Word(MOX_R, 40), MisreadBit(MOX_Q, 1), MisreadBit(MOX_Q, 2), MisreadBit(MOX_Q, 3),
         Word(MOX_M, 17)},
        "317: R1/k3/s2 R10/k3/s2 R20/k3/s2 R30/k3/s2 #17/k4/s2 -> R40/k3/s2 Q1/k1/s1 Q2/k1/s1 "
-       "Q3/k1/s1 M17/k2/s3"},
-      // Sequence-event record: its block sized by the set's instance size.
+       "Q3/k1/s1 M17/k1/s1"},
+      // Sequence-event record: its set gives its block no instance size, so
+      // the block stays the word the code names (a size of 0 addresses
+      // nothing).
       {"MOX-1L", kLd, &SpecialProbe::CreateSeqEventRecordInstruction, 307, {Word(MOX_R, 10)},
-       "307: R10/k3/s0 ->"},
+       "307: R10/k3/s2 ->"},
       {"MOX-1L", kLd, &SpecialProbe::CreateServiceRequestInstruction, 306,
        {Const(7), Word(MOX_R, 10)}, "306: #7/k4/s2 R10/k3/s2 ->"},
       {"MOX-1L", kLd, &SpecialProbe::CreateCommRequestInstruction, 308,
@@ -160,20 +162,20 @@ TEST_F(Special, EachBuilderAppendsItsSourceShape) {
        {MisreadBit(MOX_I, 1), MisreadBit(MOX_M, 17), Const(20), Word(MOX_R, 9)},
        "268: I1/k1/s1 M17/k1/s1 #20/k4/s2 -> R9/k3/s2"},
       // Bit sequencer (a, b, c, d) appends (d, a, b, c), d the 6-byte
-      // control block, b a byte unless a constant.
+      // control block, b plain (its length sizes it).
       {"MOX-1L", kLd, &SpecialProbe::CreateBitSequencerInstruction, 301,
        {Word(MOX_R, 1), Word(MOX_M, 17), Const(20), Word(MOX_R, 100)},
-       "301: R100/k3/s6 R1/k3/s2 M17/k2/s2 #20/k4/s2 ->"},
+       "301: R100/k3/s6 R1/k3/s2 M17/k1/s1 #20/k4/s2 ->"},
       {"KVTC2-R1L", kLd, &SpecialProbe::CreateBitSequencerInstruction, 301,
        {Word(MOX_R, 1), Const(5), Const(20), Word(MOX_R, 100)},
        "301: R100/k3/s6 R1/k3/s2 #5/k4/s2 #20/k4/s2 ->"},
-      // Byte array move, length 3: a word area rounds up to whole words.
+      // Byte array move: the ranges plain, the length sizes them.
       {"MOX-1L", kLd, &SpecialProbe::CreateArrayMoveByteInstruction, 703,
        {Word(MOX_R, 1), Const(1), Const(2), Const(3), Const(3), Word(MOX_M, 100)},
-       "703: R1/k2/s4 #1/k4/s2 #2/k4/s2 #3/k4/s2 #3/k4/s2 -> M100/k2/s3"},
+       "703: R1/k3/s2 #1/k4/s2 #2/k4/s2 #3/k4/s2 #3/k4/s2 -> M100/k1/s1"},
       {"MOX-1L", kLd, &SpecialProbe::CreateArrayMoveByteInstruction, 703,
        {Word(MOX_M, 1), Const(1), Const(2), Const(3), Const(4), Word(MOX_R, 100)},
-       "703: M1/k2/s4 #1/k4/s2 #2/k4/s2 #3/k4/s2 #4/k4/s2 -> R100/k2/s4"},
+       "703: M1/k1/s1 #1/k4/s2 #2/k4/s2 #3/k4/s2 #4/k4/s2 -> R100/k3/s2"},
       {"MOX-1L", kLd, &SpecialProbe::CreateArrayMoveInstruction, 700,
        {Word(MOX_R, 1), Const(1), Const(2), Const(3), Const(2), Word(MOX_R, 100)},
        "700: R1/k3/s2 #1/k4/s2 #2/k4/s2 #3/k4/s2 #2/k4/s2 -> R100/k3/s2"},
@@ -183,18 +185,19 @@ TEST_F(Special, EachBuilderAppendsItsSourceShape) {
        "704: M17/k1/s1 #1/k4/s2 #1/k4/s2 #1/k4/s2 #20/k4/s2 -> R1/k3/s2"},
       {"KVTC2-R1L", kLd, &SpecialProbe::CreateArrayMoveInstruction, 704,
        {Word(MOX_M, 2), Const(1), Const(1), Const(1), Const(20), Word(MOX_R, 1)},
-       "704: M2/k3/s2 #1/k4/s2 #1/k4/s2 #1/k4/s2 #20/k4/s2 -> R1/k3/s2"},
-      // An array move of 4-byte elements: both ranges of size 4.
+       "704: M2/k1/s1 #1/k4/s2 #1/k4/s2 #1/k4/s2 #20/k4/s2 -> R1/k3/s2"},
+      // An array move of 4-byte elements: the ranges plain too (4 bytes
+      // would be one element, the compile sizes them from the length).
       {"MOX-1Y", kLd, &SpecialProbe::CreateArrayMoveInstruction, 906,
        {Word(MOX_R, 1), Const(1), Const(2), Const(3), Const(2), Word(MOX_R, 100)},
-       "906: R1/k3/s4 #1/k4/s2 #2/k4/s2 #3/k4/s2 #2/k4/s2 -> R100/k3/s4"},
+       "906: R1/k3/s2 #1/k4/s2 #2/k4/s2 #3/k4/s2 #2/k4/s2 -> R100/k3/s2"},
       {"MOX-1L", kLd, &SpecialProbe::CreateSearch16Instruction, 706,
        {Word(MOX_R, 1), Const(1), Word(MOX_R, 20), Const(4), Word(MOX_R, 10)},
        "706: R1/k3/s2 #1/k4/s2 R20/k3/s2 #4/k4/s2 -> R10/k3/s2"},
       // DO I/O: a bit area's operand 1 becomes a bit 7 further on; a word
       // area's stays as decoded.
       {"MOX-1L", kLd, &SpecialProbe::CreateKvtc3DoIoInstruction, 708,
-       {Word(MOX_AI, 1), Word(MOX_I, 1), Word(MOX_R, 1)}, "708: AI1/k3/s2 I8/k1/s2 R1/k3/s2 ->"},
+       {Word(MOX_AI, 1), Word(MOX_I, 1), Word(MOX_R, 1)}, "708: AI1/k3/s2 I8/k1/s1 R1/k3/s2 ->"},
       {"MOX-1L", kLd, &SpecialProbe::CreateKvtc3DoIoInstruction, 708,
        {Word(MOX_AI, 1), Word(MOX_R, 4), Word(MOX_R, 1)}, "708: AI1/k3/s2 R4/k3/s2 R1/k3/s2 ->"},
       {"MOX-1L", kIl, &SpecialProbe::CreateKvtc3DoIoInstruction, 708,
@@ -222,7 +225,7 @@ TEST_F(Special, TheDispatchReachesTheBuilders) {
   ASSERT_EQ(probe_->CreateInstruction(
                 Decoded(708, {Word(MOX_AI, 1), Word(MOX_I, 1), Word(MOX_R, 1)})),
             1);
-  EXPECT_EQ(Shape(Last()), "708: AI1/k3/s2 I8/k1/s2 R1/k3/s2 ->");
+  EXPECT_EQ(Shape(Last()), "708: AI1/k3/s2 I8/k1/s1 R1/k3/s2 ->");
 }
 
 struct RefusalCase {

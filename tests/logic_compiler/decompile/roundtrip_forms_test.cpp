@@ -166,10 +166,10 @@ const Form kForms[] = {
     {kGen3, "LD %I1\nBLKCLR %R10 8\n"},
     {kGen3, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20\n"},
     {kGen3, "LD %I1\nSRCH_DINT %R1 %R2 DINT#70000 5 -> %Q1 %R20\n"},
-    {kGen3, "LD %I1\nBLKMV_INT 1 2 3 4 5 6 -7 -> %R10\n"},
-    {kGen3, "LD %I1\nBLKMV_REAL REAL#1.5 REAL#2 REAL#3 REAL#4 REAL#5 REAL#6 REAL#-7 -> %R10:4\n"},
-    {kGen3, "LD %I1\nBLKMV_DINT DINT#70000 DINT#1 DINT#2 DINT#3 DINT#4 DINT#5 DINT#-6 -> %R10:4\n"},
-    {kGen3, "LD %I1\nBLKMV_DW DINT#70000 DINT#1 DINT#2 DINT#3 DINT#4 DINT#5 DINT#-6 -> %R10:4\n"},
+    {kGen3, "LD %I1\nBLKMV_INT 1 2 3 4 5 6 -7 -> %R10:14\n"},
+    {kGen3, "LD %I1\nBLKMV_REAL REAL#1.5 REAL#2 REAL#3 REAL#4 REAL#5 REAL#6 REAL#-7 -> %R10:28\n"},
+    {kGen3, "LD %I1\nBLKMV_DINT DINT#70000 DINT#1 DINT#2 DINT#3 DINT#4 DINT#5 DINT#-6 -> %R10:28\n"},
+    {kGen3, "LD %I1\nBLKMV_DW DINT#70000 DINT#1 DINT#2 DINT#3 DINT#4 DINT#5 DINT#-6 -> %R10:28\n"},
     {kGen3, "LD %I1\nAND %M17\nOR %G4\nORN %I2\nANDN %T3\nST %Q1\n"},
     {kGen3, "LDN %I5\nLD %M9\nANDBLK\nLD %I6\nORBLK\nNOT\nSTN %Q2\nPOP\n"},
     {kGen3, "LD %I1\nS %M3\nR %M4\nSTP %Q9\nSTNP %Q10\n"},
@@ -240,7 +240,7 @@ const Form kForms[] = {
     {kGen2, "LD %I1\nCALL 4\n"},
     {kGen2, "LD %I1\nADD_DINT2 %R1:4 DINT#700 -> %R5:4\n"},
     {kGen2, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20\n"},
-    {kGen2, "LD %I1\nBLKMV_INT 1 2 3 4 5 6 -7 -> %R10\n"},
+    {kGen2, "LD %I1\nBLKMV_INT 1 2 3 4 5 6 -7 -> %R10:14\n"},
     {kGen2, "LD %I1\nAND %M17\nOR %G4\nORN %I2\nANDN %T3\nST %Q1\n"},
     {kGen2, "LDN %I5\nLD %M9\nANDBLK\nLD %I6\nORBLK\nNOT\nSTN %Q2\nPOP\n"},
     {kGen2, "LD %I1\nS %M3\nR %M4\nSTP %Q9\nSTNP %Q10\n"},
@@ -321,8 +321,8 @@ const Form kForms[] = {
      "LD_INT %R1\nILEQACC %R2\nhint 0 6\nLD_INT %R2\nILEQNEST\nILMOVACC %R1\n"
      "ILMOVDACC %R1:4\nILADDR %R1:4 %R11:4\nILMULD %R1:4 %R11:4\n"
      "ILADDD %R1:4 %R11:4\nILBITOP %R1 %R10 3\nILBITTST %R1 %R10 3\n"
-     "ILBIT2O %R1 %R10 3 -> %R20\nMOVREAL46 %R1:4 3 -> %R20:4\n"
-     "MOVDINT46 %R1:4 3 -> %R20:4\nMOVWORD46 %R1 3 -> %R20\n", "il"},
+     "ILBIT2O %R1 %R10 3 -> %R20\nMOVREAL46 %R1 3 -> %R20\n"
+     "MOVDINT46 %R1 3 -> %R20\nMOVWORD46 %R1 3 -> %R20\n", "il"},
     {kGen2, "LD %I1\nJMPN 3\nrung\nLBLN 3\nLD %I2\nST %Q2\n"},
     {kGen2, "LD %I1\nMCRN 3\n"},
     {kGen2, "LD %I1\nSHIFTB - %I1 %M17 20 -> %Q1\nSHIFTB - %R1 %R5 20 -> %R9\n"},
@@ -851,13 +851,13 @@ const ConvertedLimit kConvertedLimits[] = {
      "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
     {kGen3, "LD %I1\nSRCH_DINT %R1 %R2 DINT#70000 5 -> %Q1 %R20\n", kRecompiledDiffers,
      "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nBLKMV_INT 1 2 3 4 5 6 -7 -> %R10\n", kRecompiledDiffers,
+    {kGen3, "LD %I1\nBLKMV_INT 1 2 3 4 5 6 -7 -> %R10:14\n", kRecompiledDiffers,
      "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nBLKMV_REAL REAL#1.5 REAL#2 REAL#3 REAL#4 REAL#5 REAL#6 REAL#-7 -> %R10:4\n", kRecompiledDiffers,
+    {kGen3, "LD %I1\nBLKMV_REAL REAL#1.5 REAL#2 REAL#3 REAL#4 REAL#5 REAL#6 REAL#-7 -> %R10:28\n", kRecompiledDiffers,
      "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nBLKMV_DINT DINT#70000 DINT#1 DINT#2 DINT#3 DINT#4 DINT#5 DINT#-6 -> %R10:4\n", kCompileFails,
+    {kGen3, "LD %I1\nBLKMV_DINT DINT#70000 DINT#1 DINT#2 DINT#3 DINT#4 DINT#5 DINT#-6 -> %R10:28\n", kCompileFails,
      "8286: no converter for a DINT or DWORD block move"},
-    {kGen3, "LD %I1\nBLKMV_DW DINT#70000 DINT#1 DINT#2 DINT#3 DINT#4 DINT#5 DINT#-6 -> %R10:4\n", kCompileFails,
+    {kGen3, "LD %I1\nBLKMV_DW DINT#70000 DINT#1 DINT#2 DINT#3 DINT#4 DINT#5 DINT#-6 -> %R10:28\n", kCompileFails,
      "8286: no converter for a DINT or DWORD block move"},
     {kGen3, "LD %I1\nMCR 2\nLD %I2\nST %Q2\nENDMCR 2\n", kRecompiledDiffers,
      "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
@@ -943,10 +943,8 @@ const ConvertedLimit kConvertedLimits[] = {
      "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
     {kGen2, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20\n", kRecompiledDiffers,
      "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen2, "LD %I1\nBLKMV_INT 1 2 3 4 5 6 -7 -> %R10\n", kRecompiledDiffers,
+    {kGen2, "LD %I1\nBLKMV_INT 1 2 3 4 5 6 -7 -> %R10:14\n", kRecompiledDiffers,
      "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen2, "LD %I1\nTMR %R10 %R13 -> %R14\nST %Q2\n", kDecompileFails,
-     "the decompiler does not take back the IL form the conversion writes for this box"},
     {kGen2, "LD %I1\nTMRB %R20 - %R23 -> %R24\nST %Q2\n", kCompileFails,
      "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
     {kGen2, "LD %I2\nUPCTR %R20 - %R23 -> %R24\nST %Q2\n", kCompileFails,
@@ -1019,6 +1017,7 @@ const Form kConvertedOnlyForms[] = {
     // The ladder timer converts without a hint; its ENO is loaded behind it
     // when a coil follows.
     {kGen3, "LD %I1\nAND %I2\nTMR %R10 %R13 -> %R14\nST %Q1\n"},
+    {kGen2, "LD %I1\nAND %I2\nTMR %R10 %R13 -> %R14\nST %Q1\nAND %I3\nST %Q2\n"},
     {kGen3, "LD %I1\nLD %I2\nSHIFTW - %R1 %R10 10 -> %R20\n"},
     {kGen3, "LD %I1\nLD %I2\nSHIFTB - %I1 %M17 20 -> %Q1\n"},
     {kGen3, "LD %I1\nLD %I2\nLD %I3\nBITSEQB %R100 - - %R1 %M17 20\n"},
@@ -1127,8 +1126,8 @@ std::vector<LimitCase> LimitCorpus() {
   c.push_back({kGen2, "LD %I1\nADD %I@:2 %R1 -> %R2\n", "505", false});
   c.push_back({kGen2, "LD %I1\nADD %S@:2 %R1 -> %R2\n", "113", true});
   c.push_back({kGen2, "LD %I1\nADD %S@:2 %R1 -> %R2\n", "129", false});
-  c.push_back({kGen3, "LD %I1\nARRMOVE_BYTE %M1:2 1 2 3 3 -> %M@:2\n", "97", true});
-  c.push_back({kGen3, "LD %I1\nARRMOVE_BYTE %M1:2 1 2 3 3 -> %M@:2\n", "100", false});
+  c.push_back({kGen3, "LD %I1\nARRMOVE_BYTE %M1 1 2 3 3 -> %M@\n", "97", true});
+  c.push_back({kGen3, "LD %I1\nARRMOVE_BYTE %M1 1 2 3 3 -> %M@\n", "100", false});
   // Bit strings: 16 bits from the last bit that fits.
   c.push_back({kGen3, "LD %I1\nMOVE_BOOL %I1 16 -> %SA@\n", "113", true});
   c.push_back({kGen3, "LD %I1\nMOVE_BOOL %I1 16 -> %SA@\n", "114", false});
@@ -1217,11 +1216,6 @@ const LineException kLineExceptions[] = {
     {nullptr, "  SRCH_DINT %R30 %R40 DINT#70000 5 -> %Q1 %R50", "  SRCH_DINT %R30 %R40 DINT#70000 5 -> %R50",
      "a search's found flag is not in its code"},
     {nullptr, "  SRCH_WORD %R1 1 %R20 4 -> %Q1 %R10", "  SRCH_WORD %R1 1 %R20 4 -> %R10", "as SRCH_DINT"},
-    {kGen2, "  MOVE_BOOL %I1 16 -> %Q17", "  MOVE_BOOL %I1:X2 16 -> %Q17:X2",
-     "generation 2 addresses the bit strings by words: the bits come back with the word's size"},
-    {nullptr, "  DRUM %R60 - - %R70 %R80 %R90 3 -> %R100 %Q2 %Q3 %Q4 %M17",
-     "  DRUM %R60 - - %R70 %R80 %R90 3 -> %R100 %Q2 %Q3 %Q4 %M17:B1",
-     "the drum's step bits come back sized to the whole bytes that hold them"},
     {nullptr, "  comment 1", "  CMT 1", "a comment record comes back as the instruction CMT"},
 };
 
@@ -1298,3 +1292,114 @@ TEST(RoundTripForms, EveryShippedBlockTextComesBackAsWrittenOrIsRefused) {
     EXPECT_GT(used[i], 0) << "no shipped text holds \"" << kLineExceptions[i].written
                           << "\" any more: drop its exception";
 }
+
+
+// ---- every form of the round-trip table, compared as text ---------------------------
+
+namespace {
+
+// The text of a form as the text form writes it, without its rung markers.
+std::string FormattedForm(const Form& f) {
+  HInstructionSet* set = SornGetCpuDefinition(f.cpu)->GetInstructionSet();
+  Harness h(f.cpu, COMPILE_TYPE_NORMAL, 1, false);
+  EBlockDoc* block = nullptr;
+  std::string error, text;
+  if (!blocktext::Read(std::string("block COPY main ") + f.language + "\nrung\n" + f.body, "form",
+                       set, h.project(), block, error, true) ||
+      !blocktext::Write(*block, set, nullptr, text, error))
+    return "(not read: " + error + ")";
+  for (std::size_t at; (at = text.find("rung\n")) != std::string::npos;) text.erase(at, 5);
+  return text;
+}
+
+// ORDER FORM EXCEPTIONS: the lines of the round-trip table that come back
+// otherwise, each because the block file does not hold what differs.
+const LineException kFormLineExceptions[] = {
+    {nullptr, "  TMR %R10 %R13 -> %R14", "  TMR %R10:6 %R13",
+     "a control block comes back with its instance size, the size its plain spelling takes; the code does not hold this output"},
+    {nullptr, "  TON %R20 - %R23 -> %R24", "  TON %R20:6 - %R23",
+     "as TMR"},
+    {nullptr, "  TMRB %R20 - %R23 -> %R24", "  TMRB %R20:6 - %R23",
+     "as TMR"},
+    {nullptr, "  UPCTR %R20 - %R23 -> %R24", "  UPCTR %R20:6 %R23",
+     "as TMR; nor its power-flow input"},
+    {nullptr, "  UPCTR %R20 - 100 -> %R24", "  UPCTR %R20:6 100",
+     "as UPCTR"},
+    {nullptr, "  ILTMR %R30 %I2 %R33 -> %R34", "  ILTMR %R30:6 %I2 %R33",
+     "as TMR"},
+    {nullptr, "  ILTON %R30 %I2 %R33 -> %R34", "  ILTON %R30:6 %I2 %R33",
+     "as TMR"},
+    {nullptr, "  ILTMRB %R30 %I2 %R33 -> %R34", "  ILTMRB %R30:6 %I2 %R33",
+     "as TMR"},
+    {nullptr, "  ILUPCTR %R40 %I3 %R43 -> %R44", "  ILUPCTR %R40:6 %I3 %R43",
+     "as TMR"},
+    {nullptr, "  PID %R100 %R1 %R2 -> %R3", "  PID %R100:80 %R1 %R2 -> %R3",
+     "a control block comes back with its instance size, the size its plain spelling takes"},
+    {nullptr, "  ILPID %R100 %R1 %R2 %I3 %I4 %I5", "  ILPID %R100:80 %R1 %R2 %I3 %I4 %I5",
+     "a control block comes back with its instance size, the size its plain spelling takes"},
+    {nullptr, "  BITSEQB %R100 - - %R1 %M17 20", "  BITSEQB %R100:6 - - %R1 %M17 20",
+     "a control block comes back with its instance size, the size its plain spelling takes"},
+    {nullptr, "  ILBITSEQ %R100 %I1 %I2 %R1 %M17 20", "  ILBITSEQ %R100:6 %I1 %I2 %R1 %M17 20",
+     "a control block comes back with its instance size, the size its plain spelling takes"},
+    {nullptr, "  ILSER %R100 %I2 %I3", "  ILSER %R100:6 %I2 %I3",
+     "a control block comes back with its instance size, the size its plain spelling takes"},
+    {nullptr, "  SRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20", "  SRCH_DINT %R1 %R2 %R10:4 5 -> %R20",
+     "a search's found flag is not in its code"},
+    {nullptr, "  SRCH_DINT %R1 %R2 DINT#70000 5 -> %Q1 %R20", "  SRCH_DINT %R1 %R2 DINT#70000 5 -> %R20",
+     "as SRCH_DINT"},
+    {nullptr, "  SRCH_WORD %R1 1 %R20 4 -> %Q1 %R10", "  SRCH_WORD %R1 1 %R20 4 -> %R10",
+     "as SRCH_DINT"},
+    {nullptr, "  SRCH_BYTE %R1 1 %R20 3 -> %Q1 %R10", "  SRCH_BYTE %R1 1 %R20 3 -> %R10",
+     "as SRCH_DINT"},
+    {nullptr, "  MASKCMP %R1 %R2 %R3 %R4 2 -> %Q1 %R5 %R6", "  MASKCMP %R1 %R2 %R3 %R4 2 -> %R5 %R6",
+     "the first output is not in the code"},
+    {nullptr, "  SHL %R1 %R2 4 -> %R3 %R4", "  SHL %R1 %R2 4 -> %R4",
+     "as MASKCMP"},
+    {nullptr, "  ANDON", "  AND %S7",
+     "a fixed bit is coded as the load or logic of its system bit"},
+    {nullptr, "  ORON", "  OR %S7",
+     "a fixed bit is coded as the load or logic of its system bit"},
+    {nullptr, "  ORFS", "  OR %S32",
+     "a fixed bit is coded as the load or logic of its system bit"},
+    {nullptr, "  LDNFS", "  LDN %S32",
+     "a fixed bit is coded as the load or logic of its system bit"},
+    {nullptr, "  ICOMMREQ %R1 %R2 %R3", "  COMMREQ %R1 %R2 %R3",
+     "the IL form's id is not in the code"},
+    {nullptr, "  MOVEN %R1 -> %R10", "  MOVE_INT %R1 1 -> %R10",
+     "a one-word move is coded as the move of one element"},
+    {nullptr, "  MOVENW %R2 -> %R11", "  MOVE_WORD %R2 1 -> %R11",
+     "as MOVEN"},
+    {kGen2, "  ENDMCR 2", "  ENDMCR",
+     "the generation-2 ENDMCR's code holds no operand"},
+};
+
+}  // namespace
+
+// format(text) == decompile(compile(text)) for every form of the table,
+// but for the lines above: a size the decompiler spells differently from
+// what the compile addresses, or one it writes that the compile never
+// sets, fails here.
+TEST(RoundTripForms, EveryFormComesBackAsFormatted) {
+  std::vector<int> used(std::size(kFormLineExceptions), 0);
+  for (const Form& f : kForms) {
+    Trip t = RoundTrip(f.cpu, f.body, f.language);
+    if (t.stage != kRoundTrips) continue;  // (the byte round trip above names it)
+    std::string want;
+    std::istringstream in(FormattedForm(f));
+    for (std::string line; std::getline(in, line);) {
+      for (std::size_t i = 0; i < std::size(kFormLineExceptions); ++i)
+        if (line == kFormLineExceptions[i].written &&
+            (!kFormLineExceptions[i].cpu || std::string(kFormLineExceptions[i].cpu) == f.cpu)) {
+          line = kFormLineExceptions[i].back;
+          ++used[i];
+          break;
+        }
+      if (!line.empty()) want += line + "\n";
+    }
+    EXPECT_EQ(want, t.text) << Where(f.cpu, f.body);
+  }
+  for (std::size_t i = 0; i < std::size(kFormLineExceptions); ++i)
+    EXPECT_GT(used[i], 0) << "no form holds \"" << kFormLineExceptions[i].written
+                          << "\" any more: drop its exception";
+}
+

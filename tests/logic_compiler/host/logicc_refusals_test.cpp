@@ -56,7 +56,7 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
        "b.blk:4:16: error 8295: ", "the constant 40000 does not fit its input: an INT input holds -32768 to 32767"},
       {"MOX-1L", "  LD %I1\n  MOVE_WORD -1 1 -> %R10\n",
        "b.blk:4:13: error 8295: ", "a WORD input holds 0 to 65535"},
-      {"MOX-1L", "  LD %I1\n  ARRMOVE_BYTE %M1:2 1 2 3 3 -> %M100:2\n",
+      {"MOX-1L", "  LD %I1\n  ARRMOVE_BYTE %M1 1 2 3 3 -> %M100\n",
        "b.blk:4:3: error 8296: ", "must start on the first bit of a byte (%M97 or %M105)"},
       {"MOX-1L", "  LD %I1\n  DO_IO %AI1 %I1 %R1\n", "b.blk:4:3: error 8297: ",
        "ends of DO_IO lie in different memory areas"},
@@ -74,6 +74,19 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
        "%R20 is written 6 bytes wide, but this instruction addresses 4 bytes"},
       {"MOX-1L", "  LD %I1\n  ADD %M1:X32 %R1 -> %R2\n", "b.blk:4:3: error 8311: ",
        "%M1 is written 32 bits wide, but this instruction addresses 16 bits"},
+      // Sizes the instruction fixes: a control block, a block move's destination.
+      {"MOX-1L", "  LD %I1\n  TMR %R10:8 %R13\n", "b.blk:4:3: error 8311: ",
+       "%R10 is written 8 bytes wide, but this instruction addresses 6 bytes"},
+      {"MOX-1L", "  LD %I1\n  BLKMV_REAL REAL#1 REAL#2 REAL#3 REAL#4 REAL#5 REAL#6 REAL#7 -> %R10:4\n",
+       "b.blk:4:3: error 8311: ", "%R10 is written 4 bytes wide, but this instruction addresses 28 bytes"},
+      // Sizes a length gives: 3 bytes of bit memory, 3 bytes in registers
+      // (4), 20 bits in registers (2 words).
+      {"MOX-1L", "  LD %I1\n  ARRMOVE_BYTE %M1:X16 1 2 3 3 -> %M97\n", "b.blk:4:3: error 8311: ",
+       "%M1 is written 16 bits wide, but this instruction addresses 24 bits"},
+      {"MOX-1L", "  LD %I1\n  SRCH_BYTE %R1:B3 1 %R20 3 -> %R10\n", "b.blk:4:3: error 8311: ",
+       "%R1 is written 3 bytes wide, but this instruction addresses 4 bytes"},
+      {"KVTC2-R1L", "  LD %I1\n  MOVE_BOOL %I1:X16 20 -> %R4\n", "b.blk:4:3: error 8311: ",
+       "%I1 is written 16 bits wide, but this instruction addresses 20 bits"},
       // A length in memory where the code holds the size it gives.
       {"MOX-1L", "  LD %I1\n  SHL %R1 3 %R5 -> %M1 %R20\n",
        "b.blk:4:3: error 8312: ", "The length %R5 of SHL must be a constant"},
@@ -116,6 +129,10 @@ TEST(LogiccRefusals, LiteralsOutsideTheirRangeAreNumberedAtTheirColumn) {
       {"%R5.33", 8314, "the bit must be 1 to 32"},
       {"%R5:65536", 8314, "the size must be 0 to 65535"},
       {"%M1:X70000", 8314, "the size must be 0 to 65535"},
+      // An operand of no bytes or bits addresses nothing.
+      {"%R5:0", 8314, "its size must be 1 to 65535"},
+      {"%M1:X0", 8314, "its size must be 1 to 65535"},
+      {"%M1:B0", 8314, "its size must be 1 to 65535"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.operand);
@@ -289,6 +306,34 @@ TEST(LogiccRefusals, AConvertedBlockRemovesItsOldRungMapOnlyWithTheRun) {
   ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "--type", "3", "b.blk"}).status, 0);
   EXPECT_FALSE(std::filesystem::exists(f / "B.nob"));
   EXPECT_NE(Slurp(f / "B.pdt"), pdt);
+}
+
+// A DO_IO range in bit memory: the header's highest reference is its last
+// end as written, not the first bit of that end's byte.
+TEST(LogiccRefusals, ADoIoRangeInBitMemoryReachesItsLastEndInTheHeader) {
+  Folder f;
+  Spit(f / "b.blk", "block B main ld\nrung\n  LD %I1\n  DO_IO %I1 %I16 %R1\n");
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "b.blk"}).status, 0);
+  const Outcome info = Logicc(f, {"info", "B.pdt"});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_TRUE(Has(info.out, "highest %I16\n")) << info.out;
+}
+
+// The generation-2 TMR converted to IL (no hint, its always-on AND and ENO
+// store behind it) is a file the decompiler reads: its text compiles to the
+// same bytes.
+TEST(LogiccRefusals, AConvertedGeneration2TimerDecompilesToTheSameBytes) {
+  Folder f;
+  Spit(f / "b.blk",
+       "block B main ld\nrung\n  LD %I1\n  AND %I2\n  TMR %R10 %R13 -> %R14\n  ST %Q1\n"
+       "  AND %I3\n  ST %Q2\n");
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "KVTC2-R1L", "--type", "3", "b.blk"}).status, 0);
+  const Outcome back = Logicc(f, {"decompile", "--cpu", "KVTC2-R1L", "-o", "d.blk", "B.pdt"});
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_TRUE(Has(Slurp(f / "d.blk"), "\n  TMR %R10:6 %R13\n  ST %Q1\n")) << Slurp(f / "d.blk");
+  std::filesystem::create_directory(f / "again");
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "KVTC2-R1L", "-o", "again", "d.blk"}).status, 0);
+  EXPECT_EQ(Slurp(f / "again/B.pdt"), Slurp(f / "B.pdt"));
 }
 
 }  // namespace

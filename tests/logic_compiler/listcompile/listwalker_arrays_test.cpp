@@ -163,16 +163,18 @@ TEST(ListWalkerArrayBuilders, DoIo) {
   RunCases({
       // The ends are byte addresses: the last end names the last bit of its
       // byte (as the decompiler gives it back), and the code holds its byte.
-      {"%I1 to %I16: the ends sized 0, the buffer 2 bytes", G3, LD,
-       {{kDoIo, {I(1), I(16), R(1)}}}, 1, {"708 I1:3/0 I9:3/0 R1:3/2"}},
+      // The last end keeps its byte, so the header's highest reference
+      // reaches the end as written (%I16).
+      {"%I1 to %I16: the first end sized 0, the last its byte, the buffer 2 bytes", G3, LD,
+       {{kDoIo, {I(1), I(16), R(1)}}}, 1, {"708 I1:3/0 I9:3/1 R1:3/2"}},
       {"a last end that is not a byte's last bit is refused", G3, LD,
        {{kDoIo, {I(1), I(17), R(1)}}}, 0, {}},
       {"%I1 to %I24: 3 bytes", G3, LD, {{kDoIo, {I(1), I(24), R(1)}}}, 1,
-       {"708 I1:3/0 I17:3/0 R1:3/3"}},
+       {"708 I1:3/0 I17:3/1 R1:3/3"}},
       {"%AI1 to %AI4: 4 words", G3, LD, {{kDoIo, {AI(1), AI(4), R(1)}}}, 1,
        {"708 AI1:3/2 AI4:3/2 R1:3/8"}},
       {"a constant third input keeps its size", G3, LD, {{kDoIo, {I(1), I(16), K(0)}}}, 1,
-       {"708 I1:3/0 I9:3/0 #0:4/2"}},
+       {"708 I1:3/0 I9:3/1 #0:4/2"}},
       {"generation 2: a zero byte after three operands", G2, LD,
        {{kDoIo, {AI(1), AI(2), R(1)}}}, 1, {"708 AI1:3/2 AI2:3/2 R1:3/4 #0:8/1"}},
       {"in IL: LD %S7 first", G3, IL, {{kDoIo, {AI(1), AI(2), R(1)}}}, 1,
