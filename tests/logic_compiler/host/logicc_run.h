@@ -102,7 +102,13 @@ inline pid_t Start(const Folder& folder, const std::vector<std::string>& args,
   const std::string capture = folder.path() + "/.capture/" + tag;
   Spit(capture + ".in", options.input);
   int pipeFds[2] = {-1, -1};
-  if (options.closedStdout && ::pipe(pipeFds) != 0) return -1;
+  if (options.closedStdout) {
+    // The read end is closed before the child starts: closed after the fork,
+    // an early write of the child could still land in the pipe.
+    if (::pipe(pipeFds) != 0) return -1;
+    ::close(pipeFds[0]);
+    pipeFds[0] = -1;
+  }
   int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
   const bool limited = options.fileSizeLimit >= 0;
   if (limited && (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0)) return -1;
@@ -114,7 +120,6 @@ inline pid_t Start(const Folder& folder, const std::vector<std::string>& args,
     const int err = ::open((capture + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(in, 0);
     if (options.closedStdout) {
-      ::close(pipeFds[0]);
       ::dup2(pipeFds[1], 1);
     } else {
       ::dup2(limited ? outPipe[1] : out, 1);
@@ -139,10 +144,7 @@ inline pid_t Start(const Folder& folder, const std::vector<std::string>& args,
     ::execv(PLC_LOGICC, argv.data());
     ::_exit(127);
   }
-  if (options.closedStdout) {
-    ::close(pipeFds[0]);  // nobody reads
-    ::close(pipeFds[1]);
-  }
+  if (options.closedStdout) ::close(pipeFds[1]);
   if (limited) {
     ::close(outPipe[1]);
     ::close(errPipe[1]);
