@@ -34,8 +34,6 @@ constexpr SelectorRow kSelectors[] = {
 };
 constexpr unsigned char kNoSelector = 0xFF;
 
-// Fixed part of both header versions, up to the block name.
-constexpr std::size_t kNameLengthOffset = 32;
 constexpr std::size_t kHeaderLengthOffset = 2;
 
 // The area of a slot of the compile helper's highest-reference table.

@@ -189,14 +189,12 @@ TEST(BlockText, ABitOfAReferenceIsRefusedForCompiling) {
                          "block B main ld\nrung\n  LD %I1\n  ADD %R5.3 %R2 -> %R7\n",
                          "block B main ld\nrung\n  LD %I1\n  ADD %R1 %R32768 -> %R7\n"};
   const char* errors[] = {
-      "b.blk:3:6: error 8322: operand 1 '%M5.3': the older family's code addresses whole references, "
-      "not a "
-      "bit of one",
-      "b.blk:4:7: error 8322: operand 1 '%R5.3': the older family's code addresses whole references, "
-      "not a "
-      "bit of one",
-      "b.blk:4:11: error 8314: The operand %R32768 lies outside its range: only references 1 to "
-      "32767 compile."};
+      ("b.blk:3:6: error 8322: operand 1 '%M5.3': the older family's code addresses whole "
+       "references, not a bit of one"),
+      ("b.blk:4:7: error 8322: operand 1 '%R5.3': the older family's code addresses whole "
+       "references, not a bit of one"),
+      ("b.blk:4:11: error 8314: The operand %R32768 lies outside its range: only references 1 to "
+       "32767 compile.")};
   for (int i = 0; i < 3; ++i) {
     data::Project project(".");
     EBlockDoc* block = nullptr;
