@@ -232,7 +232,10 @@ TEST_F(VeskCliParamChain, ArrayMembersAreReachedBySubscripts) {
         << err_;
   }
   // A variable of the structure: one element by a constant subscript.
+  // The member group holds the element's byte offset, 8 + 3 x 2.
   ASSERT_EQ(IL(desc + "var S Setup %R100\n", "op 1 16 S.temps[3]\n"), 0) << err_;
+  EXPECT_TRUE(Contains(Body(), {0x0E, 0, 0, 0, 0x01, 0x02, 0, 0, 0, 0x0D}))
+      << ::testing::PrintToString(Body());
   EXPECT_EQ(IL(desc + "var S Setup %R100\n", "op 1 16 S.temps\n"), 2);
   EXPECT_NE(err_.find("'temps' is an array member"), std::string::npos) << err_;
   EXPECT_EQ(Ladder("struct A\nmember A x INT 0 [0]\n", ""), 2);
