@@ -649,9 +649,19 @@ class Reader {
       bit = static_cast<int>(b);
       s.erase(last);
     }
+    // Each link a name, a member link with a subscript of its own
+    // ("axes[1]").
     for (std::size_t from = 0; from <= s.size();) {
       const std::size_t dot = std::min(s.find('.', from), s.size());
-      const std::string name = s.substr(from, dot - from);
+      std::string name = s.substr(from, dot - from);
+      if (const std::size_t open = name.find('['); open != std::string::npos && from > 0) {
+        const std::string digits = name.substr(open + 1, name.size() - open - 2);
+        if (name.back() != ']' || digits.empty() ||
+            !std::all_of(digits.begin(), digits.end(),
+                         [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }))
+          return Fail("bad subscript in member chain \"" + text + "\"");
+        name.erase(open);
+      }
       if (name.empty() || !IsNameStart(name[0]) ||
           !std::all_of(name.begin(), name.end(), [](char c) { return IsNameChar(c); }))
         return Fail("bad member chain \"" + text + "\"");

@@ -24,7 +24,8 @@
 //               parameterised block, '^^' a whole function-block reference;
 //               NAME '.' MEMBER { '.' MEMBER } [ '.' BIT ] a member chain
 //               of a parameter of the block ("Cfg.Limits.High"), as the
-//               context's memberChain resolves it
+//               context's memberChain resolves it; a MEMBER may carry a
+//               subscript, MEMBER '[' DIGITS ']' ("Cfg.axes[1].High")
 //   constant -> '#' NUMBER [ ',' SIZE [ 's' | 'u' ] [ 'r' | 'R' | 'L' | 'f' N ] ]
 //               default size 2, signed ('s' may be written, the writer
 //               leaves it out); 'r' real by size (format 5),

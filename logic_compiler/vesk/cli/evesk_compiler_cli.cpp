@@ -43,9 +43,14 @@
 //                     places it (a fix-up), :4096 and :8192 in one of its
 //                     two unnamed areas; [N] and [N,M] make an array
 //   struct TYPE       a structure type; its members follow as
-//   member TYPE NAME MTYPE OFFSET [BIT]    (byte offset, bit of a BOOL;
+//   member TYPE NAME MTYPE OFFSET [BIT] [[N]] [private[:N]] [nodirect]
+//                                          (byte offset, bit of a BOOL, [N]
+//                                          an array member of N elements;
 //                                          MTYPE elementary or a structure
-//                                          declared before TYPE)
+//                                          declared before TYPE; private:
+//                                          the host keeps it private, N its
+//                                          member count 0..2; nodirect: the
+//                                          host does not address it directly)
 //   fbtype TYPE                            a function-block type (a var of
 //                                          it is an instance)
 //                     the host knows each type by a declaration whose
@@ -120,6 +125,15 @@ struct BlockDescription {
   std::set<std::string> fbTypes;    // structures that are function-block types
   std::map<std::string, int> structureOrder;  // structure -> place among the declarations
   std::map<std::string, std::uint32_t> transitions;  // GUID text (upper case) -> symbol id
+  // How the host lets a member of a structure be reached: a private member
+  // with the document's member count for it (0 none, 1 input links, 2
+  // every link), and a member not addressed directly.
+  struct MemberAccess {
+    bool isPrivate = false;
+    int count = 0;
+    bool notDirect = false;
+  };
+  std::map<std::pair<std::string, std::string>, MemberAccess> memberAccess;  // (type, member)
   int coilCheck = 0;
   // The target's settings, as its host would answer them.
   int coilInput = 0, byValueCheck = 2, privateAccess = 0;
@@ -232,38 +246,74 @@ bool Declaration(const std::vector<std::string>& w, BlockDescription& desc, std:
     return true;
   }
   if (key == "member") {
+    // The access words after the place: private[:N] and nodirect.
+    std::vector<std::string> v = w;
+    BlockDescription::MemberAccess access;
+    for (bool more = true; more && v.size() > 5;) {
+      const std::string& last = v.back();
+      if (last == "nodirect" && !access.notDirect) {
+        access.notDirect = true;
+      } else if ((last == "private" || last.rfind("private:", 0) == 0) && !access.isPrivate) {
+        access.isPrivate = true;
+        if (last != "private" && !Number(last.substr(8), 0, 2, access.count)) {
+          why = "expected: private or private:N (N the host's member count, 0 to 2)";
+          return false;
+        }
+      } else {
+        more = false;
+        continue;
+      }
+      v.pop_back();
+    }
+    // An array member: [N] after the place.
+    int count = 1;
+    if (v.size() > 5 && v.back().front() == '[') {
+      const std::string& dims = v.back();
+      if (dims.size() < 3 || dims.back() != ']' ||
+          !Number(dims.substr(1, dims.size() - 2), 1, kMaxArrayLength, count)) {
+        why = "expected: [N] (1 to " + std::to_string(kMaxArrayLength) + " elements)";
+        return false;
+      }
+      v.pop_back();
+    }
     int offset = 0, bit = 0;
-    auto s = w.size() >= 5 ? il.structures.find(w[1]) : il.structures.end();
-    const vesk::ILTextType* t = w.size() >= 5 ? vesk::FindILTextType(w[3]) : nullptr;
+    auto s = v.size() >= 5 ? il.structures.find(v[1]) : il.structures.end();
+    const vesk::ILTextType* t = v.size() >= 5 ? vesk::FindILTextType(v[3]) : nullptr;
     // A member of a structure type: one declared before this structure
     // (so no structure holds itself), not a function-block type.
-    auto inner = !t && w.size() >= 5 ? il.structures.find(w[3]) : il.structures.end();
+    auto inner = !t && v.size() >= 5 ? il.structures.find(v[3]) : il.structures.end();
     const bool nested = inner != il.structures.end() && s != il.structures.end() &&
-                        !desc.fbTypes.count(w[3]) &&
-                        desc.structureOrder.at(w[3]) < desc.structureOrder.at(w[1]);
-    if (w.size() < 5 || w.size() > 6 || s == il.structures.end() || (!t && !nested) ||
-        !Number(w[4], 0, kMaxStructureBytes - 8, offset) ||
-        (w.size() == 6 && (!t || !Number(w[5], 0, 7, bit))) ||
-        s->second.members.count(w[2]) || w[2].find('.') != std::string::npos) {
-      why = "expected: member TYPE NAME MTYPE OFFSET [BIT] of a declared structure (MTYPE "
-            "elementary or a structure declared before TYPE)";
+                        !desc.fbTypes.count(v[3]) &&
+                        desc.structureOrder.at(v[3]) < desc.structureOrder.at(v[1]);
+    if (v.size() < 5 || v.size() > 6 || s == il.structures.end() || (!t && !nested) ||
+        !Number(v[4], 0, kMaxStructureBytes - 8, offset) ||
+        (v.size() == 6 && (!t || !Number(v[5], 0, 7, bit))) ||
+        s->second.members.count(v[2]) || v[2].find('.') != std::string::npos) {
+      why = "expected: member TYPE NAME MTYPE OFFSET [BIT] [[N]] [private[:N]] [nodirect] of a "
+            "declared structure (MTYPE elementary or a structure declared before TYPE)";
       return false;
     }
-    if (desc.fbTypes.count(w[1])) {
+    if (desc.fbTypes.count(v[1])) {
       why = "a function-block type has no members here";
       return false;
     }
-    const std::uint32_t size = t ? (t->bytes ? t->bytes : 1) : inner->second.bytes;
+    // The bytes the member spans: count elements (bits of a BOOL from its bit on).
+    const std::uint64_t size =
+        t ? (t->bytes ? static_cast<std::uint64_t>(t->bytes) * count
+                      : (static_cast<std::uint64_t>(bit) + count + 7) / 8)
+          : static_cast<std::uint64_t>(inner->second.bytes) * count;
     if (static_cast<std::uint64_t>(offset) + size > kMaxStructureBytes) {
       why = "the member ends past the largest structure (" + std::to_string(kMaxStructureBytes) +
             " bytes)";
       return false;
     }
-    vesk::ILTextMember& m = s->second.members[w[2]];
-    m = {t ? t->name : w[3], static_cast<std::uint32_t>(offset), static_cast<BYTE>(bit),
-         static_cast<std::uint16_t>(s->second.members.size() - 1)};
-    s->second.bytes = std::max<std::uint32_t>(s->second.bytes,
-                                              static_cast<std::uint32_t>(offset) + size);
+    vesk::ILTextMember& m = s->second.members[v[2]];
+    m = {t ? t->name : v[3], static_cast<std::uint32_t>(offset), static_cast<BYTE>(bit),
+         static_cast<std::uint16_t>(s->second.members.size() - 1),
+         static_cast<std::uint16_t>(count)};
+    if (access.isPrivate || access.notDirect) desc.memberAccess[{v[1], v[2]}] = access;
+    s->second.bytes = std::max<std::uint32_t>(
+        s->second.bytes, static_cast<std::uint32_t>(static_cast<std::uint64_t>(offset) + size));
     return true;
   }
   if (key == "block") {
@@ -534,6 +584,19 @@ void AnswerMembers(tolv::Document* document, tolv::Declaration* declaration,
     answer.dataType = MemberDataType(m.type, desc);
     answer.name = member;
     answer.typeText = m.type;
+    // Its elements, in the units of the block's element index (words of a
+    // 4- or 8-byte member in a ladder block).
+    answer.count = m.count * (desc.type == VESK_BLOCK_LADDER
+                                  ? logic_compiler::vesk::LadderElementUnits(m.type)
+                                  : 1);
+    if (auto a = desc.memberAccess.find({name, member}); a != desc.memberAccess.end()) {
+      // A private member: the host would open it (the private-access
+      // query succeeds), as far as its member count allows.
+      answer.isPublic = !a->second.isPrivate;
+      answer.privateAccess = a->second.isPrivate;
+      answer.direct = !a->second.notDirect;
+      if (a->second.isPrivate) document->instanceCounts[{name, member}] = a->second.count;
+    }
     proxy->members[{2, m.id}] = answer;
     declaration->memberTypes[{2, m.id}] = m.type;
     document->parameterLocations[{name, member}] = {
@@ -544,7 +607,8 @@ void AnswerMembers(tolv::Document* document, tolv::Declaration* declaration,
 }
 
 // The block's own type, known to the host by the block's name: its
-// instance proxy has the parameters, inputs (kind 0) passed by reference,
+// instance proxy has the parameters, inputs (kind 0) passed by reference
+// (pass-by 2) unless their passing kind is 3 or 4 (the same pass-by code),
 // outputs (kind 1) by value in an instance whose layout this host does not
 // know (so a member chain into an output is refused), with their types.
 void DeclareParameters(tolv::Document* document, const BlockDescription& desc) {
@@ -563,7 +627,11 @@ void DeclareParameters(tolv::Document* document, const BlockDescription& desc) {
       answer.count = p.length;
       answer.name = parameter;
       answer.typeText = typeName;
-      answer.passBy = kind == 0 ? 2 : 1;
+      // An input passed by a symbol (kind 3) or as an instance of its
+      // own (kind 4) says so; the others are passed by reference.
+      answer.passBy = kind == 1                     ? 1
+                      : p.kind == 3 || p.kind == 4 ? static_cast<std::uint8_t>(p.kind)
+                                                   : 2;
       proxy->members[{kind, id}] = answer;
       if (!typeName.empty()) declaration->memberTypes[{kind, id}] = typeName;
     };
@@ -832,7 +900,7 @@ void AttachBlockSource(EBlockDoc* block, data::Project& project, const BlockDesc
                                                           std::string&) -> HVariable* {
       // A first name that is no parameter of the block stays a chain the
       // host cannot answer: the compile refuses it at its cell.
-      auto chain = logic_compiler::vesk::ParameterMemberChain(desc.il, text);
+      auto chain = logic_compiler::vesk::ParameterMemberChain(desc.il, text, nullptr, true);
       if (!chain) {
         chain = std::make_unique<HParamStructRef>();
         chain->m_name = text.c_str();

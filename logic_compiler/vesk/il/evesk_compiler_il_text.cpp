@@ -27,6 +27,7 @@
 //            | NUMBER (INT, or DINT when it does not fit)
 // NAME is a variable or a parameter of the block; '@' makes the reference
 // indirect; '.' BIT selects a bit of a word.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -273,10 +274,15 @@ bool ILTextReader::Named(const std::string& name, Typed& out) {
 bool ILTextReader::ParameterChain(Typed& out, std::size_t at) {
   // CHAIN -> PARAMETER '.' MEMBER { '.' MEMBER }; a '.' BIT after it is the
   // caller's.
+  // CHAIN -> PARAMETER '.' LINK { '.' LINK }, LINK -> MEMBER [ '[' DIGITS ']' ]
   std::size_t stop = at;
   while (stop + 1 < word_.size() && word_[stop] == '.' && IsNameStart(word_[stop + 1])) {
     ++stop;
     while (stop < word_.size() && IsNameChar(word_[stop])) ++stop;
+    if (stop < word_.size() && word_[stop] == '[') {
+      const std::size_t close = word_.find(']', stop);
+      stop = close == std::string::npos ? word_.size() : close + 1;
+    }
   }
   std::string type;
   std::unique_ptr<HParamStructRef> chain =
@@ -422,16 +428,38 @@ bool ILTextReader::Path(Typed& out, int depth) {
     }
     at_ = stop;
     const ILTextType* t = FindILTextType(m->second.type);
-    auto* access = NewOperand(out.op->GetVarIndex(), t ? t->typeCode : kStructureTypeCode,
-                              t ? t->dataType : kStructureDataType);
-    access->SetText(word_.c_str());
-    access->SetStructureMember(out.op.release());
-    access->SetMemberPlace(m->second.offset, m->second.bit);
     int bytes = t && t->bytes ? t->bytes : 1;
     if (!t)
       if (auto inner = declarations_->structures.find(m->second.type);
           inner != declarations_->structures.end())
         bytes = static_cast<int>(inner->second.bytes);
+    // An element of an array member, by a constant subscript: the member
+    // that lies there.
+    std::uint32_t offset = m->second.offset;
+    BYTE bit = m->second.bit;
+    if (m->second.count > 1) {
+      const std::size_t close = word_.find(']', at_);
+      long long subscript = 0;
+      if (at_ >= word_.size() || word_[at_] != '[' || close == std::string::npos ||
+          !Number(word_.substr(at_ + 1, close - at_ - 1), 0, m->second.count - 1, subscript)) {
+        out.op.reset();
+        return FailAt(TOLV_INVALID_REFERENCE, "'" + member + "' is an array member: name one "
+                      "element by a constant subscript below " + std::to_string(m->second.count) +
+                      " in '" + word_ + "'");
+      }
+      at_ = close + 1;
+      if (t && t->bytes == 0) {
+        offset += static_cast<std::uint32_t>((bit + subscript) / 8);
+        bit = static_cast<BYTE>((bit + subscript) % 8);
+      } else {
+        offset += static_cast<std::uint32_t>(subscript * bytes);
+      }
+    }
+    auto* access = NewOperand(out.op->GetVarIndex(), t ? t->typeCode : kStructureTypeCode,
+                              t ? t->dataType : kStructureDataType);
+    access->SetText(word_.c_str());
+    access->SetStructureMember(out.op.release());
+    access->SetMemberPlace(offset, bit);
     access->SetElementSizes(bytes, bytes);
     out.op.reset(access);
     out.type = m->second.type;
@@ -890,17 +918,37 @@ bool ILTextReader::Read(const std::string& text) {
 
 }  // namespace
 
+int LadderElementUnits(const std::string& type) {
+  const ILTextType* t = FindILTextType(type);
+  return t && t->bytes == 4 ? 2 : t && t->bytes == 8 ? 4 : 1;
+}
+
 std::unique_ptr<HParamStructRef> ParameterMemberChain(const ILTextDeclarations& declarations,
                                                       const std::string& chain,
-                                                      std::string* type) {
+                                                      std::string* type, bool ladder) {
   std::vector<std::string> names;
+  std::vector<long> subscripts;  // -1: none
   for (std::size_t from = 0;;) {
     const std::size_t dot = chain.find('.', from);
-    names.push_back(chain.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
-    if (names.back().empty()) return nullptr;
+    std::string link = chain.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
+    long subscript = -1;
+    if (const std::size_t open = link.find('['); open != std::string::npos) {
+      const std::string digits = link.substr(open + 1, link.size() - open - 2);
+      if (link.back() != ']' || digits.empty() || digits.size() > 5 ||
+          !std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }))
+        return nullptr;
+      subscript = std::stol(digits);
+      link.erase(open);
+    }
+    if (link.empty()) return nullptr;
+    names.push_back(link);
+    subscripts.push_back(subscript);
     if (dot == std::string::npos) break;
     from = dot + 1;
   }
+  // An array of structures as a parameter is not reached by a chain.
+  if (subscripts[0] >= 0) return nullptr;
   const auto parameter = declarations.parameters.find(names[0]);
   if (parameter == declarations.parameters.end()) return nullptr;
   auto reference = std::make_unique<HParamStructRef>();
@@ -919,9 +967,14 @@ std::unique_ptr<HParamStructRef> ParameterMemberChain(const ILTextDeclarations& 
     link.structureType = current.c_str();
     std::string next;
     if (auto s = declarations.structures.find(current); s != declarations.structures.end())
-      if (auto m = s->second.members.find(names[i]); m != s->second.members.end()) {
+      if (auto m = s->second.members.find(names[i]);
+          m != s->second.members.end() && subscripts[i] < m->second.count &&
+          (subscripts[i] < 0 || m->second.count > 1)) {
         link.id = m->second.id;
         next = m->second.type;
+        if (subscripts[i] > 0)
+          link.elementIndex = static_cast<std::int16_t>(
+              subscripts[i] * (ladder ? LadderElementUnits(next) : 1) + 1);
       }
     reference->m_list.push_back(link);
     current = next;

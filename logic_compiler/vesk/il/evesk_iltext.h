@@ -44,6 +44,7 @@ struct ILTextMember {
   std::uint32_t offset = 0;
   BYTE bit = 0;
   std::uint16_t id = 0;
+  std::uint16_t count = 1;  // the elements of an array member ([N]), from the offset (and bit) on
 };
 
 struct ILTextStructure {
@@ -81,20 +82,28 @@ struct ILTextDeclarations {
 };
 
 // A member chain of one of the block's parameters ("Cfg.Limits.High", no
-// bit): the parameter-structure reference a host hands over for it. The
+// bit; a member link may carry a subscript, "Cfg.axes[1].speed", which
+// makes its element index: subscript + 1, counted in words for a 4- or
+// 8-byte member of a ladder block, as a ladder block counts its
+// elements): the parameter-structure reference a host hands over for it. The
 // first link is the parameter (kind 0 input, 1 output; its id its place in
 // the parameter list) as a member of the block's own type, each further
 // link a member (kind 2) of the structure the link before names. A name
 // that is no member of a structure gets the id kMissingMember, which no
 // host's instance proxy answers: the compile refuses the reference, at
 // its place, with the number the host's refusal gives (so does a chain
-// longer than any nesting). type is the last link's type (an elementary
+// longer than any nesting, and a subscript past a member's elements or on a
+// member that is no array). type is the last link's type (an elementary
 // type or a structure; "" when unknown). Null when the first name is no
-// parameter of the block or a name is empty.
+// parameter of the block, carries a subscript, or a link is malformed.
 inline constexpr std::uint16_t kMissingMember = 0xFFFF;
 std::unique_ptr<HParamStructRef> ParameterMemberChain(const ILTextDeclarations& declarations,
                                                       const std::string& chain,
-                                                      std::string* type = nullptr);
+                                                      std::string* type = nullptr,
+                                                      bool ladder = false);
+// The element index units of a member of type in a ladder block: 2 for a
+// 4-byte type, 4 for an 8-byte one, else 1.
+int LadderElementUnits(const std::string& type);
 
 // Where an item of the list was written (1-based line and column).
 struct ILTextPlace {

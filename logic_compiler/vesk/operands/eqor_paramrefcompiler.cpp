@@ -206,10 +206,14 @@ bool EQorParamRefCompiler::IsValidExtendedParameterRef(int dataType, ITolvFBInst
     symbolics->GetStructureSizes(type.get(), &bits, &bytes);
   }
   if ((bits != 0) == (bytes != 0)) return false;
+  // The type's instance proxy takes a whole structure as one segment when
+  // it is no function-block instance (the instance query answers non-zero):
+  // the instance data of a function block is never one plain segment, just
+  // as it has no size of its own for SIZEOF.
   FBProxyFromUDFBType typeProxy(m.typeText, m_owner->iDoc());
   if (ITolvFBInstanceProxy* p = typeProxy.Get()) {
-    std::int32_t answer = 1;
-    if (FAILED(p->QueryInstance(&answer)) || answer != 0) return false;
+    std::int32_t answer = 0;
+    if (FAILED(p->QueryInstance(&answer)) || answer == 0) return false;
   }
   return true;
 }

@@ -137,8 +137,7 @@ TEST_F(VeskCliParamChain, TheElementSelectNamesTheParametersFirstInstanceEntry) 
 }
 
 // A chain the host cannot resolve is refused at its cell or IL line, and
-// the block writes no file: 13040 (invalid reference), 12579 for a whole
-// nested structure (which the host does not take as a single segment).
+// the block writes no file: 13040 (invalid reference).
 TEST_F(VeskCliParamChain, ChainsTheHostCannotResolveAreRefusedAtTheirPlace) {
   std::string deep = "Cfg";  // more links than any nesting the compile takes (32)
   for (int i = 0; i < 33; ++i) deep += ".a";
@@ -152,7 +151,6 @@ TEST_F(VeskCliParamChain, ChainsTheHostCannotResolveAreRefusedAtTheirPlace) {
       {"Cfg.range.low.x", 13040, "Invalid reference"},      // ... one level down
       {"Run.x", 13040, "Invalid reference"},                // a parameter that is no structure
       {"Res.speed", 13040, "Invalid reference"},            // an output: no instance layout here
-      {"Cfg.range", 12579, "Extended param ref to multiseg struct"},
       {deep.c_str(), 13040, "Invalid reference"},
   };
   for (const auto& c : cases) {
@@ -190,6 +188,151 @@ TEST_F(VeskCliParamChain, ChainsTheHostCannotResolveAreRefusedAtTheirPlace) {
       << err_;
 }
 
+// Array members and subscripts in a chain: a member's element lies
+// subscript elements on (a BOOL's subscript bits on), an element of an
+// array of structures likewise, in ladder cells and IL operands alike.
+constexpr const char* kArrays =
+    "member Setup temps INT 8 [4]\n"
+    "member Setup totals DINT 16 [2]\n"
+    "member Setup axes Limits 24 [3]\n"
+    "member Setup bits BOOL 36 2 [12]\n";
+
+TEST_F(VeskCliParamChain, ArrayMembersAreReachedBySubscripts) {
+  const std::string desc = kSetup + std::string(kArrays);
+  ASSERT_EQ(Ladder(desc,
+                   "* C:%I1 B:ADD Q:%Q1\n"
+                   "| I:Cfg.temps[2] S/R O:%R5\n"
+                   "| I:Cfg.axes[2].high S\n"),
+            0)
+      << err_;
+  EXPECT_TRUE(Contains(Body(), Join({ElementSelect(12, 0xFF, 2), ElementSelect(34, 0xFF, 2)})))
+      << ::testing::PrintToString(Body());
+  // Bit 2 + 9 of byte 36: bit 3 of byte 37.
+  ASSERT_EQ(Ladder(desc, "* C:Cfg.bits[9] Q:%Q1\n"), 0) << err_;
+  EXPECT_EQ(Body(), Join({{0x01, 0x26}, ElementSelect(37, 0x08, 1), {0x0D, 0x12, 0, 0, 0, 0, 0x01}}));
+  ASSERT_EQ(IL(desc, "op 1 16 Cfg.temps[3]\nop 1 64 Cfg.totals[1]\nop 1 16 Cfg.axes[0].low\n"),
+            0)
+      << err_;
+  EXPECT_EQ(Body(), Join({{0x41}, ElementSelect(14, 0xFF, 2), {0x41}, ElementSelect(20, 0xFF, 4),
+                          {0x41}, ElementSelect(24, 0xFF, 2)}));
+  // A subscript past the elements, or on a member that is no array: 13040
+  // at the cell or line.
+  for (const char* chain : {"Cfg.temps[4]", "Cfg.speed[0]", "Cfg.axes[3].low"}) {
+    SCOPED_TRACE(chain);
+    EXPECT_EQ(Ladder(desc, std::string("* C:%I1 B:ADD Q:%Q1\n| I:") + chain +
+                               " S/R O:%R5\n| I:%R1 S\n"),
+              1);
+    EXPECT_NE(err_.find("error 13040: Invalid reference: " + std::string(chain) +
+                        ". in block B, rung 1 [B\\1\\1\\0]"),
+              std::string::npos)
+        << err_;
+    EXPECT_EQ(IL(desc, std::string("op 1 16 ") + chain + "\n"), 1);
+    EXPECT_NE(err_.find("b.il:1:1: error 13040: Invalid reference: " + std::string(chain)),
+              std::string::npos)
+        << err_;
+  }
+  // A variable of the structure: one element by a constant subscript.
+  // The member group holds the element's byte offset, 8 + 3 x 2.
+  ASSERT_EQ(IL(desc + "var S Setup %R100\n", "op 1 16 S.temps[3]\n"), 0) << err_;
+  EXPECT_TRUE(Contains(Body(), {0x0E, 0, 0, 0, 0x01, 0x02, 0, 0, 0, 0x0D}))
+      << ::testing::PrintToString(Body());
+  EXPECT_EQ(IL(desc + "var S Setup %R100\n", "op 1 16 S.temps\n"), 2);
+  EXPECT_NE(err_.find("'temps' is an array member"), std::string::npos) << err_;
+  EXPECT_EQ(Ladder("struct A\nmember A x INT 0 [0]\n", ""), 2);
+  EXPECT_NE(err_.find("b.txt:4: expected: [N]"), std::string::npos) << err_;
+}
+
+// A whole nested structure as the last link: one byte segment (its size
+// query gives bytes only) whose instance proxy is no function-block
+// instance, so one element select of its bytes.
+TEST_F(VeskCliParamChain, AWholeNestedStructureIsOneSegment) {
+  // Its 4 bytes as a 4-byte operand (type code 64).
+  ASSERT_EQ(IL(kSetup, "op 1 64 Cfg.range\n"), 0) << err_;
+  EXPECT_EQ(Body(), Join({{0x41}, ElementSelect(4, 0xFF, 4)}));
+}
+
+// Members the host keeps private, or does not address directly, and
+// inputs passed by a symbol (passing kind 3) or as an instance of their
+// own (4): the access checks of a member chain, at the chain's cell.
+constexpr const char* kGuarded =
+    "subtype 1\n"
+    "struct Setup\n"
+    "member Setup jog BOOL 0 3\n"
+    "member Setup speed INT 2\n"
+    "member Setup open INT 4 private:2\n"   // the host opens it to every link
+    "member Setup peek INT 6 private:1\n"   // ... to input links only
+    "member Setup shut INT 8 private\n"     // ... to none
+    "member Setup far INT 10 nodirect\n";
+
+TEST_F(VeskCliParamChain, PrivateMembersAreReachedWhereTheHostAndTheTargetOpenThem) {
+  const std::string input = "input Cfg 10 1 0 Setup\n";
+  auto read = [&](const std::string& extra, const std::string& member) {
+    return Ladder(kGuarded + input + extra,
+                  "* C:%I1 B:ADD Q:%Q1\n| I:Cfg." + member + " S/R O:%R5\n| I:%R1 S\n");
+  };
+  ASSERT_EQ(read("", "open"), 0) << err_;
+  EXPECT_TRUE(Contains(Body(), ElementSelect(4, 0xFF, 2))) << ::testing::PrintToString(Body());
+  const std::string refused =
+      "error 13072: Udfb no private instance access. in block B, rung 1 [B\\1\\1\\0]";
+  for (const char* member : {"peek", "shut"}) {
+    SCOPED_TRACE(member);
+    EXPECT_EQ(read("", member), 1);
+    EXPECT_NE(err_.find(refused), std::string::npos) << err_;
+    EXPECT_FALSE(Written());
+  }
+  // The target's setting closes every private member.
+  EXPECT_EQ(read("privateaccess 1\n", "open"), 1);
+  EXPECT_NE(err_.find(refused), std::string::npos) << err_;
+  // An input passed as an instance of its own: public members only.
+  EXPECT_EQ(Ladder(kGuarded + std::string("input Cfg 10 1 4 Setup\n"),
+                   "* C:%I1 B:ADD Q:%Q1\n| I:Cfg.open S/R O:%R5\n| I:Cfg.speed S\n"),
+            1);
+  EXPECT_NE(err_.find(refused), std::string::npos) << err_;
+  EXPECT_EQ(err_.find("[B\\2\\1\\0]"), std::string::npos) << "speed is public: " << err_;
+  ASSERT_EQ(Ladder(kGuarded + std::string("input Cfg 10 1 4 Setup\n"), "* C:Cfg.jog Q:%Q1\n"), 0)
+      << err_;
+  EXPECT_EQ(Body(), Join({{0x01, 0x26}, ElementSelect(0, 0x08, 1), {0x0D, 0x12, 0, 0, 0, 0, 0x01}}));
+}
+
+TEST_F(VeskCliParamChain, AChainThatIsNotDirectGoesByTheTargetsCheckOnOutputs) {
+  // A coil on a member the host does not address directly: the target's
+  // check level (byvaluecheck) makes it an error, a warning or nothing.
+  const std::string input = "input Cfg 10 1 0 Setup\n";
+  const struct {
+    int level, exit;
+    const char* report;  // "" none
+  } levels[] = {
+      {2, 1, "error 13071: "},
+      {1, 0, "warning 12562: "},
+      {0, 0, ""},
+  };
+  for (const auto& l : levels) {
+    SCOPED_TRACE(l.level);
+    EXPECT_EQ(Ladder(kGuarded + input + "byvaluecheck " + std::to_string(l.level) + "\n",
+                     "* C:%I1 Q:Cfg.far.0\n"),
+              l.exit)
+        << err_;
+    if (*l.report)
+      EXPECT_NE(err_.find(l.report), std::string::npos) << err_;
+    else
+      EXPECT_EQ(err_.find("12562"), std::string::npos) << err_;
+    EXPECT_EQ(Written(), l.exit == 0);
+  }
+  // An input passed by a symbol is never written through a chain: 12564
+  // names the chain, at every level; reading it compiles.
+  for (int level : {0, 2}) {
+    EXPECT_EQ(Ladder(kGuarded + std::string("input Cfg 10 1 3 Setup\nbyvaluecheck ") +
+                         std::to_string(level) + "\n",
+                     "* C:%I1 Q:Cfg.jog\n"),
+              1);
+    EXPECT_NE(err_.find("error 12564: The symbol Cfg.jog may not be written."), std::string::npos)
+        << err_;
+    EXPECT_FALSE(Written());
+  }
+  EXPECT_EQ(Ladder(kGuarded + std::string("input Cfg 10 1 3 Setup\n"), "* C:Cfg.jog Q:%Q1\n"), 0)
+      << err_;
+}
+
 TEST_F(VeskCliParamChain, StructureMembersOfStructuresAreDeclaredInOrder) {
   // A member's structure type is one declared before its own.
   EXPECT_EQ(Ladder("struct A\nmember A x B 0\nstruct B\n", ""), 2);
@@ -199,6 +342,13 @@ TEST_F(VeskCliParamChain, StructureMembersOfStructuresAreDeclaredInOrder) {
   // The block's own type is known by its name: no type may take it.
   EXPECT_EQ(Ladder("struct B\n", ""), 2);
   EXPECT_NE(err_.find("b.txt:3: a type named like the block"), std::string::npos) << err_;
+  // Access words: each once, a member count of 0 to 2.
+  for (const char* line : {"member A x INT 0 private:3\n", "member A x INT 0 private private\n",
+                           "member A x INT 0 nodirect nodirect\n", "member A x INT 0 public\n"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(Ladder(std::string("struct A\n") + line, ""), 2);
+    EXPECT_NE(err_.find("b.txt:4: expected: "), std::string::npos) << err_;
+  }
 }
 
 }  // namespace
