@@ -18,6 +18,7 @@
 
 namespace {
 
+using logic_compiler::ebin_ids::kConvScale;
 using logic_compiler::ebin_ids::kIdLoad;
 // Data types of the scale's store.
 constexpr int kDataTypeInt = 13, kDataTypeWord = 34;
@@ -77,7 +78,7 @@ const BlockForm kBlockForms[] = {
 
 int EBin_CompileListWalker::ConvertLdToIlFunctionBlock(int type, int& found) {
   found = 0;
-  if (type == 50) {
+  if (type == kConvScale) {
     found = 1;
     return ConvertLDScale16ToLDirect();
   }
