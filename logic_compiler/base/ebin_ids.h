@@ -351,6 +351,24 @@ inline constexpr int kConvKvtc2Mcr = 251, kConvKvtc2McrN = 252, kConvKvtc2Label 
                      kConvKvtc2Call = 301;
 // The 16-bit scale, converted to its IL-direct form.
 inline constexpr int kConvScale = 50;
+// The function blocks converted to their IL forms: the word shift, PID,
+// the sequence-of-events record, the bit sequencer, the timer and counter
+// resets of generation 3 and the counters and timer resets of generation 2,
+// the shift registers and the drum.
+inline constexpr int kConvShift = 21, kConvShiftB = 22, kConvKvtc2Shift = 185,
+                     kConvKvtc2ShiftB = 186;
+inline constexpr int kConvPid = 61, kConvPidB = 62, kConvKvtc2Pid = 224, kConvKvtc2PidB = 225;
+inline constexpr int kConvSequenceRecord = 25, kConvBitSequencer = 143,
+                     kConvKvtc2BitSequencer = 308;
+inline constexpr int kConvResetTimerCounter = 69, kConvResetTimerCounterB = 70,
+                     kConvResetTimerCounterC = 71, kConvResetTimerCounterD = 130,
+                     kConvResetTimerCounterE = 131;
+inline constexpr int kConvKvtc2Counter = 295, kConvKvtc2CounterB = 296,
+                     kConvKvtc2ResetTimer = 232, kConvKvtc2ResetTimerB = 233,
+                     kConvKvtc2ResetTimerC = 234;
+inline constexpr int kConvShiftRegisterWord = 19, kConvKvtc2ShiftRegisterWord = 183,
+                     kConvShiftRegisterBit = 20, kConvKvtc2ShiftRegisterBit = 184;
+inline constexpr int kConvDrum = 123;
 // Generation 2: two INT inputs, the first sized by the second, behind a
 // conversion jump.
 inline constexpr int kConvKvtc2IntLengthNoOut = 305;
