@@ -8,6 +8,8 @@
 
 namespace logic_compiler::ebin_ids {
 
+// The ladder contacts and coils: normally open and closed.
+inline constexpr MoxInstrId kIdContact = 1, kIdContactNot = 2, kIdCoil = 3, kIdCoilNot = 4;
 // Boolean list instructions.
 inline constexpr MoxInstrId kIdLoad = 7, kIdLoadNot = 8, kIdOr = 9, kIdAnd = 11, kIdAndNot = 12,
                             kIdStore = 13, kIdNop = 15, kIdAndBlock = 19, kIdOrBlock = 20,
@@ -114,8 +116,12 @@ inline constexpr bool IsInstanceTimerCounter(int id) {
 inline constexpr bool IsLegacyTimer(int id) {
   return (id >= 365 && id <= 373) || (id >= 616 && id <= 618);
 }
-// The IEC transition contacts and coils (600..603).
-inline constexpr bool IsIecTransition(int id) { return id >= 600 && id <= 603; }
+// The IEC transition contacts and coils, each normally open and closed.
+inline constexpr MoxInstrId kIdIecTransitionContact = 600, kIdIecTransitionContactNot = 601,
+                            kIdIecTransitionCoil = 602, kIdIecTransitionCoilNot = 603;
+inline constexpr bool IsIecTransition(int id) {
+  return id >= kIdIecTransitionContact && id <= kIdIecTransitionCoilNot;
+}
 // The copies whose memory a size reference measures: the memory copy, its
 // second form and the copy whose IN takes its size from the output one row
 // above.
@@ -130,6 +136,18 @@ inline constexpr MoxInstrId kIdArgumentPresent = 633;
 inline constexpr MoxInstrId kIdSizeOf = 736, kIdArraySize = 737, kIdArraySizeFirst = 741,
                             kIdArraySizeSecond = 742;
 
+// The newer family's own ladder elements (its instruction set replaces
+// 56 and 57, the first-scan forms of the list sets, by the continuation
+// contact and coil): the contact and coil that continue a rung on the next
+// row, the high and low alarm contacts, and the contacts of the positive
+// and the negative transition.
+inline constexpr MoxInstrId kIdContinuationContact = 56, kIdContinuationCoil = 57;
+inline constexpr MoxInstrId kIdHighAlarmContact = 340, kIdLowAlarmContact = 341;
+inline constexpr MoxInstrId kIdRisingContact = 354, kIdFallingContact = 355;
+// The call of a subroutine with parameters.
+inline constexpr MoxInstrId kIdParameterizedCall = 527;
+// The empty rung and the end and exit of a FOR loop.
+inline constexpr MoxInstrId kIdEmptyRung = 545, kIdEndFor = 539, kIdExitFor = 540;
 
 // Proxy rules of the two timer and counter forms, and of the generation-2
 // ladder timers whose code several timers share.
@@ -331,17 +349,39 @@ inline constexpr int kConvBlockMoveInt = 137, kConvBlockMoveIntB = 139, kConvBlo
 inline constexpr int kConvKvtc2Mcr = 251, kConvKvtc2McrN = 252, kConvKvtc2Label = 268,
                      kConvKvtc2LabelN = 269, kConvKvtc2EndMcr = 285, kConvKvtc2EndMcrN = 286,
                      kConvKvtc2Call = 301;
+// The 16-bit scale, converted to its IL-direct form.
+inline constexpr int kConvScale = 50;
+// The function blocks converted to their IL forms: the word shift, PID,
+// the sequence-of-events record, the bit sequencer, the timer and counter
+// resets of generation 3 and the counters and timer resets of generation 2,
+// the shift registers and the drum.
+inline constexpr int kConvShift = 21, kConvShiftB = 22, kConvKvtc2Shift = 185,
+                     kConvKvtc2ShiftB = 186;
+inline constexpr int kConvPid = 61, kConvPidB = 62, kConvKvtc2Pid = 224, kConvKvtc2PidB = 225;
+inline constexpr int kConvSequenceRecord = 25, kConvBitSequencer = 143,
+                     kConvKvtc2BitSequencer = 308;
+inline constexpr int kConvResetTimerCounter = 69, kConvResetTimerCounterB = 70,
+                     kConvResetTimerCounterC = 71, kConvResetTimerCounterD = 130,
+                     kConvResetTimerCounterE = 131;
+inline constexpr int kConvKvtc2Counter = 295, kConvKvtc2CounterB = 296,
+                     kConvKvtc2ResetTimer = 232, kConvKvtc2ResetTimerB = 233,
+                     kConvKvtc2ResetTimerC = 234;
+inline constexpr int kConvShiftRegisterWord = 19, kConvKvtc2ShiftRegisterWord = 183,
+                     kConvShiftRegisterBit = 20, kConvKvtc2ShiftRegisterBit = 184;
+inline constexpr int kConvDrum = 123;
 // Generation 2: two INT inputs, the first sized by the second, behind a
 // conversion jump.
 inline constexpr int kConvKvtc2IntLengthNoOut = 305;
 
 // The ranges of ladder element kinds: contacts, coils, wires, function boxes
-// (heads and segments) and data cells.
+// (heads and segments), data cells and controls (calls, jumps, MCRs, labels,
+// comments and the ends of FOR loops).
 inline constexpr bool IsContactKind(int kind) { return kind >= 1 && kind <= 12; }
 inline constexpr bool IsCoilKind(int kind) { return kind >= 21 && kind <= 40; }
 inline constexpr bool IsWireKind(int kind) { return kind >= 60 && kind <= 70; }
 inline constexpr bool IsFunctionKind(int kind) { return kind >= 80 && kind <= 90; }
 inline constexpr bool IsDataKind(int kind) { return kind >= 100 && kind <= 110; }
+inline constexpr bool IsControlKind(int kind) { return kind >= 120 && kind <= 130; }
 
 // The message of an exception caught while compiling.
 inline constexpr unsigned kErrorException = 8279;

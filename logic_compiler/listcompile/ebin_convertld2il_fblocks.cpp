@@ -18,6 +18,33 @@
 
 namespace {
 
+using logic_compiler::ebin_ids::kConvBitSequencer;
+using logic_compiler::ebin_ids::kConvDrum;
+using logic_compiler::ebin_ids::kConvKvtc2BitSequencer;
+using logic_compiler::ebin_ids::kConvKvtc2Counter;
+using logic_compiler::ebin_ids::kConvKvtc2CounterB;
+using logic_compiler::ebin_ids::kConvKvtc2Pid;
+using logic_compiler::ebin_ids::kConvKvtc2PidB;
+using logic_compiler::ebin_ids::kConvKvtc2ResetTimer;
+using logic_compiler::ebin_ids::kConvKvtc2ResetTimerB;
+using logic_compiler::ebin_ids::kConvKvtc2ResetTimerC;
+using logic_compiler::ebin_ids::kConvKvtc2Shift;
+using logic_compiler::ebin_ids::kConvKvtc2ShiftB;
+using logic_compiler::ebin_ids::kConvKvtc2ShiftRegisterBit;
+using logic_compiler::ebin_ids::kConvKvtc2ShiftRegisterWord;
+using logic_compiler::ebin_ids::kConvPid;
+using logic_compiler::ebin_ids::kConvPidB;
+using logic_compiler::ebin_ids::kConvResetTimerCounter;
+using logic_compiler::ebin_ids::kConvResetTimerCounterB;
+using logic_compiler::ebin_ids::kConvResetTimerCounterC;
+using logic_compiler::ebin_ids::kConvResetTimerCounterD;
+using logic_compiler::ebin_ids::kConvResetTimerCounterE;
+using logic_compiler::ebin_ids::kConvScale;
+using logic_compiler::ebin_ids::kConvSequenceRecord;
+using logic_compiler::ebin_ids::kConvShift;
+using logic_compiler::ebin_ids::kConvShiftB;
+using logic_compiler::ebin_ids::kConvShiftRegisterBit;
+using logic_compiler::ebin_ids::kConvShiftRegisterWord;
 using logic_compiler::ebin_ids::kIdLoad;
 // Data types of the scale's store.
 constexpr int kDataTypeInt = 13, kDataTypeWord = 34;
@@ -45,27 +72,38 @@ struct BlockForm {
 
 // ORDER FUNCTION BLOCKS: the members, their conversion types and shapes.
 const BlockForm kBlockForms[] = {
-    {{21, 22, 185, 186}, Member::kShiftLeftOrRight, kGuardProxy | kGuardEncoder, 1, 1,
+    {{kConvShift, kConvShiftB, kConvKvtc2Shift, kConvKvtc2ShiftB},
+     Member::kShiftLeftOrRight, kGuardProxy | kGuardEncoder, 1, 1,
      kHintIlShiftWord},  // ConvertLdShiftLeftOrRightToIl
-    {{61, 62, 224, 225}, Member::kPid, kGuardProxy | kGuardInstance | kGuardEncoder, 3, 0,
+    {{kConvPid, kConvPidB, kConvKvtc2Pid, kConvKvtc2PidB},
+     Member::kPid, kGuardProxy | kGuardInstance | kGuardEncoder, 3, 0,
      kHintIlPid},  // ConvertLDPidToIL
-    {{25}, Member::kSeqEvRec, kGuardProxy | kGuardInstance | kGuardEncoder, 2, 1,
+    {{kConvSequenceRecord},
+     Member::kSeqEvRec, kGuardProxy | kGuardInstance | kGuardEncoder, 2, 1,
      kHintIlSer},  // ConvertLDSeqEvRecToIL
-    {{143, 308}, Member::kBitSeq, kGuardProxy | kGuardInstance | kGuardEncoder, 2, 0,
+    {{kConvBitSequencer, kConvKvtc2BitSequencer},
+     Member::kBitSeq, kGuardProxy | kGuardInstance | kGuardEncoder, 2, 0,
      kHintIlBitSequencer},  // ConvertLDBitSeqToIL
-    {{69, 70, 71, 130, 131}, Member::kKvtc3ResetTimerCounter, kGuardInstance, 1, 0,
+    {{kConvResetTimerCounter, kConvResetTimerCounterB, kConvResetTimerCounterC,
+      kConvResetTimerCounterD, kConvResetTimerCounterE},
+     Member::kKvtc3ResetTimerCounter, kGuardInstance, 1, 0,
      kHintIlTimerCounter},  // ConvertKvtc3LdResetTimerCounterToIl
-    {{295, 296}, Member::kKvtc2Counter, kGuardInstance, 1, 0,
+    {{kConvKvtc2Counter, kConvKvtc2CounterB},
+     Member::kKvtc2Counter, kGuardInstance, 1, 0,
      kHintIlTimerCounter},  // ConvertKvtc2LdCounterToIl
-    {{232, 233, 234}, Member::kKvtc2ResetTimer, kGuardInstance, 1, 0,
+    {{kConvKvtc2ResetTimer, kConvKvtc2ResetTimerB, kConvKvtc2ResetTimerC},
+     Member::kKvtc2ResetTimer, kGuardInstance, 1, 0,
      kHintIlTimerCounter},  // ConvertKvtc2LdResetTimerToIl
-    {{19, 183}, Member::kShiftRegisterWord, kGuardNone, 1, 0,
+    {{kConvShiftRegisterWord, kConvKvtc2ShiftRegisterWord},
+     Member::kShiftRegisterWord, kGuardNone, 1, 0,
      kHintIlShiftRegister},  // ConvertLdShiftRegisterWordToIl
-    {{184}, Member::kKvtc2ShiftRegisterBit, kGuardNone, 1, 0,
+    {{kConvKvtc2ShiftRegisterBit},
+     Member::kKvtc2ShiftRegisterBit, kGuardNone, 1, 0,
      kHintIlShiftRegister},  // ConvertKvtc2LdShiftRegisterBitToIl
-    {{20}, Member::kKvtc3ShiftRegisterBit, kGuardNone, 1, 0,
+    {{kConvShiftRegisterBit},
+     Member::kKvtc3ShiftRegisterBit, kGuardNone, 1, 0,
      kHintIlShiftRegister},  // ConvertKvtc3LdShiftRegisterBitToIl
-    {{123}, Member::kDrum, kGuardNone, 2, 0, kHintIlDrum},  // ConvertLDDrumToIL
+    {{kConvDrum}, Member::kDrum, kGuardNone, 2, 0, kHintIlDrum},  // ConvertLDDrumToIL
 };
 
 }  // namespace
@@ -77,7 +115,7 @@ const BlockForm kBlockForms[] = {
 
 int EBin_CompileListWalker::ConvertLdToIlFunctionBlock(int type, int& found) {
   found = 0;
-  if (type == 50) {
+  if (type == kConvScale) {
     found = 1;
     return ConvertLDScale16ToLDirect();
   }

@@ -24,7 +24,14 @@ constexpr WORD kHintValueStoreDint = 206, kHintValueStoreReal = 207;
 // Instruction ids the ENO reload looks at.
 using logic_compiler::ebin_ids::kIdJump;
 using logic_compiler::ebin_ids::kIdJumpN;
-constexpr MoxInstrId kCoilIds[] = {13, 14, 17, 18, 30, 31};
+using logic_compiler::ebin_ids::kIdReset;
+using logic_compiler::ebin_ids::kIdSet;
+using logic_compiler::ebin_ids::kIdStore;
+using logic_compiler::ebin_ids::kIdStoreFalling;
+using logic_compiler::ebin_ids::kIdStoreNot;
+using logic_compiler::ebin_ids::kIdStoreRising;
+constexpr MoxInstrId kCoilIds[] = {kIdStore, kIdStoreNot,     kIdSet,
+                                   kIdReset, kIdStoreRising, kIdStoreFalling};
 // Accumulator effects that take the boolean accumulator.
 constexpr int kAccumTakesBoolFirst = 10, kAccumTakesBoolLast = 12;
 // Minor codes of a nested-block hint that take a boolean input.

@@ -28,11 +28,61 @@ namespace {
 
 // Instruction ids with a fixed meaning for cells.
 constexpr MoxInstrId kIdNone = 0;
-using logic_compiler::ebin_ids::kIdWire;
-using logic_compiler::ebin_ids::kIdEmptyCell;
+using logic_compiler::ebin_ids::IsCoilKind;
+using logic_compiler::ebin_ids::IsContactKind;
+using logic_compiler::ebin_ids::IsControlKind;
+using logic_compiler::ebin_ids::IsDataKind;
+using logic_compiler::ebin_ids::IsFunctionKind;
+using logic_compiler::ebin_ids::IsWireKind;
+using logic_compiler::ebin_ids::kIdCall;
+using logic_compiler::ebin_ids::kIdCoil;
+using logic_compiler::ebin_ids::kIdCoilNot;
+using logic_compiler::ebin_ids::kIdComment;
+using logic_compiler::ebin_ids::kIdContact;
+using logic_compiler::ebin_ids::kIdContactNot;
 using logic_compiler::ebin_ids::kIdDataCell;
-using logic_compiler::ebin_ids::kIdRightWire;
+using logic_compiler::ebin_ids::kIdDataInitAscii;
+using logic_compiler::ebin_ids::kIdDataInitComm;
+using logic_compiler::ebin_ids::kIdDataInitDword;
+using logic_compiler::ebin_ids::kIdDataInitDwordWords;
+using logic_compiler::ebin_ids::kIdDataInitInt;
+using logic_compiler::ebin_ids::kIdDataInitLong;
+using logic_compiler::ebin_ids::kIdDataInitReal;
+using logic_compiler::ebin_ids::kIdDataInitUint;
+using logic_compiler::ebin_ids::kIdDataInitWord;
+using logic_compiler::ebin_ids::kIdDataInitZeros;
 using logic_compiler::ebin_ids::kIdDoIo;
+using logic_compiler::ebin_ids::kIdEmptyCell;
+using logic_compiler::ebin_ids::kIdEmptyRung;
+using logic_compiler::ebin_ids::kIdEndFor;
+using logic_compiler::ebin_ids::kIdEndMcr;
+using logic_compiler::ebin_ids::kIdEndMcrN;
+using logic_compiler::ebin_ids::kIdExitFor;
+using logic_compiler::ebin_ids::kIdFallingContact;
+using logic_compiler::ebin_ids::kIdFaultContact;
+using logic_compiler::ebin_ids::kIdHighAlarmContact;
+using logic_compiler::ebin_ids::kIdIecTransitionCoil;
+using logic_compiler::ebin_ids::kIdIecTransitionCoilNot;
+using logic_compiler::ebin_ids::kIdIecTransitionContact;
+using logic_compiler::ebin_ids::kIdIecTransitionContactNot;
+using logic_compiler::ebin_ids::kIdJump;
+using logic_compiler::ebin_ids::kIdJumpN;
+using logic_compiler::ebin_ids::kIdLabel;
+using logic_compiler::ebin_ids::kIdLabelN;
+using logic_compiler::ebin_ids::kIdLowAlarmContact;
+using logic_compiler::ebin_ids::kIdMcr;
+using logic_compiler::ebin_ids::kIdMcrN;
+using logic_compiler::ebin_ids::kIdNoFaultContact;
+using logic_compiler::ebin_ids::kIdNop;
+using logic_compiler::ebin_ids::kIdReset;
+using logic_compiler::ebin_ids::kIdRightWire;
+using logic_compiler::ebin_ids::kIdRisingContact;
+using logic_compiler::ebin_ids::kIdSet;
+using logic_compiler::ebin_ids::kIdStore;
+using logic_compiler::ebin_ids::kIdStoreFalling;
+using logic_compiler::ebin_ids::kIdStoreNot;
+using logic_compiler::ebin_ids::kIdStoreRising;
+using logic_compiler::ebin_ids::kIdWire;
 
 // Operand areas written here.
 constexpr MoxMemoryRangeEnum kAreaConst = MOX_CONST;      // 16384
@@ -42,11 +92,6 @@ constexpr MoxMemoryRangeEnum kAreaParam = MOX_PARAM;      // 0x4000000
 
 // Data type of an operand whose type comes from the called block.
 constexpr int kDataTypeFromCalledBlock = 30;
-
-bool InRange(int value, int lo, int hi) { return value >= lo && value <= hi; }
-bool IsContactKind(int t) { return InRange(t, 1, 12); }
-bool IsCoilKind(int t) { return InRange(t, 21, 40); }
-bool IsBoxKind(int t) { return InRange(t, 80, 90); }
 
 void ZeroOperand(_OperandProxy* op) { *op = _OperandProxy{}; }
 
@@ -110,17 +155,17 @@ int EBin_CompileMatrixWalker::GetInstructionProxyForElement(int rung, int row, i
     } else if (t == LADDER_FUNCTION_SEGMENT) {
       if (!GetFunctionSegmentRightWireInstructionConnections(cell, matrixRow, column, proxy)) return Fail(0, 616);
       if (proxy->id == kIdRightWire && !MakeLogFileEntry(rung, row, column, proxy)) return Fail(0, 623);
-    } else if (InRange(t, 60, 70)) {
+    } else if (IsWireKind(t)) {
       if (!run(GetInstructionProxyForWire(cell, matrixRow, column, proxy), 652, 654, 660)) return 0;
-    } else if (InRange(t, 120, 130)) {
+    } else if (IsControlKind(t)) {
       if (!run(GetInstructionProxyForControl(cell, matrixRow, column, proxy), 688, 690, 696)) return 0;
-    } else if (InRange(t, 100, 110)) {
+    } else if (IsDataKind(t)) {
       bool done = false;
       ELadderElement* left = CellAt(matrixRow, column - 1);
       if (left && cell->IsKindOf(RUNTIME_CLASS(ELadderDataOutput))) {
         if (!left->IsKindOf(RUNTIME_CLASS(ELadderElement))) return Fail(0, 749);
         const int k = left->GetKind();
-        if (IsBoxKind(k) && k != LADDER_FUNCTION_HEAD) {
+        if (IsFunctionKind(k) && k != LADDER_FUNCTION_HEAD) {
           if (k != LADDER_FUNCTION_SEGMENT) return Fail(0, 767);
           auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, left);
           if (segment && segment->RightConnExist() && segment->GetOutputOperandDetails()) {
@@ -134,7 +179,7 @@ int EBin_CompileMatrixWalker::GetInstructionProxyForElement(int rung, int row, i
       ELadderElement* right = CellAt(matrixRow, column + 1);
       if (!done && right && cell->IsKindOf(RUNTIME_CLASS(ELadderDataInput))) {
         if (!right->IsKindOf(RUNTIME_CLASS(ELadderElement))) return Fail(0, 845);
-        if (IsBoxKind(right->GetKind())) done = true;  // the box reads it as its operand
+        if (IsFunctionKind(right->GetKind())) done = true;  // the box reads it as its operand
       }
       if (!done) {
         if (!m_pHelper->SetThisInstructionProxyForThisId(kIdDataCell, proxy)) return Fail(0, 891);
@@ -162,8 +207,8 @@ int EBin_CompileMatrixWalker::GetInstructionProxyForCoilContact(ELadderElement* 
   if (!element || !element->IsKindOf(RUNTIME_CLASS(ELadderElement))) return Fail(0, 1567);
   proxy->operandCount = 0;
   MoxInstrId id = element->GetInstructionIndex();
-  if (id == 13) id = 3;
-  if (id == 14) id = 4;
+  if (id == kIdStore) id = kIdCoil;
+  if (id == kIdStoreNot) id = kIdCoilNot;
   _OperandProxy* op0 = proxy->operands[0];
   ZeroOperand(op0);
   op0->area = kAreaMissing;
@@ -175,7 +220,11 @@ int EBin_CompileMatrixWalker::GetInstructionProxyForCoilContact(ELadderElement* 
       if (!FillLeftAndRightWords(element, row, column, proxy, 1612)) return 0;
       return 1;
     }
-    static constexpr MoxInstrId kContactIds[] = {338, 339, 340, 341, 1, 2, 354, 355, 600, 601};
+    static constexpr MoxInstrId kContactIds[] = {
+        kIdFaultContact,           kIdNoFaultContact, kIdHighAlarmContact,
+        kIdLowAlarmContact,        kIdContact,        kIdContactNot,
+        kIdRisingContact,          kIdFallingContact, kIdIecTransitionContact,
+        kIdIecTransitionContactNot};
     if (std::find(std::begin(kContactIds), std::end(kContactIds), id) == std::end(kContactIds)) return Fail(0, 1635);
     proxy->operandCount = 1;
   } else if (IsCoilKind(t)) {
@@ -184,7 +233,14 @@ int EBin_CompileMatrixWalker::GetInstructionProxyForCoilContact(ELadderElement* 
       return 1;
     }
     op0->output = 1;
-    static constexpr MoxInstrId kCoilIds[] = {3, 4, 17, 18, 30, 31, 602, 603};
+    static constexpr MoxInstrId kCoilIds[] = {kIdCoil,
+                                              kIdCoilNot,
+                                              kIdSet,
+                                              kIdReset,
+                                              kIdStoreRising,
+                                              kIdStoreFalling,
+                                              kIdIecTransitionCoil,
+                                              kIdIecTransitionCoilNot};
     if (std::find(std::begin(kCoilIds), std::end(kCoilIds), id) == std::end(kCoilIds)) return Fail(0, 1678);
     proxy->operandCount = 1;
   } else {
@@ -562,12 +618,28 @@ int EBin_CompileMatrixWalker::GetInstructionProxyForDataInit(ELadderElement* ele
     return Fail(0, 3048);
   long size = 0;
   switch (proxy->id) {
-    case 555: case 557: case 558: size = 2 * length; break;
-    case 556: case 559: case 583: size = 4 * length; break;
-    case 560: size = 22; break;
-    case 561: size = length; break;
-    case 562: size = 24; break;
-    case 733: size = 8 * length; break;
+    case kIdDataInitWord:
+    case kIdDataInitInt:
+    case kIdDataInitUint:
+      size = 2 * length;
+      break;
+    case kIdDataInitDword:
+    case kIdDataInitReal:
+    case kIdDataInitDwordWords:
+      size = 4 * length;
+      break;
+    case kIdDataInitComm:
+      size = 22;
+      break;
+    case kIdDataInitAscii:
+      size = length;
+      break;
+    case kIdDataInitZeros:
+      size = 24;
+      break;
+    case kIdDataInitLong:
+      size = 8 * length;
+      break;
     default: return Fail(0, 3095);
   }
   if (size > 0 && !EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(out->area) && (size % 2) != 0) ++size;
@@ -619,10 +691,12 @@ int EBin_CompileMatrixWalker::GetInstructionProxyForControl(ELadderElement* elem
   const MoxInstrId id = element->GetInstructionIndex();
   if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy)) return Fail(0, 1217);
   switch (id) {
-    case 260: case 545: case 539:
+    case 260:
+    case kIdEmptyRung:
+    case kIdEndFor:
       proxy->operandCount = 0;
       return 1;
-    case 540:
+    case kIdExitFor:
       if (!GetInstructionProxyForInstructionConnectionsLeft(element, row, column, proxy)) return Fail(0, 1237);
       return 1;
     default:
@@ -634,19 +708,23 @@ int EBin_CompileMatrixWalker::GetInstructionProxyForControl(ELadderElement* elem
   op0->area = kAreaMissing;
   op0->size = 1;
   switch (id) {
-    case 29:
+    case kIdCall:
       return GetInstructionProxyForSimpleCall(element, row, column, proxy);
-    case 24:
+    case kIdComment:
       return GetInstructionProxyForComment(element, row, column, proxy);
-    case 26: case 333:
+    case kIdJump:
+    case kIdJumpN:
       return GetInstructionProxyForJump(element, row, column, proxy);
-    case 25: case 344:
+    case kIdLabel:
+    case kIdLabelN:
       return GetInstructionProxyForLabel(element, row, column, proxy);
-    case 27: case 331:
+    case kIdMcr:
+    case kIdMcrN:
       return GetInstructionProxyForMcr(element, row, column, proxy);
-    case 28: case 332:
+    case kIdEndMcr:
+    case kIdEndMcrN:
       return GetInstructionProxyForEndMcr(element, row, column, proxy);
-    case 15:
+    case kIdNop:
       return Fail(0, 1299);
     default: {
       CString text = proxy->definition ? proxy->definition->GetLDStr() : CString();

@@ -5,6 +5,7 @@
 // walker's debug walk and log entries.
 #include <algorithm>
 
+#include "base/ebin_ids.h"
 #include "data/ladder.h"
 #include "lumo/gfile.h"
 #include "matrix/ebin_compilematrixwalker.h"
@@ -14,6 +15,10 @@ using logic_compiler::kDirLeft;
 using logic_compiler::kDirNone;
 using logic_compiler::kDirRight;
 using logic_compiler::kDirUp;
+using logic_compiler::ebin_ids::IsContactKind;
+using logic_compiler::ebin_ids::IsDataKind;
+using logic_compiler::ebin_ids::IsFunctionKind;
+using logic_compiler::ebin_ids::IsWireKind;
 
 namespace {
 
@@ -23,10 +28,7 @@ namespace {
 constexpr int kDataTypeStopsTrace = 27;
 constexpr int kDataTypeFromCalledBlock = 30;
 
-bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
-bool IsWire(int t) { return InRange(t, 60, 70); }
-bool IsBoxPart(int t) { return InRange(t, 80, 90); }
-bool IsBoxOrOutput(int t) { return IsBoxPart(t) || t == LADDER_DATA_OUTPUT; }
+bool IsBoxOrOutput(int t) { return IsFunctionKind(t) || t == LADDER_DATA_OUTPUT; }
 
 ELadderElementConnectable* AsConnectable(ELadderElement* e) {
   return e && e->IsKindOf(RUNTIME_CLASS(ELadderElementConnectable)) ? static_cast<ELadderElementConnectable*>(e)
@@ -89,7 +91,7 @@ ELadderElement* EBin_CompileMatrixWalker::TraceToNextElement(int& row, int& colu
     cell->Touch(1);
     const int t = cell->GetKind();
     bool pass = false;
-    if (IsWire(t)) {
+    if (IsWireKind(t)) {
       // goes on
     } else if (t == LADDER_FUNCTION_SEGMENT || t == LADDER_DATA_OUTPUT) {
       if (direction != kDirUp && direction != kDirDown) return cell;
@@ -114,7 +116,7 @@ ELadderElement* EBin_CompileMatrixWalker::TraceToNextElement(int& row, int& colu
             exits = 1;
           }
         }
-      } else if (column == 1 && IsWire(t) && c->IsLeftEnabled()) {
+      } else if (column == 1 && IsWireKind(t) && c->IsLeftEnabled()) {
         next = kDirLeft;  // the rail
         exits = 1;
       }
@@ -209,7 +211,7 @@ bool EBin_CompileMatrixWalker::HaveWeBeenDownThisPath(int direction, int row, in
       sides &= ~kDirLeft;
       --n;
     }
-    if ((!IsWire(t) && !box) || n != 1 || (sides & (kDirRight | kDirLeft))) {
+    if ((!IsWireKind(t) && !box) || n != 1 || (sides & (kDirRight | kDirLeft))) {
       if (cell->IsProcessed()) return true;
       return direction == kDirUp && sides == kDirLeft;
     }
@@ -262,12 +264,12 @@ int EBin_CompileMatrixWalker::GetBranchType(int row, int column, int& direction,
       // A left-connected cell, a contact, a call or a box part: the left
       // side is a way in (a box's only when power flows through it going
       // down).
-      if (c->IsLeftConnected() || InRange(t, 1, 12) || t == LADDER_CALL || box) {
-        if (!box || (d == kDirDown && IsBoxPart(t) && cell->PowerCanFlowLeftToRight())) {
+      if (c->IsLeftConnected() || IsContactKind(t) || t == LADDER_CALL || box) {
+        if (!box || (d == kDirDown && IsFunctionKind(t) && cell->PowerCanFlowLeftToRight())) {
           mask |= kDirLeft;
           ++n;
         }
-      } else if (p.x == 1 && IsWire(t) && c->IsLeftEnabled()) {
+      } else if (p.x == 1 && IsWireKind(t) && c->IsLeftEnabled()) {
         mask |= kDirLeft;
         ++n;
       }
@@ -276,7 +278,7 @@ int EBin_CompileMatrixWalker::GetBranchType(int row, int column, int& direction,
       ELadderElement* right = CellAt(p.y, p.x + 1);
       bool counts = true;
       if (box) {
-        counts = !(right && InRange(right->GetKind(), 100, 110));
+        counts = !(right && IsDataKind(right->GetKind()));
       } else if (auto* ps = DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, right)) {
         const HOperandDetails* details = ps->GetInputOperandDetails();
         counts = !(details && details->GetDataType() == kDataTypeStopsTrace);
@@ -404,7 +406,7 @@ bool EBin_CompileMatrixWalker::IsBranchEndAlsoBranchOrShort(int& row, int column
       if (!c) break;
       c->Touch(1);
       const int t = c->GetKind();
-      if (c->IsLeftConnected() || InRange(t, 1, 12) || t == LADDER_CALL) {
+      if (c->IsLeftConnected() || IsContactKind(t) || t == LADDER_CALL) {
         lastLeft = r;
         ++n;
         found = true;

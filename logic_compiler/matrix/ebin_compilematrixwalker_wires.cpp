@@ -11,8 +11,16 @@
 
 namespace {
 
-using logic_compiler::ebin_ids::kIdWire;
+using logic_compiler::ebin_ids::IsDataInit;
+using logic_compiler::ebin_ids::kIdCall;
+using logic_compiler::ebin_ids::kIdExitFor;
+using logic_compiler::ebin_ids::kIdJump;
+using logic_compiler::ebin_ids::kIdJumpN;
+using logic_compiler::ebin_ids::kIdMcr;
+using logic_compiler::ebin_ids::kIdMcrN;
+using logic_compiler::ebin_ids::kIdParameterizedCall;
 using logic_compiler::ebin_ids::kIdRightWire;
+using logic_compiler::ebin_ids::kIdWire;
 
 ELadderElementConnectable* Connectable(CObject* cell) {
   return cell && cell->IsKindOf(RUNTIME_CLASS(ELadderElementConnectable)) ? static_cast<ELadderElementConnectable*>(cell)
@@ -133,8 +141,9 @@ int EBin_CompileMatrixWalker::HaveAnOutputWireOperand(CObject* cell) {
       c->IsKindOf(RUNTIME_CLASS(ELadderFunctionHead)) || c->IsKindOf(RUNTIME_CLASS(ELadderFunctionSegment)) ||
       c->IsKindOf(RUNTIME_CLASS(ELadderCoil)))
     return 1;
-  static constexpr MoxInstrId kIds[] = {26, 27, 29, 331, 333, 527, 540, 555, 556,
-                                        557, 558, 559, 560, 561, 562, 583, 733};
+  static constexpr MoxInstrId kIds[] = {
+      kIdJump, kIdMcr, kIdCall, kIdMcrN, kIdJumpN, kIdParameterizedCall, kIdExitFor};
   const MoxInstrId id = c->GetInstructionIndex();
-  return std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds) ? 1 : 0;
+  return std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds) || IsDataInit(id) ? 1
+                                                                                             : 0;
 }

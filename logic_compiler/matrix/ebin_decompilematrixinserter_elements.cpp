@@ -25,9 +25,18 @@ constexpr unsigned kMsgDefaultComment = 7592;
 constexpr unsigned kMsgDefaultSubroutine = 7593;
 constexpr unsigned kMsgDefaultMcr = 7610;
 
-using logic_compiler::ebin_ids::kIdEmptyCell;
-using logic_compiler::ebin_ids::kIdWire;
 using logic_compiler::ebin_ids::kIdCall;
+using logic_compiler::ebin_ids::kIdComment;
+using logic_compiler::ebin_ids::kIdEmptyCell;
+using logic_compiler::ebin_ids::kIdEndMcr;
+using logic_compiler::ebin_ids::kIdEndMcrN;
+using logic_compiler::ebin_ids::kIdJump;
+using logic_compiler::ebin_ids::kIdJumpN;
+using logic_compiler::ebin_ids::kIdLabel;
+using logic_compiler::ebin_ids::kIdLabelN;
+using logic_compiler::ebin_ids::kIdMcr;
+using logic_compiler::ebin_ids::kIdMcrN;
+using logic_compiler::ebin_ids::kIdWire;
 
 enum class OperandStep { kNone, kVariable, kCallText, kControlText };
 
@@ -267,23 +276,23 @@ int EBin_DecompileMatrixInserter::SetOperandForLocalControlFromProxy(ELadderElem
   CStringArray* projectNames = nullptr;
   enum { kLabel, kMcr, kComment } kind;
   switch (proxy->id) {
-    case 25:
-    case 26:
-    case 333:
-    case 344:
+    case kIdLabel:
+    case kIdJump:
+    case kIdJumpN:
+    case kIdLabelN:
       kind = kLabel;
       blockTexts = content->GetLabels();
       projectNames = m_pControlTextIndexer->GetLabelNames();
       break;
-    case 27:
-    case 28:
-    case 331:
-    case 332:
+    case kIdMcr:
+    case kIdEndMcr:
+    case kIdMcrN:
+    case kIdEndMcrN:
       kind = kMcr;
       blockTexts = content->GetMcrs();
       projectNames = m_pControlTextIndexer->GetMcrNames();
       break;
-    case 24:
+    case kIdComment:
       kind = kComment;
       blockTexts = content->GetComments();
       projectNames = m_pControlTextIndexer->GetComments();

@@ -19,6 +19,7 @@
 #include <string>
 #include <utility>
 
+#include "base/ebin_ids.h"
 #include "data/ladder.h"
 #include "data/vardecexpert.h"
 #include "matrix/ebin_decompilematrixinserter.h"
@@ -29,6 +30,11 @@
 
 using logic_compiler::InternalError;
 using logic_compiler::kUnitMatrixInserter;
+using logic_compiler::ebin_ids::kIdEmptyCell;
+using logic_compiler::ebin_ids::kIdEmptyRung;
+using logic_compiler::ebin_ids::kIdRightWire;
+using logic_compiler::ebin_ids::kIdRowCount;
+using logic_compiler::ebin_ids::kIdWire;
 
 namespace {
 
@@ -183,8 +189,8 @@ int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
       }
       if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy) || !proxy->definition)
         return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-      if (id != 351 && id != 352 && id != 545 && id != 546 && id != 547 &&
-          !proxy->definition->IsSupportedInLD()) {
+      if (id != kIdWire && id != kIdEmptyCell && id != kIdEmptyRung && id != kIdRightWire &&
+          id != kIdRowCount && !proxy->definition->IsSupportedInLD()) {
         CString text;
         text.Format("Instruction %s not supported in Vorn ladder",
                     static_cast<const char*>(proxy->definition->GetLDStr()));

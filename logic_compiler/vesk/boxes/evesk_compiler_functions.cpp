@@ -207,7 +207,7 @@ bool EVesk_Compiler::processFunctionFlowInputs(ELadderElement* cell, int& row, i
         typeOk = !record.typeName.empty() &&
                  CString(record.typeName.c_str()).CompareNoCase(input->m_structureTypeName.c_str()) == 0;
       else if (!record.typeName.empty() && record.typeName[0] != '{')
-        typeOk = head->GetIID() == 636 || head->GetIID() == 637 || head->GetIID() == 738;
+        typeOk = IsSizedCopy(head->GetIID());
       if (!typeOk)
         ProcessError(true, nullptr, TOLV_12551_DATA_FLOW_WRONG_TYPE, row, column - 1, -1,
                      VESK_BLOCK_LADDER, nullptr);

@@ -21,10 +21,15 @@ using logic_compiler::ebin_ids::IsIecTransition;
 using logic_compiler::ebin_ids::IsInstanceTimerCounter;
 using logic_compiler::ebin_ids::IsLegacyTimer;
 using logic_compiler::ebin_ids::IsParameterizedBlockCall;
+using logic_compiler::ebin_ids::kIdArgumentPresent;
 using logic_compiler::ebin_ids::kIdBlockCall;
 using logic_compiler::ebin_ids::kIdBlockCallInOut;
 using logic_compiler::ebin_ids::kIdCall;
 using logic_compiler::ebin_ids::kIdDoIo;
+using logic_compiler::ebin_ids::kIdDrum;
+using logic_compiler::ebin_ids::kIdPidA;
+using logic_compiler::ebin_ids::kIdPidB;
+using logic_compiler::ebin_ids::kIdSequenceRecord;
 using logic_compiler::ebin_ids::kMessageCallText;
 
 namespace {
@@ -137,7 +142,7 @@ bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
       }
       break;
     }
-    case 170:
+    case kIdSequenceRecord:
       if (isInput && index == 3) {
         _OperandProxy value{};
         _OperandProxy* instance = &value;
@@ -147,13 +152,13 @@ bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
           report(TOLV_OVERLAP_FB_IMPLICIT_AREA);
       }
       break;
-    case 334:
-    case 335:
+    case kIdPidA:
+    case kIdPidB:
       if (isInput && index == 1) instanceOverlap(40, 15);
       if (isInput && index == 2) instanceOverlap(40, 17);
       if (!isInput && index == 0) instanceOverlap(40, 16);
       break;
-    case 345: {
+    case kIdDrum: {
       const bool input = isInput && (index == 4 || index == 5);
       const bool output = !isInput && (index == 2 || index == 3);
       if (input || output) {
@@ -164,7 +169,7 @@ bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
       }
       break;
     }
-    case 633:
+    case kIdArgumentPresent:
       // The argument of the presence test must be a parameter of the block
       // named directly (not through an indirect reference), and an array
       // only by its head.

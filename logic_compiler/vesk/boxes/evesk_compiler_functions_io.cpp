@@ -28,6 +28,7 @@ using logic_compiler::ebin_ids::kIdBlockCallInOut;
 using logic_compiler::ebin_ids::kIdDoIo;
 using logic_compiler::ebin_ids::kIdDrum;
 using logic_compiler::ebin_ids::kIdFor;
+using logic_compiler::ebin_ids::kIdSequenceRecord;
 using logic_compiler::ebin_ids::kIdSizeOf;
 
 namespace {
@@ -75,7 +76,7 @@ namespace {
 bool MissingInputAllowed(MoxInstrId id, int i, int n, bool& final) {
   final = false;
   if (id == kIdDoIo || id == kIdFor || IsInstanceTimerCounter(id)) return i == n - 1;
-  if (id == 170) return i == n - 2 || i == n - 3;
+  if (id == kIdSequenceRecord) return i == n - 2 || i == n - 3;
   if (id == kIdDrum) return i != 3;
   final = true;
   if (InRange(id, 604, 607) || id == 614) return i == n - 2 || i == n - 3;

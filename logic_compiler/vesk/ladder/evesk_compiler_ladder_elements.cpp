@@ -16,8 +16,27 @@
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 
+using logic_compiler::ebin_ids::kIdCoil;
+using logic_compiler::ebin_ids::kIdContact;
+using logic_compiler::ebin_ids::kIdContactNot;
+using logic_compiler::ebin_ids::kIdContinuationCoil;
+using logic_compiler::ebin_ids::kIdContinuationContact;
+using logic_compiler::ebin_ids::kIdFallingContact;
 using logic_compiler::ebin_ids::kIdFaultContact;
+using logic_compiler::ebin_ids::kIdHighAlarmContact;
+using logic_compiler::ebin_ids::kIdIecTransitionCoil;
+using logic_compiler::ebin_ids::kIdIecTransitionCoilNot;
+using logic_compiler::ebin_ids::kIdIecTransitionContact;
+using logic_compiler::ebin_ids::kIdIecTransitionContactNot;
+using logic_compiler::ebin_ids::kIdLowAlarmContact;
 using logic_compiler::ebin_ids::kIdNoFaultContact;
+using logic_compiler::ebin_ids::kIdReset;
+using logic_compiler::ebin_ids::kIdRisingContact;
+using logic_compiler::ebin_ids::kIdSet;
+using logic_compiler::ebin_ids::kIdStore;
+using logic_compiler::ebin_ids::kIdStoreFalling;
+using logic_compiler::ebin_ids::kIdStoreNot;
+using logic_compiler::ebin_ids::kIdStoreRising;
 
 namespace {
 
@@ -107,36 +126,36 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
   std::uint32_t lengthAt = 0;
   HInstructionDefinition* def = nullptr;
   switch (id) {
-    case 1:
+    case kIdContact:
     case kIdFaultContact:
-    case 340:
-    case 341:
+    case kIdHighAlarmContact:
+    case kIdLowAlarmContact:
       emitFlowByte(0x1C, 0, 0);
       break;
-    case 2:
+    case kIdContactNot:
     case kIdNoFaultContact:
       emitFlowByte(0x1E, 0, 0);
       break;
-    case 56:
+    case kIdContinuationContact:
       emitFlowByte(0x07, +1, 0);
       if (!depthTest(row, column)) return false;
       emitFlowByte(0x22, -1, 0);
       m_contContactSeen = true;
       break;
-    case 354:
-    case 355:
-    case 600:
-    case 601:
+    case kIdRisingContact:
+    case kIdFallingContact:
+    case kIdIecTransitionContact:
+    case kIdIecTransitionContactNot:
       def = ladderDefinition(id, row, column);
       if (!def) break;
-      emitFlowByte(id >= 600 ? 0x3D : 0x3A, 0, 0);
+      emitFlowByte(id >= kIdIecTransitionContact ? 0x3D : 0x3A, 0, 0);
       {
         writeBinaryCode(def);
         lengthAt = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
         const BYTE zero[2] = {0, 0};
         m_flowDepth = static_cast<std::uint16_t>(m_flowDepth - 1);
         WriteByteBuffer(zero, 2, false);
-        if (id >= 600) emitFlowByte(0x06, 0, 0);
+        if (id >= kIdIecTransitionContact) emitFlowByte(0x06, 0, 0);
         frame = true;
       }
       break;
@@ -162,7 +181,7 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
                                            nullptr);
   }
   if (frame) {
-    if (id >= 600) {
+    if (id >= kIdIecTransitionContact) {
       const bool a = processTransitional(TransitionOf(element), row, column);
       const bool b = performSpecialInstructionChecks(def, row, column);
       result = result || a || b;
@@ -200,19 +219,19 @@ bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {
   std::uint32_t lengthAt = 0;
   HInstructionDefinition* def = nullptr;
   switch (id) {
-    case 13:
+    case kIdStore:
       emitFlowByte(0x0D, -1, 0);
       break;
-    case 14:
+    case kIdStoreNot:
       emitFlowByte(0x11, -1, 0);
       break;
-    case 17:
+    case kIdSet:
       emitFlowByte(0x13, -1, 0);
       break;
-    case 18:
+    case kIdReset:
       emitFlowByte(0x14, -1, 0);
       break;
-    case 57:
+    case kIdContinuationCoil:
       if (m_contCoilRow != -1 && m_contCoilRung == m_currentRung)
         ProcessError(true, nullptr, TOLV_MULTI_CONT_ON_RUNG, m_contCoilRow, m_contCoilColumn,
                      m_contCoilRung, VESK_BLOCK_LADDER, nullptr);
@@ -222,10 +241,10 @@ bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {
       m_contContactSeen = false;
       emitFlowByte(0x12, -1, 0);
       break;
-    case 30:
-    case 31:
-    case 602:
-    case 603:
+    case kIdStoreRising:
+    case kIdStoreFalling:
+    case kIdIecTransitionCoil:
+    case kIdIecTransitionCoilNot:
       def = ladderDefinition(id, row, column);
       if (!def) break;
       {
@@ -249,7 +268,10 @@ bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {
     result = processOperand(declared, frame, row, column, &area, &offset);
     const int coilUseLevel = SornGetSettings()->GetMultipleCoilUseCheckingLevel();
     if (result && coilUseLevel != 0) {
-      updateCoilConflictMap(declared, row, column, id == 17 ? 17 : id == 18 ? 18 : 3);
+      updateCoilConflictMap(declared, row, column,
+                            id == kIdSet     ? kIdSet
+                            : id == kIdReset ? kIdReset
+                                             : kIdCoil);
       result = updateCoilMap(element, row, column, id, area, offset, 1);
     }
   }
@@ -266,7 +288,7 @@ bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {
                                          nullptr);
   }
   if (frame) {
-    if (id >= 602) {
+    if (id >= kIdIecTransitionCoil) {
       const bool a = processTransitional(TransitionOf(element), row, column);
       const bool b = performSpecialInstructionChecks(def, row, column);
       result = result || a || b;
@@ -313,9 +335,9 @@ bool EVesk_Compiler::updateCoilMap(ELadderElement* element, int, int, int id,
   if (!map) return true;
   std::unique_ptr<ECoilUsageData>& usage = (*map)[offset];
   if (!usage) usage = std::make_unique<ECoilUsageData>();
-  if (id == 17)
+  if (id == kIdSet)
     usage->UseSetCoil();
-  else if (id == 18)
+  else if (id == kIdReset)
     usage->UseResetCoil();
   else
     usage->UseOutput(count);

@@ -22,11 +22,12 @@ using logic_compiler::ebin_ids::IsContactKind;
 using logic_compiler::ebin_ids::IsDataKind;
 using logic_compiler::ebin_ids::kIdBlockCall;
 using logic_compiler::ebin_ids::kIdBlockCallInOut;
-using logic_compiler::ebin_ids::kIdFaultContact;
-using logic_compiler::ebin_ids::kIdNoFaultContact;
+using logic_compiler::ebin_ids::kIdDataInitZeros;
 using logic_compiler::ebin_ids::kIdDoIo;
+using logic_compiler::ebin_ids::kIdFaultContact;
 using logic_compiler::ebin_ids::kIdMoveFlatToStruct;
 using logic_compiler::ebin_ids::kIdMoveStructToFlat;
+using logic_compiler::ebin_ids::kIdNoFaultContact;
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;
 
@@ -230,7 +231,7 @@ bool EVesk_Compiler::checkOperandDataCell(OperandCheck& c) {
             CellAt(row - segment->GetPos() + n + 1, boxColumn - 1));
         if (cell && cell->GetConstant())
           proxy->size = static_cast<std::uint16_t>(cell->GetConstant()->GetData());
-      } else if (instruction == 562) {
+      } else if (instruction == kIdDataInitZeros) {
         proxy->size = 15;
       }
     }
