@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <memory>
 #include <new>
 #include <string_view>
+#include <type_traits>
 
 #include "CCheckControl.h"
 #include "CCompileControl.h"
@@ -13,6 +16,7 @@
 #include "CParser.h"
 #include "CWorkCollection.h"
 #include "Declare.h"
+#include "LargePages.h"
 #include "QuickBlock.h"
 #include "automation/RuntimeError.h"
 
@@ -26,10 +30,14 @@ constexpr std::size_t kPieceBytes = 16 * 1024;
 // The error collection starts with room for one error per this many bytes
 // of text: about a line of a motion program.
 constexpr std::size_t kBytesPerErrorRoom = 32;
-// Errors are made in blocks of this many at first, and of at most the
-// other.
+constexpr std::size_t kErrorEntry = sizeof(std::shared_ptr<CError>);
+// Errors are made in blocks of this many at first, of as many as were
+// made before up to the other, and of a large page's worth once that many
+// were made when the text may hold half a large page's worth more.
 constexpr std::size_t kFirstErrorBlock = 8;
 constexpr std::size_t kLargestErrorBlock = 4096;
+constexpr std::size_t kLargeErrorsLeft = kLargePage / 2 / sizeof(CError);
+constexpr std::size_t kLargeErrorBlock = kLargePage / sizeof(CError);
 
 // The rewritten text, gathered piece by piece. A program already in normal
 // form is rewritten as it stands: while the pieces match the text they are
@@ -50,6 +58,15 @@ class RebuiltText {
       text_.assign(source_, 0, same_);
     }
     text_.append(piece);
+  }
+
+  // The source's own bytes [at, at + size) as the next piece.
+  void AppendSource(std::size_t at, std::size_t size) {
+    if (!differs_ && same_ == at) {
+      same_ += size;
+      return;
+    }
+    Append(std::string_view(source_).substr(at, size));
   }
 
   // Stores the rewritten text in `text` (which holds the source); the
@@ -106,7 +123,12 @@ long CCompiler::Run(bool copyToHost) noexcept {
     // Room for an error on every line of the usual length, so that a text
     // of many bad lines does not move the collection again and again (room
     // not filled takes no memory).
-    errors_->Reserve(static_cast<long>(text_.AsString().size() / kBytesPerErrorRoom));
+    errorsExpected_ = text_.AsString().size() / kBytesPerErrorRoom;
+    errorRoom_ = errorsExpected_;
+    // A large page more where the errors may fill large pages (see
+    // AddError), so that the room's last part is a whole one.
+    if (errorRoom_ * kErrorEntry >= kLargePage / 2) errorRoom_ += kLargePage / kErrorEntry;
+    errors_->Reserve(static_cast<long>(errorRoom_));
     if (!CompileChecking()) return kRunTimeFailure;
     if (copyToHost) CopyToHost();
     return errors_->Count();
@@ -141,8 +163,10 @@ bool CCompiler::CompileChecking() {
     // the program as it was until the rewritten one is complete.
     const std::string& source = text_.AsString();
     RebuiltText rebuilt(source);
-    // A statement for every line at most.
-    scratch_->Reserve(static_cast<long>(std::count(source.begin(), source.end(), '\n')) + 1);
+    // A statement for every block number at most (a number is one byte, and
+    // the checks keep no two statements of one number), and the one under
+    // check.
+    scratch_->Reserve(std::numeric_limits<uint8_t>::max() + 2);
     auto lines = std::make_shared<LineCollection>();
     parser.Lines(lines);
     const auto functions = GetGFunctions();
@@ -257,7 +281,10 @@ bool CCompiler::CompileChecking() {
       std::size_t written = 0;
       if (reader.Read(line, block, quickText, written)) {
         longWay(pending, at, pendingLine);
-        rebuilt.Append(std::string_view(quickText.data(), written));
+        if (written == 0)
+          rebuilt.AppendSource(at, feed + 1 - at);  // the line in normal form
+        else
+          rebuilt.Append(std::string_view(quickText.data(), written));
         const long lineIndex = ++before;
         if (numbers[block.number]) {
           // A block number already used (0 for a block without one): the
@@ -342,19 +369,38 @@ void CCompiler::KeepDriveStms() {
 
 void CCompiler::AddError(int16_t number, long line, long sourceLine, long column) {
   if (errorBlockUsed_ == errorBlockSize_) {
-    // Blocks grow with the errors found (a program of many bad lines makes
-    // many), from a few for the common program with none or some.
-    errorBlockSize_ = std::clamp<std::size_t>(static_cast<std::size_t>(errors_->Count()),
-                                              kFirstErrorBlock, kLargestErrorBlock);
-    errorBlock_ = std::make_shared<CError[]>(errorBlockSize_);
+    const auto count = static_cast<std::size_t>(errors_->Count());
+    if (count < kLargestErrorBlock || errorsExpected_ < count + kLargeErrorsLeft) {
+      // Blocks grow with the errors found, from a few for the common
+      // program with none or some.
+      errorBlockSize_ = std::clamp(count, kFirstErrorBlock, kLargestErrorBlock);
+      errorBlock_ = std::make_shared<CError[]>(errorBlockSize_);
+    } else {
+      // A program of many bad lines, with room for many more: its errors
+      // are made a large page at a time, and the collection's room still
+      // free is taken in large pages too, once (it is filled in order, so
+      // nothing past the page being filled has been touched).
+      if (errorBlockSize_ != kLargeErrorBlock && count < errorRoom_) {
+        const auto* const next = std::to_address(errors_->begin()) + count;
+        AdviseLargePages(next, (errorRoom_ - count) * sizeof(*next));
+      }
+      void* const room = ::operator new(kLargePage, std::align_val_t{kLargePage});
+      AdviseLargePages(room, kLargePage);
+      errorBlock_ = std::shared_ptr<CError[]>(static_cast<CError*>(room), [](CError* block) {
+        ::operator delete(block, std::align_val_t{kLargePage});
+      });
+      errorBlockSize_ = kLargeErrorBlock;
+    }
     errorBlockUsed_ = 0;
   }
-  std::shared_ptr<CError> e(errorBlock_, &errorBlock_[errorBlockUsed_++]);
-  e->m_ErrorLine = static_cast<int32_t>(line);
-  e->m_ErrorNumber = number;
-  e->m_SourceLine = static_cast<int32_t>(sourceLine);
-  e->m_Column = static_cast<int32_t>(column);
-  errors_->Add(std::move(e));
+  // Made in place (a large block's room is not filled before).
+  static_assert(std::is_trivially_destructible_v<CError>);
+  CError* const error = new (&errorBlock_[errorBlockUsed_++]) CError;
+  error->m_ErrorLine = static_cast<int32_t>(line);
+  error->m_ErrorNumber = number;
+  error->m_SourceLine = static_cast<int32_t>(sourceLine);
+  error->m_Column = static_cast<int32_t>(column);
+  errors_->Add(std::shared_ptr<CError>(errorBlock_, error));
 }
 
 }  // namespace motion_compiler

@@ -99,6 +99,10 @@ class MOTION_COMPILER_API CCompiler {
   // block, which lives while any of its errors is held.
   std::shared_ptr<CError[]> errorBlock_;
   std::size_t errorBlockSize_ = 0, errorBlockUsed_ = 0;
+  // The errors the check's text may hold at most in the common case (one a
+  // line of the usual length), and the room it reserved in the error
+  // collection.
+  std::size_t errorsExpected_ = 0, errorRoom_ = 0;
 };
 
 }  // namespace motion_compiler

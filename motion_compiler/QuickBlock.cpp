@@ -1,20 +1,20 @@
 // motion_compiler quick blocks (layer: library).
 #include "QuickBlock.h"
 
+#include <cstring>
+
 namespace motion_compiler::quick {
 namespace {
 
 // The word parser's limits on value texts: byte values (N, G) at most three
 // characters and 254, long values (positions, F) eleven and 999999999.
-constexpr std::size_t kByteLength = 3;
+constexpr std::ptrdiff_t kByteLength = 3;
 constexpr int64_t kByteMaximum = 254;
-constexpr std::size_t kLongLength = 11;
+constexpr std::ptrdiff_t kLongLength = 11;
 constexpr int64_t kLongMaximum = 999999999;
 // Room written per character of a line at most: a word of two characters
 // or more becomes at most its letter, eleven characters and a blank.
 constexpr std::size_t kRoomPerCharacter = 7;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Axis numbers by letter: X 1, Y 2, Z 3, A 4, B 5, C 6; 0 for no axis.
 uint8_t AxisNumber(char c) {
@@ -36,59 +36,87 @@ uint8_t AxisNumber(char c) {
   }
 }
 
-// A value of digits only of at most `length` characters and `maximum`, as
-// N, G, D and M1= to M3= (three and 254) and L and P (eleven and
-// 999999999) take it: its number, or -1.
-int64_t DigitsOf(std::string_view v, std::size_t length, int64_t maximum) {
-  if (v.empty() || v.size() > length) return -1;
-  int64_t n = 0;
-  for (char c : v) {
-    if (!IsDigit(c)) return -1;
-    n = n * 10 + (c - '0');
-  }
-  return n > maximum ? -1 : n;
+// The digit a character stands for, or 10 and more for another character.
+unsigned DigitOf(char c) {
+  return static_cast<unsigned>(static_cast<unsigned char>(c)) - static_cast<unsigned>('0');
 }
 
-int64_t Digits(std::string_view v) { return DigitsOf(v, kByteLength, kByteMaximum); }
-int64_t LongDigits(std::string_view v) { return DigitsOf(v, kLongLength, kLongMaximum); }
+// A value of digits only, of at most `length` characters and `maximum`, as
+// N, G, D and M1= to M3= (three and 254) and L and P (eleven and
+// 999999999) take it, from `v` to the end of its word (a blank or `end`,
+// where a line feed stands): the end of the value with its number, or null.
+template <std::ptrdiff_t length, int64_t maximum>
+const char* DigitsAt(const char* v, const char* end, int64_t& number) {
+  uint64_t n = 0;  // wraps for a run of many digits, which fails its length
+  const char* r = v;
+  for (unsigned d; (d = DigitOf(*r)) < 10; ++r) n = n * 10 + d;
+  if (r == v || r - v > length || n > static_cast<uint64_t>(maximum) || (r < end && *r != ' '))
+    return nullptr;
+  number = static_cast<int64_t>(n);
+  return r;
+}
 
-// A long value ("-" first if any, digits, at most one point) brought to
-// `decimals` places by padding and written at `out`; false when the word
-// parser would report it (more places than decimals, too long, too large)
-// or it is not numeric. `size` is what was written, `number` the scaled
-// value.
-bool LongValue(std::string_view v, uint8_t decimals, char* out, std::size_t& size,
-               int32_t& number) {
-  // More than eleven characters never passes, padded or not.
-  if (v.empty() || v.size() > kLongLength) return false;
-  const bool negative = v[0] == '-';
-  std::size_t point = std::string_view::npos;
+const char* ByteAt(const char* v, const char* end, int64_t& number) {
+  return DigitsAt<kByteLength, kByteMaximum>(v, end, number);
+}
+
+// A value of digits only as the reader's constructor takes a G function's
+// name: its number, or -1.
+int64_t Digits(const std::string& v) {
   int64_t n = 0;
-  int digits = 0;
-  for (std::size_t k = negative ? 1 : 0; k < v.size(); ++k) {
-    const unsigned d = static_cast<unsigned char>(v[k]) - static_cast<unsigned>('0');
-    if (d < 10) {
-      n = n * 10 + d;
-      ++digits;
-    } else if (v[k] == '.' && point == std::string_view::npos) {
-      point = k;
-    } else {
-      return false;
-    }
+  const char* const end = v.data() + v.size();  // the string's own null ends the digits
+  return ByteAt(v.data(), end, n) == end ? n : -1;
+}
+
+// A long value ("-" first if any, digits, at most one point) from `v` to
+// the end of its word (a blank or `end`, where a line feed stands), to be
+// brought to `decimals` places by padding: the end of the value, or null
+// when the word parser would report it (more places than decimals, too
+// long, too large) or it is not numeric. `number` is the scaled value;
+// `exact` tells whether the value stands with its decimals already
+// (padding would change nothing).
+[[gnu::always_inline]] inline const char* LongAt(const char* v, const char* end, uint8_t decimals, int32_t& number,
+                   bool& exact) {
+  const bool negative = *v == '-';
+  const char* r = v + (negative ? 1 : 0);
+  const char* const first = r;
+  uint64_t n = 0;  // wraps for a run of many digits, which fails its length
+  for (unsigned d; (d = DigitOf(*r)) < 10; ++r) n = n * 10 + d;
+  std::ptrdiff_t digits = r - first, places = 0;
+  const bool point = *r == '.';
+  if (point) {
+    const char* const fraction = ++r;
+    for (unsigned d; (d = DigitOf(*r)) < 10; ++r) n = n * 10 + d;
+    places = r - fraction;
+    digits += places;
   }
-  if (digits == 0) return false;
-  const std::size_t places = point == std::string_view::npos ? 0 : v.size() - point - 1;
-  if (places > decimals) return false;
-  size = v.size() + (point == std::string_view::npos ? 1 : 0) + (decimals - places);
-  if (size > kLongLength) return false;
-  for (std::size_t k = places; k < decimals; ++k) n *= 10;
-  if (n > kLongMaximum && !negative) return false;
-  std::size_t o = v.size();
-  for (std::size_t k = 0; k < o; ++k) out[k] = v[k];
-  if (point == std::string_view::npos) out[o++] = '.';
-  while (o < size) out[o++] = '0';
-  number = static_cast<int32_t>(negative ? -n : n);
-  return true;
+  const std::ptrdiff_t length = r - v;
+  // Another character in the word, nothing numeric, or more than eleven
+  // characters, which never pass, padded or not.
+  if ((r < end && *r != ' ') || digits == 0 || length > kLongLength) return nullptr;
+  if (places > decimals) return nullptr;
+  if (length + (point ? 0 : 1) + (decimals - places) > kLongLength) return nullptr;
+  for (std::ptrdiff_t k = places; k < decimals; ++k) n *= 10;
+  if (n > static_cast<uint64_t>(kLongMaximum) && !negative) return nullptr;
+  const auto value = static_cast<int64_t>(n);
+  number = static_cast<int32_t>(negative ? -value : value);
+  exact = point && places == decimals;
+  return r;
+}
+
+// Writes the long value v padded to `decimals` places at `out` (a point
+// when it has none, then zeros); returns the end of what was written.
+char* PadLong(std::string_view v, uint8_t decimals, char* out) {
+  std::memcpy(out, v.data(), v.size());
+  out += v.size();
+  const std::size_t point = v.find('.');
+  std::size_t places = 0;
+  if (point == std::string_view::npos)
+    *out++ = '.';
+  else
+    places = v.size() - point - 1;
+  for (; places < decimals; ++places) *out++ = '0';
+  return out;
 }
 
 }  // namespace
@@ -116,115 +144,168 @@ bool Reader::Read(std::string_view line, Block& block, std::string& buffer,
   block.Clear();
   if (line.empty() || line.front() == ' ' || line.front() == ';' || line.back() == ' ')
     return false;
-  // A written word is at most its letter, eleven characters and a blank,
-  // and comes from a word of two characters at least; a comment is copied.
-  const std::size_t room = kRoomPerCharacter * line.size() + 1;
-  if (buffer.size() < room) buffer.resize(room);
-  char* const begin = buffer.data();
-  char* out = begin;
-  const auto copy = [&](std::string_view word) {
-    for (char c : word) *out++ = c;
-  };
-  std::size_t start = 0;
-  while (start < line.size()) {
-    if (line[start] == ';') {
-      // A comment: the rest of the line, as written (the tokenizer drops
-      // carriage returns, which a line of this road does not hold).
-      const std::string_view comment = line.substr(start);
-      if (comment.find('\r') != std::string_view::npos) return false;
-      copy(comment);
-      *out++ = '\n';
-      break;
-    }
-    std::size_t end = start;
-    while (end < line.size() && line[end] != ' ') ++end;
-    if (end == start) return false;  // two blanks in a row
-    const std::string_view word = line.substr(start, end - start);
-    const std::string_view value = word.substr(1);
-    const char address = word[0];
-    if (address == 'N') {
-      const int64_t n = Digits(value);
-      if (block.hasNumber || n < 0 || n > kByteMaximum) return false;
-      block.hasNumber = true;
-      block.number = static_cast<uint8_t>(n);
-      copy(word);
-    } else if (address == 'G') {
-      const int64_t n = Digits(value);
-      if (n < 0 || n > kByteMaximum) return false;
-      // Written with two digits at least, and looked up as written.
-      const int8_t group = value.size() <= 2 ? gGroup2_[n] : gGroup_[n];
-      if (group < 0) return false;  // not a G function of the controller
-      *out++ = 'G';
-      if (value.size() < 2) *out++ = '0';
-      copy(value);
-      if (group > 0) {
-        int& count = block.gCount[group - 1];
-        if (count == kMaxItems) return false;
-        block.g[group - 1][count++] = static_cast<uint8_t>(n);
+  const char* const end = line.data() + line.size();
+  // Whether the rewritten line differs from the line: a G number of one
+  // digit, a long value without all its decimals.
+  bool changed = false;
+  // Each word is read from its first character `p` to its end `r`, a blank
+  // (the line neither starts nor ends with one) or the end of the line.
+  for (const char* p = line.data();;) {
+    const char* r = nullptr;
+    int64_t n = 0;
+    switch (*p) {
+      case ';':
+        // A comment: the rest of the line, as written (the tokenizer drops
+        // carriage returns, which a line of this road does not hold).
+        if (std::memchr(p, '\r', static_cast<std::size_t>(end - p)) != nullptr) return false;
+        r = end;
+        break;
+      case 'N':
+        r = ByteAt(p + 1, end, n);
+        if (r == nullptr || block.hasNumber) return false;
+        block.hasNumber = true;
+        block.number = static_cast<uint8_t>(n);
+        break;
+      case 'G': {
+        r = ByteAt(p + 1, end, n);
+        if (r == nullptr) return false;
+        // Written with two digits at least, and looked up as written.
+        const bool short_ = r - p <= 3;
+        const int8_t group = short_ ? gGroup2_[n] : gGroup_[n];
+        if (group < 0) return false;  // not a G function of the controller
+        changed = changed || r - p < 3;
+        if (group > 0) {
+          int& count = block.gCount[group - 1];
+          if (count == kMaxItems) return false;
+          block.g[group - 1][count++] = static_cast<uint8_t>(n);
+        }
+        break;
       }
-    } else if (address == 'F' && value.size() > 0 && AxisNumber(value[0]) != 0) {
-      int32_t n = 0;
-      std::size_t written = 0;
-      if (block.feeds == kMaxItems ||
-          !LongValue(value.substr(1), speedDecimals_, out + 2, written, n))
+      case 'F': {
+        int32_t v = 0;
+        bool exact = false;
+        if (const uint8_t axis = p + 1 < end ? AxisNumber(p[1]) : 0) {
+          if (block.feeds == kMaxItems) return false;
+          r = LongAt(p + 2, end, speedDecimals_, v, exact);
+          if (r == nullptr) return false;
+          block.feedAxis[block.feeds] = axis;
+          block.speed[block.feeds++] = v;
+        } else {
+          if (block.hasPathSpeed) return false;
+          r = LongAt(p + 1, end, speedDecimals_, v, exact);
+          if (r == nullptr) return false;
+          block.hasPathSpeed = true;
+          block.pathSpeed = v;
+        }
+        changed = changed || !exact;
+        break;
+      }
+      case 'X':
+      case 'Y':
+      case 'Z':
+      case 'A':
+      case 'B':
+      case 'C': {
+        int32_t v = 0;
+        bool exact = false;
+        if (block.positions == kMaxItems) return false;
+        r = LongAt(p + 1, end, positionDecimals_, v, exact);
+        if (r == nullptr) return false;
+        block.axis[block.positions] = AxisNumber(*p);
+        block.position[block.positions++] = v;
+        changed = changed || !exact;
+        break;
+      }
+      case 'M': {
+        // M1= to M3= and digits.
+        if (end - p < 3 || p[1] < '1' || p[1] > '3' || p[2] != '=') return false;
+        const int k = p[1] - '1';
+        r = ByteAt(p + 3, end, n);
+        if (r == nullptr || block.hasM[k]) return false;
+        block.hasM[k] = true;
+        block.m[k] = static_cast<uint8_t>(n);
+        break;
+      }
+      case 'D':
+        r = ByteAt(p + 1, end, n);
+        if (r == nullptr || block.hasD) return false;
+        block.hasD = true;
+        block.d = static_cast<uint8_t>(n);
+        break;
+      case 'L':
+      case 'P': {
+        r = DigitsAt<kLongLength, kLongMaximum>(p + 1, end, n);
+        bool& has = *p == 'L' ? block.hasSubProg : block.hasLoopCount;
+        if (r == nullptr || has) return false;
+        has = true;
+        (*p == 'L' ? block.subProg : block.loopCount) = static_cast<int32_t>(n);
+        break;
+      }
+      case '/':
+        if (p + 1 < end && p[1] != ' ') return false;
+        block.stepOver = true;
+        r = p + 1;
+        break;
+      default:
         return false;
-      block.feedAxis[block.feeds] = AxisNumber(value[0]);
-      block.speed[block.feeds++] = n;
-      out[0] = 'F';
-      out[1] = value[0];
-      out += 2 + written;
-    } else if (address == 'F') {
-      int32_t n = 0;
-      std::size_t written = 0;
-      if (block.hasPathSpeed || !LongValue(value, speedDecimals_, out + 1, written, n))
-        return false;
-      block.hasPathSpeed = true;
-      block.pathSpeed = n;
-      *out = 'F';
-      out += 1 + written;
-    } else if (const uint8_t axis = AxisNumber(address)) {
-      int32_t n = 0;
-      std::size_t written = 0;
-      if (block.positions == kMaxItems || !LongValue(value, positionDecimals_, out + 1, written, n))
-        return false;
-      block.axis[block.positions] = axis;
-      block.position[block.positions++] = n;
-      *out = address;
-      out += 1 + written;
-    } else if (address == 'M') {
-      // M1= to M3= and digits.
-      if (value.size() < 3 || value[0] < '1' || value[0] > '3' || value[1] != '=') return false;
-      const int k = value[0] - '1';
-      const int64_t n = Digits(value.substr(2));
-      if (block.hasM[k] || n < 0 || n > kByteMaximum) return false;
-      block.hasM[k] = true;
-      block.m[k] = static_cast<uint8_t>(n);
-      copy(word);
-    } else if (address == 'D') {
-      const int64_t n = Digits(value);
-      if (block.hasD || n < 0 || n > kByteMaximum) return false;
-      block.hasD = true;
-      block.d = static_cast<uint8_t>(n);
-      copy(word);
-    } else if (address == 'L' || address == 'P') {
-      const int64_t n = LongDigits(value);
-      bool& has = address == 'L' ? block.hasSubProg : block.hasLoopCount;
-      if (has || n < 0) return false;
-      has = true;
-      (address == 'L' ? block.subProg : block.loopCount) = static_cast<int32_t>(n);
-      copy(word);
-    } else if (address == '/' && word.size() == 1) {
-      block.stepOver = true;
-      *out++ = '/';
-    } else {
-      return false;
     }
-    *out++ = end == line.size() ? '\n' : ' ';
+    if (r == end) break;
+    p = r + 1;                   // past the blank; a character follows it
+    if (*p == ' ') return false;  // two blanks in a row
+  }
+  // More drive statements than a block holds (the builder's error 13) only
+  // when feeds wait for the position of their axis.
+  if (block.feeds > 0 && !Build(block)) return false;
+  size = 0;
+  if (changed) {
+    // A written word is at most its letter, eleven characters and a blank,
+    // and comes from a word of two characters at least; a comment is
+    // copied.
+    const std::size_t room = kRoomPerCharacter * line.size() + 1;
+    if (buffer.size() < room) buffer.resize(room);
+    size = static_cast<std::size_t>(Rewrite(line, buffer.data()) - buffer.data());
+  }
+  return true;
+}
+
+char* Reader::Rewrite(std::string_view line, char* out) const {
+  for (std::size_t start = 0;;) {
+    if (line[start] == ';') {
+      const std::string_view comment = line.substr(start);
+      std::memcpy(out, comment.data(), comment.size());
+      out += comment.size();
+      *out++ = '\n';
+      return out;
+    }
+    std::size_t end = line.find(' ', start);
+    if (end == std::string_view::npos) end = line.size();
+    const std::string_view word = line.substr(start, end - start);
+    const char address = word[0];
+    if (address == 'G' && word.size() == 2) {
+      *out++ = 'G';
+      *out++ = '0';
+      *out++ = word[1];
+    } else if (address == 'F' && AxisNumber(word[1]) != 0) {
+      *out++ = 'F';
+      *out++ = word[1];
+      out = PadLong(word.substr(2), speedDecimals_, out);
+    } else if (address == 'F') {
+      *out++ = 'F';
+      out = PadLong(word.substr(1), speedDecimals_, out);
+    } else if (AxisNumber(address) != 0) {
+      *out++ = address;
+      out = PadLong(word.substr(1), positionDecimals_, out);
+    } else {
+      std::memcpy(out, word.data(), word.size());
+      out += word.size();
+    }
+    if (end == line.size()) {
+      *out++ = '\n';
+      return out;
+    }
+    *out++ = ' ';
     start = end + 1;
   }
-  if (!Build(block)) return false;
-  size = static_cast<std::size_t>(out - begin);
-  return true;
 }
 
 // The statement builder's walk: the lists of G functions, positions and
@@ -294,10 +375,13 @@ bool Reader::Build(Block& block) {
     block.drive[k].nextStm = static_cast<int16_t>(k + 1);
     block.drive[k].nextStmValid = true;
   }
+  block.built = true;
   return true;
 }
 
-void Reader::Fill(const Block& block, axlion::CControlStatement& statement) {
+void Reader::Fill(Block& block, axlion::CControlStatement& statement) {
+  // Without feeds the drive statements always fit in a block.
+  if (!block.built) Build(block);
   // The drive statements as Add makes them, in one allocation.
   axlion::CDriveStatement* const first = statement.DriveStms->AddDefaults(block.drives);
   for (int k = 0; k < block.drives; ++k) {
@@ -343,30 +427,31 @@ int16_t Reader::Limits(const Block& block) const {
     return value < limits.Minimum || value > limits.Maximum;
   };
   const axlion::CControlDefaults& lim = defaults_;
+  // The builder's dwell time: a dwell block's (G04 in group 1) first X
+  // position, which is then no position of a drive statement. Positions
+  // and speeds stand in the drive statements in word order.
+  bool dwell = false;
+  for (int k = 0; k < block.gCount[0]; ++k) dwell = dwell || block.g[0][k] == 4;
+  int dwellAt = -1;
+  for (int k = 0; dwell && k < block.positions; ++k)
+    if (block.axis[k] == 1) {
+      dwellAt = k;
+      break;
+    }
   // ORDER CHECKLIMITS: the statement's values, each only when given.
-  const struct {
-    bool given;
-    int64_t value;
-    const axlion::CValueLimits& limits;
-    int16_t error;
-  } rows[] = {
-      {block.hasNumber, block.number, lim.NumberLimits, 2},
-      {block.hasM[0], block.m[0], lim.MLimits, 19},
-      {block.hasM[1], block.m[1], lim.MLimits, 20},
-      {block.hasM[2], block.m[2], lim.MLimits, 21},
-      {block.hasD, block.d, lim.DLimits, 10},
-      {block.hasPathSpeed, block.pathSpeed, lim.SpeedLimits, 6},
-      {block.hasLoopCount, block.loopCount, lim.LoopCountLimits, 9},
-      {block.hasSubProg, block.subProg, lim.SubProgLimits, 8},
-      {block.hasDwellTime, block.dwellTime, lim.DwellLimits, 7},
-  };
-  for (const auto& r : rows)
-    if (r.given && outside(r.value, r.limits)) return r.error;
-  for (int k = 0; k < block.drives; ++k)
-    if (block.drive[k].positionValid && outside(block.drive[k].position, lim.PositionLimits))
-      return 5;
-  for (int k = 0; k < block.drives; ++k)
-    if (block.drive[k].speedValid && outside(block.drive[k].speed, lim.SpeedLimits)) return 6;
+  if (block.hasNumber && outside(block.number, lim.NumberLimits)) return 2;
+  if (block.hasM[0] && outside(block.m[0], lim.MLimits)) return 19;
+  if (block.hasM[1] && outside(block.m[1], lim.MLimits)) return 20;
+  if (block.hasM[2] && outside(block.m[2], lim.MLimits)) return 21;
+  if (block.hasD && outside(block.d, lim.DLimits)) return 10;
+  if (block.hasPathSpeed && outside(block.pathSpeed, lim.SpeedLimits)) return 6;
+  if (block.hasLoopCount && outside(block.loopCount, lim.LoopCountLimits)) return 9;
+  if (block.hasSubProg && outside(block.subProg, lim.SubProgLimits)) return 8;
+  if (dwellAt >= 0 && outside(block.position[dwellAt], lim.DwellLimits)) return 7;
+  for (int k = 0; k < block.positions; ++k)
+    if (k != dwellAt && outside(block.position[k], lim.PositionLimits)) return 5;
+  for (int k = 0; k < block.feeds; ++k)
+    if (outside(block.speed[k], lim.SpeedLimits)) return 6;
   return 0;
 }
 

@@ -59,8 +59,10 @@ struct Block {
   // G functions by group 1 to 4, in word order.
   int gCount[4] = {0, 0, 0, 0};
   uint8_t g[4][kMaxItems];
-  // What the builder makes of the words: the drive statements and, for a
-  // dwell block, the dwell time taken from the X position.
+  // What the builder makes of the words, once made (built): the drive
+  // statements and, for a dwell block, the dwell time taken from the X
+  // position.
+  bool built = false;
   int drives = 0;
   Drive drive[kMaxItems];
   bool hasDwellTime = false;
@@ -76,7 +78,7 @@ struct Block {
     pathSpeed = loopCount = subProg = 0;
     positions = feeds = drives = 0;
     for (int& count : gCount) count = 0;
-    hasDwellTime = false;
+    built = hasDwellTime = false;
     dwellTime = 0;
   }
 };
@@ -85,28 +87,34 @@ class Reader {
  public:
   Reader(const axlion::CControlDefaults& defaults, const axlion::GFunctionCollection& functions);
 
-  // Reads the line (without its line feed) into `block` and writes its
-  // rewritten form and a line feed at the start of `buffer` (made larger
-  // when needed), `size` characters; false for a line to be taken the long
-  // way. Only values within their decimals are read here, so the decimal
-  // mode plays no part.
+  // Reads the line (without its line feed, which must follow it in memory:
+  // the line feed ends the reading of a value at the end of the line) into
+  // `block`; false for a line to be taken the long way. `size` is 0 when the line is in normal form
+  // already (its rewritten form is the line and a line feed), else the
+  // rewritten form and a line feed are written at the start of `buffer`
+  // (made larger when needed), `size` characters. Only values within their
+  // decimals are read here, so the decimal mode plays no part.
   bool Read(std::string_view line, Block& block, std::string& buffer, std::size_t& size) const;
 
   // Fills the statement (with an empty drive-statement collection) as the
-  // statement builder fills it from the block's element strings.
-  static void Fill(const Block& block, axlion::CControlStatement& statement);
+  // statement builder fills it from the block's element strings; makes the
+  // block's drive statements first when Read did not.
+  static void Fill(Block& block, axlion::CControlStatement& statement);
 
   // The first value of the block outside its limits, in the order the
   // checks test them (the statement's values, then every drive statement's
   // position, then every speed), as the error number the checks give; 0
   // when all are inside. What the checks would report on the statement
-  // Fill makes, without making it.
+  // Fill makes, without making it or its drive statements.
   int16_t Limits(const Block& block) const;
 
  private:
   // The builder's walk over the block's lists; false for more drive
   // statements than a block holds.
   static bool Build(Block& block);
+  // The rewritten form of a line Read took, and a line feed, at `out`;
+  // returns the end of what was written.
+  char* Rewrite(std::string_view line, char* out) const;
 
   const axlion::CControlDefaults& defaults_;
   uint8_t positionDecimals_, speedDecimals_;

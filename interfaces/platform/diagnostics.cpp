@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -56,23 +58,46 @@ State& state() {
 }
 
 // Written at once, or gathered while a batch is open (a host that reports
-// many diagnostics at a time writes them a block at a time).
+// many diagnostics at a time writes them a block at a time). The bytes
+// held are put together in place: a run may print a hundred thousand
+// diagnostics, and room made for each (as a string's resize makes it,
+// filled first) would cost as much again.
 int g_batch = 0;
-std::string g_held;
 constexpr std::size_t kHeldBytes = 64 * 1024;
+struct Held {
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0, capacity = 0;
 
-void flushheld() {
-  if (!g_held.empty()) std::fwrite(g_held.data(), 1, g_held.size(), stderr);
-  g_held.clear();
+  // Room for `n` bytes more at the end: what is held is written out first
+  // when they would not fit beside it.
+  char* room(std::size_t n);
+  void flush() {
+    if (size != 0) std::fwrite(bytes.get(), 1, size, stderr);
+    size = 0;
+  }
+};
+Held g_held;
+
+char* Held::room(std::size_t n) {
+  if (size + n <= capacity) return bytes.get() + size;
+  flush();
+  if (n > capacity) {
+    capacity = std::max(kHeldBytes, n);
+    bytes.reset(new char[capacity]);
+  }
+  return bytes.get();
 }
+
+void flushheld() { g_held.flush(); }
 
 void write(const std::string& s) {
   if (g_batch == 0) {
     std::fwrite(s.data(), 1, s.size(), stderr);
     return;
   }
-  g_held += s;
-  if (g_held.size() >= kHeldBytes) flushheld();
+  std::memcpy(g_held.room(s.size()), s.data(), s.size());
+  g_held.size += s.size();
+  if (g_held.size >= kHeldBytes) flushheld();
 }
 
 bool readfile(const std::string& path, std::string& text) {
@@ -133,10 +158,42 @@ Source& source(const std::string& file) {
   return at->second;
 }
 
+// The length of the span of printable ASCII bytes (0x20 to 0x7E) that
+// starts at `text`, at most `size`.
+std::size_t plainspan(const char* text, std::size_t size) {
+  // Eight bytes a step: the sign bit of each byte of the sums marks a byte
+  // below 0x20 or above 0x7E. A borrow or carry may mark a byte above a
+  // marked one too, never below, so the lowest mark is the first such byte
+  // (the first byte taken as the lowest).
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, text + i, 8);
+    if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+    const uint64_t below = (x - kOnes * 0x20) & ~x & kHigh;
+    const uint64_t above = ((x + kOnes * (0x7F - 0x7E)) | x) & kHigh;
+    if (const uint64_t marks = below | above)
+      return i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+  }
+  for (; i < size; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c > 0x7E) break;
+  }
+  return i;
+}
+
+// True when every byte of the line shows as itself in a column of its own
+// (printable ASCII, the common line): displayline would change nothing.
+bool plainline(std::string_view line) {
+  return plainspan(line.data(), line.size()) == line.size();
+}
+
 // The bytes of line `line` (from 1) without its line end, as a view into
 // the kept source text; false when the source or the line is unknown (an
 // empty last line after the last line feed is none).
-bool sourceview(const std::string& file, long line, std::string_view& out) {
+// With `plain`, also whether every byte of the line is printable ASCII.
+bool sourceview(const std::string& file, long line, std::string_view& out, bool* plain = nullptr) {
   Source& s = source(file);
   if (!s.known || line < 1) return false;
   const char* const text = s.text.data();
@@ -164,12 +221,25 @@ bool sourceview(const std::string& file, long line, std::string_view& out) {
     begin = s.starts[at - 1];
     if (begin >= size && at == s.starts.size()) return false;
   }
-  // Up to the line feed that ends the line, or to the end.
-  const void* feed = std::memchr(text + begin, '\n', size - begin);
-  std::size_t end = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - text) : size;
+  // Up to the line feed that ends the line, or to the end. The common line
+  // of printable ASCII is measured and found plain at once.
+  std::size_t end = size;
+  const void* feed = nullptr;
+  if (plain) {
+    end = begin + plainspan(text + begin, size - begin);
+    if (end < size && text[end] == '\n') feed = text + end;
+  }
+  if (!plain || (end < size && !feed)) {
+    feed = std::memchr(text + end, '\n', size - end);
+    end = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - text) : size;
+    if (plain) *plain = false;
+  } else {
+    *plain = true;
+  }
   if (feed && s.starts.empty()) s.lastFeed = end;  // where the next line begins
   if (end > begin && s.text[end - 1] == '\r') --end;
   out = std::string_view(s.text).substr(begin, end - begin);
+  if (plain && !*plain) *plain = plainline(out);
   return true;
 }
 
@@ -195,16 +265,14 @@ class Writer {
     at_ += s.size();
   }
   void fill(std::size_t n, char c) {
-    std::memset(at_, c, n);
+    if (n != 0) std::memset(at_, c, n);
     at_ += n;
   }
-  // A number in decimal, padded on the left with blanks to width.
-  void number(long n, std::size_t width = 0) {
+  // A number in decimal.
+  void number(long n) {
     char digits[kNumberRoom];
-    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    const auto size = static_cast<std::size_t>(end - digits);
-    if (size < width) fill(width - size, ' ');
-    put(std::string_view(digits, size));
+    put(std::string_view(digits, static_cast<std::size_t>(
+                                     std::to_chars(digits, digits + sizeof digits, n).ptr - digits)));
   }
 
  private:
@@ -251,28 +319,6 @@ void displayline(const std::string& line, std::string& shown, std::vector<std::s
   columns[line.size()] = col;
 }
 
-// True when every byte of the line shows as itself in a column of its own
-// (printable ASCII, the common line): displayline would change nothing.
-bool plainline(std::string_view line) {
-  // Eight bytes a step: whether any is below 0x20, or above 0x7E (the
-  // sign bit of each byte of the sums marks them; the tests are exact for
-  // "any", which is all that is asked).
-  constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
-  std::size_t i = 0;
-  for (; i + 8 <= line.size(); i += 8) {
-    uint64_t x;
-    std::memcpy(&x, line.data() + i, 8);
-    const uint64_t below = (x - kOnes * 0x20) & ~x & kHigh;
-    const uint64_t above = ((x + kOnes * (0x7F - 0x7E)) | x) & kHigh;
-    if (below | above) return false;
-  }
-  for (; i < line.size(); ++i) {
-    const auto c = static_cast<unsigned char>(line[i]);
-    if (c < 0x20 || c > 0x7E) return false;
-  }
-  return true;
-}
-
 // The source line under a diagnostic as shown and where the mark goes
 // under it.
 struct Caret {
@@ -286,9 +332,9 @@ struct Caret {
 // stands past what is shown.
 bool caretof(const Diagnostic& d, Caret& c) {
   std::string_view line;
-  if (!sourceview(d.file, d.line, line)) return false;
+  bool plain = false;
+  if (!sourceview(d.file, d.line, line, &plain)) return false;
   std::vector<std::size_t> columns;
-  const bool plain = plainline(line);
   if (!plain) displayline(std::string(line), c.display, columns);
   const auto column = [&](std::size_t byte) { return plain ? byte : columns[byte]; };
   // Where the mark goes: the column, or the line's words for a diagnostic
@@ -297,11 +343,13 @@ bool caretof(const Diagnostic& d, Caret& c) {
     const std::size_t byte = std::min(static_cast<std::size_t>(d.column - 1), line.size());
     c.from = c.to = column(byte);
   } else {
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return false;
-    const std::size_t last = line.find_last_not_of(" \t");
+    const auto blank = [](char ch) { return ch == ' ' || ch == '\t'; };
+    std::size_t first = 0, last = line.size();
+    while (first < line.size() && blank(line[first])) ++first;
+    if (first == line.size()) return false;
+    while (blank(line[last - 1])) --last;
     c.from = column(first);
-    c.to = column(last);
+    c.to = column(last - 1);
   }
   if (c.from > kMaxShownColumns) return false;
   c.text = plain ? line : std::string_view(c.display);
@@ -309,40 +357,65 @@ bool caretof(const Diagnostic& d, Caret& c) {
   return true;
 }
 
-// Appends the diagnostic in the text form to `out`: FILE:LINE:COL (the
-// program's name for a run-wide message), kind, number and text, then the
-// source line and the mark under it when they are shown.
-void renderinto(const Diagnostic& d, std::string& out) {
-  const std::string& prefix = d.file.empty() ? state().program : d.file;
-  const bool where = !d.file.empty() && d.line > 0;
+std::string_view kindview(Kind kind) {
+  switch (kind) {
+    case Kind::kNote: return "note";
+    case Kind::kWarning: return "warning";
+    case Kind::kFatal: return "fatal error";
+    case Kind::kError: break;
+  }
+  return "error";
+}
+
+// A diagnostic in the text form: what it shows and the room it takes at
+// most.
+struct Parts {
+  std::string_view prefix, kind;
+  bool where = false, marked = false;
   Caret caret;
-  const bool marked = state().caret && where && caretof(d, caret);
-  const std::string_view kind = KindName(d.kind);
-  std::size_t room = prefix.size() + 2 * (1 + kNumberRoom) + 2 + kind.size() + 1 + kNumberRoom +
-                     2 + d.text.size() + 1;
+  std::size_t tildes = 0;
+  std::size_t room = 0;
+};
+
+void partsof(const Diagnostic& d, Parts& p) {
+  p.prefix = d.file.empty() ? std::string_view(state().program) : std::string_view(d.file);
+  p.where = !d.file.empty() && d.line > 0;
+  p.marked = state().caret && p.where && caretof(d, p.caret);
+  p.kind = kindview(d.kind);
+  p.room = p.prefix.size() + 2 * (1 + kNumberRoom) + 2 + p.kind.size() + 1 + kNumberRoom + 2 +
+           d.text.size() + 1;
   // "%5ld | " (the line is above zero here), the line, then the mark under
   // it: the mark's gutter is as wide as the number, which may pass five
   // digits.
-  std::size_t tildes = 0;
-  if (marked) {
-    if (caret.to > caret.from) tildes = std::min(caret.to, kMaxShownColumns) - caret.from;
-    room += kNumberRoom + 3 + caret.text.size() + 1 + kNumberRoom + 1 + 2 + caret.from + 1 +
-            tildes + 1;
+  if (p.marked) {
+    const Caret& c = p.caret;
+    if (c.to > c.from) p.tildes = std::min(c.to, kMaxShownColumns) - c.from;
+    p.room += kNumberRoom + 3 + c.text.size() + 1 + kNumberRoom + 1 + 2 + c.from + 1 + p.tildes + 1;
   }
-  const std::size_t old = out.size();
-  out.resize(old + room);
-  Writer w(out.data() + old);
-  w.put(prefix);
-  if (where) {
+}
+
+// Writes the diagnostic in the text form at `at`, which has p.room bytes:
+// FILE:LINE:COL (the program's name for a run-wide message), kind, number
+// and text, then the source line and the mark under it when they are
+// shown. Returns the end of what was written.
+char* renderat(const Diagnostic& d, const Parts& p, char* at) {
+  Writer w(at);
+  w.put(p.prefix);
+  // The line's number, shown twice with its source line.
+  char digits[kNumberRoom];
+  std::string_view line;
+  if (p.where) {
+    line = std::string_view(digits, static_cast<std::size_t>(
+                                        std::to_chars(digits, digits + sizeof digits, d.line).ptr - digits));
     w.put(':');
-    w.number(d.line);
+    w.put(line);
     if (d.column > 0) {
       w.put(':');
       w.number(d.column);
     }
   }
   w.put(": ");
-  w.put(kind);
+  w.put(p.kind);
   if (d.number >= 0) {
     w.put(' ');
     w.number(d.number);
@@ -350,21 +423,41 @@ void renderinto(const Diagnostic& d, std::string& out) {
   w.put(": ");
   w.put(d.text);
   w.put('\n');
-  if (marked) {
-    char* const start = w.at();
-    w.number(d.line, 5);
-    const auto gutter = static_cast<std::size_t>(w.at() - start);
+  if (p.marked) {
+    // "%5ld": the mark's gutter is as wide as the number.
+    const std::size_t gutter = std::max<std::size_t>(line.size(), 5);
+    w.fill(gutter - line.size(), ' ');
+    w.put(line);
     w.put(" | ");
-    w.put(caret.text);
+    w.put(p.caret.text);
     w.put('\n');
     w.fill(gutter + 1, ' ');
     w.put("| ");
-    w.fill(caret.from, ' ');
+    w.fill(p.caret.from, ' ');
     w.put('^');
-    w.fill(tildes, '~');
+    w.fill(p.tildes, '~');
     w.put('\n');
   }
-  out.resize(static_cast<std::size_t>(w.at() - out.data()));
+  return w.at();
+}
+
+// Appends the diagnostic in the text form to `out`.
+void renderinto(const Diagnostic& d, std::string& out) {
+  Parts p;
+  partsof(d, p);
+  const std::size_t old = out.size();
+  out.resize(old + p.room);
+  char* const end = renderat(d, p, out.data() + old);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+// Adds the diagnostic in the text form to what is held.
+void renderheld(const Diagnostic& d) {
+  Parts p;
+  partsof(d, p);
+  char* const at = g_held.room(p.room);
+  g_held.size = static_cast<std::size_t>(renderat(d, p, at) - g_held.bytes.get());
+  if (g_held.size >= kHeldBytes) flushheld();
 }
 
 // The column in code points (SARIF's unit here) of a byte column.
@@ -517,15 +610,7 @@ bool takevalue(const std::string& value, std::string& error) {
 
 }  // namespace
 
-const char* KindName(Kind kind) {
-  switch (kind) {
-    case Kind::kNote: return "note";
-    case Kind::kWarning: return "warning";
-    case Kind::kFatal: return "fatal error";
-    case Kind::kError: break;
-  }
-  return "error";
-}
+const char* KindName(Kind kind) { return kindview(kind).data(); }
 
 void Start(const char* program, const char* version) {
   State& s = state();
@@ -626,8 +711,7 @@ void Emit(const Diagnostic& d) {
       if (g_batch == 0) {
         write(Render(d));
       } else {
-        renderinto(d, g_held);
-        if (g_held.size() >= kHeldBytes) flushheld();
+        renderheld(d);
       }
       break;
     case Format::kJson: write(jsonline(d)); break;

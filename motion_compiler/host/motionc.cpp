@@ -42,6 +42,7 @@
 #include "CCompileToText.h"
 #include "CCompiler.h"
 #include "Declare.h"
+#include "LargePages.h"
 #include "axlion/AxlionJson.h"
 #include "platform/diagnostics.h"
 #include "platform/stagedfile.h"
@@ -273,16 +274,27 @@ std::optional<std::string> ReadInput(const std::string& path, std::size_t limit)
     return std::nullopt;
   }
   std::string data;
+  std::size_t expected = 0;  // a regular file's size and one byte
   if (S_ISREG(st.st_mode)) {
     if (static_cast<std::uintmax_t>(st.st_size) > limit) return tooLarge();
     // One byte more, so that the read that finds the end finds it in place.
-    data.reserve(static_cast<std::size_t>(st.st_size) + 1);
+    expected = static_cast<std::size_t>(st.st_size) + 1;
+    if (expected < motion_compiler::kLargePage) {
+      data.reserve(expected);
+    } else {
+      // A text of megabytes is taken in large pages, up to the one its end
+      // falls in (the part before its first whole large page stays in small
+      // ones); the room past its end is not filled.
+      data.reserve(expected + motion_compiler::kLargePage);
+      motion_compiler::AdviseLargePages(data.data(), data.capacity());
+    }
   }
   for (;;) {
-    // What room there is (a file's size and one byte), else another chunk;
-    // at most one byte past the limit: enough to know it was passed.
-    const std::size_t room =
-        data.capacity() > data.size() ? data.capacity() - data.size() : kReadChunk;
+    // What room there is (a file's size and one byte first), else another
+    // chunk; at most one byte past the limit: enough to know it was passed.
+    const std::size_t room = data.size() < expected ? expected - data.size()
+                             : data.capacity() > data.size() ? data.capacity() - data.size()
+                                                             : kReadChunk;
     const std::size_t want = std::min(room, limit + 1 - data.size());
     const std::size_t old = data.size();
     data.resize(old + want);

@@ -57,6 +57,32 @@ TEST(Diagnostics, ParsesEveryFormTheHostsPrint) {
   }
 }
 
+// The source line is measured eight bytes at a time: a line ended by a
+// carriage return, a control byte after the first eight bytes, and a last
+// line without a line feed are each shown whole and no further.
+TEST(Diagnostics, SourceLinesOfManyBytesEndWhereTheyEnd) {
+  platform::diag::Start("prog", "1.0");
+  platform::diag::SetCaret(true);
+  platform::diag::SetSource("w.txt",
+                            "N1 G01 X1.500 Y2\r\nN2 G01 X1.500\x01Y2 F1\nN3 G01 X1.500 Y2 F100.00");
+  Diagnostic d;
+  d.file = "w.txt";
+  d.number = 12;
+  const struct {
+    long line;
+    const char* shown;
+  } cases[] = {
+      {1, "    1 | N1 G01 X1.500 Y2\n      | ^~~~~~~~~~~~~~~~\n"},
+      {2, "    2 | N2 G01 X1.500?Y2 F1\n      | ^~~~~~~~~~~~~~~~~~~\n"},
+      {3, "    3 | N3 G01 X1.500 Y2 F100.00\n      | ^~~~~~~~~~~~~~~~~~~~~~~~\n"},
+  };
+  for (const auto& c : cases) {
+    d.line = c.line;
+    EXPECT_EQ(platform::diag::Render(d),
+              "w.txt:" + std::to_string(c.line) + ": error 12: \n" + c.shown);
+  }
+}
+
 TEST(Diagnostics, SourceLineAndCaretAsGccPrintsThem) {
   platform::diag::Start("prog", "1.0");
   platform::diag::SetCaret(true);
