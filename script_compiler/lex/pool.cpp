@@ -34,6 +34,12 @@ struct Blocks {
   std::vector<std::unique_ptr<std::byte[]>> all;
   std::byte* next = nullptr;  // free room of the newest common block
   std::size_t left = 0;
+  // The records still held when the program ends are destroyed before
+  // their blocks are freed, as clear would (what they own is given back).
+  void (*destroyRecords)() = nullptr;
+  ~Blocks() {
+    if (destroyRecords) destroyRecords();
+  }
 };
 Blocks& blocks() {
   static Blocks b;
@@ -63,6 +69,7 @@ Pool::Destructor*& Pool::newest() {
 }
 
 void Pool::remember(void* record, void (*destroy)(void*)) {
+  blocks().destroyRecords = &Pool::destroyRecords;
   auto* d = static_cast<Destructor*>(room(sizeof(Destructor), alignof(Destructor)));
   *d = Destructor{newest(), record, destroy};
   newest() = d;
@@ -108,11 +115,15 @@ uint8_t* Pool::bytes(std::size_t n) {
   return p;
 }
 
-void Pool::clear() {
+void Pool::destroyRecords() {
   while (Destructor* d = newest()) {
     newest() = d->older;
     d->destroy(d->record);
   }
+}
+
+void Pool::clear() {
+  destroyRecords();
   Blocks& b = blocks();
   b.all.clear();
   b.next = nullptr;

@@ -57,6 +57,9 @@ class Pool {
   static void* room(std::size_t size, std::size_t align);
   static void remember(void* record, void (*destroy)(void*));
   static Destructor*& newest();
+  // Runs the destructors of the records made since the last clear, newest
+  // first (by clear, and at the end of the program for what is left).
+  static void destroyRecords();
   static void charge(std::size_t bytes);
   static std::size_t& charged();
 };
