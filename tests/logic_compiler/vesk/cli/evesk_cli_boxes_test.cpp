@@ -10,49 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "vesk/evesk_compiler.h"
+#include "evesk_cli_fixture.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using vesk_cli_test::Bytes;
 
-class VeskCliBoxes : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/vesk_cli_boxes_XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  // Compiles block B of the description lines desc whose rungs are
-  // ladder into an empty output folder; the exit status.
-  int Compile(const std::string& desc, const std::string& ladder) {
-    std::filesystem::remove_all(dir_ + "/logic");
-    std::ofstream(dir_ + "/b.lad", std::ios::binary) << ladder;
-    std::ofstream(dir_ + "/b.txt", std::ios::binary) << "name B\nmatrix b.lad\n" + desc;
-    const std::string path = dir_ + "/b.txt";
-    std::vector<const char*> argv{"vesk-pdt", "-o", dir_.c_str(), path.c_str()};
-    out_.clear();
-    err_.clear();
-    return VeskCommand(static_cast<int>(argv.size()), argv.data(), out_, err_);
-  }
-  // The code between the block's start and end byte.
-  Bytes Body() const {
-    std::ifstream in(dir_ + "/logic/LDPROG1/B/B.pdt", std::ios::binary);
-    const std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (s.size() < 4) return {};
-    const std::size_t header =
-        static_cast<unsigned char>(s[2]) | (static_cast<unsigned char>(s[3]) << 8);
-    if (header + 2 > s.size()) return {};
-    return Bytes(s.begin() + static_cast<long>(header) + 1, s.end() - 1);
-  }
-  bool Written() const { return std::filesystem::exists(dir_ + "/logic/LDPROG1/B/B.pdt"); }
-  static bool Contains(const Bytes& body, const Bytes& part) {
-    return std::search(body.begin(), body.end(), part.begin(), part.end()) != body.end();
-  }
-
-  std::string dir_, out_, err_;
-};
+class VeskCliBoxes : public vesk_cli_test::VeskCliBlock {};
 
 constexpr const char* kStructures =
     "struct Recipe\n"
@@ -81,10 +45,10 @@ TEST_F(VeskCliBoxes, GenericCopiesOfStructureVariablesCompile) {
       "* C:%I1 B:MOVE_FLAT Q:%Q1\n| I:Raw S/R O:A\n| I:N S/R O:Saved\n",
   };
   for (const char* drawing : drawings) {
-    EXPECT_EQ(Compile(kStructures, drawing), 0) << drawing << err_;
+    EXPECT_EQ(Ladder(kStructures, drawing), 0) << drawing << err_;
     EXPECT_TRUE(Written()) << drawing;
   }
-  ASSERT_EQ(Compile(kStructures, drawings[0]), 0) << err_;
+  ASSERT_EQ(Ladder(kStructures, drawings[0]), 0) << err_;
   const Bytes body = Body();
   EXPECT_TRUE(Contains(body, {0x3D, 0x64, 0x02})) << "the call of code 612";
   EXPECT_TRUE(Contains(body, {0x09, 0x08, 0, 0, 0, 0, 0x09, 0x08, 20, 0, 0, 0}));
@@ -103,7 +67,7 @@ TEST_F(VeskCliBoxes, GenericCopiesOfOtherTypesAreRefusedAtTheirCell) {
       {"* C:%I1 B:MOVE_ANY Q:%Q1\n| I:#5,2f1 S/R O:A\n", "error 12547: Input not equal to zero. in block B, rung 1 [B\\1\\1\\0]"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Compile(kStructures, c.drawing), 1) << c.drawing;
+    EXPECT_EQ(Ladder(kStructures, c.drawing), 1) << c.drawing;
     EXPECT_NE(err_.find(c.error), std::string::npos) << c.drawing << err_;
     EXPECT_FALSE(Written()) << c.drawing;
   }
@@ -134,7 +98,7 @@ TEST_F(VeskCliBoxes, ConstantsAreCheckedByTheKindTheirInputDeclares) {
        "error 13060: The constant 0 must lie from 0 to the length of the box less 1."},
   };
   for (const Case& c : cases) {
-    const int status = Compile("", c.drawing);
+    const int status = Ladder("", c.drawing);
     if (*c.error) {
       EXPECT_EQ(status, 1) << c.drawing;
       EXPECT_NE(err_.find(c.error), std::string::npos) << c.drawing << err_;
@@ -144,7 +108,7 @@ TEST_F(VeskCliBoxes, ConstantsAreCheckedByTheKindTheirInputDeclares) {
     }
   }
   // The value a check passes is written as its tagged 2-byte constant.
-  ASSERT_EQ(Compile("", cases[1].drawing), 0) << err_;
+  ASSERT_EQ(Ladder("", cases[1].drawing), 0) << err_;
   EXPECT_TRUE(Contains(Body(), {0x04, 32, 0}));
 }
 
@@ -152,7 +116,7 @@ TEST_F(VeskCliBoxes, ConstantsAreCheckedByTheKindTheirInputDeclares) {
 // with the multiple-coil-use check on, a subscript without a digit 1 to 9
 // names the whole array in the conflict map; [2] stays.
 TEST_F(VeskCliBoxes, ASymbolicArrayElementsCoilIsEnteredByItsDisplayName) {
-  ASSERT_EQ(Compile("coilcheck 1\nvar Lamps[0] BOOL symbolic\nvar Lamps[2] BOOL symbolic\n",
+  ASSERT_EQ(Ladder("coilcheck 1\nvar Lamps[0] BOOL symbolic\nvar Lamps[2] BOOL symbolic\n",
                     "* C:%I1 Q:Lamps[0]\n* C:%I2 Q:Lamps[2]\n"),
             0)
       << err_;
@@ -164,10 +128,10 @@ TEST_F(VeskCliBoxes, ASymbolicArrayElementsCoilIsEnteredByItsDisplayName) {
 // the box's length (its declared length); a bad escape or a table longer
 // than 1024 characters is named at the box.
 TEST_F(VeskCliBoxes, ATextTableIsConvertedAndPaddedToItsDeclaredLength) {
-  ASSERT_EQ(Compile("", "* C:%I1 BD:DINITA:#8:$AB$0D$$$2F/L\n| . S/R O:%R7\n"), 0) << err_;
+  ASSERT_EQ(Ladder("", "* C:%I1 BD:DINITA:#8:$AB$0D$$$2F/L\n| . S/R O:%R7\n"), 0) << err_;
   EXPECT_TRUE(Contains(Body(), {0x0A, 8, 0, 'A', 'B', 0x0D, '$', '/', ' ', ' ', ' ', 0x04, 8, 0}));
   // A text longer than its declared length keeps its own.
-  ASSERT_EQ(Compile("", "* C:%I1 BD:DINITA:#1:$AB/L\n| . S/R O:%R7\n"), 0) << err_;
+  ASSERT_EQ(Ladder("", "* C:%I1 BD:DINITA:#1:$AB/L\n| . S/R O:%R7\n"), 0) << err_;
   EXPECT_TRUE(Contains(Body(), {0x0A, 2, 0, 'A', 'B', 0x04, 1, 0}));
   struct Case {
     const char* drawing;
@@ -182,7 +146,7 @@ TEST_F(VeskCliBoxes, ATextTableIsConvertedAndPaddedToItsDeclaredLength) {
        "block B, rung 1 [B\\0\\2\\0]"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Compile("", c.drawing), 1) << c.drawing;
+    EXPECT_EQ(Ladder("", c.drawing), 1) << c.drawing;
     EXPECT_NE(err_.find(c.error), std::string::npos) << c.drawing << err_;
     EXPECT_FALSE(Written()) << c.drawing;
   }

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "vesk/evesk_compiler.h"
+#include "evesk_cli_fixture.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using vesk_cli_test::Bytes;
 
 // A parameterised block with one structured input: Cfg of Setup, whose
 // member range is a structure of its own (Limits at byte 4).
@@ -35,50 +35,14 @@ constexpr const char* kSetup =
     "param Run Done 1 1\n"
     "output Res 10 1 Setup\n";
 
-class VeskCliParamChain : public ::testing::Test {
+class VeskCliParamChain : public vesk_cli_test::VeskCliBlock {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/vesk_cli_chain_XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  int Run(const std::vector<std::string>& files) {
-    std::filesystem::remove_all(dir_ + "/logic");
-    std::vector<const char*> argv{"vesk-pdt", "-o", dir_.c_str()};
-    for (const std::string& f : files) argv.push_back(f.c_str());
-    out_.clear();
-    err_.clear();
-    return VeskCommand(static_cast<int>(argv.size()), argv.data(), out_, err_);
-  }
-  // Ladder block B of the description lines desc whose rungs are ladder.
-  int Ladder(const std::string& desc, const std::string& ladder) {
-    std::ofstream(dir_ + "/b.lad", std::ios::binary) << ladder;
-    std::ofstream(dir_ + "/b.txt", std::ios::binary) << "name B\nmatrix b.lad\n" + desc;
-    return Run({dir_ + "/b.txt"});
-  }
   // Structured-text block B (type 9) of desc with the IL text il.
   int IL(const std::string& desc, const std::string& il) {
     std::ofstream(dir_ + "/b.il", std::ios::binary) << il;
     std::ofstream(dir_ + "/b.txt", std::ios::binary) << "name B\ntype 9\n" + desc;
     return Run({dir_ + "/b.txt", dir_ + "/b.il"});
   }
-  // The code between the block's start and end byte.
-  Bytes Body() const {
-    std::ifstream in(dir_ + "/logic/LDPROG1/B/B.pdt", std::ios::binary);
-    const std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (s.size() < 4) return {};
-    const std::size_t header =
-        static_cast<unsigned char>(s[2]) | (static_cast<unsigned char>(s[3]) << 8);
-    if (header + 2 > s.size()) return {};
-    return Bytes(s.begin() + static_cast<long>(header) + 1, s.end() - 1);
-  }
-  bool Written() const { return std::filesystem::exists(dir_ + "/logic/LDPROG1/B/B.pdt"); }
-  static bool Contains(const Bytes& body, const Bytes& part) {
-    return std::search(body.begin(), body.end(), part.begin(), part.end()) != body.end();
-  }
-
-  std::string dir_, out_, err_;
 };
 
 // The element select of a member of input parameter 0 (the structure's
