@@ -372,6 +372,106 @@ inline constexpr int kConvDrum = 123;
 // Generation 2: two INT inputs, the first sized by the second, behind a
 // conversion jump.
 inline constexpr int kConvKvtc2IntLengthNoOut = 305;
+// The LD-to-IL conversions of the direct shape, whose IL form needs no store
+// afterwards. The REAL, 16-bit and BOOL moves, behind a conversion jump.
+inline constexpr int kConvMoveReal = 83;
+inline constexpr int kConvMove16 = 82, kConvMove16B = 84;
+inline constexpr int kConvKvtc2Move16 = 245, kConvKvtc2Move16B = 247;
+inline constexpr int kConvMoveBool = 85;
+inline constexpr int kConvKvtc2MoveBool = 248;
+// The 16-bit, 8-bit and 32-bit searches, behind a conversion jump and an
+// always-on load; the result stays in the boolean accumulator.
+inline constexpr int kConvSearch16 = 26, kConvSearch16B = 27, kConvSearch16C = 30,
+                     kConvSearch16D = 31, kConvSearch16E = 34, kConvSearch16F = 35,
+                     kConvSearch16G = 38, kConvSearch16H = 39, kConvSearch16I = 42,
+                     kConvSearch16J = 43, kConvSearch16K = 46, kConvSearch16L = 47,
+                     kConvKvtc2Search16 = 190, kConvKvtc2Search16B = 191, kConvKvtc2Search16C = 194,
+                     kConvKvtc2Search16D = 195, kConvKvtc2Search16E = 198,
+                     kConvKvtc2Search16F = 199, kConvKvtc2Search16G = 202,
+                     kConvKvtc2Search16H = 203, kConvKvtc2Search16I = 206,
+                     kConvKvtc2Search16J = 207, kConvKvtc2Search16K = 210,
+                     kConvKvtc2Search16L = 211;
+inline constexpr int kConvSearch8 = 29, kConvSearch8B = 33, kConvSearch8C = 37, kConvSearch8D = 41,
+                     kConvSearch8E = 45, kConvSearch8F = 49, kConvKvtc2Search8 = 193,
+                     kConvKvtc2Search8B = 197, kConvKvtc2Search8C = 201, kConvKvtc2Search8D = 205,
+                     kConvKvtc2Search8E = 209, kConvKvtc2Search8F = 213;
+inline constexpr int kConvSearch32 = 28, kConvSearch32B = 32, kConvSearch32C = 36,
+                     kConvSearch32D = 40, kConvSearch32E = 44, kConvSearch32F = 48;
+inline constexpr int kConvKvtc2Search32 = 192, kConvKvtc2Search32B = 196, kConvKvtc2Search32C = 200,
+                     kConvKvtc2Search32D = 204, kConvKvtc2Search32E = 208,
+                     kConvKvtc2Search32F = 212;
+// The INT, DINT and REAL comparisons, their result in the boolean accumulator.
+inline constexpr int kConvIntCompare = 77, kConvIntCompareB = 92, kConvIntCompareC = 97,
+                     kConvIntCompareD = 110, kConvIntCompareE = 113, kConvIntCompareF = 118,
+                     kConvKvtc2IntCompare = 240, kConvKvtc2IntCompareB = 256,
+                     kConvKvtc2IntCompareC = 261, kConvKvtc2IntCompareD = 275,
+                     kConvKvtc2IntCompareE = 278, kConvKvtc2IntCompareF = 283;
+inline constexpr int kConvKvtc2DintCompare = 241, kConvKvtc2DintCompareB = 257,
+                     kConvKvtc2DintCompareC = 262, kConvKvtc2DintCompareD = 276,
+                     kConvKvtc2DintCompareE = 279, kConvKvtc2DintCompareF = 284;
+inline constexpr int kConvDintCompare = 78, kConvDintCompareB = 93, kConvDintCompareC = 98,
+                     kConvDintCompareD = 111, kConvDintCompareE = 114, kConvDintCompareF = 119;
+inline constexpr int kConvRealCompare = 76, kConvRealCompareB = 91, kConvRealCompareC = 96,
+                     kConvRealCompareD = 109, kConvRealCompareE = 112, kConvRealCompareF = 117;
+// The 16-bit and DINT ranges.
+inline constexpr int kConvRange16 = 57, kConvRange16B = 58, kConvKvtc2Range16 = 220,
+                     kConvKvtc2Range16B = 221;
+inline constexpr int kConvKvtc2DintRange = 222;
+inline constexpr int kConvDintRange = 59;
+// Word functions of three inputs and one output.
+inline constexpr int kConvWordThreeIn = 51, kConvWordThreeInB = 52, kConvKvtc2WordThreeIn = 214,
+                     kConvKvtc2WordThreeInB = 215;
+// The 8- and 16-bit array moves and the DINT array move, with the ENO reload.
+inline constexpr int kConvArrayMove = 151, kConvArrayMoveB = 152, kConvArrayMoveC = 154,
+                     kConvKvtc2ArrayMove = 315, kConvKvtc2ArrayMoveB = 316,
+                     kConvKvtc2ArrayMoveC = 318;
+inline constexpr int kConvArrayMoveDint = 153, kConvKvtc2ArrayMoveDint = 317;
+// Communication requests, skipped by a conversion jump when the power flow is off.
+inline constexpr int kConvCommRequest = 134, kConvKvtc2CommRequest = 299;
+// The LD-to-IL conversions of the direct-store shape, whose result goes from
+// the integer accumulator to the LD output. Casts: 16 bits, DINT and REAL to
+// REAL, DINT, INT and WORD, WORD to INT and INT to WORD.
+inline constexpr int kConvCast16ToReal = 1, kConvCast16ToRealB = 107, kConvCast16ToRealC = 146;
+inline constexpr int kConvCastDintToReal = 128;
+inline constexpr int kConvCastRealToDint = 3, kConvCastRealToDintB = 56;
+inline constexpr int kConvCastRealToInt = 2, kConvCastRealToIntB = 55;
+inline constexpr int kConvCastRealToWord = 54;
+inline constexpr int kConvCastWordToInt = 147, kConvKvtc2CastWordToInt = 312;
+inline constexpr int kConvCastIntToWord = 108, kConvKvtc2CastIntToWord = 273;
+// Functions of one input and one output: INT, WORD, DINT and REAL.
+inline constexpr int kConvIntOneInOneOut = 16;
+inline constexpr int kConvWordOneInOneOut = 75;
+inline constexpr int kConvDintOneInOneOut = 17;
+inline constexpr int kConvRealOneInOneOut = 9, kConvRealOneInOneOutB = 15,
+                     kConvRealOneInOneOutC = 18, kConvRealOneInOneOutD = 60,
+                     kConvRealOneInOneOutE = 94, kConvRealOneInOneOutF = 95,
+                     kConvRealOneInOneOutG = 115, kConvRealOneInOneOutH = 129,
+                     kConvRealOneInOneOutI = 132, kConvRealOneInOneOutJ = 149,
+                     kConvRealOneInOneOutK = 150, kConvRealOneInOneOutL = 163;
+inline constexpr int kConvKvtc2IntOneInOneOut = 180;
+inline constexpr int kConvKvtc2WordOneInOneOut = 238;
+inline constexpr int kConvKvtc2DintOneInOneOut = 181;
+// Functions of two inputs and one output: INT, WORD, DINT (its inputs read
+// low-low or low-high) and REAL.
+inline constexpr int kConvIntTwoInOneOut = 11, kConvIntTwoInOneOutB = 80, kConvIntTwoInOneOutC = 86,
+                     kConvIntTwoInOneOutD = 126, kConvIntTwoInOneOutE = 144,
+                     kConvIntTwoInOneOutF = 161;
+inline constexpr int kConvWordTwoInOneOut = 0, kConvWordTwoInOneOutB = 63,
+                     kConvWordTwoInOneOutC = 156;
+inline constexpr int kConvDintTwoInOneOutLoLo = 12, kConvDintTwoInOneOutLoLoB = 162;
+inline constexpr int kConvDintTwoInOneOutLoHi = 81, kConvDintTwoInOneOutLoHiB = 87,
+                     kConvDintTwoInOneOutLoHiC = 127;
+inline constexpr int kConvRealTwoInOneOut = 10, kConvRealTwoInOneOutB = 79,
+                     kConvRealTwoInOneOutC = 116, kConvRealTwoInOneOutD = 125,
+                     kConvRealTwoInOneOutE = 160;
+inline constexpr int kConvKvtc2IntTwoInOneOut = 175, kConvKvtc2IntTwoInOneOutB = 243,
+                     kConvKvtc2IntTwoInOneOutC = 249, kConvKvtc2IntTwoInOneOutD = 291,
+                     kConvKvtc2IntTwoInOneOutE = 309, kConvKvtc2IntTwoInOneOutF = 325;
+inline constexpr int kConvKvtc2WordTwoInOneOut = 164, kConvKvtc2WordTwoInOneOutB = 226,
+                     kConvKvtc2WordTwoInOneOutC = 320;
+inline constexpr int kConvKvtc2DintTwoInOneOut = 176, kConvKvtc2DintTwoInOneOutB = 244,
+                     kConvKvtc2DintTwoInOneOutC = 250, kConvKvtc2DintTwoInOneOutD = 292,
+                     kConvKvtc2DintTwoInOneOutE = 326;
 
 // The ranges of ladder element kinds: contacts, coils, wires, function boxes
 // (heads and segments), data cells and controls (calls, jumps, MCRs, labels,

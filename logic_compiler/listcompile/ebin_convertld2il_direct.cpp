@@ -15,6 +15,111 @@
 
 namespace {
 
+using logic_compiler::ebin_ids::kConvArrayMove;
+using logic_compiler::ebin_ids::kConvArrayMoveB;
+using logic_compiler::ebin_ids::kConvArrayMoveC;
+using logic_compiler::ebin_ids::kConvArrayMoveDint;
+using logic_compiler::ebin_ids::kConvCommRequest;
+using logic_compiler::ebin_ids::kConvDintCompare;
+using logic_compiler::ebin_ids::kConvDintCompareB;
+using logic_compiler::ebin_ids::kConvDintCompareC;
+using logic_compiler::ebin_ids::kConvDintCompareD;
+using logic_compiler::ebin_ids::kConvDintCompareE;
+using logic_compiler::ebin_ids::kConvDintCompareF;
+using logic_compiler::ebin_ids::kConvDintRange;
+using logic_compiler::ebin_ids::kConvIntCompare;
+using logic_compiler::ebin_ids::kConvIntCompareB;
+using logic_compiler::ebin_ids::kConvIntCompareC;
+using logic_compiler::ebin_ids::kConvIntCompareD;
+using logic_compiler::ebin_ids::kConvIntCompareE;
+using logic_compiler::ebin_ids::kConvIntCompareF;
+using logic_compiler::ebin_ids::kConvKvtc2ArrayMove;
+using logic_compiler::ebin_ids::kConvKvtc2ArrayMoveB;
+using logic_compiler::ebin_ids::kConvKvtc2ArrayMoveC;
+using logic_compiler::ebin_ids::kConvKvtc2ArrayMoveDint;
+using logic_compiler::ebin_ids::kConvKvtc2CommRequest;
+using logic_compiler::ebin_ids::kConvKvtc2DintCompare;
+using logic_compiler::ebin_ids::kConvKvtc2DintCompareB;
+using logic_compiler::ebin_ids::kConvKvtc2DintCompareC;
+using logic_compiler::ebin_ids::kConvKvtc2DintCompareD;
+using logic_compiler::ebin_ids::kConvKvtc2DintCompareE;
+using logic_compiler::ebin_ids::kConvKvtc2DintCompareF;
+using logic_compiler::ebin_ids::kConvKvtc2DintRange;
+using logic_compiler::ebin_ids::kConvKvtc2IntCompare;
+using logic_compiler::ebin_ids::kConvKvtc2IntCompareB;
+using logic_compiler::ebin_ids::kConvKvtc2IntCompareC;
+using logic_compiler::ebin_ids::kConvKvtc2IntCompareD;
+using logic_compiler::ebin_ids::kConvKvtc2IntCompareE;
+using logic_compiler::ebin_ids::kConvKvtc2IntCompareF;
+using logic_compiler::ebin_ids::kConvKvtc2Move16;
+using logic_compiler::ebin_ids::kConvKvtc2Move16B;
+using logic_compiler::ebin_ids::kConvKvtc2MoveBool;
+using logic_compiler::ebin_ids::kConvKvtc2Range16;
+using logic_compiler::ebin_ids::kConvKvtc2Range16B;
+using logic_compiler::ebin_ids::kConvKvtc2Search16;
+using logic_compiler::ebin_ids::kConvKvtc2Search16B;
+using logic_compiler::ebin_ids::kConvKvtc2Search16C;
+using logic_compiler::ebin_ids::kConvKvtc2Search16D;
+using logic_compiler::ebin_ids::kConvKvtc2Search16E;
+using logic_compiler::ebin_ids::kConvKvtc2Search16F;
+using logic_compiler::ebin_ids::kConvKvtc2Search16G;
+using logic_compiler::ebin_ids::kConvKvtc2Search16H;
+using logic_compiler::ebin_ids::kConvKvtc2Search16I;
+using logic_compiler::ebin_ids::kConvKvtc2Search16J;
+using logic_compiler::ebin_ids::kConvKvtc2Search16K;
+using logic_compiler::ebin_ids::kConvKvtc2Search16L;
+using logic_compiler::ebin_ids::kConvKvtc2Search32;
+using logic_compiler::ebin_ids::kConvKvtc2Search32B;
+using logic_compiler::ebin_ids::kConvKvtc2Search32C;
+using logic_compiler::ebin_ids::kConvKvtc2Search32D;
+using logic_compiler::ebin_ids::kConvKvtc2Search32E;
+using logic_compiler::ebin_ids::kConvKvtc2Search32F;
+using logic_compiler::ebin_ids::kConvKvtc2Search8;
+using logic_compiler::ebin_ids::kConvKvtc2Search8B;
+using logic_compiler::ebin_ids::kConvKvtc2Search8C;
+using logic_compiler::ebin_ids::kConvKvtc2Search8D;
+using logic_compiler::ebin_ids::kConvKvtc2Search8E;
+using logic_compiler::ebin_ids::kConvKvtc2Search8F;
+using logic_compiler::ebin_ids::kConvKvtc2WordThreeIn;
+using logic_compiler::ebin_ids::kConvKvtc2WordThreeInB;
+using logic_compiler::ebin_ids::kConvMove16;
+using logic_compiler::ebin_ids::kConvMove16B;
+using logic_compiler::ebin_ids::kConvMoveBool;
+using logic_compiler::ebin_ids::kConvMoveReal;
+using logic_compiler::ebin_ids::kConvRange16;
+using logic_compiler::ebin_ids::kConvRange16B;
+using logic_compiler::ebin_ids::kConvRealCompare;
+using logic_compiler::ebin_ids::kConvRealCompareB;
+using logic_compiler::ebin_ids::kConvRealCompareC;
+using logic_compiler::ebin_ids::kConvRealCompareD;
+using logic_compiler::ebin_ids::kConvRealCompareE;
+using logic_compiler::ebin_ids::kConvRealCompareF;
+using logic_compiler::ebin_ids::kConvSearch16;
+using logic_compiler::ebin_ids::kConvSearch16B;
+using logic_compiler::ebin_ids::kConvSearch16C;
+using logic_compiler::ebin_ids::kConvSearch16D;
+using logic_compiler::ebin_ids::kConvSearch16E;
+using logic_compiler::ebin_ids::kConvSearch16F;
+using logic_compiler::ebin_ids::kConvSearch16G;
+using logic_compiler::ebin_ids::kConvSearch16H;
+using logic_compiler::ebin_ids::kConvSearch16I;
+using logic_compiler::ebin_ids::kConvSearch16J;
+using logic_compiler::ebin_ids::kConvSearch16K;
+using logic_compiler::ebin_ids::kConvSearch16L;
+using logic_compiler::ebin_ids::kConvSearch32;
+using logic_compiler::ebin_ids::kConvSearch32B;
+using logic_compiler::ebin_ids::kConvSearch32C;
+using logic_compiler::ebin_ids::kConvSearch32D;
+using logic_compiler::ebin_ids::kConvSearch32E;
+using logic_compiler::ebin_ids::kConvSearch32F;
+using logic_compiler::ebin_ids::kConvSearch8;
+using logic_compiler::ebin_ids::kConvSearch8B;
+using logic_compiler::ebin_ids::kConvSearch8C;
+using logic_compiler::ebin_ids::kConvSearch8D;
+using logic_compiler::ebin_ids::kConvSearch8E;
+using logic_compiler::ebin_ids::kConvSearch8F;
+using logic_compiler::ebin_ids::kConvWordThreeIn;
+using logic_compiler::ebin_ids::kConvWordThreeInB;
 using logic_compiler::ebin_ids::kIdLoad;
 using logic_compiler::ebin_ids::kIdStore;
 
@@ -31,19 +136,29 @@ struct BuilderForm {
 };
 // ORDER DIRECT BUILDERS
 const BuilderForm kBuilderForms[] = {
-    {{83}, Builder::kMoveReal, 0},        // ConvertKvtc3LDMoveRealToIlDirect
-    {{82, 84}, Builder::kMove16, 0},      // ConvertKvtc3LDMove16ToIlDirect
-    {{245, 247}, Builder::kKvtc2Move16, 0},  // ConvertKvtc2LDMove16ToIlDirect
-    {{85}, Builder::kMoveBool, 0},        // ConvertKvtc3LDMoveBoolToIlDirect
-    {{248}, Builder::kKvtc2MoveBool, 0},  // ConvertKvtc2LDMoveBoolToIlDirect
+    {{kConvMoveReal}, Builder::kMoveReal, 0},  // ConvertKvtc3LDMoveRealToIlDirect
+    {{kConvMove16, kConvMove16B}, Builder::kMove16, 0},  // ConvertKvtc3LDMove16ToIlDirect
+    // ConvertKvtc2LDMove16ToIlDirect
+    {{kConvKvtc2Move16, kConvKvtc2Move16B}, Builder::kKvtc2Move16, 0},
+    {{kConvMoveBool}, Builder::kMoveBool, 0},  // ConvertKvtc3LDMoveBoolToIlDirect
+    {{kConvKvtc2MoveBool}, Builder::kKvtc2MoveBool, 0},  // ConvertKvtc2LDMoveBoolToIlDirect
     // ConvertLDSearch16ToIlDirect
-    {{26, 27, 30, 31, 34, 35, 38, 39, 42, 43, 46, 47, 190, 191, 194, 195, 198, 199, 202, 203,
-      206, 207, 210, 211},
-     Builder::kSearch16, 1},
+    {{kConvSearch16, kConvSearch16B, kConvSearch16C, kConvSearch16D, kConvSearch16E,
+      kConvSearch16F, kConvSearch16G, kConvSearch16H, kConvSearch16I, kConvSearch16J,
+      kConvSearch16K, kConvSearch16L, kConvKvtc2Search16, kConvKvtc2Search16B, kConvKvtc2Search16C,
+      kConvKvtc2Search16D, kConvKvtc2Search16E, kConvKvtc2Search16F, kConvKvtc2Search16G,
+      kConvKvtc2Search16H, kConvKvtc2Search16I, kConvKvtc2Search16J, kConvKvtc2Search16K,
+      kConvKvtc2Search16L}, Builder::kSearch16, 1},
     // ConvertLDSearch8ToIlDirect
-    {{29, 33, 37, 41, 45, 49, 193, 197, 201, 205, 209, 213}, Builder::kSearch8, 1},
-    {{28, 32, 36, 40, 44, 48}, Builder::kSearch32, 1},  // ConvertKvtc3LDSearch32ToIlDirect
-    {{192, 196, 200, 204, 208, 212}, Builder::kKvtc2Search32, 1},  // ConvertKvtc2LDSearch32...
+    {{kConvSearch8, kConvSearch8B, kConvSearch8C, kConvSearch8D, kConvSearch8E, kConvSearch8F,
+      kConvKvtc2Search8, kConvKvtc2Search8B, kConvKvtc2Search8C, kConvKvtc2Search8D,
+      kConvKvtc2Search8E, kConvKvtc2Search8F}, Builder::kSearch8, 1},
+    // ConvertKvtc3LDSearch32ToIlDirect
+    {{kConvSearch32, kConvSearch32B, kConvSearch32C, kConvSearch32D, kConvSearch32E,
+      kConvSearch32F}, Builder::kSearch32, 1},
+    // ConvertKvtc2LDSearch32...
+    {{kConvKvtc2Search32, kConvKvtc2Search32B, kConvKvtc2Search32C, kConvKvtc2Search32D,
+      kConvKvtc2Search32E, kConvKvtc2Search32F}, Builder::kKvtc2Search32, 1},
 };
 
 using Inputs = Ld2IlInputs;
@@ -64,29 +179,39 @@ struct FillForm {
 // ORDER DIRECT FILL
 const FillForm kFillForms[] = {
     // ConvertLDRelationalIntToILDirect
-    {{77, 92, 97, 110, 113, 118, 240, 256, 261, 275, 278, 283}, Inputs::kTwoWords, Output::kNone,
-     0, 2, 0, 1, 1},
+    {{kConvIntCompare, kConvIntCompareB, kConvIntCompareC, kConvIntCompareD, kConvIntCompareE,
+      kConvIntCompareF, kConvKvtc2IntCompare, kConvKvtc2IntCompareB, kConvKvtc2IntCompareC,
+      kConvKvtc2IntCompareD, kConvKvtc2IntCompareE, kConvKvtc2IntCompareF},
+     Inputs::kTwoWords, Output::kNone, 0, 2, 0, 1, 1},
     // ConvertKvtc2LDRelationalDintToILDirect
-    {{241, 257, 262, 276, 279, 284}, Inputs::kTwoWhole4, Output::kNone, 0, 2, 0, 1, 1},
+    {{kConvKvtc2DintCompare, kConvKvtc2DintCompareB, kConvKvtc2DintCompareC,
+      kConvKvtc2DintCompareD, kConvKvtc2DintCompareE, kConvKvtc2DintCompareF},
+     Inputs::kTwoWhole4, Output::kNone, 0, 2, 0, 1, 1},
     // ConvertKvtc3LDRelationalDintToILDirect
-    {{78, 93, 98, 111, 114, 119}, Inputs::kDintLoLo, Output::kNone, 0, 4, 0, 1, 1},
+    {{kConvDintCompare, kConvDintCompareB, kConvDintCompareC, kConvDintCompareD, kConvDintCompareE,
+      kConvDintCompareF}, Inputs::kDintLoLo, Output::kNone, 0, 4, 0, 1, 1},
     // ConvertKvtc3LDRelationalRealToILDirect
-    {{76, 91, 96, 109, 112, 117}, Inputs::kRealLoHi, Output::kNone, 0, 4, 0, 1, 1},
+    {{kConvRealCompare, kConvRealCompareB, kConvRealCompareC, kConvRealCompareD, kConvRealCompareE,
+      kConvRealCompareF}, Inputs::kRealLoHi, Output::kNone, 0, 4, 0, 1, 1},
     // ConvertLDRange16ToILDirect
-    {{57, 58, 220, 221}, Inputs::kThreeWords, Output::kNone, 1, 3, 0, 1, 0},
+    {{kConvRange16, kConvRange16B, kConvKvtc2Range16, kConvKvtc2Range16B},
+     Inputs::kThreeWords, Output::kNone, 1, 3, 0, 1, 0},
     // ConvertKvtc2LDRangeDintToILDirect
-    {{222}, Inputs::kThreeWhole4, Output::kNone, 1, 3, 0, 1, 0},
+    {{kConvKvtc2DintRange}, Inputs::kThreeWhole4, Output::kNone, 1, 3, 0, 1, 0},
     // ConvertKvtc3LDRangeDintToILDirect
-    {{59}, Inputs::kDintRange, Output::kNone, 1, 6, 0, 1, 0},
+    {{kConvDintRange}, Inputs::kDintRange, Output::kNone, 1, 6, 0, 1, 0},
     // ConvertKvtc3LDWord3In1OutToILDirect, ConvertKvtc2LDWord3In1OutToILDirect
-    {{51, 52, 214, 215}, Inputs::kThreeWords, Output::kWordInOp3, 1, 4, 0, 1, 0},
+    {{kConvWordThreeIn, kConvWordThreeInB, kConvKvtc2WordThreeIn, kConvKvtc2WordThreeInB},
+     Inputs::kThreeWords, Output::kWordInOp3, 1, 4, 0, 1, 0},
     // ConvertKvtc3LDArrayMove8or16ToILDirect, ConvertKvtc2LDArrayMove8or16ToILDirect
-    {{151, 152, 154, 315, 316, 318}, Inputs::kFiveWords, Output::kWordInOp5, 1, 6, 1, 1, 0},
+    {{kConvArrayMove, kConvArrayMoveB, kConvArrayMoveC, kConvKvtc2ArrayMove, kConvKvtc2ArrayMoveB,
+      kConvKvtc2ArrayMoveC}, Inputs::kFiveWords, Output::kWordInOp5, 1, 6, 1, 1, 0},
     // ConvertKvtc3LDArrayMoveDintToILDirect, ConvertKvtc2LDArrayMoveDintToILDirect
-    {{153, 317}, Inputs::kDintAndFourWords, Output::kDintInOp5, 1, 6, 1, 1, 0},
+    {{kConvArrayMoveDint, kConvKvtc2ArrayMoveDint},
+     Inputs::kDintAndFourWords, Output::kDintInOp5, 1, 6, 1, 1, 0},
     // ConvertLDCommunicationRequestToIL: skipped by a conversion jump when
     // its flow is off, as the service request is
-    {{134, 299}, Inputs::kThreeWords, Output::kNone, 1, 3, 0, 1, 0},
+    {{kConvCommRequest, kConvKvtc2CommRequest}, Inputs::kThreeWords, Output::kNone, 1, 3, 0, 1, 0},
 };
 
 }  // namespace

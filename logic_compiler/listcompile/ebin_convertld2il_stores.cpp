@@ -16,6 +16,71 @@
 
 namespace {
 
+using logic_compiler::ebin_ids::kConvCast16ToReal;
+using logic_compiler::ebin_ids::kConvCast16ToRealB;
+using logic_compiler::ebin_ids::kConvCast16ToRealC;
+using logic_compiler::ebin_ids::kConvCastDintToReal;
+using logic_compiler::ebin_ids::kConvCastIntToWord;
+using logic_compiler::ebin_ids::kConvCastRealToDint;
+using logic_compiler::ebin_ids::kConvCastRealToDintB;
+using logic_compiler::ebin_ids::kConvCastRealToInt;
+using logic_compiler::ebin_ids::kConvCastRealToIntB;
+using logic_compiler::ebin_ids::kConvCastRealToWord;
+using logic_compiler::ebin_ids::kConvCastWordToInt;
+using logic_compiler::ebin_ids::kConvDintOneInOneOut;
+using logic_compiler::ebin_ids::kConvDintTwoInOneOutLoHi;
+using logic_compiler::ebin_ids::kConvDintTwoInOneOutLoHiB;
+using logic_compiler::ebin_ids::kConvDintTwoInOneOutLoHiC;
+using logic_compiler::ebin_ids::kConvDintTwoInOneOutLoLo;
+using logic_compiler::ebin_ids::kConvDintTwoInOneOutLoLoB;
+using logic_compiler::ebin_ids::kConvIntOneInOneOut;
+using logic_compiler::ebin_ids::kConvIntTwoInOneOut;
+using logic_compiler::ebin_ids::kConvIntTwoInOneOutB;
+using logic_compiler::ebin_ids::kConvIntTwoInOneOutC;
+using logic_compiler::ebin_ids::kConvIntTwoInOneOutD;
+using logic_compiler::ebin_ids::kConvIntTwoInOneOutE;
+using logic_compiler::ebin_ids::kConvIntTwoInOneOutF;
+using logic_compiler::ebin_ids::kConvKvtc2CastIntToWord;
+using logic_compiler::ebin_ids::kConvKvtc2CastWordToInt;
+using logic_compiler::ebin_ids::kConvKvtc2DintOneInOneOut;
+using logic_compiler::ebin_ids::kConvKvtc2DintTwoInOneOut;
+using logic_compiler::ebin_ids::kConvKvtc2DintTwoInOneOutB;
+using logic_compiler::ebin_ids::kConvKvtc2DintTwoInOneOutC;
+using logic_compiler::ebin_ids::kConvKvtc2DintTwoInOneOutD;
+using logic_compiler::ebin_ids::kConvKvtc2DintTwoInOneOutE;
+using logic_compiler::ebin_ids::kConvKvtc2IntOneInOneOut;
+using logic_compiler::ebin_ids::kConvKvtc2IntTwoInOneOut;
+using logic_compiler::ebin_ids::kConvKvtc2IntTwoInOneOutB;
+using logic_compiler::ebin_ids::kConvKvtc2IntTwoInOneOutC;
+using logic_compiler::ebin_ids::kConvKvtc2IntTwoInOneOutD;
+using logic_compiler::ebin_ids::kConvKvtc2IntTwoInOneOutE;
+using logic_compiler::ebin_ids::kConvKvtc2IntTwoInOneOutF;
+using logic_compiler::ebin_ids::kConvKvtc2WordOneInOneOut;
+using logic_compiler::ebin_ids::kConvKvtc2WordTwoInOneOut;
+using logic_compiler::ebin_ids::kConvKvtc2WordTwoInOneOutB;
+using logic_compiler::ebin_ids::kConvKvtc2WordTwoInOneOutC;
+using logic_compiler::ebin_ids::kConvRealOneInOneOut;
+using logic_compiler::ebin_ids::kConvRealOneInOneOutB;
+using logic_compiler::ebin_ids::kConvRealOneInOneOutC;
+using logic_compiler::ebin_ids::kConvRealOneInOneOutD;
+using logic_compiler::ebin_ids::kConvRealOneInOneOutE;
+using logic_compiler::ebin_ids::kConvRealOneInOneOutF;
+using logic_compiler::ebin_ids::kConvRealOneInOneOutG;
+using logic_compiler::ebin_ids::kConvRealOneInOneOutH;
+using logic_compiler::ebin_ids::kConvRealOneInOneOutI;
+using logic_compiler::ebin_ids::kConvRealOneInOneOutJ;
+using logic_compiler::ebin_ids::kConvRealOneInOneOutK;
+using logic_compiler::ebin_ids::kConvRealOneInOneOutL;
+using logic_compiler::ebin_ids::kConvRealTwoInOneOut;
+using logic_compiler::ebin_ids::kConvRealTwoInOneOutB;
+using logic_compiler::ebin_ids::kConvRealTwoInOneOutC;
+using logic_compiler::ebin_ids::kConvRealTwoInOneOutD;
+using logic_compiler::ebin_ids::kConvRealTwoInOneOutE;
+using logic_compiler::ebin_ids::kConvWordOneInOneOut;
+using logic_compiler::ebin_ids::kConvWordTwoInOneOut;
+using logic_compiler::ebin_ids::kConvWordTwoInOneOutB;
+using logic_compiler::ebin_ids::kConvWordTwoInOneOutC;
+
 // The moves a store is written with: word, DINT and REAL data; integers.
 using logic_compiler::ebin_ids::kIdMoveWord;
 using logic_compiler::ebin_ids::kIdMoveInteger;
@@ -58,50 +123,67 @@ struct DirectStoreForm {
 // ORDER DIRECT STORE: the members and their conversion types.
 const DirectStoreForm kDirectStore[] = {
     // ConvertLDCast16BitsToRealToILDirectStore
-    {{1, 107, 146}, Inputs::kOneWord, 4, 5, 1, 2, 1, Store::kReal3, 1},
+    {{kConvCast16ToReal, kConvCast16ToRealB, kConvCast16ToRealC},
+     Inputs::kOneWord, 4, 5, 1, 2, 1, Store::kReal3, 1},
     // ConvertLDCastDintToRealToILDirectStore
-    {{128}, Inputs::kSplitDint, 4, 5, 1, 3, 2, Store::kReal3, 1},
+    {{kConvCastDintToReal}, Inputs::kSplitDint, 4, 5, 1, 3, 2, Store::kReal3, 1},
     // ConvertLDCastRealToDintToILDirectStore
-    {{3, 56}, Inputs::kSplitReal, 4, 5, 1, 3, 2, Store::kDint3, 1},
+    {{kConvCastRealToDint, kConvCastRealToDintB},
+     Inputs::kSplitReal, 4, 5, 1, 3, 2, Store::kDint3, 1},
     // ConvertLDCastRealToIntToILDirectStore
-    {{2, 55}, Inputs::kSplitReal, 2, 5, 1, 3, 2, Store::kInt3, 1},
+    {{kConvCastRealToInt, kConvCastRealToIntB}, Inputs::kSplitReal, 2, 5, 1, 3, 2, Store::kInt3, 1},
     // ConvertLDCastRealToWordToILDirectStore
-    {{54}, Inputs::kSplitReal, 2, 5, 1, 3, 2, Store::kWord3, 1},
+    {{kConvCastRealToWord}, Inputs::kSplitReal, 2, 5, 1, 3, 2, Store::kWord3, 1},
     // ConvertLDCastWordToIntToILDirectStore
-    {{147, 312}, Inputs::kOneWord, 2, 5, 1, 2, 1, Store::kIntOwn, 1},
+    {{kConvCastWordToInt, kConvKvtc2CastWordToInt},
+     Inputs::kOneWord, 2, 5, 1, 2, 1, Store::kIntOwn, 1},
     // ConvertLDCastIntToWordToILDirectStore
-    {{108, 273}, Inputs::kOneWord, 2, 5, 1, 2, 1, Store::kWordOwn, 1},
+    {{kConvCastIntToWord, kConvKvtc2CastIntToWord},
+     Inputs::kOneWord, 2, 5, 1, 2, 1, Store::kWordOwn, 1},
     // ConvertKvtc3LDIntInIntOutToIlDirectStore
-    {{16}, Inputs::kOneWord, 2, 5, 1, 2, 1, Store::kInt3, 0},
+    {{kConvIntOneInOneOut}, Inputs::kOneWord, 2, 5, 1, 2, 1, Store::kInt3, 0},
     // ConvertKvtc3LDWordInWordOutToIlDirectStore
-    {{75}, Inputs::kOneWord, 2, 5, 1, 2, 1, Store::kWord3, 1},
+    {{kConvWordOneInOneOut}, Inputs::kOneWord, 2, 5, 1, 2, 1, Store::kWord3, 1},
     // ConvertKvtc3LDDintInDintOutToIlDirectStore
-    {{17}, Inputs::kSplitDint, 4, 5, 1, 3, 2, Store::kDint3, 1},
+    {{kConvDintOneInOneOut}, Inputs::kSplitDint, 4, 5, 1, 3, 2, Store::kDint3, 1},
     // ConvertKvtc3LDRealInRealOutToIlDirectStore
-    {{9, 15, 18, 60, 94, 95, 115, 129, 132, 149, 150, 163},
+    {{kConvRealOneInOneOut, kConvRealOneInOneOutB, kConvRealOneInOneOutC, kConvRealOneInOneOutD,
+      kConvRealOneInOneOutE, kConvRealOneInOneOutF, kConvRealOneInOneOutG, kConvRealOneInOneOutH,
+      kConvRealOneInOneOutI, kConvRealOneInOneOutJ, kConvRealOneInOneOutK, kConvRealOneInOneOutL},
      Inputs::kSplitReal, 4, 5, 1, 3, 2, Store::kReal3, 1},
     // ConvertKvtc2LDIntInIntOutToIlDirectStore
-    {{180}, Inputs::kOneWord, 2, 5, 1, 2, 1, Store::kInt2, 1},
+    {{kConvKvtc2IntOneInOneOut}, Inputs::kOneWord, 2, 5, 1, 2, 1, Store::kInt2, 1},
     // ConvertKvtc2LDWordInWordOutToIlDirectStore
-    {{238}, Inputs::kOneWord, 2, 5, 1, 2, 1, Store::kWord2, 1},
+    {{kConvKvtc2WordOneInOneOut}, Inputs::kOneWord, 2, 5, 1, 2, 1, Store::kWord2, 1},
     // ConvertKvtc2LDDintInDintOutToIlDirectStore
-    {{181}, Inputs::kOneWhole4, 4, 5, 1, 2, 1, Store::kDint2, 0},
+    {{kConvKvtc2DintOneInOneOut}, Inputs::kOneWhole4, 4, 5, 1, 2, 1, Store::kDint2, 0},
     // ConvertKvtc3LDInt2In1OutToILDirectStore
-    {{11, 80, 86, 126, 144, 161}, Inputs::kTwoWords, 2, 3, 1, 3, 2, Store::kInt3, 1},
+    {{kConvIntTwoInOneOut, kConvIntTwoInOneOutB, kConvIntTwoInOneOutC, kConvIntTwoInOneOutD,
+      kConvIntTwoInOneOutE, kConvIntTwoInOneOutF},
+     Inputs::kTwoWords, 2, 3, 1, 3, 2, Store::kInt3, 1},
     // ConvertKvtc3LDWord2In1OutToILDirectStore
-    {{0, 63, 156}, Inputs::kTwoWords, 2, 3, 1, 3, 2, Store::kWord3, 1},
+    {{kConvWordTwoInOneOut, kConvWordTwoInOneOutB, kConvWordTwoInOneOutC},
+     Inputs::kTwoWords, 2, 3, 1, 3, 2, Store::kWord3, 1},
     // ConvertKvtc3LDDint2In1OutToILDirectStoreLoLo
-    {{12, 162}, Inputs::kDintLoLo, 4, 5, 0, 5, 4, Store::kDint3, 1},
+    {{kConvDintTwoInOneOutLoLo, kConvDintTwoInOneOutLoLoB},
+     Inputs::kDintLoLo, 4, 5, 0, 5, 4, Store::kDint3, 1},
     // ConvertKvtc3LDDint2In1OutToILDirectStoreLoHi
-    {{81, 87, 127}, Inputs::kDintLoHi, 4, 5, 0, 5, 4, Store::kDint3, 1},
+    {{kConvDintTwoInOneOutLoHi, kConvDintTwoInOneOutLoHiB, kConvDintTwoInOneOutLoHiC},
+     Inputs::kDintLoHi, 4, 5, 0, 5, 4, Store::kDint3, 1},
     // ConvertKvtc3LDReal2In1OutToILDirectStoreLoHi
-    {{10, 79, 116, 125, 160}, Inputs::kRealLoHi, 4, 5, 0, 5, 4, Store::kReal3, 1},
+    {{kConvRealTwoInOneOut, kConvRealTwoInOneOutB, kConvRealTwoInOneOutC, kConvRealTwoInOneOutD,
+      kConvRealTwoInOneOutE}, Inputs::kRealLoHi, 4, 5, 0, 5, 4, Store::kReal3, 1},
     // ConvertKvtc2LDInt2In1OutToILDirectStore
-    {{175, 243, 249, 291, 309, 325}, Inputs::kTwoWords, 2, 5, 1, 3, 2, Store::kInt2, 1},
+    {{kConvKvtc2IntTwoInOneOut, kConvKvtc2IntTwoInOneOutB, kConvKvtc2IntTwoInOneOutC,
+      kConvKvtc2IntTwoInOneOutD, kConvKvtc2IntTwoInOneOutE, kConvKvtc2IntTwoInOneOutF},
+     Inputs::kTwoWords, 2, 5, 1, 3, 2, Store::kInt2, 1},
     // ConvertKvtc2LDWord2In1OutToILDirectStore
-    {{164, 226, 320}, Inputs::kTwoWords, 2, 5, 1, 3, 2, Store::kWord2, 0},
+    {{kConvKvtc2WordTwoInOneOut, kConvKvtc2WordTwoInOneOutB, kConvKvtc2WordTwoInOneOutC},
+     Inputs::kTwoWords, 2, 5, 1, 3, 2, Store::kWord2, 0},
     // ConvertKvtc2LDDint2In1OutToILDirectStore
-    {{176, 244, 250, 292, 326}, Inputs::kTwoWhole4, 4, 5, 1, 3, 2, Store::kDint2, 1},
+    {{kConvKvtc2DintTwoInOneOut, kConvKvtc2DintTwoInOneOutB, kConvKvtc2DintTwoInOneOutC,
+      kConvKvtc2DintTwoInOneOutD, kConvKvtc2DintTwoInOneOutE},
+     Inputs::kTwoWhole4, 4, 5, 1, 3, 2, Store::kDint2, 1},
     // ConvertKvtc3LDWord3In1OutToILDirectStore and its generation-2 twin
     // belong to the family but no conversion type selects them.
 };
