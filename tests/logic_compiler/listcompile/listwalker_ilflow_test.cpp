@@ -36,7 +36,7 @@ struct Case {
 constexpr MoxInstrId kLd = 7, kSt = 13, kLbl = 25, kIlRet = 176, kRetC = 177, kRetCN = 178,
                      kCalC = 179, kCalCN = 180, kJmpC = 174, kJmpCN = 175, kXorBlk = 64,
                      kXorNBlk = 157, kAndNBlk = 155, kOrNBlk = 156, kXor = 62, kXorN = 63,
-                     kNot = 173, kAdd = 200;
+                     kNot = 173;
 
 // The always-on load, the ENO storage and the boolean accumulator slots of
 // the harness's regions (boolean region %M1001: ENO at 1001, slot k at 1002 + k).

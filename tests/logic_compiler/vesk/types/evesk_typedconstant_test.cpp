@@ -488,7 +488,9 @@ TEST(TypedConstant, FieldsKindAttributeAndValueSize) {
   EXPECT_TRUE(k.IsSigned());
   k.SetSigned(false);
   EXPECT_EQ(k.Attribute(), 15);
-  k = k;
+  // Assigned to itself (through a reference, as a caller would) it keeps its value.
+  const auto& same = k;
+  k = same;
   EXPECT_EQ(k.Attribute(), 15);
 }
 
