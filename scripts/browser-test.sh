@@ -7,7 +7,9 @@
 # headless Chromium, takes screenshots that must not be blank, and reads the DOM the browser built: every contact, coil and box of
 # the sources must be there with its operand (the decompiled block file's
 # too), every move of a motion program with its block number, the stop of
-# a program with errors named.
+# a program with errors named; a program with an arc in each plane is
+# plotted in each plane, and where the browser drew each arc (its point
+# halfway along and its extent) must be the hand-computed half circle.
 # Usage: browser-test.sh BUILD_DIR [KEEP_DIR]
 # Exit status 77 (skipped) only when no Chromium is installed.
 set -euo pipefail
@@ -38,17 +40,37 @@ for p in pick_place contour; do
 done
 "$motionc" plot --defaults "$mx/defaults.json" --plane XZ -o "$work/motion/pick_place_xz.svg" \
   "$mx/pick_place.txt"
+# One program with an arc in each plane, plotted in each plane.
+for plane in XY XZ YZ; do
+  "$motionc" plot --defaults "$mx/defaults.json" --plane "$plane" -o "$work/motion/planes_$plane.svg" \
+    "$mx/planes.txt"
+done
 status=0
 "$motionc" plot --defaults "$mx/defaults.json" -o "$work/motion/errors.svg" "$mx/errors.txt" \
   2> /dev/null || status=$?
 [ "$status" -eq 1 ] || { echo "motionc plot of errors.txt: exit $status, expected 1"; exit 1; }
 # The motion plots in one page (each plot as written, shown in the page).
+# A script of the page asks the browser where it drew each arc: the point
+# halfway along the arc's length and the box around it, in page units,
+# kept on the arc's group for the DOM dump.
 {
   echo '<!DOCTYPE html><html><head><meta charset="utf-8"><title>plots</title></head><body>'
-  for p in pick_place contour pick_place_xz errors; do
-    echo "<h2>$p</h2>"
+  for p in pick_place contour pick_place_xz planes_XY planes_XZ planes_YZ errors; do
+    echo "<h2>$p</h2><div data-plot=\"$p\">"
     tail -n +2 "$work/motion/$p.svg"
+    echo "</div>"
   done
+  cat << 'SCRIPT'
+<script>
+for (const g of document.querySelectorAll('g.seg[data-kind="arc"]')) {
+  const path = g.querySelector('path');
+  const half = path.getPointAtLength(path.getTotalLength() / 2);
+  const box = path.getBBox();
+  g.setAttribute('data-mid', half.x + ' ' + half.y);
+  g.setAttribute('data-box', [box.x, box.y, box.x + box.width, box.y + box.height].join(' '));
+}
+</script>
+SCRIPT
   echo '</body></html>'
 } > "$work/motion/index.html"
 
@@ -236,8 +258,58 @@ for p in ('pick_place', 'contour'):
     for b in program_blocks(os.path.join(mx, p + '.txt')):
         if b not in drawn:
             fail(f'{p}.txt: block {b} is not drawn')
-if sum(k == 'arc' for k, _, _, _ in motion.elements) != 2:
+
+class Arcs(html.parser.HTMLParser):
+    """Each arc as the browser drew it: (plot, block, middle, box), in
+    program units of the plot's plane (the plot's scale and origin)."""
+    def __init__(self):
+        super().__init__()
+        self.plot, self.map, self.arcs = None, None, []
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        if tag == 'div' and 'data-plot' in a:
+            self.plot = a['data-plot']
+        if tag == 'svg' and 'data-scale' in a:
+            ox, oy = map(float, a['data-origin'].split())
+            self.map = (float(a['data-scale']), ox, oy)
+        if tag == 'g' and a.get('data-kind') == 'arc' and a.get('class') == 'seg':
+            k, ox, oy = self.map
+            if 'data-mid' not in a:
+                self.arcs.append((self.plot, a['data-block'], None, None))
+                return
+            mx, my = map(float, a['data-mid'].split())
+            x0, y0, x1, y1 = map(float, a['data-box'].split())
+            self.arcs.append((self.plot, a['data-block'], ((mx - ox) / k, (oy - my) / k),
+                              ((x0 - ox) / k, (x1 - ox) / k, (oy - y1) / k, (oy - y0) / k)))
+
+arcs = Arcs()
+arcs.feed(open(os.path.join(work, 'motion', 'index.html.dom'), encoding='utf-8').read())
+if sorted(n for p, n, _, _ in arcs.arcs if p == 'contour') != ['N50', 'N70']:
     fail('contour.txt: not its two arcs drawn')
+# planes.txt by hand: N30 G17 G02 X0 Y0 to X20 Y0 through X10 Y10; N40 G18
+# G02 X20 Z0 to X40 Z0 through X30 Z-10 (clockwise seen from +Y); N50 G19
+# G03 Y0 Z0 to Y20 Z0 at X40 through Y10 Z-10 (counter-clockwise seen from
+# +X). Seen in each plane: the point halfway along, and the extent (first
+# axis from, to; second axis from, to).
+planes = {
+    'planes_XY': {'N30': ((10, 10), (0, 20, 0, 10)), 'N40': ((30, 0), (20, 40, 0, 0)),
+                  'N50': ((40, 10), (40, 40, 0, 20))},
+    'planes_XZ': {'N30': ((10, 0), (0, 20, 0, 0)), 'N40': ((30, -10), (20, 40, -10, 0)),
+                  'N50': ((40, -10), (40, 40, -10, 0))},
+    'planes_YZ': {'N30': ((10, 0), (0, 10, 0, 0)), 'N40': ((0, -10), (0, 0, -10, 0)),
+                  'N50': ((10, -10), (0, 20, -10, 0))},
+}
+for plot, blocks in planes.items():
+    for block, (mid, box) in blocks.items():
+        found = [(m, b) for p, n, m, b in arcs.arcs if p == plot and n == block]
+        if len(found) != 1 or found[0][0] is None:
+            fail(f'{plot}: arc {block} not drawn once, or not measured by the browser')
+            continue
+        m, b = found[0]
+        if any(abs(u - v) > 0.05 for u, v in zip(m, mid)):
+            fail(f'{plot}: arc {block} halfway at {m}, not at {mid}')
+        if any(abs(u - v) > 0.05 for u, v in zip(b, box)):
+            fail(f'{plot}: arc {block} spans {b}, not {box}')
 text = ''.join(motion.text)
 if 'drawn up to line 2' not in text or 'error 30' not in text:
     fail('errors.txt: the first error is not named')
