@@ -6,7 +6,10 @@
 # opens the pages (the ladder index and a page of the motion plots) in
 # headless Chromium, takes screenshots that must not be blank, and reads the DOM the browser built: every contact, coil and box of
 # the sources must be there with its operand (the decompiled block file's
-# too), every move of a motion program with its block number, the stop of
+# too), every power-flow input of every drawn box has a wire to the left
+# rail (through wires, contacts and the boxes before it), the generation-2
+# counter rung is drawn as ladder, every move of a motion program with its
+# block number, the stop of
 # a program with errors named; a program with an arc in each plane is
 # plotted in each plane, and where the browser drew each arc (its point
 # halfway along and its extent) must be the hand-computed half circle.
@@ -30,10 +33,12 @@ mx="$here/examples/motion_compiler"
 
 ladder=(ld_rungs.blk il_accum.blk timer_dint.blk moves_search.blk il_direct.blk ld_to_il.blk
         vesk/conveyor.lad vesk/batch.lad walk_rungs.txt)
-# A block file drawn through the decompiler beside them (its own name).
-"$logicc" compile --cpu MOX-1L -o "$work/pdt" "$lx/ld_rungs.blk" > /dev/null
-mv "$work/pdt/CONVEYOR.pdt" "$work/pdt/DECOMPILED.pdt"
+# A block file drawn through the decompiler beside them (its own name, its
+# rung map beside it).
+"$logicc" compile --cpu MOX-1L -o "$work/pdt/DECOMPILED.pdt" "$lx/ld_rungs.blk" > /dev/null
 (cd "$lx" && "$logicc" draw --cpu MOX-1L -o "$work/ladder" "${ladder[@]}" "$work/pdt/DECOMPILED.pdt")
+# The generation-2 blocks: a counter whose rung opens no path for its reset.
+(cd "$lx" && "$logicc" draw --cpu KVTC2-R1L -o "$work/ladder2" counter_kvtc2.blk jumps_kvtc2.blk)
 mkdir -p "$work/motion"
 for p in pick_place contour; do
   "$motionc" plot --defaults "$mx/defaults.json" -o "$work/motion/$p.svg" "$mx/$p.txt"
@@ -76,7 +81,7 @@ SCRIPT
 
 # The browser: each page's DOM and a screenshot, all at once (a browser
 # takes seconds to start).
-pages=("$work/ladder/index.html" "$work/motion/index.html")
+pages=("$work/ladder/index.html" "$work/ladder2/index.html" "$work/motion/index.html")
 pids=()
 n=0
 for page in "${pages[@]}"; do
@@ -241,6 +246,89 @@ for item in block_text_items(os.path.join(lx, 'ld_rungs.blk')):
         continue
     if sum(t.replace(' ->', '') == item.replace(' ->', '') for t in titles) < 2:
         fail(f'DECOMPILED.pdt: "{item}" is not drawn')
+
+class Wiring(html.parser.HTMLParser):
+    """Each drawing's wires, rails and elements, as the browser holds them."""
+    def __init__(self):
+        super().__init__()
+        self.drawings = []
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        if tag == 'svg':
+            self.drawings.append({'wires': [], 'rails': [], 'elements': []})
+        elif tag == 'line' and self.drawings and a.get('class') in ('w', 'r'):
+            line = tuple(float(a[k]) for k in ('x1', 'y1', 'x2', 'y2'))
+            self.drawings[-1]['wires' if a['class'] == 'w' else 'rails'].append(line)
+        elif tag == 'g' and a.get('class') == 'el' and self.drawings:
+            self.drawings[-1]['elements'].append(a)
+        elif tag == 'title' and self.drawings and self.drawings[-1]['elements']:
+            self.title = self.drawings[-1]['elements'][-1]
+    def handle_data(self, data):
+        if getattr(self, 'title', None) is not None:
+            self.title.setdefault('title', data)
+            self.title = None
+
+def flow_inputs_reach_the_rail(page):
+    """Every power-flow input of every box reaches the left rail through
+    wires, contacts and the boxes before it (a box's ENO passes on the power
+    of its EN)."""
+    w = Wiring()
+    w.feed(open(page + '.dom', encoding='utf-8').read())
+    key = lambda x, y: (round(x, 1), round(y, 1))
+    for d in w.drawings:
+        if not d['rails']:
+            continue
+        parent = {}
+        def find(p):
+            parent.setdefault(p, p)
+            while parent[p] != p:
+                parent[p] = parent[parent[p]]
+                p = parent[p]
+            return p
+        def join(a, b):
+            parent[find(a)] = find(b)
+        wires = d['wires']
+        for x1, y1, x2, y2 in wires:
+            join(key(x1, y1), key(x2, y2))
+        # A wire's end on another wire (a T) joins them.
+        for x1, y1, x2, y2 in wires:
+            for px, py in ((x1, y1), (x2, y2)):
+                for a1, b1, a2, b2 in wires:
+                    if min(a1, a2) - .05 <= px <= max(a1, a2) + .05 and \
+                       min(b1, b2) - .05 <= py <= max(b1, b2) + .05 and \
+                       abs((a2 - a1) * (py - b1) - (b2 - b1) * (px - a1)) < .05:
+                        join(key(px, py), key(a1, b1))
+        boxes = []
+        for e in d['elements']:
+            x, y, bw, bh = map(float, e['data-bbox'].split())
+            wire = float(e.get('data-wire', 'nan'))
+            if e.get('data-kind') == 'contact':
+                join(key(x, wire), key(x + bw, wire))
+            if e.get('data-kind') == 'box' and e.get('data-flow-in'):
+                pins = [tuple(map(float, p.split())) for p in e['data-flow-in'].split(';')]
+                out = tuple(map(float, e['data-flow-out'].split()))
+                boxes.append((e.get('title', '?'), pins, out))
+        rail = round(min(x1 for x1, _, _, _ in d['rails']), 1)
+        # A part of the wiring has power when it holds a point of the rail,
+        # or the ENO of a box whose EN has power.
+        fed = {find(p) for p in list(parent) if p[0] == rail}
+        for _ in boxes:
+            for title, pins, out in boxes:
+                if find(key(*pins[0])) in fed:
+                    fed.add(find(key(*out)))
+        for title, pins, out in boxes:
+            for px, py in pins:
+                if find(key(px, py)) not in fed:
+                    fail(f'{os.path.basename(os.path.dirname(page))}: "{title}": the power-flow input '
+                         f'at {px} {py} has no wire to the left rail')
+
+for page in ('ladder/index.html', 'ladder2/index.html'):
+    flow_inputs_reach_the_rail(os.path.join(work, page))
+packer = dom(os.path.join(work, 'ladder2', 'index.html'))
+if not any(k == 'box' and t.startswith('UPCTR ') for k, _, _, t in packer.elements):
+    fail('counter_kvtc2.blk: PACKER rung 2 is not drawn as ladder (no UPCTR box)')
+if 'drawn as its list' in ''.join(packer.text):
+    fail('counter_kvtc2.blk or jumps_kvtc2.blk: a rung drawn as its list')
 
 def program_blocks(path):
     """Block numbers of the lines with a move or a mark, before the first error line."""
