@@ -1,9 +1,10 @@
 // logicc_draw.cpp - the "draw" command of the logicc host: ladder diagrams
 // as SVG. A block text (.blk) is read as compile reads it, an older-family
-// block file (.pdt) decompiled as decompile does; their instruction lists
-// are drawn by draw/ladder_list.h. Any other file is a newer-family ladder
-// matrix text (data/matrixtext.h), drawn cell by cell by
-// draw/ladder_matrix.h.
+// block file (.pdt) decompiled as decompile does and split into rungs by
+// the rung map beside it; their instruction lists are drawn by
+// draw/ladder_list.h. Any other file is a newer-family ladder matrix text
+// (data/matrixtext.h), checked for sides that meet nothing and drawn cell
+// by cell by draw/ladder_matrix.h.
 // Layer: host (logic_compiler/host).
 //
 //   logicc draw --cpu NAME [-o OUT.svg | -o DIR] FILE...
@@ -44,10 +45,11 @@ using namespace logicc;
 constexpr char kUsage[] =
     "usage: logicc draw --cpu NAME [-o OUT.svg | -o DIR] FILE...\n"
     "  draws ladder diagrams as SVG: a block text (.blk) or an older-family block\n"
-    "  file (.pdt) for the CPU NAME, or a newer-family ladder matrix text (any\n"
-    "  other file; --cpu is then not needed). One FILE without -o: the SVG on\n"
-    "  standard output; -o OUT.svg: that file; -o DIR: DIR/BLOCK.svg for each FILE\n"
-    "  and DIR/index.html showing them all\n";
+    "  file (.pdt, rung by rung as its rung map .nob beside it has them) for the\n"
+    "  CPU NAME, or a newer-family ladder matrix text (any other file; --cpu is\n"
+    "  then not needed; a side that meets nothing is refused). One FILE without\n"
+    "  -o: the SVG on standard output; -o OUT.svg: that file; -o DIR:\n"
+    "  DIR/BLOCK.svg for each FILE and DIR/index.html showing them all\n";
 
 // The decompiler reads a block file whole: the largest a CPU allows is far
 // below this (as decompile).
