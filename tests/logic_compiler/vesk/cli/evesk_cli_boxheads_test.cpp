@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "data/ladder.h"
 #include "evesk_cli_fixture.h"
+#include "sorn/instructionset.h"
 
 namespace {
 
@@ -79,6 +81,65 @@ TEST_F(VeskCliBoxHeads, AHeadNamesTheInstanceOfItsBoxOrIsRefusedAtItsCell) {
   std::ifstream in(dir_ + "/logic/LDPROG1/B/B.pdt", std::ios::binary);
   const std::string pdt((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(pdt.find(std::string("\x08\x00\x19\x00\x00\x00", 6)), std::string::npos);
+}
+
+// Every box of the set, drawn with a head operand and a data cell on each
+// of its rows: it compiles only when it keeps an instance, and then its
+// code holds the instance (%R10, byte 18); otherwise it is refused with a
+// number. Without the operand, a box that keeps an instance is refused at
+// its head.
+TEST_F(VeskCliBoxHeads, NoBoxOfTheSetDropsItsHeadOperand) {
+  int boxes = 0, instances = 0, refusedAtHead = 0, codeless = 0;
+  for (const HInstructionDefinition* def : SornGetInstructionSetByName("veskinstr")->All()) {
+    if (!def->IsFunction() && !def->IsFunctionBlock()) continue;
+    if (def->HasInternalDataBuffer() || def->IsParameterizedCall()) continue;  // no B: head
+    ELadderFunctionHead shape;
+    shape.Create(const_cast<HInstructionDefinition*>(def));
+    // A bit operand (%M, each on a byte of its own) where the pin takes
+    // bits, a word (%R) elsewhere.
+    auto cell = [](const char* code, const HOperandDetails* d, int n) {
+      if (!d) return std::string(".");
+      const int t = static_cast<int>(d->GetDataType());
+      return std::string(code) + (t == 1 || t == 2 ? "%M" + std::to_string(8 * n + 1)
+                                                   : "%R" + std::to_string(n));
+    };
+    std::string rows;
+    for (int p = 1; p <= shape.GetHeight(); ++p) {
+      ELadderFunctionSegment segment(&shape, p);
+      rows += "| " + cell("I:", segment.GetInputOperandDetails(), p) + " S/R " +
+              cell("O:", segment.GetOutputOperandDetails(), 20 + p) + "\n";
+    }
+    // The ENO, when the box has one, feeds a coil.
+    const std::string mnemonic = def->Mnemonic();
+    const std::string eno = def->InstructionHasEnoFlowOutput() ? " Q:%Q1" : "";
+    const bool keeps = def->GetInstanceSize() != 0;
+    SCOPED_TRACE(mnemonic);
+    ++boxes;
+    const int status = Ladder("", "* C:%I1 B:" + mnemonic + ":%R10" + eno + "\n" + rows);
+    if (status == 0) {
+      EXPECT_TRUE(keeps);
+      EXPECT_TRUE(Contains(Body(), {0x09, 0x08, 0x12, 0, 0, 0}));
+      ++instances;
+    } else {
+      EXPECT_NE(err_.find(" error 1"), std::string::npos) << err_;
+      EXPECT_FALSE(Written());
+      if (err_.find("b.lad:1:9: error 13052: Missing or invalid operand: %R00010") != std::string::npos) {
+        EXPECT_FALSE(keeps);
+        ++refusedAtHead;
+      }
+      if (err_.find("b.lad:1:9: error 13036") != std::string::npos) ++codeless;
+    }
+    if (keeps) {
+      EXPECT_EQ(Ladder("", "* C:%I1 B:" + mnemonic + eno + "\n" + rows), 1);
+      // The element has no operand, unless the box has no code at all.
+      EXPECT_TRUE(err_.find("b.lad:1:9: error 13102") != std::string::npos ||
+                  err_.find("b.lad:1:9: error 13036") != std::string::npos)
+          << err_;
+    }
+  }
+  EXPECT_GT(boxes, 20);
+  EXPECT_GE(instances, 1) << "PULSE_FB writes its instance";
+  EXPECT_GT(refusedAtHead, (boxes - codeless) / 2) << "most boxes reach their head's operand";
 }
 
 // SWAP_INT's two inputs are in-out parameters; the output of each on its
@@ -168,6 +229,22 @@ TEST_F(VeskCliBoxHeads, APinTakesNoSmallerParameter) {
       {"input P 7 4 0", "* C:%I1 B:PULSE_FB:^1 Q:%Q1\n| I:%M1 S/R O:%M2\n| I:%R3 S/R O:%R2\n", false},
       {"input P 7 3 0", "* C:%I1 B:PULSE_FB:^1 Q:%Q1\n| I:%M1 S/R O:%M2\n| I:%R3 S/R O:%R2\n", true},
   };
+  // Every parameter type of one and of two elements on MAX_INT's first
+  // pin: refused exactly when it holds fewer than the INT's two bytes.
+  struct TypeSize {
+    int type;
+    int bits;  // of one element
+  };
+  const TypeSize types[] = {{1, 1}, {2, 16}, {4, 8}, {5, 32}, {6, 32},
+                            {7, 16}, {8, 32}, {9, 16}, {11, 64}};
+  for (const TypeSize& t : types)
+    for (int length : {1, 2}) {
+      const std::string parameter =
+          "input P " + std::to_string(t.type) + " " + std::to_string(length) + " 0";
+      SCOPED_TRACE(parameter);
+      const int status = Ladder("subtype 1\n" + parameter + "\n", in);
+      EXPECT_EQ(status, t.bits * length < 16 ? 1 : 0) << err_;
+    }
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(std::string(c.parameter) + "\n" + c.drawing);
     const int status = Ladder(std::string("subtype 1\n") + c.parameter + "\n", c.drawing);
