@@ -976,7 +976,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   void processDataFlowFunctionInput(MoxInstrId id, const HOperandDetails* details, EDataType t,
                                     int length, bool muted, int row, int column, CPoint p,
                                     int& entryIndex, bool& inOut);
-  void writeInOutWriteBack(CPoint p);
+  bool inOutOutputFeedsDataFlow(ELadderElement* head, CPoint p);
+  void writeInOutWriteBack(ELadderElement* head, CPoint p);
   void finishFunctionInputs(MoxInstrId id, int entryIndex);
 };
 

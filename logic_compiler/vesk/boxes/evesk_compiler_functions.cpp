@@ -325,6 +325,8 @@ bool EVesk_Compiler::processFunction(ELadderElement* headCell, int& row, int& co
   auto finish = [this](bool r) {
     m_calledBlockIndex = -1;
     m_currentFunctionId = 0;
+    // A write-back placeholder lives only as long as its box.
+    m_inOutPatchPositions.clear();
     return r;
   };
   if (id == kIdFor && !processFORLOOP(head, row, column)) return finish(false);
@@ -380,6 +382,19 @@ bool EVesk_Compiler::processFunctionInstance(MoxInstrId id, HInstructionDefiniti
     if (!processDataInit(id, init ? init->GetBuffer() : nullptr, row, column)) return false;
   }
   bool result = true;
+  // The head names the box's instance, and only a box with an instance
+  // takes one: a named operand is never dropped, a missing one never
+  // written as nothing.
+  const bool named = head->GetDeclIndex() != kVarIndexNone || head->GetExEntry();
+  if (named && !head->RequiresInstance() && !dynamic_cast<ELadderParamFunctionHead*>(head)) {
+    ProcessError(true, nullptr, TOLV_MISSING_OR_INVALID_OPERAND, row, column, -1,
+                 VESK_BLOCK_LADDER, nullptr);
+    return false;
+  }
+  if (!named && head->RequiresInstance()) {
+    ProcessError(true, nullptr, TOLV_VESK_NO_OPERAND, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+    return false;
+  }
   if (head->RequiresInstance()) {
     MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
     int offset = -1;

@@ -106,6 +106,46 @@ bool EVesk_Compiler::processILOperand(ELogic* operand, unsigned long typeCode, b
   }
 }
 
+namespace {
+
+// An array by its declaration: an array type, or a structure with
+// dimensions.
+bool IsArrayEntry(const HVariableEntry& e) {
+  int dimensions = 0;
+  WORD first = 0, second = 0;
+  e.GetArrayDimensions(dimensions, first, second);
+  return e.m_dataTypeCode == 24 || e.m_dataTypeCode == 45 ||
+         (e.m_dataTypeCode == 32 && dimensions > 0);
+}
+
+// The bytes of a variable as its declaration sizes it: an array its own
+// size (a BOOL array's entry counts bits), a structure, or an array of
+// them, its type's size from the host's symbolics times its elements.
+// False when neither says.
+bool DeclaredBytes(const HVariableEntry& e, ITolvSymbolics* symbolics, std::uint32_t& bytes) {
+  if (e.m_dataTypeCode == 24 || e.m_dataTypeCode == 45) {
+    bytes = e.m_varKind == 0 ? (e.m_size + 7) / 8 : e.m_size;
+    return true;
+  }
+  if (e.m_dataTypeCode != 32 || !symbolics) return false;
+  std::uint32_t b = 0, y = 0;
+  Bstr name(e.m_typeName);
+  if (FAILED(symbolics->GetStructureSizes(name.get(), &b, &y)) || (b == 0) == (y == 0))
+    return false;
+  int dimensions = 0;
+  WORD first = 0, second = 0;
+  e.GetArrayDimensions(dimensions, first, second);
+  const std::uint64_t count = dimensions == 0   ? 1
+                              : dimensions == 1 ? first
+                                                : std::uint64_t{first} * second;
+  const std::uint64_t all = count * (y ? y : (b + 7) / 8);
+  if (all >= 0xFFFFFFFFu) return false;
+  bytes = static_cast<std::uint32_t>(all);
+  return true;
+}
+
+}  // namespace
+
 // ---- constants -----------------------------------------------------------------------
 
 bool EVesk_Compiler::processILConstant(EConstant* constant, bool isBool, HOperandDetails* details,
@@ -374,11 +414,23 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
     compiler = std::make_unique<EUDFBOperandCompiler>(instanceProxy.Get(), m_document, details);
     if (instruction) processMoveFlatOperand(details, id, size, compiler.get());
   }
-  if (compiler->m_bitSize == 0xFFFFFFFFu && symbolic &&
-      (entry.m_dataTypeCode == 24 || entry.m_dataTypeCode == 45)) {
-    compiler->m_byteSize = entry.m_size;
+  // A symbolic array the host leaves unsized has its own size. What a size
+  // reference tells is the whole operand's size: a located variable (whose
+  // entry stays empty above, so no instance proxy sizes it) is sized from
+  // its declaration, and so is an array of structures, which the host
+  // sizes as one element. Never the unresolved value, nor the discrete
+  // segment for a located operand.
+  const HVariableEntry* declared = symbolic ? &entry : VariableEntryOf(v);
+  const bool array = declared && IsArrayEntry(*declared);
+  std::uint32_t bytes = 0;
+  if (declared &&
+      ((details && details->m_sizeReference && (!symbolic || array)) ||
+       (symbolic && compiler->m_bitSize == 0xFFFFFFFFu &&
+        (entry.m_dataTypeCode == 24 || entry.m_dataTypeCode == 45))) &&
+      DeclaredBytes(*declared, m_symbolics, bytes)) {
+    compiler->m_byteSize = bytes;
     compiler->m_nonDiscreteOnly = true;
-    compiler->m_bitSize = 8 * entry.m_size;
+    compiler->m_bitSize = 8 * bytes;
   }
   CompileGeneralEUDFBOperand visitor(this);
   if (!instance && (!details || !details->m_sizeReference)) {
