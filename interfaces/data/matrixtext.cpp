@@ -1004,7 +1004,7 @@ std::string CellText(const ELadderElement& e, int column, const EVarDecDoc* vars
         for (std::size_t i = 0; i < n->values.size(); ++i)
           code += (i ? "," : "") + std::to_string(n->values[i]);
         for (std::size_t i = 0; i < n->reals.size(); ++i)
-          code += (i ? "," : "") + RealText(n->reals[i]);
+          code += (i || !n->values.empty() ? "," : "") + RealText(n->reals[i]);
       } else if (auto* z = dynamic_cast<const _HDATAINITZARN*>(record)) {
         code += ":=";
         for (std::size_t i = 0; i + 1 < z->bytes.size(); i += 2)
