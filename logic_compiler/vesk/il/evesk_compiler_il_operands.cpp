@@ -19,6 +19,8 @@
 #include "vesk/operands/eudfb_operandcompiler.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/types/evesk_slotvalue.h"
+#include "vesk/types/evesk_symbolsizes.h"
 
 using logic_compiler::ebin_ids::IsSizedCopy;
 using logic_compiler::ebin_ids::kIdCopyMemory;
@@ -82,8 +84,13 @@ bool EVesk_Compiler::processILOperand(ELogic* operand, unsigned long typeCode, b
   OperandDepth depth(m_operandDepth);
   switch (operand->GetClassType()) {
     case IL_CLASS_CONSTANT:
-      if (auto* constant = DYNAMIC_DOWNCAST(EConstant, operand))
+      if (auto* constant = DYNAMIC_DOWNCAST(EConstant, operand)) {
+        // Under an operator of an elementary type the constant is a value
+        // of that type.
+        if (const int slot = DataTypeOfILTypeCode(typeCode); slot >= 0)
+          return processILSlotConstant(constant, slot);
         return processILConstant(constant, typeCode == 1);
+      }
       return reportILFailure();
     case IL_CLASS_OPERAND: {
       auto* variable = DYNAMIC_DOWNCAST(EILOperand, operand);
@@ -213,6 +220,23 @@ bool EVesk_Compiler::processILConstant(EConstant* constant, bool isBool, HOperan
   // Constants are tagged by their size: 1, 2, 4 or 8 bytes.
   if (size != 1 && size != 2 && size != 4 && size != 8) return reportILFailure();
   return writeConstant(constant->GetData(), size, isBool) || reportILFailure();
+}
+
+bool EVesk_Compiler::processILSlotConstant(EConstant* constant, int slot) {
+  if (!constant) return reportILFailure();
+  const SlotValue value = SlotValueOfBits(constant->GetData(), constant->GetSize(),
+                                          constant->GetFormat(), constant->IsSigned());
+  std::uint64_t bits = 0;
+  int width = 0;
+  if (FitSlotValue(slot, value, bits, width) != SlotFit::kFits) {
+    const std::string what = SlotValueText(value) + " (" + SlotTypeName(slot) + ")";
+    CString message;
+    SornFormatError(TOLV_CONSTANT_WRONG_TYPE, 0, message, "s", what.c_str());
+    ProcessError(true, message, TOLV_CONSTANT_WRONG_TYPE, -1, -1, -1, m_blockType, nullptr);
+    return false;
+  }
+  // A bit is written in the one-byte form of a BOOL (its tag 0x02).
+  return writeConstant(bits, width, slot == 2) || reportILFailure();
 }
 
 // ---- proxies -------------------------------------------------------------------------
@@ -360,6 +384,13 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
       proxy.value = 1;
     }
   }
+
+  // A bit of a word in bit memory is counted from its byte's first bit by
+  // the code and from the word's own bit by its name: the two agree only
+  // on a word that starts a byte, so one that does not is refused.
+  if (bitArea && isBool && proxy.bitIndex > 0 && !(proxy.area & kSymbolicAreas) &&
+      !BitBaseStartsByte(proxy.value))
+    return reportILOperandError(operand, TOLV_MUST_BE_BYTE_ALIGNED);
 
   if (general) {
     const std::uint8_t form = proxy.indirect ? (proxy.area == MOX_W ? 0x0F : 0x0B)

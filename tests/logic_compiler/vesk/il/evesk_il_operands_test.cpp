@@ -59,8 +59,6 @@ TEST_F(ILOperandsTest, EachOperandFormCompilesToItsBytes) {
       {"op 1 16 Speed\n", {0x40, 0x08, 0x08, 0, 0, 0}, "simple form: %R5 is byte offset 8"},
       {"op 1 1 Start\n", {0x40, 0x16, 0x01, 0, 0, 0, 0x02}, "%M10: byte 1, mask 0x02"},
       {"op 1 1 MW.2\n", {0x40, 0x16, 0x00, 0, 0, 0, 0x04}, "bit index 3 on bit 1: byte 0, 0x04"},
-      {"op 1 1 MX.6\n", {0x40, 0x16, 0x01, 0, 0, 0, 0x02},
-       "an unaligned base carries: %M4 bit 6 is bit 9 (byte 1, 0x02)"},
       {"op 1 1 Flags.3\n", {0x40, 0x08, 0x0A, 0, 0, 0, 0x08}, "a bit of a word in %R"},
       {"op 1 1 FST_EXE\n", {0x40, 0x01, 0x00, 0, 0, 0, 0x01}, "FST_EXE is bit 1 of segment 1"},
       {"alloc 1 16\nalloc 2 64\nop 1 64 temp 2\n", {0x40, 0x07, 0x02, 0, 0, 0},
