@@ -167,8 +167,10 @@ class SlotSweep : public LadderFixture {
       right.push_back(cell);
     }
     const std::size_t rows = std::max(left.size(), right.size());
-    std::string text =
-        std::string("* - B:") + def->Mnemonic() + ":#" + std::to_string(kLength) + "/L\n";
+    // A function block's head names its instance, every other box's
+    // head its length.
+    const std::string head = def->GetInstanceSize() != 0 ? ":%R200" : ":#" + std::to_string(kLength);
+    std::string text = std::string("* - B:") + def->Mnemonic() + head + "/L\n";
     for (std::size_t r = 0; r < rows; ++r) {
       const std::string l = r < left.size() ? left[r] : ".";
       const bool hasRight = r < right.size() && right[r] != ".";
