@@ -59,6 +59,8 @@ inline constexpr int kInvalidSize = 8024;               // "invalid array or str
 inline constexpr int kUndefinedIdentifier = 8025;       // "undefined identifier"
 inline constexpr int kInvalidIdentifierUse = 8026;      // "invalid use of the identifier"
 inline constexpr int kOperandMissing = 8027;            // "operand missing"
+inline constexpr int kUnresolvedOperator = 8028;       // "unresolved operator"
+inline constexpr int kTooManyOperands = 8029;          // "too many operands"
 inline constexpr int kUnbalancedParens = 8030;          // "unbalanced parentheses"
 inline constexpr int kFunctionNotCalled = 8031;         // "function not called"
 inline constexpr int kMemberMissing = 8032;             // "member reference missing"
@@ -135,6 +137,8 @@ inline constexpr int kDllMissing = 8101;               // "a DLL must be given f
 inline constexpr int kDllForFunctionPointer = 8102;
 // "a function pointer must be used through a pointer"
 inline constexpr int kFunctionPointerDirect = 8107;
+// "the pointer needs an internal function"
+inline constexpr int kPointerNeedsInternal = 8110;
 inline constexpr int kCallAsLvalue = 8111;  // "a function call is not allowed as an lvalue"
 inline constexpr int kTypedefContainsItself = 8112;  // "typedef contains an instance of itself"
 inline constexpr int kLocalExternal = 8113;          // "a local variable cannot be external"
