@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "ErrorNumbers.h"
 #include "automation/RuntimeError.h"
 
 namespace motion_compiler {
@@ -39,7 +40,7 @@ void CCheckControl::CheckControlStatement(int16_t& iErrNumber) {
 void CCheckControl::CheckControlProgram(int16_t& iErrNumber) {
   const auto& program = Need(ControlProgramRef);
   const long n = program.Count();
-  iErrNumber = (n != 0 && program.item(n)->StepOverValid) ? 32 : 0;
+  iErrNumber = (n != 0 && program.item(n)->StepOverValid) ? err::kLastBlockSkippable : err::kNone;
 }
 
 int16_t CCheckControl::CheckLimits() const {
@@ -52,24 +53,24 @@ int16_t CCheckControl::CheckLimits() const {
     int16_t error;
   };
   const Row rows[] = {
-      {s.NumberValid, s.Number, lim.NumberLimits, 2},
-      {s.M1Valid, s.M1, lim.MLimits, 19},
-      {s.M2Valid, s.M2, lim.MLimits, 20},
-      {s.M3Valid, s.M3, lim.MLimits, 21},
-      {s.DValid, s.D, lim.DLimits, 10},
-      {s.PathSpeedValid, s.PathSpeed, lim.SpeedLimits, 6},
-      {s.LoopCountValid, s.LoopCount, lim.LoopCountLimits, 9},
-      {s.SubProgValid, s.SubProg, lim.SubProgLimits, 8},
-      {s.DwellTimeValid, s.DwellTime, lim.DwellLimits, 7},
+      {s.NumberValid, s.Number, lim.NumberLimits, err::kBlockNumber},
+      {s.M1Valid, s.M1, lim.MLimits, err::kM1Value},
+      {s.M2Valid, s.M2, lim.MLimits, err::kM2Value},
+      {s.M3Valid, s.M3, lim.MLimits, err::kM3Value},
+      {s.DValid, s.D, lim.DLimits, err::kDValue},
+      {s.PathSpeedValid, s.PathSpeed, lim.SpeedLimits, err::kSpeed},
+      {s.LoopCountValid, s.LoopCount, lim.LoopCountLimits, err::kLoopCount},
+      {s.SubProgValid, s.SubProg, lim.SubProgLimits, err::kSubProgram},
+      {s.DwellTimeValid, s.DwellTime, lim.DwellLimits, err::kDwellTime},
   };
   for (const Row& r : rows)
     if (r.valid && Outside(r.value, r.limits)) return r.error;
   int16_t error = 0;
   ForEachDrive(s, [&](const axlion::CDriveStatement& d) {
-    if (error == 0 && d.PositionValid && Outside(d.Position, lim.PositionLimits)) error = 5;
+    if (error == 0 && d.PositionValid && Outside(d.Position, lim.PositionLimits)) error = err::kPosition;
   });
   ForEachDrive(s, [&](const axlion::CDriveStatement& d) {
-    if (error == 0 && d.SpeedValid && Outside(d.Speed, lim.SpeedLimits)) error = 6;
+    if (error == 0 && d.SpeedValid && Outside(d.Speed, lim.SpeedLimits)) error = err::kSpeed;
   });
   return error;
 }
@@ -78,12 +79,12 @@ int16_t CCheckControl::CheckNumber() const {
   const auto& s = Need(mObjControlStatement);
   const auto& program = Need(ControlProgramRef);
   int16_t error = 0;
-  if (!s.NumberValid) error = 16;
-  if (NumbersBefore) return (*NumbersBefore)[s.Number] ? 12 : error;
+  if (!s.NumberValid) error = err::kNoBlockNumber;
+  if (NumbersBefore) return (*NumbersBefore)[s.Number] ? err::kNumberUsed : error;
   // Every statement but the last, which is this one.
   long left = program.Count() - 1;
   for (auto it = program.begin(); left > 0; ++it, --left)
-    if ((*it)->Number == s.Number) return 12;
+    if ((*it)->Number == s.Number) return err::kNumberUsed;
   return error;
 }
 
@@ -103,7 +104,7 @@ int16_t CCheckControl::CheckDinGroups() {
         if (group < 0 || group >= kDinGroups)
           throw automation::RuntimeError(automation::kErrSubscript, "Subscript out of range");
         if (dinGroupUsed_[group]) {
-          error = 14;
+          error = err::kDinGroupTwice;
           break;
         }
         dinGroupUsed_[group] = true;
@@ -120,18 +121,18 @@ int16_t CCheckControl::CheckDwell() const {
   ForEachDrive(s, [&](const axlion::CDriveStatement& d) {
     if (d.G1Valid && d.G1 == 4) {
       dwellBlock = true;
-      if (!s.DwellTimeValid) error = 18;
+      if (!s.DwellTimeValid) error = err::kDwellWithoutTime;
     }
   });
   if (!dwellBlock || error != 0) return error;
   // Each failing test overwrites the one before.
-  if (s.DValid) error = 39;
-  if (s.PathSpeedValid) error = 43;
-  if (s.SubProgValid) error = 40;
-  if (s.LoopCountValid) error = 41;
+  if (s.DValid) error = err::kDwellWithD;
+  if (s.PathSpeedValid) error = err::kDwellWithSpeed;
+  if (s.SubProgValid) error = err::kDwellWithCall;
+  if (s.LoopCountValid) error = err::kDwellWithLoopCount;
   ForEachDrive(s, [&](const axlion::CDriveStatement& d) {
-    if (d.PositionValid) error = 42;
-    if (d.SpeedValid) error = 43;
+    if (d.PositionValid) error = err::kDwellWithPosition;
+    if (d.SpeedValid) error = err::kDwellWithSpeed;
   });
   return error;
 }
@@ -141,15 +142,15 @@ int16_t CCheckControl::CheckLoop() const {
   if (!s.SubProgValid) return 0;
   // Each failing test overwrites the one before.
   int16_t error = 0;
-  if (s.DValid) error = 34;
-  if (s.M1Valid || s.M2Valid || s.M3Valid) error = 35;
-  if (s.PathSpeedValid) error = 38;
+  if (s.DValid) error = err::kCallWithD;
+  if (s.M1Valid || s.M2Valid || s.M3Valid) error = err::kCallWithM;
+  if (s.PathSpeedValid) error = err::kCallWithSpeed;
   ForEachDrive(s, [&](const axlion::CDriveStatement& d) {
-    if (d.PositionValid) error = 37;
-    if (d.SpeedValid) error = 38;
-    if (d.G1Valid || d.G2Valid || d.G3Valid || d.G4Valid) error = 36;
+    if (d.PositionValid) error = err::kCallWithPosition;
+    if (d.SpeedValid) error = err::kCallWithSpeed;
+    if (d.G1Valid || d.G2Valid || d.G3Valid || d.G4Valid) error = err::kCallWithG;
   });
-  if (!s.LoopCountValid) error = 33;
+  if (!s.LoopCountValid) error = err::kCallWithoutLoopCount;
   return error;
 }
 

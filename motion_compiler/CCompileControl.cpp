@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ErrorNumbers.h"
 #include "Numbers.h"
 #include "automation/RuntimeError.h"
 
@@ -209,7 +210,7 @@ int16_t CCompileControl::CompileControlProgram(
 
   // 4. Link the drive statements.
   for (long k = 1; k <= drives.Count() - 1; ++k) {
-    if (k > kMaxDriveStatements - 1) return 13;
+    if (k > kMaxDriveStatements - 1) return err::kTooManyDrives;
     axlion::CDriveStatement& d = *drives.Item(k);
     d.NextStm = static_cast<int16_t>(k);
     d.NextStmValid = true;

@@ -16,6 +16,7 @@
 #include "CParser.h"
 #include "CWorkCollection.h"
 #include "Declare.h"
+#include "ErrorNumbers.h"
 #include "LargePages.h"
 #include "QuickBlock.h"
 #include "automation/RuntimeError.h"
@@ -292,7 +293,7 @@ bool CCompiler::CompileChecking() {
           // and the statement would be dropped again at once, so none is
           // made.
           const int16_t error = reader.Limits(block);
-          AddError(error != 0 ? error : 12, lineIndex, lineNumber, 0);
+          AddError(error != 0 ? error : err::kNumberUsed, lineIndex, lineNumber, 0);
         } else {
           current_ = scratch_->Add(0, 0, 0, NewDriveStms(), 0, 0, 0, 0, 0, 0, 0);
           quick::Reader::Fill(block, *current_);

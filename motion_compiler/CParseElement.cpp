@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "ErrorNumbers.h"
 #include "Numbers.h"
 #include "automation/RuntimeError.h"
 
@@ -235,50 +236,50 @@ int16_t CParseElement::CheckWord(std::string_view address, std::string& value, b
         StepOver.assign(1, '/');
         return 0;
       case 'N':
-        if (twice(Number)) return 22;
-        if (!LengthFits(value, kByteLength, numeric)) return 2;
+        if (twice(Number)) return err::kNumberTwice;
+        if (!LengthFits(value, kByteLength, numeric)) return err::kBlockNumber;
         Number = value;
         return 0;
       case 'G':
         if (value.size() < 2) value.insert(0, 2 - value.size(), '0');
-        if (!LengthFits(value, kByteLength, numeric)) return 4;
+        if (!LengthFits(value, kByteLength, numeric)) return err::kGFunction;
         G += value;
         G += ',';
         return 0;
       case 'D':
-        if (twice(D)) return 25;
-        if (!LengthFits(value, kByteLength, numeric)) return 10;
+        if (twice(D)) return err::kDTwice;
+        if (!LengthFits(value, kByteLength, numeric)) return err::kDValue;
         D = value;
         return 0;
       case 'P':
-        if (twice(LoopCount)) return 24;
-        if (!LengthFits(value, kLongLength, numeric)) return 9;
+        if (twice(LoopCount)) return err::kLoopCountTwice;
+        if (!LengthFits(value, kLongLength, numeric)) return err::kLoopCount;
         LoopCount = value;
         return 0;
       case 'L':
-        if (twice(SubProg)) return 23;
-        if (!LengthFits(value, kLongLength, numeric)) return 8;
+        if (twice(SubProg)) return err::kSubProgramTwice;
+        if (!LengthFits(value, kLongLength, numeric)) return err::kSubProgram;
         SubProg = value;
         return 0;
       case 'F':
-        if (twice(PathSpeed)) return 15;
-        if (AdjustDecimals(value, Defaults(mObjGrenzDefaults).SpeedLimits.Decimals)) return 31;
-        if (!LengthFits(value, kLongLength, numeric)) return 6;
+        if (twice(PathSpeed)) return err::kPathSpeedTwice;
+        if (AdjustDecimals(value, Defaults(mObjGrenzDefaults).SpeedLimits.Decimals)) return err::kSpeedDecimals;
+        if (!LengthFits(value, kLongLength, numeric)) return err::kSpeed;
         PathSpeed = value;
         return 0;
       default:
         if (!isAxis(first)) break;
         Axes += first;
         Axes += ',';
-        if (AdjustDecimals(value, Defaults(mObjGrenzDefaults).PositionLimits.Decimals)) return 30;
-        if (!LengthFits(value, kLongLength, numeric)) return 5;
+        if (AdjustDecimals(value, Defaults(mObjGrenzDefaults).PositionLimits.Decimals)) return err::kPositionDecimals;
+        if (!LengthFits(value, kLongLength, numeric)) return err::kPosition;
         Position += value;
         Position += ',';
         return 0;
     }
   } else if (address.size() == 2 && first == 'F' && isAxis(address[1])) {
-    if (AdjustDecimals(value, Defaults(mObjGrenzDefaults).SpeedLimits.Decimals)) return 31;
-    if (!LengthFits(value, kLongLength, numeric)) return 6;
+    if (AdjustDecimals(value, Defaults(mObjGrenzDefaults).SpeedLimits.Decimals)) return err::kSpeedDecimals;
+    if (!LengthFits(value, kLongLength, numeric)) return err::kSpeed;
     fAxes += address[1];
     fAxes += ',';
     Speed += value;
@@ -288,12 +289,12 @@ int16_t CParseElement::CheckWord(std::string_view address, std::string& value, b
              address[1] <= '3') {
     const int k = address[1] - '1';
     std::string* element[] = {&M1, &M2, &M3};
-    if (twice(*element[k])) return static_cast<int16_t>(27 + k);
-    if (!LengthFits(value, kByteLength, numeric)) return static_cast<int16_t>(19 + k);
+    if (twice(*element[k])) return static_cast<int16_t>(err::kM1Twice + k);
+    if (!LengthFits(value, kByteLength, numeric)) return static_cast<int16_t>(err::kM1Value + k);
     *element[k] = value;
     return 0;
   }
-  return 17;  // not reached: ScanAddress only lets table addresses through
+  return err::kMalformedWord;  // not reached: ScanAddress only lets table addresses through
 }
 
 int16_t CParseElement::GroupG() {
@@ -313,7 +314,7 @@ int16_t CParseElement::GroupG() {
         break;
       }
     }
-    if (!found) return 4;
+    if (!found) return err::kGFunction;
     std::string* group[] = {&G1, &G2, &G3, &G4};
     if (found->GeGroup >= 1 && found->GeGroup <= 4) {
       std::string& g = *group[found->GeGroup - 1];
@@ -397,7 +398,7 @@ void CParseElement::ParsenVsElemente(int16_t& iErrorNumber) {
         const std::size_t digit = at;
         const TokenKind k = ValueAt(word, at);
         if (k != TK_IntegerWert || at - digit != 1 || word[digit] < '1' || word[digit] > '3') {
-          iErrorNumber = 11;
+          iErrorNumber = err::kMWithoutDigit;
           break;
         }
         if (ValueAt(word, at) != TK_Equal) break;
@@ -415,7 +416,7 @@ void CParseElement::ParsenVsElemente(int16_t& iErrorNumber) {
         break;
     }
     // Every failed scan is a malformed word (17), unless M lacked its digit.
-    if (!ok && iErrorNumber == 0 && kind != TK_Kommentar && kind != TK_mEnd) iErrorNumber = 17;
+    if (!ok && iErrorNumber == 0 && kind != TK_Kommentar && kind != TK_mEnd) iErrorNumber = err::kMalformedWord;
     if (ok) {
       value.assign(word, valueFrom, std::string::npos);
       // The value has the characters of a numeric text: the scan let it

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "ErrorNumbers.h"
+
 namespace motion_compiler::quick {
 namespace {
 
@@ -439,19 +441,19 @@ int16_t Reader::Limits(const Block& block) const {
       break;
     }
   // ORDER CHECKLIMITS: the statement's values, each only when given.
-  if (block.hasNumber && outside(block.number, lim.NumberLimits)) return 2;
-  if (block.hasM[0] && outside(block.m[0], lim.MLimits)) return 19;
-  if (block.hasM[1] && outside(block.m[1], lim.MLimits)) return 20;
-  if (block.hasM[2] && outside(block.m[2], lim.MLimits)) return 21;
-  if (block.hasD && outside(block.d, lim.DLimits)) return 10;
-  if (block.hasPathSpeed && outside(block.pathSpeed, lim.SpeedLimits)) return 6;
-  if (block.hasLoopCount && outside(block.loopCount, lim.LoopCountLimits)) return 9;
-  if (block.hasSubProg && outside(block.subProg, lim.SubProgLimits)) return 8;
-  if (dwellAt >= 0 && outside(block.position[dwellAt], lim.DwellLimits)) return 7;
+  if (block.hasNumber && outside(block.number, lim.NumberLimits)) return err::kBlockNumber;
+  if (block.hasM[0] && outside(block.m[0], lim.MLimits)) return err::kM1Value;
+  if (block.hasM[1] && outside(block.m[1], lim.MLimits)) return err::kM2Value;
+  if (block.hasM[2] && outside(block.m[2], lim.MLimits)) return err::kM3Value;
+  if (block.hasD && outside(block.d, lim.DLimits)) return err::kDValue;
+  if (block.hasPathSpeed && outside(block.pathSpeed, lim.SpeedLimits)) return err::kSpeed;
+  if (block.hasLoopCount && outside(block.loopCount, lim.LoopCountLimits)) return err::kLoopCount;
+  if (block.hasSubProg && outside(block.subProg, lim.SubProgLimits)) return err::kSubProgram;
+  if (dwellAt >= 0 && outside(block.position[dwellAt], lim.DwellLimits)) return err::kDwellTime;
   for (int k = 0; k < block.positions; ++k)
-    if (k != dwellAt && outside(block.position[k], lim.PositionLimits)) return 5;
+    if (k != dwellAt && outside(block.position[k], lim.PositionLimits)) return err::kPosition;
   for (int k = 0; k < block.feeds; ++k)
-    if (outside(block.speed[k], lim.SpeedLimits)) return 6;
+    if (outside(block.speed[k], lim.SpeedLimits)) return err::kSpeed;
   return 0;
 }
 

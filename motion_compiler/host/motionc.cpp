@@ -42,6 +42,7 @@
 #include "CCompileToText.h"
 #include "CCompiler.h"
 #include "Declare.h"
+#include "ErrorNumbers.h"
 #include "LargePages.h"
 #include "axlion/AxlionJson.h"
 #include "platform/diagnostics.h"
@@ -53,6 +54,8 @@
 #endif
 
 namespace {
+
+namespace err = motion_compiler::err;
 
 constexpr const char* kProgram = "motionc";
 
@@ -77,48 +80,47 @@ struct ErrorTextRow {
   const char* text;
 };
 constexpr ErrorTextRow kErrorTexts[] = {
-    {2, "block number too long, above 254 or outside its limits"},
-    {4, "G number too long, above 254 or not a G function of the controller"},
-    {5, "axis position too long or outside its limits"},
-    {6, "path speed or axis feed too long or outside its limits"},
-    {7, "dwell time outside its limits"},
-    {8, "subprogram number L too long or outside its limits"},
-    {9, "loop count P too long or outside its limits"},
-    {10, "D value too long or outside its limits"},
-    {11, "M must be followed by 1, 2 or 3"},
-    {12, "block number already used by an earlier block"},
-    {13, "more than 20 drive statements in one block"},
-    {14, "two G functions of one DIN group in one block"},
-    {15, "path speed F given twice in one block"},
-    {16, "block without block number"},
-    {17, "malformed word"},
-    {18, "dwell block (G04) without dwell time X"},
-    {19, "M1= value too long or outside the M limits"},
-    {20, "M2= value too long or outside the M limits"},
-    {21, "M3= value too long or outside the M limits"},
-    {22, "block number N given twice in one block"},
-    {23, "subprogram L given twice in one block"},
-    {24, "loop count P given twice in one block"},
-    {25, "D given twice in one block"},
-    {27, "M1= given twice in one block"},
-    {28, "M2= given twice in one block"},
-    {29, "M3= given twice in one block"},
-    {30, "more decimals than configured in an axis position"},
-    {31, "more decimals than configured in a path speed or feed"},
-    {32, "the last block of the program is a skippable block (/)"},
-    {33, "subprogram call (L) without loop count P"},
-    {34, "subprogram call (L) with a D value"},
-    {35, "subprogram call (L) with an M function"},
-    {36, "subprogram call (L) with a G function"},
-    {37, "subprogram call (L) with an axis position"},
-    {38, "subprogram call (L) with a path speed or feed"},
-    {39, "dwell block (G04) with a D value"},
-    {40, "dwell block (G04) with a subprogram call L"},
-    {41, "dwell block (G04) with a loop count P"},
-    {42, "dwell block (G04) with another axis position"},
-    {43, "dwell block (G04) with a path speed or feed"},
+    {err::kBlockNumber, "block number too long, above 254 or outside its limits"},
+    {err::kGFunction, "G number too long, above 254 or not a G function of the controller"},
+    {err::kPosition, "axis position too long or outside its limits"},
+    {err::kSpeed, "path speed or axis feed too long or outside its limits"},
+    {err::kDwellTime, "dwell time outside its limits"},
+    {err::kSubProgram, "subprogram number L too long or outside its limits"},
+    {err::kLoopCount, "loop count P too long or outside its limits"},
+    {err::kDValue, "D value too long or outside its limits"},
+    {err::kMWithoutDigit, "M must be followed by 1, 2 or 3"},
+    {err::kNumberUsed, "block number already used by an earlier block"},
+    {err::kTooManyDrives, "more than 20 drive statements in one block"},
+    {err::kDinGroupTwice, "two G functions of one DIN group in one block"},
+    {err::kPathSpeedTwice, "path speed F given twice in one block"},
+    {err::kNoBlockNumber, "block without block number"},
+    {err::kMalformedWord, "malformed word"},
+    {err::kDwellWithoutTime, "dwell block (G04) without dwell time X"},
+    {err::kM1Value, "M1= value too long or outside the M limits"},
+    {err::kM2Value, "M2= value too long or outside the M limits"},
+    {err::kM3Value, "M3= value too long or outside the M limits"},
+    {err::kNumberTwice, "block number N given twice in one block"},
+    {err::kSubProgramTwice, "subprogram L given twice in one block"},
+    {err::kLoopCountTwice, "loop count P given twice in one block"},
+    {err::kDTwice, "D given twice in one block"},
+    {err::kM1Twice, "M1= given twice in one block"},
+    {err::kM2Twice, "M2= given twice in one block"},
+    {err::kM3Twice, "M3= given twice in one block"},
+    {err::kPositionDecimals, "more decimals than configured in an axis position"},
+    {err::kSpeedDecimals, "more decimals than configured in a path speed or feed"},
+    {err::kLastBlockSkippable, "the last block of the program is a skippable block (/)"},
+    {err::kCallWithoutLoopCount, "subprogram call (L) without loop count P"},
+    {err::kCallWithD, "subprogram call (L) with a D value"},
+    {err::kCallWithM, "subprogram call (L) with an M function"},
+    {err::kCallWithG, "subprogram call (L) with a G function"},
+    {err::kCallWithPosition, "subprogram call (L) with an axis position"},
+    {err::kCallWithSpeed, "subprogram call (L) with a path speed or feed"},
+    {err::kDwellWithD, "dwell block (G04) with a D value"},
+    {err::kDwellWithCall, "dwell block (G04) with a subprogram call L"},
+    {err::kDwellWithLoopCount, "dwell block (G04) with a loop count P"},
+    {err::kDwellWithPosition, "dwell block (G04) with another axis position"},
+    {err::kDwellWithSpeed, "dwell block (G04) with a path speed or feed"},
 };
-constexpr long kMalformedWord = 17;
 
 // The text of an error number; "error" for a number without one.
 const char* ErrorText(long number) {
@@ -428,7 +430,7 @@ void WriteErrors(const std::string& name, std::string given,
     d.number = e->m_ErrorNumber;
     // The text is put together again only when it changes: a program's
     // errors often repeat.
-    const bool word = e->m_ErrorNumber == kMalformedWord && e->m_Column > 0;
+    const bool word = e->m_ErrorNumber == err::kMalformedWord && e->m_Column > 0;
     if (word || textOf != e->m_ErrorNumber) {
       d.text = ErrorText(e->m_ErrorNumber);
       textOf = word ? -1 : e->m_ErrorNumber;

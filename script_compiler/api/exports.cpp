@@ -8,22 +8,27 @@
 #include <exception>
 #include <vector>
 
-#include "api/flagged.h"
-#include "api/heap.h"
 #include "api/inputs.h"
-#include "api/predefined.h"
-#include "api/report.h"
-#include "api/seams.h"
-#include "api/sourcefiles.h"
-#include "api/state.h"
+#include "base/flagged.h"
+#include "base/heap.h"
+#include "base/predefined.h"
+#include "base/report.h"
+#include "base/seams.h"
+#include "base/sourcefiles.h"
+#include "base/state.h"
 #include "files/exceptions.h"
 #include "files/path.h"
 #include "files/versioninfo.h"
 #include "inet/inet_session.h"
 #include "objfile/libarchive.h"
+#include "objfile/objwriter.h"
 #include "platform/stringmodule.h"
 
 using namespace pvrc;
+
+static_assert(PVRC_OBJECT_MAGIC == (uint32_t{objfile::Header::kSignature2} << 16 |
+                                    objfile::Header::kSignature1),
+              "the exported object magic is the header's signature");
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "files/textstring.h"
+#include "base/textstring.h"
 
 namespace pvrc::Inputs {
 

@@ -2,8 +2,8 @@
 // through the object writer) and the placing of operands (usevar, usetemp).
 #include <deque>
 
-#include "api/heap.h"
-#include "api/report.h"
+#include "base/heap.h"
+#include "base/report.h"
 #include "compiler/operand.h"
 #include "compiler/scope.h"
 #include "lex/pool.h"

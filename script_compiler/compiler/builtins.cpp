@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "api/msgid.h"
-#include "api/report.h"
+#include "base/msgid.h"
+#include "base/report.h"
 #include "compiler/prototypes.h"
 #include "compiler/scope.h"
 #include "lex/pool.h"

@@ -6,9 +6,9 @@
 
 #include <vector>
 
+#include "base/textstring.h"
 #include "compiler/operand.h"
 #include "compiler/symbol.h"
-#include "files/textstring.h"
 
 namespace pvrc::compiler {
 

@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "api/heap.h"
-#include "api/msgid.h"
-#include "api/report.h"
-#include "api/seams.h"
-#include "api/state.h"
+#include "base/heap.h"
+#include "base/msgid.h"
+#include "base/report.h"
+#include "base/seams.h"
+#include "base/state.h"
 #include "compiler/builtins.h"
 #include "compiler/compiler.h"
 #include "compiler/prototypes.h"

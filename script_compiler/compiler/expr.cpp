@@ -11,8 +11,8 @@
 #include <new>
 #include <vector>
 
-#include "api/msgid.h"
-#include "api/report.h"
+#include "base/msgid.h"
+#include "base/report.h"
 #include "compiler/builtins.h"
 #include "compiler/operand.h"
 #include "compiler/prototypes.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "api/sourcepos.h"
+#include "base/sourcepos.h"
 #include "compiler/symbol.h"
 #include "compiler/type.h"
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "api/msgid.h"
+#include "base/msgid.h"
 #include "compiler/scope.h"
 #include "lex/lexer.h"
 #include "lex/pool.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "api/msgid.h"
+#include "base/msgid.h"
 #include "lex/lexer.h"
 #include "lex/pool.h"
 #include "objfile/objwriter.h"

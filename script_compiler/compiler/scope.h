@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "api/report.h"
-#include "api/sourcepos.h"
-#include "api/state.h"
+#include "base/report.h"
+#include "base/sourcepos.h"
+#include "base/state.h"
 #include "compiler/symbol.h"
 
 namespace pvrc::lex {

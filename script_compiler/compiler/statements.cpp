@@ -8,8 +8,8 @@
 //              | "return" [value] ";" | "goto" label | "abort" | "exit" | ";"
 #include <string>
 
-#include "api/msgid.h"
-#include "api/report.h"
+#include "base/msgid.h"
+#include "base/report.h"
 #include "compiler/compiler.h"
 #include "compiler/prototypes.h"
 #include "compiler/scope.h"

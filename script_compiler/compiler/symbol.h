@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "api/sourcepos.h"
+#include "base/sourcepos.h"
 #include "compiler/type.h"
 #include "lex/symbolhash.h"
 

@@ -2,7 +2,7 @@
 // modifiers and the type parser.
 #include "compiler/type.h"
 
-#include "api/msgid.h"
+#include "base/msgid.h"
 #include "compiler/symbol.h"
 #include "lex/lexer.h"
 #include "lex/pool.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "files/textstring.h"
+#include "base/textstring.h"
 
 namespace parv {
 

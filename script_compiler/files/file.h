@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/textstring.h"
 #include "files/http_file.h"
-#include "files/textstring.h"
 
 namespace trinkle {
 

@@ -11,7 +11,7 @@
 #include <ctime>
 #include <memory>
 
-#include "files/textstring.h"
+#include "base/textstring.h"
 #include "inet/inet_file.h"
 
 namespace parv {

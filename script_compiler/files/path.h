@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "files/textstring.h"
+#include "base/textstring.h"
 
 namespace pvrc {
 

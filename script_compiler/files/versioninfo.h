@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "files/textstring.h"
+#include "base/textstring.h"
 
 namespace parv {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "api/exports.h"
-#include "api/msgid.h"
-#include "api/state.h"
+#include "base/msgid.h"
+#include "base/state.h"
 
 namespace {
 

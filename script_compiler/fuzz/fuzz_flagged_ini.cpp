@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "api/flagged.h"
-#include "api/inifile.h"
+#include "base/flagged.h"
+#include "base/inifile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pvrc::IniFile ini =

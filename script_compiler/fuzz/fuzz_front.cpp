@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "api/state.h"
+#include "base/state.h"
 #include "compiler/prototypes.h"
 #include "compiler/scope.h"
 #include "lex/lexer.h"

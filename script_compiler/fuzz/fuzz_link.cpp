@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/state.h"
+#include "base/state.h"
 #include "link/linker.h"
 
 namespace {

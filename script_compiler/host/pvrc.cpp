@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "api/exports.h"
-#include "api/msgid.h"
+#include "base/msgid.h"
 #include "platform/diagnostics.h"
 #include "platform/modulepath.h"
 #include "platform/stagedfile.h"

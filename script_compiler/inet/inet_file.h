@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "files/textstring.h"
+#include "base/textstring.h"
 #include "inet/inet_session.h"
 #include "inet/url.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/textstring.h"
+#include "base/textstring.h"
 
 namespace parv {
 

@@ -5,7 +5,7 @@
 //   primary    -> number | 'c' | ("-" | "!" | "~") primary | defined(NAME)
 #include <cstdint>
 
-#include "api/msgid.h"
+#include "base/msgid.h"
 #include "compiler/symbol.h"
 #include "lex/lexer.h"
 #include "lex/pool.h"

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "api/msgid.h"
+#include "base/msgid.h"
 #include "compiler/symbol.h"
 #include "lex/pool.h"
 #include "lex/sourcereader.h"

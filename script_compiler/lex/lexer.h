@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "api/report.h"
-#include "api/sourcepos.h"
-#include "api/state.h"
+#include "base/report.h"
+#include "base/sourcepos.h"
+#include "base/state.h"
 #include "lex/symbolhash.h"
 #include "lex/tokens.h"
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "api/heap.h"
+#include "base/heap.h"
 
 namespace pvrc::lex {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "api/msgid.h"
-#include "api/predefined.h"
+#include "base/msgid.h"
+#include "base/predefined.h"
 #include "compiler/symbol.h"
 #include "lex/lexer.h"
 #include "lex/pool.h"

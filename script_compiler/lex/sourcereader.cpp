@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "api/msgid.h"
+#include "base/msgid.h"
 #include "platform/stagedfile.h"
 
 namespace pvrc::lex {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "api/report.h"
-#include "api/sourcefiles.h"
-#include "api/sourcepos.h"
-#include "api/state.h"
+#include "base/report.h"
+#include "base/sourcefiles.h"
+#include "base/sourcepos.h"
+#include "base/state.h"
 
 namespace pvrc::lex {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "api/heap.h"
+#include "base/heap.h"
 #include "compiler/symbol.h"
 #include "lex/lexer.h"
 #include "lex/pool.h"

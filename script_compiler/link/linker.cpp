@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "api/report.h"
-#include "api/seams.h"
-#include "api/state.h"
+#include "base/report.h"
+#include "base/seams.h"
+#include "base/state.h"
 #include "files/exceptions.h"
 #include "files/mappedview.h"
 #include "files/path.h"

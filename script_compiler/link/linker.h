@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "api/msgid.h"
-#include "files/textstring.h"
+#include "base/msgid.h"
+#include "base/textstring.h"
 #include "link/linkmodule.h"
 #include "link/linkrecord.h"
 #include "link/outbuffer.h"

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "api/report.h"
+#include "base/report.h"
 #include "files/exceptions.h"
 #include "link/linker.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "api/report.h"
+#include "base/report.h"
 #include "files/bytereader.h"
 #include "files/exceptions.h"
 #include "link/linker.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "base/textstring.h"
 #include "files/mappedview.h"
-#include "files/textstring.h"
 #include "link/linkrecord.h"
 
 namespace pvrc::link {

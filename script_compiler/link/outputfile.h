@@ -11,7 +11,7 @@
 #include <memory>
 #include <span>
 
-#include "files/textstring.h"
+#include "base/textstring.h"
 
 namespace platform {
 class StagedFile;

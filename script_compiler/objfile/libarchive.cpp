@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "api/state.h"
+#include "base/state.h"
 #include "files/bytereader.h"
 #include "files/exceptions.h"
 #include "files/file.h"

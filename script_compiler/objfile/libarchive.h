@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "files/textstring.h"
+#include "base/textstring.h"
 
 namespace pvrc {
 

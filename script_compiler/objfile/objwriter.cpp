@@ -11,17 +11,16 @@
 
 #include <sys/mman.h>
 
-#include "api/exports.h"
-#include "api/report.h"
-#include "api/sourcefiles.h"
-#include "api/sourcepos.h"
-#include "api/state.h"
-#include "platform/stagedfile.h"
+#include "base/report.h"
+#include "base/sourcefiles.h"
+#include "base/sourcepos.h"
+#include "base/state.h"
 #include "compiler/prototypes.h"
 #include "compiler/scope.h"
 #include "compiler/symbol.h"
 #include "lex/pool.h"
 #include "objfile/debuginfo.h"
+#include "platform/stagedfile.h"
 
 namespace pvrc::objfile {
 
@@ -31,9 +30,6 @@ constexpr const char* kMaker = "script_compiler object writer";
 // What the fix-up table counts, as the limit message names it.
 constexpr const char* kFixupsWhat =
     "references to global variables, functions and structure types (fix-ups) in one source";
-static_assert(PVRC_OBJECT_MAGIC ==
-                  (uint32_t{Header::kSignature2} << 16 | Header::kSignature1),
-              "the exported object magic is the header's signature");
 
 // The object as written so far, written to in place by the small writers
 // (a byte, a word, a double word at a time). Its memory is address space

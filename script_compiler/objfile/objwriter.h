@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "api/state.h"
+#include "base/state.h"
 
 namespace pvrc::compiler {
 class Symbol;

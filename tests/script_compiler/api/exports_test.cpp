@@ -7,9 +7,9 @@
 
 #include "api/fixture.h"
 #include "api/inputs.h"
-#include "api/predefined.h"
-#include "api/messages.h"
-#include "api/report.h"
+#include "base/messages.h"
+#include "base/predefined.h"
+#include "base/report.h"
 #include "platform/stringmodule.h"
 
 namespace pvrc::testing {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "api/exports.h"
-#include "api/flagged.h"
-#include "api/heap.h"
-#include "api/state.h"
+#include "base/flagged.h"
+#include "base/heap.h"
+#include "base/state.h"
 
 namespace pvrc::testing {
 

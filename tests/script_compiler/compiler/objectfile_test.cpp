@@ -5,7 +5,7 @@
 
 #include "compiler/compilefixture.h"
 
-#include "api/heap.h"
+#include "base/heap.h"
 #include "objfile/objwriter.h"
 
 namespace pvrc::testing {

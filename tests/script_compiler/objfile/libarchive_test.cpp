@@ -9,7 +9,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "api/state.h"
+#include "base/state.h"
 #include "files/exceptions.h"
 #include "platform/stagedfile.h"
 

@@ -1,11 +1,11 @@
-// script_compiler (library), API layer: the ini reader.
-#include "api/inifile.h"
+// script_compiler (library), base layer: the ini reader.
+#include "base/inifile.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
-#include "api/report.h"
+#include "base/report.h"
 
 namespace pvrc {
 namespace {

@@ -1,4 +1,4 @@
-// script_compiler (library), API layer: the macros the host predefines with
+// script_compiler (library), base layer: the macros the host predefines with
 // PvrcDefineSym. The list lives outside the private heap so that the symbol
 // tables can be rebuilt from it at the start of each compile.
 #pragma once

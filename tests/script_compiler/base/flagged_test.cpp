@@ -1,12 +1,12 @@
 // script_compiler tests: the ini reader, the flagged-function list and its
 // warning 7512.
-#include "api/flagged.h"
+#include "base/flagged.h"
 
 #include <fstream>
 
 #include "api/fixture.h"
-#include "api/inifile.h"
-#include "api/report.h"
+#include "base/inifile.h"
+#include "base/report.h"
 
 namespace pvrc::testing {
 namespace {

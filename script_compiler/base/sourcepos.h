@@ -1,4 +1,4 @@
-// script_compiler (library), API layer: the source position every layer of
+// script_compiler (library), base layer: the source position every layer of
 // the compiler stores with its tokens, symbols and diagnostics.
 // Includes nothing of the compiler.
 #pragma once

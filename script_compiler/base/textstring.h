@@ -1,4 +1,4 @@
-// script_compiler (library), file layer: TextString, the wide-character text
+// script_compiler (library), base layer: TextString, the wide-character text
 // of the file, library, linker and internet layers (the compiler proper works
 // on narrow text). It holds UTF-16 and converts to and from the narrow form,
 // which on this platform is UTF-8. No operation of a string changes errno, so

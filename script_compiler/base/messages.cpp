@@ -1,14 +1,14 @@
 // script_compiler (library), base layer: the message table. Texts are UTF-8
-// and delivered as they stand. Every id is its name of api/msgid.h; the
+// and delivered as they stand. Every id is its name of base/msgid.h; the
 // names without a text are listed below (scripts/layout-check.py keeps
 // every other name of msgid.h in the table).
-#include "api/messages.h"
+#include "base/messages.h"
 
 #include <algorithm>
 #include <array>
 #include <iterator>
 
-#include "api/msgid.h"
+#include "base/msgid.h"
 
 namespace pvrc::Messages {
 namespace {

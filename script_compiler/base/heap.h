@@ -1,4 +1,4 @@
-// script_compiler (library), API layer: the private heap from which every
+// script_compiler (library), base layer: the private heap from which every
 // compiler record (symbols, types, macro texts, hash entries, tables) comes.
 // An arena: records are zero-filled and freed only as a whole, when the heap
 // is destroyed (PvrcDestroy). Layers that keep pointers into the heap register

@@ -1,4 +1,4 @@
-// script_compiler (library), API layer: the flagged functions, script
+// script_compiler (library), base layer: the flagged functions, script
 // functions whose calls draw warning 7512 with a text the host gives in an
 // ini file (sections "function0", "function1", ... with keys "function" and
 // "warning").

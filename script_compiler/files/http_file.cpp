@@ -1,4 +1,4 @@
-// script_compiler (library), internet layer: parv::http_file.
+// script_compiler (library), file layer: parv::http_file.
 #include "files/http_file.h"
 
 #include <cerrno>

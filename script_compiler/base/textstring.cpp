@@ -1,6 +1,6 @@
-// script_compiler (library), file layer: TextString and the UTF-8/UTF-16
+// script_compiler (library), base layer: TextString and the UTF-8/UTF-16
 // conversions.
-#include "files/textstring.h"
+#include "base/textstring.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // script_compiler tests: TextString conversions, comparison and errno.
-#include "files/textstring.h"
+#include "base/textstring.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// script_compiler (library), API layer: the one process-wide compiler state
+// script_compiler (library), base layer: the one process-wide compiler state
 // behind the exported API: settings, flags, counters, callbacks and the
 // reader's cursor that diagnostics name. There is one compiler per process.
 // Includes nothing above the API layer.

@@ -1,11 +1,11 @@
-// script_compiler (library), API layer: the process-wide compiler state and
+// script_compiler (library), base layer: the process-wide compiler state and
 // the file-name table of the sources.
-#include "api/state.h"
+#include "base/state.h"
 
 #include <string>
 #include <vector>
 
-#include "api/sourcefiles.h"
+#include "base/sourcefiles.h"
 
 namespace pvrc {
 namespace {

@@ -1,4 +1,4 @@
-// script_compiler (library), API layer: the table of source file names that
+// script_compiler (library), base layer: the table of source file names that
 // SourcePos::file indexes (the main file and every include file, in the order
 // they were opened). The source reader fills it; diagnostics read it.
 #pragma once

@@ -1,9 +1,9 @@
-// script_compiler (library), API layer: the flagged-function list.
-#include "api/flagged.h"
+// script_compiler (library), base layer: the flagged-function list.
+#include "base/flagged.h"
 
 #include <string>
 
-#include "api/inifile.h"
+#include "base/inifile.h"
 
 namespace pvrc::FlaggedFunctions {
 namespace {

@@ -1,12 +1,12 @@
-// script_compiler (library), API layer: what the exported functions hand on
+// script_compiler (library), base layer: what the exported functions hand on
 // to the layers built on the shell. Each is one function, defined by the layer
-// that owns it; until that layer exists, api/pending_*.cpp stands in.
+// that owns it (the compiler, the linker).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "files/textstring.h"
+#include "base/textstring.h"
 
 namespace pvrc::seams {
 

@@ -1,4 +1,4 @@
-// script_compiler (library), API layer: a reader of ini files as the flagged-
+// script_compiler (library), base layer: a reader of ini files as the flagged-
 // function list uses them: "[section]" lines, "key=value" lines, ";" comment
 // lines; section and key names compared without regard to case; values with
 // surrounding blanks removed; the first section of a name and the first key

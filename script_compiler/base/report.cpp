@@ -1,13 +1,13 @@
-// script_compiler (library), API layer: the diagnostics service.
-#include "api/report.h"
+// script_compiler (library), base layer: the diagnostics service.
+#include "base/report.h"
 
 #include <string>
 
-#include "api/flagged.h"
-#include "api/messages.h"
-#include "api/msgid.h"
-#include "api/sourcefiles.h"
-#include "api/state.h"
+#include "base/flagged.h"
+#include "base/messages.h"
+#include "base/msgid.h"
+#include "base/sourcefiles.h"
+#include "base/state.h"
 #include "platform/stringmodule.h"
 
 namespace pvrc::Report {

@@ -1,5 +1,5 @@
-// script_compiler (library), API layer: the host's predefined macros.
-#include "api/predefined.h"
+// script_compiler (library), base layer: the host's predefined macros.
+#include "base/predefined.h"
 
 namespace pvrc::Predefined {
 namespace {

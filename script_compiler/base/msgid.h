@@ -1,5 +1,5 @@
-// script_compiler (library), API layer: the message ids, named once. Every
-// layer reports through these names; the message table (api/messages.cpp)
+// script_compiler (library), base layer: the message ids, named once. Every
+// layer reports through these names; the message table (base/messages.cpp)
 // and the message modules (data/script_compiler.*) give their texts, the
 // English one quoted beside each name. Includes nothing.
 #pragma once

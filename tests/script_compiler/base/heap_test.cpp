@@ -1,5 +1,5 @@
 // script_compiler tests: the private heap.
-#include "api/heap.h"
+#include "base/heap.h"
 
 #include <cstdint>
 

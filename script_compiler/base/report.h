@@ -1,4 +1,4 @@
-// script_compiler (library), API layer: the diagnostics service. Every layer
+// script_compiler (library), base layer: the diagnostics service. Every layer
 // reports numbered warnings, errors and fatal errors through these functions;
 // each looks up the text of its id, delivers one message callback and counts
 // it against the limits of the settings.
@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "api/msgid.h"
-#include "api/sourcepos.h"
+#include "base/msgid.h"
+#include "base/sourcepos.h"
 
 namespace pvrc {
 

@@ -1,13 +1,13 @@
-// script_compiler (library), API layer: the private heap, an arena of blocks.
-#include "api/heap.h"
+// script_compiler (library), base layer: the private heap, an arena of blocks.
+#include "base/heap.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "api/report.h"
-#include "api/state.h"
+#include "base/report.h"
+#include "base/state.h"
 
 namespace pvrc::Heap {
 namespace {

@@ -1,9 +1,9 @@
 // script_compiler tests: the diagnostics service: texts, positions, limits,
 // the warning filter and the flagged-function warning.
-#include "api/report.h"
+#include "base/report.h"
 
 #include "api/fixture.h"
-#include "api/sourcefiles.h"
+#include "base/sourcefiles.h"
 
 namespace pvrc::testing {
 namespace {

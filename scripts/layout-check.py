@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Checks a library's folders against the folder table of its README section.
+
+usage: layout-check.py TOP LIBRARY
+
+The table (the first one in the README's "## LIBRARY" section whose first
+column is "folder" or "directory") lists the library's folders from the
+bottom up: a source file may include headers of its own folder and of the
+folders listed before it, never of one listed after it. Every folder of the
+library that holds sources must be in the table. The includes that still go
+upwards are listed below with their reason; one listed that no longer exists
+is reported too, so that the list only shrinks.
+"""
+import pathlib
+import re
+import sys
+
+# (library, including file, included header): why it goes upwards.
+KNOWN_UPWARDS = {
+    # The symbol classes (compiler/symbol.h) are bound to the lexer's hash
+    # entries; the preprocessor makes and tests macro symbols through them.
+    ("script_compiler", "lex/constexpr.cpp", "compiler/symbol.h"): "macro symbols",
+    ("script_compiler", "lex/lexer.cpp", "compiler/symbol.h"): "macro symbols",
+    ("script_compiler", "lex/preprocessor.cpp", "compiler/symbol.h"): "macro symbols",
+    ("script_compiler", "lex/symbolhash.cpp", "compiler/symbol.h"): "symbols of the hash entries",
+    # The reset of a compile clears the tables of every front-end layer.
+    ("script_compiler", "lex/frontend.cpp", "compiler/prototypes.h"): "compile reset",
+    ("script_compiler", "lex/frontend.cpp", "objfile/objwriter.h"): "compile reset",
+    # The compiler writes its actions through the object writer as it goes,
+    # and the object writer writes the compiler's tables at the end.
+    ("script_compiler", "compiler/action.cpp", "objfile/objwriter.h"): "action writer",
+    ("script_compiler", "compiler/driver.cpp", "objfile/debuginfo.h"): "action writer",
+    ("script_compiler", "compiler/driver.cpp", "objfile/objwriter.h"): "action writer",
+    ("script_compiler", "compiler/scope.cpp", "objfile/objwriter.h"): "action writer",
+    ("script_compiler", "compiler/statements.cpp", "objfile/debuginfo.h"): "action writer",
+    ("script_compiler", "compiler/statements.cpp", "objfile/objwriter.h"): "action writer",
+    ("script_compiler", "compiler/symbol.cpp", "objfile/objwriter.h"): "action writer",
+}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+
+
+def table_folders(readme, library):
+    """The folders of the library's table, bottom first."""
+    text = readme.read_text(encoding="utf-8")
+    section = re.search(r"^## " + re.escape(library) + r"\n(.*?)(?=^## |\Z)", text, re.M | re.S)
+    if not section:
+        sys.exit(f"{readme}: no section '## {library}'")
+    rows = None
+    for line in section.group(1).splitlines():
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if rows is None:
+            if line.startswith("|") and cells[0] in ("folder", "directory"):
+                rows = []
+            continue
+        if not line.startswith("|"):
+            break
+        if set(cells[0]) <= set("-: "):
+            continue
+        rows.append(re.findall(r"`([\w/]+)/`", cells[0]))
+    if not rows:
+        sys.exit(f"{readme}: no folder table in '## {library}'")
+    return rows
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    top = pathlib.Path(sys.argv[1])
+    library = sys.argv[2]
+    root = top / library
+    rank = {}
+    for i, row in enumerate(table_folders(top / "README.md", library)):
+        for folder in row:
+            rank[folder] = i
+    problems = []
+    used = set()
+
+    def folder_of(relative):
+        # The longest folder of the table that holds the file.
+        parts = pathlib.PurePosixPath(relative).parts[:-1]
+        for n in range(len(parts), 0, -1):
+            name = "/".join(parts[:n])
+            if name in rank:
+                return name
+        return None
+
+    for path in sorted(root.rglob("*")):
+        if path.suffix not in (".cpp", ".h", ".inc") or not path.is_file():
+            continue
+        relative = path.relative_to(root).as_posix()
+        own = folder_of(relative)
+        if own is None:
+            problems.append(f"{library}/{relative}: its folder is not in the README's table")
+            continue
+        for header in INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace")):
+            other = folder_of(header)
+            if other is None or rank[other] <= rank[own]:
+                continue
+            key = (library, relative, header)
+            if key in KNOWN_UPWARDS:
+                used.add(key)
+                continue
+            problems.append(f"{library}/{relative}: includes {header} of {other}/, "
+                            f"which the README lists above {own}/")
+    for key in sorted(set(KNOWN_UPWARDS) - used):
+        if key[0] == library:
+            problems.append(f"{library}/{key[1]}: no longer includes {key[2]}; "
+                            "drop it from KNOWN_UPWARDS")
+    for p in problems:
+        print(p)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
