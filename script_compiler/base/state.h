@@ -1,7 +1,7 @@
 // script_compiler (library), base layer: the one process-wide compiler state
 // behind the exported API: settings, flags, counters, callbacks and the
 // reader's cursor that diagnostics name. There is one compiler per process.
-// Includes nothing above the API layer.
+// Includes nothing above the base layer.
 #pragma once
 
 #include <atomic>

@@ -2,9 +2,9 @@
 // record pool. Every record of one compile (hash entries and their names,
 // counted strings, symbols, type nodes) is made here and released together
 // when the symbol tables are reset for the next compile. The records are
-// counted against the private heap (api/heap.h): a compile that runs out of
+// counted against the private heap (base/heap.h): a compile that runs out of
 // it ends with the fatal 8506.
-// Includes the API layer's heap only.
+// Includes the base layer's heap only.
 #pragma once
 
 #include <cstddef>

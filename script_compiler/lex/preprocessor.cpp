@@ -420,7 +420,7 @@ void Preprocessor::reapplyhost() {
 
 namespace pvrc::Predefined {
 
-// PvrcDefineSym: binds the host's macro now; the list of the API layer
+// PvrcDefineSym: binds the host's macro now; the list of the base layer
 // binds it again at the start of every compile.
 bool bind(const Macro& macro) {
   lex::HashEntry* e = lex::SymbolHash::lookup(macro.name.c_str());
