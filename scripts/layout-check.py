@@ -23,13 +23,11 @@ KNOWN_UPWARDS = {
     ("script_compiler", "lex/lexer.cpp", "compiler/symbol.h"): "macro symbols",
     ("script_compiler", "lex/preprocessor.cpp", "compiler/symbol.h"): "macro symbols",
     ("script_compiler", "lex/symbolhash.cpp", "compiler/symbol.h"): "symbols of the hash entries",
-    # The reset of a compile clears the tables of every front-end layer.
-    ("script_compiler", "lex/frontend.cpp", "compiler/prototypes.h"): "compile reset",
-    ("script_compiler", "lex/frontend.cpp", "objfile/objwriter.h"): "compile reset",
     # The compiler writes its actions through the object writer as it goes,
     # and the object writer writes the compiler's tables at the end.
     ("script_compiler", "compiler/action.cpp", "objfile/objwriter.h"): "action writer",
     ("script_compiler", "compiler/driver.cpp", "objfile/debuginfo.h"): "action writer",
+    ("script_compiler", "compiler/frontend.cpp", "objfile/objwriter.h"): "the reset drops the object",
     ("script_compiler", "compiler/driver.cpp", "objfile/objwriter.h"): "action writer",
     ("script_compiler", "compiler/scope.cpp", "objfile/objwriter.h"): "action writer",
     ("script_compiler", "compiler/statements.cpp", "objfile/debuginfo.h"): "action writer",

@@ -92,7 +92,8 @@ class Preprocessor {
 
 // The start of every compile: the symbol tables and the reader go back to
 // their first state (built-in records, the host's definitions), so that an
-// object file never depends on what the process compiled before.
+// object file never depends on what the process compiled before. Defined by
+// the compiler layer (compiler/frontend.cpp), which reaches every table.
 namespace FrontEnd {
 void reset();
 // PvrcDestroy: the tables go back to the built-in records alone (the host's

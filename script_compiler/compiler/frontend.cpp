@@ -1,5 +1,7 @@
-// Script compiler (library), preprocessor and lexer layer: FrontEnd, the
-// reset that every compile starts with.
+// Script compiler (library), compiler layer: FrontEnd, the reset that every
+// compile starts with. It is declared by the lexer layer (lex/lexer.h), whose
+// symbol hash hands FrontEnd::shutdown to the heap, and defined here, where
+// the tables of every front-end layer are in reach.
 #include "compiler/prototypes.h"
 #include "lex/lexer.h"
 #include "lex/pool.h"
