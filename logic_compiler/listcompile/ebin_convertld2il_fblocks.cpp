@@ -251,11 +251,15 @@ int EBin_CompileListWalker::ConvertLdToIlFunctionBlock(int type, int& found) {
   STEP(m_pHelper->SetThisInstructionProxyForThisId(own, m_pProxy));
   STEP(PassOffTheInstructionProxy(m_pProxy, noEno));
 
-  // 11. The member's tail.
+  // 11. The member's tail. The store of a result from the integer
+  // accumulator loads %S7 first: the box's ENO is reloaded behind it
+  // (CloseConvertedBoxFlow), whatever follows, as behind a timer. Only the
+  // next instruction asked, a sub-expression after the box (joined to the
+  // flow by ANDBLK or ORBLK) would find %S7 as the flow.
   switch (m) {
     case Member::kPid:
       STEP(Generation2() ? CreateKvtc2IlStoreInt(m_pSlot[5]) : CreateKvtc3IlStoreInt(m_pSlot[5]));
-      STEP(AddLoadEnoIfNecessary());
+      m_bEnoReload = 1;
       break;
     case Member::kSeqEvRec:
     case Member::kBitSeq:
@@ -269,7 +273,7 @@ int EBin_CompileListWalker::ConvertLdToIlFunctionBlock(int type, int& found) {
       break;
     case Member::kDrum:
       STEP(CreateKvtc3IlStoreWord(m_pSlot[15]));
-      if (NextInstructionRequiresBooleanInput()) STEP(CreateAnIlLoadEno());
+      m_bEnoReload = 1;
       break;
     default:
       break;
