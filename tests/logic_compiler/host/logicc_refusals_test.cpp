@@ -224,24 +224,35 @@ TEST(LogiccRefusals, DamagedBlockFilesAreNotDecompiled) {
 
 namespace {
 
-// A block file of more than 64 KiB after its preamble: the rung map's
-// 16-bit rung starts cannot reach every rung, so no rung is recompiled
-// alone (a start that wrapped would name another place of the file).
+// A block of more than 65535 bytes with its header is not compiled: its
+// header's size fields and its rung map's rung starts hold 16 bits. A block
+// file that large from elsewhere (here one padded past 64 KiB) gets no rung
+// recompiled alone either: a rung start that wrapped would name another
+// place of the file.
 TEST(LogiccRefusals, NoSingleRungRecompilePastTheRungMapsReach) {
   Folder f;
   std::string text = "block BIG main ld\n";
   for (int i = 0; i < 12000; ++i) text += "rung\n  LD %I1\n  ST %Q1\n";
   Spit(f / "big.blk", text);
-  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "KVQ-2L", "big.blk"}).status, 0);
-  const std::string pdt = Slurp(f / "BIG.pdt");
-  ASSERT_GT(pdt.size(), 24u + 0xFFFF);
-  for (const char* rung : {"2", "11999"}) {
-    const Outcome r = Logicc(f, {"rung", "--cpu", "KVQ-2L", "big.blk", rung});
+  const Outcome big = Logicc(f, {"compile", "--cpu", "KVQ-2L", "big.blk"});
+  EXPECT_EQ(big.status, 1);
+  EXPECT_TRUE(Has(big.err, "error 8272: The block takes 72124 bytes (header and code), more "
+                           "than the 65535 its 16-bit fields hold")) << big.err;
+  EXPECT_FALSE(std::filesystem::exists(f / "BIG.pdt"));
+  EXPECT_FALSE(std::filesystem::exists(f / "BIG.nob"));
+
+  Spit(f / "b.blk", "block B main ld\nrung\n  LD %I1\n  ST %Q1\nrung\n  LD %I2\n  ST %Q2\n");
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "KVQ-2L", "b.blk"}).status, 0);
+  std::string pdt = Slurp(f / "B.pdt");
+  pdt.resize(24 + 0x10000, '\0');
+  Spit(f / "B.pdt", pdt);
+  for (const char* rung : {"1", "2"}) {
+    const Outcome r = Logicc(f, {"rung", "--cpu", "KVQ-2L", "b.blk", rung});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Has(r.err, "error 8299: Rung")) << r.err;
     EXPECT_TRUE(Has(r.err, "past the reach of the rung map's 16-bit rung starts")) << r.err;
     EXPECT_FALSE(Has(r.out, "rewritten")) << r.out;
-    EXPECT_EQ(Slurp(f / "BIG.pdt"), pdt);
+    EXPECT_EQ(Slurp(f / "B.pdt"), pdt);
   }
 }
 
