@@ -294,6 +294,34 @@ TEST(LogiccRefusals, ASingleRungRecompileNamesTheLineOfItsMistake) {
   EXPECT_EQ(Slurp(f / "B.pdt"), pdt);
 }
 
+// A rung holding a comment is refused with its number at the comment; a
+// rung whose edit lowers a highest reference is rewritten, keeps the old
+// one in the header and gets the rung map of a whole compile.
+TEST(LogiccRefusals, ASingleRungRecompileOfACommentOrALowerReference) {
+  Folder f;
+  Spit(f / "b.blk",
+       "block B main ld\nrung\n  LD %I1\n  ST %Q5\n  comment 5\nrung\n  LD %I2\n  ST %Q2\n");
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "b.blk"}).status, 0);
+  const std::string pdt = Slurp(f / "B.pdt");
+  const Outcome comment = Logicc(f, {"rung", "--cpu", "MOX-1L", "b.blk", "1"});
+  EXPECT_EQ(comment.status, 1);
+  EXPECT_TRUE(Has(comment.err, "b.blk:5:3: error 8310: Rung 1 cannot be recompiled alone: it "
+                               "holds a comment")) << comment.err;
+  EXPECT_EQ(Slurp(f / "B.pdt"), pdt);
+
+  Spit(f / "b.blk", "block B main ld\nrung\n  LD %I1\n  ST %Q5\nrung\n  LD %I2\n  ST %Q2\n");
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "b.blk"}).status, 0);
+  Spit(f / "b.blk", "block B main ld\nrung\n  LD %I1\n  ST %Q1\nrung\n  LD %I2\n  ST %Q2\n");
+  const Outcome lower = Logicc(f, {"rung", "--cpu", "MOX-1L", "b.blk", "1"});
+  EXPECT_EQ(lower.status, 0) << lower.err;
+  const Outcome info = Logicc(f, {"info", "B.pdt"});
+  EXPECT_EQ(info.status, 0) << info.err;  // the checksum pair matches the file's bytes
+  EXPECT_TRUE(Has(info.out, "highest %Q5\n")) << info.out;
+  std::filesystem::create_directory(f / "whole");
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "-o", "whole", "b.blk"}).status, 0);
+  EXPECT_EQ(Slurp(f / "B.nob"), Slurp(f / "whole/B.nob"));
+}
+
 }  // namespace
 
 namespace {
