@@ -999,6 +999,8 @@ const ConvertedLimit kConvertedLimits[] = {
     {kGen3, "LD %I1\nLD %I2\nLD %I3\nDRUM %R1 - - %R10 %R20 %R30 12 -> %R40 %Q1 %Q2 %Q3 %M17\n",
      kRecompiledDiffers,
      "the set has no IL load of ENO (id 65): the ENO reload behind the drum's word store comes back as LD %M1001, the same load without its hint record"},
+    {"MOX-1C", "LD %I1\nSCALEW %R1 %R2 %R3 %R4 %R5 -> %R6\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
     {"MOX-1C", "LD %I1\nLD %I2\nLD %I3\nSERX %R10\n", kRecompiledDiffers,
      "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
     {kGen2, "LD %I1\nLD %I2\nSHIFTW - %R1 %R10 10 -> %R20\n", kRecompiledDiffers,
@@ -1032,6 +1034,8 @@ const Form kConvertedOnlyForms[] = {
     // IL forms the decoder reads (336, 343).
     {"MOX-1C", "LD %I1\nLD %I2\nLD %I3\nLD %I4\nPIDX %R100 %R1 %R2 -> %R3\nST %Q1\n"},
     {"MOX-1C", "LD %I1\nLD %I2\nLD %I3\nSERX %R10\n"},
+    // The scale with a word result (the IL scale 350, its store a word's).
+    {"MOX-1C", "LD %I1\nSCALEW %R1 %R2 %R3 %R4 %R5 -> %R6\n"},
 };
 
 // Every ladder form either round-trips through the conversion or stands
