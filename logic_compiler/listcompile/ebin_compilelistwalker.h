@@ -100,6 +100,9 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
  private:
   friend class ListWalkerTestAccess;
 
+  // A communication request's third operand (its status) covers two words.
+  static constexpr unsigned short kCommunicationStatusSize = 4;
+
   // ---- compile road -------------------------------------------------------
   void TimeStampBegin();
   void TimeStampEnd();
@@ -400,7 +403,7 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int FetchControlBlock(int slot);
   int IlShiftRegisterHead(MoxInstrId expectedIl);
   void MarkShiftRegisterBitSlot(int slot, int isRegister, EProxyOperandType bitKind,
-                                EProxyOperandType wordKind, int wordAreaBits = 0);
+                                EProxyOperandType wordKind);
   int IlMathGuard(int needsLevel, MoxInstrId& ilId);
   int FinishIlMath(MoxInstrId ilId, int booleanResult);
   int IlLengthBitOpHead(int withOutput);
@@ -416,6 +419,7 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int ArrayMoveBoolForm(int generation2Form);
   int LdMoveBoolForm(int generation2Form);
   int LdSearchForm(int byteValue);
+  int SizeArrayMoveOperands();
   int CreateProxyForNormalArrayMove();
   int CreateProxyForArrayMoveBool();
   int CreateProxyForKvtc2ArrayMoveBool();

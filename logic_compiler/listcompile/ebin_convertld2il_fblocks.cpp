@@ -218,16 +218,19 @@ int EBin_CompileListWalker::ConvertLdToIlFunctionBlock(int type, int& found) {
     case Member::kKvtc3ShiftRegisterBit:
       for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k + 1, 2, m_pSlot[k]));
       STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[3]));
+      // The register (input 2) takes the length, as in the ladder and IL
+      // forms; the value shifted in (input 1) and the one shifted out
+      // (output 0) are one word or one bit. The header's highest references
+      // are then those of the other forms.
       if (m == Member::kShiftRegisterWord) {
-        STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[2]));
-        STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[3], m_pSlot[2]));
+        STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[1], m_pSlot[2]));
       } else {
         // A failing setter has reported; the conversion goes on.
         const EProxyOperandType wordKind =
             m == Member::kKvtc2ShiftRegisterBit ? PROXY_OP_WORD_AREA_BITS : PROXY_OP_NONE;
-        MarkShiftRegisterBitSlot(0, 0, PROXY_OP_BOOL, wordKind, 1);
-        MarkShiftRegisterBitSlot(1, 1, PROXY_OP_BOOL, wordKind, 1);
-        MarkShiftRegisterBitSlot(3, 0, PROXY_OP_BOOL, wordKind, 1);
+        MarkShiftRegisterBitSlot(0, 0, PROXY_OP_BOOL, wordKind);
+        MarkShiftRegisterBitSlot(1, 1, PROXY_OP_BOOL, wordKind);
+        MarkShiftRegisterBitSlot(3, 0, PROXY_OP_BOOL, wordKind);
       }
       STEP(SetNumberOfOperands(m_pProxy, 4));
       break;
