@@ -286,8 +286,8 @@ int EBin_CompileListWalker::CompileBlockImage(EBlockDoc* block, std::vector<BYTE
   if (ok && rungMap && m_pNobMemory) {
     const auto length = static_cast<std::size_t>(m_pNobMemory->GetLength());
     const std::vector<BYTE>& bytes = m_pNobMemory->Data();
-    rungMap->assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(
-                                                       std::min(length, bytes.size())));
+    rungMap->assign(bytes.begin(),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(std::min(length, bytes.size())));
   }
   m_pNobMemory.reset();
   return ok;

@@ -181,13 +181,11 @@ int EBin_CompileListWalker::MatchesWholeCompile(unsigned rung, std::vector<BYTE>
   // claims more memory than the code addresses; one lower than the whole
   // compile's would claim less. The checksum pair then covers the file as
   // written.
-  bool same = compiled && whole.size() == length && made.size() >= length &&
-              !rungMap.empty();
+  bool same = compiled && whole.size() == length && made.size() >= length && !rungMap.empty();
   for (std::size_t at = 0; same && at < length; ++at) {
     if (at >= kChecksumBytePosition && at < kChecksumBytePosition + 3) continue;
     if (at >= kHighestRefPosition && at < kHighestRefPosition + 2 * kHighestRefWordsInFile) {
-      if ((at - kHighestRefPosition) % 2 == 0)
-        same = LE16(&made[at]) >= LE16(&whole[at]);
+      if ((at - kHighestRefPosition) % 2 == 0) same = LE16(&made[at]) >= LE16(&whole[at]);
       continue;
     }
     same = made[at] == whole[at];
@@ -355,7 +353,8 @@ int EBin_CompileListWalker::SynchronizePdtNobAndTarvikList(unsigned rung, DWORD&
   return InternalError(__LINE__);
 }
 
-int EBin_CompileListWalker::ConvertItemsInRungToProxiesAndPassOn(unsigned rung, int& stoppedAtJump) {
+int EBin_CompileListWalker::ConvertItemsInRungToProxiesAndPassOn(unsigned rung,
+                                                                 int& stoppedAtJump) {
   stoppedAtJump = 0;
   if (!m_posNext || !m_pList) return InternalError(__LINE__);
   m_posCurrent = m_posNext;

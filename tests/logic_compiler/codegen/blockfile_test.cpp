@@ -173,8 +173,8 @@ TEST(BlockFile, SixteenBitSizeFields) {
     int ok;
   };
   const Case cases[] = {
-      {1, 65535 - 120, 1}, {1, 65535 - 120 + 1, 0}, {2, 65535 - 120, 1},
-      {2, 65535 - 120 + 1, 0}, {2, 95000, 0},      {3, 65535 - 120 + 1, 1},
+      {1, 65535 - 120, 1},     {1, 65535 - 120 + 1, 0}, {2, 65535 - 120, 1},
+      {2, 65535 - 120 + 1, 0}, {2, 95000, 0},           {3, 65535 - 120 + 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.language) + " " + std::to_string(c.size));
@@ -188,9 +188,10 @@ TEST(BlockFile, SixteenBitSizeFields) {
     if (!c.ok) {
       bool named = false;
       for (const auto& l : console.lines())
-        named = named || (l.code == 8272 &&
-                          l.text.find(std::to_string(c.size + 120) + " bytes") != std::string::npos &&
-                          l.text.find("16-bit") != std::string::npos);
+        named =
+            named || (l.code == 8272 &&
+                      l.text.find(std::to_string(c.size + 120) + " bytes") != std::string::npos &&
+                      l.text.find("16-bit") != std::string::npos);
       EXPECT_TRUE(named) << "8272 names the size and the 16-bit fields";
       continue;
     }

@@ -1710,21 +1710,20 @@ TEST(RoundTripForms, TheHeadersHighestReferencesReachWhatTheCodeAddresses) {
   int checked = 0, converted = 0;
   for (const Form& f : forms) {
     HInstructionSet* set = SornGetCpuDefinition(f.cpu)->GetInstructionSet();
+    auto reachesTheCode = [&](const Compiled& c, const char* road) {
+      for (const auto& [area, last] : WhatTheCodeAddresses(c.records, set))
+        EXPECT_GE(HeaderHighest(c.pdt, area), last)
+            << Where(f.cpu, f.body) << road << ", area " << lw_test::AreaName(area);
+    };
     const Compiled normal = CompileForm(f.cpu, f.body, f.language, COMPILE_TYPE_NORMAL);
     if (!normal.ok) continue;
     ++checked;
-    const Reach reach = WhatTheCodeAddresses(normal.records, set);
-    for (const auto& [area, last] : reach)
-      EXPECT_GE(HeaderHighest(normal.pdt, area), last)
-          << Where(f.cpu, f.body) << "area " << lw_test::AreaName(area);
+    reachesTheCode(normal, "compiled");
     if (std::string(f.language) != "ld") continue;
     const Compiled il = CompileForm(f.cpu, f.body, f.language, COMPILE_TYPE_LD_TO_IL);
     if (!il.ok) continue;
     ++converted;
-    const Reach all = WhatTheCodeAddresses(il.records, set);
-    for (const auto& [area, last] : all)
-      EXPECT_GE(HeaderHighest(il.pdt, area), last)
-          << Where(f.cpu, f.body) << "converted, area " << lw_test::AreaName(area);
+    reachesTheCode(il, "converted");
     // The conversion's own operands raise the references the normal compile
     // gives, and nothing else does.
     const Reach added = WhatTheCodeAddresses(il.records, set, ConversionOwn);

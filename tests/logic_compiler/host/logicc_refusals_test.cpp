@@ -53,8 +53,9 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
       // A 16-bit constant its input's type cannot hold (it would come back
       // as another number); the limits themselves compile (below).
       {"MOX-1L", "  LD %I1\n  MOVE_INT %R1 40000 -> %R10\n",
-       "b.blk:4:16: error 8295: ", "The constant 40000 does not fit the 16 bits this code holds for a constant (an INT "
-       "input holds -32768 to 32767)."},
+       "b.blk:4:16: error 8295: ",
+       "The constant 40000 does not fit the 16 bits this code holds for a constant (an INT input "
+       "holds -32768 to 32767)."},
       {"MOX-1L", "  LD %I1\n  MOVE_WORD -1 1 -> %R10\n",
        "b.blk:4:13: error 8295: ", "a WORD input holds 0 to 65535"},
       {"MOX-1L", "  LD %I1\n  ARRMOVE_BYTE %M1 1 2 3 3 -> %M100\n",

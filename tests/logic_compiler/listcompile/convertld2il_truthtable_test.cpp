@@ -460,9 +460,8 @@ TEST(ConvertLd2IlTruthTable, BoxesWithFurtherInputsHandTheirEnoToASubExpression)
   };
   for (const Box& b : boxes) {
     for (const bool andBlock : {true, false}) {
-      const std::string body = std::string("rung\n") + b.inputs + b.line +
-                               "\nLD %I4\nOR %I5\n" + (andBlock ? "ANDBLK" : "ORBLK") +
-                               "\nST %Q1\nAND %I2\nST %Q2\n";
+      const std::string body = std::string("rung\n") + b.inputs + b.line + "\nLD %I4\nOR %I5\n" +
+                               (andBlock ? "ANDBLK" : "ORBLK") + "\nST %Q1\nAND %I2\nST %Q2\n";
       SCOPED_TRACE(std::string(b.cpu) + "\n" + body);
       lw_test::Result r = ld2il_test::Convert(b.cpu, body);
       ASSERT_EQ(r.ok, 1);
