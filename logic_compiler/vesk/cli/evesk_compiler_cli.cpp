@@ -945,7 +945,7 @@ HVariable* ResolveLadderOperand(const BlockDescription& desc, tolv::Document* do
   std::unique_ptr<HVariable> made;
   if (parameter != desc.il.parameters.end() && first == name) {
     made = std::make_unique<HVariable>();
-    made->m_declIndex = vesk::ParameterReference(desc.il, parameter->second);
+    made->m_declIndex = vesk::ParameterReference(desc.il, parameter->second, 0);
     made->m_name = name.c_str();
   } else if (parameter != desc.il.parameters.end()) {
     made = vesk::ParameterMemberChain(desc.il, name, nullptr, true);

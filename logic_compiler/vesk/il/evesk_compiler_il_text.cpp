@@ -268,7 +268,7 @@ bool ILTextReader::Named(const std::string& name, Typed& out) {
     if (auto p = d->parameters.find(name); p != d->parameters.end()) {
       const ILTextParameter& parm = p->second;
       const ILTextType* t = FindILTextType(parm.type);
-      const HVARINDEX vi = ParameterReference(*d, parm);
+      const HVARINDEX vi = ParameterReference(*d, parm, 1);
       out.op.reset(NewOperand(vi, t ? t->typeCode : kStructureTypeCode,
                               t ? t->dataType : kStructureDataType));
       out.type = parm.type;
@@ -932,12 +932,12 @@ bool ILTextReader::Read(const std::string& text) {
 }  // namespace
 
 HVARINDEX ParameterReference(const ILTextDeclarations& declarations,
-                             const ILTextParameter& parameter) {
+                             const ILTextParameter& parameter, int element) {
   HVARINDEX vi = 0;
   if (declarations.functionBlock)
-    SornVarIndexInitForUDFB(vi, parameter.kind, parameter.id, 1, 0);
+    SornVarIndexInitForUDFB(vi, parameter.kind, parameter.id, element, 0);
   else
-    SornVarIndexInitForPSB(vi, static_cast<std::int16_t>(parameter.position | (1 << 8)), 0);
+    SornVarIndexInitForPSB(vi, static_cast<std::int16_t>(parameter.position | (element << 8)), 0);
   return vi;
 }
 

@@ -85,9 +85,10 @@ struct ILTextDeclarations {
 
 // The reference of one of the block's parameters named alone: a
 // function-block reference (kind, id) in a function block, else the
-// parameter's reference position.
+// parameter's reference position; element is the element index the form
+// carries (1 in the IL, 0 in a ladder cell, as its ^N and ^^N write it).
 HVARINDEX ParameterReference(const ILTextDeclarations& declarations,
-                             const ILTextParameter& parameter);
+                             const ILTextParameter& parameter, int element);
 
 // A member chain of one of the block's parameters ("Cfg.Limits.High", no
 // bit; a member link may carry a subscript, "Cfg.axes[1].speed", which

@@ -235,12 +235,26 @@ TEST_F(VeskCliComplex, SizeOfAndArraySizeGiveOneAnswerOnBothRoads) {
 }
 
 // A parameter named alone in a cell is the parameter, as its reference
-// position names it.
+// position names it, and as the IL names it (in a parameterized block and
+// in a function block).
 TEST_F(VeskCliComplex, AParameterNamedAloneIsTheParameter) {
   ASSERT_EQ(Ladder(kWithParameters, "* C:^2 Q:%Q1\n"), 0) << err_;
   const Bytes byPosition = Body();
   ASSERT_EQ(Ladder(kWithParameters, "* C:Run Q:%Q1\n"), 0) << err_;
   EXPECT_EQ(Body(), byPosition);
+  for (const char* subtype : {"subtype 1\n", "subtype 2\n"}) {
+    const std::string desc = std::string(subtype) + "input Cfg 10 1 0 All\ninput Run 1 1\n" +
+                             "output Done 1 1\n" + kDeclarations;
+    for (const char* name : {"Run", "Done"}) {
+      SCOPED_TRACE(std::string(subtype) + name);
+      ASSERT_EQ(IL(desc, std::string("op 1 1 ") + name + "\n"), 0) << err_;
+      const Bytes il = Body();
+      ASSERT_FALSE(il.empty());
+      ASSERT_EQ(Ladder(desc, std::string("* C:") + name + " Q:%Q1\n"), 0) << err_;
+      EXPECT_EQ(Body(), Join({{0x01, 0x26}, Bytes(il.begin() + 1, il.end()),
+                              {0x0D, 0x12, 0, 0, 0, 0, 0x01}}));
+    }
+  }
   // A variable of the same name is the variable.
   const std::string shadowed = std::string(kDeclarations) + "var Run BOOL %M3\n" +
                                "subtype 1\ninput Cfg 10 1 0 All\ninput Run 1 1\n";
