@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <tuple>
@@ -67,12 +66,6 @@ const std::string kWithParameters =
 
 class VeskCliComplex : public vesk_cli_test::VeskCliBlock {
  protected:
-  // Structured-text block B of desc with the IL text il.
-  int IL(const std::string& desc, const std::string& il) {
-    std::ofstream(dir_ + "/b.il", std::ios::binary) << il;
-    std::ofstream(dir_ + "/b.txt", std::ios::binary) << "name B\ntype 9\n" + desc;
-    return Run({dir_ + "/b.txt", dir_ + "/b.il"});
-  }
   // The operand group the IL writes for word loaded under type code type
   // (the load 0x41 and the group); empty when the IL is refused.
   Bytes ILGroup(const std::string& word, int type) {
