@@ -45,18 +45,26 @@ function(plc_host NAME LIBRARY)
   install(TARGETS ${NAME} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()
 
-# plc_static_host(NAME): outside the sanitizer and fuzz builds the host is
-# linked statically, C++ and C runtime included (loading and binding the
-# shared runtime costs as much as a small compile, and its pages a third of a
-# large decompile's memory); a static program has no search path to rewrite
-# when installed. A static host can still load a shared library at run time
-# (pvrc's internet library): the static C library carries the loader, which
-# loads the shared C library of its own version for it. -DPLC_STATIC_HOSTS=OFF
-# links them as usual (memory checkers such as valgrind need the shared C
-# library).
+# plc_static_host(NAME [SHARED_C]): outside the sanitizer and fuzz builds the
+# host is linked statically, C++ and C runtime included (loading and binding
+# the shared runtime costs as much as a small compile, and its pages a third
+# of a large decompile's memory); a static program has no search path to
+# rewrite when installed. SHARED_C: a host that loads a shared library at
+# run time (pvrc's internet library) keeps the shared C library, with the
+# C++ runtime still linked in: a library loaded into a static program brings
+# a second C library whose start never ran (its threads, its resolver), and
+# fails on its first use of them. Such a host is linked at a fixed address,
+# so that the loader binds the C library's few functions and nothing more.
+# -DPLC_STATIC_HOSTS=OFF links them as usual (memory checkers such as
+# valgrind need the shared C library).
 function(plc_static_host NAME)
+  cmake_parse_arguments(ARG "SHARED_C" "" "" ${ARGN})
   if(PLC_STATIC_HOSTS AND NOT PLC_SANITIZE AND NOT PLC_FUZZ)
-    target_link_options(${NAME} PRIVATE -static)
+    if(ARG_SHARED_C)
+      target_link_options(${NAME} PRIVATE -static-libstdc++ -static-libgcc -no-pie)
+    else()
+      target_link_options(${NAME} PRIVATE -static)
+    endif()
     set_target_properties(${NAME} PROPERTIES INSTALL_RPATH "" BUILD_RPATH "")
   endif()
 endfunction()
