@@ -498,9 +498,10 @@ int Check(const Options& o) {
   compiler.Text(automation::Variant(std::move(*text)));
   const long count = compile ? compiler.CompileToCControl() : compiler.Pruefen();
   if (missing) return kExitFailure;
-  if (count == motion_compiler::CCompiler::kRunTimeFailure) {
+  if (!compiler.RunTimeFailure().empty()) {
     // The check cannot go on with what the defaults say (a DIN group of
-    // the G table outside 0 to 20): a mistake in an input.
+    // the G table outside 0 to 20): a mistake in an input. The statements
+    // copied so far are no program: nothing is written.
     FileProblem(name, compiler.RunTimeFailure());
     return kExitErrors;
   }
@@ -581,7 +582,7 @@ int Plot(const Options& o) {
   auto program = std::make_shared<axlion::CControlProgram>();
   const long count = run(*text, whole, program);
   if (missing) return kExitFailure;
-  if (count == motion_compiler::CCompiler::kRunTimeFailure) {
+  if (!whole.RunTimeFailure().empty()) {
     FileProblem(name, whole.RunTimeFailure());
     return kExitFailure;
   }
@@ -601,7 +602,8 @@ int Plot(const Options& o) {
     }
     motion_compiler::CCompiler before;
     program = std::make_shared<axlion::CControlProgram>();
-    if (run(text->substr(0, end), before, program) == motion_compiler::CCompiler::kRunTimeFailure) {
+    run(text->substr(0, end), before, program);
+    if (!before.RunTimeFailure().empty()) {
       FileProblem(name, before.RunTimeFailure());
       return kExitFailure;
     }
