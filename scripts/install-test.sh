@@ -30,6 +30,13 @@ test -f "${db%.txt}.bin" || { echo "install: no database image beside $db"; exit
 "$prefix/bin/logicc" compile --cpu MOX-1L -o "$away/out" "$top/examples/logic_compiler/ld_rungs.blk" 2>&1 |
   tee "$away/compile.log"
 if grep -q "language file" "$away/compile.log"; then exit 1; fi
+# motionc reads the shipped controller defaults installed beside the data
+# files when no --defaults is given: the same as the example's.
+"$prefix/bin/motionc" check "$top/examples/motion_compiler/pick_place.txt" > "$away/shipped.txt"
+"$prefix/bin/motionc" check --defaults "$top/examples/motion_compiler/defaults.json" \
+  "$top/examples/motion_compiler/pick_place.txt" > "$away/given.txt"
+cmp -s "$away/shipped.txt" "$away/given.txt" ||
+  { echo "install: motionc without --defaults differs from the example's defaults"; exit 1; }
 # pvrc carries its library's code; installed, it reads the library's message
 # module from the library folder (else its texts are the library's own).
 echo 'x y' > "$away/bad.nsi"
