@@ -63,7 +63,9 @@ if [ -n "$own" ] && [ "${files_first:-files}" = files ] &&
                     END { exit !found }' /etc/hosts; then
   port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
   status=0
-  "$prefix/bin/pvrc" link -o "$away/net.pvx" "http://$own:$port/a.obs" 2> "$away/net.log" || status=$?
+  # No proxy from the environment: the request stays on this machine.
+  env -u http_proxy -u https_proxy -u HTTPS_PROXY \
+    "$prefix/bin/pvrc" link -o "$away/net.pvx" "http://$own:$port/a.obs" 2> "$away/net.log" || status=$?
   if [ "$status" -ne 2 ] || ! grep -q "error 8522: could not connect to the server" "$away/net.log" ||
      [ -e "$away/net.pvx" ]; then
     echo "install: pvrc link from http://$own:$port/ gave exit $status:"
