@@ -1400,25 +1400,12 @@ bool LoadDatabaseImage(const std::string& image, const std::string& text, std::s
   return true;
 }
 
-// The data folder of an installation seen from the folder of the hosts.
-#ifdef PLC_DATA_FROM_BIN
-constexpr const char* kDataFromModule = PLC_DATA_FROM_BIN;
-#else
-constexpr const char* kDataFromModule = "../lib";
-#endif
-
 std::string DataDirectory() {
-  if (const char* env = std::getenv("PLC_DATA_DIR"); env && *env) return env;
-  // Beside the module holding this code (a library, or a host that carries
-  // the code), else where an installation puts the data seen from the
-  // module's folder (bin/ -> the library folder).
-  const std::string p = platform::ModulePath(reinterpret_cast<const void*>(&DataDirectory));
-  if (const std::size_t slash = p.rfind('/'); slash != std::string::npos) {
-    const std::string dir = p.substr(0, slash);
-    for (const std::string& candidate : {dir, dir + "/" + kDataFromModule}) {
-      if (::access((candidate + "/sorn_instructions.txt").c_str(), R_OK) == 0) return candidate;
-    }
-  }
+  // PLC_DATA_DIR, beside the module holding this code, or where an
+  // installation puts the data seen from the module's folder.
+  std::string folder =
+      platform::DataFolder(reinterpret_cast<const void*>(&DataDirectory), "sorn_instructions.txt");
+  if (!folder.empty()) return folder;
 #ifdef PLC_DATA_DIR_DEFAULT
   return PLC_DATA_DIR_DEFAULT;
 #else
