@@ -1192,6 +1192,12 @@ void HInstructionSet::MakeAll() const {
   if (allMade_.load(std::memory_order_acquire)) return;
   std::lock_guard<std::mutex> lock(making_);
   for (const Source& s : sources_) MakeLocked(s.id);
+  byCode_.clear();
+  byCode_.reserve(byId_.size());
+  for (const auto& [id, def] : byId_) byCode_.emplace_back(def->GetBinaryCode(), def.get());
+  // Ascending ids kept within a code: the lowest id of a code comes first.
+  std::stable_sort(byCode_.begin(), byCode_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   allMade_.store(true, std::memory_order_release);
 }
 
@@ -1219,13 +1225,12 @@ int HInstructionSet::QueryByBinCode(DWORD code, HInstructionDefinition*& definit
   definition = nullptr;
   DWORD functionBit = generation_ == 2 ? 0x00800000u : 0x80000000u;
   if (!(code & functionBit)) return 0;
-  for (const auto& [id, def] : byId_) {  // ascending ids: the lowest id wins
-    if (def->GetBinaryCode() == code) {
-      definition = def.get();
-      return 1;
-    }
-  }
-  return 0;
+  const auto at = std::lower_bound(
+      byCode_.begin(), byCode_.end(), code,
+      [](const std::pair<DWORD, HInstructionDefinition*>& e, DWORD c) { return e.first < c; });
+  if (at == byCode_.end() || at->first != code) return 0;
+  definition = at->second;  // the lowest id of the code
+  return 1;
 }
 
 std::vector<const HInstructionDefinition*> HInstructionSet::All() const {
