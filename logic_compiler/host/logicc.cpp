@@ -136,6 +136,7 @@ struct Input {
   std::unique_ptr<data::Project> project;
   EBlockDoc* block = nullptr;
   std::map<const void*, blocktext::Position> positions;
+  std::vector<std::uint16_t> operandColumns;  // of the instructions' operands
 };
 
 // The text of one input: "-" is standard input.
@@ -156,7 +157,8 @@ int ReadBlock(Input& in, HInstructionSet* set, bool forCompile) {
   // Standard input cannot be read again for the source lines of its
   // diagnostics.
   if (in.file == "-") platform::diag::SetSource(shown, text);
-  if (!blocktext::Read(text, shown, set, *in.project, in.block, error, forCompile, &lines)) {
+  if (!blocktext::Read(text, shown, set, *in.project, in.block, error, forCompile, &lines,
+                       &in.operandColumns)) {
     Diagnostic(error);
     return kExitRefused;
   }
@@ -221,7 +223,7 @@ int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o) {
       const auto found = in.positions.find(walker.CurrentItem());
       if (found == in.positions.end()) return shown;
       return shown + ":" + std::to_string(found->second.line) + ":" +
-             std::to_string(found->second.column);
+             std::to_string(blocktext::OperandColumn(found->second, in.operandColumns, walker));
     });
     ok = walker.CompileBlock(in.block, in.file.c_str()) &&
          walker.GetCheckSums(checksumByte, checksumWord);

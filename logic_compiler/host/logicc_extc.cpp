@@ -162,7 +162,9 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
   std::string text, reason, error;
   if (!ReadInput(file, blocktext::kMaxTextBytes, text, reason)) return FileError(file, reason);
   std::vector<blocktext::Position> lines;
-  if (!blocktext::Read(text, file, cpu->GetInstructionSet(), project, block, error, true, &lines)) {
+  std::vector<std::uint16_t> columns;
+  if (!blocktext::Read(text, file, cpu->GetInstructionSet(), project, block, error, true, &lines,
+                       &columns)) {
     Diagnostic(error);
     return kExitRefused;
   }
@@ -201,7 +203,7 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
       const auto found = positions.find(walker.CurrentItem());
       if (found == positions.end()) return file;
       return file + ":" + std::to_string(found->second.line) + ":" +
-             std::to_string(found->second.column);
+             std::to_string(blocktext::OperandColumn(found->second, columns, walker));
     });
     ok = walker.CompileRung(block, static_cast<unsigned>(rung), file.c_str()) &&
          walker.GetCheckSums(cb, cw);

@@ -409,17 +409,21 @@ int EBin_CompileListWalker::HandleCurrentTarvikLdInstructionSecondPassConversion
     EInstruction* instruction, DWORD /*position*/) {
   if (!instruction || !m_pProxy || !m_pHelper) return ConversionError(__LINE__);
   m_pCurrentInstruction = instruction;
+  m_pCurrentDefinition = nullptr;
+  m_iRefusedOperand = -1;
   ForgetWrittenSizes();
   m_pProxy->definition = nullptr;
   m_iCurrentId = instruction->GetInstructionIndex();
   if (m_iCurrentId <= 0) return ConversionError(__LINE__);
   STEP(m_pHelper->SetThisInstructionProxyForThisId(m_iCurrentId, m_pProxy) && m_pProxy->definition);
+  m_pCurrentDefinition = m_pProxy->definition;
   m_eCurrentComplexType = m_pProxy->definition->GetComplexType();
   const int type = m_pProxy->definition->GetLd2IlConversionType();
   if (type < 0 || type > kMaxConversionType) {
     RefuseConversion(kErrInvalidInstruction);
     return 0;
   }
+  if (!ApplyOperandContract()) return 0;
   return DispatchLd2IlConversionType(type);
 }
 

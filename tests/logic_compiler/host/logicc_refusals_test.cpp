@@ -49,13 +49,16 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
       {"KVTC2-R1L", "  LD %I1\n  ADD %S129:2 %R1 -> %R2\n",
        "b.blk:4:3: error 8292: ", "%S holds 128 bits"},
       {"KVTC2-R1L", "  LD %I1\n  ADD_DINT2 %R20:4 DINT#40000 -> %R30:4\n",
-       "b.blk:4:3: error 8295: ", "DINT#40000 does not fit"},
+       "b.blk:4:20: error 8303: ", "DINT#40000 does not fit input 2 of ADD_DINT2"},
       // A 16-bit constant its input's type cannot hold (it would come back
-      // as another number); the limits themselves compile (below).
+      // as another number), a length out of its range; the limits
+      // themselves compile (below).
+      {"MOX-1L", "  LD %I1\n  ADD %R1 40000 -> %R10\n",
+       "b.blk:4:11: error 8303: ", "The constant 40000 does not fit input 2 of ADD: an INT input holds -32768 to 32767"},
       {"MOX-1L", "  LD %I1\n  MOVE_INT %R1 40000 -> %R10\n",
-       "b.blk:4:16: error 8295: ", "the constant 40000 does not fit its input: an INT input holds -32768 to 32767"},
+       "b.blk:4:16: error 8303: ", "does not fit input 2 of MOVE_INT: a length is 1 to 32767"},
       {"MOX-1L", "  LD %I1\n  MOVE_WORD -1 1 -> %R10\n",
-       "b.blk:4:13: error 8295: ", "a WORD input holds 0 to 65535"},
+       "b.blk:4:13: error 8303: ", "a WORD input holds 0 to 65535"},
       {"MOX-1L", "  LD %I1\n  ARRMOVE_BYTE %M1 1 2 3 3 -> %M100\n",
        "b.blk:4:3: error 8296: ", "must start on the first bit of a byte (%M97 or %M105)"},
       {"MOX-1L", "  LD %I1\n  DO_IO %AI1 %I1 %R1\n", "b.blk:4:3: error 8297: ",
@@ -66,32 +69,32 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
       {"MOX-1L", "  LD %I1\n  ADD_DINT %R20:4 DINT#2147483648 -> %R30:4\n",
        "b.blk:4:19: error 8313: ", "The constant DINT#2147483648 lies outside the range"},
       // A size the code does not address as written.
-      {"MOX-1L", "  LD %I1\n  ADD %AI5632:4 %R1 -> %R2\n", "b.blk:4:3: error 8311: ",
+      {"MOX-1L", "  LD %I1\n  ADD %AI5632:4 %R1 -> %R2\n", "b.blk:4:7: error 8311: ",
        "%AI5632 is written 4 bytes wide, but this instruction addresses 2 bytes"},
       {"KVTC2-R1L", "  LD %I1\n  ADD %R1 %R2 -> %R3:4\n",
-       "b.blk:4:3: error 8311: ", "%R3 is written 4 bytes wide"},
-      {"MOX-1L", "  LD %I1\n  ADD_DINT %R20:6 DINT#7 -> %R30:4\n", "b.blk:4:3: error 8311: ",
+       "b.blk:4:18: error 8311: ", "%R3 is written 4 bytes wide"},
+      {"MOX-1L", "  LD %I1\n  ADD_DINT %R20:6 DINT#7 -> %R30:4\n", "b.blk:4:12: error 8311: ",
        "%R20 is written 6 bytes wide, but this instruction addresses 4 bytes"},
-      {"MOX-1L", "  LD %I1\n  ADD %M1:X32 %R1 -> %R2\n", "b.blk:4:3: error 8311: ",
+      {"MOX-1L", "  LD %I1\n  ADD %M1:X32 %R1 -> %R2\n", "b.blk:4:7: error 8311: ",
        "%M1 is written 32 bits wide, but this instruction addresses 16 bits"},
       // Sizes the instruction fixes: a control block, a block move's destination.
-      {"MOX-1L", "  LD %I1\n  TMR %R10:8 %R13\n", "b.blk:4:3: error 8311: ",
+      {"MOX-1L", "  LD %I1\n  TMR %R10:8 %R13\n", "b.blk:4:7: error 8311: ",
        "%R10 is written 8 bytes wide, but this instruction addresses 6 bytes"},
       {"MOX-1L", "  LD %I1\n  BLKMV_REAL REAL#1 REAL#2 REAL#3 REAL#4 REAL#5 REAL#6 REAL#7 -> %R10:4\n",
-       "b.blk:4:3: error 8311: ", "%R10 is written 4 bytes wide, but this instruction addresses 28 bytes"},
+       "b.blk:4:66: error 8311: ", "%R10 is written 4 bytes wide, but this instruction addresses 28 bytes"},
       // Sizes a length gives: 3 bytes of bit memory, 3 bytes in registers
       // (4), 20 bits in registers (2 words).
-      {"MOX-1L", "  LD %I1\n  ARRMOVE_BYTE %M1:X16 1 2 3 3 -> %M97\n", "b.blk:4:3: error 8311: ",
+      {"MOX-1L", "  LD %I1\n  ARRMOVE_BYTE %M1:X16 1 2 3 3 -> %M97\n", "b.blk:4:16: error 8311: ",
        "%M1 is written 16 bits wide, but this instruction addresses 24 bits"},
-      {"MOX-1L", "  LD %I1\n  SRCH_BYTE %R1:B3 1 %R20 3 -> %R10\n", "b.blk:4:3: error 8311: ",
+      {"MOX-1L", "  LD %I1\n  SRCH_BYTE %R1:B3 1 %R20 3 -> %R10\n", "b.blk:4:13: error 8311: ",
        "%R1 is written 3 bytes wide, but this instruction addresses 4 bytes"},
-      {"KVTC2-R1L", "  LD %I1\n  MOVE_BOOL %I1:X16 20 -> %R4\n", "b.blk:4:3: error 8311: ",
+      {"KVTC2-R1L", "  LD %I1\n  MOVE_BOOL %I1:X16 20 -> %R4\n", "b.blk:4:13: error 8311: ",
        "%I1 is written 16 bits wide, but this instruction addresses 20 bits"},
       // A length in memory where the code holds the size it gives.
       {"MOX-1L", "  LD %I1\n  SHL %R1 3 %R5 -> %M1 %R20\n",
-       "b.blk:4:3: error 8312: ", "The length %R5 of SHL must be a constant"},
+       "b.blk:4:13: error 8312: ", "The length %R5 of SHL must be a constant"},
       {"KVTC2-R1L", "  LD %I1\n  MOVE_INT %R1 %R5 -> %R10\n",
-       "b.blk:4:3: error 8312: ", "The length %R5 of MOVE_INT must be a constant"},
+       "b.blk:4:16: error 8312: ", "The length %R5 of MOVE_INT must be a constant"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.cpu) + "\n" + c.body);
@@ -278,7 +281,7 @@ TEST(LogiccRefusals, ASingleRungRecompileNamesTheLineOfItsMistake) {
        "block B main ld\nrung\n  LD %I1\n  ST %Q1\nrung\n  LD %I2\n  ADD %R9:4 %R1 -> %R2\n");
   const Outcome r = Logicc(f, {"rung", "--cpu", "MOX-1L", "b.blk", "2"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(Has(r.err, "b.blk:7:3: error 8311: The operand %R9 is written 4 bytes wide"))
+  EXPECT_TRUE(Has(r.err, "b.blk:7:7: error 8311: The operand %R9 is written 4 bytes wide"))
       << r.err;
   EXPECT_EQ(Slurp(f / "B.pdt"), pdt);
 }
