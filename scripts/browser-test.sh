@@ -6,8 +6,13 @@
 # opens the pages (the ladder index and a page of the motion plots) in
 # headless Chromium, takes screenshots that must not be blank, and reads the DOM the browser built: every contact, coil and box of
 # the sources must be there with its operand (the decompiled block file's
-# too), every move of a motion program with its block number, the stop of
-# a program with errors named.
+# too), every power-flow input of every drawn box has a wire to the left
+# rail (through wires, contacts and the boxes before it), the generation-2
+# counter rung is drawn as ladder, every move of a motion program with its
+# block number, the stop of
+# a program with errors named; a program with an arc in each plane is
+# plotted in each plane, and where the browser drew each arc (its point
+# halfway along and its extent) must be the hand-computed half circle.
 # Usage: browser-test.sh BUILD_DIR [KEEP_DIR]
 # Exit status 77 (skipped) only when no Chromium is installed.
 set -euo pipefail
@@ -28,33 +33,55 @@ mx="$here/examples/motion_compiler"
 
 ladder=(ld_rungs.blk il_accum.blk timer_dint.blk moves_search.blk il_direct.blk ld_to_il.blk
         vesk/conveyor.lad vesk/batch.lad walk_rungs.txt)
-# A block file drawn through the decompiler beside them (its own name).
-"$logicc" compile --cpu MOX-1L -o "$work/pdt" "$lx/ld_rungs.blk" > /dev/null
-mv "$work/pdt/CONVEYOR.pdt" "$work/pdt/DECOMPILED.pdt"
+# A block file drawn through the decompiler beside them (its own name, its
+# rung map beside it).
+"$logicc" compile --cpu MOX-1L -o "$work/pdt/DECOMPILED.pdt" "$lx/ld_rungs.blk" > /dev/null
 (cd "$lx" && "$logicc" draw --cpu MOX-1L -o "$work/ladder" "${ladder[@]}" "$work/pdt/DECOMPILED.pdt")
+# The generation-2 blocks: a counter whose rung opens no path for its reset.
+(cd "$lx" && "$logicc" draw --cpu KVTC2-R1L -o "$work/ladder2" counter_kvtc2.blk jumps_kvtc2.blk)
 mkdir -p "$work/motion"
 for p in pick_place contour; do
   "$motionc" plot --defaults "$mx/defaults.json" -o "$work/motion/$p.svg" "$mx/$p.txt"
 done
 "$motionc" plot --defaults "$mx/defaults.json" --plane XZ -o "$work/motion/pick_place_xz.svg" \
   "$mx/pick_place.txt"
+# One program with an arc in each plane, plotted in each plane.
+for plane in XY XZ YZ; do
+  "$motionc" plot --defaults "$mx/defaults.json" --plane "$plane" -o "$work/motion/planes_$plane.svg" \
+    "$mx/planes.txt"
+done
 status=0
 "$motionc" plot --defaults "$mx/defaults.json" -o "$work/motion/errors.svg" "$mx/errors.txt" \
   2> /dev/null || status=$?
 [ "$status" -eq 1 ] || { echo "motionc plot of errors.txt: exit $status, expected 1"; exit 1; }
 # The motion plots in one page (each plot as written, shown in the page).
+# A script of the page asks the browser where it drew each arc: the point
+# halfway along the arc's length and the box around it, in page units,
+# kept on the arc's group for the DOM dump.
 {
   echo '<!DOCTYPE html><html><head><meta charset="utf-8"><title>plots</title></head><body>'
-  for p in pick_place contour pick_place_xz errors; do
-    echo "<h2>$p</h2>"
+  for p in pick_place contour pick_place_xz planes_XY planes_XZ planes_YZ errors; do
+    echo "<h2>$p</h2><div data-plot=\"$p\">"
     tail -n +2 "$work/motion/$p.svg"
+    echo "</div>"
   done
+  cat << 'SCRIPT'
+<script>
+for (const g of document.querySelectorAll('g.seg[data-kind="arc"]')) {
+  const path = g.querySelector('path');
+  const half = path.getPointAtLength(path.getTotalLength() / 2);
+  const box = path.getBBox();
+  g.setAttribute('data-mid', half.x + ' ' + half.y);
+  g.setAttribute('data-box', [box.x, box.y, box.x + box.width, box.y + box.height].join(' '));
+}
+</script>
+SCRIPT
   echo '</body></html>'
 } > "$work/motion/index.html"
 
 # The browser: each page's DOM and a screenshot, all at once (a browser
 # takes seconds to start).
-pages=("$work/ladder/index.html" "$work/motion/index.html")
+pages=("$work/ladder/index.html" "$work/ladder2/index.html" "$work/motion/index.html")
 pids=()
 n=0
 for page in "${pages[@]}"; do
@@ -220,6 +247,89 @@ for item in block_text_items(os.path.join(lx, 'ld_rungs.blk')):
     if sum(t.replace(' ->', '') == item.replace(' ->', '') for t in titles) < 2:
         fail(f'DECOMPILED.pdt: "{item}" is not drawn')
 
+class Wiring(html.parser.HTMLParser):
+    """Each drawing's wires, rails and elements, as the browser holds them."""
+    def __init__(self):
+        super().__init__()
+        self.drawings = []
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        if tag == 'svg':
+            self.drawings.append({'wires': [], 'rails': [], 'elements': []})
+        elif tag == 'line' and self.drawings and a.get('class') in ('w', 'r'):
+            line = tuple(float(a[k]) for k in ('x1', 'y1', 'x2', 'y2'))
+            self.drawings[-1]['wires' if a['class'] == 'w' else 'rails'].append(line)
+        elif tag == 'g' and a.get('class') == 'el' and self.drawings:
+            self.drawings[-1]['elements'].append(a)
+        elif tag == 'title' and self.drawings and self.drawings[-1]['elements']:
+            self.title = self.drawings[-1]['elements'][-1]
+    def handle_data(self, data):
+        if getattr(self, 'title', None) is not None:
+            self.title.setdefault('title', data)
+            self.title = None
+
+def flow_inputs_reach_the_rail(page):
+    """Every power-flow input of every box reaches the left rail through
+    wires, contacts and the boxes before it (a box's ENO passes on the power
+    of its EN)."""
+    w = Wiring()
+    w.feed(open(page + '.dom', encoding='utf-8').read())
+    key = lambda x, y: (round(x, 1), round(y, 1))
+    for d in w.drawings:
+        if not d['rails']:
+            continue
+        parent = {}
+        def find(p):
+            parent.setdefault(p, p)
+            while parent[p] != p:
+                parent[p] = parent[parent[p]]
+                p = parent[p]
+            return p
+        def join(a, b):
+            parent[find(a)] = find(b)
+        wires = d['wires']
+        for x1, y1, x2, y2 in wires:
+            join(key(x1, y1), key(x2, y2))
+        # A wire's end on another wire (a T) joins them.
+        for x1, y1, x2, y2 in wires:
+            for px, py in ((x1, y1), (x2, y2)):
+                for a1, b1, a2, b2 in wires:
+                    if min(a1, a2) - .05 <= px <= max(a1, a2) + .05 and \
+                       min(b1, b2) - .05 <= py <= max(b1, b2) + .05 and \
+                       abs((a2 - a1) * (py - b1) - (b2 - b1) * (px - a1)) < .05:
+                        join(key(px, py), key(a1, b1))
+        boxes = []
+        for e in d['elements']:
+            x, y, bw, bh = map(float, e['data-bbox'].split())
+            wire = float(e.get('data-wire', 'nan'))
+            if e.get('data-kind') == 'contact':
+                join(key(x, wire), key(x + bw, wire))
+            if e.get('data-kind') == 'box' and e.get('data-flow-in'):
+                pins = [tuple(map(float, p.split())) for p in e['data-flow-in'].split(';')]
+                out = tuple(map(float, e['data-flow-out'].split()))
+                boxes.append((e.get('title', '?'), pins, out))
+        rail = round(min(x1 for x1, _, _, _ in d['rails']), 1)
+        # A part of the wiring has power when it holds a point of the rail,
+        # or the ENO of a box whose EN has power.
+        fed = {find(p) for p in list(parent) if p[0] == rail}
+        for _ in boxes:
+            for title, pins, out in boxes:
+                if find(key(*pins[0])) in fed:
+                    fed.add(find(key(*out)))
+        for title, pins, out in boxes:
+            for px, py in pins:
+                if find(key(px, py)) not in fed:
+                    fail(f'{os.path.basename(os.path.dirname(page))}: "{title}": the power-flow input '
+                         f'at {px} {py} has no wire to the left rail')
+
+for page in ('ladder/index.html', 'ladder2/index.html'):
+    flow_inputs_reach_the_rail(os.path.join(work, page))
+packer = dom(os.path.join(work, 'ladder2', 'index.html'))
+if not any(k == 'box' and t.startswith('UPCTR ') for k, _, _, t in packer.elements):
+    fail('counter_kvtc2.blk: PACKER rung 2 is not drawn as ladder (no UPCTR box)')
+if 'drawn as its list' in ''.join(packer.text):
+    fail('counter_kvtc2.blk or jumps_kvtc2.blk: a rung drawn as its list')
+
 def program_blocks(path):
     """Block numbers of the lines with a move or a mark, before the first error line."""
     blocks = []
@@ -236,8 +346,58 @@ for p in ('pick_place', 'contour'):
     for b in program_blocks(os.path.join(mx, p + '.txt')):
         if b not in drawn:
             fail(f'{p}.txt: block {b} is not drawn')
-if sum(k == 'arc' for k, _, _, _ in motion.elements) != 2:
+
+class Arcs(html.parser.HTMLParser):
+    """Each arc as the browser drew it: (plot, block, middle, box), in
+    program units of the plot's plane (the plot's scale and origin)."""
+    def __init__(self):
+        super().__init__()
+        self.plot, self.map, self.arcs = None, None, []
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        if tag == 'div' and 'data-plot' in a:
+            self.plot = a['data-plot']
+        if tag == 'svg' and 'data-scale' in a:
+            ox, oy = map(float, a['data-origin'].split())
+            self.map = (float(a['data-scale']), ox, oy)
+        if tag == 'g' and a.get('data-kind') == 'arc' and a.get('class') == 'seg':
+            k, ox, oy = self.map
+            if 'data-mid' not in a:
+                self.arcs.append((self.plot, a['data-block'], None, None))
+                return
+            mx, my = map(float, a['data-mid'].split())
+            x0, y0, x1, y1 = map(float, a['data-box'].split())
+            self.arcs.append((self.plot, a['data-block'], ((mx - ox) / k, (oy - my) / k),
+                              ((x0 - ox) / k, (x1 - ox) / k, (oy - y1) / k, (oy - y0) / k)))
+
+arcs = Arcs()
+arcs.feed(open(os.path.join(work, 'motion', 'index.html.dom'), encoding='utf-8').read())
+if sorted(n for p, n, _, _ in arcs.arcs if p == 'contour') != ['N50', 'N70']:
     fail('contour.txt: not its two arcs drawn')
+# planes.txt by hand: N30 G17 G02 X0 Y0 to X20 Y0 through X10 Y10; N40 G18
+# G02 X20 Z0 to X40 Z0 through X30 Z-10 (clockwise seen from +Y); N50 G19
+# G03 Y0 Z0 to Y20 Z0 at X40 through Y10 Z-10 (counter-clockwise seen from
+# +X). Seen in each plane: the point halfway along, and the extent (first
+# axis from, to; second axis from, to).
+planes = {
+    'planes_XY': {'N30': ((10, 10), (0, 20, 0, 10)), 'N40': ((30, 0), (20, 40, 0, 0)),
+                  'N50': ((40, 10), (40, 40, 0, 20))},
+    'planes_XZ': {'N30': ((10, 0), (0, 20, 0, 0)), 'N40': ((30, -10), (20, 40, -10, 0)),
+                  'N50': ((40, -10), (40, 40, -10, 0))},
+    'planes_YZ': {'N30': ((10, 0), (0, 10, 0, 0)), 'N40': ((0, -10), (0, 0, -10, 0)),
+                  'N50': ((10, -10), (0, 20, -10, 0))},
+}
+for plot, blocks in planes.items():
+    for block, (mid, box) in blocks.items():
+        found = [(m, b) for p, n, m, b in arcs.arcs if p == plot and n == block]
+        if len(found) != 1 or found[0][0] is None:
+            fail(f'{plot}: arc {block} not drawn once, or not measured by the browser')
+            continue
+        m, b = found[0]
+        if any(abs(u - v) > 0.05 for u, v in zip(m, mid)):
+            fail(f'{plot}: arc {block} halfway at {m}, not at {mid}')
+        if any(abs(u - v) > 0.05 for u, v in zip(b, box)):
+            fail(f'{plot}: arc {block} spans {b}, not {box}')
 text = ''.join(motion.text)
 if 'drawn up to line 2' not in text or 'error 30' not in text:
     fail('errors.txt: the first error is not named')

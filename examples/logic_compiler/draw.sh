@@ -20,6 +20,7 @@ cd "$here"
 "$logicc" draw --cpu MOX-1L -o "$out/decompiled" "$work/CONVEYOR.pdt"
 "$logicc" draw -o "$out/newer" vesk/conveyor.lad vesk/batch.lad walk_rungs.txt
 # One block alone: the SVG on standard output is well-formed enough to
-# start as SVG does.
-"$logicc" draw --cpu MOX-1L ld_rungs.blk | head -2 | grep -q '^<svg '
+# start as SVG does (the whole SVG is read: a reader that stops early would
+# stop the host with a closed pipe).
+"$logicc" draw --cpu MOX-1L ld_rungs.blk | sed -n 2p | grep -q '^<svg '
 echo "ladder drawings: open $out/{gen3,gen2,decompiled,newer}/index.html"

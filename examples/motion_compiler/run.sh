@@ -75,10 +75,14 @@ mkdir -p "$plots"
 "$motionc" plot --defaults defaults.json -o "$plots/pick_place.svg" pick_place.txt
 "$motionc" plot --defaults defaults.json --plane XZ -o "$plots/pick_place_xz.svg" pick_place.txt
 "$motionc" plot --defaults defaults.json -o "$plots/contour.svg" contour.txt
+# One arc in each plane (G17, G18, G19), seen from each plane.
+for plane in XY XZ YZ; do
+  "$motionc" plot --defaults defaults.json --plane "$plane" -o "$plots/planes_$plane.svg" planes.txt
+done
 status=0
 "$motionc" plot --defaults defaults.json -o "$plots/errors.svg" errors.txt 2> /dev/null || status=$?
 [ "$status" -eq 1 ] || { echo "expected exit status 1 from plot errors.txt, got $status"; exit 1; }
 grep -q 'drawn up to line 2' "$plots/errors.svg"
-echo "motion plots: open $plots/{pick_place,pick_place_xz,contour,errors}.svg"
+echo "motion plots: open $plots/{pick_place,pick_place_xz,contour,planes_XY,planes_XZ,planes_YZ,errors}.svg"
 
 echo "--- motion_compiler examples: all as expected"

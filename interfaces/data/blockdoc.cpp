@@ -64,6 +64,7 @@ EBlockContent* EBlockDoc::GetBlockContent(int which) {
 
 CString EFolderDoc::GetBinaryName(const EBlockDoc* block) const {
   if (!block) return CString();
+  if (!binaryPath_.IsEmpty()) return binaryPath_;
   CString path = dir_;
   if (!path.IsEmpty() && path[path.GetLength() - 1] != '/') path += '/';
   return path + block->GetName() + ".pdt";

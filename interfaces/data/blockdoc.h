@@ -304,14 +304,20 @@ class EBlockDoc : public CObject {
 class EFolderDoc : public CObject {
  public:
   explicit EFolderDoc(const char* directory) : dir_(directory ? directory : ".") {}
-  // The block file's path: directory/<block name>.pdt.
+  // The block file's path: directory/<block name>.pdt, or the path a host
+  // named with SetBinaryPath.
   CString GetBinaryName(const EBlockDoc* block) const;
+  // Names the block file itself (a host's "-o FILE.pdt"): every block of
+  // this folder is then written there (its rung map beside it, the same
+  // name with ".nob"). An empty path goes back to the block's own name.
+  void SetBinaryPath(const char* path) { binaryPath_ = path ? path : ""; }
   const CString& GetDirectory() const { return dir_; }
   // The project folder, where the block header files ".blk" lie.
   CString GetFolderLocation() const { return dir_; }
 
  private:
   CString dir_;
+  CString binaryPath_;
 };
 
 // Accumulator regions of IL: boolean and integer, in this field order.

@@ -89,13 +89,16 @@ int ELadderFunctionHead::Create(HInstructionDefinition* definition) {
   definition_ = definition;
   const BoxShape s = ShapeOf(definition);
   height_ = std::max(s.nData, s.nOut > 0 ? s.nOut + s.firstOut - 1 : 0);
-  // The length constant of the box is checked as its length input.
-  const int lengthInput = definition ? definition->GetZeroBasedIndexOfInputLengthOperand() : -1;
-  if (lengthInput >= 0 && definition->GetInputOperandDetails(lengthInput)) {
-    SpecialDeclInfo info;
-    info.second = definition->GetInputOperandDetails(lengthInput);
-    SetSpecialDeclInfo(info);
+  // The instance the head names is checked as the box's first input, with
+  // the instance's size; the length constant as its length input.
+  SpecialDeclInfo info;
+  if (s.leading && !definition->IsParameterizedCall()) {
+    info.size = definition->GetInstanceSize();
+    info.first = definition->GetInputOperandDetails(0);
   }
+  const int lengthInput = definition ? definition->GetZeroBasedIndexOfInputLengthOperand() : -1;
+  if (lengthInput >= 0) info.second = definition->GetInputOperandDetails(lengthInput);
+  if (info.first || info.second) SetSpecialDeclInfo(info);
   return 1;
 }
 

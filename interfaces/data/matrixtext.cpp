@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -563,8 +564,53 @@ class Reader {
     return true;
   }
 
-  // The table of a data-initialisation box: "=V,V,..." numbers (each a
-  // 64-bit integer), "$TEXT" characters, "@..." a COMM table.
+  // A DINITZ table: "=W,...": its twelve 16-bit words.
+  bool ZarnTable(const std::string& text, HDataInit* buffer) {
+    const std::vector<std::string> items = Split(text.substr(1), ',');
+    if (items.size() != _HDATAINITZARN::kWords)
+      return Fail("a DINITZ table holds " + std::to_string(_HDATAINITZARN::kWords) +
+                  " words, not " + std::to_string(items.size()) + " in \"" + text + "\"");
+    auto record = std::make_unique<_HDATAINITZARN>();
+    for (const std::string& item : items) {
+      long long v = 0;
+      if (!ParseInt(item, -32768, 65535, v))
+        return Fail("a DINITZ word is 16 bits: \"" + item + "\" in the table");
+      record->bytes.push_back(static_cast<BYTE>(v & 0xFF));
+      record->bytes.push_back(static_cast<BYTE>((v >> 8) & 0xFF));
+    }
+    buffer->SetRecord(std::move(record));
+    return true;
+  }
+
+  // A real number of a REAL (single) or an LREAL: the number the text
+  // names, a REAL's rounded once to its float; holds tells whether the type
+  // holds it (neither infinite nor a zero from a number that is not). One it
+  // does not hold is given as read, in a double.
+  static bool RealNumber(const std::string& text, bool single, double& out, bool& holds) {
+    if (text.empty() || IsBlank(text[0])) return false;
+    errno = 0;
+    char* end = nullptr;
+    const double d = std::strtod(text.c_str(), &end);
+    if (!end || *end) return false;
+    const bool underflow = errno == ERANGE && d == 0;
+    out = d;
+    holds = std::isfinite(d) && !underflow;
+    if (single) {
+      errno = 0;
+      const float f = std::strtof(text.c_str(), nullptr);
+      if (holds && std::isfinite(f) && !(errno == ERANGE && f == 0))
+        out = f;
+      else
+        holds = false;
+    }
+    return true;
+  }
+
+  // The table of a data-initialisation box: "=V,V,..." numbers read in
+  // the table's type (integers, or reals for a REAL or LREAL table; a
+  // DINITZ table's twelve words), "$TEXT" characters, "@..." a COMM table.
+  // A number is held as written; whether it fits the table's type is the
+  // compile's to say.
   bool DataInitTable(const std::string& text, ELadderDataInitFunctionHead* head) {
     HDataInit* buffer = head->GetBuffer();
     if (buffer->GetRecord()) return Fail("a data-initialisation box has one table");
@@ -577,13 +623,30 @@ class Reader {
       return true;
     }
     if (text[0] == '@') return CommTable(text, buffer);
+    const HInstructionDefinition* def = head->GetDefinition();
+    if (def && SornDataInitKind(def->GetInstID()) == HDataInitRecord::kZarn)
+      return ZarnTable(text, buffer);
+    // EDataType of the table's items: REAL 28, LREAL 37.
+    const HOperandDetails* item = def ? def->GetOutputOperandDetails(0) : nullptr;
+    const int type = item ? static_cast<int>(item->GetDataType()) : 0;
+    const bool real = type == 28 || type == 37;
     auto record = std::make_unique<_HDATAINITNUMERIC>();
     if (text.size() > 1) {
       for (const std::string& item : Split(text.substr(1), ',')) {
         long long v = 0;
-        if (!ParseInt(item, INT64_MIN, INT64_MAX, v)) return Fail("bad number \"" + item + "\" in the table");
-        if (record->values.size() >= kMaxDataInitValues) return Fail("too many numbers in the table");
-        record->values.push_back(v);
+        double d = 0;
+        // An item its type cannot hold is kept as read, for the compile to
+        // refuse with its number.
+        bool holds = false;
+        if (real ? !RealNumber(item, type == 28, d, holds)
+                 : !ParseInt(item, INT64_MIN, INT64_MAX, v))
+          return Fail("bad number \"" + item + "\" in the table");
+        if (record->values.size() + record->reals.size() >= kMaxDataInitValues)
+          return Fail("too many numbers in the table");
+        if (real)
+          record->reals.push_back(d);
+        else
+          record->values.push_back(v);
       }
     }
     buffer->SetRecord(std::move(record));
@@ -722,14 +785,17 @@ class Reader {
       value.erase(comma);
     }
     int size = 2, format = kConstFormatDecimal;
-    bool isSigned = true;
+    bool isSigned = true, signGiven = false;
     if (!suffix.empty()) {
       std::size_t i = 0;
       while (i < suffix.size() && std::isdigit(static_cast<unsigned char>(suffix[i]))) ++i;
       long long n = 0;
       if (!ParseInt(suffix.substr(0, i), 1, 8, n)) return Fail("a constant's size is 1 to 8 in \"" + text + "\"");
       size = static_cast<int>(n);
-      if (i < suffix.size() && (suffix[i] == 's' || suffix[i] == 'u')) isSigned = suffix[i++] == 's';
+      if (i < suffix.size() && (suffix[i] == 's' || suffix[i] == 'u')) {
+        isSigned = suffix[i++] == 's';
+        signGiven = true;
+      }
       if (i < suffix.size()) {
         char f = suffix[i++];
         if (f == 'r')
@@ -752,11 +818,14 @@ class Reader {
     std::uint64_t data = 0;
     const bool real = format == kConstFormatRealBySize || format == kConstFormatReal || format == kConstFormatLReal;
     if (real) {
-      errno = 0;
-      char* end = nullptr;
-      double d = std::strtod(value.c_str(), &end);
-      if (value.empty() || errno || !end || *end) return Fail("bad number in \"" + text + "\"");
       const bool single = format == kConstFormatReal || (format == kConstFormatRealBySize && size == 4);
+      double d = 0;
+      bool holds = false;
+      if (!RealNumber(value, single, d, holds)) return Fail("bad number in \"" + text + "\"");
+      // A real its size cannot hold is refused, never made infinite or 0.
+      if (!holds)
+        return Fail("the constant " + value + " does not fit in " +
+                    (single ? "a REAL" : "an LREAL") + " in \"" + text + "\"");
       if (single) {
         float f = static_cast<float>(d);
         std::uint32_t bits = 0;
@@ -768,13 +837,24 @@ class Reader {
     } else {
       long long v = 0;
       if (!ParseInt(value, INT64_MIN + 1, INT64_MAX, v)) return Fail("bad number in \"" + text + "\"");
-      // The value must fit its size, read signed or unsigned: it is never
-      // cut to fit.
+      // The constant holds the value as written: signed where the size
+      // holds it signed, else unsigned ('s' and 'u' say which); a value
+      // its size cannot hold that way is refused, never cut or read with
+      // the other sign.
       if (size < 8) {
-        const long long low = -(1LL << (8 * size - 1)), high = (1LL << (8 * size)) - 1;
-        if (v < low || v > high)
+        const long long signedLow = -(1LL << (8 * size - 1)),
+                        signedHigh = (1LL << (8 * size - 1)) - 1;
+        const long long unsignedHigh = (1LL << (8 * size)) - 1;
+        if (!signGiven) isSigned = v >= signedLow && v <= signedHigh;
+        const bool fits =
+            isSigned ? v >= signedLow && v <= signedHigh : v >= 0 && v <= unsignedHigh;
+        if (!fits)
           return Fail("the constant " + value + " does not fit in " + std::to_string(size) +
+                      (signGiven ? (isSigned ? " signed" : " unsigned") : "") +
                       (size == 1 ? " byte" : " bytes") + " in \"" + text + "\"");
+      } else if (!isSigned && v < 0) {
+        return Fail("the constant " + value + " does not fit in 8 unsigned bytes in \"" + text +
+                    "\"");
       }
       data = static_cast<std::uint64_t>(v);
       if (size < 8) data &= (std::uint64_t{1} << (8 * size)) - 1;
@@ -798,6 +878,16 @@ class Reader {
 };
 
 // ---- writer ---------------------------------------------------------------
+
+// A real number with as many digits as read back to the same double.
+std::string RealText(double d) {
+  char text[40];
+  for (int digits = 6; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, d);
+    if (std::strtod(text, nullptr) == d) break;
+  }
+  return text;
+}
 
 std::string ConstantText(const ELadderConstant& c) {
   const int size = c.GetSize();
@@ -913,6 +1003,12 @@ std::string CellText(const ELadderElement& e, int column, const EVarDecDoc* vars
         code += ":=";
         for (std::size_t i = 0; i < n->values.size(); ++i)
           code += (i ? "," : "") + std::to_string(n->values[i]);
+        for (std::size_t i = 0; i < n->reals.size(); ++i)
+          code += (i || !n->values.empty() ? "," : "") + RealText(n->reals[i]);
+      } else if (auto* z = dynamic_cast<const _HDATAINITZARN*>(record)) {
+        code += ":=";
+        for (std::size_t i = 0; i + 1 < z->bytes.size(); i += 2)
+          code += (i ? "," : "") + std::to_string(z->bytes[i] | (z->bytes[i + 1] << 8));
       } else if (auto* a = dynamic_cast<const _HDATAINITASCII*>(record)) {
         code += ":$" + std::string(static_cast<const char*>(a->text));
       } else if (auto* c = dynamic_cast<const _HDATAINITCOMM*>(record)) {

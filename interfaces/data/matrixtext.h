@@ -27,8 +27,11 @@
 //               context's memberChain resolves it; a MEMBER may carry a
 //               subscript, MEMBER '[' DIGITS ']' ("Cfg.axes[1].High")
 //   constant -> '#' NUMBER [ ',' SIZE [ 's' | 'u' ] [ 'r' | 'R' | 'L' | 'f' N ] ]
-//               default size 2, signed ('s' may be written, the writer
-//               leaves it out); 'r' real by size (format 5),
+//               default size 2; an integer is held as written: signed
+//               when its size holds it signed, else unsigned ("#40000"
+//               is an unsigned 2-byte 40000); 's' or 'u' says which, and
+//               a value the size cannot hold that way is refused ("#200,1s",
+//               "#-1,1u"); 'r' real by size (format 5),
 //               'R' REAL (format 4), 'L' LREAL (format 9), NUMBER a decimal
 //               fraction for those; 'f' N any other number format;
 //               otherwise an integer (decimal or 0x)

@@ -8,6 +8,9 @@
 //   [cpus]                      then a header line naming the columns
 //   [set NAME generation=G]     (optional base=OTHER copies an earlier set)
 //   [add NAME]                  more rows for set NAME, with their own columns
+//   [amend NAME]                rows that change columns of definitions set
+//                               NAME already has (instance, in_virtual,
+//                               inout), keeping the rest
 //   [errors]
 //
 // The first line after a section header names its columns; every further
@@ -46,6 +49,7 @@ constexpr std::size_t kMaxColumns = 64;          // named columns of one table
 constexpr MoxInstrId kMaxInstrId = 65535;        // ids travel as 16-bit values in block files
 constexpr int kMaxOperands = 16;                 // an instruction proxy has sixteen operand slots
 constexpr int kMaxGroup = 255;                   // groups above 32 are refused where used, not here
+constexpr long long kAnyDataType = 32;           // an operand that takes any type
 
 struct Database {
   std::vector<std::unique_ptr<HInstructionSet>> sets;
@@ -89,6 +93,8 @@ class SornDatabaseLoader {
   bool Row(const std::vector<std::string>& fields);
   bool CpuRow(const std::vector<std::string>& fields);
   bool SetRow(const std::vector<std::string>& fields);
+  bool AmendRow(const std::vector<std::string>& fields, MoxInstrId id);
+  bool InOutList(const std::vector<std::string>& fields, HInstructionDefinition& def);
   bool ErrorRow(const std::vector<std::string>& fields);
   bool Int(const std::string& column, const std::string& text, long long lo, long long hi,
            long long& out);
@@ -125,6 +131,7 @@ class SornDatabaseLoader {
   // npos for a column the header does not name.
   mutable std::unordered_map<const char*, std::size_t> columnAtLiteral_;
   HInstructionSet* set_ = nullptr;
+  bool amend_ = false;  // the rows of an "[amend NAME]" section
   std::set<MoxInstrId> seenInSection_;
 };
 
@@ -209,6 +216,9 @@ bool SornDatabaseLoader::TypeList(const std::string& column, const std::string& 
     if (!Int(column, item, 0, 255, t)) return false;
     HOperandDetails d;
     d.SetDataType(static_cast<EDataType>(t));
+    // The elements the operand reaches: one of its type; an operand of
+    // any type (32, what SIZEOF measures) reaches nothing.
+    d.m_parameterLength = t == kAnyDataType ? 0 : 1;
     out.push_back(d);
     if (static_cast<int>(out.size()) > kMaxOperands)
       return Fail("column '" + column + "': too many operands (limit is " +
@@ -276,6 +286,7 @@ bool SornDatabaseLoader::StartSection(const std::string& raw) {
   columnAtLiteral_.clear();
   seenInSection_.clear();
   set_ = nullptr;
+  amend_ = false;
   // "[cpus]", or "[cpus tests]" for definitions that exist only for tests.
   if (words[0] == "cpus" && (words.size() == 1 || (words.size() == 2 && words[1] == "tests"))) {
     section_ = Section::Cpus;
@@ -286,18 +297,20 @@ bool SornDatabaseLoader::StartSection(const std::string& raw) {
     section_ = Section::Errors;
     return true;
   }
-  if (words[0] == "add" && words.size() == 2) {
-    // More rows for a set defined above, under a column header of their own.
+  if ((words[0] == "add" || words[0] == "amend") && words.size() == 2) {
+    // More rows for a set defined above, under a column header of their
+    // own; or changes to some columns of its rows.
     for (const auto& s : db_.sets) {
       if (s->name_ != words[1].c_str()) continue;
       set_ = s.get();
       section_ = Section::Set;
+      amend_ = words[0] == "amend";
       return true;
     }
-    return Fail("set '" + words[1] + "' to add to is not defined above");
+    return Fail("set '" + words[1] + "' to " + words[0] + " is not defined above");
   }
   if (words[0] != "set")
-    return Fail("unknown section '" + words[0] + "' (expected cpus, set, add or errors)");
+    return Fail("unknown section '" + words[0] + "' (expected cpus, set, add, amend or errors)");
   if (words.size() < 3) return Fail("a set needs a name and generation=");
   const std::string& name = words[1];
   for (const auto& s : db_.sets)
@@ -370,6 +383,51 @@ bool SornDatabaseLoader::ErrorRow(const std::vector<std::string>& f) {
   return true;
 }
 
+// inout: the in-out parameters by their input's index; the output of the
+// same index (the same row of a box) is the parameter's output side and is
+// marked too.
+bool SornDatabaseLoader::InOutList(const std::vector<std::string>& f, HInstructionDefinition& def) {
+  const std::string* s = Field(f, "inout");
+  if (!s) return true;
+  return ForEachItem(*s, [&](const std::string& item) {
+    long long n = 0;
+    if (!Int("inout", item, 0, kMaxOperands - 1, n)) return false;
+    const auto i = static_cast<std::size_t>(n);
+    if (i >= def.inputs_.size()) return Fail("column 'inout': operand " + item + " is not declared");
+    def.inputs_[i].SetVarInOut(true);
+    if (i < def.outputs_.size()) def.outputs_[i].SetVarInOut(true);
+    return true;
+  });
+}
+
+// A row of an [amend] section: the set's definition of the id with the
+// columns given changed. Only columns that mark what a definition already
+// declares are taken: no operand list is rebuilt.
+bool SornDatabaseLoader::AmendRow(const std::vector<std::string>& f, MoxInstrId id) {
+  static const std::set<std::string> amendable = {"id", "instance", "in_virtual", "inout"};
+  for (const std::string& column : columns_)
+    if (!amendable.count(column))
+      return Fail("column '" + column + "' cannot be amended (instance, in_virtual, inout)");
+  const auto found = set_->rows_.find(id);
+  if (found == set_->rows_.end())
+    return Fail("id " + std::to_string(id) + " to amend is not defined in this set");
+  auto def = std::make_unique<HInstructionDefinition>(*found->second);
+  long long v = 0;
+  if (const std::string* s = Field(f, "instance")) {
+    if (!Int("instance", *s, 0, 0xFFFF, v)) return false;
+    def->instanceSize_ = static_cast<WORD>(v);
+  }
+  auto isVirtual = [](HOperandDetails& d) {
+    d.SetBoxRules(true, d.IsRequired() != 0, d.IsVarInOut(), d.CanBeFlow());
+  };
+  if (const std::string* s = Field(f, "in_virtual");
+      s && !IndexList("in_virtual", *s, def->inputs_, isVirtual))
+    return false;
+  if (!InOutList(f, *def)) return false;
+  set_->Put(id, std::move(def));
+  return true;
+}
+
 bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
   static const std::set<std::string> known = {
       "id",        "mnemonic", "code",      "group", "timer",   "rule",    "complex", "il",
@@ -383,6 +441,7 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
   auto id = static_cast<MoxInstrId>(v);
   if (!seenInSection_.insert(id).second)
     return Fail("id " + *idText + " is defined twice in this set");
+  if (amend_) return AmendRow(f, id);
 
   auto def = std::make_unique<HInstructionDefinition>();
   def->id_ = id;
@@ -468,9 +527,7 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
   if (const std::string* s = Field(f, "in_mustconst");
       s && !IndexList("in_mustconst", *s, def->inputs_, mustBeConstant))
     return false;
-  auto inOut = [](HOperandDetails& d) { d.SetVarInOut(true); };
-  if (const std::string* s = Field(f, "inout"); s && !IndexList("inout", *s, def->inputs_, inOut))
-    return false;
+  if (!InOutList(f, *def)) return false;
   // in_check: INPUT:KIND pairs, the constant check of the input (1 to 21,
   // 25 to 27; 22 to 24 and above 27 name no check).
   if (const std::string* s = Field(f, "in_check");

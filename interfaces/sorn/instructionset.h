@@ -92,7 +92,9 @@ class HOperandDetails {
   // last two while it checks an operand.
   mutable std::string m_structureTypeName;  // a structure's type name, or its GUID in braces
   int m_sizeReference = 0;                  // 1: a size reference precedes the operand
-  std::int16_t m_parameterLength = 0;       // filled for parameters of block calls
+  // The elements the operand reaches: 1 for an operand of the database
+  // (0 for one of any type), a block call's parameter its length.
+  std::int16_t m_parameterLength = 0;
   mutable std::string m_typeGUID;
   mutable std::uint8_t m_passingMode = 0;
 

@@ -62,7 +62,9 @@ struct HDataInitRecord {
   virtual std::unique_ptr<HDataInitRecord> Clone() const = 0;
 };
 struct _HDATAINITNUMERIC : HDataInitRecord {
-  std::vector<std::int64_t> values;
+  std::vector<std::int64_t> values;  // the items of an integer table
+  std::vector<double> reals;         // the items of a REAL or LREAL table (a REAL's
+                                     // as the double it widens to)
   Kind GetKind() const override { return kNumeric; }
   std::unique_ptr<HDataInitRecord> Clone() const override {
     return std::make_unique<_HDATAINITNUMERIC>(*this);
@@ -88,7 +90,8 @@ struct _HDATAINITASCII : HDataInitRecord {
   }
 };
 struct _HDATAINITZARN : HDataInitRecord {
-  std::vector<BYTE> bytes;
+  static constexpr std::size_t kWords = 12;  // the table's 16-bit words
+  std::vector<BYTE> bytes;                   // the words, low byte first
   Kind GetKind() const override { return kZarn; }
   std::unique_ptr<HDataInitRecord> Clone() const override {
     return std::make_unique<_HDATAINITZARN>(*this);
@@ -110,6 +113,16 @@ struct HConvException {
 int SornConvAsciiToBinary(const char* text, HConvException* exception, BYTE* buffer);
 
 // The buffer of a data-init box: one record (or none), owned.
+// The kind of table a data-initialisation box takes, by its instruction
+// id (0 for an id that takes none).
+inline int SornDataInitKind(MoxInstrId id) {
+  if ((id >= 555 && id <= 559) || id == 583 || id == 733) return HDataInitRecord::kNumeric;
+  if (id == 560) return HDataInitRecord::kComm;
+  if (id == 561) return HDataInitRecord::kAscii;
+  if (id == 562) return HDataInitRecord::kZarn;
+  return 0;
+}
+
 class HDataInit {
  public:
   const HDataInitRecord* GetRecord() const { return record_.get(); }

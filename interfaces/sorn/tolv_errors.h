@@ -125,10 +125,13 @@ enum TolvErrorCode : long {
   // Text tables of data-initialisation boxes.
   TOLV_VESK_BAD_TEXT_TABLE = 13220,
   TOLV_VESK_TEXT_TABLE_TOO_LONG = 13221,
+  // Number tables of data-initialisation boxes.
+  TOLV_VESK_TABLE_COUNT = 13222,
   // The IL text form's own (13180 on).
   TOLV_IL_TEXT_SYNTAX = 13180,
   TOLV_IL_TEMP_NOT_ALLOCATED = 13181,
   TOLV_IL_CASE_SELECTOR_TYPE = 13182,
+  TOLV_IL_CASE_VALUE_TAKEN = 13183,
 };
 
 // The rung-complexity error of the stack check (a plain library code).

@@ -241,8 +241,11 @@ int EBin_DecompileListInserter::DecompileLoadedFile() {
   if (!m_pInputReader->GetCurrentFile(input) || !input ||
       !m_pDecoder->BeginDecode(input, m_dwCodeStart, m_bHas24ByteHeader))
     return InternalError(__LINE__);
+  if (m_pItemOffsets) m_pItemOffsets->clear();
   while (!m_pDecoder->IsAtEndOfCode() && m_pProgramList) {
-    if (!m_pHelper->SetThisInstructionProxyForThisId(0, m_pInstructionProxy) ||
+    DWORD at = 0;
+    if ((m_pItemOffsets && !m_pDecoder->GetReadPosition(at)) ||
+        !m_pHelper->SetThisInstructionProxyForThisId(0, m_pInstructionProxy) ||
         !m_pDecoder->DecodeNextInstruction(m_pInstructionProxy) ||
         !CreateInstruction(m_pInstructionProxy)) {
       // The compiler writes every hint record and expansion of an IL block
@@ -251,6 +254,13 @@ int EBin_DecompileListInserter::DecompileLoadedFile() {
       // the end) is a damaged file, not a fault of this library.
       if (m_byBlockLanguage == kLanguageIL) ReportCode(kErrUnrecognisedFile);
       return InternalError(__LINE__);
+    }
+    if (m_pItemOffsets) {
+      // The items this instruction added (a builder may also take back or
+      // merge the one before it).
+      const auto count = static_cast<std::size_t>(m_pProgramList->GetCount());
+      if (m_pItemOffsets->size() > count) m_pItemOffsets->resize(count);
+      while (m_pItemOffsets->size() < count) m_pItemOffsets->push_back(at - m_dwSoftwareHeaderSize);
     }
   }
   if (m_nDecompTextFile && !WriteDebugTextFileToDisk(m_pszDebugTextFileName))

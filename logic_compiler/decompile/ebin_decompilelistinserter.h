@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_export.h"
@@ -60,6 +61,11 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   // Reads only the two checksums of a block file.
   int GetCheckSumsWithoutDecompile(EBlockDoc* block, const char* binaryPath, BYTE& checksumByte,
                                    WORD& checksumWord);
+  // When set (null: not), the next DeCompileBlock of an LD or IL block puts
+  // in offsets, for each item it adds to the list in order, where the code
+  // it was read from starts, counted from the end of the software header as
+  // a rung map counts its rung starts (the block header's first byte is 0).
+  void SetItemOffsets(std::vector<DWORD>* offsets) { m_pItemOffsets = offsets; }
 
  protected:
   // ---- driver and header readers (ebin_decompilelistinserter.cpp) ---------
@@ -376,6 +382,7 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   BYTE m_byBlockLanguage = 0;
   int m_nPlcType = -1;
   DWORD m_dwSysBitArea = MOX_S;
+  std::vector<DWORD>* m_pItemOffsets = nullptr;
   BYTE m_byAlwaysOnOffset = 7;
   BYTE m_bySecondSysBitOffset = 32;
   DWORD m_dwBoolAccumArea = 0, m_dwIntAccumArea = 0;

@@ -271,6 +271,11 @@ int EBin_DeCompiler::IsAtEndOfCode() {
   return InternalError(__LINE__);
 }
 
+int EBin_DeCompiler::GetReadPosition(DWORD& position) {
+  if (!m_pReader) return InternalError(__LINE__);
+  return m_pReader->GetFilePosition(position) ? 1 : InternalError(__LINE__);
+}
+
 void EBin_DeCompiler::ClearOperandValueHighWords(_InstructionProxy* proxy) {
   if (!proxy) return;
   for (_OperandProxy* op : proxy->operands)

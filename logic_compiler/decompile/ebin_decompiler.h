@@ -28,6 +28,9 @@ class EBin_DeCompiler : public CObject {
   int BeginDecode(CFile* input, DWORD codeStart, BOOL has24ByteHeader);
   // Nonzero when the read position has reached the end of the input.
   int IsAtEndOfCode();
+  // The read position in the input (from its first byte); 0 before
+  // BeginDecode.
+  int GetReadPosition(DWORD& position);
   // Decodes the instruction at the read position into the proxy.
   virtual int DecodeNextInstruction(_InstructionProxy* proxy);
   // Decodes the next instruction and puts the read position back.

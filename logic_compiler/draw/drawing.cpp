@@ -73,29 +73,53 @@ void DrawContact(std::string& out, const Element& e) {
   Operand(out, e);
 }
 
+// -( )-: two arcs of a circle of radius kCoilRadius, the wire stubs up to
+// them.
 void DrawCoil(std::string& out, const Element& e) {
-  const double cx = e.box.x + e.box.w / 2, y = e.wireY;
-  Stubs(out, e, kCoilRadius);
-  out += "<circle class=\"s\" cx=\"" + Num(cx) + "\" cy=\"" + Num(y) + "\" r=\"" +
-         Num(kCoilRadius) + "\"/>";
+  const double cx = e.box.x + e.box.w / 2, y = e.wireY, r = kCoilRadius;
+  constexpr double kRise = 8;  // each arc's ends above and below the wire
+  const double gap = std::sqrt(r * r - kRise * kRise);  // its ends' distance from the centre
+  // The arcs' outer points lie a radius from the centre, on the wire.
+  if (cx - r > e.box.x) LineTo(out, e.box.x, y, cx - r, y, "w");
+  if (cx + r < e.box.Right()) LineTo(out, cx + r, y, e.box.Right(), y, "w");
+  out += "<path class=\"s\" d=\"M" + Num(cx - gap) + " " + Num(y - kRise) + "A" + Num(r) + " " +
+         Num(r) + " 0 0 0 " + Num(cx - gap) + " " + Num(y + kRise) + "M" + Num(cx + gap) + " " +
+         Num(y - kRise) + "A" + Num(r) + " " + Num(r) + " 0 0 1 " + Num(cx + gap) + " " +
+         Num(y + kRise) + "\"/>";
   if (e.variant == "/")
-    LineTo(out, cx - 5, y + 6, cx + 5, y - 6, "s");
+    LineTo(out, cx - 4, y + 6, cx + 4, y - 6, "s");
   else if (!e.variant.empty())
     Text(out, cx, y + 4, e.variant, "middle", "sm");
   Operand(out, e);
 }
 
+// A box: its frame with the head text; each pin's name inside the frame at
+// its row, a wire from the frame to the element's edge, and a data pin's
+// operand above that wire, outside the frame. A box without pins (a
+// matrix's) is its frame and head, its operand below the head.
 void DrawBox(std::string& out, const Element& e) {
-  const Rect& b = e.box;
+  const Rect& b = e.body.w > 0 ? e.body : e.box;
   out += "<rect class=\"s box\" x=\"" + Num(b.x) + "\" y=\"" + Num(b.y) + "\" width=\"" +
          Num(b.w) + "\" height=\"" + Num(b.h) + "\"/>";
-  Text(out, b.x + b.w / 2, b.y + 13, e.text, "middle", "head");
-  if (!e.operand.empty()) Text(out, b.x + b.w / 2, b.y + 13 + kLineHeight, e.operand, "middle", "op");
-  const double first = b.y + 13 + kLineHeight * (e.operand.empty() ? 1 : 2);
-  for (std::size_t i = 0; i < e.inputs.size(); ++i)
-    Text(out, b.x + 5, first + kLineHeight * static_cast<double>(i), e.inputs[i], nullptr);
-  for (std::size_t i = 0; i < e.outputs.size(); ++i)
-    Text(out, b.Right() - 5, first + kLineHeight * static_cast<double>(i), e.outputs[i], "end");
+  Text(out, b.x + b.w / 2, b.y + 14, e.text, "middle", "head");
+  if (e.left.empty() && e.right.empty()) {
+    if (!e.operand.empty()) Text(out, b.x + b.w / 2, b.y + 14 + kLineHeight, e.operand, "middle", "op");
+    return;
+  }
+  // The box's own operand (an instance) above its frame.
+  if (!e.operand.empty()) Text(out, b.x + b.w / 2, b.y - 4, e.operand, "middle", "op");
+  for (const Pin& p : e.left) {
+    const double y = e.wireY + p.dy;
+    if (e.box.x < b.x) LineTo(out, e.box.x, y, b.x, y, "w");
+    Text(out, b.x + 4, y + 4, p.name, nullptr, "sm pin");
+    if (!p.flow && !p.operand.empty()) Text(out, b.x - 4, y - 4, p.operand, "end", "op");
+  }
+  for (const Pin& p : e.right) {
+    const double y = e.wireY + p.dy;
+    if (b.Right() < e.box.Right()) LineTo(out, b.Right(), y, e.box.Right(), y, "w");
+    Text(out, b.Right() - 4, y + 4, p.name, "end", "sm pin");
+    if (!p.flow && !p.operand.empty()) Text(out, b.Right() + 4, y - 4, p.operand, nullptr, "op");
+  }
 }
 
 void DrawOutput(std::string& out, const Element& e) {
@@ -190,7 +214,16 @@ std::string WriteSvg(const Page& page) {
     out += "\"";
     if (!e.variant.empty()) out += " data-variant=\"" + Escape(e.variant) + "\"";
     if (!e.operand.empty()) out += " data-op=\"" + Escape(e.operand) + "\"";
-    out += " data-bbox=\"" + Num(b.x) + " " + Num(b.y) + " " + Num(b.w) + " " + Num(b.h) + "\">";
+    out += " data-bbox=\"" + Num(b.x) + " " + Num(b.y) + " " + Num(b.w) + " " + Num(b.h) + "\"";
+    out += " data-wire=\"" + Num(e.wireY) + "\"";
+    if (e.kind == Kind::kBox && !e.left.empty()) {
+      std::string flows;
+      for (const Pin& p : e.left)
+        if (p.flow) flows += (flows.empty() ? "" : ";") + Num(b.x) + " " + Num(e.wireY + p.dy);
+      out += " data-flow-in=\"" + flows + "\" data-flow-out=\"" + Num(b.Right()) + " " +
+             Num(e.wireY) + "\"";
+    }
+    out += ">";
     if (!e.title.empty()) out += "<title>" + Escape(e.title) + "</title>";
     switch (e.kind) {
       case Kind::kContact: DrawContact(out, e); break;

@@ -33,9 +33,9 @@ bool Overlap(const Rect& a, const Rect& b);
 
 // What an element is; the writer draws each kind its own way.
 enum class Kind {
-  kContact,    // two bars; variant "" open, "/" closed, else a letter ("P", "N", ...)
-  kCoil,       // a circle; variant "" normal, "/" negated, else a letter ("S", "R", ...)
-  kBox,        // a function box: head text, input rows left, output rows right
+  kContact,    // -| |-; variant "" open, "/" closed, else a letter ("P", "N", ...)
+  kCoil,       // -( )-; variant "" normal, "/" negated, else a letter ("S", "R", ...)
+  kBox,        // a function box: its frame, head text and pins (names inside, operands out)
   kOutput,     // a jump, MCR or call taking the rung's flow: a tag with an arrow
   kTag,        // a label, end of MCR or an instruction standing alone
   kComment,    // a comment's text
@@ -48,13 +48,23 @@ enum class Kind {
 // The name of a kind as it stands in the picture's data-kind attribute.
 const char* KindName(Kind kind);
 
+// A pin of a box: its name stands inside the frame, its operand outside on
+// the pin's wire; a power-flow pin (flow) has no operand, a path's wire
+// comes to it. dy: the pin's row below the element's wire, the row of EN
+// and ENO (dy 0).
+struct Pin {
+  std::string name, operand;
+  bool flow = false;
+  double dy = 0;
+};
+
 struct Element {
   Kind kind = Kind::kTag;
   std::string variant;             // see Kind
   std::string text;                // the symbol's own text: box head, tag, listing line
   std::string operand;             // the operand written above a contact or coil, or in a tag
-  std::vector<std::string> inputs;   // a box's input rows (left column)
-  std::vector<std::string> outputs;  // a box's output rows (right column)
+  std::vector<Pin> left, right;    // a box's pins: inputs (EN first), outputs (ENO first)
+  Rect body;                       // a box's frame (inside box, which holds its pins' operands)
   std::string title;               // instruction and operands, shown on hover
   Rect box;                        // everything the element draws lies inside
   double wireY = 0;                // where the rung's wire enters and leaves
@@ -79,7 +89,11 @@ struct Page {
   std::vector<Dot> joins;  // where three or more wires meet
 };
 
-// The SVG document of a page.
+// The SVG document of a page. Each element is a group with data-kind,
+// data-op, data-bbox (its box) and data-wire (its wireY); a box with pins
+// also lists where the wires of its power-flow inputs end, data-flow-in
+// ("x y;x y...", EN first, on the box's left edge), and where its power
+// flow leaves, data-flow-out ("x y", on its right edge).
 std::string WriteSvg(const Page& page);
 
 // An HTML page that lists the blocks drawn and shows each drawing in order

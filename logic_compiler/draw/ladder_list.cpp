@@ -20,8 +20,12 @@ constexpr double kWireDrop = 34;     // a band's wire below its top
 constexpr double kBand = 56;         // height of a band of contacts and coils
 constexpr double kSymbolRise = 28;   // a contact's or coil's rectangle above its wire
 constexpr double kSymbolHeight = 40;
-constexpr double kBoxRise = 12;      // a box's top above its wire
+constexpr double kBoxRise = 12;      // an output tag's top above its wire
+constexpr double kBoxHead = 24;      // a box's top above its wire (its head text between)
+constexpr double kBoxFoot = 12;      // a box's frame below its last pin row
 constexpr double kBoxBelow = 12;     // room below a box in its band
+constexpr double kPinPitch = 20;     // between two pin rows of a box
+constexpr double kPinStub = 10;      // a pin's wire outside the frame, beyond its operand
 constexpr double kMinSymbolWidth = 40;
 constexpr double kNetworkGap = 6;    // between two paths of one rung
 constexpr double kRungGap = 14;      // between rungs
@@ -106,24 +110,53 @@ Element OutputTag(const ListItem& item) {
   return e;
 }
 
+// A pin's name: the instruction set's, else INn / OUTn.
+std::string PinName(const std::vector<std::string>& names, std::size_t k, const char* kind) {
+  if (k < names.size() && !names[k].empty()) return names[k];
+  return kind + std::to_string(k + 1);
+}
+
+// Sets the frame's height and the element's from the pins' rows.
+void FitBox(Element& e) {
+  double last = 0;
+  for (const Pin& p : e.left) last = std::max(last, p.dy);
+  for (const Pin& p : e.right) last = std::max(last, p.dy);
+  e.body.h = e.box.h = kBoxHead + last + kBoxFoot;
+}
+
+// A box with its pins on even rows: EN and ENO on the wire, then each input
+// on the left and each output on the right, in order. Its box holds the
+// data operands left and right of the frame (the frame's place in it is
+// body, relative to the box until the box is placed).
 Element BoxOf(const ListItem& item) {
   Element e;
   e.kind = Kind::kBox;
   e.text = item.mnemonic;
   e.title = ItemText(item);
-  double in = 0, out = 0;
-  for (const auto& o : item.inputs) {
-    // A power-flow input enters the box on its own wire: its row says so.
-    e.inputs.push_back(o == "-" ? ">" : o);
-    in = std::max(in, TextWidth(e.inputs.back()));
+  e.left.push_back({"EN", "", true, 0});
+  e.right.push_back({"ENO", "", true, 0});
+  for (std::size_t k = 0; k < item.inputs.size(); ++k) {
+    const bool flow = item.inputs[k] == "-";
+    e.left.push_back({PinName(item.inputNames, k, "IN"), flow ? "" : item.inputs[k], flow,
+                      kPinPitch * static_cast<double>(k + 1)});
   }
-  for (const auto& o : item.outputs) {
-    e.outputs.push_back(o == "-" ? ">" : o);
-    out = std::max(out, TextWidth(e.outputs.back()));
+  for (std::size_t k = 0; k < item.outputs.size(); ++k) {
+    const bool flow = item.outputs[k] == "-";
+    e.right.push_back({PinName(item.outputNames, k, "OUT"), flow ? "" : item.outputs[k], flow,
+                       kPinPitch * static_cast<double>(k + 1)});
   }
-  e.box.w = std::max({TextWidth(e.text) + 20, in + out + 28, 56.0});
-  const std::size_t rows = std::max(e.inputs.size(), e.outputs.size());
-  e.box.h = 20 + kLineHeight * static_cast<double>(rows);
+  double names = 0, before = 0, after = 0;
+  std::size_t rows = std::max(e.left.size(), e.right.size());
+  for (std::size_t r = 0; r < rows; ++r)
+    names = std::max(names, (r < e.left.size() ? TextWidth(e.left[r].name) : 0) +
+                                (r < e.right.size() ? TextWidth(e.right[r].name) : 0));
+  for (const Pin& p : e.left) before = std::max(before, TextWidth(p.operand));
+  for (const Pin& p : e.right) after = std::max(after, TextWidth(p.operand));
+  const double inLeft = before + kPinStub, inRight = after + kPinStub;
+  e.body.w = std::max({TextWidth(e.text) + 16, names + 24, 56.0});
+  e.body.x = inLeft;
+  e.box.w = inLeft + e.body.w + inRight;
+  FitBox(e);
   return e;
 }
 
@@ -146,13 +179,16 @@ struct Node {
   enum class Type { kLeaf, kSeries, kParallel, kFeed };
   Type type = Type::kLeaf;
   Element leaf;             // kLeaf: the element; kFeed: the box
-  std::vector<Node> kids;   // kSeries, kParallel; kFeed: the box's flow inputs
+  std::vector<Node> kids;   // kSeries, kParallel; kFeed: the box's flow inputs, EN first
   int depth = 1;
+  bool box = false;         // a box stands in the path
   double w = 0, h = 0;      // measured
+  std::vector<double> kidTop;  // kFeed: each input's top below the node's (measured)
 };
 
 Node Leaf(Element e) {
   Node n;
+  n.box = e.kind == Kind::kBox;
   n.leaf = std::move(e);
   return n;
 }
@@ -162,6 +198,7 @@ Node Leaf(Element e) {
 Node Join(Node::Type type, Node a, Node b) {
   const int da = a.type == type ? a.depth : a.depth + 1;
   const int db = b.type == type ? b.depth : b.depth + 1;
+  const bool box = a.box || b.box;
   if (a.type != type) {
     Node n;
     n.type = type;
@@ -173,6 +210,7 @@ Node Join(Node::Type type, Node a, Node b) {
   else
     a.kids.push_back(std::move(b));
   a.depth = std::max(da, db);
+  a.box = box;
   return a;
 }
 
@@ -193,7 +231,7 @@ void Measure(Node& n) {
   switch (n.type) {
     case Node::Type::kLeaf:
       n.w = n.leaf.box.w;
-      n.h = n.leaf.kind == Kind::kBox ? kWireDrop - kBoxRise + n.leaf.box.h + kBoxBelow : kBand;
+      n.h = n.leaf.kind == Kind::kBox ? kWireDrop - kBoxHead + n.leaf.box.h + kBoxBelow : kBand;
       break;
     case Node::Type::kSeries:
       n.w = 0;
@@ -216,16 +254,33 @@ void Measure(Node& n) {
       n.w += 2 * kGap;
       break;
     case Node::Type::kFeed: {
-      double widest = 0, above = 0;
-      for (std::size_t i = 0; i < n.kids.size(); ++i) {
-        Measure(n.kids[i]);
-        widest = std::max(widest, n.kids[i].w);
-        if (i + 1 < n.kids.size()) above += n.kids[i].h;
+      // EN on the first input's wire; each further power-flow pin on the
+      // wire of its own input, which starts below the one before and at
+      // least a pin row below the pin before; data pins a row apart.
+      double widest = 0;
+      for (auto& k : n.kids) {
+        Measure(k);
+        widest = std::max(widest, k.w);
       }
-      // The box reaches down past the wire of its last flow input.
-      n.leaf.box.h = std::max(n.leaf.box.h, above + 2 * kBoxRise);
+      n.kidTop.assign(n.kids.size(), 0);
+      double nextTop = n.kids[0].h, pinY = kWireDrop;
+      std::size_t kid = 1;
+      for (std::size_t p = 1; p < n.leaf.left.size(); ++p) {
+        Pin& pin = n.leaf.left[p];
+        double y = pinY + kPinPitch;
+        if (pin.flow && kid < n.kids.size()) {
+          const double top = std::max(nextTop, y - kWireDrop);
+          n.kidTop[kid] = top;
+          y = top + kWireDrop;
+          nextTop = top + n.kids[kid].h;
+          ++kid;
+        }
+        pin.dy = y - kWireDrop;
+        pinY = y;
+      }
+      FitBox(n.leaf);
       n.w = widest + kGap + n.leaf.box.w;
-      n.h = std::max(above + n.kids.back().h, kWireDrop - kBoxRise + n.leaf.box.h + kBoxBelow);
+      n.h = std::max(nextTop, kWireDrop - kBoxHead + n.leaf.box.h + kBoxBelow);
       break;
     }
   }
@@ -237,7 +292,13 @@ void Wire(Page& page, double x1, double y1, double x2, double y2) {
 
 void PlaceLeaf(Element e, double x, double wireY, Page& page) {
   e.box.x = x;
-  e.box.y = wireY - (e.kind == Kind::kBox || e.kind == Kind::kOutput ? kBoxRise : kSymbolRise);
+  e.box.y = wireY - (e.kind == Kind::kBox      ? kBoxHead
+                     : e.kind == Kind::kOutput ? kBoxRise
+                                               : kSymbolRise);
+  if (e.kind == Kind::kBox) {
+    e.body.x += e.box.x;
+    e.body.y = e.box.y;
+  }
   e.wireY = wireY;
   page.elements.push_back(std::move(e));
 }
@@ -281,13 +342,18 @@ void Place(const Node& n, double x, double top, Page& page) {
       break;
     }
     case Node::Type::kFeed: {
-      double cy = top, widest = 0;
+      // The first input where the node starts; each further one on its pin's
+      // row, from the left rail (a box with further power-flow inputs stands
+      // where its node starts at the rail: RungBuilder sees to it).
+      double widest = 0;
       for (const auto& k : n.kids) widest = std::max(widest, k.w);
       const double boxX = x + widest + kGap;
-      for (const auto& k : n.kids) {
-        Place(k, x, cy, page);
-        Wire(page, x + k.w, cy + kWireDrop, boxX, cy + kWireDrop);
-        cy += k.h;
+      for (std::size_t i = 0; i < n.kids.size(); ++i) {
+        const Node& k = n.kids[i];
+        const double kidTop = top + n.kidTop[i], y = kidTop + kWireDrop;
+        Place(k, x, kidTop, page);
+        if (i > 0) Wire(page, kRailX, y, x, y);
+        Wire(page, x + k.w, y, boxX, y);
       }
       PlaceLeaf(n.leaf, boxX, wireY, page);
       break;
@@ -333,7 +399,37 @@ struct RungPaths {
   std::vector<Network> networks;
   std::vector<Slot> slots;
   std::string failure;  // empty: drawn as ladder
+  std::vector<std::string> notes;  // what the drawing shows beyond the list
 };
+
+
+// The first box with further power-flow inputs that does not stand where
+// its node starts at the left rail (atRail: n starts there), null when none
+// (the paths of those inputs run from the rail on their own rows).
+const Element* FeedAwayFromRail(const Node& n, bool atRail) {
+  const Element* away = nullptr;
+  switch (n.type) {
+    case Node::Type::kLeaf: break;
+    case Node::Type::kSeries:
+    case Node::Type::kParallel:
+      for (std::size_t i = 0; i < n.kids.size() && !away; ++i)
+        away = FeedAwayFromRail(n.kids[i], atRail && i == 0 && n.type == Node::Type::kSeries);
+      break;
+    case Node::Type::kFeed:
+      if (n.kids.size() > 1 && !atRail) return &n.leaf;
+      for (std::size_t i = 0; i < n.kids.size() && !away; ++i)
+        away = FeedAwayFromRail(n.kids[i], true);
+      break;
+  }
+  return away;
+}
+
+const Element* FeedAwayFromRail(const Network& n, bool atRail) {
+  const Element* away = FeedAwayFromRail(n.cond, atRail);
+  for (std::size_t i = 0; i < n.outlets.size() && !away; ++i)
+    if (n.outlets[i].sub) away = FeedAwayFromRail(*n.outlets[i].sub, false);
+  return away;
+}
 
 class RungBuilder {
  public:
@@ -342,6 +438,15 @@ class RungBuilder {
     out_ = &out;
     for (const ListItem* item : items)
       if (!Step(*item)) return false;
+    for (const Slot& s : out.slots) {
+      if (s.merged || s.standalone) continue;
+      if (const Element* box =
+              FeedAwayFromRail(out.networks[static_cast<std::size_t>(s.network)], true)) {
+        out.failure = box->title + ": a further power-flow input of a box that does not start "
+                                   "its path (its path from the rail cannot reach it)";
+        return false;
+      }
+    }
     return true;
   }
 
@@ -438,7 +543,15 @@ class RungBuilder {
           if (a.cond.depth > kMaxPathNesting) return TooDeep(item);
           return true;
         }
-        return Append(a, std::move(b.cond), item);
+        if (!b.cond.box) return Append(a, std::move(b.cond), item);
+        // A box's power flow comes from its own path, which starts at the
+        // rail: the path holding it is drawn first, the other after it (in
+        // series both give the same AND).
+        if (a.cond.box || !Clean(a))
+          return Fail(item, "two paths joined in series that both hold a box, or one after an output");
+        a.cond = Series(std::move(b.cond), std::move(a.cond));
+        if (a.cond.depth > kMaxPathNesting) return TooDeep(item);
+        return true;
       }
       case Role::kCoil:
       case Role::kOutput: {
@@ -466,18 +579,31 @@ class RungBuilder {
   bool Box(const ListItem& item) {
     const auto extra = static_cast<std::size_t>(
         std::count(item.inputs.begin(), item.inputs.end(), std::string("-")));
-    if (stack_.size() < extra + 1) return Fail(item, "fewer paths than its power-flow inputs");
+    // The paths on the stack feed EN (the deepest of them) and the further
+    // power-flow inputs in order; an input the list opens no path for is
+    // drawn fed from the rail, and a note says so.
+    const std::size_t taken = std::min(extra, stack_.size() - 1);
     std::vector<Node> inputs(extra);
-    for (std::size_t k = extra; k-- > 0;) {
+    for (std::size_t k = taken; k-- > 0;) {
       Network n = Pop();
       if (!Clean(n)) return Fail(item, "a power-flow input taken after one of its outputs");
       inputs[k] = std::move(n.cond);
     }
+    for (std::size_t k = taken; k < extra; ++k) inputs[k] = Wire();
     Element box = BoxOf(item);
+    if (taken < extra) {
+      std::string pins;
+      std::size_t flow = 0;
+      for (const Pin& p : box.left)
+        if (p.flow && flow++ > taken) pins += (pins.empty() ? "" : ", ") + p.name;
+      out_->notes.push_back(ItemText(item) + ": the list opens no path of its own for " + pins +
+                            ": drawn fed from the rail");
+    }
     if (extra == 0) return Append(Top(), Leaf(std::move(box)), item);
     Network& n = Current(Top());
     Node feed;
     feed.type = Node::Type::kFeed;
+    feed.box = true;
     feed.leaf = std::move(box);
     // Fed from the path's end, or straight from its outputs' point.
     const bool fromPoint = !n.outlets.empty();
@@ -672,19 +798,36 @@ Page LayoutList(const ListBlock& block) {
   if (rungs.back().empty()) rungs.pop_back();
   std::vector<RungPaths> paths(rungs.size());
   double rightRail = kRailX + 4 * kGap;
+  // The rails run the whole page: a rung drawn as its list and every note
+  // stand between them too.
+  auto fit = [&](double right) { rightRail = std::max(rightRail, right + kGap); };
+  const double noteX = kRailX + kGap;
   for (std::size_t r = 0; r < rungs.size(); ++r) {
     RungBuilder builder;
-    if (!builder.Run(rungs[r], paths[r])) continue;
-    for (const Slot& s : paths[r].slots)
-      if (!s.merged && !s.standalone)
-        rightRail = std::max(rightRail, kRailX + kGap +
-                                            MeasureNetwork(paths[r].networks[static_cast<std::size_t>(s.network)]));
+    if (!builder.Run(rungs[r], paths[r])) {
+      fit(noteX + TextWidth("drawn as its list: " + paths[r].failure));
+      Page scratch;
+      PlaceListing(rungs[r], 0, scratch);
+      for (const auto& e : scratch.elements) fit(e.box.Right());
+      continue;
+    }
+    for (const Slot& s : paths[r].slots) {
+      if (s.merged) continue;
+      if (s.standalone) {
+        fit(noteX + s.tag.box.w);
+        continue;
+      }
+      rightRail = std::max(rightRail, kRailX + kGap +
+                                          MeasureNetwork(paths[r].networks[static_cast<std::size_t>(s.network)]));
+    }
+    for (const auto& n : paths[r].notes) fit(noteX + TextWidth(n));
   }
+  const double top = y;
   for (std::size_t r = 0; r < rungs.size(); ++r) {
     const double rungTop = y;
     RungLabel(page, static_cast<int>(r + 1), y + kWireDrop);
     if (!paths[r].failure.empty()) {
-      Note(page, "drawn as its list: " + paths[r].failure, kRailX + kGap, y + 14);
+      Note(page, "drawn as its list: " + paths[r].failure, noteX, y + 14);
       y += kLineHeight + 4;
       y += PlaceListing(rungs[r], y, page);
     } else {
@@ -693,7 +836,7 @@ Page LayoutList(const ListBlock& block) {
         if (s.standalone) {
           Element e = s.tag;
           e.wireY = y + kWireDrop;
-          e.box.x = kRailX + kGap;
+          e.box.x = noteX;
           e.box.y = e.kind == Kind::kTag ? e.wireY - 10 : e.wireY - 12;
           page.elements.push_back(e);
           y += 2 * kWireDrop - 10 + kNetworkGap;
@@ -704,13 +847,17 @@ Page LayoutList(const ListBlock& block) {
         PlaceNetwork(n, kRailX + kGap, y, rightRail, page);
         y += n.h + kNetworkGap;
       }
+      for (const auto& n : paths[r].notes) {
+        Note(page, n, noteX, y + 12);
+        y += kLineHeight + 4;
+      }
     }
     if (y == rungTop) y += kBand;  // an empty rung keeps its number apart
-    if (paths[r].failure.empty()) {
-      page.rails.push_back({kRailX, rungTop, kRailX, y});
-      page.rails.push_back({rightRail, rungTop, rightRail, y});
-    }
     y += kRungGap;
+  }
+  if (!rungs.empty()) {
+    page.rails.push_back({kRailX, top, kRailX, y - kRungGap});
+    page.rails.push_back({rightRail, top, rightRail, y - kRungGap});
   }
   for (const auto& e : page.elements) widest = std::max(widest, e.box.Right());
   page.width = std::max(widest, rightRail) + kGap;

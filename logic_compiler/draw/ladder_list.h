@@ -3,9 +3,13 @@
 // NOT, stores, set and reset, function boxes, jumps, MCRs, calls) is turned
 // back into series and parallel paths between the rails with the coils and
 // outputs at the right rail; labels, ends of MCR and comments stand alone.
-// An IL block is drawn as its listing with its nested stretches marked, and
-// so is a ladder rung whose list draws no ladder (a store in the middle of
-// an OR, a block with too few operands), with a note saying why.
+// A box shows its pins by name (EN and ENO, then the inputs and outputs
+// as the instruction set names them), its operands outside on the pins'
+// wires; each further power-flow input is fed by a path of its own from
+// the left rail, on the pin's row. An IL block is drawn as its listing with
+// its nested stretches marked, and so is a ladder rung whose list draws no
+// ladder (a store in the middle of an OR, a block with too few operands),
+// with a note saying why.
 // Layer: library (logic_compiler/draw); includes draw/ only.
 #pragma once
 
@@ -22,6 +26,9 @@ struct ListItem {
   Type type = Type::kInstruction;
   std::string mnemonic;                     // upper case
   std::vector<std::string> inputs, outputs;  // operand texts; "-" a power-flow position
+  // The pins' names as the instruction set gives them, one per operand
+  // (an empty or missing name: IN1, IN2, ... and OUT1, OUT2, ...).
+  std::vector<std::string> inputNames, outputNames;
   int number = 0;                           // comment index; hint major
   int minor = 0;                            // hint minor
 };

@@ -26,6 +26,8 @@ constexpr double kBoxInset = 6;      // a box's sides inside its column
 constexpr double kSymbolRise = 28;
 constexpr double kSymbolHeight = 40;
 constexpr double kCellInset = 4;     // a symbol's distance from its cell's sides (and the rails)
+constexpr double kBoxHead = 24;      // a box's frame above its head row's wire
+constexpr double kBoxOperand = 14;   // room for a box's own operand above its frame
 
 struct Style {
   Kind kind;
@@ -96,7 +98,93 @@ struct Grid {
   double right = 0;          // the right rail
 };
 
-double NeededWidth(const ELadderElement& e, int column, const EVarDecDoc* vars) {
+// The rows a box covers below its head.
+int BoxRows(const GMatrix& m, const ELadderFunctionHead& head, int row, int col) {
+  int n = 0;
+  while (auto* s = dynamic_cast<const ELadderFunctionSegment*>(m.GetAt(row + n + 1, col))) {
+    if (s->GetParent() != &head) break;
+    ++n;
+  }
+  return n;
+}
+
+bool LeftEnabled(const ELadderElement* e) {
+  auto* c = dynamic_cast<const ELadderElementConnectable*>(e);
+  return c && c->IsLeftEnabled();
+}
+
+// The pins of the box whose head is at (row, col): EN and ENO on the head
+// row; input i on the row the compile reads it from (the head's row + 1 +
+// the inputs before it that take a row), output k on the head's row + 1 +
+// k (+ 1 for a box whose outputs start a row down), each named as the
+// instruction set names it, else INn / OUTn. A pin takes power flow when
+// its row's left side is drawn, no data cell stands beside it there, and
+// it is EN or a boolean or power-flow input (a word input wired from the
+// left takes another box's value, not power).
+void BoxPins(const GMatrix& m, const ELadderFunctionHead& head, int row, int col,
+             std::vector<Pin>& left, std::vector<Pin>& right) {
+  const int below = BoxRows(m, head, row, col);
+  const HInstructionDefinition* def = head.GetDefinition();
+  constexpr int kBoolean = 1, kPowerFlow = 25;  // data types of the instruction database
+  std::vector<std::string> in(static_cast<std::size_t>(below + 1)), out(in.size());
+  std::vector<char> power(in.size(), 0);
+  power[0] = 1;
+  in[0] = "EN";
+  out[0] = "ENO";
+  if (def) {
+    int r = 1;
+    for (int i = 0; i < def->GetInputOperandCount(); ++i) {
+      const HOperandDetails* d = def->GetInputOperandDetails(i);
+      if (d && d->IsVirtual()) continue;
+      if (r <= below) {
+        in[static_cast<std::size_t>(r)] =
+            d && *d->GetIdentifier() && std::string(d->GetIdentifier()) != "-"
+                ? d->GetIdentifier()
+                : "IN" + std::to_string(i + 1);
+        const int type = d ? static_cast<int>(d->GetDataType()) : 0;
+        power[static_cast<std::size_t>(r)] = type == kBoolean || type == kPowerFlow;
+      }
+      ++r;
+    }
+    const int first = 1 + (def->IsOutputOperandDownOne() ? 1 : 0);
+    for (int k = 0; k < def->GetOutputOperandCount(); ++k) {
+      const HOperandDetails* d = def->GetOutputOperandDetails(k);
+      const int r2 = first + k;
+      if (r2 <= below)
+        out[static_cast<std::size_t>(r2)] = d && *d->GetIdentifier()
+                                                ? d->GetIdentifier()
+                                                : "OUT" + std::to_string(k + 1);
+    }
+  }
+  for (int r = 0; r <= below; ++r) {
+    const ELadderElement* cell = r == 0 ? &head : m.GetAt(row + r, col);
+    const ELadderElement* beside = col > 1 ? m.GetAt(row + r, col - 1) : nullptr;
+    const bool flow = power[static_cast<std::size_t>(r)] && LeftEnabled(cell) &&
+                      !(beside && beside->GetKind() == LADDER_DATA_INPUT);
+    const double dy = kRow * r;
+    if (!in[static_cast<std::size_t>(r)].empty() || flow)
+      left.push_back({in[static_cast<std::size_t>(r)].empty() ? "IN" : in[static_cast<std::size_t>(r)],
+                      "", flow, dy});
+    if (!out[static_cast<std::size_t>(r)].empty())
+      right.push_back({out[static_cast<std::size_t>(r)], "", r == 0, dy});
+  }
+}
+
+// The widest row of a box's pin names, left and right.
+double PinNamesWidth(const std::vector<Pin>& left, const std::vector<Pin>& right) {
+  double widest = 0;
+  for (const Pin& l : left) {
+    double w = TextWidth(l.name);
+    for (const Pin& r : right)
+      if (r.dy == l.dy) w += TextWidth(r.name);
+    widest = std::max(widest, w);
+  }
+  for (const Pin& r : right) widest = std::max(widest, TextWidth(r.name));
+  return widest;
+}
+
+double NeededWidth(const GMatrix& m, int row, const ELadderElement& e, int column,
+                   const EVarDecDoc* vars) {
   const Style st = StyleOf(e.GetKind());
   const std::string op = data::MatrixCellOperand(e, vars);
   switch (st.kind) {
@@ -106,7 +194,11 @@ double NeededWidth(const ELadderElement& e, int column, const EVarDecDoc* vars) 
     case Kind::kBox: {
       auto* head = dynamic_cast<const ELadderFunctionHead*>(&e);
       const HInstructionDefinition* def = head ? head->GetDefinition() : nullptr;
-      return std::max(TextWidth(def ? def->Mnemonic() : "?"), TextWidth(op)) + 2 * kBoxInset + 16;
+      std::vector<Pin> left, right;
+      if (head) BoxPins(m, *head, row, column, left, right);
+      return std::max({TextWidth(def ? def->Mnemonic() : "?"), TextWidth(op),
+                       PinNamesWidth(left, right) + 8}) +
+             2 * kBoxInset + 16;
     }
     case Kind::kOutput: return TextWidth(ControlText(CodeOf(e, column, vars))) + 30;
     default: return TextWidth(ControlText(CodeOf(e, column, vars))) + 20;
@@ -123,7 +215,7 @@ Grid MakeGrid(const GMatrix& m, const EVarDecDoc* vars) {
       if (const ELadderElement* e = m.GetAt(r, c)) {
         last = std::max(last, c);
         auto& w = g.w[static_cast<std::size_t>(c)];
-        w = std::max(w, NeededWidth(*e, c, vars));
+        w = std::max(w, NeededWidth(m, r, *e, c, vars));
       }
   g.x.assign(static_cast<std::size_t>(cols), kRailX);
   for (int c = 2; c < cols; ++c)
@@ -144,6 +236,13 @@ void Wire(Page& page, double x1, double y1, double x2, double y2) {
   if (x1 != x2 || y1 != y2) page.wires.push_back({x1, y1, x2, y2});
 }
 
+// True when no cell of the row stands right of column col.
+bool RowEndsAt(const GMatrix& m, int row, int col) {
+  for (int c = col + 1; c < m.GetCols(); ++c)
+    if (m.GetAt(row, c)) return false;
+  return true;
+}
+
 // A wire cell: a line from its middle to each side drawn (enabled), a dot
 // where three or four meet.
 void DrawShunt(const ELadderElementConnectable& e, double x, double w, double top, Page& page) {
@@ -154,16 +253,6 @@ void DrawShunt(const ELadderElementConnectable& e, double x, double w, double to
   if (e.IsTopEnabled()) Wire(page, cx, top + kWireDrop - kRow, cx, y), ++sides;
   if (e.IsBottomEnabled()) Wire(page, cx, y, cx, y + kRow - kWireDrop), ++sides;
   if (sides >= 3) page.joins.push_back({cx, y});
-}
-
-// The rows a box covers below its head.
-int BoxRows(const GMatrix& m, const ELadderFunctionHead& head, int row, int col) {
-  int n = 0;
-  while (auto* s = dynamic_cast<const ELadderFunctionSegment*>(m.GetAt(row + n + 1, col))) {
-    if (s->GetParent() != &head) break;
-    ++n;
-  }
-  return n;
 }
 
 std::string Where(int rung, int row, int col) {
@@ -200,9 +289,10 @@ void DrawCell(const GMatrix& m, const EVarDecDoc* vars, const Grid& g, int rung,
     case Kind::kContact:
     case Kind::kCoil:
       el.box = {x + kCellInset, wireY - kSymbolRise, w - 2 * kCellInset, kSymbolHeight};
-      Wire(page, x, wireY, x + kCellInset, wireY);
-      Wire(page, x + w - kCellInset, wireY, x + w, wireY);
-      if (st.kind == Kind::kCoil && conn && conn->IsRightEnabled())
+      // The wire of each side it has.
+      if (conn && conn->IsLeftEnabled()) Wire(page, x, wireY, x + kCellInset, wireY);
+      if (conn && conn->IsRightEnabled()) Wire(page, x + w - kCellInset, wireY, x + w, wireY);
+      if (st.kind == Kind::kCoil && conn && conn->IsRightEnabled() && RowEndsAt(m, row, col))
         Wire(page, x + w, wireY, g.right, wireY);  // on to the right rail
       break;
     case Kind::kBox: {
@@ -210,8 +300,15 @@ void DrawCell(const GMatrix& m, const EVarDecDoc* vars, const Grid& g, int rung,
       const HInstructionDefinition* def = head->GetDefinition();
       el.text = def ? def->Mnemonic() : "?";
       const int below = BoxRows(m, *head, row, col);
+      BoxPins(m, *head, row, col, el.left, el.right);
+      // The rows of a rung are kRow apart: the pins' rows are the cells'.
       const double bottom = g.y[static_cast<std::size_t>(row + below)] + kWireDrop + 14;
-      el.box = {x + kBoxInset, wireY - 14, w - 2 * kBoxInset, bottom - (wireY - 14)};
+      el.body = {x + kBoxInset, wireY - kBoxHead, w - 2 * kBoxInset, bottom - (wireY - kBoxHead)};
+      el.box = el.body;
+      if (!el.operand.empty()) {
+        el.box.y -= kBoxOperand;
+        el.box.h += kBoxOperand;
+      }
       if (conn && conn->IsLeftEnabled()) Wire(page, x, wireY, x + kBoxInset, wireY);
       if (conn && conn->IsRightEnabled()) Wire(page, x + w - kBoxInset, wireY, x + w, wireY);
       break;
@@ -246,7 +343,81 @@ void DrawCell(const GMatrix& m, const EVarDecDoc* vars, const Grid& g, int rung,
   page.elements.push_back(std::move(el));
 }
 
+bool IsBoxCell(const ELadderElement* e) { return dynamic_cast<const ELadderFunction*>(e) != nullptr; }
+
 }  // namespace
+
+bool FindWiringFault(const GMatrix& m, const EVarDecDoc* vars, WiringFault& fault) {
+  auto at = [&](int r, int c) -> const ELadderElement* {
+    return r >= 0 && r < m.GetRows() && c >= 1 && c < m.GetCols() ? m.GetAt(r, c) : nullptr;
+  };
+  auto sides = [](const ELadderElement* e) {
+    return dynamic_cast<const ELadderElementConnectable*>(e);
+  };
+  auto name = [&](const ELadderElement* e, int c) { return "'" + CodeOf(*e, c, vars) + "'"; };
+  auto found = [&](int r, int c, unsigned code, const std::string& what) {
+    fault = {r, c, code, what};
+    return true;
+  };
+  for (int r = 0; r < m.GetRows(); ++r)
+    for (int c = 1; c < m.GetCols(); ++c) {
+      const ELadderElement* e = m.GetAt(r, c);
+      const auto* s = sides(e);
+      if (!s) continue;
+      const bool shunt = e->GetKind() == LADDER_WIRE_SHUNT;
+      const int kind = e->GetKind();
+      // A wire cell joins sides: one side alone ends in its middle.
+      if (shunt && s->IsLeftEnabled() + s->IsRightEnabled() + s->IsTopEnabled() +
+                           s->IsBottomEnabled() == 1)
+        return found(r, c, s->IsTopEnabled() || s->IsBottomEnabled() ? 13018 : 13017,
+                     "the wire " + name(e, c) + " has one side only: it ends in the cell");
+      if (s->IsLeftEnabled() && c > 1) {
+        const ELadderElement* n = at(r, c - 1);
+        const auto* ns = sides(n);
+        const bool meets = (ns && ns->IsRightEnabled()) ||
+                           (n && IsBoxCell(e) && n->GetKind() == LADDER_DATA_INPUT) ||
+                           (n && kind == LADDER_DATA_OUTPUT && IsBoxCell(n));
+        if (!meets)
+          return found(r, c, 13017,
+                       "the side left of " + name(e, c) + " meets " +
+                           (n ? name(n, c - 1) + ", which has no side right" : "an empty cell"));
+      }
+      if (s->IsRightEnabled() && c + 1 < m.GetCols()) {
+        const ELadderElement* n = at(r, c + 1);
+        const auto* ns = sides(n);
+        // A row may end in a coil (its wire goes on to the right rail) or a
+        // box (it takes the flow); another side right must meet something.
+        const bool ends = !n && RowEndsAt(m, r, c) && (StyleOf(kind).kind == Kind::kCoil || IsBoxCell(e));
+        const bool meets = (ns && ns->IsLeftEnabled()) ||
+                           (n && IsBoxCell(e) && n->GetKind() == LADDER_DATA_OUTPUT) ||
+                           (n && kind == LADDER_DATA_INPUT && IsBoxCell(n)) || ends;
+        if (!meets)
+          return found(r, c, 13017,
+                       "the side right of " + name(e, c) + " meets " +
+                           (n ? name(n, c + 1) + ", which has no side left" : "an empty cell"));
+      }
+      for (const bool up : {true, false}) {
+        if (!(up ? s->IsTopEnabled() : s->IsBottomEnabled())) continue;
+        const std::string side = std::string("the side ") + (up ? "up" : "down") + " of " + name(e, c);
+        if (!shunt)
+          return found(r, c, 13018, side + ": only a wire cell connects up and down");
+        const int other = up ? r - 1 : r + 1;
+        if (other < 0 || other >= m.GetRows() || m.IsRungStart(up ? r : other))
+          return found(r, c, 13018, side + " leaves its rung");
+        const ELadderElement* n = at(other, c);
+        const auto* ns = sides(n);
+        if (!n || n->GetKind() != LADDER_WIRE_SHUNT ||
+            !(up ? ns->IsBottomEnabled() : ns->IsTopEnabled()))
+          return found(r, c, 13018,
+                       side + " meets " +
+                           (n ? name(n, c) + (n->GetKind() == LADDER_WIRE_SHUNT
+                                                  ? std::string(", which has no side ") + (up ? "down" : "up")
+                                                  : std::string(", which is no wire cell"))
+                              : std::string("an empty cell")));
+      }
+    }
+  return false;
+}
 
 Page LayoutMatrix(const GMatrix& m, const EVarDecDoc* vars, const std::string& name,
                   const std::string& subtitle) {
@@ -254,21 +425,16 @@ Page LayoutMatrix(const GMatrix& m, const EVarDecDoc* vars, const std::string& n
   page.name = name;
   page.subtitle = subtitle;
   const Grid g = MakeGrid(m, vars);
-  int rung = 0, rungStart = 0;
-  auto closeRung = [&](int endRow) {
-    if (endRow <= rungStart) return;
-    const double top = g.y[static_cast<std::size_t>(rungStart)];
-    const double bottom = g.y[static_cast<std::size_t>(endRow - 1)] + kRow;
+  int rung = 0;
+  // One rail each side, from the first row to the last.
+  if (m.GetRows() > 0) {
+    const double top = g.y.front(), bottom = g.y.back() + kRow;
     page.rails.push_back({kRailX, top, kRailX, bottom});
     page.rails.push_back({g.right, top, g.right, bottom});
-  };
+  }
   for (int r = 0; r < m.GetRows(); ++r) {
     if (r == 0 || m.IsRungStart(r)) {
-      if (r > 0) {
-        closeRung(r);
-        ++rung;
-      }
-      rungStart = r;
+      if (r > 0) ++rung;
       Element label;
       label.kind = Kind::kRungLabel;
       label.text = std::to_string(rung + 1);
@@ -280,7 +446,6 @@ Page LayoutMatrix(const GMatrix& m, const EVarDecDoc* vars, const std::string& n
     for (int c = 1; c < m.GetCols(); ++c)
       if (m.GetAt(r, c)) DrawCell(m, vars, g, rung + 1, r, c, page);
   }
-  closeRung(m.GetRows());
   double widest = g.right;
   for (const auto& e : page.elements) widest = std::max(widest, e.box.Right());
   page.width = widest + 18;

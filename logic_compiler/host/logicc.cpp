@@ -4,7 +4,7 @@
 // them for a named CPU definition into block files and rung maps.
 // Layer: host (logic_compiler/host).
 //
-//   logicc compile --cpu NAME [--type 0|2|3] [--keep-refs] [-o DIR] FILE...
+//   logicc compile --cpu NAME [--type 0|2|3] [--keep-refs] [-o DIR | -o FILE.pdt] FILE...
 //   logicc format --cpu NAME [-o OUT] FILE
 //   logicc decompile --cpu NAME [-o TEXTFILE] BLOCKFILE   (logicc_decompile.cpp)
 //   logicc matrix INPUT.txt OUTPUT.blk [BLOCK-NAME]        (logicc_matrix.cpp)
@@ -58,7 +58,7 @@ constexpr char kUsage[] =
     "       logicc --help | --version\n"
     "\n"
     "commands:\n"
-    "  compile --cpu NAME [--type 0|2|3] [--keep-refs] [-o DIR] FILE...\n"
+    "  compile --cpu NAME [--type 0|2|3] [--keep-refs] [-o DIR | -o FILE.pdt] FILE...\n"
     "                 compile block texts into DIR/NAME.pdt (and NAME.nob)\n"
     "  format --cpu NAME [-o OUT] FILE\n"
     "                 print a block text in its canonical form\n"
@@ -100,12 +100,17 @@ constexpr char kUsage[] =
     "be read, an output that cannot be written or an internal failure.\n";
 
 constexpr char kCompileUsage[] =
-    "usage: logicc compile --cpu NAME [--type 0|2|3] [--keep-refs] [-o DIR] FILE...\n"
+    "usage: logicc compile --cpu NAME [--type 0|2|3] [--keep-refs] [-o DIR | -o FILE.pdt]\n"
+    "                      [-v] FILE...\n"
     "  --cpu NAME     the CPU definition (logicc cpus lists them; any case)\n"
     "  --type N       0 normal, 2 an IL block compiled as LD, 3 LD-to-IL conversion\n"
     "  --keep-refs    keep the highest references of the existing block file\n"
     "  -o DIR         the folder of the block files (made when missing);\n"
     "                 default: each block text's own folder\n"
+    "  -o FILE.pdt    the block file of the one block text given (its rung map\n"
+    "                 beside it: FILE.nob; the folder made when missing)\n"
+    "  -v, --verbose  print each block file written with its checksum pair\n"
+    "                 (logicc info BLOCKFILE tells its size and checksums later)\n"
     "Writes DIR/NAME.pdt and, for a ladder block, DIR/NAME.nob; all files of\n"
     "the run are renamed into place only when every block compiled.\n";
 
@@ -170,12 +175,26 @@ int ReadBlock(Input& in, HInstructionSet* set, bool forCompile) {
   return kExitOk;
 }
 
-// The folder of the block files: -o, else the block text's own folder.
-std::string OutputDir(const std::string& file, const Options& o) {
-  if (!o.out.empty()) return o.out;
+// True when -o names the block file itself ("t/conv.pdt", any case)
+// rather than the folder of the block files.
+bool NamesBlockFile(const std::string& out) {
+  constexpr std::size_t kExtension = 4;  // ".pdt"
+  return out.size() >= kExtension &&
+         Upper(out.substr(out.size() - kExtension)) == ".PDT";
+}
+
+// The folder a path names its file in ("." when it names none).
+std::string FolderOf(const std::string& file) {
   const std::size_t slash = file.rfind('/');
   if (file == "-" || slash == std::string::npos) return ".";
   return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+// The folder of the block files: -o, else the block text's own folder.
+std::string OutputDir(const std::string& file, const Options& o) {
+  if (NamesBlockFile(o.out)) return FolderOf(o.out);
+  if (!o.out.empty()) return o.out;
+  return FolderOf(file);
 }
 
 // The regions the LD-to-IL conversion (--type 3) works in: the IL
@@ -271,6 +290,11 @@ int Compile(const Options& o, const std::vector<std::string>& files) {
   if (files.empty()) return UsageError("compile", "no block text given");
   if (o.out == "-")
     return UsageError("compile", "-o names the folder of the block files, not standard output");
+  const bool oneFile = NamesBlockFile(o.out);
+  if (oneFile && files.size() > 1)
+    return UsageError("compile", "-o " + o.out + " names one block file, and " +
+                                     std::to_string(files.size()) +
+                                     " block texts are given: give -o DIR for several");
   HCpuDefinition* cpu = FindCpu("compile", o.cpu);
   if (!cpu) return kExitUsage;
   // Every input is read and checked before anything is written.
@@ -285,6 +309,7 @@ int Compile(const Options& o, const std::vector<std::string>& files) {
       return UsageError("compile", "standard input ('-') given twice");
     in.dir = OutputDir(in.file, o);
     in.project = std::make_unique<data::Project>(in.dir.c_str());
+    if (oneFile) in.project->Folder().SetBinaryPath(o.out.c_str());
     if (const int read = ReadBlock(in, cpu->GetInstructionSet(), true); read != kExitOk)
       return read;
     const std::string pdt = in.project->Folder().GetBinaryName(in.block).str();
@@ -300,7 +325,7 @@ int Compile(const Options& o, const std::vector<std::string>& files) {
     outputs.push_back(nob);
   }
   if (!CheckOutputs(files, outputs)) return kExitUsage;
-  if (!o.out.empty() && !MakeOutputFolder(o.out)) return kExitUsage;
+  if (!o.out.empty() && !MakeOutputFolder(oneFile ? FolderOf(o.out) : o.out)) return kExitUsage;
   int status = kExitOk;
   platform::StagedBatch batch;
   for (Input& in : inputs) {

@@ -1,9 +1,10 @@
 // logicc_draw.cpp - the "draw" command of the logicc host: ladder diagrams
 // as SVG. A block text (.blk) is read as compile reads it, an older-family
-// block file (.pdt) decompiled as decompile does; their instruction lists
-// are drawn by draw/ladder_list.h. Any other file is a newer-family ladder
-// matrix text (data/matrixtext.h), drawn cell by cell by
-// draw/ladder_matrix.h.
+// block file (.pdt) decompiled as decompile does and split into rungs by
+// the rung map beside it; their instruction lists are drawn by
+// draw/ladder_list.h. Any other file is a newer-family ladder matrix text
+// (data/matrixtext.h), checked for sides that meet nothing and drawn cell
+// by cell by draw/ladder_matrix.h.
 // Layer: host (logic_compiler/host).
 //
 //   logicc draw --cpu NAME [-o OUT.svg | -o DIR] FILE...
@@ -44,10 +45,11 @@ using namespace logicc;
 constexpr char kUsage[] =
     "usage: logicc draw --cpu NAME [-o OUT.svg | -o DIR] FILE...\n"
     "  draws ladder diagrams as SVG: a block text (.blk) or an older-family block\n"
-    "  file (.pdt) for the CPU NAME, or a newer-family ladder matrix text (any\n"
-    "  other file; --cpu is then not needed). One FILE without -o: the SVG on\n"
-    "  standard output; -o OUT.svg: that file; -o DIR: DIR/BLOCK.svg for each FILE\n"
-    "  and DIR/index.html showing them all\n";
+    "  file (.pdt, rung by rung as its rung map .nob beside it has them) for the\n"
+    "  CPU NAME, or a newer-family ladder matrix text (any other file; --cpu is\n"
+    "  then not needed; a side that meets nothing is refused). One FILE without\n"
+    "  -o: the SVG on standard output; -o OUT.svg: that file; -o DIR:\n"
+    "  DIR/BLOCK.svg for each FILE and DIR/index.html showing them all\n";
 
 // The decompiler reads a block file whole: the largest a CPU allows is far
 // below this (as decompile).
@@ -71,6 +73,51 @@ bool OperandText(const _OperandProxy& op, int requiresFlow, std::string& text) {
     return true;
   }
   return false;
+}
+
+// The operands of an instruction's inputs (or outputs) pin by pin, with
+// the pins' names: where the instruction holds fewer operands than its
+// definition has pins, the power-flow pins are the ones left out (those
+// the definition says take power flow, or boolean ones: a decompiled
+// generation-2 counter holds no operand for its boolean reset), and stand
+// as "-". False (with error) for an operand the text cannot spell.
+bool PinsOf(EInstruction& ins, const HInstructionDefinition& def, bool outputs,
+            std::vector<std::string>& texts, std::vector<std::string>& names,
+            std::string& error) {
+  const int declared = outputs ? def.GetOutputOperandCount() : def.GetInputOperandCount();
+  const int held = outputs ? ins.GetOutputOperandCount() : ins.GetInputOperandCount();
+  int missing = declared - held;
+  constexpr int kBooleanType = 1;  // the instruction database's BOOL
+  auto flow = [&](int pin) {
+    return pin < declared && (outputs ? def.DoesThisOutputOperandRequireFlow(pin)
+                                      : def.DoesThisInputOperandRequireFlow(pin));
+  };
+  auto leftOut = [&](int pin) {
+    const HOperandDetails* d =
+        pin >= declared ? nullptr
+                        : outputs ? def.GetOutputOperandDetails(pin) : def.GetInputOperandDetails(pin);
+    return flow(pin) || (d && d->GetDataType() == kBooleanType);
+  };
+  std::string text;
+  for (int pin = 0, k = 0; k < held; ++pin) {
+    const HOperandDetails* details =
+        pin < declared ? (outputs ? def.GetOutputOperandDetails(pin) : def.GetInputOperandDetails(pin))
+                       : nullptr;
+    names.push_back(details && details->GetIdentifier() ? Upper(details->GetIdentifier()) : "");
+    if (missing > 0 && leftOut(pin)) {
+      --missing;
+      texts.push_back("-");
+      continue;
+    }
+    const _OperandProxy op = (outputs ? ins.GetNthOutputOperand(k) : ins.GetNthInputOperand(k))->Proxy();
+    if (!OperandText(op, flow(pin), text)) {
+      error = std::string(outputs ? "output " : "input ") + std::to_string(k) + " has no text form";
+      return false;
+    }
+    texts.push_back(text);
+    ++k;
+  }
+  return true;
 }
 
 // The block's list as the drawing takes it; false (with error) for an item
@@ -103,22 +150,10 @@ bool ListOf(EBlockDoc& block, HInstructionSet* set, draw::ListBlock& out, std::s
           return false;
         }
         it.mnemonic = Upper(def->Mnemonic());
-        std::string text;
-        for (int k = 0; k < ins->GetInputOperandCount(); ++k) {
-          if (!OperandText(ins->GetNthInputOperand(k)->Proxy(),
-                           def->DoesThisInputOperandRequireFlow(k), text)) {
-            error = it.mnemonic + ": input " + std::to_string(k) + " has no text form";
-            return false;
-          }
-          it.inputs.push_back(text);
-        }
-        for (int k = 0; k < ins->GetOutputOperandCount(); ++k) {
-          if (!OperandText(ins->GetNthOutputOperand(k)->Proxy(),
-                           def->DoesThisOutputOperandRequireFlow(k), text)) {
-            error = it.mnemonic + ": output " + std::to_string(k) + " has no text form";
-            return false;
-          }
-          it.outputs.push_back(text);
+        if (!PinsOf(*ins, *def, false, it.inputs, it.inputNames, error) ||
+            !PinsOf(*ins, *def, true, it.outputs, it.outputNames, error)) {
+          error = it.mnemonic + ": " + error;
+          return false;
         }
         break;
       }
@@ -170,6 +205,72 @@ bool IsSubroutineFile(const std::string& path) {
   return full && (magic == "VOVA" || magic == "C47F") && head[kType] == kSubroutineType;
 }
 
+// The rung starts a rung map holds (counted as the decompiler counts its
+// items' offsets), when it is one: a header of 48 bytes with the rung count
+// at byte 26, then per rung its start, its length, an item number and the
+// tag 2002, each two bytes, least significant first; each rung starting
+// where the one before ends. Empty when the file is none of that.
+std::vector<DWORD> RungStarts(const std::string& bytes) {
+  constexpr std::size_t kHeader = 48, kCount = 26, kRecord = 8;
+  constexpr unsigned kTag = 2002;
+  auto word = [&](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
+           static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+  };
+  if (bytes.size() < kHeader) return {};
+  const std::size_t count = word(kCount);
+  if (count == 0 || bytes.size() != kHeader + kRecord * count) return {};
+  std::vector<DWORD> starts;
+  DWORD next = 0;
+  for (std::size_t r = 0; r < count; ++r) {
+    const std::size_t at = kHeader + kRecord * r;
+    const DWORD start = word(at), length = word(at + 2);
+    if (word(at + 6) != kTag || length == 0 || (r > 0 && start != next)) return {};
+    starts.push_back(start);
+    next = start + length;
+  }
+  return starts;
+}
+
+// Rung marks put into a decompiled block's list where the rung map beside
+// the block file (the same name with ".nob") says its rungs start: each
+// start must be where an item's code starts. What the subtitle says of it.
+std::string MarkRungs(const std::string& file, const std::vector<DWORD>& offsets,
+                      draw::ListBlock& list) {
+  std::string nob = file;
+  nob.replace(nob.size() - 3, 3, "nob");
+  const std::string shown = std::filesystem::path(nob).filename().string();
+  std::string bytes, reason;
+  if (!std::filesystem::exists(nob)) return "no rung map beside it: drawn as one rung";
+  constexpr std::size_t kMaxRungMapBytes = 48 + 8 * 65535;
+  if (!ReadInput(nob, kMaxRungMapBytes, bytes, reason))
+    return "its rung map " + shown + " cannot be read (" + reason + "): drawn as one rung";
+  const std::vector<DWORD> starts = RungStarts(bytes);
+  std::vector<std::size_t> at;  // the item each rung starts with
+  for (std::size_t i = 0, r = 0; i < offsets.size() && r < starts.size(); ++i) {
+    if (offsets[i] > starts[r]) break;
+    if (offsets[i] == starts[r] && (i == 0 || offsets[i - 1] != offsets[i])) {
+      at.push_back(i);
+      ++r;
+    }
+  }
+  if (starts.empty() || at.size() != starts.size() || at[0] != 0 ||
+      offsets.size() != list.items.size())
+    return "its rung map " + shown + " does not fit it: drawn as one rung";
+  std::vector<draw::ListItem> items;
+  draw::ListItem mark;
+  mark.type = draw::ListItem::Type::kRung;
+  for (std::size_t i = 0, r = 0; i < list.items.size(); ++i) {
+    if (r < at.size() && at[r] == i) {
+      items.push_back(mark);
+      ++r;
+    }
+    items.push_back(std::move(list.items[i]));
+  }
+  list.items = std::move(items);
+  return "rungs from " + shown;
+}
+
 int DrawBlockFile(const std::string& file, HCpuDefinition* cpu, Drawn& out) {
   std::string reason;
   if (!CheckInputSize(file, kMaxBlockFileBytes, reason)) return FileError(file, reason);
@@ -184,9 +285,11 @@ int DrawBlockFile(const std::string& file, HCpuDefinition* cpu, Drawn& out) {
   CList<int, int> indexes;
   Console console;
   int ok = 0;
+  std::vector<DWORD> offsets;
   {
     EBin_DecompileListInserter inserter(&project.VarDec(), &indexes, set, cpu, &project.Folder(),
                                         &project.BlockIndexer());
+    inserter.SetItemOffsets(&offsets);
     ok = inserter.DeCompileBlock(block, file.c_str(), &project.ControlTextIndexer());
   }
   if (!ok || EBin_ErrorReporter::iNumberOfErrors > 0) {
@@ -211,6 +314,8 @@ int DrawBlockFile(const std::string& file, HCpuDefinition* cpu, Drawn& out) {
   }
   list.subtitle = std::string(list.il ? "IL" : "LD") + " block file " +
                   std::filesystem::path(file).filename().string() + ", decompiled";
+  // A ladder block is drawn rung by rung as its rung map has them.
+  if (!list.il) list.subtitle += "; " + MarkRungs(file, offsets, list);
   out = {list.name, list.subtitle, draw::WriteSvg(draw::LayoutList(list))};
   return kExitOk;
 }
@@ -232,6 +337,20 @@ int DrawMatrixText(const std::string& file, Drawn& out) {
   data::MatrixTextContext context{set, &project.VarDec(), name.c_str()};
   if (!data::ReadMatrixText(text, matrix, context, &error)) {
     std::fprintf(stderr, "%s\n", data::MatrixTextDiagnostic(file, error).c_str());
+    return kExitRefused;
+  }
+  // A side that meets nothing would be drawn as a wire into the air or
+  // through an element: the matrix is refused at that cell.
+  if (draw::WiringFault fault; draw::FindWiringFault(matrix, &project.VarDec(), fault)) {
+    long line = 0, column = 0;
+    std::string where = file;
+    if (data::MatrixTextCellPlace(text, fault.row, fault.column, line, column))
+      where += ":" + std::to_string(line) + (column > 0 ? ":" + std::to_string(column) : "");
+    bool found = false;
+    std::string said = sorn::ErrorText(fault.code, found);
+    if (!said.empty() && said.back() == '.') said.pop_back();
+    Diagnostic(where + ": error " + std::to_string(fault.code) + ": " + said + ": " + fault.what +
+               "; not drawn");
     return kExitRefused;
   }
   const std::string subtitle =

@@ -51,12 +51,14 @@ constexpr std::size_t kMaxArchiveBytes = std::size_t{256} << 20;
 
 constexpr char kCompileCUsage[] =
     "usage: logicc compile-c --cpu NAME [-o DIR] [--subroutine] [--periodic]\n"
-    "                        [--scheduled] [--keep-refs] BLOCK-NAME IMAGE\n"
-    "  wraps an external C image into DIR/BLOCK-NAME.pdt (DIR made when missing)\n";
+    "                        [--scheduled] [--keep-refs] [-v] BLOCK-NAME IMAGE\n"
+    "  wraps an external C image into DIR/BLOCK-NAME.pdt (DIR made when missing)\n"
+    "  -v, --verbose  print the block file written with its checksum pair\n";
 constexpr char kRungUsage[] =
-    "usage: logicc rung --cpu NAME [-o DIR] [--keep-refs] FILE RUNG\n"
+    "usage: logicc rung --cpu NAME [-o DIR] [--keep-refs] [-v] FILE RUNG\n"
     "  recompiles rung RUNG (from 1) of the ladder block text FILE into its block\n"
-    "  file and rung map compiled before (in DIR, default FILE's folder)\n";
+    "  file and rung map compiled before (in DIR, default FILE's folder)\n"
+    "  -v, --verbose  print the bytes rewritten and the new checksum pair\n";
 constexpr char kZipsumUsage[] =
     "usage: logicc zipsum [--read | --list | --sizes] ARCHIVE\n"
     "  stamps the checksum field into a project archive; --read prints the\n"

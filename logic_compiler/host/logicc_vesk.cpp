@@ -125,13 +125,16 @@ int LogiccVeskMain(int argc, char** argv) {
   using namespace logicc;
   const std::string command = argv[0];
   static constexpr char kPdtUsage[] =
-      "usage: logicc vesk-pdt [-o DIR] BLOCK.txt [BLOCK.il] [BLOCK.txt [BLOCK.il]]...\n"
+      "usage: logicc vesk-pdt [-o DIR] [-v] BLOCK.txt [BLOCK.il] [BLOCK.txt [BLOCK.il]]...\n"
       "  writes DIR/logic/LDPROG1/<name>/<name>.pdt, .lnk and .fix of each block (DIR\n"
       "  defaults to the first description's folder); the word after a description\n"
-      "  is its IL when it ends in .il\n";
+      "  is its IL when it ends in .il\n"
+      "  -v, --verbose  print what the compile reports of each block (size,\n"
+      "                 features, CRC)\n";
   static constexpr char kExtUsage[] =
-      "usage: logicc vesk-ext [-o DIR] BLOCK.txt IMAGE\n"
-      "  writes DIR/logic/LDPROG1/<name>/<name>.ext\n";
+      "usage: logicc vesk-ext [-o DIR] [-v] BLOCK.txt IMAGE\n"
+      "  writes DIR/logic/LDPROG1/<name>/<name>.ext\n"
+      "  -v, --verbose  print what the compile reports of the package\n";
   std::string outDir;
   CommandLine line{command.c_str(),
                    command == "vesk-ext" ? kExtUsage : kPdtUsage,

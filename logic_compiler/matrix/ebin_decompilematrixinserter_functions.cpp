@@ -67,15 +67,6 @@ bool IsVariableArea(MoxMemoryRangeEnum area) {
          area != MOX_PARAM;
 }
 
-// The data-init record kind of an instruction id; 0 for none.
-int DataInitKindOf(MoxInstrId id) {
-  if ((id >= 555 && id <= 559) || id == 583) return HDataInitRecord::kNumeric;
-  if (id == 560) return HDataInitRecord::kComm;
-  if (id == 561) return HDataInitRecord::kAscii;
-  if (id == 562) return HDataInitRecord::kZarn;
-  return 0;
-}
-
 void ConnectHead(ELadderFunctionHead* head, int column, const _InstructionProxy* proxy) {
   if (proxy->connectedLeft) {
     head->EnableLeftConn(1);
@@ -240,7 +231,7 @@ int EBin_DecompileMatrixInserter::SetFunctionElementFromInstructionProxy(int row
     if (idx < 0) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
     _OperandProxy* op = proxy->operands[idx];
     auto* record = static_cast<HDataInitRecord*>(op->buffer);
-    const int kind = DataInitKindOf(proxy->id);
+    const int kind = SornDataInitKind(proxy->id);
     // The record must be there and be the kind the instruction takes.
     if (op->kind != PROXY_OP_INTERNAL_BUFFER || !record || kind == 0 || record->GetKind() != kind)
       return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);

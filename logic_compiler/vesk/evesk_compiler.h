@@ -375,6 +375,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool processILOperand(ELogic* operand, unsigned long typeCode, bool general);
   bool processILConstant(EConstant* constant, bool isBool, HOperandDetails* details = nullptr,
                          EInstruction* instruction = nullptr);
+  // A constant in a slot of data type slot (an operator's type, a call
+  // input's): the value it holds written at the slot's width, or 13014.
+  bool processILSlotConstant(EConstant* constant, int slot);
   bool processILVariable(EILOperand* operand, bool general, std::uint16_t size,
                          HOperandDetails* details, EInstruction* instruction);
   bool GetOperandProxyForILOperand(ELogic* operand, _OperandProxy*& proxy);
@@ -689,6 +692,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool processDataInit(MoxInstrId id, HDataInit* buffer, int row, int column);
   BYTE* getDataInitData(_HDATAINITNUMERIC& record, unsigned short& length,
                         unsigned short itemSize);
+  // Whether every item of a numeric table fits the table's type (13014 at
+  // the box for the first that does not).
+  bool checkDataInitItems(MoxInstrId id, const _HDATAINITNUMERIC& record, unsigned short itemSize,
+                          int row, int column);
   BYTE* getDataInitComm(_HDATAINITCOMM& record, unsigned short& length);
   BYTE* getDataInitAscii(_HDATAINITASCII& record, unsigned short& length);
   BYTE* getDataInitZarn(_HDATAINITZARN& record, unsigned short& length);
@@ -976,7 +983,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   void processDataFlowFunctionInput(MoxInstrId id, const HOperandDetails* details, EDataType t,
                                     int length, bool muted, int row, int column, CPoint p,
                                     int& entryIndex, bool& inOut);
-  void writeInOutWriteBack(CPoint p);
+  bool inOutOutputFeedsDataFlow(ELadderElement* head, CPoint p);
+  void writeInOutWriteBack(ELadderElement* head, CPoint p);
   void finishFunctionInputs(MoxInstrId id, int entryIndex);
 };
 

@@ -15,6 +15,7 @@ namespace {
 // G functions by their number (the controller's G table gives the numbers;
 // their meaning for the path is this).
 constexpr int kRapid = 0, kFeed = 1, kArcCw = 2, kArcCcw = 3, kDwell = 4;
+constexpr int kPlaneXY = 17, kPlaneZX = 18, kPlaneYZ = 19;
 constexpr int kInch = 70, kMetric = 71, kAbsolute = 90, kIncremental = 91;
 constexpr int kAxisX = 1, kAxisZ = 3;  // the linear axes X Y Z; A B C turn
 
@@ -22,6 +23,9 @@ constexpr int kAxisX = 1, kAxisZ = 3;  // the linear axes X Y Z; A B C turn
 constexpr double kWidth = 900, kHeight = 700;
 constexpr double kLeft = 80, kRight = 190, kTop = 40, kBottom = 90;
 constexpr int kGridLines = 10;  // about this many grid lines across the longer side
+constexpr double kLegendHeight = 420;  // the legend's symbols and its notes on arcs
+constexpr int kArcSteps = 32;   // an arc seen out of its plane: straight pieces of the half circle
+constexpr double kPi = 3.14159265358979323846;
 
 double Power10(int n) {
   double p = 1;
@@ -73,7 +77,74 @@ std::array<int, 2> AxesOf(Plane p) {
 
 const char* kAxisLetters = "?XYZ";
 
+// The axes (1-based X Y Z) of the plane an arc turns in, ordered so that
+// (first, second, across) is right-handed: G17 X Y Z, G18 Z X Y, G19 Y Z X.
+std::array<int, 3> ArcAxes(Plane p) {
+  switch (p) {
+    case Plane::kXZ: return {3, 1, 2};
+    case Plane::kYZ: return {2, 3, 1};
+    default: return {1, 2, 3};
+  }
+}
+
+// G17, G18, G19 and the axis an arc of the plane is seen from.
+const char* PlaneG(Plane p) { return p == Plane::kXZ ? "G18" : p == Plane::kYZ ? "G19" : "G17"; }
+const char* ArcPlaneName(Plane p) { return p == Plane::kXZ ? "ZX" : PlaneName(p); }
+const char* SeenFrom(Plane p) { return p == Plane::kXZ ? "+Y" : p == Plane::kYZ ? "+X" : "+Z"; }
+// The plot of a plane looks from this end of the axis across it (its first
+// axis to the right, its second up).
+const char* PlotSeenFrom(Plane p) { return p == Plane::kXZ ? "-Y" : p == Plane::kYZ ? "+X" : "+Z"; }
+
+double& At(Point3& p, int axis) { return axis == 1 ? p.x : axis == 2 ? p.y : p.z; }
+double At(const Point3& p, int axis) { return axis == 1 ? p.x : axis == 2 ? p.y : p.z; }
+
+// The values of t where the arc is at its start, its end, an even step
+// between, or at a turning point of one of its plane's axes (a multiple of
+// a quarter turn), in order.
+std::vector<double> ArcSteps(const Point3& from, const Point3& to, Plane arcPlane,
+                             bool clockwise) {
+  std::vector<double> ts;
+  for (int k = 0; k <= kArcSteps; ++k) ts.push_back(static_cast<double>(k) / kArcSteps);
+  const auto [p, q, n] = ArcAxes(arcPlane);
+  (void)n;
+  const double cp = (At(from, p) + At(to, p)) / 2, cq = (At(from, q) + At(to, q)) / 2;
+  if (At(from, p) != At(to, p) || At(from, q) != At(to, q)) {
+    const double a0 = std::atan2(At(from, q) - cq, At(from, p) - cp);
+    // The angle runs from a0 by half a turn; each quarter-turn angle passed
+    // is a turning point.
+    for (int k = -4; k <= 4; ++k) {
+      const double a = k * kPi / 2;
+      const double t = clockwise ? (a0 - a) / kPi : (a - a0) / kPi;
+      if (t > 0 && t < 1) ts.push_back(t);
+    }
+  }
+  std::sort(ts.begin(), ts.end());
+  ts.erase(std::unique(ts.begin(), ts.end()), ts.end());
+  return ts;
+}
+
 }  // namespace
+
+Point3 ArcPoint(const Point3& from, const Point3& to, Plane arcPlane, bool clockwise, double t) {
+  if (t <= 0) return from;
+  if (t >= 1) return to;
+  const auto [p, q, n] = ArcAxes(arcPlane);
+  Point3 r;
+  At(r, n) = At(from, n) + t * (At(to, n) - At(from, n));
+  const double cp = (At(from, p) + At(to, p)) / 2, cq = (At(from, q) + At(to, q)) / 2;
+  const double radius = std::hypot(At(to, p) - At(from, p), At(to, q) - At(from, q)) / 2;
+  if (radius == 0) {
+    At(r, p) = At(from, p);
+    At(r, q) = At(from, q);
+    return r;
+  }
+  // Clockwise seen from the positive end of n: the angle from p towards q
+  // falls.
+  const double a = std::atan2(At(from, q) - cq, At(from, p) - cp) + (clockwise ? -kPi : kPi) * t;
+  At(r, p) = cp + radius * std::cos(a);
+  At(r, q) = cq + radius * std::sin(a);
+  return r;
+}
 
 bool ParsePlane(const std::string& name, Plane& plane) {
   std::string n;
@@ -103,6 +174,7 @@ Path Trace(const axlion::CControlProgram& program, const axlion::CControlDefault
   std::array<double, 4> pos{};  // by axis number, 1..3
   int motion = -1;              // no G00 to G03 in force yet
   bool absolute = true;
+  Plane arcPlane = Plane::kXY;  // G17 until G18 or G19
   auto point = [&](const std::array<double, 4>& p) { return Point{p[a1], p[a2]}; };
   auto where = [&](const std::array<double, 4>& p) {
     return "X" + Fixed(p[1], decimals) + " Y" + Fixed(p[2], decimals) + " Z" + Fixed(p[3], decimals);
@@ -129,6 +201,9 @@ Path Trace(const axlion::CControlProgram& program, const axlion::CControlDefault
           if (g == kMetric) path.units = "mm";
           if (g == kInch) path.units = "inch";
           if (g == kDwell) dwell = true;
+          if (g == kPlaneXY) arcPlane = Plane::kXY;
+          if (g == kPlaneZX) arcPlane = Plane::kXZ;
+          if (g == kPlaneYZ) arcPlane = Plane::kYZ;
           if (g >= kRapid && g <= kArcCcw) moveG = g;
         }
       }
@@ -167,11 +242,21 @@ Path Trace(const axlion::CControlProgram& program, const axlion::CControlDefault
     switch (motion) {
       case kRapid: seg.type = Segment::Type::kRapid; how = "G00 rapid"; break;
       case kArcCw:
-      case kArcCcw:
-        seg.type = motion == kArcCw ? Segment::Type::kArcCw : Segment::Type::kArcCcw;
-        how = motion == kArcCw ? "G02 arc clockwise" : "G03 arc counter-clockwise";
-        how += " (no centre in the program: drawn as the half circle over its chord)";
+      case kArcCcw: {
+        const bool cw = motion == kArcCw;
+        seg.type = cw ? Segment::Type::kArcCw : Segment::Type::kArcCcw;
+        seg.arcPlane = arcPlane;
+        how = std::string(cw ? "G02 arc clockwise" : "G03 arc counter-clockwise") + " in the " +
+              ArcPlaneName(arcPlane) + " plane (" + PlaneG(arcPlane) + ") seen from " +
+              SeenFrom(arcPlane) +
+              " (no centre in the program: drawn as the half circle over its chord)";
+        const Point3 a{pos[1], pos[2], pos[3]}, b{target[1], target[2], target[3]};
+        for (double t : ArcSteps(a, b, arcPlane, cw)) {
+          const Point3 c = ArcPoint(a, b, arcPlane, cw, t);
+          seg.points.push_back({At(c, a1), At(c, a2)});
+        }
         break;
+      }
       case kFeed: seg.type = Segment::Type::kFeed; how = "G01 feed"; break;
       default:
         seg.type = Segment::Type::kFeed;
@@ -180,7 +265,10 @@ Path Trace(const axlion::CControlProgram& program, const axlion::CControlDefault
     }
     const std::string title = block + " " + how + " from " + where(pos) + " to " + where(target) +
                               (absolute ? "" : " (G91 incremental)") + skip;
-    if (from.h == to.h && from.v == to.v) {
+    const bool still = std::all_of(seg.points.begin(), seg.points.end(), [&](const Point& p) {
+      return p.h == from.h && p.v == from.v;
+    });
+    if (from.h == to.h && from.v == to.v && still) {
       // Only the axis out of the plane moves: seen as a point.
       Mark m;
       m.type = Mark::Type::kAcross;
@@ -228,12 +316,7 @@ std::string WriteSvg(const Path& path, Plane plane, const std::string& name, con
   for (const auto& s : path.segments) {
     b.Add(s.from.h, s.from.v);
     b.Add(s.to.h, s.to.v);
-    if (s.type == Segment::Type::kArcCw || s.type == Segment::Type::kArcCcw) {
-      const double ch = (s.from.h + s.to.h) / 2, cv = (s.from.v + s.to.v) / 2;
-      const double r = std::hypot(s.to.h - s.from.h, s.to.v - s.from.v) / 2;
-      b.Add(ch - r, cv - r);
-      b.Add(ch + r, cv + r);
-    }
+    for (const auto& p : s.points) b.Add(p.h, p.v);
   }
   for (const auto& m : path.marks) b.Add(m.at.h, m.at.v);
   // A path without extent along an axis is shown one unit either side.
@@ -247,7 +330,7 @@ std::string WriteSvg(const Path& path, Plane plane, const std::string& name, con
   // One scale for both axes: an arc stays round.
   const double k = std::min(plotW / std::max(h1 - h0, step), plotH / std::max(v1 - v0, step));
   // The page ends below the plot (with room for the legend beside it).
-  const double height = std::max(kTop + (v1 - v0) * k + kBottom, kTop + 200);
+  const double height = std::max(kTop + (v1 - v0) * k + kBottom, kTop + kLegendHeight);
   auto X = [&](double h) { return kLeft + (h - h0) * k; };
   auto Y = [&](double v) { return kTop + (v1 - v) * k; };
   const auto [a1, a2] = AxesOf(plane);
@@ -257,7 +340,8 @@ std::string WriteSvg(const Path& path, Plane plane, const std::string& name, con
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Num(kWidth) + "\" height=\"" +
          Num(height) + "\" viewBox=\"0 0 " + Num(kWidth) + " " + Num(height) +
          "\" font-family=\"DejaVu Sans, Liberation Sans, sans-serif\" font-size=\"12\" "
-         "data-plane=\"" + PlaneName(plane) + "\">\n";
+         "data-plane=\"" + PlaneName(plane) + "\" data-scale=\"" + Num(k) +
+         "\" data-origin=\"" + Num(X(0)) + " " + Num(Y(0)) + "\">\n";
   out += "<title>" + Escape(name) + " (" + PlaneName(plane) + ")</title>\n";
   out +=
       "<style>.grid{stroke:#e3e3e3}.axis{stroke:#888}.rapid{stroke:#c0392b;stroke-width:1.5;"
@@ -295,42 +379,59 @@ std::string WriteSvg(const Path& path, Plane plane, const std::string& name, con
     const char* kind = s.type == Segment::Type::kRapid ? "rapid" : arc ? "arc" : "feed";
     out += "<g class=\"seg\" data-kind=\"" + std::string(kind) + "\" data-block=\"N" +
            std::to_string(s.number) + "\"><title>" + Escape(s.title) + "</title>";
-    if (arc) {
-      const double r = std::hypot(X(s.to.h) - X(s.from.h), Y(s.to.v) - Y(s.from.v)) / 2;
-      // On the page y grows downwards: a clockwise turn as seen is sweep 1.
-      out += "<path class=\"arc\" d=\"M" + Num(X(s.from.h)) + " " + Num(Y(s.from.v)) + "A" +
-             Num(r) + " " + Num(r) + " 0 0 " + (s.type == Segment::Type::kArcCw ? "1 " : "0 ") +
-             Num(X(s.to.h)) + " " + Num(Y(s.to.v)) + "\"/>";
+    if (arc && s.arcPlane == plane && s.points.size() > 2) {
+      // In its own plane: a circular arc, turning on the page as its middle
+      // point says (y grows downwards, so a turn clockwise on the page has
+      // a positive cross product and is sweep 1).
+      const Point& m = s.points[s.points.size() / 2];
+      const double ax = X(s.from.h), ay = Y(s.from.v), mx = X(m.h), my = Y(m.v);
+      const double bx = X(s.to.h), by = Y(s.to.v);
+      const bool sweep = (mx - ax) * (by - my) - (my - ay) * (bx - mx) > 0;
+      const double r = std::hypot(bx - ax, by - ay) / 2;
+      out += "<path class=\"arc\" d=\"M" + Num(ax) + " " + Num(ay) + "A" + Num(r) + " " + Num(r) +
+             " 0 0 " + (sweep ? "1 " : "0 ") + Num(bx) + " " + Num(by) + "\"/>";
+    } else if (arc) {
+      // Seen out of its plane: the half circle's projection, in pieces.
+      out += "<path class=\"arc\" d=\"M" + Num(X(s.from.h)) + " " + Num(Y(s.from.v));
+      for (std::size_t i = 1; i < s.points.size(); ++i)
+        out += "L" + Num(X(s.points[i].h)) + " " + Num(Y(s.points[i].v));
+      out += "\"/>";
     } else {
       out += "<line class=\"" + std::string(kind) + "\" x1=\"" + Num(X(s.from.h)) + "\" y1=\"" +
              Num(Y(s.from.v)) + "\" x2=\"" + Num(X(s.to.h)) + "\" y2=\"" + Num(Y(s.to.v)) + "\"/>";
     }
     out += "</g>\n";
   }
-  // Marks at one point stand side by side to its right, each joined to it.
-  std::vector<std::pair<double, double>> taken;
-  for (const auto& m : path.marks) {
-    const double px = X(m.at.h), py = Y(m.at.v);
-    int before = 0;
-    for (const auto& [tx, ty] : taken)
-      if (std::fabs(tx - px) < 8 && std::fabs(ty - py) < 8) ++before;
-    taken.emplace_back(px, py);
-    const double x = px + 18.0 * before, y = py;
+  // Marks stand on their point; marks at one point nest there, each later
+  // one a size larger, drawn under the ones before it, so that all stay
+  // seen and none leaves the point.
+  std::vector<int> ring(path.marks.size(), 0);
+  for (std::size_t i = 0; i < path.marks.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (std::fabs(X(path.marks[j].at.h) - X(path.marks[i].at.h)) < 8 &&
+          std::fabs(Y(path.marks[j].at.v) - Y(path.marks[i].at.v)) < 8)
+        ++ring[i];
+  std::vector<std::size_t> order(path.marks.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return ring[a] > ring[b]; });
+  for (std::size_t i : order) {
+    const Mark& m = path.marks[i];
+    const double x = X(m.at.h), y = Y(m.at.v), grow = 6.0 * ring[i];
     const char* kind = m.type == Mark::Type::kDwell ? "dwell" : m.type == Mark::Type::kCall ? "call" : "across";
     out += "<g class=\"mark\" data-kind=\"" + std::string(kind) + "\" data-block=\"N" +
            std::to_string(m.number) + "\"><title>" + Escape(m.title) + "</title>";
-    if (before > 0)
-      out += "<line x1=\"" + Num(px) + "\" y1=\"" + Num(py) + "\" x2=\"" + Num(x) + "\" y2=\"" +
-             Num(y) + "\" stroke=\"#000\" stroke-dasharray=\"2 2\"/>";
     if (m.type == Mark::Type::kDwell)
-      out += "<circle cx=\"" + Num(x) + "\" cy=\"" + Num(y) +
-             "\" r=\"7\" fill=\"#f5b041\" stroke=\"#000\"/>";
+      out += "<circle cx=\"" + Num(x) + "\" cy=\"" + Num(y) + "\" r=\"" + Num(7 + grow) +
+             "\" fill=\"#f5b041\" stroke=\"#000\"/>";
     else if (m.type == Mark::Type::kCall)
-      out += "<rect x=\"" + Num(x - 7) + "\" y=\"" + Num(y - 7) +
-             "\" width=\"14\" height=\"14\" fill=\"#af7ac5\" stroke=\"#000\"/>";
+      out += "<rect x=\"" + Num(x - 7 - grow) + "\" y=\"" + Num(y - 7 - grow) + "\" width=\"" +
+             Num(14 + 2 * grow) + "\" height=\"" + Num(14 + 2 * grow) +
+             "\" fill=\"#af7ac5\" stroke=\"#000\"/>";
     else
-      out += "<circle cx=\"" + Num(x) + "\" cy=\"" + Num(y) +
-             "\" r=\"5\" fill=\"none\" stroke=\"#000\" stroke-width=\"2\"/>";
+      out += "<circle cx=\"" + Num(x) + "\" cy=\"" + Num(y) + "\" r=\"" + Num(5 + grow) +
+             "\" fill=\"" + (grow > 0 ? "#fff" : "none") +
+             "\" stroke=\"#000\" stroke-width=\"2\"/>";
     out += "</g>\n";
   }
   // The legend, right of the plot.
@@ -359,6 +460,32 @@ std::string WriteSvg(const Path& path, Plane plane, const std::string& name, con
   legend("<circle cx=\"" + Num(lx + 13) + "\" cy=\"" + Num(ly) +
              "\" r=\"5\" fill=\"none\" stroke=\"#000\" stroke-width=\"2\"/>",
          std::string("move along ") + kAxisLetters[6 - a1 - a2]);
+  // How arcs are drawn, in words (the titles say it of each arc).
+  const std::string own = PlaneG(plane);
+  const std::string others = plane == Plane::kXY ? "G18, G19" : plane == Plane::kXZ ? "G17, G19" : "G17, G18";
+  const std::string notes[] = {
+      "Arcs: the program gives",
+      "no centre, so an arc is",
+      "the half circle over its",
+      "chord, in the plane of",
+      "G17 (XY), G18 (ZX) or",
+      "G19 (YZ), G17 until one",
+      "is given. G02 clockwise,",
+      "G03 counter-clockwise,",
+      "seen from +Z, +Y, +X.",
+      std::string("This plot looks from ") + PlotSeenFrom(plane) + ":",
+      own + (plane == Plane::kXZ ? " arcs turn reversed" : " arcs turn as named;"),
+      plane == Plane::kXZ ? "(G02 counter-clockwise);" : "",
+      others + " arcs show as",
+      "their projection.",
+  };
+  ly += 4;
+  for (const std::string& note : notes) {
+    if (note.empty()) continue;
+    out += "<text class=\"note\" x=\"" + Num(lx) + "\" y=\"" + Num(ly) + "\" font-size=\"11\">" +
+           Escape(note) + "</text>";
+    ly += 15;
+  }
   out += "</g>\n";
   out += "<text x=\"" + Num(kLeft) + "\" y=\"" + Num(height - 30) + "\">grid " + Num(step) + " " +
          unit + "; " + std::to_string(path.segments.size()) + " moves drawn</text>\n";

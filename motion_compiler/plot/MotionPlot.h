@@ -7,8 +7,14 @@
 // scaled axes, a grid and units, each segment with its block number.
 //
 // The program text has no words for an arc's centre or radius, so an arc
-// is drawn as the half circle over its chord, clockwise (G02) or
-// counter-clockwise (G03) as seen in the plane, and its title says so.
+// is drawn as the half circle over its chord in the plane G17 (XY), G18
+// (ZX) or G19 (YZ) selects (G17 until one is given), the axis across that
+// plane moving evenly with it (a helix). G02 turns clockwise and G03
+// counter-clockwise as seen looking from the positive end of that axis
+// (+Z, +Y, +X), as ISO 6983 has it. An arc is drawn in its own plane and
+// seen in the plot's: there it is a circular arc (the XZ plot looks from
+// -Y, so a G18 G02 arc shows counter-clockwise there), elsewhere the
+// projection of the half circle. Title and legend say so.
 #pragma once
 
 #include <string>
@@ -29,12 +35,30 @@ struct Point {
   double h = 0, v = 0;  // along the plane's first and second axis, in program units
 };
 
+// A position in space, in program units.
+struct Point3 {
+  double x = 0, y = 0, z = 0;
+};
+
+// The point of the arc from `from` to `to` in arcPlane (kXY for G17, kXZ
+// for G18, kYZ for G19) at t (0 its start, 1 its end): the half circle over
+// the chord's projection into the plane, clockwise or not as seen from the
+// positive end of the axis across the plane, that axis moving linearly
+// with t. An arc whose chord in its plane has no length is the straight
+// line between its ends.
+Point3 ArcPoint(const Point3& from, const Point3& to, Plane arcPlane, bool clockwise, double t);
+
 struct Segment {
   enum class Type { kRapid, kFeed, kArcCw, kArcCcw };
   Type type = Type::kFeed;
   Point from, to;
   int number = 0;  // block number N
   std::string title;
+  // An arc: the plane it turns in and its path as seen in the plot's plane,
+  // from `from` to `to` (its turning points on each axis included, so that
+  // the points hold its extent).
+  Plane arcPlane = Plane::kXY;
+  std::vector<Point> points;
 };
 
 // Something that happens at one point: a dwell, a subprogram call, or a

@@ -159,6 +159,12 @@ TEST(SornDatabaseLoader, RefusesMalformedFilesNamingFileAndLine) {
        "t.txt:3: column 'in_check': operand 1 is not declared"},
       {"[set s generation=3]\nid in in_check\n1 13 5\n",
        "t.txt:3: column 'in_check': '5' is not INPUT:KIND"},
+      // An amendment changes marks of a row the set has, nothing else.
+      {set + "1 A 0x10 1\n[amend s]\nid instance\n2 6\n",
+       "t.txt:6: id 2 to amend is not defined in this set"},
+      {set + "1 A 0x10 1\n[amend s]\nid in\n1 13\n",
+       "t.txt:6: column 'in' cannot be amended"},
+      {"[amend s]\n", "t.txt:1: set 's' to amend is not defined above"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -192,6 +198,43 @@ TEST(SornDatabaseLoader, BaseSetCopiesAndExtraColumnsAreKept) {
   ASSERT_TRUE(SornGetInstructionSetByName("b")->QueryByID(6, d));
   EXPECT_FALSE(SornGetInstructionSetByName("a")->QueryByID(6, d));
   // Put the shipped database back for the other tests of this binary.
+  ASSERT_TRUE(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath(), &error)) << error;
+}
+
+// An [amend] section changes the instance size and the operand marks of
+// a definition the set has (one it took from its base as well), keeping
+// the rest; an in-out input's output of the same index is its output side.
+TEST(SornDatabaseLoader, AmendmentsKeepTheRowAndInOutMarksBothSides) {
+  const char* text =
+      "[set a generation=3]\n"
+      "id mnemonic code in out in_ids out_ids inout\n"
+      "5 X 0x80000005 12,13,13 13 -,IN,PT Q 1\n"
+      "6 S 0x80000006 13,13 13,13 A,B A,B 0,1\n"
+      "[set b generation=3 base=a]\n"
+      "[amend b]\n"
+      "id instance in_virtual\n"
+      "5 8 0\n";
+  std::string error;
+  ASSERT_TRUE(sorn::LoadDatabaseText(text, "t", &error)) << error;
+  HInstructionDefinition* x = nullptr;
+  ASSERT_TRUE(SornGetInstructionSetByName("b")->QueryByID(5, x));
+  EXPECT_EQ(x->GetInstanceSize(), 8);
+  EXPECT_TRUE(x->GetInputOperandDetails(0)->IsVirtual());
+  EXPECT_FALSE(x->GetInputOperandDetails(1)->IsVirtual());
+  EXPECT_EQ(x->GetBinaryCode(), 0x80000005u);
+  EXPECT_STREQ(x->GetInputOperandDetails(2)->GetIdentifier(), "PT");
+  // Input 1 is in-out; output 1 does not exist, output 0 is not its side.
+  EXPECT_TRUE(x->GetInputOperandDetails(1)->IsVarInOut());
+  EXPECT_FALSE(x->GetOutputOperandDetails(0)->IsVarInOut());
+  ASSERT_TRUE(SornGetInstructionSetByName("a")->QueryByID(5, x));
+  EXPECT_EQ(x->GetInstanceSize(), 0) << "the base set's row stays as it was";
+  EXPECT_FALSE(x->GetInputOperandDetails(0)->IsVirtual());
+  HInstructionDefinition* s = nullptr;
+  ASSERT_TRUE(SornGetInstructionSetByName("b")->QueryByID(6, s));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(s->GetInputOperandDetails(i)->IsVarInOut()) << i;
+    EXPECT_TRUE(s->GetOutputOperandDetails(i)->IsVarInOut()) << i;
+  }
   ASSERT_TRUE(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath(), &error)) << error;
 }
 

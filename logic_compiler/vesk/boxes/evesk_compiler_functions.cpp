@@ -11,10 +11,12 @@
 #include "lumo/gfile.h"
 #include "matrix/ebin_compilematrixwalker.h"
 #include "sorn/instructionset.h"
+#include "sorn/sorn_ladder.h"
 #include "sorn/sorn_vesk.h"
 #include "tolvhelpers/tolvhelpers.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/types/evesk_slotvalue.h"
 
 using logic_compiler::ebin_ids::IsDataInit;
 using logic_compiler::ebin_ids::IsDataKind;
@@ -325,6 +327,8 @@ bool EVesk_Compiler::processFunction(ELadderElement* headCell, int& row, int& co
   auto finish = [this](bool r) {
     m_calledBlockIndex = -1;
     m_currentFunctionId = 0;
+    // A write-back placeholder lives only as long as its box.
+    m_inOutPatchPositions.clear();
     return r;
   };
   if (id == kIdFor && !processFORLOOP(head, row, column)) return finish(false);
@@ -337,8 +341,10 @@ bool EVesk_Compiler::processFunction(ELadderElement* headCell, int& row, int& co
     if (!processCALL(name, row, column, h, called) || !called) return finish(false);
   } else {
     // A box whose definition carries no binary code has no code to
-    // write: it is refused at its cell, never written as 0xFFFF.
-    if (def->GetBinaryCode() == 0xFFFFFFFFu) {
+    // write: it is refused at its cell, never written as 0xFFFF. So is an
+    // instruction that is no function or function block (a contact, a
+    // jump): the set offers it as no box, and its code is no box's.
+    if (def->GetBinaryCode() == 0xFFFFFFFFu || (!def->IsFunction() && !def->IsFunctionBlock())) {
       CString text;
       SornFormatError(TOLV_INST_NOT_SUPPORTED, 0, text, "s", def->GetLDStr().GetString());
       ProcessError(true, text, TOLV_INST_NOT_SUPPORTED, row, column, -1, VESK_BLOCK_LADDER,
@@ -378,8 +384,39 @@ bool EVesk_Compiler::processFunctionInstance(MoxInstrId id, HInstructionDefiniti
   if (IsDataInit(id)) {
     auto* init = dynamic_cast<ELadderDataInitFunctionHead*>(head);
     if (!processDataInit(id, init ? init->GetBuffer() : nullptr, row, column)) return false;
+    // A table of numbers gives the box's length values, no fewer and no
+    // more: the box initialises that many.
+    const auto* numeric =
+        init ? dynamic_cast<const _HDATAINITNUMERIC*>(init->GetBuffer()->GetRecord()) : nullptr;
+    const ELadderConstant* length = head->GetLengthConstant();
+    const std::size_t items = numeric ? numeric->values.size() + numeric->reals.size() : 0;
+    const logic_compiler::vesk::SlotValue boxLength =
+        length ? logic_compiler::vesk::SlotValueOfConstant(*length)
+               : logic_compiler::vesk::SlotValue{};
+    if (numeric && length &&
+        (boxLength.real || boxLength.integer != static_cast<std::int64_t>(items))) {
+      CString message;
+      SornFormatError(TOLV_VESK_TABLE_COUNT, 0, message, "ss", std::to_string(items).c_str(),
+                      logic_compiler::vesk::SlotValueText(boxLength).c_str());
+      ProcessError(true, message, TOLV_VESK_TABLE_COUNT, row, column, -1, VESK_BLOCK_LADDER,
+                   nullptr);
+      return false;
+    }
   }
   bool result = true;
+  // The head names the box's instance, and only a box with an instance
+  // takes one: a named operand is never dropped, a missing one never
+  // written as nothing.
+  const bool named = head->GetDeclIndex() != kVarIndexNone || head->GetExEntry();
+  if (named && !head->RequiresInstance() && !dynamic_cast<ELadderParamFunctionHead*>(head)) {
+    ProcessError(true, nullptr, TOLV_MISSING_OR_INVALID_OPERAND, row, column, -1,
+                 VESK_BLOCK_LADDER, nullptr);
+    return false;
+  }
+  if (!named && head->RequiresInstance()) {
+    ProcessError(true, nullptr, TOLV_VESK_NO_OPERAND, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+    return false;
+  }
   if (head->RequiresInstance()) {
     MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
     int offset = -1;

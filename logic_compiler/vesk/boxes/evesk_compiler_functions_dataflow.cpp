@@ -11,6 +11,7 @@
 #include "sorn/sorn_ladder.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/types/evesk_slotvalue.h"
 
 using logic_compiler::ebin_ids::kIdDataInitAscii;
 using logic_compiler::ebin_ids::kIdDataInitComm;
@@ -22,6 +23,11 @@ using logic_compiler::ebin_ids::kIdDataInitReal;
 using logic_compiler::ebin_ids::kIdDataInitUint;
 using logic_compiler::ebin_ids::kIdDataInitWord;
 using logic_compiler::ebin_ids::kIdDataInitZeros;
+using logic_compiler::vesk::FitSlotValue;
+using logic_compiler::vesk::SlotFit;
+using logic_compiler::vesk::SlotTypeName;
+using logic_compiler::vesk::SlotValue;
+using logic_compiler::vesk::SlotValueText;
 
 namespace {
 
@@ -29,6 +35,24 @@ namespace {
 constexpr std::size_t kMaxAsciiInit = 1024;
 // The block's length travels as 16 bits.
 constexpr std::size_t kMaxInitBlock = 0xFFFF;
+
+// The data type of a numeric table's items: the output of its box, as
+// the database gives it; -1 when it gives none.
+int TableItemType(MoxInstrId id) {
+  const HInstructionDefinition* def = SornGetInstructionDef(id);
+  const HOperandDetails* out = def ? def->GetOutputOperandDetails(0) : nullptr;
+  return out ? static_cast<int>(out->GetDataType()) : -1;
+}
+
+std::size_t TableItemCount(const _HDATAINITNUMERIC& record) {
+  return record.values.size() + record.reals.size();
+}
+
+// Item i of a table: its integers, then its reals.
+SlotValue TableItem(const _HDATAINITNUMERIC& record, std::size_t i) {
+  return i < record.values.size() ? SlotValue::Integer(record.values[i])
+                                  : SlotValue::Real(record.reals[i - record.values.size()]);
+}
 
 }  // namespace
 
@@ -55,15 +79,45 @@ void EVesk_Compiler::recoverDataFlowSpace(VESK_PENDING_DF_ENTRY& entry, int inde
 
 BYTE* EVesk_Compiler::getDataInitData(_HDATAINITNUMERIC& record, unsigned short& length,
                                       unsigned short itemSize) {
-  const std::size_t n = record.values.size() & 0xFFFF;
+  // Each item as the table's type holds it (checkDataInitItems has said
+  // that every one fits), itemSize bytes.
+  const std::size_t n = TableItemCount(record);
   if (n * itemSize > kMaxInitBlock) return nullptr;
   length = static_cast<unsigned short>(n * itemSize);
   BYTE* block = new BYTE[length ? length : 1];
-  for (std::size_t i = 0; i < n; ++i)
+  // The box being compiled is the table's.
+  const int type = TableItemType(m_currentFunctionId);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint64_t bits = 0;
+    int width = 0;
+    FitSlotValue(type, TableItem(record, i), bits, width);
     for (unsigned b = 0; b < itemSize; ++b)
-      block[i * itemSize + b] =
-          static_cast<BYTE>((static_cast<std::uint64_t>(record.values[i]) >> (8 * b)) & 0xFF);
+      block[i * itemSize + b] = static_cast<BYTE>((bits >> (8 * b)) & 0xFF);
+  }
   return block;
+}
+
+bool EVesk_Compiler::checkDataInitItems(MoxInstrId id, const _HDATAINITNUMERIC& record,
+                                        unsigned short itemSize, int row, int column) {
+  // Each item goes into the table's type (the box's output) by the slot
+  // contract: written exactly, or the table is refused at the box.
+  const int type = TableItemType(id);
+  for (std::size_t i = 0; i < TableItemCount(record); ++i) {
+    const SlotValue value = TableItem(record, i);
+    std::uint64_t bits = 0;
+    int width = 0;
+    const SlotFit fit = FitSlotValue(type, value, bits, width);
+    if (fit != SlotFit::kFits || width != itemSize) {
+      const std::string what = SlotValueText(value) + " (item " + std::to_string(i + 1) +
+                               " of the " + SlotTypeName(type) + " table)";
+      CString message;
+      SornFormatError(TOLV_CONSTANT_WRONG_TYPE, 0, message, "s", what.c_str());
+      ProcessError(true, message, TOLV_CONSTANT_WRONG_TYPE, row, column, -1, VESK_BLOCK_LADDER,
+                   nullptr);
+      return false;
+    }
+  }
+  return true;
 }
 
 BYTE* EVesk_Compiler::getDataInitComm(_HDATAINITCOMM& record, unsigned short& length) {
@@ -123,6 +177,7 @@ bool EVesk_Compiler::processDataInit(MoxInstrId id, HDataInit* buffer, int row, 
     if (id == kIdDataInitDword || id == kIdDataInitReal || id == kIdDataInitDwordWords) item = 4;
     if (id == kIdDataInitLong) item = 8;
     if (item && numeric) {
+      if (!checkDataInitItems(id, *numeric, item, row, column)) return false;
       block.reset(getDataInitData(*numeric, length, item));
       tooLarge = !block;
     } else if (id == kIdDataInitComm && dynamic_cast<_HDATAINITCOMM*>(record)) {

@@ -139,7 +139,7 @@ bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition
     } else if (!processWiredFunctionInput(id, head, details, row, column, p, entryIndex, inOut)) {
       return false;
     }
-    if (inOut && ok) writeInOutWriteBack(p);
+    if (inOut && ok) writeInOutWriteBack(head, p);
   }
   finishFunctionInputs(id, entryIndex);
   return ok;
@@ -337,12 +337,33 @@ void EVesk_Compiler::processDataFlowFunctionInput(MoxInstrId id, const HOperandD
   }
 }
 
-// The in-out write-back: a placeholder for the output's data-flow offset,
-// or 0x01 when the output is not wired on.
-void EVesk_Compiler::writeInOutWriteBack(CPoint p) {
-  ELadderElementConnectable* boxCell = ConnectableAt(p.y, p.x + 1);
+// Whether the output side of the in-out parameter whose input stands at
+// source cell p (the box's output on the same row) passes its value on as
+// a data-flow value: wired on to the right, not into one data cell and not
+// as a power flow. Only such an output patches a write-back placeholder.
+bool EVesk_Compiler::inOutOutputFeedsDataFlow(ELadderElement* head, CPoint p) {
+  auto* boxCell = dynamic_cast<ELadderFunctionSegment*>(CellAt(p.y, p.x + 1));
+  const HOperandDetails* output = boxCell ? boxCell->GetOutputOperandDetails() : nullptr;
   int sides = 0;
-  if (!boxCell || countConnections(boxCell, 1, sides) == 0 || !(sides & 1)) {
+  if (!output || !output->IsVarInOut() || countConnections(boxCell, 1, sides) == 0 ||
+      !(sides & 1))
+    return false;
+  ELadderElement* right = CellAt(p.y, p.x + 2);
+  if (right && IsDataKind(right->GetKind()) && countConnections(boxCell, 1, sides) == 1)
+    return false;
+  EDataType type;
+  int length = 0;
+  CPoint cell{p.x + 2, p.y};
+  return !isPowerFlow(output, type, length, head, cell, m_matrix, false);
+}
+
+// The in-out write-back: a placeholder for the output's data-flow offset,
+// or 0x01 when the output passes on no data-flow value (not wired on, or
+// written into its data cell or as a power flow, which patch nothing: a
+// placeholder left at 0 would send the write-back to the data-flow area's
+// first slot).
+void EVesk_Compiler::writeInOutWriteBack(ELadderElement* head, CPoint p) {
+  if (!inOutOutputFeedsDataFlow(head, p)) {
     emitFlowByte(0x01, 0, 0);
   } else {
     const BYTE prefix[2] = {0x14, kWireSelector};

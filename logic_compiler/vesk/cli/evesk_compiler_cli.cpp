@@ -29,6 +29,17 @@
 //                             by-value input: 0 none, 1 warning, 2 error
 //                             (the default)
 //   privateaccess 0|1         the target's private-member access setting
+//   location NAME SEGMENT OFFSET [MASK]
+//                             where the host keeps parameter NAME of a
+//                             function block (an input's or output's name,
+//                             or Y0, the power-flow output): segment
+//                             selector 0..255, byte offset 0..0xFFFFFFFF,
+//                             bit mask 0..255 of a BOOL (default 0: none)
+//   instancesizes TYPE FIRST SECOND
+//                             the two instance sizes (0..0xFFFFFFFF) the
+//                             host gives the type TYPE: the block's own
+//                             name (a function block), a declared struct
+//                             or fbtype, or the TYPENAME of a type-10 input
 // A ladder block (type 1) is compiled from its matrix; without one it is
 // a block with no rungs (its start and end byte). A structured-text block
 // (type 8 or 9) is compiled from its IL text; an external C block (type 3)
@@ -134,6 +145,20 @@ struct BlockDescription {
     bool notDirect = false;
   };
   std::map<std::pair<std::string, std::string>, MemberAccess> memberAccess;  // (type, member)
+  // Where the host keeps each parameter of a function block, and the
+  // instance sizes it gives a type.
+  struct Location {
+    std::uint8_t segment = 0;
+    std::uint32_t offset = 0;
+    std::uint8_t mask = 0;
+    int line = 0;
+  };
+  std::map<std::string, Location> locations;  // parameter name -> place
+  struct InstanceSizes {
+    std::uint32_t first = 0, second = 0;
+    int line = 0;
+  };
+  std::map<std::string, InstanceSizes> instanceSizes;  // type name -> sizes
   int coilCheck = 0;
   // The target's settings, as its host would answer them.
   int coilInput = 0, byValueCheck = 2, privateAccess = 0;
@@ -192,6 +217,17 @@ bool Number(const std::string& word, long low, long high, int& out) {
   long v = std::strtol(word.c_str(), &end, 0);
   if (errno || *end || v < low || v > high) return false;
   out = static_cast<int>(v);
+  return true;
+}
+
+// An unsigned 32-bit number (decimal or 0x), no sign.
+bool Number32(const std::string& word, std::uint32_t& out) {
+  if (word.empty() || word[0] == '-' || word[0] == '+') return false;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(word.c_str(), &end, 0);
+  if (errno || *end || v > 0xFFFFFFFFull) return false;
+  out = static_cast<std::uint32_t>(v);
   return true;
 }
 
@@ -517,6 +553,24 @@ bool ParseDescription(const std::string& text, const std::string& path, BlockDes
       }
       if (!ok) return fail("malformed " + key + " line");
       desc.params.push_back(p);
+    } else if (key == "location") {
+      BlockDescription::Location l;
+      int segment = 0, mask = 0;
+      if ((w.size() != 4 && w.size() != 5) || !Number(w[2], 0, 255, segment) ||
+          !Number32(w[3], l.offset) || (w.size() == 5 && !Number(w[4], 0, 255, mask)))
+        return fail("expected: location NAME SEGMENT OFFSET [MASK] (0..255, 0..0xFFFFFFFF, 0..255)");
+      l.segment = static_cast<std::uint8_t>(segment);
+      l.mask = static_cast<std::uint8_t>(mask);
+      l.line = number;
+      if (!desc.locations.emplace(w[1], l).second)
+        return fail("the location of " + w[1] + " is given twice");
+    } else if (key == "instancesizes") {
+      BlockDescription::InstanceSizes sizes;
+      if (w.size() != 4 || !Number32(w[2], sizes.first) || !Number32(w[3], sizes.second))
+        return fail("expected: instancesizes TYPE FIRST SECOND (0..0xFFFFFFFF each)");
+      sizes.line = number;
+      if (!desc.instanceSizes.emplace(w[1], sizes).second)
+        return fail("the instance sizes of " + w[1] + " are given twice");
     } else if (key == "var" || key == "struct" || key == "member" || key == "block" ||
                key == "fbtype") {
       std::string why;
@@ -528,6 +582,31 @@ bool ParseDescription(const std::string& text, const std::string& path, BlockDes
   if (desc.name.empty()) {
     number = 0;
     return fail("no block name");
+  }
+  // A location names a parameter of the block (or its power-flow output),
+  // instance sizes a type the host knows: nothing the compile never asks.
+  for (const auto& location : desc.locations) {
+    const std::string& parameter = location.first;
+    const bool known = parameter == "Y0" ||
+                       std::any_of(desc.params.begin(), desc.params.end(), [&](const ParamLine& p) {
+                         return p.input == parameter || p.output == parameter;
+                       });
+    if (!known) {
+      number = location.second.line;
+      return fail("location: " + parameter + " is no parameter of the block");
+    }
+  }
+  for (const auto& sizes : desc.instanceSizes) {
+    const std::string& type = sizes.first;
+    const bool known = type == desc.name || desc.il.structures.count(type) ||
+                       std::any_of(desc.params.begin(), desc.params.end(), [&](const ParamLine& p) {
+                         return p.inputType == 10 && p.typeName == type;
+                       });
+    if (!known) {
+      number = sizes.second.line;
+      return fail("instancesizes: " + type +
+                  " is neither the block, a declared type nor the type of a type-10 input");
+    }
   }
   NameParameters(desc);
   return true;
@@ -760,6 +839,10 @@ void Declare(data::Project& project, tolv::HostServices* services, tolv::Documen
   }
   DeclareParameters(document, desc);
   for (const auto& [guid, id] : desc.transitions) document->transitionIds[guid] = id;
+  for (const auto& [parameter, l] : desc.locations)
+    document->parameterLocations[{desc.name, parameter}] = {l.segment, l.offset, l.mask};
+  for (const auto& [type, sizes] : desc.instanceSizes)
+    document->instanceSizes[type] = {sizes.first, sizes.second};
   // Type names of the block's structured parameters, as the parameter
   // decoding numbers them.
   auto& types = document->blockParameterTypes[desc.name];

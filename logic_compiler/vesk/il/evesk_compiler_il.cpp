@@ -186,6 +186,12 @@ bool EVesk_Compiler::processILOperator(EILOperator* op) {
   if (op->IsControlOperator()) return processILControlOperator(op);
   if (op->IsTempMemoryOperator()) return processILTempMemoryOperator(op);
   if (!rule) return reportILFailure();
+  // A store writes its operand: a constant cannot take it.
+  if (op->GetILOperatorID() == IL_OP_ST && op->GetOperand() &&
+      op->GetOperand()->GetClassType() == IL_CLASS_CONSTANT) {
+    ProcessError(true, nullptr, TOLV_CONSTANT_CANT_BE_OUTPUT, -1, -1, -1, m_blockType, nullptr);
+    return false;
+  }
   if (rule->UsesPreOpCodes() && !writeBlockOpCodes(rule->GetPreOpCodes())) return false;
   if (rule->UsesOperandOpCode()) {
     const bool general = needsGeneralForm(op);

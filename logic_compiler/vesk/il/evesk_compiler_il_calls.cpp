@@ -17,6 +17,7 @@
 #include "sorn/sorn_vesk.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/types/evesk_slotvalue.h"
 #include "vesk/types/evesk_symbolsizes.h"
 
 using logic_compiler::ebin_ids::IsSizedCopy;
@@ -286,6 +287,11 @@ bool EVesk_Compiler::processILFunctionParameter(ELogic* argument, HOperandDetail
   if (argument->GetClassType() == IL_CLASS_CONSTANT) {
     auto* constant = DYNAMIC_DOWNCAST(EConstant, argument);
     if (!constant) return reportILFailure();
+    // A constant at an input of an elementary type is a value of that
+    // type; one measured by a size reference keeps its form.
+    if (const int slot = details ? ILSlotOfDataType(static_cast<int>(details->GetDataType())) : -1;
+        slot >= 0 && !details->m_sizeReference)
+      return processILSlotConstant(constant, slot);
     return processILConstant(constant, constant->GetConstantType() == 1, details, instruction);
   }
   auto* variable = DYNAMIC_DOWNCAST(EILOperand, argument);

@@ -5,12 +5,17 @@
 // 0xFF prefix.
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "data/ilitems.h"
 #include "lumo/gfile.h"
+#include "sorn/sorn.h"
+#include "sorn/tolv_errors.h"
 #include "vesk/evesk_compiler.h"
+#include "vesk/types/evesk_slotvalue.h"
 
 using namespace logic_compiler;
+using namespace logic_compiler::vesk;
 
 namespace {
 
@@ -78,14 +83,36 @@ bool EVesk_Compiler::processILCaseOperator(EILOperator* op) {
   if (n == 0) return writeLookupCaseOpCode(selectorType, conditions);
 
   // The measures; the forms rely on ascending conditions that do not
-  // overlap and on values that fit their 4-byte fields.
+  // overlap and on values the selector's type holds (a selector of no
+  // elementary type: values that fit their 4-byte fields), each refused
+  // with its number.
   std::int64_t singles = 0, rangeValues = 0;
+  const int selectorDataType = DataTypeOfILTypeCode(selectorType);
+  auto fits = [&](std::int64_t v) {
+    if (selectorDataType < 0) return v >= kMinCaseValue && v <= kMaxCaseValue;
+    std::uint64_t bits = 0;
+    int width = 0;
+    return FitSlotValue(selectorDataType, SlotValue::Integer(v), bits, width) == SlotFit::kFits;
+  };
+  auto refuse = [&](long code, const std::string& what) {
+    CString message;
+    SornFormatError(code, 0, message, "s", what.c_str());
+    ProcessError(true, message, code, -1, -1, -1, m_blockType, nullptr);
+    return false;
+  };
   for (int i = 0; i < n; ++i) {
     const EILCondition* c = conditions->GetCondition(i);
     const EILCondition* previous = i ? conditions->GetCondition(i - 1) : nullptr;
-    if (c->low < kMinCaseValue || c->high > kMaxCaseValue || c->low > c->high ||
-        (previous && c->low <= previous->high))
-      return reportILFailure();
+    for (const std::int64_t v : {c->low, c->high})
+      if (!fits(v)) return refuse(TOLV_CONSTANT_WRONG_TYPE, std::to_string(v));
+    if (c->low > c->high)
+      return refuse(TOLV_IL_CASE_VALUE_TAKEN,
+                    std::to_string(c->low) + ".." + std::to_string(c->high) + " is no range");
+    if (previous && c->low <= previous->high)
+      return refuse(TOLV_IL_CASE_VALUE_TAKEN, std::to_string(c->low) + " after " +
+                                                  std::to_string(previous->low) + ".." +
+                                                  std::to_string(previous->high) +
+                                                  " (the conditions come in ascending order)");
     if (c->low == c->high)
       ++singles;
     else

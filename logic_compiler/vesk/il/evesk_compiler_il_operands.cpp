@@ -19,6 +19,8 @@
 #include "vesk/operands/eudfb_operandcompiler.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/types/evesk_slotvalue.h"
+#include "vesk/types/evesk_symbolsizes.h"
 
 using logic_compiler::ebin_ids::IsSizedCopy;
 using logic_compiler::ebin_ids::kIdCopyMemory;
@@ -82,8 +84,13 @@ bool EVesk_Compiler::processILOperand(ELogic* operand, unsigned long typeCode, b
   OperandDepth depth(m_operandDepth);
   switch (operand->GetClassType()) {
     case IL_CLASS_CONSTANT:
-      if (auto* constant = DYNAMIC_DOWNCAST(EConstant, operand))
+      if (auto* constant = DYNAMIC_DOWNCAST(EConstant, operand)) {
+        // Under an operator of an elementary type the constant is a value
+        // of that type.
+        if (const int slot = DataTypeOfILTypeCode(typeCode); slot >= 0)
+          return processILSlotConstant(constant, slot);
         return processILConstant(constant, typeCode == 1);
+      }
       return reportILFailure();
     case IL_CLASS_OPERAND: {
       auto* variable = DYNAMIC_DOWNCAST(EILOperand, operand);
@@ -105,6 +112,46 @@ bool EVesk_Compiler::processILOperand(ELogic* operand, unsigned long typeCode, b
       return reportILFailure();
   }
 }
+
+namespace {
+
+// An array by its declaration: an array type, or a structure with
+// dimensions.
+bool IsArrayEntry(const HVariableEntry& e) {
+  int dimensions = 0;
+  WORD first = 0, second = 0;
+  e.GetArrayDimensions(dimensions, first, second);
+  return e.m_dataTypeCode == 24 || e.m_dataTypeCode == 45 ||
+         (e.m_dataTypeCode == 32 && dimensions > 0);
+}
+
+// The bytes of a variable as its declaration sizes it: an array its own
+// size (a BOOL array's entry counts bits), a structure, or an array of
+// them, its type's size from the host's symbolics times its elements.
+// False when neither says.
+bool DeclaredBytes(const HVariableEntry& e, ITolvSymbolics* symbolics, std::uint32_t& bytes) {
+  if (e.m_dataTypeCode == 24 || e.m_dataTypeCode == 45) {
+    bytes = e.m_varKind == 0 ? (e.m_size + 7) / 8 : e.m_size;
+    return true;
+  }
+  if (e.m_dataTypeCode != 32 || !symbolics) return false;
+  std::uint32_t b = 0, y = 0;
+  Bstr name(e.m_typeName);
+  if (FAILED(symbolics->GetStructureSizes(name.get(), &b, &y)) || (b == 0) == (y == 0))
+    return false;
+  int dimensions = 0;
+  WORD first = 0, second = 0;
+  e.GetArrayDimensions(dimensions, first, second);
+  const std::uint64_t count = dimensions == 0   ? 1
+                              : dimensions == 1 ? first
+                                                : std::uint64_t{first} * second;
+  const std::uint64_t all = count * (y ? y : (b + 7) / 8);
+  if (all >= 0xFFFFFFFFu) return false;
+  bytes = static_cast<std::uint32_t>(all);
+  return true;
+}
+
+}  // namespace
 
 // ---- constants -----------------------------------------------------------------------
 
@@ -173,6 +220,23 @@ bool EVesk_Compiler::processILConstant(EConstant* constant, bool isBool, HOperan
   // Constants are tagged by their size: 1, 2, 4 or 8 bytes.
   if (size != 1 && size != 2 && size != 4 && size != 8) return reportILFailure();
   return writeConstant(constant->GetData(), size, isBool) || reportILFailure();
+}
+
+bool EVesk_Compiler::processILSlotConstant(EConstant* constant, int slot) {
+  if (!constant) return reportILFailure();
+  const SlotValue value = SlotValueOfBits(constant->GetData(), constant->GetSize(),
+                                          constant->GetFormat(), constant->IsSigned());
+  std::uint64_t bits = 0;
+  int width = 0;
+  if (FitSlotValue(slot, value, bits, width) != SlotFit::kFits) {
+    const std::string what = SlotValueText(value) + " (" + SlotTypeName(slot) + ")";
+    CString message;
+    SornFormatError(TOLV_CONSTANT_WRONG_TYPE, 0, message, "s", what.c_str());
+    ProcessError(true, message, TOLV_CONSTANT_WRONG_TYPE, -1, -1, -1, m_blockType, nullptr);
+    return false;
+  }
+  // A bit is written in the one-byte form of a BOOL (its tag 0x02).
+  return writeConstant(bits, width, slot == 2) || reportILFailure();
 }
 
 // ---- proxies -------------------------------------------------------------------------
@@ -321,6 +385,13 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
     }
   }
 
+  // A bit of a word in bit memory is counted from its byte's first bit by
+  // the code and from the word's own bit by its name: the two agree only
+  // on a word that starts a byte, so one that does not is refused.
+  if (bitArea && isBool && proxy.bitIndex > 0 && !(proxy.area & kSymbolicAreas) &&
+      !BitBaseStartsByte(proxy.value))
+    return reportILOperandError(operand, TOLV_MUST_BE_BYTE_ALIGNED);
+
   if (general) {
     const std::uint8_t form = proxy.indirect ? (proxy.area == MOX_W ? 0x0F : 0x0B)
                               : isBool       ? 0x08
@@ -374,11 +445,23 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
     compiler = std::make_unique<EUDFBOperandCompiler>(instanceProxy.Get(), m_document, details);
     if (instruction) processMoveFlatOperand(details, id, size, compiler.get());
   }
-  if (compiler->m_bitSize == 0xFFFFFFFFu && symbolic &&
-      (entry.m_dataTypeCode == 24 || entry.m_dataTypeCode == 45)) {
-    compiler->m_byteSize = entry.m_size;
+  // A symbolic array the host leaves unsized has its own size. What a size
+  // reference tells is the whole operand's size: a located variable (whose
+  // entry stays empty above, so no instance proxy sizes it) is sized from
+  // its declaration, and so is an array of structures, which the host
+  // sizes as one element. Never the unresolved value, nor the discrete
+  // segment for a located operand.
+  const HVariableEntry* declared = symbolic ? &entry : VariableEntryOf(v);
+  const bool array = declared && IsArrayEntry(*declared);
+  std::uint32_t bytes = 0;
+  if (declared &&
+      ((details && details->m_sizeReference && (!symbolic || array)) ||
+       (symbolic && compiler->m_bitSize == 0xFFFFFFFFu &&
+        (entry.m_dataTypeCode == 24 || entry.m_dataTypeCode == 45))) &&
+      DeclaredBytes(*declared, m_symbolics, bytes)) {
+    compiler->m_byteSize = bytes;
     compiler->m_nonDiscreteOnly = true;
-    compiler->m_bitSize = 8 * entry.m_size;
+    compiler->m_bitSize = 8 * bytes;
   }
   CompileGeneralEUDFBOperand visitor(this);
   if (!instance && (!details || !details->m_sizeReference)) {

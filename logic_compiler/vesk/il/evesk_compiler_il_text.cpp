@@ -14,7 +14,10 @@
 //   alloc N TYPE, release N TYPE temporary N of type code TYPE
 //   case TYPE DEFAULT [LOW[..HIGH]:NAME ...]
 //                                CASE (operator 64) on a selector of type
-//                                code TYPE; DEFAULT is a label name
+//                                code TYPE (16 INT, 32 UINT, 64 DINT);
+//                                DEFAULT is a label name; each value one
+//                                the selector holds, taken by one
+//                                condition only (any order)
 //   call ID|BLOCK [ARG ...] [=> ARG ...]
 //                                a call of instruction ID, or of the
 //                                project's block BLOCK: inputs, then after
@@ -49,6 +52,7 @@
 #include "sorn/tolv_errors.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/il/evesk_iltext.h"
+#include "vesk/types/evesk_slotvalue.h"
 #include "vesk/types/evesk_typedconstant.h"
 
 using logic_compiler::ebin_ids::kIdCall;
@@ -162,12 +166,24 @@ class ILTextReader {
   }
   bool Operand(const std::vector<std::string>& w, std::size_t at, unsigned long type,
                ELogic*& operand);
-  bool Condition(const std::string& word, EILConditionList& list);
+  // One condition of a CASE on a selector of type code selector, after
+  // the conditions before it.
+  struct CaseCondition {
+    long long low, high;
+    int label;
+    std::string text;  // as written
+  };
+  bool Condition(const std::string& word, unsigned long selector,
+                 std::vector<CaseCondition>& conditions);
   bool Call(const std::vector<std::string>& w);
   // One argument of a call; null for '-'.
   bool Argument(const std::string& word, ELogic*& argument);
   // A literal; context is the operator's type code (0 in a call).
   bool Literal(const std::string& word, ELogic*& constant, unsigned long context = 0);
+  // Whether the constant word made fits a slot of data type slot (-1: a
+  // slot of no elementary type takes any); where names the slot. A
+  // constant that does not is refused (13014) and freed.
+  bool FitsSlot(ELogic*& constant, int slot, const std::string& word, const std::string& where);
   // Expression parsing over word_ from at_.
   bool Expression(const std::string& word, Typed& out);
   bool Path(Typed& out, int depth);
@@ -562,6 +578,23 @@ bool ILTextReader::Literal(const std::string& word, ELogic*& constant, unsigned 
   return true;
 }
 
+bool ILTextReader::FitsSlot(ELogic*& constant, int slot, const std::string& word,
+                            const std::string& where) {
+  auto* c = DYNAMIC_DOWNCAST(EConstant, constant);
+  if (slot < 0 || !c) return true;
+  const SlotValue value =
+      SlotValueOfBits(c->GetData(), c->GetSize(), c->GetFormat(), c->IsSigned());
+  std::uint64_t bits = 0;
+  int width = 0;
+  const SlotFit fit = FitSlotValue(slot, value, bits, width);
+  if (fit == SlotFit::kFits) return true;
+  delete constant;
+  constant = nullptr;
+  return FailAt(TOLV_CONSTANT_WRONG_TYPE,
+                "'" + word + "' " + (fit == SlotFit::kWrongType ? "is no " : "does not fit ") +
+                    (fit == SlotFit::kWrongType ? SlotTypeName(slot) + " value for " : "") + where);
+}
+
 // Whether an operand or argument word is a literal: it starts with a digit
 // or a sign, holds a '#' (not after '@'), or is TRUE or FALSE.
 bool IsLiteralWord(const std::string& word) {
@@ -601,6 +634,8 @@ bool ILTextReader::Operand(const std::vector<std::string>& w, std::size_t at, un
   if (kind == "const" || kind == "var" || kind == "temp" || kind == "label") {
     if (kind == "const" && args == 2 && Number(w[at + 1], INT64_MIN, INT64_MAX, a) &&
         Number(w[at + 2], 1, 8, b)) {
+      if (currentOp_ == IL_OP_ST)
+        return FailAt(TOLV_CONSTANT_CANT_BE_OUTPUT, "a constant cannot take a store");
       // The value must fit its bytes (signed or unsigned), a BOOL's be 0 or 1.
       column_ = columns_[at + 2];
       if (b != 1 && b != 2 && b != 4 && b != 8)
@@ -614,8 +649,11 @@ bool ILTextReader::Operand(const std::vector<std::string>& w, std::size_t at, un
       if (a < low || a > high)
         return FailAt(TOLV_CONSTANT_WRONG_TYPE, "the constant " + w[at + 1] + " does not fit " +
                                                     w[at + 2] + (b == 1 ? " byte" : " bytes"));
-      operand = data::ILConstant(a, static_cast<int>(b));
-      return true;
+      // The constant holds the value written (signed when negative) and
+      // must fit the operator's type.
+      operand = data::ILConstant(a, static_cast<int>(b), a < 0);
+      const int slot = DataTypeOfILTypeCode(type);
+      return FitsSlot(operand, slot, w[at + 1], "the " + SlotTypeName(slot) + " operator");
     }
     if ((kind == "var" || kind == "temp") && args == 1 && Number(w[at + 1], 0, 0xFFFFFF, a)) {
       column_ = columns_[at + 1];
@@ -655,7 +693,13 @@ bool ILTextReader::Operand(const std::vector<std::string>& w, std::size_t at, un
     column_ = columns_[at + 1];
     return Fail("expected an operand: const VALUE SIZE, var N, temp N, label NAME or an expression");
   }
-  if (IsLiteralWord(kind)) return Literal(kind, operand, type);
+  if (IsLiteralWord(kind)) {
+    if (currentOp_ == IL_OP_ST)
+      return FailAt(TOLV_CONSTANT_CANT_BE_OUTPUT, "the constant " + kind + " cannot take a store");
+    const int slot = DataTypeOfILTypeCode(type);
+    return Literal(kind, operand, type) &&
+           FitsSlot(operand, slot, kind, "the " + SlotTypeName(slot) + " operator");
+  }
   Typed typed;
   if (!Expression(kind, typed)) return false;
   // The operator's type code is the operand's.
@@ -665,7 +709,9 @@ bool ILTextReader::Operand(const std::vector<std::string>& w, std::size_t at, un
   return true;
 }
 
-bool ILTextReader::Condition(const std::string& word, EILConditionList& list) {
+bool ILTextReader::Condition(const std::string& word, unsigned long selector,
+                             std::vector<CaseCondition>& conditions) {
+  // CONDITION -> LOW [ '..' HIGH ] ':' LABEL
   const std::size_t colon = word.rfind(':');
   if (colon == std::string::npos) return Fail("expected LOW[..HIGH]:LABEL, not '" + word + "'");
   const std::string values = word.substr(0, colon);
@@ -675,10 +721,30 @@ bool ILTextReader::Condition(const std::string& word, EILConditionList& list) {
                       ? Number(values, INT64_MIN, INT64_MAX, low) && (high = low, true)
                       : Number(values.substr(0, dots), INT64_MIN, INT64_MAX, low) &&
                             Number(values.substr(dots + 2), INT64_MIN, INT64_MAX, high);
-  if (!ok) return Fail("bad CASE values '" + values + "'");
+  if (!ok || low > high) return Fail("bad CASE values '" + values + "'");
+  // Each value is one the selector's type holds.
+  const int word0 = column_;
+  for (const bool first : {true, false}) {
+    const long long v = first ? low : high;
+    column_ = first || dots == std::string::npos ? word0 : word0 + static_cast<int>(dots) + 2;
+    std::uint64_t bits = 0;
+    int width = 0;
+    const int type = DataTypeOfILTypeCode(selector);
+    if (FitSlotValue(type, SlotValue::Integer(v), bits, width) != SlotFit::kFits)
+      return FailAt(TOLV_CONSTANT_WRONG_TYPE, "the CASE value " + std::to_string(v) +
+                                                  " does not fit the " + SlotTypeName(type) +
+                                                  " selector");
+  }
+  column_ = word0;
+  // A value is taken by one condition only.
+  for (const CaseCondition& earlier : conditions)
+    if (low <= earlier.high && earlier.low <= high)
+      return FailAt(TOLV_IL_CASE_VALUE_TAKEN, values + " takes " +
+                                                  std::to_string(std::max(low, earlier.low)) +
+                                                  ", which " + earlier.text + " takes already");
   const int label = Label(word.substr(colon + 1));
   if (label < 0) return false;
-  list.AddCondition(low, high, label);
+  conditions.push_back(CaseCondition{low, high, label, values});
   return true;
 }
 
@@ -722,6 +788,19 @@ bool ILTextReader::Call(const std::vector<std::string>& w) {
       return Fail("too many arguments (limit is " + std::to_string(kMaxArguments) + ")");
     ELogic* argument = nullptr;
     if (!Argument(w[i], argument)) return false;
+    // A constant input of an instruction is a value of the input's type.
+    if (const HInstructionDefinition* d =
+            numeric && !output ? SornGetInstructionDef(static_cast<MoxInstrId>(id)) : nullptr) {
+      const HOperandDetails* details = d->GetInputOperandDetails(inputs);
+      const int slot = details && !details->m_sizeReference
+                           ? ILSlotOfDataType(static_cast<int>(details->GetDataType()))
+                           : -1;
+      if (!FitsSlot(argument, slot, w[i],
+                    "input " + std::string(details ? details->GetIdentifier() : "") + " (" +
+                        SlotTypeName(slot) + ") of " + w[1])) {
+        return false;
+      }
+    }
     if (output) {
       call->AddILOutput(argument);
       ++outputs;
@@ -831,18 +910,24 @@ bool ILTextReader::Item(const std::vector<std::string>& w) {
       return Fail("expected: case TYPE DEFAULT [LOW[..HIGH]:LABEL ...]");
     }
     column_ = columns_[1];
-    if (type != 16 && type != 32 && type != 64 && type != 0x20000)
+    if (type != 16 && type != 32 && type != 64)
       return FailAt(TOLV_IL_CASE_SELECTOR_TYPE,
                     "a CASE selector has the type code 16, 32 or 64, not " + w[1]);
     column_ = columns_[2];
     const int fallback = Label(w[2]);
     if (fallback < 0) return false;
-    auto* list = new EILConditionList(fallback);
-    Place(il_.Case(static_cast<unsigned long>(type), list));  // the list owns it from here
+    std::vector<CaseCondition> conditions;
     for (std::size_t i = 3; i < w.size(); ++i) {
       column_ = columns_[i];
-      if (!Condition(w[i], *list)) return false;
+      if (!Condition(w[i], static_cast<unsigned long>(type), conditions)) return false;
     }
+    // The code takes the conditions in ascending order; the order they are
+    // written in changes nothing of what a CASE does, as none overlap.
+    std::stable_sort(conditions.begin(), conditions.end(),
+                     [](const CaseCondition& a, const CaseCondition& b) { return a.low < b.low; });
+    auto* list = new EILConditionList(fallback);
+    Place(il_.Case(static_cast<unsigned long>(type), list));  // the list owns it from here
+    for (const CaseCondition& c : conditions) list->AddCondition(c.low, c.high, c.label);
     return true;
   }
   if (key == "call") {

@@ -11,6 +11,9 @@ using namespace logic_compiler::vesk;
 
 namespace {
 
+// The sizes of a driver before the host answers (all bits set).
+constexpr std::uint32_t kUnresolvedSize = 0xFFFFFFFFu;
+
 void Write8(EVesk_Compiler* c, std::uint8_t b, bool force) { c->WriteByteBuffer(&b, 1, force); }
 
 void Write32(EVesk_Compiler* c, std::uint32_t v, bool force) {
@@ -48,6 +51,11 @@ void CompileGeneralEUDFBOperand::WriteSizeReference(std::uint8_t tag, std::uint3
   // The size reference goes straight to the code, past a staging buffer;
   // while output is discarded it is not written either.
   if (m_compiler->DiscardsOutput()) return;
+  // A size the host never gave is refused, never written as all ones.
+  if (value == kUnresolvedSize) {
+    m_compiler->QorCompilerAssert(false);
+    return;
+  }
   std::uint8_t saved = 0xFF;
   const bool lift = !m_compiler->IsRedirected() && beforeLast;
   // The byte to lift must be there; without it nothing is written (the
@@ -81,6 +89,10 @@ void EUDFBCompileReferenceOperand::VisitInstanceData() {
 
 void EUDFBCompileReferenceOperand::AppendSizeReference(std::uint8_t tag, std::uint32_t value,
                                                        bool beforeLast) {
+  if (value == kUnresolvedSize) {
+    if (m_compiler) m_compiler->QorCompilerAssert(false);
+    return;
+  }
   std::uint8_t saved = 0xFF;
   if (beforeLast) {
     // Nothing to lift: the cursor never steps before the buffer's start.

@@ -269,6 +269,9 @@ bool EVesk_Compiler::checkOperandFunctionHead(OperandCheck& c) {
     if (const auto* special = head->GetSpecialDeclInfo()) {
       details = special->first;
       if (special->size > 0) proxy->size = special->size;
+      // A box's instance is a block of bytes: never a bit of a word.
+      if (special->size > 0 && EQorCompilerHelper::IsTrueBitReference(proxy))
+        return fail(TOLV_MISSING_OR_INVALID_OPERAND);
     }
     instruction = head->GetIID();
     if ((instruction == kIdBlockCallInOut || head->IsKindOf(RUNTIME_CLASS(ELadderIECFunctionBlockHead))) &&
@@ -443,7 +446,11 @@ bool EVesk_Compiler::checkOperandParameter(OperandCheck& c, int dt) {
   if (inputRules && (parameterType == 9 || parameterType == 129) && !typeName.IsEmpty() &&
       typeName.CompareNoCase(details->m_structureTypeName.c_str()) != 0)
     return fail(TOLV_INVALID_ASSOCIATED_VARIALBE);  // P6
-  const long long following = static_cast<long long>(parameterLength) + 1 - element1;
+  // The elements from the one referred to on. Element 0 names the first,
+  // as the reference's encoding takes it: never one element more, never a
+  // bit before the first.
+  const short first = element1 < 1 ? short{1} : element1;
+  const long long following = static_cast<long long>(parameterLength) + 1 - first;
   if (!checkParamSize(element, proxy, row, column, details,
                       following < 0 ? 0u : static_cast<std::uint32_t>(following),
                       parameterType, typeName, false))
@@ -458,7 +465,7 @@ bool EVesk_Compiler::checkOperandParameter(OperandCheck& c, int dt) {
     }
   }
   const bool partial = declared && declared->GetPartialFlag();
-  if (!boxParameter && parameterType == 0 && ((element1 - 1) % 8 != 0 || partial) && dt != 1 &&
+  if (!boxParameter && parameterType == 0 && ((first - 1) % 8 != 0 || partial) && dt != 1 &&
       dt != 2 && (!m_isFunctionBlock || isPassedByValue(passingMode)))
     return fail(TOLV_MUST_BE_BYTE_ALIGNED);  // P9
   return true;

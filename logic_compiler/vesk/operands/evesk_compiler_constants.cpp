@@ -14,6 +14,7 @@
 #include "sorn/sorn_vesk.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/types/evesk_slotvalue.h"
 
 using logic_compiler::ebin_ids::kIdBlockCall;
 using logic_compiler::ebin_ids::kIdBlockCallInOut;
@@ -104,84 +105,14 @@ bool IntegerParts(const ELadderConstant& c, long long& s, long long& u) {
   return ok;
 }
 
-// Step 9, the range: v against its data type's range, which also gives
-// the width; a data type 0 takes a non-zero value as the box length L.
-bool IntegerFitsType(int dt, long long s, long long u, bool isSigned, bool unsignedKind, bool ok,
-                     int& width, long long& L) {
-  const long long v = isSigned ? s : u;
-  auto test = [&](long long x, Range r) {
-    if (ok && (x < r.low || x > r.high)) ok = false;
-  };
-  switch (dt) {
-    case 0:
-    case 1:
-      // A width of 2 holds 0 to 65535 (or -32768 to 32767 when signed).
-      if (dt == 0 && v != 0) L = v;
-      width = 2;
-      test(v, isSigned ? Range{-32768, 32767} : Range{0, 65535});
-      break;
-    case 2:
-      width = 1;
-      test(v, {0, 1});
-      break;
-    case 3:
-      width = 1;
-      test(v, {0, 255});
-      break;
-    case 6:
-      width = 4;
-      if (unsignedKind)
-        test(u, {0, 4294967295ll});
-      else
-        test(v, {-2147483648ll, 2147483647ll});
-      break;
-    case 7:
-      width = 4;
-      test(v, {0, 4294967295ll});
-      break;
-    case 13:
-      width = 2;
-      if (unsignedKind)
-        test(u, {0, 65535});
-      else
-        test(v, {-32768, 32767});
-      break;
-    case 31:
-    case 34:
-      width = 2;
-      test(v, {0, 65535});
-      break;
-    default:
-      ok = false;
-      break;
-  }
-  return ok;
-}
-
-// Step 8: a floating constant fits a REAL (28) or LREAL (37) operand
-// without a constant check; its value bits and width.
+// Step 8: a floating constant against a REAL (28) or LREAL (37) operand
+// without a constant check: its value bits and width, by the slot contract.
 bool FloatConstantFits(const ELadderConstant& c, int dt, int check, std::uint64_t& valueOut,
                        int& width) {
-  const ELadderConstant* constant = &c;
-  bool ok = true;
-  if ((dt != 28 && dt != 37) || check != 0) ok = false;
-  const double x = std::fabs(FloatValue(*constant));
-  if (dt == 37) {
-    if (!(x == 0 || (x >= 2.2250738585072014e-308 && x <= 1.7976931348623157e+308))) ok = false;
-    double d = FloatValue(*constant);
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &d, sizeof bits);
-    valueOut = bits;
-    width = 8;
-  } else {
-    if (!(x == 0 || (x >= 1.401298e-45 && x <= 3.4028230607371e+38))) ok = false;
-    const auto f = static_cast<float>(FloatValue(*constant));
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &f, sizeof bits);
-    valueOut = bits;
-    width = 4;
-  }
-  return ok;
+  std::uint64_t bits = 0;
+  const bool ok = FitSlotValue(dt, SlotValue::Real(FloatValue(c)), bits, width) == SlotFit::kFits;
+  valueOut = bits;
+  return ok && check == 0;
 }
 
 }  // namespace
@@ -295,17 +226,26 @@ bool EVesk_Compiler::checkConstantPlace(ELadderElement* element, int row, int co
 // Steps 9 and 10: an integer constant against the range of its operand's
 // data type, then against the operand's constant check.
 bool EVesk_Compiler::checkIntegerConstant(ELadderElement* element, int row, int column,
-                                          const HOperandDetails* details,
-                                          const ELadderConstant& c, int dt,
-                                          std::uint64_t& valueOut, int& width, long& code) {
-  valueOut = static_cast<std::uint32_t>(c.GetData());
+                                          const HOperandDetails* details, const ELadderConstant& c,
+                                          int dt, std::uint64_t& valueOut, int& width, long& code) {
   long long s = 0, u = 0;
   bool ok = IntegerParts(c, s, u);
   const bool unsignedKind = IsUnsignedKind(ConstantKind(c));
+  const long long v = c.IsSigned() ? s : u;
   long long L = -1;  // the box length, read when a check needs it
-  ok = IntegerFitsType(dt, s, u, c.IsSigned(), unsignedKind, ok, width, L);
-  return applyConstantCheck(element, row, column, details, c.IsSigned() ? s : u, u, unsignedKind,
-                            L, ok, code);
+  if (dt == 0 && v != 0) L = v;
+  // The value the constant holds (a constant of an unsigned kind on a
+  // DINT or INT operand as the bits of a DWORD or UINT) goes to the slot
+  // at the slot's width: a 1-byte -1 on an INT is written FF FF.
+  int slotType = dt;
+  if (unsignedKind && dt == 13) slotType = 31;
+  if (unsignedKind && dt == 6) slotType = 7;
+  std::uint64_t bits = 0;
+  const SlotFit fit = FitSlotValue(
+      slotType, SlotValue::Integer(unsignedKind && slotType != dt ? u : v), bits, width);
+  ok = ok && fit == SlotFit::kFits;
+  valueOut = bits;
+  return applyConstantCheck(element, row, column, details, v, u, unsignedKind, L, ok, code);
 }
 
 // Step 10: the operand's constant check of v (the value as its kind

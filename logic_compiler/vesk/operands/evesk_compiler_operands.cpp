@@ -18,6 +18,7 @@
 #include "vesk/operands/eudfb_operandcompiler.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/types/evesk_symbolsizes.h"
 
 using logic_compiler::ebin_ids::kIdBlockCallInOut;
 using logic_compiler::ebin_ids::kIdMoveFlatToStruct;
@@ -89,6 +90,12 @@ bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclare
   _OperandProxy proxy{};
   _OperandProxy* filled = &proxy;
   if (!m_matrixWalker || !m_matrixWalker->GetOperandProxyForOperand(element, filled)) {
+    // A constant of a size no operand kind has (an integer of 3, 5 to 8
+    // bytes) is a constant still: its check refuses it by its type.
+    if (auto* data = dynamic_cast<ELadderData*>(element); data && data->IsConstant()) {
+      if (areaOut) *areaOut = MOX_CONST;
+      return processConstant(element, row, column);
+    }
     ProcessError(true, nullptr, TOLV_INVALID_ASSOCIATED_VARIALBE, row, column, -1,
                  VESK_BLOCK_LADDER, nullptr);
     return true;
@@ -116,6 +123,21 @@ bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclare
   if (!checked) return true;
   // A missing operand that its place allows has nothing to encode.
   if (proxy.area == MOX_MISSING) return true;
+
+  // A bit of an operand in bit memory is counted from its byte's first bit
+  // by the code and from the operand's own bit by its name: the two agree
+  // only on an operand that starts a byte, so one that does not is refused
+  // (nothing written).
+  if (proxy.bitIndex > 0 && isBitMemory(proxy.area) && !(proxy.area & kSymbolicAreas) &&
+      !BitBaseStartsByte(proxy.value)) {
+    const std::string name = (declared ? std::string(entry.m_name.GetString()) : std::string()) +
+                             "." + std::to_string(proxy.bitIndex - 1);
+    CString message;
+    SornFormatError(TOLV_MUST_BE_BYTE_ALIGNED, 0, message, "s", name.c_str());
+    ProcessError(true, message, TOLV_MUST_BE_BYTE_ALIGNED, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    return true;
+  }
 
   bool maskFollows = true;
   unsigned char selector = 0xFF, auxiliary = 0;

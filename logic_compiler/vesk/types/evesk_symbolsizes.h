@@ -54,6 +54,11 @@ int GetSymbolBitSize(IUnknown* symbol);
 int BitsToBytes(int bits);
 // byte offset := bitOffset / 8, mask := the bit of bitOffset mod 8.
 void SplitBitOffset(std::uint32_t bitOffset, std::uint32_t& byteOffset, std::uint8_t& mask);
+// Whether a 1-based bit reference (of a bit memory area) is the first bit
+// of its byte: 1, 9, 17, ... (0, no place, counts as the first).
+inline bool BitBaseStartsByte(std::int64_t reference) {
+  return reference <= 1 || (reference - 1) % 8 == 0;
+}
 // 1 << n for n 0..7, else 0.
 std::uint8_t BitIndexToMask(std::uint32_t n);
 // The bit number of a one-bit mask (low byte only; 0 for 0 and 1), -1 for

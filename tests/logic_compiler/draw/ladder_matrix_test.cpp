@@ -1,6 +1,9 @@
 // Newer-family ladder matrices drawn cell by cell: the shipped examples, a
 // text with every cell code and random grids of long operands draw every
-// element with its operand, inside its cell, none overlapping another.
+// element with its operand, inside its cell, none overlapping another; the
+// wiring check refuses a side that meets nothing, and every grid it lets
+// through draws no wire through an element and no wire end in the air.
+#include <cmath>
 #include <random>
 
 #include "draw/drawing.h"
@@ -50,6 +53,43 @@ class MatrixDrawTest : public WalkerTest {
       }
     }
     EXPECT_EQ(drawn, cells) << what;
+  }
+
+  // No wire runs through an element's inside, and each end of a wire meets
+  // another wire (an end or a point along it), an element's side on its
+  // wire, or a rail.
+  void ExpectWiresWhole(const draw::Page& page, const std::string& what) {
+    auto inside = [](double a, double lo, double hi) { return a > lo + 0.01 && a < hi - 0.01; };
+    for (const auto& w : page.wires)
+      for (const auto& e : page.elements) {
+        if (e.kind != draw::Kind::kContact && e.kind != draw::Kind::kCoil) continue;
+        const draw::Rect& b = e.box;
+        const bool across =
+            w.y1 == w.y2 ? inside(w.y1, b.y, b.Bottom()) && std::max(w.x1, w.x2) > b.x + 0.01 &&
+                               std::min(w.x1, w.x2) < b.Right() - 0.01
+                         : inside(w.x1, b.x, b.Right()) && std::max(w.y1, w.y2) > b.y + 0.01 &&
+                               std::min(w.y1, w.y2) < b.Bottom() - 0.01;
+        EXPECT_FALSE(across) << what << "a wire through '" << e.title << "'";
+      }
+    auto on = [](const draw::Line& w, double x, double y) {
+      const double eps = 0.01;
+      return std::fabs((w.x2 - w.x1) * (y - w.y1) - (w.y2 - w.y1) * (x - w.x1)) < eps &&
+             x >= std::min(w.x1, w.x2) - eps && x <= std::max(w.x1, w.x2) + eps &&
+             y >= std::min(w.y1, w.y2) - eps && y <= std::max(w.y1, w.y2) + eps;
+    };
+    for (std::size_t i = 0; i < page.wires.size(); ++i) {
+      const auto& w = page.wires[i];
+      for (const auto& [x, y] : {std::pair{w.x1, w.y1}, std::pair{w.x2, w.y2}}) {
+        bool met = false;
+        for (std::size_t j = 0; j < page.wires.size() && !met; ++j)
+          met = j != i && on(page.wires[j], x, y);
+        for (const auto& r : page.rails) met = met || on(r, x, y);
+        for (const auto& e : page.elements)
+          met = met || (y == e.wireY && (x == e.box.x || x == e.box.Right()) &&
+                        (e.kind == draw::Kind::kContact || e.kind == draw::Kind::kCoil));
+        EXPECT_TRUE(met) << what << "a wire end in the air at " << x << " " << y;
+      }
+    }
   }
 
   GMatrix matrix_;
@@ -103,6 +143,126 @@ TEST_F(MatrixDrawTest, RandomGridsOfLongOperandsStayApart) {
     const draw::Page page = Draw(text);
     ExpectSound(page, text);
   }
+}
+
+// Sides that meet nothing, each refused at its cell with the compile's
+// number for it; matrices whose sides all meet pass.
+TEST_F(MatrixDrawTest, SidesThatMeetNothingAreRefusedAtTheirCell) {
+  const struct {
+    const char* text;
+    unsigned code;
+    int row, column;
+  } cases[] = {
+      {"* C:%I1 Q:%Q1\n| -/LT\n", 13018, 1, 1},              // a wire up into a contact
+      {"* C:%I1/LRB Q:%Q1\n| -/LT\n", 13018, 0, 1},          // a contact with a side down
+      {"* C:%I1 -/LRB Q:%Q1\n| C:%I2\n", 13018, 0, 2},       // a wire down into nothing
+      {"* C:%I1 -/LRB Q:%Q1\n* C:%I2 -/LT\n", 13018, 0, 2},  // down out of its rung
+      {"* C:%I1 -/LR . Q:%Q1\n", 13017, 0, 2},                // a wire right into nothing
+      {"* C:%I1 . Q:%Q1\n", 13017, 0, 1},                     // a contact ending its row
+      {"* C:%I1/L Q:%Q1\n", 13017, 0, 2},                     // a coil whose left meets no side
+      {"* C:%I1 Q:%Q1 C:%I2 Q:%Q2\n| -/LR\n", 13017, 1, 1},  // a wire right into no side left
+  };
+  for (const auto& c : cases) {
+    Draw(c.text);
+    draw::WiringFault fault;
+    ASSERT_TRUE(draw::FindWiringFault(matrix_, &project_->VarDec(), fault)) << c.text;
+    EXPECT_EQ(fault.code, c.code) << c.text << fault.what;
+    EXPECT_EQ(fault.row, c.row) << c.text << fault.what;
+    EXPECT_EQ(fault.column, c.column) << c.text << fault.what;
+  }
+  for (const char* ok : {"* C:%I1 -/LRB Q:%Q1\n| C:%I2 -/LT\n", "* C:%I1 B:ADD Q:%Q2\n"
+                                                                   "| I:%R1 S/R O:%R5\n"
+                                                                   "| I:%R2 S\n"}) {
+    Draw(ok);
+    draw::WiringFault fault;
+    EXPECT_FALSE(draw::FindWiringFault(matrix_, &project_->VarDec(), fault)) << ok << fault.what;
+  }
+}
+
+// Grids of wire cells, contacts and coils built with every side meeting its
+// neighbour's, then in every second grid one side of one cell switched:
+// each built grid passes the check, and every grid that passes draws no
+// wire through an element's inside and no wire end that meets nothing (a
+// wire, an element's side, a rail).
+TEST_F(MatrixDrawTest, EveryGridTheCheckPassesDrawsItsWiresWhole) {
+  std::mt19937 rng(11);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  int passed = 0, switched = 0;
+  for (int round = 0; round < 400; ++round) {
+    const int rows = 1 + pick(4), cols = 2 + pick(5);
+    // kind: 0 empty, 1 wire, 2 contact, 3 coil; h[r][c]: the side between
+    // column c and c + 1 (c 0: the rail), v[r][c]: between row r and r + 1.
+    std::vector<std::vector<int>> kind(rows, std::vector<int>(cols + 1, 0));
+    std::vector<std::vector<bool>> h(rows, std::vector<bool>(cols + 1, false)),
+        v(rows, std::vector<bool>(cols + 1, false));
+    for (int r = 0; r < rows; ++r)
+      for (int c = 1; c <= cols; ++c) kind[r][c] = pick(4);
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c)
+        h[r][c] = (c == 0 || kind[r][c] != 0) && kind[r][c + 1] != 0 && pick(3) != 0;
+    for (int r = 0; r + 1 < rows; ++r)
+      for (int c = 1; c <= cols; ++c) v[r][c] = kind[r][c] == 1 && kind[r + 1][c] == 1 && pick(2);
+    // A wire cell with fewer than two sides is left empty (and its
+    // neighbours lose their sides towards it), until none is left.
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (int r = 0; r < rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+          if (kind[r][c] != 1) continue;
+          const int n = h[r][c - 1] + h[r][c] + (r > 0 && v[r - 1][c]) + v[r][c];
+          if (n >= 2) continue;
+          kind[r][c] = 0;
+          h[r][c - 1] = h[r][c] = v[r][c] = false;
+          if (r > 0) v[r - 1][c] = false;
+          changed = true;
+        }
+    }
+    std::vector<std::vector<std::string>> sides(rows, std::vector<std::string>(cols + 1));
+    for (int r = 0; r < rows; ++r)
+      for (int c = 1; c <= cols; ++c) {
+        std::string& sd = sides[r][c];
+        if (h[r][c - 1]) sd += 'L';
+        if (h[r][c]) sd += 'R';
+        if (r > 0 && v[r - 1][c]) sd += 'T';
+        if (v[r][c]) sd += 'B';
+      }
+    const bool switchOne = round % 2 == 1;
+    if (switchOne) {
+      int r = pick(rows), c = 1 + pick(cols);
+      for (int tries = 0; kind[r][c] == 0 && tries < 20; ++tries) r = pick(rows), c = 1 + pick(cols);
+      if (kind[r][c] != 0) {
+        const char side = "LRTB"[pick(4)];
+        std::string& sd = sides[r][c];
+        const auto at = sd.find(side);
+        if (at == std::string::npos) sd += side;
+        else sd.erase(at, 1);
+        ++switched;
+      }
+    }
+    std::string text;
+    for (int r = 0; r < rows; ++r) {
+      text += r == 0 ? "*" : "|";
+      for (int c = 1; c <= cols; ++c) {
+        static const char* const codes[] = {".", "-", "C:%I", "Q:%Q"};
+        std::string cell = codes[kind[r][c]];
+        if (kind[r][c] >= 2) cell += std::to_string(r * 10 + c);
+        // A cell without sides is written with a side connected but not
+        // enabled ("/L-"): the reader's defaults would enable some.
+        if (kind[r][c] != 0) cell += "/" + (sides[r][c].empty() ? std::string("L-") : sides[r][c]);
+        text += " " + cell;
+      }
+      text += "\n";
+    }
+    const draw::Page page = Draw(text);
+    draw::WiringFault fault;
+    const bool faulty = draw::FindWiringFault(matrix_, &project_->VarDec(), fault);
+    if (!switchOne) EXPECT_FALSE(faulty) << text << fault.what;
+    if (faulty) continue;
+    ++passed;
+    ExpectWiresWhole(page, text);
+  }
+  EXPECT_GT(passed, 200);  // the 200 grids as built, and some switched ones
+  EXPECT_GT(switched, 120);
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ TEST(DrawHost, RefusalsLeaveNoFile) {
   Spit(f / "motor.blk", kLd);
   Spit(f / "bad.lad", "* C:%I1 ZZ:%I2\n");
   Spit(f / "bad.blk", "block B main ld\n  FROB %I1\n");
+  Spit(f / "dangling.lad", "* C:%I1 Q:%Q1\n| -/LT\n");
   const struct {
     std::vector<std::string> args;
     int status;
@@ -69,14 +70,67 @@ TEST(DrawHost, RefusalsLeaveNoFile) {
       {{"draw", "--cpu", "MOX-1L", "motor.blk", "motor.blk"}, 2,
        "logicc: error: several files are drawn into a folder: give -o DIR\n"},
       {{"draw", "--cpu", "MOX-1L", "-o", "motor.blk", "motor.blk"}, 2, "motor.blk"},
+      // A wire drawn up into a contact: the compile's dangling vertical.
+      {{"draw", "-o", "out", "dangling.lad"}, 1,
+       "dangling.lad:2:3: error 13018: Dangling vertical: the side up of '-' meets 'C:%I1', "
+       "which is no wire cell; not drawn\n"},
   };
   for (const auto& c : cases) {
     const auto r = Logicc(f, c.args);
     EXPECT_EQ(r.status, c.status) << c.args.back() << "\n" << r.err;
     EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
-    EXPECT_EQ(f.Names(), (std::vector<std::string>{"bad.blk", "bad.lad", "motor.blk"})) << r.err;
+    EXPECT_EQ(f.Names(),
+              (std::vector<std::string>{"bad.blk", "bad.lad", "dangling.lad", "motor.blk"}))
+        << r.err;
     EXPECT_EQ(Slurp(f / "motor.blk"), kLd);
   }
+}
+
+// A block file is drawn rung by rung as the rung map beside it has them
+// (the same rungs as its block text), a timer's reset path from the rail on
+// the reset's row; without a rung map, or with one that does not fit the
+// block file, it is one rung, and the subtitle says why.
+TEST(DrawHost, ABlockFileIsDrawnRungByRungFromItsRungMap) {
+  Folder f;
+  const std::string x = std::string(PLC_SOURCE_DIR) + "/examples/logic_compiler/";
+  std::filesystem::copy(x + "ld_to_il.blk", f / "press.blk");
+  std::filesystem::copy(x + "ld_rungs.blk", f / "conveyor.blk");
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "-o", "PRESS.pdt", "press.blk"}).status, 0);
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "-o", "CONVEYOR.pdt", "conveyor.blk"}).status, 0);
+  // The conveyor's block file draws as its text does (the drawings differ
+  // in their subtitles only).
+  auto body = [](const std::string& svg) { return svg.substr(svg.find("<g class=\"rails\">")); };
+  const auto text = Logicc(f, {"draw", "--cpu", "MOX-1L", "conveyor.blk"});
+  const auto file = Logicc(f, {"draw", "--cpu", "MOX-1L", "CONVEYOR.pdt"});
+  ASSERT_EQ(file.status, 0) << file.err;
+  EXPECT_NE(file.out.find("decompiled; rungs from CONVEYOR.nob"), std::string::npos);
+  EXPECT_EQ(body(file.out), body(text.out));
+  // The press's three rungs; its timer's reset (%I8) comes to the pin IN2
+  // on a row of its own, as in the text's drawing (the block file holds no
+  // timer output: the box is narrower).
+  const auto press = Logicc(f, {"draw", "--cpu", "MOX-1L", "PRESS.pdt"});
+  ASSERT_EQ(press.status, 0) << press.err;
+  EXPECT_NE(press.out.find("<title>rung 3</title>"), std::string::npos);
+  EXPECT_NE(press.out.find("data-flow-in=\"140 374;140 430\""), std::string::npos);
+  EXPECT_NE(Logicc(f, {"draw", "--cpu", "MOX-1L", "press.blk"}).out.find("data-flow-in=\"140 374;140 430\""),
+            std::string::npos);
+
+  // A rung start moved into an instruction: the map does not fit.
+  std::string nob = Slurp(f / "PRESS.nob");
+  ASSERT_GE(nob.size(), 64u);
+  ++nob[48 + 2];  // the first rung one byte longer
+  ++nob[56];      // the second one byte later
+  Spit(f / "PRESS.nob", nob);
+  const auto moved = Logicc(f, {"draw", "--cpu", "MOX-1L", "PRESS.pdt"});
+  ASSERT_EQ(moved.status, 0) << moved.err;
+  EXPECT_NE(moved.out.find("its rung map PRESS.nob does not fit it: drawn as one rung"),
+            std::string::npos);
+  EXPECT_EQ(moved.out.find("<title>rung 2</title>"), std::string::npos);
+  std::filesystem::remove(f / "PRESS.nob");
+  const auto lone = Logicc(f, {"draw", "--cpu", "MOX-1L", "PRESS.pdt"});
+  ASSERT_EQ(lone.status, 0) << lone.err;
+  EXPECT_NE(lone.out.find("no rung map beside it: drawn as one rung"), std::string::npos);
+  EXPECT_EQ(lone.out.find("<title>rung 2</title>"), std::string::npos);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -54,6 +55,9 @@ TEST(LogiccCli, HelpVersionAndUsageMistakes) {
     EXPECT_TRUE(Has(sub.out, std::string("usage: logicc ") + command)) << command;
     EXPECT_EQ(sub.err, "") << command;
   }
+  // Every command that prints sizes and checksums only with -v says so.
+  for (const char* command : {"compile", "compile-c", "rung", "vesk-pdt", "vesk-ext"})
+    EXPECT_TRUE(Has(Logicc(f, {command, "--help"}).out, "\n  -v, --verbose  print ")) << command;
   const Outcome version = Logicc(f, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("logicc ") + PLC_VERSION_TEXT + "\n");
@@ -541,6 +545,52 @@ TEST(LogiccCli, OutputFoldersAndOneBlockDeclaredTwice) {
   EXPECT_EQ(own.status, 2);
   EXPECT_TRUE(Has(own.err, "is also an input of this run")) << own.err;
   EXPECT_EQ(Slurp(f / "out/logic/LDPROG1/Mixer/Mixer.lnk"), il);
+}
+
+// An -o ending in .pdt (any case) names the block file of the one block
+// text given, its rung map beside it under the same name; the bytes are
+// those a compile into a folder writes. Several block texts for one file
+// are refused before anything is made, and a compile without a rung map
+// removes the one beside the named file.
+TEST(LogiccCli, AnOutputEndingInPdtNamesTheBlockFile) {
+  Folder f;
+  Spit(f / "a.blk", kLadder);
+  Spit(f / "b.blk", "block OTHER main ld\nrung\n  LD %I1\n  ST %Q1\n");
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "a.blk"}).status, 0);
+  const std::string pdt = Slurp(f / "CONVEYOR.pdt"), nob = Slurp(f / "CONVEYOR.nob");
+  ASSERT_FALSE(nob.empty());
+  for (const std::string name : {"t/conv.pdt", "t/u/Conv.PDT"}) {
+    const std::string map = name.substr(0, name.size() - 3) + "nob";
+    const Outcome r = Logicc(f, {"compile", "--cpu", "MOX-1L", "-o", name, "a.blk"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Slurp(f / name), pdt) << name;
+    EXPECT_EQ(Slurp(f / map), nob) << name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(f / name)) << name;
+  }
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(f / "t"))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"conv.nob", "conv.pdt", "u"}));
+
+  const Outcome several =
+      Logicc(f, {"compile", "--cpu", "MOX-1L", "-o", "v/one.pdt", "a.blk", "b.blk"});
+  EXPECT_EQ(several.status, 2);
+  EXPECT_TRUE(Has(several.err, "-o v/one.pdt names one block file, and 2 block texts are given"))
+      << several.err;
+  EXPECT_FALSE(std::filesystem::exists(f / "v"));
+
+  std::filesystem::create_directory(f / "dir.pdt");
+  const Outcome folder = Logicc(f, {"compile", "--cpu", "MOX-1L", "-o", "dir.pdt", "a.blk"});
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_TRUE(Has(folder.err, "dir.pdt: ")) << folder.err;
+  EXPECT_TRUE(std::filesystem::is_empty(f / "dir.pdt"));
+
+  const Outcome il =
+      Logicc(f, {"compile", "--cpu", "MOX-1L", "--type", "3", "-o", "t/conv.pdt", "a.blk"});
+  ASSERT_EQ(il.status, 0) << il.err;
+  EXPECT_NE(Slurp(f / "t/conv.pdt"), pdt);
+  EXPECT_FALSE(std::filesystem::exists(f / "t/conv.nob"));
 }
 
 // A failed block among several: no block file of the run is renamed into

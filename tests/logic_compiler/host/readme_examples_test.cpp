@@ -1,6 +1,7 @@
-// readme_examples_test.cpp - the README's examples work as printed: in each
-// library section listed below, every ```sh block runs (from a folder where
-// build/ and examples/ stand as in the top folder) and every ```block block
+// readme_examples_test.cpp - the README's examples work as printed: in the
+// first-run section and each library section listed below, every ```sh
+// block runs (from a folder where build/ and examples/ stand as in the top
+// folder) and every ```block block
 // (a block in the text form) compiles, for the CPU its fence names after
 // "block" (MOX-1L when none). Blocks fenced as ```text are
 // synopses and are not run. Another library's section joins by adding its
@@ -18,7 +19,8 @@
 namespace {
 
 // ORDER README SECTIONS: the "<!-- library sections: NAME -->" markers.
-const char* const kSections[] = {"logic_compiler", "script_compiler", "motion_compiler"};
+const char* const kSections[] = {"first run", "logic_compiler", "script_compiler",
+                                 "motion_compiler"};
 
 struct Example {
   std::string kind;  // "sh" or "block"

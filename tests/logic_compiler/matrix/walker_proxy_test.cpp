@@ -95,7 +95,7 @@ TEST_F(WalkerTest, EmptyOddAndOutsideCellsAreId352) {
 }
 
 TEST_F(WalkerTest, ConstantRule) {
-  ASSERT_EQ(Build("* I:#-5 I:#40000,2u I:#40000,2s I:#5,1u I:#0x80000000,4u I:#5,4s I:#1.5,4r I:#1.5,8r "
+  ASSERT_EQ(Build("* I:#-5 I:#40000,2u I:#7,2s I:#5,1u I:#0x80000000,4u I:#5,4s I:#1.5,4r I:#1.5,8r "
                   "I:#1.5,4R I:#2.5,8L I:#7,3u\n"),
             1);
   struct Case {
@@ -107,7 +107,7 @@ TEST_F(WalkerTest, ConstantRule) {
   const Case cases[] = {
       {1, PROXY_OP_INT_CONST, 2, 0xFFFB, 0},
       {2, PROXY_OP_WORD_CONST, 2, 40000, 0},
-      {3, PROXY_OP_INT_CONST, 2, 40000, 0},
+      {3, PROXY_OP_INT_CONST, 2, 7, 0},
       {4, PROXY_OP_BYTE_CONST, 1, 5, 0},
       {5, PROXY_OP_DWORD_CONST, 4, static_cast<std::int32_t>(0x80000000u), 0},
       {6, PROXY_OP_DINT_CONST, 4, 5, 0},

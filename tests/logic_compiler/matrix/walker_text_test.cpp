@@ -1,5 +1,7 @@
 // The readable text form of a ladder matrix: text to matrix to text, the
 // elements it makes, and refused texts with their messages.
+#include <cstring>
+
 #include "matrix/walker_fixture.h"
 #include "sorn/hvariable_ref.h"
 
@@ -116,6 +118,21 @@ TEST_F(MatrixTextTest, RefusedTexts) {
       {"* I:#1,2x", "line 1, column 1: bad constant type in \"#1,2x\""},
       {"* I:#1.5", "line 1, column 1: bad number in \"#1.5\""},
       {"* I:#abc,4r", "line 1, column 1: bad number in \"#abc,4r\""},
+      // A constant holds what it says, or is refused: never cut, never
+      // read with the other sign, never made infinite or 0.
+      {"* I:#70000", "line 1, column 1: the constant 70000 does not fit in 2 bytes in \"#70000\""},
+      {"* I:#200,1s", "line 1, column 1: the constant 200 does not fit in 1 signed byte in \"#200,1s\""},
+      {"* I:#-1,1u", "line 1, column 1: the constant -1 does not fit in 1 unsigned byte in \"#-1,1u\""},
+      {"* I:#-1,8u", "line 1, column 1: the constant -1 does not fit in 8 unsigned bytes in \"#-1,8u\""},
+      {"* I:#1e39,4R", "line 1, column 1: the constant 1e39 does not fit in a REAL in \"#1e39,4R\""},
+      {"* I:#1e-50,4R", "line 1, column 1: the constant 1e-50 does not fit in a REAL in \"#1e-50,4R\""},
+      {"* I:#1e-400,8L", "line 1, column 1: the constant 1e-400 does not fit in an LREAL in \"#1e-400,8L\""},
+      // Tables are read in their type.
+      {"* - BD:DINITN:#1:=1.5", "line 1, column 2: bad number \"1.5\" in the table"},
+      {"* - BD:DINITNR:#1:=x", "line 1, column 2: bad number \"x\" in the table"},
+      {"* - BD:DINITZ:=1,2", "line 1, column 2: a DINITZ table holds 12 words, not 2 in \"=1,2\""},
+      {"* - BD:DINITZ:=1,2,3,4,5,6,7,8,9,10,11,65536",
+       "line 1, column 2: a DINITZ word is 16 bits: \"65536\" in the table"},
       {"cols 0", "line 1: \"cols\" takes one number from 1 to 64"},
       {"* C:%I1\ncols 9", "line 2: \"cols\" after the first row"},
       {"* " + std::string(300, 'C'), "line 1: a cell is longer than 256 characters"},
@@ -134,6 +151,60 @@ TEST_F(MatrixTextTest, RefusedTexts) {
     EXPECT_EQ(error, c.message) << c.text;
     EXPECT_EQ(matrix.GetRows(), 0) << c.text;  // nothing half-built is left
   }
+}
+
+// A constant is signed where its size holds its value signed, else
+// unsigned; the items of a table are read in the table's type and kept as
+// written (whether they fit is the compile's to say); both read back from
+// the text the writer gives.
+TEST_F(MatrixTextTest, ConstantsAndTablesHoldWhatTheySay) {
+  const std::string text =
+      "* I:#40000 I:#-1,1 I:#200,1 I:#7,2u I:#1e-40,4R\n"
+      "* - BD:DINITNR:#3:=1,-2.5,1e39 BD:DINITNL:#1:=0.1 BD:DINITN:#1:=70000 "
+      "BD:DINITZ:=1,2,3,4,5,6,7,8,9,10,11,65535\n";
+  std::string error;
+  ASSERT_TRUE(Read(text, &error)) << error;
+  const struct {
+    int column;
+    int size;
+    bool isSigned;
+    std::uint64_t data;
+  } constants[] = {{1, 2, false, 40000}, {2, 1, true, 0xFF}, {3, 1, false, 200}, {4, 2, false, 7}};
+  for (const auto& c : constants) {
+    const ELadderConstant* k = dynamic_cast<ELadderData*>(matrix.GetAt(0, c.column))->GetConstant();
+    EXPECT_EQ(k->GetSize(), c.size) << c.column;
+    EXPECT_EQ(k->IsSigned(), c.isSigned) << c.column;
+    EXPECT_EQ(k->GetData(), c.data) << c.column;
+  }
+  // A float below the normal range is a float still.
+  const float tiny = 1e-40f;
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &tiny, 4);
+  EXPECT_EQ(dynamic_cast<ELadderData*>(matrix.GetAt(0, 5))->GetConstant()->GetData(), bits);
+  auto record = [&](int column) {
+    return dynamic_cast<ELadderDataInitFunctionHead*>(matrix.GetAt(1, column))->GetBuffer()->GetRecord();
+  };
+  const auto* real = dynamic_cast<const _HDATAINITNUMERIC*>(record(2));
+  ASSERT_NE(real, nullptr);
+  EXPECT_TRUE(real->values.empty());
+  EXPECT_EQ(real->reals, (std::vector<double>{1.0, -2.5, 1e39}));  // 1e39, no float: kept as read
+  const auto* lreal = dynamic_cast<const _HDATAINITNUMERIC*>(record(3));
+  ASSERT_NE(lreal, nullptr);
+  EXPECT_EQ(lreal->reals, std::vector<double>{0.1});
+  const auto* integers = dynamic_cast<const _HDATAINITNUMERIC*>(record(4));
+  ASSERT_NE(integers, nullptr);
+  EXPECT_EQ(integers->values, std::vector<std::int64_t>{70000});
+  const auto* zarn = dynamic_cast<const _HDATAINITZARN*>(record(5));
+  ASSERT_NE(zarn, nullptr);
+  EXPECT_EQ(zarn->bytes, (std::vector<BYTE>{1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0, 9, 0, 10,
+                                            0, 11, 0, 0xFF, 0xFF}));
+  const std::string written = data::WriteMatrixText(matrix, &project_->VarDec());
+  GMatrix again;
+  data::MatrixTextContext context{set_, &project_->VarDec(), "Blk"};
+  ASSERT_TRUE(data::ReadMatrixText(written, again, context, &error)) << error << "\n" << written;
+  EXPECT_EQ(data::WriteMatrixText(again, &project_->VarDec()), written);
+  EXPECT_NE(written.find("BD:DINITNR:#3:=1,-2.5,1e+39"), std::string::npos) << written;
+  EXPECT_NE(written.find("BD:DINITZ:=1,2,3,4,5,6,7,8,9,10,11,65535"), std::string::npos) << written;
 }
 
 TEST_F(MatrixTextTest, OperandsNeedDeclarationsAndBoxesAnInstructionSet) {

@@ -3,7 +3,10 @@
 // subprogram calls, moves out of the plane) and what its SVG carries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,12 +18,27 @@ namespace {
 
 using motion_compiler::plot::Mark;
 using motion_compiler::plot::Plane;
+using motion_compiler::plot::Point3;
 using motion_compiler::plot::Segment;
+
+// The test defaults with the plane selection of G18 and G19 beside G17.
+std::shared_ptr<axlion::CControlDefaults> Defaults() {
+  auto d = motion_test::MakeDefaults();
+  for (const char* g : {"18", "19"}) {
+    auto f = std::make_shared<axlion::CGFunction>();
+    f->FuncName = g;
+    f->GeGroup = 3;
+    f->FuncNo = std::stoi(g);
+    f->DinGroup = 4;
+    d->GFunctions->Add(f);
+  }
+  return d;
+}
 
 std::shared_ptr<axlion::CControlProgram> Compile(const std::string& text) {
   motion_compiler::CCompiler c;
   auto program = std::make_shared<axlion::CControlProgram>();
-  c.mObjControlDefaults(motion_test::MakeDefaults());
+  c.mObjControlDefaults(Defaults());
   c.mObjControlProgram(program);
   c.Text(automation::Variant(text));
   EXPECT_EQ(c.CompileToCControl(), 0) << text;
@@ -110,6 +128,126 @@ TEST(MotionPlot, SvgNamesEachMoveAndTheStop) {
   EXPECT_NE(empty.find("Z [program units]"), std::string::npos);
   EXPECT_EQ(empty.find("nan"), std::string::npos);
   EXPECT_EQ(empty.find("inf"), std::string::npos);
+}
+
+// Points of arcs in each plane against points worked out by hand: the
+// half circle over the chord, G02 clockwise seen from +Z (G17), +Y (G18),
+// +X (G19), the axis across the plane moving evenly (a helix), and a chord
+// with no length in the plane a straight line.
+TEST(MotionPlot, ArcPointsInEachPlane) {
+  const double h = std::sqrt(0.5) * 10;  // a radius of 10 at 45 degrees
+  const struct {
+    Plane plane;
+    bool cw;
+    Point3 from, to;
+    double t;
+    Point3 want;
+  } cases[] = {
+      {Plane::kXY, true, {0, 0, 0}, {20, 0, 0}, 0.5, {10, 10, 0}},
+      {Plane::kXY, false, {0, 0, 0}, {20, 0, 0}, 0.5, {10, -10, 0}},
+      {Plane::kXZ, true, {20, 0, 0}, {40, 0, 0}, 0.5, {30, 0, -10}},
+      {Plane::kXZ, true, {20, 0, 0}, {40, 0, 0}, 0.25, {30 - h, 0, -h}},
+      {Plane::kXZ, false, {20, 0, 0}, {40, 0, 0}, 0.5, {30, 0, 10}},
+      {Plane::kXZ, true, {0, 0, 0}, {0, 0, 20}, 0.5, {10, 0, 10}},
+      {Plane::kXZ, true, {0, 0, 0}, {20, 4, 0}, 0.5, {10, 2, -10}},
+      {Plane::kYZ, false, {40, 0, 0}, {40, 20, 0}, 0.5, {40, 10, -10}},
+      {Plane::kYZ, true, {40, 0, 0}, {40, 20, 0}, 0.5, {40, 10, 10}},
+      {Plane::kYZ, true, {0, 0, 0}, {0, 20, 0}, 0.75, {0, 10 + h, h}},
+      {Plane::kYZ, true, {0, 0, 0}, {6, 0, 0}, 0.5, {3, 0, 0}},
+      {Plane::kYZ, true, {1, 2, 3}, {7, 8, 9}, 1, {7, 8, 9}},
+  };
+  for (const auto& c : cases) {
+    const Point3 p = motion_compiler::plot::ArcPoint(c.from, c.to, c.plane, c.cw, c.t);
+    const std::string what = std::string(motion_compiler::plot::PlaneName(c.plane)) +
+                             (c.cw ? " G02 t " : " G03 t ") + std::to_string(c.t);
+    EXPECT_NEAR(p.x, c.want.x, 1e-9) << what;
+    EXPECT_NEAR(p.y, c.want.y, 1e-9) << what;
+    EXPECT_NEAR(p.z, c.want.z, 1e-9) << what;
+  }
+}
+
+// A program with one arc in each plane, plotted in each plane: an arc of
+// the plot's plane is a circular arc turning as seen from the plot's side
+// (the XZ plot looks from -Y: a G18 G02 arc turns counter-clockwise there),
+// the others their projection, whose points reach exactly as far as the
+// half circle does and no farther.
+TEST(MotionPlot, EachArcIsDrawnInItsOwnPlane) {
+  const auto program = Compile(
+      "N10 G17 G00 X0 Y0 Z0\n"
+      "N20 G02 X20 Y0\n"         // XY, through X10 Y10
+      "N30 G18 G02 X40 Z0\n"     // ZX, through X30 Z-10
+      "N40 G19 G03 Y20 Z0\n");   // YZ, through Y10 Z-10
+  const auto d = Defaults();
+  struct Extent {
+    double h0, h1, v0, v1;
+  };
+  const struct {
+    Plane plane;
+    Extent n20, n30, n40;
+    const char* drawn;  // the arc of the plot's own plane as it stands in the SVG
+  } cases[] = {
+      {Plane::kXY, {0, 20, 0, 10}, {20, 40, 0, 0}, {40, 40, 0, 20}, "N20\".*d=\"M[^\"]*A[^\"]* 0 0 1 "},
+      {Plane::kXZ, {0, 20, 0, 0}, {20, 40, -10, 0}, {40, 40, -10, 0}, "N30\".*d=\"M[^\"]*A[^\"]* 0 0 0 "},
+      {Plane::kYZ, {0, 10, 0, 0}, {0, 0, -10, 0}, {0, 20, -10, 0}, "N40\".*d=\"M[^\"]*A[^\"]* 0 0 0 "},
+  };
+  for (const auto& c : cases) {
+    const auto path = motion_compiler::plot::Trace(*program, *d, c.plane);
+    const std::string plane = motion_compiler::plot::PlaneName(c.plane);
+    ASSERT_EQ(path.segments.size(), 3u) << plane;
+    const Extent* want[] = {&c.n20, &c.n30, &c.n40};
+    for (std::size_t i = 0; i < 3; ++i) {
+      const auto& pts = path.segments[i].points;
+      ASSERT_FALSE(pts.empty());
+      const auto [h0, h1] = std::minmax_element(pts.begin(), pts.end(),
+                                                [](auto& a, auto& b) { return a.h < b.h; });
+      const auto [v0, v1] = std::minmax_element(pts.begin(), pts.end(),
+                                                [](auto& a, auto& b) { return a.v < b.v; });
+      const std::string what = plane + " arc " + std::to_string(i);
+      EXPECT_NEAR(h0->h, want[i]->h0, 1e-9) << what;
+      EXPECT_NEAR(h1->h, want[i]->h1, 1e-9) << what;
+      EXPECT_NEAR(v0->v, want[i]->v0, 1e-9) << what;
+      EXPECT_NEAR(v1->v, want[i]->v1, 1e-9) << what;
+    }
+    EXPECT_NE(path.segments[1].title.find("in the ZX plane (G18) seen from +Y"), std::string::npos);
+    const std::string svg = motion_compiler::plot::WriteSvg(path, c.plane, "p.txt", {});
+    // One circular arc (of the plot's plane), turning as said; the others
+    // in straight pieces.
+    const std::regex circular("data-kind=\"arc\"[^\n]*d=\"M[^\"A]*A");
+    const auto arcs = std::distance(std::sregex_iterator(svg.begin(), svg.end(), circular),
+                                    std::sregex_iterator());
+    EXPECT_EQ(arcs, 1) << plane;
+    EXPECT_TRUE(std::regex_search(svg, std::regex(c.drawn))) << plane;
+    // The legend says the rule, and from where this plot looks.
+    EXPECT_NE(svg.find("the half circle over its"), std::string::npos);
+    EXPECT_NE(svg.find(std::string("This plot looks from ") +
+                       (c.plane == Plane::kXZ ? "-Y" : c.plane == Plane::kYZ ? "+X" : "+Z")),
+              std::string::npos);
+  }
+}
+
+// Marks of one point (a dwell, a move across the plane, a subprogram call)
+// nest around that point: every one is centred on it.
+TEST(MotionPlot, MarksAtOnePointStayOnIt) {
+  const auto program = Compile("N10 G01 X5 Y5\nN20 G04 X1\nN30 Z-3\nN40 L7 P2\n");
+  const auto path = motion_compiler::plot::Trace(*program, *Defaults(), Plane::kXY);
+  ASSERT_EQ(path.marks.size(), 3u);
+  const std::string svg = motion_compiler::plot::WriteSvg(path, Plane::kXY, "p.txt", {});
+  std::vector<std::pair<double, double>> centres;
+  const std::regex circle("<g class=\"mark\"[^\n]*<circle cx=\"([-0-9.]+)\" cy=\"([-0-9.]+)\"");
+  const std::regex rect(
+      "<g class=\"mark\"[^\n]*<rect x=\"([-0-9.]+)\" y=\"([-0-9.]+)\" width=\"([0-9.]+)\" "
+      "height=\"([0-9.]+)\"");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), circle); it != std::sregex_iterator();
+       ++it)
+    centres.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), rect); it != std::sregex_iterator(); ++it)
+    centres.emplace_back(std::stod((*it)[1]) + std::stod((*it)[3]) / 2,
+                         std::stod((*it)[2]) + std::stod((*it)[4]) / 2);
+  ASSERT_EQ(centres.size(), 3u) << svg;
+  for (const auto& c : centres) {
+    EXPECT_NEAR(c.first, centres[0].first, 0.05);
+    EXPECT_NEAR(c.second, centres[0].second, 0.05);
+  }
 }
 
 }  // namespace

@@ -137,17 +137,23 @@ TEST_F(ILCaseTest, ASelectorTypeWithoutOpCodesIsAFailedVerification) {
 }
 
 TEST_F(ILCaseTest, ConditionListsOutOfOrderOrOutOfRangeAreRefused) {
+  // The selector is an INT (16): a value it cannot hold is 13014, an order
+  // or an overlap the forms cannot take 13183, a label the block does not
+  // have 13004.
   const struct {
     const char* what;
     std::vector<Cond> conditions;
     int defaultLabel;
+    long code;
   } cases[] = {
-      {"descending", {{5, 5, 0}, {1, 1, 0}}, 1},
-      {"overlapping", {{1, 5, 0}, {5, 9, 0}}, 1},
-      {"low above high", {{9, 1, 0}}, 1},
-      {"value beyond 32 bits", {{1, 0x100000000ll, 0}}, 1},
-      {"target beyond the label array", {{1, 1, 7}}, 1},
-      {"default beyond the label array", {{1, 1, 0}}, 7},
+      {"descending", {{5, 5, 0}, {1, 1, 0}}, 1, TOLV_IL_CASE_VALUE_TAKEN},
+      {"overlapping", {{1, 5, 0}, {5, 9, 0}}, 1, TOLV_IL_CASE_VALUE_TAKEN},
+      {"low above high", {{9, 1, 0}}, 1, TOLV_IL_CASE_VALUE_TAKEN},
+      {"value beyond 32 bits", {{1, 0x100000000ll, 0}}, 1, TOLV_CONSTANT_WRONG_TYPE},
+      {"value beyond the INT", {{1, 32768, 0}}, 1, TOLV_CONSTANT_WRONG_TYPE},
+      {"value below the INT", {{-32769, 1, 0}}, 1, TOLV_CONSTANT_WRONG_TYPE},
+      {"target beyond the label array", {{1, 1, 7}}, 1, TOLV_BIN_COMP_EXT_EXCEPT},
+      {"default beyond the label array", {{1, 1, 0}}, 7, TOLV_BIN_COMP_EXT_EXCEPT},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -158,7 +164,7 @@ TEST_F(ILCaseTest, ConditionListsOutOfOrderOrOutOfRangeAreRefused) {
     CaseThenLabels(16, list);
     host_->errors.clear();
     EXPECT_FALSE(Compiles());
-    EXPECT_EQ(ErrorCodes(), std::vector<long>{TOLV_BIN_COMP_EXT_EXCEPT});
+    EXPECT_EQ(ErrorCodes(), std::vector<long>{c.code});
   }
 }
 

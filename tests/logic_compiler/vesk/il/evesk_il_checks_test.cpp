@@ -103,7 +103,7 @@ struct CompileCase {
 TEST_F(ILChecksTest, OperandAndCallFormsCompileToTheirBytes) {
   const CompileCase cases[] = {
       {"op 1 16 const -32768 2\n", {0x41, 0x04, 0x00, 0x80}, "the lowest 2-byte value"},
-      {"op 1 16 const 65535 2\n", {0x41, 0x04, 0xFF, 0xFF}, "the highest 2-byte value"},
+      {"op 1 32 const 65535 2\n", {0x41, 0x04, 0xFF, 0xFF}, "the highest 2-byte value (a UINT)"},
       {"op 1 1 const 1 1\n", {0x41, 0x02, 0x01}, "a BOOL constant 1"},
       {"op 1 1 Start\n", {0x40, 0x16, 0x01, 0, 0, 0, 0x02}, "a BOOL by name: its mask byte"},
       {"op 1 1 var 1\n", {0x40, 0x16, 0x01, 0, 0, 0, 0x02}, "a BOOL by number: the same bytes"},

@@ -33,12 +33,14 @@ TEST_F(ILCompileTest, OperatorsWriteTheirRulesOpCodesAndConstantOperands) {
        {0x41, 0x04, 0x34, 0x12}},
       {"extended op-code", kADD, kInt, -2, 2, {0xFF, 0x24, 0x01, 0x04, 0xFE, 0xFF}},
       {"type code 1: a Boolean constant", kAND, kBool, 1, 1, {0x49, 0x02, 0x01}},
+      // A constant of another width is written at its operator's: a
+      // 4-byte 7 under an INT operator is the INT 7.
       {"pre and extended post op-codes",
        kLIMIT,
        kInt,
        7,
        4,
-       {0x2C, 0x4E, 0x05, 0x07, 0x00, 0x00, 0x00, 0xFF, 0x50, 0x01}},
+       {0x2C, 0x4E, 0x04, 0x07, 0x00, 0xFF, 0x50, 0x01}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -164,9 +166,9 @@ TEST_F(ILCompileTest, EveryPathThatStopsTheCompileReports) {
       {"operator without a rule", [](data::ILListBuilder& il, EProgramDataList*) { il.Op(99, 0); }},
       {"operand op-code without operand",
        [](data::ILListBuilder& il, EProgramDataList*) { il.Op(kLD, kInt); }},
-      {"constant of three bytes",
+      {"constant of three bytes under an operator of no elementary type",
        [](data::ILListBuilder& il, EProgramDataList*) {
-         il.Op(kLD, kInt, data::ILConstant(1, 3));
+         il.Op(kLD, 0, data::ILConstant(1, 3));
        }},
       {"list item of another class",
        [](data::ILListBuilder&, EProgramDataList* list) { list->AddItem(new EILHint(1, 2)); }},

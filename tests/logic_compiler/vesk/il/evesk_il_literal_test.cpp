@@ -133,7 +133,11 @@ const LiteralCase kCases[] = {
     {128, "real#1.0E+3", 4, 0x447A0000, nullptr},
     {128, "REAL#1_000.5", 4, 0x447A2000, nullptr},
     {128, "REAL#0.0", 4, 0, nullptr},
-    {128, "REAL#3.4028235e38", 4, 0x7F7FFFFF, nullptr},
+    // The largest float reads; a REAL operand holds magnitudes up to
+    // 3.4028230607371e+38 (as a box constant does), an LREAL it.
+    {256, "REAL#3.4028235e38", 8, 0x47EFFFFFE0000000, nullptr},
+    {128, "REAL#3.4028235e38", kNo, 0, "does not fit the REAL operator"},
+    {128, "REAL#3.4028230e38", 4, 0x7F7FFFFD, nullptr},
     {128, "REAL#3.5e38", kNo, 0, "does not fit"},
     {128, "REAL#1.0e39", kNo, 0, "does not fit"},
     {128, "REAL#-1.0e39", kNo, 0, "does not fit"},

@@ -21,7 +21,7 @@ constexpr const char* kDescription =
     "var Table INT %R100 [10]\nvar Bytes BYTE %R300 [4]\nvar Grid DINT %R200 [3,4]\n"
     "var I INT %R7\nvar F REAL %R8\nvar Pos Point %R20\nvar Pts Point %R40 [3]\n"
     "var Count DINT symbolic\nvar Done BOOL symbolic\n"
-    "var FST_EXE BOOL %S8\nvar Ptr DINT %W3\nvar Inst Pulse %R50\n"
+    "var FST_EXE BOOL %S8\nvar Ptr DINT %W3\nvar Inst Pulse %R50\nvar SPts Point symbolic [3]\n"
     "block Pump 2 1\n";
 
 class ILOperandsTest : public ILFixture {
@@ -59,8 +59,6 @@ TEST_F(ILOperandsTest, EachOperandFormCompilesToItsBytes) {
       {"op 1 16 Speed\n", {0x40, 0x08, 0x08, 0, 0, 0}, "simple form: %R5 is byte offset 8"},
       {"op 1 1 Start\n", {0x40, 0x16, 0x01, 0, 0, 0, 0x02}, "%M10: byte 1, mask 0x02"},
       {"op 1 1 MW.2\n", {0x40, 0x16, 0x00, 0, 0, 0, 0x04}, "bit index 3 on bit 1: byte 0, 0x04"},
-      {"op 1 1 MX.6\n", {0x40, 0x16, 0x01, 0, 0, 0, 0x02},
-       "an unaligned base carries: %M4 bit 6 is bit 9 (byte 1, 0x02)"},
       {"op 1 1 Flags.3\n", {0x40, 0x08, 0x0A, 0, 0, 0, 0x08}, "a bit of a word in %R"},
       {"op 1 1 FST_EXE\n", {0x40, 0x01, 0x00, 0, 0, 0, 0x01}, "FST_EXE is bit 1 of segment 1"},
       {"alloc 1 16\nalloc 2 64\nop 1 64 temp 2\n", {0x40, 0x07, 0x02, 0, 0, 0},
@@ -122,6 +120,28 @@ TEST_F(ILOperandsTest, EachCallFormCompilesToItsBytes) {
        Bytes{0x3D, 0x36, 0x06, 0x12, 0x00, 0x06, 0x12} + L32(5) +
            Bytes{0x04, 0x00, 0x00, 0x04, 0x04, 0x00, 0x09, 0x08, 0x26, 0, 0, 0},
        "a constant IN takes the size of output 1's structure: 18 bytes after the length"},
+      // What COPY_MEM measures: a size reference (12, its bytes) lifted
+      // before the form byte, then the operand in its own segment.
+      {"call 636 Pos INT#4 => Start Pos\n",
+       Bytes{0x3D, 0x36, 0x06, 0x1C, 0x00, 0x06, 0x12} + L32(5) +
+           Bytes{0x09, 0x08, 0x26, 0, 0, 0, 0x04, 0x04, 0x00, 0x09, 0x08, 0x26, 0, 0, 0, 0x08,
+                 0x16, 0x01, 0, 0, 0, 0x02},
+       "a located structure: its 5 bytes, %R20 in segment 8"},
+      {"call 636 Table INT#4 => Start Table\n",
+       Bytes{0x3D, 0x36, 0x06, 0x1C, 0x00, 0x06, 0x12} + L32(20) +
+           Bytes{0x09, 0x08, 0xC6, 0, 0, 0, 0x04, 0x04, 0x00, 0x09, 0x08, 0xC6, 0, 0, 0, 0x08,
+                 0x16, 0x01, 0, 0, 0, 0x02},
+       "a located array: ten INTs"},
+      {"call 636 Pts INT#4 => Start Pts\n",
+       Bytes{0x3D, 0x36, 0x06, 0x1C, 0x00, 0x06, 0x12} + L32(15) +
+           Bytes{0x09, 0x08, 0x4E, 0, 0, 0, 0x04, 0x04, 0x00, 0x09, 0x08, 0x4E, 0, 0, 0, 0x08,
+                 0x16, 0x01, 0, 0, 0, 0x02},
+       "a located array of three 5-byte structures"},
+      {"call 636 SPts INT#4 => Start SPts\n",
+       Bytes{0x3D, 0x36, 0x06, 0x1C, 0x00, 0x06, 0x12} + L32(15) +
+           Bytes{0x09, 0x21, 0, 0, 0, 0, 0x04, 0x04, 0x00, 0x09, 0x21, 0, 0, 0, 0, 0x08, 0x16,
+                 0x01, 0, 0, 0, 0x02},
+       "a symbolic array of structures: all three, not the one the host sizes"},
       {"call 736 Pts => Count\n",
        Bytes{0x3D, 0x36, 0x07, 0x0E, 0x00, 0x05} + L32(120) +
            Bytes{0x04, 0x01, 0x00, 0x09, 0x21, 0, 0, 0, 0},

@@ -84,11 +84,12 @@ TEST_F(Ladder, RungsCompileToTheirStackCode) {
             {0x3D, 0x61, 0x05, 0x14, 0x00, 0x06, 0x0A, 0x06, 0x00, 'H', 'E', 'L', 'L', 'O', ' ', 0x04,
              0x06, 0x00, 0x09, 0x08, 0x0C, 0, 0, 0, 0x01}})},
       // The ENO carries the flow on to the rest of the rung: the length
-      // ends with its 0x07. Eight-byte items (733, code 0x0733).
+      // ends with its 0x07. Eight-byte items (733, code 0x0733): an LREAL
+      // table's 1 and -2 are the doubles 1.0 and -2.0.
       {"table box in the rung", "* C:%I1 BD:DINITNL:#2:=1,-2 Q:%Q1\n| . S/R O:%R7\n",
        Cat({{0x01, 0x1C}, I(1),
-            {0x3D, 0x33, 0x07, 0x1E, 0x00, 0x06, 0x0A, 0x10, 0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0xFE,
-             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x04, 0x02, 0x00, 0x09, 0x08, 0x0C, 0, 0,
+            {0x3D, 0x33, 0x07, 0x1E, 0x00, 0x06, 0x0A, 0x10, 0x00, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0,
+             0, 0, 0, 0, 0, 0, 0xC0, 0x04, 0x02, 0x00, 0x09, 0x08, 0x0C, 0, 0,
              0, 0x07, 0x0D},
             Q(1)})},
       {"MCR and ENDMCR", "* C:%I1 MCR:A\n* C:%I2 Q:%Q1\n* ENDMCR:A\n",
@@ -379,7 +380,7 @@ TEST_F(Ladder, AForLoopWithItsExitAndEnd) {
 // the host's output-reference map of its area and entered in the conflict
 // map; at level 0 neither is fed.
 TEST_F(Ladder, CoilsFeedTheHostsCoilMaps) {
-  const char* text = "* C:%I1 Q:%Q1\n* C:%I2 QS:%Q1\n* C:%I3 QR:%M5\n* C:%I4 Q:%M5.3\n";
+  const char* text = "* C:%I1 Q:%Q1\n* C:%I2 QS:%Q1\n* C:%I3 QR:%M9\n* C:%I4 Q:%M9.3\n";
   EBuildData build;
   coord_.pBuildData = &build;
   CompileLadder(text);
@@ -401,8 +402,8 @@ TEST_F(Ladder, CoilsFeedTheHostsCoilMaps) {
   EXPECT_EQ(q1.SetCoils(), 1);
   EXPECT_EQ(q1.ResetCoils(), 0);
   ASSERT_EQ(build.GetMOutputReferenceMap().size(), 1u);
-  EXPECT_EQ(build.GetMOutputReferenceMap().at(5)->ResetCoils(), 1);
-  EXPECT_EQ(build.GetMOutputReferenceMap().at(5)->Outputs(), 1);
+  EXPECT_EQ(build.GetMOutputReferenceMap().at(9)->ResetCoils(), 1);
+  EXPECT_EQ(build.GetMOutputReferenceMap().at(9)->Outputs(), 1);
   ASSERT_EQ(build.ConflictMap().size(), 4u);
   const ECoilConflictEntry& first = build.ConflictMap()[0];
   EXPECT_EQ(first.area, static_cast<std::uint32_t>(MOX_Q));

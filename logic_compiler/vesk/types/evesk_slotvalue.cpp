@@ -1,0 +1,161 @@
+// logic_compiler (library): the one contract of a value in an operand slot
+// of the newer family (see evesk_slotvalue.h).
+#include "vesk/types/evesk_slotvalue.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "sorn/sorn_ladder.h"
+
+namespace logic_compiler::vesk {
+
+namespace {
+
+struct IntegerSlot {
+  int dataType;
+  long long low, high;
+  int width;
+  const char* name;
+};
+// ORDER DATATYPE: the integer data types a constant value may go to.
+constexpr IntegerSlot kIntegerSlots[] = {
+    {0, -32768, 65535, 2, "16 bits"},
+    {1, -32768, 65535, 2, "16 bits"},
+    {2, 0, 1, 1, "BOOL"},
+    {3, 0, 255, 1, "BYTE"},
+    {6, -2147483648ll, 2147483647ll, 4, "DINT"},
+    {7, 0, 4294967295ll, 4, "DWORD"},
+    {13, -32768, 32767, 2, "INT"},
+    {31, 0, 65535, 2, "UINT"},
+    {34, 0, 65535, 2, "WORD"},
+};
+
+const IntegerSlot* FindIntegerSlot(int dataType) {
+  for (const IntegerSlot& s : kIntegerSlots)
+    if (s.dataType == dataType) return &s;
+  return nullptr;
+}
+
+constexpr int kReal = 28, kLReal = 37;
+
+}  // namespace
+
+SlotFit FitSlotValue(int dataType, const SlotValue& value, std::uint64_t& bits, int& width) {
+  if (const IntegerSlot* slot = FindIntegerSlot(dataType)) {
+    width = slot->width;
+    if (value.real) return SlotFit::kWrongType;
+    if (value.integer < slot->low || value.integer > slot->high) return SlotFit::kOutOfRange;
+    const std::uint64_t mask =
+        slot->width == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * slot->width)) - 1;
+    bits = static_cast<std::uint64_t>(value.integer) & mask;
+    return SlotFit::kFits;
+  }
+  if (dataType != kReal && dataType != kLReal) return SlotFit::kWrongType;
+  width = dataType == kReal ? 4 : 8;
+  if (!value.real) return SlotFit::kWrongType;
+  // NaN fails every comparison and so every range.
+  const double x = std::fabs(value.number);
+  if (dataType == kReal) {
+    if (!(x == 0 || (x >= 1.401298e-45 && x <= 3.4028230607371e+38))) return SlotFit::kOutOfRange;
+    const auto f = static_cast<float>(value.number);
+    std::uint32_t b = 0;
+    std::memcpy(&b, &f, sizeof b);
+    bits = b;
+  } else {
+    if (!(x == 0 || (x >= 2.2250738585072014e-308 && x <= 1.7976931348623157e+308)))
+      return SlotFit::kOutOfRange;
+    std::memcpy(&bits, &value.number, sizeof bits);
+  }
+  return SlotFit::kFits;
+}
+
+SlotValue SlotValueOfBits(std::uint64_t data, int size, int format, bool isSigned) {
+  if (format == kConstFormatReal || format == kConstFormatLReal ||
+      format == kConstFormatRealBySize) {
+    if (format == kConstFormatLReal || (format == kConstFormatRealBySize && size == 8)) {
+      double d = 0;
+      std::memcpy(&d, &data, sizeof d);
+      return SlotValue::Real(d);
+    }
+    float f = 0;
+    const auto b = static_cast<std::uint32_t>(data);
+    std::memcpy(&f, &b, sizeof f);
+    return SlotValue::Real(f);
+  }
+  if (size < 1 || size >= 8) return SlotValue::Integer(static_cast<std::int64_t>(data));
+  const std::uint64_t low = data & ((std::uint64_t{1} << (8 * size)) - 1);
+  const bool negative = isSigned && ((low >> (8 * size - 1)) & 1) != 0;
+  return SlotValue::Integer(negative
+                                ? static_cast<std::int64_t>(low | (~std::uint64_t{0} << (8 * size)))
+                                : static_cast<std::int64_t>(low));
+}
+
+SlotValue SlotValueOfConstant(const HConstant& c) {
+  return SlotValueOfBits(c.GetData(), c.GetSize(), c.GetFormat(), c.IsSigned());
+}
+
+int DataTypeOfILTypeCode(unsigned long typeCode) {
+  switch (typeCode) {
+    case 1:
+      return 2;  // BOOL: a bit
+    case 2:
+      return 3;  // BYTE
+    case 4:
+      return 34;  // WORD
+    case 8:
+      return 7;  // DWORD
+    case 16:
+      return 13;  // INT
+    case 32:
+      return 31;  // UINT
+    case 64:
+      return 6;  // DINT
+    case 128:
+      return kReal;
+    case 256:
+      return kLReal;
+    default:
+      return -1;
+  }
+}
+
+int ILSlotOfDataType(int dataType) {
+  switch (dataType) {
+    case 1:
+    case 2:
+      return 2;
+    case 3:
+    case 6:
+    case 7:
+    case 13:
+    case 31:
+    case 34:
+    case kReal:
+    case kLReal:
+      return dataType;
+    default:
+      return -1;
+  }
+}
+
+std::string SlotTypeName(int dataType) {
+  if (const IntegerSlot* slot = FindIntegerSlot(dataType)) return slot->name;
+  if (dataType == kReal) return "REAL";
+  if (dataType == kLReal) return "LREAL";
+  return "type " + std::to_string(dataType);
+}
+
+std::string SlotValueText(const SlotValue& value) {
+  if (!value.real) return std::to_string(value.integer);
+  // As many digits as read back to the same double.
+  char text[40];
+  for (int digits = 6; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value.number);
+    if (std::strtod(text, nullptr) == value.number) break;
+  }
+  return text;
+}
+
+}  // namespace logic_compiler::vesk

@@ -1,0 +1,73 @@
+// evesk_slotvalue.h - the one contract of a value in an operand slot of
+// the newer family: which values a slot of a data type takes, and the
+// bytes and width a value that fits is written with. A box constant of a
+// ladder cell, an item of a data-initialisation table, a literal under an
+// IL operator or a call input, and a CASE value all go through
+// FitSlotValue: a value is written exactly as it was given, or refused.
+// Layer: library (logic_compiler), vesk/types/.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class HConstant;
+
+namespace logic_compiler::vesk {
+
+// A value as it was written: an integer, exactly, or a real number (a
+// REAL's value held as the double it widens to).
+struct SlotValue {
+  bool real = false;
+  std::int64_t integer = 0;
+  double number = 0;
+
+  static SlotValue Integer(std::int64_t v) { return SlotValue{false, v, 0}; }
+  static SlotValue Real(double d) { return SlotValue{true, 0, d}; }
+};
+
+enum class SlotFit {
+  kFits,        // bits and width hold the value
+  kWrongType,   // an integer where a real goes, a real where an integer goes,
+                // or a data type that takes no constant value
+  kOutOfRange,  // the right kind, beyond what the data type holds
+};
+
+// Whether value fits a slot of dataType (an EDataType number):
+//   0, 1  16 bits of no sign: -32768 to 65535, 2 bytes
+//   2     a bit: 0 or 1, 1 byte          3     BYTE: 0 to 255, 1 byte
+//   13    INT: -32768 to 32767, 2 bytes  31, 34 UINT, WORD: 0 to 65535, 2 bytes
+//   6     DINT: 32-bit signed, 4 bytes   7     DWORD: 0 to 4294967295, 4 bytes
+//   28    REAL: 0, or a magnitude from 1.401298e-45 to 3.4028230607371e+38,
+//         written as a 32-bit float (a double narrowed), 4 bytes
+//   37    LREAL: 0, or a magnitude from 2.2250738585072014e-308 to
+//         1.7976931348623157e+308, 8 bytes
+// Integers go to the integer types only and reals to 28 and 37 only.
+// When it fits, bits holds the value in width bytes (two's complement,
+// little-endian when written) and width the width (1, 2, 4 or 8); width is
+// set for every data type of the table, bits only when the value fits.
+SlotFit FitSlotValue(int dataType, const SlotValue& value, std::uint64_t& bits, int& width);
+
+// The value a constant holds: its data's low size bytes read signed or
+// unsigned as it says (all 8 for a size of 8 or more), or the real number
+// of a real format (4 a REAL, 9 an LREAL, 5 one by its size).
+SlotValue SlotValueOfBits(std::uint64_t data, int size, int format, bool isSigned);
+// The same of a ladder constant.
+SlotValue SlotValueOfConstant(const HConstant& constant);
+
+// The data type of an IL operand type code (BOOL 1 as a bit, BYTE 2,
+// WORD 4, DWORD 8, INT 16, UINT 32, DINT 64, REAL 128, LREAL 256); -1 for
+// a type code of no elementary type (a structure, none).
+int DataTypeOfILTypeCode(unsigned long typeCode);
+// The slot of an IL call input of a data type: the elementary types as
+// they are, a BOOL (1 or 2) as a bit; -1 for any other (structures,
+// enumerations, types a call resolves), whose constants keep their form.
+int ILSlotOfDataType(int dataType);
+
+// The name of an elementary data type for messages ("INT", "REAL");
+// "type N" for any other.
+std::string SlotTypeName(int dataType);
+
+// A value as its text ("40000", "-1.5").
+std::string SlotValueText(const SlotValue& value);
+
+}  // namespace logic_compiler::vesk
