@@ -130,16 +130,6 @@ bool IsMemory(const _OperandProxy& op) {
   return op.area != MOX_CONST && op.area != MOX_WIRE && op.area != MOX_NONE;
 }
 
-// The shortest decimal text of a float that reads back to it.
-std::string FloatText(float f) {
-  char buf[64];
-  for (int digits = 1; digits <= 9; ++digits) {
-    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
-    if (std::strtof(buf, nullptr) == f) break;
-  }
-  return buf;
-}
-
 // The constant as the block text spells it.
 std::string ConstantText(const _OperandProxy& op) {
   switch (op.kind) {
@@ -309,6 +299,17 @@ bool CheckConstant(const HInstructionDefinition& def, int generation, const Oper
 }
 
 }  // namespace
+
+std::string FloatText(float f) {
+  // Nine significant digits hold every float.
+  constexpr int kFloatDigits = 9;
+  char buf[64];
+  for (int digits = 1; digits <= kFloatDigits; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
+    if (std::strtof(buf, nullptr) == f) break;
+  }
+  return buf;
+}
 
 bool DescribeSlot(const HInstructionDefinition& def, int generation, bool output, int index,
                   OperandSlot& slot) {

@@ -65,6 +65,10 @@ inline constexpr std::uint32_t kMaxLength = 32767;
 // reference as a signed 16-bit number); an operand must end there too.
 inline constexpr std::uint32_t kMaxCodeReference = 32767;
 
+// The shortest decimal text of a float that reads back to it (the text
+// form's REAL# constants, the contract's messages).
+EBIN_EXPORT std::string FloatText(float f);
+
 // The slot of declared input (output) `index` of def for a CPU of
 // `generation` (2 or 3). False when def declares no such operand.
 EBIN_EXPORT bool DescribeSlot(const HInstructionDefinition& def, int generation, bool output,

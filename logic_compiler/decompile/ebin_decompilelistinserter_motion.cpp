@@ -200,9 +200,14 @@ int EBin_DecompileListInserter::CreateStopMotionInstruction(_InstructionProxy* p
     if (!proxy->operands[i]) return InternalError(__LINE__);
   // The constant -1 on an optional input stands for "not given": kept as
   // it is, its high word dropped.
+  // Both words are 0xFFFF: a low word 0xFFFF under another high word is
+  // another DINT (DINT#65535), joined as any.
   _OperandProxy* d2 = proxy->operands[2];
+  const _OperandProxy* d3 = proxy->operands[3];
   const int keep = d2->kind == PROXY_OP_INT_CONST &&
                    static_cast<std::uint16_t>(d2->value) == kMinusOne &&
+                   d3->kind == PROXY_OP_INT_CONST &&
+                   static_cast<std::uint16_t>(d3->value) == kMinusOne &&
                    proxy->definition->IsThisInputOperandOptional(kStopMotionOptionalInput);
   // The input is a DINT: the kept word stands for the DINT -1, as the
   // compiler writes it (both words 0xFFFF).

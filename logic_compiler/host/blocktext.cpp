@@ -57,7 +57,6 @@ constexpr long kIntMin = -32768, kIntMax = 65535;
 constexpr unsigned kConstantOutOfRange = 8313;
 constexpr unsigned kOperandOutOfRange = 8314;
 // Digits a float needs at most to come back unchanged.
-constexpr int kFloatDigits = 9;
 
 const AreaName* FindArea(std::string_view name) {
   for (const auto& a : kAreas)
@@ -112,14 +111,7 @@ bool WholeNumber(std::string_view text) {
   return true;
 }
 
-std::string FloatText(float f) {
-  char buf[64];
-  for (int digits = 1; digits <= kFloatDigits; ++digits) {
-    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
-    if (std::strtof(buf, nullptr) == f) break;
-  }
-  return buf;
-}
+using logic_compiler::FloatText;
 
 // The blank-separated fields of a line (blanks as the C locale's isspace),
 // split by hand into views of the line: a string stream or a string per

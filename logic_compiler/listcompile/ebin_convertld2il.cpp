@@ -309,6 +309,11 @@ int EBin_CompileListWalker::HandleCurrentTarvikLdInstructionFirstPassConversion(
   HInstructionDefinition* def = nullptr;
   if (!m_pHelper->GetInstructionDefinitionFromId(m_iCurrentId, def) || !def)
     return ConversionError(__LINE__);
+  // The operands first: an operand its slot cannot hold (one at a
+  // power-flow input among them) is named before the rung's shape is.
+  m_pCurrentDefinition = def;
+  m_iRefusedOperand = -1;
+  if (!ApplyOperandContract()) return 0;
   if (def->GetStackEffect() == kStackStartsExpression)
     return AddPositionOfUnknownActionToList(m_pUnknownActions, position);
 

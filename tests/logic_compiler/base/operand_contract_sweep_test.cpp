@@ -272,14 +272,7 @@ std::string& TokenAt(Line& line, int position) {
   return p < line.in.size() ? line.in[p] : line.out[p - line.in.size()];
 }
 
-std::string FloatText(float f) {
-  char buf[64];
-  for (int digits = 1; digits <= 9; ++digits) {
-    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
-    if (std::strtof(buf, nullptr) == f) break;
-  }
-  return buf;
-}
+using logic_compiler::FloatText;
 
 // One form written at a slot: its text, the text it comes back as when the
 // compile takes it, and whether the compile must refuse it.
@@ -423,7 +416,7 @@ struct Sweep {
 
   // The body of a baseline of def in language: a table's, or "LD %I1" and
   // the generated line.
-  std::string Body(const HInstructionDefinition& def, const char* language, std::string& line) {
+  std::string Body(const HInstructionDefinition& def, const char* /*language*/, std::string& line) {
     for (const Baseline& b : kBaselines)
       if ((!b.cpu || std::string(b.cpu) == cpu) && def.Mnemonic() == std::string(b.mnemonic)) {
         std::string body = b.body;

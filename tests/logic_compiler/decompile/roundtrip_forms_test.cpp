@@ -1024,6 +1024,7 @@ const Form kConvertedOnlyForms[] = {
     {kGen3, "LD %I1\nLD %I2\nSHIFTB - %I1 %M17 20 -> %Q1\n"},
     {kGen3, "LD %I1\nLD %I2\nLD %I3\nBITSEQB %R100 - - %R1 %M17 20\n"},
     {kGen3, "LD %I1\nLD %I2\nLD %I3\nDRUM %R1 - - %R10 %R20 %R30 12 -> %R40 %Q1 %Q2 %Q3 %M17\n"},
+    {kGen2, "LD %I1\nLD %I2\nLD %I3\nBITSEQB %R100 - - %R1 %M17 20\n"},
     {kGen2, "LD %I1\nLD %I2\nTMRB %R20 - %R23 -> %R24\nST %Q2\n"},
     {kGen2, "LD %I1\nLD %I2\nUPCTR %R20 - %R23 -> %R24\nST %Q2\n"},
     {kGen2, "LD %I1\nLD %I2\nSHIFTW - %R1 %R10 10 -> %R20\n"},
