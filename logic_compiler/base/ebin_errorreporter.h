@@ -66,6 +66,7 @@ inline constexpr unsigned kErrOperandCannotStand = 8304;   // (text operand, slo
 inline constexpr unsigned kErrNotCompiledForCpu = 8305;    // (text mnemonic, text why)
 inline constexpr unsigned kErrNoConversionLabel = 8306;    // (int highest, int last)
 inline constexpr unsigned kErrDoIoReversed = 8307;         // (text first, text last)
+inline constexpr unsigned kErrRungHoldsRecord = 8310;       // (int rung, text what)
 inline constexpr unsigned kErrSizeNotAsWritten = 8311;      // (text ref, int, text, int, text)
 inline constexpr unsigned kErrLengthNotConstant = 8312;     // (text ref, text mnemonic)
 inline constexpr unsigned kErrConstantOutOfRange = 8313;    // (text constant, text range)

@@ -427,8 +427,10 @@ bool EVesk_Compiler::checkStacks(int row, int column) {
   // A depth run below zero (it wraps) is not an overflow: the path took a
   // power flow that an element before it had already used up.
   const bool underflow = m_flowDepth >= 0x8000 || m_heldFlowDepth >= 0x8000;
-  ProcessError(true, nullptr, underflow ? TOLV_VESK_POWER_ALREADY_TAKEN : kVeskStackOverflowError, row,
-               column, -1, VESK_BLOCK_LADDER, nullptr);
+  if (underflow)
+    reportPowerTaken(row, column);
+  else
+    ProcessError(true, nullptr, kVeskStackOverflowError, row, column, -1, VESK_BLOCK_LADDER, nullptr);
   m_abortRung = true;
   return false;
 }

@@ -601,6 +601,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool processWRE(ELadderElement* element, int& row, int& column);
   bool processElement(ELadderElement* element, int& row, int& column, int& direction);
   void checkRungTerminal(ELadderElement* element, int row, int column);
+  // Reports at (row, column) that no power reaches the cell, naming the
+  // element before it that took the flow.
+  void reportPowerTaken(int row, int column);
   // Control elements.
   bool processMCR(ELadderElement* element, int row, int column);
   bool processENDMCR(ELadderElement* element, int row, int column);
@@ -821,6 +824,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   int m_currentRung = -1;
   int m_rungFirstRow = 0;
   int m_rungErrorsAtStart = 0;  // the coordinator's error count when the rung began
+  // The cell of the last coil or box of the rung after which no power was
+  // left (row -1: none), named when a later element finds none.
+  int m_powerTakenRow = -1;
+  int m_powerTakenColumn = -1;
   CDWordArray m_rungStarts;
   int m_rungTerminalCount = -1;
   int m_rungElementCount = -1;

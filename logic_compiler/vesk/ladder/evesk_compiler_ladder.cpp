@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 
 #include "base/ebin_ids.h"
 #include "data/gmatrix.h"
@@ -217,6 +218,7 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
   m_abortRung = false;
   m_flowDepth = 0;
   m_heldFlowDepth = 0;
+  m_powerTakenRow = m_powerTakenColumn = -1;
   const int errorsAtStart = m_coordinator ? m_coordinator->errorCount : 0;
   m_rungErrorsAtStart = errorsAtStart;
   auto errors = [this]() { return m_coordinator ? m_coordinator->errorCount : 0; };
@@ -336,8 +338,7 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
     if (write && !reportDisconnectedElements(columns) && (m_flowDepth != 0 || m_heldFlowDepth != 0) &&
         errors() == errorsAtStart) {
       if (m_flowDepth >= 0x8000 || m_heldFlowDepth >= 0x8000)
-        ProcessError(true, nullptr, TOLV_VESK_POWER_ALREADY_TAKEN, lastRow, lastColumn, -1,
-                     VESK_BLOCK_LADDER, nullptr);
+        reportPowerTaken(lastRow, lastColumn);
       else if (danglingRow >= 0)
         ProcessError(true, nullptr,
                      (danglingDirection & (1 | 8)) ? TOLV_DANGLING_HORIZONTAL : TOLV_DANGLING_VERTICAL,
@@ -389,11 +390,10 @@ bool EVesk_Compiler::processElement(ELadderElement* element, int& row, int& colu
   bool result = false;
   const int elementRow = row, elementColumn = column;
   if ((IsContactKind(kind) || IsCoilKind(kind)) && (m_flowDepth == 0 || m_flowDepth >= 0x8000)) {
-    // Nothing on the power-flow stack: a coil before this element on the
-    // path took the power (its code pops it), so the element would test
-    // or write a value that is not there.
-    ProcessError(true, nullptr, TOLV_VESK_POWER_ALREADY_TAKEN, row, column, -1, VESK_BLOCK_LADDER,
-                 nullptr);
+    // Nothing on the power-flow stack: a coil or box before this element
+    // on the path took the power (its code pops it), so the element would
+    // test or write a value that is not there.
+    reportPowerTaken(row, column);
     m_abortRung = true;
     return false;
   }
@@ -443,9 +443,28 @@ bool EVesk_Compiler::processElement(ELadderElement* element, int& row, int& colu
     }
     element->Processed(1);
   }
-  (void)elementRow;
-  (void)elementColumn;
+  // A coil or box after which no power is left took the flow.
+  if (result && (IsCoilKind(kind) || IsFunctionKind(kind)) &&
+      (m_flowDepth == 0 || m_flowDepth >= 0x8000)) {
+    m_powerTakenRow = elementRow;
+    m_powerTakenColumn = elementColumn;
+  }
   return result;
+}
+
+void EVesk_Compiler::reportPowerTaken(int row, int column) {
+  std::string taker = "an element";
+  if (ELadderElement* cell = m_powerTakenRow >= 0 ? CellAt(m_powerTakenRow, m_powerTakenColumn) : nullptr) {
+    if (IsCoilKind(cell->GetKind())) {
+      taker = "the coil " + InsertForCell(VESK_BLOCK_LADDER, m_powerTakenRow, m_powerTakenColumn);
+    } else if (const HInstructionDefinition* def = SornGetInstructionDef(cell->GetInstructionIndex())) {
+      taker = "the box " + std::string(def->GetLDStr().GetString());
+    }
+  }
+  CString text;
+  SornFormatError(TOLV_VESK_POWER_ALREADY_TAKEN, 0, text, "s", taker.c_str());
+  ProcessError(true, text, TOLV_VESK_POWER_ALREADY_TAKEN, row, column, -1, VESK_BLOCK_LADDER,
+               nullptr);
 }
 
 void EVesk_Compiler::checkRungTerminal(ELadderElement* element, int row, int column) {
