@@ -56,9 +56,21 @@ inline constexpr unsigned kErrRungPastRungMap = 8299;       // (int rung)
 inline constexpr unsigned kErrRungLengthChanged = 8300;     // (int rung, text longer/shorter)
 inline constexpr unsigned kErrRungBlockFails = 8301;        // (int rung)
 inline constexpr unsigned kErrRungDiffersFromWhole = 8302;  // (int rung)
+// The operand contract (base/ebin_operandcontract.h): a constant that does
+// not fit its slot, an operand that cannot stand at its slot, an
+// instruction the list compiler cannot compile where it stands (no code of
+// its own, no builder, the other block language), a conversion to IL that
+// finds no label number left for its own labels, DO_IO ends in reverse.
+inline constexpr unsigned kErrConstantDoesNotFit = 8303;   // (text constant, slot, mnemonic, why)
+inline constexpr unsigned kErrOperandCannotStand = 8304;   // (text operand, slot, mnemonic, why)
+inline constexpr unsigned kErrNotCompiledForCpu = 8305;    // (text mnemonic, text why)
+inline constexpr unsigned kErrNoConversionLabel = 8306;    // (int highest, int last)
+inline constexpr unsigned kErrDoIoReversed = 8307;         // (text first, text last)
 inline constexpr unsigned kErrRungHoldsRecord = 8310;       // (int rung, text what)
 inline constexpr unsigned kErrSizeNotAsWritten = 8311;      // (text ref, int, text, int, text)
 inline constexpr unsigned kErrLengthNotConstant = 8312;     // (text ref, text mnemonic)
+inline constexpr unsigned kErrConstantOutOfRange = 8313;    // (text constant, text range)
+inline constexpr unsigned kErrOperandOutOfRange = 8314;     // (text operand, text range)
 inline constexpr unsigned kErrDoIoEndNotLastBit = 8325;     // (text ref, text below, text above)
 // The block text reader's mistakes (the host's text form of a block).
 inline constexpr unsigned kErrTextNotUnderstood = 8320;     // (text problem)

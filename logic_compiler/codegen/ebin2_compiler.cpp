@@ -1,9 +1,13 @@
 // ebin2_compiler.cpp - EBin2_Compiler: the generation-2 (KVTC2) encoding of
 // instruction proxies, extension records and hint records.
 // Layer: library (logic_compiler), internal.
+#include <string>
+
 #include "codegen/ebin_compiler.h"
 #include "base/ebin_ids.h"
 #include "lumo/gfile.h"
+#include "sorn/hvariable.h"
+#include "sorn/sorn.h"
 
 namespace {
 
@@ -24,6 +28,8 @@ constexpr std::uint32_t kMaxOneByteCode = 15;
 constexpr std::uint32_t kKvtc2BitAddressLimit = 0x1000;
 constexpr std::uint32_t kKvtc2WordAddressLimit = 0x10000;
 constexpr std::uint32_t kMaxOperands = 16;
+// The highest reference an operand carries.
+constexpr std::uint32_t kMaxReference = 32767;
 // Extension records: 0xF0 + n, n below 16.
 constexpr std::uint8_t kExtensionBase = 0xF0;
 constexpr std::uint8_t kExtensionLimit = 16;
@@ -230,12 +236,29 @@ int EBin2_Compiler::CompileFunctionBitOperand(_OperandProxy* operand, std::uint3
   // The whole string must lie in the area: its last bit is checked as the
   // operand's own (an area end refuses it, naming the area's size).
   if (operand->size > 1) {
+    // A last bit past the references an operand carries is the user's:
+    // refused with the range it covers.
+    const std::uint32_t end = static_cast<std::uint32_t>(r) + operand->size - 1;
+    if (end > kMaxReference) {
+      if (m_pReporter) {
+        const char* letters = HVariableEntry::AreaLetters(operand->area);
+        const std::string area = std::string("%") + (letters ? letters : "?");
+        const std::string first = area + std::to_string(r);
+        const std::string why = "it covers " + first + " to " + area + std::to_string(end) +
+                                ", and the code names references 1 to " +
+                                std::to_string(kMaxReference) + " only";
+        CString text;
+        SornFormatError(logic_compiler::kErrOperandOutOfRange, 0, text, "ss", first.c_str(),
+                        why.c_str());
+        m_pReporter->ReportError(logic_compiler::kErrOperandOutOfRange, text.GetString());
+      }
+      return InternalError(__LINE__);
+    }
     _OperandProxy lastBit = *operand;
     lastBit.size = 1;
     lastBit.value = static_cast<std::int32_t>(last);
     std::uint32_t ignored = 0;
-    if (last > 0x7FFF || !m_pHelper->ComputeWordOffsetForPlc(&lastBit, ignored, 0))
-      return InternalError(__LINE__);
+    if (!m_pHelper->ComputeWordOffsetForPlc(&lastBit, ignored, 0)) return InternalError(__LINE__);
   }
   if (!m_pHelper->ComputeWordOffsetForPlc(operand, a, 0) ||
       !m_pHelper->SetHighestReferenceUsed(operand->area, last) || a >= kKvtc2WordAddressLimit)

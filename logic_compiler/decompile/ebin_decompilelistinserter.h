@@ -125,6 +125,8 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   // The IL forms behind hints 32 and 31; proxy holds the hint.
   int CreateSarnIlScaleInstruction(_InstructionProxy* proxy);
   int CreateSarnIlDrumInstruction(_InstructionProxy* proxy);
+  // A drum bit output read as a word operand, as its bit.
+  int DrumBitOutput(_OperandProxy*& operand);
   int ConvertOperandToDefaultIfConstant(_OperandProxy*& operand);
   int CreateSeqEventRecordInstruction(_InstructionProxy* proxy);
   int CreateServiceRequestInstruction(_InstructionProxy* proxy);

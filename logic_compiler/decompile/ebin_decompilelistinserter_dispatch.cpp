@@ -3,6 +3,7 @@
 // list, the timer and counter builder, the word-pair joins of 32-bit
 // operands and the small operand operations the builders share.
 // Layer: library (logic_compiler).
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -402,6 +403,16 @@ int EBin_DecompileListInserter::SetInputOperandSizeBasedOnDefinition(_OperandPro
                                                                      HInstructionDefinition* def,
                                                                      BYTE index) {
   if (!operand || !def) return InternalError(__LINE__);
+  // A 16-bit constant is read as its bits: it holds the value its input's
+  // type gives them (-1 at an INT, 65535 at a WORD or UINT), the value the
+  // compile takes back at that input.
+  if (operand->area == MOX_CONST && operand->kind == PROXY_OP_INT_CONST && operand->size == 2 &&
+      operand->value >= 0 && operand->value <= 0xFFFF) {
+    EDataType type{};
+    if (def->GetInputOperandDataType(index, type) && type == DT_INT)
+      operand->value = static_cast<std::int16_t>(static_cast<std::uint16_t>(operand->value));
+    return 1;
+  }
   if (operand->kind != PROXY_OP_WORD) return 1;
   EDataType type{};
   if (!def->GetInputOperandDataType(index, type)) return InternalError(__LINE__);

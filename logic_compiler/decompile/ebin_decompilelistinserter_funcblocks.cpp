@@ -127,10 +127,7 @@ int EBin_DecompileListInserter::CreateSarnIlDrumInstruction(_InstructionProxy* p
   // [f1, L1, L2, f0, f2, f3, f4 | f6, f7, f8, f9].
   if (!SpecialMove(proxy, 10, 9)) return 0;
   for (int to : {9, 8, 7}) {
-    // A bit is one bit wide, whatever width the word it was read as had.
-    if (!SpecialMove(proxy, to, to - 1) || !ConvertMisreadWordAddressToBitAddress(d[to]) ||
-        !SetOperandSize(d[to], kBitOperandSize) || !ConvertOperandToDefaultIfConstant(d[to]))
-      return InternalError(__LINE__);
+    if (!SpecialMove(proxy, to, to - 1) || !DrumBitOutput(d[to])) return InternalError(__LINE__);
   }
   if (!SpecialMove(proxy, 6, 4) || !SpecialMove(proxy, 5, 3) || !SpecialMove(proxy, 4, 2) ||
       !SpecialMove(proxy, 3, 0) || !SpecialMove(proxy, 0, 1) ||
@@ -143,6 +140,20 @@ int EBin_DecompileListInserter::CreateSarnIlDrumInstruction(_InstructionProxy* p
                                       "[ There was a LD Always_On here to get IL Processing ]"))
     return InternalError(__LINE__);
   return AddAndList(proxy);
+}
+
+// The code holds a drum's bit output as its bit address, which the decoder
+// read as a word address: the same address read as a bit address is the
+// bit (the word and bit bases of %SA, %SB, %SC and %S differ, so a word's
+// first bit would name another bit there). A bit is one bit wide.
+int EBin_DecompileListInserter::DrumBitOutput(_OperandProxy*& operand) {
+  if (!operand) return InternalError(__LINE__);
+  if (operand->area == MOX_CONST) {
+    if (!ConvertOperandToDefaultIfConstant(operand)) return InternalError(__LINE__);
+  } else if (!m_pHelper->ConvertKvtc3WordProxyToBit(operand)) {
+    return InternalError(__LINE__);
+  }
+  return SetOperandSize(operand, kBitOperandSize);
 }
 
 int EBin_DecompileListInserter::ConvertOperandToDefaultIfConstant(_OperandProxy*& operand) {
@@ -160,12 +171,8 @@ int EBin_DecompileListInserter::CreateSarnLdDrumInstruction(_InstructionProxy* p
   if (!SpecialMove(proxy, kSwapSlot, 0) || !SpecialMove(proxy, 0, 1) ||
       !SpecialMove(proxy, 1, kSwapSlot))
     return 0;
-  for (int i : {6, 7, 8}) {
-    // A bit is one bit wide, whatever width the word it was read as had.
-    if (!ConvertMisreadWordAddressToBitAddress(d[i]) || !SetOperandSize(d[i], kBitOperandSize) ||
-        !ConvertOperandToDefaultIfConstant(d[i]))
-      return InternalError(__LINE__);
-  }
+  for (int i : {6, 7, 8})
+    if (!DrumBitOutput(d[i])) return InternalError(__LINE__);
   GivePlainForm(d[9]);
   if (!SpecialFlags(proxy, 10, 5)) return 0;
   return AddAndList(proxy);

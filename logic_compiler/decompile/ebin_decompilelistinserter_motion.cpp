@@ -24,7 +24,7 @@ constexpr int kStopMotionOptionalInput = 3;
 constexpr int kEnd = -1;
 constexpr int kMaxList = 12;
 
-enum JoinForm { kReal = 0, kDword = 2 };
+enum JoinForm { kDword = 2 };
 
 }  // namespace
 
@@ -45,10 +45,11 @@ namespace {
 
 using MotionShape = EBinMotionShape;
 
-// Ladder forms.
+// Ladder forms. (Find home's d4, d5 are its input 5, a DINT in the
+// instruction set and to the compiler, as in its IL form: joined as one.)
 constexpr MotionShape kFindHome = {
     14, {kEnd, kEnd}, {6, 8, 9, 10, 11, 13, kEnd},
-    {{2, 3, kDword}, {4, 5, kReal}, {kEnd, kEnd, 0}},
+    {{2, 3, kDword}, {4, 5, kDword}, {kEnd, kEnd, 0}},
     {7, 0, 1, 2, 4, 6, kEnd}, {8, 9, 10, 11, 12, 13, kEnd}};
 constexpr MotionShape kGoHome = {
     14, {kEnd, kEnd}, {8, 9, 10, 11, 13, kEnd},
@@ -135,6 +136,9 @@ int EBin_DecompileListInserter::BuildMotionInstruction(_InstructionProxy* proxy,
   if (!place(shape.inputs, 0) || !place(shape.outputs, 1)) return InternalError(__LINE__);
   if (!SetNumberOperandsForThisInstruction(proxy, static_cast<BYTE>(slot)))
     return InternalError(__LINE__);
+  // The control block (the first input) comes back with its instance size,
+  // the size its code addresses.
+  if (!SetThisInstructionOperandSizeInstance(proxy, 0)) return InternalError(__LINE__);
   return AddAndList(proxy);
 }
 
@@ -196,10 +200,22 @@ int EBin_DecompileListInserter::CreateStopMotionInstruction(_InstructionProxy* p
     if (!proxy->operands[i]) return InternalError(__LINE__);
   // The constant -1 on an optional input stands for "not given": kept as
   // it is, its high word dropped.
-  const _OperandProxy* d2 = proxy->operands[2];
+  // Both words are 0xFFFF: a low word 0xFFFF under another high word is
+  // another DINT (DINT#65535), joined as any.
+  _OperandProxy* d2 = proxy->operands[2];
+  const _OperandProxy* d3 = proxy->operands[3];
   const int keep = d2->kind == PROXY_OP_INT_CONST &&
                    static_cast<std::uint16_t>(d2->value) == kMinusOne &&
+                   d3->kind == PROXY_OP_INT_CONST &&
+                   static_cast<std::uint16_t>(d3->value) == kMinusOne &&
                    proxy->definition->IsThisInputOperandOptional(kStopMotionOptionalInput);
+  // The input is a DINT: the kept word stands for the DINT -1, as the
+  // compiler writes it (both words 0xFFFF).
+  if (keep) {
+    d2->kind = PROXY_OP_DINT_CONST;
+    d2->value = -1;
+    d2->size = 4;
+  }
   return BuildMotionInstruction(proxy, kStopMotion, keep);
 }
 

@@ -222,9 +222,10 @@ int EBin_DecompileListInserter::CreateInt1InLen1OutInstruction(_InstructionProxy
     if (built >= 0) return built;
   }
   // The length sizes the ranges (the compile sizes them from it again):
-  // both plain.
+  // both plain; an output of one word (a bit position) keeps its word.
   GivePlainForm(proxy->operands[0]);
-  GivePlainForm(proxy->operands[2]);
+  const HOperandDetails* out = proxy->definition->GetOutputOperandDetails(0);
+  if (!out || out->ArrayLengthCheckBasedOnLen()) GivePlainForm(proxy->operands[2]);
   return TypedFinish(proxy, 2, 1);
 }
 

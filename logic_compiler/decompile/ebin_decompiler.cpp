@@ -117,6 +117,7 @@ using logic_compiler::ebin_ids::kRuleNoOperands;
 using logic_compiler::ebin_ids::kRulePid;
 using logic_compiler::ebin_ids::kRuleRealCompare;
 using logic_compiler::ebin_ids::kRuleRealOneInOneOut;
+using logic_compiler::ebin_ids::kRuleCall;
 using logic_compiler::ebin_ids::kRuleRealToInt;
 using logic_compiler::ebin_ids::kRuleRealTwoInOneOut;
 using logic_compiler::ebin_ids::kRuleScale;
@@ -137,6 +138,7 @@ int UniformCount(int rule) {
       return 0;
     case kRuleLabel:
     case kRuleSequenceRecord:
+    case kRuleCall:  // the call number as a word operand, as the compiler writes it
       return 1;
     case kRuleIntCompare:
     case kRuleMoveOne:

@@ -31,6 +31,8 @@ using logic_compiler::ebin_ids::kRuleKvtc2BitSequencer;
 using logic_compiler::ebin_ids::kRuleKvtc2BitTest;
 using logic_compiler::ebin_ids::kRuleKvtc2BlockMoveInt;
 using logic_compiler::ebin_ids::kRuleKvtc2Call;
+using logic_compiler::ebin_ids::kRuleScale;
+using logic_compiler::ebin_ids::kRuleSequenceRecord;
 using logic_compiler::ebin_ids::kRuleKvtc2CommRequest;
 using logic_compiler::ebin_ids::kRuleKvtc2Counter;
 using logic_compiler::ebin_ids::kRuleKvtc2DintCompare;
@@ -76,6 +78,14 @@ bool UniformShape(int rule, Shape& shape) {
     case kRuleKvtc2Call:
     case kRuleKvtc2NumberedMcr:
       shape = {1, true};
+      return true;
+    // The sequence-event record and the scale function, as the compiler
+    // writes them for this generation too: one word, and six words.
+    case kRuleSequenceRecord:
+      shape = {1, false};
+      return true;
+    case kRuleScale:
+      shape = {6, false};
       return true;
     case kRuleKvtc2IntCompare:
     case kRuleKvtc2DintCompare:

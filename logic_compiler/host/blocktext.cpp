@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/ebin_errorreporter.h"
+#include "base/ebin_operandcontract.h"
 #include "platform/pages.h"
 #include "sorn/sorn.h"
 
@@ -60,7 +61,6 @@ constexpr long kIntMin = -32768, kIntMax = 65535;
 constexpr unsigned kConstantOutOfRange = 8313;
 constexpr unsigned kOperandOutOfRange = 8314;
 // Digits a float needs at most to come back unchanged.
-constexpr int kFloatDigits = 9;
 
 // kAreas by name: a name of one or two upper-case letters is a slot of
 // this table (its first letter, and its second or none), holding its index
@@ -153,14 +153,7 @@ bool WholeNumber(std::string_view text) {
   return true;
 }
 
-std::string FloatText(float f) {
-  char buf[64];
-  for (int digits = 1; digits <= kFloatDigits; ++digits) {
-    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
-    if (std::strtof(buf, nullptr) == f) break;
-  }
-  return buf;
-}
+using logic_compiler::FloatText;
 
 // The blank-separated fields of a line (blanks as the C locale's isspace),
 // split by hand into views of the line: a string stream or a string per
@@ -186,38 +179,6 @@ void Fields(std::string_view line, std::vector<std::string_view>& out) {
   }
 }
 
-// Proxy rules whose code leaves operands out (the decompiler gives back
-// only what the code keeps, and the compiler reads that shape too).
-constexpr int kRuleNoOperands = 145;    // none of the declared operands
-constexpr int kRuleKvtc2LdCounter = 8;  // block and preset, no flow input
-constexpr int kRuleKvtc2IlCounter = 11;  // the IL counter: no output either
-constexpr int kRulesFirstOutputLeftOut[] = {
-    15, 93,   // ladder DINT searches: the index output
-    28, 106,  // mask compares: outputs 1 and 2
-    41, 125,  // shifts: output 1
-    17, 95,   // 16-bit searches: output 1
-    18, 96,   // 8-bit searches: output 1
-};
-
-// The operand counts a decompiled instruction may have where they differ
-// from the definition's: a timer's or counter's output is not in the code;
-// the generation-2 ladder counter keeps neither its power-flow input nor
-// its output; an instruction compiled without operands has none; the mask
-// compares, shifts and searches keep all outputs but the first.
-bool DecompiledShape(const HInstructionDefinition& def, std::size_t in, std::size_t out) {
-  const auto wantIn = static_cast<std::size_t>(def.GetInputOperandCount());
-  const auto wantOut = static_cast<std::size_t>(def.GetOutputOperandCount());
-  const int rule = def.GetProxyRule();
-  const bool timerOrCounter = def.GetTimerType() != 0xFFFF || rule == kRuleKvtc2LdCounter ||
-                              rule == kRuleKvtc2IlCounter;
-  if (timerOrCounter && in == wantIn && out == 0) return true;
-  if (rule == kRuleKvtc2LdCounter && wantIn >= 1 && in == wantIn - 1 && out == 0) return true;
-  if (rule == kRuleNoOperands && in == 0 && out == 0) return true;
-  for (int r : kRulesFirstOutputLeftOut)
-    if (rule == r && wantOut >= 1 && in == wantIn && out == wantOut - 1) return true;
-  return false;
-}
-
 // number: 0, or the message number of a literal outside its range
 // (kConstantOutOfRange, kOperandOutOfRange).
 bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string& error,
@@ -235,6 +196,7 @@ class Reader {
   // Hands the block read to project (with its accumulator regions).
   EBlockDoc* Build(data::Project& project);
   std::vector<Position>& Positions() { return positions_; }
+  std::vector<std::uint16_t>& OperandColumns() { return operandColumns_; }
 
  private:
   // "FILE:LINE:COL: error N: text", the column of the field `at` (a view
@@ -345,7 +307,10 @@ class Reader {
   EProgramDataList* list_ = nullptr;  // block_'s list
   std::size_t items_ = 0;
   std::vector<EOperand> operands_;  // of the instruction being read: inputs, then outputs
-  std::vector<_OperandProxy> outputScratch_;
+  std::vector<std::uint16_t> operandColumns_;  // of every instruction operand of the block
+  std::vector<_OperandProxy> inputScratch_, outputScratch_;
+  std::vector<std::uint16_t> outputColumns_;
+  std::vector<bool> inputPlain_, outputPlain_;  // the scratch operands spelled plain
 };
 
 bool Reader::Header(const FieldList& f) {
@@ -419,27 +384,11 @@ bool Reader::Accumulators(const FieldList& f) {
   return true;
 }
 
-// A 16-bit constant keeps only its bits, which the decompiler reads back by
-// the type of the input they go to: an INT input holds -32768 to 32767, a
-// WORD or UINT input 0 to 65535 (40000 as an INT would come back as -25536).
-bool ConstantFitsInput(const _OperandProxy& op, const HInstructionDefinition& def, int input,
-                       std::string& why) {
-  EDataType type{};
-  if (op.area != MOX_CONST || op.kind != PROXY_OP_INT_CONST ||
-      !def.GetInputOperandDataType(input, type))
-    return true;
-  if (type == DT_INT && (op.value < -32768 || op.value > 32767))
-    return why = "an INT input holds -32768 to 32767", false;
-  if ((type == DT_WORD || type == DT_UINT) && (op.value < 0 || op.value > 65535))
-    return why = std::string("a ") + (type == DT_WORD ? "WORD" : "UINT") +
-                 " input holds 0 to 65535", false;
-  return true;
-}
-
 bool Reader::Instruction(const FieldList& f) {
   const HInstructionDefinition* def = FindWritten(f[0]);
   if (!def) return Fail(std::string(f[0]), f[0], kErrUnknownMnemonic);
   operands_.clear();
+  const std::size_t firstOperand = operandColumns_.size();
   const auto wantIn = static_cast<std::size_t>(def->GetInputOperandCount());
   const auto wantOut = static_cast<std::size_t>(def->GetOutputOperandCount());
   bool arrow = false;
@@ -455,6 +404,11 @@ bool Reader::Instruction(const FieldList& f) {
   // Outputs beyond those the instruction takes are counted for the message only.
   std::vector<_OperandProxy>& outs = outputScratch_;
   outs.clear();
+  outputColumns_.clear();
+  std::vector<_OperandProxy>& ins = inputScratch_;
+  ins.clear();
+  inputPlain_.clear();
+  outputPlain_.clear();
   bool outputs = false;
   for (std::size_t k = 1; k < f.size(); ++k) {
     if (f[k] == "->") {
@@ -491,26 +445,56 @@ bool Reader::Instruction(const FieldList& f) {
           "an operand of no bytes or bits addresses nothing: its size must be 1 to " +
               std::to_string(kMaxOperandSize));
     if (!arrow && nIn == wantIn) outputs = true;
-    if (forCompile_ && !outputs && !ConstantFitsInput(op, *def, static_cast<int>(nIn), why))
-      return FailNumbered(logic_compiler::kErrConstantTooWide, f[k], why);
+    const auto column = static_cast<std::uint16_t>(f[k].data() - lineStart_ + 1);
+    // A reference without a written size is spelled plain.
+    const bool plain = op.area != MOX_CONST && op.area != MOX_WIRE &&
+                       f[k].find(':') == std::string_view::npos;
     if (outputs) {
-      if (nOut++ < wantOut) outs.push_back(op);
+      if (nOut++ < wantOut) {
+        outs.push_back(op);
+        outputColumns_.push_back(column);
+        outputPlain_.push_back(plain);
+      }
     } else {
-      operands_.emplace_back(op);
+      ins.push_back(op);
+      inputPlain_.push_back(plain);
+      operandColumns_.push_back(column);
       ++nIn;
     }
   }
-  if (!DecompiledShape(*def, nIn, nOut) && (nIn != wantIn || nOut != wantOut)) {
+  if (!logic_compiler::IsAcceptedShape(*def, nIn, nOut)) {
+    operandColumns_.resize(firstOperand);
     return Fail(std::string(f[0]) + " takes " + std::to_string(wantIn) + " input(s) and " +
                     std::to_string(wantOut) + " output(s), the line gives " + std::to_string(nIn) +
                     " and " + std::to_string(nOut),
                 f[0], kErrOperandCount);
   }
-  for (const _OperandProxy& op : outs) operands_.emplace_back(op);
+  // A plain spelling takes the size its place gives (the operand contract
+  // of the library knows it).
+  const int generation = set_->GetGeneration();
+  auto sized = [&](bool output, std::size_t k, _OperandProxy& op) {
+    logic_compiler::OperandSlot slot;
+    const int declared = logic_compiler::DeclaredIndex(*def, nIn, nOut, output, static_cast<int>(k));
+    if (declared >= 0 && logic_compiler::DescribeSlot(*def, generation, output, declared, slot))
+      logic_compiler::SizePlainOperand(slot, op);
+  };
+  for (std::size_t k = 0; k < ins.size(); ++k) {
+    if (inputPlain_[k]) sized(false, k, ins[k]);
+    operands_.emplace_back(ins[k]);
+  }
+  for (std::size_t k = 0; k < outs.size(); ++k) {
+    if (outputPlain_[k]) sized(true, k, outs[k]);
+    operands_.emplace_back(outs[k]);
+    operandColumns_.push_back(outputColumns_[k]);
+  }
   const std::span<const EOperand> all(operands_);
   data::ListBuilder(list_).InstructionFrom(def->GetInstID(), all.first(nIn), all.subspan(nIn));
   ++items_;
-  positions_.push_back(At(f[0]));
+  Position at = At(f[0]);
+  at.firstOperand = static_cast<std::uint32_t>(firstOperand);
+  at.inputs = static_cast<std::uint16_t>(nIn);
+  at.outputs = static_cast<std::uint16_t>(nOut);
+  positions_.push_back(at);
   return true;
 }
 
@@ -823,7 +807,8 @@ _OperandProxy SpelledByInputType(const _OperandProxy& op, const HInstructionDefi
   _OperandProxy spelled = op;
   EDataType type{};
   if (op.area != MOX_CONST || op.kind != PROXY_OP_INT_CONST || op.size != 2 ||
-      op.value < kIntMin || op.value > kIntMax || !def.GetInputOperandDataType(input, type))
+      op.value < kIntMin || op.value > kIntMax || input < 0 ||
+      !def.GetInputOperandDataType(input, type))
     return spelled;
   const auto bits = static_cast<std::uint16_t>(op.value);
   if (type == DT_INT) spelled.value = static_cast<std::int16_t>(bits);
@@ -853,18 +838,19 @@ bool FormatOperand(const _OperandProxy& op, std::string& text) {
 
 bool Read(const std::string& text, const std::string& file, HInstructionSet* set,
           data::Project& project, EBlockDoc*& block, std::string& error, bool forCompile,
-          std::vector<Position>* positions) {
+          std::vector<Position>* positions, std::vector<std::uint16_t>* operandColumns) {
   block = nullptr;
   Reader reader(file, set, forCompile);
   if (!reader.Parse(text, error)) return false;
   block = reader.Build(project);
   if (positions) positions->swap(reader.Positions());
+  if (operandColumns) operandColumns->swap(reader.OperandColumns());
   return true;
 }
 
 bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& project,
               EBlockDoc*& block, std::string& error, bool forCompile,
-              std::vector<Position>* positions) {
+              std::vector<Position>* positions, std::vector<std::uint16_t>* operandColumns) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = path + ": cannot open the file";
@@ -892,6 +878,7 @@ bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& proj
   std::string().swap(text);  // the block holds all it needs
   block = reader.Build(project);
   if (positions) positions->swap(reader.Positions());
+  if (operandColumns) operandColumns->swap(reader.OperandColumns());
   return true;
 }
 
@@ -992,7 +979,11 @@ bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, con
         text += def->Mnemonic();
         for (int k = 0; k < ins->GetInputOperandCount(); ++k) {
           text += ' ';
-          if (!AppendOperandOrGap(SpelledByInputType(ins->GetNthInputOperand(k)->Proxy(), *def, k),
+          const int declared = logic_compiler::DeclaredIndex(
+              *def, static_cast<std::size_t>(ins->GetInputOperandCount()),
+              static_cast<std::size_t>(ins->GetOutputOperandCount()), false, k);
+          if (!AppendOperandOrGap(SpelledByInputType(ins->GetNthInputOperand(k)->Proxy(), *def,
+                                                     declared >= 0 ? declared : k),
                                   def->DoesThisInputOperandRequireFlow(k), text)) {
             error =
                 std::string(def->Mnemonic()) + ": input " + std::to_string(k) + " has no text form";

@@ -39,6 +39,7 @@
 // identity on it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -56,9 +57,13 @@ inline constexpr std::size_t kMaxLineBytes = 4096;   // one item a line
 inline constexpr std::size_t kMaxItems = 200000;     // block files hold at most 512000 bytes
 inline constexpr std::size_t kMaxNameLength = 31;    // the name becomes a file name
 
-// Where an item stands in the text (both counted from 1).
+// Where an item stands in the text (both counted from 1); an
+// instruction's operands stand at the columns operandColumns (of Read)
+// holds from firstOperand on: its inputs, then its outputs.
 struct Position {
   unsigned line = 0, column = 0;
+  std::uint32_t firstOperand = 0;
+  std::uint16_t inputs = 0, outputs = 0;
 };
 
 // Reads the text of one block into project with the instruction set of the
@@ -66,16 +71,37 @@ struct Position {
 // holds "FILE:LINE:COL: error: problem" and no block is added. With
 // forCompile an instruction operand with a bit (".BIT") is refused: the
 // coprocessor code encodes an operand by area and reference only, so the
-// bit would be lost. positions, when given, receives the position of each
-// item of the block's list, in list order.
+// bit would be lost. A plain operand (%R20, %M17) at a place whose code
+// addresses a fixed other size (a DINT, a control block) takes that size,
+// as the library's operand contract gives it. positions, when given,
+// receives the position of each item of the block's list, in list order,
+// and operandColumns the column of each instruction operand.
 bool Read(const std::string& text, const std::string& file, HInstructionSet* set,
           data::Project& project, EBlockDoc*& block, std::string& error, bool forCompile = false,
-          std::vector<Position>* positions = nullptr);
+          std::vector<Position>* positions = nullptr,
+          std::vector<std::uint16_t>* operandColumns = nullptr);
+
+// The column of an instruction's operand a report concerns: the
+// document's input (output, as the walker's CurrentOperand says) k of the
+// instruction at `at`; the instruction's own column when k is -1 or names
+// no operand it holds.
+template <class Walker>
+unsigned OperandColumn(const Position& at, const std::vector<std::uint16_t>& columns,
+                       const Walker& walker) {
+  bool output = false;
+  const int k = walker.CurrentOperand(output);
+  const std::size_t held = output ? at.outputs : at.inputs;
+  if (k < 0 || static_cast<std::size_t>(k) >= held) return at.column;
+  const std::size_t index =
+      at.firstOperand + (output ? at.inputs : 0u) + static_cast<std::size_t>(k);
+  return index < columns.size() ? columns[index] : at.column;
+}
 
 // Reads a file (at most kMaxTextBytes) and then as Read.
 bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& project,
               EBlockDoc*& block, std::string& error, bool forCompile = false,
-              std::vector<Position>* positions = nullptr);
+              std::vector<Position>* positions = nullptr,
+              std::vector<std::uint16_t>* operandColumns = nullptr);
 
 // Writes a block (and the accumulator regions of varDec, type 0, when set)
 // in the text form. False, with error, for an item or operand the form

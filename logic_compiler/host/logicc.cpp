@@ -142,6 +142,7 @@ struct Input {
   std::unique_ptr<data::Project> project;
   EBlockDoc* block = nullptr;
   ItemPositions positions;
+  std::vector<std::uint16_t> operandColumns;  // of the instructions' operands
 };
 
 // The text of one input: "-" is standard input.
@@ -162,7 +163,8 @@ int ReadBlock(Input& in, HInstructionSet* set, bool forCompile) {
   // Standard input cannot be read again for the source lines of its
   // diagnostics.
   if (in.file == "-") platform::diag::SetSource(shown, text);
-  if (!blocktext::Read(text, shown, set, *in.project, in.block, error, forCompile, &lines)) {
+  if (!blocktext::Read(text, shown, set, *in.project, in.block, error, forCompile, &lines,
+                       &in.operandColumns)) {
     Diagnostic(error);
     return kExitRefused;
   }
@@ -234,7 +236,12 @@ int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o) {
   {
     EBin_CompileListWalker walker(&fill, cpu, static_cast<ECompileType>(o.type),
                                   o.keepRefs ? 0 : 1);
-    console.SetLocator([&]() { return in.positions.Where(shown, walker.CurrentItem()); });
+    console.SetLocator([&]() {
+      const blocktext::Position* at = in.positions.Find(walker.CurrentItem());
+      if (!at) return shown;
+      return shown + ":" + std::to_string(at->line) + ":" +
+             std::to_string(blocktext::OperandColumn(*at, in.operandColumns, walker));
+    });
     ok = walker.CompileBlock(in.block, in.file.c_str()) &&
          walker.GetCheckSums(checksumByte, checksumWord);
   }

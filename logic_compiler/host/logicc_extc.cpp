@@ -163,7 +163,9 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
   std::string text, reason, error;
   if (!ReadInput(file, blocktext::kMaxTextBytes, text, reason)) return FileError(file, reason);
   std::vector<blocktext::Position> lines;
-  if (!blocktext::Read(text, file, cpu->GetInstructionSet(), project, block, error, true, &lines)) {
+  std::vector<std::uint16_t> columns;
+  if (!blocktext::Read(text, file, cpu->GetInstructionSet(), project, block, error, true, &lines,
+                       &columns)) {
     Diagnostic(error);
     return kExitRefused;
   }
@@ -196,7 +198,12 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
     // compile does.
     ItemPositions positions;
     positions.Set(list, std::move(lines));
-    console.SetLocator([&]() { return positions.Where(file, walker.CurrentItem()); });
+    console.SetLocator([&]() {
+      const blocktext::Position* at = positions.Find(walker.CurrentItem());
+      if (!at) return file;
+      return file + ":" + std::to_string(at->line) + ":" +
+             std::to_string(blocktext::OperandColumn(*at, columns, walker));
+    });
     ok = walker.CompileRung(block, static_cast<unsigned>(rung), file.c_str()) &&
          walker.GetCheckSums(cb, cw);
     console.SetLocator(nullptr);

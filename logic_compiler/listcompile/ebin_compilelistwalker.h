@@ -83,6 +83,12 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // The list item the walk stands on (null outside a walk), so that a host
   // can say which line of its text a report concerns.
   const void* CurrentItem() const;
+  // The operand of the current item a refusal concerns (the document's
+  // input or output k, as output says), or -1 for the whole item.
+  int CurrentOperand(bool& output) const {
+    output = m_bRefusedOutput != 0;
+    return m_iRefusedOperand;
+  }
   // A whole compile of block whose block file goes to image (and its rung
   // map, when rungMap is given, there) instead of the disk; no file is
   // written or removed. 1 success, 0 failure.
@@ -231,6 +237,17 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int Generation2() const { return m_dwPlcType == 0; }
   int HintEnable() const { return m_bCompileType2 ? 0 : 1; }
 
+  // ---- the operand contract (base/ebin_operandcontract.h) --------------------
+  // The contract applied to the current instruction before its builder:
+  // 1, or 0 after the numbered refusal of the operand that breaks it.
+  int ApplyOperandContract();
+  // An instruction this CPU's list compiler has no code or builder for: a
+  // numbered refusal (8305) and 0.
+  int RefuseNotCompiled(const char* why);
+  // The fetched operand as the code holds it at its slot (an untyped
+  // integer at a REAL or DINT slot becomes that value's REAL or DINT).
+  void FitFetchedOperand(bool output, int n, _OperandProxy* slot);
+
   // ---- operand helpers -------------------------------------------------------
   int GetNthInputOperandProxy(int n, _OperandProxy*& slot);
   int GetNthOutputOperandProxy(int n, _OperandProxy*& slot);
@@ -259,7 +276,11 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // their plain spelling (%R20, %I1) take the size of the code; so do the
   // ranges a length sizes (array moves, searches, bit strings).
   void ForgetWrittenSizes() { m_iWrittenSizes = 0; }
-  void NoteWrittenSize(const _OperandProxy* slot);
+  // The document's input (output) n fetched into slot.
+  void NoteWrittenSize(const _OperandProxy* slot, bool output, int n);
+  // A builder that moves a fetched operand to another record moves its
+  // written size with it.
+  void MoveWrittenSize(const _OperandProxy* from, const _OperandProxy* to);
   void NoteSplitOperand(const _OperandProxy* slot);
   int CheckWrittenSizes(const _InstructionProxy* proxy);
   int SetByteSizeOperandOneValueOperandTwo(_OperandProxy*& one, _OperandProxy*& two);
@@ -606,6 +627,12 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   CPtrList* m_pUnknownActions = nullptr;
   _InstructionProxy* m_pProxy = nullptr;
   EInstruction* m_pCurrentInstruction = nullptr;
+  // The current instruction's own definition (a builder may switch the
+  // proxy to another id, such as an IL form).
+  const HInstructionDefinition* m_pCurrentDefinition = nullptr;
+  // The operand a refusal of the current item concerns (-1: none).
+  int m_iRefusedOperand = -1;
+  int m_bRefusedOutput = 0;
   EBlockDoc* m_pBlock = nullptr;
   EFolderDoc* m_pFolder = nullptr;
   _OperandProxy* m_pSlot[kMaxProxyOperands] = {};
@@ -617,6 +644,8 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
     std::uint32_t size;  // and as written: bytes, or bits of a bit range
     bool bitRange;
     bool split;  // split into two word records: the first stands for both
+    bool output;  // the document's output (else input) n
+    int n;
   };
   std::array<WrittenSize, 2 * kMaxProxyOperands> m_aWrittenSizes{};
   int m_iWrittenSizes = 0;

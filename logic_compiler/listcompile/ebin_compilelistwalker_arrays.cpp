@@ -163,7 +163,18 @@ int EBin_CompileListWalker::CreateProxyForDoIo() {
       static_cast<std::uint16_t>(static_cast<std::uint32_t>(last->value) -
                                  static_cast<std::uint32_t>(first->value) + 1u));
   // A last end before the first would give a wrapped size: refused.
-  STEP(n >= 1);
+  if (n < 1) {
+    if (m_pReporter) {
+      const char* letters = HVariableEntry::AreaLetters(first->area);
+      const std::string area = std::string("%") + (letters ? letters : "?");
+      const std::string a = area + std::to_string(first->value & 0xFFFF);
+      const std::string b = area + std::to_string(last->value & 0xFFFF);
+      CString text;
+      SornFormatError(logic_compiler::kErrDoIoReversed, 0, text, "ss", a.c_str(), b.c_str());
+      m_pReporter->ReportError(logic_compiler::kErrDoIoReversed, text.GetString());
+    }
+    return InternalError(__LINE__);
+  }
   const bool constantBuffer = buffer->area == MOX_CONST;
   if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(last->area)) {
     // The code addresses both ends by their bytes, and the decompiler gives

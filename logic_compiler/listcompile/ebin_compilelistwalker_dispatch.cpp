@@ -214,7 +214,9 @@ int EBin_CompileListWalker::PostNotHandled(const char* form) {
                           : " KVTC3 not handled by compiler in debug";
     m_pReporter->PostMessageA(text.GetString());
   }
-  return InternalError(__LINE__);
+  // The instruction set pairs the instruction with a form no builder takes:
+  // the user's block cannot be compiled for this CPU, said with a number.
+  return RefuseNotCompiled("the list compiler has no builder for its form");
 }
 
 // ORDER PROXY RULES: 98 rule values onto 72 builders.
@@ -571,9 +573,9 @@ int EBin_CompileListWalker::CreateProxyForComplexType() {
         case kRuleIlTimerCounterB:
           return CreateProxyForILTimerCounter();
         default:
-          return InternalError(__LINE__);
+          return RefuseNotCompiled("the list compiler has no builder for its form");
       }
     default:
-      return InternalError(__LINE__);
+      return RefuseNotCompiled("the list compiler has no builder for its form");
   }
 }

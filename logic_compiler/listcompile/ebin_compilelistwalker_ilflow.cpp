@@ -10,9 +10,11 @@
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_errorreporter.h"
 #include "base/ebin_ids.h"
+#include "base/ebin_operandcontract.h"
 #include "codegen/ebin_compiler.h"
 #include "data/blockdoc.h"
 #include "listcompile/ebin_compilelistwalker.h"
+#include "sorn/sorn.h"
 
 namespace {
 
@@ -58,7 +60,20 @@ int EBin_CompileListWalker::GetUniqueLabelNumber(WORD& label) {
     label = m_wCurrentConversionLabel;
     return 1;
   }
+  // The conversion's labels are numbered as the block's: 0 to kMaxLabel
+  // (a higher one would read back as a negative number).
+  const auto noneLeft = [this] {
+    WORD highest = 0;
+    if (m_pReporter && HighestLabelNumberOfBlock(highest)) {
+      CString text;
+      SornFormatError(logic_compiler::kErrNoConversionLabel, 0, text, "ii",
+                      static_cast<int>(highest), static_cast<int>(logic_compiler::kMaxLabel));
+      m_pReporter->ReportError(logic_compiler::kErrNoConversionLabel, text.GetString());
+    }
+    return InternalError(__LINE__);
+  };
   if (m_wNextConversionLabel != kNoLabel) {
+    if (m_wNextConversionLabel > logic_compiler::kMaxLabel) return noneLeft();
     label = m_wNextConversionLabel++;
     m_wCurrentConversionLabel = label;
     return 1;
@@ -71,8 +86,8 @@ int EBin_CompileListWalker::GetUniqueLabelNumber(WORD& label) {
   WORD highest = 0;
   if (!HighestLabelNumberOfBlock(highest)) return InternalError(__LINE__);
   if (number <= highest) number = highest + 1;
-  // The next label must stay clear of the "none" marker.
-  if (number < 0 || number >= kNoLabel - 1) return InternalError(__LINE__);
+  if (number < 0) return InternalError(__LINE__);
+  if (number > static_cast<int>(logic_compiler::kMaxLabel)) return noneLeft();
   label = static_cast<WORD>(number);
   m_wNextConversionLabel = static_cast<WORD>(number + 1);
   m_wCurrentConversionLabel = label;

@@ -435,7 +435,7 @@ int EBin_CompileListWalker::CreateProxyForComplexMove() {
     case kRuleMoveDwordLength:
       return CreateProxyForMove32();
     default:
-      return InternalError(__LINE__);
+      return RefuseNotCompiled("the list compiler has no builder for its form");
   }
 }
 

@@ -171,6 +171,7 @@ int EBin_CompileListWalker::CreateProxyForMotionIl(const EBinMotionLayout& l) {
   }
   STEP(SetNumberOfOperands(m_pProxy, static_cast<unsigned char>(l.count)));
   STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[holding], m_pSlot[0]));
+  MoveWrittenSize(m_pSlot[holding], m_pSlot[0]);
   STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
   STEP(PassOffTheInstructionProxy(m_pProxy, 0));
   return 1;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_operandcontract.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "sorn/hvariable.h"
 #include "sorn/sorn.h"
@@ -21,13 +22,63 @@ constexpr std::uint32_t kKeptWideConstantSize = 65535;
 
 }  // namespace
 
+// ---- the operand contract --------------------------------------------------------
+
+int EBin_CompileListWalker::ApplyOperandContract() {
+  if (!m_pCurrentInstruction || !m_pCurrentDefinition || !m_pFill) return InternalError(__LINE__);
+  EInstruction* instruction = m_pCurrentInstruction;
+  tagProxyFillPtrs* fill = m_pFill;
+  const auto fetch = [instruction, fill](bool output, int k, _OperandProxy& op) {
+    _OperandProxy* p = &op;
+    return (output ? instruction->FillinNthOutputOperandProxy(k, fill, p)
+                   : instruction->FillinNthInputOperandProxy(k, fill, p)) != 0;
+  };
+  logic_compiler::ContractRefusal refusal;
+  if (logic_compiler::CheckInstructionOperands(
+          *m_pCurrentDefinition, Generation2() ? 2 : 3,
+          static_cast<std::size_t>(instruction->GetInputOperandCount()),
+          static_cast<std::size_t>(instruction->GetOutputOperandCount()), fetch, refusal))
+    return 1;
+  if (refusal.number == 0) return InternalError(__LINE__);
+  // The host hears which operand the refusal concerns when the line comes.
+  m_iRefusedOperand = refusal.k;
+  m_bRefusedOutput = refusal.output ? 1 : 0;
+  if (m_pReporter) m_pReporter->ReportError(refusal.number, refusal.text.c_str());
+  return InternalError(__LINE__);
+}
+
+int EBin_CompileListWalker::RefuseNotCompiled(const char* why) {
+  if (m_pReporter && m_pProxy && m_pProxy->definition) {
+    CString text;
+    SornFormatError(logic_compiler::kErrNotCompiledForCpu, 0, text, "ss",
+                    m_pProxy->definition->Mnemonic(), why);
+    m_pReporter->ReportError(logic_compiler::kErrNotCompiledForCpu, text.GetString());
+  }
+  return InternalError(__LINE__);
+}
+
+void EBin_CompileListWalker::FitFetchedOperand(bool output, int n, _OperandProxy* slot) {
+  if (!slot || !m_pCurrentDefinition || !m_pCurrentInstruction) return;
+  const int declared = logic_compiler::DeclaredIndex(
+      *m_pCurrentDefinition, static_cast<std::size_t>(m_pCurrentInstruction->GetInputOperandCount()),
+      static_cast<std::size_t>(m_pCurrentInstruction->GetOutputOperandCount()), output, n);
+  logic_compiler::OperandSlot contract;
+  if (declared >= 0 &&
+      logic_compiler::DescribeSlot(*m_pCurrentDefinition, Generation2() ? 2 : 3, output, declared,
+                                   contract))
+    logic_compiler::FitOperand(contract, *slot);
+}
+
+// ---- fetchers -------------------------------------------------------------------------
+
 int EBin_CompileListWalker::GetNthInputOperandProxy(int n, _OperandProxy*& slot) {
   if (!slot || !m_pFill || !m_pFill->pVarDecDoc || !m_pFill->pInstructionSet ||
       !m_pFill->pBlockDoc || !m_pCurrentInstruction)
     return InternalError(__LINE__);
   if (!m_pCurrentInstruction->FillinNthInputOperandProxy(n, m_pFill, slot))
     return InternalError(__LINE__);
-  NoteWrittenSize(slot);
+  FitFetchedOperand(false, n, slot);
+  NoteWrittenSize(slot, false, n);
   return 1;
 }
 
@@ -37,7 +88,8 @@ int EBin_CompileListWalker::GetNthOutputOperandProxy(int n, _OperandProxy*& slot
     return InternalError(__LINE__);
   if (!m_pCurrentInstruction->FillinNthOutputOperandProxy(n, m_pFill, slot))
     return InternalError(__LINE__);
-  NoteWrittenSize(slot);
+  FitFetchedOperand(true, n, slot);
+  NoteWrittenSize(slot, true, n);
   return 1;
 }
 
@@ -109,7 +161,8 @@ int EBin_CompileListWalker::GetNthInputByteAddressOperandProxy(int n, _OperandPr
   if (!slot || !m_pFill || !m_pCurrentInstruction) return InternalError(__LINE__);
   if (!m_pCurrentInstruction->FillinNthInputOperandProxy(n, m_pFill, slot))
     return InternalError(__LINE__);
-  NoteWrittenSize(slot);
+  FitFetchedOperand(false, n, slot);
+  NoteWrittenSize(slot, false, n);
   slot->kind = PROXY_OP_BYTE;
   slot->size = 1;
   return 1;
@@ -119,7 +172,8 @@ int EBin_CompileListWalker::GetNthInputBitAddressOperandProxy(int n, _OperandPro
   if (!slot || !m_pFill || !m_pCurrentInstruction) return InternalError(__LINE__);
   if (!m_pCurrentInstruction->FillinNthInputOperandProxy(n, m_pFill, slot))
     return InternalError(__LINE__);
-  NoteWrittenSize(slot);
+  FitFetchedOperand(false, n, slot);
+  NoteWrittenSize(slot, false, n);
   if (slot->kind != PROXY_OP_INT_CONST) {
     slot->kind = PROXY_OP_BOOL;
     slot->size = 1;
@@ -133,7 +187,8 @@ int EBin_CompileListWalker::GetNthOutputBitAddressOperandProxy(int n, _OperandPr
     return InternalError(__LINE__);
   if (!m_pCurrentInstruction->FillinNthOutputOperandProxy(n, m_pFill, slot))
     return InternalError(__LINE__);
-  NoteWrittenSize(slot);
+  FitFetchedOperand(true, n, slot);
+  NoteWrittenSize(slot, true, n);
   if (slot->kind != PROXY_OP_INT_CONST) {
     slot->kind = PROXY_OP_BOOL;
     slot->size = 1;
@@ -161,7 +216,7 @@ const char* Unit(std::uint32_t n, bool bits) {
 
 }  // namespace
 
-void EBin_CompileListWalker::NoteWrittenSize(const _OperandProxy* slot) {
+void EBin_CompileListWalker::NoteWrittenSize(const _OperandProxy* slot, bool output, int n) {
   if (!slot || !IsMemoryReference(*slot)) return;
   // The plain spellings: a bit of a bit area, a word of a word area.
   const bool bitArea = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(slot->area) != 0;
@@ -180,7 +235,13 @@ void EBin_CompileListWalker::NoteWrittenSize(const _OperandProxy* slot) {
   }
   m_aWrittenSizes[static_cast<std::size_t>(at)] = {
       slot, slot->area, slot->value, SizeInBits(*slot), slot->size, slot->kind == PROXY_OP_BOOL,
-      false};
+      false, output, n};
+}
+
+void EBin_CompileListWalker::MoveWrittenSize(const _OperandProxy* from, const _OperandProxy* to) {
+  for (int k = 0; k < m_iWrittenSizes; ++k)
+    if (m_aWrittenSizes[static_cast<std::size_t>(k)].slot == from)
+      m_aWrittenSizes[static_cast<std::size_t>(k)].slot = to;
 }
 
 void EBin_CompileListWalker::NoteSplitOperand(const _OperandProxy* slot) {
@@ -217,6 +278,9 @@ int EBin_CompileListWalker::CheckWrittenSizes(const _InstructionProxy* proxy) {
     SornFormatError(logic_compiler::kErrSizeNotAsWritten, 0, text, "sisis", ref.c_str(),
                     static_cast<int>(written), Unit(written, inBits), static_cast<int>(addressed),
                     Unit(addressed, inBits));
+    // The report names the operand as written.
+    m_iRefusedOperand = w.n;
+    m_bRefusedOutput = w.output ? 1 : 0;
     if (m_pReporter)
       m_pReporter->ReportError(logic_compiler::kErrSizeNotAsWritten, text.GetString());
     return InternalError(__LINE__);

@@ -3,11 +3,14 @@
 // dispatch), the neighbour queries the builders ask, and the rung-map
 // records written as each rung ends.
 // Layer: library (logic_compiler).
+#include <cstring>
+
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_ids.h"
 #include "codegen/ebin_compiler.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "lumo/gfile.h"
+#include "sorn/sorn.h"
 
 namespace {
 
@@ -21,6 +24,9 @@ using logic_compiler::ebin_ids::kIdLoad;
 using logic_compiler::ebin_ids::kIdLoadAlwaysOn;
 using logic_compiler::ebin_ids::kIdJump;
 using logic_compiler::ebin_ids::kIdJumpN;
+using logic_compiler::ebin_ids::kRuleFixedBit;
+using logic_compiler::ebin_ids::kRuleHint;
+using logic_compiler::ebin_ids::kRuleKvtc2Hint;
 // Accumulator effects that take the boolean accumulator.
 constexpr int kAccumTakesBoolFirst = 10, kAccumTakesBoolLast = 12;
 // Minor codes of a nested-block hint that take a boolean input.
@@ -79,14 +85,50 @@ int EBin_CompileListWalker::CreateProxyForCurrentTarvikInstruction(EInstruction*
   if (!instruction || !m_pProxy || !m_pFill || !m_pFill->pInstructionSet)
     return InternalError(__LINE__);
   m_pCurrentInstruction = instruction;
+  m_pCurrentDefinition = nullptr;
+  m_iRefusedOperand = -1;
   ForgetWrittenSizes();
   m_iCurrentId = instruction->GetInstructionIndex();
-  if (m_iCurrentId == 0 || !m_pHelper->SetThisInstructionProxyForThisId(m_iCurrentId, m_pProxy) ||
+  if (m_iCurrentId == 0) {
+    // Id 0 is the set's empty instruction: it has no code.
+    HInstructionDefinition* none = nullptr;
+    if (m_pHelper->GetInstructionDefinitionFromId(0, none) && none && m_pReporter) {
+      CString text;
+      SornFormatError(logic_compiler::kErrNotCompiledForCpu, 0, text, "ss", none->Mnemonic(),
+                      "it has no code of its own in this CPU's instruction set");
+      m_pReporter->ReportError(logic_compiler::kErrNotCompiledForCpu, text.GetString());
+    }
+    return InternalError(__LINE__);
+  }
+  if (!m_pHelper->SetThisInstructionProxyForThisId(m_iCurrentId, m_pProxy) ||
       !m_pProxy->definition)
     return InternalError(__LINE__);
+  m_pCurrentDefinition = m_pProxy->definition;
   m_eCurrentComplexType = m_pProxy->definition->GetComplexType();
   int ok;
-  if (m_eCurrentComplexType == COMPLEX_REFUSED) return InternalError(__LINE__);
+  if (m_eCurrentComplexType == COMPLEX_REFUSED)
+    return RefuseNotCompiled("the older family's list compiler does not compile its form");
+  // An instruction without code of its own (a ladder element, the
+  // decompiler's or the compiler's own record) has nothing to encode; the
+  // fixed bits are coded as loads of their system bits.
+  if (m_eCurrentComplexType == COMPLEX_SIMPLE &&
+      m_pProxy->definition->GetBinaryCode() == 0xFFFFFFFF &&
+      m_pProxy->definition->GetProxyRule() != kRuleFixedBit)
+    return RefuseNotCompiled("it has no code of its own in this CPU's instruction set");
+  if (m_eCurrentComplexType == COMPLEX_SIMPLE &&
+      (m_pProxy->definition->GetProxyRule() == kRuleHint ||
+       m_pProxy->definition->GetProxyRule() == kRuleKvtc2Hint))
+    return RefuseNotCompiled("a hint record is the compiler's own: write 'hint MAJOR MINOR'");
+  // The block language the instruction set gives the form (column block):
+  // its code in the other language would not read back as written.
+  if (const char* block = m_pProxy->definition->GetAttribute("block")) {
+    if (IlMode() && std::strcmp(block, "ld") == 0)
+      return RefuseNotCompiled(
+          "it stands in ladder blocks: in an IL block its code would not read back as written");
+    if (!IlMode() && std::strcmp(block, "il") == 0)
+      return RefuseNotCompiled("it is an IL form: it stands in IL blocks");
+  }
+  if (!ApplyOperandContract()) return 0;
   if (m_eCurrentComplexType == COMPLEX_SIMPLE)
     ok = CreateProxyForSimpleType();
   else

@@ -309,6 +309,11 @@ int EBin_CompileListWalker::HandleCurrentTarvikLdInstructionFirstPassConversion(
   HInstructionDefinition* def = nullptr;
   if (!m_pHelper->GetInstructionDefinitionFromId(m_iCurrentId, def) || !def)
     return ConversionError(__LINE__);
+  // The operands first: an operand its slot cannot hold (one at a
+  // power-flow input among them) is named before the rung's shape is.
+  m_pCurrentDefinition = def;
+  m_iRefusedOperand = -1;
+  if (!ApplyOperandContract()) return 0;
   if (def->GetStackEffect() == kStackStartsExpression)
     return AddPositionOfUnknownActionToList(m_pUnknownActions, position);
 
@@ -409,17 +414,21 @@ int EBin_CompileListWalker::HandleCurrentTarvikLdInstructionSecondPassConversion
     EInstruction* instruction, DWORD /*position*/) {
   if (!instruction || !m_pProxy || !m_pHelper) return ConversionError(__LINE__);
   m_pCurrentInstruction = instruction;
+  m_pCurrentDefinition = nullptr;
+  m_iRefusedOperand = -1;
   ForgetWrittenSizes();
   m_pProxy->definition = nullptr;
   m_iCurrentId = instruction->GetInstructionIndex();
   if (m_iCurrentId <= 0) return ConversionError(__LINE__);
   STEP(m_pHelper->SetThisInstructionProxyForThisId(m_iCurrentId, m_pProxy) && m_pProxy->definition);
+  m_pCurrentDefinition = m_pProxy->definition;
   m_eCurrentComplexType = m_pProxy->definition->GetComplexType();
   const int type = m_pProxy->definition->GetLd2IlConversionType();
   if (type < 0 || type > kMaxConversionType) {
     RefuseConversion(kErrInvalidInstruction);
     return 0;
   }
+  if (!ApplyOperandContract()) return 0;
   return DispatchLd2IlConversionType(type);
 }
 

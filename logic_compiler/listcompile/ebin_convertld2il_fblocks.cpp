@@ -182,7 +182,9 @@ int EBin_CompileListWalker::ConvertLdToIlFunctionBlock(int type, int& found) {
       STEP(SetNumberOfOperands(m_pProxy, 4));
       break;
     case Member::kSeqEvRec:
-      STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
+      // The record's control block takes the instance's size, as in the IL
+      // form.
+      STEP(GetNthInputWordAddressOperandProxy(0, instanceBytes, m_pSlot[0]));
       STEP(SetNumberOfOperands(m_pProxy, 1));
       break;
     case Member::kBitSeq:
@@ -194,21 +196,23 @@ int EBin_CompileListWalker::ConvertLdToIlFunctionBlock(int type, int& found) {
       STEP(GetNthInputWordAddressOperandProxy(0, instanceBytes, m_pSlot[3]));
       STEP(SetNumberOfOperands(m_pProxy, 4));
       break;
+    // The control block is fetched with its instance size, as the block
+    // compile fetches it: the header's highest reference covers all of it.
     case Member::kKvtc3ResetTimerCounter:
-      STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
+      STEP(GetNthInputWordAddressOperandProxy(0, instanceBytes, m_pSlot[0]));
       STEP(GetNthInputWordAddressOperandProxy(2, 2, m_pSlot[1]));
       STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[0], m_pSlot[2]));
       STEP(SetNumberOfOperands(m_pProxy, 3));
       break;
     case Member::kKvtc2Counter:
       STEP(GetNthInputWordAddressOperandProxy(2, 2, m_pSlot[0]));
-      STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[1]));
+      STEP(GetNthInputWordAddressOperandProxy(0, instanceBytes, m_pSlot[1]));
       STEP(SetNumberOfOperands(m_pProxy, 2));
       noEno = 1;
       break;
     case Member::kKvtc2ResetTimer:
       STEP(GetNthInputWordAddressOperandProxy(2, 2, m_pSlot[1]));
-      STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[2]));
+      STEP(GetNthInputWordAddressOperandProxy(0, instanceBytes, m_pSlot[2]));
       STEP(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3));
       STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[4], m_pSlot[0]));
       noEno = 1;

@@ -43,7 +43,8 @@ using codegen_test::Const;
 using codegen_test::Word;
 using decompile_test::ProjectDir;
 
-// "R1", "R3:4", "M1b" (a bit), "#-1", "#-1:4" (joined), "-" (power flow).
+// "R1", "R3:4", "R100:40" (a control block), "M1b" (a bit), "#-1", "#-1:4"
+// (joined), "-" (power flow).
 std::string Text(const EOperand* op) {
   if (!op) return "-";
   const _OperandProxy& p = op->Proxy();
@@ -59,7 +60,7 @@ std::string Text(const EOperand* op) {
   }
   s += std::to_string(p.value & 0xFFFF);
   if (p.kind == PROXY_OP_BOOL) s += "b";
-  if (p.size == 4) s += ":4";
+  else if (p.size != 2) s += ":" + std::to_string(p.size);
   return s;
 }
 
@@ -89,21 +90,21 @@ TEST_F(MotionBuilders, LadderFormsComeBackInTheDocumentOrder) {
   const std::vector<LadderCase> cases = {
       {"find home: d7 first, DWORD(d2,d3), REAL(d4,d5), bits converted", 760,
        {R(50), R(1), R(3), R(4), R(5), R(6), MW(1), R(100), QW(1), QW(1), QW(1), QW(1), R(20), QW(1)},
-       "R100 R50 - R1 R3:4 R5:4 M1b -> Q1b Q1b Q1b Q1b R20 Q1b"},
+       "R100:40 R50 - R1 R3:4 R5:4 M1b -> Q1b Q1b Q1b Q1b R20 Q1b"},
       {"go home", 761,
        {R(50), R(1), R(2), R(3), R(4), R(5), R(6), R(100), QW(1), QW(1), QW(1), QW(1), R(20), QW(1)},
-       "R100 R50 - R1:4 R3:4 R5:4 -> Q1b Q1b Q1b Q1b R20 Q1b"},
+       "R100:40 R50 - R1:4 R3:4 R5:4 -> Q1b Q1b Q1b Q1b R20 Q1b"},
       {"blending", 762,
-       {R(50), R(51), MW(1), R(7), R(100), QW(1), QW(1), QW(1), QW(1), R(20), QW(1)}, "R100 R50 - R51 M1b R7 -> Q1b Q1b Q1b Q1b R20 Q1b"},
+       {R(50), R(51), MW(1), R(7), R(100), QW(1), QW(1), QW(1), QW(1), R(20), QW(1)}, "R100:40 R50 - R51 M1b R7 -> Q1b Q1b Q1b Q1b R20 Q1b"},
       {"jogging", 763,
        {R(50), R(1), R(2), R(3), R(4), R(5), R(6), R(100), QW(1), QW(1), QW(1), R(20), QW(1)},
-       "R100 R50 - - R1:4 R3:4 R5:4 -> Q1b Q1b Q1b R20 Q1b"},
+       "R100:40 R50 - - R1:4 R3:4 R5:4 -> Q1b Q1b Q1b R20 Q1b"},
       {"stop motion: -1 on an input that is not optional is joined", 764,
-       {R(50), MW(1), Const(-1), Const(-1), R(100), QW(1), QW(1), QW(1), R(20), QW(1)}, "R100 R50 - M1b #-1:4 -> Q1b Q1b Q1b R20 Q1b"},
+       {R(50), MW(1), Const(-1), Const(-1), R(100), QW(1), QW(1), QW(1), R(20), QW(1)}, "R100:40 R50 - M1b #-1:4 -> Q1b Q1b Q1b R20 Q1b"},
       {"Modbus TCP", 765,
-       {R(1), R(2), R(3), R(4), R(5), R(6), R(7), R(8), R(100), QW(1), QW(1), QW(1), R(20)}, "R100 - R1 R2 R3 R4 R5 R6 R7 R8 -> Q1b Q1b Q1b R20"},
+       {R(1), R(2), R(3), R(4), R(5), R(6), R(7), R(8), R(100), QW(1), QW(1), QW(1), R(20)}, "R100:24 - R1 R2 R3 R4 R5 R6 R7 R8 -> Q1b Q1b Q1b R20"},
       {"a %R operand in a converted position stays a word", 762,
-       {R(50), R(51), R(9), R(7), R(100), QW(1), QW(1), QW(1), QW(1), R(20), QW(1)}, "R100 R50 - R51 R9 R7 -> Q1b Q1b Q1b Q1b R20 Q1b"},
+       {R(50), R(51), R(9), R(7), R(100), QW(1), QW(1), QW(1), QW(1), R(20), QW(1)}, "R100:40 R50 - R51 R9 R7 -> Q1b Q1b Q1b Q1b R20 Q1b"},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(probe_->CreateInstruction(Decoded(c.id, c.decoded)), 1) << c.name;
@@ -119,13 +120,13 @@ TEST_F(MotionBuilders, StopMotionKeepsMinusOneOnAnOptionalInput) {
                 764, {R(50), MW(1), Const(-1), Const(-1), R(100), QW(1), QW(1), QW(1), R(20),
                       QW(1)})),
             1);
-  EXPECT_EQ(Operands(Last()), "R100 R50 - M1b #-1 -> Q1b Q1b Q1b R20 Q1b");
+  EXPECT_EQ(Operands(Last()), "R100:40 R50 - M1b #-1:4 -> Q1b Q1b Q1b R20 Q1b");
   // Any other constant is joined with the next word.
   ASSERT_EQ(probe_->CreateInstruction(Decoded(
                 764, {R(50), MW(1), Const(-2), Const(-1), R(100), QW(1), QW(1), QW(1), R(20),
                       QW(1)})),
             1);
-  EXPECT_EQ(Operands(Last()), "R100 R50 - M1b #-2:4 -> Q1b Q1b Q1b R20 Q1b");
+  EXPECT_EQ(Operands(Last()), "R100:40 R50 - M1b #-2:4 -> Q1b Q1b Q1b R20 Q1b");
 }
 
 TEST_F(MotionBuilders, LadderFormsRefuseTheWrongShape) {
@@ -227,18 +228,18 @@ TEST_F(MotionBuilders, IlFormsFoldTheLoadsIntoTheInstruction) {
   const std::vector<EOperand> five = {LQ(1), LQ(2), LQ(3), LR(20), LQ(5)};
   const std::vector<IlCase> cases = {
       {"find home: E at input 2, DWORD(d4,d5)", 725, 35, &MotionProbe::CreateILFindHomeInstruction,
-       {LR(100), LR(50), LI(1), LR(1), LR(3, 4), LR(5, 4), LM(1)}, six, "R100 R50 I1b R1 R3:4 R5:4 M1b -> Q1b Q2b Q3b Q4b R20 Q5b"},
+       {LR(100, 40), LR(50), LI(1), LR(1), LR(3, 4), LR(5, 4), LM(1)}, six, "R100:40 R50 I1b R1 R3:4 R5:4 M1b -> Q1b Q2b Q3b Q4b R20 Q5b"},
       {"go home", 726, 36, &MotionProbe::CreateILGoHomeInstruction,
-       {LR(100), LR(50), LI(1), LR(1, 4), LR(3, 4), LR(5, 4)}, six, "R100 R50 I1b R1:4 R3:4 R5:4 -> Q1b Q2b Q3b Q4b R20 Q5b"},
+       {LR(100, 40), LR(50), LI(1), LR(1, 4), LR(3, 4), LR(5, 4)}, six, "R100:40 R50 I1b R1:4 R3:4 R5:4 -> Q1b Q2b Q3b Q4b R20 Q5b"},
       {"blending", 727, 37, &MotionProbe::CreateILBlendingInstruction,
-       {LR(100), LR(50), LI(1), LR(51), LM(9), LR(7)}, six, "R100 R50 I1b R51 M9b R7 -> Q1b Q2b Q3b Q4b R20 Q5b"},
+       {LR(100, 40), LR(50), LI(1), LR(51), LM(9), LR(7)}, six, "R100:40 R50 I1b R51 M9b R7 -> Q1b Q2b Q3b Q4b R20 Q5b"},
       {"jogging: two loads, inputs 2 and 3", 728, 38, &MotionProbe::CreateILJoggingInstruction,
-       {LR(100), LR(50), LI(1), LI(2), LR(1, 4), LR(3, 4), LR(5, 4)}, five, "R100 R50 I1b I2b R1:4 R3:4 R5:4 -> Q1b Q2b Q3b R20 Q5b"},
+       {LR(100, 40), LR(50), LI(1), LI(2), LR(1, 4), LR(3, 4), LR(5, 4)}, five, "R100:40 R50 I1b I2b R1:4 R3:4 R5:4 -> Q1b Q2b Q3b R20 Q5b"},
       {"stop motion", 730, 39, &MotionProbe::CreateILStopMotionInstruction,
-       {LR(100), LR(50), LI(1), LM(2), LR(1, 4)}, five, "R100 R50 I1b M2b R1:4 -> Q1b Q2b Q3b R20 Q5b"},
+       {LR(100, 40), LR(50), LI(1), LM(2), LR(1, 4)}, five, "R100:40 R50 I1b M2b R1:4 -> Q1b Q2b Q3b R20 Q5b"},
       {"Modbus TCP: E at input 1", 744, 40, &MotionProbe::CreateILModbusTCPRWInstruction,
-       {LR(100), LI(1), LR(1), LR(2), LR(3), LR(4), LR(5), LR(6), LR(7), LR(8)},
-       {LQ(1), LQ(2), LQ(3), LR(20)}, "R100 I1b R1 R2 R3 R4 R5 R6 R7 R8 -> Q1b Q2b Q3b R20"},
+       {LR(100, 24), LI(1), LR(1), LR(2), LR(3), LR(4), LR(5), LR(6), LR(7), LR(8)},
+       {LQ(1), LQ(2), LQ(3), LR(20)}, "R100:24 I1b R1 R2 R3 R4 R5 R6 R7 R8 -> Q1b Q2b Q3b R20"},
   };
   for (const auto& c : cases) {
     IlRig rig(CompiledIlCode(c.id, c.in, c.out));
@@ -255,7 +256,7 @@ TEST_F(MotionBuilders, IlFormsFoldTheLoadsIntoTheInstruction) {
 TEST_F(MotionBuilders, IlFormsRefuseAWrongHintOrSequence) {
   Open("MOX-1L", 2);
   sorn::ConsoleRecorder quiet;
-  const std::vector<EOperand> in = {LR(100), LR(50), LI(1), LR(1), LR(3, 4), LR(5, 4), LM(1)};
+  const std::vector<EOperand> in = {LR(100, 40), LR(50), LI(1), LR(1), LR(3, 4), LR(5, 4), LM(1)};
   const std::vector<EOperand> out = {LQ(1), LQ(2), LQ(3), LQ(4), LR(20), LQ(5)};
   {
     // The hint of find home read by the go home builder: its value is 725.
@@ -276,7 +277,7 @@ TEST_F(MotionBuilders, IlFormsRefuseAWrongHintOrSequence) {
   }
   {
     // A hint naming find home, followed by go home's load and instruction.
-    IlRig rig(CompiledIlCode(726, {LR(100), LR(50), LI(1), LR(1, 4), LR(3, 4), LR(5, 4)}, out));
+    IlRig rig(CompiledIlCode(726, {LR(100, 40), LR(50), LI(1), LR(1, 4), LR(3, 4), LR(5, 4)}, out));
     Borrow borrow(*probe_, rig.decoder());
     _InstructionProxy* hint = rig.ToHint(36);
     ASSERT_NE(hint, nullptr);

@@ -102,7 +102,7 @@ TEST(DecompileRoundTrip, FixedBitsAndTimers) {
       l.Instruction(57);
       l.Rung();
       l.Instruction(7, {Bit(MOX_I, 1)});
-      l.Instruction(100, {Word(MOX_R, 10), Word(MOX_R, 13)}, {Word(MOX_R, 14)});
+      l.Instruction(100, {Word(MOX_R, 10, 6), Word(MOX_R, 13)}, {Word(MOX_R, 14)});
     });
     ASSERT_EQ(t.first, 1) << cpu;
     ASSERT_EQ(t.decompiled, 1) << cpu;
@@ -118,7 +118,7 @@ TEST(DecompileRoundTrip, Generation2TimerSwallowsItsAlwaysOnAnd) {
   RoundTrip t = CompileDecompileCompile("KVTC2-R1L", [](data::ListBuilder& l) {
     l.Rung();
     l.Instruction(7, {Bit(MOX_I, 1)});
-    l.Instruction(100, {Word(MOX_R, 10), Word(MOX_R, 13)}, {Word(MOX_R, 14)});
+    l.Instruction(100, {Word(MOX_R, 10, 6), Word(MOX_R, 13)}, {Word(MOX_R, 14)});
     l.Instruction(13, {}, {Bit(MOX_Q, 2)});
   });
   ASSERT_EQ(t.first, 1);

@@ -24,7 +24,7 @@ TEST(BlockText, TextToBlockToTextIsTheIdentityOnCanonicalText) {
       "rung\n"
       "  LD %I3\n"
       "  ANDN %M9.4\n"
-      "  TON %R10 - %R13 -> %R14\n"
+      "  TON %R10:6 - %R13 -> %R14\n"
       "  comment 7\n"
       "rung\n"
       "  ADD_DINT %R20:4 DINT#-70000 -> %R30:4\n"

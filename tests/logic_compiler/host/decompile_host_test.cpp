@@ -41,7 +41,9 @@ int Decompile(std::vector<std::string> args) {
 }
 
 // Rungs of contacts and coils, enough for a text of many pieces; with
-// badLast a last rung whose REAL constant (not a number) has no text form.
+// badLast a last rung with the REAL constant 1.5, which NotANumber below
+// turns into one that has no text form (a compile refuses a REAL that is
+// not a number).
 void Rungs(data::ListBuilder& l, int rungs, bool badLast) {
   for (int r = 1; r <= rungs; ++r) {
     l.Rung();
@@ -52,8 +54,28 @@ void Rungs(data::ListBuilder& l, int rungs, bool badLast) {
   if (!badLast) return;
   l.Rung();
   l.Instruction(7, {Bit(MOX_I, 1)});
-  l.Instruction(220, {Word(MOX_R, 40, 4), Constant(0x7FC00000, PROXY_OP_REAL_CONST, 4)},
+  l.Instruction(220, {Word(MOX_R, 40, 4), Constant(0x3FC00000, PROXY_OP_REAL_CONST, 4)},
                 {Word(MOX_R, 50, 4)});
+}
+
+// The block file at path with the high word of the last REAL 1.5 in its
+// code (the constant operand 0x10 0xC0 0x3F) made that of a NaN (0x7FC0),
+// its checksum pair stamped again.
+void NotANumber(const std::string& path) {
+  lw_test::Bytes b = lw_test::ReadFile(path);
+  for (std::size_t i = b.size() - 3; i > 24; --i)
+    if (b[i] == 0x10 && b[i + 1] == 0xC0 && b[i + 2] == 0x3F) {
+      b[i + 2] = 0x7F;
+      break;
+    }
+  std::uint8_t byte = 0;
+  std::uint16_t word = 0;
+  lw_test::Checksums(b, 32, byte, word);
+  b[25] = byte;
+  b[26] = static_cast<std::uint8_t>(word & 0xFF);
+  b[27] = static_cast<std::uint8_t>(word >> 8);
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 // The text of the block file decompiled in one piece, the host's road
@@ -113,6 +135,7 @@ TEST(DecompileHost, NoTextFormOrNoPlaceToWriteLeavesNothing) {
   Rungs(l, 3000, true);
   ASSERT_EQ(h.Compile(original).ok, 1);
   const std::string pdt = h.Path("ORIG", "pdt"), target = h.Path("BACK", "txt");
+  NotANumber(pdt);
 
   testing::internal::CaptureStderr();
   EXPECT_EQ(Decompile({"--cpu", "MOX-1L", "-o", target, pdt}), 2);

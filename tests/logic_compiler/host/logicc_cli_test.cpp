@@ -482,7 +482,7 @@ TEST(LogiccCli, EveryMistakeIsNamedWhereItIs) {
       {"block B main ld\nrung\n  LD %R1\n  ST %Q1\n",
        {},
        1,
-       "b.blk:3:3: error 8293: The reference %R1 is a register: this instruction takes a bit"},
+       "b.blk:3:6: error 8293: The reference %R1 is a register: this instruction takes a bit"},
       {"block B main ld\nrung\n  LD %I1\n  hint 0 6\n  ST %Q1\n",
        {},
        1,

@@ -49,15 +49,16 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
       {"KVTC2-R1L", "  LD %I1\n  ADD %S129:2 %R1 -> %R2\n",
        "b.blk:4:3: error 8292: ", "%S holds 128 bits"},
       {"KVTC2-R1L", "  LD %I1\n  ADD_DINT2 %R20:4 DINT#40000 -> %R30:4\n",
-       "b.blk:4:3: error 8295: ", "DINT#40000 does not fit"},
+       "b.blk:4:20: error 8303: ", "DINT#40000 does not fit input 2 of ADD_DINT2"},
       // A 16-bit constant its input's type cannot hold (it would come back
-      // as another number); the limits themselves compile (below).
+      // as another number), a length out of its range; the limits
+      // themselves compile (below).
+      {"MOX-1L", "  LD %I1\n  ADD %R1 40000 -> %R10\n",
+       "b.blk:4:11: error 8303: ", "The constant 40000 does not fit input 2 of ADD: an INT input holds -32768 to 32767"},
       {"MOX-1L", "  LD %I1\n  MOVE_INT %R1 40000 -> %R10\n",
-       "b.blk:4:16: error 8295: ",
-       "The constant 40000 does not fit the 16 bits this code holds for a constant (an INT input "
-       "holds -32768 to 32767)."},
+       "b.blk:4:16: error 8303: ", "does not fit input 2 of MOVE_INT: a length is 1 to 32767"},
       {"MOX-1L", "  LD %I1\n  MOVE_WORD -1 1 -> %R10\n",
-       "b.blk:4:13: error 8295: ", "a WORD input holds 0 to 65535"},
+       "b.blk:4:13: error 8303: ", "a WORD input holds 0 to 65535"},
       {"MOX-1L", "  LD %I1\n  ARRMOVE_BYTE %M1 1 2 3 3 -> %M100\n",
        "b.blk:4:3: error 8296: ", "must start on the first bit of a byte (%M97 or %M105)"},
       {"MOX-1L", "  LD %I1\n  DO_IO %AI1 %I1 %R1\n", "b.blk:4:3: error 8297: ",
@@ -68,32 +69,32 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
       {"MOX-1L", "  LD %I1\n  ADD_DINT %R20:4 DINT#2147483648 -> %R30:4\n",
        "b.blk:4:19: error 8313: ", "The constant DINT#2147483648 lies outside the range"},
       // A size the code does not address as written.
-      {"MOX-1L", "  LD %I1\n  ADD %AI5632:4 %R1 -> %R2\n", "b.blk:4:3: error 8311: ",
+      {"MOX-1L", "  LD %I1\n  ADD %AI5632:4 %R1 -> %R2\n", "b.blk:4:7: error 8311: ",
        "%AI5632 is written 4 bytes wide, but this instruction addresses 2 bytes"},
       {"KVTC2-R1L", "  LD %I1\n  ADD %R1 %R2 -> %R3:4\n",
-       "b.blk:4:3: error 8311: ", "%R3 is written 4 bytes wide"},
-      {"MOX-1L", "  LD %I1\n  ADD_DINT %R20:6 DINT#7 -> %R30:4\n", "b.blk:4:3: error 8311: ",
+       "b.blk:4:18: error 8311: ", "%R3 is written 4 bytes wide"},
+      {"MOX-1L", "  LD %I1\n  ADD_DINT %R20:6 DINT#7 -> %R30:4\n", "b.blk:4:12: error 8311: ",
        "%R20 is written 6 bytes wide, but this instruction addresses 4 bytes"},
-      {"MOX-1L", "  LD %I1\n  ADD %M1:X32 %R1 -> %R2\n", "b.blk:4:3: error 8311: ",
+      {"MOX-1L", "  LD %I1\n  ADD %M1:X32 %R1 -> %R2\n", "b.blk:4:7: error 8311: ",
        "%M1 is written 32 bits wide, but this instruction addresses 16 bits"},
       // Sizes the instruction fixes: a control block, a block move's destination.
-      {"MOX-1L", "  LD %I1\n  TMR %R10:8 %R13\n", "b.blk:4:3: error 8311: ",
+      {"MOX-1L", "  LD %I1\n  TMR %R10:8 %R13\n", "b.blk:4:7: error 8311: ",
        "%R10 is written 8 bytes wide, but this instruction addresses 6 bytes"},
       {"MOX-1L", "  LD %I1\n  BLKMV_REAL REAL#1 REAL#2 REAL#3 REAL#4 REAL#5 REAL#6 REAL#7 -> %R10:4\n",
-       "b.blk:4:3: error 8311: ", "%R10 is written 4 bytes wide, but this instruction addresses 28 bytes"},
+       "b.blk:4:66: error 8311: ", "%R10 is written 4 bytes wide, but this instruction addresses 28 bytes"},
       // Sizes a length gives: 3 bytes of bit memory, 3 bytes in registers
       // (4), 20 bits in registers (2 words).
-      {"MOX-1L", "  LD %I1\n  ARRMOVE_BYTE %M1:X16 1 2 3 3 -> %M97\n", "b.blk:4:3: error 8311: ",
+      {"MOX-1L", "  LD %I1\n  ARRMOVE_BYTE %M1:X16 1 2 3 3 -> %M97\n", "b.blk:4:16: error 8311: ",
        "%M1 is written 16 bits wide, but this instruction addresses 24 bits"},
-      {"MOX-1L", "  LD %I1\n  SRCH_BYTE %R1:B3 1 %R20 3 -> %R10\n", "b.blk:4:3: error 8311: ",
+      {"MOX-1L", "  LD %I1\n  SRCH_BYTE %R1:B3 1 %R20 3 -> %R10\n", "b.blk:4:13: error 8311: ",
        "%R1 is written 3 bytes wide, but this instruction addresses 4 bytes"},
-      {"KVTC2-R1L", "  LD %I1\n  MOVE_BOOL %I1:X16 20 -> %R4\n", "b.blk:4:3: error 8311: ",
+      {"KVTC2-R1L", "  LD %I1\n  MOVE_BOOL %I1:X16 20 -> %R4\n", "b.blk:4:13: error 8311: ",
        "%I1 is written 16 bits wide, but this instruction addresses 20 bits"},
       // A length in memory where the code holds the size it gives.
       {"MOX-1L", "  LD %I1\n  SHL %R1 3 %R5 -> %M1 %R20\n",
-       "b.blk:4:3: error 8312: ", "The length %R5 of SHL must be a constant"},
+       "b.blk:4:13: error 8312: ", "The length %R5 of SHL must be a constant"},
       {"KVTC2-R1L", "  LD %I1\n  MOVE_INT %R1 %R5 -> %R10\n",
-       "b.blk:4:3: error 8312: ", "The length %R5 of MOVE_INT must be a constant"},
+       "b.blk:4:16: error 8312: ", "The length %R5 of MOVE_INT must be a constant"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.cpu) + "\n" + c.body);
@@ -106,6 +107,126 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
     EXPECT_FALSE(Has(r.err, "internal")) << r.err;
     EXPECT_FALSE(Has(r.err, "without a numbered error")) << r.err;
     EXPECT_FALSE(std::filesystem::exists(f / "B.pdt"));
+  }
+}
+
+// Each operand that its slot cannot hold as written is refused with its
+// number at the operand's own column, on every road (the whole compile,
+// the conversion to IL), and no file is written: constants of another type,
+// a constant where the instruction writes or keeps its state, an operand
+// at a power-flow input, a size other than the addressed one or past the
+// last reference the code names, a form an IL block cannot read back.
+TEST(LogiccRefusals, AnOperandItsSlotCannotHoldIsRefusedAtItsColumn) {
+  struct Case {
+    const char* cpu;
+    const char* language;
+    const char* body;     // the lines after the header, the accumulators and "rung"
+    const char* where;    // "b.blk:LINE:COL: error N: "
+    const char* message;  // part of the message
+  } cases[] = {
+      // Constants of another type at 16-bit inputs: functions, lengths,
+      // timer presets, array lengths, block moves, the IL load.
+      {"MOX-1L", "ld", "  LD %I1\n  ADD %R1 DINT#70000 -> %R2\n", "b.blk:5:11: error 8303: ",
+       "DINT#70000 does not fit input 2 of ADD: it is an INT"},
+      {"MOX-1L", "ld", "  LD %I1\n  ADD %R1 REAL#1.0 -> %R2\n", "b.blk:5:11: error 8303: ",
+       "REAL#1 does not fit input 2 of ADD"},
+      {"MOX-1L", "ld", "  LD %I1\n  MOVE_INT %R1 DINT#65538 -> %R5\n", "b.blk:5:16: error 8303: ",
+       "it takes a length, written without a type"},
+      {"MOX-1L", "ld", "  LD %I1\n  TMR %R10 DINT#5\n", "b.blk:5:12: error 8303: ",
+       "DINT#5 does not fit input 2 of TMR"},
+      {"MOX-1L", "ld", "  LD %I1\n  ARRMOVE_INT %R1 1 2 3 DINT#2 -> %R100\n",
+       "b.blk:5:25: error 8303: ", "input 5 of ARRMOVE_INT"},
+      {"MOX-1L", "ld", "  LD %I1\n  BLKMV_INT DINT#1 2 3 4 5 6 7 -> %R10:14\n",
+       "b.blk:5:13: error 8303: ", "input 1 of BLKMV_INT"},
+      {"MOX-1L", "il", "  LD_INT DINT#70000\n  ST_INT %R2\n", "b.blk:4:10: error 8303: ",
+       "input 1 of LD_INT"},
+      // A typed constant of another type at a REAL input.
+      {"MOX-1L", "ld", "  LD %I1\n  ADD_REAL %R20:4 DINT#5 -> %R30:4\n",
+       "b.blk:5:19: error 8303: ", "it is a REAL: write REAL# or an integer the REAL holds exactly"},
+      // A constant where the instruction writes or keeps its state.
+      {"MOX-1L", "ld", "  LD %I1\n  ADD %R1 %R2 -> 5\n", "b.blk:5:18: error 8304: ",
+       "The operand 5 cannot stand at output 1 of ADD: the instruction writes there"},
+      {"MOX-1L", "ld", "  LD %I1\n  TMR 5 %R13 -> %R14\n", "b.blk:5:7: error 8304: ",
+       "writes or keeps its state there"},
+      {"MOX-1L", "ld", "  LD %I1\n  BLKCLR 5 8\n", "b.blk:5:10: error 8304: ", "input 1 of BLKCLR"},
+      {"MOX-1L", "ld", "  LD 1\n  ST %Q1\n", "b.blk:4:6: error 8304: ", "it takes a bit reference"},
+      {"KVTC2-R1L", "ld", "  LD %I1\n  ST 5\n", "b.blk:5:6: error 8304: ", "output 1 of ST"},
+      // An operand at a power-flow input.
+      {"MOX-1L", "ld", "  LD %I1\n  TON %R20 %I9 %R23 -> %R24\n", "b.blk:5:12: error 8323: ",
+       "input 2 of TON takes the rung's power flow, not the operand %I9"},
+      // A written size other than the addressed one; a DINT past the last
+      // reference the code names.
+      {"MOX-1L", "ld", "  LD %I1\n  ADD_DINT %R20:4 %R22:4 -> %R30:2\n",
+       "b.blk:5:29: error 8311: ", "%R30 is written 2 bytes wide, but this instruction addresses 4"},
+      {"MOX-1L", "ld", "  LD %I1\n  ADD_DINT %R32767:4 DINT#1 -> %R1:4\n",
+       "b.blk:5:12: error 8314: ", "it covers %R32767 to %R32768"},
+      {"MOX-1L", "ld", "  LD %I1\n  MOVE_DINT DINT#1 -> %R32767:4\n", "b.blk:5:23: error 8314: ",
+       "it covers %R32767 to %R32768"},
+      // Ladder forms whose code an IL block would not read back.
+      {"MOX-1L", "il", "  LD %I1\n  ADD_DINT %R20:4 %R22:4 -> %R30:4\n", "b.blk:5:3: error 8305: ",
+       "ADD_DINT cannot be compiled here"},
+      {"MOX-1L", "il", "  LD %I1\n  MUL_DINT %R20:4 %R22:4 -> %R30:4\n", "b.blk:5:3: error 8305: ",
+       "MUL_DINT cannot be compiled here"},
+      {"MOX-1L", "il", "  LD %I1\n  MOVE_DINT %R20:4 -> %R30:4\n", "b.blk:5:3: error 8305: ",
+       "MOVE_DINT cannot be compiled here"},
+      {"MOX-1L", "il", "  LD %I1\n  ADD_REAL %R20:4 %R22:4 -> %R30:4\n", "b.blk:5:3: error 8305: ",
+       "ADD_REAL cannot be compiled here"},
+      {"KVTC2-R1L", "il", "  LD %I1\n  BITSEQB %R100 %I1 %I2 %R1 %M17 20\n",
+       "b.blk:5:3: error 8305: ", "BITSEQB cannot be compiled here"},
+      // The motion block's DINT input takes no REAL.
+      {"MOX-1L", "ld",
+       "  LD %I1\n  FINDHOME %R100 %R50 - %R1 REAL#1.5 DINT#5 %M1 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n",
+       "b.blk:5:29: error 8303: ", "input 5 of FINDHOME: it is a DINT"},
+      // The generation-2 ENDMCR holds no number; a label is 0 to 32767.
+      {"KVTC2-R1L", "ld", "  LD %I1\n  MCR 2\n  ENDMCR 2\n", "b.blk:6:10: error 8323: ",
+       "the code of ENDMCR on this CPU holds no operand"},
+      {"MOX-1L", "ld", "  LD %I1\n  JMP -1\nrung\n  LBL 65535\n", "b.blk:5:7: error 8303: ",
+       "a label number is 0 to 32767"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string("block B main ") + c.language +
+                             "\naccumulators %M1001 4 %R9001 4\nrung\n" + c.body;
+    // The conversion to IL (--type 3) of a ladder block takes the same
+    // contract, at the same place.
+    for (const char* type : {"0", "3"}) {
+      if (std::string(type) == "3" && std::string(c.language) != "ld") continue;
+      SCOPED_TRACE(std::string(c.cpu) + " --type " + type + "\n" + text);
+      Folder f;
+      Spit(f / "b.blk", text);
+      const Outcome r = Logicc(f, {"compile", "--cpu", c.cpu, "--type", type, "b.blk"});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(Has(r.err, std::string(c.where))) << r.err;
+      EXPECT_TRUE(Has(r.err, c.message)) << r.err;
+      EXPECT_FALSE(Has(r.err, "internal")) << r.err;
+      EXPECT_FALSE(std::filesystem::exists(f / "B.pdt"));
+    }
+  }
+}
+
+// The conversion to IL numbers its own labels above the block's: up to the
+// last label number, 32767, and no further (a higher one would read back as
+// a negative number, which its own decompile could not give back).
+TEST(LogiccRefusals, TheConversionsLabelsStayWithinTheLabelNumbers) {
+  for (const int top : {32766, 32767}) {
+    SCOPED_TRACE(top);
+    Folder f;
+    const std::string n = std::to_string(top);
+    Spit(f / "b.blk", "block B main ld\naccumulators %M1001 4 %R9001 4\nrung\n  LD %I1\n  JMP " + n +
+                          "\nrung\n  LBL " + n + "\n  LD %I2\n  ADD %R1 %R2 -> %R3\n  ST %Q2\n");
+    const Outcome r = Logicc(f, {"compile", "--cpu", "MOX-1L", "--type", "3", "b.blk"});
+    if (top == 32767) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(Has(r.err, "b.blk:9:3: error 8306: ")) << r.err;
+      EXPECT_FALSE(std::filesystem::exists(f / "B.pdt"));
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Outcome d = Logicc(f, {"decompile", "--cpu", "MOX-1L", "-o", "c.blk", "B.pdt"});
+    ASSERT_EQ(d.status, 0) << d.err;
+    EXPECT_TRUE(Has(Slurp(f / "c.blk"), "JMPCN 32767")) << Slurp(f / "c.blk");
+    std::filesystem::create_directory(f / "again");
+    const Outcome again = Logicc(f, {"compile", "--cpu", "MOX-1L", "-o", "again", "c.blk"});
+    ASSERT_EQ(again.status, 0) << again.err;
   }
 }
 
@@ -291,7 +412,7 @@ TEST(LogiccRefusals, ASingleRungRecompileNamesTheLineOfItsMistake) {
        "block B main ld\nrung\n  LD %I1\n  ST %Q1\nrung\n  LD %I2\n  ADD %R9:4 %R1 -> %R2\n");
   const Outcome r = Logicc(f, {"rung", "--cpu", "MOX-1L", "b.blk", "2"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(Has(r.err, "b.blk:7:3: error 8311: The operand %R9 is written 4 bytes wide"))
+  EXPECT_TRUE(Has(r.err, "b.blk:7:7: error 8311: The operand %R9 is written 4 bytes wide"))
       << r.err;
   EXPECT_EQ(Slurp(f / "B.pdt"), pdt);
 }

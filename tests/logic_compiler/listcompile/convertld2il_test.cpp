@@ -84,7 +84,7 @@ const Worked kWorked[] = {
     // reset; the timer's ENO is the coil's power flow.
     {"timer with reset", "MOX-1L", "rung\nLD %I1\nLD %I2\nTON %R20 - %R23 -> %R24\nST %Q1\n",
      Join({{"7 I1:1/1", "13 M1011:1/2", "7 I2:1/1", "13 M1012:1/2", "7 M1011:1/2",
-            "hint 13=149", "7 M1012:1/2", "102 R20:3/2 R23:3/2 R20:3/2"},
+            "hint 13=149", "7 M1012:1/2", "102 R20:3/6 R23:3/2 R20:3/6"},
            kStoreEno, kReloadEno, {"13 Q1:1/1"}})},
     // Generation-2 timer with reset and counter: AND %S7 and the ENO store
     // after the box, whose own hand-over stores no ENO; ENO is loaded
@@ -93,10 +93,10 @@ const Worked kWorked[] = {
      "rung\nLD %I1\nLD %I2\nTMRB %R20 - %R23 -> %R24\nrung\nLD %I3\nLD %I4\n"
      "UPCTR %R30 - %R33 -> %R34\n",
      Join({{"7 I1:1/1", "13 M1011:1/2", "7 I2:1/1", "13 M1012:1/2", "7 M1011:1/2",
-            "hint 13=149", "7 M1012:1/2", "101 #2:4/2 R23:3/2 R20:3/2 #0:8/1", "11 S7:1/1"},
+            "hint 13=149", "7 M1012:1/2", "101 #2:4/2 R23:3/2 R20:3/6 #0:8/1", "11 S7:1/1"},
            kStoreEno, kReloadEno,
            {"7 I3:1/1", "13 M1011:1/2", "7 I4:1/1", "13 M1012:1/2", "7 M1011:1/2",
-            "hint 13=148", "7 M1012:1/2", "120 R33:3/2 R30:3/2", "11 S7:1/1"},
+            "hint 13=148", "7 M1012:1/2", "120 R33:3/2 R30:3/6", "11 S7:1/1"},
            kStoreEno, kReloadEno})},
     // A PID with three further boolean inputs: four temporaries, the
     // oldest loaded first, the integer store of its output.
@@ -111,7 +111,7 @@ const Worked kWorked[] = {
      "rung\nLD %I1\nLD %I2\nLD %I3\nSERX %R10\nrung\nLD %I5\nCONTCOIL\nrung\nCONTCONT\nST %Q2\n",
      Join({{"7 I1:1/1", "13 M1011:1/2", "7 I2:1/1", "13 M1012:1/2", "7 I3:1/1", "13 M1013:1/2",
             "7 M1011:1/2"},
-           Jump("1"), {"hint 28=343", "7 M1012:1/2", "7 M1013:1/2", "170 R10:3/2"}, kStoreEno,
+           Jump("1"), {"hint 28=343", "7 M1012:1/2", "7 M1013:1/2", "170 R10:3/6"}, kStoreEno,
            {"25 #1:4/2"}, kReloadEno, {"7 I5:1/1", "13 M1018:1/1", "7 M1018:1/1", "13 Q2:1/1"}})},
     // The drum: two further inputs, its arrays sized from the step count,
     // the word store of output 0 and LD ENO before the coil.

@@ -97,8 +97,8 @@ TEST(ListWalkerArrayBuilders, ArrayMovesSizedByDataType) {
        {{kArrMoveInt, {R(1), K(1), K(2), K(3), R(5)}, {R(100)}}}, 0, {}},
       {"a data type without a size rule is refused", G3Bad, LD,
        {{kArrMoveReal, in(R(1), 2), {R(100)}}}, 0, {}},
-      {"in IL a refusal leaves the always-on load", G3, IL,
-       {{kArrMoveInt, {R(1), K(1), K(2), K(3), R(5)}, {R(100)}}}, 0, {kOn}},
+      {"in IL a length in memory is refused before anything is written", G3, IL,
+       {{kArrMoveInt, {R(1), K(1), K(2), K(3), R(5)}, {R(100)}}}, 0, {}},
   });
 }
 
@@ -151,9 +151,8 @@ TEST(ListWalkerArrayBuilders, Searches) {
       {"the search as the decompiler rebuilds it: output 1 only", G3, LD,
        {{kSrchWord, {R(1), K(1), R(20), K(4)}, {R(10)}}}, 1,
        {"706 R1:3/8 #1:4/2 R20:3/2 #4:4/2 R10:3/2"}},
-      {"a search in IL gets no always-on load", G3, IL,
-       {{kSrchWord, {R(1), K(1), R(20), K(4)}, {Q(1), R(10)}}}, 1,
-       {"706 R1:3/8 #1:4/2 R20:3/2 #4:4/2 R10:3/2", kEnoHint, kEnoStore}},
+      {"a ladder search in an IL block is refused: its code there would not read back", G3, IL,
+       {{kSrchWord, {R(1), K(1), R(20), K(4)}, {Q(1), R(10)}}}, 0, {}},
       {"a search length that is not a constant is refused", G3, LD,
        {{kSrchByte, {R(1), K(1), R(20), R(3)}, {Q(1), R(10)}}}, 0, {}},
   });
@@ -264,8 +263,8 @@ TEST(ListWalkerIlDirectBuilders, Refusals) {
        {{kIlEqNoIl, {R(1), R(2)}}}, 0, {}},
       {"mask compare of an IL form without a size rule: its load stays", G3Bad, IL,
        {{kIlMaskReal, {R(1), R(2), R(3), R(4), K(2)}, {R(10), R(11)}}}, 0, {kOn}},
-      {"a boolean result outside IL mode: refused after the function", G3, LD,
-       {{kIlEq, {R(1), K(7)}}}, 0, {kOn, "203 R1:3/2 #7:4/2"}},
+      {"an IL form in a ladder block: refused before anything is written", G3, LD,
+       {{kIlEq, {R(1), K(7)}}}, 0, {}},
       {"a DINT constant too wide for generation 2", G2, IL,
        {{kIlEqDint, {R(1, 4), data::Constant(70000, PROXY_OP_DINT_CONST, 4)}}}, 0, {}},
       {"a failing fill stops the block at the first failure", G3, IL,

@@ -145,12 +145,12 @@ TEST(ListWalkerIlFlow, ConditionalCallsAndJumps) {
       {"generation 2 jump: one operand", G2, N,
        {{kLd, {I(1)}}, {kJmpCN, {K(3)}}, {kLbl, {K(3)}}}, 1,
        {"7 I1:1/1", "hint 21=175", Eno(13), Eno(8), "26 #3:4/2", "25 #3:4/2"}},
-      {"a call without its number fails after the hint",
+      {"a call without its number is refused before its hint",
        G3,
        N,
        {{kLd, {I(1)}}, {kCalC}},
        0,
-       {"7 I1:1/1", "hint 23=179"}},
+       {"7 I1:1/1"}},
   });
 }
 

@@ -59,15 +59,15 @@ void RunCases(const std::vector<Case>& cases) {
 
 TEST(ListWalkerIlFunctions, HintedFunctionForms) {
   RunCases({
-      {"sequence-of-events record: hint 28, loads of inputs 1 and 2, the control block alone", G3, 2, {{kLd, {I(1)}}, {kSer, {R(100), I(2), I(3)}}}, 1,
+      {"sequence-of-events record: hint 28, loads of inputs 1 and 2, the control block alone", G3, 2, {{kLd, {I(1)}}, {kSer, {R(100, 6), I(2), I(3)}}}, 1,
        {"7 I1:1/1", "hint 28=343", "7 I2:1/1", "7 I3:1/1", "307 R100:3/6", "hint 24=0", "13 M1001:1/2"}},
-      {"PID: hint 27, loads of inputs 3-5, then inputs 1 and 2, the 80-byte block, the accumulator", G3, 2, {{kLdInt, {R(7)}}, {kPid, {R(100), R(1), R(2), I(3), I(4), I(5)}}}, 1,
+      {"PID: hint 27, loads of inputs 3-5, then inputs 1 and 2, the 80-byte block, the accumulator", G3, 2, {{kLdInt, {R(7)}}, {kPid, {R(100, 80), R(1), R(2), I(3), I(4), I(5)}}}, 1,
        {"7 S7:1/1", "235 R7:3/2 #1:7/2 R9001:3/2", "hint 27=336", "7 I3:1/1", "7 I4:1/1", "7 I5:1/1", "300 R1:3/2 R2:3/2 R100:3/80 R9001:3/2", "hint 24=0", "13 M1001:1/2"}},
-      {"bit sequencer of 20 bits in %M: two words", G3, 2, {{kBitSeq, {R(100), I(1), I(2), R(1), MB(17), K(20)}}}, 1,
+      {"bit sequencer of 20 bits in %M: two words", G3, 2, {{kBitSeq, {R(100, 6), I(1), I(2), R(1), MB(17), K(20)}}}, 1,
        {"hint 17=812", "7 I1:1/1", "7 I2:1/1", "301 R1:3/2 M17:3/4 #20:4/2 R100:3/6", "hint 24=0", "13 M1001:1/2"}},
-      {"bit sequencer of 20 bits in %R: two words as well", G3, 2, {{kBitSeq, {R(100), I(1), I(2), R(1), R(50), K(20)}}}, 1,
+      {"bit sequencer of 20 bits in %R: two words as well", G3, 2, {{kBitSeq, {R(100, 6), I(1), I(2), R(1), R(50), K(20)}}}, 1,
        {"hint 17=812", "7 I1:1/1", "7 I2:1/1", "301 R1:3/2 R50:3/4 #20:4/2 R100:3/6", "hint 24=0", "13 M1001:1/2"}},
-      {"bit sequencer of 16 bits: one word", G3, 2, {{kBitSeq, {R(100), I(1), I(2), R(1), MB(17), K(16)}}}, 1,
+      {"bit sequencer of 16 bits: one word", G3, 2, {{kBitSeq, {R(100, 6), I(1), I(2), R(1), MB(17), K(16)}}}, 1,
        {"hint 17=812", "7 I1:1/1", "7 I2:1/1", "301 R1:3/2 M17:3/2 #16:4/2 R100:3/6", "hint 24=0", "13 M1001:1/2"}},
       {"shift register of words: the register sized from the length", G3, 2, {{kShiftW, {I(1), R(1), R(10), K(3)}, {R(20)}}}, 1,
        {"hint 14=269", "7 I1:1/1", "267 R1:3/2 R10:3/6 #3:4/2 R20:3/2", "hint 24=0", "13 M1001:1/2"}},

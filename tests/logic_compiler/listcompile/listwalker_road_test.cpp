@@ -142,7 +142,7 @@ TEST(ListWalkerGolden, Kvtc3TimerAndDintAndRealSplits) {
   EBlockDoc* b = h.Block("FN", 1);
   data::ListBuilder l(b);
   l.Rung();
-  l.Instruction(100, {Word(MOX_R, 10), Word(MOX_R, 13)}, {Word(MOX_R, 14)});
+  l.Instruction(100, {Word(MOX_R, 10, 6), Word(MOX_R, 13)}, {Word(MOX_R, 14)});
   l.Rung();
   l.Instruction(210, {Word(MOX_R, 20, 4), Constant(0x12345, PROXY_OP_DINT_CONST, 4)},
                 {Word(MOX_R, 30, 4)});
@@ -458,9 +458,14 @@ TEST(ListWalkerWalk, AnEndItemOrAnInstructionWithoutBuilderStopsTheBlock) {
     const char* console;
   } cases[] = {
       {"end item", -1, nullptr},
-      {"id 0", 0, nullptr},
-      {"complex type 88", 903, nullptr},
-      {"complex type 5", 902, nullptr},
+      // An instruction the list compiler has no code or builder for is the
+      // user's: refused with a number.
+      {"id 0", 0, "NULL cannot be compiled here: it has no code of its own in this CPU's "
+                  "instruction set."},
+      {"complex type 88", 903, "CPLX88 cannot be compiled here: the older family's list compiler "
+                               "does not compile its form."},
+      {"complex type 5", 902, "CPLX5 cannot be compiled here: the list compiler has no builder "
+                              "for its form."},
       {"unlisted rule", 900, "NORULE  [Simple] KVTC3 not handled by compiler in debug"},
       {"PID without a control block", 901,
        "LDPID has no control block size in this CPU's instruction set: it cannot be compiled "
@@ -489,12 +494,24 @@ TEST(ListWalkerWalk, AnEndItemOrAnInstructionWithoutBuilderStopsTheBlock) {
 }
 
 TEST(ListWalkerWalk, UnlistedRuleOnGeneration2NamesKvtc2) {
-  Harness h("KVTC2-R1L");
+  Harness h("KVTC2-R1X");
   EBlockDoc* b = h.Block("HINT", 1);
-  data::ListBuilder(b).Instruction(55);  // the hint instruction has rule 10: no builder
+  data::ListBuilder(b).Instruction(911);  // a function of rule 4: no builder
   Result r = h.Compile(b);
   EXPECT_EQ(r.ok, 0);
-  EXPECT_TRUE(r.PostedText("HINT  [Simple] KVTC2 not handled by compiler in debug"));
+  EXPECT_TRUE(r.PostedText("NORULE2  [Simple] KVTC2 not handled by compiler in debug"));
+  EXPECT_TRUE(r.Posted(8305));
+}
+
+TEST(ListWalkerWalk, AHintInstructionIsTheCompilersOwnRecord) {
+  for (const char* cpu : {"MOX-1L", "KVTC2-R1L"}) {
+    Harness h(cpu);
+    EBlockDoc* b = h.Block("HINT", 1);
+    data::ListBuilder(b).Instruction(55, {Constant(1), Constant(2)});
+    Result r = h.Compile(b);
+    EXPECT_EQ(r.ok, 0) << cpu;
+    EXPECT_TRUE(r.Posted(8305)) << cpu;
+  }
 }
 
 TEST(ListWalkerWalk, FreshStartZeroKeepsTheHighestReferencesOfTheOldFile) {

@@ -1,0 +1,126 @@
+// ebin_operandcontract.h - the operand contract of the older family: what
+// each operand slot of an instruction takes, derived from the instruction
+// database (how the instruction uses the slot, its data type and width, the
+// size the code addresses there, whether a constant or a reference may
+// stand there and which constants fit), and the one check that every road
+// of the list compiler (the block walk, the single-rung recompile, the
+// LD-to-IL conversion) applies to an instruction's operands before a value
+// reaches a builder. A value that fits is handed on exactly as written
+// (FitOperand); anything else is a numbered refusal naming the operand.
+// Layer: library (logic_compiler), base/; uses the instruction database
+// and the proxies only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "base/ebin_export.h"
+#include "sorn/instructionset.h"
+#include "sorn/moxproxy.h"
+#include "sorn/sorn_types.h"
+
+namespace logic_compiler {
+
+// How an instruction uses the operand of a slot.
+enum class SlotUse : std::uint8_t {
+  kRead,       // an input it reads
+  kWritten,    // an output it writes
+  kKept,       // an input it writes or keeps its state in: a control block,
+               // a destination, a register it shifts, a status word
+  kPowerFlow,  // the rung's power flow: no operand stands there ("-")
+  kNotHeld,    // a declared operand the code of this CPU does not hold
+};
+
+// What one declared input or output of an instruction takes.
+struct OperandSlot {
+  bool output = false;
+  int index = 0;  // among the declared inputs or outputs
+  SlotUse use = SlotUse::kRead;
+  int type = 0;  // data type by the database (1 BOOL, EDataType otherwise)
+  // A label or jump number: a constant from 0 to kMaxLabel.
+  bool label = false;
+  // The length or count of the operands the instruction's length sizes
+  // (column lenidx): a constant from 1 to kMaxLength.
+  bool length = false;
+  // The size follows the instruction's length, count or parameter layout
+  // (columns in_bylen, out_bylen): the builder sizes it.
+  bool byLength = false;
+  // The bytes the code addresses at this slot when they are fixed: 2 for
+  // an INT, WORD or UINT, 4 for a DINT, DWORD or REAL, the control block's
+  // instance size; 0 otherwise (a bit, a byte, a size the builder gives).
+  std::uint32_t bytes = 0;
+  // A constant, a memory reference may stand here.
+  bool constant = true, reference = true;
+};
+
+// The highest label number: labels and jumps are numbered like the
+// non-negative INTs (the conversion to IL numbers its own labels above the
+// block's, up to this number too).
+inline constexpr std::uint32_t kMaxLabel = 32767;
+// The longest length: as many elements as references.
+inline constexpr std::uint32_t kMaxLength = 32767;
+// The highest reference an operand's code can name (the code reads a
+// reference as a signed 16-bit number); an operand must end there too.
+inline constexpr std::uint32_t kMaxCodeReference = 32767;
+
+// The shortest decimal text of a float that reads back to it (the text
+// form's REAL# constants, the contract's messages).
+EBIN_EXPORT std::string FloatText(float f);
+
+// The slot of declared input (output) `index` of def for a CPU of
+// `generation` (2 or 3). False when def declares no such operand.
+EBIN_EXPORT bool DescribeSlot(const HInstructionDefinition& def, int generation, bool output,
+                              int index, OperandSlot& slot);
+
+// Whether an instruction held with `inputs` inputs and `outputs` outputs
+// has a shape the compiler reads: its declared one, or a shape its code
+// leaves operands out of (what the decompiler gives back): a timer or
+// counter without its output, the generation-2 ladder counter without its
+// power-flow input and output, an instruction compiled without operands
+// with none, a mask compare, shift or search without its first output.
+EBIN_EXPORT bool IsAcceptedShape(const HInstructionDefinition& def, std::size_t inputs,
+                                 std::size_t outputs);
+
+// The declared index of the document's input (output) k of an instruction
+// held in an accepted shape; -1 when there is none.
+EBIN_EXPORT int DeclaredIndex(const HInstructionDefinition& def, std::size_t inputs,
+                              std::size_t outputs, bool output, int k);
+
+// A refusal of the contract: its message number and formatted text, and
+// the operand it concerns (the document's input or output k; k -1: the
+// whole instruction).
+struct ContractRefusal {
+  unsigned number = 0;
+  std::string text;
+  bool output = false;
+  int k = -1;
+};
+
+// Checks one operand at its slot (of def, for generation): true when the
+// code holds it as written.
+EBIN_EXPORT bool CheckOperand(const HInstructionDefinition& def, int generation,
+                              const OperandSlot& slot, const _OperandProxy& op,
+                              ContractRefusal& refusal);
+
+// The operand as the code holds it, once CheckOperand took it: an untyped
+// integer at a REAL slot becomes that REAL, at a DINT or DWORD slot that
+// DINT; everything else stays as it is.
+EBIN_EXPORT void FitOperand(const OperandSlot& slot, _OperandProxy& op);
+
+// The spelling a plain operand takes at its slot: a plain register (a word
+// of two bytes) or a plain bit of a bit area at a slot whose code addresses
+// a fixed number of bytes (a word, a DINT, a control block) becomes a word
+// operand of that size. Returns whether it changed op.
+EBIN_EXPORT bool SizePlainOperand(const OperandSlot& slot, _OperandProxy& op);
+
+// The one check of an instruction's operands, applied by every road before
+// a builder sees them: the shape, then each operand at its slot. fetch
+// fills the document's input (output) k.
+using OperandFetch = std::function<bool(bool output, int k, _OperandProxy& op)>;
+EBIN_EXPORT bool CheckInstructionOperands(const HInstructionDefinition& def, int generation,
+                                          std::size_t inputs, std::size_t outputs,
+                                          const OperandFetch& fetch, ContractRefusal& refusal);
+
+}  // namespace logic_compiler
