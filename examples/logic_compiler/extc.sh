@@ -53,13 +53,12 @@ echo "--- one rung recompiled in place: rung 1 of CONVEYOR stores %Q5 instead of
 mkdir "$work/lad" "$work/whole"
 cp ld_rungs.blk "$work/lad/conveyor.blk"
 "$logicc" compile --cpu MOX-1L "$work/lad/conveyor.blk" > /dev/null
-cp "$work/lad/CONVEYOR.nob" "$work/nob.before"
 sed 's/ST %Q1/ST %Q5/' ld_rungs.blk > "$work/lad/conveyor.blk"
 "$logicc" rung --cpu MOX-1L "$work/lad/conveyor.blk" 1
 "$logicc" compile --cpu MOX-1L -o "$work/whole" "$work/lad/conveyor.blk" > /dev/null
 cmp "$work/lad/CONVEYOR.pdt" "$work/whole/CONVEYOR.pdt"
-cmp "$work/lad/CONVEYOR.nob" "$work/nob.before"
-echo "the same block file as a whole compile of the edited block; the rung map untouched"
+cmp "$work/lad/CONVEYOR.nob" "$work/whole/CONVEYOR.nob"
+echo "the same block file and rung map as a whole compile of the edited block"
 
 echo "--- refused: a rung that grew no longer fits"
 cp "$work/lad/CONVEYOR.pdt" "$work/pdt.before"
