@@ -7,6 +7,7 @@
 #include <span>
 
 #include "base/ebin_checksumcalc.h"
+#include "base/ebin_ids.h"
 #include "base/ebin_compilehelper.h"
 #include "lumo/gfile.h"
 
@@ -17,7 +18,7 @@ int Fail(EBin_ErrorReporter* reporter, int line) {
   return logic_compiler::InternalError(reporter, 0, line, logic_compiler::kUnitCompileHelper);
 }
 
-constexpr unsigned kErrorBadRange = 6106;
+using logic_compiler::ebin_ids::kErrorBadRange;
 // A count of this value means: up to the end of the file.
 constexpr DWORD kToEndOfFile = 0xFFFFFFFF;
 // Bytes read per call while summing a range.

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_ids.h"
 #include "base/ebin_jumptarget.h"
 #include "lumo/gfile.h"
 
@@ -20,7 +21,7 @@ constexpr DWORD kTargetFieldOffset = 1;
 // A jump whose label lies beyond what its 16-bit target field reaches: the
 // block is too large for its jumps, which is the user's block, not a fault
 // of this library.
-constexpr unsigned kErrJumpOutOfReach = 8289;
+using logic_compiler::ebin_ids::kErrJumpOutOfReach;
 
 }  // namespace
 

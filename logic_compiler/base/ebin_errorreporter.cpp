@@ -2,6 +2,7 @@
 // procedure.
 #include "base/ebin_errorreporter.h"
 
+#include "base/ebin_ids.h"
 #include "base/ebin_language.h"
 #include "platform/stagedfile.h"
 #include "sorn/sorn.h"
@@ -15,7 +16,7 @@ constexpr int kConsoleTab = 1;
 // Codes of console lines that carry none.
 constexpr int kNoCode = -1;
 constexpr unsigned kInternalErrorMessage = 8519;
-constexpr unsigned kOutOfMemory = 8270;
+using logic_compiler::ebin_ids::kErrOutOfMemory;
 // Used when message 8519 of the module does not take (int, text).
 constexpr const char* kInternalErrorFallback = "Internal error at line %d of %s.";
 
@@ -105,9 +106,9 @@ DebugSink SetDebugSink(DebugSink sink) {
 
 void ReportOutOfMemory(EBin_ErrorReporter* reporter) {
   if (reporter)
-    reporter->ReportError(kOutOfMemory);
+    reporter->ReportError(kErrOutOfMemory);
   else
-    AfxMessageBox(kOutOfMemory, MB_OK);
+    AfxMessageBox(kErrOutOfMemory, MB_OK);
 }
 
 void ReportWriteFailure(EBin_ErrorReporter* reporter, const char* path, int error) {

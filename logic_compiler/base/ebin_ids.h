@@ -489,4 +489,25 @@ inline constexpr unsigned kErrorException = 8279;
 // and the internal error (the line and the source name).
 inline constexpr unsigned kMessageCallText = 7614, kMessageInternalError = 8519;
 
+// The older family's message numbers a file reports by name (the texts are
+// the message table's; the reporter's own header names those with inserts).
+inline constexpr unsigned kErrorBadRange = 6106;
+inline constexpr unsigned kErrOutOfMemory = 8270;
+inline constexpr unsigned kErrUnrecognisedFile = 8271;
+inline constexpr unsigned kErrorIlNotSupported = 8273;
+inline constexpr unsigned kErrorWriteFailed = 8274;
+inline constexpr unsigned kErrException = 8275;
+inline constexpr unsigned kErrWrongCpu = 8276;
+inline constexpr unsigned kErrUnsupportedBlock = 8277;
+inline constexpr unsigned kErrXorUnderType2 = 8280;
+inline constexpr unsigned kErrNotBlockUnderType2 = 8281;
+inline constexpr unsigned kErrNotUnderType2 = 8282;
+inline constexpr unsigned kErrLanguage = 8283;
+inline constexpr unsigned kErrBoolRegionStart = 8284;
+inline constexpr unsigned kErrFunctionBitOutOfReach = 8285;
+inline constexpr unsigned kErrInvalidInstruction = 8286;
+inline constexpr unsigned kErrTooFewBooleanInputs = 8287;
+inline constexpr unsigned kErrTemporariesExhausted = 8288;
+inline constexpr unsigned kErrJumpOutOfReach = 8289;
+
 }  // namespace logic_compiler::ebin_ids

@@ -29,7 +29,7 @@ constexpr std::uint32_t kMaxOneByteCode = 15;
 // Generation-3 bit and non-constant word addresses are 20-bit numbers.
 constexpr std::uint32_t kKvtc3AddressLimit = 0x100000;
 // A BOOL operand of a function at a bit the decoder cannot read back.
-constexpr unsigned kErrFunctionBitOutOfReach = 8285;
+using logic_compiler::ebin_ids::kErrFunctionBitOutOfReach;
 constexpr std::uint32_t kMaxOperands = 16;
 
 constexpr char kWrongDatabaseText[] = " Wrong Database in use - KVTC2 being used - Need KVTC3";

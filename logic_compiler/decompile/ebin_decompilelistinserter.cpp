@@ -4,6 +4,7 @@
 // block-header readers, the lock record and the external C image.
 // Layer: library (logic_compiler).
 #include "decompile/ebin_decompilelistinserter.h"
+#include "base/ebin_ids.h"
 
 #include <unistd.h>
 
@@ -26,12 +27,12 @@ using namespace logic_compiler::decompile;
 
 constexpr const char* kUnit = logic_compiler::kUnitDecompileListInserter;
 
-constexpr unsigned kErrOutOfMemory = 8270;
-constexpr unsigned kErrUnrecognisedFile = 8271;
-constexpr unsigned kErrException = 8275;
-constexpr unsigned kErrWrongCpu = 8276;
-constexpr unsigned kErrHeaderVersion = 8277;
-constexpr unsigned kErrLanguage = 8283;
+using logic_compiler::ebin_ids::kErrOutOfMemory;
+using logic_compiler::ebin_ids::kErrUnrecognisedFile;
+using logic_compiler::ebin_ids::kErrException;
+using logic_compiler::ebin_ids::kErrWrongCpu;
+using logic_compiler::ebin_ids::kErrUnsupportedBlock;
+using logic_compiler::ebin_ids::kErrLanguage;
 
 // Software headers, as four bytes read most significant first.
 constexpr DWORD kMagicVova = 0x564F5641;  // "VOVA"
@@ -436,7 +437,7 @@ int EBin_DecompileListInserter::GetHeaderSizes(GFileReaderWriter* reader) {
     if (!reader->SetFilePosition(8) || !reader->ReadTwoByteWordByteSwapped(ignored) ||
         !reader->ReadTwoByteWordByteSwapped(version))
       return 0;
-    if (version < kMinLongHeaderVersion) return ReportCode(kErrHeaderVersion);
+    if (version < kMinLongHeaderVersion) return ReportCode(kErrUnsupportedBlock);
   } else {
     BYTE first = 0, fourth = 0;
     if (!reader->SetFilePosition(0) || !reader->ReadOneByte(first) || !reader->SetFilePosition(4) ||

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr unsigned kErrOutOfMemory = 8270;
+using logic_compiler::ebin_ids::kErrOutOfMemory;
 constexpr BYTE kLanguageIL = 2;
 
 using logic_compiler::ebin_ids::kRuleBitMask;

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr unsigned kErrOutOfMemory = 8270;
+using logic_compiler::ebin_ids::kErrOutOfMemory;
 
 // Hint codes (operand 0 of a hint record).
 enum HintCode : int {

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr unsigned kErrOutOfMemory = 8270;
+using logic_compiler::ebin_ids::kErrOutOfMemory;
 constexpr BYTE kLanguageIL = 2;
 enum JoinForm { kJoinReal = 0, kJoinDint = 1, kJoinDword = 2 };
 

@@ -13,8 +13,8 @@ namespace {
 constexpr const char* kUnit = logic_compiler::kUnitDecompiler;
 
 // Error codes of the numbered error service.
-constexpr unsigned kErrUnrecognisedFile = 8271;  // also: code cut off by the end of the file
-constexpr unsigned kErrUnsupported = 8277;
+using logic_compiler::ebin_ids::kErrUnrecognisedFile;  // also: code cut off by the end of the file
+using logic_compiler::ebin_ids::kErrUnsupportedBlock;
 
 // Instruction ids decoded from fixed byte forms.
 using logic_compiler::ebin_ids::kIdNop;
@@ -431,7 +431,7 @@ int EBin_DeCompiler::DecodeAddressedOpcode(_InstructionProxy* proxy, BYTE first)
   switch (first >> 4) {
     case 0x7:
     case 0xF:
-      if (m_pReporter) m_pReporter->ReportError(kErrUnsupported);
+      if (m_pReporter) m_pReporter->ReportError(kErrUnsupportedBlock);
       return 0;
     case 0x8:
       return DecodeFunctionOpcode(proxy, first);

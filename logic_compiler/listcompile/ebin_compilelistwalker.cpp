@@ -28,12 +28,13 @@ DWORD EBin_CompileListWalker::m_dwPdtFirstByteNotToBeOverWritten = 0;
 namespace {
 
 constexpr const char* kUnit = logic_compiler::kUnitListWalker;
-constexpr unsigned kErrorIlNotSupported = 8273;
+using logic_compiler::ebin_ids::kErrorIlNotSupported;
+using logic_compiler::ebin_ids::kErrOutOfMemory;
 using logic_compiler::ebin_ids::kErrorException;
-constexpr unsigned kErrBoolRegionStart = 8284;
+using logic_compiler::ebin_ids::kErrBoolRegionStart;
 // Bits of a byte: the boolean accumulator region starts on a byte's first bit.
 constexpr int kBitsPerByte = 8;
-constexpr unsigned kErrorWriteFailed = 8274;
+using logic_compiler::ebin_ids::kErrorWriteFailed;
 // The CPU whose generation-2 coprocessor has no IL support.
 constexpr int kRackCodeWithoutIl = 4;
 constexpr DWORD kNoPlcType = 0xFFFFFFFF;
@@ -94,7 +95,7 @@ EBin_CompileListWalker::EBin_CompileListWalker(tagProxyFillPtrs* fill, HCpuDefin
   m_pCpu = cpu;
   m_pFolder = fill->pFolderDoc;
   m_pReporter.reset(new (std::nothrow) EBin_ErrorReporter());
-  if (!m_pReporter) AfxMessageBox(8270u, MB_OK);
+  if (!m_pReporter) AfxMessageBox(kErrOutOfMemory, MB_OK);
 
   _AccumulatorProxy regions{};
   if (fill->pVarDecDoc->GetAccumulatorProxy(regions,
@@ -430,7 +431,7 @@ int EBin_CompileListWalker::GetOutPutCFile() {
   if (m_pszNobName) m_pNobWriter.reset(new (std::nothrow) GFileReaderWriter());
   m_pLogicFile.reset(new (std::nothrow) CMemFile(kLogicFileGrowBytes));
   if (!m_pLogicAccess || (m_pszNobName && !m_pNobWriter) || !m_pLogicFile) {
-    m_pReporter->ReportError(8270u);
+    m_pReporter->ReportError(kErrOutOfMemory);
     m_pLogicAccess.reset();
     m_pNobWriter.reset();
     DeleteLogicFile();
@@ -475,7 +476,7 @@ int EBin_CompileListWalker::GetOtherClassesNeeded() {
       m_pEncoder.reset(new (std::nothrow) EBin2_Compiler(m_pHelper.get()));
   }
   if (!m_pHelper || !m_pEncoder || (m_bCompileType3 && (!m_pKnownActions || !m_pUnknownActions))) {
-    m_pReporter->ReportError(8270u);
+    m_pReporter->ReportError(kErrOutOfMemory);
     m_pEncoder.reset();
     if (m_pHelper && m_pProxy) m_pHelper->DestroyInstructionProxy(m_pProxy);
     m_pHelper.reset();

@@ -41,8 +41,9 @@ constexpr MoxInstrId kIlAndNotBlock = 155, kIlOrNotBlock = 156;
 constexpr MoxInstrId kIlXorBit = 62, kIlXorNotBit = 63;
 
 // User errors: the form cannot be compiled as LD (compile type 2).
-constexpr unsigned kErrXorUnderType2 = 8280, kErrNotBlockUnderType2 = 8281,
-                   kErrNotUnderType2 = 8282;
+using logic_compiler::ebin_ids::kErrXorUnderType2;
+using logic_compiler::ebin_ids::kErrNotBlockUnderType2;
+using logic_compiler::ebin_ids::kErrNotUnderType2;
 
 // The name the block's end label is registered under with the label indexer.
 constexpr const char* kEndLabelName = "$__EOF__$";

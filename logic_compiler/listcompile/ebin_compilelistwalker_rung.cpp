@@ -26,6 +26,7 @@ namespace {
 namespace bf = logic_compiler::blockfile;
 
 using logic_compiler::ebin_ids::kErrorException;
+using logic_compiler::ebin_ids::kErrOutOfMemory;
 constexpr DWORD kMaxPlcType = 2;
 constexpr UINT kLogicFileGrowBytes = 1024;
 // A block file of the older family holds its preamble, header and at most
@@ -237,7 +238,7 @@ int EBin_CompileListWalker::GetOutPutCFileAndNobFileForW4W() {
     DeleteLogicFile();
   };
   if (!m_pLogicAccess || !local || !m_pNobWriter || !m_pLogicFile) {
-    m_pReporter->ReportError(8270u);
+    m_pReporter->ReportError(kErrOutOfMemory);
     dropAll();
     return 0;
   }

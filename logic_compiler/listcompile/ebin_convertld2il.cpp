@@ -41,6 +41,7 @@ constexpr int kStackStartsExpression = 6;
 
 // Instruction ids the passes and the jump emit.
 using logic_compiler::ebin_ids::kIdLoad;
+using logic_compiler::ebin_ids::kErrOutOfMemory;
 using logic_compiler::ebin_ids::kIdLoadNot;
 using logic_compiler::ebin_ids::kIdStore;
 using logic_compiler::ebin_ids::kIdAndBlock;
@@ -172,9 +173,9 @@ constexpr WORD kNoLabel = 0xFFFF;
 constexpr int kMaxConversionType = 326;
 
 // User errors of the conversion.
-constexpr unsigned kErrInvalidInstruction = 8286;
-constexpr unsigned kErrTooFewBooleanInputs = 8287;
-constexpr unsigned kErrTemporariesExhausted = 8288;
+using logic_compiler::ebin_ids::kErrInvalidInstruction;
+using logic_compiler::ebin_ids::kErrTooFewBooleanInputs;
+using logic_compiler::ebin_ids::kErrTemporariesExhausted;
 
 // How many of the most recent sub-expression starts an instruction takes
 // as further boolean inputs (marker 4 each).
@@ -350,12 +351,12 @@ int EBin_CompileListWalker::HandleCurrentTarvikLdRungFirstPassConversion(ERung* 
 int EBin_CompileListWalker::AddPositionOfUnknownActionToList(CPtrList*& list, DWORD position) {
   if (!list) return ConversionError(__LINE__);
   Ld2IlPositionRecord* record = new (std::nothrow) Ld2IlPositionRecord{position, 0};
-  if (!record) return RefuseConversion(8270u);
+  if (!record) return RefuseConversion(kErrOutOfMemory);
   try {
     list->AddHead(record);
   } catch (const std::bad_alloc&) {
     delete record;
-    return RefuseConversion(8270u);
+    return RefuseConversion(kErrOutOfMemory);
   }
   return 1;
 }
@@ -381,7 +382,7 @@ int EBin_CompileListWalker::AddPositionOfKnownActionToListAndRemoveUnknownTop(CP
     else
       known->AddHead(record);
   } catch (const std::bad_alloc&) {
-    return RefuseConversion(8270u);
+    return RefuseConversion(kErrOutOfMemory);
   }
   unknown->RemoveHead();
   return 1;
