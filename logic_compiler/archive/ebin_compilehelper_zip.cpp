@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <span>
 #include <string>
@@ -357,19 +358,22 @@ void LoadCompanyField(CString& field, char (&company)[kCompanyChars]) {
               std::min<std::size_t>(kCompanyChars, static_cast<std::size_t>(field.GetLength())));
 }
 
-// Opens path with the class library's flags; the caller deletes the file.
-CFile* OpenArchive(const char* path, UINT flags, int report) {
-  return path ? GFileHandler::OpenExistingFile(path, flags, report) : nullptr;
-}
-
-void DeleteFile(CFile*& file) {
-  if (!file) return;
-  try {
-    file->Close();
-  } catch (const CFileException&) {
+// Closes and frees an archive file; a failing close changes nothing.
+struct CloseArchive {
+  void operator()(CFile* file) const {
+    try {
+      file->Close();
+    } catch (const CFileException&) {
+    }
+    delete file;
   }
-  delete file;
-  file = nullptr;
+};
+using ArchiveFile = std::unique_ptr<CFile, CloseArchive>;
+
+// Opens path with the class library's flags (the opener hands the file
+// over as a raw pointer).
+ArchiveFile OpenArchive(const char* path, UINT flags, int report) {
+  return ArchiveFile(path ? GFileHandler::OpenExistingFile(path, flags, report) : nullptr);
 }
 
 }  // namespace
@@ -419,7 +423,7 @@ int EBin_Compile_Helper::InsertZippedFileExtraFieldValues(const char* path, BYTE
   checksumWord = 0;
   if (!m_pReporter) return Fail(m_pReporter.get(), __LINE__);
   if (HasSeveralLinks(path)) return Fail(m_pReporter.get(), __LINE__);
-  CFile* file = OpenArchive(path, CFile::modeReadWrite, 1);
+  ArchiveFile file = OpenArchive(path, CFile::modeReadWrite, 1);
   if (!file) return Fail(m_pReporter.get(), __LINE__);
   char company[kCompanyChars] = {};
   LoadCompanyField(m_strCompanyField, company);
@@ -429,11 +433,12 @@ int EBin_Compile_Helper::InsertZippedFileExtraFieldValues(const char* path, BYTE
   bool ok = false;
   try {
     Bytes archive;
-    ok = ReadArchive(file, true, archive) && BuildStampedArchive(archive, company, stamped, b, w);
+    ok = ReadArchive(file.get(), true, archive) &&
+         BuildStampedArchive(archive, company, stamped, b, w);
   } catch (const std::bad_alloc&) {
     ok = false;
   }
-  DeleteFile(file);
+  file.reset();
   if (!ok || !ReplaceFile(m_pReporter.get(), path, stamped))
     return Fail(m_pReporter.get(), __LINE__);
   checksumByte = b;
@@ -463,10 +468,10 @@ int EBin_Compile_Helper::GetMasterChecksumsForQebZipFile(CFile* file, BYTE& chec
 
 int EBin_Compile_Helper::GetMasterChecksumsForQebZipFile(const char* path, BYTE& checksumByte,
                                                          WORD& checksumWord) {
-  CFile* file = OpenArchive(path, CFile::modeReadWrite, 1);
+  ArchiveFile file = OpenArchive(path, CFile::modeReadWrite, 1);
   if (!file) return Fail(m_pReporter.get(), __LINE__);
-  const int ok = GetMasterChecksumsForQebZipFile(file, checksumByte, checksumWord);
-  DeleteFile(file);
+  const int ok = GetMasterChecksumsForQebZipFile(file.get(), checksumByte, checksumWord);
+  file.reset();
   return ok;
 }
 
@@ -474,9 +479,10 @@ namespace {
 
 // The two listings: names and, per entry, its first data bytes or its
 // compressed size. Both arrays are made here and handed to the caller.
-bool ListEntries(CFile* file, bool sizes, CStringArray*& names, CDWordArray*& values) {
-  names = new CStringArray();
-  values = new CDWordArray();
+bool ListEntries(CFile* file, bool sizes, std::unique_ptr<CStringArray>& names,
+                 std::unique_ptr<CDWordArray>& values) {
+  names = std::make_unique<CStringArray>();
+  values = std::make_unique<CDWordArray>();
   Bytes archive;
   if (!ReadArchive(file, false, archive) || archive.empty()) return false;
   const ArchiveReader r{std::span<const BYTE>(archive)};
@@ -493,19 +499,17 @@ bool ListEntries(CFile* file, bool sizes, CStringArray*& names, CDWordArray*& va
   return true;
 }
 
-void DropLists(CStringArray*& names, CDWordArray*& values) {
-  delete names;
-  delete values;
-  names = nullptr;
-  values = nullptr;
+void DropLists(std::unique_ptr<CStringArray>& names, std::unique_ptr<CDWordArray>& values) {
+  names.reset();
+  values.reset();
 }
 
 // A listing on an open archive: 1 with both arrays, or the internal error
 // with neither.
-int ListArchive(EBin_ErrorReporter* reporter, CFile* file, bool sizes, CStringArray*& names,
-                CDWordArray*& values) {
-  names = nullptr;
-  values = nullptr;
+int ListArchive(EBin_ErrorReporter* reporter, CFile* file, bool sizes,
+                std::unique_ptr<CStringArray>& names, std::unique_ptr<CDWordArray>& values) {
+  names.reset();
+  values.reset();
   if (!file || !reporter) return Fail(reporter, __LINE__);
   bool ok = false;
   try {
@@ -520,37 +524,37 @@ int ListArchive(EBin_ErrorReporter* reporter, CFile* file, bool sizes, CStringAr
 
 }  // namespace
 
-int EBin_Compile_Helper::GetZippedChecksums(CFile* file, CStringArray*& names,
-                                            CDWordArray*& values) {
+int EBin_Compile_Helper::GetZippedChecksums(CFile* file, std::unique_ptr<CStringArray>& names,
+                                            std::unique_ptr<CDWordArray>& values) {
   return ListArchive(m_pReporter.get(), file, false, names, values);
 }
 
-int EBin_Compile_Helper::GetZippedChecksums(const char* path, CStringArray*& names,
-                                            CDWordArray*& values) {
-  names = nullptr;
-  values = nullptr;
-  CFile* file = OpenArchive(path, CFile::modeRead, 1);
+int EBin_Compile_Helper::GetZippedChecksums(const char* path, std::unique_ptr<CStringArray>& names,
+                                            std::unique_ptr<CDWordArray>& values) {
+  names.reset();
+  values.reset();
+  ArchiveFile file = OpenArchive(path, CFile::modeRead, 1);
   if (!file) return Fail(m_pReporter.get(), __LINE__);
-  const int ok = GetZippedChecksums(file, names, values);
-  DeleteFile(file);
+  const int ok = GetZippedChecksums(file.get(), names, values);
+  file.reset();
   return ok;
 }
 
-int EBin_Compile_Helper::GetZippedFileSizes(CFile* file, CStringArray*& names,
-                                            CDWordArray*& sizes) {
+int EBin_Compile_Helper::GetZippedFileSizes(CFile* file, std::unique_ptr<CStringArray>& names,
+                                            std::unique_ptr<CDWordArray>& sizes) {
   return ListArchive(m_pReporter.get(), file, true, names, sizes);
 }
 
-int EBin_Compile_Helper::GetZippedFileSizes(const char* path, CStringArray*& names,
-                                            CDWordArray*& sizes) {
+int EBin_Compile_Helper::GetZippedFileSizes(const char* path, std::unique_ptr<CStringArray>& names,
+                                            std::unique_ptr<CDWordArray>& sizes) {
   // The host tells a failed listing by the null arrays: this overload
   // answers 1 and shows nothing in every case.
-  names = nullptr;
-  sizes = nullptr;
-  CFile* file = OpenArchive(path, CFile::modeRead, 0);
+  names.reset();
+  sizes.reset();
+  ArchiveFile file = OpenArchive(path, CFile::modeRead, 0);
   if (!file) return 1;
-  GetZippedFileSizes(file, names, sizes);
-  DeleteFile(file);
+  GetZippedFileSizes(file.get(), names, sizes);
+  file.reset();
   return 1;
 }
 
@@ -566,10 +570,10 @@ std::string EBin_Compile_Helper::DescribeZippedFileProblem(const char* path, Zip
            " names (hard links): a stamped copy would leave the others unstamped";
   Bytes archive;
   try {
-    CFile* file = OpenArchive(path, CFile::modeRead, 0);
+    ArchiveFile file = OpenArchive(path, CFile::modeRead, 0);
     if (!file) return platform::ErrorText(EACCES);
-    const bool read = ReadArchive(file, false, archive);
-    DeleteFile(file);
+    const bool read = ReadArchive(file.get(), false, archive);
+    file.reset();
     if (!read) return "cannot be read";
   } catch (const std::bad_alloc&) {
     return platform::ErrorText(ENOMEM);

@@ -138,11 +138,12 @@ int EBin_Compile_Helper::Initialize(int reset) {
   }
   try {
     if (!m_pReporter) m_pReporter = std::make_unique<EBin_ErrorReporter>();
-    if (!m_pBitBases) m_pBitBases.reset(new DWORD[kBitBaseCount]());
-    if (!m_pWordBases) m_pWordBases.reset(new DWORD[kWordBaseCount]());
-    if (!m_pPassWordBytes) m_pPassWordBytes.reset(new BYTE[kPasswordBytes]());
+    if (!m_pBitBases) m_pBitBases = std::make_unique<DWORD[]>(kBitBaseCount);
+    if (!m_pWordBases) m_pWordBases = std::make_unique<DWORD[]>(kWordBaseCount);
+    if (!m_pPassWordBytes) m_pPassWordBytes = std::make_unique<BYTE[]>(kPasswordBytes);
     if (reset) {
-      if (!m_pHighestRefs) m_pHighestRefs.reset(new DWORD[kHighestRefSlots]);
+      if (!m_pHighestRefs)
+        m_pHighestRefs = std::make_unique_for_overwrite<DWORD[]>(kHighestRefSlots);
       std::memset(m_pHighestRefs.get(), 0, kHighestRefSlots * sizeof(DWORD));
     }
   } catch (const std::bad_alloc&) {

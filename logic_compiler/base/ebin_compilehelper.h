@@ -183,10 +183,14 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   int InsertZippedFileExtraFieldValues(const char* path, BYTE& checksumByte, WORD& checksumWord);
   int GetMasterChecksumsForQebZipFile(CFile* file, BYTE& checksumByte, WORD& checksumWord);
   int GetMasterChecksumsForQebZipFile(const char* path, BYTE& checksumByte, WORD& checksumWord);
-  int GetZippedChecksums(CFile* file, CStringArray*& names, CDWordArray*& values);
-  int GetZippedChecksums(const char* path, CStringArray*& names, CDWordArray*& values);
-  int GetZippedFileSizes(CFile* file, CStringArray*& names, CDWordArray*& sizes);
-  int GetZippedFileSizes(const char* path, CStringArray*& names, CDWordArray*& sizes);
+  int GetZippedChecksums(CFile* file, std::unique_ptr<CStringArray>& names,
+                         std::unique_ptr<CDWordArray>& values);
+  int GetZippedChecksums(const char* path, std::unique_ptr<CStringArray>& names,
+                         std::unique_ptr<CDWordArray>& values);
+  int GetZippedFileSizes(CFile* file, std::unique_ptr<CStringArray>& names,
+                         std::unique_ptr<CDWordArray>& sizes);
+  int GetZippedFileSizes(const char* path, std::unique_ptr<CStringArray>& names,
+                         std::unique_ptr<CDWordArray>& sizes);
   // What keeps the archive at path from the use (stamping, reading the
   // stamped pair, listing): a short text naming the problem, "" when none
   // is found (the file's own reason, strerror, when it cannot be read).

@@ -3,12 +3,13 @@
 // Layer: library (logic_compiler).
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <new>
 #include <span>
 
 #include "base/ebin_checksumcalc.h"
-#include "base/ebin_ids.h"
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_ids.h"
 #include "lumo/gfile.h"
 
 namespace {
@@ -84,14 +85,12 @@ int EBin_Compile_Helper::ComputeAdditiveCheckSum(GFileReaderWriter* file, DWORD 
 int EBin_Compile_Helper::ComputeAdditiveCheckSum(CFile* file, DWORD start, BYTE& result, BYTE seed,
                                                  DWORD count, int seedForm) {
   if (!file) return Fail(m_pReporter.get(), __LINE__);
-  GFileReaderWriter* reader = nullptr;
+  std::unique_ptr<GFileReaderWriter> reader;
   try {
-    reader = new GFileReaderWriter(file);
+    reader = std::make_unique<GFileReaderWriter>(file);
   } catch (const std::bad_alloc&) {
     logic_compiler::ReportOutOfMemory(m_pReporter.get());
     return 0;
   }
-  const int ok = ComputeAdditiveCheckSum(reader, start, result, seed, count, seedForm);
-  delete reader;
-  return ok;
+  return ComputeAdditiveCheckSum(reader.get(), start, result, seed, count, seedForm);
 }

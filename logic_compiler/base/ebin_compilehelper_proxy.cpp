@@ -103,6 +103,8 @@ bool AddressKind(EDataType t, MoxMemoryRangeEnum area, KindSize& out) {
 
 }  // namespace
 
+// The proxy is the outside interface's plain record of raw pointers: this
+// pair makes and frees it and its operands.
 void EBin_Compile_Helper::CreateInstructionProxy(_InstructionProxy*& proxy) {
   if (proxy) {
     InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);

@@ -28,6 +28,8 @@ constexpr unsigned kMaxMessageId = 65535;          // string resource ids are 16
 constexpr std::size_t kMaxVersionChars = 79;       // version strings are cut to 79 characters
 constexpr const char* kDefaultLanguage = "ENU";
 
+// A plain pointer, not a static owner: the library's unload runs among the
+// static destructors and frees the module through SetCurrentLanguageModule.
 LanguageModule*& Current() {
   static LanguageModule* module = nullptr;
   return module;

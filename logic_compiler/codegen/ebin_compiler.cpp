@@ -74,9 +74,9 @@ int EBin_Compiler::AttachOutputFile(CFile* file, std::uint32_t /*plcType*/) {
   if (!m_pOutputFile || !m_pHelper || !m_pHelper->HelperIsInitialized(1))
     return InternalError(__LINE__);
   try {
-    if (!m_pReporter) m_pReporter.reset(new EBin_ErrorReporter());
+    if (!m_pReporter) m_pReporter = std::make_unique<EBin_ErrorReporter>();
     m_pWriter.reset();
-    m_pWriter.reset(new GFileReaderWriter(m_pOutputFile));
+    m_pWriter = std::make_unique<GFileReaderWriter>(m_pOutputFile);
   } catch (const std::bad_alloc&) {
     logic_compiler::ReportOutOfMemory(m_pReporter.get());
     m_pReporter.reset();

@@ -4,17 +4,18 @@
 // block-header readers, the lock record and the external C image.
 // Layer: library (logic_compiler).
 #include "decompile/ebin_decompilelistinserter.h"
-#include "base/ebin_ids.h"
 
 #include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "base/ebin_checksumcalc.h"
+#include "base/ebin_ids.h"
 #include "decompile/ebin_decompiler.h"
 #include "lumo/gfile.h"
 #include "matrix/ebin_decompilematrixinserter.h"
@@ -96,15 +97,15 @@ EBin_DecompileListInserter::EBin_DecompileListInserter(EVarDecDoc* varDec,
   m_pCpuDefinition = cpu;
   m_nPlcType = cpu->GetPlcType();
   try {
-    m_pReporter.reset(new EBin_ErrorReporter());
-    m_pHelper.reset(new EBin_Compile_Helper(set, m_nPlcType != 0 ? 1 : 0));
+    m_pReporter = std::make_unique<EBin_ErrorReporter>();
+    m_pHelper = std::make_unique<EBin_Compile_Helper>(set, m_nPlcType != 0 ? 1 : 0);
     if (m_nPlcType == 0)
-      m_pDecoder.reset(new EBin2_DeCompiler(m_pHelper.get()));
+      m_pDecoder = std::make_unique<EBin2_DeCompiler>(m_pHelper.get());
     else
-      m_pDecoder.reset(new EBin_DeCompiler(m_pHelper.get()));
-    m_pInputReader.reset(new GFileReaderWriter());
-    m_pVarDecExpert.reset(new EVarDecDocExpertDecompile(m_pVarDecDoc, m_pIndexList));
-    if (m_nDecompTextFile) m_pDebugWriter.reset(new GFileReaderWriter());
+      m_pDecoder = std::make_unique<EBin_DeCompiler>(m_pHelper.get());
+    m_pInputReader = std::make_unique<GFileReaderWriter>();
+    m_pVarDecExpert = std::make_unique<EVarDecDocExpertDecompile>(m_pVarDecDoc, m_pIndexList);
+    if (m_nDecompTextFile) m_pDebugWriter = std::make_unique<GFileReaderWriter>();
   } catch (const std::bad_alloc&) {
     logic_compiler::ReportOutOfMemory(m_pReporter.get());
     // Freed in this order: the decoder uses the helper.
@@ -189,7 +190,7 @@ int EBin_DecompileListInserter::DeCompileBlock(EBlockDoc* block, const char* bin
       m_strDebugTextFileName = m_pFolderDoc->GetBinaryName(block);
       if (!LumoChangeExt(m_strDebugTextFileName, "Txt")) return InternalError(__LINE__);
       m_pszDebugTextFileName = m_strDebugTextFileName;
-      m_pDebugMemFile.reset(new CMemFile(kListingGrowth));
+      m_pDebugMemFile = std::make_unique<CMemFile>(kListingGrowth);
       if (!m_pDebugWriter->SetCurrentFile(m_pDebugMemFile.get())) {
         m_pDebugMemFile.reset();
         return 0;
@@ -313,9 +314,9 @@ int EBin_DecompileListInserter::GetCheckSumsWithoutDecompile(EBlockDoc* block,
                                                              BYTE& checksumByte,
                                                              WORD& checksumWord) {
   if (!m_pFolderDoc || !block) return InternalError(__LINE__);
-  GFileReaderWriter* reader = nullptr;
+  std::unique_ptr<GFileReaderWriter> reader;
   try {
-    reader = new GFileReaderWriter();
+    reader = std::make_unique<GFileReaderWriter>();
   } catch (const std::bad_alloc&) {
     return ReportCode(kErrOutOfMemory);
   }
@@ -332,7 +333,7 @@ int EBin_DecompileListInserter::GetCheckSumsWithoutDecompile(EBlockDoc* block,
     m_pszBinaryPath = m_strBinaryPath;
     if (!reader->OpenAndUseExistingFile(m_pszBinaryPath, GFileHandler::kRead)) {
       InternalError(__LINE__);
-    } else if (!GetHeaderSizes(reader) || !SetInternalCheckSums(reader)) {
+    } else if (!GetHeaderSizes(reader.get()) || !SetInternalCheckSums(reader.get())) {
       InternalError(__LINE__);
     } else {
       checksumByte = m_byHeaderChecksum;
@@ -346,7 +347,7 @@ int EBin_DecompileListInserter::GetCheckSumsWithoutDecompile(EBlockDoc* block,
     InternalError(__LINE__);
   }
   reader->CloseFile();
-  delete reader;
+  reader.reset();
   m_pszBinaryPath = nullptr;
   return ok;
 }
@@ -371,7 +372,7 @@ int EBin_DecompileListInserter::SetUpInputMemFile(const char* path) {
   }
   std::vector<BYTE> buffer;
   try {
-    m_pInputMemFile.reset(new CMemFile(kListingGrowth));
+    m_pInputMemFile = std::make_unique<CMemFile>(kListingGrowth);
     buffer.resize(size);
   } catch (const std::bad_alloc&) {
     m_pInputMemFile.reset();
@@ -670,9 +671,7 @@ int EBin_DecompileListInserter::ExploreVorn(EBlockDoc* block) {
   m_byHeaderChecksum = kHarnessChecksumByte;
   m_wHeaderChecksum = kHarnessChecksumWord;
   // Both exist here (DeCompileBlock checks them), so the harness uses them as they are.
-  EBin_ErrorReporter* reporter = m_pReporter.get();
-  EBin_Compile_Helper* helper = m_pHelper.get();
   return logic_compiler::RunMatrixTestHarness(block, m_pVarDecDoc, m_pIndexList, m_pInstructionSet,
                                               m_pFolderDoc, m_pBlockIndexer, m_pControlTextIndexer,
-                                              reporter, helper);
+                                              m_pReporter, m_pHelper);
 }

@@ -5,11 +5,12 @@
 // Layer: library (logic_compiler).
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 
+#include "base/ebin_ids.h"
 #include "decompile/ebin_decompilelistinserter.h"
 #include "decompile/ebin_decompiler.h"
-#include "base/ebin_ids.h"
 
 namespace {
 
@@ -267,24 +268,25 @@ int EBin_DecompileListInserter::CreateILComplexInstruction(_InstructionProxy* pr
 
 EInstruction* EBin_DecompileListInserter::NewInstructionAndAddToList(_InstructionProxy* proxy) {
   if (!m_pProgramList || !proxy || !proxy->definition) return InternalError(__LINE__), nullptr;
-  EInstruction* instruction = nullptr;
+  std::unique_ptr<EInstruction> owned;
   try {
-    instruction = new EInstruction(proxy->id);
+    owned = std::make_unique<EInstruction>(proxy->id);
   } catch (const std::bad_alloc&) {
     ReportCode(kErrOutOfMemory);
     return nullptr;
   }
   POSITION pos = nullptr;
   try {
-    pos = m_pProgramList->AddTail(instruction);
+    pos = m_pProgramList->AddTail(owned.get());
   } catch (const std::bad_alloc&) {
     pos = nullptr;
   }
   if (!pos) {
     ReportCode(kErrOutOfMemory);
-    delete instruction;
     return nullptr;
   }
+  // The program list holds raw pointers; from here on it owns the instruction.
+  EInstruction* instruction = owned.release();
   HInstructionDefinition* def = proxy->definition;
   int in = 0, out = 0;
   const int count = proxy->operandCount;

@@ -6,10 +6,11 @@
 // expansion stands for. The IL forms of the function instructions are in
 // ebin_decompilelistinserter_ilfunctions.cpp.
 // Layer: library (logic_compiler).
+#include <memory>
 #include <new>
 
-#include "decompile/ebin_decompilelistinserter.h"
 #include "base/ebin_ids.h"
+#include "decompile/ebin_decompilelistinserter.h"
 #include "decompile/ebin_decompiler.h"
 
 namespace {
@@ -295,21 +296,16 @@ int EBin_DecompileListInserter::CreateNestedBlockHint(_InstructionProxy* proxy) 
   if (!proxy || !proxy->operands[0] || !proxy->operands[1] || !m_pProgramList ||
       proxy->operandCount != 2 || Value16(proxy->operands[0]) != kHintNested)
     return InternalError(__LINE__);
-  EILHint* hint = nullptr;
-  try {
-    hint = new EILHint(0, Offset16(proxy->operands[1]));
-  } catch (const std::bad_alloc&) {
-    return ReportCode(kErrOutOfMemory);
-  }
   POSITION pos = nullptr;
   try {
-    pos = m_pProgramList->AddTail(hint);
+    auto hint = std::make_unique<EILHint>(0, Offset16(proxy->operands[1]));
+    pos = m_pProgramList->AddTail(hint.get());
+    // The program list holds raw pointers; once in it, it owns the hint.
+    if (pos) hint.release();
   } catch (const std::bad_alloc&) {
-    delete hint;
     return ReportCode(kErrOutOfMemory);
   }
   if (!pos) {
-    delete hint;
     if (m_pReporter) m_pReporter->ReportError("Adding Hint Failed");
     return 0;
   }

@@ -4,12 +4,13 @@
 // compares, the single-index control instructions, MOVEN and the
 // instructions without operands.
 // Layer: library (logic_compiler).
+#include <memory>
 #include <new>
 
+#include "base/ebin_ids.h"
 #include "decompile/ebin_decompilelistinserter.h"
 #include "decompile/ebin_decompiler.h"
 #include "lumo/gfile.h"
-#include "base/ebin_ids.h"
 
 namespace {
 
@@ -380,23 +381,24 @@ int EBin_DecompileListInserter::CreateSingleIndexControlInstruction(_Instruction
   if (!proxy || proxy->operandCount != 1 || !proxy->operands[0] || !m_pIndexList || !m_pBlockDoc ||
       !m_pBlockIndexer || !m_pProgramList)
     return InternalError(__LINE__);
-  EInstruction* instruction = nullptr;
+  std::unique_ptr<EInstruction> owned;
   try {
-    instruction = new EInstruction(proxy->id);
+    owned = std::make_unique<EInstruction>(proxy->id);
   } catch (const std::bad_alloc&) {
     return ReportCode(kErrOutOfMemory);
   }
   POSITION pos = nullptr;
   try {
-    pos = m_pProgramList->AddTail(instruction);
+    pos = m_pProgramList->AddTail(owned.get());
   } catch (const std::bad_alloc&) {
     pos = nullptr;
   }
   if (!pos) {
-    delete instruction;
     if (m_pReporter) m_pReporter->ReportError("Adding Instruction Failed");
     return InternalError(__LINE__);
   }
+  // The program list holds raw pointers; from here on it owns the instruction.
+  EInstruction* instruction = owned.release();
   if (!instruction->SetNthInputOperandFromProxySpecial(0, &m_ProxySetInfo, m_pControlTextIndexer,
                                                        m_pBlockIndexer, m_pBlockDoc,
                                                        proxy->operands[0]))

@@ -242,8 +242,8 @@ int EBin_DeCompiler::BeginDecode(CFile* input, DWORD codeStart, BOOL has24ByteHe
   m_dwCodeStart = codeStart;
   m_bHas24ByteHeader = has24ByteHeader ? 1 : 0;
   try {
-    if (!m_pReporter) m_pReporter.reset(new EBin_ErrorReporter());
-    m_pReader.reset(new GFileReaderWriter(m_pInputFile));
+    if (!m_pReporter) m_pReporter = std::make_unique<EBin_ErrorReporter>();
+    m_pReader = std::make_unique<GFileReaderWriter>(m_pInputFile);
   } catch (const std::bad_alloc&) {
     logic_compiler::ReportOutOfMemory(m_pReporter.get());
     m_pReporter.reset();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "base/ebin_compilehelper.h"
@@ -21,15 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   EBin_Compile_Helper helper;
   CMemFile file(data, static_cast<UINT>(size));
 
-  CStringArray* names = nullptr;
-  CDWordArray* values = nullptr;
+  std::unique_ptr<CStringArray> names;
+  std::unique_ptr<CDWordArray> values;
   if (helper.GetZippedChecksums(&file, names, values) != (names != nullptr)) std::abort();
-  delete names;
-  delete values;
   file.SeekToBegin();
   if (helper.GetZippedFileSizes(&file, names, values) != (values != nullptr)) std::abort();
-  delete names;
-  delete values;
   file.SeekToBegin();
   BYTE b = 0;
   WORD w = 0;

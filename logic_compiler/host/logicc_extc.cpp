@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -355,8 +356,8 @@ int ZipSum(const Options& o, const std::vector<std::string>& words) {
     ok = helper.GetMasterChecksumsForQebZipFile(archive.c_str(), cb, cw);
     if (ok) std::printf("%s: checksums 0x%02X 0x%04X\n", archive.c_str(), cb, cw);
   } else {
-    CStringArray* names = nullptr;
-    CDWordArray* values = nullptr;
+    std::unique_ptr<CStringArray> names;
+    std::unique_ptr<CDWordArray> values;
     if (o.mode == "--list")
       ok = helper.GetZippedChecksums(archive.c_str(), names, values);
     else
@@ -366,8 +367,6 @@ int ZipSum(const Options& o, const std::vector<std::string>& words) {
         std::printf(o.mode == "--list" ? "0x%08X  %s\n" : "%10u  %s\n",
                     static_cast<unsigned>(values->GetAt(i)), names->GetAt(i).GetString());
     }
-    delete names;
-    delete values;
   }
   if (ok) return kExitOk;
   // The archive passed every check: what failed is the file system (the

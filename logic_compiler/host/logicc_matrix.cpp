@@ -5,6 +5,7 @@
 #include "logicc_matrix.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,8 +63,8 @@ int LogiccMatrixCommand(int argc, char** argv) {
   data::Project project(".");
   EBlockDoc* block = project.AddBlock(name, BLOCK_LD, false);
   CList<int, int> indexes;
-  EBin_ErrorReporter* reporter = nullptr;
-  EBin_Compile_Helper* helper = nullptr;
+  std::unique_ptr<EBin_ErrorReporter> reporter;
+  std::unique_ptr<EBin_Compile_Helper> helper;
   int built = 0;
   // The block and the log take their places together, and only when the
   // block was built: a failed run leaves the earlier files as they were.
@@ -74,8 +75,8 @@ int LogiccMatrixCommand(int argc, char** argv) {
                                                  &project.Folder(), &project.BlockIndexer(),
                                                  &project.ControlTextIndexer(), reporter, helper);
     logic_compiler::SetHarnessFileChooser(previous);
-    delete helper;
-    delete reporter;
+    helper.reset();
+    reporter.reset();
     if (!built) {
       console.Show(input, true);
       // The save is the harness's last step: a block that was built and not

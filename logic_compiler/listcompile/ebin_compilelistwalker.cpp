@@ -126,10 +126,9 @@ EBin_CompileListWalker::~EBin_CompileListWalker() {
 }
 
 // Frees the records of a conversion list and the list itself.
-void EBin_CompileListWalker::DeleteLd2IlConversionList(CPtrList*& list) {
-  CleanUpLd2IlConversionList(list);
-  delete list;
-  list = nullptr;
+void EBin_CompileListWalker::DeleteLd2IlConversionList(std::unique_ptr<CPtrList>& list) {
+  CleanUpLd2IlConversionList(list.get());
+  list.reset();
 }
 
 void EBin_CompileListWalker::DeleteLogicFile() {
@@ -463,8 +462,8 @@ int EBin_CompileListWalker::GetOtherClassesNeeded() {
   if (!m_pFill || !m_pFill->pInstructionSet || (!m_pLogicFile && !m_bCompileType2))
     return InternalError(__LINE__);
   if (m_bCompileType3 && !m_pKnownActions) {
-    m_pKnownActions = new (std::nothrow) CPtrList();
-    m_pUnknownActions = new (std::nothrow) CPtrList();
+    m_pKnownActions.reset(new (std::nothrow) CPtrList());
+    m_pUnknownActions.reset(new (std::nothrow) CPtrList());
   }
   if (!m_pHelper)
     m_pHelper.reset(new (std::nothrow)

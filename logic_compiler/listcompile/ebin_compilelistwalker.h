@@ -146,8 +146,8 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // Error 8274 and a console line naming the file and the system's reason.
   void ReportWriteFailure(const char* path, int error);
   // Frees the position records of a conversion list; the list stays.
-  void CleanUpLd2IlConversionList(CPtrList*& list);
-  void DeleteLd2IlConversionList(CPtrList*& list);
+  void CleanUpLd2IlConversionList(CPtrList* list);
+  void DeleteLd2IlConversionList(std::unique_ptr<CPtrList>& list);
   // The internal-error procedure with this unit's name; returns 0.
   int InternalError(int line);
 
@@ -172,8 +172,8 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
                                                            DWORD position);
   int HandleCurrentTarvikLdRungSecondPassConversion(ERung* rung, DWORD position);
   int HandleFunkyLdIlAdditionOnSecondPass();
-  int AddPositionOfUnknownActionToList(CPtrList*& list, DWORD position);
-  int AddPositionOfKnownActionToListAndRemoveUnknownTop(CPtrList*& known, CPtrList*& unknown,
+  int AddPositionOfUnknownActionToList(CPtrList* list, DWORD position);
+  int AddPositionOfKnownActionToListAndRemoveUnknownTop(CPtrList* known, CPtrList* unknown,
                                                         int marker);
   // The conversion-type row of the second pass (ebin_convertld2il.cpp).
   int DispatchLd2IlConversionType(int type);
@@ -623,8 +623,8 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   HCpuDefinition* m_pCpu = nullptr;
   // The block's highest own label or jump number; -1 not yet looked up.
   int m_iHighestBlockLabel = -1;
-  CPtrList* m_pKnownActions = nullptr;
-  CPtrList* m_pUnknownActions = nullptr;
+  std::unique_ptr<CPtrList> m_pKnownActions;
+  std::unique_ptr<CPtrList> m_pUnknownActions;
   _InstructionProxy* m_pProxy = nullptr;
   EInstruction* m_pCurrentInstruction = nullptr;
   // The current instruction's own definition (a builder may switch the

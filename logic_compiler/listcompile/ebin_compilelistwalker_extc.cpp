@@ -100,50 +100,27 @@ int EBin_CompileListWalker::HandleExternalBlock(const EBYTESTREAM* image) {
   if (!image || !m_pLogicAccess || !m_pLogicFile || !m_pHelper) return InternalError(__LINE__);
   if (!image->pBytes || image->dwSize == 0) return InternalError(__LINE__);
 
-  CMemFile* source = nullptr;
-  GFileReaderWriter* reader = nullptr;
-  ExternalBlockHeaderRecord* record = nullptr;
-  auto release = [&] {
-    delete record;
-    delete reader;
-    delete source;
-  };
-  source = new (std::nothrow) CMemFile(image->pBytes, image->dwSize, 0);
-  reader = source ? new (std::nothrow) GFileReaderWriter(source) : nullptr;
-  record = new (std::nothrow) ExternalBlockHeaderRecord{};
-  if (!source || !reader || !record) {
-    release();
-    return InternalError(__LINE__);
-  }
+  CMemFile source(image->pBytes, image->dwSize, 0);
+  GFileReaderWriter reader(&source);
+  ExternalBlockHeaderRecord record{};
   // The image's own header (a DOS executable's page fields) says how long
   // the image is; it must describe an image that lies inside the stream.
-  if (!GetExternalFileHeaderStruct(reader, record, 0) || !reader->RewindFile()) {
-    release();
+  if (!GetExternalFileHeaderStruct(&reader, &record, 0) || !reader.RewindFile())
     return InternalError(__LINE__);
-  }
-  if (record->pageCount == 0 && record->lastPageBytes != 0) {
-    release();
-    return InternalError(__LINE__);
-  }
-  DWORD size = DWORD{record->pageCount} * kExternalPageSize;
-  if (record->lastPageBytes != 0) size = size + record->lastPageBytes - kExternalPageSize;
-  if (!m_pHelper->SetFunctionGroupsForExternalCBlock()) {
-    release();
-    return InternalError(__LINE__);
-  }
+  if (record.pageCount == 0 && record.lastPageBytes != 0) return InternalError(__LINE__);
+  DWORD size = DWORD{record.pageCount} * kExternalPageSize;
+  if (record.lastPageBytes != 0) size = size + record.lastPageBytes - kExternalPageSize;
+  if (!m_pHelper->SetFunctionGroupsForExternalCBlock()) return InternalError(__LINE__);
 
   std::array<BYTE, kCopyPiece> piece{};
   for (DWORD left = size; left > 0;) {
     const DWORD n = std::min(left, kCopyPiece);
-    if (!reader->ReadNumberOfBytes(piece.data(), n) ||
-        !m_pLogicAccess->WriteByteBuffer(m_pLogicFile.get(), piece.data(), n)) {
-      release();
+    if (!reader.ReadNumberOfBytes(piece.data(), n) ||
+        !m_pLogicAccess->WriteByteBuffer(m_pLogicFile.get(), piece.data(), n))
       return InternalError(__LINE__);
-    }
     m_pHelper->AddThisNumberOfBytesToLogicFileSize(n);
     left -= n;
   }
   m_pHelper->SetProgramBlockType(PROGRAM_BLOCK_EXTERNAL_C);
-  release();
   return 1;
 }

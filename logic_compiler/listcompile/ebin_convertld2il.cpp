@@ -10,6 +10,7 @@
 // _direct.cpp (direct shapes, continuation coil and contact) and
 // _fblocks.cpp (function blocks, scale).
 // Layer: library (logic_compiler), list compiler road.
+#include <memory>
 #include <new>
 
 #include "base/ebin_compilehelper.h"
@@ -207,6 +208,7 @@ void FillTemporary(_OperandProxy& slot, MoxMemoryRangeEnum area, WORD base, int 
 // Frees the records of a list; the list object stays.
 void FreeRecords(CPtrList* list) {
   if (!list) return;
+  // The list holds untyped pointers and owns the records they point to.
   for (POSITION pos = list->GetHeadPosition(); pos;)
     delete static_cast<Ld2IlPositionRecord*>(list->GetNext(pos));
   list->RemoveAll();
@@ -229,9 +231,7 @@ int EBin_CompileListWalker::RefuseConversion(unsigned code) {
   return 0;
 }
 
-void EBin_CompileListWalker::CleanUpLd2IlConversionList(CPtrList*& list) {
-  FreeRecords(list);
-}
+void EBin_CompileListWalker::CleanUpLd2IlConversionList(CPtrList* list) { FreeRecords(list); }
 
 // ---- the whole conversion ----------------------------------------------------------
 
@@ -271,7 +271,7 @@ int EBin_CompileListWalker::ConvertLdItemsInListToILProxiesAndPassOn() {
       ok = HandleCurrentTarvikLdRungFirstPassConversion(static_cast<ERung*>(item), position);
     if (ok) m_posCurrent = EProgramDataList::NextOf(m_posCurrent);
   }
-  FreeRecords(m_pUnknownActions);
+  FreeRecords(m_pUnknownActions.get());
   // A refusal has reported its own numbered error.
   if (!ok) return ConversionError(__LINE__);
 
@@ -316,18 +316,18 @@ int EBin_CompileListWalker::HandleCurrentTarvikLdInstructionFirstPassConversion(
   m_iRefusedOperand = -1;
   if (!ApplyOperandContract()) return 0;
   if (def->GetStackEffect() == kStackStartsExpression)
-    return AddPositionOfUnknownActionToList(m_pUnknownActions, position);
+    return AddPositionOfUnknownActionToList(m_pUnknownActions.get(), position);
 
   const MoxInstrId id = def->GetInstID();
   // A block instruction with no sub-expression open has nothing to nest.
   if ((id == kIdAndBlock || id == kIdOrBlock) && m_pUnknownActions && m_pUnknownActions->IsEmpty())
     return RefuseConversion(kErrTooFewBooleanInputs);
   if (id == kIdAndBlock)
-    return AddPositionOfKnownActionToListAndRemoveUnknownTop(m_pKnownActions, m_pUnknownActions,
-                                                             kMarkerNestedAnd);
+    return AddPositionOfKnownActionToListAndRemoveUnknownTop(
+        m_pKnownActions.get(), m_pUnknownActions.get(), kMarkerNestedAnd);
   if (id == kIdOrBlock)
-    return AddPositionOfKnownActionToListAndRemoveUnknownTop(m_pKnownActions, m_pUnknownActions,
-                                                             kMarkerNestedOr);
+    return AddPositionOfKnownActionToListAndRemoveUnknownTop(
+        m_pKnownActions.get(), m_pUnknownActions.get(), kMarkerNestedOr);
   const int taken = BooleanInputsTaken(id);
   // Each further input is a sub-expression of its own after the box's
   // power flow: a rung that gives fewer would have the box read a boolean
@@ -335,8 +335,8 @@ int EBin_CompileListWalker::HandleCurrentTarvikLdInstructionFirstPassConversion(
   if (taken > 0 && m_pUnknownActions && m_pUnknownActions->GetCount() <= taken)
     return RefuseConversion(kErrTooFewBooleanInputs);
   for (int k = 0; k < taken; ++k)
-    if (!AddPositionOfKnownActionToListAndRemoveUnknownTop(m_pKnownActions, m_pUnknownActions,
-                                                           kMarkerStoreTemp))
+    if (!AddPositionOfKnownActionToListAndRemoveUnknownTop(
+            m_pKnownActions.get(), m_pUnknownActions.get(), kMarkerStoreTemp))
       return 0;
   return 1;
 }
@@ -344,25 +344,25 @@ int EBin_CompileListWalker::HandleCurrentTarvikLdInstructionFirstPassConversion(
 int EBin_CompileListWalker::HandleCurrentTarvikLdRungFirstPassConversion(ERung* /*rung*/,
                                                                          DWORD /*position*/) {
   if (!m_pUnknownActions) return ConversionError(__LINE__);
-  if (m_pUnknownActions->GetCount() == 1) FreeRecords(m_pUnknownActions);
+  if (m_pUnknownActions->GetCount() == 1) FreeRecords(m_pUnknownActions.get());
   return 1;
 }
 
-int EBin_CompileListWalker::AddPositionOfUnknownActionToList(CPtrList*& list, DWORD position) {
+int EBin_CompileListWalker::AddPositionOfUnknownActionToList(CPtrList* list, DWORD position) {
   if (!list) return ConversionError(__LINE__);
-  Ld2IlPositionRecord* record = new (std::nothrow) Ld2IlPositionRecord{position, 0};
-  if (!record) return RefuseConversion(kErrOutOfMemory);
   try {
-    list->AddHead(record);
+    auto record = std::make_unique<Ld2IlPositionRecord>(Ld2IlPositionRecord{position, 0});
+    list->AddHead(record.get());
+    // The list holds untyped pointers; from here on it owns the record.
+    record.release();
   } catch (const std::bad_alloc&) {
-    delete record;
     return RefuseConversion(kErrOutOfMemory);
   }
   return 1;
 }
 
-int EBin_CompileListWalker::AddPositionOfKnownActionToListAndRemoveUnknownTop(CPtrList*& known,
-                                                                              CPtrList*& unknown,
+int EBin_CompileListWalker::AddPositionOfKnownActionToListAndRemoveUnknownTop(CPtrList* known,
+                                                                              CPtrList* unknown,
                                                                               int marker) {
   if (!known || !unknown || unknown->IsEmpty() || marker == 0) return ConversionError(__LINE__);
   auto* record = static_cast<Ld2IlPositionRecord*>(unknown->GetHead());
@@ -393,9 +393,9 @@ int EBin_CompileListWalker::AddPositionOfKnownActionToListAndRemoveUnknownTop(CP
 int EBin_CompileListWalker::HandleFunkyLdIlAdditionOnSecondPass() {
   if (!m_pKnownActions || m_pKnownActions->IsEmpty() || !m_pEncoder)
     return ConversionError(__LINE__);
-  auto* record = static_cast<Ld2IlPositionRecord*>(m_pKnownActions->RemoveHead());
+  const std::unique_ptr<Ld2IlPositionRecord> record(
+      static_cast<Ld2IlPositionRecord*>(m_pKnownActions->RemoveHead()));
   const DWORD marker = record->marker;
-  delete record;
   switch (marker) {
     case kMarkerNestedOr:
       STEP(m_pEncoder->EmitHintWithWordValue(kHintNestedBlock, kNestedOrValue, 1));

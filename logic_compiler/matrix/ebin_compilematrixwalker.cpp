@@ -115,17 +115,17 @@ int EBin_CompileMatrixWalker::Initialize(EBlockDoc* block, GMatrix*& matrix) {
   m_nColumns = m_pMatrix->GetCols();
 
   try {
-    if (!m_pReporter) m_pReporter.reset(new EBin_ErrorReporter());
+    if (!m_pReporter) m_pReporter = std::make_unique<EBin_ErrorReporter>();
     if (!m_pHelper) {
-      m_pHelper.reset(
-          new EBin_Compile_Helper(m_pFillPtrs ? m_pFillPtrs->pInstructionSet : nullptr, 0));
+      m_pHelper = std::make_unique<EBin_Compile_Helper>(
+          m_pFillPtrs ? m_pFillPtrs->pInstructionSet : nullptr, 0);
       m_pHelper->Initialize(1);
     }
     if (!m_pHelper->CacheInstructions()) return Fail(0, kLineCacheInstructions);
     m_pRungStartRows.reset();
-    m_pRungStartRows.reset(new CWordArray());
+    m_pRungStartRows = std::make_unique<CWordArray>();
     m_nLogFile = SornRegGetDebugInt("VornLogFile", 0);
-    if (m_nLogFile && !m_pLogFile) m_pLogFile.reset(new GFileReaderWriter());
+    if (m_nLogFile && !m_pLogFile) m_pLogFile = std::make_unique<GFileReaderWriter>();
   } catch (const std::bad_alloc&) {
     logic_compiler::ReportOutOfMemory(m_pReporter.get());
     m_pRungStartRows.reset();
@@ -224,7 +224,7 @@ void EBin_CompileMatrixWalker::GetBlockHeader(int blockIndex) {
   const std::vector<BYTE>* held = m_pFillPtrs->pFolderDoc->GetBlockHeaderFile(name);
   if (!held && !FileExists(path)) return;
   try {
-    m_pBlockHeader.reset(new EBlockHeader());
+    m_pBlockHeader = std::make_unique<EBlockHeader>();
     ++m_nHeaderReads;
     if (held)
       m_pBlockHeader->ReadFromBytes(held->data(), held->size(), path);

@@ -86,22 +86,22 @@ int EBin_DecompileMatrixInserter::Initialize(EBlockDoc* block,
   m_pControlTextIndexer = controlTextIndexer;
   try {
     if (!m_pMatrix) {
-      m_pMatrix.reset(new GMatrix());
+      m_pMatrix = std::make_unique<GMatrix>();
       m_pMatrix->SetPhysicalSize(1, kMatrixColumns, CSize(25, 5));
       m_pMatrix->SetSize(1, kMatrixColumns, CSize(25, 5));
     }
-    if (!m_pReporter) m_pReporter.reset(new EBin_ErrorReporter());
-    if (!m_pRungStartRows) m_pRungStartRows.reset(new CUIntArray());
+    if (!m_pReporter) m_pReporter = std::make_unique<EBin_ErrorReporter>();
+    if (!m_pRungStartRows) m_pRungStartRows = std::make_unique<CUIntArray>();
     if (!m_pHelper) {
-      m_pHelper.reset(new EBin_Compile_Helper(m_pInstructionSet, 0));
+      m_pHelper = std::make_unique<EBin_Compile_Helper>(m_pInstructionSet, 0);
       m_nVornLogFile = SornRegGetDebugInt("VornLogFile", 0);
       m_pHelper->CreateInstructionProxy(m_pFillProxy);
       if (!m_pHelper->CacheInstructions())
         return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
     }
     if (!m_pVarDecExpert)
-      m_pVarDecExpert.reset(new EVarDecDocExpertDecompile(m_pVarDecDoc, m_pIndexList));
-    if (m_nVornLogFile && !m_pLogWriter) m_pLogWriter.reset(new GFileReaderWriter());
+      m_pVarDecExpert = std::make_unique<EVarDecDocExpertDecompile>(m_pVarDecDoc, m_pIndexList);
+    if (m_nVornLogFile && !m_pLogWriter) m_pLogWriter = std::make_unique<GFileReaderWriter>();
   } catch (const std::bad_alloc&) {
     logic_compiler::ReportOutOfMemory(m_pReporter.get());
     ReleaseMembers();

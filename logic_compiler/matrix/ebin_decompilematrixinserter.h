@@ -175,13 +175,14 @@ namespace logic_compiler {
 // block's ladder matrix from a text file the user chooses, converts it to
 // the block's instruction list, records the matrix dimensions, and saves
 // the block under an output path the user chooses. reporter and helper are
-// the caller's (created here when null; the caller keeps and frees them).
+// the caller's (created here when empty; the caller keeps them).
 // 1 when the block was built and saved, else 0 after a report.
 EBIN_EXPORT int RunMatrixTestHarness(EBlockDoc* block, EVarDecDoc* varDecDoc,
                                      CList<int, int>* indexList, HInstructionSet* instructionSet,
                                      EFolderDoc* folderDoc, EBlockIndexer* blockIndexer,
                                      EControlTextIndexer* controlTextIndexer,
-                                     EBin_ErrorReporter*& reporter, EBin_Compile_Helper*& helper);
+                                     std::unique_ptr<EBin_ErrorReporter>& reporter,
+                                     std::unique_ptr<EBin_Compile_Helper>& helper);
 
 // The file dialogs of the harness as this library sees them: a host that
 // answers them itself (a command line, a test through the shared library)

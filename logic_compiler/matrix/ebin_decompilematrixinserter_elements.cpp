@@ -43,7 +43,7 @@ enum class OperandStep { kNone, kVariable, kCallText, kControlText };
 // ORDER ELEMENT TABLE: the element of each id.
 struct ElementRow {
   MoxInstrId id;
-  ELadderElement* (*make)();
+  std::unique_ptr<ELadderElement> (*make)();
   bool wires;
   OperandStep step;
   bool rail;
@@ -51,8 +51,8 @@ struct ElementRow {
 };
 
 template <class T>
-ELadderElement* Make() {
-  return new T();
+std::unique_ptr<ELadderElement> Make() {
+  return std::make_unique<T>();
 }
 
 constexpr ElementRow kElements[] = {
@@ -152,7 +152,8 @@ int EBin_DecompileMatrixInserter::SetElementFromInstructionProxy(int actualRow, 
   if (row->rail && column != 1)
     return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
 
-  ELadderElement* element = row->make();
+  std::unique_ptr<ELadderElement> owned = row->make();
+  ELadderElement* element = owned.get();
   // The second generation's MCR, ENDMCR, jump and label make the same
   // elements as the first's; the element keeps the id it was placed with.
   element->SetInstructionIndex(proxy->id);
@@ -174,14 +175,12 @@ int EBin_DecompileMatrixInserter::SetElementFromInstructionProxy(int actualRow, 
         break;
     }
   }
-  if (!ok) {
-    delete element;
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-  }
+  if (!ok) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   if (row->nested) static_cast<ELadderElementControl*>(element)->SetNested(1);
   // The cell's previous element is deleted; the empty-rung comment too
   // replaces it (it is not left behind unowned).
-  m_pMatrix->ReplaceAt(actualRow, column, element);
+  // The matrix takes its cells as raw pointers and owns them.
+  m_pMatrix->ReplaceAt(actualRow, column, owned.release());
   return 1;
 }
 

@@ -137,13 +137,14 @@ int EBin_DecompileMatrixInserter::PlaceBoxInput(_OperandProxy* operand, int oper
   HVARINDEX index = 0;
   if (!VariableOfOperand(operand, paramInfo, record, index)) return 1;
   if (!body) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-  auto* input = new ELadderDataInput();
+  auto input = std::make_unique<ELadderDataInput>();
   input->SetDeclIndex(index);
   body->EnableLeftConn(1);
   body->ConnectLeft(1);
   input->EnableRightConn(1);
   input->ConnectRight(1);
-  m_pMatrix->ReplaceAt(row, column - 1, input);
+  // The matrix takes its cells as raw pointers and owns them.
+  m_pMatrix->ReplaceAt(row, column - 1, input.release());
   return 1;
 }
 
@@ -163,13 +164,14 @@ int EBin_DecompileMatrixInserter::PlaceBoxOutput(_OperandProxy* operand, int row
   HVARINDEX index = 0;
   if (!VariableOfOperand(operand, paramInfo, record, index)) return 1;
   if (!body) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-  auto* output = new ELadderDataOutput();
+  auto output = std::make_unique<ELadderDataOutput>();
   output->SetDeclIndex(index);
   body->EnableRightConn(1);
   body->ConnectRight(1);
   output->EnableLeftConn(1);
   output->ConnectLeft(1);
-  m_pMatrix->ReplaceAt(row, column + 1, output);
+  // The matrix takes its cells as raw pointers and owns them.
+  m_pMatrix->ReplaceAt(row, column + 1, output.release());
   return 1;
 }
 
@@ -199,19 +201,22 @@ int EBin_DecompileMatrixInserter::SetFunctionElementFromInstructionProxy(int row
     return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   m_nLastRow = std::max(m_nLastRow, row + height);
 
-  ELadderFunctionHead* head = nullptr;
+  std::unique_ptr<ELadderFunctionHead> owned;
   try {
-    head = hasBuffer ? new ELadderDataInitFunctionHead() : new ELadderFunctionHead();
-    head->Create(def);
+    if (hasBuffer)
+      owned = std::make_unique<ELadderDataInitFunctionHead>();
+    else
+      owned = std::make_unique<ELadderFunctionHead>();
+    owned->Create(def);
   } catch (...) {
-    delete head;
     return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   }
+  ELadderFunctionHead* head = owned.get();
   ConnectHead(head, column, proxy);
-  if (!head->Drop(m_pMatrix.get(), CPoint(column, row))) {
-    delete head;
+  if (!head->Drop(m_pMatrix.get(), CPoint(column, row)))
     return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-  }
+  // The head is in the matrix now, which takes its cells as raw pointers and owns them.
+  owned.release();
 
   const _OperandProxy* lengthOperand = nullptr;
   if (hasLength) {
@@ -325,13 +330,14 @@ int EBin_DecompileMatrixInserter::SetConstantInputOperand(_OperandProxy* operand
   auto* body = dynamic_cast<ELadderElementConnectable*>(m_pMatrix->GetAt(row, column + 1));
   if (!body || !m_pMatrix->Contains(row, column))
     return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-  auto* input = new ELadderDataInput();
+  auto input = std::make_unique<ELadderDataInput>();
   input->SetConstant(&constant, false);
   body->EnableLeftConn(1);
   body->ConnectLeft(1);
   input->EnableRightConn(1);
   input->ConnectRight(1);
-  m_pMatrix->ReplaceAt(row, column, input);
+  // The matrix takes its cells as raw pointers and owns them.
+  m_pMatrix->ReplaceAt(row, column, input.release());
   return 1;
 }
 

@@ -459,14 +459,19 @@ mfc::FileChooser SetHarnessFileChooser(mfc::FileChooser chooser) {
 int RunMatrixTestHarness(EBlockDoc* block, EVarDecDoc* varDecDoc, CList<int, int>* indexList,
                          HInstructionSet* instructionSet, EFolderDoc* folderDoc,
                          EBlockIndexer* blockIndexer, EControlTextIndexer* controlTextIndexer,
-                         EBin_ErrorReporter*& reporter, EBin_Compile_Helper*& helper) {
+                         std::unique_ptr<EBin_ErrorReporter>& reporterSlot,
+                         std::unique_ptr<EBin_Compile_Helper>& helperSlot) {
   static constexpr const char* kUnit = "EBin_DecompileListInserter";
+  EBin_ErrorReporter* reporter = reporterSlot.get();
+  EBin_Compile_Helper* helper = helperSlot.get();
   if (!block) return InternalError(reporter, 0, __LINE__, kUnit);
   block->CreateMatrixUsingDimensions();
   std::unique_ptr<EBin_DecompileMatrixInserter> inserter;
   try {
-    if (!reporter) reporter = new EBin_ErrorReporter();
-    if (!helper) helper = new EBin_Compile_Helper(instructionSet, 1);
+    if (!reporterSlot) reporterSlot = std::make_unique<EBin_ErrorReporter>();
+    reporter = reporterSlot.get();
+    if (!helperSlot) helperSlot = std::make_unique<EBin_Compile_Helper>(instructionSet, 1);
+    helper = helperSlot.get();
     inserter = std::make_unique<EBin_DecompileMatrixInserter>(varDecDoc, indexList, instructionSet,
                                                               folderDoc, blockIndexer);
   } catch (const std::bad_alloc&) {

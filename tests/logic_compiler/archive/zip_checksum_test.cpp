@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -241,8 +242,8 @@ TEST_F(ZipFiles, Listings) {
   entries.push_back({"short", Bytes{0xAB, 0xCD}});
   const std::string path = Write(Archive(entries, false, "z"));
   EBin_Compile_Helper helper;
-  CStringArray* names = nullptr;
-  CDWordArray* values = nullptr;
+  std::unique_ptr<CStringArray> names;
+  std::unique_ptr<CDWordArray> values;
   ASSERT_EQ(helper.GetZippedChecksums(path.c_str(), names, values), 1);
   ASSERT_NE(names, nullptr);
   ASSERT_EQ(names->GetSize(), 4);
@@ -254,21 +255,17 @@ TEST_F(ZipFiles, Listings) {
     EXPECT_EQ(std::string(names->GetAt(i).GetString()), entries[static_cast<std::size_t>(i)].name);
     EXPECT_EQ(values->GetAt(i), v) << i;
   }
-  delete names;
-  delete values;
 
   ASSERT_EQ(helper.GetZippedFileSizes(path.c_str(), names, values), 1);
   ASSERT_NE(values, nullptr);
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(values->GetAt(i), entries[static_cast<std::size_t>(i)].data.size());
-  delete names;
-  delete values;
 }
 
 TEST_F(ZipFiles, MissingArchiveSizesAnswerOneWithNoLists) {
   EBin_Compile_Helper helper;
-  CStringArray* names = nullptr;
-  CDWordArray* sizes = nullptr;
+  std::unique_ptr<CStringArray> names;
+  std::unique_ptr<CDWordArray> sizes;
   sorn::ConsoleRecorder console;
   EXPECT_EQ(helper.GetZippedFileSizes((dir_ / "none.zip").c_str(), names, sizes), 1);
   EXPECT_EQ(names, nullptr);
@@ -373,12 +370,10 @@ TEST_F(ZipFiles, RefusalsLeaveTheArchiveAsItWas) {
     EXPECT_EQ(helper.InsertZippedFileExtraFieldValues(&file, cb, cw), 0);
     EXPECT_TRUE(file.Data() == c.archive);
 
-    CStringArray* names = nullptr;
-    CDWordArray* values = nullptr;
+    std::unique_ptr<CStringArray> names;
+    std::unique_ptr<CDWordArray> values;
     EXPECT_EQ(helper.GetZippedChecksums(path.c_str(), names, values), c.listable ? 1 : 0);
     EXPECT_EQ(names != nullptr, c.listable);
-    delete names;
-    delete values;
   }
 }
 

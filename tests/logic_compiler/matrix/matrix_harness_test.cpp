@@ -1,6 +1,7 @@
 // Matrix test harness: the text format driving whole rungs, its messages,
 // the limits of its fields, and the harness run that saves a block.
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -183,15 +184,11 @@ class HarnessRunTest : public ::testing::Test {
                                                 &project_.Folder(), &project_.BlockIndexer(),
                                                 &project_.ControlTextIndexer(), reporter_, helper_);
   }
-  ~HarnessRunTest() override {
-    delete helper_;
-    delete reporter_;
-  }
   data::Project project_{::testing::TempDir().c_str()};
   EBlockDoc* block_ = project_.AddBlock("HARNESS", BLOCK_LD, false);
   CList<int, int> indexes_;
-  EBin_ErrorReporter* reporter_ = nullptr;
-  EBin_Compile_Helper* helper_ = nullptr;
+  std::unique_ptr<EBin_ErrorReporter> reporter_;
+  std::unique_ptr<EBin_Compile_Helper> helper_;
 };
 
 TEST_F(HarnessRunTest, BuildsConvertsAndSaves) {
