@@ -598,6 +598,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool CheckAndCompileLogicBlock(bool& ok, bool& write, int unused, unsigned char* unused2,
                                  unsigned short& unused3);
   bool checkAndCompileRung(bool& ok, bool& write, int columns);
+  // Sets up the rung walk as function boxes see it (RungWalk): the block
+  // entry does, and so does a caller that compiles boxes on their own.
+  void SetUpRungWalk();
   bool processWRE(ELadderElement* element, int& row, int& column);
   bool processElement(ELadderElement* element, int& row, int& column, int& direction);
   void checkRungTerminal(ELadderElement* element, int row, int column);

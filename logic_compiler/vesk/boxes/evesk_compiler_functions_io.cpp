@@ -505,7 +505,7 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
                      VESK_BLOCK_LADDER, nullptr);
         flags &= ~1;
       } else {
-        if (ok && (type == 1 || type == 2))
+        if (ok && (type == DT_BIT || type == DT_BOOL))
           ok = m_rungWalk->updateCoilMap(head, row, column, id, area, offset, 1);
         return ok;
       }

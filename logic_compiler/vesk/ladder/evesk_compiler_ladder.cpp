@@ -92,10 +92,14 @@ bool EVesk_Compiler::emitFlowByte(BYTE code, int flowDelta, int heldDelta) {
   return WriteByteBuffer(&code, 1, false);
 }
 
+void EVesk_Compiler::SetUpRungWalk() {
+  if (!m_rungWalk) m_rungWalk = std::make_unique<LadderRungWalk>(*this);
+}
+
 bool EVesk_Compiler::CheckAndCompileLogicBlock(bool& ok, bool& write, int, unsigned char*,
                                                unsigned short&) {
   if (!m_codeWriter) return false;
-  if (!m_rungWalk) m_rungWalk = std::make_unique<LadderRungWalk>(*this);
+  SetUpRungWalk();
   bool result = true;
   const std::optional<bool> done = RunReportingFaults([&]() -> bool {
     tagProxyFillPtrs fill{};
