@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (<lib>/fuzz/*.cpp) with clang under ASan and
 # UBSan and runs each one for FUZZ_SECONDS, JOBS targets at a time. Seeds
-# come from <lib>/fuzz/corpus/<target>/ when present; the working corpus
-# lives in the build directory. A crash, a leak or a sanitizer report fails
-# the run and leaves the input in <build>/fuzz/artifacts/.
+# come from <lib>/fuzz/corpus/<target>/ (the corpus the test suite replays);
+# the working corpus lives in the build directory. A crash, a leak or a
+# sanitizer report fails the run and leaves the input in
+# <build>/fuzz/artifacts/, to be kept as a named case (README).
 # Usage: fuzz.sh [BUILD_DIR] (FUZZ_SECONDS, JOBS). A BUILD_DIR already
 # configured with the fuzz targets (make test's tree, which builds them with
 # the tests) is used as it is; any other is configured for the targets alone.
@@ -39,7 +40,9 @@ run_target() {
        -artifact_prefix="$build/fuzz/artifacts/$name-" "$corpus" "${seeds[@]}" > "$log" 2>&1; then
     echo "fuzz: $name: $(grep -Eo 'Done [0-9]+ runs' "$log" | tail -1 || echo done)" > "$build/fuzz/$name.verdict"
   else
-    { echo "fuzz: $name: FAILED"; tail -40 "$log"; } > "$build/fuzz/$name.verdict"
+    { echo "fuzz: $name: FAILED"; tail -40 "$log"
+      echo "fuzz: $name: keep the input as <lib>/fuzz/pending/$name/<kind>-<what>, once mended as <lib>/fuzz/corpus/$name/regress/<kind>-<what>"
+    } > "$build/fuzz/$name.verdict"
   fi
 }
 

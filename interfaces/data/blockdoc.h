@@ -30,10 +30,15 @@ class EFolderDoc;
 class GMatrix;
 class HVariable;
 
-// A host's resolution of a ladder operand naming a member chain of one of
-// the block's parameters ("Cfg.Limits.High", no bit) into the extended
-// declaration it makes of it and keeps alive; null refuses the chain, with
-// what is wrong in why.
+// A host's resolution of a ladder operand (its text without '@', a bit
+// after it included) that names a member chain of one of the block's
+// parameters ("Cfg.Limits.High"), an element or member of a variable
+// ("Table[3]", "Pos.y.5"), or a parameter by its name ("Cfg"), into the
+// declaration it makes of it and keeps alive: an extended one (a
+// parameter-structure reference, an array or member reference) or one whose
+// reference is not extended (the cell takes that reference). Null refuses
+// the operand with what is wrong in why; null with why empty: the host
+// does not name it, and it is read as a plain or symbolic name.
 using MemberChainResolver = std::function<HVariable*(const std::string& chain, std::string& why)>;
 
 // The host's document pointers handed to the walkers, in this order.
@@ -314,10 +319,21 @@ class EFolderDoc : public CObject {
   const CString& GetDirectory() const { return dir_; }
   // The project folder, where the block header files ".blk" lie.
   CString GetFolderLocation() const { return dir_; }
+  // The header files the host holds for blocks of the project in place of
+  // files in the folder (a host that knows its blocks without files):
+  // the bytes of block's ".blk"; null when the host holds none for it.
+  void SetBlockHeaderFile(const char* block, std::vector<BYTE> bytes) {
+    headerFiles_[block ? block : ""] = std::move(bytes);
+  }
+  const std::vector<BYTE>* GetBlockHeaderFile(const char* block) const {
+    const auto it = headerFiles_.find(block ? block : "");
+    return it == headerFiles_.end() ? nullptr : &it->second;
+  }
 
  private:
   CString dir_;
   CString binaryPath_;
+  std::map<std::string, std::vector<BYTE>> headerFiles_;
 };
 
 // Accumulator regions of IL: boolean and integer, in this field order.

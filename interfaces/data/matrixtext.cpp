@@ -668,12 +668,13 @@ class Reader {
       if (udfb) index |= kVarIndexUDFB;
       return true;
     }
-    // A name followed by more than a bit ("Cfg.on", not "Flags.3").
-    if (const std::size_t dot = s.find('.');
-        !s.empty() && IsNameStart(s[0]) && dot != std::string::npos &&
-        !std::all_of(s.begin() + static_cast<long>(dot) + 1, s.end(),
-                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }))
-      return MemberChain(text, s, indirect, index, modifier);
+    // A name the host may resolve: a member chain ("Cfg.on"), an element
+    // or member of a variable ("A[3]", "S.f"), a parameter by its name.
+    if (!s.empty() && IsNameStart(s[0])) {
+      bool named = false;
+      if (!HostOperand(text, s, indirect, index, modifier, named)) return false;
+      if (named) return true;
+    }
     int bit = -1;
     std::size_t dot = s.find('.');
     if (dot != std::string::npos) {
@@ -699,47 +700,95 @@ class Reader {
     return true;
   }
 
-  // A member chain of a parameter, s without its '@': the extended
-  // declaration the context's resolver gives, held for the cell in chain_.
-  bool MemberChain(const std::string& text, std::string s, bool indirect, HVARINDEX& index,
-                   HVariableModifier& modifier) {
+  // An operand the context's resolver names, s the text without its '@':
+  // a member chain of a parameter or an element or member of a variable
+  // (s has a '.' member or a subscript), or a plain name the host knows as
+  // a parameter. The extended declaration the resolver gives is held for
+  // the cell in chain_; a declaration that is not extended is the cell's
+  // own. named stays false when the operand is read as a plain or
+  // symbolic name instead.
+  bool HostOperand(const std::string& text, const std::string& s, bool indirect, HVARINDEX& index,
+                   HVariableModifier& modifier, bool& named) {
+    std::string name = s;
     int bit = -1;
-    if (const std::size_t last = s.rfind('.');
-        last + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[last + 1]))) {
+    if (const std::size_t last = name.rfind('.');
+        last != std::string::npos && last + 1 < name.size() &&
+        std::all_of(name.begin() + static_cast<long>(last) + 1, name.end(),
+                    [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; })) {
       long long b = 0;
-      if (!ParseInt(s.substr(last + 1), 0, 31, b))
+      if (!ParseInt(name.substr(last + 1), 0, 31, b))
         return Fail("a bit modifier is 0 to 31 in \"" + text + "\"");
       bit = static_cast<int>(b);
-      s.erase(last);
+      name.erase(last);
     }
-    // Each link a name, a member link with a subscript of its own
-    // ("axes[1]").
-    for (std::size_t from = 0; from <= s.size();) {
-      const std::size_t dot = std::min(s.find('.', from), s.size());
-      std::string name = s.substr(from, dot - from);
-      if (const std::size_t open = name.find('['); open != std::string::npos && from > 0) {
-        const std::string digits = name.substr(open + 1, name.size() - open - 2);
-        if (name.back() != ']' || digits.empty() ||
-            !std::all_of(digits.begin(), digits.end(),
-                         [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }))
-          return Fail("bad subscript in member chain \"" + text + "\"");
-        name.erase(open);
-      }
-      if (name.empty() || !IsNameStart(name[0]) ||
-          !std::all_of(name.begin(), name.end(), [](char c) { return IsNameChar(c); }))
-        return Fail("bad member chain \"" + text + "\"");
-      from = dot + 1;
+    const bool member = name.find('.') != std::string::npos;
+    const bool subscript = name.find('[') != std::string::npos;
+    if (member) {
+      if (!WellFormed(name)) return Fail("bad member chain \"" + text + "\"");
+      if (!ctx_.memberChain) return Fail("no member chains here: \"" + text + "\"");
+      // A member is read where it lies: a member chain has no indirect form.
+      if (indirect) return Fail("a member chain is not indirect: \"" + text + "\"");
+    } else if (!ctx_.memberChain || (subscript && !WellFormed(name))) {
+      return true;  // a plain name, or an element of a symbolic array
     }
-    if (!ctx_.memberChain) return Fail("no member chains here: \"" + text + "\"");
-    // A member is read where it lies: a member chain has no indirect form.
-    if (indirect) return Fail("a member chain is not indirect: \"" + text + "\"");
     std::string why;
-    chain_ = ctx_.memberChain(s, why);
-    if (!chain_) return Fail(why + " in \"" + text + "\"");
-    index = kVarIndexPSB | kVarIndexExtended;
+    HVariable* resolved = ctx_.memberChain(s, why);
+    if (!resolved) {
+      if (!why.empty()) return Fail(why + " in \"" + text + "\"");
+      // Declined: a plain or symbolic name of the declarations.
+      if (member) return Fail("bad member chain \"" + text + "\"");
+      return true;
+    }
+    // A parameter-structure reference stands under the parameters' flag.
+    const bool chain = dynamic_cast<HParamStructRef*>(resolved) != nullptr;
+    const bool extended = chain || SornVarIndexIsExtended(resolved->m_declIndex);
+    if (!extended && (member || subscript)) return Fail("bad operand \"" + text + "\"");
+    if (indirect && extended) return Fail("an array element is not indirect: \"" + text + "\"");
+    named = true;
+    if (extended) {
+      chain_ = resolved;
+      index = chain ? kVarIndexPSB | kVarIndexExtended : resolved->m_declIndex;
+    } else {
+      index = resolved->m_declIndex | (indirect ? kVarIndexIndirect : 0);
+    }
     if (bit >= 0) {
       index |= kVarIndexModifier;
       modifier.bitNumber = bit;
+    }
+    return true;
+  }
+
+  // NAME { '[' INDEX { ',' INDEX } ']' | '.' NAME }, INDEX a number or such
+  // a name of its own (nested at most a few times).
+  static bool WellFormed(const std::string& s) {
+    std::size_t at = 0;
+    return Path(s, at, 0) && at == s.size();
+  }
+  static bool Path(const std::string& s, std::size_t& at, int depth) {
+    if (depth > 8 || at >= s.size() || !IsNameStart(s[at])) return false;
+    while (at < s.size() && IsNameChar(s[at])) ++at;
+    while (at < s.size() && (s[at] == '.' || s[at] == '[')) {
+      if (s[at++] == '.') {
+        if (at >= s.size() || !IsNameStart(s[at])) return false;
+        while (at < s.size() && IsNameChar(s[at])) ++at;
+        continue;
+      }
+      for (;;) {
+        if (at < s.size() && (s[at] == '-' || std::isdigit(static_cast<unsigned char>(s[at])))) {
+          const std::size_t start = at++;
+          while (at < s.size() && std::isdigit(static_cast<unsigned char>(s[at]))) ++at;
+          if (at == start + 1 && s[start] == '-') return false;
+        } else if (!Path(s, at, depth + 1)) {
+          return false;
+        }
+        if (at < s.size() && s[at] == ',') {
+          ++at;
+          continue;
+        }
+        break;
+      }
+      if (at >= s.size() || s[at] != ']') return false;
+      ++at;
     }
     return true;
   }
@@ -937,7 +986,7 @@ std::string ConstantText(const ELadderConstant& c) {
 std::string OperandText(HVARINDEX index, const HVariableModifier& modifier, const EVarDecDoc* vars,
                         const HVariable* extended = nullptr) {
   std::string text = SornVarIndexIsIndirectReference(index) ? "@" : "";
-  if (SornVarIndexIsPSBRef(index) && SornVarIndexIsExtended(index) && extended) {
+  if (SornVarIndexIsExtended(index) && extended) {
     text += static_cast<const char*>(extended->GetNameWithLocalScope());
     if (SornVarIndexIsModifier(index) && modifier.bitNumber >= 0)
       text += "." + std::to_string(modifier.bitNumber);

@@ -25,7 +25,12 @@
 //               NAME '.' MEMBER { '.' MEMBER } [ '.' BIT ] a member chain
 //               of a parameter of the block ("Cfg.Limits.High"), as the
 //               context's memberChain resolves it; a MEMBER may carry a
-//               subscript, MEMBER '[' DIGITS ']' ("Cfg.axes[1].High")
+//               subscript, MEMBER '[' DIGITS ']' ("Cfg.axes[1].High");
+//               NAME { '[' INDEX { ',' INDEX } ']' | '.' MEMBER } [ '.' BIT ]
+//               an element or member of a variable ("Table[3]", "Grid[1,I]",
+//               "Pos.y", "Pts[1].on", "Pos.w.5"; INDEX a number or such a
+//               name), and a plain NAME the host knows as a parameter of
+//               the block, as the resolver names them
 //   constant -> '#' NUMBER [ ',' SIZE [ 's' | 'u' ] [ 'r' | 'R' | 'L' | 'f' N ] ]
 //               default size 2; an integer is held as written: signed
 //               when its size holds it signed, else unsigned ("#40000"
@@ -85,9 +90,9 @@ struct MatrixTextContext {
   HInstructionSet* set = nullptr;  // box mnemonics; null: boxes are refused
   EVarDecDoc* vars = nullptr;      // declarations; null: operands are refused
   const char* scope = "";          // scope of new declarations (block name)
-  // The extended declaration (a parameter-structure reference) of a member
-  // chain without its bit, made and kept alive by the host; null refuses
-  // the chain with why. Empty: member chains are refused.
+  // The host's resolution of an operand that names more than a plain
+  // variable (blockdoc.h). Empty: member chains are refused, and elements
+  // of arrays are read as symbolic names ("Lamps[0]").
   MemberChainResolver memberChain = {};
 };
 
@@ -112,7 +117,8 @@ bool MatrixTextCellPlace(const std::string& text, int row, int column, long& lin
                          long& textColumn);
 
 // The text form of matrix; vars names the declarations (null: declared
-// elements are written without operand). A member chain is written by the
+// elements are written without operand). An extended operand (a member
+// chain, an element or member of a variable) is written by the
 // name of its extended declaration.
 std::string WriteMatrixText(const GMatrix& matrix, const EVarDecDoc* vars);
 

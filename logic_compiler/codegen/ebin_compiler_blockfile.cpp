@@ -5,9 +5,11 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "base/ebin_language.h"
 #include "lumo/gfile.h"
+#include "sorn/sorn.h"
 
 namespace {
 
@@ -19,6 +21,10 @@ constexpr std::uint32_t kErrorTooLarge = 8272;
 constexpr unsigned kMessageSizeSummary = 8534;
 constexpr const char* kSizeSummaryFallback = "Block size: %d bytes";
 constexpr std::uint8_t kPreambleType = kBlockMain;  // replaced at finalisation
+// The header keeps the size of an LD or IL block (code and header) in 16
+// bits, and its rung map the start of each rung counted from the header:
+// past this a size or a rung start would wrap and name another place.
+constexpr std::uint64_t kMaxSixteenBitBlock = 0xFFFF;
 
 void PutLE16(std::uint8_t* p, std::uint32_t v) {
   p[0] = static_cast<std::uint8_t>(v);
@@ -29,6 +35,14 @@ bool CopyMagic(std::uint8_t* dst) {
   if (std::strlen(kMagic) != 4) return false;
   std::memcpy(dst, kMagic, 4);
   return true;
+}
+
+// Error 8272 with the size of the block and the limit it passes.
+void ReportTooLarge(EBin_ErrorReporter* reporter, std::uint64_t total, const std::string& limit) {
+  if (!reporter) return;
+  CString text;
+  SornFormatError(kErrorTooLarge, 0, text, "ss", std::to_string(total).c_str(), limit.c_str());
+  reporter->ReportError(kErrorTooLarge, text.GetString());
 }
 
 }  // namespace
@@ -122,14 +136,25 @@ int EBin_Compiler::FinalizeBlockHeader(std::uint32_t maxFileSize) {
     return InternalError(__LINE__);
   const std::uint32_t size = m_pHelper->GetNumberBytesWrittenToLogicFile();
   const std::uint64_t total = std::uint64_t{size} + kHeaderSize;
-  if (m_dwBlockLanguage == kLanguageLD || m_dwBlockLanguage == kLanguageIL) {
+  const bool program = m_dwBlockLanguage == kLanguageLD || m_dwBlockLanguage == kLanguageIL;
+  if (program) {
     // Shown before the size test, so an oversized block still shows its size.
     const CString text = logic_compiler::FormatModuleMessage(
         kMessageSizeSummary, kSizeSummaryFallback, "i", static_cast<int>(total));
     if (m_pReporter) m_pReporter->PostMessageA(text.GetString());
   }
+  const std::string cpuLimit =
+      type == kBlockExternalC
+          ? "the " + std::to_string(maxFileSize) + " bytes an external C block may take"
+          : "the " + std::to_string(maxFileSize) + " bytes the CPU allows";
   if (size > maxFileSize) {
-    if (m_pReporter) m_pReporter->ReportError(kErrorTooLarge);
+    ReportTooLarge(m_pReporter.get(), total, cpuLimit);
+    return InternalError(__LINE__);
+  }
+  if (program && total > kMaxSixteenBitBlock) {
+    ReportTooLarge(m_pReporter.get(), total,
+                   "the 65535 its 16-bit fields hold (the header's block size and the rung "
+                   "map's rung starts)");
     return InternalError(__LINE__);
   }
   const std::uint32_t h = m_dwHeaderPosition;
@@ -143,7 +168,7 @@ int EBin_Compiler::FinalizeBlockHeader(std::uint32_t maxFileSize) {
       !m_pWriter->WriteByteBuffer(reinterpret_cast<const std::uint8_t*>(company), 3))
     return InternalError(__LINE__);
   if (total > maxFileSize) {
-    if (m_pReporter) m_pReporter->ReportError(kErrorTooLarge);
+    ReportTooLarge(m_pReporter.get(), total, cpuLimit);
     return InternalError(__LINE__);
   }
   if (!m_pWriter->SetFilePosition(h + kHdrTotalSize) ||

@@ -4,9 +4,6 @@
 // top bit, the debug listing; the rest is the
 // block file that DeCompileBlock reads. Any bytes must end in a numbered
 // error or a list; nothing else may happen.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,22 +12,16 @@
 
 #include "data/builder.h"
 #include "decompile/ebin_decompilelistinserter.h"
+#include "fuzz_workfolder.h"
 #include "lumo/gfile.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
 
 namespace {
 
-// One folder per process for the block file the decompiler reads.
-const std::string& Folder() {
-  static const std::string dir = [] {
-    char pattern[] = "/tmp/fuzz_decompile_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made) std::atexit([] { rmdir(Folder().c_str()); });
-    return std::string(made ? made : "/tmp");
-  }();
-  return dir;
-}
+// One folder per process for the block file the decompiler reads, removed
+// when the fuzzer exits.
+const std::string& Folder() { return fuzz::WorkFolder("fuzz_decompile_"); }
 
 }  // namespace
 

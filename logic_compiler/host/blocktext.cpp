@@ -202,18 +202,18 @@ class Reader {
   std::vector<Position>& Positions() { return positions_; }
 
  private:
-  // "FILE:LINE:COL: error: problem", the column of the field `at` (a view
-  // into the current line) when given.
-  // Every mistake carries its number: a line not understood 8320, an
-  // unknown mnemonic 8321, an operand that cannot be read or compiled 8322,
-  // operands that do not match the instruction 8323.
+  // "FILE:LINE:COL: error N: text", the column of the field `at` (a view
+  // into the current line) when given. Every mistake carries its number:
+  // a line not understood 8320, an unknown mnemonic 8321 (the problem is
+  // the mnemonic), an operand that cannot be read or compiled 8322,
+  // operands that do not match the instruction 8323. The text is the
+  // number's text of the instruction set's error table, the problem
+  // inserted, as every numbered message of the older family is told.
   bool Fail(const std::string& problem, std::string_view at = {},
             unsigned code = kErrTextNotUnderstood) {
-    error_ = file_ + ":" + std::to_string(line_);
-    if (at.data() && lineStart_ && at.data() >= lineStart_)
-      error_ += ":" + std::to_string(at.data() - lineStart_ + 1);
-    error_ += ": error " + std::to_string(code) + ": " + problem;
-    return false;
+    CString text;
+    SornFormatError(code, 0, text, "s", problem.c_str());
+    return FailWith(text.GetString(), at, code);
   }
   // A literal outside its range: the numbered message of the instruction
   // set's error table, naming the operand as written and its range.
@@ -221,7 +221,14 @@ class Reader {
     CString text;
     const std::string written(operand);
     SornFormatError(number, 0, text, "ss", written.c_str(), range.c_str());
-    return Fail(text.GetString(), operand, number);
+    return FailWith(text.GetString(), operand, number);
+  }
+  bool FailWith(const std::string& text, std::string_view at, unsigned code) {
+    error_ = file_ + ":" + std::to_string(line_);
+    if (at.data() && lineStart_ && at.data() >= lineStart_)
+      error_ += ":" + std::to_string(at.data() - lineStart_ + 1);
+    error_ += ": error " + std::to_string(code) + ": " + text;
+    return false;
   }
   // Mnemonics, keywords and operands are read in any case.
   static std::string Folded(std::string_view text) {
@@ -370,7 +377,7 @@ bool Reader::Instruction(const FieldList& f) {
   folded_.assign(f[0]);
   for (char& c : folded_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const HInstructionDefinition* def = Find(folded_);
-  if (!def) return Fail("unknown mnemonic '" + std::string(f[0]) + "'", f[0], kErrUnknownMnemonic);
+  if (!def) return Fail(std::string(f[0]), f[0], kErrUnknownMnemonic);
   Item item(Item::kInstruction, static_cast<std::uint32_t>(operands_.size()));
   item.id = def->GetInstID();
   const auto wantIn = static_cast<std::size_t>(def->GetInputOperandCount());
@@ -421,8 +428,7 @@ bool Reader::Instruction(const FieldList& f) {
               std::to_string(kMaxOperandSize));
     if (!arrow && nIn == wantIn) outputs = true;
     if (forCompile_ && !outputs && !ConstantFitsInput(op, *def, static_cast<int>(nIn), why))
-      return Fail("the constant " + std::string(f[k]) + " does not fit its input: " + why, f[k],
-                  logic_compiler::kErrConstantTooWide);
+      return FailNumbered(logic_compiler::kErrConstantTooWide, f[k], why);
     if (outputs) {
       if (nOut++ < wantOut) outs.push_back(op);
     } else {
@@ -451,8 +457,10 @@ bool Reader::Parse(std::string_view text, std::string& error) {
     return false;
   }
   if (text.size() > kMaxTextBytes) {
-    error = file_ + ": error " + std::to_string(kErrTextNotUnderstood) + ": larger than " +
-            std::to_string(kMaxTextBytes) + " bytes";
+    CString refused;
+    SornFormatError(kErrTextNotUnderstood, 0, refused, "s",
+                    ("larger than " + std::to_string(kMaxTextBytes) + " bytes").c_str());
+    error = file_ + ": error " + std::to_string(kErrTextNotUnderstood) + ": " + refused.GetString();
     return false;
   }
   // One item a line: room for them all at once, without the slack of growing.

@@ -275,12 +275,20 @@ int EBin_CompileListWalker::CompileBlockGuarded() {
   return 1;
 }
 
-int EBin_CompileListWalker::CompileBlockImage(EBlockDoc* block, std::vector<BYTE>& image) {
+int EBin_CompileListWalker::CompileBlockImage(EBlockDoc* block, std::vector<BYTE>& image,
+                                              std::vector<BYTE>* rungMap) {
   image.clear();
+  if (rungMap) rungMap->clear();
   m_pImageOnly = &image;
   const int ok = CompileBlock(block, nullptr);
   m_pImageOnly = nullptr;
   if (m_pNobWriter) m_pNobWriter->CloseFile();
+  if (ok && rungMap && m_pNobMemory) {
+    const auto length = static_cast<std::size_t>(m_pNobMemory->GetLength());
+    const std::vector<BYTE>& bytes = m_pNobMemory->Data();
+    rungMap->assign(bytes.begin(),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(std::min(length, bytes.size())));
+  }
   m_pNobMemory.reset();
   return ok;
 }

@@ -83,9 +83,11 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // The list item the walk stands on (null outside a walk), so that a host
   // can say which line of its text a report concerns.
   const void* CurrentItem() const;
-  // A whole compile of block whose block file goes to image instead of
-  // the disk; no file is written or removed. 1 success, 0 failure.
-  int CompileBlockImage(EBlockDoc* block, std::vector<BYTE>& image);
+  // A whole compile of block whose block file goes to image (and its rung
+  // map, when rungMap is given, there) instead of the disk; no file is
+  // written or removed. 1 success, 0 failure.
+  int CompileBlockImage(EBlockDoc* block, std::vector<BYTE>& image,
+                        std::vector<BYTE>* rungMap = nullptr);
   // An external C block's image as a block file.
   int CompileExternalCBlock(EBlockDoc* block, const char* text);
   // The checksum pair of the last completed compile of this walker.
@@ -97,6 +99,9 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
 
  private:
   friend class ListWalkerTestAccess;
+
+  // A communication request's third operand (its status) covers two words.
+  static constexpr unsigned short kCommunicationStatusSize = 4;
 
   // ---- compile road -------------------------------------------------------
   void TimeStampBegin();
@@ -121,9 +126,14 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CloseNobWriter();
   // Removes a rung map left by an earlier compile when this one writes none.
   void RemoveStaleRungMap();
-  // Whether a whole compile of the block gives the code the rung recompile
-  // made (an error line naming the rung when not).
-  int MatchesWholeCompile(unsigned rung);
+  // Whether a whole compile of the block gives the block file the rung
+  // recompile made, but for highest references the recompile keeps higher
+  // (an error line naming the rung when not); rungMap takes the rung map of
+  // that whole compile.
+  int MatchesWholeCompile(unsigned rung, std::vector<BYTE>& rungMap);
+  // The block file made by a rung recompile and the rung map of the whole
+  // compile that matched it, each replacing its file whole.
+  int WriteRecompiledFiles(const std::vector<BYTE>& rungMap);
   // Error 8274 and a console line naming the file and the system's reason.
   void ReportWriteFailure(const char* path, int error);
   // Frees the position records of a conversion list; the list stays.
@@ -393,7 +403,7 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int FetchControlBlock(int slot);
   int IlShiftRegisterHead(MoxInstrId expectedIl);
   void MarkShiftRegisterBitSlot(int slot, int isRegister, EProxyOperandType bitKind,
-                                EProxyOperandType wordKind, int wordAreaBits = 0);
+                                EProxyOperandType wordKind);
   int IlMathGuard(int needsLevel, MoxInstrId& ilId);
   int FinishIlMath(MoxInstrId ilId, int booleanResult);
   int IlLengthBitOpHead(int withOutput);
@@ -409,6 +419,7 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int ArrayMoveBoolForm(int generation2Form);
   int LdMoveBoolForm(int generation2Form);
   int LdSearchForm(int byteValue);
+  int SizeArrayMoveOperands();
   int CreateProxyForNormalArrayMove();
   int CreateProxyForArrayMoveBool();
   int CreateProxyForKvtc2ArrayMoveBool();
@@ -513,7 +524,7 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int GetOutPutCFileAndNobFileForW4W();
   int SynchronizePdtNobAndTarvikList(unsigned rung, DWORD& boundary);
   // stoppedAtJump: the walk ended at the rung's first jump.
-  int ConvertItemsInRungToProxiesAndPassOn(int& stoppedAtJump);
+  int ConvertItemsInRungToProxiesAndPassOn(unsigned rung, int& stoppedAtJump);
   int FinalizeHeaderForW4W();
   // Closes the logic file and the rung-map writer of a recompile.
   int CloseAfterW4W();

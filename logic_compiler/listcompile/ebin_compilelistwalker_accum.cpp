@@ -243,7 +243,8 @@ int EBin_CompileListWalker::ComplexDoubleStore(std::uint8_t hint) {
   if (!counted || !m_pEncoder->EmitHintWithWordValue(hint, ownId, HintEnable()) ||
       !m_pHelper->SetThisInstructionProxyForThisId(kIdMoveWord, m_pProxy) ||
       !GetNthOutputWordAddressOperandProxy(0, 4, m_pSlot[2]) ||
-      !SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[0], 2) || !CreateIlLdAlwaysOn() ||
+      // the two words of the accumulator the move reads
+      !SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[0], 4) || !CreateIlLdAlwaysOn() ||
       !PassOffTheInstructionProxy(m_pProxy, 1))
     return InternalError(__LINE__);
   return 1;

@@ -31,6 +31,16 @@ int EBin_CompileListWalker::CreateProxyForNormalArrayMove() {
   if (IlMode()) STEP(CreateIlLdAlwaysOn());
   for (int k = 0; k < 5; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
   STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[5]));
+  STEP(SizeArrayMoveOperands());
+  STEP(SetNumberOfOperands(m_pProxy, 6));
+  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  return 1;
+}
+
+// The source (slot 0) and destination (slot 5) of an array move cover the
+// elements of the length (slot 4), by the instruction's data type.
+int EBin_CompileListWalker::SizeArrayMoveOperands() {
+  if (!m_pProxy || !m_pProxy->definition) return InternalError(__LINE__);
   _OperandProxy*& length = m_pSlot[kArrayMoveLengthSlot];
   for (int k : {0, 5}) {
     int ok = 0;
@@ -55,8 +65,6 @@ int EBin_CompileListWalker::CreateProxyForNormalArrayMove() {
     }
     STEP(ok);
   }
-  STEP(SetNumberOfOperands(m_pProxy, 6));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
   return 1;
 }
 

@@ -175,8 +175,7 @@ int EBin_CompileListWalker::CreateProxyForILShiftRegisterWord() {
 // results of these adjustments are not checked.
 void EBin_CompileListWalker::MarkShiftRegisterBitSlot(int slot, int isRegister,
                                                       EProxyOperandType bitKind,
-                                                      EProxyOperandType wordKind,
-                                                      int wordAreaBits) {
+                                                      EProxyOperandType wordKind) {
   _OperandProxy*& op = m_pSlot[slot];
   if (!op) return;
   if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(op->area)) {
@@ -187,10 +186,11 @@ void EBin_CompileListWalker::MarkShiftRegisterBitSlot(int slot, int isRegister,
     op->kind = bitKind;
     return;
   }
-  // In a word area the bit string takes the whole words that hold its
+  // In a word area the register takes the whole words that hold its
   // length: the operand covers them all (and the header's highest
-  // reference counts them).
-  if (isRegister || wordAreaBits) SetByteSizeOperandOneValueOperandTwoForBits(op, m_pSlot[2]);
+  // reference counts them); the bit shifted in and the bit shifted out
+  // are one word's.
+  if (isRegister) SetByteSizeOperandOneValueOperandTwoForBits(op, m_pSlot[2]);
   if (wordKind != PROXY_OP_NONE) op->kind = wordKind;
 }
 

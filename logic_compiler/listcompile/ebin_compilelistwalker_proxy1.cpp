@@ -23,8 +23,6 @@ constexpr int kBlockMoveElements = 7;
 // Destination sizes of the block moves, in bytes.
 constexpr unsigned short kBlockOf16Bit = 2 * kBlockMoveElements;
 constexpr unsigned short kBlockOf32Bit = 4 * kBlockMoveElements;
-// A communication request's third operand covers two words.
-constexpr unsigned short kCommunicationStatusSize = 4;
 // The control block's size is the low byte of the instance size.
 constexpr WORD kInstanceSizeMask = 0xFF;
 

@@ -18,6 +18,7 @@
 #include "codegen/ebin_compiler.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "lumo/gfile.h"
+#include "platform/stagedfile.h"
 #include "sorn/sorn.h"
 
 namespace {
@@ -121,7 +122,7 @@ int EBin_CompileListWalker::CompileRungGuarded(unsigned rung) {
   }
   if (!m_pLogicAccess->GetFileSize(m_pLogicFile.get(), size0) || !GetOtherClassesNeeded() ||
       !SynchronizePdtNobAndTarvikList(rung, boundary) ||
-      !ConvertItemsInRungToProxiesAndPassOn(stoppedAtJump) ||
+      !ConvertItemsInRungToProxiesAndPassOn(rung, stoppedAtJump) ||
       !m_pLogicAccess->GetFilePosition(m_pLogicFile.get(), end) || !FinalizeHeaderForW4W() ||
       !m_pLogicAccess->GetFileSize(m_pLogicFile.get(), size1))
     return failure(__LINE__);
@@ -142,15 +143,16 @@ int EBin_CompileListWalker::CompileRungGuarded(unsigned rung) {
   // the jumps of the other rungs: that holds only when the new code before
   // the jump has the old length and no label moved. A whole compile of the
   // block tells: its code must be the code made here, byte for byte.
-  if (!MatchesWholeCompile(rung)) return failure(__LINE__);
+  std::vector<BYTE> rungMap;
+  if (!MatchesWholeCompile(rung, rungMap)) return failure(__LINE__);
 
-  if (!CopyOverMemFile() || !SetInternalCheckSums()) return failure(__LINE__);
+  if (!WriteRecompiledFiles(rungMap) || !SetInternalCheckSums()) return failure(__LINE__);
   if (!CloseAfterW4W()) return 0;
   if (m_iDebug) TimeStampEnd();
   return 1;
 }
 
-int EBin_CompileListWalker::MatchesWholeCompile(unsigned rung) {
+int EBin_CompileListWalker::MatchesWholeCompile(unsigned rung, std::vector<BYTE>& rungMap) {
   if (!m_pLogicFile || !m_pFill || !m_pCpu || !m_pBlock) return InternalError(__LINE__);
   // A second walker compiles the block into memory; it zeroes the static
   // members and the error count on construction, which are kept here.
@@ -163,7 +165,7 @@ int EBin_CompileListWalker::MatchesWholeCompile(unsigned rung) {
     const sorn::ConsoleSink console = sorn::SetConsoleSink([](const std::string&, int, int) {});
     tagProxyFillPtrs fill = *m_pFill;
     EBin_CompileListWalker check(&fill, m_pCpu, COMPILE_TYPE_NORMAL, m_bFreshStart);
-    compiled = check.CompileBlockImage(m_pBlock, whole);
+    compiled = check.CompileBlockImage(m_pBlock, whole, &rungMap);
     sorn::SetConsoleSink(console);
   }
   m_pFill->pBlockDoc = m_pBlock;
@@ -172,10 +174,22 @@ int EBin_CompileListWalker::MatchesWholeCompile(unsigned rung) {
   EBin_ErrorReporter::iNumberOfErrors = 0;
   const auto length = static_cast<std::size_t>(m_pLogicFile->GetLength());
   const std::vector<BYTE>& made = m_pLogicFile->Data();
-  // The whole file: preamble, header (function groups, highest references,
-  // checksums) and code must be what a whole compile writes.
-  const bool same = compiled && whole.size() == length && made.size() >= length &&
-                    std::equal(whole.begin(), whole.end(), made.begin());
+  // The whole file: preamble, header (function groups, checksums) and code
+  // must be what a whole compile writes. The highest references are the
+  // exception: the recompile keeps those of the old file where they are
+  // higher (an edit that drops the highest use of an area), which only
+  // claims more memory than the code addresses; one lower than the whole
+  // compile's would claim less. The checksum pair then covers the file as
+  // written.
+  bool same = compiled && whole.size() == length && made.size() >= length && !rungMap.empty();
+  for (std::size_t at = 0; same && at < length; ++at) {
+    if (at >= kChecksumBytePosition && at < kChecksumBytePosition + 3) continue;
+    if (at >= kHighestRefPosition && at < kHighestRefPosition + 2 * kHighestRefWordsInFile) {
+      if ((at - kHighestRefPosition) % 2 == 0) same = LE16(&made[at]) >= LE16(&whole[at]);
+      continue;
+    }
+    same = made[at] == whole[at];
+  }
   if (same) return 1;
   const unsigned code =
       compiled ? logic_compiler::kErrRungDiffersFromWhole : logic_compiler::kErrRungBlockFails;
@@ -183,6 +197,28 @@ int EBin_CompileListWalker::MatchesWholeCompile(unsigned rung) {
   SornFormatError(code, 0, text, "i", rung);
   m_pReporter->ReportError(code, text.GetString());
   return 0;
+}
+
+int EBin_CompileListWalker::WriteRecompiledFiles(const std::vector<BYTE>& rungMap) {
+  if (!m_pszNobName || rungMap.empty()) return InternalError(__LINE__);
+  // The rung map of the whole compile: its records and its checksum pair
+  // describe the code now in the block file (the old map's pair covered the
+  // old code). It is staged first and renamed after the block file: a
+  // failure before the block file is written changes neither file.
+  platform::StagedFile map(m_pszNobName);
+  if (!map.Create() || !map.Write(rungMap.data(), rungMap.size()) || !map.Finish()) {
+    ReportWriteFailure(m_pszNobName, map.Error());
+    return 0;
+  }
+  if (!CopyOverMemFile()) return 0;
+  if (!map.Commit()) {
+    // The block file is in place and its rung map is not: no rung map is
+    // left that describes another block file.
+    ReportWriteFailure(m_pszNobName, map.Error());
+    platform::RemoveWithBatch(m_pszNobName);
+    return 0;
+  }
+  return 1;
 }
 
 int EBin_CompileListWalker::GetOutPutCFileAndNobFileForW4W() {
@@ -317,7 +353,8 @@ int EBin_CompileListWalker::SynchronizePdtNobAndTarvikList(unsigned rung, DWORD&
   return InternalError(__LINE__);
 }
 
-int EBin_CompileListWalker::ConvertItemsInRungToProxiesAndPassOn(int& stoppedAtJump) {
+int EBin_CompileListWalker::ConvertItemsInRungToProxiesAndPassOn(unsigned rung,
+                                                                 int& stoppedAtJump) {
   stoppedAtJump = 0;
   if (!m_posNext || !m_pList) return InternalError(__LINE__);
   m_posCurrent = m_posNext;
@@ -327,10 +364,18 @@ int EBin_CompileListWalker::ConvertItemsInRungToProxiesAndPassOn(int& stoppedAtJ
     auto* item = static_cast<ETarvikObject*>(m_pList->GetAt(m_posCurrent));
     switch (item->GetClassType()) {
       case TARVIK_END:
+        return InternalError(__LINE__);
       case TARVIK_IL_HINT:
       case TARVIK_COMMENT:
-      case TARVIK_COMMENT_2:
-        return InternalError(__LINE__);
+      case TARVIK_COMMENT_2: {
+        // Refused with the user's rung named: only a whole compile writes
+        // these records.
+        CString text;
+        SornFormatError(logic_compiler::kErrRungHoldsRecord, 0, text, "is", rung,
+                        item->GetClassType() == TARVIK_IL_HINT ? "an IL hint" : "a comment");
+        m_pReporter->ReportError(logic_compiler::kErrRungHoldsRecord, text.GetString());
+        return 0;
+      }
       case TARVIK_INSTRUCTION: {
         auto* instruction = static_cast<EInstruction*>(item);
         const MoxInstrId id = instruction->GetInstructionIndex();

@@ -166,6 +166,13 @@ using Inputs = Ld2IlInputs;
 // The LD output an operand-filling member fetches after its inputs.
 enum class Output { kNone, kWordInOp3, kWordInOp5, kDintInOp5 };
 
+// Sizes an operand-filling member gives its operands after the fetch, as
+// the ladder builders of the same instructions do, so that the header's
+// highest references cover what the code addresses: an array move's source
+// and destination cover its length, a communication request's status
+// takes two words.
+enum class Sizes { kAsFetched, kArrayMove, kCommRequest };
+
 struct FillForm {
   std::initializer_list<int> types;
   Inputs inputs;
@@ -175,6 +182,7 @@ struct FillForm {
   int enoReload;
   int jump;           // the member emits its conversion jump itself
   int loadAfter;      // LD %S7 after the operands (the comparisons)
+  Sizes sizes = Sizes::kAsFetched;
 };
 // ORDER DIRECT FILL
 const FillForm kFillForms[] = {
@@ -205,13 +213,15 @@ const FillForm kFillForms[] = {
      Inputs::kThreeWords, Output::kWordInOp3, 1, 4, 0, 1, 0},
     // ConvertKvtc3LDArrayMove8or16ToILDirect, ConvertKvtc2LDArrayMove8or16ToILDirect
     {{kConvArrayMove, kConvArrayMoveB, kConvArrayMoveC, kConvKvtc2ArrayMove, kConvKvtc2ArrayMoveB,
-      kConvKvtc2ArrayMoveC}, Inputs::kFiveWords, Output::kWordInOp5, 1, 6, 1, 1, 0},
+      kConvKvtc2ArrayMoveC}, Inputs::kFiveWords, Output::kWordInOp5, 1, 6, 1, 1, 0,
+     Sizes::kArrayMove},
     // ConvertKvtc3LDArrayMoveDintToILDirect, ConvertKvtc2LDArrayMoveDintToILDirect
     {{kConvArrayMoveDint, kConvKvtc2ArrayMoveDint},
-     Inputs::kDintAndFourWords, Output::kDintInOp5, 1, 6, 1, 1, 0},
+     Inputs::kDintAndFourWords, Output::kDintInOp5, 1, 6, 1, 1, 0, Sizes::kArrayMove},
     // ConvertLDCommunicationRequestToIL: skipped by a conversion jump when
     // its flow is off, as the service request is
-    {{kConvCommRequest, kConvKvtc2CommRequest}, Inputs::kThreeWords, Output::kNone, 1, 3, 0, 1, 0},
+    {{kConvCommRequest, kConvKvtc2CommRequest}, Inputs::kThreeWords, Output::kNone, 1, 3, 0, 1, 0,
+     Sizes::kCommRequest},
 };
 
 }  // namespace
@@ -281,6 +291,16 @@ int EBin_CompileListWalker::ConvertLdToIlDirect(int type, int& found) {
       case Output::kDintInOp5:
         STEP(GetNthOutputWordAddressOperandProxy(0, f.output == Output::kDintInOp5 ? 4 : 2,
                                                  m_pSlot[5]));
+        break;
+    }
+    switch (f.sizes) {
+      case Sizes::kAsFetched:
+        break;
+      case Sizes::kArrayMove:
+        STEP(SizeArrayMoveOperands());
+        break;
+      case Sizes::kCommRequest:
+        STEP(SetOperandSize(m_pSlot[2], kCommunicationStatusSize));
         break;
     }
     const auto count = static_cast<unsigned char>(f.count);

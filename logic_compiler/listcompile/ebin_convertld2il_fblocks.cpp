@@ -218,16 +218,19 @@ int EBin_CompileListWalker::ConvertLdToIlFunctionBlock(int type, int& found) {
     case Member::kKvtc3ShiftRegisterBit:
       for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k + 1, 2, m_pSlot[k]));
       STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[3]));
+      // The register (input 2) takes the length, as in the ladder and IL
+      // forms; the value shifted in (input 1) and the one shifted out
+      // (output 0) are one word or one bit. The header's highest references
+      // are then those of the other forms.
       if (m == Member::kShiftRegisterWord) {
-        STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[2]));
-        STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[3], m_pSlot[2]));
+        STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[1], m_pSlot[2]));
       } else {
         // A failing setter has reported; the conversion goes on.
         const EProxyOperandType wordKind =
             m == Member::kKvtc2ShiftRegisterBit ? PROXY_OP_WORD_AREA_BITS : PROXY_OP_NONE;
-        MarkShiftRegisterBitSlot(0, 0, PROXY_OP_BOOL, wordKind, 1);
-        MarkShiftRegisterBitSlot(1, 1, PROXY_OP_BOOL, wordKind, 1);
-        MarkShiftRegisterBitSlot(3, 0, PROXY_OP_BOOL, wordKind, 1);
+        MarkShiftRegisterBitSlot(0, 0, PROXY_OP_BOOL, wordKind);
+        MarkShiftRegisterBitSlot(1, 1, PROXY_OP_BOOL, wordKind);
+        MarkShiftRegisterBitSlot(3, 0, PROXY_OP_BOOL, wordKind);
       }
       STEP(SetNumberOfOperands(m_pProxy, 4));
       break;
@@ -251,11 +254,15 @@ int EBin_CompileListWalker::ConvertLdToIlFunctionBlock(int type, int& found) {
   STEP(m_pHelper->SetThisInstructionProxyForThisId(own, m_pProxy));
   STEP(PassOffTheInstructionProxy(m_pProxy, noEno));
 
-  // 11. The member's tail.
+  // 11. The member's tail. The store of a result from the integer
+  // accumulator loads %S7 first: the box's ENO is reloaded behind it
+  // (CloseConvertedBoxFlow), whatever follows, as behind a timer. Only the
+  // next instruction asked, a sub-expression after the box (joined to the
+  // flow by ANDBLK or ORBLK) would find %S7 as the flow.
   switch (m) {
     case Member::kPid:
       STEP(Generation2() ? CreateKvtc2IlStoreInt(m_pSlot[5]) : CreateKvtc3IlStoreInt(m_pSlot[5]));
-      STEP(AddLoadEnoIfNecessary());
+      m_bEnoReload = 1;
       break;
     case Member::kSeqEvRec:
     case Member::kBitSeq:
@@ -269,7 +276,7 @@ int EBin_CompileListWalker::ConvertLdToIlFunctionBlock(int type, int& found) {
       break;
     case Member::kDrum:
       STEP(CreateKvtc3IlStoreWord(m_pSlot[15]));
-      if (NextInstructionRequiresBooleanInput()) STEP(CreateAnIlLoadEno());
+      m_bEnoReload = 1;
       break;
     default:
       break;

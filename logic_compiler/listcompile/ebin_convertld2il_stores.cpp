@@ -213,8 +213,10 @@ int EBin_CompileListWalker::CreateIlStoreFromAccumulator(_OperandProxy* destinat
   ops[1].kind = generation2Form ? PROXY_OP_INT_CONST : PROXY_OP_BIN_CONST_2BYTE;
   ops[1].size = 2;
   ops[1].value = static_cast<DWORD>(words);
+  // The move reads `words` words from the accumulator: the header's
+  // highest reference covers them all.
   slot = &ops[0];
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(slot, 2));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(slot, static_cast<unsigned char>(2 * words)));
   if (hint >= 0) {
     if (!m_pEncoder) return ConversionError(__LINE__);
     const WORD value = hint == kHintIlStoreReal ? kHintValueStoreReal : kHintValueStoreDint;
@@ -366,7 +368,9 @@ int EBin_CompileListWalker::ConvertLdToIlDirectStore(int type, int& found) {
   const auto count = static_cast<unsigned char>(form->count);
   STEP(form->functionCount ? SetNumberOfFunctionOperands(m_pProxy, count)
                            : SetNumberOfOperands(m_pProxy, count));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[form->result], 2));
+  // The function leaves its result, of the output's size, in the accumulator.
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[form->result],
+                                                   static_cast<unsigned char>(form->outSize)));
   STEP(PassOffTheInstructionProxy(m_pProxy, 0));
   _OperandProxy* out = m_pSlot[form->parked];
   switch (form->store) {

@@ -220,11 +220,16 @@ void EBin_CompileMatrixWalker::GetBlockHeader(int blockIndex) {
   if (path.IsEmpty() || (path[path.GetLength() - 1] != '/' && path[path.GetLength() - 1] != '\\')) path += "/";
   path += name;
   path += ".blk";
-  if (!FileExists(path)) return;
+  // The host may hold the block's header file in place of one in the folder.
+  const std::vector<BYTE>* held = m_pFillPtrs->pFolderDoc->GetBlockHeaderFile(name);
+  if (!held && !FileExists(path)) return;
   try {
     m_pBlockHeader.reset(new EBlockHeader());
     ++m_nHeaderReads;
-    m_pBlockHeader->Read(path);
+    if (held)
+      m_pBlockHeader->ReadFromBytes(held->data(), held->size(), path);
+    else
+      m_pBlockHeader->Read(path);
     m_nHeaderBlockIndex = blockIndex;
   } catch (CFileException& e) {
     e.m_strFileName = path;

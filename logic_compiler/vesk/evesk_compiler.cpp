@@ -335,17 +335,6 @@ bool EVesk_Compiler::writeConstant(std::uint64_t value, int size, bool flag) {
   return ok;
 }
 
-bool EVesk_Compiler::checkStacks(int row, int column) {
-  if (m_flowDepth < kMaxStackDepth && m_heldFlowDepth < kMaxStackDepth) return true;
-  // A depth run below zero (it wraps) is not an overflow: the path took a
-  // power flow that an element before it had already used up.
-  const bool underflow = m_flowDepth >= 0x8000 || m_heldFlowDepth >= 0x8000;
-  ProcessError(true, nullptr, underflow ? TOLV_VESK_POWER_ALREADY_TAKEN : kVeskStackOverflowError, row,
-               column, -1, VESK_BLOCK_LADDER, nullptr);
-  m_abortRung = true;
-  return false;
-}
-
 void EVesk_Compiler::moveOneCell(int& row, int& column, int direction) {
   switch (direction) {
     case 1:

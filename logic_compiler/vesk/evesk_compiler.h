@@ -306,7 +306,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool WriteByteBuffer(const void* data, unsigned length, bool direct);
   bool RemoveLastByte(unsigned char* removed);
   bool writeConstant(std::uint64_t value, int size, bool flag);
-  bool checkStacks(int row, int column);
+  bool checkStacks(int row, int column);  // the rung walk's (ladder/)
   static void moveOneCell(int& row, int& column, int direction);
   static int getByteLength(EDataType type);
   static int getBitLength(EDataType type);
@@ -604,6 +604,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool processWRE(ELadderElement* element, int& row, int& column);
   bool processElement(ELadderElement* element, int& row, int& column, int& direction);
   void checkRungTerminal(ELadderElement* element, int row, int column);
+  // Reports at (row, column) that no power reaches the cell, naming the
+  // element before it that took the flow.
+  void reportPowerTaken(int row, int column);
   // Control elements.
   bool processMCR(ELadderElement* element, int row, int column);
   bool processENDMCR(ELadderElement* element, int row, int column);
@@ -652,7 +655,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool reportWiresOutOfRung(int columns);
   // The depth test after a fork or a flow: false (8142 reported at the
   // cell, abort flag set) when either depth reached its limit.
-  bool depthTest(int row, int column) { return checkStacks(row, column); }
+  bool depthTest(int row, int column);
   // One byte of the rung walk's stack code with its effect on the depths.
   bool emitFlowByte(BYTE code, int flowDelta, int heldDelta);
   // The definition of instruction id when a ladder may use it; otherwise
@@ -666,13 +669,15 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // ---- what function boxes use of the rung walk -----------------------------------
   // A box is met by the ladder's rung walk (vesk/ladder/) and compiled by
   // vesk/boxes/, which reaches the walk only through this interface: the
-  // walk's stack code, its paths and branches, the cells' connections, the
-  // coil map, and the FOR and CALL boxes the walk compiles. The ladder sets
-  // it up at its block entry, before the walk meets any box.
+  // walk's stack code and depth test, its paths and branches, the cells'
+  // connections, the coil map, and the FOR and CALL boxes the walk
+  // compiles. The ladder sets it up at its block entry, before the walk
+  // meets any box.
   class RungWalk {
    public:
     virtual ~RungWalk() = default;
     virtual bool emitFlowByte(BYTE code, int flowDelta, int heldDelta) = 0;
+    virtual bool depthTest(int row, int column) = 0;
     virtual ELadderElementConnectable* ConnectableAt(int row, int column) const = 0;
     virtual int countConnections(ELadderElementConnectable* element, int direction, int& sides) = 0;
     virtual bool processShunt(ELadderElement* element, int& row, int& column, int& direction) = 0;
@@ -851,6 +856,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   int m_currentRung = -1;
   int m_rungFirstRow = 0;
   int m_rungErrorsAtStart = 0;  // the coordinator's error count when the rung began
+  // The cell of the last coil or box of the rung after which no power was
+  // left (row -1: none), named when a later element finds none.
+  int m_powerTakenRow = -1;
+  int m_powerTakenColumn = -1;
   CDWordArray m_rungStarts;
   int m_rungTerminalCount = -1;
   int m_rungElementCount = -1;

@@ -36,9 +36,18 @@ int onprogress(void*, intptr_t, int, int) { return 0; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string base =
-      (std::filesystem::temp_directory_path() / ("pvrc_compile_fuzz_" + std::to_string(::getpid())))
-          .string();
+  // The source and object of this process, removed when the fuzzer exits
+  // (the name is kept alive for the exit handler).
+  static const std::string* const base = [] {
+    auto* b = new std::string(
+        (std::filesystem::temp_directory_path() / ("pvrc_compile_fuzz_" + std::to_string(::getpid())))
+            .string());
+    std::atexit([] {
+      std::remove((*base + ".rul").c_str());
+      std::remove((*base + ".obs").c_str());
+    });
+    return b;
+  }();
   static bool created = false;
   if (!created) {
     PvrcCreate(nullptr, nullptr);
@@ -47,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PvrcSetInfo(nullptr, PVRC_INFO_MAX_ERRORS, 0);
     created = true;
   }
-  std::string source = base + ".rul";
-  std::string object = base + ".obs";
+  std::string source = *base + ".rul";
+  std::string object = *base + ".obs";
   {
     std::ofstream out(source, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -79,13 +80,19 @@ void frontend(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = (std::filesystem::temp_directory_path() /
-                                   ("pvrc_front_fuzz_" + std::to_string(::getpid()) + ".rul"))
-                                      .string();
+  // The source of this process, removed when the fuzzer exits (the name is
+  // kept alive for the exit handler).
+  static const std::string* const path = [] {
+    auto* p = new std::string((std::filesystem::temp_directory_path() /
+                               ("pvrc_front_fuzz_" + std::to_string(::getpid()) + ".rul"))
+                                  .string());
+    std::atexit([] { std::remove(path->c_str()); });
+    return p;
+  }();
   {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  frontend(path);
+  frontend(*path);
   return 0;
 }

@@ -174,7 +174,7 @@ bool EVesk_Compiler::processFunctionFlowInputs(ELadderElement* cell, int& row, i
     if (flow.enIsFlowInput) {
       m_rungWalk->emitFlowByte(0x2F, -1, +1);
       m_rungWalk->emitFlowByte(0x3E, +1, 0);
-      if (!depthTest(row, column)) return true;
+      if (!m_rungWalk->depthTest(row, column)) return true;
     }
     if (m_dataFlowOnPath)
       ProcessError(true, nullptr, TOLV_OPERAND_MUST_BE_FLOW, row, column - 1, -1,
@@ -256,7 +256,7 @@ bool EVesk_Compiler::processFunctionFlowInputs(ELadderElement* cell, int& row, i
           (s > 0 && isPowerFlow(def->GetInputOperandDetails(s - 1), type, length, head, own,
                                 m_matrix, true))) {
         m_rungWalk->emitFlowByte(0x2F, -1, +1);
-        if (!depthTest(p.y, p.x)) return true;
+        if (!m_rungWalk->depthTest(p.y, p.x)) return true;
       }
       if (m_pathStack.empty()) {
         int r = row, c = column;
@@ -268,7 +268,7 @@ bool EVesk_Compiler::processFunctionFlowInputs(ELadderElement* cell, int& row, i
           row = r;
           column = c;
           m_rungWalk->emitFlowByte(0x01, +1, 0);
-          if (!depthTest(row, column)) return true;
+          if (!m_rungWalk->depthTest(row, column)) return true;
           direction = 1;
         }
       } else {
@@ -317,7 +317,7 @@ bool EVesk_Compiler::processFunction(ELadderElement* headCell, int& row, int& co
   def->GetENInfo(flow);
   const int n = getNumberOfFlowInputs(def, row, column, head) + (flow.enIsFlowInput ? 1 : 0);
   for (int i = 0; i < n; ++i) m_rungWalk->emitFlowByte(0x30, +1, -1);
-  if (n != 0 && !depthTest(row, column)) {
+  if (n != 0 && !m_rungWalk->depthTest(row, column)) {
     m_currentFunctionId = 0;
     return true;
   }
@@ -441,7 +441,7 @@ bool EVesk_Compiler::processENO(GMatrix*, int& row, int& column, int& direction,
     return true;
   }
   m_rungWalk->emitFlowByte(0x07, +1, 0);
-  if (!depthTest(row, column + 1)) return true;
+  if (!m_rungWalk->depthTest(row, column + 1)) return true;
   endPosition = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
   const int r0 = row, c0 = column;
   const bool isHead = cell->GetKind() == LADDER_FUNCTION_HEAD || cell->GetKind() == LADDER_CALL;

@@ -523,7 +523,7 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
   if (isPowerFlow(details, t, length, head, cell, matrix, false)) {
     if (length == 1 || static_cast<int>(t) == DT_FLOW) {
       m_rungWalk->emitFlowByte(0x07, +1, 0);
-      depthTest(row, column);
+      m_rungWalk->depthTest(row, column);
     } else {
       ProcessError(true, nullptr, TOLV_MORE_THAN_1_BIT_FLOW, row, column, -1, VESK_BLOCK_LADDER,
                    nullptr);

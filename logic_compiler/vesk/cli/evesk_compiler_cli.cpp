@@ -68,14 +68,21 @@
 //                     instance proxy names it (a structure is in the
 //                     document's type library), and the type of each
 //                     variable of one by its symbol
-//   block NAME [INPUTS OUTPUTS]            another block of the project
-//                                          that the IL calls
+//   block NAME [INPUTS OUTPUTS] [scheduled]
+//                                          another block of the project
+//                                          that the IL or a ladder call
+//                                          names: its inputs and outputs,
+//                                          and whether the project
+//                                          schedules it (the host holds its
+//                                          header file, .blk, with them)
 // Parameter names of the input/output/param lines name the block's own
 // parameters in the IL (types 1 BOOL, 2 WORD, 4 BYTE, 5 DINT, 6 DWORD,
 // 7 INT, 8 REAL, 9 UINT, 11 LREAL, 10 a declared structure). A ladder
 // cell or IL operand names a member of a structured parameter by its
 // member chain (Cfg.range.high): a parameter-structure reference, which
-// the host's answers below (DeclareParameters, AnswerMembers) resolve.
+// the host's answers below (DeclareParameters, AnswerMembers) resolve; an
+// element or member of a variable (Table[3], Pos.y) as the IL reads it
+// (ResolveLadderOperand); a parameter by its name alone.
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -133,6 +140,7 @@ struct BlockDescription {
   std::vector<VarLine> vars;
   logic_compiler::vesk::ILTextDeclarations il;
   std::vector<std::string> blocks;  // in order of the lines
+  std::set<std::string> scheduledBlocks;  // blocks the project schedules (interrupt blocks)
   std::set<std::string> fbTypes;    // structures that are function-block types
   std::map<std::string, int> structureOrder;  // structure -> place among the declarations
   std::map<std::string, std::uint32_t> transitions;  // GUID text (upper case) -> symbol id
@@ -354,14 +362,18 @@ bool Declaration(const std::vector<std::string>& w, BlockDescription& desc, std:
   }
   if (key == "block") {
     int inputs = -1, outputs = -1;
-    if ((w.size() != 2 && w.size() != 4) ||
-        (w.size() == 4 && (!Number(w[2], 0, 64, inputs) || !Number(w[3], 0, 64, outputs))) ||
-        w[1].find_first_of("/\\") != std::string::npos || il.blocks.count(w[1])) {
-      why = "expected: block NAME [INPUTS OUTPUTS]";
+    std::vector<std::string> v = w;
+    const bool scheduled = v.size() > 2 && v.back() == "scheduled";
+    if (scheduled) v.pop_back();
+    if ((v.size() != 2 && v.size() != 4) ||
+        (v.size() == 4 && (!Number(v[2], 0, 64, inputs) || !Number(v[3], 0, 64, outputs))) ||
+        v[1].find_first_of("/\\") != std::string::npos || il.blocks.count(v[1])) {
+      why = "expected: block NAME [INPUTS OUTPUTS] [scheduled]";
       return false;
     }
-    il.blocks[w[1]] = {inputs, outputs};
-    desc.blocks.push_back(w[1]);
+    il.blocks[v[1]] = {inputs, outputs};
+    desc.blocks.push_back(v[1]);
+    if (scheduled) desc.scheduledBlocks.insert(v[1]);
     return true;
   }
   // var NAME TYPE [ADDRESS | symbolic] [[N] | [N,M]]
@@ -408,6 +420,7 @@ bool Declaration(const std::vector<std::string>& w, BlockDescription& desc, std:
   declared.dimensions = v.dimensions;
   declared.first = v.first;
   declared.second = v.second;
+  declared.area = v.area;
   il.variables[v.name] = declared;
   desc.vars.push_back(v);
   return true;
@@ -963,40 +976,96 @@ void SetTargetSettings(CommandHost& host, const BlockDescription& desc) {
 
 // The block in its project: a block that calls others stands in a project
 // with the main block first (index 0) and the blocks it calls after it.
+// The host holds the header file of each block whose line says more than
+// its name: one parameter entry per input and output pair, scheduled or
+// not.
 EBlockDoc* AddProjectBlocks(data::Project& project, const BlockDescription& desc, bool ext) {
   if (!desc.blocks.empty() && CString(desc.name.c_str()).CompareNoCase("_MAIN") != 0)
     project.AddBlock("_MAIN", BLOCK_LD, false);
   EBlockDoc* block = project.AddBlock(desc.name.c_str(), ext ? BLOCK_EXTERNAL_C : BLOCK_LD, false);
-  for (const std::string& other : desc.blocks)
+  for (const std::string& other : desc.blocks) {
     if (other != desc.name && CString(other.c_str()).CompareNoCase("_MAIN") != 0)
       project.AddBlock(other.c_str(), BLOCK_LD, false);
+    const auto [inputs, outputs] = desc.il.blocks.at(other);
+    const bool scheduled = desc.scheduledBlocks.count(other) != 0;
+    if (inputs < 0 && !scheduled) continue;
+    EBlockHeader header;
+    header.Basic()->SetBlockType(BLOCK_LD);
+    header.Schedule()->GetScheduleObj()->SetScheduled(scheduled ? 1 : 0);
+    for (int i = 0; i < std::max(inputs, outputs); ++i) {
+      const std::string n = std::to_string(i + 1);
+      header.CreateParms()->GetParmArray()->Add(
+          new EBlockParmType(i < inputs ? ("IN" + n).c_str() : "", i < outputs ? ("OUT" + n).c_str() : ""));
+    }
+    project.Folder().SetBlockHeaderFile(other.c_str(), header.WriteToBytes());
+  }
   return block;
 }
 
-// The member chains a ladder block's cells name, alive until its compile
-// is done.
-using MemberChains = std::vector<std::unique_ptr<HParamStructRef>>;
+// The declarations a ladder block's cells name beyond plain variables
+// (member chains, elements and members of variables, parameters by name),
+// alive until its compile is done.
+using MemberChains = std::vector<std::unique_ptr<HVariable>>;
+
+// What the host makes of a ladder operand that names more than a plain
+// variable (data/blockdoc.h): text is the operand without '@', a bit
+// after it included. A member chain of a parameter is its
+// parameter-structure reference, a parameter named alone its reference,
+// an element or member of a variable its array and member references (read
+// as the IL reads the word; the members' places become the document's
+// answers). A name the host cannot resolve stays a chain it cannot answer:
+// the compile refuses it at its cell. Null for a plain name of the
+// declarations.
+HVariable* ResolveLadderOperand(const BlockDescription& desc, tolv::Document* document,
+                                MemberChains& chains, const std::string& text) {
+  namespace vesk = logic_compiler::vesk;
+  std::string name = text;
+  if (const std::size_t last = name.rfind('.');
+      last != std::string::npos && last + 1 < name.size() &&
+      name.find_first_not_of("0123456789", last + 1) == std::string::npos)
+    name.erase(last);
+  const std::string first = name.substr(0, name.find_first_of(".["));
+  if (desc.il.variables.count(name)) return nullptr;
+  const auto parameter = desc.il.parameters.find(first);
+  if (parameter == desc.il.parameters.end() && first == name) return nullptr;
+  std::unique_ptr<HVariable> made;
+  if (parameter != desc.il.parameters.end() && first == name) {
+    made = std::make_unique<HVariable>();
+    made->m_declIndex = vesk::ParameterReference(desc.il, parameter->second, 0);
+    made->m_name = name.c_str();
+  } else if (parameter != desc.il.parameters.end()) {
+    made = vesk::ParameterMemberChain(desc.il, name, nullptr, true);
+  } else {
+    vesk::LadderOperand operand;
+    std::string why;
+    if (vesk::ReadLadderOperand(desc.il, text, operand, why)) {
+      for (const vesk::LadderMemberPlace& p : operand.places)
+        document->dualSegments[{p.structure, p.member}] = {p.offset, p.byte, 0xFFFFFFFFu, 0};
+      for (auto& node : operand.nodes) chains.push_back(std::move(node));
+      return chains.back().get();
+    }
+  }
+  if (!made) {
+    auto unknown = std::make_unique<HParamStructRef>();
+    unknown->m_name = name.c_str();
+    _tagPARAM_STRUCT_REF_ENTRY link;
+    link.id = vesk::kMissingMember;
+    link.structureType = desc.name.c_str();
+    unknown->m_list.push_back(link);
+    made = std::move(unknown);
+  }
+  chains.push_back(std::move(made));
+  return chains.back().get();
+}
 
 // A ladder block's matrix text, or an external C block's image.
 void AttachBlockSource(EBlockDoc* block, data::Project& project, const BlockDescription& desc,
                        bool ext, bool ladder, const std::string& ladderText,
-                       const std::string& image, MemberChains& chains) {
+                       const std::string& image, tolv::Document* document, MemberChains& chains) {
   if (ladder && !ext) {
-    block->LadderText()->m_memberChain = [&desc, &chains](const std::string& text,
-                                                          std::string&) -> HVariable* {
-      // A first name that is no parameter of the block stays a chain the
-      // host cannot answer: the compile refuses it at its cell.
-      auto chain = logic_compiler::vesk::ParameterMemberChain(desc.il, text, nullptr, true);
-      if (!chain) {
-        chain = std::make_unique<HParamStructRef>();
-        chain->m_name = text.c_str();
-        _tagPARAM_STRUCT_REF_ENTRY unknown;
-        unknown.id = logic_compiler::vesk::kMissingMember;
-        unknown.structureType = desc.name.c_str();
-        chain->m_list.push_back(unknown);
-      }
-      chains.push_back(std::move(chain));
-      return chains.back().get();
+    block->LadderText()->m_memberChain = [&desc, document, &chains](const std::string& text,
+                                                                    std::string&) -> HVariable* {
+      return ResolveLadderOperand(desc, document, chains, text);
     };
     block->LadderText()->m_text = ladderText.c_str();
     block->LadderText()->m_pVarDecDoc = &project.VarDec();
@@ -1218,7 +1287,7 @@ int VeskCommandOnInputs(const std::string& command, const std::string& outDirGiv
     if (!il.empty() &&
         !logic_compiler::vesk::ReadILText(il, files[1], block, &desc.il, err, &places))
       return 2;
-    AttachBlockSource(block, project, desc, ext, ladder, ladderText, image, chains);
+    AttachBlockSource(block, project, desc, ext, ladder, ladderText, image, host.document_, chains);
     tagBuildCoordinatorVeskStruct coordinator;
     FillCoordinator(coordinator, project, block, desc, outDir);
     // The build's records: the coils with the checking level on and the

@@ -5,6 +5,7 @@
 // operands (in/out arguments passed through IL temporaries, SIZEOF and
 // array sizes, the move-flat check) and the type of a block parameter.
 #include <cstring>
+#include <string>
 
 #include "base/ebin_ids.h"
 #include "data/blockdoc.h"
@@ -116,7 +117,12 @@ bool EVesk_Compiler::processILFunctionCall(EInstruction* call, EControlTextConte
 bool EVesk_Compiler::processILFunctionCallHeader(EInstruction* call) {
   const HInstructionDefinition* definition = SornGetInstructionDef(call->GetInstructionIndex());
   if (!definition || !definition->IsSupportedInIL()) {
-    ProcessError(true, nullptr, TOLV_INST_NOT_SUPPORTED, -1, -1, -1, m_blockType, nullptr);
+    // Named by its mnemonic, or by its number when the set has no such row.
+    const CString name =
+        definition ? definition->GetLDStr() : CString(std::to_string(call->GetInstructionIndex()).c_str());
+    CString text;
+    SornFormatError(TOLV_INST_NOT_SUPPORTED, 0, text, "s", name.GetString());
+    ProcessError(true, text, TOLV_INST_NOT_SUPPORTED, -1, -1, -1, m_blockType, nullptr);
     return false;
   }
   HFlowData flow;
@@ -418,10 +424,16 @@ SizedArgument SizeOfArgument(EVesk_Compiler& c, EILOperand* operand) {
   SizedArgument a;
   const HVARINDEX v = operand->GetVarIndex();
   const bool isBool = static_cast<int>(operand->GetExpectedType()) == 1;
-  if ((operand->GetArrayBase() && operand->GetArrayIndex()) || operand->GetStructureMember()) {
-    // An element or a member: its own size (a row of a two-dimensional
-    // array all of its elements), not its variable's.
-    a.bits = isBool ? 1 : 8LL * operand->GetBaseElementSize();
+  if (SornVarIndexIsModifier(v)) {
+    // A bit of a variable: one bit, whatever the variable is.
+    a.bits = 1;
+  } else if ((operand->GetArrayBase() && operand->GetArrayIndex()) || operand->GetStructureMember()) {
+    // An element or a member: its own size, not its variable's; a row of
+    // a two-dimensional array is an array of its elements.
+    a.dimensions = operand->GetArrayDimensions(a.first, a.second);
+    a.bits = isBool              ? 1
+             : a.dimensions > 0 ? 8LL * operand->GetElementSize()
+                                : 8LL * operand->GetBaseElementSize();
   } else if (SornVarIndexIsPSBRef(v) || SornVarIndexIsExtended(v)) {
     a.dimensions = operand->GetArrayDimensions(a.first, a.second);
     if (isBool) {

@@ -135,16 +135,25 @@ class ILTextReader {
       : path_(path),
         block_(block),
         declarations_(declarations),
-        il_(block->ListContent()->GetDataList()),
+        il_(block ? block->ListContent()->GetDataList() : nullptr),
         err_(err),
         places_(places) {}
   bool Read(const std::string& text);
+  // One operand expression alone (no block: a ladder cell's word), with the
+  // names of the members it reaches; false with the reason in failure().
+  bool ReadExpression(const std::string& word, Typed& out,
+                      std::map<const EILOperand*, std::pair<std::string, std::string>>& members) {
+    members_ = &members;
+    return Expression(word, out);
+  }
+  const std::string& failure() const { return failure_; }
 
  private:
   // A malformed item, at the column of the word being read.
   bool Fail(const std::string& what) { return FailAt(TOLV_IL_TEXT_SYNTAX, what); }
   // A mistake with the compiler's number for it, at the word's column.
   bool FailAt(long code, const std::string& what) {
+    failure_ = what;
     err_ += path_ + ":" + std::to_string(line_) + ":" + std::to_string(column_) + ": error " +
             std::to_string(code) + ": " + what + "\n";
     return false;
@@ -216,6 +225,10 @@ class ILTextReader {
   std::string word_;
   std::size_t at_ = 0;
   bool indirect_ = false;  // '@' of the expression, for its first name
+  std::string failure_;    // what the last failure said
+  // When set: each member access made, with its structure type and member
+  // name (the subscript of an array member's element included).
+  std::map<const EILOperand*, std::pair<std::string, std::string>>* members_ = nullptr;
 };
 
 EILOperand* ILTextReader::NewOperand(HVARINDEX v, unsigned long typeCode, int dataType) {
@@ -272,13 +285,9 @@ bool ILTextReader::Named(const std::string& name, Typed& out) {
     if (auto p = d->parameters.find(name); p != d->parameters.end()) {
       const ILTextParameter& parm = p->second;
       const ILTextType* t = FindILTextType(parm.type);
-      HVARINDEX vi = 0;
-      if (d->functionBlock)
-        SornVarIndexInitForUDFB(vi, parm.kind, parm.id, 1, 0);
-      else
-        SornVarIndexInitForPSB(vi, static_cast<std::int16_t>(parm.position | (1 << 8)), 0);
-      out.op.reset(
-          NewOperand(vi, t ? t->typeCode : kStructureTypeCode, t ? t->dataType : DT_STRUCTURE));
+      const HVARINDEX vi = ParameterReference(*d, parm, 1);
+      out.op.reset(NewOperand(vi, t ? t->typeCode : kStructureTypeCode,
+                              t ? t->dataType : DT_STRUCTURE));
       out.type = parm.type;
       const int bytes = t ? (t->bytes ? t->bytes : 1) : 0;
       out.op->SetElementSizes(bytes, bytes);
@@ -324,6 +333,8 @@ bool ILTextReader::ParameterChain(Typed& out, std::size_t at) {
   if (auto s = declarations_->structures.find(type); !t && s != declarations_->structures.end())
     bytes = static_cast<int>(s->second.bytes);
   out.op->SetElementSizes(bytes, bytes);
+  // An array member named whole: its elements (for SIZEOF and the array sizes).
+  out.op->SetArrayDimensions(chain->m_dimensionCount, chain->m_dimension1, 0);
   out.op->SetExEntry(chain.release());
   out.type = type;
   out.dimensions = 0;
@@ -473,6 +484,8 @@ bool ILTextReader::Path(Typed& out, int depth) {
     }
     auto* access = NewOperand(out.op->GetVarIndex(), t ? t->typeCode : kStructureTypeCode,
                               t ? t->dataType : DT_STRUCTURE);
+    if (members_)
+      (*members_)[access] = {out.type, word_.substr(stop - member.size(), at_ - (stop - member.size()))};
     access->SetText(word_.c_str());
     access->SetStructureMember(out.op.release());
     access->SetMemberPlace(offset, bit);
@@ -1012,6 +1025,16 @@ bool ILTextReader::Read(const std::string& text) {
 
 }  // namespace
 
+HVARINDEX ParameterReference(const ILTextDeclarations& declarations,
+                             const ILTextParameter& parameter, int element) {
+  HVARINDEX vi = 0;
+  if (declarations.functionBlock)
+    SornVarIndexInitForUDFB(vi, parameter.kind, parameter.id, element, 0);
+  else
+    SornVarIndexInitForPSB(vi, static_cast<std::int16_t>(parameter.position | (element << 8)), 0);
+  return vi;
+}
+
 int LadderElementUnits(const std::string& type) {
   const ILTextType* t = FindILTextType(type);
   return t && t->bytes == 4 ? 2 : t && t->bytes == 8 ? 4 : 1;
@@ -1053,6 +1076,7 @@ std::unique_ptr<HParamStructRef> ParameterMemberChain(const ILTextDeclarations& 
   link.structureType = declarations.blockName.c_str();
   reference->m_list.push_back(link);
   std::string current = parameter->second.type;
+  int count = 1;  // the elements of the last link: an array member without its subscript
   for (std::size_t i = 1; i < names.size(); ++i) {
     // Each link is a member of the structure the link before names.
     link = _tagPARAM_STRUCT_REF_ENTRY{};
@@ -1066,6 +1090,7 @@ std::unique_ptr<HParamStructRef> ParameterMemberChain(const ILTextDeclarations& 
           (subscripts[i] < 0 || m->second.count > 1)) {
         link.id = m->second.id;
         next = m->second.type;
+        count = subscripts[i] < 0 ? m->second.count : 1;
         if (subscripts[i] > 0)
           link.elementIndex = static_cast<std::int16_t>(
               subscripts[i] * (ladder ? LadderElementUnits(next) : 1) + 1);
@@ -1073,8 +1098,185 @@ std::unique_ptr<HParamStructRef> ParameterMemberChain(const ILTextDeclarations& 
     reference->m_list.push_back(link);
     current = next;
   }
+  // The size queries of the reference (SIZEOF and the array sizes): one
+  // element of the last link's type (a BOOL a bit), and its element count
+  // when it is an array member named whole.
+  const ILTextType* t = FindILTextType(current);
+  const auto structure = declarations.structures.find(current);
+  reference->m_elementSize = t ? (t->bytes ? t->bytes : 1)
+                               : structure != declarations.structures.end()
+                                     ? static_cast<int>(structure->second.bytes)
+                                     : 0;
+  reference->m_elementSizeInBits = t && t->bytes == 0;
+  if (count > 1) {
+    reference->m_dimensionCount = 1;
+    reference->m_dimension1 = static_cast<WORD>(count);
+  }
   if (type) *type = current;
   return reference;
+}
+
+namespace {
+
+// Makes the ladder declarations of an IL operand tree, each node answering
+// what the IL's compile of the same operand reads from it.
+class LadderOperandMaker {
+ public:
+  LadderOperandMaker(const ILTextDeclarations& declarations,
+                     const std::map<const EILOperand*, std::pair<std::string, std::string>>& members,
+                     LadderOperand& out)
+      : declarations_(declarations), members_(members), out_(out) {}
+
+  // The declaration of op; inner: op is the base of an outer element or
+  // member (its group then closes with 1, as the IL's does).
+  HVariable* Make(EILOperand* op, bool inner, std::string& why) {
+    WORD first = 0, second = 0;
+    const int dimensions = op->GetArrayDimensions(first, second);
+    const bool isBool = op->GetOperandType() == 1;
+    if (auto* base = DYNAMIC_DOWNCAST(EILOperand, op->GetArrayBase()); base && op->GetArrayIndex()) {
+      auto reference = std::make_unique<HVariableIndexArrayRef>();
+      reference->m_base = Make(base, true, why);
+      if (!reference->m_base || !Index(op->GetArrayIndex(), reference->m_index, why)) return nullptr;
+      reference->m_declIndex = Extended(reference->m_base);
+      // The base is compiled in bits when its elements are BOOLs.
+      reference->m_discreteKnown = true;
+      reference->m_discrete = base->GetOperandType() == 1;
+      reference->m_dimensionCheck = op->GetIndexCheck();
+      reference->m_width = Width(op, inner);
+      return Keep(std::move(reference), op, inner, dimensions, first, second, isBool);
+    }
+    if (auto* base = DYNAMIC_DOWNCAST(EILOperand, op->GetStructureMember())) {
+      const auto names = members_.find(op);
+      if (names == members_.end()) return Refuse(why, "a member without its name");
+      auto reference = std::make_unique<HStructRef>();
+      reference->m_base = Make(base, true, why);
+      if (!reference->m_base) return nullptr;
+      reference->m_declIndex = Extended(reference->m_base);
+      reference->m_structureType = names->second.first.c_str();
+      reference->m_memberName = names->second.second.c_str();
+      reference->m_width = Width(op, inner);
+      out_.places.push_back({names->second.first, names->second.second, op->GetMemberOffset(),
+                             static_cast<BYTE>(isBool ? op->GetMemberBit() : 1)});
+      return Keep(std::move(reference), op, inner, dimensions, first, second, isBool);
+    }
+    if (SornVarIndexIsPSBRef(op->GetVarIndex()) || SornVarIndexIsExtended(op->GetVarIndex()))
+      return Refuse(why, "a parameter is no variable with elements or members here");
+    auto leaf = std::make_unique<HVariable>();
+    leaf->m_declIndex = op->GetVarIndex();
+    return Keep(std::move(leaf), op, true, dimensions, first, second, isBool);
+  }
+
+ private:
+  // The reference of an element or member: extended, over the variable
+  // it belongs to.
+  static HVARINDEX Extended(const HVariable* base) {
+    return (base->m_declIndex & ~(kVarIndexIndirect | kVarIndexModifier)) | kVarIndexExtended;
+  }
+  static HVariable* Refuse(std::string& why, const char* what) {
+    why = what;
+    return nullptr;
+  }
+
+  // The index: a number, or a plain variable (its size code as the IL's).
+  static bool Index(ELogic* index, HOperandData& data, std::string& why) {
+    data.sizeCode = index->GetIndexType();
+    if (auto* constant = DYNAMIC_DOWNCAST(EConstant, index);
+        constant && index->GetClassType() == IL_CLASS_CONSTANT) {
+      data.kind = HOperandData::kConstant;
+      data.constant.SetSize(constant->GetSize());
+      data.constant.SetData(constant->GetData());
+      data.constant.SetSigned(true);
+      return true;
+    }
+    auto* variable = DYNAMIC_DOWNCAST(EILOperand, index);
+    if (!variable || variable->GetArrayBase() || variable->GetStructureMember() ||
+        SornVarIndexIsExtended(variable->GetVarIndex())) {
+      why = "an index is a number or a plain variable";
+      return false;
+    }
+    WORD a = 0, b = 0;
+    data.kind = HOperandData::kVariable;
+    data.index = variable->GetVarIndex();
+    data.isArray = variable->GetArrayDimensions(a, b) > 0;
+    return true;
+  }
+
+  // The size the IL's compile writes for a BYTE element of word memory (a
+  // word each, unless the element lies in a structure).
+  int WordSize(EILOperand* op, int size) const {
+    if (op->GetOperandType() != 2) return size;
+    EILOperand* root = op;
+    for (int depth = 0; root && depth <= EVesk_Compiler::kMaxOperandNesting; ++depth) {
+      if (root->GetStructureMember()) return size;
+      auto* below = DYNAMIC_DOWNCAST(EILOperand, root->GetArrayBase());
+      if (!below) break;
+      root = below;
+    }
+    return EVesk_Compiler::isBitMemory(Area(root)) ? size : 2 * size;
+  }
+  MoxMemoryRangeEnum Area(EILOperand* leaf) const {
+    const int index = SornVarIndexGetSignedIndex(leaf->GetVarIndex());
+    for (const auto& [name, v] : declarations_.variables)
+      if (v.index == index) return v.area;
+    return MOX_NONE;
+  }
+  // The width an element or member group closes with.
+  int Width(EILOperand* op, bool inner) const {
+    if (inner || SornVarIndexIsModifier(op->GetVarIndex())) return 1;
+    return WordSize(op, op->GetBaseElementSize());
+  }
+
+  // Keeps node with op's sizes: an inner node the element size of one of
+  // its elements as the IL writes it, the cell's own its own size (of one
+  // element when it is an array) for SIZEOF.
+  HVariable* Keep(std::unique_ptr<HVariable> node, EILOperand* op, bool inner, int dimensions,
+                  WORD first, WORD second, bool isBool) {
+    if (inner)
+      node->m_elementSize = WordSize(op, op->GetElementSize());
+    else
+      node->m_elementSize = dimensions > 0 || !(op->GetArrayBase() || op->GetStructureMember())
+                                ? op->GetElementSize()
+                                : op->GetBaseElementSize();
+    node->m_elementSizeInBits = isBool;
+    if (isBool && !inner) node->m_elementSize = 1;
+    node->m_dimensionCount = dimensions;
+    node->m_dimension1 = first;
+    node->m_dimension2 = second;
+    node->m_typeCode = op->GetOperandType() == kStructureTypeCode ? DT_STRUCTURE : 0;
+    node->m_name = op->GetText();
+    out_.nodes.push_back(std::move(node));
+    return out_.nodes.back().get();
+  }
+
+  const ILTextDeclarations& declarations_;
+  const std::map<const EILOperand*, std::pair<std::string, std::string>>& members_;
+  LadderOperand& out_;
+};
+
+}  // namespace
+
+bool ReadLadderOperand(const ILTextDeclarations& declarations, const std::string& word,
+                       LadderOperand& operand, std::string& why) {
+  std::string err;
+  ILTextReader reader("", nullptr, &declarations, err, nullptr);
+  Typed typed;
+  std::map<const EILOperand*, std::pair<std::string, std::string>> members;
+  if (!reader.ReadExpression(word, typed, members)) {
+    why = reader.failure();
+    return false;
+  }
+  EILOperand* top = typed.op.get();
+  if (!top->GetArrayBase() && !top->GetStructureMember()) {
+    why = "'" + word + "' names no element or member";
+    return false;
+  }
+  LadderOperandMaker maker(declarations, members, operand);
+  HVariable* made = maker.Make(top, false, why);
+  if (!made) return false;
+  // Named as written, without its bit (the cell carries that).
+  made->m_name = SornVarIndexIsModifier(top->GetVarIndex()) ? word.substr(0, word.rfind('.')).c_str()
+                                                             : word.c_str();
+  return true;
 }
 
 const ILTextType* FindILTextType(const std::string& name) {

@@ -16,11 +16,11 @@
 #include <memory>
 
 #include "mfc/afx.h"
+#include "sorn/hvariable_ref.h"
 #include "sorn/sorn_types.h"
 
 class EBlockDoc;
 class ETarvikObject;
-class HParamStructRef;
 
 namespace logic_compiler::vesk {
 
@@ -53,12 +53,14 @@ struct ILTextStructure {
 };
 
 // A declared variable: its declaration index, type (elementary or a
-// structure's name) and array lengths (0 when not an array).
+// structure's name), array lengths (0 when not an array) and memory area
+// (MOX_NONE: placed by the host).
 struct ILTextVariable {
   int index = -1;
   std::string type;
   int dimensions = 0;
   WORD first = 0, second = 0;
+  MoxMemoryRangeEnum area = MOX_NONE;
 };
 
 // A parameter of the block itself: its type, the side it is read from
@@ -81,6 +83,13 @@ struct ILTextDeclarations {
   std::map<std::string, std::pair<int, int>> blocks;
 };
 
+// The reference of one of the block's parameters named alone: a
+// function-block reference (kind, id) in a function block, else the
+// parameter's reference position; element is the element index the form
+// carries (1 in the IL, 0 in a ladder cell, as its ^N and ^^N write it).
+HVARINDEX ParameterReference(const ILTextDeclarations& declarations,
+                             const ILTextParameter& parameter, int element);
+
 // A member chain of one of the block's parameters ("Cfg.Limits.High", no
 // bit; a member link may carry a subscript, "Cfg.axes[1].speed", which
 // makes its element index: subscript + 1, counted in words for a 4- or
@@ -94,7 +103,9 @@ struct ILTextDeclarations {
 // its place, with the number the host's refusal gives (so does a chain
 // longer than any nesting, and a subscript past a member's elements or on a
 // member that is no array). type is the last link's type (an elementary
-// type or a structure; "" when unknown). Null when the first name is no
+// type or a structure; "" when unknown); the reference's size queries
+// answer one element of it (a BOOL in bits) and, for an array member
+// named whole, its element count. Null when the first name is no
 // parameter of the block, carries a subscript, or a link is malformed.
 inline constexpr std::uint16_t kMissingMember = 0xFFFF;
 std::unique_ptr<HParamStructRef> ParameterMemberChain(const ILTextDeclarations& declarations,
@@ -104,6 +115,32 @@ std::unique_ptr<HParamStructRef> ParameterMemberChain(const ILTextDeclarations& 
 // The element index units of a member of type in a ladder block: 2 for a
 // 4-byte type, 4 for an 8-byte one, else 1.
 int LadderElementUnits(const std::string& type);
+
+// An element or member of a declared variable named by a ladder cell
+// ("Table[3]", "Grid[1,I]", "Pos.y", "Pts[1].on", "Pos.w.5"), read as the
+// IL reads the same word (EXPR and its bit), and made into the extended
+// declarations of the cell: HVariableIndexArrayRef and HStructRef over
+// HVariable leaves of the variables, whose answers (element sizes, widths,
+// dimensions, member places) are the sizes the IL operand carries, so that
+// the ladder's complex operands write what the IL writes for the word.
+// places are the members reached, as the host answers their places: the
+// structure type, the member (with its subscript for an element of an
+// array member), the byte offset and the byte the member group carries
+// (the bit number of a BOOL member, else 1).
+struct LadderMemberPlace {
+  std::string structure, member;
+  std::uint32_t offset = 0;
+  BYTE byte = 1;
+};
+struct LadderOperand {
+  std::vector<std::unique_ptr<HVariable>> nodes;  // the cell's declaration last
+  std::vector<LadderMemberPlace> places;
+};
+// False with why (as the IL reader gives it) when the word names no element
+// or member of a variable, or one a ladder cell cannot hold (an index that
+// is no plain variable or number).
+bool ReadLadderOperand(const ILTextDeclarations& declarations, const std::string& word,
+                       LadderOperand& operand, std::string& why);
 
 // Where an item of the list was written (1-based line and column).
 struct ILTextPlace {

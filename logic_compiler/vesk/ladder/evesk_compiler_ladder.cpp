@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 
 #include "base/ebin_ids.h"
 #include "data/gmatrix.h"
@@ -38,6 +39,7 @@ class LadderRungWalk final : public EVesk_Compiler::RungWalk {
   bool emitFlowByte(BYTE code, int flowDelta, int heldDelta) override {
     return c_.emitFlowByte(code, flowDelta, heldDelta);
   }
+  bool depthTest(int row, int column) override { return c_.depthTest(row, column); }
   ELadderElementConnectable* ConnectableAt(int row, int column) const override {
     return c_.ConnectableAt(row, column);
   }
@@ -265,6 +267,7 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
   m_abortRung = false;
   m_flowDepth = 0;
   m_heldFlowDepth = 0;
+  m_powerTakenRow = m_powerTakenColumn = -1;
   const int errorsAtStart = m_coordinator ? m_coordinator->errorCount : 0;
   m_rungErrorsAtStart = errorsAtStart;
   auto errors = [this]() { return m_coordinator ? m_coordinator->errorCount : 0; };
@@ -384,8 +387,7 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
     if (write && !reportDisconnectedElements(columns) && (m_flowDepth != 0 || m_heldFlowDepth != 0) &&
         errors() == errorsAtStart) {
       if (m_flowDepth >= 0x8000 || m_heldFlowDepth >= 0x8000)
-        ProcessError(true, nullptr, TOLV_VESK_POWER_ALREADY_TAKEN, lastRow, lastColumn, -1,
-                     VESK_BLOCK_LADDER, nullptr);
+        reportPowerTaken(lastRow, lastColumn);
       else if (danglingRow >= 0)
         ProcessError(true, nullptr,
                      (danglingDirection & (1 | 8)) ? TOLV_DANGLING_HORIZONTAL : TOLV_DANGLING_VERTICAL,
@@ -437,11 +439,10 @@ bool EVesk_Compiler::processElement(ELadderElement* element, int& row, int& colu
   bool result = false;
   const int elementRow = row, elementColumn = column;
   if ((IsContactKind(kind) || IsCoilKind(kind)) && (m_flowDepth == 0 || m_flowDepth >= 0x8000)) {
-    // Nothing on the power-flow stack: a coil before this element on the
-    // path took the power (its code pops it), so the element would test
-    // or write a value that is not there.
-    ProcessError(true, nullptr, TOLV_VESK_POWER_ALREADY_TAKEN, row, column, -1, VESK_BLOCK_LADDER,
-                 nullptr);
+    // Nothing on the power-flow stack: a coil or box before this element
+    // on the path took the power (its code pops it), so the element would
+    // test or write a value that is not there.
+    reportPowerTaken(row, column);
     m_abortRung = true;
     return false;
   }
@@ -491,9 +492,43 @@ bool EVesk_Compiler::processElement(ELadderElement* element, int& row, int& colu
     }
     element->Processed(1);
   }
-  (void)elementRow;
-  (void)elementColumn;
+  // A coil or box after which no power is left took the flow.
+  if (result && (IsCoilKind(kind) || IsFunctionKind(kind)) &&
+      (m_flowDepth == 0 || m_flowDepth >= 0x8000)) {
+    m_powerTakenRow = elementRow;
+    m_powerTakenColumn = elementColumn;
+  }
   return result;
+}
+
+bool EVesk_Compiler::depthTest(int row, int column) { return checkStacks(row, column); }
+
+bool EVesk_Compiler::checkStacks(int row, int column) {
+  if (m_flowDepth < kMaxStackDepth && m_heldFlowDepth < kMaxStackDepth) return true;
+  // A depth run below zero (it wraps) is not an overflow: the path took a
+  // power flow that an element before it had already used up.
+  const bool underflow = m_flowDepth >= 0x8000 || m_heldFlowDepth >= 0x8000;
+  if (underflow)
+    reportPowerTaken(row, column);
+  else
+    ProcessError(true, nullptr, kVeskStackOverflowError, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+  m_abortRung = true;
+  return false;
+}
+
+void EVesk_Compiler::reportPowerTaken(int row, int column) {
+  std::string taker = "an element";
+  if (ELadderElement* cell = m_powerTakenRow >= 0 ? CellAt(m_powerTakenRow, m_powerTakenColumn) : nullptr) {
+    if (IsCoilKind(cell->GetKind())) {
+      taker = "the coil " + InsertForCell(VESK_BLOCK_LADDER, m_powerTakenRow, m_powerTakenColumn);
+    } else if (const HInstructionDefinition* def = SornGetInstructionDef(cell->GetInstructionIndex())) {
+      taker = "the box " + std::string(def->GetLDStr().GetString());
+    }
+  }
+  CString text;
+  SornFormatError(TOLV_VESK_POWER_ALREADY_TAKEN, 0, text, "s", taker.c_str());
+  ProcessError(true, text, TOLV_VESK_POWER_ALREADY_TAKEN, row, column, -1, VESK_BLOCK_LADDER,
+               nullptr);
 }
 
 void EVesk_Compiler::checkRungTerminal(ELadderElement* element, int row, int column) {

@@ -25,6 +25,7 @@ struct SizeInput {
   bool result = true;
   bool extended = false;
   HVariable* entry = nullptr;
+  bool bit = false;          // the input is a bit of its variable (a modifier)
   _OperandProxy proxy{};
   HVariableEntry variable;
   bool hasVariable = false;
@@ -38,6 +39,7 @@ struct SizeInput {
 static void StartSizeInput(EVesk_Compiler& c, ELadderElementDeclared* element, bool sizeOf,
                            int row, int column, MoxMemoryRangeEnum* areaOut, SizeInput& in) {
   const HVARINDEX index = element->GetDeclIndex();
+  in.bit = SornVarIndexIsModifier(index);
   if (SornVarIndexIsExtended(index)) {
     in.extended = true;
     in.entry = element->GetExEntry();
@@ -176,6 +178,8 @@ bool EVesk_Compiler::processSIZEOFInputOperand(ELadderElementDeclared* element, 
     return false;
   }
 
+  // A bit of a variable measures one bit, whatever the variable is.
+  if (in.bit) return WriteSizeConstants(*this, 1);
   long long V = 1;
   bool byteCount = false;
   if (S > 0) {
@@ -246,6 +250,8 @@ bool EVesk_Compiler::processARRAYSIZEInputOperand(MoxInstrId id, ELadderElementD
   } else if (in.hasVariable) {
     in.variable.GetArrayDimensions(in.dimensionCount, in.d1, in.d2);
   }
+  // A bit of a variable is no array.
+  if (in.bit) in.dimensionCount = 0;
   long long V = 1;
   if (id == kIdArraySizeFirst) {
     V = in.dimensionCount > 0 ? in.d1 : 0;

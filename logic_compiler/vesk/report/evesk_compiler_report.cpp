@@ -77,6 +77,21 @@ std::string EVesk_Compiler::InsertForCell(blockType type, int row, int column) c
           if (const HVariableEntry* e = VariableEntryOf(index))
             if (!e->m_name.IsEmpty()) return e->m_name.GetString();
       }
+      // A data cell without an operand (a constant) is named by the box
+      // pin it is wired to: the pin's name, else its place on the box.
+      if (const int kind = cell->GetKind(); kind == LADDER_DATA_INPUT || kind == LADDER_DATA_OUTPUT) {
+        const bool output = kind == LADDER_DATA_OUTPUT;
+        auto* pin = dynamic_cast<ELadderFunctionSegment*>(CellAt(row, output ? column - 1 : column + 1));
+        if (ELadderFunctionHead* head = pin ? pin->GetParent() : nullptr) {
+          const HOperandDetails* details =
+              output ? pin->GetOutputOperandDetails() : pin->GetInputOperandDetails();
+          if (details && *details->GetIdentifier()) return details->GetIdentifier();
+          const int place = output ? pin->GetPosition() - head->FirstOutputRow() + 1 : pin->GetPosition();
+          const HInstructionDefinition* def = head->GetDefinition();
+          return std::string(output ? "output " : "input ") + std::to_string(place) + " of " +
+                 (def ? def->GetLDStr().GetString() : "the box");
+        }
+      }
       if (auto* control = dynamic_cast<ELadderElementControl*>(cell))
         if (!control->GetText().IsEmpty()) return control->GetText().GetString();
       if (HInstructionDefinition* def = SornGetInstructionDef(cell->GetInstructionIndex())) {

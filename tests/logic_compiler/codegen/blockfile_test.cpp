@@ -162,6 +162,45 @@ TEST(BlockFile, SizeLimits) {
   }
 }
 
+// An LD or IL block keeps its size (h6, and h26 with the header) in 16 bits,
+// whatever the CPU allows (KVQ-2L: 131072): 65535 bytes with the header fit,
+// one more is refused with 8272 and its reason. An external C block is
+// measured against its own maximum only.
+TEST(BlockFile, SixteenBitSizeFields) {
+  struct Case {
+    std::uint32_t language;
+    DWORD size;
+    int ok;
+  };
+  const Case cases[] = {
+      {1, 65535 - 120, 1},     {1, 65535 - 120 + 1, 0}, {2, 65535 - 120, 1},
+      {2, 65535 - 120 + 1, 0}, {2, 95000, 0},           {3, 65535 - 120 + 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.language) + " " + std::to_string(c.size));
+    Codegen g(2);
+    ASSERT_EQ(g.encoder().WriteBlockHeader(2, c.language, 0), 1);
+    if (c.language == 3) g.helper().SetProgramBlockType(PROGRAM_BLOCK_EXTERNAL_C);
+    g.helper().AddThisNumberOfBytesToLogicFileSize(c.size);
+    sorn::ConsoleRecorder console;
+    EXPECT_EQ(g.encoder().FinalizeBlockHeader(131072), c.ok);
+    EXPECT_EQ(Posted(console, 8272), c.ok == 0);
+    if (!c.ok) {
+      bool named = false;
+      for (const auto& l : console.lines())
+        named =
+            named || (l.code == 8272 &&
+                      l.text.find(std::to_string(c.size + 120) + " bytes") != std::string::npos &&
+                      l.text.find("16-bit") != std::string::npos);
+      EXPECT_TRUE(named) << "8272 names the size and the 16-bit fields";
+      continue;
+    }
+    const Bytes d = g.Data();
+    if (c.language != 3) EXPECT_EQ(d[24 + 6] | (d[24 + 7] << 8), static_cast<int>(c.size));
+    EXPECT_EQ(d[24 + 26] | (d[24 + 27] << 8), static_cast<int>((c.size + 120) & 0xFFFF));
+  }
+}
+
 TEST(BlockFile, BlockTypes) {
   struct Case {
     int plcType;

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -989,17 +991,16 @@ const ConvertedLimit kConvertedLimits[] = {
      "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
     {kGen2, "LD %I1\nDO_IO %AI1 %AI4 %R1\n", kCompileFails,
      "8286: no converter for DO_IO"},
-    // (No conversion jump here: the code is the same, the headers' highest
-    // references differ.)
-    {kGen3, "LD %I1\nLD %I2\nSHIFTW - %R1 %R10 10 -> %R20\n", kRecompiledDiffers,
-     "the IL word shift compiled from the decompiled text tracks its output as one word (%R20), the converted block as the ten it covers (%R29)"},
     {"MOX-1C", "LD %I1\nLD %I2\nLD %I3\nLD %I4\nPIDX %R100 %R1 %R2 -> %R3\nST %Q1\n",
      kRecompiledDiffers,
      "the set has no IL load of ENO (id 65): the ENO reload behind the PID's integer store comes back as LD %M1001, the same load without its hint record"},
+    {kGen3, "LD %I1\nLD %I2\nLD %I3\nDRUM %R1 - - %R10 %R20 %R30 12 -> %R40 %Q1 %Q2 %Q3 %M17\n",
+     kRecompiledDiffers,
+     "the set has no IL load of ENO (id 65): the ENO reload behind the drum's word store comes back as LD %M1001, the same load without its hint record"},
+    {"MOX-1C", "LD %I1\nSCALEW %R1 %R2 %R3 %R4 %R5 -> %R6\n", kRecompiledDiffers,
+     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
     {"MOX-1C", "LD %I1\nLD %I2\nLD %I3\nSERX %R10\n", kRecompiledDiffers,
      "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen2, "LD %I1\nLD %I2\nSHIFTW - %R1 %R10 10 -> %R20\n", kRecompiledDiffers,
-     "the IL word shift compiled from the decompiled text tracks its output as one word (%R20), the converted block as the ten it covers (%R29)"},
 };
 
 const ConvertedLimit* FindConvertedLimit(const char* cpu, const char* body) {
@@ -1029,6 +1030,8 @@ const Form kConvertedOnlyForms[] = {
     // IL forms the decoder reads (336, 343).
     {"MOX-1C", "LD %I1\nLD %I2\nLD %I3\nLD %I4\nPIDX %R100 %R1 %R2 -> %R3\nST %Q1\n"},
     {"MOX-1C", "LD %I1\nLD %I2\nLD %I3\nSERX %R10\n"},
+    // The scale with a word result (the IL scale 350, its store a word's).
+    {"MOX-1C", "LD %I1\nSCALEW %R1 %R2 %R3 %R4 %R5 -> %R6\n"},
 };
 
 // Every ladder form either round-trips through the conversion or stands
@@ -1403,3 +1406,337 @@ TEST(RoundTripForms, EveryFormComesBackAsFormatted) {
                           << "\" any more: drop its exception";
 }
 
+
+namespace {
+
+// ---- highest references against what the code addresses -------------------------
+//
+// Every form of the tables above, compiled normally and (a ladder form)
+// converted to IL: the block header's highest reference of each area must
+// reach the last unit the code addresses there. The code is read here, not
+// by the library's decoder: the recording encoder's log gives the sequence
+// of records and each operand's kind (so the record lengths of the
+// generation's forms), and the addresses are decoded from the code bytes
+// with the base tables of both generations. What an operand covers from its
+// address is told by the instruction: one unit, a move's length in words,
+// a shift register's length, two words of a DINT or REAL result in the
+// integer accumulator. A converted block must give every area the highest
+// reference the normal compile gives it, raised only by the conversion's
+// own accumulators, ENO bit and temporaries.
+
+struct AreaBase {
+  MoxMemoryRangeEnum area;
+  std::uint32_t bit3, bit2, word3, word2;  // 0: none
+};
+// The base tables of both generations' two address spaces.
+const AreaBase kBases[] = {
+    {MOX_I, 0x80000, 0x000, 0x80000, 0x8010}, {MOX_Q, 0x90000, 0x200, 0x90000, 0x8050},
+    {MOX_AI, 0, 0, 0x10000, 0x5410},          {MOX_AQ, 0, 0, 0x20000, 0x5010},
+    {MOX_M, 0xA0000, 0x400, 0xA0000, 0x8090}, {MOX_R, 0, 0, 0x00000, 0x0010},
+    {MOX_G, 0xC0000, 0x900, 0xC0000, 0x8130}, {MOX_T, 0xB0000, 0x800, 0xB0000, 0x8110},
+    {MOX_S, 0xD0180, 0xF80, 0xD0030, 0x8200}, {MOX_SA, 0xD0000, 0xE00, 0xD0000, 0x81D0},
+    {MOX_SB, 0xD0080, 0xE80, 0xD0010, 0x81E0}, {MOX_SC, 0xD0100, 0xF00, 0xD0020, 0x81F0},
+};
+constexpr std::uint32_t kConstBase3 = 0x100000, kConstBase2 = 0x10000;
+
+bool IsRegisterArea(MoxMemoryRangeEnum a) { return a == MOX_R || a == MOX_AI || a == MOX_AQ; }
+
+// One operand the code addresses: its area, first unit (reference) and, for
+// a constant, its value.
+struct Addressed {
+  MoxMemoryRangeEnum area = MOX_NONE;
+  std::uint32_t ref = 0;
+  bool bit = false;  // addressed as a bit
+  std::int32_t constant = 0;
+};
+
+// The area of an address: the highest base at or below it.
+Addressed DecodeAddress(std::uint32_t a, bool generation3, bool bit) {
+  Addressed d;
+  d.bit = bit;
+  const std::uint32_t constants = generation3 ? kConstBase3 : kConstBase2;
+  if (!bit && a >= constants) {
+    d.area = MOX_CONST;
+    d.constant = static_cast<std::int32_t>(a - constants);
+    return d;
+  }
+  std::uint32_t best = 0;
+  for (const AreaBase& b : kBases) {
+    const std::uint32_t base = bit ? (generation3 ? b.bit3 : b.bit2)
+                                   : (generation3 ? b.word3 : b.word2);
+    const bool has = bit ? (b.area != MOX_AI && b.area != MOX_AQ && b.area != MOX_R)
+                         : true;
+    if (!has || base > a || (d.area != MOX_NONE && base < best)) continue;
+    best = base;
+    d.area = b.area;
+  }
+  if (d.area == MOX_NONE) return d;
+  const std::uint32_t off = a - best;
+  d.ref = bit ? off + 1 : IsRegisterArea(d.area) ? off / 2 + 1 : 8 * off + 1;
+  return d;
+}
+
+// A record of the code: the instruction's id and its operands as addressed.
+struct Record {
+  MoxInstrId id = -1;  // -1: a hint
+  std::vector<Addressed> ops;
+};
+
+// The kind of each operand of a log line "id AREAn:kind/size ...".
+std::vector<unsigned> KindsOf(const std::string& line, MoxInstrId& id) {
+  std::istringstream in(line);
+  in >> id;
+  std::vector<unsigned> kinds;
+  for (std::string op; in >> op;) {
+    const std::size_t colon = op.find(':'), slash = op.find('/');
+    kinds.push_back(static_cast<unsigned>(std::stoul(op.substr(colon + 1, slash - colon - 1))));
+  }
+  return kinds;
+}
+
+// Reads the code area record by record, in the order of the log; false
+// (with why) when the bytes do not hold what the log says was encoded.
+bool ReadCode(const Bytes& pdt, const std::vector<std::string>& log, HInstructionSet* set,
+              bool generation3, std::vector<Record>& records, std::string& why) {
+  std::size_t p = 144;
+  auto need = [&](std::size_t n) {
+    if (p + n <= pdt.size()) return true;
+    why = "the code ends inside a record at " + std::to_string(p);
+    return false;
+  };
+  auto le16 = [&](std::size_t at) { return static_cast<std::uint32_t>(pdt[at] | pdt[at + 1] << 8); };
+  for (const std::string& line : log) {
+    if (line.rfind("hint", 0) == 0) {
+      const std::size_t n = generation3 ? 5 : 6;
+      if (!need(n) || pdt[p] != (generation3 ? 0x08 : 0xF7)) {
+        why = "no hint record at " + std::to_string(p) + " for " + line;
+        return false;
+      }
+      p += n;
+      continue;
+    }
+    Record r;
+    const std::vector<unsigned> kinds = KindsOf(line, r.id);
+    HInstructionDefinition* def = nullptr;
+    if (!set->QueryByID(r.id, def) || !def) {
+      why = "no definition of " + line;
+      return false;
+    }
+    const std::uint32_t code = def->GetBinaryCode();
+    const bool function = generation3 ? (code & 0x80000000u) != 0 : (code & 0x800000u) != 0;
+    if (function) {
+      const std::size_t n = generation3 ? 4 : 3;
+      if (!need(n)) return false;
+      std::uint32_t read = 0;
+      for (std::size_t k = 0; k < n; ++k) read = read << 8 | pdt[p + k];
+      if (read != code) {
+        why = "the code at " + std::to_string(p) + " is not that of " + line;
+        return false;
+      }
+      p += n;
+      const bool timer = generation3 && def->GetTimerType() != 0xFFFF;
+      if (timer && def->GetProxyRule() == 165) p += 2;
+      for (unsigned kind : kinds) {
+        if (generation3 && !timer && kind == PROXY_OP_BIN_CONST_2BYTE) {
+          if (!need(2)) return false;
+          Addressed c;
+          c.area = MOX_CONST;
+          c.constant = static_cast<std::int16_t>(le16(p));
+          r.ops.push_back(c);
+          p += 2;
+        } else if (!generation3 && kind == PROXY_OP_BIN_CONST_1BYTE) {
+          if (!need(1)) return false;
+          Addressed c;
+          c.area = MOX_CONST;
+          c.constant = pdt[p];
+          r.ops.push_back(c);
+          p += 1;
+        } else {
+          if (!need(3)) return false;
+          const bool bitOp = !timer && (kind == PROXY_OP_BOOL || kind == PROXY_OP_FUNC_BIT_OR_WORD);
+          if (generation3 && bitOp) {
+            r.ops.push_back(DecodeAddress((pdt[p] & 0x0Fu) << 16 | le16(p + 1), true, true));
+          } else if (!generation3 && kind == PROXY_OP_BOOL) {
+            // the byte that holds the bit, the bit's place in it in the
+            // upper nibble
+            Addressed byte = DecodeAddress(le16(p + 1), false, false);
+            byte.ref += pdt[p] >> 4;
+            byte.bit = true;
+            r.ops.push_back(byte);
+          } else if (!generation3 && kind == PROXY_OP_WORD_AREA_BITS) {
+            r.ops.push_back(pdt[p] == 0x01 ? DecodeAddress(kConstBase2 + le16(p + 1), false, false)
+                                           : DecodeAddress(le16(p + 1), false, false));
+          } else {
+            r.ops.push_back(DecodeAddress(static_cast<std::uint32_t>(pdt[p]) << 16 | le16(p + 1),
+                                          generation3, false));
+          }
+          p += 3;
+        }
+      }
+    } else if (r.id == 26) {  // jump: code, displacement, label (generation 2: its F6 record)
+      p += generation3 ? 5 : 6;
+    } else if (generation3 && (r.id == 27 || r.id == 28)) {
+      p += 3;
+    } else if ((code & 0xFF00u) != 0) {
+      p += generation3 ? 5 : 4;
+    } else if (!generation3 && (r.id == 333 || r.id == 25 || r.id == 344 || r.id == 24)) {
+      p += 3;
+    } else if ((code & 0xFFu) > 15) {  // a bit instruction
+      if (!need(generation3 ? 3 : 2)) return false;
+      r.ops.push_back(generation3
+                          ? DecodeAddress((pdt[p] & 0x0Fu) << 16 | le16(p + 1), true, true)
+                          : DecodeAddress((pdt[p] & 0x0Fu) << 8 | pdt[p + 1], false, true));
+      p += generation3 ? 3 : 2;
+    } else {
+      p += 1;
+    }
+    if (p > pdt.size()) {
+      why = "the code ends inside " + line;
+      return false;
+    }
+    records.push_back(std::move(r));
+  }
+  if (p != pdt.size()) {
+    why = std::to_string(pdt.size() - p) + " bytes of code after the last record";
+    return false;
+  }
+  return true;
+}
+
+// The last unit (bit of a bit area, register of a register area) each area's
+// operands reach, by what the instruction does with them; the integer
+// accumulator region is %R9001 with 4 levels.
+using Reach = std::map<MoxMemoryRangeEnum, std::uint32_t>;
+
+// (The fixed system bit %S32, the first scan, is the controller's own: no
+// header counts it.)
+void Raise(Reach& reach, MoxMemoryRangeEnum area, std::uint32_t last) {
+  if (area == MOX_CONST || area == MOX_NONE || (area == MOX_S && last == 32)) return;
+  reach[area] = std::max(reach[area], last);
+}
+
+bool InAccumulator(const Addressed& a) { return a.area == MOX_R && a.ref >= 9001 && a.ref <= 9004; }
+
+// Only the operands `counted` takes count (all when it is empty).
+Reach WhatTheCodeAddresses(const std::vector<Record>& records, HInstructionSet* set,
+                           const std::function<bool(const Addressed&)>& counted = {}) {
+  Reach reach;
+  for (const Record& r : records) {
+    HInstructionDefinition* def = nullptr;
+    set->QueryByID(r.id, def);
+    // Units of each operand: a bit; a register; a byte of a bit area.
+    std::vector<std::uint32_t> units(r.ops.size(), 1);
+    for (std::size_t k = 0; k < r.ops.size(); ++k)
+      if (!r.ops[k].bit && !IsRegisterArea(r.ops[k].area)) units[k] = 8;
+    const MoxInstrId own = def ? def->GetInstID() : r.id;
+    auto constantAt = [&](std::size_t k) {
+      return k < r.ops.size() && r.ops[k].area == MOX_CONST ? r.ops[k].constant : 0;
+    };
+    if ((own == 233 || own == 235) && constantAt(1) > 0) {
+      // a move of L words: from its source, to its destination
+      const auto words = static_cast<std::uint32_t>(constantAt(1));
+      for (std::size_t k : {std::size_t{0}, std::size_t{2}})
+        if (k < r.ops.size())
+          units[k] = r.ops[k].bit || IsRegisterArea(r.ops[k].area) ? words : 16 * words;
+    }
+    if ((own == 267 || own == 269) && constantAt(2) > 0 && r.ops.size() > 1 && !r.ops[1].bit)
+      // a word shift register: its register holds L words
+      units[1] = static_cast<std::uint32_t>(constantAt(2)) *
+                 (IsRegisterArea(r.ops[1].area) ? 1 : 16);
+    if ((own == 268 || own == 270) && constantAt(2) > 0 && r.ops.size() > 1) {
+      // a bit shift register: L bits, in a register area the words holding them
+      const auto bits = static_cast<std::uint32_t>(constantAt(2));
+      units[1] = IsRegisterArea(r.ops[1].area) ? (bits + 15) / 16 : bits;
+    }
+    // A DINT or REAL in the integer accumulator takes two of its registers.
+    EDataType result = def ? def->GetDataType() : static_cast<EDataType>(0);
+    if (def && def->GetOutputOperandCount() > 0) def->GetOutputOperandDataType(0, result);
+    const bool wide = result == 6 || result == 28;
+    for (std::size_t k = 0; k < r.ops.size(); ++k) {
+      if (wide && InAccumulator(r.ops[k]) && !(own == 233 || own == 235)) units[k] = 2;
+      if (!counted || counted(r.ops[k])) Raise(reach, r.ops[k].area, r.ops[k].ref + units[k] - 1);
+    }
+  }
+  return reach;
+}
+
+// The header's highest reference of an area.
+std::uint32_t HeaderHighest(const Bytes& pdt, MoxMemoryRangeEnum area) {
+  const int slot = EBin_Compile_Helper::HighestReferenceSlot(area);
+  if (slot < 0 || slot >= 29) return 0;
+  return lw_test::LE16(pdt, 24 + 62 + 2 * static_cast<std::size_t>(slot));
+}
+
+// The conversion's own operands: the ENO bit and boolean accumulators, the
+// integer accumulators, the boolean temporaries and the always-on bit.
+bool ConversionOwn(const Addressed& a) {
+  return InAccumulator(a) || (a.area == MOX_M && a.ref >= 1001 && a.ref <= 1018) ||
+         (a.area == MOX_S && a.ref == 7);
+}
+
+struct Compiled {
+  bool ok = false;
+  Bytes pdt;
+  std::vector<Record> records;
+  std::string why;
+};
+
+Compiled CompileForm(const char* cpu, const std::string& body, const char* language,
+                     ECompileType type) {
+  Compiled c;
+  HInstructionSet* set = SornGetCpuDefinition(cpu)->GetInstructionSet();
+  Harness h(cpu, type, 1, true);
+  _AccumulatorProxy temporaries{8, MOX_M, 1011, 4, MOX_R, 9001};
+  if (type == COMPILE_TYPE_LD_TO_IL)
+    h.project().VarDec().SetAccumulatorProxy(temporaries, ACCUM_TYPE_1);
+  const std::string accumulators =
+      std::string(language) == "il" ? "accumulators %M1001 4 %R9001 4\n" : "";
+  EBlockDoc* block = nullptr;
+  if (!blocktext::Read(std::string("block ORIG main ") + language + "\n" + accumulators +
+                           "rung\n" + body,
+                       "form", set, h.project(), block, c.why, true))
+    return c;
+  const lw_test::Result r = h.Compile(block);
+  if (!r.ok) return c;
+  c.pdt = r.pdt;
+  c.ok = ReadCode(r.pdt, r.log, set, set->GetGeneration() == 3, c.records, c.why);
+  if (!c.ok) ADD_FAILURE() << Where(cpu, body.c_str()) << c.why;
+  return c;
+}
+
+TEST(RoundTripForms, TheHeadersHighestReferencesReachWhatTheCodeAddresses) {
+  std::vector<Form> forms(std::begin(kForms), std::end(kForms));
+  forms.insert(forms.end(), std::begin(kConvertedOnlyForms), std::end(kConvertedOnlyForms));
+  int checked = 0, converted = 0;
+  for (const Form& f : forms) {
+    HInstructionSet* set = SornGetCpuDefinition(f.cpu)->GetInstructionSet();
+    auto reachesTheCode = [&](const Compiled& c, const char* road) {
+      for (const auto& [area, last] : WhatTheCodeAddresses(c.records, set))
+        EXPECT_GE(HeaderHighest(c.pdt, area), last)
+            << Where(f.cpu, f.body) << road << ", area " << lw_test::AreaName(area);
+    };
+    const Compiled normal = CompileForm(f.cpu, f.body, f.language, COMPILE_TYPE_NORMAL);
+    if (!normal.ok) continue;
+    ++checked;
+    reachesTheCode(normal, "compiled");
+    if (std::string(f.language) != "ld") continue;
+    const Compiled il = CompileForm(f.cpu, f.body, f.language, COMPILE_TYPE_LD_TO_IL);
+    if (!il.ok) continue;
+    ++converted;
+    reachesTheCode(il, "converted");
+    // The conversion's own operands raise the references the normal compile
+    // gives, and nothing else does.
+    const Reach added = WhatTheCodeAddresses(il.records, set, ConversionOwn);
+    for (const AreaBase& b : kBases) {
+      const auto found = added.find(b.area);
+      const std::uint32_t want =
+          std::max(HeaderHighest(normal.pdt, b.area), found == added.end() ? 0u : found->second);
+      EXPECT_EQ(HeaderHighest(il.pdt, b.area), want)
+          << Where(f.cpu, f.body) << "converted against normal, area " << lw_test::AreaName(b.area);
+    }
+  }
+  EXPECT_GT(checked, 100);
+  EXPECT_GT(converted, 40);
+}
+
+}  // namespace

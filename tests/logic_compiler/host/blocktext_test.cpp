@@ -67,7 +67,8 @@ TEST(BlockText, ConversionTemporariesRegion) {
   EXPECT_FALSE(blocktext::Read("block B main ld\naccumulators %M1 4 %R1 4 %M9\n", "b.blk", Set(),
                                bad, block, error));
   EXPECT_EQ(error,
-            "b.blk:2:1: error 8320: expected 'accumulators %AREAn NESTING %AREAn NESTING [%AREAn NESTING]'");
+            "b.blk:2:1: error 8320: The block text is not understood here: expected 'accumulators "
+            "%AREAn NESTING %AREAn NESTING [%AREAn NESTING]'.");
 }
 
 TEST(BlockText, NonCanonicalSpellingsSettleOnOne) {
@@ -138,30 +139,48 @@ TEST(BlockText, BadTextIsRefusedWithFileLineAndProblem) {
     const char* text;
     const char* error;
   } cases[] = {
-      {"block B main ld\nrung\n  FROB %I1\n", "b.blk:3:3: error 8321: unknown mnemonic 'FROB'"},
+      {"block B main ld\nrung\n  FROB %I1\n",
+       "b.blk:3:3: error 8321: FROB is no instruction of this CPU's instruction set."},
       {"block B main ld\n  LD %R0\n",
        "b.blk:2:6: error 8314: The operand %R0 lies outside its range: the reference must be 1 "
        "to 65535."},
       {"block B main ld\n  LD %I1 %I2\n",
-       "b.blk:2:3: error 8323: LD takes 1 input(s) and 0 output(s), the line gives 1 and 1"},
+       "b.blk:2:3: error 8323: The operands of the line do not match the instruction: LD takes 1 "
+       "input(s) and 0 output(s), the line gives 1 and 1."},
       {"block B main ld\n  ADD %R1 -> %R2 %R3\n",
-       "b.blk:2:3: error 8323: ADD takes 2 input(s) and 1 output(s), the line gives 1 and 2"},
+       "b.blk:2:3: error 8323: The operands of the line do not match the instruction: ADD takes 2 "
+       "input(s) and 1 output(s), the line gives 1 and 2."},
       // More outputs than the instruction takes; the last line has no newline.
       {"block B main ld\r\n  ADD %R1 %R2 -> %R3 %R4 %R5",
-       "b.blk:2:3: error 8323: ADD takes 2 input(s) and 1 output(s), the line gives 2 and 3"},
-      {"  LD %I1\n", "b.blk:1:3: error 8320: expected the 'block' line first"},
-      {"# nothing\n", "b.blk:1: error 8320: no 'block' line"},
+       "b.blk:2:3: error 8323: The operands of the line do not match the instruction: ADD takes 2 "
+       "input(s) and 1 output(s), the line gives 2 and 3."},
+      {"  LD %I1\n",
+       "b.blk:1:3: error 8320: The block text is not understood here: expected the 'block' line "
+       "first."},
+      {"# nothing\n",
+       "b.blk:1: error 8320: The block text is not understood here: no 'block' line."},
       {"block ../evil main ld\n",
-       "b.blk:1:7: error 8320: block name '../evil' may hold only letters, digits and '_'"},
-      {"block B main st\n", "b.blk:1:14: error 8320: expected the language 'ld' or 'il', got 'st'"},
-      {"block B main ld\nblock C main ld\n", "b.blk:2:1: error 8320: a second 'block' line"},
+       "b.blk:1:7: error 8320: The block text is not understood here: block name '../evil' may "
+       "hold only letters, digits and '_'."},
+      {"block B main st\n",
+       "b.blk:1:14: error 8320: The block text is not understood here: expected the language 'ld' "
+       "or 'il', got 'st'."},
+      {"block B main ld\nblock C main ld\n",
+       "b.blk:2:1: error 8320: The block text is not understood here: a second 'block' line."},
       {"block B main ld\ncomment 70000\n",
-       "b.blk:2:9: error 8320: expected 'comment INDEX' with an index 0 to 65535"},
-      {"block B main ld\nhint 0\n", "b.blk:2:1: error 8320: expected 'hint MAJOR MINOR', each 0 to 255"},
-      {"block B main ld\nrung 2\n", "b.blk:2:6: error 8320: 'rung' takes nothing after it"},
+       "b.blk:2:9: error 8320: The block text is not understood here: expected 'comment INDEX' "
+       "with an index 0 to 65535."},
+      {"block B main ld\nhint 0\n",
+       "b.blk:2:1: error 8320: The block text is not understood here: expected 'hint MAJOR MINOR', "
+       "each 0 to 255."},
+      {"block B main ld\nrung 2\n",
+       "b.blk:2:6: error 8320: The block text is not understood here: 'rung' takes nothing after "
+       "it."},
       {"block B main il\naccumulators 5 4 %R1 4\n",
-       "b.blk:2:14: error 8320: boolean accumulator region: not a memory address"},
-      {"block B main ld\n  ADD %R1 -> %R2 -> %R3\n", "b.blk:2:18: error 8320: a second '->'"},
+       "b.blk:2:14: error 8320: The block text is not understood here: boolean accumulator region: "
+       "not a memory address."},
+      {"block B main ld\n  ADD %R1 -> %R2 -> %R3\n",
+       "b.blk:2:18: error 8320: The block text is not understood here: a second '->'."},
   };
   for (const auto& c : cases) {
     data::Project project(".");
@@ -177,7 +196,9 @@ TEST(BlockText, BadTextIsRefusedWithFileLineAndProblem) {
   const std::string longLine =
       "block B main ld\n" + std::string(blocktext::kMaxLineBytes + 1, 'x') + "\n";
   EXPECT_FALSE(blocktext::Read(longLine, "b.blk", Set(), project, block, error));
-  EXPECT_EQ(error, "b.blk:2: error 8320: line longer than 4096 bytes");
+  EXPECT_EQ(
+      error,
+      "b.blk:2: error 8320: The block text is not understood here: line longer than 4096 bytes.");
 }
 
 // The coprocessor code carries an operand's area and reference only, so a
@@ -189,10 +210,12 @@ TEST(BlockText, ABitOfAReferenceIsRefusedForCompiling) {
                          "block B main ld\nrung\n  LD %I1\n  ADD %R5.3 %R2 -> %R7\n",
                          "block B main ld\nrung\n  LD %I1\n  ADD %R1 %R32768 -> %R7\n"};
   const char* errors[] = {
-      ("b.blk:3:6: error 8322: operand 1 '%M5.3': the older family's code addresses whole "
-       "references, not a bit of one"),
-      ("b.blk:4:7: error 8322: operand 1 '%R5.3': the older family's code addresses whole "
-       "references, not a bit of one"),
+      ("b.blk:3:6: error 8322: An operand of the block text cannot be read or compiled: operand 1 "
+       "'%M5.3': the older family's code addresses whole "
+       "references, not a bit of one."),
+      ("b.blk:4:7: error 8322: An operand of the block text cannot be read or compiled: operand 1 "
+       "'%R5.3': the older family's code addresses whole "
+       "references, not a bit of one."),
       ("b.blk:4:11: error 8314: The operand %R32768 lies outside its range: only references 1 to "
        "32767 compile.")};
   for (int i = 0; i < 3; ++i) {

@@ -455,12 +455,13 @@ TEST(LogiccCli, EveryMistakeIsNamedWhereItIs) {
       {"block B main ld\nrung\n  LD %I1 # a comment\n  ST %QQ1\n",
        {},
        1,
-       "b.blk:4:6: error 8322: operand 1 '%QQ1': unknown memory area '%QQ'"},
+       "b.blk:4:6: error 8322: An operand of the block text cannot be read or compiled: operand 1 "
+       "'%QQ1': unknown memory area '%QQ'."},
       {"block B main ld\nrung\n  LD %I1\n  DO_IO %AI1 %AI4 %R1\n",
        {"--type", "3"},
        1,
-       "b.blk:4:3: error 8286: Program Check should have caught the use of invalid Instruction in "
-       "LD Block being converted."},
+       "b.blk:4:3: error 8286: Program check should have caught the use of an invalid instruction "
+       "in the LD block being converted."},
   };
   for (const auto& c : cases) {
     Spit(f / "b.blk", c.text);

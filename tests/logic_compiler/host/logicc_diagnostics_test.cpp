@@ -48,7 +48,8 @@ TEST(LogiccDiagnostics, SourceLineAndCaretUnderEachMistake) {
   const Outcome r = Logicc(f, {"compile", "--cpu", "MOX-1L", "b.blk"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.rawErr,
-            "b.blk:4:5: error 8322: operand 1 '%QQ1': unknown memory area '%QQ'\n"
+            "b.blk:4:5: error 8322: An operand of the block text cannot be read or compiled: "
+            "operand 1 '%QQ1': unknown memory area '%QQ'.\n"
             "    4 |         ST %QQ1\n"
             "      |            ^\n");
   for (const char* off : {"--no-caret", "-fno-diagnostics-show-caret"}) {
@@ -61,7 +62,8 @@ TEST(LogiccDiagnostics, SourceLineAndCaretUnderEachMistake) {
   const Outcome piped = Logicc(f, {"compile", "--cpu", "MOX-1L", "-o", "out", "-"}, in);
   EXPECT_EQ(piped.status, 1);
   EXPECT_EQ(piped.rawErr.substr(0, piped.rawErr.find("    4 |")),
-            "<stdin>:4:5: error 8322: operand 1 '%QQ1': unknown memory area '%QQ'\n");
+            "<stdin>:4:5: error 8322: An operand of the block text cannot be read or compiled: "
+            "operand 1 '%QQ1': unknown memory area '%QQ'.\n");
   EXPECT_NE(piped.rawErr.find("    4 |         ST %QQ1\n"), std::string::npos) << piped.rawErr;
   // The newer family's IL names its line the same way.
   const std::string vesk = Source() + "/examples/logic_compiler/vesk/";
@@ -82,8 +84,9 @@ TEST(LogiccDiagnostics, JsonLinesAndASarifLog) {
   const Outcome json = Logicc(f, {"--diagnostics-format=json", "compile", "--cpu", "MOX-1L", "b.blk"});
   EXPECT_EQ(json.status, 1);
   EXPECT_EQ(json.rawErr,
-            "{\"kind\":\"error\",\"number\":8322,\"file\":\"b.blk\",\"line\":4,\"column\":5,\"message\":\"operand 1 "
-            "'%QQ1': unknown memory area '%QQ'\",\"program\":\"logicc\"}\n");
+            "{\"kind\":\"error\",\"number\":8322,\"file\":\"b.blk\",\"line\":4,\"column\":5,\"message\":\"An "
+            "operand of the block text cannot be read or compiled: operand 1 '%QQ1': unknown memory "
+            "area '%QQ'.\",\"program\":\"logicc\"}\n");
   std::vector<std::string> logs;
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"compile", "--diagnostics-format", "sarif", "--cpu", "MOX-1L", "b.blk"},
@@ -100,8 +103,8 @@ TEST(LogiccDiagnostics, JsonLinesAndASarifLog) {
   EXPECT_NE(sarif.find("\"driver\":{\"name\":\"logicc\",\"version\":\"" PLC_VERSION_TEXT "\""),
             std::string::npos)
       << sarif;
-  EXPECT_NE(sarif.find("\"level\":\"error\",\"message\":{\"text\":\"operand 1 '%QQ1': unknown "
-                       "memory area '%QQ'\"},\"locations\":[{\"physicalLocation\":{"
+  EXPECT_NE(sarif.find("\"level\":\"error\",\"message\":{\"text\":\"An operand of the block text "
+                       "cannot be read or compiled: operand 1 '%QQ1': unknown memory area '%QQ'.\"},\"locations\":[{\"physicalLocation\":{"
                        "\"artifactLocation\":{\"uri\":\"b.blk\",\"uriBaseId\":\"SRCROOT\"},"
                        "\"region\":{\"startLine\":4,\"startColumn\":5}}}]"),
             std::string::npos)

@@ -53,7 +53,9 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
       // A 16-bit constant its input's type cannot hold (it would come back
       // as another number); the limits themselves compile (below).
       {"MOX-1L", "  LD %I1\n  MOVE_INT %R1 40000 -> %R10\n",
-       "b.blk:4:16: error 8295: ", "the constant 40000 does not fit its input: an INT input holds -32768 to 32767"},
+       "b.blk:4:16: error 8295: ",
+       "The constant 40000 does not fit the 16 bits this code holds for a constant (an INT input "
+       "holds -32768 to 32767)."},
       {"MOX-1L", "  LD %I1\n  MOVE_WORD -1 1 -> %R10\n",
        "b.blk:4:13: error 8295: ", "a WORD input holds 0 to 65535"},
       {"MOX-1L", "  LD %I1\n  ARRMOVE_BYTE %M1 1 2 3 3 -> %M100\n",
@@ -224,24 +226,35 @@ TEST(LogiccRefusals, DamagedBlockFilesAreNotDecompiled) {
 
 namespace {
 
-// A block file of more than 64 KiB after its preamble: the rung map's
-// 16-bit rung starts cannot reach every rung, so no rung is recompiled
-// alone (a start that wrapped would name another place of the file).
+// A block of more than 65535 bytes with its header is not compiled: its
+// header's size fields and its rung map's rung starts hold 16 bits. A block
+// file that large from elsewhere (here one padded past 64 KiB) gets no rung
+// recompiled alone either: a rung start that wrapped would name another
+// place of the file.
 TEST(LogiccRefusals, NoSingleRungRecompilePastTheRungMapsReach) {
   Folder f;
   std::string text = "block BIG main ld\n";
   for (int i = 0; i < 12000; ++i) text += "rung\n  LD %I1\n  ST %Q1\n";
   Spit(f / "big.blk", text);
-  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "KVQ-2L", "big.blk"}).status, 0);
-  const std::string pdt = Slurp(f / "BIG.pdt");
-  ASSERT_GT(pdt.size(), 24u + 0xFFFF);
-  for (const char* rung : {"2", "11999"}) {
-    const Outcome r = Logicc(f, {"rung", "--cpu", "KVQ-2L", "big.blk", rung});
+  const Outcome big = Logicc(f, {"compile", "--cpu", "KVQ-2L", "big.blk"});
+  EXPECT_EQ(big.status, 1);
+  EXPECT_TRUE(Has(big.err, "error 8272: The block takes 72124 bytes (header and code), more "
+                           "than the 65535 its 16-bit fields hold")) << big.err;
+  EXPECT_FALSE(std::filesystem::exists(f / "BIG.pdt"));
+  EXPECT_FALSE(std::filesystem::exists(f / "BIG.nob"));
+
+  Spit(f / "b.blk", "block B main ld\nrung\n  LD %I1\n  ST %Q1\nrung\n  LD %I2\n  ST %Q2\n");
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "KVQ-2L", "b.blk"}).status, 0);
+  std::string pdt = Slurp(f / "B.pdt");
+  pdt.resize(24 + 0x10000, '\0');
+  Spit(f / "B.pdt", pdt);
+  for (const char* rung : {"1", "2"}) {
+    const Outcome r = Logicc(f, {"rung", "--cpu", "KVQ-2L", "b.blk", rung});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Has(r.err, "error 8299: Rung")) << r.err;
     EXPECT_TRUE(Has(r.err, "past the reach of the rung map's 16-bit rung starts")) << r.err;
     EXPECT_FALSE(Has(r.out, "rewritten")) << r.out;
-    EXPECT_EQ(Slurp(f / "BIG.pdt"), pdt);
+    EXPECT_EQ(Slurp(f / "B.pdt"), pdt);
   }
 }
 
@@ -281,6 +294,34 @@ TEST(LogiccRefusals, ASingleRungRecompileNamesTheLineOfItsMistake) {
   EXPECT_TRUE(Has(r.err, "b.blk:7:3: error 8311: The operand %R9 is written 4 bytes wide"))
       << r.err;
   EXPECT_EQ(Slurp(f / "B.pdt"), pdt);
+}
+
+// A rung holding a comment is refused with its number at the comment; a
+// rung whose edit lowers a highest reference is rewritten, keeps the old
+// one in the header and gets the rung map of a whole compile.
+TEST(LogiccRefusals, ASingleRungRecompileOfACommentOrALowerReference) {
+  Folder f;
+  Spit(f / "b.blk",
+       "block B main ld\nrung\n  LD %I1\n  ST %Q5\n  comment 5\nrung\n  LD %I2\n  ST %Q2\n");
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "b.blk"}).status, 0);
+  const std::string pdt = Slurp(f / "B.pdt");
+  const Outcome comment = Logicc(f, {"rung", "--cpu", "MOX-1L", "b.blk", "1"});
+  EXPECT_EQ(comment.status, 1);
+  EXPECT_TRUE(Has(comment.err, "b.blk:5:3: error 8310: Rung 1 cannot be recompiled alone: it "
+                               "holds a comment")) << comment.err;
+  EXPECT_EQ(Slurp(f / "B.pdt"), pdt);
+
+  Spit(f / "b.blk", "block B main ld\nrung\n  LD %I1\n  ST %Q5\nrung\n  LD %I2\n  ST %Q2\n");
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "b.blk"}).status, 0);
+  Spit(f / "b.blk", "block B main ld\nrung\n  LD %I1\n  ST %Q1\nrung\n  LD %I2\n  ST %Q2\n");
+  const Outcome lower = Logicc(f, {"rung", "--cpu", "MOX-1L", "b.blk", "1"});
+  EXPECT_EQ(lower.status, 0) << lower.err;
+  const Outcome info = Logicc(f, {"info", "B.pdt"});
+  EXPECT_EQ(info.status, 0) << info.err;  // the checksum pair matches the file's bytes
+  EXPECT_TRUE(Has(info.out, "highest %Q5\n")) << info.out;
+  std::filesystem::create_directory(f / "whole");
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "-o", "whole", "b.blk"}).status, 0);
+  EXPECT_EQ(Slurp(f / "B.nob"), Slurp(f / "whole/B.nob"));
 }
 
 }  // namespace

@@ -67,17 +67,17 @@ const Worked kWorked[] = {
     {"DINT LoLo and LoHi", "MOX-1L",
      "rung\nLD %I1\nADD_DINT %R1:4 %R5:4 -> %R9:4\nMUL_DINT %R1:4 %R5:4 -> %R9:4\n",
      Join({{"7 I1:1/1"}, Jump("1"),
-           {"7 S7:1/1", "210 R1:3/2 R5:3/2 R2:3/2 R6:3/2 R9001:3/2"}, kStoreEno,
-           {"hint 18=206", "7 S7:1/1", "233 R9001:3/2 #2:7/2 R9:3/4", "25 #1:4/2"}, kReloadEno,
-           kReloadEno, Jump("2"), {"7 S7:1/1", "211 R1:3/2 R2:3/2 R5:3/2 R6:3/2 R9001:3/2"},
-           kStoreEno, {"hint 18=206", "7 S7:1/1", "233 R9001:3/2 #2:7/2 R9:3/4", "25 #2:4/2"},
+           {"7 S7:1/1", "210 R1:3/2 R5:3/2 R2:3/2 R6:3/2 R9001:3/4"}, kStoreEno,
+           {"hint 18=206", "7 S7:1/1", "233 R9001:3/4 #2:7/2 R9:3/4", "25 #1:4/2"}, kReloadEno,
+           kReloadEno, Jump("2"), {"7 S7:1/1", "211 R1:3/2 R2:3/2 R5:3/2 R6:3/2 R9001:3/4"},
+           kStoreEno, {"hint 18=206", "7 S7:1/1", "233 R9001:3/4 #2:7/2 R9:3/4", "25 #2:4/2"},
            kReloadEno})},
     // Generation 2 passes DINTs whole; its store has four operands, the
     // last a one-byte zero.
     {"generation-2 DINT add", "KVTC2-R1L", "rung\nLD %I1\nADD_DINT2 %R1:4 DINT#700 -> %R5:4\n",
-     Join({{"7 I1:1/1"}, Jump("1"), {"7 S7:1/1", "319 R1:3/4 #700:3/4 R9001:3/2 #0:8/1"},
+     Join({{"7 I1:1/1"}, Jump("1"), {"7 S7:1/1", "319 R1:3/4 #700:3/4 R9001:3/4 #0:8/1"},
            kStoreEno,
-           {"hint 18=206", "7 S7:1/1", "233 R9001:3/2 #2:4/2 R5:3/4 #0:8/1", "25 #1:4/2"},
+           {"hint 18=206", "7 S7:1/1", "233 R9001:3/4 #2:4/2 R5:3/4 #0:8/1", "25 #1:4/2"},
            kReloadEno})},
     // A timer with reset: the enable is stored before the reset's
     // sub-expression, the reset after it; the enable is loaded, then the
@@ -124,17 +124,19 @@ const Worked kWorked[] = {
             "M17:3/2"},
            kStoreEno, {"7 S7:1/1", "233 R9001:3/2 #1:7/2 R40:3/2"}, kReloadEno,
            {"13 Q5:1/1"}})},
-    // Shift registers: words sized at twice the length; bit registers in
-    // %R keep the word kind in generation 3 and cover the whole words that
-    // hold their length (20 bits: 4 bytes), in %M they become BOOLs.
+    // Shift registers: the register of words sized at twice the length, a
+    // register of bits in %R keeps the word kind in generation 3 and covers
+    // the whole words that hold its length (20 bits: 4 bytes), in %M it
+    // becomes BOOLs; the value shifted in and the one shifted out are one
+    // word or bit.
     {"shift registers", "MOX-1L",
      "rung\nLD %I1\nLD %I2\nSHIFTW - %R1 %R10 10 -> %R20\nrung\nLD %I3\nLD %I4\n"
      "SHIFTB - %R1 %R5 20 -> %R9\nrung\nLD %I3\nLD %I4\nSHIFTB - %I1 %M17 20 -> %Q1\n",
      Join({{"7 I1:1/1", "13 M1011:1/2", "7 I2:1/1", "13 M1012:1/2", "7 M1011:1/2",
-            "hint 14=269", "7 M1012:1/2", "267 R1:3/20 R10:3/2 #10:4/2 R20:3/20"},
+            "hint 14=269", "7 M1012:1/2", "267 R1:3/2 R10:3/20 #10:4/2 R20:3/2"},
            kStoreEno,
            {"7 I3:1/1", "13 M1011:1/2", "7 I4:1/1", "13 M1012:1/2", "7 M1011:1/2",
-            "hint 14=270", "7 M1012:1/2", "268 R1:3/4 R5:3/4 #20:4/2 R9:3/4"},
+            "hint 14=270", "7 M1012:1/2", "268 R1:3/2 R5:3/4 #20:4/2 R9:3/2"},
            kStoreEno,
            {"7 I3:1/1", "13 M1011:1/2", "7 I4:1/1", "13 M1012:1/2", "7 M1011:1/2",
             "hint 14=270", "7 M1012:1/2", "268 I1:1/1 M17:1/20 #20:4/2 Q1:1/1"},
@@ -143,7 +145,7 @@ const Worked kWorked[] = {
     {"generation-2 bit register", "KVTC2-R1L",
      "rung\nLD %I3\nLD %I4\nSHIFTB - %R1 %R5 20 -> %R9\n",
      Join({{"7 I3:1/1", "13 M1011:1/2", "7 I4:1/1", "13 M1012:1/2", "7 M1011:1/2",
-            "hint 14=270", "7 M1012:1/2", "268 R1:9/4 R5:9/4 #20:4/2 R9:9/4"},
+            "hint 14=270", "7 M1012:1/2", "268 R1:9/2 R5:9/4 #20:4/2 R9:9/2"},
            kStoreEno})},
     // A jump becomes the IL conditional jump; the block's label 3 keeps
     // its number and the conversion label is drawn above it.

@@ -127,9 +127,17 @@ std::unique_ptr<Node> Random(std::mt19937& rng, int depth, const std::vector<std
 // accumulator is on and leaves its own variable there (the variable named
 // by a %R<key> operand; a box line without key, as the move that stores a
 // function's result, leaves the accumulator as it is).
+//
+// A box with further boolean inputs that runs without a conversion jump (a
+// timer or counter with reset, a shift register, the bit sequencer, the
+// PID, the drum) loads its inputs one after the other between its hint and
+// itself: the flow is what the accumulator held at the hint, and the loads
+// after it are the box's other inputs.
 void RunIl(const std::vector<std::string>& log, std::map<std::string, bool>& memory) {
   std::vector<char> levels(1, 0);
   memory["S7"] = true;
+  // The flow of a box whose hint was seen and that has not run yet.
+  int boxFlow = -1;
   std::size_t steps = 0;
   for (std::size_t pc = 0; pc < log.size(); ++pc) {
     if (++steps > 10 * log.size() + 100) {
@@ -141,7 +149,11 @@ void RunIl(const std::vector<std::string>& log, std::map<std::string, bool>& mem
       levels.push_back(0);
       continue;
     }
-    if (line.rfind("hint", 0) == 0) continue;
+    if (line.rfind("hint", 0) == 0) {
+      for (const char* h : {"hint 13=", "hint 14=", "hint 17=", "hint 27=", "hint 31="})
+        if (line.rfind(h, 0) == 0) boxFlow = levels.back();
+      continue;
+    }
     std::istringstream in(line);
     int id = 0;
     std::string operand;
@@ -198,6 +210,8 @@ void RunIl(const std::vector<std::string>& log, std::map<std::string, bool>& mem
             break;
           }
         }
+        if (boxFlow >= 0) top = boxFlow != 0;
+        boxFlow = -1;
         if (!key.empty()) top = top && memory[key];
         break;
       }
@@ -418,6 +432,49 @@ TEST(ConvertLd2IlTruthTable, TheRungsOnceConvertedToAnotherMeaning) {
   // The function boxes of generation 3 come back (the ENO load behind their
   // labels with them).
   EXPECT_GE(decompiledChecked, 5);
+}
+
+// The boxes with further boolean inputs that run without a conversion jump,
+// each followed by a sub-expression that ANDBLK or ORBLK joins to the box's
+// ENO: the ENO must be the flow there (a store behind the box, the drum's
+// and the PID's, loads %S7 into the accumulator). The box's flow is its
+// first input (I1); its variable is named by its first register operand.
+TEST(ConvertLd2IlTruthTable, BoxesWithFurtherInputsHandTheirEnoToASubExpression) {
+  struct Box {
+    const char* cpu;
+    const char* inputs;  // the box's boolean inputs, the flow first
+    const char* line;
+  };
+  const Box boxes[] = {
+      {"MOX-1L", "LD %I1\nLD %I2\nLD %I3\n",
+       "DRUM %R1 - - %R100 %R102 %R104 12 -> %R106 %M401 %M402 %M403 %M417"},
+      {"MOX-1C", "LD %I1\nLD %I2\nLD %I3\nLD %I6\n", "PIDX %R200 %R100 %R2 -> %R3"},
+      {"MOX-1L", "LD %I1\nLD %I2\nLD %I3\n", "BITSEQB %R40 - - %R100 %M17 20"},
+      {"MOX-1L", "LD %I1\nLD %I2\n", "TON %R100 - %R23 -> %R24"},
+      {"MOX-1L", "LD %I1\nLD %I2\n", "SHIFTW - %R100 %R10 10 -> %R20"},
+      {"MOX-1L", "LD %I1\nLD %I2\n", "SHIFTB - %R100 %R5 20 -> %R9"},
+      {"KVTC2-R1L", "LD %I1\nLD %I2\n", "TMRB %R100 - %R23 -> %R24"},
+      {"KVTC2-R1L", "LD %I1\nLD %I2\n", "UPCTR %R100 - %R33 -> %R34"},
+      {"KVTC2-R1L", "LD %I1\nLD %I2\n", "SHIFTW - %R100 %R10 10 -> %R20"},
+      {"KVTC2-R1L", "LD %I1\nLD %I2\nLD %I3\n", "BITSEQB %R40 - - %R100 %M17 20"},
+  };
+  for (const Box& b : boxes) {
+    for (const bool andBlock : {true, false}) {
+      const std::string body = std::string("rung\n") + b.inputs + b.line + "\nLD %I4\nOR %I5\n" +
+                               (andBlock ? "ANDBLK" : "ORBLK") + "\nST %Q1\nAND %I2\nST %Q2\n";
+      SCOPED_TRACE(std::string(b.cpu) + "\n" + body);
+      lw_test::Result r = ld2il_test::Convert(b.cpu, body);
+      ASSERT_EQ(r.ok, 1);
+      ExpectSameTables({"I1", "I2", "I3", "I4", "I5", "I6"}, {"B100"}, body, r.log,
+                       [andBlock](std::map<std::string, bool>& m) {
+                         const bool eno = M(m, "I1") && M(m, "B100");
+                         const bool sub = M(m, "I4") || M(m, "I5");
+                         m["Q1"] = andBlock ? eno && sub : eno || sub;
+                         m["Q2"] = m["Q1"] && M(m, "I2");
+                       },
+                       {"Q1", "Q2"});
+    }
+  }
 }
 
 }  // namespace

@@ -266,6 +266,68 @@ TEST(ListWalkerRefusals, SizeLimit8272LeavesNoFiles) {
   EXPECT_EQ(h.walker().GetCheckSums(cb, cw), 0);
 }
 
+// KVQ-2L allows 131072 bytes, but the header keeps the block's size and the
+// rung map its rung starts in 16 bits. The largest block that fits, 65535
+// bytes with its header, gets sizes and rung starts that name its own
+// bytes; one rung more is refused with 8272 and leaves no files.
+TEST(ListWalkerRefusals, ABlockPastTheSixteenBitFieldsIsRefused) {
+  // plain rungs of LD/ST and rungs that add a comment to them
+  auto build = [](EBlockDoc* b, int plain, int commented) {
+    data::ListBuilder l(b);
+    for (int k = 0; k < plain + commented; ++k) {
+      l.Rung();
+      l.Instruction(7, {Bit(MOX_I, 1)});
+      l.Instruction(13, {}, {Bit(MOX_Q, 1)});
+      if (k >= plain) l.Comment(5);
+    }
+  };
+  auto codeSize = [&](int plain, int commented) {
+    Harness h("KVQ-2L");
+    EBlockDoc* b = h.Block("SIZE", 1);
+    build(b, plain, commented);
+    const Result r = h.Compile(b);
+    EXPECT_EQ(r.ok, 1);
+    return static_cast<int>(LE16(r.pdt, 24 + 6));
+  };
+  const int end = codeSize(0, 0);
+  const int plainBytes = codeSize(1, 0) - end, commentedBytes = codeSize(0, 1) - end;
+  // plain x plainBytes + commented x commentedBytes + end = 65535 - 120
+  int plain = -1, commented = 0;
+  for (; commented < plainBytes && plain < 0; ++commented)
+    if ((65415 - end - commented * commentedBytes) % plainBytes == 0)
+      plain = (65415 - end - commented * commentedBytes) / plainBytes;
+  --commented;
+  ASSERT_GE(plain, 0) << plainBytes << " " << commentedBytes << " " << end;
+
+  Harness h("KVQ-2L");
+  EBlockDoc* b = h.Block("EDGE", 1);
+  build(b, plain, commented);
+  const Result r = h.Compile(b);
+  ASSERT_EQ(r.ok, 1);
+  ASSERT_EQ(r.pdt.size(), 24u + 65535u);
+  EXPECT_EQ(LE16(r.pdt, 24 + 6), 65415u);
+  EXPECT_EQ(LE16(r.pdt, 24 + 26), 65535u);
+  const std::vector<RungRecord> rungs = r.Rungs();
+  ASSERT_EQ(rungs.size(), static_cast<std::size_t>(plain + commented));
+  unsigned at = 120;
+  for (std::size_t k = 0; k < rungs.size(); ++k) {
+    ASSERT_EQ(rungs[k].start, at) << k;
+    // every rung starts with its LD, as the first one does
+    ASSERT_EQ(r.pdt[24 + at], r.pdt[144]) << k;
+    at += rungs[k].length;
+  }
+  EXPECT_EQ(at + end, 65535u);
+
+  Harness more("KVQ-2L");
+  EBlockDoc* bigger = more.Block("EDGE", 1);
+  build(bigger, plain + 1, commented);
+  const Result refused = more.Compile(bigger);
+  EXPECT_EQ(refused.ok, 0);
+  EXPECT_TRUE(refused.Posted(8272));
+  EXPECT_FALSE(refused.pdtExists);
+  EXPECT_FALSE(refused.nobExists);
+}
+
 TEST(ListWalkerRefusals, AFailedRecompileKeepsTheOldBlockFileAndItsRungMap) {
   Harness h("MOX-1L");
   EBlockDoc* b = h.Block("KEEP", 1);

@@ -5,10 +5,12 @@
 // they were.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 
 #include "listcompile/listwalker_fixture.h"
+#include "platform/stagedfile.h"
 
 namespace {
 
@@ -98,7 +100,6 @@ TEST(SingleRungRecompile, ChangedOperandGivesTheWholeCompilesBlockFile) {
     Build(changed, Variant::kOutput7);
     RungResult w = Recompile(h, changed, 2);
     ASSERT_EQ(w.ok, 1);
-    EXPECT_TRUE(w.nob == nobBefore);  // the rung map is not touched
 
     Harness whole(cpu, COMPILE_TYPE_NORMAL, 1, false);
     EBlockDoc* again = whole.Block("LAD", 1);
@@ -106,7 +107,86 @@ TEST(SingleRungRecompile, ChangedOperandGivesTheWholeCompilesBlockFile) {
     Result r = whole.Compile(again);
     ASSERT_EQ(r.ok, 1);
     EXPECT_TRUE(w.pdt == r.pdt);
+    // The rung map's checksum pair describes the new code: the rung map is
+    // the whole compile's.
+    EXPECT_TRUE(w.nob == r.nob);
+    EXPECT_NE(Bytes(w.nob.begin() + 8, w.nob.begin() + 12),
+              Bytes(nobBefore.begin() + 8, nobBefore.begin() + 12));
   }
+}
+
+// An edit that lowers a highest reference (rung 3's coil %Q3 becomes %Q1)
+// keeps the old, higher one: the block file differs from a whole compile
+// only in that header word and in the checksum pair, which covers the file
+// as written. The rung map is the whole compile's.
+TEST(SingleRungRecompile, ALoweredHighestReferenceKeepsTheOldOne) {
+  auto build = [](EBlockDoc* b, int lastCoil) {
+    data::ListBuilder l(b);
+    for (int k = 1; k <= 3; ++k) {
+      l.Rung();
+      l.Instruction(7, {Bit(MOX_I, k)});
+      l.Instruction(13, {}, {Bit(MOX_Q, k == 3 ? lastCoil : k)});
+    }
+  };
+  for (const char* cpu : {"MOX-1L", "KVTC2-R1L"}) {
+    SCOPED_TRACE(cpu);
+    Harness h(cpu, COMPILE_TYPE_NORMAL, 1, false);
+    EBlockDoc* b = h.Block("LAD", 1);
+    build(b, 3);
+    const Result before = h.Compile(b);
+    ASSERT_EQ(before.ok, 1);
+    EBlockDoc* edited = h.Block("LAD", 1);
+    build(edited, 1);
+    RungResult w = Recompile(h, edited, 3);
+    ASSERT_EQ(w.ok, 1);
+
+    Harness whole(cpu, COMPILE_TYPE_NORMAL, 1, false);
+    EBlockDoc* again = whole.Block("LAD", 1);
+    build(again, 1);
+    const Result r = whole.Compile(again);
+    ASSERT_EQ(r.ok, 1);
+    ASSERT_EQ(w.pdt.size(), r.pdt.size());
+    const std::size_t q =
+        24 + 62 + 2 * static_cast<std::size_t>(EBin_Compile_Helper::HighestReferenceSlot(MOX_Q));
+    EXPECT_EQ(LE16(r.pdt, q), 2u);
+    EXPECT_EQ(LE16(w.pdt, q), 3u);
+    for (std::size_t at = 0; at < w.pdt.size(); ++at)
+      if ((at < 25 || at > 27) && at != q) EXPECT_EQ(w.pdt[at], r.pdt[at]) << at;
+    std::uint8_t byte = 0;
+    std::uint16_t word = 0;
+    Checksums(w.pdt, 32, byte, word);
+    EXPECT_EQ(w.pdt[25], byte);
+    EXPECT_EQ(LE16(w.pdt, 26), word);
+    EXPECT_TRUE(w.nob == r.nob);
+  }
+}
+
+// The two files are replaced whole, the rung map after the block file: a
+// rung map that cannot be staged leaves both as they were; one that cannot
+// take its place after the block file did is removed, so that no rung map
+// describes another block file.
+TEST(SingleRungRecompile, TheRungMapIsWrittenWithTheBlockFile) {
+  Harness h("MOX-1L", COMPILE_TYPE_NORMAL, 1, false);
+  EBlockDoc* b = h.Block("LAD", 1);
+  Build(b, Variant::kSame);
+  const Result full = h.Compile(b);
+  ASSERT_EQ(full.ok, 1);
+  EBlockDoc* edited = h.Block("LAD", 1);
+  Build(edited, Variant::kOutput7);
+
+  platform::SetStagedFileFault(platform::StagedStep::kCreate, ENOSPC);
+  RungResult staged = Recompile(h, edited, 2);
+  platform::SetStagedFileFault(platform::StagedStep::kCreate, 0);
+  EXPECT_EQ(staged.ok, 0);
+  EXPECT_TRUE(staged.pdt == full.pdt);
+  EXPECT_TRUE(staged.nob == full.nob);
+
+  platform::SetStagedFileFault(platform::StagedStep::kCommit, ENOSPC, 1);
+  RungResult renamed = Recompile(h, edited, 2);
+  platform::SetStagedFileFault(platform::StagedStep::kCommit, 0);
+  EXPECT_EQ(renamed.ok, 0);
+  EXPECT_FALSE(renamed.pdt == full.pdt);
+  EXPECT_FALSE(std::filesystem::exists(h.Path("LAD", "nob")));
 }
 
 // The rung's first jump ends the recompile: the contacts before it are
@@ -152,6 +232,7 @@ TEST(SingleRungRecompile, TheFirstJumpEndsTheRecompile) {
     Result r = whole.Compile(only);
     ASSERT_EQ(r.ok, 1);
     EXPECT_TRUE(w.pdt == r.pdt);
+    EXPECT_TRUE(w.nob == r.nob);
 
     struct Refused {
       const char* what;
@@ -222,6 +303,13 @@ TEST(SingleRungRecompile, RefusalsLeaveBothFilesAsTheyWere) {
       EXPECT_TRUE(w.nob == full.nob);
     }
     EXPECT_FALSE(std::filesystem::exists(h.Path("LAD", "pdt.~new")));
+    if (c.variant == Variant::kComment || c.variant == Variant::kHint) {
+      bool numbered = false;
+      for (const auto& line : w.console)
+        numbered = numbered || (line.code == 8310 &&
+                                line.text.find("Rung 2 cannot be recompiled alone: it holds") == 0);
+      EXPECT_TRUE(numbered);
+    }
     BYTE cb = 0;
     WORD cw = 0;
     EXPECT_EQ(h.walker().GetCheckSums(cb, cw), 0);

@@ -238,7 +238,7 @@ TEST_F(MatrixTextTest, MemberChainsAreResolvedByTheHostAndWrittenBack) {
   const std::string text = "* C:Cfg.on CN:Cfg.range.low.15 Q:%Q1\n";
   std::string error;
   ASSERT_TRUE(data::ReadMatrixText(text, matrix, context, &error)) << error;
-  EXPECT_EQ(asked, (std::vector<std::string>{"Cfg.on", "Cfg.range.low"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"Cfg.on", "Cfg.range.low.15"}));
   auto* low = dynamic_cast<ELadderElementDeclared*>(matrix.GetAt(0, 2));
   ASSERT_NE(low, nullptr);
   EXPECT_EQ(low->GetExEntry(), made[1].get());
@@ -266,6 +266,56 @@ TEST_F(MatrixTextTest, MemberChainsAreResolvedByTheHostAndWrittenBack) {
     data::MatrixTextContext plain{set_, &project_->VarDec(), "Blk"};
     EXPECT_FALSE(data::ReadMatrixText(c.text, matrix, c.resolver ? context : plain, &error)) << c.text;
     EXPECT_EQ(error, c.message) << c.text;
+  }
+}
+
+// Elements and members of variables, and parameters named alone, are what
+// the resolver makes of them: an extended declaration of its own making
+// (held by the cell, written back by its name), a declaration that is not
+// extended (the cell takes its reference), or nothing, when the name is a
+// plain or symbolic one of the declarations.
+TEST_F(MatrixTextTest, ElementsAndParametersAreNamedByTheHost) {
+  HVariableIndexArrayRef element;
+  element.m_declIndex = 0x500 | kVarIndexExtended;
+  element.m_name = "Table[I]";
+  HVariable parameter;
+  SornVarIndexInitForPSB(parameter.m_declIndex, 3, 0);
+  std::vector<std::string> asked;
+  data::MatrixTextContext context{set_, &project_->VarDec(), "Blk"};
+  context.memberChain = [&](const std::string& text, std::string& why) -> HVariable* {
+    asked.push_back(text);
+    if (text.rfind("Table[", 0) == 0) return &element;
+    if (text == "Run") return &parameter;
+    if (text == "Bad[1]") why = "no array Bad";
+    return nullptr;
+  };
+  const std::string text = "* C:Table[I].4 CN:Run C:Lamps[0] C:Flag.2 Q:%Q1\n";
+  std::string error;
+  ASSERT_TRUE(data::ReadMatrixText(text, matrix, context, &error)) << error;
+  EXPECT_EQ(asked, (std::vector<std::string>{"Table[I].4", "Run", "Lamps[0]", "Flag.2"}));
+  auto* cell = dynamic_cast<ELadderElementDeclared*>(matrix.GetAt(0, 1));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->GetExEntry(), &element);
+  EXPECT_EQ(cell->GetDeclIndex(), 0x500 | kVarIndexExtended | kVarIndexModifier);
+  EXPECT_EQ(cell->GetModifier().bitNumber, 4);
+  auto* run = dynamic_cast<ELadderElementDeclared*>(matrix.GetAt(0, 2));
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->GetDeclIndex(), parameter.m_declIndex);
+  EXPECT_EQ(run->GetExEntry(), nullptr);
+  // Declined names are symbolic ones of the declarations.
+  EXPECT_GE(VariableIndex("Lamps[0]"), 0);
+  EXPECT_GE(VariableIndex("Flag"), 0);
+  EXPECT_NE(data::WriteMatrixText(matrix, &project_->VarDec())
+                .find("C:Table[I].4 CN:^3 C:Lamps[0] C:Flag.2"),
+            std::string::npos);
+  // Refused by the resolver; an element is not indirect; a malformed
+  // subscript is no element the resolver is asked for.
+  for (const auto& [cell, message] :
+       {std::pair{"* C:Bad[1]\n", "line 1, column 1: no array Bad in \"Bad[1]\""},
+        std::pair{"* C:@Table[1]\n", "line 1, column 1: an array element is not indirect: \"@Table[1]\""},
+        std::pair{"* C:Table[1\n", "line 1, column 1: bad operand \"Table[1\""}}) {
+    EXPECT_FALSE(data::ReadMatrixText(cell, matrix, context, &error)) << cell;
+    EXPECT_EQ(error, message) << cell;
   }
 }
 

@@ -42,6 +42,13 @@ class VeskCliBlock : public ::testing::Test {
     std::ofstream(dir_ + "/b.txt", std::ios::binary) << "name B\nmatrix b.lad\n" + desc;
     return Run({dir_ + "/b.txt"});
   }
+  // Structured-text block B (type 9) of the description lines desc with
+  // the IL text il.
+  int IL(const std::string& desc, const std::string& il) {
+    std::ofstream(dir_ + "/b.il", std::ios::binary) << il;
+    std::ofstream(dir_ + "/b.txt", std::ios::binary) << "name B\ntype 9\n" + desc;
+    return Run({dir_ + "/b.txt", dir_ + "/b.il"});
+  }
   // The code between the block's start and end byte.
   Bytes Body() const {
     std::ifstream in(dir_ + "/logic/LDPROG1/B/B.pdt", std::ios::binary);

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <initializer_list>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -35,15 +34,7 @@ constexpr const char* kSetup =
     "param Run Done 1 1\n"
     "output Res 10 1 Setup\n";
 
-class VeskCliParamChain : public vesk_cli_test::VeskCliBlock {
- protected:
-  // Structured-text block B (type 9) of desc with the IL text il.
-  int IL(const std::string& desc, const std::string& il) {
-    std::ofstream(dir_ + "/b.il", std::ios::binary) << il;
-    std::ofstream(dir_ + "/b.txt", std::ios::binary) << "name B\ntype 9\n" + desc;
-    return Run({dir_ + "/b.txt", dir_ + "/b.il"});
-  }
-};
+using VeskCliParamChain = vesk_cli_test::VeskCliBlock;
 
 // The element select of a member of input parameter 0 (the structure's
 // first instance entry): 0C 0E 82 09 02 p, the member's byte offset (4),

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,11 +17,9 @@ using vesk_cli_test::Bytes;
 
 class VeskCliValues : public vesk_cli_test::VeskCliBlock {
  protected:
-  // Structured-text block B of the description lines desc with the IL il.
+  // A parameterized structured-text block B of desc with the IL il.
   int IL(const std::string& desc, const std::string& il) {
-    std::ofstream(dir_ + "/b.il", std::ios::binary) << il;
-    std::ofstream(dir_ + "/b.txt", std::ios::binary) << "name B\ntype 9\nsubtype 1\n" + desc;
-    return Run({dir_ + "/b.txt", dir_ + "/b.il"});
+    return VeskCliBlock::IL("subtype 1\n" + desc, il);
   }
 };
 

@@ -204,7 +204,12 @@ TEST_F(ILOperandsTest, BadInputGetsItsNumberedErrorAtTheILLineAndNoFiles) {
       {"op 1 16 Table[Table]\n", 1, "st.il:1:1: error 12600"},
       {"call _MAIN\n", 1, "st.il:1:1: error 13011"},
       {"call Nowhere\n", 1, "st.il:1:1: error 13010"},
-      {"call 753 Speed => Speed\n", 1, "st.il:1:1: error 13036"},
+      // An instruction the IL may not call is named, by its number when
+      // the set has no such row.
+      {"call 753 Speed => Speed\n", 1,
+       "st.il:1:1: error 13036: The instruction ROL_NOIL is not supported."},
+      {"call 9999 Speed => Speed\n", 1,
+       "st.il:1:1: error 13036: The instruction 9999 is not supported."},
       {"call 636 INT#0 INT#4 => - Speed\n", 1, "st.il:1:1: error 13040"},
       {"call 740 Pos INT#2 => Start Speed\n", 1, "st.il:1:1: error 12586"},
       {"call 752 INT#1 I => Speed I\n", 1, "st.il:1:1: error 12508"},
@@ -232,7 +237,8 @@ TEST_F(ILOperandsTest, DescriptionMistakesAreRefusedWithTheirLine) {
       {"name T\nvar A INT %R1 [40000]\n", "st.txt:2: expected: var NAME TYPE"},
       {"name T\nmember P x INT 0\n", "st.txt:2: expected: member TYPE NAME MTYPE OFFSET"},
       {"name T\nstruct INT\n", "st.txt:2: expected: struct TYPE"},
-      {"name T\nblock P 1\n", "st.txt:2: expected: block NAME [INPUTS OUTPUTS]"},
+      {"name T\nblock P 1\n", "st.txt:2: expected: block NAME [INPUTS OUTPUTS] [scheduled]"},
+      {"name T\nblock P 1 2 sched\n", "st.txt:2: expected: block NAME [INPUTS OUTPUTS] [scheduled]"},
       {"name T\nfbtype F\nmember F a INT 0\n", "st.txt:3: a function-block type has no members"},
   };
   for (const auto& c : cases) {

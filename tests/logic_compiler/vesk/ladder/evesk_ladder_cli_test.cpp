@@ -156,6 +156,59 @@ TEST_F(LadderCli, MistakesOfADrawingAreNamedAtTheirCell) {
   }
 }
 
+// A message names what it is about: the coil or box that took the power
+// a later element misses, the box pin a constant is wired to.
+TEST_F(LadderCli, MessagesNameWhatTheyAreAbout) {
+  const struct {
+    const char* ladder;
+    const char* message;
+  } cases[] = {
+      {"* C:%I1 B:TMR Q:%Q1 Q:%Q2\n",
+       "b.lad:1:15: error 13101: No power reaches this cell: the box TMR before it on the path "
+       "takes the power flow and passes none on."},
+      {"* C:%I1 Q:%Q1 Q:%Q2\n",
+       "b.lad:1:15: error 13101: No power reaches this cell: the coil %Q00001 before it on the "
+       "path takes the power flow and passes none on."},
+      {"* C:%I1 B:ADD Q:%Q1\n| I:#5 S/R O:%R5\n| I:%R1 S\n",
+       "b.lad:2:3: error 13073: Unexpected constant: input 1 of ADD."},
+      {"* C:%I1 B:ADD Q:%Q1\n| I:%R1 S/R O:#5\n| I:%R2 S\n",
+       "b.lad:2:13: error 13013: Constant cant be output: output 1 of ADD."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Compile(c.ladder), 1) << c.ladder;
+    EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
+    EXPECT_EQ(err_.find("DATACELL"), std::string::npos) << err_;
+    EXPECT_FALSE(Written());
+  }
+}
+
+// A CALL checks the called block's header as the description's block line
+// gives it: a scheduled block is a warning (the block is written), a
+// block with parameters an error the call names; a line with the name
+// alone says nothing of either.
+TEST_F(LadderCli, CallsCheckTheHeaderTheBlockLineGives) {
+  const struct {
+    const char* line;
+    int exit;
+    std::vector<long> codes;  // the errors and warnings at the call
+  } cases[] = {
+      {"block Sub\n", 0, {}},
+      {"block Sub 0 0\n", 0, {}},
+      {"block Sub scheduled\n", 0, {TOLV_WARN_CALL_INTERRUPT}},
+      {"block Sub 2 1\n", 1, {TOLV_WRONG_NUMBER_PARAMS}},
+      {"block Sub 0 1 scheduled\n", 1, {TOLV_WARN_CALL_INTERRUPT, TOLV_WRONG_NUMBER_PARAMS}},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(dir_ + "/logic");
+    EXPECT_EQ(Compile("* C:%I1 CALL:Sub Q:%Q1\n", c.line), c.exit) << c.line << err_;
+    EXPECT_EQ(Errors().size(), c.codes.size()) << c.line << err_;
+    for (long code : c.codes) EXPECT_TRUE(Has(code, 0, 2)) << c.line << err_;
+    EXPECT_EQ(Written(), c.exit == 0) << c.line;
+  }
+  // No file of the header is written: the host holds it.
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/Sub.blk"));
+}
+
 // A text table drawn without its length names the box, not an empty
 // operand: the box's length must be a constant.
 TEST_F(LadderCli, ATextTableWithoutItsLengthNamesItsBox) {

@@ -1,0 +1,260 @@
+// Elements and members of variables named by ladder cells and by IL
+// operands through `logicc vesk-pdt`: both roads read the word the same
+// way and write the same operand group for it; a word that names nothing
+// is refused at its cell. SIZEOF and ARRAY_SIZE give one answer on both
+// roads, and a parameter named alone in a cell is the parameter.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <tuple>
+
+#include "evesk_cli_fixture.h"
+
+namespace {
+
+using vesk_cli_test::Bytes;
+
+// Arrays of every elementary type (BOOL ones in bit memory, one starting
+// inside a byte, BYTE ones in word and bit memory, symbolic ones), a
+// structure with a member of every type, array members and nested
+// structures, an array of it, a two-dimensional array and index variables.
+constexpr const char* kDeclarations =
+    "struct Inner\n"
+    "member Inner a INT 0\n"
+    "member Inner f BOOL 2 5\n"
+    "struct All\n"
+    "member All bo BOOL 0 3\n"
+    "member All by BYTE 1\n"
+    "member All wo WORD 2\n"
+    "member All in INT 4\n"
+    "member All ui UINT 6\n"
+    "member All di DINT 8\n"
+    "member All dw DWORD 12\n"
+    "member All re REAL 16\n"
+    "member All lr LREAL 20\n"
+    "member All ar INT 28 [4]\n"
+    "member All bb BOOL 36 2 [12]\n"
+    "member All nest Inner 38\n"
+    "member All nests Inner 42 [2]\n"
+    "var ABO BOOL %M1 [16]\n"
+    "var ABO5 BOOL %M5 [16]\n"
+    "var ABY BYTE %R300 [4]\n"
+    "var ABM BYTE %M9 [4]\n"
+    "var AWO WORD %R310 [4]\n"
+    "var AIN INT %R320 [4]\n"
+    "var AUI UINT %R330 [4]\n"
+    "var ADI DINT %R340 [4]\n"
+    "var ADW DWORD %R350 [4]\n"
+    "var ARE REAL %R360 [4]\n"
+    "var ALR LREAL %R370 [4]\n"
+    "var SYI INT symbolic [5]\n"
+    "var SYB BYTE symbolic [5]\n"
+    "var S All %R400\n"
+    "var SS All %R500 [3]\n"
+    "var G DINT %R200 [3,4]\n"
+    "var I INT %R7\n"
+    "var D DINT %R8\n"
+    "var U UINT %R9\n"
+    "var V DINT %R600\n";
+
+// The same declarations in a parameterized block with a structured input
+// and a BOOL input.
+const std::string kWithParameters =
+    std::string(kDeclarations) + "subtype 1\ninput Cfg 10 1 0 All\ninput Run 1 1\n";
+
+class VeskCliComplex : public vesk_cli_test::VeskCliBlock {
+ protected:
+  // The operand group the IL writes for word loaded under type code type
+  // (the load 0x41 and the group); empty when the IL is refused.
+  Bytes ILGroup(const std::string& word, int type) {
+    if (IL(kDeclarations, "op 1 " + std::to_string(type) + " " + word + "\n") != 0) return {};
+    const Bytes body = Body();
+    if (body.size() < 2 || body[0] != 0x41) return {};
+    return Bytes(body.begin() + 1, body.end());
+  }
+  // The value of the first SIZEOF or ARRAY_SIZE constant pair of the
+  // block's code (05 v v v v 04 01 00); -1 when there is none.
+  long long SizeValue() const {
+    const Bytes body = Body();
+    for (std::size_t i = 0; i + 8 <= body.size(); ++i)
+      if (body[i] == 0x05 && body[i + 5] == 0x04 && body[i + 6] == 0x01 && body[i + 7] == 0x00)
+        return body[i + 1] | body[i + 2] << 8 | body[i + 3] << 16 |
+               static_cast<long long>(body[i + 4]) << 24;
+    return -1;
+  }
+};
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+Bytes L32(std::uint32_t v) {
+  return {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+          static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+}
+
+// Every element and member form, in a ladder cell (a contact for a BOOL,
+// ADD's first input otherwise) and as an IL operand: the same operand
+// group, byte for byte.
+TEST_F(VeskCliComplex, LadderCellsAndILOperandsWriteTheSameGroup) {
+  const struct {
+    const char* word;
+    int type;  // the IL operand type code: 1 a BOOL (a contact in the ladder)
+  } cases[] = {
+      // Array elements of each element type, by a number and by a variable.
+      {"ABO[3]", 1}, {"ABO5[3]", 1}, {"ABO[I]", 1}, {"ABY[2]", 2}, {"ABM[2]", 2},
+      {"AWO[2]", 4}, {"AIN[2]", 16}, {"AUI[2]", 32}, {"ADI[2]", 64}, {"ADW[2]", 8},
+      {"ARE[2]", 128}, {"ALR[2]", 256}, {"SYI[2]", 16}, {"SYB[2]", 2}, {"AIN[D]", 16},
+      {"AIN[U]", 16}, {"G[2,3]", 64}, {"G[I,1]", 64},
+      // Members of each type, elements of array members, nested members.
+      {"S.bo", 1}, {"S.by", 2}, {"S.wo", 4}, {"S.in", 16}, {"S.ui", 32}, {"S.di", 64},
+      {"S.dw", 8}, {"S.re", 128}, {"S.lr", 256}, {"S.ar[2]", 16}, {"S.bb[5]", 1},
+      {"S.nest.a", 16}, {"S.nest.f", 1}, {"S.nests[1].f", 1}, {"SS[2].in", 16}, {"SS[I].bo", 1},
+      // Bits of members and of elements.
+      {"S.in.3", 1}, {"S.wo.15", 1}, {"S.di.31", 1}, {"SS[1].nest.a.4", 1}, {"AIN[3].2", 1},
+      {"ABY[1].7", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    const std::string word = c.word;
+    const Bytes group = ILGroup(word, c.type);
+    ASSERT_FALSE(group.empty()) << err_;
+    ASSERT_EQ(group[0], 0x0C);
+    if (c.type == 1) {
+      // The rung: its start, the general contact, the operand; the coil.
+      ASSERT_EQ(Ladder(kDeclarations, "* C:" + word + " Q:%Q1\n"), 0) << err_;
+      EXPECT_EQ(Body(), Join({{0x01, 0x26}, group, {0x0D, 0x12, 0, 0, 0, 0, 0x01}}));
+    } else {
+      ASSERT_EQ(Ladder(kDeclarations, "* C:%I1 B:ADD Q:%Q1\n| I:" + word +
+                                          " S/R O:%R5\n| I:%R1 S\n"),
+                0)
+          << err_;
+      EXPECT_TRUE(Contains(Body(), group)) << ::testing::PrintToString(Body());
+    }
+  }
+  // One group by its layout: 0C L 83, the element size 2, the last index
+  // 3, the base (a direct reference to %R320, byte 638), the index type
+  // (4, an INT), the index 2, the width 2, 0D.
+  EXPECT_EQ(ILGroup("AIN[2]", 16),
+            Join({{0x0C, 0x18, 0x83}, L32(2), L32(3), {0x09, 0x08}, L32(638), {0x04, 0x04, 2, 0},
+                  L32(2), {0x0D}}));
+  // A BOOL array starting at %M5: its base a bit reference to bit 4 of
+  // byte 0 (mask 0x10), so the elements count from the array's first bit.
+  EXPECT_EQ(ILGroup("ABO5[3]", 1),
+            Join({{0x0C, 0x19, 0x84}, L32(1), L32(15), {0x08, 0x16}, L32(0), {0x10, 0x04, 0x04, 3, 0},
+                  L32(1), {0x0D}}));
+}
+
+// A word that names no element or member is refused at its cell with a
+// number, as the IL refuses it at its line; the block writes no file.
+TEST_F(VeskCliComplex, WordsThatNameNothingAreRefusedAtTheirCell) {
+  const struct {
+    const char* word;
+    const char* message;
+  } cases[] = {
+      {"AIN[4]", "error 13001: Array reference out of range: 4."},    // past the last element
+      {"AIN[-1]", "error 13001: Array reference out of range: -1."},
+      {"I[2]", "error 12602: Via too many indices."},                 // not an array
+      {"S.in[1]", "error 12602: Via too many indices."},
+      {"AIN[1,2]", "error 12602: Via too many indices."},
+      {"G[1]", "error 12603: Via insufficient indices."},
+      {"S.nope", "error 13040: Invalid reference: S.nope."},          // not a member
+      {"I.x", "error 13040: Invalid reference: I.x."},
+      {"S.ar", "error 13040: Invalid reference: S.ar."},              // an array member whole
+      {"S.ar[4]", "error 13040: Invalid reference: S.ar[4]."},
+      {"Nowhere[1]", "error 13040: Invalid reference: Nowhere[1]."},
+      {"AIN[Nowhere]", "error 13040: Invalid reference: AIN[Nowhere]."},
+      {"AIN[AIN[1]]", "error 13040: Invalid reference: AIN[AIN[1]]."},  // an index of elements
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(Ladder(kDeclarations, std::string("* C:%I1 B:ADD Q:%Q1\n| I:") + c.word +
+                                        " S/R O:%R5\n| I:%R1 S\n"),
+              1);
+    EXPECT_NE(err_.find(std::string("b.lad:2:3: ") + c.message + " in block B, rung 1 [B\\1\\1\\0]"),
+              std::string::npos)
+        << err_;
+    EXPECT_FALSE(Written());
+  }
+  // An element has no indirect form in a cell (the reader refuses it).
+  EXPECT_EQ(Ladder(kDeclarations, "* C:@ABO[1] Q:%Q1\n"), 2);
+  EXPECT_NE(err_.find("b.lad:1:1: error: an array element is not indirect"), std::string::npos)
+      << err_;
+}
+
+// SIZEOF and ARRAY_SIZE of the same operands in a ladder box and an IL
+// call: one answer. A bit of anything measures one bit and is no array.
+TEST_F(VeskCliComplex, SizeOfAndArraySizeGiveOneAnswerOnBothRoads) {
+  const struct {
+    const char* word;
+    long long size, count;  // SIZEOF in bits, ARRAY_SIZE
+  } cases[] = {
+      {"V", 32, 1}, {"AIN[2]", 16, 1}, {"ABO[2]", 1, 1}, {"S", 384, 1}, {"SS", 1152, 3},
+      {"SS[1]", 384, 1}, {"S.in", 16, 1}, {"S.bo", 1, 1}, {"S.ar[1]", 16, 1}, {"S.nest", 24, 1},
+      {"G[1]", 128, 4}, {"G[1,2]", 32, 1},
+      // The block's parameters: whole, member chains, array members whole.
+      {"Cfg", 384, 1}, {"Run", 1, 1}, {"Cfg.in", 16, 1}, {"Cfg.bo", 1, 1}, {"Cfg.lr", 64, 1},
+      {"Cfg.ar", 64, 4}, {"Cfg.ar[2]", 16, 1}, {"Cfg.bb", 12, 12}, {"Cfg.nest", 24, 1},
+      {"Cfg.nests", 48, 2}, {"Cfg.nests[1]", 24, 1},
+      // Bits.
+      {"V.3", 1, 1}, {"S.in.3", 1, 1}, {"Cfg.in.2", 1, 1}, {"Cfg.ar.3", 1, 1}, {"AIN[1].2", 1, 1},
+  };
+  for (const auto& c : cases) {
+    const std::string word = c.word;
+    for (const auto& [id, box, expected] : {std::tuple{736, "SIZEOF", c.size},
+                                            std::tuple{737, "ARRAY_SIZE", c.count}}) {
+      SCOPED_TRACE(word + " " + box);
+      ASSERT_EQ(Ladder(kWithParameters,
+                       std::string("* C:%I1 B:") + box + "\n| I:" + word + " S/R O:%R5\n"),
+                0)
+          << err_;
+      EXPECT_EQ(SizeValue(), expected);
+      ASSERT_EQ(IL(kWithParameters, "call " + std::to_string(id) + " " + word + " => V\n"), 0)
+          << err_;
+      EXPECT_EQ(SizeValue(), expected);
+    }
+  }
+  // A whole array of an elementary type: the ladder's SIZEOF refuses it
+  // (13040 at the cell), the IL's counts its elements; their ARRAY_SIZE
+  // is one answer.
+  EXPECT_EQ(Ladder(kWithParameters, "* C:%I1 B:SIZEOF\n| I:AIN S/R O:%R5\n"), 1);
+  EXPECT_NE(err_.find("error 13040: Invalid reference: AIN."), std::string::npos) << err_;
+  ASSERT_EQ(IL(kWithParameters, "call 736 AIN => V\n"), 0) << err_;
+  EXPECT_EQ(SizeValue(), 64);
+}
+
+// A parameter named alone in a cell is the parameter, as its reference
+// position names it, and as the IL names it (in a parameterized block and
+// in a function block).
+TEST_F(VeskCliComplex, AParameterNamedAloneIsTheParameter) {
+  ASSERT_EQ(Ladder(kWithParameters, "* C:^2 Q:%Q1\n"), 0) << err_;
+  const Bytes byPosition = Body();
+  ASSERT_EQ(Ladder(kWithParameters, "* C:Run Q:%Q1\n"), 0) << err_;
+  EXPECT_EQ(Body(), byPosition);
+  for (const char* subtype : {"subtype 1\n", "subtype 2\n"}) {
+    const std::string desc = std::string(subtype) + "input Cfg 10 1 0 All\ninput Run 1 1\n" +
+                             "output Done 1 1\n" + kDeclarations;
+    for (const char* name : {"Run", "Done"}) {
+      SCOPED_TRACE(std::string(subtype) + name);
+      ASSERT_EQ(IL(desc, std::string("op 1 1 ") + name + "\n"), 0) << err_;
+      const Bytes il = Body();
+      ASSERT_FALSE(il.empty());
+      ASSERT_EQ(Ladder(desc, std::string("* C:") + name + " Q:%Q1\n"), 0) << err_;
+      EXPECT_EQ(Body(), Join({{0x01, 0x26}, Bytes(il.begin() + 1, il.end()),
+                              {0x0D, 0x12, 0, 0, 0, 0, 0x01}}));
+    }
+  }
+  // A variable of the same name is the variable.
+  const std::string shadowed = std::string(kDeclarations) + "var Run BOOL %M3\n" +
+                               "subtype 1\ninput Cfg 10 1 0 All\ninput Run 1 1\n";
+  ASSERT_EQ(Ladder(shadowed, "* C:%M3 Q:%Q1\n"), 0) << err_;
+  const Bytes byAddress = Body();
+  ASSERT_EQ(Ladder(shadowed, "* C:Run Q:%Q1\n"), 0) << err_;
+  EXPECT_EQ(Body(), byAddress);
+}
+
+}  // namespace
