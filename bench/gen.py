@@ -19,6 +19,15 @@
 #                                     other operands, for runs of many blocks
 #   gen.py il GEN INSTR OUT.blk       an IL block of INSTR instructions (hint
 #                                     lines not counted)
+#   gen.py largest RUNGS OUT.blk      a ladder block of RUNGS rungs of LD / ADD
+#                                     / ST (3,442 of them make 65,522 bytes
+#                                     with the header, the most an LD block
+#                                     holds: the largest real block of the
+#                                     older family)
+#   gen.py matrix RUNGS OUT.txt       a harness text of placed ladder
+#                                     elements for logicc matrix: RUNGS rungs
+#                                     (at most 99: a position has two digits)
+#                                     of parallel rows of contacts and a coil
 #   gen.py vesk-ladder ELEMENTS DIR PART
 #                                     a ladder block BNNN (NNN the PART, 1,
 #                                     2, ...) of the newer family:
@@ -332,6 +341,49 @@ def logic(gen, instructions, out):
         n += len(lines)
 
 
+def largest(rungs, out):
+    # The largest real block of the older family: rungs of a contact, an
+    # integer add and a coil (19 bytes of code a rung), as many as an LD
+    # block's 16-bit size holds.
+    rnd = random.Random(SEED)
+    out.write("block LARGEST main ld\n")
+    for _ in range(rungs):
+        r = rnd.randrange(1, 4000)
+        out.write("rung\n  LD %%I%d\n  ADD %%R%d %%R%d -> %%R%d\n  ST %%Q%d\n" %
+                  (rnd.randrange(1, 1000), r, r + 1, r + 2, rnd.randrange(1, 1000)))
+
+
+# The harness of logicc matrix: a position's rung, row and column have two
+# digits each, so a block holds at most 99 rungs.
+MATRIX_ROWS = 12
+MATRIX_COLUMNS = 12
+
+
+def matrix(rungs, out):
+    # Each rung: MATRIX_ROWS parallel rows of contacts (normally open and
+    # closed) joined by vertical links, MATRIX_COLUMNS columns wide, ending
+    # in a coil on the first row.
+    rnd = random.Random(SEED + 6)
+    bit = functools.partial(random_bit, rnd)
+    for r in range(1, rungs + 1):
+        for row in range(1, MATRIX_ROWS + 1):
+            for col in range(1, MATRIX_COLUMNS + 1):
+                last = col == MATRIX_COLUMNS
+                if last and row > 1:
+                    continue
+                kind = "coil" if last else rnd.choice(("contact", "ncontact"))
+                operand = bit("Q" if last else rnd.choice("IM"))
+                out.write("rung %d, row %d, col %d\n%s\n%%%s %s\nconnected left\n" %
+                          (r, row, col, kind, operand[1], operand[2:]))
+                if not last:
+                    out.write("connected right\n")
+                if col == MATRIX_COLUMNS - 1 and row < MATRIX_ROWS:
+                    out.write("connected down\n")
+                if col == MATRIX_COLUMNS - 1 and row > 1:
+                    out.write("connected up\n")
+                out.write("end\n")
+
+
 # Generation 2 holds 512 bits of %I and of %Q: its references stay there.
 BIT_AREA_TOP = {2: {"I": 513, "Q": 513}}
 
@@ -617,6 +669,10 @@ def main(argv):
         extra = [int(a) for a in argv[5:]]
         with open(argv[4], "w") as out:
             {"logic": logic, "ld2il": ld2il, "il": il}[kind](int(argv[2]), int(argv[3]), out, *extra)
+        return
+    if kind in ("largest", "matrix"):
+        with open(argv[3], "w") as out:
+            {"largest": largest, "matrix": matrix}[kind](int(argv[2]), out)
         return
     if kind in ("motion-valid", "ngc-valid"):
         with open(argv[2], "w") as out:

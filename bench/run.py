@@ -324,6 +324,91 @@ def fixed_cost(bin_, work, env):
     sys.stdout.flush()
 
 
+# The largest input a real CPU takes on each logic road, every road beside
+# `true` (a process that does nothing: the floor) in the same run, paired:
+# true, road, true, road, ... LARGEST_REPEAT times each; the processor time
+# of each run, its median and best, and the road's ratio to true's median.
+LARGEST_REPEAT = int(os.environ.get("BENCH_LARGEST_REPEAT", "20"))
+LARGEST_TARGET = 4.0
+LARGEST_CPU = "KVQ-2L"  # generation 3, a block file of at most 131,072 bytes
+# An LD or IL block of the older family holds at most 65,535 bytes with its
+# header (its header's size fields and its rung map's rung starts are 16
+# bits; a larger one is refused with 8272): 3,442 rungs of LD / ADD / ST
+# (19 bytes of code a rung) make 65,522, the largest real block; the
+# single-rung recompile takes its last rung.
+LARGEST_RUNGS = 3442
+# Converted to IL (--type 3) a rung takes 74 bytes: 883 of them make 65,486.
+LD2IL_LARGEST_RUNGS = 883
+# The newer family's block file of at most 131,072 bytes holds 13,241
+# ladder elements or 7,990 IL instructions of the benchmark's mixes.
+VESK_LADDER_LARGEST = 13241
+VESK_IL_LARGEST = 7990
+# The matrix harness numbers rungs with two digits: 99 rungs, of as many
+# elements (13,167) as the largest newer-family ladder block holds.
+MATRIX_RUNGS = 99
+
+
+def largest_roads(logicc, work, env):
+    d = os.path.join(work, "largest")
+    shutil.rmtree(d, ignore_errors=True)
+    os.makedirs(d)
+    big, ld2il = (os.path.join(d, n) for n in ("big.blk", "ld2il.blk"))
+    gen("largest", LARGEST_RUNGS, big)
+    gen("largest", LD2IL_LARGEST_RUNGS, ld2il)
+    text = open(ld2il).read().replace("block LARGEST", "block TOIL", 1)
+    open(ld2il, "w").write(text)
+    gen("vesk-ladder", VESK_LADDER_LARGEST, d, 1)
+    gen("vesk-il", VESK_IL_LARGEST, d, 2)
+    matrix_in = os.path.join(d, "matrix.txt")
+    gen("matrix", MATRIX_RUNGS, matrix_in)
+    cpu = ["--cpu", LARGEST_CPU]
+    # The block file the decompile and the single-rung recompile start from.
+    subprocess.run([logicc, "compile"] + cpu + ["-o", d, big], env=env, check=True)
+    roads = [
+        ("compile, %d rungs" % LARGEST_RUNGS, [logicc, "compile"] + cpu + ["-o", d, big], big),
+        ("compile --type 3, %d rungs" % LD2IL_LARGEST_RUNGS,
+         [logicc, "compile"] + cpu + ["--type", "3", "-o", d, ld2il], ld2il),
+        ("decompile, %d rungs" % LARGEST_RUNGS,
+         [logicc, "decompile"] + cpu + ["-o", os.path.join(d, "back.blk"),
+                                        os.path.join(d, "LARGEST.pdt")],
+         os.path.join(d, "LARGEST.pdt")),
+        ("rung %d of %d" % (LARGEST_RUNGS, LARGEST_RUNGS),
+         [logicc, "rung"] + cpu + ["-o", d, big, str(LARGEST_RUNGS)], big),
+        ("vesk-pdt ladder, %d elements" % VESK_LADDER_LARGEST,
+         [logicc, "vesk-pdt", "-o", d, os.path.join(d, "b001.txt")], os.path.join(d, "b001.lad")),
+        ("vesk-pdt IL, %d instructions" % VESK_IL_LARGEST,
+         [logicc, "vesk-pdt", "-o", d, os.path.join(d, "b002.txt"), os.path.join(d, "b002.il")],
+         os.path.join(d, "b002.il")),
+        ("matrix, %d rungs" % MATRIX_RUNGS,
+         [logicc, "matrix", matrix_in, os.path.join(d, "MATRIX.blk")], matrix_in),
+    ]
+    floor = [shutil.which("true") or "/bin/true"]
+    times = {name: [] for name, _, _ in roads}
+    times["true"] = []
+    for _ in range(LARGEST_REPEAT):
+        for name, cmd, _ in roads:
+            for key, c in (("true", floor), (name, cmd)):
+                code, err, sec, _, _ = run_one(c, env, d, None, wrapped=False)
+                if code != 0:
+                    raise RuntimeError("%s: exit %d\n%s" % (" ".join(c), code, err[-2000:]))
+                times[key].append(sec)
+    median = lambda v: sorted(v)[len(v) // 2]
+    base = median(times["true"])
+    print("%-44s %7s %10s %9s %7s" % ("largest real input (%s)" % LARGEST_CPU, "input",
+                                       "median ms", "best ms", "/ true"))
+    print("%-44s %7s %10.2f %9.2f %7s" % ("true (the floor of a process)", "", base * 1e3,
+                                       min(times["true"]) * 1e3, "1.00"))
+    for name, _, path in roads:
+        m = median(times[name])
+        print("%-44s %6.0fK %10.2f %9.2f %7.2f%s" %
+              ("logicc " + name, os.path.getsize(path) / 1024, m * 1e3, min(times[name]) * 1e3,
+               m / base, "" if m / base <= LARGEST_TARGET else "  above the target"))
+    print("   target: each within %.0f times true (processor time, medians of %d paired runs)" %
+          (LARGEST_TARGET, LARGEST_REPEAT))
+    print()
+    sys.stdout.flush()
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
     work = os.path.abspath(sys.argv[2])
@@ -349,7 +434,14 @@ def main():
     subprocess.run([os.path.join(bin_, "sorn_image"), db,
                     os.path.join(data, "sorn_instructions.bin")], check=True)
     env = dict(os.environ, PLC_DATA_DIR=data)
-    fixed_cost(bin_, work, env)
+    # BENCH_ONLY=largest (or fixed): that part alone.
+    only = os.environ.get("BENCH_ONLY", "")
+    if only in ("", "fixed"):
+        fixed_cost(bin_, work, env)
+    if only in ("", "largest"):
+        largest_roads(os.path.join(bin_, "logicc"), work, env)
+    if only:
+        return
     table = Table()
     print_rows([], header=True)
 

@@ -18,11 +18,29 @@ function(plc_library NAME DIR)
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${NAME}_obj PUBLIC ${ARG_LIBS})
   add_library(${NAME} SHARED $<TARGET_OBJECTS:${NAME}_obj>)
-  target_include_directories(${NAME} PUBLIC ${DIR})
+  target_include_directories(${NAME} PUBLIC $<BUILD_INTERFACE:${DIR}>
+                             $<INSTALL_INTERFACE:${PLC_INSTALL_INCLUDEDIR}/${NAME}>)
   target_link_libraries(${NAME} PUBLIC ${ARG_LIBS})
   set_target_properties(${NAME} PROPERTIES
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  install(TARGETS ${NAME} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  # A program linked to a library built under the sanitizers carries their
+  # run-time.
+  if(PLC_SANITIZE)
+    target_link_options(${NAME} INTERFACE -fsanitize=address,undefined)
+  endif()
+  install(TARGETS ${NAME} EXPORT PlcCompilersTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  plc_install_headers(${DIR} ${NAME})
+endfunction()
+
+# plc_install_headers(DIR NAME): the headers under DIR (not those of host/
+# or fuzz/) into PREFIX/include/plc_compilers/NAME, in their folders.
+function(plc_install_headers DIR NAME)
+  file(GLOB_RECURSE headers RELATIVE ${DIR} CONFIGURE_DEPENDS ${DIR}/*.h)
+  list(FILTER headers EXCLUDE REGEX "^(host|fuzz)/")
+  foreach(h ${headers})
+    get_filename_component(folder ${h} DIRECTORY)
+    install(FILES ${DIR}/${h} DESTINATION ${PLC_INSTALL_INCLUDEDIR}/${NAME}/${folder})
+  endforeach()
 endfunction()
 
 # plc_host(NAME LIBRARY SOURCES...): a command-line host linked to LIBRARY.
@@ -45,18 +63,26 @@ function(plc_host NAME LIBRARY)
   install(TARGETS ${NAME} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()
 
-# plc_static_host(NAME): outside the sanitizer and fuzz builds the host is
-# linked statically, C++ and C runtime included (loading and binding the
-# shared runtime costs as much as a small compile, and its pages a third of a
-# large decompile's memory); a static program has no search path to rewrite
-# when installed. A static host can still load a shared library at run time
-# (pvrc's internet library): the static C library carries the loader, which
-# loads the shared C library of its own version for it. -DPLC_STATIC_HOSTS=OFF
-# links them as usual (memory checkers such as valgrind need the shared C
-# library).
+# plc_static_host(NAME [SHARED_C]): outside the sanitizer and fuzz builds the
+# host is linked statically, C++ and C runtime included (loading and binding
+# the shared runtime costs as much as a small compile, and its pages a third
+# of a large decompile's memory); a static program has no search path to
+# rewrite when installed. SHARED_C: a host that loads a shared library at
+# run time (pvrc's internet library) keeps the shared C library, with the
+# C++ runtime still linked in: a library loaded into a static program brings
+# a second C library whose start never ran (its threads, its resolver), and
+# fails on its first use of them. Such a host is linked at a fixed address,
+# so that the loader binds the C library's few functions and nothing more.
+# -DPLC_STATIC_HOSTS=OFF links them as usual (memory checkers such as
+# valgrind need the shared C library).
 function(plc_static_host NAME)
+  cmake_parse_arguments(ARG "SHARED_C" "" "" ${ARGN})
   if(PLC_STATIC_HOSTS AND NOT PLC_SANITIZE AND NOT PLC_FUZZ)
-    target_link_options(${NAME} PRIVATE -static)
+    if(ARG_SHARED_C)
+      target_link_options(${NAME} PRIVATE -static-libstdc++ -static-libgcc -no-pie)
+    else()
+      target_link_options(${NAME} PRIVATE -static)
+    endif()
     set_target_properties(${NAME} PROPERTIES INSTALL_RPATH "" BUILD_RPATH "")
   endif()
 endfunction()
@@ -91,4 +117,12 @@ function(plc_data_files)
   if(data)
     install(FILES ${data} DESTINATION ${PLC_INSTALL_DATADIR})
   endif()
+endfunction()
+
+# plc_data_file_as(FILE NAME): one data file under another name, copied and
+# installed as plc_data_files does.
+function(plc_data_file_as FILE NAME)
+  configure_file(${FILE} ${PLC_DATA_DIR}/${NAME} COPYONLY)
+  configure_file(${FILE} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${NAME} COPYONLY)
+  install(FILES ${FILE} DESTINATION ${PLC_INSTALL_DATADIR} RENAME ${NAME})
 endfunction()

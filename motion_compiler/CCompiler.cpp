@@ -129,7 +129,7 @@ long CCompiler::Run(bool copyToHost) noexcept {
     // AddError), so that the room's last part is a whole one.
     if (errorRoom_ * kErrorEntry >= kLargePage / 2) errorRoom_ += kLargePage / kErrorEntry;
     errors_->Reserve(static_cast<long>(errorRoom_));
-    if (!CompileChecking()) return kRunTimeFailure;
+    CompileChecking();  // a run-time failure keeps what it found so far
     if (copyToHost) CopyToHost();
     return errors_->Count();
   } catch (const std::exception& e) {
@@ -147,12 +147,15 @@ std::shared_ptr<axlion::GFunctionCollection> CCompiler::GetGFunctions() const {
   return defaults_->GFunctions;
 }
 
-bool CCompiler::CompileChecking() {
+void CCompiler::CompileChecking() {
   CParser parser;
   CWorkCollection work;
   CParseElement parse;
   CCompileControl build;
   CCheckControl check;
+  // The statement of the line in work was added to the scratch program and
+  // has not passed its checks yet: a run-time failure drops it.
+  bool inWork = false;
   try {
     // A line's words, its place in the line collection and its rebuilt
     // form depend on that line alone, so the text is checked a stretch of
@@ -201,10 +204,12 @@ bool CCompiler::CompileChecking() {
       }
       if (error != 0) {
         scratch_->Remove(scratch_->Count());
+        inWork = false;
         AddError(error, lineIndex, sourceLine, 0);
         KeepDriveStms();
       } else {
         numbers[current_->Number] = true;
+        inWork = false;
       }
     };
     // The long way for the lines of source[from, to), which begins with
@@ -243,6 +248,7 @@ bool CCompiler::CompileChecking() {
           AddError(error, lineIndex, sourceLine, columnOf(sourceLine, parse.ErrorWord));
         } else {
           current_ = scratch_->Add(0, 0, 0, NewDriveStms(), 0, 0, 0, 0, 0, 0, 0);
+          inWork = true;
           give(build.mObjControl, current_);
           feedAxes_ = parse.fAxes;  // changed in place
           speeds_ = parse.Speed;
@@ -295,6 +301,7 @@ bool CCompiler::CompileChecking() {
           AddError(error != 0 ? error : 12, lineIndex, lineNumber, 0);
         } else {
           current_ = scratch_->Add(0, 0, 0, NewDriveStms(), 0, 0, 0, 0, 0, 0, 0);
+          inWork = true;
           quick::Reader::Fill(block, *current_);
           checkBuilt(lineIndex, lineNumber, 0);
         }
@@ -317,7 +324,7 @@ bool CCompiler::CompileChecking() {
     if (error != 0) AddError(error, lastLine, lastSourceLine, 0);
 
     rebuilt.Finish(text_, given_);
-    return true;
+    return;
   } catch (const automation::RuntimeError& e) {
     failure_ = "run-time error " + std::to_string(e.Number()) + ": " + e.what();
     ShowError("CompileChecking  CCompiler ", true, true, {e.Number(), e.what()});
@@ -325,7 +332,7 @@ bool CCompiler::CompileChecking() {
     failure_ = "run-time error 7: Out of memory";
     ShowError("CompileChecking  CCompiler ", true, true, {automation::kErrOutOfMemory, "Out of memory"});
   }
-  return false;
+  if (inWork) scratch_->Remove(scratch_->Count());
 }
 
 void CCompiler::CopyToHost() {

@@ -24,9 +24,16 @@ namespace motion_compiler {
 
 class MOTION_COMPILER_API CCompiler {
  public:
-  // Returned by Pruefen and CompileToCControl when a run-time failure ended
-  // the check: nothing was copied into the host's program and Text was not
-  // rewritten; RunTimeFailure() holds the message.
+  // A run-time failure during the check (a DIN group of the G table
+  // outside 0 to 20, memory running out) ends it where it stands: Text is
+  // not rewritten, the errors found so far stay in mErrorCollection,
+  // CompileToCControl still copies the statements that passed their checks
+  // so far, and both return the number of errors found so far, which may be
+  // 0. RunTimeFailure() holds the message: a caller tells a failed run by
+  // it, not by the count.
+  //
+  // Returned when the run failed outside the check (no room for the errors
+  // before it, a failure while copying the statements).
   static constexpr long kRunTimeFailure = -1;
 
   // Event numbers of the Error event.
@@ -53,8 +60,8 @@ class MOTION_COMPILER_API CCompiler {
   void mErrorCollection(std::shared_ptr<ErrorCollection> c) { errors_ = std::move(c); }
   const std::shared_ptr<ErrorCollection>& mErrorCollection() const noexcept { return errors_; }
 
-  // Check; returns the number of errors, 0 when an input is missing,
-  // kRunTimeFailure after a run-time failure.
+  // Check; returns the number of errors, 0 when an input is missing (see
+  // kRunTimeFailure for a run-time failure).
   long Pruefen() noexcept;
   // Check and append the compiled statements to mObjControlProgram.
   long CompileToCControl() noexcept;
@@ -74,7 +81,7 @@ class MOTION_COMPILER_API CCompiler {
  private:
   long Run(bool copyToHost) noexcept;
   std::shared_ptr<axlion::GFunctionCollection> GetGFunctions() const;
-  bool CompileChecking();
+  void CompileChecking();
   void CopyToHost();
   void AddError(int16_t number, long line, long sourceLine, long column);
   std::shared_ptr<axlion::CControlDriveStms> NewDriveStms();

@@ -14,6 +14,8 @@ cmake --build "$build" -j"$jobs" > /dev/null
 export BENCH_WORK="$build/bench-work"
 echo "=== whole process (hosts)"
 python3 -u "$root/bench/run.py" "$build" "$BENCH_WORK"
+# BENCH_ONLY=largest (or fixed) runs that part of run.py alone.
+[ -z "${BENCH_ONLY:-}" ] || exit 0
 echo
 echo "=== in process (Google Benchmark)"
 export PLC_DATA_DIR="$BENCH_WORK/data"   # holds the benchmark CPUs MOX-1B and KVTC2-R1B

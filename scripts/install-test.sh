@@ -30,6 +30,13 @@ test -f "${db%.txt}.bin" || { echo "install: no database image beside $db"; exit
 "$prefix/bin/logicc" compile --cpu MOX-1L -o "$away/out" "$top/examples/logic_compiler/ld_rungs.blk" 2>&1 |
   tee "$away/compile.log"
 if grep -q "language file" "$away/compile.log"; then exit 1; fi
+# motionc reads the shipped controller defaults installed beside the data
+# files when no --defaults is given: the same as the example's.
+"$prefix/bin/motionc" check "$top/examples/motion_compiler/pick_place.txt" > "$away/shipped.txt"
+"$prefix/bin/motionc" check --defaults "$top/examples/motion_compiler/defaults.json" \
+  "$top/examples/motion_compiler/pick_place.txt" > "$away/given.txt"
+cmp -s "$away/shipped.txt" "$away/given.txt" ||
+  { echo "install: motionc without --defaults differs from the example's defaults"; exit 1; }
 # pvrc carries its library's code; installed, it reads the library's message
 # module from the library folder (else its texts are the library's own).
 echo 'x y' > "$away/bad.nsi"
@@ -38,6 +45,37 @@ if "$prefix/bin/pvrc" compile "$away/bad.nsi" 2> "$away/pvrc.log"; then
 fi
 grep -q "error 8017: typedef (struct) name expected" "$away/pvrc.log" ||
   { echo "install: pvrc did not read its message module:"; cat "$away/pvrc.log"; exit 1; }
+# An internet input whose host name the resolver looks up (it loads the
+# internet library, whose resolver runs on the C library the program started
+# with: a static pvrc would hand it a second one, which crashed). The name
+# stays on this machine: the machine's own name, when the hosts file lists
+# it and the name service asks that file first (never a name server), and a
+# port that nobody listens on. A refused connection: 8522, exit 2, no file.
+headers=$(LC_ALL=C readelf -lW "$prefix/bin/pvrc")
+if ! grep -q 'Requesting program interpreter' <<< "$headers"; then
+  echo "install: pvrc is a static program: the internet library it loads needs a shared C library"
+  exit 1
+fi
+own=$(cat /proc/sys/kernel/hostname 2>/dev/null || hostname)
+files_first=$(awk '$1 == "hosts:" { print $2 }' /etc/nsswitch.conf 2>/dev/null || true)
+if [ -n "$own" ] && [ "${files_first:-files}" = files ] &&
+   awk -v n="$own" '!/^[[:space:]]*#/ { for (i = 2; i <= NF; i++) if ($i == n) found = 1 }
+                    END { exit !found }' /etc/hosts; then
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  status=0
+  # No proxy from the environment: the request stays on this machine.
+  env -u http_proxy -u https_proxy -u HTTPS_PROXY \
+    "$prefix/bin/pvrc" link -o "$away/net.pvx" "http://$own:$port/a.obs" 2> "$away/net.log" || status=$?
+  if [ "$status" -ne 2 ] || ! grep -q "error 8522: could not connect to the server" "$away/net.log" ||
+     [ -e "$away/net.pvx" ]; then
+    echo "install: pvrc link from http://$own:$port/ gave exit $status:"
+    cat "$away/net.log"
+    exit 1
+  fi
+  echo "install: a looked-up name with a closed port gives 8522"
+else
+  echo "install: the hosts file does not list this machine's name '$own': no looked-up name tried"
+fi
 bash "$top/scripts/run-examples.sh" "$prefix" > "$away/examples.log" 2>&1 || {
   cat "$away/examples.log"
   exit 1

@@ -3,8 +3,8 @@
 // entries, the variable expert, and the matrix-to-list conversion.
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "data/blockdoc.h"
@@ -53,12 +53,41 @@ int g_lastSaveError = 0;
 
 int EBlockDoc::LastSaveError() { return g_lastSaveError; }
 
+namespace {
+
+// The saved text, put together by hand: a stream's number and text
+// insertion cost ten times more for the tens of thousands of cells of a
+// large block.
+class SaveText {
+ public:
+  SaveText& operator<<(const char* text) {
+    out_ += text;
+    return *this;
+  }
+  SaveText& operator<<(long long v) {
+    char buf[24];
+    out_.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    return *this;
+  }
+  SaveText& operator<<(int v) { return *this << static_cast<long long>(v); }
+  SaveText& operator<<(bool v) {  // as a stream writes it: 1 or 0
+    out_ += v ? '1' : '0';
+    return *this;
+  }
+  const std::string& str() const { return out_; }
+
+ private:
+  std::string out_;
+};
+
+}  // namespace
+
 int EBlockDoc::DoSave(const char* path) {
   g_lastSaveError = ENOENT;
   if (!path || !*path) return 0;
   // Made whole in memory, then written beside the target and renamed into
   // place: never a partial block under its name.
-  std::ostringstream out;
+  SaveText out;
   out << "BLOCK " << static_cast<const char*>(name_) << "\n";
   out << "TYPE " << header_.Basic()->GetBlockType() << "\n";
   if (matrix_) {
@@ -70,13 +99,13 @@ int EBlockDoc::DoSave(const char* path) {
         const ELadderElement* e = matrix_->GetAt(r, c);
         if (!e) continue;
         out << "CELL " << r << " " << c << " " << e->GetKind() << " " << e->GetInstructionIndex();
-        if (auto* k = dynamic_cast<const ELadderElementConnectable*>(e))
+        if (auto* k = DYNAMIC_DOWNCAST(ELadderElementConnectable, e))
           out << " sides " << k->IsLeftEnabled() << k->IsLeftConnected() << k->IsRightEnabled()
               << k->IsRightConnected() << k->IsTopEnabled() << k->IsTopConnected()
               << k->IsBottomEnabled() << k->IsBottomConnected();
-        if (auto* d = dynamic_cast<const ELadderElementDeclared*>(e))
+        if (auto* d = DYNAMIC_DOWNCAST(ELadderElementDeclared, e))
           out << " decl " << SornVarIndexGetSignedIndex(d->GetDeclIndex());
-        if (auto* t = dynamic_cast<const ELadderElementControl*>(e))
+        if (auto* t = DYNAMIC_DOWNCAST(ELadderElementControl, e))
           out << " text \"" << static_cast<const char*>(t->GetText()) << "\"";
         out << "\n";
       }
@@ -90,7 +119,7 @@ int EBlockDoc::DoSave(const char* path) {
     if (auto* ins = dynamic_cast<EInstruction*>(item)) out << " " << ins->GetInstructionIndex();
     out << "\n";
   }
-  const std::string bytes = out.str();
+  const std::string& bytes = out.str();
   const bool saved = platform::WriteWholeFile(path, bytes.data(), bytes.size(), &g_lastSaveError);
   return saved ? 1 : 0;
 }

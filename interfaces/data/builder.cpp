@@ -33,9 +33,14 @@ EOperand Constant(std::int32_t value, EProxyOperandType kind, unsigned size) {
 Project::Project(const char* directory) : folder_(directory) {}
 
 EBlockDoc* Project::AddBlock(const char* name, int language, bool isMain) {
-  blocks_.push_back(std::make_unique<EBlockDoc>(name, language, isMain));
-  if (!isMain) blockIndexer_.AddSubroutineBlock(name);
-  return blocks_.back().get();
+  return AddBlock(std::make_unique<EBlockDoc>(name, language, isMain));
+}
+
+EBlockDoc* Project::AddBlock(std::unique_ptr<EBlockDoc> block) {
+  blocks_.push_back(std::move(block));
+  EBlockDoc* added = blocks_.back().get();
+  if (!added->IsMainBlock()) blockIndexer_.AddSubroutineBlock(added->GetName().GetString());
+  return added;
 }
 
 tagProxyFillPtrs Project::FillPtrs(HInstructionSet* set, EBlockDoc* block) {
@@ -49,10 +54,7 @@ EInstruction* ListBuilder::Instruction(MoxInstrId id, std::vector<EOperand> inpu
 
 EInstruction* ListBuilder::InstructionFrom(MoxInstrId id, std::span<const EOperand> inputs,
                                            std::span<const EOperand> outputs) {
-  auto* ins = new EInstruction(id);
-  ins->ReserveOperands(static_cast<int>(inputs.size() + outputs.size()));
-  for (const auto& op : inputs) ins->AddInputOperand(op);
-  for (const auto& op : outputs) ins->AddOutputOperand(op);
+  auto* ins = new EInstruction(id, inputs, outputs);
   list_->AddTail(ins);
   return ins;
 }

@@ -23,6 +23,8 @@ class Project {
  public:
   explicit Project(const char* directory);
   EBlockDoc* AddBlock(const char* name, int language, bool isMain);
+  // Takes a block made apart (a reader's, once the whole text was good).
+  EBlockDoc* AddBlock(std::unique_ptr<EBlockDoc> block);
   EFolderDoc& Folder() { return folder_; }
   EVarDecDoc& VarDec() { return varDec_; }
   EBlockIndexer& BlockIndexer() { return blockIndexer_; }
@@ -42,6 +44,7 @@ class Project {
 class ListBuilder {
  public:
   explicit ListBuilder(EBlockDoc* block) : list_(block->ListContent()->GetDataList()) {}
+  explicit ListBuilder(EProgramDataList* list) : list_(list) {}
   EInstruction* Instruction(MoxInstrId id, std::vector<EOperand> inputs = {},
                             std::vector<EOperand> outputs = {});
   // The same from operands held elsewhere (no vectors made per instruction).

@@ -1,9 +1,12 @@
 // Document model "data" (platform stand-in): list items and the list.
 #include "data/tarvik.h"
 
+#include <algorithm>
 #include <bit>
 #include <stdexcept>
 #include <utility>
+
+#include "platform/pages.h"
 
 IMPLEMENT_DYNAMIC(ETarvikObject, CObject)
 
@@ -39,16 +42,23 @@ struct SlotClass {
   FreeSlot* free = nullptr;
   unsigned char* fresh = nullptr;  // the untouched rest of the newest block
   std::size_t freshBytes = 0;
+  unsigned char* present = nullptr;  // the newest block's pages are made up to here
 };
+
+// Blocks start on a page, and their pages are made kPresentStep bytes at a
+// time as slots are taken (in one call rather than a fault each; a few
+// pages ahead, so that a class that takes few slots makes few pages).
+constexpr std::size_t kBlockAlign = 4096;
+constexpr std::size_t kPresentStep = 16 * 1024;
 
 thread_local SlotClass t_slots[kSizeClasses];
 
 std::size_t SlotClassOf(std::size_t size) { return (size + kSlotStep - 1) / kSlotStep - 1; }
 #endif
 
-}  // namespace
-
-void* ETarvikObject::operator new(std::size_t size) {
+// Room for an item or an operand run of size bytes: a slot of its size
+// class, or a heap block when larger (or under the address sanitizer).
+void* TakeSlot(std::size_t size) {
 #if PLC_ITEM_SLOTS
   if (size == 0 || size > kMaxSlotBytes) return ::operator new(size);
   SlotClass& c = t_slots[SlotClassOf(size)];
@@ -60,8 +70,16 @@ void* ETarvikObject::operator new(std::size_t size) {
   const std::size_t slotBytes = (SlotClassOf(size) + 1) * kSlotStep;
   if (c.freshBytes < slotBytes) {
     // The rest of the old block (less than a slot) is left unused.
-    c.fresh = static_cast<unsigned char*>(::operator new(kSlotBlockBytes));
+    c.fresh = static_cast<unsigned char*>(
+        ::operator new(kSlotBlockBytes, std::align_val_t(kBlockAlign)));
     c.freshBytes = kSlotBlockBytes;
+    c.present = c.fresh;
+  }
+  if (c.fresh + slotBytes > c.present) {
+    const std::size_t ahead = std::min(kPresentStep, static_cast<std::size_t>(
+                                                         c.fresh + c.freshBytes - c.present));
+    platform::MakePagesPresent(c.present, ahead);
+    c.present += ahead;
   }
   void* p = c.fresh;
   c.fresh += slotBytes;
@@ -72,7 +90,8 @@ void* ETarvikObject::operator new(std::size_t size) {
 #endif
 }
 
-void ETarvikObject::operator delete(void* p, std::size_t size) noexcept {
+// Gives back what TakeSlot(size) gave.
+void GiveSlot(void* p, std::size_t size) noexcept {
   if (!p) return;
 #if PLC_ITEM_SLOTS
   if (size == 0 || size > kMaxSlotBytes) {
@@ -90,6 +109,26 @@ void ETarvikObject::operator delete(void* p, std::size_t size) noexcept {
   ::operator delete(p);
 #endif
 }
+
+}  // namespace
+
+void* ETarvikObject::operator new(std::size_t size) { return TakeSlot(size); }
+
+// An instruction's operand run of count empty operands, from the slots as
+// the items are (a run of three operands, the most common after one, takes
+// 48 bytes and no heap block of its own).
+EOperand* EInstruction::NewRun(int count) {
+  auto* run = static_cast<EOperand*>(TakeSlot(static_cast<std::size_t>(count) * sizeof(EOperand)));
+  for (int i = 0; i < count; ++i) ::new (static_cast<void*>(&run[i])) EOperand();
+  return run;
+}
+
+void EInstruction::DeleteRun(EOperand* run, int count) noexcept {
+  for (int i = 0; i < count; ++i) run[i].~EOperand();
+  GiveSlot(run, static_cast<std::size_t>(count) * sizeof(EOperand));
+}
+
+void ETarvikObject::operator delete(void* p, std::size_t size) noexcept { GiveSlot(p, size); }
 
 // ---- EOperand -------------------------------------------------------------
 
@@ -143,7 +182,9 @@ void EOperand::Release() noexcept {
 
 void EOperand::SetProxy(const _OperandProxy& p) {
   const auto area = static_cast<std::uint32_t>(p.area);
-  const bool narrow = (area == 0 || std::has_single_bit(area)) && p.kind < 0xFF &&
+  // No bit or one bit set: (area & (area - 1)) == 0, without the population
+  // count that a build for the baseline processor makes a call.
+  const bool narrow = (area & (area - 1)) == 0 && p.kind < 0xFF &&
                       p.output <= 1 && p.indirect <= 1 && p.fbReference <= 1 &&
                       p.valueHigh == 0 && p.fbFlag == 0 && p.buffer == nullptr;
   if (!narrow) {
@@ -178,6 +219,27 @@ EInstruction::EInstruction(const EInstruction& other)
   outputs_ = other.outputs_;
 }
 
+EInstruction::EInstruction(MoxInstrId id, std::span<const EOperand> inputs,
+                           std::span<const EOperand> outputs)
+    : id_(id), inline_() {
+  const std::size_t total = inputs.size() + outputs.size();
+  if (total > kMaxOperandSlots) throw std::length_error("EInstruction: too many operands");
+  Grow(static_cast<int>(total));
+  try {
+    EOperand* ops = Ops();
+    for (const EOperand& op : inputs) *ops++ = op;
+    for (const EOperand& op : outputs) *ops++ = op;
+  } catch (...) {  // a wide operand's copy that found no memory
+    if (OnHeap())
+      DeleteRun(heap_, capacity_);
+    else
+      inline_.~EOperand();
+    throw;
+  }
+  inputs_ = static_cast<std::uint8_t>(inputs.size());
+  outputs_ = static_cast<std::uint8_t>(outputs.size());
+}
+
 EInstruction& EInstruction::operator=(const EInstruction& other) {
   if (this == &other) return *this;
   EInstruction copy(other);
@@ -190,7 +252,7 @@ EInstruction& EInstruction::operator=(const EInstruction& other) {
 
 EInstruction::~EInstruction() {
   if (OnHeap())
-    delete[] heap_;
+    DeleteRun(heap_, capacity_);
   else
     inline_.~EOperand();
 }
@@ -214,12 +276,12 @@ void EInstruction::SwapRuns(EInstruction& other) noexcept {
 void EInstruction::Grow(int total) {
   if (total <= capacity_) return;
   if (total > kMaxOperandSlots) throw std::length_error("EInstruction: too many operands");
-  auto* run = new EOperand[static_cast<std::size_t>(total)];
+  EOperand* run = NewRun(total);
   const int used = inputs_ + outputs_;
   EOperand* old = Ops();
   for (int i = 0; i < used; ++i) run[i] = std::move(old[i]);
   if (OnHeap())
-    delete[] heap_;
+    DeleteRun(heap_, capacity_);
   else
     inline_.~EOperand();
   heap_ = run;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "mfc/afx.h"
@@ -31,7 +32,8 @@ enum ETarvikClass : BYTE {
   TARVIK_RUNG = 253,
 };
 
-// Items come from slots of a size class, kept in blocks of 64 KiB for each
+// Items (and the operand runs of instructions of more than one operand)
+// come from slots of a size class, kept in blocks of 64 KiB for each
 // thread, rather than one heap block each: a block of 100,000 instructions
 // has as many items, and the heap's own bookkeeping would add a fifth to
 // them. A freed slot is used again by the next item of its size; the
@@ -115,6 +117,9 @@ inline _OperandProxy EOperand::Proxy() const {
 class EInstruction : public ETarvikObject {
  public:
   explicit EInstruction(MoxInstrId id) : id_(id), inline_() {}
+  // An instruction with these operands (copies), made in one step: throws
+  // std::length_error past kMaxOperandSlots operands in all.
+  EInstruction(MoxInstrId id, std::span<const EOperand> inputs, std::span<const EOperand> outputs);
   EInstruction(const EInstruction& other);
   EInstruction& operator=(const EInstruction& other);
   ~EInstruction() override;
@@ -183,6 +188,9 @@ class EInstruction : public ETarvikObject {
   const EOperand* Ops() const { return OnHeap() ? heap_ : &inline_; }
   // Room for total operands (grown to exactly that, never shrunk).
   void Grow(int total);
+  // A run of count empty operands, and its end.
+  static EOperand* NewRun(int count);
+  static void DeleteRun(EOperand* run, int count) noexcept;
   // Exchanges the runs (and their room) of two instructions.
   void SwapRuns(EInstruction& other) noexcept;
   // Inserts an empty operand at index at (0..inputs_+outputs_).

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <typeinfo>
 
 namespace {
 
@@ -206,12 +207,13 @@ int GFileReaderWriter::ReadFourByteDwordNormal(DWORD& value) {
   return 1;
 }
 
-int GFileReaderWriter::WriteByteBuffer(const void* buffer, DWORD count) {
-  return WriteByteBuffer(file_, buffer, count);
-}
-
 int GFileReaderWriter::WriteByteBuffer(CFile* file, const void* buffer, DWORD count) {
   if (!file || (!buffer && count)) return 0;
+  // A memory file with room at its end takes a few bytes in place, without
+  // the calls of the general road (an encoder writes a byte or a word at a
+  // time); its size stays below kMaxFileSize there.
+  if (typeid(*file) == typeid(CMemFile) && static_cast<CMemFile*>(file)->AppendInRoom(buffer, count))
+    return 1;
   try {
     if (file->GetPosition() + count > kMaxFileSize) return 0;
     file->Write(buffer, count);
@@ -224,13 +226,6 @@ int GFileReaderWriter::WriteByteBuffer(CFile* file, const void* buffer, DWORD co
   } catch (const std::bad_alloc&) {
     return 0;
   }
-}
-
-int GFileReaderWriter::WriteOneByte(BYTE value) { return WriteByteBuffer(&value, 1); }
-
-int GFileReaderWriter::WriteTwoByteWordByteSwapped(WORD value) {
-  BYTE b[2] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8)};
-  return WriteByteBuffer(b, 2);
 }
 
 int GFileReaderWriter::WriteTwoByteWordNormal(WORD value) {

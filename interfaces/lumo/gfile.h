@@ -7,6 +7,8 @@
 // overwrites, at its end extends.
 #pragma once
 
+#include <typeinfo>
+
 #include "mfc/afx.h"
 
 namespace lumo {
@@ -84,13 +86,24 @@ class GFileReaderWriter : public GFileHandler {
   int ReadNumberOfBytes(void* buffer, DWORD count);
   int ReadNumberOfBytes(CFile* file, void* buffer, DWORD count);
 
-  int WriteOneByte(BYTE value);
-  int WriteTwoByteWordByteSwapped(WORD value);
+  int WriteOneByte(BYTE value) { return WriteByteBuffer(&value, 1); }
+  int WriteTwoByteWordByteSwapped(WORD value) {
+    const BYTE b[2] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8)};
+    return WriteByteBuffer(b, 2);
+  }
   int WriteTwoByteWordNormal(WORD value);
   int WriteFourByteDwordByteSwapped(DWORD value);
   int WriteFourByteDwordLowByteFirst(DWORD value) { return WriteFourByteDwordByteSwapped(value); }
   int WriteFourByteDwordNormal(DWORD value);
-  int WriteByteBuffer(const void* buffer, DWORD count);
+  // A few bytes at the end of a memory file with room there are taken in
+  // place, without the calls of the general road (an encoder writes a byte
+  // or a word at a time); everything else goes through WriteByteBuffer(file).
+  int WriteByteBuffer(const void* buffer, DWORD count) {
+    if (file_ && buffer && typeid(*file_) == typeid(CMemFile) &&
+        static_cast<CMemFile*>(file_)->AppendInRoom(buffer, count))
+      return 1;
+    return WriteByteBuffer(file_, buffer, count);
+  }
   int WriteByteBuffer(CFile* file, const void* buffer, DWORD count);
 
   // Text for listings and logs; a line end is "\n".

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mfc/afxobj.h"
+#include "platform/pages.h"
 
 // A cursor into a CList; null past the end.
 struct __POSITION {};
@@ -200,7 +201,10 @@ class CList : public CObject {
   }
   void AddBlock() {
     const std::size_t nodes = blockNodes_;
-    void* raw = ::operator new(kSlotsOffset + nodes * sizeof(Slot));
+    const std::size_t bytes = kSlotsOffset + nodes * sizeof(Slot);
+    void* raw = ::operator new(bytes);
+    // Every slot is written at once below: its pages are made in one call.
+    platform::MakePagesPresent(raw, bytes);
     Block* block = ::new (raw) Block{blocks_, nodes};
     blocks_ = block;
     Slot* slots = reinterpret_cast<Slot*>(static_cast<unsigned char*>(raw) + kSlotsOffset);

@@ -192,6 +192,7 @@ UINT CMemFile::Read(void* buffer, UINT count) {
 }
 
 void CMemFile::Write(const void* buffer, UINT count) {
+  if (AppendInRoom(buffer, count)) return;
   if (count == 0) return;
   std::uint64_t endPos = pos_ + count;
   if (endPos > std::numeric_limits<std::uint32_t>::max())

@@ -83,6 +83,20 @@ class CMemFile : public CFile {
   BYTE* Detach();
   // The content, for readers that want it without copying.
   const std::vector<BYTE>& Data() const { return data_; }
+  // Appends a few bytes (at most kSmallAppend) at the end of the file when
+  // the position is there and the room is made already: the road of a
+  // writer that puts down a byte or a word at a time. False, with nothing
+  // done, otherwise (Write then takes them).
+  static constexpr UINT kSmallAppend = 8;
+  bool AppendInRoom(const void* buffer, UINT count) {
+    if (count > kSmallAppend || pos_ != data_.size() || data_.capacity() - data_.size() < count ||
+        pos_ + count > 0xFFFFFFFFu)
+      return false;
+    const auto* bytes = static_cast<const BYTE*>(buffer);
+    for (UINT i = 0; i < count; ++i) data_.push_back(bytes[i]);
+    pos_ += count;
+    return true;
+  }
 
  private:
   std::vector<BYTE> data_;

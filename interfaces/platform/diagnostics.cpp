@@ -50,6 +50,9 @@ struct State {
   std::map<std::string, Source> sources;
   std::vector<Diagnostic> results;  // SARIF: gathered until Finish
   long counts[4] = {};
+  // The text form: the file and include chain of the last diagnostic of a
+  // file, whose chain a diagnostic of the same place does not repeat.
+  std::string lastPlace;
 };
 
 State& state() {
@@ -474,6 +477,30 @@ long codepointcolumn(const Diagnostic& d) {
   return col + (d.column - 1 - static_cast<long>(byte));
 }
 
+// The include chain's lines above a diagnostic of the text form, as gcc
+// prints them; empty when the diagnostic before was of the same file and
+// chain, or the diagnostic names no file.
+std::string chainlines(const Diagnostic& d) {
+  if (d.file.empty()) return {};
+  std::string place = d.file;
+  for (const IncludedFrom& i : d.includedFrom) {
+    place += '\0';
+    place += i.file;
+    place += ':';
+    place += std::to_string(i.line);
+  }
+  State& s = state();
+  if (place == s.lastPlace) return {};
+  s.lastPlace = std::move(place);
+  std::string out;
+  for (std::size_t k = 0; k < d.includedFrom.size(); ++k) {
+    out += k == 0 ? "In file included from " : "                 from ";
+    out += d.includedFrom[k].file + ":" + std::to_string(d.includedFrom[k].line);
+    out += k + 1 == d.includedFrom.size() ? ":\n" : ",\n";
+  }
+  return out;
+}
+
 std::string jsonline(const Diagnostic& d) {
   std::string out = "{\"kind\":";
   out += JsonString(KindName(d.kind));
@@ -482,6 +509,13 @@ std::string jsonline(const Diagnostic& d) {
     out += ",\"file\":" + JsonString(d.file);
     if (d.line > 0) out += ",\"line\":" + std::to_string(d.line);
     if (d.line > 0 && d.column > 0) out += ",\"column\":" + std::to_string(d.column);
+    if (!d.includedFrom.empty()) {
+      out += ",\"included_from\":[";
+      for (std::size_t k = 0; k < d.includedFrom.size(); ++k)
+        out += std::string(k ? "," : "") + "{\"file\":" + JsonString(d.includedFrom[k].file) +
+               ",\"line\":" + std::to_string(d.includedFrom[k].line) + "}";
+      out += ']';
+    }
   }
   out += ",\"message\":" + JsonString(d.text) + ",\"program\":" + JsonString(state().program) + "}\n";
   return out;
@@ -543,18 +577,32 @@ std::string sarif() {
              std::to_string(rules[d.number]) + ',';
     const char* level = d.kind == Kind::kNote ? "note" : d.kind == Kind::kWarning ? "warning" : "error";
     out += "\"level\":\"" + std::string(level) + "\",\"message\":{\"text\":" + JsonString(d.text) + '}';
-    if (!d.file.empty()) {
-      out += ",\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":";
-      if (d.file[0] == '/')
-        out += JsonString("file://" + uriencode(d.file)) + '}';
+    // A file, and a line when there is one, as a physical location.
+    const auto physical = [&](const std::string& file, long line, long column) {
+      out += "\"physicalLocation\":{\"artifactLocation\":{\"uri\":";
+      if (file[0] == '/')
+        out += JsonString("file://" + uriencode(file)) + '}';
       else
-        out += JsonString(uriencode(d.file)) + (cwd.empty() ? "}" : ",\"uriBaseId\":\"SRCROOT\"}");
-      if (d.line > 0) {
-        out += ",\"region\":{\"startLine\":" + std::to_string(d.line);
-        if (d.column > 0) out += ",\"startColumn\":" + std::to_string(codepointcolumn(d));
+        out += JsonString(uriencode(file)) + (cwd.empty() ? "}" : ",\"uriBaseId\":\"SRCROOT\"}");
+      if (line > 0) {
+        out += ",\"region\":{\"startLine\":" + std::to_string(line);
+        if (column > 0) out += ",\"startColumn\":" + std::to_string(column);
         out += '}';
       }
-      out += "}}]";
+      out += '}';
+    };
+    if (!d.file.empty()) {
+      out += ",\"locations\":[{";
+      physical(d.file, d.line, d.line > 0 && d.column > 0 ? codepointcolumn(d) : 0);
+      out += "}]";
+      // The include chain: each #include that read the file.
+      for (std::size_t k = 0; k < d.includedFrom.size(); ++k) {
+        out += k ? ",{" : ",\"relatedLocations\":[{";
+        out += "\"id\":" + std::to_string(k) + ',';
+        physical(d.includedFrom[k].file, d.includedFrom[k].line, 0);
+        out += ",\"message\":{\"text\":\"in file included from here\"}}";
+      }
+      if (!d.includedFrom.empty()) out += ']';
     }
     if (d.kind == Kind::kFatal) out += ",\"properties\":{\"fatal\":true}";
     out += '}';
@@ -708,6 +756,7 @@ void Emit(const Diagnostic& d) {
   ++s.counts[static_cast<int>(d.kind)];
   switch (s.format) {
     case Format::kText:
+      if (const std::string chain = chainlines(d); !chain.empty()) write(chain);
       if (g_batch == 0) {
         write(Render(d));
       } else {

@@ -32,6 +32,13 @@ enum class Kind { kNote, kWarning, kError, kFatal };
 // "note", "warning", "error", "fatal error".
 const char* KindName(Kind kind);
 
+// An #include of an include chain: the including file (as shown) and the
+// line of the #include.
+struct IncludedFrom {
+  std::string file;
+  long line = 0;
+};
+
 struct Diagnostic {
   std::string file;  // as shown; empty: about the run (the program's name stands)
   long line = 0;     // from 1; 0: the whole file
@@ -39,6 +46,13 @@ struct Diagnostic {
   Kind kind = Kind::kError;
   long number = -1;  // the message number; negative: none
   std::string text;
+  // When `file` is an include file: the chain of #includes that read it,
+  // the one of `file` first, the one in the main source last. The text
+  // form prints it above the diagnostic, as gcc does, when it differs from
+  // the diagnostic before ("In file included from a.h:3," and
+  // "                 from main.c:1:"); JSON gives it as "included_from",
+  // SARIF as related locations.
+  std::vector<IncludedFrom> includedFrom;
 };
 
 // The program's name and version (for the prefix of run-wide messages and

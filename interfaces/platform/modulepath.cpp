@@ -4,7 +4,17 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 namespace platform {
+namespace {
+// The data folder of an installation seen from the folder of the hosts.
+#ifdef PLC_DATA_FROM_BIN
+constexpr const char* kDataFromModule = PLC_DATA_FROM_BIN;
+#else
+constexpr const char* kDataFromModule = "../lib";
+#endif
+}  // namespace
 
 std::string ModulePath(const void* address) {
   Dl_info info{};
@@ -14,6 +24,17 @@ std::string ModulePath(const void* address) {
   char self[4096];
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
   return n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string();
+}
+
+std::string DataFolder(const void* address, const char* marker) {
+  if (const char* env = std::getenv("PLC_DATA_DIR"); env && *env) return env;
+  const std::string p = ModulePath(address);
+  const std::size_t slash = p.rfind('/');
+  if (slash == std::string::npos) return {};
+  const std::string dir = p.substr(0, slash);
+  for (const std::string& candidate : {dir, dir + "/" + kDataFromModule})
+    if (::access((candidate + "/" + marker).c_str(), R_OK) == 0) return candidate;
+  return {};
 }
 
 }  // namespace platform

@@ -1192,6 +1192,12 @@ void HInstructionSet::MakeAll() const {
   if (allMade_.load(std::memory_order_acquire)) return;
   std::lock_guard<std::mutex> lock(making_);
   for (const Source& s : sources_) MakeLocked(s.id);
+  byCode_.clear();
+  byCode_.reserve(byId_.size());
+  for (const auto& [id, def] : byId_) byCode_.emplace_back(def->GetBinaryCode(), def.get());
+  // Ascending ids kept within a code: the lowest id of a code comes first.
+  std::stable_sort(byCode_.begin(), byCode_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   allMade_.store(true, std::memory_order_release);
 }
 
@@ -1219,13 +1225,12 @@ int HInstructionSet::QueryByBinCode(DWORD code, HInstructionDefinition*& definit
   definition = nullptr;
   DWORD functionBit = generation_ == 2 ? 0x00800000u : 0x80000000u;
   if (!(code & functionBit)) return 0;
-  for (const auto& [id, def] : byId_) {  // ascending ids: the lowest id wins
-    if (def->GetBinaryCode() == code) {
-      definition = def.get();
-      return 1;
-    }
-  }
-  return 0;
+  const auto at = std::lower_bound(
+      byCode_.begin(), byCode_.end(), code,
+      [](const std::pair<DWORD, HInstructionDefinition*>& e, DWORD c) { return e.first < c; });
+  if (at == byCode_.end() || at->first != code) return 0;
+  definition = at->second;  // the lowest id of the code
+  return 1;
 }
 
 std::vector<const HInstructionDefinition*> HInstructionSet::All() const {
@@ -1400,25 +1405,12 @@ bool LoadDatabaseImage(const std::string& image, const std::string& text, std::s
   return true;
 }
 
-// The data folder of an installation seen from the folder of the hosts.
-#ifdef PLC_DATA_FROM_BIN
-constexpr const char* kDataFromModule = PLC_DATA_FROM_BIN;
-#else
-constexpr const char* kDataFromModule = "../lib";
-#endif
-
 std::string DataDirectory() {
-  if (const char* env = std::getenv("PLC_DATA_DIR"); env && *env) return env;
-  // Beside the module holding this code (a library, or a host that carries
-  // the code), else where an installation puts the data seen from the
-  // module's folder (bin/ -> the library folder).
-  const std::string p = platform::ModulePath(reinterpret_cast<const void*>(&DataDirectory));
-  if (const std::size_t slash = p.rfind('/'); slash != std::string::npos) {
-    const std::string dir = p.substr(0, slash);
-    for (const std::string& candidate : {dir, dir + "/" + kDataFromModule}) {
-      if (::access((candidate + "/sorn_instructions.txt").c_str(), R_OK) == 0) return candidate;
-    }
-  }
+  // PLC_DATA_DIR, beside the module holding this code, or where an
+  // installation puts the data seen from the module's folder.
+  std::string folder =
+      platform::DataFolder(reinterpret_cast<const void*>(&DataDirectory), "sorn_instructions.txt");
+  if (!folder.empty()) return folder;
 #ifdef PLC_DATA_DIR_DEFAULT
   return PLC_DATA_DIR_DEFAULT;
 #else

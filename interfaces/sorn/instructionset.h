@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "mfc/afxstr.h"
@@ -329,6 +330,9 @@ class HInstructionSet {
   mutable std::mutex making_;
   mutable std::vector<Source> sources_;
   mutable std::map<MoxInstrId, std::unique_ptr<HInstructionDefinition>> byId_;
+  // byId_'s definitions by binary code, the lowest id first among those of
+  // one code: made with every definition (MakeAll), for QueryByBinCode.
+  mutable std::vector<std::pair<DWORD, HInstructionDefinition*>> byCode_;
   // byId_ by index below kDirectIds: null for an id the set lacks, a
   // marker for one not made yet.
   mutable std::unique_ptr<std::atomic<HInstructionDefinition*>[]> direct_;

@@ -60,6 +60,13 @@ MoxInstrId HInstructionDataParser::ParseIDString(const char* identifier) const {
   static constexpr const char kPrefix[] = "MOX_INSTR_";
   if (std::strncmp(identifier, kPrefix, sizeof kPrefix - 1) != 0) return 0;
   const char* name = identifier + sizeof kPrefix - 1;
+  // The lowest id whose mnemonic, in upper case, is the name: found by the
+  // set's scan of its mnemonics, without making every definition.
+  if (const MoxInstrId id = set_->IdOfMnemonic(name); id >= 0) {
+    HInstructionDefinition* def = nullptr;
+    if (set_->QueryByID(id, def) && def) return id;
+  }
+  // Only a set whose definition of that id cannot be made gets here.
   for (const HInstructionDefinition* def : set_->All()) {
     std::string m = def->Mnemonic();
     for (char& c : m) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

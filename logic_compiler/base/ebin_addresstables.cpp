@@ -14,30 +14,6 @@ constexpr MoxMemoryRangeEnum AreaOfSlot(int slot) {
 
 }  // namespace
 
-int SlotOfArea(std::uint32_t area) {
-  if (!std::has_single_bit(area)) return -1;
-  const int slot = std::countr_zero(area);
-  if (slot <= kSlotSC || slot == kSlotConstant) return slot;
-  return -1;
-}
-
-bool HasBitBase(std::uint32_t area) {
-  switch (area) {
-    case MOX_I:
-    case MOX_Q:
-    case MOX_M:
-    case MOX_G:
-    case MOX_T:
-    case MOX_S:
-    case MOX_SA:
-    case MOX_SB:
-    case MOX_SC:
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::uint32_t AreaEnd(std::span<const std::uint32_t> bases, int slot) {
   const bool bitSpace = bases.size() == kBitBaseSlots;
   std::uint32_t end = 0xFFFFFFFFu;

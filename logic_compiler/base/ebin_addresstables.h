@@ -11,6 +11,7 @@
 // the highest references and error reporting stay with the helper.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -53,10 +54,22 @@ inline constexpr std::uint32_t kMaxReference = 32767;
 inline constexpr std::uint32_t kMaxAreaSpan = 0x10000;
 
 // Slot of an area value, or -1 when it is not exactly one of the areas above.
-int SlotOfArea(std::uint32_t area);
+// (Inline: asked for every operand compiled.)
+inline int SlotOfArea(std::uint32_t area) {
+  // One bit set, found without a population count (which a build for the
+  // baseline processor makes a call).
+  if (area == 0 || (area & (area - 1)) != 0) return -1;
+  const int slot = std::countr_zero(area);
+  if (slot <= kSlotSC || slot == kSlotConstant) return slot;
+  return -1;
+}
 
 // True for %I %Q %M %G %T %S %SA %SB %SC: the areas with a bit base.
-bool HasBitBase(std::uint32_t area);
+inline bool HasBitBase(std::uint32_t area) {
+  constexpr std::uint32_t kBitAreas = MOX_I | MOX_Q | MOX_M | MOX_G | MOX_T | MOX_S | MOX_SA |
+                                      MOX_SB | MOX_SC;
+  return area != 0 && (area & (area - 1)) == 0 && (area & kBitAreas) != 0;
+}
 
 // The first address past the area of `slot` in a base table of one space
 // (kBitBaseSlots entries: the bit areas; kWordBaseSlots: every area and the

@@ -12,17 +12,32 @@ std::uint16_t RotateLeftOne(std::uint16_t v) {
 }  // namespace
 
 void BlockChecksum::Add(std::span<const std::uint8_t> bytes) {
-  for (std::uint8_t b : bytes) {
-    sum_ = static_cast<std::uint8_t>(sum_ + b);
-    if (!pending_) {
-      pendingLow_ = b;
-      pending_ = true;
-      continue;
-    }
-    const auto w = static_cast<std::uint16_t>(pendingLow_ | (b << 8));
-    word_ = RotateLeftOne(static_cast<std::uint16_t>(word_ ^ w));
+  const std::uint8_t* p = bytes.data();
+  std::size_t n = bytes.size();
+  if (n == 0) return;
+  // The byte sum is kept mod 256: a wider running sum wraps at a multiple
+  // of 256, so its low byte is the same.
+  std::uint32_t sum = sum_;
+  std::uint16_t word = word_;
+  if (pending_) {  // the high byte of the word begun in the chunk before
+    sum += p[0];
+    word = RotateLeftOne(static_cast<std::uint16_t>(word ^ (pendingLow_ | (p[0] << 8))));
     pending_ = false;
+    ++p;
+    --n;
   }
+  // Whole words, two bytes a step.
+  for (; n >= 2; p += 2, n -= 2) {
+    sum += static_cast<std::uint32_t>(p[0]) + p[1];
+    word = RotateLeftOne(static_cast<std::uint16_t>(word ^ (p[0] | (p[1] << 8))));
+  }
+  if (n) {
+    sum += p[0];
+    pendingLow_ = p[0];
+    pending_ = true;
+  }
+  sum_ = static_cast<std::uint8_t>(sum);
+  word_ = word;
 }
 
 void BlockChecksum::Finish(std::uint8_t& byte, std::uint16_t& word) const {

@@ -5,9 +5,13 @@
 // the ebin_compilehelper_*.cpp sources beside this one.
 #include "base/ebin_compilehelper.h"
 
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
+#include "base/ebin_addresstables.h"
 #include "base/ebin_language.h"
 
 using logic_compiler::InternalError;
@@ -70,6 +74,18 @@ constexpr SlotRow kSlots[] = {
     {MOX_SYM_8192, 35},
 };
 
+// kSlots by the bit number of the area: -1 for an area without a slot.
+constexpr std::array<signed char, 32> kSlotByBit = [] {
+  std::array<signed char, 32> table{};
+  table.fill(-1);
+  for (const auto& row : kSlots) {
+    const auto bits = static_cast<std::uint32_t>(row.area);
+    if (bits == 0 || (bits & (bits - 1)) != 0) throw "an area of the slot table is one bit";
+    table[static_cast<std::size_t>(std::countr_zero(bits))] = static_cast<signed char>(row.slot);
+  }
+  return table;
+}();
+
 }  // namespace
 
 EBin_Compile_Helper::EBin_Compile_Helper(HInstructionSet* set, int generation3)
@@ -94,6 +110,11 @@ void EBin_Compile_Helper::FillBaseTables() {
     if (i < kBitBaseCount) m_pBitBases[i] = m_bGeneration3 ? row.bitGen3 : row.bitGen2;
     if (i < kWordBaseCount) m_pWordBases[i] = m_bGeneration3 ? row.wordGen3 : row.wordGen2;
   }
+  namespace addr = logic_compiler::address;
+  const std::span<const DWORD> bits(m_pBitBases.get(), kBitBaseCount);
+  const std::span<const DWORD> words(m_pWordBases.get(), kWordBaseCount);
+  for (int slot = 0; slot < kBitBaseCount; ++slot) m_dwBitEnds[slot] = addr::AreaEnd(bits, slot);
+  for (int slot = 0; slot < kWordBaseCount; ++slot) m_dwWordEnds[slot] = addr::AreaEnd(words, slot);
 }
 
 void EBin_Compile_Helper::DiscardFixupTables() {
@@ -270,9 +291,9 @@ int EBin_Compile_Helper::SetFunctionGroupsForExternalCBlock() {
 // ---- highest references --------------------------------------------------------
 
 int EBin_Compile_Helper::HighestReferenceSlot(MoxMemoryRangeEnum area) {
-  for (const auto& row : kSlots)
-    if (row.area == area) return row.slot;
-  return -1;
+  const auto bits = static_cast<std::uint32_t>(area);
+  if (bits == 0 || (bits & (bits - 1)) != 0) return -1;  // one area, one bit
+  return kSlotByBit[std::countr_zero(bits)];
 }
 
 int EBin_Compile_Helper::SetHighestReferenceUsed(MoxMemoryRangeEnum area, DWORD reference) {

@@ -226,6 +226,10 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   std::unique_ptr<EBin_ErrorReporter> m_pReporter;
   std::unique_ptr<DWORD[]> m_pBitBases;     // kBitBaseCount entries when present
   std::unique_ptr<DWORD[]> m_pWordBases;    // kWordBaseCount entries when present
+  // The end of each area in each space (addr::AreaEnd of its slot), made
+  // with the base tables: an operand's area end is looked up, not searched.
+  DWORD m_dwBitEnds[kBitBaseCount] = {};
+  DWORD m_dwWordEnds[kWordBaseCount] = {};
   std::unique_ptr<DWORD[]> m_pHighestRefs;  // kHighestRefSlots entries when present
   std::vector<DWORD> m_labelPositions;  // by label number; 0 = unknown
   std::vector<DWORD> m_jumpPositions;   // in order of recording

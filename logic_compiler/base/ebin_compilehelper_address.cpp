@@ -117,9 +117,11 @@ int RefuseUnalignedBits(EBin_ErrorReporter* reporter, const _OperandProxy* op) {
 // generation ends, and its bytes must end with them.
 constexpr std::uint32_t kGen2SystemBits = 128;
 
-// The end (one past the last unit) of the area of slot in a space.
-std::uint32_t EndOfArea(const std::uint32_t* bases, std::size_t slots, int slot, bool generation3) {
-  const std::uint32_t end = addr::AreaEnd(std::span<const std::uint32_t>(bases, slots), slot);
+// The end (one past the last unit) of the area of slot in a space, from the
+// space's table of area ends (addr::AreaEnd of each slot).
+std::uint32_t EndOfArea(const std::uint32_t* bases, const std::uint32_t* ends, std::size_t slots,
+                        int slot, bool generation3) {
+  const std::uint32_t end = ends[slot];
   if (generation3 || slot != addr::kSlotS) return end;
   const std::uint32_t units =
       slots == addr::kBitBaseSlots ? kGen2SystemBits : kGen2SystemBits / 8;
@@ -130,12 +132,12 @@ std::uint32_t EndOfArea(const std::uint32_t* bases, std::size_t slots, int slot,
 // the area's end is refused, and so is a string of bits bits from it that
 // runs past the end.
 int BitAddressInArea(EBin_ErrorReporter* reporter, const std::uint32_t* bases,
-                     const _OperandProxy* op, int r, std::uint32_t bits, bool generation3,
-                     std::uint32_t& address) {
+                     const std::uint32_t* ends, const _OperandProxy* op, int r, std::uint32_t bits,
+                     bool generation3, std::uint32_t& address) {
   if (!addr::HasBitBase(op->area)) return Fail(reporter, __LINE__);
   const int slot = addr::SlotOfArea(op->area);
   address = bases[slot] + static_cast<std::uint32_t>(r - 1);
-  const std::uint32_t end = EndOfArea(bases, addr::kBitBaseSlots, slot, generation3);
+  const std::uint32_t end = EndOfArea(bases, ends, addr::kBitBaseSlots, slot, generation3);
   if (address >= end) return RefusePastAreaEnd(reporter, op, end - bases[slot], "bits");
   if (bits > 1 && address + (bits - 1) >= end)
     return RefuseRunPastAreaEnd(reporter, op, static_cast<std::uint32_t>(r) + bits - 1,
@@ -158,8 +160,8 @@ int EBin_Compile_Helper::ComputeBitOffsetForPlc(_OperandProxy* operand, std::uin
     return Fail(m_pReporter.get(), __LINE__);
   if (!addr::HasBitBase(operand->area) && IsRegisterArea(operand->area))
     return RefuseWordForBit(m_pReporter.get(), operand);
-  return BitAddressInArea(m_pReporter.get(), m_pBitBases.get(), operand, r, 1, m_bGeneration3,
-                          address);
+  return BitAddressInArea(m_pReporter.get(), m_pBitBases.get(), m_dwBitEnds, operand, r, 1,
+                          m_bGeneration3, address);
 }
 
 int EBin_Compile_Helper::ComputeBitOffsetFunctionForPlc(_OperandProxy* operand,
@@ -173,8 +175,8 @@ int EBin_Compile_Helper::ComputeBitOffsetFunctionForPlc(_OperandProxy* operand,
         (static_cast<std::uint32_t>(r) + (operand->size & 0xFFFF) - 1) & 0xFFFF;
     if (!SetHighestReferenceUsed(operand->area, last)) return Fail(m_pReporter.get(), __LINE__);
   }
-  return BitAddressInArea(m_pReporter.get(), m_pBitBases.get(), operand, r, operand->size & 0xFFFF,
-                          m_bGeneration3, address);
+  return BitAddressInArea(m_pReporter.get(), m_pBitBases.get(), m_dwBitEnds, operand, r,
+                          operand->size & 0xFFFF, m_bGeneration3, address);
 }
 
 int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::uint32_t& address,
@@ -217,7 +219,8 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
   if (part >= addr::kMaxAreaSpan) return Fail(m_pReporter.get(), __LINE__);
   const int slot = addr::SlotOfArea(area);
   address = m_pWordBases[slot] + part;
-  const std::uint32_t end = EndOfArea(m_pWordBases.get(), addr::kWordBaseSlots, slot, m_bGeneration3);
+  const std::uint32_t end =
+      EndOfArea(m_pWordBases.get(), m_dwWordEnds, addr::kWordBaseSlots, slot, m_bGeneration3);
   const std::uint32_t bytes = end - m_pWordBases[slot];
   if (address >= end)
     return IsRegisterArea(area)

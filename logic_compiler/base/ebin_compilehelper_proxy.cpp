@@ -1,5 +1,6 @@
 // logic_compiler (library): EBin_Compile_Helper: creating, readying,
 // copying and typing instruction and operand proxies.
+#include <array>
 #include <new>
 
 #include "base/ebin_compilehelper.h"
@@ -11,9 +12,26 @@ namespace {
 
 // Cached ids that GetInstructionDefinitionFromId serves from the cache
 // (1, 2, 351, 352 and 546 are cached but always queried).
-bool ServedFromCache(MoxInstrId id) {
+constexpr bool ServedFromCache(MoxInstrId id) {
   return id == 0 || id == 3 || id == 4 || (id >= 7 && id <= 14) || (id >= 17 && id <= 22);
 }
+
+// The cache slot of each id ServedFromCache takes (all below
+// kCacheServedIds): found by index rather than a search of the cached ids.
+constexpr MoxInstrId kCacheServedIds = 23;
+constexpr auto kCacheSlotOfId = [] {
+  std::array<signed char, kCacheServedIds> slots{};
+  slots.fill(-1);
+  for (int i = 0; i < EBin_Compile_Helper::kDefinitionCacheSize; ++i) {
+    const MoxInstrId id = EBin_Compile_Helper::kCachedIds[i];
+    if (id < kCacheServedIds && slots[static_cast<std::size_t>(id)] < 0)
+      slots[static_cast<std::size_t>(id)] = static_cast<signed char>(i);
+  }
+  for (MoxInstrId id = 0; id < 64; ++id)
+    if (ServedFromCache(id) && (id >= kCacheServedIds || slots[static_cast<std::size_t>(id)] < 0))
+      throw "every id served from the cache is cached, below kCacheServedIds";
+  return slots;
+}();
 
 struct KindSize {
   EProxyOperandType kind;
@@ -123,11 +141,10 @@ int EBin_Compile_Helper::GetInstructionDefinitionFromId(MoxInstrId id,
                                                         HInstructionDefinition*& definition) {
   if (!m_pInstructionSet) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
   if (m_bInstructionsCached && ServedFromCache(id)) {
-    for (int i = 0; i < kDefinitionCacheSize; ++i) {
-      if (kCachedIds[i] == id) {
-        definition = m_pCache[i];
-        return 1;
-      }
+    const int slot = kCacheSlotOfId[static_cast<std::size_t>(id)];
+    if (slot >= 0) {
+      definition = m_pCache[slot];
+      return 1;
     }
   }
   HInstructionDefinition* def = nullptr;

@@ -3,7 +3,9 @@
 #include "base/ebin_errorreporter.h"
 
 #include "base/ebin_language.h"
+#include "platform/stagedfile.h"
 #include "sorn/sorn.h"
+#include "sorn/tolv_errors.h"
 
 int EBin_ErrorReporter::iNumberOfErrors = 0;
 
@@ -106,6 +108,14 @@ void ReportOutOfMemory(EBin_ErrorReporter* reporter) {
     reporter->ReportError(kOutOfMemory);
   else
     AfxMessageBox(kOutOfMemory, MB_OK);
+}
+
+void ReportWriteFailure(EBin_ErrorReporter* reporter, const char* path, int error) {
+  if (!reporter) return;
+  const std::string what = std::string(path ? path : "") + ": " + platform::ErrorText(error);
+  CString text;
+  SornFormatError(TOLV_OUTPUT_FILE_WRITE_FAILED, 0, text, "s", what.c_str());
+  reporter->ReportError(TOLV_OUTPUT_FILE_WRITE_FAILED, text.GetString());
 }
 
 }  // namespace logic_compiler

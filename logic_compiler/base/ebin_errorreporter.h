@@ -90,6 +90,12 @@ T InternalError(EBin_ErrorReporter* reporter, T failure, int line, const char* u
 // in a message box without one.
 void ReportOutOfMemory(EBin_ErrorReporter* reporter);
 
+// A file the disk refused (full, file-size limit, no room in the folder)
+// that is not the block file itself (a listing, an image copy): error
+// 13900, "Unable to write the output file PATH: REASON." with the system's
+// reason for `error` (an errno value). Nothing without a reporter.
+void ReportWriteFailure(EBin_ErrorReporter* reporter, const char* path, int error);
+
 // The debug channel: where a host hears the reports the console does not
 // show (internal errors and the like), e.g. to print them on request. A
 // null sink (the default) drops them. Returns the sink it replaces.

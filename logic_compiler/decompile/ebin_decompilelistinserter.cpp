@@ -263,9 +263,8 @@ int EBin_DecompileListInserter::DecompileLoadedFile() {
       while (m_pItemOffsets->size() < count) m_pItemOffsets->push_back(at - m_dwSoftwareHeaderSize);
     }
   }
-  if (m_nDecompTextFile && !WriteDebugTextFileToDisk(m_pszDebugTextFileName))
-    return InternalError(__LINE__);
-  return 1;
+  // A listing the disk refuses is reported where it was written.
+  return !m_nDecompTextFile || WriteDebugTextFileToDisk(m_pszDebugTextFileName) ? 1 : 0;
 }
 
 // A block file behind the 24-byte software header carries the checksum
@@ -394,8 +393,11 @@ int EBin_DecompileListInserter::WriteDebugTextFileToDisk(const char* name) {
   const std::vector<BYTE>& bytes = m_pDebugMemFile->Data();
   if (bytes.empty()) return InternalError(__LINE__);
   // Written beside its target and renamed into place: never a half-written
-  // listing under its name.
-  return platform::WriteWholeFile(name, bytes.data(), bytes.size()) ? 1 : InternalError(__LINE__);
+  // listing under its name. The disk's refusal is the system's.
+  int error = 0;
+  if (platform::WriteWholeFile(name, bytes.data(), bytes.size(), &error)) return 1;
+  logic_compiler::ReportWriteFailure(m_pReporter.get(), name, error);
+  return 0;
 }
 
 int EBin_DecompileListInserter::TimeStampBegin() {
@@ -655,8 +657,7 @@ int EBin_DecompileListInserter::CreateCBlock() {
     // The image the disk refuses (full, file-size limit) is named with the
     // system's reason.
     if (int error = 0; !platform::WriteWholeFile(copy.GetString(), image.data(), size, &error)) {
-      if (m_pReporter)
-        m_pReporter->PostMessageA(copy + ": " + platform::ErrorText(error).c_str());
+      logic_compiler::ReportWriteFailure(m_pReporter.get(), copy.GetString(), error);
       return 0;
     }
   }

@@ -3,20 +3,24 @@
 #include "blocktext.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "sorn/sorn.h"
 #include "base/ebin_errorreporter.h"
+#include "platform/pages.h"
+#include "sorn/sorn.h"
 
 namespace blocktext {
 namespace {
@@ -27,7 +31,7 @@ using logic_compiler::kErrTextNotUnderstood;
 using logic_compiler::kErrUnknownMnemonic;
 
 struct AreaName {
-  const char* name;
+  std::string_view name;
   MoxMemoryRangeEnum area;
   bool bitAddressable;  // references count bits, and a bare reference is a BOOL
 };
@@ -58,10 +62,29 @@ constexpr unsigned kOperandOutOfRange = 8314;
 // Digits a float needs at most to come back unchanged.
 constexpr int kFloatDigits = 9;
 
+// kAreas by name: a name of one or two upper-case letters is a slot of
+// this table (its first letter, and its second or none), holding its index
+// in kAreas plus 1 (0: no area).
+constexpr std::size_t AreaSlot(char first, char second) {
+  return static_cast<std::size_t>(first - 'A') * 27 +
+         (second ? static_cast<std::size_t>(second - 'A') + 1 : 0);
+}
+constexpr auto kAreaByName = [] {
+  std::array<std::uint8_t, 26 * 27> table{};
+  for (std::size_t i = 0; i < std::size(kAreas); ++i) {
+    const std::string_view n = kAreas[i].name;
+    table[AreaSlot(n[0], n.size() > 1 ? n[1] : '\0')] = static_cast<std::uint8_t>(i + 1);
+  }
+  return table;
+}();
+
 const AreaName* FindArea(std::string_view name) {
-  for (const auto& a : kAreas)
-    if (name == a.name) return &a;
-  return nullptr;
+  auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+  if (name.empty() || name.size() > 2 || !letter(name[0]) ||
+      (name.size() == 2 && !letter(name[1])))
+    return nullptr;
+  const std::uint8_t at = kAreaByName[AreaSlot(name[0], name.size() == 2 ? name[1] : '\0')];
+  return at ? &kAreas[at - 1] : nullptr;
 }
 
 const AreaName* FindArea(MoxMemoryRangeEnum area) {
@@ -70,31 +93,52 @@ const AreaName* FindArea(MoxMemoryRangeEnum area) {
   return nullptr;
 }
 
-// A whole decimal (optionally signed) or 16#hex number within [lo, hi].
+// The text is read in the C locale (the host never sets another): its
+// character classes and case folding, inline rather than a call a byte.
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsHexDigit(char c) {
+  return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+constexpr bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+constexpr char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+// to = from in upper case.
+void FoldInto(std::string& to, std::string_view from) {
+  to.resize(from.size());
+  for (std::size_t i = 0; i < from.size(); ++i) to[i] = UpperAscii(from[i]);
+}
+
+// A whole decimal (optionally signed) or 16#hex number within [lo, hi]: at
+// most 20 digits, whose value a long long holds.
 bool Number(std::string_view text, long long lo, long long hi, long long& out) {
   if (text.empty()) return false;
   std::string_view digits = text;
-  int base = 10;
   bool negative = false;
   if (digits[0] == '-' || digits[0] == '+') {
     negative = digits[0] == '-';
     digits.remove_prefix(1);
   }
-  if (digits.substr(0, 3) == "16#") {
-    base = 16;
-    digits.remove_prefix(3);
-  }
+  const bool hex = digits.size() >= 3 && digits[0] == '1' && digits[1] == '6' && digits[2] == '#';
+  if (hex) digits.remove_prefix(3);
   if (digits.empty() || digits.size() > 20) return false;
-  for (char c : digits)
-    if (!(base == 10 ? std::isdigit(static_cast<unsigned char>(c))
-                     : std::isxdigit(static_cast<unsigned char>(c))))
+  constexpr unsigned long long kMax = static_cast<unsigned long long>(LLONG_MAX);
+  const unsigned base = hex ? 16 : 10;
+  // Up to 15 hex or 18 decimal digits a long long always holds.
+  const bool mayOverflow = digits.size() > (hex ? 15u : 18u);
+  unsigned long long v = 0;
+  for (char c : digits) {
+    unsigned d = 0;
+    if (IsDigit(c))
+      d = static_cast<unsigned>(c - '0');
+    else if (hex && IsHexDigit(c))
+      d = static_cast<unsigned>(UpperAscii(c) - 'A' + 10);
+    else
       return false;
-  long long v = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v, base);
-  if (ec != std::errc() || end != digits.data() + digits.size()) return false;
-  if (negative) v = -v;
-  if (v < lo || v > hi) return false;
-  out = v;
+    if (mayOverflow && v > (kMax - d) / base) return false;  // past what a long long holds
+    v = v * base + d;
+  }
+  const long long value = negative ? -static_cast<long long>(v) : static_cast<long long>(v);
+  if (value < lo || value > hi) return false;
+  out = value;
   return true;
 }
 
@@ -105,9 +149,7 @@ bool WholeNumber(std::string_view text) {
   if (hex) text.remove_prefix(3);
   if (text.empty()) return false;
   for (char c : text)
-    if (!(hex ? std::isxdigit(static_cast<unsigned char>(c))
-              : std::isdigit(static_cast<unsigned char>(c))))
-      return false;
+    if (!(hex ? IsHexDigit(c) : IsDigit(c))) return false;
   return true;
 }
 
@@ -123,15 +165,24 @@ std::string FloatText(float f) {
 // The blank-separated fields of a line (blanks as the C locale's isspace),
 // split by hand into views of the line: a string stream or a string per
 // field cost more than the compile.
+constexpr auto kBlank = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table[c] = true;
+  return table;
+}();
+
 void Fields(std::string_view line, std::vector<std::string_view>& out) {
-  auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  auto blank = [](char c) { return kBlank[static_cast<unsigned char>(c)]; };
   out.clear();
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && blank(line[i])) ++i;
-    const std::size_t start = i;
-    while (i < line.size() && !blank(line[i])) ++i;
-    if (i > start) out.push_back(line.substr(start, i - start));
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  for (;;) {
+    while (p != end && blank(*p)) ++p;
+    if (p == end) return;
+    const char* const start = p;
+    while (++p != end && !blank(*p)) {
+    }
+    out.emplace_back(start, static_cast<std::size_t>(p - start));
   }
 }
 
@@ -172,32 +223,16 @@ bool DecompiledShape(const HInstructionDefinition& def, std::size_t in, std::siz
 bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string& error,
                       unsigned* number = nullptr);
 
-// One parsed item, built into the document only when the whole text is good.
-// An instruction's operands lie in the reader's one operand store: its
-// inputs from a, then its b outputs.
-// An operand with its blank takes about 6 to 8 bytes of text ("%R123 ").
-constexpr std::size_t kBytesPerOperandGuess = 6;
-
-// Kept small: a block of 100,000 instructions holds as many items.
-struct Item {
-  enum Kind : std::uint8_t { kRung, kInstruction, kComment, kHint };
-  explicit Item(Kind k, std::uint32_t first = 0, std::uint16_t second = 0)
-      : kind(k), b(second), a(first) {}
-  Kind kind;
-  std::uint16_t inputs = 0;  // instruction: inputs (counts are at most 16)
-  std::uint16_t b = 0;       // instruction: outputs; hint: minor
-  MoxInstrId id = 0;
-  std::uint32_t a = 0;  // instruction: first operand; comment: index; hint: major
-};
-
+// The block is built as the text is read, apart from the project: a text
+// with a mistake leaves the project without it.
 class Reader {
  public:
   Reader(const std::string& file, HInstructionSet* set, bool forCompile)
       : file_(file), set_(set), forCompile_(forCompile) {}
 
-  // Reads the whole text into items; nothing reaches a document yet.
+  // Reads the whole text into the reader's block; nothing reaches a project yet.
   bool Parse(std::string_view text, std::string& error);
-  // Adds the block of the parsed items to project.
+  // Hands the block read to project (with its accumulator regions).
   EBlockDoc* Build(data::Project& project);
   std::vector<Position>& Positions() { return positions_; }
 
@@ -232,8 +267,8 @@ class Reader {
   }
   // Mnemonics, keywords and operands are read in any case.
   static std::string Folded(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string upper;
+    FoldInto(upper, text);
     return upper;
   }
   Position At(std::string_view field) const {
@@ -248,7 +283,7 @@ class Reader {
   static bool Is(std::string_view field, std::string_view keyword) {
     return field.size() == keyword.size() &&
            std::equal(field.begin(), field.end(), keyword.begin(), [](char a, char b) {
-             return std::tolower(static_cast<unsigned char>(a)) == b;
+             return a == b || UpperAscii(a) == UpperAscii(b);
            });
   }
   // The definition of a mnemonic given in upper case (the lowest id that
@@ -258,6 +293,21 @@ class Reader {
     HInstructionDefinition* def = nullptr;
     if (!set_ || !set_->QueryByID(set_->IdOfMnemonic(upper), def)) return nullptr;
     byMnemonic_.emplace(upper, def);
+    return def;
+  }
+  // The definition of a mnemonic as written (in any case), or null: the
+  // last few found are kept as written, since a block repeats a few
+  // mnemonics line after line.
+  const HInstructionDefinition* FindWritten(std::string_view field) {
+    for (const Recent& r : recent_)
+      if (r.def && r.text == field) return r.def;
+    FoldInto(folded_, field);
+    const HInstructionDefinition* def = Find(folded_);
+    if (def && field.size() <= kRecentLength) {
+      Recent& r = recent_[recentNext_++ % recent_.size()];
+      r.text.assign(field);
+      r.def = def;
+    }
     return def;
   }
   using FieldList = std::vector<std::string_view>;
@@ -271,6 +321,15 @@ class Reader {
   // The mnemonics found so far, in upper case.
   mutable std::unordered_map<std::string, const HInstructionDefinition*> byMnemonic_;
   std::string folded_;  // scratch: a field in upper case
+  // The mnemonics found last, as written (short ones, kept without a heap
+  // block of their own).
+  static constexpr std::size_t kRecentLength = 15;
+  struct Recent {
+    std::string text;
+    const HInstructionDefinition* def = nullptr;
+  };
+  std::array<Recent, 4> recent_;
+  std::size_t recentNext_ = 0;
   std::size_t line_ = 0;
   const char* lineStart_ = nullptr;
   std::vector<Position> positions_;  // of each item, in order
@@ -282,8 +341,10 @@ class Reader {
   bool haveRegions_ = false;
   _AccumulatorProxy regions_{};
   _AccumulatorProxy temporaries_{};
-  std::vector<Item> items_;
-  std::vector<EOperand> operands_;
+  std::unique_ptr<EBlockDoc> block_;  // made by the 'block' line
+  EProgramDataList* list_ = nullptr;  // block_'s list
+  std::size_t items_ = 0;
+  std::vector<EOperand> operands_;  // of the instruction being read: inputs, then outputs
   std::vector<_OperandProxy> outputScratch_;
 };
 
@@ -317,6 +378,8 @@ bool Reader::Header(const FieldList& f) {
       return Fail("unknown block option '" + std::string(f[i]) + "' (scheduled, periodic)", f[i]);
   }
   haveHeader_ = true;
+  block_ = std::make_unique<EBlockDoc>(name_.c_str(), language_, main_);
+  list_ = block_->ListContent()->GetDataList();
   return true;
 }
 
@@ -374,12 +437,9 @@ bool ConstantFitsInput(const _OperandProxy& op, const HInstructionDefinition& de
 }
 
 bool Reader::Instruction(const FieldList& f) {
-  folded_.assign(f[0]);
-  for (char& c : folded_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const HInstructionDefinition* def = Find(folded_);
+  const HInstructionDefinition* def = FindWritten(f[0]);
   if (!def) return Fail(std::string(f[0]), f[0], kErrUnknownMnemonic);
-  Item item(Item::kInstruction, static_cast<std::uint32_t>(operands_.size()));
-  item.id = def->GetInstID();
+  operands_.clear();
   const auto wantIn = static_cast<std::size_t>(def->GetInputOperandCount());
   const auto wantOut = static_cast<std::size_t>(def->GetOutputOperandCount());
   bool arrow = false;
@@ -403,10 +463,14 @@ bool Reader::Instruction(const FieldList& f) {
     }
     _OperandProxy op{};
     std::string why;
-    folded_.assign(f[k]);
-    for (char& c : folded_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // Operands are read in upper case; most are written so.
+    std::string_view text = f[k];
+    if (std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+      FoldInto(folded_, text);
+      text = folded_;
+    }
     unsigned number = 0;
-    if (!ParseOperandText(folded_, op, why, &number)) {
+    if (!ParseOperandText(text, op, why, &number)) {
       if (number) return FailNumbered(number, f[k], why);
       return Fail("operand " + std::to_string(k) + " '" + std::string(f[k]) + "': " + why, f[k],
                     kErrOperandNotRead);
@@ -437,16 +501,15 @@ bool Reader::Instruction(const FieldList& f) {
     }
   }
   if (!DecompiledShape(*def, nIn, nOut) && (nIn != wantIn || nOut != wantOut)) {
-    operands_.resize(static_cast<std::size_t>(item.a));
     return Fail(std::string(f[0]) + " takes " + std::to_string(wantIn) + " input(s) and " +
                     std::to_string(wantOut) + " output(s), the line gives " + std::to_string(nIn) +
                     " and " + std::to_string(nOut),
                 f[0], kErrOperandCount);
   }
   for (const _OperandProxy& op : outs) operands_.emplace_back(op);
-  item.inputs = static_cast<std::uint16_t>(nIn);
-  item.b = static_cast<std::uint16_t>(nOut);
-  items_.push_back(item);
+  const std::span<const EOperand> all(operands_);
+  data::ListBuilder(list_).InstructionFrom(def->GetInstID(), all.first(nIn), all.subspan(nIn));
+  ++items_;
   positions_.push_back(At(f[0]));
   return true;
 }
@@ -463,11 +526,11 @@ bool Reader::Parse(std::string_view text, std::string& error) {
     error = file_ + ": error " + std::to_string(kErrTextNotUnderstood) + ": " + refused.GetString();
     return false;
   }
-  // One item a line: room for them all at once, without the slack of growing.
-  items_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-  // And for the operands, as many as a text of short operands holds: growing
-  // the store would copy it and touch twice the memory.
-  operands_.reserve(text.size() / kBytesPerOperandGuess);
+  // One item a line (at most kMaxItems): room for their positions at once,
+  // without the slack of growing, its pages made in one call.
+  positions_.reserve(std::min<std::size_t>(
+      static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1, kMaxItems + 1));
+  platform::MakePagesPresent(positions_.data(), positions_.capacity() * sizeof(Position));
   FieldList f;
   bool ok = true;
   for (std::size_t pos = 0; ok && pos < text.size();) {
@@ -499,7 +562,7 @@ bool Reader::Parse(std::string_view text, std::string& error) {
       ok = Fail("expected the 'block' line first", f[0]);
       break;
     }
-    if (items_.size() >= kMaxItems) {
+    if (items_ >= kMaxItems) {
       ok = Fail("more than " + std::to_string(kMaxItems) + " items", f[0]);
       break;
     }
@@ -510,7 +573,8 @@ bool Reader::Parse(std::string_view text, std::string& error) {
       if (f.size() != 1) {
         ok = Fail("'rung' takes nothing after it", f[1]);
       } else {
-        items_.push_back(Item(Item::kRung));
+        data::ListBuilder(list_).Rung();
+        ++items_;
         positions_.push_back(At(f[0]));
       }
     } else if (IsKeyword(f[0], "comment")) {
@@ -518,15 +582,16 @@ bool Reader::Parse(std::string_view text, std::string& error) {
         ok = Fail("expected 'comment INDEX' with an index 0 to " + std::to_string(kMaxCommentIndex),
                   f.size() > 1 ? f[1] : f[0]);
       } else {
-        items_.push_back(Item(Item::kComment, static_cast<std::uint32_t>(a)));
+        data::ListBuilder(list_).Comment(static_cast<WORD>(a));
+        ++items_;
         positions_.push_back(At(f[0]));
       }
     } else if (IsKeyword(f[0], "hint")) {
       if (f.size() != 3 || !Number(f[1], 0, kMaxHintCode, a) || !Number(f[2], 0, kMaxHintCode, b)) {
         ok = Fail("expected 'hint MAJOR MINOR', each 0 to " + std::to_string(kMaxHintCode), f[0]);
       } else {
-        items_.push_back(
-            Item(Item::kHint, static_cast<std::uint32_t>(a), static_cast<std::uint16_t>(b)));
+        data::ListBuilder(list_).Hint(static_cast<int>(a), static_cast<int>(b));
+        ++items_;
         positions_.push_back(At(f[0]));
       }
     } else {
@@ -546,36 +611,14 @@ bool Reader::Parse(std::string_view text, std::string& error) {
 }
 
 EBlockDoc* Reader::Build(data::Project& project) {
-  EBlockDoc* block = project.AddBlock(name_.c_str(), language_, main_);
-  block->GetHeader()->Schedule()->GetScheduleObj()->SetScheduled(scheduled_ ? 1 : 0);
-  block->SetProjectHasPeriodicSubroutine(periodic_ ? 1 : 0);
+  block_->GetHeader()->Schedule()->GetScheduleObj()->SetScheduled(scheduled_ ? 1 : 0);
+  block_->SetProjectHasPeriodicSubroutine(periodic_ ? 1 : 0);
   if (haveRegions_) {
     project.VarDec().SetAccumulatorProxy(regions_, ACCUM_TYPE_0);
     project.VarDec().SetAccumulatorProxy(temporaries_, ACCUM_TYPE_1);
   }
-  data::ListBuilder list(block);
-  for (const Item& item : items_) {
-    switch (item.kind) {
-      case Item::kRung:
-        list.Rung();
-        break;
-      case Item::kComment:
-        list.Comment(static_cast<WORD>(item.a));
-        break;
-      case Item::kHint:
-        list.Hint(static_cast<int>(item.a), static_cast<int>(item.b));
-        break;
-      case Item::kInstruction:
-        list.InstructionFrom(
-            item.id,
-            std::span<const EOperand>(operands_).subspan(static_cast<std::size_t>(item.a),
-                                                         item.inputs),
-            std::span<const EOperand>(operands_).subspan(
-                static_cast<std::size_t>(item.a) + item.inputs, static_cast<std::size_t>(item.b)));
-        break;
-    }
-  }
-  return block;
+  list_ = nullptr;
+  return project.AddBlock(std::move(block_));
 }
 
 // A power-flow position the decompiler passed over holds no operand; it
@@ -592,12 +635,14 @@ bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string
   unsigned ignored = 0;
   unsigned& code = number ? *number : ignored;
   code = 0;
-  if (text == "-") {
+  // An address (the common operand) is none of the forms before it.
+  const bool address = !text.empty() && text[0] == '%';
+  if (!address && text == "-") {
     operand.area = MOX_WIRE;
     return true;
   }
   long long v = 0;
-  if (text.substr(0, 5) == "DINT#") {
+  if (!address && text.substr(0, 5) == "DINT#") {
     // A decimal DINT is a signed value of 32 bits; a 16# one names the bits
     // (DINT#16#FFFFFFFF is -1).
     const bool bits = text.substr(5, 3) == "16#";
@@ -614,7 +659,7 @@ bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string
     operand.value = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
     return true;
   }
-  if (text.substr(0, 5) == "REAL#") {
+  if (!address && text.substr(0, 5) == "REAL#") {
     const std::string number(text.substr(5));
     char* end = nullptr;
     errno = 0;
@@ -632,7 +677,7 @@ bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string
     std::memcpy(&operand.value, &f, sizeof f);
     return true;
   }
-  if (text.substr(0, 4) == "INT#" || text.empty() || text[0] != '%') {
+  if (!address) {
     const std::string_view number = text.substr(0, 4) == "INT#" ? text.substr(4) : text;
     if (!Number(number, kIntMin, kIntMax, v)) {
       if (WholeNumber(number)) {
@@ -650,15 +695,23 @@ bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string
     return true;
   }
   std::size_t p = 1;
-  while (p < text.size() && std::isupper(static_cast<unsigned char>(text[p]))) ++p;
+  while (p < text.size() && IsUpper(text[p])) ++p;
   const AreaName* area = FindArea(text.substr(1, p - 1));
   if (!area) {
     error = "unknown memory area '%" + std::string(text.substr(1, p - 1)) + "'";
     return false;
   }
+  // The digits of the reference, read as they are passed over: up to nine
+  // here, more (leading zeros) by Number.
   std::size_t q = p;
-  while (q < text.size() && std::isdigit(static_cast<unsigned char>(text[q]))) ++q;
-  if (!Number(text.substr(p, q - p), 1, kMaxReference, v)) {
+  for (; q < text.size() && IsDigit(text[q]); ++q)
+    if (q - p < 9) v = v * 10 + (text[q] - '0');
+  bool inRange = false;
+  if (q > p && q - p <= 9)
+    inRange = v >= 1 && v <= kMaxReference;
+  else
+    inRange = Number(text.substr(p, q - p), 1, kMaxReference, v);
+  if (!inRange) {
     if (q > p) code = kOperandOutOfRange;
     error = "the reference must be 1 to " + std::to_string(kMaxReference);
     return false;
@@ -836,7 +889,7 @@ bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& proj
   }
   Reader reader(path, set, forCompile);
   if (!reader.Parse(text, error)) return false;
-  std::string().swap(text);  // the items hold all the block needs
+  std::string().swap(text);  // the block holds all it needs
   block = reader.Build(project);
   if (positions) positions->swap(reader.Positions());
   return true;

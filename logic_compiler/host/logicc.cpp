@@ -17,6 +17,7 @@
 // Options follow getopt_long (logicc_cli.h); exit status: 0 done, 1 the
 // input has mistakes (a block refused), 2 usage, unreadable input, an output
 // that cannot be written or an internal failure.
+#include <malloc.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -140,7 +141,7 @@ struct Input {
   std::string dir;
   std::unique_ptr<data::Project> project;
   EBlockDoc* block = nullptr;
-  std::map<const void*, blocktext::Position> positions;
+  ItemPositions positions;
 };
 
 // The text of one input: "-" is standard input.
@@ -166,10 +167,7 @@ int ReadBlock(Input& in, HInstructionSet* set, bool forCompile) {
     return kExitRefused;
   }
   // Items of the block's list in order, each with its line.
-  EProgramDataList* list = in.block->ListContent()->GetDataList();
-  std::size_t k = 0;
-  for (POSITION pos = list->GetHeadPosition(); pos && k < lines.size(); ++k)
-    in.positions[list->GetNext(pos)] = lines[k];
+  in.positions.Set(in.block->ListContent()->GetDataList(), std::move(lines));
   return kExitOk;
 }
 
@@ -236,12 +234,7 @@ int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o) {
   {
     EBin_CompileListWalker walker(&fill, cpu, static_cast<ECompileType>(o.type),
                                   o.keepRefs ? 0 : 1);
-    console.SetLocator([&]() {
-      const auto found = in.positions.find(walker.CurrentItem());
-      if (found == in.positions.end()) return shown;
-      return shown + ":" + std::to_string(found->second.line) + ":" +
-             std::to_string(found->second.column);
-    });
+    console.SetLocator([&]() { return in.positions.Where(shown, walker.CurrentItem()); });
     ok = walker.CompileBlock(in.block, in.file.c_str()) &&
          walker.GetCheckSums(checksumByte, checksumWord);
   }
@@ -271,13 +264,14 @@ int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o) {
   // A failure on an item of the text: the item is what the compiler
   // refused (a hint out of its nesting, an operand its builder cannot use).
   const char* what = "the compiler refused this item";
-  for (const auto& [item, at] : in.positions)
+  in.positions.ForEach([&](const void* item, const blocktext::Position& at) {
     if (shown + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) ==
             console.FirstDebugWhere() &&
         static_cast<const ETarvikObject*>(item)->GetClassType() == TARVIK_IL_HINT)
       what =
           "the compiler refused this hint: a nested-block hint is 'hint 0 N', N 0 to 5 in a "
           "boolean nesting, 6 to 15 in an integer nesting of IL code";
+  });
   Diagnostic(console.FirstDebugWhere() + ": error: " + what + "; block " +
              in.block->GetName().GetString() + " not compiled" +
              (g_verbose ? "" : " (--verbose shows the library's report)"));
@@ -486,6 +480,14 @@ int Main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Buffers of up to 32 MB (a block text, the block file and rung map being
+  // made) come from the heap, and what a run frees (the text once it is
+  // read) serves what it makes next, rather than each being mapped and
+  // unmapped on its own: a page made costs the system as much as thousands
+  // of instructions. The heap is not given back while the run lasts (its
+  // peak is the same).
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   platform::diag::Start("logicc", PLC_VERSION);
   // A write to a closed pipe fails with EPIPE (and is reported) instead of
   // ending the host silently; a file-size limit shows as EFBIG.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +17,7 @@
 
 #include "base/ebin_errorreporter.h"
 #include "platform/diagnostics.h"
+#include "platform/pages.h"
 #include "platform/stagedfile.h"
 
 namespace logicc {
@@ -38,6 +40,51 @@ int UsageError(const std::string& command, const std::string& text) {
 int FileError(const std::string& path, const std::string& reason) {
   Error(path + ": " + reason);
   return kExitUsage;
+}
+
+void ItemPositions::Set(EProgramDataList* list, std::vector<blocktext::Position> lines) {
+  list_ = list;
+  lines_ = std::move(lines);
+  byItem_.clear();
+  walks_ = 0;
+}
+
+void ItemPositions::ForEach(
+    const std::function<void(const void* item, const blocktext::Position&)>& f) const {
+  if (!list_) return;
+  std::size_t k = 0;
+  for (POSITION pos = list_->GetHeadPosition(); pos && k < lines_.size(); ++k)
+    f(list_->GetNext(pos), lines_[k]);
+}
+
+const blocktext::Position* ItemPositions::Find(const void* item) const {
+  if (!item || !list_) return nullptr;
+  // A run asks for a few (a compile's console lines): each is found by a
+  // walk of the list; a run that asks for many makes the table once.
+  constexpr unsigned kWalks = 8;
+  if (byItem_.empty() && walks_ < kWalks) {
+    ++walks_;
+    std::size_t k = 0;
+    for (POSITION pos = list_->GetHeadPosition(); pos && k < lines_.size(); ++k)
+      if (list_->GetNext(pos) == item) return &lines_[k];
+    return nullptr;
+  }
+  if (byItem_.empty() && !lines_.empty()) {
+    byItem_.reserve(lines_.size());
+    std::uint32_t k = 0;
+    for (POSITION pos = list_->GetHeadPosition(); pos && k < lines_.size(); ++k)
+      byItem_.emplace_back(list_->GetNext(pos), k);
+    std::sort(byItem_.begin(), byItem_.end());
+  }
+  const auto it = std::lower_bound(byItem_.begin(), byItem_.end(),
+                                   std::pair<const void*, std::uint32_t>(item, 0));
+  return it != byItem_.end() && it->first == item ? &lines_[it->second] : nullptr;
+}
+
+std::string ItemPositions::Where(const std::string& file, const void* item) const {
+  const blocktext::Position* at = Find(item);
+  if (!at) return file;
+  return file + ":" + std::to_string(at->line) + ":" + std::to_string(at->column);
 }
 
 std::string Upper(std::string text) {
@@ -123,20 +170,26 @@ namespace {
 // there is more).
 bool ReadBounded(int fd, std::size_t limit, std::string& bytes, std::string& reason) {
   bytes.clear();
-  char buffer[65536];
+  // Read straight into the string's room (a file's whole size when it was
+  // reserved, else a step at a time): no buffer between, no copy.
+  constexpr std::size_t kStep = 65536;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const std::size_t have = bytes.size();
+    const std::size_t room = bytes.capacity() > have ? bytes.capacity() - have : kStep;
+    bytes.resize(have + room);
+    const ssize_t n = ::read(fd, bytes.data() + have, room);
+    const int error = errno;
+    bytes.resize(have + (n > 0 ? static_cast<std::size_t>(n) : 0));
     if (n < 0) {
-      if (errno == EINTR) continue;
-      reason = platform::ErrorText(errno);
+      if (error == EINTR) continue;
+      reason = platform::ErrorText(error);
       return false;
     }
     if (n == 0) return true;
-    if (bytes.size() + static_cast<std::size_t>(n) > limit) {
+    if (bytes.size() > limit) {
       reason = "larger than " + std::to_string(limit) + " bytes";
       return false;
     }
-    bytes.append(buffer, static_cast<std::size_t>(n));
   }
 }
 
@@ -179,7 +232,13 @@ bool ReadInput(const std::string& path, std::size_t limit, std::string& bytes,
       reason = "larger than " + std::to_string(limit) + " bytes";
       ok = false;
     } else {
-      if (S_ISREG(st.st_mode)) bytes.reserve(static_cast<std::size_t>(st.st_size));
+      if (S_ISREG(st.st_mode)) {
+        // Room for the whole file, its pages made at once: one more byte,
+        // so that the read that finds its end needs no more room.
+        const auto size = static_cast<std::size_t>(st.st_size) + 1;
+        bytes.reserve(size);
+        platform::MakePagesPresent(bytes.data(), size);
+      }
       ok = ReadBounded(fd, limit, bytes, reason);
     }
     ::close(fd);

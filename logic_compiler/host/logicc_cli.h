@@ -17,10 +17,13 @@
 #include <getopt.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "blocktext.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
 
@@ -134,6 +137,29 @@ class Console {
   std::vector<std::string> debug_;
   std::string debugWhere_;
   sorn::ConsoleSink previous_;
+};
+
+// Where each item of a block's list stands in its text: the positions the
+// block text reader gave, in list order, found by item. The table that finds
+// them is made only for a run that asks for many (a compile that goes well
+// asks for one or two, each found by a walk of the list).
+class ItemPositions {
+ public:
+  // The items of list, in order, and the position of each (lines[k] the k-th).
+  void Set(EProgramDataList* list, std::vector<blocktext::Position> lines);
+  // The position of item, or null for an item of no known position.
+  const blocktext::Position* Find(const void* item) const;
+  // "FILE:LINE:COL" of item; file alone for an item of no known position.
+  std::string Where(const std::string& file, const void* item) const;
+  // Each item with its position, in list order.
+  void ForEach(const std::function<void(const void* item, const blocktext::Position&)>& f) const;
+
+ private:
+  EProgramDataList* list_ = nullptr;
+  std::vector<blocktext::Position> lines_;
+  // (item, index into lines_), sorted by item: made after kWalks lookups.
+  mutable std::vector<std::pair<const void*, std::uint32_t>> byItem_;
+  mutable unsigned walks_ = 0;
 };
 
 // Case folding of the command line's and the block text's names.

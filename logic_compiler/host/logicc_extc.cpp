@@ -23,7 +23,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -195,16 +194,9 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
     EBin_CompileListWalker walker(&fill, cpu, COMPILE_TYPE_NORMAL, o.keepRefs ? 0 : 1);
     // A refusal of the compile names the line of its instruction, as
     // compile does.
-    std::map<const void*, blocktext::Position> positions;
-    std::size_t k = 0;
-    for (POSITION pos = list->GetHeadPosition(); pos && k < lines.size(); ++k)
-      positions[list->GetNext(pos)] = lines[k];
-    console.SetLocator([&]() {
-      const auto found = positions.find(walker.CurrentItem());
-      if (found == positions.end()) return file;
-      return file + ":" + std::to_string(found->second.line) + ":" +
-             std::to_string(found->second.column);
-    });
+    ItemPositions positions;
+    positions.Set(list, std::move(lines));
+    console.SetLocator([&]() { return positions.Where(file, walker.CurrentItem()); });
     ok = walker.CompileRung(block, static_cast<unsigned>(rung), file.c_str()) &&
          walker.GetCheckSums(cb, cw);
     console.SetLocator(nullptr);

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <iterator>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "base/ebin_compilehelper.h"
@@ -141,6 +142,19 @@ int EBin_CompileListWalker::CloseNobWriter() {
   return m_pNobWriter->CloseFile() ? 1 : InternalError(__LINE__);
 }
 
+int EBin_CompileListWalker::WriteRungMap() {
+  if (!m_pNobStaged || !m_pNobMemory) return 1;
+  const std::vector<BYTE>& bytes = m_pNobMemory->Data();
+  if (m_pNobStaged->Write(bytes.data(), bytes.size())) return 1;
+  // Named with its reason (a full disk, a file-size limit), not blamed on
+  // the block.
+  if (m_pReporter)
+    m_pReporter->PostMessageA((CString(m_pszNobName) + ": " +
+                               platform::ErrorText(m_pNobStaged->Error()).c_str())
+                                  .GetString());
+  return InternalError(__LINE__);
+}
+
 int EBin_CompileListWalker::TakeFailureRoad(int /*removeNob*/) {
   DeleteLogicFile();
   if (m_pszNobName && m_pNobWriter) {
@@ -245,7 +259,7 @@ int EBin_CompileListWalker::CompileBlockGuarded() {
   if (!CheckJumpsHaveLabels() || !InitializeHeader() || !PutHintsInForAccumulatorsUsed() ||
       !ConvertItemsInListToProxiesAndPassOn() ||
       (m_bRungRecordOpen && !FinishPreviousNobFileRungEntry()) || !AddAppropriateEndInstruction() ||
-      !FinalizeHeader() || !CopyOverMemFile() || !SetInternalCheckSums()) {
+      !FinalizeHeader() || !WriteRungMap() || !CopyOverMemFile() || !SetInternalCheckSums()) {
     // A rung map the system refused to take (full disk, file-size limit)
     // is named with its reason, not blamed on the block.
     if (m_pNobWriter && m_pNobWriter->LastError() && m_pszNobName && m_pReporter)
@@ -305,7 +319,9 @@ int EBin_CompileListWalker::CheckJumpsHaveLabels() {
                          int& number) {
     HInstructionDefinition* def = nullptr;
     const MoxInstrId index = instruction->GetInstructionIndex();
-    if (index < 0 || !m_pHelper->GetInstructionDefinitionFromId(index, def) || !def) return false;
+    // A definition is found by its own id: only the ids asked for are looked up.
+    if (index < 0 || std::find(ids, ids + count, index) == ids + count) return false;
+    if (!m_pHelper->GetInstructionDefinitionFromId(index, def) || !def) return false;
     if (std::find(ids, ids + count, def->GetInstID()) == ids + count) return false;
     _OperandProxy operand{};
     _OperandProxy* p = &operand;
@@ -314,21 +330,22 @@ int EBin_CompileListWalker::CheckJumpsHaveLabels() {
     number = static_cast<int>(operand.value & 0xFFFF);
     return true;
   };
+  // One walk: the labels placed, and the jumps with their places.
   std::vector<int> labels;
-  for (POSITION pos = m_pList->GetHeadPosition(); pos;) {
-    auto* item = static_cast<ETarvikObject*>(m_pList->GetNext(pos));
-    int number = 0;
-    if (item && item->GetClassType() == TARVIK_INSTRUCTION &&
-        numberOf(static_cast<EInstruction*>(item), kLabels, std::size(kLabels), number))
-      labels.push_back(number);
-  }
+  std::vector<std::pair<POSITION, int>> jumps;
   for (POSITION pos = m_pList->GetHeadPosition(); pos; pos = EProgramDataList::NextOf(pos)) {
     auto* item = static_cast<ETarvikObject*>(m_pList->GetAt(pos));
+    if (!item || item->GetClassType() != TARVIK_INSTRUCTION) continue;
+    auto* instruction = static_cast<EInstruction*>(item);
     int number = 0;
-    if (!item || item->GetClassType() != TARVIK_INSTRUCTION ||
-        !numberOf(static_cast<EInstruction*>(item), kJumps, std::size(kJumps), number) ||
-        std::find(labels.begin(), labels.end(), number) != labels.end())
-      continue;
+    if (numberOf(instruction, kLabels, std::size(kLabels), number))
+      labels.push_back(number);
+    else if (numberOf(instruction, kJumps, std::size(kJumps), number))
+      jumps.emplace_back(pos, number);
+  }
+  std::sort(labels.begin(), labels.end());
+  for (const auto& [pos, number] : jumps) {
+    if (std::binary_search(labels.begin(), labels.end(), number)) continue;
     m_posCurrent = pos;  // the jump, for the host's position of the error
     CString text;
     SornFormatError(logic_compiler::kErrJumpWithoutLabel, 0, text, "ii", number, number);
@@ -419,21 +436,20 @@ int EBin_CompileListWalker::GetOutPutCFile() {
     DeleteLogicFile();
     return 0;
   }
-  if (m_pNobWriter && m_pImageOnly) {
-    // The rung map of an image compile stays in memory.
+  // The rung map is made in memory: a record a rung, each of which would
+  // otherwise cost the system two calls.
+  if (m_pNobWriter) {
     m_pNobMemory = std::make_unique<CMemFile>(kLogicFileGrowBytes);
     m_pNobWriter->SetCurrentFile(m_pNobMemory.get());
-    return m_pLogicFile ? 1 : 0;
   }
-  if (!m_pNobWriter) return m_pLogicFile ? 1 : 0;
-  // The rung map is written to a temporary beside it: the writer works on
-  // the temporary, which is renamed into place when the compile succeeds.
+  // The rung map of an image compile stays there.
+  if (!m_pNobWriter || m_pImageOnly) return m_pLogicFile ? 1 : 0;
+  // Else it goes to a temporary beside its file (WriteRungMap), which is
+  // renamed into place when the compile succeeds.
   m_pNobStaged = std::make_unique<platform::StagedFile>(m_pszNobName);
   const bool created = m_pNobStaged->Create();
   if (!created) ReportWriteFailure(m_pszNobName, m_pNobStaged->Error());
-  if (created && m_pNobWriter->OpenAndUseExistingFile(m_pNobStaged->TemporaryPath().c_str(),
-                                                      GFileHandler::kReadWrite))
-    return m_pLogicFile ? 1 : 0;
+  if (created) return m_pLogicFile ? 1 : 0;
   m_pNobWriter->CloseFile();
   m_pNobStaged.reset();
   m_pLogicAccess.reset();

@@ -124,6 +124,9 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int TakeFailureRoad(int removeNob);
   void DeleteLogicFile();
   int CloseNobWriter();
+  // The rung map, made in memory, written to its temporary in one write; 0
+  // (the system's reason said) when the system refuses it.
+  int WriteRungMap();
   // Removes a rung map left by an earlier compile when this one writes none.
   void RemoveStaleRungMap();
   // Whether a whole compile of the block gives the block file the rung
@@ -586,11 +589,12 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   std::unique_ptr<CMemFile> m_pLogicFile;
   std::unique_ptr<GFileReaderWriter> m_pLogicAccess;
   std::unique_ptr<GFileReaderWriter> m_pNobWriter;
-  // The rung map of a compile is written to a temporary beside it (the
-  // writer works on the temporary) and renamed into place with the block.
+  // The rung map of a compile is made in m_pNobMemory (the writer works on
+  // it), written to a temporary beside its file at the end and renamed into
+  // place with the block.
   std::unique_ptr<platform::StagedFile> m_pNobStaged;
-  // CompileBlockImage: the block file's bytes go here, the rung map to a
-  // file in memory.
+  // CompileBlockImage: the block file's bytes go here (the rung map stays
+  // in memory).
   std::vector<BYTE>* m_pImageOnly = nullptr;
   std::unique_ptr<CMemFile> m_pNobMemory;
   tagProxyFillPtrs* m_pFill = nullptr;

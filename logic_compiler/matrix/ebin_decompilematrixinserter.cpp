@@ -3,6 +3,8 @@
 // wires between placed elements, and the insert log (".Txd").
 #include "matrix/ebin_decompilematrixinserter.h"
 
+#include <cerrno>
+
 #include <memory>
 #include <new>
 
@@ -118,12 +120,23 @@ int EBin_DecompileMatrixInserter::Initialize(EBlockDoc* block,
   first.Format("\tVorn Matrix Version # = %d", logic_compiler::kVornMatrixVersion);
   if (m_pLogWriter && LumoChangeExt(name, "Txd") && !m_pLogStaged)
     m_pLogStaged.reset(new (std::nothrow) platform::StagedFile(name.GetString()));
-  if (!m_pLogWriter || !m_pLogStaged || !m_pLogStaged->Create() ||
-      !m_pLogWriter->OpenAndUseExistingFile(m_pLogStaged->TemporaryPath().c_str(),
-                                            GFileHandler::kReadWrite) ||
-      !m_pLogWriter->WriteNewLnZString(first)) {
+  if (!m_pLogWriter || !m_pLogStaged) {
     ReleaseMembers();
     return InternalError<int>(nullptr, 0, __LINE__, kUnitMatrixInserter);
+  }
+  // A log the disk refuses (full, file-size limit) is named with the
+  // system's reason.
+  int error = 0;
+  if (!m_pLogStaged->Create())
+    error = m_pLogStaged->Error();
+  else if (!m_pLogWriter->OpenAndUseExistingFile(m_pLogStaged->TemporaryPath().c_str(),
+                                                 GFileHandler::kReadWrite) ||
+           !m_pLogWriter->WriteNewLnZString(first))
+    error = m_pLogWriter->LastError() ? m_pLogWriter->LastError() : EIO;
+  if (error != 0) {
+    logic_compiler::ReportWriteFailure(m_pReporter.get(), name.GetString(), error);
+    ReleaseMembers();
+    return 0;
   }
   return 1;
 }

@@ -17,6 +17,8 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "base/ebin_ids.h"
@@ -54,8 +56,9 @@ constexpr std::size_t kMaxInputBytes = 16u * 1024u * 1024u;
 
 bool IsWordEnd(char c) { return c == ' ' || c == ';' || c == '\r' || c == '\n' || c == '\0'; }
 
-// The word at the start of text, up to a space, ';', CR, LF or its end.
-std::string FirstWord(const std::string& text) {
+// The word at the start of text, up to a space, ';', CR, LF or its end (a
+// view into text).
+std::string_view FirstWord(std::string_view text) {
   std::size_t n = 0;
   while (n < text.size() && !IsWordEnd(text[n])) ++n;
   return text.substr(0, n);
@@ -159,10 +162,11 @@ int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
     return 0;
   };
 
+  std::unordered_map<std::string, MoxInstrId> ids;  // instruction names read, by name
   std::string line;
   while (nextLine(line)) {
     if (line.size() > kMaxLineChars) return invalid();
-    const std::string word = FirstWord(line);
+    const std::string_view word = FirstWord(line);
     if (word.size() > kMaxFirstWordChars) return invalid();
 
     if (word == "rung") {
@@ -173,11 +177,18 @@ int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
       column = c;
       std::string instruction;
       nextLine(instruction);
-      const std::string name = Upper(FirstWord(instruction));
+      const std::string name = Upper(std::string(FirstWord(instruction)));
       MoxInstrId id = 0;
       if (name.size() <= kMaxInstructionChars) {
-        HInstructionDataParser parser("", m_pInstructionSet);
-        id = parser.ParseIDString(("MOX_INSTR_" + name).c_str());
+        // A drawing repeats a few instructions: each name is looked up once.
+        const auto known = ids.find(name);
+        if (known != ids.end()) {
+          id = known->second;
+        } else {
+          HInstructionDataParser parser("", m_pInstructionSet);
+          id = parser.ParseIDString(("MOX_INSTR_" + name).c_str());
+          ids.emplace(name, id);
+        }
       }
       proxy->id = id;
       proxy->operandCount = 0;
@@ -201,7 +212,7 @@ int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
       slot = 0;
     } else if (word == "connected") {
       std::string rest = line.size() > word.size() + 1 ? line.substr(word.size() + 1) : "";
-      const std::string side = FirstWord(rest);
+      const std::string_view side = FirstWord(rest);
       if (side.size() <= kMaxConnectionChars) {
         if (side == "left") proxy->connectedLeft = 1;
         if (side == "right") proxy->connectedRight = 1;
@@ -265,7 +276,7 @@ int EBin_DecompileMatrixInserter::SetOperand(char* line, _InstructionProxy* prox
   };
 
   if (text.empty() || text[0] != '%') {
-    const std::string value = FirstWord(text);
+    const std::string value(FirstWord(text));
     if (value.size() > kMaxConstantChars)
       return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
     op->area = MOX_CONST;
@@ -402,7 +413,7 @@ int EBin_DecompileMatrixInserter::SetOperand(char* line, _InstructionProxy* prox
     default:
       return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   }
-  const std::string offset = FirstWord(text.substr(space + 1));
+  const std::string offset(FirstWord(text.substr(space + 1)));
   if (offset.size() > kMaxOffsetChars)
     return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   op->value = static_cast<std::uint16_t>(LeadingInteger(offset));

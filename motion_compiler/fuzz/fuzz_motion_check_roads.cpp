@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   compiler.mObjControlProgram(program);
   compiler.mCommaHandle(comma);
   compiler.Text(text);
-  if (compiler.CompileToCControl() < 0) std::abort();  // a run-time failure on text alone
+  compiler.CompileToCControl();
+  if (!compiler.RunTimeFailure().empty()) std::abort();  // a run-time failure on text alone
 
   const auto plain = motion_compiler::plain::PlainCompile(text, comma, defaults);
   std::vector<std::pair<long, long>> errors;

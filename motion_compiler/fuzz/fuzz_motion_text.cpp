@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   compiler.mObjControlProgram(std::make_shared<axlion::CControlProgram>());
   compiler.mCommaHandle(static_cast<int16_t>(data[0] % 3));
   compiler.Text(automation::Variant(std::string(reinterpret_cast<const char*>(data) + 1, size - 1)));
-  if (compiler.CompileToCControl() < 0) std::abort();  // a run-time failure on text alone
+  compiler.CompileToCControl();
+  if (!compiler.RunTimeFailure().empty()) std::abort();  // a run-time failure on text alone
   return 0;
 }

@@ -4,10 +4,10 @@
 // errors, writes the compiled program object as JSON, and turns such a
 // program object back into text.
 //
-//   motionc check   --defaults FILE [--comma 0|1|2] PROGRAM.txt
-//   motionc compile --defaults FILE [--comma 0|1|2] [-o PROGRAM.json] [--pretty] PROGRAM.txt
-//   motionc totext  --defaults FILE [-o PROGRAM.txt] PROGRAM.json
-//   motionc plot    --defaults FILE [--plane XY|XZ|YZ] [-o PLOT.svg] PROGRAM.txt
+//   motionc check   [--defaults FILE] [--comma 0|1|2] PROGRAM.txt
+//   motionc compile [--defaults FILE] [--comma 0|1|2] [-o PROGRAM.json] [--pretty] PROGRAM.txt
+//   motionc totext  [--defaults FILE] [-o PROGRAM.txt] PROGRAM.json
+//   motionc plot    [--defaults FILE] [--plane XY|XZ|YZ] [-o PLOT.svg] PROGRAM.txt
 //   motionc --help | --version
 //
 // "-" as the input reads standard input, "-o -" writes standard output.
@@ -45,6 +45,7 @@
 #include "LargePages.h"
 #include "axlion/AxlionJson.h"
 #include "platform/diagnostics.h"
+#include "platform/modulepath.h"
 #include "platform/stagedfile.h"
 #include "plot/MotionPlot.h"
 
@@ -55,6 +56,10 @@
 namespace {
 
 constexpr const char* kProgram = "motionc";
+// The shipped controller defaults, read when no --defaults is given: in the
+// data folder (beside the libraries once installed, beside the host in the
+// build tree).
+constexpr const char* kShippedDefaults = "motionc_defaults.json";
 
 // A motion program of the controller holds at most 254 blocks; 8 MiB
 // bounds the memory of its line collection many times over.
@@ -159,35 +164,39 @@ bool FileProblem(const std::string& name, const std::string& reason) {
 std::string Shown(const std::string& path) { return path == "-" ? "<stdin>" : path; }
 
 constexpr const char* kUsageCheck =
-    "usage: motionc check --defaults FILE [--comma 0|1|2] PROGRAM.txt\n"
+    "usage: motionc check [--defaults FILE] [--comma 0|1|2] PROGRAM.txt\n"
     "Checks a motion program: prints it in normal form on standard output and\n"
     "each error on standard error.\n"
-    "  --defaults FILE   the controller defaults (limits, decimals, axes, G functions)\n"
+    "  --defaults FILE   the controller defaults (limits, decimals, axes, G functions);\n"
+    "                    without it motionc_defaults.json of the data folder (lib/)\n"
     "  --comma 0|1|2     surplus decimals: 0 an error (default), 1 cut, 2 round\n"
     "  PROGRAM.txt       the program text; - reads standard input\n";
 constexpr const char* kUsageCompile =
-    "usage: motionc compile --defaults FILE [--comma 0|1|2] [-o PROGRAM.json] [--pretty]\n"
+    "usage: motionc compile [--defaults FILE] [--comma 0|1|2] [-o PROGRAM.json] [--pretty]\n"
     "                       PROGRAM.txt\n"
     "Checks a motion program as check does and, when no error was found, writes the\n"
     "program object as JSON.\n"
-    "  --defaults FILE   the controller defaults (limits, decimals, axes, G functions)\n"
+    "  --defaults FILE   the controller defaults (limits, decimals, axes, G functions);\n"
+    "                    without it motionc_defaults.json of the data folder (lib/)\n"
     "  --comma 0|1|2     surplus decimals: 0 an error (default), 1 cut, 2 round\n"
     "  -o, --output FILE the program object file (default: the input with .json);\n"
     "                    - writes it on standard output in place of the normal form\n"
     "  --pretty          indent the program object file\n"
     "  PROGRAM.txt       the program text; - reads standard input\n";
 constexpr const char* kUsageToText =
-    "usage: motionc totext --defaults FILE [-o PROGRAM.txt] PROGRAM.json\n"
+    "usage: motionc totext [--defaults FILE] [-o PROGRAM.txt] PROGRAM.json\n"
     "Turns a program object back into program text.\n"
-    "  --defaults FILE   the controller defaults (decimals and axis names)\n"
+    "  --defaults FILE   the controller defaults (decimals and axis names);\n"
+    "                    without it motionc_defaults.json of the data folder (lib/)\n"
     "  -o, --output FILE the text file (default and -: standard output)\n"
     "  PROGRAM.json      the program object; - reads standard input\n";
 constexpr const char* kUsagePlot =
-    "usage: motionc plot --defaults FILE [--plane XY|XZ|YZ] [-o PLOT.svg] PROGRAM.txt\n"
+    "usage: motionc plot [--defaults FILE] [--plane XY|XZ|YZ] [-o PLOT.svg] PROGRAM.txt\n"
     "Draws the path of a motion program in a plane as SVG: rapid moves dashed, feed\n"
     "moves solid, arcs, dwells and subprogram calls marked, each move with its block\n"
     "number; a program with errors is drawn up to its first error, which is named.\n"
-    "  --defaults FILE   the controller defaults (limits, decimals, axes, G functions)\n"
+    "  --defaults FILE   the controller defaults (limits, decimals, axes, G functions);\n"
+    "                    without it motionc_defaults.json of the data folder (lib/)\n"
     "  --plane XY|XZ|YZ  the plane drawn (default XY)\n"
     "  -o, --output FILE the SVG file (default: the input with .svg); - standard output\n"
     "  PROGRAM.txt       the program text; - reads standard input\n";
@@ -498,9 +507,10 @@ int Check(const Options& o) {
   compiler.Text(automation::Variant(std::move(*text)));
   const long count = compile ? compiler.CompileToCControl() : compiler.Pruefen();
   if (missing) return kExitFailure;
-  if (count == motion_compiler::CCompiler::kRunTimeFailure) {
+  if (!compiler.RunTimeFailure().empty()) {
     // The check cannot go on with what the defaults say (a DIN group of
-    // the G table outside 0 to 20): a mistake in an input.
+    // the G table outside 0 to 20): a mistake in an input. The statements
+    // copied so far are no program: nothing is written.
     FileProblem(name, compiler.RunTimeFailure());
     return kExitErrors;
   }
@@ -581,7 +591,7 @@ int Plot(const Options& o) {
   auto program = std::make_shared<axlion::CControlProgram>();
   const long count = run(*text, whole, program);
   if (missing) return kExitFailure;
-  if (count == motion_compiler::CCompiler::kRunTimeFailure) {
+  if (!whole.RunTimeFailure().empty()) {
     FileProblem(name, whole.RunTimeFailure());
     return kExitFailure;
   }
@@ -601,7 +611,8 @@ int Plot(const Options& o) {
     }
     motion_compiler::CCompiler before;
     program = std::make_shared<axlion::CControlProgram>();
-    if (run(text->substr(0, end), before, program) == motion_compiler::CCompiler::kRunTimeFailure) {
+    run(text->substr(0, end), before, program);
+    if (!before.RunTimeFailure().empty()) {
       FileProblem(name, before.RunTimeFailure());
       return kExitFailure;
     }
@@ -748,7 +759,16 @@ int Run(int argc, char** argv) {
     return UsageError("more than one input file ('" + std::string(subArgv[optind + 1]) + "')",
                       o.command);
   o.input = subArgv[optind];
-  if (o.defaults.empty()) return UsageError("missing --defaults FILE (the controller defaults)", o.command);
+  if (o.defaults.empty()) {
+    // The shipped defaults, installed beside the data files.
+    const std::string folder =
+        platform::DataFolder(reinterpret_cast<const void*>(&Run), kShippedDefaults);
+    if (folder.empty())
+      return UsageError(std::string("no --defaults FILE given and no ") + kShippedDefaults +
+                            " beside the data files",
+                        o.command);
+    o.defaults = folder + "/" + kShippedDefaults;
+  }
   if (o.defaults == "-" && o.input == "-")
     return UsageError("the defaults and the input cannot both be standard input ('-')", o.command);
   if (outputGiven && o.output.empty()) return UsageError("the output file name is empty", o.command);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <vector>
 
 #include "api/flagged.h"
@@ -175,6 +176,26 @@ intptr_t PvrcQueryInfo(void*, int type) {
         names += '\n';
       }
       return reinterpret_cast<intptr_t>(names.c_str());
+    }
+    case PVRC_INFO_INCLUDED_FROM: {
+      // Room for the longest chain, made once: the walk allocates nothing.
+      static std::vector<PvrcIncludedFrom> chain;
+      try {
+        chain.reserve(SourceFiles::kMaxFiles + 1);
+      } catch (const std::bad_alloc&) {
+        return 0;
+      }
+      chain.clear();
+      // Each includer has a smaller index than the file it included: the
+      // walk ends.
+      size_t includer = 0;
+      unsigned line = 0;
+      for (int at = state().messagefile;
+           at >= 0 && SourceFiles::includedfrom(static_cast<size_t>(at), includer, line);
+           at = static_cast<int>(includer))
+        chain.push_back({SourceFiles::name(includer), static_cast<int>(line)});
+      chain.push_back({nullptr, 0});
+      return reinterpret_cast<intptr_t>(chain.data());
     }
     default:
       return 0;

@@ -28,11 +28,24 @@ enum {
   PVRC_INFO_NET_DEADLINE = 8,  // our addition: seconds one internet file may take from its
                                // open to its last byte (default 600; 0: no deadline);
                                // past it the read fails, reported as 8522 with the address
-  PVRC_INFO_SOURCE_FILES = 9   // our addition, query only: pointer to the full paths of the
+  PVRC_INFO_SOURCE_FILES = 9,  // our addition, query only: pointer to the full paths of the
                                // files the last compile read (its source, then each include
                                // file in the order opened), each ended by a line feed; valid
                                // until the next call
+  PVRC_INFO_INCLUDED_FROM = 10 // our addition, query only, asked in the message callback:
+                               // pointer to the include chain of the message's file, an
+                               // array of PvrcIncludedFrom ended by one whose file is null:
+                               // first the #include of that file, last the one in the main
+                               // source; empty for a message of the main source or of no
+                               // source file; valid until the next call
 };
+
+// One #include of an include chain: the including file's full path and the
+// line of the #include.
+typedef struct PvrcIncludedFrom {
+  const char* file;
+  int line;
+} PvrcIncludedFrom;
 
 // The first four bytes of every object file (".obs"), read little-endian:
 // a host may tell an object from other files by them.

@@ -20,15 +20,16 @@ struct Where {
   const char* file;
   int line;
   int column;
+  int source = -1;  // the index of a source file, -1 for another file or none
 };
 
 Where current() {
   const CompilerState& s = state();
-  return {SourceFiles::name(s.currentfile), static_cast<int>(s.currentline), 1};
+  return {SourceFiles::name(s.currentfile), static_cast<int>(s.currentline), 1, s.currentfile};
 }
 
 Where at(SourcePos pos) {
-  return {SourceFiles::name(pos.file), pos.line, pos.column + 1};
+  return {SourceFiles::name(pos.file), pos.line, pos.column + 1, pos.file};
 }
 
 std::string named(std::string_view name, const std::string& text) {
@@ -44,8 +45,10 @@ std::string named(std::string_view name, const std::string& text) {
 
 void deliver(int id, const Where& w, const std::string& text) {
   CompilerState& s = state();
-  if (s.message)
-    s.message(handle(), s.settings.cookie, id, w.file, text.c_str(), w.line, w.column, 0);
+  if (!s.message) return;
+  s.messagefile = w.file ? w.source : -1;
+  s.message(handle(), s.settings.cookie, id, w.file, text.c_str(), w.line, w.column, 0);
+  s.messagefile = -1;
 }
 
 bool reportfatal(int id, const Where& w, const std::string& text);

@@ -13,8 +13,14 @@ namespace {
 // The object whose address is the compiler handle.
 char g_handleobject;
 
-std::vector<std::string>& names() {
-  static std::vector<std::string> table;
+struct SourceFile {
+  std::string name;
+  int includer;   // -1: the main source
+  unsigned line;  // of the #include in the includer
+};
+
+std::vector<SourceFile>& names() {
+  static std::vector<SourceFile> table;
   return table;
 }
 
@@ -29,17 +35,26 @@ void progress(int percent) {
 
 namespace SourceFiles {
 
-int add(std::string_view path) {
+int add(std::string_view path, int includer, unsigned line) {
   auto& t = names();
   if (t.size() >= kMaxFiles) return -1;
-  t.emplace_back(path);
+  if (includer >= static_cast<int>(t.size())) includer = -1;
+  t.push_back({std::string(path), includer, line});
   return static_cast<int>(t.size() - 1);
 }
 
 const char* name(size_t index) {
   const auto& t = names();
   if (index >= t.size() || index >= kMaxFiles) return "";
-  return t[index].c_str();
+  return t[index].name.c_str();
+}
+
+bool includedfrom(size_t index, size_t& includer, unsigned& line) {
+  const auto& t = names();
+  if (index >= t.size() || t[index].includer < 0) return false;
+  includer = static_cast<size_t>(t[index].includer);
+  line = t[index].line;
+  return true;
 }
 
 size_t count() { return names().size(); }

@@ -54,6 +54,9 @@ struct CompilerState {
   // name them.
   uint16_t currentfile = 0;
   uint32_t currentline = 0;
+  // While a message is delivered: the index of the source file it names,
+  // -1 when it names none (PvrcQueryInfo's include chain asks for it).
+  int messagefile = -1;
   std::string versiontext;  // last text of PvrcQueryInfo type 4
 };
 

@@ -34,20 +34,30 @@ VariantEntry Scope::variantentry(const Type& type) {
   }
 }
 
+Scope::Class Scope::classof(const Type& type) {
+  if (type.isnumeric()) return kNumbers;
+  if (type.isaggregate()) return kVariants;
+  return kStrings;
+}
+
 uint16_t Scope::slot(Symbol* sym, const Type& type) {
   std::size_t index;
-  if (type.isnumeric()) {
-    if (numbers >= kMaxSlots) return Report::limit("number variables in one scope", kMaxSlots), 0;
-    index = ++numbers;
-  } else if (type.isaggregate()) {
-    if (variants.size() >= kMaxSlots)
-      return Report::limit("structure and array variables in one scope", kMaxSlots), 0;
-    variants.push_back(variantentry(type));
-    index = variants.size();
-  } else {
-    if (strings.size() >= kMaxSlots) return Report::limit("string variables in one scope", kMaxSlots), 0;
-    strings.push_back(static_cast<uint16_t>(type.size()));
-    index = strings.size();
+  switch (classof(type)) {
+    case kNumbers:
+      if (numbers >= kMaxSlots) return Report::limit("number variables in one scope", kMaxSlots), 0;
+      index = ++numbers;
+      break;
+    case kVariants:
+      if (variants.size() >= kMaxSlots)
+        return Report::limit("structure and array variables in one scope", kMaxSlots), 0;
+      variants.push_back(variantentry(type));
+      index = variants.size();
+      break;
+    default:
+      if (strings.size() >= kMaxSlots) return Report::limit("string variables in one scope", kMaxSlots), 0;
+      strings.push_back(static_cast<uint16_t>(type.size()));
+      index = strings.size();
+      break;
   }
   if (sym && sym->isexternal()) externals.push_back(sym);
   return static_cast<uint16_t>(index);

@@ -40,6 +40,10 @@ class Scope {
   virtual bool checktype(lex::HashEntry* entry, const Type& type, const SourcePos& pos);
   virtual Symbol* declare(lex::HashEntry* entry, const Type& type, bool external);
 
+  // The classes of variables, each numbered on its own from 1: numbers,
+  // strings and variants (the order of the temporaries' pools).
+  enum Class { kNumbers = 0, kStrings = 1, kVariants = 2 };
+  static Class classof(const Type& type);
   // The 1-based index of a symbol of this type within its class; 0 after
   // the internal error for a scope past 0xFFFE of one class.
   uint16_t slot(Symbol* sym, const Type& type);

@@ -221,6 +221,10 @@ int onmessage(void*, intptr_t, int id, const char* file, const char* text, int l
     d.line = line;
     d.column = column > 0 ? column : 0;
   }
+  // A message of an include file: the #includes that read it.
+  if (const auto* chain =
+          reinterpret_cast<const PvrcIncludedFrom*>(PvrcQueryInfo(nullptr, PVRC_INFO_INCLUDED_FROM)))
+    for (; chain->file; ++chain) d.includedFrom.push_back({display(chain->file), chain->line});
   platform::diag::Emit(d);
   if (d.kind != platform::diag::Kind::kWarning) {
     bool failure = contains(std::begin(kFailureMessages), std::end(kFailureMessages), id);

@@ -272,7 +272,8 @@ bool SourceReader::include(const char* name) {
     Report::fatal(msg::kIncludesTooDeep);
     return false;
   }
-  int index = addname(found);
+  // The #include's place, for the chain of an include file's diagnostics.
+  int index = SourceFiles::add(found, s.fileindex, currentline());
   if (index < 0) {
     std::fclose(f);
     Report::fatal(msg::kTooManyIncludes);

@@ -71,15 +71,20 @@ void DebugCollector::setline(const char* file, uint16_t line) {
   lines.back().line = line;
 }
 
+// The linker gives the k-th name of a class to the k-th variable of that
+// class, so every slot of the scope has its place in the lists: a
+// variable's name at its index, an empty name at each temporary's (the
+// compiler's own, interleaved with the variables as the code needed them).
 void DebugCollector::addnames(NameLists& lists, const compiler::Scope& scope) {
+  using compiler::Scope;
+  std::vector<std::string>* const byclass[] = {&lists.numbers, &lists.strings, &lists.variants};
+  byclass[Scope::kNumbers]->assign(scope.numbers, std::string());
+  byclass[Scope::kStrings]->assign(scope.strings.size(), std::string());
+  byclass[Scope::kVariants]->assign(scope.variants.size(), std::string());
   for (compiler::Symbol* s : scope.variables) {
-    compiler::Type t = s->type();
-    if (t.isstring())
-      lists.strings.emplace_back(s->name());
-    else if (t.isaggregate())
-      lists.variants.emplace_back(s->name());
-    else
-      lists.numbers.emplace_back(s->name());
+    std::vector<std::string>& list = *byclass[Scope::classof(s->type())];
+    const std::size_t index = s->index();
+    if (index >= 1 && index <= list.size()) list[index - 1] = s->name();
   }
 }
 

@@ -4,8 +4,10 @@
 // order however they are added, set, reserved or copied.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "data/builder.h"
 
@@ -169,6 +171,39 @@ TEST(DataOperands, AssignmentBetweenOneOperandAndMore) {
       }
     }
   }
+}
+
+// An instruction made in one step from operands held elsewhere (the block
+// text reader's road): runs of none, one, a few (a slot of the items'
+// blocks) and many (a heap block), every record shape among them.
+TEST(DataOperands, MadeInOneStepFromOperandsHeldElsewhere) {
+  std::vector<EOperand> all;
+  std::vector<_OperandProxy> records;
+  for (int twice = 0; twice < 2; ++twice) {  // more than a slot holds
+    for (const auto& [what, p] : Records()) {
+      all.emplace_back(p);
+      records.push_back(p);
+    }
+  }
+  for (std::size_t total : {std::size_t{0}, std::size_t{1}, std::size_t{3}, all.size()}) {
+    for (std::size_t inputs : {std::size_t{0}, total / 2, total}) {
+      const std::span<const EOperand> run = std::span<const EOperand>(all).first(total);
+      EInstruction ins(42, run.first(inputs), run.subspan(inputs));
+      ASSERT_EQ(ins.GetInputOperandCount(), static_cast<int>(inputs));
+      ASSERT_EQ(ins.GetOutputOperandCount(), static_cast<int>(total - inputs));
+      for (std::size_t k = 0; k < total; ++k) {
+        EOperand* op = k < inputs ? ins.GetNthInputOperand(static_cast<int>(k))
+                                  : ins.GetNthOutputOperand(static_cast<int>(k - inputs));
+        ASSERT_NE(op, nullptr);
+        ExpectSame(op->Proxy(), records[k], "made in one step");
+      }
+      const EInstruction copy(ins);
+      EXPECT_EQ(copy.GetInputOperandCount(), static_cast<int>(inputs));
+    }
+  }
+  const std::vector<EOperand> tooMany(EInstruction::kMaxOperandSlots + 1,
+                                      EOperand(Record(MOX_Q, PROXY_OP_BOOL, 1, 4)));
+  EXPECT_THROW(EInstruction(7, tooMany, {}), std::length_error);
 }
 
 TEST(DataOperands, RoomMadeAheadAndTheLimits) {

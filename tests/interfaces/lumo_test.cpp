@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "lumo/gfile.h"
 
@@ -63,6 +66,39 @@ TEST(Lumo, WritingInsideOverwritesAndAtTheEndExtends) {
   ASSERT_TRUE(w.SetFilePosition(4));
   ASSERT_TRUE(w.WriteOneByte(5));
   EXPECT_EQ(Bytes(mem), (std::vector<BYTE>{1, 9, 9, 4, 5}));
+}
+
+// Writes of a few bytes and of many, at the end (taken in place while the
+// file has room), inside, and across the end, after seeks anywhere: the
+// memory file always holds what a plain byte model holds.
+TEST(Lumo, MixedWritesAndSeeksMatchAByteModel) {
+  CMemFile mem(16);  // a small step: the room runs out often
+  GFileReaderWriter w(&mem);
+  std::vector<BYTE> model;
+  std::size_t pos = 0;
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int step = 0; step < 5000; ++step) {
+    if (next(5) == 0 && !model.empty()) {
+      pos = next(static_cast<std::uint32_t>(model.size()) + 1);
+      ASSERT_TRUE(w.SetFilePosition(static_cast<DWORD>(pos)));
+      continue;
+    }
+    BYTE bytes[12];
+    const std::size_t n = 1 + next(12);
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<BYTE>(next(256));
+    ASSERT_TRUE(w.WriteByteBuffer(bytes, static_cast<DWORD>(n)));
+    if (pos + n > model.size()) model.resize(pos + n);
+    std::copy(bytes, bytes + n, model.begin() + static_cast<std::ptrdiff_t>(pos));
+    pos += n;
+    DWORD at = 0;
+    ASSERT_TRUE(w.GetFilePosition(at));
+    ASSERT_EQ(at, pos) << "step " << step;
+  }
+  EXPECT_EQ(Bytes(mem), model);
 }
 
 TEST(Lumo, DiskFilesOpenExistingOrNew) {

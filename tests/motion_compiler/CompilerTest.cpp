@@ -164,30 +164,52 @@ TEST(Compiler, CopyToHostCopiesEveryValueAndSharesTheDriveStatements) {
   EXPECT_EQ(program->item(1)->DriveStms->Item(1)->Speed, 123);
 }
 
-TEST(Compiler, RunTimeFailureCopiesNothingAndIsReported) {
-  MessageCapture capture;
-  CCompiler c;
-  auto defaults = motion_test::MakeDefaults();
-  defaults->GFunctions->Item(2)->DinGroup = 21;  // G01 outside the DIN table
-  auto program = std::make_shared<axlion::CControlProgram>();
-  c.mObjControlDefaults(defaults);
-  c.mObjControlProgram(program);
-  const std::string text = "N1 X1\nN2 Q\nN3 G01 X1\nN4 X2";
-  c.Text(text);
-  EXPECT_EQ(c.CompileToCControl(), CCompiler::kRunTimeFailure);
-  EXPECT_EQ(program->Count(), 0);
-  EXPECT_EQ(c.Text(), text);
-  EXPECT_EQ(motion_test::ErrorsOf(c), (Errors{{2, 17}}));  // found so far
-  EXPECT_EQ(c.RunTimeFailure(), "run-time error 9: Subscript out of range");
-  ASSERT_EQ(capture.messages.size(), 1u);
-  EXPECT_EQ(capture.messages[0],
-            "File:: CompileChecking  CCompiler \r\n Error: 9\r\nSubscript out of range\r\n");
+// A run-time failure ends the check where it stands: the errors found so
+// far stay, the statements that passed their checks so far are copied (the
+// one of the failing line is not), Text keeps the program as given, and the
+// result is the number of errors so far; the failure is told by
+// RunTimeFailure.
+TEST(Compiler, RunTimeFailureKeepsWhatWasFoundSoFar) {
+  const struct {
+    std::string text;
+    Errors errors;
+  } cases[] = {
+      {"N1 X1\nN2 Q\nN3 G01 X1\nN4 X2", {{2, 17}}},
+      {"N1 X1\nN3 G01 X1\nN4 X2", {}},
+      // Not in normal form: the lines go the long way through the builder.
+      {"N1  X1\nN2 Q\nN3  G01  X1\nN4 X2", {{2, 17}}},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.text);
+    for (bool compile : {true, false}) {
+      MessageCapture capture;
+      CCompiler c;
+      auto defaults = motion_test::MakeDefaults();
+      defaults->GFunctions->Item(2)->DinGroup = 21;  // G01 outside the DIN table
+      auto program = std::make_shared<axlion::CControlProgram>();
+      c.mObjControlDefaults(defaults);
+      c.mObjControlProgram(program);
+      c.Text(t.text);
+      EXPECT_EQ(compile ? c.CompileToCControl() : c.Pruefen(), static_cast<long>(t.errors.size()));
+      EXPECT_EQ(c.RunTimeFailure(), "run-time error 9: Subscript out of range");
+      EXPECT_EQ(c.Text(), t.text);
+      EXPECT_EQ(motion_test::ErrorsOf(c), t.errors);
+      ASSERT_EQ(program->Count(), compile ? 1 : 0);
+      if (compile) {
+        EXPECT_EQ(program->item(1)->Number, 1);
+        EXPECT_TRUE(program->item(1)->NumberValid);
+      }
+      ASSERT_EQ(capture.messages.size(), 1u);
+      EXPECT_EQ(capture.messages[0],
+                "File:: CompileChecking  CCompiler \r\n Error: 9\r\nSubscript out of range\r\n");
 
-  // The next call runs normally again.
-  defaults->GFunctions->Item(2)->DinGroup = 1;
-  EXPECT_EQ(c.CompileToCControl(), 1);
-  EXPECT_EQ(c.RunTimeFailure(), "");
-  EXPECT_EQ(program->Count(), 3);
+      // The next call runs normally again, and appends to the program.
+      defaults->GFunctions->Item(2)->DinGroup = 1;
+      EXPECT_EQ(compile ? c.CompileToCControl() : c.Pruefen(), t.errors.empty() ? 0 : 1);
+      EXPECT_EQ(c.RunTimeFailure(), "");
+      EXPECT_EQ(program->Count(), compile ? 1 + 3 : 0);
+    }
+  }
 }
 
 TEST(Compiler, DestructionEmptiesTheErrorCollection) {

@@ -2,7 +2,9 @@
 // odd lengths and chunking.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -61,6 +63,49 @@ TEST(BlockChecksum, ChunkingDoesNotChangeTheResult) {
     sum.Finish(byte, word);
     EXPECT_EQ(byte, wholeByte) << "cut " << cut;
     EXPECT_EQ(word, wholeWord) << "cut " << cut;
+  }
+}
+
+// The pair as its definition reads, a byte at a time: the byte sum, and the
+// rotate-left XOR over little-endian words (an odd last byte with a high
+// byte of 0).
+void ReferencePair(const std::vector<std::uint8_t>& data, std::uint8_t& byte,
+                   std::uint16_t& word) {
+  auto rotate = [](std::uint16_t v) { return static_cast<std::uint16_t>((v << 1) | (v >> 15)); };
+  for (std::size_t i = 0; i < data.size(); ++i) byte = static_cast<std::uint8_t>(byte + data[i]);
+  for (std::size_t i = 0; i < data.size(); i += 2) {
+    const std::uint16_t high = i + 1 < data.size() ? data[i + 1] : 0;
+    word = rotate(static_cast<std::uint16_t>(word ^ (data[i] | (high << 8))));
+  }
+  byte = static_cast<std::uint8_t>(128u - byte);
+}
+
+TEST(BlockChecksum, MatchesTheDefinitionOverRandomRangesAndChunks) {
+  std::uint32_t seed = 7;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::uint8_t> data(next(600));
+    for (auto& b : data) b = static_cast<std::uint8_t>(next(256));
+    const auto startByte = static_cast<std::uint8_t>(next(256));
+    const auto startWord = static_cast<std::uint16_t>(next(65536));
+    std::uint8_t wantByte = startByte;
+    std::uint16_t wantWord = startWord;
+    ReferencePair(data, wantByte, wantWord);
+    logic_compiler::BlockChecksum sum(startByte, startWord);
+    std::span<const std::uint8_t> rest(data);
+    while (!rest.empty()) {
+      const std::size_t n = std::min<std::size_t>(1 + next(9), rest.size());
+      sum.Add(rest.first(n));
+      rest = rest.subspan(n);
+    }
+    std::uint8_t byte = 0;
+    std::uint16_t word = 0;
+    sum.Finish(byte, word);
+    ASSERT_EQ(byte, wantByte) << "round " << round;
+    ASSERT_EQ(word, wantWord) << "round " << round;
   }
 }
 

@@ -84,6 +84,27 @@ TEST(BlockText, NonCanonicalSpellingsSettleOnOne) {
   EXPECT_EQ(out, "block X main il\n  LD 16\n  ST %Q2\n  MOVE_DINT DINT#-1 -> %R1:4\n");
 }
 
+// Mnemonics in any case, more spellings than the reader keeps at hand and
+// coming back after others: each line reads as its mnemonic.
+TEST(BlockText, MnemonicsInAnyCaseAlternating) {
+  const char* spellings[][2] = {{"ld", "LD"},   {"AND", "AND"}, {"Ld", "LD"},   {"or", "OR"},
+                                {"andn", "ANDN"}, {"LD", "LD"},  {"oR", "OR"},   {"St", "ST"},
+                                {"and", "AND"}, {"lD", "LD"},   {"ST", "ST"},   {"st", "ST"}};
+  std::string text = "block X main il\n", want = text;
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& [written, mnemonic] : spellings) {
+      text += std::string("  ") + written + " %I" + std::to_string(round + 1) + "\n";
+      want += std::string("  ") + mnemonic + " %I" + std::to_string(round + 1) + "\n";
+    }
+  }
+  data::Project project(".");
+  EBlockDoc* block = nullptr;
+  std::string error, out;
+  ASSERT_TRUE(blocktext::Read(text, "x.blk", Set(), project, block, error)) << error;
+  ASSERT_TRUE(blocktext::Write(*block, Set(), nullptr, out, error)) << error;
+  EXPECT_EQ(out, want);
+}
+
 TEST(BlockText, Operands) {
   struct Case {
     const char* text;

@@ -355,6 +355,46 @@ TEST(LogiccCli, ARunThatCannotWriteLeavesTheOldFilesAndSaysWhy) {
   EXPECT_TRUE(std::filesystem::is_empty(f / "ext"));
 }
 
+// The debug listings (DecompTextFile, VornLogFile) are files a disk may
+// refuse as well: each refusal is the numbered write failure, once, with the
+// file and the system's reason; never an internal error, nothing left.
+TEST(LogiccCli, AListingTheDiskRefusesIsANumberedWriteFailure) {
+  Folder f;
+  Spit(f / "c.blk", kLadder);
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "c.blk"}).status, 0);
+  ASSERT_EQ(Logicc(f, {"compile-c", "--cpu", "MOX-1L", "-o", "ext", "MOTOR",
+                       Source() + "/examples/logic_compiler/motor_ctl.exe"})
+                .status,
+            0);
+  Spit(f / "m.txt", Slurp(Source() + "/examples/logic_compiler/matrix_rungs.txt"));
+  const auto names = f.Names();
+  const struct {
+    const char* variable;
+    std::vector<std::string> args;
+    std::string file;  // the listing the run writes
+  } cases[] = {
+      {"DecompTextFile", {"decompile", "--cpu", "MOX-1L", "-o", "-", "CONVEYOR.pdt"}, "./CONVEYOR.Txt"},
+      {"DecompTextFile", {"decompile", "--cpu", "MOX-1L", "-o", "-", "ext/MOTOR.pdt"}, "ext/MOTOR.cex"},
+      {"VornLogFile", {"matrix", "m.txt", "m.blk"}, "./LADDER.Txd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ::setenv(c.variable, "1", 1);
+    const Outcome r = Logicc(f, c.args, {"", 0});
+    ::unsetenv(c.variable);
+    EXPECT_EQ(r.status, 1);
+    const std::string failure =
+        "error 13900: Unable to write the output file " + c.file + ": File too large.";
+    const std::size_t at = r.err.find(failure);
+    EXPECT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(failure, at + 1), std::string::npos) << r.err;
+    EXPECT_FALSE(Has(r.err, "without a numbered error")) << r.err;
+    EXPECT_FALSE(Has(r.err, "nternal")) << r.err;
+    EXPECT_EQ(f.Names(), names);
+    EXPECT_FALSE(std::filesystem::exists(f / "ext/MOTOR.cex"));
+  }
+}
+
 // Inputs with a limit are measured before they are read: a huge file and
 // an endless standard input are refused at once.
 TEST(LogiccCli, ReadingIsBoundedBeforeItStarts) {

@@ -171,6 +171,7 @@ TEST(MatrixInserterLog, WritesInsertLogBesideBinary) {
 TEST(MatrixInserterLog, UnopenableLogFailsButBlockKeepsMatrix) {
   sorn::SetDebugIntOverride("VornLogFile", 1);
   mfc::MessageRecorder messages;
+  sorn::ConsoleRecorder console;
   data::Project project("/nonexistent-directory/for/matrix/log");
   EBlockDoc* block = project.AddBlock("NOLOG", BLOCK_LD, false);
   CList<int, int> indexes;
@@ -180,7 +181,13 @@ TEST(MatrixInserterLog, UnopenableLogFailsButBlockKeepsMatrix) {
   EXPECT_EQ(inserter.Initialize(block, &project.ControlTextIndexer()), 0);
   sorn::ClearDebugIntOverrides();
   EXPECT_NE(block->GetMatrix(), nullptr);
-  EXPECT_EQ(messages.messages().size(), 1u);  // the internal error, in a message box
+  // The system's refusal, numbered, on the console; no internal error.
+  EXPECT_TRUE(messages.messages().empty());
+  ASSERT_EQ(console.lines().size(), 1u);
+  EXPECT_EQ(console.lines()[0].code, 13900);
+  EXPECT_EQ(console.lines()[0].text,
+            "Unable to write the output file /nonexistent-directory/for/matrix/log/NOLOG.Txd: No "
+            "such file or directory.");
 }
 
 TEST(MatrixInserterInit, NullBlockOrIndexerFails) {

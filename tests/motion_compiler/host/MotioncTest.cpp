@@ -132,9 +132,9 @@ TEST_F(Motionc, HelpAndVersionGoToStandardOutput) {
   } cases[] = {
       {{"--help"}, "usage: motionc COMMAND [OPTIONS] INPUT"},
       {{"-h"}, "usage: motionc COMMAND [OPTIONS] INPUT"},
-      {{"check", "--help"}, "usage: motionc check --defaults FILE [--comma 0|1|2] PROGRAM.txt"},
-      {{"compile", "-h"}, "usage: motionc compile --defaults FILE [--comma 0|1|2] [-o PROGRAM.json] [--pretty]"},
-      {{"totext", "--defaults", "x", "--help"}, "usage: motionc totext --defaults FILE [-o PROGRAM.txt] PROGRAM.json"},
+      {{"check", "--help"}, "usage: motionc check [--defaults FILE] [--comma 0|1|2] PROGRAM.txt"},
+      {{"compile", "-h"}, "usage: motionc compile [--defaults FILE] [--comma 0|1|2] [-o PROGRAM.json] [--pretty]"},
+      {{"totext", "--defaults", "x", "--help"}, "usage: motionc totext [--defaults FILE] [-o PROGRAM.txt] PROGRAM.json"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -166,7 +166,6 @@ TEST_F(Motionc, UsageMistakesAreNamedAndExitTwo) {
       {{"check", "--defaults", "defaults.json", "--comma", "3", "p.txt"}, "--comma takes 0, 1 or 2"},
       {{"check", "--defaults", "defaults.json"}, "no input file given"},
       {{"check", "--defaults", "defaults.json", "p.txt", "q.txt"}, "more than one input file ('q.txt')"},
-      {{"check", "p.txt"}, "missing --defaults FILE (the controller defaults)"},
       {{"compile", "--defaults", "defaults.json", "-o", "", "p.txt"}, "the output file name is empty"},
       {{"compile", "--defaults", "defaults.json", "-"}, "give the program object file with -o"},
   };
@@ -178,6 +177,35 @@ TEST_F(Motionc, UsageMistakesAreNamedAndExitTwo) {
     EXPECT_NE(r.err.find("Try 'motionc"), std::string::npos);
     EXPECT_EQ(r.out, "");
   }
+}
+
+// Without --defaults the shipped defaults of the data folder are read
+// (PLC_DATA_DIR, else beside the host, else the installation's library
+// folder), which are the example's defaults.
+TEST_F(Motionc, WithoutDefaultsTheShippedOnesAreRead) {
+  for (const char* command : {"check", "compile", "plot"}) {
+    SCOPED_TRACE(command);
+    const std::string out = std::string(command) + ".out";
+    std::vector<std::string> with{command, "--defaults", "defaults.json", "p.txt"};
+    std::vector<std::string> without{command, "p.txt"};
+    if (std::string(command) != "check") {
+      with.insert(with.end() - 1, {"-o", "with." + out});
+      without.insert(without.end() - 1, {"-o", "without." + out});
+    }
+    const Outcome a = Run(with), b = Run(without);
+    EXPECT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(b.out, a.out);
+    EXPECT_EQ(b.err, a.err);
+    if (std::string(command) != "check")
+      EXPECT_EQ(ReadFile(dir_ / ("without." + out)), ReadFile(dir_ / ("with." + out)));
+  }
+  // A data folder without them: the file that is missing is named.
+  const std::string empty = (dir_ / "data").string();
+  fs::create_directories(empty);
+  const Outcome r = Run({"check", "p.txt"}, "", [&] { ::setenv("PLC_DATA_DIR", empty.c_str(), 1); });
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "motionc: error: " + empty + "/motionc_defaults.json: No such file or directory\n");
 }
 
 TEST_F(Motionc, OptionsTakeBothSpellingsAndDoubleDashEndsThem) {
@@ -502,7 +530,7 @@ TEST_F(Motionc, DiagnosticsWithSourceLinesJsonAndSarif) {
   EXPECT_NE(sarif.rawErr.find("\"ruleId\":\"17\""), std::string::npos) << sarif.rawErr;
   EXPECT_NE(sarif.rawErr.find("\"region\":{\"startLine\":2,\"startColumn\":8}"), std::string::npos);
   // A usage mistake is a result without a place.
-  const Outcome usage = Run({"--diagnostics-format=sarif", "check", "e.txt"});
+  const Outcome usage = Run({"--diagnostics-format=sarif", "check", "--comma", "3", "e.txt"});
   EXPECT_EQ(usage.status, 2);
   WriteFile(dir_ / "usage.sarif", usage.rawErr);
   EXPECT_EQ(SarifProblem({dir_ / "log.sarif", dir_ / "usage.sarif"}), "");

@@ -26,6 +26,7 @@ class CompilerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     messages().clear();
+    includechains().clear();
     percents().clear();
     CompilerState& s = state();
     s.flags = 0;
@@ -55,13 +56,26 @@ class CompilerTest : public ::testing::Test {
     static std::vector<Message> m;
     return m;
   }
+  // Beside each message: the include chain its file was read through,
+  // asked in the callback, "FILE:LINE" of each #include, innermost first,
+  // a blank between.
+  static std::vector<std::string>& includechains() {
+    static std::vector<std::string> c;
+    return c;
+  }
   static std::vector<int>& percents() {
     static std::vector<int> p;
     return p;
   }
   static int onmessage(void*, intptr_t, int id, const char* file, const char* text, int line,
                        int column, int) {
+    std::string chain;
+    for (auto* i = reinterpret_cast<const PvrcIncludedFrom*>(
+             PvrcQueryInfo(nullptr, PVRC_INFO_INCLUDED_FROM));
+         i && i->file; ++i)
+      chain += (chain.empty() ? "" : " ") + std::string(i->file) + ":" + std::to_string(i->line);
     messages().push_back({id, file ? file : "<null>", text ? text : "", line, column});
+    includechains().push_back(chain);
     return 0;
   }
   static int onprogress(void*, intptr_t, int percent, int) {

@@ -46,6 +46,7 @@ class CompileTest : public CompilerTest {
   // Compiles text; true when an object file was written.
   bool compile(const std::string& text, uint32_t flags = 0) {
     messages().clear();
+    includechains().clear();
     std::string src = path("main.rul");
     std::ofstream(src, std::ios::binary) << text;
     std::string obj = path("main.obs");

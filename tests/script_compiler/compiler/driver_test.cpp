@@ -1,6 +1,10 @@
 // script_compiler tests: the compile driver across compiles of one process
 // and with the host's settings: repeated compiles give the same object,
 // host macros and predefined names, the version macro and include paths.
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "compiler/compilefixture.h"
 
 namespace pvrc::testing {
@@ -53,6 +57,34 @@ TEST_F(DriverTest, IncludeFilesWithTheirMacrosAndPrototypes) {
       << dump();
   EXPECT_EQ(code(), "34(#24) 6(n0,#7) 36() 38() | 33[2]() 3()");
   state().settings.includepath = nullptr;
+}
+
+// Each message of an include file hands the host the chain of #includes
+// that read it (PVRC_INFO_INCLUDED_FROM, asked in the callback); a file
+// included twice has the chain of each reading.
+TEST_F(DriverTest, MessagesOfIncludeFilesGiveTheirIncludeChain) {
+  std::ofstream(path("a.rh")) << "\n#include \"b.rh\"\nnumber k = ;\n#include \"b.rh\"\n";
+  std::ofstream(path("b.rh")) << "numbr z;\n";  // the second reading: also z again
+  std::string include = dir_.string();
+  state().settings.includepath = include.c_str();
+  EXPECT_FALSE(compile("number n;\n#include \"a.rh\"\nprogram n = q; endprogram\n"));
+  state().settings.includepath = nullptr;
+  const std::string a = path("a.rh"), b = path("b.rh"), main = path("main.rul");
+  const std::vector<std::pair<std::string, std::string>> want{
+      {b, a + ":2 " + main + ":2"}, {a, main + ":2"},        {b, a + ":4 " + main + ":2"},
+      {b, a + ":4 " + main + ":2"}, {main, ""},
+  };
+  ASSERT_EQ(messages().size(), want.size()) << dump();
+  ASSERT_EQ(includechains().size(), want.size());
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    EXPECT_EQ(messages()[k].file, want[k].first) << k;
+    EXPECT_EQ(includechains()[k], want[k].second) << k;
+  }
+  // Outside a message the chain is empty.
+  const auto* none =
+      reinterpret_cast<const PvrcIncludedFrom*>(PvrcQueryInfo(nullptr, PVRC_INFO_INCLUDED_FROM));
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->file, nullptr);
 }
 
 TEST_F(DriverTest, ErrorLimitEndsTheCompile) {

@@ -2,6 +2,9 @@
 // byte for a small source, its checksum, the tables of a larger source and
 // the debug section.
 #include <cstring>
+#include <map>
+#include <random>
+#include <regex>
 
 #include "compiler/compilefixture.h"
 
@@ -200,6 +203,118 @@ TEST_F(ObjectFileTest, DebugSectionWithFunctionsLinesAndNames) {
   EXPECT_EQ(u32(p + 12), 3u);
   p += 16;
   EXPECT_EQ(str(), "program");
+}
+
+// The debug section's name lists stand by position: the k-th name of a
+// class is the k-th slot of that class, temporaries' slots included. A
+// generated sweep of globals declared before and after the program and
+// between functions, locals beside temporaries of numbers (comparisons)
+// and strings (concatenations), each variable given a value of its own
+// once declared: the slot the code stores each value in holds that
+// variable's name.
+TEST_F(ObjectFileTest, DebugNamesStandAtTheSlotsTheCodeUses) {
+  std::mt19937 rng(4620);
+  auto chance = [&](int percent) { return static_cast<int>(rng() % 100) < percent; };
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    int next = 0;                            // the number of the next variable
+    std::map<std::string, std::string> owner;  // variable -> "" (global) or its function
+    std::vector<std::string> globals;          // declared so far
+    std::string source = "prototype F1();\nprototype F2();\n";
+    auto declare = [&](const std::string& function, std::vector<std::string>& into) {
+      std::string decl;
+      for (int n = static_cast<int>(rng() % 3); n > 0; --n) {
+        const bool number = chance(50);
+        const std::string name = (number ? "n" : "s") + std::to_string(++next);
+        decl += number ? "number " + name + ";\n" : "STRING " + name + "[12];\n";
+        owner[name] = function;
+        into.push_back(name);
+      }
+      return decl;
+    };
+    // A statement using a temporary of each class, between the stores.
+    auto temporaries = [&](const std::string& number, const std::string& text) {
+      std::string code;
+      if (chance(60)) code += "  " + number + " = (" + number + " > 1) + (" + number + " < 2);\n";
+      if (chance(60)) code += "  " + text + " = " + text + " + \"x\" + " + text + ";\n";
+      return code;
+    };
+    auto stores = [&](const std::vector<std::string>& names, const std::string& number,
+                      const std::string& text) {
+      std::string code = temporaries(number, text);
+      for (const std::string& name : names) {
+        code += name[0] == 'n' ? "  " + name + " = " + std::to_string(1000 + std::stoi(name.substr(1))) + ";\n"
+                               : "  " + name + " = \"" + name + "\";\n";
+        code += temporaries(number, text);
+      }
+      return code;
+    };
+    source += "number base;\nSTRING text[40];\n";
+    source += declare("", globals);
+    source += "program\n" + stores(globals, "base", "text") + "  F1();\n  F2();\nendprogram\n";
+    for (const char* function : {"F1", "F2"}) {
+      source += declare("", globals);
+      std::vector<std::string> locals;
+      const std::string decl = declare(function, locals);
+      source += std::string("function ") + function + "()\n" + decl + "  number lbase;\n  STRING ltext[40];\nbegin\n";
+      std::vector<std::string> all = locals;
+      all.insert(all.end(), globals.begin(), globals.end());
+      std::shuffle(all.begin(), all.end(), rng);
+      source += stores(all, "lbase", "ltext") + "end;\n";
+    }
+    ASSERT_TRUE(compile(source, pvrc::kFlagDebug | pvrc::kFlagNoChecksum)) << source << dump();
+
+    // The name lists: the globals', then each function's by name.
+    using Lists = std::vector<std::vector<std::string>>;  // numbers, strings, variants
+    std::map<std::string, Lists> lists;
+    std::size_t p = u32(148);
+    auto str = [&] {
+      const uint16_t n = u16(p);
+      std::string s(&bytes_.at(p + 2), n);
+      p += 2 + n;
+      return s;
+    };
+    auto list = [&] {
+      std::vector<std::string> names(u16(p));
+      p += 2;
+      for (auto& n : names) n = str();
+      return names;
+    };
+    auto three = [&] {
+      Lists l;
+      for (int c = 0; c < 3; ++c) l.push_back(list());
+      return l;
+    };
+    list();  // the files
+    lists[""] = three();
+    const uint16_t functions = u16(p);
+    p += 2;
+    for (uint16_t k = 0; k < functions; ++k) {
+      const std::string name = str();
+      lists[name] = three();
+      p += 2 + 8u * u16(p);  // the line table
+    }
+    // Every store "CLASS[l]INDEX,VALUE" of the code: globals 0-based,
+    // locals 1-based.
+    const std::string code = this->code();
+    const std::regex store(R"(\((l?)([ns])(\d+),(?:#(\d+)|'([ns]\d+)')\))");
+    std::map<std::string, int> found;
+    for (std::sregex_iterator m(code.begin(), code.end(), store), end; m != end; ++m) {
+      const std::string name = (*m)[4].matched ? "n" + std::to_string(std::stoi((*m)[4]) - 1000)
+                                               : (*m)[5].str();
+      if (!owner.count(name)) continue;
+      SCOPED_TRACE(name + " in " + m->str());
+      const bool local = (*m)[1].matched && (*m)[1].length() > 0;
+      EXPECT_EQ(local, !owner[name].empty());
+      EXPECT_EQ((*m)[2].str(), name.substr(0, 1));
+      const auto& names = lists[owner[name]][name[0] == 'n' ? 0 : 1];
+      const std::size_t at = std::stoul((*m)[3]) - (local ? 1 : 0);
+      ASSERT_LT(at, names.size());
+      EXPECT_EQ(names[at], name);
+      ++found[name];
+    }
+    for (const auto& [name, function] : owner) EXPECT_GT(found[name], 0) << name;
+  }
 }
 
 TEST_F(ObjectFileTest, NoObjectFileAfterErrorsOrWhenStopped) {

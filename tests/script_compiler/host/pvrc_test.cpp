@@ -197,6 +197,51 @@ TEST_F(PvrcHost, DiagnosticsShowTheSourceLineAndCaret) {
             "      | ^\n");
 }
 
+// A diagnostic in an include file is preceded by the chain of #includes
+// that read the file, as gcc prints it, once for each place in turn; JSON
+// gives the chain as "included_from", SARIF as related locations.
+TEST_F(PvrcHost, DiagnosticsOfIncludeFilesNameTheirIncludeChain) {
+  put("m.rul", "number n;\n#include \"x.rh\"\nprogram\n  n = q;\nendprogram\n");
+  put("x.rh", "\n#include \"y.rh\"\nnumber k = ;\nnumber j = ;\n");
+  put("y.rh", "number a\nnumber b = 1;\n");
+  Outcome o = run({"compile", "--no-caret", "m.rul"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.rawerr,
+            "In file included from x.rh:2,\n"
+            "                 from m.rul:2:\n"
+            "y.rh:2:1: error 8022: comma or semicolon expected\n"
+            "In file included from m.rul:2:\n"
+            "x.rh:3:10: error 8022: comma or semicolon expected\n"
+            "x.rh:4:10: error 8022: comma or semicolon expected\n"
+            "m.rul:4:7: error 8025: 'q' : undefined identifier\n");
+  Outcome json = run({"--diagnostics-format=json", "compile", "m.rul"});
+  EXPECT_NE(json.rawerr.find("\"file\":\"y.rh\",\"line\":2,\"column\":1,\"included_from\":"
+                             "[{\"file\":\"x.rh\",\"line\":2},{\"file\":\"m.rul\",\"line\":2}],"),
+            std::string::npos)
+      << json.rawerr;
+  Outcome sarif = run({"--diagnostics-format=sarif", "compile", "m.rul"});
+  put("chain.sarif", sarif.rawerr);
+  EXPECT_EQ(SarifProblem({dir_ / "chain.sarif"}), "");
+  EXPECT_NE(sarif.rawerr.find("\"relatedLocations\":[{\"id\":0,\"physicalLocation\":"
+                              "{\"artifactLocation\":{\"uri\":\"x.rh\",\"uriBaseId\":\"SRCROOT\"},"
+                              "\"region\":{\"startLine\":2}},\"message\":{\"text\":"
+                              "\"in file included from here\"}},{\"id\":1,"),
+            std::string::npos)
+      << sarif.rawerr;
+
+  // An include loop: the fatal error at the #include past the deepest
+  // nesting (80 files) under the whole chain.
+  put("in.rul", "#include \"b.rh\"\nprogram endprogram\n");
+  put("b.rh", "#include \"c.rh\"\n");
+  put("c.rh", "#include \"b.rh\"\n");
+  Outcome loop = run({"compile", "--no-caret", "in.rul"});
+  EXPECT_EQ(loop.status, 1);
+  std::string chain = "In file included from b.rh:1,\n";
+  for (int k = 1; k < 79; ++k) chain += k % 2 ? "                 from c.rh:1,\n" : "                 from b.rh:1,\n";
+  chain += "                 from in.rul:1:\n";
+  EXPECT_EQ(loop.rawerr, chain + "c.rh:1:1: fatal error 8513: too many nested #include files\n");
+}
+
 TEST_F(PvrcHost, DiagnosticsAsJsonLinesAndSarif) {
   put("bad.rul", kBad);
   put("inc.rul", "#include \"nothere.rh\"\nprogram endprogram\n");

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "link/linker.h"
 #include "linkfixture.h"
@@ -108,6 +110,96 @@ TEST_F(LinkCompiledTest, MissingDefinitionAndDuplicateMain) {
   ASSERT_EQ(ids(), std::vector<int>{8410});
   EXPECT_EQ(messages()[0].text, "'program' : 函数超过一个定义");
   EXPECT_EQ(messages()[0].file, "again.obs");
+}
+
+// The name lists of a debug file: the linker gives the k-th name of a class
+// to the k-th variable of that class, so a temporary's place holds an empty
+// name and every declared variable stands at its own index.
+struct DebugNames {
+  using Lists = std::vector<std::vector<std::string>>;  // numbers, strings, variants
+  Lists globals;
+  std::vector<std::pair<std::string, Lists>> functions;
+};
+
+DebugNames readdebugnames(const std::string& dbg) {
+  PvxReader r{dbg};
+  size_t at = 118;  // the header
+  auto name = [&] {
+    const uint32_t n = r.u16(at);
+    std::string s = dbg.substr(at + 2, n);
+    at += 2 + n;
+    return s;
+  };
+  auto list = [&] {
+    std::vector<std::string> names(r.u16(at));
+    at += 2;
+    for (auto& n : names) n = name();
+    return names;
+  };
+  auto lists = [&] {
+    DebugNames::Lists l;
+    for (int c = 0; c < 3; ++c) l.push_back(list());
+    return l;
+  };
+  DebugNames out;
+  list();  // files
+  out.globals = lists();
+  const uint32_t functions = r.u32(at);
+  at += 4;
+  for (uint32_t f = 0; f < functions; ++f) {
+    std::string n = name();
+    out.functions.emplace_back(n, lists());
+    at += 2 + 8 * r.u16(at);  // the line table
+  }
+  EXPECT_EQ(at, dbg.size());
+  return out;
+}
+
+TEST_F(LinkCompiledTest, DebugNamesStandAtTheirVariablesPlacesBesideTemporaries) {
+  // The global after the program is number 4: numbers 2 and 3 are the
+  // comparisons' temporaries.
+  ASSERT_TRUE(compile("short",
+                      "prototype F(); number a; program a = (a > 1) + (a < 2); F(); endprogram "
+                      "number late; function F() begin late = 7; end;",
+                      PVRC_FLAG_DEBUG));
+  ASSERT_EQ(link({"short.obs"}, "short.pvx", PVRC_FLAG_DEBUG), 1);
+  EXPECT_EQ(readdebugnames(read("short.dbg")).globals,
+            (DebugNames::Lists{{"a", "", "", "late"}, {}, {"LAST_RESULT", "NOTHING", "Err"}}));
+
+  // Globals declared after the program has used temporaries, locals after
+  // a parameter: comparisons take number temporaries, a concatenation
+  // string temporaries, each a slot between the declared variables.
+  ASSERT_TRUE(compile("late", R"(prototype F(STRING);
+STRING s[20];
+number a;
+program
+  a = (a > 1) + (a < 2);
+  s = s + "x" + s;
+  F(s + "y");
+endprogram
+STRING late[10];
+number n;
+function F(text)
+  STRING local[8];
+  number k;
+begin
+  k = (k > 1) + (n < 2);
+  local = text + local;
+  late = local;
+  n = k;
+end;
+)",
+                      PVRC_FLAG_DEBUG));
+  ASSERT_EQ(link({"late.obs"}, "late.pvx", PVRC_FLAG_DEBUG), 1);
+  const DebugNames names = readdebugnames(read("late.dbg"));
+  EXPECT_EQ(names.globals, (DebugNames::Lists{{"a", "", "", "n"},
+                                              {"s", "", "late"},
+                                              {"LAST_RESULT", "NOTHING", "Err"}}));
+  ASSERT_EQ(names.functions.size(), 2u);
+  EXPECT_EQ(names.functions[0].first, "program");
+  EXPECT_EQ(names.functions[0].second, (DebugNames::Lists{{}, {}, {}}));
+  EXPECT_EQ(names.functions[1].first, "F");
+  EXPECT_EQ(names.functions[1].second, (DebugNames::Lists{{"k", "", ""}, {"text", "local"}, {}}));
 }
 
 }  // namespace
