@@ -220,6 +220,14 @@ def matrix_codes(path):
             codes.append(code)
     return codes
 
+def same_item(title, item):
+    """A title spells the item when they differ only by "->" (inputs first,
+    then outputs) and by sizes a control block's operand takes without
+    their being written (TMR %R10:6)."""
+    def norm(s):
+        return re.sub(r'(%[A-Z]+[0-9]+):[0-9]+', r'\1', s.replace(' ->', ''))
+    return norm(title) == norm(item)
+
 ladder = dom(os.path.join(work, 'ladder', 'index.html'))
 titles = [t for _, _, _, t in ladder.elements]
 for f in ('ld_rungs.blk', 'il_accum.blk', 'timer_dint.blk', 'moves_search.blk', 'il_direct.blk',
@@ -227,10 +235,7 @@ for f in ('ld_rungs.blk', 'il_accum.blk', 'timer_dint.blk', 'moves_search.blk', 
     for item in block_text_items(os.path.join(lx, f)):
         if item in ('ANDBLK', 'ORBLK'):
             continue  # drawn as the paths they join
-        # A mnemonic's spelling in the text may differ from its operand
-        # form only by "->" (inputs first, then outputs): compare without.
-        want = item.replace(' ->', '')
-        if not any(t.replace(' ->', '') == want for t in titles):
+        if not any(same_item(t, item) for t in titles):
             fail(f'{f}: "{item}" is not drawn')
 for f in ('vesk/conveyor.lad', 'vesk/batch.lad', 'walk_rungs.txt'):
     for code in matrix_codes(os.path.join(lx, f)):
@@ -244,7 +249,7 @@ for kind, op, _, title in ladder.elements:
 for item in block_text_items(os.path.join(lx, 'ld_rungs.blk')):
     if item in ('ANDBLK', 'ORBLK'):
         continue
-    if sum(t.replace(' ->', '') == item.replace(' ->', '') for t in titles) < 2:
+    if sum(same_item(t, item) for t in titles) < 2:
         fail(f'DECOMPILED.pdt: "{item}" is not drawn')
 
 class Wiring(html.parser.HTMLParser):

@@ -35,6 +35,15 @@ KNOWN_UPWARDS = {
     ("script_compiler", "compiler/symbol.cpp", "objfile/objwriter.h"): "action writer",
 }
 
+# Headers every folder of their library may include, whatever its place:
+# the newer family's one class, whose members each folder of vesk/ defines
+# (the order of the calls between those folders is kept by
+# vesk_layout_check.py).
+EVERYWHERE = {
+    ("logic_compiler", "vesk/evesk_compiler.h"),
+    ("logic_compiler", "vesk/evesk_compiler_internal.h"),
+}
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 
@@ -93,7 +102,7 @@ def main():
             continue
         for header in INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace")):
             other = folder_of(header)
-            if other is None or rank[other] <= rank[own]:
+            if other is None or rank[other] <= rank[own] or (library, header) in EVERYWHERE:
                 continue
             key = (library, relative, header)
             if key in KNOWN_UPWARDS:

@@ -38,6 +38,32 @@ struct HVariableModifier {
   int bitNumber = -1;
 };
 
+// The data-type code of a declaration (HVariableEntry::m_dataTypeCode) and
+// of the host's type interfaces: a numbering of its own, not EDataType's.
+// The newer family compiles the two codes of a pair alike.
+enum HDataTypeCode : int {
+  HDT_NONE = -1,
+  HDT_BOOL = 0,  // a BOOL (a bit field in the symbolic bit area)
+  HDT_DINT = 1,
+  HDT_LREAL = 2,
+  HDT_OTHER = 8,  // a type the host model names no further
+  HDT_BYTE = 13,
+  HDT_WORD = 14,
+  HDT_UNKNOWN = 17,  // a type object that says nothing of its kind
+  HDT_DWORD = 18,
+  HDT_ARRAY = 24,
+  HDT_INT = 25,
+  HDT_UINT = 26,
+  HDT_REAL = 27,
+  HDT_BYTE_PAIR = 30,  // compiled as HDT_BYTE
+  HDT_WORD_PAIR = 31,  // compiled as HDT_WORD
+  HDT_BY_NAME = 32,    // typed by name: a structure or function-block instance
+  HDT_STRUCTURE = 33,
+  HDT_ENUMERATION = 43,
+  HDT_ENUMERATION_PAIR = 44,  // compiled as HDT_ENUMERATION
+  HDT_ARRAY_PAIR = 45,        // compiled as HDT_ARRAY
+};
+
 // One declared variable: its name (for a memory operand the address text,
 // for instance "%R00100"), the scope (the block's file name without
 // extension), where it lives, and its type code and type argument.
@@ -60,9 +86,9 @@ class HVariableEntry {
 
   // The newer family's view of a declaration (sorn/hvariable_ref.cpp).
   int m_varKind = 0;          // kind code: 8 a function-block instance; 6, 7, 9 word multiples
-  int m_dataTypeCode = -1;    // data-type code: 0 BOOL, 18 DWORD, 24 array, 32 typed by name; -1 none
+  int m_dataTypeCode = HDT_NONE;  // HDataTypeCode
   CString m_typeName;         // the declared type's name (structures, function blocks)
-  CString m_enumSubtypeGUID;  // an enumeration's type (data-type codes 43, 44) as GUID text
+  CString m_enumSubtypeGUID;  // an enumeration's type (HDT_ENUMERATION...) as GUID text
   CString m_localScope;       // local scope of the name ("" global)
   int m_ownerCode = 0;        // 0 global owner, 1 block-local owner
   CString m_ownerText;        // owner text handed to the symbolics for symbol values

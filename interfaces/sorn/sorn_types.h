@@ -79,17 +79,29 @@ enum EComplexTypes : std::int32_t {
   COMPLEX_REFUSED = 88,
 };
 
-// Data type of an element or operand, by its number in the database.
+// Data type of an element or operand, by its number in the database. The
+// comments say what the compilers rely on where the name alone does not.
 enum EDataType : std::int32_t {
+  DT_NONE = 0,  // no type (no details)
+  DT_BIT = 1,   // a bit counted in words: 2 bytes, 1 bit
+  DT_BOOL = 2,  // a bit counted in bytes: 1 byte, 1 bit
   DT_BYTE = 3,
   DT_DINT = 6,
   DT_DWORD = 7,
+  DT_BIT_STRING = 8,    // a string of bits, sized in bits
+  DT_BYTE_BITS = 10,    // bits of whole bytes: byte-aligned, never partial
+  DT_FB_INSTANCE = 12,  // a function-block instance, named by its box
   DT_INT = 13,
+  DT_FLOW = 25,     // a box's power-flow connection
+  DT_NO_FLOW = 27,  // a box connection that carries no power flow
   DT_REAL = 28,
+  DT_FROM_CALLED_BLOCK = 30,  // typed by the called block's parameter list
   DT_UINT = 31,
-  DT_WORD = 34,
-  DT_LREAL = 37,
   DT_UNRESOLVED = 32,
+  DT_WORD = 34,
+  DT_STRUCTURE = 36,  // a structure, named by its type name
+  DT_LREAL = 37,
+  DT_ENUMERATION = 39,  // an enumeration, named by its GUID
 };
 
 // Program block type of a block file.

@@ -1,6 +1,6 @@
 // logic_compiler (library): EVesk_Compiler, the newer family's compiler
-// object: construction and destruction, the per-block Initialize, the ST
-// entry, GetDetails and the byte writer; and the helpers shared by the
+// object: construction and destruction, the per-block Initialize,
+// GetDetails and the byte writer; and the helpers shared by the
 // subsystem's sources (evesk_compiler_internal.h).
 #include "vesk/evesk_compiler.h"
 
@@ -153,27 +153,6 @@ EVesk_Compiler::~EVesk_Compiler() {
   ReleaseAndNull(m_document);
 }
 
-void EVesk_Compiler::OpenOutputPane() {
-  if (m_outputPane != -1) return;
-  std::string name;
-  if (auto strings = HostInterface<ITolvResourceStrings>(IID_ITolvResourceStrings)) {
-    BSTR text = nullptr;
-    if (SUCCEEDED(strings->GetString(kPaneNameString, &text))) name = TakeBstr(text);
-  }
-  if (auto window = HostInterface<ITolvOutputWindow>(IID_ITolvOutputWindow)) {
-    Bstr wide(name.c_str());
-    std::int32_t id = -1;
-    if (SUCCEEDED(window->OpenPane(wide.get(), &id))) m_outputPane = id;
-  }
-}
-
-void EVesk_Compiler::WritePaneLine(const CString& line) {
-  if (auto window = HostInterface<ITolvOutputWindow>(IID_ITolvOutputWindow)) {
-    Bstr wide(line);
-    window->WriteLine(m_outputPane, wide.get());
-  }
-}
-
 void EVesk_Compiler::ResetBlockState() {
   // Everything a previous block left behind: labels, rung starts, MCRs,
   // loops, jumps, paths and data flow belong to that block only.
@@ -256,72 +235,6 @@ void EVesk_Compiler::Initialize(bool) {
   } catch (const std::bad_alloc&) {
     ProcessError(true, nullptr, TOLV_BIN_NO_MEMORY, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
   }
-}
-
-void EVesk_Compiler::ReportException(const char* what, long code) {
-  if (code == TOLV_OUTPUT_PATH_FAILED) {
-    CString text;
-    SornFormatError(code, 0, text, "s", what);
-    ProcessError(true, text, code, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
-  } else {
-    ProcessError(true, nullptr, code, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
-  }
-}
-
-std::optional<bool> EVesk_Compiler::RunReportingFaults(const std::function<bool()>& body) {
-  try {
-    return body();
-  } catch (const CFileException& e) {
-    ReportException(e.m_strFileName, TOLV_OUTPUT_PATH_FAILED);
-  } catch (const GInvalidDataException&) {
-    ReportException(nullptr, TOLV_VESK_INTERNAL_ERROR);
-  } catch (const std::bad_alloc&) {
-    ReportException(nullptr, TOLV_BIN_NO_MEMORY);
-  }
-  return std::nullopt;
-}
-
-bool EVesk_Compiler::CheckAndCompileSTBlock(bool& started, bool& ok) {
-  const std::optional<bool> done =
-      RunReportingFaults([&] { return CheckAndCompileSTBlockImpl(started, ok); });
-  if (done) return *done;
-  ok = false;
-  return false;
-}
-
-bool EVesk_Compiler::CheckAndCompileSTBlockImpl(bool& started, bool& ok) {
-  if (!m_codeWriter) return false;
-  m_isMainBlock = m_coordinator && m_coordinator->blockName.CompareNoCase("_MAIN") == 0;
-  if (m_inputCount > kMaxParameters || m_outputCount > kMaxParameters) {
-    ProcessError(true, nullptr, TOLV_12587_MAX_PARAMETERS_EXCEEDED, 0, 0, -1, VESK_BLOCK_LADDER,
-                 nullptr);
-    started = false;
-    ok = false;
-    return false;
-  }
-  // The start and end bytes are written but not counted.
-  bool written = m_codeWriter->WriteOneByte(m_isMainBlock ? kStartMain : kStartOther) != 0;
-  ok = false;
-  bool content = false;
-  EBlockDoc* block = m_coordinator ? m_coordinator->pBlockDoc : nullptr;
-  if (block) {
-    auto* list = static_cast<ETarvikListContent*>(block->GetBlockContent(1));
-    auto* texts = static_cast<EControlTextContent*>(block->GetBlockContent(2));
-    if (list && list->GetDataList() && texts) {
-      ok = CompileILGeneratedTarvikList(list->GetDataList(), texts, started);
-      content = true;
-    }
-  }
-  written = m_codeWriter->WriteOneByte(m_isMainBlock ? kEndMain : kEndOther) != 0 && written;
-  if (!written && ok) {
-    ProcessError(true, nullptr, TOLV_BIN_NO_MEMORY, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
-    ok = false;
-  }
-  // Errors reported for the block before or during its compile (a
-  // parameter refused, members that did not validate) keep its files out.
-  if (ok && BlockHasErrors()) ok = false;
-  if (ok) ok = CopyOverMemFile();
-  return content;
 }
 
 bool EVesk_Compiler::GetDetails(short& highestL, short& highestP, unsigned long& crc,
@@ -422,19 +335,6 @@ bool EVesk_Compiler::writeConstant(std::uint64_t value, int size, bool flag) {
   return ok;
 }
 
-bool EVesk_Compiler::checkStacks(int row, int column) {
-  if (m_flowDepth < kMaxStackDepth && m_heldFlowDepth < kMaxStackDepth) return true;
-  // A depth run below zero (it wraps) is not an overflow: the path took a
-  // power flow that an element before it had already used up.
-  const bool underflow = m_flowDepth >= 0x8000 || m_heldFlowDepth >= 0x8000;
-  if (underflow)
-    reportPowerTaken(row, column);
-  else
-    ProcessError(true, nullptr, kVeskStackOverflowError, row, column, -1, VESK_BLOCK_LADDER, nullptr);
-  m_abortRung = true;
-  return false;
-}
-
 void EVesk_Compiler::moveOneCell(int& row, int& column, int direction) {
   switch (direction) {
     case 1:
@@ -454,16 +354,16 @@ void EVesk_Compiler::moveOneCell(int& row, int& column, int direction) {
 
 int EVesk_Compiler::getByteLength(EDataType type) {
   switch (static_cast<int>(type)) {
-    case 1:
+    case DT_BIT:
       return 2;
-    case 2:
-    case 3:
+    case DT_BOOL:
+    case DT_BYTE:
       return 1;
-    case 6:
-    case 7:
-    case 28:
+    case DT_DINT:
+    case DT_DWORD:
+    case DT_REAL:
       return 4;
-    case 37:
+    case DT_LREAL:
       return 8;
     default:
       return 2;
@@ -472,30 +372,20 @@ int EVesk_Compiler::getByteLength(EDataType type) {
 
 int EVesk_Compiler::getBitLength(EDataType type) {
   switch (static_cast<int>(type)) {
-    case 1:
-    case 2:
+    case DT_BIT:
+    case DT_BOOL:
       return 1;
-    case 3:
+    case DT_BYTE:
       return 8;
-    case 6:
-    case 7:
-    case 28:
+    case DT_DINT:
+    case DT_DWORD:
+    case DT_REAL:
       return 32;
-    case 37:
+    case DT_LREAL:
       return 64;
     default:
       return 16;
   }
-}
-
-bool EVesk_Compiler::BlockHasErrors() const {
-  return m_coordinator && m_coordinator->errorCount > m_errorsBeforeBlock;
-}
-
-int EVesk_Compiler::BlockIndex() const {
-  if (!m_coordinator || !m_coordinator->pBlockIndexer) return 0;
-  int index = m_coordinator->pBlockIndexer->GetIndexOfSubroutineBlock(m_coordinator->blockName);
-  return index < 0 ? 0 : index;
 }
 
 int IsFunctionBlockInstruction(int id) {

@@ -292,7 +292,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   EVesk_Compiler(const EVesk_Compiler&) = delete;
   EVesk_Compiler& operator=(const EVesk_Compiler&) = delete;
 
-  // ---- entry operations (evesk_compiler.cpp, _ext.cpp) ----------------------
+  // ---- entry operations (evesk_compiler.cpp, il/, files/_ext.cpp) ------------
   void Initialize(bool unused);
   bool CheckAndCompileSTBlock(bool& started, bool& ok);
   bool ProcessExternalCBlock(unsigned long& crc);
@@ -306,12 +306,12 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool WriteByteBuffer(const void* data, unsigned length, bool direct);
   bool RemoveLastByte(unsigned char* removed);
   bool writeConstant(std::uint64_t value, int size, bool flag);
-  bool checkStacks(int row, int column);
+  bool checkStacks(int row, int column);  // the rung walk's (ladder/)
   static void moveOneCell(int& row, int& column, int direction);
   static int getByteLength(EDataType type);
   static int getBitLength(EDataType type);
 
-  // ---- reporting (evesk_compiler_report.cpp) ---------------------------------
+  // ---- reporting (report/evesk_compiler_report.cpp) --------------------------
   void ProcessError(bool isError, const char* text, long code, int row, int column, int rung,
                     blockType type, const CString* extra);
   void ProcessError(const char* name, long code, int row, int column, int rung);
@@ -331,6 +331,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   int BlockIndex() const;
 
   // ---- parameter interface table (evesk_compiler_pit.cpp) ---------------------
+  static bool getParamTypeInBytes(int type, unsigned char& size);
+  // Element size of the type and the element in words of 4- and 8-byte
+  // types; whether the element lies within count.
+  bool decodePsbRefElemSize(short& element, unsigned char& size, int type, std::uint32_t count);
   void initializePIT();
   static unsigned char convertParamTypeToVeskType(unsigned char parameterType);
   static unsigned char convertOperandTypeToVeskType(short dataType);
@@ -501,10 +505,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                       const char* typeName, bool sizeFromProxy);
 
   // ---- parameter references (evesk_compiler_paramrefs.cpp) ---------------------
-  static bool getParamTypeInBytes(int type, unsigned char& size);
-  // Element size of the type and the element in words of 4- and 8-byte
-  // types; whether the element lies within count.
-  bool decodePsbRefElemSize(short& element, unsigned char& size, int type, std::uint32_t count);
   bool decodePsbRef(std::uint16_t code, short& index, short& element, unsigned char& size,
                     unsigned char& outputFlag);
   bool decodePsbRefParam(std::uint32_t declIndex, short& index, short& element,
@@ -598,6 +598,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool CheckAndCompileLogicBlock(bool& ok, bool& write, int unused, unsigned char* unused2,
                                  unsigned short& unused3);
   bool checkAndCompileRung(bool& ok, bool& write, int columns);
+  // Sets up the rung walk as function boxes see it (RungWalk): the block
+  // entry does, and so does a caller that compiles boxes on their own.
+  void SetUpRungWalk();
   bool processWRE(ELadderElement* element, int& row, int& column);
   bool processElement(ELadderElement* element, int& row, int& column, int& direction);
   void checkRungTerminal(ELadderElement* element, int row, int column);
@@ -652,7 +655,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool reportWiresOutOfRung(int columns);
   // The depth test after a fork or a flow: false (8142 reported at the
   // cell, abort flag set) when either depth reached its limit.
-  bool depthTest(int row, int column) { return checkStacks(row, column); }
+  bool depthTest(int row, int column);
   // One byte of the rung walk's stack code with its effect on the depths.
   bool emitFlowByte(BYTE code, int flowDelta, int heldDelta);
   // The definition of instruction id when a ladder may use it; otherwise
@@ -662,6 +665,34 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   void writeBinaryCode(const HInstructionDefinition* def);
   // The walk's cell as a connectable element, or null.
   ELadderElementConnectable* ConnectableAt(int row, int column) const;
+
+  // ---- what function boxes use of the rung walk -----------------------------------
+  // A box is met by the ladder's rung walk (vesk/ladder/) and compiled by
+  // vesk/boxes/, which reaches the walk only through this interface: the
+  // walk's stack code and depth test, its paths and branches, the cells'
+  // connections, the coil map, and the FOR and CALL boxes the walk
+  // compiles. The ladder sets it up at its block entry, before the walk
+  // meets any box.
+  class RungWalk {
+   public:
+    virtual ~RungWalk() = default;
+    virtual bool emitFlowByte(BYTE code, int flowDelta, int heldDelta) = 0;
+    virtual bool depthTest(int row, int column) = 0;
+    virtual ELadderElementConnectable* ConnectableAt(int row, int column) const = 0;
+    virtual int countConnections(ELadderElementConnectable* element, int direction, int& sides) = 0;
+    virtual bool processShunt(ELadderElement* element, int& row, int& column, int& direction) = 0;
+    virtual void getNextPath(int& row, int& column, int& direction) = 0;
+    virtual void emitBranchStart(int row, int column, int direction) = 0;
+    virtual void emitBranchEnd(int& row, int& column, int& direction,
+                               std::vector<VeskCell>& points) = 0;
+    virtual bool checkForBE(ELadderElement* element, int& row, int& column, int& direction,
+                            bool& handled) = 0;
+    virtual bool updateCoilMap(ELadderElement* element, int row, int column, int id,
+                               MoxMemoryRangeEnum area, int offset, int count) = 0;
+    virtual bool processFORLOOP(ELadderElement* element, int row, int column) = 0;
+    virtual bool processCALL(CString& name, int row, int column, short parameterCount,
+                             bool& called) = 0;
+  };
 
   // ---- function boxes (evesk_compiler_functions*.cpp) -------------------------
   bool processFunctionFlowInputs(ELadderElement* cell, int& row, int& column, int& direction);
@@ -821,6 +852,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // two stack depths and the path, branch and short-circuit stacks.
   EBin_CompileMatrixWalker* m_matrixWalker = nullptr;
   GMatrix* m_matrix = nullptr;
+  std::unique_ptr<RungWalk> m_rungWalk;  // the walk as the boxes see it
   int m_currentRung = -1;
   int m_rungFirstRow = 0;
   int m_rungErrorsAtStart = 0;  // the coordinator's error count when the rung began

@@ -28,9 +28,6 @@ using logic_compiler::ebin_ids::kIdFor;
 
 namespace {
 
-constexpr int kDataTypeNoFlow = 27;
-constexpr int kDataTypeFromCalledBlock = 30;
-constexpr int kDataTypeFlow = 25;
 constexpr int kLineNoHead = 310;
 
 
@@ -69,10 +66,10 @@ bool EVesk_Compiler::isInputFlow(ELadderElement* cell) {
 bool EVesk_Compiler::isPowerFlow(const HOperandDetails* details, EDataType& type, int& length,
                                  ELadderElement* head, CPoint& cell, GMatrix*, bool leftSide) {
   length = details ? details->GetLength() : 0;
-  type = details ? details->GetDataType() : static_cast<EDataType>(32);
+  type = details ? details->GetDataType() : DT_UNRESOLVED;
   auto* fh = dynamic_cast<ELadderFunctionHead*>(head);
   const bool paramHead = dynamic_cast<ELadderParamFunctionHead*>(head) != nullptr;
-  if (details && (static_cast<int>(type) == kDataTypeFromCalledBlock || paramHead)) {
+  if (details && (static_cast<int>(type) == DT_FROM_CALLED_BLOCK || paramHead)) {
     if (m_calledBlockIndex < 0 && fh && !fh->GetName().IsEmpty() && m_coordinator &&
         m_coordinator->pBlockIndexer) {
       int index = -1;
@@ -111,8 +108,8 @@ bool EVesk_Compiler::isPowerFlow(const HOperandDetails* details, EDataType& type
     length = 7;
   }
   const int t = static_cast<int>(type);
-  if (t == kDataTypeFlow) return true;
-  return (t == 1 || t == 2) && length == 1;
+  if (t == DT_FLOW) return true;
+  return (t == DT_BIT || t == DT_BOOL) && length == 1;
 }
 
 int EVesk_Compiler::getNumberOfFlowInputs(HInstructionDefinition* def, int row, int column,
@@ -130,9 +127,9 @@ int EVesk_Compiler::getNumberOfFlowInputs(HInstructionDefinition* def, int row, 
     }
     if (details) {
       int t = static_cast<int>(details->GetDataType());
-      if (t == kDataTypeFromCalledBlock && m_matrixWalker)
+      if (t == DT_FROM_CALLED_BLOCK && m_matrixWalker)
         t = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier());
-      if (t == kDataTypeNoFlow) continue;
+      if (t == DT_NO_FLOW) continue;
     }
     if (!isInputFlow(CellAt(p.y, p.x))) continue;
     EDataType type;
@@ -153,7 +150,7 @@ bool EVesk_Compiler::processFunctionFlowInputs(ELadderElement* cell, int& row, i
                                                int& direction) {
   if (direction == 2 || (direction == 4 && cell->GetKind() == LADDER_FUNCTION_HEAD)) {
     bool stop = false;
-    if (checkForBE(cell, row, column, direction, stop)) {
+    if (m_rungWalk->checkForBE(cell, row, column, direction, stop)) {
       if (!stop) moveOneCell(row, column, direction);
       return true;
     }
@@ -175,9 +172,9 @@ bool EVesk_Compiler::processFunctionFlowInputs(ELadderElement* cell, int& row, i
     HFlowData flow;
     def->GetENInfo(flow);
     if (flow.enIsFlowInput) {
-      emitFlowByte(0x2F, -1, +1);
-      emitFlowByte(0x3E, +1, 0);
-      if (!depthTest(row, column)) return true;
+      m_rungWalk->emitFlowByte(0x2F, -1, +1);
+      m_rungWalk->emitFlowByte(0x3E, +1, 0);
+      if (!m_rungWalk->depthTest(row, column)) return true;
     }
     if (m_dataFlowOnPath)
       ProcessError(true, nullptr, TOLV_OPERAND_MUST_BE_FLOW, row, column - 1, -1,
@@ -238,13 +235,13 @@ bool EVesk_Compiler::processFunctionFlowInputs(ELadderElement* cell, int& row, i
       }
       if (details) {
         int t = static_cast<int>(details->GetDataType());
-        if (t == kDataTypeFromCalledBlock) {
+        if (t == DT_FROM_CALLED_BLOCK) {
           if (m_calledBlockIndex < 0 && m_coordinator && m_coordinator->pBlockIndexer)
             m_coordinator->pBlockIndexer->GetIndexOfSubroutineBlock(head->GetName(), m_calledBlockIndex);
           if (m_matrixWalker)
             t = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier());
         }
-        if (t == kDataTypeNoFlow) continue;
+        if (t == DT_NO_FLOW) continue;
       }
       if (isInputFlow(CellAt(p.y, p.x))) {
         next = true;
@@ -258,8 +255,8 @@ bool EVesk_Compiler::processFunctionFlowInputs(ELadderElement* cell, int& row, i
       if (isHead ||
           (s > 0 && isPowerFlow(def->GetInputOperandDetails(s - 1), type, length, head, own,
                                 m_matrix, true))) {
-        emitFlowByte(0x2F, -1, +1);
-        if (!depthTest(p.y, p.x)) return true;
+        m_rungWalk->emitFlowByte(0x2F, -1, +1);
+        if (!m_rungWalk->depthTest(p.y, p.x)) return true;
       }
       if (m_pathStack.empty()) {
         int r = row, c = column;
@@ -270,12 +267,12 @@ bool EVesk_Compiler::processFunctionFlowInputs(ELadderElement* cell, int& row, i
         } else {
           row = r;
           column = c;
-          emitFlowByte(0x01, +1, 0);
-          if (!depthTest(row, column)) return true;
+          m_rungWalk->emitFlowByte(0x01, +1, 0);
+          if (!m_rungWalk->depthTest(row, column)) return true;
           direction = 1;
         }
       } else {
-        getNextPath(row, column, direction);
+        m_rungWalk->getNextPath(row, column, direction);
       }
       m_markProcessed = false;
       return true;
@@ -319,8 +316,8 @@ bool EVesk_Compiler::processFunction(ELadderElement* headCell, int& row, int& co
   HFlowData flow;
   def->GetENInfo(flow);
   const int n = getNumberOfFlowInputs(def, row, column, head) + (flow.enIsFlowInput ? 1 : 0);
-  for (int i = 0; i < n; ++i) emitFlowByte(0x30, +1, -1);
-  if (n != 0 && !depthTest(row, column)) {
+  for (int i = 0; i < n; ++i) m_rungWalk->emitFlowByte(0x30, +1, -1);
+  if (n != 0 && !m_rungWalk->depthTest(row, column)) {
     m_currentFunctionId = 0;
     return true;
   }
@@ -331,14 +328,14 @@ bool EVesk_Compiler::processFunction(ELadderElement* headCell, int& row, int& co
     m_inOutPatchPositions.clear();
     return r;
   };
-  if (id == kIdFor && !processFORLOOP(head, row, column)) return finish(false);
+  if (id == kIdFor && !m_rungWalk->processFORLOOP(head, row, column)) return finish(false);
   if (paramHead) {
     short h = static_cast<short>(head->GetHeight());
     if (h == 1 && id == kIdBlockCallInOut && def->GetInputOperandCount() == 2 && def->GetOutputOperandCount() == 0)
       h = 0;
     CString name = head->GetName();
     bool called = false;
-    if (!processCALL(name, row, column, h, called) || !called) return finish(false);
+    if (!m_rungWalk->processCALL(name, row, column, h, called) || !called) return finish(false);
   } else {
     // A box whose definition carries no binary code has no code to
     // write: it is refused at its cell, never written as 0xFFFF. So is an
@@ -353,7 +350,7 @@ bool EVesk_Compiler::processFunction(ELadderElement* headCell, int& row, int& co
     }
     unsigned short code = static_cast<unsigned short>(def->GetBinaryCode() & 0xFFFF);
     if (!ResolveBinaryCode(code, def, row, column)) return finish(false);
-    emitFlowByte(flow.enKeepsFlow ? 0x3D : 0x3A, flow.enKeepsFlow ? 0 : -1, 0);
+    m_rungWalk->emitFlowByte(flow.enKeepsFlow ? 0x3D : 0x3A, flow.enKeepsFlow ? 0 : -1, 0);
     const BYTE bytes[2] = {static_cast<BYTE>(code & 0xFF), static_cast<BYTE>(code >> 8)};
     WriteByteBuffer(bytes, 2, false);
   }
@@ -435,16 +432,16 @@ bool EVesk_Compiler::processFunctionInstance(MoxInstrId id, HInstructionDefiniti
 
 bool EVesk_Compiler::processENO(GMatrix*, int& row, int& column, int& direction, bool& stop,
                                 unsigned long& endPosition) {
-  ELadderElementConnectable* cell = ConnectableAt(row, column);
+  ELadderElementConnectable* cell = m_rungWalk->ConnectableAt(row, column);
   int flags = 0;
-  int n = cell ? countConnections(cell, 1, flags) : 0;
+  int n = cell ? m_rungWalk->countConnections(cell, 1, flags) : 0;
   if (n == 0) {
-    emitFlowByte(0x01, 0, 0);
+    m_rungWalk->emitFlowByte(0x01, 0, 0);
     direction = 0;
     return true;
   }
-  emitFlowByte(0x07, +1, 0);
-  if (!depthTest(row, column + 1)) return true;
+  m_rungWalk->emitFlowByte(0x07, +1, 0);
+  if (!m_rungWalk->depthTest(row, column + 1)) return true;
   endPosition = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
   const int r0 = row, c0 = column;
   const bool isHead = cell->GetKind() == LADDER_FUNCTION_HEAD || cell->GetKind() == LADDER_CALL;
@@ -455,16 +452,17 @@ bool EVesk_Compiler::processENO(GMatrix*, int& row, int& column, int& direction,
     if (!m_branchStack.empty()) {
       if (n > 1) {
         stop = true;
-        return processShunt(cell, row, column, direction);
+        return m_rungWalk->processShunt(cell, row, column, direction);
       }
       std::vector<VeskCell> points;
-      emitBranchEnd(row, column, direction, points);
+      m_rungWalk->emitBranchEnd(row, column, direction, points);
       const bool standsHere = row == r0 && column == c0 && direction == 1;
       if (cell->IsRightConnected() && !(!points.empty() && points.back() == VeskCell{c0, r0}) &&
           !standsHere)
-        emitBranchStart(r0, c0, 1);
+        m_rungWalk->emitBranchStart(r0, c0, 1);
       for (const VeskCell& p : points)
-        if (!(row == p.y && column == p.x && direction == 1)) emitBranchStart(p.y, p.x, 1);
+        if (!(row == p.y && column == p.x && direction == 1))
+          m_rungWalk->emitBranchStart(p.y, p.x, 1);
       if (n == 0) {
         direction = 0;
         return true;
@@ -488,12 +486,12 @@ bool EVesk_Compiler::processENO(GMatrix*, int& row, int& column, int& direction,
     auto* head = dynamic_cast<ELadderFunctionHead*>(static_cast<ELadderElement*>(cell));
     const int height = head ? head->GetHeight() + 1 : 0;
     for (int j = 1; j < height; ++j) {
-      ELadderElementConnectable* segment = ConnectableAt(r0 + j, c0);
+      ELadderElementConnectable* segment = m_rungWalk->ConnectableAt(r0 + j, c0);
       if (!segment || !segment->PowerCanFlowLeftToRight()) continue;
       int f = 0;
-      const int m = countConnections(segment, 1, f);
+      const int m = m_rungWalk->countConnections(segment, 1, f);
       if (m == 2 || (m == 1 && (f & 2) && direction != 4)) {
-        emitFlowByte(0x24, -1, 0);
+        m_rungWalk->emitFlowByte(0x24, -1, 0);
         if (!m_pathStack.empty()) m_pathStack.pop_back();
       }
       break;
@@ -501,7 +499,7 @@ bool EVesk_Compiler::processENO(GMatrix*, int& row, int& column, int& direction,
     return true;
   }
   stop = true;
-  return processShunt(cell, row, column, direction);
+  return m_rungWalk->processShunt(cell, row, column, direction);
 }
 
 bool EVesk_Compiler::processFunctionOutputs(MoxInstrId id, HInstructionDefinition* def,

@@ -54,7 +54,7 @@ bool EVesk_Compiler::performSpecialInstructionChecks(HInstructionDefinition* def
                    VESK_BLOCK_LADDER, nullptr);
   }
   if (column > 1) {
-    ELadderElementConnectable* left = ConnectableAt(row, column - 1);
+    ELadderElementConnectable* left = m_rungWalk->ConnectableAt(row, column - 1);
     if (!left || !left->IsRightConnected()) {
       ProcessError(true, nullptr, TOLV_OPERAND_MUST_BE_FLOW, row, column - 1, -1,
                    VESK_BLOCK_LADDER, nullptr);
@@ -110,8 +110,8 @@ bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
         auto* declared = dynamic_cast<ELadderElementDeclared*>(operandElement);
         // An operand of a word type on bit memory was held to the same
         // rule by the operand checks, which have named it already.
-        const bool namedAlready =
-            area != MOX_FAULT && !isSizeInBits(details) && resolvedDataType(details, false) != 10;
+        const bool namedAlready = area != MOX_FAULT && !isSizeInBits(details) &&
+                                  resolvedDataType(details, false) != DT_BYTE_BITS;
         if ((offset % 8 != 1 || (declared && declared->GetPartialFlag())) && !namedAlready)
           report(TOLV_MUST_BE_BYTE_ALIGNED);
       } else if (index == 1 || index == 2) {

@@ -33,10 +33,6 @@ using logic_compiler::ebin_ids::kIdSizeOf;
 
 namespace {
 
-constexpr int kDataTypeNoFlow = 27;
-constexpr int kDataTypeFlow = 25;
-constexpr int kDataTypeFromCalledBlock = 30;
-constexpr int kDataTypeStructure = 36;
 constexpr BYTE kWireSelector = 7;
 constexpr int kLineNoWriteBack = 2210;
 constexpr int kLineStructureSize = 2190;
@@ -96,8 +92,8 @@ bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition
   // The EN flows.
   HFlowData flow;
   def->GetENInfo(flow);
-  if (flow.enKeepsFlow) emitFlowByte(0x06, -1, 0);
-  if (flow.enIsFlowInput) emitFlowByte(0x06, -1, 0);
+  if (flow.enKeepsFlow) m_rungWalk->emitFlowByte(0x06, -1, 0);
+  if (flow.enIsFlowInput) m_rungWalk->emitFlowByte(0x06, -1, 0);
   int entryIndex = -1;
   int leading = -1;
   if (isLeadingInputFunction(id))
@@ -120,13 +116,14 @@ bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition
     int type = details ? static_cast<int>(details->GetDataType()) : 0;
     if ((IsParameterizedBlockCall(id) || id == kIdBlockCallInOut || id == kIdBlockCall) &&
         details && cell) {
-      if (type == kDataTypeFromCalledBlock || IsParameterizedBlockCall(id))
+      if (type == DT_FROM_CALLED_BLOCK || IsParameterizedBlockCall(id))
         type = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier());
-      if (type == kDataTypeNoFlow && (cell->GetKind() == LADDER_DATA_OUTPUT || IsFunctionKind(cell->GetKind())))
+      if (type == DT_NO_FLOW &&
+          (cell->GetKind() == LADDER_DATA_OUTPUT || IsFunctionKind(cell->GetKind())))
         continue;
     }
     bool inOut = false;
-    if (details && type == kDataTypeFlow) {
+    if (details && type == DT_FLOW) {
       processFlowFunctionInput(details, cell, p);
       continue;
     }
@@ -177,12 +174,12 @@ void EVesk_Compiler::processFlowFunctionInput(const HOperandDetails* details, EL
     if (cell->GetKind() == LADDER_DATA_INPUT)
       ProcessError(true, nullptr, TOLV_OPERAND_MUST_BE_FLOW, p.y, p.x, -1, VESK_BLOCK_LADDER,
                    nullptr);
-    emitFlowByte(0x06, -1, 0);
+    m_rungWalk->emitFlowByte(0x06, -1, 0);
   } else {
     if (details->IsRequired())
       ProcessError(true, nullptr, TOLV_OPERAND_MUST_BE_FLOW, p.y, p.x, -1, VESK_BLOCK_LADDER,
                    nullptr);
-    emitFlowByte(0x01, 0, 0);
+    m_rungWalk->emitFlowByte(0x01, 0, 0);
   }
 }
 
@@ -194,7 +191,7 @@ void EVesk_Compiler::processMissingFunctionInput(MoxInstrId id, HInstructionDefi
   bool allowed = MissingInputAllowed(id, i, n, final);
   if (!final && def->NeedsInstanceStructure()) allowed = !(details && details->IsRequired() == 1);
   if ((id == kIdBlockCallInOut || id == kIdBlockCall)) {
-    if (details && type == kDataTypeNoFlow) return;
+    if (details && type == DT_NO_FLOW) return;
     allowed = def->IsThisInputOperandOptional(i) != 0;
   }
   CString parameterName;
@@ -205,11 +202,11 @@ void EVesk_Compiler::processMissingFunctionInput(MoxInstrId id, HInstructionDefi
     if (m_matrixWalker)
       resolved = static_cast<int>(m_matrixWalker->ResolveSubrParamDataType(
           m_calledBlockIndex, details->GetIdentifier(), &parameterName));
-    if (resolved == kDataTypeNoFlow) return;
+    if (resolved == DT_NO_FLOW) return;
     allowed = m_matrixWalker && m_matrixWalker->getBlockType(m_calledBlockIndex) == kExternalCBlockType;
   }
   if (allowed) {
-    emitFlowByte(0x01, 0, 0);
+    m_rungWalk->emitFlowByte(0x01, 0, 0);
   } else {
     ProcessError(!parameterName.IsEmpty() ? parameterName.GetString()
                  : details                ? details->GetIdentifier()
@@ -226,7 +223,7 @@ bool EVesk_Compiler::processDataFunctionInput(MoxInstrId id, ELadderElement* hea
   bool ok = true;
   cell->Touch(1);
   if (details && details->IsVarInOut()) {
-    emitFlowByte(0x15, 0, 0);
+    m_rungWalk->emitFlowByte(0x15, 0, 0);
     inOut = true;
   }
   MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
@@ -263,8 +260,8 @@ bool EVesk_Compiler::processWiredFunctionInput(MoxInstrId id, ELadderElement* he
   EDataType t;
   int length = 0;
   if (isPowerFlow(details, t, length, head, p, m_matrix, true)) {
-    if (length == 1 || static_cast<int>(t) == kDataTypeFlow)
-      emitFlowByte(0x06, -1, 0);
+    if (length == 1 || static_cast<int>(t) == DT_FLOW)
+      m_rungWalk->emitFlowByte(0x06, -1, 0);
     else
       ProcessError(true, nullptr, TOLV_MORE_THAN_1_BIT_FLOW, row, column, -1,
                    VESK_BLOCK_LADDER, nullptr);
@@ -292,14 +289,14 @@ void EVesk_Compiler::processDataFlowFunctionInput(MoxInstrId id, const HOperandD
       }
   }
   if (!record) {
-    if (!muted && static_cast<int>(t) != kDataTypeNoFlow)
+    if (!muted && static_cast<int>(t) != DT_NO_FLOW)
       ProcessError(true, nullptr, TOLV_DATA_FLOW_WRONG_SIZE, p.y, p.x, -1, VESK_BLOCK_LADDER,
                    nullptr);
     return;
   }
   std::uint32_t needed = record->reference ? 56 : static_cast<std::uint32_t>(getBitLength(t)) * length;
   std::uint32_t elementBytes = 0;
-  if (static_cast<int>(t) == kDataTypeStructure) {
+  if (static_cast<int>(t) == DT_STRUCTURE) {
     // A structure needs its own size, from the host.
     std::uint32_t bits = 0, bytes = 0;
     if (details && StructureSizes(m_symbolics, details->m_structureTypeName, bits, bytes)) {
@@ -314,7 +311,7 @@ void EVesk_Compiler::processDataFlowFunctionInput(MoxInstrId id, const HOperandD
                  nullptr);
   if (details && details->m_sizeReference) {
     std::uint32_t size = elementBytes;
-    if (size == 0 && static_cast<int>(t) == 39) size = 2;
+    if (size == 0 && static_cast<int>(t) == DT_ENUMERATION) size = 2;
     if (size == 0 && !muted)
       ProcessError(true, nullptr, TOLV_DATA_FLOW_WRONG_SIZE, p.y, p.x, -1, VESK_BLOCK_LADDER,
                    nullptr);
@@ -323,7 +320,7 @@ void EVesk_Compiler::processDataFlowFunctionInput(MoxInstrId id, const HOperandD
     WriteByteBuffer(prefix, 5, false);
   }
   if (details && details->IsVarInOut()) {
-    emitFlowByte(0x15, 0, 0);
+    m_rungWalk->emitFlowByte(0x15, 0, 0);
     inOut = true;
   }
   BYTE ref[6] = {static_cast<BYTE>(record->reference ? 0x13 : 0x09), kWireSelector};
@@ -345,7 +342,7 @@ bool EVesk_Compiler::inOutOutputFeedsDataFlow(ELadderElement* head, CPoint p) {
   auto* boxCell = dynamic_cast<ELadderFunctionSegment*>(CellAt(p.y, p.x + 1));
   const HOperandDetails* output = boxCell ? boxCell->GetOutputOperandDetails() : nullptr;
   int sides = 0;
-  if (!output || !output->IsVarInOut() || countConnections(boxCell, 1, sides) == 0 ||
+  if (!output || !output->IsVarInOut() || m_rungWalk->countConnections(boxCell, 1, sides) == 0 ||
       !(sides & 1))
     return false;
   ELadderElement* right = CellAt(p.y, p.x + 2);
@@ -364,7 +361,7 @@ bool EVesk_Compiler::inOutOutputFeedsDataFlow(ELadderElement* head, CPoint p) {
 // first slot).
 void EVesk_Compiler::writeInOutWriteBack(ELadderElement* head, CPoint p) {
   if (!inOutOutputFeedsDataFlow(head, p)) {
-    emitFlowByte(0x01, 0, 0);
+    m_rungWalk->emitFlowByte(0x01, 0, 0);
   } else {
     const BYTE prefix[2] = {0x14, kWireSelector};
     WriteByteBuffer(prefix, 2, false);
@@ -378,7 +375,7 @@ void EVesk_Compiler::writeInOutWriteBack(ELadderElement* head, CPoint p) {
 // pending data-flow entry given up.
 void EVesk_Compiler::finishFunctionInputs(MoxInstrId id, int entryIndex) {
   if (id == kIdFor && !m_openForLoops.empty()) {
-    emitFlowByte(0x05, 0, 0);
+    m_rungWalk->emitFlowByte(0x05, 0, 0);
     m_openForLoops.back().patch = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
     const BYTE zero[4] = {0, 0, 0, 0};
     WriteByteBuffer(zero, 4, false);
@@ -419,7 +416,7 @@ bool EVesk_Compiler::ProcessFunctionInputElement(MoxInstrId id, HInstructionDefi
   EDataType t;
   int length = 0;
   if (isPowerFlow(details, t, length, head, source, m_matrix, true)) {
-    emitFlowByte(0x06, -1, 0);
+    m_rungWalk->emitFlowByte(0x06, -1, 0);
     return true;
   }
   if (entryIndex < 0) entryIndex = getPendingDataFlowFunctionIndex(row, column);
@@ -451,11 +448,11 @@ bool EVesk_Compiler::processMissingOutput(MoxInstrId id, const HOperandDetails* 
     if (m_matrixWalker) {
       const int resolved = static_cast<int>(m_matrixWalker->ResolveSubrParamDataType(
           m_calledBlockIndex, details->GetIdentifier(), &parameterName));
-      if (resolved == kDataTypeNoFlow) return true;
+      if (resolved == DT_NO_FLOW) return true;
       error = m_matrixWalker->getBlockType(m_calledBlockIndex) != kExternalCBlockType;
     }
   } else if (id == kIdBlockCallInOut || id == kIdBlockCall) {
-    if (type == kDataTypeNoFlow) return true;
+    if (type == DT_NO_FLOW) return true;
     error = id == kIdBlockCall;
   } else if (IsInstanceTimerCounter(id) || id == kIdDrum) {
     error = false;
@@ -464,13 +461,13 @@ bool EVesk_Compiler::processMissingOutput(MoxInstrId id, const HOperandDetails* 
   } else if (needsInstance || isLeadingInputFunction(id)) {
     error = false;
   } else {
-    error = !(type == kDataTypeFlow || type == kDataTypeNoFlow);
+    error = !(type == DT_FLOW || type == DT_NO_FLOW);
   }
   if (error) {
     ProcessError(parameterName.IsEmpty() ? details->GetIdentifier() : parameterName.GetString(),
                  TOLV_MISSING_OR_INVALID_OPERAND, row, column + 1, -1);
   } else if (!details->IsVarInOut()) {
-    emitFlowByte(0x01, 0, 0);
+    m_rungWalk->emitFlowByte(0x01, 0, 0);
   }
   return true;
 }
@@ -479,18 +476,18 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
                                            ELadderElement* head, const HOperandDetails* details,
                                            int row, int column, bool needsInstance) {
   int type = static_cast<int>(details->GetDataType());
-  if (type == kDataTypeNoFlow && isLeadingInputFunction(id)) return true;
-  ELadderElementConnectable* boxCell = ConnectableAt(row, column);
+  if (type == DT_NO_FLOW && isLeadingInputFunction(id)) return true;
+  ELadderElementConnectable* boxCell = m_rungWalk->ConnectableAt(row, column);
   int flags = 0;
-  const int n = boxCell ? countConnections(boxCell, 1, flags) : 0;
+  const int n = boxCell ? m_rungWalk->countConnections(boxCell, 1, flags) : 0;
   if (n == 0 || !(flags & 1)) return processMissingOutput(id, details, row, column, needsInstance);
   ELadderElement* right = CellAt(row, column + 1);
   if ((flags & 1) && right) {
     if ((IsParameterizedBlockCall(id) || id == kIdBlockCallInOut || id == kIdBlockCall) &&
         m_matrixWalker) {
-      if (type == kDataTypeFromCalledBlock || IsParameterizedBlockCall(id))
+      if (type == DT_FROM_CALLED_BLOCK || IsParameterizedBlockCall(id))
         type = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier());
-      if (type == kDataTypeNoFlow &&
+      if (type == DT_NO_FLOW &&
           (right->GetKind() == LADDER_DATA_INPUT || IsFunctionKind(right->GetKind())))
         return true;
     }
@@ -508,7 +505,8 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
                      VESK_BLOCK_LADDER, nullptr);
         flags &= ~1;
       } else {
-        if (ok && (type == 1 || type == 2)) ok = updateCoilMap(head, row, column, id, area, offset, 1);
+        if (ok && (type == DT_BIT || type == DT_BOOL))
+          ok = m_rungWalk->updateCoilMap(head, row, column, id, area, offset, 1);
         return ok;
       }
     }
@@ -523,9 +521,9 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
   int length = 0;
   CPoint cell{column + 1, row};
   if (isPowerFlow(details, t, length, head, cell, matrix, false)) {
-    if (length == 1 || static_cast<int>(t) == kDataTypeFlow) {
-      emitFlowByte(0x07, +1, 0);
-      depthTest(row, column);
+    if (length == 1 || static_cast<int>(t) == DT_FLOW) {
+      m_rungWalk->emitFlowByte(0x07, +1, 0);
+      m_rungWalk->depthTest(row, column);
     } else {
       ProcessError(true, nullptr, TOLV_MORE_THAN_1_BIT_FLOW, row, column, -1, VESK_BLOCK_LADDER,
                    nullptr);
@@ -543,7 +541,7 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
     record.typeName = details->m_structureTypeName;
   } else {
     record.bits = static_cast<std::uint32_t>(getBitLength(t)) * static_cast<std::uint32_t>(length < 0 ? 0 : length);
-    if (static_cast<int>(t) == kDataTypeStructure) {
+    if (static_cast<int>(t) == DT_STRUCTURE) {
       // A structure takes its own size in the data-flow area, as the
       // host's symbolics give it; one in two segments cannot be carried.
       std::uint32_t bits = 0, bytes = 0;
@@ -558,8 +556,8 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
       record.bits = StructureFlowBits(bits, bytes, length);
     }
     record.bytes = record.bits / 8 + (record.bits % 8 ? 1 : 0);
-    if (static_cast<int>(t) == kDataTypeStructure) record.typeName = details->m_structureTypeName;
-    if (static_cast<int>(t) == 39) record.typeName = details->GetEnumSubType();
+    if (static_cast<int>(t) == DT_STRUCTURE) record.typeName = details->m_structureTypeName;
+    if (static_cast<int>(t) == DT_ENUMERATION) record.typeName = details->GetEnumSubType();
   }
   record.offset = m_dataFlowTop;
   m_dataFlowTop = static_cast<std::uint16_t>(m_dataFlowTop + record.bytes);

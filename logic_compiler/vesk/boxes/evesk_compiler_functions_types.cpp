@@ -30,7 +30,7 @@ int EVesk_Compiler::GetDataTypeForElement(ELadderElement* element, CString& type
   if (!element) return 0;
   const int kind = element->GetKind();
   if (IsWireKind(kind) || kind == LADDER_FUNCTION_SEGMENT) {
-    auto* c = ConnectableAt(row, column);
+    auto* c = m_rungWalk->ConnectableAt(row, column);
     if (!c) return 0;
     if (fromSegment) {
       auto* segment = dynamic_cast<ELadderFunctionSegment*>(CellAt(row, column + 1));
@@ -116,21 +116,21 @@ int EVesk_Compiler::GetDataTypeForElement(ELadderElement* element, CString& type
   const HVariableEntry* entry = VariableEntryOf(declared->GetDeclIndex());
   if (!entry) return 0;
   switch (entry->m_dataTypeCode) {
-    case 43:
-    case 44:
+    case HDT_ENUMERATION:
+    case HDT_ENUMERATION_PAIR:
       typeName = entry->m_enumSubtypeGUID;
       type = VESK_PARAM_STRUCT;
       return 1;
-    case 13:
-    case 30:
+    case HDT_BYTE:
+    case HDT_BYTE_PAIR:
       // A BYTE array is answered without a type.
       if (entry->m_dimensionCount == 0) {
         typeName = "BYTE";
         type = VESK_PARAM_BYTE_BOOL;
       }
       return 1;
-    case 14:
-    case 31:
+    case HDT_WORD:
+    case HDT_WORD_PAIR:
       typeName = "WORD";
       type = VESK_PARAM_WORD;
       return 1;
@@ -142,7 +142,7 @@ int EVesk_Compiler::GetDataTypeForElement(ELadderElement* element, CString& type
       BSTR name = nullptr;
       if (FAILED(instance->GetTypeName(&name)) || !name) return 0;
       typeName = CString(logic_compiler::vesk::TakeBstr(name).c_str());
-      if (entry->m_dataTypeCode == 32) type = VESK_PARAM_FB;
+      if (entry->m_dataTypeCode == HDT_BY_NAME) type = VESK_PARAM_FB;
       if (isFunctionBlock && IsFunctionBlockType(typeName)) *isFunctionBlock = true;
       return 1;
     }
@@ -191,17 +191,11 @@ int EVesk_Compiler::GetDataTypeForExtendedElement(HVariable* entry, VESK_PARAM_T
 
 namespace {
 
-// Data types the generic copy boxes retype their operands to.
-constexpr EDataType kTypeBitString = static_cast<EDataType>(3);
-constexpr EDataType kTypeByteString = static_cast<EDataType>(34);
-constexpr EDataType kTypeStructure = static_cast<EDataType>(36);
-constexpr EDataType kTypeEnumeration = static_cast<EDataType>(39);
-
 // An operand of a generic copy typed as the structure or enumeration name.
 void TypeAsNamed(HOperandDetails* details, const CString& name, VESK_PARAM_TYPE type) {
   if (!details) return;
   const bool enumeration = type == VESK_PARAM_STRUCT;
-  details->SetDataType(enumeration ? kTypeEnumeration : kTypeStructure);
+  details->SetDataType(enumeration ? DT_ENUMERATION : DT_STRUCTURE);
   details->SetConstantRules(enumeration, details->MustBeConstant());
   if (enumeration)
     details->SetEnumSubType(name.GetString());
@@ -211,7 +205,7 @@ void TypeAsNamed(HOperandDetails* details, const CString& name, VESK_PARAM_TYPE 
 
 void TypeAsStructure(HOperandDetails* details, const CString& name) {
   if (!details) return;
-  details->SetDataType(kTypeStructure);
+  details->SetDataType(DT_STRUCTURE);
   details->SetConstantRules(false, details->MustBeConstant());
   details->m_structureTypeName = name.GetString();
 }
@@ -288,14 +282,14 @@ int EVesk_Compiler::ResolveBinaryCode(unsigned short& code, HInstructionDefiniti
   }
   if (fb) return invalid(row2, column2);
   if (!same && id == kIdMoveFlatToStruct && !firstConstant && ByteOrWord(type1) && known(name2)) {
-    if (input) input->SetDataType(type1 == VESK_PARAM_WORD ? kTypeByteString : kTypeBitString);
+    if (input) input->SetDataType(type1 == VESK_PARAM_WORD ? DT_WORD : DT_BYTE);
     TypeAsStructure(output, name2);
     return 1;
   }
   if (!same && id == kIdMoveStructToFlat && ByteOrWord(type2) && known(name1)) {
     TypeAsStructure(input, name1);
     TypeAsStructure(output, CString());
-    if (output) output->SetDataType(type2 == VESK_PARAM_WORD ? kTypeByteString : kTypeBitString);
+    if (output) output->SetDataType(type2 == VESK_PARAM_WORD ? DT_WORD : DT_BYTE);
     return 1;
   }
   if ((code == 612 || code == 555 || code == 626) && id != kIdMoveStructToFlat && id != kIdMoveFlatToStruct &&
@@ -308,7 +302,7 @@ int EVesk_Compiler::ResolveBinaryCode(unsigned short& code, HInstructionDefiniti
     if (input) {
       input->SetConstantRules(true, input->MustBeConstant());
       input->SetConstantCheck(0);
-      input->SetDataType(kTypeByteString);
+      input->SetDataType(DT_WORD);
     }
     TypeAsStructure(output, name2);
     return 1;

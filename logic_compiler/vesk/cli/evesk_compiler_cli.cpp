@@ -657,10 +657,10 @@ class CommandHost {
 };
 
 // The data type the host gives a member or parameter of an IL text type
-// (a structure 36, an unknown type 0).
+// (DT_STRUCTURE for a structure, DT_NONE for an unknown type).
 std::int32_t MemberDataType(const std::string& type, const BlockDescription& desc) {
   if (const auto* t = logic_compiler::vesk::FindILTextType(type)) return t->dataType;
-  return desc.il.structures.count(type) && !desc.fbTypes.count(type) ? 36 : 0;
+  return desc.il.structures.count(type) && !desc.fbTypes.count(type) ? DT_STRUCTURE : DT_NONE;
 }
 
 // What the host answers about the members of a structure type, which the
@@ -761,11 +761,14 @@ void Declare(data::Project& project, tolv::HostServices* services, tolv::Documen
     // The host's data type code: 0 a BOOL, 13 a BYTE, 14 a WORD, 24 an
     // array, 32 a structure or function-block instance (-1 the others).
     if (!t)
-      e.m_dataTypeCode = 32;
+      e.m_dataTypeCode = HDT_BY_NAME;
     else if (v.dimensions)
-      e.m_dataTypeCode = 24;
+      e.m_dataTypeCode = HDT_ARRAY;
     else
-      e.m_dataTypeCode = t->bytes == 0 ? 0 : v.type == "BYTE" ? 13 : v.type == "WORD" ? 14 : -1;
+      e.m_dataTypeCode = t->bytes == 0      ? HDT_BOOL
+                         : v.type == "BYTE" ? HDT_BYTE
+                         : v.type == "WORD" ? HDT_WORD
+                                            : HDT_NONE;
     // The declaration's kind code: 0 a BOOL (its size in bits), 3 a
     // one-word value or a structure, 6 and 7 two-word integers and reals,
     // 9 a four-word real, 8 a function-block instance; a single value of a

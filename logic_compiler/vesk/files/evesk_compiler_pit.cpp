@@ -93,6 +93,49 @@ unsigned char EVesk_Compiler::convertOperandTypeToVeskType(short dataType) {
   return convertParamTypeToVeskType(parameterType);
 }
 
+bool EVesk_Compiler::getParamTypeInBytes(int type, unsigned char& size) {
+  switch (type) {
+    case 0:
+      size = 0;
+      return true;
+    case 1:
+      size = 1;
+      return true;
+    case 2:
+    case 4:
+    case 6:
+    case 130:
+      size = 2;
+      return true;
+    case 3:
+    case 5:
+    case 7:
+      size = 4;
+      return true;
+    case 8:
+      size = 8;
+      return true;
+    case 9:
+    case 128:
+    case 129:
+      size = 255;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The element of a parameter reference in units of the parameter's type;
+// false past the parameter's length.
+bool EVesk_Compiler::decodePsbRefElemSize(short& element, unsigned char& size, int type,
+                                          std::uint32_t count) {
+  unsigned char s = 0;
+  if (getParamTypeInBytes(type, s)) size = s;
+  if (size == 4) element = static_cast<short>((element - 1) / 2 + 1);
+  if (size == 8) element = static_cast<short>((element - 1) / 4 + 1);
+  return static_cast<std::uint32_t>(static_cast<std::int32_t>(element)) <= count;
+}
+
 void EVesk_Compiler::initializePIT() {
   // The target extension is held until the table is built.
   ComPtr<ITolvTarget> target;

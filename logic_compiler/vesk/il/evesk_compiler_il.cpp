@@ -1,5 +1,6 @@
 // logic_compiler (library): EVesk_Compiler's compile of the IL that the
-// host generates from a structured-text block: the walk over the list,
+// host generates from a structured-text block: the block's entry (start
+// and end bytes, the list, the block file), the walk over the list,
 // labels with back-patched forward jumps, operators by their IL compiler
 // rules, control operators (jumps and returns), the simple or general form
 // of an operand, and the op-code writers. CASE tables are in
@@ -94,6 +95,49 @@ bool EVesk_Compiler::isILLabelIndex(int label) const {
 }
 
 // ---- the list ----------------------------------------------------------------------
+
+bool EVesk_Compiler::CheckAndCompileSTBlock(bool& started, bool& ok) {
+  const std::optional<bool> done =
+      RunReportingFaults([&] { return CheckAndCompileSTBlockImpl(started, ok); });
+  if (done) return *done;
+  ok = false;
+  return false;
+}
+
+bool EVesk_Compiler::CheckAndCompileSTBlockImpl(bool& started, bool& ok) {
+  if (!m_codeWriter) return false;
+  m_isMainBlock = m_coordinator && m_coordinator->blockName.CompareNoCase("_MAIN") == 0;
+  if (m_inputCount > kMaxParameters || m_outputCount > kMaxParameters) {
+    ProcessError(true, nullptr, TOLV_12587_MAX_PARAMETERS_EXCEEDED, 0, 0, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    started = false;
+    ok = false;
+    return false;
+  }
+  // The start and end bytes are written but not counted.
+  bool written = m_codeWriter->WriteOneByte(m_isMainBlock ? kStartMain : kStartOther) != 0;
+  ok = false;
+  bool content = false;
+  EBlockDoc* block = m_coordinator ? m_coordinator->pBlockDoc : nullptr;
+  if (block) {
+    auto* list = static_cast<ETarvikListContent*>(block->GetBlockContent(1));
+    auto* texts = static_cast<EControlTextContent*>(block->GetBlockContent(2));
+    if (list && list->GetDataList() && texts) {
+      ok = CompileILGeneratedTarvikList(list->GetDataList(), texts, started);
+      content = true;
+    }
+  }
+  written = m_codeWriter->WriteOneByte(m_isMainBlock ? kEndMain : kEndOther) != 0 && written;
+  if (!written && ok) {
+    ProcessError(true, nullptr, TOLV_BIN_NO_MEMORY, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+    ok = false;
+  }
+  // Errors reported for the block before or during its compile (a
+  // parameter refused, members that did not validate) keep its files out.
+  if (ok && BlockHasErrors()) ok = false;
+  if (ok) ok = CopyOverMemFile();
+  return content;
+}
 
 bool EVesk_Compiler::CompileILGeneratedTarvikList(EProgramDataList* list,
                                                   EControlTextContent* labels, bool& started) {

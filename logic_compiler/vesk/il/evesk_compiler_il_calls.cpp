@@ -246,7 +246,7 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
           int dimensions = 0;
           WORD first = 0, second = 0;
           entry->GetArrayDimensions(dimensions, first, second);
-          if (entry->m_dataTypeCode != 32 && dimensions == 0)
+          if (entry->m_dataTypeCode != HDT_BY_NAME && dimensions == 0)
             return reportILOperandError(variable, TOLV_FORMAL_PARM_TYPE_MISMATCH);
         }
       }
@@ -277,7 +277,8 @@ bool EVesk_Compiler::processILFunctionOutputs(EInstruction* call) {
     if (!output) continue;
     if (leading && i > 0 && definition) {
       const HOperandDetails* details = definition->GetOutputOperandDetails(i - 1);
-      if (details && (static_cast<int>(details->GetDataType()) == 27 || details->IsVarInOut()))
+      if (details &&
+          (static_cast<int>(details->GetDataType()) == DT_NO_FLOW || details->IsVarInOut()))
         continue;
     }
     ok = processILFunctionParameter(output, nullptr, nullptr);
@@ -449,7 +450,7 @@ SizedArgument SizeOfArgument(EVesk_Compiler& c, EILOperand* operand) {
     }
   } else if (const HVariableEntry* entry = c.VariableEntryOf(v)) {
     entry->GetArrayDimensions(a.dimensions, a.first, a.second);
-    if (entry->m_dataTypeCode == 32)
+    if (entry->m_dataTypeCode == HDT_BY_NAME)
       a.typeName = entry->m_typeName;
     else
       a.variableName = entry->GetNameWithLocalScope();

@@ -233,8 +233,10 @@ bool EVesk_Compiler::processILParameter(EILOperand* operand, bool, std::uint16_t
   unsigned char type = 0xFF;
   GetOperandTypeFromInstructionDetails(kind, index, type, nullptr);
   if (details) {
-    if (type == 0x82 && details->GetDataType() != 39) details->SetDataType(static_cast<EDataType>(39));
-    if (type == 9 && details->GetDataType() != 36) details->SetDataType(static_cast<EDataType>(36));
+    if (type == VESK_PARAM_STRUCT && details->GetDataType() != DT_ENUMERATION)
+      details->SetDataType(DT_ENUMERATION);
+    if (type == VESK_PARAM_FB && details->GetDataType() != DT_STRUCTURE)
+      details->SetDataType(DT_STRUCTURE);
   }
   const char* block = m_coordinator ? m_coordinator->blockName.GetString() : "";
   const CString typeName = GetBlockParameterTypeName(block, kind, index);
@@ -291,8 +293,10 @@ bool EVesk_Compiler::processExtendedILParameter(EILOperand* operand, bool, std::
     BSTR name = nullptr;
     if (SUCCEEDED(m_document->GetInstanceProxyOfType(typeName.get(), proxy.ReleaseAndGetAddressOf())) &&
         proxy && SUCCEEDED(proxy->GetMemberInfo(last.kind, last.id, &dataType, &count, &name))) {
-      if (dataType == 0x27 && details->GetDataType() != 39) details->SetDataType(static_cast<EDataType>(39));
-      if (dataType == 0x24 && details->GetDataType() != 36) details->SetDataType(static_cast<EDataType>(36));
+      if (dataType == DT_ENUMERATION && details->GetDataType() != DT_ENUMERATION)
+        details->SetDataType(DT_ENUMERATION);
+      if (dataType == DT_STRUCTURE && details->GetDataType() != DT_STRUCTURE)
+        details->SetDataType(DT_STRUCTURE);
     }
     if (name) SysFreeString(name);
   }

@@ -121,8 +121,8 @@ bool IsArrayEntry(const HVariableEntry& e) {
   int dimensions = 0;
   WORD first = 0, second = 0;
   e.GetArrayDimensions(dimensions, first, second);
-  return e.m_dataTypeCode == 24 || e.m_dataTypeCode == 45 ||
-         (e.m_dataTypeCode == 32 && dimensions > 0);
+  return e.m_dataTypeCode == HDT_ARRAY || e.m_dataTypeCode == HDT_ARRAY_PAIR ||
+         (e.m_dataTypeCode == HDT_BY_NAME && dimensions > 0);
 }
 
 // The bytes of a variable as its declaration sizes it: an array its own
@@ -130,11 +130,11 @@ bool IsArrayEntry(const HVariableEntry& e) {
 // them, its type's size from the host's symbolics times its elements.
 // False when neither says.
 bool DeclaredBytes(const HVariableEntry& e, ITolvSymbolics* symbolics, std::uint32_t& bytes) {
-  if (e.m_dataTypeCode == 24 || e.m_dataTypeCode == 45) {
+  if (e.m_dataTypeCode == HDT_ARRAY || e.m_dataTypeCode == HDT_ARRAY_PAIR) {
     bytes = e.m_varKind == 0 ? (e.m_size + 7) / 8 : e.m_size;
     return true;
   }
-  if (e.m_dataTypeCode != 32 || !symbolics) return false;
+  if (e.m_dataTypeCode != HDT_BY_NAME || !symbolics) return false;
   std::uint32_t b = 0, y = 0;
   Bstr name(e.m_typeName);
   if (FAILED(symbolics->GetStructureSizes(name.get(), &b, &y)) || (b == 0) == (y == 0))
@@ -171,10 +171,11 @@ bool EVesk_Compiler::processILConstant(EConstant* constant, bool isBool, HOperan
       // Nothing to take a size from.
     } else if (!SornVarIndexIsPSBRef(v)) {
       if (const HVariableEntry* entry = VariableEntryOf(v)) {
-        if (entry->m_dataTypeCode == 43 || entry->m_dataTypeCode == 44) {
+        if (entry->m_dataTypeCode == HDT_ENUMERATION ||
+            entry->m_dataTypeCode == HDT_ENUMERATION_PAIR) {
           bytes = 2;
           size = 2;
-        } else if (entry->m_dataTypeCode == 32) {
+        } else if (entry->m_dataTypeCode == HDT_BY_NAME) {
           std::uint32_t b = 0, y = 0;
           Bstr name(entry->m_typeName);
           if (m_symbolics) m_symbolics->GetStructureSizes(name.get(), &b, &y);
@@ -370,7 +371,7 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   if (seg == 0xFF) return reportILOperandError(operand, TOLV_BIN_COMP_EXT_EXCEPT);
 
   const bool instance = entry.m_varKind == 8;
-  const bool bitField = entry.m_dataTypeCode == 0 && proxy.area == MOX_SYM_80000000;
+  const bool bitField = entry.m_dataTypeCode == HDT_BOOL && proxy.area == MOX_SYM_80000000;
   const int expected = static_cast<int>(operand->GetExpectedType());
   const bool isBool = bitField || expected == 1 || expected == 2;
   bool bitArea = isBitMemory(proxy.area);
@@ -405,27 +406,27 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
     const HVariableEntry* typed = symbolic ? &entry : VariableEntryOf(v);
     if (typed) {
       switch (typed->m_dataTypeCode) {
-        case 43:
-        case 44: {
-          details->SetDataType(static_cast<EDataType>(39));
+        case HDT_ENUMERATION:
+        case HDT_ENUMERATION_PAIR: {
+          details->SetDataType(DT_ENUMERATION);
           CString subtype;
           if (typed->m_typeArgument) subtype.Format("%d", typed->m_typeArgument);
           details->SetEnumSubType(subtype.GetString());
           details->m_structureTypeName.clear();
           break;
         }
-        case 14:
-        case 31:
-          details->SetDataType(static_cast<EDataType>(34));
+        case HDT_WORD:
+        case HDT_WORD_PAIR:
+          details->SetDataType(DT_WORD);
           break;
-        case 13:
-        case 30:
-        case 24:
-        case 45:
-          details->SetDataType(static_cast<EDataType>(3));
+        case HDT_BYTE:
+        case HDT_BYTE_PAIR:
+        case HDT_ARRAY:
+        case HDT_ARRAY_PAIR:
+          details->SetDataType(DT_BYTE);
           break;
-        case 32:
-          details->SetDataType(static_cast<EDataType>(36));
+        case HDT_BY_NAME:
+          details->SetDataType(DT_STRUCTURE);
           details->SetEnumSubType("");
           details->m_structureTypeName = typed->m_typeName.GetString();
           break;
@@ -438,7 +439,7 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   FBProxyFromHVariableEntry holder(entry, m_document);
   ComPtr<ITolvFBInstanceProxy> instanceProxy(holder.Get());
   std::unique_ptr<EUDFBOperandCompiler> compiler;
-  if (entry.m_dataTypeCode == 43 || entry.m_dataTypeCode == 44) {
+  if (entry.m_dataTypeCode == HDT_ENUMERATION || entry.m_dataTypeCode == HDT_ENUMERATION_PAIR) {
     compiler = std::make_unique<EUDFBOperandCompiler>(
         static_cast<IElementCollectionDefinition*>(nullptr), m_document, seg, details);
   } else {
@@ -457,7 +458,7 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   if (declared &&
       ((details && details->m_sizeReference && (!symbolic || array)) ||
        (symbolic && compiler->m_bitSize == 0xFFFFFFFFu &&
-        (entry.m_dataTypeCode == 24 || entry.m_dataTypeCode == 45))) &&
+        (entry.m_dataTypeCode == HDT_ARRAY || entry.m_dataTypeCode == HDT_ARRAY_PAIR))) &&
       DeclaredBytes(*declared, m_symbolics, bytes)) {
     compiler->m_byteSize = bytes;
     compiler->m_nonDiscreteOnly = true;

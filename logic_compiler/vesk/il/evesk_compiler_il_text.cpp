@@ -73,13 +73,14 @@ constexpr int kMaxArguments = 64;                // a call's inputs, and its out
 
 // ORDER TYPE: the elementary types of the text form (our type codes).
 constexpr ILTextType kTypes[] = {
-    {"BOOL", 1, 1, 0, 0xFF},    {"BYTE", 2, 3, 1, 0xFF},    {"WORD", 4, 34, 2, 0xFF},
-    {"INT", 16, 13, 2, 4},      {"UINT", 32, 31, 2, 6},     {"DINT", 64, 6, 4, 5},
-    {"DWORD", 8, 7, 4, 0xFF},   {"REAL", 128, 28, 4, 0xFF}, {"LREAL", 256, 37, 8, 0xFF},
+    {"BOOL", 1, DT_BIT, 0, 0xFF},      {"BYTE", 2, DT_BYTE, 1, 0xFF},
+    {"WORD", 4, DT_WORD, 2, 0xFF},     {"INT", 16, DT_INT, 2, 4},
+    {"UINT", 32, DT_UINT, 2, 6},       {"DINT", 64, DT_DINT, 4, 5},
+    {"DWORD", 8, DT_DWORD, 4, 0xFF},   {"REAL", 128, DT_REAL, 4, 0xFF},
+    {"LREAL", 256, DT_LREAL, 8, 0xFF},
 };
-// The operand type code and data type of a whole structure.
+// The operand type code of a whole structure (its data type is DT_STRUCTURE).
 constexpr unsigned long kStructureTypeCode = 0x10000;
-constexpr int kStructureDataType = 36;
 
 bool Number(const std::string& word, long long low, long long high, long long& out) {
   if (word.empty()) return false;
@@ -262,8 +263,8 @@ bool ILTextReader::Named(const std::string& name, Typed& out) {
       const ILTextType* t = FindILTextType(var.type);
       HVARINDEX vi = 0;
       SornVarIndexInit(vi, var.index, 0);
-      out.op.reset(NewOperand(vi, t ? t->typeCode : kStructureTypeCode,
-                              t ? t->dataType : kStructureDataType));
+      out.op.reset(
+          NewOperand(vi, t ? t->typeCode : kStructureTypeCode, t ? t->dataType : DT_STRUCTURE));
       out.type = var.type;
       out.dimensions = var.dimensions;
       out.first = var.first;
@@ -286,7 +287,7 @@ bool ILTextReader::Named(const std::string& name, Typed& out) {
       const ILTextType* t = FindILTextType(parm.type);
       const HVARINDEX vi = ParameterReference(*d, parm, 1);
       out.op.reset(NewOperand(vi, t ? t->typeCode : kStructureTypeCode,
-                              t ? t->dataType : kStructureDataType));
+                              t ? t->dataType : DT_STRUCTURE));
       out.type = parm.type;
       const int bytes = t ? (t->bytes ? t->bytes : 1) : 0;
       out.op->SetElementSizes(bytes, bytes);
@@ -325,8 +326,8 @@ bool ILTextReader::ParameterChain(Typed& out, std::size_t at) {
   // The parameter's own reference, marked as the head of an extended one.
   const ILTextType* t = FindILTextType(type);
   const HVARINDEX vi = out.op->GetVarIndex() | kVarIndexExtended;
-  out.op.reset(NewOperand(vi, t ? t->typeCode : kStructureTypeCode,
-                          t ? t->dataType : kStructureDataType));
+  out.op.reset(
+      NewOperand(vi, t ? t->typeCode : kStructureTypeCode, t ? t->dataType : DT_STRUCTURE));
   out.op->SetText(word_.substr(at_, stop - at_).c_str());
   int bytes = t ? (t->bytes ? t->bytes : 1) : 0;
   if (auto s = declarations_->structures.find(type); !t && s != declarations_->structures.end())
@@ -370,8 +371,7 @@ bool ILTextReader::Index(Typed& base, int depth) {
   const int elementBytes = base.op->GetElementSize();
   const bool row = base.dimensions == 2;
   auto* element = NewOperand(base.op->GetVarIndex() & ~static_cast<HVARINDEX>(kVarIndexIndirect),
-                             t ? t->typeCode : kStructureTypeCode,
-                             t ? t->dataType : kStructureDataType);
+                             t ? t->typeCode : kStructureTypeCode, t ? t->dataType : DT_STRUCTURE);
   element->SetText(word_.c_str());
   element->SetArray(base.op.release(), index);
   element->SetIndexCheck(true);
@@ -483,7 +483,7 @@ bool ILTextReader::Path(Typed& out, int depth) {
       }
     }
     auto* access = NewOperand(out.op->GetVarIndex(), t ? t->typeCode : kStructureTypeCode,
-                              t ? t->dataType : kStructureDataType);
+                              t ? t->dataType : DT_STRUCTURE);
     if (members_)
       (*members_)[access] = {out.type, word_.substr(stop - member.size(), at_ - (stop - member.size()))};
     access->SetText(word_.c_str());
@@ -521,7 +521,7 @@ bool ILTextReader::Expression(const std::string& word, Typed& out) {
     modifier.bitNumber = static_cast<int>(bit);
     out.op->SetVarIndex(out.op->GetVarIndex() | kVarIndexModifier);
     out.op->SetModifier(modifier);
-    out.op->SetExpectedType(static_cast<EDataType>(1));
+    out.op->SetExpectedType(DT_BIT);
     out.type = "BOOL";
     at_ = word_.size();
   }
@@ -540,10 +540,16 @@ bool ILTextReader::Literal(const std::string& word, ELogic*& constant, unsigned 
   const ILTextType* t = hash == std::string::npos ? nullptr : FindILTextType(prefix);
   const auto classOf = [](const ILTextType* type) {
     switch (type->dataType) {
-      case 1: return IecLiteralClass::kBool;
-      case 13: case 6: return IecLiteralClass::kSigned;
-      case 31: return IecLiteralClass::kUnsigned;
-      case 28: case 37: return IecLiteralClass::kReal;
+      case DT_BIT:
+        return IecLiteralClass::kBool;
+      case DT_INT:
+      case DT_DINT:
+        return IecLiteralClass::kSigned;
+      case DT_UINT:
+        return IecLiteralClass::kUnsigned;
+      case DT_REAL:
+      case DT_LREAL:
+        return IecLiteralClass::kReal;
       default: return IecLiteralClass::kBitString;
     }
   };
@@ -583,8 +589,11 @@ bool ILTextReader::Literal(const std::string& word, ELogic*& constant, unsigned 
   const int size = t->bytes ? t->bytes : 1;
   std::uint64_t bits = k.Value();
   if (size < 8) bits &= (1ull << (8 * size)) - 1;
-  auto* c = new EConstant(bits, size, t->dataType == 28 ? 4 : t->dataType == 37 ? 9 : 0,
-                          t->dataType == 13 || t->dataType == 6);
+  auto* c = new EConstant(bits, size,
+                          t->dataType == DT_REAL    ? 4
+                          : t->dataType == DT_LREAL ? 9
+                                                    : 0,
+                          t->dataType == DT_INT || t->dataType == DT_DINT);
   c->SetConstantType(t->typeCode);
   c->SetIndexType(t->indexType);
   constant = c;
@@ -1233,7 +1242,7 @@ class LadderOperandMaker {
     node->m_dimensionCount = dimensions;
     node->m_dimension1 = first;
     node->m_dimension2 = second;
-    node->m_typeCode = op->GetOperandType() == kStructureTypeCode ? kStructureDataType : 0;
+    node->m_typeCode = op->GetOperandType() == kStructureTypeCode ? DT_STRUCTURE : 0;
     node->m_name = op->GetText();
     out_.nodes.push_back(std::move(node));
     return out_.nodes.back().get();

@@ -22,6 +22,7 @@ using logic_compiler::ebin_ids::IsContactKind;
 using logic_compiler::ebin_ids::IsDataKind;
 using logic_compiler::ebin_ids::IsFunctionKind;
 using logic_compiler::ebin_ids::IsWireKind;
+using logic_compiler::ebin_ids::kIdFor;
 
 namespace {
 
@@ -31,9 +32,52 @@ constexpr int kLineWalkerMemory = 1245;
 constexpr int kLineMatrixSizes = 1336;
 constexpr int kLineTraceRung = 1454;
 
-// The instruction id of the FOR-loop box.
-constexpr MoxInstrId kForLoopId = 528;
+// The rung walk as function boxes see it (EVesk_Compiler::RungWalk).
+class LadderRungWalk final : public EVesk_Compiler::RungWalk {
+ public:
+  explicit LadderRungWalk(EVesk_Compiler& compiler) : c_(compiler) {}
+  bool emitFlowByte(BYTE code, int flowDelta, int heldDelta) override {
+    return c_.emitFlowByte(code, flowDelta, heldDelta);
+  }
+  bool depthTest(int row, int column) override { return c_.depthTest(row, column); }
+  ELadderElementConnectable* ConnectableAt(int row, int column) const override {
+    return c_.ConnectableAt(row, column);
+  }
+  int countConnections(ELadderElementConnectable* element, int direction, int& sides) override {
+    return c_.countConnections(element, direction, sides);
+  }
+  bool processShunt(ELadderElement* element, int& row, int& column, int& direction) override {
+    return c_.processShunt(element, row, column, direction);
+  }
+  void getNextPath(int& row, int& column, int& direction) override {
+    c_.getNextPath(row, column, direction);
+  }
+  void emitBranchStart(int row, int column, int direction) override {
+    c_.emitBranchStart(row, column, direction);
+  }
+  void emitBranchEnd(int& row, int& column, int& direction,
+                     std::vector<VeskCell>& points) override {
+    c_.emitBranchEnd(row, column, direction, points);
+  }
+  bool checkForBE(ELadderElement* element, int& row, int& column, int& direction,
+                  bool& handled) override {
+    return c_.checkForBE(element, row, column, direction, handled);
+  }
+  bool updateCoilMap(ELadderElement* element, int row, int column, int id, MoxMemoryRangeEnum area,
+                     int offset, int count) override {
+    return c_.updateCoilMap(element, row, column, id, area, offset, count);
+  }
+  bool processFORLOOP(ELadderElement* element, int row, int column) override {
+    return c_.processFORLOOP(element, row, column);
+  }
+  bool processCALL(CString& name, int row, int column, short parameterCount,
+                   bool& called) override {
+    return c_.processCALL(name, row, column, parameterCount, called);
+  }
 
+ private:
+  EVesk_Compiler& c_;
+};
 
 }  // namespace
 
@@ -50,9 +94,14 @@ bool EVesk_Compiler::emitFlowByte(BYTE code, int flowDelta, int heldDelta) {
   return WriteByteBuffer(&code, 1, false);
 }
 
+void EVesk_Compiler::SetUpRungWalk() {
+  if (!m_rungWalk) m_rungWalk = std::make_unique<LadderRungWalk>(*this);
+}
+
 bool EVesk_Compiler::CheckAndCompileLogicBlock(bool& ok, bool& write, int, unsigned char*,
                                                unsigned short&) {
   if (!m_codeWriter) return false;
+  SetUpRungWalk();
   bool result = true;
   const std::optional<bool> done = RunReportingFaults([&]() -> bool {
     tagProxyFillPtrs fill{};
@@ -452,6 +501,21 @@ bool EVesk_Compiler::processElement(ELadderElement* element, int& row, int& colu
   return result;
 }
 
+bool EVesk_Compiler::depthTest(int row, int column) { return checkStacks(row, column); }
+
+bool EVesk_Compiler::checkStacks(int row, int column) {
+  if (m_flowDepth < kMaxStackDepth && m_heldFlowDepth < kMaxStackDepth) return true;
+  // A depth run below zero (it wraps) is not an overflow: the path took a
+  // power flow that an element before it had already used up.
+  const bool underflow = m_flowDepth >= 0x8000 || m_heldFlowDepth >= 0x8000;
+  if (underflow)
+    reportPowerTaken(row, column);
+  else
+    ProcessError(true, nullptr, kVeskStackOverflowError, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+  m_abortRung = true;
+  return false;
+}
+
 void EVesk_Compiler::reportPowerTaken(int row, int column) {
   std::string taker = "an element";
   if (ELadderElement* cell = m_powerTakenRow >= 0 ? CellAt(m_powerTakenRow, m_powerTakenColumn) : nullptr) {
@@ -480,7 +544,7 @@ void EVesk_Compiler::checkRungTerminal(ELadderElement* element, int row, int col
                                                      : element->GetInstructionIndex();
   const BYTE* b = flow.bytes;
   if (!b[0] && !b[4] && !b[5] && !b[6] && !b[7] && !b[8]) {
-    bool terminal = b[2] || IsCoilKind(kind) || kind == LADDER_EXITFOR || id == kForLoopId;
+    bool terminal = b[2] || IsCoilKind(kind) || kind == LADDER_EXITFOR || id == kIdFor;
     if (!terminal && kind == LADDER_FUNCTION_HEAD && m_matrixWalker) {
       auto* head = static_cast<ELadderFunctionHead*>(element);
       int sides = 0;
@@ -502,7 +566,7 @@ void EVesk_Compiler::checkRungTerminal(ELadderElement* element, int row, int col
     }
     if (terminal) ++m_rungTerminalCount;
   }
-  if (b[2] || kind == LADDER_EXITFOR || id == kForLoopId) m_soleTerminal = true;
+  if (b[2] || kind == LADDER_EXITFOR || id == kIdFor) m_soleTerminal = true;
   if (m_soleTerminal && m_rungTerminalCount > 1)
     ProcessError(true, nullptr, TOLV_UNEXPECTED_RUNG_TERMINAL, row, column, -1, VESK_BLOCK_LADDER,
                  nullptr);

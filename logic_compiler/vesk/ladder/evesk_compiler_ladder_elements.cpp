@@ -40,8 +40,6 @@ using logic_compiler::ebin_ids::kIdStoreRising;
 
 namespace {
 
-// The data type of a box input that a contact's right side does not feed.
-constexpr int kDataTypeNoFlow = 27;
 // Symbolic areas whose coils go to the symbolic output-reference map.
 constexpr std::uint32_t kAreaSymbolicNamed = 4096;
 constexpr std::uint32_t kAreaSymbolic = 0x40000000u;
@@ -96,7 +94,7 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
   if (direction == 1 && (sides & 1)) {
     if (auto* segment = DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, CellAt(row, column + 1))) {
       const HOperandDetails* details = segment->GetInputOperandDetails();
-      if (details && static_cast<int>(details->GetDataType()) == kDataTypeNoFlow) {
+      if (details && static_cast<int>(details->GetDataType()) == DT_NO_FLOW) {
         sides &= ~1;
         --n;
       }

@@ -53,7 +53,8 @@ int EQorCompilerHelper::SetQorMemoryLocation(EVarDecDoc* document, int index, _O
 }
 
 bool EQorCompilerHelper::AdjustProxyForBitFieldBOOL(_OperandProxy* p, const HVariableEntry* entry) {
-  if (!p || !entry || p->area != MOX_SYM_80000000 || entry->m_dataTypeCode != 0) return false;
+  if (!p || !entry || p->area != MOX_SYM_80000000 || entry->m_dataTypeCode != HDT_BOOL)
+    return false;
   p->bitIndex = -1;
   return true;
 }

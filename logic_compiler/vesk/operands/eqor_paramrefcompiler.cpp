@@ -62,7 +62,8 @@ long EQorParamRefCompiler::GetParamOffsetInfo(const std::vector<_tagPARAM_STRUCT
     ITolvFBInstanceProxy* proxy = holder.Get();
     if (!proxy) return TOLV_INVALID_REFERENCE;
     MemberInfo m;
-    if (!AskMember(proxy, e, m) || (!last && m.dataType != 36)) return TOLV_INVALID_REFERENCE;
+    if (!AskMember(proxy, e, m) || (!last && m.dataType != DT_STRUCTURE))
+      return TOLV_INVALID_REFERENCE;
     if (i == 0) {
       proxy->GetPassBy(e.kind, e.id, &passBy);
       m_rootPassBy = passBy;
@@ -197,7 +198,7 @@ long EQorParamRefCompiler::GetOffsetsForNestedStructure(const _tagPARAM_STRUCT_R
 
 bool EQorParamRefCompiler::IsValidExtendedParameterRef(int dataType, ITolvFBInstanceProxy* proxy,
                                                        const _tagPARAM_STRUCT_REF_ENTRY& e) {
-  if (dataType != 36) return true;
+  if (dataType != DT_STRUCTURE) return true;
   MemberInfo m;
   if (!AskMember(proxy, e, m)) return false;
   std::uint32_t bits = 0, bytes = 0;
@@ -231,8 +232,8 @@ void EQorParamRefCompiler::GetFullParamName(const std::vector<_tagPARAM_STRUCT_R
     if (e.elementIndex > 1) {
       int shown = e.elementIndex - 1;
       if (m_owner->m_blockType == VESK_BLOCK_LADDER) {
-        if (m.dataType == 6 || m.dataType == 7 || m.dataType == 28) shown /= 2;
-        if (m.dataType == 37) shown /= 4;
+        if (m.dataType == DT_DINT || m.dataType == DT_DWORD || m.dataType == DT_REAL) shown /= 2;
+        if (m.dataType == DT_LREAL) shown /= 4;
       }
       char index[24];
       std::snprintf(index, sizeof index, "[%03d]", shown);

@@ -167,7 +167,7 @@ void EUDFBOperandCompiler::ResolveSizes(ITolvDocument* document, const HOperandD
   if (!m_proxy && !m_definition) {
     if (details) {
       m_dataType = details->GetDataType();
-      if (m_dataType == 39) {
+      if (m_dataType == DT_ENUMERATION) {
         m_bitSize = 16;
         m_byteSize = 2;
       }
@@ -229,7 +229,7 @@ void EUDFBOperandCompiler::CompileParameterInstanceData(EUDFBCompileOperand& vis
 void EUDFBOperandCompiler::CompileOperand(EUDFBCompileOperand& visitor) {
   const bool plain = (m_proxy && ProxyAnswer(18) == 0) || (!m_proxy && !m_definition);
   if (plain) {
-    const bool byteWise = m_nonDiscreteOnly || m_dataType == 39;
+    const bool byteWise = m_nonDiscreteOnly || m_dataType == DT_ENUMERATION;
     if (m_sizeReference) {
       if (byteWise)
         visitor.VisitByteSize(m_byteSize, true);

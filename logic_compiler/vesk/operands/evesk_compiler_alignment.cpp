@@ -27,7 +27,17 @@ long long Decimal(const std::string& text) { return std::strtoll(text.c_str(), n
 
 bool EVesk_Compiler::doesTypeRequireByteAlignment(int type) {
   switch (type) {
-    case 3: case 6: case 7: case 12: case 13: case 28: case 31: case 34: case 36: case 37: case 39:
+    case DT_BYTE:
+    case DT_DINT:
+    case DT_DWORD:
+    case DT_FB_INSTANCE:
+    case DT_INT:
+    case DT_REAL:
+    case DT_UINT:
+    case DT_WORD:
+    case DT_STRUCTURE:
+    case DT_LREAL:
+    case DT_ENUMERATION:
       return true;
     default:
       return false;
@@ -41,7 +51,7 @@ bool EVesk_Compiler::isReferenceAligned(ELadderElement* element, const _OperandP
       entry->m_alignExempt)
     return true;
   int dt = details ? details->GetDataType() : 0;
-  if (dt == 30 && m_matrixWalker && details)
+  if (dt == DT_FROM_CALLED_BLOCK && m_matrixWalker && details)
     dt = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier());
   if (!doesTypeRequireByteAlignment(dt)) return true;
   auto* declared = dynamic_cast<ELadderElementDeclared*>(element);
@@ -125,9 +135,10 @@ bool EVesk_Compiler::checkParamSize(ELadderElement* element, const _OperandProxy
   int dt = details ? details->GetDataType() : 0;
   const CString identifier = details ? details->GetIdentifier() : "";
   // 4. Type names.
-  if (dt == 12 || dt == 39 || parameterType == 9 || parameterType == 128 || parameterType == 130) {
+  if (dt == DT_FB_INSTANCE || dt == DT_ENUMERATION || parameterType == VESK_PARAM_FB ||
+      parameterType == VESK_PARAM_INSTANCE_FIRST || parameterType == VESK_PARAM_STRUCT) {
     CString T;
-    if (dt == 12 || (dt == 36 && identifier.CompareNoCase("instance") == 0)) {
+    if (dt == DT_FB_INSTANCE || (dt == DT_STRUCTURE && identifier.CompareNoCase("instance") == 0)) {
       auto* head = dynamic_cast<ELadderFunctionHead*>(element);
       if (head && (head->IsKindOf(RUNTIME_CLASS(ELadderParamFunctionHead)) ||
                    head->IsKindOf(RUNTIME_CLASS(ELadderIECFunctionBlockHead)))) {
@@ -136,18 +147,18 @@ bool EVesk_Compiler::checkParamSize(ELadderElement* element, const _OperandProxy
         O = proxy->size;
         fromProxy = true;
       }
-    } else if (dt == 36) {
+    } else if (dt == DT_STRUCTURE) {
       T = details->m_structureTypeName.c_str();
-    } else if (dt == 30) {
+    } else if (dt == DT_FROM_CALLED_BLOCK) {
       int resolvedLength = 0;
       CString name, guid;
-      dt = m_matrixWalker ? m_matrixWalker->ResolveSubrParamDataType(
-                                m_calledBlockIndex, identifier, nullptr, &resolvedLength, &name,
-                                nullptr, &guid)
-                          : 32;
+      dt = m_matrixWalker
+               ? m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, identifier, nullptr,
+                                                          &resolvedLength, &name, nullptr, &guid)
+               : DT_UNRESOLVED;
       O = static_cast<std::uint16_t>(resolvedLength);
-      T = dt == 39 ? guid : name;
-    } else if (dt == 39) {
+      T = dt == DT_ENUMERATION ? guid : name;
+    } else if (dt == DT_ENUMERATION) {
       T = details->GetEnumSubType();
     } else if (details) {
       T = details->m_structureTypeName.c_str();
@@ -168,28 +179,33 @@ bool EVesk_Compiler::checkParamSize(ELadderElement* element, const _OperandProxy
     if (PT.CompareNoCase(T) != 0) return fail(TOLV_FORMAL_PARM_TYPE_MISMATCH);
   }
   // 5. Sizes.
-  if (dt == 2 || dt == 10) {
+  if (dt == DT_BOOL || dt == DT_BYTE_BITS) {
     const bool pass = (proxy->bitIndex == 0 && !proxy->fbFlag)
                           ? (parameterType == 0 || parameterType == 128) && B >= O
                           : O == 1;
     if (!pass) return fail(TOLV_FORMAL_PARM_SIZE_MISMATCH);
     return true;
   }
-  if (dt == 30 && m_matrixWalker && details) {
+  if (dt == DT_FROM_CALLED_BLOCK && m_matrixWalker && details) {
     int resolvedLength = 0;
     dt = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, identifier, nullptr,
                                                   &resolvedLength);
     O = static_cast<std::uint16_t>(resolvedLength);
   }
-  if (dt == 1) P = (parameterType == 0 || parameterType == 128) ? B : P * 8;
+  if (dt == DT_BIT) P = (parameterType == 0 || parameterType == 128) ? B : P * 8;
   if (!fromProxy) {
     switch (dt) {
-      case 1: case 3: case 12: case 36:
+      case DT_BIT:
+      case DT_BYTE:
+      case DT_FB_INSTANCE:
+      case DT_STRUCTURE:
         break;
-      case 6: case 7: case 28:
+      case DT_DINT:
+      case DT_DWORD:
+      case DT_REAL:
         O *= 4;
         break;
-      case 37:
+      case DT_LREAL:
         O *= 8;
         break;
       default:
@@ -197,8 +213,9 @@ bool EVesk_Compiler::checkParamSize(ELadderElement* element, const _OperandProxy
         break;
     }
   }
-  const bool pass = P >= O || dt == 2 ||
-                    (proxy->kind == PROXY_OP_FUNC_BIT_OR_WORD && proxy->size == 8 && parameterType == 1);
+  const bool pass =
+      P >= O || dt == DT_BOOL ||
+      (proxy->kind == PROXY_OP_FUNC_BIT_OR_WORD && proxy->size == 8 && parameterType == 1);
   if (!pass) return fail(TOLV_FORMAL_PARM_SIZE_MISMATCH);
   return true;
 }

@@ -39,14 +39,22 @@ constexpr std::uint32_t kGlobalAreas = 0x1F0000u;  // %GA to %GE
 
 EProxyOperandType KindOfDataType(int dt, EProxyOperandType kind) {
   switch (dt) {
-    case 1:
+    case DT_BIT:
       return PROXY_OP_FUNC_BIT_OR_WORD;
-    case 2:
-    case 10:
+    case DT_BOOL:
+    case DT_BYTE_BITS:
       return PROXY_OP_BOOL;
-    case 3:
+    case DT_BYTE:
       return PROXY_OP_BYTE;
-    case 6: case 7: case 13: case 28: case 30: case 31: case 34: case 37: case 39:
+    case DT_DINT:
+    case DT_DWORD:
+    case DT_INT:
+    case DT_REAL:
+    case DT_FROM_CALLED_BLOCK:
+    case DT_UINT:
+    case DT_WORD:
+    case DT_LREAL:
+    case DT_ENUMERATION:
       return PROXY_OP_WORD;
     default:
       return kind;
@@ -120,8 +128,9 @@ bool EVesk_Compiler::checkOperand(ELadderElement* element, _OperandProxy* proxy,
   }
   const int dt = details->GetDataType();
   if (details->MustBeConstant()) return failOperandCheck(c, TOLV_MUST_BE_CONSTANT);  // B2
-  if ((dt == 12 || (dt == 36 && std::strcmp(details->GetIdentifier(), "") != 0 &&
-                    CString(details->GetIdentifier()).CompareNoCase("instance") == 0)) &&
+  if ((dt == DT_FB_INSTANCE ||
+       (dt == DT_STRUCTURE && std::strcmp(details->GetIdentifier(), "") != 0 &&
+        CString(details->GetIdentifier()).CompareNoCase("instance") == 0)) &&
       proxy->area == MOX_MISSING)
     return failOperandCheck(c, TOLV_MISSING_ADDR_OPERAND);  // B3
   if (checkOperandForInvalidMemoryArea(proxy, details, c.instruction))
@@ -179,7 +188,7 @@ bool EVesk_Compiler::checkOperandDataCell(OperandCheck& c) {
         setKind = false;
         len = static_cast<std::uint16_t>(details->m_parameterLength);
         blockCallParameter = true;
-        if (dt == 3 && proxy->area == MOX_SYM_80000000 && proxy->kind != PROXY_OP_BYTE)
+        if (dt == DT_BYTE && proxy->area == MOX_SYM_80000000 && proxy->kind != PROXY_OP_BYTE)
           proxy->kind = PROXY_OP_BYTE;
         callMode = details->m_passingMode;
       } else {
@@ -188,30 +197,32 @@ bool EVesk_Compiler::checkOperandDataCell(OperandCheck& c) {
         dt = m_matrixWalker ? m_matrixWalker->ResolveSubrParamDataType(
                                   m_calledBlockIndex, details->GetIdentifier(), nullptr,
                                   &resolvedLength, nullptr, &mode)
-                            : 32;
+                            : DT_UNRESOLVED;
         len = static_cast<std::uint16_t>(resolvedLength);
-        if (dt != 2) callMode = mode;
+        if (dt != DT_BOOL) callMode = mode;
       }
       std::uint64_t size = 2 * len;
       switch (dt) {
-        case 2:
+        case DT_BOOL:
           size = len / 8 + 1;
           break;
-        case 3:
+        case DT_BYTE:
           size = len;
           break;
-        case 6: case 7: case 28:
+        case DT_DINT:
+        case DT_DWORD:
+        case DT_REAL:
           size = 4 * len;
           break;
-        case 37:
+        case DT_LREAL:
           size = 8 * len;
           break;
         default:
           break;
       }
       proxy->size = static_cast<std::uint32_t>(size);
-      if (dt == 32)
-        dt = 30;
+      if (dt == DT_UNRESOLVED)
+        dt = DT_FROM_CALLED_BLOCK;
       else if (dt != static_cast<int>(proxy->kind))
         setKind = false;
     } else if (auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, box)) {
@@ -326,10 +337,10 @@ void EVesk_Compiler::checkOperandCompositeHead(OperandCheck& c) {
       unsigned char mode = 0;
       const int dt = m_matrixWalker && pinDetails
                          ? m_matrixWalker->ResolveSubrParamDataType(
-                               m_calledBlockIndex, pinDetails->GetIdentifier(), nullptr,
-                               nullptr, nullptr, &mode)
-                         : 32;
-      if (dt != 2) callMode = mode;
+                               m_calledBlockIndex, pinDetails->GetIdentifier(), nullptr, nullptr,
+                               nullptr, &mode)
+                         : DT_UNRESOLVED;
+      if (dt != DT_BOOL) callMode = mode;
       own->m_passingMode = callMode;
     }
   }
@@ -465,8 +476,8 @@ bool EVesk_Compiler::checkOperandParameter(OperandCheck& c, int dt) {
     }
   }
   const bool partial = declared && declared->GetPartialFlag();
-  if (!boxParameter && parameterType == 0 && ((first - 1) % 8 != 0 || partial) && dt != 1 &&
-      dt != 2 && (!m_isFunctionBlock || isPassedByValue(passingMode)))
+  if (!boxParameter && parameterType == 0 && ((first - 1) % 8 != 0 || partial) && dt != DT_BIT &&
+      dt != DT_BOOL && (!m_isFunctionBlock || isPassedByValue(passingMode)))
     return fail(TOLV_MUST_BE_BYTE_ALIGNED);  // P9
   return true;
 }
@@ -481,13 +492,18 @@ bool EVesk_Compiler::checkOperandSizes(OperandCheck& c, int dt) {
   auto fail = [&](long code) { return failOperandCheck(c, code); };
   if (!boxParameter) {
     switch (dt) {
-      case 6: case 7: case 28:
+      case DT_DINT:
+      case DT_DWORD:
+      case DT_REAL:
         proxy->size *= 4;
         break;
-      case 37:
+      case DT_LREAL:
         proxy->size *= 8;
         break;
-      case 13: case 31: case 34: case 39:
+      case DT_INT:
+      case DT_UINT:
+      case DT_WORD:
+      case DT_ENUMERATION:
         proxy->size *= 2;
         break;
       default:
@@ -496,14 +512,14 @@ bool EVesk_Compiler::checkOperandSizes(OperandCheck& c, int dt) {
   }
   if (const int m = details->IsLengthMultiplerRequired()) proxy->size *= static_cast<std::uint32_t>(m);
   if (proxy->indirect) {
-    if (!details->CanBeIndirect() && dt != 30 && !boxParameter)
+    if (!details->CanBeIndirect() && dt != DT_FROM_CALLED_BLOCK && !boxParameter)
       return fail(TOLV_INDIRECT_NOT_ALLOWED);  // B9
     if (!(static_cast<std::uint32_t>(proxy->area) & kIndirectAreas))
       return fail(TOLV_INVALID_INDIRECT_REFERENCE);  // B10
     if (proxy->area == MOX_W) {  // B11
       if (!declared) VerifyFailed(kUnitVeskCompiler, 7753);
       const HVariableEntry* e = VariableEntryOf(declared->GetDeclIndex());
-      if (!e || e->m_dataTypeCode != 18)
+      if (!e || e->m_dataTypeCode != HDT_DWORD)
         ProcessError(false, nullptr, TOLV_WRN_NON_DWORD_INDIRECT_IN_W, row, column, -1,
                      VESK_BLOCK_LADDER, nullptr);
     }
@@ -529,7 +545,7 @@ bool EVesk_Compiler::checkOperandAlignment(OperandCheck& c, int dt) {
   if (area == MOX_PARAM || (area & kSymbolicBitAreas) || area == MOX_FAULT ||
       !isBitMemory(proxy->area)) {
     if (!isReferenceAligned(element, proxy, details, entry, row, column)) return false;
-  } else if (dt == 10) {
+  } else if (dt == DT_BYTE_BITS) {
     if (proxy->value % 8 != 0 || partial) return fail(TOLV_MUST_BE_BYTE_ALIGNED);
   } else if ((bitish || proxy->kind == PROXY_OP_FUNC_BIT_OR_WORD) && isSizeInBits(details)) {
     // A bit-sized operand may start anywhere.

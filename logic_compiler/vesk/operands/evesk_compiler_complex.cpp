@@ -163,7 +163,7 @@ bool EVesk_Compiler::processOperandVarIndexArray(HVariableIndexArrayRef* referen
     composite.Details().SetMemoryKind(known ? own : discrete, false);
     // The base of bit-sized elements is a bit reference: its first bit's
     // mask, so that an array starting inside a byte keeps that bit.
-    if (bits) composite.Details().SetDataType(static_cast<EDataType>(1));
+    if (bits) composite.Details().SetDataType(DT_BIT);
     result = processOperand(&composite, true, row, column, areaOut, offsetOut);
     baseCompiled = result;
   }

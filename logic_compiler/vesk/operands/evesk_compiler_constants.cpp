@@ -192,7 +192,7 @@ bool EVesk_Compiler::checkConstantPlace(ELadderElement* element, int row, int co
     return reportText(TOLV_UNEXPECTED_CONSTANT, stock);
   }
   dt = details->GetDataType();
-  if (dt == 30 || onParameter) {
+  if (dt == DT_FROM_CALLED_BLOCK || onParameter) {
     long long length = 0;
     if (blockCall) {
       length = details->m_parameterLength;
@@ -202,9 +202,9 @@ bool EVesk_Compiler::checkConstantPlace(ELadderElement* element, int row, int co
       dt = m_matrixWalker ? m_matrixWalker->ResolveSubrParamDataType(
                                 m_calledBlockIndex, details->GetIdentifier(), nullptr,
                                 &resolvedLength, nullptr, nullptr, &guid)
-                          : 32;
+                          : DT_UNRESOLVED;
       length = resolvedLength;
-      if (dt == 39) details->m_typeGUID = guid.GetString();
+      if (dt == DT_ENUMERATION) details->m_typeGUID = guid.GetString();
     }
     if (length != 1) return reportText(TOLV_UNEXPECTED_CONSTANT, details->GetIdentifier());
     if (inOutCall && !details->CanBeConstant())
@@ -233,13 +233,13 @@ bool EVesk_Compiler::checkIntegerConstant(ELadderElement* element, int row, int 
   const bool unsignedKind = IsUnsignedKind(ConstantKind(c));
   const long long v = c.IsSigned() ? s : u;
   long long L = -1;  // the box length, read when a check needs it
-  if (dt == 0 && v != 0) L = v;
+  if (dt == DT_NONE && v != 0) L = v;
   // The value the constant holds (a constant of an unsigned kind on a
   // DINT or INT operand as the bits of a DWORD or UINT) goes to the slot
   // at the slot's width: a 1-byte -1 on an INT is written FF FF.
   int slotType = dt;
-  if (unsignedKind && dt == 13) slotType = 31;
-  if (unsignedKind && dt == 6) slotType = 7;
+  if (unsignedKind && dt == DT_INT) slotType = DT_UINT;
+  if (unsignedKind && dt == DT_DINT) slotType = DT_DWORD;
   std::uint64_t bits = 0;
   const SlotFit fit = FitSlotValue(
       slotType, SlotValue::Integer(unsignedKind && slotType != dt ? u : v), bits, width);
@@ -348,11 +348,11 @@ bool EVesk_Compiler::processConstant(ELadderElement* element, int row, int colum
                 ? out->GetOperandDetails(matrix, CPoint(column + 2, outRow))
                 : nullptr;
         if (d) {
-          if (d->GetDataType() == 39) {
+          if (d->GetDataType() == DT_ENUMERATION) {
             bytes = 2;
           } else if (d->m_structureTypeName.size() > 1 && d->m_structureTypeName[0] == '{') {
             bytes = 2;
-          } else if (d->GetDataType() == 36 && m_symbolics) {
+          } else if (d->GetDataType() == DT_STRUCTURE && m_symbolics) {
             Bstr name(d->m_structureTypeName.c_str());
             std::uint32_t b = 0, B = 0;
             m_symbolics->GetStructureSizes(name.get(), &b, &B);
@@ -361,7 +361,7 @@ bool EVesk_Compiler::processConstant(ELadderElement* element, int row, int colum
           }
         }
       } else if ((std::strcmp(identifier, "IN1") == 0 || std::strcmp(identifier, "IN2") == 0) &&
-                 details->GetDataType() == 39) {
+                 details->GetDataType() == DT_ENUMERATION) {
         bytes = 2;
       }
     }

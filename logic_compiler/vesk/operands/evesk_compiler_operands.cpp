@@ -43,16 +43,6 @@ bool Write32(EVesk_Compiler& c, std::uint32_t v) {
 
 }  // namespace
 
-const HVariableEntry* EVesk_Compiler::VariableEntryOf(HVARINDEX index) const {
-  EVarDecDoc* vars = m_coordinator ? m_coordinator->pVarDecDoc : nullptr;
-  return vars ? vars->GetVariableEntry(SornVarIndexGetSignedIndex(index)) : nullptr;
-}
-
-ELadderElement* EVesk_Compiler::CellAt(int row, int column) const {
-  GMatrix* m = m_matrixWalker ? m_matrixWalker->GetMatrix() : nullptr;
-  return m ? m->GetAt(row, column) : nullptr;
-}
-
 bool EVesk_Compiler::processOperand(ELadderElementDeclared* element, bool general, int row,
                                     int column, MoxMemoryRangeEnum* areaOut, int* offsetOut) {
   if (!element) {
@@ -178,7 +168,7 @@ bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclare
   if (!typeName.IsEmpty() || (details && details->m_sizeReference)) {
     FBProxyFromUDFBType holder(typeName, m_document);
     instance = ComPtr<ITolvFBInstanceProxy>(holder.Get());
-    if (entry.m_dataTypeCode == 43 || entry.m_dataTypeCode == 44) {
+    if (entry.m_dataTypeCode == HDT_ENUMERATION || entry.m_dataTypeCode == HDT_ENUMERATION_PAIR) {
       compiler = std::make_unique<EUDFBOperandCompiler>(
           static_cast<IElementCollectionDefinition*>(nullptr), m_document, selector, details);
     } else {
@@ -274,7 +264,7 @@ void EVesk_Compiler::processMoveFlatOperand(const HOperandDetails* details, MoxI
                                             unsigned long size, EUDFBOperandCompiler* compiler) {
   if (!details || !compiler || (id != kIdMoveStructToFlat && id != kIdMoveFlatToStruct)) return;
   const int dt = details->GetDataType();
-  if (dt != 34 && dt != 3) return;
+  if (dt != DT_WORD && dt != DT_BYTE) return;
   compiler->m_byteSize = static_cast<std::uint32_t>(size);
   compiler->m_bitSize = static_cast<std::uint32_t>(8 * size);
   compiler->m_byteSized = true;
@@ -317,7 +307,7 @@ void EVesk_Compiler::processOperandHighestAddressUsed(const _OperandProxy* proxy
   if (proxy->indirect && proxy->area == MOX_W) last += 1;
   if (isBit) {
     if (!isSizeInBits(details)) {
-      if (!details || details->GetDataType() != 10) last += 8 * size - 1;
+      if (!details || details->GetDataType() != DT_BYTE_BITS) last += 8 * size - 1;
     } else {
       if (bitIndex != 0 && !(proxy->area & kSymbolicWordAreas) && isBitMemory(proxy->area))
         last += bitIndex - 1;
@@ -417,7 +407,7 @@ bool EVesk_Compiler::processOperandGetSegmentSelector(ELadderElement* element,
 int EVesk_Compiler::resolvedDataType(const HOperandDetails* details, bool resolve) {
   if (!details) return 0;
   int dt = details->GetDataType();
-  if ((dt == 30 || resolve) && m_matrixWalker)
+  if ((dt == DT_FROM_CALLED_BLOCK || resolve) && m_matrixWalker)
     dt = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier());
   return dt;
 }
@@ -431,7 +421,7 @@ unsigned char EVesk_Compiler::determineRefType(bool indirect, bool isBit, bool b
     type = isBit ? 12 : area == MOX_W ? 15 : 11;
   } else {
     const int dt = resolvedDataType(details, boxParameter && !blockCallParameter);
-    if (bitIndex != 0 || dt == 1 || dt == 2) type = 8;
+    if (bitIndex != 0 || dt == DT_BIT || dt == DT_BOOL) type = 8;
   }
   if (isBit && type != 8) maskFollows = false;
   return type;
@@ -457,7 +447,7 @@ bool EVesk_Compiler::convertToGeneralForm() {
 bool EVesk_Compiler::isSizeInBits(const HOperandDetails* details) {
   if (!details) return false;
   const int dt = resolvedDataType(details, false);
-  return dt == 1 || dt == 2 || dt == 8;
+  return dt == DT_BIT || dt == DT_BOOL || dt == DT_BIT_STRING;
 }
 
 CString EVesk_Compiler::getStructureTypeName(ELadderElement* element,
@@ -470,7 +460,7 @@ CString EVesk_Compiler::getStructureTypeName(ELadderElement* element,
       return head->GetName();
   }
   if (!details || (selector != 5 && selector != 2)) return CString();
-  if (element->GetKind() == LADDER_DATA_INPUT && details->GetDataType() == 30) {
+  if (element->GetKind() == LADDER_DATA_INPUT && details->GetDataType() == DT_FROM_CALLED_BLOCK) {
     CString name;
     if (m_matrixWalker)
       m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier(),

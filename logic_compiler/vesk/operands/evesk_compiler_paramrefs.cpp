@@ -36,40 +36,6 @@ EBlockParmType* Member(EBlockParmArray* members, short index) {
 
 }  // namespace
 
-bool EVesk_Compiler::getParamTypeInBytes(int type, unsigned char& size) {
-  switch (type) {
-    case 0:
-      size = 0;
-      return true;
-    case 1:
-      size = 1;
-      return true;
-    case 2: case 4: case 6: case 130:
-      size = 2;
-      return true;
-    case 3: case 5: case 7:
-      size = 4;
-      return true;
-    case 8:
-      size = 8;
-      return true;
-    case 9: case 128: case 129:
-      size = 255;
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool EVesk_Compiler::decodePsbRefElemSize(short& element, unsigned char& size, int type,
-                                          std::uint32_t count) {
-  unsigned char s = 0;
-  if (getParamTypeInBytes(type, s)) size = s;
-  if (size == 4) element = static_cast<short>((element - 1) / 2 + 1);
-  if (size == 8) element = static_cast<short>((element - 1) / 4 + 1);
-  return static_cast<std::uint32_t>(static_cast<std::int32_t>(element)) <= count;
-}
-
 const tagVeskPitEntry* EVesk_Compiler::pitEntryOfIndex(short index) const {
   if (index < 0) return nullptr;
   const auto i = static_cast<std::size_t>(index);
@@ -438,7 +404,7 @@ std::uint32_t EVesk_Compiler::getRefSizeRequired(const HOperandDetails* details,
                                                  const HParamStructRef* reference) {
   if (!details || details->m_sizeReference != 1) return 0;
   switch (static_cast<int>(details->GetDataType())) {
-    case 36: {
+    case DT_STRUCTURE: {
       CString name = structure && *structure ? CString(structure)
                      : reference && !reference->m_list.empty()
                          ? GetParameterStructureType(&reference->m_list.front())
@@ -446,7 +412,7 @@ std::uint32_t EVesk_Compiler::getRefSizeRequired(const HOperandDetails* details,
       Bstr wide(name);
       return GetCSDSize(wide.get());
     }
-    case 39:
+    case DT_ENUMERATION:
       return 2;
     default:
       QorCompilerAssert(false);

@@ -166,7 +166,7 @@ bool EVesk_Compiler::processSIZEOFInputOperand(ELadderElementDeclared* element, 
         typeName = e->typeName;
     }
   } else if (in.hasVariable) {
-    if (in.variable.m_dataTypeCode == 32) {
+    if (in.variable.m_dataTypeCode == HDT_BY_NAME) {
       typeName = in.variable.m_typeName;
       in.variable.GetArrayDimensions(in.dimensionCount, in.d1, in.d2);
     }

@@ -173,7 +173,8 @@ int EVesk_Compiler::CheckSymbolicSizeForOperand(const HVariableEntry* entry,
   long long count = 1;
   bool fromSymbol = false;
   const CString scoped = entry->GetNameWithLocalScope();
-  if (!scoped.IsEmpty() && scoped[scoped.GetLength() - 1] == ']' && entry->m_dataTypeCode != 24) {
+  if (!scoped.IsEmpty() && scoped[scoped.GetLength() - 1] == ']' &&
+      entry->m_dataTypeCode != HDT_ARRAY) {
     if (ComPtr<IUnknown> symbol = LookupSymbol(scoped)) {
       auto variable = Query<ITolvSymbolVariable>(symbol.Get(), IID_ITolvSymbolVariable);
       if (variable && variable->QueryIsArray() == S_OK) {
@@ -193,12 +194,12 @@ int EVesk_Compiler::CheckSymbolicSizeForOperand(const HVariableEntry* entry,
                     count + 1 - proxy->bitIndex;
     inBits = true;
   } else if (entry->m_varKind != 0 && proxy->bitIndex == 0) {
-    if (entry->m_dataTypeCode == 24 && entry->m_dimension1 > 0)
+    if (entry->m_dataTypeCode == HDT_ARRAY && entry->m_dimension1 > 0)
       available = static_cast<long long>(entry->m_dimension1) *
                   (entry->m_dimension2 > 0 ? entry->m_dimension2 : 1) * available;
-    else if (entry->m_dataTypeCode == 13 && entry->m_isUDFBElement)
+    else if (entry->m_dataTypeCode == HDT_BYTE && entry->m_isUDFBElement)
       ;  // the element's own size
-    else if (entry->m_dataTypeCode == 32 && fromSymbol)
+    else if (entry->m_dataTypeCode == HDT_BY_NAME && fromSymbol)
       ;
     else
       available *= 2;
@@ -211,9 +212,9 @@ int EVesk_Compiler::CheckSymbolicSizeForOperand(const HVariableEntry* entry,
   const int dt = details ? details->GetDataType() : 0;
   if (isSizeInBits(details) && !inBits)
     needed = needed / 8 + (needed % 8 ? 1 : 0);
-  else if (!isSizeInBits(details) && inBits && proxy->kind == PROXY_OP_BOOL && dt != 10)
+  else if (!isSizeInBits(details) && inBits && proxy->kind == PROXY_OP_BOOL && dt != DT_BYTE_BITS)
     needed *= 8;
-  if (dt == 30 && details && m_matrixWalker) {
+  if (dt == DT_FROM_CALLED_BLOCK && details && m_matrixWalker) {
     CString typeName;
     if (m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier(),
                                                  nullptr, nullptr, &typeName) == 36) {

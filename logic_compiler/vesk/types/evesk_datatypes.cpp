@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sorn/hvariable.h"
 #include "tolv/tolv.h"
 #include "vesk/types/evesk_symbolsizes.h"
 #include "vesk/types/evesk_typedconstant.h"
@@ -16,8 +17,10 @@
 namespace logic_compiler::vesk {
 namespace {
 
+// The host's type interfaces number their data types as declarations do
+// (HDataTypeCode); an EDataType of this file carries that number.
 constexpr EDataType Type(int n) { return static_cast<EDataType>(n); }
-constexpr EDataType kUnknownType = Type(17);
+constexpr EDataType kUnknownType = Type(HDT_UNKNOWN);
 constexpr std::uint16_t kWholeValue = 0xFFFF;  // ReadItemValue's bit index for the value
 
 // Host type codes 1..14 (index = code - 1) with their data types and bits.
@@ -26,11 +29,12 @@ struct TypeCodeRow {
   int bits;
 };
 constexpr TypeCodeRow kTypeCodes[] = {
-    {0, 1},   {14, 16}, {8, 0},   {13, 8},  {1, 32}, {18, 32}, {25, 16},
-    {27, 32}, {26, 16}, {33, 0},  {2, 64},  {43, 16}, {24, 0},  {45, 0},
+    {HDT_BOOL, 1},   {HDT_WORD, 16},        {HDT_OTHER, 0}, {HDT_BYTE, 8},       {HDT_DINT, 32},
+    {HDT_DWORD, 32}, {HDT_INT, 16},         {HDT_REAL, 32}, {HDT_UINT, 16},      {HDT_STRUCTURE, 0},
+    {HDT_LREAL, 64}, {HDT_ENUMERATION, 16}, {HDT_ARRAY, 0}, {HDT_ARRAY_PAIR, 0},
 };
 static_assert(std::size(kTypeCodes) == 14);
-constexpr int kTypeCodeOtherType = 8;  // codes 0, 3 and above 14
+constexpr int kTypeCodeOtherType = HDT_OTHER;  // codes 0, 3 and above 14
 
 // ComPtr out slot for QueryInterface.
 template <class I>
@@ -76,13 +80,13 @@ int Bits(int type) { return DataTypeBits(Type(type)); }
 // The reading code of a data type.
 std::int32_t ReadingCode(EDataType type) {
   switch (static_cast<int>(type)) {
-    case 0:
+    case HDT_BOOL:
       return 0x68;
-    case 2:
+    case HDT_LREAL:
       return 0x67;
-    case 27:
+    case HDT_REAL:
       return 0x66;
-    case 43:
+    case HDT_ENUMERATION:
       return 1;
     default:
       return 0x6C;
@@ -113,9 +117,9 @@ std::uint64_t ReadBits(ITolvSymbolVariable* item, bool fromTypeDefinition, VARIA
   } else {
     item->ReadValue(code, -1, 0, &out);
   }
-  if (static_cast<int>(type) == 0) return out.iVal != 0 ? 1 : 0;
+  if (static_cast<int>(type) == HDT_BOOL) return out.iVal != 0 ? 1 : 0;
   const std::uint64_t bits = VariantBits(out);
-  return wide && static_cast<int>(type) == 2 ? bits : bits & 0xFFFFFFFFu;
+  return wide && static_cast<int>(type) == HDT_LREAL ? bits : bits & 0xFFFFFFFFu;
 }
 
 // Visits the elements that hold a value of bitsA bits, elementBits each,
@@ -156,7 +160,7 @@ EDataType TypeCodeToDataType(std::uint32_t code) {
 }
 
 std::uint16_t DataTypeToTypeCode(EDataType type) {
-  if (static_cast<int>(type) == 32) return 10;  // a structure converts back as 33 does
+  if (static_cast<int>(type) == HDT_BY_NAME) return 10;  // a structure converts back as 33 does
   for (std::size_t i = 0; i < std::size(kTypeCodes); ++i)
     if (i + 1 != 3 && kTypeCodes[i].dataType == static_cast<int>(type))
       return static_cast<std::uint16_t>(i + 1);
@@ -186,23 +190,23 @@ EDataType GetItemDataType(IUnknown* typeObject) {
   if (!elementary) return kUnknownType;
   std::int32_t kind = 0;
   if (elementary->GetElementaryKind(-1, 0, 0, &kind) != S_OK) {
-    return Query<ITolvStructuredType>(typeObject, IID_ITolvStructuredType) ? Type(32)
-                                                                          : kUnknownType;
+    return Query<ITolvStructuredType>(typeObject, IID_ITolvStructuredType) ? Type(HDT_BY_NAME)
+                                                                           : kUnknownType;
   }
   if (kind == 1) {
     GUID integer{};
     if (ComPtr<ITolvIntegerType> info = Query<ITolvIntegerType>(typeObject, IID_ITolvIntegerType))
       info->GetIntegerType(&integer);
-    if (integer == kTolvIntegerUnsigned8) return Type(13);
-    if (integer == kTolvIntegerSigned16) return Type(25);
-    if (integer == kTolvIntegerBits16) return Type(14);
-    if (integer == kTolvIntegerUnsigned16) return Type(26);
-    if (integer == kTolvIntegerUnsigned32) return Type(18);
+    if (integer == kTolvIntegerUnsigned8) return Type(HDT_BYTE);
+    if (integer == kTolvIntegerSigned16) return Type(HDT_INT);
+    if (integer == kTolvIntegerBits16) return Type(HDT_WORD);
+    if (integer == kTolvIntegerUnsigned16) return Type(HDT_UINT);
+    if (integer == kTolvIntegerUnsigned32) return Type(HDT_DWORD);
   } else if (kind == 2) {
     if (ComPtr<ITolvRealTypeInfo> real = Query<ITolvRealTypeInfo>(typeObject, IID_ITolvRealTypeInfo)) {
       std::int32_t isDouble = 0;
       real->GetIsDouble(&isDouble);
-      if (isDouble == 0) return Type(27);
+      if (isDouble == 0) return Type(HDT_REAL);
     }
   }
   return Type(kind);
@@ -256,11 +260,11 @@ void DataTypeToHostValue(EDataType type, std::uint64_t value, std::uint16_t& cod
   }
   const auto low = static_cast<std::uint32_t>(value);
   switch (static_cast<int>(type)) {
-    case 2:
+    case HDT_LREAL:
       Become(out, VT_R8, code, 0x67);
       std::memcpy(&out.dblVal, &value, 8);
       return;
-    case 27: {
+    case HDT_REAL: {
       const bool wasReal = out.vt == VT_R4 || out.vt == VT_R8;
       Become(out, VT_R4, code, wasReal ? 0x66 : 0xFFFF);
       SetFloatBits(out, low);
@@ -278,7 +282,7 @@ void DataTypeToHostValue32(EDataType type, std::uint32_t value, std::uint16_t& c
     out.ulVal = value;
     return;
   }
-  if (static_cast<int>(type) == 27) {
+  if (static_cast<int>(type) == HDT_REAL) {
     const std::uint16_t before = out.vt;
     const std::uint16_t keep = code;
     Become(out, VT_R4, code, before == VT_R4 ? 0x66 : before == VT_R8 ? keep : 0xFFFF);
@@ -317,10 +321,10 @@ HRESULT WriteItemValue(IUnknown* item, std::uint16_t declaredType, std::uint32_t
   if (bitIndex < 0) {
     if (value->vt == VT_BSTR) {
       int size = 4, flags = 0, kind = kLiteralUnsignedDecimal;
-      if (declaredType == 27) {
+      if (declaredType == HDT_REAL) {
         flags = kParseTyped;
         kind = kLiteralReal32;
-      } else if (declaredType == 2) {
+      } else if (declaredType == HDT_LREAL) {
         size = 8;
         flags = kParseTyped;
         kind = kLiteralReal64;
@@ -508,9 +512,9 @@ HRESULT SetItemBit(IUnknown* item, std::uint16_t declaredType, std::uint16_t ind
 void VariantToText(EDataType type, const VARIANT& value, VARIANT& out, int displayCode) {
   const int t = static_cast<int>(type);
   int display = displayCode;
-  if (t == 27) display = 102;
-  if (t == 2) display = 103;
-  if (t == 43) display = 0;
+  if (t == HDT_REAL) display = 102;
+  if (t == HDT_LREAL) display = 103;
+  if (t == HDT_ENUMERATION) display = 0;
   int kind = kLiteralDecimal;
   switch (display) {
     case 0:
@@ -531,7 +535,7 @@ void VariantToText(EDataType type, const VARIANT& value, VARIANT& out, int displ
     default:
       break;
   }
-  const bool isUnsigned = t == 13 || t == 14 || t == 18 || t == 26;
+  const bool isUnsigned = t == HDT_BYTE || t == HDT_WORD || t == HDT_DWORD || t == HDT_UINT;
   const int size = kind == kLiteralReal64 ? 8 : 4;
   ETypedConstant constant;
   constant.SetFromVariant(value, size);
@@ -551,10 +555,11 @@ BSTR TypedValueToText(BSTR& out, EDataType type, const void* value, int displayC
     std::uint16_t vt;
     std::size_t width;
   } kInMemory[] = {
-      {0, VT_BOOL, 2}, {1, VT_I4, 4},   {2, VT_R8, 8},  {13, VT_UI1, 1}, {14, VT_UI2, 2},
-      {26, VT_UI2, 2}, {18, VT_UI4, 4}, {25, VT_I2, 2}, {27, VT_R4, 4},
+      {HDT_BOOL, VT_BOOL, 2}, {HDT_DINT, VT_I4, 4},  {HDT_LREAL, VT_R8, 8},
+      {HDT_BYTE, VT_UI1, 1},  {HDT_WORD, VT_UI2, 2}, {HDT_UINT, VT_UI2, 2},
+      {HDT_DWORD, VT_UI4, 4}, {HDT_INT, VT_I2, 2},   {HDT_REAL, VT_R4, 4},
   };
-  if (static_cast<int>(type) == 24) {
+  if (static_cast<int>(type) == HDT_ARRAY) {
     out = com::BstrFromUtf8(value ? static_cast<const char*>(value) : "");
     return out;
   }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "sorn/sorn_ladder.h"
+#include "sorn/sorn_types.h"
 
 namespace logic_compiler::vesk {
 
@@ -21,15 +22,15 @@ struct IntegerSlot {
 };
 // ORDER DATATYPE: the integer data types a constant value may go to.
 constexpr IntegerSlot kIntegerSlots[] = {
-    {0, -32768, 65535, 2, "16 bits"},
-    {1, -32768, 65535, 2, "16 bits"},
-    {2, 0, 1, 1, "BOOL"},
-    {3, 0, 255, 1, "BYTE"},
-    {6, -2147483648ll, 2147483647ll, 4, "DINT"},
-    {7, 0, 4294967295ll, 4, "DWORD"},
-    {13, -32768, 32767, 2, "INT"},
-    {31, 0, 65535, 2, "UINT"},
-    {34, 0, 65535, 2, "WORD"},
+    {DT_NONE, -32768, 65535, 2, "16 bits"},
+    {DT_BIT, -32768, 65535, 2, "16 bits"},
+    {DT_BOOL, 0, 1, 1, "BOOL"},
+    {DT_BYTE, 0, 255, 1, "BYTE"},
+    {DT_DINT, -2147483648ll, 2147483647ll, 4, "DINT"},
+    {DT_DWORD, 0, 4294967295ll, 4, "DWORD"},
+    {DT_INT, -32768, 32767, 2, "INT"},
+    {DT_UINT, 0, 65535, 2, "UINT"},
+    {DT_WORD, 0, 65535, 2, "WORD"},
 };
 
 const IntegerSlot* FindIntegerSlot(int dataType) {
@@ -38,7 +39,7 @@ const IntegerSlot* FindIntegerSlot(int dataType) {
   return nullptr;
 }
 
-constexpr int kReal = 28, kLReal = 37;
+constexpr int kReal = DT_REAL, kLReal = DT_LREAL;
 
 }  // namespace
 
@@ -99,19 +100,19 @@ SlotValue SlotValueOfConstant(const HConstant& c) {
 int DataTypeOfILTypeCode(unsigned long typeCode) {
   switch (typeCode) {
     case 1:
-      return 2;  // BOOL: a bit
+      return DT_BOOL;  // BOOL: a bit
     case 2:
-      return 3;  // BYTE
+      return DT_BYTE;
     case 4:
-      return 34;  // WORD
+      return DT_WORD;
     case 8:
-      return 7;  // DWORD
+      return DT_DWORD;
     case 16:
-      return 13;  // INT
+      return DT_INT;
     case 32:
-      return 31;  // UINT
+      return DT_UINT;
     case 64:
-      return 6;  // DINT
+      return DT_DINT;
     case 128:
       return kReal;
     case 256:
@@ -123,15 +124,15 @@ int DataTypeOfILTypeCode(unsigned long typeCode) {
 
 int ILSlotOfDataType(int dataType) {
   switch (dataType) {
-    case 1:
-    case 2:
-      return 2;
-    case 3:
-    case 6:
-    case 7:
-    case 13:
-    case 31:
-    case 34:
+    case DT_BIT:
+    case DT_BOOL:
+      return DT_BOOL;
+    case DT_BYTE:
+    case DT_DINT:
+    case DT_DWORD:
+    case DT_INT:
+    case DT_UINT:
+    case DT_WORD:
     case kReal:
     case kLReal:
       return dataType;

@@ -48,6 +48,7 @@ class OperandFixture : public VeskFixture {
     ASSERT_EQ(walker_->Initialize(block_, matrix_), 1) << text;
     Compiler().Initialize(false);
     State().m_matrixWalker = walker_.get();
+    Compiler().SetUpRungWalk();  // boxes compiled on their own reach the walk through it
   }
 
   template <class T = ELadderElementDeclared>

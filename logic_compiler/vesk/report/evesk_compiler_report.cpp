@@ -1,16 +1,22 @@
 // logic_compiler (library): EVesk_Compiler's reports: errors and warnings
 // to the host's error list or output pane with block, rung and cell
-// context; firmware features a block uses; the two type queries; internal
-// errors, failed verifications and the compiler assertion.
+// context; the output pane; faults of a run reported as errors; firmware
+// features a block uses; the two type queries; internal errors, failed
+// verifications and the compiler assertion; the block's index and error
+// state, and the cell and variable lookups the reports name things by.
+// Every other folder of vesk/ reports through these; they call nothing
+// of the class outside this folder.
 #include <string>
 
 #include "base/ebin_ids.h"
 #include "base/ebin_language.h"
 #include "data/blockdoc.h"
 #include "data/ladder.h"
+#include "lumo/gfile.h"
+#include "matrix/ebin_compilematrixwalker.h"
+#include "mfc/afxfile.h"
 #include "sorn/hvariable_ref.h"
 #include "sorn/instructionset.h"
-#include "lumo/gfile.h"
 #include "sorn/sorn.h"
 #include "sorn/sorn_vesk.h"
 #include "tolvhelpers/tolvhelpers.h"
@@ -109,7 +115,8 @@ void EVesk_Compiler::ProcessError(bool isError, const char* text, long code, int
     // instruction at the reported cell, else the block.
     const std::string templ = message.GetString();
     if (const std::size_t at = templ.find("%s"); at != std::string::npos)
-      message = (templ.substr(0, at) + InsertForCell(type, row, column) + templ.substr(at + 2)).c_str();
+      message =
+          (templ.substr(0, at) + InsertForCell(type, row, column) + templ.substr(at + 2)).c_str();
   }
 
   const char* name = m_coordinator ? m_coordinator->blockName.GetString() : "";
@@ -242,4 +249,68 @@ void EVesk_Compiler::QorCompilerAssert(bool condition) {
   if (!condition)
     ProcessError(true, nullptr, TOLV_UNKNOWN_VALIDATION_ERROR, -1, -1, -1, VESK_BLOCK_LADDER,
                  nullptr);
+}
+
+void EVesk_Compiler::OpenOutputPane() {
+  if (m_outputPane != -1) return;
+  std::string name;
+  if (auto strings = HostInterface<ITolvResourceStrings>(IID_ITolvResourceStrings)) {
+    BSTR text = nullptr;
+    if (SUCCEEDED(strings->GetString(kPaneNameString, &text))) name = TakeBstr(text);
+  }
+  if (auto window = HostInterface<ITolvOutputWindow>(IID_ITolvOutputWindow)) {
+    Bstr wide(name.c_str());
+    std::int32_t id = -1;
+    if (SUCCEEDED(window->OpenPane(wide.get(), &id))) m_outputPane = id;
+  }
+}
+
+void EVesk_Compiler::WritePaneLine(const CString& line) {
+  if (auto window = HostInterface<ITolvOutputWindow>(IID_ITolvOutputWindow)) {
+    Bstr wide(line);
+    window->WriteLine(m_outputPane, wide.get());
+  }
+}
+
+void EVesk_Compiler::ReportException(const char* what, long code) {
+  if (code == TOLV_OUTPUT_PATH_FAILED) {
+    CString text;
+    SornFormatError(code, 0, text, "s", what);
+    ProcessError(true, text, code, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+  } else {
+    ProcessError(true, nullptr, code, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+  }
+}
+
+std::optional<bool> EVesk_Compiler::RunReportingFaults(const std::function<bool()>& body) {
+  try {
+    return body();
+  } catch (const CFileException& e) {
+    ReportException(e.m_strFileName, TOLV_OUTPUT_PATH_FAILED);
+  } catch (const GInvalidDataException&) {
+    ReportException(nullptr, TOLV_VESK_INTERNAL_ERROR);
+  } catch (const std::bad_alloc&) {
+    ReportException(nullptr, TOLV_BIN_NO_MEMORY);
+  }
+  return std::nullopt;
+}
+
+bool EVesk_Compiler::BlockHasErrors() const {
+  return m_coordinator && m_coordinator->errorCount > m_errorsBeforeBlock;
+}
+
+int EVesk_Compiler::BlockIndex() const {
+  if (!m_coordinator || !m_coordinator->pBlockIndexer) return 0;
+  int index = m_coordinator->pBlockIndexer->GetIndexOfSubroutineBlock(m_coordinator->blockName);
+  return index < 0 ? 0 : index;
+}
+
+const HVariableEntry* EVesk_Compiler::VariableEntryOf(HVARINDEX index) const {
+  EVarDecDoc* vars = m_coordinator ? m_coordinator->pVarDecDoc : nullptr;
+  return vars ? vars->GetVariableEntry(SornVarIndexGetSignedIndex(index)) : nullptr;
+}
+
+ELadderElement* EVesk_Compiler::CellAt(int row, int column) const {
+  GMatrix* m = m_matrixWalker ? m_matrixWalker->GetMatrix() : nullptr;
+  return m ? m->GetAt(row, column) : nullptr;
 }
