@@ -500,14 +500,14 @@ class Reader {
   bool Segment(int row, int column, std::unique_ptr<ELadderElement>& element) {
     for (int r = row - 1; r >= 0; --r) {
       ELadderElement* above = matrix_.GetAt(r, column);
-      if (auto* head = dynamic_cast<ELadderFunctionHead*>(above)) {
-        if (dynamic_cast<ELadderParamFunctionHead*>(head))
+      if (auto* head = DYNAMIC_DOWNCAST(ELadderFunctionHead, above)) {
+        if (DYNAMIC_DOWNCAST(ELadderParamFunctionHead, head))
           element = std::make_unique<ELadderParamFunctionSegment>(head, row - r);
         else
           element = std::make_unique<ELadderFunctionSegment>(head, row - r);
         return true;
       }
-      if (!dynamic_cast<ELadderFunctionSegment*>(above)) break;
+      if (!DYNAMIC_DOWNCAST(ELadderFunctionSegment, above)) break;
     }
     return Fail("a segment needs a box head above it in its column");
   }

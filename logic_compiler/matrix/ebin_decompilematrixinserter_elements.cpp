@@ -239,7 +239,7 @@ int EBin_DecompileMatrixInserter::SetOperandForCoilContactElementFromProxy(
 
 int EBin_DecompileMatrixInserter::SetOperandForBlockControlFromProxy(ELadderElement*& element,
                                                                      _InstructionProxy*& proxy) {
-  auto* call = dynamic_cast<ELadderCall*>(element);
+  auto* call = DYNAMIC_DOWNCAST(ELadderCall, element);
   if (!call || !m_pBlockDoc || !proxy || proxy->id != kIdCall ||
       !IsIntegerConstant(proxy->operands[0]))
     return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
@@ -315,7 +315,7 @@ int EBin_DecompileMatrixInserter::SetOperandForLocalControlFromProxy(ELadderElem
       text = NumberedName(kMsgDefaultMcr, "MCR%d", n);
     } else {
       text = NumberedName(kMsgDefaultComment, "COMMENT%d", n);
-      if (auto* comment = dynamic_cast<ELadderComment*>(element)) comment->SetIndex(n);
+      if (auto* comment = DYNAMIC_DOWNCAST(ELadderComment, element)) comment->SetIndex(n);
       text = GetStringFromCommentFile(m_nCurrentRungNumber, text);
       text.Replace("$r$n", "\n");
     }

@@ -100,7 +100,7 @@ void EVesk_Compiler::getNextPath(int& row, int& column, int& direction) {
       }
     } else if (n == 1 && direction == 4 && !m_pathStack.empty()) {
       for (int r = row + 1; direction == 4 && r < m_matrixWalker->m_nRows; ++r) {
-        auto* below = dynamic_cast<ELadderFunctionSegment*>(CellAt(r, column));
+        auto* below = DYNAMIC_DOWNCAST(ELadderFunctionSegment, CellAt(r, column));
         if (!below || below->IsLeftConnected()) break;
         const HOperandDetails* details = below->GetInputOperandDetails();
         if (details && details->GetIdentifier()[0] && !m_pathStack.empty() &&
