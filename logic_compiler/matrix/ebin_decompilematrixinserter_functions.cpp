@@ -122,7 +122,7 @@ int EBin_DecompileMatrixInserter::PlaceBoxInput(_OperandProxy* operand, int oper
   if (operand->area == MOX_MISSING) return 1;
   if (operand->area == MOX_NONE)
     return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-  auto* body = dynamic_cast<ELadderElementConnectable*>(m_pMatrix->GetAt(row, column));
+  auto* body = DYNAMIC_DOWNCAST(ELadderElementConnectable, m_pMatrix->GetAt(row, column));
   if (operand->area == MOX_WIRE) {
     if (!body) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
     body->EnableLeftConn(1);
@@ -154,7 +154,7 @@ int EBin_DecompileMatrixInserter::PlaceBoxOutput(_OperandProxy* operand, int row
   if (operand->area == MOX_MISSING) return 1;
   if (operand->area == MOX_NONE || operand->area == MOX_CONST)
     return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-  auto* body = dynamic_cast<ELadderElementConnectable*>(m_pMatrix->GetAt(row, column));
+  auto* body = DYNAMIC_DOWNCAST(ELadderElementConnectable, m_pMatrix->GetAt(row, column));
   if (operand->area == MOX_WIRE) {
     if (!body) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
     body->EnableRightConn(1);
@@ -328,7 +328,7 @@ int EBin_DecompileMatrixInserter::SetConstantInputOperand(_OperandProxy* operand
     default:
       break;
   }
-  auto* body = dynamic_cast<ELadderElementConnectable*>(m_pMatrix->GetAt(row, column + 1));
+  auto* body = DYNAMIC_DOWNCAST(ELadderElementConnectable, m_pMatrix->GetAt(row, column + 1));
   if (!body || !m_pMatrix->Contains(row, column))
     return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   auto input = std::make_unique<ELadderDataInput>();

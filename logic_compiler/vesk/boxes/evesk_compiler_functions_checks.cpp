@@ -69,7 +69,7 @@ bool EVesk_Compiler::performSpecialInstructionChecks(HInstructionDefinition* def
              IsBlockCallForm(id)) {
     insert = logic_compiler::FormatModuleMessage(kMessageCallText, "CALL", "");
   } else if (id == kIdBlockCallInOut) {
-    auto* head = dynamic_cast<ELadderFunctionHead*>(CellAt(row, column));
+    auto* head = DYNAMIC_DOWNCAST(ELadderFunctionHead, CellAt(row, column));
     insert = head ? head->GetName() : def->GetLDStr();
   } else {
     return true;
@@ -92,7 +92,7 @@ bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
     ProcessError(true, nullptr, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
   };
   auto proxyOf = [this](ELadderElement* e, _OperandProxy*& proxy) {
-    auto* declared = dynamic_cast<ELadderElementDeclared*>(e);
+    auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, e);
     return declared && m_matrixWalker && m_matrixWalker->GetOperandProxyForOperand(declared, proxy);
   };
   auto instanceOverlap = [&](int span, int except) {
@@ -107,7 +107,7 @@ bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
   switch (id) {
     case kIdDoIo: {
       if (index == 0 && !(area & kAnySymbolic) && isBitMemory(area)) {
-        auto* declared = dynamic_cast<ELadderElementDeclared*>(operandElement);
+        auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, operandElement);
         // An operand of a word type on bit memory was held to the same
         // rule by the operand checks, which have named it already.
         const bool namedAlready = area != MOX_FAULT && !isSizeInBits(details) &&
@@ -119,8 +119,8 @@ bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
         _OperandProxy* start = &value;
         if (!proxyOf(CellAt(row - index, column), start)) break;
         if (index == 1) {
-          auto* startCell = dynamic_cast<ELadderElementDeclared*>(CellAt(row - index, column));
-          auto* endCell = dynamic_cast<ELadderElementDeclared*>(operandElement);
+          auto* startCell = DYNAMIC_DOWNCAST(ELadderElementDeclared, CellAt(row - index, column));
+          auto* endCell = DYNAMIC_DOWNCAST(ELadderElementDeclared, operandElement);
           if (!(start->area & 0xC0000000u) && start->area != area)
             report(TOLV_DOIO_ST_END_DIFF_AREA);
           else if ((start->area & (MOX_SYM_4096 | MOX_SYM_8192)) && startCell && endCell &&
@@ -173,7 +173,7 @@ bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
       // The argument of the presence test must be a parameter of the block
       // named directly (not through an indirect reference), and an array
       // only by its head.
-      if (auto* declared = dynamic_cast<ELadderElementDeclared*>(operandElement); declared && isInput) {
+      if (auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, operandElement); declared && isInput) {
         const HVARINDEX vi = declared->GetDeclIndex();
         if (SornVarIndexIsPSBRef(vi) && !SornVarIndexIsIndirectReference(vi)) {
           short parameter = 0, element = 0;
@@ -193,7 +193,7 @@ bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
     case 634:
     case 635:
       if (!isInput && index < 0 && m_isFunctionBlock) {
-        auto* declared = dynamic_cast<ELadderElementDeclared*>(operandElement);
+        auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, operandElement);
         if (!(declared && SornVarIndexIsPSBRef(declared->GetDeclIndex())))
           ProcessError(false, nullptr, TOLV_12530_WRN_INSTANCE_NOT_MEMBER, row, column, -1,
                        VESK_BLOCK_LADDER, nullptr);
@@ -204,7 +204,7 @@ bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
         instanceOverlap(3, isInput ? 1 : 0);
       break;
   }
-  if (auto* declared = dynamic_cast<ELadderElementDeclared*>(operandElement);
+  if (auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, operandElement);
       declared && (static_cast<std::uint32_t>(area) & kSymbolicBits) &&
       !(SornVarIndexIsExtended(declared->GetDeclIndex()) &&
         SornVarIndexIsPSBRef(declared->GetDeclIndex())))

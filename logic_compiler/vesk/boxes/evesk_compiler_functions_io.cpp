@@ -339,7 +339,7 @@ void EVesk_Compiler::processDataFlowFunctionInput(MoxInstrId id, const HOperandD
 // a data-flow value: wired on to the right, not into one data cell and not
 // as a power flow. Only such an output patches a write-back placeholder.
 bool EVesk_Compiler::inOutOutputFeedsDataFlow(ELadderElement* head, CPoint p) {
-  auto* boxCell = dynamic_cast<ELadderFunctionSegment*>(CellAt(p.y, p.x + 1));
+  auto* boxCell = DYNAMIC_DOWNCAST(ELadderFunctionSegment, CellAt(p.y, p.x + 1));
   const HOperandDetails* output = boxCell ? boxCell->GetOutputOperandDetails() : nullptr;
   int sides = 0;
   if (!output || !output->IsVarInOut() || m_rungWalk->countConnections(boxCell, 1, sides) == 0 ||

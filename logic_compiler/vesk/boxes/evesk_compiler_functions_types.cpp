@@ -33,7 +33,7 @@ int EVesk_Compiler::GetDataTypeForElement(ELadderElement* element, CString& type
     auto* c = m_rungWalk->ConnectableAt(row, column);
     if (!c) return 0;
     if (fromSegment) {
-      auto* segment = dynamic_cast<ELadderFunctionSegment*>(CellAt(row, column + 1));
+      auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, CellAt(row, column + 1));
       if (!c->IsRightConnected() || !segment) return 0;
       const int index = getPendingDataFlowFunctionIndex(row - segment->GetPos(), column + 1);
       if (index < 0) return 0;
@@ -51,7 +51,7 @@ int EVesk_Compiler::GetDataTypeForElement(ELadderElement* element, CString& type
     return GetDataTypeForElement(CellAt(r, column - 2), typeName, type, isFunctionBlock, r,
                                  column - 2, true);
   }
-  auto* declared = dynamic_cast<ELadderElementDeclared*>(element);
+  auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, element);
   if (!declared || !m_matrixWalker) return 0;
   if (SornVarIndexIsExtended(declared->GetDeclIndex()) && SornVarIndexIsPSBRef(declared->GetDeclIndex()))
     return GetDataTypeForExtendedElement(declared->GetExEntry(), type, typeName, isFunctionBlock);
@@ -64,7 +64,7 @@ int EVesk_Compiler::GetDataTypeForElement(ELadderElement* element, CString& type
   }
   type = static_cast<VESK_PARAM_TYPE>(0xFF);  // not determined
   if (static_cast<std::uint32_t>(proxy->area) == kAreaConstant) {
-    auto* data = dynamic_cast<ELadderDataInput*>(element);
+    auto* data = DYNAMIC_DOWNCAST(ELadderDataInput, element);
     if (!data || !data->IsConstant()) return 0;
     const ELadderConstant* k = data->GetConstant();
     if ((k->GetFormat() & 0x1F) == kConstFormatEnum) {
@@ -269,7 +269,7 @@ int EVesk_Compiler::ResolveBinaryCode(unsigned short& code, HInstructionDefiniti
   if (!GetDataTypeForElement(second, name2, type2, &fb, row2, column2, column2 == column - 1))
     return invalid(row2, column2);
   const bool same = name1.CompareNoCase(name2) == 0;
-  auto* data = dynamic_cast<ELadderDataInput*>(first);
+  auto* data = DYNAMIC_DOWNCAST(ELadderDataInput, first);
   const bool firstConstant = data && data->IsConstant();
   HOperandDetails* input = def->GetInputOperandDetails(s);
   HOperandDetails* other = twoInputs ? def->GetInputOperandDetails(1) : def->GetOutputOperandDetails(0);
