@@ -236,7 +236,9 @@ int EBin_DecompileMatrixInserter::SetFunctionElementFromInstructionProxy(int row
     const int idx = nIn - 1;
     if (idx < 0) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
     _OperandProxy* op = proxy->operands[idx];
-    auto* record = static_cast<HDataInitRecord*>(op->buffer);
+    // The record stays the caller's (the proxy owns nothing it points at):
+    // the head takes a copy.
+    const auto* record = static_cast<const HDataInitRecord*>(op->buffer);
     const int kind = SornDataInitKind(proxy->id);
     // The record must be there and be the kind the instruction takes.
     if (op->kind != PROXY_OP_INTERNAL_BUFFER || !record || kind == 0 || record->GetKind() != kind)
@@ -249,8 +251,6 @@ int EBin_DecompileMatrixInserter::SetFunctionElementFromInstructionProxy(int row
         ascii->length = static_cast<WORD>(lengthOperand->Reference());
     }
     static_cast<ELadderDataInitFunctionHead*>(head)->GetBuffer()->SetRecord(std::move(copy));
-    delete record;
-    op->buffer = nullptr;
   }
 
   if (hasInstance) {

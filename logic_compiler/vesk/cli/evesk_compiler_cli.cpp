@@ -98,6 +98,7 @@
 #include <vector>
 
 #include "base/ebin_library.h"
+#include "base/ebin_readresult.h"
 #include "data/blockdoc.h"
 #include "data/builddata.h"
 #include "data/builder.h"
@@ -466,15 +467,14 @@ void NameParameters(BlockDescription& desc) {
   }
 }
 
-bool ParseDescription(const std::string& text, const std::string& path, BlockDescription& desc,
-                      std::string& err) {
+// Reads a block description into desc: read, or refused with the line and
+// what is wrong with it (line 0: with the whole description).
+logic_compiler::ReadResult ParseDescription(const std::string& text, BlockDescription& desc) {
+  using logic_compiler::ReadResult;
   std::istringstream lines(text);
   std::string line;
   int number = 0;
-  auto fail = [&](const std::string& what) {
-    err += path + ":" + std::to_string(number) + ": " + what + "\n";
-    return false;
-  };
+  auto fail = [&](const std::string& what) { return ReadResult::Refused(what, number); };
   while (std::getline(lines, line)) {
     ++number;
     if (line.size() > kMaxLineBytes)
@@ -485,8 +485,9 @@ bool ParseDescription(const std::string& text, const std::string& path, BlockDes
     for (std::string s; words >> s;) w.push_back(s);
     if (w.empty()) continue;
     const std::string& key = w[0];
+    // A number item: read, or refused as one.
     auto value = [&](long low, long high, int& out) {
-      return w.size() == 2 && Number(w[1], low, high, out) ? true
+      return w.size() == 2 && Number(w[1], low, high, out) ? ReadResult::Read()
                                                            : fail("expected: " + key + " <number>");
     };
     if (key == "name") {
@@ -501,26 +502,26 @@ bool ParseDescription(const std::string& text, const std::string& path, BlockDes
       if (w.size() != 2) return fail("expected: matrix <file>");
       desc.matrix = w[1];
     } else if (key == "type") {
-      if (!value(0, 255, desc.type)) return false;
+      if (ReadResult r = value(0, 255, desc.type); !r.Ok()) return r;
       if (desc.type != 1 && desc.type != 3 && desc.type != 8 && desc.type != 9)
         return fail("block type " + std::to_string(desc.type) +
                     " is none of 1 (ladder), 3 (external C), 8 and 9 (structured text)");
     } else if (key == "subtype") {
-      if (!value(0, 2, desc.subType)) return false;
+      if (ReadResult r = value(0, 2, desc.subType); !r.Ok()) return r;
     } else if (key == "downloadable") {
-      if (!value(0, 1, desc.downloadable)) return false;
+      if (ReadResult r = value(0, 1, desc.downloadable); !r.Ok()) return r;
     } else if (key == "callword") {
-      if (!value(0, 65535, desc.callWord)) return false;
+      if (ReadResult r = value(0, 65535, desc.callWord); !r.Ok()) return r;
     } else if (key == "sizelimit") {
-      if (!value(0, 1, desc.sizeLimit)) return false;
+      if (ReadResult r = value(0, 1, desc.sizeLimit); !r.Ok()) return r;
     } else if (key == "coilcheck") {
-      if (!value(0, 255, desc.coilCheck)) return false;
+      if (ReadResult r = value(0, 255, desc.coilCheck); !r.Ok()) return r;
     } else if (key == "coilinput") {
-      if (!value(0, 2, desc.coilInput)) return false;
+      if (ReadResult r = value(0, 2, desc.coilInput); !r.Ok()) return r;
     } else if (key == "byvaluecheck") {
-      if (!value(0, 2, desc.byValueCheck)) return false;
+      if (ReadResult r = value(0, 2, desc.byValueCheck); !r.Ok()) return r;
     } else if (key == "privateaccess") {
-      if (!value(0, 1, desc.privateAccess)) return false;
+      if (ReadResult r = value(0, 1, desc.privateAccess); !r.Ok()) return r;
     } else if (key == "transition") {
       std::string guid;
       errno = 0;
@@ -586,8 +587,7 @@ bool ParseDescription(const std::string& text, const std::string& path, BlockDes
         return fail("the instance sizes of " + w[1] + " are given twice");
     } else if (key == "var" || key == "struct" || key == "member" || key == "block" ||
                key == "fbtype") {
-      std::string why;
-      if (!Declaration(w, desc, why)) return fail(why);
+      if (std::string why; !Declaration(w, desc, why)) return fail(why);
     } else {
       return fail("unknown item '" + key + "'");
     }
@@ -622,7 +622,7 @@ bool ParseDescription(const std::string& text, const std::string& path, BlockDes
     }
   }
   NameParameters(desc);
-  return true;
+  return ReadResult::Read();
 }
 
 // The stand-in host of one command: host services, document and target,
@@ -1267,7 +1267,11 @@ int VeskCommandOnInputs(const std::string& command, const std::string& outDirGiv
     std::vector<std::string> files;
     for (const VeskCommandInput& input : inputs) files.push_back(input.path);
     BlockDescription desc;
-    if (!ParseDescription(inputs[0].bytes, files[0], desc, err)) return 2;
+    if (const logic_compiler::ReadResult read = ParseDescription(inputs[0].bytes, desc);
+        !read.Ok()) {
+      err += files[0] + ":" + std::to_string(read.line) + ": " + read.Text() + "\n";
+      return 2;
+    }
     if (!CheckBlockRoad(desc, ext, files, err)) return 2;
     const bool ladder = desc.type == VESK_BLOCK_LADDER;
     const std::string& image = ext ? inputs[1].bytes : std::string();
