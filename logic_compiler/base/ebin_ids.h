@@ -488,6 +488,15 @@ inline constexpr unsigned kErrorException = 8279;
 // Messages of the language module: the text a call is named by ("CALL")
 // and the internal error (the line and the source name).
 inline constexpr unsigned kMessageCallText = 7614, kMessageInternalError = 8519;
+// The newer family's size summaries (-v): a block file's and an external
+// C package's.
+inline constexpr unsigned kMessageBlockSize = 8534, kMessagePackageSize = 8537;
+// Where a newer-family message was raised, added to its text: a rung of a
+// block, a block, an external block, a function block, a row of one, a
+// structured-text block.
+inline constexpr unsigned kMessageInRung = 7594, kMessageInBlock = 7595,
+                          kMessageInExternalBlock = 7596, kMessageInFunctionBlock = 7597,
+                          kMessageInStructuredText = 7598, kMessageInFunctionBlockRow = 7599;
 
 // The older family's message numbers a file reports by name (the texts are
 // the message table's; the reporter's own header names those with inserts).
