@@ -146,6 +146,69 @@ int EVesk_Compiler::getNumberOfFlowInputs(HInstructionDefinition* def, int row, 
   return flows + (lastWasFlow ? 0 : 1);
 }
 
+void EVesk_Compiler::takeDataFlowAtInput(ELadderFunctionSegment* segment, ELadderFunctionHead* head,
+                                         int row, int column, int position) {
+  // The value on the path goes to this input: a record of the box's
+  // pending data flows, its type checked against the input's.
+  const int headRow = row - position;
+  int index = getPendingDataFlowFunctionIndex(headRow, column);
+  if (index < 0) {
+    m_pendingDataFlows.push_back(VESK_PENDING_DF_ENTRY{headRow, column, {}});
+    index = static_cast<int>(m_pendingDataFlows.size()) - 1;
+  }
+  VESK_DF_RECORD record = m_producedDataFlows.back();
+  const HOperandDetails* input = segment->GetInputOperandDetails();
+  bool typeOk = true;
+  if (input && input->IsVarInOut())
+    typeOk =
+        !record.typeName.empty() &&
+        CString(record.typeName.c_str()).CompareNoCase(input->m_structureTypeName.c_str()) == 0;
+  else if (!record.typeName.empty() && record.typeName[0] != '{')
+    typeOk = IsSizedCopy(head->GetIID());
+  if (!typeOk)
+    ProcessError(true, nullptr, TOLV_12551_DATA_FLOW_WRONG_TYPE, row, column - 1, -1,
+                 VESK_BLOCK_LADDER, nullptr);
+  record.row = row;
+  record.column = column - 1;
+  m_pendingDataFlows[index].records.push_back(record);
+  m_producedDataFlows.pop_back();
+  m_dataFlowOnPath = false;
+}
+
+bool EVesk_Compiler::findFlowInputBelow(HInstructionDefinition* def, ELadderFunctionHead* head,
+                                        int firstInput, int& s, CPoint& p) {
+  // The first input from this row down that takes power flow, at p; s the
+  // operand index of this row's input.
+  const int n = def->GetInputOperandCount();
+  s = firstInput;
+  for (int i = 0; i < firstInput && i < n; ++i) {
+    const HOperandDetails* d = def->GetInputOperandDetails(i);
+    if (d && d->IsVirtual()) ++s;
+  }
+  if (firstInput == 1 && head->GetIID() == kIdBlockCallInOut) ++s;
+  for (int i = s; i < n; ++i, ++p.y) {
+    const HOperandDetails* details = def->GetInputOperandDetails(i);
+    if (details && details->IsVirtual()) {
+      --p.y;
+      continue;
+    }
+    if (details) {
+      int t = static_cast<int>(details->GetDataType());
+      if (t == DT_FROM_CALLED_BLOCK) {
+        if (m_calledBlockIndex < 0 && m_coordinator && m_coordinator->pBlockIndexer)
+          m_coordinator->pBlockIndexer->GetIndexOfSubroutineBlock(head->GetName(),
+                                                                  m_calledBlockIndex);
+        if (m_matrixWalker)
+          t = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex,
+                                                       details->GetIdentifier());
+      }
+      if (t == DT_NO_FLOW) continue;
+    }
+    if (isInputFlow(CellAt(p.y, p.x))) return true;
+  }
+  return false;
+}
+
 bool EVesk_Compiler::processFunctionFlowInputs(ELadderElement* cell, int& row, int& column,
                                                int& direction) {
   if (direction == 2 || (direction == 4 && cell->GetKind() == LADDER_FUNCTION_HEAD)) {
@@ -192,62 +255,13 @@ bool EVesk_Compiler::processFunctionFlowInputs(ELadderElement* cell, int& row, i
     const int position = segment->GetPos();
     firstInput = position;  // rows below the head are 1-based: input p-1 is this row's
     tail = position >= head->GetHeight();
-    if (m_dataFlowOnPath && !m_producedDataFlows.empty()) {
-      const int headRow = row - position;
-      int index = getPendingDataFlowFunctionIndex(headRow, column);
-      if (index < 0) {
-        m_pendingDataFlows.push_back(VESK_PENDING_DF_ENTRY{headRow, column, {}});
-        index = static_cast<int>(m_pendingDataFlows.size()) - 1;
-      }
-      VESK_DF_RECORD record = m_producedDataFlows.back();
-      const HOperandDetails* input = segment->GetInputOperandDetails();
-      bool typeOk = true;
-      if (input && input->IsVarInOut())
-        typeOk = !record.typeName.empty() &&
-                 CString(record.typeName.c_str()).CompareNoCase(input->m_structureTypeName.c_str()) == 0;
-      else if (!record.typeName.empty() && record.typeName[0] != '{')
-        typeOk = IsSizedCopy(head->GetIID());
-      if (!typeOk)
-        ProcessError(true, nullptr, TOLV_12551_DATA_FLOW_WRONG_TYPE, row, column - 1, -1,
-                     VESK_BLOCK_LADDER, nullptr);
-      record.row = row;
-      record.column = column - 1;
-      m_pendingDataFlows[index].records.push_back(record);
-      m_producedDataFlows.pop_back();
-      m_dataFlowOnPath = false;
-    }
+    if (m_dataFlowOnPath && !m_producedDataFlows.empty())
+      takeDataFlowAtInput(segment, head, row, column, position);
   }
 
   if (!tail) {
-    const int n = def->GetInputOperandCount();
-    int s = firstInput;
-    for (int i = 0; i < firstInput && i < n; ++i) {
-      const HOperandDetails* d = def->GetInputOperandDetails(i);
-      if (d && d->IsVirtual()) ++s;
-    }
-    if (firstInput == 1 && head->GetIID() == kIdBlockCallInOut) ++s;
-    bool next = false;
-    for (int i = s; i < n; ++i, ++p.y) {
-      const HOperandDetails* details = def->GetInputOperandDetails(i);
-      if (details && details->IsVirtual()) {
-        --p.y;
-        continue;
-      }
-      if (details) {
-        int t = static_cast<int>(details->GetDataType());
-        if (t == DT_FROM_CALLED_BLOCK) {
-          if (m_calledBlockIndex < 0 && m_coordinator && m_coordinator->pBlockIndexer)
-            m_coordinator->pBlockIndexer->GetIndexOfSubroutineBlock(head->GetName(), m_calledBlockIndex);
-          if (m_matrixWalker)
-            t = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier());
-        }
-        if (t == DT_NO_FLOW) continue;
-      }
-      if (isInputFlow(CellAt(p.y, p.x))) {
-        next = true;
-        break;
-      }
-    }
+    int s = 0;
+    const bool next = findFlowInputBelow(def, head, firstInput, s, p);
     if (next) {
       EDataType type;
       int length = 0;

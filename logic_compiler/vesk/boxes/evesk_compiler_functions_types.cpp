@@ -24,6 +24,44 @@ constexpr std::uint32_t kAreaParameter = 0x4000000;
 
 }  // namespace
 
+int EVesk_Compiler::GetDataTypeForParameterOperand(const _OperandProxy* proxy, CString& typeName,
+                                                   VESK_PARAM_TYPE& type, bool* isFunctionBlock,
+                                                   int row, int column) {
+  short index = 0, item = 0;
+  unsigned char size = 0, kind = 0;
+  const bool decoded = proxy->fbReference
+                           ? decodePsbRefParam(static_cast<std::uint32_t>(proxy->value), index,
+                                               item, size, kind, nullptr)
+                           : decodePsbRef(static_cast<std::uint16_t>(proxy->value & 0xFFFF), index,
+                                          item, size, kind);
+  if (!decoded) {
+    ProcessError(true, nullptr, TOLV_PSB_INDEX_OUT_OF_RANGE, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    return 0;
+  }
+  if (proxy->fbReference && isThisPointer(kind, index) && m_isFunctionBlock) {
+    type = VESK_PARAM_FB;
+    typeName = m_coordinator ? m_coordinator->blockName : CString();
+  } else if (proxy->fbReference && kind == 2) {
+    EBlockParmArray* members = m_memberArray;
+    if (!members || index < 0 || index >= members->GetSize()) return 0;
+    const auto* member = dynamic_cast<const EBlockParmType*>(members->GetAt(index));
+    if (!member) return 0;
+    type = static_cast<VESK_PARAM_TYPE>(convertParamTypeToVeskType(member->GetInputType()));
+    typeName = type == VESK_PARAM_STRUCT ? member->GetInputExtraTypeGUID() : member->GetTypeName();
+  } else {
+    const tagVeskPitEntry* entry = pitEntryOfIndex(index);
+    if (!entry) return 0;
+    type = static_cast<VESK_PARAM_TYPE>(entry->type);
+    typeName = entry->typeName;
+  }
+  if (typeName.IsEmpty() && type == VESK_PARAM_BYTE_BOOL) typeName = "BYTE";
+  if (typeName.IsEmpty() && type == VESK_PARAM_WORD) typeName = "WORD";
+  typeName.MakeUpper();
+  if (isFunctionBlock && IsFunctionBlockType(typeName)) *isFunctionBlock = true;
+  return 1;
+}
+
 int EVesk_Compiler::GetDataTypeForElement(ELadderElement* element, CString& typeName,
                                           VESK_PARAM_TYPE& type, bool* isFunctionBlock, int row,
                                           int column, bool fromSegment) {
@@ -79,40 +117,8 @@ int EVesk_Compiler::GetDataTypeForElement(ELadderElement* element, CString& type
     }
     return 0;
   }
-  if (static_cast<std::uint32_t>(proxy->area) == kAreaParameter) {
-    short index = 0, item = 0;
-    unsigned char size = 0, kind = 0;
-    const bool decoded =
-        proxy->fbReference
-            ? decodePsbRefParam(static_cast<std::uint32_t>(proxy->value), index, item, size, kind, nullptr)
-            : decodePsbRef(static_cast<std::uint16_t>(proxy->value & 0xFFFF), index, item, size, kind);
-    if (!decoded) {
-      ProcessError(true, nullptr, TOLV_PSB_INDEX_OUT_OF_RANGE, row, column, -1, VESK_BLOCK_LADDER,
-                   nullptr);
-      return 0;
-    }
-    if (proxy->fbReference && isThisPointer(kind, index) && m_isFunctionBlock) {
-      type = VESK_PARAM_FB;
-      typeName = m_coordinator ? m_coordinator->blockName : CString();
-    } else if (proxy->fbReference && kind == 2) {
-      EBlockParmArray* members = m_memberArray;
-      if (!members || index < 0 || index >= members->GetSize()) return 0;
-      const auto* member = dynamic_cast<const EBlockParmType*>(members->GetAt(index));
-      if (!member) return 0;
-      type = static_cast<VESK_PARAM_TYPE>(convertParamTypeToVeskType(member->GetInputType()));
-      typeName = type == VESK_PARAM_STRUCT ? member->GetInputExtraTypeGUID() : member->GetTypeName();
-    } else {
-      const tagVeskPitEntry* entry = pitEntryOfIndex(index);
-      if (!entry) return 0;
-      type = static_cast<VESK_PARAM_TYPE>(entry->type);
-      typeName = entry->typeName;
-    }
-    if (typeName.IsEmpty() && type == VESK_PARAM_BYTE_BOOL) typeName = "BYTE";
-    if (typeName.IsEmpty() && type == VESK_PARAM_WORD) typeName = "WORD";
-    typeName.MakeUpper();
-    if (isFunctionBlock && IsFunctionBlockType(typeName)) *isFunctionBlock = true;
-    return 1;
-  }
+  if (static_cast<std::uint32_t>(proxy->area) == kAreaParameter)
+    return GetDataTypeForParameterOperand(proxy, typeName, type, isFunctionBlock, row, column);
   const HVariableEntry* entry = VariableEntryOf(declared->GetDeclIndex());
   if (!entry) return 0;
   switch (entry->m_dataTypeCode) {
