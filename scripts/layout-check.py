@@ -17,22 +17,6 @@ import sys
 
 # (library, including file, included header): why it goes upwards.
 KNOWN_UPWARDS = {
-    # The symbol classes (compiler/symbol.h) are bound to the lexer's hash
-    # entries; the preprocessor makes and tests macro symbols through them.
-    ("script_compiler", "lex/constexpr.cpp", "compiler/symbol.h"): "macro symbols",
-    ("script_compiler", "lex/lexer.cpp", "compiler/symbol.h"): "macro symbols",
-    ("script_compiler", "lex/preprocessor.cpp", "compiler/symbol.h"): "macro symbols",
-    ("script_compiler", "lex/symbolhash.cpp", "compiler/symbol.h"): "symbols of the hash entries",
-    # The compiler writes its actions through the object writer as it goes,
-    # and the object writer writes the compiler's tables at the end.
-    ("script_compiler", "compiler/action.cpp", "objfile/objwriter.h"): "action writer",
-    ("script_compiler", "compiler/driver.cpp", "objfile/debuginfo.h"): "action writer",
-    ("script_compiler", "compiler/frontend.cpp", "objfile/objwriter.h"): "the reset drops the object",
-    ("script_compiler", "compiler/driver.cpp", "objfile/objwriter.h"): "action writer",
-    ("script_compiler", "compiler/scope.cpp", "objfile/objwriter.h"): "action writer",
-    ("script_compiler", "compiler/statements.cpp", "objfile/debuginfo.h"): "action writer",
-    ("script_compiler", "compiler/statements.cpp", "objfile/objwriter.h"): "action writer",
-    ("script_compiler", "compiler/symbol.cpp", "objfile/objwriter.h"): "action writer",
 }
 
 # Headers every folder of their library may include, whatever its place:

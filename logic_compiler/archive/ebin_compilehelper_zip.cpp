@@ -24,6 +24,7 @@
 
 #include "base/ebin_checksumcalc.h"
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_ids.h"
 #include "base/ebin_language.h"
 #include "lumo/gfile.h"
 #include "platform/stagedfile.h"
@@ -68,9 +69,9 @@ constexpr std::size_t kFirstDataBytes = 4;
 constexpr std::size_t kMaxArchiveBytes = std::size_t{256} << 20;
 // The end record counts the entries of an archive in 16 bits.
 constexpr std::size_t kMaxEntries = 0xFFFF;
-constexpr unsigned kMessageArchiveSize = 8536;
+using logic_compiler::ebin_ids::kMessageArchiveSize;
 constexpr char kArchiveSizeFallback[] = "Archive size with checksum field: %u bytes.";
-constexpr unsigned kCompanyFieldMessage = 6107;
+using logic_compiler::ebin_ids::kMessageCompanyField;
 constexpr char kDefaultCompany[] = "MOX";
 
 // Checked little-endian reads over the archive's bytes.
@@ -353,7 +354,7 @@ bool HasSeveralLinks(const char* path) {
 // The company text (message 6107, "MOX" without it) into field, and its
 // first three characters, padded with zero bytes, into company.
 void LoadCompanyField(CString& field, char (&company)[kCompanyChars]) {
-  if (!logic_compiler::LoadModuleString(kCompanyFieldMessage, field)) field = kDefaultCompany;
+  if (!logic_compiler::LoadModuleString(kMessageCompanyField, field)) field = kDefaultCompany;
   std::memcpy(company, field.GetString(),
               std::min<std::size_t>(kCompanyChars, static_cast<std::size_t>(field.GetLength())));
 }

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "base/ebin_addresstables.h"
+#include "base/ebin_ids.h"
 #include "base/ebin_language.h"
 
 using logic_compiler::InternalError;
@@ -19,7 +20,7 @@ using logic_compiler::kUnitCompileHelper;
 
 namespace {
 
-constexpr unsigned kCompanyFieldMessage = 6107;
+using logic_compiler::ebin_ids::kMessageCompanyField;
 constexpr const char* kDefaultCompany = "MOX";
 constexpr int kCompanyFieldChars = 3;
 constexpr MoxInstrId kGroup6Instruction = 261;
@@ -331,7 +332,7 @@ int EBin_Compile_Helper::AddJumpOrMcr() {
 }
 
 const char* EBin_Compile_Helper::GetCompanyNameField() {
-  if (!logic_compiler::LoadModuleString(kCompanyFieldMessage, m_strCompanyField))
+  if (!logic_compiler::LoadModuleString(kMessageCompanyField, m_strCompanyField))
     m_strCompanyField = kDefaultCompany;
   if (m_strCompanyField.GetLength() != kCompanyFieldChars)
     return InternalError(m_pReporter.get(), static_cast<const char*>(nullptr), __LINE__,

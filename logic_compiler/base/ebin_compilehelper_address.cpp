@@ -8,6 +8,7 @@
 
 #include "base/ebin_addresstables.h"
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_ids.h"
 #include "lumo/gfile.h"
 #include "sorn/hvariable.h"
 #include "sorn/sorn.h"
@@ -45,9 +46,9 @@ int RefusePastAreaEnd(EBin_ErrorReporter* reporter, const _OperandProxy* op, std
     const std::string area = std::string("%") + (letters ? letters : "?");
     const std::string ref = area + std::to_string(ReferenceOf(op));
     CString text;
-    SornFormatError(logic_compiler::kErrReferencePastArea, 0, text, "ssis", ref.c_str(),
+    SornFormatError(logic_compiler::ebin_ids::kErrReferencePastArea, 0, text, "ssis", ref.c_str(),
                     area.c_str(), static_cast<int>(count), unit);
-    reporter->ReportError(logic_compiler::kErrReferencePastArea, text.GetString());
+    reporter->ReportError(logic_compiler::ebin_ids::kErrReferencePastArea, text.GetString());
   }
   return Fail(reporter, __LINE__);
 }
@@ -59,8 +60,8 @@ int RefuseWordForBit(EBin_ErrorReporter* reporter, const _OperandProxy* op) {
     const std::string ref =
         std::string("%") + (letters ? letters : "?") + std::to_string(ReferenceOf(op));
     CString text;
-    SornFormatError(logic_compiler::kErrRegisterForBit, 0, text, "s", ref.c_str());
-    reporter->ReportError(logic_compiler::kErrRegisterForBit, text.GetString());
+    SornFormatError(logic_compiler::ebin_ids::kErrRegisterForBit, 0, text, "s", ref.c_str());
+    reporter->ReportError(logic_compiler::ebin_ids::kErrRegisterForBit, text.GetString());
   }
   return Fail(reporter, __LINE__);
 }
@@ -75,9 +76,9 @@ int RefuseRunPastAreaEnd(EBin_ErrorReporter* reporter, const _OperandProxy* op,
     const std::string ref = area + std::to_string(ReferenceOf(op));
     const std::string end = area + std::to_string(last);
     CString text;
-    SornFormatError(logic_compiler::kErrOperandRunsPastArea, 0, text, "ssssis", ref.c_str(), unit,
-                    end.c_str(), area.c_str(), static_cast<int>(count), unit);
-    reporter->ReportError(logic_compiler::kErrOperandRunsPastArea, text.GetString());
+    SornFormatError(logic_compiler::ebin_ids::kErrOperandRunsPastArea, 0, text, "ssssis",
+                    ref.c_str(), unit, end.c_str(), area.c_str(), static_cast<int>(count), unit);
+    reporter->ReportError(logic_compiler::ebin_ids::kErrOperandRunsPastArea, text.GetString());
   }
   return Fail(reporter, __LINE__);
 }
@@ -87,9 +88,9 @@ int RefuseConstant(EBin_ErrorReporter* reporter, const _OperandProxy* op, bool d
   if (reporter) {
     const std::string constant = std::string(dint ? "DINT#" : "") + std::to_string(op->value);
     CString text;
-    SornFormatError(logic_compiler::kErrConstantTooWide, 0, text, "ss", constant.c_str(),
+    SornFormatError(logic_compiler::ebin_ids::kErrConstantTooWide, 0, text, "ss", constant.c_str(),
                     dint ? "-32768 to 32767" : "-32768 to 65535");
-    reporter->ReportError(logic_compiler::kErrConstantTooWide, text.GetString());
+    reporter->ReportError(logic_compiler::ebin_ids::kErrConstantTooWide, text.GetString());
   }
   return Fail(reporter, __LINE__);
 }
@@ -105,9 +106,9 @@ int RefuseUnalignedBits(EBin_ErrorReporter* reporter, const _OperandProxy* op) {
     const std::string lower = area + std::to_string(below);
     const std::string upper = area + std::to_string(below + 8);
     CString text;
-    SornFormatError(logic_compiler::kErrBitsNotOnByte, 0, text, "sss", ref.c_str(), lower.c_str(),
-                    upper.c_str());
-    reporter->ReportError(logic_compiler::kErrBitsNotOnByte, text.GetString());
+    SornFormatError(logic_compiler::ebin_ids::kErrBitsNotOnByte, 0, text, "sss", ref.c_str(),
+                    lower.c_str(), upper.c_str());
+    reporter->ReportError(logic_compiler::ebin_ids::kErrBitsNotOnByte, text.GetString());
   }
   return Fail(reporter, __LINE__);
 }

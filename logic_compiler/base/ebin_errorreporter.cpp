@@ -15,8 +15,8 @@ namespace {
 constexpr int kConsoleTab = 1;
 // Codes of console lines that carry none.
 constexpr int kNoCode = -1;
-constexpr unsigned kInternalErrorMessage = 8519;
 using logic_compiler::ebin_ids::kErrOutOfMemory;
+using logic_compiler::ebin_ids::kMessageInternalError;
 // Used when message 8519 of the module does not take (int, text).
 constexpr const char* kInternalErrorFallback = "Internal error at line %d of %s.";
 
@@ -84,7 +84,7 @@ void ReportInternalError(EBin_ErrorReporter* reporter, int line, const char* uni
   if (reporter && !reporter->FirstError()) return;
   CString format;
   CString text;
-  if (LoadModuleString(kInternalErrorMessage, format)) {
+  if (LoadModuleString(kMessageInternalError, format)) {
     // The module's text is a format: use it only when it takes our two
     // arguments, else our own.
     const char* used = FormatMatches(format, "is") ? format.GetString() : kInternalErrorFallback;

@@ -41,43 +41,6 @@ class EBIN_EXPORT EBin_ErrorReporter : public CObject {
 
 namespace logic_compiler {
 
-// Numbered refusals of the older family's compile of a user's block (their
-// texts, printf-style, are in the instruction-set library's error table).
-inline constexpr unsigned kErrJumpWithoutLabel = 8290;      // (int label, int label)
-inline constexpr unsigned kErrNoControlBlockSize = 8291;    // (text mnemonic)
-inline constexpr unsigned kErrReferencePastArea = 8292;     // (text ref, text area, int, text unit)
-inline constexpr unsigned kErrRegisterForBit = 8293;        // (text ref)
-inline constexpr unsigned kErrOperandRunsPastArea = 8294;   // (text ref, text unit, text last, ...)
-inline constexpr unsigned kErrConstantTooWide = 8295;       // (text constant, text range)
-inline constexpr unsigned kErrBitsNotOnByte = 8296;         // (text ref, text below, text above)
-inline constexpr unsigned kErrDoIoTwoAreas = 8297;          // no inserts
-inline constexpr unsigned kErrNoEarlierBlockFile = 8298;    // (text file)
-inline constexpr unsigned kErrRungPastRungMap = 8299;       // (int rung)
-inline constexpr unsigned kErrRungLengthChanged = 8300;     // (int rung, text longer/shorter)
-inline constexpr unsigned kErrRungBlockFails = 8301;        // (int rung)
-inline constexpr unsigned kErrRungDiffersFromWhole = 8302;  // (int rung)
-// The operand contract (base/ebin_operandcontract.h): a constant that does
-// not fit its slot, an operand that cannot stand at its slot, an
-// instruction the list compiler cannot compile where it stands (no code of
-// its own, no builder, the other block language), a conversion to IL that
-// finds no label number left for its own labels, DO_IO ends in reverse.
-inline constexpr unsigned kErrConstantDoesNotFit = 8303;   // (text constant, slot, mnemonic, why)
-inline constexpr unsigned kErrOperandCannotStand = 8304;   // (text operand, slot, mnemonic, why)
-inline constexpr unsigned kErrNotCompiledForCpu = 8305;    // (text mnemonic, text why)
-inline constexpr unsigned kErrNoConversionLabel = 8306;    // (int highest, int last)
-inline constexpr unsigned kErrDoIoReversed = 8307;         // (text first, text last)
-inline constexpr unsigned kErrRungHoldsRecord = 8310;       // (int rung, text what)
-inline constexpr unsigned kErrSizeNotAsWritten = 8311;      // (text ref, int, text, int, text)
-inline constexpr unsigned kErrLengthNotConstant = 8312;     // (text ref, text mnemonic)
-inline constexpr unsigned kErrConstantOutOfRange = 8313;    // (text constant, text range)
-inline constexpr unsigned kErrOperandOutOfRange = 8314;     // (text operand, text range)
-inline constexpr unsigned kErrDoIoEndNotLastBit = 8325;     // (text ref, text below, text above)
-// The block text reader's mistakes (the host's text form of a block).
-inline constexpr unsigned kErrTextNotUnderstood = 8320;     // (text problem)
-inline constexpr unsigned kErrUnknownMnemonic = 8321;       // (text mnemonic)
-inline constexpr unsigned kErrOperandNotRead = 8322;        // (text problem)
-inline constexpr unsigned kErrOperandCount = 8323;          // (text problem)
-
 // Source unit names of the internal-error procedure.
 inline constexpr const char* kUnitCompileHelper = "ebin_compilehelper";
 inline constexpr const char* kUnitCompiler = "ebin_compiler";

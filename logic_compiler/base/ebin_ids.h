@@ -488,12 +488,21 @@ inline constexpr unsigned kErrorException = 8279;
 // Messages of the language module: the text a call is named by ("CALL")
 // and the internal error (the line and the source name).
 inline constexpr unsigned kMessageCallText = 7614, kMessageInternalError = 8519;
+// Other texts of the language module: the company field of a block file
+// ("MOX" without it), the size lines of a block file and of an archive, and
+// the names the decompiler gives to labels, comments, subroutines and MCRs
+// a block leaves unnamed.
+inline constexpr unsigned kMessageCompanyField = 6107;
+inline constexpr unsigned kMessageBlockSize = 8534, kMessageArchiveSize = 8536;
+inline constexpr unsigned kMessageDefaultLabel = 7591, kMessageDefaultComment = 7592,
+                          kMessageDefaultSubroutine = 7593, kMessageDefaultMcr = 7610;
 
 // The older family's message numbers a file reports by name (the texts are
 // the message table's; the reporter's own header names those with inserts).
 inline constexpr unsigned kErrorBadRange = 6106;
 inline constexpr unsigned kErrOutOfMemory = 8270;
 inline constexpr unsigned kErrUnrecognisedFile = 8271;
+inline constexpr unsigned kErrBlockTooLarge = 8272;  // (text size, text limit)
 inline constexpr unsigned kErrorIlNotSupported = 8273;
 inline constexpr unsigned kErrorWriteFailed = 8274;
 inline constexpr unsigned kErrException = 8275;
@@ -509,5 +518,42 @@ inline constexpr unsigned kErrInvalidInstruction = 8286;
 inline constexpr unsigned kErrTooFewBooleanInputs = 8287;
 inline constexpr unsigned kErrTemporariesExhausted = 8288;
 inline constexpr unsigned kErrJumpOutOfReach = 8289;
+
+// Numbered refusals of the older family's compile of a user's block (their
+// texts, printf-style, are in the instruction-set library's error table).
+inline constexpr unsigned kErrJumpWithoutLabel = 8290;      // (int label, int label)
+inline constexpr unsigned kErrNoControlBlockSize = 8291;    // (text mnemonic)
+inline constexpr unsigned kErrReferencePastArea = 8292;     // (text ref, text area, int, text unit)
+inline constexpr unsigned kErrRegisterForBit = 8293;        // (text ref)
+inline constexpr unsigned kErrOperandRunsPastArea = 8294;   // (text ref, text unit, text last, ...)
+inline constexpr unsigned kErrConstantTooWide = 8295;       // (text constant, text range)
+inline constexpr unsigned kErrBitsNotOnByte = 8296;         // (text ref, text below, text above)
+inline constexpr unsigned kErrDoIoTwoAreas = 8297;          // no inserts
+inline constexpr unsigned kErrNoEarlierBlockFile = 8298;    // (text file)
+inline constexpr unsigned kErrRungPastRungMap = 8299;       // (int rung)
+inline constexpr unsigned kErrRungLengthChanged = 8300;     // (int rung, text longer/shorter)
+inline constexpr unsigned kErrRungBlockFails = 8301;        // (int rung)
+inline constexpr unsigned kErrRungDiffersFromWhole = 8302;  // (int rung)
+// The operand contract (base/ebin_operandcontract.h): a constant that does
+// not fit its slot, an operand that cannot stand at its slot, an
+// instruction the list compiler cannot compile where it stands (no code of
+// its own, no builder, the other block language), a conversion to IL that
+// finds no label number left for its own labels, DO_IO ends in reverse.
+inline constexpr unsigned kErrConstantDoesNotFit = 8303;  // (text constant, slot, mnemonic, why)
+inline constexpr unsigned kErrOperandCannotStand = 8304;  // (text operand, slot, mnemonic, why)
+inline constexpr unsigned kErrNotCompiledForCpu = 8305;   // (text mnemonic, text why)
+inline constexpr unsigned kErrNoConversionLabel = 8306;   // (int highest, int last)
+inline constexpr unsigned kErrDoIoReversed = 8307;        // (text first, text last)
+inline constexpr unsigned kErrRungHoldsRecord = 8310;     // (int rung, text what)
+inline constexpr unsigned kErrSizeNotAsWritten = 8311;    // (text ref, int, text, int, text)
+inline constexpr unsigned kErrLengthNotConstant = 8312;   // (text ref, text mnemonic)
+inline constexpr unsigned kErrConstantOutOfRange = 8313;  // (text constant, text range)
+inline constexpr unsigned kErrOperandOutOfRange = 8314;   // (text operand, text range)
+inline constexpr unsigned kErrDoIoEndNotLastBit = 8325;   // (text ref, text below, text above)
+// The block text reader's mistakes (the host's text form of a block).
+inline constexpr unsigned kErrTextNotUnderstood = 8320;  // (text problem)
+inline constexpr unsigned kErrUnknownMnemonic = 8321;    // (text mnemonic)
+inline constexpr unsigned kErrOperandNotRead = 8322;     // (text problem)
+inline constexpr unsigned kErrOperandCount = 8323;       // (text problem)
 
 }  // namespace logic_compiler::ebin_ids

@@ -248,9 +248,9 @@ int EBin2_Compiler::CompileFunctionBitOperand(_OperandProxy* operand, std::uint3
                                 ", and the code names references 1 to " +
                                 std::to_string(kMaxReference) + " only";
         CString text;
-        SornFormatError(logic_compiler::kErrOperandOutOfRange, 0, text, "ss", first.c_str(),
-                        why.c_str());
-        m_pReporter->ReportError(logic_compiler::kErrOperandOutOfRange, text.GetString());
+        SornFormatError(logic_compiler::ebin_ids::kErrOperandOutOfRange, 0, text, "ss",
+                        first.c_str(), why.c_str());
+        m_pReporter->ReportError(logic_compiler::ebin_ids::kErrOperandOutOfRange, text.GetString());
       }
       return InternalError(__LINE__);
     }

@@ -1,13 +1,13 @@
 // ebin_compiler_blockfile.cpp - the block-file preamble, block header and
 // rung-map ("nob") writers of EBin_Compiler, shared by both generations.
 // Layer: library (logic_compiler), internal.
-#include "codegen/ebin_compiler.h"
-
 #include <array>
 #include <cstring>
 #include <string>
 
+#include "base/ebin_ids.h"
 #include "base/ebin_language.h"
+#include "codegen/ebin_compiler.h"
 #include "lumo/gfile.h"
 #include "sorn/sorn.h"
 
@@ -16,9 +16,9 @@ namespace {
 using namespace logic_compiler::blockfile;
 
 constexpr std::uint32_t kNoPlcType = 0xFFFFFFFF;
-constexpr std::uint32_t kErrorWriteFailed = 8274;
-constexpr std::uint32_t kErrorTooLarge = 8272;
-constexpr unsigned kMessageSizeSummary = 8534;
+using logic_compiler::ebin_ids::kErrBlockTooLarge;
+using logic_compiler::ebin_ids::kErrorWriteFailed;
+using logic_compiler::ebin_ids::kMessageBlockSize;
 constexpr const char* kSizeSummaryFallback = "Block size: %d bytes";
 constexpr std::uint8_t kPreambleType = kBlockMain;  // replaced at finalisation
 // The header keeps the size of an LD or IL block (code and header) in 16
@@ -41,8 +41,8 @@ bool CopyMagic(std::uint8_t* dst) {
 void ReportTooLarge(EBin_ErrorReporter* reporter, std::uint64_t total, const std::string& limit) {
   if (!reporter) return;
   CString text;
-  SornFormatError(kErrorTooLarge, 0, text, "ss", std::to_string(total).c_str(), limit.c_str());
-  reporter->ReportError(kErrorTooLarge, text.GetString());
+  SornFormatError(kErrBlockTooLarge, 0, text, "ss", std::to_string(total).c_str(), limit.c_str());
+  reporter->ReportError(kErrBlockTooLarge, text.GetString());
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ int EBin_Compiler::FinalizeBlockHeader(std::uint32_t maxFileSize) {
   if (program) {
     // Shown before the size test, so an oversized block still shows its size.
     const CString text = logic_compiler::FormatModuleMessage(
-        kMessageSizeSummary, kSizeSummaryFallback, "i", static_cast<int>(total));
+        kMessageBlockSize, kSizeSummaryFallback, "i", static_cast<int>(total));
     if (m_pReporter) m_pReporter->PostMessageA(text.GetString());
   }
   const std::string cpuLimit =

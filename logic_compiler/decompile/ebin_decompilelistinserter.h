@@ -91,6 +91,16 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   // ---- dispatch and tail (ebin_decompilelistinserter_dispatch.cpp) -------
   int CreateInstruction(_InstructionProxy* proxy);
   int CreateILComplexInstruction(_InstructionProxy* proxy);
+  // The dispatch table both forms read: the builders of a proxy rule for
+  // its IL form (an IL complex instruction) and for its normal form, either
+  // absent (nullptr); BuildersOf gives the row of a rule, or nullptr.
+  struct RuleBuilders {
+    using Builder = int (EBin_DecompileListInserter::*)(_InstructionProxy*);
+    int rule;
+    Builder il;
+    Builder normal;
+  };
+  static const RuleBuilders* BuildersOf(int rule);
   EInstruction* NewInstructionAndAddToList(_InstructionProxy* proxy);
   int CreateTimerCounterInstruction(_InstructionProxy* proxy);
   // Generation-2 ladder timer and counter, and the always-on AND after them.
@@ -161,6 +171,8 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
 
   // ---- normal builders (ebin_decompilelistinserter_normal.cpp) -----------
   int CreateNormalInstruction(_InstructionProxy* proxy);
+  int RefuseHintOutsideIl(_InstructionProxy* proxy);
+  int CreateKvtc2JumpNInstruction(_InstructionProxy* proxy);
   // Reports an instruction this decompiler does not take back (the run
   // then fails) and passes over it: 1, or 0 when out of memory.
   int ReportNotDealtWith(_InstructionProxy* proxy);

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "base/ebin_ids.h"
+#include "base/ebin_ruletable.h"
 #include "decompile/ebin_decompilelistinserter.h"
 #include "decompile/ebin_decompiler.h"
 
@@ -17,21 +18,34 @@ namespace {
 using logic_compiler::ebin_ids::kErrOutOfMemory;
 constexpr BYTE kLanguageIL = 2;
 
+using logic_compiler::ebin_ids::kRuleArrayMove;
+using logic_compiler::ebin_ids::kRuleArrayMoveBool;
+using logic_compiler::ebin_ids::kRuleArrayMoveBytes;
 using logic_compiler::ebin_ids::kRuleBitMask;
 using logic_compiler::ebin_ids::kRuleBitSequencer;
 using logic_compiler::ebin_ids::kRuleBitTest;
 using logic_compiler::ebin_ids::kRuleBlending;
+using logic_compiler::ebin_ids::kRuleBlockClear;
 using logic_compiler::ebin_ids::kRuleBlockMoveDint;
 using logic_compiler::ebin_ids::kRuleBlockMoveDword;
+using logic_compiler::ebin_ids::kRuleBlockMoveInt;
+using logic_compiler::ebin_ids::kRuleBlockMoveReal;
+using logic_compiler::ebin_ids::kRuleCall;
+using logic_compiler::ebin_ids::kRuleCoil;
+using logic_compiler::ebin_ids::kRuleComment;
 using logic_compiler::ebin_ids::kRuleCommRequest;
+using logic_compiler::ebin_ids::kRuleContact;
 using logic_compiler::ebin_ids::kRuleDintCompare;
 using logic_compiler::ebin_ids::kRuleDintMulDiv;
 using logic_compiler::ebin_ids::kRuleDintOneInOneOut;
 using logic_compiler::ebin_ids::kRuleDintRange;
 using logic_compiler::ebin_ids::kRuleDintSearch;
 using logic_compiler::ebin_ids::kRuleDintTwoInOneOut;
+using logic_compiler::ebin_ids::kRuleDoIo;
 using logic_compiler::ebin_ids::kRuleDrum;
+using logic_compiler::ebin_ids::kRuleEndMcr;
 using logic_compiler::ebin_ids::kRuleFindHome;
+using logic_compiler::ebin_ids::kRuleFixedBit;
 using logic_compiler::ebin_ids::kRuleGoHome;
 using logic_compiler::ebin_ids::kRuleHint;
 using logic_compiler::ebin_ids::kRuleIntCompare;
@@ -40,9 +54,15 @@ using logic_compiler::ebin_ids::kRuleIntThreeIn;
 using logic_compiler::ebin_ids::kRuleIntToBcd;
 using logic_compiler::ebin_ids::kRuleIntTwoInOneOut;
 using logic_compiler::ebin_ids::kRuleJogging;
+using logic_compiler::ebin_ids::kRuleJump;
+using logic_compiler::ebin_ids::kRuleKvtc2ArrayMove;
+using logic_compiler::ebin_ids::kRuleKvtc2ArrayMoveBool;
+using logic_compiler::ebin_ids::kRuleKvtc2ArrayMoveBytes;
 using logic_compiler::ebin_ids::kRuleKvtc2BitMask;
 using logic_compiler::ebin_ids::kRuleKvtc2BitSequencer;
 using logic_compiler::ebin_ids::kRuleKvtc2BitTest;
+using logic_compiler::ebin_ids::kRuleKvtc2BlockMoveInt;
+using logic_compiler::ebin_ids::kRuleKvtc2Call;
 using logic_compiler::ebin_ids::kRuleKvtc2CommRequest;
 using logic_compiler::ebin_ids::kRuleKvtc2Counter;
 using logic_compiler::ebin_ids::kRuleKvtc2DintCompare;
@@ -50,27 +70,41 @@ using logic_compiler::ebin_ids::kRuleKvtc2DintOneInOneOut;
 using logic_compiler::ebin_ids::kRuleKvtc2DintRange;
 using logic_compiler::ebin_ids::kRuleKvtc2DintSearch;
 using logic_compiler::ebin_ids::kRuleKvtc2DintTwoInOneOut;
+using logic_compiler::ebin_ids::kRuleKvtc2DoIo;
 using logic_compiler::ebin_ids::kRuleKvtc2Hint;
 using logic_compiler::ebin_ids::kRuleKvtc2IntCompare;
+using logic_compiler::ebin_ids::kRuleKvtc2IntLengthNoOut;
 using logic_compiler::ebin_ids::kRuleKvtc2IntOneInLength;
 using logic_compiler::ebin_ids::kRuleKvtc2IntOneInOneOut;
 using logic_compiler::ebin_ids::kRuleKvtc2IntThreeIn;
 using logic_compiler::ebin_ids::kRuleKvtc2IntTwoInOneOut;
+using logic_compiler::ebin_ids::kRuleKvtc2Jump;
+using logic_compiler::ebin_ids::kRuleKvtc2JumpN;
+using logic_compiler::ebin_ids::kRuleKvtc2Label;
+using logic_compiler::ebin_ids::kRuleKvtc2LabelN;
 using logic_compiler::ebin_ids::kRuleKvtc2MaskCompare;
+using logic_compiler::ebin_ids::kRuleKvtc2MoveBool;
+using logic_compiler::ebin_ids::kRuleKvtc2NonNestedMcr;
+using logic_compiler::ebin_ids::kRuleKvtc2NumberedMcr;
 using logic_compiler::ebin_ids::kRuleKvtc2Pid;
 using logic_compiler::ebin_ids::kRuleKvtc2SearchByte;
 using logic_compiler::ebin_ids::kRuleKvtc2SearchWord;
+using logic_compiler::ebin_ids::kRuleKvtc2ServiceRequest;
 using logic_compiler::ebin_ids::kRuleKvtc2Shift;
 using logic_compiler::ebin_ids::kRuleKvtc2ShiftRegisterBit;
 using logic_compiler::ebin_ids::kRuleKvtc2ShiftRegisterWord;
 using logic_compiler::ebin_ids::kRuleKvtc2Timer;
+using logic_compiler::ebin_ids::kRuleLabel;
 using logic_compiler::ebin_ids::kRuleMaskCompare;
+using logic_compiler::ebin_ids::kRuleMcr;
 using logic_compiler::ebin_ids::kRuleModbusTcp;
+using logic_compiler::ebin_ids::kRuleMoveBool;
 using logic_compiler::ebin_ids::kRuleMoveDintLength;
 using logic_compiler::ebin_ids::kRuleMoveDwordLength;
 using logic_compiler::ebin_ids::kRuleMoveOne;
 using logic_compiler::ebin_ids::kRuleMoveRealLength;
 using logic_compiler::ebin_ids::kRuleMoveWordLength;
+using logic_compiler::ebin_ids::kRuleNoOperands;
 using logic_compiler::ebin_ids::kRulePid;
 using logic_compiler::ebin_ids::kRuleRealCompare;
 using logic_compiler::ebin_ids::kRuleRealOneInOneOut;
@@ -80,11 +114,13 @@ using logic_compiler::ebin_ids::kRuleScale;
 using logic_compiler::ebin_ids::kRuleSearchByte;
 using logic_compiler::ebin_ids::kRuleSearchWord;
 using logic_compiler::ebin_ids::kRuleSequenceRecord;
+using logic_compiler::ebin_ids::kRuleServiceRequest;
 using logic_compiler::ebin_ids::kRuleShift;
 using logic_compiler::ebin_ids::kRuleShiftRegisterBit;
 using logic_compiler::ebin_ids::kRuleShiftRegisterWord;
 using logic_compiler::ebin_ids::kRuleStopMotion;
 using logic_compiler::ebin_ids::kRuleTimerCounter;
+using logic_compiler::ebin_ids::kRuleTransitionCoil;
 using logic_compiler::ebin_ids::kRuleTypedTimerCounter;
 
 enum JoinForm { kJoinReal = 0, kJoinDint = 1, kJoinDword = 2 };
@@ -119,6 +155,125 @@ int EBin_DecompileListInserter::CreateInstruction(_InstructionProxy* proxy) {
   return result ? 1 : 0;
 }
 
+// 104 proxy rules in rising order, read by both dispatches (IL form, normal
+// form). Long as a table is: one row a rule, no logic between them.
+const EBin_DecompileListInserter::RuleBuilders* EBin_DecompileListInserter::BuildersOf(int rule) {
+  using D = EBin_DecompileListInserter;
+  static constexpr RuleBuilders kBuilders[] = {
+      {kRuleKvtc2ArrayMove, nullptr, &D::CreateArrayMoveInstruction},
+      {kRuleKvtc2ArrayMoveBool, nullptr, &D::CreateArrayMoveInstruction},
+      {kRuleKvtc2ArrayMoveBytes, nullptr, &D::CreateArrayMoveByteInstruction},
+      {kRuleKvtc2BlockMoveInt, nullptr, &D::CreateKvtc2IntegerBlockMoveInstruction},
+      {kRuleKvtc2Call, nullptr, &D::CreateSingleIndexControlInstruction},
+      {kRuleJump, nullptr, &D::CreateSingleIndexControlInstruction},
+      {kRuleKvtc2CommRequest, &D::CreateCommRequestInstruction, &D::CreateInt3InInstruction},
+      {kRuleKvtc2Counter, &D::CreateKvtc2LdCounterInstruction, nullptr},
+      {kRuleKvtc2DoIo, nullptr, &D::CreateKvtc3DoIoInstruction},
+      {kRuleKvtc2Hint, &D::CreateHint, nullptr},
+      {kRuleKvtc2IntCompare, &D::CreateInt2In0OutInstruction, nullptr},
+      {kRuleKvtc2IntThreeIn, &D::CreateInt3InInstruction, nullptr},
+      {kRuleKvtc2DintSearch, &D::CreateKvtc2DintSearchInstruction, nullptr},
+      {kRuleKvtc2SearchWord, &D::CreateInt4In1OutInstruction, nullptr},
+      {kRuleKvtc2SearchByte, &D::CreateByte4In1OutInstruction, nullptr},
+      {kRuleKvtc2DintRange, &D::CreateKvtc2Dint3InInstruction, nullptr},
+      {kRuleKvtc2BitTest, &D::CreateInt3InInstruction, nullptr},
+      {kRuleKvtc2BitSequencer, &D::CreateBitSequencerInstruction, nullptr},
+      {kRuleKvtc2BitMask, &D::CreateInt3In1OutInstruction, nullptr},
+      {kRuleKvtc2DintCompare, &D::CreateKvtc2Dint2InInstruction, nullptr},
+      {kRuleKvtc2MaskCompare, &D::CreateKvtc2MaskCompareInstruction, nullptr},
+      {kRuleKvtc2IntTwoInOneOut, &D::CreateInt2In1OutInstruction, nullptr},
+      {kRuleKvtc2DintTwoInOneOut, &D::CreateKvtc2Dint2In1OutInstruction, nullptr},
+      {kRuleKvtc2IntLengthNoOut, nullptr, &D::CreateInt2In0OutInstruction},
+      {kRuleKvtc2IntOneInLength, &D::CreateInt1InLen1OutInstruction,
+       &D::CreateInt2In1OutInstruction},
+      {kRuleKvtc2MoveBool, nullptr, &D::CreateMoveBoolInstruction},
+      {kRuleKvtc2Shift, &D::CreateInt3In1OutInstruction, nullptr},
+      {kRuleKvtc2IntOneInOneOut, &D::CreateInt1In1OutInstruction, nullptr},
+      {kRuleKvtc2DintOneInOneOut, &D::CreateKvtc2Dint1In1OutInstruction, nullptr},
+      {kRuleKvtc2Jump, nullptr, &D::CreateSingleIndexControlInstruction},
+      {kRuleKvtc2JumpN, nullptr, &D::CreateKvtc2JumpNInstruction},
+      {kRuleKvtc2Label, nullptr, &D::CreateSingleIndexControlInstruction},
+      {kRuleKvtc2LabelN, nullptr, &D::CreateSingleIndexControlInstruction},
+      {kRuleKvtc2NumberedMcr, nullptr, &D::CreateSingleIndexControlInstruction},
+      {kRuleKvtc2NonNestedMcr, nullptr, &D::CreateSingleIndexControlInstruction},
+      {kRuleKvtc2Pid, &D::CreateLdPidInstruction, nullptr},
+      {kRuleKvtc2ShiftRegisterBit, &D::CreateKvtc2LdShiftRegisterBitInstruction, nullptr},
+      {kRuleKvtc2ShiftRegisterWord, &D::CreateLdShiftRegisterWordInstruction, nullptr},
+      {kRuleKvtc2ServiceRequest, nullptr, &D::CreateServiceRequestInstruction},
+      {kRuleKvtc2Timer, &D::CreateKvtc2LdTimerInstruction, &D::CreateKvtc2LdTimerInstruction},
+      {kRuleArrayMove, nullptr, &D::CreateArrayMoveInstruction},
+      {kRuleArrayMoveBool, nullptr, &D::CreateArrayMoveInstruction},
+      {kRuleArrayMoveBytes, nullptr, &D::CreateArrayMoveByteInstruction},
+      {kRuleBlockMoveInt, nullptr, &D::CreateIntegerBlockMoveInstruction},
+      {kRuleBlockMoveReal, nullptr, &D::CreateRealBlockMoveInstruction},
+      {kRuleLabel, nullptr, &D::CreateSingleIndexControlInstruction},
+      {kRuleMcr, nullptr, &D::CreateSingleIndexControlInstruction},
+      {kRuleCommRequest, &D::CreateCommRequestInstruction, &D::CreateInt3InInstruction},
+      {kRuleTimerCounter, &D::CreateTimerCounterInstruction, &D::CreateTimerCounterInstruction},
+      {kRuleDoIo, nullptr, &D::CreateKvtc3DoIoInstruction},
+      {kRuleDrum, &D::CreateSarnLdDrumInstruction, nullptr},
+      {kRuleFixedBit, nullptr, &D::CreateBooleanFixedBit},
+      {kRuleHint, &D::CreateHint, &D::RefuseHintOutsideIl},
+      {kRuleContact, nullptr, &D::CreateBooleanContact},
+      {kRuleIntCompare, &D::CreateInt2In0OutInstruction, nullptr},
+      {kRuleIntThreeIn, &D::CreateInt3InInstruction, nullptr},
+      {kRuleDintSearch, &D::CreateDintSearchInstruction, nullptr},
+      {kRuleSearchWord, &D::CreateInt4In1OutInstruction, &D::CreateSearch16Instruction},
+      {kRuleSearchByte, &D::CreateByte4In1OutInstruction, nullptr},
+      {kRuleDintRange, &D::CreateDint3InInstruction, nullptr},
+      {kRuleBitTest, &D::CreateInt3InInstruction, nullptr},
+      {kRuleBitSequencer, &D::CreateBitSequencerInstruction, nullptr},
+      {kRuleBitMask, &D::CreateInt3In1OutInstruction, nullptr},
+      {kRuleRealCompare, &D::CreateReal2In0OutInstruction, nullptr},
+      {kRuleDintCompare, &D::CreateDint2InInstruction, nullptr},
+      {kRuleMaskCompare, &D::CreateMaskCompareInstruction, &D::CreateMaskCompareInstruction},
+      {kRuleIntTwoInOneOut, &D::CreateInt2In1OutInstruction, nullptr},
+      {kRuleDintMulDiv, &D::CreateDintMulDivMovInstruction, nullptr},
+      {kRuleRealTwoInOneOut, &D::CreateReal2In1OutInstruction, nullptr},
+      {kRuleDintTwoInOneOut, &D::CreateDint2In1OutInstruction, nullptr},
+      {kRuleMoveWordLength, &D::CreateInt1InLen1OutInstruction, &D::CreateInt2In1OutInstruction},
+      {kRuleMoveOne, &D::CreateMovenInstruction, nullptr},
+      {kRuleBlockClear, nullptr, &D::CreateInt2In0OutInstruction},
+      {kRuleIntOneInLength, &D::CreateInt1InLen1OutInstruction, nullptr},
+      {kRuleMoveBool, nullptr, &D::CreateMoveBoolInstruction},
+      {kRuleShift, &D::CreateInt3In1OutInstruction, nullptr},
+      {kRuleIntToBcd, &D::CreateInt1In1OutInstruction, nullptr},
+      {kRuleDintOneInOneOut, &D::CreateDint1In1OutInstruction, nullptr},
+      {kRuleRealOneInOneOut, &D::CreateReal1In1OutInstruction, nullptr},
+      {kRuleEndMcr, nullptr, &D::CreateSingleIndexControlInstruction},
+      {kRuleCall, nullptr, &D::CreateSingleIndexControlInstruction},
+      {kRuleRealToInt, &D::CreateRealIn16BitOutInstruction, nullptr},
+      {kRuleMoveRealLength, &D::CreateReal1InLen1OutInstruction, &D::CreateMoveRealInstruction},
+      {kRuleComment, nullptr, &D::CreateSingleIndexControlInstruction},
+      {kRuleNoOperands, nullptr, &D::CreateInstructionWithNoOperands},
+      {kRuleCoil, nullptr, &D::CreateBooleanCoil},
+      {kRuleTransitionCoil, nullptr, &D::CreateBooleanTransitionCoil},
+      {kRulePid, &D::CreateLdPidInstruction, nullptr},
+      {kRuleScale, &D::CreateSarnLdScaleInstruction, nullptr},
+      {kRuleSequenceRecord, &D::CreateSeqEventRecordInstruction, nullptr},
+      {kRuleShiftRegisterBit, &D::CreateLdShiftRegisterBitInstruction, nullptr},
+      {kRuleShiftRegisterWord, &D::CreateLdShiftRegisterWordInstruction, nullptr},
+      {kRuleServiceRequest, nullptr, &D::CreateServiceRequestInstruction},
+      {kRuleTypedTimerCounter, &D::CreateTimerCounterInstruction,
+       &D::CreateTimerCounterInstruction},
+      {kRuleBlockMoveDint, &D::CreateDIntBlockMoveInstruction, &D::CreateDIntBlockMoveInstruction},
+      {kRuleBlockMoveDword, &D::CreateDWordBlockMoveInstruction,
+       &D::CreateDWordBlockMoveInstruction},
+      {kRuleMoveDintLength, &D::CreateDINT1InLen1OutInstruction,
+       &D::CreateDINT1InLen1OutInstruction},
+      {kRuleMoveDwordLength, &D::CreateDWORD1InLen1OutInstruction,
+       &D::CreateDWORD1InLen1OutInstruction},
+      {kRuleFindHome, &D::CreateFindHomeInstruction, &D::CreateFindHomeInstruction},
+      {kRuleGoHome, &D::CreateGoHomeInstruction, &D::CreateGoHomeInstruction},
+      {kRuleBlending, &D::CreateBlendingInstruction, &D::CreateBlendingInstruction},
+      {kRuleJogging, &D::CreateJoggingInstruction, &D::CreateJoggingInstruction},
+      {kRuleStopMotion, &D::CreateStopMotionInstruction, &D::CreateStopMotionInstruction},
+      {kRuleModbusTcp, &D::CreateModbusTCPRWInstruction, &D::CreateModbusTCPRWInstruction},
+  };
+  static_assert(logic_compiler::RuleTableSorted(kBuilders), "rules in rising order, each once");
+  return logic_compiler::FindRule(kBuilders, rule);
+}
+
 int EBin_DecompileListInserter::CreateILComplexInstruction(_InstructionProxy* proxy) {
   if (!proxy || !proxy->definition) return InternalError(__LINE__);
   const int rule = proxy->definition->GetProxyRule();
@@ -139,131 +294,11 @@ int EBin_DecompileListInserter::CreateILComplexInstruction(_InstructionProxy* pr
         break;
     }
   }
-  switch (rule) {
-    case kRuleKvtc2Counter:
-      return CreateKvtc2LdCounterInstruction(proxy);
-    case kRuleKvtc2CommRequest:
-    case kRuleCommRequest:
-      return CreateCommRequestInstruction(proxy);
-    case kRuleKvtc2BitSequencer:
-    case kRuleBitSequencer:
-      return CreateBitSequencerInstruction(proxy);
-    case kRuleKvtc2Pid:
-    case kRulePid:
-      return CreateLdPidInstruction(proxy);
-    case kRuleKvtc2ShiftRegisterBit:
-      return CreateKvtc2LdShiftRegisterBitInstruction(proxy);
-    case kRuleKvtc2ShiftRegisterWord:
-    case kRuleShiftRegisterWord:
-      return CreateLdShiftRegisterWordInstruction(proxy);
-    case kRuleDrum:
-      return CreateSarnLdDrumInstruction(proxy);
-    case kRuleScale:
-      return CreateSarnLdScaleInstruction(proxy);
-    case kRuleSequenceRecord:
-      return CreateSeqEventRecordInstruction(proxy);
-    case kRuleShiftRegisterBit:
-      return CreateLdShiftRegisterBitInstruction(proxy);
-    case kRuleKvtc2Hint:
-    case kRuleHint:
-      return CreateHint(proxy);
-    case kRuleKvtc2Timer:
-      return CreateKvtc2LdTimerInstruction(proxy);
-    case kRuleKvtc2IntCompare:
-    case kRuleIntCompare:
-      return CreateInt2In0OutInstruction(proxy);
-    case kRuleKvtc2IntThreeIn:
-    case kRuleKvtc2BitTest:
-    case kRuleIntThreeIn:
-    case kRuleBitTest:
-      return CreateInt3InInstruction(proxy);
-    case kRuleKvtc2DintSearch:
-      return CreateKvtc2DintSearchInstruction(proxy);
-    case kRuleKvtc2SearchWord:
-    case kRuleSearchWord:
-      return CreateInt4In1OutInstruction(proxy);
-    case kRuleKvtc2SearchByte:
-    case kRuleSearchByte:
-      return CreateByte4In1OutInstruction(proxy);
-    case kRuleKvtc2DintRange:
-      return CreateKvtc2Dint3InInstruction(proxy);
-    case kRuleKvtc2BitMask:
-    case kRuleKvtc2Shift:
-    case kRuleBitMask:
-    case kRuleShift:
-      return CreateInt3In1OutInstruction(proxy);
-    case kRuleKvtc2DintCompare:
-      return CreateKvtc2Dint2InInstruction(proxy);
-    case kRuleKvtc2MaskCompare:
-      return CreateKvtc2MaskCompareInstruction(proxy);
-    case kRuleKvtc2IntTwoInOneOut:
-    case kRuleIntTwoInOneOut:
-      return CreateInt2In1OutInstruction(proxy);
-    case kRuleKvtc2DintTwoInOneOut:
-      return CreateKvtc2Dint2In1OutInstruction(proxy);
-    case kRuleKvtc2IntOneInLength:
-    case kRuleMoveWordLength:
-    case kRuleIntOneInLength:
-      return CreateInt1InLen1OutInstruction(proxy);
-    case kRuleKvtc2IntOneInOneOut:
-    case kRuleIntToBcd:
-      return CreateInt1In1OutInstruction(proxy);
-    case kRuleKvtc2DintOneInOneOut:
-      return CreateKvtc2Dint1In1OutInstruction(proxy);
-    case kRuleTimerCounter:
-    case kRuleTypedTimerCounter:
-      return CreateTimerCounterInstruction(proxy);
-    case kRuleDintSearch:
-      return CreateDintSearchInstruction(proxy);
-    case kRuleDintRange:
-      return CreateDint3InInstruction(proxy);
-    case kRuleRealCompare:
-      return CreateReal2In0OutInstruction(proxy);
-    case kRuleDintCompare:
-      return CreateDint2InInstruction(proxy);
-    case kRuleMaskCompare:
-      return CreateMaskCompareInstruction(proxy);
-    case kRuleDintMulDiv:
-      return CreateDintMulDivMovInstruction(proxy);
-    case kRuleRealTwoInOneOut:
-      return CreateReal2In1OutInstruction(proxy);
-    case kRuleDintTwoInOneOut:
-      return CreateDint2In1OutInstruction(proxy);
-    case kRuleMoveOne:
-      return CreateMovenInstruction(proxy);
-    case kRuleDintOneInOneOut:
-      return CreateDint1In1OutInstruction(proxy);
-    case kRuleRealOneInOneOut:
-      return CreateReal1In1OutInstruction(proxy);
-    case kRuleRealToInt:
-      return CreateRealIn16BitOutInstruction(proxy);
-    case kRuleMoveRealLength:
-      return CreateReal1InLen1OutInstruction(proxy);
-    case kRuleBlockMoveDint:
-      return CreateDIntBlockMoveInstruction(proxy);
-    case kRuleBlockMoveDword:
-      return CreateDWordBlockMoveInstruction(proxy);
-    case kRuleMoveDintLength:
-      return CreateDINT1InLen1OutInstruction(proxy);
-    case kRuleMoveDwordLength:
-      return CreateDWORD1InLen1OutInstruction(proxy);
-    case kRuleFindHome:
-      return CreateFindHomeInstruction(proxy);
-    case kRuleGoHome:
-      return CreateGoHomeInstruction(proxy);
-    case kRuleBlending:
-      return CreateBlendingInstruction(proxy);
-    case kRuleJogging:
-      return CreateJoggingInstruction(proxy);
-    case kRuleStopMotion:
-      return CreateStopMotionInstruction(proxy);
-    case kRuleModbusTcp:
-      return CreateModbusTCPRWInstruction(proxy);
-    default:
-      // Rules outside the table, and the IL forms of functions this
-      // decompiler does not rebuild yet: refused, never a wrong list.
-      return InternalError(__LINE__);
-  }
+  const RuleBuilders* row = BuildersOf(rule);
+  // Rules outside the table, and the IL forms of functions this
+  // decompiler does not rebuild yet: refused, never a wrong list.
+  if (!row || !row->il) return InternalError(__LINE__);
+  return (this->*row->il)(proxy);
 }
 
 EInstruction* EBin_DecompileListInserter::NewInstructionAndAddToList(_InstructionProxy* proxy) {

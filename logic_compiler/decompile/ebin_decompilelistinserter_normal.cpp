@@ -25,169 +25,33 @@ using logic_compiler::ebin_ids::kIdEndSubroutine;
 bool IsBlockEnd(MoxInstrId id) { return id == kIdEndMain || id == kIdEndSubroutine; }
 using logic_compiler::ebin_ids::kIdNop;
 // MOVEN: the decoded ids (the one-word moves) and what they become.
+using logic_compiler::ebin_ids::kIdMoveInteger;
 using logic_compiler::ebin_ids::kIdMoveOneInteger;
 using logic_compiler::ebin_ids::kIdMoveOneWord;
-using logic_compiler::ebin_ids::kIdMoveInteger;
 using logic_compiler::ebin_ids::kIdMoveWord;
-using logic_compiler::ebin_ids::kRuleArrayMove;
-using logic_compiler::ebin_ids::kRuleArrayMoveBool;
-using logic_compiler::ebin_ids::kRuleArrayMoveBytes;
-using logic_compiler::ebin_ids::kRuleBlending;
-using logic_compiler::ebin_ids::kRuleBlockClear;
-using logic_compiler::ebin_ids::kRuleBlockMoveDint;
-using logic_compiler::ebin_ids::kRuleBlockMoveDword;
-using logic_compiler::ebin_ids::kRuleBlockMoveInt;
-using logic_compiler::ebin_ids::kRuleBlockMoveReal;
-using logic_compiler::ebin_ids::kRuleCall;
-using logic_compiler::ebin_ids::kRuleCoil;
-using logic_compiler::ebin_ids::kRuleCommRequest;
-using logic_compiler::ebin_ids::kRuleComment;
-using logic_compiler::ebin_ids::kRuleContact;
-using logic_compiler::ebin_ids::kRuleDoIo;
-using logic_compiler::ebin_ids::kRuleEndMcr;
-using logic_compiler::ebin_ids::kRuleFindHome;
-using logic_compiler::ebin_ids::kRuleFixedBit;
-using logic_compiler::ebin_ids::kRuleGoHome;
-using logic_compiler::ebin_ids::kRuleHint;
-using logic_compiler::ebin_ids::kRuleJogging;
-using logic_compiler::ebin_ids::kRuleJump;
-using logic_compiler::ebin_ids::kRuleKvtc2ArrayMove;
-using logic_compiler::ebin_ids::kRuleKvtc2ArrayMoveBool;
-using logic_compiler::ebin_ids::kRuleKvtc2ArrayMoveBytes;
-using logic_compiler::ebin_ids::kRuleKvtc2BlockMoveInt;
-using logic_compiler::ebin_ids::kRuleKvtc2Call;
-using logic_compiler::ebin_ids::kRuleKvtc2CommRequest;
-using logic_compiler::ebin_ids::kRuleKvtc2DoIo;
-using logic_compiler::ebin_ids::kRuleKvtc2IntLengthNoOut;
-using logic_compiler::ebin_ids::kRuleKvtc2IntOneInLength;
-using logic_compiler::ebin_ids::kRuleKvtc2Jump;
 using logic_compiler::ebin_ids::kRuleKvtc2JumpN;
-using logic_compiler::ebin_ids::kRuleKvtc2Label;
-using logic_compiler::ebin_ids::kRuleKvtc2LabelN;
-using logic_compiler::ebin_ids::kRuleKvtc2MoveBool;
-using logic_compiler::ebin_ids::kRuleKvtc2NonNestedMcr;
-using logic_compiler::ebin_ids::kRuleKvtc2NumberedMcr;
-using logic_compiler::ebin_ids::kRuleKvtc2ServiceRequest;
-using logic_compiler::ebin_ids::kRuleKvtc2Timer;
-using logic_compiler::ebin_ids::kRuleLabel;
-using logic_compiler::ebin_ids::kRuleMaskCompare;
-using logic_compiler::ebin_ids::kRuleMcr;
-using logic_compiler::ebin_ids::kRuleModbusTcp;
-using logic_compiler::ebin_ids::kRuleMoveBool;
-using logic_compiler::ebin_ids::kRuleMoveDintLength;
-using logic_compiler::ebin_ids::kRuleMoveDwordLength;
-using logic_compiler::ebin_ids::kRuleMoveRealLength;
-using logic_compiler::ebin_ids::kRuleMoveWordLength;
-using logic_compiler::ebin_ids::kRuleNoOperands;
-using logic_compiler::ebin_ids::kRuleSearchWord;
-using logic_compiler::ebin_ids::kRuleServiceRequest;
-using logic_compiler::ebin_ids::kRuleStopMotion;
-using logic_compiler::ebin_ids::kRuleTimerCounter;
-using logic_compiler::ebin_ids::kRuleTransitionCoil;
-using logic_compiler::ebin_ids::kRuleTypedTimerCounter;
 
 }  // namespace
 
 int EBin_DecompileListInserter::CreateNormalInstruction(_InstructionProxy* proxy) {
   if (!proxy || !proxy->definition) return InternalError(__LINE__);
-  const int rule = proxy->definition->GetProxyRule();
-  switch (rule) {
-    case kRuleKvtc2BlockMoveInt:
-      return CreateKvtc2IntegerBlockMoveInstruction(proxy);
-    case kRuleKvtc2Call:
-    case kRuleJump:
-    case kRuleKvtc2Jump:
-    case kRuleKvtc2Label:
-    case kRuleKvtc2LabelN:
-    case kRuleKvtc2NumberedMcr:
-    case kRuleKvtc2NonNestedMcr:
-    case kRuleLabel:
-    case kRuleMcr:
-    case kRuleEndMcr:
-    case kRuleCall:
-    case kRuleComment:
-      return CreateSingleIndexControlInstruction(proxy);
-    case kRuleKvtc2MoveBool:
-    case kRuleMoveBool:
-      return CreateMoveBoolInstruction(proxy);
-    case kRuleKvtc2JumpN:
-      return proxy->operandCount >= 1 ? CreateSingleIndexControlInstruction(proxy)
-                                      : CreateInstructionWithNoOperands(proxy);
-    case kRuleBlockMoveInt:
-      return CreateIntegerBlockMoveInstruction(proxy);
-    case kRuleBlockMoveReal:
-      return CreateRealBlockMoveInstruction(proxy);
-    case kRuleTimerCounter:
-    case kRuleTypedTimerCounter:
-      return CreateTimerCounterInstruction(proxy);
-    case kRuleFixedBit:
-      return CreateBooleanFixedBit(proxy);
-    case kRuleHint:
-      return InternalError(__LINE__);
-    case kRuleContact:
-      return CreateBooleanContact(proxy);
-    case kRuleMaskCompare:
-      return CreateMaskCompareInstruction(proxy);
-    case kRuleMoveRealLength:
-      return CreateMoveRealInstruction(proxy);
-    case kRuleNoOperands:
-      return CreateInstructionWithNoOperands(proxy);
-    case kRuleCoil:
-      return CreateBooleanCoil(proxy);
-    case kRuleTransitionCoil:
-      return CreateBooleanTransitionCoil(proxy);
-    case kRuleBlockMoveDint:
-      return CreateDIntBlockMoveInstruction(proxy);
-    case kRuleBlockMoveDword:
-      return CreateDWordBlockMoveInstruction(proxy);
-    case kRuleKvtc2CommRequest:
-    case kRuleCommRequest:
-      return CreateInt3InInstruction(proxy);
-    case kRuleKvtc2IntLengthNoOut:
-    case kRuleBlockClear:
-      return CreateInt2In0OutInstruction(proxy);
-    case kRuleKvtc2IntOneInLength:
-    case kRuleMoveWordLength:
-      return CreateInt2In1OutInstruction(proxy);
-    case kRuleMoveDintLength:
-      return CreateDINT1InLen1OutInstruction(proxy);
-    case kRuleMoveDwordLength:
-      return CreateDWORD1InLen1OutInstruction(proxy);
-    case kRuleKvtc2Timer:
-      return CreateKvtc2LdTimerInstruction(proxy);
-    case kRuleFindHome:
-      return CreateFindHomeInstruction(proxy);
-    case kRuleGoHome:
-      return CreateGoHomeInstruction(proxy);
-    case kRuleBlending:
-      return CreateBlendingInstruction(proxy);
-    case kRuleJogging:
-      return CreateJoggingInstruction(proxy);
-    case kRuleStopMotion:
-      return CreateStopMotionInstruction(proxy);
-    case kRuleModbusTcp:
-      return CreateModbusTCPRWInstruction(proxy);
-    case kRuleKvtc2ArrayMove:
-    case kRuleKvtc2ArrayMoveBool:
-    case kRuleArrayMove:
-    case kRuleArrayMoveBool:
-      return CreateArrayMoveInstruction(proxy);
-    case kRuleKvtc2ArrayMoveBytes:
-    case kRuleArrayMoveBytes:
-      return CreateArrayMoveByteInstruction(proxy);
-    case kRuleKvtc2DoIo:
-    case kRuleDoIo:
-      return CreateKvtc3DoIoInstruction(proxy);
-    case kRuleKvtc2ServiceRequest:
-    case kRuleServiceRequest:
-      return CreateServiceRequestInstruction(proxy);
-    case kRuleSearchWord:
-      return CreateSearch16Instruction(proxy);
-    default:
-      break;
-  }
+  const RuleBuilders* row = BuildersOf(proxy->definition->GetProxyRule());
+  if (row && row->normal) return (this->*row->normal)(proxy);
   // Rules the decompiler does not deal with: reported, counted, skipped.
   return ReportNotDealtWith(proxy);
+}
+
+// A hint record belongs to an IL block: in any other it is the reader's
+// mistake, never the user's.
+int EBin_DecompileListInserter::RefuseHintOutsideIl(_InstructionProxy*) {
+  return InternalError(__LINE__);
+}
+
+// kRuleKvtc2JumpN: with an operand it reads as the other jumps, without
+// one as an instruction of no operands.
+int EBin_DecompileListInserter::CreateKvtc2JumpNInstruction(_InstructionProxy* proxy) {
+  return proxy->operandCount >= 1 ? CreateSingleIndexControlInstruction(proxy)
+                                  : CreateInstructionWithNoOperands(proxy);
 }
 
 int EBin_DecompileListInserter::ReportNotDealtWith(_InstructionProxy* proxy) {

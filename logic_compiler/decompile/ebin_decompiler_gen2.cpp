@@ -260,7 +260,7 @@ int EBin2_DeCompiler::DecodeLabelPositionJump(_InstructionProxy* proxy) {
   const long long p =
       static_cast<long long>(w) - kLabelPositionBase + m_pHelper->GetSoftwareHeaderSize() + 2;
   if (p < 0 || p + 2 > static_cast<long long>(m_dwFileSize)) {
-    if (m_pReporter) m_pReporter->ReportError(8271u);
+    if (m_pReporter) m_pReporter->ReportError(logic_compiler::ebin_ids::kErrUnrecognisedFile);
     return 0;
   }
   WORD label = 0;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/ebin_errorreporter.h"
+#include "base/ebin_ids.h"
 #include "base/ebin_operandcontract.h"
 #include "platform/pages.h"
 #include "sorn/sorn.h"
@@ -26,10 +27,14 @@
 namespace blocktext {
 namespace {
 
-using logic_compiler::kErrOperandCount;
-using logic_compiler::kErrOperandNotRead;
-using logic_compiler::kErrTextNotUnderstood;
-using logic_compiler::kErrUnknownMnemonic;
+// The numbered refusals of the text reader, among them a literal outside
+// its range (the texts are in the instruction set's error table).
+using logic_compiler::ebin_ids::kErrConstantOutOfRange;
+using logic_compiler::ebin_ids::kErrOperandCount;
+using logic_compiler::ebin_ids::kErrOperandNotRead;
+using logic_compiler::ebin_ids::kErrOperandOutOfRange;
+using logic_compiler::ebin_ids::kErrTextNotUnderstood;
+using logic_compiler::ebin_ids::kErrUnknownMnemonic;
 
 struct AreaName {
   std::string_view name;
@@ -56,10 +61,6 @@ constexpr long kMaxNesting = 255;
 constexpr long kMaxHintCode = 255;
 constexpr long kMaxCommentIndex = 65535;
 constexpr long kIntMin = -32768, kIntMax = 65535;
-// The numbered refusals of a literal outside its range (the texts are in
-// the instruction set's error table).
-constexpr unsigned kConstantOutOfRange = 8313;
-constexpr unsigned kOperandOutOfRange = 8314;
 // Digits a float needs at most to come back unchanged.
 
 // kAreas by name: a name of one or two upper-case letters is a slot of
@@ -180,7 +181,7 @@ void Fields(std::string_view line, std::vector<std::string_view>& out) {
 }
 
 // number: 0, or the message number of a literal outside its range
-// (kConstantOutOfRange, kOperandOutOfRange).
+// (kErrConstantOutOfRange, kErrOperandOutOfRange).
 bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string& error,
                       unsigned* number = nullptr);
 
@@ -276,6 +277,7 @@ class Reader {
   bool Header(const FieldList& f);
   bool Accumulators(const FieldList& f);
   bool Instruction(const FieldList& f);
+  bool ReadOperand(std::string_view field, std::size_t k, _OperandProxy& op);
 
   std::string file_;
   HInstructionSet* set_;
@@ -416,34 +418,7 @@ bool Reader::Instruction(const FieldList& f) {
       continue;
     }
     _OperandProxy op{};
-    std::string why;
-    // Operands are read in upper case; most are written so.
-    std::string_view text = f[k];
-    if (std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
-      FoldInto(folded_, text);
-      text = folded_;
-    }
-    unsigned number = 0;
-    if (!ParseOperandText(text, op, why, &number)) {
-      if (number) return FailNumbered(number, f[k], why);
-      return Fail("operand " + std::to_string(k) + " '" + std::string(f[k]) + "': " + why, f[k],
-                    kErrOperandNotRead);
-    }
-    if (forCompile_ && op.bitIndex != 0)
-      return Fail("operand " + std::to_string(k) + " '" + std::string(f[k]) +
-                      "': the older family's code addresses whole references, not a bit of one",
-                  f[k], kErrOperandNotRead);
-    if (forCompile_ && op.area != MOX_CONST && op.area != MOX_WIRE &&
-        op.value > kMaxCompiledReference)
-      return FailNumbered(
-          kOperandOutOfRange, f[k],
-          "only references 1 to " + std::to_string(kMaxCompiledReference) + " compile");
-    // ":0", ":B0", ":X0": an operand of no bytes or bits addresses nothing.
-    if (forCompile_ && op.area != MOX_CONST && op.area != MOX_WIRE && op.size == 0)
-      return FailNumbered(
-          kOperandOutOfRange, f[k],
-          "an operand of no bytes or bits addresses nothing: its size must be 1 to " +
-              std::to_string(kMaxOperandSize));
+    if (!ReadOperand(f[k], k, op)) return false;
     if (!arrow && nIn == wantIn) outputs = true;
     const auto column = static_cast<std::uint16_t>(f[k].data() - lineStart_ + 1);
     // A reference without a written size is spelled plain.
@@ -495,6 +470,39 @@ bool Reader::Instruction(const FieldList& f) {
   at.inputs = static_cast<std::uint16_t>(nIn);
   at.outputs = static_cast<std::uint16_t>(nOut);
   positions_.push_back(at);
+  return true;
+}
+
+// Operand k of an instruction line, read into op; false (refused) when it
+// cannot be read or, for a compile, cannot be compiled.
+bool Reader::ReadOperand(std::string_view field, std::size_t k, _OperandProxy& op) {
+  std::string why;
+  // Operands are read in upper case; most are written so.
+  std::string_view text = field;
+  if (std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+    FoldInto(folded_, text);
+    text = folded_;
+  }
+  unsigned number = 0;
+  if (!ParseOperandText(text, op, why, &number)) {
+    if (number) return FailNumbered(number, field, why);
+    return Fail("operand " + std::to_string(k) + " '" + std::string(field) + "': " + why, field,
+                kErrOperandNotRead);
+  }
+  if (forCompile_ && op.bitIndex != 0)
+    return Fail("operand " + std::to_string(k) + " '" + std::string(field) +
+                    "': the older family's code addresses whole references, not a bit of one",
+                field, kErrOperandNotRead);
+  if (forCompile_ && op.area != MOX_CONST && op.area != MOX_WIRE &&
+      op.value > kMaxCompiledReference)
+    return FailNumbered(
+        kErrOperandOutOfRange, field,
+        "only references 1 to " + std::to_string(kMaxCompiledReference) + " compile");
+  // ":0", ":B0", ":X0": an operand of no bytes or bits addresses nothing.
+  if (forCompile_ && op.area != MOX_CONST && op.area != MOX_WIRE && op.size == 0)
+    return FailNumbered(kErrOperandOutOfRange, field,
+                        "an operand of no bytes or bits addresses nothing: its size must be 1 to " +
+                            std::to_string(kMaxOperandSize));
   return true;
 }
 
@@ -613,25 +621,20 @@ bool FlowGap(const _OperandProxy& op, int requiresFlow, std::string& text) {
   return true;
 }
 
-bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string& error,
-                      unsigned* number) {
-  operand = _OperandProxy{};
-  unsigned ignored = 0;
-  unsigned& code = number ? *number : ignored;
-  code = 0;
-  // An address (the common operand) is none of the forms before it.
-  const bool address = !text.empty() && text[0] == '%';
-  if (!address && text == "-") {
+// A constant or the wire ("-"): an INT, DINT# or REAL# literal.
+bool ParseConstantText(std::string_view text, _OperandProxy& operand, std::string& error,
+                       unsigned& code) {
+  if (text == "-") {
     operand.area = MOX_WIRE;
     return true;
   }
   long long v = 0;
-  if (!address && text.substr(0, 5) == "DINT#") {
+  if (text.substr(0, 5) == "DINT#") {
     // A decimal DINT is a signed value of 32 bits; a 16# one names the bits
     // (DINT#16#FFFFFFFF is -1).
     const bool bits = text.substr(5, 3) == "16#";
     if (!Number(text.substr(5), INT32_MIN, bits ? UINT32_MAX : INT32_MAX, v)) {
-      if (WholeNumber(text.substr(5))) code = kConstantOutOfRange;
+      if (WholeNumber(text.substr(5))) code = kErrConstantOutOfRange;
       error =
           "a DINT constant must be a whole number from -2147483648 to 2147483647 (or 16# and "
           "up to 8 hex digits)";
@@ -643,7 +646,7 @@ bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string
     operand.value = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
     return true;
   }
-  if (!address && text.substr(0, 5) == "REAL#") {
+  if (text.substr(0, 5) == "REAL#") {
     const std::string number(text.substr(5));
     char* end = nullptr;
     errno = 0;
@@ -651,7 +654,7 @@ bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string
     if (number.empty() || *end || errno == ERANGE || !std::isfinite(f)) {
       // A number the 32 bits of a REAL cannot hold (too large, or too small
       // to be told from 0) is refused, not rounded to infinity or 0.
-      if (!number.empty() && !*end) code = kConstantOutOfRange;
+      if (!number.empty() && !*end) code = kErrConstantOutOfRange;
       error = "a REAL constant must be a finite number (about 1.2E-38 to 3.4E38 in size, or 0)";
       return false;
     }
@@ -661,23 +664,27 @@ bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string
     std::memcpy(&operand.value, &f, sizeof f);
     return true;
   }
-  if (!address) {
-    const std::string_view number = text.substr(0, 4) == "INT#" ? text.substr(4) : text;
-    if (!Number(number, kIntMin, kIntMax, v)) {
-      if (WholeNumber(number)) {
-        code = kConstantOutOfRange;
-        error = "an INT constant must be a whole number from -32768 to 65535";
-        return false;
-      }
-      error = "expected a %-address, '-' or a constant (INT from -32768 to 65535, DINT#, REAL#)";
+  const std::string_view number = text.substr(0, 4) == "INT#" ? text.substr(4) : text;
+  if (!Number(number, kIntMin, kIntMax, v)) {
+    if (WholeNumber(number)) {
+      code = kErrConstantOutOfRange;
+      error = "an INT constant must be a whole number from -32768 to 65535";
       return false;
     }
-    operand.area = MOX_CONST;
-    operand.kind = PROXY_OP_INT_CONST;
-    operand.size = 2;
-    operand.value = static_cast<std::int32_t>(v);
-    return true;
+    error = "expected a %-address, '-' or a constant (INT from -32768 to 65535, DINT#, REAL#)";
+    return false;
   }
+  operand.area = MOX_CONST;
+  operand.kind = PROXY_OP_INT_CONST;
+  operand.size = 2;
+  operand.value = static_cast<std::int32_t>(v);
+  return true;
+}
+
+// A %-address: area, reference, then a bit (".BIT") or a size (":SIZE").
+bool ParseAddressText(std::string_view text, _OperandProxy& operand, std::string& error,
+                      unsigned& code) {
+  long long v = 0;
   std::size_t p = 1;
   while (p < text.size() && IsUpper(text[p])) ++p;
   const AreaName* area = FindArea(text.substr(1, p - 1));
@@ -696,7 +703,7 @@ bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string
   else
     inRange = Number(text.substr(p, q - p), 1, kMaxReference, v);
   if (!inRange) {
-    if (q > p) code = kOperandOutOfRange;
+    if (q > p) code = kErrOperandOutOfRange;
     error = "the reference must be 1 to " + std::to_string(kMaxReference);
     return false;
   }
@@ -713,7 +720,7 @@ bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string
     return true;
   }
   if (text[q] == '.' && WholeNumber(text.substr(q + 1))) {
-    code = kOperandOutOfRange;
+    code = kErrOperandOutOfRange;
     error = "the bit must be 1 to " + std::to_string(kMaxBitIndex);
     return false;
   }
@@ -727,7 +734,7 @@ bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string
       return true;
     }
     if (WholeNumber(text.substr(q + (lettered ? 2 : 1)))) {
-      code = kOperandOutOfRange;
+      code = kErrOperandOutOfRange;
       error = "the size must be 0 to " + std::to_string(kMaxOperandSize);
       return false;
     }
@@ -736,6 +743,17 @@ bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string
       "after the reference only '.BIT' (1 to 32), ':SIZE' (bytes), ':BSIZE' (a byte operand of "
       "SIZE bytes) or ':XSIZE' (a bit range of SIZE) may follow";
   return false;
+}
+
+bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string& error,
+                      unsigned* number) {
+  operand = _OperandProxy{};
+  unsigned ignored = 0;
+  unsigned& code = number ? *number : ignored;
+  code = 0;
+  // An address (the common operand) is none of the forms before it.
+  if (!text.empty() && text[0] == '%') return ParseAddressText(text, operand, error, code);
+  return ParseConstantText(text, operand, error, code);
 }
 
 void AppendNumber(std::string& out, long long v) {
@@ -882,25 +900,11 @@ bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& proj
   return true;
 }
 
-bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, const Sink& sink,
-           std::string& error) {
-  if (!set) {
-    error = "no instruction set";
-    return false;
-  }
-  // The text gathers in a piece of about kWritePieceBytes that is handed to
-  // the sink and started again: the whole text is never held.
-  std::string text;
-  text.reserve(kWritePieceBytes + kMaxLineBytes);
-  auto hand = [&](bool last) {
-    if (!last && text.size() < kWritePieceBytes) return true;
-    if (!text.empty() && !sink(text)) {
-      error = "the text could not be written";
-      return false;
-    }
-    text.clear();
-    return true;
-  };
+namespace {
+
+// The block's first line ("block NAME main|subroutine ld|il [scheduled]
+// [periodic]"); false with error for a block of another language.
+bool AppendBlockLine(EBlockDoc& block, std::string& text, std::string& error) {
   text += "block ";
   text += block.GetName().str();
   text += block.IsMainBlock() ? " main" : " subroutine";
@@ -913,6 +917,12 @@ bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, con
   if (block.GetHeader()->Schedule()->GetScheduleObj()->IsScheduled()) text += " scheduled";
   if (block.ProjectHasPeriodicSubroutine()) text += " periodic";
   text += '\n';
+  return true;
+}
+
+// The accumulator line of a block with accumulator regions (and its
+// conversion temporaries when they differ); nothing without regions.
+bool AppendAccumulatorLine(const EVarDecDoc* varDec, std::string& text, std::string& error) {
   _AccumulatorProxy regions{};
   if (varDec && varDec->GetAccumulatorProxy(regions, ACCUM_TYPE_0)) {
     const AreaName* b = FindArea(regions.boolArea);
@@ -945,6 +955,68 @@ bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, con
     }
     text += '\n';
   }
+  return true;
+}
+
+// An instruction's line without its line feed: the mnemonic, the inputs,
+// "->" and the outputs.
+bool AppendInstructionLine(EInstruction* ins, HInstructionSet* set, std::string& text,
+                           std::string& error) {
+  HInstructionDefinition* def = nullptr;
+  if (!set->QueryByID(ins->GetInstructionIndex(), def) || !def) {
+    error = "instruction id " + std::to_string(ins->GetInstructionIndex()) +
+            " is not in the instruction set";
+    return false;
+  }
+  text += "  ";
+  text += def->Mnemonic();
+  for (int k = 0; k < ins->GetInputOperandCount(); ++k) {
+    text += ' ';
+    const int declared = logic_compiler::DeclaredIndex(
+        *def, static_cast<std::size_t>(ins->GetInputOperandCount()),
+        static_cast<std::size_t>(ins->GetOutputOperandCount()), false, k);
+    if (!AppendOperandOrGap(SpelledByInputType(ins->GetNthInputOperand(k)->Proxy(), *def,
+                                               declared >= 0 ? declared : k),
+                            def->DoesThisInputOperandRequireFlow(k), text)) {
+      error = std::string(def->Mnemonic()) + ": input " + std::to_string(k) + " has no text form";
+      return false;
+    }
+  }
+  if (ins->GetInputOperandCount() > 0 && ins->GetOutputOperandCount() > 0) text += " ->";
+  for (int k = 0; k < ins->GetOutputOperandCount(); ++k) {
+    text += ' ';
+    if (!AppendOperandOrGap(ins->GetNthOutputOperand(k)->Proxy(),
+                            def->DoesThisOutputOperandRequireFlow(k), text)) {
+      error = std::string(def->Mnemonic()) + ": output " + std::to_string(k) + " has no text form";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, const Sink& sink,
+           std::string& error) {
+  if (!set) {
+    error = "no instruction set";
+    return false;
+  }
+  // The text gathers in a piece of about kWritePieceBytes that is handed to
+  // the sink and started again: the whole text is never held.
+  std::string text;
+  text.reserve(kWritePieceBytes + kMaxLineBytes);
+  auto hand = [&](bool last) {
+    if (!last && text.size() < kWritePieceBytes) return true;
+    if (!text.empty() && !sink(text)) {
+      error = "the text could not be written";
+      return false;
+    }
+    text.clear();
+    return true;
+  };
+  if (!AppendBlockLine(block, text, error) || !AppendAccumulatorLine(varDec, text, error))
+    return false;
   EProgramDataList* list = block.ListContent()->GetDataList();
   for (POSITION pos = list->GetHeadPosition(); pos;) {
     auto* item = static_cast<ETarvikObject*>(list->GetNext(pos));
@@ -967,42 +1039,11 @@ bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, con
         text += '\n';
         break;
       }
-      case TARVIK_INSTRUCTION: {
-        auto* ins = static_cast<EInstruction*>(item);
-        HInstructionDefinition* def = nullptr;
-        if (!set->QueryByID(ins->GetInstructionIndex(), def) || !def) {
-          error = "instruction id " + std::to_string(ins->GetInstructionIndex()) +
-                  " is not in the instruction set";
+      case TARVIK_INSTRUCTION:
+        if (!AppendInstructionLine(static_cast<EInstruction*>(item), set, text, error))
           return false;
-        }
-        text += "  ";
-        text += def->Mnemonic();
-        for (int k = 0; k < ins->GetInputOperandCount(); ++k) {
-          text += ' ';
-          const int declared = logic_compiler::DeclaredIndex(
-              *def, static_cast<std::size_t>(ins->GetInputOperandCount()),
-              static_cast<std::size_t>(ins->GetOutputOperandCount()), false, k);
-          if (!AppendOperandOrGap(SpelledByInputType(ins->GetNthInputOperand(k)->Proxy(), *def,
-                                                     declared >= 0 ? declared : k),
-                                  def->DoesThisInputOperandRequireFlow(k), text)) {
-            error =
-                std::string(def->Mnemonic()) + ": input " + std::to_string(k) + " has no text form";
-            return false;
-          }
-        }
-        if (ins->GetInputOperandCount() > 0 && ins->GetOutputOperandCount() > 0) text += " ->";
-        for (int k = 0; k < ins->GetOutputOperandCount(); ++k) {
-          text += ' ';
-          if (!AppendOperandOrGap(ins->GetNthOutputOperand(k)->Proxy(),
-                                  def->DoesThisOutputOperandRequireFlow(k), text)) {
-            error = std::string(def->Mnemonic()) + ": output " + std::to_string(k) +
-                    " has no text form";
-            return false;
-          }
-        }
         text += '\n';
         break;
-      }
       default:
         error = "an item of class " + std::to_string(item->GetClassType()) + " has no text form";
         return false;

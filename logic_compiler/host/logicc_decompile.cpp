@@ -55,6 +55,75 @@ bool IsSubroutineFile(const std::string& path) {
          static_cast<unsigned char>(head[kPreambleBlockType]) == kSubroutineType;
 }
 
+// An external C block has no text form: -o FILE takes its image.
+int WriteExternalCImage(EBlockDoc* block, const std::string& file, const std::string& out,
+                        int status) {
+  EBYTESTREAM image{};
+  block->GetHeader()->C()->GetBinary(image);
+  // The text form holds no image: -o FILE takes the image itself.
+  if (out.empty() || out == "-") {
+    Diagnostic(file + ": error: an external C block (image of " + std::to_string(image.dwSize) +
+               " bytes): the text form holds no image; -o FILE writes the image");
+    return kExitUsage;
+  }
+  int writeError = 0;
+  if (!platform::WriteWholeFile(out, image.pBytes, image.dwSize, &writeError))
+    return FileError(out, platform::ErrorText(writeError));
+  return status;
+}
+
+// The block text to standard output or to the file out (status: the exit
+// status of the decompile so far).
+int WriteBlockText(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec,
+                   const std::string& file, const std::string& out, int status) {
+  // A text that lacks skipped instructions is no file of this run: a later
+  // compile of it would give other code.
+  if (status != kExitOk && !out.empty() && out != "-") {
+    std::fprintf(stderr, "%s: error: instructions were skipped; %s not written\n", file.c_str(),
+                 out.c_str());
+    return status;
+  }
+  std::string error;
+  if (out.empty() || out == "-") {
+    // Standard output cannot be taken back: the block is checked for a text
+    // form first (pieces dropped), then written piece by piece.
+    const auto drop = [](std::string_view) { return true; };
+    // A piece standard output does not take ends the run (Finish says why).
+    const auto print = [](std::string_view piece) {
+      return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
+    };
+    if (!blocktext::Write(block, set, varDec, drop, error)) {
+      Diagnostic(file + ": error: " + error);
+      return kExitUsage;
+    }
+    if (!blocktext::Write(block, set, varDec, print, error)) return kExitUsage;
+    return status;
+  }
+  // Written piece by piece beside the target and renamed into place: never
+  // a half-written text file left as if good.
+  platform::StagedFile text(out);
+  const bool created = text.Create();
+  bool refused = false;  // the file took no more
+  const auto put = [&text, &refused](std::string_view piece) {
+    refused = !text.Write(piece);
+    return !refused;
+  };
+  // Without a file to write to, a block without a text form still says so.
+  const bool formed = created
+                          ? blocktext::Write(block, set, varDec, put, error) || refused
+                          : blocktext::Write(
+                                block, set, varDec, [](std::string_view) { return true; }, error);
+  if (!created || !formed || refused || !text.Commit()) {
+    text.Discard();
+    if (formed)
+      FileError(out, text.ErrorMessage());
+    else
+      Diagnostic(file + ": error: " + error);
+    return kExitUsage;
+  }
+  return status;
+}
+
 }  // namespace
 
 // The decompile command: argv[0] is "decompile".
@@ -112,67 +181,9 @@ int Decompile(int argc, char** argv) {
   // lacks them.
   for (const auto& l : console.Lines()) Diagnostic(file + ": " + l.text);
   const int status = EBin_ErrorReporter::iNumberOfErrors > 0 ? kExitRefused : kExitOk;
-  if (block->GetHeader()->Basic()->GetBlockType() == BLOCK_EXTERNAL_C) {
-    EBYTESTREAM image{};
-    block->GetHeader()->C()->GetBinary(image);
-    // The text form holds no image: -o FILE takes the image itself.
-    if (out.empty() || out == "-") {
-      Diagnostic(file + ": error: an external C block (image of " +
-                 std::to_string(image.dwSize) +
-                 " bytes): the text form holds no image; -o FILE writes the image");
-      return kExitUsage;
-    }
-    int writeError = 0;
-    if (!platform::WriteWholeFile(out, image.pBytes, image.dwSize, &writeError))
-      return FileError(out, platform::ErrorText(writeError));
-    return status;
-  }
-  // A text that lacks skipped instructions is no file of this run: a later
-  // compile of it would give other code.
-  if (status != kExitOk && !out.empty() && out != "-") {
-    std::fprintf(stderr, "%s: error: instructions were skipped; %s not written\n", file.c_str(),
-                 out.c_str());
-    return status;
-  }
-  std::string error;
-  if (out.empty() || out == "-") {
-    // Standard output cannot be taken back: the block is checked for a text
-    // form first (pieces dropped), then written piece by piece.
-    const auto drop = [](std::string_view) { return true; };
-    // A piece standard output does not take ends the run (Finish says why).
-    const auto print = [](std::string_view piece) {
-      return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
-    };
-    if (!blocktext::Write(*block, set, &project.VarDec(), drop, error)) {
-      Diagnostic(file + ": error: " + error);
-      return kExitUsage;
-    }
-    if (!blocktext::Write(*block, set, &project.VarDec(), print, error)) return kExitUsage;
-    return status;
-  }
-  // Written piece by piece beside the target and renamed into place: never
-  // a half-written text file left as if good.
-  platform::StagedFile text(out);
-  const bool created = text.Create();
-  bool refused = false;  // the file took no more
-  const auto put = [&text, &refused](std::string_view piece) {
-    refused = !text.Write(piece);
-    return !refused;
-  };
-  // Without a file to write to, a block without a text form still says so.
-  const bool formed =
-      created ? blocktext::Write(*block, set, &project.VarDec(), put, error) || refused
-              : blocktext::Write(
-                    *block, set, &project.VarDec(), [](std::string_view) { return true; }, error);
-  if (!created || !formed || refused || !text.Commit()) {
-    text.Discard();
-    if (formed)
-      FileError(out, text.ErrorMessage());
-    else
-      Diagnostic(file + ": error: " + error);
-    return kExitUsage;
-  }
-  return status;
+  if (block->GetHeader()->Basic()->GetBlockType() == BLOCK_EXTERNAL_C)
+    return WriteExternalCImage(block, file, out, status);
+  return WriteBlockText(*block, set, &project.VarDec(), file, out, status);
 }
 
 }  // namespace logicc

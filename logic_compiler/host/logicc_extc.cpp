@@ -30,6 +30,7 @@
 
 #include "base/ebin_checksumcalc.h"
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_ids.h"
 #include "blocktext.h"
 #include "data/builder.h"
 #include "listcompile/ebin_compilelistwalker.h"
@@ -42,6 +43,7 @@
 namespace {
 
 using namespace logicc;
+using logic_compiler::ebin_ids::kErrUnrecognisedFile;
 
 // An external C block holds at most 512000 bytes with its header; a larger
 // image file is refused before it is read.
@@ -271,9 +273,9 @@ int InfoOne(const std::string& file) {
     const auto storedWord = static_cast<std::uint16_t>(Little16(bytes, kChecksumWordAt));
     if (storedByte != byte || storedWord != word) {
       std::snprintf(line, sizeof line,
-                    ": error 8271: The file is not a recognised block file (its checksum pair "
+                    ": error %u: The file is not a recognised block file (its checksum pair "
                     "0x%02X 0x%04X differs from its bytes' 0x%02X 0x%04X).",
-                    storedByte, storedWord, byte, word);
+                    kErrUnrecognisedFile, storedByte, storedWord, byte, word);
       Diagnostic(file + line);
       return kExitRefused;
     }
@@ -307,7 +309,8 @@ int InfoOne(const std::string& file) {
                       bytes.data(), static_cast<DWORD>(bytes.size()), 0xFFFFFFFFu)));
     out += line;
   } else {
-    Diagnostic(file + ": error 8271: The file is not a recognised block file.");
+    Diagnostic(file + ": error " + std::to_string(kErrUnrecognisedFile) +
+               ": The file is not a recognised block file.");
     return kExitRefused;
   }
   if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)

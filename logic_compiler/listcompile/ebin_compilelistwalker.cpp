@@ -348,8 +348,8 @@ int EBin_CompileListWalker::CheckJumpsHaveLabels() {
     if (std::binary_search(labels.begin(), labels.end(), number)) continue;
     m_posCurrent = pos;  // the jump, for the host's position of the error
     CString text;
-    SornFormatError(logic_compiler::kErrJumpWithoutLabel, 0, text, "ii", number, number);
-    m_pReporter->ReportError(logic_compiler::kErrJumpWithoutLabel, text.GetString());
+    SornFormatError(logic_compiler::ebin_ids::kErrJumpWithoutLabel, 0, text, "ii", number, number);
+    m_pReporter->ReportError(logic_compiler::ebin_ids::kErrJumpWithoutLabel, text.GetString());
     return 0;
   }
   return 1;
@@ -508,9 +508,9 @@ int EBin_CompileListWalker::GetOtherClassesNeeded() {
       // The user asked to keep the references of a block file that is not
       // there (or too short to hold them).
       CString text;
-      SornFormatError(logic_compiler::kErrNoEarlierBlockFile, 0, text, "s",
+      SornFormatError(logic_compiler::ebin_ids::kErrNoEarlierBlockFile, 0, text, "s",
                       m_pszBinaryName ? m_pszBinaryName : "");
-      m_pReporter->ReportError(logic_compiler::kErrNoEarlierBlockFile, text.GetString());
+      m_pReporter->ReportError(logic_compiler::ebin_ids::kErrNoEarlierBlockFile, text.GetString());
       return InternalError(__LINE__);
     }
     old.CloseFile();

@@ -178,6 +178,9 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // The conversion-type row of the second pass (ebin_convertld2il.cpp).
   int DispatchLd2IlConversionType(int type);
   int DispatchLd2IlConversionRow(int type);
+  int ConvertLdCoil();
+  int ConvertBoxBehindJump(int (EBin_CompileListWalker::*build)());
+  int ConvertLdToIlByFamily(int type);
   int CloseConvertedBoxFlow();
   int GetUniqueLabelNumber(WORD& label);
   // The highest label or jump number the block's own instructions use.
@@ -224,11 +227,17 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
 
   // ---- LD-to-IL function-block converters (ebin_convertld2il_fblocks.cpp) ---
   int ConvertLdToIlFunctionBlock(int type, int& found);
+  // Its steps; member is the converter's own enumeration of the boxes.
+  int LoadConvertedBlockInputs(int pops, int jump, std::uint8_t hint, MoxInstrId ilId,
+                               bool alwaysOn);
+  int FetchConvertedBlockOperands(int member, unsigned short instanceBytes, int& noEno);
+  int FinishConvertedBlock(int member);
   int ConvertLDScale16ToLDirect();
 
   // ---- dispatch --------------------------------------------------------------
   int CreateProxyForSimpleType();
   int CreateProxyForComplexType();
+  int CreateProxyForIlTimerCounterByRule();
   // The road of a rule or complex type no builder takes: the mnemonic and
   // "  [Simple] KVTC3 not handled by compiler in debug" on the console,
   // internal error.

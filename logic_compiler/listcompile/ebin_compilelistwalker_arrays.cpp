@@ -5,6 +5,7 @@
 // operand follows from a length operand or from the two ends of the range.
 // Layer: library (logic_compiler).
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_ids.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "sorn/sorn.h"
 
@@ -154,8 +155,7 @@ int EBin_CompileListWalker::CreateProxyForDoIo() {
   // Both ends name one range: ends in two areas (%AI1 to %I1) have no size
   // the code can say, and the decompiler would read another range back.
   if (first->area != last->area) {
-    if (m_pReporter)
-      m_pReporter->ReportError(logic_compiler::kErrDoIoTwoAreas, nullptr);
+    if (m_pReporter) m_pReporter->ReportError(logic_compiler::ebin_ids::kErrDoIoTwoAreas, nullptr);
     return InternalError(__LINE__);
   }
   // The number of references from the first to the last end, on 16 bits.
@@ -170,8 +170,9 @@ int EBin_CompileListWalker::CreateProxyForDoIo() {
       const std::string a = area + std::to_string(first->value & 0xFFFF);
       const std::string b = area + std::to_string(last->value & 0xFFFF);
       CString text;
-      SornFormatError(logic_compiler::kErrDoIoReversed, 0, text, "ss", a.c_str(), b.c_str());
-      m_pReporter->ReportError(logic_compiler::kErrDoIoReversed, text.GetString());
+      SornFormatError(logic_compiler::ebin_ids::kErrDoIoReversed, 0, text, "ss", a.c_str(),
+                      b.c_str());
+      m_pReporter->ReportError(logic_compiler::ebin_ids::kErrDoIoReversed, text.GetString());
     }
     return InternalError(__LINE__);
   }
@@ -189,9 +190,9 @@ int EBin_CompileListWalker::CreateProxyForDoIo() {
         const std::string lower = below > 0 ? area + std::to_string(below) : std::string("none");
         const std::string upper = area + std::to_string(below + kBitsPerByte);
         CString text;
-        SornFormatError(logic_compiler::kErrDoIoEndNotLastBit, 0, text, "sss", ref.c_str(),
-                        lower.c_str(), upper.c_str());
-        m_pReporter->ReportError(logic_compiler::kErrDoIoEndNotLastBit, text.GetString());
+        SornFormatError(logic_compiler::ebin_ids::kErrDoIoEndNotLastBit, 0, text, "sss",
+                        ref.c_str(), lower.c_str(), upper.c_str());
+        m_pReporter->ReportError(logic_compiler::ebin_ids::kErrDoIoEndNotLastBit, text.GetString());
       }
       return InternalError(__LINE__);
     }

@@ -107,9 +107,10 @@ int EBin_CompileListWalker::InstanceSize(WORD& size) {
   // The CPU's instruction set gives this timer or counter no control block:
   // the user's choice of instruction, named.
   CString text;
-  SornFormatError(logic_compiler::kErrNoControlBlockSize, 0, text, "s",
+  SornFormatError(logic_compiler::ebin_ids::kErrNoControlBlockSize, 0, text, "s",
                   m_pProxy->definition->Mnemonic());
-  if (m_pReporter) m_pReporter->ReportError(logic_compiler::kErrNoControlBlockSize, text.GetString());
+  if (m_pReporter)
+    m_pReporter->ReportError(logic_compiler::ebin_ids::kErrNoControlBlockSize, text.GetString());
   return InternalError(__LINE__);
 }
 

@@ -5,6 +5,7 @@
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_errorreporter.h"
 #include "base/ebin_ids.h"
+#include "base/ebin_ruletable.h"
 #include "codegen/ebin_compiler.h"
 #include "listcompile/ebin_compilelistwalker.h"
 
@@ -219,362 +220,233 @@ int EBin_CompileListWalker::PostNotHandled(const char* form) {
   return RefuseNotCompiled("the list compiler has no builder for its form");
 }
 
-// ORDER PROXY RULES: 98 rule values onto 72 builders.
+// The builder of each proxy rule (98 rule values onto 72 builders), in rising
+// order of the rule; a rule outside the table is posted as not handled.
+// Long as a table is: one row a rule, no logic between them.
 int EBin_CompileListWalker::CreateProxyForSimpleType() {
   if (!m_pProxy || !m_pProxy->definition || !m_pEncoder) return InternalError(__LINE__);
-  const int r = m_pProxy->definition->GetProxyRule();
-  switch (r) {
-    case kRuleKvtc2ArrayMove:
-    case kRuleKvtc2ArrayMoveBytes:
-    case kRuleArrayMove:
-    case kRuleArrayMoveBytes:
-      return CreateProxyForNormalArrayMove();
-    case kRuleKvtc2ArrayMoveBool:
-      return CreateProxyForKvtc2ArrayMoveBool();
-    case kRuleKvtc2BlockMoveInt:
-      return CreateProxyForKvtc2LDIntegerBlockMove();
-    case kRuleKvtc2Call:
-      return CreateProxyForKVTC2Call();
-    case kRuleJump:
-    case kRuleLabel:
-    case kRuleMcr:
-    case kRuleEndMcr:
-    case kRuleCall:
-    case kRuleComment:
-      return CreateProxyForKVTC3Control();
-    case kRuleKvtc2CommRequest:
-      return CreateProxyForKvtc2CommunicationRequest();
-    case kRuleKvtc2Counter:
-      return CreateProxyForKvtc2LdCounter();
-    case kRuleKvtc2DoIo:
-    case kRuleDoIo:
-      return CreateProxyForDoIo();
-    case kRuleKvtc2IntCompare:
-    case kRuleIntCompare:
-      return CreateProxyForLdInt2Input0Output();
-    case kRuleKvtc2IntThreeIn:
-    case kRuleIntThreeIn:
-      return CreateProxyForNormalThreeIntegerInput();
-    case kRuleKvtc2DintSearch:
-      return CreateProxyForKvtc2LdDintSearch();
-    case kRuleKvtc2SearchWord:
-    case kRuleSearchWord:
-      return CreateProxyForNormalSearch16();
-    case kRuleKvtc2SearchByte:
-    case kRuleSearchByte:
-      return CreateProxyForNormalSearch8();
-    case kRuleKvtc2DintRange:
-      return CreateProxyForKvtc2ThreeDintInput();
-    case kRuleKvtc2BitTest:
-    case kRuleBitTest:
-      return CreateProxyForNormalBitTestSetClr();
-    case kRuleKvtc2BitSequencer:
-    case kRuleBitSequencer:
-      return CreateProxyForLDBitSequencer();
-    case kRuleKvtc2BitMask:
-    case kRuleBitMask:
-      return CreateProxyForNormalRotateWord();
-    case kRuleKvtc2DintCompare:
-      return CreateProxyForKvtc2LD2Input0OutputDint();
-    case kRuleKvtc2MaskCompare:
-      return CreateProxyForKvtc2MaskCompare();
-    case kRuleKvtc2IntTwoInOneOut:
-      return CreateProxyForKvtc2LdInteger2Input1Output();
-    case kRuleKvtc2DintTwoInOneOut:
-      return CreateProxyForKvtc2LdDint2Input1Output();
-    case kRuleKvtc2IntLengthNoOut:
-      return CreateProxyForKvtc2LdIntLength1Input0Output();
-    case kRuleKvtc2IntOneInLength:
-      return CreateProxyForKvtc2LdInteger1InputLength1Output();
-    case kRuleKvtc2MoveBool:
-      return CreateProxyForKvtc2LdMoveBool();
-    case kRuleKvtc2Shift:
-    case kRuleShift:
-      return CreateProxyForNormalShiftLeftOrRight();
-    case kRuleKvtc2IntOneInOneOut:
-    case kRuleMoveOne:
-    case kRuleIntToBcd:
-      return CreateProxyForNormalInputOutputInteger();
-    case kRuleKvtc2DintOneInOneOut:
-      return CreateProxyForKvtc2InputOutputDint();
-    case kRuleKvtc2Jump:
-    case kRuleKvtc2JumpN:
-      return CreatProxyForKvtc2Jump();
-    case kRuleKvtc2Label:
-    case kRuleKvtc2LabelN:
-      return CreatProxyForKvtc2Label();
-    case kRuleKvtc2NumberedMcr:
-      return CreateProxyForKVTC2McrN();
-    case kRuleKvtc2NonNestedMcr:
-      return CreateProxyForKVTC2NonNestedMcr();
-    case kRuleKvtc2Pid:
-    case kRulePid:
-      return CreateProxyForLdPid();
-    case kRuleKvtc2ShiftRegisterBit:
-      return CreateProxyForKvtc2ShiftRegisterBit();
-    case kRuleKvtc2ShiftRegisterWord:
-    case kRuleShiftRegisterWord:
-      return CreateProxyForShiftRegisterWord();
-    case kRuleKvtc2ServiceRequest:
-    case kRuleServiceRequest:
-      return CreateProxyForServiceRequest();
-    case kRuleKvtc2Timer:
-      return CreateProxyForKvtc2LdTimer();
-    case kRuleArrayMoveBool:
-      return CreateProxyForArrayMoveBool();
-    case kRuleBlockMoveInt:
-      return CreateProxyForLDIntegerBlockMove();
-    case kRuleBlockMoveReal:
-      return CreateProxyForLDRealBlockMove();
-    case kRuleCommRequest:
-      return CreateProxyForCommunicationRequest();
-    case kRuleTimerCounter:
-    case kRuleTypedTimerCounter:
-      return CreateProxyForStandardTimerCounter();
-    case kRuleDrum:
-      return CreateProxyForSarnLdDrum();
-    case kRuleFixedBit:
-      return CreateProxyForBooleanFixedBit();
-    case kRuleContact:
-      return CreateProxyForBooleanContact();
-    case kRuleDintSearch:
-      return CreateProxyForLdDintSearch();
-    case kRuleDintRange:
-      return CreateProxyForNormalThreeDintInput();
-    case kRuleRealCompare:
-      return CreateProxyForTwoInputNoOutputReal();
-    case kRuleDintCompare:
-      return CreateProxyForLD2Input0OutputDint();
-    case kRuleMaskCompare:
-      return CreateProxyForMaskCompare();
-    case kRuleIntTwoInOneOut:
-      return CreateProxyForLd2Input1Output();
-    case kRuleDintMulDiv:
-      return CreateProxyForLDDintMulDivMod();
-    case kRuleRealTwoInOneOut:
-      return CreateProxyForTwoInputOneOutputReal();
-    case kRuleDintTwoInOneOut:
-      return CreateProxyForLD2Input1OutputDint();
-    case kRuleBlockClear:
-      return CreateProxyForBlockClear();
-    case kRuleIntOneInLength:
-      return CreateProxyForLd1InputLength1Output();
-    case kRuleMoveBool:
-      return CreateProxyForLdMoveBool();
-    case kRuleDintOneInOneOut:
-      return CreateProxyForNormalInputOutputDint();
-    case kRuleRealOneInOneOut:
-      return CreateProxyForOneInputOneOutputReal();
-    case kRuleRealToInt:
-      return CreateProxyForOneRealInputOne16BitOutput();
-    case kRuleNoOperands:
-      return CreateProxyForInstructionWithNoOperands();
-    case kRuleCoil:
-      return CreateProxyForBooleanCoil();
-    case kRuleTransitionCoil:
-      return CreateProxyForTransitionCoil();
-    case kRuleScale:
-      return CreateProxyForNormalScale16();
-    case kRuleSequenceRecord:
-      return CreateProxyForLdSER();
-    case kRuleShiftRegisterBit:
-      return CreateProxyForShiftRegisterBit();
-    case kRuleBlockMoveDint:
-    case kRuleBlockMoveDword:
-      return CreateProxyForLDDintOrDWordBlockMove();
-    case kRuleFindHome:
-      return CreateProxyForFindHomeInstruction();
-    case kRuleGoHome:
-      return CreateProxyForGoHomeInstruction();
-    case kRuleBlending:
-      return CreateProxyForBlendingInstruction();
-    case kRuleJogging:
-      return CreateProxyForJoggingInstruction();
-    case kRuleStopMotion:
-      return CreateProxyForStopMotion();
-    case kRuleModbusTcp:
-      return CreateProxyForModbusTCPRW();
-    default:
-      return PostNotHandled("  [Simple]");
-  }
+  using W = EBin_CompileListWalker;
+  static constexpr logic_compiler::RuleEntry<int (W::*)()> kBuilders[] = {
+      {kRuleKvtc2ArrayMove, &W::CreateProxyForNormalArrayMove},
+      {kRuleKvtc2ArrayMoveBool, &W::CreateProxyForKvtc2ArrayMoveBool},
+      {kRuleKvtc2ArrayMoveBytes, &W::CreateProxyForNormalArrayMove},
+      {kRuleKvtc2BlockMoveInt, &W::CreateProxyForKvtc2LDIntegerBlockMove},
+      {kRuleKvtc2Call, &W::CreateProxyForKVTC2Call},
+      {kRuleJump, &W::CreateProxyForKVTC3Control},
+      {kRuleKvtc2CommRequest, &W::CreateProxyForKvtc2CommunicationRequest},
+      {kRuleKvtc2Counter, &W::CreateProxyForKvtc2LdCounter},
+      {kRuleKvtc2DoIo, &W::CreateProxyForDoIo},
+      {kRuleKvtc2IntCompare, &W::CreateProxyForLdInt2Input0Output},
+      {kRuleKvtc2IntThreeIn, &W::CreateProxyForNormalThreeIntegerInput},
+      {kRuleKvtc2DintSearch, &W::CreateProxyForKvtc2LdDintSearch},
+      {kRuleKvtc2SearchWord, &W::CreateProxyForNormalSearch16},
+      {kRuleKvtc2SearchByte, &W::CreateProxyForNormalSearch8},
+      {kRuleKvtc2DintRange, &W::CreateProxyForKvtc2ThreeDintInput},
+      {kRuleKvtc2BitTest, &W::CreateProxyForNormalBitTestSetClr},
+      {kRuleKvtc2BitSequencer, &W::CreateProxyForLDBitSequencer},
+      {kRuleKvtc2BitMask, &W::CreateProxyForNormalRotateWord},
+      {kRuleKvtc2DintCompare, &W::CreateProxyForKvtc2LD2Input0OutputDint},
+      {kRuleKvtc2MaskCompare, &W::CreateProxyForKvtc2MaskCompare},
+      {kRuleKvtc2IntTwoInOneOut, &W::CreateProxyForKvtc2LdInteger2Input1Output},
+      {kRuleKvtc2DintTwoInOneOut, &W::CreateProxyForKvtc2LdDint2Input1Output},
+      {kRuleKvtc2IntLengthNoOut, &W::CreateProxyForKvtc2LdIntLength1Input0Output},
+      {kRuleKvtc2IntOneInLength, &W::CreateProxyForKvtc2LdInteger1InputLength1Output},
+      {kRuleKvtc2MoveBool, &W::CreateProxyForKvtc2LdMoveBool},
+      {kRuleKvtc2Shift, &W::CreateProxyForNormalShiftLeftOrRight},
+      {kRuleKvtc2IntOneInOneOut, &W::CreateProxyForNormalInputOutputInteger},
+      {kRuleKvtc2DintOneInOneOut, &W::CreateProxyForKvtc2InputOutputDint},
+      {kRuleKvtc2Jump, &W::CreatProxyForKvtc2Jump},
+      {kRuleKvtc2JumpN, &W::CreatProxyForKvtc2Jump},
+      {kRuleKvtc2Label, &W::CreatProxyForKvtc2Label},
+      {kRuleKvtc2LabelN, &W::CreatProxyForKvtc2Label},
+      {kRuleKvtc2NumberedMcr, &W::CreateProxyForKVTC2McrN},
+      {kRuleKvtc2NonNestedMcr, &W::CreateProxyForKVTC2NonNestedMcr},
+      {kRuleKvtc2Pid, &W::CreateProxyForLdPid},
+      {kRuleKvtc2ShiftRegisterBit, &W::CreateProxyForKvtc2ShiftRegisterBit},
+      {kRuleKvtc2ShiftRegisterWord, &W::CreateProxyForShiftRegisterWord},
+      {kRuleKvtc2ServiceRequest, &W::CreateProxyForServiceRequest},
+      {kRuleKvtc2Timer, &W::CreateProxyForKvtc2LdTimer},
+      {kRuleArrayMove, &W::CreateProxyForNormalArrayMove},
+      {kRuleArrayMoveBool, &W::CreateProxyForArrayMoveBool},
+      {kRuleArrayMoveBytes, &W::CreateProxyForNormalArrayMove},
+      {kRuleBlockMoveInt, &W::CreateProxyForLDIntegerBlockMove},
+      {kRuleBlockMoveReal, &W::CreateProxyForLDRealBlockMove},
+      {kRuleLabel, &W::CreateProxyForKVTC3Control},
+      {kRuleMcr, &W::CreateProxyForKVTC3Control},
+      {kRuleCommRequest, &W::CreateProxyForCommunicationRequest},
+      {kRuleTimerCounter, &W::CreateProxyForStandardTimerCounter},
+      {kRuleDoIo, &W::CreateProxyForDoIo},
+      {kRuleDrum, &W::CreateProxyForSarnLdDrum},
+      {kRuleFixedBit, &W::CreateProxyForBooleanFixedBit},
+      {kRuleContact, &W::CreateProxyForBooleanContact},
+      {kRuleIntCompare, &W::CreateProxyForLdInt2Input0Output},
+      {kRuleIntThreeIn, &W::CreateProxyForNormalThreeIntegerInput},
+      {kRuleDintSearch, &W::CreateProxyForLdDintSearch},
+      {kRuleSearchWord, &W::CreateProxyForNormalSearch16},
+      {kRuleSearchByte, &W::CreateProxyForNormalSearch8},
+      {kRuleDintRange, &W::CreateProxyForNormalThreeDintInput},
+      {kRuleBitTest, &W::CreateProxyForNormalBitTestSetClr},
+      {kRuleBitSequencer, &W::CreateProxyForLDBitSequencer},
+      {kRuleBitMask, &W::CreateProxyForNormalRotateWord},
+      {kRuleRealCompare, &W::CreateProxyForTwoInputNoOutputReal},
+      {kRuleDintCompare, &W::CreateProxyForLD2Input0OutputDint},
+      {kRuleMaskCompare, &W::CreateProxyForMaskCompare},
+      {kRuleIntTwoInOneOut, &W::CreateProxyForLd2Input1Output},
+      {kRuleDintMulDiv, &W::CreateProxyForLDDintMulDivMod},
+      {kRuleRealTwoInOneOut, &W::CreateProxyForTwoInputOneOutputReal},
+      {kRuleDintTwoInOneOut, &W::CreateProxyForLD2Input1OutputDint},
+      {kRuleMoveOne, &W::CreateProxyForNormalInputOutputInteger},
+      {kRuleBlockClear, &W::CreateProxyForBlockClear},
+      {kRuleIntOneInLength, &W::CreateProxyForLd1InputLength1Output},
+      {kRuleMoveBool, &W::CreateProxyForLdMoveBool},
+      {kRuleShift, &W::CreateProxyForNormalShiftLeftOrRight},
+      {kRuleIntToBcd, &W::CreateProxyForNormalInputOutputInteger},
+      {kRuleDintOneInOneOut, &W::CreateProxyForNormalInputOutputDint},
+      {kRuleRealOneInOneOut, &W::CreateProxyForOneInputOneOutputReal},
+      {kRuleEndMcr, &W::CreateProxyForKVTC3Control},
+      {kRuleCall, &W::CreateProxyForKVTC3Control},
+      {kRuleRealToInt, &W::CreateProxyForOneRealInputOne16BitOutput},
+      {kRuleComment, &W::CreateProxyForKVTC3Control},
+      {kRuleNoOperands, &W::CreateProxyForInstructionWithNoOperands},
+      {kRuleCoil, &W::CreateProxyForBooleanCoil},
+      {kRuleTransitionCoil, &W::CreateProxyForTransitionCoil},
+      {kRulePid, &W::CreateProxyForLdPid},
+      {kRuleScale, &W::CreateProxyForNormalScale16},
+      {kRuleSequenceRecord, &W::CreateProxyForLdSER},
+      {kRuleShiftRegisterBit, &W::CreateProxyForShiftRegisterBit},
+      {kRuleShiftRegisterWord, &W::CreateProxyForShiftRegisterWord},
+      {kRuleServiceRequest, &W::CreateProxyForServiceRequest},
+      {kRuleTypedTimerCounter, &W::CreateProxyForStandardTimerCounter},
+      {kRuleBlockMoveDint, &W::CreateProxyForLDDintOrDWordBlockMove},
+      {kRuleBlockMoveDword, &W::CreateProxyForLDDintOrDWordBlockMove},
+      {kRuleFindHome, &W::CreateProxyForFindHomeInstruction},
+      {kRuleGoHome, &W::CreateProxyForGoHomeInstruction},
+      {kRuleBlending, &W::CreateProxyForBlendingInstruction},
+      {kRuleJogging, &W::CreateProxyForJoggingInstruction},
+      {kRuleStopMotion, &W::CreateProxyForStopMotion},
+      {kRuleModbusTcp, &W::CreateProxyForModbusTCPRW},
+  };
+  static_assert(logic_compiler::RuleTableSorted(kBuilders), "rules in rising order, each once");
+  const auto* row = logic_compiler::FindRule(kBuilders, m_pProxy->definition->GetProxyRule());
+  return row ? (this->*row->build)() : PostNotHandled("  [Simple]");
 }
 
-// ORDER COMPLEX TYPES: 88 complex types onto 68 builders, and the second
-// dispatch of the timer and counter types.
+// The builder of each complex type (90 complex types onto 69 builders), in rising
+// order of the type; the timer and counter types choose theirs by rule.
+// Long as a table is: one row a type, no logic between them.
 int EBin_CompileListWalker::CreateProxyForComplexType() {
   if (!m_pProxy || !m_pProxy->definition || !m_pEncoder) return InternalError(__LINE__);
-  const int r = m_pProxy->definition->GetProxyRule();
-  const int c = m_pProxy->definition->GetComplexType();
-  switch (c) {
-    case kComplexXorBlock:
-    case kComplexKvtc2XorBlock:
-      return CreateProxyForComplexXorBlock();
-    case kComplexXor:
-    case kComplexKvtc2Xor:
-      return CreateProxyForComplexXor();
-    case kComplexRealOneInAccumOut:
-    case kComplexRealOneInAccumOutB:
-    case kComplexRealOneInAccumOutC:
-      return CreateProxyForOneInputAccumOutReal();
-    case kComplexKvtc2DintOneInAccumOut:
-    case kComplexKvtc2DintOneInAccumOutB:
-      return CreateProxyForKvtc2OneInputAccumOutDint();
-    case kComplexDintOneInAccumOut:
-    case kComplexDintOneInAccumOutB:
-      return CreateProxyForOneInputAccumOutDint();
-    case kComplexIntOneInAccumOut:
-    case kComplexIntOneInAccumOutB:
-    case kComplexIntOneInAccumOutC:
-    case kComplexIntOneInAccumOutD:
-    case kComplexIntOneInAccumOutE:
-      return CreateProxyForOneInputAccumOutInt();
-    case kComplexStoreWord:
-      return CreateProxyForComplexWordStore();
-    case kComplexStoreReal:
-      return CreateProxyForComplexRealStore();
-    case kComplexStoreInt:
-      return CreateProxyForComplexIntegerStore();
-    case kComplexStoreDint:
-      return CreateProxyForComplexDintStore();
-    case kComplexIlShiftRegisterWord:
-      return CreateProxyForILShiftRegisterWord();
-    case kComplexKvtc2IlShiftRegisterBit:
-      return CreateProxyForKvtc2ILShiftRegisterBit();
-    case kComplexIlShiftRegisterBit:
-      return CreateProxyForILShiftRegisterBit();
-    case kComplexIlSequenceRecord:
-      return CreateProxyForIlSeqEventRecord();
-    case kComplexIlDirectDintSearch:
-      return CreateProxyForIlDirectDintSearch();
-    case kComplexIlDirectSearchByte:
-    case kComplexKvtc2IlDirectSearchByte:
-      return CreateProxyForIlDirectSearch8();
-    case kComplexKvtc2IlDirectDintSearch:
-      return CreateProxyForKvtc2IlDirectDintSearch();
-    case kComplexIlDirectSearchWord:
-    case kComplexKvtc2IlDirectSearchWord:
-      return CreateProxyForIlDirectSearch16();
-    case kComplexIlScale:
-      return CreateProxyForILScale16();
-    case kComplexIlReturn:
-      return CreateProxyForIlReturn();
-    case kComplexIlAccumIntCompare:
-      return CreateProxyForIlAccumIntegerRelational();
-    case kComplexIlDirectDintRange:
-      return CreateProxyForIlDirectDintRange();
-    case kComplexKvtc2IlDirectDintRange:
-      return CreateProxyForKvtc2IlDirectDintRange();
-    case kComplexIlDirectIntRange:
-    case kComplexKvtc2IlDirectIntRange:
-      return CreateProxyForIlDirectIntegerRange();
-    case kComplexIlPid:
-      return CreateProxyForIlPid();
-    case kComplexNotBlock:
-    case kComplexKvtc2NotBlock:
-      return CreateProxyForComplexNotBlock();
-    case kComplexIlNot:
-      return CreateProxyForIlComplexBooleanNot();
-    case kComplexIlNestedIntCompare:
-      return CreateProxyForILIntegerNestedRelational();
-    case kComplexKvtc2IlNestedIntMath:
-      return CreateProxyForKvtc2ILIntegerNestedMath();
-    case kComplexIlNestedIntMath:
-      return CreateProxyForILIntegerNestedMath();
-    case kComplexMove:
-      return CreateProxyForComplexMove();
-    case kComplexIlDirectRealMath:
-      return CreateProxyForMathRealDirect();
-    case kComplexKvtc2IlDirectIntTwoIn:
-    case kComplexKvtc2IlDirectIntTwoInB:
-      return CreateProxyForKvtc2ILTwoIntegerInputDirect();
-    case kComplexIlDirectIntTwoIn:
-    case kComplexIlDirectIntTwoInB:
-      return CreateProxyForILTwoIntegerInputDirect();
-    case kComplexKvtc2IlAccumIntMath:
-      return CreateProxyForKvtc2ILIntegerAccumulatorMath();
-    case kComplexIlAccumIntMath:
-      return CreateProxyForILIntegerAccumulatorMath();
-    case kComplexIlDirectDintMath:
-      return CreateProxyForMathDintDirect();
-    case kComplexIlDirectDintMulDiv:
-      return CreateProxyForILDintMulDivModDirect();
-    case kComplexKvtc2IlDirectDintMath:
-      return CreateProxyForKvtc2MathDintDirect();
-    case kComplexKvtc2IlMaskCompare:
-      return CreateProxyForKvtc2ILMaskCompare();
-    case kComplexIlMaskCompare:
-      return CreateProxyForILMaskCompare();
-    case kComplexLoadInt:
-      return CreateProxyForComplexIntegerLoad();
-    case kComplexLoadEno:
-      return CreateAnIlLoadEno();
-    case kComplexJumpConditional:
-    case kComplexKvtc2JumpConditional:
-      return CreateJumpConditionalByProxy();
-    case kComplexIlDrum:
-      return CreateProxyForForSarnIlDrum();
-    case kComplexIlDirectRealCompare:
-      return CreateProxyForDirectRealRelational();
-    case kComplexIlDirectIntCompare:
-    case kComplexKvtc2IlDirectIntCompare:
-      return CreateProxyForDirectIntegerRelational();
-    case kComplexIlDirectDintCompare:
-      return CreateProxyForDirectDintRelational();
-    case kComplexKvtc2IlDirectDintCompare:
-      return CreateProxyForKvtc2DirectDintRelational();
-    case kComplexReturnConditional:
-      return CreateProxyForIlConditionalReturn();
-    case kComplexCallConditional:
-      return CreateCallConditionalByProxy();
-    case kComplexKvtc2IlCommRequest:
-      return CreateProxyForKvtc2CommunicationRequest();
-    case kComplexIlCommRequest:
-      return CreateProxyForCommunicationRequest();
-    case kComplexKvtc2IlBitTest:
-      return CreateProxyForKvtc2ILBitTest();
-    case kComplexIlBitTest:
-      return CreateProxyForILBitTest();
-    case kComplexIlShift:
-      return CreateProxyForILShift();
-    case kComplexKvtc2IlBitOpLength:
-    case kComplexKvtc2IlBitOpLengthB:
-      return CreateProxyForKvtc2ILTwoInputLengthBitOp();
-    case kComplexIlBitOpLength:
-    case kComplexIlBitOpLengthB:
-      return CreateProxyForILTwoInputLengthBitOp();
-    case kComplexIlBitSequencer:
-      return CreateProxyForIlBitSequencer();
-    case kComplexIlIntTwoInLengthOneOut:
-      return CreateProxyForILTwoInputLenOneOutputInteger();
-    case kComplexKvtc2IlBitPosition:
-      return CreateProxyForKvtc2ILBitPos();
-    case kComplexIlBitPosition:
-      return CreateProxyForILBitPos();
-    case kComplexIlFindHome:
-      return CreateProxyForIlFindHome();
-    case kComplexIlGoHome:
-      return CreateProxyForIlGoHome();
-    case kComplexIlBlending:
-      return CreateProxyForIlBlending();
-    case kComplexIlJogging:
-      return CreateProxyForIlJogging();
-    case kComplexIlStopMotion:
-      return CreateProxyForILStopMotion();
-    case kComplexIlModbusTcp:
-      return CreateProxyForILModbusTCPRW();
-    case kComplexIlTimerCounter:
-    case kComplexIlTimerCounterB:
-      switch (r) {
-        case kRuleKvtc2IlCounter:
-          return CreateProxyForKvtc2ILCounter();
-        case kRuleKvtc2IlOnDelayTimer:
-          return CreateProxyForKvtc2ILOnDtr();
-        case kRuleIlTimerCounter:
-        case kRuleIlTimerCounterB:
-          return CreateProxyForILTimerCounter();
-        default:
-          return RefuseNotCompiled("the list compiler has no builder for its form");
-      }
+  using W = EBin_CompileListWalker;
+  static constexpr logic_compiler::RuleEntry<int (W::*)()> kBuilders[] = {
+      {kComplexXorBlock, &W::CreateProxyForComplexXorBlock},
+      {kComplexKvtc2XorBlock, &W::CreateProxyForComplexXorBlock},
+      {kComplexXor, &W::CreateProxyForComplexXor},
+      {kComplexKvtc2Xor, &W::CreateProxyForComplexXor},
+      {kComplexRealOneInAccumOut, &W::CreateProxyForOneInputAccumOutReal},
+      {kComplexKvtc2DintOneInAccumOut, &W::CreateProxyForKvtc2OneInputAccumOutDint},
+      {kComplexDintOneInAccumOut, &W::CreateProxyForOneInputAccumOutDint},
+      {kComplexIntOneInAccumOut, &W::CreateProxyForOneInputAccumOutInt},
+      {kComplexIntOneInAccumOutB, &W::CreateProxyForOneInputAccumOutInt},
+      {kComplexIlTimerCounter, &W::CreateProxyForIlTimerCounterByRule},
+      {kComplexStoreWord, &W::CreateProxyForComplexWordStore},
+      {kComplexStoreReal, &W::CreateProxyForComplexRealStore},
+      {kComplexStoreInt, &W::CreateProxyForComplexIntegerStore},
+      {kComplexStoreDint, &W::CreateProxyForComplexDintStore},
+      {kComplexIlShiftRegisterWord, &W::CreateProxyForILShiftRegisterWord},
+      {kComplexKvtc2IlShiftRegisterBit, &W::CreateProxyForKvtc2ILShiftRegisterBit},
+      {kComplexIlShiftRegisterBit, &W::CreateProxyForILShiftRegisterBit},
+      {kComplexIlSequenceRecord, &W::CreateProxyForIlSeqEventRecord},
+      {kComplexIlDirectDintSearch, &W::CreateProxyForIlDirectDintSearch},
+      {kComplexIlDirectSearchByte, &W::CreateProxyForIlDirectSearch8},
+      {kComplexKvtc2IlDirectDintSearch, &W::CreateProxyForKvtc2IlDirectDintSearch},
+      {kComplexKvtc2IlDirectSearchByte, &W::CreateProxyForIlDirectSearch8},
+      {kComplexIlDirectSearchWord, &W::CreateProxyForIlDirectSearch16},
+      {kComplexKvtc2IlDirectSearchWord, &W::CreateProxyForIlDirectSearch16},
+      {kComplexIlScale, &W::CreateProxyForILScale16},
+      {kComplexRealOneInAccumOutB, &W::CreateProxyForOneInputAccumOutReal},
+      {kComplexIntOneInAccumOutC, &W::CreateProxyForOneInputAccumOutInt},
+      {kComplexIntOneInAccumOutD, &W::CreateProxyForOneInputAccumOutInt},
+      {kComplexKvtc2DintOneInAccumOutB, &W::CreateProxyForKvtc2OneInputAccumOutDint},
+      {kComplexDintOneInAccumOutB, &W::CreateProxyForOneInputAccumOutDint},
+      {kComplexIlReturn, &W::CreateProxyForIlReturn},
+      {kComplexIlAccumIntCompare, &W::CreateProxyForIlAccumIntegerRelational},
+      {kComplexIlDirectDintRange, &W::CreateProxyForIlDirectDintRange},
+      {kComplexKvtc2IlDirectDintRange, &W::CreateProxyForKvtc2IlDirectDintRange},
+      {kComplexIlDirectIntRange, &W::CreateProxyForIlDirectIntegerRange},
+      {kComplexKvtc2IlDirectIntRange, &W::CreateProxyForIlDirectIntegerRange},
+      {kComplexIlPid, &W::CreateProxyForIlPid},
+      {kComplexNotBlock, &W::CreateProxyForComplexNotBlock},
+      {kComplexRealOneInAccumOutC, &W::CreateProxyForOneInputAccumOutReal},
+      {kComplexIlNot, &W::CreateProxyForIlComplexBooleanNot},
+      {kComplexIlNestedIntCompare, &W::CreateProxyForILIntegerNestedRelational},
+      {kComplexKvtc2IlNestedIntMath, &W::CreateProxyForKvtc2ILIntegerNestedMath},
+      {kComplexIlNestedIntMath, &W::CreateProxyForILIntegerNestedMath},
+      {kComplexMove, &W::CreateProxyForComplexMove},
+      {kComplexIlDirectRealMath, &W::CreateProxyForMathRealDirect},
+      {kComplexKvtc2IlDirectIntTwoIn, &W::CreateProxyForKvtc2ILTwoIntegerInputDirect},
+      {kComplexIlDirectIntTwoIn, &W::CreateProxyForILTwoIntegerInputDirect},
+      {kComplexKvtc2IlAccumIntMath, &W::CreateProxyForKvtc2ILIntegerAccumulatorMath},
+      {kComplexIlAccumIntMath, &W::CreateProxyForILIntegerAccumulatorMath},
+      {kComplexIlDirectDintMath, &W::CreateProxyForMathDintDirect},
+      {kComplexIlDirectDintMulDiv, &W::CreateProxyForILDintMulDivModDirect},
+      {kComplexKvtc2IlDirectDintMath, &W::CreateProxyForKvtc2MathDintDirect},
+      {kComplexKvtc2IlMaskCompare, &W::CreateProxyForKvtc2ILMaskCompare},
+      {kComplexIlMaskCompare, &W::CreateProxyForILMaskCompare},
+      {kComplexLoadInt, &W::CreateProxyForComplexIntegerLoad},
+      {kComplexLoadEno, &W::CreateAnIlLoadEno},
+      {kComplexJumpConditional, &W::CreateJumpConditionalByProxy},
+      {kComplexKvtc2JumpConditional, &W::CreateJumpConditionalByProxy},
+      {kComplexIlDrum, &W::CreateProxyForForSarnIlDrum},
+      {kComplexIlDirectRealCompare, &W::CreateProxyForDirectRealRelational},
+      {kComplexIlDirectIntCompare, &W::CreateProxyForDirectIntegerRelational},
+      {kComplexIlDirectDintCompare, &W::CreateProxyForDirectDintRelational},
+      {kComplexKvtc2IlDirectIntCompare, &W::CreateProxyForDirectIntegerRelational},
+      {kComplexKvtc2IlDirectDintCompare, &W::CreateProxyForKvtc2DirectDintRelational},
+      {kComplexIlTimerCounterB, &W::CreateProxyForIlTimerCounterByRule},
+      {kComplexReturnConditional, &W::CreateProxyForIlConditionalReturn},
+      {kComplexCallConditional, &W::CreateCallConditionalByProxy},
+      {kComplexKvtc2IlCommRequest, &W::CreateProxyForKvtc2CommunicationRequest},
+      {kComplexIlCommRequest, &W::CreateProxyForCommunicationRequest},
+      {kComplexKvtc2IlBitTest, &W::CreateProxyForKvtc2ILBitTest},
+      {kComplexIlBitTest, &W::CreateProxyForILBitTest},
+      {kComplexIlShift, &W::CreateProxyForILShift},
+      {kComplexKvtc2IlBitOpLength, &W::CreateProxyForKvtc2ILTwoInputLengthBitOp},
+      {kComplexIlBitOpLength, &W::CreateProxyForILTwoInputLengthBitOp},
+      {kComplexIlBitSequencer, &W::CreateProxyForIlBitSequencer},
+      {kComplexIlIntTwoInLengthOneOut, &W::CreateProxyForILTwoInputLenOneOutputInteger},
+      {kComplexKvtc2IlBitPosition, &W::CreateProxyForKvtc2ILBitPos},
+      {kComplexIlBitPosition, &W::CreateProxyForILBitPos},
+      {kComplexKvtc2IlDirectIntTwoInB, &W::CreateProxyForKvtc2ILTwoIntegerInputDirect},
+      {kComplexIlDirectIntTwoInB, &W::CreateProxyForILTwoIntegerInputDirect},
+      {kComplexIntOneInAccumOutE, &W::CreateProxyForOneInputAccumOutInt},
+      {kComplexKvtc2IlBitOpLengthB, &W::CreateProxyForKvtc2ILTwoInputLengthBitOp},
+      {kComplexIlBitOpLengthB, &W::CreateProxyForILTwoInputLengthBitOp},
+      {kComplexKvtc2NotBlock, &W::CreateProxyForComplexNotBlock},
+      {kComplexIlFindHome, &W::CreateProxyForIlFindHome},
+      {kComplexIlGoHome, &W::CreateProxyForIlGoHome},
+      {kComplexIlBlending, &W::CreateProxyForIlBlending},
+      {kComplexIlJogging, &W::CreateProxyForIlJogging},
+      {kComplexIlStopMotion, &W::CreateProxyForILStopMotion},
+      {kComplexIlModbusTcp, &W::CreateProxyForILModbusTCPRW},
+  };
+  static_assert(logic_compiler::RuleTableSorted(kBuilders),
+                "complex types in rising order, each once");
+  const auto* row = logic_compiler::FindRule(kBuilders, m_pProxy->definition->GetComplexType());
+  return row ? (this->*row->build)()
+             : RefuseNotCompiled("the list compiler has no builder for its form");
+}
+
+// The second dispatch of the IL timer and counter types, by proxy rule.
+int EBin_CompileListWalker::CreateProxyForIlTimerCounterByRule() {
+  const int rule = m_pProxy->definition->GetProxyRule();
+  switch (rule) {
+    case kRuleKvtc2IlCounter:
+      return CreateProxyForKvtc2ILCounter();
+    case kRuleKvtc2IlOnDelayTimer:
+      return CreateProxyForKvtc2ILOnDtr();
+    case kRuleIlTimerCounter:
+    case kRuleIlTimerCounterB:
+      return CreateProxyForILTimerCounter();
     default:
       return RefuseNotCompiled("the list compiler has no builder for its form");
   }

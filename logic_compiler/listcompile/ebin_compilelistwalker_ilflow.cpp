@@ -67,9 +67,9 @@ int EBin_CompileListWalker::GetUniqueLabelNumber(WORD& label) {
     WORD highest = 0;
     if (m_pReporter && HighestLabelNumberOfBlock(highest)) {
       CString text;
-      SornFormatError(logic_compiler::kErrNoConversionLabel, 0, text, "ii",
+      SornFormatError(logic_compiler::ebin_ids::kErrNoConversionLabel, 0, text, "ii",
                       static_cast<int>(highest), static_cast<int>(logic_compiler::kMaxLabel));
-      m_pReporter->ReportError(logic_compiler::kErrNoConversionLabel, text.GetString());
+      m_pReporter->ReportError(logic_compiler::ebin_ids::kErrNoConversionLabel, text.GetString());
     }
     return InternalError(__LINE__);
   };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_ids.h"
 #include "base/ebin_operandcontract.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "sorn/hvariable.h"
@@ -50,9 +51,9 @@ int EBin_CompileListWalker::ApplyOperandContract() {
 int EBin_CompileListWalker::RefuseNotCompiled(const char* why) {
   if (m_pReporter && m_pProxy && m_pProxy->definition) {
     CString text;
-    SornFormatError(logic_compiler::kErrNotCompiledForCpu, 0, text, "ss",
+    SornFormatError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, 0, text, "ss",
                     m_pProxy->definition->Mnemonic(), why);
-    m_pReporter->ReportError(logic_compiler::kErrNotCompiledForCpu, text.GetString());
+    m_pReporter->ReportError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, text.GetString());
   }
   return InternalError(__LINE__);
 }
@@ -128,9 +129,10 @@ int EBin_CompileListWalker::GetNthInputWordAddressOperandProxy(int n, unsigned s
     if (v < INT16_MIN || v > INT16_MAX) {
       const std::string constant = "DINT#" + std::to_string(v);
       CString text;
-      SornFormatError(logic_compiler::kErrConstantTooWide, 0, text, "ss", constant.c_str(),
-                      "-32768 to 32767");
-      if (m_pReporter) m_pReporter->ReportError(logic_compiler::kErrConstantTooWide, text.GetString());
+      SornFormatError(logic_compiler::ebin_ids::kErrConstantTooWide, 0, text, "ss",
+                      constant.c_str(), "-32768 to 32767");
+      if (m_pReporter)
+        m_pReporter->ReportError(logic_compiler::ebin_ids::kErrConstantTooWide, text.GetString());
       return InternalError(__LINE__);
     }
     slot->kind = PROXY_OP_WORD;
@@ -275,14 +277,14 @@ int EBin_CompileListWalker::CheckWrittenSizes(const _InstructionProxy* proxy) {
                             std::to_string(static_cast<std::int16_t>(w.value & 0xFFFF));
     const std::uint32_t written = inBits ? w.bits : w.size;
     CString text;
-    SornFormatError(logic_compiler::kErrSizeNotAsWritten, 0, text, "sisis", ref.c_str(),
+    SornFormatError(logic_compiler::ebin_ids::kErrSizeNotAsWritten, 0, text, "sisis", ref.c_str(),
                     static_cast<int>(written), Unit(written, inBits), static_cast<int>(addressed),
                     Unit(addressed, inBits));
     // The report names the operand as written.
     m_iRefusedOperand = w.n;
     m_bRefusedOutput = w.output ? 1 : 0;
     if (m_pReporter)
-      m_pReporter->ReportError(logic_compiler::kErrSizeNotAsWritten, text.GetString());
+      m_pReporter->ReportError(logic_compiler::ebin_ids::kErrSizeNotAsWritten, text.GetString());
     return InternalError(__LINE__);
   }
   return 1;
@@ -330,9 +332,10 @@ int EBin_CompileListWalker::LengthValue(_OperandProxy*& one, _OperandProxy*& two
     const char* mnemonic =
         m_pProxy && m_pProxy->definition ? m_pProxy->definition->Mnemonic() : "this instruction";
     CString text;
-    SornFormatError(logic_compiler::kErrLengthNotConstant, 0, text, "ss", ref.c_str(), mnemonic);
+    SornFormatError(logic_compiler::ebin_ids::kErrLengthNotConstant, 0, text, "ss", ref.c_str(),
+                    mnemonic);
     if (m_pReporter)
-      m_pReporter->ReportError(logic_compiler::kErrLengthNotConstant, text.GetString());
+      m_pReporter->ReportError(logic_compiler::ebin_ids::kErrLengthNotConstant, text.GetString());
     return InternalError(__LINE__);
   }
   v = static_cast<std::uint16_t>(two->value & 0xFFFF);

@@ -117,8 +117,8 @@ int EBin_CompileListWalker::CompileRungGuarded(unsigned rung) {
   if (m_pLogicAccess->GetFileSize(m_pLogicFile.get(), size0) &&
       size0 > bf::kPreambleSize + 0xFFFF) {
     CString text;
-    SornFormatError(logic_compiler::kErrRungPastRungMap, 0, text, "i", rung);
-    m_pReporter->ReportError(logic_compiler::kErrRungPastRungMap, text.GetString());
+    SornFormatError(logic_compiler::ebin_ids::kErrRungPastRungMap, 0, text, "i", rung);
+    m_pReporter->ReportError(logic_compiler::ebin_ids::kErrRungPastRungMap, text.GetString());
     return failure(__LINE__);
   }
   if (!m_pLogicAccess->GetFileSize(m_pLogicFile.get(), size0) || !GetOtherClassesNeeded() ||
@@ -135,9 +135,9 @@ int EBin_CompileListWalker::CompileRungGuarded(unsigned rung) {
   // then compiles the whole block. The block file on disk is untouched.
   if (end > boundary || size1 != size0 || (!stoppedAtJump && end != boundary)) {
     CString text;
-    SornFormatError(logic_compiler::kErrRungLengthChanged, 0, text, "is", rung,
+    SornFormatError(logic_compiler::ebin_ids::kErrRungLengthChanged, 0, text, "is", rung,
                     end > boundary ? "longer" : "shorter");
-    m_pReporter->ReportError(logic_compiler::kErrRungLengthChanged, text.GetString());
+    m_pReporter->ReportError(logic_compiler::ebin_ids::kErrRungLengthChanged, text.GetString());
     return failure(__LINE__);
   }
   // The rung's jump and what follows it keep their old bytes, and so do
@@ -192,8 +192,8 @@ int EBin_CompileListWalker::MatchesWholeCompile(unsigned rung, std::vector<BYTE>
     same = made[at] == whole[at];
   }
   if (same) return 1;
-  const unsigned code =
-      compiled ? logic_compiler::kErrRungDiffersFromWhole : logic_compiler::kErrRungBlockFails;
+  const unsigned code = compiled ? logic_compiler::ebin_ids::kErrRungDiffersFromWhole
+                                 : logic_compiler::ebin_ids::kErrRungBlockFails;
   CString text;
   SornFormatError(code, 0, text, "i", rung);
   m_pReporter->ReportError(code, text.GetString());
@@ -372,9 +372,9 @@ int EBin_CompileListWalker::ConvertItemsInRungToProxiesAndPassOn(unsigned rung,
         // Refused with the user's rung named: only a whole compile writes
         // these records.
         CString text;
-        SornFormatError(logic_compiler::kErrRungHoldsRecord, 0, text, "is", rung,
+        SornFormatError(logic_compiler::ebin_ids::kErrRungHoldsRecord, 0, text, "is", rung,
                         item->GetClassType() == TARVIK_IL_HINT ? "an IL hint" : "a comment");
-        m_pReporter->ReportError(logic_compiler::kErrRungHoldsRecord, text.GetString());
+        m_pReporter->ReportError(logic_compiler::ebin_ids::kErrRungHoldsRecord, text.GetString());
         return 0;
       }
       case TARVIK_INSTRUCTION: {

@@ -94,9 +94,9 @@ int EBin_CompileListWalker::CreateProxyForCurrentTarvikInstruction(EInstruction*
     HInstructionDefinition* none = nullptr;
     if (m_pHelper->GetInstructionDefinitionFromId(0, none) && none && m_pReporter) {
       CString text;
-      SornFormatError(logic_compiler::kErrNotCompiledForCpu, 0, text, "ss", none->Mnemonic(),
-                      "it has no code of its own in this CPU's instruction set");
-      m_pReporter->ReportError(logic_compiler::kErrNotCompiledForCpu, text.GetString());
+      SornFormatError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, 0, text, "ss",
+                      none->Mnemonic(), "it has no code of its own in this CPU's instruction set");
+      m_pReporter->ReportError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, text.GetString());
     }
     return InternalError(__LINE__);
   }

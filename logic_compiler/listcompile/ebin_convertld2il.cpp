@@ -489,23 +489,12 @@ int EBin_CompileListWalker::DispatchLd2IlConversionRow(int type) {
     case kConvCoil: case kConvCoilB: case kConvCoilC: case kConvCoilD: case kConvCoilE:
     case kConvCoilF: case kConvKvtc2Coil: case kConvKvtc2CoilB: case kConvKvtc2CoilC:
     case kConvKvtc2CoilD: case kConvKvtc2CoilE: case kConvKvtc2CoilF:
-      if (m_bConversionJumpPending) {
-        WORD label = 0;
-        STEP(GetUniqueLabelNumber(label));
-        STEP(CreateConversionLabelBeforeStore(label));
-        m_wCurrentConversionLabel = kNoLabel;
-        m_bConversionJumpPending = 0;
-      } else if (m_bEnoReload) {
-        STEP(CreateAnIlLoadEno());
-      }
-      return CreateProxyForBooleanCoil();
+      return ConvertLdCoil();
     case kConvTimerCounter: case kConvTimerCounterB: case kConvTimerCounterC:
     case kConvTimerCounterD: case kConvTimerCounterE: case kConvTimerCounterF:
       return CreateProxyForStandardTimerCounter();
     case kConvServiceRequest: case kConvKvtc2ServiceRequest:
-      STEP(CreateConversionJMPCNHere());
-      if (!CreateProxyForServiceRequest()) return 0;
-      return AddLoadEnoIfNecessary();
+      return ConvertBoxBehindJump(&EBin_CompileListWalker::CreateProxyForServiceRequest);
     case kConvNoOperands: case kConvNoOperandsB: case kConvNoOperandsC: case kConvKvtc2NoOperands:
     case kConvKvtc2NoOperandsB: case kConvKvtc2NoOperandsC:
       return CreateProxyForInstructionWithNoOperands();
@@ -537,28 +526,18 @@ int EBin_CompileListWalker::DispatchLd2IlConversionRow(int type) {
     case kConvIntThreeIn: case kConvIntThreeInB: case kConvIntThreeInC: case kConvIntThreeInD:
     case kConvKvtc2IntThreeIn: case kConvKvtc2IntThreeInB: case kConvKvtc2IntThreeInC:
     case kConvKvtc2IntThreeInD:
-      STEP(CreateConversionJMPCNHere());
-      if (!CreateProxyForNormalThreeIntegerInput()) return 0;
-      return AddLoadEnoIfNecessary();
+      return ConvertBoxBehindJump(&EBin_CompileListWalker::CreateProxyForNormalThreeIntegerInput);
     case kConvContinuationCoil: case kConvKvtc2ContinuationCoil:
       if (m_bEnoReload || PreviousInstructionIsFunctionOrFunBlk()) STEP(CreateAnIlLoadEno());
       return CreateByProxyConversionContinuationCoil();
     case kConvBlockMoveInt: case kConvBlockMoveIntB:
-      STEP(CreateConversionJMPCNHere());
-      if (!CreateProxyForLDIntegerBlockMove()) return 0;
-      return AddLoadEnoIfNecessary();
+      return ConvertBoxBehindJump(&EBin_CompileListWalker::CreateProxyForLDIntegerBlockMove);
     case kConvBlockMoveReal:
-      STEP(CreateConversionJMPCNHere());
-      if (!CreateProxyForLDRealBlockMove()) return 0;
-      return AddLoadEnoIfNecessary();
+      return ConvertBoxBehindJump(&EBin_CompileListWalker::CreateProxyForLDRealBlockMove);
     case kConvBlockClear:
-      STEP(CreateConversionJMPCNHere());
-      if (!CreateProxyForBlockClear()) return 0;
-      return AddLoadEnoIfNecessary();
+      return ConvertBoxBehindJump(&EBin_CompileListWalker::CreateProxyForBlockClear);
     case kConvArrayMoveBool:
-      STEP(CreateConversionJMPCNHere());
-      if (!CreateProxyForArrayMoveBool()) return 0;
-      return AddLoadEnoIfNecessary();
+      return ConvertBoxBehindJump(&EBin_CompileListWalker::CreateProxyForArrayMoveBool);
     case kConvKvtc2Timer: case kConvKvtc2TimerB: case kConvKvtc2TimerC: case kConvKvtc2TimerD:
     case kConvKvtc2TimerE: case kConvKvtc2TimerF:
       return CreateProxyForKvtc2LdTimer();
@@ -587,20 +566,44 @@ int EBin_CompileListWalker::DispatchLd2IlConversionRow(int type) {
       STEP(CreateConversionJMPCNHere());
       return CreateProxyForKVTC2Call();
     case kConvKvtc2BlockMoveInt: case kConvKvtc2BlockMoveIntB:
-      STEP(CreateConversionJMPCNHere());
-      if (!CreateProxyForKvtc2LDIntegerBlockMove()) return 0;
-      return AddLoadEnoIfNecessary();
+      return ConvertBoxBehindJump(&EBin_CompileListWalker::CreateProxyForKvtc2LDIntegerBlockMove);
     case kConvKvtc2IntLengthNoOut:
-      STEP(CreateConversionJMPCNHere());
-      if (!CreateProxyForKvtc2LdIntLength1Input0Output()) return 0;
-      return AddLoadEnoIfNecessary();
+      return ConvertBoxBehindJump(
+          &EBin_CompileListWalker::CreateProxyForKvtc2LdIntLength1Input0Output);
     case kConvKvtc2ArrayMoveBool:
-      STEP(CreateConversionJMPCNHere());
-      if (!CreateProxyForKvtc2ArrayMoveBool()) return 0;
-      return AddLoadEnoIfNecessary();
+      return ConvertBoxBehindJump(&EBin_CompileListWalker::CreateProxyForKvtc2ArrayMoveBool);
     default:
       break;
   }
+  return ConvertLdToIlByFamily(type);
+}
+
+// A coil closes the conversion jump still open before it (its label), or
+// reloads the ENO of the box before it.
+int EBin_CompileListWalker::ConvertLdCoil() {
+  if (m_bConversionJumpPending) {
+    WORD label = 0;
+    STEP(GetUniqueLabelNumber(label));
+    STEP(CreateConversionLabelBeforeStore(label));
+    m_wCurrentConversionLabel = kNoLabel;
+    m_bConversionJumpPending = 0;
+  } else if (m_bEnoReload) {
+    STEP(CreateAnIlLoadEno());
+  }
+  return CreateProxyForBooleanCoil();
+}
+
+// A box skipped by a conversion jump when its flow is off, its ENO loaded
+// behind it when needed.
+int EBin_CompileListWalker::ConvertBoxBehindJump(int (EBin_CompileListWalker::*build)()) {
+  STEP(CreateConversionJMPCNHere());
+  if (!(this->*build)()) return 0;
+  return AddLoadEnoIfNecessary();
+}
+
+// The conversion types of the direct stores, the IL-direct functions and
+// the function blocks; any other is refused.
+int EBin_CompileListWalker::ConvertLdToIlByFamily(int type) {
   int found = 0;
   int ok = ConvertLdToIlDirectStore(type, found);
   if (!found) ok = ConvertLdToIlDirect(type, found);

@@ -146,27 +146,53 @@ int EBin_CompileListWalker::ConvertLdToIlFunctionBlock(int type, int& found) {
       m == Member::kKvtc2ResetTimer)
     m_bEnoReload = 1;
 
+  // 3.-9. The boolean inputs.
+  if (!LoadConvertedBlockInputs(form->pops, form->jump, form->hint, ilId,
+                                m == Member::kShiftLeftOrRight))
+    return 0;
+
+  // 10. The box's operands, its own id, the hand-over.
+  int noEno = 0;
+  if (!FetchConvertedBlockOperands(static_cast<int>(m), instanceBytes, noEno)) return 0;
+  m_iCurrentId = own;
+  STEP(m_pHelper->SetThisInstructionProxyForThisId(own, m_pProxy));
+  STEP(PassOffTheInstructionProxy(m_pProxy, noEno));
+
+  // 11. The member's tail.
+  return FinishConvertedBlock(static_cast<int>(m));
+}
+
+// 3.-9. of a function block: the boolean inputs reach the box through the
+// temporaries, the hint names the IL form (ilId); alwaysOn loads an
+// always-on flow behind the hint (the word shift's).
+int EBin_CompileListWalker::LoadConvertedBlockInputs(int pops, int jump, std::uint8_t hint,
+                                                     MoxInstrId ilId, bool alwaysOn) {
   // 3.-5. The last boolean input pushed; the newest temporaries popped into
   // the highest records; the oldest loaded as the power flow.
   STEP(CreateByProxyNextBooleanStoreConversionTemp());
-  for (int k = form->pops - 1; k >= 0; --k)
+  for (int k = pops - 1; k >= 0; --k)
     STEP(DecrementConversionBooleanTempAfterSetOperandProxy(m_pSlot[k]));
   STEP(CreateByProxyCurrentBooleanLoadConversionTemp());
   // 6.-8.
-  if (form->jump) STEP(CreateConversionJMPCNHere());
-  STEP(m_pEncoder->EmitHintWithWordValue(form->hint, static_cast<std::uint16_t>(ilId), 1));
-  if (m == Member::kShiftLeftOrRight) STEP(CreateIlLdAlwaysOn());
+  if (jump) STEP(CreateConversionJMPCNHere());
+  STEP(m_pEncoder->EmitHintWithWordValue(hint, static_cast<std::uint16_t>(ilId), 1));
+  if (alwaysOn) STEP(CreateIlLdAlwaysOn());
   // 9. The popped temporaries loaded, oldest first.
   STEP(m_pHelper->SetThisInstructionProxyForThisId(kIdLoad, m_pProxy));
   STEP(SetNumberOfOperands(m_pProxy, 1));
   STEP(PassOffTheInstructionProxy(m_pProxy, 0));
-  for (int k = 1; k < form->pops; ++k) {
+  for (int k = 1; k < pops; ++k) {
     STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[k], m_pSlot[0]));
     STEP(PassOffTheInstructionProxy(m_pProxy, 0));
   }
+  return 1;
+}
 
-  // 10. The box's operands, its own id, the hand-over.
-  int noEno = 0;
+// 10. of a function block: the box's operands into the records, by member;
+// noEno set for the members that hand on no ENO.
+int EBin_CompileListWalker::FetchConvertedBlockOperands(int member, unsigned short instanceBytes,
+                                                        int& noEno) {
+  const auto m = static_cast<Member>(member);
   switch (m) {
     case Member::kShiftLeftOrRight:
       for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
@@ -254,16 +280,16 @@ int EBin_CompileListWalker::ConvertLdToIlFunctionBlock(int type, int& found) {
       break;
     }
   }
-  m_iCurrentId = own;
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(own, m_pProxy));
-  STEP(PassOffTheInstructionProxy(m_pProxy, noEno));
+  return 1;
+}
 
-  // 11. The member's tail. The store of a result from the integer
-  // accumulator loads %S7 first: the box's ENO is reloaded behind it
-  // (CloseConvertedBoxFlow), whatever follows, as behind a timer. Only the
-  // next instruction asked, a sub-expression after the box (joined to the
-  // flow by ANDBLK or ORBLK) would find %S7 as the flow.
-  switch (m) {
+// 11. of a function block: the member's tail. The store of a result from
+// the integer accumulator loads %S7 first: the box's ENO is reloaded behind
+// it (CloseConvertedBoxFlow), whatever follows, as behind a timer. Only the
+// next instruction asked, a sub-expression after the box (joined to the
+// flow by ANDBLK or ORBLK) would find %S7 as the flow.
+int EBin_CompileListWalker::FinishConvertedBlock(int member) {
+  switch (static_cast<Member>(member)) {
     case Member::kPid:
       STEP(Generation2() ? CreateKvtc2IlStoreInt(m_pSlot[5]) : CreateKvtc3IlStoreInt(m_pSlot[5]));
       m_bEnoReload = 1;

@@ -140,6 +140,13 @@ class EBIN_EXPORT EBin_CompileMatrixWalker : public CObject {
   // The element at (matrix row, column); null when empty or outside.
   ELadderElement* CellAt(int row, int column) const;
 
+  // ---- the steps of GetBranchType (ebin_compilematrixwalker_trace.cpp) ----
+  struct BranchTrace;
+  int BranchExits(ELadderElementConnectable* cell, const BranchTrace& trace, int& mask);
+  // The walk's result, or BranchTrace::kGoesOn with next the cell to go on at.
+  int BranchSingleExit(BranchTrace& trace, int mask, ELadderElement*& next);
+  int BranchJunction(BranchTrace& trace, int mask, ELadderElement*& next);
+
   // ---- element to proxy (ebin_compilematrixwalker_proxy.cpp) --------------
   int GetInstructionProxyForCoilContact(ELadderElement* element, int row, int column,
                                         _InstructionProxy*& proxy);

@@ -220,177 +220,223 @@ bool EBin_CompileMatrixWalker::HaveWeBeenDownThisPath(int direction, int row, in
   return false;
 }
 
-int EBin_CompileMatrixWalker::GetBranchType(int row, int column, int& direction, int& closeRow, int& closeColumn,
-                                            int& sides, std::vector<WalkerPoint>& pending) {
-  using logic_compiler::kBranchBranch;
-  using logic_compiler::kBranchDangling;
-  using logic_compiler::kBranchNone;
-  using logic_compiler::kBranchShort;
-  constexpr int kInsideBranch = 4;  // reported as a branch
+// The walk of GetBranchType: where it stands, the way it came, what it has
+// found so far, and the caller's out arguments it fills in.
+struct EBin_CompileMatrixWalker::BranchTrace {
+  static constexpr int kInsideBranch = 4;  // reported as a branch
+  static constexpr int kGoesOn = -1;       // a step that leaves the walk going
   int type = 0;
   int looked = 0;
   int joins = 0;
   int joinRow = -1;
   bool first = true;
-  WalkerPoint p{column, row};
-  int d = direction;
-  auto result = [&type]() { return type == kInsideBranch ? kBranchBranch : type; };
+  WalkerPoint p;
+  int d = 0;
+  int& direction;
+  int& closeRow;
+  int& closeColumn;
+  int& sides;
+  std::vector<WalkerPoint>& pending;
 
+  int Result() const { return type == kInsideBranch ? logic_compiler::kBranchBranch : type; }
+};
+
+int EBin_CompileMatrixWalker::GetBranchType(int row, int column, int& direction, int& closeRow,
+                                            int& closeColumn, int& sides,
+                                            std::vector<WalkerPoint>& pending) {
+  BranchTrace t{.p = WalkerPoint{column, row},
+                .d = direction,
+                .direction = direction,
+                .closeRow = closeRow,
+                .closeColumn = closeColumn,
+                .sides = sides,
+                .pending = pending};
   if (closeRow >= 0 && closeRow != row) {
-    first = false;
-    p = WalkerPoint{closeColumn, closeRow};
+    t.first = false;
+    t.p = WalkerPoint{closeColumn, closeRow};
   }
-  ELadderElement* cell = CellAt(p.y, p.x);
-  if (!cell) return kBranchDangling;
+  ELadderElement* cell = CellAt(t.p.y, t.p.x);
+  if (!cell) return logic_compiler::kBranchDangling;
   while (cell) {
     cell->Touch(1);
     ELadderElementConnectable* c = AsConnectable(cell);
-    if (!c) return result();
-    ++looked;
-    ELadderElement* next = nullptr;
-    const int t = cell->GetKind();
-    const bool box = IsBoxOrOutput(t);
+    if (!c) return t.Result();
+    ++t.looked;
     int mask = 0;
-    int n = 0;
-    if (c->IsBottomConnected() && d != kDirUp && !HaveWeBeenDownThisPath(kDirDown, p.y, p.x)) {
-      mask = kDirDown;
-      n = 1;
-    }
-    if (c->IsTopConnected() && d != kDirDown && first && !HaveWeBeenDownThisPath(kDirUp, p.y, p.x)) {
-      mask |= kDirUp;
-      ++n;
-    }
-    if (d != kDirRight) {
-      // A left-connected cell, a contact, a call or a box part: the left
-      // side is a way in (a box's only when power flows through it going
-      // down).
-      if (c->IsLeftConnected() || IsContactKind(t) || t == LADDER_CALL || box) {
-        if (!box || (d == kDirDown && IsFunctionKind(t) && cell->PowerCanFlowLeftToRight())) {
-          mask |= kDirLeft;
-          ++n;
-        }
-      } else if (p.x == 1 && IsWireKind(t) && c->IsLeftEnabled()) {
+    const int n = BranchExits(c, t, mask);
+    if (n == 0) return t.Result();
+    ELadderElement* next = nullptr;
+    const int step = n == 1 ? BranchSingleExit(t, mask, next) : BranchJunction(t, mask, next);
+    if (step != BranchTrace::kGoesOn) return step;
+    if (!next) return t.Result();
+    cell = next;
+  }
+  return t.Result();
+}
+
+// The sides the walk may leave a cell by (mask) and their count.
+int EBin_CompileMatrixWalker::BranchExits(ELadderElementConnectable* c, const BranchTrace& t,
+                                          int& mask) {
+  const WalkerPoint& p = t.p;
+  const int d = t.d;
+  const int kind = c->GetKind();
+  const bool box = IsBoxOrOutput(kind);
+  mask = 0;
+  int n = 0;
+  if (c->IsBottomConnected() && d != kDirUp && !HaveWeBeenDownThisPath(kDirDown, p.y, p.x)) {
+    mask = kDirDown;
+    n = 1;
+  }
+  if (c->IsTopConnected() && d != kDirDown && t.first &&
+      !HaveWeBeenDownThisPath(kDirUp, p.y, p.x)) {
+    mask |= kDirUp;
+    ++n;
+  }
+  if (d != kDirRight) {
+    // A left-connected cell, a contact, a call or a box part: the left
+    // side is a way in (a box's only when power flows through it going
+    // down).
+    if (c->IsLeftConnected() || IsContactKind(kind) || kind == LADDER_CALL || box) {
+      if (!box || (d == kDirDown && IsFunctionKind(kind) && c->PowerCanFlowLeftToRight())) {
         mask |= kDirLeft;
         ++n;
       }
+    } else if (p.x == 1 && IsWireKind(kind) && c->IsLeftEnabled()) {
+      mask |= kDirLeft;
+      ++n;
     }
-    if (c->IsRightConnected() && d != kDirLeft) {
-      ELadderElement* right = CellAt(p.y, p.x + 1);
-      bool counts = true;
-      if (box) {
-        counts = !(right && IsDataKind(right->GetKind()));
-      } else if (auto* ps = DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, right)) {
-        const HOperandDetails* details = ps->GetInputOperandDetails();
-        counts = !(details && details->GetDataType() == kDataTypeStopsTrace);
-      }
-      if (counts) {
-        mask |= kDirRight;
-        ++n;
-      }
-    }
-    if (n == 0) return result();
-    if (n == 1) {
-      if (mask == kDirLeft) {
-        if ((type == kBranchNone || type == kInsideBranch) && !pending.empty()) {
-          closeRow = pending.back().y;
-          closeColumn = p.x;
-          pending.pop_back();
-          return kBranchShort;
-        }
-        return kBranchBranch;
-      }
-      if (mask == kDirRight) {
-        if (type == kInsideBranch) {
-          if (joins > 0) {
-            type = kBranchShort;
-            closeRow = joinRow;
-            closeColumn = p.x;
-          } else {
-            type = kBranchNone;
-          }
-        } else {
-          type = type == kBranchBranch ? kInsideBranch : kBranchNone;
-        }
-        if (sides < 0) sides = kDirRight;
-        return result();
-      }
-      ++p.y;
-      d = kDirDown;
-      sides = kDirDown;
-      if (p.y >= m_nRows) return result();
-      next = CellAt(p.y, p.x);
-    } else {
-      if (looked == 1) {
-        if (sides != 0) mask &= ~sides;
-        if (first) {
-          if (mask & kDirUp) {
-            direction = kDirUp;
-            if (d == kDirRight && !(mask & kDirRight)) type = kInsideBranch;
-          } else if (mask & kDirRight) {
-            direction = kDirRight;
-            if (d == kDirRight) type = kInsideBranch;
-          } else if (mask & kDirDown) {
-            direction = kDirDown;
-          }
-          mask &= ~direction;
-        }
-      }
-      if (mask & kDirLeft) {
-        ++joins;
-        joinRow = p.y;
-        if (type == kBranchNone || (mask & kDirRight)) {
-          if (type == kInsideBranch || type == kBranchNone) {
-            closeRow = p.y;
-            closeColumn = p.x;
-            type = kBranchShort;
-          } else {
-            type = kInsideBranch;
-          }
-          mask &= ~kDirRight;
-        } else if (type != kInsideBranch) {
-          type = kBranchBranch;
-        }
-        if (!(sides & kDirDown)) sides |= kDirLeft;
-        if (type != kBranchShort && (mask & kDirDown)) {
-          d = kDirDown;
-          ++p.y;
-          if (p.y < m_nRows) next = CellAt(p.y, p.x);
-          mask &= ~kDirDown;
-        }
-        mask &= ~kDirLeft;
-      } else if (mask & kDirRight) {
-        if (type == kInsideBranch) {
-          if (joins > 0) {
-            if (!pending.empty()) pending.pop_back();
-            closeRow = joinRow;
-            closeColumn = p.x;
-            type = kBranchShort;
-          }
-        } else {
-          type = type == kBranchBranch ? kInsideBranch : kBranchNone;
-        }
-        if (!(sides & kDirDown)) sides |= kDirRight;
-        if (type != kBranchShort && (mask & kDirDown)) {
-          pending.push_back(p);
-          d = kDirDown;
-          ++p.y;
-          if (p.y < m_nRows) next = CellAt(p.y, p.x);
-          mask &= ~kDirDown;
-        }
-        mask &= ~kDirRight;
-      } else {
-        ++p.y;
-        sides |= kDirDown;
-        d = kDirDown;
-        if (p.y < m_nRows) next = CellAt(p.y, p.x);
-        mask &= ~kDirDown;
-      }
-      if (mask != 0) return result();
-    }
-    if (!next) return result();
-    cell = next;
   }
-  return result();
+  if (c->IsRightConnected() && d != kDirLeft) {
+    ELadderElement* right = CellAt(p.y, p.x + 1);
+    bool counts = true;
+    if (box) {
+      counts = !(right && IsDataKind(right->GetKind()));
+    } else if (auto* ps = DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, right)) {
+      const HOperandDetails* details = ps->GetInputOperandDetails();
+      counts = !(details && details->GetDataType() == kDataTypeStopsTrace);
+    }
+    if (counts) {
+      mask |= kDirRight;
+      ++n;
+    }
+  }
+  return n;
+}
+
+// A cell with one way out: a way left closes the walk, a way right ends
+// it, a way down goes on to the cell below (next).
+int EBin_CompileMatrixWalker::BranchSingleExit(BranchTrace& t, int mask, ELadderElement*& next) {
+  using logic_compiler::kBranchBranch;
+  using logic_compiler::kBranchNone;
+  using logic_compiler::kBranchShort;
+  constexpr int kInsideBranch = BranchTrace::kInsideBranch;
+  if (mask == kDirLeft) {
+    if ((t.type == kBranchNone || t.type == kInsideBranch) && !t.pending.empty()) {
+      t.closeRow = t.pending.back().y;
+      t.closeColumn = t.p.x;
+      t.pending.pop_back();
+      return kBranchShort;
+    }
+    return kBranchBranch;
+  }
+  if (mask == kDirRight) {
+    if (t.type == kInsideBranch) {
+      if (t.joins > 0) {
+        t.type = kBranchShort;
+        t.closeRow = t.joinRow;
+        t.closeColumn = t.p.x;
+      } else {
+        t.type = kBranchNone;
+      }
+    } else {
+      t.type = t.type == kBranchBranch ? kInsideBranch : kBranchNone;
+    }
+    if (t.sides < 0) t.sides = kDirRight;
+    return t.Result();
+  }
+  ++t.p.y;
+  t.d = kDirDown;
+  t.sides = kDirDown;
+  if (t.p.y >= m_nRows) return t.Result();
+  next = CellAt(t.p.y, t.p.x);
+  return BranchTrace::kGoesOn;
+}
+
+// A cell with more than one way out: the first cell of the walk chooses the
+// direction the caller goes on in; a way left is a join, a way right a
+// branch out, and the walk goes down past them.
+int EBin_CompileMatrixWalker::BranchJunction(BranchTrace& t, int mask, ELadderElement*& next) {
+  using logic_compiler::kBranchBranch;
+  using logic_compiler::kBranchNone;
+  using logic_compiler::kBranchShort;
+  constexpr int kInsideBranch = BranchTrace::kInsideBranch;
+  WalkerPoint& p = t.p;
+  if (t.looked == 1) {
+    if (t.sides != 0) mask &= ~t.sides;
+    if (t.first) {
+      if (mask & kDirUp) {
+        t.direction = kDirUp;
+        if (t.d == kDirRight && !(mask & kDirRight)) t.type = kInsideBranch;
+      } else if (mask & kDirRight) {
+        t.direction = kDirRight;
+        if (t.d == kDirRight) t.type = kInsideBranch;
+      } else if (mask & kDirDown) {
+        t.direction = kDirDown;
+      }
+      mask &= ~t.direction;
+    }
+  }
+  if (mask & kDirLeft) {
+    ++t.joins;
+    t.joinRow = p.y;
+    if (t.type == kBranchNone || (mask & kDirRight)) {
+      if (t.type == kInsideBranch || t.type == kBranchNone) {
+        t.closeRow = p.y;
+        t.closeColumn = p.x;
+        t.type = kBranchShort;
+      } else {
+        t.type = kInsideBranch;
+      }
+      mask &= ~kDirRight;
+    } else if (t.type != kInsideBranch) {
+      t.type = kBranchBranch;
+    }
+    if (!(t.sides & kDirDown)) t.sides |= kDirLeft;
+    if (t.type != kBranchShort && (mask & kDirDown)) {
+      t.d = kDirDown;
+      ++p.y;
+      if (p.y < m_nRows) next = CellAt(p.y, p.x);
+      mask &= ~kDirDown;
+    }
+    mask &= ~kDirLeft;
+  } else if (mask & kDirRight) {
+    if (t.type == kInsideBranch) {
+      if (t.joins > 0) {
+        if (!t.pending.empty()) t.pending.pop_back();
+        t.closeRow = t.joinRow;
+        t.closeColumn = p.x;
+        t.type = kBranchShort;
+      }
+    } else {
+      t.type = t.type == kBranchBranch ? kInsideBranch : kBranchNone;
+    }
+    if (!(t.sides & kDirDown)) t.sides |= kDirRight;
+    if (t.type != kBranchShort && (mask & kDirDown)) {
+      t.pending.push_back(p);
+      t.d = kDirDown;
+      ++p.y;
+      if (p.y < m_nRows) next = CellAt(p.y, p.x);
+      mask &= ~kDirDown;
+    }
+    mask &= ~kDirRight;
+  } else {
+    ++p.y;
+    t.sides |= kDirDown;
+    t.d = kDirDown;
+    if (p.y < m_nRows) next = CellAt(p.y, p.x);
+    mask &= ~kDirDown;
+  }
+  return mask != 0 ? t.Result() : BranchTrace::kGoesOn;
 }
 
 bool EBin_CompileMatrixWalker::IsBranchEndAlsoBranchOrShort(int& row, int column, bool* alsoBranch, bool* isShort) {

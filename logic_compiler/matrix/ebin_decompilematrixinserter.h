@@ -14,6 +14,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_errorreporter.h"
@@ -140,6 +142,8 @@ class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
 
   // The harness's operand lines (ebin_decompilematrixinserter_harness.cpp).
   int SetOperand(char* line, _InstructionProxy* proxy, int slot, EBin_Compile_Helper* helper);
+  int ReadHarnessOperand(const std::string& line, std::string_view word, _InstructionProxy* proxy,
+                         int slot);
   void SetMemArea(const char* name, int slot, _InstructionProxy* proxy);
 
   // Members, in the order of the inserter's data model.

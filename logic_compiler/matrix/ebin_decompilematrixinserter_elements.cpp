@@ -20,10 +20,10 @@ using logic_compiler::kUnitMatrixInserter;
 namespace {
 
 // Language module messages of default names.
-constexpr unsigned kMsgDefaultLabel = 7591;
-constexpr unsigned kMsgDefaultComment = 7592;
-constexpr unsigned kMsgDefaultSubroutine = 7593;
-constexpr unsigned kMsgDefaultMcr = 7610;
+using logic_compiler::ebin_ids::kMessageDefaultComment;
+using logic_compiler::ebin_ids::kMessageDefaultLabel;
+using logic_compiler::ebin_ids::kMessageDefaultMcr;
+using logic_compiler::ebin_ids::kMessageDefaultSubroutine;
 
 using logic_compiler::ebin_ids::kIdCall;
 using logic_compiler::ebin_ids::kIdComment;
@@ -255,7 +255,7 @@ int EBin_DecompileMatrixInserter::SetOperandForBlockControlFromProxy(ELadderElem
   if (n < subs->GetSize())
     text = subs->GetAt(n);
   else if (m_nDecompTestHarness)
-    text = NumberedName(kMsgDefaultSubroutine, "SUBROUTINE%d", n);
+    text = NumberedName(kMessageDefaultSubroutine, "SUBROUTINE%d", n);
   call->SetText(text);
   return 1;
 }
@@ -310,11 +310,11 @@ int EBin_DecompileMatrixInserter::SetOperandForLocalControlFromProxy(ELadderElem
   }
   if (text.IsEmpty()) {
     if (kind == kLabel) {
-      text = NumberedName(kMsgDefaultLabel, "LABEL%d", n);
+      text = NumberedName(kMessageDefaultLabel, "LABEL%d", n);
     } else if (kind == kMcr) {
-      text = NumberedName(kMsgDefaultMcr, "MCR%d", n);
+      text = NumberedName(kMessageDefaultMcr, "MCR%d", n);
     } else {
-      text = NumberedName(kMsgDefaultComment, "COMMENT%d", n);
+      text = NumberedName(kMessageDefaultComment, "COMMENT%d", n);
       if (auto* comment = dynamic_cast<ELadderComment*>(element)) comment->SetIndex(n);
       text = GetStringFromCommentFile(m_nCurrentRungNumber, text);
       text.Replace("$r$n", "\n");

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "base/ebin_ids.h"
 #include "base/ebin_language.h"
 #include "data/ladder.h"
 #include "data/vardecexpert.h"
@@ -20,7 +21,7 @@ using logic_compiler::kUnitMatrixInserter;
 
 namespace {
 
-constexpr unsigned kMsgDefaultSubroutine = 7593;
+using logic_compiler::ebin_ids::kMessageDefaultSubroutine;
 
 // The parameter type code of a call's parameter record selects a data type.
 constexpr int kParamTypeCodes = 14;
@@ -388,7 +389,7 @@ int EBin_DecompileMatrixInserter::SetParameterizedCallFromInstructionProxy(int r
   if (n < subs->GetSize())
     name = subs->GetAt(n);
   else if (m_nDecompTestHarness)
-    name = logic_compiler::FormatModuleMessage(kMsgDefaultSubroutine, "SUBROUTINE%d", "i", n);
+    name = logic_compiler::FormatModuleMessage(kMessageDefaultSubroutine, "SUBROUTINE%d", "i", n);
   head->Create(def, name, false);
   ConnectHead(head.get(), column, proxy);
   // Drop replaces (and deletes) what the head's cells held.

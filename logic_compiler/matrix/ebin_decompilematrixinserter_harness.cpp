@@ -131,6 +131,72 @@ int EBin_DecompileMatrixInserter::CramIn(_InstructionProxy* proxy) {
   return CramInText(text.data(), text.size(), proxy);
 }
 
+namespace {
+
+// The instruction id of a mnemonic (upper case) of the harness text, 0 for
+// an unknown one; a drawing repeats a few instructions, so each name is
+// looked up once (ids: the names read so far).
+MoxInstrId LookUpHarnessId(const std::string& name,
+                           std::unordered_map<std::string, MoxInstrId>& ids, HInstructionSet* set) {
+  MoxInstrId id = 0;
+  if (name.size() <= kMaxInstructionChars) {
+    const auto known = ids.find(name);
+    if (known != ids.end()) {
+      id = known->second;
+    } else {
+      HInstructionDataParser parser("", set);
+      id = parser.ParseIDString(("MOX_INSTR_" + name).c_str());
+      ids.emplace(name, id);
+    }
+  }
+  return id;
+}
+
+// "connected SIDE": the side of the proxy marked connected (other words
+// mark nothing).
+void MarkConnection(const std::string& line, std::string_view word, _InstructionProxy* proxy) {
+  std::string rest = line.size() > word.size() + 1 ? line.substr(word.size() + 1) : "";
+  const std::string_view side = FirstWord(rest);
+  if (side.size() <= kMaxConnectionChars) {
+    if (side == "left") proxy->connectedLeft = 1;
+    if (side == "right") proxy->connectedRight = 1;
+    if (side == "up") proxy->connectedTop = 1;
+    if (side == "down") proxy->connectedBottom = 1;
+  }
+}
+
+// The first word of an operand line.
+bool IsOperandWord(std::string_view word) {
+  return word[0] == '%' || word[0] == '-' || std::isdigit(static_cast<unsigned char>(word[0])) ||
+         word[0] == '@' || word[0] == 'm' || word[0] == 'w';
+}
+
+}  // namespace
+
+// An operand line into operand record slot of proxy: "missing", "wire", or
+// an operand (indirect with '@'); 0 after an internal error.
+int EBin_DecompileMatrixInserter::ReadHarnessOperand(const std::string& line, std::string_view word,
+                                                     _InstructionProxy* proxy, int slot) {
+  _OperandProxy* op = proxy->operands[slot];
+  *op = _OperandProxy{};
+  if (word == "missing") {
+    op->area = MOX_MISSING;
+  } else if (word == "wire") {
+    op->area = MOX_WIRE;
+  } else {
+    std::string text = line;
+    if (text[0] == '@') {
+      op->indirect = 1;
+      text.erase(0, 1);
+    }
+    char copy[kMaxLineChars + 2] = {};
+    std::memcpy(copy, text.data(), text.size());
+    if (!SetOperand(copy, proxy, slot, m_pHelper.get()))
+      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  }
+  return 1;
+}
+
 int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
                                              _InstructionProxy* proxy) {
   if (!proxy || !m_pHelper || (!data && size))
@@ -178,18 +244,7 @@ int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
       std::string instruction;
       nextLine(instruction);
       const std::string name = Upper(std::string(FirstWord(instruction)));
-      MoxInstrId id = 0;
-      if (name.size() <= kMaxInstructionChars) {
-        // A drawing repeats a few instructions: each name is looked up once.
-        const auto known = ids.find(name);
-        if (known != ids.end()) {
-          id = known->second;
-        } else {
-          HInstructionDataParser parser("", m_pInstructionSet);
-          id = parser.ParseIDString(("MOX_INSTR_" + name).c_str());
-          ids.emplace(name, id);
-        }
-      }
+      const MoxInstrId id = LookUpHarnessId(name, ids, m_pInstructionSet);
       proxy->id = id;
       proxy->operandCount = 0;
       if (id == 0) {
@@ -211,14 +266,7 @@ int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
       open = true;
       slot = 0;
     } else if (word == "connected") {
-      std::string rest = line.size() > word.size() + 1 ? line.substr(word.size() + 1) : "";
-      const std::string_view side = FirstWord(rest);
-      if (side.size() <= kMaxConnectionChars) {
-        if (side == "left") proxy->connectedLeft = 1;
-        if (side == "right") proxy->connectedRight = 1;
-        if (side == "up") proxy->connectedTop = 1;
-        if (side == "down") proxy->connectedBottom = 1;
-      }
+      MarkConnection(line, word, proxy);
     } else if (word.empty() || word == "end" || word == "END") {
       if (open) {
         if (!SetElementFromInstructionProxy(rung, row, column, proxy, nullptr))
@@ -226,28 +274,10 @@ int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
         open = false;
         slot = 0;
       }
-    } else if (word[0] == '%' || word[0] == '-' ||
-               std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '@' ||
-               word[0] == 'm' || word[0] == 'w') {
+    } else if (IsOperandWord(word)) {
       // Sixteen operand records per proxy.
       if (slot >= kMaxProxyOperands) return invalid();
-      _OperandProxy* op = proxy->operands[slot];
-      *op = _OperandProxy{};
-      if (word == "missing") {
-        op->area = MOX_MISSING;
-      } else if (word == "wire") {
-        op->area = MOX_WIRE;
-      } else {
-        std::string text = line;
-        if (text[0] == '@') {
-          op->indirect = 1;
-          text.erase(0, 1);
-        }
-        char copy[kMaxLineChars + 2] = {};
-        std::memcpy(copy, text.data(), text.size());
-        if (!SetOperand(copy, proxy, slot, m_pHelper.get()))
-          return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-      }
+      if (!ReadHarnessOperand(line, word, proxy, slot)) return 0;
       // The count follows the slot: operand lines after an "end" start the
       // records again and never count past the sixteen.
       ++slot;
@@ -259,112 +289,89 @@ int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
   return 1;
 }
 
-int EBin_DecompileMatrixInserter::SetOperand(char* line, _InstructionProxy* proxy, int slot,
-                                             EBin_Compile_Helper* /*helper*/) {
-  if (!line || !proxy || slot < 0 || slot >= kMaxProxyOperands)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-  _OperandProxy* op = proxy->operands[slot];
-  HInstructionDefinition* def = proxy->definition;
-  const std::string text = line;
-  if (!def) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-  const int nIn = def->GetInputOperandCount();
-  EDataType type = DT_UNRESOLVED;
-  auto dataType = [&]() {
-    if (slot < nIn) return def->GetInputOperandDataType(slot, type) != 0;
-    op->output = 1;
-    return def->GetOutputOperandDataType(slot - nIn, type) != 0;
+namespace {
+
+// The kind, size and value of a constant operand of data type type (an
+// EDataType number) from its text; false for a type no constant takes.
+bool SetConstantOperand(int type, const std::string& value, HInstructionDefinition* def,
+                        _OperandProxy* op) {
+  const long long integer = LeadingInteger(value);
+  auto warnNegative = [&]() {
+    if (value[0] != '-') return;
+    CString message;
+    message.Format(
+        "Feeding in a negative number ( %s ) for a non-negative operand on Instruction %s",
+        value.c_str(), def->Mnemonic());
+    AfxMessageBox(message, MB_OK);
   };
-
-  if (text.empty() || text[0] != '%') {
-    const std::string value(FirstWord(text));
-    if (value.size() > kMaxConstantChars)
-      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-    op->area = MOX_CONST;
-    if (slot >= nIn && slot >= def->GetOutputOperandCount())
-      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-    if (!dataType()) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-    const long long integer = LeadingInteger(value);
-    auto warnNegative = [&]() {
-      if (value[0] != '-') return;
-      CString message;
-      message.Format(
-          "Feeding in a negative number ( %s ) for a non-negative operand on Instruction %s",
-          value.c_str(), def->Mnemonic());
-      AfxMessageBox(message, MB_OK);
-    };
-    switch (static_cast<int>(type)) {
-      case 0:
-      case 1:
-      case 31:
-      case 34:
-        warnNegative();
-        [[fallthrough]];
-      case 4:
-      case 13:
-      case 14:
-      case 15:
-      case 16:
-      case 17:
-      case 18:
-      case 19:
-      case 20:
-      case 21:
-      case 22:
-      case 24:
-      case 29:
-      case 30:
-      case 39:
-        op->kind = PROXY_OP_INT_CONST;
-        op->size = 2;
-        op->value = static_cast<std::int16_t>(integer);
-        break;
-      case 3:
-        op->kind = PROXY_OP_BYTE_CONST;
-        op->size = 1;
-        op->value = static_cast<std::int16_t>(integer);
-        break;
-      case 7:
-        warnNegative();
-        [[fallthrough]];
-      case 6:
-        op->kind = PROXY_OP_DINT_CONST;
-        op->size = 4;
-        op->value = static_cast<std::int32_t>(static_cast<std::uint32_t>(integer));
-        break;
-      case 28: {
-        const float f = static_cast<float>(std::strtod(value.c_str(), nullptr));
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &f, sizeof bits);
-        op->kind = PROXY_OP_REAL_CONST;
-        op->size = 4;
-        op->value = static_cast<std::int32_t>(bits);
-        break;
-      }
-      case 37: {
-        const double d = std::strtod(value.c_str(), nullptr);
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, &d, sizeof bits);
-        op->kind = PROXY_OP_LREAL_CONST;
-        op->size = 8;
-        op->value = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
-        op->valueHigh = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 32));
-        break;
-      }
-      default:
-        return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  switch (type) {
+    case 0:
+    case 1:
+    case 31:
+    case 34:
+      warnNegative();
+      [[fallthrough]];
+    case 4:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+    case 24:
+    case 29:
+    case 30:
+    case 39:
+      op->kind = PROXY_OP_INT_CONST;
+      op->size = 2;
+      op->value = static_cast<std::int16_t>(integer);
+      break;
+    case 3:
+      op->kind = PROXY_OP_BYTE_CONST;
+      op->size = 1;
+      op->value = static_cast<std::int16_t>(integer);
+      break;
+    case 7:
+      warnNegative();
+      [[fallthrough]];
+    case 6:
+      op->kind = PROXY_OP_DINT_CONST;
+      op->size = 4;
+      op->value = static_cast<std::int32_t>(static_cast<std::uint32_t>(integer));
+      break;
+    case 28: {
+      const float f = static_cast<float>(std::strtod(value.c_str(), nullptr));
+      std::uint32_t bits = 0;
+      std::memcpy(&bits, &f, sizeof bits);
+      op->kind = PROXY_OP_REAL_CONST;
+      op->size = 4;
+      op->value = static_cast<std::int32_t>(bits);
+      break;
     }
-    return 1;
+    case 37: {
+      const double d = std::strtod(value.c_str(), nullptr);
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &d, sizeof bits);
+      op->kind = PROXY_OP_LREAL_CONST;
+      op->size = 8;
+      op->value = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+      op->valueHigh = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 32));
+      break;
+    }
+    default:
+      return false;
   }
+  return true;
+}
 
-  // '%' AREA ' ' OFFSET: the area name is always followed by a space.
-  const std::size_t space = text.find(' ');
-  if (space == std::string::npos || space - 1 > kMaxAreaChars || space < 2)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-  const std::string name = "MOX_MEM_AREA_" + Upper(text.substr(1, space - 1));
-  SetMemArea(name.c_str(), slot, proxy);
-  if (!proxy->definition) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-  if (!dataType()) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-  switch (static_cast<int>(type)) {
+// The kind and size of a reference operand of data type type (an EDataType
+// number); false for a type no reference takes.
+bool SetReferenceKind(int type, HInstructionDefinition* def, _OperandProxy* op) {
+  switch (type) {
     case 1:
       if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(op->area)) {
         op->kind = PROXY_OP_BOOL;
@@ -411,8 +418,52 @@ int EBin_DecompileMatrixInserter::SetOperand(char* line, _InstructionProxy* prox
     case 25:
       break;
     default:
-      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+      return false;
   }
+  return true;
+}
+
+}  // namespace
+
+int EBin_DecompileMatrixInserter::SetOperand(char* line, _InstructionProxy* proxy, int slot,
+                                             EBin_Compile_Helper* /*helper*/) {
+  if (!line || !proxy || slot < 0 || slot >= kMaxProxyOperands)
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  _OperandProxy* op = proxy->operands[slot];
+  HInstructionDefinition* def = proxy->definition;
+  const std::string text = line;
+  if (!def) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  const int nIn = def->GetInputOperandCount();
+  EDataType type = DT_UNRESOLVED;
+  auto dataType = [&]() {
+    if (slot < nIn) return def->GetInputOperandDataType(slot, type) != 0;
+    op->output = 1;
+    return def->GetOutputOperandDataType(slot - nIn, type) != 0;
+  };
+
+  if (text.empty() || text[0] != '%') {
+    const std::string value(FirstWord(text));
+    if (value.size() > kMaxConstantChars)
+      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    op->area = MOX_CONST;
+    if (slot >= nIn && slot >= def->GetOutputOperandCount())
+      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    if (!dataType()) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    if (!SetConstantOperand(static_cast<int>(type), value, def, op))
+      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    return 1;
+  }
+
+  // '%' AREA ' ' OFFSET: the area name is always followed by a space.
+  const std::size_t space = text.find(' ');
+  if (space == std::string::npos || space - 1 > kMaxAreaChars || space < 2)
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  const std::string name = "MOX_MEM_AREA_" + Upper(text.substr(1, space - 1));
+  SetMemArea(name.c_str(), slot, proxy);
+  if (!proxy->definition) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (!dataType()) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (!SetReferenceKind(static_cast<int>(type), def, op))
+    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   const std::string offset(FirstWord(text.substr(space + 1)));
   if (offset.size() > kMaxOffsetChars)
     return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);

@@ -201,6 +201,12 @@ bool fileexception(std::string_view path, std::string_view what) {
   return reportfatal(msg::kFileException, {p.c_str(), 0, 0}, t);
 }
 
+bool failure(const Failure& f) {
+  if (f.id == msg::kFileException) return fileexception(f.file, f.text);
+  if (!f.file.empty()) return fatalinfile(f.id, f.file, f.text);
+  return fatal(f.id);
+}
+
 bool flagged(std::string_view function, SourcePos pos) {
   const std::string* templ = FlaggedFunctions::find(function);
   if (!templ || !warningenabled(msg::kFlaggedFunction)) return true;

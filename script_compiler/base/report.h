@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/msgid.h"
+#include "base/result.h"
 #include "base/sourcepos.h"
 
 namespace pvrc {
@@ -61,6 +62,11 @@ bool fatalinfile(int id, std::string_view path, std::string_view reason);
 // A fatal report at the current position naming a file in the text:
 // "'name' : text: reason" (an include file that cannot be opened).
 bool fatalnamed(int id, std::string_view name, std::string_view reason);
+
+// What a reader gave back as its failure (base/result.h), fatal: 8522 with
+// its file and text as fileexception does; another id about a file as
+// fatalinfile does; an id without a file at the current place.
+bool failure(const Failure& f);
 
 // Warning 7512 for a call of a function listed in the flagged-function ini.
 bool flagged(std::string_view function, SourcePos pos);

@@ -4,6 +4,7 @@
 
 #include "base/heap.h"
 #include "base/report.h"
+#include "compiler/emit.h"
 #include "compiler/operand.h"
 #include "compiler/scope.h"
 #include "lex/pool.h"
@@ -160,7 +161,7 @@ void Action::add(const Operand& op, bool release) {
 namespace {
 
 bool putoperand(const Operand& op) {
-  if (op.flags & (SrcSymbol | SrcTemp)) return ActionFile::putsymbol(op.sym);
+  if (op.flags & (SrcSymbol | SrcTemp)) return Emit::putsymbol(op.sym);
   if (op.isconststring()) return ActionFile::putstring(op.string);
   if (op.isconst()) return ActionFile::putnumber(op.number);
   return Report::internal("Action::put");
@@ -186,7 +187,7 @@ bool Action::put(Symbol* dest, bool release) {
   std::size_t next = 0;
   for (std::size_t i = 1; ok && i <= total; ++i) {
     if (i == s) {
-      ok = ActionFile::putsymbol(dest);
+      ok = Emit::putsymbol(dest);
     } else {
       ok = putoperand(operands[next++]);
     }
@@ -196,7 +197,7 @@ bool Action::put(Symbol* dest, bool release) {
   releases.clear();
   operands.clear();
   code = kEmpty;
-  if (ok && release) ok = ActionFile::releasetemps(nullptr);
+  if (ok && release) ok = Emit::releasetemps(nullptr);
   return ok;
 }
 

@@ -132,7 +132,8 @@ Funcsym* Builtins::create(lex::HashEntry& entry, const Type& type) {
   return nullptr;
 }
 
-bool Predefined::build(lex::HashEntry& e, Scope* scope) {
+bool Predefined::build(lex::HashEntry& e, lex::DeclarationScope* declscope) {
+  auto* scope = static_cast<Scope*>(declscope);
   const uint16_t* w = e.codewords;
   if (!w) return Report::internal("invalid predefined symbol init");
   switch (w[0]) {
@@ -174,7 +175,7 @@ bool Predefined::declaresystem(Scope& global) {
 
 Symbol* Predefined::systemvariable(const char* name) {
   lex::HashEntry* e = lex::SymbolHash::find(name);
-  Symbol* s = e ? e->symbol : nullptr;
+  Symbol* s = symbolof(e);
   return s && s->kind() == KindVariable ? s : nullptr;
 }
 
@@ -182,7 +183,14 @@ void Predefined::systemnames(std::vector<TextString>& list) {
   for (const char* name : {"LAST_RESULT", "NOTHING", "Err"}) list.emplace_back(name);
 }
 
-void Predefined::install() { lex::SymbolHash::setpredefinedbuilder(&Predefined::build); }
+namespace {
+lex::Binding* makemacro(const char* text) { return lex::Pool::make<Macrosym>(text); }
+}  // namespace
+
+void Predefined::install() {
+  lex::SymbolHash::setpredefinedbuilder(&Predefined::build);
+  lex::SymbolHash::setmacromaker(&makemacro);
+}
 
 namespace {
 // PvrcDefineSym may look names up before the first compile.

@@ -34,14 +34,15 @@ class Builtin : public Funcsym {
 namespace Predefined {
 // Builds the symbol of a predefined name from its code words and binds it
 // (the SymbolHash builder).
-bool build(lex::HashEntry& entry, Scope* scope);
+bool build(lex::HashEntry& entry, lex::DeclarationScope* scope);
 // Declares LAST_RESULT, NOTHING and Err in the global scope.
 bool declaresystem(Scope& global);
 // The variable bound to a system-variable name, or null.
 Symbol* systemvariable(const char* name);
 // Appends the three system-variable names (for the linker).
 void systemnames(std::vector<TextString>& list);
-// Installs build() as the SymbolHash builder.
+// Installs build() as the SymbolHash builder, and the maker of macro
+// records (Macrosym).
 void install();
 }  // namespace Predefined
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "compiler/operand.h"
@@ -50,6 +51,18 @@ class Compiler {
   objfile::DebugCollector* collector = nullptr;
 
  private:
+  // A function definition, step by step (function()).
+  struct FunctionHead {
+    Scriptfuncsym* function = nullptr;
+    lex::HashEntry* entry = nullptr;
+    SourcePos pos{};
+  };
+  FunctionHead functionhead(bool& result);
+  std::optional<bool> parameters(Scope& local, const FunctionHead& head);
+  std::optional<bool> localdeclarations(Scope& local);
+  bool functionbody(Scope& local, const FunctionHead& head);
+  void leavefunction(Scope& local);
+
   bool expect(uint8_t token, int id);
   bool endstatement();
   bool skipstatement();

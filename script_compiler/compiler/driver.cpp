@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/heap.h"
@@ -18,6 +19,8 @@
 #include "base/state.h"
 #include "compiler/builtins.h"
 #include "compiler/compiler.h"
+#include "compiler/emit.h"
+#include "compiler/frontend.h"
 #include "compiler/prototypes.h"
 #include "compiler/scope.h"
 #include "files/versioninfo.h"
@@ -87,8 +90,8 @@ bool writetables(objfile::DebugCollector* collector) {
   if (!ActionFile::newblock()) return false;
   ActionFile::storeblockcount();
   Context& c = context();
-  return ActionFile::putglobals(*c.global) && ActionFile::putprototypes() &&
-         ActionFile::puttypedefs() && ActionFile::putfixuptable() &&
+  return Emit::putglobals(*c.global) && Emit::putprototypes() && Emit::puttypedefs() &&
+         ActionFile::putfixuptable() &&
          ActionFile::putdebuginfo(collector, pvrc::state().errors == 0) &&
          ActionFile::putblocktable() && ActionFile::close();
 }
@@ -157,23 +160,27 @@ bool Compiler::program(bool record) {
   return true;
 }
 
-bool Compiler::function() {
-  static constexpr uint8_t kEnd[] = {TokEnd, 0};
-  Context& c = context();
-  lx_.next();
+// The head of a definition, from the return type to "(": the function's
+// script symbol, or null when the definition is refused (*result is then
+// what function() returns).
+Compiler::FunctionHead Compiler::functionhead(bool& result) {
   Type rettype;
   bool hastype = false;
   if (lx_.token.code != TokIdent ||
       (lx_.token.entry->symbol && lx_.token.entry->symbol->kind() == KindStructure)) {
     rettype = Type::parse(lx_, false, false, false);
     hastype = true;
-    if (pvrc::state().stop) return false;
+    if (pvrc::state().stop) {
+      result = false;
+      return {};
+    }
   }
   auto skiptoend = [&]() {
-    if (lx_.skipto(TokEnd) == TokEof) return false;
+    result = lx_.skipto(TokEnd) != TokEof;
+    if (!result) return FunctionHead{};
     lx_.next();
     if (lx_.token.code == TokSemicolon) lx_.next();
-    return true;
+    return FunctionHead{};
   };
   if (lx_.token.code != TokIdent) {
     Report::errorat(msg::kFunctionNameExpected, lx_.token.pos);
@@ -181,7 +188,7 @@ bool Compiler::function() {
   }
   HashEntry* e = lx_.token.entry;
   SourcePos pos = lx_.token.pos;
-  Symbol* s = e->symbol;
+  Symbol* s = symbolof(e);
   int id = 0;
   if (!s)
     id = msg::kNoPrototype;
@@ -208,22 +215,28 @@ bool Compiler::function() {
     return skiptoend();
   }
   lx_.next();
-  auto* local = Pool::make<Scope>(true);
-  c.scope = local;
-  c.function = f;
-  const ParamList* params = f->type().chain->params;
+  return {f, e, pos};
+}
+
+// The scope of the function under way is closed and left.
+void Compiler::leavefunction(Scope& local) {
+  Context& c = context();
+  local.close();
+  c.scope = c.global;
+  c.function = nullptr;
+}
+
+// The parameter names up to ")", declared in local with the prototype's
+// types; a value when function() ends with it.
+std::optional<bool> Compiler::parameters(Scope& local, const FunctionHead& head) {
+  const ParamList* params = head.function->type().chain->params;
   std::size_t n = params ? params->count() : 0;
   std::size_t i = 0;
   bool toomany = false;
-  auto leave = [&]() {
-    local->close();
-    c.scope = c.global;
-    c.function = nullptr;
-  };
   while (lx_.token.code != TokRParen) {
     uint8_t t = lx_.token.code;
     if (t == TokEof) {
-      leave();
+      leavefunction(local);
       return Lexer::unexpectedend();
     }
     if (t == TokBegin || t == TokEnd) {
@@ -234,7 +247,7 @@ bool Compiler::function() {
       if (t != TokComma) {
         Report::errorat(msg::kCommaExpected, lx_.token.pos);
         if (lx_.skipto(TokRParen, TokComma, TokBegin) == TokEof) {
-          leave();
+          leavefunction(local);
           return false;
         }
         if (lx_.token.code != TokComma) continue;
@@ -248,13 +261,12 @@ bool Compiler::function() {
     }
     HashEntry* pe = lx_.token.entry;
     SourcePos ppos = lx_.token.pos;
-    if (local->check(pe, ppos)) {
+    if (local.check(pe, ppos)) {
       if (i < n) {
-        if (!local->declare(pe, params->param(i).unref(), false) && pvrc::state().stop)
-          return false;
-      } else if (i == n && f->isvarargs()) {
+        if (!local.declare(pe, params->param(i).unref(), false) && pvrc::state().stop) return false;
+      } else if (i == n && head.function->isvarargs()) {
         // The arguments beyond the parameters: a variant array sized at run time.
-        if (!local->declare(pe, Type{nullptr, BaseVariant}.with(ModArray, 0), false) &&
+        if (!local.declare(pe, Type{nullptr, BaseVariant}.with(ModArray, 0), false) &&
             pvrc::state().stop)
           return false;
       } else if (!toomany) {
@@ -266,11 +278,15 @@ bool Compiler::function() {
     lx_.next();
   }
   if (lx_.token.code == TokRParen) lx_.next();
-  if (i < n) Report::errorat(msg::kIncompleteParameters, pos);
-  // Local declarations up to "begin".
+  if (i < n) Report::errorat(msg::kIncompleteParameters, head.pos);
+  return std::nullopt;
+}
+
+// The local declarations up to "begin"; a value when function() ends with it.
+std::optional<bool> Compiler::localdeclarations(Scope& local) {
   while (lx_.token.code != TokBegin && lx_.token.code != TokEnd) {
     if (lx_.token.code == TokEof || pvrc::state().stop) {
-      leave();
+      leavefunction(local);
       return Lexer::unexpectedend();
     }
     if (lx_.token.code == TokExternal) {
@@ -279,21 +295,28 @@ bool Compiler::function() {
       continue;
     }
     Token before = lx_.token;
-    if (!local->declarelist(lx_, false, false)) {
-      leave();
+    if (!local.declarelist(lx_, false, false)) {
+      leavefunction(local);
       return false;
     }
     if (samespot(lx_.token, before.code, before.pos)) {
       Report::errorat(msg::kInvalidStatement, before.pos);
       if (lx_.skipto(TokSemicolon) == TokEof) {
-        leave();
+        leavefunction(local);
         return false;
       }
       lx_.next();
     }
   }
+  return std::nullopt;
+}
+
+// The function's code from its entry action to "end" ";", then its
+// variable tables.
+bool Compiler::functionbody(Scope& local, const FunctionHead& head) {
+  static constexpr uint8_t kEnd[] = {TokEnd, 0};
   // Entry: a function's code starts its own block.
-  if (collector) collector->beginfunction(e->name);
+  if (collector) collector->beginfunction(head.entry->name);
   if (ActionFile::blocks().actions > 0 && !ActionFile::newblock()) return false;
   uint32_t startblock = ActionFile::blocks().count;
   uint32_t entry = ActionFile::offset() + 5;
@@ -305,7 +328,7 @@ bool Compiler::function() {
   else
     Report::errorat(msg::kBeginMissing, lx_.token.pos);
   if (!body(kEnd)) {
-    leave();
+    leavefunction(local);
     return false;
   }
   // End of the function.
@@ -316,10 +339,11 @@ bool Compiler::function() {
   if (!ended && !putsimple(Op::kReturn)) return false;
   if (!putsimple(Op::kFunctionEnd)) return false;
   if (!ActionFile::patch32(entry, ActionFile::offset() - entry)) return false;
-  if (!ActionFile::putlocals(*local)) return false;
+  if (!Emit::putlocals(local)) return false;
+  Scriptfuncsym* f = head.function;
   f->setvalue((f->value() & kFuncCalled) | kFuncDefined | (startblock & kFuncBlockMask));
-  if (collector && pvrc::state().errors == 0) collector->addlocals(*local);
-  leave();
+  if (collector && pvrc::state().errors == 0) collector->addlocals(Emit::debugnames(local));
+  leavefunction(local);
   lx_.next();  // "end"
   if (lx_.token.code == TokSemicolon) {
     lx_.next();
@@ -328,6 +352,20 @@ bool Compiler::function() {
   // The next definition starts here: nothing is skipped.
   Report::errorat(msg::kSemicolonExpected, lx_.token.pos);
   return true;
+}
+
+bool Compiler::function() {
+  lx_.next();
+  bool result = true;
+  FunctionHead head = functionhead(result);
+  if (!head.function) return result;
+  Context& c = context();
+  auto* local = Pool::make<Scope>(true);
+  c.scope = local;
+  c.function = head.function;
+  if (std::optional<bool> end = parameters(*local, head)) return *end;
+  if (std::optional<bool> end = localdeclarations(*local)) return *end;
+  return functionbody(*local, head);
 }
 
 void Compiler::compile(const char* source, const char* object, uint32_t flags) {
@@ -339,20 +377,21 @@ void Compiler::compile(const char* source, const char* object, uint32_t flags) {
   Actions::release(0);  // an earlier compile that ended by an exception
   Context& c = context();
   c = Context{};
-  if (!SourceReader::open(source)) {
-    Report::fatalinfile(msg::kCannotOpenSource, source, platform::ErrorText(errno));
+  if (Result<> opened = SourceReader::open(source); !opened) {
+    Report::failure(opened.failure());
     SourceReader::close();
     return;
   }
   // The object never replaces its source (the include files are checked
   // when the object is put in place).
-  std::string why;
-  if (platform::SameFile(source, object))
-    why = "the object file would replace the source file";
-  else
-    ActionFile::open(object, flags, &why);
-  if (!ActionFile::isopen()) {
-    Report::fatalinfile(msg::kCannotOpenObject, object, why);
+  Result<> opened = platform::SameFile(source, object)
+                        ? Failure{msg::kCannotOpenObject,
+                                  object,
+                                  {},
+                                  "the object file would replace the source file"}
+                        : ActionFile::open(object, flags);
+  if (!opened) {
+    Report::failure(opened.failure());
     SourceReader::close();
     return;
   }
@@ -402,7 +441,7 @@ void Compiler::compile(const char* source, const char* object, uint32_t flags) {
           break;
       }
     }
-    if (!st.stop && st.errors == 0 && collector) collector->addglobals(*c.global);
+    if (!st.stop && st.errors == 0 && collector) collector->addglobals(Emit::debugnames(*c.global));
     // Functions defined and never called, called and never defined.
     for (Symbol* s : Prototypes::list()) {
       Scriptfuncsym* f = asscript(s);

@@ -866,7 +866,7 @@ bool Expression::label(Operand& op, Lexer& lx, bool& error) {
     return true;
   }
   HashEntry* e = lx.token.entry;
-  Symbol* s = e->symbol;
+  Symbol* s = symbolof(e);
   Context& c = context();
   if (!s) {
     if (!c.scope) return Report::internal("Operand::label");

@@ -1,31 +1,37 @@
-// Script compiler (library), compiler layer: FrontEnd, the reset that every
-// compile starts with. It is declared by the lexer layer (lex/lexer.h), whose
-// symbol hash hands FrontEnd::shutdown to the heap, and defined here, where
-// the tables of every front-end layer are in reach.
+// Script compiler (library), compiler layer: FrontEnd.
+#include "compiler/frontend.h"
+
+#include "compiler/emit.h"
 #include "compiler/prototypes.h"
 #include "lex/lexer.h"
 #include "lex/pool.h"
 #include "lex/sourcereader.h"
 #include "objfile/objwriter.h"
 
-namespace pvrc::lex {
+namespace pvrc::compiler::FrontEnd {
+
+using lex::Pool;
+using lex::Preprocessor;
+using lex::SourceReader;
+using lex::SymbolHash;
 
 namespace {
 void cleartables() {
   SourceReader::reset();
   objfile::ActionFile::discard();
-  compiler::Prototypes::reset();
-  compiler::Typedefs::reset();
+  Emit::reset();
+  Prototypes::reset();
+  Typedefs::reset();
   SymbolHash::reset();
   Pool::clear();
 }
 }  // namespace
 
-void FrontEnd::reset() {
+void reset() {
   cleartables();
   Preprocessor::reapplyhost();
 }
 
-void FrontEnd::shutdown() { cleartables(); }
+void shutdown() { cleartables(); }
 
-}  // namespace pvrc::lex
+}  // namespace pvrc::compiler::FrontEnd

@@ -91,6 +91,87 @@ uint16_t Prototypes::add(Symbol* sym) {
   return static_cast<uint16_t>(list().size());
 }
 
+namespace {
+
+// Whether a prototype of name (qualified by dll, or null) clashes with what
+// the name is bound to: anything but DLL functions of other DLLs.
+bool clashes(HashEntry* name, HashEntry* dll) {
+  if (!name->symbol) return false;
+  if (!dll || !asdll(symbolof(name))) return true;
+  for (Symbol* s = symbolof(name); s; s = s->hidden()) {
+    Dllfuncsym* d = asdll(s);
+    if (!d) break;
+    if (std::strcmp(d->text(), dll->name) == 0) return true;
+  }
+  return false;
+}
+
+// The parameter list after "(", up to ")" (or ";", which is left); false
+// when the compile must end.
+bool prototypeparams(Lexer& lx, bool dll, ParamList& params, bool& varargs) {
+  bool toomany = false;
+  std::size_t count = 0;
+  while (lx.token.code != TokRParen) {
+    if (lx.token.code == TokEof) return false;
+    if (lx.token.code == TokSemicolon) break;
+    if (count > 0) {
+      if (lx.token.code != TokComma) {
+        Report::errorat(msg::kCommaExpected, lx.token.pos);
+        if (lx.skipto(TokComma, TokRParen, TokSemicolon) == TokEof) return false;
+        continue;
+      }
+      lx.next();
+    }
+    if (lx.token.code == TokEllipsis) {
+      varargs = true;
+      lx.next();
+      break;
+    }
+    uint8_t passing = 0;
+    if (lx.token.code == TokByref || lx.token.code == TokByval) {
+      passing = lx.token.code;
+      lx.next();
+    }
+    SourcePos ppos = lx.token.pos;
+    Type p = Type::parse(lx, true, true, !dll);
+    if (pvrc::state().stop) return false;
+    if (passing == TokByref) {
+      p = p.with(ModByref);
+    } else if (dll && passing != TokByval && p.isstring()) {
+      Report::warningat(msg::kByrefAssumed, ppos);
+      p = p.with(ModByref);
+    }
+    ++count;
+    if (count > Prototypes::kMaxParams) {
+      if (!toomany) Report::errorat(msg::kParameterMaximum, ppos);
+      toomany = true;
+    } else {
+      params.params.push_back(p);
+    }
+  }
+  return true;
+}
+
+// The symbol of a DLL function's prototype, with the calling convention
+// (0, TokStdcall or TokCdecl) checked against a variable argument list.
+Symbol* dllprototype(const Type& type, bool varargs, HashEntry* dll, uint8_t convention,
+                     const SourcePos& namepos) {
+  bool stdcall = true;
+  if (convention == TokStdcall && varargs) {
+    Report::errorat(msg::kVarargsNotCdecl, namepos);
+  } else if (convention == TokCdecl) {
+    stdcall = false;
+  } else if (!convention && varargs) {
+    Report::warningat(msg::kCdeclAssumed, namepos);
+    stdcall = false;
+  }
+  auto number = static_cast<uint16_t>(Prototypes::list().size() + 1);
+  return Pool::make<Dllfuncsym>(type, varargs, Counted::make(dll->name, std::strlen(dll->name)),
+                                number, stdcall);
+}
+
+}  // namespace
+
 bool Prototypes::declare(Lexer& lx, bool external, bool exported) {
   bool fnpointer = false;
   if (lx.token.code == TokFunction) {
@@ -131,20 +212,9 @@ bool Prototypes::declare(Lexer& lx, bool external, bool exported) {
     if (fnpointer) Report::errorat(msg::kDllForFunctionPointer, namepos);
     lx.next();
   }
-  if (name->symbol) {
-    bool clash = true;
-    if (dll && asdll(name->symbol)) {
-      clash = false;
-      for (Symbol* s = name->symbol; s; s = s->hidden()) {
-        Dllfuncsym* d = asdll(s);
-        if (!d) break;
-        if (std::strcmp(d->text(), dll->name) == 0) clash = true;
-      }
-    }
-    if (clash) {
-      Report::errornamedat(msg::kAlreadyDefined, name->name, namepos);
-      return skipstatement(lx);
-    }
+  if (clashes(name, dll)) {
+    Report::errornamedat(msg::kAlreadyDefined, name->name, namepos);
+    return skipstatement(lx);
   }
   if (lx.token.code != TokLParen) {
     Report::errorat(msg::kParameterListExpected, lx.token.pos);
@@ -153,46 +223,7 @@ bool Prototypes::declare(Lexer& lx, bool external, bool exported) {
   lx.next();
   auto* params = Pool::make<ParamList>();
   bool varargs = false;
-  bool toomany = false;
-  std::size_t count = 0;
-  while (lx.token.code != TokRParen) {
-    if (lx.token.code == TokEof) return false;
-    if (lx.token.code == TokSemicolon) break;
-    if (count > 0) {
-      if (lx.token.code != TokComma) {
-        Report::errorat(msg::kCommaExpected, lx.token.pos);
-        if (lx.skipto(TokComma, TokRParen, TokSemicolon) == TokEof) return false;
-        continue;
-      }
-      lx.next();
-    }
-    if (lx.token.code == TokEllipsis) {
-      varargs = true;
-      lx.next();
-      break;
-    }
-    uint8_t passing = 0;
-    if (lx.token.code == TokByref || lx.token.code == TokByval) {
-      passing = lx.token.code;
-      lx.next();
-    }
-    SourcePos ppos = lx.token.pos;
-    Type p = Type::parse(lx, true, true, dll == nullptr);
-    if (pvrc::state().stop) return false;
-    if (passing == TokByref) {
-      p = p.with(ModByref);
-    } else if (dll && passing != TokByval && p.isstring()) {
-      Report::warningat(msg::kByrefAssumed, ppos);
-      p = p.with(ModByref);
-    }
-    ++count;
-    if (count > kMaxParams) {
-      if (!toomany) Report::errorat(msg::kParameterMaximum, ppos);
-      toomany = true;
-    } else {
-      params->params.push_back(p);
-    }
-  }
+  if (!prototypeparams(lx, dll != nullptr, *params, varargs)) return false;
   if (lx.token.code == TokRParen)
     lx.next();
   else
@@ -205,18 +236,7 @@ bool Prototypes::declare(Lexer& lx, bool external, bool exported) {
   }
   Symbol* sym;
   if (dll) {
-    bool stdcall = true;
-    if (convention == TokStdcall && varargs) {
-      Report::errorat(msg::kVarargsNotCdecl, namepos);
-    } else if (convention == TokCdecl) {
-      stdcall = false;
-    } else if (!convention && varargs) {
-      Report::warningat(msg::kCdeclAssumed, namepos);
-      stdcall = false;
-    }
-    auto number = static_cast<uint16_t>(list().size() + 1);
-    sym = Pool::make<Dllfuncsym>(type, varargs, Counted::make(dll->name, std::strlen(dll->name)),
-                                 number, stdcall);
+    sym = dllprototype(type, varargs, dll, convention, namepos);
   } else {
     if (convention)
       Report::warningnamedat(msg::kCallingConventionIgnored, conventiontext.c_str(), namepos);
@@ -296,7 +316,7 @@ Symbol* Prototypes::lookup(Lexer& lx, bool& error) {
       error = true;
       return nullptr;
     }
-    Symbol* first = lx.token.entry->symbol;
+    Symbol* first = symbolof(lx.token.entry);
     if (!asdll(first)) {
       Report::errornamedat(msg::kDllFunctionNameExpected, lx.token.text, lx.token.pos);
       error = true;
@@ -308,7 +328,7 @@ Symbol* Prototypes::lookup(Lexer& lx, bool& error) {
     error = true;
     return first;
   }
-  Symbol* s = e->symbol;
+  Symbol* s = symbolof(e);
   if (asdll(s) && asdll(s->hidden())) {
     Report::errornamedat(msg::kDllMissing, lx.token.text, lx.token.pos);
     error = true;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/msgid.h"
+#include "compiler/emit.h"
 #include "lex/lexer.h"
 #include "lex/pool.h"
 #include "objfile/objwriter.h"
@@ -64,7 +65,7 @@ uint16_t Scope::slot(Symbol* sym, const Type& type) {
 }
 
 bool Scope::check(HashEntry* entry, const SourcePos& pos) {
-  Symbol* s = entry ? entry->symbol : nullptr;
+  Symbol* s = symbolof(entry);
   if (!s) return true;
   // A local may hide a global variable for the function's duration.
   if (local && s->kind() == KindVariable && !s->islocal()) return true;
@@ -295,7 +296,7 @@ bool freetemp(Tempsym* temp) {
     Report::internal("freetemp 2");
     return false;
   }
-  if (p == 2) objfile::ActionFile::releasetemps(temp);
+  if (p == 2) Emit::releasetemps(temp);
   temp->owner->pools[p].inuse &= ~(1u << (temp->number() - 1));
   return true;
 }

@@ -24,7 +24,7 @@ struct VariantEntry {
   uint16_t extra;
 };
 
-class Scope {
+class Scope : public lex::DeclarationScope {
  public:
   static constexpr uint32_t kMaxSlots = 0xFFFE;  // indices are written as 16 bits
   static constexpr int kMaxTemps = 32;           // per pool: one bit each in a 32-bit mask

@@ -11,6 +11,7 @@
 #include "base/msgid.h"
 #include "base/report.h"
 #include "compiler/compiler.h"
+#include "compiler/emit.h"
 #include "compiler/prototypes.h"
 #include "compiler/scope.h"
 #include "lex/lexer.h"
@@ -265,7 +266,7 @@ bool Compiler::labelstatement(HashEntry* entry) {
     return true;
   }
   Labelsym* label = nullptr;
-  Symbol* s = entry->symbol;
+  Symbol* s = symbolof(entry);
   bool infunction = c.function != nullptr;
   if (s && s->kind() == KindLabel && s->islocal() == infunction) {
     label = static_cast<Labelsym*>(s);
@@ -283,7 +284,7 @@ bool Compiler::labelstatement(HashEntry* entry) {
 
 bool Compiler::identstatement() {
   HashEntry* e = lx_.token.entry;
-  Symbol* s = e->symbol;
+  Symbol* s = symbolof(e);
   SourcePos pos = lx_.token.pos;
   if (e->dllmark || (s && s->kind() == KindFunction)) return callstatement();
   if (!s || s->kind() == KindLabel) {
@@ -559,7 +560,7 @@ bool Compiler::switchstatement() {
   for (const Patch& p : ends)
     if (!resolve(p)) return false;
   if (temp) freetemp(temp);
-  if (!ActionFile::releasetemps(nullptr)) return false;
+  if (!Emit::releasetemps(nullptr)) return false;
   return endstatement();
 }
 

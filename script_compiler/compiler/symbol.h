@@ -1,5 +1,6 @@
 // Script compiler (library), compiler layer: Symbol, the base of every record
-// bound to a SymbolHash entry, and its classes: variables, temporaries,
+// bound to a SymbolHash entry (the lexer layer's lex::Binding, extended by
+// everything the compiler asks of a name), and its classes: variables, temporaries,
 // structure types and members, macros, functions (predefined, DLL, script)
 // and labels. Records live in the front end's pool.
 #pragma once
@@ -42,28 +43,27 @@ constexpr uint32_t kFuncDefined = 0x80000000u;
 constexpr uint32_t kFuncCalled = 0x40000000u;
 constexpr uint32_t kFuncBlockMask = 0x3FFFFFFFu;
 
-class Symbol {
- public:
-  explicit Symbol(uint16_t flags) : flags(flags) {}
-  virtual ~Symbol() = default;
-  Symbol(const Symbol&) = delete;
-  Symbol& operator=(const Symbol&) = delete;
+static_assert(KindMacro == lex::Binding::kMacro);
 
-  uint16_t kind() const { return flags & 7; }
+// The binding of a name (lex::Binding) as the compiler sees it.
+class Symbol : public lex::Binding {
+ public:
+  explicit Symbol(uint16_t flags) : Binding(flags) {}
+
   bool islocal() const { return flags & FlagLocal; }
   bool isexternal() const { return flags & FlagExternal; }
   bool isexported() const { return flags & FlagExported; }
   const char* name() const { return entry ? entry->name : ""; }
 
-  // Virtual operations, in slot order.
+  // Virtual operations, in slot order (text() is Binding's).
   virtual uint32_t value() const { return 0; }
   virtual int32_t size() const { return 0; }
-  virtual const char* text() const { return nullptr; }
   virtual Type type() const { return Type{}; }
   virtual uint16_t index() const { return 0; }
   virtual void setvalue(uint32_t) {}
   virtual void setsize(int32_t) {}
-  virtual Symbol* hidden() const { return hidden_; }
+  // Every binding is a Symbol (the macros' records are Macrosyms).
+  Symbol* hidden() const { return static_cast<Symbol*>(hiddenbinding()); }
   virtual Symbol* member(const char*) const { return nullptr; }
   virtual bool operand(Operand&) { return false; }
   virtual uint16_t number() const { return 0; }
@@ -80,15 +80,13 @@ class Symbol {
   virtual void* arguments() const { return nullptr; }
   virtual void setarguments(void*) {}
 
-  void sethidden(Symbol* s) { hidden_ = s; }
-
-  Symbol* link = nullptr;           // next symbol of its scope or list
-  lex::HashEntry* entry = nullptr;  // its name
-  uint16_t flags = 0;
-
- private:
-  Symbol* hidden_ = nullptr;  // what binding this symbol hid
+  Symbol* link = nullptr;  // next symbol of its scope or list
 };
+
+// The symbol bound to a name, or null.
+inline Symbol* symbolof(const lex::HashEntry* e) {
+  return e ? static_cast<Symbol*>(e->symbol) : nullptr;
+}
 
 class Datasym : public Symbol {
  public:

@@ -189,7 +189,7 @@ Type Type::parse(lex::Lexer& lx, bool nostructure, bool novoid, bool nobinary) {
       }
       break;
     case TokIdent: {
-      Symbol* sym = lx.token.entry ? lx.token.entry->symbol : nullptr;
+      Symbol* sym = symbolof(lx.token.entry);
       SourcePos pos = lx.token.pos;
       if (sym && sym->kind() == KindStructure) {
         lx.next();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/state.h"
+#include "compiler/frontend.h"
 #include "compiler/prototypes.h"
 #include "compiler/scope.h"
 #include "lex/lexer.h"
@@ -63,7 +64,7 @@ void frontend(const std::string& path) {
     state().stop = false;
     state().endreported = false;
     state().settings.maxerrors = 0;
-    lex::FrontEnd::reset();
+    compiler::FrontEnd::reset();
     if (!lex::SourceReader::open(path.c_str())) return;
     lex::Lexer lx;
     if (pass == 0) {

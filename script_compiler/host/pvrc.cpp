@@ -503,7 +503,37 @@ std::string depname(const std::string& object) {
 
 // ---- commands ----
 
-int compile(int argc, char** argv) {
+// The options of "pvrc compile".
+struct CompileOptions {
+  std::string includepath, flagged, object, depfile;
+  bool depend = false;
+  bool haveobject = false;
+  std::vector<std::string> defines;
+  uint32_t flags = 0;
+  long maxerrors = -1, maxwarnings = -1, level = -1, codepage = -1;
+  bool help = false;
+};
+
+// gcc's spellings of the dependency options (one dash, two letters) are
+// read as the long options they stand for; "-MFFILE" is "--MF=FILE".
+// respelled holds the new words (argv points into it).
+void respelldependencyoptions(int argc, char** argv, std::vector<std::string>& respelled) {
+  respelled.reserve(static_cast<size_t>(argc));  // the words stay where they are
+  std::vector<char*> args(argv, argv + argc);
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--") break;
+    if (a == "-MD" || a == "-MF") respelled.push_back("-" + a);
+    else if (a.rfind("-MF", 0) == 0) respelled.push_back("--MF=" + a.substr(3));
+    else continue;
+    args[i] = respelled.back().data();
+  }
+  for (int i = 1; i < argc; ++i) argv[i] = args[i];
+}
+
+// Reads the options of compile into o; an exit status when the command ends
+// here, else -1.
+int compileoptions(int argc, char** argv, CompileOptions& o) {
   static const option longopts[] = {
       {"output", required_argument, nullptr, 'o'},
       {"include", required_argument, nullptr, 'I'},
@@ -520,105 +550,90 @@ int compile(int argc, char** argv) {
       {"help", no_argument, nullptr, 'h'},
       {nullptr, 0, nullptr, 0},
   };
-  std::string includepath, flagged, object, depfile;
-  bool depend = false;
-  bool haveobject = false;
-  std::vector<std::string> defines;
-  uint32_t flags = 0;
-  long maxerrors = -1, maxwarnings = -1, level = -1, codepage = -1;
-  bool help = false;
-  // gcc's spellings of the dependency options (one dash, two letters) are
-  // read as the long options they stand for; "-MFFILE" is "--MF=FILE".
-  std::vector<std::string> respelled;
-  respelled.reserve(static_cast<size_t>(argc));  // the words stay where they are
-  std::vector<char*> args(argv, argv + argc);
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--") break;
-    if (a == "-MD" || a == "-MF") respelled.push_back("-" + a);
-    else if (a.rfind("-MF", 0) == 0) respelled.push_back("--MF=" + a.substr(3));
-    else continue;
-    args[i] = respelled.back().data();
-  }
-  for (int i = 1; i < argc; ++i) argv[i] = args[i];
-  int status = parse(argc, argv, ":o:I:D:gW:h", longopts, "compile", [&](int c, const char* v) {
+  return parse(argc, argv, ":o:I:D:gW:h", longopts, "compile", [&](int c, const char* v) {
     switch (c) {
       case 'o':
-        object = v;
-        haveobject = true;
+        o.object = v;
+        o.haveobject = true;
         break;
       case 'I':
         if (!*v) return usageerror("option '-I' needs a folder", "compile");
-        if (!includepath.empty()) includepath += ';';
-        includepath += v;
+        if (!o.includepath.empty()) o.includepath += ';';
+        o.includepath += v;
         break;
       case 'D':
         if (!*v) return usageerror("option '-D' needs NAME[=TEXT]", "compile");
-        defines.emplace_back(v);
+        o.defines.emplace_back(v);
         break;
       case 'g':
-        flags |= PVRC_FLAG_DEBUG;
+        o.flags |= PVRC_FLAG_DEBUG;
         break;
       case kOptNoChecksum:
-        flags |= PVRC_FLAG_NO_CHECKSUM;
+        o.flags |= PVRC_FLAG_NO_CHECKSUM;
         break;
       case kOptMaxErrors:
-        if (!number(v, 65535, maxerrors))
+        if (!number(v, 65535, o.maxerrors))
           return usageerror("--max-errors needs a number from 0 to 65535", "compile");
         break;
       case kOptMaxWarnings:
-        if (!number(v, 65535, maxwarnings))
+        if (!number(v, 65535, o.maxwarnings))
           return usageerror("--max-warnings needs a number from 0 to 65535", "compile");
         break;
       case 'W':
-        if (!number(v, 3, level))
+        if (!number(v, 3, o.level))
           return usageerror("-W needs a warning level from 0 to 3", "compile");
         break;
       case kOptFlagged:
-        flagged = v;
+        o.flagged = v;
         break;
       case kOptCodePage:
-        if (!number(v, 65535, codepage))
+        if (!number(v, 65535, o.codepage))
           return usageerror("--code-page needs a number from 0 to 65535", "compile");
         break;
       case kOptDepend:
-        depend = true;
+        o.depend = true;
         break;
       case kOptDependFile:
         if (!*v) return usageerror("-MF needs a file name", "compile");
-        depfile = v;
+        o.depfile = v;
         break;
       case 'h':
-        help = true;
+        o.help = true;
         break;
     }
     return -1;
   });
-  if (status >= 0) return status;
-  if (help) return printtext(kCompileUsage);
-  std::vector<std::string> sources(argv + optind, argv + argc);
+}
+
+// The sources against the options ("-" becomes standard input); an exit
+// status when they do not go together, else -1.
+int checksources(CompileOptions& o, std::vector<std::string>& sources) {
   if (sources.empty()) return usageerror("no source file", "compile");
-  if (haveobject && object.empty()) return usageerror("-o needs a file name", "compile");
-  if (haveobject && sources.size() > 1)
+  if (o.haveobject && o.object.empty()) return usageerror("-o needs a file name", "compile");
+  if (o.haveobject && sources.size() > 1)
     return usageerror("-o names the object of one source", "compile");
-  if (!depfile.empty() && !depend) return usageerror("-MF needs -MD", "compile");
-  if (!depfile.empty() && sources.size() > 1)
+  if (!o.depfile.empty() && !o.depend) return usageerror("-MF needs -MD", "compile");
+  if (!o.depfile.empty() && sources.size() > 1)
     return usageerror("-MF names the rule file of one source", "compile");
-  if (depend && depfile.empty() && haveobject && object == "-")
+  if (o.depend && o.depfile.empty() && o.haveobject && o.object == "-")
     return usageerror("-MD with -o - needs -MF FILE", "compile");
   for (std::string& source : sources) {
     if (source != "-") continue;
-    if (sources.size() > 1 || !haveobject)
+    if (sources.size() > 1 || !o.haveobject)
       return usageerror("a source read from standard input needs -o and no other source",
                         "compile");
     source = kStdinPath;
     g_stdinsource = true;
   }
+  return -1;
+}
 
-  // Settings that name nothing there are kept, but said.
+// Settings that name nothing there are kept, but said.
+void warnsettings(const CompileOptions& o) {
   struct stat st;
-  if (!flagged.empty() && stat(flagged.c_str(), &st) != 0)
-    filewarning(flagged, std::string(std::strerror(errno)) + " (no flagged functions)");
+  if (!o.flagged.empty() && stat(o.flagged.c_str(), &st) != 0)
+    filewarning(o.flagged, std::string(std::strerror(errno)) + " (no flagged functions)");
+  const std::string& includepath = o.includepath;
   for (size_t at = 0; at <= includepath.size() && !includepath.empty();) {
     size_t end = std::min(includepath.find(';', at), includepath.size());
     std::string dir = includepath.substr(at, end - at);
@@ -628,26 +643,80 @@ int compile(int argc, char** argv) {
       filewarning(dir, "not a folder (include folder not searched)");
     at = end + 1;
   }
+}
 
-  if (!startcompiler()) return finish(kExitFailure);
-  if (!includepath.empty())
-    PvrcSetInfo(nullptr, PVRC_INFO_INCLUDE_PATH, reinterpret_cast<intptr_t>(includepath.c_str()));
-  if (maxerrors >= 0) PvrcSetInfo(nullptr, PVRC_INFO_MAX_ERRORS, maxerrors);
-  if (maxwarnings >= 0) PvrcSetInfo(nullptr, PVRC_INFO_MAX_WARNINGS, maxwarnings);
-  if (level >= 0) PvrcSetInfo(nullptr, PVRC_INFO_WARNING_LEVEL, level);
-  if (codepage >= 0) PvrcSetInfo(nullptr, PVRC_INFO_CODE_PAGE, codepage);
-  if (!flagged.empty())
-    PvrcSetInfo(nullptr, PVRC_INFO_FLAGGED_INI, reinterpret_cast<intptr_t>(flagged.c_str()));
-  status = kExitOk;
-  for (const std::string& d : defines) {
+// The settings and definitions handed to the library; kExitOk, or
+// kExitFailure when a definition was refused.
+int applysettings(const CompileOptions& o) {
+  if (!o.includepath.empty())
+    PvrcSetInfo(nullptr, PVRC_INFO_INCLUDE_PATH, reinterpret_cast<intptr_t>(o.includepath.c_str()));
+  if (o.maxerrors >= 0) PvrcSetInfo(nullptr, PVRC_INFO_MAX_ERRORS, o.maxerrors);
+  if (o.maxwarnings >= 0) PvrcSetInfo(nullptr, PVRC_INFO_MAX_WARNINGS, o.maxwarnings);
+  if (o.level >= 0) PvrcSetInfo(nullptr, PVRC_INFO_WARNING_LEVEL, o.level);
+  if (o.codepage >= 0) PvrcSetInfo(nullptr, PVRC_INFO_CODE_PAGE, o.codepage);
+  if (!o.flagged.empty())
+    PvrcSetInfo(nullptr, PVRC_INFO_FLAGGED_INI, reinterpret_cast<intptr_t>(o.flagged.c_str()));
+  int status = kExitOk;
+  for (const std::string& d : o.defines) {
     if (!PvrcDefineSym(nullptr, d.c_str())) {
       platform::diag::EmitLine(std::string(kProgram) + ": error: cannot define '" + d +
                                "' (defined already)");
       status = kExitFailure;
     }
   }
+  return status;
+}
+
+// Compiles one source to its object (object, when -o names it; the scratch
+// file standing for standard output when tostdout) and writes its rule
+// file; the exit status of this source, *delivered whether its object is
+// in place.
+int compileone(const CompileOptions& o, const std::string& source, const std::string& object,
+               bool tostdout, bool& delivered) {
+  std::string out = o.haveobject ? object : objectname(source);
+  Identity before = identity(out);
+  g_worst = kExitOk;
+  int ok = PvrcCompile(nullptr, source.c_str(), out.c_str(), o.flags);
+  // PvrcCompile returns 1 whatever the number of errors: count them.
+  int result = g_worst;
+  if (!ok) result = std::max(result, kExitFailure);
+  if (PvrcGetErrorCount() != 0) result = std::max(result, kExitRefused);
+  // Delivered: in place, or copied whole to standard output.
+  delivered = !tostdout && replaced(before, out);
+  if (result == kExitOk && tostdout && !g_signal) {
+    delivered = copytostdout(object);
+    if (!delivered) result = kExitFailure;
+  }
+  if (result == kExitOk && o.depend && !g_signal) {
+    const std::string target = tostdout ? std::string("-") : out;
+    const std::string rulefile = !o.depfile.empty() ? o.depfile : depname(out);
+    if (platform::SameFile(rulefile, source)) {
+      fileerror(rulefile, "not written: the rule file would replace the source");
+      result = kExitFailure;
+    } else if (!writedepfile(rulefile, target)) {
+      result = kExitFailure;
+    }
+  }
+  return result;
+}
+
+int compile(int argc, char** argv) {
+  CompileOptions o;
+  std::vector<std::string> respelled;
+  respelldependencyoptions(argc, argv, respelled);
+  int status = compileoptions(argc, argv, o);
+  if (status >= 0) return status;
+  if (o.help) return printtext(kCompileUsage);
+  std::vector<std::string> sources(argv + optind, argv + argc);
+  status = checksources(o, sources);
+  if (status >= 0) return status;
+  warnsettings(o);
+
+  if (!startcompiler()) return finish(kExitFailure);
+  status = applysettings(o);
   ScratchFolder scratch;
-  bool tostdout = haveobject && object == "-";
+  std::string object = o.object;
+  bool tostdout = o.haveobject && object == "-";
   if (tostdout) {
     object = scratch.file("stdout.obs");
     if (object.empty()) status = kExitFailure;
@@ -659,30 +728,8 @@ int compile(int argc, char** argv) {
         done = false;
         break;
       }
-      std::string out = haveobject ? object : objectname(source);
-      Identity before = identity(out);
-      g_worst = kExitOk;
-      int ok = PvrcCompile(nullptr, source.c_str(), out.c_str(), flags);
-      // PvrcCompile returns 1 whatever the number of errors: count them.
-      int result = g_worst;
-      if (!ok) result = std::max(result, kExitFailure);
-      if (PvrcGetErrorCount() != 0) result = std::max(result, kExitRefused);
-      // Delivered: in place, or copied whole to standard output.
-      bool delivered = !tostdout && replaced(before, out);
-      if (result == kExitOk && tostdout && !g_signal) {
-        delivered = copytostdout(object);
-        if (!delivered) result = kExitFailure;
-      }
-      if (result == kExitOk && depend && !g_signal) {
-        const std::string target = tostdout ? std::string("-") : out;
-        const std::string rulefile = !depfile.empty() ? depfile : depname(out);
-        if (platform::SameFile(rulefile, source)) {
-          fileerror(rulefile, "not written: the rule file would replace the source");
-          result = kExitFailure;
-        } else if (!writedepfile(rulefile, target)) {
-          result = kExitFailure;
-        }
-      }
+      bool delivered = false;
+      int result = compileone(o, source, object, tostdout, delivered);
       if (result != kExitOk || !delivered) done = false;
       status = std::max(status, result);
     }

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "base/msgid.h"
-#include "compiler/symbol.h"
 #include "lex/lexer.h"
 #include "lex/pool.h"
 
@@ -199,7 +198,7 @@ int32_t ConstExpr::primary(Lexer& lx, bool& error, bool cross, int depth) {
             error = true;
             return 0;
           }
-          return name->symbol && name->symbol->kind() == compiler::KindMacro ? 1 : 0;
+          return name->symbol && name->symbol->ismacro() ? 1 : 0;
         }
         if (!e || !e->symbol) return 0;
         Report::errornamed(msg::kInvalidIdentifierUse, t.text);

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "base/msgid.h"
-#include "compiler/symbol.h"
 #include "lex/pool.h"
 #include "lex/sourcereader.h"
 
@@ -211,6 +210,84 @@ bool Lexer::comment(bool cross) {
   }
 }
 
+bool Lexer::filelinetoken(std::size_t start) {
+  auto& s = SourceReader::state();
+  const char* line = s.line;
+  if (!(s.length - start >= 8 &&
+        (std::strncmp(line + start, "__LINE__", 8) == 0 ||
+         std::strncmp(line + start, "__FILE__", 8) == 0) &&
+        !(isletter(line[start + 8]) || line[start + 8] == '_')))
+    return false;
+  columnbookkeeping(start);
+  settext(line + start, 8);
+  s.pos = start + 8;
+  if (line[start + 2] == 'L') {
+    token.code = TokNumber;
+    token.number = static_cast<int32_t>(SourceReader::currentline());
+  } else {
+    const char* name = SourceReader::currentname();
+    token.code = TokString;
+    token.string = Counted::make(name, std::strlen(name));
+  }
+  return true;
+}
+
+bool Lexer::nametoken(std::size_t start, uint8_t& code) {
+  auto& s = SourceReader::state();
+  const char* line = s.line;
+  const char c = line[start];
+  std::size_t p = start + (c == '@' ? 1 : 0);
+  std::size_t namestart = p;
+  const std::size_t length = s.length;
+  // One pass: the name as kept (its first 63 characters) becomes the
+  // token's text and is hashed, so it is looked up without being read
+  // again.
+  static_assert(SymbolHash::kMaxName <= Token::kMaxText);
+  std::size_t kept = 0;
+  uint32_t hash = 0;
+  for (; p < length && isnamechar(line[p]); ++p) {
+    if (kept < SymbolHash::kMaxName) {
+      token.text[kept++] = line[p];
+      hash = SymbolHash::hashstep(hash, line[p]);
+    }
+  }
+  token.text[kept] = 0;
+  s.pos = p;
+  if (c == '@') {
+    settext(line + start, p - start);
+    token.code = TokAtName;
+    token.string = Counted::make(line + namestart, kept);
+    code = TokAtName;
+    return true;
+  }
+  const char* name = token.text;
+  HashEntry* e =
+      noexpand ? SymbolHash::find(name, kept, hash) : SymbolHash::lookup(name, kept, hash);
+  if (noexpand && !e) e = SymbolHash::lookup(name, kept, hash);
+  if (!e) {
+    code = endofinput(true);
+    return true;
+  }
+  if (!noexpand && e->symbol && e->symbol->ismacro()) {
+    if (s.expansions >= kMaxExpansions) {
+      Report::fatal(msg::kTooManyExpansions);
+      code = endofinput(true);
+      return true;
+    }
+    ++s.expansions;
+    if (!Preprocessor::expand(start, p, e->symbol->text())) {
+      code = endofinput(true);
+      return true;
+    }
+    s.pos = start;
+    return false;
+  }
+  token.code = e->token;
+  token.entry = e;
+  code = token.code;
+  return true;
+}
+
 uint8_t Lexer::next(bool cross) {
   auto& s = SourceReader::state();
   token.string = nullptr;
@@ -253,68 +330,14 @@ uint8_t Lexer::next(bool cross) {
       ++s.pos;
       continue;
     }
-    if (c == '_' && s.length - start >= 8 &&
-        (std::strncmp(line + start, "__LINE__", 8) == 0 ||
-         std::strncmp(line + start, "__FILE__", 8) == 0) &&
-        !(isletter(line[start + 8]) || line[start + 8] == '_')) {
-      columnbookkeeping(start);
-      settext(line + start, 8);
-      s.pos = start + 8;
-      if (line[start + 2] == 'L') {
-        token.code = TokNumber;
-        token.number = static_cast<int32_t>(SourceReader::currentline());
-      } else {
-        const char* name = SourceReader::currentname();
-        token.code = TokString;
-        token.string = Counted::make(name, std::strlen(name));
-      }
-      return token.code;
-    }
+    if (c == '_' && filelinetoken(start)) return token.code;
     columnbookkeeping(start);
     if (isletter(c) || c == '_' ||
         (c == '@' && start + 1 < s.length &&
          (isletter(line[start + 1]) || line[start + 1] == '_'))) {
-      std::size_t p = start + (c == '@' ? 1 : 0);
-      std::size_t namestart = p;
-      const std::size_t length = s.length;
-      // One pass: the name as kept (its first 63 characters) becomes the
-      // token's text and is hashed, so it is looked up without being read
-      // again.
-      static_assert(SymbolHash::kMaxName <= Token::kMaxText);
-      std::size_t kept = 0;
-      uint32_t hash = 0;
-      for (; p < length && isnamechar(line[p]); ++p) {
-        if (kept < SymbolHash::kMaxName) {
-          token.text[kept++] = line[p];
-          hash = SymbolHash::hashstep(hash, line[p]);
-        }
-      }
-      token.text[kept] = 0;
-      s.pos = p;
-      if (c == '@') {
-        settext(line + start, p - start);
-        token.code = TokAtName;
-        token.string = Counted::make(line + namestart, kept);
-        return TokAtName;
-      }
-      const char* name = token.text;
-      HashEntry* e = noexpand ? SymbolHash::find(name, kept, hash)
-                              : SymbolHash::lookup(name, kept, hash);
-      if (noexpand && !e) e = SymbolHash::lookup(name, kept, hash);
-      if (!e) return endofinput(true);
-      if (!noexpand && e->symbol && e->symbol->kind() == compiler::KindMacro) {
-        if (s.expansions >= kMaxExpansions) {
-          Report::fatal(msg::kTooManyExpansions);
-          return endofinput(true);
-        }
-        ++s.expansions;
-        if (!Preprocessor::expand(start, p, e->symbol->text())) return endofinput(true);
-        s.pos = start;
-        continue;
-      }
-      token.code = e->token;
-      token.entry = e;
-      return token.code;
+      uint8_t code;
+      if (nametoken(start, code)) return code;
+      continue;  // a macro expanded in place: read again
     }
     if (isdigit(c)) {
       numbertoken(start);
@@ -361,36 +384,14 @@ void Lexer::numbertoken(std::size_t start) {
   token.number = static_cast<int32_t>(v);
 }
 
-void Lexer::stringtoken(std::size_t start) {
-  auto& s = SourceReader::state();
-  const char* line = s.line;
-  char quote = line[start];
-  std::size_t p = start + 1;
-  auto atend = [&](std::size_t i) { return i >= s.length || line[i] == '\n'; };
-  while (!atend(p) && line[p] != quote) {
-    if (line[p] == '\\') {
-      if (atend(p + 1)) {
-        ++p;
-        break;
-      }
-      p += 1 + static_cast<std::size_t>(charlength(static_cast<unsigned char>(line[p + 1])));
-    } else {
-      p += static_cast<std::size_t>(charlength(static_cast<unsigned char>(line[p])));
-    }
-    if (p > s.length) p = s.length;
-  }
-  std::size_t contentend = p;
-  if (!atend(p) && line[p] == quote) {
-    s.pos = p + 1;
-  } else {
-    Report::errorat(msg::kStringEndMissing, token.pos);
-    s.pos = p;
-  }
-  settext(line + start + 1, contentend - start - 1);
+namespace {
 
-  // Lexer::stringvalue: escapes decoded into the counted value.
+// A string token's value: its content line[from, contentend) with the
+// escapes decoded; an octal escape above 255 is reported at pos.
+std::string stringvalue(const char* line, std::size_t from, std::size_t contentend,
+                        const SourcePos& pos) {
   std::string out;
-  for (std::size_t i = start + 1; i < contentend;) {
+  for (std::size_t i = from; i < contentend;) {
     char c = line[i];
     if (c == '\\' && i + 1 < contentend) {
       char d = line[i + 1];
@@ -440,10 +441,11 @@ void Lexer::stringtoken(std::size_t start) {
               if (v > 0xFFFF) v = 0x10000;  // stays above 255 without overflowing
               ++i;
             }
-            if (v > 255) Report::errorat(msg::kCharacterTooLarge, token.pos);
+            if (v > 255) Report::errorat(msg::kCharacterTooLarge, pos);
             out += static_cast<char>(v & 0xFF);
           } else {
-            std::size_t n = static_cast<std::size_t>(charlength(static_cast<unsigned char>(d)));
+            std::size_t n =
+                static_cast<std::size_t>(Lexer::charlength(static_cast<unsigned char>(d)));
             std::size_t from = i - 1;
             std::size_t to = std::min(from + n, contentend);
             out.append(line + from, to - from);
@@ -452,12 +454,45 @@ void Lexer::stringtoken(std::size_t start) {
           break;
       }
     } else {
-      std::size_t n = static_cast<std::size_t>(charlength(static_cast<unsigned char>(c)));
+      std::size_t n = static_cast<std::size_t>(Lexer::charlength(static_cast<unsigned char>(c)));
       std::size_t to = std::min(i + n, contentend);
       out.append(line + i, to - i);
       i = to;
     }
   }
+  return out;
+}
+
+}  // namespace
+
+void Lexer::stringtoken(std::size_t start) {
+  auto& s = SourceReader::state();
+  const char* line = s.line;
+  char quote = line[start];
+  std::size_t p = start + 1;
+  auto atend = [&](std::size_t i) { return i >= s.length || line[i] == '\n'; };
+  while (!atend(p) && line[p] != quote) {
+    if (line[p] == '\\') {
+      if (atend(p + 1)) {
+        ++p;
+        break;
+      }
+      p += 1 + static_cast<std::size_t>(charlength(static_cast<unsigned char>(line[p + 1])));
+    } else {
+      p += static_cast<std::size_t>(charlength(static_cast<unsigned char>(line[p])));
+    }
+    if (p > s.length) p = s.length;
+  }
+  std::size_t contentend = p;
+  if (!atend(p) && line[p] == quote) {
+    s.pos = p + 1;
+  } else {
+    Report::errorat(msg::kStringEndMissing, token.pos);
+    s.pos = p;
+  }
+  settext(line + start + 1, contentend - start - 1);
+
+  std::string out = stringvalue(line, start + 1, contentend, token.pos);
   if (out.size() > Counted::kMaxLength) {
     Report::errorat(msg::kStringTooLong, token.pos);
     out.resize(Counted::kMaxLength);

@@ -49,7 +49,11 @@ class Lexer {
 
  private:
   uint8_t endofinput(bool cross);
-  void identifier(std::size_t start, bool at);
+  // At "__LINE__" or "__FILE__" standing alone: its token; false elsewhere.
+  bool filelinetoken(std::size_t start);
+  // A name or "@name": its token, code what next() returns; false when the
+  // name was a macro, expanded in place (the line is read again from start).
+  bool nametoken(std::size_t start, uint8_t& code);
   void numbertoken(std::size_t start);
   void stringtoken(std::size_t start);
   bool operatortoken(std::size_t start);
@@ -89,16 +93,5 @@ class Preprocessor {
   // The host's definitions (PvrcDefineSym) bound again after a reset.
   static void reapplyhost();
 };
-
-// The start of every compile: the symbol tables and the reader go back to
-// their first state (built-in records, the host's definitions), so that an
-// object file never depends on what the process compiled before. Defined by
-// the compiler layer (compiler/frontend.cpp), which reaches every table.
-namespace FrontEnd {
-void reset();
-// PvrcDestroy: the tables go back to the built-in records alone (the host's
-// definitions go with the heap).
-void shutdown();
-}  // namespace FrontEnd
 
 }  // namespace pvrc::lex

@@ -8,7 +8,6 @@
 
 #include "base/msgid.h"
 #include "base/predefined.h"
-#include "compiler/symbol.h"
 #include "lex/lexer.h"
 #include "lex/pool.h"
 #include "lex/sourcereader.h"
@@ -129,9 +128,7 @@ std::string collecttext(const State_& s, std::size_t p) {
   return out;
 }
 
-bool ismacro(const HashEntry* e) {
-  return e && e->symbol && e->symbol->kind() == compiler::KindMacro;
-}
+bool ismacro(const HashEntry* e) { return e && e->symbol && e->symbol->ismacro(); }
 
 // Preprocessor::condition: the value of the "#if"/"#elif" expression that
 // starts at the scan position.
@@ -305,7 +302,7 @@ bool Preprocessor::definemacro(HashEntry* entry, const char* text) {
   if (!entry) return false;
   // A redefinition replaces the macro; undef then leaves no older one.
   if (ismacro(entry)) SymbolHash::unlink(entry, true);
-  SymbolHash::bind(entry, Pool::make<compiler::Macrosym>(text ? text : ""));
+  SymbolHash::bindmacro(entry, text ? text : "");
   return true;
 }
 

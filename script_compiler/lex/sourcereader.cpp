@@ -102,18 +102,17 @@ const char* SourceReader::filename(std::size_t index) { return SourceFiles::name
 std::size_t SourceReader::filecount() { return SourceFiles::count(); }
 const char* SourceReader::currentname() { return filename(state().fileindex); }
 
-bool SourceReader::open(const char* path) {
+Result<> SourceReader::open(const char* path) {
   Reader& s = state();
   std::string full = absolutepath(path ? path : "");
   FILE* f = openread(full);
-  if (!f) return false;
+  if (!f) return Failure{msg::kCannotOpenSource, path ? path : "", {}, platform::ErrorText(errno)};
   close();
   s.in = streamof(f);
   int index = addname(full);
   if (index < 0) {
     closestream(s.in);
-    Report::fatal(msg::kTooManyIncludes);
-    return false;
+    return Failure{msg::kTooManyIncludes, {}, {}, {}};
   }
   s.fileindex = static_cast<uint16_t>(index);
   s.linecount = 0;
@@ -125,7 +124,7 @@ bool SourceReader::open(const char* path) {
   s.length = s.pos = 0;
   s.line[0] = 0;
   s.endofinput = false;
-  return true;
+  return Done{};
 }
 
 void SourceReader::close() {

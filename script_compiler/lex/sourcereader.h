@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/report.h"
+#include "base/result.h"
 #include "base/sourcefiles.h"
 #include "base/sourcepos.h"
 #include "base/state.h"
@@ -26,8 +27,10 @@ class SourceReader {
   static constexpr int kMaxConditionals = 10;          // nested #if levels
   static constexpr std::size_t kMaxIncludePath = 256;  // directory + name + 1 stays below
 
-  // Opens the main source; false when it cannot be opened.
-  static bool open(const char* path);
+  // Opens the main source; when it cannot be opened, the failure: 8503
+  // naming the file with the system's reason (or 8513 when the table of
+  // file names is full).
+  static Result<> open(const char* path);
   // Closes the current stream and every stream on the include stack.
   static void close();
   // Reads the next line into the buffer and resets the per-line state.

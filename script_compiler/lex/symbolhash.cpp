@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "base/heap.h"
-#include "compiler/symbol.h"
-#include "lex/lexer.h"
+#include "base/report.h"
 #include "lex/pool.h"
+#include "lex/sourcereader.h"
 #include "lex/tokens.h"
 
 namespace pvrc::lex {
@@ -150,6 +150,7 @@ struct Table {
   std::size_t runtime = 0;
   bool ready = false;
   PredefinedBuilder builder = nullptr;
+  MacroMaker macromaker = nullptr;
 };
 
 Table& table() {
@@ -163,12 +164,20 @@ void insert(Table& t, HashEntry* e) {
   t.buckets[b] = e;
 }
 
+// This layer's tables back to the built-in records alone (the compiler's
+// reset does the same and more before each compile).
+void droptables() {
+  SourceReader::reset();
+  SymbolHash::reset();
+  Pool::clear();
+}
+
 Table& ready() {
   Table& t = table();
   if (!t.ready) {
     SymbolHash::reset();
     // The tables never outlive the compiler they belong to.
-    Heap::atdestroy(&FrontEnd::shutdown);
+    Heap::atdestroy(&droptables);
   }
   return t;
 }
@@ -199,6 +208,8 @@ void SymbolHash::reset() {
 
 void SymbolHash::setpredefinedbuilder(PredefinedBuilder builder) { table().builder = builder; }
 
+void SymbolHash::setmacromaker(MacroMaker maker) { table().macromaker = maker; }
+
 HashEntry* SymbolHash::find(const char* name) {
   if (!name || !*name) return nullptr;
   return find(name, std::strlen(name), hash(name));
@@ -212,13 +223,13 @@ HashEntry* SymbolHash::find(const char* name, std::size_t length, uint32_t hash)
   return nullptr;
 }
 
-HashEntry* SymbolHash::lookup(const char* name, compiler::Scope* scope) {
+HashEntry* SymbolHash::lookup(const char* name, DeclarationScope* scope) {
   if (!name || !*name) return nullptr;
   return lookup(name, std::strlen(name), hash(name), scope);
 }
 
 HashEntry* SymbolHash::lookup(const char* name, std::size_t length, uint32_t hash,
-                              compiler::Scope* scope) {
+                              DeclarationScope* scope) {
   if (length == 0) return nullptr;
   Table& t = ready();
   HashEntry* e = find(name, length, hash);
@@ -239,7 +250,16 @@ HashEntry* SymbolHash::lookup(const char* name, std::size_t length, uint32_t has
   return e;
 }
 
-void SymbolHash::bind(HashEntry* entry, compiler::Symbol* sym) {
+void SymbolHash::bindmacro(HashEntry* entry, const char* text) {
+  MacroMaker maker = table().macromaker;
+  if (!maker) {
+    Report::internal("macro record");
+    return;
+  }
+  bind(entry, maker(text));
+}
+
+void SymbolHash::bind(HashEntry* entry, Binding* sym) {
   if (!entry || !sym) return;
   sym->sethidden(entry->symbol);
   sym->entry = entry;
@@ -248,8 +268,8 @@ void SymbolHash::bind(HashEntry* entry, compiler::Symbol* sym) {
 
 void SymbolHash::unlink(HashEntry* entry, bool /*deleteflag*/) {
   if (!entry || !entry->symbol) return;
-  compiler::Symbol* old = entry->symbol;
-  entry->symbol = old->hidden();
+  Binding* old = entry->symbol;
+  entry->symbol = old->hiddenbinding();
   old->sethidden(nullptr);
 }
 

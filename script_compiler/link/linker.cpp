@@ -101,10 +101,12 @@ void Linker::loadmodules(bool withdebug) {
     if (state().stop) return;
     auto view = std::make_shared<MappedFileView>();
     view->open(path);
-    std::vector<LibraryMember> members;
-    LibraryArchive::parsedirectory(view->data(), path, members);
+    Result<std::vector<LibraryMember>> members = LibraryArchive::parsedirectory(view->data(), path);
+    // A refused library ends the link as a bad module does, reported with
+    // the fault its directory reader gave.
+    if (!members) throw parv::file_exception(EINVAL, path, members.failure().text);
     TextString library = filename(path);
-    for (const LibraryMember& m : members) {
+    for (const LibraryMember& m : members.value()) {
       TextString display = library + u"(" + m.name + u")";
       auto bytes = view->data().subspan(m.offset, m.size);
       addmodule(std::make_unique<LinkModule>(display, path, view, bytes, true), withdebug);

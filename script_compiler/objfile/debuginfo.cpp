@@ -2,8 +2,7 @@
 #include "objfile/debuginfo.h"
 
 #include <algorithm>
-
-#include "compiler/scope.h"
+#include <utility>
 
 namespace pvrc::objfile {
 
@@ -71,28 +70,11 @@ void DebugCollector::setline(const char* file, uint16_t line) {
   lines.back().line = line;
 }
 
-// The linker gives the k-th name of a class to the k-th variable of that
-// class, so every slot of the scope has its place in the lists: a
-// variable's name at its index, an empty name at each temporary's (the
-// compiler's own, interleaved with the variables as the code needed them).
-void DebugCollector::addnames(NameLists& lists, const compiler::Scope& scope) {
-  using compiler::Scope;
-  std::vector<std::string>* const byclass[] = {&lists.numbers, &lists.strings, &lists.variants};
-  byclass[Scope::kNumbers]->assign(scope.numbers, std::string());
-  byclass[Scope::kStrings]->assign(scope.strings.size(), std::string());
-  byclass[Scope::kVariants]->assign(scope.variants.size(), std::string());
-  for (compiler::Symbol* s : scope.variables) {
-    std::vector<std::string>& list = *byclass[Scope::classof(s->type())];
-    const std::size_t index = s->index();
-    if (index >= 1 && index <= list.size()) list[index - 1] = s->name();
-  }
+void DebugCollector::addlocals(NameLists names) {
+  if (!functions_.empty()) functions_.back().locals = std::move(names);
 }
 
-void DebugCollector::addlocals(const compiler::Scope& scope) {
-  if (!functions_.empty()) addnames(functions_.back().locals, scope);
-}
-
-void DebugCollector::addglobals(const compiler::Scope& scope) { addnames(globals_, scope); }
+void DebugCollector::addglobals(NameLists names) { globals_ = std::move(names); }
 
 std::vector<uint8_t> DebugCollector::write() const {
   std::vector<uint8_t> out;

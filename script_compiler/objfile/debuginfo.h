@@ -9,10 +9,6 @@
 #include <string>
 #include <vector>
 
-namespace pvrc::compiler {
-class Scope;
-}
-
 namespace pvrc::objfile {
 
 class DebugCollector {
@@ -38,9 +34,10 @@ class DebugCollector {
   // ...and its place; a second statement on the line of the entry before
   // drops the new entry.
   void setline(const char* file, uint16_t line);
-  void addlocals(const compiler::Scope& scope);
-  void addglobals(const compiler::Scope& scope);
-  static void addnames(NameLists& lists, const compiler::Scope& scope);
+  // The names of the variables of the open function and of the global
+  // scope (compiler::Emit::debugnames makes them).
+  void addlocals(NameLists names);
+  void addglobals(NameLists names);
   void countaction() { ++actions_; }
 
   std::vector<uint8_t> write() const;

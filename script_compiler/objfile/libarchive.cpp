@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "base/msgid.h"
 #include "base/state.h"
 #include "files/bytereader.h"
 #include "files/exceptions.h"
@@ -110,39 +111,47 @@ bool LibraryArchive::write(const TextString& output) {
   return true;
 }
 
-void LibraryArchive::parsedirectory(std::span<const std::byte> bytes, const TextString& library,
-                                    std::vector<LibraryMember>& out) {
-  if (bytes.size() < kLibraryHeaderSize || !checkheader(bytes))
-    throw parv::file_exception(EINVAL, library, kNotALibFile);
+Result<std::vector<LibraryMember>> LibraryArchive::parsedirectory(std::span<const std::byte> bytes,
+                                                                  const TextString& library) {
+  auto refused = [&](std::string what) {
+    return Failure{msg::kFileException, library.narrow(), {}, std::move(what)};
+  };
+  if (bytes.size() < kLibraryHeaderSize || !checkheader(bytes)) return refused(kNotALibFile);
   ByteReader r(bytes);
   uint32_t signature, version, count;
   r.u32(signature);
   r.u32(version);
   r.u32(count);
   if (count > (bytes.size() - kLibraryHeaderSize) / kLibraryEntryFixedSize)
-    bad(library, "library directory of " + std::to_string(count) +
-                     " members runs past the end of the file (" + std::to_string(bytes.size()) +
-                     " bytes)");
+    return refused("library directory of " + std::to_string(count) +
+                   " members runs past the end of the file (" + std::to_string(bytes.size()) +
+                   " bytes)");
+  std::vector<LibraryMember> out;
   for (uint32_t i = 0; i < count; ++i) {
     uint16_t length = 0;
     std::string name;
     LibraryMember m;
     if (!r.u16(length) || !r.text(length, name) || !r.u32(m.offset) || !r.u32(m.size))
-      bad(library, "library directory entry " + std::to_string(i) +
-                       " runs past the end of the file at offset " + std::to_string(r.offset()));
+      return refused("library directory entry " + std::to_string(i) +
+                     " runs past the end of the file at offset " + std::to_string(r.offset()));
     if (uint64_t{m.offset} + m.size > bytes.size())
-      bad(library, "library member " + std::to_string(i) + " (offset " +
-                       std::to_string(m.offset) + ", size " + std::to_string(m.size) +
-                       ") lies outside the file (" + std::to_string(bytes.size()) + " bytes)");
+      return refused("library member " + std::to_string(i) + " (offset " +
+                     std::to_string(m.offset) + ", size " + std::to_string(m.size) +
+                     ") lies outside the file (" + std::to_string(bytes.size()) + " bytes)");
     m.name = TextString(name);
     out.push_back(std::move(m));
   }
+  return out;
 }
 
-void LibraryArchive::readdirectory(const TextString& library, std::vector<LibraryMember>& out) {
+Result<std::vector<LibraryMember>> LibraryArchive::readdirectory(const TextString& library) {
   MappedFileView view;
-  view.open(library);
-  parsedirectory(view.data(), library, out);
+  try {
+    view.open(library);
+  } catch (const parv::file_exception& e) {
+    return Failure{msg::kFileException, e.path().narrow(), {}, e.what()};
+  }
+  return parsedirectory(view.data(), library);
 }
 
 }  // namespace pvrc

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "base/result.h"
 #include "base/textstring.h"
 
 namespace pvrc {
@@ -46,14 +47,14 @@ class LibraryArchive {
   // false.
   bool write(const TextString& output);
 
-  // Reads the header and directory. A file of another format throws
-  // parv::file_exception(EINVAL, library, kNotALibFile), so that the file
-  // is named; a truncated directory or one whose members lie outside the
-  // file throws parv::file_exception naming the fault.
-  static void readdirectory(const TextString& library, std::vector<LibraryMember>& out);
+  // Reads the header and directory: the members, or the failure 8522 naming
+  // the library with the fault: kNotALibFile for a file of another format,
+  // the place for a truncated directory or one whose members lie outside
+  // the file, the system's reason for a file that cannot be read.
+  static Result<std::vector<LibraryMember>> readdirectory(const TextString& library);
   // The same over bytes already read.
-  static void parsedirectory(std::span<const std::byte> bytes, const TextString& library,
-                             std::vector<LibraryMember>& out);
+  static Result<std::vector<LibraryMember>> parsedirectory(std::span<const std::byte> bytes,
+                                                           const TextString& library);
 
   static bool checkheader(std::span<const std::byte> header);
 

@@ -1,6 +1,8 @@
 // Script compiler (library), object file layer: ActionFile.
 #include "objfile/objwriter.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,16 +11,10 @@
 #include <string>
 #include <vector>
 
-#include <sys/mman.h>
-
 #include "base/report.h"
 #include "base/sourcefiles.h"
 #include "base/sourcepos.h"
 #include "base/state.h"
-#include "compiler/prototypes.h"
-#include "compiler/scope.h"
-#include "compiler/symbol.h"
-#include "lex/pool.h"
 #include "objfile/debuginfo.h"
 #include "platform/stagedfile.h"
 
@@ -129,7 +125,6 @@ struct FileState {
   uint32_t flags = 0;
   std::vector<std::pair<uint32_t, uint8_t>> fixups;
   CodeBlocks blocks;
-  std::vector<compiler::Tempsym*> releases;
   DebugCollector* collector = nullptr;
 };
 
@@ -213,53 +208,9 @@ void h32(uint32_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) st().header[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// The class of a variable: its operand tag and fix-up kind.
-bool varclass(const compiler::Type& t, uint8_t& tag, uint8_t& kind) {
-  if (t.isaggregate()) {
-    tag = TagVariant;
-    kind = FixVariant;
-  } else if (t.isnumeric()) {
-    tag = TagNumber;
-    kind = FixNumber;
-  } else if (t.isstring()) {
-    tag = TagString;
-    kind = FixString;
-  } else {
-    return false;
-  }
-  return true;
-}
-
-bool putvarianttable(const compiler::Scope& scope, bool fixups) {
-  if (scope.variants.size() > kMaxCount)
-    return Report::limit("structure and array variables in one function", kMaxCount);
-  if (!w16(static_cast<uint16_t>(scope.variants.size()))) return false;
-  for (const auto& v : scope.variants) {
-    if (!w16(v.code)) return false;
-    if (fixups && v.code == 9 && v.extra != 0xFFFF &&
-        !ActionFile::putfixup(st().offset, FixTypedef))
-      return false;
-    if (!w16(v.extra)) return false;
-  }
-  return true;
-}
-
-bool putstringtable(const compiler::Scope& scope) {
-  if (!w16(static_cast<uint16_t>(scope.strings.size()))) return false;
-  uint32_t countat = st().offset;
-  if (!w16(0)) return false;
-  uint16_t sized = 0;
-  for (std::size_t i = 0; i < scope.strings.size(); ++i) {
-    if (scope.strings[i] == 0) continue;
-    if (!w16(static_cast<uint16_t>(i)) || !w16(scope.strings[i])) return false;
-    ++sized;
-  }
-  return sized == 0 || ActionFile::patch16(countat, sized);
-}
-
 }  // namespace
 
-bool ActionFile::open(const char* path, uint32_t flags, std::string* why) {
+Result<> ActionFile::open(const char* path, uint32_t flags) {
   FileState& s = st();
   closefile();
   s = FileState{};
@@ -271,10 +222,7 @@ bool ActionFile::open(const char* path, uint32_t flags, std::string* why) {
     else
       problem = file->ErrorMessage();
   }
-  if (!s.file) {
-    if (why) *why = problem;
-    return false;
-  }
+  if (!s.file) return Failure{msg::kCannotOpenObject, path ? path : "", {}, problem};
   s.path = path;
   s.flags = flags;
   // Room for every fix-up a source may have (address space until used), so
@@ -289,9 +237,10 @@ bool ActionFile::open(const char* path, uint32_t flags, std::string* why) {
   h16(Header::kMagic665At, 665);
   h32(Header::kOneAt, 1);
   h32(Header::kFirstBlockAt, Header::kSize);
-  if (!writebytes(s.header, Header::kSize) || !w16(0)) return false;
+  // Writes to memory only, so they cannot fail with the file open.
+  static_cast<void>(writebytes(s.header, Header::kSize) && w16(0));
   s.blocks.open = Header::kSize;
-  return true;
+  return Done{};
 }
 
 bool ActionFile::isopen() { return st().file != nullptr; }
@@ -329,40 +278,6 @@ bool ActionFile::putaction(uint16_t opcode, uint16_t second, uint16_t target) {
   return true;
 }
 
-bool ActionFile::putsymbol(compiler::Symbol* sym) {
-  using namespace compiler;
-  FileState& s = st();
-  if (!sym) return Report::internal("Action::put");
-  switch (sym->kind()) {
-    case KindVariable:
-    case KindTemporary: {
-      uint8_t tag, kind;
-      if (!varclass(sym->type(), tag, kind)) return Report::internal("Action::put");
-      if (!w8(s, tag)) return false;
-      if (sym->islocal())
-        return w16(s, static_cast<uint16_t>(-100 - static_cast<int>(sym->index())));
-      if (!objfile::putfixup(s, s.offset, kind)) return false;
-      return w16(s, static_cast<uint16_t>(sym->index() - 1));
-    }
-    case KindLabel: {
-      auto* label = static_cast<Labelsym*>(sym);
-      if (!w8(s, TagInteger)) return false;
-      if (label->defined())
-        return w32(s, static_cast<uint32_t>(label->block() - static_cast<int32_t>(s.blocks.count)));
-      label->addreference(s.offset, static_cast<uint16_t>(s.blocks.count));
-      return w32(s, 0xFFFFFFFFu);
-    }
-    case KindFunction:
-      if (sym->index() == 0) break;
-      if (!w8(s, TagInteger)) return false;
-      if (!objfile::putfixup(s, s.offset, FixFunction)) return false;
-      return w32(s, static_cast<uint32_t>(sym->index() - 1));
-    default:
-      break;
-  }
-  return Report::internal("Action::put");
-}
-
 bool ActionFile::putnumber(int32_t value) {
   FileState& s = st();
   return w8(s, TagInteger) && w32(s, static_cast<uint32_t>(value));
@@ -375,7 +290,13 @@ bool ActionFile::putstring(const uint8_t* counted) {
          writebytes(s, counted + 1, counted[0]);
 }
 
+bool ActionFile::putbyte(uint8_t value) { return w8(value); }
 bool ActionFile::putword(uint16_t value) { return w16(value); }
+bool ActionFile::putdword(uint32_t value) { return w32(value); }
+bool ActionFile::putname(const char* name) { return wname(name); }
+bool ActionFile::putbytes(const void* data, std::size_t n) { return writebytes(data, n); }
+void ActionFile::setheader16(uint32_t at, uint16_t value) { h16(at, value); }
+void ActionFile::setheader32(uint32_t at, uint32_t value) { h32(at, value); }
 
 bool ActionFile::patch32(uint32_t offset, uint32_t value) {
   FileState& s = st();
@@ -417,170 +338,8 @@ bool ActionFile::newblock() {
   return w16(0);
 }
 
-bool ActionFile::putlocals(const compiler::Scope& scope) {
-  return w16(scope.numbers) && putvarianttable(scope, true) && putstringtable(scope);
-}
-
-bool ActionFile::releasetemps(compiler::Tempsym* temp) {
-  FileState& s = st();
-  if (temp) {
-    s.releases.push_back(temp);
-    return true;
-  }
-  if (s.releases.empty()) return true;
-  lex::HashEntry* e = lex::SymbolHash::find("NOTHING");
-  compiler::Symbol* nothing = e ? e->symbol : nullptr;
-  if (!nothing || nothing->kind() != compiler::KindVariable) {
-    s.releases.clear();
-    return Report::internal("freetemp 1");
-  }
-  std::vector<compiler::Tempsym*> queue;
-  queue.swap(s.releases);
-  for (compiler::Tempsym* t : queue) {
-    // Move (result slot 1): the temporary, then NOTHING.
-    if (!putaction(6, 2, 0) || !putsymbol(t) || !putsymbol(nothing) || !countaction(6))
-      return false;
-  }
-  return true;
-}
-
 void ActionFile::storeblockcount() {
   h16(Header::kBlockCountAt, static_cast<uint16_t>(st().blocks.count));
-}
-
-bool ActionFile::putglobals(const compiler::Scope& global) {
-  FileState& s = st();
-  h16(Header::kNumbersAt, global.numbers);
-  h32(Header::kVariantsAt, s.offset);
-  if (!putvarianttable(global, false)) return false;
-  h32(Header::kStringsAt, s.offset);
-  if (!putstringtable(global)) return false;
-  h32(Header::kExternsAt, s.offset);
-  if (global.externals.size() > kMaxCount) return Report::limit("external variables", kMaxCount);
-  if (!w16(static_cast<uint16_t>(global.externals.size()))) return false;
-  for (compiler::Symbol* sym : global.externals) {
-    uint8_t tag, kind;
-    if (!sym || !varclass(sym->type(), tag, kind)) return Report::internal("putexterntable");
-    // Extern classes: 1 variant, 2 string, 3 number (the fix-up kinds).
-    if (!w8(kind) || !w16(static_cast<uint16_t>(sym->index() - 1)) || !wname(sym->name()))
-      return false;
-  }
-  return true;
-}
-
-uint8_t ActionFile::typecode(const compiler::Type& type) {
-  using namespace compiler;
-  uint16_t head = type.headkind();
-  if (head == ModPointer || head == 5) return 5;
-  switch (type.base()) {
-    case BaseChar:
-      return 1;
-    case BaseShort:
-      return 2;
-    case BaseInt:
-      return 3;
-    case BaseNumber:
-      return 4;
-    case BaseString:
-      return 0;
-    case BaseBool:
-      return 6;
-    case BaseHwnd:
-      return 7;
-    case BaseVariant:
-      return 10;
-    case BaseBinary:
-      return 11;
-    case BaseWstring:
-      return 12;
-    default:
-      return 8;
-  }
-}
-
-bool ActionFile::putprototypes() {
-  using namespace compiler;
-  FileState& s = st();
-  h32(Header::kPrototypesAt, s.offset);
-  auto& list = Prototypes::list();
-  if (!w16(static_cast<uint16_t>(list.size()))) return false;
-  for (Symbol* sym : list) {
-    if (!sym || sym->kind() != KindFunction || sym->type().headkind() != ModFunction)
-      return Report::internal("putprototypes");
-    Dllfuncsym* dll = asdll(sym);
-    uint32_t value = dll ? 0 : sym->value();
-    bool defined = value & kFuncDefined;
-    if (!dll && sym->isexternal() && (value & 0xE0000000u) == 0) {
-      if (!w8(0x04)) return false;
-      continue;
-    }
-    uint8_t flags = dll ? 0x01 : 0x02;
-    if (!dll && sym->isexported()) flags |= 0x08;
-    if (dll && !sym->isstdcall()) flags |= 0x10;
-    if (sym->isget()) flags |= 0x20;
-    if (sym->isput()) flags |= 0x40;
-    if (sym->isvarargs()) flags |= 0x80;
-    Type type = sym->type();
-    const ParamList* params = type.chain->params;
-    const char* dllname = dll ? dll->text() : "";
-    std::size_t dlllen = std::strlen(dllname);
-    if (!w8(flags) || !w8(typecode(type.rest())) || !w8(static_cast<uint8_t>(dlllen)) || !w8(0))
-      return false;
-    uint16_t number = defined ? static_cast<uint16_t>(value & 0xFFFF) : 0xFFFF;
-    if (dll) {
-      if (!writebytes(dllname, dlllen) || !wname(sym->name()) || !w16(0xFFFF)) return false;
-    } else if (sym->isexternal()) {
-      if (!wname(sym->name()) || !w16(number)) return false;
-    } else {
-      if (!w8(0) || !w8(0) || !w16(number)) return false;
-    }
-    uint16_t count = params ? params->count() : 0;
-    if (!w16(count)) return false;
-    for (uint16_t i = 0; i < count; ++i) {
-      Type p = params->param(i);
-      bool byref = p.headkind() == ModByref;
-      Type v = p.unref();
-      uint8_t kind;
-      if (v.isnumeric())
-        kind = byref ? 3 : 6;
-      else if (v.isstring())
-        kind = byref ? 2 : 5;
-      else if (v.isaggregate())
-        kind = byref ? 4 : 7;
-      else
-        return Report::internal("putprototypes");
-      if (!w8(typecode(p)) || !w8(kind)) return false;
-    }
-  }
-  return true;
-}
-
-bool ActionFile::puttypedefs() {
-  using namespace compiler;
-  FileState& s = st();
-  h32(Header::kTypedefsAt, s.offset);
-  auto& list = Typedefs::list();
-  if (!w16(static_cast<uint16_t>(list.size()))) return false;
-  for (Typedefsym* t : list) {
-    MemberScope* members = t ? t->members() : nullptr;
-    if (!members) return Report::internal("puttypedefs");
-    if (!wname(t->name()) || !w16(static_cast<uint16_t>(members->variables.size()))) return false;
-    for (Symbol* f : members->variables) {
-      if (!f) return Report::internal("puttypedefs");
-      Type ft = f->type();
-      uint8_t code;
-      int16_t size;
-      if (ft.headkind() == ModStructure) {
-        code = 9;
-        size = static_cast<int16_t>(ft.chain->structure->index() - 1);
-      } else {
-        code = typecode(ft);
-        size = ft.isnumeric() ? 1 : static_cast<int16_t>(ft.size());
-      }
-      if (!w8(code) || !w16(static_cast<uint16_t>(size)) || !wname(f->name())) return false;
-    }
-  }
-  return true;
 }
 
 bool ActionFile::putfixuptable() {

@@ -6,18 +6,13 @@
 // over one process-wide state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "base/state.h"
-
-namespace pvrc::compiler {
-class Symbol;
-class Scope;
-class Tempsym;
-struct Type;
-}  // namespace pvrc::compiler
 
 namespace pvrc::objfile {
 
@@ -83,9 +78,9 @@ struct CodeBlocks {
 namespace ActionFile {
 // Stages the file (a temporary beside the target, which stays as it was
 // until close) and writes the provisional header and the first count word;
-// false, nothing open and in *why the reason when the file cannot be
-// created or the target is no regular file.
-bool open(const char* path, uint32_t flags = 0, std::string* why = nullptr);
+// when the file cannot be created or the target is no regular file, nothing
+// is open and the failure is 8504 naming the file with the reason.
+Result<> open(const char* path, uint32_t flags = 0);
 bool isopen();
 const std::string& path();
 uint32_t offset();
@@ -94,25 +89,28 @@ CodeBlocks& blocks();
 void setcollector(DebugCollector* collector);
 
 bool putaction(uint16_t opcode, uint16_t second, uint16_t target);
-bool putsymbol(compiler::Symbol* sym);
 bool putnumber(int32_t value);
 bool putstring(const uint8_t* counted);
+// The bytes of the compiler's operands and tables (compiler/emit.h) as
+// they go: a byte, a little-endian word and double word, a name (a length
+// byte, cut to 255, a zero byte and the characters), bytes as they stand.
+bool putbyte(uint8_t value);
 bool putword(uint16_t value);
+bool putdword(uint32_t value);
+bool putname(const char* name);
+bool putbytes(const void* data, std::size_t n);
+// A field of the header (Header::k...At), written at close.
+void setheader16(uint32_t at, uint16_t value);
+void setheader32(uint32_t at, uint32_t value);
 bool putfixup(uint32_t offset, uint8_t kind);
 bool patch32(uint32_t offset, uint32_t value);
 bool patch16(uint32_t offset, uint16_t value);
 bool countaction(uint32_t argument);
 bool newblock();
-bool putlocals(const compiler::Scope& scope);
-// With a temporary: queues it for release; without: writes the release
-// actions of the queued temporaries (NOTHING assigned to each).
-bool releasetemps(compiler::Tempsym* temp);
 
-// End of the compile, in this order.
+// End of the compile, in this order (the compiler's tables, written by
+// compiler/emit.h, after the block count).
 void storeblockcount();
-bool putglobals(const compiler::Scope& global);
-bool putprototypes();
-bool puttypedefs();
 bool putfixuptable();
 bool putdebuginfo(DebugCollector* collector, bool noerrors);
 bool putblocktable();
@@ -125,7 +123,6 @@ bool close();
 // earlier object under the target's name stays as it was.
 void discard();
 
-uint8_t typecode(const compiler::Type& type);
 // The checksum over a whole object file image (bytes 108 to 115 as zero).
 uint32_t checksum(const uint8_t* data, std::size_t size);
 }  // namespace ActionFile

@@ -274,7 +274,7 @@ TEST_F(DeclarationsTest, ResetBetweenCompiles) {
   EXPECT_EQ(sym("LAST_RESULT")->index(), firstindex);
   EXPECT_EQ(Prototypes::list().size(), 1u);
   EXPECT_EQ(Typedefs::list().size(), 1u);
-  lex::FrontEnd::reset();
+  compiler::FrontEnd::reset();
   EXPECT_EQ(sym("LOCAL_MACRO"), nullptr);
   EXPECT_EQ(sym("F"), nullptr);
   ASSERT_NE(sym("FROM_HOST"), nullptr);

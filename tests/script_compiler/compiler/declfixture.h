@@ -16,7 +16,7 @@ class DeclTest : public FrontTest {
   // Starts a compile: fresh tables, the system variables in a new global
   // scope, the source open.
   void start(const std::string& source, const std::string& name = "main.rul") {
-    lex::FrontEnd::reset();
+    compiler::FrontEnd::reset();
     global = std::make_unique<compiler::Scope>(false);
     for (const char* n : {"LAST_RESULT", "NOTHING", "Err"})
       ASSERT_NE(lex::SymbolHash::lookup(n, global.get()), nullptr);
@@ -71,7 +71,7 @@ class DeclTest : public FrontTest {
   }
   compiler::Symbol* sym(const char* name) {
     lex::HashEntry* e = lex::SymbolHash::find(name);
-    return e ? e->symbol : nullptr;
+    return compiler::symbolof(e);
   }
 
   std::unique_ptr<compiler::Scope> global;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/fixture.h"
+#include "compiler/frontend.h"
 #include "compiler/scope.h"
 #include "compiler/symbol.h"
 #include "lex/lexer.h"
@@ -21,8 +22,9 @@ namespace pvrc::testing {
 
 // Stands in for the predefined-name builder of the compile driver: system
 // variables become external variants of the scope, functions plain Funcsyms.
-inline bool buildpredefined(lex::HashEntry& e, compiler::Scope* scope) {
+inline bool buildpredefined(lex::HashEntry& e, lex::DeclarationScope* declscope) {
   using namespace compiler;
+  auto* scope = static_cast<Scope*>(declscope);
   const uint16_t* w = e.codewords;
   Symbol* sym = nullptr;
   if (w[0] == 1) {
@@ -50,7 +52,7 @@ class FrontTest : public CompilerTest {
     CompilerTest::SetUp();
     state().settings.warninglevel = 3;
     lex::SymbolHash::setpredefinedbuilder(&buildpredefined);
-    lex::FrontEnd::reset();
+    compiler::FrontEnd::reset();
     dir_ = std::filesystem::temp_directory_path() /
            ("pvrc_front_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -68,7 +68,7 @@ TEST_F(LexerTest, NumberLimits) {
   };
   for (const Case& c : cases) {
     messages().clear();
-    FrontEnd::reset();
+    compiler::FrontEnd::reset();
     open(std::string(c.text) + "\n");
     ASSERT_EQ(lx.next(), TokNumber) << c.text;
     EXPECT_EQ(static_cast<uint32_t>(lx.token.number), c.value) << c.text;
@@ -95,7 +95,7 @@ TEST_F(LexerTest, StringEscapes) {
   };
   for (const Case& c : cases) {
     messages().clear();
-    FrontEnd::reset();
+    compiler::FrontEnd::reset();
     open(std::string(c.source) + "\n");
     ASSERT_EQ(lx.next(), TokString) << c.source;
     ASSERT_EQ(Counted::length(lx.token.string), c.value.size()) << c.source;
@@ -185,7 +185,7 @@ TEST_F(LexerTest, LeadByteTestFollowsTheCodePage) {
   ASSERT_EQ(lx.next(), TokString);
   EXPECT_EQ(Counted::length(lx.token.string), 1u);
   EXPECT_TRUE(messages().empty());
-  FrontEnd::reset();
+  compiler::FrontEnd::reset();
   state().settings.codepage = 936;
   open(source);
   ASSERT_EQ(lx.next(), TokString);

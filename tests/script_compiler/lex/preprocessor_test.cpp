@@ -36,7 +36,7 @@ TEST_F(PreprocessorTest, ConditionalBranches) {
   };
   for (const Case& c : cases) {
     messages().clear();
-    FrontEnd::reset();
+    compiler::FrontEnd::reset();
     EXPECT_EQ(run(c.source), c.kept) << c.source;
     EXPECT_TRUE(messages().empty()) << c.source;
   }
@@ -62,7 +62,7 @@ TEST_F(PreprocessorTest, DirectiveExpressions) {
   };
   for (const Case& c : cases) {
     messages().clear();
-    FrontEnd::reset();
+    compiler::FrontEnd::reset();
     auto kept = run(std::string("#if ") + c.expr + "\nyes\n#else\nno\n#endif\n");
     EXPECT_EQ(kept, std::vector<std::string>{c.value ? "yes" : "no"}) << c.expr;
     EXPECT_EQ(ids(), c.errors) << c.expr;
@@ -110,7 +110,7 @@ TEST_F(PreprocessorTest, ConditionalMisuse) {
   };
   for (const Case& c : cases) {
     messages().clear();
-    FrontEnd::reset();
+    compiler::FrontEnd::reset();
     run(c.source);
     EXPECT_EQ(ids(), c.errors) << c.source;
   }
@@ -124,7 +124,7 @@ TEST_F(PreprocessorTest, TenConditionalLevelsAndNoMore) {
   for (int i = 0; i < 10; ++i) ten += "#endif\n";
   EXPECT_EQ(run(ten), std::vector<std::string>{"x"});
   EXPECT_TRUE(messages().empty());
-  FrontEnd::reset();
+  compiler::FrontEnd::reset();
   for (int i = 0; i < 11; ++i) eleven += "#ifndef X\n";
   run(eleven);
   EXPECT_EQ(ids(), std::vector<int>{8514});
@@ -145,7 +145,7 @@ TEST_F(PreprocessorTest, DefineText) {
   };
   for (const Case& c : cases) {
     messages().clear();
-    FrontEnd::reset();
+    compiler::FrontEnd::reset();
     run(c.define);
     HashEntry* e = SymbolHash::find("M");
     ASSERT_TRUE(e && e->symbol) << c.define;
@@ -153,7 +153,7 @@ TEST_F(PreprocessorTest, DefineText) {
     EXPECT_EQ(ids(), c.errors) << c.define;
   }
   messages().clear();
-  FrontEnd::reset();
+  compiler::FrontEnd::reset();
   run("#define M " + std::string(300, 'q') + "\n");
   EXPECT_EQ(std::string(SymbolHash::find("M")->symbol->text()), std::string(255, 'q'));
   EXPECT_EQ(ids(), std::vector<int>{8052});
@@ -220,7 +220,7 @@ TEST_F(PreprocessorTest, IncludeFailures) {
   };
   for (const Case& c : cases) {
     messages().clear();
-    FrontEnd::reset();
+    compiler::FrontEnd::reset();
     state().stop = false;
     run(c.source);
     EXPECT_EQ(ids(), c.errors) << c.source;
@@ -228,7 +228,7 @@ TEST_F(PreprocessorTest, IncludeFailures) {
   std::string longdir(250, 'd');
   state().settings.includepath = longdir.c_str();
   messages().clear();
-  FrontEnd::reset();
+  compiler::FrontEnd::reset();
   state().stop = false;
   run("#include \"abcdef.h\"\n");
   EXPECT_EQ(ids(), std::vector<int>{8512});
@@ -239,7 +239,7 @@ TEST_F(PreprocessorTest, HostDefinitionsSurviveTheReset) {
   ASSERT_EQ(PvrcDefineSym(nullptr, "HOST"), 0);
   ASSERT_EQ(PvrcDefineSym(nullptr, "while"), 1);  // a keyword can be defined
   EXPECT_EQ(run("#define MINE 2\nHOST MINE\n"), (std::vector<std::string>{"1", "2"}));
-  FrontEnd::reset();
+  compiler::FrontEnd::reset();
   EXPECT_EQ(run("HOST MINE\n"), (std::vector<std::string>{"1", "MINE"}));
   EXPECT_STREQ(SymbolHash::find("HOST")->symbol->text(), "1 ");
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "base/msgid.h"
 #include "base/state.h"
 #include "files/exceptions.h"
 #include "platform/stagedfile.h"
@@ -77,8 +78,9 @@ TEST_F(LibraryTest, RoundTripKeepsOrderAndSameNames) {
   for (auto& p : {a, b, c}) lib.add(TextString(p));
   lib.write(TextString(out));
 
-  std::vector<LibraryMember> members;
-  LibraryArchive::readdirectory(TextString(out), members);
+  auto directory = LibraryArchive::readdirectory(TextString(out));
+  ASSERT_TRUE(directory);
+  const std::vector<LibraryMember>& members = directory.value();
   ASSERT_EQ(members.size(), 3u);
   EXPECT_STREQ(members[0].name.narrow(), "m.obs");
   EXPECT_STREQ(members[1].name.narrow(), "m.obs");
@@ -88,6 +90,14 @@ TEST_F(LibraryTest, RoundTripKeepsOrderAndSameNames) {
   EXPECT_EQ(members[1].size, 0u);
   EXPECT_EQ(all.substr(members[2].offset, members[2].size), std::string(1000, 'c'));
   EXPECT_EQ(members[0].offset, 12u + 3 * 15);
+
+  // A library that cannot be read: 8522 naming it with the system's reason.
+  std::string none = (dir_ / "none.obl").string();
+  auto missing = LibraryArchive::readdirectory(TextString(none));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.failure().id, msg::kFileException);
+  EXPECT_EQ(missing.failure().file, none);
+  EXPECT_NE(missing.failure().text.find("No such file or directory"), std::string::npos);
 }
 
 TEST_F(LibraryTest, OtherFormatsAreNotALibFile) {
@@ -97,18 +107,15 @@ TEST_F(LibraryTest, OtherFormatsAreNotALibFile) {
   badsig[0] = 'P';
   version2[4] = 2;
   for (const std::string& s : {badsig, version2, std::string("pOdA\x01", 5), std::string()}) {
-    std::vector<LibraryMember> m;
-    try {
-      LibraryArchive::parsedirectory(bytes(s), TextString("/l.obl"), m);
-      ADD_FAILURE() << "accepted";
-    } catch (const parv::file_exception& e) {
-      EXPECT_STREQ(e.what(), "Not a lib file");
-      EXPECT_STREQ(e.path().narrow(), "/l.obl");
-    }
+    auto m = LibraryArchive::parsedirectory(bytes(s), TextString("/l.obl"));
+    ASSERT_FALSE(m) << "accepted";
+    EXPECT_EQ(m.failure().id, msg::kFileException);
+    EXPECT_EQ(m.failure().text, "Not a lib file");
+    EXPECT_EQ(m.failure().file, "/l.obl");
   }
-  std::vector<LibraryMember> m;
-  LibraryArchive::parsedirectory(bytes(good), TextString("/l.obl"), m);
-  EXPECT_TRUE(m.empty());
+  auto m = LibraryArchive::parsedirectory(bytes(good), TextString("/l.obl"));
+  ASSERT_TRUE(m);
+  EXPECT_TRUE(m.value().empty());
 }
 
 TEST_F(LibraryTest, EveryTruncationIsRefusedCleanly) {
@@ -120,18 +127,10 @@ TEST_F(LibraryTest, EveryTruncationIsRefusedCleanly) {
   std::string whole = read(out);
   for (size_t n = 0; n < whole.size(); ++n) {
     std::string cut = whole.substr(0, n);
-    std::vector<LibraryMember> m;
-    bool refused = false;
-    try {
-      LibraryArchive::parsedirectory(bytes(cut), TextString(out), m);
-    } catch (const parv::file_exception& e) {
-      refused = true;
-      EXPECT_STREQ(e.path().narrow(), out.c_str());
-      if (n < 12) {
-        EXPECT_STREQ(e.what(), "Not a lib file");
-      }
-    }
-    EXPECT_TRUE(refused) << n;
+    auto m = LibraryArchive::parsedirectory(bytes(cut), TextString(out));
+    ASSERT_FALSE(m) << n;
+    EXPECT_EQ(m.failure().file, out);
+    if (n < 12) EXPECT_EQ(m.failure().text, "Not a lib file");
   }
 }
 
@@ -147,13 +146,9 @@ TEST_F(LibraryTest, BumpedHeaderAndDirectoryBytesNeverReadOutside) {
     for (int delta : {1, 0x80, 0xFF}) {
       std::string bumped = whole;
       bumped[i] = static_cast<char>(bumped[i] + delta);
-      std::vector<LibraryMember> m;
-      try {
-        LibraryArchive::parsedirectory(bytes(bumped), TextString(out), m);
-      } catch (const std::exception&) {
-        continue;  // refused with the format's message or a file error
-      }
-      for (const LibraryMember& member : m)
+      auto m = LibraryArchive::parsedirectory(bytes(bumped), TextString(out));
+      if (!m) continue;  // refused with the format's message
+      for (const LibraryMember& member : m.value())
         EXPECT_LE(uint64_t{member.offset} + member.size, bumped.size()) << i << " " << delta;
     }
   }
@@ -177,13 +172,9 @@ TEST_F(LibraryTest, DirectoryPointingOutsideIsRefused) {
        "library directory entry 0 runs past the end of the file at offset 14"},
   };
   for (const Case& c : cases) {
-    std::vector<LibraryMember> m;
-    try {
-      LibraryArchive::parsedirectory(bytes(c.bytes), TextString("/l.obl"), m);
-      ADD_FAILURE() << "accepted: " << c.what;
-    } catch (const parv::file_exception& e) {
-      EXPECT_STREQ(e.what(), c.what);
-    }
+    auto m = LibraryArchive::parsedirectory(bytes(c.bytes), TextString("/l.obl"));
+    ASSERT_FALSE(m) << "accepted: " << c.what;
+    EXPECT_EQ(m.failure().text, c.what);
   }
 }
 

@@ -13,7 +13,7 @@ using namespace objfile;
 class LimitsTest : public DeclTest {};
 
 TEST_F(LimitsTest, VariableIndicesStopAt0xFFFE) {
-  lex::FrontEnd::reset();
+  compiler::FrontEnd::reset();
   compiler::Scope scope(false);
   compiler::Type number{nullptr, compiler::BaseNumber};
   for (uint32_t i = 1; i <= compiler::Scope::kMaxSlots; ++i)
@@ -26,7 +26,7 @@ TEST_F(LimitsTest, VariableIndicesStopAt0xFFFE) {
 }
 
 TEST_F(LimitsTest, CodeBlocksStopAt0xFFFE) {
-  lex::FrontEnd::reset();
+  compiler::FrontEnd::reset();
   std::string obj = path("blocks.obs");
   ASSERT_TRUE(ActionFile::open(obj.c_str()));
   for (uint32_t i = 0; i < kMaxCount; ++i) {
@@ -44,7 +44,7 @@ TEST_F(LimitsTest, CodeBlocksStopAt0xFFFE) {
 }
 
 TEST_F(LimitsTest, ActionsPerBlockStopAt0xFFFE) {
-  lex::FrontEnd::reset();
+  compiler::FrontEnd::reset();
   ASSERT_TRUE(ActionFile::open(path("actions.obs").c_str()));
   for (uint32_t i = 0; i < kMaxCount; ++i) ASSERT_TRUE(ActionFile::countaction(2));
   EXPECT_FALSE(ActionFile::countaction(2));

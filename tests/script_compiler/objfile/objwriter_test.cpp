@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "compiler/declfixture.h"
+#include "compiler/emit.h"
 #include "lex/pool.h"
 #include "objfile/debuginfo.h"
 #include "platform/stagedfile.h"
@@ -52,9 +53,9 @@ class ObjWriterTest : public DeclTest {
   void finish(const compiler::Scope& scope, DebugCollector* collector = nullptr) {
     ASSERT_TRUE(ActionFile::newblock());
     ActionFile::storeblockcount();
-    ASSERT_TRUE(ActionFile::putglobals(scope));
-    ASSERT_TRUE(ActionFile::putprototypes());
-    ASSERT_TRUE(ActionFile::puttypedefs());
+    ASSERT_TRUE(compiler::Emit::putglobals(scope));
+    ASSERT_TRUE(compiler::Emit::putprototypes());
+    ASSERT_TRUE(compiler::Emit::puttypedefs());
     ASSERT_TRUE(ActionFile::putfixuptable());
     ASSERT_TRUE(ActionFile::putdebuginfo(collector, true));
     ASSERT_TRUE(ActionFile::putblocktable());
@@ -64,7 +65,7 @@ class ObjWriterTest : public DeclTest {
 };
 
 TEST_F(ObjWriterTest, HeaderOfAProgramWithoutActions) {
-  lex::FrontEnd::reset();
+  compiler::FrontEnd::reset();
   compiler::Scope empty(false);
   ASSERT_TRUE(ActionFile::open(obj().c_str()));
   finish(empty);
@@ -96,7 +97,7 @@ TEST_F(ObjWriterTest, HeaderOfAProgramWithoutActions) {
 }
 
 TEST_F(ObjWriterTest, NoChecksumFlag) {
-  lex::FrontEnd::reset();
+  compiler::FrontEnd::reset();
   compiler::Scope empty(false);
   ASSERT_TRUE(ActionFile::open(obj().c_str(), kFlagNoChecksum));
   finish(empty);
@@ -105,7 +106,7 @@ TEST_F(ObjWriterTest, NoChecksumFlag) {
 }
 
 TEST_F(ObjWriterTest, OpcodeBitmapEdges) {
-  lex::FrontEnd::reset();
+  compiler::FrontEnd::reset();
   compiler::Scope empty(false);
   ASSERT_TRUE(ActionFile::open(obj().c_str()));
   for (uint16_t op : {0, 7, 8, 511}) {
@@ -141,16 +142,16 @@ TEST_F(ObjWriterTest, OperandRecords) {
     Bytes record;
     int fixup;  // kind, -1 none; the fix-up points one byte after the tag
   } cases[] = {
-      {[&] { return ActionFile::putsymbol(l1); }, bytes({5, 0x9B, 0xFF}), -1},
-      {[&] { return ActionFile::putsymbol(sym("g")); }, bytes({5, 0, 0}), 3},
-      {[&] { return ActionFile::putsymbol(sym("gs")); }, bytes({4, 0, 0}), 2},
-      {[&] { return ActionFile::putsymbol(sym("gv")); }, bytes({8, 3, 0}), 1},
-      {[&] { return ActionFile::putsymbol(sym("F")); }, bytes({7, 0, 0, 0, 0}), 0},
+      {[&] { return compiler::Emit::putsymbol(l1); }, bytes({5, 0x9B, 0xFF}), -1},
+      {[&] { return compiler::Emit::putsymbol(sym("g")); }, bytes({5, 0, 0}), 3},
+      {[&] { return compiler::Emit::putsymbol(sym("gs")); }, bytes({4, 0, 0}), 2},
+      {[&] { return compiler::Emit::putsymbol(sym("gv")); }, bytes({8, 3, 0}), 1},
+      {[&] { return compiler::Emit::putsymbol(sym("F")); }, bytes({7, 0, 0, 0, 0}), 0},
       {[&] { return ActionFile::putnumber(-2); }, bytes({7, 0xFE, 0xFF, 0xFF, 0xFF}), -1},
       {[&] { return ActionFile::putstring(lex::Counted::make("ab", 2)); },
        bytes({6, 2, 0, 'a', 'b'}), -1},
       {[&] { return ActionFile::putstring(nullptr); }, bytes({}), -1},
-      {[&] { return ActionFile::putsymbol(label); }, bytes({7, 0xFF, 0xFF, 0xFF, 0xFF}), -1},
+      {[&] { return compiler::Emit::putsymbol(label); }, bytes({7, 0xFF, 0xFF, 0xFF, 0xFF}), -1},
   };
   std::vector<std::pair<uint32_t, int>> wantfixups;
   std::vector<uint32_t> starts;
@@ -170,7 +171,7 @@ TEST_F(ObjWriterTest, OperandRecords) {
   ASSERT_TRUE(ActionFile::newblock());
   label->setvalue(ActionFile::blocks().count);  // placed two blocks later
   uint32_t placedat = ActionFile::offset();
-  ASSERT_TRUE(ActionFile::putsymbol(label));  // placed: block - closed blocks
+  ASSERT_TRUE(compiler::Emit::putsymbol(label));  // placed: block - closed blocks
   finish(*global);
   EXPECT_TRUE(messages().empty());
   Bytes b = readfile(obj());
@@ -249,7 +250,7 @@ TEST_F(ObjWriterTest, LocalTablesGetTypedefFixups) {
   ASSERT_TRUE(local.declarelist(lx, false, false));
   ASSERT_TRUE(local.declarelist(lx, false, false));
   ASSERT_TRUE(ActionFile::open(obj().c_str()));
-  ASSERT_TRUE(ActionFile::putlocals(local));
+  ASSERT_TRUE(compiler::Emit::putlocals(local));
   finish(*global);
   Bytes b = readfile(obj());
   EXPECT_EQ(slice(b, 258, 278),
@@ -263,8 +264,8 @@ TEST_F(ObjWriterTest, ReleasedTemporariesGetNothingAssigned) {
   ASSERT_TRUE(ActionFile::open(obj().c_str()));
   compiler::Tempsym* t = compiler::gettemp(*global, compiler::BaseVariant);
   ASSERT_TRUE(compiler::freetemp(t));
-  ASSERT_TRUE(ActionFile::releasetemps(nullptr));
-  ASSERT_TRUE(ActionFile::releasetemps(nullptr));  // the queue is empty now
+  ASSERT_TRUE(compiler::Emit::releasetemps(nullptr));
+  ASSERT_TRUE(compiler::Emit::releasetemps(nullptr));  // the queue is empty now
   finish(*global);
   Bytes b = readfile(obj());
   EXPECT_EQ(u16(b, 256), 1);
@@ -293,8 +294,8 @@ TEST_F(ObjWriterTest, DebugSection) {
   compiler::Scope local(true);
   local.declare(lex::SymbolHash::lookup("loc"), compiler::Type{nullptr, compiler::BaseString},
                 false);
-  dc.addlocals(local);
-  dc.addglobals(*global);
+  dc.addlocals(compiler::Emit::debugnames(local));
+  dc.addglobals(compiler::Emit::debugnames(*global));
   ActionFile::setcollector(nullptr);
   finish(*global, &dc);
   Bytes b = readfile(obj());
@@ -333,7 +334,7 @@ TEST_F(ObjWriterTest, DebugSection) {
 // The object is staged: nothing appears under its name before close, a
 // discard leaves an earlier object as it was and no temporary behind.
 TEST_F(ObjWriterTest, DiscardKeepsAnEarlierObject) {
-  lex::FrontEnd::reset();
+  compiler::FrontEnd::reset();
   write("out.obs", "earlier");
   ASSERT_TRUE(ActionFile::open(obj().c_str()));
   EXPECT_EQ(readfile(obj()), text("earlier"));
@@ -343,22 +344,24 @@ TEST_F(ObjWriterTest, DiscardKeepsAnEarlierObject) {
   for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(obj()).parent_path()))
     entries += e.path().filename().string().rfind(".out.obs.", 0) == 0;
   EXPECT_EQ(entries, 0u);
-  std::string why;
-  EXPECT_FALSE(ActionFile::open(path("no/such/dir/x.obs").c_str(), 0, &why));
-  EXPECT_EQ(why, "No such file or directory");
+  Result<> opened = ActionFile::open(path("no/such/dir/x.obs").c_str(), 0);
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.failure().id, msg::kCannotOpenObject);
+  EXPECT_EQ(opened.failure().file, path("no/such/dir/x.obs"));
+  EXPECT_EQ(opened.failure().text, "No such file or directory");
 }
 
 // A write that fails (a full disk here) is the fatal 8501 naming the file
 // and the system's reason; the earlier object stays.
 TEST_F(ObjWriterTest, FailedWriteNamesTheFileAndKeepsTheEarlierObject) {
-  lex::FrontEnd::reset();
+  compiler::FrontEnd::reset();
   compiler::Scope empty(false);
   write("out.obs", "earlier");
   ASSERT_TRUE(ActionFile::open(obj().c_str()));
   ASSERT_TRUE(ActionFile::newblock());
   ActionFile::storeblockcount();
-  ASSERT_TRUE(ActionFile::putglobals(empty) && ActionFile::putprototypes() &&
-              ActionFile::puttypedefs() && ActionFile::putfixuptable() &&
+  ASSERT_TRUE(compiler::Emit::putglobals(empty) && compiler::Emit::putprototypes() &&
+              compiler::Emit::puttypedefs() && ActionFile::putfixuptable() &&
               ActionFile::putdebuginfo(nullptr, true) && ActionFile::putblocktable());
   platform::SetStagedFileFault(platform::StagedStep::kWrite, ENOSPC);
   EXPECT_FALSE(ActionFile::close());
@@ -385,7 +388,7 @@ TEST_F(ObjWriterTest, ThreeSourcesInOneProcessMatchSeparateRuns) {
     // One action per global variable, so the indices show in the code.
     for (compiler::Symbol* s : global->variables) {
       ASSERT_TRUE(ActionFile::putaction(6, 2, 0));
-      ASSERT_TRUE(ActionFile::putsymbol(s));
+      ASSERT_TRUE(compiler::Emit::putsymbol(s));
       ASSERT_TRUE(ActionFile::putnumber(0));
       ActionFile::countaction(6);
     }
