@@ -459,6 +459,11 @@ class Target final : public Counted, public ITolvTarget, public ITolvFeatureUsag
 
  private:
   Target() = default;
+  // The wide texts of the last report and their UTF-8: a compile reports
+  // many features with the same context and location.
+  std::u16string lastContext_, lastLocation_;
+  std::string lastContextText_, lastLocationText_;
+  bool reported_ = false;
 };
 
 #undef TOLV_COUNTED_IUNKNOWN

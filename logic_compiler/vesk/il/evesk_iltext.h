@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -48,7 +49,7 @@ struct ILTextMember {
 };
 
 struct ILTextStructure {
-  std::map<std::string, ILTextMember> members;
+  std::map<std::string, ILTextMember, std::less<>> members;
   std::uint32_t bytes = 0;
 };
 
@@ -76,11 +77,12 @@ struct ILTextParameter {
 struct ILTextDeclarations {
   std::string blockName;
   bool functionBlock = false;  // parameters are function-block references
-  std::map<std::string, ILTextVariable> variables;
-  std::map<std::string, ILTextStructure> structures;
-  std::map<std::string, ILTextParameter> parameters;
+  // Looked up by views of the text (std::less<>).
+  std::map<std::string, ILTextVariable, std::less<>> variables;
+  std::map<std::string, ILTextStructure, std::less<>> structures;
+  std::map<std::string, ILTextParameter, std::less<>> parameters;
   // Blocks of the project the IL may call: inputs and outputs.
-  std::map<std::string, std::pair<int, int>> blocks;
+  std::map<std::string, std::pair<int, int>, std::less<>> blocks;
 };
 
 // The reference of one of the block's parameters named alone: a

@@ -96,9 +96,13 @@ namespace {
 // reference; null when the host does not know it).
 ComPtr<IUnknown> SymbolOf(const HVariableEntry& variable, std::int32_t target) {
   ComPtr<IUnknown> symbol;
+  // A symbol has a name: an entry without one (a located variable's, left
+  // empty) is none, and the host is not asked.
+  const CString scoped = VariableNameWithScope(variable);
+  if (scoped.IsEmpty()) return symbol;
   auto lookup = HostInterface<ITolvSymbolLookup>(IID_ITolvSymbolLookup);
   if (!lookup) return symbol;
-  Bstr name(VariableNameWithScope(variable));
+  Bstr name(scoped);
   IUnknown* found = nullptr;
   lookup->LookupSymbol(target, name.get(), &found);
   symbol.Attach(found);
@@ -133,6 +137,8 @@ FBProxyFromHVariableEntry::~FBProxyFromHVariableEntry() {
 ITolvFBInstanceProxy* FBProxyFromHVariableEntry::Get() {
   if (!m_document) return nullptr;
   ComPtr<IUnknown> symbol = SymbolOf(m_variable, m_helperTarget);
+  // No symbol, no instance of it.
+  if (!symbol) return nullptr;
   ITolvFBInstanceProxy* proxy = nullptr;
   if (FAILED(m_document->GetInstanceProxyOfSymbol(symbol.Get(), &proxy))) proxy = nullptr;
   // Borrowed: the document keeps the proxy alive.

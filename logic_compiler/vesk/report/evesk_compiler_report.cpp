@@ -187,7 +187,9 @@ void EVesk_Compiler::usingFeature(unsigned long feature, int blockIndex, const c
   if (!m_featureUsage) return;
   if (!m_featureTexts) m_featureTexts = std::make_unique<FeatureReportTexts>();
   FeatureReportTexts& texts = *m_featureTexts;
-  const CString name = m_coordinator ? m_coordinator->blockName : CString();
+  // The block's name, compared in place (the feature reports of one block
+  // share their location text).
+  const char* name = m_coordinator ? m_coordinator->blockName.GetString() : "";
   if (!texts.wideLocation || texts.type != static_cast<int>(type) || !(texts.name == name)) {
     texts.type = static_cast<int>(type);
     texts.name = name;
