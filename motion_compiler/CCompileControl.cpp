@@ -99,18 +99,18 @@ void CCompileControl::InsertEmptyItem(long position, std::string& list) {
   list = Join(items);
 }
 
-int16_t CCompileControl::CompileControlProgram(
-    const std::string& sNumber, const std::string& sStepOver, const std::string& sAxes,
-    std::string& sfAxes, const std::string& sG1, const std::string& sG2, const std::string& sG3,
-    const std::string& sG4, const std::string& sPathSpeed, const std::string& sPosition,
-    std::string& sSpeed, const std::string& sD, const std::string& sM1, const std::string& sM2,
-    const std::string& sM3, const std::string& sLoopCount, const std::string& sSubProg) {
-  if (!mObjControl || !mObjControl->DriveStms)
-    throw automation::RuntimeError(automation::kErrObjectNotSet, "Object variable not set");
-  axlion::CControlStatement& stm = *mObjControl;
-  axlion::CControlDriveStms& drives = *stm.DriveStms;
+namespace {
 
-  ItemCursor g[4] = {ItemCursor(sG1), ItemCursor(sG2), ItemCursor(sG3), ItemCursor(sG4)};
+// Steps 1 and 2 of the builder: one drive statement per place of the lists
+// (G functions of the four groups, positions with their axes, feeds with
+// theirs) that carries anything. A feed for another axis than the place's
+// position is moved one place on in the feed lists, which are given back
+// changed. True when a G04 (dwell) was among the G functions of group 1.
+bool MakeDriveStatements(const std::string* const gLists[4], const std::string& sAxes,
+                         const std::string& sPosition, std::string& sfAxes, std::string& sSpeed,
+                         axlion::CControlDriveStms& drives) {
+  ItemCursor g[4] = {ItemCursor(*gLists[0]), ItemCursor(*gLists[1]), ItemCursor(*gLists[2]),
+                     ItemCursor(*gLists[3])};
   ItemCursor positions(sPosition);
   ItemCursor axes(sAxes);
   auto feedAxes = Split(sfAxes);
@@ -118,9 +118,9 @@ int16_t CCompileControl::CompileControlProgram(
 
   // 1. The loop runs while a G, position or speed item was read at the
   // previous place (at the start: while a list is not empty).
-  bool more = !sG1.empty() || !sG2.empty() || !sG3.empty() || !sG4.empty() ||
-              !sPosition.empty() || !sSpeed.empty();
-  bool dwellPending = false;
+  bool more = !gLists[0]->empty() || !gLists[1]->empty() || !gLists[2]->empty() ||
+              !gLists[3]->empty() || !sPosition.empty() || !sSpeed.empty();
+  bool dwell = false;
   for (long i = 0; more; ++i) {
     // 2a. G functions.
     uint8_t gValue[4] = {0, 0, 0, 0};
@@ -131,7 +131,7 @@ int16_t CCompileControl::CompileControlProgram(
       if (item.empty()) continue;
       gValue[k] = AsByte(item);
       gValid[k] = anyG = true;
-      if (k == 0 && gValue[k] == 4) dwellPending = true;
+      if (k == 0 && gValue[k] == 4) dwell = true;
     }
     // 2b. Position and axis.
     const std::string_view positionItem = positions.Next();
@@ -185,36 +185,62 @@ int16_t CCompileControl::CompileControlProgram(
   }
   sfAxes = Join(feedAxes);
   sSpeed = Join(speeds);
+  return dwell;
+}
 
-  // 3. A dwell block: the first X position becomes the dwell time.
-  if (dwellPending) {
-    uint8_t remembered = 0;
-    for (long k = 1; k <= drives.Count(); ++k) {
-      axlion::CDriveStatement& d = *drives.Item(k);
-      if (d.AxisValid) remembered = d.Axis;
-      if (d.Axis == 1 && d.PositionValid && dwellPending) {
-        stm.DwellTime = d.Position;
-        stm.DwellTimeValid = true;
-        d.Position = 0;
-        d.PositionValid = false;
-        d.Axis = 1;
-        d.AxisValid = true;
-        dwellPending = false;
-      }
-      if (!d.AxisValid) {
-        d.Axis = remembered;
-        d.AxisValid = true;
-      }
+// Step 3, for a dwell block: the first X position becomes the dwell time;
+// a drive statement without an axis takes the one before it.
+void TakeDwellTime(axlion::CControlStatement& stm, axlion::CControlDriveStms& drives) {
+  bool dwellPending = true;
+  uint8_t remembered = 0;
+  for (long k = 1; k <= drives.Count(); ++k) {
+    axlion::CDriveStatement& d = *drives.Item(k);
+    if (d.AxisValid) remembered = d.Axis;
+    if (d.Axis == 1 && d.PositionValid && dwellPending) {
+      stm.DwellTime = d.Position;
+      stm.DwellTimeValid = true;
+      d.Position = 0;
+      d.PositionValid = false;
+      d.Axis = 1;
+      d.AxisValid = true;
+      dwellPending = false;
+    }
+    if (!d.AxisValid) {
+      d.Axis = remembered;
+      d.AxisValid = true;
     }
   }
+}
 
-  // 4. Link the drive statements.
+// Step 4: each drive statement links to the next; 13 for more than a block
+// holds.
+int16_t LinkDriveStatements(axlion::CControlDriveStms& drives) {
   for (long k = 1; k <= drives.Count() - 1; ++k) {
     if (k > kMaxDriveStatements - 1) return err::kTooManyDrives;
     axlion::CDriveStatement& d = *drives.Item(k);
     d.NextStm = static_cast<int16_t>(k);
     d.NextStmValid = true;
   }
+  return err::kNone;
+}
+
+}  // namespace
+
+int16_t CCompileControl::CompileControlProgram(
+    const std::string& sNumber, const std::string& sStepOver, const std::string& sAxes,
+    std::string& sfAxes, const std::string& sG1, const std::string& sG2, const std::string& sG3,
+    const std::string& sG4, const std::string& sPathSpeed, const std::string& sPosition,
+    std::string& sSpeed, const std::string& sD, const std::string& sM1, const std::string& sM2,
+    const std::string& sM3, const std::string& sLoopCount, const std::string& sSubProg) {
+  if (!mObjControl || !mObjControl->DriveStms)
+    throw automation::RuntimeError(automation::kErrObjectNotSet, "Object variable not set");
+  axlion::CControlStatement& stm = *mObjControl;
+  axlion::CControlDriveStms& drives = *stm.DriveStms;
+
+  const std::string* const gLists[4] = {&sG1, &sG2, &sG3, &sG4};
+  if (MakeDriveStatements(gLists, sAxes, sPosition, sfAxes, sSpeed, drives))
+    TakeDwellTime(stm, drives);
+  if (const int16_t error = LinkDriveStatements(drives); error != err::kNone) return error;
 
   // 5. Statement values.
   if (!sNumber.empty()) {
@@ -248,7 +274,7 @@ int16_t CCompileControl::CompileControlProgram(
     stm.SubProg = AsLong(sSubProg);
     stm.SubProgValid = true;
   }
-  return 0;
+  return err::kNone;
 }
 
 }  // namespace motion_compiler

@@ -148,6 +148,9 @@ std::shared_ptr<axlion::GFunctionCollection> CCompiler::GetGFunctions() const {
   return defaults_->GFunctions;
 }
 
+// Stays one function (about 180 lines): the short road and the long way
+// interleave line by line over one set of checker state, shared by the
+// lambdas below.
 void CCompiler::CompileChecking() {
   CParser parser;
   CWorkCollection work;
@@ -243,21 +246,18 @@ void CCompiler::CompileChecking() {
         give(parse.mObjGrenzDefaults, defaults_);
         give(parse.mColGFunctions, functions);
         parse.mCommaHandle = commaHandle_;
-        int16_t error = 0;
-        parse.ParsenVsElemente(error);
-        if (error != 0) {
-          AddError(error, lineIndex, sourceLine, columnOf(sourceLine, parse.ErrorWord));
+        if (const ReadResult read = parse.ParsenVsElemente(); !read.Ok()) {
+          AddError(read.number, lineIndex, sourceLine, columnOf(sourceLine, read.word));
         } else {
           current_ = scratch_->Add(0, 0, 0, NewDriveStms(), 0, 0, 0, 0, 0, 0, 0);
           inWork = true;
           give(build.mObjControl, current_);
           feedAxes_ = parse.fAxes;  // changed in place
           speeds_ = parse.Speed;
-          error = build.CompileControlProgram(parse.Number, parse.StepOver, parse.Axes, feedAxes_,
-                                              parse.G1, parse.G2, parse.G3, parse.G4,
-                                              parse.PathSpeed, parse.Position, speeds_, parse.D,
-                                              parse.M1, parse.M2, parse.M3, parse.LoopCount,
-                                              parse.SubProg);
+          const int16_t error = build.CompileControlProgram(
+              parse.Number, parse.StepOver, parse.Axes, feedAxes_, parse.G1, parse.G2, parse.G3,
+              parse.G4, parse.PathSpeed, parse.Position, speeds_, parse.D, parse.M1, parse.M2,
+              parse.M3, parse.LoopCount, parse.SubProg);
           checkBuilt(lineIndex, sourceLine, error);
         }
         lastLine = lineIndex;

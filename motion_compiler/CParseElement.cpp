@@ -352,9 +352,9 @@ TokenKind CParseElement::ValueAt(const std::string& word, std::size_t& at) const
   return points + minus != 0 ? TK_LongWert : TK_IntegerWert;
 }
 
-void CParseElement::ParsenVsElemente(int16_t& iErrorNumber) {
-  iErrorNumber = 0;
-  ErrorWord = 0;
+ReadResult CParseElement::ParsenVsElemente() {
+  ReadResult result;
+  int16_t& iErrorNumber = result.number;
   ClearElements();
   if (!VsStringObject)
     throw automation::RuntimeError(automation::kErrObjectNotSet, "Object variable not set");
@@ -433,7 +433,7 @@ void CParseElement::ParsenVsElemente(int16_t& iErrorNumber) {
       }
     }
     if (iErrorNumber != 0) {
-      ErrorWord = i;
+      result.word = i;
       n = 0;
     }
     --n;
@@ -444,12 +444,13 @@ void CParseElement::ParsenVsElemente(int16_t& iErrorNumber) {
     // The G words stand in the line in the order of G's items.
     if (iErrorNumber != 0) {
       std::size_t item = 0;
-      for (long k = 1; k <= words.Count() && ErrorWord == 0; ++k) {
+      for (long k = 1; k <= words.Count() && result.word == 0; ++k) {
         const std::string& w = words.Item(k);
-        if (w.size() > 1 && w[0] == 'G' && !IsLetter(w[1]) && item++ == missingG_) ErrorWord = k;
+        if (w.size() > 1 && w[0] == 'G' && !IsLetter(w[1]) && item++ == missingG_) result.word = k;
       }
     }
   }
+  return result;
 }
 
 }  // namespace motion_compiler

@@ -12,6 +12,7 @@
 
 #include "COneLine.h"
 #include "MotionExport.h"
+#include "ReadResult.h"
 #include "axlion/CControlDefaults.h"
 
 namespace motion_compiler {
@@ -47,12 +48,9 @@ class MOTION_COMPILER_API CParseElement {
   std::string G, G1, G2, G3, G4;  // G numbers, all and by group, each item ended by ","
   std::string PathSpeed, D, M1, M2, M3, LoopCount, SubProg;
 
-  // Parses VsStringObject; iErrorNumber is 0 or the first error.
-  void ParsenVsElemente(int16_t& iErrorNumber);
-  // After an error of ParsenVsElemente: the 1-based index of the word of
-  // the line it was found on (for a G function missing from the
-  // controller's, the G word that names it).
-  long ErrorWord = 0;
+  // Parses VsStringObject: read, or its first error and the word of the
+  // line it was found on.
+  [[nodiscard]] ReadResult ParsenVsElemente();
 
   // Steps, open for tests.
   void ClearElements();

@@ -141,6 +141,8 @@ Reader::Reader(const axlion::CControlDefaults& defaults,
   }
 }
 
+// Stays one function (about 130 lines): the switch over a word's letter is
+// the check's hottest loop, each case a few lines on the block's fields.
 bool Reader::Read(std::string_view line, Block& block, std::string& buffer,
                   std::size_t& size) const {
   block.Clear();

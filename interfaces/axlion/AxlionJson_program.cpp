@@ -133,7 +133,9 @@ constexpr std::size_t kDriveStmsRoom = 48;
 class Writer {
  public:
   Writer(bool pretty, std::size_t room)
-      : buffer_(new char[room + 1]), p_(buffer_.get()), pretty_(pretty) {}
+      : buffer_(std::make_unique_for_overwrite<char[]>(room + 1)),
+        p_(buffer_.get()),
+        pretty_(pretty) {}
 
   void Open(char bracket) {
     Item();

@@ -56,7 +56,9 @@ class IUnknown {
 };
 
 // Reference count and deletion for an object implementing interfaces.
-// Derived classes answer QueryInterface for their own interfaces.
+// Derived classes answer QueryInterface for their own interfaces. As the
+// interfaces have it, an object is handed out as a raw pointer holding a
+// reference, and the last Release deletes it (delete this).
 template <class Base>
 class ComObject : public Base {
  public:

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -199,16 +200,15 @@ unsigned char* ElementAt(SAFEARRAY* a, const std::int32_t* index) {
 SAFEARRAY* SafeArrayCreateVector(std::uint16_t vt, std::int32_t lbound, std::uint32_t count) {
   const std::uint32_t size = ElementSize(vt);
   if (size == 0) return nullptr;
-  auto* a = new (std::nothrow) SAFEARRAY{1, vt, size, nullptr, {{count, lbound}}};
+  std::unique_ptr<SAFEARRAY> a(new (std::nothrow) SAFEARRAY{1, vt, size, nullptr, {{count, lbound}}});
   if (!a) return nullptr;
   if (count) {
     a->pvData = std::calloc(count, size);
-    if (!a->pvData) {
-      delete a;
-      return nullptr;
-    }
+    if (!a->pvData) return nullptr;
   }
-  return a;
+  // Handed out as the API has it: a raw pointer the caller gives back to
+  // SafeArrayDestroy.
+  return a.release();
 }
 
 HRESULT SafeArrayDestroy(SAFEARRAY* a) {
@@ -219,7 +219,7 @@ HRESULT SafeArrayDestroy(SAFEARRAY* a) {
       if (p[i]) p[i]->Release();
   }
   std::free(a->pvData);
-  delete a;
+  delete a;  // made by SafeArrayCreateVector
   return S_OK;
 }
 

@@ -39,6 +39,7 @@ void RegisterDefaultTolvHostServices() {
     return;
   }
   RegisterClass(CLSID_TolvHostServices, [](REFIID iid, void** out) -> HRESULT {
+    // A counted object: its creation reference goes with the Release below.
     auto* obj = new (std::nothrow) TolvHostServices();
     if (!obj) return E_OUTOFMEMORY;
     HRESULT hr = obj->QueryInterface(iid, out);

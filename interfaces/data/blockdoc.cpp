@@ -2,6 +2,8 @@
 // declarations and indexers.
 #include "data/blockdoc.h"
 
+#include "data/gmatrix.h"
+
 int ECProp::GetBinary(EBYTESTREAM& stream) const {
   stream.pBytes = image_.empty() ? nullptr : image_.data();
   stream.dwSize = static_cast<DWORD>(image_.size());

@@ -270,12 +270,14 @@ class EBlockDoc : public CObject {
   void SetProjectHasPeriodicSubroutine(int p) { periodic_ = p; }
 
   // Ladder matrix (ladder sources, blockdoc_ladder.cpp): the block owns its
-  // matrix; SetMatrix deletes the one it held. Content 3 is EMatrixContent.
+  // matrix; SetMatrix deletes the one it held. SetMatrix takes the matrix
+  // as a raw pointer, as the class library's callers hand it over. Content
+  // 3 is EMatrixContent.
   ~EBlockDoc() override;
   EBlockDoc(const EBlockDoc&) = delete;
   EBlockDoc& operator=(const EBlockDoc&) = delete;
   void SetMatrix(GMatrix* matrix);
-  GMatrix* GetMatrix() const { return matrix_; }
+  GMatrix* GetMatrix() const { return matrix_.get(); }
   // Makes an empty matrix of the block's recorded dimensions (at least one
   // row of 21 columns) when it has none; the matrix or null.
   GMatrix* CreateMatrixUsingDimensions();
@@ -301,7 +303,7 @@ class EBlockDoc : public CObject {
   EControlTextContent controlText_;
   EMatrixContent matrixContent_;
   ELadderTextContent ladderText_;
-  GMatrix* matrix_ = nullptr;
+  std::unique_ptr<GMatrix> matrix_;
   int modified_ = 0;
 };
 

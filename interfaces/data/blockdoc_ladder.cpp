@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "data/blockdoc.h"
@@ -25,26 +26,23 @@ bool HasMemoryPlace(MoxMemoryRangeEnum area) {
 
 }  // namespace
 
-EBlockDoc::~EBlockDoc() { delete matrix_; }
+EBlockDoc::~EBlockDoc() = default;
 
 void EBlockDoc::SetMatrix(GMatrix* matrix) {
-  if (matrix_ != matrix) delete matrix_;
-  matrix_ = matrix;
+  if (matrix_.get() != matrix) matrix_.reset(matrix);
 }
 
 GMatrix* EBlockDoc::CreateMatrixUsingDimensions() {
-  if (matrix_) return matrix_;
-  auto* m = new GMatrix();
+  if (matrix_) return matrix_.get();
+  auto m = std::make_unique<GMatrix>();
   const int rows = std::max(1, matrixContent_.m_rows);
   const int cols = std::max(kLadderColumns, matrixContent_.m_cols);
   if (!m->SetSize(rows, cols, CSize(25, 5)) ||
       !m->SetPhysicalSize(std::max(rows, matrixContent_.m_physicalRows),
-                          std::max(cols, matrixContent_.m_physicalCols), CSize(25, 5))) {
-    delete m;
+                          std::max(cols, matrixContent_.m_physicalCols), CSize(25, 5)))
     return nullptr;
-  }
-  matrix_ = m;
-  return matrix_;
+  matrix_ = std::move(m);
+  return matrix_.get();
 }
 
 namespace {
@@ -188,19 +186,30 @@ bool EVarDecDocExpertDecompile::AddVariable(const HVariableEntry& entry, int& in
   return true;
 }
 
+namespace {
+
+// The list takes its items as raw pointers and owns them: an item is held
+// here until the list has it.
+void AppendItem(EProgramDataList* list, std::unique_ptr<ETarvikObject> item) {
+  list->AddItem(item.get());
+  (void)item.release();
+}
+
+}  // namespace
+
 int ELadderConverter2TL::DoConversion() {
   if (!block_ || !block_->GetMatrix()) return 0;
   GMatrix* m = block_->GetMatrix();
   EProgramDataList* list = block_->ListContent()->GetDataList();
   list->RemoveAllItems();
   for (int r = 0; r < m->GetRows(); ++r) {
-    if (m->IsRungStart(r)) list->AddItem(new ERung());
+    if (m->IsRungStart(r)) AppendItem(list, std::make_unique<ERung>());
     for (int c = 1; c < m->GetCols(); ++c) {
       const ELadderElement* e = m->GetAt(r, c);
       if (!e || e->GetKind() == LADDER_FUNCTION_SEGMENT ||
           e->IsKindOf(RUNTIME_CLASS(ELadderData)) || e->IsKindOf(RUNTIME_CLASS(ELadderWire)))
         continue;
-      list->AddItem(new EInstruction(e->GetInstructionIndex()));
+      AppendItem(list, std::make_unique<EInstruction>(e->GetInstructionIndex()));
     }
   }
   return 1;

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -113,11 +114,12 @@ void ReadParmArray(Cursor& in, EBlockParmArray& array) {
     CString output = in.Text();
     if (!in.ok()) return;
     if (cls == 0) {
-      array.Add(new EBlockParm(input, output));
+      array.Add(std::make_unique<EBlockParm>(input, output));
       continue;
     }
-    auto* typed = new EBlockParmType(input, output);
-    array.Add(typed);  // owned from here, also when the rest fails
+    auto owned = std::make_unique<EBlockParmType>(input, output);
+    EBlockParmType* typed = owned.get();
+    array.Add(std::move(owned));  // the array's from here, also when the rest fails
     typed->inputType = static_cast<BYTE>(in.U8());
     typed->outputType = static_cast<BYTE>(in.U8());
     typed->inputLength = static_cast<short>(in.U16());

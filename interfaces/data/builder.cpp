@@ -1,6 +1,9 @@
 // Document model "data" (platform stand-in): the test and example builder.
 #include "data/builder.h"
 
+#include <memory>
+#include <utility>
+
 namespace data {
 
 EOperand Bit(MoxMemoryRangeEnum area, int reference, HVARINDEX var) {
@@ -52,29 +55,30 @@ EInstruction* ListBuilder::Instruction(MoxInstrId id, std::vector<EOperand> inpu
   return InstructionFrom(id, inputs, outputs);
 }
 
+namespace {
+
+// Made and handed to the list, which takes its items as raw pointers and
+// owns them; held here until the list has it.
+template <class T, class... Args>
+T* Append(EProgramDataList* list, Args&&... args) {
+  auto item = std::make_unique<T>(std::forward<Args>(args)...);
+  list->AddTail(item.get());
+  return item.release();
+}
+
+}  // namespace
+
 EInstruction* ListBuilder::InstructionFrom(MoxInstrId id, std::span<const EOperand> inputs,
                                            std::span<const EOperand> outputs) {
-  auto* ins = new EInstruction(id, inputs, outputs);
-  list_->AddTail(ins);
-  return ins;
+  return Append<EInstruction>(list_, id, inputs, outputs);
 }
 
-EILHint* ListBuilder::Hint(int major, int minor) {
-  auto* h = new EILHint(major, minor);
-  list_->AddTail(h);
-  return h;
-}
+EILHint* ListBuilder::Hint(int major, int minor) { return Append<EILHint>(list_, major, minor); }
 
 EFloatingComment* ListBuilder::Comment(WORD index) {
-  auto* c = new EFloatingComment(index);
-  list_->AddTail(c);
-  return c;
+  return Append<EFloatingComment>(list_, index);
 }
 
-ERung* ListBuilder::Rung() {
-  auto* r = new ERung();
-  list_->AddTail(r);
-  return r;
-}
+ERung* ListBuilder::Rung() { return Append<ERung>(list_); }
 
 }  // namespace data

@@ -2,24 +2,28 @@
 #include "data/gmatrix.h"
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
 
 #include "data/ladder.h"
 
+GMatrix::GMatrix() = default;
+
 GMatrix::~GMatrix() {
-  for (ELadderElement* e : cells_) delete e;
+  for (auto& e : cells_) e.reset();
 }
 
 int GMatrix::SetSize(int rows, int cols, CSize cell) {
   if (rows < 0 || rows > kMaxRows || cols < 0 || cols > kMaxCols) return 0;
-  std::vector<ELadderElement*> next(static_cast<size_t>(rows) * static_cast<size_t>(cols), nullptr);
+  std::vector<std::unique_ptr<ELadderElement>> next(static_cast<size_t>(rows) *
+                                                     static_cast<size_t>(cols));
   for (int r = 0; r < rows_; ++r)
     for (int c = 0; c < cols_; ++c) {
-      ELadderElement*& e = cells_[static_cast<size_t>(r) * cols_ + c];
+      std::unique_ptr<ELadderElement>& e = cells_[static_cast<size_t>(r) * cols_ + c];
       if (r < rows && c < cols)
-        next[static_cast<size_t>(r) * cols + c] = e;
+        next[static_cast<size_t>(r) * cols + c] = std::move(e);
       else
-        delete e;
-      e = nullptr;
+        e.reset();
     }
   cells_.swap(next);
   if (rungStarts_.size() > static_cast<size_t>(rows)) rungStarts_.resize(static_cast<size_t>(rows));
@@ -39,8 +43,9 @@ int GMatrix::SetPhysicalSize(int rows, int cols, CSize cell) {
 
 int GMatrix::InsertRow(int index, int count) {
   if (index < 0 || index > rows_ || count < 0 || count > kMaxRows - rows_) return 0;
+  std::vector<std::unique_ptr<ELadderElement>> empty(static_cast<size_t>(count) * cols_);
   cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(index) * cols_,
-                static_cast<size_t>(count) * cols_, nullptr);
+                std::make_move_iterator(empty.begin()), std::make_move_iterator(empty.end()));
   // Rows appended at the end take the marks made ahead for them; rows
   // inserted inside the matrix move the marks below them.
   if (index < rows_ && static_cast<size_t>(index) < rungStarts_.size())
@@ -57,29 +62,28 @@ int GMatrix::InsertPhysicalRow(int index, int count) {
 
 int GMatrix::SetAt(int row, int col, ELadderElement* element) {
   if (!Contains(row, col)) return 0;
-  cells_[static_cast<size_t>(row) * cols_ + col] = element;
+  std::unique_ptr<ELadderElement>& cell = cells_[static_cast<size_t>(row) * cols_ + col];
+  (void)cell.release();  // what it held is the caller's now
+  cell.reset(element);
   return 1;
 }
 
 int GMatrix::ReplaceAt(int row, int col, ELadderElement* element) {
   if (!Contains(row, col)) return 0;
-  ELadderElement*& cell = cells_[static_cast<size_t>(row) * cols_ + col];
-  ELadderElement* old = cell;
-  cell = element;
-  if (old && old != element) {
+  std::unique_ptr<ELadderElement>& cell = cells_[static_cast<size_t>(row) * cols_ + col];
+  if (cell.get() == element) return 1;
+  std::unique_ptr<ELadderElement> old(cell.release());
+  cell.reset(element);
+  if (old) {
     // A head takes its body with it: its segments point at it.
-    if (auto* head = dynamic_cast<ELadderFunctionHead*>(old)) {
+    if (auto* head = dynamic_cast<ELadderFunctionHead*>(old.get())) {
       const int last = std::min(rows_ - 1, row + head->GetHeight());
       for (int r = row + 1; r <= last; ++r) {
-        ELadderElement*& below = cells_[static_cast<size_t>(r) * cols_ + col];
-        auto* seg = dynamic_cast<ELadderFunctionSegment*>(below);
-        if (seg && seg->GetParent() == old) {
-          delete seg;
-          below = nullptr;
-        }
+        std::unique_ptr<ELadderElement>& below = cells_[static_cast<size_t>(r) * cols_ + col];
+        auto* seg = dynamic_cast<ELadderFunctionSegment*>(below.get());
+        if (seg && seg->GetParent() == old.get()) below.reset();
       }
     }
-    delete old;
   }
   return 1;
 }

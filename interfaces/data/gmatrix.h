@@ -7,6 +7,7 @@
 // columns the host's view draws) is kept beside the logical size.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "mfc/afx.h"
@@ -34,8 +35,9 @@ class GMatrix : public CObject {
   static constexpr int kMaxRows = 65535;
   static constexpr int kMaxCols = 64;
 
-  GMatrix() = default;
-  ~GMatrix() override;  // deletes every element it holds
+  // Made and destroyed where the elements are complete (gmatrix.cpp).
+  GMatrix();
+  ~GMatrix() override;  // deletes every element it holds, row by row
   GMatrix(const GMatrix&) = delete;
   GMatrix& operator=(const GMatrix&) = delete;
 
@@ -57,8 +59,10 @@ class GMatrix : public CObject {
 
   // The element at (row, column), null when empty or outside.
   ELadderElement* GetAt(int row, int col) const {
-    return Contains(row, col) ? cells_[static_cast<size_t>(row) * cols_ + col] : nullptr;
+    return Contains(row, col) ? cells_[static_cast<size_t>(row) * cols_ + col].get() : nullptr;
   }
+  // The matrix takes its elements as raw pointers, as the class library's
+  // callers hand them over, and owns each from then on.
   // Puts element into the cell without deleting what it held (the caller
   // owns that now); 0 outside the matrix.
   int SetAt(int row, int col, ELadderElement* element);
@@ -80,7 +84,7 @@ class GMatrix : public CObject {
   int physRows_ = 0;
   int physCols_ = 0;
   CSize cell_;
-  std::vector<ELadderElement*> cells_;  // rows_ * cols_, row-major
+  std::vector<std::unique_ptr<ELadderElement>> cells_;  // rows_ * cols_, row-major
   std::vector<bool> rungStarts_;        // by row; may run ahead of rows_
 };
 

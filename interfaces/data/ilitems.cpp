@@ -2,6 +2,8 @@
 // list builder.
 #include "data/ilitems.h"
 
+#include <memory>
+
 #include "sorn/hvariable_ref.h"
 
 IMPLEMENT_DYNAMIC(ELogic, ETarvikObject)
@@ -22,25 +24,27 @@ EConstant* ILConstant(std::int64_t value, int size, bool isSigned) {
 EILOperand* ILLabelRef(int label) { return new EILOperand(static_cast<HVARINDEX>(label) << 8); }
 
 EILOperand* ILTemp(int var, unsigned long operandType) {
-  auto* op = new EILOperand(static_cast<HVARINDEX>(var) << 8, operandType);
+  auto op = std::make_unique<EILOperand>(static_cast<HVARINDEX>(var) << 8, operandType);
   op->SetTemporaryMemory(true);
-  return op;
+  return op.release();  // the caller's, as above
 }
 
 EILOperand* ILVariable(int var, unsigned long operandType, HVARINDEX flags) {
   return new EILOperand((static_cast<HVARINDEX>(var) << 8) | (flags & 0xFF), operandType);
 }
 
+// The list takes its items as raw pointers and owns them: an item is held
+// here until the list has it.
 EILOperator* ILListBuilder::Op(int id, unsigned long type, ELogic* operand) {
-  auto* op = new EILOperator(id, type, operand);
-  list_->AddItem(op);
-  return op;
+  auto op = std::make_unique<EILOperator>(id, type, operand);
+  list_->AddItem(op.get());
+  return op.release();
 }
 
 ELabel* ILListBuilder::Label(int index) {
-  auto* label = new ELabel(index);
-  list_->AddItem(label);
-  return label;
+  auto label = std::make_unique<ELabel>(index);
+  list_->AddItem(label.get());
+  return label.release();
 }
 
 }  // namespace data

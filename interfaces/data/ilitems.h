@@ -276,7 +276,9 @@ class EILInstruction : public EInstruction {
 
 namespace data {
 
-// Operand makers of the IL (owned by the operator they are given to).
+// Operand makers of the IL. Each hands its operand out as a raw pointer,
+// owned by the operator it is given to (EILOperator takes its operand that
+// way, as the class library's callers make them): the pointer stays.
 EConstant* ILConstant(std::int64_t value, int size, bool isSigned = true);
 // A reference to label n of the block's label array.
 EILOperand* ILLabelRef(int label);

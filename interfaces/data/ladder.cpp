@@ -106,8 +106,8 @@ MoxInstrId ELadderFunctionHead::GetInstructionIndex() const {
   return definition_ ? definition_->GetInstID() : 0;
 }
 
-ELadderFunctionSegment* ELadderFunctionHead::MakeSegment(int position) {
-  return new ELadderFunctionSegment(this, position);
+std::unique_ptr<ELadderFunctionSegment> ELadderFunctionHead::MakeSegment(int position) {
+  return std::make_unique<ELadderFunctionSegment>(this, position);
 }
 
 int ELadderFunctionHead::Drop(GMatrix* matrix, CPoint at) {
@@ -115,8 +115,8 @@ int ELadderFunctionHead::Drop(GMatrix* matrix, CPoint at) {
   if (!matrix->Contains(at.y, at.x) || !matrix->Contains(at.y + height_, at.x)) return 0;
   matrix->ReplaceAt(at.y, at.x, this);
   for (int p = 1; p <= height_; ++p) {
-    ELadderFunctionSegment* seg = MakeSegment(p);
-    matrix->ReplaceAt(at.y + p, at.x, seg);
+    // The matrix takes its cells as raw pointers and owns them.
+    matrix->ReplaceAt(at.y + p, at.x, MakeSegment(p).release());
   }
   return 1;
 }
@@ -146,8 +146,8 @@ int ELadderParamFunctionHead::Create(HInstructionDefinition* definition, const c
   return ELadderFunctionHead::Create(definition);
 }
 
-ELadderFunctionSegment* ELadderParamFunctionHead::MakeSegment(int position) {
-  return new ELadderParamFunctionSegment(this, position);
+std::unique_ptr<ELadderFunctionSegment> ELadderParamFunctionHead::MakeSegment(int position) {
+  return std::make_unique<ELadderParamFunctionSegment>(this, position);
 }
 
 MoxInstrId ELadderFunctionSegment::GetInstructionIndex() const {

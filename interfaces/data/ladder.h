@@ -274,7 +274,7 @@ class ELadderFunctionHead : public ELadderFunction {
 
  protected:
   // Makes the body segment at position (1-based rows below the head).
-  virtual ELadderFunctionSegment* MakeSegment(int position);
+  virtual std::unique_ptr<ELadderFunctionSegment> MakeSegment(int position);
   HInstructionDefinition* definition_ = nullptr;
   int height_ = 0;
   CString name_;
@@ -308,7 +308,7 @@ class ELadderParamFunctionHead : public ELadderFunctionHead {
   int Create(HInstructionDefinition* definition) override { return Create(definition, "", false); }
 
  protected:
-  ELadderFunctionSegment* MakeSegment(int position) override;
+  std::unique_ptr<ELadderFunctionSegment> MakeSegment(int position) override;
 };
 
 class ELadderFunctionSegment : public ELadderFunction {

@@ -3,6 +3,7 @@
 #include "data/matrixtext.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -46,6 +47,37 @@ constexpr SimpleCode kSimpleCodes[] = {
     {"CT", LADDER_CONTACT_IEC_TRANS}, {"CTN", LADDER_CONTACT_IEC_NTRANS},
     {"QT", LADDER_COIL_IEC_TRANS},   {"QTN", LADDER_COIL_IEC_NTRANS},
 };
+
+// A code word of at most eight characters in upper case (the C locale's),
+// packed into one number for a compare a code; 0 for a longer or empty word.
+constexpr std::uint64_t CodeKey(std::string_view text) {
+  if (text.empty() || text.size() > 8) return 0;
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 'a' + 'A') : text[i];
+    key |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * i);
+  }
+  return key;
+}
+
+// The element type code of a one-word code; 0 when it is none.
+int SimpleKind(std::string_view code) {
+  struct Keyed {
+    std::uint64_t key;
+    int kind;
+  };
+  static const auto kKeys = [] {
+    std::array<Keyed, std::size(kSimpleCodes)> keys{};
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      keys[i] = {CodeKey(kSimpleCodes[i].code), kSimpleCodes[i].kind};
+    return keys;
+  }();
+  const std::uint64_t key = CodeKey(code);
+  if (!key) return 0;
+  for (const Keyed& k : kKeys)
+    if (k.key == key) return k.kind;
+  return 0;
+}
 
 // Side bits of the sides group.
 enum : unsigned {
@@ -122,7 +154,8 @@ bool UpperEquals(std::string_view text, std::string_view code) {
 
 // The blanks that separate the cells of a row (those of the C locale).
 bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  // '\t', '\n', '\v', '\f' and '\r' are 9 to 13.
+  return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }
 
 std::vector<std::string> Split(const std::string& s, char sep) {
@@ -156,17 +189,40 @@ bool ParseInt(const std::string& s, long long lo, long long hi, long long& out) 
 }
 
 // Named memory areas for '%' operands (longest names first, so that "%SA1"
-// is not read as "%S" "A1").
-MoxMemoryRangeEnum AreaFromLetters(const std::string& letters) {
-  static const MoxMemoryRangeEnum kAreas[] = {MOX_I,  MOX_Q,  MOX_AI, MOX_AQ, MOX_M,   MOX_R,
-                                              MOX_G,  MOX_T,  MOX_S,  MOX_SA, MOX_SB,  MOX_SC,
-                                              MOX_SYS, MOX_GA, MOX_GB, MOX_GC, MOX_GD, MOX_GE,
-                                              MOX_FAULT, MOX_L, MOX_P, MOX_W};
-  for (MoxMemoryRangeEnum a : kAreas) {
-    const char* name = HVariableEntry::AreaLetters(a);
-    if (name && letters == name) return a;
-  }
+// is not read as "%S" "A1"), found by letters in any case.
+MoxMemoryRangeEnum AreaFromLetters(std::string_view letters) {
+  static constexpr MoxMemoryRangeEnum kAreas[] = {MOX_I,  MOX_Q,  MOX_AI, MOX_AQ, MOX_M,   MOX_R,
+                                                  MOX_G,  MOX_T,  MOX_S,  MOX_SA, MOX_SB,  MOX_SC,
+                                                  MOX_SYS, MOX_GA, MOX_GB, MOX_GC, MOX_GD, MOX_GE,
+                                                  MOX_FAULT, MOX_L, MOX_P, MOX_W};
+  char upper[8];
+  if (letters.size() >= sizeof upper) return MOX_NONE;
+  for (std::size_t i = 0; i < letters.size(); ++i)
+    upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(letters[i])));
+  upper[letters.size()] = '\0';
+  // The areas' letters, looked up once.
+  static const auto kLetters = [] {
+    std::array<const char*, std::size(kAreas)> letters{};
+    for (std::size_t i = 0; i < letters.size(); ++i) letters[i] = HVariableEntry::AreaLetters(kAreas[i]);
+    return letters;
+  }();
+  for (std::size_t i = 0; i < kLetters.size(); ++i)
+    if (kLetters[i] && std::strcmp(upper, kLetters[i]) == 0) return kAreas[i];
   return MOX_NONE;
+}
+
+// An address offset of 1 to 65535: plain decimal digits read here, any
+// other form (hex, a sign) as ParseInt reads it.
+bool ParseAddress(std::string_view text, long long& out) {
+  if (!text.empty() && text.size() <= 5 &&
+      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    long long v = 0;
+    for (char c : text) v = v * 10 + (c - '0');
+    if (v < 1 || v > 0xFFFF) return false;
+    out = v;
+    return true;
+  }
+  return ParseInt(std::string(text), 1, 0xFFFF, out);
 }
 
 bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
@@ -195,12 +251,14 @@ class Reader {
     if (text.size() > kMaxMatrixTextBytes)
       return Fail("the text is larger than " + std::to_string(kMaxMatrixTextBytes) + " bytes");
     if (text.find('\0') != std::string::npos) return Fail("the text holds a zero byte");
+    // A row's cells are views of text, kept together in cells from first.
     struct Row {
       bool rungStart;
       int line;
-      std::vector<std::string_view> cells;  // views of text
+      std::size_t first, count;
     };
     std::vector<Row> rows;
+    std::vector<std::string_view> cells;
     int cols = 0;
     std::vector<std::string_view> tokens;
     const std::string_view all(text);
@@ -234,32 +292,31 @@ class Reader {
         cols = static_cast<int>(n);
         continue;
       }
-      Row row{false, line_, {}};
+      Row row{false, line_, cells.size(), 0};
       const std::string_view mark = tokens[0];
       if (mark[0] != '*' && mark[0] != '|') return Fail("a row starts with '*' (new rung) or '|'");
       row.rungStart = mark[0] == '*';
-      if (mark.size() > 1)
-        row.cells.assign(tokens.begin(), tokens.end());  // "*C:%I1" is "*" followed by a cell
-      else
-        row.cells.assign(tokens.begin() + 1, tokens.end());
-      if (mark.size() > 1) row.cells[0].remove_prefix(1);
+      // "*C:%I1" is "*" followed by a cell.
+      row.count = mark.size() > 1 ? tokens.size() : tokens.size() - 1;
       if (static_cast<int>(rows.size()) >= kMaxMatrixTextRows)
         return Fail("too many rows (limit is " + std::to_string(kMaxMatrixTextRows) + ")");
-      if (static_cast<int>(row.cells.size()) + 1 > kMaxMatrixTextCols)
+      if (static_cast<int>(row.count) + 1 > kMaxMatrixTextCols)
         return Fail("too many cells in a row (limit is " + std::to_string(kMaxMatrixTextCols - 1) + ")");
-      rows.push_back(std::move(row));
+      cells.insert(cells.end(), tokens.begin() + (mark.size() > 1 ? 0 : 1), tokens.end());
+      if (mark.size() > 1) cells[row.first].remove_prefix(1);
+      rows.push_back(row);
     }
-    for (const Row& r : rows) cols = std::max(cols, static_cast<int>(r.cells.size()) + 1);
+    for (const Row& r : rows) cols = std::max(cols, static_cast<int>(r.count) + 1);
     if (!matrix_.SetSize(0, 0, matrix_.GetCellSize()) ||
         !matrix_.SetSize(static_cast<int>(rows.size()), cols, matrix_.GetCellSize()))
       return Fail("the matrix cannot take that size");
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
       matrix_.SetRungStart(r, rows[static_cast<std::size_t>(r)].rungStart);
       line_ = rows[static_cast<std::size_t>(r)].line;
-      const auto& cells = rows[static_cast<std::size_t>(r)].cells;
-      for (int c = 1; c <= static_cast<int>(cells.size()); ++c) {
+      const Row& row = rows[static_cast<std::size_t>(r)];
+      for (int c = 1; c <= static_cast<int>(row.count); ++c) {
         column_ = c;
-        if (!Cell(cells[static_cast<std::size_t>(c - 1)], r, c)) return false;
+        if (!Cell(cells[row.first + static_cast<std::size_t>(c - 1)], r, c)) return false;
       }
     }
     return true;
@@ -305,12 +362,7 @@ class Reader {
     if (UpperEquals(code, "B") || UpperEquals(code, "BD") || UpperEquals(code, "BP")) {
       if (!Box(Upper(std::string(code)), args_, row, column, element)) return false;
     } else {
-      int kind = 0;
-      for (const auto& sc : kSimpleCodes)
-        if (UpperEquals(code, sc.code)) {
-          kind = sc.kind;
-          break;
-        }
+      const int kind = SimpleKind(code);
       if (!kind) return Fail("unknown cell code \"" + std::string(code) + "\"");
       if (!Simple(kind, args_, row, column, element)) return false;
     }
@@ -448,14 +500,14 @@ class Reader {
   bool Segment(int row, int column, std::unique_ptr<ELadderElement>& element) {
     for (int r = row - 1; r >= 0; --r) {
       ELadderElement* above = matrix_.GetAt(r, column);
-      if (auto* head = dynamic_cast<ELadderFunctionHead*>(above)) {
-        if (dynamic_cast<ELadderParamFunctionHead*>(head))
+      if (auto* head = DYNAMIC_DOWNCAST(ELadderFunctionHead, above)) {
+        if (DYNAMIC_DOWNCAST(ELadderParamFunctionHead, head))
           element = std::make_unique<ELadderParamFunctionSegment>(head, row - r);
         else
           element = std::make_unique<ELadderFunctionSegment>(head, row - r);
         return true;
       }
-      if (!dynamic_cast<ELadderFunctionSegment*>(above)) break;
+      if (!DYNAMIC_DOWNCAST(ELadderFunctionSegment, above)) break;
     }
     return Fail("a segment needs a box head above it in its column");
   }
@@ -801,10 +853,11 @@ class Reader {
     if (!s.empty() && s[0] == '%') {
       std::size_t i = 1;
       while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) ++i;
-      MoxMemoryRangeEnum area = AreaFromLetters(Upper(s.substr(1, i - 1)));
+      MoxMemoryRangeEnum area = AreaFromLetters(std::string_view(s).substr(1, i - 1));
       long long offset = 0;
       if (area == MOX_NONE) return Fail("unknown memory area in \"" + text + "\"");
-      if (!ParseInt(s.substr(i), 1, 0xFFFF, offset)) return Fail("an address is 1 to 65535 in \"" + text + "\"");
+      if (!ParseAddress(std::string_view(s).substr(i), offset))
+        return Fail("an address is 1 to 65535 in \"" + text + "\"");
       entry.m_area = area;
       entry.m_offset = static_cast<DWORD>(offset);
       const bool bitArea = area == MOX_I || area == MOX_Q || area == MOX_M || area == MOX_G || area == MOX_T ||

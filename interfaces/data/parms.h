@@ -54,8 +54,10 @@ class EBlockParmArray : public CObject {
  public:
   int GetSize() const { return static_cast<int>(parms_.size()); }
   EBlockParm* GetAt(int i) const { return parms_.at(static_cast<size_t>(i)).get(); }
-  // Takes ownership.
-  void Add(EBlockParm* parm) { parms_.emplace_back(parm); }
+  void Add(std::unique_ptr<EBlockParm> parm) { parms_.push_back(std::move(parm)); }
+  // Takes ownership of a raw pointer, as the class library's callers hand
+  // their parameters over.
+  void Add(EBlockParm* parm) { Add(std::unique_ptr<EBlockParm>(parm)); }
   void RemoveAll() { parms_.clear(); }
 
  private:

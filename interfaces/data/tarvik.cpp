@@ -380,6 +380,7 @@ EOperand* EInstruction::GetNthOutputOperand(int n) {
 }
 
 void EProgramDataList::RemoveAllItems() {
+  // The list holds its items as raw pointers (a CPtrList) and owns them.
   for (POSITION pos = GetHeadPosition(); pos;) delete static_cast<ETarvikObject*>(GetNext(pos));
   RemoveAll();
 }

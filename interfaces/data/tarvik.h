@@ -91,7 +91,9 @@ class EOperand {
       std::int32_t value;
       std::uint32_t size;
     } narrow;
-    _OperandProxy* wide;  // owned when flags_ has kWide
+    // Owned when flags_ has kWide: a raw pointer shares the union with the
+    // common narrow form, and EOperand's copy, move and Release own it.
+    _OperandProxy* wide;
   } u_;
   HVARINDEX varIndex_ = 0;
   std::uint8_t area_ = 0;  // 0 MOX_NONE, else 1 + the number of the area's bit

@@ -35,10 +35,7 @@ int Guard(F&& f) {
 void lumo::SetMessageSink(MessageSink sink) { MessageSinkSlot() = sink; }
 
 GFileHandler::~GFileHandler() {
-  if (owned_) {
-    if (file_) file_->Abort();
-    delete file_;
-  }
+  if (ownedFile_) ownedFile_->Abort();
 }
 
 int GFileHandler::OpenAndUseExistingFile(const char* path, int mode) {
@@ -50,36 +47,27 @@ int GFileHandler::OpenAndUseExistingFile(const char* path, int mode) {
     flags |= CFile::modeReadWrite;
   else if (mode != kRead)
     return 0;
-  auto* f = new (std::nothrow) CFile();
-  if (!f) return 0;
-  if (!f->Open(path, flags)) {
-    delete f;
-    return 0;
-  }
-  file_ = f;
-  owned_ = true;
+  std::unique_ptr<CFile> f(new (std::nothrow) CFile());
+  if (!f || !f->Open(path, flags)) return 0;
+  ownedFile_ = std::move(f);
+  file_ = ownedFile_.get();
   return 1;
 }
 
 int GFileHandler::OpenAndUseNewFile(const char* path) {
   CloseFile();
-  auto* f = new (std::nothrow) CFile();
-  if (!f) return 0;
-  if (!f->Open(path, CFile::modeCreate | CFile::modeReadWrite | CFile::typeBinary)) {
-    delete f;
-    return 0;
-  }
-  file_ = f;
-  owned_ = true;
+  std::unique_ptr<CFile> f(new (std::nothrow) CFile());
+  if (!f || !f->Open(path, CFile::modeCreate | CFile::modeReadWrite | CFile::typeBinary)) return 0;
+  ownedFile_ = std::move(f);
+  file_ = ownedFile_.get();
   return 1;
 }
 
 CFile* GFileHandler::OpenExistingFile(const char* path, UINT flags, int report) {
-  auto* f = new (std::nothrow) CFile();
+  std::unique_ptr<CFile> f(new (std::nothrow) CFile());
   if (!f) return nullptr;
   CFileException e;
   if (!f->Open(path, (flags & ~static_cast<UINT>(CFile::modeCreate)) | CFile::typeBinary, &e)) {
-    delete f;
     if (report) {
       CString text;
       text.Format("Unable to open file %s", path ? path : "(null)");
@@ -87,27 +75,25 @@ CFile* GFileHandler::OpenExistingFile(const char* path, UINT flags, int report) 
     }
     return nullptr;
   }
-  return f;
+  return f.release();  // the caller's, as above
 }
 
 int GFileHandler::CloseFile() {
   int ok = 1;
-  if (owned_ && file_) {
+  if (ownedFile_) {
     ok = Guard([&] {
-      file_->Close();
+      ownedFile_->Close();
       return 1;
     });
-    delete file_;
+    ownedFile_.reset();
   }
   file_ = nullptr;
-  owned_ = false;
   return ok;
 }
 
 int GFileHandler::SetCurrentFile(CFile* file) {
   CloseFile();
   file_ = file;
-  owned_ = false;
   return file ? 1 : 0;
 }
 

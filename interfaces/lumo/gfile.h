@@ -7,6 +7,7 @@
 // overwrites, at its end extends.
 #pragma once
 
+#include <memory>
 #include <typeinfo>
 
 #include "mfc/afx.h"
@@ -38,9 +39,11 @@ class GFileHandler : public CObject {
   int OpenAndUseExistingFile(const char* path, int mode);
   // Creates (or truncates) a file for reading and writing; current, owned.
   int OpenAndUseNewFile(const char* path);
-  // Opens an existing file with the class library's flags and returns it
-  // (the caller deletes it), or null. With report nonzero a failure is
-  // written to the host console.
+  // Opens an existing file with the class library's flags and returns it,
+  // or null. With report nonzero a failure is written to the host console.
+  // The file is handed over as a raw pointer, which the caller deletes: the
+  // class library's callers keep their files that way (the archive reader
+  // takes it into a unique_ptr at once).
   static CFile* OpenExistingFile(const char* path, UINT flags, int report);
   // Closes and releases an owned file; forgets a borrowed one.
   int CloseFile();
@@ -66,8 +69,8 @@ class GFileHandler : public CObject {
   int LastError() const { return lastError_; }
 
  protected:
-  CFile* file_ = nullptr;
-  bool owned_ = false;
+  CFile* file_ = nullptr;             // the current file, owned or borrowed
+  std::unique_ptr<CFile> ownedFile_;  // the current file when it is owned
   int lastError_ = 0;
 };
 

@@ -229,6 +229,7 @@ class CList : public CObject {
   Slot* free_ = nullptr;
   std::size_t blockNodes_ = kFirstBlockNodes;
 #else
+  // The list's own nodes, linked by raw pointers: made and freed here only.
   static Node* NewNode(ARG_TYPE value) { return new Node(value); }
   static void FreeNode(Node* n) { delete n; }
   static void ReleaseBlocks() {}

@@ -56,7 +56,9 @@ struct State {
 };
 
 State& state() {
-  static State* s = new State;  // lives to the end, for Finish at exit
+  // Never destroyed: it serves Finish at exit and any report made while
+  // static objects are destroyed, to the end of the process.
+  static State* s = new State;
   return *s;
 }
 
@@ -86,7 +88,7 @@ char* Held::room(std::size_t n) {
   flush();
   if (n > capacity) {
     capacity = std::max(kHeldBytes, n);
-    bytes.reset(new char[capacity]);
+    bytes = std::make_unique_for_overwrite<char[]>(capacity);
   }
   return bytes.get();
 }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace platform {
 namespace {
@@ -172,7 +173,7 @@ struct TrackedTemporary {
   std::atomic<TrackedTemporary*> next{nullptr};
   std::atomic<int> state{0};  // 0 free, 1 claimed, 2 ready
   std::size_t capacity = 0;   // bytes of path, the terminating zero included
-  char* path = nullptr;
+  std::unique_ptr<char[]> path;
 };
 
 namespace {
@@ -190,14 +191,13 @@ TrackedTemporary* ClaimNode(std::size_t size) {
     int expected = 0;
     if (t->state.compare_exchange_strong(expected, 1)) return t;
   }
-  auto* node = new (std::nothrow) TrackedTemporary;
-  if (!node) return nullptr;
-  node->capacity = std::max<std::size_t>(size, 256);
-  node->path = new (std::nothrow) char[node->capacity];
-  if (!node->path) {
-    delete node;
-    return nullptr;
-  }
+  std::unique_ptr<TrackedTemporary> owned(new (std::nothrow) TrackedTemporary);
+  if (!owned) return nullptr;
+  owned->capacity = std::max<std::size_t>(size, 256);
+  owned->path.reset(new (std::nothrow) char[owned->capacity]);
+  if (!owned->path) return nullptr;
+  // From here on the list holds the node, never to be freed (see above).
+  TrackedTemporary* const node = owned.release();
   node->state.store(1);
   TrackedTemporary* head = trackedHead.load(std::memory_order_acquire);
   do {
@@ -213,7 +213,7 @@ void Untrack(TrackedTemporary* node) {
 extern "C" void RemoveTrackedAndStop(int signal) {
   for (TrackedTemporary* t = trackedHead.load(std::memory_order_acquire); t;
        t = t->next.load(std::memory_order_acquire))
-    if (t->state.load(std::memory_order_acquire) == 2) ::unlink(t->path);
+    if (t->state.load(std::memory_order_acquire) == 2) ::unlink(t->path.get());
   ::signal(signal, SIG_DFL);
   ::raise(signal);
 }
@@ -326,11 +326,11 @@ bool StagedFile::Create() {
   const std::string name = folder + "/" + TemporaryName(NameOf(resolved_), NameLimit(folder));
   TrackedTemporary* node = ClaimNode(name.size() + 1);
   if (!node) return Fail(ENOMEM);
-  std::memcpy(node->path, name.c_str(), name.size() + 1);
+  std::memcpy(node->path.get(), name.c_str(), name.size() + 1);
   const sigset_t stops = StopSignals();
   sigset_t previous;
   ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
-  const int fd = ::mkostemp(node->path, O_CLOEXEC);
+  const int fd = ::mkostemp(node->path.get(), O_CLOEXEC);
   const int error = errno;
   if (fd >= 0) node->state.store(2, std::memory_order_release);
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -339,7 +339,7 @@ bool StagedFile::Create() {
     return Fail(error);
   }
   fd_ = fd;
-  temp_ = node->path;
+  temp_ = node->path.get();
   tracked_ = node;
   SeamStep(0);
   return true;

@@ -72,13 +72,14 @@ CString HVariableEntry::AddressText(MoxMemoryRangeEnum area, DWORD offset, int b
   int n = 0;
   for (unsigned v = static_cast<unsigned>(offset); v != 0 || n < 5; v /= 10)
     digits[n++] = static_cast<char>('0' + v % 10);
-  std::string text = "%";
-  text += letters;
-  while (n > 0) text += digits[--n];
-  if (bit >= 0) {
-    text += '.';
-    text += std::to_string(bit);
-  }
+  // '%', letters (at most five), ten digits, '.' and a bit of up to eleven.
+  char text[40];
+  std::size_t at = 0;
+  text[at++] = '%';
+  for (const char* l = letters; *l && at < 8; ++l) text[at++] = *l;
+  while (n > 0) text[at++] = digits[--n];
+  if (bit >= 0) at += static_cast<std::size_t>(std::snprintf(text + at, sizeof text - at, ".%d", bit));
+  text[at] = '\0';
   return CString(text);
 }
 

@@ -30,7 +30,11 @@ struct _OperandProxy {
   std::uint32_t
       fbReference;       // newer family: value holds a whole function-block parameter reference
   std::uint32_t fbFlag;  // newer family: the declared ladder element's one-byte attribute
-  void* buffer;          // kind 12: the internal buffer (data-initialisation record); not owned
+  // Kind 12: the internal buffer; not owned, whoever fills the proxy keeps
+  // it (the ladder walker points at the element's HDataInit, a host filling
+  // a proxy for the matrix inserter at its HDataInitRecord, which the
+  // inserter copies).
+  void* buffer;
 
   // The 1-based reference number: the low 16 bits of value, signed.
   std::int16_t Reference() const { return static_cast<std::int16_t>(value & 0xFFFF); }

@@ -28,6 +28,10 @@ extern std::atomic<int> g_liveReferences;
 
 // Reference counting for a stand-in object (one count per object, shared by
 // all its interfaces). Created with one reference, owned by the creator.
+// The objects keep the host interfaces' form: each Create (and each answer
+// that hands an object out) gives a raw pointer holding one reference, and
+// the last Release deletes the object (delete this); no owner but the
+// count, so the pointers stay raw.
 class Counted {
  public:
   std::uint32_t AddRefImpl() {

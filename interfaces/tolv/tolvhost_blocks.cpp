@@ -75,6 +75,7 @@ HRESULT Document::GetBlockObject(std::int32_t handle, IUnknown** object) {
   ++blockRequests;
   if (handle < 1 || handle > static_cast<std::int32_t>(blockParameterTypes.size())) return E_FAIL;
   auto it = std::next(blockParameterTypes.begin(), handle - 1);
+  // A counted object handed out with its first reference (tolvhost.h).
   *object = static_cast<ITolvBlockDefinition*>(new BlockObject(it->first, it->second));
   return S_OK;
 }

@@ -144,6 +144,7 @@ HRESULT Document::GetTypeLibrary(IUnknown** library) {
   if (!library) return E_POINTER;
   *library = nullptr;
   if (!offerTypeLibrary) return E_FAIL;
+  // A counted object handed out with its first reference (tolvhost.h).
   *library = static_cast<ITolvKnownTypes*>(new TypeLibrary(knownTypes));
   return S_OK;
 }

@@ -143,7 +143,7 @@ void SymbolType::SetEnumTexts(EnumTexts* texts) { Hold(enumTexts_, texts); }
 // ---- SymbolVariable -------------------------------------------------------------
 
 SymbolVariable* SymbolVariable::Create(SymbolType* type) {
-  auto* v = new SymbolVariable();
+  auto* v = new SymbolVariable();  // a counted object (tolvhost.h): its first reference
   v->SetType(type);
   return v;
 }

@@ -26,12 +26,14 @@
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_ids.h"
 #include "base/ebin_language.h"
+#include "base/ebin_readresult.h"
 #include "lumo/gfile.h"
 #include "platform/stagedfile.h"
 
 namespace {
 
 using Bytes = std::vector<BYTE>;
+using logic_compiler::ReadResult;
 
 int Fail(EBin_ErrorReporter* reporter, int line) {
   return logic_compiler::InternalError(reporter, 0, line, logic_compiler::kUnitCompileHelper);
@@ -117,81 +119,117 @@ struct LocalEntry {
   DWORD firstBytes = 0;  // the first four bytes of the data, little-endian
 };
 
+// An empty entry, named by its 1-based number.
+ReadResult EmptyEntry(std::size_t number) {
+  return ReadResult::Refused(
+      "entry " + std::to_string(number) +
+      " is empty (0 bytes of data), which is taken only after an entry flagged with bit 2 "
+      "(value 4); leave the empty file out of the archive");
+}
+
+// An entry after the first that the walk cannot take: one whose header
+// holds its fixed part and a compressed size of 0 (as the size reads while
+// the signature is another) is named empty, any other cut off.
+ReadResult LaterEntryRefused(const ArchiveReader& r, std::size_t at, std::size_t index,
+                             DWORD compressedSize) {
+  if (r.Has(at, kLocalFixedBytes) && compressedSize == 0) return EmptyEntry(index + 1);
+  return ReadResult::Refused("cut off, or a record that is no entry");
+}
+
 // The fields of a local header that every reader checks: the signature,
 // the compressed-size rule, a name, and name and extra field inside the
-// archive. sizeZeroAllowed carries the flag rule across the walk.
-bool ReadLocalHeader(const ArchiveReader& r, std::size_t at, bool& sizeZeroAllowed,
-                     LocalEntry& entry, WORD& extraLength) {
+// archive; a refusal names what failed, for the first entry (index 0) in
+// words of its own. sizeZeroAllowed carries the flag rule across the walk.
+ReadResult ReadLocalHeader(const ArchiveReader& r, std::size_t at, std::size_t index,
+                           bool& sizeZeroAllowed, LocalEntry& entry, WORD& extraLength) {
+  const bool first = index == 0;
   DWORD sig = 0;
   WORD flags = 0;
-  if (!r.U32(at, sig) || sig != kSigLocalHeader || !r.Has(at, kLocalFixedBytes)) return false;
+  if (!r.U32(at, sig) || sig != kSigLocalHeader) {
+    if (first) return ReadResult::Refused("not a ZIP archive (no entry at its start)");
+    return LaterEntryRefused(r, at, index, entry.compressedSize);
+  }
+  if (!r.Has(at, kLocalFixedBytes)) {
+    if (first) return ReadResult::Refused("cut off in its first entry");
+    return LaterEntryRefused(r, at, index, entry.compressedSize);
+  }
   r.U16(at + kLocalFlags, flags);
   r.U32(at + kLocalCompressedSize, entry.compressedSize);
   r.U16(at + kLocalNameLength, entry.nameLength);
   r.U16(at + kLocalExtraLength, extraLength);
   if (flags & kFlagSizeZeroAllowed) sizeZeroAllowed = true;
-  if (entry.compressedSize == 0 && !sizeZeroAllowed) return false;
-  if (entry.nameLength == 0) return false;
+  if (first && entry.nameLength == 0) return ReadResult::Refused("the first entry has no name");
+  if (entry.compressedSize == 0 && !sizeZeroAllowed) return EmptyEntry(index + 1);
+  if (entry.nameLength == 0) return LaterEntryRefused(r, at, index, entry.compressedSize);
   entry.header = at;
   entry.name = at + kLocalFixedBytes;
-  return r.Has(entry.name, std::size_t{entry.nameLength} + extraLength);
+  if (r.Has(entry.name, std::size_t{entry.nameLength} + extraLength)) return ReadResult::Read();
+  if (first) return ReadResult::Refused("cut off in its first entry");
+  return LaterEntryRefused(r, at, index, entry.compressedSize);
 }
 
 // Walks the local headers from the start of the archive. Ends at the
 // central directory (central = its position, found) or where an entry's
 // data ends at the end of the archive (central = 0). An entry whose data
-// runs past the end, a signature that is neither, or a header cut off is
-// refused.
-bool WalkLocalHeaders(const ArchiveReader& r, std::vector<LocalEntry>& entries,
-                      std::size_t& central, bool* emptyEntry = nullptr) {
+// runs past the end, a signature that is neither, a header cut off, or
+// more entries than the end record can count is refused.
+ReadResult WalkLocalHeaders(const ArchiveReader& r, std::vector<LocalEntry>& entries,
+                            std::size_t& central) {
   central = 0;
   bool sizeZeroAllowed = false;
+  const auto tooMany = [] {
+    return ReadResult::Refused("more than " + std::to_string(kMaxEntries) + " entries");
+  };
   for (std::size_t at = 0;;) {
     DWORD sig = 0;
-    if (!r.U32(at, sig)) return false;
+    if (!r.U32(at, sig)) {
+      if (entries.size() >= kMaxEntries) return tooMany();
+      return ReadResult::Refused("cut off, or a record that is no entry");
+    }
     if (sig == kSigCentralHeader) {
       central = at;
-      return true;
+      return ReadResult::Read();
     }
-    if (entries.size() >= kMaxEntries) return false;
+    if (entries.size() >= kMaxEntries) return tooMany();
     LocalEntry e;
     WORD extraLength = 0;
-    if (!ReadLocalHeader(r, at, sizeZeroAllowed, e, extraLength)) {
-      if (emptyEntry) *emptyEntry = r.Has(at, kLocalFixedBytes) && e.compressedSize == 0;
-      return false;
-    }
+    if (ReadResult read = ReadLocalHeader(r, at, entries.size(), sizeZeroAllowed, e, extraLength);
+        !read.Ok())
+      return read;
     const std::size_t data = e.name + e.nameLength + extraLength;
-    if (!r.Has(data, e.compressedSize)) return false;
+    if (!r.Has(data, e.compressedSize))
+      return ReadResult::Refused("cut off, or a record that is no entry");
     // An entry shorter than four bytes gives what it has; nothing beyond
     // its data is read.
     const std::size_t n = std::min<std::size_t>(kFirstDataBytes, e.compressedSize);
     for (std::size_t i = 0; i < n; ++i) e.firstBytes |= DWORD{*r.At(data + i)} << (8 * i);
     entries.push_back(e);
     at = data + e.compressedSize;
-    if (at >= r.size()) return true;
+    if (at >= r.size()) return ReadResult::Read();
   }
 }
 
-// What is wrong with an archive's directory, "" when nothing: every
+// An archive's directory, read or refused with what is wrong: every
 // central entry names a local header the walk met, once, under the same
 // name; every local entry is listed; the end record counts the entries,
 // gives the directory's size and position as they are. When raised is
 // given (a copy of the archive), every central-directory offset of a local
 // header after the first one and the end record's offset of the directory
 // are raised there by kExtraFieldBytes.
-std::string CheckDirectory(const ArchiveReader& r, const std::vector<LocalEntry>& entries,
-                           std::size_t central, Bytes* raised) {
+ReadResult CheckDirectory(const ArchiveReader& r, const std::vector<LocalEntry>& entries,
+                          std::size_t central, Bytes* raised) {
+  const auto refused = [](std::string text) { return ReadResult::Refused(std::move(text)); };
   DWORD sig = 0;
-  if (!r.U32(central, sig) || sig != kSigCentralHeader) return "no central directory";
+  if (!r.U32(central, sig) || sig != kSigCentralHeader) return refused("no central directory");
   std::vector<bool> listed(entries.size(), false);
   std::size_t count = 0;
   std::size_t at = central;
   for (;;) {
-    if (!r.U32(at, sig)) return "cut off inside the central directory";
+    if (!r.U32(at, sig)) return refused("cut off inside the central directory");
     if (sig == kSigEndRecord) break;
     if (sig != kSigCentralHeader)
-      return "a record other than a directory entry inside the central directory";
-    if (!r.Has(at, kCentralFixedBytes)) return "cut off inside the central directory";
+      return refused("a record other than a directory entry inside the central directory");
+    if (!r.Has(at, kCentralFixedBytes)) return refused("cut off inside the central directory");
     WORD n = 0, m = 0, k = 0;
     DWORD local = 0;
     r.U16(at + kCentralNameLength, n);
@@ -199,25 +237,25 @@ std::string CheckDirectory(const ArchiveReader& r, const std::vector<LocalEntry>
     r.U16(at + kCentralCommentLength, k);
     r.U32(at + kCentralLocalOffset, local);
     const std::size_t length = kCentralFixedBytes + n + m + k;
-    if (!r.Has(at, length)) return "cut off inside the central directory";
+    if (!r.Has(at, length)) return refused("cut off inside the central directory");
     // The walk met the local headers in increasing order.
     const auto found = std::lower_bound(
         entries.begin(), entries.end(), local,
         [](const LocalEntry& e, DWORD position) { return e.header < position; });
     if (found == entries.end() || found->header != local)
-      return "a directory entry names no entry of the archive (offset " + std::to_string(local) +
-             ")";
+      return refused("a directory entry names no entry of the archive (offset " +
+                     std::to_string(local) + ")");
     const auto index = static_cast<std::size_t>(found - entries.begin());
     if (listed[index])
-      return "the central directory lists the entry at offset " + std::to_string(local) +
-             " twice (overlapping entries)";
+      return refused("the central directory lists the entry at offset " + std::to_string(local) +
+                     " twice (overlapping entries)");
     listed[index] = true;
     const std::string centralName(reinterpret_cast<const char*>(r.At(at + kCentralFixedBytes)), n);
     const std::string localName(reinterpret_cast<const char*>(r.At(found->name)),
                                 found->nameLength);
     if (centralName != localName)
-      return "the local and central names of an entry differ ('" + localName + "' and '" +
-             centralName + "')";
+      return refused("the local and central names of an entry differ ('" + localName + "' and '" +
+                     centralName + "')");
     // The first local header stays at 0: the field goes in after its name.
     if (raised && local != 0) Put32(*raised, at + kCentralLocalOffset, local + kExtraFieldBytes);
     ++count;
@@ -225,30 +263,31 @@ std::string CheckDirectory(const ArchiveReader& r, const std::vector<LocalEntry>
   }
   for (std::size_t i = 0; i < listed.size(); ++i)
     if (!listed[i])
-      return std::string(i == 0 ? "the first entry"
-                                : "the entry at offset " + std::to_string(entries[i].header)) +
-             " is not listed in the central directory";
+      return refused(std::string(i == 0
+                                     ? "the first entry"
+                                     : "the entry at offset " + std::to_string(entries[i].header)) +
+                     " is not listed in the central directory");
   WORD comment = 0, diskEntries = 0, totalEntries = 0;
   DWORD directory = 0, directorySize = 0;
   if (!r.Has(at, kEndFixedBytes) || !r.U16(at + kEndCommentLength, comment) ||
       !r.Has(at + kEndFixedBytes, comment))
-    return "cut off inside the end record";
+    return refused("cut off inside the end record");
   r.U16(at + kEndDiskEntries, diskEntries);
   r.U16(at + kEndTotalEntries, totalEntries);
   r.U32(at + kEndCentralSize, directorySize);
   r.U32(at + kEndCentralOffset, directory);
   if (diskEntries != count || totalEntries != count)
-    return "the end record counts " + std::to_string(totalEntries) +
-           " entries, the central directory holds " + std::to_string(count);
+    return refused("the end record counts " + std::to_string(totalEntries) +
+                   " entries, the central directory holds " + std::to_string(count));
   if (directorySize != at - central)
-    return "the end record gives the central directory " + std::to_string(directorySize) +
-           " bytes, it holds " + std::to_string(at - central);
+    return refused("the end record gives the central directory " + std::to_string(directorySize) +
+                   " bytes, it holds " + std::to_string(at - central));
   if (directory != central)
-    return "the end record places the central directory at " + std::to_string(directory) +
-           ", it starts at " + std::to_string(central);
+    return refused("the end record places the central directory at " + std::to_string(directory) +
+                   ", it starts at " + std::to_string(central));
   if (raised)
     Put32(*raised, at + kEndCentralOffset, static_cast<DWORD>(central + kExtraFieldBytes));
-  return "";
+  return ReadResult::Read();
 }
 
 // Raises the directory's offsets (CheckDirectory) when the archive passes
@@ -259,8 +298,8 @@ bool RaiseDirectoryOffsets(Bytes& archive) {
   const ArchiveReader r{std::span<const BYTE>(archive)};
   std::vector<LocalEntry> entries;
   std::size_t central = 0;
-  if (!WalkLocalHeaders(r, entries, central) || central == 0) return false;
-  if (!CheckDirectory(r, entries, central, &raised).empty()) return false;
+  if (!WalkLocalHeaders(r, entries, central).Ok() || central == 0) return false;
+  if (!CheckDirectory(r, entries, central, &raised).Ok()) return false;
   archive.swap(raised);
   return true;
 }
@@ -274,7 +313,7 @@ bool BuildStampedArchive(const Bytes& in, const char (&company)[kCompanyChars], 
   bool sizeZeroAllowed = false;
   LocalEntry first;
   WORD extraLength = 0;
-  if (!ReadLocalHeader(r, 0, sizeZeroAllowed, first, extraLength) || extraLength != 0)
+  if (!ReadLocalHeader(r, 0, 0, sizeZeroAllowed, first, extraLength).Ok() || extraLength != 0)
     return false;
   Bytes raised = in;
   if (!RaiseDirectoryOffsets(raised)) return false;
@@ -304,7 +343,7 @@ bool ReadStampedPair(const Bytes& in, BYTE& checksumByte, WORD& checksumWord) {
   LocalEntry first;
   WORD extraLength = 0;
   // The pair lies at bytes 7-9 of the field: a shorter field is not ours.
-  if (!ReadLocalHeader(r, 0, sizeZeroAllowed, first, extraLength) ||
+  if (!ReadLocalHeader(r, 0, 0, sizeZeroAllowed, first, extraLength).Ok() ||
       extraLength < kExtraFieldBytes)
     return false;
   const std::size_t field = first.name + first.nameLength;
@@ -489,7 +528,7 @@ bool ListEntries(CFile* file, bool sizes, std::unique_ptr<CStringArray>& names,
   const ArchiveReader r{std::span<const BYTE>(archive)};
   std::vector<LocalEntry> entries;
   std::size_t central = 0;
-  if (!WalkLocalHeaders(r, entries, central)) return false;
+  if (!WalkLocalHeaders(r, entries, central).Ok()) return false;
   for (const auto& e : entries) {
     // A name ends at its first zero byte, as in a cleared name buffer.
     const char* text = reinterpret_cast<const char*>(r.At(e.name));
@@ -559,66 +598,54 @@ int EBin_Compile_Helper::GetZippedFileSizes(const char* path, std::unique_ptr<CS
   return 1;
 }
 
-std::string EBin_Compile_Helper::DescribeZippedFileProblem(const char* path, ZipUse use) {
-  if (!path) return "no archive";
+ReadResult EBin_Compile_Helper::CheckZippedFile(const char* path, ZipUse use) {
+  const auto refused = [](std::string text) { return ReadResult::Refused(std::move(text)); };
+  if (!path) return refused("no archive");
   struct stat st;
-  if (::stat(path, &st) != 0) return platform::ErrorText(errno);
-  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (::stat(path, &st) != 0) return refused(platform::ErrorText(errno));
+  if (!S_ISREG(st.st_mode)) return refused("not a regular file");
   if (static_cast<std::uintmax_t>(st.st_size) > kMaxArchiveBytes)
-    return "larger than " + std::to_string(kMaxArchiveBytes) + " bytes";
+    return refused("larger than " + std::to_string(kMaxArchiveBytes) + " bytes");
   if (use == ZipUse::kStamp && st.st_nlink > 1)
-    return "the archive has " + std::to_string(st.st_nlink) +
-           " names (hard links): a stamped copy would leave the others unstamped";
+    return refused("the archive has " + std::to_string(st.st_nlink) +
+                   " names (hard links): a stamped copy would leave the others unstamped");
   Bytes archive;
   try {
     ArchiveFile file = OpenArchive(path, CFile::modeRead, 0);
-    if (!file) return platform::ErrorText(EACCES);
+    if (!file) return refused(platform::ErrorText(EACCES));
     const bool read = ReadArchive(file.get(), false, archive);
     file.reset();
-    if (!read) return "cannot be read";
+    if (!read) return refused("cannot be read");
   } catch (const std::bad_alloc&) {
-    return platform::ErrorText(ENOMEM);
+    return refused(platform::ErrorText(ENOMEM));
   }
-  return DescribeZippedFileProblem(archive.data(), archive.size(), use);
+  return CheckZippedFile(archive.data(), archive.size(), use);
 }
 
-std::string EBin_Compile_Helper::DescribeZippedFileProblem(const BYTE* data, std::size_t size,
-                                                           ZipUse use) {
+ReadResult EBin_Compile_Helper::CheckZippedFile(const BYTE* data, std::size_t size, ZipUse use) {
+  const auto refused = [](std::string text) { return ReadResult::Refused(std::move(text)); };
   const ArchiveReader r{std::span<const BYTE>(data, size)};
-  DWORD sig = 0;
-  if (size == 0) return "empty";
-  if (size > kMaxArchiveBytes) return "larger than " + std::to_string(kMaxArchiveBytes) + " bytes";
-  if (!r.U32(0, sig) || sig != kSigLocalHeader) return "not a ZIP archive (no entry at its start)";
+  if (size == 0) return refused("empty");
+  if (size > kMaxArchiveBytes)
+    return refused("larger than " + std::to_string(kMaxArchiveBytes) + " bytes");
   bool sizeZeroAllowed = false;
   LocalEntry first;
   WORD extraLength = 0;
-  if (!ReadLocalHeader(r, 0, sizeZeroAllowed, first, extraLength)) {
-    if (!r.Has(0, kLocalFixedBytes)) return "cut off in its first entry";
-    if (first.nameLength == 0) return "the first entry has no name";
-    if (first.compressedSize == 0 && !sizeZeroAllowed)
-      return "entry 1 is empty (0 bytes of data), which is taken only after an entry flagged with "
-             "bit 2 (value 4); leave the empty file out of the archive";
-    return "cut off in its first entry";
-  }
+  if (ReadResult read = ReadLocalHeader(r, 0, 0, sizeZeroAllowed, first, extraLength); !read.Ok())
+    return read;
   WORD fieldId = 0;
   const bool stamped = extraLength >= kExtraFieldBytes &&
                        r.U16(first.name + first.nameLength, fieldId) && fieldId == kExtraFieldId;
   if (use == ZipUse::kStamp && stamped)
-    return "already stamped (its first entry holds the checksum field)";
+    return refused("already stamped (its first entry holds the checksum field)");
   if (use == ZipUse::kStamp && extraLength != 0)
-    return "the first entry has extra fields (zip -X makes archives without them)";
-  if (use == ZipUse::kRead && !stamped) return "not stamped (no checksum field in its first entry)";
+    return refused("the first entry has extra fields (zip -X makes archives without them)");
+  if (use == ZipUse::kRead && !stamped)
+    return refused("not stamped (no checksum field in its first entry)");
   std::vector<LocalEntry> entries;
   std::size_t central = 0;
-  bool emptyEntry = false;
-  if (!WalkLocalHeaders(r, entries, central, &emptyEntry)) {
-    if (entries.size() >= kMaxEntries) return "more than " + std::to_string(kMaxEntries) + " entries";
-    if (emptyEntry)
-      return "entry " + std::to_string(entries.size() + 1) +
-             " is empty (0 bytes of data), which is taken only after an entry flagged with bit 2 "
-             "(value 4); leave the empty file out of the archive";
-    return "cut off, or a record that is no entry";
-  }
-  if (central == 0) return use == ZipUse::kStamp ? "no central directory (cut off?)" : "";
+  if (ReadResult read = WalkLocalHeaders(r, entries, central); !read.Ok()) return read;
+  if (central == 0)
+    return use == ZipUse::kStamp ? refused("no central directory (cut off?)") : ReadResult::Read();
   return CheckDirectory(r, entries, central, nullptr);
 }

@@ -17,6 +17,7 @@
 #include "base/ebin_errorreporter.h"
 #include "base/ebin_export.h"
 #include "base/ebin_proxy.h"
+#include "base/ebin_readresult.h"
 #include "mfc/afx.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn_types.h"
@@ -191,13 +192,14 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
                          std::unique_ptr<CDWordArray>& sizes);
   int GetZippedFileSizes(const char* path, std::unique_ptr<CStringArray>& names,
                          std::unique_ptr<CDWordArray>& sizes);
-  // What keeps the archive at path from the use (stamping, reading the
-  // stamped pair, listing): a short text naming the problem, "" when none
-  // is found (the file's own reason, strerror, when it cannot be read).
+  // Reads the archive at path for the use (stamping, reading the stamped
+  // pair, listing): read, or refused with a short text naming what keeps it
+  // from the use (the file's own reason, strerror, when it cannot be read).
   enum class ZipUse { kStamp, kRead, kList };
-  static std::string DescribeZippedFileProblem(const char* path, ZipUse use);
+  [[nodiscard]] static logic_compiler::ReadResult CheckZippedFile(const char* path, ZipUse use);
   // The same for an archive's bytes (no file checks).
-  static std::string DescribeZippedFileProblem(const BYTE* data, std::size_t size, ZipUse use);
+  [[nodiscard]] static logic_compiler::ReadResult CheckZippedFile(const BYTE* data,
+                                                                  std::size_t size, ZipUse use);
 
   // ---- state readers for the helper's own sources and tests ---------------
   HInstructionSet* GetInstructionSet() const { return m_pInstructionSet; }

@@ -496,6 +496,14 @@ inline constexpr unsigned kMessageCompanyField = 6107;
 inline constexpr unsigned kMessageBlockSize = 8534, kMessageArchiveSize = 8536;
 inline constexpr unsigned kMessageDefaultLabel = 7591, kMessageDefaultComment = 7592,
                           kMessageDefaultSubroutine = 7593, kMessageDefaultMcr = 7610;
+// The newer family's size line of an external C package (-v).
+inline constexpr unsigned kMessagePackageSize = 8537;
+// Where a newer-family message was raised, added to its text: a rung of a
+// block, a block, an external block, a function block, a row of one, a
+// structured-text block.
+inline constexpr unsigned kMessageInRung = 7594, kMessageInBlock = 7595,
+                          kMessageInExternalBlock = 7596, kMessageInFunctionBlock = 7597,
+                          kMessageInStructuredText = 7598, kMessageInFunctionBlockRow = 7599;
 
 // The older family's message numbers a file reports by name (the texts are
 // the message table's; the reporter's own header names those with inserts).

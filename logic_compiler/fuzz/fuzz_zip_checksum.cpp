@@ -35,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<BYTE> before(file.Data());
   // The host names the problem before it stamps: whatever the stamping
   // refuses has a name, and what has none is stamped.
-  const bool named = !EBin_Compile_Helper::DescribeZippedFileProblem(
-                          before.data(), before.size(), EBin_Compile_Helper::ZipUse::kStamp)
-                          .empty();
+  const bool named = !EBin_Compile_Helper::CheckZippedFile(before.data(), before.size(),
+                                                           EBin_Compile_Helper::ZipUse::kStamp)
+                          .Ok();
   if (!helper.InsertZippedFileExtraFieldValues(&file, b, w)) {
     if (file.Data() != before || !named) std::abort();
     return 0;

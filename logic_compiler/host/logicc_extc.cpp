@@ -343,10 +343,10 @@ int ZipSum(const Options& o, const std::vector<std::string>& words) {
   using Use = EBin_Compile_Helper::ZipUse;
   const Use use = o.mode.empty() ? Use::kStamp : o.mode == "--read" ? Use::kRead : Use::kList;
   // Problems the library refuses are named before it is asked.
-  if (const std::string problem =
-          EBin_Compile_Helper::DescribeZippedFileProblem(archive.c_str(), use);
-      !problem.empty()) {
-    Error(archive + ": " + problem + " (the archive is unchanged)");
+  if (const logic_compiler::ReadResult read =
+          EBin_Compile_Helper::CheckZippedFile(archive.c_str(), use);
+      !read.Ok()) {
+    Error(archive + ": " + read.Text() + " (the archive is unchanged)");
     return kExitRefused;
   }
   if (o.mode.empty()) {

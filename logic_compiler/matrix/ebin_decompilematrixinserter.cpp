@@ -323,7 +323,7 @@ int EBin_DecompileMatrixInserter::SetWireConnectionAt(int side, int actualRow, i
   // left alone.
   if (!m_pMatrix || !m_pMatrix->Contains(actualRow, column) || column > kMatrixLastColumn)
     return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-  auto* cell = dynamic_cast<ELadderElementConnectable*>(m_pMatrix->GetAt(actualRow, column));
+  auto* cell = DYNAMIC_DOWNCAST(ELadderElementConnectable, m_pMatrix->GetAt(actualRow, column));
   if (!cell) return 1;
   if (side == kRight) {
     cell->EnableRightConn(1);

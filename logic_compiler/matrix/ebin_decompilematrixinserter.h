@@ -142,7 +142,7 @@ class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
 
   // The harness's operand lines (ebin_decompilematrixinserter_harness.cpp).
   int SetOperand(char* line, _InstructionProxy* proxy, int slot, EBin_Compile_Helper* helper);
-  int ReadHarnessOperand(const std::string& line, std::string_view word, _InstructionProxy* proxy,
+  int ReadHarnessOperand(std::string_view line, std::string_view word, _InstructionProxy* proxy,
                          int slot);
   void SetMemArea(const char* name, int slot, _InstructionProxy* proxy);
 

@@ -187,7 +187,7 @@ int EBin_DecompileMatrixInserter::SetElementFromInstructionProxy(int actualRow, 
 int EBin_DecompileMatrixInserter::SetWireConnectionsForElementFromProxy(ELadderElement* element,
                                                                         int column,
                                                                         _InstructionProxy*& proxy) {
-  auto* cell = dynamic_cast<ELadderElementConnectable*>(element);
+  auto* cell = DYNAMIC_DOWNCAST(ELadderElementConnectable, element);
   if (!cell || !proxy) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   cell->EnableLeftConn(0);
   cell->ConnectLeft(0);
@@ -218,7 +218,7 @@ int EBin_DecompileMatrixInserter::SetWireConnectionsForElementFromProxy(ELadderE
 
 int EBin_DecompileMatrixInserter::SetOperandForCoilContactElementFromProxy(
     ELadderElement*& element, _InstructionProxy*& proxy) {
-  auto* declared = dynamic_cast<ELadderElementDeclared*>(element);
+  auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, element);
   // The variable step needs operand 0.
   if (!declared || !m_pBlockDoc || !m_pVarDecExpert || !proxy || proxy->operandCount < 1)
     return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
@@ -239,7 +239,7 @@ int EBin_DecompileMatrixInserter::SetOperandForCoilContactElementFromProxy(
 
 int EBin_DecompileMatrixInserter::SetOperandForBlockControlFromProxy(ELadderElement*& element,
                                                                      _InstructionProxy*& proxy) {
-  auto* call = dynamic_cast<ELadderCall*>(element);
+  auto* call = DYNAMIC_DOWNCAST(ELadderCall, element);
   if (!call || !m_pBlockDoc || !proxy || proxy->id != kIdCall ||
       !IsIntegerConstant(proxy->operands[0]))
     return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
@@ -262,7 +262,7 @@ int EBin_DecompileMatrixInserter::SetOperandForBlockControlFromProxy(ELadderElem
 
 int EBin_DecompileMatrixInserter::SetOperandForLocalControlFromProxy(ELadderElement*& element,
                                                                      _InstructionProxy*& proxy) {
-  auto* control = dynamic_cast<ELadderElementControl*>(element);
+  auto* control = DYNAMIC_DOWNCAST(ELadderElementControl, element);
   auto* content =
       m_pBlockDoc ? dynamic_cast<EControlTextContent*>(m_pBlockDoc->GetBlockContent(2)) : nullptr;
   if (!control || !m_pBlockDoc || !m_pControlTextIndexer || !proxy ||
@@ -315,7 +315,7 @@ int EBin_DecompileMatrixInserter::SetOperandForLocalControlFromProxy(ELadderElem
       text = NumberedName(kMessageDefaultMcr, "MCR%d", n);
     } else {
       text = NumberedName(kMessageDefaultComment, "COMMENT%d", n);
-      if (auto* comment = dynamic_cast<ELadderComment*>(element)) comment->SetIndex(n);
+      if (auto* comment = DYNAMIC_DOWNCAST(ELadderComment, element)) comment->SetIndex(n);
       text = GetStringFromCommentFile(m_nCurrentRungNumber, text);
       text.Replace("$r$n", "\n");
     }

@@ -107,7 +107,7 @@ int EBin_DecompileMatrixInserter::PlaceBoxInput(_OperandProxy* operand, int oper
   if (operand->area == MOX_MISSING) return 1;
   if (operand->area == MOX_NONE)
     return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-  auto* body = dynamic_cast<ELadderElementConnectable*>(m_pMatrix->GetAt(row, column));
+  auto* body = DYNAMIC_DOWNCAST(ELadderElementConnectable, m_pMatrix->GetAt(row, column));
   if (operand->area == MOX_WIRE) {
     if (!body) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
     body->EnableLeftConn(1);
@@ -139,7 +139,7 @@ int EBin_DecompileMatrixInserter::PlaceBoxOutput(_OperandProxy* operand, int row
   if (operand->area == MOX_MISSING) return 1;
   if (operand->area == MOX_NONE || operand->area == MOX_CONST)
     return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-  auto* body = dynamic_cast<ELadderElementConnectable*>(m_pMatrix->GetAt(row, column));
+  auto* body = DYNAMIC_DOWNCAST(ELadderElementConnectable, m_pMatrix->GetAt(row, column));
   if (operand->area == MOX_WIRE) {
     if (!body) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
     body->EnableRightConn(1);
@@ -221,7 +221,9 @@ int EBin_DecompileMatrixInserter::SetFunctionElementFromInstructionProxy(int row
     const int idx = nIn - 1;
     if (idx < 0) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
     _OperandProxy* op = proxy->operands[idx];
-    auto* record = static_cast<HDataInitRecord*>(op->buffer);
+    // The record stays the caller's (the proxy owns nothing it points at):
+    // the head takes a copy.
+    const auto* record = static_cast<const HDataInitRecord*>(op->buffer);
     const int kind = SornDataInitKind(proxy->id);
     // The record must be there and be the kind the instruction takes.
     if (op->kind != PROXY_OP_INTERNAL_BUFFER || !record || kind == 0 || record->GetKind() != kind)
@@ -234,8 +236,6 @@ int EBin_DecompileMatrixInserter::SetFunctionElementFromInstructionProxy(int row
         ascii->length = static_cast<WORD>(lengthOperand->Reference());
     }
     static_cast<ELadderDataInitFunctionHead*>(head)->GetBuffer()->SetRecord(std::move(copy));
-    delete record;
-    op->buffer = nullptr;
   }
 
   if (hasInstance) {
@@ -313,7 +313,7 @@ int EBin_DecompileMatrixInserter::SetConstantInputOperand(_OperandProxy* operand
     default:
       break;
   }
-  auto* body = dynamic_cast<ELadderElementConnectable*>(m_pMatrix->GetAt(row, column + 1));
+  auto* body = DYNAMIC_DOWNCAST(ELadderElementConnectable, m_pMatrix->GetAt(row, column + 1));
   if (!body || !m_pMatrix->Contains(row, column))
     return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   auto input = std::make_unique<ELadderDataInput>();

@@ -54,11 +54,15 @@ constexpr std::size_t kMaxOffsetChars = 4;        // the offset after the area n
 // The largest input the harness reads: 16-bit rungs of 16 operand lines.
 constexpr std::size_t kMaxInputBytes = 16u * 1024u * 1024u;
 
-bool IsWordEnd(char c) { return c == ' ' || c == ';' || c == '\r' || c == '\n' || c == '\0'; }
+inline bool IsWordEnd(char c) {
+  // A byte above ';' ends no word: one compare for most letters.
+  return static_cast<unsigned char>(c) <= ';' &&
+         (c == ' ' || c == ';' || c == '\r' || c == '\n' || c == '\0');
+}
 
 // The word at the start of text, up to a space, ';', CR, LF or its end (a
 // view into text).
-std::string_view FirstWord(std::string_view text) {
+inline std::string_view FirstWord(std::string_view text) {
   std::size_t n = 0;
   while (n < text.size() && !IsWordEnd(text[n])) ++n;
   return text.substr(0, n);
@@ -70,7 +74,7 @@ std::string Upper(std::string s) {
 }
 
 // A number of 1 to maxDigits decimal digits at text[pos]; pos moves past it.
-bool ReadDigits(const std::string& text, std::size_t& pos, std::size_t maxDigits, int& value) {
+bool ReadDigits(std::string_view text, std::size_t& pos, std::size_t maxDigits, int& value) {
   std::size_t start = pos;
   value = 0;
   while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
@@ -82,7 +86,7 @@ bool ReadDigits(const std::string& text, std::size_t& pos, std::size_t maxDigits
 }
 
 // position -> "rung" ' ' R ", " word ' ' W ", " word ' ' C
-bool ParsePosition(const std::string& line, int& r, int& w, int& c) {
+bool ParsePosition(std::string_view line, int& r, int& w, int& c) {
   std::size_t pos = 5;  // after "rung "
   if (line.size() < pos || line[4] != ' ') return false;
   auto expect = [&](char ch) {
@@ -103,9 +107,17 @@ bool ParsePosition(const std::string& line, int& r, int& w, int& c) {
   return r >= 1 && w >= 1;  // written from 1
 }
 
-// The decimal integer at the start of text (optional '-'); 0 when none.
-long long LeadingInteger(const std::string& text) {
-  return std::strtoll(text.c_str(), nullptr, 10);
+// The decimal integer at the start of text (after blanks, an optional
+// sign); 0 when none. The texts it reads are at most 11 characters, so the
+// value cannot overflow.
+long long LeadingInteger(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  long long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+  return negative ? -value : value;
 }
 
 }  // namespace
@@ -154,8 +166,9 @@ MoxInstrId LookUpHarnessId(const std::string& name,
 
 // "connected SIDE": the side of the proxy marked connected (other words
 // mark nothing).
-void MarkConnection(const std::string& line, std::string_view word, _InstructionProxy* proxy) {
-  std::string rest = line.size() > word.size() + 1 ? line.substr(word.size() + 1) : "";
+void MarkConnection(std::string_view line, std::string_view word, _InstructionProxy* proxy) {
+  const std::string_view rest =
+      line.size() > word.size() + 1 ? line.substr(word.size() + 1) : std::string_view();
   const std::string_view side = FirstWord(rest);
   if (side.size() <= kMaxConnectionChars) {
     if (side == "left") proxy->connectedLeft = 1;
@@ -175,7 +188,7 @@ bool IsOperandWord(std::string_view word) {
 
 // An operand line into operand record slot of proxy: "missing", "wire", or
 // an operand (indirect with '@'); 0 after an internal error.
-int EBin_DecompileMatrixInserter::ReadHarnessOperand(const std::string& line, std::string_view word,
+int EBin_DecompileMatrixInserter::ReadHarnessOperand(std::string_view line, std::string_view word,
                                                      _InstructionProxy* proxy, int slot) {
   _OperandProxy* op = proxy->operands[slot];
   *op = _OperandProxy{};
@@ -184,10 +197,10 @@ int EBin_DecompileMatrixInserter::ReadHarnessOperand(const std::string& line, st
   } else if (word == "wire") {
     op->area = MOX_WIRE;
   } else {
-    std::string text = line;
+    std::string_view text = line;
     if (text[0] == '@') {
       op->indirect = 1;
-      text.erase(0, 1);
+      text.remove_prefix(1);
     }
     char copy[kMaxLineChars + 2] = {};
     std::memcpy(copy, text.data(), text.size());
@@ -207,13 +220,14 @@ int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
     return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
 
   std::size_t at = 0;
-  // Reads the next line (without its line feed); false at the end.
-  auto nextLine = [&](std::string& line) {
+  // Reads the next line (without its line feed; a view of data); false at
+  // the end.
+  auto nextLine = [&](std::string_view& line) {
     if (at >= size) return false;
     const char* start = data + at;
     const void* lf = std::memchr(start, '\n', size - at);
     std::size_t n = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) : size - at;
-    line.assign(start, n);
+    line = std::string_view(start, n);
     at += n + (lf ? 1 : 0);
     return true;
   };
@@ -229,7 +243,7 @@ int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
   };
 
   std::unordered_map<std::string, MoxInstrId> ids;  // instruction names read, by name
-  std::string line;
+  std::string_view line;
   while (nextLine(line)) {
     if (line.size() > kMaxLineChars) return invalid();
     const std::string_view word = FirstWord(line);
@@ -241,7 +255,7 @@ int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
       rung = r - 1;
       row = w - 1;
       column = c;
-      std::string instruction;
+      std::string_view instruction;
       nextLine(instruction);
       const std::string name = Upper(std::string(FirstWord(instruction)));
       const MoxInstrId id = LookUpHarnessId(name, ids, m_pInstructionSet);
@@ -249,7 +263,7 @@ int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
       proxy->operandCount = 0;
       if (id == 0) {
         CString text;
-        text.Format(" Unknown instruction string %s in text file", instruction.c_str());
+        text.Format(" Unknown instruction string %s in text file", std::string(instruction).c_str());
         AfxMessageBox(text, MB_OK);
         return 0;
       }
@@ -433,7 +447,7 @@ int EBin_DecompileMatrixInserter::SetOperand(char* line, _InstructionProxy* prox
     return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   _OperandProxy* op = proxy->operands[slot];
   HInstructionDefinition* def = proxy->definition;
-  const std::string text = line;
+  const std::string_view text = line;
   if (!def) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   const int nIn = def->GetInputOperandCount();
   EDataType type = DT_UNRESOLVED;
@@ -460,13 +474,19 @@ int EBin_DecompileMatrixInserter::SetOperand(char* line, _InstructionProxy* prox
   const std::size_t space = text.find(' ');
   if (space == std::string::npos || space - 1 > kMaxAreaChars || space < 2)
     return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-  const std::string name = "MOX_MEM_AREA_" + Upper(text.substr(1, space - 1));
-  SetMemArea(name.c_str(), slot, proxy);
+  // "MOX_MEM_AREA_" and the area in upper case, put together in place.
+  static constexpr char kAreaPrefix[] = "MOX_MEM_AREA_";
+  char name[sizeof kAreaPrefix + kMaxAreaChars] = {};
+  std::memcpy(name, kAreaPrefix, sizeof kAreaPrefix - 1);
+  for (std::size_t i = 1; i < space; ++i)
+    name[sizeof kAreaPrefix - 1 + i - 1] =
+        static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+  SetMemArea(name, slot, proxy);
   if (!proxy->definition) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   if (!dataType()) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   if (!SetReferenceKind(static_cast<int>(type), def, op))
     return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-  const std::string offset(FirstWord(text.substr(space + 1)));
+  const std::string_view offset = FirstWord(text.substr(space + 1));
   if (offset.size() > kMaxOffsetChars)
     return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   op->value = static_cast<std::uint16_t>(LeadingInteger(offset));

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_ids.h"
 #include "base/ebin_language.h"
 #include "base/ebin_library.h"
 #include "data/blockdoc.h"
@@ -249,12 +250,12 @@ bool EVesk_Compiler::GetDetails(short& highestL, short& highestP, unsigned long&
   crc = m_blockFileCRC;
   size = m_blockFileSize;
   if (!quiet) {
-    CString line =
-        FormatModuleMessage(8534, "Block size: %u bytes.", "i", static_cast<int>(m_blockFileSize));
+    CString line = FormatModuleMessage(ebin_ids::kMessageBlockSize, "Block size: %u bytes.", "i",
+                                       static_cast<int>(m_blockFileSize));
     const char* name = m_coordinator ? m_coordinator->blockName.GetString() : "";
-    unsigned id = m_blockType == VESK_BLOCK_TYPE_8   ? 7597
-                  : m_blockType == VESK_BLOCK_TYPE_9 ? 7598
-                                                     : 7595;
+    unsigned id = m_blockType == VESK_BLOCK_TYPE_8   ? ebin_ids::kMessageInFunctionBlock
+                  : m_blockType == VESK_BLOCK_TYPE_9 ? ebin_ids::kMessageInStructuredText
+                                                     : ebin_ids::kMessageInBlock;
     line += FormatPositional(id, " in block %1", {CString(name)});
     WritePaneLine(line);
   }

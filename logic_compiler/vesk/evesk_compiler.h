@@ -103,6 +103,8 @@ class HOperandDetails;
 class ELadderElement;
 class ELadderElementDeclared;
 class ELadderElementConnectable;
+class ELadderFunctionHead;
+class ELadderFunctionSegment;
 class EUDFBOperandCompiler;
 class GMatrix;
 struct CPoint;
@@ -142,21 +144,50 @@ enum blockType : int {
   VESK_BLOCK_TYPE_9 = 9,
 };
 
-// Parameter types of the block format.
+// Parameter types of the block format (the parameter interface table's).
 enum VESK_PARAM_TYPE : std::uint8_t {
-  VESK_PARAM_BIT = 0,
-  VESK_PARAM_BYTE_BOOL = 1,
+  VESK_PARAM_BIT = 0,        // a BOOL
+  VESK_PARAM_BYTE_BOOL = 1,  // a BYTE
   VESK_PARAM_WORD = 2,
   VESK_PARAM_DWORD = 3,
-  VESK_PARAM_REAL = 4,
-  VESK_PARAM_INT = 5,
-  VESK_PARAM_DINT = 6,
-  VESK_PARAM_TYPE_7 = 7,
-  VESK_PARAM_TYPE_8 = 8,
-  VESK_PARAM_FB = 9,
+  VESK_PARAM_INT = 4,
+  VESK_PARAM_DINT = 5,
+  VESK_PARAM_UINT = 6,
+  VESK_PARAM_REAL = 7,
+  VESK_PARAM_LREAL = 8,
+  VESK_PARAM_FB = 9,                 // a function-block instance
   VESK_PARAM_INSTANCE_FIRST = 128,   // first instance entry of a function-block parameter
   VESK_PARAM_INSTANCE_SECOND = 129,  // second instance entry
   VESK_PARAM_STRUCT = 130,           // structure typed by a GUID (and every type above)
+};
+
+// Forms of a reference in the code (its first byte): bit references carry
+// a mask after the offset.
+enum VESK_REFERENCE_FORM : std::uint8_t {
+  VESK_REF_BIT = 0x08,
+  VESK_REF_WORD = 0x09,
+  VESK_REF_INDIRECT = 0x0B,
+  VESK_REF_INDIRECT_BIT = 0x0C,
+  VESK_REF_INDIRECT_W = 0x0F,  // indirect through %W
+};
+
+// Parameter types of the host's block model (EBlockParmType's input and
+// output types), which the table's types are converted from.
+enum HostParameterType : std::uint8_t {
+  HOST_PARAM_NONE = 0,  // no parameter on that side (a power flow)
+  HOST_PARAM_BOOL = 1,
+  HOST_PARAM_WORD = 2,
+  HOST_PARAM_TYPE_3 = 3,  // taken as a WORD
+  HOST_PARAM_BYTE = 4,
+  HOST_PARAM_DINT = 5,
+  HOST_PARAM_DWORD = 6,
+  HOST_PARAM_INT = 7,
+  HOST_PARAM_REAL = 8,
+  HOST_PARAM_UINT = 9,
+  HOST_PARAM_STRUCTURE = 10,  // a structure or function-block type, by name
+  HOST_PARAM_LREAL = 11,
+  HOST_PARAM_ENUMERATION = 12,  // an enumeration, by its GUID
+  HOST_PARAM_TYPE_COUNT = 13,
 };
 
 // One block parameter of the parameter interface table.
@@ -384,6 +415,11 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool processILSlotConstant(EConstant* constant, int slot);
   bool processILVariable(EILOperand* operand, bool general, std::uint16_t size,
                          HOperandDetails* details, EInstruction* instruction);
+  // The highest reference an IL variable at proxy uses (size its bytes;
+  // an instance's through its proxy's answers).
+  void recordILHighestReference(const _OperandProxy& proxy, unsigned char seg, bool isBool,
+                                bool bitArea, std::uint16_t size, bool instance,
+                                ITolvFBInstanceProxy* instanceProxy);
   bool GetOperandProxyForILOperand(ELogic* operand, _OperandProxy*& proxy);
   bool GetOperandProxyForILConstant(EConstant* constant, _OperandProxy*& proxy);
   bool GetOperandProxyForILVariable(EILOperand* operand, _OperandProxy*& proxy);
@@ -696,6 +732,13 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
 
   // ---- function boxes (evesk_compiler_functions*.cpp) -------------------------
   bool processFunctionFlowInputs(ELadderElement* cell, int& row, int& column, int& direction);
+  // Its steps: the value on the path handed to a box input below the head
+  // (position its row), and the next input from the cell's row down that
+  // takes power flow (at p; s the operand index of the cell's row).
+  void takeDataFlowAtInput(ELadderFunctionSegment* segment, ELadderFunctionHead* head, int row,
+                           int column, int position);
+  bool findFlowInputBelow(HInstructionDefinition* def, ELadderFunctionHead* head, int firstInput,
+                          int& s, CPoint& p);
   bool processFunction(ELadderElement* head, int& row, int& column, int& direction, bool& stop);
   bool processENO(GMatrix* matrix, int& row, int& column, int& direction, bool& stop,
                   unsigned long& endPosition);
@@ -718,27 +761,38 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool processFunctionOutput(int index, MoxInstrId id, GMatrix* matrix, ELadderElement* head,
                              const HOperandDetails* details, int row, int column,
                              bool needsInstance);
+  // Its data-flow value: a record of the wire area (t and length the
+  // output's type and length) and its reference written or patched in.
+  bool produceDataFlow(const HOperandDetails* details, EDataType t, int length, int row,
+                       int column);
   bool processMissingOutput(MoxInstrId id, const HOperandDetails* details, int row, int column,
                             bool needsInstance);
   // Data flow and data initialisation.
   int getPendingDataFlowFunctionIndex(int row, int column) const;
   void recoverDataFlowSpace(VESK_PENDING_DF_ENTRY& entry, int index);
   bool processDataInit(MoxInstrId id, HDataInit* buffer, int row, int column);
-  BYTE* getDataInitData(_HDATAINITNUMERIC& record, unsigned short& length,
-                        unsigned short itemSize);
+  // The bytes of a data-initialisation table of each kind into block;
+  // false (block empty) for one whose length does not fit 16 bits or text
+  // that is no conversion.
+  bool getDataInitData(const _HDATAINITNUMERIC& record, unsigned short itemSize,
+                       std::vector<BYTE>& block);
   // Whether every item of a numeric table fits the table's type (13014 at
   // the box for the first that does not).
   bool checkDataInitItems(MoxInstrId id, const _HDATAINITNUMERIC& record, unsigned short itemSize,
                           int row, int column);
-  BYTE* getDataInitComm(_HDATAINITCOMM& record, unsigned short& length);
-  BYTE* getDataInitAscii(_HDATAINITASCII& record, unsigned short& length);
-  BYTE* getDataInitZarn(_HDATAINITZARN& record, unsigned short& length);
+  bool getDataInitComm(const _HDATAINITCOMM& record, std::vector<BYTE>& block);
+  bool getDataInitAscii(const _HDATAINITASCII& record, std::vector<BYTE>& block);
+  void getDataInitZarn(const _HDATAINITZARN& record, std::vector<BYTE>& block);
   // Checks.
   bool performSpecialInstructionChecks(HInstructionDefinition* def, int row, int column);
   bool performSpecialOperandChecks(ELadderElement* operandElement, ELadderElement* functionElement,
                                    MoxInstrId id, bool isInput, int index, int row, int column,
                                    MoxMemoryRangeEnum area, int offset,
                                    const HOperandDetails* details);
+  // Its checks of the DO_IO range and of the presence test's argument.
+  void checkDoIoOperand(ELadderElement* operandElement, int index, int row, int column,
+                        MoxMemoryRangeEnum area, int offset, const HOperandDetails* details);
+  void checkArgumentPresentOperand(ELadderElement* operandElement, int row, int column);
   // The access rules for a member of a function-block instance named by a
   // symbolic operand (part of performSpecialOperandChecks).
   void checkInstanceMemberAccess(ELadderElementDeclared* operand, MoxInstrId id, bool isInput,
@@ -746,6 +800,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // Data types of box operands.
   int GetDataTypeForElement(ELadderElement* element, CString& typeName, VESK_PARAM_TYPE& type,
                             bool* isFunctionBlock, int row, int column, bool fromSegment);
+  // The same for an operand in the parameter area (proxy its place).
+  int GetDataTypeForParameterOperand(const _OperandProxy* proxy, CString& typeName,
+                                     VESK_PARAM_TYPE& type, bool* isFunctionBlock, int row,
+                                     int column);
   // Whether the document declares typeName as a function-block type.
   bool IsFunctionBlockType(const CString& typeName) const;
   int GetDataTypeForExtendedElement(HVariable* entry, VESK_PARAM_TYPE& type, CString& typeName,

@@ -164,6 +164,81 @@ const char* PlaneName(Plane plane) {
   }
 }
 
+namespace {
+
+// What holds from block to block while a program is traced: the move
+// (G00 to G03, -1 before any), absolute or incremental positions, the
+// plane of arcs.
+struct Modal {
+  int motion = -1;
+  bool absolute = true;
+  Plane arcPlane = Plane::kXY;  // G17 until G18 or G19
+};
+
+// Takes the G functions of a block's drive statements into `modal` (they
+// hold for its positions) and `units`; the block's move (G00 to G03, -1 for
+// none) and whether it holds a dwell (G04).
+int TakeGFunctions(const axlion::CControlDriveStms& drives, Modal& modal, std::string& units,
+                   bool& dwell) {
+  int moveG = -1;
+  for (const auto& d : drives) {
+    if (!d) continue;
+    const std::array<std::pair<bool, int>, 4> gs{{{d->G1Valid, d->G1},
+                                                  {d->G2Valid, d->G2},
+                                                  {d->G3Valid, d->G3},
+                                                  {d->G4Valid, d->G4}}};
+    for (const auto& [valid, g] : gs) {
+      if (!valid) continue;
+      if (g == kAbsolute) modal.absolute = true;
+      if (g == kIncremental) modal.absolute = false;
+      if (g == kMetric) units = "mm";
+      if (g == kInch) units = "inch";
+      if (g == kDwell) dwell = true;
+      if (g == kPlaneXY) modal.arcPlane = Plane::kXY;
+      if (g == kPlaneZX) modal.arcPlane = Plane::kXZ;
+      if (g == kPlaneYZ) modal.arcPlane = Plane::kYZ;
+      if (g >= kRapid && g <= kArcCcw) moveG = g;
+    }
+  }
+  return moveG;
+}
+
+// The segment of a move from `pos` to `target` (by axis number, 1..3) under
+// `modal`, its points on the plot's axes a1 and a2; `how` says which move
+// it is.
+Segment MoveSegment(const std::array<double, 4>& pos, const std::array<double, 4>& target,
+                    const Modal& modal, int a1, int a2, std::string& how) {
+  Segment seg;
+  switch (modal.motion) {
+    case kRapid: seg.type = Segment::Type::kRapid; how = "G00 rapid"; break;
+    case kArcCw:
+    case kArcCcw: {
+      const bool cw = modal.motion == kArcCw;
+      const Plane arcPlane = modal.arcPlane;
+      seg.type = cw ? Segment::Type::kArcCw : Segment::Type::kArcCcw;
+      seg.arcPlane = arcPlane;
+      how = std::string(cw ? "G02 arc clockwise" : "G03 arc counter-clockwise") + " in the " +
+            ArcPlaneName(arcPlane) + " plane (" + PlaneG(arcPlane) + ") seen from " +
+            SeenFrom(arcPlane) +
+            " (no centre in the program: drawn as the half circle over its chord)";
+      const Point3 a{pos[1], pos[2], pos[3]}, b{target[1], target[2], target[3]};
+      for (double t : ArcSteps(a, b, arcPlane, cw)) {
+        const Point3 c = ArcPoint(a, b, arcPlane, cw, t);
+        seg.points.push_back({At(c, a1), At(c, a2)});
+      }
+      break;
+    }
+    case kFeed: seg.type = Segment::Type::kFeed; how = "G01 feed"; break;
+    default:
+      seg.type = Segment::Type::kFeed;
+      how = "no G00 to G03 given yet: drawn as a feed";
+      break;
+  }
+  return seg;
+}
+
+}  // namespace
+
 Path Trace(const axlion::CControlProgram& program, const axlion::CControlDefaults& defaults,
            Plane plane) {
   Path path;
@@ -172,9 +247,7 @@ Path Trace(const axlion::CControlProgram& program, const axlion::CControlDefault
   const auto axes = AxesOf(plane);
   const int a1 = axes[0], a2 = axes[1];
   std::array<double, 4> pos{};  // by axis number, 1..3
-  int motion = -1;              // no G00 to G03 in force yet
-  bool absolute = true;
-  Plane arcPlane = Plane::kXY;  // G17 until G18 or G19
+  Modal modal;
   auto point = [&](const std::array<double, 4>& p) { return Point{p[a1], p[a2]}; };
   auto where = [&](const std::array<double, 4>& p) {
     return "X" + Fixed(p[1], decimals) + " Y" + Fixed(p[2], decimals) + " Z" + Fixed(p[3], decimals);
@@ -187,34 +260,15 @@ Path Trace(const axlion::CControlProgram& program, const axlion::CControlDefault
     bool dwell = false;
     std::array<double, 4> target = pos;
     if (s->DriveStms) {
-      // The block's G functions first: they hold for its positions.
-      for (const auto& d : *s->DriveStms) {
-        if (!d) continue;
-        const std::array<std::pair<bool, int>, 4> gs{{{d->G1Valid, d->G1},
-                                                      {d->G2Valid, d->G2},
-                                                      {d->G3Valid, d->G3},
-                                                      {d->G4Valid, d->G4}}};
-        for (const auto& [valid, g] : gs) {
-          if (!valid) continue;
-          if (g == kAbsolute) absolute = true;
-          if (g == kIncremental) absolute = false;
-          if (g == kMetric) path.units = "mm";
-          if (g == kInch) path.units = "inch";
-          if (g == kDwell) dwell = true;
-          if (g == kPlaneXY) arcPlane = Plane::kXY;
-          if (g == kPlaneZX) arcPlane = Plane::kXZ;
-          if (g == kPlaneYZ) arcPlane = Plane::kYZ;
-          if (g >= kRapid && g <= kArcCcw) moveG = g;
-        }
-      }
+      moveG = TakeGFunctions(*s->DriveStms, modal, path.units, dwell);
       for (const auto& d : *s->DriveStms) {
         if (!d || !d->AxisValid || !d->PositionValid || d->Axis < kAxisX || d->Axis > kAxisZ)
           continue;
         const double v = d->Position / scale;
-        target[d->Axis] = absolute ? v : pos[d->Axis] + v;
+        target[d->Axis] = modal.absolute ? v : pos[d->Axis] + v;
       }
     }
-    if (moveG >= 0) motion = moveG;
+    if (moveG >= 0) modal.motion = moveG;
     if (dwell || s->DwellTimeValid) {
       Mark m;
       m.type = Mark::Type::kDwell;
@@ -238,33 +292,9 @@ Path Trace(const axlion::CControlProgram& program, const axlion::CControlDefault
     if (target == pos) continue;
     const Point from = point(pos), to = point(target);
     std::string how;
-    Segment seg;
-    switch (motion) {
-      case kRapid: seg.type = Segment::Type::kRapid; how = "G00 rapid"; break;
-      case kArcCw:
-      case kArcCcw: {
-        const bool cw = motion == kArcCw;
-        seg.type = cw ? Segment::Type::kArcCw : Segment::Type::kArcCcw;
-        seg.arcPlane = arcPlane;
-        how = std::string(cw ? "G02 arc clockwise" : "G03 arc counter-clockwise") + " in the " +
-              ArcPlaneName(arcPlane) + " plane (" + PlaneG(arcPlane) + ") seen from " +
-              SeenFrom(arcPlane) +
-              " (no centre in the program: drawn as the half circle over its chord)";
-        const Point3 a{pos[1], pos[2], pos[3]}, b{target[1], target[2], target[3]};
-        for (double t : ArcSteps(a, b, arcPlane, cw)) {
-          const Point3 c = ArcPoint(a, b, arcPlane, cw, t);
-          seg.points.push_back({At(c, a1), At(c, a2)});
-        }
-        break;
-      }
-      case kFeed: seg.type = Segment::Type::kFeed; how = "G01 feed"; break;
-      default:
-        seg.type = Segment::Type::kFeed;
-        how = "no G00 to G03 given yet: drawn as a feed";
-        break;
-    }
+    Segment seg = MoveSegment(pos, target, modal, a1, a2, how);
     const std::string title = block + " " + how + " from " + where(pos) + " to " + where(target) +
-                              (absolute ? "" : " (G91 incremental)") + skip;
+                              (modal.absolute ? "" : " (G91 incremental)") + skip;
     const bool still = std::all_of(seg.points.begin(), seg.points.end(), [&](const Point& p) {
       return p.h == from.h && p.v == from.v;
     });
@@ -309,9 +339,17 @@ double GridStep(double range) {
   return 10 * p;
 }
 
-}  // namespace
+// Where the plot stands on the page: the grid's extent in program units
+// (h0 to h1 across, v0 to v1 up), its step, the one scale k of both axes
+// and the page's height; X and Y put a point on the page.
+struct Frame {
+  double h0 = 0, h1 = 0, v0 = 0, v1 = 0, step = 1, k = 1, height = 0;
+  double X(double h) const { return kLeft + (h - h0) * k; }
+  double Y(double v) const { return kTop + (v1 - v) * k; }
+};
 
-std::string WriteSvg(const Path& path, Plane plane, const std::string& name, const Stop& stop) {
+Frame FrameOf(const Path& path) {
+  Frame f;
   Bounds b;  // the origin, where the program starts, is always shown
   for (const auto& s : path.segments) {
     b.Add(s.from.h, s.from.v);
@@ -324,33 +362,24 @@ std::string WriteSvg(const Path& path, Plane plane, const std::string& name, con
   if (b.v1 - b.v0 <= 0) b.v0 -= 1, b.v1 += 1;
   const double spanH = b.h1 - b.h0, spanV = b.v1 - b.v0;
   const double step = GridStep(std::max(spanH, spanV));
-  const double h0 = std::floor(b.h0 / step) * step, h1 = std::ceil(b.h1 / step) * step;
-  const double v0 = std::floor(b.v0 / step) * step, v1 = std::ceil(b.v1 / step) * step;
+  f.step = step;
+  f.h0 = std::floor(b.h0 / step) * step, f.h1 = std::ceil(b.h1 / step) * step;
+  f.v0 = std::floor(b.v0 / step) * step, f.v1 = std::ceil(b.v1 / step) * step;
+  const double h0 = f.h0, h1 = f.h1, v0 = f.v0, v1 = f.v1;
   const double plotW = kWidth - kLeft - kRight, plotH = kHeight - kTop - kBottom;
   // One scale for both axes: an arc stays round.
-  const double k = std::min(plotW / std::max(h1 - h0, step), plotH / std::max(v1 - v0, step));
+  const double k = f.k = std::min(plotW / std::max(h1 - h0, step), plotH / std::max(v1 - v0, step));
   // The page ends below the plot (with room for the legend beside it).
-  const double height = std::max(kTop + (v1 - v0) * k + kBottom, kTop + kLegendHeight);
-  auto X = [&](double h) { return kLeft + (h - h0) * k; };
-  auto Y = [&](double v) { return kTop + (v1 - v) * k; };
-  const auto [a1, a2] = AxesOf(plane);
-  const std::string unit = path.units.empty() ? "program units" : path.units;
+  f.height = std::max(kTop + (v1 - v0) * k + kBottom, kTop + kLegendHeight);
+  return f;
+}
 
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Num(kWidth) + "\" height=\"" +
-         Num(height) + "\" viewBox=\"0 0 " + Num(kWidth) + " " + Num(height) +
-         "\" font-family=\"DejaVu Sans, Liberation Sans, sans-serif\" font-size=\"12\" "
-         "data-plane=\"" + PlaneName(plane) + "\" data-scale=\"" + Num(k) +
-         "\" data-origin=\"" + Num(X(0)) + " " + Num(Y(0)) + "\">\n";
-  out += "<title>" + Escape(name) + " (" + PlaneName(plane) + ")</title>\n";
-  out +=
-      "<style>.grid{stroke:#e3e3e3}.axis{stroke:#888}.rapid{stroke:#c0392b;stroke-width:1.5;"
-      "stroke-dasharray:6 4;fill:none}.feed{stroke:#1f4e9b;stroke-width:2;fill:none}"
-      ".arc{stroke:#1e8449;stroke-width:2;fill:none}.err{fill:#b03a2e}"
-      ".grid text{stroke:none;fill:#444}</style>\n";
-  out += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
-  out += "<text x=\"" + Num(kLeft) + "\" y=\"24\" font-weight=\"bold\">" + Escape(name) + ": path in the " +
-         PlaneName(plane) + " plane</text>\n<g class=\"grid\">";
+// The grid with its numbers, the axes' names and units, the start point.
+void WriteGrid(std::string& out, const Frame& f, Plane plane, const std::string& unit) {
+  const double h0 = f.h0, h1 = f.h1, v0 = f.v0, v1 = f.v1, step = f.step;
+  const auto X = [&](double h) { return f.X(h); };
+  const auto Y = [&](double v) { return f.Y(v); };
+  const auto [a1, a2] = AxesOf(plane);
   const int maxLines = 200;  // a grid step found above never gives more
   int n = 0;
   for (double h = h0; h <= h1 + step / 2 && n < maxLines; h += step, ++n) {
@@ -374,6 +403,12 @@ std::string WriteSvg(const Path& path, Plane plane, const std::string& name, con
          Num((Y(v0) + Y(v1)) / 2) + ")\">" + kAxisLetters[a2] + " [" + unit + "]</text>\n";
   out += "<circle cx=\"" + Num(X(0)) + "\" cy=\"" + Num(Y(0)) +
          "\" r=\"4\" fill=\"#000\"><title>start X0 Y0 Z0</title></circle>\n";
+}
+
+// Each move a <g> with its block and title: a line, or an arc.
+void WriteSegments(std::string& out, const Frame& f, const Path& path, Plane plane) {
+  const auto X = [&](double h) { return f.X(h); };
+  const auto Y = [&](double v) { return f.Y(v); };
   for (const auto& s : path.segments) {
     const bool arc = s.type == Segment::Type::kArcCw || s.type == Segment::Type::kArcCcw;
     const char* kind = s.type == Segment::Type::kRapid ? "rapid" : arc ? "arc" : "feed";
@@ -402,9 +437,14 @@ std::string WriteSvg(const Path& path, Plane plane, const std::string& name, con
     }
     out += "</g>\n";
   }
-  // Marks stand on their point; marks at one point nest there, each later
-  // one a size larger, drawn under the ones before it, so that all stay
-  // seen and none leaves the point.
+}
+
+// Marks stand on their point; marks at one point nest there, each later
+// one a size larger, drawn under the ones before it, so that all stay
+// seen and none leaves the point.
+void WriteMarks(std::string& out, const Frame& f, const Path& path) {
+  const auto X = [&](double h) { return f.X(h); };
+  const auto Y = [&](double v) { return f.Y(v); };
   std::vector<int> ring(path.marks.size(), 0);
   for (std::size_t i = 0; i < path.marks.size(); ++i)
     for (std::size_t j = 0; j < i; ++j)
@@ -434,7 +474,12 @@ std::string WriteSvg(const Path& path, Plane plane, const std::string& name, con
              "\" stroke=\"#000\" stroke-width=\"2\"/>";
     out += "</g>\n";
   }
-  // The legend, right of the plot.
+}
+
+// The legend, right of the plot: the kinds of moves and marks, and how
+// arcs are drawn.
+void WriteLegend(std::string& out, Plane plane) {
+  const auto [a1, a2] = AxesOf(plane);
   const double lx = kWidth - kRight + 20;
   double ly = kTop + 10;
   auto legend = [&](const std::string& symbol, const std::string& text) {
@@ -487,6 +532,37 @@ std::string WriteSvg(const Path& path, Plane plane, const std::string& name, con
     ly += 15;
   }
   out += "</g>\n";
+}
+
+}  // namespace
+
+std::string WriteSvg(const Path& path, Plane plane, const std::string& name, const Stop& stop) {
+  const Frame f = FrameOf(path);
+  const double height = f.height, step = f.step;
+  const auto X = [&](double h) { return f.X(h); };
+  const auto Y = [&](double v) { return f.Y(v); };
+  const double k = f.k;
+  const std::string unit = path.units.empty() ? "program units" : path.units;
+
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Num(kWidth) + "\" height=\"" +
+         Num(height) + "\" viewBox=\"0 0 " + Num(kWidth) + " " + Num(height) +
+         "\" font-family=\"DejaVu Sans, Liberation Sans, sans-serif\" font-size=\"12\" "
+         "data-plane=\"" + PlaneName(plane) + "\" data-scale=\"" + Num(k) +
+         "\" data-origin=\"" + Num(X(0)) + " " + Num(Y(0)) + "\">\n";
+  out += "<title>" + Escape(name) + " (" + PlaneName(plane) + ")</title>\n";
+  out +=
+      "<style>.grid{stroke:#e3e3e3}.axis{stroke:#888}.rapid{stroke:#c0392b;stroke-width:1.5;"
+      "stroke-dasharray:6 4;fill:none}.feed{stroke:#1f4e9b;stroke-width:2;fill:none}"
+      ".arc{stroke:#1e8449;stroke-width:2;fill:none}.err{fill:#b03a2e}"
+      ".grid text{stroke:none;fill:#444}</style>\n";
+  out += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
+  out += "<text x=\"" + Num(kLeft) + "\" y=\"24\" font-weight=\"bold\">" + Escape(name) + ": path in the " +
+         PlaneName(plane) + " plane</text>\n<g class=\"grid\">";
+  WriteGrid(out, f, plane, unit);
+  WriteSegments(out, f, path, plane);
+  WriteMarks(out, f, path);
+  WriteLegend(out, plane);
   out += "<text x=\"" + Num(kLeft) + "\" y=\"" + Num(height - 30) + "\">grid " + Num(step) + " " +
          unit + "; " + std::to_string(path.segments.size()) + " moves drawn</text>\n";
   if (stop.line > 0)

@@ -42,9 +42,7 @@ Built Build(const std::vector<std::string>& words) {
   p.VsStringObject = line;
   p.mObjGrenzDefaults = defaults;
   p.mColGFunctions = defaults->GFunctions;
-  int16_t error = 0;
-  p.ParsenVsElemente(error);
-  EXPECT_EQ(error, 0);
+  EXPECT_TRUE(p.ParsenVsElemente().Ok());
   Built b;
   axlion::CControlProgram program;
   b.stm = program.Add(0, 0, 0, std::make_shared<axlion::CControlDriveStms>(), 0, 0, 0, 0, 0, 0, 0);

@@ -15,6 +15,7 @@ using motion_compiler::COneLine;
 
 struct Parsed {
   int16_t error = 0;
+  long word = 0;  // the word the error was found on
   std::string words;  // the line's words after parsing, joined by blanks
 };
 
@@ -27,7 +28,9 @@ Parsed ParseLine(CParseElement& p, const std::vector<std::string>& words, int16_
   p.mColGFunctions = defaults->GFunctions;
   p.mCommaHandle = comma;
   Parsed out;
-  p.ParsenVsElemente(out.error);
+  const motion_compiler::ReadResult read = p.ParsenVsElemente();
+  out.error = read.number;
+  out.word = read.word;
   for (long i = 1; i <= line->ColObjects->Count(); ++i)
     out.words += (i > 1 ? " " : "") + line->ColObjects->Item(i);
   return out;
@@ -93,6 +96,31 @@ TEST(WordParser, NormalisesAndRejectsWords) {
     const Parsed r = ParseLine(p, t.words, t.comma);
     EXPECT_EQ(r.error, t.error);
     EXPECT_EQ(r.words, t.normalised);
+  }
+}
+
+// The result names the word the error stands on, counted as the line
+// holds its words; a G function missing from the controller's names the G
+// word of that function, found after all words were read.
+TEST(WordParser, ResultNamesTheWordOfTheError) {
+  const struct {
+    std::vector<std::string> words;
+    int16_t error;
+    long word;
+  } cases[] = {
+      {{"N1", "X1"}, 0, 0},
+      {{"N1", "Q1", "X1"}, 17, 2},
+      {{"", "N1", "N2"}, 22, 3},
+      {{"G01", "X1", "G55", "G90"}, 4, 3},
+      {{"G01", "G1", "G55"}, 4, 3},
+      {{"X1", "M4=1"}, 11, 2},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(testing::PrintToString(t.words));
+    CParseElement p;
+    const Parsed r = ParseLine(p, t.words);
+    EXPECT_EQ(r.error, t.error);
+    EXPECT_EQ(r.word, t.word);
   }
 }
 

@@ -67,8 +67,8 @@ bool EVesk_Compiler::isPowerFlow(const HOperandDetails* details, EDataType& type
                                  ELadderElement* head, CPoint& cell, GMatrix*, bool leftSide) {
   length = details ? details->GetLength() : 0;
   type = details ? details->GetDataType() : DT_UNRESOLVED;
-  auto* fh = dynamic_cast<ELadderFunctionHead*>(head);
-  const bool paramHead = dynamic_cast<ELadderParamFunctionHead*>(head) != nullptr;
+  auto* fh = DYNAMIC_DOWNCAST(ELadderFunctionHead, head);
+  const bool paramHead = DYNAMIC_DOWNCAST(ELadderParamFunctionHead, head) != nullptr;
   if (details && (static_cast<int>(type) == DT_FROM_CALLED_BLOCK || paramHead)) {
     if (m_calledBlockIndex < 0 && fh && !fh->GetName().IsEmpty() && m_coordinator &&
         m_coordinator->pBlockIndexer) {
@@ -86,14 +86,14 @@ bool EVesk_Compiler::isPowerFlow(const HOperandDetails* details, EDataType& type
   if (details && !details->IsLengthMultiplerRequired() && !details->ArrayLengthCheckBasedOnLen() &&
       !details->ArrayLengthCheckBasedOnBitLen() && details->ArrayLengthCheckBasedOnParam()) {
     const int k = details->ArrayLengthCheckBasedOnParam();
-    auto* segment = dynamic_cast<ELadderFunctionSegment*>(
-        CellAt(cell.y, leftSide ? cell.x + 1 : cell.x - 1));
+    auto* segment =
+        DYNAMIC_DOWNCAST(ELadderFunctionSegment, CellAt(cell.y, leftSide ? cell.x + 1 : cell.x - 1));
     if (segment) {
       // The segment's position counts from 1 (the head's row is 0); the
       // rule counts inputs from 0.
       const int position = segment->GetPos() - 1;
-      auto* data = dynamic_cast<ELadderDataInput*>(
-          CellAt(cell.y - position + 1 + k, leftSide ? cell.x : cell.x - 2));
+      auto* data = DYNAMIC_DOWNCAST(
+          ELadderDataInput, CellAt(cell.y - position + 1 + k, leftSide ? cell.x : cell.x - 2));
       if (data && data->IsConstant()) length = static_cast<int>(data->GetConstant()->GetData());
     }
   } else if (fh && fh->RequiresArrayLength() && fh->GetLengthConstant() && details) {
@@ -146,6 +146,69 @@ int EVesk_Compiler::getNumberOfFlowInputs(HInstructionDefinition* def, int row, 
   return flows + (lastWasFlow ? 0 : 1);
 }
 
+void EVesk_Compiler::takeDataFlowAtInput(ELadderFunctionSegment* segment, ELadderFunctionHead* head,
+                                         int row, int column, int position) {
+  // The value on the path goes to this input: a record of the box's
+  // pending data flows, its type checked against the input's.
+  const int headRow = row - position;
+  int index = getPendingDataFlowFunctionIndex(headRow, column);
+  if (index < 0) {
+    m_pendingDataFlows.push_back(VESK_PENDING_DF_ENTRY{headRow, column, {}});
+    index = static_cast<int>(m_pendingDataFlows.size()) - 1;
+  }
+  VESK_DF_RECORD record = m_producedDataFlows.back();
+  const HOperandDetails* input = segment->GetInputOperandDetails();
+  bool typeOk = true;
+  if (input && input->IsVarInOut())
+    typeOk =
+        !record.typeName.empty() &&
+        CString(record.typeName.c_str()).CompareNoCase(input->m_structureTypeName.c_str()) == 0;
+  else if (!record.typeName.empty() && record.typeName[0] != '{')
+    typeOk = IsSizedCopy(head->GetIID());
+  if (!typeOk)
+    ProcessError(true, nullptr, TOLV_12551_DATA_FLOW_WRONG_TYPE, row, column - 1, -1,
+                 VESK_BLOCK_LADDER, nullptr);
+  record.row = row;
+  record.column = column - 1;
+  m_pendingDataFlows[index].records.push_back(record);
+  m_producedDataFlows.pop_back();
+  m_dataFlowOnPath = false;
+}
+
+bool EVesk_Compiler::findFlowInputBelow(HInstructionDefinition* def, ELadderFunctionHead* head,
+                                        int firstInput, int& s, CPoint& p) {
+  // The first input from this row down that takes power flow, at p; s the
+  // operand index of this row's input.
+  const int n = def->GetInputOperandCount();
+  s = firstInput;
+  for (int i = 0; i < firstInput && i < n; ++i) {
+    const HOperandDetails* d = def->GetInputOperandDetails(i);
+    if (d && d->IsVirtual()) ++s;
+  }
+  if (firstInput == 1 && head->GetIID() == kIdBlockCallInOut) ++s;
+  for (int i = s; i < n; ++i, ++p.y) {
+    const HOperandDetails* details = def->GetInputOperandDetails(i);
+    if (details && details->IsVirtual()) {
+      --p.y;
+      continue;
+    }
+    if (details) {
+      int t = static_cast<int>(details->GetDataType());
+      if (t == DT_FROM_CALLED_BLOCK) {
+        if (m_calledBlockIndex < 0 && m_coordinator && m_coordinator->pBlockIndexer)
+          m_coordinator->pBlockIndexer->GetIndexOfSubroutineBlock(head->GetName(),
+                                                                  m_calledBlockIndex);
+        if (m_matrixWalker)
+          t = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex,
+                                                       details->GetIdentifier());
+      }
+      if (t == DT_NO_FLOW) continue;
+    }
+    if (isInputFlow(CellAt(p.y, p.x))) return true;
+  }
+  return false;
+}
+
 bool EVesk_Compiler::processFunctionFlowInputs(ELadderElement* cell, int& row, int& column,
                                                int& direction) {
   if (direction == 2 || (direction == 4 && cell->GetKind() == LADDER_FUNCTION_HEAD)) {
@@ -180,7 +243,7 @@ bool EVesk_Compiler::processFunctionFlowInputs(ELadderElement* cell, int& row, i
       ProcessError(true, nullptr, TOLV_OPERAND_MUST_BE_FLOW, row, column - 1, -1,
                    VESK_BLOCK_LADDER, nullptr);
   } else {
-    auto* segment = dynamic_cast<ELadderFunctionSegment*>(cell);
+    auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, cell);
     head = segment ? segment->GetParent() : nullptr;
     if (!head) VerifyFailed(logic_compiler::kUnitVeskFunctions, kLineNoHead);
     def = head->GetDefinition();
@@ -192,62 +255,13 @@ bool EVesk_Compiler::processFunctionFlowInputs(ELadderElement* cell, int& row, i
     const int position = segment->GetPos();
     firstInput = position;  // rows below the head are 1-based: input p-1 is this row's
     tail = position >= head->GetHeight();
-    if (m_dataFlowOnPath && !m_producedDataFlows.empty()) {
-      const int headRow = row - position;
-      int index = getPendingDataFlowFunctionIndex(headRow, column);
-      if (index < 0) {
-        m_pendingDataFlows.push_back(VESK_PENDING_DF_ENTRY{headRow, column, {}});
-        index = static_cast<int>(m_pendingDataFlows.size()) - 1;
-      }
-      VESK_DF_RECORD record = m_producedDataFlows.back();
-      const HOperandDetails* input = segment->GetInputOperandDetails();
-      bool typeOk = true;
-      if (input && input->IsVarInOut())
-        typeOk = !record.typeName.empty() &&
-                 CString(record.typeName.c_str()).CompareNoCase(input->m_structureTypeName.c_str()) == 0;
-      else if (!record.typeName.empty() && record.typeName[0] != '{')
-        typeOk = IsSizedCopy(head->GetIID());
-      if (!typeOk)
-        ProcessError(true, nullptr, TOLV_12551_DATA_FLOW_WRONG_TYPE, row, column - 1, -1,
-                     VESK_BLOCK_LADDER, nullptr);
-      record.row = row;
-      record.column = column - 1;
-      m_pendingDataFlows[index].records.push_back(record);
-      m_producedDataFlows.pop_back();
-      m_dataFlowOnPath = false;
-    }
+    if (m_dataFlowOnPath && !m_producedDataFlows.empty())
+      takeDataFlowAtInput(segment, head, row, column, position);
   }
 
   if (!tail) {
-    const int n = def->GetInputOperandCount();
-    int s = firstInput;
-    for (int i = 0; i < firstInput && i < n; ++i) {
-      const HOperandDetails* d = def->GetInputOperandDetails(i);
-      if (d && d->IsVirtual()) ++s;
-    }
-    if (firstInput == 1 && head->GetIID() == kIdBlockCallInOut) ++s;
-    bool next = false;
-    for (int i = s; i < n; ++i, ++p.y) {
-      const HOperandDetails* details = def->GetInputOperandDetails(i);
-      if (details && details->IsVirtual()) {
-        --p.y;
-        continue;
-      }
-      if (details) {
-        int t = static_cast<int>(details->GetDataType());
-        if (t == DT_FROM_CALLED_BLOCK) {
-          if (m_calledBlockIndex < 0 && m_coordinator && m_coordinator->pBlockIndexer)
-            m_coordinator->pBlockIndexer->GetIndexOfSubroutineBlock(head->GetName(), m_calledBlockIndex);
-          if (m_matrixWalker)
-            t = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier());
-        }
-        if (t == DT_NO_FLOW) continue;
-      }
-      if (isInputFlow(CellAt(p.y, p.x))) {
-        next = true;
-        break;
-      }
-    }
+    int s = 0;
+    const bool next = findFlowInputBelow(def, head, firstInput, s, p);
     if (next) {
       EDataType type;
       int length = 0;
@@ -310,7 +324,7 @@ bool EVesk_Compiler::processFunction(ELadderElement* headCell, int& row, int& co
     m_currentFunctionId = 0;
     return false;
   }
-  const bool paramHead = dynamic_cast<ELadderParamFunctionHead*>(head) != nullptr;
+  const bool paramHead = DYNAMIC_DOWNCAST(ELadderParamFunctionHead, head) != nullptr;
   if (paramHead && m_coordinator && m_coordinator->pBlockIndexer)
     m_coordinator->pBlockIndexer->GetIndexOfSubroutineBlock(head->GetName(), m_calledBlockIndex);
   HFlowData flow;
@@ -379,7 +393,7 @@ bool EVesk_Compiler::processFunctionInstance(MoxInstrId id, HInstructionDefiniti
                                              ELadderElement* headCell, int row, int column) {
   auto* head = static_cast<ELadderFunctionHead*>(headCell);
   if (IsDataInit(id)) {
-    auto* init = dynamic_cast<ELadderDataInitFunctionHead*>(head);
+    auto* init = DYNAMIC_DOWNCAST(ELadderDataInitFunctionHead, head);
     if (!processDataInit(id, init ? init->GetBuffer() : nullptr, row, column)) return false;
     // A table of numbers gives the box's length values, no fewer and no
     // more: the box initialises that many.
@@ -405,7 +419,7 @@ bool EVesk_Compiler::processFunctionInstance(MoxInstrId id, HInstructionDefiniti
   // takes one: a named operand is never dropped, a missing one never
   // written as nothing.
   const bool named = head->GetDeclIndex() != kVarIndexNone || head->GetExEntry();
-  if (named && !head->RequiresInstance() && !dynamic_cast<ELadderParamFunctionHead*>(head)) {
+  if (named && !head->RequiresInstance() && !DYNAMIC_DOWNCAST(ELadderParamFunctionHead, head)) {
     ProcessError(true, nullptr, TOLV_MISSING_OR_INVALID_OPERAND, row, column, -1,
                  VESK_BLOCK_LADDER, nullptr);
     return false;
@@ -483,7 +497,7 @@ bool EVesk_Compiler::processENO(GMatrix*, int& row, int& column, int& direction,
       return true;
     }
     if (row == r0) direction = 4;
-    auto* head = dynamic_cast<ELadderFunctionHead*>(static_cast<ELadderElement*>(cell));
+    auto* head = DYNAMIC_DOWNCAST(ELadderFunctionHead, static_cast<ELadderElement*>(cell));
     const int height = head ? head->GetHeight() + 1 : 0;
     for (int j = 1; j < height; ++j) {
       ELadderElementConnectable* segment = m_rungWalk->ConnectableAt(r0 + j, c0);

@@ -69,7 +69,7 @@ bool EVesk_Compiler::performSpecialInstructionChecks(HInstructionDefinition* def
              IsBlockCallForm(id)) {
     insert = logic_compiler::FormatModuleMessage(kMessageCallText, "CALL", "");
   } else if (id == kIdBlockCallInOut) {
-    auto* head = dynamic_cast<ELadderFunctionHead*>(CellAt(row, column));
+    auto* head = DYNAMIC_DOWNCAST(ELadderFunctionHead, CellAt(row, column));
     insert = head ? head->GetName() : def->GetLDStr();
   } else {
     return true;
@@ -79,6 +79,80 @@ bool EVesk_Compiler::performSpecialInstructionChecks(HInstructionDefinition* def
   ProcessError(true, text, TOLV_12549_NOT_SUPPORTED_IN_DLB, row, column, -1, VESK_BLOCK_LADDER,
                nullptr);
   return true;
+}
+
+void EVesk_Compiler::checkDoIoOperand(ELadderElement* operandElement, int index, int row,
+                                      int column, MoxMemoryRangeEnum area, int offset,
+                                      const HOperandDetails* details) {
+  // DO_IO: a byte-aligned start on bit memory; an end in the start's area,
+  // not before it; a destination of the start's kind of memory.
+  auto report = [&](long code) {
+    ProcessError(true, nullptr, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+  };
+  auto proxyOf = [this](ELadderElement* e, _OperandProxy*& proxy) {
+    auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, e);
+    return declared && m_matrixWalker && m_matrixWalker->GetOperandProxyForOperand(declared, proxy);
+  };
+  if (index == 0 && !(area & kAnySymbolic) && isBitMemory(area)) {
+    auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, operandElement);
+    // An operand of a word type on bit memory was held to the same
+    // rule by the operand checks, which have named it already.
+    const bool namedAlready = area != MOX_FAULT && !isSizeInBits(details) &&
+                              resolvedDataType(details, false) != DT_BYTE_BITS;
+    if ((offset % 8 != 1 || (declared && declared->GetPartialFlag())) && !namedAlready)
+      report(TOLV_MUST_BE_BYTE_ALIGNED);
+  } else if (index == 1 || index == 2) {
+    _OperandProxy value{};
+    _OperandProxy* start = &value;
+    if (!proxyOf(CellAt(row - index, column), start)) return;
+    if (index == 1) {
+      auto* startCell = DYNAMIC_DOWNCAST(ELadderElementDeclared, CellAt(row - index, column));
+      auto* endCell = DYNAMIC_DOWNCAST(ELadderElementDeclared, operandElement);
+      if (!(start->area & 0xC0000000u) && start->area != area)
+        report(TOLV_DOIO_ST_END_DIFF_AREA);
+      else if ((start->area & (MOX_SYM_4096 | MOX_SYM_8192)) && startCell && endCell &&
+               SornVarIndexGetIndex(startCell->GetDeclIndex()) !=
+                   SornVarIndexGetIndex(endCell->GetDeclIndex()))
+        // Start and end in one of the unnamed symbolic areas name two
+        // variables: the range has no meaning.
+        report(TOLV_DOIO_ST_NOT_SAME_AS_END);
+      else if (offset >= 0 && offset < static_cast<long>(start->Reference()))
+        report(TOLV_DOIO_ST_BEFORE_END);
+      if (start->area == MOX_M || start->area == MOX_R) {
+        CString text = TolvFldMgrHelper::FormatErrorContext(
+            m_coordinator ? m_coordinator->blockName.GetString() : "", row, column, 0);
+        usingFeature(58, BlockIndex(), text, m_blockType);
+      }
+    } else if (isBitMemory(start->area) != isBitMemory(area)) {
+      report(TOLV_DOIO_DST_WRONG_AREA);
+    }
+  }
+}
+
+void EVesk_Compiler::checkArgumentPresentOperand(ELadderElement* operandElement, int row,
+                                                 int column) {
+  auto report = [&](long code) {
+    ProcessError(true, nullptr, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+  };
+  // The argument of the presence test must be a parameter of the block
+  // named directly (not through an indirect reference), and an array
+  // only by its head.
+  if (auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, operandElement)) {
+    const HVARINDEX vi = declared->GetDeclIndex();
+    if (SornVarIndexIsPSBRef(vi) && !SornVarIndexIsIndirectReference(vi)) {
+      short parameter = 0, element = 0;
+      unsigned char size = 0, kind = 0;
+      const bool decoded =
+          SornVarIndexIsUDFBRef(vi)
+              ? decodePsbRefParam(vi, parameter, element, size, kind, nullptr)
+              : decodePsbRef(static_cast<std::uint16_t>(vi >> 8), parameter, element, size, kind);
+      // Element 1 is the head of an array; a parameter named whole has
+      // element 0 in our reference encoding.
+      if (!decoded || element > 1) report(TOLV_12533_ARGPRES_ARRAYHEADONLY);
+    } else {
+      report(TOLV_12529_INPUT_OR_OUTPUT_PARAM_ONLY);
+    }
+  }
 }
 
 bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
@@ -92,7 +166,7 @@ bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
     ProcessError(true, nullptr, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
   };
   auto proxyOf = [this](ELadderElement* e, _OperandProxy*& proxy) {
-    auto* declared = dynamic_cast<ELadderElementDeclared*>(e);
+    auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, e);
     return declared && m_matrixWalker && m_matrixWalker->GetOperandProxyForOperand(declared, proxy);
   };
   auto instanceOverlap = [&](int span, int except) {
@@ -105,43 +179,9 @@ bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
       report(TOLV_OVERLAP_FB_IMPLICIT_AREA);
   };
   switch (id) {
-    case kIdDoIo: {
-      if (index == 0 && !(area & kAnySymbolic) && isBitMemory(area)) {
-        auto* declared = dynamic_cast<ELadderElementDeclared*>(operandElement);
-        // An operand of a word type on bit memory was held to the same
-        // rule by the operand checks, which have named it already.
-        const bool namedAlready = area != MOX_FAULT && !isSizeInBits(details) &&
-                                  resolvedDataType(details, false) != DT_BYTE_BITS;
-        if ((offset % 8 != 1 || (declared && declared->GetPartialFlag())) && !namedAlready)
-          report(TOLV_MUST_BE_BYTE_ALIGNED);
-      } else if (index == 1 || index == 2) {
-        _OperandProxy value{};
-        _OperandProxy* start = &value;
-        if (!proxyOf(CellAt(row - index, column), start)) break;
-        if (index == 1) {
-          auto* startCell = dynamic_cast<ELadderElementDeclared*>(CellAt(row - index, column));
-          auto* endCell = dynamic_cast<ELadderElementDeclared*>(operandElement);
-          if (!(start->area & 0xC0000000u) && start->area != area)
-            report(TOLV_DOIO_ST_END_DIFF_AREA);
-          else if ((start->area & (MOX_SYM_4096 | MOX_SYM_8192)) && startCell && endCell &&
-                   SornVarIndexGetIndex(startCell->GetDeclIndex()) !=
-                       SornVarIndexGetIndex(endCell->GetDeclIndex()))
-            // Start and end in one of the unnamed symbolic areas name two
-            // variables: the range has no meaning.
-            report(TOLV_DOIO_ST_NOT_SAME_AS_END);
-          else if (offset >= 0 && offset < static_cast<long>(start->Reference()))
-            report(TOLV_DOIO_ST_BEFORE_END);
-          if (start->area == MOX_M || start->area == MOX_R) {
-            CString text = TolvFldMgrHelper::FormatErrorContext(
-                m_coordinator ? m_coordinator->blockName.GetString() : "", row, column, 0);
-            usingFeature(58, BlockIndex(), text, m_blockType);
-          }
-        } else if (isBitMemory(start->area) != isBitMemory(area)) {
-          report(TOLV_DOIO_DST_WRONG_AREA);
-        }
-      }
+    case kIdDoIo:
+      checkDoIoOperand(operandElement, index, row, column, area, offset, details);
       break;
-    }
     case kIdSequenceRecord:
       if (isInput && index == 3) {
         _OperandProxy value{};
@@ -170,30 +210,12 @@ bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
       break;
     }
     case kIdArgumentPresent:
-      // The argument of the presence test must be a parameter of the block
-      // named directly (not through an indirect reference), and an array
-      // only by its head.
-      if (auto* declared = dynamic_cast<ELadderElementDeclared*>(operandElement); declared && isInput) {
-        const HVARINDEX vi = declared->GetDeclIndex();
-        if (SornVarIndexIsPSBRef(vi) && !SornVarIndexIsIndirectReference(vi)) {
-          short parameter = 0, element = 0;
-          unsigned char size = 0, kind = 0;
-          const bool decoded =
-              SornVarIndexIsUDFBRef(vi)
-                  ? decodePsbRefParam(vi, parameter, element, size, kind, nullptr)
-                  : decodePsbRef(static_cast<std::uint16_t>(vi >> 8), parameter, element, size, kind);
-          // Element 1 is the head of an array; a parameter named whole has
-          // element 0 in our reference encoding.
-          if (!decoded || element > 1) report(TOLV_12533_ARGPRES_ARRAYHEADONLY);
-        } else {
-          report(TOLV_12529_INPUT_OR_OUTPUT_PARAM_ONLY);
-        }
-      }
+      if (isInput) checkArgumentPresentOperand(operandElement, row, column);
       break;
     case 634:
     case 635:
       if (!isInput && index < 0 && m_isFunctionBlock) {
-        auto* declared = dynamic_cast<ELadderElementDeclared*>(operandElement);
+        auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, operandElement);
         if (!(declared && SornVarIndexIsPSBRef(declared->GetDeclIndex())))
           ProcessError(false, nullptr, TOLV_12530_WRN_INSTANCE_NOT_MEMBER, row, column, -1,
                        VESK_BLOCK_LADDER, nullptr);
@@ -204,7 +226,7 @@ bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
         instanceOverlap(3, isInput ? 1 : 0);
       break;
   }
-  if (auto* declared = dynamic_cast<ELadderElementDeclared*>(operandElement);
+  if (auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, operandElement);
       declared && (static_cast<std::uint32_t>(area) & kSymbolicBits) &&
       !(SornVarIndexIsExtended(declared->GetDeclIndex()) &&
         SornVarIndexIsPSBRef(declared->GetDeclIndex())))

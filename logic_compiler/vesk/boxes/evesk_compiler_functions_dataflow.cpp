@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/ebin_ids.h"
 #include "data/ladder.h"
@@ -77,14 +78,13 @@ void EVesk_Compiler::recoverDataFlowSpace(VESK_PENDING_DF_ENTRY& entry, int inde
   }
 }
 
-BYTE* EVesk_Compiler::getDataInitData(_HDATAINITNUMERIC& record, unsigned short& length,
-                                      unsigned short itemSize) {
+bool EVesk_Compiler::getDataInitData(const _HDATAINITNUMERIC& record, unsigned short itemSize,
+                                     std::vector<BYTE>& block) {
   // Each item as the table's type holds it (checkDataInitItems has said
   // that every one fits), itemSize bytes.
   const std::size_t n = TableItemCount(record);
-  if (n * itemSize > kMaxInitBlock) return nullptr;
-  length = static_cast<unsigned short>(n * itemSize);
-  BYTE* block = new BYTE[length ? length : 1];
+  if (n * itemSize > kMaxInitBlock) return false;
+  block.assign(n * itemSize, 0);
   // The box being compiled is the table's.
   const int type = TableItemType(m_currentFunctionId);
   for (std::size_t i = 0; i < n; ++i) {
@@ -94,7 +94,7 @@ BYTE* EVesk_Compiler::getDataInitData(_HDATAINITNUMERIC& record, unsigned short&
     for (unsigned b = 0; b < itemSize; ++b)
       block[i * itemSize + b] = static_cast<BYTE>((bits >> (8 * b)) & 0xFF);
   }
-  return block;
+  return true;
 }
 
 bool EVesk_Compiler::checkDataInitItems(MoxInstrId id, const _HDATAINITNUMERIC& record,
@@ -120,18 +120,17 @@ bool EVesk_Compiler::checkDataInitItems(MoxInstrId id, const _HDATAINITNUMERIC& 
   return true;
 }
 
-BYTE* EVesk_Compiler::getDataInitComm(_HDATAINITCOMM& record, unsigned short& length) {
+bool EVesk_Compiler::getDataInitComm(const _HDATAINITCOMM& record, std::vector<BYTE>& block) {
   // Count, flag, segment, offset (%I and %Q: the byte of the 1-based bit
   // reference's field shifted right by 3; others the reference less 1),
   // the two settings and the values, 16 bits each.
   const std::size_t n = record.values.size();
-  if (12 + 2 * n > kMaxInitBlock) return nullptr;
-  length = static_cast<unsigned short>(12 + 2 * n);
-  BYTE* block = new BYTE[length];
-  std::size_t at = 0;
+  if (12 + 2 * n > kMaxInitBlock) return false;
+  block.clear();
+  block.reserve(12 + 2 * n);
   auto put = [&](unsigned v) {
-    block[at++] = static_cast<BYTE>(v & 0xFF);
-    block[at++] = static_cast<BYTE>((v >> 8) & 0xFF);
+    block.push_back(static_cast<BYTE>(v & 0xFF));
+    block.push_back(static_cast<BYTE>((v >> 8) & 0xFF));
   };
   put(static_cast<unsigned>(n));
   put(record.flag ? 1u : 0u);
@@ -141,35 +140,29 @@ BYTE* EVesk_Compiler::getDataInitComm(_HDATAINITCOMM& record, unsigned short& le
   put(record.setting1);
   put(record.setting2);
   for (WORD v : record.values) put(v);
-  return block;
+  return true;
 }
 
-BYTE* EVesk_Compiler::getDataInitAscii(_HDATAINITASCII& record, unsigned short& length) {
+bool EVesk_Compiler::getDataInitAscii(const _HDATAINITASCII& record, std::vector<BYTE>& block) {
   // The text's bytes, padded with blanks up to the declared length.
   const int converted = SornConvAsciiToBinary(record.text.GetString(), nullptr, nullptr);
   if (converted < 0 || static_cast<std::size_t>(converted) > kMaxAsciiInit ||
       record.length > kMaxAsciiInit)
-    return nullptr;
-  length = static_cast<unsigned short>(std::max<std::size_t>(static_cast<std::size_t>(converted),
-                                                             record.length));
-  BYTE* block = new BYTE[length ? length : 1];
-  std::memset(block, 0x20, length);
-  SornConvAsciiToBinary(record.text.GetString(), nullptr, block);
-  return block;
+    return false;
+  block.assign(std::max<std::size_t>(static_cast<std::size_t>(converted), record.length), 0x20);
+  SornConvAsciiToBinary(record.text.GetString(), nullptr, block.data());
+  return true;
 }
 
-BYTE* EVesk_Compiler::getDataInitZarn(_HDATAINITZARN& record, unsigned short& length) {
-  length = 30;
-  BYTE* block = new BYTE[30]();
-  std::memcpy(block, record.bytes.data(), std::min<std::size_t>(24, record.bytes.size()));
-  return block;
+void EVesk_Compiler::getDataInitZarn(const _HDATAINITZARN& record, std::vector<BYTE>& block) {
+  block.assign(30, 0);
+  std::memcpy(block.data(), record.bytes.data(), std::min<std::size_t>(24, record.bytes.size()));
 }
 
 bool EVesk_Compiler::processDataInit(MoxInstrId id, HDataInit* buffer, int row, int column) {
   HDataInitRecord* record = buffer ? buffer->GetRecord() : nullptr;
-  std::unique_ptr<BYTE[]> block;
-  unsigned short length = 0;
-  bool tooLarge = false;
+  std::vector<BYTE> block;
+  bool made = false, tooLarge = false;
   if (record) {
     auto* numeric = dynamic_cast<_HDATAINITNUMERIC*>(record);
     unsigned short item = 0;
@@ -178,11 +171,11 @@ bool EVesk_Compiler::processDataInit(MoxInstrId id, HDataInit* buffer, int row, 
     if (id == kIdDataInitLong) item = 8;
     if (item && numeric) {
       if (!checkDataInitItems(id, *numeric, item, row, column)) return false;
-      block.reset(getDataInitData(*numeric, length, item));
-      tooLarge = !block;
+      made = getDataInitData(*numeric, item, block);
+      tooLarge = !made;
     } else if (id == kIdDataInitComm && dynamic_cast<_HDATAINITCOMM*>(record)) {
-      block.reset(getDataInitComm(*static_cast<_HDATAINITCOMM*>(record), length));
-      tooLarge = !block;
+      made = getDataInitComm(*static_cast<_HDATAINITCOMM*>(record), block);
+      tooLarge = !made;
     } else if (auto* ascii = dynamic_cast<_HDATAINITASCII*>(record); id == kIdDataInitAscii && ascii) {
       // A text that is no conversion, or longer than a table holds, is
       // named at the box (the library would answer it with no memory).
@@ -205,12 +198,13 @@ bool EVesk_Compiler::processDataInit(MoxInstrId id, HDataInit* buffer, int row, 
       if (static_cast<std::size_t>(std::max<int>(converted, ascii->length)) > kMaxAsciiInit)
         return report(TOLV_VESK_TEXT_TABLE_TOO_LONG,
                       std::to_string(std::max<int>(converted, ascii->length)));
-      block.reset(getDataInitAscii(*ascii, length));
+      made = getDataInitAscii(*ascii, block);
     } else if (id == kIdDataInitZeros && dynamic_cast<_HDATAINITZARN*>(record)) {
-      block.reset(getDataInitZarn(*static_cast<_HDATAINITZARN*>(record), length));
+      getDataInitZarn(*static_cast<_HDATAINITZARN*>(record), block);
+      made = true;
     }
   }
-  if (!block) {
+  if (!made) {
     // A table whose 16-bit length cannot hold it is refused as too large;
     // everything else without a block is the library's no-memory error.
     if (tooLarge)
@@ -224,6 +218,9 @@ bool EVesk_Compiler::processDataInit(MoxInstrId id, HDataInit* buffer, int row, 
                    nullptr);
     return false;
   }
+  const auto length = static_cast<unsigned short>(block.size());
   const BYTE head[3] = {0x0A, static_cast<BYTE>(length & 0xFF), static_cast<BYTE>(length >> 8)};
-  return WriteByteBuffer(head, 3, false) && WriteByteBuffer(block.get(), length, false);
+  // An empty table writes nothing, from a place that is one.
+  return WriteByteBuffer(head, 3, false) &&
+         WriteByteBuffer(block.empty() ? head : block.data(), length, false);
 }

@@ -339,7 +339,7 @@ void EVesk_Compiler::processDataFlowFunctionInput(MoxInstrId id, const HOperandD
 // a data-flow value: wired on to the right, not into one data cell and not
 // as a power flow. Only such an output patches a write-back placeholder.
 bool EVesk_Compiler::inOutOutputFeedsDataFlow(ELadderElement* head, CPoint p) {
-  auto* boxCell = dynamic_cast<ELadderFunctionSegment*>(CellAt(p.y, p.x + 1));
+  auto* boxCell = DYNAMIC_DOWNCAST(ELadderFunctionSegment, CellAt(p.y, p.x + 1));
   const HOperandDetails* output = boxCell ? boxCell->GetOutputOperandDetails() : nullptr;
   int sides = 0;
   if (!output || !output->IsVarInOut() || m_rungWalk->countConnections(boxCell, 1, sides) == 0 ||
@@ -472,6 +472,63 @@ bool EVesk_Compiler::processMissingOutput(MoxInstrId id, const HOperandDetails* 
   return true;
 }
 
+bool EVesk_Compiler::produceDataFlow(const HOperandDetails* details, EDataType t, int length,
+                                     int row, int column) {
+  // A data-flow value produced here.
+  VESK_DF_RECORD record;
+  record.row = row;
+  record.column = column;
+  if (details->IsVarInOut()) {
+    record.bits = 64;
+    record.bytes = 8;
+    record.reference = 1;
+    record.typeName = details->m_structureTypeName;
+  } else {
+    record.bits = static_cast<std::uint32_t>(getBitLength(t)) *
+                  static_cast<std::uint32_t>(length < 0 ? 0 : length);
+    if (static_cast<int>(t) == DT_STRUCTURE) {
+      // A structure takes its own size in the data-flow area, as the
+      // host's symbolics give it; one in two segments cannot be carried.
+      std::uint32_t bits = 0, bytes = 0;
+      if (!StructureSizes(m_symbolics, details->m_structureTypeName, bits, bytes)) {
+        ReportFunctionsInternalError(kLineStructureSize);
+        return false;
+      }
+      if (bits && bytes) {
+        ProcessError(details->GetIdentifier(), TOLV_OPERAND_CANNOT_BE_FLOW, row, column, -1);
+        return false;
+      }
+      record.bits = StructureFlowBits(bits, bytes, length);
+    }
+    record.bytes = record.bits / 8 + (record.bits % 8 ? 1 : 0);
+    if (static_cast<int>(t) == DT_STRUCTURE) record.typeName = details->m_structureTypeName;
+    if (static_cast<int>(t) == DT_ENUMERATION) record.typeName = details->GetEnumSubType();
+  }
+  record.offset = m_dataFlowTop;
+  m_dataFlowTop = static_cast<std::uint16_t>(m_dataFlowTop + record.bytes);
+  if (m_dataFlowTop > m_dataFlowHighWater) m_dataFlowHighWater = m_dataFlowTop;
+  if (record.offset + record.bytes > 1024)
+    ProcessError(true, nullptr, TOLV_DATA_FLOW_EXCEEDS_RUNG_LIMIT, row, column, -1,
+                 VESK_BLOCK_LADDER, nullptr);
+  if (record.reference) {
+    if (m_inOutPatchPositions.empty()) {
+      ReportFunctionsInternalError(kLineNoWriteBack);
+      return false;
+    }
+    const std::uint32_t at = m_inOutPatchPositions.back();
+    m_inOutPatchPositions.pop_back();
+    BYTE field[4];
+    logic_compiler::vesk::PutLe32(field, record.offset);
+    logic_compiler::vesk::PatchAt(m_codeWriter.get(), at, field, 4);
+  } else {
+    BYTE ref[6] = {0x09, kWireSelector};
+    logic_compiler::vesk::PutLe32(ref + 2, record.offset);
+    WriteByteBuffer(ref, 6, false);
+  }
+  m_producedDataFlows.push_back(record);
+  return true;
+}
+
 bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* matrix,
                                            ELadderElement* head, const HOperandDetails* details,
                                            int row, int column, bool needsInstance) {
@@ -530,56 +587,6 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
     }
     return queueContinuation();
   }
-  // A data-flow value produced here.
-  VESK_DF_RECORD record;
-  record.row = row;
-  record.column = column;
-  if (details->IsVarInOut()) {
-    record.bits = 64;
-    record.bytes = 8;
-    record.reference = 1;
-    record.typeName = details->m_structureTypeName;
-  } else {
-    record.bits = static_cast<std::uint32_t>(getBitLength(t)) * static_cast<std::uint32_t>(length < 0 ? 0 : length);
-    if (static_cast<int>(t) == DT_STRUCTURE) {
-      // A structure takes its own size in the data-flow area, as the
-      // host's symbolics give it; one in two segments cannot be carried.
-      std::uint32_t bits = 0, bytes = 0;
-      if (!StructureSizes(m_symbolics, details->m_structureTypeName, bits, bytes)) {
-        ReportFunctionsInternalError(kLineStructureSize);
-        return false;
-      }
-      if (bits && bytes) {
-        ProcessError(details->GetIdentifier(), TOLV_OPERAND_CANNOT_BE_FLOW, row, column, -1);
-        return false;
-      }
-      record.bits = StructureFlowBits(bits, bytes, length);
-    }
-    record.bytes = record.bits / 8 + (record.bits % 8 ? 1 : 0);
-    if (static_cast<int>(t) == DT_STRUCTURE) record.typeName = details->m_structureTypeName;
-    if (static_cast<int>(t) == DT_ENUMERATION) record.typeName = details->GetEnumSubType();
-  }
-  record.offset = m_dataFlowTop;
-  m_dataFlowTop = static_cast<std::uint16_t>(m_dataFlowTop + record.bytes);
-  if (m_dataFlowTop > m_dataFlowHighWater) m_dataFlowHighWater = m_dataFlowTop;
-  if (record.offset + record.bytes > 1024)
-    ProcessError(true, nullptr, TOLV_DATA_FLOW_EXCEEDS_RUNG_LIMIT, row, column, -1,
-                 VESK_BLOCK_LADDER, nullptr);
-  if (record.reference) {
-    if (m_inOutPatchPositions.empty()) {
-      ReportFunctionsInternalError(kLineNoWriteBack);
-      return false;
-    }
-    const std::uint32_t at = m_inOutPatchPositions.back();
-    m_inOutPatchPositions.pop_back();
-    BYTE field[4];
-    logic_compiler::vesk::PutLe32(field, record.offset);
-    logic_compiler::vesk::PatchAt(m_codeWriter.get(), at, field, 4);
-  } else {
-    BYTE ref[6] = {0x09, kWireSelector};
-    logic_compiler::vesk::PutLe32(ref + 2, record.offset);
-    WriteByteBuffer(ref, 6, false);
-  }
-  m_producedDataFlows.push_back(record);
+  if (!produceDataFlow(details, t, length, row, column)) return false;
   return queueContinuation();
 }

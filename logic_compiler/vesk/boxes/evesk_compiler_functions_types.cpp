@@ -24,6 +24,44 @@ constexpr std::uint32_t kAreaParameter = 0x4000000;
 
 }  // namespace
 
+int EVesk_Compiler::GetDataTypeForParameterOperand(const _OperandProxy* proxy, CString& typeName,
+                                                   VESK_PARAM_TYPE& type, bool* isFunctionBlock,
+                                                   int row, int column) {
+  short index = 0, item = 0;
+  unsigned char size = 0, kind = 0;
+  const bool decoded = proxy->fbReference
+                           ? decodePsbRefParam(static_cast<std::uint32_t>(proxy->value), index,
+                                               item, size, kind, nullptr)
+                           : decodePsbRef(static_cast<std::uint16_t>(proxy->value & 0xFFFF), index,
+                                          item, size, kind);
+  if (!decoded) {
+    ProcessError(true, nullptr, TOLV_PSB_INDEX_OUT_OF_RANGE, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    return 0;
+  }
+  if (proxy->fbReference && isThisPointer(kind, index) && m_isFunctionBlock) {
+    type = VESK_PARAM_FB;
+    typeName = m_coordinator ? m_coordinator->blockName : CString();
+  } else if (proxy->fbReference && kind == 2) {
+    EBlockParmArray* members = m_memberArray;
+    if (!members || index < 0 || index >= members->GetSize()) return 0;
+    const auto* member = dynamic_cast<const EBlockParmType*>(members->GetAt(index));
+    if (!member) return 0;
+    type = static_cast<VESK_PARAM_TYPE>(convertParamTypeToVeskType(member->GetInputType()));
+    typeName = type == VESK_PARAM_STRUCT ? member->GetInputExtraTypeGUID() : member->GetTypeName();
+  } else {
+    const tagVeskPitEntry* entry = pitEntryOfIndex(index);
+    if (!entry) return 0;
+    type = static_cast<VESK_PARAM_TYPE>(entry->type);
+    typeName = entry->typeName;
+  }
+  if (typeName.IsEmpty() && type == VESK_PARAM_BYTE_BOOL) typeName = "BYTE";
+  if (typeName.IsEmpty() && type == VESK_PARAM_WORD) typeName = "WORD";
+  typeName.MakeUpper();
+  if (isFunctionBlock && IsFunctionBlockType(typeName)) *isFunctionBlock = true;
+  return 1;
+}
+
 int EVesk_Compiler::GetDataTypeForElement(ELadderElement* element, CString& typeName,
                                           VESK_PARAM_TYPE& type, bool* isFunctionBlock, int row,
                                           int column, bool fromSegment) {
@@ -33,7 +71,7 @@ int EVesk_Compiler::GetDataTypeForElement(ELadderElement* element, CString& type
     auto* c = m_rungWalk->ConnectableAt(row, column);
     if (!c) return 0;
     if (fromSegment) {
-      auto* segment = dynamic_cast<ELadderFunctionSegment*>(CellAt(row, column + 1));
+      auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, CellAt(row, column + 1));
       if (!c->IsRightConnected() || !segment) return 0;
       const int index = getPendingDataFlowFunctionIndex(row - segment->GetPos(), column + 1);
       if (index < 0) return 0;
@@ -51,7 +89,7 @@ int EVesk_Compiler::GetDataTypeForElement(ELadderElement* element, CString& type
     return GetDataTypeForElement(CellAt(r, column - 2), typeName, type, isFunctionBlock, r,
                                  column - 2, true);
   }
-  auto* declared = dynamic_cast<ELadderElementDeclared*>(element);
+  auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, element);
   if (!declared || !m_matrixWalker) return 0;
   if (SornVarIndexIsExtended(declared->GetDeclIndex()) && SornVarIndexIsPSBRef(declared->GetDeclIndex()))
     return GetDataTypeForExtendedElement(declared->GetExEntry(), type, typeName, isFunctionBlock);
@@ -64,7 +102,7 @@ int EVesk_Compiler::GetDataTypeForElement(ELadderElement* element, CString& type
   }
   type = static_cast<VESK_PARAM_TYPE>(0xFF);  // not determined
   if (static_cast<std::uint32_t>(proxy->area) == kAreaConstant) {
-    auto* data = dynamic_cast<ELadderDataInput*>(element);
+    auto* data = DYNAMIC_DOWNCAST(ELadderDataInput, element);
     if (!data || !data->IsConstant()) return 0;
     const ELadderConstant* k = data->GetConstant();
     if ((k->GetFormat() & 0x1F) == kConstFormatEnum) {
@@ -79,40 +117,8 @@ int EVesk_Compiler::GetDataTypeForElement(ELadderElement* element, CString& type
     }
     return 0;
   }
-  if (static_cast<std::uint32_t>(proxy->area) == kAreaParameter) {
-    short index = 0, item = 0;
-    unsigned char size = 0, kind = 0;
-    const bool decoded =
-        proxy->fbReference
-            ? decodePsbRefParam(static_cast<std::uint32_t>(proxy->value), index, item, size, kind, nullptr)
-            : decodePsbRef(static_cast<std::uint16_t>(proxy->value & 0xFFFF), index, item, size, kind);
-    if (!decoded) {
-      ProcessError(true, nullptr, TOLV_PSB_INDEX_OUT_OF_RANGE, row, column, -1, VESK_BLOCK_LADDER,
-                   nullptr);
-      return 0;
-    }
-    if (proxy->fbReference && isThisPointer(kind, index) && m_isFunctionBlock) {
-      type = VESK_PARAM_FB;
-      typeName = m_coordinator ? m_coordinator->blockName : CString();
-    } else if (proxy->fbReference && kind == 2) {
-      EBlockParmArray* members = m_memberArray;
-      if (!members || index < 0 || index >= members->GetSize()) return 0;
-      const auto* member = dynamic_cast<const EBlockParmType*>(members->GetAt(index));
-      if (!member) return 0;
-      type = static_cast<VESK_PARAM_TYPE>(convertParamTypeToVeskType(member->GetInputType()));
-      typeName = type == VESK_PARAM_STRUCT ? member->GetInputExtraTypeGUID() : member->GetTypeName();
-    } else {
-      const tagVeskPitEntry* entry = pitEntryOfIndex(index);
-      if (!entry) return 0;
-      type = static_cast<VESK_PARAM_TYPE>(entry->type);
-      typeName = entry->typeName;
-    }
-    if (typeName.IsEmpty() && type == VESK_PARAM_BYTE_BOOL) typeName = "BYTE";
-    if (typeName.IsEmpty() && type == VESK_PARAM_WORD) typeName = "WORD";
-    typeName.MakeUpper();
-    if (isFunctionBlock && IsFunctionBlockType(typeName)) *isFunctionBlock = true;
-    return 1;
-  }
+  if (static_cast<std::uint32_t>(proxy->area) == kAreaParameter)
+    return GetDataTypeForParameterOperand(proxy, typeName, type, isFunctionBlock, row, column);
   const HVariableEntry* entry = VariableEntryOf(declared->GetDeclIndex());
   if (!entry) return 0;
   switch (entry->m_dataTypeCode) {
@@ -269,7 +275,7 @@ int EVesk_Compiler::ResolveBinaryCode(unsigned short& code, HInstructionDefiniti
   if (!GetDataTypeForElement(second, name2, type2, &fb, row2, column2, column2 == column - 1))
     return invalid(row2, column2);
   const bool same = name1.CompareNoCase(name2) == 0;
-  auto* data = dynamic_cast<ELadderDataInput*>(first);
+  auto* data = DYNAMIC_DOWNCAST(ELadderDataInput, first);
   const bool firstConstant = data && data->IsConstant();
   HOperandDetails* input = def->GetInputOperandDetails(s);
   HOperandDetails* other = twoInputs ? def->GetInputOperandDetails(1) : def->GetOutputOperandDetails(0);

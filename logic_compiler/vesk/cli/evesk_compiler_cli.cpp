@@ -98,6 +98,7 @@
 #include <vector>
 
 #include "base/ebin_library.h"
+#include "base/ebin_readresult.h"
 #include "data/blockdoc.h"
 #include "data/builddata.h"
 #include "data/builder.h"
@@ -257,129 +258,135 @@ bool Address(const std::string& text, MoxMemoryRangeEnum& area, DWORD& offset) {
          (offset = static_cast<DWORD>(reference), true);
 }
 
-// var, struct, member and block lines; false with what is wrong in why.
-bool Declaration(const std::vector<std::string>& w, BlockDescription& desc, std::string& why) {
-  namespace vesk = logic_compiler::vesk;
+// Whether name is free for a new variable or type.
+bool FreshName(const BlockDescription& desc, const std::string& name) {
+  const auto& il = desc.il;
+  return !name.empty() && !il.variables.count(name) && !il.structures.count(name) &&
+         !logic_compiler::vesk::FindILTextType(name);
+}
+
+// A struct or fbtype line.
+bool DeclareStructure(const std::vector<std::string>& w, BlockDescription& desc, std::string& why) {
   auto& il = desc.il;
-  const std::size_t count = il.variables.size() + il.structures.size() + desc.blocks.size();
-  if (static_cast<int>(count) >= kMaxDeclarations) {
-    why = "too many declarations (limit is " + std::to_string(kMaxDeclarations) + ")";
+  const std::string& key = w[0];
+  if (w.size() != 2 || !FreshName(desc, w[1])) {
+    why = "expected: " + key + " TYPE (a new name)";
     return false;
   }
+  // The host knows the block's own type by the block's name.
+  if (w[1] == desc.name) {
+    why = "a type named like the block";
+    return false;
+  }
+  il.structures[w[1]];
+  desc.structureOrder[w[1]] = static_cast<int>(desc.structureOrder.size());
+  if (key == "fbtype") desc.fbTypes.insert(w[1]);
+  return true;
+}
+
+// A member line.
+bool DeclareMember(const std::vector<std::string>& w, BlockDescription& desc, std::string& why) {
+  namespace vesk = logic_compiler::vesk;
+  auto& il = desc.il;
+  // The access words after the place: private[:N] and nodirect.
+  std::vector<std::string> v = w;
+  BlockDescription::MemberAccess access;
+  for (bool more = true; more && v.size() > 5;) {
+    const std::string& last = v.back();
+    if (last == "nodirect" && !access.notDirect) {
+      access.notDirect = true;
+    } else if ((last == "private" || last.rfind("private:", 0) == 0) && !access.isPrivate) {
+      access.isPrivate = true;
+      if (last != "private" && !Number(last.substr(8), 0, 2, access.count)) {
+        why = "expected: private or private:N (N the host's member count, 0 to 2)";
+        return false;
+      }
+    } else {
+      more = false;
+      continue;
+    }
+    v.pop_back();
+  }
+  // An array member: [N] after the place.
+  int count = 1;
+  if (v.size() > 5 && v.back().front() == '[') {
+    const std::string& dims = v.back();
+    if (dims.size() < 3 || dims.back() != ']' ||
+        !Number(dims.substr(1, dims.size() - 2), 1, kMaxArrayLength, count)) {
+      why = "expected: [N] (1 to " + std::to_string(kMaxArrayLength) + " elements)";
+      return false;
+    }
+    v.pop_back();
+  }
+  int offset = 0, bit = 0;
+  auto s = v.size() >= 5 ? il.structures.find(v[1]) : il.structures.end();
+  const vesk::ILTextType* t = v.size() >= 5 ? vesk::FindILTextType(v[3]) : nullptr;
+  // A member of a structure type: one declared before this structure
+  // (so no structure holds itself), not a function-block type.
+  auto inner = !t && v.size() >= 5 ? il.structures.find(v[3]) : il.structures.end();
+  const bool nested = inner != il.structures.end() && s != il.structures.end() &&
+                      !desc.fbTypes.count(v[3]) &&
+                      desc.structureOrder.at(v[3]) < desc.structureOrder.at(v[1]);
+  if (v.size() < 5 || v.size() > 6 || s == il.structures.end() || (!t && !nested) ||
+      !Number(v[4], 0, kMaxStructureBytes - 8, offset) ||
+      (v.size() == 6 && (!t || !Number(v[5], 0, 7, bit))) || s->second.members.count(v[2]) ||
+      v[2].find('.') != std::string::npos) {
+    why =
+        "expected: member TYPE NAME MTYPE OFFSET [BIT] [[N]] [private[:N]] [nodirect] of a "
+        "declared structure (MTYPE elementary or a structure declared before TYPE)";
+    return false;
+  }
+  if (desc.fbTypes.count(v[1])) {
+    why = "a function-block type has no members here";
+    return false;
+  }
+  // The bytes the member spans: count elements (bits of a BOOL from its bit on).
+  const std::uint64_t size = t ? (t->bytes ? static_cast<std::uint64_t>(t->bytes) * count
+                                           : (static_cast<std::uint64_t>(bit) + count + 7) / 8)
+                               : static_cast<std::uint64_t>(inner->second.bytes) * count;
+  if (static_cast<std::uint64_t>(offset) + size > kMaxStructureBytes) {
+    why = "the member ends past the largest structure (" + std::to_string(kMaxStructureBytes) +
+          " bytes)";
+    return false;
+  }
+  vesk::ILTextMember& m = s->second.members[v[2]];
+  m = {t ? t->name : v[3], static_cast<std::uint32_t>(offset), static_cast<BYTE>(bit),
+       static_cast<std::uint16_t>(s->second.members.size() - 1), static_cast<std::uint16_t>(count)};
+  if (access.isPrivate || access.notDirect) desc.memberAccess[{v[1], v[2]}] = access;
+  s->second.bytes = std::max<std::uint32_t>(
+      s->second.bytes, static_cast<std::uint32_t>(static_cast<std::uint64_t>(offset) + size));
+  return true;
+}
+
+// A block line.
+bool DeclareBlock(const std::vector<std::string>& w, BlockDescription& desc, std::string& why) {
+  auto& il = desc.il;
+  int inputs = -1, outputs = -1;
+  std::vector<std::string> v = w;
+  const bool scheduled = v.size() > 2 && v.back() == "scheduled";
+  if (scheduled) v.pop_back();
+  if ((v.size() != 2 && v.size() != 4) ||
+      (v.size() == 4 && (!Number(v[2], 0, 64, inputs) || !Number(v[3], 0, 64, outputs))) ||
+      v[1].find_first_of("/\\") != std::string::npos || il.blocks.count(v[1])) {
+    why = "expected: block NAME [INPUTS OUTPUTS] [scheduled]";
+    return false;
+  }
+  il.blocks[v[1]] = {inputs, outputs};
+  desc.blocks.push_back(v[1]);
+  if (scheduled) desc.scheduledBlocks.insert(v[1]);
+  return true;
+}
+
+// A var line: var NAME TYPE [ADDRESS | symbolic] [[N] | [N,M]]
+bool DeclareVariable(const std::vector<std::string>& w, BlockDescription& desc, std::string& why) {
+  namespace vesk = logic_compiler::vesk;
+  auto& il = desc.il;
   auto known = [&](const std::string& type) {
     return vesk::FindILTextType(type) != nullptr || il.structures.count(type) != 0;
   };
-  auto fresh = [&](const std::string& name) {
-    return !name.empty() && !il.variables.count(name) && !il.structures.count(name) &&
-           !vesk::FindILTextType(name);
-  };
-  const std::string& key = w[0];
-  if (key == "struct" || key == "fbtype") {
-    if (w.size() != 2 || !fresh(w[1])) {
-      why = "expected: " + key + " TYPE (a new name)";
-      return false;
-    }
-    // The host knows the block's own type by the block's name.
-    if (w[1] == desc.name) {
-      why = "a type named like the block";
-      return false;
-    }
-    il.structures[w[1]];
-    desc.structureOrder[w[1]] = static_cast<int>(desc.structureOrder.size());
-    if (key == "fbtype") desc.fbTypes.insert(w[1]);
-    return true;
-  }
-  if (key == "member") {
-    // The access words after the place: private[:N] and nodirect.
-    std::vector<std::string> v = w;
-    BlockDescription::MemberAccess access;
-    for (bool more = true; more && v.size() > 5;) {
-      const std::string& last = v.back();
-      if (last == "nodirect" && !access.notDirect) {
-        access.notDirect = true;
-      } else if ((last == "private" || last.rfind("private:", 0) == 0) && !access.isPrivate) {
-        access.isPrivate = true;
-        if (last != "private" && !Number(last.substr(8), 0, 2, access.count)) {
-          why = "expected: private or private:N (N the host's member count, 0 to 2)";
-          return false;
-        }
-      } else {
-        more = false;
-        continue;
-      }
-      v.pop_back();
-    }
-    // An array member: [N] after the place.
-    int count = 1;
-    if (v.size() > 5 && v.back().front() == '[') {
-      const std::string& dims = v.back();
-      if (dims.size() < 3 || dims.back() != ']' ||
-          !Number(dims.substr(1, dims.size() - 2), 1, kMaxArrayLength, count)) {
-        why = "expected: [N] (1 to " + std::to_string(kMaxArrayLength) + " elements)";
-        return false;
-      }
-      v.pop_back();
-    }
-    int offset = 0, bit = 0;
-    auto s = v.size() >= 5 ? il.structures.find(v[1]) : il.structures.end();
-    const vesk::ILTextType* t = v.size() >= 5 ? vesk::FindILTextType(v[3]) : nullptr;
-    // A member of a structure type: one declared before this structure
-    // (so no structure holds itself), not a function-block type.
-    auto inner = !t && v.size() >= 5 ? il.structures.find(v[3]) : il.structures.end();
-    const bool nested = inner != il.structures.end() && s != il.structures.end() &&
-                        !desc.fbTypes.count(v[3]) &&
-                        desc.structureOrder.at(v[3]) < desc.structureOrder.at(v[1]);
-    if (v.size() < 5 || v.size() > 6 || s == il.structures.end() || (!t && !nested) ||
-        !Number(v[4], 0, kMaxStructureBytes - 8, offset) ||
-        (v.size() == 6 && (!t || !Number(v[5], 0, 7, bit))) ||
-        s->second.members.count(v[2]) || v[2].find('.') != std::string::npos) {
-      why = "expected: member TYPE NAME MTYPE OFFSET [BIT] [[N]] [private[:N]] [nodirect] of a "
-            "declared structure (MTYPE elementary or a structure declared before TYPE)";
-      return false;
-    }
-    if (desc.fbTypes.count(v[1])) {
-      why = "a function-block type has no members here";
-      return false;
-    }
-    // The bytes the member spans: count elements (bits of a BOOL from its bit on).
-    const std::uint64_t size =
-        t ? (t->bytes ? static_cast<std::uint64_t>(t->bytes) * count
-                      : (static_cast<std::uint64_t>(bit) + count + 7) / 8)
-          : static_cast<std::uint64_t>(inner->second.bytes) * count;
-    if (static_cast<std::uint64_t>(offset) + size > kMaxStructureBytes) {
-      why = "the member ends past the largest structure (" + std::to_string(kMaxStructureBytes) +
-            " bytes)";
-      return false;
-    }
-    vesk::ILTextMember& m = s->second.members[v[2]];
-    m = {t ? t->name : v[3], static_cast<std::uint32_t>(offset), static_cast<BYTE>(bit),
-         static_cast<std::uint16_t>(s->second.members.size() - 1),
-         static_cast<std::uint16_t>(count)};
-    if (access.isPrivate || access.notDirect) desc.memberAccess[{v[1], v[2]}] = access;
-    s->second.bytes = std::max<std::uint32_t>(
-        s->second.bytes, static_cast<std::uint32_t>(static_cast<std::uint64_t>(offset) + size));
-    return true;
-  }
-  if (key == "block") {
-    int inputs = -1, outputs = -1;
-    std::vector<std::string> v = w;
-    const bool scheduled = v.size() > 2 && v.back() == "scheduled";
-    if (scheduled) v.pop_back();
-    if ((v.size() != 2 && v.size() != 4) ||
-        (v.size() == 4 && (!Number(v[2], 0, 64, inputs) || !Number(v[3], 0, 64, outputs))) ||
-        v[1].find_first_of("/\\") != std::string::npos || il.blocks.count(v[1])) {
-      why = "expected: block NAME [INPUTS OUTPUTS] [scheduled]";
-      return false;
-    }
-    il.blocks[v[1]] = {inputs, outputs};
-    desc.blocks.push_back(v[1]);
-    if (scheduled) desc.scheduledBlocks.insert(v[1]);
-    return true;
-  }
-  // var NAME TYPE [ADDRESS | symbolic] [[N] | [N,M]]
   VarLine v;
   std::size_t at = 3;
-  bool ok = w.size() >= 3 && w.size() <= 5 && fresh(w[1]) && known(w[2]);
+  bool ok = w.size() >= 3 && w.size() <= 5 && FreshName(desc, w[1]) && known(w[2]);
   if (ok && at < w.size() && w[at].rfind("symbolic", 0) == 0) {
     // symbolic, or symbolic:4096 / symbolic:8192: one of the host's two
     // unnamed symbolic areas (4096 counts bits, 8192 words).
@@ -426,21 +433,46 @@ bool Declaration(const std::vector<std::string>& w, BlockDescription& desc, std:
   return true;
 }
 
+// var, struct, member and block lines; false with what is wrong in why.
+bool Declaration(const std::vector<std::string>& w, BlockDescription& desc, std::string& why) {
+  const auto& il = desc.il;
+  const std::size_t count = il.variables.size() + il.structures.size() + desc.blocks.size();
+  if (static_cast<int>(count) >= kMaxDeclarations) {
+    why = "too many declarations (limit is " + std::to_string(kMaxDeclarations) + ")";
+    return false;
+  }
+  const std::string& key = w[0];
+  if (key == "struct" || key == "fbtype") return DeclareStructure(w, desc, why);
+  if (key == "member") return DeclareMember(w, desc, why);
+  if (key == "block") return DeclareBlock(w, desc, why);
+  return DeclareVariable(w, desc, why);
+}
+
 // The elementary type of a parameter type of the document model ("" for
 // one the IL text cannot name).
 std::string ParameterTypeName(int type, const std::string& typeName,
                               const logic_compiler::vesk::ILTextDeclarations& il) {
   switch (type) {
-    case 1: return "BOOL";
-    case 2: return "WORD";
-    case 4: return "BYTE";
-    case 5: return "DINT";
-    case 6: return "DWORD";
-    case 7: return "INT";
-    case 8: return "REAL";
-    case 9: return "UINT";
-    case 11: return "LREAL";
-    case 10: return il.structures.count(typeName) ? typeName : std::string();
+    case HOST_PARAM_BOOL:
+      return "BOOL";
+    case HOST_PARAM_WORD:
+      return "WORD";
+    case HOST_PARAM_BYTE:
+      return "BYTE";
+    case HOST_PARAM_DINT:
+      return "DINT";
+    case HOST_PARAM_DWORD:
+      return "DWORD";
+    case HOST_PARAM_INT:
+      return "INT";
+    case HOST_PARAM_REAL:
+      return "REAL";
+    case HOST_PARAM_UINT:
+      return "UINT";
+    case HOST_PARAM_LREAL:
+      return "LREAL";
+    case HOST_PARAM_STRUCTURE:
+      return il.structures.count(typeName) ? typeName : std::string();
     default: return std::string();
   }
 }
@@ -466,15 +498,103 @@ void NameParameters(BlockDescription& desc) {
   }
 }
 
-bool ParseDescription(const std::string& text, const std::string& path, BlockDescription& desc,
-                      std::string& err) {
+// Sets why to what is wrong; false.
+bool Refuse(std::string& why, std::string what) {
+  why = std::move(what);
+  return false;
+}
+
+// An input, output or param line, added to the block's parameters; false
+// for a malformed one.
+bool ReadParameter(const std::vector<std::string>& w, BlockDescription& desc) {
+  const std::string& key = w[0];
+  ParamLine p;
+  int type = 0;
+  bool ok;
+  if (key == "input") {
+    ok = (w.size() >= 4 && w.size() <= 6) && Number(w[2], 0, 255, type) &&
+         Number(w[3], -32768, 32767, p.length) && (w.size() < 5 || Number(w[4], 0, 255, p.kind));
+    if (ok) {
+      p.input = w[1];
+      p.inputType = type;
+      if (w.size() == 6) p.typeName = w[5];
+    }
+  } else if (key == "output") {
+    ok = (w.size() == 4 || w.size() == 5) && Number(w[2], 0, 255, type) &&
+         Number(w[3], -32768, 32767, p.length);
+    if (ok) {
+      p.output = w[1];
+      p.outputType = type;
+      if (w.size() == 5) p.typeName = w[4];
+    }
+  } else {
+    ok = w.size() == 5 && Number(w[3], 0, 255, type) && Number(w[4], -32768, 32767, p.length);
+    if (ok) {
+      p.input = w[1];
+      p.output = w[2];
+      p.inputType = p.outputType = type;
+    }
+  }
+  if (!ok) return false;
+  desc.params.push_back(p);
+  return true;
+}
+
+// A transition line; false with what is wrong in why.
+bool ReadTransition(const std::vector<std::string>& w, BlockDescription& desc, std::string& why) {
+  std::string guid;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long id = w.size() == 3 ? std::strtoull(w[2].c_str(), &end, 0) : 0;
+  if (w.size() != 3 || !TransitionGuid(w[1], guid) || errno || !end || *end || w[2][0] == '-' ||
+      id > 0xFFFFFFFFull)
+    return Refuse(why, "expected: transition {GUID} <symbol id>");
+  if (desc.transitions.size() >= static_cast<std::size_t>(kMaxDeclarations))
+    return Refuse(why, "too many transitions (limit is " + std::to_string(kMaxDeclarations) + ")");
+  if (!desc.transitions.emplace(guid, static_cast<std::uint32_t>(id)).second)
+    return Refuse(why, "transition " + guid + " is declared twice");
+  return true;
+}
+
+// Whether every location names a parameter of the block (or its power-flow
+// output) and every instancesizes line a type the host knows: nothing the
+// compile never asks. false with the line and what is wrong.
+bool CheckNamedItems(const BlockDescription& desc, int& line, std::string& why) {
+  for (const auto& location : desc.locations) {
+    const std::string& parameter = location.first;
+    const bool known = parameter == "Y0" ||
+                       std::any_of(desc.params.begin(), desc.params.end(), [&](const ParamLine& p) {
+                         return p.input == parameter || p.output == parameter;
+                       });
+    if (!known) {
+      line = location.second.line;
+      return Refuse(why, "location: " + parameter + " is no parameter of the block");
+    }
+  }
+  for (const auto& sizes : desc.instanceSizes) {
+    const std::string& type = sizes.first;
+    const bool known = type == desc.name || desc.il.structures.count(type) ||
+                       std::any_of(desc.params.begin(), desc.params.end(), [&](const ParamLine& p) {
+                         return p.inputType == HOST_PARAM_STRUCTURE && p.typeName == type;
+                       });
+    if (!known) {
+      line = sizes.second.line;
+      return Refuse(why,
+                    "instancesizes: " + type +
+                        " is neither the block, a declared type nor the type of a type-10 input");
+    }
+  }
+  return true;
+}
+
+// Reads a block description into desc: read, or refused with the line and
+// what is wrong with it (line 0: with the whole description).
+logic_compiler::ReadResult ParseDescription(const std::string& text, BlockDescription& desc) {
+  using logic_compiler::ReadResult;
   std::istringstream lines(text);
   std::string line;
   int number = 0;
-  auto fail = [&](const std::string& what) {
-    err += path + ":" + std::to_string(number) + ": " + what + "\n";
-    return false;
-  };
+  auto fail = [&](const std::string& what) { return ReadResult::Refused(what, number); };
   while (std::getline(lines, line)) {
     ++number;
     if (line.size() > kMaxLineBytes)
@@ -485,8 +605,9 @@ bool ParseDescription(const std::string& text, const std::string& path, BlockDes
     for (std::string s; words >> s;) w.push_back(s);
     if (w.empty()) continue;
     const std::string& key = w[0];
+    // A number item: read, or refused as one.
     auto value = [&](long low, long high, int& out) {
-      return w.size() == 2 && Number(w[1], low, high, out) ? true
+      return w.size() == 2 && Number(w[1], low, high, out) ? ReadResult::Read()
                                                            : fail("expected: " + key + " <number>");
     };
     if (key == "name") {
@@ -501,71 +622,34 @@ bool ParseDescription(const std::string& text, const std::string& path, BlockDes
       if (w.size() != 2) return fail("expected: matrix <file>");
       desc.matrix = w[1];
     } else if (key == "type") {
-      if (!value(0, 255, desc.type)) return false;
-      if (desc.type != 1 && desc.type != 3 && desc.type != 8 && desc.type != 9)
+      if (ReadResult r = value(0, 255, desc.type); !r.Ok()) return r;
+      if (desc.type != VESK_BLOCK_LADDER && desc.type != VESK_BLOCK_EXTERNAL_C &&
+          desc.type != VESK_BLOCK_TYPE_8 && desc.type != VESK_BLOCK_TYPE_9)
         return fail("block type " + std::to_string(desc.type) +
                     " is none of 1 (ladder), 3 (external C), 8 and 9 (structured text)");
     } else if (key == "subtype") {
-      if (!value(0, 2, desc.subType)) return false;
+      if (ReadResult r = value(0, 2, desc.subType); !r.Ok()) return r;
     } else if (key == "downloadable") {
-      if (!value(0, 1, desc.downloadable)) return false;
+      if (ReadResult r = value(0, 1, desc.downloadable); !r.Ok()) return r;
     } else if (key == "callword") {
-      if (!value(0, 65535, desc.callWord)) return false;
+      if (ReadResult r = value(0, 65535, desc.callWord); !r.Ok()) return r;
     } else if (key == "sizelimit") {
-      if (!value(0, 1, desc.sizeLimit)) return false;
+      if (ReadResult r = value(0, 1, desc.sizeLimit); !r.Ok()) return r;
     } else if (key == "coilcheck") {
-      if (!value(0, 255, desc.coilCheck)) return false;
+      if (ReadResult r = value(0, 255, desc.coilCheck); !r.Ok()) return r;
     } else if (key == "coilinput") {
-      if (!value(0, 2, desc.coilInput)) return false;
+      if (ReadResult r = value(0, 2, desc.coilInput); !r.Ok()) return r;
     } else if (key == "byvaluecheck") {
-      if (!value(0, 2, desc.byValueCheck)) return false;
+      if (ReadResult r = value(0, 2, desc.byValueCheck); !r.Ok()) return r;
     } else if (key == "privateaccess") {
-      if (!value(0, 1, desc.privateAccess)) return false;
+      if (ReadResult r = value(0, 1, desc.privateAccess); !r.Ok()) return r;
     } else if (key == "transition") {
-      std::string guid;
-      errno = 0;
-      char* end = nullptr;
-      const unsigned long long id = w.size() == 3 ? std::strtoull(w[2].c_str(), &end, 0) : 0;
-      if (w.size() != 3 || !TransitionGuid(w[1], guid) || errno || !end || *end ||
-          w[2][0] == '-' || id > 0xFFFFFFFFull)
-        return fail("expected: transition {GUID} <symbol id>");
-      if (desc.transitions.size() >= static_cast<std::size_t>(kMaxDeclarations))
-        return fail("too many transitions (limit is " + std::to_string(kMaxDeclarations) + ")");
-      if (!desc.transitions.emplace(guid, static_cast<std::uint32_t>(id)).second)
-        return fail("transition " + guid + " is declared twice");
+      std::string why;
+      if (!ReadTransition(w, desc, why)) return fail(why);
     } else if (key == "input" || key == "output" || key == "param") {
       if (static_cast<int>(desc.params.size()) >= kMaxParameters)
         return fail("too many parameters (limit is " + std::to_string(kMaxParameters) + ")");
-      ParamLine p;
-      int type = 0;
-      bool ok;
-      if (key == "input") {
-        ok = (w.size() >= 4 && w.size() <= 6) && Number(w[2], 0, 255, type) &&
-             Number(w[3], -32768, 32767, p.length) &&
-             (w.size() < 5 || Number(w[4], 0, 255, p.kind));
-        if (ok) {
-          p.input = w[1];
-          p.inputType = type;
-          if (w.size() == 6) p.typeName = w[5];
-        }
-      } else if (key == "output") {
-        ok = (w.size() == 4 || w.size() == 5) && Number(w[2], 0, 255, type) &&
-             Number(w[3], -32768, 32767, p.length);
-        if (ok) {
-          p.output = w[1];
-          p.outputType = type;
-          if (w.size() == 5) p.typeName = w[4];
-        }
-      } else {
-        ok = w.size() == 5 && Number(w[3], 0, 255, type) && Number(w[4], -32768, 32767, p.length);
-        if (ok) {
-          p.input = w[1];
-          p.output = w[2];
-          p.inputType = p.outputType = type;
-        }
-      }
-      if (!ok) return fail("malformed " + key + " line");
-      desc.params.push_back(p);
+      if (!ReadParameter(w, desc)) return fail("malformed " + key + " line");
     } else if (key == "location") {
       BlockDescription::Location l;
       int segment = 0, mask = 0;
@@ -596,33 +680,9 @@ bool ParseDescription(const std::string& text, const std::string& path, BlockDes
     number = 0;
     return fail("no block name");
   }
-  // A location names a parameter of the block (or its power-flow output),
-  // instance sizes a type the host knows: nothing the compile never asks.
-  for (const auto& location : desc.locations) {
-    const std::string& parameter = location.first;
-    const bool known = parameter == "Y0" ||
-                       std::any_of(desc.params.begin(), desc.params.end(), [&](const ParamLine& p) {
-                         return p.input == parameter || p.output == parameter;
-                       });
-    if (!known) {
-      number = location.second.line;
-      return fail("location: " + parameter + " is no parameter of the block");
-    }
-  }
-  for (const auto& sizes : desc.instanceSizes) {
-    const std::string& type = sizes.first;
-    const bool known = type == desc.name || desc.il.structures.count(type) ||
-                       std::any_of(desc.params.begin(), desc.params.end(), [&](const ParamLine& p) {
-                         return p.inputType == 10 && p.typeName == type;
-                       });
-    if (!known) {
-      number = sizes.second.line;
-      return fail("instancesizes: " + type +
-                  " is neither the block, a declared type nor the type of a type-10 input");
-    }
-  }
+  if (std::string why; !CheckNamedItems(desc, number, why)) return fail(why);
   NameParameters(desc);
-  return true;
+  return ReadResult::Read();
 }
 
 // The stand-in host of one command: host services, document and target,
@@ -712,7 +772,7 @@ void DeclareParameters(tolv::Document* document, const BlockDescription& desc) {
     const ParamLine& p = desc.params[i];
     const auto id = static_cast<std::uint16_t>(i);
     auto side = [&](std::uint8_t kind, const std::string& parameter, int type) {
-      if (parameter.empty() || type == 0) return;
+      if (parameter.empty() || type == HOST_PARAM_NONE) return;
       const std::string typeName = ParameterTypeName(type, p.typeName, desc.il);
       tolv::FBInstanceProxy::Member answer;
       answer.dataType = MemberDataType(typeName, desc);
@@ -739,102 +799,122 @@ void DeclareParameters(tolv::Document* document, const BlockDescription& desc) {
 
 // The variables into the project's declarations and what the host knows
 // of them (symbolic places, structure sizes) into the document.
-void Declare(data::Project& project, tolv::HostServices* services, tolv::Document* document,
-             const BlockDescription& desc) {
-  namespace vesk = logic_compiler::vesk;
+// The host's entry of a declared variable; count its elements, bytes
+// its size in bytes.
+HVariableEntry VariableEntry(const VarLine& v, const BlockDescription& desc, DWORD& count,
+                             DWORD& bytes) {
+  const logic_compiler::vesk::ILTextType* t = logic_compiler::vesk::FindILTextType(v.type);
+  HVariableEntry e;
+  e.m_name = v.name.c_str();
+  e.m_scope = desc.name.c_str();
+  e.m_area = v.area;
+  e.m_offset = v.offset;
+  e.m_kind = t && t->bytes == 0 ? PROXY_OP_BOOL : PROXY_OP_WORD;
+  const DWORD one =
+      t ? static_cast<DWORD>(t->bytes ? t->bytes : 1) : desc.il.structures.at(v.type).bytes;
+  count = v.dimensions == 0   ? 1
+          : v.dimensions == 1 ? v.first
+                              : static_cast<DWORD>(v.first) * v.second;
+  bytes = one * count;
+  e.m_size = bytes;
+  e.m_typeCode = t && t->bytes == 0 ? 1 : one >= 8 ? 5 : one >= 4 ? 4 : one == 1 ? 2 : 3;
+  // The host's data type code: 0 a BOOL, 13 a BYTE, 14 a WORD, 24 an
+  // array, 32 a structure or function-block instance (-1 the others).
+  if (!t)
+    e.m_dataTypeCode = HDT_BY_NAME;
+  else if (v.dimensions)
+    e.m_dataTypeCode = HDT_ARRAY;
+  else
+    e.m_dataTypeCode = t->bytes == 0      ? HDT_BOOL
+                       : v.type == "BYTE" ? HDT_BYTE
+                       : v.type == "WORD" ? HDT_WORD
+                                          : HDT_NONE;
+  // The declaration's kind code: 0 a BOOL (its size in bits), 3 a
+  // one-word value or a structure, 6 and 7 two-word integers and reals,
+  // 9 a four-word real, 8 a function-block instance; a single value of a
+  // word kind has its size in words.
+  if (desc.fbTypes.count(v.type))
+    e.m_varKind = 8;
+  else if (t && t->bytes == 0)
+    e.m_varKind = 0;
+  else if (t && t->bytes == 8)
+    e.m_varKind = 9;
+  else if (t && t->bytes == 4)
+    e.m_varKind = v.type == "REAL" ? 7 : 6;
+  else
+    e.m_varKind = 3;
+  if (e.m_varKind != 0 && v.dimensions == 0) e.m_size = (bytes + 1) / 2;
+  if (!t) e.m_typeName = v.type.c_str();
+  e.m_dimensionCount = v.dimensions;
+  e.m_dimension1 = v.first;
+  e.m_dimension2 = v.second;
+  return e;
+}
+
+// The places the host gives symbolic variables, each area counted on from
+// its first unit.
+struct SymbolicPlaces {
   DWORD nextBit = 1, nextWord = 1, next4096 = 1, next8192 = 1;
-  for (const VarLine& v : desc.vars) {
-    const vesk::ILTextType* t = vesk::FindILTextType(v.type);
-    HVariableEntry e;
-    e.m_name = v.name.c_str();
-    e.m_scope = desc.name.c_str();
-    e.m_area = v.area;
-    e.m_offset = v.offset;
-    e.m_kind = t && t->bytes == 0 ? PROXY_OP_BOOL : PROXY_OP_WORD;
-    const DWORD one = t ? static_cast<DWORD>(t->bytes ? t->bytes : 1)
-                        : desc.il.structures.at(v.type).bytes;
-    const DWORD count = v.dimensions == 0 ? 1 : v.dimensions == 1 ? v.first
-                                                                  : static_cast<DWORD>(v.first) * v.second;
-    const DWORD bytes = one * count;
-    e.m_size = bytes;
-    e.m_typeCode = t && t->bytes == 0 ? 1 : one >= 8 ? 5 : one >= 4 ? 4 : one == 1 ? 2 : 3;
-    // The host's data type code: 0 a BOOL, 13 a BYTE, 14 a WORD, 24 an
-    // array, 32 a structure or function-block instance (-1 the others).
-    if (!t)
-      e.m_dataTypeCode = HDT_BY_NAME;
-    else if (v.dimensions)
-      e.m_dataTypeCode = HDT_ARRAY;
-    else
-      e.m_dataTypeCode = t->bytes == 0      ? HDT_BOOL
-                         : v.type == "BYTE" ? HDT_BYTE
-                         : v.type == "WORD" ? HDT_WORD
-                                            : HDT_NONE;
-    // The declaration's kind code: 0 a BOOL (its size in bits), 3 a
-    // one-word value or a structure, 6 and 7 two-word integers and reals,
-    // 9 a four-word real, 8 a function-block instance; a single value of a
-    // word kind has its size in words.
-    if (desc.fbTypes.count(v.type))
-      e.m_varKind = 8;
-    else if (t && t->bytes == 0)
-      e.m_varKind = 0;
-    else if (t && t->bytes == 8)
-      e.m_varKind = 9;
-    else if (t && t->bytes == 4)
-      e.m_varKind = v.type == "REAL" ? 7 : 6;
-    else
-      e.m_varKind = 3;
-    if (e.m_varKind != 0 && v.dimensions == 0) e.m_size = (bytes + 1) / 2;
-    if (!t) e.m_typeName = v.type.c_str();
-    e.m_dimensionCount = v.dimensions;
-    e.m_dimension1 = v.first;
-    e.m_dimension2 = v.second;
-    if (v.area == MOX_NONE) {
-      // A symbolic variable: the host places BOOLs bit by bit, the rest
-      // word by word, and links them through the fix-up file.
-      e.m_symbolicId = static_cast<DWORD>(project.VarDec().GetVariableCount()) + 1;
-      tolv::Document::SymbolPlace place;
-      if (v.hostArea == MOX_SYM_4096) {
-        place.area = MOX_SYM_4096;
-        place.offset = next4096;
-        next4096 += t && t->bytes == 0 ? count : 8 * bytes;
-      } else if (v.hostArea == MOX_SYM_8192) {
-        place.area = MOX_SYM_8192;
-        place.offset = next8192;
-        next8192 += (bytes + 1) / 2;
-      } else if (e.m_kind == PROXY_OP_BOOL && count == 1) {
-        place.area = MOX_SYM_40000000;
-        place.offset = nextBit++;
-      } else {
-        place.area = MOX_SYM_80000000;
-        place.offset = nextWord;
-        nextWord += (bytes + 1) / 2;
-      }
-      document->symbolPlaces[static_cast<const char*>(e.GetNameWithLocalScope())] = place;
-    }
-    if (t) {
-      // The host's symbol of an elementary variable tells its bit size.
-      tolv::OperandSymbol* symbol =
-          tolv::OperandSymbol::Create(static_cast<const char*>(e.GetNameWithLocalScope()));
-      symbol->typeBits = t->bytes ? 8 * t->bytes : 1;
-      // An array is known as one, with its bounds.
-      symbol->isArray = v.dimensions != 0;
-      if (v.dimensions) {
-        symbol->end1 = v.first;
-        symbol->end2 = v.dimensions == 2 ? v.second : 1;
-      }
-      services->AddSymbol(symbol);
-      symbol->Release();
+
+  // Places the symbolic variable e (count elements, bytes in all) in the
+  // document.
+  void Place(tolv::Document* document, const VarLine& v, const HVariableEntry& e, DWORD count,
+             DWORD bytes) {
+    const logic_compiler::vesk::ILTextType* t = logic_compiler::vesk::FindILTextType(v.type);
+    // A symbolic variable: the host places BOOLs bit by bit, the rest
+    // word by word, and links them through the fix-up file.
+    tolv::Document::SymbolPlace place;
+    if (v.hostArea == MOX_SYM_4096) {
+      place.area = MOX_SYM_4096;
+      place.offset = next4096;
+      next4096 += t && t->bytes == 0 ? count : 8 * bytes;
+    } else if (v.hostArea == MOX_SYM_8192) {
+      place.area = MOX_SYM_8192;
+      place.offset = next8192;
+      next8192 += (bytes + 1) / 2;
+    } else if (e.m_kind == PROXY_OP_BOOL && count == 1) {
+      place.area = MOX_SYM_40000000;
+      place.offset = nextBit++;
     } else {
-      // A variable of a structure or function-block type: the host's
-      // symbol answers its type, whose declaration gives the instance.
-      const std::string scoped = static_cast<const char*>(e.GetNameWithLocalScope());
-      tolv::OperandSymbol* symbol = tolv::OperandSymbol::Create(scoped);
-      services->AddSymbol(symbol);
-      symbol->Release();
-      document->symbolTypes[scoped] = v.type;
+      place.area = MOX_SYM_80000000;
+      place.offset = nextWord;
+      nextWord += (bytes + 1) / 2;
     }
-    project.VarDec().AddVariableEntry(e);
+    document->symbolPlaces[static_cast<const char*>(e.GetNameWithLocalScope())] = place;
   }
+};
+
+// The host's symbol of variable e: an elementary one tells its bit size,
+// one of a structure or function-block type answers its type.
+void DeclareSymbol(tolv::HostServices* services, tolv::Document* document, const VarLine& v,
+                   const HVariableEntry& e) {
+  const logic_compiler::vesk::ILTextType* t = logic_compiler::vesk::FindILTextType(v.type);
+  if (t) {
+    // The host's symbol of an elementary variable tells its bit size.
+    tolv::OperandSymbol* symbol =
+        tolv::OperandSymbol::Create(static_cast<const char*>(e.GetNameWithLocalScope()));
+    symbol->typeBits = t->bytes ? 8 * t->bytes : 1;
+    // An array is known as one, with its bounds.
+    symbol->isArray = v.dimensions != 0;
+    if (v.dimensions) {
+      symbol->end1 = v.first;
+      symbol->end2 = v.dimensions == 2 ? v.second : 1;
+    }
+    services->AddSymbol(symbol);
+    symbol->Release();
+  } else {
+    // A variable of a structure or function-block type: the host's
+    // symbol answers its type, whose declaration gives the instance.
+    const std::string scoped = static_cast<const char*>(e.GetNameWithLocalScope());
+    tolv::OperandSymbol* symbol = tolv::OperandSymbol::Create(scoped);
+    services->AddSymbol(symbol);
+    symbol->Release();
+    document->symbolTypes[scoped] = v.type;
+  }
+}
+
+// The document's declaration of each type the description declares.
+void DeclareTypes(tolv::Document* document, const BlockDescription& desc) {
   for (const auto& [name, structure] : desc.il.structures) {
     document->structureSizes[name] = {0, structure.bytes};
     // The document's declaration of each type: a function-block type or
@@ -853,29 +933,50 @@ void Declare(data::Project& project, tolv::HostServices* services, tolv::Documen
     proxy->Release();
     if (!fb) document->knownTypes.insert(name);
   }
-  DeclareParameters(document, desc);
-  for (const auto& [guid, id] : desc.transitions) document->transitionIds[guid] = id;
-  for (const auto& [parameter, l] : desc.locations)
-    document->parameterLocations[{desc.name, parameter}] = {l.segment, l.offset, l.mask};
-  for (const auto& [type, sizes] : desc.instanceSizes)
-    document->instanceSizes[type] = {sizes.first, sizes.second};
-  // Type names of the block's structured parameters, as the parameter
-  // decoding numbers them.
+}
+
+// Type names of the block's structured parameters, as the parameter
+// decoding numbers them.
+void NameParameterTypes(tolv::Document* document, const BlockDescription& desc) {
   auto& types = document->blockParameterTypes[desc.name];
   std::int16_t input = 0, output = 0;
   for (const ParamLine& p : desc.params)
-    if (p.inputType) input = static_cast<std::int16_t>(input + (p.inputType == 10 ? 2 : 1));
+    if (p.inputType)
+      input = static_cast<std::int16_t>(input + (p.inputType == HOST_PARAM_STRUCTURE ? 2 : 1));
   std::int16_t in = 0;
   for (const ParamLine& p : desc.params) {
     if (!p.inputType) continue;
     if (!p.typeName.empty()) types[{0, in}] = p.typeName;
-    in = static_cast<std::int16_t>(in + (p.inputType == 10 ? 2 : 1));
+    in = static_cast<std::int16_t>(in + (p.inputType == HOST_PARAM_STRUCTURE ? 2 : 1));
   }
   for (auto it = desc.params.rbegin(); it != desc.params.rend(); ++it) {
     if (!it->outputType) continue;
     if (!it->typeName.empty()) types[{1, static_cast<std::int16_t>(input + output)}] = it->typeName;
     ++output;
   }
+}
+
+void Declare(data::Project& project, tolv::HostServices* services, tolv::Document* document,
+             const BlockDescription& desc) {
+  SymbolicPlaces places;
+  for (const VarLine& v : desc.vars) {
+    DWORD count = 0, bytes = 0;
+    HVariableEntry e = VariableEntry(v, desc, count, bytes);
+    if (v.area == MOX_NONE) {
+      e.m_symbolicId = static_cast<DWORD>(project.VarDec().GetVariableCount()) + 1;
+      places.Place(document, v, e, count, bytes);
+    }
+    DeclareSymbol(services, document, v, e);
+    project.VarDec().AddVariableEntry(e);
+  }
+  DeclareTypes(document, desc);
+  DeclareParameters(document, desc);
+  for (const auto& [guid, id] : desc.transitions) document->transitionIds[guid] = id;
+  for (const auto& [parameter, l] : desc.locations)
+    document->parameterLocations[{desc.name, parameter}] = {l.segment, l.offset, l.mask};
+  for (const auto& [type, sizes] : desc.instanceSizes)
+    document->instanceSizes[type] = {sizes.first, sizes.second};
+  NameParameterTypes(document, desc);
 }
 
 void Fill(EBlockDoc* block, const BlockDescription& desc) {
@@ -886,14 +987,14 @@ void Fill(EBlockDoc* block, const BlockDescription& desc) {
   if (desc.params.empty()) return;
   EBlockParmArray* array = header->CreateParms()->GetParmArray();
   for (const auto& p : desc.params) {
-    auto* parm = new EBlockParmType(p.input.c_str(), p.output.c_str());
+    auto parm = std::make_unique<EBlockParmType>(p.input.c_str(), p.output.c_str());
     parm->inputType = static_cast<BYTE>(p.inputType);
     parm->outputType = static_cast<BYTE>(p.outputType);
     parm->inputLength = parm->outputLength = static_cast<short>(p.length);
     parm->inputPassingKind = static_cast<BYTE>(p.kind);
     parm->typeName = p.typeName.c_str();
     parm->inputExtraTypeGUID = parm->outputExtraTypeGUID = p.typeName.c_str();
-    array->Add(parm);
+    array->Add(parm.release());  // the host's parameter array takes it raw and owns it
   }
 }
 
@@ -994,8 +1095,9 @@ EBlockDoc* AddProjectBlocks(data::Project& project, const BlockDescription& desc
     header.Schedule()->GetScheduleObj()->SetScheduled(scheduled ? 1 : 0);
     for (int i = 0; i < std::max(inputs, outputs); ++i) {
       const std::string n = std::to_string(i + 1);
-      header.CreateParms()->GetParmArray()->Add(
-          new EBlockParmType(i < inputs ? ("IN" + n).c_str() : "", i < outputs ? ("OUT" + n).c_str() : ""));
+      auto parm = std::make_unique<EBlockParmType>(i < inputs ? ("IN" + n).c_str() : "",
+                                                   i < outputs ? ("OUT" + n).c_str() : "");
+      header.CreateParms()->GetParmArray()->Add(parm.release());  // owned by the array
     }
     project.Folder().SetBlockHeaderFile(other.c_str(), header.WriteToBytes());
   }
@@ -1267,7 +1369,11 @@ int VeskCommandOnInputs(const std::string& command, const std::string& outDirGiv
     std::vector<std::string> files;
     for (const VeskCommandInput& input : inputs) files.push_back(input.path);
     BlockDescription desc;
-    if (!ParseDescription(inputs[0].bytes, files[0], desc, err)) return 2;
+    if (const logic_compiler::ReadResult read = ParseDescription(inputs[0].bytes, desc);
+        !read.Ok()) {
+      err += files[0] + ":" + std::to_string(read.line) + ": " + read.Text() + "\n";
+      return 2;
+    }
     if (!CheckBlockRoad(desc, ext, files, err)) return 2;
     const bool ladder = desc.type == VESK_BLOCK_LADDER;
     const std::string& image = ext ? inputs[1].bytes : std::string();

@@ -4,6 +4,7 @@
 // firmware features and size limit.
 #include <cstring>
 
+#include "base/ebin_ids.h"
 #include "base/ebin_language.h"
 #include "data/blockdoc.h"
 #include "lumo/gfile.h"
@@ -131,9 +132,11 @@ bool EVesk_Compiler::ProcessExternalCBlockImpl(unsigned long& crc) {
                  nullptr);
     return false;
   }
-  CString line = FormatModuleMessage(8537, "External C package size: %u bytes.", "i",
-                                     static_cast<int>(package.size()));
-  line += FormatPositional(7596, " in external block %1", {CString(name)});
+  CString line =
+      FormatModuleMessage(ebin_ids::kMessagePackageSize, "External C package size: %u bytes.", "i",
+                          static_cast<int>(package.size()));
+  line +=
+      FormatPositional(ebin_ids::kMessageInExternalBlock, " in external block %1", {CString(name)});
   WritePaneLine(line);
   return true;
 }

@@ -18,8 +18,11 @@ using namespace logic_compiler::vesk;
 namespace {
 
 // Parameter type of the host's model -> VESK_PARAM_TYPE; ORDER: by type.
-constexpr unsigned char kParamToVesk[] = {0, 0, 2, 2, 1, 5, 3, 4, 7, 6, 9, 8, 130};
-constexpr int kParamTypeCount = 13;
+constexpr unsigned char kParamToVesk[] = {
+    VESK_PARAM_BIT,  VESK_PARAM_BIT,   VESK_PARAM_WORD,  VESK_PARAM_WORD, VESK_PARAM_BYTE_BOOL,
+    VESK_PARAM_DINT, VESK_PARAM_DWORD, VESK_PARAM_INT,   VESK_PARAM_REAL, VESK_PARAM_UINT,
+    VESK_PARAM_FB,   VESK_PARAM_LREAL, VESK_PARAM_STRUCT};
+constexpr int kParamTypeCount = HOST_PARAM_TYPE_COUNT;
 static_assert(std::size(kParamToVesk) == kParamTypeCount);
 
 // EDataType -> parameter type; the first matching row wins.
@@ -28,10 +31,14 @@ struct OperandTypeRow {
   unsigned char parameterType;
 };
 constexpr OperandTypeRow kOperandTypes[] = {
-    {27, 0}, {2, 1},  {34, 2}, {3, 4},   {6, 5},   {7, 6},
-    {13, 7}, {28, 8}, {31, 9}, {36, 10}, {37, 11}, {39, 12},
+    {DT_NO_FLOW, HOST_PARAM_NONE}, {DT_BOOL, HOST_PARAM_BOOL},
+    {DT_WORD, HOST_PARAM_WORD},    {DT_BYTE, HOST_PARAM_BYTE},
+    {DT_DINT, HOST_PARAM_DINT},    {DT_DWORD, HOST_PARAM_DWORD},
+    {DT_INT, HOST_PARAM_INT},      {DT_REAL, HOST_PARAM_REAL},
+    {DT_UINT, HOST_PARAM_UINT},    {DT_STRUCTURE, HOST_PARAM_STRUCTURE},
+    {DT_LREAL, HOST_PARAM_LREAL},  {DT_ENUMERATION, HOST_PARAM_ENUMERATION},
 };
-constexpr unsigned char kUnlistedParameterType = 13;
+constexpr unsigned char kUnlistedParameterType = HOST_PARAM_TYPE_COUNT;
 
 // Passing modes.
 constexpr std::uint8_t kModeCBlockOnly = 3;  // the only mode an external C header keeps
@@ -95,29 +102,29 @@ unsigned char EVesk_Compiler::convertOperandTypeToVeskType(short dataType) {
 
 bool EVesk_Compiler::getParamTypeInBytes(int type, unsigned char& size) {
   switch (type) {
-    case 0:
+    case VESK_PARAM_BIT:
       size = 0;
       return true;
-    case 1:
+    case VESK_PARAM_BYTE_BOOL:
       size = 1;
       return true;
-    case 2:
-    case 4:
-    case 6:
-    case 130:
+    case VESK_PARAM_WORD:
+    case VESK_PARAM_INT:
+    case VESK_PARAM_UINT:
+    case VESK_PARAM_STRUCT:
       size = 2;
       return true;
-    case 3:
-    case 5:
-    case 7:
+    case VESK_PARAM_DWORD:
+    case VESK_PARAM_DINT:
+    case VESK_PARAM_REAL:
       size = 4;
       return true;
-    case 8:
+    case VESK_PARAM_LREAL:
       size = 8;
       return true;
-    case 9:
-    case 128:
-    case 129:
+    case VESK_PARAM_FB:
+    case VESK_PARAM_INSTANCE_FIRST:
+    case VESK_PARAM_INSTANCE_SECOND:
       size = 255;
       return true;
     default:
@@ -205,7 +212,7 @@ void EVesk_Compiler::addPITInputs(EBlockParmArray* array) {
     auto* typed = parm->IsKindOf(RUNTIME_CLASS(EBlockParmType)) ? static_cast<EBlockParmType*>(parm)
                                                                 : nullptr;
     unsigned char parameterType = typed ? typed->GetInputType() : 0;
-    if (parameterType == 0) continue;
+    if (parameterType == HOST_PARAM_NONE) continue;
     tagVeskPitEntry e{};
     if (!CopyField(e.name, parm->GetInputParm())) {
       RefuseName(*this, parm->GetInputParm());
@@ -218,21 +225,23 @@ void EVesk_Compiler::addPITInputs(EBlockParmArray* array) {
       unsigned kind = typed->GetInputPassingKind();
       e.passingMode = kind < std::size(kUdfbModes) ? kUdfbModes[kind] : 0;
     } else {
-      e.passingMode = parameterType == 1 ? 1 : typed->GetInputPassingKind() == 3 ? kModeByRef50 : 0;
+      e.passingMode = parameterType == HOST_PARAM_BOOL    ? 1
+                      : typed->GetInputPassingKind() == 3 ? kModeByRef50
+                                                          : 0;
     }
     e.type = convertParamTypeToVeskType(parameterType);
     e.position = i < kFirstPositionalInputs ? static_cast<std::uint8_t>(i + 1) : 0;
     e.index = static_cast<std::uint8_t>(i);
     e.direction = 0;
-    if (parameterType == 12) {
+    if (parameterType == HOST_PARAM_ENUMERATION) {
       if (!CopyField(e.typeName, typed->GetInputExtraTypeGUID())) {
         RefuseName(*this, typed->GetInputExtraTypeGUID());
         continue;
       }
       m_extendedHeader = true;
-    } else if (parameterType == 11) {
+    } else if (parameterType == HOST_PARAM_LREAL) {
       m_extendedHeader = true;
-    } else if (parameterType == 10) {
+    } else if (parameterType == HOST_PARAM_STRUCTURE) {
       m_extendedHeader = true;
       if (!CopyField(e.typeName, typed->GetTypeName())) {
         RefuseName(*this, typed->GetTypeName());
@@ -272,26 +281,26 @@ void EVesk_Compiler::addPITOutputs(EBlockParmArray* array) {
     auto* typed = parm->IsKindOf(RUNTIME_CLASS(EBlockParmType)) ? static_cast<EBlockParmType*>(parm)
                                                                 : nullptr;
     unsigned char parameterType = typed ? typed->GetOutputType() : 0;
-    if (parameterType == 0) continue;
+    if (parameterType == HOST_PARAM_NONE) continue;
     tagVeskPitEntry e{};
     if (!CopyField(e.name, parm->GetOutputParm())) {
       RefuseName(*this, parm->GetOutputParm());
       continue;
     }
     e.length = static_cast<std::uint32_t>(static_cast<std::int32_t>(typed->GetOutputLength()));
-    e.passingMode = m_isFunctionBlock ? 9 : parameterType == 1 ? 2 : 0;
+    e.passingMode = m_isFunctionBlock ? 9 : parameterType == HOST_PARAM_BOOL ? 2 : 0;
     e.type = convertParamTypeToVeskType(parameterType);
     e.position = i < kFirstPositionalInputs ? static_cast<std::uint8_t>(14 - i) : 0;
     e.index = static_cast<std::uint8_t>(i);
     e.inputFlagByte = 1;
     e.direction = 1;
-    if (parameterType == 12) {
+    if (parameterType == HOST_PARAM_ENUMERATION) {
       if (!CopyField(e.typeName, typed->GetOutputExtraTypeGUID())) {
         RefuseName(*this, typed->GetOutputExtraTypeGUID());
         continue;
       }
       m_extendedHeader = true;
-    } else if (parameterType == 11) {
+    } else if (parameterType == HOST_PARAM_LREAL) {
       m_extendedHeader = true;
     }
     m_outputs.push_back(e);
@@ -336,7 +345,7 @@ std::uint32_t EVesk_Compiler::emitParameterEntry(std::vector<BYTE>& b, const tag
   Put16(b, 1);
   Put16(b, nameLength);
   PutText(b, entry.name);
-  if (m_isParameterized && entry.type == 1) usesFeature7 = true;
+  if (m_isParameterized && entry.type == VESK_PARAM_BYTE_BOOL) usesFeature7 = true;
   return static_cast<std::uint32_t>(b.size());
 }
 

@@ -196,7 +196,7 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
         if (decodeILParameter(v, index, element, size, kind)) {
           unsigned char type = 0xFF;
           GetOperandTypeFromInstructionDetails(kind, index, type, nullptr);
-          isInstance = type == 9;
+          isInstance = type == VESK_PARAM_FB;
         }
       } else if (const HVariableEntry* entry = VariableEntryOf(v)) {
         isInstance = entry->m_varKind == 8;
@@ -240,7 +240,7 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
       // operand compiler knows no size) is refused, not written with an
       // unknown size.
       if (variable && variable->GetClassType() == IL_CLASS_OPERAND &&
-          variable->GetOperandType() != 0 && !variable->GetArrayBase() &&
+          variable->GetOperandType() != IL_TYPE_NONE && !variable->GetArrayBase() &&
           !variable->GetStructureMember() && !SornVarIndexIsPSBRef(variable->GetVarIndex())) {
         if (const HVariableEntry* entry = VariableEntryOf(variable->GetVarIndex())) {
           int dimensions = 0;
@@ -299,14 +299,15 @@ bool EVesk_Compiler::processILFunctionParameter(ELogic* argument, HOperandDetail
     if (const int slot = details ? ILSlotOfDataType(static_cast<int>(details->GetDataType())) : -1;
         slot >= 0 && !details->m_sizeReference)
       return processILSlotConstant(constant, slot);
-    return processILConstant(constant, constant->GetConstantType() == 1, details, instruction);
+    return processILConstant(constant, constant->GetConstantType() == IL_TYPE_BOOL, details,
+                             instruction);
   }
   auto* variable = DYNAMIC_DOWNCAST(EILOperand, argument);
   if (!variable || argument->GetClassType() != IL_CLASS_OPERAND) return reportILFailure();
   if (m_operandDepth >= kMaxOperandNesting)
     return reportILOperandError(variable, TOLV_12604_VIA_TOO_COMPLEX);
   OperandDepth depth(m_operandDepth);
-  if (variable->GetOperandType() == 0) return Write8(*this, 0x01) || reportILFailure();
+  if (variable->GetOperandType() == IL_TYPE_NONE) return Write8(*this, 0x01) || reportILFailure();
   if (variable->GetArrayBase() && variable->GetArrayIndex())
     return processILVariableIndexedArrayOperand(variable, true, details, instruction);
   if (variable->GetStructureMember())
@@ -379,7 +380,7 @@ bool EVesk_Compiler::processILFunctionInOutRef(EInstruction* call, ELogic* argum
     processILFunctionParameter(argument, nullptr, nullptr);
   }
   auto* output = DYNAMIC_DOWNCAST(EILOperand, call->GetNthILOutput(index));
-  if (!call->GetNthILOutput(index) || (output && output->GetOperandType() == 0)) {
+  if (!call->GetNthILOutput(index) || (output && output->GetOperandType() == IL_TYPE_NONE)) {
     if (!Write8(*this, 0x01)) return reportILFailure();
     if (usedTemporary) {
       m_ilTemps.Free(key);
@@ -467,7 +468,8 @@ bool WriteSizeConstants(EVesk_Compiler& c, long long value) {
 
 bool EVesk_Compiler::processILSizeOfOperand(EILOperand* operand) {
   // '_' names nothing to measure.
-  if (operand->GetOperandType() == 0) return reportILOperandError(operand, TOLV_MISSING_INPUT_OPERAND);
+  if (operand->GetOperandType() == IL_TYPE_NONE)
+    return reportILOperandError(operand, TOLV_MISSING_INPUT_OPERAND);
   SizedArgument a = SizeOfArgument(*this, operand);
   long long size = a.bits;
   if (size == 0 && !a.typeName.IsEmpty()) {

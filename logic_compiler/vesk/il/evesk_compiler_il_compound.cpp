@@ -10,12 +10,13 @@
 #include "sorn/hvariable_ref.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn_vesk.h"
+#include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
 #include "vesk/operands/eqor_compilerhelper.h"
 #include "vesk/operands/eqor_paramrefcompiler.h"
 #include "vesk/operands/eudfb_operandcompiler.h"
-#include "vesk/evesk_compiler.h"
-#include "vesk/evesk_compiler_internal.h"
 #include "vesk/operands/evesk_operandstaging.h"
+#include "vesk/types/evesk_slotvalue.h"
 
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;
@@ -55,7 +56,7 @@ class CompoundFrame {
                 std::uint8_t kind)
       : c_(c), operand_(operand), modifier_(SornVarIndexIsModifier(operand->GetVarIndex())) {
     if (details && details->m_sizeReference) {
-      BYTE prefix[5] = {static_cast<BYTE>(operand->GetOperandType() == 1 ? 0x11 : 0x12)};
+      BYTE prefix[5] = {static_cast<BYTE>(operand->GetOperandType() == IL_TYPE_BOOL ? 0x11 : 0x12)};
       PutLe(prefix, 1, static_cast<std::uint32_t>(size), 4);
       c.WriteByteBuffer(prefix, 5, false);
     }
@@ -90,7 +91,7 @@ class CompoundFrame {
 }  // namespace
 
 int EVesk_Compiler::ApplyByteSizeHack(int size, EILOperand* operand) {
-  if (!operand || operand->GetOperandType() != 2) return size;
+  if (!operand || operand->GetOperandType() != IL_TYPE_BYTE) return size;
   _OperandProxy proxy{};
   _OperandProxy* filled = &proxy;
   if (!GetOperandProxyForILOperand(operand, filled)) {
@@ -111,7 +112,7 @@ bool EVesk_Compiler::processILVariableIndexedArrayOperand(EILOperand* operand, b
   if (!base || !index || !general) return false;
   const int elementSize = ApplyByteSizeHack(operand->GetBaseElementSize(), operand);
   CompoundFrame frame(*this, operand, elementSize, details,
-                      base->GetOperandType() == 1 ? 0x84 : 0x83);
+                      base->GetOperandType() == IL_TYPE_BOOL ? 0x84 : 0x83);
 
   if (operand->GetIndexCheck()) {
     int indices = 1;
@@ -143,7 +144,7 @@ bool EVesk_Compiler::processILVariableIndexedArrayOperand(EILOperand* operand, b
 
   bool indexDone = false;
   const BYTE indexType = index->GetIndexType();
-  if (indexType == 0xFF) {
+  if (indexType == IL_INDEX_NONE) {
     reportILOperandError(operand, TOLV_12600_VIA_INVALID_INDEX_TYPE);
   } else {
     Write8(*this, indexType);
@@ -161,9 +162,9 @@ bool EVesk_Compiler::processILVariableIndexedArrayOperand(EILOperand* operand, b
       typeCode = constant->GetConstantType();
       // The index as its type reads it: an INT or DINT index may be negative.
       const std::uint64_t data = constant->GetData();
-      const long long value = indexType == 4   ? static_cast<std::int16_t>(data)
-                              : indexType == 5 ? static_cast<std::int32_t>(data)
-                                               : static_cast<long long>(data);
+      const long long value = indexType == IL_INDEX_INT    ? static_cast<std::int16_t>(data)
+                              : indexType == IL_INDEX_DINT ? static_cast<std::int32_t>(data)
+                                                           : static_cast<long long>(data);
       if (value < 0 || static_cast<std::uint64_t>(value) > highest) {
         CString text;
         text.Format("%lld", value);
@@ -200,7 +201,7 @@ bool EVesk_Compiler::processILVariableIndexedStructureOperand(EILOperand* operan
   if (SornVarIndexIsIndirectReference(member->GetVarIndex()))
     reportILOperandError(operand, TOLV_12605_VIA_WITH_INDIRECT);
   Write32(*this, operand->GetMemberOffset());
-  Write8(*this, operand->GetOperandType() == 1 ? operand->GetMemberBit() : 1);
+  Write8(*this, operand->GetOperandType() == IL_TYPE_BOOL ? operand->GetMemberBit() : 1);
 
   frame.Finish(size);
   return done;
@@ -246,8 +247,8 @@ bool EVesk_Compiler::processILParameter(EILOperand* operand, bool, std::uint16_t
   std::uint32_t count = 0;
   const bool built =
       proxy.bitIndex == 0
-          ? processOperandPSBParamNoModifier(buffer, count, isBool ? 0x08 : 0x09, kind, index,
-                                             element, elementSize, size, &compiler)
+          ? processOperandPSBParamNoModifier(buffer, count, isBool ? VESK_REF_BIT : VESK_REF_WORD,
+                                             kind, index, element, elementSize, size, &compiler)
           : processOperandPSBParamWithBitRef(buffer, count, &proxy, kind, index, element,
                                              elementSize, size, &compiler);
   if (!built) return reportILOperandError(operand, TOLV_INVALID_REFERENCE);
@@ -282,7 +283,7 @@ bool EVesk_Compiler::processExtendedILParameter(EILOperand* operand, bool, std::
   if (!getParamRefElemOffset(reference, false, offset, mask, segment, code))
     return reportILOperandError(operand, code);
   const bool modifier = SornVarIndexIsModifier(operand->GetVarIndex());
-  const std::uint8_t form = isBool || modifier ? 0x08 : 0x09;
+  const std::uint8_t form = isBool || modifier ? VESK_REF_BIT : VESK_REF_WORD;
   const int bit = modifier ? operand->GetModifier().bitNumber + 1 : 0;
 
   const _tagPARAM_STRUCT_REF_ENTRY& last = reference->m_list.back();

@@ -37,11 +37,16 @@ constexpr std::uint32_t kSymbolicAreas = 0xC0003000u;
 // The byte size of an operand of an IL type code.
 std::uint16_t ILOperandSize(unsigned long typeCode) {
   switch (typeCode) {
-    case 4: case 16: case 32: case 0x20000:
+    case IL_TYPE_WORD:
+    case IL_TYPE_INT:
+    case IL_TYPE_UINT:
+    case IL_TYPE_WORD_2:
       return 2;
-    case 8: case 64: case 128:
+    case IL_TYPE_DWORD:
+    case IL_TYPE_DINT:
+    case IL_TYPE_REAL:
       return 4;
-    case 256:
+    case IL_TYPE_LREAL:
       return 8;
     default:
       return 1;
@@ -89,7 +94,7 @@ bool EVesk_Compiler::processILOperand(ELogic* operand, unsigned long typeCode, b
         // of that type.
         if (const int slot = DataTypeOfILTypeCode(typeCode); slot >= 0)
           return processILSlotConstant(constant, slot);
-        return processILConstant(constant, typeCode == 1);
+        return processILConstant(constant, typeCode == IL_TYPE_BOOL);
       }
       return reportILFailure();
     case IL_CLASS_OPERAND: {
@@ -103,8 +108,9 @@ bool EVesk_Compiler::processILOperand(ELogic* operand, unsigned long typeCode, b
       const HVARINDEX v = variable->GetVarIndex();
       if (SornVarIndexIsPSBRef(v)) {
         if (SornVarIndexIsExtended(v))
-          return processExtendedILParameter(variable, general, size, typeCode == 1, nullptr);
-        return processILParameter(variable, general, size, typeCode == 1, nullptr);
+          return processExtendedILParameter(variable, general, size, typeCode == IL_TYPE_BOOL,
+                                            nullptr);
+        return processILParameter(variable, general, size, typeCode == IL_TYPE_BOOL, nullptr);
       }
       return processILVariable(variable, general, size, nullptr, nullptr);
     }
@@ -349,6 +355,123 @@ bool EVesk_Compiler::GetOperandProxyForILVariable(EILOperand* operand, _OperandP
 
 // ---- variables -----------------------------------------------------------------------
 
+namespace {
+
+// The data type a size reference takes from the variable it names: its
+// enumeration, WORD, BYTE (an array too) or structure.
+void RetypeSizeReference(HOperandDetails* details, const HVariableEntry& typed) {
+  switch (typed.m_dataTypeCode) {
+    case HDT_ENUMERATION:
+    case HDT_ENUMERATION_PAIR: {
+      details->SetDataType(DT_ENUMERATION);
+      CString subtype;
+      if (typed.m_typeArgument) subtype.Format("%d", typed.m_typeArgument);
+      details->SetEnumSubType(subtype.GetString());
+      details->m_structureTypeName.clear();
+      break;
+    }
+    case HDT_WORD:
+    case HDT_WORD_PAIR:
+      details->SetDataType(DT_WORD);
+      break;
+    case HDT_BYTE:
+    case HDT_BYTE_PAIR:
+    case HDT_ARRAY:
+    case HDT_ARRAY_PAIR:
+      details->SetDataType(DT_BYTE);
+      break;
+    case HDT_BY_NAME:
+      details->SetDataType(DT_STRUCTURE);
+      details->SetEnumSubType("");
+      details->m_structureTypeName = typed.m_typeName.GetString();
+      break;
+    default:
+      break;
+  }
+}
+
+// A symbolic array the host leaves unsized has its own size. What a size
+// reference tells is the whole operand's size: a located variable (whose
+// entry stays empty, so no instance proxy sizes it) is sized from its
+// declaration, and so is an array of structures, which the host sizes as
+// one element. Never the unresolved value, nor the discrete segment for a
+// located operand.
+void SizeFromDeclaration(EUDFBOperandCompiler& compiler, const HVariableEntry* declared,
+                         const HVariableEntry& entry, bool symbolic, const HOperandDetails* details,
+                         ITolvSymbolics* symbolics) {
+  const bool array = declared && IsArrayEntry(*declared);
+  std::uint32_t bytes = 0;
+  if (declared &&
+      ((details && details->m_sizeReference && (!symbolic || array)) ||
+       (symbolic && compiler.m_bitSize == 0xFFFFFFFFu &&
+        (entry.m_dataTypeCode == HDT_ARRAY || entry.m_dataTypeCode == HDT_ARRAY_PAIR))) &&
+      DeclaredBytes(*declared, symbolics, bytes)) {
+    compiler.m_byteSize = bytes;
+    compiler.m_nonDiscreteOnly = true;
+    compiler.m_bitSize = 8 * bytes;
+  }
+}
+
+// The offset and mask of an IL variable at proxy: offsets are 1-based, 0
+// (no place) taken as the first.
+void ILOffsetAndMask(_OperandProxy& proxy, bool bitArea, bool isBool, std::uint32_t& offset,
+                     std::uint8_t& mask) {
+  const std::uint32_t reference = static_cast<std::uint32_t>(proxy.value);
+  const std::uint32_t from = reference > 0 ? reference - 1 : 0;
+  const int b = proxy.bitIndex;
+  offset = reference;
+  mask = 0;
+  if (bitArea && isBool && b > 0) {
+    // One rule with the ladder's operands: the bit counts on from the
+    // variable's own bit, so an unaligned base carries into the next byte.
+    EQorCompilerHelper::BitReferenceToByteAndMask(from, b, offset, mask);
+  } else if (bitArea && isBool && b == 0) {
+    mask = static_cast<std::uint8_t>(1u << (from % 8));
+    offset = from / 8;
+  } else if (bitArea) {
+    offset = from / 8;
+  } else {
+    if (proxy.area != MOX_WIRE) offset = 2 * from;
+    if (isBool) {
+      unsigned long o = offset;
+      EQorCompilerHelper::AdjustOffsetAndMaskForBitReference(&proxy, &o, &mask);
+      offset = static_cast<std::uint32_t>(o);
+    }
+  }
+}
+
+}  // namespace
+
+void EVesk_Compiler::recordILHighestReference(const _OperandProxy& proxy, unsigned char seg,
+                                              bool isBool, bool bitArea, std::uint16_t size,
+                                              bool instance, ITolvFBInstanceProxy* instanceProxy) {
+  if (!m_helper || seg == 1 || seg == 7 || isDiagnosticMemory(seg)) return;
+  const int b = proxy.bitIndex;
+  long long hi = proxy.value;
+  if (proxy.indirect)
+    hi += proxy.area == MOX_W ? 1 : 0;
+  else if (isBool && b > 0 && !(proxy.area & kSymbolicAreas))
+    hi += bitArea ? b - 1 + size - 1 : (b - 1 > 15 ? 1 : 0) + size - 1;
+  else if (isBool)
+    hi += size - 1;
+  else if (bitArea)
+    hi += 8LL * size - 1;
+  else if (size > 1)
+    hi += size / 2 - 1;
+  auto record = [&](MoxMemoryRangeEnum area) {
+    if (hi >= 1 && hi <= 0xFFFFFFFFll && EBin_Compile_Helper::HighestReferenceSlot(area) >= 0)
+      m_helper->SetHighestReferenceUsed(area, static_cast<DWORD>(hi));
+  };
+  if (!instance) {
+    record(proxy.area);
+  } else if (instanceProxy) {
+    std::int32_t answer = 1;
+    if (SUCCEEDED(instanceProxy->QueryNonDiscrete(&answer)) && answer == 0) record(proxy.area);
+    answer = 1;
+    if (SUCCEEDED(instanceProxy->QueryDiscrete(&answer)) && answer == 0) record(MOX_SYM_40000000);
+  }
+}
+
 bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::uint16_t size,
                                        HOperandDetails* details, EInstruction* instruction) {
   if (!operand) return reportILFailure();
@@ -373,7 +496,7 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   const bool instance = entry.m_varKind == 8;
   const bool bitField = entry.m_dataTypeCode == HDT_BOOL && proxy.area == MOX_SYM_80000000;
   const int expected = static_cast<int>(operand->GetExpectedType());
-  const bool isBool = bitField || expected == 1 || expected == 2;
+  const bool isBool = bitField || expected == DT_BIT || expected == DT_BOOL;
   bool bitArea = isBitMemory(proxy.area);
   if (bitField) EQorCompilerHelper::SetProxyAsBitFieldElement(&proxy);
 
@@ -394,46 +517,18 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
     return reportILOperandError(operand, TOLV_MUST_BE_BYTE_ALIGNED);
 
   if (general) {
-    const std::uint8_t form = proxy.indirect ? (proxy.area == MOX_W ? 0x0F : 0x0B)
-                              : isBool       ? 0x08
-                                             : 0x09;
+    const std::uint8_t form = proxy.indirect
+                                  ? (proxy.area == MOX_W ? VESK_REF_INDIRECT_W : VESK_REF_INDIRECT)
+                              : isBool ? VESK_REF_BIT
+                                       : VESK_REF_WORD;
     Write8(*this, form);
   }
 
   const MoxInstrId id = instruction ? instruction->GetInstructionIndex() : -1;
   if (details && instruction && (details->m_sizeReference || IsSizedCopy(id)) &&
       !SameNoCase(details->GetIdentifier(), "length")) {
-    const HVariableEntry* typed = symbolic ? &entry : VariableEntryOf(v);
-    if (typed) {
-      switch (typed->m_dataTypeCode) {
-        case HDT_ENUMERATION:
-        case HDT_ENUMERATION_PAIR: {
-          details->SetDataType(DT_ENUMERATION);
-          CString subtype;
-          if (typed->m_typeArgument) subtype.Format("%d", typed->m_typeArgument);
-          details->SetEnumSubType(subtype.GetString());
-          details->m_structureTypeName.clear();
-          break;
-        }
-        case HDT_WORD:
-        case HDT_WORD_PAIR:
-          details->SetDataType(DT_WORD);
-          break;
-        case HDT_BYTE:
-        case HDT_BYTE_PAIR:
-        case HDT_ARRAY:
-        case HDT_ARRAY_PAIR:
-          details->SetDataType(DT_BYTE);
-          break;
-        case HDT_BY_NAME:
-          details->SetDataType(DT_STRUCTURE);
-          details->SetEnumSubType("");
-          details->m_structureTypeName = typed->m_typeName.GetString();
-          break;
-        default:
-          break;
-      }
-    }
+    if (const HVariableEntry* typed = symbolic ? &entry : VariableEntryOf(v))
+      RetypeSizeReference(details, *typed);
   }
 
   FBProxyFromHVariableEntry holder(entry, m_document);
@@ -446,24 +541,8 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
     compiler = std::make_unique<EUDFBOperandCompiler>(instanceProxy.Get(), m_document, details);
     if (instruction) processMoveFlatOperand(details, id, size, compiler.get());
   }
-  // A symbolic array the host leaves unsized has its own size. What a size
-  // reference tells is the whole operand's size: a located variable (whose
-  // entry stays empty above, so no instance proxy sizes it) is sized from
-  // its declaration, and so is an array of structures, which the host
-  // sizes as one element. Never the unresolved value, nor the discrete
-  // segment for a located operand.
-  const HVariableEntry* declared = symbolic ? &entry : VariableEntryOf(v);
-  const bool array = declared && IsArrayEntry(*declared);
-  std::uint32_t bytes = 0;
-  if (declared &&
-      ((details && details->m_sizeReference && (!symbolic || array)) ||
-       (symbolic && compiler->m_bitSize == 0xFFFFFFFFu &&
-        (entry.m_dataTypeCode == HDT_ARRAY || entry.m_dataTypeCode == HDT_ARRAY_PAIR))) &&
-      DeclaredBytes(*declared, m_symbolics, bytes)) {
-    compiler->m_byteSize = bytes;
-    compiler->m_nonDiscreteOnly = true;
-    compiler->m_bitSize = 8 * bytes;
-  }
+  SizeFromDeclaration(*compiler, symbolic ? &entry : VariableEntryOf(v), entry, symbolic, details,
+                      m_symbolics);
   CompileGeneralEUDFBOperand visitor(this);
   if (!instance && (!details || !details->m_sizeReference)) {
     Write8(*this, seg);
@@ -472,30 +551,10 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
     compiler->CompileOperand(visitor);
   }
 
-  // Offset and mask. Offsets are 1-based; 0 (no place) is taken as the
-  // first.
-  const std::uint32_t reference = static_cast<std::uint32_t>(proxy.value);
-  const std::uint32_t from = reference > 0 ? reference - 1 : 0;
-  const int b = proxy.bitIndex;
-  std::uint32_t offset = reference;
+  // Offset and mask.
+  std::uint32_t offset = 0;
   std::uint8_t mask = 0;
-  if (bitArea && isBool && b > 0) {
-    // One rule with the ladder's operands: the bit counts on from the
-    // variable's own bit, so an unaligned base carries into the next byte.
-    EQorCompilerHelper::BitReferenceToByteAndMask(from, b, offset, mask);
-  } else if (bitArea && isBool && b == 0) {
-    mask = static_cast<std::uint8_t>(1u << (from % 8));
-    offset = from / 8;
-  } else if (bitArea) {
-    offset = from / 8;
-  } else {
-    if (proxy.area != MOX_WIRE) offset = 2 * from;
-    if (isBool) {
-      unsigned long o = offset;
-      EQorCompilerHelper::AdjustOffsetAndMaskForBitReference(&proxy, &o, &mask);
-      offset = static_cast<std::uint32_t>(o);
-    }
-  }
+  ILOffsetAndMask(proxy, bitArea, isBool, offset, mask);
   if (proxy.area & kSymbolicAreas) {
     offset = AddEntryToFixupTable(&entry, &proxy, m_byteCount + m_stagingUsed + 1, isBool, false,
                                   compiler.get());
@@ -512,31 +571,6 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   }
 
   // The highest reference used.
-  if (m_helper && seg != 1 && seg != 7 && !isDiagnosticMemory(seg)) {
-    long long hi = proxy.value;
-    if (proxy.indirect)
-      hi += proxy.area == MOX_W ? 1 : 0;
-    else if (isBool && b > 0 && !(proxy.area & kSymbolicAreas))
-      hi += bitArea ? b - 1 + size - 1 : (b - 1 > 15 ? 1 : 0) + size - 1;
-    else if (isBool)
-      hi += size - 1;
-    else if (bitArea)
-      hi += 8LL * size - 1;
-    else if (size > 1)
-      hi += size / 2 - 1;
-    auto record = [&](MoxMemoryRangeEnum area) {
-      if (hi >= 1 && hi <= 0xFFFFFFFFll && EBin_Compile_Helper::HighestReferenceSlot(area) >= 0)
-        m_helper->SetHighestReferenceUsed(area, static_cast<DWORD>(hi));
-    };
-    if (!instance) {
-      record(proxy.area);
-    } else if (instanceProxy) {
-      std::int32_t answer = 1;
-      if (SUCCEEDED(instanceProxy->QueryNonDiscrete(&answer)) && answer == 0) record(proxy.area);
-      answer = 1;
-      if (SUCCEEDED(instanceProxy->QueryDiscrete(&answer)) && answer == 0)
-        record(MOX_SYM_40000000);
-    }
-  }
+  recordILHighestReference(proxy, seg, isBool, bitArea, size, instance, instanceProxy.Get());
   return true;
 }

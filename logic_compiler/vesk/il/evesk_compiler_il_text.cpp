@@ -73,14 +73,18 @@ constexpr int kMaxArguments = 64;                // a call's inputs, and its out
 
 // ORDER TYPE: the elementary types of the text form (our type codes).
 constexpr ILTextType kTypes[] = {
-    {"BOOL", 1, DT_BIT, 0, 0xFF},      {"BYTE", 2, DT_BYTE, 1, 0xFF},
-    {"WORD", 4, DT_WORD, 2, 0xFF},     {"INT", 16, DT_INT, 2, 4},
-    {"UINT", 32, DT_UINT, 2, 6},       {"DINT", 64, DT_DINT, 4, 5},
-    {"DWORD", 8, DT_DWORD, 4, 0xFF},   {"REAL", 128, DT_REAL, 4, 0xFF},
-    {"LREAL", 256, DT_LREAL, 8, 0xFF},
+    {"BOOL", IL_TYPE_BOOL, DT_BIT, 0, IL_INDEX_NONE},
+    {"BYTE", IL_TYPE_BYTE, DT_BYTE, 1, IL_INDEX_NONE},
+    {"WORD", IL_TYPE_WORD, DT_WORD, 2, IL_INDEX_NONE},
+    {"INT", IL_TYPE_INT, DT_INT, 2, IL_INDEX_INT},
+    {"UINT", IL_TYPE_UINT, DT_UINT, 2, IL_INDEX_UINT},
+    {"DINT", IL_TYPE_DINT, DT_DINT, 4, IL_INDEX_DINT},
+    {"DWORD", IL_TYPE_DWORD, DT_DWORD, 4, IL_INDEX_NONE},
+    {"REAL", IL_TYPE_REAL, DT_REAL, 4, IL_INDEX_NONE},
+    {"LREAL", IL_TYPE_LREAL, DT_LREAL, 8, IL_INDEX_NONE},
 };
 // The operand type code of a whole structure (its data type is DT_STRUCTURE).
-constexpr unsigned long kStructureTypeCode = 0x10000;
+constexpr unsigned long kStructureTypeCode = IL_TYPE_STRUCTURE;
 
 bool Number(const std::string& word, long long low, long long high, long long& out) {
   if (word.empty()) return false;
@@ -175,7 +179,7 @@ class ILTextReader {
     return columns_.back() + static_cast<int>(w.back().size());
   }
   bool Operand(const std::vector<std::string>& w, std::size_t at, unsigned long type,
-               ELogic*& operand);
+               std::unique_ptr<ELogic>& operand);
   // One condition of a CASE on a selector of type code selector, after
   // the conditions before it.
   struct CaseCondition {
@@ -186,22 +190,28 @@ class ILTextReader {
   bool Condition(const std::string& word, unsigned long selector,
                  std::vector<CaseCondition>& conditions);
   bool Call(const std::vector<std::string>& w);
+  bool CaseItem(const std::vector<std::string>& w);
   // One argument of a call; null for '-'.
-  bool Argument(const std::string& word, ELogic*& argument);
+  bool Argument(const std::string& word, std::unique_ptr<ELogic>& argument);
   // A literal; context is the operator's type code (0 in a call).
-  bool Literal(const std::string& word, ELogic*& constant, unsigned long context = 0);
+  bool Literal(const std::string& word, std::unique_ptr<ELogic>& constant,
+               unsigned long context = 0);
   // Whether the constant word made fits a slot of data type slot (-1: a
   // slot of no elementary type takes any); where names the slot. A
   // constant that does not is refused (13014) and freed.
-  bool FitsSlot(ELogic*& constant, int slot, const std::string& word, const std::string& where);
+  bool FitsSlot(std::unique_ptr<ELogic>& constant, int slot, const std::string& word,
+                const std::string& where);
   // Expression parsing over word_ from at_.
   bool Expression(const std::string& word, Typed& out);
   bool Path(Typed& out, int depth);
+  // The steps of a path: one bracket of indices, one member.
+  bool Indices(Typed& out, int depth);
+  bool Member(Typed& out);
   bool Named(const std::string& name, Typed& out);
   // The member chain of the parameter out names, from the '.' at at.
   bool ParameterChain(Typed& out, std::size_t at);
   bool Index(Typed& base, int depth);
-  EILOperand* NewOperand(HVARINDEX v, unsigned long typeCode, int dataType);
+  std::unique_ptr<EILOperand> NewOperand(HVARINDEX v, unsigned long typeCode, int dataType);
   void Place(const ETarvikObject* item) {
     if (places_) places_->emplace_back(item, ILTextPlace{line_, itemColumn_});
   }
@@ -231,8 +241,9 @@ class ILTextReader {
   std::map<const EILOperand*, std::pair<std::string, std::string>>* members_ = nullptr;
 };
 
-EILOperand* ILTextReader::NewOperand(HVARINDEX v, unsigned long typeCode, int dataType) {
-  auto* op = new EILOperand(v, typeCode);
+std::unique_ptr<EILOperand> ILTextReader::NewOperand(HVARINDEX v, unsigned long typeCode,
+                                                     int dataType) {
+  auto op = std::make_unique<EILOperand>(v, typeCode);
   op->SetExpectedType(static_cast<EDataType>(dataType));
   op->SetSourcePosition(line_);
   op->SetExpectedLength(1);
@@ -263,8 +274,7 @@ bool ILTextReader::Named(const std::string& name, Typed& out) {
       const ILTextType* t = FindILTextType(var.type);
       HVARINDEX vi = 0;
       SornVarIndexInit(vi, var.index, 0);
-      out.op.reset(
-          NewOperand(vi, t ? t->typeCode : kStructureTypeCode, t ? t->dataType : DT_STRUCTURE));
+      out.op = NewOperand(vi, t ? t->typeCode : kStructureTypeCode, t ? t->dataType : DT_STRUCTURE);
       out.type = var.type;
       out.dimensions = var.dimensions;
       out.first = var.first;
@@ -286,8 +296,7 @@ bool ILTextReader::Named(const std::string& name, Typed& out) {
       const ILTextParameter& parm = p->second;
       const ILTextType* t = FindILTextType(parm.type);
       const HVARINDEX vi = ParameterReference(*d, parm, 1);
-      out.op.reset(NewOperand(vi, t ? t->typeCode : kStructureTypeCode,
-                              t ? t->dataType : DT_STRUCTURE));
+      out.op = NewOperand(vi, t ? t->typeCode : kStructureTypeCode, t ? t->dataType : DT_STRUCTURE);
       out.type = parm.type;
       const int bytes = t ? (t->bytes ? t->bytes : 1) : 0;
       out.op->SetElementSizes(bytes, bytes);
@@ -326,8 +335,7 @@ bool ILTextReader::ParameterChain(Typed& out, std::size_t at) {
   // The parameter's own reference, marked as the head of an extended one.
   const ILTextType* t = FindILTextType(type);
   const HVARINDEX vi = out.op->GetVarIndex() | kVarIndexExtended;
-  out.op.reset(
-      NewOperand(vi, t ? t->typeCode : kStructureTypeCode, t ? t->dataType : DT_STRUCTURE));
+  out.op = NewOperand(vi, t ? t->typeCode : kStructureTypeCode, t ? t->dataType : DT_STRUCTURE);
   out.op->SetText(word_.substr(at_, stop - at_).c_str());
   int bytes = t ? (t->bytes ? t->bytes : 1) : 0;
   if (auto s = declarations_->structures.find(type); !t && s != declarations_->structures.end())
@@ -344,7 +352,7 @@ bool ILTextReader::ParameterChain(Typed& out, std::size_t at) {
 
 bool ILTextReader::Index(Typed& base, int depth) {
   // INDEX -> NUMBER | NAME
-  ELogic* index = nullptr;
+  std::unique_ptr<ELogic> index;
   if (at_ < word_.size() && (std::isdigit(static_cast<unsigned char>(word_[at_])) || word_[at_] == '-')) {
     std::size_t end = at_;
     while (end < word_.size() && word_[end] != ',' && word_[end] != ']') ++end;
@@ -353,27 +361,29 @@ bool ILTextReader::Index(Typed& base, int depth) {
       return FailAt(TOLV_CONSTANT_WRONG_TYPE, "bad index '" + word_.substr(at_, end - at_) + "'");
     at_ = end;
     const bool small = value >= INT16_MIN && value <= INT16_MAX;
-    auto* constant = new EConstant(static_cast<std::uint64_t>(value) & (small ? 0xFFFF : 0xFFFFFFFF),
-                                   small ? 2 : 4);
-    constant->SetConstantType(small ? 16 : 64);
-    constant->SetIndexType(small ? 4 : 5);
-    index = constant;
+    auto constant = std::make_unique<EConstant>(
+        static_cast<std::uint64_t>(value) & (small ? 0xFFFF : 0xFFFFFFFF), small ? 2 : 4);
+    constant->SetConstantType(small ? IL_TYPE_INT : IL_TYPE_DINT);
+    constant->SetIndexType(small ? IL_INDEX_INT : IL_INDEX_DINT);
+    index = std::move(constant);
   } else {
     Typed named;
     if (!Path(named, depth + 1)) return false;
-    if (named.dimensions > 0) named.op->SetIndexType(0xFF);
+    if (named.dimensions > 0) named.op->SetIndexType(IL_INDEX_NONE);
     const ILTextType* t = FindILTextType(named.type);
-    named.op->SetIndexType(t && named.dimensions == 0 ? t->indexType : 0xFF);
-    index = named.op.release();
+    named.op->SetIndexType(t && named.dimensions == 0 ? t->indexType : BYTE{IL_INDEX_NONE});
+    index = std::move(named.op);
   }
   // The element: a row of a two-dimensional array, or one element.
   const ILTextType* t = FindILTextType(base.type);
   const int elementBytes = base.op->GetElementSize();
   const bool row = base.dimensions == 2;
-  auto* element = NewOperand(base.op->GetVarIndex() & ~static_cast<HVARINDEX>(kVarIndexIndirect),
-                             t ? t->typeCode : kStructureTypeCode, t ? t->dataType : DT_STRUCTURE);
+  std::unique_ptr<EILOperand> element =
+      NewOperand(base.op->GetVarIndex() & ~static_cast<HVARINDEX>(kVarIndexIndirect),
+                 t ? t->typeCode : kStructureTypeCode, t ? t->dataType : DT_STRUCTURE);
   element->SetText(word_.c_str());
-  element->SetArray(base.op.release(), index);
+  // The IL data model's operand takes both as raw pointers and owns them.
+  element->SetArray(base.op.release(), index.release());
   element->SetIndexCheck(true);
   if (row) {
     const int one = t ? (t->bytes ? t->bytes : 1) : elementBytes / (base.second ? base.second : 1);
@@ -386,7 +396,91 @@ bool ILTextReader::Index(Typed& base, int depth) {
     element->SetElementSizes(elementBytes, 0);
     base.dimensions = 0;
   }
-  base.op.reset(element);
+  base.op = std::move(element);
+  return true;
+}
+
+bool ILTextReader::Indices(Typed& out, int depth) {
+  // '[' INDEX {',' INDEX} ']', from the '['
+  ++at_;
+  for (;;) {
+    if (!Index(out, depth)) {
+      out.op.reset();
+      return false;
+    }
+    if (at_ < word_.size() && word_[at_] == ',') {
+      ++at_;
+      continue;
+    }
+    break;
+  }
+  if (at_ >= word_.size() || word_[at_] != ']') {
+    out.op.reset();
+    return FailAt(TOLV_INVALID_REFERENCE, "expected ']' in '" + word_ + "'");
+  }
+  ++at_;
+  return true;
+}
+
+bool ILTextReader::Member(Typed& out) {
+  // '.' MEMBER ['[' DIGITS ']'], from the '.'
+  ++at_;
+  std::size_t stop = at_;
+  while (stop < word_.size() && IsNameChar(word_[stop])) ++stop;
+  const std::string member = word_.substr(at_, stop - at_);
+  const ILTextStructure* structure = nullptr;
+  if (declarations_) {
+    auto s = declarations_->structures.find(out.type);
+    if (s != declarations_->structures.end()) structure = &s->second;
+  }
+  auto m = structure ? structure->members.find(member) : decltype(structure->members.end()){};
+  if (!structure || out.dimensions > 0 || m == structure->members.end()) {
+    out.op.reset();
+    return FailAt(TOLV_INVALID_REFERENCE,
+                  "'" + member + "' is no member of " + (structure ? out.type : "a structure"));
+  }
+  at_ = stop;
+  const ILTextType* t = FindILTextType(m->second.type);
+  int bytes = t && t->bytes ? t->bytes : 1;
+  if (!t)
+    if (auto inner = declarations_->structures.find(m->second.type);
+        inner != declarations_->structures.end())
+      bytes = static_cast<int>(inner->second.bytes);
+  // An element of an array member, by a constant subscript: the member
+  // that lies there.
+  std::uint32_t offset = m->second.offset;
+  BYTE bit = m->second.bit;
+  if (m->second.count > 1) {
+    const std::size_t close = word_.find(']', at_);
+    long long subscript = 0;
+    if (at_ >= word_.size() || word_[at_] != '[' || close == std::string::npos ||
+        !Number(word_.substr(at_ + 1, close - at_ - 1), 0, m->second.count - 1, subscript)) {
+      out.op.reset();
+      return FailAt(TOLV_INVALID_REFERENCE, "'" + member +
+                                                "' is an array member: name one "
+                                                "element by a constant subscript below " +
+                                                std::to_string(m->second.count) + " in '" + word_ +
+                                                "'");
+    }
+    at_ = close + 1;
+    if (t && t->bytes == 0) {
+      offset += static_cast<std::uint32_t>((bit + subscript) / 8);
+      bit = static_cast<BYTE>((bit + subscript) % 8);
+    } else {
+      offset += static_cast<std::uint32_t>(subscript * bytes);
+    }
+  }
+  std::unique_ptr<EILOperand> access = NewOperand(
+      out.op->GetVarIndex(), t ? t->typeCode : kStructureTypeCode, t ? t->dataType : DT_STRUCTURE);
+  if (members_)
+    (*members_)[access.get()] = {out.type,
+                                 word_.substr(stop - member.size(), at_ - (stop - member.size()))};
+  access->SetText(word_.c_str());
+  access->SetStructureMember(out.op.release());  // the IL data model's operand owns it
+  access->SetMemberPlace(offset, bit);
+  access->SetElementSizes(bytes, bytes);
+  out.op = std::move(access);
+  out.type = m->second.type;
   return true;
 }
 
@@ -417,81 +511,12 @@ bool ILTextReader::Path(Typed& out, int depth) {
                     "too many indices and members (limit is " + std::to_string(kMaxNesting) + ")");
     }
     if (word_[at_] == '[') {
-      ++at_;
-      for (;;) {
-        if (!Index(out, depth)) {
-          out.op.reset();
-          return false;
-        }
-        if (at_ < word_.size() && word_[at_] == ',') {
-          ++at_;
-          continue;
-        }
-        break;
-      }
-      if (at_ >= word_.size() || word_[at_] != ']') {
-        out.op.reset();
-        return FailAt(TOLV_INVALID_REFERENCE, "expected ']' in '" + word_ + "'");
-      }
-      ++at_;
+      if (!Indices(out, depth)) return false;
       continue;
     }
     if (at_ + 1 < word_.size() && std::isdigit(static_cast<unsigned char>(word_[at_ + 1])))
       break;  // a bit of the word: the caller's
-    ++at_;
-    std::size_t stop = at_;
-    while (stop < word_.size() && IsNameChar(word_[stop])) ++stop;
-    const std::string member = word_.substr(at_, stop - at_);
-    const ILTextStructure* structure = nullptr;
-    if (declarations_) {
-      auto s = declarations_->structures.find(out.type);
-      if (s != declarations_->structures.end()) structure = &s->second;
-    }
-    auto m = structure ? structure->members.find(member) : decltype(structure->members.end()){};
-    if (!structure || out.dimensions > 0 || m == structure->members.end()) {
-      out.op.reset();
-      return FailAt(TOLV_INVALID_REFERENCE,
-                    "'" + member + "' is no member of " + (structure ? out.type : "a structure"));
-    }
-    at_ = stop;
-    const ILTextType* t = FindILTextType(m->second.type);
-    int bytes = t && t->bytes ? t->bytes : 1;
-    if (!t)
-      if (auto inner = declarations_->structures.find(m->second.type);
-          inner != declarations_->structures.end())
-        bytes = static_cast<int>(inner->second.bytes);
-    // An element of an array member, by a constant subscript: the member
-    // that lies there.
-    std::uint32_t offset = m->second.offset;
-    BYTE bit = m->second.bit;
-    if (m->second.count > 1) {
-      const std::size_t close = word_.find(']', at_);
-      long long subscript = 0;
-      if (at_ >= word_.size() || word_[at_] != '[' || close == std::string::npos ||
-          !Number(word_.substr(at_ + 1, close - at_ - 1), 0, m->second.count - 1, subscript)) {
-        out.op.reset();
-        return FailAt(TOLV_INVALID_REFERENCE, "'" + member + "' is an array member: name one "
-                      "element by a constant subscript below " + std::to_string(m->second.count) +
-                      " in '" + word_ + "'");
-      }
-      at_ = close + 1;
-      if (t && t->bytes == 0) {
-        offset += static_cast<std::uint32_t>((bit + subscript) / 8);
-        bit = static_cast<BYTE>((bit + subscript) % 8);
-      } else {
-        offset += static_cast<std::uint32_t>(subscript * bytes);
-      }
-    }
-    auto* access = NewOperand(out.op->GetVarIndex(), t ? t->typeCode : kStructureTypeCode,
-                              t ? t->dataType : DT_STRUCTURE);
-    if (members_)
-      (*members_)[access] = {out.type, word_.substr(stop - member.size(), at_ - (stop - member.size()))};
-    access->SetText(word_.c_str());
-    access->SetStructureMember(out.op.release());
-    access->SetMemberPlace(offset, bit);
-    access->SetElementSizes(bytes, bytes);
-    out.op.reset(access);
-    out.type = m->second.type;
+    if (!Member(out)) return false;
   }
   return true;
 }
@@ -532,9 +557,10 @@ bool ILTextReader::Expression(const std::string& word, Typed& out) {
   return true;
 }
 
-bool ILTextReader::Literal(const std::string& word, ELogic*& constant, unsigned long context) {
+bool ILTextReader::Literal(const std::string& word, std::unique_ptr<ELogic>& constant,
+                           unsigned long context) {
   // LITERAL -> TYPE '#' VALUE | ('T' | 'TIME') '#' DURATION | VALUE
-  constant = nullptr;
+  constant.reset();
   const std::size_t hash = word.find('#');
   const std::string prefix = hash == std::string::npos ? std::string() : Upper(word.substr(0, hash));
   const ILTextType* t = hash == std::string::npos ? nullptr : FindILTextType(prefix);
@@ -571,7 +597,7 @@ bool ILTextReader::Literal(const std::string& word, ELogic*& constant, unsigned 
   } else if (hash == std::string::npos && word.find('.') != std::string::npos) {
     // A real without a type: a REAL where the operator takes one, else an
     // LREAL.
-    t = FindILTextType(context == 128 ? "REAL" : "LREAL");
+    t = FindILTextType(context == IL_TYPE_REAL ? "REAL" : "LREAL");
     ok = ReadIecLiteral(word, IecLiteralClass::kReal, t->bytes, k, why);
   } else {
     // An integer without a type: an INT, or a DINT when it does not fit
@@ -589,20 +615,20 @@ bool ILTextReader::Literal(const std::string& word, ELogic*& constant, unsigned 
   const int size = t->bytes ? t->bytes : 1;
   std::uint64_t bits = k.Value();
   if (size < 8) bits &= (1ull << (8 * size)) - 1;
-  auto* c = new EConstant(bits, size,
-                          t->dataType == DT_REAL    ? 4
-                          : t->dataType == DT_LREAL ? 9
-                                                    : 0,
-                          t->dataType == DT_INT || t->dataType == DT_DINT);
+  auto c = std::make_unique<EConstant>(bits, size,
+                                       t->dataType == DT_REAL    ? 4
+                                       : t->dataType == DT_LREAL ? 9
+                                                                 : 0,
+                                       t->dataType == DT_INT || t->dataType == DT_DINT);
   c->SetConstantType(t->typeCode);
   c->SetIndexType(t->indexType);
-  constant = c;
+  constant = std::move(c);
   return true;
 }
 
-bool ILTextReader::FitsSlot(ELogic*& constant, int slot, const std::string& word,
+bool ILTextReader::FitsSlot(std::unique_ptr<ELogic>& constant, int slot, const std::string& word,
                             const std::string& where) {
-  auto* c = DYNAMIC_DOWNCAST(EConstant, constant);
+  auto* c = DYNAMIC_DOWNCAST(EConstant, constant.get());
   if (slot < 0 || !c) return true;
   const SlotValue value =
       SlotValueOfBits(c->GetData(), c->GetSize(), c->GetFormat(), c->IsSigned());
@@ -610,8 +636,7 @@ bool ILTextReader::FitsSlot(ELogic*& constant, int slot, const std::string& word
   int width = 0;
   const SlotFit fit = FitSlotValue(slot, value, bits, width);
   if (fit == SlotFit::kFits) return true;
-  delete constant;
-  constant = nullptr;
+  constant.reset();
   return FailAt(TOLV_CONSTANT_WRONG_TYPE,
                 "'" + word + "' " + (fit == SlotFit::kWrongType ? "is no " : "does not fit ") +
                     (fit == SlotFit::kWrongType ? SlotTypeName(slot) + " value for " : "") + where);
@@ -627,27 +652,27 @@ bool IsLiteralWord(const std::string& word) {
   return upper == "TRUE" || upper == "FALSE";
 }
 
-bool ILTextReader::Argument(const std::string& word, ELogic*& argument) {
-  argument = nullptr;
+bool ILTextReader::Argument(const std::string& word, std::unique_ptr<ELogic>& argument) {
+  argument.reset();
   if (word == "-") return true;
   if (word == "_") {
-    auto* none = NewOperand(0, 0, 0);
+    std::unique_ptr<EILOperand> none = NewOperand(0, 0, 0);
     none->SetText("_");
-    argument = none;
+    argument = std::move(none);
     return true;
   }
   if (IsLiteralWord(word)) return Literal(word, argument);
   Typed typed;
   if (!Expression(word, typed)) return false;
-  argument = typed.op.release();
+  argument = std::move(typed.op);
   return true;
 }
 
 // ---- items ---------------------------------------------------------------------------
 
 bool ILTextReader::Operand(const std::vector<std::string>& w, std::size_t at, unsigned long type,
-                           ELogic*& operand) {
-  operand = nullptr;
+                           std::unique_ptr<ELogic>& operand) {
+  operand.reset();
   if (at == w.size()) return true;
   const std::string& kind = w[at];
   const std::size_t args = w.size() - at - 1;
@@ -666,14 +691,14 @@ bool ILTextReader::Operand(const std::vector<std::string>& w, std::size_t at, un
       column_ = columns_[at + 1];
       const long long low = b == 8 ? INT64_MIN : -(1ll << (8 * b - 1));
       const long long high = b == 8 ? INT64_MAX : (1ll << (8 * b)) - 1;
-      if (type == 1 && a != 0 && a != 1)
+      if (type == IL_TYPE_BOOL && a != 0 && a != 1)
         return FailAt(TOLV_CONSTANT_WRONG_TYPE, "a BOOL constant is 0 or 1, not " + w[at + 1]);
       if (a < low || a > high)
         return FailAt(TOLV_CONSTANT_WRONG_TYPE, "the constant " + w[at + 1] + " does not fit " +
                                                     w[at + 2] + (b == 1 ? " byte" : " bytes"));
       // The constant holds the value written (signed when negative) and
       // must fit the operator's type.
-      operand = data::ILConstant(a, static_cast<int>(b), a < 0);
+      operand.reset(data::ILConstant(a, static_cast<int>(b), a < 0));
       const int slot = DataTypeOfILTypeCode(type);
       return FitsSlot(operand, slot, w[at + 1], "the " + SlotTypeName(slot) + " operator");
     }
@@ -687,14 +712,14 @@ bool ILTextReader::Operand(const std::vector<std::string>& w, std::size_t at, un
         if (!declared)
           return FailAt(TOLV_INVALID_REFERENCE, "var " + w[at + 1] + " names no declared variable");
       }
-      auto* typed = new EILOperand(static_cast<HVARINDEX>(a) << 8, type);
+      auto typed = std::make_unique<EILOperand>(static_cast<HVARINDEX>(a) << 8, type);
       // The operator's elementary type is the operand's (a BOOL's bit mask).
       for (const ILTextType& t : kTypes)
         if (t.typeCode == type) typed->SetExpectedType(static_cast<EDataType>(t.dataType));
       typed->SetTemporaryMemory(kind == "temp");
       typed->SetSourcePosition(line_);
       typed->SetText((kind + " " + w[at + 1]).c_str());
-      operand = typed;
+      operand = std::move(typed);
       return true;
     }
     if (kind == "label" && args == 1) {
@@ -705,7 +730,7 @@ bool ILTextReader::Operand(const std::vector<std::string>& w, std::size_t at, un
       column_ = columns_[at + 1];
       const int label = Label(w[at + 1]);
       if (label < 0) return false;
-      operand = data::ILLabelRef(label);
+      operand.reset(data::ILLabelRef(label));
       return true;
     }
     if (args > 0) column_ = columns_[at + 1];
@@ -725,9 +750,8 @@ bool ILTextReader::Operand(const std::vector<std::string>& w, std::size_t at, un
   Typed typed;
   if (!Expression(kind, typed)) return false;
   // The operator's type code is the operand's.
-  EILOperand* op = typed.op.release();
-  if (!op->GetArrayBase() && !op->GetStructureMember()) op->SetOperandType(type);
-  operand = op;
+  if (!typed.op->GetArrayBase() && !typed.op->GetStructureMember()) typed.op->SetOperandType(type);
+  operand = std::move(typed.op);
   return true;
 }
 
@@ -781,8 +805,8 @@ bool ILTextReader::Call(const std::vector<std::string>& w) {
   // Block names are compared ignoring case, as the project finds them.
   if (!numeric && declarations_ && Upper(blockName) == Upper(declarations_->blockName))
     return FailAt(TOLV_RECURSIVE_CALL, "the block " + blockName + " calls itself");
-  auto* call = new EILInstruction(numeric ? static_cast<MoxInstrId>(id) : kIdCall);
-  std::unique_ptr<EILInstruction> owned(call);
+  auto owned = std::make_unique<EILInstruction>(numeric ? static_cast<MoxInstrId>(id) : kIdCall);
+  EILInstruction* call = owned.get();
   int inputs = 0, outputs = 0;
   if (!numeric) {
     // Input 0 names the block by its place in the subroutine list.
@@ -791,10 +815,10 @@ bool ILTextReader::Call(const std::vector<std::string>& w) {
     for (int i = 0; i < subs->GetSize(); ++i)
       if (subs->GetAt(i) == blockName.c_str()) place = i;
     if (place < 0) place = subs->Add(CString(blockName.c_str()));
-    auto* name = new EILOperand(static_cast<HVARINDEX>(place) << 8, 13);
+    auto name = std::make_unique<EILOperand>(static_cast<HVARINDEX>(place) << 8, 13);
     name->SetText(blockName.c_str());
     name->SetSourcePosition(line_);
-    call->AddILInput(name);
+    call->AddILInput(name.release());  // the instruction takes its operands raw and owns them
   }
   bool output = false;
   for (std::size_t i = 2; i < w.size(); ++i) {
@@ -808,7 +832,7 @@ bool ILTextReader::Call(const std::vector<std::string>& w) {
       return FailAt(TOLV_CONSTANT_CANT_BE_OUTPUT, "the constant " + w[i] + " cannot take an output");
     if ((output ? outputs : inputs) >= kMaxArguments)
       return Fail("too many arguments (limit is " + std::to_string(kMaxArguments) + ")");
-    ELogic* argument = nullptr;
+    std::unique_ptr<ELogic> argument;
     if (!Argument(w[i], argument)) return false;
     // A constant input of an instruction is a value of the input's type.
     if (const HInstructionDefinition* d =
@@ -824,10 +848,10 @@ bool ILTextReader::Call(const std::vector<std::string>& w) {
       }
     }
     if (output) {
-      call->AddILOutput(argument);
+      call->AddILOutput(argument.release());
       ++outputs;
     } else {
-      call->AddILInput(argument);
+      call->AddILInput(argument.release());
       ++inputs;
     }
   }
@@ -853,6 +877,37 @@ bool ILTextReader::Call(const std::vector<std::string>& w) {
                       std::to_string(wantIn) + " and at most " + std::to_string(wantOut));
   Place(call);
   block_->ListContent()->GetDataList()->AddItem(owned.release());
+  return true;
+}
+
+bool ILTextReader::CaseItem(const std::vector<std::string>& w) {
+  // case TYPE DEFAULT [LOW[..HIGH]:LABEL ...]
+  long long type = 0;
+  if (w.size() < 3 || !Number(w[1], 0, 0xFFFFFFFFll, type)) {
+    column_ =
+        WrongWord(w, {[&](const std::string& x) { return Number(x, 0, 0xFFFFFFFFll, type); }}, 3);
+    return Fail("expected: case TYPE DEFAULT [LOW[..HIGH]:LABEL ...]");
+  }
+  column_ = columns_[1];
+  if (type != IL_TYPE_INT && type != IL_TYPE_UINT && type != IL_TYPE_DINT)
+    return FailAt(TOLV_IL_CASE_SELECTOR_TYPE,
+                  "a CASE selector has the type code 16, 32 or 64, not " + w[1]);
+  column_ = columns_[2];
+  const int fallback = Label(w[2]);
+  if (fallback < 0) return false;
+  std::vector<CaseCondition> conditions;
+  for (std::size_t i = 3; i < w.size(); ++i) {
+    column_ = columns_[i];
+    if (!Condition(w[i], static_cast<unsigned long>(type), conditions)) return false;
+  }
+  // The code takes the conditions in ascending order; the order they are
+  // written in changes nothing of what a CASE does, as none overlap.
+  std::stable_sort(conditions.begin(), conditions.end(),
+                   [](const CaseCondition& a, const CaseCondition& b) { return a.low < b.low; });
+  auto owned = std::make_unique<EILConditionList>(fallback);
+  EILConditionList* list = owned.get();
+  Place(il_.Case(static_cast<unsigned long>(type), owned.release()));  // the list owns it from here
+  for (const CaseCondition& c : conditions) list->AddCondition(c.low, c.high, c.label);
   return true;
 }
 
@@ -884,9 +939,10 @@ bool ILTextReader::Item(const std::vector<std::string>& w) {
       return Fail("expected: op ID TYPE [OPERAND]");
     }
     currentOp_ = id;
-    ELogic* operand = nullptr;
+    std::unique_ptr<ELogic> operand;
     if (!Operand(w, 3, static_cast<unsigned long>(type), operand)) return false;
-    Place(il_.Op(static_cast<int>(id), static_cast<unsigned long>(type), operand));
+    // The list's operator owns its operand from here.
+    Place(il_.Op(static_cast<int>(id), static_cast<unsigned long>(type), operand.release()));
     return true;
   }
   if (key == "jump") {
@@ -925,33 +981,7 @@ bool ILTextReader::Item(const std::vector<std::string>& w) {
     }
     return true;
   }
-  if (key == "case") {
-    if (w.size() < 3 || !Number(w[1], 0, 0xFFFFFFFFll, type)) {
-      column_ = WrongWord(w, {[&](const std::string& x) { return Number(x, 0, 0xFFFFFFFFll, type); }},
-                          3);
-      return Fail("expected: case TYPE DEFAULT [LOW[..HIGH]:LABEL ...]");
-    }
-    column_ = columns_[1];
-    if (type != 16 && type != 32 && type != 64)
-      return FailAt(TOLV_IL_CASE_SELECTOR_TYPE,
-                    "a CASE selector has the type code 16, 32 or 64, not " + w[1]);
-    column_ = columns_[2];
-    const int fallback = Label(w[2]);
-    if (fallback < 0) return false;
-    std::vector<CaseCondition> conditions;
-    for (std::size_t i = 3; i < w.size(); ++i) {
-      column_ = columns_[i];
-      if (!Condition(w[i], static_cast<unsigned long>(type), conditions)) return false;
-    }
-    // The code takes the conditions in ascending order; the order they are
-    // written in changes nothing of what a CASE does, as none overlap.
-    std::stable_sort(conditions.begin(), conditions.end(),
-                     [](const CaseCondition& a, const CaseCondition& b) { return a.low < b.low; });
-    auto* list = new EILConditionList(fallback);
-    Place(il_.Case(static_cast<unsigned long>(type), list));  // the list owns it from here
-    for (const CaseCondition& c : conditions) list->AddCondition(c.low, c.high, c.label);
-    return true;
-  }
+  if (key == "case") return CaseItem(w);
   if (key == "call") {
     if (w.size() < 2) return Fail("expected: call ID");
     return Call(w);
@@ -1132,7 +1162,7 @@ class LadderOperandMaker {
   HVariable* Make(EILOperand* op, bool inner, std::string& why) {
     WORD first = 0, second = 0;
     const int dimensions = op->GetArrayDimensions(first, second);
-    const bool isBool = op->GetOperandType() == 1;
+    const bool isBool = op->GetOperandType() == IL_TYPE_BOOL;
     if (auto* base = DYNAMIC_DOWNCAST(EILOperand, op->GetArrayBase()); base && op->GetArrayIndex()) {
       auto reference = std::make_unique<HVariableIndexArrayRef>();
       reference->m_base = Make(base, true, why);
@@ -1140,7 +1170,7 @@ class LadderOperandMaker {
       reference->m_declIndex = Extended(reference->m_base);
       // The base is compiled in bits when its elements are BOOLs.
       reference->m_discreteKnown = true;
-      reference->m_discrete = base->GetOperandType() == 1;
+      reference->m_discrete = base->GetOperandType() == IL_TYPE_BOOL;
       reference->m_dimensionCheck = op->GetIndexCheck();
       reference->m_width = Width(op, inner);
       return Keep(std::move(reference), op, inner, dimensions, first, second, isBool);
@@ -1204,7 +1234,7 @@ class LadderOperandMaker {
   // The size the IL's compile writes for a BYTE element of word memory (a
   // word each, unless the element lies in a structure).
   int WordSize(EILOperand* op, int size) const {
-    if (op->GetOperandType() != 2) return size;
+    if (op->GetOperandType() != IL_TYPE_BYTE) return size;
     EILOperand* root = op;
     for (int depth = 0; root && depth <= EVesk_Compiler::kMaxOperandNesting; ++depth) {
       if (root->GetStructureMember()) return size;

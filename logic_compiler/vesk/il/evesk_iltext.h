@@ -27,10 +27,10 @@ namespace logic_compiler::vesk {
 // An elementary type of the text form.
 struct ILTextType {
   const char* name;
-  unsigned long typeCode;  // IL operand type code
+  unsigned long typeCode;  // IL operand type code (ILTypeCode)
   int dataType;            // EDataType of the operand
   int bytes;               // 0: one bit
-  BYTE indexType;          // 4 INT, 5 DINT, 6 UINT; 0xFF: no index type
+  BYTE indexType;          // ILIndexType
 };
 // The elementary type of a name (any letter case); null when none.
 const ILTextType* FindILTextType(const std::string& name);

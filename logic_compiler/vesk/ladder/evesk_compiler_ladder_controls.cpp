@@ -26,7 +26,7 @@ constexpr std::size_t kMaxOpenForLoops = 5;
 constexpr int kMaxExitFor = 20;
 
 std::string ControlText(ELadderElement* element) {
-  auto* control = dynamic_cast<ELadderElementControl*>(element);
+  auto* control = DYNAMIC_DOWNCAST(ELadderElementControl, element);
   return control ? std::string(control->GetText().GetString()) : std::string();
 }
 

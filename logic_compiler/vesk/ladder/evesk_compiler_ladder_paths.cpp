@@ -100,7 +100,7 @@ void EVesk_Compiler::getNextPath(int& row, int& column, int& direction) {
       }
     } else if (n == 1 && direction == 4 && !m_pathStack.empty()) {
       for (int r = row + 1; direction == 4 && r < m_matrixWalker->m_nRows; ++r) {
-        auto* below = dynamic_cast<ELadderFunctionSegment*>(CellAt(r, column));
+        auto* below = DYNAMIC_DOWNCAST(ELadderFunctionSegment, CellAt(r, column));
         if (!below || below->IsLeftConnected()) break;
         const HOperandDetails* details = below->GetInputOperandDetails();
         if (details && details->GetIdentifier()[0] && !m_pathStack.empty() &&
@@ -363,9 +363,12 @@ bool EVesk_Compiler::reportDisconnectedElements(int columns) {
   bool any = false;
   const int first = m_matrixWalker->GetBeginningRowForRung(m_currentRung);
   const int last = m_matrixWalker->GetEndingRowForRung(m_currentRung);
+  // Every cell of the rung is looked at: the matrix is taken once.
+  const GMatrix* matrix = m_matrixWalker->GetMatrix();
+  if (!matrix) return false;
   for (int r = first; r >= 0 && r <= last; ++r) {
     for (int c = 0; c < columns; ++c) {
-      ELadderElement* e = CellAt(r, c);
+      ELadderElement* e = matrix->GetAt(r, c);
       if (!e || e->GetKind() == 0) continue;
       bool report = !e->IsTouched();
       if (!report && e->IsKindOf(RUNTIME_CLASS(ELadderElementConnectable))) {
@@ -388,9 +391,11 @@ bool EVesk_Compiler::reportWiresOutOfRung(int columns) {
   const int first = m_matrixWalker->GetBeginningRowForRung(m_currentRung);
   const int last = m_matrixWalker->GetEndingRowForRung(m_currentRung);
   if (first < 0 || last < first) return false;
+  const GMatrix* matrix = m_matrixWalker->GetMatrix();
+  if (!matrix) return false;
   for (const int r : {first, last}) {
     for (int c = 0; c < columns; ++c) {
-      auto* k = DYNAMIC_DOWNCAST(ELadderElementConnectable, CellAt(r, c));
+      auto* k = DYNAMIC_DOWNCAST(ELadderElementConnectable, matrix->GetAt(r, c));
       if (!k) continue;
       const bool up = r == first && (k->IsTopConnected() || k->IsTopEnabled());
       const bool down = r == last && (k->IsBottomConnected() || k->IsBottomEnabled());
@@ -409,8 +414,8 @@ bool EVesk_Compiler::reportWiresOutOfRung(int columns) {
   };
   for (int r = first; r < last; ++r) {
     for (int c = 0; c < columns; ++c) {
-      auto* up = DYNAMIC_DOWNCAST(ELadderElementConnectable, CellAt(r, c));
-      auto* down = DYNAMIC_DOWNCAST(ELadderElementConnectable, CellAt(r + 1, c));
+      auto* up = DYNAMIC_DOWNCAST(ELadderElementConnectable, matrix->GetAt(r, c));
+      auto* down = DYNAMIC_DOWNCAST(ELadderElementConnectable, matrix->GetAt(r + 1, c));
       if (!up || !down || !plain(up) || !plain(down)) continue;
       const bool upSide = up->IsBottomConnected(), downSide = down->IsTopConnected();
       if (upSide == downSide) continue;

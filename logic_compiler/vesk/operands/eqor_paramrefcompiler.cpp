@@ -42,6 +42,10 @@ bool AskMember(ITolvFBInstanceProxy* proxy, const _tagPARAM_STRUCT_REF_ENTRY& e,
 
 }  // namespace
 
+CString EQorParamRefCompiler::GetParamExtraInfo() const {
+  return m_parameterType == VESK_PARAM_STRUCT ? m_structureExtra : m_typeName;
+}
+
 long EQorParamRefCompiler::GetParamOffsetInfo(const std::vector<_tagPARAM_STRUCT_REF_ENTRY>& list,
                                               unsigned char& selectorOut,
                                               std::uint32_t& offsetOut, unsigned char& maskOut,
@@ -124,11 +128,11 @@ long EQorParamRefCompiler::GetParamOffsetInfo(const std::vector<_tagPARAM_STRUCT
     m_parameterType = EVesk_Compiler::convertOperandTypeToVeskType(static_cast<short>(m.dataType));
     m_memberName = m.name;
     m_typeName = m.typeText;
-    if (m_parameterType == 130) m_structureExtra = m.structureText;
-    m_bitField = m_parameterType == 0 && selector == 9;
+    if (m_parameterType == VESK_PARAM_STRUCT) m_structureExtra = m.structureText;
+    m_bitField = m_parameterType == VESK_PARAM_BIT && selector == 9;
     if (selector == 5) {
       if (nestedBits > 0) SornAdvanceOffsetAndBitMask(offset, mask, static_cast<int>(nestedBits), true);
-      if (m_parameterType != 0) mask = 0;
+      if (m_parameterType != VESK_PARAM_BIT) mask = 0;
     } else if (nestedBytes > 0) {
       offset += static_cast<std::uint32_t>(nestedBytes);
     }
@@ -146,8 +150,10 @@ long EQorParamRefCompiler::GetParamOffsetInfo(const std::vector<_tagPARAM_STRUCT
         }
         long long add = steps * bytes;
         if (m_owner->m_blockType == VESK_BLOCK_LADDER) {
-          if (m_parameterType == 3 || m_parameterType == 5 || m_parameterType == 7) add /= 2;
-          if (m_parameterType == 8) add /= 4;
+          if (m_parameterType == VESK_PARAM_DWORD || m_parameterType == VESK_PARAM_DINT ||
+              m_parameterType == VESK_PARAM_REAL)
+            add /= 2;
+          if (m_parameterType == VESK_PARAM_LREAL) add /= 4;
         }
         offset += static_cast<std::uint32_t>(add);
       }

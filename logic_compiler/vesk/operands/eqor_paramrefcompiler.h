@@ -30,7 +30,7 @@ class EBIN_EXPORT EQorParamRefCompiler {
                                     const CString& member, bool tolerant, long long& bits,
                                     long long& bytes);
   int GetNumberElementsFollowing() const { return m_elementCount - m_elementIndex + 1; }
-  CString GetParamExtraInfo() const { return m_parameterType == 130 ? m_structureExtra : m_typeName; }
+  CString GetParamExtraInfo() const;
   unsigned char GetRootPassBy() const { return m_rootPassBy; }
   int GetParameterType() const { return m_parameterType; }
   bool IsBitField() const { return m_bitField; }

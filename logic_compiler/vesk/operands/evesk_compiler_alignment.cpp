@@ -106,7 +106,7 @@ bool EVesk_Compiler::checkParamSize(ELadderElement* element, const _OperandProxy
   // 2. The parameter's size P (bytes) and bit count B, in 64 bits: a
   // parameter of many large elements does not wrap.
   std::uint64_t P = 0, B = 0;
-  if (parameterType == 0) {
+  if (parameterType == VESK_PARAM_BIT) {
     P = length / 8;
     B = length;
   } else {
@@ -164,7 +164,7 @@ bool EVesk_Compiler::checkParamSize(ELadderElement* element, const _OperandProxy
       T = details->m_structureTypeName.c_str();
     }
     CString PT = parameterTypeName ? parameterTypeName : "";
-    if (parameterType == 130 && !PT.IsEmpty() && !T.IsEmpty() &&
+    if (parameterType == VESK_PARAM_STRUCT && !PT.IsEmpty() && !T.IsEmpty() &&
         ((PT[0] == '{') != (T[0] == '{'))) {
       CString& guid = PT[0] == '{' ? PT : T;
       if (auto lookup = HostInterface<ITolvTypeLookup>(IID_ITolvTypeLookup)) {
@@ -180,9 +180,11 @@ bool EVesk_Compiler::checkParamSize(ELadderElement* element, const _OperandProxy
   }
   // 5. Sizes.
   if (dt == DT_BOOL || dt == DT_BYTE_BITS) {
-    const bool pass = (proxy->bitIndex == 0 && !proxy->fbFlag)
-                          ? (parameterType == 0 || parameterType == 128) && B >= O
-                          : O == 1;
+    const bool pass =
+        (proxy->bitIndex == 0 && !proxy->fbFlag)
+            ? (parameterType == VESK_PARAM_BIT || parameterType == VESK_PARAM_INSTANCE_FIRST) &&
+                  B >= O
+            : O == 1;
     if (!pass) return fail(TOLV_FORMAL_PARM_SIZE_MISMATCH);
     return true;
   }
@@ -192,7 +194,8 @@ bool EVesk_Compiler::checkParamSize(ELadderElement* element, const _OperandProxy
                                                   &resolvedLength);
     O = static_cast<std::uint16_t>(resolvedLength);
   }
-  if (dt == DT_BIT) P = (parameterType == 0 || parameterType == 128) ? B : P * 8;
+  if (dt == DT_BIT)
+    P = (parameterType == VESK_PARAM_BIT || parameterType == VESK_PARAM_INSTANCE_FIRST) ? B : P * 8;
   if (!fromProxy) {
     switch (dt) {
       case DT_BIT:
@@ -213,9 +216,9 @@ bool EVesk_Compiler::checkParamSize(ELadderElement* element, const _OperandProxy
         break;
     }
   }
-  const bool pass =
-      P >= O || dt == DT_BOOL ||
-      (proxy->kind == PROXY_OP_FUNC_BIT_OR_WORD && proxy->size == 8 && parameterType == 1);
+  const bool pass = P >= O || dt == DT_BOOL ||
+                    (proxy->kind == PROXY_OP_FUNC_BIT_OR_WORD && proxy->size == 8 &&
+                     parameterType == VESK_PARAM_BYTE_BOOL);
   if (!pass) return fail(TOLV_FORMAL_PARM_SIZE_MISMATCH);
   return true;
 }

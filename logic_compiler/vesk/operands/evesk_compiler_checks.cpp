@@ -414,7 +414,7 @@ bool EVesk_Compiler::checkOperandParameter(OperandCheck& c, int dt) {
   if (isThisPointer(refKind, index) && m_isFunctionBlock) {
     typeName = m_coordinator ? m_coordinator->blockName : CString();
     parameterLength = 1;
-    parameterType = 9;
+    parameterType = VESK_PARAM_FB;
   } else if (refKind >= 2) {
     EBlockParm* member = m_memberArray && index >= 0 && index < m_memberArray->GetSize()
                              ? m_memberArray->GetAt(index)
@@ -425,7 +425,8 @@ bool EVesk_Compiler::checkOperandParameter(OperandCheck& c, int dt) {
     if (typed) {
       parameterLength = static_cast<std::uint16_t>(typed->GetInputLength());
       parameterType = convertParamTypeToVeskType(typed->GetInputType());
-      typeName = parameterType == 130 ? typed->GetInputExtraTypeGUID() : typed->GetTypeName();
+      typeName = parameterType == VESK_PARAM_STRUCT ? typed->GetInputExtraTypeGUID()
+                                                    : typed->GetTypeName();
     }
   } else if (inputEntry) {
     parameterLength = inputEntry->length & 0xFFFF;
@@ -454,8 +455,9 @@ bool EVesk_Compiler::checkOperandParameter(OperandCheck& c, int dt) {
       return false;
     }
   }
-  if (inputRules && (parameterType == 9 || parameterType == 129) && !typeName.IsEmpty() &&
-      typeName.CompareNoCase(details->m_structureTypeName.c_str()) != 0)
+  if (inputRules &&
+      (parameterType == VESK_PARAM_FB || parameterType == VESK_PARAM_INSTANCE_SECOND) &&
+      !typeName.IsEmpty() && typeName.CompareNoCase(details->m_structureTypeName.c_str()) != 0)
     return fail(TOLV_INVALID_ASSOCIATED_VARIALBE);  // P6
   // The elements from the one referred to on. Element 0 names the first,
   // as the reference's encoding takes it: never one element more, never a
@@ -476,8 +478,8 @@ bool EVesk_Compiler::checkOperandParameter(OperandCheck& c, int dt) {
     }
   }
   const bool partial = declared && declared->GetPartialFlag();
-  if (!boxParameter && parameterType == 0 && ((first - 1) % 8 != 0 || partial) && dt != DT_BIT &&
-      dt != DT_BOOL && (!m_isFunctionBlock || isPassedByValue(passingMode)))
+  if (!boxParameter && parameterType == VESK_PARAM_BIT && ((first - 1) % 8 != 0 || partial) &&
+      dt != DT_BIT && dt != DT_BOOL && (!m_isFunctionBlock || isPassedByValue(passingMode)))
     return fail(TOLV_MUST_BE_BYTE_ALIGNED);  // P9
   return true;
 }

@@ -154,12 +154,12 @@ bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclare
   }
   processOperandDLBChecks(selector, row, column);
 
-  unsigned char refType = 9;
+  unsigned char refType = VESK_REF_WORD;
   if (general) {
     refType = determineRefType(proxy.indirect != 0, isBit, boxParameter, blockCallParameter,
                                maskFollows, proxy.area, proxy.bitIndex, details);
     if (selector != 2) Write8(*this, refType);
-    m_lastReferenceWasBit = refType == 8;
+    m_lastReferenceWasBit = refType == VESK_REF_BIT;
   }
 
   const CString typeName = getStructureTypeName(element, details, selector);
@@ -210,7 +210,7 @@ bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclare
   } else {
     const long long words = static_cast<long long>(proxy.value) - 1;
     std::uint32_t offset = static_cast<std::uint32_t>(isDiagnosticMemory(selector) ? words : 2 * words);
-    if (refType == 8 && auxiliary == 0) auxiliary = 1;
+    if (refType == VESK_REF_BIT && auxiliary == 0) auxiliary = 1;
     if (proxy.area & kSymbolicWordAreas) {
       const bool first = auxiliary != 0 && selector != 47;
       const bool second = selector == 47;
@@ -319,13 +319,13 @@ void EVesk_Compiler::processOperandHighestAddressUsed(const _OperandProxy* proxy
   } else if (size > 1) {
     auto bitWords = [&] { last += size / 16 - 1 + (size % 16 ? 1 : 0); };
     if (!details || !details->ArrayLengthCheckBasedOnBitLen()) {
-      if (refType == 8) {
+      if (refType == VESK_REF_BIT) {
         bitWords();
       } else {
         last += size / 2 - 1;
         if (proxy->kind == PROXY_OP_BYTE && size % 2 && size > 2) last += 1;
       }
-    } else if (refType == 8 || isBitMemory(proxy->area)) {
+    } else if (refType == VESK_REF_BIT || isBitMemory(proxy->area)) {
       bitWords();
     } else if (proxy->kind == PROXY_OP_BYTE) {
       last += (size - 1) / 2;
@@ -416,14 +416,14 @@ unsigned char EVesk_Compiler::determineRefType(bool indirect, bool isBit, bool b
                                                bool blockCallParameter, bool& maskFollows,
                                                MoxMemoryRangeEnum area, int bitIndex,
                                                const HOperandDetails* details) {
-  unsigned char type = 9;
+  unsigned char type = VESK_REF_WORD;
   if (indirect) {
-    type = isBit ? 12 : area == MOX_W ? 15 : 11;
+    type = isBit ? VESK_REF_INDIRECT_BIT : area == MOX_W ? VESK_REF_INDIRECT_W : VESK_REF_INDIRECT;
   } else {
     const int dt = resolvedDataType(details, boxParameter && !blockCallParameter);
-    if (bitIndex != 0 || dt == DT_BIT || dt == DT_BOOL) type = 8;
+    if (bitIndex != 0 || dt == DT_BIT || dt == DT_BOOL) type = VESK_REF_BIT;
   }
-  if (isBit && type != 8) maskFollows = false;
+  if (isBit && type != VESK_REF_BIT) maskFollows = false;
   return type;
 }
 

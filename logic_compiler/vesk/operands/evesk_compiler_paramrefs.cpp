@@ -298,9 +298,9 @@ std::uint32_t EVesk_Compiler::fillBufferForMemberRef(BYTE* buffer, unsigned char
                                                      std::uint32_t elementSize,
                                                      EUDFBOperandCompiler* compiler) {
   EBlockParmType* member = Member(m_memberArray, index);
-  if (!member || member->GetInputType() == 0) return 0;
+  if (!member || member->GetInputType() == HOST_PARAM_NONE) return 0;
   const char* block = m_coordinator ? m_coordinator->blockName.GetString() : "";
-  if (member->GetInputType() == 10 && compiler && compiler->IsPlainLayout()) {
+  if (member->GetInputType() == HOST_PARAM_STRUCTURE && compiler && compiler->IsPlainLayout()) {
     std::int32_t bits = -1, bytes = -1;
     if (m_symbolics) {
       Bstr owner(block), name(member->GetInputParm());
@@ -361,7 +361,7 @@ std::uint32_t EVesk_Compiler::fillBufferForSingleSegmentMemberRef(BYTE* buffer,
     buffer[n++] = selector;
   }
   n = PutLe(buffer, n, offset, 4);
-  if (refType == 8) buffer[n++] = SornNormalizeIfEmptyBitMask(mask);
+  if (refType == VESK_REF_BIT) buffer[n++] = SornNormalizeIfEmptyBitMask(mask);
   return n;
 }
 
@@ -518,8 +518,9 @@ bool EVesk_Compiler::processOperandPSBStructure(HParamStructRef* reference,
                     nullptr, nullptr))
     return true;
   const int parameterType = resolver.GetParameterType();
-  const CString extra =
-      parameterType == 9 || parameterType == 130 ? resolver.GetParamExtraInfo() : CString();
+  const CString extra = parameterType == VESK_PARAM_FB || parameterType == VESK_PARAM_STRUCT
+                            ? resolver.GetParamExtraInfo()
+                            : CString();
   const int following = resolver.GetNumberElementsFollowing();
   if (!checkParamSize(element, &proxy, row, column, details,
                       following < 0 ? 0u : static_cast<std::uint32_t>(following), parameterType,
@@ -546,7 +547,7 @@ bool EVesk_Compiler::processOperandPSBStructure(HParamStructRef* reference,
   const unsigned char refType = determineRefType(proxy.indirect != 0, isBit, boxParameter,
                                                  blockCallParameter, maskFollows, proxy.area,
                                                  proxy.bitIndex, details);
-  m_lastReferenceWasBit = refType == 8;
+  m_lastReferenceWasBit = refType == VESK_REF_BIT;
   if (EQorCompilerHelper::IsTrueBitReference(&proxy)) {
     mask = SornNormalizeIfEmptyBitMask(mask);
     unsigned long o = offset;
@@ -566,7 +567,7 @@ bool EVesk_Compiler::processOperandPSBStructure(HParamStructRef* reference,
     buffer[n++] = refType;
     buffer[n++] = selector;
     n = PutLe(buffer, n, offset, 4);
-    if (refType == 8) buffer[n++] = SornNormalizeIfEmptyBitMask(mask);
+    if (refType == VESK_REF_BIT) buffer[n++] = SornNormalizeIfEmptyBitMask(mask);
   } else {
     n = fillBufferForElementSelect(buffer, parameterIndex, static_cast<std::uint16_t>(proxy.size),
                                    offset, mask, 0);

@@ -155,12 +155,12 @@ bool EVesk_Compiler::processSIZEOFInputOperand(ELadderElementDeclared* element, 
       auto* m = m_memberArray && index >= 0 && index < m_memberArray->GetSize()
                     ? dynamic_cast<EBlockParmType*>(m_memberArray->GetAt(index))
                     : nullptr;
-      if (m && convertParamTypeToVeskType(m->GetInputType()) == 130)
+      if (m && convertParamTypeToVeskType(m->GetInputType()) == VESK_PARAM_STRUCT)
         S = 2;
       else if (m)
         typeName = m->GetTypeName();
     } else if (const tagVeskPitEntry* e = pitEntryOfIndex(index)) {
-      if (e->type == 130)
+      if (e->type == VESK_PARAM_STRUCT)
         S = 2;
       else
         typeName = e->typeName;

@@ -49,17 +49,21 @@ CString EVesk_Compiler::LocationText(blockType type, int rungNumber, int rowNumb
   CString number;
   switch (type) {
     case VESK_BLOCK_LADDER:
-      if (rungNumber < 1) return FormatPositional(7595, " in block %1", {name});
+      if (rungNumber < 1)
+        return FormatPositional(ebin_ids::kMessageInBlock, " in block %1", {name});
       number.Format("%d", rungNumber);
-      return FormatPositional(7594, " in block %1, rung %2", {name, number});
+      return FormatPositional(ebin_ids::kMessageInRung, " in block %1, rung %2", {name, number});
     case VESK_BLOCK_TYPE_8:
-      if (rowNumber < 1) return FormatPositional(7597, " in function block %1", {name});
+      if (rowNumber < 1)
+        return FormatPositional(ebin_ids::kMessageInFunctionBlock, " in function block %1", {name});
       number.Format("%d", rowNumber);
-      return FormatPositional(7599, " in function block %1, row %2", {name, number});
+      return FormatPositional(ebin_ids::kMessageInFunctionBlockRow, " in function block %1, row %2",
+                              {name, number});
     case VESK_BLOCK_TYPE_9:
-      return FormatPositional(7598, " in structured text block %1", {name});
+      return FormatPositional(ebin_ids::kMessageInStructuredText, " in structured text block %1",
+                              {name});
     default:
-      return FormatPositional(7596, " in external block %1", {name});
+      return FormatPositional(ebin_ids::kMessageInExternalBlock, " in external block %1", {name});
   }
 }
 

@@ -99,23 +99,23 @@ SlotValue SlotValueOfConstant(const HConstant& c) {
 
 int DataTypeOfILTypeCode(unsigned long typeCode) {
   switch (typeCode) {
-    case 1:
+    case IL_TYPE_BOOL:
       return DT_BOOL;  // BOOL: a bit
-    case 2:
+    case IL_TYPE_BYTE:
       return DT_BYTE;
-    case 4:
+    case IL_TYPE_WORD:
       return DT_WORD;
-    case 8:
+    case IL_TYPE_DWORD:
       return DT_DWORD;
-    case 16:
+    case IL_TYPE_INT:
       return DT_INT;
-    case 32:
+    case IL_TYPE_UINT:
       return DT_UINT;
-    case 64:
+    case IL_TYPE_DINT:
       return DT_DINT;
-    case 128:
+    case IL_TYPE_REAL:
       return kReal;
-    case 256:
+    case IL_TYPE_LREAL:
       return kLReal;
     default:
       return -1;

@@ -54,9 +54,32 @@ SlotValue SlotValueOfBits(std::uint64_t data, int size, int format, bool isSigne
 // The same of a ladder constant.
 SlotValue SlotValueOfConstant(const HConstant& constant);
 
-// The data type of an IL operand type code (BOOL 1 as a bit, BYTE 2,
-// WORD 4, DWORD 8, INT 16, UINT 32, DINT 64, REAL 128, LREAL 256); -1 for
-// a type code of no elementary type (a structure, none).
+// Type codes of IL operands and operators: one bit per elementary type.
+enum ILTypeCode : unsigned long {
+  IL_TYPE_NONE = 0,
+  IL_TYPE_BOOL = 1,
+  IL_TYPE_BYTE = 2,
+  IL_TYPE_WORD = 4,
+  IL_TYPE_DWORD = 8,
+  IL_TYPE_INT = 16,
+  IL_TYPE_UINT = 32,
+  IL_TYPE_DINT = 64,
+  IL_TYPE_REAL = 128,
+  IL_TYPE_LREAL = 256,
+  IL_TYPE_STRUCTURE = 0x10000,  // a whole structure
+  IL_TYPE_WORD_2 = 0x20000,     // a 16-bit operand of no elementary type
+};
+
+// Index types of an IL array index: the integer types an index may have.
+enum ILIndexType : std::uint8_t {
+  IL_INDEX_INT = 4,
+  IL_INDEX_DINT = 5,
+  IL_INDEX_UINT = 6,
+  IL_INDEX_NONE = 0xFF,  // no index type (an array, a type of no index)
+};
+
+// The data type of an IL operand type code (a BOOL as a bit); -1 for a
+// type code of no elementary type (a structure, none).
 int DataTypeOfILTypeCode(unsigned long typeCode);
 // The slot of an IL call input of a data type: the elementary types as
 // they are, a BOOL (1 or 2) as a bit; -1 for any other (structures,

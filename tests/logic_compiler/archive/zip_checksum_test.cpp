@@ -309,7 +309,7 @@ TEST_F(ZipFiles, RefusalsLeaveTheArchiveAsItWas) {
     Bytes archive;
     bool listable;  // the listings walk only the local headers
     bool raisable = false;  // a sound archive that only the stamping refuses
-    const char* problem = nullptr;  // the start of what DescribeZippedFileProblem names
+    const char* problem = nullptr;  // the start of what CheckZippedFile names
   };
   const std::size_t end = good.size() - 23;
   Bytes renamed = good;
@@ -355,8 +355,9 @@ TEST_F(ZipFiles, RefusalsLeaveTheArchiveAsItWas) {
     EXPECT_TRUE(Read(path) == c.archive);
     EXPECT_EQ(FileCount(), 1u);
     if (c.problem) {
-      const std::string problem = EBin_Compile_Helper::DescribeZippedFileProblem(
-          path.c_str(), EBin_Compile_Helper::ZipUse::kStamp);
+      const std::string problem =
+          EBin_Compile_Helper::CheckZippedFile(path.c_str(), EBin_Compile_Helper::ZipUse::kStamp)
+              .Text();
       EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
     }
 
@@ -390,37 +391,44 @@ TEST_F(ZipFiles, ReadBackNeedsAWholeField) {
 
 }  // namespace
 
+// What CheckZippedFile refuses an archive with, "" when it reads it.
+static std::string Problem(const char* path, EBin_Compile_Helper::ZipUse use) {
+  const logic_compiler::ReadResult read = EBin_Compile_Helper::CheckZippedFile(path, use);
+  EXPECT_EQ(read.number, 0u);  // the archive's refusals have texts of their own
+  return read.Ok() ? std::string() : read.Text();
+}
+
 // What each use of an archive needs is named: a sound archive has nothing
 // to say.
 TEST_F(ZipFiles, WhatEachUseNeedsIsNamed) {
   const Bytes good = Archive(kThree);
   const std::string path = Write(good);
   using Use = EBin_Compile_Helper::ZipUse;
-  EXPECT_EQ(EBin_Compile_Helper::DescribeZippedFileProblem(path.c_str(), Use::kStamp), "");
-  EXPECT_EQ(EBin_Compile_Helper::DescribeZippedFileProblem(path.c_str(), Use::kRead),
+  EXPECT_TRUE(EBin_Compile_Helper::CheckZippedFile(path.c_str(), Use::kStamp).Ok());
+  EXPECT_EQ(Problem(path.c_str(), Use::kRead),
             "not stamped (no checksum field in its first entry)");
   const std::string extra = Write(Archive(kThree, true), "extra.zip");
-  EXPECT_EQ(EBin_Compile_Helper::DescribeZippedFileProblem(extra.c_str(), Use::kStamp),
+  EXPECT_EQ(Problem(extra.c_str(), Use::kStamp),
             "already stamped (its first entry holds the checksum field)");
   Bytes otherField = Archive(kThree, true);
   otherField.at(30 + 5) = 0x55;  // another extra field's id
   const std::string other = Write(otherField, "other.zip");
-  EXPECT_EQ(EBin_Compile_Helper::DescribeZippedFileProblem(other.c_str(), Use::kStamp),
+  EXPECT_EQ(Problem(other.c_str(), Use::kStamp),
             "the first entry has extra fields (zip -X makes archives without them)");
   // An empty entry, first or later, is named as such (not as a cut archive).
   const std::string emptyFirst = Write(Archive({{"e", Bytes()}, {"a", Data(4, 1)}}), "e1.zip");
-  EXPECT_EQ(EBin_Compile_Helper::DescribeZippedFileProblem(emptyFirst.c_str(), Use::kStamp)
+  EXPECT_EQ(Problem(emptyFirst.c_str(), Use::kStamp)
                 .rfind("entry 1 is empty (0 bytes of data)", 0),
             0u);
   const std::string emptyLater = Write(Archive({{"a", Data(4, 1)}, {"e", Bytes()}}), "e2.zip");
-  EXPECT_EQ(EBin_Compile_Helper::DescribeZippedFileProblem(emptyLater.c_str(), Use::kStamp)
+  EXPECT_EQ(Problem(emptyLater.c_str(), Use::kStamp)
                 .rfind("entry 2 is empty (0 bytes of data)", 0),
             0u);
   const std::string cut = Write(Bytes(good.begin(), good.begin() + 40), "cut.zip");
-  EXPECT_EQ(EBin_Compile_Helper::DescribeZippedFileProblem(cut.c_str(), Use::kList),
+  EXPECT_EQ(Problem(cut.c_str(), Use::kList),
             "cut off, or a record that is no entry");
   EXPECT_EQ(
-      EBin_Compile_Helper::DescribeZippedFileProblem((dir_ / "missing.zip").c_str(), Use::kList),
+      Problem((dir_ / "missing.zip").c_str(), Use::kList),
       "No such file or directory");
 }
 
@@ -450,7 +458,7 @@ TEST_F(ZipFiles, StampingKeepsModeAndLinks) {
   ASSERT_EQ(::link(twice.c_str(), other.c_str()), 0);
   EXPECT_EQ(helper.InsertZippedFileExtraFieldValues(twice.c_str(), cb, cw), 0);
   EXPECT_TRUE(Read(twice) == good);
-  EXPECT_EQ(EBin_Compile_Helper::DescribeZippedFileProblem(twice.c_str(),
+  EXPECT_EQ(Problem(twice.c_str(),
                                                            EBin_Compile_Helper::ZipUse::kStamp),
             "the archive has 2 names (hard links): a stamped copy would leave the others "
             "unstamped");

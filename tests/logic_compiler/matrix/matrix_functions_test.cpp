@@ -134,12 +134,15 @@ TEST_F(MatrixTest, BoxOutputsMustFitTheMatrix) {
   EXPECT_EQ(matrix_->GetAt(0, 20), nullptr);
 }
 
+// The record stays the caller's: the head holds a copy, and the caller's
+// record (here on the stack, which a delete of it would trip under the
+// sanitizers) is left as it was.
 TEST_F(MatrixTest, AsciiRecordTakesTheLengthInput) {
-  auto* record = new _HDATAINITASCII();
-  record->length = 1;
-  record->text = "HELLO";
+  _HDATAINITASCII record;
+  record.length = 1;
+  record.text = "HELLO";
   _OperandProxy buffer = Const(0, PROXY_OP_INTERNAL_BUFFER, 2);
-  buffer.buffer = record;
+  buffer.buffer = &record;
   ASSERT_EQ(Place(0, 0, 2, kAscii, {Const(20), buffer, Out(MOX_R, 5)}), 1);
   auto* head = At<ELadderDataInitFunctionHead>(0, 2);
   ASSERT_NE(head, nullptr);
@@ -147,7 +150,10 @@ TEST_F(MatrixTest, AsciiRecordTakesTheLengthInput) {
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->length, 20);
   EXPECT_EQ(copy->text, "HELLO");
-  EXPECT_EQ(proxy_->operands[1]->buffer, nullptr);  // the caller's record was released
+  EXPECT_NE(static_cast<const void*>(copy), &record);
+  EXPECT_EQ(proxy_->operands[1]->buffer, &record);
+  EXPECT_EQ(record.length, 1);
+  EXPECT_EQ(record.text, "HELLO");
 }
 
 TEST_F(MatrixTest, DataInitRecordsMustMatchTheInstruction) {

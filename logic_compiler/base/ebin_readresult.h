@@ -1,0 +1,37 @@
+// logic_compiler (library): ReadResult, what a reader of outside input (a
+// block description, a project archive) gives back: read, or refused with
+// its numbered error (0 for a refusal whose text has no number), where in
+// the input it stands and the inserts of its text. The reader that finds
+// the fault says why, so that no caller works the reason out again.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace logic_compiler {
+
+struct [[nodiscard]] ReadResult {
+  bool refused = false;
+  unsigned number = 0;  // the message number; 0: a refusal without one
+  long line = 0;        // 1-based line of a text input; 0 for none
+  std::vector<std::string> inserts;
+
+  bool Ok() const noexcept { return !refused; }
+  static ReadResult Read() { return {}; }
+  // A refusal with its number, line and inserts.
+  static ReadResult Refused(unsigned number, long line, std::vector<std::string> inserts) {
+    return ReadResult{true, number, line, std::move(inserts)};
+  }
+  // A refusal without a number: its whole text is the one insert.
+  static ReadResult Refused(std::string text, long line = 0) {
+    return Refused(0, line, {std::move(text)});
+  }
+  // The text of a refusal without a number.
+  const std::string& Text() const {
+    static const std::string kNone;
+    return inserts.empty() ? kNone : inserts.front();
+  }
+};
+
+}  // namespace logic_compiler
