@@ -48,8 +48,6 @@ using ebin_ids::kRuleMcr;
 using ebin_ids::kRuleNoOperands;
 using ebin_ids::kRuleShiftRegisterBit;
 
-// The database's data type of a bit.
-constexpr int kTypeBool = 1;
 // The bytes of a plain register and of the 32-bit types.
 constexpr std::uint32_t kWordBytes = 2, kDoubleBytes = 4;
 // The untyped integers the text reads, and the INT and 16-bit ranges.
@@ -109,7 +107,7 @@ bool TakesRegistersAsBits(const HInstructionDefinition& def) {
 
 const char* TypeName(int type) {
   switch (type) {
-    case kTypeBool:
+    case DT_BIT:
       return "BOOL";
     case DT_BYTE:
       return "BYTE";
@@ -348,7 +346,7 @@ bool DescribeSlot(const HInstructionDefinition& def, int generation, bool output
   // writes or keeps state, takes a bit, or reads an array or string the
   // length sizes (unless the set lets a constant stand for none there,
   // column in_const).
-  slot.constant = slot.use == SlotUse::kRead && slot.type != kTypeBool &&
+  slot.constant = slot.use == SlotUse::kRead && slot.type != DT_BIT &&
                   (!slot.byLength || d->CanBeConstant());
   // Labels, the numbers of control instructions, lengths, counts and the
   // block moves' values: the code holds the constant itself.
@@ -430,7 +428,7 @@ bool CheckOperand(const HInstructionDefinition& def, int generation, const Opera
   if (!IsMemory(op)) return true;
   // A bit: the code addresses one bit there; a register stands for its
   // first bit only where the instruction takes word memory as bits.
-  if (slot.type == kTypeBool && !slot.byLength && op.bitIndex == 0) {
+  if (slot.type == DT_BIT && !slot.byLength && op.bitIndex == 0) {
     const bool plainBit = op.kind == PROXY_OP_BOOL && op.size == 1;
     const bool plainRegister =
         !IsBitArea(op.area) && op.kind == PROXY_OP_WORD && op.size == kWordBytes;
@@ -520,7 +518,7 @@ bool CheckInstructionOperands(const HInstructionDefinition& def, int generation,
       if (declared < 0 || !DescribeSlot(def, generation, output, declared, slot) ||
           !fetch(output, static_cast<int>(k), op))
         return false;
-      if (lengthOne && slot.byLength && slot.use == SlotUse::kRead && slot.type != kTypeBool)
+      if (lengthOne && slot.byLength && slot.use == SlotUse::kRead && slot.type != DT_BIT)
         slot.constant = true;
       if (!CheckOperand(def, generation, slot, op, refusal)) {
         refusal.output = output;

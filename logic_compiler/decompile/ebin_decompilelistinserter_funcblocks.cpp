@@ -18,10 +18,6 @@ constexpr BYTE kLanguageIL = 2;
 constexpr int kSwapSlot = 15;
 constexpr int kPidScratchSlot = 4;
 
-// Data types of the array moves whose operands are not word-sized: the
-// BOOL array move's bit ranges, and the moves of 4-byte elements.
-constexpr std::int32_t kDataTypeBool = 1;
-
 // The constant the drum's bit outputs stand for when the code holds a
 // constant there: an INT constant with every bit set.
 constexpr std::uint16_t kDrumConstantOutput = 0xFFFF;
@@ -277,7 +273,7 @@ int EBin_DecompileListInserter::CreateArrayMoveInstruction(_InstructionProxy* pr
   const std::int32_t type = static_cast<std::int32_t>(proxy->definition->GetDataType());
   for (int i : {0, 5}) {
     _OperandProxy*& op = proxy->operands[i];
-    if (type == kDataTypeBool && m_nPlcType != 0 &&
+    if (type == DT_BIT && m_nPlcType != 0 &&
         EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(op->area) &&
         !m_pHelper->ConvertKvtc3WordProxyToBit(op))
       return InternalError(__LINE__);

@@ -125,7 +125,6 @@ void BoxPins(const GMatrix& m, const ELadderFunctionHead& head, int row, int col
              std::vector<Pin>& left, std::vector<Pin>& right) {
   const int below = BoxRows(m, head, row, col);
   const HInstructionDefinition* def = head.GetDefinition();
-  constexpr int kBoolean = 1, kPowerFlow = 25;  // data types of the instruction database
   std::vector<std::string> in(static_cast<std::size_t>(below + 1)), out(in.size());
   std::vector<char> power(in.size(), 0);
   power[0] = 1;
@@ -142,7 +141,7 @@ void BoxPins(const GMatrix& m, const ELadderFunctionHead& head, int row, int col
                 ? d->GetIdentifier()
                 : "IN" + std::to_string(i + 1);
         const int type = d ? static_cast<int>(d->GetDataType()) : 0;
-        power[static_cast<std::size_t>(r)] = type == kBoolean || type == kPowerFlow;
+        power[static_cast<std::size_t>(r)] = type == DT_BIT || type == DT_FLOW;
       }
       ++r;
     }

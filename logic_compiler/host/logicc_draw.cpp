@@ -87,7 +87,6 @@ bool PinsOf(EInstruction& ins, const HInstructionDefinition& def, bool outputs,
   const int declared = outputs ? def.GetOutputOperandCount() : def.GetInputOperandCount();
   const int held = outputs ? ins.GetOutputOperandCount() : ins.GetInputOperandCount();
   int missing = declared - held;
-  constexpr int kBooleanType = 1;  // the instruction database's BOOL
   auto flow = [&](int pin) {
     return pin < declared && (outputs ? def.DoesThisOutputOperandRequireFlow(pin)
                                       : def.DoesThisInputOperandRequireFlow(pin));
@@ -96,7 +95,7 @@ bool PinsOf(EInstruction& ins, const HInstructionDefinition& def, bool outputs,
     const HOperandDetails* d =
         pin >= declared ? nullptr
                         : outputs ? def.GetOutputOperandDetails(pin) : def.GetInputOperandDetails(pin);
-    return flow(pin) || (d && d->GetDataType() == kBooleanType);
+    return flow(pin) || (d && d->GetDataType() == DT_BIT);
   };
   std::string text;
   for (int pin = 0, k = 0; k < held; ++pin) {

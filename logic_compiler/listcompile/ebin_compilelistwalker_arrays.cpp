@@ -11,10 +11,6 @@
 
 namespace {
 
-// Data type codes of the array move beyond those the database names: one
-// byte an element, and bytes rounded up to whole words on a word area.
-constexpr std::int32_t kDataTypeOneBytePerElement = 2;
-constexpr std::int32_t kDataTypeBytes = DT_BYTE;
 // Slot of the length input of an array move (inputs 0-4, length last).
 constexpr int kArrayMoveLengthSlot = 4;
 // Bits in a byte, for the DO_IO buffer of a bit range.
@@ -46,10 +42,10 @@ int EBin_CompileListWalker::SizeArrayMoveOperands() {
   for (int k : {0, 5}) {
     int ok = 0;
     switch (static_cast<std::int32_t>(m_pProxy->definition->GetDataType())) {
-      case kDataTypeOneBytePerElement:
+      case DT_BOOL:
         ok = SetByteSizeOperandOneValueOperandTwo(m_pSlot[k], length);
         break;
-      case kDataTypeBytes:
+      case DT_BYTE:
         ok = SetByteSizeOperandOneValueOperandTwoForBytes(m_pSlot[k], length);
         break;
       case DT_DINT:

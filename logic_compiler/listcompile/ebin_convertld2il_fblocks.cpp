@@ -46,8 +46,6 @@ using logic_compiler::ebin_ids::kConvShiftB;
 using logic_compiler::ebin_ids::kConvShiftRegisterBit;
 using logic_compiler::ebin_ids::kConvShiftRegisterWord;
 using logic_compiler::ebin_ids::kIdLoad;
-// Data types of the scale's store.
-constexpr int kDataTypeInt = 13, kDataTypeWord = 34;
 
 enum class Member {
   kShiftLeftOrRight, kPid, kSeqEvRec, kBitSeq, kKvtc3ResetTimerCounter, kKvtc2Counter,
@@ -327,10 +325,10 @@ int EBin_CompileListWalker::ConvertLDScale16ToLDirect() {
   STEP(SetNumberOfFunctionOperands(m_pProxy, 6));
   STEP(PassOffTheInstructionProxy(m_pProxy, 0));
   switch (m_pProxy->definition->GetDataType()) {
-    case kDataTypeInt:
+    case DT_INT:
       if (!CreateKvtc3IlStoreInt(m_pSlot[6])) return 0;
       break;
-    case kDataTypeWord:
+    case DT_WORD:
       if (!CreateKvtc3IlStoreWord(m_pSlot[6])) return 0;
       break;
     default:

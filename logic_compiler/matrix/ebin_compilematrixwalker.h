@@ -59,11 +59,12 @@ enum BranchType : int {
 };
 
 // Parameter-type code of a ".blk" parameter to the data type of an operand
-// (EDataType numbers); codes outside the table answer kUnresolvedDataType.
-inline constexpr int kParmTypeTable[] = {27, 2, 34, 34, 3, 6, 7, 13, 28, 31, 36, 37, 39, 27};
+// (EDataType); codes outside the table answer DT_UNRESOLVED.
+inline constexpr int kParmTypeTable[] = {DT_NO_FLOW, DT_BOOL,  DT_WORD,      DT_WORD,  DT_BYTE,
+                                         DT_DINT,    DT_DWORD, DT_INT,       DT_REAL,  DT_UINT,
+                                         DT_STRUCTURE, DT_LREAL, DT_ENUMERATION, DT_NO_FLOW};
 inline constexpr int kParmTypeCount = static_cast<int>(sizeof kParmTypeTable / sizeof kParmTypeTable[0]);
 static_assert(kParmTypeCount == 14, "parameter type codes 0 to 13");
-inline constexpr int kUnresolvedDataType = 32;
 
 }  // namespace logic_compiler
 

@@ -22,7 +22,6 @@
 
 using logic_compiler::kParmTypeCount;
 using logic_compiler::kParmTypeTable;
-using logic_compiler::kUnresolvedDataType;
 
 namespace {
 
@@ -89,9 +88,6 @@ constexpr MoxMemoryRangeEnum kAreaConst = MOX_CONST;      // 16384
 constexpr MoxMemoryRangeEnum kAreaWire = MOX_WIRE;        // 0x1000000
 constexpr MoxMemoryRangeEnum kAreaMissing = MOX_MISSING;  // 0x2000000
 constexpr MoxMemoryRangeEnum kAreaParam = MOX_PARAM;      // 0x4000000
-
-// Data type of an operand whose type comes from the called block.
-constexpr int kDataTypeFromCalledBlock = 30;
 
 void ZeroOperand(_OperandProxy* op) { *op = _OperandProxy{}; }
 
@@ -400,10 +396,10 @@ int EBin_CompileMatrixWalker::SetOperandProxyTypeAndLength(unsigned long length,
   const bool byLen = details->ArrayLengthCheckBasedOnLen();
   const bool bitArea = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(op->area) != 0;
   bool setKind = true;
-  if (dt == kDataTypeFromCalledBlock) {
+  if (dt == DT_FROM_CALLED_BLOCK) {
     const int block = static_cast<std::int16_t>(proxy->operands[0]->value & 0xFFFF);
     const int dt2 = ResolveSubrParamDataType(block, details->GetIdentifier());
-    if (dt2 != kUnresolvedDataType) {
+    if (dt2 != DT_UNRESOLVED) {
       if (dt2 != static_cast<int>(op->kind)) setKind = false;
       dt = dt2;
     }
@@ -413,7 +409,7 @@ int EBin_CompileMatrixWalker::SetOperandProxyTypeAndLength(unsigned long length,
     op->size = static_cast<std::uint32_t>(size);
   };
   switch (dt) {
-    case 1: {
+    case DT_BIT: {
       unsigned long size = 0;
       if (bitArea)
         size = byLen ? length : 1;
@@ -424,19 +420,19 @@ int EBin_CompileMatrixWalker::SetOperandProxyTypeAndLength(unsigned long length,
       set(PROXY_OP_FUNC_BIT_OR_WORD, size);
       break;
     }
-    case 2: case 10:
+    case DT_BOOL: case DT_BYTE_BITS:
       set(PROXY_OP_BOOL, byLen ? length : 1);
       break;
-    case 3:
+    case DT_BYTE:
       set(PROXY_OP_BYTE, byLen ? length : 1);
       break;
-    case 13: case 30: case 31: case 34: case 39:
+    case DT_INT: case DT_FROM_CALLED_BLOCK: case DT_UINT: case DT_WORD: case DT_ENUMERATION:
       set(PROXY_OP_WORD, byLen ? 2 * length : 2);
       break;
-    case 6: case 7: case 28:
+    case DT_DINT: case DT_DWORD: case DT_REAL:
       set(PROXY_OP_WORD, byLen ? 4 * length : 4);
       break;
-    case 37:
+    case DT_LREAL:
       set(PROXY_OP_WORD, byLen ? 8 * length : 8);
       break;
     default:
@@ -844,7 +840,7 @@ int EBin_CompileMatrixWalker::CorrectDoIoOperands(_InstructionProxy*& proxy) {
 EDataType EBin_CompileMatrixWalker::ResolveSubrParamDataType(int blockIndex, const char* parameterName,
                                                              CString* nameOut, int* lengthOut, CString* typeNameOut,
                                                              unsigned char* modeOut, CString* guidOut) {
-  const auto unresolved = static_cast<EDataType>(kUnresolvedDataType);
+  const auto unresolved = static_cast<EDataType>(DT_UNRESOLVED);
   GetBlockHeader(blockIndex);
   if (!m_pBlockHeader) return unresolved;
   auto* parms = dynamic_cast<EParmsProp*>(m_pBlockHeader->GetProperties(PROP_PARMS));

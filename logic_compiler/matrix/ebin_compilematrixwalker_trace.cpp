@@ -22,12 +22,6 @@ using logic_compiler::ebin_ids::IsWireKind;
 
 namespace {
 
-// The data type that stops a trace through a segment and hides a right
-// exit into a parameterised call's segment (a value of the instruction
-// database's data-type enumeration).
-constexpr int kDataTypeStopsTrace = 27;
-constexpr int kDataTypeFromCalledBlock = 30;
-
 bool IsBoxOrOutput(int t) { return IsFunctionKind(t) || t == LADDER_DATA_OUTPUT; }
 
 ELadderElementConnectable* AsConnectable(ELadderElement* e) {
@@ -132,14 +126,14 @@ ELadderElement* EBin_CompileMatrixWalker::TraceToNextElement(int& row, int& colu
             counts = false;
           } else {
             int dt = details->GetDataType();
-            if (dt == kDataTypeFromCalledBlock && segment->GetParent()) {
+            if (dt == DT_FROM_CALLED_BLOCK && segment->GetParent()) {
               const CString name = segment->GetParent()->GetName();
               int index = -1;
               if (!name.IsEmpty() && m_pFillPtrs && m_pFillPtrs->pBlockIndexer)
                 m_pFillPtrs->pBlockIndexer->GetIndexOfSubroutineBlock(name, index);
               if (index >= 0) dt = ResolveSubrParamDataType(index, details->GetIdentifier());
             }
-            counts = dt != kDataTypeStopsTrace;
+            counts = dt != DT_NO_FLOW;
           }
         }
       }
@@ -313,7 +307,7 @@ int EBin_CompileMatrixWalker::BranchExits(ELadderElementConnectable* c, const Br
       counts = !(right && IsDataKind(right->GetKind()));
     } else if (auto* ps = DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, right)) {
       const HOperandDetails* details = ps->GetInputOperandDetails();
-      counts = !(details && details->GetDataType() == kDataTypeStopsTrace);
+      counts = !(details && details->GetDataType() == DT_NO_FLOW);
     }
     if (counts) {
       mask |= kDirRight;

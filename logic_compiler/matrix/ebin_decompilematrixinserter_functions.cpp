@@ -10,6 +10,7 @@
 #include "base/ebin_language.h"
 #include "data/ladder.h"
 #include "data/vardecexpert.h"
+#include "matrix/ebin_compilematrixwalker.h"
 #include "matrix/ebin_decompilematrixinserter.h"
 #include "sorn/hvariable.h"
 #include "sorn/sorn_ladder.h"
@@ -23,26 +24,10 @@ namespace {
 
 using logic_compiler::ebin_ids::kMessageDefaultSubroutine;
 
-// The parameter type code of a call's parameter record selects a data type.
-constexpr int kParamTypeCodes = 14;
-constexpr EDataType kParamTypeTable[kParamTypeCodes] = {static_cast<EDataType>(27),
-                                                        static_cast<EDataType>(2),
-                                                        DT_WORD,
-                                                        DT_WORD,
-                                                        DT_BYTE,
-                                                        DT_DINT,
-                                                        DT_DWORD,
-                                                        DT_INT,
-                                                        DT_REAL,
-                                                        DT_UINT,
-                                                        static_cast<EDataType>(36),
-                                                        DT_LREAL,
-                                                        static_cast<EDataType>(39),
-                                                        static_cast<EDataType>(27)};
-static_assert(std::size(kParamTypeTable) == kParamTypeCodes);
-
-// Data type of a box operand whose type comes from the called block.
-constexpr int kDataTypeFromCalledBlock = 30;
+// The parameter type code of a call's parameter record selects a data type:
+// the walker's table of the same codes.
+constexpr int kParamTypeCodes = logic_compiler::kParmTypeCount;
+constexpr const int (&kParamTypeTable)[kParamTypeCodes] = logic_compiler::kParmTypeTable;
 
 struct ParamRecord {
   std::int32_t typeCode;
@@ -280,14 +265,14 @@ int EBin_DecompileMatrixInserter::SetConstantInputOperand(_OperandProxy* operand
     return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   EDataType type = DT_UNRESOLVED;
   if (!definition->GetInputOperandDataType(operandIndex, type)) return 0;
-  if (type == kDataTypeFromCalledBlock && paramInfo) {
+  if (type == DT_FROM_CALLED_BLOCK && paramInfo) {
     if (!IsRecordInRange(operandIndex))
       return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
     const ParamRecord rec = ReadParamRecord(paramInfo, operandIndex);
     // Type codes beyond the table name no data type.
     if (rec.typeCode < 0 || rec.typeCode >= kParamTypeCodes)
       return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-    type = kParamTypeTable[rec.typeCode];
+    type = static_cast<EDataType>(kParamTypeTable[rec.typeCode]);
   }
   const int t = static_cast<int>(type);
   ELadderConstant constant;
@@ -295,15 +280,15 @@ int EBin_DecompileMatrixInserter::SetConstantInputOperand(_OperandProxy* operand
     case PROXY_OP_INT_CONST:
     case PROXY_OP_BYTE_CONST: {
       const std::int16_t v = operand->Reference();
-      constant.SetSize(t == 3 ? 1 : 2);
+      constant.SetSize(t == DT_BYTE ? 1 : 2);
       constant.SetData(static_cast<std::uint16_t>(v));
-      constant.SetSigned(v < 0 && t != 34 && t != 31 && t != 1 && t != 30);
+      constant.SetSigned(v < 0 && t != DT_WORD && t != DT_UINT && t != DT_BIT && t != DT_FROM_CALLED_BLOCK);
       break;
     }
     case PROXY_OP_DINT_CONST:
       constant.SetSize(4);
       constant.SetData(static_cast<std::uint32_t>(operand->value));
-      constant.SetSigned(operand->value < 0 && t != 7 && t != 30);
+      constant.SetSigned(operand->value < 0 && t != DT_DWORD && t != DT_FROM_CALLED_BLOCK);
       break;
     case PROXY_OP_REAL_CONST: {
       float f = 0;

@@ -319,14 +319,16 @@ bool SetConstantOperand(int type, const std::string& value, HInstructionDefiniti
     AfxMessageBox(message, MB_OK);
   };
   switch (type) {
-    case 0:
-    case 1:
-    case 31:
-    case 34:
+    case DT_NONE:
+    case DT_BIT:
+    case DT_UINT:
+    case DT_WORD:
       warnNegative();
       [[fallthrough]];
+    // 4, 14-22, 24 and 29 (and 9, 23 below) stay numbers: the compilers
+    // know these database codes only by the size the harness gives them.
     case 4:
-    case 13:
+    case DT_INT:
     case 14:
     case 15:
     case 16:
@@ -338,26 +340,26 @@ bool SetConstantOperand(int type, const std::string& value, HInstructionDefiniti
     case 22:
     case 24:
     case 29:
-    case 30:
-    case 39:
+    case DT_FROM_CALLED_BLOCK:
+    case DT_ENUMERATION:
       op->kind = PROXY_OP_INT_CONST;
       op->size = 2;
       op->value = static_cast<std::int16_t>(integer);
       break;
-    case 3:
+    case DT_BYTE:
       op->kind = PROXY_OP_BYTE_CONST;
       op->size = 1;
       op->value = static_cast<std::int16_t>(integer);
       break;
-    case 7:
+    case DT_DWORD:
       warnNegative();
       [[fallthrough]];
-    case 6:
+    case DT_DINT:
       op->kind = PROXY_OP_DINT_CONST;
       op->size = 4;
       op->value = static_cast<std::int32_t>(static_cast<std::uint32_t>(integer));
       break;
-    case 28: {
+    case DT_REAL: {
       const float f = static_cast<float>(std::strtod(value.c_str(), nullptr));
       std::uint32_t bits = 0;
       std::memcpy(&bits, &f, sizeof bits);
@@ -366,7 +368,7 @@ bool SetConstantOperand(int type, const std::string& value, HInstructionDefiniti
       op->value = static_cast<std::int32_t>(bits);
       break;
     }
-    case 37: {
+    case DT_LREAL: {
       const double d = std::strtod(value.c_str(), nullptr);
       std::uint64_t bits = 0;
       std::memcpy(&bits, &d, sizeof bits);
@@ -386,7 +388,7 @@ bool SetConstantOperand(int type, const std::string& value, HInstructionDefiniti
 // number); false for a type no reference takes.
 bool SetReferenceKind(int type, HInstructionDefinition* def, _OperandProxy* op) {
   switch (type) {
-    case 1:
+    case DT_BIT:
       if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(op->area)) {
         op->kind = PROXY_OP_BOOL;
         op->size = 1;
@@ -395,41 +397,41 @@ bool SetReferenceKind(int type, HInstructionDefinition* def, _OperandProxy* op) 
         op->size = 2;
       }
       break;
-    case 2:
-    case 8:
+    case DT_BOOL:
+    case DT_BIT_STRING:
     case 9:
-    case 10:
+    case DT_BYTE_BITS:
     case 23:
       op->kind = PROXY_OP_BOOL;
       op->size = 1;
       break;
-    case 3:
+    case DT_BYTE:
       op->kind = PROXY_OP_BYTE;
       op->size = 1;
       break;
-    case 6:
-    case 7:
-    case 28:
+    case DT_DINT:
+    case DT_DWORD:
+    case DT_REAL:
       op->kind = PROXY_OP_WORD;
       op->size = 4;
       break;
-    case 12:
+    case DT_FB_INSTANCE:
       op->kind = PROXY_OP_WORD;
       op->size = def->GetInstanceSize();
       break;
-    case 13:
-    case 30:
-    case 31:
-    case 34:
-    case 39:
+    case DT_INT:
+    case DT_FROM_CALLED_BLOCK:
+    case DT_UINT:
+    case DT_WORD:
+    case DT_ENUMERATION:
       op->kind = PROXY_OP_WORD;
       op->size = 2;
       break;
-    case 37:
+    case DT_LREAL:
       op->kind = PROXY_OP_WORD;
       op->size = 8;
       break;
-    case 25:
+    case DT_FLOW:
       break;
     default:
       return false;
