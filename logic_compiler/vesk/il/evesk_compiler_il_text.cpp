@@ -86,17 +86,19 @@ constexpr ILTextType kTypes[] = {
 // The operand type code of a whole structure (its data type is DT_STRUCTURE).
 constexpr unsigned long kStructureTypeCode = IL_TYPE_STRUCTURE;
 
-bool Number(const std::string& word, long long low, long long high, long long& out) {
+bool Number(std::string_view word, long long low, long long high, long long& out) {
   if (word.empty()) return false;
   // Plain decimal digits (no sign, no leading zero, at most 18 of them)
   // are read here, with the value strtoll gives; any other form by it.
-  if (word.size() <= 18 && word[0] >= '1' && word[0] <= '9' &&
-      word.find_first_not_of("0123456789") == std::string::npos) {
+  if (word.size() <= 18 && word[0] >= '1' && word[0] <= '9') {
     long long v = 0;
-    for (char c : word) v = 10 * v + (c - '0');
-    if (v < low || v > high) return false;
-    out = v;
-    return true;
+    std::size_t i = 0;
+    for (; i < word.size() && word[i] >= '0' && word[i] <= '9'; ++i) v = 10 * v + (word[i] - '0');
+    if (i == word.size()) {
+      if (v < low || v > high) return false;
+      out = v;
+      return true;
+    }
   }
   // Decimal (leading zeros too: 010 is ten), or hex after "0x".
   const std::size_t digits = word[0] == '-' || word[0] == '+' ? 1 : 0;
@@ -104,17 +106,29 @@ bool Number(const std::string& word, long long low, long long high, long long& o
                    (word[digits + 1] == 'x' || word[digits + 1] == 'X');
   if (word.size() == digits || word.find_first_of(" \t\n\v\f\r") != std::string::npos)
     return false;
+  const std::string text(word);
   errno = 0;
   char* end = nullptr;
-  long long v = std::strtoll(word.c_str(), &end, hex ? 16 : 10);
+  long long v = std::strtoll(text.c_str(), &end, hex ? 16 : 10);
   if (errno || !end || *end || v < low || v > high) return false;
   out = v;
   return true;
 }
 
-std::string Upper(std::string s) {
+std::string Upper(std::string_view v) {
+  std::string s(v);
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
+}
+
+// Whether word is upper (in upper case, as the C locale's toupper makes
+// it) in any letter case.
+bool SameUpper(std::string_view word, std::string_view upper) {
+  if (word.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(word[i])) != static_cast<unsigned char>(upper[i]))
+      return false;
+  return true;
 }
 
 bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
@@ -123,6 +137,9 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The words of an item, as views of its line.
+using Words = std::vector<std::string_view>;
 
 // An operand being built with what the text form knows of its type.
 struct Typed {
@@ -145,7 +162,7 @@ class ILTextReader {
   bool Read(const std::string& text);
   // One operand expression alone (no block: a ladder cell's word), with the
   // names of the members it reaches; false with the reason in failure().
-  bool ReadExpression(const std::string& word, Typed& out,
+  bool ReadExpression(std::string_view word, Typed& out,
                       std::map<const EILOperand*, std::pair<std::string, std::string>>& members) {
     members_ = &members;
     return Expression(word, out);
@@ -165,20 +182,19 @@ class ILTextReader {
   // The index of a label name, declared on first mention; -1 after a
   // reported failure. A reference (not the placing) is remembered with its
   // place until the label is placed.
-  int Label(const std::string& name, bool reference = true);
+  int Label(std::string_view name, bool reference = true);
   // Labels referred to and never placed: refused at their first reference.
   bool CheckLabelsPlaced();
-  bool Item(const std::vector<std::string>& w);
+  bool Item(const Words& w);
   // The column of the first word of an item that fails its check (checks
   // of words 1, 2, ...; words: the count the item has, 0 any).
-  int WrongWord(const std::vector<std::string>& w,
-                std::initializer_list<std::function<bool(const std::string&)>> checks,
+  int WrongWord(const Words& w, std::initializer_list<std::function<bool(std::string_view)>> checks,
                 std::size_t words = 0);
   // The column just after the item's last word.
-  int EndColumn(const std::vector<std::string>& w) const {
+  int EndColumn(const Words& w) const {
     return columns_.back() + static_cast<int>(w.back().size());
   }
-  bool Operand(const std::vector<std::string>& w, std::size_t at, unsigned long type,
+  bool Operand(const Words& w, std::size_t at, unsigned long type,
                std::unique_ptr<ELogic>& operand);
   // One condition of a CASE on a selector of type code selector, after
   // the conditions before it.
@@ -187,31 +203,37 @@ class ILTextReader {
     int label;
     std::string text;  // as written
   };
-  bool Condition(const std::string& word, unsigned long selector,
+  bool Condition(std::string_view word, unsigned long selector,
                  std::vector<CaseCondition>& conditions);
-  bool Call(const std::vector<std::string>& w);
-  bool CaseItem(const std::vector<std::string>& w);
+  bool Call(const Words& w);
+  bool CaseItem(const Words& w);
   // One argument of a call; null for '-'.
-  bool Argument(const std::string& word, std::unique_ptr<ELogic>& argument);
+  bool Argument(std::string_view word, std::unique_ptr<ELogic>& argument);
   // A literal; context is the operator's type code (0 in a call).
-  bool Literal(const std::string& word, std::unique_ptr<ELogic>& constant,
+  bool Literal(std::string_view word, std::unique_ptr<ELogic>& constant,
                unsigned long context = 0);
   // Whether the constant word made fits a slot of data type slot (-1: a
-  // slot of no elementary type takes any); where names the slot. A
-  // constant that does not is refused (13014) and freed.
-  bool FitsSlot(std::unique_ptr<ELogic>& constant, int slot, const std::string& word,
-                const std::string& where);
+  // slot of no elementary type takes any); where() names the slot, asked
+  // only for a refusal. A constant that does not is refused (13014) and
+  // freed.
+  bool FitsSlot(std::unique_ptr<ELogic>& constant, int slot, std::string_view word,
+                const std::function<std::string()>& where);
   // Expression parsing over word_ from at_.
-  bool Expression(const std::string& word, Typed& out);
+  bool Expression(std::string_view word, Typed& out);
   bool Path(Typed& out, int depth);
   // The steps of a path: one bracket of indices, one member.
   bool Indices(Typed& out, int depth);
   bool Member(Typed& out);
-  bool Named(const std::string& name, Typed& out);
+  bool Named(std::string_view name, Typed& out);
   // The member chain of the parameter out names, from the '.' at at.
   bool ParameterChain(Typed& out, std::size_t at);
   bool Index(Typed& base, int depth);
   std::unique_ptr<EILOperand> NewOperand(HVARINDEX v, unsigned long typeCode, int dataType);
+  // word as a C string (the text an item keeps), in a buffer of the reader.
+  const char* Terminated(std::string_view word) {
+    text_.assign(word.data(), word.size());
+    return text_.c_str();
+  }
   void Place(const ETarvikObject* item) {
     if (places_) places_->emplace_back(item, ILTextPlace{line_, itemColumn_});
   }
@@ -228,14 +250,16 @@ class ILTextReader {
   std::vector<int> columns_;
   int items_ = 0;
   long long currentOp_ = 0;  // the operator id of the op item being read
-  std::map<std::string, int> labels_;
-  std::map<std::string, ILTextPlace> unplaced_;  // first reference of a label not yet placed
-  std::map<std::string, bool> placed_;
+  std::map<std::string, int, std::less<>> labels_;
+  // first reference of a label not yet placed
+  std::map<std::string, ILTextPlace, std::less<>> unplaced_;
+  std::map<std::string, bool, std::less<>> placed_;
   std::map<long long, int> liveTemps_;  // temporaries allocated and not released (count)
-  std::string word_;
+  std::string_view word_;
   std::size_t at_ = 0;
   bool indirect_ = false;  // '@' of the expression, for its first name
   std::string failure_;    // what the last failure said
+  std::string text_;       // Terminated()'s buffer
   // When set: each member access made, with its structure type and member
   // name (the subscript of an array member's element included).
   std::map<const EILOperand*, std::pair<std::string, std::string>>* members_ = nullptr;
@@ -250,23 +274,24 @@ std::unique_ptr<EILOperand> ILTextReader::NewOperand(HVARINDEX v, unsigned long 
   return op;
 }
 
-int ILTextReader::Label(const std::string& name, bool reference) {
+int ILTextReader::Label(std::string_view name, bool reference) {
   if (name.empty() || name.size() > kMaxLabelName)
     return Fail("a label name has 1 to " + std::to_string(kMaxLabelName) + " characters"), -1;
-  if (reference && !placed_.count(name) && !unplaced_.count(name))
-    unplaced_[name] = ILTextPlace{line_, column_};
+  if (reference && placed_.find(name) == placed_.end() && unplaced_.find(name) == unplaced_.end())
+    unplaced_.emplace(std::string(name), ILTextPlace{line_, column_});
   auto it = labels_.find(name);
   if (it != labels_.end()) return it->second;
   if (static_cast<int>(labels_.size()) >= kMaxLabels)
     return Fail("too many labels (limit is " + std::to_string(kMaxLabels) + ")"), -1;
-  const int index = block_->ControlText()->GetLabels()->Add(CString(name.c_str()));
-  labels_[name] = index;
+  const int index = block_->ControlText()->GetLabels()->Add(
+      CString(std::string(name).c_str()));
+  labels_.emplace(std::string(name), index);
   return index;
 }
 
 // ---- expressions ---------------------------------------------------------------------
 
-bool ILTextReader::Named(const std::string& name, Typed& out) {
+bool ILTextReader::Named(std::string_view name, Typed& out) {
   const ILTextDeclarations* d = declarations_;
   if (d) {
     if (auto v = d->variables.find(name); v != d->variables.end()) {
@@ -303,7 +328,7 @@ bool ILTextReader::Named(const std::string& name, Typed& out) {
       return true;
     }
   }
-  return FailAt(TOLV_INVALID_REFERENCE, "'" + name + "' names no variable or parameter");
+  return FailAt(TOLV_INVALID_REFERENCE, "'" + std::string(name) + "' names no variable or parameter");
 }
 
 bool ILTextReader::ParameterChain(Typed& out, std::size_t at) {
@@ -321,22 +346,23 @@ bool ILTextReader::ParameterChain(Typed& out, std::size_t at) {
   }
   std::string type;
   std::unique_ptr<HParamStructRef> chain =
-      ParameterMemberChain(*declarations_, word_.substr(at_, stop - at_), &type);
+      ParameterMemberChain(*declarations_, std::string(word_.substr(at_, stop - at_)), &type);
   if (!chain) {
     out.op.reset();
-    return FailAt(TOLV_INVALID_REFERENCE, "bad member chain in '" + word_ + "'");
+    return FailAt(TOLV_INVALID_REFERENCE, "bad member chain in '" + std::string(word_) + "'");
   }
   // A member is read where it lies: the compile of a member chain has no
   // indirect form, so '@' would be lost.
   if (indirect_) {
     out.op.reset();
-    return FailAt(TOLV_INVALID_REFERENCE, "a member chain is not indirect: '" + word_ + "'");
+    return FailAt(TOLV_INVALID_REFERENCE,
+                  "a member chain is not indirect: '" + std::string(word_) + "'");
   }
   // The parameter's own reference, marked as the head of an extended one.
   const ILTextType* t = FindILTextType(type);
   const HVARINDEX vi = out.op->GetVarIndex() | kVarIndexExtended;
   out.op = NewOperand(vi, t ? t->typeCode : kStructureTypeCode, t ? t->dataType : DT_STRUCTURE);
-  out.op->SetText(word_.substr(at_, stop - at_).c_str());
+  out.op->SetText(Terminated(word_.substr(at_, stop - at_)));
   int bytes = t ? (t->bytes ? t->bytes : 1) : 0;
   if (auto s = declarations_->structures.find(type); !t && s != declarations_->structures.end())
     bytes = static_cast<int>(s->second.bytes);
@@ -358,7 +384,8 @@ bool ILTextReader::Index(Typed& base, int depth) {
     while (end < word_.size() && word_[end] != ',' && word_[end] != ']') ++end;
     long long value = 0;
     if (!Number(word_.substr(at_, end - at_), INT32_MIN, UINT32_MAX, value))
-      return FailAt(TOLV_CONSTANT_WRONG_TYPE, "bad index '" + word_.substr(at_, end - at_) + "'");
+      return FailAt(TOLV_CONSTANT_WRONG_TYPE,
+                    "bad index '" + std::string(word_.substr(at_, end - at_)) + "'");
     at_ = end;
     const bool small = value >= INT16_MIN && value <= INT16_MAX;
     auto constant = std::make_unique<EConstant>(
@@ -381,7 +408,7 @@ bool ILTextReader::Index(Typed& base, int depth) {
   std::unique_ptr<EILOperand> element =
       NewOperand(base.op->GetVarIndex() & ~static_cast<HVARINDEX>(kVarIndexIndirect),
                  t ? t->typeCode : kStructureTypeCode, t ? t->dataType : DT_STRUCTURE);
-  element->SetText(word_.c_str());
+  element->SetText(Terminated(word_));
   // The IL data model's operand takes both as raw pointers and owns them.
   element->SetArray(base.op.release(), index.release());
   element->SetIndexCheck(true);
@@ -416,7 +443,7 @@ bool ILTextReader::Indices(Typed& out, int depth) {
   }
   if (at_ >= word_.size() || word_[at_] != ']') {
     out.op.reset();
-    return FailAt(TOLV_INVALID_REFERENCE, "expected ']' in '" + word_ + "'");
+    return FailAt(TOLV_INVALID_REFERENCE, "expected ']' in '" + std::string(word_) + "'");
   }
   ++at_;
   return true;
@@ -427,7 +454,7 @@ bool ILTextReader::Member(Typed& out) {
   ++at_;
   std::size_t stop = at_;
   while (stop < word_.size() && IsNameChar(word_[stop])) ++stop;
-  const std::string member = word_.substr(at_, stop - at_);
+  const std::string_view member = word_.substr(at_, stop - at_);
   const ILTextStructure* structure = nullptr;
   if (declarations_) {
     auto s = declarations_->structures.find(out.type);
@@ -437,7 +464,8 @@ bool ILTextReader::Member(Typed& out) {
   if (!structure || out.dimensions > 0 || m == structure->members.end()) {
     out.op.reset();
     return FailAt(TOLV_INVALID_REFERENCE,
-                  "'" + member + "' is no member of " + (structure ? out.type : "a structure"));
+                  "'" + std::string(member) + "' is no member of " +
+                      (structure ? out.type : "a structure"));
   }
   at_ = stop;
   const ILTextType* t = FindILTextType(m->second.type);
@@ -456,11 +484,11 @@ bool ILTextReader::Member(Typed& out) {
     if (at_ >= word_.size() || word_[at_] != '[' || close == std::string::npos ||
         !Number(word_.substr(at_ + 1, close - at_ - 1), 0, m->second.count - 1, subscript)) {
       out.op.reset();
-      return FailAt(TOLV_INVALID_REFERENCE, "'" + member +
+      return FailAt(TOLV_INVALID_REFERENCE, "'" + std::string(member) +
                                                 "' is an array member: name one "
                                                 "element by a constant subscript below " +
-                                                std::to_string(m->second.count) + " in '" + word_ +
-                                                "'");
+                                                std::to_string(m->second.count) + " in '" +
+                                                std::string(word_) + "'");
     }
     at_ = close + 1;
     if (t && t->bytes == 0) {
@@ -473,9 +501,9 @@ bool ILTextReader::Member(Typed& out) {
   std::unique_ptr<EILOperand> access = NewOperand(
       out.op->GetVarIndex(), t ? t->typeCode : kStructureTypeCode, t ? t->dataType : DT_STRUCTURE);
   if (members_)
-    (*members_)[access.get()] = {out.type,
-                                 word_.substr(stop - member.size(), at_ - (stop - member.size()))};
-  access->SetText(word_.c_str());
+    (*members_)[access.get()] = {
+        out.type, std::string(word_.substr(stop - member.size(), at_ - (stop - member.size())))};
+  access->SetText(Terminated(word_));
   access->SetStructureMember(out.op.release());  // the IL data model's operand owns it
   access->SetMemberPlace(offset, bit);
   access->SetElementSizes(bytes, bytes);
@@ -490,13 +518,13 @@ bool ILTextReader::Path(Typed& out, int depth) {
     return FailAt(TOLV_12604_VIA_TOO_COMPLEX,
                   "expression nests too deep (limit is " + std::to_string(kMaxNesting) + ")");
   if (at_ >= word_.size() || !IsNameStart(word_[at_]))
-    return FailAt(TOLV_INVALID_REFERENCE, "expected a name in '" + word_ + "'");
+    return FailAt(TOLV_INVALID_REFERENCE, "expected a name in '" + std::string(word_) + "'");
   std::size_t end = at_;
   while (end < word_.size() && IsNameChar(word_[end])) ++end;
-  const std::string root = word_.substr(at_, end - at_);
+  const std::string_view root = word_.substr(at_, end - at_);
   if (!Named(root, out)) return false;
-  if (declarations_ && declarations_->parameters.count(root) && end + 1 < word_.size() &&
-      word_[end] == '.' && IsNameStart(word_[end + 1]))
+  if (end + 1 < word_.size() && word_[end] == '.' && IsNameStart(word_[end + 1]) &&
+      declarations_ && declarations_->parameters.find(root) != declarations_->parameters.end())
     return ParameterChain(out, end);
   if (depth == 0 && indirect_) {
     out.op->SetVarIndex(out.op->GetVarIndex() | kVarIndexIndirect);
@@ -521,26 +549,27 @@ bool ILTextReader::Path(Typed& out, int depth) {
   return true;
 }
 
-bool ILTextReader::Expression(const std::string& word, Typed& out) {
+bool ILTextReader::Expression(std::string_view word, Typed& out) {
   // EXPR -> ['@'] PATH ['.' BIT]
   word_ = word;
   at_ = 0;
   indirect_ = !word_.empty() && word_[0] == '@';
   if (indirect_) ++at_;
   if (!Path(out, 0)) return false;
-  out.op->SetText(word.c_str());
+  out.op->SetText(Terminated(word));
   if (at_ < word_.size() && word_[at_] == '.') {
     long long bit = 0;
     const ILTextType* t = FindILTextType(out.type);
     const int width = t ? (t->bytes ? 8 * t->bytes : 1) : 0;
     if (!Number(word_.substr(at_ + 1), 0, 31, bit) || out.dimensions > 0 || width < 2) {
       out.op.reset();
-      return FailAt(TOLV_INVALID_REFERENCE, "bad bit reference in '" + word + "'");
+      return FailAt(TOLV_INVALID_REFERENCE, "bad bit reference in '" + std::string(word) + "'");
     }
     if (bit >= width) {
       out.op.reset();
       return FailAt(TOLV_BIT_REFERENCE_OUT_OF_RANGE,
-                    "bit " + std::to_string(bit) + " lies outside '" + word.substr(0, at_) + "'");
+                    "bit " + std::to_string(bit) + " lies outside '" +
+                        std::string(word.substr(0, at_)) + "'");
     }
     HVariableModifier modifier;
     modifier.bitNumber = static_cast<int>(bit);
@@ -552,17 +581,19 @@ bool ILTextReader::Expression(const std::string& word, Typed& out) {
   }
   if (at_ != word_.size()) {
     out.op.reset();
-    return FailAt(TOLV_INVALID_REFERENCE, "unexpected '" + word_.substr(at_) + "' in '" + word + "'");
+    return FailAt(TOLV_INVALID_REFERENCE, "unexpected '" + std::string(word_.substr(at_)) +
+                                              "' in '" + std::string(word) + "'");
   }
   return true;
 }
 
-bool ILTextReader::Literal(const std::string& word, std::unique_ptr<ELogic>& constant,
+bool ILTextReader::Literal(std::string_view word, std::unique_ptr<ELogic>& constant,
                            unsigned long context) {
   // LITERAL -> TYPE '#' VALUE | ('T' | 'TIME') '#' DURATION | VALUE
   constant.reset();
   const std::size_t hash = word.find('#');
   const std::string prefix = hash == std::string::npos ? std::string() : Upper(word.substr(0, hash));
+  const std::string value(hash == std::string::npos ? word : word.substr(hash + 1));
   const ILTextType* t = hash == std::string::npos ? nullptr : FindILTextType(prefix);
   const auto classOf = [](const ILTextType* type) {
     switch (type->dataType) {
@@ -583,35 +614,38 @@ bool ILTextReader::Literal(const std::string& word, std::unique_ptr<ELogic>& con
   std::string why;
   bool ok = false;
   if (t) {
-    ok = ReadIecLiteral(word.substr(hash + 1), classOf(t), t->bytes, k, why);
+    ok = ReadIecLiteral(value, classOf(t), t->bytes, k, why);
   } else if (prefix == "T" || prefix == "TIME") {
     // A duration is held in milliseconds in a DINT.
     t = FindILTextType("DINT");
-    ok = ReadIecLiteral(word.substr(hash + 1), IecLiteralClass::kDuration, 4, k, why);
+    ok = ReadIecLiteral(value, IecLiteralClass::kDuration, 4, k, why);
   } else if (hash != std::string::npos && prefix != "2" && prefix != "8" && prefix != "16") {
-    return FailAt(TOLV_CONSTANT_WRONG_TYPE,
-                  "'" + word + "' is no literal: '" + word.substr(0, hash) + "' is no type");
-  } else if (Upper(word) == "TRUE" || Upper(word) == "FALSE") {
-    t = FindILTextType("BOOL");
-    ok = ReadIecLiteral(word, IecLiteralClass::kBool, 0, k, why);
-  } else if (hash == std::string::npos && word.find('.') != std::string::npos) {
-    // A real without a type: a REAL where the operator takes one, else an
-    // LREAL.
-    t = FindILTextType(context == IL_TYPE_REAL ? "REAL" : "LREAL");
-    ok = ReadIecLiteral(word, IecLiteralClass::kReal, t->bytes, k, why);
+    return FailAt(TOLV_CONSTANT_WRONG_TYPE, "'" + std::string(word) + "' is no literal: '" +
+                                                std::string(word.substr(0, hash)) + "' is no type");
   } else {
-    // An integer without a type: an INT, or a DINT when it does not fit
-    // (a based one a DWORD beyond).
-    for (const char* name : {"INT", "DINT", "DWORD"}) {
-      if (hash == std::string::npos && name[1] == 'W') break;
-      t = FindILTextType(name);
-      if ((ok = ReadIecLiteral(word, classOf(t), t->bytes, k, why))) break;
+    const std::string whole(word);
+    if (SameUpper(word, "TRUE") || SameUpper(word, "FALSE")) {
+      t = FindILTextType("BOOL");
+      ok = ReadIecLiteral(whole, IecLiteralClass::kBool, 0, k, why);
+    } else if (hash == std::string::npos && word.find('.') != std::string::npos) {
+      // A real without a type: a REAL where the operator takes one, else an
+      // LREAL.
+      t = FindILTextType(context == IL_TYPE_REAL ? "REAL" : "LREAL");
+      ok = ReadIecLiteral(whole, IecLiteralClass::kReal, t->bytes, k, why);
+    } else {
+      // An integer without a type: an INT, or a DINT when it does not fit
+      // (a based one a DWORD beyond).
+      for (const char* name : {"INT", "DINT", "DWORD"}) {
+        if (hash == std::string::npos && name[1] == 'W') break;
+        t = FindILTextType(name);
+        if ((ok = ReadIecLiteral(whole, classOf(t), t->bytes, k, why))) break;
+      }
     }
   }
   if (!ok)
     return FailAt(TOLV_CONSTANT_WRONG_TYPE,
-                  "'" + word + "' is no " + (t ? std::string(t->name) + " " : std::string()) +
-                      "literal: " + why);
+                  "'" + std::string(word) + "' is no " +
+                      (t ? std::string(t->name) + " " : std::string()) + "literal: " + why);
   const int size = t->bytes ? t->bytes : 1;
   std::uint64_t bits = k.Value();
   if (size < 8) bits &= (1ull << (8 * size)) - 1;
@@ -626,8 +660,8 @@ bool ILTextReader::Literal(const std::string& word, std::unique_ptr<ELogic>& con
   return true;
 }
 
-bool ILTextReader::FitsSlot(std::unique_ptr<ELogic>& constant, int slot, const std::string& word,
-                            const std::string& where) {
+bool ILTextReader::FitsSlot(std::unique_ptr<ELogic>& constant, int slot, std::string_view word,
+                            const std::function<std::string()>& where) {
   auto* c = DYNAMIC_DOWNCAST(EConstant, constant.get());
   if (slot < 0 || !c) return true;
   const SlotValue value =
@@ -638,21 +672,22 @@ bool ILTextReader::FitsSlot(std::unique_ptr<ELogic>& constant, int slot, const s
   if (fit == SlotFit::kFits) return true;
   constant.reset();
   return FailAt(TOLV_CONSTANT_WRONG_TYPE,
-                "'" + word + "' " + (fit == SlotFit::kWrongType ? "is no " : "does not fit ") +
-                    (fit == SlotFit::kWrongType ? SlotTypeName(slot) + " value for " : "") + where);
+                "'" + std::string(word) + "' " +
+                    (fit == SlotFit::kWrongType ? "is no " : "does not fit ") +
+                    (fit == SlotFit::kWrongType ? SlotTypeName(slot) + " value for " : "") +
+                    where());
 }
 
 // Whether an operand or argument word is a literal: it starts with a digit
 // or a sign, holds a '#' (not after '@'), or is TRUE or FALSE.
-bool IsLiteralWord(const std::string& word) {
+bool IsLiteralWord(std::string_view word) {
   const char c = word[0];
   if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+') return true;
-  if (word.find('#') != std::string::npos && c != '@') return true;
-  const std::string upper = Upper(word);
-  return upper == "TRUE" || upper == "FALSE";
+  if (c != '@' && word.find('#') != std::string::npos) return true;
+  return SameUpper(word, "TRUE") || SameUpper(word, "FALSE");
 }
 
-bool ILTextReader::Argument(const std::string& word, std::unique_ptr<ELogic>& argument) {
+bool ILTextReader::Argument(std::string_view word, std::unique_ptr<ELogic>& argument) {
   argument.reset();
   if (word == "-") return true;
   if (word == "_") {
@@ -670,11 +705,11 @@ bool ILTextReader::Argument(const std::string& word, std::unique_ptr<ELogic>& ar
 
 // ---- items ---------------------------------------------------------------------------
 
-bool ILTextReader::Operand(const std::vector<std::string>& w, std::size_t at, unsigned long type,
+bool ILTextReader::Operand(const Words& w, std::size_t at, unsigned long type,
                            std::unique_ptr<ELogic>& operand) {
   operand.reset();
   if (at == w.size()) return true;
-  const std::string& kind = w[at];
+  const std::string_view kind = w[at];
   const std::size_t args = w.size() - at - 1;
   column_ = columns_[at];
   long long a = 0, b = 0;
@@ -687,30 +722,34 @@ bool ILTextReader::Operand(const std::vector<std::string>& w, std::size_t at, un
       column_ = columns_[at + 2];
       if (b != 1 && b != 2 && b != 4 && b != 8)
         return FailAt(TOLV_CONSTANT_WRONG_TYPE,
-                      "a constant has 1, 2, 4 or 8 bytes, not " + w[at + 2]);
+                      "a constant has 1, 2, 4 or 8 bytes, not " + std::string(w[at + 2]));
       column_ = columns_[at + 1];
       const long long low = b == 8 ? INT64_MIN : -(1ll << (8 * b - 1));
       const long long high = b == 8 ? INT64_MAX : (1ll << (8 * b)) - 1;
       if (type == IL_TYPE_BOOL && a != 0 && a != 1)
-        return FailAt(TOLV_CONSTANT_WRONG_TYPE, "a BOOL constant is 0 or 1, not " + w[at + 1]);
+        return FailAt(TOLV_CONSTANT_WRONG_TYPE,
+                      "a BOOL constant is 0 or 1, not " + std::string(w[at + 1]));
       if (a < low || a > high)
-        return FailAt(TOLV_CONSTANT_WRONG_TYPE, "the constant " + w[at + 1] + " does not fit " +
-                                                    w[at + 2] + (b == 1 ? " byte" : " bytes"));
+        return FailAt(TOLV_CONSTANT_WRONG_TYPE, "the constant " + std::string(w[at + 1]) +
+                                                    " does not fit " + std::string(w[at + 2]) +
+                                                    (b == 1 ? " byte" : " bytes"));
       // The constant holds the value written (signed when negative) and
       // must fit the operator's type.
       operand.reset(data::ILConstant(a, static_cast<int>(b), a < 0));
       const int slot = DataTypeOfILTypeCode(type);
-      return FitsSlot(operand, slot, w[at + 1], "the " + SlotTypeName(slot) + " operator");
+      return FitsSlot(operand, slot, w[at + 1], [&] { return "the " + SlotTypeName(slot) + " operator"; });
     }
     if ((kind == "var" || kind == "temp") && args == 1 && Number(w[at + 1], 0, 0xFFFFFF, a)) {
       column_ = columns_[at + 1];
       if (kind == "temp" && liveTemps_[a] == 0)
-        return FailAt(TOLV_IL_TEMP_NOT_ALLOCATED, "temp " + w[at + 1] + " is not allocated");
+        return FailAt(TOLV_IL_TEMP_NOT_ALLOCATED,
+                      "temp " + std::string(w[at + 1]) + " is not allocated");
       if (kind == "var" && declarations_) {
         bool declared = false;
         for (const auto& v : declarations_->variables) declared = declared || v.second.index == a;
         if (!declared)
-          return FailAt(TOLV_INVALID_REFERENCE, "var " + w[at + 1] + " names no declared variable");
+          return FailAt(TOLV_INVALID_REFERENCE,
+                        "var " + std::string(w[at + 1]) + " names no declared variable");
       }
       auto typed = std::make_unique<EILOperand>(static_cast<HVARINDEX>(a) << 8, type);
       // The operator's elementary type is the operand's (a BOOL's bit mask).
@@ -718,7 +757,7 @@ bool ILTextReader::Operand(const std::vector<std::string>& w, std::size_t at, un
         if (t.typeCode == type) typed->SetExpectedType(static_cast<EDataType>(t.dataType));
       typed->SetTemporaryMemory(kind == "temp");
       typed->SetSourcePosition(line_);
-      typed->SetText((kind + " " + w[at + 1]).c_str());
+      typed->SetText((std::string(kind) + " " + std::string(w[at + 1])).c_str());
       operand = std::move(typed);
       return true;
     }
@@ -742,10 +781,11 @@ bool ILTextReader::Operand(const std::vector<std::string>& w, std::size_t at, un
   }
   if (IsLiteralWord(kind)) {
     if (currentOp_ == IL_OP_ST)
-      return FailAt(TOLV_CONSTANT_CANT_BE_OUTPUT, "the constant " + kind + " cannot take a store");
+      return FailAt(TOLV_CONSTANT_CANT_BE_OUTPUT,
+                    "the constant " + std::string(kind) + " cannot take a store");
     const int slot = DataTypeOfILTypeCode(type);
     return Literal(kind, operand, type) &&
-           FitsSlot(operand, slot, kind, "the " + SlotTypeName(slot) + " operator");
+           FitsSlot(operand, slot, kind, [&] { return "the " + SlotTypeName(slot) + " operator"; });
   }
   Typed typed;
   if (!Expression(kind, typed)) return false;
@@ -755,12 +795,13 @@ bool ILTextReader::Operand(const std::vector<std::string>& w, std::size_t at, un
   return true;
 }
 
-bool ILTextReader::Condition(const std::string& word, unsigned long selector,
+bool ILTextReader::Condition(std::string_view word, unsigned long selector,
                              std::vector<CaseCondition>& conditions) {
   // CONDITION -> LOW [ '..' HIGH ] ':' LABEL
   const std::size_t colon = word.rfind(':');
-  if (colon == std::string::npos) return Fail("expected LOW[..HIGH]:LABEL, not '" + word + "'");
-  const std::string values = word.substr(0, colon);
+  if (colon == std::string::npos)
+    return Fail("expected LOW[..HIGH]:LABEL, not '" + std::string(word) + "'");
+  const std::string values(word.substr(0, colon));
   const std::size_t dots = values.find("..");
   long long low = 0, high = 0;
   const bool ok = dots == std::string::npos
@@ -794,16 +835,18 @@ bool ILTextReader::Condition(const std::string& word, unsigned long selector,
   return true;
 }
 
-bool ILTextReader::Call(const std::vector<std::string>& w) {
+bool ILTextReader::Call(const Words& w) {
   // call ID|BLOCK [ARG ...] [=> ARG ...]
   long long id = 0;
   column_ = columns_[1];
   const bool numeric = !w[1].empty() && (std::isdigit(static_cast<unsigned char>(w[1][0])) || w[1][0] == '-');
-  if (numeric && !Number(w[1], 0, 65535, id)) return Fail("expected: call ID|BLOCK, not '" + w[1] + "'");
-  if (!numeric && !IsNameStart(w[1][0])) return Fail("expected: call ID|BLOCK, not '" + w[1] + "'");
-  const std::string blockName = numeric ? std::string() : w[1];
+  if (numeric && !Number(w[1], 0, 65535, id))
+    return Fail("expected: call ID|BLOCK, not '" + std::string(w[1]) + "'");
+  if (!numeric && !IsNameStart(w[1][0]))
+    return Fail("expected: call ID|BLOCK, not '" + std::string(w[1]) + "'");
+  const std::string blockName = numeric ? std::string() : std::string(w[1]);
   // Block names are compared ignoring case, as the project finds them.
-  if (!numeric && declarations_ && Upper(blockName) == Upper(declarations_->blockName))
+  if (!numeric && declarations_ && SameUpper(blockName, Upper(declarations_->blockName)))
     return FailAt(TOLV_RECURSIVE_CALL, "the block " + blockName + " calls itself");
   auto owned = std::make_unique<EILInstruction>(numeric ? static_cast<MoxInstrId>(id) : kIdCall);
   EILInstruction* call = owned.get();
@@ -821,6 +864,9 @@ bool ILTextReader::Call(const std::vector<std::string>& w) {
     call->AddILInput(name.release());  // the instruction takes its operands raw and owns them
   }
   bool output = false;
+  // The instruction called, asked once (null for a block).
+  const HInstructionDefinition* definition =
+      numeric ? SornGetInstructionDef(static_cast<MoxInstrId>(id)) : nullptr;
   for (std::size_t i = 2; i < w.size(); ++i) {
     column_ = columns_[i];
     if (w[i] == "=>") {
@@ -829,21 +875,22 @@ bool ILTextReader::Call(const std::vector<std::string>& w) {
       continue;
     }
     if (output && w[i] != "_" && w[i] != "-" && IsLiteralWord(w[i]))
-      return FailAt(TOLV_CONSTANT_CANT_BE_OUTPUT, "the constant " + w[i] + " cannot take an output");
+      return FailAt(TOLV_CONSTANT_CANT_BE_OUTPUT,
+                    "the constant " + std::string(w[i]) + " cannot take an output");
     if ((output ? outputs : inputs) >= kMaxArguments)
       return Fail("too many arguments (limit is " + std::to_string(kMaxArguments) + ")");
     std::unique_ptr<ELogic> argument;
     if (!Argument(w[i], argument)) return false;
     // A constant input of an instruction is a value of the input's type.
-    if (const HInstructionDefinition* d =
-            numeric && !output ? SornGetInstructionDef(static_cast<MoxInstrId>(id)) : nullptr) {
+    if (const HInstructionDefinition* d = output ? nullptr : definition) {
       const HOperandDetails* details = d->GetInputOperandDetails(inputs);
       const int slot = details && !details->m_sizeReference
                            ? ILSlotOfDataType(static_cast<int>(details->GetDataType()))
                            : -1;
-      if (!FitsSlot(argument, slot, w[i],
-                    "input " + std::string(details ? details->GetIdentifier() : "") + " (" +
-                        SlotTypeName(slot) + ") of " + w[1])) {
+      if (!FitsSlot(argument, slot, w[i], [&] {
+            return "input " + std::string(details ? details->GetIdentifier() : "") + " (" +
+                   SlotTypeName(slot) + ") of " + std::string(w[1]);
+          })) {
         return false;
       }
     }
@@ -858,8 +905,7 @@ bool ILTextReader::Call(const std::vector<std::string>& w) {
   // The argument count the callee takes.
   int wantIn = -1, wantOut = -1;
   if (numeric) {
-    if (const HInstructionDefinition* d = SornGetInstructionDef(static_cast<MoxInstrId>(id));
-        d && d->IsSupportedInIL()) {
+    if (const HInstructionDefinition* d = definition; d && d->IsSupportedInIL()) {
       wantIn = d->GetInputOperandCount();
       wantOut = d->GetOutputOperandCount();
     }
@@ -872,7 +918,7 @@ bool ILTextReader::Call(const std::vector<std::string>& w) {
   column_ = columns_[1];
   if ((wantIn >= 0 && inputs != wantIn) || (wantOut >= 0 && outputs > wantOut))
     return FailAt(TOLV_WRONG_NUMBER_PARAMS,
-                  "wrong number of arguments for " + w[1] + ": " + std::to_string(inputs) +
+                  "wrong number of arguments for " + std::string(w[1]) + ": " + std::to_string(inputs) +
                       " inputs and " + std::to_string(outputs) + " outputs, it takes " +
                       std::to_string(wantIn) + " and at most " + std::to_string(wantOut));
   Place(call);
@@ -880,18 +926,18 @@ bool ILTextReader::Call(const std::vector<std::string>& w) {
   return true;
 }
 
-bool ILTextReader::CaseItem(const std::vector<std::string>& w) {
+bool ILTextReader::CaseItem(const Words& w) {
   // case TYPE DEFAULT [LOW[..HIGH]:LABEL ...]
   long long type = 0;
   if (w.size() < 3 || !Number(w[1], 0, 0xFFFFFFFFll, type)) {
     column_ =
-        WrongWord(w, {[&](const std::string& x) { return Number(x, 0, 0xFFFFFFFFll, type); }}, 3);
+        WrongWord(w, {[&](std::string_view x) { return Number(x, 0, 0xFFFFFFFFll, type); }}, 3);
     return Fail("expected: case TYPE DEFAULT [LOW[..HIGH]:LABEL ...]");
   }
   column_ = columns_[1];
   if (type != IL_TYPE_INT && type != IL_TYPE_UINT && type != IL_TYPE_DINT)
     return FailAt(TOLV_IL_CASE_SELECTOR_TYPE,
-                  "a CASE selector has the type code 16, 32 or 64, not " + w[1]);
+                  "a CASE selector has the type code 16, 32 or 64, not " + std::string(w[1]));
   column_ = columns_[2];
   const int fallback = Label(w[2]);
   if (fallback < 0) return false;
@@ -911,31 +957,32 @@ bool ILTextReader::CaseItem(const std::vector<std::string>& w) {
   return true;
 }
 
-bool ILTextReader::Item(const std::vector<std::string>& w) {
+bool ILTextReader::Item(const Words& w) {
   if (++items_ > kMaxItems)
     return Fail("too many items (limit is " + std::to_string(kMaxItems) + ")");
-  const std::string& key = w[0];
+  const std::string_view key = w[0];
   itemColumn_ = columns_[0];
   column_ = itemColumn_;
   long long id = 0, type = 0, n = 0;
   if (w.size() == 1 && key.size() > 1 && key.back() == ':') {
-    const std::string name = key.substr(0, key.size() - 1);
-    if (placed_.count(name))
-      return FailAt(TOLV_MULTI_DEF_LABEL_OR_ENDMCR, "the label '" + name + "' is placed twice");
+    const std::string_view name = key.substr(0, key.size() - 1);
+    if (placed_.find(name) != placed_.end())
+      return FailAt(TOLV_MULTI_DEF_LABEL_OR_ENDMCR,
+                    "the label '" + std::string(name) + "' is placed twice");
     const int label = Label(name, false);
     if (label < 0) return false;
-    placed_[name] = true;
-    unplaced_.erase(name);
+    placed_.emplace(std::string(name), true);
+    if (auto u = unplaced_.find(name); u != unplaced_.end()) unplaced_.erase(u);
     Place(il_.Label(label));
     return true;
   }
   if (key == "op") {
     if (w.size() < 3 || !Number(w[1], -kMaxOperatorId - 1, kMaxOperatorId, id) ||
         !Number(w[2], 0, 0xFFFFFFFFll, type)) {
-      column_ = WrongWord(w, {[&](const std::string& x) {
+      column_ = WrongWord(w, {[&](std::string_view x) {
                                 return Number(x, -kMaxOperatorId - 1, kMaxOperatorId, id);
                               },
-                              [&](const std::string& x) { return Number(x, 0, 0xFFFFFFFFll, type); }});
+                              [&](std::string_view x) { return Number(x, 0, 0xFFFFFFFFll, type); }});
       return Fail("expected: op ID TYPE [OPERAND]");
     }
     currentOp_ = id;
@@ -947,7 +994,7 @@ bool ILTextReader::Item(const std::vector<std::string>& w) {
   }
   if (key == "jump") {
     if (w.size() != 3 || !Number(w[1], -kMaxOperatorId - 1, kMaxOperatorId, id)) {
-      column_ = WrongWord(w, {[&](const std::string& x) {
+      column_ = WrongWord(w, {[&](std::string_view x) {
         return Number(x, -kMaxOperatorId - 1, kMaxOperatorId, id);
       }}, 3);
       return Fail("expected: jump ID LABEL");
@@ -964,10 +1011,10 @@ bool ILTextReader::Item(const std::vector<std::string>& w) {
   }
   if (key == "alloc" || key == "release") {
     if (w.size() != 3 || !Number(w[1], 0, 0xFFFFFF, n) || !Number(w[2], 0, 0xFFFFFFFFll, type)) {
-      column_ = WrongWord(w, {[&](const std::string& x) { return Number(x, 0, 0xFFFFFF, n); },
-                              [&](const std::string& x) { return Number(x, 0, 0xFFFFFFFFll, type); }},
+      column_ = WrongWord(w, {[&](std::string_view x) { return Number(x, 0, 0xFFFFFF, n); },
+                              [&](std::string_view x) { return Number(x, 0, 0xFFFFFFFFll, type); }},
                           3);
-      return Fail("expected: " + key + " N TYPE");
+      return Fail("expected: " + std::string(key) + " N TYPE");
     }
     if (key == "alloc") {
       ++liveTemps_[n];
@@ -975,7 +1022,7 @@ bool ILTextReader::Item(const std::vector<std::string>& w) {
     } else {
       column_ = columns_[1];
       if (liveTemps_[n] == 0)
-        return FailAt(TOLV_IL_TEMP_NOT_ALLOCATED, "temp " + w[1] + " is not allocated");
+        return FailAt(TOLV_IL_TEMP_NOT_ALLOCATED, "temp " + std::string(w[1]) + " is not allocated");
       --liveTemps_[n];
       Place(il_.Release(static_cast<int>(n), static_cast<unsigned long>(type)));
     }
@@ -986,11 +1033,11 @@ bool ILTextReader::Item(const std::vector<std::string>& w) {
     if (w.size() < 2) return Fail("expected: call ID");
     return Call(w);
   }
-  return Fail("unknown item '" + key + "'");
+  return Fail("unknown item '" + std::string(key) + "'");
 }
 
-int ILTextReader::WrongWord(const std::vector<std::string>& w,
-                            std::initializer_list<std::function<bool(const std::string&)>> checks,
+int ILTextReader::WrongWord(const Words& w,
+                            std::initializer_list<std::function<bool(std::string_view)>> checks,
                             std::size_t words) {
   // The first word that fails its check; past the last word when the item
   // is short; the first extra word when it is long.
@@ -1020,7 +1067,7 @@ bool ILTextReader::CheckLabelsPlaced() {
 bool ILTextReader::Read(const std::string& text) {
   if (text.size() > kMaxTextBytes)
     return Fail("too large (limit is " + std::to_string(kMaxTextBytes) + " bytes)");
-  std::vector<std::string> w;
+  Words w;
   for (std::size_t next = 0; next < text.size();) {
     std::size_t stop = text.find('\n', next);
     if (stop == std::string::npos) stop = text.size();
@@ -1044,7 +1091,7 @@ bool ILTextReader::Read(const std::string& text) {
       if (i >= raw.size()) break;
       std::size_t end = i;
       while (end < raw.size() && !IsBlank(raw[end])) ++end;
-      w.emplace_back(raw.substr(i, end - i));
+      w.push_back(raw.substr(i, end - i));
       columns_.push_back(static_cast<int>(i) + 1);
       i = end;
     }
