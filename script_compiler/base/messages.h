@@ -1,4 +1,4 @@
-// script_compiler (library), base layer: the message table, ids 7501 to 9033
+// script_compiler (library), base layer: the message table, ids 7501 to 9001
 // with their texts (UTF-8), as the library carries them.
 #pragma once
 
