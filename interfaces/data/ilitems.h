@@ -266,6 +266,11 @@ class EILInstruction : public EInstruction {
   ELogic* GetNthILInput(int n) const override { return At(inputs_, n); }
   ELogic* GetNthILOutput(int n) const override { return At(outputs_, n); }
   void AddILInput(ELogic* operand) { inputs_.emplace_back(operand); }
+  // Room for the arguments about to be added, made once.
+  void ReserveIL(std::size_t inputs, std::size_t outputs) {
+    inputs_.reserve(inputs);
+    outputs_.reserve(outputs);
+  }
   void AddILOutput(ELogic* operand) { outputs_.emplace_back(operand); }
 
  private:

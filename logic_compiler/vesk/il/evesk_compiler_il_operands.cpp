@@ -77,8 +77,15 @@ class OperandBytes {
   unsigned count_ = 0;
 };
 
+// Whether a and b are the same text in any letter case (the C locale's),
+// compared in place.
 bool SameNoCase(const char* a, const char* b) {
-  return a && b && CString(a).CompareNoCase(b) == 0;
+  if (!a || !b) return false;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+  for (;; ++a, ++b) {
+    if (lower(*a) != lower(*b)) return false;
+    if (!*a) return true;
+  }
 }
 
 }  // namespace

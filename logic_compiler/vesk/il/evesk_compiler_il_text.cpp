@@ -257,8 +257,9 @@ class ILTextReader {
   // slot of no elementary type takes any); where() names the slot, asked
   // only for a refusal. A constant that does not is refused (13014) and
   // freed.
+  template <typename Where>
   bool FitsSlot(std::unique_ptr<ELogic>& constant, int slot, std::string_view word,
-                const std::function<std::string()>& where);
+                const Where& where);
   // Expression parsing over word_ from at_.
   bool Expression(std::string_view word, Typed& out);
   bool Path(Typed& out, int depth);
@@ -753,8 +754,9 @@ bool ILTextReader::Literal(std::string_view word, std::unique_ptr<ELogic>& const
   return true;
 }
 
+template <typename Where>
 bool ILTextReader::FitsSlot(std::unique_ptr<ELogic>& constant, int slot, std::string_view word,
-                            const std::function<std::string()>& where) {
+                            const Where& where) {
   auto* c = DYNAMIC_DOWNCAST(EConstant, constant.get());
   if (slot < 0 || !c) return true;
   const SlotValue value =
@@ -947,6 +949,9 @@ bool ILTextReader::Call(const Words& w) {
     return FailAt(TOLV_RECURSIVE_CALL, "the block " + blockName + " calls itself");
   auto owned = std::make_unique<EILInstruction>(numeric ? static_cast<MoxInstrId>(id) : kIdCall);
   EILInstruction* call = owned.get();
+  std::size_t arrow = 2;
+  while (arrow < w.size() && !IsKeyword(w[arrow], "=>")) ++arrow;
+  call->ReserveIL(arrow - 2 + (numeric ? 0 : 1), arrow < w.size() ? w.size() - arrow - 1 : 0);
   int inputs = 0, outputs = 0;
   if (!numeric) {
     // Input 0 names the block by its place in the subroutine list.
