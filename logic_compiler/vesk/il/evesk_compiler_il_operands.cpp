@@ -505,12 +505,16 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   if (!GetOperandProxyForILOperand(operand, filled))
     return reportILOperandError(operand, TOLV_BIN_COMP_EXT_EXCEPT);
 
-  HVariableEntry entry;
+  // A symbolic variable's entry comes from the host; a located one's
+  // stays empty (one made once serves them all).
+  static const HVariableEntry kLocated;
+  std::optional<HVariableEntry> found;
   bool symbolic = false;
   if (proxy.area == MOX_NONE) {
-    if (!initializeVarEntryForSymbolic(index, entry, &proxy, -1, -1)) return false;
+    if (!initializeVarEntryForSymbolic(index, found.emplace(), &proxy, -1, -1)) return false;
     symbolic = true;
   }
+  const HVariableEntry& entry = found ? *found : kLocated;
   unsigned char seg = getSegSelector(proxy.area);
   // An area without a segment cannot be encoded; the operand is refused
   // with a report rather than stopping the block silently.
@@ -559,7 +563,7 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   // empty, and the host has no instance of it.
   ComPtr<ITolvFBInstanceProxy> instanceProxy;
   if (symbolic) {
-    FBProxyFromHVariableEntry holder(entry, m_document);
+    FBProxyFromHVariableEntry holder(*found, m_document);
     instanceProxy = ComPtr<ITolvFBInstanceProxy>(holder.Get());
   }
   std::optional<EUDFBOperandCompiler> compiler;

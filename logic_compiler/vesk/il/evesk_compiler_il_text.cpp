@@ -303,7 +303,15 @@ class ILTextReader {
   std::string failure_;    // what the last failure said
   // The declared names, by name (made by Read(): the declarations outlive
   // the reader, so the views stay good).
-  std::unordered_map<std::string_view, DeclaredName> names_;
+  struct NameHash {
+    // FNV-1a: names are a few letters, hashed in a few steps each.
+    std::size_t operator()(std::string_view name) const {
+      std::uint64_t h = 14695981039346656037ull;
+      for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      return static_cast<std::size_t>(h);
+    }
+  };
+  std::unordered_map<std::string_view, DeclaredName, NameHash> names_;
   bool indexed_ = false;
   // When set: each member access made, with its structure type and member
   // name (the subscript of an array member's element included).
@@ -1181,19 +1189,14 @@ bool ILTextReader::Read(const std::string& text) {
     ++line_;
     if (raw.size() > kMaxLineBytes)
       return Fail("line too long (limit is " + std::to_string(kMaxLineBytes) + ")");
-    // A comment starts at a '#' at the start of the line or after a blank
-    // (a '#' inside a word belongs to a literal: INT#5, 16#FF).
-    for (std::size_t hash = raw.find('#'); hash != std::string_view::npos; hash = raw.find('#', hash + 1)) {
-      if (hash == 0 || IsBlank(raw[hash - 1])) {
-        raw = raw.substr(0, hash);
-        break;
-      }
-    }
     w.clear();
     columns_.clear();
     for (std::size_t i = 0; i < raw.size();) {
       while (i < raw.size() && IsBlank(raw[i])) ++i;
-      if (i >= raw.size()) break;
+      // A comment starts at a '#' at the start of the line or after a
+      // blank, the start of a word (a '#' inside a word belongs to a
+      // literal: INT#5, 16#FF).
+      if (i >= raw.size() || raw[i] == '#') break;
       std::size_t end = i;
       while (end < raw.size() && !IsBlank(raw[end])) ++end;
       w.push_back(raw.substr(i, end - i));
