@@ -86,11 +86,13 @@ constexpr ILTextType kTypes[] = {
     {"LREAL", IL_TYPE_LREAL, DT_LREAL, 8, IL_INDEX_NONE},
 };
 constexpr const ILTextType* kBoolType = &kTypes[0];
-// A type's name packed into one number, a byte a letter.
+// A type's name packed into one number: its length, then a byte a letter
+// (a name of any bytes packs to a type's number only when it is the type's
+// name).
 constexpr std::uint64_t PackedName(const char* name) {
-  std::uint64_t key = 0;
-  for (; *name; ++name) key = key << 8 | static_cast<unsigned char>(*name);
-  return key;
+  std::uint64_t key = 0, length = 0;
+  for (; *name; ++name, ++length) key = key << 8 | static_cast<unsigned char>(*name);
+  return length << 56 | key;
 }
 constexpr auto kTypeKeys = [] {
   std::array<std::uint64_t, std::size(kTypes)> keys{};
@@ -1474,6 +1476,7 @@ const ILTextType* FindILTextType(std::string_view name) {
     const char c = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
     key = key << 8 | static_cast<unsigned char>(c);
   }
+  key |= static_cast<std::uint64_t>(name.size()) << 56;
   for (std::size_t i = 0; i < kTypeKeys.size(); ++i)
     if (kTypeKeys[i] == key) return &kTypes[i];
   return nullptr;
