@@ -471,7 +471,7 @@ std::string ParameterTypeName(int type, const std::string& typeName,
 void NameParameters(BlockDescription& desc) {
   auto& il = desc.il;
   il.blockName = desc.name;
-  il.functionBlock = desc.subType == 2;
+  il.functionBlock = desc.subType == BLOCK_SUBTYPE_FUNCTION_BLOCK;
   for (std::size_t i = 0; i < desc.params.size(); ++i) {
     const ParamLine& p = desc.params[i];
     const int id = static_cast<int>(i);
@@ -794,7 +794,7 @@ void DeclareParameters(tolv::Document* document, const BlockDescription& desc) {
     side(1, p.output, p.outputType);
   }
   declaration->SetInstanceProxy(proxy);
-  declaration->functionBlockAnswer = desc.subType == 2 ? 0 : 1;
+  declaration->functionBlockAnswer = desc.subType == BLOCK_SUBTYPE_FUNCTION_BLOCK ? 0 : 1;
   document->AddDeclaration(desc.name, declaration);
   declaration->Release();
   proxy->Release();
@@ -837,7 +837,7 @@ HVariableEntry VariableEntry(const VarLine& v, const BlockDescription& desc, DWO
   // 9 a four-word real, 8 a function-block instance; a single value of a
   // word kind has its size in words.
   if (desc.fbTypes.count(v.type))
-    e.m_varKind = 8;
+    e.m_varKind = kVarKindFunctionBlockInstance;
   else if (t && t->bytes == 0)
     e.m_varKind = 0;
   else if (t && t->bytes == 8)
