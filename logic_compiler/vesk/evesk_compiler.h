@@ -105,6 +105,7 @@ class ELadderElementDeclared;
 class ELadderElementConnectable;
 class ELadderFunctionHead;
 class ELadderFunctionSegment;
+class ELadderParamFunctionSegment;
 class EUDFBOperandCompiler;
 class GMatrix;
 struct CPoint;
@@ -1040,16 +1041,33 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool branchEndPendingPaths(BranchEndState& s, int& row, int& column, int& direction);
   bool branchEndGoOn(BranchEndState& s, int& row, int& column, int& direction, bool& handled);
 
+  // The steps of processOperandSimple over its shared state (operands/
+  // evesk_compiler_operands.cpp).
+  struct SimpleOperand;
+  bool simpleOperandStartsByte(const SimpleOperand& s);
+  bool simpleOperandReference(SimpleOperand& s, bool general);
+  void simpleOperandCompiler(SimpleOperand& s);
+  void simpleOperandWriteBitPlace(SimpleOperand& s);
+  void simpleOperandWriteWordPlace(SimpleOperand& s);
   // The steps of checkOperand over its shared state (operands/
   // evesk_compiler_checks.cpp).
   struct OperandCheck;
   bool failOperandCheck(const OperandCheck& c, long code);
   bool failOperandCheckWith(const OperandCheck& c, long code, const char* text);
   bool checkOperandDataCell(OperandCheck& c);
+  bool checkOperandPinCall(OperandCheck& c, ELadderParamFunctionSegment* pin,
+                           const HOperandDetails* own, const HOperandDetails* parameter,
+                           int* length, int& dt);
+  void checkOperandPinSize(OperandCheck& c, ELadderParamFunctionSegment* pin, int& dt,
+                           bool& setKind);
+  void checkOperandSegmentSize(OperandCheck& c, ELadderFunctionSegment* segment, int boxColumn);
   bool checkOperandFunctionHead(OperandCheck& c);
   void checkOperandCompositeHead(OperandCheck& c);
   bool checkOperandContactOrCoil(OperandCheck& c);
   bool checkOperandParameter(OperandCheck& c, int dt);
+  struct ParameterDescription;
+  ParameterDescription describeParameter(unsigned char refKind, short index);
+  bool checkOperandByValueInput(OperandCheck& c, const ParameterDescription& parameter);
   bool checkOperandSizes(OperandCheck& c, int dt);
   bool checkOperandAlignment(OperandCheck& c, int dt);
   void checkOperandMoveFlatSize(OperandCheck& c);
