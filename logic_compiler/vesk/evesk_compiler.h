@@ -106,6 +106,7 @@ class ELadderElementConnectable;
 class ELadderFunctionHead;
 class ELadderFunctionSegment;
 class ELadderParamFunctionSegment;
+class EQorParamRefCompiler;
 class EUDFBOperandCompiler;
 class GMatrix;
 struct CPoint;
@@ -540,6 +541,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool checkParamSize(ELadderElement* element, const _OperandProxy* proxy, int row, int column,
                       const HOperandDetails* details, std::uint32_t length, int parameterType,
                       const char* typeName, bool sizeFromProxy);
+  bool paramTypeNamesAgree(ELadderElement* element, const _OperandProxy* proxy,
+                           const HOperandDetails* details, const CString& identifier,
+                           int parameterType, const char* parameterTypeName, int& dt,
+                           std::uint64_t& O, bool& fromProxy);
 
   // ---- parameter references (evesk_compiler_paramrefs.cpp) ---------------------
   bool decodePsbRef(std::uint16_t code, short& index, short& element, unsigned char& size,
@@ -588,6 +593,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool processOperandPSBStructure(HParamStructRef* reference, ELadderElementDeclared* element,
                                   bool general, int row, int column, MoxMemoryRangeEnum* areaOut,
                                   int* offsetOut);
+  bool checkIndirectMemberPlace(HParamStructRef* reference, EQorParamRefCompiler& resolver,
+                                ELadderElementDeclared* element, int row, int column,
+                                bool& result);
   static bool isThisPointer(unsigned char kind, short id) { return kind == 0 && id == 65; }
   // A parameter entry (input below the input count, else output) of a
   // decoded index; null when there is none.
@@ -602,6 +610,14 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool processOperandStructure(HStructRef* reference, ELadderElementDeclared* element, int row,
                                int column, MoxMemoryRangeEnum* areaOut, int* offsetOut,
                                bool discrete);
+  bool arrayIndexCountMismatch(HVariableIndexArrayRef* reference, int row, int column);
+  void processConstantArrayIndex(const HOperandData& index, long long lastIndex, int row,
+                                 int column);
+  long long arrayElementWidth(HVariableIndexArrayRef* reference, ELadderElementDeclared* element,
+                              int elementSize, int row, int column);
+  bool processGroupBase(HVariable* base, ELadderElementDeclared* element, bool discrete,
+                        bool bitBase, int row, int column, MoxMemoryRangeEnum* areaOut,
+                        int* offsetOut);
   bool initializeVarEntryForSymbolic(int index, HVariableEntry& entry, _OperandProxy* proxy,
                                      int row, int column);
   std::uint32_t AddEntryToFixupTable(const HVariableEntry* entry, const _OperandProxy* proxy,
