@@ -600,6 +600,16 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // A parameter entry (input below the input count, else output) of a
   // decoded index; null when there is none.
   const tagVeskPitEntry* pitEntryOfIndex(short index) const;
+  // A parameter of the block as a decoded reference names it: the block's
+  // own instance, a member of a structure parameter, an input or an output.
+  struct ParameterDescription {
+    CString typeName;
+    std::uint32_t length = 0;  // in elements
+    int type = 0;              // VESK_PARAM_..., 0 when there is no such parameter
+    unsigned char passingMode = 0;
+    const tagVeskPitEntry* input = nullptr;  // the block's input, when it is one
+  };
+  ParameterDescription describeParameter(unsigned char refKind, short index);
 
   // ---- complex and symbolic operands (evesk_compiler_complex.cpp, _symbolic.cpp)
   bool processOperandComplex(HVariable* variable, ELadderElementDeclared* element, bool general,
@@ -641,6 +651,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // ---- SIZEOF and ARRAYSIZE (evesk_compiler_sizeof.cpp) ----------------------
   bool processSIZEOFInputOperand(ELadderElementDeclared* element, bool general, int row,
                                  int column, MoxMemoryRangeEnum* areaOut, int* offsetOut);
+  bool sizeOfTypeName(const CString& typeName, int row, int column, long long& V,
+                      bool& byteCount);
   bool processARRAYSIZEInputOperand(MoxInstrId id, ELadderElementDeclared* element, bool general,
                                     int row, int column, MoxMemoryRangeEnum* areaOut,
                                     int* offsetOut);
@@ -1081,8 +1093,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   void checkOperandCompositeHead(OperandCheck& c);
   bool checkOperandContactOrCoil(OperandCheck& c);
   bool checkOperandParameter(OperandCheck& c, int dt);
-  struct ParameterDescription;
-  ParameterDescription describeParameter(unsigned char refKind, short index);
   bool checkOperandByValueInput(OperandCheck& c, const ParameterDescription& parameter);
   bool checkOperandSizes(OperandCheck& c, int dt);
   bool checkOperandAlignment(OperandCheck& c, int dt);

@@ -382,47 +382,6 @@ bool EVesk_Compiler::checkOperandContactOrCoil(OperandCheck& c) {
   return true;
 }
 
-// A parameter of the block as a decoded reference names it: the block's
-// own instance, a member of a structure parameter, an input or an output.
-struct EVesk_Compiler::ParameterDescription {
-  CString typeName;
-  std::uint32_t length = 0;
-  int type = 0;
-  unsigned char passingMode = 0;
-  const tagVeskPitEntry* input = nullptr;  // the block's input, when it is one
-};
-
-EVesk_Compiler::ParameterDescription EVesk_Compiler::describeParameter(unsigned char refKind,
-                                                                       short index) {
-  ParameterDescription d;
-  if (refKind < 2 && index >= 0 && index < static_cast<short>(m_inputs.size()))
-    d.input = &m_inputs[static_cast<std::size_t>(index)];
-  if (isThisPointer(refKind, index) && m_isFunctionBlock) {
-    d.typeName = m_coordinator ? m_coordinator->blockName : CString();
-    d.length = 1;
-    d.type = VESK_PARAM_FB;
-  } else if (refKind >= 2) {
-    EBlockParm* member = m_memberArray && index >= 0 && index < m_memberArray->GetSize()
-                             ? m_memberArray->GetAt(index)
-                             : nullptr;
-    auto* typed = member && member->IsKindOf(RUNTIME_CLASS(EBlockParmType))
-                      ? static_cast<EBlockParmType*>(member)
-                      : nullptr;
-    if (typed) {
-      d.length = static_cast<std::uint16_t>(typed->GetInputLength());
-      d.type = convertParamTypeToVeskType(typed->GetInputType());
-      d.typeName = d.type == VESK_PARAM_STRUCT ? typed->GetInputExtraTypeGUID()
-                                               : typed->GetTypeName();
-    }
-  } else if (const tagVeskPitEntry* e = d.input ? d.input : pitEntryOfIndex(index)) {
-    d.length = e->length & 0xFFFF;
-    d.type = e->type;
-    d.typeName = e->typeName;
-    d.passingMode = e->passingMode;
-  }
-  return d;
-}
-
 // P5: an input passed by value (or one that may not be written) used
 // where it would be written. False (reported) when it is.
 bool EVesk_Compiler::checkOperandByValueInput(OperandCheck& c, const ParameterDescription& p) {

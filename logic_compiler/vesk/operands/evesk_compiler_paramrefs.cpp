@@ -44,6 +44,31 @@ const tagVeskPitEntry* EVesk_Compiler::pitEntryOfIndex(short index) const {
   return nullptr;
 }
 
+EVesk_Compiler::ParameterDescription EVesk_Compiler::describeParameter(unsigned char refKind,
+                                                                       short index) {
+  ParameterDescription d;
+  if (refKind < 2 && index >= 0 && index < static_cast<short>(m_inputs.size()))
+    d.input = &m_inputs[static_cast<std::size_t>(index)];
+  if (isThisPointer(refKind, index) && m_isFunctionBlock) {
+    d.typeName = m_coordinator ? m_coordinator->blockName : CString();
+    d.length = 1;
+    d.type = VESK_PARAM_FB;
+  } else if (refKind >= 2) {
+    if (EBlockParmType* typed = Member(m_memberArray, index)) {
+      d.length = static_cast<std::uint16_t>(typed->GetInputLength());
+      d.type = convertParamTypeToVeskType(typed->GetInputType());
+      d.typeName = d.type == VESK_PARAM_STRUCT ? typed->GetInputExtraTypeGUID()
+                                               : typed->GetTypeName();
+    }
+  } else if (const tagVeskPitEntry* e = d.input ? d.input : pitEntryOfIndex(index)) {
+    d.length = e->length & 0xFFFF;
+    d.type = e->type;
+    d.typeName = e->typeName;
+    d.passingMode = e->passingMode;
+  }
+  return d;
+}
+
 bool EVesk_Compiler::decodePsbRef(std::uint16_t code, short& index, short& element,
                                   unsigned char& size, unsigned char& outputFlag) {
   std::uint8_t reference = 0;
