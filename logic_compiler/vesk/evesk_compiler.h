@@ -105,6 +105,8 @@ class ELadderElementDeclared;
 class ELadderElementConnectable;
 class ELadderFunctionHead;
 class ELadderFunctionSegment;
+class ELadderParamFunctionSegment;
+class EQorParamRefCompiler;
 class EUDFBOperandCompiler;
 class GMatrix;
 struct CPoint;
@@ -539,6 +541,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool checkParamSize(ELadderElement* element, const _OperandProxy* proxy, int row, int column,
                       const HOperandDetails* details, std::uint32_t length, int parameterType,
                       const char* typeName, bool sizeFromProxy);
+  bool paramTypeNamesAgree(ELadderElement* element, const _OperandProxy* proxy,
+                           const HOperandDetails* details, const CString& identifier,
+                           int parameterType, const char* parameterTypeName, int& dt,
+                           std::uint64_t& O, bool& fromProxy);
 
   // ---- parameter references (evesk_compiler_paramrefs.cpp) ---------------------
   bool decodePsbRef(std::uint16_t code, short& index, short& element, unsigned char& size,
@@ -587,10 +593,23 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool processOperandPSBStructure(HParamStructRef* reference, ELadderElementDeclared* element,
                                   bool general, int row, int column, MoxMemoryRangeEnum* areaOut,
                                   int* offsetOut);
+  bool checkIndirectMemberPlace(HParamStructRef* reference, EQorParamRefCompiler& resolver,
+                                ELadderElementDeclared* element, int row, int column,
+                                bool& result);
   static bool isThisPointer(unsigned char kind, short id) { return kind == 0 && id == 65; }
   // A parameter entry (input below the input count, else output) of a
   // decoded index; null when there is none.
   const tagVeskPitEntry* pitEntryOfIndex(short index) const;
+  // A parameter of the block as a decoded reference names it: the block's
+  // own instance, a member of a structure parameter, an input or an output.
+  struct ParameterDescription {
+    CString typeName;
+    std::uint32_t length = 0;  // in elements
+    int type = 0;              // VESK_PARAM_..., 0 when there is no such parameter
+    unsigned char passingMode = 0;
+    const tagVeskPitEntry* input = nullptr;  // the block's input, when it is one
+  };
+  ParameterDescription describeParameter(unsigned char refKind, short index);
 
   // ---- complex and symbolic operands (evesk_compiler_complex.cpp, _symbolic.cpp)
   bool processOperandComplex(HVariable* variable, ELadderElementDeclared* element, bool general,
@@ -601,6 +620,14 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool processOperandStructure(HStructRef* reference, ELadderElementDeclared* element, int row,
                                int column, MoxMemoryRangeEnum* areaOut, int* offsetOut,
                                bool discrete);
+  bool arrayIndexCountMismatch(HVariableIndexArrayRef* reference, int row, int column);
+  void processConstantArrayIndex(const HOperandData& index, long long lastIndex, int row,
+                                 int column);
+  long long arrayElementWidth(HVariableIndexArrayRef* reference, ELadderElementDeclared* element,
+                              int elementSize, int row, int column);
+  bool processGroupBase(HVariable* base, ELadderElementDeclared* element, bool discrete,
+                        bool bitBase, int row, int column, MoxMemoryRangeEnum* areaOut,
+                        int* offsetOut);
   bool initializeVarEntryForSymbolic(int index, HVariableEntry& entry, _OperandProxy* proxy,
                                      int row, int column);
   std::uint32_t AddEntryToFixupTable(const HVariableEntry* entry, const _OperandProxy* proxy,
@@ -624,6 +651,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // ---- SIZEOF and ARRAYSIZE (evesk_compiler_sizeof.cpp) ----------------------
   bool processSIZEOFInputOperand(ELadderElementDeclared* element, bool general, int row,
                                  int column, MoxMemoryRangeEnum* areaOut, int* offsetOut);
+  bool sizeOfTypeName(const CString& typeName, int row, int column, long long& V,
+                      bool& byteCount);
   bool processARRAYSIZEInputOperand(MoxInstrId id, ELadderElementDeclared* element, bool general,
                                     int row, int column, MoxMemoryRangeEnum* areaOut,
                                     int* offsetOut);
@@ -1073,16 +1102,31 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool branchEndPendingPaths(BranchEndState& s, int& row, int& column, int& direction);
   bool branchEndGoOn(BranchEndState& s, int& row, int& column, int& direction, bool& handled);
 
+  // The steps of processOperandSimple over its shared state (operands/
+  // evesk_compiler_operands.cpp).
+  struct SimpleOperand;
+  bool simpleOperandStartsByte(const SimpleOperand& s);
+  bool simpleOperandReference(SimpleOperand& s, bool general);
+  void simpleOperandCompiler(SimpleOperand& s);
+  void simpleOperandWriteBitPlace(SimpleOperand& s);
+  void simpleOperandWriteWordPlace(SimpleOperand& s);
   // The steps of checkOperand over its shared state (operands/
   // evesk_compiler_checks.cpp).
   struct OperandCheck;
   bool failOperandCheck(const OperandCheck& c, long code);
   bool failOperandCheckWith(const OperandCheck& c, long code, const char* text);
   bool checkOperandDataCell(OperandCheck& c);
+  bool checkOperandPinCall(OperandCheck& c, ELadderParamFunctionSegment* pin,
+                           const HOperandDetails* own, const HOperandDetails* parameter,
+                           int* length, int& dt);
+  void checkOperandPinSize(OperandCheck& c, ELadderParamFunctionSegment* pin, int& dt,
+                           bool& setKind);
+  void checkOperandSegmentSize(OperandCheck& c, ELadderFunctionSegment* segment, int boxColumn);
   bool checkOperandFunctionHead(OperandCheck& c);
   void checkOperandCompositeHead(OperandCheck& c);
   bool checkOperandContactOrCoil(OperandCheck& c);
   bool checkOperandParameter(OperandCheck& c, int dt);
+  bool checkOperandByValueInput(OperandCheck& c, const ParameterDescription& parameter);
   bool checkOperandSizes(OperandCheck& c, int dt);
   bool checkOperandAlignment(OperandCheck& c, int dt);
   void checkOperandMoveFlatSize(OperandCheck& c);

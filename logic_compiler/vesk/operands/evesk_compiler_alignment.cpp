@@ -90,6 +90,49 @@ bool EVesk_Compiler::isReferenceAligned(ELadderElement* element, const _OperandP
   return true;
 }
 
+namespace {
+
+// The operand's length O against a parameter: the details' own length, or
+// for an operand whose length its box gives, the proxy's size (sizeFromProxy,
+// which sets fromProxy), the multiplier, or the size times the length.
+std::uint64_t OperandLength(const HOperandDetails* details, const _OperandProxy* proxy,
+                            bool sizeFromProxy, bool& fromProxy) {
+  std::uint64_t O = details ? static_cast<std::uint16_t>(details->m_parameterLength) : 0;
+  const int multiplier = details ? details->IsLengthMultiplerRequired() : 0;
+  if (details && (multiplier || details->ArrayLengthCheckBasedOnLen() ||
+                  details->ArrayLengthCheckBasedOnBitLen() ||
+                  details->ArrayLengthCheckBasedOnParam())) {
+    if (sizeFromProxy) {
+      O = proxy->size;
+      fromProxy = true;
+    } else if (multiplier > 0) {
+      O = static_cast<std::uint64_t>(multiplier);
+    } else {
+      O = static_cast<std::uint64_t>(proxy->size) * O;
+    }
+  }
+  return O;
+}
+
+// Of two type names of a structure, one a GUID and the other not, the
+// GUID becomes the name the host gives it (when it gives one).
+void NameTheGuid(CString& parameterName, CString& operandName) {
+  if (parameterName.IsEmpty() || operandName.IsEmpty() ||
+      (parameterName[0] == '{') == (operandName[0] == '{'))
+    return;
+  CString& guid = parameterName[0] == '{' ? parameterName : operandName;
+  if (auto lookup = HostInterface<ITolvTypeLookup>(IID_ITolvTypeLookup)) {
+    Bstr text(guid);
+    BSTR name = nullptr;
+    if (SUCCEEDED(lookup->GetTypeName(text.get(), &name)) && name)
+      guid = TakeBstr(name).c_str();
+    else if (name)
+      SysFreeString(name);
+  }
+}
+
+}  // namespace
+
 bool EVesk_Compiler::checkParamSize(ELadderElement* element, const _OperandProxy* proxy, int row,
                                     int column, const HOperandDetails* details,
                                     std::uint32_t length, int parameterType,
@@ -117,67 +160,16 @@ bool EVesk_Compiler::checkParamSize(ELadderElement* element, const _OperandProxy
     P = elementSize * length;
   }
   // 3. The operand's length O.
-  std::uint64_t O = details ? static_cast<std::uint16_t>(details->m_parameterLength) : 0;
   bool fromProxy = false;
-  const int multiplier = details ? details->IsLengthMultiplerRequired() : 0;
-  if (details && (multiplier || details->ArrayLengthCheckBasedOnLen() ||
-                  details->ArrayLengthCheckBasedOnBitLen() ||
-                  details->ArrayLengthCheckBasedOnParam())) {
-    if (sizeFromProxy) {
-      O = proxy->size;
-      fromProxy = true;
-    } else if (multiplier > 0) {
-      O = static_cast<std::uint64_t>(multiplier);
-    } else {
-      O = static_cast<std::uint64_t>(proxy->size) * O;
-    }
-  }
+  std::uint64_t O = OperandLength(details, proxy, sizeFromProxy, fromProxy);
   int dt = details ? details->GetDataType() : 0;
   const CString identifier = details ? details->GetIdentifier() : "";
   // 4. Type names.
-  if (dt == DT_FB_INSTANCE || dt == DT_ENUMERATION || parameterType == VESK_PARAM_FB ||
-      parameterType == VESK_PARAM_INSTANCE_FIRST || parameterType == VESK_PARAM_STRUCT) {
-    CString T;
-    if (dt == DT_FB_INSTANCE || (dt == DT_STRUCTURE && identifier.CompareNoCase("instance") == 0)) {
-      auto* head = dynamic_cast<ELadderFunctionHead*>(element);
-      if (head && (head->IsKindOf(RUNTIME_CLASS(ELadderParamFunctionHead)) ||
-                   head->IsKindOf(RUNTIME_CLASS(ELadderIECFunctionBlockHead)))) {
-        T = head->GetName();
-      } else {
-        O = proxy->size;
-        fromProxy = true;
-      }
-    } else if (dt == DT_STRUCTURE) {
-      T = details->m_structureTypeName.c_str();
-    } else if (dt == DT_FROM_CALLED_BLOCK) {
-      int resolvedLength = 0;
-      CString name, guid;
-      dt = m_matrixWalker
-               ? m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, identifier, nullptr,
-                                                          &resolvedLength, &name, nullptr, &guid)
-               : DT_UNRESOLVED;
-      O = static_cast<std::uint16_t>(resolvedLength);
-      T = dt == DT_ENUMERATION ? guid : name;
-    } else if (dt == DT_ENUMERATION) {
-      T = details->GetEnumSubType();
-    } else if (details) {
-      T = details->m_structureTypeName.c_str();
-    }
-    CString PT = parameterTypeName ? parameterTypeName : "";
-    if (parameterType == VESK_PARAM_STRUCT && !PT.IsEmpty() && !T.IsEmpty() &&
-        ((PT[0] == '{') != (T[0] == '{'))) {
-      CString& guid = PT[0] == '{' ? PT : T;
-      if (auto lookup = HostInterface<ITolvTypeLookup>(IID_ITolvTypeLookup)) {
-        Bstr text(guid);
-        BSTR name = nullptr;
-        if (SUCCEEDED(lookup->GetTypeName(text.get(), &name)) && name)
-          guid = TakeBstr(name).c_str();
-        else if (name)
-          SysFreeString(name);
-      }
-    }
-    if (PT.CompareNoCase(T) != 0) return fail(TOLV_FORMAL_PARM_TYPE_MISMATCH);
-  }
+  if ((dt == DT_FB_INSTANCE || dt == DT_ENUMERATION || parameterType == VESK_PARAM_FB ||
+       parameterType == VESK_PARAM_INSTANCE_FIRST || parameterType == VESK_PARAM_STRUCT) &&
+      !paramTypeNamesAgree(element, proxy, details, identifier, parameterType, parameterTypeName,
+                           dt, O, fromProxy))
+    return fail(TOLV_FORMAL_PARM_TYPE_MISMATCH);
   // 5. Sizes.
   if (dt == DT_BOOL || dt == DT_BYTE_BITS) {
     const bool pass =
@@ -221,4 +213,44 @@ bool EVesk_Compiler::checkParamSize(ELadderElement* element, const _OperandProxy
                      parameterType == VESK_PARAM_BYTE_BOOL);
   if (!pass) return fail(TOLV_FORMAL_PARM_SIZE_MISMATCH);
   return true;
+}
+
+// Step 4 of checkParamSize: the operand's type name T against the
+// parameter's. An instance operand that names no box of its own takes its
+// length from the proxy (O, fromProxy); one whose type the called block
+// gives takes the called block's data type and length (dt, O).
+bool EVesk_Compiler::paramTypeNamesAgree(ELadderElement* element, const _OperandProxy* proxy,
+                                         const HOperandDetails* details,
+                                         const CString& identifier, int parameterType,
+                                         const char* parameterTypeName, int& dt,
+                                         std::uint64_t& O, bool& fromProxy) {
+  CString T;
+  if (dt == DT_FB_INSTANCE || (dt == DT_STRUCTURE && identifier.CompareNoCase("instance") == 0)) {
+    auto* head = dynamic_cast<ELadderFunctionHead*>(element);
+    if (head && (head->IsKindOf(RUNTIME_CLASS(ELadderParamFunctionHead)) ||
+                 head->IsKindOf(RUNTIME_CLASS(ELadderIECFunctionBlockHead)))) {
+      T = head->GetName();
+    } else {
+      O = proxy->size;
+      fromProxy = true;
+    }
+  } else if (dt == DT_STRUCTURE) {
+    T = details->m_structureTypeName.c_str();
+  } else if (dt == DT_FROM_CALLED_BLOCK) {
+    int resolvedLength = 0;
+    CString name, guid;
+    dt = m_matrixWalker
+             ? m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, identifier, nullptr,
+                                                        &resolvedLength, &name, nullptr, &guid)
+             : DT_UNRESOLVED;
+    O = static_cast<std::uint16_t>(resolvedLength);
+    T = dt == DT_ENUMERATION ? guid : name;
+  } else if (dt == DT_ENUMERATION) {
+    T = details->GetEnumSubType();
+  } else if (details) {
+    T = details->m_structureTypeName.c_str();
+  }
+  CString PT = parameterTypeName ? parameterTypeName : "";
+  if (parameterType == VESK_PARAM_STRUCT) NameTheGuid(PT, T);
+  return PT.CompareNoCase(T) == 0;
 }

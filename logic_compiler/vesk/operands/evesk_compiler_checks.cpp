@@ -156,96 +156,25 @@ bool EVesk_Compiler::checkOperandDataCell(OperandCheck& c) {
   _OperandProxy* proxy = c.proxy;
   const int row = c.row, column = c.column;
   ELadderElement* element = c.element;
-  GMatrix* matrix = c.matrix;
-  const HVariableEntry* entry = c.entry;
-  std::uint32_t* length = c.length;
-  bool& input = c.input;
-  bool& boxParameter = c.boxParameter;
-  bool& blockCallParameter = c.blockCallParameter;
-  unsigned char& callMode = c.callMode;
-  MoxInstrId& instruction = c.instruction;
   const int kind = element->GetKind();
-  auto failWith = [&](long code, const char* text) { return failOperandCheckWith(c, code, text); };
   int boxColumn = column - 1;
   if (kind == LADDER_DATA_INPUT) {
     if (auto* in = DYNAMIC_DOWNCAST(ELadderDataInput, element))
-      details = in->GetOperandDetails(matrix, CPoint(column, row));
-    input = true;
+      details = in->GetOperandDetails(c.matrix, CPoint(column, row));
+    c.input = true;
     boxColumn = column + 1;
   } else if (kind == LADDER_DATA_OUTPUT) {
     if (auto* out = DYNAMIC_DOWNCAST(ELadderDataOutput, element))
-      details = out->GetOperandDetails(matrix, CPoint(column, row));
+      details = out->GetOperandDetails(c.matrix, CPoint(column, row));
   }
   if (details) {
     int dt = details->GetDataType();
     bool setKind = true;
     ELadderElement* box = CellAt(row, boxColumn);
-    if (auto* pin = DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, box)) {
-      boxParameter = true;
-      instruction = pin->GetParent() ? pin->GetParent()->GetIID() : 0;
-      std::uint64_t len = 0;
-      if (IsBlockCall(instruction)) {
-        setKind = false;
-        len = static_cast<std::uint16_t>(details->m_parameterLength);
-        blockCallParameter = true;
-        if (dt == DT_BYTE && proxy->area == MOX_SYM_80000000 && proxy->kind != PROXY_OP_BYTE)
-          proxy->kind = PROXY_OP_BYTE;
-        callMode = details->m_passingMode;
-      } else {
-        int resolvedLength = 0;
-        unsigned char mode = 0;
-        dt = m_matrixWalker ? m_matrixWalker->ResolveSubrParamDataType(
-                                  m_calledBlockIndex, details->GetIdentifier(), nullptr,
-                                  &resolvedLength, nullptr, &mode)
-                            : DT_UNRESOLVED;
-        len = static_cast<std::uint16_t>(resolvedLength);
-        if (dt != DT_BOOL) callMode = mode;
-      }
-      std::uint64_t size = 2 * len;
-      switch (dt) {
-        case DT_BOOL:
-          size = len / 8 + 1;
-          break;
-        case DT_BYTE:
-          size = len;
-          break;
-        case DT_DINT:
-        case DT_DWORD:
-        case DT_REAL:
-          size = 4 * len;
-          break;
-        case DT_LREAL:
-          size = 8 * len;
-          break;
-        default:
-          break;
-      }
-      proxy->size = static_cast<std::uint32_t>(size);
-      if (dt == DT_UNRESOLVED)
-        dt = DT_FROM_CALLED_BLOCK;
-      else if (dt != static_cast<int>(proxy->kind))
-        setKind = false;
-    } else if (auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, box)) {
-      ELadderFunctionHead* head = segment->GetParent();
-      instruction = head ? head->GetIID() : 0;
-      const bool byLen = details->ArrayLengthCheckBasedOnLen();
-      const bool byBitLen = details->ArrayLengthCheckBasedOnBitLen();
-      if (byLen || byBitLen) {
-        if (const ELadderConstant* c = head ? head->GetLengthConstant() : nullptr) {
-          const auto L = static_cast<std::uint32_t>(c->GetData());
-          if (length) *length = L;
-          proxy->size = byBitLen ? static_cast<std::uint16_t>(L / 8 + (L % 8 ? 1 : 0))
-                                 : static_cast<std::uint16_t>(L);
-        }
-      } else if (const int n = details->ArrayLengthCheckBasedOnParam()) {
-        auto* cell = DYNAMIC_DOWNCAST(ELadderDataInput, 
-            CellAt(row - segment->GetPos() + n + 1, boxColumn - 1));
-        if (cell && cell->GetConstant())
-          proxy->size = static_cast<std::uint16_t>(cell->GetConstant()->GetData());
-      } else if (instruction == kIdDataInitZeros) {
-        proxy->size = 15;
-      }
-    }
+    if (auto* pin = DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, box))
+      checkOperandPinSize(c, pin, dt, setKind);
+    else if (auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, box))
+      checkOperandSegmentSize(c, segment, boxColumn);
     // A2 step 3.
     if (proxy->indirect)
       proxy->kind = PROXY_OP_WORD;
@@ -253,7 +182,8 @@ bool EVesk_Compiler::checkOperandDataCell(OperandCheck& c) {
       proxy->kind = KindOfDataType(dt, proxy->kind);
   }
   // A2 step 4: a symbol that may not be written.
-  if ((!input || callMode == 2) && entry) {
+  const HVariableEntry* entry = c.entry;
+  if ((!c.input || c.callMode == 2) && entry) {
     if (ComPtr<IUnknown> symbol = LookupSymbol(entry->GetNameWithLocalScope())) {
       auto variable = Query<ITolvSymbolVariable>(symbol.Get(), IID_ITolvSymbolVariable);
       ComPtr<IUnknown> type;
@@ -261,10 +191,106 @@ bool EVesk_Compiler::checkOperandDataCell(OperandCheck& c) {
       auto shape = Query<ITolvTypeShape>(type.Get(), IID_ITolvTypeShape);
       std::int32_t restricted = 0;
       if (shape && SUCCEEDED(shape->QueryOutputRestricted(&restricted)) && restricted == 1)
-        return failWith(TOLV_12564_ERR_SYM_MAY_NOT_OUTPUT, entry->m_name);
+        return failOperandCheckWith(c, TOLV_12564_ERR_SYM_MAY_NOT_OUTPUT, entry->m_name);
     }
   }
   return true;
+}
+
+// The call a box's parameter pin belongs to: its instruction and the
+// passing mode of the parameter (a block call's own mode from `own`;
+// otherwise the called block's, unless the parameter is a BOOL). For any
+// call but a block call, dt becomes the data type the called block gives
+// the parameter `parameter` names (DT_UNRESOLVED when there is none to
+// ask), and *length its length. True for a block call.
+bool EVesk_Compiler::checkOperandPinCall(OperandCheck& c, ELadderParamFunctionSegment* pin,
+                                         const HOperandDetails* own,
+                                         const HOperandDetails* parameter, int* length, int& dt) {
+  c.boxParameter = true;
+  c.instruction = pin->GetParent() ? pin->GetParent()->GetIID() : 0;
+  if (IsBlockCall(c.instruction)) {
+    c.blockCallParameter = true;
+    c.callMode = own->m_passingMode;
+    return true;
+  }
+  unsigned char mode = 0;
+  dt = m_matrixWalker && parameter
+           ? m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex,
+                                                      parameter->GetIdentifier(), nullptr, length,
+                                                      nullptr, &mode)
+           : DT_UNRESOLVED;
+  if (dt != DT_BOOL) c.callMode = mode;
+  return false;
+}
+
+// A2 steps 1 and 2 for an operand wired to a parameter pin of a call: the
+// size of the parameter, and whether its data type sets the proxy's kind.
+void EVesk_Compiler::checkOperandPinSize(OperandCheck& c, ELadderParamFunctionSegment* pin,
+                                         int& dt, bool& setKind) {
+  const HOperandDetails* details = c.details;
+  _OperandProxy* proxy = c.proxy;
+  std::uint64_t len = 0;
+  int resolvedLength = 0;
+  if (checkOperandPinCall(c, pin, details, details, &resolvedLength, dt)) {
+    setKind = false;
+    len = static_cast<std::uint16_t>(details->m_parameterLength);
+    if (dt == DT_BYTE && proxy->area == MOX_SYM_80000000 && proxy->kind != PROXY_OP_BYTE)
+      proxy->kind = PROXY_OP_BYTE;
+  } else {
+    len = static_cast<std::uint16_t>(resolvedLength);
+  }
+  std::uint64_t size = 2 * len;
+  switch (dt) {
+    case DT_BOOL:
+      size = len / 8 + 1;
+      break;
+    case DT_BYTE:
+      size = len;
+      break;
+    case DT_DINT:
+    case DT_DWORD:
+    case DT_REAL:
+      size = 4 * len;
+      break;
+    case DT_LREAL:
+      size = 8 * len;
+      break;
+    default:
+      break;
+  }
+  proxy->size = static_cast<std::uint32_t>(size);
+  if (dt == DT_UNRESOLVED)
+    dt = DT_FROM_CALLED_BLOCK;
+  else if (dt != static_cast<int>(proxy->kind))
+    setKind = false;
+}
+
+// A2 steps 1 and 2 for an operand wired to a function box: the length its
+// box gives it (a length constant, an input naming the length, or the
+// fixed length of initialising to zeros).
+void EVesk_Compiler::checkOperandSegmentSize(OperandCheck& c, ELadderFunctionSegment* segment,
+                                             int boxColumn) {
+  const HOperandDetails* details = c.details;
+  _OperandProxy* proxy = c.proxy;
+  ELadderFunctionHead* head = segment->GetParent();
+  c.instruction = head ? head->GetIID() : 0;
+  const bool byLen = details->ArrayLengthCheckBasedOnLen();
+  const bool byBitLen = details->ArrayLengthCheckBasedOnBitLen();
+  if (byLen || byBitLen) {
+    if (const ELadderConstant* constant = head ? head->GetLengthConstant() : nullptr) {
+      const auto L = static_cast<std::uint32_t>(constant->GetData());
+      if (c.length) *c.length = L;
+      proxy->size = byBitLen ? static_cast<std::uint16_t>(L / 8 + (L % 8 ? 1 : 0))
+                             : static_cast<std::uint16_t>(L);
+    }
+  } else if (const int n = details->ArrayLengthCheckBasedOnParam()) {
+    auto* cell = DYNAMIC_DOWNCAST(ELadderDataInput,
+        CellAt(c.row - segment->GetPos() + n + 1, boxColumn - 1));
+    if (cell && cell->GetConstant())
+      proxy->size = static_cast<std::uint16_t>(cell->GetConstant()->GetData());
+  } else if (c.instruction == kIdDataInitZeros) {
+    proxy->size = 15;
+  }
 }
 
 // A3: a function head: its special declaration, and an instance that
@@ -319,30 +345,13 @@ void EVesk_Compiler::checkOperandCompositeHead(OperandCheck& c) {
   auto& details = c.details;
   const int row = c.row, column = c.column;
   ELadderElement* element = c.element;
-  bool& boxParameter = c.boxParameter;
-  bool& blockCallParameter = c.blockCallParameter;
-  unsigned char& callMode = c.callMode;
-  MoxInstrId& instruction = c.instruction;
   const HOperandDetails* own = &static_cast<ELadderCompositeHead*>(element)->Details();
   details = own;
   c.input = true;
   if (auto* pin = DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, CellAt(row, column + 1))) {
-    boxParameter = true;
-    instruction = pin->GetParent() ? pin->GetParent()->GetIID() : 0;
-    if (IsBlockCall(instruction)) {
-      blockCallParameter = true;
-      callMode = own->m_passingMode;
-    } else {
-      const HOperandDetails* pinDetails = pin->GetInputOperandDetails();
-      unsigned char mode = 0;
-      const int dt = m_matrixWalker && pinDetails
-                         ? m_matrixWalker->ResolveSubrParamDataType(
-                               m_calledBlockIndex, pinDetails->GetIdentifier(), nullptr, nullptr,
-                               nullptr, &mode)
-                         : DT_UNRESOLVED;
-      if (dt != DT_BOOL) callMode = mode;
-      own->m_passingMode = callMode;
-    }
+    int dt = 0;
+    if (!checkOperandPinCall(c, pin, own, pin->GetInputOperandDetails(), nullptr, dt))
+      own->m_passingMode = c.callMode;
   }
 }
 
@@ -373,19 +382,30 @@ bool EVesk_Compiler::checkOperandContactOrCoil(OperandCheck& c) {
   return true;
 }
 
+// P5: an input passed by value (or one that may not be written) used
+// where it would be written. False (reported) when it is.
+bool EVesk_Compiler::checkOperandByValueInput(OperandCheck& c, const ParameterDescription& p) {
+  const unsigned char passingMode = p.passingMode;
+  if (!m_isFunctionBlock && !(m_isParameterized && passingMode == 50)) return true;
+  bool report = false;
+  if (!c.input && (passingMode == 6 || passingMode == 50))
+    report = true;
+  else if (c.input && (passingMode == 50 || (passingMode == 6 && m_byValueInputCheck)))
+    report = (c.boxParameter || c.blockCallParameter) && (c.callMode == 1 || c.callMode == 2);
+  if (!report) return true;
+  if (passingMode == 50)
+    return failOperandCheckWith(c, TOLV_12564_ERR_SYM_MAY_NOT_OUTPUT, p.input->name);
+  CString message;
+  SornFormatError(TOLV_INPUT_PASSBYVAL_AS_OUTPUT, 0, message, "");
+  ProcessError(true, message, TOLV_INPUT_PASSBYVAL_AS_OUTPUT, c.row, c.column, -1,
+               VESK_BLOCK_LADDER, nullptr);
+  return false;
+}
+
 // B6: a parameter of the block (P1 to P9).
 bool EVesk_Compiler::checkOperandParameter(OperandCheck& c, int dt) {
-  auto& details = c.details;
   _OperandProxy* proxy = c.proxy;
-  const int row = c.row, column = c.column;
-  ELadderElement* element = c.element;
-  ELadderElementDeclared* declared = c.declared;
-  const bool input = c.input;
-  const bool boxParameter = c.boxParameter;
-  const bool blockCallParameter = c.blockCallParameter;
-  const unsigned char callMode = c.callMode;
   auto fail = [&](long code) { return failOperandCheck(c, code); };
-  auto failWith = [&](long code, const char* text) { return failOperandCheckWith(c, code, text); };
   if (m_coordinator && m_coordinator->downloadable)
     return fail(TOLV_INVALID_ASSOCIATED_VARIALBE);  // P1
   short index = 0, element1 = 0;
@@ -397,89 +417,42 @@ bool EVesk_Compiler::checkOperandParameter(OperandCheck& c, int dt) {
           : decodePsbRef(static_cast<std::uint16_t>(proxy->value & 0xFFFF), index, element1,
                          elementSize, refKind);
   if (!decoded) return fail(TOLV_PSB_INDEX_OUT_OF_RANGE);  // P2
-  const tagVeskPitEntry* inputEntry =
-      refKind < 2 && index >= 0 && index < static_cast<short>(m_inputs.size())
-          ? &m_inputs[static_cast<std::size_t>(index)]
-          : nullptr;
-  if ((elementSize == 0 || proxy->bitIndex > 0 || proxy->fbFlag) && inputEntry && !input &&
+  // P4 (the parameter's description) before P3, which asks for the input.
+  const ParameterDescription parameter = describeParameter(refKind, index);
+  const tagVeskPitEntry* inputEntry = parameter.input;
+  if ((elementSize == 0 || proxy->bitIndex > 0 || proxy->fbFlag) && inputEntry && !c.input &&
       refKind != 2 &&
       !(m_isFunctionBlock && (inputEntry->passingMode == 0 || inputEntry->passingMode == 7)))
     return fail(TOLV_FORMAL_BIT_AS_OUTPUT);  // P3
-  // P4: the parameter's description.
-  CString typeName;
-  std::uint32_t parameterLength = 0;
-  int parameterType = 0;
-  unsigned char passingMode = 0;
-  bool inputRules = false;
-  if (isThisPointer(refKind, index) && m_isFunctionBlock) {
-    typeName = m_coordinator ? m_coordinator->blockName : CString();
-    parameterLength = 1;
-    parameterType = VESK_PARAM_FB;
-  } else if (refKind >= 2) {
-    EBlockParm* member = m_memberArray && index >= 0 && index < m_memberArray->GetSize()
-                             ? m_memberArray->GetAt(index)
-                             : nullptr;
-    auto* typed = member && member->IsKindOf(RUNTIME_CLASS(EBlockParmType))
-                      ? static_cast<EBlockParmType*>(member)
-                      : nullptr;
-    if (typed) {
-      parameterLength = static_cast<std::uint16_t>(typed->GetInputLength());
-      parameterType = convertParamTypeToVeskType(typed->GetInputType());
-      typeName = parameterType == VESK_PARAM_STRUCT ? typed->GetInputExtraTypeGUID()
-                                                    : typed->GetTypeName();
-    }
-  } else if (inputEntry) {
-    parameterLength = inputEntry->length & 0xFFFF;
-    parameterType = inputEntry->type;
-    typeName = inputEntry->typeName;
-    passingMode = inputEntry->passingMode;
-    inputRules = true;
-  } else if (const tagVeskPitEntry* out = pitEntryOfIndex(index)) {
-    parameterLength = out->length & 0xFFFF;
-    parameterType = out->type;
-    typeName = out->typeName;
-    passingMode = out->passingMode;
-  }
-  if (inputRules && (m_isFunctionBlock || (m_isParameterized && passingMode == 50))) {  // P5
-    bool report = false;
-    if (!input && (passingMode == 6 || passingMode == 50))
-      report = true;
-    else if (input && (passingMode == 50 || (passingMode == 6 && m_byValueInputCheck)))
-      report = (boxParameter || blockCallParameter) && (callMode == 1 || callMode == 2);
-    if (report) {
-      if (passingMode == 50) return failWith(TOLV_12564_ERR_SYM_MAY_NOT_OUTPUT, inputEntry->name);
-      CString message;
-      SornFormatError(TOLV_INPUT_PASSBYVAL_AS_OUTPUT, 0, message, "");
-      ProcessError(true, message, TOLV_INPUT_PASSBYVAL_AS_OUTPUT, row, column, -1,
-                   VESK_BLOCK_LADDER, nullptr);
-      return false;
-    }
-  }
+  const bool inputRules = inputEntry && !(isThisPointer(refKind, index) && m_isFunctionBlock);
+  if (inputRules && !checkOperandByValueInput(c, parameter)) return false;  // P5
   if (inputRules &&
-      (parameterType == VESK_PARAM_FB || parameterType == VESK_PARAM_INSTANCE_SECOND) &&
-      !typeName.IsEmpty() && typeName.CompareNoCase(details->m_structureTypeName.c_str()) != 0)
+      (parameter.type == VESK_PARAM_FB || parameter.type == VESK_PARAM_INSTANCE_SECOND) &&
+      !parameter.typeName.IsEmpty() &&
+      parameter.typeName.CompareNoCase(c.details->m_structureTypeName.c_str()) != 0)
     return fail(TOLV_INVALID_ASSOCIATED_VARIALBE);  // P6
   // The elements from the one referred to on. Element 0 names the first,
   // as the reference's encoding takes it: never one element more, never a
   // bit before the first.
   const short first = element1 < 1 ? short{1} : element1;
-  const long long following = static_cast<long long>(parameterLength) + 1 - first;
-  if (!checkParamSize(element, proxy, row, column, details,
+  const long long following = static_cast<long long>(parameter.length) + 1 - first;
+  if (!checkParamSize(c.element, proxy, c.row, c.column, c.details,
                       following < 0 ? 0u : static_cast<std::uint32_t>(following),
-                      parameterType, typeName, false))
+                      parameter.type, parameter.typeName, false))
     return false;  // P7
   if (proxy->bitIndex != 0) {  // P8
     CString text;
     const long code = SornValidateBitReference(
-        proxy->bitIndex - 1, SornConvert_VESK_PARAM_TYPE_To_eVarType(parameterType), text);
+        proxy->bitIndex - 1, SornConvert_VESK_PARAM_TYPE_To_eVarType(parameter.type), text);
     if (code) {
-      ProcessError(true, text, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+      ProcessError(true, text, code, c.row, c.column, -1, VESK_BLOCK_LADDER, nullptr);
       return false;
     }
   }
-  const bool partial = declared && declared->GetPartialFlag();
-  if (!boxParameter && parameterType == VESK_PARAM_BIT && ((first - 1) % 8 != 0 || partial) &&
-      dt != DT_BIT && dt != DT_BOOL && (!m_isFunctionBlock || isPassedByValue(passingMode)))
+  const bool partial = c.declared && c.declared->GetPartialFlag();
+  if (!c.boxParameter && parameter.type == VESK_PARAM_BIT &&
+      ((first - 1) % 8 != 0 || partial) && dt != DT_BIT && dt != DT_BOOL &&
+      (!m_isFunctionBlock || isPassedByValue(parameter.passingMode)))
     return fail(TOLV_MUST_BE_BYTE_ALIGNED);  // P9
   return true;
 }

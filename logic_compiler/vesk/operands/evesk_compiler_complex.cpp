@@ -123,27 +123,7 @@ bool EVesk_Compiler::processOperandVarIndexArray(HVariableIndexArrayRef* referen
   bool result = true;
   bool baseCompiled = false;
   long long lastIndex = -1;
-  bool mismatch = false;
-  if (reference->m_dimensionCheck) {
-    int indices = 0;
-    HVariable* innermost = reference;
-    for (auto* a = reference; a && indices <= kMaxIndexChain;
-         a = dynamic_cast<HVariableIndexArrayRef*>(a->m_base)) {
-      a->m_dimensionCheck = false;
-      ++indices;
-      innermost = a->m_base;
-    }
-    int count = 0;
-    WORD d1 = 0, d2 = 0;
-    if (innermost) innermost->GetDimensions(count, d1, d2);
-    if (count > indices) {
-      report(TOLV_12603_VIA_INSUFFICIENT_INDICES);
-      mismatch = true;
-    } else if (count < indices) {
-      report(TOLV_12602_VIA_TOO_MANY_INDICES);
-      mismatch = true;
-    }
-  }
+  const bool mismatch = reference->m_dimensionCheck && arrayIndexCountMismatch(reference, row, column);
   if (!mismatch) {
     int count = 0;
     WORD d1 = 0, d2 = 0;
@@ -153,18 +133,12 @@ bool EVesk_Compiler::processOperandVarIndexArray(HVariableIndexArrayRef* referen
     for (int i = 0; i < 4; ++i) head[i] = static_cast<BYTE>(static_cast<std::uint32_t>(elementSize) >> (8 * i));
     for (int i = 0; i < 4; ++i) head[4 + i] = static_cast<BYTE>(static_cast<std::uint32_t>(lastIndex) >> (8 * i));
     WriteByteBuffer(head, 8, false);
-    base->m_grouped = 1;
-    ELadderCompositeHead composite;
-    composite.SetDeclIndex(base->m_declIndex);
-    composite.SetExEntry(SornVarIndexIsExtended(base->m_declIndex) ? base : nullptr);
-    composite.SetFBFlag(element->GetFBFlag());
     bool known = false;
     const bool own = reference->IsDiscrete(known);
-    composite.Details().SetMemoryKind(known ? own : discrete, false);
     // The base of bit-sized elements is a bit reference: its first bit's
     // mask, so that an array starting inside a byte keeps that bit.
-    if (bits) composite.Details().SetDataType(DT_BIT);
-    result = processOperand(&composite, true, row, column, areaOut, offsetOut);
+    result = processGroupBase(base, element, known ? own : discrete, bits, row, column, areaOut,
+                              offsetOut);
     baseCompiled = result;
   }
   const HOperandData& index = reference->m_index;
@@ -188,38 +162,79 @@ bool EVesk_Compiler::processOperandVarIndexArray(HVariableIndexArrayRef* referen
       result = processOperand(&indexElement, true, row, column, nullptr, nullptr);
     }
   } else if (index.kind == HOperandData::kConstant) {
-    // The index is a signed value of its width; below 0 is out of range
-    // as much as above the last index.
-    const std::uint64_t raw = index.constant.GetData();
-    long long value = 0;
-    switch (index.constant.GetSize()) {
-      case 1:
-        value = static_cast<std::int8_t>(raw);
-        break;
-      case 2:
-        value = index.constant.IsSigned() ? static_cast<long long>(static_cast<std::int16_t>(raw))
-                                          : static_cast<long long>(static_cast<std::uint16_t>(raw));
-        break;
-      default:
-        value = index.constant.IsSigned() ? static_cast<long long>(static_cast<std::int32_t>(raw))
-                                          : static_cast<long long>(static_cast<std::uint32_t>(raw));
-        break;
-    }
-    if (mismatch) {
-      // Nothing of the element is written after a dimension mismatch.
-    } else if (value < 0 || value > lastIndex) {
-      CString text;
-      text.Format("%lld", value);
-      ProcessError(text.GetString(), TOLV_ARRAY_REFERENCE_OUT_OF_RANGE, row, column, -1);
-    } else {
-      const int width = index.sizeCode == 4 || index.sizeCode == 6 ? 2 : index.sizeCode == 5 ? 4 : 0;
-      writeConstant(static_cast<std::uint64_t>(value), width, false);
-    }
+    // Nothing of the element is written after a dimension mismatch.
+    if (!mismatch) processConstantArrayIndex(index, lastIndex, row, column);
   } else {
     report(TOLV_12600_VIA_INVALID_INDEX_TYPE);
   }
+  group.Close(static_cast<std::uint32_t>(arrayElementWidth(reference, element, elementSize, row,
+                                                           column)));
+  CString context = TolvFldMgrHelper::GetTolvBlockContextString(
+      7, m_coordinator ? m_coordinator->blockName.GetString() : "", true);
+  usingFeature(83, BlockIndex(), context, m_blockType);
+  return result;
+}
+
+// The number of indices of an array chain against its innermost array's
+// dimensions; true (reported) when they differ. The chain's links are not
+// checked again.
+bool EVesk_Compiler::arrayIndexCountMismatch(HVariableIndexArrayRef* reference, int row,
+                                             int column) {
+  int indices = 0;
+  HVariable* innermost = reference;
+  for (auto* a = reference; a && indices <= kMaxIndexChain;
+       a = dynamic_cast<HVariableIndexArrayRef*>(a->m_base)) {
+    a->m_dimensionCheck = false;
+    ++indices;
+    innermost = a->m_base;
+  }
+  int count = 0;
+  WORD d1 = 0, d2 = 0;
+  if (innermost) innermost->GetDimensions(count, d1, d2);
+  if (count == indices) return false;
+  ProcessError(true, nullptr,
+               count > indices ? TOLV_12603_VIA_INSUFFICIENT_INDICES : TOLV_12602_VIA_TOO_MANY_INDICES,
+               row, column, -1, VESK_BLOCK_LADDER, nullptr);
+  return true;
+}
+
+// A constant index of an array element, of its width; refused when out
+// of range (below 0 as much as above the last index).
+void EVesk_Compiler::processConstantArrayIndex(const HOperandData& index, long long lastIndex,
+                                               int row, int column) {
+  // The index is a signed value of its width.
+  const std::uint64_t raw = index.constant.GetData();
+  long long value = 0;
+  switch (index.constant.GetSize()) {
+    case 1:
+      value = static_cast<std::int8_t>(raw);
+      break;
+    case 2:
+      value = index.constant.IsSigned() ? static_cast<long long>(static_cast<std::int16_t>(raw))
+                                        : static_cast<long long>(static_cast<std::uint16_t>(raw));
+      break;
+    default:
+      value = index.constant.IsSigned() ? static_cast<long long>(static_cast<std::int32_t>(raw))
+                                        : static_cast<long long>(static_cast<std::uint32_t>(raw));
+      break;
+  }
+  if (value < 0 || value > lastIndex) {
+    CString text;
+    text.Format("%lld", value);
+    ProcessError(text.GetString(), TOLV_ARRAY_REFERENCE_OUT_OF_RANGE, row, column, -1);
+    return;
+  }
+  const int width = index.sizeCode == 4 || index.sizeCode == 6 ? 2 : index.sizeCode == 5 ? 4 : 0;
+  writeConstant(static_cast<std::uint64_t>(value), width, false);
+}
+
+// The width of an array element's group: the reference's own, else for a
+// structure base the length its box asks for, else the element size.
+long long EVesk_Compiler::arrayElementWidth(HVariableIndexArrayRef* reference,
+                                            ELadderElementDeclared* element, int elementSize,
+                                            int row, int column) {
   long long width = reference->m_width;
-  if (width == 0 && base->GetTypeText() == DT_STRUCTURE) {
+  if (width == 0 && reference->m_base->GetTypeText() == DT_STRUCTURE) {
     const int neighbour = element->GetKind() == LADDER_DATA_OUTPUT ? column - 1 : column + 1;
     if (auto* segment = dynamic_cast<ELadderFunctionSegment*>(CellAt(row, neighbour))) {
       ELadderFunctionHead* head = segment->GetParent();
@@ -229,11 +244,24 @@ bool EVesk_Compiler::processOperandVarIndexArray(HVariableIndexArrayRef* referen
     }
   }
   if (width <= 0) width = elementSize;
-  group.Close(static_cast<std::uint32_t>(width));
-  CString context = TolvFldMgrHelper::GetTolvBlockContextString(
-      7, m_coordinator ? m_coordinator->blockName.GetString() : "", true);
-  usingFeature(83, BlockIndex(), context, m_blockType);
-  return result;
+  return width;
+}
+
+// The base operand of an operand group (an array's or a structure's): a
+// composite head standing for the base variable, of the memory kind
+// `discrete` says, compiled in the general form. bitBase: the base of
+// bit-sized elements, a bit reference.
+bool EVesk_Compiler::processGroupBase(HVariable* base, ELadderElementDeclared* element,
+                                      bool discrete, bool bitBase, int row, int column,
+                                      MoxMemoryRangeEnum* areaOut, int* offsetOut) {
+  base->m_grouped = 1;
+  ELadderCompositeHead composite;
+  composite.SetDeclIndex(base->m_declIndex);
+  composite.SetExEntry(SornVarIndexIsExtended(base->m_declIndex) ? base : nullptr);
+  composite.SetFBFlag(element->GetFBFlag());
+  composite.Details().SetMemoryKind(discrete, false);
+  if (bitBase) composite.Details().SetDataType(DT_BIT);
+  return processOperand(&composite, true, row, column, areaOut, offsetOut);
 }
 
 bool EVesk_Compiler::processOperandStructure(HStructRef* reference, ELadderElementDeclared* element,
@@ -252,13 +280,7 @@ bool EVesk_Compiler::processOperandStructure(HStructRef* reference, ELadderEleme
   bool known = false;
   const bool own = reference->IsDiscrete(known);
   if (known) discrete = own;
-  base->m_grouped = 1;
-  ELadderCompositeHead composite;
-  composite.SetDeclIndex(base->m_declIndex);
-  composite.SetExEntry(SornVarIndexIsExtended(base->m_declIndex) ? base : nullptr);
-  composite.SetFBFlag(element->GetFBFlag());
-  composite.Details().SetMemoryKind(discrete, false);
-  bool result = processOperand(&composite, true, row, column, areaOut, offsetOut);
+  bool result = processGroupBase(base, element, discrete, false, row, column, areaOut, offsetOut);
   std::uint32_t offset = 0xFFFFFFFFu;
   std::uint8_t mask = 0;
   if (!getOffsetAndBitMaskForPossibleDualSegmentParameter(

@@ -73,12 +73,34 @@ bool EVesk_Compiler::processOperand(ELadderElementDeclared* element, bool genera
   return processOperandComplex(extended, element, general, row, column, areaOut, offsetOut);
 }
 
+// The state of one simple operand, shared by the steps of
+// processOperandSimple.
+struct EVesk_Compiler::SimpleOperand {
+  SimpleOperand(ELadderElementDeclared* e, int r, int c, int* out)
+      : element(e), row(r), column(c), offsetOut(out) {}
+  ELadderElementDeclared* element;
+  int row, column;
+  int* offsetOut;
+  _OperandProxy proxy{};
+  HVariableEntry entry;
+  const HVariableEntry* declared = nullptr;  // &entry when the operand has a declaration
+  const HOperandDetails* details = nullptr;
+  bool boxParameter = false, blockCallParameter = false;
+  std::uint32_t length = 0;
+  unsigned char selector = 0xFF, auxiliary = 0;
+  unsigned char refType = VESK_REF_WORD;
+  bool maskFollows = true;
+  bool isBit = false;
+  std::unique_ptr<EUDFBOperandCompiler> compiler;
+  ComPtr<ITolvFBInstanceProxy> instance;
+};
+
 bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclared* element,
                                           bool general, int row, int column,
                                           MoxMemoryRangeEnum* areaOut, int* offsetOut) {
   const int variable = SornVarIndexGetSignedIndex(index);
-  _OperandProxy proxy{};
-  _OperandProxy* filled = &proxy;
+  SimpleOperand s{element, row, column, offsetOut};
+  _OperandProxy* filled = &s.proxy;
   if (!m_matrixWalker || !m_matrixWalker->GetOperandProxyForOperand(element, filled)) {
     // A constant of a size no operand kind has (an integer of 3, 5 to 8
     // bytes) is a constant still: its check refuses it by its type.
@@ -90,95 +112,31 @@ bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclare
                  VESK_BLOCK_LADDER, nullptr);
     return true;
   }
-  HVariableEntry entry;
   const HVariableEntry* declared = VariableEntryOf(index);
-  if (declared) entry = *declared;
-  if (m_resolveSymbolics && proxy.area == MOX_NONE) {
-    if (!initializeVarEntryForSymbolic(variable, entry, &proxy, row, column)) return false;
-    declared = &entry;
+  if (declared) s.entry = *declared;
+  if (m_resolveSymbolics && s.proxy.area == MOX_NONE) {
+    if (!initializeVarEntryForSymbolic(variable, s.entry, &s.proxy, row, column)) return false;
+    declared = &s.entry;
   }
-  if (proxy.area == MOX_CONST) {
+  if (s.proxy.area == MOX_CONST) {
     if (areaOut) *areaOut = MOX_CONST;
     return processConstant(element, row, column);
   }
-  const HVariableEntry* entryPtr = declared ? &entry : nullptr;
-  EQorCompilerHelper::AdjustProxyForBitFieldBOOL(&proxy, entryPtr);
-  const HOperandDetails* details = nullptr;
-  bool boxParameter = false, blockCallParameter = false;
-  std::uint32_t length = 0;
-  const bool checked = checkOperand(element, &proxy, row, column, details, boxParameter,
-                                    blockCallParameter, entryPtr, &length);
-  if (areaOut) *areaOut = proxy.area;
-  if (offsetOut) *offsetOut = proxy.value;
+  s.declared = declared ? &s.entry : nullptr;
+  EQorCompilerHelper::AdjustProxyForBitFieldBOOL(&s.proxy, s.declared);
+  const bool checked = checkOperand(element, &s.proxy, row, column, s.details, s.boxParameter,
+                                    s.blockCallParameter, s.declared, &s.length);
+  if (areaOut) *areaOut = s.proxy.area;
+  if (offsetOut) *offsetOut = s.proxy.value;
   if (!checked) return true;
   // A missing operand that its place allows has nothing to encode.
-  if (proxy.area == MOX_MISSING) return true;
-
-  // A bit of an operand in bit memory is counted from its byte's first bit
-  // by the code and from the operand's own bit by its name: the two agree
-  // only on an operand that starts a byte, so one that does not is refused
-  // (nothing written).
-  if (proxy.bitIndex > 0 && isBitMemory(proxy.area) && !(proxy.area & kSymbolicAreas) &&
-      !BitBaseStartsByte(proxy.value)) {
-    const std::string name = (declared ? std::string(entry.m_name.GetString()) : std::string()) +
-                             "." + std::to_string(proxy.bitIndex - 1);
-    CString message;
-    SornFormatError(TOLV_MUST_BE_BYTE_ALIGNED, 0, message, "s", name.c_str());
-    ProcessError(true, message, TOLV_MUST_BE_BYTE_ALIGNED, row, column, -1, VESK_BLOCK_LADDER,
-                 nullptr);
-    return true;
-  }
-
-  bool maskFollows = true;
-  unsigned char selector = 0xFF, auxiliary = 0;
-  if (!processOperandGetSegmentSelector(element, &proxy, entryPtr, selector, auxiliary))
-    return false;
-  // The function-block instance check comes before any byte is written,
-  // so that a refused operand leaves nothing behind.
-  if (element->GetKind() == LADDER_FUNCTION_HEAD &&
-      !element->IsKindOf(RUNTIME_CLASS(ELadderIECFunctionBlockHead)) &&
-      element->GetInstructionIndex() != kIdBlockCallInOut && entry.m_varKind == kVarKindFunctionBlockInstance) {
-    ProcessError(true, nullptr, TOLV_INVALID_REFERENCE, row, column, -1, VESK_BLOCK_LADDER,
-                 nullptr);
-    return false;
-  }
-  if (selector == 2 && !general) {
-    QorCompilerAssert(convertToGeneralForm());
-    general = true;
-  }
-  const bool isBit = isBitMemory(proxy.area) || proxy.bitIndex != 0;
-  if (proxy.area == MOX_S && (proxy.value == 121 || proxy.value == 8) && declared &&
-      entry.m_name == "FST_EXE") {
-    selector = 1;
-    proxy.value = 1;
-  }
-  processOperandDLBChecks(selector, row, column);
-
-  unsigned char refType = VESK_REF_WORD;
-  if (general) {
-    refType = determineRefType(proxy.indirect != 0, isBit, boxParameter, blockCallParameter,
-                               maskFollows, proxy.area, proxy.bitIndex, details);
-    if (selector != 2) Write8(*this, refType);
-    m_lastReferenceWasBit = refType == VESK_REF_BIT;
-  }
-
-  const CString typeName = getStructureTypeName(element, details, selector);
-  std::unique_ptr<EUDFBOperandCompiler> compiler;
-  ComPtr<ITolvFBInstanceProxy> instance;
-  if (!typeName.IsEmpty() || (details && details->m_sizeReference)) {
-    FBProxyFromUDFBType holder(typeName, m_document);
-    instance = ComPtr<ITolvFBInstanceProxy>(holder.Get());
-    if (entry.m_dataTypeCode == HDT_ENUMERATION || entry.m_dataTypeCode == HDT_ENUMERATION_PAIR) {
-      compiler = std::make_unique<EUDFBOperandCompiler>(
-          static_cast<IElementCollectionDefinition*>(nullptr), m_document, selector, details);
-    } else {
-      compiler = std::make_unique<EUDFBOperandCompiler>(instance.Get(), m_document, details);
-      processMoveFlatOperand(details, m_currentFunctionId, proxy.size, compiler.get());
-    }
-  }
-  if (selector == 2) {
+  if (s.proxy.area == MOX_MISSING) return true;
+  if (!simpleOperandStartsByte(s)) return true;
+  if (!simpleOperandReference(s, general)) return false;
+  simpleOperandCompiler(s);
+  if (s.selector == 2) {
     bool errorFlag = false;
-    if (!processOperandPSBParam(&proxy, compiler.get(), refType, errorFlag)) {
+    if (!processOperandPSBParam(&s.proxy, s.compiler.get(), s.refType, errorFlag)) {
       ProcessError(true, nullptr, TOLV_INVALID_REFERENCE, row, column, -1, VESK_BLOCK_LADDER,
                    nullptr);
       return errorFlag;
@@ -186,58 +144,149 @@ bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclare
     return true;
   }
 
-  if (compiler && (selector == 5 || (details && details->m_sizeReference))) {
+  if (s.compiler && (s.selector == 5 || (s.details && s.details->m_sizeReference))) {
     CompileGeneralEUDFBOperand head(this);
-    if (selector != 5) head.m_nonDiscreteSelector = selector;
-    compiler->CompileOperand(head);
+    if (s.selector != 5) head.m_nonDiscreteSelector = s.selector;
+    s.compiler->CompileOperand(head);
   } else {
-    Write8(*this, selector);
+    Write8(*this, s.selector);
   }
-
-  const std::uint32_t position = m_byteCount + m_stagingUsed + 1;
-  if (isBit) {
-    std::uint32_t offset = static_cast<std::uint32_t>(proxy.value);
-    std::uint8_t mask = 0;
-    processBitOperandGetOffsetAndBitMask(&proxy, offset, mask);
-    if (proxy.area & kSymbolicAreas) {
-      offset = AddEntryToFixupTable(&entry, &proxy, position, maskFollows, false, compiler.get());
-      proxy.value = static_cast<std::int32_t>(offset);
-      if (offsetOut) *offsetOut = proxy.value;
-      CheckSymbolicSizeForOperand(&entry, &proxy, details, row, column);
-    }
-    Write32(*this, offset);
-    if (maskFollows) Write8(*this, mask);
-  } else {
-    const long long words = static_cast<long long>(proxy.value) - 1;
-    std::uint32_t offset = static_cast<std::uint32_t>(isDiagnosticMemory(selector) ? words : 2 * words);
-    if (refType == VESK_REF_BIT && auxiliary == 0) auxiliary = 1;
-    if (proxy.area & kSymbolicWordAreas) {
-      const bool first = auxiliary != 0 && selector != 47;
-      const bool second = selector == 47;
-      offset = AddEntryToFixupTable(&entry, &proxy, position, first, second, compiler.get());
-      proxy.value = static_cast<std::int32_t>(offset);
-      if (offsetOut) *offsetOut = proxy.value;
-      if (entry.m_varKind == kVarKindFunctionBlockInstance)
-        CheckSymbolicSizeForFBOperand(&entry, length, row, column);
-      else
-        CheckSymbolicSizeForOperand(&entry, &proxy, details, row, column);
-    }
-    Write32(*this, offset);
-    if (auxiliary) Write8(*this, auxiliary);
-    if (proxy.indirect) {
-      std::uint32_t size = proxy.size;
-      if (isSizeInBits(details)) size = size / 8 + (size % 16 ? 1 : 0);
-      Write32(*this, size);
-    }
-    if (selector == 5 && compiler) {
-      QorCompilerAssert(!IsRedirected() || !compiler->IsPlainLayout());
-      CompileGeneralEUDFBOperand visitor(this);
-      visitor.m_instanceOffset = offset;
-      compiler->CompileParameterInstanceData(visitor);
-    }
-  }
-  processOperandHighestAddressUsed(&proxy, details, selector, refType, isBit, instance.Get());
+  if (s.isBit)
+    simpleOperandWriteBitPlace(s);
+  else
+    simpleOperandWriteWordPlace(s);
+  processOperandHighestAddressUsed(&s.proxy, s.details, s.selector, s.refType, s.isBit,
+                                   s.instance.Get());
   return true;
+}
+
+// A bit of an operand in bit memory is counted from its byte's first bit
+// by the code and from the operand's own bit by its name: the two agree
+// only on an operand that starts a byte, so one that does not is refused
+// (reported, false; nothing written).
+bool EVesk_Compiler::simpleOperandStartsByte(const SimpleOperand& s) {
+  const _OperandProxy& proxy = s.proxy;
+  if (proxy.bitIndex <= 0 || !isBitMemory(proxy.area) || (proxy.area & kSymbolicAreas) ||
+      BitBaseStartsByte(proxy.value))
+    return true;
+  const std::string name = (s.declared ? std::string(s.entry.m_name.GetString()) : std::string()) +
+                           "." + std::to_string(proxy.bitIndex - 1);
+  CString message;
+  SornFormatError(TOLV_MUST_BE_BYTE_ALIGNED, 0, message, "s", name.c_str());
+  ProcessError(true, message, TOLV_MUST_BE_BYTE_ALIGNED, s.row, s.column, -1, VESK_BLOCK_LADDER,
+               nullptr);
+  return false;
+}
+
+// The segment selector and auxiliary byte, the general form of the
+// instruction's byte when the selector asks for it, and the reference type
+// byte of the general form. False (reported) when the operand cannot be
+// encoded.
+bool EVesk_Compiler::simpleOperandReference(SimpleOperand& s, bool general) {
+  _OperandProxy& proxy = s.proxy;
+  ELadderElementDeclared* element = s.element;
+  if (!processOperandGetSegmentSelector(element, &proxy, s.declared, s.selector, s.auxiliary))
+    return false;
+  // The function-block instance check comes before any byte is written,
+  // so that a refused operand leaves nothing behind.
+  if (element->GetKind() == LADDER_FUNCTION_HEAD &&
+      !element->IsKindOf(RUNTIME_CLASS(ELadderIECFunctionBlockHead)) &&
+      element->GetInstructionIndex() != kIdBlockCallInOut && s.entry.m_varKind == kVarKindFunctionBlockInstance) {
+    ProcessError(true, nullptr, TOLV_INVALID_REFERENCE, s.row, s.column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    return false;
+  }
+  if (s.selector == 2 && !general) {
+    QorCompilerAssert(convertToGeneralForm());
+    general = true;
+  }
+  s.isBit = isBitMemory(proxy.area) || proxy.bitIndex != 0;
+  if (proxy.area == MOX_S && (proxy.value == 121 || proxy.value == 8) && s.declared &&
+      s.entry.m_name == "FST_EXE") {
+    s.selector = 1;
+    proxy.value = 1;
+  }
+  processOperandDLBChecks(s.selector, s.row, s.column);
+
+  if (general) {
+    s.refType = determineRefType(proxy.indirect != 0, s.isBit, s.boxParameter,
+                                 s.blockCallParameter, s.maskFollows, proxy.area, proxy.bitIndex,
+                                 s.details);
+    if (s.selector != 2) Write8(*this, s.refType);
+    m_lastReferenceWasBit = s.refType == VESK_REF_BIT;
+  }
+  return true;
+}
+
+// The operand compiler of a structure or function-block operand, with the
+// instance proxy of its type; none for any other operand.
+void EVesk_Compiler::simpleOperandCompiler(SimpleOperand& s) {
+  const CString typeName = getStructureTypeName(s.element, s.details, s.selector);
+  if (typeName.IsEmpty() && !(s.details && s.details->m_sizeReference)) return;
+  FBProxyFromUDFBType holder(typeName, m_document);
+  s.instance = ComPtr<ITolvFBInstanceProxy>(holder.Get());
+  if (s.entry.m_dataTypeCode == HDT_ENUMERATION || s.entry.m_dataTypeCode == HDT_ENUMERATION_PAIR) {
+    s.compiler = std::make_unique<EUDFBOperandCompiler>(
+        static_cast<IElementCollectionDefinition*>(nullptr), m_document, s.selector, s.details);
+  } else {
+    s.compiler = std::make_unique<EUDFBOperandCompiler>(s.instance.Get(), m_document, s.details);
+    processMoveFlatOperand(s.details, m_currentFunctionId, s.proxy.size, s.compiler.get());
+  }
+}
+
+// The place of a bit operand: its byte offset (a fix-up in the symbolic
+// areas) and, when it follows, the bit's mask.
+void EVesk_Compiler::simpleOperandWriteBitPlace(SimpleOperand& s) {
+  _OperandProxy& proxy = s.proxy;
+  const std::uint32_t position = m_byteCount + m_stagingUsed + 1;
+  std::uint32_t offset = static_cast<std::uint32_t>(proxy.value);
+  std::uint8_t mask = 0;
+  processBitOperandGetOffsetAndBitMask(&proxy, offset, mask);
+  if (proxy.area & kSymbolicAreas) {
+    offset = AddEntryToFixupTable(&s.entry, &proxy, position, s.maskFollows, false,
+                                  s.compiler.get());
+    proxy.value = static_cast<std::int32_t>(offset);
+    if (s.offsetOut) *s.offsetOut = proxy.value;
+    CheckSymbolicSizeForOperand(&s.entry, &proxy, s.details, s.row, s.column);
+  }
+  Write32(*this, offset);
+  if (s.maskFollows) Write8(*this, mask);
+}
+
+// The place of a word operand: its offset (a fix-up in the symbolic
+// areas), the auxiliary byte, the size of an indirect operand and the
+// instance data of a function block.
+void EVesk_Compiler::simpleOperandWriteWordPlace(SimpleOperand& s) {
+  _OperandProxy& proxy = s.proxy;
+  const unsigned char selector = s.selector;
+  const std::uint32_t position = m_byteCount + m_stagingUsed + 1;
+  const long long words = static_cast<long long>(proxy.value) - 1;
+  std::uint32_t offset = static_cast<std::uint32_t>(isDiagnosticMemory(selector) ? words : 2 * words);
+  if (s.refType == VESK_REF_BIT && s.auxiliary == 0) s.auxiliary = 1;
+  if (proxy.area & kSymbolicWordAreas) {
+    const bool first = s.auxiliary != 0 && selector != 47;
+    const bool second = selector == 47;
+    offset = AddEntryToFixupTable(&s.entry, &proxy, position, first, second, s.compiler.get());
+    proxy.value = static_cast<std::int32_t>(offset);
+    if (s.offsetOut) *s.offsetOut = proxy.value;
+    if (s.entry.m_varKind == kVarKindFunctionBlockInstance)
+      CheckSymbolicSizeForFBOperand(&s.entry, s.length, s.row, s.column);
+    else
+      CheckSymbolicSizeForOperand(&s.entry, &proxy, s.details, s.row, s.column);
+  }
+  Write32(*this, offset);
+  if (s.auxiliary) Write8(*this, s.auxiliary);
+  if (proxy.indirect) {
+    std::uint32_t size = proxy.size;
+    if (isSizeInBits(s.details)) size = size / 8 + (size % 16 ? 1 : 0);
+    Write32(*this, size);
+  }
+  if (selector == 5 && s.compiler) {
+    QorCompilerAssert(!IsRedirected() || !s.compiler->IsPlainLayout());
+    CompileGeneralEUDFBOperand visitor(this);
+    visitor.m_instanceOffset = offset;
+    s.compiler->CompileParameterInstanceData(visitor);
+  }
 }
 
 void EVesk_Compiler::processBitOperandGetOffsetAndBitMask(const _OperandProxy* proxy,

@@ -44,6 +44,31 @@ const tagVeskPitEntry* EVesk_Compiler::pitEntryOfIndex(short index) const {
   return nullptr;
 }
 
+EVesk_Compiler::ParameterDescription EVesk_Compiler::describeParameter(unsigned char refKind,
+                                                                       short index) {
+  ParameterDescription d;
+  if (refKind < 2 && index >= 0 && index < static_cast<short>(m_inputs.size()))
+    d.input = &m_inputs[static_cast<std::size_t>(index)];
+  if (isThisPointer(refKind, index) && m_isFunctionBlock) {
+    d.typeName = m_coordinator ? m_coordinator->blockName : CString();
+    d.length = 1;
+    d.type = VESK_PARAM_FB;
+  } else if (refKind >= 2) {
+    if (EBlockParmType* typed = Member(m_memberArray, index)) {
+      d.length = static_cast<std::uint16_t>(typed->GetInputLength());
+      d.type = convertParamTypeToVeskType(typed->GetInputType());
+      d.typeName = d.type == VESK_PARAM_STRUCT ? typed->GetInputExtraTypeGUID()
+                                               : typed->GetTypeName();
+    }
+  } else if (const tagVeskPitEntry* e = d.input ? d.input : pitEntryOfIndex(index)) {
+    d.length = e->length & 0xFFFF;
+    d.type = e->type;
+    d.typeName = e->typeName;
+    d.passingMode = e->passingMode;
+  }
+  return d;
+}
+
 bool EVesk_Compiler::decodePsbRef(std::uint16_t code, short& index, short& element,
                                   unsigned char& size, unsigned char& outputFlag) {
   std::uint8_t reference = 0;
@@ -450,51 +475,35 @@ unsigned char EVesk_Compiler::getParameterIndexCheckSegSel(
   return getParameterIndex(list, adjust, row, column);
 }
 
+namespace {
+
+// A diagnostic of a parameter-structure reference, with its text when it
+// has one.
+void ReportStructureReference(EVesk_Compiler& c, bool isError, long code, const char* text,
+                              int row, int column) {
+  CString message;
+  if (text) SornFormatError(code, isError ? 0 : 1, message, "s", text);
+  c.ProcessError(isError, text ? message.GetString() : nullptr, code, row, column, -1,
+                 VESK_BLOCK_LADDER, nullptr);
+}
+
+}  // namespace
+
 bool EVesk_Compiler::processOperandPSBStructure(HParamStructRef* reference,
                                                 ELadderElementDeclared* element, bool general,
                                                 int row, int column, MoxMemoryRangeEnum* areaOut,
                                                 int* offsetOut) {
-  auto report = [&](bool isError, long code, const char* text) {
-    CString message;
-    if (text) SornFormatError(code, isError ? 0 : 1, message, "s", text);
-    ProcessError(isError, text ? message.GetString() : nullptr, code, row, column, -1,
-                 VESK_BLOCK_LADDER, nullptr);
-  };
   EQorParamRefCompiler resolver(this);
   unsigned char selector = 0xFF, mask = 0;
   std::uint32_t offset = 0xFFFFFFFFu;
   bool direct = true;
   if (const long code = resolver.GetParamOffsetInfo(reference->m_list, selector, offset, mask, &direct)) {
-    report(true, code, nullptr);
+    ReportStructureReference(*this, true, code, nullptr, row, column);
     return false;
   }
-  const int kind = element->GetKind();
-  const int level = m_instanceAccessLevel;
-  if (!direct) {
-    auto* pin = kind == LADDER_DATA_INPUT
-                    ? dynamic_cast<ELadderParamFunctionSegment*>(CellAt(row, column + 1))
-                    : nullptr;
-    const HOperandDetails* formal = pin ? pin->GetInputOperandDetails() : nullptr;
-    if (formal && (formal->m_passingMode == 1 || formal->m_passingMode == 2)) {
-      if (level == 2) {
-        report(true, TOLV_PUBLIC_MEMBER_ON_BYVAL_INPUT, nullptr);
-        return true;
-      }
-      if (level == 1) report(false, TOLV_12571_WRN_PUB_MBR_ON_BYVAL_INPUT, nullptr);
-    } else if (IsCoilKind(kind) || kind == LADDER_DATA_OUTPUT) {
-      if (resolver.GetRootPassBy() == 3) {
-        CString name;
-        resolver.GetFullParamName(reference->m_list, name);
-        report(true, TOLV_12564_ERR_SYM_MAY_NOT_OUTPUT, name);
-        return false;
-      }
-      if (level == 2) {
-        report(true, TOLV_UDFB_INSTANCE_ON_OUTPUT, nullptr);
-        return true;
-      }
-      if (level == 1) report(false, TOLV_12562_WRN_FB_INSTANCE_ON_OUTPUT, nullptr);
-    }
-  }
+  bool refused = false;
+  if (!direct && !checkIndirectMemberPlace(reference, resolver, element, row, column, refused))
+    return refused;
   _OperandProxy proxy{};
   proxy.area = selector == 5 ? MOX_SYM_40000000 : MOX_SYM_80000000;
   proxy.indirect = SornVarIndexIsIndirectReference(reference->m_declIndex) ? 1 : 0;
@@ -534,7 +543,8 @@ bool EVesk_Compiler::processOperandPSBStructure(HParamStructRef* reference,
   if (firstIsInput) {
     parameterIndex = getParameterIndexCheckSegSel(reference->m_list, selector, row, column);
     if (parameterIndex == 255) {
-      if (reference->m_list.front().id != 65) report(true, TOLV_INVALID_REFERENCE, nullptr);
+      if (reference->m_list.front().id != 65)
+        ReportStructureReference(*this, true, TOLV_INVALID_REFERENCE, nullptr, row, column);
       return true;
     }
   }
@@ -574,5 +584,48 @@ bool EVesk_Compiler::processOperandPSBStructure(HParamStructRef* reference,
   }
   QorCompilerAssert(n <= 46);
   WriteByteBuffer(buffer, n, false);
+  return true;
+}
+
+// A member reached through an instance that is not addressed directly,
+// on an input passed by value or on a coil or data output: refused or
+// warned of as the instance access level says. False when the operand is
+// refused (reported), with what processOperandPSBStructure returns in
+// result.
+bool EVesk_Compiler::checkIndirectMemberPlace(HParamStructRef* reference,
+                                              EQorParamRefCompiler& resolver,
+                                              ELadderElementDeclared* element, int row,
+                                              int column, bool& result) {
+  auto report = [&](bool isError, long code, const char* text) {
+    ReportStructureReference(*this, isError, code, text, row, column);
+  };
+  const int kind = element->GetKind();
+  const int level = m_instanceAccessLevel;
+  auto* pin = kind == LADDER_DATA_INPUT
+                  ? dynamic_cast<ELadderParamFunctionSegment*>(CellAt(row, column + 1))
+                  : nullptr;
+  const HOperandDetails* formal = pin ? pin->GetInputOperandDetails() : nullptr;
+  if (formal && (formal->m_passingMode == 1 || formal->m_passingMode == 2)) {
+    if (level == 2) {
+      report(true, TOLV_PUBLIC_MEMBER_ON_BYVAL_INPUT, nullptr);
+      result = true;
+      return false;
+    }
+    if (level == 1) report(false, TOLV_12571_WRN_PUB_MBR_ON_BYVAL_INPUT, nullptr);
+  } else if (IsCoilKind(kind) || kind == LADDER_DATA_OUTPUT) {
+    if (resolver.GetRootPassBy() == 3) {
+      CString name;
+      resolver.GetFullParamName(reference->m_list, name);
+      report(true, TOLV_12564_ERR_SYM_MAY_NOT_OUTPUT, name);
+      result = false;
+      return false;
+    }
+    if (level == 2) {
+      report(true, TOLV_UDFB_INSTANCE_ON_OUTPUT, nullptr);
+      result = true;
+      return false;
+    }
+    if (level == 1) report(false, TOLV_12562_WRN_FB_INSTANCE_ON_OUTPUT, nullptr);
+  }
   return true;
 }

@@ -149,21 +149,13 @@ bool EVesk_Compiler::processSIZEOFInputOperand(ELadderElementDeclared* element, 
       return false;
     if (size != 255) {
       S = size;
-    } else if (isThisPointer(kind, index) && m_isFunctionBlock) {
-      typeName = m_coordinator ? m_coordinator->blockName : CString();
-    } else if (kind >= 2) {
-      auto* m = m_memberArray && index >= 0 && index < m_memberArray->GetSize()
-                    ? dynamic_cast<EBlockParmType*>(m_memberArray->GetAt(index))
-                    : nullptr;
-      if (m && convertParamTypeToVeskType(m->GetInputType()) == VESK_PARAM_STRUCT)
-        S = 2;
-      else if (m)
-        typeName = m->GetTypeName();
-    } else if (const tagVeskPitEntry* e = pitEntryOfIndex(index)) {
-      if (e->type == VESK_PARAM_STRUCT)
+    } else {
+      // A structure parameter is handed over as its address.
+      const ParameterDescription parameter = describeParameter(kind, index);
+      if (parameter.type == VESK_PARAM_STRUCT)
         S = 2;
       else
-        typeName = e->typeName;
+        typeName = parameter.typeName;
     }
   } else if (in.hasVariable) {
     if (in.variable.m_dataTypeCode == HDT_BY_NAME) {
@@ -185,25 +177,7 @@ bool EVesk_Compiler::processSIZEOFInputOperand(ELadderElementDeclared* element, 
   if (S > 0) {
     V = bits ? S : S * 8;
   } else if (!typeName.IsEmpty()) {
-    Bstr name(typeName);
-    if (m_document) {
-      ComPtr<ITolvDeclaration> declaration;
-      std::int32_t valid = 1;
-      if (SUCCEEDED(m_document->GetDeclaration(name.get(), declaration.ReleaseAndGetAddressOf())) &&
-          declaration && SUCCEEDED(declaration->IsValid(&valid)) && valid == 0) {
-        ProcessError(true, nullptr, TOLV_MISSING_OR_INVALID_OPERAND, row, column, -1,
-                     VESK_BLOCK_LADDER, nullptr);
-        return false;
-      }
-    }
-    std::uint32_t b = 0, B = 0;
-    if (m_symbolics) m_symbolics->GetStructureSizes(name.get(), &b, &B);
-    if (b) {
-      V = b;
-    } else {
-      V = B;
-      byteCount = B != 0;
-    }
+    if (!sizeOfTypeName(typeName, row, column, V, byteCount)) return false;
   } else if (!variableName.IsEmpty()) {
     if (ComPtr<IUnknown> symbol = LookupSymbol(variableName)) {
       const int t = GetSymbolBitSize(symbol.Get());
@@ -262,4 +236,31 @@ bool EVesk_Compiler::processARRAYSIZEInputOperand(MoxInstrId id, ELadderElementD
     if (in.dimensionCount > 1 && in.d2 > 0) V *= in.d2;
   }
   return WriteSizeConstants(*this, V);
+}
+
+// The size of a named type: in bits, or in bytes (byteCount) when the
+// host gives only that. False (reported) for a declaration that is not
+// valid.
+bool EVesk_Compiler::sizeOfTypeName(const CString& typeName, int row, int column, long long& V,
+                                    bool& byteCount) {
+  Bstr name(typeName);
+  if (m_document) {
+    ComPtr<ITolvDeclaration> declaration;
+    std::int32_t valid = 1;
+    if (SUCCEEDED(m_document->GetDeclaration(name.get(), declaration.ReleaseAndGetAddressOf())) &&
+        declaration && SUCCEEDED(declaration->IsValid(&valid)) && valid == 0) {
+      ProcessError(true, nullptr, TOLV_MISSING_OR_INVALID_OPERAND, row, column, -1,
+                   VESK_BLOCK_LADDER, nullptr);
+      return false;
+    }
+  }
+  std::uint32_t b = 0, B = 0;
+  if (m_symbolics) m_symbolics->GetStructureSizes(name.get(), &b, &B);
+  if (b) {
+    V = b;
+  } else {
+    V = B;
+    byteCount = B != 0;
+  }
+  return true;
 }
