@@ -76,38 +76,8 @@ long EQorParamRefCompiler::GetParamOffsetInfo(const std::vector<_tagPARAM_STRUCT
         nestedBits = nestedBytes = -1;
       }
       if (passBy == 3) direct = false;
-    } else {
-      bool askDirect = true;
-      std::int32_t answer = 0;
-      if (passBy == 4) {
-        std::int32_t instance = 0;
-        proxy->QueryInstance(&instance);
-        if (instance == 0) {
-          if (e.kind == 0) return TOLV_UDFB_NO_PRIVATE_INSTANCE_ACCESS;
-        } else if (FAILED(proxy->IsMemberPublic(e.kind, e.id, &answer)) || answer == 0) {
-          return TOLV_UDFB_NO_PRIVATE_INSTANCE_ACCESS;
-        }
-        passBy = 2;
-        askDirect = false;
-      } else if (FAILED(proxy->IsMemberPublic(e.kind, e.id, &answer)) || answer == 0) {
-        if (!m_privateAsked) {
-          m_privateAsked = true;
-          m_privateSetting = m_owner->m_strictPrivateAccess < 0 ? 0 : m_owner->m_strictPrivateAccess;
-        }
-        std::int32_t count = 0;
-        if (document) {
-          Bstr type(e.structureType), member(m.name);
-          document->GetInstanceCount(type.get(), member.get(), &count);
-        }
-        const bool accepted = SUCCEEDED(proxy->QueryPrivateAccess(e.kind, e.id)) &&
-                              m_privateSetting == 0 && (count > 1 || (count == 1 && e.kind == 0));
-        if (!accepted) return TOLV_UDFB_NO_PRIVATE_INSTANCE_ACCESS;
-      }
-      if (askDirect) {
-        std::int32_t isDirect = 0;
-        if (FAILED(proxy->IsAddressedDirectly(e.kind, e.id, &isDirect)) || isDirect == 0)
-          direct = false;
-      }
+    } else if (const long refused = CheckLinkAccess(e, proxy, m.name, passBy, direct)) {
+      return refused;
     }
     if (!last) {
       if (GetOffsetsForNestedStructure(e, proxy, e.structureType, m.name, tolerant, nestedBits,
@@ -136,34 +106,81 @@ long EQorParamRefCompiler::GetParamOffsetInfo(const std::vector<_tagPARAM_STRUCT
     } else if (nestedBytes > 0) {
       offset += static_cast<std::uint32_t>(nestedBytes);
     }
-    const long long steps = static_cast<long long>(e.elementIndex) - 1;
-    if (steps > 0) {
-      unsigned char size = 0;
-      EVesk_Compiler::getParamTypeInBytes(m_parameterType, size);
-      if (size == 0) {
-        SornAdvanceOffsetAndBitMask(offset, mask, static_cast<int>(steps), true);
-      } else {
-        long long bytes = size;
-        if (size == 255) {
-          Bstr type(m_typeName);
-          bytes = m_owner->GetCSDSize(type.get());
-        }
-        long long add = steps * bytes;
-        if (m_owner->m_blockType == VESK_BLOCK_LADDER) {
-          if (m_parameterType == VESK_PARAM_DWORD || m_parameterType == VESK_PARAM_DINT ||
-              m_parameterType == VESK_PARAM_REAL)
-            add /= 2;
-          if (m_parameterType == VESK_PARAM_LREAL) add /= 4;
-        }
-        offset += static_cast<std::uint32_t>(add);
-      }
-    }
+    AdvanceToElement(e.elementIndex, offset, mask);
   }
   selectorOut = selector;
   offsetOut = offset;
   maskOut = mask;
   if (directOut) *directOut = direct;
   return 0;
+}
+
+// A link after the chain's first: refused (a TOLV_ code) when its member is
+// private and may not be reached from here; clears `direct` when the member
+// is not addressed directly. `passBy` is the chain's passing mode so far.
+long EQorParamRefCompiler::CheckLinkAccess(const _tagPARAM_STRUCT_REF_ENTRY& e,
+                                           ITolvFBInstanceProxy* proxy, const CString& name,
+                                           unsigned char& passBy, bool& direct) {
+  ITolvDocument* document = m_owner->iDoc();
+  bool askDirect = true;
+  std::int32_t answer = 0;
+  if (passBy == 4) {
+    std::int32_t instance = 0;
+    proxy->QueryInstance(&instance);
+    if (instance == 0) {
+      if (e.kind == 0) return TOLV_UDFB_NO_PRIVATE_INSTANCE_ACCESS;
+    } else if (FAILED(proxy->IsMemberPublic(e.kind, e.id, &answer)) || answer == 0) {
+      return TOLV_UDFB_NO_PRIVATE_INSTANCE_ACCESS;
+    }
+    passBy = 2;
+    askDirect = false;
+  } else if (FAILED(proxy->IsMemberPublic(e.kind, e.id, &answer)) || answer == 0) {
+    if (!m_privateAsked) {
+      m_privateAsked = true;
+      m_privateSetting = m_owner->m_strictPrivateAccess < 0 ? 0 : m_owner->m_strictPrivateAccess;
+    }
+    std::int32_t count = 0;
+    if (document) {
+      Bstr type(e.structureType), member(name);
+      document->GetInstanceCount(type.get(), member.get(), &count);
+    }
+    const bool accepted = SUCCEEDED(proxy->QueryPrivateAccess(e.kind, e.id)) &&
+                          m_privateSetting == 0 && (count > 1 || (count == 1 && e.kind == 0));
+    if (!accepted) return TOLV_UDFB_NO_PRIVATE_INSTANCE_ACCESS;
+  }
+  if (askDirect) {
+    std::int32_t isDirect = 0;
+    if (FAILED(proxy->IsAddressedDirectly(e.kind, e.id, &isDirect)) || isDirect == 0)
+      direct = false;
+  }
+  return 0;
+}
+
+// Moves the place of the last link's member on to its element
+// `elementIndex` (from 1) of the member's parameter type.
+void EQorParamRefCompiler::AdvanceToElement(int elementIndex, std::uint32_t& offset,
+                                            unsigned char& mask) {
+  const long long steps = static_cast<long long>(elementIndex) - 1;
+  if (steps <= 0) return;
+  unsigned char size = 0;
+  EVesk_Compiler::getParamTypeInBytes(m_parameterType, size);
+  if (size == 0) {
+    SornAdvanceOffsetAndBitMask(offset, mask, static_cast<int>(steps), true);
+  } else {
+    long long bytes = size;
+    if (size == 255) {
+      Bstr type(m_typeName);
+      bytes = m_owner->GetCSDSize(type.get());
+    }
+    long long add = steps * bytes;
+    if (m_owner->m_blockType == VESK_BLOCK_LADDER) {
+      if (m_parameterType == VESK_PARAM_DWORD || m_parameterType == VESK_PARAM_DINT ||
+          m_parameterType == VESK_PARAM_REAL)
+        add /= 2;
+      if (m_parameterType == VESK_PARAM_LREAL) add /= 4;
+    }
+    offset += static_cast<std::uint32_t>(add);
+  }
 }
 
 long EQorParamRefCompiler::GetOffsetsForNestedStructure(const _tagPARAM_STRUCT_REF_ENTRY& e,

@@ -36,6 +36,10 @@ class EBIN_EXPORT EQorParamRefCompiler {
   bool IsBitField() const { return m_bitField; }
 
  private:
+  long CheckLinkAccess(const _tagPARAM_STRUCT_REF_ENTRY& entry, ITolvFBInstanceProxy* proxy,
+                       const CString& name, unsigned char& passBy, bool& direct);
+  void AdvanceToElement(int elementIndex, std::uint32_t& offset, unsigned char& mask);
+
   EVesk_Compiler* m_owner;
   CString m_memberName;
   int m_dataType = 0;
