@@ -118,11 +118,11 @@ void BM_LogicDecompile(benchmark::State& state, const char* kind, int generation
     CList<int, int> indexes;
     std::string error;
     state.ResumeTiming();
-    int ok = 0;
+    bool ok = false;
     {
       EBin_DecompileListInserter inserter(&project->VarDec(), &indexes, set, cpu,
                                           &project->Folder(), &project->BlockIndexer());
-      ok = inserter.DeCompileBlock(block, file.c_str(), &project->ControlTextIndexer());
+      ok = inserter.DeCompileBlock(block, file.c_str(), &project->ControlTextIndexer()).Ok();
     }
     bytes = 0;
     if (!ok || !blocktext::Write(

@@ -9,6 +9,7 @@
 #include "sorn/tolv_errors.h"
 
 int EBin_ErrorReporter::iNumberOfErrors = 0;
+unsigned EBin_ErrorReporter::s_firstErrorNumber = 0;
 
 namespace {
 // The console tab of the compiler.
@@ -30,7 +31,14 @@ void ToDebugChannel(const std::string& text) {
 }
 }  // namespace
 
-EBin_ErrorReporter::EBin_ErrorReporter() { iNumberOfErrors = 0; }
+EBin_ErrorReporter::EBin_ErrorReporter() {
+  iNumberOfErrors = 0;
+  s_firstErrorNumber = 0;
+}
+
+void EBin_ErrorReporter::NoteNumber(unsigned code) {
+  if (s_firstErrorNumber == 0) s_firstErrorNumber = code;
+}
 
 EBin_ErrorReporter::~EBin_ErrorReporter() = default;
 
@@ -56,6 +64,7 @@ void EBin_ErrorReporter::ReportError(unsigned code) {
   CString text;
   SornCreateError(code, 0, text);
   SornConsoleOutput(text, kConsoleTab, static_cast<int>(code));
+  NoteNumber(code);
   ++iNumberOfErrors;
 }
 
@@ -63,6 +72,7 @@ void EBin_ErrorReporter::ReportError(unsigned code, const char* text) {
   CString own;
   if (!text) SornCreateError(code, 0, own);
   SornConsoleOutput(text ? text : own.GetString(), kConsoleTab, static_cast<int>(code));
+  NoteNumber(code);
   ++iNumberOfErrors;
 }
 
@@ -98,6 +108,30 @@ void ReportInternalError(EBin_ErrorReporter* reporter, int line, const char* uni
   }
 }
 
+ReadResult ReportRead(EBin_ErrorReporter* reporter, ReadResult read, const char* unit) {
+  if (read.Internal()) {
+    ReportInternalError(reporter, read.sourceLine, unit);
+  } else if (read.refused && reporter) {
+    if (read.number == 0) {
+      reporter->ReportError(read.Text().c_str());
+    } else if (read.inserts.empty()) {
+      reporter->ReportError(read.number);
+    } else {
+      CString text;
+      SornFormatError(read.number, 0, text, "s", read.inserts.front().c_str());
+      reporter->ReportError(read.number, text.GetString());
+    }
+  }
+  return read;
+}
+
+ReadResult WithFirstNumber(ReadResult read) {
+  if (read.Ok() || read.number != 0) return read;
+  if (const unsigned number = EBin_ErrorReporter::FirstErrorNumber(); number != 0)
+    return ReadResult::Refused(number, 0, {});
+  return read;
+}
+
 DebugSink SetDebugSink(DebugSink sink) {
   DebugSink previous = std::move(DebugChannel());
   DebugChannel() = std::move(sink);
@@ -111,12 +145,13 @@ void ReportOutOfMemory(EBin_ErrorReporter* reporter) {
     AfxMessageBox(kErrOutOfMemory, MB_OK);
 }
 
+ReadResult WriteRefused(const char* path, int error) {
+  return ReadResult::Refused(TOLV_OUTPUT_FILE_WRITE_FAILED, 0,
+                             {std::string(path ? path : "") + ": " + platform::ErrorText(error)});
+}
+
 void ReportWriteFailure(EBin_ErrorReporter* reporter, const char* path, int error) {
-  if (!reporter) return;
-  const std::string what = std::string(path ? path : "") + ": " + platform::ErrorText(error);
-  CString text;
-  SornFormatError(TOLV_OUTPUT_FILE_WRITE_FAILED, 0, text, "s", what.c_str());
-  reporter->ReportError(TOLV_OUTPUT_FILE_WRITE_FAILED, text.GetString());
+  static_cast<void>(ReportRead(reporter, WriteRefused(path, error), nullptr));
 }
 
 }  // namespace logic_compiler

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "base/ebin_export.h"
+#include "base/ebin_readresult.h"
 #include "mfc/afx.h"
 
 class EBIN_EXPORT EBin_ErrorReporter : public CObject {
  public:
-  // Sets the process-wide count to 0.
+  // Sets the process-wide count to 0 (and forgets the first number).
   EBin_ErrorReporter();
   ~EBin_ErrorReporter() override;
 
@@ -35,8 +36,16 @@ class EBIN_EXPORT EBin_ErrorReporter : public CObject {
   // Nonzero when the count was 0 before the call; always counts one.
   int FirstError();
 
+  // The number of the first numbered error any reporter put on the console
+  // since the count was last set to 0; 0 for none.
+  static unsigned FirstErrorNumber() { return s_firstErrorNumber; }
+
   // Errors counted since the last reporter was constructed.
   static int iNumberOfErrors;
+
+ private:
+  static void NoteNumber(unsigned code);
+  static unsigned s_firstErrorNumber;
 };
 
 namespace logic_compiler {
@@ -65,10 +74,27 @@ T InternalError(EBin_ErrorReporter* reporter, T failure, int line, const char* u
 // in a message box without one.
 void ReportOutOfMemory(EBin_ErrorReporter* reporter);
 
+// A read's refusal through the reporter: its numbered error (a message
+// that takes one text insert, "%s", gets its first insert), its text (a
+// refusal without a number) or, for a failure of the library, the
+// internal-error procedure with its source line and unit. A refusal goes
+// nowhere without a reporter; a read is not reported. Returns the result,
+// to be given back.
+ReadResult ReportRead(EBin_ErrorReporter* reporter, ReadResult read, const char* unit);
+
+// The result of a run whose parts report as they go (a decoder deep in a
+// loop, a builder): a refusal without a number or a failure of the
+// library becomes the refusal of the first numbered error put on the
+// console since the count was set to 0, when there is one (the error the
+// run stopped for: what failed after it followed from it).
+ReadResult WithFirstNumber(ReadResult read);
+
 // A file the disk refused (full, file-size limit, no room in the folder)
 // that is not the block file itself (a listing, an image copy): error
 // 13900, "Unable to write the output file PATH: REASON." with the system's
-// reason for `error` (an errno value). Nothing without a reporter.
+// reason for `error` (an errno value). ReportWriteFailure reports it
+// (nothing without a reporter).
+ReadResult WriteRefused(const char* path, int error);
 void ReportWriteFailure(EBin_ErrorReporter* reporter, const char* path, int error);
 
 // The debug channel: where a host hears the reports the console does not

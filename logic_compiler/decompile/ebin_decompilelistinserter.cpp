@@ -28,6 +28,11 @@ using namespace logic_compiler::decompile;
 
 constexpr const char* kUnit = logic_compiler::kUnitDecompileListInserter;
 
+using logic_compiler::ReadResult;
+// A refusal with a numbered error; a failure of the library at a line.
+ReadResult Refuse(unsigned code) { return ReadResult::Refused(code, 0, {}); }
+ReadResult Fail(int line) { return ReadResult::Failed(line); }
+
 using logic_compiler::ebin_ids::kErrOutOfMemory;
 using logic_compiler::ebin_ids::kErrUnrecognisedFile;
 using logic_compiler::ebin_ids::kErrException;
@@ -151,6 +156,14 @@ int EBin_DecompileListInserter::ReportCode(unsigned code) {
   return 0;
 }
 
+ReadResult EBin_DecompileListInserter::Reported(ReadResult read) {
+  return logic_compiler::ReportRead(m_pReporter.get(), std::move(read), kUnit);
+}
+
+ReadResult EBin_DecompileListInserter::Outcome(int ok, int line) {
+  return ok ? ReadResult::Read() : Fail(line);
+}
+
 void EBin_DecompileListInserter::CloseOpenFiles() {
   if (m_pDebugWriter) m_pDebugWriter->CloseFile();
   m_pDebugMemFile.reset();
@@ -160,14 +173,21 @@ void EBin_DecompileListInserter::CloseOpenFiles() {
 
 // ---- the public entries -------------------------------------------------
 
-int EBin_DecompileListInserter::DeCompileBlock(EBlockDoc* block, const char* binaryPath,
-                                               EControlTextIndexer* indexer) {
+ReadResult EBin_DecompileListInserter::DeCompileBlock(EBlockDoc* block, const char* binaryPath,
+                                                      EControlTextIndexer* indexer) {
+  // The parts report as they go; what stopped the run is the first
+  // numbered error among their reports.
+  return logic_compiler::WithFirstNumber(DeCompile(block, binaryPath, indexer));
+}
+
+ReadResult EBin_DecompileListInserter::DeCompile(EBlockDoc* block, const char* binaryPath,
+                                                 EControlTextIndexer* indexer) {
   if (!m_pHelper || !m_pDecoder || !m_pInputReader || !m_pReporter || !indexer || !block)
-    return InternalError(__LINE__);
+    return Reported(Fail(__LINE__));
   m_pControlTextIndexer = indexer;
   m_pBlockDoc = block;
-  if (m_nDecompTestHarness) return ExploreVorn(block);
-  if (m_nPlcType < 0 || m_nPlcType > 2) return InternalError(__LINE__);
+  if (m_nDecompTestHarness) return Outcome(ExploreVorn(block), __LINE__);
+  if (m_nPlcType < 0 || m_nPlcType > 2) return Reported(Fail(__LINE__));
 
   m_dwSoftwareHeaderSize = 0;
   m_dwBlockHeaderSize = 0;
@@ -183,17 +203,17 @@ int EBin_DecompileListInserter::DeCompileBlock(EBlockDoc* block, const char* bin
     m_strBinaryPath = FileExists(binaryPath)
                           ? CString(binaryPath)
                           : (m_pFolderDoc ? m_pFolderDoc->GetBinaryName(block) : CString());
-    if (!FileExists(m_strBinaryPath)) return InternalError(__LINE__);
+    if (!FileExists(m_strBinaryPath)) return Reported(Fail(__LINE__));
     m_pszBinaryPath = m_strBinaryPath;
 
     if (m_nDecompTextFile && m_pDebugWriter) {
       m_strDebugTextFileName = m_pFolderDoc->GetBinaryName(block);
-      if (!LumoChangeExt(m_strDebugTextFileName, "Txt")) return InternalError(__LINE__);
+      if (!LumoChangeExt(m_strDebugTextFileName, "Txt")) return Reported(Fail(__LINE__));
       m_pszDebugTextFileName = m_strDebugTextFileName;
       m_pDebugMemFile = std::make_unique<CMemFile>(kListingGrowth);
       if (!m_pDebugWriter->SetCurrentFile(m_pDebugMemFile.get())) {
         m_pDebugMemFile.reset();
-        return 0;
+        return Fail(__LINE__);
       }
       char version[64];
       std::snprintf(version, sizeof version, "\tKell Decompiler Version # = %d",
@@ -205,17 +225,17 @@ int EBin_DecompileListInserter::DeCompileBlock(EBlockDoc* block, const char* bin
           !m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), version) ||
           !m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), " ")) {
         CloseOpenFiles();
-        return InternalError(__LINE__);
+        return Reported(Fail(__LINE__));
       }
     }
 
-    if (!SetUpInputMemFile(m_pszBinaryPath)) {
+    if (ReadResult read = Reported(SetUpInputMemFile(m_pszBinaryPath)); !read.Ok()) {
       CloseOpenFiles();
-      return 0;
+      return read;
     }
-    const int result = DecompileLoadedFile();
+    ReadResult result = DecompileLoadedFile();
     CloseOpenFiles();
-    if (result && m_nDecompTextFile) TimeStampEnd();
+    if (result.Ok() && m_nDecompTextFile) TimeStampEnd();
     return result;
   } catch (const std::bad_alloc&) {
     ReportCode(kErrOutOfMemory);
@@ -223,26 +243,33 @@ int EBin_DecompileListInserter::DeCompileBlock(EBlockDoc* block, const char* bin
     ReportCode(kErrException);
   }
   CloseOpenFiles();
-  return InternalError(__LINE__);
+  return Reported(Fail(__LINE__));
 }
 
-int EBin_DecompileListInserter::DecompileLoadedFile() {
-  // A header reader that fails without a numbered error of its own leaves
-  // the internal error to report (only the first error is reported).
-  if (!GetHeaderSizes(nullptr) || !SetInternalCheckSums(nullptr) || !GetPLCType() ||
-      !GetBlockLanguage() || !GetSoftwareInfo() || !GetBlockType() || !GetLockStatus())
-    return InternalError(__LINE__);
+ReadResult EBin_DecompileListInserter::ReadHeaders() {
+  ReadResult read = GetHeaderSizes(nullptr);
+  if (read.Ok()) read = SetInternalCheckSums(nullptr);
+  if (read.Ok()) read = GetPLCType();
+  if (read.Ok()) read = GetBlockLanguage();
+  if (read.Ok()) read = GetSoftwareInfo();
+  if (read.Ok()) read = GetBlockType();
+  if (read.Ok()) read = GetLockStatus();
+  return Reported(std::move(read));
+}
+
+ReadResult EBin_DecompileListInserter::DecompileLoadedFile() {
+  if (ReadResult read = ReadHeaders(); !read.Ok()) return read;
   auto* content = dynamic_cast<ETarvikListContent*>(m_pBlockDoc->GetBlockContent(1));
   m_pProgramList = content ? content->GetDataList() : nullptr;
-  if (!m_pProgramList) return InternalError(__LINE__);
+  if (!m_pProgramList) return Reported(Fail(__LINE__));
 
-  if (!CheckBlockChecksums()) return 0;
-  if (m_byBlockLanguage == kLanguageC) return CreateCBlock();
+  if (ReadResult read = Reported(CheckBlockChecksums()); !read.Ok()) return read;
+  if (m_byBlockLanguage == kLanguageC) return Reported(CreateCBlock());
 
   CFile* input = nullptr;
   if (!m_pInputReader->GetCurrentFile(input) || !input ||
       !m_pDecoder->BeginDecode(input, m_dwCodeStart, m_bHas24ByteHeader))
-    return InternalError(__LINE__);
+    return Reported(Fail(__LINE__));
   if (m_pItemOffsets) m_pItemOffsets->clear();
   while (!m_pDecoder->IsAtEndOfCode() && m_pProgramList) {
     DWORD at = 0;
@@ -255,7 +282,7 @@ int EBin_DecompileListInserter::DecompileLoadedFile() {
       // contradict the code, a region outside memory, a record cut off by
       // the end) is a damaged file, not a fault of this library.
       if (m_byBlockLanguage == kLanguageIL) ReportCode(kErrUnrecognisedFile);
-      return InternalError(__LINE__);
+      return Reported(Fail(__LINE__));
     }
     if (m_pItemOffsets) {
       // The items this instruction added (a builder may also take back or
@@ -266,7 +293,7 @@ int EBin_DecompileListInserter::DecompileLoadedFile() {
     }
   }
   // A listing the disk refuses is reported where it was written.
-  return !m_nDecompTextFile || WriteDebugTextFileToDisk(m_pszDebugTextFileName) ? 1 : 0;
+  return Outcome(!m_nDecompTextFile || WriteDebugTextFileToDisk(m_pszDebugTextFileName), __LINE__);
 }
 
 // A block file behind the 24-byte software header carries the checksum
@@ -276,30 +303,30 @@ int EBin_DecompileListInserter::DecompileLoadedFile() {
 // than read as a shorter or other block (a pair of zeros stands for no
 // checksums). A block file always ends with its end instruction, so one
 // without code is refused too.
-int EBin_DecompileListInserter::CheckBlockChecksums() {
-  if (!m_pInputReader) return InternalError(__LINE__);
+ReadResult EBin_DecompileListInserter::CheckBlockChecksums() {
+  if (!m_pInputReader) return Fail(__LINE__);
   DWORD size = 0;
-  if (!m_pInputReader->GetFileSize(size)) return InternalError(__LINE__);
-  if (m_byBlockLanguage != kLanguageC && size <= m_dwCodeStart)
-    return ReportCode(kErrUnrecognisedFile);
+  if (!m_pInputReader->GetFileSize(size)) return Fail(__LINE__);
+  if (m_byBlockLanguage != kLanguageC && size <= m_dwCodeStart) return Refuse(kErrUnrecognisedFile);
   // A pair of zeros stands for no checksums (as GetCheckSums has it).
-  if (!m_bHas24ByteHeader || (m_byHeaderChecksum == 0 && m_wHeaderChecksum == 0)) return 1;
+  if (!m_bHas24ByteHeader || (m_byHeaderChecksum == 0 && m_wHeaderChecksum == 0))
+    return ReadResult::Read();
   const DWORD start = m_dwSoftwareHeaderSize + kHdrCompany;
-  if (size < start) return ReportCode(kErrUnrecognisedFile);
+  if (size < start) return Refuse(kErrUnrecognisedFile);
   std::vector<BYTE> bytes;
   try {
     bytes.resize(size - start);
   } catch (const std::bad_alloc&) {
-    return ReportCode(kErrOutOfMemory);
+    return Refuse(kErrOutOfMemory);
   }
   if (!m_pInputReader->SetFilePosition(start) ||
       (!bytes.empty() && !m_pInputReader->ReadNumberOfBytes(bytes.data(), size - start)))
-    return InternalError(__LINE__);
+    return Fail(__LINE__);
   std::uint8_t b = 0;
   std::uint16_t w = 0;
   logic_compiler::ComputeBlockChecksum(bytes, b, w);
-  if (b != m_byHeaderChecksum || w != m_wHeaderChecksum) return ReportCode(kErrUnrecognisedFile);
-  return 1;
+  if (b != m_byHeaderChecksum || w != m_wHeaderChecksum) return Refuse(kErrUnrecognisedFile);
+  return ReadResult::Read();
 }
 
 int EBin_DecompileListInserter::GetCheckSums(BYTE& checksumByte, WORD& checksumWord) {
@@ -331,10 +358,12 @@ int EBin_DecompileListInserter::GetCheckSumsWithoutDecompile(EBlockDoc* block,
     m_strBinaryPath =
         FileExists(binaryPath) ? CString(binaryPath) : m_pFolderDoc->GetBinaryName(block);
     m_pszBinaryPath = m_strBinaryPath;
+    ReadResult read = ReadResult::Read();
     if (!reader->OpenAndUseExistingFile(m_pszBinaryPath, GFileHandler::kRead)) {
       InternalError(__LINE__);
-    } else if (!GetHeaderSizes(reader.get()) || !SetInternalCheckSums(reader.get())) {
-      InternalError(__LINE__);
+    } else if (!(read = GetHeaderSizes(reader.get())).Ok() ||
+               !(read = SetInternalCheckSums(reader.get())).Ok()) {
+      read = Reported(std::move(read));
     } else {
       checksumByte = m_byHeaderChecksum;
       checksumWord = m_wHeaderChecksum;
@@ -354,21 +383,17 @@ int EBin_DecompileListInserter::GetCheckSumsWithoutDecompile(EBlockDoc* block,
 
 // ---- input and listing --------------------------------------------------
 
-int EBin_DecompileListInserter::SetUpInputMemFile(const char* path) {
-  if (!m_pInputReader || !path || m_pInputMemFile) return InternalError(__LINE__);
+ReadResult EBin_DecompileListInserter::SetUpInputMemFile(const char* path) {
+  if (!m_pInputReader || !path || m_pInputMemFile) return Fail(__LINE__);
   GFileReaderWriter disk;
   DWORD size = 0;
   if (!disk.OpenAndUseExistingFile(path, GFileHandler::kRead) || !disk.GetFileSize(size))
-    return InternalError(__LINE__);
-  // An empty file is no block file.
-  if (size == 0) {
+    return Fail(__LINE__);
+  // An empty file is no block file; refused before it is read: no block
+  // file is this large.
+  if (size == 0 || size > kMaxBlockFileSize) {
     disk.CloseFile();
-    return ReportCode(kErrUnrecognisedFile);
-  }
-  // Refused before it is read: no block file is this large.
-  if (size > kMaxBlockFileSize) {
-    disk.CloseFile();
-    return ReportCode(kErrUnrecognisedFile);
+    return Refuse(kErrUnrecognisedFile);
   }
   std::vector<BYTE> buffer;
   try {
@@ -376,7 +401,7 @@ int EBin_DecompileListInserter::SetUpInputMemFile(const char* path) {
     buffer.resize(size);
   } catch (const std::bad_alloc&) {
     m_pInputMemFile.reset();
-    return InternalError(__LINE__);
+    return Fail(__LINE__);
   }
   const bool ok = disk.ReadNumberOfBytes(buffer.data(), size) &&
                   m_pInputReader->SetCurrentFile(m_pInputMemFile.get()) &&
@@ -385,9 +410,9 @@ int EBin_DecompileListInserter::SetUpInputMemFile(const char* path) {
   if (!ok) {
     m_pInputReader->CloseFile();
     m_pInputMemFile.reset();
-    return InternalError(__LINE__);
+    return Fail(__LINE__);
   }
-  return 1;
+  return ReadResult::Read();
 }
 
 int EBin_DecompileListInserter::WriteDebugTextFileToDisk(const char* name) {
@@ -416,15 +441,15 @@ int EBin_DecompileListInserter::TimeStampEnd() {
 
 // ---- header readers -----------------------------------------------------
 
-int EBin_DecompileListInserter::GetHeaderSizes(GFileReaderWriter* reader) {
+ReadResult EBin_DecompileListInserter::GetHeaderSizes(GFileReaderWriter* reader) {
   if (!reader) reader = m_pInputReader.get();
-  if (!reader) return InternalError(__LINE__);
+  if (!reader) return Fail(__LINE__);
   DWORD fileSize = 0;
   DWORD magic = 0;
-  if (!reader->GetFileSize(fileSize)) return 0;
+  if (!reader->GetFileSize(fileSize)) return Fail(__LINE__);
   // The magic field must be there to be read at all.
-  if (fileSize < 8) return ReportCode(kErrUnrecognisedFile);
-  if (!reader->SetFilePosition(4) || !reader->ReadFourByteDwordNormal(magic)) return 0;
+  if (fileSize < 8) return Refuse(kErrUnrecognisedFile);
+  if (!reader->SetFilePosition(4) || !reader->ReadFourByteDwordNormal(magic)) return Fail(__LINE__);
   m_dwBlockHeaderSize = kBlockHeaderSize;
   m_dwSoftwareHeaderSize = 0;
   if (magic == kMagicVova || magic == kMagicC47f) {
@@ -434,51 +459,51 @@ int EBin_DecompileListInserter::GetHeaderSizes(GFileReaderWriter* reader) {
     m_dwSoftwareHeaderSize = kLongSoftwareHeader;
     m_bHas24ByteHeader = 0;
     WORD ignored = 0, version = 0;
-    if (fileSize < 12) return ReportCode(kErrUnrecognisedFile);
+    if (fileSize < 12) return Refuse(kErrUnrecognisedFile);
     if (!reader->SetFilePosition(8) || !reader->ReadTwoByteWordByteSwapped(ignored) ||
         !reader->ReadTwoByteWordByteSwapped(version))
-      return 0;
-    if (version < kMinLongHeaderVersion) return ReportCode(kErrUnsupportedBlock);
+      return Fail(__LINE__);
+    if (version < kMinLongHeaderVersion) return Refuse(kErrUnsupportedBlock);
   } else {
     BYTE first = 0, fourth = 0;
     if (!reader->SetFilePosition(0) || !reader->ReadOneByte(first) || !reader->SetFilePosition(4) ||
         !reader->ReadOneByte(fourth))
-      return 0;
+      return Fail(__LINE__);
     if (first != kBareHeaderFirstByte && fourth != kBareHeaderAltByte4)
-      return ReportCode(kErrUnrecognisedFile);
+      return Refuse(kErrUnrecognisedFile);
   }
   m_dwCodeStart = m_dwSoftwareHeaderSize + m_dwBlockHeaderSize;
   // Both headers must be in the file before any of their fields is read.
-  if (fileSize < m_dwCodeStart) return ReportCode(kErrUnrecognisedFile);
+  if (fileSize < m_dwCodeStart) return Refuse(kErrUnrecognisedFile);
   WORD size1 = 0, size2 = 0;
   if (!reader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrSize) ||
       !reader->ReadTwoByteWordByteSwapped(size1) ||
       !reader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrSize2) ||
       !reader->ReadTwoByteWordByteSwapped(size2))
-    return 0;
+    return Fail(__LINE__);
   if (size1 != kBlockHeaderSize || size2 != kBlockHeaderSize)
-    return ReportCode(kErrUnrecognisedFile);
+    return Refuse(kErrUnrecognisedFile);
   if (m_pHelper) m_pHelper->SetSoftwareHeaderSize(m_dwSoftwareHeaderSize);
-  return 1;
+  return ReadResult::Read();
 }
 
-int EBin_DecompileListInserter::SetInternalCheckSums(GFileReaderWriter* reader) {
+ReadResult EBin_DecompileListInserter::SetInternalCheckSums(GFileReaderWriter* reader) {
   if (!reader) reader = m_pInputReader.get();
-  if (!reader) return InternalError(__LINE__);
+  if (!reader) return Fail(__LINE__);
   BYTE b = 0;
   WORD w = 0;
   if (!reader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrChecksumByte) ||
       !reader->ReadOneByte(b) ||
       !reader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrChecksumWord) ||
       !reader->ReadTwoByteWordByteSwapped(w))
-    return 0;
+    return Fail(__LINE__);
   m_byHeaderChecksum = b;
   m_wHeaderChecksum = w;
-  return 1;
+  return ReadResult::Read();
 }
 
-int EBin_DecompileListInserter::GetPLCType() {
-  if (!m_pInputReader || !m_pCpuDefinition) return InternalError(__LINE__);
+ReadResult EBin_DecompileListInserter::GetPLCType() {
+  if (!m_pInputReader || !m_pCpuDefinition) return Fail(__LINE__);
   // The generation-3 databases: the two named ones, and the sets the
   // database derives from them (which carry their generation).
   const CString db = m_pCpuDefinition->GetDbFilename();
@@ -488,38 +513,39 @@ int EBin_DecompileListInserter::GetPLCType() {
   BYTE generation = 0;
   if (!m_pInputReader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrCodeGeneration) ||
       !m_pInputReader->ReadOneByte(generation))
-    return 0;
-  if (generation == 0 && (m_nPlcType != 0 || known)) return ReportCode(kErrWrongCpu);
-  if (generation == 1 && (m_nPlcType == 0 || !known)) return ReportCode(kErrWrongCpu);
+    return Fail(__LINE__);
+  if (generation == 0 && (m_nPlcType != 0 || known)) return Refuse(kErrWrongCpu);
+  if (generation == 1 && (m_nPlcType == 0 || !known)) return Refuse(kErrWrongCpu);
   m_pHelper->SetKvtcFileType(m_nPlcType);
-  if (!m_nDecompTextFile || !m_pDebugWriter || !m_pDebugMemFile) return 1;
+  if (!m_nDecompTextFile || !m_pDebugWriter || !m_pDebugMemFile) return ReadResult::Read();
   const char* text = m_nPlcType == 0   ? "   For an KTVC2"
                      : m_nPlcType <= 2 ? "   For an KTVC3"
                                        : "   For an Unknown PLC type";
-  if (!m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), text)) return InternalError(__LINE__);
-  if (m_nPlcType < 0 || m_nPlcType > 2) return InternalError(__LINE__);
-  return m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), "  ") ? 1 : InternalError(__LINE__);
+  if (!m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), text)) return Fail(__LINE__);
+  if (m_nPlcType < 0 || m_nPlcType > 2) return Fail(__LINE__);
+  if (!m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), "  ")) return Fail(__LINE__);
+  return ReadResult::Read();
 }
 
-int EBin_DecompileListInserter::GetSoftwareInfo() {
-  if (!m_pInputReader) return InternalError(__LINE__);
+ReadResult EBin_DecompileListInserter::GetSoftwareInfo() {
+  if (!m_pInputReader) return Fail(__LINE__);
   BYTE info1 = 0, info2 = 0;
   if (!m_pInputReader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrSoftwareInfo1) ||
       !m_pInputReader->ReadOneByte(info1) ||
       !m_pInputReader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrSoftwareInfo2) ||
       !m_pInputReader->ReadOneByte(info2))
-    return 0;
+    return Fail(__LINE__);
   m_bySoftwareInfo1 = info1;
   m_bySoftwareInfo2 = info2;
-  return 1;
+  return ReadResult::Read();
 }
 
-int EBin_DecompileListInserter::GetBlockLanguage() {
-  if (!m_pBlockDoc || !m_pInputReader) return InternalError(__LINE__);
+ReadResult EBin_DecompileListInserter::GetBlockLanguage() {
+  if (!m_pBlockDoc || !m_pInputReader) return Fail(__LINE__);
   BYTE language = 0;
   if (!m_pInputReader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrLanguage) ||
       !m_pInputReader->ReadOneByte(language))
-    return 0;
+    return Fail(__LINE__);
   m_byBlockLanguage = language;
   if (m_byBlockLanguage == kLanguageIL) {
     BYTE ilAsLd = 0;
@@ -527,18 +553,18 @@ int EBin_DecompileListInserter::GetBlockLanguage() {
     if (!m_pInputReader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrIlAsLd) ||
         !m_pInputReader->ReadOneByte(ilAsLd) || !m_pInputReader->SetFilePosition(4) ||
         !m_pInputReader->ReadNumberOfBytes(six, sizeof six))
-      return 0;
+      return Fail(__LINE__);
     if (ilAsLd != 0 || std::memcmp(six, kRwfile, sizeof six) == 0) {
       m_byBlockLanguage = kLanguageLD;
     } else {
-      if (!GetSoftwareInfo()) return 0;
+      if (ReadResult read = GetSoftwareInfo(); !read.Ok()) return read;
       if (m_bySoftwareInfo1 == kSoftwareInfoIlAsLd) m_byBlockLanguage = kLanguageLD;
     }
   }
   if (m_byBlockLanguage == 0 && m_dwSoftwareHeaderSize == kLongSoftwareHeader)
     m_byBlockLanguage = kLanguageLD;
-  if (m_byBlockLanguage == 0) return InternalError(__LINE__);
-  if (m_byBlockLanguage > kLanguageC) return ReportCode(kErrLanguage);
+  if (m_byBlockLanguage == 0) return Fail(__LINE__);
+  if (m_byBlockLanguage > kLanguageC) return Refuse(kErrLanguage);
   if (m_nDecompTextFile && m_pDebugWriter && m_pDebugMemFile) {
     bool ok = true;
     switch (m_byBlockLanguage) {
@@ -567,22 +593,22 @@ int EBin_DecompileListInserter::GetBlockLanguage() {
              m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), " ");
         break;
     }
-    if (!ok) return InternalError(__LINE__);
+    if (!ok) return Fail(__LINE__);
   }
   EBlockHeader* header = m_pBlockDoc->GetHeader();
   auto* basic = header ? dynamic_cast<EBasicProp*>(header->GetProperties(PROP_BASIC)) : nullptr;
-  if (!basic) return InternalError(__LINE__);
+  if (!basic) return Fail(__LINE__);
   basic->SetBlockType(m_byBlockLanguage);
-  return 1;
+  return ReadResult::Read();
 }
 
-int EBin_DecompileListInserter::GetBlockType() {
+ReadResult EBin_DecompileListInserter::GetBlockType() {
   // A pair of zeros stands for no checksums (as GetCheckSums has it).
-  if (!m_bHas24ByteHeader || (m_byHeaderChecksum == 0 && m_wHeaderChecksum == 0)) return 1;
-  if (!m_pInputReader) return InternalError(__LINE__);
+  if (!m_bHas24ByteHeader || (m_byHeaderChecksum == 0 && m_wHeaderChecksum == 0)) return ReadResult::Read();
+  if (!m_pInputReader) return Fail(__LINE__);
   BYTE type = 0;
   if (!m_pInputReader->SetFilePosition(kPreambleBlockType) || !m_pInputReader->ReadOneByte(type))
-    return 0;
+    return Fail(__LINE__);
   const char* text = type == PROGRAM_BLOCK_SUBROUTINE   ? "   For a Subroutine Block"
                      : type == PROGRAM_BLOCK_EXTERNAL_C ? "   For a External C Block"
                      : type == PROGRAM_BLOCK_MAIN       ? "   For a Main Block"
@@ -590,13 +616,13 @@ int EBin_DecompileListInserter::GetBlockType() {
   if (m_nDecompTextFile && m_pDebugWriter && m_pDebugMemFile &&
       !m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(),
                                       text ? text : "   For an unknown type Block"))
-    return InternalError(__LINE__);
+    return Fail(__LINE__);
   // An unknown block type fails whether the listing is on or not.
-  return text ? 1 : InternalError(__LINE__);
+  return text ? ReadResult::Read() : Fail(__LINE__);
 }
 
-int EBin_DecompileListInserter::GetLockStatus() {
-  if (!m_pInputReader || !m_pBlockDoc) return InternalError(__LINE__);
+ReadResult EBin_DecompileListInserter::GetLockStatus() {
+  if (!m_pInputReader || !m_pBlockDoc) return Fail(__LINE__);
   const DWORD h = m_dwSoftwareHeaderSize;
   BYTE status = 0, extra = 0, encryption = 0;
   BYTE password[3] = {};
@@ -609,12 +635,12 @@ int EBin_DecompileListInserter::GetLockStatus() {
       !m_pInputReader->ReadOneByte(encryption) ||
       !m_pInputReader->SetFilePosition(h + kHdrLockTimeStamp) ||
       !m_pInputReader->ReadTwoByteWordByteSwapped(stamp))
-    return InternalError(__LINE__);
+    return Fail(__LINE__);
   static_assert(kHdrPassword == kHdrLockStatus + 1, "the password follows the status byte");
   m_dwLockStatus = status;
   EBlockHeader* header = m_pBlockDoc->GetHeader();
   auto* lock = header ? dynamic_cast<ELockProp*>(header->GetProperties(PROP_LOCK)) : nullptr;
-  if (!lock) return InternalError(__LINE__);
+  if (!lock) return Fail(__LINE__);
   BlockLockInfo info{};
   if (!lock->GetBlockLockInfo(&info)) info = BlockLockInfo{};
   info.reserved = 0;
@@ -623,47 +649,45 @@ int EBin_DecompileListInserter::GetLockStatus() {
   std::memcpy(info.password, password, sizeof password);
   info.timeStamp = stamp;
   lock->SetLockInfoAndConvert(&info, extra);
-  return 1;
+  return ReadResult::Read();
 }
 
-int EBin_DecompileListInserter::CreateCBlock() {
-  if (!m_pProgramList || !m_pInputReader) return InternalError(__LINE__);
+ReadResult EBin_DecompileListInserter::CreateCBlock() {
+  if (!m_pProgramList || !m_pInputReader) return Fail(__LINE__);
   ExternalBlockHeaderRecord record{};
   // The image header must describe an image inside the file (a last-page
   // count below 512, at least one page): anything else is a damaged file.
   if (!GetExternalFileHeaderStruct(m_pInputReader.get(), &record, m_dwCodeStart))
-    return ReportCode(kErrUnrecognisedFile);
-  if (!m_pInputReader->SetFilePosition(m_dwCodeStart)) return InternalError(__LINE__);
+    return Refuse(kErrUnrecognisedFile);
+  if (!m_pInputReader->SetFilePosition(m_dwCodeStart)) return Fail(__LINE__);
   DWORD size = DWORD{record.pageCount} * kExternalPageSize;
   if (record.lastPageBytes != 0) size = size + record.lastPageBytes - kExternalPageSize;
   DWORD fileSize = 0;
-  if (!m_pInputReader->GetFileSize(fileSize)) return InternalError(__LINE__);
+  if (!m_pInputReader->GetFileSize(fileSize)) return Fail(__LINE__);
   if (record.lastPageBytes >= kExternalPageSize || size == 0 || fileSize < m_dwCodeStart ||
       size > fileSize - m_dwCodeStart)
-    return ReportCode(kErrUnrecognisedFile);
+    return Refuse(kErrUnrecognisedFile);
   std::vector<BYTE> image;
   try {
     image.resize(size);
   } catch (const std::bad_alloc&) {
-    return ReportCode(kErrOutOfMemory);
+    return Refuse(kErrOutOfMemory);
   }
-  if (!m_pInputReader->ReadNumberOfBytes(image.data(), size)) return InternalError(__LINE__);
+  if (!m_pInputReader->ReadNumberOfBytes(image.data(), size)) return Fail(__LINE__);
   EBlockHeader* header = m_pBlockDoc->GetHeader();
   auto* c = header ? dynamic_cast<ECProp*>(header->GetProperties(PROP_C)) : nullptr;
   const EBYTESTREAM stream{image.data(), size};
-  if (!c || !c->InitStream(&stream)) return InternalError(__LINE__);
+  if (!c || !c->InitStream(&stream)) return Fail(__LINE__);
   if (m_nDecompTextFile) {
-    if (!m_pszBinaryPath) return InternalError(__LINE__);
+    if (!m_pszBinaryPath) return Fail(__LINE__);
     CString copy = m_pszBinaryPath;
-    if (!LumoChangeExt(copy, "cex")) return InternalError(__LINE__);
+    if (!LumoChangeExt(copy, "cex")) return Fail(__LINE__);
     // The image the disk refuses (full, file-size limit) is named with the
     // system's reason.
-    if (int error = 0; !platform::WriteWholeFile(copy.GetString(), image.data(), size, &error)) {
-      logic_compiler::ReportWriteFailure(m_pReporter.get(), copy.GetString(), error);
-      return 0;
-    }
+    if (int error = 0; !platform::WriteWholeFile(copy.GetString(), image.data(), size, &error))
+      return logic_compiler::WriteRefused(copy.GetString(), error);
   }
-  return 1;
+  return ReadResult::Read();
 }
 
 int EBin_DecompileListInserter::ExploreVorn(EBlockDoc* block) {

@@ -16,6 +16,7 @@
 
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_export.h"
+#include "base/ebin_readresult.h"
 #include "data/blockdoc.h"
 #include "mfc/afx.h"
 #include "sorn/instructionset.h"
@@ -54,8 +55,14 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   EBin_DecompileListInserter& operator=(const EBin_DecompileListInserter&) = delete;
 
   // Decompiles one block file into the block; the path may be null (the
-  // block's binary name is used). 1 on success.
-  int DeCompileBlock(EBlockDoc* block, const char* binaryPath, EControlTextIndexer* indexer);
+  // block's binary name is used). Read; or refused with the numbered error
+  // the decompile stopped for (reported on the console as it arose), or
+  // with the text of an error without a number; or failed inside the
+  // library (the internal-error report on the debug channel). A read block
+  // may still lack instructions this decompiler does not take back: each
+  // is reported and counted (EBin_ErrorReporter::iNumberOfErrors).
+  logic_compiler::ReadResult DeCompileBlock(EBlockDoc* block, const char* binaryPath,
+                                            EControlTextIndexer* indexer);
   // The block-header checksums read by the last decompile.
   int GetCheckSums(BYTE& checksumByte, WORD& checksumWord);
   // Reads only the two checksums of a block file.
@@ -69,21 +76,27 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
 
  protected:
   // ---- driver and header readers (ebin_decompilelistinserter.cpp) ---------
-  int SetUpInputMemFile(const char* path);
+  // The readers of the block file give back why they refused it; the
+  // driver reports that once (Reported).
+  using ReadResult = logic_compiler::ReadResult;
+  ReadResult DeCompile(EBlockDoc* block, const char* binaryPath, EControlTextIndexer* indexer);
+  ReadResult SetUpInputMemFile(const char* path);
   int WriteDebugTextFileToDisk(const char* name);
   int TimeStampBegin();
   int TimeStampEnd();
   int PreviousListItemIsLabel();
   int PreviousListItemIsIlStore();
-  int CheckBlockChecksums();
-  int GetHeaderSizes(GFileReaderWriter* reader);
-  int SetInternalCheckSums(GFileReaderWriter* reader);
-  int GetPLCType();
-  int GetBlockLanguage();
-  int GetSoftwareInfo();
-  int GetBlockType();
-  int GetLockStatus();
-  int CreateCBlock();
+  ReadResult CheckBlockChecksums();
+  // The headers' readers in the order their fields depend on, reported.
+  ReadResult ReadHeaders();
+  ReadResult GetHeaderSizes(GFileReaderWriter* reader);
+  ReadResult SetInternalCheckSums(GFileReaderWriter* reader);
+  ReadResult GetPLCType();
+  ReadResult GetBlockLanguage();
+  ReadResult GetSoftwareInfo();
+  ReadResult GetBlockType();
+  ReadResult GetLockStatus();
+  ReadResult CreateCBlock();
   // The matrix test harness ("DecompTestHarness"): builds and saves the
   // block from a text file in place of a decompile.
   int ExploreVorn(EBlockDoc* block);
@@ -348,6 +361,11 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   int InternalError(int line);
   // A numbered error through the reporter; returns 0.
   int ReportCode(unsigned code);
+  // A reader's refusal through the reporter (ReportRead), given back.
+  ReadResult Reported(ReadResult read);
+  // A step that failed (0) after reporting why on its way: failed at
+  // line (the run's result names the numbered error reported, if any).
+  static ReadResult Outcome(int ok, int line);
   // The listing of one built instruction when the listing is on.
   int ListInstruction(_InstructionProxy* proxy);
   // The builder skeleton's last steps: the tail, then the listing.
@@ -359,7 +377,7 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   // The block moves of 15 decoded words: seven joins of the given form.
   int CreateBlockMove15(_InstructionProxy* proxy, int form);
   // The body of DeCompileBlock once the input is read (steps 8 to 12).
-  int DecompileLoadedFile();
+  ReadResult DecompileLoadedFile();
 
   // State, in the order of the data model.
   const char* m_pszBinaryPath = nullptr;

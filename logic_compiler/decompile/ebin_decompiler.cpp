@@ -207,14 +207,10 @@ EBin_DeCompiler::EBin_DeCompiler(EBin_Compile_Helper* helper) : m_pHelper(helper
   if (!m_pHelper) InternalError(__LINE__);
 }
 
-EBin_DeCompiler::~EBin_DeCompiler() {
-  // The reader goes before the reporter, as it always has.
-  m_pReader.reset();
-  m_pReporter.reset();
-}
+EBin_DeCompiler::~EBin_DeCompiler() = default;
 
 int EBin_DeCompiler::InternalError(int line) {
-  return logic_compiler::InternalError(m_pReporter.get(), 0, line, kUnit);
+  return logic_compiler::InternalError(m_pReporter, 0, line, kUnit);
 }
 
 int EBin_DeCompiler::Need(DWORD count) {
@@ -241,12 +237,11 @@ int EBin_DeCompiler::BeginDecode(CFile* input, DWORD codeStart, BOOL has24ByteHe
   m_pInputFile = input;
   m_dwCodeStart = codeStart;
   m_bHas24ByteHeader = has24ByteHeader ? 1 : 0;
+  m_pReporter = m_pHelper->GetReporter();
   try {
-    if (!m_pReporter) m_pReporter = std::make_unique<EBin_ErrorReporter>();
     m_pReader = std::make_unique<GFileReaderWriter>(m_pInputFile);
   } catch (const std::bad_alloc&) {
-    logic_compiler::ReportOutOfMemory(m_pReporter.get());
-    m_pReporter.reset();
+    logic_compiler::ReportOutOfMemory(m_pReporter);
     return 0;
   }
   if (!m_pReader->GetFileSize(m_dwFileSize) || !m_pReader->SetFilePosition(m_dwCodeStart)) {

@@ -24,7 +24,8 @@ class EBin_DeCompiler : public CObject {
   EBin_DeCompiler(const EBin_DeCompiler&) = delete;
   EBin_DeCompiler& operator=(const EBin_DeCompiler&) = delete;
 
-  // Binds the decoder to its input (once) and positions it at the code.
+  // Binds the decoder to its input (once) and positions it at the code;
+  // from here on it reports through the helper's reporter.
   int BeginDecode(CFile* input, DWORD codeStart, BOOL has24ByteHeader);
   // Nonzero when the read position has reached the end of the input.
   int IsAtEndOfCode();
@@ -68,7 +69,9 @@ class EBin_DeCompiler : public CObject {
   CFile* m_pInputFile = nullptr;
   EBin_Compile_Helper* m_pHelper = nullptr;
   std::unique_ptr<GFileReaderWriter> m_pReader;
-  std::unique_ptr<EBin_ErrorReporter> m_pReporter;
+  // The helper's: the decoder reports through the reporter of the run it
+  // decodes for (null before BeginDecode).
+  EBin_ErrorReporter* m_pReporter = nullptr;
   DWORD m_dwCodeStart = 0;
   DWORD m_dwFileSize = 0;
   DWORD m_adwTimerFunctionCode[3] = {};

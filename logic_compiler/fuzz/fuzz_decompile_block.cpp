@@ -56,7 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     EBin_DecompileListInserter inserter(&project.VarDec(), &indexes, cpu->GetInstructionSet(), cpu,
                                         &project.Folder(), &project.BlockIndexer());
-    inserter.DeCompileBlock(block, path.GetString(), &project.ControlTextIndexer());
+    // Read or refused, both are fine here: the target looks for what the
+    // sanitizers catch.
+    static_cast<void>(
+        inserter.DeCompileBlock(block, path.GetString(), &project.ControlTextIndexer()));
   }
   std::remove(path.GetString());
   if (listing) {

@@ -160,15 +160,15 @@ int Decompile(int argc, char** argv) {
   HInstructionSet* set = cpu->GetInstructionSet();
   CList<int, int> indexes;
   Console console;
-  int ok = 0;
+  logic_compiler::ReadResult read;
   {
     EBin_DecompileListInserter inserter(&project.VarDec(), &indexes, set, cpu, &project.Folder(),
                                         &project.BlockIndexer());
-    ok = inserter.DeCompileBlock(block, file.c_str(), &project.ControlTextIndexer());
+    read = inserter.DeCompileBlock(block, file.c_str(), &project.ControlTextIndexer());
   }
-  if (!ok) {
+  if (!read.Ok()) {
     console.Show(file, true);
-    if (console.Numbered()) {
+    if (read.number != 0) {
       Diagnostic(file + ": error: not decompiled");
       return kExitRefused;
     }

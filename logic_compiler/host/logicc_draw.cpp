@@ -283,15 +283,15 @@ int DrawBlockFile(const std::string& file, HCpuDefinition* cpu, Drawn& out) {
   HInstructionSet* set = cpu->GetInstructionSet();
   CList<int, int> indexes;
   Console console;
-  int ok = 0;
+  logic_compiler::ReadResult read;
   std::vector<DWORD> offsets;
   {
     EBin_DecompileListInserter inserter(&project.VarDec(), &indexes, set, cpu, &project.Folder(),
                                         &project.BlockIndexer());
     inserter.SetItemOffsets(&offsets);
-    ok = inserter.DeCompileBlock(block, file.c_str(), &project.ControlTextIndexer());
+    read = inserter.DeCompileBlock(block, file.c_str(), &project.ControlTextIndexer());
   }
-  if (!ok || EBin_ErrorReporter::iNumberOfErrors > 0) {
+  if (!read.Ok() || EBin_ErrorReporter::iNumberOfErrors > 0) {
     // A block the decompiler refused or read only in part is not drawn:
     // the drawing would lack what it skipped.
     console.Show(file, true);

@@ -132,6 +132,67 @@ TEST(ErrorReporter, OutOfMemoryIsError8270) {
   EXPECT_EQ(EBin_ErrorReporter::iNumberOfErrors, 1);
 }
 
+// The first numbered error put on the console is kept until the count is
+// reset; a run's result takes it in place of a failure without a number.
+TEST(ErrorReporter, FirstNumberedErrorIsKeptUntilANewReporter) {
+  using logic_compiler::ReadResult;
+  sorn::ConsoleRecorder rec;
+  EBin_ErrorReporter a;
+  a.ReportError("no number");
+  a.ReportDebugError(5u);
+  EXPECT_EQ(EBin_ErrorReporter::FirstErrorNumber(), 0u);
+  EXPECT_TRUE(logic_compiler::WithFirstNumber(ReadResult::Failed(7)).Internal());
+  a.ReportError(8271u);
+  a.ReportError(8276u, "text");
+  EXPECT_EQ(EBin_ErrorReporter::FirstErrorNumber(), 8271u);
+  const ReadResult run = logic_compiler::WithFirstNumber(ReadResult::Failed(7));
+  EXPECT_FALSE(run.Ok());
+  EXPECT_FALSE(run.Internal());
+  EXPECT_EQ(run.number, 8271u);
+  EXPECT_EQ(logic_compiler::WithFirstNumber(ReadResult::Refused("why")).number, 8271u);
+  EXPECT_EQ(logic_compiler::WithFirstNumber(ReadResult::Refused(8283, 0, {})).number, 8283u);
+  EXPECT_TRUE(logic_compiler::WithFirstNumber(ReadResult::Read()).Ok());
+  EBin_ErrorReporter b;
+  EXPECT_EQ(EBin_ErrorReporter::FirstErrorNumber(), 0u);
+}
+
+TEST_F(ModuleFixture, ReportReadShowsEachKindOfResultOnce) {
+  using logic_compiler::ReadResult;
+  UseModule("8519\tfailure at %d in %s\n");
+  struct Case {
+    const char* name;
+    ReadResult read;
+    int code;            // of the console line; -2: no line
+    std::string debug;   // the debug channel's report
+  } cases[] = {
+      {"read", ReadResult::Read(), -2, ""},
+      {"numbered", ReadResult::Refused(8271, 0, {}), 8271, ""},
+      {"text", ReadResult::Refused("bad input"), -1, ""},
+      {"internal", ReadResult::Failed(42), -2, "failure at 42 in unit"},
+  };
+  for (auto& c : cases) {
+    sorn::ConsoleRecorder rec;
+    std::string debug;
+    logic_compiler::SetDebugSink([&debug](const std::string& t) { debug += t; });
+    EBin_ErrorReporter r;
+    const ReadResult back = logic_compiler::ReportRead(&r, c.read, "unit");
+    logic_compiler::SetDebugSink(nullptr);
+    EXPECT_EQ(back.number, c.read.number) << c.name;
+    EXPECT_EQ(back.Ok(), c.read.Ok()) << c.name;
+    ASSERT_EQ(rec.lines().size(), c.code == -2 ? 0u : 1u) << c.name;
+    if (c.code != -2) EXPECT_EQ(rec.lines()[0].code, c.code) << c.name;
+    if (c.code == -1) EXPECT_EQ(rec.lines()[0].text, "bad input");
+    EXPECT_EQ(debug, c.debug) << c.name;
+    EXPECT_EQ(EBin_ErrorReporter::iNumberOfErrors, c.read.Ok() ? 0 : c.read.Internal() ? 2 : 1)
+        << c.name;
+  }
+  // Without a reporter a refusal goes nowhere.
+  sorn::ConsoleRecorder rec;
+  EXPECT_EQ(logic_compiler::ReportRead(nullptr, ReadResult::Refused(8271, 0, {}), "u").number,
+            8271u);
+  EXPECT_TRUE(rec.lines().empty());
+}
+
 TEST(FormatCheck, ConversionsMustMatchTheArguments) {
   struct Case {
     const char* format;

@@ -123,7 +123,7 @@ inline std::string DecompiledText(const char* cpu, const lw_test::Bytes& bytes) 
   EBin_DecompileListInserter inserter(&project.VarDec(), &indexes, def->GetInstructionSet(), def,
                                       &project.Folder(), &project.BlockIndexer());
   sorn::ConsoleRecorder quiet;
-  if (!inserter.DeCompileBlock(copy, path.c_str(), &project.ControlTextIndexer())) return "";
+  if (!inserter.DeCompileBlock(copy, path.c_str(), &project.ControlTextIndexer()).Ok()) return "";
   for (const auto& line : quiet.lines())
     if (line.text.find("not dealt with") != std::string::npos) return "";
   std::string text, error;

@@ -115,10 +115,14 @@ class ProjectDir {
         &project_->VarDec(), &indexList_, cpu->GetInstructionSet(), cpu, &project_->Folder(),
         &project_->BlockIndexer());
   }
-  int Decompile(int plcType, const Bytes& file, HCpuDefinition* cpu = nullptr) {
+  // The file decompiled as the block: the result, or 1 read and 0 not.
+  logic_compiler::ReadResult Read(int plcType, const Bytes& file, HCpuDefinition* cpu = nullptr) {
     Write(BlockPath(), file);
     auto inserter = Inserter(plcType, cpu);
     return inserter->DeCompileBlock(block_, nullptr, &project_->ControlTextIndexer());
+  }
+  int Decompile(int plcType, const Bytes& file, HCpuDefinition* cpu = nullptr) {
+    return Read(plcType, file, cpu).Ok() ? 1 : 0;
   }
 
   std::vector<EInstruction*> Instructions() {

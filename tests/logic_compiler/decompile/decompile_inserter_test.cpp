@@ -69,7 +69,7 @@ TEST(DecompileHeaders, ShortHeaderFormsAndChecksums) {
     std::memcpy(&f[4], magic, 4);
     p.Write(p.BlockPath(), f);
     auto inserter = p.Inserter(1);
-    ASSERT_EQ(inserter->DeCompileBlock(p.block(), nullptr, &p.project().ControlTextIndexer()), 1)
+    ASSERT_TRUE(inserter->DeCompileBlock(p.block(), nullptr, &p.project().ControlTextIndexer()).Ok())
         << magic;
     EXPECT_EQ(Ids(p), (std::vector<MoxInstrId>{7, 11, 13})) << magic;
     EXPECT_EQ(p.block()->GetHeader()->Basic()->GetBlockType(), 1);
@@ -170,7 +170,11 @@ TEST(DecompileHeaders, Refusals) {
       Bytes f = good;
       f[c.at] = c.value;
       sorn::ConsoleRecorder console;
-      EXPECT_EQ(p.Decompile(1, f), 0) << c.name << " listing " << listing;
+      // The result carries the error the console shows.
+      const logic_compiler::ReadResult read = p.Read(1, f);
+      EXPECT_FALSE(read.Ok()) << c.name << " listing " << listing;
+      EXPECT_EQ(read.number, static_cast<unsigned>(c.code)) << c.name;
+      EXPECT_EQ(read.Internal(), c.code == 0) << c.name;
       if (c.code) {
         EXPECT_TRUE(Posted(console, c.code)) << c.name;
       }
@@ -190,7 +194,7 @@ TEST(DecompileHeaders, Refusals) {
   {
     ProjectDir p;
     sorn::ConsoleRecorder console;
-    EXPECT_EQ(p.Decompile(0, good), 0);
+    EXPECT_EQ(p.Read(0, good).number, 8276u);
     EXPECT_TRUE(Posted(console, 8276));
   }
 }
@@ -204,7 +208,7 @@ TEST(DecompileHeaders, TruncatedAndOversizedFiles) {
                            std::size_t{144}, good.size() - 4, good.size() - 1}) {
     ProjectDir p;
     sorn::ConsoleRecorder console;
-    EXPECT_EQ(p.Decompile(1, Bytes(good.begin(), good.begin() + static_cast<long>(size))), 0)
+    EXPECT_EQ(p.Read(1, Bytes(good.begin(), good.begin() + static_cast<long>(size))).number, 8271u)
         << size;
     EXPECT_TRUE(Posted(console, 8271)) << size;
   }
@@ -221,7 +225,7 @@ TEST(DecompileHeaders, TruncatedAndOversizedFiles) {
     Bytes f = good;
     f[at] ^= 0x04;
     sorn::ConsoleRecorder flipped;
-    EXPECT_EQ(q.Decompile(1, f), 0) << at;
+    EXPECT_EQ(q.Read(1, f).number, 8271u) << at;
     EXPECT_TRUE(Posted(flipped, 8271)) << at;
   }
   // Empty file (8271) and missing file.
@@ -233,9 +237,9 @@ TEST(DecompileHeaders, TruncatedAndOversizedFiles) {
   }
   auto inserter = q.Inserter(1);
   std::filesystem::remove(q.BlockPath());
-  EXPECT_EQ(
-      inserter->DeCompileBlock(q.block(), "/nonexistent/x.pdt", &q.project().ControlTextIndexer()),
-      0);
+  EXPECT_TRUE(
+      inserter->DeCompileBlock(q.block(), "/nonexistent/x.pdt", &q.project().ControlTextIndexer())
+          .Internal());
   BYTE b = 0;
   WORD w = 0;
   EXPECT_EQ(inserter->GetCheckSums(b, w), 0);  // nothing read yet
@@ -254,7 +258,7 @@ TEST(DecompileHeaders, ChecksumsOfZero) {
   ASSERT_EQ(inserter->GetCheckSumsWithoutDecompile(p.block(), nullptr, b, w), 1);
   EXPECT_EQ(b, 0);
   EXPECT_EQ(w, 0);
-  ASSERT_EQ(inserter->DeCompileBlock(p.block(), nullptr, &p.project().ControlTextIndexer()), 1);
+  ASSERT_TRUE(inserter->DeCompileBlock(p.block(), nullptr, &p.project().ControlTextIndexer()).Ok());
   sorn::ConsoleRecorder quiet;
   EXPECT_EQ(inserter->GetCheckSums(b, w), 0);
 }
@@ -283,7 +287,7 @@ TEST(DecompileHeaders, TestHarnessBuildsTheBlockFromText) {
   // The block file is garbage: it is never read.
   auto inserter = p.Inserter(1);
   p.Write(p.BlockPath(), Bytes{0x77});
-  EXPECT_EQ(inserter->DeCompileBlock(p.block(), nullptr, &p.project().ControlTextIndexer()), 1);
+  EXPECT_TRUE(inserter->DeCompileBlock(p.block(), nullptr, &p.project().ControlTextIndexer()).Ok());
   mfc::SetFileChooser(nullptr);
   sorn::ClearDebugIntOverrides();
   ASSERT_NE(p.block()->GetMatrix(), nullptr);

@@ -40,7 +40,8 @@ RoundTrip CompileDecompileCompile(const char* cpuName, Fill fill) {
     EBin_DecompileListInserter inserter(&h.project().VarDec(), &indexes, cpu->GetInstructionSet(),
                                         cpu, &h.project().Folder(), &h.project().BlockIndexer());
     const std::string path = h.Path("ORIG", "pdt");
-    t.decompiled = inserter.DeCompileBlock(copy, path.c_str(), &h.project().ControlTextIndexer());
+    t.decompiled =
+        inserter.DeCompileBlock(copy, path.c_str(), &h.project().ControlTextIndexer()).Ok();
   }
   EProgramDataList* list = copy->ListContent()->GetDataList();
   for (POSITION pos = list->GetHeadPosition(); pos;) {

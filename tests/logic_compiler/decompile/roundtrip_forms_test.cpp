@@ -84,7 +84,7 @@ EBlockDoc* Decompile(Harness& h, const char* cpuName, const std::string& path, c
   EBin_DecompileListInserter inserter(&h.project().VarDec(), &indexes, cpu->GetInstructionSet(),
                                       cpu, &h.project().Folder(), &h.project().BlockIndexer());
   sorn::ConsoleRecorder quiet;
-  if (!inserter.DeCompileBlock(block, path.c_str(), &h.project().ControlTextIndexer()))
+  if (!inserter.DeCompileBlock(block, path.c_str(), &h.project().ControlTextIndexer()).Ok())
     return nullptr;
   // An instruction the decompiler passed over fails the run (logicc exits 1).
   for (const auto& line : quiet.lines())
@@ -652,9 +652,11 @@ TEST(RoundTripForms, Generation3TimerOfItsOwnCodeNeedsItsTimerType) {
                                       SornGetCpuDefinition(kGen3), &h.project().Folder(),
                                       &h.project().BlockIndexer());
   sorn::ConsoleRecorder console;
-  EXPECT_EQ(inserter.DeCompileBlock(h.Block("COPY2", 1), path.c_str(),
-                                    &h.project().ControlTextIndexer()),
-            0);
+  EXPECT_EQ(inserter
+                .DeCompileBlock(h.Block("COPY2", 1), path.c_str(),
+                                &h.project().ControlTextIndexer())
+                .number,
+            8271u);
   bool unrecognised = false;
   for (const auto& line : console.lines()) unrecognised = unrecognised || line.code == 8271;
   EXPECT_TRUE(unrecognised);
@@ -711,7 +713,8 @@ TEST(RoundTripForms, DamagedIlBlocksAreRefusedWith8271) {
     EBin_DecompileListInserter inserter(&h.project().VarDec(), &indexes, set, cpu,
                                         &h.project().Folder(), &h.project().BlockIndexer());
     sorn::ConsoleRecorder console;
-    EXPECT_EQ(inserter.DeCompileBlock(copy, path.c_str(), &h.project().ControlTextIndexer()), 0)
+    EXPECT_EQ(inserter.DeCompileBlock(copy, path.c_str(), &h.project().ControlTextIndexer()).number,
+              8271u)
         << c.name;
     bool unrecognised = false;
     for (const auto& line : console.lines()) unrecognised = unrecognised || line.code == 8271;
@@ -1276,8 +1279,10 @@ TEST(RoundTripForms, EveryShippedBlockTextComesBackAsWrittenOrIsRefused) {
                                           &h2.project().BlockIndexer());
       sorn::ConsoleRecorder console;
       std::string back;
-      ASSERT_TRUE(inserter.DeCompileBlock(copy, h.Path(name.c_str(), "pdt").c_str(),
-                                          &h2.project().ControlTextIndexer()))
+      ASSERT_TRUE(inserter
+                      .DeCompileBlock(copy, h.Path(name.c_str(), "pdt").c_str(),
+                                      &h2.project().ControlTextIndexer())
+                      .Ok())
           << where << " compiled but did not decompile";
       for (const auto& line : console.lines())
         EXPECT_EQ(line.text.find("not dealt with"), std::string::npos) << where << line.text;

@@ -87,7 +87,7 @@ std::string WholeText(lw_test::Harness& h, const char* cpuName, const std::strin
   {
     EBin_DecompileListInserter inserter(&h.project().VarDec(), &indexes, cpu->GetInstructionSet(),
                                         cpu, &h.project().Folder(), &h.project().BlockIndexer());
-    EXPECT_EQ(inserter.DeCompileBlock(copy, pdt.c_str(), &h.project().ControlTextIndexer()), 1);
+    EXPECT_TRUE(inserter.DeCompileBlock(copy, pdt.c_str(), &h.project().ControlTextIndexer()).Ok());
   }
   std::string text, error;
   EXPECT_TRUE(blocktext::Write(*copy, cpu->GetInstructionSet(), nullptr, text, error)) << error;

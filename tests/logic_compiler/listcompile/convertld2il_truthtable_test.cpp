@@ -418,7 +418,7 @@ TEST(ConvertLd2IlTruthTable, TheRungsOnceConvertedToAnotherMeaning) {
       sorn::ConsoleRecorder quiet;
       EBin_ErrorReporter::iNumberOfErrors = 0;
       decompiled = inserter.DeCompileBlock(copy, h.Path("CONV", "pdt").c_str(),
-                                           &h.project().ControlTextIndexer()) &&
+                                           &h.project().ControlTextIndexer()).Ok() &&
                    EBin_ErrorReporter::iNumberOfErrors == 0;
     }
     if (!decompiled) continue;

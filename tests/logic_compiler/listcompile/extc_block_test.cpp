@@ -203,7 +203,7 @@ TEST(ExternalCBlock, DecompiledBackToTheImage) {
     EBin_DecompileListInserter inserter(&h.project().VarDec(), &indexes, def->GetInstructionSet(),
                                         def, &h.project().Folder(), &h.project().BlockIndexer());
     sorn::ConsoleRecorder console;
-    ASSERT_EQ(inserter.DeCompileBlock(back, nullptr, &h.project().ControlTextIndexer()), 1);
+    ASSERT_TRUE(inserter.DeCompileBlock(back, nullptr, &h.project().ControlTextIndexer()).Ok());
     EXPECT_EQ(back->GetHeader()->Basic()->GetBlockType(), BLOCK_EXTERNAL_C);
     EBYTESTREAM s{};
     ASSERT_EQ(back->GetHeader()->C()->GetBinary(s), 1);
