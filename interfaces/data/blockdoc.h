@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -363,12 +364,16 @@ class EVarDecDoc : public CObject {
   int GetAccumulatorProxy(_AccumulatorProxy& record, EACCUMTYPE type) const;
   void SetAccumulatorProxy(const _AccumulatorProxy& record, EACCUMTYPE type);
 
-  // Declared variables (vardec_ladder.cpp), by index from 0.
+  // Declared variables (blockdoc_ladder.cpp), by index from 0. The entry
+  // is copied, or taken over when handed as a temporary.
   int AddVariableEntry(const HVariableEntry& entry);
+  int AddVariableEntry(HVariableEntry&& entry);
   int GetVariableCount() const { return static_cast<int>(variables_.size()); }
   const HVariableEntry* GetVariableEntry(int index) const;
-  // The index of a variable with the same name and scope, or -1.
+  // The index of a variable with the same name and scope, or -1 (the
+  // first declared of them).
   int FindVariable(const HVariableEntry& entry) const;
+  int FindVariable(std::string_view name, std::string_view scope) const;
   // Area, 1-based offset and bit (-1 none) of variable index; the result is
   // its operand kind, 0 when the index names no variable or it has no place.
   int GetMemoryAreaOffset(int index, MoxMemoryRangeEnum& area, DWORD& offset, int& bit) const;
@@ -381,10 +386,22 @@ class EVarDecDoc : public CObject {
   static int CalcBitSizeOfType(int type);
 
  private:
+  // The first index of each name and scope: a block names thousands of
+  // references, each looked up as it is read. Open addressing over the
+  // entries themselves (no key copied): a slot holds the hash of the name
+  // and scope and the index into variables_ (-1 free); a power of two in
+  // size, at most half full.
+  struct NameSlot {
+    std::uint32_t hash;
+    int index;
+  };
+  // Files entry index (its hash given) unless its name and scope are filed.
+  void File(std::uint32_t hash, int index);
+  void GrowIndex();
+
   std::vector<HVariableEntry> variables_;
-  // The first index of each name and scope ("name\0scope"): a block names
-  // thousands of references, each looked up as it is read.
-  std::unordered_map<std::string, int> byNameAndScope_;
+  std::vector<NameSlot> byNameAndScope_;
+  std::size_t indexed_ = 0;  // names and scopes filed
   std::map<int, _AccumulatorProxy> accumulators_;
 };
 
@@ -403,6 +420,10 @@ class EVarDecDocExpertDecompile : public CObject {
   // without a memory place (area 0, constant, wire, missing, parameter) or
   // without a reference is refused: false, index -1 and badItem 1.
   bool AddVariable(const HVariableEntry& entry, int& index, int& badItem);
+  // The same for the entry of a memory operand record in the block named
+  // scope (HVariableEntry(operand, scope)); the entry is made only when
+  // it is not declared yet.
+  bool AddVariable(const _OperandProxy& operand, const char* scope, int& index, int& badItem);
   EVarDecDoc* VarDec() const { return varDec_; }
   CList<int, int>* IndexList() const { return indexList_; }
 

@@ -3,10 +3,14 @@
 // entries, the variable expert, and the matrix-to-list conversion.
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <typeinfo>
+#include <utility>
 
 #include "data/blockdoc.h"
 #include "data/gmatrix.h"
@@ -53,31 +57,91 @@ int EBlockDoc::LastSaveError() { return g_lastSaveError; }
 
 namespace {
 
-// The saved text, put together by hand: a stream's number and text
-// insertion cost ten times more for the tens of thousands of cells of a
-// large block.
+// The saved text, made in one buffer: each line is written in place once
+// room for it is made (the buffer doubles when short), its numbers by
+// hand: a large block has tens of thousands of cells.
 class SaveText {
  public:
-  SaveText& operator<<(const char* text) {
-    out_ += text;
-    return *this;
+  // Room for at least n more bytes: where they go. Done(end) keeps what
+  // was written up to end.
+  char* Room(std::size_t n) {
+    if (cap_ - len_ < n) Grow(n);
+    return buf_.get() + len_;
   }
-  SaveText& operator<<(long long v) {
-    char buf[24];
-    out_.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
-    return *this;
-  }
-  SaveText& operator<<(int v) { return *this << static_cast<long long>(v); }
-  SaveText& operator<<(bool v) {  // as a stream writes it: 1 or 0
-    out_ += v ? '1' : '0';
-    return *this;
-  }
-  const std::string& str() const { return out_; }
+  void Done(const char* end) { len_ = static_cast<std::size_t>(end - buf_.get()); }
+  const char* data() const { return buf_.get(); }
+  std::size_t size() const { return len_; }
 
  private:
-  std::string out_;
+  void Grow(std::size_t n) {
+    const std::size_t cap = std::max(std::max<std::size_t>(cap_ * 2, 64 * 1024), len_ + n);
+    std::unique_ptr<char[]> bigger(new char[cap]);  // not cleared: written before it is read
+    if (len_) std::memcpy(bigger.get(), buf_.get(), len_);
+    buf_ = std::move(bigger);
+    cap_ = cap;
+  }
+  std::unique_ptr<char[]> buf_;
+  std::size_t len_ = 0;
+  std::size_t cap_ = 0;
 };
 
+// Room enough for a line's words and numbers besides its texts.
+constexpr std::size_t kLineRoom = 160;
+
+char* Put(char* at, const char* text, std::size_t n) {
+  std::memcpy(at, text, n);
+  return at + n;
+}
+template <std::size_t N>
+char* Put(char* at, const char (&word)[N]) {
+  return Put(at, word, N - 1);
+}
+// The two digits of 0 to 99.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// A number as a stream writes it (decimal, '-' when negative); those
+// below 10,000 (rows, columns, ids, variables) two digits a step.
+char* PutInt(char* at, long long v) {
+  unsigned long long u = static_cast<unsigned long long>(v);
+  if (v < 0) {
+    *at++ = '-';
+    u = 0 - u;
+  }
+  if (u < 100) {
+    if (u < 10) {
+      *at = static_cast<char>('0' + u);
+      return at + 1;
+    }
+    std::memcpy(at, kDigitPairs + 2 * u, 2);
+    return at + 2;
+  }
+  if (u < 10000) {
+    const unsigned high = static_cast<unsigned>(u / 100), low = static_cast<unsigned>(u % 100);
+    if (high < 10) {
+      *at++ = static_cast<char>('0' + high);
+    } else {
+      std::memcpy(at, kDigitPairs + 2 * high, 2);
+      at += 2;
+    }
+    std::memcpy(at, kDigitPairs + 2 * low, 2);
+    return at + 2;
+  }
+  char digits[20];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  while (n > 0) *at++ = digits[--n];
+  return at;
+}
+char* PutBit(char* at, bool v) {  // as a stream writes a bool: 1 or 0
+  *at = v ? '1' : '0';
+  return at + 1;
+}
 }  // namespace
 
 int EBlockDoc::DoSave(const char* path) {
@@ -86,56 +150,234 @@ int EBlockDoc::DoSave(const char* path) {
   // Made whole in memory, then written beside the target and renamed into
   // place: never a partial block under its name.
   SaveText out;
-  out << "BLOCK " << static_cast<const char*>(name_) << "\n";
-  out << "TYPE " << header_.Basic()->GetBlockType() << "\n";
+  {
+    // Room for the whole text at once: a cell line takes some 50 bytes, an
+    // item line some 12.
+    std::size_t cells = 0;
+    for (int r = 0; matrix_ && r < matrix_->GetRows(); ++r)
+      for (int c = 0; c < matrix_->GetCols(); ++c) cells += matrix_->GetAt(r, c) ? 1 : 0;
+    const auto items = static_cast<std::size_t>(list_.GetDataList()->GetCount());
+    (void)out.Room(kLineRoom + cells * 64 + items * 16 +
+                   (matrix_ ? static_cast<std::size_t>(matrix_->GetRows()) * 12 : 0));
+  }
+  const char* name = static_cast<const char*>(name_);
+  const std::size_t nameLength = std::strlen(name);
+  char* at = out.Room(kLineRoom + nameLength);
+  at = Put(at, "BLOCK ");
+  at = Put(at, name, nameLength);
+  at = Put(at, "\nTYPE ");
+  at = PutInt(at, header_.Basic()->GetBlockType());
+  *at++ = '\n';
+  out.Done(at);
   if (matrix_) {
-    out << "MATRIX " << matrix_->GetRows() << " " << matrix_->GetCols() << " "
-        << matrix_->GetPhysicalRows() << " " << matrix_->GetPhysicalCols() << "\n";
+    at = out.Room(kLineRoom);
+    at = Put(at, "MATRIX ");
+    at = PutInt(at, matrix_->GetRows());
+    *at++ = ' ';
+    at = PutInt(at, matrix_->GetCols());
+    *at++ = ' ';
+    at = PutInt(at, matrix_->GetPhysicalRows());
+    *at++ = ' ';
+    at = PutInt(at, matrix_->GetPhysicalCols());
+    *at++ = '\n';
+    out.Done(at);
     for (int r = 0; r < matrix_->GetRows(); ++r) {
-      if (matrix_->IsRungStart(r)) out << "RUNG " << r << "\n";
+      if (matrix_->IsRungStart(r)) {
+        at = out.Room(kLineRoom);
+        at = Put(at, "RUNG ");
+        at = PutInt(at, r);
+        *at++ = '\n';
+        out.Done(at);
+      }
       for (int c = 0; c < matrix_->GetCols(); ++c) {
         const ELadderElement* e = matrix_->GetAt(r, c);
         if (!e) continue;
-        out << "CELL " << r << " " << c << " " << e->GetKind() << " " << e->GetInstructionIndex();
-        if (auto* k = DYNAMIC_DOWNCAST(ELadderElementConnectable, e))
-          out << " sides " << k->IsLeftEnabled() << k->IsLeftConnected() << k->IsRightEnabled()
-              << k->IsRightConnected() << k->IsTopEnabled() << k->IsTopConnected()
-              << k->IsBottomEnabled() << k->IsBottomConnected();
-        if (auto* d = DYNAMIC_DOWNCAST(ELadderElementDeclared, e))
-          out << " decl " << SornVarIndexGetSignedIndex(d->GetDeclIndex());
-        if (auto* t = DYNAMIC_DOWNCAST(ELadderElementControl, e))
-          out << " text \"" << static_cast<const char*>(t->GetText()) << "\"";
-        out << "\n";
+        // The element's classes, from one walk of its run-time class
+        // records.
+        bool connectable = false, declared = false, control = false;
+        for (const CRuntimeClass* k = e->GetRuntimeClass(); k; k = k->m_pBaseClass) {
+          connectable |= k == RUNTIME_CLASS(ELadderElementConnectable);
+          declared |= k == RUNTIME_CLASS(ELadderElementDeclared);
+          control |= k == RUNTIME_CLASS(ELadderElementControl);
+        }
+        const auto* t = control ? static_cast<const ELadderElementControl*>(e) : nullptr;
+        const char* text = t ? static_cast<const char*>(t->GetText()) : "";
+        const std::size_t textLength = t ? std::strlen(text) : 0;
+        at = out.Room(kLineRoom + textLength);
+        at = Put(at, "CELL ");
+        at = PutInt(at, r);
+        *at++ = ' ';
+        at = PutInt(at, c);
+        *at++ = ' ';
+        at = PutInt(at, e->GetKind());
+        *at++ = ' ';
+        at = PutInt(at, e->GetInstructionIndex());
+        if (connectable) {
+          const auto* k = static_cast<const ELadderElementConnectable*>(e);
+          at = Put(at, " sides ");
+          at = PutBit(at, k->IsLeftEnabled());
+          at = PutBit(at, k->IsLeftConnected());
+          at = PutBit(at, k->IsRightEnabled());
+          at = PutBit(at, k->IsRightConnected());
+          at = PutBit(at, k->IsTopEnabled());
+          at = PutBit(at, k->IsTopConnected());
+          at = PutBit(at, k->IsBottomEnabled());
+          at = PutBit(at, k->IsBottomConnected());
+        }
+        if (declared) {
+          const auto* d = static_cast<const ELadderElementDeclared*>(e);
+          at = Put(at, " decl ");
+          at = PutInt(at, SornVarIndexGetSignedIndex(d->GetDeclIndex()));
+        }
+        if (t) {
+          at = Put(at, " text \"");
+          at = Put(at, text, textLength);
+          *at++ = '"';
+        }
+        *at++ = '\n';
+        out.Done(at);
       }
     }
   }
   EProgramDataList* list = list_.GetDataList();
-  out << "LIST " << list->GetCount() << "\n";
+  at = out.Room(kLineRoom);
+  at = Put(at, "LIST ");
+  at = PutInt(at, list->GetCount());
+  *at++ = '\n';
+  out.Done(at);
   for (POSITION pos = list->GetHeadPosition(); pos;) {
     auto* item = static_cast<ETarvikObject*>(list->GetNext(pos));
-    out << "ITEM " << static_cast<int>(item->GetClassType());
-    if (auto* ins = dynamic_cast<EInstruction*>(item)) out << " " << ins->GetInstructionIndex();
-    out << "\n";
+    at = out.Room(kLineRoom);
+    at = Put(at, "ITEM ");
+    at = PutInt(at, static_cast<int>(item->GetClassType()));
+    // Most items are plain instructions: their class is checked directly
+    // before the language's cast walks the hierarchy.
+    const EInstruction* ins = typeid(*item) == typeid(EInstruction)
+                                  ? static_cast<const EInstruction*>(item)
+                                  : dynamic_cast<const EInstruction*>(item);
+    if (ins) {
+      *at++ = ' ';
+      at = PutInt(at, ins->GetInstructionIndex());
+    }
+    *at++ = '\n';
+    out.Done(at);
   }
-  const std::string& bytes = out.str();
-  const bool saved = platform::WriteWholeFile(path, bytes.data(), bytes.size(), &g_lastSaveError);
+  const bool saved = platform::WriteWholeFile(path, out.data(), out.size(), &g_lastSaveError);
   return saved ? 1 : 0;
 }
 
 namespace {
-std::string NameAndScopeKey(const HVariableEntry& entry) {
-  std::string key = entry.m_name.str();
-  key += '\0';
-  key += entry.m_scope.str();
-  return key;
+
+// The hash of a declaration's name and scope: a few words of each text
+// (names are short: "%I00297", "LADDER") mixed by multiplication.
+std::uint64_t MixText(std::uint64_t h, std::string_view text) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  const char* p = text.data();
+  std::size_t n = text.size();
+  h = (h ^ n) * kMul;
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * kMul;
+    h ^= h >> 32;
+  }
+  std::uint64_t w = 0;
+  if (n >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    w = (static_cast<std::uint64_t>(a) << 32) | b;
+  } else if (n > 0) {
+    w = (static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) << 16) |
+        (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8) |
+        static_cast<unsigned char>(p[n - 1]);
+  }
+  h = (h ^ w) * kMul;
+  return h ^ (h >> 29);
 }
+
+std::uint32_t NameAndScopeHash(std::string_view name, std::string_view scope) {
+  const std::uint64_t h = MixText(MixText(0x243F6A8885A308D3ull, name), scope);
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+// Two texts are the same; short ones (names, scopes) compared a word at a
+// time in place.
+bool SameText(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n > 16) return std::memcmp(a.data(), b.data(), n) == 0;
+  if (n >= 8) {
+    std::uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, a.data(), 8);
+    std::memcpy(&b0, b.data(), 8);
+    std::memcpy(&a1, a.data() + n - 8, 8);
+    std::memcpy(&b1, b.data() + n - 8, 8);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+  }
+  if (n >= 4) {
+    std::uint32_t a0, a1, b0, b1;
+    std::memcpy(&a0, a.data(), 4);
+    std::memcpy(&b0, b.data(), 4);
+    std::memcpy(&a1, a.data() + n - 4, 4);
+    std::memcpy(&b1, b.data() + n - 4, 4);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+bool SameNameAndScope(const HVariableEntry& e, std::string_view name, std::string_view scope) {
+  return SameText(e.m_name.str(), name) && SameText(e.m_scope.str(), scope);
+}
+
 }  // namespace
 
 int EVarDecDoc::AddVariableEntry(const HVariableEntry& entry) {
+  return AddVariableEntry(HVariableEntry(entry));
+}
+
+int EVarDecDoc::AddVariableEntry(HVariableEntry&& entry) {
   const int index = static_cast<int>(variables_.size());
-  variables_.push_back(entry);
-  byNameAndScope_.emplace(NameAndScopeKey(entry), index);  // an earlier one stays first
+  variables_.push_back(std::move(entry));
+  const HVariableEntry& e = variables_.back();
+  const std::uint32_t hash = NameAndScopeHash(e.m_name.str(), e.m_scope.str());
+  if ((indexed_ + 1) * 2 > byNameAndScope_.size()) GrowIndex();
+  File(hash, index);  // an earlier one of the same name and scope stays first
   return index;
+}
+
+void EVarDecDoc::File(std::uint32_t hash, int index) {
+  const HVariableEntry& e = variables_[static_cast<std::size_t>(index)];
+  const std::size_t mask = byNameAndScope_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    NameSlot& slot = byNameAndScope_[i];
+    if (slot.index < 0) {
+      slot = {hash, index};
+      ++indexed_;
+      return;
+    }
+    if (slot.hash == hash &&
+        SameNameAndScope(variables_[static_cast<std::size_t>(slot.index)], e.m_name.str(),
+                         e.m_scope.str()))
+      return;
+  }
+}
+
+void EVarDecDoc::GrowIndex() {
+  // Each name and scope is filed once, so the filed slots move over in any
+  // order.
+  std::vector<NameSlot> old(std::max<std::size_t>(64, byNameAndScope_.size() * 2),
+                            NameSlot{0, -1});
+  old.swap(byNameAndScope_);
+  const std::size_t mask = byNameAndScope_.size() - 1;
+  for (const NameSlot& slot : old) {
+    if (slot.index < 0) continue;
+    std::size_t i = slot.hash & mask;
+    while (byNameAndScope_[i].index >= 0) i = (i + 1) & mask;
+    byNameAndScope_[i] = slot;
+  }
 }
 
 const HVariableEntry* EVarDecDoc::GetVariableEntry(int index) const {
@@ -144,8 +386,20 @@ const HVariableEntry* EVarDecDoc::GetVariableEntry(int index) const {
 }
 
 int EVarDecDoc::FindVariable(const HVariableEntry& entry) const {
-  const auto found = byNameAndScope_.find(NameAndScopeKey(entry));
-  return found == byNameAndScope_.end() ? -1 : found->second;
+  return FindVariable(entry.m_name.str(), entry.m_scope.str());
+}
+
+int EVarDecDoc::FindVariable(std::string_view name, std::string_view scope) const {
+  if (byNameAndScope_.empty()) return -1;
+  const std::uint32_t hash = NameAndScopeHash(name, scope);
+  const std::size_t mask = byNameAndScope_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const NameSlot& slot = byNameAndScope_[i];
+    if (slot.index < 0) return -1;
+    if (slot.hash == hash &&
+        SameNameAndScope(variables_[static_cast<std::size_t>(slot.index)], name, scope))
+      return slot.index;
+  }
 }
 
 int EVarDecDoc::GetMemoryAreaOffset(int index, MoxMemoryRangeEnum& area, DWORD& offset,
@@ -186,6 +440,28 @@ bool EVarDecDocExpertDecompile::AddVariable(const HVariableEntry& entry, int& in
   return true;
 }
 
+bool EVarDecDocExpertDecompile::AddVariable(const _OperandProxy& operand, const char* scope,
+                                            int& index, int& badItem) {
+  // The entry's place as HVariableEntry(operand, scope) makes it.
+  const DWORD offset = static_cast<DWORD>(operand.Reference() < 0 ? 0 : operand.Reference());
+  const int bit = operand.bitIndex > 0 ? operand.bitIndex - 1 : -1;
+  index = -1;
+  badItem = 0;
+  if (!varDec_ || !HasMemoryPlace(operand.area) || offset == 0) {
+    badItem = 1;
+    return false;
+  }
+  // A block names the same variables again and again: looked up by its
+  // name first, the entry made only for a new one.
+  char name[HVariableEntry::kAddressTextSize];
+  const std::size_t length = HVariableEntry::AddressText(name, operand.area, offset, bit);
+  index = varDec_->FindVariable(std::string_view(name, length), scope ? scope : "");
+  if (index >= 0) return true;
+  index = varDec_->AddVariableEntry(HVariableEntry(operand, scope));
+  if (indexList_) indexList_->AddTail(index);
+  return true;
+}
+
 namespace {
 
 // The list takes its items as raw pointers and owns them: an item is held
@@ -206,9 +482,13 @@ int ELadderConverter2TL::DoConversion() {
     if (m->IsRungStart(r)) AppendItem(list, std::make_unique<ERung>());
     for (int c = 1; c < m->GetCols(); ++c) {
       const ELadderElement* e = m->GetAt(r, c);
-      if (!e || e->GetKind() == LADDER_FUNCTION_SEGMENT ||
-          e->IsKindOf(RUNTIME_CLASS(ELadderData)) || e->IsKindOf(RUNTIME_CLASS(ELadderWire)))
-        continue;
+      if (!e || e->GetKind() == LADDER_FUNCTION_SEGMENT) continue;
+      // Data cells and wires give no instruction: one walk of the
+      // element's run-time class records.
+      bool noInstruction = false;
+      for (const CRuntimeClass* k = e->GetRuntimeClass(); k && !noInstruction; k = k->m_pBaseClass)
+        noInstruction = k == RUNTIME_CLASS(ELadderData) || k == RUNTIME_CLASS(ELadderWire);
+      if (noInstruction) continue;
       AppendItem(list, std::make_unique<EInstruction>(e->GetInstructionIndex()));
     }
   }

@@ -2,7 +2,9 @@
 // variable entries.
 #include "sorn/hvariable.h"
 
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -47,40 +49,83 @@ void SornVarIndexInitForPSB(HVARINDEX& record, std::int16_t parameter, int indir
            (indirect ? kVarIndexIndirect : 0);
 }
 
-const char* HVariableEntry::AreaLetters(MoxMemoryRangeEnum area) {
+namespace {
+
+// The letters of each named area by the number of its bit: every area is
+// one bit (kAreaNames made into a table, once).
+struct AreaLettersByBit {
+  const char* letters[32] = {};
+  constexpr AreaLettersByBit() {
+    for (const auto& a : kAreaNames)
+      letters[std::countr_zero(static_cast<std::uint32_t>(a.area))] = a.letters;
+  }
+};
+constexpr bool EveryAreaOneBit() {
   for (const auto& a : kAreaNames)
-    if (a.area == area) return a.letters;
-  return nullptr;
+    if (!std::has_single_bit(static_cast<std::uint32_t>(a.area))) return false;
+  return true;
+}
+static_assert(EveryAreaOneBit(), "a named area is one bit");
+constexpr AreaLettersByBit kAreaLettersByBit;
+
+}  // namespace
+
+const char* HVariableEntry::AreaLetters(MoxMemoryRangeEnum area) {
+  const auto bits = static_cast<std::uint32_t>(area);
+  if (bits == 0 || (bits & (bits - 1)) != 0) return nullptr;  // no name has two bits
+  return kAreaLettersByBit.letters[std::countr_zero(bits)];
 }
 
 CString HVariableEntry::AddressText(MoxMemoryRangeEnum area, DWORD offset, int bit) {
-  if (area == MOX_NONE) return CString();
+  char text[kAddressTextSize];
+  const std::size_t n = AddressText(text, area, offset, bit);
+  return CString(text, static_cast<int>(n));
+}
+
+std::size_t HVariableEntry::AddressText(char (&text)[kAddressTextSize], MoxMemoryRangeEnum area,
+                                        DWORD offset, int bit) {
+  std::size_t at = 0;
+  if (area == MOX_NONE) {
+    text[0] = '\0';
+    return 0;
+  }
   const char* letters = AreaLetters(area);
   if (!letters) {
-    CString text;
-    text.Format("%%A%08X_%05u", static_cast<unsigned>(area), static_cast<unsigned>(offset));
-    if (bit >= 0) {
-      CString b;
-      b.Format(".%d", bit);
-      text += b;
-    }
-    return text;
+    // "%A", eight hex digits, '_', at least five digits, '.' and the bit.
+    const int n = bit >= 0 ? std::snprintf(text, sizeof text, "%%A%08X_%05u.%d",
+                                           static_cast<unsigned>(area),
+                                           static_cast<unsigned>(offset), bit)
+                           : std::snprintf(text, sizeof text, "%%A%08X_%05u",
+                                           static_cast<unsigned>(area),
+                                           static_cast<unsigned>(offset));
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
   }
   // "%" LETTERS and the offset in at least five digits ("%R00012"), put
   // together by hand: every operand of a block is named so.
-  char digits[10];
-  int n = 0;
-  for (unsigned v = static_cast<unsigned>(offset); v != 0 || n < 5; v /= 10)
-    digits[n++] = static_cast<char>('0' + v % 10);
   // '%', letters (at most five), ten digits, '.' and a bit of up to eleven.
-  char text[40];
-  std::size_t at = 0;
   text[at++] = '%';
   for (const char* l = letters; *l && at < 8; ++l) text[at++] = *l;
-  while (n > 0) text[at++] = digits[--n];
+  const unsigned v = static_cast<unsigned>(offset);
+  if (v < 100000) {
+    // Five digits, the last four two at a time.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    const unsigned low = v % 10000;
+    text[at++] = static_cast<char>('0' + v / 10000);
+    std::memcpy(text + at, kPairs + 2 * (low / 100), 2);
+    std::memcpy(text + at + 2, kPairs + 2 * (low % 100), 2);
+    at += 4;
+  } else {
+    char digits[10];
+    int n = 0;
+    for (unsigned w = v; w != 0; w /= 10) digits[n++] = static_cast<char>('0' + w % 10);
+    while (n > 0) text[at++] = digits[--n];
+  }
   if (bit >= 0) at += static_cast<std::size_t>(std::snprintf(text + at, sizeof text - at, ".%d", bit));
   text[at] = '\0';
-  return CString(text);
+  return at;
 }
 
 HVariableEntry::HVariableEntry(const _OperandProxy& operand, const char* fileNameNoExt)

@@ -3,6 +3,7 @@
 // variable entry (HVariableEntry) that a ladder operand declares.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "mfc/afx.h"
@@ -120,6 +121,10 @@ class HVariableEntry {
   // The address text of an area and 1-based reference ("%R00100"); the
   // area letters alone for areas without a name, "" for area 0.
   static CString AddressText(MoxMemoryRangeEnum area, DWORD offset, int bit);
+  // The same text into text (ended by a zero byte); its length.
+  static constexpr std::size_t kAddressTextSize = 48;
+  static std::size_t AddressText(char (&text)[kAddressTextSize], MoxMemoryRangeEnum area,
+                                 DWORD offset, int bit);
   // The letters of a named area ("R" for %R), null for an unnamed one.
   static const char* AreaLetters(MoxMemoryRangeEnum area);
 };

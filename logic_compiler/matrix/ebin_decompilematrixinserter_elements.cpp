@@ -227,10 +227,10 @@ int EBin_DecompileMatrixInserter::SetOperandForCoilContactElementFromProxy(
   if (op->area == MOX_PARAM) {
     SornVarIndexInitForPSB(index, op->Reference(), op->indirect ? 1 : 0);
   } else {
-    HVariableEntry entry(*op, m_pBlockDoc->GetFileNameNoExt());
+    // The block's name is its file name without extension: the scope.
     int variable = 0;
     int bad = 0;
-    m_pVarDecExpert->AddVariable(entry, variable, bad);
+    m_pVarDecExpert->AddVariable(*op, m_pBlockDoc->GetName(), variable, bad);
     SornVarIndexInit(index, variable, op->indirect ? 1 : 0);
   }
   declared->SetDeclIndex(index);

@@ -68,6 +68,17 @@ inline std::string_view FirstWord(std::string_view text) {
   return text.substr(0, n);
 }
 
+// The line's first word is word: one compare of the line's start (the
+// word scan of FirstWord is for the rest).
+template <std::size_t N>
+inline bool FirstWordIs(std::string_view line, const char (&word)[N]) {
+  constexpr std::size_t n = N - 1;
+  if (line.size() < n) return false;
+  for (std::size_t i = 0; i < n; ++i)  // unrolled: a compare of a few bytes
+    if (line[i] != word[i]) return false;
+  return line.size() == n || IsWordEnd(line[n]);
+}
+
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -112,7 +123,8 @@ bool ParsePosition(std::string_view line, int& r, int& w, int& c) {
 // value cannot overflow.
 long long LeadingInteger(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  // The blanks of isspace in the C locale: space, \t \n \v \f \r.
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
   const bool negative = i < text.size() && text[i] == '-';
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
   long long value = 0;
@@ -202,8 +214,9 @@ int EBin_DecompileMatrixInserter::ReadHarnessOperand(std::string_view line, std:
       op->indirect = 1;
       text.remove_prefix(1);
     }
-    char copy[kMaxLineChars + 2] = {};
+    char copy[kMaxLineChars + 2];  // a line is at most kMaxLineChars
     std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
     if (!SetOperand(copy, proxy, slot, m_pHelper.get()))
       return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   }
@@ -243,13 +256,47 @@ int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
   };
 
   std::unordered_map<std::string, MoxInstrId> ids;  // instruction names read, by name
+  // The instruction names met last, as written (views of data), with
+  // their ids: a drawing repeats a few, each found here by one compare.
+  struct RecentName {
+    std::string_view written;
+    MoxInstrId id;
+  };
+  RecentName recent[8] = {};
+  std::size_t recentCount = 0, lastHit = 0;
+  auto lookUp = [&](std::string_view written) {
+    if (recentCount && recent[lastHit].written == written) return recent[lastHit].id;
+    for (std::size_t i = 0; i < recentCount; ++i)
+      if (recent[i].written == written) {
+        lastHit = i;
+        return recent[i].id;
+      }
+    const MoxInstrId id = LookUpHarnessId(Upper(std::string(written)), ids, m_pInstructionSet);
+    lastHit = recentCount < std::size(recent) ? recentCount++ : (lastHit + 1) % std::size(recent);
+    recent[lastHit] = {written, id};
+    return id;
+  };
+
+  // The words the lines start with, most of them found by one compare.
+  enum class Kind { kRung, kConnected, kEnd, kOther };
   std::string_view line;
   while (nextLine(line)) {
     if (line.size() > kMaxLineChars) return invalid();
-    const std::string_view word = FirstWord(line);
-    if (word.size() > kMaxFirstWordChars) return invalid();
+    std::string_view word;
+    Kind kind = Kind::kOther;
+    if (FirstWordIs(line, "connected")) {
+      kind = Kind::kConnected;
+      word = line.substr(0, 9);
+    } else if (FirstWordIs(line, "end")) {
+      kind = Kind::kEnd;
+    } else if (FirstWordIs(line, "rung")) {
+      kind = Kind::kRung;
+    } else {
+      word = FirstWord(line);
+      if (word.size() > kMaxFirstWordChars) return invalid();
+    }
 
-    if (word == "rung") {
+    if (kind == Kind::kRung) {
       int r = 0, w = 0, c = 0;
       if (!ParsePosition(line, r, w, c)) return invalid();
       rung = r - 1;
@@ -257,8 +304,7 @@ int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
       column = c;
       std::string_view instruction;
       nextLine(instruction);
-      const std::string name = Upper(std::string(FirstWord(instruction)));
-      const MoxInstrId id = LookUpHarnessId(name, ids, m_pInstructionSet);
+      const MoxInstrId id = lookUp(FirstWord(instruction));
       proxy->id = id;
       proxy->operandCount = 0;
       if (id == 0) {
@@ -279,9 +325,9 @@ int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
       }
       open = true;
       slot = 0;
-    } else if (word == "connected") {
+    } else if (kind == Kind::kConnected) {
       MarkConnection(line, word, proxy);
-    } else if (word.empty() || word == "end" || word == "END") {
+    } else if (kind == Kind::kEnd || word.empty() || word == "END") {
       if (open) {
         if (!SetElementFromInstructionProxy(rung, row, column, proxy, nullptr))
           return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
@@ -439,6 +485,40 @@ bool SetReferenceKind(int type, HInstructionDefinition* def, _OperandProxy* op) 
   return true;
 }
 
+// ORDER AREA: the memory-area names of the text format (SetMemArea's
+// names without their "MOX_MEM_AREA_").
+struct AreaLetters {
+  std::string_view letters;
+  MoxMemoryRangeEnum area;
+};
+constexpr AreaLetters kAreaLetters[] = {
+    {"I", MOX_I},     {"Q", MOX_Q},         {"AI", MOX_AI},   {"AQ", MOX_AQ},
+    {"M", MOX_M},     {"R", MOX_R},         {"G", MOX_G},     {"T", MOX_T},
+    {"S", MOX_S},     {"SA", MOX_SA},       {"SB", MOX_SB},   {"SC", MOX_SC},
+    {"CONST", MOX_CONST}, {"SYS", MOX_SYS}, {"GA", MOX_GA},   {"GB", MOX_GB},
+    {"GC", MOX_GC},   {"GD", MOX_GD},       {"GE", MOX_GE},   {"FAULT", MOX_FAULT},
+    {"L", MOX_L},     {"P", MOX_P},         {"W", MOX_W},     {"WIRE", MOX_WIRE},
+};
+static_assert(std::size(kAreaLetters) == 24, "ORDER AREA: 24 area names");
+
+// The area named by letters in any case (upper-cased as toupper does in
+// the C locale); false for none.
+bool FindAreaLetters(std::string_view letters, MoxMemoryRangeEnum& area) {
+  char upper[kMaxAreaChars];
+  if (letters.size() > kMaxAreaChars) return false;
+  for (std::size_t i = 0; i < letters.size(); ++i) {
+    const char c = letters[i];
+    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  const std::string_view name(upper, letters.size());
+  for (const auto& a : kAreaLetters)
+    if (a.letters == name) {
+      area = a.area;
+      return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 int EBin_DecompileMatrixInserter::SetOperand(char* line, _InstructionProxy* proxy, int slot,
@@ -474,14 +554,11 @@ int EBin_DecompileMatrixInserter::SetOperand(char* line, _InstructionProxy* prox
   const std::size_t space = text.find(' ');
   if (space == std::string::npos || space - 1 > kMaxAreaChars || space < 2)
     return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-  // "MOX_MEM_AREA_" and the area in upper case, put together in place.
-  static constexpr char kAreaPrefix[] = "MOX_MEM_AREA_";
-  char name[sizeof kAreaPrefix + kMaxAreaChars] = {};
-  std::memcpy(name, kAreaPrefix, sizeof kAreaPrefix - 1);
-  for (std::size_t i = 1; i < space; ++i)
-    name[sizeof kAreaPrefix - 1 + i - 1] =
-        static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
-  SetMemArea(name, slot, proxy);
+  // The area of the letters in any case, as SetMemArea names it
+  // ("MOX_MEM_AREA_" and the letters in upper case); an unknown name
+  // leaves the area as it was.
+  MoxMemoryRangeEnum area = MOX_NONE;
+  if (FindAreaLetters(text.substr(1, space - 1), area)) op->area = area;
   if (!proxy->definition) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   if (!dataType()) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   if (!SetReferenceKind(static_cast<int>(type), def, op))
