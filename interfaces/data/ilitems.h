@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "data/tarvik.h"
@@ -101,6 +102,7 @@ class EILOperand : public ELogic {
   void SetSourcePosition(int p) { position_ = p; }
   const CString& GetText() const { return text_; }
   void SetText(const char* t) { text_ = t ? t : ""; }
+  void SetText(std::string_view t) { text_ = CString(t.data(), static_cast<int>(t.size())); }
   bool IsTemporaryMemory() const { return temporary_; }
   void SetTemporaryMemory(bool t) { temporary_ = t; }
   // Compound operands: array base and index (both present: an array
@@ -264,6 +266,11 @@ class EILInstruction : public EInstruction {
   ELogic* GetNthILInput(int n) const override { return At(inputs_, n); }
   ELogic* GetNthILOutput(int n) const override { return At(outputs_, n); }
   void AddILInput(ELogic* operand) { inputs_.emplace_back(operand); }
+  // Room for the arguments about to be added, made once.
+  void ReserveIL(std::size_t inputs, std::size_t outputs) {
+    inputs_.reserve(inputs);
+    outputs_.reserve(outputs);
+  }
   void AddILOutput(ELogic* operand) { outputs_.emplace_back(operand); }
 
  private:

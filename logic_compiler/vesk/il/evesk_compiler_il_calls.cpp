@@ -42,8 +42,15 @@ constexpr int kDeferredType = 12;
 // Operand type of the IL temporaries that carry in/out values (8 bytes).
 constexpr unsigned long kInOutTempType = 256;
 
+// Whether a and b are the same text in any letter case (the C locale's),
+// compared in place.
 bool SameNoCase(const char* a, const char* b) {
-  return a && b && CString(a).CompareNoCase(b) == 0;
+  if (!a || !b) return false;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+  for (;; ++a, ++b) {
+    if (lower(*a) != lower(*b)) return false;
+    if (!*a) return true;
+  }
 }
 
 bool Write8(EVesk_Compiler& c, std::uint8_t b) { return c.WriteByteBuffer(&b, 1, false); }

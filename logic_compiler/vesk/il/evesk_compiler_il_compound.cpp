@@ -5,6 +5,7 @@
 // itself, and an extended reference into a structured parameter.
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "data/ilitems.h"
 #include "sorn/hvariable_ref.h"
@@ -60,9 +61,9 @@ class CompoundFrame {
       PutLe(prefix, 1, static_cast<std::uint32_t>(size), 4);
       c.WriteByteBuffer(prefix, 5, false);
     }
-    if (!c.IsRedirected()) staging_ = std::make_unique<OperandStagingBuffer>(&c);
-    if (modifier_) bitGroup_ = std::make_unique<OperandGroupWriter>(&c, 0x80);
-    group_ = std::make_unique<OperandGroupWriter>(&c, kind);
+    if (!c.IsRedirected()) staging_.emplace(&c);
+    if (modifier_) bitGroup_.emplace(&c, 0x80);
+    group_.emplace(&c, kind);
   }
   // Closes the group with size (1 for the base of an outer operand or a
   // bit reference), the bit group, and flushes what this frame staged.
@@ -83,9 +84,11 @@ class CompoundFrame {
   EVesk_Compiler& c_;
   EILOperand* operand_;
   bool modifier_;
-  std::unique_ptr<OperandStagingBuffer> staging_;
-  std::unique_ptr<OperandGroupWriter> bitGroup_;
-  std::unique_ptr<OperandGroupWriter> group_;
+  // Made in this order and closed in the reverse (on the stack: one frame
+  // an element or member).
+  std::optional<OperandStagingBuffer> staging_;
+  std::optional<OperandGroupWriter> bitGroup_;
+  std::optional<OperandGroupWriter> group_;
 };
 
 }  // namespace

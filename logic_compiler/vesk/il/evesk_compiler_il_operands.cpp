@@ -6,6 +6,7 @@
 // and the block's own parameters are in evesk_compiler_il_compound.cpp.
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "base/ebin_ids.h"
 #include "base/ebin_compilehelper.h"
@@ -53,16 +54,38 @@ std::uint16_t ILOperandSize(unsigned long typeCode) {
   }
 }
 
-bool Write8(EVesk_Compiler& c, std::uint8_t b) { return c.WriteByteBuffer(&b, 1, false); }
+// The few bytes of a variable operand gathered for one write: flushed
+// before anything that reads what is written so far (a size reference
+// lifts the byte before it, a fix-up takes the position of its offset).
+class OperandBytes {
+ public:
+  explicit OperandBytes(EVesk_Compiler& c) : c_(c) {}
+  OperandBytes(const OperandBytes&) = delete;
+  OperandBytes& operator=(const OperandBytes&) = delete;
+  void Put8(std::uint8_t b) { bytes_[count_++] = b; }
+  void Put32(std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) Put8(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  void Flush() {
+    if (count_) c_.WriteByteBuffer(bytes_, count_, false);
+    count_ = 0;
+  }
 
-bool Write32(EVesk_Compiler& c, std::uint32_t v) {
-  const BYTE b[4] = {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16),
-                     static_cast<BYTE>(v >> 24)};
-  return c.WriteByteBuffer(b, 4, false);
-}
+ private:
+  EVesk_Compiler& c_;
+  BYTE bytes_[16];  // form, segment, offset, mask, size: 11 at most
+  unsigned count_ = 0;
+};
 
+// Whether a and b are the same text in any letter case (the C locale's),
+// compared in place.
 bool SameNoCase(const char* a, const char* b) {
-  return a && b && CString(a).CompareNoCase(b) == 0;
+  if (!a || !b) return false;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+  for (;; ++a, ++b) {
+    if (lower(*a) != lower(*b)) return false;
+    if (!*a) return true;
+  }
 }
 
 }  // namespace
@@ -482,12 +505,16 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   if (!GetOperandProxyForILOperand(operand, filled))
     return reportILOperandError(operand, TOLV_BIN_COMP_EXT_EXCEPT);
 
-  HVariableEntry entry;
+  // A symbolic variable's entry comes from the host; a located one's
+  // stays empty (one made once serves them all).
+  static const HVariableEntry kLocated;
+  std::optional<HVariableEntry> found;
   bool symbolic = false;
   if (proxy.area == MOX_NONE) {
-    if (!initializeVarEntryForSymbolic(index, entry, &proxy, -1, -1)) return false;
+    if (!initializeVarEntryForSymbolic(index, found.emplace(), &proxy, -1, -1)) return false;
     symbolic = true;
   }
+  const HVariableEntry& entry = found ? *found : kLocated;
   unsigned char seg = getSegSelector(proxy.area);
   // An area without a segment cannot be encoded; the operand is refused
   // with a report rather than stopping the block silently.
@@ -516,12 +543,13 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
       !BitBaseStartsByte(proxy.value))
     return reportILOperandError(operand, TOLV_MUST_BE_BYTE_ALIGNED);
 
+  OperandBytes bytes(*this);
   if (general) {
     const std::uint8_t form = proxy.indirect
                                   ? (proxy.area == MOX_W ? VESK_REF_INDIRECT_W : VESK_REF_INDIRECT)
                               : isBool ? VESK_REF_BIT
                                        : VESK_REF_WORD;
-    Write8(*this, form);
+    bytes.Put8(form);
   }
 
   const MoxInstrId id = instruction ? instruction->GetInstructionIndex() : -1;
@@ -531,22 +559,27 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
       RetypeSizeReference(details, *typed);
   }
 
-  FBProxyFromHVariableEntry holder(entry, m_document);
-  ComPtr<ITolvFBInstanceProxy> instanceProxy(holder.Get());
-  std::unique_ptr<EUDFBOperandCompiler> compiler;
+  // Only a symbolic variable's entry names a symbol: a located one's stays
+  // empty, and the host has no instance of it.
+  ComPtr<ITolvFBInstanceProxy> instanceProxy;
+  if (symbolic) {
+    FBProxyFromHVariableEntry holder(*found, m_document);
+    instanceProxy = ComPtr<ITolvFBInstanceProxy>(holder.Get());
+  }
+  std::optional<EUDFBOperandCompiler> compiler;
   if (entry.m_dataTypeCode == HDT_ENUMERATION || entry.m_dataTypeCode == HDT_ENUMERATION_PAIR) {
-    compiler = std::make_unique<EUDFBOperandCompiler>(
-        static_cast<IElementCollectionDefinition*>(nullptr), m_document, seg, details);
+    compiler.emplace(static_cast<IElementCollectionDefinition*>(nullptr), m_document, seg, details);
   } else {
-    compiler = std::make_unique<EUDFBOperandCompiler>(instanceProxy.Get(), m_document, details);
-    if (instruction) processMoveFlatOperand(details, id, size, compiler.get());
+    compiler.emplace(instanceProxy.Get(), m_document, details);
+    if (instruction) processMoveFlatOperand(details, id, size, &*compiler);
   }
   SizeFromDeclaration(*compiler, symbolic ? &entry : VariableEntryOf(v), entry, symbolic, details,
                       m_symbolics);
   CompileGeneralEUDFBOperand visitor(this);
   if (!instance && (!details || !details->m_sizeReference)) {
-    Write8(*this, seg);
+    bytes.Put8(seg);
   } else {
+    bytes.Flush();
     if (seg != 5) visitor.m_nonDiscreteSelector = seg;
     compiler->CompileOperand(visitor);
   }
@@ -556,13 +589,15 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   std::uint8_t mask = 0;
   ILOffsetAndMask(proxy, bitArea, isBool, offset, mask);
   if (proxy.area & kSymbolicAreas) {
+    bytes.Flush();
     offset = AddEntryToFixupTable(&entry, &proxy, m_byteCount + m_stagingUsed + 1, isBool, false,
-                                  compiler.get());
+                                  &*compiler);
     proxy.value = static_cast<std::int32_t>(offset);
   }
-  Write32(*this, offset);
-  if (isBool) Write8(*this, mask);
-  if (proxy.indirect) Write32(*this, size);
+  bytes.Put32(offset);
+  if (isBool) bytes.Put8(mask);
+  if (proxy.indirect) bytes.Put32(size);
+  bytes.Flush();
 
   if (instance) {
     QorCompilerAssert(!(IsRedirected() && compiler->IsPlainLayout()));

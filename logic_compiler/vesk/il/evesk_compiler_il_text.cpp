@@ -31,6 +31,7 @@
 // NAME is a variable or a parameter of the block; '@' makes the reference
 // indirect; '.' BIT selects a bit of a word.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -42,6 +43,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/ebin_ids.h"
@@ -83,6 +85,20 @@ constexpr ILTextType kTypes[] = {
     {"REAL", IL_TYPE_REAL, DT_REAL, 4, IL_INDEX_NONE},
     {"LREAL", IL_TYPE_LREAL, DT_LREAL, 8, IL_INDEX_NONE},
 };
+constexpr const ILTextType* kBoolType = &kTypes[0];
+// A type's name packed into one number: its length, then a byte a letter
+// (a name of any bytes packs to a type's number only when it is the type's
+// name).
+constexpr std::uint64_t PackedName(const char* name) {
+  std::uint64_t key = 0, length = 0;
+  for (; *name; ++name, ++length) key = key << 8 | static_cast<unsigned char>(*name);
+  return length << 56 | key;
+}
+constexpr auto kTypeKeys = [] {
+  std::array<std::uint64_t, std::size(kTypes)> keys{};
+  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = PackedName(kTypes[i].name);
+  return keys;
+}();
 // The operand type code of a whole structure (its data type is DT_STRUCTURE).
 constexpr unsigned long kStructureTypeCode = IL_TYPE_STRUCTURE;
 
@@ -126,17 +142,29 @@ std::string Upper(std::string_view v) {
 bool SameUpper(std::string_view word, std::string_view upper) {
   if (word.size() != upper.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(word[i])) != static_cast<unsigned char>(upper[i]))
+    if ((word[i] >= 'a' && word[i] <= 'z' ? word[i] - 'a' + 'A' : word[i]) != upper[i])
       return false;
   return true;
 }
 
-bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+// The classes of the C locale (the hosts keep it), without a library call
+// a byte.
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsNameStart(char c) { return IsLetter(c) || c == '_'; }
 // The blanks between words (those of the C locale's isspace).
 bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  return static_cast<unsigned char>(c) <= ' ' &&
+         (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r');
 }
-bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsNameChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
+// Whether word is the keyword (a few letters, exact case).
+bool IsKeyword(std::string_view word, std::string_view keyword) {
+  if (word.size() != keyword.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (word[i] != keyword[i]) return false;
+  return true;
+}
 
 // The words of an item, as views of its line.
 using Words = std::vector<std::string_view>;
@@ -144,9 +172,24 @@ using Words = std::vector<std::string_view>;
 // An operand being built with what the text form knows of its type.
 struct Typed {
   std::unique_ptr<EILOperand> op;  // until it is handed to its item or outer operand
-  std::string type;  // elementary type or structure name
+  // Elementary type or structure name, as the declarations (or the type
+  // table) hold it, and the elementary type it names (null: a structure,
+  // or no type known).
+  std::string_view type;
+  const ILTextType* elementary = nullptr;
   int dimensions = 0;
   WORD first = 0, second = 0;
+};
+
+// A name the block's declarations give, as the reader finds it: the
+// variable and the parameter of that name (a variable is taken first; a
+// parameter's member chain is read even then), the variable's elementary
+// type (null: a structure) and the bytes of one of its elements.
+struct DeclaredName {
+  const ILTextVariable* variable = nullptr;
+  const ILTextParameter* parameter = nullptr;
+  const ILTextType* elementary = nullptr;
+  std::uint32_t element = 0;
 };
 
 class ILTextReader {
@@ -216,24 +259,25 @@ class ILTextReader {
   // slot of no elementary type takes any); where() names the slot, asked
   // only for a refusal. A constant that does not is refused (13014) and
   // freed.
+  template <typename Where>
   bool FitsSlot(std::unique_ptr<ELogic>& constant, int slot, std::string_view word,
-                const std::function<std::string()>& where);
+                const Where& where);
   // Expression parsing over word_ from at_.
   bool Expression(std::string_view word, Typed& out);
   bool Path(Typed& out, int depth);
   // The steps of a path: one bracket of indices, one member.
   bool Indices(Typed& out, int depth);
   bool Member(Typed& out);
-  bool Named(std::string_view name, Typed& out);
+  // What the declarations say of a name: from the index Read() makes, else
+  // (a ladder cell's one word) from the declarations' maps.
+  DeclaredName Declared(std::string_view name) const;
+  // Indexes the declared names for Declared().
+  void IndexNames();
+  bool Named(std::string_view name, const DeclaredName& found, Typed& out);
   // The member chain of the parameter out names, from the '.' at at.
   bool ParameterChain(Typed& out, std::size_t at);
   bool Index(Typed& base, int depth);
   std::unique_ptr<EILOperand> NewOperand(HVARINDEX v, unsigned long typeCode, int dataType);
-  // word as a C string (the text an item keeps), in a buffer of the reader.
-  const char* Terminated(std::string_view word) {
-    text_.assign(word.data(), word.size());
-    return text_.c_str();
-  }
   void Place(const ETarvikObject* item) {
     if (places_) places_->emplace_back(item, ILTextPlace{line_, itemColumn_});
   }
@@ -259,7 +303,18 @@ class ILTextReader {
   std::size_t at_ = 0;
   bool indirect_ = false;  // '@' of the expression, for its first name
   std::string failure_;    // what the last failure said
-  std::string text_;       // Terminated()'s buffer
+  // The declared names, by name (made by Read(): the declarations outlive
+  // the reader, so the views stay good).
+  struct NameHash {
+    // FNV-1a: names are a few letters, hashed in a few steps each.
+    std::size_t operator()(std::string_view name) const {
+      std::uint64_t h = 14695981039346656037ull;
+      for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      return static_cast<std::size_t>(h);
+    }
+  };
+  std::unordered_map<std::string_view, DeclaredName, NameHash> names_;
+  bool indexed_ = false;
   // When set: each member access made, with its structure type and member
   // name (the subscript of an array member's element included).
   std::map<const EILOperand*, std::pair<std::string, std::string>>* members_ = nullptr;
@@ -272,6 +327,53 @@ std::unique_ptr<EILOperand> ILTextReader::NewOperand(HVARINDEX v, unsigned long 
   op->SetSourcePosition(line_);
   op->SetExpectedLength(1);
   return op;
+}
+
+namespace {
+
+// The elementary type and element bytes of a variable (or, without one, of
+// a parameter) of the declarations.
+DeclaredName Describe(const ILTextDeclarations& d, const ILTextVariable* variable,
+                      const ILTextParameter* parameter) {
+  DeclaredName found;
+  found.variable = variable;
+  found.parameter = parameter;
+  if (variable) {
+    found.elementary = FindILTextType(variable->type);
+    if (const ILTextType* t = found.elementary) {
+      found.element = static_cast<std::uint32_t>(t->bytes ? t->bytes : 1);
+    } else if (auto s = d.structures.find(variable->type); s != d.structures.end()) {
+      found.element = s->second.bytes;
+    }
+  } else if (parameter) {
+    found.elementary = FindILTextType(parameter->type);
+  }
+  return found;
+}
+
+}  // namespace
+
+void ILTextReader::IndexNames() {
+  if (!declarations_ || indexed_) return;
+  const ILTextDeclarations& d = *declarations_;
+  names_.reserve(d.variables.size() + d.parameters.size());
+  for (const auto& [name, variable] : d.variables) names_[name].variable = &variable;
+  for (const auto& [name, parameter] : d.parameters) names_[name].parameter = &parameter;
+  for (auto& [name, found] : names_) found = Describe(d, found.variable, found.parameter);
+  indexed_ = true;
+}
+
+DeclaredName ILTextReader::Declared(std::string_view name) const {
+  if (indexed_) {
+    const auto it = names_.find(name);
+    return it == names_.end() ? DeclaredName{} : it->second;
+  }
+  if (!declarations_) return {};
+  const ILTextDeclarations& d = *declarations_;
+  const auto v = d.variables.find(name);
+  const auto p = d.parameters.find(name);
+  return Describe(d, v == d.variables.end() ? nullptr : &v->second,
+                  p == d.parameters.end() ? nullptr : &p->second);
 }
 
 int ILTextReader::Label(std::string_view name, bool reference) {
@@ -291,42 +393,37 @@ int ILTextReader::Label(std::string_view name, bool reference) {
 
 // ---- expressions ---------------------------------------------------------------------
 
-bool ILTextReader::Named(std::string_view name, Typed& out) {
-  const ILTextDeclarations* d = declarations_;
-  if (d) {
-    if (auto v = d->variables.find(name); v != d->variables.end()) {
-      const ILTextVariable& var = v->second;
-      const ILTextType* t = FindILTextType(var.type);
-      HVARINDEX vi = 0;
-      SornVarIndexInit(vi, var.index, 0);
-      out.op = NewOperand(vi, t ? t->typeCode : kStructureTypeCode, t ? t->dataType : DT_STRUCTURE);
-      out.type = var.type;
-      out.dimensions = var.dimensions;
-      out.first = var.first;
-      out.second = var.second;
-      std::uint32_t element = t ? static_cast<std::uint32_t>(t->bytes ? t->bytes : 1) : 0;
-      if (!t) {
-        auto s = d->structures.find(var.type);
-        element = s == d->structures.end() ? 0 : s->second.bytes;
-      }
-      out.op->SetArrayDimensions(var.dimensions, var.first, var.second);
-      const std::uint32_t row = var.dimensions == 2 ? element * var.second : element;
-      out.op->SetElementSizes(static_cast<int>(element), static_cast<int>(row));
-      out.op->SetExpectedLength(var.dimensions == 0 ? 1
-                                : var.dimensions == 1 ? var.first
-                                                      : static_cast<unsigned long>(var.first) * var.second);
-      return true;
-    }
-    if (auto p = d->parameters.find(name); p != d->parameters.end()) {
-      const ILTextParameter& parm = p->second;
-      const ILTextType* t = FindILTextType(parm.type);
-      const HVARINDEX vi = ParameterReference(*d, parm, 1);
-      out.op = NewOperand(vi, t ? t->typeCode : kStructureTypeCode, t ? t->dataType : DT_STRUCTURE);
-      out.type = parm.type;
-      const int bytes = t ? (t->bytes ? t->bytes : 1) : 0;
-      out.op->SetElementSizes(bytes, bytes);
-      return true;
-    }
+bool ILTextReader::Named(std::string_view name, const DeclaredName& found, Typed& out) {
+  if (const ILTextVariable* v = found.variable) {
+    const ILTextVariable& var = *v;
+    const ILTextType* t = found.elementary;
+    HVARINDEX vi = 0;
+    SornVarIndexInit(vi, var.index, 0);
+    out.op = NewOperand(vi, t ? t->typeCode : kStructureTypeCode, t ? t->dataType : DT_STRUCTURE);
+    out.type = var.type;
+    out.elementary = t;
+    out.dimensions = var.dimensions;
+    out.first = var.first;
+    out.second = var.second;
+    const std::uint32_t element = found.element;
+    out.op->SetArrayDimensions(var.dimensions, var.first, var.second);
+    const std::uint32_t row = var.dimensions == 2 ? element * var.second : element;
+    out.op->SetElementSizes(static_cast<int>(element), static_cast<int>(row));
+    out.op->SetExpectedLength(var.dimensions == 0 ? 1
+                              : var.dimensions == 1 ? var.first
+                                                    : static_cast<unsigned long>(var.first) * var.second);
+    return true;
+  }
+  if (const ILTextParameter* p = found.parameter) {
+    const ILTextParameter& parm = *p;
+    const ILTextType* t = found.elementary;
+    const HVARINDEX vi = ParameterReference(*declarations_, parm, 1);
+    out.op = NewOperand(vi, t ? t->typeCode : kStructureTypeCode, t ? t->dataType : DT_STRUCTURE);
+    out.type = parm.type;
+    out.elementary = t;
+    const int bytes = t ? (t->bytes ? t->bytes : 1) : 0;
+    out.op->SetElementSizes(bytes, bytes);
+    return true;
   }
   return FailAt(TOLV_INVALID_REFERENCE, "'" + std::string(name) + "' names no variable or parameter");
 }
@@ -360,17 +457,22 @@ bool ILTextReader::ParameterChain(Typed& out, std::size_t at) {
   }
   // The parameter's own reference, marked as the head of an extended one.
   const ILTextType* t = FindILTextType(type);
+  const auto structure = declarations_->structures.find(type);
   const HVARINDEX vi = out.op->GetVarIndex() | kVarIndexExtended;
   out.op = NewOperand(vi, t ? t->typeCode : kStructureTypeCode, t ? t->dataType : DT_STRUCTURE);
-  out.op->SetText(Terminated(word_.substr(at_, stop - at_)));
+  out.op->SetText(word_.substr(at_, stop - at_));
   int bytes = t ? (t->bytes ? t->bytes : 1) : 0;
-  if (auto s = declarations_->structures.find(type); !t && s != declarations_->structures.end())
-    bytes = static_cast<int>(s->second.bytes);
+  if (!t && structure != declarations_->structures.end())
+    bytes = static_cast<int>(structure->second.bytes);
   out.op->SetElementSizes(bytes, bytes);
   // An array member named whole: its elements (for SIZEOF and the array sizes).
   out.op->SetArrayDimensions(chain->m_dimensionCount, chain->m_dimension1, 0);
   out.op->SetExEntry(chain.release());
-  out.type = type;
+  // The type as the declarations hold it (the chain's own copy goes).
+  out.type = t                                        ? std::string_view(t->name)
+             : structure != declarations_->structures.end() ? std::string_view(structure->first)
+                                                            : std::string_view();
+  out.elementary = t;
   out.dimensions = 0;
   at_ = stop;
   return true;
@@ -379,7 +481,7 @@ bool ILTextReader::ParameterChain(Typed& out, std::size_t at) {
 bool ILTextReader::Index(Typed& base, int depth) {
   // INDEX -> NUMBER | NAME
   std::unique_ptr<ELogic> index;
-  if (at_ < word_.size() && (std::isdigit(static_cast<unsigned char>(word_[at_])) || word_[at_] == '-')) {
+  if (at_ < word_.size() && (IsDigit(word_[at_]) || word_[at_] == '-')) {
     std::size_t end = at_;
     while (end < word_.size() && word_[end] != ',' && word_[end] != ']') ++end;
     long long value = 0;
@@ -397,18 +499,18 @@ bool ILTextReader::Index(Typed& base, int depth) {
     Typed named;
     if (!Path(named, depth + 1)) return false;
     if (named.dimensions > 0) named.op->SetIndexType(IL_INDEX_NONE);
-    const ILTextType* t = FindILTextType(named.type);
+    const ILTextType* t = named.elementary;
     named.op->SetIndexType(t && named.dimensions == 0 ? t->indexType : BYTE{IL_INDEX_NONE});
     index = std::move(named.op);
   }
   // The element: a row of a two-dimensional array, or one element.
-  const ILTextType* t = FindILTextType(base.type);
+  const ILTextType* t = base.elementary;
   const int elementBytes = base.op->GetElementSize();
   const bool row = base.dimensions == 2;
   std::unique_ptr<EILOperand> element =
       NewOperand(base.op->GetVarIndex() & ~static_cast<HVARINDEX>(kVarIndexIndirect),
                  t ? t->typeCode : kStructureTypeCode, t ? t->dataType : DT_STRUCTURE);
-  element->SetText(Terminated(word_));
+  element->SetText(word_);
   // The IL data model's operand takes both as raw pointers and owns them.
   element->SetArray(base.op.release(), index.release());
   element->SetIndexCheck(true);
@@ -465,7 +567,7 @@ bool ILTextReader::Member(Typed& out) {
     out.op.reset();
     return FailAt(TOLV_INVALID_REFERENCE,
                   "'" + std::string(member) + "' is no member of " +
-                      (structure ? out.type : "a structure"));
+                      (structure ? std::string(out.type) : "a structure"));
   }
   at_ = stop;
   const ILTextType* t = FindILTextType(m->second.type);
@@ -502,13 +604,14 @@ bool ILTextReader::Member(Typed& out) {
       out.op->GetVarIndex(), t ? t->typeCode : kStructureTypeCode, t ? t->dataType : DT_STRUCTURE);
   if (members_)
     (*members_)[access.get()] = {
-        out.type, std::string(word_.substr(stop - member.size(), at_ - (stop - member.size())))};
-  access->SetText(Terminated(word_));
+        std::string(out.type), std::string(word_.substr(stop - member.size(), at_ - (stop - member.size())))};
+  access->SetText(word_);
   access->SetStructureMember(out.op.release());  // the IL data model's operand owns it
   access->SetMemberPlace(offset, bit);
   access->SetElementSizes(bytes, bytes);
   out.op = std::move(access);
   out.type = m->second.type;
+  out.elementary = t;
   return true;
 }
 
@@ -522,9 +625,9 @@ bool ILTextReader::Path(Typed& out, int depth) {
   std::size_t end = at_;
   while (end < word_.size() && IsNameChar(word_[end])) ++end;
   const std::string_view root = word_.substr(at_, end - at_);
-  if (!Named(root, out)) return false;
-  if (end + 1 < word_.size() && word_[end] == '.' && IsNameStart(word_[end + 1]) &&
-      declarations_ && declarations_->parameters.find(root) != declarations_->parameters.end())
+  const DeclaredName found = Declared(root);
+  if (!Named(root, found, out)) return false;
+  if (end + 1 < word_.size() && word_[end] == '.' && IsNameStart(word_[end + 1]) && found.parameter)
     return ParameterChain(out, end);
   if (depth == 0 && indirect_) {
     out.op->SetVarIndex(out.op->GetVarIndex() | kVarIndexIndirect);
@@ -542,7 +645,7 @@ bool ILTextReader::Path(Typed& out, int depth) {
       if (!Indices(out, depth)) return false;
       continue;
     }
-    if (at_ + 1 < word_.size() && std::isdigit(static_cast<unsigned char>(word_[at_ + 1])))
+    if (at_ + 1 < word_.size() && IsDigit(word_[at_ + 1]))
       break;  // a bit of the word: the caller's
     if (!Member(out)) return false;
   }
@@ -556,10 +659,10 @@ bool ILTextReader::Expression(std::string_view word, Typed& out) {
   indirect_ = !word_.empty() && word_[0] == '@';
   if (indirect_) ++at_;
   if (!Path(out, 0)) return false;
-  out.op->SetText(Terminated(word));
+  out.op->SetText(word);
   if (at_ < word_.size() && word_[at_] == '.') {
     long long bit = 0;
-    const ILTextType* t = FindILTextType(out.type);
+    const ILTextType* t = out.elementary;
     const int width = t ? (t->bytes ? 8 * t->bytes : 1) : 0;
     if (!Number(word_.substr(at_ + 1), 0, 31, bit) || out.dimensions > 0 || width < 2) {
       out.op.reset();
@@ -576,7 +679,8 @@ bool ILTextReader::Expression(std::string_view word, Typed& out) {
     out.op->SetVarIndex(out.op->GetVarIndex() | kVarIndexModifier);
     out.op->SetModifier(modifier);
     out.op->SetExpectedType(DT_BIT);
-    out.type = "BOOL";
+    out.type = kBoolType->name;
+    out.elementary = kBoolType;
     at_ = word_.size();
   }
   if (at_ != word_.size()) {
@@ -660,8 +764,9 @@ bool ILTextReader::Literal(std::string_view word, std::unique_ptr<ELogic>& const
   return true;
 }
 
+template <typename Where>
 bool ILTextReader::FitsSlot(std::unique_ptr<ELogic>& constant, int slot, std::string_view word,
-                            const std::function<std::string()>& where) {
+                            const Where& where) {
   auto* c = DYNAMIC_DOWNCAST(EConstant, constant.get());
   if (slot < 0 || !c) return true;
   const SlotValue value =
@@ -682,15 +787,17 @@ bool ILTextReader::FitsSlot(std::unique_ptr<ELogic>& constant, int slot, std::st
 // or a sign, holds a '#' (not after '@'), or is TRUE or FALSE.
 bool IsLiteralWord(std::string_view word) {
   const char c = word[0];
-  if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+') return true;
-  if (c != '@' && word.find('#') != std::string::npos) return true;
+  if (IsDigit(c) || c == '-' || c == '+') return true;
+  if (c != '@')
+    for (const char x : word)
+      if (x == '#') return true;
   return SameUpper(word, "TRUE") || SameUpper(word, "FALSE");
 }
 
 bool ILTextReader::Argument(std::string_view word, std::unique_ptr<ELogic>& argument) {
   argument.reset();
-  if (word == "-") return true;
-  if (word == "_") {
+  if (IsKeyword(word, "-")) return true;
+  if (IsKeyword(word, "_")) {
     std::unique_ptr<EILOperand> none = NewOperand(0, 0, 0);
     none->SetText("_");
     argument = std::move(none);
@@ -713,8 +820,9 @@ bool ILTextReader::Operand(const Words& w, std::size_t at, unsigned long type,
   const std::size_t args = w.size() - at - 1;
   column_ = columns_[at];
   long long a = 0, b = 0;
-  if (kind == "const" || kind == "var" || kind == "temp" || kind == "label") {
-    if (kind == "const" && args == 2 && Number(w[at + 1], INT64_MIN, INT64_MAX, a) &&
+  if (IsKeyword(kind, "const") || IsKeyword(kind, "var") || IsKeyword(kind, "temp") ||
+      IsKeyword(kind, "label")) {
+    if (IsKeyword(kind, "const") && args == 2 && Number(w[at + 1], INT64_MIN, INT64_MAX, a) &&
         Number(w[at + 2], 1, 8, b)) {
       if (currentOp_ == IL_OP_ST)
         return FailAt(TOLV_CONSTANT_CANT_BE_OUTPUT, "a constant cannot take a store");
@@ -739,12 +847,13 @@ bool ILTextReader::Operand(const Words& w, std::size_t at, unsigned long type,
       const int slot = DataTypeOfILTypeCode(type);
       return FitsSlot(operand, slot, w[at + 1], [&] { return "the " + SlotTypeName(slot) + " operator"; });
     }
-    if ((kind == "var" || kind == "temp") && args == 1 && Number(w[at + 1], 0, 0xFFFFFF, a)) {
+    if ((IsKeyword(kind, "var") || IsKeyword(kind, "temp")) && args == 1 &&
+        Number(w[at + 1], 0, 0xFFFFFF, a)) {
       column_ = columns_[at + 1];
-      if (kind == "temp" && liveTemps_[a] == 0)
+      if (IsKeyword(kind, "temp") && liveTemps_[a] == 0)
         return FailAt(TOLV_IL_TEMP_NOT_ALLOCATED,
                       "temp " + std::string(w[at + 1]) + " is not allocated");
-      if (kind == "var" && declarations_) {
+      if (IsKeyword(kind, "var") && declarations_) {
         bool declared = false;
         for (const auto& v : declarations_->variables) declared = declared || v.second.index == a;
         if (!declared)
@@ -755,13 +864,13 @@ bool ILTextReader::Operand(const Words& w, std::size_t at, unsigned long type,
       // The operator's elementary type is the operand's (a BOOL's bit mask).
       for (const ILTextType& t : kTypes)
         if (t.typeCode == type) typed->SetExpectedType(static_cast<EDataType>(t.dataType));
-      typed->SetTemporaryMemory(kind == "temp");
+      typed->SetTemporaryMemory(IsKeyword(kind, "temp"));
       typed->SetSourcePosition(line_);
       typed->SetText((std::string(kind) + " " + std::string(w[at + 1])).c_str());
       operand = std::move(typed);
       return true;
     }
-    if (kind == "label" && args == 1) {
+    if (IsKeyword(kind, "label") && args == 1) {
       // A label is the operand of a jump only.
       if (currentOp_ < IL_OP_CONTROL_FIRST || currentOp_ > IL_OP_CONTROL_FIRST + 4)
         return FailAt(TOLV_MISSING_OR_INVALID_OPERAND,
@@ -839,7 +948,7 @@ bool ILTextReader::Call(const Words& w) {
   // call ID|BLOCK [ARG ...] [=> ARG ...]
   long long id = 0;
   column_ = columns_[1];
-  const bool numeric = !w[1].empty() && (std::isdigit(static_cast<unsigned char>(w[1][0])) || w[1][0] == '-');
+  const bool numeric = !w[1].empty() && (IsDigit(w[1][0]) || w[1][0] == '-');
   if (numeric && !Number(w[1], 0, 65535, id))
     return Fail("expected: call ID|BLOCK, not '" + std::string(w[1]) + "'");
   if (!numeric && !IsNameStart(w[1][0]))
@@ -850,6 +959,9 @@ bool ILTextReader::Call(const Words& w) {
     return FailAt(TOLV_RECURSIVE_CALL, "the block " + blockName + " calls itself");
   auto owned = std::make_unique<EILInstruction>(numeric ? static_cast<MoxInstrId>(id) : kIdCall);
   EILInstruction* call = owned.get();
+  std::size_t arrow = 2;
+  while (arrow < w.size() && !IsKeyword(w[arrow], "=>")) ++arrow;
+  call->ReserveIL(arrow - 2 + (numeric ? 0 : 1), arrow < w.size() ? w.size() - arrow - 1 : 0);
   int inputs = 0, outputs = 0;
   if (!numeric) {
     // Input 0 names the block by its place in the subroutine list.
@@ -869,12 +981,12 @@ bool ILTextReader::Call(const Words& w) {
       numeric ? SornGetInstructionDef(static_cast<MoxInstrId>(id)) : nullptr;
   for (std::size_t i = 2; i < w.size(); ++i) {
     column_ = columns_[i];
-    if (w[i] == "=>") {
+    if (IsKeyword(w[i], "=>")) {
       if (output) return Fail("a call has one '=>': call ID|BLOCK [ARG ...] [=> ARG ...]");
       output = true;
       continue;
     }
-    if (output && w[i] != "_" && w[i] != "-" && IsLiteralWord(w[i]))
+    if (output && !IsKeyword(w[i], "_") && !IsKeyword(w[i], "-") && IsLiteralWord(w[i]))
       return FailAt(TOLV_CONSTANT_CANT_BE_OUTPUT,
                     "the constant " + std::string(w[i]) + " cannot take an output");
     if ((output ? outputs : inputs) >= kMaxArguments)
@@ -976,7 +1088,7 @@ bool ILTextReader::Item(const Words& w) {
     Place(il_.Label(label));
     return true;
   }
-  if (key == "op") {
+  if (IsKeyword(key, "op")) {
     if (w.size() < 3 || !Number(w[1], -kMaxOperatorId - 1, kMaxOperatorId, id) ||
         !Number(w[2], 0, 0xFFFFFFFFll, type)) {
       column_ = WrongWord(w, {[&](std::string_view x) {
@@ -992,7 +1104,7 @@ bool ILTextReader::Item(const Words& w) {
     Place(il_.Op(static_cast<int>(id), static_cast<unsigned long>(type), operand.release()));
     return true;
   }
-  if (key == "jump") {
+  if (IsKeyword(key, "jump")) {
     if (w.size() != 3 || !Number(w[1], -kMaxOperatorId - 1, kMaxOperatorId, id)) {
       column_ = WrongWord(w, {[&](std::string_view x) {
         return Number(x, -kMaxOperatorId - 1, kMaxOperatorId, id);
@@ -1005,18 +1117,18 @@ bool ILTextReader::Item(const Words& w) {
     Place(il_.Jump(static_cast<int>(id), label));
     return true;
   }
-  if (key == "return" && w.size() == 1) {
+  if (IsKeyword(key, "return") && w.size() == 1) {
     Place(il_.Op(IL_OP_RETURN, 0));
     return true;
   }
-  if (key == "alloc" || key == "release") {
+  if (IsKeyword(key, "alloc") || IsKeyword(key, "release")) {
     if (w.size() != 3 || !Number(w[1], 0, 0xFFFFFF, n) || !Number(w[2], 0, 0xFFFFFFFFll, type)) {
       column_ = WrongWord(w, {[&](std::string_view x) { return Number(x, 0, 0xFFFFFF, n); },
                               [&](std::string_view x) { return Number(x, 0, 0xFFFFFFFFll, type); }},
                           3);
       return Fail("expected: " + std::string(key) + " N TYPE");
     }
-    if (key == "alloc") {
+    if (IsKeyword(key, "alloc")) {
       ++liveTemps_[n];
       Place(il_.Allocate(static_cast<int>(n), static_cast<unsigned long>(type)));
     } else {
@@ -1028,8 +1140,8 @@ bool ILTextReader::Item(const Words& w) {
     }
     return true;
   }
-  if (key == "case") return CaseItem(w);
-  if (key == "call") {
+  if (IsKeyword(key, "case")) return CaseItem(w);
+  if (IsKeyword(key, "call")) {
     if (w.size() < 2) return Fail("expected: call ID");
     return Call(w);
   }
@@ -1067,6 +1179,9 @@ bool ILTextReader::CheckLabelsPlaced() {
 bool ILTextReader::Read(const std::string& text) {
   if (text.size() > kMaxTextBytes)
     return Fail("too large (limit is " + std::to_string(kMaxTextBytes) + " bytes)");
+  IndexNames();
+  // An item a line of some 18 bytes: the places' room made once, near enough.
+  if (places_) places_->reserve(places_->size() + text.size() / 16);
   Words w;
   for (std::size_t next = 0; next < text.size();) {
     std::size_t stop = text.find('\n', next);
@@ -1076,19 +1191,14 @@ bool ILTextReader::Read(const std::string& text) {
     ++line_;
     if (raw.size() > kMaxLineBytes)
       return Fail("line too long (limit is " + std::to_string(kMaxLineBytes) + ")");
-    // A comment starts at a '#' at the start of the line or after a blank
-    // (a '#' inside a word belongs to a literal: INT#5, 16#FF).
-    for (std::size_t hash = raw.find('#'); hash != std::string_view::npos; hash = raw.find('#', hash + 1)) {
-      if (hash == 0 || std::isspace(static_cast<unsigned char>(raw[hash - 1]))) {
-        raw = raw.substr(0, hash);
-        break;
-      }
-    }
     w.clear();
     columns_.clear();
     for (std::size_t i = 0; i < raw.size();) {
       while (i < raw.size() && IsBlank(raw[i])) ++i;
-      if (i >= raw.size()) break;
+      // A comment starts at a '#' at the start of the line or after a
+      // blank, the start of a word (a '#' inside a word belongs to a
+      // literal: INT#5, 16#FF).
+      if (i >= raw.size() || raw[i] == '#') break;
       std::size_t end = i;
       while (end < raw.size() && !IsBlank(raw[end])) ++end;
       w.push_back(raw.substr(i, end - i));
@@ -1356,18 +1466,19 @@ bool ReadLadderOperand(const ILTextDeclarations& declarations, const std::string
   return true;
 }
 
-const ILTextType* FindILTextType(const std::string& name) {
-  // Compared letter by letter in upper case (the C locale's): the reader
-  // asks for every operand's type several times.
+const ILTextType* FindILTextType(std::string_view name) {
+  // The name's letters in upper case (the C locale's), packed into one
+  // number and compared with each type's: the reader asks for a type at
+  // most names it reads.
   if (name.size() < 3 || name.size() > 5) return nullptr;  // INT .. LREAL
-  for (const ILTextType& t : kTypes) {
-    std::size_t i = 0;
-    for (; i < name.size() && t.name[i]; ++i) {
-      const char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
-      if (c != t.name[i]) break;
-    }
-    if (i == name.size() && !t.name[i]) return &t;
+  std::uint64_t key = 0;
+  for (const char ch : name) {
+    const char c = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+    key = key << 8 | static_cast<unsigned char>(c);
   }
+  key |= static_cast<std::uint64_t>(name.size()) << 56;
+  for (std::size_t i = 0; i < kTypeKeys.size(); ++i)
+    if (kTypeKeys[i] == key) return &kTypes[i];
   return nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,7 +35,7 @@ struct ILTextType {
   BYTE indexType;          // ILIndexType
 };
 // The elementary type of a name (any letter case); null when none.
-const ILTextType* FindILTextType(const std::string& name);
+const ILTextType* FindILTextType(std::string_view name);
 
 // A member of a structure type: an elementary type or a structure
 // declared before the member's own, its byte offset (and the bit of a

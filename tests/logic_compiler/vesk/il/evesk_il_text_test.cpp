@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 
 #include "vesk/evesk_il_fixture.h"
+#include "vesk/il/evesk_iltext.h"
 
 using namespace vesk_test;
 
@@ -62,6 +64,30 @@ TEST_F(ILTextTest, TheReaderRefusesMalformedItemsWithFileAndLine) {
   err.clear();
   EXPECT_FALSE(EVesk_Compiler::ReadILListText(std::string(5000, ' ') + "\n", "t.il", block_, err));
   EXPECT_NE(err.find("line too long"), std::string::npos) << err;
+}
+
+TEST(ILTextTypes, ATypeIsItsNameInAnyLetterCaseAndNothingElse) {
+  using logic_compiler::vesk::FindILTextType;
+  const struct {
+    const char* name;
+    const char* type;
+    int bytes;
+  } found[] = {{"BOOL", "BOOL", 0}, {"bool", "BOOL", 0},   {"Int", "INT", 2},
+               {"uInt", "UINT", 2}, {"dint", "DINT", 4},   {"Word", "WORD", 2},
+               {"lreal", "LREAL", 8}, {"DWord", "DWORD", 4}, {"real", "REAL", 4}};
+  for (const auto& f : found) {
+    SCOPED_TRACE(f.name);
+    const auto* t = FindILTextType(f.name);
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(t->name, f.type);
+    EXPECT_EQ(t->bytes, f.bytes);
+  }
+  // A name's every byte counts: one more, one fewer or another (a NUL
+  // too) is no type.
+  for (const std::string& name :
+       {std::string("IN"), std::string("INTS"), std::string("BOOLEAN"), std::string("\0INT", 4),
+        std::string("INT\0", 4), std::string("I NT"), std::string("Point"), std::string()})
+    EXPECT_EQ(FindILTextType(name), nullptr) << name;
 }
 
 class ILCommandTest : public ILFixture {
