@@ -94,12 +94,18 @@ class EParmsProp : public EBlockProperty {
   bool targetX_ = false;
 };
 
+// Block subtypes of EBasicProp (the newer family's).
+enum EBlockSubType : int {
+  BLOCK_SUBTYPE_PLAIN = 0,
+  BLOCK_SUBTYPE_PARAMETERIZED = 1,
+  BLOCK_SUBTYPE_FUNCTION_BLOCK = 2,  // a user-defined function block
+};
+
 class EBasicProp : public EBlockProperty {
  public:
   int GetBlockType() const { return blockType_; }
   void SetBlockType(int type) { blockType_ = type; }
-  // Newer family: 0 plain block, 1 parameterized block, 2 user-defined
-  // function block.
+  // Newer family: an EBlockSubType.
   int GetBlockSubType() const { return subType_; }
   void SetBlockSubType(int subType) { subType_ = subType; }
   // Newer family: the external C package of the block is held to the

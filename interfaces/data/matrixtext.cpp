@@ -23,6 +23,8 @@
 #include "sorn/hvariable_ref.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn_ladder.h"
+#include "sorn/sorn_vesk.h"
+#include "sorn/tolv_errors.h"
 
 namespace data {
 namespace {
@@ -279,8 +281,8 @@ class Reader {
 
   bool Read(const std::string& text) {
     if (text.size() > kMaxMatrixTextBytes)
-      return Fail("the text is larger than " + std::to_string(kMaxMatrixTextBytes) + " bytes");
-    if (text.find('\0') != std::string::npos) return Fail("the text holds a zero byte");
+      return Fail(TOLV_MATRIX_TEXT_TOO_LARGE, std::to_string(kMaxMatrixTextBytes));
+    if (text.find('\0') != std::string::npos) return Fail(TOLV_MATRIX_TEXT_ZERO_BYTE);
     // A row's cells are views of text, kept together in cells from first.
     struct Row {
       bool rungStart;
@@ -310,28 +312,28 @@ class Reader {
         i = j;
         if (tokens.empty() && w[0] == '#') break;
         if (w.size() > kMaxMatrixTextCellChars)
-          return Fail("a cell is longer than " + std::to_string(kMaxMatrixTextCellChars) + " characters");
+          return Fail(TOLV_MATRIX_CELL_TOO_LONG, std::to_string(kMaxMatrixTextCellChars));
         tokens.push_back(w);
       }
       if (tokens.empty()) continue;
       if (tokens[0] == "cols") {
         long long n = 0;
-        if (!rows.empty()) return Fail("\"cols\" after the first row");
+        if (!rows.empty()) return Fail(TOLV_MATRIX_COLS_AFTER_ROW);
         if (tokens.size() != 2 || !ParseInt(std::string(tokens[1]), 1, kMaxMatrixTextCols, n))
-          return Fail("\"cols\" takes one number from 1 to " + std::to_string(kMaxMatrixTextCols));
+          return Fail(TOLV_MATRIX_COLS_NUMBER, std::to_string(kMaxMatrixTextCols));
         cols = static_cast<int>(n);
         continue;
       }
       Row row{false, line_, cells.size(), 0};
       const std::string_view mark = tokens[0];
-      if (mark[0] != '*' && mark[0] != '|') return Fail("a row starts with '*' (new rung) or '|'");
+      if (mark[0] != '*' && mark[0] != '|') return Fail(TOLV_MATRIX_ROW_MARK);
       row.rungStart = mark[0] == '*';
       // "*C:%I1" is "*" followed by a cell.
       row.count = mark.size() > 1 ? tokens.size() : tokens.size() - 1;
       if (static_cast<int>(rows.size()) >= kMaxMatrixTextRows)
-        return Fail("too many rows (limit is " + std::to_string(kMaxMatrixTextRows) + ")");
+        return Fail(TOLV_MATRIX_TOO_MANY_ROWS, std::to_string(kMaxMatrixTextRows));
       if (static_cast<int>(row.count) + 1 > kMaxMatrixTextCols)
-        return Fail("too many cells in a row (limit is " + std::to_string(kMaxMatrixTextCols - 1) + ")");
+        return Fail(TOLV_MATRIX_TOO_MANY_CELLS, std::to_string(kMaxMatrixTextCols - 1));
       cells.insert(cells.end(), tokens.begin() + (mark.size() > 1 ? 0 : 1), tokens.end());
       if (mark.size() > 1) cells[row.first].remove_prefix(1);
       rows.push_back(row);
@@ -339,7 +341,7 @@ class Reader {
     for (const Row& r : rows) cols = std::max(cols, static_cast<int>(r.count) + 1);
     if (!matrix_.SetSize(0, 0, matrix_.GetCellSize()) ||
         !matrix_.SetSize(static_cast<int>(rows.size()), cols, matrix_.GetCellSize()))
-      return Fail("the matrix cannot take that size");
+      return Fail(TOLV_MATRIX_SIZE);
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
       matrix_.SetRungStart(r, rows[static_cast<std::size_t>(r)].rungStart);
       line_ = rows[static_cast<std::size_t>(r)].line;
@@ -352,18 +354,25 @@ class Reader {
     return true;
   }
 
-  const std::string& Error() const { return error_; }
+  // The refusal: its number and text, the line (0: the whole text) and
+  // the cell (0: the whole line) being read.
+  struct Refusal {
+    long number = 0;
+    std::string text;
+    int line = 0, cell = 0;
+  };
+  const Refusal& Refused() const { return refusal_; }
 
  private:
-  bool Fail(const std::string& what) {
-    if (error_.empty()) {
-      if (line_ > 0) {
-        error_ = "line " + std::to_string(line_);
-        if (column_ > 0) error_ += ", column " + std::to_string(column_);
-        error_ += ": ";
-      }
-      error_ += what;
-    }
+  // The first refusal of the text, numbered: the text is the shared
+  // message table's for the number, with the inserts filled in.
+  template <typename... Inserts>
+  bool Fail(long number, const Inserts&... inserts) {
+    if (refusal_.number != 0) return false;
+    CString text;
+    const std::string kinds(sizeof...(Inserts), 's');
+    SornFormatError(number, 0, text, kinds.c_str(), std::string(inserts).c_str()...);
+    refusal_ = {number, static_cast<const char*>(text), line_, column_};
     return false;
   }
 
@@ -393,7 +402,7 @@ class Reader {
       if (!Box(Upper(std::string(code)), args_, row, column, element)) return false;
     } else {
       const int kind = SimpleKind(code);
-      if (!kind) return Fail("unknown cell code \"" + std::string(code) + "\"");
+      if (!kind) return Fail(TOLV_MATRIX_UNKNOWN_CODE, code);
       if (!Simple(kind, args_, row, column, element)) return false;
     }
     auto* conn = DYNAMIC_DOWNCAST(ELadderElementConnectable, element.get());
@@ -417,13 +426,13 @@ class Reader {
         case 'T': conn = kTopConn; en = kTopEn; break;
         case 'B': conn = kBottomConn; en = kBottomEn; break;
         case '+':
-          if (railFlag) return Fail("'+' twice in the sides");
+          if (railFlag) return Fail(TOLV_MATRIX_PLUS_TWICE);
           railFlag = true;
           continue;
         default:
-          return Fail(std::string("unknown side '") + c + "'");
+          return Fail(TOLV_MATRIX_UNKNOWN_SIDE, std::string(1, c));
       }
-      if (sides & (conn | en)) return Fail(std::string("side '") + c + "' twice");
+      if (sides & (conn | en)) return Fail(TOLV_MATRIX_SIDE_TWICE, std::string(1, c));
       if (std::islower(static_cast<unsigned char>(c))) {
         sides |= en;
       } else if (i + 1 < text.size() && text[i + 1] == '-') {
@@ -477,7 +486,7 @@ class Reader {
   bool Simple(int kind, const std::vector<std::string>& args, int row, int column,
               std::unique_ptr<ELadderElement>& element) {
     if (kind == LADDER_FUNCTION_SEGMENT) {
-      if (!args.empty()) return Fail("a segment takes no argument");
+      if (!args.empty()) return Fail(TOLV_MATRIX_SEGMENT_ARGUMENT);
       return Segment(row, column, element);
     }
     element = Make(kind);
@@ -493,12 +502,12 @@ class Reader {
                             kind == LADDER_COIL_IEC_TRANS || kind == LADDER_COIL_IEC_NTRANS;
     if (transition) {
       // operand ':' the transition's GUID
-      if (args.size() != 2) return Fail("an IEC transition takes its operand and its GUID");
+      if (args.size() != 2) return Fail(TOLV_MATRIX_TRANSITION_ARGUMENTS);
       GUID id{};
-      if (!GuidFromString(args[1].c_str(), id)) return Fail("bad GUID \"" + args[1] + "\"");
+      if (!GuidFromString(args[1].c_str(), id)) return Fail(TOLV_MATRIX_BAD_GUID, args[1]);
       static_cast<ELadderElementDeclared*>(element.get())->SetTransition(id);
     } else if (args.size() > 1 || (args.size() == 1 && !declared && !takesText)) {
-      return Fail("too many arguments");
+      return Fail(TOLV_MATRIX_TOO_MANY_ARGUMENTS);
     }
     if (args.empty()) return true;
     const std::string& arg = args[0];
@@ -525,11 +534,11 @@ class Reader {
     auto* ctl = static_cast<ELadderElementControl*>(element.get());
     if (kind == LADDER_COMMENT) {
       long long n = 0;
-      if (!ParseInt(arg, 0, 0x7FFFFFFF, n)) return Fail("a comment takes its number");
+      if (!ParseInt(arg, 0, 0x7FFFFFFF, n)) return Fail(TOLV_MATRIX_COMMENT_NUMBER);
       static_cast<ELadderComment*>(ctl)->SetIndex(static_cast<int>(n));
       return true;
     }
-    if (arg.empty()) return Fail("an empty name");
+    if (arg.empty()) return Fail(TOLV_MATRIX_EMPTY_NAME);
     ctl->SetText(arg.c_str());
     return true;
   }
@@ -546,13 +555,13 @@ class Reader {
       }
       if (!DYNAMIC_DOWNCAST(ELadderFunctionSegment, above)) break;
     }
-    return Fail("a segment needs a box head above it in its column");
+    return Fail(TOLV_MATRIX_SEGMENT_WITHOUT_HEAD);
   }
 
   bool Box(const std::string& code, const std::vector<std::string>& args, int, int,
            std::unique_ptr<ELadderElement>& element) {
-    if (args.empty() || args[0].empty()) return Fail("a box names its instruction");
-    if (!ctx_.set) return Fail("boxes need an instruction set");
+    if (args.empty() || args[0].empty()) return Fail(TOLV_MATRIX_BOX_WITHOUT_MNEMONIC);
+    if (!ctx_.set) return Fail(TOLV_MATRIX_BOXES_WITHOUT_SET);
     // The set's mnemonics in upper case, taken once (the last definition
     // of a mnemonic counts).
     if (mnemonics_.empty())
@@ -560,11 +569,11 @@ class Reader {
         mnemonics_[Upper(d->Mnemonic())] = const_cast<HInstructionDefinition*>(d);
     const auto found = mnemonics_.find(Upper(args[0]));
     HInstructionDefinition* def = found == mnemonics_.end() ? nullptr : found->second;
-    if (!def) return Fail("no instruction \"" + args[0] + "\" in the instruction set");
+    if (!def) return Fail(TOLV_MATRIX_UNKNOWN_INSTRUCTION, args[0]);
     ELadderFunctionHead* head = nullptr;
     std::size_t next = 1;
     if (code == "BP") {
-      if (args.size() < 2 || args[1].empty()) return Fail("a parameterised call names its block");
+      if (args.size() < 2 || args[1].empty()) return Fail(TOLV_MATRIX_CALL_WITHOUT_BLOCK);
       auto p = std::make_unique<ELadderParamFunctionHead>();
       p->Create(def, args[1].c_str(), false);
       head = p.get();
@@ -587,19 +596,19 @@ class Reader {
       if (code == "BD" && !a.empty() && (a[0] == '=' || a[0] == '$' || a[0] == '@')) {
         if (!DataInitTable(a, static_cast<ELadderDataInitFunctionHead*>(head))) return false;
       } else if (!a.empty() && a[0] == '#') {
-        if (haveLength) return Fail("a box has one length");
+        if (haveLength) return Fail(TOLV_MATRIX_LENGTH_TWICE);
         ELadderConstant constant;
         if (!Constant(a, constant)) return false;
         head->SetLengthConstant(&constant);
         haveLength = true;
       } else {
-        if (haveOperand || code != "B") return Fail("too many arguments");
+        if (haveOperand || code != "B") return Fail(TOLV_MATRIX_TOO_MANY_ARGUMENTS);
         HVARINDEX index = kVarIndexNone;
         HVariableModifier modifier;
         if (!Operand(a, index, modifier)) return false;
         if (chain_) {
           chain_ = nullptr;
-          return Fail("a box instance is no member chain in \"" + a + "\"");
+          return Fail(TOLV_MATRIX_INSTANCE_CHAIN, a);
         }
         head->SetDeclIndex(index);
         head->SetModifier(modifier);
@@ -613,7 +622,7 @@ class Reader {
               static_cast<ELadderDataInitFunctionHead*>(head)->GetBuffer()->GetRecord())) {
         const std::int64_t length = static_cast<std::int64_t>(head->GetLengthConstant()->GetData());
         if (length < 0 || length > 0xFFFF)
-          return Fail("a text table's length is 0 to 65535 in \"" + args[0] + "\"");
+          return Fail(TOLV_MATRIX_TEXT_TABLE_LENGTH, args[0]);
         ascii->length = static_cast<WORD>(length);
       }
     return true;
@@ -625,17 +634,16 @@ class Reader {
     const std::size_t eq = text.find('=');
     const std::vector<std::string> head = Split(text.substr(1, eq == std::string::npos ? std::string::npos : eq - 1), ',');
     if (head.size() != 4 || head[0].size() < 3 || head[0][0] != '%')
-      return Fail("a COMM table is @ADDRESS,FLAG,SETTING1,SETTING2=V,... in \"" + text + "\"");
+      return Fail(TOLV_MATRIX_COMM_TABLE_FORM, text);
     auto record = std::make_unique<_HDATAINITCOMM>();
     std::size_t i = 1;
     while (i < head[0].size() && std::isalpha(static_cast<unsigned char>(head[0][i]))) ++i;
     record->area = AreaFromLetters(Upper(head[0].substr(1, i - 1)));
     long long offset = 0, flag = 0, s1 = 0, s2 = 0;
-    if (record->area == MOX_NONE) return Fail("unknown memory area in \"" + text + "\"");
+    if (record->area == MOX_NONE) return Fail(TOLV_MATRIX_UNKNOWN_AREA, text);
     if (!ParseInt(head[0].substr(i), 1, 0xFFFF, offset) || !ParseInt(head[1], 0, 1, flag) ||
         !ParseInt(head[2], 0, 0xFFFF, s1) || !ParseInt(head[3], 0, 0xFFFF, s2))
-      return Fail("a COMM table's address is 1 to 65535, its flag 0 or 1, its settings 0 to 65535 in \"" +
-                  text + "\"");
+      return Fail(TOLV_MATRIX_COMM_TABLE_FIELDS, text);
     record->offset = static_cast<WORD>(offset);
     record->flag = static_cast<WORD>(flag);
     record->setting1 = static_cast<WORD>(s1);
@@ -644,8 +652,8 @@ class Reader {
       for (const std::string& item : Split(text.substr(eq + 1), ',')) {
         long long v = 0;
         if (!ParseInt(item, -32768, 65535, v))
-          return Fail("a COMM value is 16 bits: \"" + item + "\" in the table");
-        if (record->values.size() >= kMaxDataInitValues) return Fail("too many numbers in the table");
+          return Fail(TOLV_MATRIX_COMM_VALUE, item);
+        if (record->values.size() >= kMaxDataInitValues) return Fail(TOLV_MATRIX_TABLE_TOO_MANY_NUMBERS);
         record->values.push_back(static_cast<WORD>(v));
       }
     }
@@ -657,13 +665,13 @@ class Reader {
   bool ZarnTable(const std::string& text, HDataInit* buffer) {
     const std::vector<std::string> items = Split(text.substr(1), ',');
     if (items.size() != _HDATAINITZARN::kWords)
-      return Fail("a DINITZ table holds " + std::to_string(_HDATAINITZARN::kWords) +
-                  " words, not " + std::to_string(items.size()) + " in \"" + text + "\"");
+      return Fail(TOLV_MATRIX_DINITZ_COUNT, std::to_string(_HDATAINITZARN::kWords),
+                  std::to_string(items.size()), text);
     auto record = std::make_unique<_HDATAINITZARN>();
     for (const std::string& item : items) {
       long long v = 0;
       if (!ParseInt(item, -32768, 65535, v))
-        return Fail("a DINITZ word is 16 bits: \"" + item + "\" in the table");
+        return Fail(TOLV_MATRIX_DINITZ_WORD, item);
       record->bytes.push_back(static_cast<BYTE>(v & 0xFF));
       record->bytes.push_back(static_cast<BYTE>((v >> 8) & 0xFF));
     }
@@ -702,9 +710,9 @@ class Reader {
   // compile's to say.
   bool DataInitTable(const std::string& text, ELadderDataInitFunctionHead* head) {
     HDataInit* buffer = head->GetBuffer();
-    if (buffer->GetRecord()) return Fail("a data-initialisation box has one table");
+    if (buffer->GetRecord()) return Fail(TOLV_MATRIX_TABLE_TWICE);
     if (text[0] == '$') {
-      if (text.size() - 1 > kMaxDataInitChars) return Fail("the text of the table is too long");
+      if (text.size() - 1 > kMaxDataInitChars) return Fail(TOLV_MATRIX_TABLE_TEXT_TOO_LONG);
       auto record = std::make_unique<_HDATAINITASCII>();
       record->text = text.substr(1).c_str();
       record->length = 0;  // the box's length, when it has one
@@ -729,9 +737,9 @@ class Reader {
         bool holds = false;
         if (real ? !RealNumber(item, type == 28, d, holds)
                  : !ParseInt(item, INT64_MIN, INT64_MAX, v))
-          return Fail("bad number \"" + item + "\" in the table");
+          return Fail(TOLV_MATRIX_TABLE_NUMBER, item);
         if (record->values.size() + record->reals.size() >= kMaxDataInitValues)
-          return Fail("too many numbers in the table");
+          return Fail(TOLV_MATRIX_TABLE_TOO_MANY_NUMBERS);
         if (real)
           record->reals.push_back(d);
         else
@@ -752,7 +760,7 @@ class Reader {
     if (s.size() > 1 && s[0] == '^') {
       bool udfb = s.size() > 2 && s[1] == '^';
       long long n = 0;
-      if (!ParseInt(s.substr(udfb ? 2 : 1), 0, 0x7FFF, n)) return Fail("bad parameter number in \"" + text + "\"");
+      if (!ParseInt(s.substr(udfb ? 2 : 1), 0, 0x7FFF, n)) return Fail(TOLV_MATRIX_PARAMETER_NUMBER, text);
       SornVarIndexInitForPSB(index, static_cast<std::int16_t>(n), indirect ? 1 : 0);
       if (udfb) index |= kVarIndexUDFB;
       return true;
@@ -768,11 +776,11 @@ class Reader {
     std::size_t dot = s.find('.');
     if (dot != std::string::npos) {
       long long b = 0;
-      if (!ParseInt(s.substr(dot + 1), 0, 31, b)) return Fail("a bit modifier is 0 to 31 in \"" + text + "\"");
+      if (!ParseInt(s.substr(dot + 1), 0, 31, b)) return Fail(TOLV_MATRIX_BIT_MODIFIER, text);
       bit = static_cast<int>(b);
       s.erase(dot);
     }
-    if (!ctx_.vars) return Fail("operands need variable declarations");
+    if (!ctx_.vars) return Fail(TOLV_MATRIX_OPERANDS_WITHOUT_DECLARATIONS);
     // An operand named before in this text has its declaration already.
     int found = -1;
     if (const std::uint64_t key = AddressKey(s)) {
@@ -814,33 +822,33 @@ class Reader {
                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; })) {
       long long b = 0;
       if (!ParseInt(name.substr(last + 1), 0, 31, b))
-        return Fail("a bit modifier is 0 to 31 in \"" + text + "\"");
+        return Fail(TOLV_MATRIX_BIT_MODIFIER, text);
       bit = static_cast<int>(b);
       name.erase(last);
     }
     const bool member = name.find('.') != std::string::npos;
     const bool subscript = name.find('[') != std::string::npos;
     if (member) {
-      if (!WellFormed(name)) return Fail("bad member chain \"" + text + "\"");
-      if (!ctx_.memberChain) return Fail("no member chains here: \"" + text + "\"");
+      if (!WellFormed(name)) return Fail(TOLV_MATRIX_BAD_MEMBER_CHAIN, text);
+      if (!ctx_.memberChain) return Fail(TOLV_MATRIX_NO_MEMBER_CHAINS, text);
       // A member is read where it lies: a member chain has no indirect form.
-      if (indirect) return Fail("a member chain is not indirect: \"" + text + "\"");
+      if (indirect) return Fail(TOLV_MATRIX_INDIRECT_CHAIN, text);
     } else if (!ctx_.memberChain || (subscript && !WellFormed(name))) {
       return true;  // a plain name, or an element of a symbolic array
     }
     std::string why;
     HVariable* resolved = ctx_.memberChain(s, why);
     if (!resolved) {
-      if (!why.empty()) return Fail(why + " in \"" + text + "\"");
+      if (!why.empty()) return Fail(TOLV_MATRIX_NOT_RESOLVED, why, text);
       // Declined: a plain or symbolic name of the declarations.
-      if (member) return Fail("bad member chain \"" + text + "\"");
+      if (member) return Fail(TOLV_MATRIX_BAD_MEMBER_CHAIN, text);
       return true;
     }
     // A parameter-structure reference stands under the parameters' flag.
     const bool chain = dynamic_cast<HParamStructRef*>(resolved) != nullptr;
     const bool extended = chain || SornVarIndexIsExtended(resolved->m_declIndex);
-    if (!extended && (member || subscript)) return Fail("bad operand \"" + text + "\"");
-    if (indirect && extended) return Fail("an array element is not indirect: \"" + text + "\"");
+    if (!extended && (member || subscript)) return Fail(TOLV_MATRIX_BAD_OPERAND, text);
+    if (indirect && extended) return Fail(TOLV_MATRIX_INDIRECT_ELEMENT, text);
     named = true;
     if (extended) {
       chain_ = resolved;
@@ -900,9 +908,9 @@ class Reader {
       while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) ++i;
       MoxMemoryRangeEnum area = AreaFromLetters(std::string_view(s).substr(1, i - 1));
       long long offset = 0;
-      if (area == MOX_NONE) return Fail("unknown memory area in \"" + text + "\"");
+      if (area == MOX_NONE) return Fail(TOLV_MATRIX_UNKNOWN_AREA, text);
       if (!ParseAddress(std::string_view(s).substr(i), offset))
-        return Fail("an address is 1 to 65535 in \"" + text + "\"");
+        return Fail(TOLV_MATRIX_ADDRESS_RANGE, text);
       entry.m_area = area;
       entry.m_offset = static_cast<DWORD>(offset);
       const bool bitArea = area == MOX_I || area == MOX_Q || area == MOX_M || area == MOX_G || area == MOX_T ||
@@ -916,7 +924,7 @@ class Reader {
     } else if (IsSymbolicName(s)) {
       entry.m_name = s.c_str();  // a symbolic variable: no memory place
     } else {
-      return Fail("bad operand \"" + text + "\"");
+      return Fail(TOLV_MATRIX_BAD_OPERAND, text);
     }
     found = ctx_.vars->FindVariable(entry);
     if (found < 0) found = ctx_.vars->AddVariableEntry(entry);
@@ -937,7 +945,7 @@ class Reader {
       std::size_t i = 0;
       while (i < suffix.size() && std::isdigit(static_cast<unsigned char>(suffix[i]))) ++i;
       long long n = 0;
-      if (!ParseInt(suffix.substr(0, i), 1, 8, n)) return Fail("a constant's size is 1 to 8 in \"" + text + "\"");
+      if (!ParseInt(suffix.substr(0, i), 1, 8, n)) return Fail(TOLV_MATRIX_CONSTANT_SIZE, text);
       size = static_cast<int>(n);
       if (i < suffix.size() && (suffix[i] == 's' || suffix[i] == 'u')) {
         isSigned = suffix[i++] == 's';
@@ -953,14 +961,14 @@ class Reader {
           format = kConstFormatLReal;
         else if (f == 'f') {
           long long fmt = 0;
-          if (!ParseInt(suffix.substr(i), 0, 255, fmt)) return Fail("bad constant format in \"" + text + "\"");
+          if (!ParseInt(suffix.substr(i), 0, 255, fmt)) return Fail(TOLV_MATRIX_CONSTANT_FORMAT, text);
           format = static_cast<int>(fmt);
           i = suffix.size();
         } else {
-          return Fail("bad constant type in \"" + text + "\"");
+          return Fail(TOLV_MATRIX_CONSTANT_TYPE, text);
         }
       }
-      if (i != suffix.size()) return Fail("bad constant type in \"" + text + "\"");
+      if (i != suffix.size()) return Fail(TOLV_MATRIX_CONSTANT_TYPE, text);
     }
     std::uint64_t data = 0;
     const bool real = format == kConstFormatRealBySize || format == kConstFormatReal || format == kConstFormatLReal;
@@ -968,11 +976,10 @@ class Reader {
       const bool single = format == kConstFormatReal || (format == kConstFormatRealBySize && size == 4);
       double d = 0;
       bool holds = false;
-      if (!RealNumber(value, single, d, holds)) return Fail("bad number in \"" + text + "\"");
+      if (!RealNumber(value, single, d, holds)) return Fail(TOLV_MATRIX_CONSTANT_NUMBER, text);
       // A real its size cannot hold is refused, never made infinite or 0.
       if (!holds)
-        return Fail("the constant " + value + " does not fit in " +
-                    (single ? "a REAL" : "an LREAL") + " in \"" + text + "\"");
+        return Fail(TOLV_MATRIX_CONSTANT_DOES_NOT_FIT, value, single ? "a REAL" : "an LREAL", text);
       if (single) {
         float f = static_cast<float>(d);
         std::uint32_t bits = 0;
@@ -983,7 +990,7 @@ class Reader {
       }
     } else {
       long long v = 0;
-      if (!ParseInt(value, INT64_MIN + 1, INT64_MAX, v)) return Fail("bad number in \"" + text + "\"");
+      if (!ParseInt(value, INT64_MIN + 1, INT64_MAX, v)) return Fail(TOLV_MATRIX_CONSTANT_NUMBER, text);
       // The constant holds the value as written: signed where the size
       // holds it signed, else unsigned ('s' and 'u' say which); a value
       // its size cannot hold that way is refused, never cut or read with
@@ -996,12 +1003,12 @@ class Reader {
         const bool fits =
             isSigned ? v >= signedLow && v <= signedHigh : v >= 0 && v <= unsignedHigh;
         if (!fits)
-          return Fail("the constant " + value + " does not fit in " + std::to_string(size) +
-                      (signGiven ? (isSigned ? " signed" : " unsigned") : "") +
-                      (size == 1 ? " byte" : " bytes") + " in \"" + text + "\"");
+          return Fail(TOLV_MATRIX_CONSTANT_DOES_NOT_FIT, value,
+                      std::to_string(size) + (signGiven ? (isSigned ? " signed" : " unsigned") : "") +
+                          (size == 1 ? " byte" : " bytes"),
+                      text);
       } else if (!isSigned && v < 0) {
-        return Fail("the constant " + value + " does not fit in 8 unsigned bytes in \"" + text +
-                    "\"");
+        return Fail(TOLV_MATRIX_CONSTANT_DOES_NOT_FIT, value, "8 unsigned bytes", text);
       }
       data = static_cast<std::uint64_t>(v);
       if (size < 8) data &= (std::uint64_t{1} << (8 * size)) - 1;
@@ -1020,7 +1027,7 @@ class Reader {
   std::unordered_map<std::string, int> declared_;  // operand text -> declaration index
   std::unordered_map<std::uint64_t, int> addressed_;  // AddressKey -> declaration index
   HVariable* chain_ = nullptr;  // the member chain of the operand just read (not owned)
-  std::string error_;
+  Refusal refusal_;
   int line_ = 0;
   int column_ = 0;
 };
@@ -1213,15 +1220,61 @@ std::string MatrixTextDiagnostic(const std::string& file, const std::string& err
     where.append(":").append(std::to_string(lineNo));
   else
     used = 0;
-  return where + ": error: " + (error.c_str() + used);
+  return where + ": " + (error.c_str() + used);
 }
+
+namespace {
+
+// The column (from 1) in text of the word of cell `cell` (from 1) on line
+// `line` (from 1), a row as the reader splits it ("*C:%I1": the mark, then
+// the first cell); 0 when the line has no such word.
+long CellColumn(const std::string& text, int line, int cell) {
+  std::size_t start = 0;
+  for (int n = 1; n < line; ++n) {
+    start = text.find('\n', start);
+    if (start == std::string::npos) return 0;
+    ++start;
+  }
+  std::size_t end = text.find('\n', start);
+  if (end == std::string::npos) end = text.size();
+  bool glued = false;
+  int word = 0;
+  for (std::size_t i = start; i < end; ++word) {
+    while (i < end && IsBlank(text[i])) ++i;
+    if (i == end) break;
+    std::size_t past = i;
+    while (past < end && !IsBlank(text[past])) ++past;
+    const long column = static_cast<long>(i - start) + 1;
+    if (word == 0) {
+      glued = past - i > 1;
+      if (glued && cell == 1) return column + 1;
+    } else if (word + (glued ? 1 : 0) == cell) {
+      return column;
+    }
+    i = past;
+  }
+  return 0;
+}
+
+}  // namespace
 
 bool ReadMatrixText(const std::string& text, GMatrix& matrix, const MatrixTextContext& context,
                     std::string* error) {
   Reader reader(matrix, context);
   if (reader.Read(text)) return true;
   matrix.SetSize(0, 0, matrix.GetCellSize());
-  if (error) *error = reader.Error();
+  if (!error) return false;
+  // "line N, column C: error NUMBER: text", C the cell's word in its line.
+  const Reader::Refusal& refused = reader.Refused();
+  error->clear();
+  if (refused.line > 0) {
+    *error = "line " + std::to_string(refused.line);
+    if (const long column = refused.cell > 0 ? CellColumn(text, refused.line, refused.cell) : 0;
+        column > 0)
+      *error += ", column " + std::to_string(column);
+    *error += ": ";
+  }
+  *error += "error " + std::to_string(refused.number) + ": " + refused.text;
   return false;
 }
 

@@ -98,15 +98,19 @@ struct MatrixTextContext {
 
 // Replaces matrix's size, cells and rung marks by those of text. On
 // failure matrix is left empty (0 rows) and error (when given) reads
-// "line N, column C: what is wrong" (only what is wrong for faults of the
-// whole text). Variables are declared in context.vars
-// (an existing declaration with the same name and scope is reused).
+// "line N, column C: error NUMBER: what is wrong", C the column (from 1)
+// of the refused cell's word in its line ("line N: error ..." for a fault
+// of the whole line, "error ..." of the whole text). NUMBER is the
+// refusal's message number (TOLV_MATRIX_..., sorn/tolv_errors.h), the text
+// that number's text of the shared message table. Variables are declared
+// in context.vars (an existing declaration with the same name and scope is
+// reused).
 bool ReadMatrixText(const std::string& text, GMatrix& matrix, const MatrixTextContext& context,
                     std::string* error);
 
 // An error of ReadMatrixText as a diagnostic of file: "line N, column C:
-// what" becomes "FILE:N:C: error: what" ("FILE:N: error: what" for a line,
-// "FILE: error: what" for the whole text).
+// error NUMBER: what" becomes "FILE:N:C: error NUMBER: what" ("FILE:N:
+// error ..." for a line, "FILE: error ..." for the whole text).
 std::string MatrixTextDiagnostic(const std::string& file, const std::string& error);
 
 // The place in text of the cell (row, column) of the matrix ReadMatrixText

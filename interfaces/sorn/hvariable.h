@@ -64,6 +64,9 @@ enum HDataTypeCode : int {
   HDT_ARRAY_PAIR = 45,        // compiled as HDT_ARRAY
 };
 
+// The kind code (HVariableEntry::m_varKind) of a function-block instance.
+inline constexpr int kVarKindFunctionBlockInstance = 8;
+
 // One declared variable: its name (for a memory operand the address text,
 // for instance "%R00100"), the scope (the block's file name without
 // extension), where it lives, and its type code and type argument.
@@ -85,7 +88,8 @@ class HVariableEntry {
   int m_indirect = 0;
 
   // The newer family's view of a declaration (sorn/hvariable_ref.cpp).
-  int m_varKind = 0;          // kind code: 8 a function-block instance; 6, 7, 9 word multiples
+  int m_varKind = 0;          // kind code: 8 (kVarKindFunctionBlockInstance) a function-block
+                              // instance; 6, 7, 9 word multiples
   int m_dataTypeCode = HDT_NONE;  // HDataTypeCode
   CString m_typeName;         // the declared type's name (structures, function blocks)
   CString m_enumSubtypeGUID;  // an enumeration's type (HDT_ENUMERATION...) as GUID text

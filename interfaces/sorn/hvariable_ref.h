@@ -48,7 +48,8 @@ class HVariable : public CObject {
   int m_dimensionCount = 0;
   WORD m_dimension1 = 0;
   WORD m_dimension2 = 0;
-  // The type text's data type: 36 a structure, 2 a single bit.
+  // The type text's data type (EDataType): DT_STRUCTURE a structure,
+  // DT_BOOL a single bit.
   int m_typeCode = 0;
 
   void GetElementSize(int& size, bool& bits) const {

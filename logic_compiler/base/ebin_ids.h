@@ -132,6 +132,9 @@ inline constexpr bool IsSizedCopy(int id) {
 // The box that tells whether an argument is present: a parameter handed
 // to it is not checked for alignment.
 inline constexpr MoxInstrId kIdArgumentPresent = 633;
+// Two boxes our instruction database has no rows for: in a function block
+// their instance is to be one of the block's members (else a warning).
+inline constexpr MoxInstrId kIdMemberInstanceBox = 634, kIdMemberInstanceBoxB = 635;
 // SIZEOF, ARRAYSIZE, and ARRAYSIZE of the first or the second dimension.
 inline constexpr MoxInstrId kIdSizeOf = 736, kIdArraySize = 737, kIdArraySizeFirst = 741,
                             kIdArraySizeSecond = 742;
@@ -488,6 +491,11 @@ inline constexpr unsigned kErrorException = 8279;
 // Messages of the language module: the text a call is named by ("CALL")
 // and the internal error (the line and the source name).
 inline constexpr unsigned kMessageCallText = 7614, kMessageInternalError = 8519;
+// The further texts error 12549 (not supported in a downloadable block)
+// names what a downloadable block may not use by: the first-scan system
+// bit, a system variable, a memory area.
+inline constexpr unsigned kMessageDlbFirstScanBit = 7611, kMessageDlbSystemVariable = 7612,
+                          kMessageDlbMemoryArea = 7613;
 // Other texts of the language module: the company field of a block file
 // ("MOX" without it), the size lines of a block file and of an archive, and
 // the names the decompiler gives to labels, comments, subroutines and MCRs

@@ -335,7 +335,7 @@ int DrawMatrixText(const std::string& file, Drawn& out) {
   GMatrix matrix;
   data::MatrixTextContext context{set, &project.VarDec(), name.c_str()};
   if (!data::ReadMatrixText(text, matrix, context, &error)) {
-    std::fprintf(stderr, "%s\n", data::MatrixTextDiagnostic(file, error).c_str());
+    Diagnostic(data::MatrixTextDiagnostic(file, error));
     return kExitRefused;
   }
   // A side that meets nothing would be drawn as a wire into the air or

@@ -119,6 +119,108 @@ void ShowOutput(const std::string& out, const std::string& lead, const std::stri
   std::fwrite(lines.data(), 1, lines.size(), stdout);
 }
 
+// What a step below returns to go on (any other value is the run's exit
+// status).
+constexpr int kGoOn = -1;
+
+// The blocks the words name: of vesk-ext the description and its image,
+// of vesk-pdt each description with the IL text (.il) that follows it.
+int BlocksOfWords(const std::string& command, bool ext, const std::vector<std::string>& words,
+                  std::vector<VeskBlock>& blocks) {
+  if (ext) {
+    blocks.push_back({words[0], words[1], {}, {}});
+    return kGoOn;
+  }
+  for (const std::string& w : words) {
+    if (!IsILText(w)) {
+      blocks.push_back({w, {}, {}, {}});
+      continue;
+    }
+    if (blocks.empty() || !blocks.back().il.empty())
+      return logicc::UsageError(command,
+                                w + ": an IL text (.il) follows the description of its block");
+    blocks.back().il = w;
+  }
+  return kGoOn;
+}
+
+// Each input read once, here (a description is a few lines, an image at
+// most a package's size and more).
+int ReadBlocks(std::vector<VeskBlock>& blocks) {
+  constexpr std::size_t kMaxInputBytes = 16u << 20;
+  for (VeskBlock& b : blocks) {
+    std::string reason;
+    if (!logicc::ReadInput(b.description, kMaxInputBytes, b.descriptionBytes, reason))
+      return logicc::FileError(b.description, reason);
+    if (!b.il.empty() && !logicc::ReadInput(b.il, kMaxInputBytes, b.ilBytes, reason))
+      return logicc::FileError(b.il, reason);
+  }
+  return kGoOn;
+}
+
+// The files the library will write (DIR/logic/LDPROG1/NAME/NAME.pdt,
+// .lnk, .fix or .ext; a downloadable block's DIR/_MAIN/_MAIN.*) are
+// compared with the inputs before anything is written; two descriptions
+// of one block are refused.
+int CheckBlockOutputs(const std::vector<VeskBlock>& blocks, const std::string& outDir,
+                      const std::vector<std::string>& words) {
+  std::vector<std::string> outputs;
+  std::map<std::string, std::string> byTarget;  // the block's folder -> its description
+  for (const VeskBlock& b : blocks) {
+    std::string name;
+    bool downloadable = false;
+    DescribedBlock(b.descriptionBytes, name, downloadable);
+    if (name.empty()) continue;
+    for (const char* suffix : {".pdt", ".lnk", ".fix", ".ext"})
+      outputs.push_back(outDir + "/logic/LDPROG1/" + name + "/" + name + suffix);
+    const std::string target = downloadable ? "_MAIN" : "logic/LDPROG1/" + name;
+    const auto [at, added] = byTarget.emplace(target, b.description);
+    if (!added) {
+      logicc::Error(b.description + ": block " + name + " is also described by " + at->second +
+                    ": both would write " + outDir + "/" + target + "; nothing written");
+      return logicc::kExitUsage;
+    }
+  }
+  if (!byTarget.empty())
+    for (const char* suffix : {".pdt", ".lnk", ".fix", ".ext"})
+      outputs.push_back(outDir + "/_MAIN/_MAIN" + suffix);
+  if (!logicc::CheckOutputs(words, outputs)) return logicc::kExitUsage;
+  return kGoOn;
+}
+
+// Compiles the blocks in turn into the absolute folder outDir and shows
+// what the library said of each. Several blocks are written together: a
+// refused block leaves every file of the run as it was. One block stands
+// alone, its files placed together by the library.
+int CompileBlocks(const std::string& command, const std::string& outDir,
+                  const std::vector<VeskBlock>& blocks) {
+  using namespace logicc;
+  std::unique_ptr<platform::StagedBatch> batch;
+  if (blocks.size() > 1) batch = std::make_unique<platform::StagedBatch>();
+  int status = kExitOk;
+  for (const VeskBlock& b : blocks) {
+    std::vector<VeskCommandInput> inputs{{b.description, b.descriptionBytes}};
+    if (!b.il.empty()) inputs.push_back({b.il, b.ilBytes});
+    std::string out, err;
+    const int code = VeskCommandOnInputs(command, outDir, inputs, out, err);
+    // Each line of a run of several blocks says which block it is about.
+    ShowOutput(out, blocks.size() == 1 ? std::string() : b.description + ": ", b.description,
+               code != kExitOk && err.empty());
+    // A mistake at a place in an input (a line of the description, the IL
+    // or the matrix) is the input's, not a failure of the run.
+    const bool located = ShowErrors(err, b.description);
+    status = std::max(status, code == kExitUsage && located ? kExitRefused : code);
+  }
+  if (!batch) return status;
+  if (status != kExitOk) {
+    if (batch->Count() > 0) Diagnostic("logicc: note: no block file of this run was written");
+    return status;
+  }
+  if (!batch->CommitAll())
+    return FileError(batch->FailedTarget(), platform::ErrorText(batch->Error()));
+  return kExitOk;
+}
+
 }  // namespace
 
 int LogiccVeskMain(int argc, char** argv) {
@@ -152,87 +254,16 @@ int LogiccVeskMain(int argc, char** argv) {
   for (const std::string& w : words)
     if (w == "-") return UsageError(command, "the inputs are named files, not '-'");
   std::vector<VeskBlock> blocks;
-  if (ext) {
-    blocks.push_back({words[0], words[1], {}, {}});
-  } else {
-    for (const std::string& w : words) {
-      if (!IsILText(w)) {
-        blocks.push_back({w, {}, {}, {}});
-        continue;
-      }
-      if (blocks.empty() || !blocks.back().il.empty())
-        return UsageError(command, w + ": an IL text (.il) follows the description of its block");
-      blocks.back().il = w;
-    }
-  }
+  if (const int status = BlocksOfWords(command, ext, words, blocks); status != kGoOn)
+    return status;
   // The library is handed an absolute folder: it builds the paths of its
   // outputs from it.
   if (outDir.empty()) {
     const std::size_t slash = words[0].rfind('/');
     outDir = slash == std::string::npos ? "." : slash == 0 ? "/" : words[0].substr(0, slash);
   }
-  // Each input is read once, here (a description is a few lines, an image
-  // at most a package's size and more).
-  constexpr std::size_t kMaxInputBytes = 16u << 20;
-  for (VeskBlock& b : blocks) {
-    std::string reason;
-    if (!ReadInput(b.description, kMaxInputBytes, b.descriptionBytes, reason))
-      return FileError(b.description, reason);
-    if (!b.il.empty() && !ReadInput(b.il, kMaxInputBytes, b.ilBytes, reason))
-      return FileError(b.il, reason);
-  }
-  // The files the library will write (DIR/logic/LDPROG1/NAME/NAME.pdt,
-  // .lnk, .fix or .ext; a downloadable block's DIR/_MAIN/_MAIN.*) are
-  // compared with the inputs before anything is written; two descriptions
-  // of one block are refused.
-  std::vector<std::string> outputs;
-  std::map<std::string, std::string> byTarget;  // the block's folder -> its description
-  for (const VeskBlock& b : blocks) {
-    std::string name;
-    bool downloadable = false;
-    DescribedBlock(b.descriptionBytes, name, downloadable);
-    if (name.empty()) continue;
-    for (const char* suffix : {".pdt", ".lnk", ".fix", ".ext"})
-      outputs.push_back(outDir + "/logic/LDPROG1/" + name + "/" + name + suffix);
-    const std::string target = downloadable ? "_MAIN" : "logic/LDPROG1/" + name;
-    const auto [at, added] = byTarget.emplace(target, b.description);
-    if (!added) {
-      Error(b.description + ": block " + name + " is also described by " + at->second +
-            ": both would write " + outDir + "/" + target + "; nothing written");
-      return kExitUsage;
-    }
-  }
-  if (!byTarget.empty())
-    for (const char* suffix : {".pdt", ".lnk", ".fix", ".ext"})
-      outputs.push_back(outDir + "/_MAIN/_MAIN" + suffix);
-  if (!CheckOutputs(words, outputs)) return kExitUsage;
+  if (const int status = ReadBlocks(blocks); status != kGoOn) return status;
+  if (const int status = CheckBlockOutputs(blocks, outDir, words); status != kGoOn) return status;
   if (!MakeOutputFolder(outDir)) return kExitUsage;
-  outDir = Absolute(outDir);
-  // Several blocks are written together: a refused block leaves every file
-  // of the run as it was. One block stands alone, its files placed
-  // together by the library.
-  std::unique_ptr<platform::StagedBatch> batch;
-  if (blocks.size() > 1) batch = std::make_unique<platform::StagedBatch>();
-  int status = kExitOk;
-  for (const VeskBlock& b : blocks) {
-    std::vector<VeskCommandInput> inputs{{b.description, b.descriptionBytes}};
-    if (!b.il.empty()) inputs.push_back({b.il, b.ilBytes});
-    std::string out, err;
-    const int code = VeskCommandOnInputs(command, outDir, inputs, out, err);
-    // Each line of a run of several blocks says which block it is about.
-    ShowOutput(out, blocks.size() == 1 ? std::string() : b.description + ": ", b.description,
-               code != kExitOk && err.empty());
-    // A mistake at a place in an input (a line of the description, the IL
-    // or the matrix) is the input's, not a failure of the run.
-    const bool located = ShowErrors(err, b.description);
-    status = std::max(status, code == kExitUsage && located ? kExitRefused : code);
-  }
-  if (!batch) return status;
-  if (status != kExitOk) {
-    if (batch->Count() > 0) Diagnostic("logicc: note: no block file of this run was written");
-    return status;
-  }
-  if (!batch->CommitAll())
-    return FileError(batch->FailedTarget(), platform::ErrorText(batch->Error()));
-  return kExitOk;
+  return CompileBlocks(command, Absolute(outDir), blocks);
 }

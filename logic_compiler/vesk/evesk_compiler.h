@@ -633,7 +633,29 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // block's files were written. The last three arguments are not used.
   bool CheckAndCompileLogicBlock(bool& ok, bool& write, int unused, unsigned char* unused2,
                                  unsigned short& unused3);
+  // The block's code once the walk is set up: its start byte, each rung,
+  // its end byte and the end-of-block checks; writes the block's files
+  // when nothing was refused.
+  bool compileLogicBlock(bool& ok, bool& write);
+  // Forgets the block's walker, matrix and the walk's lists.
+  void endBlockWalk();
+  // Reports the continuation coil, MCRs, labels, jumps and FOR loops the
+  // block left without their partner (false in ok for an error).
+  void reportUnpairedAtBlockEnd(bool& ok, bool allRungs);
   bool checkAndCompileRung(bool& ok, bool& write, int columns);
+  // The walk of one rung (defined with the rung walk).
+  struct RungTrace;
+  // Walks the rung's paths one after the other: each from its start, then
+  // the pending paths and the rail rows below a branch.
+  void traceRung(RungTrace& trace, bool& ok, bool& write);
+  // Walks one path from element on until it ends (null) or stops at an
+  // element (a power taker, a failure, the rung abandoned): that element.
+  ELadderElement* tracePath(RungTrace& trace, ELadderElement* element, bool& ok, bool& write);
+  // The end of a rung walked whole: branches left open, and power left on
+  // the stack with no coil or box to take it.
+  void reportRungEnd(const RungTrace& trace, bool& ok, bool write, int columns);
+  // The errors counted so far (0 without a coordinator).
+  int errorsSoFar() const;
   // Sets up the rung walk as function boxes see it (RungWalk): the block
   // entry does, and so does a caller that compiles boxes on their own.
   void SetUpRungWalk();
@@ -658,6 +680,17 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   int countConnections(ELadderElementConnectable* element, int direction, int& sides);
   // Contacts and coils.
   bool processContact(ELadderElement* element, int& row, int& column, int& direction);
+  // The sides a contact leads the power on to (sides) and how many: its
+  // connections, its left side when the walk came another way, less an
+  // input of the box to its right that takes no power flow.
+  int contactConnections(ELadderElementConnectable* contact, int row, int column, int direction,
+                         int& sides);
+  // A contact's instruction bytes; false for an id that is no contact or a
+  // stack grown too deep (reported). A transition contact opens a call
+  // frame: def is its definition then, lengthAt where the frame's length
+  // goes.
+  bool emitContactCode(MoxInstrId id, int row, int column, HInstructionDefinition*& def,
+                       std::uint32_t& lengthAt);
   bool processCoil(ELadderElement* element, int row, int column);
   bool processTransitional(GUID* transition, int row, int column);
   bool updateCoilMap(ELadderElement* element, int row, int column, int id, MoxMemoryRangeEnum area,

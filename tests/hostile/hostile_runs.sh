@@ -227,7 +227,7 @@ mkfifo fifo.lad
 head -c 5 "$lx/vesk/conveyor.lad" > cut.lad
 for lad in empty dir fifo cut; do printf 'name M\nmatrix %s.lad\n' "$lad" > "$lad.txt"; done
 files_only=1
-expect_refused "empty.lad: error: no rungs" "$logicc" vesk-pdt -o out empty.txt
+expect_refused "empty.lad: error 13433: no rungs" "$logicc" vesk-pdt -o out empty.txt
 expect_refused "dir.lad: error: is a directory" "$logicc" vesk-pdt -o out dir.txt
 expect_refused "fifo.lad: error: is not a regular file" "$logicc" vesk-pdt -o out fifo.txt
 expect_refused "cut.lad" "$logicc" vesk-pdt -o out cut.txt

@@ -27,6 +27,8 @@ using logic_compiler::ebin_ids::kIdBlockCallInOut;
 using logic_compiler::ebin_ids::kIdCall;
 using logic_compiler::ebin_ids::kIdDoIo;
 using logic_compiler::ebin_ids::kIdDrum;
+using logic_compiler::ebin_ids::kIdMemberInstanceBox;
+using logic_compiler::ebin_ids::kIdMemberInstanceBoxB;
 using logic_compiler::ebin_ids::kIdPidA;
 using logic_compiler::ebin_ids::kIdPidB;
 using logic_compiler::ebin_ids::kIdSequenceRecord;
@@ -212,8 +214,8 @@ bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
     case kIdArgumentPresent:
       if (isInput) checkArgumentPresentOperand(operandElement, row, column);
       break;
-    case 634:
-    case 635:
+    case kIdMemberInstanceBox:
+    case kIdMemberInstanceBoxB:
       if (!isInput && index < 0 && m_isFunctionBlock) {
         auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, operandElement);
         if (!(declared && SornVarIndexIsPSBRef(declared->GetDeclIndex())))

@@ -44,6 +44,9 @@
 // a block with no rungs (its start and end byte). A structured-text block
 // (type 8 or 9) is compiled from its IL text; an external C block (type 3)
 // by vesk-ext. Any other pairing is refused.
+// Every refusal of a description is numbered (TOLV_DESCRIPTION_..., texts
+// in the shared message table): "FILE:LINE: error N: text" at its line,
+// "FILE: error N: text" for a block the command does not build.
 // TYPE is the parameter type of the document model (0..12), KIND the input
 // passing kind (0..4), TYPENAME the type name (type 10) or GUID (type 12).
 // What the block's IL names (evesk_iltext.h):
@@ -106,6 +109,7 @@
 #include "tolv/tolvhost.h"
 #include "tolvhelpers/tolvhelpers.h"
 #include "sorn/sorn_vesk.h"
+#include "sorn/tolv_errors.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/il/evesk_iltext.h"
@@ -258,6 +262,19 @@ bool Address(const std::string& text, MoxMemoryRangeEnum& area, DWORD& offset) {
          (offset = static_cast<DWORD>(reference), true);
 }
 
+// What is wrong with a line of a description: the refusal's number (its
+// text the shared message table's) and the inserts of its text.
+struct Why {
+  long number = 0;
+  std::vector<std::string> inserts;
+};
+
+// Sets why to the refusal; false.
+bool Refuse(Why& why, long number, std::vector<std::string> inserts = {}) {
+  why = {number, std::move(inserts)};
+  return false;
+}
+
 // Whether name is free for a new variable or type.
 bool FreshName(const BlockDescription& desc, const std::string& name) {
   const auto& il = desc.il;
@@ -266,18 +283,12 @@ bool FreshName(const BlockDescription& desc, const std::string& name) {
 }
 
 // A struct or fbtype line.
-bool DeclareStructure(const std::vector<std::string>& w, BlockDescription& desc, std::string& why) {
+bool DeclareStructure(const std::vector<std::string>& w, BlockDescription& desc, Why& why) {
   auto& il = desc.il;
   const std::string& key = w[0];
-  if (w.size() != 2 || !FreshName(desc, w[1])) {
-    why = "expected: " + key + " TYPE (a new name)";
-    return false;
-  }
+  if (w.size() != 2 || !FreshName(desc, w[1])) return Refuse(why, TOLV_DESCRIPTION_TYPE_FORM, {key});
   // The host knows the block's own type by the block's name.
-  if (w[1] == desc.name) {
-    why = "a type named like the block";
-    return false;
-  }
+  if (w[1] == desc.name) return Refuse(why, TOLV_DESCRIPTION_TYPE_NAMED_LIKE_BLOCK);
   il.structures[w[1]];
   desc.structureOrder[w[1]] = static_cast<int>(desc.structureOrder.size());
   if (key == "fbtype") desc.fbTypes.insert(w[1]);
@@ -285,7 +296,7 @@ bool DeclareStructure(const std::vector<std::string>& w, BlockDescription& desc,
 }
 
 // A member line.
-bool DeclareMember(const std::vector<std::string>& w, BlockDescription& desc, std::string& why) {
+bool DeclareMember(const std::vector<std::string>& w, BlockDescription& desc, Why& why) {
   namespace vesk = logic_compiler::vesk;
   auto& il = desc.il;
   // The access words after the place: private[:N] and nodirect.
@@ -297,10 +308,8 @@ bool DeclareMember(const std::vector<std::string>& w, BlockDescription& desc, st
       access.notDirect = true;
     } else if ((last == "private" || last.rfind("private:", 0) == 0) && !access.isPrivate) {
       access.isPrivate = true;
-      if (last != "private" && !Number(last.substr(8), 0, 2, access.count)) {
-        why = "expected: private or private:N (N the host's member count, 0 to 2)";
-        return false;
-      }
+      if (last != "private" && !Number(last.substr(8), 0, 2, access.count))
+        return Refuse(why, TOLV_DESCRIPTION_PRIVATE_FORM);
     } else {
       more = false;
       continue;
@@ -312,10 +321,8 @@ bool DeclareMember(const std::vector<std::string>& w, BlockDescription& desc, st
   if (v.size() > 5 && v.back().front() == '[') {
     const std::string& dims = v.back();
     if (dims.size() < 3 || dims.back() != ']' ||
-        !Number(dims.substr(1, dims.size() - 2), 1, kMaxArrayLength, count)) {
-      why = "expected: [N] (1 to " + std::to_string(kMaxArrayLength) + " elements)";
-      return false;
-    }
+        !Number(dims.substr(1, dims.size() - 2), 1, kMaxArrayLength, count))
+      return Refuse(why, TOLV_DESCRIPTION_MEMBER_ARRAY_FORM, {std::to_string(kMaxArrayLength)});
     v.pop_back();
   }
   int offset = 0, bit = 0;
@@ -330,25 +337,15 @@ bool DeclareMember(const std::vector<std::string>& w, BlockDescription& desc, st
   if (v.size() < 5 || v.size() > 6 || s == il.structures.end() || (!t && !nested) ||
       !Number(v[4], 0, kMaxStructureBytes - 8, offset) ||
       (v.size() == 6 && (!t || !Number(v[5], 0, 7, bit))) || s->second.members.count(v[2]) ||
-      v[2].find('.') != std::string::npos) {
-    why =
-        "expected: member TYPE NAME MTYPE OFFSET [BIT] [[N]] [private[:N]] [nodirect] of a "
-        "declared structure (MTYPE elementary or a structure declared before TYPE)";
-    return false;
-  }
-  if (desc.fbTypes.count(v[1])) {
-    why = "a function-block type has no members here";
-    return false;
-  }
+      v[2].find('.') != std::string::npos)
+    return Refuse(why, TOLV_DESCRIPTION_MEMBER_FORM);
+  if (desc.fbTypes.count(v[1])) return Refuse(why, TOLV_DESCRIPTION_FUNCTION_BLOCK_MEMBER);
   // The bytes the member spans: count elements (bits of a BOOL from its bit on).
   const std::uint64_t size = t ? (t->bytes ? static_cast<std::uint64_t>(t->bytes) * count
                                            : (static_cast<std::uint64_t>(bit) + count + 7) / 8)
                                : static_cast<std::uint64_t>(inner->second.bytes) * count;
-  if (static_cast<std::uint64_t>(offset) + size > kMaxStructureBytes) {
-    why = "the member ends past the largest structure (" + std::to_string(kMaxStructureBytes) +
-          " bytes)";
-    return false;
-  }
+  if (static_cast<std::uint64_t>(offset) + size > kMaxStructureBytes)
+    return Refuse(why, TOLV_DESCRIPTION_MEMBER_PAST_END, {std::to_string(kMaxStructureBytes)});
   vesk::ILTextMember& m = s->second.members[v[2]];
   m = {t ? t->name : v[3], static_cast<std::uint32_t>(offset), static_cast<BYTE>(bit),
        static_cast<std::uint16_t>(s->second.members.size() - 1), static_cast<std::uint16_t>(count)};
@@ -359,7 +356,7 @@ bool DeclareMember(const std::vector<std::string>& w, BlockDescription& desc, st
 }
 
 // A block line.
-bool DeclareBlock(const std::vector<std::string>& w, BlockDescription& desc, std::string& why) {
+bool DeclareBlock(const std::vector<std::string>& w, BlockDescription& desc, Why& why) {
   auto& il = desc.il;
   int inputs = -1, outputs = -1;
   std::vector<std::string> v = w;
@@ -367,10 +364,8 @@ bool DeclareBlock(const std::vector<std::string>& w, BlockDescription& desc, std
   if (scheduled) v.pop_back();
   if ((v.size() != 2 && v.size() != 4) ||
       (v.size() == 4 && (!Number(v[2], 0, 64, inputs) || !Number(v[3], 0, 64, outputs))) ||
-      v[1].find_first_of("/\\") != std::string::npos || il.blocks.count(v[1])) {
-    why = "expected: block NAME [INPUTS OUTPUTS] [scheduled]";
-    return false;
-  }
+      v[1].find_first_of("/\\") != std::string::npos || il.blocks.count(v[1]))
+    return Refuse(why, TOLV_DESCRIPTION_BLOCK_FORM);
   il.blocks[v[1]] = {inputs, outputs};
   desc.blocks.push_back(v[1]);
   if (scheduled) desc.scheduledBlocks.insert(v[1]);
@@ -378,7 +373,7 @@ bool DeclareBlock(const std::vector<std::string>& w, BlockDescription& desc, std
 }
 
 // A var line: var NAME TYPE [ADDRESS | symbolic] [[N] | [N,M]]
-bool DeclareVariable(const std::vector<std::string>& w, BlockDescription& desc, std::string& why) {
+bool DeclareVariable(const std::vector<std::string>& w, BlockDescription& desc, Why& why) {
   namespace vesk = logic_compiler::vesk;
   auto& il = desc.il;
   auto known = [&](const std::string& type) {
@@ -413,12 +408,7 @@ bool DeclareVariable(const std::vector<std::string>& w, BlockDescription& desc, 
     v.first = static_cast<WORD>(a);
     v.second = static_cast<WORD>(b);
   }
-  if (!ok || at != w.size()) {
-    why =
-        "expected: var NAME TYPE [ADDRESS | symbolic[:4096|:8192]] [[N] | [N,M]] (a new name, a "
-        "known type)";
-    return false;
-  }
+  if (!ok || at != w.size()) return Refuse(why, TOLV_DESCRIPTION_VAR_FORM);
   v.name = w[1];
   v.type = w[2];
   vesk::ILTextVariable declared;
@@ -434,13 +424,11 @@ bool DeclareVariable(const std::vector<std::string>& w, BlockDescription& desc, 
 }
 
 // var, struct, member and block lines; false with what is wrong in why.
-bool Declaration(const std::vector<std::string>& w, BlockDescription& desc, std::string& why) {
+bool Declaration(const std::vector<std::string>& w, BlockDescription& desc, Why& why) {
   const auto& il = desc.il;
   const std::size_t count = il.variables.size() + il.structures.size() + desc.blocks.size();
-  if (static_cast<int>(count) >= kMaxDeclarations) {
-    why = "too many declarations (limit is " + std::to_string(kMaxDeclarations) + ")";
-    return false;
-  }
+  if (static_cast<int>(count) >= kMaxDeclarations)
+    return Refuse(why, TOLV_DESCRIPTION_TOO_MANY_DECLARATIONS, {std::to_string(kMaxDeclarations)});
   const std::string& key = w[0];
   if (key == "struct" || key == "fbtype") return DeclareStructure(w, desc, why);
   if (key == "member") return DeclareMember(w, desc, why);
@@ -483,7 +471,7 @@ std::string ParameterTypeName(int type, const std::string& typeName,
 void NameParameters(BlockDescription& desc) {
   auto& il = desc.il;
   il.blockName = desc.name;
-  il.functionBlock = desc.subType == 2;
+  il.functionBlock = desc.subType == BLOCK_SUBTYPE_FUNCTION_BLOCK;
   for (std::size_t i = 0; i < desc.params.size(); ++i) {
     const ParamLine& p = desc.params[i];
     const int id = static_cast<int>(i);
@@ -496,12 +484,6 @@ void NameParameters(BlockDescription& desc) {
     name(p.input, p.inputType, 0, id + 1);
     name(p.output, p.outputType, 1, 14 - id);
   }
-}
-
-// Sets why to what is wrong; false.
-bool Refuse(std::string& why, std::string what) {
-  why = std::move(what);
-  return false;
 }
 
 // An input, output or param line, added to the block's parameters; false
@@ -541,25 +523,25 @@ bool ReadParameter(const std::vector<std::string>& w, BlockDescription& desc) {
 }
 
 // A transition line; false with what is wrong in why.
-bool ReadTransition(const std::vector<std::string>& w, BlockDescription& desc, std::string& why) {
+bool ReadTransition(const std::vector<std::string>& w, BlockDescription& desc, Why& why) {
   std::string guid;
   errno = 0;
   char* end = nullptr;
   const unsigned long long id = w.size() == 3 ? std::strtoull(w[2].c_str(), &end, 0) : 0;
   if (w.size() != 3 || !TransitionGuid(w[1], guid) || errno || !end || *end || w[2][0] == '-' ||
       id > 0xFFFFFFFFull)
-    return Refuse(why, "expected: transition {GUID} <symbol id>");
+    return Refuse(why, TOLV_DESCRIPTION_TRANSITION_FORM);
   if (desc.transitions.size() >= static_cast<std::size_t>(kMaxDeclarations))
-    return Refuse(why, "too many transitions (limit is " + std::to_string(kMaxDeclarations) + ")");
+    return Refuse(why, TOLV_DESCRIPTION_TOO_MANY_TRANSITIONS, {std::to_string(kMaxDeclarations)});
   if (!desc.transitions.emplace(guid, static_cast<std::uint32_t>(id)).second)
-    return Refuse(why, "transition " + guid + " is declared twice");
+    return Refuse(why, TOLV_DESCRIPTION_TRANSITION_TWICE, {guid});
   return true;
 }
 
 // Whether every location names a parameter of the block (or its power-flow
 // output) and every instancesizes line a type the host knows: nothing the
 // compile never asks. false with the line and what is wrong.
-bool CheckNamedItems(const BlockDescription& desc, int& line, std::string& why) {
+bool CheckNamedItems(const BlockDescription& desc, int& line, Why& why) {
   for (const auto& location : desc.locations) {
     const std::string& parameter = location.first;
     const bool known = parameter == "Y0" ||
@@ -568,7 +550,7 @@ bool CheckNamedItems(const BlockDescription& desc, int& line, std::string& why) 
                        });
     if (!known) {
       line = location.second.line;
-      return Refuse(why, "location: " + parameter + " is no parameter of the block");
+      return Refuse(why, TOLV_DESCRIPTION_LOCATION_UNKNOWN, {parameter});
     }
   }
   for (const auto& sizes : desc.instanceSizes) {
@@ -579,26 +561,27 @@ bool CheckNamedItems(const BlockDescription& desc, int& line, std::string& why) 
                        });
     if (!known) {
       line = sizes.second.line;
-      return Refuse(why,
-                    "instancesizes: " + type +
-                        " is neither the block, a declared type nor the type of a type-10 input");
+      return Refuse(why, TOLV_DESCRIPTION_INSTANCE_SIZES_UNKNOWN, {type});
     }
   }
   return true;
 }
 
-// Reads a block description into desc: read, or refused with the line and
-// what is wrong with it (line 0: with the whole description).
+// Reads a block description into desc: read, or refused with its number,
+// the line and the inserts of its text.
 logic_compiler::ReadResult ParseDescription(const std::string& text, BlockDescription& desc) {
   using logic_compiler::ReadResult;
   std::istringstream lines(text);
   std::string line;
   int number = 0;
-  auto fail = [&](const std::string& what) { return ReadResult::Refused(what, number); };
+  auto fail = [&](long refusal, std::vector<std::string> inserts = {}) {
+    return ReadResult::Refused(static_cast<unsigned>(refusal), number, std::move(inserts));
+  };
+  auto failWhy = [&](Why& why) { return fail(why.number, std::move(why.inserts)); };
   while (std::getline(lines, line)) {
     ++number;
     if (line.size() > kMaxLineBytes)
-      return fail("line too long (limit is " + std::to_string(kMaxLineBytes) + ")");
+      return fail(TOLV_DESCRIPTION_LINE_TOO_LONG, {std::to_string(kMaxLineBytes)});
     if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
     std::istringstream words(line);
     std::vector<std::string> w;
@@ -607,26 +590,26 @@ logic_compiler::ReadResult ParseDescription(const std::string& text, BlockDescri
     const std::string& key = w[0];
     // A number item: read, or refused as one.
     auto value = [&](long low, long high, int& out) {
-      return w.size() == 2 && Number(w[1], low, high, out) ? ReadResult::Read()
-                                                           : fail("expected: " + key + " <number>");
+      return w.size() == 2 && Number(w[1], low, high, out)
+                 ? ReadResult::Read()
+                 : fail(TOLV_DESCRIPTION_NUMBER_FORM, {key});
     };
     if (key == "name") {
-      if (w.size() != 2) return fail("expected: name <block name>");
+      if (w.size() != 2) return fail(TOLV_DESCRIPTION_NAME_FORM);
       // The name becomes a folder and file name under the output folder:
       // no separator and no dot folder may take the files elsewhere.
       if (w[1].find_first_of("/\\") != std::string::npos || w[1] == "." || w[1] == "..")
-        return fail("a block name holds no path");
-      if (desc.il.structures.count(w[1])) return fail("a block named like a type");
+        return fail(TOLV_DESCRIPTION_NAME_PATH);
+      if (desc.il.structures.count(w[1])) return fail(TOLV_DESCRIPTION_NAME_OF_TYPE);
       desc.name = w[1];
     } else if (key == "matrix") {
-      if (w.size() != 2) return fail("expected: matrix <file>");
+      if (w.size() != 2) return fail(TOLV_DESCRIPTION_MATRIX_FORM);
       desc.matrix = w[1];
     } else if (key == "type") {
       if (ReadResult r = value(0, 255, desc.type); !r.Ok()) return r;
       if (desc.type != VESK_BLOCK_LADDER && desc.type != VESK_BLOCK_EXTERNAL_C &&
           desc.type != VESK_BLOCK_TYPE_8 && desc.type != VESK_BLOCK_TYPE_9)
-        return fail("block type " + std::to_string(desc.type) +
-                    " is none of 1 (ladder), 3 (external C), 8 and 9 (structured text)");
+        return fail(TOLV_DESCRIPTION_BLOCK_TYPE, {std::to_string(desc.type)});
     } else if (key == "subtype") {
       if (ReadResult r = value(0, 2, desc.subType); !r.Ok()) return r;
     } else if (key == "downloadable") {
@@ -644,45 +627,65 @@ logic_compiler::ReadResult ParseDescription(const std::string& text, BlockDescri
     } else if (key == "privateaccess") {
       if (ReadResult r = value(0, 1, desc.privateAccess); !r.Ok()) return r;
     } else if (key == "transition") {
-      std::string why;
-      if (!ReadTransition(w, desc, why)) return fail(why);
+      Why why;
+      if (!ReadTransition(w, desc, why)) return failWhy(why);
     } else if (key == "input" || key == "output" || key == "param") {
       if (static_cast<int>(desc.params.size()) >= kMaxParameters)
-        return fail("too many parameters (limit is " + std::to_string(kMaxParameters) + ")");
-      if (!ReadParameter(w, desc)) return fail("malformed " + key + " line");
+        return fail(TOLV_DESCRIPTION_TOO_MANY_PARAMETERS, {std::to_string(kMaxParameters)});
+      if (!ReadParameter(w, desc)) return fail(TOLV_DESCRIPTION_PARAMETER_FORM, {key});
     } else if (key == "location") {
       BlockDescription::Location l;
       int segment = 0, mask = 0;
       if ((w.size() != 4 && w.size() != 5) || !Number(w[2], 0, 255, segment) ||
           !Number32(w[3], l.offset) || (w.size() == 5 && !Number(w[4], 0, 255, mask)))
-        return fail("expected: location NAME SEGMENT OFFSET [MASK] (0..255, 0..0xFFFFFFFF, 0..255)");
+        return fail(TOLV_DESCRIPTION_LOCATION_FORM);
       l.segment = static_cast<std::uint8_t>(segment);
       l.mask = static_cast<std::uint8_t>(mask);
       l.line = number;
       if (!desc.locations.emplace(w[1], l).second)
-        return fail("the location of " + w[1] + " is given twice");
+        return fail(TOLV_DESCRIPTION_LOCATION_TWICE, {w[1]});
     } else if (key == "instancesizes") {
       BlockDescription::InstanceSizes sizes;
       if (w.size() != 4 || !Number32(w[2], sizes.first) || !Number32(w[3], sizes.second))
-        return fail("expected: instancesizes TYPE FIRST SECOND (0..0xFFFFFFFF each)");
+        return fail(TOLV_DESCRIPTION_INSTANCE_SIZES_FORM);
       sizes.line = number;
       if (!desc.instanceSizes.emplace(w[1], sizes).second)
-        return fail("the instance sizes of " + w[1] + " are given twice");
+        return fail(TOLV_DESCRIPTION_INSTANCE_SIZES_TWICE, {w[1]});
     } else if (key == "var" || key == "struct" || key == "member" || key == "block" ||
                key == "fbtype") {
-      std::string why;
-      if (!Declaration(w, desc, why)) return fail(why);
+      Why why;
+      if (!Declaration(w, desc, why)) return failWhy(why);
     } else {
-      return fail("unknown item '" + key + "'");
+      return fail(TOLV_DESCRIPTION_UNKNOWN_ITEM, {key});
     }
   }
+  // A name line missing is told at the end of the description, its last
+  // line (line 1 of an empty one).
   if (desc.name.empty()) {
-    number = 0;
-    return fail("no block name");
+    number = std::max(number, 1);
+    return fail(TOLV_DESCRIPTION_NO_NAME);
   }
-  if (std::string why; !CheckNamedItems(desc, number, why)) return fail(why);
+  if (Why why; !CheckNamedItems(desc, number, why)) return failWhy(why);
   NameParameters(desc);
   return ReadResult::Read();
+}
+
+// The text of a numbered refusal: its number's text of the shared message
+// table, the inserts filled in.
+std::string RefusalText(long number, const std::vector<std::string>& inserts) {
+  CString text;
+  const std::string kinds(inserts.size(), 's');
+  const auto at = [&](std::size_t i) { return i < inserts.size() ? inserts[i].c_str() : ""; };
+  SornFormatError(number, 0, text, kinds.c_str(), at(0), at(1), at(2));
+  return static_cast<const char*>(text);
+}
+
+// A numbered refusal as the library tells it: "FILE:LINE: error N: text"
+// ("FILE: error N: text" of the whole file).
+std::string Refusal(const std::string& file, long line, long number,
+                    const std::vector<std::string>& inserts = {}) {
+  return file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": error " +
+         std::to_string(number) + ": " + RefusalText(number, inserts) + "\n";
 }
 
 // The stand-in host of one command: host services, document and target,
@@ -791,7 +794,7 @@ void DeclareParameters(tolv::Document* document, const BlockDescription& desc) {
     side(1, p.output, p.outputType);
   }
   declaration->SetInstanceProxy(proxy);
-  declaration->functionBlockAnswer = desc.subType == 2 ? 0 : 1;
+  declaration->functionBlockAnswer = desc.subType == BLOCK_SUBTYPE_FUNCTION_BLOCK ? 0 : 1;
   document->AddDeclaration(desc.name, declaration);
   declaration->Release();
   proxy->Release();
@@ -834,7 +837,7 @@ HVariableEntry VariableEntry(const VarLine& v, const BlockDescription& desc, DWO
   // 9 a four-word real, 8 a function-block instance; a single value of a
   // word kind has its size in words.
   if (desc.fbTypes.count(v.type))
-    e.m_varKind = 8;
+    e.m_varKind = kVarKindFunctionBlockInstance;
   else if (t && t->bytes == 0)
     e.m_varKind = 0;
   else if (t && t->bytes == 8)
@@ -1031,15 +1034,15 @@ bool CheckBlockRoad(const BlockDescription& desc, bool ext, const std::vector<st
                     std::string& err) {
   const bool ladder = desc.type == VESK_BLOCK_LADDER;
   if (!ext && desc.type == VESK_BLOCK_EXTERNAL_C) {
-    err += files[0] + ": an external C block (type 3) is built with vesk-ext\n";
+    err += Refusal(files[0], 0, TOLV_DESCRIPTION_EXTERNAL_C_ROAD);
     return false;
   }
   if (!ext && ladder && files.size() == 2) {
-    err += files[0] + ": a ladder block (type 1) is compiled from its matrix, not from IL text\n";
+    err += Refusal(files[0], 0, TOLV_DESCRIPTION_LADDER_WITH_IL);
     return false;
   }
   if (!desc.matrix.empty() && (ext || !ladder)) {
-    err += files[0] + ": only a ladder block (type 1) has a matrix\n";
+    err += Refusal(files[0], 0, TOLV_DESCRIPTION_MATRIX_NOT_LADDER);
     return false;
   }
   return true;
@@ -1301,8 +1304,7 @@ bool ExplainMatrixRefusal(CommandHost& host, data::Project& project, const Block
   }
   // Read, and still no matrix the block's rungs can start from (an empty
   // or cut text): the file is named with the error below.
-  err += MatrixPath(descriptionPath, desc.matrix) +
-         ": error: no rungs can be built from this matrix text\n";
+  err += Refusal(MatrixPath(descriptionPath, desc.matrix), 0, TOLV_DESCRIPTION_NO_RUNGS);
   return true;
 }
 
@@ -1371,7 +1373,7 @@ int VeskCommandOnInputs(const std::string& command, const std::string& outDirGiv
     BlockDescription desc;
     if (const logic_compiler::ReadResult read = ParseDescription(inputs[0].bytes, desc);
         !read.Ok()) {
-      err += files[0] + ":" + std::to_string(read.line) + ": " + read.Text() + "\n";
+      err += Refusal(files[0], read.line, read.number, read.inserts);
       return 2;
     }
     if (!CheckBlockRoad(desc, ext, files, err)) return 2;

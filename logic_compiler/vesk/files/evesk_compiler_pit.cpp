@@ -191,8 +191,8 @@ EBlockParmArray* EVesk_Compiler::readPITBlockKind(EParmsProp*& parms) {
     parms = static_cast<EParmsProp*>(header->GetProperties(PROP_PARMS));
     if (parms) array = parms->GetParmArray();
     if (auto* basic = static_cast<EBasicProp*>(header->GetProperties(PROP_BASIC))) {
-      if (basic->GetBlockSubType() >= 1) m_isParameterized = true;
-      if (basic->GetBlockSubType() == 2) {
+      if (basic->GetBlockSubType() >= BLOCK_SUBTYPE_PARAMETERIZED) m_isParameterized = true;
+      if (basic->GetBlockSubType() == BLOCK_SUBTYPE_FUNCTION_BLOCK) {
         m_extendedHeader = true;
         m_isFunctionBlock = true;
         m_memberArray = parms ? parms->GetMemberArray() : nullptr;

@@ -206,7 +206,7 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
           isInstance = type == VESK_PARAM_FB;
         }
       } else if (const HVariableEntry* entry = VariableEntryOf(v)) {
-        isInstance = entry->m_varKind == 8;
+        isInstance = entry->m_varKind == kVarKindFunctionBlockInstance;
       }
       if (isInstance) {
         ok = processILFunctionParameter(instance, nullptr, nullptr);

@@ -225,7 +225,7 @@ bool EVesk_Compiler::processILConstant(EConstant* constant, bool isBool, HOperan
         unsigned char type = 0xFF;
         CString typeName;
         GetOperandTypeFromInstructionDetails(kind, index, type, &typeName);
-        if (type == 0x82) {
+        if (type == VESK_PARAM_STRUCT) {
           bytes = 2;
         } else {
           std::uint32_t b = 0, y = 0;
@@ -520,7 +520,7 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   // with a report rather than stopping the block silently.
   if (seg == 0xFF) return reportILOperandError(operand, TOLV_BIN_COMP_EXT_EXCEPT);
 
-  const bool instance = entry.m_varKind == 8;
+  const bool instance = entry.m_varKind == kVarKindFunctionBlockInstance;
   const bool bitField = entry.m_dataTypeCode == HDT_BOOL && proxy.area == MOX_SYM_80000000;
   const int expected = static_cast<int>(operand->GetExpectedType());
   const bool isBool = bitField || expected == DT_BIT || expected == DT_BOOL;

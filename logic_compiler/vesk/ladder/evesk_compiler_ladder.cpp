@@ -32,6 +32,19 @@ constexpr int kLineWalkerMemory = 1245;
 constexpr int kLineMatrixSizes = 1336;
 constexpr int kLineTraceRung = 1454;
 
+// The host's documents the matrix walker fills its proxies from (none
+// without a coordinator).
+tagProxyFillPtrs ProxyFillOf(const tagBuildCoordinatorVeskStruct* coordinator) {
+  tagProxyFillPtrs fill{};
+  fill.pVarDecDoc = coordinator ? coordinator->pVarDecDoc : nullptr;
+  fill.pInstructionSet = SornGetInstructionSet();
+  fill.pBlockIndexer = coordinator ? coordinator->pBlockIndexer : nullptr;
+  fill.pControlTextIndexer = coordinator ? coordinator->pControlTextIndexer : nullptr;
+  fill.pFolderDoc = coordinator ? coordinator->pFolderDoc : nullptr;
+  fill.pBlockDoc = coordinator ? coordinator->pBlockDoc : nullptr;
+  return fill;
+}
+
 // The rung walk as function boxes see it (EVesk_Compiler::RungWalk).
 class LadderRungWalk final : public EVesk_Compiler::RungWalk {
  public:
@@ -102,164 +115,191 @@ bool EVesk_Compiler::CheckAndCompileLogicBlock(bool& ok, bool& write, int, unsig
                                                unsigned short&) {
   if (!m_codeWriter) return false;
   SetUpRungWalk();
-  bool result = true;
-  const std::optional<bool> done = RunReportingFaults([&]() -> bool {
-    tagProxyFillPtrs fill{};
-    fill.pVarDecDoc = m_coordinator ? m_coordinator->pVarDecDoc : nullptr;
-    fill.pInstructionSet = SornGetInstructionSet();
-    fill.pBlockIndexer = m_coordinator ? m_coordinator->pBlockIndexer : nullptr;
-    fill.pControlTextIndexer = m_coordinator ? m_coordinator->pControlTextIndexer : nullptr;
-    fill.pFolderDoc = m_coordinator ? m_coordinator->pFolderDoc : nullptr;
-    fill.pBlockDoc = m_coordinator ? m_coordinator->pBlockDoc : nullptr;
-    std::unique_ptr<EBin_CompileMatrixWalker> walker;
-    try {
-      walker = std::make_unique<EBin_CompileMatrixWalker>(&fill);
-    } catch (const std::bad_alloc&) {
-      VerifyFailed(logic_compiler::kUnitVeskCompiler, kLineWalkerMemory);
-    }
-    m_matrixWalker = walker.get();
-    // Whatever happens below, the walker and the walk's lists do not
-    // outlive the call.
-    struct CleanUp {
-      EVesk_Compiler* c;
-      ~CleanUp() {
-        c->m_matrixWalker = nullptr;
-        c->m_matrix = nullptr;
-        c->m_pathStack.clear();
-        c->m_branchStack.clear();
-        c->m_shortCircuitStack.clear();
-        c->m_producedDataFlows.clear();
-        c->m_pendingDataFlows.clear();
-        c->m_inOutPatchPositions.clear();
-        c->m_openMcrs.clear();
-        c->m_pendingEndMcrs.clear();
-        c->m_pendingJumps.clear();
-        c->m_openForLoops.clear();
-        c->m_closedForLoops.clear();
-      }
-    } cleanUp{this};
-
-    if (m_inputCount > kMaxParameters || m_outputCount > kMaxParameters) {
-      ProcessError(true, nullptr, TOLV_12587_MAX_PARAMETERS_EXCEEDED, 0, 0, -1, VESK_BLOCK_LADDER,
-                   nullptr);
-      ok = false;
-      write = false;
-      return false;
-    }
-    m_currentRung = -1;
-    m_isMainBlock = m_coordinator && m_coordinator->blockName.CompareNoCase("_MAIN") == 0;
-    // The start and end bytes are written but not counted.
-    bool written = m_codeWriter->WriteOneByte(m_isMainBlock ? kStartMain : kStartOther) != 0;
-    const BYTE endByte = m_isMainBlock ? kEndMain : kEndOther;
-
-    GMatrix* matrix = nullptr;
-    if (!walker->Initialize(fill.pBlockDoc, matrix)) {
-      if (!matrix) {
-        // No ladder: the block is its start and end byte.
-        written = m_codeWriter->WriteOneByte(endByte) != 0 && written;
-        write = written && ok && !BlockHasErrors() && CopyOverMemFile();
-        return true;
-      }
-      ProcessError(true, nullptr, TOLV_BIN_INIT_FAIL, 0, 0, -1, VESK_BLOCK_LADDER, nullptr);
-      ok = false;
-      write = false;
-      return false;
-    }
-    m_matrix = matrix;
-
-    int rungs = 0, rows = 0, columns = 0;
-    bool allRungs = true;
-    bool sized = walker->GetMatrixSizes(rungs, rows, columns) != 0;
-    if (!sized) {
-      ReportInternalError(kLineMatrixSizes, logic_compiler::kUnitVeskCompiler);
-      write = false;
-    } else {
-      m_rungStarts.SetSize(rungs);
-      int compiled = 0;
-      for (int rung = 0; rung < rungs && result && write; ++rung) {
-        m_currentRung = rung;
-        m_rungStarts.SetAt(rung, m_byteCount);
-        result = checkAndCompileRung(ok, write, columns);
-        ++compiled;
-      }
-      allRungs = compiled == rungs;
-      written = m_codeWriter->WriteOneByte(endByte) != 0 && written;
-    }
-
-    // End-of-block checks. When a rung stopped the block, the rungs after
-    // it were not compiled: an MCR, jump, FOR loop or continuation coil
-    // whose partner stands in them is not reported as unpaired (the error
-    // that stopped the block is the one to mend).
-    if (!allRungs && BlockHasErrors()) {
-      m_openMcrs.clear();
-      m_pendingJumps.clear();
-      m_openForLoops.clear();
-      m_contCoilRow = -1;
-    }
-    if (m_contCoilRow != -1 && !m_contContactSeen)
-      ProcessError(false, nullptr, TOLV_CONT_COIL_WITH_NO_CONT_CON, m_contCoilRow,
-                   m_contCoilColumn, m_contCoilRung, VESK_BLOCK_LADDER, nullptr);
-    for (const McrEntry& m : m_openMcrs)
-      ProcessError(true, nullptr, TOLV_MCR_UNDEFINED, m.row, m.column, m.rung, VESK_BLOCK_LADDER,
-                   nullptr);
-    if (!m_openMcrs.empty()) ok = false;
-    m_openMcrs.clear();
-    for (const McrEntry& m : m_pendingEndMcrs)
-      ProcessError(true, nullptr, TOLV_MCR_MISSING, m.row, m.column, m.rung, VESK_BLOCK_LADDER,
-                   nullptr);
-    if (!m_pendingEndMcrs.empty()) ok = false;
-    m_pendingEndMcrs.clear();
-    for (const auto& [name, label] : m_labels) {
-      if (label->referenced || (!allRungs && BlockHasErrors())) continue;
-      CString text;
-      SornFormatError(TOLV_LABEL_NOT_REFERENCED, 1, text, "s", name.c_str());
-      ProcessError(false, text, TOLV_LABEL_NOT_REFERENCED, static_cast<int>(label->row), 1,
-                   static_cast<int>(label->rung), VESK_BLOCK_LADDER, nullptr);
-    }
-    for (const PendingJump& j : m_pendingJumps) {
-      CString text;
-      SornFormatError(TOLV_LABEL_NOT_DECLARED, 0, text, "s", j.label.c_str());
-      ProcessError(true, text, TOLV_LABEL_NOT_DECLARED, j.row, j.column, j.rung,
-                   VESK_BLOCK_LADDER, nullptr);
-    }
-    if (!m_pendingJumps.empty()) ok = false;
-    m_pendingJumps.clear();
-    // A loop left open is an error like the others: its block is not
-    // written (the count of errors below keeps the files out).
-    for (const ForLoopEntry& f : m_openForLoops)
-      ProcessError(true, nullptr, TOLV_FORLOOP_OUT_OF_SEQUENCE, f.row, f.column, f.rung,
-                   VESK_BLOCK_LADDER, nullptr);
-    m_openForLoops.clear();
-    m_closedForLoops.clear();
-
-    if (!written && ok) {
-      ProcessError(true, nullptr, TOLV_BIN_NO_MEMORY, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
-      ok = false;
-    }
-    // Any error counted for this block keeps its files out, whatever
-    // cleared or left ok.
-    if (BlockHasErrors()) ok = false;
-    if (write && ok)
-      write = CopyOverMemFile();
-    else
-      write = false;
-    return result;
-  });
+  const std::optional<bool> done =
+      RunReportingFaults([&]() -> bool { return compileLogicBlock(ok, write); });
   if (done) return *done;
   ok = false;
   write = false;
   return false;
 }
 
+bool EVesk_Compiler::compileLogicBlock(bool& ok, bool& write) {
+  tagProxyFillPtrs fill = ProxyFillOf(m_coordinator);
+  std::unique_ptr<EBin_CompileMatrixWalker> walker;
+  try {
+    walker = std::make_unique<EBin_CompileMatrixWalker>(&fill);
+  } catch (const std::bad_alloc&) {
+    VerifyFailed(logic_compiler::kUnitVeskCompiler, kLineWalkerMemory);
+  }
+  m_matrixWalker = walker.get();
+  // Whatever happens below, the walker and the walk's lists do not
+  // outlive the call.
+  struct CleanUp {
+    EVesk_Compiler* c;
+    ~CleanUp() { c->endBlockWalk(); }
+  } cleanUp{this};
+
+  if (m_inputCount > kMaxParameters || m_outputCount > kMaxParameters) {
+    ProcessError(true, nullptr, TOLV_12587_MAX_PARAMETERS_EXCEEDED, 0, 0, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    ok = false;
+    write = false;
+    return false;
+  }
+  m_currentRung = -1;
+  m_isMainBlock = m_coordinator && m_coordinator->blockName.CompareNoCase("_MAIN") == 0;
+  // The start and end bytes are written but not counted.
+  bool written = m_codeWriter->WriteOneByte(m_isMainBlock ? kStartMain : kStartOther) != 0;
+  const BYTE endByte = m_isMainBlock ? kEndMain : kEndOther;
+
+  GMatrix* matrix = nullptr;
+  if (!walker->Initialize(fill.pBlockDoc, matrix)) {
+    if (!matrix) {
+      // No ladder: the block is its start and end byte.
+      written = m_codeWriter->WriteOneByte(endByte) != 0 && written;
+      write = written && ok && !BlockHasErrors() && CopyOverMemFile();
+      return true;
+    }
+    ProcessError(true, nullptr, TOLV_BIN_INIT_FAIL, 0, 0, -1, VESK_BLOCK_LADDER, nullptr);
+    ok = false;
+    write = false;
+    return false;
+  }
+  m_matrix = matrix;
+
+  bool result = true;
+  int rungs = 0, rows = 0, columns = 0;
+  bool allRungs = true;
+  bool sized = walker->GetMatrixSizes(rungs, rows, columns) != 0;
+  if (!sized) {
+    ReportInternalError(kLineMatrixSizes, logic_compiler::kUnitVeskCompiler);
+    write = false;
+  } else {
+    m_rungStarts.SetSize(rungs);
+    int compiled = 0;
+    for (int rung = 0; rung < rungs && result && write; ++rung) {
+      m_currentRung = rung;
+      m_rungStarts.SetAt(rung, m_byteCount);
+      result = checkAndCompileRung(ok, write, columns);
+      ++compiled;
+    }
+    allRungs = compiled == rungs;
+    written = m_codeWriter->WriteOneByte(endByte) != 0 && written;
+  }
+
+  reportUnpairedAtBlockEnd(ok, allRungs);
+  if (!written && ok) {
+    ProcessError(true, nullptr, TOLV_BIN_NO_MEMORY, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+    ok = false;
+  }
+  // Any error counted for this block keeps its files out, whatever
+  // cleared or left ok.
+  if (BlockHasErrors()) ok = false;
+  if (write && ok)
+    write = CopyOverMemFile();
+  else
+    write = false;
+  return result;
+}
+
+void EVesk_Compiler::endBlockWalk() {
+  m_matrixWalker = nullptr;
+  m_matrix = nullptr;
+  m_pathStack.clear();
+  m_branchStack.clear();
+  m_shortCircuitStack.clear();
+  m_producedDataFlows.clear();
+  m_pendingDataFlows.clear();
+  m_inOutPatchPositions.clear();
+  m_openMcrs.clear();
+  m_pendingEndMcrs.clear();
+  m_pendingJumps.clear();
+  m_openForLoops.clear();
+  m_closedForLoops.clear();
+}
+
+void EVesk_Compiler::reportUnpairedAtBlockEnd(bool& ok, bool allRungs) {
+  // When a rung stopped the block, the rungs after it were not compiled:
+  // an MCR, jump, FOR loop or continuation coil whose partner stands in
+  // them is not reported as unpaired (the error that stopped the block is
+  // the one to mend).
+  if (!allRungs && BlockHasErrors()) {
+    m_openMcrs.clear();
+    m_pendingJumps.clear();
+    m_openForLoops.clear();
+    m_contCoilRow = -1;
+  }
+  if (m_contCoilRow != -1 && !m_contContactSeen)
+    ProcessError(false, nullptr, TOLV_CONT_COIL_WITH_NO_CONT_CON, m_contCoilRow,
+                 m_contCoilColumn, m_contCoilRung, VESK_BLOCK_LADDER, nullptr);
+  for (const McrEntry& m : m_openMcrs)
+    ProcessError(true, nullptr, TOLV_MCR_UNDEFINED, m.row, m.column, m.rung, VESK_BLOCK_LADDER,
+                 nullptr);
+  if (!m_openMcrs.empty()) ok = false;
+  m_openMcrs.clear();
+  for (const McrEntry& m : m_pendingEndMcrs)
+    ProcessError(true, nullptr, TOLV_MCR_MISSING, m.row, m.column, m.rung, VESK_BLOCK_LADDER,
+                 nullptr);
+  if (!m_pendingEndMcrs.empty()) ok = false;
+  m_pendingEndMcrs.clear();
+  for (const auto& [name, label] : m_labels) {
+    if (label->referenced || (!allRungs && BlockHasErrors())) continue;
+    CString text;
+    SornFormatError(TOLV_LABEL_NOT_REFERENCED, 1, text, "s", name.c_str());
+    ProcessError(false, text, TOLV_LABEL_NOT_REFERENCED, static_cast<int>(label->row), 1,
+                 static_cast<int>(label->rung), VESK_BLOCK_LADDER, nullptr);
+  }
+  for (const PendingJump& j : m_pendingJumps) {
+    CString text;
+    SornFormatError(TOLV_LABEL_NOT_DECLARED, 0, text, "s", j.label.c_str());
+    ProcessError(true, text, TOLV_LABEL_NOT_DECLARED, j.row, j.column, j.rung,
+                 VESK_BLOCK_LADDER, nullptr);
+  }
+  if (!m_pendingJumps.empty()) ok = false;
+  m_pendingJumps.clear();
+  // A loop left open is an error like the others: its block is not
+  // written (the count of errors keeps the files out).
+  for (const ForLoopEntry& f : m_openForLoops)
+    ProcessError(true, nullptr, TOLV_FORLOOP_OUT_OF_SEQUENCE, f.row, f.column, f.rung,
+                 VESK_BLOCK_LADDER, nullptr);
+  m_openForLoops.clear();
+  m_closedForLoops.clear();
+}
+
+// Where the walk of one rung stands: the cursor and its direction, how
+// the walk went so far, and the cells a rung left with its power is
+// reported at.
+struct EVesk_Compiler::RungTrace {
+  int row = 0, column = 0;
+  int direction = 1;
+  bool firstPath = true;
+  bool result = true;
+  bool aborted = false;
+  // The last element the walk reached: where a rung that ends without a
+  // coil or a box to take its power is reported.
+  int lastRow = 0, lastColumn = 0;
+  // The first wire whose path ran into an empty cell or out of the
+  // matrix, and the way it went: a rung left with its power there is
+  // reported at that wire (a dangling wire), not at the last element.
+  int danglingRow = -1, danglingColumn = -1, danglingDirection = 0;
+  // Every walk step changes the cursor or consumes a pending path, a
+  // branch or a rail row; the bound only guards against a matrix that
+  // the walker's own tests did not foresee.
+  long steps = 0, maxSteps = 0;
+  int errorsAtStart = 0;
+};
+
+int EVesk_Compiler::errorsSoFar() const { return m_coordinator ? m_coordinator->errorCount : 0; }
+
 bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
   EBin_CompileMatrixWalker* walker = m_matrixWalker;
-  int row = 0, column = 0;
-  if (!walker || !walker->InitTraceForRung(m_currentRung, row, column)) {
+  RungTrace t;
+  if (!walker || !walker->InitTraceForRung(m_currentRung, t.row, t.column)) {
     ReportInternalError(kLineTraceRung, logic_compiler::kUnitVeskCompiler);
     write = false;
     return false;
   }
-  m_rungFirstRow = row;
+  m_rungFirstRow = t.row;
   m_rungTerminalCount = 0;
   m_soleTerminal = false;
   m_dataFlowOnPath = false;
@@ -268,148 +308,150 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
   m_flowDepth = 0;
   m_heldFlowDepth = 0;
   m_powerTakenRow = m_powerTakenColumn = -1;
-  const int errorsAtStart = m_coordinator ? m_coordinator->errorCount : 0;
-  m_rungErrorsAtStart = errorsAtStart;
-  auto errors = [this]() { return m_coordinator ? m_coordinator->errorCount : 0; };
-  int direction = 1;
-  bool firstPath = true;
-  bool result = true;
+  t.errorsAtStart = errorsSoFar();
+  m_rungErrorsAtStart = t.errorsAtStart;
   // A wire that leads out of the rung has nowhere to take its power: the
   // rung is refused at that cell and not walked.
-  bool aborted = reportWiresOutOfRung(columns);
-  // The last element the walk reached: where a rung that ends without a
-  // coil or a box to take its power is reported.
-  int lastRow = row, lastColumn = column;
-  // The first wire whose path ran into an empty cell or out of the
-  // matrix, and the way it went: a rung left with its power there is
-  // reported at that wire (a dangling wire), not at the last element.
-  int danglingRow = -1, danglingColumn = -1, danglingDirection = 0;
+  t.aborted = reportWiresOutOfRung(columns);
+  t.lastRow = t.row;
+  t.lastColumn = t.column;
+  t.maxSteps = 64L * (walker->m_nRows + 1) * (walker->m_nColumns + 1) + 1024;
 
-  // Every walk step changes the cursor or consumes a pending path, a
-  // branch or a rail row; the bound only guards against a matrix that
-  // the walker's own tests did not foresee.
-  const long maxSteps = 64L * (walker->m_nRows + 1) * (walker->m_nColumns + 1) + 1024;
-  long steps = 0;
-  while (!aborted) {
-    ELadderElement* element = walker->TraceToNextElement(row, column, direction);
-    while (element) {
-      if (++steps > maxSteps) {
-        ProcessError(true, nullptr, TOLV_VESK_RUNG_TOO_COMPLEX, m_rungFirstRow, 0, -1,
-                     VESK_BLOCK_LADDER, nullptr);
-        m_abortRung = true;
-        break;
-      }
-      if (element->IsWREElement()) {
-        const int before = errors();
-        write = processWRE(element, row, column);
-        if (errors() != before) ok = false;
-        direction = 0;
-        break;
-      }
-      if (firstPath) {
-        emitFlowByte(0x01, +1, 0);
-        firstPath = false;
-      }
-      lastRow = row;
-      lastColumn = column;
-      const int before = errors();
-      const int kind = element->GetKind();
-      if (IsWireKind(kind) || kind == LADDER_DATA_OUTPUT ||
-          ((direction == 2 || direction == 4) && kind == LADDER_FUNCTION_SEGMENT)) {
-        ELadderElement* left = column > 0 ? CellAt(row, column - 1) : nullptr;
-        auto* c = element->IsKindOf(RUNTIME_CLASS(ELadderElementConnectable))
-                      ? static_cast<ELadderElementConnectable*>(element)
-                      : nullptr;
-        if (direction == 1 && c && !c->IsLeftConnected() && column > 0 && left &&
-            left->GetKind() == LADDER_FUNCTION_HEAD) {
-          direction = 0;
-          break;
-        }
-        if (!processShunt(element, row, column, direction)) {
-          write = false;
-          result = false;
-          break;
-        }
-      } else if (!processElement(element, row, column, direction)) {
-        write = false;
-        result = false;
-        if (errors() != before) ok = false;
-        break;
-      }
-      if (errors() != before) ok = false;
-      if (m_abortRung || direction == 0) break;
-      element = walker->TraceToNextElement(row, column, direction);
-    }
-    if (!element && direction != 0 && danglingRow < 0) {
-      int r = row, c = column;
-      moveOneCell(r, c, direction == 1 ? 8 : direction == 2 ? 4 : direction == 4 ? 2 : 1);
-      if (ELadderElement* wire = CellAt(r, c); wire && IsWireKind(wire->GetKind())) {
-        danglingRow = r;
-        danglingColumn = c;
-        danglingDirection = direction;
-      }
-    }
-    if (m_abortRung || !result) {
-      aborted = m_abortRung;
-      break;
-    }
-    if (!m_pathStack.empty()) {
-      getNextPath(row, column, direction);
-      continue;
-    }
-    if (direction == 0 && !m_branchStack.empty() && walker->FindLeftRailConnection(row, column)) {
-      emitFlowByte(0x01, +1, 0);
-      if (!depthTest(row, column)) {
-        // The rung is abandoned; its clean-up still runs below.
-        result = false;
-        aborted = true;
-        write = false;
-        break;
-      }
-      direction = 1;
-      continue;
-    }
-    break;
-  }
-
-  if (!aborted && result) {
-    const int before = errors();
-    while (!m_branchStack.empty()) {
-      const BranchPoint& b = m_branchStack.back();
-      ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, b.row, b.column, -1, VESK_BLOCK_LADDER,
-                   nullptr);
-      m_branchStack.pop_back();
-    }
-    // Power left on the stack with nothing reported: the rung's paths end
-    // without a coil or a box to take the power. That is the drawing's
-    // mistake, so it is named as one at the last element reached, not as
-    // an internal error.
-    if (write && !reportDisconnectedElements(columns) && (m_flowDepth != 0 || m_heldFlowDepth != 0) &&
-        errors() == errorsAtStart) {
-      if (m_flowDepth >= 0x8000 || m_heldFlowDepth >= 0x8000)
-        reportPowerTaken(lastRow, lastColumn);
-      else if (danglingRow >= 0)
-        ProcessError(true, nullptr,
-                     (danglingDirection & (1 | 8)) ? TOLV_DANGLING_HORIZONTAL : TOLV_DANGLING_VERTICAL,
-                     danglingRow, danglingColumn, -1, VESK_BLOCK_LADDER, nullptr);
-      else
-        ProcessError(true, nullptr, TOLV_UNEXPECTED_END_OF_RUNG, lastRow, lastColumn, -1,
-                     VESK_BLOCK_LADDER, nullptr);
-    }
-    if (errors() != before) ok = false;
-  }
+  traceRung(t, ok, write);
+  if (!t.aborted && t.result) reportRungEnd(t, ok, write, columns);
   // Abort clean-up, and the end of every rung.
   m_branchStack.clear();
   m_pathStack.clear();
   m_shortCircuitStack.clear();
-  if (aborted || m_abortRung) {
+  if (t.aborted || m_abortRung) {
     m_flowDepth = 0;
     m_heldFlowDepth = 0;
   }
   m_producedDataFlows.clear();
   m_pendingDataFlows.clear();
-  if (errors() != errorsAtStart) ok = false;
-  return aborted && !result ? false : true;
+  if (errorsSoFar() != t.errorsAtStart) ok = false;
+  return t.aborted && !t.result ? false : true;
+}
+
+void EVesk_Compiler::traceRung(RungTrace& t, bool& ok, bool& write) {
+  EBin_CompileMatrixWalker* walker = m_matrixWalker;
+  while (!t.aborted) {
+    ELadderElement* element =
+        tracePath(t, walker->TraceToNextElement(t.row, t.column, t.direction), ok, write);
+    if (!element && t.direction != 0 && t.danglingRow < 0) {
+      int r = t.row, c = t.column;
+      moveOneCell(r, c,
+                  t.direction == 1 ? 8 : t.direction == 2 ? 4 : t.direction == 4 ? 2 : 1);
+      if (ELadderElement* wire = CellAt(r, c); wire && IsWireKind(wire->GetKind())) {
+        t.danglingRow = r;
+        t.danglingColumn = c;
+        t.danglingDirection = t.direction;
+      }
+    }
+    if (m_abortRung || !t.result) {
+      t.aborted = m_abortRung;
+      break;
+    }
+    if (!m_pathStack.empty()) {
+      getNextPath(t.row, t.column, t.direction);
+      continue;
+    }
+    if (t.direction == 0 && !m_branchStack.empty() &&
+        walker->FindLeftRailConnection(t.row, t.column)) {
+      emitFlowByte(0x01, +1, 0);
+      if (!depthTest(t.row, t.column)) {
+        // The rung is abandoned; its clean-up still runs after the walk.
+        t.result = false;
+        t.aborted = true;
+        write = false;
+        break;
+      }
+      t.direction = 1;
+      continue;
+    }
+    break;
+  }
+}
+
+ELadderElement* EVesk_Compiler::tracePath(RungTrace& t, ELadderElement* element, bool& ok,
+                                          bool& write) {
+  while (element) {
+    if (++t.steps > t.maxSteps) {
+      ProcessError(true, nullptr, TOLV_VESK_RUNG_TOO_COMPLEX, m_rungFirstRow, 0, -1,
+                   VESK_BLOCK_LADDER, nullptr);
+      m_abortRung = true;
+      return element;
+    }
+    if (element->IsWREElement()) {
+      const int before = errorsSoFar();
+      write = processWRE(element, t.row, t.column);
+      if (errorsSoFar() != before) ok = false;
+      t.direction = 0;
+      return element;
+    }
+    if (t.firstPath) {
+      emitFlowByte(0x01, +1, 0);
+      t.firstPath = false;
+    }
+    t.lastRow = t.row;
+    t.lastColumn = t.column;
+    const int before = errorsSoFar();
+    const int kind = element->GetKind();
+    if (IsWireKind(kind) || kind == LADDER_DATA_OUTPUT ||
+        ((t.direction == 2 || t.direction == 4) && kind == LADDER_FUNCTION_SEGMENT)) {
+      ELadderElement* left = t.column > 0 ? CellAt(t.row, t.column - 1) : nullptr;
+      auto* c = element->IsKindOf(RUNTIME_CLASS(ELadderElementConnectable))
+                    ? static_cast<ELadderElementConnectable*>(element)
+                    : nullptr;
+      if (t.direction == 1 && c && !c->IsLeftConnected() && t.column > 0 && left &&
+          left->GetKind() == LADDER_FUNCTION_HEAD) {
+        t.direction = 0;
+        return element;
+      }
+      if (!processShunt(element, t.row, t.column, t.direction)) {
+        write = false;
+        t.result = false;
+        return element;
+      }
+    } else if (!processElement(element, t.row, t.column, t.direction)) {
+      write = false;
+      t.result = false;
+      if (errorsSoFar() != before) ok = false;
+      return element;
+    }
+    if (errorsSoFar() != before) ok = false;
+    if (m_abortRung || t.direction == 0) return element;
+    element = m_matrixWalker->TraceToNextElement(t.row, t.column, t.direction);
+  }
+  return nullptr;
+}
+
+void EVesk_Compiler::reportRungEnd(const RungTrace& t, bool& ok, bool write, int columns) {
+  const int before = errorsSoFar();
+  while (!m_branchStack.empty()) {
+    const BranchPoint& b = m_branchStack.back();
+    ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, b.row, b.column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    m_branchStack.pop_back();
+  }
+  // Power left on the stack with nothing reported: the rung's paths end
+  // without a coil or a box to take the power. That is the drawing's
+  // mistake, so it is named as one at the last element reached, not as
+  // an internal error.
+  if (write && !reportDisconnectedElements(columns) && (m_flowDepth != 0 || m_heldFlowDepth != 0) &&
+      errorsSoFar() == t.errorsAtStart) {
+    if (m_flowDepth >= 0x8000 || m_heldFlowDepth >= 0x8000)
+      reportPowerTaken(t.lastRow, t.lastColumn);
+    else if (t.danglingRow >= 0)
+      ProcessError(true, nullptr,
+                   (t.danglingDirection & (1 | 8)) ? TOLV_DANGLING_HORIZONTAL
+                                                   : TOLV_DANGLING_VERTICAL,
+                   t.danglingRow, t.danglingColumn, -1, VESK_BLOCK_LADDER, nullptr);
+    else
+      ProcessError(true, nullptr, TOLV_UNEXPECTED_END_OF_RUNG, t.lastRow, t.lastColumn, -1,
+                   VESK_BLOCK_LADDER, nullptr);
+  }
+  if (errorsSoFar() != before) ok = false;
 }
 
 bool EVesk_Compiler::processWRE(ELadderElement* element, int& row, int& column) {

@@ -82,10 +82,8 @@ bool EVesk_Compiler::missingOperand(ELadderElementDeclared* element, int row, in
   return true;
 }
 
-bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& column,
-                                    int& direction) {
-  auto* c = static_cast<ELadderElementConnectable*>(element);
-  int sides = 0;
+int EVesk_Compiler::contactConnections(ELadderElementConnectable* c, int row, int column,
+                                       int direction, int& sides) {
   int n = countConnections(c, direction, sides);
   if (!(sides & 8) && direction != 1 && c->IsLeftConnected()) {
     sides |= 8;
@@ -100,6 +98,53 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
       }
     }
   }
+  return n;
+}
+
+bool EVesk_Compiler::emitContactCode(MoxInstrId id, int row, int column,
+                                     HInstructionDefinition*& def, std::uint32_t& lengthAt) {
+  switch (id) {
+    case kIdContact:
+    case kIdFaultContact:
+    case kIdHighAlarmContact:
+    case kIdLowAlarmContact:
+      emitFlowByte(0x1C, 0, 0);
+      return true;
+    case kIdContactNot:
+    case kIdNoFaultContact:
+      emitFlowByte(0x1E, 0, 0);
+      return true;
+    case kIdContinuationContact:
+      emitFlowByte(0x07, +1, 0);
+      if (!depthTest(row, column)) return false;
+      emitFlowByte(0x22, -1, 0);
+      m_contContactSeen = true;
+      return true;
+    case kIdRisingContact:
+    case kIdFallingContact:
+    case kIdIecTransitionContact:
+    case kIdIecTransitionContactNot: {
+      def = ladderDefinition(id, row, column);
+      if (!def) return true;
+      emitFlowByte(id >= kIdIecTransitionContact ? 0x3D : 0x3A, 0, 0);
+      writeBinaryCode(def);
+      lengthAt = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
+      const BYTE zero[2] = {0, 0};
+      m_flowDepth = static_cast<std::uint16_t>(m_flowDepth - 1);
+      WriteByteBuffer(zero, 2, false);
+      if (id >= kIdIecTransitionContact) emitFlowByte(0x06, 0, 0);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& column,
+                                    int& direction) {
+  auto* c = static_cast<ELadderElementConnectable*>(element);
+  int sides = 0;
+  const int n = contactConnections(c, row, column, direction, sides);
   bool branchEndAfter = false;
   if (n >= 2) {
     if (!m_branchStack.empty() && m_branchStack.back().row == row &&
@@ -119,49 +164,12 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
   }
 
   const MoxInstrId id = element->GetInstructionIndex();
-  bool result = true;
-  bool frame = false;
-  std::uint32_t lengthAt = 0;
   HInstructionDefinition* def = nullptr;
-  switch (id) {
-    case kIdContact:
-    case kIdFaultContact:
-    case kIdHighAlarmContact:
-    case kIdLowAlarmContact:
-      emitFlowByte(0x1C, 0, 0);
-      break;
-    case kIdContactNot:
-    case kIdNoFaultContact:
-      emitFlowByte(0x1E, 0, 0);
-      break;
-    case kIdContinuationContact:
-      emitFlowByte(0x07, +1, 0);
-      if (!depthTest(row, column)) return false;
-      emitFlowByte(0x22, -1, 0);
-      m_contContactSeen = true;
-      break;
-    case kIdRisingContact:
-    case kIdFallingContact:
-    case kIdIecTransitionContact:
-    case kIdIecTransitionContactNot:
-      def = ladderDefinition(id, row, column);
-      if (!def) break;
-      emitFlowByte(id >= kIdIecTransitionContact ? 0x3D : 0x3A, 0, 0);
-      {
-        writeBinaryCode(def);
-        lengthAt = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
-        const BYTE zero[2] = {0, 0};
-        m_flowDepth = static_cast<std::uint16_t>(m_flowDepth - 1);
-        WriteByteBuffer(zero, 2, false);
-        if (id >= kIdIecTransitionContact) emitFlowByte(0x06, 0, 0);
-        frame = true;
-      }
-      break;
-    default:
-      result = false;
-      break;
-  }
-  if (!result) return false;
+  std::uint32_t lengthAt = 0;
+  if (!emitContactCode(id, row, column, def, lengthAt)) return false;
+  // A transition contact's call frame is open: closed below.
+  const bool frame = def != nullptr;
+  bool result = true;
 
   MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
   int offset = -1;

@@ -50,7 +50,7 @@ bool EVesk_Compiler::processOperandComplex(HVariable* variable, ELadderElementDe
       if (ok && (!m_coordinator || m_coordinator->errorCount == errorsBefore)) {
         bool known = false;
         discrete = enclosing->IsDiscrete(known);
-        bitFlag = enclosing->GetTypeText() == 2 ? false : m_lastReferenceWasBit;
+        bitFlag = enclosing->GetTypeText() == DT_BOOL ? false : m_lastReferenceWasBit;
       }
     }
     if (!ok) return false;
@@ -219,7 +219,7 @@ bool EVesk_Compiler::processOperandVarIndexArray(HVariableIndexArrayRef* referen
     report(TOLV_12600_VIA_INVALID_INDEX_TYPE);
   }
   long long width = reference->m_width;
-  if (width == 0 && base->GetTypeText() == 36) {
+  if (width == 0 && base->GetTypeText() == DT_STRUCTURE) {
     const int neighbour = element->GetKind() == LADDER_DATA_OUTPUT ? column - 1 : column + 1;
     if (auto* segment = dynamic_cast<ELadderFunctionSegment*>(CellAt(row, neighbour))) {
       ELadderFunctionHead* head = segment->GetParent();

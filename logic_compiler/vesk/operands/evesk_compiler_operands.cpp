@@ -137,7 +137,7 @@ bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclare
   // so that a refused operand leaves nothing behind.
   if (element->GetKind() == LADDER_FUNCTION_HEAD &&
       !element->IsKindOf(RUNTIME_CLASS(ELadderIECFunctionBlockHead)) &&
-      element->GetInstructionIndex() != kIdBlockCallInOut && entry.m_varKind == 8) {
+      element->GetInstructionIndex() != kIdBlockCallInOut && entry.m_varKind == kVarKindFunctionBlockInstance) {
     ProcessError(true, nullptr, TOLV_INVALID_REFERENCE, row, column, -1, VESK_BLOCK_LADDER,
                  nullptr);
     return false;
@@ -217,7 +217,7 @@ bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclare
       offset = AddEntryToFixupTable(&entry, &proxy, position, first, second, compiler.get());
       proxy.value = static_cast<std::int32_t>(offset);
       if (offsetOut) *offsetOut = proxy.value;
-      if (entry.m_varKind == 8)
+      if (entry.m_varKind == kVarKindFunctionBlockInstance)
         CheckSymbolicSizeForFBOperand(&entry, length, row, column);
       else
         CheckSymbolicSizeForOperand(&entry, &proxy, details, row, column);
@@ -275,13 +275,13 @@ void EVesk_Compiler::processOperandDLBChecks(unsigned char selector, int row, in
   unsigned id = 0;
   switch (selector) {
     case 1:
-      id = 7611;
+      id = ebin_ids::kMessageDlbFirstScanBit;
       break;
     case 0:
-      id = 7612;
+      id = ebin_ids::kMessageDlbSystemVariable;
       break;
     case 4:
-      id = 7613;
+      id = ebin_ids::kMessageDlbMemoryArea;
       break;
     default:
       return;
@@ -358,7 +358,7 @@ bool EVesk_Compiler::processOperandGetSegmentSelector(ELadderElement* element,
                                                       const HVariableEntry* entry,
                                                       unsigned char& selector,
                                                       unsigned char& auxiliary) {
-  selector = entry && entry->m_varKind == 8 ? 5 : getSegSelector(proxy->area);
+  selector = entry && entry->m_varKind == kVarKindFunctionBlockInstance ? 5 : getSegSelector(proxy->area);
   const int kind = element->GetKind();
   if (kind == 7 || kind == 8) {
     switch (static_cast<std::uint32_t>(proxy->area)) {

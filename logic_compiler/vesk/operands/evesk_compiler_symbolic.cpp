@@ -124,7 +124,7 @@ std::uint32_t EVesk_Compiler::AddEntryToFixupTable(const HVariableEntry* entry,
   std::uint32_t flags = (first ? 0x01u : 0u) | (second ? 0x04u : 0u);
   CString symbol;
   const CString name = entry ? entry->GetNameWithLocalScope() : CString();
-  if (entry && entry->m_varKind == 8) {
+  if (entry && entry->m_varKind == kVarKindFunctionBlockInstance) {
     flags |= 0x02;
     if (compiler)
       flags |= compiler->SpansBothMemoryKinds() ? 0x30u : compiler->IsDiscrete() ? 0x10u : 0x20u;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "tolv/tolv.h"
 
@@ -440,11 +441,12 @@ bool ETypedConstant::Check(std::uint32_t small, std::uint64_t value, const Decim
 
 // ---- literal text in -------------------------------------------------------------
 
-bool ETypedConstant::ParseLiteral(const char* text, int size, int flags, int kind, int) {
-  if (!text) return false;
-  // Leading zeros; a base 16 or 8 text keeps those that are digits of its
-  // size.
-  const long long length = static_cast<long long>(std::strlen(text));
+namespace {
+
+// The leading zeros of a literal that are no digits of its value: a base
+// 16 or 8 text keeps those that are digits of its size, any text its last
+// character.
+long long LeadingZerosToSkip(const char* text, long long length, int size, int kind) {
   long long skip = 0;
   while (text[skip] == '0' && skip + 1 < length) {
     const long long left = length - skip;
@@ -454,28 +456,82 @@ bool ETypedConstant::ParseLiteral(const char* text, int size, int flags, int kin
       break;
     ++skip;
   }
-  const char* rest = text + skip;
-  const std::size_t restLength = static_cast<std::size_t>(length - skip);
+  return skip;
+}
 
-  Reading r;
+// The digits of a typed parse read as the caller's kind; the kind they
+// read as, or nothing when they do not parse (or the kind has no digit
+// parser). A quoted text's character count is the size it is checked
+// against.
+std::optional<int> ReadTypedDigits(const char* text, const char* rest, int size, int kind,
+                                   Reading& r, int& checkSize) {
   bool parsed = false;
-  int checkSize = size;
+  switch (kind) {
+    case kLiteralBase2:
+      parsed = ParseBaseDigits(rest, size, kBinaryLimits, r);
+      break;
+    case kLiteralDecimal:
+    case kLiteralUnsignedDecimal:
+      if ((parsed = IsDecimalDigits(rest, false, true) && HasDecimalDigits(rest))) {
+        r.decimal = ReadDecimal(rest);
+        r.isDecimal = true;
+      }
+      kind = kLiteralDecimal;
+      break;
+    case kLiteralBase16:
+      parsed = ParseBaseDigits(rest, size, kHexLimits, r);
+      break;
+    case kLiteralBase8:
+      parsed = ParseBaseDigits(rest, size, kOctalLimits, r);
+      break;
+    case kLiteralReal32:
+      parsed = ParseDecimalReal(rest, r);
+      kind = kLiteralReal32;
+      break;
+    case kLiteralRealExponent:
+      parsed = ParseExponentReal(rest, r);
+      break;
+    case kLiteralSignedDecimal:
+      if ((parsed = IsDecimalDigits(rest, true, true) && HasDecimalDigits(rest))) {
+        r.decimal = ReadDecimal(rest);
+        r.isDecimal = true;
+      }
+      break;
+    case kLiteralQuoted: {
+      int count = 0;
+      // The whole text: "0#" would lose its zero to the walk of leading
+      // zeros.
+      if ((parsed = ParseQuotedCharacters(text, r, count))) checkSize = count > 0 ? count : 1;
+      break;
+    }
+    case kLiteralReal64:
+      parsed = ParseDecimalReal(rest, r);
+      break;
+    default:
+      return std::nullopt;  // a kind without a digit parser
+  }
+  if (!parsed) return std::nullopt;
+  return kind;
+}
+
+// A literal text (rest: the text past its leading zeros) read by its form:
+// a base prefix, an exponent, a point, else as the caller's kind for a
+// typed parse or as a decimal. The kind it reads as, or nothing when it
+// does not parse.
+std::optional<int> ReadLiteral(const char* text, const char* rest, std::size_t restLength,
+                               int size, int flags, int kind, Reading& r, int& checkSize) {
   // A typed base 16 text is digits only: an 'E' or '.' in it is no real.
   const bool typedHex = (flags & kParseTyped) && kind == kLiteralBase16;
   if (restLength >= 3 && StartsWithNoCase(rest, "16#")) {
-    parsed = ParseBaseDigits(rest + 3, size, kHexLimits, r);
-    if (parsed) SetKind(kLiteralBase16);
+    if (ParseBaseDigits(rest + 3, size, kHexLimits, r)) return kLiteralBase16;
   } else if (restLength >= 2 && StartsWithNoCase(rest, "2#")) {
-    parsed = ParseBaseDigits(rest + 2, size, kBinaryLimits, r);
-    if (parsed) SetKind(kLiteralBase2);
+    if (ParseBaseDigits(rest + 2, size, kBinaryLimits, r)) return kLiteralBase2;
   } else if (restLength >= 2 && StartsWithNoCase(rest, "8#")) {
-    parsed = ParseBaseDigits(rest + 2, size, kOctalLimits, r);
-    if (parsed) SetKind(kLiteralBase8);
+    if (ParseBaseDigits(rest + 2, size, kOctalLimits, r)) return kLiteralBase8;
   } else if (!typedHex && (flags & kParseStrictExponent) && HasExponentLetter(text) &&
              (HasChar(text, '.') || HasChar(text, '+') || HasChar(text, '-')) &&
              kind != kLiteralQuoted) {
-    parsed = ParseExponentReal(rest, r);
-    if (parsed) SetKind(kLiteralRealExponent);
+    if (ParseExponentReal(rest, r)) return kLiteralRealExponent;
   } else if (!typedHex && !(flags & kParseStrictExponent) && HasExponentLetter(text) &&
              kind != kLiteralQuoted) {
     // 1e3 reads as 1.0e3.
@@ -485,67 +541,34 @@ bool ETypedConstant::ParseLiteral(const char* text, int size, int flags, int kin
       if (at == std::string::npos) at = copy.find('E');
       copy.insert(at, ".0");
     }
-    parsed = ParseExponentReal(copy.c_str(), r);
-    if (parsed) SetKind(kLiteralRealExponent);
+    if (ParseExponentReal(copy.c_str(), r)) return kLiteralRealExponent;
   } else if (!typedHex && HasChar(text, '.') && kind != kLiteralQuoted) {
-    parsed = ParseDecimalReal(rest, r);
-    if (parsed) SetKind(size == 4 ? kLiteralReal32 : kLiteralReal64);
+    if (ParseDecimalReal(rest, r)) return size == 4 ? kLiteralReal32 : kLiteralReal64;
   } else if (flags & kParseTyped) {
-    switch (kind) {
-      case kLiteralBase2:
-        parsed = ParseBaseDigits(rest, size, kBinaryLimits, r);
-        break;
-      case kLiteralDecimal:
-      case kLiteralUnsignedDecimal:
-        if ((parsed = IsDecimalDigits(rest, false, true) && HasDecimalDigits(rest))) {
-          r.decimal = ReadDecimal(rest);
-          r.isDecimal = true;
-        }
-        kind = kLiteralDecimal;
-        break;
-      case kLiteralBase16:
-        parsed = ParseBaseDigits(rest, size, kHexLimits, r);
-        break;
-      case kLiteralBase8:
-        parsed = ParseBaseDigits(rest, size, kOctalLimits, r);
-        break;
-      case kLiteralReal32:
-        parsed = ParseDecimalReal(rest, r);
-        kind = kLiteralReal32;
-        break;
-      case kLiteralRealExponent:
-        parsed = ParseExponentReal(rest, r);
-        break;
-      case kLiteralSignedDecimal:
-        if ((parsed = IsDecimalDigits(rest, true, true) && HasDecimalDigits(rest))) {
-          r.decimal = ReadDecimal(rest);
-          r.isDecimal = true;
-        }
-        break;
-      case kLiteralQuoted: {
-        int count = 0;
-        // The whole text: "0#" would lose its zero to the walk above.
-        if ((parsed = ParseQuotedCharacters(text, r, count))) {
-          StoreBits(r.value);
-          checkSize = count > 0 ? count : 1;
-        }
-        break;
-      }
-      case kLiteralReal64:
-        parsed = ParseDecimalReal(rest, r);
-        break;
-      default:
-        return false;  // a kind without a digit parser
-    }
-    if (parsed) SetKind(kind);
-  } else {
-    if ((parsed = IsDecimalDigits(rest, true, true) && HasDecimalDigits(rest))) {
-      r.decimal = ReadDecimal(rest);
-      r.isDecimal = true;
-      SetKind(kLiteralDecimal);
-    }
+    return ReadTypedDigits(text, rest, size, kind, r, checkSize);
+  } else if (IsDecimalDigits(rest, true, true) && HasDecimalDigits(rest)) {
+    r.decimal = ReadDecimal(rest);
+    r.isDecimal = true;
+    return kLiteralDecimal;
   }
-  if (!parsed) return false;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool ETypedConstant::ParseLiteral(const char* text, int size, int flags, int kind, int) {
+  if (!text) return false;
+  const long long length = static_cast<long long>(std::strlen(text));
+  const long long skip = LeadingZerosToSkip(text, length, size, kind);
+  Reading r;
+  int checkSize = size;
+  const std::optional<int> read =
+      ReadLiteral(text, text + skip, static_cast<std::size_t>(length - skip), size, flags, kind,
+                  r, checkSize);
+  if (!read) return false;
+  // A quoted text's characters are the value before the range test.
+  if (*read == kLiteralQuoted) StoreBits(r.value);
+  SetKind(*read);
   return Check(r.small, r.value, r.isDecimal ? &r.decimal : nullptr, checkSize, flags);
 }
 

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <utility>
 
+#include "base/ebin_ids.h"
 #include "base/ebin_language.h"
 #include "base/ebin_library.h"
 #include "com/tolvhostservices.h"
@@ -198,9 +200,28 @@ TEST(LanguageModuleFile, TheShippedModuleLoadsAndMatchesThisLibrary) {
   ASSERT_NE(m, nullptr) << error;
   EXPECT_EQ(m->FileVersion(), logic_compiler::kLibraryFileVersion);
   std::string text;
-  for (unsigned id : {8519u, 6107u, 8534u, 8536u, 8537u, 7591u, 7592u, 7593u, 7594u, 7595u, 7596u,
-                      7597u, 7598u, 7599u, 7610u, 7611u, 7612u, 7613u, 7614u})
+  namespace ids = logic_compiler::ebin_ids;
+  for (unsigned id : {ids::kMessageInternalError, ids::kMessageCompanyField, ids::kMessageBlockSize,
+                      ids::kMessageArchiveSize, ids::kMessagePackageSize,
+                      ids::kMessageDefaultLabel, ids::kMessageDefaultComment,
+                      ids::kMessageDefaultSubroutine, ids::kMessageInRung, ids::kMessageInBlock,
+                      ids::kMessageInExternalBlock, ids::kMessageInFunctionBlock,
+                      ids::kMessageInStructuredText, ids::kMessageInFunctionBlockRow,
+                      ids::kMessageDefaultMcr, ids::kMessageDlbFirstScanBit,
+                      ids::kMessageDlbSystemVariable, ids::kMessageDlbMemoryArea,
+                      ids::kMessageCallText})
     EXPECT_TRUE(m->Lookup(id, text)) << id;
+  // The inserts of error 12549 are the texts their names say.
+  const std::pair<unsigned, const char*> inserts[] = {
+      {ids::kMessageDlbFirstScanBit, "the first-scan system bit"},
+      {ids::kMessageDlbSystemVariable, "this system variable"},
+      {ids::kMessageDlbMemoryArea, "this memory area"},
+      {ids::kMessageCallText, "this instruction"},
+  };
+  for (const auto& [id, expected] : inserts) {
+    ASSERT_TRUE(m->Lookup(id, text)) << id;
+    EXPECT_EQ(text, expected) << id;
+  }
   ASSERT_TRUE(m->Lookup(8519, text));
   EXPECT_TRUE(logic_compiler::FormatMatches(text.c_str(), "is"));
   ASSERT_TRUE(m->Lookup(6107, text));

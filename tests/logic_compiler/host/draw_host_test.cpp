@@ -63,7 +63,7 @@ TEST(DrawHost, RefusalsLeaveNoFile) {
   } cases[] = {
       {{"draw", "-o", "out", "motor.blk", "bad.lad"}, 2, "logicc: error: no --cpu given"},
       {{"draw", "--cpu", "MOX-1L", "-o", "out", "motor.blk", "bad.lad"}, 1,
-       "bad.lad:1:2: error: unknown cell code \"ZZ\"\n"},
+       "bad.lad:1:9: error 13310: unknown cell code \"ZZ\"\n"},
       {{"draw", "--cpu", "MOX-1L", "-o", "out", "bad.blk"}, 1, "bad.blk:2:3: error 8321:"},
       {{"draw", "--cpu", "MOX-1L", "-o", "out", "motor.blk", "motor.blk"}, 2,
        "logicc: error: two files draw the block MOTOR: one drawing each is written\n"},

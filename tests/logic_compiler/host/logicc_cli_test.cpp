@@ -528,7 +528,7 @@ TEST(LogiccCli, EveryMistakeIsNamedWhereItIs) {
   Spit(f / "bad.txt", "name X\nfrob\n");
   const Outcome vesk = Logicc(f, {"vesk-pdt", "bad.txt"});
   EXPECT_EQ(vesk.status, 1);  // a mistake in the input
-  EXPECT_TRUE(Has(vesk.err, "bad.txt:2: error: unknown item 'frob'")) << vesk.err;
+  EXPECT_TRUE(Has(vesk.err, "bad.txt:2: error 13401: unknown item 'frob'")) << vesk.err;
   // --verbose shows the library's own report of a failure.
   Spit(f / "h.blk", "block H main ld\nrung\n  LD %I1\n  hint 0 6\n");
   const Outcome verbose = Logicc(f, {"--verbose", "compile", "--cpu", "MOX-1L", "h.blk"});

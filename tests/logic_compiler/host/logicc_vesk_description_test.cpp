@@ -177,7 +177,7 @@ TEST(LogiccVeskDescription, ConstantsThatDoNotFitAreRefused) {
   Folder f;
   Outcome r = Ladder(f, "* C:%I1 B:FOR\n| I:#256,1 S\n| I:#10 S\n| I:#1 S\n* ENDFOR\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(Has(r.err, "x.lad:2:1: error: the constant 256 does not fit in 1 byte in \"#256,1\""))
+  EXPECT_TRUE(Has(r.err, "x.lad:2:3: error 13355: the constant 256 does not fit in 1 byte in \"#256,1\""))
       << r.err;
   r = Ladder(f, "* C:%I1 B:FOR\n| I:#-32769,4 S\n| I:#10 S\n| I:#1 S\n* ENDFOR\n");
   EXPECT_EQ(r.status, 1);
@@ -193,7 +193,7 @@ TEST(LogiccVeskDescription, UndefinedBlockTypesAreRefused) {
     Spit(f / "t.txt", std::string("name T\ntype ") + type + "\n");
     const Outcome r = Logicc(f, {"vesk-pdt", "-o", "out", "t.txt"});
     EXPECT_EQ(r.status, 1) << type;
-    EXPECT_TRUE(Has(r.err, std::string("t.txt:2: error: block type ") + type + " is none of"))
+    EXPECT_TRUE(Has(r.err, std::string("t.txt:2: error 13408: block type ") + type + " is none of"))
         << r.err;
   }
   EXPECT_FALSE(std::filesystem::exists(f / "out/logic"));
@@ -258,7 +258,7 @@ TEST(LogiccVeskDescription, SymbolicAreasOfTheHostAreReachable) {
   Spit(f / "bad.txt", "name B\nvar V WORD symbolic:4097\n");
   const Outcome bad = Logicc(f, {"vesk-pdt", "-o", "out", "bad.txt"});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_TRUE(Has(bad.err, "bad.txt:2: error: expected: var NAME TYPE")) << bad.err;
+  EXPECT_TRUE(Has(bad.err, "bad.txt:2: error 13427: expected: var NAME TYPE")) << bad.err;
 }
 
 // The target's coil-input check level, set by the description: a coil on
@@ -312,6 +312,6 @@ TEST(LogiccVeskDescription, CommDataInitialisationLayout) {
   Folder f;
   const Outcome bad = Ladder(f, "* C:%I12 BD:DINITC:@%Q17,2,5,6=1/L\n| . S/R O:%R7\n");
   EXPECT_EQ(bad.status, 1);
-  EXPECT_TRUE(Has(bad.err, "x.lad:1:2: error: a COMM table's address")) << bad.err;
+  EXPECT_TRUE(Has(bad.err, "x.lad:1:10: error 13333: a COMM table's address")) << bad.err;
 }
 }  // namespace

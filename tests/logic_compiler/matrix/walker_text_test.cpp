@@ -92,57 +92,59 @@ TEST_F(MatrixTextTest, RefusedTexts) {
     std::string text, message;
   };
   const Case cases[] = {
-      {"* ZZ", "line 1, column 1: unknown cell code \"ZZ\""},
-      {"x C:%I1", "line 1: a row starts with '*' (new rung) or '|'"},
-      {"# a comment\n\n* S", "line 3, column 1: a segment needs a box head above it in its column"},
-      {"* - B:NOPE", "line 1, column 2: no instruction \"NOPE\" in the instruction set"},
-      {"* - B", "line 1, column 2: a box names its instruction"},
-      {"* BP:PCALL", "line 1, column 1: a parameterised call names its block"},
-      {"* C:%X1", "line 1, column 1: unknown memory area in \"%X1\""},
-      {"* C:%R0", "line 1, column 1: an address is 1 to 65535 in \"%R0\""},
-      {"* C:%R1.32", "line 1, column 1: a bit modifier is 0 to 31 in \"%R1.32\""},
-      {"* C:1abc", "line 1, column 1: bad operand \"1abc\""},
+      {"* ZZ", "line 1, column 3: error 13310: unknown cell code \"ZZ\""},
+      {"x C:%I1", "line 1: error 13305: a row starts with '*' (new rung) or '|'"},
+      {"# a comment\n\n* S", "line 3, column 3: error 13320: a segment needs a box head above it in its column"},
+      {"* - B:NOPE", "line 1, column 5: error 13323: no instruction \"NOPE\" in the instruction set"},
+      {"* - B", "line 1, column 5: error 13321: a box names its instruction"},
+      {"* BP:PCALL", "line 1, column 3: error 13324: a parameterised call names its block"},
+      {"* C:%X1", "line 1, column 3: error 13341: unknown memory area in \"%X1\""},
+      {"* C:%R0", "line 1, column 3: error 13342: an address is 1 to 65535 in \"%R0\""},
+      {"* C:%R1.32", "line 1, column 3: error 13345: a bit modifier is 0 to 31 in \"%R1.32\""},
+      {"* C:1abc", "line 1, column 3: error 13343: bad operand \"1abc\""},
       // An element of a symbolic array has one subscript of digits.
-      {"* C:Lamps[x]", "line 1, column 1: bad operand \"Lamps[x]\""},
-      {"* C:Lamps[]", "line 1, column 1: bad operand \"Lamps[]\""},
-      {"* C:Lamps[1][2]", "line 1, column 1: bad operand \"Lamps[1][2]\""},
-      {"* C:[1]", "line 1, column 1: bad operand \"[1]\""},
-      {"* C:^x", "line 1, column 1: bad parameter number in \"^x\""},
-      {"* C:%I1:%I2", "line 1, column 1: too many arguments"},
-      {"* -:%I1", "line 1, column 1: too many arguments"},
-      {"* CMT:x", "line 1, column 1: a comment takes its number"},
-      {"* -/Q", "line 1, column 1: unknown side 'Q'"},
-      {"* -/LL", "line 1, column 1: side 'L' twice"},
-      {"* -/++", "line 1, column 1: '+' twice in the sides"},
-      {"* I:#1,9u", "line 1, column 1: a constant's size is 1 to 8 in \"#1,9u\""},
-      {"* I:#1,2x", "line 1, column 1: bad constant type in \"#1,2x\""},
-      {"* I:#1.5", "line 1, column 1: bad number in \"#1.5\""},
-      {"* I:#abc,4r", "line 1, column 1: bad number in \"#abc,4r\""},
+      {"* C:Lamps[x]", "line 1, column 3: error 13343: bad operand \"Lamps[x]\""},
+      {"* C:Lamps[]", "line 1, column 3: error 13343: bad operand \"Lamps[]\""},
+      {"* C:Lamps[1][2]", "line 1, column 3: error 13343: bad operand \"Lamps[1][2]\""},
+      {"* C:[1]", "line 1, column 3: error 13343: bad operand \"[1]\""},
+      {"* C:^x", "line 1, column 3: error 13344: bad parameter number in \"^x\""},
+      {"* C:%I1:%I2", "line 1, column 3: error 13317: too many arguments"},
+      {"* -:%I1", "line 1, column 3: error 13317: too many arguments"},
+      {"* CMT:x", "line 1, column 3: error 13318: a comment takes its number"},
+      {"* -/Q", "line 1, column 3: error 13312: unknown side 'Q'"},
+      {"* -/LL", "line 1, column 3: error 13313: side 'L' twice"},
+      {"* -/++", "line 1, column 3: error 13311: '+' twice in the sides"},
+      {"* I:#1,9u", "line 1, column 3: error 13351: a constant's size is 1 to 8 in \"#1,9u\""},
+      {"* I:#1,2x", "line 1, column 3: error 13353: bad constant type in \"#1,2x\""},
+      {"* I:#1.5", "line 1, column 3: error 13354: bad number in \"#1.5\""},
+      {"* I:#abc,4r", "line 1, column 3: error 13354: bad number in \"#abc,4r\""},
       // A constant holds what it says, or is refused: never cut, never
       // read with the other sign, never made infinite or 0.
-      {"* I:#70000", "line 1, column 1: the constant 70000 does not fit in 2 bytes in \"#70000\""},
-      {"* I:#200,1s", "line 1, column 1: the constant 200 does not fit in 1 signed byte in \"#200,1s\""},
-      {"* I:#-1,1u", "line 1, column 1: the constant -1 does not fit in 1 unsigned byte in \"#-1,1u\""},
-      {"* I:#-1,8u", "line 1, column 1: the constant -1 does not fit in 8 unsigned bytes in \"#-1,8u\""},
-      {"* I:#1e39,4R", "line 1, column 1: the constant 1e39 does not fit in a REAL in \"#1e39,4R\""},
-      {"* I:#1e-50,4R", "line 1, column 1: the constant 1e-50 does not fit in a REAL in \"#1e-50,4R\""},
-      {"* I:#1e-400,8L", "line 1, column 1: the constant 1e-400 does not fit in an LREAL in \"#1e-400,8L\""},
+      {"* I:#70000", "line 1, column 3: error 13355: the constant 70000 does not fit in 2 bytes in \"#70000\""},
+      {"* I:#200,1s", "line 1, column 3: error 13355: the constant 200 does not fit in 1 signed byte in \"#200,1s\""},
+      {"* I:#-1,1u", "line 1, column 3: error 13355: the constant -1 does not fit in 1 unsigned byte in \"#-1,1u\""},
+      {"* I:#-1,8u", "line 1, column 3: error 13355: the constant -1 does not fit in 8 unsigned bytes in \"#-1,8u\""},
+      {"* I:#1e39,4R", "line 1, column 3: error 13355: the constant 1e39 does not fit in a REAL in \"#1e39,4R\""},
+      {"* I:#1e-50,4R", "line 1, column 3: error 13355: the constant 1e-50 does not fit in a REAL in \"#1e-50,4R\""},
+      {"* I:#1e-400,8L", "line 1, column 3: error 13355: the constant 1e-400 does not fit in an LREAL in \"#1e-400,8L\""},
       // Tables are read in their type.
-      {"* - BD:DINITN:#1:=1.5", "line 1, column 2: bad number \"1.5\" in the table"},
-      {"* - BD:DINITNR:#1:=x", "line 1, column 2: bad number \"x\" in the table"},
-      {"* - BD:DINITZ:=1,2", "line 1, column 2: a DINITZ table holds 12 words, not 2 in \"=1,2\""},
+      {"* - BD:DINITN:#1:=1.5", "line 1, column 5: error 13338: bad number \"1.5\" in the table"},
+      {"* - BD:DINITNR:#1:=x", "line 1, column 5: error 13338: bad number \"x\" in the table"},
+      {"* - BD:DINITZ:=1,2", "line 1, column 5: error 13336: a DINITZ table holds 12 words, not 2 in \"=1,2\""},
       {"* - BD:DINITZ:=1,2,3,4,5,6,7,8,9,10,11,65536",
-       "line 1, column 2: a DINITZ word is 16 bits: \"65536\" in the table"},
-      {"cols 0", "line 1: \"cols\" takes one number from 1 to 64"},
-      {"* C:%I1\ncols 9", "line 2: \"cols\" after the first row"},
-      {"* " + std::string(300, 'C'), "line 1: a cell is longer than 256 characters"},
+       "line 1, column 5: error 13337: a DINITZ word is 16 bits: \"65536\" in the table"},
+      {"cols 0", "line 1: error 13304: \"cols\" takes one number from 1 to 64"},
+      {"* C:%I1\ncols 9", "line 2: error 13303: \"cols\" after the first row"},
+      {"* " + std::string(300, 'C'), "line 1: error 13302: a cell is longer than 256 characters"},
       {"*" + std::string(64 * 2, ' ') + [] {
          std::string s;
          for (int i = 0; i < 64; ++i) s += " -";
          return s;
        }(),
-       "line 1: too many cells in a row (limit is 63)"},
-      {std::string("* C:%I1\0", 8), "the text holds a zero byte"},
+       "line 1: error 13307: too many cells in a row (limit is 63)"},
+      {std::string("* C:%I1\0", 8), "error 13301: the text holds a zero byte"},
+      {std::string(data::kMaxMatrixTextBytes + 1, '#'),
+       "error 13300: the text is larger than 4194304 bytes"},
   };
   for (const auto& c : cases) {
     matrix.SetSize(2, 2, CSize());
@@ -211,9 +213,9 @@ TEST_F(MatrixTextTest, OperandsNeedDeclarationsAndBoxesAnInstructionSet) {
   data::MatrixTextContext context;
   std::string error;
   EXPECT_FALSE(data::ReadMatrixText("* C:%I1\n", matrix, context, &error));
-  EXPECT_EQ(error, "line 1, column 1: operands need variable declarations");
+  EXPECT_EQ(error, "line 1, column 3: error 13340: operands need variable declarations");
   EXPECT_FALSE(data::ReadMatrixText("* - B:ADD\n", matrix, context, &error));
-  EXPECT_EQ(error, "line 1, column 2: boxes need an instruction set");
+  EXPECT_EQ(error, "line 1, column 5: error 13322: boxes need an instruction set");
   // Elements without operands need neither.
   EXPECT_TRUE(data::ReadMatrixText("* - CC ERC\n", matrix, context, &error)) << error;
 }
@@ -254,13 +256,13 @@ TEST_F(MatrixTextTest, MemberChainsAreResolvedByTheHostAndWrittenBack) {
     bool resolver;
     const char* message;
   } refused[] = {
-      {"* C:Bad.x\n", true, "line 1, column 1: no parameter Bad in \"Bad.x\""},
-      {"* C:Cfg.x\n", false, "line 1, column 1: no member chains here: \"Cfg.x\""},
-      {"* C:Cfg..x\n", true, "line 1, column 1: bad member chain \"Cfg..x\""},
-      {"* C:Cfg.x.\n", true, "line 1, column 1: bad member chain \"Cfg.x.\""},
-      {"* C:Cfg.x.40\n", true, "line 1, column 1: a bit modifier is 0 to 31 in \"Cfg.x.40\""},
-      {"* C:@Cfg.x\n", true, "line 1, column 1: a member chain is not indirect: \"@Cfg.x\""},
-      {"* - B:TONL:Cfg.t\n", true, "line 1, column 2: a box instance is no member chain in \"Cfg.t\""},
+      {"* C:Bad.x\n", true, "line 1, column 3: error 13350: no parameter Bad in \"Bad.x\""},
+      {"* C:Cfg.x\n", false, "line 1, column 3: error 13347: no member chains here: \"Cfg.x\""},
+      {"* C:Cfg..x\n", true, "line 1, column 3: error 13346: bad member chain \"Cfg..x\""},
+      {"* C:Cfg.x.\n", true, "line 1, column 3: error 13346: bad member chain \"Cfg.x.\""},
+      {"* C:Cfg.x.40\n", true, "line 1, column 3: error 13345: a bit modifier is 0 to 31 in \"Cfg.x.40\""},
+      {"* C:@Cfg.x\n", true, "line 1, column 3: error 13348: a member chain is not indirect: \"@Cfg.x\""},
+      {"* - B:TONL:Cfg.t\n", true, "line 1, column 5: error 13326: a box instance is no member chain in \"Cfg.t\""},
   };
   for (const auto& c : refused) {
     data::MatrixTextContext plain{set_, &project_->VarDec(), "Blk"};
@@ -311,9 +313,9 @@ TEST_F(MatrixTextTest, ElementsAndParametersAreNamedByTheHost) {
   // Refused by the resolver; an element is not indirect; a malformed
   // subscript is no element the resolver is asked for.
   for (const auto& [cell, message] :
-       {std::pair{"* C:Bad[1]\n", "line 1, column 1: no array Bad in \"Bad[1]\""},
-        std::pair{"* C:@Table[1]\n", "line 1, column 1: an array element is not indirect: \"@Table[1]\""},
-        std::pair{"* C:Table[1\n", "line 1, column 1: bad operand \"Table[1\""}}) {
+       {std::pair{"* C:Bad[1]\n", "line 1, column 3: error 13350: no array Bad in \"Bad[1]\""},
+        std::pair{"* C:@Table[1]\n", "line 1, column 3: error 13349: an array element is not indirect: \"@Table[1]\""},
+        std::pair{"* C:Table[1\n", "line 1, column 3: error 13343: bad operand \"Table[1\""}}) {
     EXPECT_FALSE(data::ReadMatrixText(cell, matrix, context, &error)) << cell;
     EXPECT_EQ(error, message) << cell;
   }

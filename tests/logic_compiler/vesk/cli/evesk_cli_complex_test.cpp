@@ -182,7 +182,7 @@ TEST_F(VeskCliComplex, WordsThatNameNothingAreRefusedAtTheirCell) {
   }
   // An element has no indirect form in a cell (the reader refuses it).
   EXPECT_EQ(Ladder(kDeclarations, "* C:@ABO[1] Q:%Q1\n"), 2);
-  EXPECT_NE(err_.find("b.lad:1:1: error: an array element is not indirect"), std::string::npos)
+  EXPECT_NE(err_.find("b.lad:1:3: error 13349: an array element is not indirect"), std::string::npos)
       << err_;
 }
 

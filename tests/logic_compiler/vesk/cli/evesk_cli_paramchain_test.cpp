@@ -139,7 +139,7 @@ TEST_F(VeskCliParamChain, ChainsTheHostCannotResolveAreRefusedAtTheirPlace) {
   EXPECT_NE(err_.find("b.il:1:9: error 13040: a member chain is not indirect"), std::string::npos)
       << err_;
   EXPECT_EQ(Ladder(kSetup, "* C:@Cfg.jog Q:%Q1\n"), 2);
-  EXPECT_NE(err_.find("b.lad:1:1: error: a member chain is not indirect"), std::string::npos)
+  EXPECT_NE(err_.find("b.lad:1:3: error 13348: a member chain is not indirect"), std::string::npos)
       << err_;
 }
 
@@ -194,7 +194,7 @@ TEST_F(VeskCliParamChain, ArrayMembersAreReachedBySubscripts) {
   EXPECT_EQ(IL(desc + "var S Setup %R100\n", "op 1 16 S.temps\n"), 2);
   EXPECT_NE(err_.find("'temps' is an array member"), std::string::npos) << err_;
   EXPECT_EQ(Ladder("struct A\nmember A x INT 0 [0]\n", ""), 2);
-  EXPECT_NE(err_.find("b.txt:4: expected: [N]"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("b.txt:4: error 13422: expected: [N]"), std::string::npos) << err_;
 }
 
 // A whole nested structure as the last link: one byte segment (its size
@@ -291,18 +291,18 @@ TEST_F(VeskCliParamChain, AChainThatIsNotDirectGoesByTheTargetsCheckOnOutputs) {
 TEST_F(VeskCliParamChain, StructureMembersOfStructuresAreDeclaredInOrder) {
   // A member's structure type is one declared before its own.
   EXPECT_EQ(Ladder("struct A\nmember A x B 0\nstruct B\n", ""), 2);
-  EXPECT_NE(err_.find("b.txt:4: expected: member"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("b.txt:4: error 13423: expected: member"), std::string::npos) << err_;
   EXPECT_EQ(Ladder("struct A\nmember A self A 0\n", ""), 2);
-  EXPECT_NE(err_.find("b.txt:4: expected: member"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("b.txt:4: error 13423: expected: member"), std::string::npos) << err_;
   // The block's own type is known by its name: no type may take it.
   EXPECT_EQ(Ladder("struct B\n", ""), 2);
-  EXPECT_NE(err_.find("b.txt:3: a type named like the block"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("b.txt:3: error 13420: a type named like the block"), std::string::npos) << err_;
   // Access words: each once, a member count of 0 to 2.
   for (const char* line : {"member A x INT 0 private:3\n", "member A x INT 0 private private\n",
                            "member A x INT 0 nodirect nodirect\n", "member A x INT 0 public\n"}) {
     SCOPED_TRACE(line);
     EXPECT_EQ(Ladder(std::string("struct A\n") + line, ""), 2);
-    EXPECT_NE(err_.find("b.txt:4: expected: "), std::string::npos) << err_;
+    EXPECT_NE(err_.find("b.txt:4: error 1342"), std::string::npos) << err_;
   }
 }
 

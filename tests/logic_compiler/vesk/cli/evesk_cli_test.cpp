@@ -61,14 +61,14 @@ TEST_F(VeskCli, BadInputIsRefusedWithItsLine) {
     std::string text;
     std::string message;
   } cases[] = {
-      {"name A\nsubtype 7\n", "bad.txt:2: expected: subtype <number>"},
-      {"name A\nparam X\n", "bad.txt:2: malformed param line"},
-      {"frobnicate 1\n", "bad.txt:1: unknown item 'frobnicate'"},
-      {"subtype 1\n", "bad.txt:0: no block name"},
-      {"name A\ninput I 2 99999\n", "bad.txt:2: malformed input line"},
-      {"name ../../escaped\n", "bad.txt:1: a block name holds no path"},
-      {"name a\\b\n", "bad.txt:1: a block name holds no path"},
-      {"name ..\n", "bad.txt:1: a block name holds no path"},
+      {"name A\nsubtype 7\n", "bad.txt:2: error 13403: expected: subtype <number>"},
+      {"name A\nparam X\n", "bad.txt:2: error 13413: malformed param line"},
+      {"frobnicate 1\n", "bad.txt:1: error 13401: unknown item 'frobnicate'"},
+      {"subtype 1\n", "bad.txt:1: error 13402: no block name"},
+      {"name A\ninput I 2 99999\n", "bad.txt:2: error 13413: malformed input line"},
+      {"name ../../escaped\n", "bad.txt:1: error 13405: a block name holds no path"},
+      {"name a\\b\n", "bad.txt:1: error 13405: a block name holds no path"},
+      {"name ..\n", "bad.txt:1: error 13405: a block name holds no path"},
   };
   for (const auto& c : cases) {
     std::string desc = Write("bad.txt", c.text);
@@ -81,8 +81,8 @@ TEST_F(VeskCli, BadInputIsRefusedWithItsLine) {
     const char* message;
   } matrices[] = {
       {"* C:%I1 B:NOPE Q:%M7\n| I:%R1 S/R O:%R3\n",
-       "m.lad:1:2: error: no instruction \"NOPE\" in the instruction set"},
-      {"* C:%I1 Q:%Q1\n* C:%ZZ1 Q:%Q2\n", "m.lad:2:1: error: unknown memory area in \"%ZZ1\""},
+       "m.lad:1:9: error 13323: no instruction \"NOPE\" in the instruction set"},
+      {"* C:%I1 Q:%Q1\n* C:%ZZ1 Q:%Q2\n", "m.lad:2:3: error 13341: unknown memory area in \"%ZZ1\""},
   };
   for (const auto& m : matrices) {
     Write("m.lad", m.ladder);
@@ -139,12 +139,12 @@ TEST_F(VeskCli, ALadderBlockTakesItsTransitionsAndCoilCheckFromTheDescription) {
     const char* line;
     const char* message;
   } bad[] = {
-      {"transition {0D8B1A52-0000-4000-8000-00000000001} 1", "expected: transition {GUID}"},
-      {"transition 0D8B1A52-0000-4000-8000-000000000001 1", "expected: transition {GUID}"},
-      {"transition {0D8B1A52-0000-4000-8000-000000000001} -1", "expected: transition {GUID}"},
+      {"transition {0D8B1A52-0000-4000-8000-00000000001} 1", "error 13409: expected: transition {GUID}"},
+      {"transition 0D8B1A52-0000-4000-8000-000000000001 1", "error 13409: expected: transition {GUID}"},
+      {"transition {0D8B1A52-0000-4000-8000-000000000001} -1", "error 13409: expected: transition {GUID}"},
       {"transition {0D8B1A52-0000-4000-8000-000000000001} 0x100000000",
-       "expected: transition {GUID}"},
-      {"coilcheck 256", "expected: coilcheck <number>"},
+       "error 13409: expected: transition {GUID}"},
+      {"coilcheck 256", "error 13403: expected: coilcheck <number>"},
   };
   for (const auto& b : bad) {
     desc = Write("bad.txt", std::string("name B\n") + b.line + "\n");
@@ -153,7 +153,7 @@ TEST_F(VeskCli, ALadderBlockTakesItsTransitionsAndCoilCheckFromTheDescription) {
   }
   desc = Write("twice.txt", "name B\ntransition " + guid + " 1\ntransition " + guid + " 2\n");
   EXPECT_EQ(Run({"vesk-pdt", desc}), 2);
-  EXPECT_NE(err_.find("twice.txt:3: transition {0D8B1A52-0000-4000-8000-000000000001} is declared twice"),
+  EXPECT_NE(err_.find("twice.txt:3: error 13411: transition {0D8B1A52-0000-4000-8000-000000000001} is declared twice"),
             std::string::npos)
       << err_;
 }
@@ -173,7 +173,7 @@ TEST_F(VeskCli, AMatrixFileWithNoMatrixIsNamed) {
     int status;
     const char* message;
   } cases[] = {
-      {"empty.lad", 1, "empty.lad: error: no rungs can be built from this matrix text"},
+      {"empty.lad", 1, "empty.lad: error 13433: no rungs can be built from this matrix text"},
       {"dir.lad", 2, "dir.lad: error: is a directory (no matrix text)"},
       {"fifo.lad", 2, "fifo.lad: error: is not a regular file (no matrix text)"},
   };

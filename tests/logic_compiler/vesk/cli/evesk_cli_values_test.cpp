@@ -64,7 +64,7 @@ TEST_F(VeskCliValues, EachValueIsWrittenExactlyOrRefusedWithItsNumber) {
       {"an unsigned -1",
        false,
        forMinus1Unsigned.c_str(),
-       "b.lad:2:1: error: the constant -1 does not fit in 1 unsigned byte",
+       "b.lad:2:3: error 13355: the constant -1 does not fit in 1 unsigned byte",
        {}},
       // Data-initialisation tables: items read in the table's type and
       // checked against it, their count against the box's length.
@@ -112,7 +112,7 @@ TEST_F(VeskCliValues, EachValueIsWrittenExactlyOrRefusedWithItsNumber) {
       {"a DINITZ table of eleven words",
        false,
        "* C:%I1 BD:DINITZ:=1,2,3,4,5,6,7,8,9,10,11/L\n| . S/R O:%R7\n",
-       "b.lad:1:2: error: a DINITZ table holds 12 words, not 11",
+       "b.lad:1:9: error 13336: a DINITZ table holds 12 words, not 11",
        {}},
       // Codes: TMRON and TMROFF, TON and SUB, TMR and ADD write their own;
       // an instruction that is no box is refused.

@@ -230,16 +230,16 @@ TEST_F(ILOperandsTest, DescriptionMistakesAreRefusedWithTheirLine) {
     const char* description;
     const char* message;
   } cases[] = {
-      {"name T\nvar A INT %Q\n", "st.txt:2: expected: var NAME TYPE"},
-      {"name T\nvar A NOTYPE %R1\n", "st.txt:2: expected: var NAME TYPE"},
-      {"name T\nvar A INT %R1\nvar A INT %R2\n", "st.txt:3: expected: var NAME TYPE"},
-      {"name T\nvar A INT %R1 [0]\n", "st.txt:2: expected: var NAME TYPE"},
-      {"name T\nvar A INT %R1 [40000]\n", "st.txt:2: expected: var NAME TYPE"},
-      {"name T\nmember P x INT 0\n", "st.txt:2: expected: member TYPE NAME MTYPE OFFSET"},
-      {"name T\nstruct INT\n", "st.txt:2: expected: struct TYPE"},
-      {"name T\nblock P 1\n", "st.txt:2: expected: block NAME [INPUTS OUTPUTS] [scheduled]"},
-      {"name T\nblock P 1 2 sched\n", "st.txt:2: expected: block NAME [INPUTS OUTPUTS] [scheduled]"},
-      {"name T\nfbtype F\nmember F a INT 0\n", "st.txt:3: a function-block type has no members"},
+      {"name T\nvar A INT %Q\n", "st.txt:2: error 13427: expected: var NAME TYPE"},
+      {"name T\nvar A NOTYPE %R1\n", "st.txt:2: error 13427: expected: var NAME TYPE"},
+      {"name T\nvar A INT %R1\nvar A INT %R2\n", "st.txt:3: error 13427: expected: var NAME TYPE"},
+      {"name T\nvar A INT %R1 [0]\n", "st.txt:2: error 13427: expected: var NAME TYPE"},
+      {"name T\nvar A INT %R1 [40000]\n", "st.txt:2: error 13427: expected: var NAME TYPE"},
+      {"name T\nmember P x INT 0\n", "st.txt:2: error 13423: expected: member TYPE NAME MTYPE OFFSET"},
+      {"name T\nstruct INT\n", "st.txt:2: error 13419: expected: struct TYPE"},
+      {"name T\nblock P 1\n", "st.txt:2: error 13426: expected: block NAME [INPUTS OUTPUTS] [scheduled]"},
+      {"name T\nblock P 1 2 sched\n", "st.txt:2: error 13426: expected: block NAME [INPUTS OUTPUTS] [scheduled]"},
+      {"name T\nfbtype F\nmember F a INT 0\n", "st.txt:3: error 13424: a function-block type has no members"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);

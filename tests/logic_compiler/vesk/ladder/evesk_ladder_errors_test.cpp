@@ -135,7 +135,7 @@ TEST_F(LadderErrors, AStructureValueTakesItsOwnSizeInTheDataFlowArea) {
 TEST_F(LadderErrors, AMatrixWithoutRungs) {
   for (const char* ladder : {"", "# only a comment\n\n"}) {
     EXPECT_EQ(Compile(ladder), 1) << err_;
-    EXPECT_NE(err_.find(dir_ + "/b.lad: error: no rungs can be built from this matrix text"),
+    EXPECT_NE(err_.find(dir_ + "/b.lad: error 13433: no rungs can be built from this matrix text"),
               std::string::npos)
         << err_;
     EXPECT_NE(err_.find("error 13005: Bin init fail. in block B"), std::string::npos) << err_;
