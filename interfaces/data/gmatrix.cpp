@@ -90,8 +90,9 @@ int GMatrix::ReplaceAt(int row, int col, ELadderElement* element) {
 
 void GMatrix::SetRungStart(int row, bool start) {
   if (row < 0 || row >= kMaxRows) return;
+  // Grown to the whole matrix at once: a reader marks its rows one by one.
   if (static_cast<size_t>(row) >= rungStarts_.size())
-    rungStarts_.resize(static_cast<size_t>(row) + 1, false);
+    rungStarts_.resize(std::max(static_cast<size_t>(row) + 1, static_cast<size_t>(rows_)), false);
   rungStarts_[static_cast<size_t>(row)] = start;
 }
 

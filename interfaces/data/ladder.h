@@ -23,10 +23,13 @@
 //                                       EXITFOR 128
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <new>
 
 #include "com/com.h"
 #include "data/gmatrix.h"
+#include "data/slots.h"
 #include "mfc/afx.h"
 #include "sorn/hvariable.h"
 #include "sorn/instructionset.h"
@@ -76,10 +79,20 @@ class HVariable;
 // Flag bit of GetFlags: the element is fed from the left rail.
 inline constexpr int kLadderFlagRailFed = 0x1;
 
+// Elements come from the document's slots (data/slots.h): a matrix holds
+// one for nearly every cell, made as its text is read and freed with it.
 class ELadderElement : public CObject {
   DECLARE_DYNAMIC(ELadderElement)
  public:
   ~ELadderElement() override = default;
+  static void* operator new(std::size_t size) { return data::TakeSlot(size); }
+  static void operator delete(void* p, std::size_t size) noexcept { data::GiveSlot(p, size); }
+  static void* operator new(std::size_t size, std::align_val_t align) {
+    return ::operator new(size, align);
+  }
+  static void operator delete(void* p, std::size_t /*size*/, std::align_val_t align) noexcept {
+    ::operator delete(p, align);  // not the sized form: clang leaves it out by default
+  }
   int GetKind() const { return kind_; }
   // The instruction id the element stands for.
   virtual MoxInstrId GetInstructionIndex() const { return id_; }

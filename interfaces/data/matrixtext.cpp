@@ -68,10 +68,19 @@ int SimpleKind(std::string_view code) {
     std::uint64_t key;
     int kind;
   };
+  // The codes most cells of a matrix hold first (wires, contacts, box
+  // pins, coils), then the rest in their order: the codes are unique, so
+  // the order only says how soon one is found.
   static const auto kKeys = [] {
+    constexpr std::string_view kFirst[] = {"-", "C", "CN", "S", "I", "O", "Q"};
     std::array<Keyed, std::size(kSimpleCodes)> keys{};
-    for (std::size_t i = 0; i < keys.size(); ++i)
-      keys[i] = {CodeKey(kSimpleCodes[i].code), kSimpleCodes[i].kind};
+    std::size_t n = 0;
+    for (std::string_view first : kFirst)
+      for (const SimpleCode& code : kSimpleCodes)
+        if (code.code == first) keys[n++] = {CodeKey(code.code), code.kind};
+    for (const SimpleCode& code : kSimpleCodes)
+      if (std::find(std::begin(kFirst), std::end(kFirst), code.code) == std::end(kFirst))
+        keys[n++] = {CodeKey(code.code), code.kind};
     return keys;
   }();
   const std::uint64_t key = CodeKey(code);
@@ -197,19 +206,20 @@ MoxMemoryRangeEnum AreaFromLetters(std::string_view letters) {
                                                   MOX_G,  MOX_T,  MOX_S,  MOX_SA, MOX_SB,  MOX_SC,
                                                   MOX_SYS, MOX_GA, MOX_GB, MOX_GC, MOX_GD, MOX_GE,
                                                   MOX_FAULT, MOX_L, MOX_P, MOX_W};
-  char upper[8];
-  if (letters.size() >= sizeof upper) return MOX_NONE;
-  for (std::size_t i = 0; i < letters.size(); ++i)
-    upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(letters[i])));
-  upper[letters.size()] = '\0';
-  // The areas' letters, looked up once.
-  static const auto kLetters = [] {
-    std::array<const char*, std::size(kAreas)> letters{};
-    for (std::size_t i = 0; i < letters.size(); ++i) letters[i] = HVariableEntry::AreaLetters(kAreas[i]);
-    return letters;
+  // The areas' letters packed as CodeKey packs a code, taken once: one
+  // compare an area (no area's letters are longer than seven).
+  static const auto kKeys = [] {
+    std::array<std::uint64_t, std::size(kAreas)> keys{};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const char* l = HVariableEntry::AreaLetters(kAreas[i]);
+      keys[i] = l && std::strlen(l) < 8 ? CodeKey(l) : ~std::uint64_t{0};
+    }
+    return keys;
   }();
-  for (std::size_t i = 0; i < kLetters.size(); ++i)
-    if (kLetters[i] && std::strcmp(upper, kLetters[i]) == 0) return kAreas[i];
+  if (letters.empty() || letters.size() >= 8) return MOX_NONE;
+  const std::uint64_t key = CodeKey(letters);
+  for (std::size_t i = 0; i < kKeys.size(); ++i)
+    if (kKeys[i] == key) return kAreas[i];
   return MOX_NONE;
 }
 
@@ -225,6 +235,26 @@ bool ParseAddress(std::string_view text, long long& out) {
     return true;
   }
   return ParseInt(std::string(text), 1, 0xFFFF, out);
+}
+
+// A key of an address operand in its plain form ('%', an area's letters,
+// one to five decimal digits of 1 to 65535): its area and number, so that
+// the declaration found for it is looked up by number; 0 for any other.
+std::uint64_t AddressKey(std::string_view s) {
+  if (s.size() < 3 || s[0] != '%') return 0;
+  std::size_t i = 1;
+  while (i < s.size() && ((s[i] >= 'A' && s[i] <= 'Z') || (s[i] >= 'a' && s[i] <= 'z'))) ++i;
+  const std::size_t digits = s.size() - i;
+  if (i == 1 || digits == 0 || digits > 5) return 0;
+  std::uint32_t offset = 0;
+  for (std::size_t k = i; k < s.size(); ++k) {
+    if (s[k] < '0' || s[k] > '9') return 0;
+    offset = offset * 10 + static_cast<std::uint32_t>(s[k] - '0');
+  }
+  if (offset < 1 || offset > 0xFFFF) return 0;
+  const MoxMemoryRangeEnum area = AreaFromLetters(s.substr(1, i - 1));
+  if (area == MOX_NONE) return 0;
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(area)) << 32 | offset) + 1;
 }
 
 bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
@@ -460,8 +490,12 @@ class Reader {
       return Segment(row, column, element);
     }
     element = Make(kind);
-    const bool declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, element.get()) != nullptr;
-    const bool control = DYNAMIC_DOWNCAST(ELadderElementControl, element.get()) != nullptr;
+    // What Make made, by its kind: contacts, coils and data cells name a
+    // variable; calls, jumps, MCRs, labels, comments and loop ends are
+    // controls; the wire is neither.
+    const bool declared = (kind >= 1 && kind <= 40) || kind == LADDER_DATA_INPUT ||
+                          kind == LADDER_DATA_OUTPUT;
+    const bool control = kind >= LADDER_CALL && kind <= LADDER_EXITFOR;
     const bool takesText = control && kind != LADDER_EMPTY_RUNG_COMMENT && kind != LADDER_ENDFOR &&
                            kind != LADDER_EXITFOR;
     const bool transition = kind == LADDER_CONTACT_IEC_TRANS || kind == LADDER_CONTACT_IEC_NTRANS ||
@@ -477,7 +511,10 @@ class Reader {
     }
     if (args.empty()) return true;
     const std::string& arg = args[0];
-    if (auto* data = DYNAMIC_DOWNCAST(ELadderData, element.get()); data && !arg.empty() && arg[0] == '#') {
+    if (auto* data = kind == LADDER_DATA_INPUT || kind == LADDER_DATA_OUTPUT
+                         ? static_cast<ELadderData*>(element.get())
+                         : nullptr;
+        data && !arg.empty() && arg[0] == '#') {
       ELadderConstant constant;
       if (!Constant(arg, constant)) return false;
       data->SetConstant(&constant, false);
@@ -746,7 +783,15 @@ class Reader {
     if (!ctx_.vars) return Fail(TOLV_MATRIX_OPERANDS_WITHOUT_DECLARATIONS);
     // An operand named before in this text has its declaration already.
     int found = -1;
-    if (const auto known = declared_.find(s); known != declared_.end()) {
+    if (const std::uint64_t key = AddressKey(s)) {
+      // An address by its area and number: "%I0305" is "%I305".
+      if (const auto known = addressed_.find(key); known != addressed_.end()) {
+        found = known->second;
+      } else {
+        if (!Declare(s, text, found)) return false;
+        addressed_.emplace(key, found);
+      }
+    } else if (const auto known = declared_.find(s); known != declared_.end()) {
       found = known->second;
     } else {
       if (!Declare(s, text, found)) return false;
@@ -980,6 +1025,7 @@ class Reader {
   std::vector<std::string> args_;  // the arguments of the cell being read
   std::unordered_map<std::string, HInstructionDefinition*> mnemonics_;
   std::unordered_map<std::string, int> declared_;  // operand text -> declaration index
+  std::unordered_map<std::uint64_t, int> addressed_;  // AddressKey -> declaration index
   HVariable* chain_ = nullptr;  // the member chain of the operand just read (not owned)
   Refusal refusal_;
   int line_ = 0;

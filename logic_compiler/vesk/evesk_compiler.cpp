@@ -122,8 +122,9 @@ using namespace logic_compiler::vesk;
 
 namespace {
 
-// Steps of the code memory file's growth.
-constexpr UINT kCodeFileGrowth = 1024;
+// Steps of the code memory file's growth: a block file's whole code at
+// once, the room made before the first byte.
+constexpr UINT kCodeFileGrowth = EVesk_Compiler::kBlockFileLimit;
 
 template <class I>
 void ReleaseAndNull(I*& p) {
@@ -276,6 +277,13 @@ bool EVesk_Compiler::WriteByteBuffer(const void* data, unsigned length, bool dir
     return true;
   }
   if (!m_codeWriter || (length && !data)) return false;
+  // The code is our own memory file: a few bytes at its end go in place,
+  // without asking the writer which kind of file it holds.
+  CMemFile* code = m_codeFile.get();
+  if (data && code && m_codeWriter->CurrentFile() == code && code->AppendInRoom(data, length)) {
+    m_byteCount += length;
+    return true;
+  }
   if (!m_codeWriter->WriteByteBuffer(data, length)) return false;
   m_byteCount += length;
   return true;

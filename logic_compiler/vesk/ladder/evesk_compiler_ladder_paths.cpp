@@ -408,15 +408,20 @@ bool EVesk_Compiler::reportWiresOutOfRung(int columns) {
   // Inside the rung: a wire's vertical side that meets a contact, coil or
   // wire without the facing side leads nowhere either (the walk would go
   // on into a cell of another path).
-  auto plain = [](const ELadderElementConnectable* k) {
-    const int kind = k->GetKind();
+  // Wires, contacts and coils are connectable elements by their kind: the
+  // kind is read first, without asking the class.
+  auto plain = [](const ELadderElement* e) {
+    const int kind = e->GetKind();
     return IsWireKind(kind) || IsContactKind(kind) || IsCoilKind(kind);
   };
   for (int r = first; r < last; ++r) {
     for (int c = 0; c < columns; ++c) {
-      auto* up = DYNAMIC_DOWNCAST(ELadderElementConnectable, matrix->GetAt(r, c));
-      auto* down = DYNAMIC_DOWNCAST(ELadderElementConnectable, matrix->GetAt(r + 1, c));
-      if (!up || !down || !plain(up) || !plain(down)) continue;
+      const ELadderElement* above = matrix->GetAt(r, c);
+      if (!above || !plain(above)) continue;
+      const ELadderElement* below = matrix->GetAt(r + 1, c);
+      if (!below || !plain(below)) continue;
+      auto* up = static_cast<const ELadderElementConnectable*>(above);
+      auto* down = static_cast<const ELadderElementConnectable*>(below);
       const bool upSide = up->IsBottomConnected(), downSide = down->IsTopConnected();
       if (upSide == downSide) continue;
       const int row = upSide ? r : r + 1;
