@@ -74,7 +74,8 @@ int LogiccWalkCommand(int argc, char** argv) {
   EBlockDoc* block = project.AddBlock("LADDER", BLOCK_LD, false);
   block->LadderText()->m_text = text.c_str();
   block->LadderText()->m_pVarDecDoc = &project.VarDec();
-  // The text is read once more here only to name what is wrong with it.
+  // The text is read here on its own first: the block holds it as a C
+  // string, which a zero byte in it would cut short unseen.
   {
     GMatrix check;
     data::MatrixTextContext context{set, &project.VarDec(), "LADDER"};

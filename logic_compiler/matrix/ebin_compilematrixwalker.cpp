@@ -99,6 +99,7 @@ int EBin_CompileMatrixWalker::Initialize(EBlockDoc* block, GMatrix*& matrix) {
   // The matrix, through the host's converter.
   block->CreateMatrixUsingDimensions();
   int converted = 0;
+  m_matrixRead = logic_compiler::ReadResult::Read();
   {
     ELadderConverter2Matrix converter(block);
     try {
@@ -106,6 +107,7 @@ int EBin_CompileMatrixWalker::Initialize(EBlockDoc* block, GMatrix*& matrix) {
     } catch (...) {
       converted = 0;
     }
+    if (!converted) m_matrixRead = logic_compiler::ReadResult::Refused(converter.LastError());
   }
   matrix = block->GetMatrix();
   if (!matrix || !converted) return 0;

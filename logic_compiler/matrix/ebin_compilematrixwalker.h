@@ -20,6 +20,7 @@
 #include "base/ebin_errorreporter.h"
 #include "base/ebin_export.h"
 #include "base/ebin_proxy.h"
+#include "base/ebin_readresult.h"
 #include "data/blockdoc.h"
 #include "data/gmatrix.h"
 #include "mfc/afx.h"
@@ -87,6 +88,12 @@ class EBIN_EXPORT EBin_CompileMatrixWalker : public CObject {
   // The caller passes a null matrix; on return it holds the block's matrix
   // whenever one was produced (also when the call fails later).
   int Initialize(EBlockDoc* block, GMatrix*& matrix);
+  // How the last Initialize read the block's ladder text into the matrix:
+  // read, or refused with the reader's reason ("line N, column C: what",
+  // data/matrixtext.h; the converter's own reason when it read no text).
+  // An Initialize that fails after a read (no rung, a fault of the
+  // library) leaves it read.
+  const logic_compiler::ReadResult& MatrixRead() const { return m_matrixRead; }
   GMatrix* GetMatrix() const { return m_pMatrix; }
   int GetMatrixSizes(int& rungs, int& rows, int& columns);
   int GetBeginningRowForRung(int rung);
@@ -216,6 +223,7 @@ class EBIN_EXPORT EBin_CompileMatrixWalker : public CObject {
   std::unique_ptr<EBin_ErrorReporter> m_pReporter;
   std::unique_ptr<EBin_Compile_Helper> m_pHelper;
   GMatrix* m_pMatrix = nullptr;
+  logic_compiler::ReadResult m_matrixRead;
   std::unique_ptr<CWordArray> m_pRungStartRows;
   std::unique_ptr<GFileReaderWriter> m_pLogFile;
   _InstructionProxy* m_pCellProxy = nullptr;

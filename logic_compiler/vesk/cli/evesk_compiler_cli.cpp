@@ -1236,7 +1236,7 @@ std::string LadderPlace(const LadderSource& source, const std::string& context) 
 bool CompileBlock(CommandHost& host, tagBuildCoordinatorVeskStruct& coordinator, bool ext,
                   bool ladder, const logic_compiler::vesk::ILTextPlaces& places,
                   const LadderSource& ladderSource, const std::vector<std::string>& files,
-                  unsigned long& crc) {
+                  unsigned long& crc, std::string& matrixRefusal) {
   bool ok = false;
   EVesk_Compiler compiler(&coordinator);
   // A report made while an IL item compiles is placed at its line.
@@ -1261,6 +1261,7 @@ bool CompileBlock(CommandHost& host, tagBuildCoordinatorVeskStruct& coordinator,
     short l = 0, p = 0;
     unsigned long size = 0;
     if (ok) compiler.GetDetails(l, p, crc, size, false);
+    matrixRefusal = compiler.MatrixRefusal();
   } else {
     bool started = false;
     compiler.CheckAndCompileSTBlock(started, ok);
@@ -1285,21 +1286,17 @@ void ReportCompileOutput(CommandHost& host, EBuildData& build, bool ok, std::str
   }
 }
 
-// The compile knows only that the matrix did not load; the reader, asked
-// once more, names the line and cell of what it refused (false: the
-// command ends there).
-bool ExplainMatrixRefusal(CommandHost& host, data::Project& project, const BlockDescription& desc,
-                          const std::string& descriptionPath, const std::string& ladderText,
-                          const MemberChainResolver& resolver, std::string& err) {
+// A matrix that did not load: the walker's reader names the line and cell
+// of what it refused (false: the command ends there).
+bool ExplainMatrixRefusal(CommandHost& host, const BlockDescription& desc,
+                          const std::string& descriptionPath, const std::string& refusal,
+                          std::string& err) {
   if (std::none_of(host.services_->errors.begin(), host.services_->errors.end(),
                    [](const auto& e) { return e.code == TOLV_BIN_INIT_FAIL; }))
     return true;
-  GMatrix check;
-  data::MatrixTextContext context{SornGetInstructionSet(), &project.VarDec(), desc.name.c_str(),
-                                  resolver};
-  std::string error;
-  if (!data::ReadMatrixText(ladderText, check, context, &error)) {
-    err += data::MatrixTextDiagnostic(MatrixPath(descriptionPath, desc.matrix), error) + "\n";
+  // The walker's read of the text says what is wrong with it.
+  if (!refusal.empty()) {
+    err += data::MatrixTextDiagnostic(MatrixPath(descriptionPath, desc.matrix), refusal) + "\n";
     return false;
   }
   // Read, and still no matrix the block's rungs can start from (an empty
@@ -1407,13 +1404,13 @@ int VeskCommandOnInputs(const std::string& command, const std::string& outDirGiv
     unsigned long crc = 0;
     const LadderSource ladderSource{
         desc.matrix.empty() ? std::string() : MatrixPath(files[0], desc.matrix), ladderText};
-    const bool ok =
-        CompileBlock(host, coordinator, ext, ladder, places, ladderSource, files, crc);
+    std::string matrixRefusal;
+    const bool ok = CompileBlock(host, coordinator, ext, ladder, places, ladderSource, files, crc,
+                                 matrixRefusal);
     ReportCompileOutput(host, build, ok, out);
     host.services_->onError = nullptr;
     if (!ok && ladder && !desc.matrix.empty() &&
-        !ExplainMatrixRefusal(host, project, desc, files[0], ladderText,
-                              block->LadderText()->m_memberChain, err))
+        !ExplainMatrixRefusal(host, desc, files[0], matrixRefusal, err))
       return 2;
     ReportCompileErrors(host, ok, crc, out, err);
     return ok && coordinator.errorCount == 0 ? 0 : 1;

@@ -160,6 +160,8 @@ bool EVesk_Compiler::compileLogicBlock(bool& ok, bool& write) {
       write = written && ok && !BlockHasErrors() && CopyOverMemFile();
       return true;
     }
+    if (const logic_compiler::ReadResult& read = walker->MatrixRead(); !read.Ok())
+      m_matrixRefusal = read.Text();
     ProcessError(true, nullptr, TOLV_BIN_INIT_FAIL, 0, 0, -1, VESK_BLOCK_LADDER, nullptr);
     ok = false;
     write = false;

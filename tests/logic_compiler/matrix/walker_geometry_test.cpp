@@ -88,6 +88,7 @@ TEST_F(WalkerTest, MatrixWithoutRungsIsRefused) {
     EXPECT_EQ(Build(text), 0) << text;
     EXPECT_NE(matrix_, nullptr);
     EXPECT_EQ(walker_->GetLastInternalErrorLine(), 299);
+    EXPECT_TRUE(walker_->MatrixRead().Ok()) << text;  // the text was read
   }
 }
 
@@ -126,10 +127,22 @@ TEST_F(WalkerTest, InitializeRefusesBadArgumentsAndFailedConversions) {
     EXPECT_NE(matrix_, nullptr);
     EXPECT_EQ(walker_->GetLastInternalErrorLine(), 0);
   }
+  EXPECT_FALSE(walker_->MatrixRead().Ok());
+  EXPECT_EQ(walker_->MatrixRead().Text(), "");  // thrown: no reason
   ELadderConverter2Matrix::SetFailMode(ELadderConverter2Matrix::kConvert);
-  // A text the converter refuses fails the same way.
-  EXPECT_EQ(Build("* ZZ\n"), 0);
-  EXPECT_EQ(walker_->GetLastInternalErrorLine(), 0);
+  // A text the converter refuses fails the same way; the walker carries
+  // the reader's reason, as a read of the text on its own gives it.
+  for (const char* text : {"* ZZ\n", "* C:%I1 ZZ\n"}) {
+    EXPECT_EQ(Build(text), 0) << text;
+    EXPECT_EQ(walker_->GetLastInternalErrorLine(), 0);
+    GMatrix alone;
+    data::MatrixTextContext context{set_, &project_->VarDec(), "Blk"};
+    std::string error;
+    ASSERT_FALSE(data::ReadMatrixText(text, alone, context, &error)) << text;
+    EXPECT_FALSE(walker_->MatrixRead().Ok()) << text;
+    EXPECT_EQ(walker_->MatrixRead().Text(), error) << text;
+  }
+  EXPECT_TRUE(Build("* C:%I1\n") != 0 && walker_->MatrixRead().Ok());
   // Initialize writes the block into the fill pointers.
   EXPECT_EQ(fill_.pBlockDoc, block_);
 }
