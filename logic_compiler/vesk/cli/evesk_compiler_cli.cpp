@@ -1379,6 +1379,17 @@ int VeskCommandOnInputs(const std::string& command, const std::string& outDirGiv
     const std::string& il = !ext && inputs.size() == 2 ? inputs[1].bytes : std::string();
     std::string ladderText;
     if (!ReadMatrixFile(desc, files[0], ladderText, err)) return 2;
+    // The block holds its matrix text as a C string, which a zero byte would
+    // cut short unseen: the reader refuses such a text here, whole.
+    if (ladderText.find('\0') != std::string::npos) {
+      GMatrix check;
+      const data::MatrixTextContext context{SornGetInstructionSet(), nullptr, ""};
+      std::string error;
+      if (!data::ReadMatrixText(ladderText, check, context, &error)) {
+        err += data::MatrixTextDiagnostic(MatrixPath(files[0], desc.matrix), error) + "\n";
+        return 1;
+      }
+    }
     const std::string outDir = OutputFolder(outDirGiven, files[0]);
 
     MemberChains chains;  // outlives the project, whose cells point at them

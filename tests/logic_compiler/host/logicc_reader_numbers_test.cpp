@@ -87,6 +87,8 @@ TEST(LogiccReaderNumbers, EachRefusalIsNumberedAtItsPlace) {
   const Case cases[] = {
       // The matrix text: the whole text and its lines.
       {Road::kWalk, std::string("* C:%I1\0", 8), "m.lad: error 13301: ", 1},
+      // A zero byte after whole rungs would end the block's text unseen.
+      {Road::kLadder, std::string("* C:%I1 Q:%Q1\n\0* ZZ\n", 20), "m.lad: error 13301: ", 1},
       {Road::kWalk, "* " + std::string(300, 'C') + "\n", "m.lad:1: error 13302: ", 1},
       {Road::kWalk, "* -\ncols 9\n", "m.lad:2: error 13303: ", 1},
       {Road::kWalk, "cols 0\n", "m.lad:1: error 13304: ", 1},
