@@ -38,8 +38,9 @@ int ELadderConverter2Matrix::DoConversion() {
   context.vars = block_->LadderText()->m_pVarDecDoc;
   context.scope = block_->GetName();
   context.memberChain = block_->LadderText()->m_memberChain;
-  if (!data::ReadMatrixText(static_cast<const char*>(block_->LadderText()->m_text), *matrix, context,
-                            &error_))
+  const CString& text = block_->LadderText()->m_text;  // may hold a zero byte: read whole
+  if (!data::ReadMatrixText(std::string(text.GetString(), static_cast<std::size_t>(text.GetLength())),
+                            *matrix, context, &error_))
     return 0;
   for (int r = 0; r < matrix->GetRows(); ++r) {
     auto* cell = DYNAMIC_DOWNCAST(ELadderElementConnectable, matrix->GetAt(r, 1));

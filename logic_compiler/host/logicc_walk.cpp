@@ -72,25 +72,18 @@ int LogiccWalkCommand(int argc, char** argv) {
   SornSetInstructionSet(set);
   data::Project project(".");
   EBlockDoc* block = project.AddBlock("LADDER", BLOCK_LD, false);
-  block->LadderText()->m_text = text.c_str();
+  block->LadderText()->m_text = CString(text.data(), static_cast<int>(text.size()));
   block->LadderText()->m_pVarDecDoc = &project.VarDec();
-  // The text is read here on its own first: the block holds it as a C
-  // string, which a zero byte in it would cut short unseen.
-  {
-    GMatrix check;
-    data::MatrixTextContext context{set, &project.VarDec(), "LADDER"};
-    std::string error;
-    if (!data::ReadMatrixText(text, check, context, &error)) {
-      logicc::Diagnostic(data::MatrixTextDiagnostic(file, error));
-      return 1;
-    }
-  }
   tagProxyFillPtrs fill = project.FillPtrs(set, nullptr);
   EBin_CompileMatrixWalker walker(&fill);
   GMatrix* matrix = nullptr;
   int rungs = 0, rows = 0, columns = 0;
   if (!walker.Initialize(block, matrix) || !walker.GetMatrixSizes(rungs, rows, columns)) {
-    logicc::Diagnostic(file + ": error: the walker refused the matrix (no rung?)");
+    // The walker's read of the text says what is wrong with it.
+    if (const logic_compiler::ReadResult& read = walker.MatrixRead(); !read.Ok())
+      logicc::Diagnostic(data::MatrixTextDiagnostic(file, read.Text()));
+    else
+      logicc::Diagnostic(file + ": error: the walker refused the matrix (no rung?)");
     return 1;
   }
   std::printf("%d rungs, %d rows, %d columns\n", rungs, rows, columns);

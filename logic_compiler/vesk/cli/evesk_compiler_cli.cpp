@@ -1172,7 +1172,7 @@ void AttachBlockSource(EBlockDoc* block, data::Project& project, const BlockDesc
                                                                     std::string&) -> HVariable* {
       return ResolveLadderOperand(desc, document, chains, text);
     };
-    block->LadderText()->m_text = ladderText.c_str();
+    block->LadderText()->m_text = CString(ladderText.data(), static_cast<int>(ladderText.size()));
     block->LadderText()->m_pVarDecDoc = &project.VarDec();
     block->LadderText()->m_hasLadder = !desc.matrix.empty();
   }
@@ -1379,8 +1379,8 @@ int VeskCommandOnInputs(const std::string& command, const std::string& outDirGiv
     const std::string& il = !ext && inputs.size() == 2 ? inputs[1].bytes : std::string();
     std::string ladderText;
     if (!ReadMatrixFile(desc, files[0], ladderText, err)) return 2;
-    // The block holds its matrix text as a C string, which a zero byte would
-    // cut short unseen: the reader refuses such a text here, whole.
+    // A text with a zero byte is refused whole before the compile (the
+    // walker would refuse it too, but as a matrix it could not load).
     if (ladderText.find('\0') != std::string::npos) {
       GMatrix check;
       const data::MatrixTextContext context{SornGetInstructionSet(), nullptr, ""};
