@@ -18,9 +18,12 @@
 
 namespace {
 
+// The shipped defaults; null with `error` the refusal's message.
 std::shared_ptr<axlion::CControlDefaults> ShippedDefaults(std::string& error) {
   const std::string path = std::string(PLC_SOURCE_DIR) + "/examples/motion_compiler/defaults.json";
-  return axlion::json::ParseDefaults(bench::ReadAll(path), path, error);
+  const auto read = axlion::json::ParseDefaults(bench::ReadAll(path));
+  if (!read) error = read.Refused().Message(path);
+  return read.Value();
 }
 
 // The largest valid program, its defaults and the program object compiled
@@ -86,10 +89,9 @@ void BM_MotionValidToText(benchmark::State& state) {
   Valid v;
   if (!LoadValid(state, v)) return;
   for (auto _ : state) {
-    std::string error;
-    auto program = axlion::json::ParseProgram(v.file, "bench.json", error);
+    const auto read = axlion::json::ParseProgram(v.file);
     motion_compiler::CCompileToText toText;
-    toText.ControlProgram(program);
+    toText.ControlProgram(read.Value());
     toText.ObjIniFile(v.defaults);
     toText.Text(std::string());
     toText.CompileToText();

@@ -32,17 +32,17 @@ T ReadIntegerOf(JsonCursor& c, const std::string& field) {
 }
 
 std::string ReadText(JsonCursor& c, const std::string& field) {
-  if (c.Peek() != Kind::kString) throw Refused{field, "expected a string"};
+  if (c.Peek() != Kind::kString) throw Refused(Problem::kExpectedString, field);
   return c.String();
 }
 
 void BeginObject(JsonCursor& c, const std::string& field) {
-  if (c.Peek() != Kind::kObject) throw Refused{field, "expected an object"};
+  if (c.Peek() != Kind::kObject) throw Refused(Problem::kExpectedObject, field);
   c.BeginObject();
 }
 
 void BeginArray(JsonCursor& c, const std::string& field) {
-  if (c.Peek() != Kind::kArray) throw Refused{field, "expected an array"};
+  if (c.Peek() != Kind::kArray) throw Refused(Problem::kExpectedArray, field);
   c.BeginArray();
 }
 
@@ -58,7 +58,7 @@ void ReadMembers(JsonCursor& c, const std::string& field, const F& member) {
 
 template <class T>
 const T& Required(const std::optional<T>& value, const std::string& field) {
-  if (!value) throw Refused{field, "missing"};
+  if (!value) throw Refused(Problem::kMissing, field);
   return *value;
 }
 
@@ -122,20 +122,19 @@ static_assert(std::size(kLimitNames) == std::size(kLimitMembers));
 
 }  // namespace
 
-std::shared_ptr<CControlDefaults> ParseDefaults(std::string_view text, const std::string& fileName,
-                                                std::string& error) {
+ReadResult<CControlDefaults> ParseDefaults(std::string_view text) {
   try {
     try {
       JsonCursor syntax(text, kMaxDepth);
       syntax.Skip();
       syntax.Finish();
     } catch (const JsonCursor::SyntaxError& e) {
-      throw Refused{"(document)", "not valid JSON: " + e.what};
+      return NotJson(e);
     } catch (const JsonCursor::TooDeep&) {
-      throw Refused{"(document)", "nested deeper than " + std::to_string(kMaxDepth) + " levels"};
+      return TooDeep();
     }
     JsonCursor c(text, kMaxDepth);
-    if (c.Peek() != Kind::kObject) throw Refused{"(document)", "expected an object"};
+    if (c.Peek() != Kind::kObject) throw Refused(Problem::kExpectedObject, "");
     std::optional<CValueLimits> limits[std::size(kLimitNames)];
     std::optional<int32_t> lowerBound;
     std::optional<std::vector<std::string>> names;
@@ -175,20 +174,19 @@ std::shared_ptr<CControlDefaults> ParseDefaults(std::string_view text, const std
     auto d = std::make_shared<CControlDefaults>();
     for (std::size_t k = 0; k < std::size(kLimitNames); ++k)
       (*d).*kLimitMembers[k] = Required(limits[k], kLimitNames[k]);
-    if (!axisNames) throw Refused{"AxisNames", "missing"};
+    if (!axisNames) throw Refused(Problem::kMissing, "AxisNames");
     d->AxisNames.LowerBound = Required(lowerBound, "AxisNames.LowerBound");
     d->AxisNames.Names = Required(names, "AxisNames.Names");
-    if (!functions) throw Refused{"GFunctions", "missing"};
+    if (!functions) throw Refused(Problem::kMissing, "GFunctions");
     d->GFunctions = functions;
     return d;
-  } catch (const Refused& r) {
-    error = fileName + ": " + r.field + ": " + r.problem;
+  } catch (const Refusal& r) {
+    return r;
   } catch (const JsonCursor::SyntaxError& e) {
-    error = fileName + ": (document): not valid JSON: " + e.what;
+    return NotJson(e);
   } catch (const std::exception& e) {
-    error = fileName + ": " + e.what();
+    return Failed(e);
   }
-  return nullptr;
 }
 
 }  // namespace axlion::json

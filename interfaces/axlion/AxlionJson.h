@@ -2,7 +2,8 @@
 // stand-in). Reads a controller defaults file and reads and writes a
 // control program object, using the library's property names as keys, so
 // that anyone who knows the drive-object library can write one. Every
-// malformed file is refused with a message naming the file and the field.
+// malformed file is refused with its numbered problem and the field it
+// stands in (AxlionJsonResult.h), which the caller reports naming the file.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "axlion/AxlionJsonResult.h"
 #include "axlion/CControlDefaults.h"
 #include "axlion/CControlProgram.h"
 
@@ -24,9 +26,8 @@ inline constexpr int kMaxDepth = 16;
 //    eight limits ..., "AxisNames": {"LowerBound": 1, "Names": ["X", ...]},
 //    "GFunctions": [{"FuncName": "01", "GeGroup": 1, "FuncNo": 1,
 //                    "DinGroup": 1}, ...]}
-// On failure: null, and error holds "FILE: FIELD: problem".
-std::shared_ptr<CControlDefaults> ParseDefaults(std::string_view text, const std::string& fileName,
-                                                std::string& error);
+// The defaults read, or the refusal ("FIELD: problem" its text).
+ReadResult<CControlDefaults> ParseDefaults(std::string_view text);
 
 // A program file: an array of statements, each an object of the
 // CControlStatement values and Valid flags under their property names and
@@ -34,9 +35,9 @@ std::shared_ptr<CControlDefaults> ParseDefaults(std::string_view text, const std
 // values and flags, or null). A value left out is 0, a flag left out is set
 // when its value is given and clear when not, and a missing "DriveStms" is
 // null; so the compact form written below and the full form with every
-// value and flag both read. Any other key is refused.
-std::shared_ptr<CControlProgram> ParseProgram(std::string_view text, const std::string& fileName,
-                                              std::string& error);
+// value and flag both read. Any other key is refused. The program read, or
+// the refusal.
+ReadResult<CControlProgram> ParseProgram(std::string_view text);
 
 // The program file text, compact: keys in property order, a value only when
 // it is not 0 or its flag is set, a flag only when it is clear beside a

@@ -82,7 +82,7 @@ static_assert(std::size(kDriveFields) == 8);
 template <class T, std::size_t N, class P, class F>
 void ReadFields(JsonCursor& cursor, const P& path, const Field<T> (&fields)[N], T& o,
                 const F& driveStms) {
-  if (cursor.Peek() != JsonCursor::Kind::kObject) throw Refused{path(), "expected an object"};
+  if (cursor.Peek() != JsonCursor::Kind::kObject) throw Refused(Problem::kExpectedObject, path());
   bool given[N] = {};
   signed char flag[N];
   for (auto& f : flag) f = -1;
@@ -101,7 +101,7 @@ void ReadFields(JsonCursor& cursor, const P& path, const Field<T> (&fields)[N], 
     };
     std::size_t k = 0;
     while (k < N && !is(fields[k].name) && !is(fields[k].validName)) ++k;
-    if (k == N) throw Refused{Join(path(), key), "unknown field"};
+    if (k == N) throw Refused(Problem::kUnknownField, Join(path(), key));
     if (key.size() == fields[k].name.size()) {
       int64_t n = 0;
       if (cursor.Peek() != JsonCursor::Kind::kNumber || !cursor.Integer(n) ||
@@ -112,7 +112,7 @@ void ReadFields(JsonCursor& cursor, const P& path, const Field<T> (&fields)[N], 
     } else {
       const JsonCursor::Kind kind = cursor.Peek();
       if (kind != JsonCursor::Kind::kTrue && kind != JsonCursor::Kind::kFalse)
-        throw Refused{Join(path(), key), "expected true or false"};
+        throw Refused(Problem::kExpectedFlag, Join(path(), key));
       flag[k] = cursor.Boolean() ? 1 : 0;
     }
   }
@@ -224,13 +224,12 @@ void WriteFields(Writer& w, const Field<T> (&fields)[N], const T& o) {
 
 }  // namespace
 
-std::shared_ptr<CControlProgram> ParseProgram(std::string_view text, const std::string& fileName,
-                                              std::string& error) {
+ReadResult<CControlProgram> ParseProgram(std::string_view text) {
   try {
     JsonCursor cursor(text, kMaxDepth);
     try {
       if (cursor.Peek() != JsonCursor::Kind::kArray)
-        throw Refused{"(document)", "expected an array of statements"};
+        throw Refused(Problem::kExpectedStatements, "");
       auto program = std::make_shared<CControlProgram>();
       std::vector<CDriveStatement> read;  // the drive statements of a statement
       cursor.BeginArray();
@@ -245,7 +244,7 @@ std::shared_ptr<CControlProgram> ParseProgram(std::string_view text, const std::
             return;
           }
           if (cursor.Peek() != JsonCursor::Kind::kArray)
-            throw Refused{path() + ".DriveStms", "expected an array or null"};
+            throw Refused(Problem::kExpectedArrayOrNull, path() + ".DriveStms");
           // Read into a buffer first, so that the statement's drive
           // statements are made together.
           read.clear();
@@ -267,16 +266,15 @@ std::shared_ptr<CControlProgram> ParseProgram(std::string_view text, const std::
       cursor.Finish();
       return program;
     } catch (const JsonCursor::SyntaxError& e) {
-      throw Refused{"(document)", "not valid JSON: " + e.what};
+      return NotJson(e);
     } catch (const JsonCursor::TooDeep&) {
-      throw Refused{"(document)", "nested deeper than " + std::to_string(kMaxDepth) + " levels"};
+      return TooDeep();
     }
-  } catch (const Refused& r) {
-    error = fileName + ": " + r.field + ": " + r.problem;
+  } catch (const Refusal& r) {
+    return r;
   } catch (const std::exception& e) {
-    error = fileName + ": " + e.what();
+    return Failed(e);
   }
-  return nullptr;
 }
 
 std::string WriteProgram(const CControlProgram& program, bool pretty) {

@@ -40,7 +40,7 @@ void AppendUtf8(std::string& out, uint32_t code) {
 JsonCursor::JsonCursor(std::string_view text, int maxDepth) : text_(text), maxDepth_(maxDepth) {}
 
 void JsonCursor::Fail(const std::string& what) const {
-  std::size_t line = 1, column = 1;
+  long line = 1, column = 1;
   for (std::size_t i = 0; i < at_ && i < text_.size(); ++i) {
     if (text_[i] == '\n') {
       ++line;
@@ -49,8 +49,7 @@ void JsonCursor::Fail(const std::string& what) const {
       ++column;
     }
   }
-  throw SyntaxError{what + " at line " + std::to_string(line) + ", column " +
-                    std::to_string(column)};
+  throw SyntaxError{what, line, column};
 }
 
 void JsonCursor::SkipBlanks() {

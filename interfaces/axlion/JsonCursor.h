@@ -18,8 +18,11 @@ class JsonCursor {
  public:
   enum class Kind { kObject, kArray, kString, kNumber, kTrue, kFalse, kNull };
 
+  // What is wrong, and the 1-based line and column where it stands.
   struct SyntaxError {
     std::string what;
+    long line;
+    long column;
   };
   struct TooDeep {};
 

@@ -16,11 +16,10 @@ inline std::shared_ptr<axlion::CControlDefaults> ShippedDefaults() {
   const std::string path = PLC_SOURCE_DIR "/examples/motion_compiler/defaults.json";
   std::ifstream in(path, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string error;
-  auto defaults = axlion::json::ParseDefaults(text, path, error);
-  if (!defaults) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  const auto read = axlion::json::ParseDefaults(text);
+  if (!read) {
+    std::fprintf(stderr, "%s\n", read.Refused().Message(path).c_str());
     std::abort();
   }
-  return defaults;
+  return read.Value();
 }

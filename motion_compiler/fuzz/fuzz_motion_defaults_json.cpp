@@ -1,5 +1,6 @@
 // motion_compiler fuzz target: any bytes as a controller defaults file. A
-// file is refused with a message or read; what is read then serves a check
+// file is refused with a numbered problem of the file (never a failure of
+// the reader) or read; what is read then serves a check
 // and a program-to-text run, which may end in a run-time failure (a DIN
 // group outside its table) but never in a crash.
 #include <cstddef>
@@ -20,13 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)quiet;
-  std::string error;
+  using axlion::json::Problem;
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto defaults = axlion::json::ParseDefaults(text, "fuzz.json", error);
-  if (!defaults) {
-    if (error.empty()) std::abort();
+  const auto read = axlion::json::ParseDefaults(text);
+  if (!read) {
+    const Problem number = read.Refused().number;
+    if (number == Problem::kNone || number == Problem::kFailed) std::abort();
     return 0;
   }
+  const auto& defaults = read.Value();
   auto program = std::make_shared<axlion::CControlProgram>();
   motion_compiler::CCompiler compiler;
   compiler.mObjControlDefaults(defaults);

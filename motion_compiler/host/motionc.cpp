@@ -330,13 +330,12 @@ std::shared_ptr<axlion::CControlDefaults> LoadDefaults(const std::string& path, 
   status = kExitFailure;
   auto text = ReadInput(path, kMaxJsonBytes);
   if (!text) return nullptr;
-  std::string error;
-  auto d = axlion::json::ParseDefaults(*text, Shown(path), error);
-  if (!d) {
-    Message(error);
+  const auto read = axlion::json::ParseDefaults(*text);
+  if (!read) {
+    Message(read.Refused().Message(Shown(path)));
     status = kExitErrors;
   }
-  return d;
+  return read.Value();
 }
 
 // --- writing ----------------------------------------------------------------
@@ -543,12 +542,12 @@ int ToText(const Options& o) {
   auto json = ReadInput(o.input, kMaxJsonBytes);
   if (!json) return kExitFailure;
   const std::string name = Shown(o.input);
-  std::string error;
-  auto program = axlion::json::ParseProgram(*json, name, error);
-  if (!program) {
-    Message(error);
+  const auto read = axlion::json::ParseProgram(*json);
+  if (!read) {
+    Message(read.Refused().Message(name));
     return kExitErrors;
   }
+  const auto& program = read.Value();
   motion_compiler::CCompileToText toText;
   bool missing = false;
   toText.Error.Subscribe([&](long number, bool&) {

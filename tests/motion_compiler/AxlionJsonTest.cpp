@@ -1,6 +1,7 @@
 // motion_compiler tests: the JSON files of the drive-object stand-in that
 // the host reads and writes: exact program layout, round trip, and the
-// refusal of malformed files naming the file and the field.
+// refusal of malformed files with their numbered problem, the field (or the
+// line and column of a syntax error) and the message naming the file.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,6 +12,8 @@
 #include "axlion/AxlionJson.h"
 
 namespace {
+
+using axlion::json::Problem;
 
 std::string ReadExample(const std::string& name) {
   std::ifstream in(std::string(PLC_SOURCE_DIR) + "/examples/motion_compiler/" + name);
@@ -69,9 +72,9 @@ TEST(AxlionJson, WritesTheProgramCompactlyInPropertyOrder) {
   EXPECT_EQ(axlion::json::WriteProgram(program, true), pretty);
 
   for (const std::string* text : {&compact, &pretty}) {
-    std::string error;
-    auto back = axlion::json::ParseProgram(*text, "p.json", error);
-    ASSERT_NE(back, nullptr) << error;
+    const auto read = axlion::json::ParseProgram(*text);
+    ASSERT_TRUE(read) << read.Refused().Message("p.json");
+    const auto& back = read.Value();
     EXPECT_EQ(axlion::json::WriteProgram(*back), compact);
     EXPECT_EQ(back->item(2)->DriveStms, nullptr);
     ASSERT_NE(back->item(3)->DriveStms, nullptr);
@@ -150,27 +153,25 @@ TEST(AxlionJson, ReadsTheFullForm) {
   }
 ]
 )";
-  std::string error;
-  auto back = axlion::json::ParseProgram(full, "p.json", error);
-  ASSERT_NE(back, nullptr) << error;
+  const auto back = axlion::json::ParseProgram(full);
+  ASSERT_TRUE(back) << back.Refused().Message("p.json");
   axlion::CControlProgram expected = SampleProgram();
   expected.Remove(3);
-  EXPECT_EQ(axlion::json::WriteProgram(*back), axlion::json::WriteProgram(expected));
+  EXPECT_EQ(axlion::json::WriteProgram(*back.Value()), axlion::json::WriteProgram(expected));
 }
 
 // Keys are JSON strings: escapes stand for their characters.
 TEST(AxlionJson, ReadsEscapedKeysAndBlanksAnywhere) {
-  std::string error;
-  auto p = axlion::json::ParseProgram(" [ {\"Num\\u0062er\" :\t-0 , \"D\\u0056alid\":true}\r\n]\n",
-                                      "p.json", error);
-  ASSERT_NE(p, nullptr) << error;
-  EXPECT_EQ(axlion::json::WriteProgram(*p), "[{\"Number\":0,\"D\":0}]\n");
+  const auto p =
+      axlion::json::ParseProgram(" [ {\"Num\\u0062er\" :\t-0 , \"D\\u0056alid\":true}\r\n]\n");
+  ASSERT_TRUE(p) << p.Refused().Message("p.json");
+  EXPECT_EQ(axlion::json::WriteProgram(*p.Value()), "[{\"Number\":0,\"D\":0}]\n");
 }
 
 TEST(AxlionJson, ReadsTheExampleDefaults) {
-  std::string error;
-  auto d = axlion::json::ParseDefaults(ReadExample("defaults.json"), "defaults.json", error);
-  ASSERT_NE(d, nullptr) << error;
+  const auto read = axlion::json::ParseDefaults(ReadExample("defaults.json"));
+  ASSERT_TRUE(read) << read.Refused().Message("defaults.json");
+  const auto& d = read.Value();
   EXPECT_EQ(d->PositionLimits.Decimals, 3);
   EXPECT_EQ(d->PositionLimits.Minimum, -99999999);
   EXPECT_EQ(d->SpeedLimits.Decimals, 2);
@@ -178,6 +179,30 @@ TEST(AxlionJson, ReadsTheExampleDefaults) {
   EXPECT_EQ(d->AxisNames.Names.size(), 6u);
   ASSERT_GE(d->GFunctions->Count(), 2);
   EXPECT_EQ(d->GFunctions->Item(2)->FuncName, "01");
+}
+
+// One refusal: the problem's number, the field (empty for the document),
+// the place of a syntax error (line, column; 0 for others) and the message.
+struct Refusal {
+  std::string text;
+  Problem number;
+  std::string field;
+  long line, column;
+  std::string message;
+};
+
+template <class T>
+void ExpectRefused(const axlion::json::ReadResult<T>& read, const Refusal& t,
+                   const std::string& fileName) {
+  SCOPED_TRACE(t.message);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.Value(), nullptr);
+  const axlion::json::Refusal& r = read.Refused();
+  EXPECT_EQ(r.number, t.number);
+  EXPECT_EQ(r.field, t.field);
+  EXPECT_EQ(r.line, t.line);
+  EXPECT_EQ(r.column, t.column);
+  EXPECT_EQ(r.Message(fileName), t.message);
 }
 
 TEST(AxlionJson, RefusesMalformedDefaultsNamingTheField) {
@@ -188,38 +213,59 @@ TEST(AxlionJson, RefusesMalformedDefaultsNamingTheField) {
     EXPECT_NE(at, std::string::npos) << from;
     return s.replace(at, from.size(), to);
   };
-  const struct {
-    std::string text;
-    std::string error;
-  } cases[] = {
-      {"", "d.json: (document): not valid JSON: "},
-      {"[]", "d.json: (document): expected an object"},
-      {std::string(100, '['), "d.json: (document): nested deeper than 16 levels"},
-      {replace(R"("Decimals": 3})", R"("Decimals": 300})"),
+  // The example without one of its top-level members.
+  auto without = [&](const std::string& key) {
+    std::string s = good;
+    const auto at = s.find("\"" + key + "\"");
+    EXPECT_NE(at, std::string::npos) << key;
+    return s.replace(at, key.size() + 2, "\"x" + key + "\"");
+  };
+  const std::string kInt64 = "expected an integer from -9223372036854775808 to 9223372036854775807";
+  const Refusal cases[] = {
+      {"", Problem::kNotJson, "", 1, 1,
+       "d.json: (document): not valid JSON: unexpected end of input; expected a value at line 1, "
+       "column 1"},
+      {"[]", Problem::kExpectedObject, "", 0, 0, "d.json: (document): expected an object"},
+      {std::string(100, '['), Problem::kTooDeep, "", 0, 0,
+       "d.json: (document): nested deeper than 16 levels"},
+      {replace(R"("Decimals": 3})", R"("Decimals": 300})"), Problem::kExpectedInteger,
+       "PositionLimits.Decimals", 0, 0,
        "d.json: PositionLimits.Decimals: expected an integer from 0 to 255"},
-      {replace(R"("Decimals": 3})", R"("Decimals": 2.5})"),
+      {replace(R"("Decimals": 3})", R"("Decimals": 2.5})"), Problem::kExpectedInteger,
+       "PositionLimits.Decimals", 0, 0,
        "d.json: PositionLimits.Decimals: expected an integer from 0 to 255"},
       {replace(R"("Minimum": 0,         "Maximum": 254)", R"("Minimum": "0", "Maximum": 254)"),
-       "d.json: NumberLimits.Minimum: expected an integer from -9223372036854775808 to "
-       "9223372036854775807"},
+       Problem::kExpectedInteger, "NumberLimits.Minimum", 0, 0,
+       "d.json: NumberLimits.Minimum: " + kInt64},
       {replace(R"("Maximum": 254,)", R"("Maximum": 18446744073709551615,)"),
-       "d.json: NumberLimits.Maximum: expected an integer from -9223372036854775808 to "
-       "9223372036854775807"},
-      {replace(R"("DLimits")", R"("DLimit")"), "d.json: DLimits: missing"},
-      {replace(R"("LowerBound": 1)", R"("LowerBound": true)"),
+       Problem::kExpectedInteger, "NumberLimits.Maximum", 0, 0,
+       "d.json: NumberLimits.Maximum: " + kInt64},
+      {replace(R"("DLimits")", R"("DLimit")"), Problem::kMissing, "DLimits", 0, 0,
+       "d.json: DLimits: missing"},
+      {replace(R"("DLimits":         {)", R"("DLimits": [], "x": {)"), Problem::kExpectedObject,
+       "DLimits", 0, 0, "d.json: DLimits: expected an object"},
+      {replace(R"("LowerBound": 1)", R"("LowerBound": true)"), Problem::kExpectedInteger,
+       "AxisNames.LowerBound", 0, 0,
        "d.json: AxisNames.LowerBound: expected an integer from -2147483648 to 2147483647"},
-      {replace(R"("Y", "Z")", R"("Y", 3)"), "d.json: AxisNames.Names[2]: expected a string"},
-      {replace(R"({"FuncName": "01")", R"({"FuncName": 1)"),
-       "d.json: GFunctions[1].FuncName: expected a string"},
-      {replace(R"("FuncNo": 17,)", R"()"), "d.json: GFunctions[5].FuncNo: missing"},
-      {replace(R"("GFunctions": [)", R"("GFunctions": {"a": [)") , "d.json: (document): not valid JSON: "},
+      {replace(R"("LowerBound": 1)", R"("LowerBounds": 1)"), Problem::kMissing,
+       "AxisNames.LowerBound", 0, 0, "d.json: AxisNames.LowerBound: missing"},
+      {replace(R"("Names": [)", R"("Names": "", "x": [)"), Problem::kExpectedArray,
+       "AxisNames.Names", 0, 0, "d.json: AxisNames.Names: expected an array"},
+      {replace(R"("Y", "Z")", R"("Y", 3)"), Problem::kExpectedString, "AxisNames.Names[2]", 0, 0,
+       "d.json: AxisNames.Names[2]: expected a string"},
+      {without("AxisNames"), Problem::kMissing, "AxisNames", 0, 0, "d.json: AxisNames: missing"},
+      {without("GFunctions"), Problem::kMissing, "GFunctions", 0, 0,
+       "d.json: GFunctions: missing"},
+      {replace(R"("GFunctions": [)", R"("GFunctions": 1, "x": [)"), Problem::kExpectedArray,
+       "GFunctions", 0, 0, "d.json: GFunctions: expected an array"},
+      {replace(R"({"FuncName": "01")", R"({"FuncName": 1)"), Problem::kExpectedString,
+       "GFunctions[1].FuncName", 0, 0, "d.json: GFunctions[1].FuncName: expected a string"},
+      {replace(R"("FuncNo": 17,)", R"()"), Problem::kMissing, "GFunctions[5].FuncNo", 0, 0,
+       "d.json: GFunctions[5].FuncNo: missing"},
+      {replace(R"("GFunctions": [)", R"("GFunctions": {"a": [)"), Problem::kNotJson, "", 26, 1,
+       "d.json: (document): not valid JSON: expected ',' or '}' at line 26, column 1"},
   };
-  for (const auto& t : cases) {
-    SCOPED_TRACE(t.error);
-    std::string error;
-    EXPECT_EQ(axlion::json::ParseDefaults(t.text, "d.json", error), nullptr);
-    EXPECT_EQ(error.substr(0, t.error.size()), t.error);
-  }
+  for (const auto& t : cases) ExpectRefused(axlion::json::ParseDefaults(t.text), t, "d.json");
 }
 
 TEST(AxlionJson, RefusesMalformedProgramsNamingTheField) {
@@ -232,49 +278,56 @@ TEST(AxlionJson, RefusesMalformedProgramsNamingTheField) {
     std::string s = good;
     return s.replace(s.find(from), from.size(), to);
   };
-  const struct {
-    std::string text;
-    std::string error;
-  } cases[] = {
-      {"{}", "p.json: (document): expected an array of statements"},
-      {"[1]", "p.json: [0]: expected an object"},
-      {"[", "p.json: (document): not valid JSON: unexpected end of input; expected a value at "
-            "line 1, column 2"},
-      {"[{}]\n x", "p.json: (document): not valid JSON: unexpected text after the document at "
-                   "line 2, column 2"},
-      {R"([{"Number" 1}])", "p.json: (document): not valid JSON: expected ':'"},
-      {R"([{"Number": 01}])", "p.json: (document): not valid JSON: expected ',' or '}'"},
-      {R"([{"NumberValid": tru}])", "p.json: (document): not valid JSON: invalid literal"},
-      {"[{\"Num\x01\": 1}]", "p.json: (document): not valid JSON: control character in a string"},
-      {R"([{"Number": 1.5}])", "p.json: [0].Number: expected an integer from 0 to 255"},
-      {R"([{"Number": 1e2}])", "p.json: [0].Number: expected an integer from 0 to 255"},
-      {R"([{"Number": 99999999999999999999}])",
-       "p.json: [0].Number: expected an integer from 0 to 255"},
-      {R"([{"Number": "1"}])", "p.json: [0].Number: expected an integer from 0 to 255"},
-      {replace(R"("Number": 1,)", R"("Number": 256,)"),
-       "p.json: [0].Number: expected an integer from 0 to 255"},
-      {replace(R"("Number": 1,)", R"("PathSpeed": 2147483648,)"),
+  const std::string kByte = "expected an integer from 0 to 255";
+  const Refusal cases[] = {
+      {"{}", Problem::kExpectedStatements, "", 0, 0,
+       "p.json: (document): expected an array of statements"},
+      {"[1]", Problem::kExpectedObject, "[0]", 0, 0, "p.json: [0]: expected an object"},
+      {"[", Problem::kNotJson, "", 1, 2,
+       "p.json: (document): not valid JSON: unexpected end of input; expected a value at line 1, "
+       "column 2"},
+      {"[{}]\n x", Problem::kNotJson, "", 2, 2,
+       "p.json: (document): not valid JSON: unexpected text after the document at line 2, "
+       "column 2"},
+      {R"([{"Number" 1}])", Problem::kNotJson, "", 1, 12,
+       "p.json: (document): not valid JSON: expected ':' at line 1, column 12"},
+      {R"([{"Number": 01}])", Problem::kNotJson, "", 1, 14,
+       "p.json: (document): not valid JSON: expected ',' or '}' at line 1, column 14"},
+      {R"([{"NumberValid": tru}])", Problem::kNotJson, "", 1, 18,
+       "p.json: (document): not valid JSON: invalid literal at line 1, column 18"},
+      {"[{\"Num\x01\": 1}]", Problem::kNotJson, "", 1, 8,
+       "p.json: (document): not valid JSON: control character in a string at line 1, column 8"},
+      {R"([{"Number": 1.5}])", Problem::kExpectedInteger, "[0].Number", 0, 0,
+       "p.json: [0].Number: " + kByte},
+      {R"([{"Number": 1e2}])", Problem::kExpectedInteger, "[0].Number", 0, 0,
+       "p.json: [0].Number: " + kByte},
+      {R"([{"Number": 99999999999999999999}])", Problem::kExpectedInteger, "[0].Number", 0, 0,
+       "p.json: [0].Number: " + kByte},
+      {R"([{"Number": "1"}])", Problem::kExpectedInteger, "[0].Number", 0, 0,
+       "p.json: [0].Number: " + kByte},
+      {replace(R"("Number": 1,)", R"("Number": 256,)"), Problem::kExpectedInteger, "[0].Number",
+       0, 0, "p.json: [0].Number: " + kByte},
+      {replace(R"("Number": 1,)", R"("PathSpeed": 2147483648,)"), Problem::kExpectedInteger,
+       "[0].PathSpeed", 0, 0,
        "p.json: [0].PathSpeed: expected an integer from -2147483648 to 2147483647"},
-      {replace(R"("Number": 1,)", R"("NumberValid": 0,)"),
-       "p.json: [0].NumberValid: expected true or false"},
-      {replace(R"("Axis": 1,)", R"("Axis": -1,)"),
-       "p.json: [0].DriveStms[0].Axis: expected an integer from 0 to 255"},
-      {replace(R"("Axis": 1,)", R"("NextStm": 40000,)"),
+      {replace(R"("Number": 1,)", R"("NumberValid": 0,)"), Problem::kExpectedFlag,
+       "[0].NumberValid", 0, 0, "p.json: [0].NumberValid: expected true or false"},
+      {replace(R"("Axis": 1,)", R"("Axis": -1,)"), Problem::kExpectedInteger,
+       "[0].DriveStms[0].Axis", 0, 0, "p.json: [0].DriveStms[0].Axis: " + kByte},
+      {replace(R"("Axis": 1,)", R"("NextStm": 40000,)"), Problem::kExpectedInteger,
+       "[0].DriveStms[0].NextStm", 0, 0,
        "p.json: [0].DriveStms[0].NextStm: expected an integer from -32768 to 32767"},
-      {replace(R"("Axis": 1,)", R"("Axes": 1,)"), "p.json: [0].DriveStms[0].Axes: unknown field"},
-      {replace(R"("Axis": 1,)", R"("AxisValid": 1,)"),
+      {replace(R"("Axis": 1,)", R"("Axes": 1,)"), Problem::kUnknownField,
+       "[0].DriveStms[0].Axes", 0, 0, "p.json: [0].DriveStms[0].Axes: unknown field"},
+      {replace(R"("Axis": 1,)", R"("AxisValid": 1,)"), Problem::kExpectedFlag,
+       "[0].DriveStms[0].AxisValid", 0, 0,
        "p.json: [0].DriveStms[0].AxisValid: expected true or false"},
-      {replace(R"("DriveStms": [)", R"("DriveStms": [5, )"),
-       "p.json: [0].DriveStms[0]: expected an object"},
-      {replace(R"("DriveStms": [)", R"("DriveStms": 5, "x": [)"),
-       "p.json: [0].DriveStms: expected an array or null"},
+      {replace(R"("DriveStms": [)", R"("DriveStms": [5, )"), Problem::kExpectedObject,
+       "[0].DriveStms[0]", 0, 0, "p.json: [0].DriveStms[0]: expected an object"},
+      {replace(R"("DriveStms": [)", R"("DriveStms": 5, "x": [)"), Problem::kExpectedArrayOrNull,
+       "[0].DriveStms", 0, 0, "p.json: [0].DriveStms: expected an array or null"},
   };
-  for (const auto& t : cases) {
-    SCOPED_TRACE(t.error);
-    std::string error;
-    EXPECT_EQ(axlion::json::ParseProgram(t.text, "p.json", error), nullptr);
-    EXPECT_EQ(error.substr(0, t.error.size()), t.error);
-  }
+  for (const auto& t : cases) ExpectRefused(axlion::json::ParseProgram(t.text), t, "p.json");
 }
 
 }  // namespace

@@ -41,12 +41,12 @@ bool Script(const std::string& work) {
 
 bool Motion(const std::string& libdir) {
   const std::string name = libdir + "/motionc_defaults.json";
-  std::string error;
-  auto defaults = axlion::json::ParseDefaults(Read(name), name, error);
-  if (!defaults) {
-    std::printf("motion_compiler: %s\n", error.c_str());
+  const auto read = axlion::json::ParseDefaults(Read(name));
+  if (!read) {
+    std::printf("motion_compiler: %s\n", read.Refused().Message(name).c_str());
     return false;
   }
+  const auto& defaults = read.Value();
   motion_compiler::CCompiler compiler;
   auto program = std::make_shared<axlion::CControlProgram>();
   compiler.mObjControlDefaults(defaults);

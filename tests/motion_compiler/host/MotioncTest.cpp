@@ -299,10 +299,9 @@ TEST_F(Motionc, LargestProgramRoundTripsThroughACompactFile) {
   EXPECT_LT(json.size(), 40u * 1024u);
   EXPECT_EQ(json.find(' '), std::string::npos);
   EXPECT_EQ(json.find('\n'), json.size() - 1);
-  std::string error;
-  auto program = axlion::json::ParseProgram(json, "big.json", error);
-  ASSERT_NE(program, nullptr) << error;
-  EXPECT_EQ(program->Count(), 254);
+  const auto program = axlion::json::ParseProgram(json);
+  ASSERT_TRUE(program) << program.Refused().Message("big.json");
+  EXPECT_EQ(program.Value()->Count(), 254);
 
   const Outcome text = Run({"totext", "--defaults", "defaults.json", "-o", "again.txt", "big.json"});
   ASSERT_EQ(text.status, 0) << text.err;
@@ -311,9 +310,9 @@ TEST_F(Motionc, LargestProgramRoundTripsThroughACompactFile) {
   ASSERT_EQ(again.status, 0) << again.err;
   const std::string pretty = ReadFile(dir_ / "again.json");
   EXPECT_NE(pretty.find("\n  {\n    \"Number\": 1,\n"), std::string::npos);
-  auto back = axlion::json::ParseProgram(pretty, "again.json", error);
-  ASSERT_NE(back, nullptr) << error;
-  EXPECT_EQ(axlion::json::WriteProgram(*back), json);
+  const auto back = axlion::json::ParseProgram(pretty);
+  ASSERT_TRUE(back) << back.Refused().Message("again.json");
+  EXPECT_EQ(axlion::json::WriteProgram(*back.Value()), json);
   const Outcome last = Run({"totext", "--defaults", "defaults.json", "again.json"});
   EXPECT_EQ(last.out, ReadFile(dir_ / "again.txt"));
 }
@@ -569,6 +568,79 @@ TEST_F(Motionc, ExitStatusSaysWhoseFault) {
   EXPECT_NE(out.err.find("motionc: error: standard output: not written: 1 error found"),
             std::string::npos)
       << out.err;
+}
+
+// Each refusal of a defaults file (check --defaults) and of a program file
+// (totext): the reader's number and place, and the host's one line naming
+// the file, exit status 1, nothing on standard output.
+TEST_F(Motionc, MalformedJsonFilesAreRefusedWithTheirNumberAndPlace) {
+  using axlion::json::Problem;
+  const std::string good = ReadFile(dir_ / "defaults.json");
+  auto replace = [&](const std::string& from, const std::string& to) {
+    std::string s = good;
+    const auto at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? s : s.replace(at, from.size(), to);
+  };
+  const std::string kError = "motionc: error: bad.json: ";
+  const struct {
+    bool defaults;  // a defaults file, else a program file
+    std::string text;
+    Problem number;
+    std::string field;
+    long line, column;
+    std::string err;
+  } cases[] = {
+      {true, "{", Problem::kNotJson, "", 1, 2,
+       kError + "(document): not valid JSON: unexpected end of input; expected a value at line "
+                "1, column 2"},
+      {true, std::string(40, '['), Problem::kTooDeep, "", 0, 0,
+       kError + "(document): nested deeper than 16 levels"},
+      {true, "[]", Problem::kExpectedObject, "", 0, 0, kError + "(document): expected an object"},
+      {true, replace(R"("Decimals": 3})", R"("Decimals": -1})"), Problem::kExpectedInteger,
+       "PositionLimits.Decimals", 0, 0,
+       kError + "PositionLimits.Decimals: expected an integer from 0 to 255"},
+      {true, replace(R"("Y", "Z")", R"("Y", 3)"), Problem::kExpectedString, "AxisNames.Names[2]",
+       0, 0, kError + "AxisNames.Names[2]: expected a string"},
+      {true, replace(R"("GFunctions": [)", R"("GFunctions": 1, "x": [)"), Problem::kExpectedArray,
+       "GFunctions", 0, 0, kError + "GFunctions: expected an array"},
+      {true, replace(R"("DLimits")", R"("DLimit")"), Problem::kMissing, "DLimits", 0, 0,
+       kError + "DLimits: missing"},
+      {false, "[{}] x", Problem::kNotJson, "", 1, 6,
+       kError + "(document): not valid JSON: unexpected text after the document at line 1, "
+                "column 6"},
+      {false, "{}", Problem::kExpectedStatements, "", 0, 0,
+       kError + "(document): expected an array of statements"},
+      {false, "[1]", Problem::kExpectedObject, "[0]", 0, 0, kError + "[0]: expected an object"},
+      {false, R"([{"DriveStms": 5}])", Problem::kExpectedArrayOrNull, "[0].DriveStms", 0, 0,
+       kError + "[0].DriveStms: expected an array or null"},
+      {false, R"([{}, {"Number": 256}])", Problem::kExpectedInteger, "[1].Number", 0, 0,
+       kError + "[1].Number: expected an integer from 0 to 255"},
+      {false, R"([{"NumberValid": 1}])", Problem::kExpectedFlag, "[0].NumberValid", 0, 0,
+       kError + "[0].NumberValid: expected true or false"},
+      {false, R"([{"DriveStms": [{"Axes": 1}]}])", Problem::kUnknownField,
+       "[0].DriveStms[0].Axes", 0, 0, kError + "[0].DriveStms[0].Axes: unknown field"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    const axlion::json::Refusal r = c.defaults ? axlion::json::ParseDefaults(c.text).Refused()
+                                               : axlion::json::ParseProgram(c.text).Refused();
+    EXPECT_EQ(r.number, c.number);
+    EXPECT_EQ(r.field, c.field);
+    EXPECT_EQ(r.line, c.line);
+    EXPECT_EQ(r.column, c.column);
+    WriteFile(dir_ / "bad.json", c.text);
+    const Outcome o = c.defaults ? Run({"check", "--defaults", "bad.json", "p.txt"})
+                                 : Run({"totext", "--defaults", "defaults.json", "bad.json"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.rawErr, c.err + "\n");
+    EXPECT_EQ(o.rawErr, "motionc: error: " + r.Message("bad.json") + "\n");
+  }
+  // Standard input is named as such.
+  const Outcome in = Run({"totext", "--defaults", "defaults.json", "-"}, "{}");
+  EXPECT_EQ(in.status, 1);
+  EXPECT_EQ(in.rawErr, "motionc: error: <stdin>: (document): expected an array of statements\n");
 }
 
 }  // namespace
