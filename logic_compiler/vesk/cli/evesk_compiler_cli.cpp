@@ -832,21 +832,19 @@ HVariableEntry VariableEntry(const VarLine& v, const BlockDescription& desc, DWO
                        : v.type == "BYTE" ? HDT_BYTE
                        : v.type == "WORD" ? HDT_WORD
                                           : HDT_NONE;
-  // The declaration's kind code: 0 a BOOL (its size in bits), 3 a
-  // one-word value or a structure, 6 and 7 two-word integers and reals,
-  // 9 a four-word real, 8 a function-block instance; a single value of a
-  // word kind has its size in words.
+  // The declaration's kind code; a single value of a word kind has its
+  // size in words.
   if (desc.fbTypes.count(v.type))
     e.m_varKind = kVarKindFunctionBlockInstance;
   else if (t && t->bytes == 0)
-    e.m_varKind = 0;
+    e.m_varKind = kVarKindBool;
   else if (t && t->bytes == 8)
-    e.m_varKind = 9;
+    e.m_varKind = kVarKindLongReal;
   else if (t && t->bytes == 4)
-    e.m_varKind = v.type == "REAL" ? 7 : 6;
+    e.m_varKind = v.type == "REAL" ? kVarKindReal : kVarKindDoubleWord;
   else
-    e.m_varKind = 3;
-  if (e.m_varKind != 0 && v.dimensions == 0) e.m_size = (bytes + 1) / 2;
+    e.m_varKind = kVarKindWord;
+  if (e.m_varKind != kVarKindBool && v.dimensions == 0) e.m_size = (bytes + 1) / 2;
   if (!t) e.m_typeName = v.type.c_str();
   e.m_dimensionCount = v.dimensions;
   e.m_dimension1 = v.first;

@@ -160,7 +160,7 @@ bool IsArrayEntry(const HVariableEntry& e) {
 // False when neither says.
 bool DeclaredBytes(const HVariableEntry& e, ITolvSymbolics* symbolics, std::uint32_t& bytes) {
   if (e.m_dataTypeCode == HDT_ARRAY || e.m_dataTypeCode == HDT_ARRAY_PAIR) {
-    bytes = e.m_varKind == 0 ? (e.m_size + 7) / 8 : e.m_size;
+    bytes = e.m_varKind == kVarKindBool ? (e.m_size + 7) / 8 : e.m_size;
     return true;
   }
   if (e.m_dataTypeCode != HDT_BY_NAME || !symbolics) return false;

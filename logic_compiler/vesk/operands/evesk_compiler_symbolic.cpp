@@ -93,12 +93,12 @@ bool EVesk_Compiler::initializeVarEntryForSymbolic(int index, HVariableEntry& en
       return false;
     }
   }
-  if (entry.m_varKind == 0)
+  if (entry.m_varKind == kVarKindBool)
     proxy->kind = PROXY_OP_BOOL;
   else
     proxy->kind = proxy->bitIndex != 0 ? PROXY_OP_BOOL : PROXY_OP_WORD;
   const std::string address = entry.AddressText(entry.m_area, entry.m_offset, entry.m_bit).GetString();
-  const bool word = entry.m_varKind == 0 ? (address.rfind("%Y", 0) == 0 || address.rfind("%B", 0) == 0)
+  const bool word = entry.m_varKind == kVarKindBool ? (address.rfind("%Y", 0) == 0 || address.rfind("%B", 0) == 0)
                                          : (address.rfind("%Z", 0) == 0 || address.rfind("%C", 0) == 0);
   if (word) proxy->value = -1;
   proxy->area = MOX_NONE;
@@ -183,8 +183,9 @@ int EVesk_Compiler::CheckSymbolicSizeForOperand(const HVariableEntry* entry,
         fromSymbol = true;
       }
     }
-    if (entry->m_varKind == 6 || entry->m_varKind == 7) available *= 2;
-    if (entry->m_varKind == 9) available *= 4;
+    if (entry->m_varKind == kVarKindDoubleWord || entry->m_varKind == kVarKindReal)
+      available *= 2;
+    if (entry->m_varKind == kVarKindLongReal) available *= 4;
   }
   const bool trueBit = EQorCompilerHelper::IsTrueBitReference(proxy);
   bool inBits = false;
@@ -193,7 +194,7 @@ int EVesk_Compiler::CheckSymbolicSizeForOperand(const HVariableEntry* entry,
                     SornConverteVarTypeToeType(entry->m_typeCode))) *
                     count + 1 - proxy->bitIndex;
     inBits = true;
-  } else if (entry->m_varKind != 0 && proxy->bitIndex == 0) {
+  } else if (entry->m_varKind != kVarKindBool && proxy->bitIndex == 0) {
     if (entry->m_dataTypeCode == HDT_ARRAY && entry->m_dimension1 > 0)
       available = static_cast<long long>(entry->m_dimension1) *
                   (entry->m_dimension2 > 0 ? entry->m_dimension2 : 1) * available;
