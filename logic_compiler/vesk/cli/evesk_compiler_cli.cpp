@@ -87,6 +87,7 @@
 // element or member of a variable (Table[3], Pos.y) as the IL reads it
 // (ResolveLadderOperand); a parameter by its name alone.
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -1273,9 +1274,18 @@ bool CompileBlock(CommandHost& host, tagBuildCoordinatorVeskStruct& coordinator,
 // The output pane's lines, the firmware features used and, for a written
 // block, the IEC transitions and the checked coils.
 void ReportCompileOutput(CommandHost& host, EBuildData& build, bool ok, std::string& out) {
-  for (const auto& line : host.services_->AllLines()) out += line + "\n";
-  for (const auto& f : host.target_->features)
-    out += "feature " + std::to_string(f.feature) + " (" + f.context + ")\n";
+  for (const auto& line : host.services_->AllLines()) out.append(line).append("\n");
+  // A block reports a feature for every instruction that needs one: their
+  // lines are put together in place, the room made once.
+  const auto& features = host.target_->features;
+  std::size_t room = out.size();
+  for (const auto& f : features) room += 24 + f.context.size();
+  out.reserve(room);
+  for (const auto& f : features) {
+    char number[16];
+    const auto written = std::to_chars(number, number + sizeof number, f.feature);
+    out.append("feature ").append(number, written.ptr).append(" (").append(f.context).append(")\n");
+  }
   if (ok) {
     for (const std::string& t : build.IECtransitions()) out += "transition " + t + "\n";
     for (const ECoilConflictEntry& c : build.ConflictMap())
