@@ -65,8 +65,16 @@ enum HDataTypeCode : int {
   HDT_ARRAY_PAIR = 45,        // compiled as HDT_ARRAY
 };
 
-// The kind code (HVariableEntry::m_varKind) of a function-block instance.
+// The kind codes (HVariableEntry::m_varKind) of a declaration: a BOOL (its
+// size counted in bits), a one-word value or a structure, a two-word
+// integer, a two-word real, a function-block instance and a four-word real.
+// Every kind but the BOOL's counts its single value's size in words.
+inline constexpr int kVarKindBool = 0;
+inline constexpr int kVarKindWord = 3;
+inline constexpr int kVarKindDoubleWord = 6;
+inline constexpr int kVarKindReal = 7;
 inline constexpr int kVarKindFunctionBlockInstance = 8;
+inline constexpr int kVarKindLongReal = 9;
 
 // One declared variable: its name (for a memory operand the address text,
 // for instance "%R00100"), the scope (the block's file name without
@@ -89,8 +97,7 @@ class HVariableEntry {
   int m_indirect = 0;
 
   // The newer family's view of a declaration (sorn/hvariable_ref.cpp).
-  int m_varKind = 0;          // kind code: 8 (kVarKindFunctionBlockInstance) a function-block
-                              // instance; 6, 7, 9 word multiples
+  int m_varKind = kVarKindBool;  // kind code (kVarKind...)
   int m_dataTypeCode = HDT_NONE;  // HDataTypeCode
   CString m_typeName;         // the declared type's name (structures, function blocks)
   CString m_enumSubtypeGUID;  // an enumeration's type (HDT_ENUMERATION...) as GUID text

@@ -549,6 +549,7 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
     return false;
   for (std::size_t i = 0; i < columns_.size(); ++i)
     if (!known.count(columns_[i]) && f[i] != "-") def->attributes_[columns_[i]] = f[i];
+  def->ReadIntColumns();
   set_->Put(id, std::move(def));
   return true;
 }
@@ -1042,6 +1043,7 @@ class SornDatabaseImage {
       std::string column = r.Text();
       d->attributes_.emplace(std::move(column), r.Text());
     }
+    d->ReadIntColumns();
     return d;
   }
 };
@@ -1094,13 +1096,35 @@ const char* HInstructionDefinition::GetAttribute(const char* column) const {
   return it == attributes_.end() ? nullptr : it->second.c_str();
 }
 
-long long HInstructionDefinition::GetAttributeInt(const char* column, long long fallback) const {
-  const char* s = GetAttribute(column);
-  if (!s || !*s) return fallback;
+namespace {
+
+// An attribute's text read as an integer (decimal or 0x hex), whole.
+bool AttributeInt(const char* s, long long& value) {
+  if (!s || !*s) return false;
   errno = 0;
   char* end = nullptr;
-  long long v = std::strtoll(s, &end, 0);
-  return (errno != 0 || !end || *end != '\0') ? fallback : v;
+  const long long v = std::strtoll(s, &end, 0);
+  if (errno != 0 || !end || *end != '\0') return false;
+  value = v;
+  return true;
+}
+
+}  // namespace
+
+long long HInstructionDefinition::GetAttributeInt(const char* column, long long fallback) const {
+  long long v = 0;
+  return AttributeInt(GetAttribute(column), v) ? v : fallback;
+}
+
+void HInstructionDefinition::ReadIntColumns() {
+  // ORDER: as IntColumn.
+  static constexpr const char* kNames[kIntColumns] = {
+      "ilcall", "ld", "lenidx", "buffer", "downone", "pcall", "enflow", "enkeep", "needsinst"};
+  intPresent_ = 0;
+  for (unsigned c = 0; c < kIntColumns; ++c) {
+    intValues_[c] = 0;
+    if (AttributeInt(GetAttribute(kNames[c]), intValues_[c])) intPresent_ |= 1u << c;
+  }
 }
 
 void HInstructionSet::Put(MoxInstrId id, std::unique_ptr<HInstructionDefinition> def) {

@@ -193,7 +193,7 @@ class HInstructionDefinition {
 
   // Nonzero when the IL of a structured-text block may call the
   // instruction (column ilcall: 0 or 1).
-  int IsSupportedInIL() const { return GetAttributeInt("ilcall", 0) != 0 ? 1 : 0; }
+  int IsSupportedInIL() const { return IntColumnValue(kIlcall, 0) != 0 ? 1 : 0; }
 
   // A column of the database file that has no accessor of its own (null
   // when the instruction has no value in it). Later columns are read here.
@@ -206,24 +206,24 @@ class HInstructionDefinition {
   // absent), lenidx (zero-based index of the length input; -1 none),
   // buffer (1 = internal data-initialisation buffer), downone (1 = outputs
   // start one row lower), pcall (1 = parameterised subroutine call).
-  int IsSupportedInLD() const { return GetAttributeInt("ld", 1) != 0; }
+  int IsSupportedInLD() const { return IntColumnValue(kLd, 1) != 0; }
   CString GetLDStr() const {
     const char* s = GetAttribute("ldstr");
     return CString(s ? s : Mnemonic());
   }
   int GetZeroBasedIndexOfInputLengthOperand() const {
-    return static_cast<int>(GetAttributeInt("lenidx", -1));
+    return static_cast<int>(IntColumnValue(kLenidx, -1));
   }
-  int HasInternalDataBuffer() const { return GetAttributeInt("buffer", 0) != 0; }
-  int IsOutputOperandDownOne() const { return GetAttributeInt("downone", 0) != 0; }
-  int IsParameterizedCall() const { return GetAttributeInt("pcall", 0) != 0; }
+  int HasInternalDataBuffer() const { return IntColumnValue(kBuffer, 0) != 0; }
+  int IsOutputOperandDownOne() const { return IntColumnValue(kDownone, 0) != 0; }
+  int IsParameterizedCall() const { return IntColumnValue(kPcall, 0) != 0; }
   // Flow data of the EN (columns enflow, enkeep: 0 or 1; enkeep defaults
   // to 1 for functions) and of the ENO (column enoinfo: a comma list of up
   // to 12 byte values; all 0 when absent).
   void GetENInfo(HFlowData& flow) const {
     flow = HFlowData{};
-    flow.enIsFlowInput = GetAttributeInt("enflow", 0) != 0;
-    flow.enKeepsFlow = GetAttributeInt("enkeep", IsFunction() ? 1 : 0) != 0;
+    flow.enIsFlowInput = IntColumnValue(kEnflow, 0) != 0;
+    flow.enKeepsFlow = IntColumnValue(kEnkeep, IsFunction() ? 1 : 0) != 0;
   }
   void GetENOInfo(HFlowData& flow) const {
     flow = HFlowData{};
@@ -237,7 +237,7 @@ class HInstructionDefinition {
     }
   }
   // The box needs an instance structure (column needsinst: 0 or 1).
-  int NeedsInstanceStructure() const { return GetAttributeInt("needsinst", 0) != 0 ? 1 : 0; }
+  int NeedsInstanceStructure() const { return IntColumnValue(kNeedsinst, 0) != 0 ? 1 : 0; }
 
  private:
   friend class SornDatabaseLoader;
@@ -261,6 +261,29 @@ class HInstructionDefinition {
   std::vector<HOperandDetails> inputs_;
   std::vector<HOperandDetails> outputs_;
   std::map<std::string, std::string, std::less<>> attributes_;  // found by a column's text
+
+  // The integer columns the compilers ask of every use of an instruction,
+  // read once (as GetAttributeInt reads them) when the definition is made:
+  // the queries above take them by index, not by a column's text.
+  enum IntColumn : unsigned {
+    kIlcall,
+    kLd,
+    kLenidx,
+    kBuffer,
+    kDownone,
+    kPcall,
+    kEnflow,
+    kEnkeep,
+    kNeedsinst,
+    kIntColumns
+  };
+  // Reads the columns above from attributes_ (once they are all set).
+  void ReadIntColumns();
+  long long IntColumnValue(IntColumn column, long long fallback) const {
+    return (intPresent_ >> column & 1u) != 0 ? intValues_[column] : fallback;
+  }
+  long long intValues_[kIntColumns] = {};
+  unsigned intPresent_ = 0;  // bit n: column n holds an integer
 };
 
 // One instruction database: a name ("moxinstr", ...), a generation, and its

@@ -19,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "logicc_cli.h"
@@ -98,13 +99,16 @@ bool ShowErrors(const std::string& err, const std::string& description) {
 void ShowOutput(const std::string& out, const std::string& lead, const std::string& description,
                 bool failedUnsaid) {
   std::string lines;
+  if (logicc::g_verbose) lines.reserve(out.size());
   for (std::size_t start = 0; start < out.size();) {
     std::size_t end = out.find('\n', start);
     if (end == std::string::npos) end = out.size();
-    const std::string line = out.substr(start, end - start);
+    const std::string_view line(out.data() + start, end - start);
     start = end + 1;
+    // A diagnostic has a ':' after its kind: a line without one (a feature
+    // line, most of them) is no diagnostic and is not parsed.
     platform::diag::Diagnostic d;
-    if (platform::diag::Parse(line, d)) {
+    if (line.find(':') != std::string_view::npos && platform::diag::Parse(std::string(line), d)) {
       if (d.file.empty()) d.file = description;
       platform::diag::Emit(d);
     } else if (failedUnsaid && !line.empty()) {

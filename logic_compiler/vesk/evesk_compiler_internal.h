@@ -58,14 +58,30 @@ class Bstr {
   BSTR s_;
 };
 
+// What a symbolic operand asks of the host again and again: the wide
+// form of the last owner text a fix-up named, and the host's answer for
+// the symbol the last symbolic entry was made for (its scoped name and the
+// symbol, null when the host knows none), handed from the entry's checks
+// to the operand's compile, which asks for the same symbol right after.
+struct SymbolicTexts {
+  CString owner;
+  std::unique_ptr<Bstr> wideOwner;
+  bool hasSymbol = false;
+  CString symbolName;
+  ComPtr<IUnknown> symbol;
+};
+
 // The texts of the last feature report with their wide forms: a block
 // reports a feature for every instruction that needs one, each time with
-// the same location and, mostly, the same context.
+// the same location and, mostly, the same context. Beside them, the host
+// texts of symbolic operands.
 struct FeatureReportTexts {
   int type = -1;
   CString name, location, context;
   std::unique_ptr<Bstr> wideLocation, wideContext;
   CString blockName, blockContext;  // the block context text of an IL feature, for its block
+  int blockIndex = -1;              // and the block's index (-1: not asked yet)
+  SymbolicTexts symbolic;
 };
 
 // Takes over a BSTR an interface handed out and gives its text.

@@ -201,6 +201,43 @@ TEST(SornDatabaseLoader, BaseSetCopiesAndExtraColumnsAreKept) {
   ASSERT_TRUE(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath(), &error)) << error;
 }
 
+// The integer columns the compilers ask of every use are read once, as
+// GetAttributeInt reads them: a whole number (decimal or hex) is the
+// answer, an absent value or one that is no whole number the query's
+// fallback; a set built on a base answers as its base.
+TEST(SornDatabaseLoader, IntegerColumnsAnswerTheirQueries) {
+  const char* text =
+      "[set a generation=3]\n"
+      "id mnemonic code ilcall enflow lenidx ld\n"
+      "5 X 0x80000001 1 7x 0x2 -\n"
+      "6 Y 0x80000002 0 1 - 0\n"
+      "[set b generation=3 base=a]\n"
+      "id mnemonic\n"
+      "7 Z\n";
+  std::string error;
+  ASSERT_TRUE(sorn::LoadDatabaseText(text, "t", &error)) << error;
+  for (const char* set : {"a", "b"}) {
+    HInstructionDefinition* x = nullptr;
+    HInstructionDefinition* y = nullptr;
+    ASSERT_TRUE(SornGetInstructionSetByName(set)->QueryByID(5, x)) << set;
+    ASSERT_TRUE(SornGetInstructionSetByName(set)->QueryByID(6, y)) << set;
+    HFlowData flow;
+    EXPECT_EQ(x->IsSupportedInIL(), 1) << set;
+    x->GetENInfo(flow);
+    EXPECT_FALSE(flow.enIsFlowInput) << set << ": '7x' is no number";
+    EXPECT_EQ(x->GetZeroBasedIndexOfInputLengthOperand(), 2) << set;
+    EXPECT_EQ(x->IsSupportedInLD(), 1) << set << ": absent, the fallback";
+    EXPECT_EQ(y->IsSupportedInIL(), 0) << set;
+    y->GetENInfo(flow);
+    EXPECT_TRUE(flow.enIsFlowInput) << set;
+    EXPECT_EQ(y->GetZeroBasedIndexOfInputLengthOperand(), -1) << set;
+    EXPECT_EQ(y->IsSupportedInLD(), 0) << set;
+    EXPECT_EQ(y->GetAttributeInt("lenidx", -1), -1) << set;
+    EXPECT_EQ(x->GetAttributeInt("enflow", 5), 5) << set;
+  }
+  ASSERT_TRUE(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath(), &error)) << error;
+}
+
 // An [amend] section changes the instance size and the operand marks of
 // a definition the set has (one it took from its base as well), keeping
 // the rest; an in-out input's output of the same index is its output side.

@@ -87,6 +87,7 @@
 // element or member of a variable (Table[3], Pos.y) as the IL reads it
 // (ResolveLadderOperand); a parameter by its name alone.
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -832,21 +833,19 @@ HVariableEntry VariableEntry(const VarLine& v, const BlockDescription& desc, DWO
                        : v.type == "BYTE" ? HDT_BYTE
                        : v.type == "WORD" ? HDT_WORD
                                           : HDT_NONE;
-  // The declaration's kind code: 0 a BOOL (its size in bits), 3 a
-  // one-word value or a structure, 6 and 7 two-word integers and reals,
-  // 9 a four-word real, 8 a function-block instance; a single value of a
-  // word kind has its size in words.
+  // The declaration's kind code; a single value of a word kind has its
+  // size in words.
   if (desc.fbTypes.count(v.type))
     e.m_varKind = kVarKindFunctionBlockInstance;
   else if (t && t->bytes == 0)
-    e.m_varKind = 0;
+    e.m_varKind = kVarKindBool;
   else if (t && t->bytes == 8)
-    e.m_varKind = 9;
+    e.m_varKind = kVarKindLongReal;
   else if (t && t->bytes == 4)
-    e.m_varKind = v.type == "REAL" ? 7 : 6;
+    e.m_varKind = v.type == "REAL" ? kVarKindReal : kVarKindDoubleWord;
   else
-    e.m_varKind = 3;
-  if (e.m_varKind != 0 && v.dimensions == 0) e.m_size = (bytes + 1) / 2;
+    e.m_varKind = kVarKindWord;
+  if (e.m_varKind != kVarKindBool && v.dimensions == 0) e.m_size = (bytes + 1) / 2;
   if (!t) e.m_typeName = v.type.c_str();
   e.m_dimensionCount = v.dimensions;
   e.m_dimension1 = v.first;
@@ -1275,9 +1274,18 @@ bool CompileBlock(CommandHost& host, tagBuildCoordinatorVeskStruct& coordinator,
 // The output pane's lines, the firmware features used and, for a written
 // block, the IEC transitions and the checked coils.
 void ReportCompileOutput(CommandHost& host, EBuildData& build, bool ok, std::string& out) {
-  for (const auto& line : host.services_->AllLines()) out += line + "\n";
-  for (const auto& f : host.target_->features)
-    out += "feature " + std::to_string(f.feature) + " (" + f.context + ")\n";
+  for (const auto& line : host.services_->AllLines()) out.append(line).append("\n");
+  // A block reports a feature for every instruction that needs one: their
+  // lines are put together in place, the room made once.
+  const auto& features = host.target_->features;
+  std::size_t room = out.size();
+  for (const auto& f : features) room += 24 + f.context.size();
+  out.reserve(room);
+  for (const auto& f : features) {
+    char number[16];
+    const auto written = std::to_chars(number, number + sizeof number, f.feature);
+    out.append("feature ").append(number, written.ptr).append(" (").append(f.context).append(")\n");
+  }
   if (ok) {
     for (const std::string& t : build.IECtransitions()) out += "transition " + t + "\n";
     for (const ECoilConflictEntry& c : build.ConflictMap())

@@ -78,15 +78,18 @@ bool EVesk_Compiler::reportILFailure() {
 
 void EVesk_Compiler::reportILFeature(unsigned long feature) {
   const char* name = m_coordinator ? m_coordinator->blockName.GetString() : "";
-  // The block's context text, asked of the host library once per block.
+  // The block's context text and index, asked of the host library and the
+  // project once per block's compile.
   using logic_compiler::vesk::FeatureReportTexts;
   if (!m_featureTexts) m_featureTexts = std::make_unique<FeatureReportTexts>();
   FeatureReportTexts& texts = *m_featureTexts;
   if (texts.blockContext.IsEmpty() || !(texts.blockName == name)) {
     texts.blockName = name;
     texts.blockContext = TolvFldMgrHelper::GetTolvBlockContextString(7, name, true);
+    texts.blockIndex = -1;
   }
-  usingFeature(feature, BlockIndex(), texts.blockContext, m_blockType);
+  if (texts.blockIndex < 0) texts.blockIndex = BlockIndex();
+  usingFeature(feature, texts.blockIndex, texts.blockContext, m_blockType);
 }
 
 bool EVesk_Compiler::isILLabelIndex(int label) const {
@@ -148,6 +151,9 @@ bool EVesk_Compiler::CompileILGeneratedTarvikList(EProgramDataList* list,
   for (int i = 0; i < n; ++i) m_ilLabelOffsets[i] = kLabelNotPlaced;
   m_ilPendingJumps.assign(static_cast<std::size_t>(n), {});
   m_ilUnresolvedJumps = 0;
+  // The block's index is asked again for each list (the project may have
+  // changed since the last).
+  if (m_featureTexts) m_featureTexts->blockIndex = -1;
 
   // The temporaries' high-water mark becomes the block's on every exit,
   // also when a failed verification throws out of the walk.

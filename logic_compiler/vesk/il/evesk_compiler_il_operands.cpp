@@ -160,7 +160,7 @@ bool IsArrayEntry(const HVariableEntry& e) {
 // False when neither says.
 bool DeclaredBytes(const HVariableEntry& e, ITolvSymbolics* symbolics, std::uint32_t& bytes) {
   if (e.m_dataTypeCode == HDT_ARRAY || e.m_dataTypeCode == HDT_ARRAY_PAIR) {
-    bytes = e.m_varKind == 0 ? (e.m_size + 7) / 8 : e.m_size;
+    bytes = e.m_varKind == kVarKindBool ? (e.m_size + 7) / 8 : e.m_size;
     return true;
   }
   if (e.m_dataTypeCode != HDT_BY_NAME || !symbolics) return false;
@@ -435,6 +435,26 @@ void SizeFromDeclaration(EUDFBOperandCompiler& compiler, const HVariableEntry* d
   }
 }
 
+// The instance proxy of a symbolic entry (borrowed from the document, as
+// FBProxyFromHVariableEntry gives it): of the symbol the entry's checks
+// just had the host look up, else looked up again.
+ComPtr<ITolvFBInstanceProxy> InstanceProxyOf(HVariableEntry& entry, ITolvDocument* document,
+                                             FeatureReportTexts* texts) {
+  if (texts && texts->symbolic.hasSymbol &&
+      texts->symbolic.symbolName == entry.GetNameWithLocalScope()) {
+    SymbolicTexts& kept = texts->symbolic;
+    kept.hasSymbol = false;
+    const ComPtr<IUnknown> symbol = std::move(kept.symbol);
+    ComPtr<ITolvFBInstanceProxy> proxy;
+    if (!document || !symbol) return proxy;
+    ITolvFBInstanceProxy* found = nullptr;
+    if (SUCCEEDED(document->GetInstanceProxyOfSymbol(symbol.Get(), &found))) proxy.Attach(found);
+    return proxy;
+  }
+  FBProxyFromHVariableEntry holder(entry, document);
+  return ComPtr<ITolvFBInstanceProxy>(holder.Get());
+}
+
 // The offset and mask of an IL variable at proxy: offsets are 1-based, 0
 // (no place) taken as the first.
 void ILOffsetAndMask(_OperandProxy& proxy, bool bitArea, bool isBool, std::uint32_t& offset,
@@ -562,10 +582,7 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   // Only a symbolic variable's entry names a symbol: a located one's stays
   // empty, and the host has no instance of it.
   ComPtr<ITolvFBInstanceProxy> instanceProxy;
-  if (symbolic) {
-    FBProxyFromHVariableEntry holder(*found, m_document);
-    instanceProxy = ComPtr<ITolvFBInstanceProxy>(holder.Get());
-  }
+  if (symbolic) instanceProxy = InstanceProxyOf(*found, m_document, m_featureTexts.get());
   std::optional<EUDFBOperandCompiler> compiler;
   if (entry.m_dataTypeCode == HDT_ENUMERATION || entry.m_dataTypeCode == HDT_ENUMERATION_PAIR) {
     compiler.emplace(static_cast<IElementCollectionDefinition*>(nullptr), m_document, seg, details);

@@ -294,10 +294,27 @@ class ILTextReader {
   std::vector<int> columns_;
   int items_ = 0;
   long long currentOp_ = 0;  // the operator id of the op item being read
-  std::map<std::string, int, std::less<>> labels_;
-  // first reference of a label not yet placed
-  std::map<std::string, ILTextPlace, std::less<>> unplaced_;
-  std::map<std::string, bool, std::less<>> placed_;
+  // The labels named so far, by name: the index, whether placed, and the
+  // first reference while not placed (found by views of the text).
+  struct LabelState {
+    int index = 0;
+    bool placed = false;
+    bool referenced = false;  // a reference before the label is placed
+    ILTextPlace first;
+  };
+  struct TextHash {
+    using is_transparent = void;
+    // FNV-1a: names are a few letters, hashed in a few steps each.
+    std::size_t operator()(std::string_view name) const {
+      std::uint64_t h = 14695981039346656037ull;
+      for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      return static_cast<std::size_t>(h);
+    }
+  };
+  std::unordered_map<std::string, LabelState, TextHash, std::equal_to<>> labels_;
+  // The state of a label, declared on first mention; null after a reported
+  // failure.
+  LabelState* LabelNamed(std::string_view name);
   std::map<long long, int> liveTemps_;  // temporaries allocated and not released (count)
   std::string_view word_;
   std::size_t at_ = 0;
@@ -376,19 +393,27 @@ DeclaredName ILTextReader::Declared(std::string_view name) const {
                   p == d.parameters.end() ? nullptr : &p->second);
 }
 
-int ILTextReader::Label(std::string_view name, bool reference) {
+ILTextReader::LabelState* ILTextReader::LabelNamed(std::string_view name) {
   if (name.empty() || name.size() > kMaxLabelName)
-    return Fail("a label name has 1 to " + std::to_string(kMaxLabelName) + " characters"), -1;
-  if (reference && placed_.find(name) == placed_.end() && unplaced_.find(name) == unplaced_.end())
-    unplaced_.emplace(std::string(name), ILTextPlace{line_, column_});
+    return Fail("a label name has 1 to " + std::to_string(kMaxLabelName) + " characters"), nullptr;
   auto it = labels_.find(name);
-  if (it != labels_.end()) return it->second;
+  if (it != labels_.end()) return &it->second;
   if (static_cast<int>(labels_.size()) >= kMaxLabels)
-    return Fail("too many labels (limit is " + std::to_string(kMaxLabels) + ")"), -1;
-  const int index = block_->ControlText()->GetLabels()->Add(
-      CString(std::string(name).c_str()));
-  labels_.emplace(std::string(name), index);
-  return index;
+    return Fail("too many labels (limit is " + std::to_string(kMaxLabels) + ")"), nullptr;
+  const std::string text(name);
+  LabelState added;
+  added.index = block_->ControlText()->GetLabels()->Add(CString(text.c_str()));
+  return &labels_.emplace(text, added).first->second;
+}
+
+int ILTextReader::Label(std::string_view name, bool reference) {
+  LabelState* label = LabelNamed(name);
+  if (!label) return -1;
+  if (reference && !label->placed && !label->referenced) {
+    label->referenced = true;
+    label->first = ILTextPlace{line_, column_};
+  }
+  return label->index;
 }
 
 // ---- expressions ---------------------------------------------------------------------
@@ -1078,14 +1103,14 @@ bool ILTextReader::Item(const Words& w) {
   long long id = 0, type = 0, n = 0;
   if (w.size() == 1 && key.size() > 1 && key.back() == ':') {
     const std::string_view name = key.substr(0, key.size() - 1);
-    if (placed_.find(name) != placed_.end())
+    if (const auto known = labels_.find(name); known != labels_.end() && known->second.placed)
       return FailAt(TOLV_MULTI_DEF_LABEL_OR_ENDMCR,
                     "the label '" + std::string(name) + "' is placed twice");
-    const int label = Label(name, false);
-    if (label < 0) return false;
-    placed_.emplace(std::string(name), true);
-    if (auto u = unplaced_.find(name); u != unplaced_.end()) unplaced_.erase(u);
-    Place(il_.Label(label));
+    LabelState* label = LabelNamed(name);
+    if (!label) return false;
+    label->placed = true;
+    label->referenced = false;
+    Place(il_.Label(label->index));
     return true;
   }
   if (IsKeyword(key, "op")) {
@@ -1164,15 +1189,19 @@ int ILTextReader::WrongWord(const Words& w,
 }
 
 bool ILTextReader::CheckLabelsPlaced() {
-  // The first of them in the text.
-  const std::pair<const std::string, ILTextPlace>* first = nullptr;
-  for (const auto& u : unplaced_)
-    if (!first || u.second.line < first->second.line ||
-        (u.second.line == first->second.line && u.second.column < first->second.column))
-      first = &u;
+  // The first of them in the text (no two are first referred to at one
+  // place).
+  const std::pair<const std::string, LabelState>* first = nullptr;
+  for (const auto& l : labels_) {
+    if (!l.second.referenced) continue;
+    const ILTextPlace& at = l.second.first;
+    if (!first || at.line < first->second.first.line ||
+        (at.line == first->second.first.line && at.column < first->second.first.column))
+      first = &l;
+  }
   if (!first) return true;
-  line_ = first->second.line;
-  column_ = first->second.column;
+  line_ = first->second.first.line;
+  column_ = first->second.first.column;
   return FailAt(TOLV_LABEL_NOT_DECLARED, "the label '" + first->first + "' is never placed");
 }
 

@@ -3,6 +3,7 @@
 // offset fields are registered as fix-ups, and their real size is compared
 // with what the operand needs.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "data/blockdoc.h"
@@ -20,16 +21,29 @@
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;
 
-ComPtr<IUnknown> EVesk_Compiler::LookupSymbol(const CString& scopedName) {
+namespace {
+
+// The symbol the host hands back for a scoped name under the helper
+// target, whatever it says of it (null without a lookup interface); said
+// tells whether it answered S_OK.
+ComPtr<IUnknown> SymbolAnswer(const CString& scopedName, bool& said) {
   ComPtr<IUnknown> symbol;
+  said = false;
   auto lookup = HostInterface<ITolvSymbolLookup>(IID_ITolvSymbolLookup);
   if (!lookup) return symbol;
   Bstr name(scopedName);
   IUnknown* found = nullptr;
-  if (lookup->LookupSymbol(TolvFldMgrHelper::GetHelperTarget(), name.get(), &found) == S_OK && found)
-    symbol.Attach(found);
-  else if (found)
-    found->Release();
+  said = lookup->LookupSymbol(TolvFldMgrHelper::GetHelperTarget(), name.get(), &found) == S_OK;
+  symbol.Attach(found);
+  return symbol;
+}
+
+}  // namespace
+
+ComPtr<IUnknown> EVesk_Compiler::LookupSymbol(const CString& scopedName) {
+  bool said = false;
+  ComPtr<IUnknown> symbol = SymbolAnswer(scopedName, said);
+  if (!said) symbol.Reset();
   return symbol;
 }
 
@@ -80,8 +94,18 @@ bool EVesk_Compiler::initializeVarEntryForSymbolic(int index, HVariableEntry& en
     }
   }
   // A symbol whose type is shaped as both queries say (an array of
-  // arrays) with elements cannot be referred to as a whole.
-  if (ComPtr<IUnknown> symbol = LookupSymbol(entry.GetNameWithLocalScope())) {
+  // arrays) with elements cannot be referred to as a whole. The host's
+  // answer is kept for the operand's compile, which asks for the same
+  // symbol's instance next (a symbol has a name: none without one).
+  const CString scoped = entry.GetNameWithLocalScope();
+  bool said = false;
+  ComPtr<IUnknown> answer = SymbolAnswer(scoped, said);
+  if (!m_featureTexts) m_featureTexts = std::make_unique<FeatureReportTexts>();
+  SymbolicTexts& kept = m_featureTexts->symbolic;
+  kept.hasSymbol = true;
+  kept.symbolName = scoped;
+  kept.symbol = scoped.IsEmpty() ? ComPtr<IUnknown>() : answer;
+  if (ComPtr<IUnknown> symbol = said ? answer : ComPtr<IUnknown>()) {
     auto variable = Query<ITolvSymbolVariable>(symbol.Get(), IID_ITolvSymbolVariable);
     ComPtr<IUnknown> type;
     if (variable) variable->GetTypeDefinition(type.ReleaseAndGetAddressOf());
@@ -93,12 +117,12 @@ bool EVesk_Compiler::initializeVarEntryForSymbolic(int index, HVariableEntry& en
       return false;
     }
   }
-  if (entry.m_varKind == 0)
+  if (entry.m_varKind == kVarKindBool)
     proxy->kind = PROXY_OP_BOOL;
   else
     proxy->kind = proxy->bitIndex != 0 ? PROXY_OP_BOOL : PROXY_OP_WORD;
   const std::string address = entry.AddressText(entry.m_area, entry.m_offset, entry.m_bit).GetString();
-  const bool word = entry.m_varKind == 0 ? (address.rfind("%Y", 0) == 0 || address.rfind("%B", 0) == 0)
+  const bool word = entry.m_varKind == kVarKindBool ? (address.rfind("%Y", 0) == 0 || address.rfind("%B", 0) == 0)
                                          : (address.rfind("%Z", 0) == 0 || address.rfind("%C", 0) == 0);
   if (word) proxy->value = -1;
   proxy->area = MOX_NONE;
@@ -138,8 +162,17 @@ std::uint32_t EVesk_Compiler::AddEntryToFixupTable(const HVariableEntry* entry,
   }
   std::uint32_t value = 0;
   if (m_symbolics) {
-    Bstr owner(entry ? entry->m_ownerText.GetString() : ""), text(symbol);
-    m_symbolics->GetSymbolValue(owner.get(), text.get(), &value);
+    // The owner text is mostly the same from one fix-up to the next: its
+    // wide form is made when it changes.
+    if (!m_featureTexts) m_featureTexts = std::make_unique<FeatureReportTexts>();
+    SymbolicTexts& texts = m_featureTexts->symbolic;
+    const char* owner = entry ? entry->m_ownerText.GetString() : "";
+    if (!texts.wideOwner || !(texts.owner == owner)) {
+      texts.owner = owner;
+      texts.wideOwner = std::make_unique<Bstr>(owner);
+    }
+    Bstr text(symbol);
+    m_symbolics->GetSymbolValue(texts.wideOwner->get(), text.get(), &value);
   }
   const std::uint8_t bit = EQorCompilerHelper::IsTrueBitReference(proxy)
                                ? static_cast<std::uint8_t>(proxy->bitIndex - 1)
@@ -183,8 +216,9 @@ int EVesk_Compiler::CheckSymbolicSizeForOperand(const HVariableEntry* entry,
         fromSymbol = true;
       }
     }
-    if (entry->m_varKind == 6 || entry->m_varKind == 7) available *= 2;
-    if (entry->m_varKind == 9) available *= 4;
+    if (entry->m_varKind == kVarKindDoubleWord || entry->m_varKind == kVarKindReal)
+      available *= 2;
+    if (entry->m_varKind == kVarKindLongReal) available *= 4;
   }
   const bool trueBit = EQorCompilerHelper::IsTrueBitReference(proxy);
   bool inBits = false;
@@ -193,7 +227,7 @@ int EVesk_Compiler::CheckSymbolicSizeForOperand(const HVariableEntry* entry,
                     SornConverteVarTypeToeType(entry->m_typeCode))) *
                     count + 1 - proxy->bitIndex;
     inBits = true;
-  } else if (entry->m_varKind != 0 && proxy->bitIndex == 0) {
+  } else if (entry->m_varKind != kVarKindBool && proxy->bitIndex == 0) {
     if (entry->m_dataTypeCode == HDT_ARRAY && entry->m_dimension1 > 0)
       available = static_cast<long long>(entry->m_dimension1) *
                   (entry->m_dimension2 > 0 ? entry->m_dimension2 : 1) * available;

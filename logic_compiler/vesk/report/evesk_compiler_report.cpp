@@ -37,9 +37,23 @@ struct FeatureRange {
   unsigned long feature;
 };
 constexpr FeatureRange kFeatureRanges[] = {
-    {345, 345, 10}, {347, 347, 8},  {349, 349, 8},  {615, 615, 8},  {616, 618, 9},  {619, 619, 11},
-    {620, 627, 62}, {628, 629, 50}, {630, 632, 52}, {633, 633, 62}, {634, 635, 64}, {636, 637, 71},
-    {638, 691, 66}, {692, 720, 65}, {731, 732, 66}, {733, 735, 65}, {738, 740, 82},
+    {345, 345, 10},
+    {347, 347, 8},
+    {349, 349, 8},
+    {615, 615, 8},
+    {616, 618, 9},
+    {619, 619, 11},
+    {620, 627, 62},
+    {628, 629, 50},
+    {630, 632, 52},
+    {ebin_ids::kIdArgumentPresent, ebin_ids::kIdArgumentPresent, 62},
+    {ebin_ids::kIdMemberInstanceBox, ebin_ids::kIdMemberInstanceBoxB, 64},
+    {ebin_ids::kIdCopyMemory, ebin_ids::kIdCopyMemoryB, 71},
+    {638, 691, 66},
+    {692, 720, 65},
+    {731, 732, 66},
+    {733, 735, 65},
+    {738, 740, 82},
 };
 
 }  // namespace

@@ -161,7 +161,7 @@ TEST_F(VeskComplex, TooComplexOperandsLeaveNothing) {
 TEST_F(VeskComplex, SymbolicFixups) {
   Draw("* - B:ADD - Q:%Q1\n| I:V S O:%R3\n| I:%R2 S\n");
   HVariableEntry* v = EntryOf(1, 1);
-  v->m_varKind = 3;
+  v->m_varKind = kVarKindWord;
   v->m_symbolicId = 77;
   v->m_ownerText = "Prog";
   doc_->symbolPlaces["V"] = {MOX_SYM_80000000, 5, 0};
