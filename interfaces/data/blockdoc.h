@@ -368,7 +368,7 @@ class EVarDecDoc : public CObject {
   // is copied, or taken over when handed as a temporary.
   int AddVariableEntry(const HVariableEntry& entry);
   int AddVariableEntry(HVariableEntry&& entry);
-  int GetVariableCount() const { return static_cast<int>(variables_.size()); }
+  int GetVariableCount() const { return count_; }
   const HVariableEntry* GetVariableEntry(int index) const;
   // The index of a variable with the same name and scope, or -1 (the
   // first declared of them).
@@ -395,13 +395,37 @@ class EVarDecDoc : public CObject {
     std::uint32_t hash;
     int index;
   };
+  // A new entry at the end (count_ - 1 afterwards).
+  HVariableEntry& NewEntry();
+  // Files the new entry index by its name and scope.
+  void FileNew(int index);
   // Files entry index (its hash given) unless its name and scope are filed.
   void File(std::uint32_t hash, int index);
-  void GrowIndex();
+  // Doubles an index's slots (at least 64).
+  static void GrowIndex(std::vector<NameSlot>& index);
 
-  std::vector<HVariableEntry> variables_;
+  // The entry of index (0 <= index < count_).
+  HVariableEntry& At(int index) const {
+    return chunks_[static_cast<std::size_t>(index) >> kChunkShift]
+                  [static_cast<std::size_t>(index) & (kChunkEntries - 1)];
+  }
+  // The index of the first entry named name (any scope), -1 none: the
+  // names are filed as they are first asked for.
+  int FindName(std::string_view name) const;
+
+  // The entries in chunks of kChunkEntries: an entry never moves once
+  // added (no copies as the list grows) and a chunk is one allocation.
+  static constexpr std::size_t kChunkShift = 7;
+  static constexpr std::size_t kChunkEntries = std::size_t{1} << kChunkShift;
+  std::vector<std::unique_ptr<HVariableEntry[]>> chunks_;
+  int count_ = 0;
   std::vector<NameSlot> byNameAndScope_;
   std::size_t indexed_ = 0;  // names and scopes filed
+  // The first index of each name alone (LookupNameScope), over the first
+  // namesFiled_ entries; made when a name is first looked up.
+  mutable std::vector<NameSlot> byName_;
+  mutable int namesFiled_ = 0;
+  mutable std::size_t namesIndexed_ = 0;
   std::map<int, _AccumulatorProxy> accumulators_;
 };
 
@@ -428,8 +452,23 @@ class EVarDecDocExpertDecompile : public CObject {
   CList<int, int>* IndexList() const { return indexList_; }
 
  private:
+  // The index the declarations gave an operand's place (area, offset,
+  // bit) in the scope asked for last: a block names the same few
+  // variables again and again, each then found without its name made.
+  // Entries are never removed, so the first of a name and scope stays
+  // the first. Open addressing, a power of two in size, at most half full.
+  struct PlaceSlot {
+    std::uint64_t key;
+    int index;  // -1 free
+  };
+  int FindPlace(std::uint64_t key) const;
+  void FilePlace(std::uint64_t key, int index);
+
   EVarDecDoc* varDec_;
   CList<int, int>* indexList_;
+  std::vector<PlaceSlot> places_;
+  std::size_t placesFiled_ = 0;
+  std::string placesScope_;
 };
 
 // What the decompiler hands to EInstruction when it sets operands, in this

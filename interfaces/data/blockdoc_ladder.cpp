@@ -102,14 +102,15 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// A number of 10,000 or more, or a negative one, as a stream writes it.
+char* PutLargeInt(char* at, long long v);
+
 // A number as a stream writes it (decimal, '-' when negative); those
-// below 10,000 (rows, columns, ids, variables) two digits a step.
-char* PutInt(char* at, long long v) {
-  unsigned long long u = static_cast<unsigned long long>(v);
-  if (v < 0) {
-    *at++ = '-';
-    u = 0 - u;
-  }
+// below 10,000 (rows, columns, ids, variables) two digits a step, in
+// place.
+inline __attribute__((always_inline)) char* PutInt(char* at, long long v) {
+  if (v < 0 || v >= 10000) return PutLargeInt(at, v);
+  const auto u = static_cast<unsigned>(v);
   if (u < 100) {
     if (u < 10) {
       *at = static_cast<char>('0' + u);
@@ -118,16 +119,22 @@ char* PutInt(char* at, long long v) {
     std::memcpy(at, kDigitPairs + 2 * u, 2);
     return at + 2;
   }
-  if (u < 10000) {
-    const unsigned high = static_cast<unsigned>(u / 100), low = static_cast<unsigned>(u % 100);
-    if (high < 10) {
-      *at++ = static_cast<char>('0' + high);
-    } else {
-      std::memcpy(at, kDigitPairs + 2 * high, 2);
-      at += 2;
-    }
-    std::memcpy(at, kDigitPairs + 2 * low, 2);
-    return at + 2;
+  const unsigned high = u / 100, low = u % 100;
+  if (high < 10) {
+    *at++ = static_cast<char>('0' + high);
+  } else {
+    std::memcpy(at, kDigitPairs + 2 * high, 2);
+    at += 2;
+  }
+  std::memcpy(at, kDigitPairs + 2 * low, 2);
+  return at + 2;
+}
+
+char* PutLargeInt(char* at, long long v) {
+  unsigned long long u = static_cast<unsigned long long>(v);
+  if (v < 0) {
+    *at++ = '-';
+    u = 0 - u;
   }
   char digits[20];
   int n = 0;
@@ -328,6 +335,11 @@ bool SameText(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::uint32_t NameHash(std::string_view name) {
+  const std::uint64_t h = MixText(0x13198A2E03707344ull, name);
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
 bool SameNameAndScope(const HVariableEntry& e, std::string_view name, std::string_view scope) {
   return SameText(e.m_name.str(), name) && SameText(e.m_scope.str(), scope);
 }
@@ -335,21 +347,38 @@ bool SameNameAndScope(const HVariableEntry& e, std::string_view name, std::strin
 }  // namespace
 
 int EVarDecDoc::AddVariableEntry(const HVariableEntry& entry) {
-  return AddVariableEntry(HVariableEntry(entry));
-}
-
-int EVarDecDoc::AddVariableEntry(HVariableEntry&& entry) {
-  const int index = static_cast<int>(variables_.size());
-  variables_.push_back(std::move(entry));
-  const HVariableEntry& e = variables_.back();
-  const std::uint32_t hash = NameAndScopeHash(e.m_name.str(), e.m_scope.str());
-  if ((indexed_ + 1) * 2 > byNameAndScope_.size()) GrowIndex();
-  File(hash, index);  // an earlier one of the same name and scope stays first
+  const int index = count_;
+  HVariableEntry& e = NewEntry();
+  e = entry;  // copied into the slot's entry, no temporary
+  FileNew(index);
   return index;
 }
 
+int EVarDecDoc::AddVariableEntry(HVariableEntry&& entry) {
+  const int index = count_;
+  HVariableEntry& e = NewEntry();
+  e = std::move(entry);
+  FileNew(index);
+  return index;
+}
+
+HVariableEntry& EVarDecDoc::NewEntry() {
+  const auto index = static_cast<std::size_t>(count_);
+  if ((index & (kChunkEntries - 1)) == 0 && (index >> kChunkShift) == chunks_.size())
+    chunks_.push_back(std::make_unique<HVariableEntry[]>(kChunkEntries));
+  ++count_;
+  return At(static_cast<int>(index));
+}
+
+void EVarDecDoc::FileNew(int index) {
+  const HVariableEntry& e = At(index);
+  const std::uint32_t hash = NameAndScopeHash(e.m_name.str(), e.m_scope.str());
+  if ((indexed_ + 1) * 2 > byNameAndScope_.size()) GrowIndex(byNameAndScope_);
+  File(hash, index);  // an earlier one of the same name and scope stays first
+}
+
 void EVarDecDoc::File(std::uint32_t hash, int index) {
-  const HVariableEntry& e = variables_[static_cast<std::size_t>(index)];
+  const HVariableEntry& e = At(index);
   const std::size_t mask = byNameAndScope_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     NameSlot& slot = byNameAndScope_[i];
@@ -358,31 +387,27 @@ void EVarDecDoc::File(std::uint32_t hash, int index) {
       ++indexed_;
       return;
     }
-    if (slot.hash == hash &&
-        SameNameAndScope(variables_[static_cast<std::size_t>(slot.index)], e.m_name.str(),
-                         e.m_scope.str()))
+    if (slot.hash == hash && SameNameAndScope(At(slot.index), e.m_name.str(), e.m_scope.str()))
       return;
   }
 }
 
-void EVarDecDoc::GrowIndex() {
-  // Each name and scope is filed once, so the filed slots move over in any
-  // order.
-  std::vector<NameSlot> old(std::max<std::size_t>(64, byNameAndScope_.size() * 2),
-                            NameSlot{0, -1});
-  old.swap(byNameAndScope_);
-  const std::size_t mask = byNameAndScope_.size() - 1;
+void EVarDecDoc::GrowIndex(std::vector<NameSlot>& index) {
+  // Each key is filed once, so the filed slots move over in any order.
+  std::vector<NameSlot> old(std::max<std::size_t>(64, index.size() * 2), NameSlot{0, -1});
+  old.swap(index);
+  const std::size_t mask = index.size() - 1;
   for (const NameSlot& slot : old) {
     if (slot.index < 0) continue;
     std::size_t i = slot.hash & mask;
-    while (byNameAndScope_[i].index >= 0) i = (i + 1) & mask;
-    byNameAndScope_[i] = slot;
+    while (index[i].index >= 0) i = (i + 1) & mask;
+    index[i] = slot;
   }
 }
 
 const HVariableEntry* EVarDecDoc::GetVariableEntry(int index) const {
-  if (index < 0 || index >= static_cast<int>(variables_.size())) return nullptr;
-  return &variables_[static_cast<size_t>(index)];
+  if (index < 0 || index >= count_) return nullptr;
+  return &At(index);
 }
 
 int EVarDecDoc::FindVariable(const HVariableEntry& entry) const {
@@ -396,9 +421,35 @@ int EVarDecDoc::FindVariable(std::string_view name, std::string_view scope) cons
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const NameSlot& slot = byNameAndScope_[i];
     if (slot.index < 0) return -1;
-    if (slot.hash == hash &&
-        SameNameAndScope(variables_[static_cast<std::size_t>(slot.index)], name, scope))
-      return slot.index;
+    if (slot.hash == hash && SameNameAndScope(At(slot.index), name, scope)) return slot.index;
+  }
+}
+
+int EVarDecDoc::FindName(std::string_view name) const {
+  // Entries added since the last lookup are filed first; the first of a
+  // name stays filed.
+  for (; namesFiled_ < count_; ++namesFiled_) {
+    const std::string& filed = At(namesFiled_).m_name.str();
+    const std::uint32_t hash = NameHash(filed);
+    if ((namesIndexed_ + 1) * 2 > byName_.size()) GrowIndex(byName_);
+    const std::size_t mask = byName_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      NameSlot& slot = byName_[i];
+      if (slot.index < 0) {
+        slot = {hash, namesFiled_};
+        ++namesIndexed_;
+        break;
+      }
+      if (slot.hash == hash && SameText(At(slot.index).m_name.str(), filed)) break;
+    }
+  }
+  if (byName_.empty()) return -1;
+  const std::uint32_t hash = NameHash(name);
+  const std::size_t mask = byName_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const NameSlot& slot = byName_[i];
+    if (slot.index < 0) return -1;
+    if (slot.hash == hash && SameText(At(slot.index).m_name.str(), name)) return slot.index;
   }
 }
 
@@ -451,15 +502,68 @@ bool EVarDecDocExpertDecompile::AddVariable(const _OperandProxy& operand, const 
     badItem = 1;
     return false;
   }
-  // A block names the same variables again and again: looked up by its
-  // name first, the entry made only for a new one.
+  // A block names the same variables again and again: a place met before
+  // is found by its place, another looked up by its name, the entry made
+  // only for a new one.
+  const char* scopeText = scope ? scope : "";
+  const auto area = static_cast<std::uint64_t>(operand.area);
+  const bool keyed = area < (std::uint64_t{1} << 24);
+  const std::uint64_t key = (std::uint64_t{offset} << 32) | (area << 8) |
+                            static_cast<std::uint8_t>(bit + 1);  // bit -1..31
+  if (keyed) {
+    if (std::strcmp(placesScope_.c_str(), scopeText) != 0) {  // the text holds no zero byte
+      placesScope_ = scopeText;
+      places_.clear();
+      placesFiled_ = 0;
+    }
+    index = FindPlace(key);
+    if (index >= 0) return true;
+  }
   char name[HVariableEntry::kAddressTextSize];
   const std::size_t length = HVariableEntry::AddressText(name, operand.area, offset, bit);
-  index = varDec_->FindVariable(std::string_view(name, length), scope ? scope : "");
-  if (index >= 0) return true;
-  index = varDec_->AddVariableEntry(HVariableEntry(operand, scope));
-  if (indexList_) indexList_->AddTail(index);
+  index = varDec_->FindVariable(std::string_view(name, length), scopeText);
+  if (index < 0) {
+    index = varDec_->AddVariableEntry(HVariableEntry(operand, scope));
+    if (indexList_) indexList_->AddTail(index);
+  }
+  if (keyed) FilePlace(key, index);
   return true;
+}
+
+namespace {
+std::size_t PlaceHash(std::uint64_t key) {
+  const std::uint64_t h = key * 0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(h ^ (h >> 29));
+}
+}  // namespace
+
+int EVarDecDocExpertDecompile::FindPlace(std::uint64_t key) const {
+  if (places_.empty()) return -1;
+  const std::size_t mask = places_.size() - 1;
+  for (std::size_t i = PlaceHash(key) & mask;; i = (i + 1) & mask) {
+    const PlaceSlot& slot = places_[i];
+    if (slot.index < 0) return -1;
+    if (slot.key == key) return slot.index;
+  }
+}
+
+void EVarDecDocExpertDecompile::FilePlace(std::uint64_t key, int index) {
+  if ((placesFiled_ + 1) * 2 > places_.size()) {
+    std::vector<PlaceSlot> old(std::max<std::size_t>(64, places_.size() * 2), PlaceSlot{0, -1});
+    old.swap(places_);
+    const std::size_t mask = places_.size() - 1;
+    for (const PlaceSlot& slot : old) {
+      if (slot.index < 0) continue;
+      std::size_t i = PlaceHash(slot.key) & mask;
+      while (places_[i].index >= 0) i = (i + 1) & mask;
+      places_[i] = slot;
+    }
+  }
+  const std::size_t mask = places_.size() - 1;
+  std::size_t i = PlaceHash(key) & mask;
+  while (places_[i].index >= 0) i = (i + 1) & mask;  // a key is filed once
+  places_[i] = {key, index};
+  ++placesFiled_;
 }
 
 namespace {

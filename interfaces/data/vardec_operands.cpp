@@ -4,12 +4,7 @@
 #include "data/blockdoc.h"
 
 int EVarDecDoc::LookupNameScope(const char* name) const {
-  if (!name) return -1;
-  for (int i = 0; i < GetVariableCount(); ++i) {
-    const HVariableEntry* e = GetVariableEntry(i);
-    if (e && e->m_name == name) return i;
-  }
-  return -1;
+  return name ? FindName(name) : -1;
 }
 
 int EVarDecDoc::CalcBitSizeOfType(int type) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_errorreporter.h"
@@ -111,6 +112,26 @@ class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
   // Ends the log: renamed into place (keep) or dropped.
   void CloseLog(bool keep);
 
+  // What the inserter asks of an instruction's definition, asked of the
+  // helper and the definition once an id (an element or a harness line
+  // names one of a few ids again and again).
+  struct DefinitionFacts {
+    HInstructionDefinition* definition = nullptr;
+    bool supportedInLD = false;
+    bool parameterizedCall = false;
+    bool functionOrBlock = false;
+  };
+  // The facts of id, null after the helper's report; those asked before
+  // found in place.
+  const DefinitionFacts* FactsOfId(MoxInstrId id) {
+    if (id >= 0 && static_cast<std::size_t>(id) < m_factsById.size() &&
+        m_factsById[static_cast<std::size_t>(id)].definition)
+      return &m_factsById[static_cast<std::size_t>(id)];
+    return AskFactsOfId(id);
+  }
+  // (ebin_decompilematrixinserter_elements.cpp)
+  const DefinitionFacts* AskFactsOfId(MoxInstrId id);
+
   // Ladder elements (ebin_decompilematrixinserter_elements.cpp).
   // The private form: by actual matrix row.
   int SetElementFromInstructionProxy(int actualRow, int column, _InstructionProxy* proxy,
@@ -141,7 +162,8 @@ class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
                      int record);
 
   // The harness's operand lines (ebin_decompilematrixinserter_harness.cpp).
-  int SetOperand(char* line, _InstructionProxy* proxy, int slot, EBin_Compile_Helper* helper);
+  int SetOperand(std::string_view line, _InstructionProxy* proxy, int slot,
+                 EBin_Compile_Helper* helper);
   int ReadHarnessOperand(std::string_view line, std::string_view word, _InstructionProxy* proxy,
                          int slot);
   void SetMemArea(const char* name, int slot, _InstructionProxy* proxy);
@@ -170,6 +192,12 @@ class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
   int m_nDecompTestHarness = 0;
   // The matrix went to the block (Initialize): the block deletes it.
   bool m_bMatrixHeldByBlock = false;
+  // FactsOfId's answers by id (ids below kFactsByIdLimit; definition null
+  // when not asked yet), and the last of a larger id.
+  static constexpr MoxInstrId kFactsByIdLimit = 4096;
+  std::vector<DefinitionFacts> m_factsById;
+  MoxInstrId m_otherFactsId = -1;
+  DefinitionFacts m_otherFacts;
 };
 
 namespace logic_compiler {

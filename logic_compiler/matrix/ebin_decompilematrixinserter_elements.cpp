@@ -106,6 +106,30 @@ bool IsIntegerConstant(const _OperandProxy* op) {
 
 }  // namespace
 
+const EBin_DecompileMatrixInserter::DefinitionFacts* EBin_DecompileMatrixInserter::AskFactsOfId(
+    MoxInstrId id) {
+  DefinitionFacts* facts = nullptr;
+  if (id >= 0 && id < kFactsByIdLimit) {
+    if (static_cast<std::size_t>(id) >= m_factsById.size())
+      m_factsById.resize(static_cast<std::size_t>(id) + 1);
+    facts = &m_factsById[static_cast<std::size_t>(id)];
+  } else {
+    facts = &m_otherFacts;
+    if (m_otherFactsId != id) facts->definition = nullptr;
+  }
+  if (facts->definition) return facts;
+  // The definition of an id stays the same while the set lives.
+  HInstructionDefinition* definition = nullptr;
+  if (!m_pHelper || !m_pHelper->GetInstructionDefinitionFromId(id, definition) || !definition)
+    return nullptr;
+  facts->supportedInLD = definition->IsSupportedInLD() != 0;
+  facts->parameterizedCall = definition->IsParameterizedCall() != 0;
+  facts->functionOrBlock = definition->IsFunction() || definition->IsFunctionBlock();
+  facts->definition = definition;
+  if (facts == &m_otherFacts) m_otherFactsId = id;
+  return facts;
+}
+
 int EBin_DecompileMatrixInserter::SetElementFromInstructionProxy(int actualRow, int column,
                                                                  _InstructionProxy* proxy,
                                                                  void* paramInfo) {
@@ -118,9 +142,9 @@ int EBin_DecompileMatrixInserter::SetElementFromInstructionProxy(int actualRow, 
     AfxMessageBox(" We got a BAD instruction", MB_OK);
     return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   }
-  HInstructionDefinition* definition = nullptr;
-  if (!m_pHelper->GetInstructionDefinitionFromId(proxy->id, definition) || !definition)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  const DefinitionFacts* facts = FactsOfId(proxy->id);
+  if (!facts) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  HInstructionDefinition* definition = facts->definition;
   proxy->definition = definition;
   if (m_nVornLogFile && m_pLogWriter)
     m_pHelper->DebugTextInstructionOutput(m_pLogWriter.get(), proxy, m_bLogWireInfo,
@@ -142,10 +166,9 @@ int EBin_DecompileMatrixInserter::SetElementFromInstructionProxy(int actualRow, 
       return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   }
 
-  if (definition->IsParameterizedCall())
+  if (facts->parameterizedCall)
     return SetParameterizedCallFromInstructionProxy(actualRow, column, proxy, paramInfo);
-  if (definition->IsFunction() || definition->IsFunctionBlock())
-    return SetFunctionElementFromInstructionProxy(actualRow, column, proxy);
+  if (facts->functionOrBlock) return SetFunctionElementFromInstructionProxy(actualRow, column, proxy);
 
   const ElementRow* row = FindElementRow(proxy->id);
   if (!row) return 1;

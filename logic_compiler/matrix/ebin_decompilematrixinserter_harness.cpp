@@ -9,7 +9,9 @@
 //   operand   -> "missing" | "wire" | ['@'] ( '%' AREA ' ' OFFSET | number | m... | w... )
 //   connection -> "connected" ' ' ( "left" | "right" | "up" | "down" | other )
 //   end       -> "" | "end" | "END" | a line starting with ' ', ';' or CR
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -54,11 +56,14 @@ constexpr std::size_t kMaxOffsetChars = 4;        // the offset after the area n
 // The largest input the harness reads: 16-bit rungs of 16 operand lines.
 constexpr std::size_t kMaxInputBytes = 16u * 1024u * 1024u;
 
-inline bool IsWordEnd(char c) {
-  // A byte above ';' ends no word: one compare for most letters.
-  return static_cast<unsigned char>(c) <= ';' &&
-         (c == ' ' || c == ';' || c == '\r' || c == '\n' || c == '\0');
-}
+// The bytes that end a word (' ', ';', CR, LF and the zero byte), by byte.
+constexpr auto kWordEnds = [] {
+  std::array<bool, 256> ends{};
+  for (unsigned char c : {' ', ';', '\r', '\n', '\0'}) ends[c] = true;
+  return ends;
+}();
+
+inline bool IsWordEnd(char c) { return kWordEnds[static_cast<unsigned char>(c)]; }
 
 // The word at the start of text, up to a space, ';', CR, LF or its end (a
 // view into text).
@@ -74,10 +79,18 @@ template <std::size_t N>
 inline bool FirstWordIs(std::string_view line, const char (&word)[N]) {
   constexpr std::size_t n = N - 1;
   if (line.size() < n) return false;
-  for (std::size_t i = 0; i < n; ++i)  // unrolled: a compare of a few bytes
-    if (line[i] != word[i]) return false;
+  if (std::memcmp(line.data(), word, n) != 0) return false;  // a word or two compared
   return line.size() == n || IsWordEnd(line[n]);
 }
+
+// text is word: a compare of a few bytes in place (no library call).
+template <std::size_t N>
+inline bool Is(std::string_view text, const char (&word)[N]) {
+  constexpr std::size_t n = N - 1;
+  return text.size() == n && std::memcmp(text.data(), word, n) == 0;
+}
+
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -88,7 +101,7 @@ std::string Upper(std::string s) {
 bool ReadDigits(std::string_view text, std::size_t& pos, std::size_t maxDigits, int& value) {
   std::size_t start = pos;
   value = 0;
-  while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+  while (pos < text.size() && IsDigit(text[pos])) {
     if (pos - start == maxDigits) return false;
     value = value * 10 + (text[pos] - '0');
     ++pos;
@@ -183,16 +196,16 @@ void MarkConnection(std::string_view line, std::string_view word, _InstructionPr
       line.size() > word.size() + 1 ? line.substr(word.size() + 1) : std::string_view();
   const std::string_view side = FirstWord(rest);
   if (side.size() <= kMaxConnectionChars) {
-    if (side == "left") proxy->connectedLeft = 1;
-    if (side == "right") proxy->connectedRight = 1;
-    if (side == "up") proxy->connectedTop = 1;
-    if (side == "down") proxy->connectedBottom = 1;
+    if (Is(side, "left")) proxy->connectedLeft = 1;
+    if (Is(side, "right")) proxy->connectedRight = 1;
+    if (Is(side, "up")) proxy->connectedTop = 1;
+    if (Is(side, "down")) proxy->connectedBottom = 1;
   }
 }
 
 // The first word of an operand line.
 bool IsOperandWord(std::string_view word) {
-  return word[0] == '%' || word[0] == '-' || std::isdigit(static_cast<unsigned char>(word[0])) ||
+  return word[0] == '%' || word[0] == '-' || IsDigit(word[0]) ||
          word[0] == '@' || word[0] == 'm' || word[0] == 'w';
 }
 
@@ -204,9 +217,9 @@ int EBin_DecompileMatrixInserter::ReadHarnessOperand(std::string_view line, std:
                                                      _InstructionProxy* proxy, int slot) {
   _OperandProxy* op = proxy->operands[slot];
   *op = _OperandProxy{};
-  if (word == "missing") {
+  if (Is(word, "missing")) {
     op->area = MOX_MISSING;
-  } else if (word == "wire") {
+  } else if (Is(word, "wire")) {
     op->area = MOX_WIRE;
   } else {
     std::string_view text = line;
@@ -214,10 +227,11 @@ int EBin_DecompileMatrixInserter::ReadHarnessOperand(std::string_view line, std:
       op->indirect = 1;
       text.remove_prefix(1);
     }
-    char copy[kMaxLineChars + 2];  // a line is at most kMaxLineChars
-    std::memcpy(copy, text.data(), text.size());
-    copy[text.size()] = '\0';
-    if (!SetOperand(copy, proxy, slot, m_pHelper.get()))
+    // The operand's text ends at a zero byte, as the C string of the line
+    // ended.
+    const std::size_t zero = text.find('\0');
+    if (zero != std::string_view::npos) text = text.substr(0, zero);
+    if (!SetOperand(text, proxy, slot, m_pHelper.get()))
       return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   }
   return 1;
@@ -313,10 +327,16 @@ int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
         AfxMessageBox(text, MB_OK);
         return 0;
       }
-      if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy) || !proxy->definition)
-        return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+      // The proxy readied for the id, as the helper's
+      // SetThisInstructionProxyForThisId does, its definition asked once an id.
+      const DefinitionFacts* facts = FactsOfId(id);
+      if (!facts) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+      proxy->binaryCode = kBinaryCodeNotFetched;
+      proxy->connectedLeft = proxy->connectedRight = 0;
+      proxy->connectedTop = proxy->connectedBottom = 0;
+      proxy->definition = facts->definition;
       if (id != kIdWire && id != kIdEmptyCell && id != kIdEmptyRung && id != kIdRightWire &&
-          id != kIdRowCount && !proxy->definition->IsSupportedInLD()) {
+          id != kIdRowCount && !facts->supportedInLD) {
         CString text;
         text.Format("Instruction %s not supported in Vorn ladder",
                     static_cast<const char*>(proxy->definition->GetLDStr()));
@@ -327,7 +347,7 @@ int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
       slot = 0;
     } else if (kind == Kind::kConnected) {
       MarkConnection(line, word, proxy);
-    } else if (kind == Kind::kEnd || word.empty() || word == "END") {
+    } else if (kind == Kind::kEnd || word.empty() || Is(word, "END")) {
       if (open) {
         if (!SetElementFromInstructionProxy(rung, row, column, proxy, nullptr))
           return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
@@ -491,6 +511,14 @@ struct AreaLetters {
   std::string_view letters;
   MoxMemoryRangeEnum area;
 };
+// Up to 7 letters packed into a word (the first in the low byte), with
+// the count in the high byte: one compare of a name.
+constexpr std::uint64_t PackLetters(std::string_view letters) {
+  std::uint64_t key = static_cast<std::uint64_t>(letters.size()) << 56;
+  for (std::size_t i = 0; i < letters.size() && i < 7; ++i)
+    key |= static_cast<std::uint64_t>(static_cast<unsigned char>(letters[i])) << (8 * i);
+  return key;
+}
 constexpr AreaLetters kAreaLetters[] = {
     {"I", MOX_I},     {"Q", MOX_Q},         {"AI", MOX_AI},   {"AQ", MOX_AQ},
     {"M", MOX_M},     {"R", MOX_R},         {"G", MOX_G},     {"T", MOX_T},
@@ -500,20 +528,26 @@ constexpr AreaLetters kAreaLetters[] = {
     {"L", MOX_L},     {"P", MOX_P},         {"W", MOX_W},     {"WIRE", MOX_WIRE},
 };
 static_assert(std::size(kAreaLetters) == 24, "ORDER AREA: 24 area names");
+constexpr auto kAreaKeys = [] {
+  std::array<std::uint64_t, std::size(kAreaLetters)> keys{};
+  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = PackLetters(kAreaLetters[i].letters);
+  return keys;
+}();
+static_assert(kMaxAreaChars <= 7, "an area name packs into a word");
 
 // The area named by letters in any case (upper-cased as toupper does in
 // the C locale); false for none.
 bool FindAreaLetters(std::string_view letters, MoxMemoryRangeEnum& area) {
-  char upper[kMaxAreaChars];
   if (letters.size() > kMaxAreaChars) return false;
+  std::uint64_t key = static_cast<std::uint64_t>(letters.size()) << 56;
   for (std::size_t i = 0; i < letters.size(); ++i) {
     const char c = letters[i];
-    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    key |= static_cast<std::uint64_t>(static_cast<unsigned char>(upper)) << (8 * i);
   }
-  const std::string_view name(upper, letters.size());
-  for (const auto& a : kAreaLetters)
-    if (a.letters == name) {
-      area = a.area;
+  for (std::size_t i = 0; i < kAreaKeys.size(); ++i)
+    if (kAreaKeys[i] == key) {
+      area = kAreaLetters[i].area;
       return true;
     }
   return false;
@@ -521,13 +555,12 @@ bool FindAreaLetters(std::string_view letters, MoxMemoryRangeEnum& area) {
 
 }  // namespace
 
-int EBin_DecompileMatrixInserter::SetOperand(char* line, _InstructionProxy* proxy, int slot,
-                                             EBin_Compile_Helper* /*helper*/) {
-  if (!line || !proxy || slot < 0 || slot >= kMaxProxyOperands)
+int EBin_DecompileMatrixInserter::SetOperand(std::string_view text, _InstructionProxy* proxy,
+                                             int slot, EBin_Compile_Helper* /*helper*/) {
+  if (!proxy || slot < 0 || slot >= kMaxProxyOperands)
     return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   _OperandProxy* op = proxy->operands[slot];
   HInstructionDefinition* def = proxy->definition;
-  const std::string_view text = line;
   if (!def) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   const int nIn = def->GetInputOperandCount();
   EDataType type = DT_UNRESOLVED;

@@ -2,6 +2,8 @@
 // block properties, the folder and the indexers, through the builder.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "data/builder.h"
 
 namespace {
@@ -128,6 +130,103 @@ TEST(DataModel, AccumulatorRecordsAndIndexers) {
   project.AddBlock("Sub", BLOCK_LD, false);
   EXPECT_EQ(project.BlockIndexer().GetIndexOfSubroutineBlock("sub"), 0);
   EXPECT_EQ(project.BlockIndexer().GetIndexOfSubroutineBlock("_MAIN"), -1);
+}
+
+TEST(DataModel, DeclarationsStayInPlaceAndTheFirstOfANameIsFound) {
+  EVarDecDoc vars;
+  auto entry = [](const std::string& name, const char* scope) {
+    HVariableEntry e;
+    e.m_name = name.c_str();
+    e.m_scope = scope;
+    return e;
+  };
+  EXPECT_EQ(vars.LookupNameScope("%R00001"), -1);
+  ASSERT_EQ(vars.AddVariableEntry(entry("%R00001", "A")), 0);
+  const HVariableEntry* first = vars.GetVariableEntry(0);
+  // Past several chunks of entries: none moves, each is found.
+  for (int i = 1; i < 300; ++i)
+    ASSERT_EQ(vars.AddVariableEntry(entry("%R" + std::to_string(100000 + i), "A")), i);
+  EXPECT_EQ(vars.GetVariableEntry(0), first);
+  EXPECT_EQ(vars.GetVariableCount(), 300);
+  EXPECT_EQ(vars.GetVariableEntry(300), nullptr);
+  EXPECT_EQ(vars.GetVariableEntry(-1), nullptr);
+  for (int i = 1; i < 300; ++i)
+    ASSERT_EQ(vars.FindVariable("%R" + std::to_string(100000 + i), "A"), i);
+  EXPECT_EQ(vars.GetVariableEntry(299)->m_name, "%R100299");
+
+  // A name again in another scope, then in the same scope: the name and
+  // scope find the first of theirs, the name alone the first of all, also
+  // for entries added after a lookup.
+  const HVariableEntry copied = entry("%R00001", "B");
+  EXPECT_EQ(vars.AddVariableEntry(copied), 300);
+  EXPECT_EQ(vars.AddVariableEntry(entry("%R00001", "A")), 301);
+  EXPECT_EQ(vars.FindVariable("%R00001", "A"), 0);
+  EXPECT_EQ(vars.FindVariable("%R00001", "B"), 300);
+  EXPECT_EQ(vars.FindVariable("%R00001", "C"), -1);
+  EXPECT_EQ(vars.LookupNameScope("%R00001"), 0);
+  EXPECT_EQ(vars.AddVariableEntry(entry("Late", "B")), 302);
+  EXPECT_EQ(vars.AddVariableEntry(entry("Late", "A")), 303);
+  EXPECT_EQ(vars.LookupNameScope("Late"), 302);
+  EXPECT_EQ(vars.LookupNameScope("%R100150"), 150);
+  EXPECT_EQ(vars.LookupNameScope("late"), -1) << "names are compared as written";
+  EXPECT_EQ(vars.LookupNameScope(nullptr), -1);
+}
+
+TEST(DataModel, DeclarationExpertDeclaresEachPlaceOncePerScope) {
+  EVarDecDoc vars;
+  CList<int, int> added;
+  EVarDecDocExpertDecompile expert(&vars, &added);
+  auto operand = [](MoxMemoryRangeEnum area, int reference, int bitIndex) {
+    _OperandProxy op{};
+    op.area = area;
+    op.kind = PROXY_OP_WORD;
+    op.size = 2;
+    op.value = reference;
+    op.bitIndex = static_cast<std::int8_t>(bitIndex);
+    return op;
+  };
+  HVariableEntry declared;
+  declared.m_name = "%R00007";
+  declared.m_scope = "A";
+  ASSERT_EQ(vars.AddVariableEntry(declared), 0);
+
+  struct Case {
+    MoxMemoryRangeEnum area;
+    int reference, bitIndex;
+    const char* scope;
+    int index;  // the index the expert gives
+    int count;  // the declarations afterwards
+  } cases[] = {
+      {MOX_R, 7, 0, "A", 0, 1},   // declared before: found, not added
+      {MOX_R, 8, 0, "A", 1, 2},   // new
+      {MOX_R, 8, 0, "A", 1, 2},   // met before
+      {MOX_R, 8, 3, "A", 2, 3},   // a bit of the word is another variable
+      {MOX_M, 8, 0, "A", 3, 4},   // so is another area
+      {MOX_R, 8, 0, "B", 4, 5},   // and another scope
+      {MOX_R, 7, 0, "B", 5, 6},
+      {MOX_R, 8, 0, "A", 1, 6},   // the first scope again
+      {MOX_R, 7, 0, "A", 0, 6},
+      {MOX_M, 8, 0, "A", 3, 6},
+  };
+  for (const Case& c : cases) {
+    int index = -2, bad = -2;
+    const _OperandProxy op = operand(c.area, c.reference, c.bitIndex);
+    ASSERT_TRUE(expert.AddVariable(op, c.scope, index, bad));
+    EXPECT_EQ(index, c.index) << c.reference << " " << c.scope;
+    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(vars.GetVariableCount(), c.count);
+    EXPECT_EQ(vars.GetVariableEntry(index)->m_name, HVariableEntry(op, c.scope).m_name);
+  }
+  EXPECT_EQ(added.GetCount(), 5) << "each added declaration is listed once";
+
+  // No memory place: refused, nothing declared.
+  for (const _OperandProxy& op : {operand(MOX_CONST, 8, 0), operand(MOX_R, 0, 0)}) {
+    int index = -2, bad = 0;
+    EXPECT_FALSE(expert.AddVariable(op, "A", index, bad));
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(bad, 1);
+  }
+  EXPECT_EQ(vars.GetVariableCount(), 6);
 }
 
 }  // namespace
