@@ -363,22 +363,22 @@ bool DescribeSlot(const HInstructionDefinition& def, int generation, bool output
   return true;
 }
 
-bool IsAcceptedShape(const HInstructionDefinition& def, std::size_t in, std::size_t out) {
-  const auto wantIn = static_cast<std::size_t>(def.GetInputOperandCount());
-  const auto wantOut = static_cast<std::size_t>(def.GetOutputOperandCount());
+namespace {
+
+// The shapes the compiler reads of an instruction declaring wantIn inputs
+// and wantOut outputs (IsAcceptedShape).
+bool AcceptedShape(std::size_t wantIn, std::size_t wantOut, int rule, bool timerOrCounter,
+                   bool firstOutputLeftOut, std::size_t in, std::size_t out) {
   if (in == wantIn && out == wantOut) return true;
-  const int rule = def.GetProxyRule();
-  if (TimerOrCounter(def) && in == wantIn && out == 0) return true;
+  if (timerOrCounter && in == wantIn && out == 0) return true;
   if (rule == kRuleKvtc2Counter && wantIn >= 1 && in == wantIn - 1 && out == 0) return true;
   if (rule == kRuleNoOperands && in == 0 && out == 0) return true;
-  return FirstOutputLeftOut(rule) && wantOut >= 1 && in == wantIn && out == wantOut - 1;
+  return firstOutputLeftOut && wantOut >= 1 && in == wantIn && out == wantOut - 1;
 }
 
-int DeclaredIndex(const HInstructionDefinition& def, std::size_t in, std::size_t out, bool output,
-                  int k) {
-  if (k < 0 || !IsAcceptedShape(def, in, out)) return -1;
-  const auto wantIn = static_cast<std::size_t>(def.GetInputOperandCount());
-  const auto wantOut = static_cast<std::size_t>(def.GetOutputOperandCount());
+// The declared index of the document's operand k in an accepted shape.
+int DeclaredIndexOfShape(std::size_t wantIn, std::size_t wantOut, std::size_t in,
+                         std::size_t out, bool output, int k) {
   if (output) {
     if (static_cast<std::size_t>(k) >= out) return -1;
     return out + 1 == wantOut ? k + 1 : k;
@@ -388,41 +388,114 @@ int DeclaredIndex(const HInstructionDefinition& def, std::size_t in, std::size_t
   return in + 1 == wantIn && k >= 1 ? k + 1 : k;
 }
 
+}  // namespace
+
+bool IsAcceptedShape(const HInstructionDefinition& def, std::size_t in, std::size_t out) {
+  const int rule = def.GetProxyRule();
+  return AcceptedShape(static_cast<std::size_t>(def.GetInputOperandCount()),
+                       static_cast<std::size_t>(def.GetOutputOperandCount()), rule,
+                       TimerOrCounter(def), FirstOutputLeftOut(rule), in, out);
+}
+
+int DeclaredIndex(const HInstructionDefinition& def, std::size_t in, std::size_t out, bool output,
+                  int k) {
+  if (k < 0 || !IsAcceptedShape(def, in, out)) return -1;
+  return DeclaredIndexOfShape(static_cast<std::size_t>(def.GetInputOperandCount()),
+                              static_cast<std::size_t>(def.GetOutputOperandCount()), in, out,
+                              output, k);
+}
+
+void DescribeSlots(const HInstructionDefinition& def, int generation, InstructionSlots& slots) {
+  slots.def = &def;
+  slots.generation = generation;
+  slots.inputs.assign(static_cast<std::size_t>(def.GetInputOperandCount()), OperandSlot{});
+  slots.outputs.assign(static_cast<std::size_t>(def.GetOutputOperandCount()), OperandSlot{});
+  for (std::size_t k = 0; k < slots.inputs.size(); ++k)
+    DescribeSlot(def, generation, false, static_cast<int>(k), slots.inputs[k]);
+  for (std::size_t k = 0; k < slots.outputs.size(); ++k)
+    DescribeSlot(def, generation, true, static_cast<int>(k), slots.outputs[k]);
+  slots.wantIn = slots.inputs.size();
+  slots.wantOut = slots.outputs.size();
+  slots.lengthInput = def.GetZeroBasedIndexOfInputLengthOperand();
+  slots.rule = def.GetProxyRule();
+  slots.timerOrCounter = TimerOrCounter(def);
+  slots.firstOutputLeftOut = FirstOutputLeftOut(slots.rule);
+}
+
+bool IsAcceptedOtherShape(const InstructionSlots& slots, std::size_t in, std::size_t out) {
+  return AcceptedShape(slots.inputs.size(), slots.outputs.size(), slots.rule,
+                       slots.timerOrCounter, slots.firstOutputLeftOut, in, out);
+}
+
+int DeclaredIndexOfOtherShape(const InstructionSlots& slots, std::size_t in, std::size_t out,
+                              bool output, int k) {
+  if (k < 0 || !IsAcceptedShape(slots, in, out)) return -1;
+  return DeclaredIndexOfShape(slots.inputs.size(), slots.outputs.size(), in, out, output, k);
+}
+
+const OperandSlot* SlotOfOtherShape(const InstructionSlots& slots, std::size_t in,
+                                    std::size_t out, bool output, int k) {
+  const int declared = DeclaredIndexOfOtherShape(slots, in, out, output, k);
+  if (declared < 0) return nullptr;
+  const std::vector<OperandSlot>& all = output ? slots.outputs : slots.inputs;
+  return static_cast<std::size_t>(declared) < all.size() ? &all[declared] : nullptr;
+}
+
+const InstructionSlots& SlotCache::Describe(const HInstructionDefinition& def, int generation) {
+  const int id = def.GetInstID();
+  std::unique_ptr<InstructionSlots>* entry = nullptr;
+  if (id >= 0 && id < kDirectIds) {
+    if (byId_.size() <= static_cast<std::size_t>(id)) byId_.resize(static_cast<std::size_t>(id) + 1);
+    entry = &byId_[static_cast<std::size_t>(id)];
+  } else {
+    for (auto& e : others_)
+      if (e->def == &def && e->generation == generation) return *e;
+    entry = &others_.emplace_back();
+  }
+  if (!*entry) *entry = std::make_unique<InstructionSlots>();
+  else if ((*entry)->def == &def && (*entry)->generation == generation) return **entry;
+  DescribeSlots(def, generation, **entry);
+  return **entry;
+}
+
 bool CheckOperand(const HInstructionDefinition& def, int generation, const OperandSlot& slot,
                   const _OperandProxy& op, ContractRefusal& refusal) {
-  const std::string written = OperandText(op);
-  const std::string where = SlotName(slot);
+  // The operand's text and the slot's name are made for a refusal only.
   const bool gap = op.area == MOX_WIRE || op.area == MOX_NONE;
   switch (slot.use) {
     case SlotUse::kPowerFlow:
       if (gap) return true;
-      return Refuse(refusal, kErrOperandCount, where + " of " + def.Mnemonic() +
-                        " takes the rung's power flow, not the operand " + written +
+      return Refuse(refusal, kErrOperandCount, SlotName(slot) + " of " + def.Mnemonic() +
+                        " takes the rung's power flow, not the operand " + OperandText(op) +
                         ": write '-' there and the contact before the instruction");
     case SlotUse::kNotHeld:
       if (gap) return true;
       return Refuse(refusal, kErrOperandCount,
                     std::string("the code of ") + def.Mnemonic() +
-                        " on this CPU holds no operand: write it without " + written);
+                        " on this CPU holds no operand: write it without " + OperandText(op));
     default:
       break;
   }
   if (gap)
     return Refuse(refusal, kErrOperandCount,
-                  where + " of " + def.Mnemonic() + " takes an operand, not the power flow '-'");
+                  SlotName(slot) + " of " + def.Mnemonic() +
+                      " takes an operand, not the power flow '-'");
   if (op.area == MOX_CONST) {
     if (!slot.constant) {
       const char* why = slot.use == SlotUse::kWritten ? "the instruction writes there"
                         : slot.use == SlotUse::kKept  ? "the instruction writes or keeps its state there"
                         : slot.byLength               ? "it takes the memory its length covers"
                                                       : "it takes a bit reference";
-      return Refuse(refusal, kErrOperandCannotStand, written, where, def.Mnemonic(), why);
+      return Refuse(refusal, kErrOperandCannotStand, OperandText(op), SlotName(slot),
+                    def.Mnemonic(), why);
     }
     return CheckConstant(def, generation, slot, op, refusal);
   }
-  if (slot.length) return Refuse(refusal, kErrLengthNotConstant, written, def.Mnemonic());
+  if (slot.length)
+    return Refuse(refusal, kErrLengthNotConstant, OperandText(op), def.Mnemonic());
   if (!slot.reference)
-    return Refuse(refusal, kErrOperandCannotStand, written, where, def.Mnemonic(),
+    return Refuse(refusal, kErrOperandCannotStand, OperandText(op), SlotName(slot),
+                  def.Mnemonic(),
                   slot.label ? "it takes a label number, a constant"
                              : "the code holds a constant there, not a reference");
   if (!IsMemory(op)) return true;
@@ -438,27 +511,24 @@ bool CheckOperand(const HInstructionDefinition& def, int generation, const Opera
       SornFormatError(kErrRegisterForBit, 0, text, "s", ref.c_str());
       return Refuse(refusal, kErrRegisterForBit, text);
     }
-    if (!plainBit && !plainRegister) return RefuseSize(op, written, 1, true, refusal);
+    if (!plainBit && !plainRegister) return RefuseSize(op, OperandText(op), 1, true, refusal);
   }
+  if (slot.bytes == 0 || op.bitIndex != 0) return true;
+  const bool bitArea = IsBitArea(op.area);
   // Where the code addresses a fixed number of bytes: that number (a plain
   // bit of a bit area stands for the word or double word it starts).
-  if (slot.bytes != 0 && op.bitIndex == 0) {
-    const bool plainBit = op.kind == PROXY_OP_BOOL && op.size == 1 && IsBitArea(op.area);
-    const std::uint32_t bits = op.kind == PROXY_OP_BOOL ? op.size : 8 * op.size;
-    if (!plainBit && bits != 8 * slot.bytes)
-      return RefuseSize(op, written, slot.bytes, false, refusal);
-  }
+  const bool plainBit = op.kind == PROXY_OP_BOOL && op.size == 1 && bitArea;
+  const std::uint32_t bits = op.kind == PROXY_OP_BOOL ? op.size : 8 * op.size;
+  if (!plainBit && bits != 8 * slot.bytes)
+    return RefuseSize(op, OperandText(op), slot.bytes, false, refusal);
   // The last unit the code addresses must be one it can name.
-  if (slot.bytes != 0 && op.bitIndex == 0) {
-    const std::int64_t first = op.Reference();
-    const bool bits = IsBitArea(op.area);
-    const std::int64_t last = first + (bits ? 8 * slot.bytes : slot.bytes / kWordBytes) - 1;
-    if (first >= 1 && last > static_cast<std::int64_t>(kMaxCodeReference))
-      return Refuse(refusal, kErrOperandOutOfRange, written,
-                    "it covers " + ReferenceText(op, first) + " to " + ReferenceText(op, last) +
-                        ", and the code names references 1 to " +
-                        std::to_string(kMaxCodeReference) + " only");
-  }
+  const std::int64_t first = op.Reference();
+  const std::int64_t last = first + (bitArea ? 8 * slot.bytes : slot.bytes / kWordBytes) - 1;
+  if (first >= 1 && last > static_cast<std::int64_t>(kMaxCodeReference))
+    return Refuse(refusal, kErrOperandOutOfRange, OperandText(op),
+                  "it covers " + ReferenceText(op, first) + " to " + ReferenceText(op, last) +
+                      ", and the code names references 1 to " +
+                      std::to_string(kMaxCodeReference) + " only");
   return true;
 }
 
@@ -486,11 +556,11 @@ bool SizePlainOperand(const OperandSlot& slot, _OperandProxy& op) {
   return true;
 }
 
-bool CheckInstructionOperands(const HInstructionDefinition& def, int generation,
-                              std::size_t inputs, std::size_t outputs, const OperandFetch& fetch,
-                              ContractRefusal& refusal) {
+bool CheckInstructionOperands(const InstructionSlots& slots, std::size_t inputs,
+                              std::size_t outputs, OperandFetch fetch, ContractRefusal& refusal) {
   refusal = ContractRefusal{};
-  if (!IsAcceptedShape(def, inputs, outputs)) {
+  const HInstructionDefinition& def = *slots.def;
+  if (!IsAcceptedShape(slots, inputs, outputs)) {
     Refuse(refusal, kErrOperandCount,
            std::string(def.Mnemonic()) + " takes " + std::to_string(def.GetInputOperandCount()) +
                " input(s) and " + std::to_string(def.GetOutputOperandCount()) +
@@ -501,10 +571,10 @@ bool CheckInstructionOperands(const HInstructionDefinition& def, int generation,
   // A length of 1 makes an array of one element: a constant reads as its
   // value there (the move of one word from a constant).
   bool lengthOne = false;
-  const int lengthInput = def.GetZeroBasedIndexOfInputLengthOperand();
+  const int lengthInput = slots.lengthInput;
   for (std::size_t k = 0; lengthInput >= 0 && k < inputs; ++k) {
     _OperandProxy op{};
-    if (DeclaredIndex(def, inputs, outputs, false, static_cast<int>(k)) == lengthInput &&
+    if (DeclaredIndex(slots, inputs, outputs, false, static_cast<int>(k)) == lengthInput &&
         fetch(false, static_cast<int>(k), op))
       lengthOne = op.area == MOX_CONST && op.kind == PROXY_OP_INT_CONST && op.value == 1;
   }
@@ -512,15 +582,21 @@ bool CheckInstructionOperands(const HInstructionDefinition& def, int generation,
     const bool output = pass == 1;
     const std::size_t held = output ? outputs : inputs;
     for (std::size_t k = 0; k < held; ++k) {
-      const int declared = DeclaredIndex(def, inputs, outputs, output, static_cast<int>(k));
-      OperandSlot slot;
+      const OperandSlot* slot = SlotOf(slots, inputs, outputs, output, static_cast<int>(k));
       _OperandProxy op{};
-      if (declared < 0 || !DescribeSlot(def, generation, output, declared, slot) ||
-          !fetch(output, static_cast<int>(k), op))
-        return false;
-      if (lengthOne && slot.byLength && slot.use == SlotUse::kRead && slot.type != DT_BIT)
-        slot.constant = true;
-      if (!CheckOperand(def, generation, slot, op, refusal)) {
+      if (!slot || !fetch(output, static_cast<int>(k), op)) return false;
+      if (lengthOne && slot->byLength && slot->use == SlotUse::kRead && slot->type != DT_BIT &&
+          !slot->constant) {
+        OperandSlot widened = *slot;
+        widened.constant = true;
+        if (!CheckOperand(def, slots.generation, widened, op, refusal)) {
+          refusal.output = output;
+          refusal.k = static_cast<int>(k);
+          return false;
+        }
+        continue;
+      }
+      if (!CheckOperand(def, slots.generation, *slot, op, refusal)) {
         refusal.output = output;
         refusal.k = static_cast<int>(k);
         return false;

@@ -13,8 +13,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "base/ebin_export.h"
 #include "sorn/instructionset.h"
@@ -115,12 +117,105 @@ EBIN_EXPORT void FitOperand(const OperandSlot& slot, _OperandProxy& op);
 // operand of that size. Returns whether it changed op.
 EBIN_EXPORT bool SizePlainOperand(const OperandSlot& slot, _OperandProxy& op);
 
+// The slots of one instruction definition for a CPU generation, described
+// once (DescribeSlot of each declared input and output) with what the shape
+// and length checks ask of the definition: what the check of each
+// instruction reads instead of the database's records and columns.
+struct InstructionSlots {
+  const HInstructionDefinition* def = nullptr;
+  int generation = 0;
+  std::vector<OperandSlot> inputs, outputs;  // by declared index
+  std::size_t wantIn = 0, wantOut = 0;       // their numbers
+  int lengthInput = -1;                      // column lenidx
+  int rule = 0;                              // the proxy rule
+  bool timerOrCounter = false;               // held without its output too
+  bool firstOutputLeftOut = false;           // held without its first output too
+};
+
+// Describes def's slots for generation into slots.
+EBIN_EXPORT void DescribeSlots(const HInstructionDefinition& def, int generation,
+                               InstructionSlots& slots);
+
+// The same questions as above, answered from a described definition; an
+// instruction held in its declared shape is answered here, any other by
+// the shape rules (OtherShape*).
+EBIN_EXPORT bool IsAcceptedOtherShape(const InstructionSlots& slots, std::size_t inputs,
+                                      std::size_t outputs);
+EBIN_EXPORT const OperandSlot* SlotOfOtherShape(const InstructionSlots& slots,
+                                                std::size_t inputs, std::size_t outputs,
+                                                bool output, int k);
+EBIN_EXPORT int DeclaredIndexOfOtherShape(const InstructionSlots& slots, std::size_t inputs,
+                                          std::size_t outputs, bool output, int k);
+
+inline bool IsAcceptedShape(const InstructionSlots& slots, std::size_t inputs,
+                            std::size_t outputs) {
+  return (inputs == slots.wantIn && outputs == slots.wantOut) ||
+         IsAcceptedOtherShape(slots, inputs, outputs);
+}
+inline int DeclaredIndex(const InstructionSlots& slots, std::size_t inputs, std::size_t outputs,
+                         bool output, int k) {
+  if (inputs == slots.wantIn && outputs == slots.wantOut)
+    return k >= 0 && static_cast<std::size_t>(k) < (output ? outputs : inputs) ? k : -1;
+  return DeclaredIndexOfOtherShape(slots, inputs, outputs, output, k);
+}
+// The slot of the document's input (output) k of an instruction held with
+// `inputs` inputs and `outputs` outputs; null when there is none.
+inline const OperandSlot* SlotOf(const InstructionSlots& slots, std::size_t inputs,
+                                 std::size_t outputs, bool output, int k) {
+  if (inputs == slots.wantIn && outputs == slots.wantOut) {
+    if (k < 0 || static_cast<std::size_t>(k) >= (output ? outputs : inputs)) return nullptr;
+    return (output ? slots.outputs : slots.inputs).data() + k;
+  }
+  return SlotOfOtherShape(slots, inputs, outputs, output, k);
+}
+
+// The described definitions of a run, found by id: a definition is
+// described on its first ask (again if the id names another definition or
+// generation since).
+class EBIN_EXPORT SlotCache {
+ public:
+  const InstructionSlots& Of(const HInstructionDefinition& def, int generation) {
+    const auto id = static_cast<std::size_t>(def.GetInstID());
+    if (id < byId_.size()) {
+      const InstructionSlots* known = byId_[id].get();
+      if (known && known->def == &def && known->generation == generation) return *known;
+    }
+    return Describe(def, generation);
+  }
+
+ private:
+  const InstructionSlots& Describe(const HInstructionDefinition& def, int generation);
+  // Ids below this are found by index.
+  static constexpr int kDirectIds = 4096;
+  std::vector<std::unique_ptr<InstructionSlots>> byId_;
+  std::vector<std::unique_ptr<InstructionSlots>> others_;
+};
+
+// What fills the document's input (output) k of the instruction checked: a
+// reference to a callable, made and called without an allocation.
+class OperandFetch {
+ public:
+  template <class F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, OperandFetch>)
+  OperandFetch(const F& f)  // NOLINT(google-explicit-constructor)
+      : object_(&f), call_([](const void* o, bool output, int k, _OperandProxy& op) {
+          return static_cast<bool>((*static_cast<const F*>(o))(output, k, op));
+        }) {}
+  bool operator()(bool output, int k, _OperandProxy& op) const {
+    return call_(object_, output, k, op);
+  }
+
+ private:
+  const void* object_;
+  bool (*call_)(const void*, bool, int, _OperandProxy&);
+};
+
 // The one check of an instruction's operands, applied by every road before
 // a builder sees them: the shape, then each operand at its slot. fetch
-// fills the document's input (output) k.
-using OperandFetch = std::function<bool(bool output, int k, _OperandProxy& op)>;
-EBIN_EXPORT bool CheckInstructionOperands(const HInstructionDefinition& def, int generation,
-                                          std::size_t inputs, std::size_t outputs,
-                                          const OperandFetch& fetch, ContractRefusal& refusal);
+// fills the document's input (output) k. Names and texts are made only
+// for a refusal.
+EBIN_EXPORT bool CheckInstructionOperands(const InstructionSlots& slots, std::size_t inputs,
+                                          std::size_t outputs, OperandFetch fetch,
+                                          ContractRefusal& refusal);
 
 }  // namespace logic_compiler

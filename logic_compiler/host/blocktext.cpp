@@ -293,6 +293,8 @@ class Reader {
     const HInstructionDefinition* def = nullptr;
   };
   std::array<Recent, 4> recent_;
+  // The operand slots of the definitions met, described once each.
+  logic_compiler::SlotCache slots_;
   std::size_t recentNext_ = 0;
   std::size_t line_ = 0;
   const char* lineStart_ = nullptr;
@@ -437,7 +439,8 @@ bool Reader::Instruction(const FieldList& f) {
       ++nIn;
     }
   }
-  if (!logic_compiler::IsAcceptedShape(*def, nIn, nOut)) {
+  const logic_compiler::InstructionSlots& slots = slots_.Of(*def, set_->GetGeneration());
+  if (!logic_compiler::IsAcceptedShape(slots, nIn, nOut)) {
     operandColumns_.resize(firstOperand);
     return Fail(std::string(f[0]) + " takes " + std::to_string(wantIn) + " input(s) and " +
                     std::to_string(wantOut) + " output(s), the line gives " + std::to_string(nIn) +
@@ -446,12 +449,10 @@ bool Reader::Instruction(const FieldList& f) {
   }
   // A plain spelling takes the size its place gives (the operand contract
   // of the library knows it).
-  const int generation = set_->GetGeneration();
   auto sized = [&](bool output, std::size_t k, _OperandProxy& op) {
-    logic_compiler::OperandSlot slot;
-    const int declared = logic_compiler::DeclaredIndex(*def, nIn, nOut, output, static_cast<int>(k));
-    if (declared >= 0 && logic_compiler::DescribeSlot(*def, generation, output, declared, slot))
-      logic_compiler::SizePlainOperand(slot, op);
+    if (const logic_compiler::OperandSlot* slot =
+            logic_compiler::SlotOf(slots, nIn, nOut, output, static_cast<int>(k)))
+      logic_compiler::SizePlainOperand(*slot, op);
   };
   for (std::size_t k = 0; k < ins.size(); ++k) {
     if (inputPlain_[k]) sized(false, k, ins[k]);
@@ -613,14 +614,6 @@ EBlockDoc* Reader::Build(data::Project& project) {
   return project.AddBlock(std::move(block_));
 }
 
-// A power-flow position the decompiler passed over holds no operand; it
-// is written as the power-flow operand "-" (appended to text).
-bool FlowGap(const _OperandProxy& op, int requiresFlow, std::string& text) {
-  if (!requiresFlow || op.area != MOX_NONE) return false;
-  text += '-';
-  return true;
-}
-
 // A constant or the wire ("-"): an INT, DINT# or REAL# literal.
 bool ParseConstantText(std::string_view text, _OperandProxy& operand, std::string& error,
                        unsigned& code) {
@@ -762,58 +755,68 @@ void AppendNumber(std::string& out, long long v) {
   out.append(buf, r.ptr);
 }
 
-// Appends the text form of op to text (the spelling FormatOperand gives);
-// false for kinds the form cannot spell, text then holding part of it.
-bool AppendOperand(const _OperandProxy& op, std::string& text) {
+// The most bytes an operand's text takes ("REAL#" and the shortest text of
+// a float, "DINT#-2147483648", "%AI65535:B65535"), with room to spare.
+constexpr std::size_t kOperandRoom = 48;
+
+char* PutNumber(char* out, long long v) { return std::to_chars(out, out + 24, v).ptr; }
+char* PutText(char* out, std::string_view s) {
+  std::memcpy(out, s.data(), s.size());
+  return out + s.size();
+}
+
+// Writes the text form of op at out (room for kOperandRoom bytes): the end
+// of what it wrote, or null for kinds the form cannot spell.
+char* PutOperand(const _OperandProxy& op, char* out) {
   if (op.area == MOX_WIRE) {
-    text += '-';
-    return true;
+    *out++ = '-';
+    return out;
   }
   if (op.area == MOX_CONST) {
     if (op.kind == PROXY_OP_INT_CONST && op.size == 2 && op.value >= kIntMin &&
-        op.value <= kIntMax) {
-      AppendNumber(text, op.value);
-      return true;
-    }
-    if (op.kind == PROXY_OP_DINT_CONST && op.size == 4) {
-      text += "DINT#";
-      AppendNumber(text, op.value);
-      return true;
-    }
+        op.value <= kIntMax)
+      return PutNumber(out, op.value);
+    if (op.kind == PROXY_OP_DINT_CONST && op.size == 4)
+      return PutNumber(PutText(out, "DINT#"), op.value);
     if (op.kind == PROXY_OP_REAL_CONST && op.size == 4) {
       float f = 0;
       std::memcpy(&f, &op.value, sizeof f);
-      if (!std::isfinite(f)) return false;
-      text += "REAL#";
-      text += FloatText(f);
-      return true;
+      if (!std::isfinite(f)) return nullptr;
+      return PutText(PutText(out, "REAL#"), FloatText(f));
     }
-    return false;
+    return nullptr;
   }
   const AreaName* area = FindArea(op.area);
-  if (!area || op.value < 1 || op.value > kMaxReference) return false;
-  text += '%';
-  text += area->name;
-  AppendNumber(text, op.value);
+  if (!area || op.value < 1 || op.value > kMaxReference) return nullptr;
+  *out++ = '%';
+  out = PutNumber(PutText(out, area->name), op.value);
   if (op.bitIndex > 0 && op.bitIndex <= kMaxBitIndex && op.kind == PROXY_OP_BOOL && op.size == 1) {
-    text += '.';
-    AppendNumber(text, op.bitIndex);
-    return true;
+    *out++ = '.';
+    return PutNumber(out, op.bitIndex);
   }
-  if (op.bitIndex != 0) return false;
-  if (op.kind == PROXY_OP_BOOL && op.size == 1 && area->bitAddressable) return true;
-  if (op.kind == PROXY_OP_WORD && op.size == 2 && !area->bitAddressable) return true;
-  if (op.size > kMaxOperandSize) return false;
+  if (op.bitIndex != 0) return nullptr;
+  if (op.kind == PROXY_OP_BOOL && op.size == 1 && area->bitAddressable) return out;
+  if (op.kind == PROXY_OP_WORD && op.size == 2 && !area->bitAddressable) return out;
+  if (op.size > kMaxOperandSize) return nullptr;
   if (op.kind == PROXY_OP_WORD) {
-    text += ':';
+    *out++ = ':';
   } else if (op.kind == PROXY_OP_BYTE) {
-    text += ":B";
+    out = PutText(out, ":B");
   } else if (op.kind == PROXY_OP_BOOL) {
-    text += ":X";
+    out = PutText(out, ":X");
   } else {
-    return false;
+    return nullptr;
   }
-  AppendNumber(text, op.size);
+  return PutNumber(out, op.size);
+}
+
+// Appends the text form of op to text (the spelling FormatOperand gives);
+// false for kinds the form cannot spell, text then as it was.
+bool AppendOperand(const _OperandProxy& op, std::string& text) {
+  char buf[kOperandRoom];
+  const char* end = PutOperand(op, buf);
+  if (!end) return false;
+  text.append(buf, static_cast<std::size_t>(end - buf));
   return true;
 }
 
@@ -834,13 +837,15 @@ _OperandProxy SpelledByInputType(const _OperandProxy& op, const HInstructionDefi
   return spelled;
 }
 
-// Appends an operand, or the power-flow gap at its position; on failure
-// text is as it was.
-bool AppendOperandOrGap(const _OperandProxy& op, int requiresFlow, std::string& text) {
-  const std::size_t before = text.size();
-  if (AppendOperand(op, text)) return true;
-  text.resize(before);
-  return FlowGap(op, requiresFlow, text);
+// Writes an operand, or the power-flow gap at its position, at out (room
+// for kOperandRoom bytes): the end of what it wrote, or null. A power-flow
+// position the decompiler passed over holds no operand; it is written as
+// the power-flow operand "-".
+char* PutOperandOrGap(const _OperandProxy& op, int requiresFlow, char* out) {
+  if (char* end = PutOperand(op, out)) return end;
+  if (!requiresFlow || op.area != MOX_NONE) return nullptr;
+  *out++ = '-';
+  return out;
 }
 
 }  // namespace
@@ -959,8 +964,10 @@ bool AppendAccumulatorLine(const EVarDecDoc* varDec, std::string& text, std::str
 }
 
 // An instruction's line without its line feed: the mnemonic, the inputs,
-// "->" and the outputs.
-bool AppendInstructionLine(EInstruction* ins, HInstructionSet* set, std::string& text,
+// "->" and the outputs. The line is written in place, in room made for
+// its longest form.
+bool AppendInstructionLine(EInstruction* ins, HInstructionSet* set,
+                           logic_compiler::SlotCache& slots, std::string& text,
                            std::string& error) {
   HInstructionDefinition* def = nullptr;
   if (!set->QueryByID(ins->GetInstructionIndex(), def) || !def) {
@@ -968,29 +975,39 @@ bool AppendInstructionLine(EInstruction* ins, HInstructionSet* set, std::string&
             " is not in the instruction set";
     return false;
   }
-  text += "  ";
-  text += def->Mnemonic();
-  for (int k = 0; k < ins->GetInputOperandCount(); ++k) {
-    text += ' ';
+  const int nIn = ins->GetInputOperandCount(), nOut = ins->GetOutputOperandCount();
+  const std::string_view mnemonic = def->Mnemonic();
+  const std::size_t start = text.size();
+  text.resize(start + 2 + mnemonic.size() + 3 +
+              static_cast<std::size_t>(nIn + nOut) * (1 + kOperandRoom));
+  char* out = PutText(text.data() + start, "  ");
+  out = PutText(out, mnemonic);
+  const logic_compiler::InstructionSlots& described = slots.Of(*def, set->GetGeneration());
+  for (int k = 0; k < nIn; ++k) {
+    *out++ = ' ';
     const int declared = logic_compiler::DeclaredIndex(
-        *def, static_cast<std::size_t>(ins->GetInputOperandCount()),
-        static_cast<std::size_t>(ins->GetOutputOperandCount()), false, k);
-    if (!AppendOperandOrGap(SpelledByInputType(ins->GetNthInputOperand(k)->Proxy(), *def,
-                                               declared >= 0 ? declared : k),
-                            def->DoesThisInputOperandRequireFlow(k), text)) {
+        described, static_cast<std::size_t>(nIn), static_cast<std::size_t>(nOut), false, k);
+    out = PutOperandOrGap(SpelledByInputType(ins->GetNthInputOperand(k)->Proxy(), *def,
+                                             declared >= 0 ? declared : k),
+                          def->DoesThisInputOperandRequireFlow(k), out);
+    if (!out) {
+      text.resize(start);
       error = std::string(def->Mnemonic()) + ": input " + std::to_string(k) + " has no text form";
       return false;
     }
   }
-  if (ins->GetInputOperandCount() > 0 && ins->GetOutputOperandCount() > 0) text += " ->";
-  for (int k = 0; k < ins->GetOutputOperandCount(); ++k) {
-    text += ' ';
-    if (!AppendOperandOrGap(ins->GetNthOutputOperand(k)->Proxy(),
-                            def->DoesThisOutputOperandRequireFlow(k), text)) {
+  if (nIn > 0 && nOut > 0) out = PutText(out, " ->");
+  for (int k = 0; k < nOut; ++k) {
+    *out++ = ' ';
+    out = PutOperandOrGap(ins->GetNthOutputOperand(k)->Proxy(),
+                          def->DoesThisOutputOperandRequireFlow(k), out);
+    if (!out) {
+      text.resize(start);
       error = std::string(def->Mnemonic()) + ": output " + std::to_string(k) + " has no text form";
       return false;
     }
   }
+  text.resize(static_cast<std::size_t>(out - text.data()));
   return true;
 }
 
@@ -1018,6 +1035,7 @@ bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, con
   if (!AppendBlockLine(block, text, error) || !AppendAccumulatorLine(varDec, text, error))
     return false;
   EProgramDataList* list = block.ListContent()->GetDataList();
+  logic_compiler::SlotCache slots;
   for (POSITION pos = list->GetHeadPosition(); pos;) {
     auto* item = static_cast<ETarvikObject*>(list->GetNext(pos));
     switch (item->GetClassType()) {
@@ -1040,7 +1058,7 @@ bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, con
         break;
       }
       case TARVIK_INSTRUCTION:
-        if (!AppendInstructionLine(static_cast<EInstruction*>(item), set, text, error))
+        if (!AppendInstructionLine(static_cast<EInstruction*>(item), set, slots, text, error))
           return false;
         text += '\n';
         break;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/ebin_export.h"
+#include "base/ebin_operandcontract.h"
 #include "base/ebin_proxy.h"
 #include "data/blockdoc.h"
 #include "mfc/afx.h"
@@ -639,6 +640,8 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // The current instruction's own definition (a builder may switch the
   // proxy to another id, such as an IL form).
   const HInstructionDefinition* m_pCurrentDefinition = nullptr;
+  // The operand slots of the definitions met, described once each.
+  logic_compiler::SlotCache m_slots;
   // The operand a refusal of the current item concerns (-1: none).
   int m_iRefusedOperand = -1;
   int m_bRefusedOutput = 0;

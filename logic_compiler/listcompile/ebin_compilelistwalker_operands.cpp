@@ -36,7 +36,7 @@ int EBin_CompileListWalker::ApplyOperandContract() {
   };
   logic_compiler::ContractRefusal refusal;
   if (logic_compiler::CheckInstructionOperands(
-          *m_pCurrentDefinition, Generation2() ? 2 : 3,
+          m_slots.Of(*m_pCurrentDefinition, Generation2() ? 2 : 3),
           static_cast<std::size_t>(instruction->GetInputOperandCount()),
           static_cast<std::size_t>(instruction->GetOutputOperandCount()), fetch, refusal))
     return 1;
@@ -60,14 +60,11 @@ int EBin_CompileListWalker::RefuseNotCompiled(const char* why) {
 
 void EBin_CompileListWalker::FitFetchedOperand(bool output, int n, _OperandProxy* slot) {
   if (!slot || !m_pCurrentDefinition || !m_pCurrentInstruction) return;
-  const int declared = logic_compiler::DeclaredIndex(
-      *m_pCurrentDefinition, static_cast<std::size_t>(m_pCurrentInstruction->GetInputOperandCount()),
+  const logic_compiler::OperandSlot* contract = logic_compiler::SlotOf(
+      m_slots.Of(*m_pCurrentDefinition, Generation2() ? 2 : 3),
+      static_cast<std::size_t>(m_pCurrentInstruction->GetInputOperandCount()),
       static_cast<std::size_t>(m_pCurrentInstruction->GetOutputOperandCount()), output, n);
-  logic_compiler::OperandSlot contract;
-  if (declared >= 0 &&
-      logic_compiler::DescribeSlot(*m_pCurrentDefinition, Generation2() ? 2 : 3, output, declared,
-                                   contract))
-    logic_compiler::FitOperand(contract, *slot);
+  if (contract) logic_compiler::FitOperand(*contract, *slot);
 }
 
 // ---- fetchers -------------------------------------------------------------------------
