@@ -10,14 +10,10 @@
 namespace motion_compiler {
 namespace {
 
-// Length limits of value texts: three characters for byte values (N, G, D,
-// M1= to M3=), eleven for long values (positions, speeds, P, L).
-constexpr uint8_t kByteLength = 3;
-constexpr uint8_t kLongLength = 11;
-// Largest byte value a block may carry (255 is kept free by the controller).
-constexpr int64_t kByteMaximum = 254;
-// Largest long value: nine digits.
-constexpr int64_t kLongMaximum = 999999999;
+using numbers::kByteLength;
+using numbers::kByteMaximum;
+using numbers::kLongLength;
+using numbers::kLongMaximum;
 
 bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
 bool IsValueChar(char c) { return numbers::IsDigit(c) || c == ',' || c == '.' || c == '-'; }

@@ -11,6 +11,15 @@
 
 namespace motion_compiler::numbers {
 
+// Limits of value texts, the word parser's and the quick reader's: byte
+// values (N, G, D, M1= to M3=) at most three characters and 254 (255 is
+// kept free by the controller), long values (positions, speeds, P, L) at
+// most eleven characters and 999999999 (nine digits).
+inline constexpr uint8_t kByteLength = 3;
+inline constexpr uint8_t kLongLength = 11;
+inline constexpr int64_t kByteMaximum = 254;
+inline constexpr int64_t kLongMaximum = 999999999;
+
 // Not empty, at least one digit, only digits apart from at most one "." and
 // at most one "-", and the "-" if any first.
 bool IsNumeric(std::string_view text);

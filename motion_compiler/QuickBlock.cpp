@@ -4,16 +4,16 @@
 #include <cstring>
 
 #include "ErrorNumbers.h"
+#include "Numbers.h"
 
 namespace motion_compiler::quick {
 namespace {
 
-// The word parser's limits on value texts: byte values (N, G) at most three
-// characters and 254, long values (positions, F) eleven and 999999999.
-constexpr std::ptrdiff_t kByteLength = 3;
-constexpr int64_t kByteMaximum = 254;
-constexpr std::ptrdiff_t kLongLength = 11;
-constexpr int64_t kLongMaximum = 999999999;
+// The word parser's limits on value texts (Numbers.h).
+using numbers::kByteLength;
+using numbers::kByteMaximum;
+using numbers::kLongLength;
+using numbers::kLongMaximum;
 // Room written per character of a line at most: a word of two characters
 // or more becomes at most its letter, eleven characters and a blank.
 constexpr std::size_t kRoomPerCharacter = 7;

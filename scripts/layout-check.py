@@ -5,11 +5,14 @@ usage: layout-check.py TOP LIBRARY
 
 The table (the first one in the README's "## LIBRARY" section whose first
 column is "folder" or "directory") lists the library's folders from the
-bottom up: a source file may include headers of its own folder and of the
-folders listed before it, never of one listed after it. Every folder of the
-library that holds sources must be in the table. The includes that still go
-upwards are listed below with their reason; one listed that no longer exists
-is reported too, so that the list only shrinks.
+bottom up (`./` for the library's own top folder): a source file may include
+headers of its own folder and of the folders listed before it, never of one
+listed after it. Every folder of the library that holds sources must be in
+the table, and every folder of the table must hold sources. An include
+without a folder names a header beside the including file (else one of the
+top folder). The includes that still go upwards are listed below with their
+reason; one listed that no longer exists is reported too, so that the list
+only shrinks.
 """
 import pathlib
 import re
@@ -48,7 +51,7 @@ def table_folders(readme, library):
             break
         if set(cells[0]) <= set("-: "):
             continue
-        rows.append(re.findall(r"`([\w/]+)/`", cells[0]))
+        rows.append(re.findall(r"`(\.|[\w/]+)/`", cells[0]))
     if not rows:
         sys.exit(f"{readme}: no folder table in '## {library}'")
     return rows
@@ -68,24 +71,38 @@ def main():
     used = set()
 
     def folder_of(relative):
-        # The longest folder of the table that holds the file.
+        # The longest folder of the table that holds the file ("." the top
+        # folder, when the table has it).
         parts = pathlib.PurePosixPath(relative).parts[:-1]
         for n in range(len(parts), 0, -1):
             name = "/".join(parts[:n])
             if name in rank:
                 return name
-        return None
+        return "." if "." in rank else None
+
+    def header_path(relative, header):
+        # A header without a folder: beside the including file, else in
+        # the top folder (the path the build's include folders would find).
+        if "/" in header:
+            return header
+        beside = pathlib.PurePosixPath(relative).parent / header
+        return beside.as_posix() if (root / beside).is_file() else header
+
+    held = set()
 
     for path in sorted(root.rglob("*")):
         if path.suffix not in (".cpp", ".h", ".inc") or not path.is_file():
             continue
         relative = path.relative_to(root).as_posix()
         own = folder_of(relative)
-        if own is None:
+        if own is None or (own == "." and "/" in relative):
             problems.append(f"{library}/{relative}: its folder is not in the README's table")
             continue
+        held.add(own)
         for header in INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace")):
-            other = folder_of(header)
+            if not (root / header_path(relative, header)).is_file():
+                continue  # no header of the library (one of the stand-ins or the build)
+            other = folder_of(header_path(relative, header))
             if other is None or rank[other] <= rank[own] or (library, header) in EVERYWHERE:
                 continue
             key = (library, relative, header)
@@ -94,6 +111,9 @@ def main():
                 continue
             problems.append(f"{library}/{relative}: includes {header} of {other}/, "
                             f"which the README lists above {own}/")
+    for folder in sorted(set(rank) - held):
+        problems.append(f"README.md: the table of '## {library}' lists {folder}/, "
+                        "which holds no sources of the library")
     for key in sorted(set(KNOWN_UPWARDS) - used):
         if key[0] == library:
             problems.append(f"{library}/{key[1]}: no longer includes {key[2]}; "

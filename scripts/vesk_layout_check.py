@@ -8,7 +8,9 @@ EVesk_Compiler it calls, finds the folder that defines each of those members
 (the file holding `EVesk_Compiler::name(`; members defined in the class
 header belong to vesk/ itself), and refuses every include or
 call of a folder above the caller's own in LEVELS. The class headers
-(CLASS_HEADERS) may be included from every folder. The README's layout section shows the same order.
+(CLASS_HEADERS) may be included from every folder. The README's folder table
+of logic_compiler lists the vesk/ folders in the same order (its `vesk/`
+(headers) row aside); an order that differs from LEVELS is refused too.
 
 Usage: vesk_layout_check.py SOURCE_DIR [--matrix]
   --matrix  print the calls counted between folders (caller -> owner).
@@ -100,6 +102,27 @@ def is_declaration(code, at):
     return bool(m) and m.group(1) not in KEYWORDS
 
 
+def readme_order(readme):
+    """The vesk/ folders of the README's logic_compiler table, bottom first,
+    as LEVELS names them ("." for vesk/ itself); None without a table."""
+    try:
+        with open(readme, encoding="utf-8") as f:
+            text = f.read()
+    except OSError:
+        return None
+    section = re.search(r"^## logic_compiler\n(.*?)(?=^## |\Z)", text, re.M | re.S)
+    if not section:
+        return None
+    order = []
+    for line in section.group(1).splitlines():
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        m = re.fullmatch(r"`vesk/(\w*)/?`(.*)", cells[0]) if line.startswith("|") else None
+        # The class headers may be included from every folder: no level.
+        if m and "(headers)" not in m.group(2):
+            order.append(m.group(1) or ".")
+    return order or None
+
+
 def main(argv):
     if len(argv) < 2:
         print(__doc__, file=sys.stderr)
@@ -116,6 +139,13 @@ def main(argv):
                 files[os.path.relpath(path, top)] = (folder, raw, strip_code(raw))
 
     problems = []
+    levels = [folder for level in LEVELS for folder in level]
+    readme = readme_order(os.path.join(argv[1], "README.md"))
+    if readme is None:
+        problems.append("README.md: no vesk/ rows in the folder table of '## logic_compiler'")
+    elif readme != levels:
+        problems.append(f"README.md: the vesk/ rows of its folder table go {' '.join(readme)}, "
+                        f"LEVELS goes {' '.join(levels)}")
     for rel, (folder, _, _) in files.items():
         if level_of(folder) is None:
             problems.append(f"vesk/{rel}: its folder '{folder}' has no level in LEVELS")

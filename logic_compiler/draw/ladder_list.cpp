@@ -8,20 +8,23 @@
 #include <memory>
 #include <string_view>
 
+#include "draw/ladder_geometry.h"
+
 namespace draw {
 
 namespace {
 
-// Geometry of the ladder (page units: pixels at 100 %).
-constexpr double kRailX = 64;        // the left rail; rung numbers stand left of it
-constexpr double kTop = 34;          // below the page's heading
+// Geometry of the ladder (page units: pixels at 100 %): the measures the
+// matrix layout shares (ladder_geometry.h), then this layout's own.
+using geometry::kBand;
+using geometry::kBoxHead;
+using geometry::kRailX;
+using geometry::kSymbolHeight;
+using geometry::kSymbolRise;
+using geometry::kTop;
+using geometry::kWireDrop;
 constexpr double kGap = 18;          // wire between two elements in series
-constexpr double kWireDrop = 34;     // a band's wire below its top
-constexpr double kBand = 56;         // height of a band of contacts and coils
-constexpr double kSymbolRise = 28;   // a contact's or coil's rectangle above its wire
-constexpr double kSymbolHeight = 40;
 constexpr double kBoxRise = 12;      // an output tag's top above its wire
-constexpr double kBoxHead = 24;      // a box's top above its wire (its head text between)
 constexpr double kBoxFoot = 12;      // a box's frame below its last pin row
 constexpr double kBoxBelow = 12;     // room below a box in its band
 constexpr double kPinPitch = 20;     // between two pin rows of a box

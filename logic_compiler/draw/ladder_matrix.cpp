@@ -11,22 +11,25 @@
 #include "data/blockdoc.h"
 #include "data/ladder.h"
 #include "data/matrixtext.h"
+#include "draw/ladder_geometry.h"
 
 namespace draw {
 
 namespace {
 
-constexpr double kRailX = 64;
-constexpr double kTop = 34;
-constexpr double kRow = 56;          // a row of the matrix
-constexpr double kWireDrop = 34;     // a row's wire below its top
+// The measures the list layout shares (ladder_geometry.h), then this
+// layout's own.
+using geometry::kBoxHead;
+using geometry::kRailX;
+using geometry::kSymbolHeight;
+using geometry::kSymbolRise;
+using geometry::kTop;
+using geometry::kWireDrop;
+constexpr double kRow = geometry::kBand;  // a row of the matrix: one band
 constexpr double kRungGap = 12;
 constexpr double kMinColumn = 64;
 constexpr double kBoxInset = 6;      // a box's sides inside its column
-constexpr double kSymbolRise = 28;
-constexpr double kSymbolHeight = 40;
 constexpr double kCellInset = 4;     // a symbol's distance from its cell's sides (and the rails)
-constexpr double kBoxHead = 24;      // a box's frame above its head row's wire
 constexpr double kBoxOperand = 14;   // room for a box's own operand above its frame
 
 struct Style {

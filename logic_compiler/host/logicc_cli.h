@@ -31,6 +31,10 @@ namespace logicc {
 
 inline constexpr int kExitOk = 0, kExitRefused = 1, kExitUsage = 2;
 
+// The decompiler reads a block file whole (decompile, draw): the largest a
+// CPU allows is far below this.
+inline constexpr std::size_t kMaxDecompiledFileBytes = 16u << 20;
+
 // --verbose (-v, before the command or among its options): what a run
 // that went well did (sizes, checksums, the library's console lines) and
 // the library's internal-error reports are shown.

@@ -35,9 +35,6 @@ constexpr char kUsage[] =
     "usage: logicc decompile --cpu NAME [-o TEXTFILE] BLOCKFILE\n"
     "  prints the block text of a block file of the older family (or writes\n"
     "  it to TEXTFILE; '-o -' is standard output)\n";
-// The decompiler reads a block file whole: the largest a CPU allows is far
-// below this.
-constexpr std::size_t kMaxBlockFileBytes = 16u << 20;
 
 // Preamble fields that name the block's kind (the 24-byte software header).
 constexpr std::size_t kPreambleMagic = 4, kPreambleBlockType = 2, kPreambleSize = 24;
@@ -141,7 +138,7 @@ int Decompile(int argc, char** argv) {
   const std::string& out = o.out;
   if (!cpu) return kExitUsage;
   std::string reason;
-  if (!CheckInputSize(file, kMaxBlockFileBytes, reason)) return FileError(file, reason);
+  if (!CheckInputSize(file, kMaxDecompiledFileBytes, reason)) return FileError(file, reason);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return FileError(file, "not a regular file");
   std::string dir = std::filesystem::path(file).parent_path().string();

@@ -51,10 +51,6 @@ constexpr char kUsage[] =
     "  -o: the SVG on standard output; -o OUT.svg: that file; -o DIR:\n"
     "  DIR/BLOCK.svg for each FILE and DIR/index.html showing them all\n";
 
-// The decompiler reads a block file whole: the largest a CPU allows is far
-// below this (as decompile).
-constexpr std::size_t kMaxBlockFileBytes = 16u << 20;
-
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -272,7 +268,7 @@ std::string MarkRungs(const std::string& file, const std::vector<DWORD>& offsets
 
 int DrawBlockFile(const std::string& file, HCpuDefinition* cpu, Drawn& out) {
   std::string reason;
-  if (!CheckInputSize(file, kMaxBlockFileBytes, reason)) return FileError(file, reason);
+  if (!CheckInputSize(file, kMaxDecompiledFileBytes, reason)) return FileError(file, reason);
   std::string dir = std::filesystem::path(file).parent_path().string();
   if (dir.empty()) dir = std::string(1, '.');
   const std::string name = std::filesystem::path(file).stem().string();

@@ -18,7 +18,6 @@ namespace {
 
 using objfile::ActionFile::putbyte;
 using objfile::ActionFile::putbytes;
-using objfile::ActionFile::putdword;
 using objfile::ActionFile::putname;
 using objfile::ActionFile::putword;
 namespace Header = objfile::Header;
@@ -134,33 +133,33 @@ bool putprototype(Symbol* sym) {
 }  // namespace
 
 bool Emit::putsymbol(Symbol* sym) {
-  using objfile::ActionFile::putfixup;
+  using objfile::ActionFile::putoperand16;
+  using objfile::ActionFile::putoperand32;
   if (!sym) return Report::internal("Action::put");
   switch (sym->kind()) {
     case KindVariable:
     case KindTemporary: {
       uint8_t tag, kind;
       if (!varclass(sym->type(), tag, kind)) return Report::internal("Action::put");
-      if (!putbyte(tag)) return false;
       if (sym->islocal())
-        return putword(static_cast<uint16_t>(-100 - static_cast<int>(sym->index())));
-      if (!putfixup(objfile::ActionFile::offset(), kind)) return false;
-      return putword(static_cast<uint16_t>(sym->index() - 1));
+        return putoperand16(tag, static_cast<uint16_t>(-100 - static_cast<int>(sym->index())));
+      return putoperand16(tag, static_cast<uint16_t>(sym->index() - 1), kind);
     }
     case KindLabel: {
       auto* label = static_cast<Labelsym*>(sym);
       uint32_t blocks = objfile::ActionFile::blocks().count;
-      if (!putbyte(objfile::TagInteger)) return false;
       if (label->defined())
-        return putdword(static_cast<uint32_t>(label->block() - static_cast<int32_t>(blocks)));
-      label->addreference(objfile::ActionFile::offset(), static_cast<uint16_t>(blocks));
-      return putdword(0xFFFFFFFFu);
+        return putoperand32(objfile::TagInteger,
+                            static_cast<uint32_t>(label->block() - static_cast<int32_t>(blocks)));
+      if (!objfile::ActionFile::isopen()) return false;
+      // The double word after the tag, patched when the label is placed.
+      label->addreference(objfile::ActionFile::offset() + 1, static_cast<uint16_t>(blocks));
+      return putoperand32(objfile::TagInteger, 0xFFFFFFFFu);
     }
     case KindFunction:
       if (sym->index() == 0) break;
-      if (!putbyte(objfile::TagInteger)) return false;
-      if (!putfixup(objfile::ActionFile::offset(), objfile::FixFunction)) return false;
-      return putdword(static_cast<uint32_t>(sym->index() - 1));
+      return putoperand32(objfile::TagInteger, static_cast<uint32_t>(sym->index() - 1),
+                          objfile::FixFunction);
     default:
       break;
   }

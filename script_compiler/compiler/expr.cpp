@@ -1021,7 +1021,7 @@ bool callfunction(Symbol* fn, Operand& result, OperandList& args, SourcePos pos,
   if (fn->kind() != KindFunction || t.headkind() != ModFunction) {
     Report::errornamedat(msg::kFunctionTypeExpected, fn->name(), pos);
     error = true;
-    for (Operand& a : args.items) a.release();
+    for (std::size_t i = 0; i < args.items.size(); ++i) args.items[i].release();
     result = Operand::constant(0, pos);
     return true;
   }
@@ -1034,7 +1034,7 @@ bool callfunction(Symbol* fn, Operand& result, OperandList& args, SourcePos pos,
   uint16_t id = fn->number();
   auto* a = Actions::make(id, 0);
   if (id == Op::kDllCall || id == Op::kScriptCall) a->count = fn->index();
-  for (const Operand& arg : args.items) a->add(arg);
+  for (std::size_t i = 0; i < args.items.size(); ++i) a->add(args.items[i]);
   if (Scriptfuncsym* f = asscript(fn)) f->setcalled(pos);
   Type r = t.rest();
   a->result = r;

@@ -119,10 +119,6 @@ struct Operand {
   void release();
 };
 
-struct OperandList {
-  std::vector<Operand> items;
-};
-
 // The operands of an action: the first four (nearly every action has at
 // most four) held in place, more in a list beside them.
 class OperandSlots {
@@ -161,6 +157,50 @@ class OperandSlots {
   std::size_t size_ = 0;
 };
 
+// The argument operands of a call (most calls have at most four: no list
+// is made for them).
+struct OperandList {
+  OperandSlots items;
+};
+
+// The temporaries an action gives back once written: the first four in
+// place, the list on the heap only for more.
+class TempList {
+ public:
+  static constexpr std::size_t kInPlace = 4;
+  TempList() = default;
+  TempList(const TempList& o) { *this = o; }
+  TempList& operator=(const TempList& o) {
+    if (this != &o) {
+      clear();
+      for (Tempsym* t : o) push_back(t);
+    }
+    return *this;
+  }
+  Tempsym* const* begin() const { return more_.empty() ? inplace_ : more_.data(); }
+  Tempsym* const* end() const { return begin() + size_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void push_back(Tempsym* t) {
+    if (more_.empty() && size_ < kInPlace) {
+      inplace_[size_++] = t;
+      return;
+    }
+    if (more_.empty()) more_.assign(inplace_, inplace_ + size_);
+    more_.push_back(t);
+    ++size_;
+  }
+  void clear() {
+    size_ = 0;
+    more_.clear();
+  }
+
+ private:
+  Tempsym* inplace_[kInPlace] = {};
+  std::vector<Tempsym*> more_;  // all of them, once there are more than fit in place
+  std::size_t size_ = 0;
+};
+
 // One instruction under construction.
 struct Action {
   static constexpr uint16_t kEmpty = 0xFFFF;
@@ -168,7 +208,7 @@ struct Action {
   int32_t count = 0;       // count field (typedef or prototype number)
   uint16_t target = 0;
   OperandSlots operands;
-  std::vector<Tempsym*> releases;  // temporaries given back once written
+  TempList releases;  // temporaries given back once written
   Type result{};                   // type of the result (for structures)
 
   Action() = default;

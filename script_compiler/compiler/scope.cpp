@@ -4,7 +4,6 @@
 //                  { "," name ... } ";"
 #include "compiler/scope.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "base/msgid.h"
@@ -272,8 +271,14 @@ Tempsym* gettemp(Scope& scope, uint16_t base) {
     return nullptr;
   }
   auto number = static_cast<uint16_t>(pool.temps.size() + 1);
+  // The prefix and the number in two digits (at most kMaxTemps).
+  static_assert(Scope::kMaxTemps <= 99);
   char name[16];
-  std::snprintf(name, sizeof name, "%s%02u", kPrefixes[p], static_cast<unsigned>(number));
+  std::size_t n = std::strlen(kPrefixes[p]);
+  std::memcpy(name, kPrefixes[p], n);
+  name[n] = static_cast<char>('0' + number / 10);
+  name[n + 1] = static_cast<char>('0' + number % 10);
+  name[n + 2] = 0;
   HashEntry* entry = SymbolHash::lookup(name);
   if (!entry) return nullptr;
   auto* t = Pool::make<Tempsym>(base, scope.local, number, &scope);

@@ -1,8 +1,10 @@
 // script_compiler (library), file layer: MappedFileView.
 #include "files/mappedview.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -42,24 +44,31 @@ void MappedFileView::open(const TextString& path, uint64_t start, uint64_t size)
   uint64_t total = f.size();
   if (total > kMaxViewSize)
     throw parv::file_exception(EFBIG, path, "file too large to read (limit is 2 GiB)");
-  bytes_.reserve(static_cast<size_t>(total));
-  prefault(bytes_.data(), static_cast<size_t>(total));
-  bytes_.resize(static_cast<size_t>(total));
-  size_t got = total ? f.read(bytes_.data(), static_cast<int64_t>(total)) : 0;
+  bytes_ = std::make_unique_for_overwrite<std::byte[]>(static_cast<size_t>(total));
+  prefault(bytes_.get(), static_cast<size_t>(total));
+  size_t got = total ? f.read(bytes_.get(), static_cast<int64_t>(total)) : 0;
   if (got != total) throw parv::file_exception(EIO, path, "file shorter than its size");
   if (total == 0) {
-    // A pipe (or other stream) tells no size: read it to its end, bounded.
+    // A pipe (or other stream) tells no size: read it to its end, bounded,
+    // into room that doubles.
     constexpr size_t kChunk = 65536;
+    size_t room = 0;
     for (;;) {
-      bytes_.resize(static_cast<size_t>(total) + kChunk);
-      size_t n = f.read(bytes_.data() + total, static_cast<int64_t>(kChunk));
+      if (room - total < kChunk) {
+        size_t more = std::max<size_t>(room * 2, static_cast<size_t>(total) + kChunk);
+        auto grown = std::make_unique_for_overwrite<std::byte[]>(more);
+        if (total) std::memcpy(grown.get(), bytes_.get(), static_cast<size_t>(total));
+        bytes_ = std::move(grown);
+        room = more;
+      }
+      size_t n = f.read(bytes_.get() + total, static_cast<int64_t>(kChunk));
       total += n;
-      bytes_.resize(static_cast<size_t>(total));
       if (n == 0) break;
       if (total > kMaxViewSize)
         throw parv::file_exception(EFBIG, path, "file too large to read (limit is 2 GiB)");
     }
   }
+  total_ = static_cast<size_t>(total);
   f.close();
   if (start > total || (size != 0 && size > total - start))
     throw parv::file_exception(EINVAL, path, "part outside the file");
@@ -68,8 +77,8 @@ void MappedFileView::open(const TextString& path, uint64_t start, uint64_t size)
 }
 
 void MappedFileView::close() {
-  bytes_.clear();
-  bytes_.shrink_to_fit();
+  bytes_.reset();
+  total_ = 0;
   start_ = 0;
   size_ = 0;
 }

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
 
 #include "base/textstring.h"
 
@@ -20,13 +20,15 @@ class MappedFileView {
   void close();
 
   // The part of interest.
-  std::span<const std::byte> data() const { return {bytes_.data() + start_, size_}; }
-  std::span<const std::byte> whole() const { return bytes_; }
+  std::span<const std::byte> data() const { return {bytes_.get() + start_, size_}; }
+  std::span<const std::byte> whole() const { return {bytes_.get(), total_}; }
   size_t size() const { return size_; }
   const TextString& path() const { return path_; }
 
  private:
-  std::vector<std::byte> bytes_;
+  // The whole file as read: its room is read into, never cleared first.
+  std::unique_ptr<std::byte[]> bytes_;
+  size_t total_ = 0;
   size_t start_ = 0;
   size_t size_ = 0;
   TextString path_;

@@ -95,15 +95,20 @@ constexpr Op kOperators[] = {
 // first), so that a token is matched without walking the whole list.
 struct OperatorIndex {
   static constexpr std::size_t kMaxPerByte = 4;
+  static constexpr std::size_t kText = 4;  // the longest text and its zero byte
   uint8_t count[256] = {};
   uint8_t at[256][kMaxPerByte] = {};
   uint8_t length[std::size(kOperators)] = {};
+  char text[std::size(kOperators)][kText] = {};  // zero-padded
   constexpr OperatorIndex() {
     for (std::size_t i = 0; i < std::size(kOperators); ++i) {
       auto b = static_cast<unsigned char>(kOperators[i].text[0]);
       at[b][count[b]++] = static_cast<uint8_t>(i);
       std::size_t n = 0;
-      while (kOperators[i].text[n]) ++n;
+      while (kOperators[i].text[n]) {
+        text[i][n] = kOperators[i].text[n];
+        ++n;
+      }
       length[i] = static_cast<uint8_t>(n);
     }
   }
@@ -112,6 +117,8 @@ constexpr OperatorIndex kOperatorIndex;
 static_assert([] {
   for (uint8_t n : kOperatorIndex.count)
     if (n > OperatorIndex::kMaxPerByte) return false;
+  for (uint8_t n : kOperatorIndex.length)
+    if (n >= OperatorIndex::kText) return false;
   return true;
 }());
 
@@ -504,16 +511,17 @@ void Lexer::stringtoken(std::size_t start) {
 bool Lexer::operatortoken(std::size_t start) {
   auto& s = SourceReader::state();
   if (start >= s.length) return false;
-  auto b = static_cast<unsigned char>(s.line[start]);
+  const char* at = s.line + start;
+  const std::size_t left = s.length - start;
+  auto b = static_cast<unsigned char>(at[0]);
   for (std::size_t k = 0; k < kOperatorIndex.count[b]; ++k) {
     uint8_t i = kOperatorIndex.at[b][k];
-    const Op& op = kOperators[i];
+    const char* text = kOperatorIndex.text[i];
     std::size_t n = kOperatorIndex.length[i];
-    if (start + n <= s.length && (n < 2 || s.line[start + 1] == op.text[1]) &&
-        (n < 3 || s.line[start + 2] == op.text[2])) {
-      for (std::size_t k = 0; k < n; ++k) token.text[k] = op.text[k];
-      token.text[n] = 0;
-      token.code = op.code;
+    if (n <= left && (n < 2 || at[1] == text[1]) && (n < 3 || at[2] == text[2])) {
+      // The text with its zero bytes, four bytes at once.
+      std::memcpy(token.text, text, OperatorIndex::kText);
+      token.code = kOperators[i].code;
       s.pos = start + n;
       return true;
     }

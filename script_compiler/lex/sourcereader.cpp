@@ -89,12 +89,6 @@ void SourceReader::reset() {
   sync();
 }
 
-void SourceReader::sync() {
-  const Reader& s = state();
-  pvrc::state().currentfile = s.fileindex;
-  pvrc::state().currentline = s.linecount;
-}
-
 int SourceReader::addname(const std::string& path) { return SourceFiles::add(path); }
 
 const char* SourceReader::filename(std::size_t index) { return SourceFiles::name(index); }

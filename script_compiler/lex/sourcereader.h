@@ -101,7 +101,10 @@ class SourceReader {
   static Reader reader_;
   static bool readline();
   // Keeps the diagnostics' current file and line in step with the reader.
-  static void sync();
+  static void sync() {
+    pvrc::state().currentfile = reader_.fileindex;
+    pvrc::state().currentline = reader_.linecount;
+  }
 };
 
 inline constinit SourceReader::Reader SourceReader::reader_{};

@@ -158,8 +158,24 @@ Table& table() {
   return t;
 }
 
+static_assert((SymbolHash::kBuckets & (SymbolHash::kBuckets - 1)) == 0);
+
+// The bucket of a hash: its bits mixed, so that names differing in their
+// first characters spread as well as those differing in their last.
+std::size_t bucketof(uint32_t hash) {
+  return (hash * 0x9E3779B1u) >> 22 & (SymbolHash::kBuckets - 1);
+}
+
+// Names are short: compared in place rather than by a library call.
+bool samebytes(const char* a, const char* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// Adds an entry whose name, hash and length are set.
 void insert(Table& t, HashEntry* e) {
-  uint32_t b = SymbolHash::hash(e->name) % SymbolHash::kBuckets;
+  std::size_t b = bucketof(e->hash);
   e->next = t.buckets[b];
   t.buckets[b] = e;
 }
@@ -197,6 +213,8 @@ void SymbolHash::reset() {
     HashEntry& e = t.builtins[i];
     e = HashEntry{};
     e.name = kBuiltinTable[i].name;
+    e.hash = hash(e.name);
+    e.length = static_cast<uint32_t>(std::strlen(e.name));
     e.isstatic = 1;
     e.token = kBuiltinTable[i].token;
     e.codewords = kBuiltinTable[i].codewords;
@@ -218,8 +236,8 @@ HashEntry* SymbolHash::find(const char* name) {
 HashEntry* SymbolHash::find(const char* name, std::size_t length, uint32_t hash) {
   if (length == 0) return nullptr;
   Table& t = ready();
-  for (HashEntry* e = t.buckets[hash % kBuckets]; e; e = e->next)
-    if (e->name[0] == name[0] && std::strcmp(e->name, name) == 0) return e;
+  for (HashEntry* e = t.buckets[bucketof(hash)]; e; e = e->next)
+    if (e->hash == hash && e->length == length && samebytes(e->name, name, length)) return e;
   return nullptr;
 }
 
@@ -239,6 +257,8 @@ HashEntry* SymbolHash::lookup(const char* name, std::size_t length, uint32_t has
     std::memcpy(copy, name, n);
     e = Pool::make<HashEntry>();
     e->name = copy;
+    e->hash = hash;
+    e->length = static_cast<uint32_t>(n);
     insert(t, e);
     ++t.runtime;
     return e;

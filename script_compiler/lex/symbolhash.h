@@ -48,6 +48,9 @@ class DeclarationScope {};
 struct HashEntry {
   HashEntry* next = nullptr;
   const char* name = nullptr;
+  // The name's hash and length, compared before its characters.
+  uint32_t hash = 0;
+  uint32_t length = 0;
   uint8_t isstatic = 0;  // 1 for the built-in records
   uint8_t token = 1;     // token code delivered for the name
   Binding* symbol = nullptr;
@@ -65,7 +68,7 @@ using MacroMaker = Binding* (*)(const char* text);
 
 class SymbolHash {
  public:
-  static constexpr std::size_t kBuckets = 257;
+  static constexpr std::size_t kBuckets = 1024;  // a power of two
   static constexpr std::size_t kBuiltins = 98;  // keyword forms and predefined names
   static constexpr std::size_t kPredefined = 17;
   static constexpr std::size_t kMaxName = 63;  // characters kept of a name

@@ -266,21 +266,52 @@ bool ActionFile::putfixup(uint32_t offset, uint8_t kind) {
 bool ActionFile::putaction(uint16_t opcode, uint16_t second, uint16_t target) {
   if (opcode > kMaxOpcode) return Report::internal("putaction");
   FileState& s = st();
-  if (!w16(s, opcode)) return false;
-  if (opcode == 28 && !objfile::putfixup(s, s.offset, FixTypedef)) return false;
-  if ((opcode == 32 || opcode == 33) && !objfile::putfixup(s, s.offset, FixFunction)) return false;
-  if (!w16(s, second)) return false;
+  if (!s.file) return false;
+  // The opcode, the second word and the target's word when there is one,
+  // written at once; the fix-ups name the words after the opcode.
+  const uint32_t at = s.offset;
+  if (opcode == 28 && !objfile::putfixup(s, at + 2, FixTypedef)) return false;
+  if ((opcode == 32 || opcode == 33) && !objfile::putfixup(s, at + 2, FixFunction)) return false;
+  if (target != 0 && !objfile::putfixup(s, at + 4, FixNumber)) return false;
+  uint8_t* p = put(s, target != 0 ? 6 : 4);
+  p[0] = static_cast<uint8_t>(opcode);
+  p[1] = static_cast<uint8_t>(opcode >> 8);
+  p[2] = static_cast<uint8_t>(second);
+  p[3] = static_cast<uint8_t>(second >> 8);
   if (target != 0) {
-    if (!objfile::putfixup(s, s.offset, FixNumber)) return false;
-    if (!w16(s, static_cast<uint16_t>(target - 1))) return false;
+    const auto word = static_cast<uint16_t>(target - 1);
+    p[4] = static_cast<uint8_t>(word);
+    p[5] = static_cast<uint8_t>(word >> 8);
   }
   s.header[Header::kBitmapAt + opcode / 8] |= static_cast<uint8_t>(1u << (opcode % 8));
   return true;
 }
 
-bool ActionFile::putnumber(int32_t value) {
+bool ActionFile::putoperand16(uint8_t tag, uint16_t value, int fixup) {
   FileState& s = st();
-  return w8(s, TagInteger) && w32(s, static_cast<uint32_t>(value));
+  if (!s.file) return false;
+  if (fixup != kNoFixup && !objfile::putfixup(s, s.offset + 1, static_cast<uint8_t>(fixup)))
+    return false;
+  uint8_t* p = put(s, 3);
+  p[0] = tag;
+  p[1] = static_cast<uint8_t>(value);
+  p[2] = static_cast<uint8_t>(value >> 8);
+  return true;
+}
+
+bool ActionFile::putoperand32(uint8_t tag, uint32_t value, int fixup) {
+  FileState& s = st();
+  if (!s.file) return false;
+  if (fixup != kNoFixup && !objfile::putfixup(s, s.offset + 1, static_cast<uint8_t>(fixup)))
+    return false;
+  uint8_t* p = put(s, 5);
+  p[0] = tag;
+  for (int i = 0; i < 4; ++i) p[1 + i] = static_cast<uint8_t>(value >> (8 * i));
+  return true;
+}
+
+bool ActionFile::putnumber(int32_t value) {
+  return putoperand32(TagInteger, static_cast<uint32_t>(value));
 }
 
 bool ActionFile::putstring(const uint8_t* counted) {

@@ -99,6 +99,12 @@ bool putword(uint16_t value);
 bool putdword(uint32_t value);
 bool putname(const char* name);
 bool putbytes(const void* data, std::size_t n);
+// An operand in one write: its tag byte and a little-endian word or double
+// word; the value's place is recorded as a fix-up of kind `fixup` unless
+// that is kNoFixup.
+constexpr int kNoFixup = -1;
+bool putoperand16(uint8_t tag, uint16_t value, int fixup = kNoFixup);
+bool putoperand32(uint8_t tag, uint32_t value, int fixup = kNoFixup);
 // A field of the header (Header::k...At), written at close.
 void setheader16(uint32_t at, uint16_t value);
 void setheader32(uint32_t at, uint32_t value);
