@@ -62,8 +62,9 @@ constexpr std::uint64_t CodeKey(std::string_view text) {
   return key;
 }
 
-// The element type code of a one-word code; 0 when it is none.
-int SimpleKind(std::string_view code) {
+// The element type code of a one-word code by its CodeKey; 0 when it is
+// none.
+int SimpleKindOfKey(std::uint64_t key) {
   struct Keyed {
     std::uint64_t key;
     int kind;
@@ -83,7 +84,6 @@ int SimpleKind(std::string_view code) {
         keys[n++] = {CodeKey(code.code), code.kind};
     return keys;
   }();
-  const std::uint64_t key = CodeKey(code);
   if (!key) return 0;
   for (const Keyed& k : kKeys)
     if (k.key == key) return k.kind;
@@ -150,17 +150,6 @@ void ApplySides(ELadderElementConnectable& e, unsigned s) {
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
-}
-
-// Whether text, in upper case, is code (an upper-case code word of
-// letters; the C locale's upper case).
-bool UpperEquals(std::string_view text, std::string_view code) {
-  if (text.size() != code.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 'a' + 'A') : text[i];
-    if (c != code[i]) return false;
-  }
-  return true;
 }
 
 // The blanks that separate the cells of a row (those of the C locale).
@@ -275,6 +264,44 @@ bool IsSymbolicName(const std::string& s) {
          std::all_of(s.begin(), s.begin() + static_cast<long>(end), [](char c) { return IsNameChar(c); });
 }
 
+// The declarations of address operands by their AddressKey (never 0): a
+// table of open addressing, grown to keep it at most half full.
+class AddressTable {
+ public:
+  const int* Find(std::uint64_t key) const {
+    if (slots_.empty()) return nullptr;
+    for (std::size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i].key == key) return &slots_[i].value;
+      if (slots_[i].key == 0) return nullptr;
+    }
+  }
+  void Insert(std::uint64_t key, int value) {
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    std::size_t i = Home(key);
+    while (slots_[i].key != 0 && slots_[i].key != key) i = (i + 1) & (slots_.size() - 1);
+    if (slots_[i].key == 0) ++count_;
+    slots_[i] = {key, value};
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t key;
+    int value;
+  };
+  std::size_t Home(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
+  }
+  void Grow() {
+    std::vector<Slot> old(slots_.empty() ? 512 : 2 * slots_.size(), Slot{0, 0});
+    old.swap(slots_);
+    count_ = 0;
+    for (const Slot& slot : old)
+      if (slot.key != 0) Insert(slot.key, slot.value);
+  }
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+};
+
 class Reader {
  public:
   Reader(GMatrix& matrix, const MatrixTextContext& context) : matrix_(matrix), ctx_(context) {}
@@ -378,38 +405,47 @@ class Reader {
 
   bool Cell(std::string_view token, int row, int column) {
     if (token == ".") return true;
-    std::string_view body = token;
-    std::string_view sidesText;
-    bool haveSides = false;
-    // A constant may hold '/' nowhere, an operand neither: the first '/'
-    // starts the sides.
-    const std::size_t slash = body.find('/');
-    if (slash != std::string_view::npos) {
-      sidesText = body.substr(slash + 1);
-      body = body.substr(0, slash);
-      haveSides = true;
-    }
-    const std::size_t colon = body.find(':');
-    const std::string_view code = body.substr(0, colon);
+    // One pass over the token: the code, the arguments after each ':' and
+    // the sides after the first '/' (a constant may hold '/' nowhere, an
+    // operand neither).
+    std::size_t end = token.size(), codeEnd = std::string_view::npos, argStart = 0;
     args_.clear();
-    for (std::size_t from = colon; from != std::string_view::npos;) {
-      const std::size_t next = body.find(':', from + 1);
-      args_.emplace_back(body.substr(from + 1, next == std::string_view::npos ? next : next - from - 1));
-      from = next;
+    for (std::size_t i = 0; i < token.size(); ++i) {
+      const char c = token[i];
+      if (c == '/') {
+        end = i;
+        break;
+      }
+      if (c != ':') continue;
+      if (codeEnd == std::string_view::npos)
+        codeEnd = i;
+      else
+        args_.push_back(token.substr(argStart, i - argStart));
+      argStart = i + 1;
     }
+    if (codeEnd != std::string_view::npos) args_.push_back(token.substr(argStart, end - argStart));
+    const std::string_view code = token.substr(0, std::min(codeEnd, end));
+    const bool haveSides = end < token.size();
+    const std::string_view sidesText = haveSides ? token.substr(end + 1) : std::string_view();
     std::unique_ptr<ELadderElement> element;
-    if (UpperEquals(code, "B") || UpperEquals(code, "BD") || UpperEquals(code, "BP")) {
-      if (!Box(Upper(std::string(code)), args_, row, column, element)) return false;
+    static constexpr std::uint64_t kBoxKeys[] = {CodeKey("B"), CodeKey("BD"), CodeKey("BP")};
+    const std::uint64_t key = CodeKey(code);
+    if (key == kBoxKeys[0] || key == kBoxKeys[1] || key == kBoxKeys[2]) {
+      if (!Box(Upper(std::string(code)), std::vector<std::string>(args_.begin(), args_.end()), row,
+               column, element))
+        return false;
     } else {
-      const int kind = SimpleKind(code);
+      const int kind = SimpleKindOfKey(key);
       if (!kind) return Fail(TOLV_MATRIX_UNKNOWN_CODE, code);
       if (!Simple(kind, args_, row, column, element)) return false;
     }
-    auto* conn = DYNAMIC_DOWNCAST(ELadderElementConnectable, element.get());
+    // Every element class derives from ELadderElementConnectable
+    // (data/ladder.h): the sides are the element's own.
+    auto* conn = static_cast<ELadderElementConnectable*>(element.get());
     unsigned sides = DefaultSidesAt(element->GetKind(), column);
     bool railFlag = false;
     if (haveSides && !ParseSides(sidesText, sides, railFlag)) return false;
-    if (conn) ApplySides(*conn, sides);
+    ApplySides(*conn, sides);
     if (railFlag) element->SetFlags(element->GetFlags() | kLadderFlagRailFed);
     matrix_.ReplaceAt(row, column, element.release());
     return true;
@@ -420,7 +456,9 @@ class Reader {
     for (std::size_t i = 0; i < text.size(); ++i) {
       char c = text[i];
       unsigned conn = 0, en = 0;
-      switch (std::toupper(static_cast<unsigned char>(c))) {
+      // The C locale's case: letters a to z.
+      const bool lower = c >= 'a' && c <= 'z';
+      switch (lower ? c - 'a' + 'A' : c) {
         case 'L': conn = kLeftConn; en = kLeftEn; break;
         case 'R': conn = kRightConn; en = kRightEn; break;
         case 'T': conn = kTopConn; en = kTopEn; break;
@@ -433,7 +471,7 @@ class Reader {
           return Fail(TOLV_MATRIX_UNKNOWN_SIDE, std::string(1, c));
       }
       if (sides & (conn | en)) return Fail(TOLV_MATRIX_SIDE_TWICE, std::string(1, c));
-      if (std::islower(static_cast<unsigned char>(c))) {
+      if (lower) {
         sides |= en;
       } else if (i + 1 < text.size() && text[i + 1] == '-') {
         sides |= conn;
@@ -483,7 +521,7 @@ class Reader {
     }
   }
 
-  bool Simple(int kind, const std::vector<std::string>& args, int row, int column,
+  bool Simple(int kind, const std::vector<std::string_view>& args, int row, int column,
               std::unique_ptr<ELadderElement>& element) {
     if (kind == LADDER_FUNCTION_SEGMENT) {
       if (!args.empty()) return Fail(TOLV_MATRIX_SEGMENT_ARGUMENT);
@@ -504,19 +542,19 @@ class Reader {
       // operand ':' the transition's GUID
       if (args.size() != 2) return Fail(TOLV_MATRIX_TRANSITION_ARGUMENTS);
       GUID id{};
-      if (!GuidFromString(args[1].c_str(), id)) return Fail(TOLV_MATRIX_BAD_GUID, args[1]);
+      if (!GuidFromString(std::string(args[1]).c_str(), id)) return Fail(TOLV_MATRIX_BAD_GUID, args[1]);
       static_cast<ELadderElementDeclared*>(element.get())->SetTransition(id);
     } else if (args.size() > 1 || (args.size() == 1 && !declared && !takesText)) {
       return Fail(TOLV_MATRIX_TOO_MANY_ARGUMENTS);
     }
     if (args.empty()) return true;
-    const std::string& arg = args[0];
+    const std::string_view arg = args[0];
     if (auto* data = kind == LADDER_DATA_INPUT || kind == LADDER_DATA_OUTPUT
                          ? static_cast<ELadderData*>(element.get())
                          : nullptr;
         data && !arg.empty() && arg[0] == '#') {
       ELadderConstant constant;
-      if (!Constant(arg, constant)) return false;
+      if (!Constant(std::string(arg), constant)) return false;
       data->SetConstant(&constant, false);
       return true;
     }
@@ -534,12 +572,12 @@ class Reader {
     auto* ctl = static_cast<ELadderElementControl*>(element.get());
     if (kind == LADDER_COMMENT) {
       long long n = 0;
-      if (!ParseInt(arg, 0, 0x7FFFFFFF, n)) return Fail(TOLV_MATRIX_COMMENT_NUMBER);
+      if (!ParseInt(std::string(arg), 0, 0x7FFFFFFF, n)) return Fail(TOLV_MATRIX_COMMENT_NUMBER);
       static_cast<ELadderComment*>(ctl)->SetIndex(static_cast<int>(n));
       return true;
     }
     if (arg.empty()) return Fail(TOLV_MATRIX_EMPTY_NAME);
-    ctl->SetText(arg.c_str());
+    ctl->SetText(std::string(arg).c_str());
     return true;
   }
 
@@ -750,17 +788,18 @@ class Reader {
     return true;
   }
 
-  bool Operand(const std::string& text, HVARINDEX& index, HVariableModifier& modifier) {
-    std::string s = text;
+  bool Operand(std::string_view text, HVARINDEX& index, HVariableModifier& modifier) {
+    std::string_view s = text;
     bool indirect = false;
     if (!s.empty() && s[0] == '@') {
       indirect = true;
-      s.erase(0, 1);
+      s.remove_prefix(1);
     }
     if (s.size() > 1 && s[0] == '^') {
       bool udfb = s.size() > 2 && s[1] == '^';
       long long n = 0;
-      if (!ParseInt(s.substr(udfb ? 2 : 1), 0, 0x7FFF, n)) return Fail(TOLV_MATRIX_PARAMETER_NUMBER, text);
+      if (!ParseInt(std::string(s.substr(udfb ? 2 : 1)), 0, 0x7FFF, n))
+        return Fail(TOLV_MATRIX_PARAMETER_NUMBER, text);
       SornVarIndexInitForPSB(index, static_cast<std::int16_t>(n), indirect ? 1 : 0);
       if (udfb) index |= kVarIndexUDFB;
       return true;
@@ -769,33 +808,35 @@ class Reader {
     // or member of a variable ("A[3]", "S.f"), a parameter by its name.
     if (!s.empty() && IsNameStart(s[0])) {
       bool named = false;
-      if (!HostOperand(text, s, indirect, index, modifier, named)) return false;
+      if (!HostOperand(std::string(text), std::string(s), indirect, index, modifier, named))
+        return false;
       if (named) return true;
     }
     int bit = -1;
     std::size_t dot = s.find('.');
-    if (dot != std::string::npos) {
+    if (dot != std::string_view::npos) {
       long long b = 0;
-      if (!ParseInt(s.substr(dot + 1), 0, 31, b)) return Fail(TOLV_MATRIX_BIT_MODIFIER, text);
+      if (!ParseInt(std::string(s.substr(dot + 1)), 0, 31, b))
+        return Fail(TOLV_MATRIX_BIT_MODIFIER, text);
       bit = static_cast<int>(b);
-      s.erase(dot);
+      s = s.substr(0, dot);
     }
     if (!ctx_.vars) return Fail(TOLV_MATRIX_OPERANDS_WITHOUT_DECLARATIONS);
     // An operand named before in this text has its declaration already.
     int found = -1;
     if (const std::uint64_t key = AddressKey(s)) {
       // An address by its area and number: "%I0305" is "%I305".
-      if (const auto known = addressed_.find(key); known != addressed_.end()) {
-        found = known->second;
+      if (const int* known = addressed_.Find(key)) {
+        found = *known;
       } else {
-        if (!Declare(s, text, found)) return false;
-        addressed_.emplace(key, found);
+        if (!Declare(std::string(s), std::string(text), found)) return false;
+        addressed_.Insert(key, found);
       }
-    } else if (const auto known = declared_.find(s); known != declared_.end()) {
+    } else if (const auto known = declared_.find(std::string(s)); known != declared_.end()) {
       found = known->second;
     } else {
-      if (!Declare(s, text, found)) return false;
-      declared_.emplace(s, found);
+      if (!Declare(std::string(s), std::string(text), found)) return false;
+      declared_.emplace(std::string(s), found);
     }
     SornVarIndexInit(index, found, indirect ? 1 : 0);
     if (bit >= 0) {
@@ -1022,10 +1063,10 @@ class Reader {
 
   GMatrix& matrix_;
   const MatrixTextContext& ctx_;
-  std::vector<std::string> args_;  // the arguments of the cell being read
+  std::vector<std::string_view> args_;  // the arguments of the cell being read
   std::unordered_map<std::string, HInstructionDefinition*> mnemonics_;
   std::unordered_map<std::string, int> declared_;  // operand text -> declaration index
-  std::unordered_map<std::uint64_t, int> addressed_;  // AddressKey -> declaration index
+  AddressTable addressed_;  // AddressKey -> declaration index
   HVariable* chain_ = nullptr;  // the member chain of the operand just read (not owned)
   Refusal refusal_;
   int line_ = 0;

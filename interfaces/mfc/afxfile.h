@@ -92,8 +92,9 @@ class CMemFile : public CFile {
     if (count > kSmallAppend || pos_ != data_.size() || data_.capacity() - data_.size() < count ||
         pos_ + count > 0xFFFFFFFFu)
       return false;
+    // The room is there: the bytes go in without a check of it a byte.
     const auto* bytes = static_cast<const BYTE*>(buffer);
-    for (UINT i = 0; i < count; ++i) data_.push_back(bytes[i]);
+    data_.insert(data_.end(), bytes, bytes + count);
     pos_ += count;
     return true;
   }

@@ -266,24 +266,27 @@ bool EVesk_Compiler::GetDetails(short& highestL, short& highestP, unsigned long&
 // ---- byte writer ------------------------------------------------------------------
 
 bool EVesk_Compiler::WriteByteBuffer(const void* data, unsigned length, bool direct) {
-  if (m_discardOutput && !direct) return true;
-  if (!direct && !m_discardOutput && m_stagingBuffer) {
-    if (m_stagingOverflow || length > m_stagingCapacity - m_stagingUsed) {
-      m_stagingOverflow = true;
-      return false;
+  if (!direct) {
+    if (m_discardOutput) return true;
+    if (m_stagingBuffer) {
+      if (m_stagingOverflow || length > m_stagingCapacity - m_stagingUsed) {
+        m_stagingOverflow = true;
+        return false;
+      }
+      if (length) std::memcpy(m_stagingBuffer + m_stagingUsed, data, length);
+      m_stagingUsed += length;
+      return true;
     }
-    if (length) std::memcpy(m_stagingBuffer + m_stagingUsed, data, length);
-    m_stagingUsed += length;
-    return true;
   }
-  if (!m_codeWriter || (length && !data)) return false;
   // The code is our own memory file: a few bytes at its end go in place,
   // without asking the writer which kind of file it holds.
   CMemFile* code = m_codeFile.get();
-  if (data && code && m_codeWriter->CurrentFile() == code && code->AppendInRoom(data, length)) {
+  if (code && data && m_codeWriter && m_codeWriter->CurrentFile() == code &&
+      code->AppendInRoom(data, length)) {
     m_byteCount += length;
     return true;
   }
+  if (!m_codeWriter || (length && !data)) return false;
   if (!m_codeWriter->WriteByteBuffer(data, length)) return false;
   m_byteCount += length;
   return true;

@@ -95,10 +95,8 @@ class LadderRungWalk final : public EVesk_Compiler::RungWalk {
 }  // namespace
 
 ELadderElementConnectable* EVesk_Compiler::ConnectableAt(int row, int column) const {
-  ELadderElement* e = CellAt(row, column);
-  return e && e->IsKindOf(RUNTIME_CLASS(ELadderElementConnectable))
-             ? static_cast<ELadderElementConnectable*>(e)
-             : nullptr;
+  // Every ladder element is connectable (data/ladder.h).
+  return static_cast<ELadderElementConnectable*>(CellAt(row, column));
 }
 
 bool EVesk_Compiler::emitFlowByte(BYTE code, int flowDelta, int heldDelta) {
@@ -402,9 +400,7 @@ ELadderElement* EVesk_Compiler::tracePath(RungTrace& t, ELadderElement* element,
     if (IsWireKind(kind) || kind == LADDER_DATA_OUTPUT ||
         ((t.direction == 2 || t.direction == 4) && kind == LADDER_FUNCTION_SEGMENT)) {
       ELadderElement* left = t.column > 0 ? CellAt(t.row, t.column - 1) : nullptr;
-      auto* c = element->IsKindOf(RUNTIME_CLASS(ELadderElementConnectable))
-                    ? static_cast<ELadderElementConnectable*>(element)
-                    : nullptr;
+      auto* c = static_cast<ELadderElementConnectable*>(element);  // every element is
       if (t.direction == 1 && c && !c->IsLeftConnected() && t.column > 0 && left &&
           left->GetKind() == LADDER_FUNCTION_HEAD) {
         t.direction = 0;

@@ -371,7 +371,8 @@ bool EVesk_Compiler::reportDisconnectedElements(int columns) {
       ELadderElement* e = matrix->GetAt(r, c);
       if (!e || e->GetKind() == 0) continue;
       bool report = !e->IsTouched();
-      if (!report && e->IsKindOf(RUNTIME_CLASS(ELadderElementConnectable))) {
+      // Every ladder element is connectable (data/ladder.h).
+      if (!report) {
         auto* k = static_cast<ELadderElementConnectable*>(e);
         report = k->IsTopConnected() != k->IsTopEnabled();
       }
@@ -395,7 +396,8 @@ bool EVesk_Compiler::reportWiresOutOfRung(int columns) {
   if (!matrix) return false;
   for (const int r : {first, last}) {
     for (int c = 0; c < columns; ++c) {
-      auto* k = DYNAMIC_DOWNCAST(ELadderElementConnectable, matrix->GetAt(r, c));
+      // Every ladder element is connectable (data/ladder.h).
+      auto* k = static_cast<ELadderElementConnectable*>(matrix->GetAt(r, c));
       if (!k) continue;
       const bool up = r == first && (k->IsTopConnected() || k->IsTopEnabled());
       const bool down = r == last && (k->IsBottomConnected() || k->IsBottomEnabled());

@@ -67,7 +67,7 @@ bool EVesk_Compiler::processOperandComplex(HVariable* variable, ELadderElementDe
 
   const bool modifier = SornVarIndexIsModifier(variable->m_declIndex);
   std::unique_ptr<OperandGroupWriter> bitGroup;
-  if (modifier || bitFlag) bitGroup = std::make_unique<OperandGroupWriter>(this, 0x80);
+  if (modifier || bitFlag) bitGroup = std::make_unique<OperandGroupWriter>(this, OperandGroup::kBit);
   variable->m_grouped = 1;
 
   bool result = false;
@@ -117,7 +117,8 @@ bool EVesk_Compiler::processOperandVarIndexArray(HVariableIndexArrayRef* referen
   int elementSize = 0;
   bool bits = false;
   base->GetElementSize(elementSize, bits);
-  OperandGroupWriter group(this, bits ? 0x84 : 0x83);
+  OperandGroupWriter group(this,
+                           bits ? OperandGroup::kBitArrayElement : OperandGroup::kArrayElement);
   if (SornVarIndexIsIndirectReference(base->m_declIndex)) report(TOLV_12605_VIA_WITH_INDIRECT);
 
   bool result = true;
@@ -273,7 +274,7 @@ bool EVesk_Compiler::processOperandStructure(HStructRef* reference, ELadderEleme
                  VESK_BLOCK_LADDER, nullptr);
     return true;
   }
-  OperandGroupWriter group(this, 0x82);
+  OperandGroupWriter group(this, OperandGroup::kMember);
   if (SornVarIndexIsIndirectReference(base->m_declIndex))
     ProcessError(true, nullptr, TOLV_12605_VIA_WITH_INDIRECT, row, column, -1, VESK_BLOCK_LADDER,
                  nullptr);

@@ -5,6 +5,7 @@
 // highest-address bookkeeping.
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "base/ebin_ids.h"
 #include "base/ebin_compilehelper.h"
@@ -82,8 +83,12 @@ struct EVesk_Compiler::SimpleOperand {
   int row, column;
   int* offsetOut;
   _OperandProxy proxy{};
-  HVariableEntry entry;
-  const HVariableEntry* declared = nullptr;  // &entry when the operand has a declaration
+  // The operand's declaration as the steps read it: the document's own
+  // (the declarations do not change while a block compiles), the one a
+  // symbolic operand resolves to, or an empty one.
+  const HVariableEntry* entry = nullptr;
+  std::optional<HVariableEntry> resolved;    // a symbolic operand's declaration
+  const HVariableEntry* declared = nullptr;  // entry when the operand has a declaration
   const HOperandDetails* details = nullptr;
   bool boxParameter = false, blockCallParameter = false;
   std::uint32_t length = 0;
@@ -112,17 +117,19 @@ bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclare
                  VESK_BLOCK_LADDER, nullptr);
     return true;
   }
+  static const HVariableEntry kNoEntry;
   const HVariableEntry* declared = VariableEntryOf(index);
-  if (declared) s.entry = *declared;
+  s.entry = declared ? declared : &kNoEntry;
   if (m_resolveSymbolics && s.proxy.area == MOX_NONE) {
-    if (!initializeVarEntryForSymbolic(variable, s.entry, &s.proxy, row, column)) return false;
-    declared = &s.entry;
+    s.resolved.emplace(*s.entry);
+    if (!initializeVarEntryForSymbolic(variable, *s.resolved, &s.proxy, row, column)) return false;
+    s.entry = declared = &*s.resolved;
   }
   if (s.proxy.area == MOX_CONST) {
     if (areaOut) *areaOut = MOX_CONST;
     return processConstant(element, row, column);
   }
-  s.declared = declared ? &s.entry : nullptr;
+  s.declared = declared ? s.entry : nullptr;
   EQorCompilerHelper::AdjustProxyForBitFieldBOOL(&s.proxy, s.declared);
   const bool checked = checkOperand(element, &s.proxy, row, column, s.details, s.boxParameter,
                                     s.blockCallParameter, s.declared, &s.length);
@@ -169,7 +176,7 @@ bool EVesk_Compiler::simpleOperandStartsByte(const SimpleOperand& s) {
   if (proxy.bitIndex <= 0 || !isBitMemory(proxy.area) || (proxy.area & kSymbolicAreas) ||
       BitBaseStartsByte(proxy.value))
     return true;
-  const std::string name = (s.declared ? std::string(s.entry.m_name.GetString()) : std::string()) +
+  const std::string name = (s.declared ? std::string(s.entry->m_name.GetString()) : std::string()) +
                            "." + std::to_string(proxy.bitIndex - 1);
   CString message;
   SornFormatError(TOLV_MUST_BE_BYTE_ALIGNED, 0, message, "s", name.c_str());
@@ -191,7 +198,7 @@ bool EVesk_Compiler::simpleOperandReference(SimpleOperand& s, bool general) {
   // so that a refused operand leaves nothing behind.
   if (element->GetKind() == LADDER_FUNCTION_HEAD &&
       !element->IsKindOf(RUNTIME_CLASS(ELadderIECFunctionBlockHead)) &&
-      element->GetInstructionIndex() != kIdBlockCallInOut && s.entry.m_varKind == kVarKindFunctionBlockInstance) {
+      element->GetInstructionIndex() != kIdBlockCallInOut && s.entry->m_varKind == kVarKindFunctionBlockInstance) {
     ProcessError(true, nullptr, TOLV_INVALID_REFERENCE, s.row, s.column, -1, VESK_BLOCK_LADDER,
                  nullptr);
     return false;
@@ -202,7 +209,7 @@ bool EVesk_Compiler::simpleOperandReference(SimpleOperand& s, bool general) {
   }
   s.isBit = isBitMemory(proxy.area) || proxy.bitIndex != 0;
   if (proxy.area == MOX_S && (proxy.value == 121 || proxy.value == 8) && s.declared &&
-      s.entry.m_name == "FST_EXE") {
+      s.entry->m_name == "FST_EXE") {
     s.selector = 1;
     proxy.value = 1;
   }
@@ -225,7 +232,7 @@ void EVesk_Compiler::simpleOperandCompiler(SimpleOperand& s) {
   if (typeName.IsEmpty() && !(s.details && s.details->m_sizeReference)) return;
   FBProxyFromUDFBType holder(typeName, m_document);
   s.instance = ComPtr<ITolvFBInstanceProxy>(holder.Get());
-  if (s.entry.m_dataTypeCode == HDT_ENUMERATION || s.entry.m_dataTypeCode == HDT_ENUMERATION_PAIR) {
+  if (s.entry->m_dataTypeCode == HDT_ENUMERATION || s.entry->m_dataTypeCode == HDT_ENUMERATION_PAIR) {
     s.compiler = std::make_unique<EUDFBOperandCompiler>(
         static_cast<IElementCollectionDefinition*>(nullptr), m_document, s.selector, s.details);
   } else {
@@ -243,14 +250,16 @@ void EVesk_Compiler::simpleOperandWriteBitPlace(SimpleOperand& s) {
   std::uint8_t mask = 0;
   processBitOperandGetOffsetAndBitMask(&proxy, offset, mask);
   if (proxy.area & kSymbolicAreas) {
-    offset = AddEntryToFixupTable(&s.entry, &proxy, position, s.maskFollows, false,
+    offset = AddEntryToFixupTable(s.entry, &proxy, position, s.maskFollows, false,
                                   s.compiler.get());
     proxy.value = static_cast<std::int32_t>(offset);
     if (s.offsetOut) *s.offsetOut = proxy.value;
-    CheckSymbolicSizeForOperand(&s.entry, &proxy, s.details, s.row, s.column);
+    CheckSymbolicSizeForOperand(s.entry, &proxy, s.details, s.row, s.column);
   }
-  Write32(*this, offset);
-  if (s.maskFollows) Write8(*this, mask);
+  // The offset and the mask in one write.
+  const BYTE place[5] = {static_cast<BYTE>(offset), static_cast<BYTE>(offset >> 8),
+                         static_cast<BYTE>(offset >> 16), static_cast<BYTE>(offset >> 24), mask};
+  WriteByteBuffer(place, s.maskFollows ? 5 : 4, false);
 }
 
 // The place of a word operand: its offset (a fix-up in the symbolic
@@ -266,16 +275,19 @@ void EVesk_Compiler::simpleOperandWriteWordPlace(SimpleOperand& s) {
   if (proxy.area & kSymbolicWordAreas) {
     const bool first = s.auxiliary != 0 && selector != 47;
     const bool second = selector == 47;
-    offset = AddEntryToFixupTable(&s.entry, &proxy, position, first, second, s.compiler.get());
+    offset = AddEntryToFixupTable(s.entry, &proxy, position, first, second, s.compiler.get());
     proxy.value = static_cast<std::int32_t>(offset);
     if (s.offsetOut) *s.offsetOut = proxy.value;
-    if (s.entry.m_varKind == kVarKindFunctionBlockInstance)
-      CheckSymbolicSizeForFBOperand(&s.entry, s.length, s.row, s.column);
+    if (s.entry->m_varKind == kVarKindFunctionBlockInstance)
+      CheckSymbolicSizeForFBOperand(s.entry, s.length, s.row, s.column);
     else
-      CheckSymbolicSizeForOperand(&s.entry, &proxy, s.details, s.row, s.column);
+      CheckSymbolicSizeForOperand(s.entry, &proxy, s.details, s.row, s.column);
   }
-  Write32(*this, offset);
-  if (s.auxiliary) Write8(*this, s.auxiliary);
+  // The offset and the auxiliary byte in one write.
+  const BYTE place[5] = {static_cast<BYTE>(offset), static_cast<BYTE>(offset >> 8),
+                         static_cast<BYTE>(offset >> 16), static_cast<BYTE>(offset >> 24),
+                         s.auxiliary};
+  WriteByteBuffer(place, s.auxiliary ? 5 : 4, false);
   if (proxy.indirect) {
     std::uint32_t size = proxy.size;
     if (isSizeInBits(s.details)) size = size / 8 + (size % 16 ? 1 : 0);

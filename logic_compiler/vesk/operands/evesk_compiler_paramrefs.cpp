@@ -14,6 +14,7 @@
 #include "vesk/operands/eqor_compilerhelper.h"
 #include "vesk/operands/eqor_paramrefcompiler.h"
 #include "vesk/operands/eudfb_operandcompiler.h"
+#include "vesk/operands/evesk_operandstaging.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/types/evesk_symbolsizes.h"
@@ -225,9 +226,9 @@ bool EVesk_Compiler::processOperandPSBParamWithBitRef(BYTE* buffer, std::uint32_
                                                       EUDFBOperandCompiler* compiler) {
   if (!EQorCompilerHelper::IsTrueBitReference(proxy) || elementSize == 255) return false;
   std::uint32_t n = 0;
-  buffer[n++] = 0x0C;
+  buffer[n++] = OperandGroup::kOpen;
   buffer[n++] = 0;
-  buffer[n++] = 0x80;
+  buffer[n++] = OperandGroup::kBit;
   const std::uint32_t inner =
       kind == 2 ? fillBufferForMemberRef(buffer + n, 9, index, element, elementSize, compiler)
                 : fillBufferForPSBComputedRef(buffer + n, 9, kind, index, element, elementSize,
@@ -236,7 +237,7 @@ bool EVesk_Compiler::processOperandPSBParamWithBitRef(BYTE* buffer, std::uint32_
   n += inner;
   buffer[n++] = static_cast<BYTE>(proxy->bitIndex);
   n = PutLe(buffer, n, proxy->size, 4);
-  buffer[n++] = 0x0D;
+  buffer[n++] = OperandGroup::kClose;
   buffer[1] = static_cast<BYTE>(n - 2);
   count = n;
   return true;
@@ -294,14 +295,14 @@ std::uint32_t EVesk_Compiler::fillBufferForPSBComputedArrayRef(BYTE* buffer, uns
     prefix.AppendSizeReference(0x12, elementSize, false);
   }
   const std::uint32_t start = n;
-  buffer[n++] = 0x0C;
+  buffer[n++] = OperandGroup::kOpen;
   buffer[n++] = 0;
   if (large) {
-    buffer[n++] = 0x83;
+    buffer[n++] = OperandGroup::kArrayElement;
     n = PutLe(buffer, n, elementSize, 4);
     n = PutLe(buffer, n, static_cast<std::uint32_t>(element), 4);
   } else {
-    buffer[n++] = 0x81;
+    buffer[n++] = OperandGroup::kSmallArrayElement;
     buffer[n++] = static_cast<BYTE>(elementSize);
   }
   buffer[n++] = refType;
@@ -313,7 +314,7 @@ std::uint32_t EVesk_Compiler::fillBufferForPSBComputedArrayRef(BYTE* buffer, uns
   n = PutLe(buffer, n, operandSize, 2);
   buffer[n++] = 0;
   buffer[n++] = 0;
-  buffer[n++] = 0x0D;
+  buffer[n++] = OperandGroup::kClose;
   buffer[start + 1] = static_cast<BYTE>(n - start - 2);
   return n;
 }
@@ -397,12 +398,12 @@ std::uint32_t EVesk_Compiler::fillBufferForElementSelect(BYTE* buffer, unsigned 
   std::uint32_t n = 0;
   const bool bit = bitNumber != 0 && bitNumber != -1;
   if (bit) {
-    buffer[n++] = 0x0C;
+    buffer[n++] = OperandGroup::kOpen;
     buffer[n++] = 0;
-    buffer[n++] = 0x80;
+    buffer[n++] = OperandGroup::kBit;
   }
   const std::uint32_t inner = n;
-  const BYTE head[6] = {0x0C, 0x0E, 0x82, 0x09, 0x02, index};
+  const BYTE head[6] = {OperandGroup::kOpen, 0x0E, OperandGroup::kMember, 0x09, 0x02, index};
   std::memcpy(buffer + n, head, sizeof head);
   n += sizeof head;
   n = PutLe(buffer, n, offset, 4);
@@ -410,14 +411,14 @@ std::uint32_t EVesk_Compiler::fillBufferForElementSelect(BYTE* buffer, unsigned 
   n = PutLe(buffer, n, bit ? 1u : width, 2);
   buffer[n++] = 0;
   buffer[n++] = 0;
-  buffer[n++] = 0x0D;
+  buffer[n++] = OperandGroup::kClose;
   buffer[inner + 1] = static_cast<BYTE>(n - inner - 2);
   if (bit) {
     buffer[n++] = static_cast<BYTE>(bitNumber);
     n = PutLe(buffer, n, width, 2);
     buffer[n++] = 0;
     buffer[n++] = 0;
-    buffer[n++] = 0x0D;
+    buffer[n++] = OperandGroup::kClose;
     // The length counts what the bit group holds.
     buffer[1] = static_cast<BYTE>(n - 2);
   }

@@ -16,6 +16,17 @@
 
 class EVesk_Compiler;
 class ELadderElementDeclared;
+
+// An operand group's markers and the kinds its third byte gives.
+namespace OperandGroup {
+inline constexpr std::uint8_t kOpen = 0x0C;
+inline constexpr std::uint8_t kClose = 0x0D;
+inline constexpr std::uint8_t kBit = 0x80;               // a bit of a value
+inline constexpr std::uint8_t kSmallArrayElement = 0x81; // element size in one byte
+inline constexpr std::uint8_t kMember = 0x82;            // a structure member
+inline constexpr std::uint8_t kArrayElement = 0x83;      // element size in bytes (4)
+inline constexpr std::uint8_t kBitArrayElement = 0x84;   // element size in bits
+}  // namespace OperandGroup
 class HVariable;
 
 class OperandStagingBuffer {
@@ -41,7 +52,7 @@ class OperandStagingBuffer {
 
 class OperandGroupWriter {
  public:
-  // Opens a group of kind (0x80 bit, 0x82 member, 0x83/0x84 array element).
+  // Opens a group of kind (one of OperandGroup's kinds).
   OperandGroupWriter(EVesk_Compiler* compiler, std::uint8_t kind);
   OperandGroupWriter(const OperandGroupWriter&) = delete;
   OperandGroupWriter& operator=(const OperandGroupWriter&) = delete;

@@ -8,7 +8,7 @@ OperandGroupWriter::OperandGroupWriter(EVesk_Compiler* compiler, std::uint8_t ki
       m_start(compiler->m_stagingUsed),
       m_active(compiler->m_stagingBuffer != nullptr || compiler->m_discardOutput) {
   if (m_active) {
-    const BYTE open[3] = {0x0C, 0x00, kind};
+    const BYTE open[3] = {OperandGroup::kOpen, 0x00, kind};
     m_active = m_compiler->WriteByteBuffer(open, 3, false);
   }
 }
@@ -18,7 +18,8 @@ bool OperandGroupWriter::Close(std::uint32_t value) {
   m_closed = true;
   if (!m_active) return false;
   const BYTE close[5] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
-                         static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24), 0x0D};
+                         static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24),
+                         OperandGroup::kClose};
   m_active = m_compiler->WriteByteBuffer(close, 5, false);
   if (m_active && m_compiler->m_stagingBuffer) {
     // The length byte counts what follows it: at most 255 (the buffer's

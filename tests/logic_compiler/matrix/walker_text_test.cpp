@@ -1,6 +1,8 @@
 // The readable text form of a ladder matrix: text to matrix to text, the
 // elements it makes, and refused texts with their messages.
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "matrix/walker_fixture.h"
 #include "sorn/hvariable_ref.h"
@@ -85,6 +87,33 @@ TEST_F(MatrixTextTest, ElementsCarryWhatTheTextSays) {
   // One declaration per address and scope.
   EXPECT_GE(VariableIndex("%R00001"), 0);
   EXPECT_EQ(project_->VarDec().GetVariableEntry(VariableIndex("%R00001"))->m_area, MOX_R);
+}
+
+// An address finds its declaration again however often and in whichever
+// spelling it comes ("%m01" is "%M1"), past the first few hundred
+// addresses of a text too; each address has its own.
+TEST_F(MatrixTextTest, EachAddressHasOneDeclarationHoweverItIsWritten) {
+  constexpr int kRows = 1500;
+  std::string text;
+  for (int i = 1; i <= kRows; ++i)
+    text += "* C:%M" + std::to_string(i) + " CN:%m0" + std::to_string(i) + " Q:%Q1\n";
+  std::string error;
+  ASSERT_TRUE(Read(text, &error)) << error;
+  std::set<HVARINDEX> seen;
+  for (int r = 0; r < kRows; ++r) {
+    auto* a = static_cast<ELadderElementDeclared*>(matrix.GetAt(r, 1));
+    auto* b = static_cast<ELadderElementDeclared*>(matrix.GetAt(r, 2));
+    ASSERT_TRUE(a && b) << r;
+    EXPECT_EQ(a->GetDeclIndex(), b->GetDeclIndex()) << r;
+    EXPECT_TRUE(seen.insert(a->GetDeclIndex()).second) << r;
+    const HVariableEntry* entry =
+        project_->VarDec().GetVariableEntry(SornVarIndexGetSignedIndex(a->GetDeclIndex()));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->m_area, MOX_M);
+    EXPECT_EQ(entry->m_offset, static_cast<DWORD>(r + 1));
+  }
+  EXPECT_EQ(static_cast<ELadderElementDeclared*>(matrix.GetAt(0, 3))->GetDeclIndex(),
+            static_cast<ELadderElementDeclared*>(matrix.GetAt(kRows - 1, 3))->GetDeclIndex());
 }
 
 TEST_F(MatrixTextTest, RefusedTexts) {
