@@ -371,15 +371,37 @@ bool WriteArchive(CFile* file, const Bytes& bytes) {
          writer.WriteByteBuffer(bytes.data(), static_cast<DWORD>(bytes.size()));
 }
 
+// A step of an operation on an archive named by its path that failed: the
+// internal-error procedure at line, after the console was told text (none
+// when empty).
+ReadResult StepFailed(std::string text, int line) {
+  ReadResult read = ReadResult::Failed(line);
+  if (!text.empty()) read.inserts = {std::move(text)};
+  return read;
+}
+
+// An archive that would not open, in the file layer's words.
+ReadResult OpenRefused(const char* path, int line) {
+  return StepFailed(path ? std::string("Unable to open file ") + path : std::string(), line);
+}
+
 // Writes the archive beside path and renames it into place: a failed write
-// never leaves a damaged archive.
-// A failure is said on the console with the file and the system's reason.
-bool ReplaceFile(EBin_ErrorReporter* reporter, const char* path, const Bytes& bytes) {
+// never leaves a damaged archive. A failure names the file and the
+// system's reason.
+ReadResult ReplaceFile(const char* path, const Bytes& bytes, int line) {
   int error = 0;
-  if (platform::WriteWholeFile(path, bytes.data(), bytes.size(), &error)) return true;
-  if (reporter)
-    reporter->PostMessageA((std::string(path) + ": " + platform::ErrorText(error)).c_str());
-  return false;
+  if (platform::WriteWholeFile(path, bytes.data(), bytes.size(), &error)) return ReadResult::Read();
+  return StepFailed(std::string(path) + ": " + platform::ErrorText(error), line);
+}
+
+// An operation's result, reported once: its text on the console, then the
+// internal-error procedure at its line. Returns the result.
+ReadResult ReportZipRead(EBin_ErrorReporter* reporter, ReadResult read) {
+  if (!read.Text().empty() && reporter) reporter->PostMessageA(read.Text().c_str());
+  if (read.Internal())
+    logic_compiler::ReportInternalError(reporter, read.sourceLine,
+                                        logic_compiler::kUnitCompileHelper);
+  return read;
 }
 
 // An archive that is one file under several names (hard links) is not
@@ -459,34 +481,42 @@ int EBin_Compile_Helper::InsertZippedFileExtraFieldValues(CFile* file, BYTE& che
 
 int EBin_Compile_Helper::InsertZippedFileExtraFieldValues(const char* path, BYTE& checksumByte,
                                                           WORD& checksumWord) {
+  return StampZippedFile(path, checksumByte, checksumWord).Ok() ? 1 : 0;
+}
+
+ReadResult EBin_Compile_Helper::StampZippedFile(const char* path, BYTE& checksumByte,
+                                                WORD& checksumWord) {
   checksumByte = 0;
   checksumWord = 0;
-  if (!m_pReporter) return Fail(m_pReporter.get(), __LINE__);
-  if (HasSeveralLinks(path)) return Fail(m_pReporter.get(), __LINE__);
-  ArchiveFile file = OpenArchive(path, CFile::modeReadWrite, 1);
-  if (!file) return Fail(m_pReporter.get(), __LINE__);
-  char company[kCompanyChars] = {};
-  LoadCompanyField(m_strCompanyField, company);
   Bytes stamped;
   BYTE b = 0;
   WORD w = 0;
-  bool ok = false;
-  try {
-    Bytes archive;
-    ok = ReadArchive(file.get(), true, archive) &&
-         BuildStampedArchive(archive, company, stamped, b, w);
-  } catch (const std::bad_alloc&) {
-    ok = false;
-  }
-  file.reset();
-  if (!ok || !ReplaceFile(m_pReporter.get(), path, stamped))
-    return Fail(m_pReporter.get(), __LINE__);
+  const auto stamp = [&]() {
+    if (!m_pReporter) return ReadResult::Failed(__LINE__);
+    if (HasSeveralLinks(path)) return ReadResult::Failed(__LINE__);
+    ArchiveFile file = OpenArchive(path, CFile::modeReadWrite, 0);
+    if (!file) return OpenRefused(path, __LINE__);
+    char company[kCompanyChars] = {};
+    LoadCompanyField(m_strCompanyField, company);
+    bool ok = false;
+    try {
+      Bytes archive;
+      ok = ReadArchive(file.get(), true, archive) &&
+           BuildStampedArchive(archive, company, stamped, b, w);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+    file.reset();
+    if (!ok) return ReadResult::Failed(__LINE__);
+    return ReplaceFile(path, stamped, __LINE__);
+  };
+  if (ReadResult read = stamp(); !read.Ok()) return ReportZipRead(m_pReporter.get(), std::move(read));
   checksumByte = b;
   checksumWord = w;
   const CString text = logic_compiler::FormatModuleMessage(
       kMessageArchiveSize, kArchiveSizeFallback, "i", static_cast<int>(stamped.size()));
   m_pReporter->PostMessageA(text.GetString());
-  return 1;
+  return ReadResult::Read();
 }
 
 int EBin_Compile_Helper::GetMasterChecksumsForQebZipFile(CFile* file, BYTE& checksumByte,
@@ -508,11 +538,29 @@ int EBin_Compile_Helper::GetMasterChecksumsForQebZipFile(CFile* file, BYTE& chec
 
 int EBin_Compile_Helper::GetMasterChecksumsForQebZipFile(const char* path, BYTE& checksumByte,
                                                          WORD& checksumWord) {
-  ArchiveFile file = OpenArchive(path, CFile::modeReadWrite, 1);
-  if (!file) return Fail(m_pReporter.get(), __LINE__);
-  const int ok = GetMasterChecksumsForQebZipFile(file.get(), checksumByte, checksumWord);
-  file.reset();
-  return ok;
+  return ReadZippedStamp(path, checksumByte, checksumWord).Ok() ? 1 : 0;
+}
+
+ReadResult EBin_Compile_Helper::ReadZippedStamp(const char* path, BYTE& checksumByte,
+                                                WORD& checksumWord) {
+  const auto read = [&]() {
+    ArchiveFile file = OpenArchive(path, CFile::modeReadWrite, 0);
+    if (!file) return OpenRefused(path, __LINE__);
+    if (!m_pReporter) return ReadResult::Failed(__LINE__);
+    try {
+      Bytes archive;
+      BYTE b = 0;
+      WORD w = 0;
+      if (!ReadArchive(file.get(), false, archive) || !ReadStampedPair(archive, b, w))
+        return ReadResult::Failed(__LINE__);
+      checksumByte = b;
+      checksumWord = w;
+    } catch (const std::bad_alloc&) {
+      return ReadResult::Failed(__LINE__);
+    }
+    return ReadResult::Read();
+  };
+  return ReportZipRead(m_pReporter.get(), read());
 }
 
 namespace {
@@ -544,58 +592,68 @@ void DropLists(std::unique_ptr<CStringArray>& names, std::unique_ptr<CDWordArray
   values.reset();
 }
 
-// A listing on an open archive: 1 with both arrays, or the internal error
-// with neither.
-int ListArchive(EBin_ErrorReporter* reporter, CFile* file, bool sizes,
-                std::unique_ptr<CStringArray>& names, std::unique_ptr<CDWordArray>& values) {
+// A listing on an open archive: read with both arrays, or failed with
+// neither (not reported).
+ReadResult ListArchive(const EBin_ErrorReporter* reporter, CFile* file, bool sizes,
+                       std::unique_ptr<CStringArray>& names, std::unique_ptr<CDWordArray>& values) {
   names.reset();
   values.reset();
-  if (!file || !reporter) return Fail(reporter, __LINE__);
+  if (!file || !reporter) return ReadResult::Failed(__LINE__);
   bool ok = false;
   try {
     ok = ListEntries(file, sizes, names, values);
   } catch (const std::bad_alloc&) {
     ok = false;
   }
-  if (ok) return 1;
+  if (ok) return ReadResult::Read();
   DropLists(names, values);
-  return Fail(reporter, __LINE__);
+  return ReadResult::Failed(__LINE__);
 }
 
 }  // namespace
 
 int EBin_Compile_Helper::GetZippedChecksums(CFile* file, std::unique_ptr<CStringArray>& names,
                                             std::unique_ptr<CDWordArray>& values) {
-  return ListArchive(m_pReporter.get(), file, false, names, values);
+  return ReportZipRead(m_pReporter.get(), ListArchive(m_pReporter.get(), file, false, names, values))
+                 .Ok()
+             ? 1
+             : 0;
 }
 
 int EBin_Compile_Helper::GetZippedChecksums(const char* path, std::unique_ptr<CStringArray>& names,
                                             std::unique_ptr<CDWordArray>& values) {
-  names.reset();
-  values.reset();
-  ArchiveFile file = OpenArchive(path, CFile::modeRead, 1);
-  if (!file) return Fail(m_pReporter.get(), __LINE__);
-  const int ok = GetZippedChecksums(file.get(), names, values);
-  file.reset();
-  return ok;
+  return ListZippedFile(path, false, names, values).Ok() ? 1 : 0;
 }
 
 int EBin_Compile_Helper::GetZippedFileSizes(CFile* file, std::unique_ptr<CStringArray>& names,
                                             std::unique_ptr<CDWordArray>& sizes) {
-  return ListArchive(m_pReporter.get(), file, true, names, sizes);
+  return ReportZipRead(m_pReporter.get(), ListArchive(m_pReporter.get(), file, true, names, sizes))
+                 .Ok()
+             ? 1
+             : 0;
 }
 
 int EBin_Compile_Helper::GetZippedFileSizes(const char* path, std::unique_ptr<CStringArray>& names,
                                             std::unique_ptr<CDWordArray>& sizes) {
   // The host tells a failed listing by the null arrays: this overload
-  // answers 1 and shows nothing in every case.
-  names.reset();
-  sizes.reset();
-  ArchiveFile file = OpenArchive(path, CFile::modeRead, 0);
-  if (!file) return 1;
-  GetZippedFileSizes(file.get(), names, sizes);
-  file.reset();
+  // answers 1 in every case.
+  static_cast<void>(ListZippedFile(path, true, names, sizes));
   return 1;
+}
+
+ReadResult EBin_Compile_Helper::ListZippedFile(const char* path, bool sizes,
+                                               std::unique_ptr<CStringArray>& names,
+                                               std::unique_ptr<CDWordArray>& values) {
+  names.reset();
+  values.reset();
+  ArchiveFile file = OpenArchive(path, CFile::modeRead, 0);
+  // A listing of sizes says nothing of an archive that would not open.
+  if (!file)
+    return sizes ? ReadResult::Refused(0, 0, {})
+                 : ReportZipRead(m_pReporter.get(), OpenRefused(path, __LINE__));
+  ReadResult read = ListArchive(m_pReporter.get(), file.get(), sizes, names, values);
+  file.reset();
+  return ReportZipRead(m_pReporter.get(), std::move(read));
 }
 
 ReadResult EBin_Compile_Helper::CheckZippedFile(const char* path, ZipUse use) {

@@ -192,6 +192,22 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
                          std::unique_ptr<CDWordArray>& sizes);
   int GetZippedFileSizes(const char* path, std::unique_ptr<CStringArray>& names,
                          std::unique_ptr<CDWordArray>& sizes);
+  // The three operations on an archive named by path, each reporting what
+  // stopped it once: stamped (the console tells the stamped size), its
+  // stamped pair read, or its entries listed (names with their first four
+  // data bytes, or with their compressed sizes); else refused with the
+  // text the console was told (a file that would not open, a replacement
+  // the disk refused; empty for none) and, for a failure of the library or
+  // of the archive, the source line of the internal-error procedure. The
+  // int overloads above answer these as 1 or 0 (GetZippedFileSizes with a
+  // path answers 1 in every case).
+  [[nodiscard]] logic_compiler::ReadResult StampZippedFile(const char* path, BYTE& checksumByte,
+                                                           WORD& checksumWord);
+  [[nodiscard]] logic_compiler::ReadResult ReadZippedStamp(const char* path, BYTE& checksumByte,
+                                                           WORD& checksumWord);
+  [[nodiscard]] logic_compiler::ReadResult ListZippedFile(const char* path, bool sizes,
+                                                          std::unique_ptr<CStringArray>& names,
+                                                          std::unique_ptr<CDWordArray>& values);
   // Reads the archive at path for the use (stamping, reading the stamped
   // pair, listing): read, or refused with a short text naming what keeps it
   // from the use (the file's own reason, strerror, when it cannot be read).

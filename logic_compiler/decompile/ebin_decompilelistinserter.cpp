@@ -697,5 +697,8 @@ int EBin_DecompileListInserter::ExploreVorn(EBlockDoc* block) {
   // Both exist here (DeCompileBlock checks them), so the harness uses them as they are.
   return logic_compiler::RunMatrixTestHarness(block, m_pVarDecDoc, m_pIndexList, m_pInstructionSet,
                                               m_pFolderDoc, m_pBlockIndexer, m_pControlTextIndexer,
-                                              m_pReporter, m_pHelper);
+                                              m_pReporter, m_pHelper)
+                 .Ok()
+             ? 1
+             : 0;
 }

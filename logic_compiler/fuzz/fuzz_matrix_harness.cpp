@@ -27,7 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!inserter.Initialize(block, &project.ControlTextIndexer())) std::abort();
   _InstructionProxy* proxy = nullptr;
   if (!inserter.GetInstructionProxyForFilling(proxy)) std::abort();
-  inserter.CramInText(reinterpret_cast<const char*>(data), size, proxy);
+  const logic_compiler::ReadResult read =
+      inserter.CramInText(reinterpret_cast<const char*>(data), size, proxy);
+  // A refusal of the text names its line; only a failure has none.
+  if (read.refused && !read.Internal() && read.line < 1) std::abort();
   const GMatrix* matrix = inserter.GetMatrix();
   if (!matrix || matrix->GetCols() != logic_compiler::kMatrixColumns ||
       matrix->GetRows() > logic_compiler::kMaxMatrixRows)

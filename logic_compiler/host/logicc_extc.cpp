@@ -125,9 +125,11 @@ int CompileC(const Options& o, const std::vector<std::string>& words) {
   BYTE cb = 0;
   WORD cw = 0;
   Console console;
+  logic_compiler::ReadResult compiled;
   {
     EBin_CompileListWalker walker(&fill, cpu, COMPILE_TYPE_NORMAL, o.keepRefs ? 0 : 1);
-    ok = walker.CompileExternalCBlock(block, imagePath.c_str()) && walker.GetCheckSums(cb, cw);
+    compiled = walker.CompileExternalCBlock(block, imagePath.c_str());
+    ok = compiled.Ok() && walker.GetCheckSums(cb, cw);
   }
   const std::string path = project.Folder().GetBinaryName(block).str();
   // Standard input is named as every message names it.
@@ -139,7 +141,8 @@ int CompileC(const Options& o, const std::vector<std::string>& words) {
     return kExitOk;
   }
   console.Show(shown, true);
-  if (console.Refused()) return kExitRefused;
+  // A numbered error on the console says it all.
+  if (compiled.number != 0) return kExitRefused;
   Diagnostic(shown + ": error: external C block " + name +
              " not compiled: the image header or size is not usable" +
              (g_verbose ? "" : " (--verbose shows the library's report)"));
@@ -339,7 +342,7 @@ int ZipSum(const Options& o, const std::vector<std::string>& words) {
   Console console;
   BYTE cb = 0;
   WORD cw = 0;
-  int ok = 0;
+  logic_compiler::ReadResult done;
   using Use = EBin_Compile_Helper::ZipUse;
   const Use use = o.mode.empty() ? Use::kStamp : o.mode == "--read" ? Use::kRead : Use::kList;
   // Problems the library refuses are named before it is asked.
@@ -350,32 +353,30 @@ int ZipSum(const Options& o, const std::vector<std::string>& words) {
     return kExitRefused;
   }
   if (o.mode.empty()) {
-    ok = helper.InsertZippedFileExtraFieldValues(archive.c_str(), cb, cw);
-    if (ok) {
+    done = helper.StampZippedFile(archive.c_str(), cb, cw);
+    if (done.Ok()) {
       console.Show(archive, false);
       std::printf("%s: checksum field stamped: 0x%02X 0x%04X\n", archive.c_str(), cb, cw);
     }
   } else if (o.mode == "--read") {
-    ok = helper.GetMasterChecksumsForQebZipFile(archive.c_str(), cb, cw);
-    if (ok) std::printf("%s: checksums 0x%02X 0x%04X\n", archive.c_str(), cb, cw);
+    done = helper.ReadZippedStamp(archive.c_str(), cb, cw);
+    if (done.Ok()) std::printf("%s: checksums 0x%02X 0x%04X\n", archive.c_str(), cb, cw);
   } else {
     std::unique_ptr<CStringArray> names;
     std::unique_ptr<CDWordArray> values;
-    if (o.mode == "--list")
-      ok = helper.GetZippedChecksums(archive.c_str(), names, values);
-    else
-      ok = helper.GetZippedFileSizes(archive.c_str(), names, values) && names;
-    if (ok) {
+    done = helper.ListZippedFile(archive.c_str(), o.mode == "--sizes", names, values);
+    if (done.Ok()) {
       for (int i = 0; i < names->GetSize(); ++i)
         std::printf(o.mode == "--list" ? "0x%08X  %s\n" : "%10u  %s\n",
                     static_cast<unsigned>(values->GetAt(i)), names->GetAt(i).GetString());
     }
   }
-  if (ok) return kExitOk;
+  if (done.Ok()) return kExitOk;
   // The archive passed every check: what failed is the file system (the
-  // library's console line names the file and the reason).
-  for (const auto& l : console.Lines()) Error(l.text);
-  if (console.Lines().empty())
+  // result's text names the file and the reason).
+  if (!done.Text().empty())
+    Error(done.Text());
+  else
     Error(archive + ": not " + (o.mode.empty() ? "stamped" : "read") +
           (g_verbose ? "" : " (--verbose shows the library's report)") +
           " (the archive is unchanged)");

@@ -65,26 +65,25 @@ int LogiccMatrixCommand(int argc, char** argv) {
   CList<int, int> indexes;
   std::unique_ptr<EBin_ErrorReporter> reporter;
   std::unique_ptr<EBin_Compile_Helper> helper;
-  int built = 0;
   // The block and the log take their places together, and only when the
   // block was built: a failed run leaves the earlier files as they were.
   platform::StagedBatch batch;
   {
     logicc::Console console;
-    built = logic_compiler::RunMatrixTestHarness(block, &project.VarDec(), &indexes, set,
-                                                 &project.Folder(), &project.BlockIndexer(),
-                                                 &project.ControlTextIndexer(), reporter, helper);
+    const logic_compiler::ReadResult built = logic_compiler::RunMatrixTestHarness(
+        block, &project.VarDec(), &indexes, set, &project.Folder(), &project.BlockIndexer(),
+        &project.ControlTextIndexer(), reporter, helper);
     logic_compiler::SetHarnessFileChooser(previous);
     helper.reset();
     reporter.reset();
-    if (!built) {
+    if (!built.Ok()) {
       console.Show(input, true);
       // The save is the harness's last step: a block that was built and not
       // saved names the output and the system's reason.
       if (block->GetMatrix() && EBlockDoc::LastSaveError())
         return logicc::FileError(output, platform::ErrorText(EBlockDoc::LastSaveError()));
       logicc::Diagnostic(input + ": error: no block built" +
-                         (console.Numbered() || logicc::g_verbose
+                         (built.number != 0 || logicc::g_verbose
                               ? ""
                               : " (--verbose shows the library's report)"));
       return logicc::kExitRefused;

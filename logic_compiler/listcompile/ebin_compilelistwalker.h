@@ -27,6 +27,7 @@
 #include "base/ebin_export.h"
 #include "base/ebin_operandcontract.h"
 #include "base/ebin_proxy.h"
+#include "base/ebin_readresult.h"
 #include "data/blockdoc.h"
 #include "mfc/afx.h"
 #include "platform/stagedfile.h"
@@ -95,8 +96,13 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // written or removed. 1 success, 0 failure.
   int CompileBlockImage(EBlockDoc* block, std::vector<BYTE>& image,
                         std::vector<BYTE>* rungMap = nullptr);
-  // An external C block's image as a block file.
-  int CompileExternalCBlock(EBlockDoc* block, const char* text);
+  // An external C block's image as a block file: compiled, or refused with
+  // the first numbered error the compile reported (the steps report as they
+  // go; the image reader's result is reported once, here), or failed with
+  // none (an image whose header or size the block cannot take is reported
+  // through the internal-error procedure).
+  [[nodiscard]] logic_compiler::ReadResult CompileExternalCBlock(EBlockDoc* block,
+                                                                 const char* text);
   // The checksum pair of the last completed compile of this walker.
   int GetCheckSums(BYTE& checksumByte, WORD& checksumWord);
 
@@ -550,8 +556,11 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int SizeDrumOperands();
 
   // ---- external C block (ebin_compilelistwalker_extc.cpp) -------------------
-  int CompileExternalCBlockGuarded();
-  int HandleExternalBlock(const EBYTESTREAM* image);
+  [[nodiscard]] logic_compiler::ReadResult CompileExternalCBlockGuarded();
+  // The image reader: the image's own header gives its length, which must
+  // lie inside the image; read into the logic file, or failed at the source
+  // line that refused it (not reported).
+  [[nodiscard]] logic_compiler::ReadResult HandleExternalBlock(const EBYTESTREAM* image);
 
   // ---- single-rung recompile (ebin_compilelistwalker_rung.cpp) --------------
   int CompileRungGuarded(unsigned rung);

@@ -18,6 +18,8 @@
 
 namespace {
 
+using logic_compiler::kUnitListWalker;
+using logic_compiler::ReadResult;
 using logic_compiler::ebin_ids::kErrorException;
 // The image is copied into the logic file in pieces of this many bytes.
 constexpr DWORD kCopyPiece = 4096;
@@ -33,8 +35,11 @@ void RemoveQuietly(const char* path) {
 
 }  // namespace
 
-int EBin_CompileListWalker::CompileExternalCBlock(EBlockDoc* block, const char* /*text*/) {
-  if (!block || !m_pReporter || !m_pFill) return InternalError(__LINE__);
+ReadResult EBin_CompileListWalker::CompileExternalCBlock(EBlockDoc* block, const char* /*text*/) {
+  if (!block || !m_pReporter || !m_pFill) {
+    InternalError(__LINE__);
+    return logic_compiler::WithFirstNumber(ReadResult::Failed(__LINE__));
+  }
   m_pBlock = block;
   m_pFill->pBlockDoc = block;
   m_iDebug = SornRegGetDebugInt("DecompTextFile", 0);
@@ -47,23 +52,30 @@ int EBin_CompileListWalker::CompileExternalCBlock(EBlockDoc* block, const char* 
   m_pszBinaryName = nullptr;
   m_pszNobName = nullptr;
 
+  // The steps report as they go: a failure is refused with the first
+  // numbered error among their reports.
   try {
-    return CompileExternalCBlockGuarded();
+    return logic_compiler::WithFirstNumber(CompileExternalCBlockGuarded());
   } catch (const CException&) {
   } catch (const std::bad_alloc&) {
   }
   m_pReporter->ReportError(kErrorException);
   DeleteLogicFile();
   RemoveQuietly(m_pszBinaryName);
-  return 0;
+  return logic_compiler::WithFirstNumber(ReadResult::Failed(__LINE__));
 }
 
-int EBin_CompileListWalker::CompileExternalCBlockGuarded() {
+ReadResult EBin_CompileListWalker::CompileExternalCBlockGuarded() {
+  // A step that failed: the internal-error procedure at its line.
+  const auto failed = [this](int line) {
+    InternalError(line);
+    return ReadResult::Failed(line);
+  };
   if (m_iDebug) TimeStampBegin();
   EBlockHeader* header = m_pBlock->GetHeader();
-  if (!header) return InternalError(__LINE__);
+  if (!header) return failed(__LINE__);
   auto* cprop = static_cast<ECProp*>(header->GetProperties(PROP_C));
-  if (!cprop) return InternalError(__LINE__);
+  if (!cprop) return failed(__LINE__);
   // An empty property leaves the stream empty: HandleExternalBlock refuses it.
   EBYTESTREAM image{};
   cprop->GetBinary(image);
@@ -71,9 +83,9 @@ int EBin_CompileListWalker::CompileExternalCBlockGuarded() {
   m_bMainBlock = m_pBlock->IsMainBlock();
   if (m_dwPlcType == 2 && !m_bMainBlock) {
     auto* schedule = static_cast<EScheduleProp*>(header->GetProperties(PROP_SCHEDULE));
-    if (!schedule) return InternalError(__LINE__);
+    if (!schedule) return failed(__LINE__);
     EScheduleObject* object = schedule->GetScheduleObj();
-    if (!object) return InternalError(__LINE__);
+    if (!object) return failed(__LINE__);
     m_bTimedInterrupt = m_bIoInterrupt = object->IsScheduled();
   } else if (m_dwPlcType != 2) {
     m_bPeriodicSubroutine = m_pBlock->ProjectHasPeriodicSubroutine();
@@ -84,21 +96,27 @@ int EBin_CompileListWalker::CompileExternalCBlockGuarded() {
   if (!GetBlockLanguage() || m_iBlockLanguage != kLanguageExternalC || !GetPDTFileName(nullptr) ||
       !GetLockStatus() || !GetOutPutCFile() || !GetOtherClassesNeeded()) {
     DeleteLogicFile();
-    return InternalError(__LINE__);
+    return failed(__LINE__);
   }
-  if (!InitializeHeader() || !HandleExternalBlock(&image) || !FinalizeHeader() ||
-      !CopyOverMemFile() || !SetInternalCheckSums()) {
+  // The image reader's result is reported here, once, as the walker's
+  // internal errors are.
+  if (!InitializeHeader() ||
+      !logic_compiler::ReportRead(m_pReporter.get(), HandleExternalBlock(&image), kUnitListWalker)
+           .Ok() ||
+      !FinalizeHeader() || !CopyOverMemFile() || !SetInternalCheckSums()) {
     DeleteLogicFile();
-    return InternalError(__LINE__);
+    return failed(__LINE__);
   }
   DeleteLogicFile();
   if (m_iDebug) TimeStampEnd();
-  return 1;
+  return ReadResult::Read();
 }
 
-int EBin_CompileListWalker::HandleExternalBlock(const EBYTESTREAM* image) {
-  if (!image || !m_pLogicAccess || !m_pLogicFile || !m_pHelper) return InternalError(__LINE__);
-  if (!image->pBytes || image->dwSize == 0) return InternalError(__LINE__);
+ReadResult EBin_CompileListWalker::HandleExternalBlock(const EBYTESTREAM* image) {
+  if (!image || !m_pLogicAccess || !m_pLogicFile || !m_pHelper) return ReadResult::Failed(__LINE__);
+  // An empty image, one whose header is cut off or names no length, or one
+  // shorter than its header says, is refused here.
+  if (!image->pBytes || image->dwSize == 0) return ReadResult::Failed(__LINE__);
 
   CMemFile source(image->pBytes, image->dwSize, 0);
   GFileReaderWriter reader(&source);
@@ -106,21 +124,21 @@ int EBin_CompileListWalker::HandleExternalBlock(const EBYTESTREAM* image) {
   // The image's own header (a DOS executable's page fields) says how long
   // the image is; it must describe an image that lies inside the stream.
   if (!GetExternalFileHeaderStruct(&reader, &record, 0) || !reader.RewindFile())
-    return InternalError(__LINE__);
-  if (record.pageCount == 0 && record.lastPageBytes != 0) return InternalError(__LINE__);
+    return ReadResult::Failed(__LINE__);
+  if (record.pageCount == 0 && record.lastPageBytes != 0) return ReadResult::Failed(__LINE__);
   DWORD size = DWORD{record.pageCount} * kExternalPageSize;
   if (record.lastPageBytes != 0) size = size + record.lastPageBytes - kExternalPageSize;
-  if (!m_pHelper->SetFunctionGroupsForExternalCBlock()) return InternalError(__LINE__);
+  if (!m_pHelper->SetFunctionGroupsForExternalCBlock()) return ReadResult::Failed(__LINE__);
 
   std::array<BYTE, kCopyPiece> piece{};
   for (DWORD left = size; left > 0;) {
     const DWORD n = std::min(left, kCopyPiece);
     if (!reader.ReadNumberOfBytes(piece.data(), n) ||
         !m_pLogicAccess->WriteByteBuffer(m_pLogicFile.get(), piece.data(), n))
-      return InternalError(__LINE__);
+      return ReadResult::Failed(__LINE__);
     m_pHelper->AddThisNumberOfBytesToLogicFileSize(n);
     left -= n;
   }
   m_pHelper->SetProgramBlockType(PROGRAM_BLOCK_EXTERNAL_C);
-  return 1;
+  return ReadResult::Read();
 }

@@ -86,11 +86,17 @@ class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
   EBlockIndexer* GetBlockIndexer() const { return m_pBlockIndexer; }
 
   // The test harness: lets the user choose a text file and places every
-  // element it describes. 1 when read to its end, 0 on cancel or failure.
-  int CramIn(_InstructionProxy* proxy);
+  // element it describes. Read to its end, or refused (a line of the text:
+  // the harness's own words, no number, the 1-based line in the result) or
+  // failed (a cancel, a field beyond its limits, a placement the inserter
+  // refused: the source line, for the internal-error procedure). Nothing
+  // is reported here: the harness's driver reports the result once
+  // (ReportHarnessRead).
+  [[nodiscard]] logic_compiler::ReadResult CramIn(_InstructionProxy* proxy);
   // The harness reader over text already in memory (CramIn reads the
   // chosen file whole and hands it here).
-  int CramInText(const char* text, std::size_t size, _InstructionProxy* proxy);
+  [[nodiscard]] logic_compiler::ReadResult CramInText(const char* text, std::size_t size,
+                                                      _InstructionProxy* proxy);
 
   // State readers for the harness and tests.
   int GetLastRow() const { return m_nLastRow; }
@@ -161,11 +167,14 @@ class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
   int PlaceBoxOutput(_OperandProxy* operand, int row, int column, const void* paramInfo,
                      int record);
 
-  // The harness's operand lines (ebin_decompilematrixinserter_harness.cpp).
-  int SetOperand(std::string_view line, _InstructionProxy* proxy, int slot,
-                 EBin_Compile_Helper* helper);
-  int ReadHarnessOperand(std::string_view line, std::string_view word, _InstructionProxy* proxy,
-                         int slot);
+  // The harness's operand lines (ebin_decompilematrixinserter_harness.cpp):
+  // read, or failed at the source line that found the fault.
+  [[nodiscard]] logic_compiler::ReadResult SetOperand(std::string_view line,
+                                                      _InstructionProxy* proxy, int slot,
+                                                      EBin_Compile_Helper* helper);
+  [[nodiscard]] logic_compiler::ReadResult ReadHarnessOperand(std::string_view line,
+                                                              std::string_view word,
+                                                              _InstructionProxy* proxy, int slot);
   void SetMemArea(const char* name, int slot, _InstructionProxy* proxy);
 
   // Members, in the order of the inserter's data model.
@@ -208,13 +217,17 @@ namespace logic_compiler {
 // the block's instruction list, records the matrix dimensions, and saves
 // the block under an output path the user chooses. reporter and helper are
 // the caller's (created here when empty; the caller keeps them).
-// 1 when the block was built and saved, else 0 after a report.
-EBIN_EXPORT int RunMatrixTestHarness(EBlockDoc* block, EVarDecDoc* varDecDoc,
-                                     CList<int, int>* indexList, HInstructionSet* instructionSet,
-                                     EFolderDoc* folderDoc, EBlockIndexer* blockIndexer,
-                                     EControlTextIndexer* controlTextIndexer,
-                                     std::unique_ptr<EBin_ErrorReporter>& reporter,
-                                     std::unique_ptr<EBin_Compile_Helper>& helper);
+// Read when the block was built and saved; else refused, after the one
+// report of what stopped it: the harness text's refusal (its words, no
+// number, its line), or the first numbered error its steps reported as
+// they went, or none (a failure of the library).
+EBIN_EXPORT ReadResult RunMatrixTestHarness(EBlockDoc* block, EVarDecDoc* varDecDoc,
+                                            CList<int, int>* indexList,
+                                            HInstructionSet* instructionSet, EFolderDoc* folderDoc,
+                                            EBlockIndexer* blockIndexer,
+                                            EControlTextIndexer* controlTextIndexer,
+                                            std::unique_ptr<EBin_ErrorReporter>& reporter,
+                                            std::unique_ptr<EBin_Compile_Helper>& helper);
 
 // The file dialogs of the harness as this library sees them: a host that
 // answers them itself (a command line, a test through the shared library)

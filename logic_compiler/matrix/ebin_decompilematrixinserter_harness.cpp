@@ -32,8 +32,8 @@
 #include "sorn/sorn.h"
 #include "sorn/sorn_ladder.h"
 
-using logic_compiler::InternalError;
 using logic_compiler::kUnitMatrixInserter;
+using logic_compiler::ReadResult;
 using logic_compiler::ebin_ids::kIdEmptyCell;
 using logic_compiler::ebin_ids::kIdEmptyRung;
 using logic_compiler::ebin_ids::kIdRightWire;
@@ -147,7 +147,7 @@ long long LeadingInteger(std::string_view text) {
 
 }  // namespace
 
-int EBin_DecompileMatrixInserter::CramIn(_InstructionProxy* proxy) {
+ReadResult EBin_DecompileMatrixInserter::CramIn(_InstructionProxy* proxy) {
   if (proxy) {
     proxy->connectedLeft = proxy->connectedRight = 0;
     proxy->connectedTop = proxy->connectedBottom = 0;
@@ -155,15 +155,15 @@ int EBin_DecompileMatrixInserter::CramIn(_InstructionProxy* proxy) {
   CFileDialog dialog(TRUE, "txt", nullptr, 6, "Text Files (*.txt)|*.txt|All Files (*.*)|*.*||",
                      nullptr);
   dialog.m_ofn.lpstrTitle = "Choose an Input File";
-  if (dialog.DoModal() == IDCANCEL) return 0;
+  // A cancel has nothing to say.
+  if (dialog.DoModal() == IDCANCEL) return ReadResult::Refused(0, 0, {});
   std::ifstream in(static_cast<const char*>(dialog.GetPathName()), std::ios::binary);
-  if (!in) return 1;  // a stream that cannot be read ends at once
+  if (!in) return ReadResult::Read();  // a stream that cannot be read ends at once
   std::string text;
   char buffer[4096];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
     text.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxInputBytes)
-      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    if (text.size() > kMaxInputBytes) return ReadResult::Failed(__LINE__);
   }
   return CramInText(text.data(), text.size(), proxy);
 }
@@ -212,9 +212,11 @@ bool IsOperandWord(std::string_view word) {
 }  // namespace
 
 // An operand line into operand record slot of proxy: "missing", "wire", or
-// an operand (indirect with '@'); 0 after an internal error.
-int EBin_DecompileMatrixInserter::ReadHarnessOperand(std::string_view line, std::string_view word,
-                                                     _InstructionProxy* proxy, int slot) {
+// an operand (indirect with '@'); failed at the line of SetOperand that
+// refused it.
+ReadResult EBin_DecompileMatrixInserter::ReadHarnessOperand(std::string_view line,
+                                                            std::string_view word,
+                                                            _InstructionProxy* proxy, int slot) {
   _OperandProxy* op = proxy->operands[slot];
   *op = _OperandProxy{};
   if (Is(word, "missing")) {
@@ -231,26 +233,25 @@ int EBin_DecompileMatrixInserter::ReadHarnessOperand(std::string_view line, std:
     // ended.
     const std::size_t zero = text.find('\0');
     if (zero != std::string_view::npos) text = text.substr(0, zero);
-    if (!SetOperand(text, proxy, slot, m_pHelper.get()))
-      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    return SetOperand(text, proxy, slot, m_pHelper.get());
   }
-  return 1;
+  return ReadResult::Read();
 }
 
-int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
-                                             _InstructionProxy* proxy) {
-  if (!proxy || !m_pHelper || (!data && size))
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+ReadResult EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
+                                                    _InstructionProxy* proxy) {
+  if (!proxy || !m_pHelper || (!data && size)) return ReadResult::Failed(__LINE__);
   proxy->connectedLeft = proxy->connectedRight = 0;
   proxy->connectedTop = proxy->connectedBottom = 0;
-  if (size > kMaxInputBytes)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (size > kMaxInputBytes) return ReadResult::Failed(__LINE__);
 
   std::size_t at = 0;
+  long lineNumber = 0;  // of the line read last, from 1
   // Reads the next line (without its line feed; a view of data); false at
   // the end.
   auto nextLine = [&](std::string_view& line) {
     if (at >= size) return false;
+    ++lineNumber;
     const char* start = data + at;
     const void* lf = std::memchr(start, '\n', size - at);
     std::size_t n = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) : size - at;
@@ -262,11 +263,12 @@ int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
   int rung = 0, row = 0, column = 0;
   bool open = false;
   int slot = 0;
+  // A line the format does not take, refused at its line in the harness's
+  // words (the place of the element read last).
   auto invalid = [&]() {
     CString text;
     text.Format("Invalid Expression Found in rung %d, row %d, col %d", rung + 1, row + 1, column);
-    AfxMessageBox(text, MB_OK);
-    return 0;
+    return ReadResult::Refused(text.GetString(), lineNumber);
   };
 
   std::unordered_map<std::string, MoxInstrId> ids;  // instruction names read, by name
@@ -324,13 +326,12 @@ int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
       if (id == 0) {
         CString text;
         text.Format(" Unknown instruction string %s in text file", std::string(instruction).c_str());
-        AfxMessageBox(text, MB_OK);
-        return 0;
+        return ReadResult::Refused(text.GetString(), lineNumber);
       }
       // The proxy readied for the id, as the helper's
       // SetThisInstructionProxyForThisId does, its definition asked once an id.
       const DefinitionFacts* facts = FactsOfId(id);
-      if (!facts) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+      if (!facts) return ReadResult::Failed(__LINE__);
       proxy->binaryCode = kBinaryCodeNotFetched;
       proxy->connectedLeft = proxy->connectedRight = 0;
       proxy->connectedTop = proxy->connectedBottom = 0;
@@ -340,8 +341,7 @@ int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
         CString text;
         text.Format("Instruction %s not supported in Vorn ladder",
                     static_cast<const char*>(proxy->definition->GetLDStr()));
-        AfxMessageBox(text, MB_OK);
-        return 0;
+        return ReadResult::Refused(text.GetString(), lineNumber);
       }
       open = true;
       slot = 0;
@@ -349,15 +349,16 @@ int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
       MarkConnection(line, word, proxy);
     } else if (kind == Kind::kEnd || word.empty() || Is(word, "END")) {
       if (open) {
+        // The placement reports its own refusals as it goes.
         if (!SetElementFromInstructionProxy(rung, row, column, proxy, nullptr))
-          return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+          return ReadResult::Failed(__LINE__);
         open = false;
         slot = 0;
       }
     } else if (IsOperandWord(word)) {
       // Sixteen operand records per proxy.
       if (slot >= kMaxProxyOperands) return invalid();
-      if (!ReadHarnessOperand(line, word, proxy, slot)) return 0;
+      if (ReadResult read = ReadHarnessOperand(line, word, proxy, slot); !read.Ok()) return read;
       // The count follows the slot: operand lines after an "end" start the
       // records again and never count past the sixteen.
       ++slot;
@@ -366,7 +367,7 @@ int EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
       return invalid();
     }
   }
-  return 1;
+  return ReadResult::Read();
 }
 
 namespace {
@@ -555,13 +556,13 @@ bool FindAreaLetters(std::string_view letters, MoxMemoryRangeEnum& area) {
 
 }  // namespace
 
-int EBin_DecompileMatrixInserter::SetOperand(std::string_view text, _InstructionProxy* proxy,
-                                             int slot, EBin_Compile_Helper* /*helper*/) {
-  if (!proxy || slot < 0 || slot >= kMaxProxyOperands)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+ReadResult EBin_DecompileMatrixInserter::SetOperand(std::string_view text,
+                                                    _InstructionProxy* proxy, int slot,
+                                                    EBin_Compile_Helper* /*helper*/) {
+  if (!proxy || slot < 0 || slot >= kMaxProxyOperands) return ReadResult::Failed(__LINE__);
   _OperandProxy* op = proxy->operands[slot];
   HInstructionDefinition* def = proxy->definition;
-  if (!def) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (!def) return ReadResult::Failed(__LINE__);
   const int nIn = def->GetInputOperandCount();
   EDataType type = DT_UNRESOLVED;
   auto dataType = [&]() {
@@ -573,34 +574,34 @@ int EBin_DecompileMatrixInserter::SetOperand(std::string_view text, _Instruction
   if (text.empty() || text[0] != '%') {
     const std::string value(FirstWord(text));
     if (value.size() > kMaxConstantChars)
-      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+      return ReadResult::Failed(__LINE__);
     op->area = MOX_CONST;
     if (slot >= nIn && slot >= def->GetOutputOperandCount())
-      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-    if (!dataType()) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+      return ReadResult::Failed(__LINE__);
+    if (!dataType()) return ReadResult::Failed(__LINE__);
     if (!SetConstantOperand(static_cast<int>(type), value, def, op))
-      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-    return 1;
+      return ReadResult::Failed(__LINE__);
+    return ReadResult::Read();
   }
 
   // '%' AREA ' ' OFFSET: the area name is always followed by a space.
   const std::size_t space = text.find(' ');
   if (space == std::string::npos || space - 1 > kMaxAreaChars || space < 2)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    return ReadResult::Failed(__LINE__);
   // The area of the letters in any case, as SetMemArea names it
   // ("MOX_MEM_AREA_" and the letters in upper case); an unknown name
   // leaves the area as it was.
   MoxMemoryRangeEnum area = MOX_NONE;
   if (FindAreaLetters(text.substr(1, space - 1), area)) op->area = area;
-  if (!proxy->definition) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-  if (!dataType()) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (!proxy->definition) return ReadResult::Failed(__LINE__);
+  if (!dataType()) return ReadResult::Failed(__LINE__);
   if (!SetReferenceKind(static_cast<int>(type), def, op))
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    return ReadResult::Failed(__LINE__);
   const std::string_view offset = FirstWord(text.substr(space + 1));
   if (offset.size() > kMaxOffsetChars)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    return ReadResult::Failed(__LINE__);
   op->value = static_cast<std::uint16_t>(LeadingInteger(offset));
-  return 1;
+  return ReadResult::Read();
 }
 
 void EBin_DecompileMatrixInserter::SetMemArea(const char* name, int slot,
@@ -635,19 +636,42 @@ void EBin_DecompileMatrixInserter::SetMemArea(const char* name, int slot,
 
 namespace logic_compiler {
 
+namespace {
+
+// The harness reader's result, reported once: a refusal of the text in
+// the harness's words (a message box, as the harness says everything), a
+// failure through the internal-error procedure at its source line; a
+// cancel says nothing.
+void ReportHarnessRead(EBin_ErrorReporter* reporter, const ReadResult& read) {
+  if (read.Internal())
+    ReportInternalError(reporter, read.sourceLine, kUnitMatrixInserter);
+  else if (read.refused && read.number == 0 && !read.Text().empty())
+    AfxMessageBox(read.Text().c_str(), MB_OK);
+}
+
+}  // namespace
+
 mfc::FileChooser SetHarnessFileChooser(mfc::FileChooser chooser) {
   return mfc::SetFileChooser(std::move(chooser));
 }
 
-int RunMatrixTestHarness(EBlockDoc* block, EVarDecDoc* varDecDoc, CList<int, int>* indexList,
-                         HInstructionSet* instructionSet, EFolderDoc* folderDoc,
-                         EBlockIndexer* blockIndexer, EControlTextIndexer* controlTextIndexer,
-                         std::unique_ptr<EBin_ErrorReporter>& reporterSlot,
-                         std::unique_ptr<EBin_Compile_Helper>& helperSlot) {
+ReadResult RunMatrixTestHarness(EBlockDoc* block, EVarDecDoc* varDecDoc,
+                                CList<int, int>* indexList, HInstructionSet* instructionSet,
+                                EFolderDoc* folderDoc, EBlockIndexer* blockIndexer,
+                                EControlTextIndexer* controlTextIndexer,
+                                std::unique_ptr<EBin_ErrorReporter>& reporterSlot,
+                                std::unique_ptr<EBin_Compile_Helper>& helperSlot) {
   static constexpr const char* kUnit = "EBin_DecompileListInserter";
   EBin_ErrorReporter* reporter = reporterSlot.get();
   EBin_Compile_Helper* helper = helperSlot.get();
-  if (!block) return InternalError(reporter, 0, __LINE__, kUnit);
+  // A step of the run that failed: the internal-error procedure at its
+  // line; the run's result names the first numbered error its steps
+  // reported as they went.
+  const auto failed = [&reporter](int line) {
+    ReportInternalError(reporter, line, kUnit);
+    return WithFirstNumber(ReadResult::Failed(line));
+  };
+  if (!block) return failed(__LINE__);
   block->CreateMatrixUsingDimensions();
   std::unique_ptr<EBin_DecompileMatrixInserter> inserter;
   try {
@@ -659,35 +683,41 @@ int RunMatrixTestHarness(EBlockDoc* block, EVarDecDoc* varDecDoc, CList<int, int
                                                               folderDoc, blockIndexer);
   } catch (const std::bad_alloc&) {
     ReportOutOfMemory(reporter);
-    return InternalError(reporter, 0, __LINE__, kUnit);
+    return failed(__LINE__);
   }
-  if (!inserter || !helper) return InternalError(reporter, 0, __LINE__, kUnit);
+  if (!inserter || !helper) return failed(__LINE__);
   if (!helper->HelperIsInitialized(0) && !helper->Initialize(0))
-    return InternalError(reporter, 0, __LINE__, kUnit);
+    return failed(__LINE__);
 
   _InstructionProxy* proxy = nullptr;
   if (!inserter->Initialize(block, controlTextIndexer) ||
       !inserter->GetInstructionProxyForFilling(proxy))
-    return InternalError(reporter, 0, __LINE__, kUnit);
+    return failed(__LINE__);
   GMatrix* matrix = inserter->GetMatrix();
-  if (!inserter->CramIn(proxy)) return InternalError(reporter, 0, __LINE__, kUnit);
+  // The reader's result, reported once here; a refusal of the text is the
+  // run's result (its words and line).
+  if (ReadResult read = inserter->CramIn(proxy); !read.Ok()) {
+    ReportHarnessRead(reporter, read);
+    ReadResult run = failed(__LINE__);
+    return read.Internal() || read.Text().empty() ? run : read;
+  }
 
   EBlockHeader* header = block->GetHeader();
   auto* basic = header ? dynamic_cast<EBasicProp*>(header->GetProperties(1)) : nullptr;
-  if (!basic) return InternalError(reporter, 0, __LINE__, kUnit);
+  if (!basic) return failed(__LINE__);
   basic->SetBlockType(1);
 
   try {
     ELadderConverter2TL converter(block);
-    if (!converter.DoConversion()) return InternalError(reporter, 0, __LINE__, kUnit);
+    if (!converter.DoConversion()) return failed(__LINE__);
   } catch (...) {
     AfxMessageBox(" ELadderConverter2TL::DoConversion has thrown an exception", MB_OK);
-    return InternalError(reporter, 0, __LINE__, kUnit);
+    return failed(__LINE__);
   }
   inserter.reset();  // the block keeps the matrix
 
   auto* content = dynamic_cast<EMatrixContent*>(block->GetBlockContent(3));
-  if (!content || !matrix) return InternalError(reporter, 0, __LINE__, kUnit);
+  if (!content || !matrix) return failed(__LINE__);
   content->m_rows = matrix->GetRows();
   content->m_cols = matrix->GetCols();
   content->m_physicalRows = matrix->GetPhysicalRows();
@@ -697,11 +727,11 @@ int RunMatrixTestHarness(EBlockDoc* block, EVarDecDoc* varDecDoc, CList<int, int
   CFileDialog dialog(FALSE, "blk", nullptr, 6, "Block Files (*.blk)|*.blk|All Files (*.*)|*.*||",
                      nullptr);
   dialog.m_ofn.lpstrTitle = "Choose an Output Block";
-  if (dialog.DoModal() == IDCANCEL) return InternalError(reporter, 0, __LINE__, kUnit);
+  if (dialog.DoModal() == IDCANCEL) return failed(__LINE__);
   const int saved = block->DoSave(dialog.GetPathName());
   ECircuitBuilder builder;
-  if (saved && builder.AddRungs(block)) return 1;
-  return InternalError(reporter, 0, __LINE__, kUnit);
+  if (saved && builder.AddRungs(block)) return ReadResult::Read();
+  return failed(__LINE__);
 }
 
 }  // namespace logic_compiler

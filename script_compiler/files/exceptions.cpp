@@ -21,6 +21,8 @@ pvrc::TextString shown(const pvrc::TextString& path) {
 
 }  // namespace
 
+pvrc::TextString shownpath(const pvrc::TextString& path) { return shown(path); }
+
 struct win32_exception::Data {
   uint32_t code = 0;
   bool fetched = false;

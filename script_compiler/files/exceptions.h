@@ -32,6 +32,10 @@ class win32_exception : public std::exception {
   std::shared_ptr<Data> data_;  // shared by copies
 };
 
+// A path as a file exception keeps it and a message shows it: an internet
+// address without its user information, any other path as it is.
+pvrc::TextString shownpath(const pvrc::TextString& path);
+
 class file_exception : public virtual win32_exception {
  public:
   explicit file_exception(const pvrc::TextString& path);  // errno

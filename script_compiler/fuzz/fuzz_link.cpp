@@ -40,7 +40,10 @@ void linkbytes(std::span<const std::byte> bytes) {
     int n = 0;
     for (auto part : parts) {
       TextString name(n++ == 0 ? "a.obs" : "b.obs");
-      linker.addmodule(std::make_unique<link::LinkModule>(name, name, nullptr, part, false), true);
+      // A bad module is refused with its fault: a result, not a find.
+      if (!linker.addmodule(std::make_unique<link::LinkModule>(name, name, nullptr, part, false),
+                            true))
+        return;
     }
     if (linker.failed()) return;
     linker.markused();
@@ -50,7 +53,7 @@ void linkbytes(std::span<const std::byte> bytes) {
     linker.writedebugfile(out);
     (void)linker.writemap();
   } catch (const std::exception&) {
-    // Bad modules are refused by exception; that is a result, not a find.
+    // The file layer's faults are exceptions; they are results, not finds.
   }
 }
 

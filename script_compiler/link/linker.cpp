@@ -80,38 +80,46 @@ void Linker::use(LinkRecord& record) {
   if (d->usecount != UINT32_MAX) ++d->usecount;
 }
 
-void Linker::addmodule(std::unique_ptr<LinkModule> module, bool withdebug) {
+Result<> Linker::addmodule(std::unique_ptr<LinkModule> module, bool withdebug) {
   if (modules_.size() >= kMaxModules)
-    throw parv::file_exception(EINVAL, module->path(),
-                               "too many modules in one link (limit is " +
-                                   std::to_string(kMaxModules) + ")");
+    return Failure{msg::kFileException, parv::shownpath(module->path()).narrow(), {},
+                   "too many modules in one link (limit is " + std::to_string(kMaxModules) + ")"};
   modules_.push_back(std::move(module));
-  modules_.back()->read(*this, withdebug);
+  return modules_.back()->read(*this, withdebug);
 }
 
-void Linker::loadmodules(bool withdebug) {
+Result<> Linker::loadmodules(bool withdebug) {
   for (const TextString& path : objects_) {
-    if (state().stop) return;
+    if (state().stop) return Done{};
     auto view = std::make_shared<MappedFileView>();
     view->open(path);
     auto bytes = view->data();
-    addmodule(std::make_unique<LinkModule>(filename(path), path, view, bytes, false), withdebug);
+    if (Result<> r = addmodule(
+            std::make_unique<LinkModule>(filename(path), path, view, bytes, false), withdebug);
+        !r)
+      return r;
   }
   for (const TextString& path : libraries_) {
-    if (state().stop) return;
+    if (state().stop) return Done{};
     auto view = std::make_shared<MappedFileView>();
     view->open(path);
     Result<std::vector<LibraryMember>> members = LibraryArchive::parsedirectory(view->data(), path);
-    // A refused library ends the link as a bad module does, reported with
-    // the fault its directory reader gave.
-    if (!members) throw parv::file_exception(EINVAL, path, members.failure().text);
+    // A refused library ends the link as a bad module does, with the fault
+    // its directory reader gave.
+    if (!members)
+      return Failure{msg::kFileException, parv::shownpath(path).narrow(), {},
+                     members.failure().text};
     TextString library = filename(path);
     for (const LibraryMember& m : members.value()) {
       TextString display = library + u"(" + m.name + u")";
       auto bytes = view->data().subspan(m.offset, m.size);
-      addmodule(std::make_unique<LinkModule>(display, path, view, bytes, true), withdebug);
+      if (Result<> r = addmodule(std::make_unique<LinkModule>(display, path, view, bytes, true),
+                                 withdebug);
+          !r)
+        return r;
     }
   }
+  return Done{};
 }
 
 void Linker::markused() {
@@ -167,7 +175,12 @@ bool Linker::link(const TextString& output, bool debug, const TextString* debugp
 
   // A stop (PvrcStop) ends the link at the next stage; nothing is written.
   const std::atomic<bool>& stop = state().stop;
-  loadmodules(debug);
+  // A module or library the readers refused ends the link, reported here
+  // once (8522 with its path).
+  if (Result<> loaded = loadmodules(debug); !loaded) {
+    Report::failure(loaded.failure());
+    return false;
+  }
   if (failed() || stop) return false;
   markused();
   if (failed() || stop) return false;

@@ -80,10 +80,11 @@ class Linker {
   void addlibrary(const TextString& path);
 
   // The whole road: load, mark, number, write. True when the linked file was
-  // written; false when errors were counted (nothing is written then). File
-  // faults, bad modules, colliding outputs and a ".obl" that is no library
-  // ("Not a lib file") throw parv::file_exception naming the file. A failed
-  // or stopped link (PvrcStop) leaves every earlier output as it was.
+  // written; false when errors were counted (nothing is written then). A bad
+  // module and a ".obl" that is no library ("Not a lib file") are reported
+  // here (8522 naming the file); file faults and colliding outputs throw
+  // parv::file_exception naming the file. A failed or stopped link
+  // (PvrcStop) leaves every earlier output as it was.
   bool link(const TextString& output, bool debug, const TextString* debugpath);
 
   // Enters a named record (rules in the source) and returns the record that
@@ -114,9 +115,10 @@ class Linker {
   const std::vector<std::unique_ptr<LinkModule>>& modules() const { return modules_; }
   const LinkCounters& counters() const { return counters_; }
 
-  // Stages of link, exposed for the tests and the fuzz target.
-  void addmodule(std::unique_ptr<LinkModule> module, bool withdebug);
-  void loadmodules(bool withdebug);
+  // Stages of link, exposed for the tests and the fuzz target. A module or
+  // library the readers refuse is given back, not reported (link reports it).
+  [[nodiscard]] Result<> addmodule(std::unique_ptr<LinkModule> module, bool withdebug);
+  [[nodiscard]] Result<> loadmodules(bool withdebug);
   void markused();
   bool number();
 

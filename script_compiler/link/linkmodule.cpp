@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "base/msgid.h"
 #include "base/report.h"
 #include "files/bytereader.h"
 #include "files/exceptions.h"
@@ -27,38 +29,40 @@ std::string hex(uint32_t v) {
   return text;
 }
 
-// A checked reader over the module that refuses the module when a table
-// runs past its end.
+// A checked reader over the module. The first read that runs past the end
+// of the module (or the table's offset outside it) refuses the module: the
+// reader keeps that refusal, every later read gives zero or nothing, and
+// the module's reader asks (ok, failure) before it uses what was read.
 class TableReader {
  public:
   TableReader(const LinkModule& module, std::span<const std::byte> bytes, uint32_t at,
               const char* table)
       : module_(module), r_(bytes), table_(table), size_(bytes.size()) {
     if (!r_.seek(at))
-      module_.bad(std::string(table_) + " at offset " + hex(at) + " lies outside the module (" +
-                  std::to_string(size_) + " bytes)");
+      refuse(std::string(table_) + " at offset " + hex(at) + " lies outside the module (" +
+             std::to_string(size_) + " bytes)");
   }
   uint8_t u8() {
     uint8_t v = 0;
-    r_.u8(v);
+    if (!failure_) r_.u8(v);
     check();
     return v;
   }
   uint16_t u16() {
     uint16_t v = 0;
-    r_.u16(v);
+    if (!failure_) r_.u16(v);
     check();
     return v;
   }
   uint32_t u32() {
     uint32_t v = 0;
-    r_.u32(v);
+    if (!failure_) r_.u32(v);
     check();
     return v;
   }
   std::string text(size_t count) {
     std::string v;
-    r_.text(count, v);
+    if (!failure_) r_.text(count, v);
     check();
     return v;
   }
@@ -68,6 +72,7 @@ class TableReader {
     uint16_t count = u16();
     std::vector<uint16_t> v;
     if (count > r_.remaining() / 2) check(true);
+    if (failure_) return v;
     v.reserve(count);
     for (uint16_t i = 0; i < count; ++i) v.push_back(u16());
     return v;
@@ -76,22 +81,30 @@ class TableReader {
     uint16_t count = u16();
     if (count > r_.remaining() / 2) check(true);
     std::vector<std::string> v;
+    if (failure_) return v;
     v.reserve(count);
     for (uint16_t i = 0; i < count; ++i) v.push_back(name());
     return v;
   }
   size_t offset() const { return r_.offset(); }
 
+  // Everything read so far lay inside the module.
+  bool ok() const { return !failure_; }
+  // The refusal of the first read that did not (ok() false).
+  Failure failure() const { return *failure_; }
+
  private:
   void check(bool force = false) {
-    if (force || r_.failed())
-      module_.bad(std::string(table_) + " runs past the end of the module (" +
-                  std::to_string(size_) + " bytes) at offset " + hex(static_cast<uint32_t>(r_.offset())));
+    if (!failure_ && (force || r_.failed()))
+      refuse(std::string(table_) + " runs past the end of the module (" + std::to_string(size_) +
+             " bytes) at offset " + hex(static_cast<uint32_t>(r_.offset())));
   }
+  void refuse(const std::string& what) { failure_ = module_.bad(what); }
   const LinkModule& module_;
   ByteReader r_;
   const char* table_;
   size_t size_;
+  std::optional<Failure> failure_;
 };
 
 }  // namespace
@@ -111,9 +124,9 @@ LinkModule::LinkModule(TextString displayname, TextString path,
       bytes_(bytes),
       fromlibrary_(fromlibrary) {}
 
-void LinkModule::bad(const std::string& what) const {
-  throw parv::file_exception(EINVAL, path_,
-                             std::string("bad object module ") + displayname_.narrow() + ": " + what);
+Failure LinkModule::bad(const std::string& what) const {
+  return Failure{msg::kFileException, parv::shownpath(path_).narrow(), {},
+                 std::string("bad object module ") + displayname_.narrow() + ": " + what};
 }
 
 template <class R, class... A>
@@ -124,20 +137,21 @@ R* LinkModule::make(A&&... args) {
   return r;
 }
 
-void LinkModule::read(Linker& linker, bool withdebug) {
-  readheader();
-  readprototypes(linker);
-  readtypedefs(linker);
-  readvariables();
-  readexterns(linker);
-  readfixups();
-  readcode();
-  if (withdebug && debugat_ != 0) readdebug();
+Result<> LinkModule::read(Linker& linker, bool withdebug) {
+  if (Result<> r = readheader(); !r) return r;
+  if (Result<> r = readprototypes(linker); !r) return r;
+  if (Result<> r = readtypedefs(linker); !r) return r;
+  if (Result<> r = readvariables(); !r) return r;
+  if (Result<> r = readexterns(linker); !r) return r;
+  if (Result<> r = readfixups(); !r) return r;
+  if (Result<> r = readcode(); !r) return r;
+  if (withdebug && debugat_ != 0) return readdebug();
+  return Done{};
 }
 
-void LinkModule::readheader() {
+Result<> LinkModule::readheader() {
   if (bytes_.size() < H::kSize)
-    bad("the header is truncated (" + std::to_string(bytes_.size()) + " bytes, it takes " +
+    return bad("the header is truncated (" + std::to_string(bytes_.size()) + " bytes, it takes " +
         std::to_string(H::kSize) + ")");
   ByteReader r(bytes_);
   auto u16at = [&](uint32_t at) {
@@ -152,15 +166,15 @@ void LinkModule::readheader() {
     r.u32(v);
     return v;
   };
-  if (u16at(0) != H::kSignature1 || u16at(2) != H::kSignature2) bad("not an object file");
+  if (u16at(0) != H::kSignature1 || u16at(2) != H::kSignature2) return bad("not an object file");
   if (uint16_t size = u16at(H::kHeaderSizeAt); size != H::kSize)
-    bad("header size " + std::to_string(size) + " (expected " + std::to_string(H::kSize) + ")");
+    return bad("header size " + std::to_string(size) + " (expected " + std::to_string(H::kSize) + ")");
   if (u16at(H::kChecksumFlagAt) == H::kChecksumFlag) {
     auto* data = reinterpret_cast<const uint8_t*>(bytes_.data());
     uint32_t stored = u32at(H::kChecksumAt);
     uint32_t sum = objfile::ActionFile::checksum(data, bytes_.size());
     if (sum != stored)
-      bad("checksum " + hex(sum) + " does not match the stored " + hex(stored));
+      return bad("checksum " + hex(sum) + " does not match the stored " + hex(stored));
   }
   blockcount = u16at(H::kBlockCountAt);
   numbercount = u16at(H::kNumbersAt);
@@ -183,20 +197,23 @@ void LinkModule::readheader() {
     *t.field = u32at(t.at);
     if (t.field == &debugat_ && debugat_ == 0) continue;
     if (*t.field < H::kSize || *t.field > bytes_.size())
-      bad(std::string(t.name) + " offset " + hex(*t.field) + " lies outside the module (" +
+      return bad(std::string(t.name) + " offset " + hex(*t.field) + " lies outside the module (" +
           std::to_string(bytes_.size()) + " bytes)");
   }
   // The code ends with the count word of the block left open at the end.
   if (variantsat_ < H::kSize + 2)
-    bad("variant table offset " + hex(variantsat_) + " leaves no room for the code");
+    return bad("variant table offset " + hex(variantsat_) + " leaves no room for the code");
   codeend_ = variantsat_ - 2;
+  return Done{};
 }
 
-void LinkModule::readprototypes(Linker& linker) {
+Result<> LinkModule::readprototypes(Linker& linker) {
   TableReader r(*this, bytes_, prototypesat_, "prototype table");
   uint16_t count = r.u16();
+  if (!r.ok()) return r.failure();
   for (uint16_t i = 0; i < count; ++i) {
     uint8_t flags = r.u8();
+    if (!r.ok()) return r.failure();
     if (flags & kProtoDll) {
       auto* d = make<DllFunctionRecord>();
       d->flags = flags;
@@ -205,6 +222,7 @@ void LinkModule::readprototypes(Linker& linker) {
       d->functionname = r.name();
       r.u16();  // function number word: a DLL function has no code
       d->params = r.words();
+      if (!r.ok()) return r.failure();
       d->name_ = d->dllname + "." + d->functionname;
       d->defined = linker.define(d) == d;
       prototypes.push_back(d);
@@ -219,27 +237,32 @@ void LinkModule::readprototypes(Linker& linker) {
     s->name_ = r.name();
     s->number = r.u16();
     s->params = r.words();
+    if (!r.ok()) return r.failure();
     if (!s->name_.empty()) linker.define(s);
   }
+  return Done{};
 }
 
-void LinkModule::readtypedefs(Linker& linker) {
+Result<> LinkModule::readtypedefs(Linker& linker) {
   TableReader r(*this, bytes_, typedefsat_, "typedef table");
   uint16_t count = r.u16();
+  if (!r.ok()) return r.failure();
   for (uint16_t i = 0; i < count; ++i) {
     auto* t = make<TypedefRecord>();
     t->name_ = r.name();
     uint16_t fields = r.u16();
+    if (!r.ok()) return r.failure();
     for (uint16_t f = 0; f < fields; ++f) {
       TypedefRecord::Field field;
       field.code = r.u8();
       field.size = static_cast<int16_t>(r.u16());
       field.name = r.name();
+      if (!r.ok()) return r.failure();
       if (field.code == kFieldStructure) {
         // A structure holds only structures declared before it.
         auto nested = static_cast<uint16_t>(field.size);
         if (nested >= i)
-          bad("typedef " + std::to_string(i) + " field " + std::to_string(f) + " names typedef " +
+          return bad("typedef " + std::to_string(i) + " field " + std::to_string(f) + " names typedef " +
               std::to_string(nested) + ", which is not an earlier typedef");
         field.nested = typedefs[nested];
       }
@@ -270,20 +293,23 @@ void LinkModule::readtypedefs(Linker& linker) {
       name += std::to_string(attempt);
     }
   }
+  return Done{};
 }
 
-void LinkModule::readvariables() {
+Result<> LinkModule::readvariables() {
   for (uint16_t i = 0; i < numbercount; ++i) numbers.push_back(make<VariableRecord>(KindNumber));
 
   TableReader v(*this, bytes_, variantsat_, "variant table");
   uint16_t count = v.u16();
+  if (!v.ok()) return v.failure();
   for (uint16_t i = 0; i < count; ++i) {
     auto* rec = make<VariableRecord>(KindVariant);
     rec->type = v.u16();
     rec->extra = v.u16();
+    if (!v.ok()) return v.failure();
     if (rec->type == kVariantStructure && rec->extra != kNoTypedef) {
       if (rec->extra >= typedefs.size())
-        bad("variant " + std::to_string(i) + " names typedef " + std::to_string(rec->extra) +
+        return bad("variant " + std::to_string(i) + " names typedef " + std::to_string(rec->extra) +
             " of " + std::to_string(typedefs.size()));
       rec->typedef_ = typedefs[rec->extra];
     }
@@ -293,24 +319,29 @@ void LinkModule::readvariables() {
   TableReader s(*this, bytes_, stringsat_, "string table");
   uint16_t strings_count = s.u16();
   uint16_t sized = s.u16();
+  if (!s.ok()) return s.failure();
   for (uint16_t i = 0; i < strings_count; ++i) strings.push_back(make<VariableRecord>(KindString));
   for (uint16_t i = 0; i < sized; ++i) {
     uint16_t index = s.u16();
     uint16_t size = s.u16();
+    if (!s.ok()) return s.failure();
     if (index >= strings.size())
-      bad("string size entry " + std::to_string(i) + " names string " + std::to_string(index) +
+      return bad("string size entry " + std::to_string(i) + " names string " + std::to_string(index) +
           " of " + std::to_string(strings.size()));
     strings[index]->size = size;
   }
+  return Done{};
 }
 
-void LinkModule::readexterns(Linker& linker) {
+Result<> LinkModule::readexterns(Linker& linker) {
   TableReader r(*this, bytes_, externsat_, "extern table");
   uint16_t count = r.u16();
+  if (!r.ok()) return r.failure();
   for (uint16_t i = 0; i < count; ++i) {
     uint8_t cls = r.u8();
     uint16_t index = r.u16();
     std::string name = r.name();
+    if (!r.ok()) return r.failure();
     std::vector<VariableRecord*>* list = cls == 1 ? &variants : cls == 2 ? &strings
                                        : cls == 3 ? &numbers : nullptr;
     if (!list) {
@@ -318,14 +349,15 @@ void LinkModule::readexterns(Linker& linker) {
       continue;
     }
     if (index >= list->size())
-      bad("extern " + std::to_string(i) + " names variable " + std::to_string(index) + " of " +
+      return bad("extern " + std::to_string(i) + " names variable " + std::to_string(index) + " of " +
           std::to_string(list->size()) + " in class " + std::to_string(cls));
     VariableRecord* rec = (*list)[index];
-    if (!rec->name_.empty()) bad("extern " + std::to_string(i) + " names a variable twice");
+    if (!rec->name_.empty()) return bad("extern " + std::to_string(i) + " names a variable twice");
     if (name.empty()) continue;
     rec->name_ = std::move(name);
     if (linker.define(rec) != rec) rec->defined = false;  // an alias of the earlier extern
   }
+  return Done{};
 }
 
 LinkRecord* LinkModule::fixuptarget(uint8_t kind, uint32_t offset) {
@@ -345,21 +377,23 @@ LinkRecord* LinkModule::fixuptarget(uint8_t kind, uint32_t offset) {
   }
 }
 
-void LinkModule::readfixups() {
+Result<> LinkModule::readfixups() {
   TableReader r(*this, bytes_, fixupsat_, "fix-up table");
   uint16_t count = r.u16();
+  if (!r.ok()) return r.failure();
   fixups.reserve(fixups.size() + count);
   for (uint16_t i = 0; i < count; ++i) {
     uint8_t kind = r.u8();
     uint32_t offset = r.u32();
+    if (!r.ok()) return r.failure();
     if (kind > objfile::FixTypedef)
-      bad("fix-up " + std::to_string(i) + " has kind " + std::to_string(kind));
+      return bad("fix-up " + std::to_string(i) + " has kind " + std::to_string(kind));
     if (offset < H::kSize || offset > codeend_ - 2)
-      bad("fix-up " + std::to_string(i) + " at offset " + hex(offset) + " lies outside the code (" +
+      return bad("fix-up " + std::to_string(i) + " at offset " + hex(offset) + " lies outside the code (" +
           hex(H::kSize) + " to " + hex(codeend_) + ")");
     LinkRecord* target = fixuptarget(kind, offset);
     if (!target)
-      bad("fix-up " + std::to_string(i) + " at offset " + hex(offset) + " names an index beyond its table");
+      return bad("fix-up " + std::to_string(i) + " at offset " + hex(offset) + " names an index beyond its table");
     fixups.push_back({offset, target});
   }
   // A compiler writes them in order; only another order is sorted (which
@@ -367,9 +401,10 @@ void LinkModule::readfixups() {
   auto byoffset = [](const Fixup& a, const Fixup& b) { return a.offset < b.offset; };
   if (!std::is_sorted(fixups.begin(), fixups.end(), byoffset))
     std::stable_sort(fixups.begin(), fixups.end(), byoffset);
+  return Done{};
 }
 
-void LinkModule::readcode() {
+Result<> LinkModule::readcode() {
   sorted = prototypes;
   std::stable_sort(sorted.begin(), sorted.end(), [](const FunctionRecord* a, const FunctionRecord* b) {
     return a->number < b->number;
@@ -378,12 +413,13 @@ void LinkModule::readcode() {
   std::vector<uint32_t> offsets;
   offsets.reserve(blockcount + 1u);
   for (uint16_t i = 0; i < blockcount; ++i) offsets.push_back(r.u32());
+  if (!r.ok()) return r.failure();
   offsets.push_back(codeend_);
   for (size_t i = 0; i < blockcount; ++i) {
     uint32_t low = i == 0 ? H::kSize : offsets[i - 1] + 2;
     // Each block is at least its count word, and the next one follows it.
     if (offsets[i] < low || offsets[i] > codeend_ - 2)
-      bad("block " + std::to_string(i) + " at offset " + hex(offsets[i]) +
+      return bad("block " + std::to_string(i) + " at offset " + hex(offsets[i]) +
           " is out of order or outside the code (" + hex(H::kSize) + " to " + hex(codeend_) + ")");
   }
 
@@ -393,13 +429,13 @@ void LinkModule::readcode() {
       defined.push_back(static_cast<ScriptFunctionRecord*>(f));
   for (ScriptFunctionRecord* f : defined)
     if (f->number >= blockcount)
-      bad("function " + f->name_ + " starts at block " + std::to_string(f->number) + " of " +
+      return bad("function " + f->name_ + " starts at block " + std::to_string(f->number) + " of " +
           std::to_string(blockcount));
   for (size_t k = 0; k < defined.size(); ++k) {
     uint32_t first = defined[k]->number;
     uint32_t next = k + 1 < defined.size() ? defined[k + 1]->number : blockcount;
     if (next <= first)
-      bad("two functions start at block " + std::to_string(first));
+      return bad("two functions start at block " + std::to_string(first));
     CodeRange range;
     range.start = offsets[first];
     ByteReader code(bytes_);
@@ -413,28 +449,30 @@ void LinkModule::readcode() {
     defined[k]->range = static_cast<int>(ranges.size());
     ranges.push_back(std::move(range));
   }
-  checkcodefixups();
+  return checkcodefixups();
 }
 
 // A fix-up rewrites two bytes; both must lie in the function it belongs to.
-void LinkModule::checkcodefixups() {
+Result<> LinkModule::checkcodefixups() {
   for (const CodeRange& range : ranges) {
     uint32_t end = range.end();
     auto it = std::lower_bound(fixups.begin(), fixups.end(), range.start,
                                [](const Fixup& f, uint32_t at) { return f.offset < at; });
     for (; it != fixups.end() && it->offset < end; ++it)
       if (it->offset + 2 > end)
-        bad("fix-up at offset " + hex(it->offset) + " crosses the end of its function at " + hex(end));
+        return bad("fix-up at offset " + hex(it->offset) + " crosses the end of its function at " + hex(end));
   }
+  return Done{};
 }
 
-void LinkModule::readdebug() {
+Result<> LinkModule::readdebug() {
   TableReader r(*this, bytes_, debugat_, "debug section");
   debug.files = r.names();
   debug.globals.numbers = r.names();
   debug.globals.strings = r.names();
   debug.globals.variants = r.names();
   uint16_t count = r.u16();
+  if (!r.ok()) return r.failure();
   for (uint16_t i = 0; i < count; ++i) {
     ModuleDebug::Function f;
     f.name = r.name();
@@ -442,19 +480,22 @@ void LinkModule::readdebug() {
     f.locals.strings = r.names();
     f.locals.variants = r.names();
     uint16_t lines = r.u16();
+    if (!r.ok()) return r.failure();
     for (uint16_t j = 0; j < lines; ++j) {
       ModuleDebug::Line line;
       line.file = r.u16();
       line.line = r.u16();
       line.action = r.u32();
+      if (!r.ok()) return r.failure();
       if (line.file >= debug.files.size())
-        bad("debug line entry of " + f.name + " names file " + std::to_string(line.file) + " of " +
+        return bad("debug line entry of " + f.name + " names file " + std::to_string(line.file) + " of " +
             std::to_string(debug.files.size()));
       f.lines.push_back(line);
     }
     debug.functions.push_back(std::move(f));
   }
   hasdebug = true;
+  return Done{};
 }
 
 void LinkModule::markcode(const ScriptFunctionRecord& function, Linker& linker) {

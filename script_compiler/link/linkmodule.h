@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "base/textstring.h"
 #include "files/mappedview.h"
 #include "link/linkrecord.h"
@@ -76,9 +77,11 @@ class LinkModule {
   LinkModule(const LinkModule&) = delete;
   LinkModule& operator=(const LinkModule&) = delete;
 
-  // Reads the tables; debug data only when withdebug. A bad module throws
-  // parv::file_exception naming the path, the module and the fault.
-  void read(Linker& linker, bool withdebug);
+  // Reads the tables; debug data only when withdebug. A bad module is
+  // refused at its first fault: message 8522 (msg::kFileException) for the
+  // path, its text naming the module and the fault. Nothing is reported
+  // here: the linker reports the refusal once.
+  [[nodiscard]] Result<> read(Linker& linker, bool withdebug);
 
   // The record that the u16 index at offset names in the table of kind.
   LinkRecord* fixuptarget(uint8_t kind, uint32_t offset);
@@ -106,22 +109,23 @@ class LinkModule {
   ModuleDebug debug;
   LinkCounters share;
 
-  // Refuses the module: throws parv::file_exception naming the path, the
-  // module and the fault.
-  [[noreturn]] void bad(const std::string& what) const;
+  // The module's refusal for the fault what: 8522 for the path (as a
+  // message shows it), naming the module and the fault.
+  Failure bad(const std::string& what) const;
 
  private:
   template <class R, class... A>
   R* make(A&&... args);
-  void readheader();
-  void readprototypes(Linker& linker);
-  void readtypedefs(Linker& linker);
-  void readvariables();
-  void readexterns(Linker& linker);
-  void readfixups();
-  void readcode();
-  void checkcodefixups();
-  void readdebug();
+  // The steps of read: each stops at the module's first fault.
+  [[nodiscard]] Result<> readheader();
+  [[nodiscard]] Result<> readprototypes(Linker& linker);
+  [[nodiscard]] Result<> readtypedefs(Linker& linker);
+  [[nodiscard]] Result<> readvariables();
+  [[nodiscard]] Result<> readexterns(Linker& linker);
+  [[nodiscard]] Result<> readfixups();
+  [[nodiscard]] Result<> readcode();
+  [[nodiscard]] Result<> checkcodefixups();
+  [[nodiscard]] Result<> readdebug();
 
   TextString displayname_;
   TextString path_;

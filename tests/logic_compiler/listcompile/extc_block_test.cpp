@@ -65,7 +65,7 @@ CResult CompileC(Harness& h, EBlockDoc* block) {
   CResult r;
   {
     sorn::ConsoleRecorder console;
-    r.ok = h.walker().CompileExternalCBlock(block, nullptr);
+    r.ok = h.walker().CompileExternalCBlock(block, nullptr).Ok();
     r.console = console.lines();
   }
   const std::string name = block->GetName().str();

@@ -1,5 +1,6 @@
 // Matrix test harness: the text format driving whole rungs, its messages,
 // the limits of its fields, and the harness run that saves a block.
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -14,7 +15,7 @@ namespace {
 
 class HarnessTest : public MatrixTest {
  protected:
-  int Cram(const std::string& text) {
+  logic_compiler::ReadResult Cram(const std::string& text) {
     return inserter_->CramInText(text.data(), text.size(), proxy_);
   }
   std::string LastMessage() const {
@@ -51,13 +52,13 @@ TEST_F(HarnessTest, OperandLinesAfterAnEndNeverCountPastTheRecords) {
     for (int i = 0; i < 10; ++i) text += i % 2 ? "wire\n" : "missing\n";
     text += "end\n";
   }
-  Cram(text);
+  static_cast<void>(Cram(text));
   EXPECT_GE(proxy_->operandCount, 0);
   EXPECT_LE(proxy_->operandCount, kMaxProxyOperands);
 }
 
 TEST_F(HarnessTest, TextDrivesWholeRungs) {
-  ASSERT_EQ(Cram(kTwoRungs), 1) << LastMessage();
+  ASSERT_TRUE(Cram(kTwoRungs).Ok()) << LastMessage();
   auto* contact = At<ELadderContactNO>(0, 1);
   ASSERT_NE(contact, nullptr);
   EXPECT_TRUE(contact->IsLeftEnabled() && !contact->IsLeftConnected() &&
@@ -90,7 +91,7 @@ TEST_F(HarnessTest, EndingsOfElements) {
   };
   for (const auto& c : cases) {
     SetUp();
-    ASSERT_EQ(Cram(c.text), 1) << c.text << LastMessage();
+    ASSERT_TRUE(Cram(c.text).Ok()) << c.text << LastMessage();
     int cells = 0;
     for (int col = 1; col <= 3; ++col) cells += matrix_->GetAt(0, col) != nullptr;
     EXPECT_EQ(cells, c.cells) << c.text;
@@ -98,30 +99,30 @@ TEST_F(HarnessTest, EndingsOfElements) {
 }
 
 TEST_F(HarnessTest, SecondPositionLineRestartsOperands) {
-  ASSERT_EQ(Cram("rung 1, row 1, col 1\ncontact\n%I 1\nrung 1, row 1, col 3\ncoil\n%Q 9\n\n"), 1);
+  ASSERT_TRUE(Cram("rung 1, row 1, col 1\ncontact\n%I 1\nrung 1, row 1, col 3\ncoil\n%Q 9\n\n").Ok());
   EXPECT_EQ(proxy_->operandCount, 1);
   EXPECT_EQ(VariableOf(At<ELadderCoilNO>(0, 3))->m_name, "%Q00009");
 }
 
 TEST_F(HarnessTest, OperandWords) {
-  ASSERT_EQ(Cram("rung 1, row 1, col 2\nadd\nmore\nwire\n%R 3\n\n"), 1);
+  ASSERT_TRUE(Cram("rung 1, row 1, col 2\nadd\nmore\nwire\n%R 3\n\n").Ok());
   ASSERT_NE(At<ELadderDataInput>(1, 1), nullptr);
   EXPECT_EQ(At<ELadderDataInput>(1, 1)->GetConstant()->GetData(), 0u);  // 'm' word: 0
   EXPECT_EQ(proxy_->operands[1]->area, MOX_WIRE);
   EXPECT_EQ(proxy_->operands[2]->output, 1u);
   EXPECT_EQ(proxy_->operands[2]->kind, PROXY_OP_WORD);
-  ASSERT_EQ(Cram("rung 2, row 1, col 1\ncontact\n@%M 12\n\n"), 1);
+  ASSERT_TRUE(Cram("rung 2, row 1, col 1\ncontact\n@%M 12\n\n").Ok());
   EXPECT_EQ(proxy_->operands[0]->indirect, 1u);
   EXPECT_EQ(proxy_->operands[0]->kind, PROXY_OP_BOOL);
   EXPECT_EQ(proxy_->operands[0]->value, 12);
-  ASSERT_EQ(Cram("rung 3, row 1, col 1\ncontact\n%XY 5\n\n"), 1);
+  ASSERT_TRUE(Cram("rung 3, row 1, col 1\ncontact\n%XY 5\n\n").Ok());
   EXPECT_EQ(proxy_->operands[0]->area, MOX_NONE);  // not an area name: area 0
-  ASSERT_EQ(Cram("rung 4, row 1, col 1\ncontact\nmissing\n\n"), 1);
+  ASSERT_TRUE(Cram("rung 4, row 1, col 1\ncontact\nmissing\n\n").Ok());
   EXPECT_EQ(proxy_->operands[0]->area, MOX_MISSING);
 }
 
 TEST_F(HarnessTest, NegativeNumberWarnsAndIsStored) {
-  ASSERT_EQ(Cram("rung 1, row 1, col 1\ncontact\n-3\n\n"), 1);
+  ASSERT_TRUE(Cram("rung 1, row 1, col 1\ncontact\n-3\n\n").Ok());
   EXPECT_EQ(
       LastMessage(),
       "Feeding in a negative number ( -3 ) for a non-negative operand on Instruction CONTACT");
@@ -129,52 +130,66 @@ TEST_F(HarnessTest, NegativeNumberWarnsAndIsStored) {
   EXPECT_EQ(proxy_->operands[0]->kind, PROXY_OP_INT_CONST);
 }
 
+// Each refusal of the reader: the harness's words (no number) at the line
+// of the text it stands on, or a failure (a field beyond its limits) with
+// the source line that found it; the reader itself says nothing.
 TEST_F(HarnessTest, RefusedTexts) {
   const std::string longLine(300, 'x');
   std::string seventeen = "rung 1, row 1, col 2\nadd\n";
   for (int i = 0; i < 17; ++i) seventeen += "missing\n";
   const struct {
     std::string text;
-    std::string message;  // the last message box, "" for an internal error only
+    std::string message;  // the refusal's text, "" for a failure
+    long line;            // its line in the text (0 for a failure)
   } cases[] = {
       {"rung 2, row 3, col 4\ncontact\n%I 1\nbogus line\n",
-       "Invalid Expression Found in rung 2, row 3, col 4"},
-      {"rung 1, row 1, col 1\nfrob\n", " Unknown instruction string frob in text file"},
-      {"rung 1, row 1, col 1\nld\n", "Instruction LD not supported in Vorn ladder"},
-      {seventeen, "Invalid Expression Found in rung 1, row 1, col 2"},
-      {"rung 0, row 1, col 1\ncontact\n", "Invalid Expression Found in rung 1, row 1, col 0"},
-      {"rung 1, row 0, col 1\ncontact\n", "Invalid Expression Found in rung 1, row 1, col 0"},
-      {"rung 123, row 1, col 1\ncontact\n", "Invalid Expression Found in rung 1, row 1, col 0"},
+       "Invalid Expression Found in rung 2, row 3, col 4", 4},
+      {"rung 1, row 1, col 1\nfrob\n", " Unknown instruction string frob in text file", 2},
+      {"rung 1, row 1, col 1\n", " Unknown instruction string  in text file", 1},
+      {"rung 1, row 1, col 1\nld\n", "Instruction LD not supported in Vorn ladder", 2},
+      {seventeen, "Invalid Expression Found in rung 1, row 1, col 2", 19},
+      {"rung 0, row 1, col 1\ncontact\n", "Invalid Expression Found in rung 1, row 1, col 0", 1},
+      {"rung 1, row 0, col 1\ncontact\n", "Invalid Expression Found in rung 1, row 1, col 0", 1},
+      {"rung 123, row 1, col 1\ncontact\n", "Invalid Expression Found in rung 1, row 1, col 0", 1},
+      {"end\nverylongfirstword\n", "Invalid Expression Found in rung 1, row 1, col 0", 2},
       {"rung 1, row 1, col 1\ncontact\n%I 1\n" + longLine + "\n",
-       "Invalid Expression Found in rung 1, row 1, col 1"},
-      {"rung 1, row 1, col 1\ncontact\n%RRRRRRR 1\n", ""},
-      {"rung 1, row 1, col 1\ncontact\n%R\n", ""},
-      {"rung 1, row 1, col 1\ncontact\n%R 123456\n", ""},
-      {"rung 1, row 1, col 2\nadd\n123456789012\n", ""},
-      {"rung 1, row 1, col 21\ncontact\n%I 1\n\n", ""},
+       "Invalid Expression Found in rung 1, row 1, col 1", 4},
+      {"rung 1, row 1, col 1\ncontact\n%RRRRRRR 1\n", "", 0},
+      {"rung 1, row 1, col 1\ncontact\n%R\n", "", 0},
+      {"rung 1, row 1, col 1\ncontact\n%R 123456\n", "", 0},
+      {"rung 1, row 1, col 2\nadd\n123456789012\n", "", 0},
+      {"rung 1, row 1, col 21\ncontact\n%I 1\n\n", "", 0},
   };
   for (const auto& c : cases) {
     SetUp();
     messages_.clear();
     EBin_ErrorReporter::iNumberOfErrors = 0;
-    EXPECT_EQ(Cram(c.text), 0) << c.text;
-    if (c.message.empty())
-      EXPECT_GT(EBin_ErrorReporter::iNumberOfErrors, 0) << c.text;
-    else
-      EXPECT_EQ(LastMessage(), c.message) << c.text;
+    const logic_compiler::ReadResult read = Cram(c.text);
+    ASSERT_TRUE(read.refused) << c.text;
+    EXPECT_EQ(read.number, 0u) << c.text;
+    EXPECT_EQ(read.Internal(), c.message.empty()) << c.text;
+    EXPECT_EQ(read.Text(), c.message) << c.text;
+    EXPECT_EQ(read.line, c.line) << c.text;
+    EXPECT_TRUE(messages_.messages().empty()) << c.text << LastMessage();
+    // Nothing reported but what the placement said as it went (the last
+    // case: the column lies past the matrix).
+    if (c.text.find("col 21") == std::string::npos)
+      EXPECT_EQ(EBin_ErrorReporter::iNumberOfErrors, 0) << c.text;
   }
 }
 
 TEST_F(HarnessTest, CancelledInputDialog) {
   mfc::SetFileChooser(nullptr);
-  EXPECT_EQ(inserter_->CramIn(proxy_), 0);
+  const logic_compiler::ReadResult read = inserter_->CramIn(proxy_);
+  // Not read, and nothing to say.
+  EXPECT_TRUE(read.refused && !read.Internal() && read.Text().empty());
 }
 
 // The harness run: text in, block converted and saved.
 class HarnessRunTest : public ::testing::Test {
  protected:
   void TearDown() override { mfc::SetFileChooser(nullptr); }
-  int Run(const std::string& input, const std::string& output) {
+  logic_compiler::ReadResult Run(const std::string& input, const std::string& output) {
     mfc::SetFileChooser([input, output](const mfc::FileDialogRequest& r, std::string& path) {
       path = r.open ? input : output;
       return !path.empty();
@@ -195,7 +210,7 @@ TEST_F(HarnessRunTest, BuildsConvertsAndSaves) {
   const std::string in = ::testing::TempDir() + "harness_in.txt";
   const std::string out = ::testing::TempDir() + "harness_out.blk";
   std::ofstream(in) << kTwoRungs;
-  ASSERT_EQ(Run(in, out), 1);
+  ASSERT_TRUE(Run(in, out).Ok());
   ASSERT_NE(block_->GetMatrix(), nullptr);
   EXPECT_EQ(block_->MatrixContent()->m_rows, block_->GetMatrix()->GetRows());
   EXPECT_EQ(block_->MatrixContent()->m_cols, 21);
@@ -211,8 +226,37 @@ TEST_F(HarnessRunTest, BuildsConvertsAndSaves) {
 TEST_F(HarnessRunTest, CancelledOutputIsAnInternalError) {
   const std::string in = ::testing::TempDir() + "harness_in2.txt";
   std::ofstream(in) << kTwoRungs;
-  EXPECT_EQ(Run(in, ""), 0);
-  EXPECT_EQ(Run("", ""), 0);
+  EXPECT_TRUE(Run(in, "").Internal());
+  EXPECT_TRUE(Run("", "").Internal());
+}
+
+// The run reports the reader's refusal once, in the harness's words, and
+// gives it back with its line; a failure of the reader goes through the
+// internal-error procedure once.
+TEST_F(HarnessRunTest, ReportsTheReadersRefusalOnce) {
+  const std::string in = ::testing::TempDir() + "harness_in3.txt";
+  const std::string out = ::testing::TempDir() + "harness_out3.blk";
+  mfc::MessageRecorder messages;
+  std::ofstream(in) << "rung 1, row 1, col 1\nfrob\n";
+  const logic_compiler::ReadResult refused = Run(in, out);
+  EXPECT_TRUE(refused.refused && !refused.Internal());
+  EXPECT_EQ(refused.Text(), " Unknown instruction string frob in text file");
+  EXPECT_EQ(refused.line, 2);
+  ASSERT_EQ(messages.messages().size(), 1u);
+  EXPECT_EQ(messages.messages()[0].text, refused.Text());
+
+  std::ofstream(in) << "rung 1, row 1, col 1\ncontact\n%R 123456\n";
+  std::string debug;
+  logic_compiler::DebugSink previous =
+      logic_compiler::SetDebugSink([&debug](const std::string& text) { debug += text + "\n"; });
+  const logic_compiler::ReadResult failed = Run(in, out);
+  logic_compiler::SetDebugSink(std::move(previous));
+  EXPECT_TRUE(failed.Internal());
+  EXPECT_EQ(failed.number, 0u);
+  EXPECT_EQ(messages.messages().size(), 1u);
+  // One internal error, of the reader's unit (the run's own is not said again).
+  EXPECT_EQ(std::count(debug.begin(), debug.end(), '\n'), 1) << debug;
+  EXPECT_NE(debug.find("ebin_decompilematrixinserter"), std::string::npos) << debug;
 }
 
 }  // namespace

@@ -262,5 +262,33 @@ TEST_F(LinkCorruptTest, BlockTableOutOfOrder) {
   EXPECT_EQ(messages()[0].text.find("block 1 at offset 0x100 is out of order"), 25u);
 }
 
+// The module reader gives its refusal back (8522, the path, the text) and
+// reports nothing: the link reports it, once. Every cut of the module
+// stops the reader at its first fault, with the text the link prints.
+TEST_F(LinkCorruptTest, ReaderGivesItsRefusalBack) {
+  ObjectBuilder o = fullmodule();
+  o.checksum = false;
+  const std::string whole = o.build();
+  for (size_t n = 0; n < whole.size(); n += 7) {
+    const std::string cut = whole.substr(0, n);
+    messages().clear();
+    link::Linker linker;
+    Result<> read = linker.addmodule(
+        std::make_unique<link::LinkModule>(
+            TextString("m.obs"), TextString("/in/m.obs"), nullptr,
+            std::span<const std::byte>(reinterpret_cast<const std::byte*>(cut.data()), cut.size()),
+            false),
+        true);
+    ASSERT_FALSE(read) << n;
+    EXPECT_EQ(read.failure().id, msg::kFileException) << n;
+    EXPECT_EQ(read.failure().file, "/in/m.obs") << n;
+    EXPECT_TRUE(messages().empty()) << n;
+    EXPECT_FALSE(linker.failed()) << n;
+    EXPECT_EQ(linkone(cut), 0) << n;
+    ASSERT_EQ(messages().size(), 1u) << n;
+    EXPECT_EQ(messages()[0].text, read.failure().text) << n;
+  }
+}
+
 }  // namespace
 }  // namespace pvrc::testing

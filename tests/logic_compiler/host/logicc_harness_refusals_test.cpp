@@ -1,0 +1,90 @@
+// logicc_harness_refusals_test.cpp - every kind of refusal of the readers
+// under logicc matrix (the harness text) and compile-c (the external C
+// image), each with a small input: what the run says (once), its exit
+// status, and that no block file is left behind.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/logicc_run.h"
+
+namespace {
+
+using logicc_test::Folder;
+using logicc_test::Logicc;
+using logicc_test::Outcome;
+using logicc_test::Slurp;
+using logicc_test::Spit;
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
+
+TEST(LogiccHarnessRefusals, EachRefusalOfTheTextIsSaidOnce) {
+  const std::string kNotBuilt = "m.txt: error: no block built";
+  const std::string kVerboseHint = " (--verbose shows the library's report)";
+  const struct {
+    std::string text;
+    std::string said;  // the harness's words, "" for a failure without them
+  } cases[] = {
+      {"rung 1, row 1, col 1\nfrob\n", " Unknown instruction string frob in text file"},
+      {"rung 1, row 1, col 1\nld\n", "Instruction LD not supported in Vorn ladder"},
+      {"rung 2, row 3, col 4\ncontact\n%I 1\nbogus line\n",
+       "Invalid Expression Found in rung 2, row 3, col 4"},
+      {"rung 1, row 1, col 1\ncontact\n%I 1\n" + std::string(300, 'x') + "\n",
+       "Invalid Expression Found in rung 1, row 1, col 1"},
+      // A zero byte ends the word it stands in.
+      {std::string("rung 1, row 1, col 1\ncon\0tact\n", 30),
+       " Unknown instruction string con in text file"},
+      // Fields beyond their limits: failures of the reader, no words.
+      {"rung 1, row 1, col 1\ncontact\n%R 123456\n", ""},
+      {"rung 1, row 1, col 1\ncontact\n%RRRRRRR 1\n", ""},
+      {"rung 1, row 1, col 2\nadd\n123456789012\n", ""},
+      {"rung 1, row 1, col 21\ncontact\n%I 1\n\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Folder f;
+    Spit(f / "m.txt", c.text);
+    const Outcome r = Logicc(f, {"matrix", "m.txt", "m.blk"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(f / "m.blk"));
+    if (!c.said.empty()) EXPECT_EQ(Count(r.err, c.said), 1u) << r.err;
+    EXPECT_EQ(Count(r.err, kNotBuilt + kVerboseHint + "\n"), 1u) << r.err;
+    // With --verbose: a failure names the source line that found it, once.
+    const Outcome v = Logicc(f, {"matrix", "--verbose", "m.txt", "m.blk"});
+    EXPECT_EQ(v.status, 1);
+    EXPECT_EQ(Count(v.err, "debug: Internal compiler error at line"), 1u) << v.err;
+    EXPECT_EQ(Count(v.err, "of ebin_decompilematrixinserter."), c.said.empty() ? 1u : 0u)
+        << v.err;
+  }
+}
+
+TEST(LogiccHarnessRefusals, UnusableImagesAreRefusedWithoutABlockFile) {
+  const std::string good =
+      Slurp(std::string(PLC_SOURCE_DIR) + "/examples/logic_compiler/motor_ctl.exe");
+  ASSERT_GT(good.size(), 1124u);
+  std::string noPages = good;
+  noPages[2] = 5;  // bytes in the last page, with no pages
+  noPages[3] = 0;
+  noPages[4] = 0;
+  noPages[5] = 0;
+  const std::string images[] = {"", good.substr(0, 1), good.substr(0, 28), good.substr(0, 1123),
+                                noPages};
+  for (const std::string& image : images) {
+    SCOPED_TRACE(image.size());
+    Folder f;
+    Spit(f / "img", image);
+    const Outcome r = Logicc(f, {"compile-c", "--cpu", "MOX-1L", "-o", "out", "BLK", "img"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "img: error: external C block BLK not compiled: the image header or size is not "
+              "usable (--verbose shows the library's report)\n");
+    EXPECT_FALSE(std::filesystem::exists(f / "out/BLK.pdt"));
+  }
+}
+
+}  // namespace
