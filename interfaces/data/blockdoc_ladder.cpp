@@ -151,6 +151,8 @@ char* PutBit(char* at, bool v) {  // as a stream writes a bool: 1 or 0
 }
 }  // namespace
 
+// Long by design: the block's text written top to bottom in the order of
+// the file, one kind of line after the other into one buffer.
 int EBlockDoc::DoSave(const char* path) {
   g_lastSaveError = ENOENT;
   if (!path || !*path) return 0;

@@ -428,6 +428,8 @@ bool SornDatabaseLoader::AmendRow(const std::vector<std::string>& f, MoxInstrId 
   return true;
 }
 
+// Long by design: one row of the instruction table, a field per column in
+// the order of the table's columns.
 bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
   static const std::set<std::string> known = {
       "id",        "mnemonic", "code",      "group", "timer",   "rule",    "complex", "il",

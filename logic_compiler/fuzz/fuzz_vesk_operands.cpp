@@ -110,6 +110,8 @@ void Details(Reader& r, HOperandDetails& d) {
 
 }  // namespace
 
+// Long by design: one input drawn into an operand and its details, then
+// through each operand check in turn, in the order a compile runs them.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Host host;
   // What the host keeps of earlier inputs goes: a long run would otherwise

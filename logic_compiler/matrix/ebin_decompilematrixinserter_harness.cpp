@@ -238,6 +238,10 @@ ReadResult EBin_DecompileMatrixInserter::ReadHarnessOperand(std::string_view lin
   return ReadResult::Read();
 }
 
+// Long by design: one loop over the harness's lines with a branch per line
+// kind, every branch working on the element being read (its rung, row,
+// column, operand slot and proxy); split, each piece would take that state
+// whole.
 ReadResult EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
                                                     _InstructionProxy* proxy) {
   if (!proxy || !m_pHelper || (!data && size)) return ReadResult::Failed(__LINE__);

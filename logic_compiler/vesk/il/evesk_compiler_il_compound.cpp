@@ -62,7 +62,7 @@ class CompoundFrame {
       c.WriteByteBuffer(prefix, 5, false);
     }
     if (!c.IsRedirected()) staging_.emplace(&c);
-    if (modifier_) bitGroup_.emplace(&c, 0x80);
+    if (modifier_) bitGroup_.emplace(&c, OperandGroup::kBit);
     group_.emplace(&c, kind);
   }
   // Closes the group with size (1 for the base of an outer operand or a
@@ -115,7 +115,8 @@ bool EVesk_Compiler::processILVariableIndexedArrayOperand(EILOperand* operand, b
   if (!base || !index || !general) return false;
   const int elementSize = ApplyByteSizeHack(operand->GetBaseElementSize(), operand);
   CompoundFrame frame(*this, operand, elementSize, details,
-                      base->GetOperandType() == IL_TYPE_BOOL ? 0x84 : 0x83);
+                      base->GetOperandType() == IL_TYPE_BOOL ? OperandGroup::kBitArrayElement
+                                                             : OperandGroup::kArrayElement);
 
   if (operand->GetIndexCheck()) {
     int indices = 1;
@@ -197,7 +198,7 @@ bool EVesk_Compiler::processILVariableIndexedStructureOperand(EILOperand* operan
   auto* member = operand ? DYNAMIC_DOWNCAST(EILOperand, operand->GetStructureMember()) : nullptr;
   if (!member || !general) return false;
   const int size = ApplyByteSizeHack(operand->GetBaseElementSize(), operand);
-  CompoundFrame frame(*this, operand, size, details, 0x82);
+  CompoundFrame frame(*this, operand, size, details, OperandGroup::kMember);
 
   member->SetArrayBase(true);
   const bool done = processILOperand(member, member->GetOperandType(), general);

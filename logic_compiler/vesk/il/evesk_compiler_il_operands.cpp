@@ -515,6 +515,9 @@ void EVesk_Compiler::recordILHighestReference(const _OperandProxy& proxy, unsign
   }
 }
 
+// Long by design: an IL variable from its proxy to its code in the order the
+// code is written (its entry, segment, checks, then its bytes), each step
+// using the proxy and the entry the one before it made.
 bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::uint16_t size,
                                        HOperandDetails* details, EInstruction* instruction) {
   if (!operand) return reportILFailure();

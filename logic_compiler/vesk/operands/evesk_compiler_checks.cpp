@@ -36,6 +36,10 @@ namespace {
 constexpr std::uint32_t kIndirectAreas = 0x08C0002Cu;  // %AI %AQ %R %L %P %W
 constexpr std::uint32_t kSymbolicBitAreas = 0x40001000u;
 constexpr std::uint32_t kGlobalAreas = 0x1F0000u;  // %GA to %GE
+// The lines an internal error names (see VerifyFailed) for an operand
+// without its declaration: an indirect one, and one in %W.
+constexpr int kLineIndirectUndeclared = 7499;
+constexpr int kLineWordUndeclared = 7753;
 
 EProxyOperandType KindOfDataType(int dt, EProxyOperandType kind) {
   switch (dt) {
@@ -136,7 +140,7 @@ bool EVesk_Compiler::checkOperand(ELadderElement* element, _OperandProxy* proxy,
   if (checkOperandForInvalidMemoryArea(proxy, details, c.instruction))
     return failOperandCheck(c, TOLV_INVALID_REFERENCE);  // B4
   if (proxy->area == MOX_NONE) {  // B5
-    if (!c.declared) VerifyFailed(kUnitVeskCompiler, 7499);
+    if (!c.declared) VerifyFailed(kUnitVeskCompiler, kLineIndirectUndeclared);
     const HVariableEntry* e = VariableEntryOf(c.declared->GetDeclIndex());
     CString message;
     SornFormatError(TOLV_MISSING_ADDRESS, 0, message, "s", e ? e->m_name.GetString() : "");
@@ -492,7 +496,7 @@ bool EVesk_Compiler::checkOperandSizes(OperandCheck& c, int dt) {
     if (!(static_cast<std::uint32_t>(proxy->area) & kIndirectAreas))
       return fail(TOLV_INVALID_INDIRECT_REFERENCE);  // B10
     if (proxy->area == MOX_W) {  // B11
-      if (!declared) VerifyFailed(kUnitVeskCompiler, 7753);
+      if (!declared) VerifyFailed(kUnitVeskCompiler, kLineWordUndeclared);
       const HVariableEntry* e = VariableEntryOf(declared->GetDeclIndex());
       if (!e || e->m_dataTypeCode != HDT_DWORD)
         ProcessError(false, nullptr, TOLV_WRN_NON_DWORD_INDIRECT_IN_W, row, column, -1,

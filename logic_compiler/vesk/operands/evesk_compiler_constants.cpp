@@ -24,6 +24,10 @@ using namespace logic_compiler::vesk;
 
 namespace {
 
+// The line an internal error names (see VerifyFailed) for a constant check
+// the table does not hold.
+constexpr int kLineUnknownConstantCheck = 6891;
+
 // The kind of a constant: the low 5 bits of its kind field, signed.
 int ConstantKind(const HConstant& c) {
   const int k = c.GetFormat() & 0x1F;
@@ -315,9 +319,9 @@ bool EVesk_Compiler::applyConstantCheck(ELadderElement* element, int row, int co
     case 22:
     case 23:
     case 24:
-      VerifyFailed(kUnitVeskCompiler, 6891);
+      VerifyFailed(kUnitVeskCompiler, kLineUnknownConstantCheck);
     default:
-      if (check < 0 || check > 27) VerifyFailed(kUnitVeskCompiler, 6891);
+      if (check < 0 || check > 27) VerifyFailed(kUnitVeskCompiler, kLineUnknownConstantCheck);
       test(v, kPlain[check]);
       break;
   }
