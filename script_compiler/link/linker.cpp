@@ -204,12 +204,11 @@ bool Linker::link(const TextString& output, bool debug, const TextString* debugp
   mapfile.write({reinterpret_cast<const uint8_t*>(map.data()), map.size()});
 
   // Every output is whole on disk before the first takes its place; the
-  // linked file goes last. Should a rename fail, the outputs renamed before
-  // it stay (they are complete), and every earlier file stays otherwise.
+  // linked file goes last, and the folder is flushed once after the
+  // renames. Should a rename fail, the outputs renamed before it stay (they
+  // are complete), and every earlier file stays otherwise.
   if (stop) return false;
-  mapfile.commit();
-  if (dbg) dbg->commit();
-  pvx.commit();
+  PendingOutput::commitall({&mapfile, dbg.get(), &pvx});
   return true;
 }
 

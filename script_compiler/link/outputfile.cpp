@@ -2,6 +2,7 @@
 #include "link/outputfile.h"
 
 #include <cerrno>
+#include <iterator>
 #include <string>
 
 #include "files/exceptions.h"
@@ -29,6 +30,20 @@ void PendingOutput::write(std::span<const uint8_t> bytes) {
 
 void PendingOutput::commit() {
   if (!file_->Commit()) fail();
+}
+
+void PendingOutput::commitall(std::initializer_list<PendingOutput*> outputs) {
+  platform::StagedBatch batch;
+  for (PendingOutput* o : outputs)
+    if (o) o->commit();  // handed to the batch
+  if (batch.CommitAll()) return;
+  const int error = batch.Error();
+  const PendingOutput* failed = nullptr;
+  for (PendingOutput* o : outputs)
+    if (o && !failed && o->file_->Resolved() == batch.FailedTarget()) failed = o;
+  if (!failed) failed = *std::prev(outputs.end());
+  throw parv::file_exception(static_cast<uint32_t>(error), failed->target_,
+                             platform::ErrorText(error));
 }
 
 

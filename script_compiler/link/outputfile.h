@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <span>
 
@@ -33,6 +34,12 @@ class PendingOutput {
   void write(std::span<const uint8_t> bytes);
   // Renames the temporary file onto the target.
   void commit();
+  // Puts the outputs (written whole; nulls are skipped) in place as one
+  // batch: renamed in the order given, each folder flushed once after the
+  // renames rather than once a file. A failed rename throws for its output
+  // as commit does; the outputs renamed before it stay (they are whole), the
+  // rest are removed and their targets stay as they were.
+  static void commitall(std::initializer_list<PendingOutput*> outputs);
 
   const TextString& target() const { return target_; }
 

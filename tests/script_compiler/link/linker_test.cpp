@@ -403,6 +403,36 @@ TEST_F(LinkTest, FailedLinkKeepsEarlierOutputs) {
   EXPECT_EQ(linked().u32(linked().blocks()[0] + 7), 10u);
 }
 
+// The outputs take their places in one batch (map, debug, linked file): a
+// failed rename names its own output, the outputs before it are in place
+// and those after it stay as they were, and no temporary is left.
+TEST_F(LinkTest, AFailedRenameNamesItsOutput) {
+  ObjectBuilder o;
+  o.function("program", 0x0A, 0);
+  o.block();
+  o.literal(9);
+  put("good.obs", o.build());
+  struct Case {
+    int skip;          // commits that succeed first
+    const char* file;  // the output the failure names
+  } cases[] = {{0, "out.map"}, {1, "out.dbg"}, {2, "out.pvx"}};
+  const char* names[] = {"out.map", "out.dbg", "out.pvx"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    for (const char* name : names) put(name, std::string("earlier ") + name);
+    platform::SetStagedFileFault(platform::StagedStep::kCommit, EIO, c.skip);
+    messages().clear();
+    EXPECT_EQ(link({"good.obs"}, "out.pvx", PVRC_FLAG_DEBUG), 0);
+    ASSERT_EQ(ids(), std::vector<int>{8522});
+    EXPECT_EQ(messages()[0].file, path(c.file));
+    EXPECT_EQ(messages()[0].text, "Input/output error");
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(read(names[i]) == std::string("earlier ") + names[i], i >= c.skip) << names[i];
+    for (auto& e : fs::directory_iterator(dir_))
+      EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+  }
+}
+
 // The linked file's maker text is the object writer's.
 TEST_F(LinkTest, MakerTextIsTheObjectWriters) {
   std::string obj = path("maker.obs");
