@@ -189,43 +189,38 @@ bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string
 // with a mistake leaves the project without it.
 class Reader {
  public:
-  Reader(const std::string& file, HInstructionSet* set, bool forCompile)
-      : file_(file), set_(set), forCompile_(forCompile) {}
+  Reader(HInstructionSet* set, bool forCompile) : set_(set), forCompile_(forCompile) {}
 
-  // Reads the whole text into the reader's block; nothing reaches a project yet.
-  bool Parse(std::string_view text, std::string& error);
+  // Reads the whole text into the reader's block; nothing reaches a project
+  // yet. Refused at the first mistake.
+  logic_compiler::ReadResult Parse(std::string_view text);
   // Hands the block read to project (with its accumulator regions).
   EBlockDoc* Build(data::Project& project);
   std::vector<Position>& Positions() { return positions_; }
   std::vector<std::uint16_t>& OperandColumns() { return operandColumns_; }
 
  private:
-  // "FILE:LINE:COL: error N: text", the column of the field `at` (a view
+  // A refusal at the current line, at the column of the field `at` (a view
   // into the current line) when given. Every mistake carries its number:
   // a line not understood 8320, an unknown mnemonic 8321 (the problem is
   // the mnemonic), an operand that cannot be read or compiled 8322,
-  // operands that do not match the instruction 8323. The text is the
-  // number's text of the instruction set's error table, the problem
-  // inserted, as every numbered message of the older family is told.
-  bool Fail(const std::string& problem, std::string_view at = {},
+  // operands that do not match the instruction 8323. The number's text in
+  // the instruction set's error table takes the problem as its insert, as
+  // every numbered message of the older family is told. False, to stop.
+  bool Fail(std::string problem, std::string_view at = {},
             unsigned code = kErrTextNotUnderstood) {
-    CString text;
-    SornFormatError(code, 0, text, "s", problem.c_str());
-    return FailWith(text.GetString(), at, code);
+    return Refuse(code, at, {std::move(problem)});
   }
   // A literal outside its range: the numbered message of the instruction
   // set's error table, naming the operand as written and its range.
-  bool FailNumbered(unsigned number, std::string_view operand, const std::string& range) {
-    CString text;
-    const std::string written(operand);
-    SornFormatError(number, 0, text, "ss", written.c_str(), range.c_str());
-    return FailWith(text.GetString(), operand, number);
+  bool FailNumbered(unsigned number, std::string_view operand, std::string range) {
+    return Refuse(number, operand, {std::string(operand), std::move(range)});
   }
-  bool FailWith(const std::string& text, std::string_view at, unsigned code) {
-    error_ = file_ + ":" + std::to_string(line_);
-    if (at.data() && lineStart_ && at.data() >= lineStart_)
-      error_ += ":" + std::to_string(at.data() - lineStart_ + 1);
-    error_ += ": error " + std::to_string(code) + ": " + text;
+  bool Refuse(unsigned code, std::string_view at, std::vector<std::string> inserts) {
+    long column = 0;
+    if (at.data() && lineStart_ && at.data() >= lineStart_) column = at.data() - lineStart_ + 1;
+    refusal_ = logic_compiler::ReadResult::Refused(code, static_cast<long>(line_), column,
+                                                   std::move(inserts));
     return false;
   }
   // Mnemonics, keywords and operands are read in any case.
@@ -279,7 +274,6 @@ class Reader {
   bool Instruction(const FieldList& f);
   bool ReadOperand(std::string_view field, std::size_t k, _OperandProxy& op);
 
-  std::string file_;
   HInstructionSet* set_;
   bool forCompile_;
   // The mnemonics found so far, in upper case.
@@ -299,7 +293,7 @@ class Reader {
   std::size_t line_ = 0;
   const char* lineStart_ = nullptr;
   std::vector<Position> positions_;  // of each item, in order
-  std::string error_;
+  logic_compiler::ReadResult refusal_;  // the first mistake
   bool haveHeader_ = false;
   std::string name_;
   int language_ = 1;
@@ -507,18 +501,12 @@ bool Reader::ReadOperand(std::string_view field, std::size_t k, _OperandProxy& o
   return true;
 }
 
-bool Reader::Parse(std::string_view text, std::string& error) {
-  if (!set_) {
-    error = file_ + ": no instruction set";
-    return false;
-  }
-  if (text.size() > kMaxTextBytes) {
-    CString refused;
-    SornFormatError(kErrTextNotUnderstood, 0, refused, "s",
-                    ("larger than " + std::to_string(kMaxTextBytes) + " bytes").c_str());
-    error = file_ + ": error " + std::to_string(kErrTextNotUnderstood) + ": " + refused.GetString();
-    return false;
-  }
+logic_compiler::ReadResult Reader::Parse(std::string_view text) {
+  using logic_compiler::ReadResult;
+  if (!set_) return ReadResult::Refused("no instruction set");
+  if (text.size() > kMaxTextBytes)
+    return ReadResult::Refused(kErrTextNotUnderstood, 0,
+                               {"larger than " + std::to_string(kMaxTextBytes) + " bytes"});
   // One item a line (at most kMaxItems): room for their positions at once,
   // without the slack of growing, its pages made in one call.
   positions_.reserve(std::min<std::size_t>(
@@ -596,11 +584,7 @@ bool Reader::Parse(std::string_view text, std::string& error) {
     lineStart_ = nullptr;
     ok = Fail("no 'block' line");
   }
-  if (!ok) {
-    error = error_;
-    return false;
-  }
-  return true;
+  return ok ? ReadResult::Read() : refusal_;
 }
 
 EBlockDoc* Reader::Build(data::Project& project) {
@@ -859,27 +843,27 @@ bool FormatOperand(const _OperandProxy& op, std::string& text) {
   return AppendOperand(op, text);
 }
 
-bool Read(const std::string& text, const std::string& file, HInstructionSet* set,
-          data::Project& project, EBlockDoc*& block, std::string& error, bool forCompile,
-          std::vector<Position>* positions, std::vector<std::uint16_t>* operandColumns) {
+logic_compiler::ReadResult Read(const std::string& text, HInstructionSet* set,
+                                data::Project& project, EBlockDoc*& block, bool forCompile,
+                                std::vector<Position>* positions,
+                                std::vector<std::uint16_t>* operandColumns) {
   block = nullptr;
-  Reader reader(file, set, forCompile);
-  if (!reader.Parse(text, error)) return false;
+  Reader reader(set, forCompile);
+  if (logic_compiler::ReadResult read = reader.Parse(text); !read.Ok()) return read;
   block = reader.Build(project);
   if (positions) positions->swap(reader.Positions());
   if (operandColumns) operandColumns->swap(reader.OperandColumns());
-  return true;
+  return logic_compiler::ReadResult::Read();
 }
 
-bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& project,
-              EBlockDoc*& block, std::string& error, bool forCompile,
-              std::vector<Position>* positions, std::vector<std::uint16_t>* operandColumns) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot open the file";
-    return false;
-  }
+logic_compiler::ReadResult ReadFile(const std::string& path, HInstructionSet* set,
+                                    data::Project& project, EBlockDoc*& block, bool forCompile,
+                                    std::vector<Position>* positions,
+                                    std::vector<std::uint16_t>* operandColumns) {
+  using logic_compiler::ReadResult;
   block = nullptr;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return ReadResult::Refused("cannot open the file");
   std::string text;
   // Room for the whole file when its size is known (a pipe's is not).
   in.seekg(0, std::ios::end);
@@ -891,18 +875,40 @@ bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& proj
   char buf[65536];
   while (in.read(buf, sizeof buf) || in.gcount() > 0) {
     text.append(buf, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxTextBytes) {
-      error = path + ": larger than " + std::to_string(kMaxTextBytes) + " bytes";
-      return false;
-    }
+    if (text.size() > kMaxTextBytes)
+      return ReadResult::Refused("larger than " + std::to_string(kMaxTextBytes) + " bytes");
   }
-  Reader reader(path, set, forCompile);
-  if (!reader.Parse(text, error)) return false;
+  Reader reader(set, forCompile);
+  if (ReadResult read = reader.Parse(text); !read.Ok()) return read;
   std::string().swap(text);  // the block holds all it needs
   block = reader.Build(project);
   if (positions) positions->swap(reader.Positions());
   if (operandColumns) operandColumns->swap(reader.OperandColumns());
-  return true;
+  return ReadResult::Read();
+}
+
+std::string Message(const logic_compiler::ReadResult& read, std::string_view file) {
+  std::string out(file);
+  if (read.line != 0) {
+    out += ':';
+    out += std::to_string(read.line);
+    if (read.column != 0) {
+      out += ':';
+      out += std::to_string(read.column);
+    }
+  }
+  if (read.number == 0) return out + ": " + read.Text();
+  // The number's text with its inserts: the problem, or an operand as
+  // written and its range.
+  CString text;
+  const std::vector<std::string>& in = read.inserts;
+  if (in.empty())
+    SornCreateError(read.number, 0, text);
+  else if (in.size() == 1)
+    SornFormatError(read.number, 0, text, "s", in[0].c_str());
+  else
+    SornFormatError(read.number, 0, text, "ss", in[0].c_str(), in[1].c_str());
+  return out + ": error " + std::to_string(read.number) + ": " + text.GetString();
 }
 
 namespace {
