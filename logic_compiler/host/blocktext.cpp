@@ -165,14 +165,18 @@ constexpr auto kBlank = [] {
   return table;
 }();
 
-void Fields(std::string_view line, std::vector<std::string_view>& out) {
+// The fields of the line that starts at p (up to its '\n' or the end of
+// the text), in the same pass that finds its end: the end of the line. A
+// line longer than kMaxLineBytes is read no further than one byte past
+// that (it is refused).
+const char* Fields(const char* p, const char* textEnd, std::vector<std::string_view>& out) {
   auto blank = [](char c) { return kBlank[static_cast<unsigned char>(c)]; };
   out.clear();
-  const char* p = line.data();
-  const char* const end = p + line.size();
+  const char* const end =
+      static_cast<std::size_t>(textEnd - p) > kMaxLineBytes ? p + kMaxLineBytes + 1 : textEnd;
   for (;;) {
-    while (p != end && blank(*p)) ++p;
-    if (p == end) return;
+    while (p != end && *p != '\n' && blank(*p)) ++p;
+    if (p == end || *p == '\n') return p;
     const char* const start = p;
     while (++p != end && !blank(*p)) {
     }
@@ -237,6 +241,25 @@ class Reader {
   // the 'hint' line).
   bool IsKeyword(std::string_view field, std::string_view keyword) const {
     return field == keyword || (Is(field, keyword) && !Find(Folded(field)));
+  }
+  // The keyword a line's first word is, or kNone: only a word of a
+  // keyword's length is compared (a mnemonic is mostly shorter).
+  enum class Keyword { kNone, kBlock, kAccumulators, kRung, kComment, kHint };
+  Keyword KeywordOf(std::string_view field) const {
+    switch (field.size()) {
+      case 4:
+        return IsKeyword(field, "rung")   ? Keyword::kRung
+               : IsKeyword(field, "hint") ? Keyword::kHint
+                                          : Keyword::kNone;
+      case 5:
+        return IsKeyword(field, "block") ? Keyword::kBlock : Keyword::kNone;
+      case 7:
+        return IsKeyword(field, "comment") ? Keyword::kComment : Keyword::kNone;
+      case 12:
+        return IsKeyword(field, "accumulators") ? Keyword::kAccumulators : Keyword::kNone;
+      default:
+        return Keyword::kNone;
+    }
   }
   static bool Is(std::string_view field, std::string_view keyword) {
     return field.size() == keyword.size() &&
@@ -306,9 +329,14 @@ class Reader {
   std::size_t items_ = 0;
   std::vector<EOperand> operands_;  // of the instruction being read: inputs, then outputs
   std::vector<std::uint16_t> operandColumns_;  // of every instruction operand of the block
-  std::vector<_OperandProxy> inputScratch_, outputScratch_;
-  std::vector<std::uint16_t> outputColumns_;
-  std::vector<bool> inputPlain_, outputPlain_;  // the scratch operands spelled plain
+  // An operand of the instruction line being read: its column, and whether
+  // it is spelled plain (a reference without a written size).
+  struct LineOperand {
+    _OperandProxy op;
+    std::uint16_t column;
+    bool plain;
+  };
+  std::vector<LineOperand> inputScratch_, outputScratch_;
 };
 
 bool Reader::Header(const FieldList& f) {
@@ -400,13 +428,10 @@ bool Reader::Instruction(const FieldList& f) {
   // inputs go to the store as read, the outputs after them.
   std::size_t nIn = 0, nOut = 0;
   // Outputs beyond those the instruction takes are counted for the message only.
-  std::vector<_OperandProxy>& outs = outputScratch_;
+  std::vector<LineOperand>& outs = outputScratch_;
   outs.clear();
-  outputColumns_.clear();
-  std::vector<_OperandProxy>& ins = inputScratch_;
+  std::vector<LineOperand>& ins = inputScratch_;
   ins.clear();
-  inputPlain_.clear();
-  outputPlain_.clear();
   bool outputs = false;
   for (std::size_t k = 1; k < f.size(); ++k) {
     if (f[k] == "->") {
@@ -421,21 +446,14 @@ bool Reader::Instruction(const FieldList& f) {
     const bool plain = op.area != MOX_CONST && op.area != MOX_WIRE &&
                        f[k].find(':') == std::string_view::npos;
     if (outputs) {
-      if (nOut++ < wantOut) {
-        outs.push_back(op);
-        outputColumns_.push_back(column);
-        outputPlain_.push_back(plain);
-      }
+      if (nOut++ < wantOut) outs.push_back({op, column, plain});
     } else {
-      ins.push_back(op);
-      inputPlain_.push_back(plain);
-      operandColumns_.push_back(column);
+      ins.push_back({op, column, plain});
       ++nIn;
     }
   }
   const logic_compiler::InstructionSlots& slots = slots_.Of(*def, set_->GetGeneration());
   if (!logic_compiler::IsAcceptedShape(slots, nIn, nOut)) {
-    operandColumns_.resize(firstOperand);
     return Fail(std::string(f[0]) + " takes " + std::to_string(wantIn) + " input(s) and " +
                     std::to_string(wantOut) + " output(s), the line gives " + std::to_string(nIn) +
                     " and " + std::to_string(nOut),
@@ -449,13 +467,14 @@ bool Reader::Instruction(const FieldList& f) {
       logic_compiler::SizePlainOperand(*slot, op);
   };
   for (std::size_t k = 0; k < ins.size(); ++k) {
-    if (inputPlain_[k]) sized(false, k, ins[k]);
-    operands_.emplace_back(ins[k]);
+    if (ins[k].plain) sized(false, k, ins[k].op);
+    operands_.emplace_back(ins[k].op);
+    operandColumns_.push_back(ins[k].column);
   }
   for (std::size_t k = 0; k < outs.size(); ++k) {
-    if (outputPlain_[k]) sized(true, k, outs[k]);
-    operands_.emplace_back(outs[k]);
-    operandColumns_.push_back(outputColumns_[k]);
+    if (outs[k].plain) sized(true, k, outs[k].op);
+    operands_.emplace_back(outs[k].op);
+    operandColumns_.push_back(outs[k].column);
   }
   const std::span<const EOperand> all(operands_);
   data::ListBuilder(list_).InstructionFrom(def->GetInstID(), all.first(nIn), all.subspan(nIn));
@@ -509,24 +528,27 @@ logic_compiler::ReadResult Reader::Parse(std::string_view text) {
                                {"larger than " + std::to_string(kMaxTextBytes) + " bytes"});
   // One item a line (at most kMaxItems): room for their positions at once,
   // without the slack of growing, its pages made in one call.
-  positions_.reserve(std::min<std::size_t>(
-      static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1, kMaxItems + 1));
+  std::size_t lines = 1;
+  for (const char *p = text.data(), *const end = p + text.size();
+       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));
+       ++p)
+    ++lines;
+  positions_.reserve(std::min<std::size_t>(lines, kMaxItems + 1));
   platform::MakePagesPresent(positions_.data(), positions_.capacity() * sizeof(Position));
   FieldList f;
   bool ok = true;
-  for (std::size_t pos = 0; ok && pos < text.size();) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view raw(text.data() + pos, end - pos);
-    pos = end + 1;
+  const char* const textEnd = text.data() + text.size();
+  for (const char* next = text.data(); ok && next < textEnd;) {
+    // A line's blanks ('\r' among them) separate its fields.
+    const char* const start = next;
+    const char* const lineEnd = Fields(start, textEnd, f);
+    next = lineEnd == textEnd ? textEnd : lineEnd + 1;
     ++line_;
-    if (raw.size() > kMaxLineBytes) {
+    if (static_cast<std::size_t>(lineEnd - start) > kMaxLineBytes) {
       ok = Fail("line longer than " + std::to_string(kMaxLineBytes) + " bytes");
       break;
     }
-    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    lineStart_ = raw.data();
-    Fields(raw, f);
+    lineStart_ = start;
     // comment -> '#' ... : a field that starts with '#' and all after it
     // (a '#' inside an operand, as in 16#FF or DINT#5, is part of it).
     for (std::size_t k = 0; k < f.size(); ++k)
@@ -535,7 +557,8 @@ logic_compiler::ReadResult Reader::Parse(std::string_view text) {
         break;
       }
     if (f.empty()) continue;
-    if (IsKeyword(f[0], "block")) {
+    const Keyword keyword = KeywordOf(f[0]);
+    if (keyword == Keyword::kBlock) {
       ok = Header(f);
       continue;
     }
@@ -548,9 +571,9 @@ logic_compiler::ReadResult Reader::Parse(std::string_view text) {
       break;
     }
     long long a = 0, b = 0;
-    if (IsKeyword(f[0], "accumulators")) {
+    if (keyword == Keyword::kAccumulators) {
       ok = Accumulators(f);
-    } else if (IsKeyword(f[0], "rung")) {
+    } else if (keyword == Keyword::kRung) {
       if (f.size() != 1) {
         ok = Fail("'rung' takes nothing after it", f[1]);
       } else {
@@ -558,7 +581,7 @@ logic_compiler::ReadResult Reader::Parse(std::string_view text) {
         ++items_;
         positions_.push_back(At(f[0]));
       }
-    } else if (IsKeyword(f[0], "comment")) {
+    } else if (keyword == Keyword::kComment) {
       if (f.size() != 2 || !Number(f[1], 0, kMaxCommentIndex, a)) {
         ok = Fail("expected 'comment INDEX' with an index 0 to " + std::to_string(kMaxCommentIndex),
                   f.size() > 1 ? f[1] : f[0]);
@@ -567,7 +590,7 @@ logic_compiler::ReadResult Reader::Parse(std::string_view text) {
         ++items_;
         positions_.push_back(At(f[0]));
       }
-    } else if (IsKeyword(f[0], "hint")) {
+    } else if (keyword == Keyword::kHint) {
       if (f.size() != 3 || !Number(f[1], 0, kMaxHintCode, a) || !Number(f[2], 0, kMaxHintCode, b)) {
         ok = Fail("expected 'hint MAJOR MINOR', each 0 to " + std::to_string(kMaxHintCode), f[0]);
       } else {
@@ -669,11 +692,11 @@ bool ParseAddressText(std::string_view text, _OperandProxy& operand, std::string
     error = "unknown memory area '%" + std::string(text.substr(1, p - 1)) + "'";
     return false;
   }
-  // The digits of the reference, read as they are passed over: up to nine
-  // here, more (leading zeros) by Number.
+  // The digits of the reference: up to nine read here, more (leading
+  // zeros) by Number.
   std::size_t q = p;
-  for (; q < text.size() && IsDigit(text[q]); ++q)
-    if (q - p < 9) v = v * 10 + (text[q] - '0');
+  while (q < text.size() && IsDigit(text[q])) ++q;
+  for (std::size_t d = p; d < q && d - p < 9; ++d) v = v * 10 + (text[d] - '0');
   bool inRange = false;
   if (q > p && q - p <= 9)
     inRange = v >= 1 && v <= kMaxReference;
