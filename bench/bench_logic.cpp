@@ -69,9 +69,9 @@ void BM_LogicCompile(benchmark::State& state, const char* kind, int generation,
       data::Project project(dir.c_str());
       HInstructionSet* set = cpu->GetInstructionSet();
       EBlockDoc* block = nullptr;
-      std::string error;
-      if (!blocktext::ReadFile(file, set, project, block, error)) {
-        state.SkipWithError(error.c_str());
+      if (const logic_compiler::ReadResult read = blocktext::ReadFile(file, set, project, block);
+          !read.Ok()) {
+        state.SkipWithError(blocktext::Message(read, file).c_str());
         return;
       }
       tagProxyFillPtrs fill = project.FillPtrs(set, block);

@@ -1,10 +1,10 @@
 // logic_compiler (library): ReadResult, what a reader of outside input (a
-// block description, a project archive) gives back: read, or refused with
-// its numbered error (0 for a refusal whose text has no number), where in
-// the input it stands and the inserts of its text; or failed inside the
-// library (no number, no text: the source line that found it). The reader
-// that finds the fault says why, so that no caller works the reason out
-// again.
+// block description, a block text, a project archive) gives back: read, or
+// refused with its numbered error (0 for a refusal whose text has no
+// number), where in the input it stands (line and column) and the inserts
+// of its text; or failed inside the library (no number, no text: the
+// source line that found it). The reader that finds the fault says why, so
+// that no caller works the reason out again.
 #pragma once
 
 #include <string>
@@ -17,6 +17,7 @@ struct [[nodiscard]] ReadResult {
   bool refused = false;
   unsigned number = 0;  // the message number; 0: a refusal without one
   long line = 0;        // 1-based line of a text input; 0 for none
+  long column = 0;      // 1-based column on that line; 0 for none
   std::vector<std::string> inserts;
   int sourceLine = 0;   // a failure of the library: the line that found it
 
@@ -26,7 +27,12 @@ struct [[nodiscard]] ReadResult {
   static ReadResult Read() { return {}; }
   // A refusal with its number, line and inserts.
   static ReadResult Refused(unsigned number, long line, std::vector<std::string> inserts) {
-    return ReadResult{true, number, line, std::move(inserts)};
+    return ReadResult{true, number, line, 0, std::move(inserts)};
+  }
+  // A refusal at a line and column of a text input.
+  static ReadResult Refused(unsigned number, long line, long column,
+                            std::vector<std::string> inserts) {
+    return ReadResult{true, number, line, column, std::move(inserts)};
   }
   // A refusal without a number: its whole text is the one insert.
   static ReadResult Refused(std::string text, long line = 0) {

@@ -29,8 +29,7 @@ void Compile(const std::string& text, const char* cpuName, ECompileType type) {
   HInstructionSet* set = cpu->GetInstructionSet();
   data::Project project(WorkFolder().c_str());
   EBlockDoc* block = nullptr;
-  std::string error;
-  if (!blocktext::Read(text, "fuzz.blk", set, project, block, error, true)) return;
+  if (!blocktext::Read(text, set, project, block, true).Ok()) return;
   _AccumulatorProxy regions{};
   if (type == COMPILE_TYPE_LD_TO_IL && !project.VarDec().GetAccumulatorProxy(regions, ACCUM_TYPE_0)) {
     // The regions logicc gives a block without them.
@@ -68,15 +67,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     data::Project project(WorkFolder().c_str());
     EBlockDoc* block = nullptr;
-    std::string error;
-    if (blocktext::Read(text, "fuzz.blk", set, project, block, error)) {
-      std::string out;
-      if (blocktext::Write(*block, set, &project.VarDec(), out, error)) {
-        data::Project again(WorkFolder().c_str());
-        EBlockDoc* second = nullptr;
-        if (!blocktext::Read(out, "fuzz.blk", set, again, second, error)) std::abort();
-      }
+    const logic_compiler::ReadResult read = blocktext::Read(text, set, project, block);
+    std::string out, error;
+    if (read.Ok() && blocktext::Write(*block, set, &project.VarDec(), out, error)) {
+      data::Project again(WorkFolder().c_str());
+      EBlockDoc* second = nullptr;
+      if (!blocktext::Read(out, set, again, second).Ok()) std::abort();
     }
+    // A refusal of a text carries its number and the line it stands on (a
+    // text too large for any line aside), and adds no block.
+    if (!read.Ok() && (read.number == 0 || block ||
+                       (read.line == 0 && text.size() <= blocktext::kMaxTextBytes)))
+      std::abort();
   }
   Compile(text, "MOX-1L", COMPILE_TYPE_NORMAL);
   Compile(text, "KVTC2-R1L", COMPILE_TYPE_NORMAL);

@@ -165,14 +165,18 @@ constexpr auto kBlank = [] {
   return table;
 }();
 
-void Fields(std::string_view line, std::vector<std::string_view>& out) {
+// The fields of the line that starts at p (up to its '\n' or the end of
+// the text), in the same pass that finds its end: the end of the line. A
+// line longer than kMaxLineBytes is read no further than one byte past
+// that (it is refused).
+const char* Fields(const char* p, const char* textEnd, std::vector<std::string_view>& out) {
   auto blank = [](char c) { return kBlank[static_cast<unsigned char>(c)]; };
   out.clear();
-  const char* p = line.data();
-  const char* const end = p + line.size();
+  const char* const end =
+      static_cast<std::size_t>(textEnd - p) > kMaxLineBytes ? p + kMaxLineBytes + 1 : textEnd;
   for (;;) {
-    while (p != end && blank(*p)) ++p;
-    if (p == end) return;
+    while (p != end && *p != '\n' && blank(*p)) ++p;
+    if (p == end || *p == '\n') return p;
     const char* const start = p;
     while (++p != end && !blank(*p)) {
     }
@@ -189,43 +193,38 @@ bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string
 // with a mistake leaves the project without it.
 class Reader {
  public:
-  Reader(const std::string& file, HInstructionSet* set, bool forCompile)
-      : file_(file), set_(set), forCompile_(forCompile) {}
+  Reader(HInstructionSet* set, bool forCompile) : set_(set), forCompile_(forCompile) {}
 
-  // Reads the whole text into the reader's block; nothing reaches a project yet.
-  bool Parse(std::string_view text, std::string& error);
+  // Reads the whole text into the reader's block; nothing reaches a project
+  // yet. Refused at the first mistake.
+  logic_compiler::ReadResult Parse(std::string_view text);
   // Hands the block read to project (with its accumulator regions).
   EBlockDoc* Build(data::Project& project);
   std::vector<Position>& Positions() { return positions_; }
   std::vector<std::uint16_t>& OperandColumns() { return operandColumns_; }
 
  private:
-  // "FILE:LINE:COL: error N: text", the column of the field `at` (a view
+  // A refusal at the current line, at the column of the field `at` (a view
   // into the current line) when given. Every mistake carries its number:
   // a line not understood 8320, an unknown mnemonic 8321 (the problem is
   // the mnemonic), an operand that cannot be read or compiled 8322,
-  // operands that do not match the instruction 8323. The text is the
-  // number's text of the instruction set's error table, the problem
-  // inserted, as every numbered message of the older family is told.
-  bool Fail(const std::string& problem, std::string_view at = {},
+  // operands that do not match the instruction 8323. The number's text in
+  // the instruction set's error table takes the problem as its insert, as
+  // every numbered message of the older family is told. False, to stop.
+  bool Fail(std::string problem, std::string_view at = {},
             unsigned code = kErrTextNotUnderstood) {
-    CString text;
-    SornFormatError(code, 0, text, "s", problem.c_str());
-    return FailWith(text.GetString(), at, code);
+    return Refuse(code, at, {std::move(problem)});
   }
   // A literal outside its range: the numbered message of the instruction
   // set's error table, naming the operand as written and its range.
-  bool FailNumbered(unsigned number, std::string_view operand, const std::string& range) {
-    CString text;
-    const std::string written(operand);
-    SornFormatError(number, 0, text, "ss", written.c_str(), range.c_str());
-    return FailWith(text.GetString(), operand, number);
+  bool FailNumbered(unsigned number, std::string_view operand, std::string range) {
+    return Refuse(number, operand, {std::string(operand), std::move(range)});
   }
-  bool FailWith(const std::string& text, std::string_view at, unsigned code) {
-    error_ = file_ + ":" + std::to_string(line_);
-    if (at.data() && lineStart_ && at.data() >= lineStart_)
-      error_ += ":" + std::to_string(at.data() - lineStart_ + 1);
-    error_ += ": error " + std::to_string(code) + ": " + text;
+  bool Refuse(unsigned code, std::string_view at, std::vector<std::string> inserts) {
+    long column = 0;
+    if (at.data() && lineStart_ && at.data() >= lineStart_) column = at.data() - lineStart_ + 1;
+    refusal_ = logic_compiler::ReadResult::Refused(code, static_cast<long>(line_), column,
+                                                   std::move(inserts));
     return false;
   }
   // Mnemonics, keywords and operands are read in any case.
@@ -242,6 +241,25 @@ class Reader {
   // the 'hint' line).
   bool IsKeyword(std::string_view field, std::string_view keyword) const {
     return field == keyword || (Is(field, keyword) && !Find(Folded(field)));
+  }
+  // The keyword a line's first word is, or kNone: only a word of a
+  // keyword's length is compared (a mnemonic is mostly shorter).
+  enum class Keyword { kNone, kBlock, kAccumulators, kRung, kComment, kHint };
+  Keyword KeywordOf(std::string_view field) const {
+    switch (field.size()) {
+      case 4:
+        return IsKeyword(field, "rung")   ? Keyword::kRung
+               : IsKeyword(field, "hint") ? Keyword::kHint
+                                          : Keyword::kNone;
+      case 5:
+        return IsKeyword(field, "block") ? Keyword::kBlock : Keyword::kNone;
+      case 7:
+        return IsKeyword(field, "comment") ? Keyword::kComment : Keyword::kNone;
+      case 12:
+        return IsKeyword(field, "accumulators") ? Keyword::kAccumulators : Keyword::kNone;
+      default:
+        return Keyword::kNone;
+    }
   }
   static bool Is(std::string_view field, std::string_view keyword) {
     return field.size() == keyword.size() &&
@@ -279,7 +297,6 @@ class Reader {
   bool Instruction(const FieldList& f);
   bool ReadOperand(std::string_view field, std::size_t k, _OperandProxy& op);
 
-  std::string file_;
   HInstructionSet* set_;
   bool forCompile_;
   // The mnemonics found so far, in upper case.
@@ -299,7 +316,7 @@ class Reader {
   std::size_t line_ = 0;
   const char* lineStart_ = nullptr;
   std::vector<Position> positions_;  // of each item, in order
-  std::string error_;
+  logic_compiler::ReadResult refusal_;  // the first mistake
   bool haveHeader_ = false;
   std::string name_;
   int language_ = 1;
@@ -312,9 +329,14 @@ class Reader {
   std::size_t items_ = 0;
   std::vector<EOperand> operands_;  // of the instruction being read: inputs, then outputs
   std::vector<std::uint16_t> operandColumns_;  // of every instruction operand of the block
-  std::vector<_OperandProxy> inputScratch_, outputScratch_;
-  std::vector<std::uint16_t> outputColumns_;
-  std::vector<bool> inputPlain_, outputPlain_;  // the scratch operands spelled plain
+  // An operand of the instruction line being read: its column, and whether
+  // it is spelled plain (a reference without a written size).
+  struct LineOperand {
+    _OperandProxy op;
+    std::uint16_t column;
+    bool plain;
+  };
+  std::vector<LineOperand> inputScratch_, outputScratch_;
 };
 
 bool Reader::Header(const FieldList& f) {
@@ -406,13 +428,10 @@ bool Reader::Instruction(const FieldList& f) {
   // inputs go to the store as read, the outputs after them.
   std::size_t nIn = 0, nOut = 0;
   // Outputs beyond those the instruction takes are counted for the message only.
-  std::vector<_OperandProxy>& outs = outputScratch_;
+  std::vector<LineOperand>& outs = outputScratch_;
   outs.clear();
-  outputColumns_.clear();
-  std::vector<_OperandProxy>& ins = inputScratch_;
+  std::vector<LineOperand>& ins = inputScratch_;
   ins.clear();
-  inputPlain_.clear();
-  outputPlain_.clear();
   bool outputs = false;
   for (std::size_t k = 1; k < f.size(); ++k) {
     if (f[k] == "->") {
@@ -427,21 +446,14 @@ bool Reader::Instruction(const FieldList& f) {
     const bool plain = op.area != MOX_CONST && op.area != MOX_WIRE &&
                        f[k].find(':') == std::string_view::npos;
     if (outputs) {
-      if (nOut++ < wantOut) {
-        outs.push_back(op);
-        outputColumns_.push_back(column);
-        outputPlain_.push_back(plain);
-      }
+      if (nOut++ < wantOut) outs.push_back({op, column, plain});
     } else {
-      ins.push_back(op);
-      inputPlain_.push_back(plain);
-      operandColumns_.push_back(column);
+      ins.push_back({op, column, plain});
       ++nIn;
     }
   }
   const logic_compiler::InstructionSlots& slots = slots_.Of(*def, set_->GetGeneration());
   if (!logic_compiler::IsAcceptedShape(slots, nIn, nOut)) {
-    operandColumns_.resize(firstOperand);
     return Fail(std::string(f[0]) + " takes " + std::to_string(wantIn) + " input(s) and " +
                     std::to_string(wantOut) + " output(s), the line gives " + std::to_string(nIn) +
                     " and " + std::to_string(nOut),
@@ -455,13 +467,14 @@ bool Reader::Instruction(const FieldList& f) {
       logic_compiler::SizePlainOperand(*slot, op);
   };
   for (std::size_t k = 0; k < ins.size(); ++k) {
-    if (inputPlain_[k]) sized(false, k, ins[k]);
-    operands_.emplace_back(ins[k]);
+    if (ins[k].plain) sized(false, k, ins[k].op);
+    operands_.emplace_back(ins[k].op);
+    operandColumns_.push_back(ins[k].column);
   }
   for (std::size_t k = 0; k < outs.size(); ++k) {
-    if (outputPlain_[k]) sized(true, k, outs[k]);
-    operands_.emplace_back(outs[k]);
-    operandColumns_.push_back(outputColumns_[k]);
+    if (outs[k].plain) sized(true, k, outs[k].op);
+    operands_.emplace_back(outs[k].op);
+    operandColumns_.push_back(outs[k].column);
   }
   const std::span<const EOperand> all(operands_);
   data::ListBuilder(list_).InstructionFrom(def->GetInstID(), all.first(nIn), all.subspan(nIn));
@@ -507,38 +520,35 @@ bool Reader::ReadOperand(std::string_view field, std::size_t k, _OperandProxy& o
   return true;
 }
 
-bool Reader::Parse(std::string_view text, std::string& error) {
-  if (!set_) {
-    error = file_ + ": no instruction set";
-    return false;
-  }
-  if (text.size() > kMaxTextBytes) {
-    CString refused;
-    SornFormatError(kErrTextNotUnderstood, 0, refused, "s",
-                    ("larger than " + std::to_string(kMaxTextBytes) + " bytes").c_str());
-    error = file_ + ": error " + std::to_string(kErrTextNotUnderstood) + ": " + refused.GetString();
-    return false;
-  }
+logic_compiler::ReadResult Reader::Parse(std::string_view text) {
+  using logic_compiler::ReadResult;
+  if (!set_) return ReadResult::Refused("no instruction set");
+  if (text.size() > kMaxTextBytes)
+    return ReadResult::Refused(kErrTextNotUnderstood, 0,
+                               {"larger than " + std::to_string(kMaxTextBytes) + " bytes"});
   // One item a line (at most kMaxItems): room for their positions at once,
   // without the slack of growing, its pages made in one call.
-  positions_.reserve(std::min<std::size_t>(
-      static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1, kMaxItems + 1));
+  std::size_t lines = 1;
+  for (const char *p = text.data(), *const end = p + text.size();
+       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));
+       ++p)
+    ++lines;
+  positions_.reserve(std::min<std::size_t>(lines, kMaxItems + 1));
   platform::MakePagesPresent(positions_.data(), positions_.capacity() * sizeof(Position));
   FieldList f;
   bool ok = true;
-  for (std::size_t pos = 0; ok && pos < text.size();) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view raw(text.data() + pos, end - pos);
-    pos = end + 1;
+  const char* const textEnd = text.data() + text.size();
+  for (const char* next = text.data(); ok && next < textEnd;) {
+    // A line's blanks ('\r' among them) separate its fields.
+    const char* const start = next;
+    const char* const lineEnd = Fields(start, textEnd, f);
+    next = lineEnd == textEnd ? textEnd : lineEnd + 1;
     ++line_;
-    if (raw.size() > kMaxLineBytes) {
+    if (static_cast<std::size_t>(lineEnd - start) > kMaxLineBytes) {
       ok = Fail("line longer than " + std::to_string(kMaxLineBytes) + " bytes");
       break;
     }
-    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    lineStart_ = raw.data();
-    Fields(raw, f);
+    lineStart_ = start;
     // comment -> '#' ... : a field that starts with '#' and all after it
     // (a '#' inside an operand, as in 16#FF or DINT#5, is part of it).
     for (std::size_t k = 0; k < f.size(); ++k)
@@ -547,7 +557,8 @@ bool Reader::Parse(std::string_view text, std::string& error) {
         break;
       }
     if (f.empty()) continue;
-    if (IsKeyword(f[0], "block")) {
+    const Keyword keyword = KeywordOf(f[0]);
+    if (keyword == Keyword::kBlock) {
       ok = Header(f);
       continue;
     }
@@ -560,9 +571,9 @@ bool Reader::Parse(std::string_view text, std::string& error) {
       break;
     }
     long long a = 0, b = 0;
-    if (IsKeyword(f[0], "accumulators")) {
+    if (keyword == Keyword::kAccumulators) {
       ok = Accumulators(f);
-    } else if (IsKeyword(f[0], "rung")) {
+    } else if (keyword == Keyword::kRung) {
       if (f.size() != 1) {
         ok = Fail("'rung' takes nothing after it", f[1]);
       } else {
@@ -570,7 +581,7 @@ bool Reader::Parse(std::string_view text, std::string& error) {
         ++items_;
         positions_.push_back(At(f[0]));
       }
-    } else if (IsKeyword(f[0], "comment")) {
+    } else if (keyword == Keyword::kComment) {
       if (f.size() != 2 || !Number(f[1], 0, kMaxCommentIndex, a)) {
         ok = Fail("expected 'comment INDEX' with an index 0 to " + std::to_string(kMaxCommentIndex),
                   f.size() > 1 ? f[1] : f[0]);
@@ -579,7 +590,7 @@ bool Reader::Parse(std::string_view text, std::string& error) {
         ++items_;
         positions_.push_back(At(f[0]));
       }
-    } else if (IsKeyword(f[0], "hint")) {
+    } else if (keyword == Keyword::kHint) {
       if (f.size() != 3 || !Number(f[1], 0, kMaxHintCode, a) || !Number(f[2], 0, kMaxHintCode, b)) {
         ok = Fail("expected 'hint MAJOR MINOR', each 0 to " + std::to_string(kMaxHintCode), f[0]);
       } else {
@@ -596,11 +607,7 @@ bool Reader::Parse(std::string_view text, std::string& error) {
     lineStart_ = nullptr;
     ok = Fail("no 'block' line");
   }
-  if (!ok) {
-    error = error_;
-    return false;
-  }
-  return true;
+  return ok ? ReadResult::Read() : refusal_;
 }
 
 EBlockDoc* Reader::Build(data::Project& project) {
@@ -685,11 +692,11 @@ bool ParseAddressText(std::string_view text, _OperandProxy& operand, std::string
     error = "unknown memory area '%" + std::string(text.substr(1, p - 1)) + "'";
     return false;
   }
-  // The digits of the reference, read as they are passed over: up to nine
-  // here, more (leading zeros) by Number.
+  // The digits of the reference: up to nine read here, more (leading
+  // zeros) by Number.
   std::size_t q = p;
-  for (; q < text.size() && IsDigit(text[q]); ++q)
-    if (q - p < 9) v = v * 10 + (text[q] - '0');
+  while (q < text.size() && IsDigit(text[q])) ++q;
+  for (std::size_t d = p; d < q && d - p < 9; ++d) v = v * 10 + (text[d] - '0');
   bool inRange = false;
   if (q > p && q - p <= 9)
     inRange = v >= 1 && v <= kMaxReference;
@@ -859,27 +866,27 @@ bool FormatOperand(const _OperandProxy& op, std::string& text) {
   return AppendOperand(op, text);
 }
 
-bool Read(const std::string& text, const std::string& file, HInstructionSet* set,
-          data::Project& project, EBlockDoc*& block, std::string& error, bool forCompile,
-          std::vector<Position>* positions, std::vector<std::uint16_t>* operandColumns) {
+logic_compiler::ReadResult Read(const std::string& text, HInstructionSet* set,
+                                data::Project& project, EBlockDoc*& block, bool forCompile,
+                                std::vector<Position>* positions,
+                                std::vector<std::uint16_t>* operandColumns) {
   block = nullptr;
-  Reader reader(file, set, forCompile);
-  if (!reader.Parse(text, error)) return false;
+  Reader reader(set, forCompile);
+  if (logic_compiler::ReadResult read = reader.Parse(text); !read.Ok()) return read;
   block = reader.Build(project);
   if (positions) positions->swap(reader.Positions());
   if (operandColumns) operandColumns->swap(reader.OperandColumns());
-  return true;
+  return logic_compiler::ReadResult::Read();
 }
 
-bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& project,
-              EBlockDoc*& block, std::string& error, bool forCompile,
-              std::vector<Position>* positions, std::vector<std::uint16_t>* operandColumns) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot open the file";
-    return false;
-  }
+logic_compiler::ReadResult ReadFile(const std::string& path, HInstructionSet* set,
+                                    data::Project& project, EBlockDoc*& block, bool forCompile,
+                                    std::vector<Position>* positions,
+                                    std::vector<std::uint16_t>* operandColumns) {
+  using logic_compiler::ReadResult;
   block = nullptr;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return ReadResult::Refused("cannot open the file");
   std::string text;
   // Room for the whole file when its size is known (a pipe's is not).
   in.seekg(0, std::ios::end);
@@ -891,18 +898,40 @@ bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& proj
   char buf[65536];
   while (in.read(buf, sizeof buf) || in.gcount() > 0) {
     text.append(buf, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxTextBytes) {
-      error = path + ": larger than " + std::to_string(kMaxTextBytes) + " bytes";
-      return false;
-    }
+    if (text.size() > kMaxTextBytes)
+      return ReadResult::Refused("larger than " + std::to_string(kMaxTextBytes) + " bytes");
   }
-  Reader reader(path, set, forCompile);
-  if (!reader.Parse(text, error)) return false;
+  Reader reader(set, forCompile);
+  if (ReadResult read = reader.Parse(text); !read.Ok()) return read;
   std::string().swap(text);  // the block holds all it needs
   block = reader.Build(project);
   if (positions) positions->swap(reader.Positions());
   if (operandColumns) operandColumns->swap(reader.OperandColumns());
-  return true;
+  return ReadResult::Read();
+}
+
+std::string Message(const logic_compiler::ReadResult& read, std::string_view file) {
+  std::string out(file);
+  if (read.line != 0) {
+    out += ':';
+    out += std::to_string(read.line);
+    if (read.column != 0) {
+      out += ':';
+      out += std::to_string(read.column);
+    }
+  }
+  if (read.number == 0) return out + ": " + read.Text();
+  // The number's text with its inserts: the problem, or an operand as
+  // written and its range.
+  CString text;
+  const std::vector<std::string>& in = read.inserts;
+  if (in.empty())
+    SornCreateError(read.number, 0, text);
+  else if (in.size() == 1)
+    SornFormatError(read.number, 0, text, "s", in[0].c_str());
+  else
+    SornFormatError(read.number, 0, text, "ss", in[0].c_str(), in[1].c_str());
+  return out + ": error " + std::to_string(read.number) + ": " + text.GetString();
 }
 
 namespace {

@@ -45,6 +45,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ebin_readresult.h"
 #include "data/builder.h"
 #include "sorn/instructionset.h"
 
@@ -67,8 +68,10 @@ struct Position {
 };
 
 // Reads the text of one block into project with the instruction set of the
-// CPU it is compiled for (mnemonics are looked up there). On failure error
-// holds "FILE:LINE:COL: error: problem" and no block is added. With
+// CPU it is compiled for (mnemonics are looked up there). Refused with the
+// numbered error of the first mistake (the reader stops there): its
+// number, line and column (0 where the mistake has none) and the inserts
+// of the number's text; no block is added then, and Message says it. With
 // forCompile an instruction operand with a bit (".BIT") is refused: the
 // coprocessor code encodes an operand by area and reference only, so the
 // bit would be lost. A plain operand (%R20, %M17) at a place whose code
@@ -76,10 +79,17 @@ struct Position {
 // as the library's operand contract gives it. positions, when given,
 // receives the position of each item of the block's list, in list order,
 // and operandColumns the column of each instruction operand.
-bool Read(const std::string& text, const std::string& file, HInstructionSet* set,
-          data::Project& project, EBlockDoc*& block, std::string& error, bool forCompile = false,
-          std::vector<Position>* positions = nullptr,
-          std::vector<std::uint16_t>* operandColumns = nullptr);
+logic_compiler::ReadResult Read(const std::string& text, HInstructionSet* set,
+                                data::Project& project, EBlockDoc*& block,
+                                bool forCompile = false,
+                                std::vector<Position>* positions = nullptr,
+                                std::vector<std::uint16_t>* operandColumns = nullptr);
+
+// A refusal of Read or ReadFile as the diagnostic of the text `file`:
+// "FILE:LINE:COL: error N: text" (without the column or the line where it
+// has none), "FILE: text" for a refusal without a number (a file that
+// cannot be read, no instruction set).
+std::string Message(const logic_compiler::ReadResult& read, std::string_view file);
 
 // The column of an instruction's operand a report concerns: the
 // document's input (output, as the walker's CurrentOperand says) k of the
@@ -97,11 +107,13 @@ unsigned OperandColumn(const Position& at, const std::vector<std::uint16_t>& col
   return index < columns.size() ? columns[index] : at.column;
 }
 
-// Reads a file (at most kMaxTextBytes) and then as Read.
-bool ReadFile(const std::string& path, HInstructionSet* set, data::Project& project,
-              EBlockDoc*& block, std::string& error, bool forCompile = false,
-              std::vector<Position>* positions = nullptr,
-              std::vector<std::uint16_t>* operandColumns = nullptr);
+// Reads a file (at most kMaxTextBytes) and then as Read; a file that
+// cannot be read is refused without a number.
+logic_compiler::ReadResult ReadFile(const std::string& path, HInstructionSet* set,
+                                    data::Project& project, EBlockDoc*& block,
+                                    bool forCompile = false,
+                                    std::vector<Position>* positions = nullptr,
+                                    std::vector<std::uint16_t>* operandColumns = nullptr);
 
 // Writes a block (and the accumulator regions of varDec, type 0, when set)
 // in the text form. False, with error, for an item or operand the form

@@ -156,16 +156,18 @@ bool ReadText(const std::string& file, std::string& text) {
 // Reads and checks one block text: kExitOk, kExitRefused for a mistake in
 // the text (said at its place), kExitUsage for a text that cannot be read.
 int ReadBlock(Input& in, HInstructionSet* set, bool forCompile) {
-  std::string text, error;
+  std::string text;
   if (!ReadText(in.file, text)) return kExitUsage;
   std::vector<blocktext::Position> lines;
   const std::string shown = in.file == "-" ? "<stdin>" : in.file;
   // Standard input cannot be read again for the source lines of its
   // diagnostics.
   if (in.file == "-") platform::diag::SetSource(shown, text);
-  if (!blocktext::Read(text, shown, set, *in.project, in.block, error, forCompile, &lines,
-                       &in.operandColumns)) {
-    Diagnostic(error);
+  if (const logic_compiler::ReadResult read =
+          blocktext::Read(text, set, *in.project, in.block, forCompile, &lines,
+                          &in.operandColumns);
+      !read.Ok()) {
+    Diagnostic(blocktext::Message(read, shown));
     return kExitRefused;
   }
   // Items of the block's list in order, each with its line.

@@ -172,8 +172,9 @@ int DrawBlockText(const std::string& file, HCpuDefinition* cpu, Drawn& out) {
   if (!ReadInput(file, blocktext::kMaxTextBytes, text, reason)) return FileError(file, reason);
   data::Project project(".");
   EBlockDoc* block = nullptr;
-  if (!blocktext::Read(text, file, set, project, block, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  if (const logic_compiler::ReadResult read = blocktext::Read(text, set, project, block);
+      !read.Ok()) {
+    std::fprintf(stderr, "%s\n", blocktext::Message(read, file).c_str());
     return kExitRefused;
   }
   draw::ListBlock list;

@@ -166,13 +166,14 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
   }
   data::Project project(dir.c_str());
   EBlockDoc* block = nullptr;
-  std::string text, reason, error;
+  std::string text, reason;
   if (!ReadInput(file, blocktext::kMaxTextBytes, text, reason)) return FileError(file, reason);
   std::vector<blocktext::Position> lines;
   std::vector<std::uint16_t> columns;
-  if (!blocktext::Read(text, file, cpu->GetInstructionSet(), project, block, error, true, &lines,
-                       &columns)) {
-    Diagnostic(error);
+  if (const logic_compiler::ReadResult read =
+          blocktext::Read(text, cpu->GetInstructionSet(), project, block, true, &lines, &columns);
+      !read.Ok()) {
+    Diagnostic(blocktext::Message(read, file));
     return kExitRefused;
   }
   // The rung must be one of the text's rungs; the files it rewrites must

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -39,13 +38,6 @@ struct Trial {
   std::string decompiled;     // the decompiled block as text (a round trip)
   lw_test::Bytes bytes;       // the block file
 };
-
-// The number of a reader's error "FILE:LINE:COL: error N: text", or 0.
-inline unsigned ReaderNumber(const std::string& error) {
-  static const std::regex numbered(R"(:[0-9]+(:[0-9]+)?: error ([0-9]+): )");
-  std::smatch m;
-  return std::regex_search(error, m, numbered) ? static_cast<unsigned>(std::stoul(m[2])) : 0;
-}
 
 // The first numbered console line of a compile, or 0.
 inline unsigned ConsoleNumber(const std::vector<sorn::ConsoleLine>& lines, std::string& text) {
@@ -80,12 +72,12 @@ inline bool CompileText(const char* cpu, const std::string& text, Trial& t) {
   project.VarDec().SetAccumulatorProxy(regions, ACCUM_TYPE_0);
   project.VarDec().SetAccumulatorProxy(regions, ACCUM_TYPE_1);
   EBlockDoc* block = nullptr;
-  std::string error;
-  if (!blocktext::Read(text, "case", set, project, block, error, true)) {
-    t.number = ReaderNumber(error);
-    t.message = error;
+  if (const logic_compiler::ReadResult read = blocktext::Read(text, set, project, block, true);
+      !read.Ok()) {
+    t.number = read.number;
+    t.message = blocktext::Message(read, "case");
     t.end = t.number ? End::kRefused : End::kFault;
-    if (!t.number) t.message = "the reader refused without a number: " + error;
+    if (!t.number) t.message = "the reader refused without a number: " + t.message;
     return false;
   }
   tagProxyFillPtrs fill = project.FillPtrs(set, block);

@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "decompile/ebin_decompilelistinserter.h"
@@ -30,6 +31,16 @@ namespace {
 
 using lw_test::Bytes;
 using lw_test::Harness;
+
+// Reads a block text (for compiling unless told otherwise); false with why
+// set to the reader's diagnostic.
+bool ReadText(const std::string& text, std::string_view file, HInstructionSet* set,
+              data::Project& project, EBlockDoc*& block, std::string& why,
+              bool forCompile = true) {
+  const logic_compiler::ReadResult read = blocktext::Read(text, set, project, block, forCompile);
+  if (!read.Ok()) why = blocktext::Message(read, file);
+  return read.Ok();
+}
 
 constexpr const char* kGen3 = "MOX-1L";
 constexpr const char* kGen2 = "KVTC2-R1L";
@@ -114,7 +125,7 @@ bool CompileCopyAndItsText(Harness& h, HInstructionSet* set, EBlockDoc* copy, Ha
   t.recompiled = b.pdt;
   if (!blocktext::Write(*copy, set, nullptr, t.text, t.error)) return false;
   EBlockDoc* read = nullptr;
-  if (!blocktext::Read(t.text, "decompiled", set, h2.project(), read, t.error, true)) return false;
+  if (!ReadText(t.text, "decompiled", set, h2.project(), read, t.error)) return false;
   lw_test::Result c = h2.Compile(read);
   if (!c.ok) return false;
   t.fromText = c.pdt;
@@ -131,7 +142,7 @@ Trip RoundTrip(const char* cpu, const std::string& body, const char* language = 
 
   Harness h(cpu, COMPILE_TYPE_NORMAL, 1, false);
   EBlockDoc* original = nullptr;
-  if (!blocktext::Read(text, "form", set, h.project(), original, t.error, true)) return t;
+  if (!ReadText(text, "form", set, h.project(), original, t.error)) return t;
   t.ids = Ids(original);
   t.stage = kCompileFails;
   lw_test::Result a = h.Compile(original);
@@ -463,7 +474,7 @@ void ExpectEveryInstructionClassified(const char* cpuName) {
     Harness h(cpuName, COMPILE_TYPE_NORMAL, 1, false);
     EBlockDoc* block = nullptr;
     std::string error;
-    ASSERT_TRUE(blocktext::Read(text, "form", set, h.project(), block, error)) << error;
+    ASSERT_TRUE(ReadText(text, "form", set, h.project(), block, error, false)) << error;
     for (MoxInstrId id : Ids(block)) seen.insert(id);
   };
   for (const Form& f : kForms)
@@ -569,9 +580,9 @@ TEST(RoundTripForms, TheTextFormReadsOnlyTheDecompiledShapes) {
     Harness h(c.cpu, COMPILE_TYPE_NORMAL, 1, false);
     EBlockDoc* block = nullptr;
     std::string error;
-    const bool read = blocktext::Read(std::string("block X main ld\n") + c.line + "\n", "t",
+    const bool read = ReadText(std::string("block X main ld\n") + c.line + "\n", "t",
                                       SornGetCpuDefinition(c.cpu)->GetInstructionSet(),
-                                      h.project(), block, error, true);
+                                      h.project(), block, error);
     EXPECT_EQ(read, c.read) << c.cpu << ": " << c.line << " " << error;
     if (!c.read) {
       EXPECT_EQ(error.rfind("t:2:", 0), 0u) << error;
@@ -599,8 +610,8 @@ TEST(RoundTripForms, Generation2TimerOfAnUnknownTypeIsRefused) {
   HInstructionSet* set = SornGetCpuDefinition(kGen2)->GetInstructionSet();
   EBlockDoc* block = nullptr;
   std::string error;
-  ASSERT_TRUE(blocktext::Read("block ORIG main ld\nrung\n  LD %I1\n  TMRB %R20 - %R23 -> %R24\n",
-                              "t", set, h.project(), block, error, true))
+  ASSERT_TRUE(ReadText("block ORIG main ld\nrung\n  LD %I1\n  TMRB %R20 - %R23 -> %R24\n",
+                              "t", set, h.project(), block, error))
       << error;
   lw_test::Result r = h.Compile(block);
   ASSERT_EQ(r.ok, 1);
@@ -629,8 +640,8 @@ TEST(RoundTripForms, Generation3TimerOfItsOwnCodeNeedsItsTimerType) {
   HInstructionSet* set = SornGetCpuDefinition(kGen3)->GetInstructionSet();
   EBlockDoc* block = nullptr;
   std::string error;
-  ASSERT_TRUE(blocktext::Read("block ORIG main ld\nrung\n  LD %I1\n  TON %R20 - %R23 -> %R24\n",
-                              "t", set, h.project(), block, error, true))
+  ASSERT_TRUE(ReadText("block ORIG main ld\nrung\n  LD %I1\n  TON %R20 - %R23 -> %R24\n",
+                              "t", set, h.project(), block, error))
       << error;
   lw_test::Result r = h.Compile(block);
   ASSERT_EQ(r.ok, 1);
@@ -671,9 +682,9 @@ TEST(RoundTripForms, DamagedIlBlocksAreRefusedWith8271) {
   HInstructionSet* set = SornGetCpuDefinition(kGen3)->GetInstructionSet();
   EBlockDoc* block = nullptr;
   std::string error;
-  ASSERT_TRUE(blocktext::Read("block ORIG main il\naccumulators %M1001 4 %R9001 4\n"
+  ASSERT_TRUE(ReadText("block ORIG main il\naccumulators %M1001 4 %R9001 4\n"
                               "  LD %I1\n  ILSER %R100 %I2 %I3\n  ST %Q1\n",
-                              "t", set, h.project(), block, error, true))
+                              "t", set, h.project(), block, error))
       << error;
   lw_test::Result r = h.Compile(block);
   ASSERT_EQ(r.ok, 1);
@@ -746,8 +757,8 @@ TEST(RoundTripForms, TheCompilerRefusesWhatTheDecoderCannotReadBack) {
     Harness h(c.cpu, COMPILE_TYPE_NORMAL, 1, false);
     EBlockDoc* block = nullptr;
     std::string error;
-    ASSERT_TRUE(blocktext::Read(c.text, "t", SornGetCpuDefinition(c.cpu)->GetInstructionSet(),
-                                h.project(), block, error, true))
+    ASSERT_TRUE(ReadText(c.text, "t", SornGetCpuDefinition(c.cpu)->GetInstructionSet(),
+                                h.project(), block, error))
         << error;
     lw_test::Result r = h.Compile(block);
     EXPECT_EQ(r.ok, c.ok) << c.text;
@@ -774,8 +785,8 @@ Trip ConvertedRoundTrip(const char* cpu, const std::string& body) {
   _AccumulatorProxy temporaries{8, MOX_M, 1011, 4, MOX_R, 9001};
   h.project().VarDec().SetAccumulatorProxy(temporaries, ACCUM_TYPE_1);
   EBlockDoc* original = nullptr;
-  if (!blocktext::Read(std::string("block ORIG main ld\nrung\n") + body, "form", set, h.project(),
-                       original, t.error, true))
+  if (!ReadText(std::string("block ORIG main ld\nrung\n") + body, "form", set, h.project(),
+                       original, t.error))
     return t;
   t.ids = Ids(original);
   t.stage = kCompileFails;
@@ -1077,8 +1088,8 @@ std::string Formatted(const char* cpu, const std::string& body) {
   Harness h(cpu, COMPILE_TYPE_NORMAL, 1, false);
   EBlockDoc* block = nullptr;
   std::string error, text;
-  if (!blocktext::Read("block COPY main ld\nrung\n" + body, "form", set, h.project(), block,
-                       error, true) ||
+  if (!ReadText("block COPY main ld\nrung\n" + body, "form", set, h.project(), block,
+                       error) ||
       !blocktext::Write(*block, set, nullptr, text, error))
     return "(not read: " + error + ")";
   // Rung markers do not come back from a block file.
@@ -1264,7 +1275,7 @@ TEST(RoundTripForms, EveryShippedBlockTextComesBackAsWrittenOrIsRefused) {
       Harness h(cpu, COMPILE_TYPE_NORMAL, 1, false);
       EBlockDoc* block = nullptr;
       std::string error, formatted;
-      if (!blocktext::Read(text.str(), path, set, h.project(), block, error, true)) continue;
+      if (!ReadText(text.str(), path, set, h.project(), block, error)) continue;
       ASSERT_TRUE(blocktext::Write(*block, set, &h.project().VarDec(), formatted, error))
           << where << error;
       lw_test::Result a = h.Compile(block);
@@ -1291,7 +1302,7 @@ TEST(RoundTripForms, EveryShippedBlockTextComesBackAsWrittenOrIsRefused) {
       EXPECT_EQ(AsItComesBack(formatted, cpu, used), back) << where;
       Harness h3(cpu, COMPILE_TYPE_NORMAL, 1, false);
       EBlockDoc* again = nullptr;
-      ASSERT_TRUE(blocktext::Read(back, "decompiled", set, h3.project(), again, error, true))
+      ASSERT_TRUE(ReadText(back, "decompiled", set, h3.project(), again, error))
           << where << error;
       lw_test::Result b = h3.Compile(again);
       ASSERT_TRUE(b.ok) << where;
@@ -1315,8 +1326,8 @@ std::string FormattedForm(const Form& f) {
   Harness h(f.cpu, COMPILE_TYPE_NORMAL, 1, false);
   EBlockDoc* block = nullptr;
   std::string error, text;
-  if (!blocktext::Read(std::string("block COPY main ") + f.language + "\nrung\n" + f.body, "form",
-                       set, h.project(), block, error, true) ||
+  if (!ReadText(std::string("block COPY main ") + f.language + "\nrung\n" + f.body, "form",
+                       set, h.project(), block, error) ||
       !blocktext::Write(*block, set, nullptr, text, error))
     return "(not read: " + error + ")";
   for (std::size_t at; (at = text.find("rung\n")) != std::string::npos;) text.erase(at, 5);
@@ -1688,9 +1699,9 @@ Compiled CompileForm(const char* cpu, const std::string& body, const char* langu
   const std::string accumulators =
       std::string(language) == "il" ? "accumulators %M1001 4 %R9001 4\n" : "";
   EBlockDoc* block = nullptr;
-  if (!blocktext::Read(std::string("block ORIG main ") + language + "\n" + accumulators +
+  if (!ReadText(std::string("block ORIG main ") + language + "\n" + accumulators +
                            "rung\n" + body,
-                       "form", set, h.project(), block, c.why, true))
+                       "form", set, h.project(), block, c.why))
     return c;
   const lw_test::Result r = h.Compile(block);
   if (!r.ok) return c;

@@ -3,7 +3,12 @@
 // line and problem, and a text compiled end to end.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 // The host's sources are not part of the library; the reader and writer are
 // compiled into the test from the host directory.
@@ -15,6 +20,16 @@ namespace {
 HInstructionSet* Set(const char* cpu = "MOX-1L") {
   HCpuDefinition* c = SornGetCpuDefinition(cpu);
   return c ? c->GetInstructionSet() : nullptr;
+}
+
+// Reads a block text; false with error set to the refusal as the hosts say
+// it for `file`.
+bool ReadText(const std::string& text, const char* file, HInstructionSet* set,
+              data::Project& project, EBlockDoc*& block, std::string& error,
+              bool forCompile = false) {
+  const logic_compiler::ReadResult read = blocktext::Read(text, set, project, block, forCompile);
+  if (!read.Ok()) error = blocktext::Message(read, file);
+  return read.Ok();
 }
 
 TEST(BlockText, TextToBlockToTextIsTheIdentityOnCanonicalText) {
@@ -36,7 +51,7 @@ TEST(BlockText, TextToBlockToTextIsTheIdentityOnCanonicalText) {
   data::Project project("/nonexistent");
   EBlockDoc* block = nullptr;
   std::string error, out;
-  ASSERT_TRUE(blocktext::Read(text, "oven.blk", Set(), project, block, error)) << error;
+  ASSERT_TRUE(ReadText(text, "oven.blk", Set(), project, block, error)) << error;
   ASSERT_TRUE(blocktext::Write(*block, Set(), &project.VarDec(), out, error)) << error;
   EXPECT_EQ(out, text);
   EXPECT_EQ(block->IsMainBlock(), 0);
@@ -52,7 +67,7 @@ TEST(BlockText, ConversionTemporariesRegion) {
   data::Project project("/nonexistent");
   EBlockDoc* block = nullptr;
   std::string error, out;
-  ASSERT_TRUE(blocktext::Read(text, "press.blk", Set(), project, block, error)) << error;
+  ASSERT_TRUE(ReadText(text, "press.blk", Set(), project, block, error)) << error;
   _AccumulatorProxy regions{}, temporaries{};
   ASSERT_EQ(project.VarDec().GetAccumulatorProxy(regions, ACCUM_TYPE_0), 1);
   ASSERT_EQ(project.VarDec().GetAccumulatorProxy(temporaries, ACCUM_TYPE_1), 1);
@@ -64,7 +79,7 @@ TEST(BlockText, ConversionTemporariesRegion) {
   ASSERT_TRUE(blocktext::Write(*block, Set(), &project.VarDec(), out, error)) << error;
   EXPECT_EQ(out, text);
   data::Project bad(".");
-  EXPECT_FALSE(blocktext::Read("block B main ld\naccumulators %M1 4 %R1 4 %M9\n", "b.blk", Set(),
+  EXPECT_FALSE(ReadText("block B main ld\naccumulators %M1 4 %R1 4 %M9\n", "b.blk", Set(),
                                bad, block, error));
   EXPECT_EQ(error,
             "b.blk:2:1: error 8320: The block text is not understood here: expected 'accumulators "
@@ -76,7 +91,7 @@ TEST(BlockText, NonCanonicalSpellingsSettleOnOne) {
   EBlockDoc* block = nullptr;
   std::string error, out;
   ASSERT_TRUE(
-      blocktext::Read("# a comment\n\nblock X main il\r\n LD   INT#16#10\nST -> %Q2\nMOVE_DINT "
+      ReadText("# a comment\n\nblock X main il\r\n LD   INT#16#10\nST -> %Q2\nMOVE_DINT "
                       "DINT#16#FFFFFFFF %R1:4\n",
                       "x.blk", Set(), project, block, error))
       << error;
@@ -100,7 +115,7 @@ TEST(BlockText, MnemonicsInAnyCaseAlternating) {
   data::Project project(".");
   EBlockDoc* block = nullptr;
   std::string error, out;
-  ASSERT_TRUE(blocktext::Read(text, "x.blk", Set(), project, block, error)) << error;
+  ASSERT_TRUE(ReadText(text, "x.blk", Set(), project, block, error)) << error;
   ASSERT_TRUE(blocktext::Write(*block, Set(), nullptr, out, error)) << error;
   EXPECT_EQ(out, want);
 }
@@ -203,23 +218,61 @@ TEST(BlockText, BadTextIsRefusedWithFileLineAndProblem) {
       {"block B main ld\n  ADD %R1 -> %R2 -> %R3\n",
        "b.blk:2:18: error 8320: The block text is not understood here: a second '->'."},
   };
-  for (const auto& c : cases) {
-    data::Project project(".");
-    EBlockDoc* block = nullptr;
-    std::string error;
-    EXPECT_FALSE(blocktext::Read(c.text, "b.blk", Set(), project, block, error)) << c.text;
-    EXPECT_EQ(error, c.error) << c.text;
-    EXPECT_EQ(block, nullptr);
-  }
-  data::Project project(".");
-  EBlockDoc* block = nullptr;
-  std::string error;
   const std::string longLine =
       "block B main ld\n" + std::string(blocktext::kMaxLineBytes + 1, 'x') + "\n";
-  EXPECT_FALSE(blocktext::Read(longLine, "b.blk", Set(), project, block, error));
-  EXPECT_EQ(
-      error,
-      "b.blk:2: error 8320: The block text is not understood here: line longer than 4096 bytes.");
+  const std::string longError =
+      "b.blk:2: error 8320: The block text is not understood here: line longer than 4096 bytes.";
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({longLine.c_str(), longError.c_str()});
+  for (const auto& c : all) {
+    data::Project project(".");
+    EBlockDoc* block = nullptr;
+    const int errorsBefore = EBin_ErrorReporter::iNumberOfErrors;
+    sorn::ConsoleRecorder console;
+    const logic_compiler::ReadResult read = blocktext::Read(c.text, Set(), project, block);
+    ASSERT_FALSE(read.Ok()) << c.text;
+    // The refusal is said once, by the caller from the result: the reader
+    // tells neither the console nor the error count.
+    EXPECT_TRUE(console.lines().empty()) << c.text;
+    EXPECT_EQ(EBin_ErrorReporter::iNumberOfErrors, errorsBefore) << c.text;
+    EXPECT_EQ(blocktext::Message(read, "b.blk"), c.error) << c.text;
+    // The result holds the number and the place the message shows.
+    unsigned line = 0, column = 0, number = 0;
+    if (std::sscanf(c.error, "b.blk:%u:%u: error %u:", &line, &column, &number) != 3) {
+      column = 0;
+      ASSERT_EQ(std::sscanf(c.error, "b.blk:%u: error %u:", &line, &number), 2) << c.error;
+    }
+    EXPECT_EQ(read.number, number) << c.text;
+    EXPECT_EQ(read.line, static_cast<long>(line)) << c.text;
+    EXPECT_EQ(read.column, static_cast<long>(column)) << c.text;
+    EXPECT_FALSE(read.Internal()) << c.text;
+    EXPECT_EQ(block, nullptr);
+  }
+}
+
+// A file that cannot be read is refused without a number; a file's text
+// is refused as the same text read from memory, named by its path.
+TEST(BlockText, ReadFileRefusals) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("blocktext_readfile_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string missing = (dir / "missing.blk").string();
+  const std::string bad = (dir / "bad.blk").string();
+  std::ofstream(bad, std::ios::binary) << "block B main ld\n  LD %R0\n";
+  data::Project project(".");
+  EBlockDoc* block = nullptr;
+  const logic_compiler::ReadResult absent = blocktext::ReadFile(missing, Set(), project, block);
+  ASSERT_FALSE(absent.Ok());
+  EXPECT_EQ(absent.number, 0u);
+  EXPECT_EQ(absent.line, 0);
+  EXPECT_EQ(blocktext::Message(absent, missing), missing + ": cannot open the file");
+  const logic_compiler::ReadResult refused = blocktext::ReadFile(bad, Set(), project, block);
+  ASSERT_FALSE(refused.Ok());
+  EXPECT_EQ(blocktext::Message(refused, bad),
+            bad + ":2:6: error 8314: The operand %R0 lies outside its range: the reference must "
+                  "be 1 to 65535.");
+  EXPECT_EQ(block, nullptr);
+  std::filesystem::remove_all(dir);
 }
 
 // The coprocessor code carries an operand's area and reference only, so a
@@ -243,11 +296,11 @@ TEST(BlockText, ABitOfAReferenceIsRefusedForCompiling) {
     data::Project project(".");
     EBlockDoc* block = nullptr;
     std::string error;
-    EXPECT_FALSE(blocktext::Read(texts[i], "b.blk", Set(), project, block, error, true));
+    EXPECT_FALSE(ReadText(texts[i], "b.blk", Set(), project, block, error, true));
     EXPECT_EQ(error, errors[i]);
     EXPECT_EQ(block, nullptr);
     data::Project again(".");
-    EXPECT_TRUE(blocktext::Read(texts[i], "b.blk", Set(), again, block, error)) << error;
+    EXPECT_TRUE(ReadText(texts[i], "b.blk", Set(), again, block, error)) << error;
   }
 }
 
@@ -269,14 +322,14 @@ TEST(BlockText, DamagedTextIsReadOrRefusedAndWhatIsReadWritesBack) {
     data::Project project(".");
     EBlockDoc* block = nullptr;
     std::string error, out, again;
-    if (!blocktext::Read(t, "d.blk", Set(), project, block, error)) {
+    if (!ReadText(t, "d.blk", Set(), project, block, error)) {
       EXPECT_EQ(error.rfind("d.blk:", 0), 0u) << t;
       continue;
     }
     ++read;
     ASSERT_TRUE(blocktext::Write(*block, Set(), &project.VarDec(), out, error)) << t << error;
     data::Project second(".");
-    ASSERT_TRUE(blocktext::Read(out, "w.blk", Set(), second, block, error)) << out << error;
+    ASSERT_TRUE(ReadText(out, "w.blk", Set(), second, block, error)) << out << error;
     ASSERT_TRUE(blocktext::Write(*block, Set(), &second.VarDec(), again, error)) << error;
     EXPECT_EQ(again, out);
   }
@@ -287,7 +340,7 @@ TEST(BlockText, TextCompiledEndToEndMatchesTheDocumentRoad) {
   lw_test::Harness h("MOX-1L");
   EBlockDoc* block = nullptr;
   std::string error;
-  ASSERT_TRUE(blocktext::Read("block T main ld\nrung\n  LD %I1\n  ST %Q1\n", "t.blk", Set(),
+  ASSERT_TRUE(ReadText("block T main ld\nrung\n  LD %I1\n  ST %Q1\n", "t.blk", Set(),
                               h.project(), block, error))
       << error;
   lw_test::Result r = h.Compile(block);
@@ -306,7 +359,7 @@ TEST(BlockText, ATimerWithoutItsOutputReadsAndCompilesTheSame) {
     lw_test::Harness h("MOX-1L");
     EBlockDoc* block = nullptr;
     std::string error;
-    ASSERT_TRUE(blocktext::Read(texts[k], "t.blk", Set(), h.project(), block, error)) << error;
+    ASSERT_TRUE(ReadText(texts[k], "t.blk", Set(), h.project(), block, error)) << error;
     lw_test::Result r = h.Compile(block);
     ASSERT_EQ(r.ok, 1) << texts[k];
     pdt[k] = r.pdt;
@@ -315,7 +368,7 @@ TEST(BlockText, ATimerWithoutItsOutputReadsAndCompilesTheSame) {
   data::Project project(".");
   EBlockDoc* block = nullptr;
   std::string error;
-  EXPECT_FALSE(blocktext::Read("block T main ld\n  TMR %R10\n", "t.blk", Set(), project, block,
+  EXPECT_FALSE(ReadText("block T main ld\n  TMR %R10\n", "t.blk", Set(), project, block,
                                error));
 }
 
@@ -332,7 +385,7 @@ TEST(BlockText, WrittenInPiecesIsTheSameText) {
   data::Project project("/nonexistent");
   EBlockDoc* block = nullptr;
   std::string error, whole;
-  ASSERT_TRUE(blocktext::Read(text, "big.blk", Set(), project, block, error)) << error;
+  ASSERT_TRUE(ReadText(text, "big.blk", Set(), project, block, error)) << error;
   ASSERT_TRUE(blocktext::Write(*block, Set(), &project.VarDec(), whole, error)) << error;
   EXPECT_EQ(whole, text);
 

@@ -111,9 +111,9 @@ inline Bytes ExpectedMainBlockFile(std::uint8_t language, std::uint8_t codeKind,
 // then the list walker with the real encoder.
 inline lw_test::Result CompileText(const char* cpu, const std::string& text, lw_test::Harness& h) {
   EBlockDoc* block = nullptr;
-  std::string error;
   HInstructionSet* set = SornGetCpuDefinition(cpu)->GetInstructionSet();
-  EXPECT_TRUE(blocktext::Read(text, "golden", set, h.project(), block, error, true)) << error;
+  const logic_compiler::ReadResult read = blocktext::Read(text, set, h.project(), block, true);
+  EXPECT_TRUE(read.Ok()) << blocktext::Message(read, "golden");
   if (!block) return lw_test::Result{};
   return h.Compile(block);
 }

@@ -30,10 +30,10 @@ inline Result ConvertText(Harness& h, const char* cpu, const std::string& body,
                           const char* name = "CONV") {
   HInstructionSet* set = SornGetCpuDefinition(cpu)->GetInstructionSet();
   EBlockDoc* block = nullptr;
-  std::string error;
   const std::string text = std::string("block ") + name + " main ld\n" + body;
-  if (!blocktext::Read(text, "test", set, h.project(), block, error, true)) {
-    ADD_FAILURE() << error;
+  if (const logic_compiler::ReadResult read = blocktext::Read(text, set, h.project(), block, true);
+      !read.Ok()) {
+    ADD_FAILURE() << blocktext::Message(read, "test");
     return {};
   }
   return h.Compile(block);

@@ -215,12 +215,12 @@ TEST(ConvertLd2Il, EndLabelOfAnIlBlockStaysClearOfItsOwnLabels) {
   Harness h("MOX-1L");
   HInstructionSet* set = SornGetCpuDefinition("MOX-1L")->GetInstructionSet();
   EBlockDoc* block = nullptr;
-  std::string error;
-  ASSERT_TRUE(blocktext::Read("block RET main il\naccumulators %M1001 4 %R9001 4\n"
-                              "  LD %I1\n  JMPC 1\n  LD %I2\n  ILRET\n  LBL 1\n  LD %I3\n"
-                              "  ST %Q1\n",
-                              "test", set, h.project(), block, error, true))
-      << error;
+  const logic_compiler::ReadResult read =
+      blocktext::Read("block RET main il\naccumulators %M1001 4 %R9001 4\n"
+                      "  LD %I1\n  JMPC 1\n  LD %I2\n  ILRET\n  LBL 1\n  LD %I3\n"
+                      "  ST %Q1\n",
+                      set, h.project(), block, true);
+  ASSERT_TRUE(read.Ok()) << blocktext::Message(read, "test");
   Result r = h.Compile(block);
   ASSERT_EQ(r.ok, 1);
   int ownLabels = 0, endLabels = 0;

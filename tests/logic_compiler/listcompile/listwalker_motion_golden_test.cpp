@@ -26,10 +26,9 @@ TEST(ListWalkerMotionGolden, LadderFindHomeBlock) {
       "FINDHOME %R100 %R50 - %R1 %R3:4 DINT#70000 %M1 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n";
   Harness h(cpu, COMPILE_TYPE_NORMAL, 1, false);
   EBlockDoc* block = nullptr;
-  std::string error;
-  ASSERT_TRUE(blocktext::Read(text, "motion", SornGetCpuDefinition(cpu)->GetInstructionSet(),
-                              h.project(), block, error, true))
-      << error;
+  const logic_compiler::ReadResult read = blocktext::Read(
+      text, SornGetCpuDefinition(cpu)->GetInstructionSet(), h.project(), block, true);
+  ASSERT_TRUE(read.Ok()) << blocktext::Message(read, "motion");
   Result r = h.Compile(block);
   ASSERT_EQ(r.ok, 1);
   const Bytes code = Cat({

@@ -29,9 +29,10 @@ Result CompileExample(const char* cpu, const char* file) {
   EBlockDoc* block = nullptr;
   std::string error;
   Result r;
-  if (!blocktext::Read(text.str(), file, SornGetCpuDefinition(cpu)->GetInstructionSet(),
-                       h.project(), block, error, true)) {
-    ADD_FAILURE() << error;
+  if (const logic_compiler::ReadResult read = blocktext::Read(
+          text.str(), SornGetCpuDefinition(cpu)->GetInstructionSet(), h.project(), block, true);
+      !read.Ok()) {
+    ADD_FAILURE() << blocktext::Message(read, file);
     return r;
   }
   return h.Compile(block);
