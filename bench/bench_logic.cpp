@@ -52,7 +52,7 @@ void BM_LogicCompile(benchmark::State& state, const char* kind, int generation,
                      const char* cpuName, int compileType) {
   const std::string dir = InputDir(kind, generation, state.range(0));
   const std::vector<std::string> files = InputBlocks(dir);
-  HCpuDefinition* cpu = sorn::EnsureDatabaseLoaded() ? SornGetCpuDefinition(cpuName) : nullptr;
+  HCpuDefinition* cpu = sorn::DatabaseReady() ? SornGetCpuDefinition(cpuName) : nullptr;
   if (!cpu || !cpu->GetInstructionSet()) {
     state.SkipWithError("no benchmark CPU: run through scripts/bench.sh (PLC_DATA_DIR)");
     return;
@@ -101,7 +101,7 @@ void BM_LogicDecompile(benchmark::State& state, const char* kind, int generation
                        const char* cpuName) {
   const std::string dir = InputDir(kind, generation, state.range(0));
   const std::string file = dir + "/BENCH.pdt";
-  HCpuDefinition* cpu = sorn::EnsureDatabaseLoaded() ? SornGetCpuDefinition(cpuName) : nullptr;
+  HCpuDefinition* cpu = sorn::DatabaseReady() ? SornGetCpuDefinition(cpuName) : nullptr;
   if (!cpu || !cpu->GetInstructionSet()) {
     state.SkipWithError("no benchmark CPU: run through scripts/bench.sh (PLC_DATA_DIR)");
     return;

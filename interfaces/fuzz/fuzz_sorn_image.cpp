@@ -26,8 +26,8 @@ const Shipped& Get() {
     std::ostringstream text;
     text << in.rdbuf();
     s.text = text.str();
-    std::string error;
-    sorn::MakeDatabaseImage(s.text, "shipped", &s.image, &error);
+    // Refused (not the shipped text): no image, and every input is skipped.
+    (void)sorn::MakeDatabaseImage(s.text, "shipped", &s.image);
     return s;
   }();
   return shipped;
@@ -44,8 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t n = std::min(size - 5, image.size() - at);
   image.replace(at, n, reinterpret_cast<const char*>(data + 5), n);
   if (data[4] & 1) image.resize(at + n);
-  std::string error;
-  if (!sorn::LoadDatabaseImage(sorn::SealDatabaseImage(image), shipped.text, &error)) return 0;
+  if (!sorn::LoadDatabaseImage(sorn::SealDatabaseImage(image), shipped.text)) return 0;
   for (HCpuDefinition* cpu : SornAllCpuDefinitions())
     if (HInstructionSet* set = cpu->GetInstructionSet()) (void)set->All();
   return 0;

@@ -9,11 +9,12 @@
 #include "platform/stringmodule.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string error;
-  auto module = platform::StringModule::Parse(
-      std::string_view(reinterpret_cast<const char*>(data), size), "fuzz", &error);
-  if (!module && error.empty()) std::abort();
+  const auto module = platform::StringModule::Parse(
+      std::string_view(reinterpret_cast<const char*>(data), size), "fuzz");
+  if (!module && (module.Result().file != "fuzz" || module.Result().line < 0 ||
+                  module.Result().text.empty()))
+    std::abort();
   if (module)
-    for (unsigned id = 0; id <= 70000; id += 7) (void)module->Find(id);
+    for (unsigned id = 0; id <= 70000; id += 7) (void)module.Get()->Find(id);
   return 0;
 }

@@ -22,9 +22,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string image, error;
-  if (!sorn::MakeDatabaseImage(text, argv[1], &image, &error)) {
-    std::fprintf(stderr, "sorn_image: error: %s\n", error.c_str());
+  std::string image;
+  if (const platform::DataFileResult made = sorn::MakeDatabaseImage(text, argv[1], &image); !made) {
+    std::fprintf(stderr, "sorn_image: error: %s\n", made.Message().c_str());
     return 1;
   }
   int code = 0;

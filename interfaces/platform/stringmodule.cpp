@@ -98,22 +98,16 @@ constexpr LocaleRow kLocales[] = {
 
 }  // namespace
 
-std::unique_ptr<StringModule> StringModule::Load(const std::string& path, std::string* error) {
+DataFileRead<StringModule> StringModule::Load(const std::string& path) {
   std::string text, why;
-  if (!ReadBounded(path, kMaxFileBytes, text, why)) {
-    if (error) *error = path + ": " + why;
-    return nullptr;
-  }
-  auto module = Parse(text, path, error);
-  if (module) module->path_ = path;
-  return module;
+  if (!ReadBounded(path, kMaxFileBytes, text, why))
+    return DataFileResult::Refused(path, DataFileResult::kNoLine, why);
+  return Parse(text, path);
 }
 
-std::unique_ptr<StringModule> StringModule::Parse(std::string_view text, const std::string& name,
-                                                  std::string* error) {
+DataFileRead<StringModule> StringModule::Parse(std::string_view text, const std::string& name) {
   auto fail = [&](std::size_t line, const std::string& what) {
-    if (error) *error = name + ":" + std::to_string(line) + ": " + what;
-    return nullptr;
+    return DataFileResult::Refused(name, static_cast<long>(line), what);
   };
   if (text.size() > kMaxFileBytes)
     return fail(0, "file too large (the limit is " + std::to_string(kMaxFileBytes) + " bytes)");

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/datafileresult.h"
+
 namespace platform {
 
 class StringModule {
@@ -26,13 +28,13 @@ class StringModule {
   static constexpr std::size_t kMaxLineBytes = 4096;
   static constexpr unsigned kMaxId = 65535;
 
-  // Reads and checks a module file. Null, and in *error the file's name
-  // with what is wrong (the system's text for a file that cannot be read,
-  // the line for a malformed entry), when it cannot be used.
-  static std::unique_ptr<StringModule> Load(const std::string& path, std::string* error);
-  // The same over text already read; name is used in messages.
-  static std::unique_ptr<StringModule> Parse(std::string_view text, const std::string& name,
-                                             std::string* error);
+  // Reads and checks a module file: the module, or refused when it cannot
+  // be used, with the file and what is wrong (the system's text for a file
+  // that cannot be read, without a line; a malformed entry with its line,
+  // a fault of the whole text with line 0).
+  static DataFileRead<StringModule> Load(const std::string& path);
+  // The same over text already read; name stands for the file.
+  static DataFileRead<StringModule> Parse(std::string_view text, const std::string& name);
 
   // The text of id, or null when the module holds none.
   const char* Find(unsigned id) const;

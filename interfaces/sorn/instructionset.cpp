@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <type_traits>
@@ -79,13 +80,16 @@ class SornDatabaseLoader {
  public:
   SornDatabaseLoader(const std::string& name, Database& out) : name_(name), db_(out) {}
 
-  bool Load(const std::string& text, std::string* error);
+  // Read, or refused with the line (none for a fault of the whole text)
+  // and what is wrong; db is left as it is only when read.
+  platform::DataFileResult Load(const std::string& text);
 
  private:
   enum class Section { None, Cpus, Set, Errors };
 
   bool Fail(const std::string& what) {
-    err_ = name_ + (line_ > 0 ? ":" + std::to_string(line_) : std::string()) + ": " + what;
+    err_ = platform::DataFileResult::Refused(
+        name_, line_ > 0 ? line_ : platform::DataFileResult::kNoLine, what);
     return false;
   }
   bool Tokenize(const std::string& line, std::vector<std::string>& out);
@@ -120,7 +124,7 @@ class SornDatabaseLoader {
 
   std::string name_;
   Database& db_;
-  std::string err_;
+  platform::DataFileResult err_;
   int line_ = 0;
   Section section_ = Section::None;
   bool cpusForTests_ = false;  // the rows of a "[cpus tests]" section
@@ -599,9 +603,9 @@ bool SornDatabaseLoader::Finish() {
   return true;
 }
 
-bool SornDatabaseLoader::Load(const std::string& text, std::string* error) {
+platform::DataFileResult SornDatabaseLoader::Load(const std::string& text) {
   if (text.size() > kMaxFileBytes) {
-    err_ = name_ + ": file too large (limit is " + std::to_string(kMaxFileBytes) + " bytes)";
+    Fail("file too large (limit is " + std::to_string(kMaxFileBytes) + " bytes)");
   } else {
     std::string raw;
     bool ok = true;
@@ -636,11 +640,10 @@ bool SornDatabaseLoader::Load(const std::string& text, std::string* error) {
     }
     if (ok) {
       db_.loaded = true;
-      return true;
+      return platform::DataFileResult::Read();
     }
   }
-  if (error) *error = err_;
-  return false;
+  return err_;
 }
 
 // ---------------------------------------------------------------------------
@@ -1272,7 +1275,7 @@ HInstructionSet* HCpuDefinition::GetInstructionSet() const {
 }
 
 HInstructionSet* SornGetInstructionSetByName(const char* name) {
-  sorn::EnsureDatabaseLoaded();
+  sorn::DatabaseReady();
   if (!name) return nullptr;
   for (const auto& s : Db().sets)
     if (s->GetName() == name) return s.get();
@@ -1280,7 +1283,7 @@ HInstructionSet* SornGetInstructionSetByName(const char* name) {
 }
 
 HCpuDefinition* SornGetCpuDefinition(const char* name) {
-  sorn::EnsureDatabaseLoaded();
+  sorn::DatabaseReady();
   if (!name) return nullptr;
   for (const auto& c : Db().cpus)
     if (c->GetName() == name) return c.get();
@@ -1288,14 +1291,14 @@ HCpuDefinition* SornGetCpuDefinition(const char* name) {
 }
 
 std::vector<HCpuDefinition*> SornAllCpuDefinitions() {
-  sorn::EnsureDatabaseLoaded();
+  sorn::DatabaseReady();
   std::vector<HCpuDefinition*> all;
   for (const auto& c : Db().cpus) all.push_back(c.get());
   return all;
 }
 
 HCpuDefinition* SornGetCpuDefinitionForPlcType(int plcType) {
-  sorn::EnsureDatabaseLoaded();
+  sorn::DatabaseReady();
   for (const auto& c : Db().cpus)
     if (c->GetPlcType() == plcType) return c.get();
   return nullptr;
@@ -1337,27 +1340,31 @@ std::string ErrorText(unsigned code, bool& found) {
   return found ? it->second : std::string();
 }
 
-bool LoadDatabaseText(const std::string& text, const std::string& name, std::string* error) {
+platform::DataFileResult LoadDatabaseText(const std::string& text, const std::string& name) {
   Database fresh;
   SornDatabaseLoader loader(name, fresh);
-  if (!loader.Load(text, error)) return false;
+  platform::DataFileResult loaded = loader.Load(text);
+  if (!loaded) return loaded;
   Db() = std::move(fresh);
   g_currentSet = nullptr;
   g_currentSetChosen = false;
-  return true;
+  return loaded;
 }
 
 namespace {
 
-// Reads the whole file at path into *text, at most limit bytes. False
-// with *error when it cannot (missing is reported as missing only when
-// what is given: the image may be absent).
-bool ReadWhole(const std::string& path, std::size_t limit, const char* what, std::string* text,
-               std::string* error) {
+// Reads the whole file at path (the file what names) into *text, at most
+// limit bytes; refused with why it cannot.
+platform::DataFileResult ReadWhole(const std::string& path, std::size_t limit, const char* what,
+                                   std::string* text) {
+  const auto refused = [&path](std::string why) {
+    return platform::DataFileResult::Refused(path, platform::DataFileResult::kNoLine,
+                                             std::move(why));
+  };
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    if (error && what) *error = path + ": cannot open the " + what + " (" + std::strerror(errno) + ")";
-    return false;
+    const int code = errno;
+    return refused("cannot open the " + std::string(what) + " (" + std::strerror(code) + ")");
   }
   // Room taken once for the whole file, read straight into it.
   text->clear();
@@ -1365,45 +1372,44 @@ bool ReadWhole(const std::string& path, std::size_t limit, const char* what, std
   std::size_t room = 4096;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= limit)
     room = static_cast<std::size_t>(st.st_size) + 1;  // one more byte sees the end
-  bool ok = true;
+  platform::DataFileResult read = platform::DataFileResult::Read();
   std::size_t have = 0;
   for (;;) {
     if (text->size() - have == 0) text->resize(have + room);
     const ssize_t n = ::read(fd, text->data() + have, text->size() - have);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      if (error) *error = path + ": read error";
-      ok = false;
+      read = refused("read error");
       break;
     }
     if (n == 0) break;
     have += static_cast<std::size_t>(n);
     if (have > limit) {
-      if (error) *error = path + ": file too large (limit is " + std::to_string(limit) + " bytes)";
-      ok = false;
+      read = refused("file too large (limit is " + std::to_string(limit) + " bytes)");
       break;
     }
   }
   ::close(fd);
-  text->resize(ok ? have : 0);
-  return ok;
+  text->resize(read ? have : 0);
+  return read;
 }
 
 }  // namespace
 
-bool LoadDatabaseFile(const std::string& path, std::string* error) {
+platform::DataFileResult LoadDatabaseFile(const std::string& path) {
   std::string text;
-  if (!ReadWhole(path, kMaxFileBytes, "instruction database", &text, error)) return false;
-  return LoadDatabaseText(text, path, error);
+  platform::DataFileResult read = ReadWhole(path, kMaxFileBytes, "instruction database", &text);
+  if (!read) return read;
+  return LoadDatabaseText(text, path);
 }
 
-bool MakeDatabaseImage(const std::string& text, const std::string& name, std::string* image,
-                       std::string* error) {
+platform::DataFileResult MakeDatabaseImage(const std::string& text, const std::string& name,
+                                           std::string* image) {
   Database db;
   SornDatabaseLoader loader(name, db);
-  if (!loader.Load(text, error)) return false;
-  *image = SornDatabaseImage::Make(db, text);
-  return true;
+  platform::DataFileResult loaded = loader.Load(text);
+  if (loaded) *image = SornDatabaseImage::Make(db, text);
+  return loaded;
 }
 
 std::string SealDatabaseImage(std::string image) {
@@ -1418,17 +1424,15 @@ std::string SealDatabaseImage(std::string image) {
   return image;
 }
 
-bool LoadDatabaseImage(const std::string& image, const std::string& text, std::string* error) {
+platform::DataFileResult LoadDatabaseImage(const std::string& image, const std::string& text) {
   Database fresh;
   std::string why;
-  if (!SornDatabaseImage::Read(std::make_shared<const std::string>(image), &text, 0, fresh, &why)) {
-    if (error) *error = why;
-    return false;
-  }
+  if (!SornDatabaseImage::Read(std::make_shared<const std::string>(image), &text, 0, fresh, &why))
+    return platform::DataFileResult::Refused(std::string(), platform::DataFileResult::kNoLine, why);
   Db() = std::move(fresh);
   g_currentSet = nullptr;
   g_currentSetChosen = false;
-  return true;
+  return platform::DataFileResult::Read();
 }
 
 std::string DataDirectory() {
@@ -1464,14 +1468,8 @@ bool Later(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
 }
 
-}  // namespace
-
-bool EnsureDatabaseLoaded() {
-  static bool attempted = false;
-  if (Db().loaded) return true;
-  if (attempted) return false;
-  attempted = true;
-  std::string error;
+// The default database as EnsureDatabaseLoaded loads it (its one attempt).
+platform::DataFileResult LoadDefaultDatabase() {
   const std::string path = DefaultDatabasePath();
   const std::string imagePath = DefaultDatabaseImagePath();
   // An image written after the text last changed, made from a text of the
@@ -1479,7 +1477,8 @@ bool EnsureDatabaseLoaded() {
   // the text when the data files are built (and again wherever the text is
   // changed), so a text edited after its image is always newer than it.
   // Otherwise the image is used only when it was made from this very text
-  // (its size and hash), else the text is read.
+  // (its size and hash), else the text is read. An image that cannot be
+  // used is no refusal: the text is the source of truth.
   std::uint64_t textSize = 0, imageSize = 0;
   struct timespec textChanged {}, imageChanged {};
   const bool imageNewer = Stat(path, textSize, textChanged) &&
@@ -1488,31 +1487,51 @@ bool EnsureDatabaseLoaded() {
   auto image = std::make_shared<std::string>();
   bool imageRead = false;
   if (imageNewer) {
-    imageRead = ReadWhole(imagePath, kMaxImageBytes, nullptr, image.get(), nullptr);
+    imageRead = ReadWhole(imagePath, kMaxImageBytes, "database image", image.get()).Ok();
     Database fresh;
     std::string why;
     if (imageRead && SornDatabaseImage::Read(image, nullptr, textSize, fresh, &why)) {
       Db() = std::move(fresh);
-      return true;
+      return platform::DataFileResult::Read();
     }
   }
   std::string text;
-  if (ReadWhole(path, kMaxFileBytes, "instruction database", &text, &error)) {
-    // The image when it was made from this text, else the text itself.
-    if (!imageRead) imageRead = ReadWhole(imagePath, kMaxImageBytes, nullptr, image.get(), nullptr);
-    if (imageRead) {
-      Database fresh;
-      std::string why;
-      if (SornDatabaseImage::Read(image, &text, 0, fresh, &why)) {
-        Db() = std::move(fresh);
-        return true;
-      }
+  platform::DataFileResult read = ReadWhole(path, kMaxFileBytes, "instruction database", &text);
+  if (!read) return read;
+  // The image when it was made from this text, else the text itself.
+  if (!imageRead)
+    imageRead = ReadWhole(imagePath, kMaxImageBytes, "database image", image.get()).Ok();
+  if (imageRead) {
+    Database fresh;
+    std::string why;
+    if (SornDatabaseImage::Read(image, &text, 0, fresh, &why)) {
+      Db() = std::move(fresh);
+      return platform::DataFileResult::Read();
     }
-    if (LoadDatabaseText(text, path, &error)) return true;
   }
-  std::string message = "Instruction database not loaded: " + error;
-  std::fprintf(stderr, "%s\n", message.c_str());
-  SornConsoleOutput(message.c_str(), 1, -1);
+  return LoadDatabaseText(text, path);
+}
+
+}  // namespace
+
+const platform::DataFileResult& EnsureDatabaseLoaded() {
+  static const platform::DataFileResult kLoaded = platform::DataFileResult::Read();
+  static std::optional<platform::DataFileResult> attempt;
+  if (Db().loaded) return kLoaded;
+  if (!attempt) attempt = LoadDefaultDatabase();
+  return Db().loaded ? kLoaded : *attempt;
+}
+
+bool DatabaseReady() {
+  static bool reported = false;
+  const platform::DataFileResult& loaded = EnsureDatabaseLoaded();
+  if (loaded) return true;
+  if (!reported) {
+    reported = true;
+    const std::string message = "Instruction database not loaded: " + loaded.Message();
+    std::fprintf(stderr, "%s\n", message.c_str());
+    SornConsoleOutput(message.c_str(), 1, -1);
+  }
   return false;
 }
 

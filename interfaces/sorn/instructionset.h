@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "mfc/afxstr.h"
+#include "platform/datafileresult.h"
 #include "sorn/sorn_types.h"
 
 // Details of one operand of an instruction.
@@ -387,7 +388,8 @@ class HCpuDefinition {
   CString dbName_;
 };
 
-// Lookups in the loaded database (each loads the default file on first use).
+// Lookups in the loaded database (each loads the default file on first use,
+// as sorn::DatabaseReady does).
 HInstructionSet* SornGetInstructionSetByName(const char* name);
 HCpuDefinition* SornGetCpuDefinition(const char* name);
 // The first CPU definition of that PLC type, in file order.
@@ -404,20 +406,27 @@ HInstructionDefinition* SornGetInstructionDef(MoxInstrId id);
 
 namespace sorn {
 
-// Loads the database file (instructions, CPUs, error texts). On failure the
-// previous database stays and error names the file, the line and what is
-// wrong. Pointers into a replaced database become invalid: reload only
-// before handing definitions out (start-up, tests).
-bool LoadDatabaseFile(const std::string& path, std::string* error);
-// The same from text; name stands for the file in messages.
-bool LoadDatabaseText(const std::string& text, const std::string& name, std::string* error);
+// Loads the database file (instructions, CPUs, error texts). When refused
+// the previous database stays; the result names the file, the line (none
+// for a fault of the whole file) and what is wrong. Pointers into a
+// replaced database become invalid: reload only before handing definitions
+// out (start-up, tests).
+platform::DataFileResult LoadDatabaseFile(const std::string& path);
+// The same from text; name stands for the file in the result.
+platform::DataFileResult LoadDatabaseText(const std::string& text, const std::string& name);
 // Loads the default file once: "sorn_instructions.txt" in the data
 // directory, through the image beside it ("sorn_instructions.bin", made
 // from the text when the data files are built) when that image was made
-// from this very text; otherwise the text is read. A failure is written to
-// the console and to stderr once; the lookups then find nothing. True when
-// a database is loaded.
-bool EnsureDatabaseLoaded();
+// from this very text; otherwise the text is read. The result of that one
+// attempt, kept (read whenever a database is loaded, however it came);
+// reports nothing.
+[[nodiscard]] const platform::DataFileResult& EnsureDatabaseLoaded();
+// For the callers that cannot say why a lookup finds nothing (the lookups
+// above, the error texts, a host before its first lookup): the database as
+// EnsureDatabaseLoaded loads it, a refusal of its attempt written to stderr
+// and the console once ("Instruction database not loaded: " and the
+// refusal's message). True when a database is loaded.
+bool DatabaseReady();
 
 // The database image: the database of a text in a form read without
 // parsing. It records the size and a hash of the text it was made from;
@@ -425,13 +434,13 @@ bool EnsureDatabaseLoaded();
 // asked, so a run makes only the sets it uses. The text stays the source
 // of truth: an image of another text, or a damaged one, is not used.
 //
-// Makes the image of a database text (name stands for the text in
-// messages); false with *error when the text does not load.
-bool MakeDatabaseImage(const std::string& text, const std::string& name, std::string* image,
-                       std::string* error);
-// Loads the database from image when it was made from text; false (and
-// the database as it was) otherwise, *error saying why.
-bool LoadDatabaseImage(const std::string& image, const std::string& text, std::string* error);
+// Makes the image of a database text into *image (name stands for the
+// text in the result); refused as LoadDatabaseText refuses the text.
+platform::DataFileResult MakeDatabaseImage(const std::string& text, const std::string& name,
+                                           std::string* image);
+// Loads the database from image when it was made from text; refused (and
+// the database as it was) otherwise, with why (no file, no line).
+platform::DataFileResult LoadDatabaseImage(const std::string& image, const std::string& text);
 // The default image path, beside the default database file.
 std::string DefaultDatabaseImagePath();
 // For tests and fuzzing: the image with its header's body size and hash

@@ -43,7 +43,7 @@ std::map<std::string, int>& DebugOverrides() {
 }  // namespace
 
 int SornCreateError(unsigned code, int level, CString& text) {
-  sorn::EnsureDatabaseLoaded();
+  sorn::DatabaseReady();
   bool found = false;
   std::string t = sorn::ErrorText(code, found);
   if (!found) {

@@ -48,22 +48,15 @@ bool Number(const std::string& text, long long lo, long long hi, long long& out)
   return true;
 }
 
+// The lookup's load of the default table, once; a lookup cannot say why it
+// finds nothing, so a refusal is written to the console.
 void EnsureLoaded() {
   static bool attempted = false;
   if (Table().loaded || attempted) return;
   attempted = true;
-  std::ifstream in(sorn::DefaultILRulesPath(), std::ios::binary);
-  std::string text, error;
-  if (in) {
-    char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-      text.append(buffer, static_cast<std::size_t>(in.gcount()));
-      if (text.size() > kMaxTableBytes) break;
-    }
-  }
-  if (!in.eof() || !sorn::LoadILRulesText(text, sorn::DefaultILRulesPath(), &error)) {
-    std::string message = "IL rule table not loaded: " +
-                          (error.empty() ? sorn::DefaultILRulesPath() + ": cannot read" : error);
+  const platform::DataFileResult loaded = sorn::LoadILRulesFile(sorn::DefaultILRulesPath());
+  if (!loaded) {
+    const std::string message = "IL rule table not loaded: " + loaded.Message();
     SornConsoleOutput(message.c_str(), 1, -1);
   }
 }
@@ -74,11 +67,12 @@ void EnsureLoaded() {
 class SornILRuleLoader {
  public:
   explicit SornILRuleLoader(const std::string& name) : name_(name) {}
-  bool Load(const std::string& text, RuleTable& out, std::string* error);
+  platform::DataFileResult Load(const std::string& text, RuleTable& out);
 
  private:
+  // Every refusal names a line (0 for the whole table).
   bool Fail(const std::string& what) {
-    err_ = name_ + ":" + std::to_string(line_) + ": " + what;
+    err_ = platform::DataFileResult::Refused(name_, line_, what);
     return false;
   }
   bool Codes(const std::string& column, const std::string& text, std::vector<BlockOpCode>& out);
@@ -90,7 +84,7 @@ class SornILRuleLoader {
   }
 
   std::string name_;
-  std::string err_;
+  platform::DataFileResult err_;
   int line_ = 0;
   std::vector<std::string> columns_;
 };
@@ -161,7 +155,7 @@ bool SornILRuleLoader::Row(const std::vector<std::string>& f, RuleTable& out) {
   return true;
 }
 
-bool SornILRuleLoader::Load(const std::string& text, RuleTable& out, std::string* error) {
+platform::DataFileResult SornILRuleLoader::Load(const std::string& text, RuleTable& out) {
   bool ok = true;
   if (text.size() > kMaxTableBytes) {
     ok = Fail("table too large (limit is " + std::to_string(kMaxTableBytes) + " bytes)");
@@ -190,9 +184,8 @@ bool SornILRuleLoader::Load(const std::string& text, RuleTable& out, std::string
         ok = Row(fields, out);
     }
   }
-  if (!ok && error) *error = err_;
   out.loaded = ok;
-  return ok;
+  return ok ? platform::DataFileResult::Read() : err_;
 }
 
 const HILCompilerRule* SornGetILCompilerRule(int operatorId, unsigned long operandType) {
@@ -223,12 +216,27 @@ unsigned long SornGetNumberBytesForILOperand(unsigned long operandType) {
 
 namespace sorn {
 
-bool LoadILRulesText(const std::string& text, const std::string& name, std::string* error) {
+platform::DataFileResult LoadILRulesText(const std::string& text, const std::string& name) {
   RuleTable fresh;
   SornILRuleLoader loader(name);
-  if (!loader.Load(text, fresh, error)) return false;
-  Table() = std::move(fresh);
-  return true;
+  platform::DataFileResult loaded = loader.Load(text, fresh);
+  if (loaded) Table() = std::move(fresh);
+  return loaded;
+}
+
+platform::DataFileResult LoadILRulesFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text;
+  if (in) {
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+      text.append(buffer, static_cast<std::size_t>(in.gcount()));
+      if (text.size() > kMaxTableBytes) break;
+    }
+  }
+  if (!in.eof())
+    return platform::DataFileResult::Refused(path, platform::DataFileResult::kNoLine, "cannot read");
+  return LoadILRulesText(text, path);
 }
 
 std::string DefaultILRulesPath() { return DataDirectory() + "/sorn_ilrules.txt"; }

@@ -1,12 +1,15 @@
 // Sorn instruction-set library (platform stand-in): the IL compiler rules of
 // the newer family (HILCompilerRule, looked up by IL operator id and operand
 // type code) and the byte size of an IL operand type. The rules are read
-// once from their table, data/sorn_ilrules.txt beside the libraries.
+// once, on the first lookup, from their table, data/sorn_ilrules.txt beside
+// the libraries (a refusal written to the console).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/datafileresult.h"
 
 // One op-code of a rule: a plain op-code is written as its low byte, an
 // extended one as 0xFF and the 16-bit code.
@@ -49,9 +52,13 @@ unsigned long SornGetNumberBytesForILOperand(unsigned long operandType);
 
 namespace sorn {
 
-// Loads the rule table from text (replacing the loaded one); on failure
-// the previous table stays and error names the line and what is wrong.
-bool LoadILRulesText(const std::string& text, const std::string& name, std::string* error);
+// Loads the rule table from text (replacing the loaded one); when refused
+// the previous table stays, and the result names the line (0 for the whole
+// table) and what is wrong; name stands for the file.
+platform::DataFileResult LoadILRulesText(const std::string& text, const std::string& name);
+// The same from the file at path; refused without a line when it cannot
+// be read whole (missing, unreadable, over the table's limit).
+platform::DataFileResult LoadILRulesFile(const std::string& path);
 // The default table file: "sorn_ilrules.txt" in the data directory.
 std::string DefaultILRulesPath();
 

@@ -86,32 +86,37 @@ bool AppendToVersionLog(const std::string& text) {
 
 }  // namespace
 
-LanguageModule* LanguageModule::Load(const std::string& path, std::string* error) {
-  auto fail = [&](const std::string& what) -> LanguageModule* {
-    if (error) *error = what;
-    return nullptr;
+platform::DataFileRead<LanguageModule> LanguageModule::Load(const std::string& path) {
+  using platform::DataFileResult;
+  // A fault of the whole file, or of its line lineNo.
+  int lineNo = 0;
+  auto fail = [&](const std::string& what) {
+    return DataFileResult::Refused(path, DataFileResult::kNoLine, what);
+  };
+  auto failAt = [&](const std::string& what) {
+    return DataFileResult::Refused(path, lineNo, what);
   };
   std::ifstream in(path, std::ios::binary);
-  if (!in) return fail(path + ": cannot open the language module (" + std::strerror(errno) + ")");
+  if (!in) {
+    const int code = errno;
+    return fail("cannot open the language module (" + std::string(std::strerror(code)) + ")");
+  }
   auto module = std::make_unique<LanguageModule>();
   module->path_ = path;
   std::string raw;
   std::size_t total = 0;
-  int lineNo = 0;
   while (std::getline(in, raw)) {
     ++lineNo;
     total += raw.size() + 1;
-    std::string where = path + ":" + std::to_string(lineNo) + ": ";
     if (total > kMaxModuleBytes)
-      return fail(path + ": file too large (limit is " + std::to_string(kMaxModuleBytes) +
-                  " bytes)");
+      return fail("file too large (limit is " + std::to_string(kMaxModuleBytes) + " bytes)");
     if (raw.size() > kMaxLineBytes)
-      return fail(where + "line too long (limit is " + std::to_string(kMaxLineBytes) + " bytes)");
+      return failAt("line too long (limit is " + std::to_string(kMaxLineBytes) + " bytes)");
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
     if (raw.empty() || raw[0] == '#') continue;
-    if (raw.find('\0') != std::string::npos) return fail(where + "line holds a zero byte");
+    if (raw.find('\0') != std::string::npos) return failAt("line holds a zero byte");
     std::size_t tab = raw.find('\t');
-    if (tab == std::string::npos) return fail(where + "expected <id><TAB><text>");
+    if (tab == std::string::npos) return failAt("expected <id><TAB><text>");
     std::string key = raw.substr(0, tab);
     std::string text = Unescape(raw.substr(tab + 1));
     if (key == "FileVersion") {
@@ -122,13 +127,13 @@ LanguageModule* LanguageModule::Load(const std::string& path, std::string* error
     errno = 0;
     unsigned long id = std::strtoul(key.c_str(), &end, 10);
     if (key.empty() || errno != 0 || !end || *end != '\0' || id > kMaxMessageId)
-      return fail(where + "'" + key + "' is not a message id (0 to " +
-                  std::to_string(kMaxMessageId) + ")");
+      return failAt("'" + key + "' is not a message id (0 to " + std::to_string(kMaxMessageId) +
+                    ")");
     if (!module->texts_.emplace(static_cast<unsigned>(id), text).second)
-      return fail(where + "message " + key + " is defined twice");
+      return failAt("message " + key + " is defined twice");
   }
-  if (in.bad()) return fail(path + ": read error");
-  return module.release();
+  if (in.bad()) return fail("read error");
+  return module;
 }
 
 bool LanguageModule::Lookup(unsigned id, std::string& text, int maxChars) const {
@@ -173,11 +178,12 @@ LanguageModule* OpenLanguageModule(const char* libraryPath, const char* baseName
     candidate = base + "." + code;
     // An unknown locale, or a code already tried, is no new candidate.
     if (code.empty() || (i > 0 && code == codes[i - 1]) || (i > 1 && code == codes[0])) continue;
-    std::string error;
-    module = LanguageModule::Load(candidate, &error);
+    platform::DataFileRead<LanguageModule> loaded = LanguageModule::Load(candidate);
+    module = loaded.Take().release();
     if (module) break;
     // A missing candidate is the ordinary fall-back; anything else is told.
-    if (::access(candidate.c_str(), F_OK) == 0) Show(error, caption, MB_ICONEXCLAMATION, show);
+    if (::access(candidate.c_str(), F_OK) == 0)
+      Show(loaded.Result().Message(), caption, MB_ICONEXCLAMATION, show);
   }
   if (!module) {
     if (show) {

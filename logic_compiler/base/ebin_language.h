@@ -13,6 +13,7 @@
 #include <string>
 
 #include "mfc/afx.h"
+#include "platform/datafileresult.h"
 
 namespace logic_compiler {
 
@@ -24,9 +25,10 @@ inline constexpr int kMaxMessageChars = 255;
 
 class LanguageModule {
  public:
-  // Parses a module file; null and a message naming the file and what is
-  // wrong when it is missing, unreadable or malformed.
-  static LanguageModule* Load(const std::string& path, std::string* error);
+  // Parses a module file: the module, or refused when it is missing,
+  // unreadable or malformed, with the file, the line of a malformed entry
+  // and what is wrong.
+  static platform::DataFileRead<LanguageModule> Load(const std::string& path);
   const std::string& Path() const { return path_; }
   const std::string& FileVersion() const { return version_; }
   // Nonzero and the text (cut to maxChars) when the module holds id.

@@ -28,7 +28,7 @@ const std::string& Folder() { return fuzz::WorkFolder("fuzz_decompile_"); }
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool quiet = [] {
     sorn::SetConsoleSink([](const std::string&, int, int) {});
-    return sorn::EnsureDatabaseLoaded();
+    return sorn::DatabaseReady();
   }();
   if (!quiet || size < 1) return 0;
   // Bit 6 picks the CPU of the list compiler's instruction sets, whose IL

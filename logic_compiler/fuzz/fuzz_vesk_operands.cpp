@@ -61,7 +61,7 @@ struct Host {
     logic_compiler::ProcessAttach(logic_compiler::LibraryPath());
     TolvFldMgrHelper::SetTolvDocument(document);
     TolvFldMgrHelper::SetTargetExtension(target);
-    sorn::EnsureDatabaseLoaded();
+    sorn::DatabaseReady();
     SornSetInstructionSet(SornGetInstructionSetByName("veskinstr"));
   }
 };

@@ -321,7 +321,7 @@ std::string Absolute(const std::string& path) {
 }
 
 bool LoadDatabase() {
-  if (sorn::EnsureDatabaseLoaded()) return true;
+  if (sorn::DatabaseReady()) return true;
   Error("the instruction database could not be loaded (" + sorn::DefaultDatabasePath() + ")");
   return false;
 }

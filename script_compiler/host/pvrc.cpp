@@ -256,10 +256,10 @@ platform::StringModule* messagemodule() {
     std::string path = folders[0] + kModuleBase + code;
     if (access(path.c_str(), F_OK) != 0) path = folders[1] + kModuleBase + code;
     if (access(path.c_str(), F_OK) != 0) continue;
-    std::string error;
-    module = platform::StringModule::Load(path, &error).release();
+    platform::DataFileRead<platform::StringModule> loaded = platform::StringModule::Load(path);
+    module = loaded.Take().release();
     if (module) return module;
-    filewarning(error, "message module not used");
+    filewarning(loaded.Result().Message(), "message module not used");
   }
   return nullptr;
 }

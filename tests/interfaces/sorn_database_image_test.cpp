@@ -119,12 +119,10 @@ class DatabaseImage : public ::testing::Test {
   void SetUp() override {
     text_ = Slurp(sorn::DefaultDatabasePath());
     ASSERT_FALSE(text_.empty());
-    std::string error;
-    ASSERT_TRUE(sorn::MakeDatabaseImage(text_, "text", &image_, &error)) << error;
+    ASSERT_EQ(sorn::MakeDatabaseImage(text_, "text", &image_).Message(), "");
   }
   void TearDown() override {
-    std::string error;
-    EXPECT_TRUE(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath(), &error)) << error;
+    EXPECT_EQ(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath()).Message(), "");
   }
   std::string text_, image_;
 };
@@ -137,10 +135,9 @@ TEST_F(DatabaseImage, BuiltImageIsTheImageOfTheTextAndReadsAsTheText) {
   ASSERT_GE(declared.sets.size(), 10u);
   ASSERT_GE(declared.errors.size(), 50u);
   ASSERT_TRUE(declared.columns.count("ilcall"));
-  std::string error;
-  ASSERT_TRUE(sorn::LoadDatabaseText(text_, "text", &error)) << error;
+  ASSERT_EQ(sorn::LoadDatabaseText(text_, "text").Message(), "");
   const std::string fromText = Listing(declared);
-  ASSERT_TRUE(sorn::LoadDatabaseImage(image_, text_, &error)) << error;
+  ASSERT_EQ(sorn::LoadDatabaseImage(image_, text_).Message(), "");
   const std::string fromImage = Listing(declared);
   EXPECT_EQ(fromText.find("<no set "), std::string::npos);
   EXPECT_GT(fromText.size(), 50000u);
@@ -156,10 +153,10 @@ TEST_F(DatabaseImage, BuiltImageIsTheImageOfTheTextAndReadsAsTheText) {
 }
 
 TEST_F(DatabaseImage, ImageOfAnotherTextOrDamagedIsRefusedAndTheDatabaseStays) {
-  std::string error;
-  ASSERT_TRUE(sorn::LoadDatabaseText(
-      "[cpus]\nname plc_type db\nONE 1 s\n[set s generation=3]\nid mnemonic\n1 A\n", "t", &error))
-      << error;
+  ASSERT_EQ(sorn::LoadDatabaseText(
+                "[cpus]\nname plc_type db\nONE 1 s\n[set s generation=3]\nid mnemonic\n1 A\n", "t")
+                .Message(),
+            "");
   std::string flipped = image_;
   flipped[flipped.size() / 2] ^= 0x20;
   std::string version = image_;
@@ -178,9 +175,11 @@ TEST_F(DatabaseImage, ImageOfAnotherTextOrDamagedIsRefusedAndTheDatabaseStays) {
       {version, text_, "another version"},
   };
   for (const auto& c : cases) {
-    error.clear();
-    EXPECT_FALSE(sorn::LoadDatabaseImage(c.image, c.text, &error)) << c.why;
-    EXPECT_NE(error.find(c.why), std::string::npos) << error;
+    const platform::DataFileResult loaded = sorn::LoadDatabaseImage(c.image, c.text);
+    EXPECT_FALSE(loaded) << c.why;
+    EXPECT_NE(loaded.text.find(c.why), std::string::npos) << loaded.text;
+    // An image is no text: its refusal names no file and no line.
+    EXPECT_EQ(loaded.Message(), loaded.text);
   }
   EXPECT_NE(SornGetCpuDefinition("ONE"), nullptr) << "a refused image changed the database";
 }
@@ -194,8 +193,7 @@ TEST_F(DatabaseImage, MnemonicsFindTheLowestIdOfTextAndImage) {
     for (char& c : m) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return m;
   };
-  std::string error;
-  ASSERT_TRUE(sorn::LoadDatabaseText(text_, "text", &error)) << error;
+  ASSERT_EQ(sorn::LoadDatabaseText(text_, "text").Message(), "");
   std::vector<std::map<std::string, MoxInstrId>> want;
   for (const std::string& name : declared.sets) {
     std::map<std::string, MoxInstrId> lowest;
@@ -207,22 +205,24 @@ TEST_F(DatabaseImage, MnemonicsFindTheLowestIdOfTextAndImage) {
   const std::string twice =
       "[cpus]\nname plc_type db\nONE 1 s\n[set s generation=3]\nid mnemonic\n9 Add\n4 ADD\n7 sub\n";
   std::string twiceImage;
-  ASSERT_TRUE(sorn::MakeDatabaseImage(twice, "twice", &twiceImage, &error)) << error;
+  ASSERT_EQ(sorn::MakeDatabaseImage(twice, "twice", &twiceImage).Message(), "");
   for (const bool fromImage : {false, true}) {
-    ASSERT_TRUE(fromImage ? sorn::LoadDatabaseImage(twiceImage, twice, &error)
-                          : sorn::LoadDatabaseText(twice, "twice", &error))
-        << error;
+    ASSERT_EQ((fromImage ? sorn::LoadDatabaseImage(twiceImage, twice)
+                         : sorn::LoadDatabaseText(twice, "twice"))
+                  .Message(),
+              "");
     const HInstructionSet* set = SornGetInstructionSetByName("s");
     EXPECT_EQ(set->IdOfMnemonic("ADD"), 4) << fromImage;
     EXPECT_EQ(set->IdOfMnemonic("SUB"), 7) << fromImage;
     EXPECT_EQ(set->IdOfMnemonic("sub"), -1) << "upper case is asked for";
   }
-  ASSERT_TRUE(sorn::LoadDatabaseText(text_, "text", &error)) << error;
+  ASSERT_EQ(sorn::LoadDatabaseText(text_, "text").Message(), "");
   for (const bool fromImage : {false, true}) {
     SCOPED_TRACE(fromImage ? "image" : "text");
-    ASSERT_TRUE(fromImage ? sorn::LoadDatabaseImage(image_, text_, &error)
-                          : sorn::LoadDatabaseText(text_, "text", &error))
-        << error;
+    ASSERT_EQ((fromImage ? sorn::LoadDatabaseImage(image_, text_)
+                         : sorn::LoadDatabaseText(text_, "text"))
+                  .Message(),
+              "");
     for (std::size_t i = 0; i < declared.sets.size(); ++i) {
       const HInstructionSet* set = SornGetInstructionSetByName(declared.sets[i].c_str());
       for (const auto& [mnemonic, id] : want[i]) {
@@ -255,8 +255,7 @@ TEST_F(DatabaseImage, SealedDamagedBodiesReadWithinTheImage) {
   }
   int read = 0;
   for (const std::string& b : bodies) {
-    std::string error;
-    if (!sorn::LoadDatabaseImage(sorn::SealDatabaseImage(b), text_, &error)) continue;
+    if (!sorn::LoadDatabaseImage(sorn::SealDatabaseImage(b), text_)) continue;
     ++read;
     for (const std::string& name : declared.sets)
       if (HInstructionSet* set = SornGetInstructionSetByName(name.c_str())) (void)set->All();

@@ -23,13 +23,12 @@ TEST(SornDatabaseRobustness, EveryTruncationLoadsOrIsRefusedWithTheFileName) {
   // Every cut inside the first lines, then one cut per line boundary and
   // one in the middle of each line.
   for (std::size_t cut = 0; cut < text.size(); cut += (cut < 2048 ? 1 : 61)) {
-    std::string error;
-    if (!sorn::LoadDatabaseText(text.substr(0, cut), "cut.txt", &error)) {
-      EXPECT_EQ(error.rfind("cut.txt", 0), 0u) << cut << ": " << error;
+    const platform::DataFileResult loaded = sorn::LoadDatabaseText(text.substr(0, cut), "cut.txt");
+    if (!loaded) {
+      EXPECT_EQ(loaded.file, "cut.txt") << cut << ": " << loaded.Message();
     }
   }
-  std::string error;
-  ASSERT_TRUE(sorn::LoadDatabaseText(text, "whole.txt", &error)) << error;
+  ASSERT_EQ(sorn::LoadDatabaseText(text, "whole.txt").Message(), "");
 }
 
 TEST(SornDatabaseRobustness, BumpedBytesNeverCrash) {
@@ -41,28 +40,26 @@ TEST(SornDatabaseRobustness, BumpedBytesNeverCrash) {
     for (char b : bumps) {
       std::string t = text;
       t[at] = b;
-      std::string error;
-      if (!sorn::LoadDatabaseText(t, "bumped.txt", &error)) {
-        EXPECT_EQ(error.rfind("bumped.txt", 0), 0u) << at << ": " << error;
+      const platform::DataFileResult loaded = sorn::LoadDatabaseText(t, "bumped.txt");
+      if (!loaded) {
+        EXPECT_EQ(loaded.file, "bumped.txt") << at << ": " << loaded.Message();
       }
     }
   }
-  std::string error;
-  ASSERT_TRUE(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath(), &error)) << error;
+  ASSERT_EQ(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath()).Message(), "");
 }
 
 TEST(SornDatabaseRobustness, OverlongLinesAndFilesAreRefused) {
-  std::string error;
-  EXPECT_FALSE(
-      sorn::LoadDatabaseText("[cpus]\n" + std::string(5000, 'x') + "\n", "long.txt", &error));
-  EXPECT_EQ(error, "long.txt:2: line too long (limit is 4096 bytes)");
+  EXPECT_EQ(
+      sorn::LoadDatabaseText("[cpus]\n" + std::string(5000, 'x') + "\n", "long.txt").Message(),
+      "long.txt:2: line too long (limit is 4096 bytes)");
   std::string many = "[set s generation=3]\n";
   for (int i = 0; i < 70; ++i) many += "c" + std::to_string(i) + " ";
-  EXPECT_FALSE(sorn::LoadDatabaseText(many + "\n", "wide.txt", &error));
-  EXPECT_EQ(error, "wide.txt:2: too many columns (limit is 64)");
-  EXPECT_FALSE(sorn::LoadDatabaseText(std::string(5u << 20, '#'), "big.txt", &error));
-  EXPECT_EQ(error, "big.txt: file too large (limit is 4194304 bytes)");
-  ASSERT_TRUE(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath(), &error)) << error;
+  EXPECT_EQ(sorn::LoadDatabaseText(many + "\n", "wide.txt").Message(),
+            "wide.txt:2: too many columns (limit is 64)");
+  EXPECT_EQ(sorn::LoadDatabaseText(std::string(5u << 20, '#'), "big.txt").Message(),
+            "big.txt: file too large (limit is 4194304 bytes)");
+  ASSERT_EQ(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath()).Message(), "");
 }
 
 }  // namespace

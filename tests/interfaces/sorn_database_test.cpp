@@ -12,8 +12,7 @@ namespace {
 class ShippedDatabase : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath(), &error)) << error;
+    ASSERT_EQ(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath()).Message(), "");
   }
   static DWORD Code(const char* set, MoxInstrId id) {
     HInstructionDefinition* def = nullptr;
@@ -167,13 +166,25 @@ TEST(SornDatabaseLoader, RefusesMalformedFilesNamingFileAndLine) {
       {"[amend s]\n", "t.txt:1: set 's' to amend is not defined above"},
   };
   for (const auto& c : cases) {
-    std::string error;
-    EXPECT_FALSE(sorn::LoadDatabaseText(c.text, "t.txt", &error)) << c.text;
-    EXPECT_EQ(error.substr(0, c.message.size()), c.message) << error;
+    const platform::DataFileResult loaded = sorn::LoadDatabaseText(c.text, "t.txt");
+    EXPECT_FALSE(loaded) << c.text;
+    EXPECT_EQ(loaded.Message().substr(0, c.message.size()), c.message) << loaded.Message();
   }
-  std::string error;
-  EXPECT_FALSE(sorn::LoadDatabaseFile("/nonexistent/db.txt", &error));
-  EXPECT_NE(error.find("/nonexistent/db.txt: cannot open"), std::string::npos) << error;
+  // The place travels apart from the text: a row's line; no line for what
+  // is found once the whole file is read, nor for a file that cannot be
+  // read. None of the loader's refusals has a message number.
+  const auto row = sorn::LoadDatabaseText(set + "1 A zz 1\n", "t.txt");
+  EXPECT_EQ(row.number, 0u);
+  EXPECT_EQ(row.file, "t.txt");
+  EXPECT_EQ(row.line, 3);
+  EXPECT_EQ(row.text, "column 'code': 'zz' is not a number");
+  const auto whole = sorn::LoadDatabaseText("[cpus]\nname plc_type db\nX 1 missing\n", "t.txt");
+  EXPECT_EQ(whole.line, platform::DataFileResult::kNoLine);
+  const auto missing = sorn::LoadDatabaseFile("/nonexistent/db.txt");
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(missing.file, "/nonexistent/db.txt");
+  EXPECT_EQ(missing.line, platform::DataFileResult::kNoLine);
+  EXPECT_EQ(missing.text.rfind("cannot open the instruction database (", 0), 0u) << missing.text;
 }
 
 TEST(SornDatabaseLoader, BaseSetCopiesAndExtraColumnsAreKept) {
@@ -184,8 +195,7 @@ TEST(SornDatabaseLoader, BaseSetCopiesAndExtraColumnsAreKept) {
       "[set b generation=3 base=a]\n"
       "id mnemonic\n"
       "6 Y\n";
-  std::string error;
-  ASSERT_TRUE(sorn::LoadDatabaseText(text, "t", &error)) << error;
+  ASSERT_EQ(sorn::LoadDatabaseText(text, "t").Message(), "");
   HInstructionDefinition* d = nullptr;
   ASSERT_TRUE(SornGetInstructionSetByName("b")->QueryByID(5, d));
   EXPECT_STREQ(d->GetAttribute("future"), "two words");
@@ -198,7 +208,7 @@ TEST(SornDatabaseLoader, BaseSetCopiesAndExtraColumnsAreKept) {
   ASSERT_TRUE(SornGetInstructionSetByName("b")->QueryByID(6, d));
   EXPECT_FALSE(SornGetInstructionSetByName("a")->QueryByID(6, d));
   // Put the shipped database back for the other tests of this binary.
-  ASSERT_TRUE(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath(), &error)) << error;
+  ASSERT_EQ(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath()).Message(), "");
 }
 
 // The integer columns the compilers ask of every use are read once, as
@@ -214,8 +224,7 @@ TEST(SornDatabaseLoader, IntegerColumnsAnswerTheirQueries) {
       "[set b generation=3 base=a]\n"
       "id mnemonic\n"
       "7 Z\n";
-  std::string error;
-  ASSERT_TRUE(sorn::LoadDatabaseText(text, "t", &error)) << error;
+  ASSERT_EQ(sorn::LoadDatabaseText(text, "t").Message(), "");
   for (const char* set : {"a", "b"}) {
     HInstructionDefinition* x = nullptr;
     HInstructionDefinition* y = nullptr;
@@ -235,7 +244,7 @@ TEST(SornDatabaseLoader, IntegerColumnsAnswerTheirQueries) {
     EXPECT_EQ(y->GetAttributeInt("lenidx", -1), -1) << set;
     EXPECT_EQ(x->GetAttributeInt("enflow", 5), 5) << set;
   }
-  ASSERT_TRUE(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath(), &error)) << error;
+  ASSERT_EQ(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath()).Message(), "");
 }
 
 // An [amend] section changes the instance size and the operand marks of
@@ -251,8 +260,7 @@ TEST(SornDatabaseLoader, AmendmentsKeepTheRowAndInOutMarksBothSides) {
       "[amend b]\n"
       "id instance in_virtual\n"
       "5 8 0\n";
-  std::string error;
-  ASSERT_TRUE(sorn::LoadDatabaseText(text, "t", &error)) << error;
+  ASSERT_EQ(sorn::LoadDatabaseText(text, "t").Message(), "");
   HInstructionDefinition* x = nullptr;
   ASSERT_TRUE(SornGetInstructionSetByName("b")->QueryByID(5, x));
   EXPECT_EQ(x->GetInstanceSize(), 8);
@@ -272,7 +280,7 @@ TEST(SornDatabaseLoader, AmendmentsKeepTheRowAndInOutMarksBothSides) {
     EXPECT_TRUE(s->GetInputOperandDetails(i)->IsVarInOut()) << i;
     EXPECT_TRUE(s->GetOutputOperandDetails(i)->IsVarInOut()) << i;
   }
-  ASSERT_TRUE(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath(), &error)) << error;
+  ASSERT_EQ(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath()).Message(), "");
 }
 
 // Sets built on one set each own their definitions: a compile that retypes
@@ -289,8 +297,7 @@ TEST(SornDatabaseLoader, SetsBuiltOnOneBaseOwnTheirDefinitions) {
       "[add a]\n"
       "id mnemonic\n"
       "7 Z\n";
-  std::string error;
-  ASSERT_TRUE(sorn::LoadDatabaseText(text, "t", &error)) << error;
+  ASSERT_EQ(sorn::LoadDatabaseText(text, "t").Message(), "");
   HInstructionDefinition *a = nullptr, *b = nullptr, *c = nullptr;
   ASSERT_TRUE(SornGetInstructionSetByName("a")->QueryByID(5, a));
   ASSERT_TRUE(SornGetInstructionSetByName("b")->QueryByID(5, b));
@@ -307,7 +314,7 @@ TEST(SornDatabaseLoader, SetsBuiltOnOneBaseOwnTheirDefinitions) {
   EXPECT_EQ(again, b);
   EXPECT_TRUE(SornGetInstructionSetByName("a")->QueryByID(7, a));
   EXPECT_FALSE(SornGetInstructionSetByName("b")->QueryByID(7, b));
-  ASSERT_TRUE(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath(), &error)) << error;
+  ASSERT_EQ(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath()).Message(), "");
 }
 
 }  // namespace

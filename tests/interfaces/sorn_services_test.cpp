@@ -113,16 +113,15 @@ TEST(SornServices, ExternalHeaderIsReadOnlyFromACompleteImage) {
 namespace {
 
 TEST(SornServices, ErrorTextsAreFormatsOnlyWhenTheyTakeTheArguments) {
-  std::string error;
-  ASSERT_TRUE(sorn::LoadDatabaseText("[errors]\ncode text\n1 \"bad %s at %d\"\n2 \"count %d\"\n",
-                                     "t", &error))
-      << error;
+  ASSERT_EQ(sorn::LoadDatabaseText("[errors]\ncode text\n1 \"bad %s at %d\"\n2 \"count %d\"\n", "t")
+                .Message(),
+            "");
   CString text;
   SornFormatError(1, 0, text, "si", "x", 5);
   EXPECT_EQ(text, "bad x at 5");
   SornFormatError(2, 0, text, "s", "x");
   EXPECT_EQ(text, "count %d") << "a text that does not take the arguments is not a format";
-  ASSERT_TRUE(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath(), &error)) << error;
+  ASSERT_EQ(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath()).Message(), "");
 }
 
 }  // namespace

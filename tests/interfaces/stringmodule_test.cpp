@@ -13,12 +13,12 @@
 namespace {
 
 TEST(StringModule, ReadsIdsAndTexts) {
-  std::string error;
-  auto m = platform::StringModule::Parse(
+  auto read = platform::StringModule::Parse(
       "# comment\r\n\n9001\tinternal error\r\n7501\tmacro redefined\n8016\tundefined label: \n"
       "8000\ta\\tb\\nc\\\\d\n65535\tlast",
-      "m.ENU", &error);
-  ASSERT_NE(m, nullptr) << error;
+      "m.ENU");
+  ASSERT_TRUE(read) << read.Result().Message();
+  const platform::StringModule* m = read.Get();
   EXPECT_EQ(m->Count(), 5u);
   EXPECT_STREQ(m->Find(9001), "internal error");
   EXPECT_STREQ(m->Find(7501), "macro redefined");
@@ -32,19 +32,23 @@ TEST(StringModule, MalformedFilesAreRefusedWithFileAndLine) {
   struct Case {
     std::string text;
     const char* error;
+    long line;
   } cases[] = {
-      {"9001 internal error\n", "m.ENU:1: expected <id><TAB><text>"},
-      {"\n#\nx1\ttext\n", "m.ENU:3: 'x1' is not a message id (0 to 65535)"},
-      {"65536\ttext\n", "m.ENU:1: '65536' is not a message id (0 to 65535)"},
-      {"\ttext\n", "m.ENU:1: '' is not a message id (0 to 65535)"},
-      {"1\ta\n2\tb\n1\tc\n", "m.ENU:0: message 1 is defined twice"},
-      {std::string("1\ta\0b\n", 6), "m.ENU:1: line holds a zero byte"},
-      {"1\t" + std::string(5000, 'x') + "\n", "m.ENU:1: line too long (the limit is 4096 bytes)"},
+      {"9001 internal error\n", "m.ENU:1: expected <id><TAB><text>", 1},
+      {"\n#\nx1\ttext\n", "m.ENU:3: 'x1' is not a message id (0 to 65535)", 3},
+      {"65536\ttext\n", "m.ENU:1: '65536' is not a message id (0 to 65535)", 1},
+      {"\ttext\n", "m.ENU:1: '' is not a message id (0 to 65535)", 1},
+      // Found once every line is read: the whole text's, line 0.
+      {"1\ta\n2\tb\n1\tc\n", "m.ENU:0: message 1 is defined twice", 0},
+      {std::string("1\ta\0b\n", 6), "m.ENU:1: line holds a zero byte", 1},
+      {"1\t" + std::string(5000, 'x') + "\n", "m.ENU:1: line too long (the limit is 4096 bytes)", 1},
   };
   for (const Case& c : cases) {
-    std::string error;
-    EXPECT_EQ(platform::StringModule::Parse(c.text, "m.ENU", &error), nullptr) << c.error;
-    EXPECT_EQ(error, c.error);
+    const auto read = platform::StringModule::Parse(c.text, "m.ENU");
+    EXPECT_EQ(read.Get(), nullptr) << c.error;
+    EXPECT_EQ(read.Result().Message(), c.error);
+    EXPECT_EQ(read.Result().file, "m.ENU");
+    EXPECT_EQ(read.Result().line, c.line) << c.error;
   }
 }
 
@@ -53,20 +57,21 @@ TEST(StringModule, FilesAreCheckedBeforeTheyAreRead) {
   ASSERT_NE(::mkdtemp(name), nullptr);
   std::string dir = name;
   std::ofstream(dir + "/ok.ENU") << "1\tone\n";
-  std::string error;
-  auto m = platform::StringModule::Load(dir + "/ok.ENU", &error);
-  ASSERT_NE(m, nullptr) << error;
-  EXPECT_EQ(m->Path(), dir + "/ok.ENU");
-  EXPECT_EQ(platform::StringModule::Load(dir + "/none.ENU", &error), nullptr);
-  EXPECT_EQ(error, dir + "/none.ENU: No such file or directory");
-  EXPECT_EQ(platform::StringModule::Load(dir, &error), nullptr);
-  EXPECT_EQ(error, dir + ": is a directory");
+  auto m = platform::StringModule::Load(dir + "/ok.ENU");
+  ASSERT_TRUE(m) << m.Result().Message();
+  EXPECT_EQ(m.Get()->Path(), dir + "/ok.ENU");
+  // A file that cannot be read is refused without a line.
+  const auto none = platform::StringModule::Load(dir + "/none.ENU");
+  EXPECT_FALSE(none);
+  EXPECT_EQ(none.Result().line, platform::DataFileResult::kNoLine);
+  EXPECT_EQ(none.Result().Message(), dir + "/none.ENU: No such file or directory");
+  EXPECT_EQ(platform::StringModule::Load(dir).Result().Message(), dir + ": is a directory");
   {
     std::ofstream big(dir + "/big.ENU");
     big << std::string(platform::StringModule::kMaxFileBytes + 1, '#');
   }
-  EXPECT_EQ(platform::StringModule::Load(dir + "/big.ENU", &error), nullptr);
-  EXPECT_EQ(error, dir + "/big.ENU: file too large (1048577 bytes; the limit is 1048576)");
+  EXPECT_EQ(platform::StringModule::Load(dir + "/big.ENU").Result().Message(),
+            dir + "/big.ENU: file too large (1048577 bytes; the limit is 1048576)");
   std::filesystem::remove_all(dir);
 }
 

@@ -17,8 +17,7 @@ using logic_compiler::LanguageModule;
 class HelperFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath(), &error)) << error;
+    ASSERT_EQ(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath()).Message(), "");
     gen3_ = SornGetInstructionSetByName("moxinstr");
     gen2_ = SornGetInstructionSetByName("kvtc2instr");
     ASSERT_NE(gen3_, nullptr);
@@ -30,10 +29,9 @@ class HelperFixture : public ::testing::Test {
   void UseModule(const std::string& body) {
     std::string path = ::testing::TempDir() + "helper_test.ENU";
     std::ofstream(path) << body;
-    std::string error;
-    LanguageModule* m = LanguageModule::Load(path, &error);
-    ASSERT_NE(m, nullptr) << error;
-    logic_compiler::SetCurrentLanguageModule(m);
+    auto loaded = LanguageModule::Load(path);
+    ASSERT_TRUE(loaded) << loaded.Result().Message();
+    logic_compiler::SetCurrentLanguageModule(loaded.Take().release());
   }
   HInstructionSet* gen3_ = nullptr;
   HInstructionSet* gen2_ = nullptr;
@@ -65,8 +63,7 @@ TEST_F(HelperFixture, CacheFailsWhenACachedIdIsMissing) {
     std::string text = "[set s generation=3]\nid mnemonic\n";
     for (MoxInstrId id : EBin_Compile_Helper::kCachedIds)
       if (id != missing) text += std::to_string(id) + " X\n";
-    std::string error;
-    ASSERT_TRUE(sorn::LoadDatabaseText(text, "t", &error)) << error;
+    ASSERT_EQ(sorn::LoadDatabaseText(text, "t").Message(), "");
     mfc::MessageRecorder boxes;
     EBin_Compile_Helper h(SornGetInstructionSetByName("s"), 1);
     EXPECT_EQ(h.CacheInstructions(), 0) << "missing id " << missing;
@@ -143,8 +140,7 @@ TEST_F(HelperFixture, GroupAboveThirtyTwoIsRefused) {
   std::string text = "[set s generation=3]\nid group\n";
   for (MoxInstrId id : EBin_Compile_Helper::kCachedIds) text += std::to_string(id) + " 0\n";
   text += "300 33\n";
-  std::string error;
-  ASSERT_TRUE(sorn::LoadDatabaseText(text, "t", &error)) << error;
+  ASSERT_EQ(sorn::LoadDatabaseText(text, "t").Message(), "");
   EBin_Compile_Helper h(SornGetInstructionSetByName("s"), 1);
   ASSERT_EQ(h.Initialize(1), 1);
   _InstructionProxy* p = nullptr;
@@ -393,8 +389,7 @@ TEST_F(HelperFixture, SetKvtcFileTypeKeepsTheTablesOfTheLastInitialize) {
 namespace {
 
 TEST(ConvertKvtc3WordProxyToBit, AWordOfABitAreaBecomesTheFirstBitOfItsByte) {
-  std::string error;
-  ASSERT_TRUE(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath(), &error)) << error;
+  ASSERT_EQ(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath()).Message(), "");
   EBin_Compile_Helper h(SornGetInstructionSetByName("moxinstr"), 1);
   ASSERT_EQ(h.Initialize(1), 1);
   struct Case {

@@ -19,10 +19,9 @@ class ModuleFixture : public ::testing::Test {
   void UseModule(const std::string& body) {
     std::string path = ::testing::TempDir() + "reporter_test_" + std::to_string(::getpid()) + ".ENU";
     std::ofstream(path) << body;
-    std::string error;
-    LanguageModule* m = LanguageModule::Load(path, &error);
-    ASSERT_NE(m, nullptr) << error;
-    logic_compiler::SetCurrentLanguageModule(m);
+    auto loaded = LanguageModule::Load(path);
+    ASSERT_TRUE(loaded) << loaded.Result().Message();
+    logic_compiler::SetCurrentLanguageModule(loaded.Take().release());
   }
   void TearDown() override { logic_compiler::SetCurrentLanguageModule(nullptr); }
 };

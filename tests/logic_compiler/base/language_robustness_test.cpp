@@ -21,10 +21,10 @@ std::string Shipped() {
   return ss.str();
 }
 
-std::unique_ptr<LanguageModule> LoadText(const std::string& text, std::string& error) {
+platform::DataFileRead<LanguageModule> LoadText(const std::string& text) {
   std::string path = ::testing::TempDir() + "robust_module.ENU";
   std::ofstream(path, std::ios::binary) << text;
-  return std::unique_ptr<LanguageModule>(LanguageModule::Load(path, &error));
+  return LanguageModule::Load(path);
 }
 
 TEST(LanguageRobustness, EveryTruncationAndBumpLoadsOrIsRefused) {
@@ -32,23 +32,22 @@ TEST(LanguageRobustness, EveryTruncationAndBumpLoadsOrIsRefused) {
   ASSERT_FALSE(text.empty());
   const std::string path = ::testing::TempDir() + "robust_module.ENU";
   for (std::size_t cut = 0; cut <= text.size(); ++cut) {
-    std::string error;
-    if (!LoadText(text.substr(0, cut), error)) {
-      EXPECT_EQ(error.rfind(path, 0), 0u) << cut << ": " << error;
+    const auto loaded = LoadText(text.substr(0, cut));
+    if (!loaded) {
+      EXPECT_EQ(loaded.Result().file, path) << cut << ": " << loaded.Result().Message();
     }
   }
   for (std::size_t at = 0; at < text.size(); at += 3) {
     for (char b : {'\0', '\t', '%', 'x', '\n'}) {
       std::string t = text;
       t[at] = b;
-      std::string error;
-      auto m = LoadText(t, error);
+      auto m = LoadText(t);
       if (!m) {
-        EXPECT_EQ(error.rfind(path, 0), 0u) << at << ": " << error;
+        EXPECT_EQ(m.Result().file, path) << at << ": " << m.Result().Message();
         continue;
       }
       // Whatever the module holds, the internal-error text is formatted safely.
-      logic_compiler::SetCurrentLanguageModule(m.release());
+      logic_compiler::SetCurrentLanguageModule(m.Take().release());
       mfc::MessageRecorder boxes;
       logic_compiler::ReportInternalError(nullptr, 1, "unit");
       EXPECT_EQ(boxes.messages().size(), 1u);

@@ -194,10 +194,9 @@ TEST_F(LanguageFixture, AttachWithoutAnyModuleStillSucceeds) {
 }
 
 TEST(LanguageModuleFile, TheShippedModuleLoadsAndMatchesThisLibrary) {
-  std::string error;
-  std::unique_ptr<LanguageModule> m(
-      LanguageModule::Load(std::string(PLC_DATA_DIR) + "/compiler.ENU", &error));
-  ASSERT_NE(m, nullptr) << error;
+  auto loaded = LanguageModule::Load(std::string(PLC_DATA_DIR) + "/compiler.ENU");
+  ASSERT_TRUE(loaded) << loaded.Result().Message();
+  std::unique_ptr<LanguageModule> m = loaded.Take();
   EXPECT_EQ(m->FileVersion(), logic_compiler::kLibraryFileVersion);
   std::string text;
   namespace ids = logic_compiler::ebin_ids;

@@ -128,8 +128,8 @@ TEST(LogiccCli, DatabaseImageOrText) {
   ASSERT_TRUE(Has(shipped, marker));
   std::string edited = shipped;
   edited.insert(edited.find(marker) + marker.size(), "MOX-1E     1         0          99999         moxlist\n");
-  std::string editedImage, error;
-  ASSERT_TRUE(sorn::MakeDatabaseImage(edited, "edited", &editedImage, &error)) << error;
+  std::string editedImage;
+  ASSERT_EQ(sorn::MakeDatabaseImage(edited, "edited", &editedImage).Message(), "");
   const std::string row = "MOX-1L     1         0          65536         moxlist\n";
   ASSERT_TRUE(Has(shipped, row));
   std::string sameSize = shipped;

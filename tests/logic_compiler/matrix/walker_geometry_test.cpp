@@ -93,11 +93,9 @@ TEST_F(WalkerTest, MatrixWithoutRungsIsRefused) {
 }
 
 TEST_F(WalkerTest, BeforeInitializeOnlyTheSizesAnswer) {
-  std::string error;
-  std::unique_ptr<logic_compiler::LanguageModule> module(
-      logic_compiler::LanguageModule::Load(std::string(PLC_DATA_DIR) + "/compiler.ENU", &error));
-  ASSERT_TRUE(module) << error;
-  logic_compiler::SetCurrentLanguageModule(module.release());
+  auto module = logic_compiler::LanguageModule::Load(std::string(PLC_DATA_DIR) + "/compiler.ENU");
+  ASSERT_TRUE(module) << module.Result().Message();
+  logic_compiler::SetCurrentLanguageModule(module.Take().release());
   EBin_CompileMatrixWalker walker(&fill_);
   int rungs = 9, rows = 9, columns = 9;
   EXPECT_EQ(walker.GetMatrixSizes(rungs, rows, columns), 1);

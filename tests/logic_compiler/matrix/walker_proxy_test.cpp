@@ -337,14 +337,14 @@ TEST_F(WalkerTest, OperandIndexesOutsideTheSixteenRecordsAreRefused) {
   ASSERT_FALSE(shipped.empty());
   walker_.reset();
   block_->SetMatrix(nullptr);
-  std::string error;
-  ASSERT_TRUE(sorn::LoadDatabaseText(shipped +
+  ASSERT_EQ(sorn::LoadDatabaseText(shipped +
                                          "\n[set walkerbig generation=0 base=veskinstr]\n"
                                          "id   mnemonic  flags     in                          out              lenidx\n"
                                          "300  BIG       function  13,13,13,13,13,13,13,13,13  13,13,13,13,13,13,13,13  -\n"
                                          "301  NOIN      function  -                           13               0\n",
-                                     "walker test database", &error))
-      << error;
+                                     "walker test database")
+                .Message(),
+            "");
   HInstructionSet* big = SornGetInstructionSetByName("walkerbig");
   ASSERT_NE(big, nullptr);
   SornSetInstructionSet(big);
@@ -356,7 +356,7 @@ TEST_F(WalkerTest, OperandIndexesOutsideTheSixteenRecordsAreRefused) {
   }
   walker_.reset();
   block_->SetMatrix(nullptr);
-  ASSERT_TRUE(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath(), &error)) << error;
+  ASSERT_EQ(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath()).Message(), "");
   previous_ = SornGetInstructionSet();
 }
 

@@ -36,17 +36,17 @@ TEST_F(ExportsTest, CreateReturnsOneHandleAndResetsLimits) {
 // error"); a later create without one keeps it.
 TEST_F(ExportsTest, CreateAdoptsTheHostsMessageModule) {
   auto module = platform::StringModule::Parse("8025\tundefined identifier\n8097\tsyntax error\n",
-                                              "test", nullptr);
-  ASSERT_NE(module, nullptr);
-  ASSERT_NE(PvrcCreate(module.get(), nullptr), nullptr);
+                                              "test");
+  ASSERT_TRUE(module) << module.Result().Message();
+  ASSERT_NE(PvrcCreate(module.Get(), nullptr), nullptr);
   EXPECT_EQ(Report::text(8025), "undefined identifier");
   EXPECT_EQ(Report::text(8004), "syntax error");
   ASSERT_NE(PvrcCreate(nullptr, nullptr), nullptr);
   Report::errorat(8025, {});
   ASSERT_EQ(messages().size(), 1u);
   EXPECT_EQ(messages()[0].text, "undefined identifier");
-  auto bare = platform::StringModule::Parse("1\tone\n", "bare", nullptr);
-  PvrcCreate(bare.get(), nullptr);
+  auto bare = platform::StringModule::Parse("1\tone\n", "bare");
+  PvrcCreate(bare.Get(), nullptr);
   EXPECT_EQ(Report::text(8025), "unknown error");
   state().messagemodule = nullptr;  // the library's own table
   EXPECT_EQ(Report::text(8025), "未定义的标识符");
@@ -55,10 +55,10 @@ TEST_F(ExportsTest, CreateAdoptsTheHostsMessageModule) {
 // The English module shipped beside the library has a text for every id of
 // the library's own table and for no other id.
 TEST(EnglishMessages, CoverTheLibrarysTable) {
-  std::string error;
-  auto en = platform::StringModule::Load(
-      std::string(PLC_SOURCE_DIR) + "/script_compiler/data/script_compiler.ENU", &error);
-  ASSERT_NE(en, nullptr) << error;
+  auto read = platform::StringModule::Load(std::string(PLC_SOURCE_DIR) +
+                                           "/script_compiler/data/script_compiler.ENU");
+  ASSERT_TRUE(read) << read.Result().Message();
+  const platform::StringModule* en = read.Get();
   size_t ours = 0;
   for (int id = 7501; id <= 9033; ++id) {
     bool own = Messages::find(id) != nullptr;

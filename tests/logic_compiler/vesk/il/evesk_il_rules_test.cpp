@@ -34,8 +34,7 @@ class ILRuleTableTest : public ::testing::Test {
   void TearDown() override {
     std::ifstream in(sorn::DefaultILRulesPath());
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string error;
-    ASSERT_TRUE(sorn::LoadILRulesText(text, "shipped", &error)) << error;
+    ASSERT_EQ(sorn::LoadILRulesText(text, "shipped").Message(), "");
   }
 };
 
@@ -55,15 +54,14 @@ TEST_F(ILRuleTableTest, MalformedTablesAreRefusedAndTheLoadedOneStays) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rows);
-    std::string error;
-    EXPECT_FALSE(sorn::LoadILRulesText(std::string(header) + c.rows, "t", &error));
-    EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+    const platform::DataFileResult loaded = sorn::LoadILRulesText(std::string(header) + c.rows, "t");
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(loaded.Message().rfind(c.message, 0), 0u) << loaded.Message();
     EXPECT_NE(SornGetILCompilerRule(1, 16), nullptr) << "the shipped table stays";
   }
-  std::string error;
-  ASSERT_TRUE(
-      sorn::LoadILRulesText(std::string(header) + "7 2 3 0x2C,x0x0101 0 - - 0 9\n", "t", &error))
-      << error;
+  ASSERT_EQ(
+      sorn::LoadILRulesText(std::string(header) + "7 2 3 0x2C,x0x0101 0 - - 0 9\n", "t").Message(),
+      "");
   EXPECT_EQ(SornGetILCompilerRule(1, 16), nullptr);
   const HILCompilerRule* r = SornGetILCompilerRule(7, 2);
   ASSERT_NE(r, nullptr);
