@@ -37,6 +37,7 @@
 #include <unordered_map>
 
 #include "platform/modulepath.h"
+#include "platform/pages.h"
 #include "platform/stagedfile.h"
 #include "sorn/sorn.h"
 
@@ -1365,6 +1366,9 @@ bool ReadWhole(const std::string& path, std::size_t limit, const char* what, std
   std::size_t room = 4096;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= limit)
     room = static_cast<std::size_t>(st.st_size) + 1;  // one more byte sees the end
+  // Its pages made in one call before the room is cleared and read into.
+  text->reserve(room);
+  platform::MakePagesPresent(text->data(), room);
   bool ok = true;
   std::size_t have = 0;
   for (;;) {
