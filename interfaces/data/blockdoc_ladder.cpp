@@ -57,29 +57,45 @@ int EBlockDoc::LastSaveError() { return g_lastSaveError; }
 
 namespace {
 
-// The saved text, made in one buffer: each line is written in place once
-// room for it is made (the buffer doubles when short), its numbers by
-// hand: a large block has tens of thousands of cells.
+// The saved text, made a buffer at a time and written to the staged file
+// as each fills: each line is written in place once room for it is made,
+// its numbers by hand (a large block has tens of thousands of cells). The
+// buffer stays small: a block's text can be a megabyte, and every page of
+// fresh memory costs a fault's worth of time.
 class SaveText {
  public:
+  explicit SaveText(const char* path) : file_(path) { ok_ = file_.Create(); }
   // Room for at least n more bytes: where they go. Done(end) keeps what
   // was written up to end.
   char* Room(std::size_t n) {
-    if (cap_ - len_ < n) Grow(n);
+    if (cap_ - len_ < n) MakeRoom(n);
     return buf_.get() + len_;
   }
   void Done(const char* end) { len_ = static_cast<std::size_t>(end - buf_.get()); }
-  const char* data() const { return buf_.get(); }
-  std::size_t size() const { return len_; }
+  // Writes what is left and puts the file in place; false (and the
+  // system's error number in error) when any step failed.
+  bool Commit(int& error) {
+    ok_ = ok_ && Flush() && file_.Commit();
+    error = ok_ ? 0 : file_.Error();
+    return ok_;
+  }
 
  private:
-  void Grow(std::size_t n) {
-    const std::size_t cap = std::max(std::max<std::size_t>(cap_ * 2, 64 * 1024), len_ + n);
-    std::unique_ptr<char[]> bigger(new char[cap]);  // not cleared: written before it is read
-    if (len_) std::memcpy(bigger.get(), buf_.get(), len_);
-    buf_ = std::move(bigger);
+  static constexpr std::size_t kBuffer = 64 * 1024;
+  bool Flush() {
+    if (ok_ && len_) ok_ = file_.Write(buf_.get(), len_);
+    len_ = 0;
+    return ok_;
+  }
+  void MakeRoom(std::size_t n) {
+    Flush();  // a failed write is kept for Commit; the text is made on
+    if (cap_ >= n) return;
+    const std::size_t cap = std::max(kBuffer, n);
+    buf_.reset(new char[cap]);  // not cleared: written before it is read
     cap_ = cap;
   }
+  platform::StagedFile file_;
+  bool ok_ = false;
   std::unique_ptr<char[]> buf_;
   std::size_t len_ = 0;
   std::size_t cap_ = 0;
@@ -156,19 +172,9 @@ char* PutBit(char* at, bool v) {  // as a stream writes a bool: 1 or 0
 int EBlockDoc::DoSave(const char* path) {
   g_lastSaveError = ENOENT;
   if (!path || !*path) return 0;
-  // Made whole in memory, then written beside the target and renamed into
-  // place: never a partial block under its name.
-  SaveText out;
-  {
-    // Room for the whole text at once: a cell line takes some 50 bytes, an
-    // item line some 12.
-    std::size_t cells = 0;
-    for (int r = 0; matrix_ && r < matrix_->GetRows(); ++r)
-      for (int c = 0; c < matrix_->GetCols(); ++c) cells += matrix_->GetAt(r, c) ? 1 : 0;
-    const auto items = static_cast<std::size_t>(list_.GetDataList()->GetCount());
-    (void)out.Room(kLineRoom + cells * 64 + items * 16 +
-                   (matrix_ ? static_cast<std::size_t>(matrix_->GetRows()) * 12 : 0));
-  }
+  // Written beside the target and renamed into place: never a partial
+  // block under its name.
+  SaveText out(path);
   const char* name = static_cast<const char*>(name_);
   const std::size_t nameLength = std::strlen(name);
   char* at = out.Room(kLineRoom + nameLength);
@@ -271,8 +277,7 @@ int EBlockDoc::DoSave(const char* path) {
     *at++ = '\n';
     out.Done(at);
   }
-  const bool saved = platform::WriteWholeFile(path, out.data(), out.size(), &g_lastSaveError);
-  return saved ? 1 : 0;
+  return out.Commit(g_lastSaveError) ? 1 : 0;
 }
 
 namespace {

@@ -43,9 +43,13 @@ int GMatrix::SetPhysicalSize(int rows, int cols, CSize cell) {
 
 int GMatrix::InsertRow(int index, int count) {
   if (index < 0 || index > rows_ || count < 0 || count > kMaxRows - rows_) return 0;
-  std::vector<std::unique_ptr<ELadderElement>> empty(static_cast<size_t>(count) * cols_);
-  cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(index) * cols_,
-                std::make_move_iterator(empty.begin()), std::make_move_iterator(empty.end()));
+  // The new rows' empty cells are made at the end, and the rows below index
+  // move down past them (none for rows appended, as a drawing's are: no
+  // cells made elsewhere and moved in).
+  const auto at = static_cast<std::ptrdiff_t>(index) * cols_;
+  const auto old = static_cast<std::ptrdiff_t>(cells_.size());
+  cells_.resize(cells_.size() + static_cast<size_t>(count) * static_cast<size_t>(cols_));
+  std::move_backward(cells_.begin() + at, cells_.begin() + old, cells_.end());
   // Rows appended at the end take the marks made ahead for them; rows
   // inserted inside the matrix move the marks below them.
   if (index < rows_ && static_cast<size_t>(index) < rungStarts_.size())

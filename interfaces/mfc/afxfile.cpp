@@ -244,6 +244,11 @@ void CMemFile::Attach(const BYTE* buffer, UINT size, UINT growBytes) {
   pos_ = 0;
 }
 
+void CMemFile::Adopt(std::vector<BYTE>&& bytes) {
+  data_ = std::move(bytes);
+  pos_ = data_.size();
+}
+
 BYTE* CMemFile::Detach() {
   BYTE* out = nullptr;
   if (!data_.empty()) {

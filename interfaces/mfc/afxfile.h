@@ -78,6 +78,9 @@ class CMemFile : public CFile {
 
   // Replaces the content by a copy of size bytes of buffer.
   void Attach(const BYTE* buffer, UINT size, UINT growBytes = 0);
+  // Takes bytes as the whole content without copying them, positioned at
+  // its end as though they had been written.
+  void Adopt(std::vector<BYTE>&& bytes);
   // Takes the content out: a buffer from malloc (free it with free), the
   // file is empty afterwards. Null for an empty file.
   BYTE* Detach();

@@ -38,6 +38,7 @@
 #include <unordered_map>
 
 #include "platform/modulepath.h"
+#include "platform/pages.h"
 #include "platform/stagedfile.h"
 #include "sorn/sorn.h"
 
@@ -1372,6 +1373,9 @@ platform::DataFileResult ReadWhole(const std::string& path, std::size_t limit, c
   std::size_t room = 4096;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= limit)
     room = static_cast<std::size_t>(st.st_size) + 1;  // one more byte sees the end
+  // Its pages made in one call before the room is cleared and read into.
+  text->reserve(room);
+  platform::MakePagesPresent(text->data(), room);
   platform::DataFileResult read = platform::DataFileResult::Read();
   std::size_t have = 0;
   for (;;) {

@@ -313,18 +313,18 @@ ReadResult EBin_DecompileListInserter::CheckBlockChecksums() {
     return ReadResult::Read();
   const DWORD start = m_dwSoftwareHeaderSize + kHdrCompany;
   if (size < start) return Refuse(kErrUnrecognisedFile);
-  std::vector<BYTE> bytes;
-  try {
-    bytes.resize(size - start);
-  } catch (const std::bad_alloc&) {
-    return Refuse(kErrOutOfMemory);
-  }
-  if (!m_pInputReader->SetFilePosition(start) ||
-      (!bytes.empty() && !m_pInputReader->ReadNumberOfBytes(bytes.data(), size - start)))
+  // Summed where the file was read into memory (the reader's current file),
+  // not copied out of it: a block file is 64 KiB, and the copy's pages would
+  // be fresh ones. The reader is left past the bytes, where reading them
+  // would have left it.
+  CFile* current = nullptr;
+  const bool held = m_pInputReader->GetCurrentFile(current) && current == m_pInputMemFile.get();
+  const std::vector<BYTE>* bytes = held ? &m_pInputMemFile->Data() : nullptr;
+  if (!bytes || bytes->size() != size || !m_pInputReader->SetFilePosition(size))
     return Fail(__LINE__);
   std::uint8_t b = 0;
   std::uint16_t w = 0;
-  logic_compiler::ComputeBlockChecksum(bytes, b, w);
+  logic_compiler::ComputeBlockChecksum(std::span<const BYTE>(*bytes).subspan(start), b, w);
   if (b != m_byHeaderChecksum || w != m_wHeaderChecksum) return Refuse(kErrUnrecognisedFile);
   return ReadResult::Read();
 }
@@ -405,7 +405,7 @@ ReadResult EBin_DecompileListInserter::SetUpInputMemFile(const char* path) {
   }
   const bool ok = disk.ReadNumberOfBytes(buffer.data(), size) &&
                   m_pInputReader->SetCurrentFile(m_pInputMemFile.get()) &&
-                  m_pInputReader->WriteByteBuffer(buffer.data(), size);
+                  (m_pInputMemFile->Adopt(std::move(buffer)), true);  // bytes kept, not copied
   disk.CloseFile();
   if (!ok) {
     m_pInputReader->CloseFile();

@@ -39,8 +39,8 @@ using logic_compiler::ebin_ids::kErrorWriteFailed;
 constexpr int kRackCodeWithoutIl = 4;
 constexpr DWORD kNoPlcType = 0xFFFFFFFF;
 constexpr DWORD kMaxPlcType = 2;
-// The in-memory logic file grows by this many bytes.
-constexpr UINT kLogicFileGrowBytes = 1024;
+// The in-memory files take room in steps of a whole block (no copies).
+constexpr UINT kLogicFileGrowBytes = 64 * 1024;
 // Block-header byte 62 (after the 24-byte preamble): the highest references
 // of the previous compile, 29 words.
 constexpr DWORD kHighestRefFilePosition = 86;
@@ -618,17 +618,17 @@ int EBin_CompileListWalker::FinalizeHeader() {
 int EBin_CompileListWalker::CopyOverMemFile() {
   if (!m_pLogicFile || !m_pszBinaryName) return InternalError(__LINE__);
   const auto length = static_cast<DWORD>(m_pLogicFile->GetLength());
-  BYTE* buffer = m_pLogicFile->Detach();
+  const BYTE* buffer = m_pLogicFile->Data().data();  // written from where it was made
   if (m_pImageOnly) {
     m_pImageOnly->assign(buffer, buffer + length);
-    std::free(buffer);
+    m_pLogicFile->Close();
     return 1;
   }
   // Written beside the block file and renamed into place, so that a failed
   // or short write never leaves a truncated block file behind.
   platform::StagedFile out(m_pszBinaryName);
   const bool ok = out.Create() && out.Write(buffer, length) && out.Commit();
-  std::free(buffer);
+  m_pLogicFile->Close();
   if (!ok) {
     ReportWriteFailure(m_pszBinaryName, out.Error());
     return 0;

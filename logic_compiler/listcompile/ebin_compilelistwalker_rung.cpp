@@ -28,7 +28,7 @@ namespace bf = logic_compiler::blockfile;
 using logic_compiler::ebin_ids::kErrorException;
 using logic_compiler::ebin_ids::kErrOutOfMemory;
 constexpr DWORD kMaxPlcType = 2;
-constexpr UINT kLogicFileGrowBytes = 1024;
+constexpr UINT kLogicFileGrowBytes = 64 * 1024;  // a whole block a step: no copies
 // A block file of the older family holds its preamble, header and at most
 // 512000 bytes with the header; a larger file is not one of ours.
 constexpr DWORD kMaxBlockFileBytes = bf::kPreambleSize + bf::kExternalCMaxFileSize;

@@ -11,13 +11,12 @@
 //   end       -> "" | "end" | "END" | a line starting with ' ', ';' or CR
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <new>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,6 +28,7 @@
 #include "matrix/ebin_decompilematrixinserter.h"
 #include "mfc/afxdlgs.h"
 #include "mfc/afxres.h"
+#include "platform/filebytes.h"
 #include "sorn/sorn.h"
 #include "sorn/sorn_ladder.h"
 
@@ -157,15 +157,15 @@ ReadResult EBin_DecompileMatrixInserter::CramIn(_InstructionProxy* proxy) {
   dialog.m_ofn.lpstrTitle = "Choose an Input File";
   // A cancel has nothing to say.
   if (dialog.DoModal() == IDCANCEL) return ReadResult::Refused(0, 0, {});
-  std::ifstream in(static_cast<const char*>(dialog.GetPathName()), std::ios::binary);
-  if (!in) return ReadResult::Read();  // a stream that cannot be read ends at once
-  std::string text;
-  char buffer[4096];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxInputBytes) return ReadResult::Failed(__LINE__);
-  }
-  return CramInText(text.data(), text.size(), proxy);
+  // Read whole into room of its size, no copies as it grows. A file that
+  // cannot be opened or read ends at once (what came before a failed read
+  // is the text).
+  platform::FileBytes text;
+  const std::string path = static_cast<const char*>(dialog.GetPathName());
+  const int error = platform::ReadFileBytes(path, kMaxInputBytes, text);
+  if (error == EFBIG) return ReadResult::Failed(__LINE__);
+  // The reader's lines are views of these bytes, which outlive them.
+  return CramInText(text.data.get(), text.size, proxy);
 }
 
 namespace {

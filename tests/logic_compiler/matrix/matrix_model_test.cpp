@@ -37,6 +37,24 @@ TEST(LadderMatrix, RungMarksFollowTheirRows) {
   EXPECT_FALSE(RowBeginsRung(nullptr, 0));
 }
 
+TEST(LadderMatrix, InsertedRowsAreEmptyAndTheCellsBelowMoveDown) {
+  GMatrix m;
+  m.SetSize(2, 3, CSize());
+  auto* top = new ELadderShunt;
+  auto* below = new ELadderShunt;
+  ASSERT_EQ(m.SetAt(0, 2, top), 1);
+  ASSERT_EQ(m.SetAt(1, 0, below), 1);
+  ASSERT_EQ(m.InsertRow(1, 2), 1);  // between the two rows
+  EXPECT_EQ(m.GetRows(), 4);
+  EXPECT_EQ(m.GetAt(0, 2), top);
+  EXPECT_EQ(m.GetAt(3, 0), below);
+  for (int r = 1; r <= 2; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(m.GetAt(r, c), nullptr) << r << "," << c;
+  ASSERT_EQ(m.InsertRow(4, 1), 1);  // appended
+  EXPECT_EQ(m.GetAt(3, 0), below);
+  EXPECT_EQ(m.GetAt(4, 0), nullptr);
+}
+
 TEST(LadderMatrix, SidesAreEnabledAndConnectedApart) {
   ELadderCoilNO coil;
   coil.EnableLeftConn(1);
