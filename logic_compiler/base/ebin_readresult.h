@@ -19,6 +19,7 @@ struct [[nodiscard]] ReadResult {
   long line = 0;        // 1-based line of a text input; 0 for none
   std::vector<std::string> inserts;
   int sourceLine = 0;   // a failure of the library: the line that found it
+  long column = 0;      // 1-based column in that line; 0 for none
 
   bool Ok() const noexcept { return !refused; }
   // Not read for a fault of the library, not of the input.
@@ -27,6 +28,13 @@ struct [[nodiscard]] ReadResult {
   // A refusal with its number, line and inserts.
   static ReadResult Refused(unsigned number, long line, std::vector<std::string> inserts) {
     return ReadResult{true, number, line, std::move(inserts)};
+  }
+  // A refusal at a line and column of a text input.
+  static ReadResult RefusedAt(unsigned number, long line, long column,
+                              std::vector<std::string> inserts) {
+    ReadResult r = Refused(number, line, std::move(inserts));
+    r.column = column;
+    return r;
   }
   // A refusal without a number: its whole text is the one insert.
   static ReadResult Refused(std::string text, long line = 0) {

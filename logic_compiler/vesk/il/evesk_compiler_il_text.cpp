@@ -194,14 +194,12 @@ struct DeclaredName {
 
 class ILTextReader {
  public:
-  ILTextReader(const std::string& path, EBlockDoc* block, const ILTextDeclarations* declarations,
-               std::string& err, ILTextPlaces* places)
-      : path_(path),
-        block_(block),
+  ILTextReader(EBlockDoc* block, const ILTextDeclarations* declarations, ILTextPlaces* places)
+      : block_(block),
         declarations_(declarations),
         il_(block ? block->ListContent()->GetDataList() : nullptr),
-        err_(err),
         places_(places) {}
+  // The text read whole, or the first mistake in it (failure()).
   bool Read(const std::string& text);
   // One operand expression alone (no block: a ladder cell's word), with the
   // names of the members it reaches; false with the reason in failure().
@@ -210,16 +208,19 @@ class ILTextReader {
     members_ = &members;
     return Expression(word, out);
   }
-  const std::string& failure() const { return failure_; }
+  // Why the reading stopped: the number, line, column and text of the
+  // mistake (read when a reading has failed).
+  ReadResult failure() && {
+    return failure_.Ok() ? ReadResult::Failed(__LINE__) : std::move(failure_);
+  }
 
  private:
   // A malformed item, at the column of the word being read.
   bool Fail(const std::string& what) { return FailAt(TOLV_IL_TEXT_SYNTAX, what); }
-  // A mistake with the compiler's number for it, at the word's column.
+  // A mistake with the compiler's number for it, at the word's column:
+  // the one reason the reading gives (it stops here).
   bool FailAt(long code, const std::string& what) {
-    failure_ = what;
-    err_ += path_ + ":" + std::to_string(line_) + ":" + std::to_string(column_) + ": error " +
-            std::to_string(code) + ": " + what + "\n";
+    failure_ = ReadResult::RefusedAt(static_cast<unsigned>(code), line_, column_, {what});
     return false;
   }
   // The index of a label name, declared on first mention; -1 after a
@@ -282,11 +283,9 @@ class ILTextReader {
     if (places_) places_->emplace_back(item, ILTextPlace{line_, itemColumn_});
   }
 
-  std::string path_;
   EBlockDoc* block_;
   const ILTextDeclarations* declarations_;
   data::ILListBuilder il_;
-  std::string& err_;
   ILTextPlaces* places_;
   int line_ = 0;
   int column_ = 1;      // column of the word being read
@@ -319,7 +318,7 @@ class ILTextReader {
   std::string_view word_;
   std::size_t at_ = 0;
   bool indirect_ = false;  // '@' of the expression, for its first name
-  std::string failure_;    // what the last failure said
+  ReadResult failure_;     // the failure that stopped the reading
   // The declared names, by name (made by Read(): the declarations outlive
   // the reader, so the views stay good).
   struct NameHash {
@@ -1471,28 +1470,23 @@ class LadderOperandMaker {
 
 }  // namespace
 
-bool ReadLadderOperand(const ILTextDeclarations& declarations, const std::string& word,
-                       LadderOperand& operand, std::string& why) {
-  std::string err;
-  ILTextReader reader("", nullptr, &declarations, err, nullptr);
+ReadResult ReadLadderOperand(const ILTextDeclarations& declarations, const std::string& word,
+                             LadderOperand& operand) {
+  ILTextReader reader(nullptr, &declarations, nullptr);
   Typed typed;
   std::map<const EILOperand*, std::pair<std::string, std::string>> members;
-  if (!reader.ReadExpression(word, typed, members)) {
-    why = reader.failure();
-    return false;
-  }
+  if (!reader.ReadExpression(word, typed, members)) return std::move(reader).failure();
   EILOperand* top = typed.op.get();
-  if (!top->GetArrayBase() && !top->GetStructureMember()) {
-    why = "'" + word + "' names no element or member";
-    return false;
-  }
+  if (!top->GetArrayBase() && !top->GetStructureMember())
+    return ReadResult::Refused("'" + word + "' names no element or member");
   LadderOperandMaker maker(declarations, members, operand);
+  std::string why;
   HVariable* made = maker.Make(top, false, why);
-  if (!made) return false;
+  if (!made) return ReadResult::Refused(why);
   // Named as written, without its bit (the cell carries that).
   made->m_name = SornVarIndexIsModifier(top->GetVarIndex()) ? word.substr(0, word.rfind('.')).c_str()
                                                              : word.c_str();
-  return true;
+  return ReadResult::Read();
 }
 
 const ILTextType* FindILTextType(std::string_view name) {
@@ -1511,17 +1505,26 @@ const ILTextType* FindILTextType(std::string_view name) {
   return nullptr;
 }
 
-bool ReadILText(const std::string& text, const std::string& path, EBlockDoc* block,
-                const ILTextDeclarations* declarations, std::string& err,
-                ILTextPlaces* places) {
-  if (!block) return false;
-  ILTextReader reader(path, block, declarations, err, places);
-  return reader.Read(text);
+ReadResult ReadILText(const std::string& text, EBlockDoc* block,
+                      const ILTextDeclarations* declarations, ILTextPlaces* places) {
+  if (!block) return ReadResult::Failed(__LINE__);
+  ILTextReader reader(block, declarations, places);
+  if (!reader.Read(text)) return std::move(reader).failure();
+  return ReadResult::Read();
+}
+
+std::string ILTextDiagnostic(const std::string& path, const ReadResult& read) {
+  if (read.Ok()) return {};
+  if (read.Internal())
+    return path + ": internal error: the IL text reader failed at its line " +
+           std::to_string(read.sourceLine) + "\n";
+  return path + ":" + std::to_string(read.line) + ":" + std::to_string(read.column) + ": error " +
+         std::to_string(read.number) + ": " + read.Text() + "\n";
 }
 
 }  // namespace logic_compiler::vesk
 
-bool EVesk_Compiler::ReadILListText(const std::string& text, const std::string& path,
-                                    EBlockDoc* block, std::string& err) {
-  return logic_compiler::vesk::ReadILText(text, path, block, nullptr, err);
+logic_compiler::ReadResult EVesk_Compiler::ReadILListText(const std::string& text,
+                                                          EBlockDoc* block) {
+  return logic_compiler::vesk::ReadILText(text, block, nullptr);
 }
