@@ -86,6 +86,8 @@ constexpr ILTextType kTypes[] = {
     {"LREAL", IL_TYPE_LREAL, DT_LREAL, 8, IL_INDEX_NONE},
 };
 constexpr const ILTextType* kBoolType = &kTypes[0];
+constexpr std::size_t kIntType = 3, kDintType = 5;  // ORDER TYPE
+static_assert(kTypes[kIntType].typeCode == IL_TYPE_INT && kTypes[kDintType].typeCode == IL_TYPE_DINT);
 // A type's name packed into one number: its length, then a byte a letter
 // (a name of any bytes packs to a type's number only when it is the type's
 // name).
@@ -715,11 +717,53 @@ bool ILTextReader::Expression(std::string_view word, Typed& out) {
   return true;
 }
 
+// The constant of a literal of the elementary type t read as value.
+std::unique_ptr<EConstant> LiteralConstant(const ILTextType* t, std::uint64_t value) {
+  const int size = t->bytes ? t->bytes : 1;
+  std::uint64_t bits = value;
+  if (size < 8) bits &= (1ull << (8 * size)) - 1;
+  auto c = std::make_unique<EConstant>(bits, size,
+                                       t->dataType == DT_REAL    ? 4
+                                       : t->dataType == DT_LREAL ? 9
+                                                                 : 0,
+                                       t->dataType == DT_INT || t->dataType == DT_DINT);
+  c->SetConstantType(t->typeCode);
+  c->SetIndexType(t->indexType);
+  return c;
+}
+
+// The value of a plain decimal (1 to 9 digits, the first not 0 unless it
+// is the only one); -1 for any other text.
+long long PlainDecimal(std::string_view digits) {
+  if (digits.empty() || digits.size() > 9 || (digits[0] == '0' && digits.size() > 1)) return -1;
+  long long v = 0;
+  for (const char c : digits) {
+    if (!IsDigit(c)) return -1;
+    v = 10 * v + (c - '0');
+  }
+  return v;
+}
+
 bool ILTextReader::Literal(std::string_view word, std::unique_ptr<ELogic>& constant,
                            unsigned long context) {
   // LITERAL -> TYPE '#' VALUE | ('T' | 'TIME') '#' DURATION | VALUE
   constant.reset();
   const std::size_t hash = word.find('#');
+  // Most literals are plain decimals of an integer or bit-string type (or
+  // of none: an INT, a DINT beyond) within the type's signed range: their
+  // value is the number itself, as the general reading below finds it.
+  if (const long long plain =
+          PlainDecimal(hash == std::string::npos ? word : word.substr(hash + 1));
+      plain >= 0) {
+    const ILTextType* t = hash == std::string::npos
+                              ? &kTypes[plain <= INT16_MAX ? kIntType : kDintType]
+                              : FindILTextType(word.substr(0, hash));
+    if (t && t->bytes > 0 && t->dataType != DT_REAL && t->dataType != DT_LREAL &&
+        (t->bytes == 8 || plain < (1ll << (8 * t->bytes - 1)))) {
+      constant = LiteralConstant(t, static_cast<std::uint64_t>(plain));
+      return true;
+    }
+  }
   const std::string prefix = hash == std::string::npos ? std::string() : Upper(word.substr(0, hash));
   const std::string value(hash == std::string::npos ? word : word.substr(hash + 1));
   const ILTextType* t = hash == std::string::npos ? nullptr : FindILTextType(prefix);
@@ -774,17 +818,7 @@ bool ILTextReader::Literal(std::string_view word, std::unique_ptr<ELogic>& const
     return FailAt(TOLV_CONSTANT_WRONG_TYPE,
                   "'" + std::string(word) + "' is no " +
                       (t ? std::string(t->name) + " " : std::string()) + "literal: " + why);
-  const int size = t->bytes ? t->bytes : 1;
-  std::uint64_t bits = k.Value();
-  if (size < 8) bits &= (1ull << (8 * size)) - 1;
-  auto c = std::make_unique<EConstant>(bits, size,
-                                       t->dataType == DT_REAL    ? 4
-                                       : t->dataType == DT_LREAL ? 9
-                                                                 : 0,
-                                       t->dataType == DT_INT || t->dataType == DT_DINT);
-  c->SetConstantType(t->typeCode);
-  c->SetIndexType(t->indexType);
-  constant = std::move(c);
+  constant = LiteralConstant(t, k.Value());
   return true;
 }
 
