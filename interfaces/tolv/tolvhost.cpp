@@ -341,12 +341,16 @@ HRESULT Target::UseFeature(std::uint32_t feature, BSTR context, std::int32_t blo
       lastText = Text(wide);
       last.assign(wide ? wide : u"", n);
     }
-    return lastText;
   };
-  FeatureUse use{feature, text(context, lastContext_, lastContextText_), blockIndex,
-                 text(location, lastLocation_, lastLocationText_)};
+  text(context, lastContext_, lastContextText_);
+  text(location, lastLocation_, lastLocationText_);
   reported_ = true;
-  features.push_back(std::move(use));
+  // The use made in place: its texts copied once, from the last report's.
+  FeatureUse& use = features.emplace_back();
+  use.feature = feature;
+  use.context = lastContextText_;
+  use.blockIndex = blockIndex;
+  use.location = lastLocationText_;
   return S_OK;
 }
 
