@@ -457,7 +457,7 @@ class Target final : public Counted, public ITolvTarget, public ITolvFeatureUsag
     std::string_view location;
   };
   std::vector<std::pair<std::int32_t, std::int32_t>> blocks;  // BeginBlock calls
-  std::vector<FeatureUse> features;
+  std::deque<FeatureUse> features;  // a block reports thousands: they stay where they are made
   // Feature numbers in order of report.
   std::vector<std::uint32_t> FeatureNumbers() const;
 

@@ -49,6 +49,7 @@
 #include "base/ebin_ids.h"
 #include "data/blockdoc.h"
 #include "data/ilitems.h"
+#include "platform/pages.h"
 #include "sorn/hvariable_ref.h"
 #include "sorn/instructionset.h"
 #include "sorn/tolv_errors.h"
@@ -1242,8 +1243,13 @@ bool ILTextReader::Read(const std::string& text) {
   if (text.size() > kMaxTextBytes)
     return Fail("too large (limit is " + std::to_string(kMaxTextBytes) + " bytes)");
   IndexNames();
-  // An item a line of some 18 bytes: the places' room made once, near enough.
-  if (places_) places_->reserve(places_->size() + text.size() / 16);
+  // An item a line of some 18 bytes: the places' room made once, near enough,
+  // and its pages at once.
+  if (places_) {
+    places_->reserve(places_->size() + text.size() / 16);
+    platform::MakePagesPresent(places_->data() + places_->size(),
+                               (places_->capacity() - places_->size()) * sizeof(ILTextPlaces::value_type));
+  }
   Words w;
   for (std::size_t next = 0; next < text.size();) {
     std::size_t stop = text.find('\n', next);
