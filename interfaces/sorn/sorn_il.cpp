@@ -12,7 +12,9 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
@@ -31,6 +33,30 @@ using RuleKey = std::pair<int, unsigned long>;
 struct RuleTable {
   std::map<RuleKey, HILCompilerRule> rules;
   bool loaded = false;
+  // The rules of each operator id from firstOperator on, with their type
+  // keys: a compile asks for one every operator it writes.
+  int firstOperator = 0;
+  std::vector<std::vector<std::pair<unsigned long, const HILCompilerRule*>>> byOperator;
+
+  void Index() {
+    byOperator.clear();
+    if (rules.empty()) return;
+    firstOperator = rules.begin()->first.first;  // the map is ordered by id first
+    byOperator.resize(static_cast<std::size_t>(rules.rbegin()->first.first - firstOperator) + 1);
+    for (const auto& [key, rule] : rules)
+      byOperator[static_cast<std::size_t>(key.first - firstOperator)].emplace_back(key.second, &rule);
+  }
+  // The rule of the operator for the type, else its rule for any type.
+  const HILCompilerRule* Find(int operatorId, unsigned long operandType) const {
+    const long long at = static_cast<long long>(operatorId) - firstOperator;
+    if (at < 0 || at >= static_cast<long long>(byOperator.size())) return nullptr;
+    const HILCompilerRule* any = nullptr;
+    for (const auto& [type, rule] : byOperator[static_cast<std::size_t>(at)]) {
+      if (type == operandType) return rule;
+      if (type == kAnyType) any = rule;
+    }
+    return any;
+  }
 };
 
 RuleTable& Table() {
@@ -160,18 +186,30 @@ platform::DataFileResult SornILRuleLoader::Load(const std::string& text, RuleTab
   if (text.size() > kMaxTableBytes) {
     ok = Fail("table too large (limit is " + std::to_string(kMaxTableBytes) + " bytes)");
   } else {
-    std::stringstream in(text);
-    std::string raw;
-    while (ok && std::getline(in, raw)) {
+    // Lines end at '\n' (a last line without one counts); words are parted
+    // by the blanks of the C locale.
+    const auto blank = [](char c) {
+      return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    };
+    for (std::size_t next = 0; ok && next < text.size();) {
+      std::size_t stop = text.find('\n', next);
+      if (stop == std::string::npos) stop = text.size();
+      std::string_view raw(text.data() + next, stop - next);
+      next = stop + 1;
       ++line_;
       if (raw.size() > kMaxLineBytes) {
         ok = Fail("line too long (limit is " + std::to_string(kMaxLineBytes) + " bytes)");
         break;
       }
-      if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
-      std::stringstream words(raw);
+      if (auto hash = raw.find('#'); hash != std::string_view::npos) raw = raw.substr(0, hash);
       std::vector<std::string> fields;
-      for (std::string w; words >> w;) fields.push_back(w);
+      for (std::size_t i = 0; i < raw.size();) {
+        while (i < raw.size() && blank(raw[i])) ++i;
+        std::size_t end = i;
+        while (end < raw.size() && !blank(raw[end])) ++end;
+        if (end > i) fields.emplace_back(raw.substr(i, end - i));
+        i = end;
+      }
       if (fields.empty()) continue;
       if (columns_.empty()) {
         columns_ = fields;
@@ -190,10 +228,7 @@ platform::DataFileResult SornILRuleLoader::Load(const std::string& text, RuleTab
 
 const HILCompilerRule* SornGetILCompilerRule(int operatorId, unsigned long operandType) {
   EnsureLoaded();
-  const auto& rules = Table().rules;
-  auto it = rules.find(RuleKey(operatorId, operandType));
-  if (it == rules.end()) it = rules.find(RuleKey(operatorId, kAnyType));
-  return it == rules.end() ? nullptr : &it->second;
+  return Table().Find(operatorId, operandType);
 }
 
 unsigned long SornGetNumberBytesForILOperand(unsigned long operandType) {
@@ -220,7 +255,9 @@ platform::DataFileResult LoadILRulesText(const std::string& text, const std::str
   RuleTable fresh;
   SornILRuleLoader loader(name);
   platform::DataFileResult loaded = loader.Load(text, fresh);
-  if (loaded) Table() = std::move(fresh);
+  if (!loaded) return loaded;
+  fresh.Index();  // the map's nodes, and so the index's rules, move with it
+  Table() = std::move(fresh);
   return loaded;
 }
 

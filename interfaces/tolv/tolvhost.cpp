@@ -335,18 +335,17 @@ HRESULT Target::BeginBlock(std::int32_t kind, std::int32_t blockIndex) {
 HRESULT Target::UseFeature(std::uint32_t feature, BSTR context, std::int32_t blockIndex,
                            BSTR location) {
   // A text as the last report's is taken from it rather than converted again.
-  const auto text = [this](BSTR wide, std::u16string& last, std::string& lastText) {
+  const auto text = [this](BSTR wide, std::u16string& last, std::string_view& lastText) {
     const std::uint32_t n = wide ? SysStringLen(wide) : 0;
     if (!reported_ || n != last.size() || (n != 0 && std::memcmp(last.data(), wide, n * sizeof(char16_t)) != 0)) {
-      lastText = Text(wide);
+      lastText = texts_.emplace_back(Text(wide));
       last.assign(wide ? wide : u"", n);
     }
-    return lastText;
   };
-  FeatureUse use{feature, text(context, lastContext_, lastContextText_), blockIndex,
-                 text(location, lastLocation_, lastLocationText_)};
+  text(context, lastContext_, lastContextText_);
+  text(location, lastLocation_, lastLocationText_);
   reported_ = true;
-  features.push_back(std::move(use));
+  features.push_back(FeatureUse{feature, lastContextText_, blockIndex, lastLocationText_});
   return S_OK;
 }
 

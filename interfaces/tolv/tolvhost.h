@@ -7,10 +7,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -446,14 +448,16 @@ class Target final : public Counted, public ITolvTarget, public ITolvFeatureUsag
                      BSTR location) override;
 
   std::int32_t sizeClass = 1;
+  // A feature used: its texts are the target's own (texts_), kept as
+  // long as the target, one copy of each for all the uses that share it.
   struct FeatureUse {
     std::uint32_t feature;
-    std::string context;
+    std::string_view context;
     std::int32_t blockIndex;
-    std::string location;
+    std::string_view location;
   };
   std::vector<std::pair<std::int32_t, std::int32_t>> blocks;  // BeginBlock calls
-  std::vector<FeatureUse> features;
+  std::deque<FeatureUse> features;  // a block reports thousands: they stay where they are made
   // Feature numbers in order of report.
   std::vector<std::uint32_t> FeatureNumbers() const;
 
@@ -462,7 +466,8 @@ class Target final : public Counted, public ITolvTarget, public ITolvFeatureUsag
   // The wide texts of the last report and their UTF-8: a compile reports
   // many features with the same context and location.
   std::u16string lastContext_, lastLocation_;
-  std::string lastContextText_, lastLocationText_;
+  std::string_view lastContextText_, lastLocationText_;
+  std::deque<std::string> texts_;  // the texts of the uses (a deque keeps each in place)
   bool reported_ = false;
 };
 

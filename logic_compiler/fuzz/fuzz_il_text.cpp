@@ -52,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     data::Project project("/nonexistent-fuzz-folder");
     EBlockDoc* block = project.AddBlock("Fuzz", BLOCK_LD, false);
-    std::string err;
-    if (EVesk_Compiler::ReadILListText(text, "fuzz", block, err)) {
+    if (EVesk_Compiler::ReadILListText(text, block).Ok()) {
       tagBuildCoordinatorVeskStruct coordinator;
       coordinator.pBlockDoc = block;
       coordinator.pBlockIndexer = &project.BlockIndexer();

@@ -66,6 +66,7 @@
 #include <vector>
 
 #include "base/ebin_export.h"
+#include "base/ebin_readresult.h"
 #include "lumo/symbolicfixup.h"
 #include "mfc/afx.h"
 #include "sorn/hvariable_ref.h"
@@ -488,9 +489,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // IL temporary memory: an allocation may start at most here.
   static constexpr std::uint16_t kMaxTempMemoryOffset = 1024;
   // Reads the IL text form (evesk_compiler_il_text.cpp) into the block's
-  // list and label array; false with "path:line: what" lines in err.
-  static bool ReadILListText(const std::string& text, const std::string& path, EBlockDoc* block,
-                             std::string& err);
+  // list and label array; refused at the first mistake, with its number,
+  // line, column and text.
+  static logic_compiler::ReadResult ReadILListText(const std::string& text, EBlockDoc* block);
 
   // ---- operands (evesk_compiler_operands.cpp) ---------------------------------
   // The operand of a declared element, after the instruction's byte;

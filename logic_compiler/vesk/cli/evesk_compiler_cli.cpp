@@ -1141,8 +1141,7 @@ HVariable* ResolveLadderOperand(const BlockDescription& desc, tolv::Document* do
     made = vesk::ParameterMemberChain(desc.il, name, nullptr, true);
   } else {
     vesk::LadderOperand operand;
-    std::string why;
-    if (vesk::ReadLadderOperand(desc.il, text, operand, why)) {
+    if (vesk::ReadLadderOperand(desc.il, text, operand).Ok()) {
       for (const vesk::LadderMemberPlace& p : operand.places)
         document->dualSegments[{p.structure, p.member}] = {p.offset, p.byte, 0xFFFFFFFFu, 0};
       for (auto& node : operand.nodes) chains.push_back(std::move(node));
@@ -1408,9 +1407,14 @@ int VeskCommandOnInputs(const std::string& command, const std::string& outDirGiv
     Fill(block, desc);
     Declare(project, host.services_, host.document_, desc);
     logic_compiler::vesk::ILTextPlaces places;
-    if (!il.empty() &&
-        !logic_compiler::vesk::ReadILText(il, files[1], block, &desc.il, err, &places))
-      return 2;
+    if (!il.empty()) {
+      if (const logic_compiler::ReadResult read =
+              logic_compiler::vesk::ReadILText(il, block, &desc.il, &places);
+          !read.Ok()) {
+        err += logic_compiler::vesk::ILTextDiagnostic(files[1], read);
+        return 2;
+      }
+    }
     AttachBlockSource(block, project, desc, ext, ladder, ladderText, image, host.document_, chains);
     tagBuildCoordinatorVeskStruct coordinator;
     FillCoordinator(coordinator, project, block, desc, outDir);

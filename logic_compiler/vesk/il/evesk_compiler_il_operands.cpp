@@ -586,17 +586,24 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   // empty, and the host has no instance of it.
   ComPtr<ITolvFBInstanceProxy> instanceProxy;
   if (symbolic) instanceProxy = InstanceProxyOf(*found, m_document, m_featureTexts.get());
+  // The operand compiler writes what the host's declaration sizes: an
+  // instance, a size reference, a symbolic place's fixup. A plain located
+  // operand has none of them and is written without it.
+  const bool sized = details && details->m_sizeReference;
   std::optional<EUDFBOperandCompiler> compiler;
-  if (entry.m_dataTypeCode == HDT_ENUMERATION || entry.m_dataTypeCode == HDT_ENUMERATION_PAIR) {
-    compiler.emplace(static_cast<IElementCollectionDefinition*>(nullptr), m_document, seg, details);
-  } else {
-    compiler.emplace(instanceProxy.Get(), m_document, details);
-    if (instruction) processMoveFlatOperand(details, id, size, &*compiler);
+  if (instance || sized || (proxy.area & kSymbolicAreas)) {
+    if (entry.m_dataTypeCode == HDT_ENUMERATION || entry.m_dataTypeCode == HDT_ENUMERATION_PAIR) {
+      compiler.emplace(static_cast<IElementCollectionDefinition*>(nullptr), m_document, seg,
+                       details);
+    } else {
+      compiler.emplace(instanceProxy.Get(), m_document, details);
+      if (instruction) processMoveFlatOperand(details, id, size, &*compiler);
+    }
+    SizeFromDeclaration(*compiler, symbolic ? &entry : VariableEntryOf(v), entry, symbolic,
+                        details, m_symbolics);
   }
-  SizeFromDeclaration(*compiler, symbolic ? &entry : VariableEntryOf(v), entry, symbolic, details,
-                      m_symbolics);
   CompileGeneralEUDFBOperand visitor(this);
-  if (!instance && (!details || !details->m_sizeReference)) {
+  if (!instance && !sized) {
     bytes.Put8(seg);
   } else {
     bytes.Flush();

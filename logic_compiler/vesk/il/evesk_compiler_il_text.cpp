@@ -49,6 +49,7 @@
 #include "base/ebin_ids.h"
 #include "data/blockdoc.h"
 #include "data/ilitems.h"
+#include "platform/pages.h"
 #include "sorn/hvariable_ref.h"
 #include "sorn/instructionset.h"
 #include "sorn/tolv_errors.h"
@@ -86,6 +87,8 @@ constexpr ILTextType kTypes[] = {
     {"LREAL", IL_TYPE_LREAL, DT_LREAL, 8, IL_INDEX_NONE},
 };
 constexpr const ILTextType* kBoolType = &kTypes[0];
+constexpr std::size_t kIntType = 3, kDintType = 5;  // ORDER TYPE
+static_assert(kTypes[kIntType].typeCode == IL_TYPE_INT && kTypes[kDintType].typeCode == IL_TYPE_DINT);
 // A type's name packed into one number: its length, then a byte a letter
 // (a name of any bytes packs to a type's number only when it is the type's
 // name).
@@ -194,14 +197,12 @@ struct DeclaredName {
 
 class ILTextReader {
  public:
-  ILTextReader(const std::string& path, EBlockDoc* block, const ILTextDeclarations* declarations,
-               std::string& err, ILTextPlaces* places)
-      : path_(path),
-        block_(block),
+  ILTextReader(EBlockDoc* block, const ILTextDeclarations* declarations, ILTextPlaces* places)
+      : block_(block),
         declarations_(declarations),
         il_(block ? block->ListContent()->GetDataList() : nullptr),
-        err_(err),
         places_(places) {}
+  // The text read whole, or the first mistake in it (failure()).
   bool Read(const std::string& text);
   // One operand expression alone (no block: a ladder cell's word), with the
   // names of the members it reaches; false with the reason in failure().
@@ -210,16 +211,19 @@ class ILTextReader {
     members_ = &members;
     return Expression(word, out);
   }
-  const std::string& failure() const { return failure_; }
+  // Why the reading stopped: the number, line, column and text of the
+  // mistake (read when a reading has failed).
+  ReadResult failure() && {
+    return failure_.Ok() ? ReadResult::Failed(__LINE__) : std::move(failure_);
+  }
 
  private:
   // A malformed item, at the column of the word being read.
   bool Fail(const std::string& what) { return FailAt(TOLV_IL_TEXT_SYNTAX, what); }
-  // A mistake with the compiler's number for it, at the word's column.
+  // A mistake with the compiler's number for it, at the word's column:
+  // the one reason the reading gives (it stops here).
   bool FailAt(long code, const std::string& what) {
-    failure_ = what;
-    err_ += path_ + ":" + std::to_string(line_) + ":" + std::to_string(column_) + ": error " +
-            std::to_string(code) + ": " + what + "\n";
+    failure_ = ReadResult::RefusedAt(static_cast<unsigned>(code), line_, column_, {what});
     return false;
   }
   // The index of a label name, declared on first mention; -1 after a
@@ -282,11 +286,9 @@ class ILTextReader {
     if (places_) places_->emplace_back(item, ILTextPlace{line_, itemColumn_});
   }
 
-  std::string path_;
   EBlockDoc* block_;
   const ILTextDeclarations* declarations_;
   data::ILListBuilder il_;
-  std::string& err_;
   ILTextPlaces* places_;
   int line_ = 0;
   int column_ = 1;      // column of the word being read
@@ -319,7 +321,7 @@ class ILTextReader {
   std::string_view word_;
   std::size_t at_ = 0;
   bool indirect_ = false;  // '@' of the expression, for its first name
-  std::string failure_;    // what the last failure said
+  ReadResult failure_;     // the failure that stopped the reading
   // The declared names, by name (made by Read(): the declarations outlive
   // the reader, so the views stay good).
   struct NameHash {
@@ -716,11 +718,53 @@ bool ILTextReader::Expression(std::string_view word, Typed& out) {
   return true;
 }
 
+// The constant of a literal of the elementary type t read as value.
+std::unique_ptr<EConstant> LiteralConstant(const ILTextType* t, std::uint64_t value) {
+  const int size = t->bytes ? t->bytes : 1;
+  std::uint64_t bits = value;
+  if (size < 8) bits &= (1ull << (8 * size)) - 1;
+  auto c = std::make_unique<EConstant>(bits, size,
+                                       t->dataType == DT_REAL    ? 4
+                                       : t->dataType == DT_LREAL ? 9
+                                                                 : 0,
+                                       t->dataType == DT_INT || t->dataType == DT_DINT);
+  c->SetConstantType(t->typeCode);
+  c->SetIndexType(t->indexType);
+  return c;
+}
+
+// The value of a plain decimal (1 to 9 digits, the first not 0 unless it
+// is the only one); -1 for any other text.
+long long PlainDecimal(std::string_view digits) {
+  if (digits.empty() || digits.size() > 9 || (digits[0] == '0' && digits.size() > 1)) return -1;
+  long long v = 0;
+  for (const char c : digits) {
+    if (!IsDigit(c)) return -1;
+    v = 10 * v + (c - '0');
+  }
+  return v;
+}
+
 bool ILTextReader::Literal(std::string_view word, std::unique_ptr<ELogic>& constant,
                            unsigned long context) {
   // LITERAL -> TYPE '#' VALUE | ('T' | 'TIME') '#' DURATION | VALUE
   constant.reset();
   const std::size_t hash = word.find('#');
+  // Most literals are plain decimals of an integer or bit-string type (or
+  // of none: an INT, a DINT beyond) within the type's signed range: their
+  // value is the number itself, as the general reading below finds it.
+  if (const long long plain =
+          PlainDecimal(hash == std::string::npos ? word : word.substr(hash + 1));
+      plain >= 0) {
+    const ILTextType* t = hash == std::string::npos
+                              ? &kTypes[plain <= INT16_MAX ? kIntType : kDintType]
+                              : FindILTextType(word.substr(0, hash));
+    if (t && t->bytes > 0 && t->dataType != DT_REAL && t->dataType != DT_LREAL &&
+        (t->bytes == 8 || plain < (1ll << (8 * t->bytes - 1)))) {
+      constant = LiteralConstant(t, static_cast<std::uint64_t>(plain));
+      return true;
+    }
+  }
   const std::string prefix = hash == std::string::npos ? std::string() : Upper(word.substr(0, hash));
   const std::string value(hash == std::string::npos ? word : word.substr(hash + 1));
   const ILTextType* t = hash == std::string::npos ? nullptr : FindILTextType(prefix);
@@ -775,17 +819,7 @@ bool ILTextReader::Literal(std::string_view word, std::unique_ptr<ELogic>& const
     return FailAt(TOLV_CONSTANT_WRONG_TYPE,
                   "'" + std::string(word) + "' is no " +
                       (t ? std::string(t->name) + " " : std::string()) + "literal: " + why);
-  const int size = t->bytes ? t->bytes : 1;
-  std::uint64_t bits = k.Value();
-  if (size < 8) bits &= (1ull << (8 * size)) - 1;
-  auto c = std::make_unique<EConstant>(bits, size,
-                                       t->dataType == DT_REAL    ? 4
-                                       : t->dataType == DT_LREAL ? 9
-                                                                 : 0,
-                                       t->dataType == DT_INT || t->dataType == DT_DINT);
-  c->SetConstantType(t->typeCode);
-  c->SetIndexType(t->indexType);
-  constant = std::move(c);
+  constant = LiteralConstant(t, k.Value());
   return true;
 }
 
@@ -1209,8 +1243,13 @@ bool ILTextReader::Read(const std::string& text) {
   if (text.size() > kMaxTextBytes)
     return Fail("too large (limit is " + std::to_string(kMaxTextBytes) + " bytes)");
   IndexNames();
-  // An item a line of some 18 bytes: the places' room made once, near enough.
-  if (places_) places_->reserve(places_->size() + text.size() / 16);
+  // An item a line of some 18 bytes: the places' room made once, near enough,
+  // and its pages at once.
+  if (places_) {
+    places_->reserve(places_->size() + text.size() / 16);
+    platform::MakePagesPresent(places_->data() + places_->size(),
+                               (places_->capacity() - places_->size()) * sizeof(ILTextPlaces::value_type));
+  }
   Words w;
   for (std::size_t next = 0; next < text.size();) {
     std::size_t stop = text.find('\n', next);
@@ -1471,28 +1510,23 @@ class LadderOperandMaker {
 
 }  // namespace
 
-bool ReadLadderOperand(const ILTextDeclarations& declarations, const std::string& word,
-                       LadderOperand& operand, std::string& why) {
-  std::string err;
-  ILTextReader reader("", nullptr, &declarations, err, nullptr);
+ReadResult ReadLadderOperand(const ILTextDeclarations& declarations, const std::string& word,
+                             LadderOperand& operand) {
+  ILTextReader reader(nullptr, &declarations, nullptr);
   Typed typed;
   std::map<const EILOperand*, std::pair<std::string, std::string>> members;
-  if (!reader.ReadExpression(word, typed, members)) {
-    why = reader.failure();
-    return false;
-  }
+  if (!reader.ReadExpression(word, typed, members)) return std::move(reader).failure();
   EILOperand* top = typed.op.get();
-  if (!top->GetArrayBase() && !top->GetStructureMember()) {
-    why = "'" + word + "' names no element or member";
-    return false;
-  }
+  if (!top->GetArrayBase() && !top->GetStructureMember())
+    return ReadResult::Refused("'" + word + "' names no element or member");
   LadderOperandMaker maker(declarations, members, operand);
+  std::string why;
   HVariable* made = maker.Make(top, false, why);
-  if (!made) return false;
+  if (!made) return ReadResult::Refused(why);
   // Named as written, without its bit (the cell carries that).
   made->m_name = SornVarIndexIsModifier(top->GetVarIndex()) ? word.substr(0, word.rfind('.')).c_str()
                                                              : word.c_str();
-  return true;
+  return ReadResult::Read();
 }
 
 const ILTextType* FindILTextType(std::string_view name) {
@@ -1511,17 +1545,26 @@ const ILTextType* FindILTextType(std::string_view name) {
   return nullptr;
 }
 
-bool ReadILText(const std::string& text, const std::string& path, EBlockDoc* block,
-                const ILTextDeclarations* declarations, std::string& err,
-                ILTextPlaces* places) {
-  if (!block) return false;
-  ILTextReader reader(path, block, declarations, err, places);
-  return reader.Read(text);
+ReadResult ReadILText(const std::string& text, EBlockDoc* block,
+                      const ILTextDeclarations* declarations, ILTextPlaces* places) {
+  if (!block) return ReadResult::Failed(__LINE__);
+  ILTextReader reader(block, declarations, places);
+  if (!reader.Read(text)) return std::move(reader).failure();
+  return ReadResult::Read();
+}
+
+std::string ILTextDiagnostic(const std::string& path, const ReadResult& read) {
+  if (read.Ok()) return {};
+  if (read.Internal())
+    return path + ": internal error: the IL text reader failed at its line " +
+           std::to_string(read.sourceLine) + "\n";
+  return path + ":" + std::to_string(read.line) + ":" + std::to_string(read.column) + ": error " +
+         std::to_string(read.number) + ": " + read.Text() + "\n";
 }
 
 }  // namespace logic_compiler::vesk
 
-bool EVesk_Compiler::ReadILListText(const std::string& text, const std::string& path,
-                                    EBlockDoc* block, std::string& err) {
-  return logic_compiler::vesk::ReadILText(text, path, block, nullptr, err);
+logic_compiler::ReadResult EVesk_Compiler::ReadILListText(const std::string& text,
+                                                          EBlockDoc* block) {
+  return logic_compiler::vesk::ReadILText(text, block, nullptr);
 }

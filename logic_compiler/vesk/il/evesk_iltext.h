@@ -17,6 +17,7 @@
 
 #include <memory>
 
+#include "base/ebin_readresult.h"
 #include "mfc/afx.h"
 #include "sorn/hvariable_ref.h"
 #include "sorn/sorn_types.h"
@@ -139,11 +140,12 @@ struct LadderOperand {
   std::vector<std::unique_ptr<HVariable>> nodes;  // the cell's declaration last
   std::vector<LadderMemberPlace> places;
 };
-// False with why (as the IL reader gives it) when the word names no element
-// or member of a variable, or one a ladder cell cannot hold (an index that
-// is no plain variable or number).
-bool ReadLadderOperand(const ILTextDeclarations& declarations, const std::string& word,
-                       LadderOperand& operand, std::string& why);
+// Refused with why (as the IL reader gives it: its number and column in
+// the word; no number for the rest) when the word names no element or
+// member of a variable, or one a ladder cell cannot hold (an index that is
+// no plain variable or number).
+ReadResult ReadLadderOperand(const ILTextDeclarations& declarations, const std::string& word,
+                             LadderOperand& operand);
 
 // Where an item of the list was written (1-based line and column).
 struct ILTextPlace {
@@ -156,10 +158,13 @@ using ILTextPlaces = std::vector<std::pair<const ETarvikObject*, ILTextPlace>>;
 
 // Reads the IL text form into the block's list and label array. The
 // declarations (may be null: no names) tell what the IL may name; places
-// (may be null) receives the line and column of every item. False with
-// "path:line[:column]: ..." lines in err.
-bool ReadILText(const std::string& text, const std::string& path, EBlockDoc* block,
-                const ILTextDeclarations* declarations, std::string& err,
-                ILTextPlaces* places = nullptr);
+// (may be null) receives the line and column of every item. Refused at the
+// first mistake: its number, line, column and text (the one insert); a
+// null block is a failure of the caller.
+ReadResult ReadILText(const std::string& text, EBlockDoc* block,
+                      const ILTextDeclarations* declarations, ILTextPlaces* places = nullptr);
+// The diagnostic of a refused reading of the file path, as the hosts print
+// it: "path:line:column: error N: text" and a newline; "" when read.
+std::string ILTextDiagnostic(const std::string& path, const ReadResult& read);
 
 }  // namespace logic_compiler::vesk

@@ -51,6 +51,9 @@ TEST_F(ILRuleTableTest, MalformedTablesAreRefusedAndTheLoadedOneStays) {
       {"1 * - 0x2C,x0x10000 1 0x40 0x41 0 -\n", "t:2: column 'pre'"},
       {"1 * - - 1 0x40 0x41 0 -\n1 * - - 1 0x40 0x41 0 -\n", "t:3: the rule of operator 1"},
       {"1 - - - 1 0x40 0x41 0 -\n", "t:2: a rule needs op and type"},
+      // Empty and blank lines count; a last line without its end is read.
+      {"\n\t \r\n1 * - - 1 0x40\n", "t:4: row has 6 fields"},
+      {"1 * - - 1 0x40", "t:2: row has 6 fields"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rows);
@@ -59,10 +62,17 @@ TEST_F(ILRuleTableTest, MalformedTablesAreRefusedAndTheLoadedOneStays) {
     EXPECT_EQ(loaded.Message().rfind(c.message, 0), 0u) << loaded.Message();
     EXPECT_NE(SornGetILCompilerRule(1, 16), nullptr) << "the shipped table stays";
   }
-  ASSERT_EQ(
-      sorn::LoadILRulesText(std::string(header) + "7 2 3 0x2C,x0x0101 0 - - 0 9\n", "t").Message(),
-      "");
+  ASSERT_EQ(sorn::LoadILRulesText(std::string(header) + "7 2 3 0x2C,x0x0101 0 - - 0 9\n"
+                                                        "-3 * - - 0 - - 0 -\r\n",
+                                  "t")
+                .Message(),
+            "");
   EXPECT_EQ(SornGetILCompilerRule(1, 16), nullptr);
+  // Operators between, before and after the table's own, and its negative one.
+  for (const int id : {-1024, -4, -2, 6, 8, 1023})
+    EXPECT_EQ(SornGetILCompilerRule(id, 2), nullptr) << id;
+  EXPECT_NE(SornGetILCompilerRule(-3, 64), nullptr);
+  EXPECT_EQ(SornGetILCompilerRule(7, 4), nullptr) << "operator 7 has a row for type 2 only";
   const HILCompilerRule* r = SornGetILCompilerRule(7, 2);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->GetFeatureID(), 3);

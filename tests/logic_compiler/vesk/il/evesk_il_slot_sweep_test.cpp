@@ -125,7 +125,12 @@ class ILSlotSweep : public ILFixture {
     err.clear();
     errors.clear();
     code.clear();
-    if (!logic_compiler::vesk::ReadILText(text, "st.il", block_, nullptr, err)) return false;
+    if (const logic_compiler::ReadResult read =
+            logic_compiler::vesk::ReadILText(text, block_, nullptr);
+        !read.Ok()) {
+      err = logic_compiler::vesk::ILTextDiagnostic("st.il", read);
+      return false;
+    }
     const bool ok = Compiles();
     errors = ErrorCodes();
     if (ok) code = Body();

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "sorn/tolv_errors.h"
 #include "vesk/evesk_il_fixture.h"
 #include "vesk/il/evesk_iltext.h"
 
@@ -26,8 +27,8 @@ TEST_F(ILTextTest, TextCompilesToTheBytesOfItsItems) {
       "End:                      # offset 32\n"
       "release 1 64\n"
       "return\n";
-  std::string err;
-  ASSERT_TRUE(EVesk_Compiler::ReadILListText(text, "t.il", block_, err)) << err;
+  const logic_compiler::ReadResult read = EVesk_Compiler::ReadILListText(text, block_);
+  ASSERT_TRUE(read.Ok()) << logic_compiler::vesk::ILTextDiagnostic("t.il", read);
   EXPECT_EQ(block_->ControlText()->GetLabels()->GetSize(), 2);
   ASSERT_TRUE(Compiles()) << ::testing::PrintToString(ErrorCodes());
   EXPECT_EQ(Body(), (Bytes{0x41, 0x04, 0x05, 0x00, 0xFF, 0x2B, 0x00} + L32(-5) + L32(1) + L32(2) +
@@ -52,18 +53,58 @@ TEST_F(ILTextTest, TheReaderRefusesMalformedItemsWithFileAndLine) {
       {"store 1\n", "t.il:1:1: error 13180: unknown item 'store'"},
       {"op 5000 16\n", "t.il:1:4: error 13180: expected: op ID TYPE"},
   };
+  using logic_compiler::vesk::ILTextDiagnostic;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    std::string err;
-    EXPECT_FALSE(EVesk_Compiler::ReadILListText(c.text, "t.il", block_, err));
+    const logic_compiler::ReadResult read = EVesk_Compiler::ReadILListText(c.text, block_);
+    ASSERT_FALSE(read.Ok());
+    EXPECT_FALSE(read.Internal());
+    // One line: the reader gives its first mistake only.
+    const std::string err = ILTextDiagnostic("t.il", read);
     EXPECT_EQ(err.rfind(c.message, 0), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
   }
-  std::string err;
-  EXPECT_FALSE(EVesk_Compiler::ReadILListText(std::string(300, 'x') + ":\n", "t.il", block_, err));
-  EXPECT_NE(err.find("label name has 1 to 255"), std::string::npos) << err;
-  err.clear();
-  EXPECT_FALSE(EVesk_Compiler::ReadILListText(std::string(5000, ' ') + "\n", "t.il", block_, err));
-  EXPECT_NE(err.find("line too long"), std::string::npos) << err;
+  const logic_compiler::ReadResult label =
+      EVesk_Compiler::ReadILListText(std::string(300, 'x') + ":\n", block_);
+  EXPECT_NE(ILTextDiagnostic("t.il", label).find("label name has 1 to 255"), std::string::npos);
+  const logic_compiler::ReadResult line =
+      EVesk_Compiler::ReadILListText("return\n" + std::string(5000, ' ') + "\n", block_);
+  EXPECT_EQ(line.number, static_cast<unsigned>(TOLV_IL_TEXT_SYNTAX));
+  EXPECT_EQ(line.line, 2);
+  EXPECT_NE(line.Text().find("line too long"), std::string::npos) << line.Text();
+  // No block to read into: the caller's fault, no mistake of the text.
+  EXPECT_TRUE(EVesk_Compiler::ReadILListText("return\n", nullptr).Internal());
+}
+
+TEST(ILTextLadderOperand, RefusedWithTheReasonTheILReaderGives) {
+  logic_compiler::vesk::ILTextDeclarations d;
+  d.variables["Table"] = {0, "INT", 1, 10, 0, MOX_R};
+  d.variables["I"] = {1, "INT", 0, 0, 0, MOX_R};
+  const struct {
+    const char* word;
+    unsigned number;  // 0: a refusal without a number
+    long column;
+    const char* text;
+  } cases[] = {
+      {"Nope[1]", TOLV_INVALID_REFERENCE, 1, "'Nope' names no variable or parameter"},
+      {"Table[1", TOLV_INVALID_REFERENCE, 1, "expected ']' in 'Table[1'"},
+      {"I", 0, 0, "'I' names no element or member"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    logic_compiler::vesk::LadderOperand operand;
+    const logic_compiler::ReadResult read =
+        logic_compiler::vesk::ReadLadderOperand(d, c.word, operand);
+    ASSERT_FALSE(read.Ok());
+    EXPECT_EQ(read.number, c.number);
+    EXPECT_EQ(read.line, 0);
+    EXPECT_EQ(read.column, c.column);
+    EXPECT_EQ(read.Text(), c.text);
+  }
+  logic_compiler::vesk::LadderOperand operand;
+  ASSERT_TRUE(logic_compiler::vesk::ReadLadderOperand(d, "Table[I]", operand).Ok());
+  ASSERT_FALSE(operand.nodes.empty());
+  EXPECT_EQ(std::string(operand.nodes.back()->m_name.GetString()), "Table[I]");
 }
 
 TEST(ILTextTypes, ATypeIsItsNameInAnyLetterCaseAndNothingElse) {
