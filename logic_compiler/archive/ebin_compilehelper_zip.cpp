@@ -65,16 +65,13 @@ constexpr std::size_t kExtraCompany = 4, kExtraChecksumByte = 7, kExtraChecksumW
 constexpr std::size_t kCompanyChars = 3;
 // The first bytes of an entry's data that GetZippedChecksums lists.
 constexpr std::size_t kFirstDataBytes = 4;
-// An archive is held in memory twice while it is rewritten; project
-// archives are far smaller. The limit also keeps every raised offset
-// inside the format's 32 bits.
-constexpr std::size_t kMaxArchiveBytes = std::size_t{256} << 20;
+constexpr std::size_t kMaxArchiveBytes = EBin_Compile_Helper::kMaxArchiveBytes;
 // The end record counts the entries of an archive in 16 bits.
 constexpr std::size_t kMaxEntries = 0xFFFF;
 using logic_compiler::ebin_ids::kMessageArchiveSize;
 constexpr char kArchiveSizeFallback[] = "Archive size with checksum field: %u bytes.";
 using logic_compiler::ebin_ids::kMessageCompanyField;
-constexpr char kDefaultCompany[] = "MOX";
+constexpr const char* kDefaultCompany = EBin_Compile_Helper::kDefaultCompany;
 
 // Checked little-endian reads over the archive's bytes.
 class ArchiveReader {

@@ -21,7 +21,6 @@ using logic_compiler::kUnitCompileHelper;
 namespace {
 
 using logic_compiler::ebin_ids::kMessageCompanyField;
-constexpr const char* kDefaultCompany = "MOX";
 constexpr int kCompanyFieldChars = 3;
 constexpr MoxInstrId kGroup6Instruction = 261;
 constexpr int kMaxGroupNumber = 32;
@@ -199,13 +198,13 @@ void EBin_Compile_Helper::SetKvtcFileType(int generation3) { m_bGeneration3 = ge
 DWORD EBin_Compile_Helper::GetInstrBinaryDword(MoxInstrId id) {
   HInstructionDefinition* def = nullptr;
   if (id < 0 || !m_pInstructionSet || !m_pInstructionSet->QueryByID(id, def) || !def)
-    return InternalError(m_pReporter.get(), 0xFFFFFFFFu, __LINE__, kUnitCompileHelper);
+    return InternalError(m_pReporter.get(), kNoBinaryCode, __LINE__, kUnitCompileHelper);
   return def->GetBinaryCode();
 }
 
 DWORD EBin_Compile_Helper::GetInstrBinaryDword(_InstructionProxy* proxy) {
   if (!proxy || !proxy->definition || proxy->id < 0)
-    return InternalError(m_pReporter.get(), 0xFFFFFFFFu, __LINE__, kUnitCompileHelper);
+    return InternalError(m_pReporter.get(), kNoBinaryCode, __LINE__, kUnitCompileHelper);
   proxy->binaryCode = proxy->definition->GetBinaryCode();
   return proxy->binaryCode;
 }

@@ -16,6 +16,7 @@
 
 #include "base/ebin_errorreporter.h"
 #include "base/ebin_export.h"
+#include "base/ebin_format.h"
 #include "base/ebin_proxy.h"
 #include "base/ebin_readresult.h"
 #include "mfc/afx.h"
@@ -32,8 +33,17 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   static constexpr int kBitBaseCount = 14;         // bit bases by area bit number
   static constexpr int kWordBaseCount = 15;        // word bases by area bit number (constant 14)
   static constexpr int kHighestRefSlots = 36;      // highest references by area slot
-  static constexpr int kHeaderHighestRefSlots = 29;  // slots in the block header
+  static constexpr int kHeaderHighestRefSlots =    // slots in the block header
+      static_cast<int>(logic_compiler::blockfile::kHeaderHighestRefWords);
   static constexpr int kPasswordBytes = 3;
+  // What GetInstrBinaryDword gives for an instruction it has no code of.
+  static constexpr DWORD kNoBinaryCode = 0xFFFFFFFF;
+  // The company field when the message table names none.
+  static constexpr char kDefaultCompany[] = "MOX";
+  // The largest project archive the archive functions read: it is held in
+  // memory twice while it is rewritten (project archives are far smaller),
+  // and the limit keeps every raised offset inside the format's 32 bits.
+  static constexpr std::size_t kMaxArchiveBytes = std::size_t{256} << 20;
 
   // Function-group values set by name.
   static constexpr DWORD kGroupsStartGen3 = 0x80200000;  // groups 1 and 11

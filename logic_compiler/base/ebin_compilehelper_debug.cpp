@@ -19,7 +19,6 @@ int Fail(EBin_ErrorReporter* reporter, int line) {
 }
 
 constexpr char kIndent[] = "              ";  // 14 blanks under the mnemonic
-constexpr std::uint32_t kMaxOperands = 16;
 constexpr std::uint32_t kAreaNone = MOX_NONE, kAreaConstant = MOX_CONST, kAreaWire = MOX_WIRE,
                         kAreaMissing = MOX_MISSING;
 
@@ -218,8 +217,7 @@ int EBin_Compile_Helper::DebugTextInstructionOutput(GFileReaderWriter* writer,
   proxy->definition->GetMnemonic(mnemonic);
   if (!writer->WriteZString(mnemonic.GetString()) || !writer->WriteZString(" ")) return 0;
   const int count = proxy->operandCount;
-  if (count < 0 || static_cast<std::uint32_t>(count) > kMaxOperands)
-    return Fail(m_pReporter.get(), __LINE__);
+  if (count < 0 || count > kMaxProxyOperands) return Fail(m_pReporter.get(), __LINE__);
   if (count == 0) {
     if (wires) DebugWireInfoOutput(writer, proxy);
     return writer->WriteCRLF() ? 1 : 0;

@@ -23,7 +23,9 @@ namespace {
 
 // Limits of a module file, each with its reason.
 constexpr std::size_t kMaxModuleBytes = 1u << 20;  // a few hundred messages at most
-constexpr std::size_t kMaxLineBytes = 4096;        // one message per line
+// One message per line. (The block text, IL text and block-description
+// readers cap their lines at the same number, each for its own input.)
+constexpr std::size_t kMaxLineBytes = 4096;
 constexpr unsigned kMaxMessageId = 65535;          // string resource ids are 16-bit
 constexpr std::size_t kMaxVersionChars = 79;       // version strings are cut to 79 characters
 constexpr const char* kDefaultLanguage = "ENU";

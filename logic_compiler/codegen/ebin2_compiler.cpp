@@ -4,6 +4,7 @@
 #include <string>
 
 #include "codegen/ebin_compiler.h"
+#include "base/ebin_addresstables.h"
 #include "base/ebin_ids.h"
 #include "lumo/gfile.h"
 #include "sorn/hvariable.h"
@@ -20,21 +21,13 @@ using logic_compiler::ebin_ids::kIdMcrN;
 using logic_compiler::ebin_ids::kIdEndMcrN;
 using logic_compiler::ebin_ids::kIdJumpN;
 using logic_compiler::ebin_ids::kIdLabelN;
-constexpr std::uint32_t kNoCode = 0xFFFFFFFF;
 constexpr std::uint32_t kKvtc3CodeBits = 0xFF000000;
 constexpr std::uint32_t kMaxThreeByteCode = 0xFFFFFF;
-constexpr std::uint32_t kMaxOneByteCode = 15;
 // Generation-2 bit addresses are 12-bit, word addresses 16-bit.
 constexpr std::uint32_t kKvtc2BitAddressLimit = 0x1000;
 constexpr std::uint32_t kKvtc2WordAddressLimit = 0x10000;
-constexpr std::uint32_t kMaxOperands = 16;
-// The highest reference an operand carries.
-constexpr std::uint32_t kMaxReference = 32767;
-// Extension records: 0xF0 + n, n below 16.
-constexpr std::uint8_t kExtensionBase = 0xF0;
-constexpr std::uint8_t kExtensionLimit = 16;
-constexpr std::uint8_t kExtLabel344 = 2, kExtLabel = 5, kExtJumpLabel = 6;
-constexpr std::uint8_t kHintLead = 0xF7;
+using logic_compiler::address::kMaxReference;
+using namespace logic_compiler::blockfile::gen2;
 // The code of id 333 whose displacement the decoder follows to the label.
 constexpr std::uint32_t kJumpThroughLabelPosition = 0x70;
 
@@ -43,9 +36,7 @@ constexpr char kWrongDatabaseText[] = " Wrong Database in use - KVTC3 being used
 bool IsConstant(const _OperandProxy* op) { return op->area == MOX_CONST; }
 
 int CountOf(const _InstructionProxy* p) {
-  return p->operandCount >= 0 && static_cast<std::uint32_t>(p->operandCount) <= kMaxOperands
-             ? p->operandCount
-             : -1;
+  return p->operandCount >= 0 && p->operandCount <= kMaxProxyOperands ? p->operandCount : -1;
 }
 
 // Reference number of an operand: its offset's low 16 bits read as signed.
@@ -60,7 +51,7 @@ EBin2_Compiler::~EBin2_Compiler() = default;
 int EBin2_Compiler::CompileInstructionProxy(_InstructionProxy* proxy) {
   if (!proxy || !proxy->definition || !m_pHelper) return InternalError(__LINE__);
   const std::uint32_t code = m_pHelper->GetInstrBinaryDword(proxy);
-  if (code == kNoCode) return InternalError(__LINE__);
+  if (code == EBin_Compile_Helper::kNoBinaryCode) return InternalError(__LINE__);
   if (code & kKvtc3CodeBits) {
     if (m_pReporter) m_pReporter->ReportError(kWrongDatabaseText);
     return InternalError(__LINE__);
@@ -194,7 +185,8 @@ int EBin2_Compiler::CompileThreeByteFunction(_InstructionProxy* proxy) {
   if (!proxy) return InternalError(__LINE__);
   const std::uint32_t code = proxy->binaryCode;
   const int count = CountOf(proxy);
-  if (code == kNoCode || code > kMaxThreeByteCode || count < 0) return InternalError(__LINE__);
+  if (code == EBin_Compile_Helper::kNoBinaryCode || code > kMaxThreeByteCode || count < 0)
+    return InternalError(__LINE__);
   if (!PutByte(code >> 16) || !PutByte(code >> 8) || !PutByte(code)) return InternalError(__LINE__);
   std::uint32_t bytes = 3;
   if (proxy->id == kIdMcr && !m_pHelper->AddJumpOrMcr()) return InternalError(__LINE__);

@@ -21,16 +21,11 @@ using logic_compiler::ebin_ids::kIdEndMcr;
 using logic_compiler::ebin_ids::kRuleTimerCounter;
 using logic_compiler::ebin_ids::kRuleTypedTimerCounter;
 constexpr std::uint16_t kNoTimerType = 0xFFFF;
-constexpr std::uint32_t kNoCode = 0xFFFFFFFF;
 constexpr std::uint32_t kKvtc2CodeBits = 0x00FF0000;
-// A one-byte instruction's code byte is at most this; above it the code byte
-// is a bit instruction whose low nibble carries address bits 16-19.
-constexpr std::uint32_t kMaxOneByteCode = 15;
 // Generation-3 bit and non-constant word addresses are 20-bit numbers.
 constexpr std::uint32_t kKvtc3AddressLimit = 0x100000;
 // A BOOL operand of a function at a bit the decoder cannot read back.
 using logic_compiler::ebin_ids::kErrFunctionBitOutOfReach;
-constexpr std::uint32_t kMaxOperands = 16;
 
 constexpr char kWrongDatabaseText[] = " Wrong Database in use - KVTC2 being used - Need KVTC3";
 
@@ -38,9 +33,7 @@ bool IsConstant(const _OperandProxy* op) { return op->area == MOX_CONST; }
 
 // Operand count of a proxy, or -1 when it is outside 0..16.
 int CountOf(const _InstructionProxy* p) {
-  return p->operandCount >= 0 && static_cast<std::uint32_t>(p->operandCount) <= kMaxOperands
-             ? p->operandCount
-             : -1;
+  return p->operandCount >= 0 && p->operandCount <= kMaxProxyOperands ? p->operandCount : -1;
 }
 
 }  // namespace
@@ -88,7 +81,7 @@ int EBin_Compiler::AttachOutputFile(CFile* file, std::uint32_t /*plcType*/) {
 int EBin_Compiler::CompileInstructionProxy(_InstructionProxy* proxy) {
   if (!proxy || !proxy->definition || !m_pHelper) return InternalError(__LINE__);
   const std::uint32_t code = m_pHelper->GetInstrBinaryDword(proxy);
-  if (code == kNoCode) return InternalError(__LINE__);
+  if (code == EBin_Compile_Helper::kNoBinaryCode) return InternalError(__LINE__);
   if (!m_pHelper->SetFunctionGroupUsedForThisInstruction(proxy)) return InternalError(__LINE__);
   int ok;
   if (code & m_dwKvtc3FunctionMask) {
@@ -153,7 +146,7 @@ int EBin_Compiler::CompileJump(_InstructionProxy* proxy) {
   if (!op || CountOf(proxy) != 1 || !IsConstant(op)) return InternalError(__LINE__);
   if (!m_pHelper->AddJumpOrMcr()) return InternalError(__LINE__);
   const std::uint32_t code = proxy->binaryCode;
-  if (code == kNoCode) return InternalError(__LINE__);
+  if (code == EBin_Compile_Helper::kNoBinaryCode) return InternalError(__LINE__);
   const auto label = static_cast<std::uint16_t>(op->value & 0xFFFF);
   std::uint32_t position = 0;
   if (!m_pWriter || !m_pWriter->GetFilePosition(position) ||
@@ -171,7 +164,8 @@ int EBin_Compiler::CompileMcr(_InstructionProxy* proxy) {
   if (!op || CountOf(proxy) != 1 || !IsConstant(op)) return InternalError(__LINE__);
   if (proxy->id == kIdMcr && !m_pHelper->AddJumpOrMcr()) return InternalError(__LINE__);
   const std::uint32_t code = proxy->binaryCode;
-  if (code == kNoCode || !PutByte(code & 0xFF) || !PutWordLE(op->value & 0xFFFF))
+  if (code == EBin_Compile_Helper::kNoBinaryCode || !PutByte(code & 0xFF) ||
+      !PutWordLE(op->value & 0xFFFF))
     return InternalError(__LINE__);
   m_pHelper->AddThisNumberOfBytesToLogicFileSize(3);
   return 1;
@@ -191,7 +185,8 @@ int EBin_Compiler::CompileStandardFunction(_InstructionProxy* proxy) {
   if (!proxy) return InternalError(__LINE__);
   const std::uint32_t code = proxy->binaryCode;
   const int count = CountOf(proxy);
-  if (code == kNoCode || count < 0 || !PutDwordBE(code)) return InternalError(__LINE__);
+  if (code == EBin_Compile_Helper::kNoBinaryCode || count < 0 || !PutDwordBE(code))
+    return InternalError(__LINE__);
   std::uint32_t bytes = 4;
   for (int i = 0; i < count; ++i) {
     _OperandProxy* op = proxy->operands[i];
@@ -261,7 +256,7 @@ int EBin_Compiler::CompileTwoByteConstantOperand(_OperandProxy* operand, std::ui
 
 int EBin_Compiler::CompileTimerCounter(_InstructionProxy* proxy) {
   if (!proxy || !proxy->operands[0] || !proxy->operands[1] || !proxy->operands[2] ||
-      CountOf(proxy) != 3 || proxy->binaryCode == kNoCode ||
+      CountOf(proxy) != 3 || proxy->binaryCode == EBin_Compile_Helper::kNoBinaryCode ||
       m_pHelper->GetProxyRuleType(proxy) != kRuleTimerCounter)
     return InternalError(__LINE__);
   if (!PutDwordBE(proxy->binaryCode)) return InternalError(__LINE__);
@@ -274,7 +269,7 @@ int EBin_Compiler::CompileTimerCounter(_InstructionProxy* proxy) {
 
 int EBin_Compiler::CompileTypedTimerCounter(_InstructionProxy* proxy) {
   if (!proxy || !proxy->operands[0] || !proxy->operands[1] || !proxy->operands[2] ||
-      CountOf(proxy) != 3 || proxy->binaryCode == kNoCode ||
+      CountOf(proxy) != 3 || proxy->binaryCode == EBin_Compile_Helper::kNoBinaryCode ||
       m_pHelper->GetProxyRuleType(proxy) != kRuleTypedTimerCounter)
     return InternalError(__LINE__);
   const std::uint16_t timerType = m_pHelper->GetInstrTimerType(proxy);

@@ -11,73 +11,16 @@
 #include <memory>
 
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_format.h"
 
-// Block-file layout of the older family (all multi-byte fields least
-// significant byte first unless stated).
-namespace logic_compiler::blockfile {
-inline constexpr std::uint32_t kPreambleSize = 24;
-inline constexpr std::uint32_t kHeaderSize = 120;
-inline constexpr std::uint32_t kCodeStart = kPreambleSize + kHeaderSize;  // 144
-inline constexpr std::uint32_t kNobHeaderSize = 48;
-inline constexpr std::uint32_t kNobRecordSize = 8;
-inline constexpr char kMagic[] = "VOVA";
-// An external C block is measured against this size, whatever the CPU allows.
-inline constexpr std::uint32_t kExternalCMaxFileSize = 512000;
-// Header offsets (file position = 24 + offset).
-inline constexpr std::uint32_t kHdrChecksumByte = 1, kHdrChecksumWord = 2, kHdrCodeSize = 6,
-                               kHdrCompany = 8, kHdrTotalSize = 26, kHdrNotMain = 35,
-                               kHdrGroupsHigh = 40, kHdrGroupsLow = 42, kHdrHighestRefs = 62;
-// Highest-reference words stored in the header (entries 0-28 of the table).
-inline constexpr std::uint32_t kHeaderHighestRefWords = 29;
-// Program block types.
-inline constexpr std::uint8_t kBlockSubroutine = 14, kBlockExternalC = 15, kBlockMain = 18;
-// Block languages.
-inline constexpr std::uint32_t kLanguageLD = 1, kLanguageIL = 2, kLanguageExternalC = 3;
-// Rung-map positions.
-inline constexpr std::uint32_t kNobChecksumByte = 8, kNobChecksumWord = 10;
-inline constexpr std::uint32_t kNobRungCountPositions[] = {26, 38, 46};
-// The rung-map checksum covers the logic file from this position on.
-inline constexpr std::uint32_t kNobChecksumStart = 120;
-// The block checksum covers the logic file from the company field on.
-inline constexpr std::uint32_t kBlockChecksumStart = kPreambleSize + kHdrCompany;  // 32
-}  // namespace logic_compiler::blockfile
+// The CPU types of the older family are 0 to kMaxPlcType; kNoPlcType stands
+// for none attached yet.
+inline constexpr std::uint32_t kNoPlcType = 0xFFFFFFFF, kMaxPlcType = 2;
 
-// Hint codes written by the list compiler in front of the instructions they
-// describe. Codes 1-7, 16, 34 and above 40 are never written.
-enum EHintCode : std::uint8_t {
-  kHintNestedBlock = 0,
-  kHintXorSequence = 8,
-  kHintIlNot = 9,
-  kHintBoolAccumulatorStart = 10,
-  kHintIntAccumulatorStart = 11,
-  kHintAccumulatorMaxNesting = 12,
-  kHintIlTimerCounter = 13,
-  kHintIlShiftRegister = 14,
-  kHintIlShiftWord = 15,
-  kHintIlBitSequencer = 17,
-  kHintIlStoreDint = 18,
-  kHintIlStoreReal = 19,
-  kHintIlLoadEno = 20,
-  kHintConditionalJump = 21,
-  kHintIlReturn = 22,
-  kHintConditionalCall = 23,
-  kHintStoreEnoAfterFunction = 24,
-  kHintNotBlock = 25,
-  kHintXorBlock = 26,
-  kHintIlPid = 27,
-  kHintIlSer = 28,
-  kHintConditionalReturn = 29,
-  kHintConversionLabel = 30,
-  kHintIlDrum = 31,
-  kHintIlScale = 32,
-  kHintBoolAccumulatorFromEno = 33,
-  kHintFindHome = 35,
-  kHintGoHome = 36,
-  kHintBlending = 37,
-  kHintJogging = 38,
-  kHintStopMotion = 39,
-  kHintModbusTcp = 40,
-};
+// A one-byte instruction's code byte is at most this (both generations);
+// above it the code byte is a bit instruction whose low nibble carries
+// address bits 16-19.
+inline constexpr std::uint32_t kMaxOneByteCode = 15;
 
 // Generation-3 encoder; also the owner of the block-file writers.
 class EBin_Compiler : public CObject {

@@ -15,7 +15,6 @@ namespace {
 
 using namespace logic_compiler::blockfile;
 
-constexpr std::uint32_t kNoPlcType = 0xFFFFFFFF;
 using logic_compiler::ebin_ids::kErrBlockTooLarge;
 using logic_compiler::ebin_ids::kErrorWriteFailed;
 using logic_compiler::ebin_ids::kMessageBlockSize;

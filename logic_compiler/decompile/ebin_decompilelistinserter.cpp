@@ -52,13 +52,18 @@ constexpr WORD kMinLongHeaderVersion = 8;
 constexpr BYTE kBareHeaderFirstByte = 2, kBareHeaderAltByte4 = 0x78;
 
 // Block-header offsets (relative to the software header).
-constexpr DWORD kHdrChecksumByte = 1, kHdrChecksumWord = 2, kHdrSize = 4, kHdrLanguage = 12,
-                kHdrIlAsLd = 13, kHdrSize2 = 16, kHdrSoftwareInfo1 = 18, kHdrSoftwareInfo2 = 19,
-                kHdrCodeGeneration = 24, kHdrCompany = 8, kHdrLockStatus = 30, kHdrPassword = 31, kHdrLockExtra = 35,
-                kHdrLockEncryption = 39, kHdrLockTimeStamp = 60;
-constexpr DWORD kPreambleBlockType = 2;
+using logic_compiler::blockfile::kHdrChecksumByte;
+using logic_compiler::blockfile::kHdrChecksumWord;
+using logic_compiler::blockfile::kHdrCompany;
+constexpr DWORD kHdrSize = 4, kHdrLanguage = 12, kHdrIlAsLd = 13, kHdrSize2 = 16,
+                kHdrSoftwareInfo1 = 18, kHdrSoftwareInfo2 = 19, kHdrCodeGeneration = 24,
+                kHdrLockStatus = 30, kHdrPassword = 31, kHdrLockExtra = 35, kHdrLockEncryption = 39,
+                kHdrLockTimeStamp = 60;
+using logic_compiler::blockfile::kPreambleTypeAt;
 
-constexpr BYTE kLanguageLD = 1, kLanguageIL = 2, kLanguageC = 3;
+using logic_compiler::blockfile::kLanguageExternalC;
+using logic_compiler::blockfile::kLanguageIL;
+using logic_compiler::blockfile::kLanguageLD;
 constexpr BYTE kSoftwareInfoIlAsLd = 2;
 
 constexpr UINT kListingGrowth = 1024;
@@ -264,7 +269,7 @@ ReadResult EBin_DecompileListInserter::DecompileLoadedFile() {
   if (!m_pProgramList) return Reported(Fail(__LINE__));
 
   if (ReadResult read = Reported(CheckBlockChecksums()); !read.Ok()) return read;
-  if (m_byBlockLanguage == kLanguageC) return Reported(CreateCBlock());
+  if (m_byBlockLanguage == kLanguageExternalC) return Reported(CreateCBlock());
 
   CFile* input = nullptr;
   if (!m_pInputReader->GetCurrentFile(input) || !input ||
@@ -307,7 +312,8 @@ ReadResult EBin_DecompileListInserter::CheckBlockChecksums() {
   if (!m_pInputReader) return Fail(__LINE__);
   DWORD size = 0;
   if (!m_pInputReader->GetFileSize(size)) return Fail(__LINE__);
-  if (m_byBlockLanguage != kLanguageC && size <= m_dwCodeStart) return Refuse(kErrUnrecognisedFile);
+  if (m_byBlockLanguage != kLanguageExternalC && size <= m_dwCodeStart)
+    return Refuse(kErrUnrecognisedFile);
   // A pair of zeros stands for no checksums (as GetCheckSums has it).
   if (!m_bHas24ByteHeader || (m_byHeaderChecksum == 0 && m_wHeaderChecksum == 0))
     return ReadResult::Read();
@@ -564,7 +570,7 @@ ReadResult EBin_DecompileListInserter::GetBlockLanguage() {
   if (m_byBlockLanguage == 0 && m_dwSoftwareHeaderSize == kLongSoftwareHeader)
     m_byBlockLanguage = kLanguageLD;
   if (m_byBlockLanguage == 0) return Fail(__LINE__);
-  if (m_byBlockLanguage > kLanguageC) return Refuse(kErrLanguage);
+  if (m_byBlockLanguage > kLanguageExternalC) return Refuse(kErrLanguage);
   if (m_nDecompTextFile && m_pDebugWriter && m_pDebugMemFile) {
     bool ok = true;
     switch (m_byBlockLanguage) {
@@ -607,7 +613,7 @@ ReadResult EBin_DecompileListInserter::GetBlockType() {
   if (!m_bHas24ByteHeader || (m_byHeaderChecksum == 0 && m_wHeaderChecksum == 0)) return ReadResult::Read();
   if (!m_pInputReader) return Fail(__LINE__);
   BYTE type = 0;
-  if (!m_pInputReader->SetFilePosition(kPreambleBlockType) || !m_pInputReader->ReadOneByte(type))
+  if (!m_pInputReader->SetFilePosition(kPreambleTypeAt) || !m_pInputReader->ReadOneByte(type))
     return Fail(__LINE__);
   const char* text = type == PROGRAM_BLOCK_SUBROUTINE   ? "   For a Subroutine Block"
                      : type == PROGRAM_BLOCK_EXTERNAL_C ? "   For a External C Block"

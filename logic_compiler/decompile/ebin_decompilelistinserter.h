@@ -16,6 +16,7 @@
 
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_export.h"
+#include "base/ebin_format.h"
 #include "base/ebin_readresult.h"
 #include "data/blockdoc.h"
 #include "mfc/afx.h"
@@ -30,17 +31,24 @@ inline constexpr const char* kUnitDecompileListInserter = "EBin_DecompileListIns
 
 // Limits of the block-file reader.
 namespace decompile {
-inline constexpr DWORD kBlockHeaderSize = 120;
-inline constexpr DWORD kShortSoftwareHeader = 24;  // "VOVA" or "C47F"
-inline constexpr DWORD kLongSoftwareHeader = 102;  // "RWFILE"
+inline constexpr DWORD kBlockHeaderSize = blockfile::kHeaderSize;
+inline constexpr DWORD kShortSoftwareHeader = blockfile::kPreambleSize;  // "VOVA" or "C47F"
+inline constexpr DWORD kLongSoftwareHeader = 102;                        // "RWFILE"
 // No block file is larger than the largest external C block (the largest
 // block any CPU accepts) with the longest headers; a larger file is
 // refused before it is read into memory.
-inline constexpr DWORD kMaxExternalCBlock = 512000;
+inline constexpr DWORD kMaxExternalCBlock = blockfile::kExternalCMaxFileSize;
 inline constexpr DWORD kMaxBlockFileSize =
     kMaxExternalCBlock + kLongSoftwareHeader + kBlockHeaderSize;
-// The version the listing head names.
+// The version the listing head names (the same number as
+// blockfile::kRungRecordTag, but not the same thing).
 inline constexpr int kDecompilerVersion = 2002;
+// The line an IL listing shows where the always-on load that starts IL
+// processing was.
+inline constexpr const char* kLineAlwaysOn =
+    "[ There was a LD Always_On here to get IL Processing ]";
+// The forms CombineOperandProxies joins two 16-bit operands into.
+enum JoinForm { kJoinReal = 0, kJoinDint = 1, kJoinDword = 2 };
 }  // namespace decompile
 }  // namespace logic_compiler
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr BYTE kLanguageIL = 2;
+using logic_compiler::blockfile::kLanguageIL;
 using logic_compiler::ebin_ids::kIdLoad;
 using logic_compiler::ebin_ids::kIdStore;
 using logic_compiler::ebin_ids::kIdHint;
@@ -18,8 +18,9 @@ using logic_compiler::ebin_ids::kIdHint;
 using logic_compiler::ebin_ids::kIdLoadSecondBit;
 using logic_compiler::ebin_ids::kIdStoreSecondBit;
 using logic_compiler::ebin_ids::kIdLoadAlwaysOn;
-// Accumulator effect of instructions that take the boolean accumulator.
-constexpr int kAccumTakesBoolean = 10;
+// Accumulator effect of instructions that take the boolean accumulator:
+// the first of the range, the one the always-on load is kept in front of.
+constexpr int kAccumTakesBoolean = logic_compiler::format::kAccumTakesBoolFirst;
 constexpr int kClassNoAlwaysOn = 8, kClassFunctionBlock = 3, kClassControl = 2;
 
 std::uint16_t Offset16(const _OperandProxy* op) { return static_cast<std::uint16_t>(op->value); }

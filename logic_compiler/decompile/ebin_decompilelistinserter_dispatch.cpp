@@ -16,7 +16,10 @@
 namespace {
 
 using logic_compiler::ebin_ids::kErrOutOfMemory;
-constexpr BYTE kLanguageIL = 2;
+using logic_compiler::blockfile::kLanguageIL;
+using logic_compiler::decompile::kJoinReal;
+using logic_compiler::decompile::kJoinDint;
+using logic_compiler::decompile::kJoinDword;
 
 using logic_compiler::ebin_ids::kRuleArrayMove;
 using logic_compiler::ebin_ids::kRuleArrayMoveBool;
@@ -122,8 +125,6 @@ using logic_compiler::ebin_ids::kRuleStopMotion;
 using logic_compiler::ebin_ids::kRuleTimerCounter;
 using logic_compiler::ebin_ids::kRuleTransitionCoil;
 using logic_compiler::ebin_ids::kRuleTypedTimerCounter;
-
-enum JoinForm { kJoinReal = 0, kJoinDint = 1, kJoinDword = 2 };
 
 std::int16_t Low16(const _OperandProxy* op) {
   return static_cast<std::int16_t>(op->value & 0xFFFF);

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr BYTE kLanguageIL = 2;
+using logic_compiler::blockfile::kLanguageIL;
 
 // Slot a builder borrows beyond the decoded operands to rotate them.
 constexpr int kSwapSlot = 15;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "base/ebin_format.h"
 #include "base/ebin_ids.h"
 #include "decompile/ebin_decompilelistinserter.h"
 #include "decompile/ebin_decompiler.h"
@@ -16,42 +17,6 @@
 namespace {
 
 using logic_compiler::ebin_ids::kErrOutOfMemory;
-
-// Hint codes (operand 0 of a hint record).
-enum HintCode : int {
-  kHintNested = 0,
-  kHintXor = 8,
-  kHintNot = 9,
-  kHintBoolRegion = 10,
-  kHintIntRegion = 11,
-  kHintNesting = 12,
-  kHintTimerCounter = 13,
-  kHintShiftRegister = 14,
-  kHintShiftWord = 15,
-  kHintBitSequencer = 17,
-  kHintStoreDint = 18,
-  kHintStoreReal = 19,
-  kHintLoadEno = 20,
-  kHintJump = 21,
-  kHintReturn = 22,
-  kHintCall = 23,
-  kHintStoreEno = 24,
-  kHintNotBlock = 25,
-  kHintXorBlock = 26,
-  kHintPid = 27,
-  kHintSer = 28,
-  kHintCondReturn = 29,
-  kHintDropped = 30,
-  kHintDrum = 31,
-  kHintScale = 32,
-  kHintBoolFromEno = 33,
-  kHintFindHome = 35,
-  kHintGoHome = 36,
-  kHintBlending = 37,
-  kHintJogging = 38,
-  kHintStopMotion = 39,
-  kHintModbusTcp = 40
-};
 
 // Instruction ids of the expansions.
 using logic_compiler::ebin_ids::kIdLoad;
@@ -94,10 +59,9 @@ using logic_compiler::ebin_ids::kIdIlStoreInt;
 using logic_compiler::ebin_ids::kIdIlStoreWord;
 // Length the compiler gives the copy of a 32-bit accumulator value.
 constexpr int kDoubleCopyLength = 2;
-// The always-on system bit.
-constexpr WORD kAlwaysOnOffset = 7;
+using logic_compiler::format::kAlwaysOnOffset;
 
-constexpr const char* kLineAlwaysOn = "[ There was a LD Always_On here to get IL Processing ]";
+using logic_compiler::decompile::kLineAlwaysOn;
 constexpr const char* kLineStoreEno = "[ There was a STORE ENO here to get IL Processing ]";
 constexpr const char* kLineLoadEno = "[ There was a Load Eno here to get IL Processing ]";
 constexpr const char* kLineBoolFromEno =
@@ -165,50 +129,50 @@ int EBin_DecompileListInserter::ThisIsLoadAlwaysOn(_InstructionProxy* proxy) {
 int EBin_DecompileListInserter::CreateHint(_InstructionProxy* proxy) {
   if (!proxy || !proxy->operands[0] || proxy->operandCount != 2) return InternalError(__LINE__);
   switch (Value16(proxy->operands[0])) {
-    case kHintNested:
+    case kHintNestedBlock:
       return CreateNestedBlockHint(proxy);
-    case kHintXor:
+    case kHintXorSequence:
       return CreateBooleanXorInstruction(proxy);
-    case kHintNot:
+    case kHintIlNot:
       return CreateIlBooleanNotInstruction(proxy);
-    case kHintBoolRegion:
+    case kHintBoolAccumulatorStart:
       return CreateAccumulatorHints(proxy);
-    case kHintTimerCounter:
+    case kHintIlTimerCounter:
       return m_nPlcType != 0 ? CreateIlTimerCounterInstruction(proxy)
                              : CreateKvtc2IlTimerCounterInstruction(proxy);
-    case kHintShiftRegister:
+    case kHintIlShiftRegister:
       return CreateIlShiftRegisterInstruction(proxy);
-    case kHintShiftWord:
+    case kHintIlShiftWord:
       return CreateIlShiftWordInstruction(proxy);
-    case kHintBitSequencer:
+    case kHintIlBitSequencer:
       return CreateIlBitSequencerInstruction(proxy);
-    case kHintStoreDint:
+    case kHintIlStoreDint:
       return CreateIlStoreDintInstruction(proxy);
-    case kHintStoreReal:
+    case kHintIlStoreReal:
       return CreateIlStoreRealInstruction(proxy);
-    case kHintLoadEno:
+    case kHintIlLoadEno:
       return CreateIlLoadEnoInstruction(proxy);
-    case kHintJump:
+    case kHintConditionalJump:
       return CreateConditionalJumpInstruction(proxy);
-    case kHintReturn:
+    case kHintIlReturn:
       return CreateIlNormalReturnInstruction(proxy);
-    case kHintCall:
+    case kHintConditionalCall:
       return CreateConditionalCallInstruction(proxy);
-    case kHintStoreEno:
+    case kHintStoreEnoAfterFunction:
       return SwallowIlStoreEnoInstruction(proxy);
     case kHintNotBlock:
       return CreateNottedBlockInstruction(proxy);
     case kHintXorBlock:
       return CreateXorBlockInstruction(proxy);
-    case kHintCondReturn:
+    case kHintConditionalReturn:
       return CreateConditionalReturnInstruction(proxy);
-    case kHintPid:
+    case kHintIlPid:
       return CreateIlPidInstruction(proxy);
-    case kHintSer:
+    case kHintIlSer:
       return CreateIlSerInstruction(proxy);
-    case kHintDrum:
+    case kHintIlDrum:
       return CreateSarnIlDrumInstruction(proxy);
-    case kHintScale:
+    case kHintIlScale:
       return CreateSarnIlScaleInstruction(proxy);
     case kHintFindHome:
       return CreateILFindHomeInstruction(proxy);
@@ -222,13 +186,13 @@ int EBin_DecompileListInserter::CreateHint(_InstructionProxy* proxy) {
       return CreateILStopMotionInstruction(proxy);
     case kHintModbusTcp:
       return CreateILModbusTCPRWInstruction(proxy);
-    case kHintDropped:
+    case kHintConversionLabel:
       if (!m_pDecoder) return InternalError(__LINE__);
       if (!m_pDecoder->DecodeNextInstruction(proxy)) return 0;
       // The compiler puts this record only in front of the label of the
       // block's end; anything else dropped here would be lost from the list.
       return proxy->id == kIdLabel || proxy->id == kIdLabelN ? 1 : InternalError(__LINE__);
-    case kHintBoolFromEno:
+    case kHintBoolAccumulatorFromEno:
       return SwallowIlCreationBooleanAccumulator(proxy);
     default:
       // Codes 1-7, 11, 12, 16, 34 and those outside 0..40 have no reader.
@@ -241,7 +205,7 @@ int EBin_DecompileListInserter::CreateHint(_InstructionProxy* proxy) {
 int EBin_DecompileListInserter::CreateAccumulatorHints(_InstructionProxy* proxy) {
   _InstructionProxy* L = m_pLookAheadProxy;
   if (!proxy || !proxy->operands[0] || !proxy->operands[1] || proxy->operandCount != 2 ||
-      Value16(proxy->operands[0]) != kHintBoolRegion || !L || !L->operands[0] ||
+      Value16(proxy->operands[0]) != kHintBoolAccumulatorStart || !L || !L->operands[0] ||
       !L->operands[1] || !m_pVarDecDoc || !m_pDecoder || !m_pHelper)
     return InternalError(__LINE__);
   const bool listing = m_nDecompTextFile && m_pDebugMemFile;
@@ -257,7 +221,7 @@ int EBin_DecompileListInserter::CreateAccumulatorHints(_InstructionProxy* proxy)
   auto next = [&](int code) {
     return ReadInto(L) && L->operandCount == 2 && Value16(L->operands[0]) == code;
   };
-  if (!next(kHintNesting)) return InternalError(__LINE__);
+  if (!next(kHintAccumulatorMaxNesting)) return InternalError(__LINE__);
   m_wBoolAccumMaxNesting = Offset16(L->operands[1]);
   if (listing &&
       (!m_pHelper->DebugTextOutput(m_pDebugWriter.get(),
@@ -265,7 +229,7 @@ int EBin_DecompileListInserter::CreateAccumulatorHints(_InstructionProxy* proxy)
        !m_pHelper->DebugTextOutput(m_pDebugWriter.get(), m_wBoolAccumMaxNesting) || !ListLine(" ")))
     return InternalError(__LINE__);
 
-  if (!next(kHintIntRegion)) return InternalError(__LINE__);
+  if (!next(kHintIntAccumulatorStart)) return InternalError(__LINE__);
   m_dwIntAccumArea = L->operands[1]->area;
   m_wIntAccumStart = Offset16(L->operands[1]);
   if (listing &&
@@ -273,7 +237,7 @@ int EBin_DecompileListInserter::CreateAccumulatorHints(_InstructionProxy* proxy)
        !m_pHelper->DebugWriteOperand(m_pDebugWriter.get(), L->operands[1], 0)))
     return InternalError(__LINE__);
 
-  if (!next(kHintNesting)) return InternalError(__LINE__);
+  if (!next(kHintAccumulatorMaxNesting)) return InternalError(__LINE__);
   m_wIntAccumMaxNesting = Offset16(L->operands[1]);
   if (listing && (!m_pHelper->DebugTextOutput(m_pDebugWriter.get(),
                                               "Maximum Allowed Integer Nesting Level =  ") ||
@@ -294,7 +258,7 @@ int EBin_DecompileListInserter::CreateAccumulatorHints(_InstructionProxy* proxy)
 
 int EBin_DecompileListInserter::CreateNestedBlockHint(_InstructionProxy* proxy) {
   if (!proxy || !proxy->operands[0] || !proxy->operands[1] || !m_pProgramList ||
-      proxy->operandCount != 2 || Value16(proxy->operands[0]) != kHintNested)
+      proxy->operandCount != 2 || Value16(proxy->operands[0]) != kHintNestedBlock)
     return InternalError(__LINE__);
   POSITION pos = nullptr;
   try {
@@ -502,7 +466,7 @@ int EBin_DecompileListInserter::CreateConditionalTransfer(_InstructionProxy* pro
   if (m_pDecoder->IsAtEndOfCode()) return 1;
   if (!m_pDecoder->PeekNextInstruction(L)) return InternalError(__LINE__);
   if (L->id == kIdHint && L->operandCount == 2 && L->operands[0]->area == MOX_CONST &&
-      Value16(L->operands[0]) == kHintLoadEno) {
+      Value16(L->operands[0]) == kHintIlLoadEno) {
     if (!ReadInto(L) || !ReadInto(L)) return 0;
   }
   return 1;

@@ -33,7 +33,7 @@ constexpr int kSerFirst = 1, kSerSecond = 2;
 constexpr int kPidFirst = 7, kPidSecond = 4, kPidThird = 5, kPidScratch = 6;
 constexpr int kKvtc2TimerInput = 7;
 
-constexpr const char* kLineAlwaysOn = "[ There was a LD Always_On here to get IL Processing ]";
+using logic_compiler::decompile::kLineAlwaysOn;
 constexpr const char* kLineKvtc2AlwaysOn =
     "[ There was a AND Always_On here to get KVTC2 Processing ]";
 

@@ -15,8 +15,10 @@
 namespace {
 
 using logic_compiler::ebin_ids::kErrOutOfMemory;
-constexpr BYTE kLanguageIL = 2;
-enum JoinForm { kJoinReal = 0, kJoinDint = 1, kJoinDword = 2 };
+using logic_compiler::blockfile::kLanguageIL;
+using logic_compiler::decompile::kJoinReal;
+using logic_compiler::decompile::kJoinDint;
+using logic_compiler::decompile::kJoinDword;
 
 // The end of a main block and of a subroutine: the compiler ends every
 // block's code with one of them itself.

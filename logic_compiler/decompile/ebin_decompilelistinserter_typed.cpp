@@ -13,8 +13,10 @@
 
 namespace {
 
-constexpr BYTE kLanguageIL = 2;
-enum JoinForm { kJoinReal = 0, kJoinDint = 1, kJoinDword = 2 };
+using logic_compiler::blockfile::kLanguageIL;
+using logic_compiler::decompile::kJoinReal;
+using logic_compiler::decompile::kJoinDint;
+using logic_compiler::decompile::kJoinDword;
 // The block-clear-like instruction whose first operand is sized by its count.
 using logic_compiler::ebin_ids::kIdSizedByCount;
 // The word and INT moves of one element, and the IL loads and stores the

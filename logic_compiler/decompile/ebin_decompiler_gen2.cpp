@@ -4,6 +4,7 @@
 // and the six-byte hint record.
 // Layer: library (logic_compiler), internal.
 #include "decompile/ebin_decompiler.h"
+#include "base/ebin_format.h"
 #include "base/ebin_ids.h"
 
 #include "lumo/gfile.h"
@@ -59,7 +60,10 @@ using logic_compiler::ebin_ids::kRuleKvtc2ShiftRegisterBit;
 using logic_compiler::ebin_ids::kRuleKvtc2ShiftRegisterWord;
 using logic_compiler::ebin_ids::kRuleKvtc2Timer;
 using logic_compiler::ebin_ids::kRuleNoOperands;
-constexpr BYTE kHintLead = 0xF7, kJumpLabelRecord = 0xF6;
+using logic_compiler::blockfile::gen2::kHintLead;
+// A jump is followed by the extension record of its label.
+constexpr BYTE kJumpLabelRecord = logic_compiler::blockfile::gen2::kExtensionBase +
+                                  logic_compiler::blockfile::gen2::kExtJumpLabel;
 // The label number of a 0x70 jump lies at (w - kLabelPositionBase) + the
 // software header + 2.
 constexpr DWORD kLabelPositionBase = 4096;

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ebin_format.h"
 #include "blocktext.h"
 #include "data/builder.h"
 #include "decompile/ebin_decompilelistinserter.h"
@@ -36,20 +37,18 @@ constexpr char kUsage[] =
     "  prints the block text of a block file of the older family (or writes\n"
     "  it to TEXTFILE; '-o -' is standard output)\n";
 
-// Preamble fields that name the block's kind (the 24-byte software header).
-constexpr std::size_t kPreambleMagic = 4, kPreambleBlockType = 2, kPreambleSize = 24;
-constexpr unsigned char kSubroutineType = 14;
+namespace bf = logic_compiler::blockfile;
 
 // Whether the file's preamble names a subroutine block; false for a main
 // block, for a file without the 24-byte preamble, and for a short file
 // (which the decompiler then refuses).
 bool IsSubroutineFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  char head[kPreambleSize] = {};
+  char head[bf::kPreambleSize] = {};
   if (!in.read(head, sizeof head)) return false;
-  const std::string magic(head + kPreambleMagic, 4);
-  return (magic == "VOVA" || magic == "C47F") &&
-         static_cast<unsigned char>(head[kPreambleBlockType]) == kSubroutineType;
+  const std::string magic(head + bf::kPreambleMagicAt, 4);
+  return (magic == bf::kMagic || magic == "C47F") &&
+         static_cast<unsigned char>(head[bf::kPreambleTypeAt]) == bf::kBlockSubroutine;
 }
 
 // An external C block has no text form: -o FILE takes its image.

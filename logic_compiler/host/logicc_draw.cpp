@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ebin_format.h"
 #include "blocktext.h"
 #include "data/builder.h"
 #include "data/gmatrix.h"
@@ -190,15 +191,15 @@ int DrawBlockText(const std::string& file, HCpuDefinition* cpu, Drawn& out) {
 
 // Whether the file's preamble names a subroutine (as decompile reads it).
 bool IsSubroutineFile(const std::string& path) {
-  constexpr std::size_t kMagic = 4, kType = 2, kSize = 24;
-  constexpr unsigned char kSubroutineType = 14;
+  namespace bf = logic_compiler::blockfile;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
-  unsigned char head[kSize] = {};
-  const bool full = std::fread(head, 1, kSize, f) == kSize;
+  unsigned char head[bf::kPreambleSize] = {};
+  const bool full = std::fread(head, 1, bf::kPreambleSize, f) == bf::kPreambleSize;
   std::fclose(f);
-  const std::string magic(reinterpret_cast<const char*>(head) + kMagic, 4);
-  return full && (magic == "VOVA" || magic == "C47F") && head[kType] == kSubroutineType;
+  const std::string magic(reinterpret_cast<const char*>(head) + bf::kPreambleMagicAt, 4);
+  return full && (magic == bf::kMagic || magic == "C47F") &&
+         head[bf::kPreambleTypeAt] == bf::kBlockSubroutine;
 }
 
 // The rung starts a rung map holds (counted as the decompiler counts its
@@ -207,8 +208,10 @@ bool IsSubroutineFile(const std::string& path) {
 // tag 2002, each two bytes, least significant first; each rung starting
 // where the one before ends. Empty when the file is none of that.
 std::vector<DWORD> RungStarts(const std::string& bytes) {
-  constexpr std::size_t kHeader = 48, kCount = 26, kRecord = 8;
-  constexpr unsigned kTag = 2002;
+  namespace bf = logic_compiler::blockfile;
+  constexpr std::size_t kHeader = bf::kNobHeaderSize, kCount = bf::kNobRungCountPositions[0],
+                        kRecord = bf::kNobRecordSize;
+  constexpr unsigned kTag = bf::kRungRecordTag;
   auto word = [&](std::size_t at) {
     return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
            static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;

@@ -45,11 +45,11 @@ namespace {
 using namespace logicc;
 using logic_compiler::ebin_ids::kErrUnrecognisedFile;
 
-// An external C block holds at most 512000 bytes with its header; a larger
-// image file is refused before it is read.
-constexpr std::size_t kMaxImageBytes = 512000;
+// An external C block holds at most this many bytes with its header; a
+// larger image file is refused before it is read.
+constexpr std::size_t kMaxImageBytes = logic_compiler::blockfile::kExternalCMaxFileSize;
 // Project archives are read whole; the library refuses larger ones too.
-constexpr std::size_t kMaxArchiveBytes = std::size_t{256} << 20;
+constexpr std::size_t kMaxArchiveBytes = EBin_Compile_Helper::kMaxArchiveBytes;
 
 constexpr char kCompileCUsage[] =
     "usage: logicc compile-c --cpu NAME [-o DIR] [--subroutine] [--periodic]\n"
@@ -72,7 +72,8 @@ constexpr char kInfoUsage[] =
     "  family: its size and its checksum pair (older family, with the\n"
     "  function groups and highest references of its header) or its CRC\n"
     "  (newer family)\n";
-// Block files of both families hold at most this many bytes.
+// Block files of both families hold at most this many bytes (the number of
+// blockfile::kExternalCMaxFileSize, but a cap of this reader's own).
 constexpr std::size_t kMaxBlockFileBytes = 512000;
 
 struct Options : CommonOptions {

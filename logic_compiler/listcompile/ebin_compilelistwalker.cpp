@@ -27,25 +27,22 @@ DWORD EBin_CompileListWalker::m_dwPdtFirstByteNotToBeOverWritten = 0;
 
 namespace {
 
+using logic_compiler::listwalk::kBitsPerByte;
+using logic_compiler::listwalk::kLogicFileGrowBytes;
 constexpr const char* kUnit = logic_compiler::kUnitListWalker;
 using logic_compiler::ebin_ids::kErrorIlNotSupported;
 using logic_compiler::ebin_ids::kErrOutOfMemory;
 using logic_compiler::ebin_ids::kErrorException;
 using logic_compiler::ebin_ids::kErrBoolRegionStart;
-// Bits of a byte: the boolean accumulator region starts on a byte's first bit.
-constexpr int kBitsPerByte = 8;
 using logic_compiler::ebin_ids::kErrorWriteFailed;
 // The CPU whose generation-2 coprocessor has no IL support.
 constexpr int kRackCodeWithoutIl = 4;
-constexpr DWORD kNoPlcType = 0xFFFFFFFF;
-constexpr DWORD kMaxPlcType = 2;
-// The in-memory files take room in steps of a whole block (no copies).
-constexpr UINT kLogicFileGrowBytes = 64 * 1024;
 // Block-header byte 62 (after the 24-byte preamble): the highest references
 // of the previous compile, 29 words.
 constexpr DWORD kHighestRefFilePosition = 86;
-constexpr int kHighestRefWordsInFile = 29;
-constexpr int kHighestRefWordsLoaded = kHighestRefWordsInFile + 7;
+constexpr int kHighestRefWordsInFile =
+    static_cast<int>(logic_compiler::blockfile::kHeaderHighestRefWords);
+constexpr int kHighestRefWordsLoaded = EBin_Compile_Helper::kHighestRefSlots;
 // Ids of the end instructions.
 using logic_compiler::ebin_ids::kIdEndMain;
 using logic_compiler::ebin_ids::kIdEndSubroutine;
@@ -173,7 +170,8 @@ void EBin_CompileListWalker::RemoveStaleRungMap() {
   // A compile that writes no rung map must not leave one of an earlier
   // compile beside the new block file: a later single-rung recompile would
   // trust it.
-  if (m_pImageOnly || m_pszNobName || !m_pszBinaryName || m_iBlockLanguage == 3) return;
+  if (m_pImageOnly || m_pszNobName || !m_pszBinaryName || m_iBlockLanguage == BLOCK_EXTERNAL_C)
+    return;
   CString stale = m_strBinaryName;
   if (!LumoChangeExt(stale, kRungMapExtension)) return;
   // With the run's other files: a later refusal in the run keeps it.
@@ -250,7 +248,8 @@ int EBin_CompileListWalker::CompileBlockGuarded() {
     return InternalError(__LINE__);
   }
 
-  if (m_iBlockLanguage == 2 && m_dwPlcType == 0 && m_pCpu->GetRackCode() == kRackCodeWithoutIl) {
+  if (m_iBlockLanguage == BLOCK_IL && m_dwPlcType == 0 &&
+      m_pCpu->GetRackCode() == kRackCodeWithoutIl) {
     m_pReporter->ReportError(kErrorIlNotSupported);
     if (!TakeFailureRoad(1)) return 0;
     return 0;
@@ -406,7 +405,7 @@ int EBin_CompileListWalker::GetPDTFileName(const char* /*text*/) {
   m_strBinaryName = m_pFolder->GetBinaryName(m_pBlock);
   m_strNobName = m_strBinaryName;
   m_pszBinaryName = m_strBinaryName.GetString();
-  if (m_iBlockLanguage == 1 && !m_bCompileType2 && !m_bCompileType3) {
+  if (m_iBlockLanguage == BLOCK_LD && !m_bCompileType2 && !m_bCompileType3) {
     if (!LumoChangeExt(m_strNobName, kRungMapExtension)) return InternalError(__LINE__);
     m_pszNobName = m_strNobName.GetString();
   }
@@ -538,21 +537,26 @@ int EBin_CompileListWalker::InitializeHeader() {
         !m_pHelper->SetPassWordEncryptedByte(info.encryptedByte) ||
         !m_pHelper->SetPassWordTimeStampWord(info.timeStamp))
       return InternalError(__LINE__);
-  } else if (m_iBlockLanguage != 3) {
+  } else if (m_iBlockLanguage != BLOCK_EXTERNAL_C) {
     return InternalError(__LINE__);
   }
+  // The block's language is written as the document names it.
+  static_assert(BLOCK_LD == logic_compiler::blockfile::kLanguageLD &&
+                BLOCK_IL == logic_compiler::blockfile::kLanguageIL &&
+                BLOCK_EXTERNAL_C == logic_compiler::blockfile::kLanguageExternalC);
   if (!m_pEncoder->WriteBlockHeader(m_dwPlcType, static_cast<std::uint32_t>(m_iBlockLanguage),
                                     static_cast<std::uint8_t>(status)))
     return InternalError(__LINE__);
-  if (m_iBlockLanguage == 1 && !m_bCompileType2 && !m_pEncoder->WriteNobHeader(m_pNobWriter.get()))
+  if (m_iBlockLanguage == BLOCK_LD && !m_bCompileType2 &&
+      !m_pEncoder->WriteNobHeader(m_pNobWriter.get()))
     return InternalError(__LINE__);
   return 1;
 }
 
 int EBin_CompileListWalker::PutHintsInForAccumulatorsUsed() {
   if (!m_pEncoder) return InternalError(__LINE__);
-  if (m_iBlockLanguage != 2 || m_bCompileType2 || !m_eBoolArea || !m_eIntArea || !m_wBoolStart ||
-      !m_wIntStart)
+  if (m_iBlockLanguage != BLOCK_IL || m_bCompileType2 || !m_eBoolArea || !m_eIntArea ||
+      !m_wBoolStart || !m_wIntStart)
     return 1;
   // The hint carries the boolean region's start as the address of the word
   // that holds it, which names only the first bit of a byte: a start
@@ -584,7 +588,7 @@ int EBin_CompileListWalker::PutHintsInForAccumulatorsUsed() {
 
 int EBin_CompileListWalker::AddAppropriateEndInstruction() {
   if (!m_pProxy || !m_pCpu || !m_pEncoder) return InternalError(__LINE__);
-  if (m_iBlockLanguage == 3) return 1;
+  if (m_iBlockLanguage == BLOCK_EXTERNAL_C) return 1;
   const MoxInstrId end = m_bMainBlock ? kIdEndMain : kIdEndSubroutine;
   if (m_bLabelBeforeEnd) {
     WORD label = 0;
@@ -601,7 +605,7 @@ int EBin_CompileListWalker::AddAppropriateEndInstruction() {
 
 int EBin_CompileListWalker::FinalizeHeader() {
   if (!m_pEncoder) return InternalError(__LINE__);
-  if (m_iBlockLanguage == 1 && !m_bCompileType2 &&
+  if (m_iBlockLanguage == BLOCK_LD && !m_bCompileType2 &&
       !m_pEncoder->FinalizeNobFile(m_pNobWriter.get(), m_wRungCount))
     return InternalError(__LINE__);
   if (m_bPeriodicSubroutine && !m_pHelper->SetMainForPeriodicSubroutine())

@@ -69,6 +69,23 @@ enum class Ld2IlInputs {
   kDintAndFourWords,  // op0 in 0 (4), op1 to op4 in 1 to in 4 (2 each)
 };
 
+// Numbers the list compiler's files share.
+namespace logic_compiler::listwalk {
+// Bits of a byte: the boolean accumulator region starts on a byte's first
+// bit, and the DO_IO buffer of a bit range counts whole bytes.
+inline constexpr int kBitsPerByte = 8;
+// The in-memory logic file grows by this many bytes: a whole block a step,
+// so a large block's code is not copied as it grows.
+inline constexpr UINT kLogicFileGrowBytes = 64 * 1024;
+// The control block's size is the low byte of the instance size.
+inline constexpr WORD kInstanceSizeMask = 0xFF;
+// A conversion label not set (LD-to-IL conversion).
+inline constexpr WORD kNoLabel = 0xFFFF;
+// Minor codes of a nested-block hint: 0-5 boolean nesting (they take a
+// boolean input), 6-15 integer nesting.
+inline constexpr int kHintMinorBoolLast = 5, kHintMinorIntLast = 15;
+}  // namespace logic_compiler::listwalk
+
 class EBIN_EXPORT EBin_CompileListWalker : public CObject {
  public:
   EBin_CompileListWalker(tagProxyFillPtrs* fill, HCpuDefinition* cpu, ECompileType compileType,

@@ -18,10 +18,9 @@ using logic_compiler::ebin_ids::kIdComment;
 using logic_compiler::ebin_ids::kIdMoveWord;
 using logic_compiler::ebin_ids::kIdMoveInteger;
 // The word and integer moves the IL loads and stores become.
-// IL hint minor codes: 0-5 boolean nesting, 6-15 integer nesting.
-constexpr int kMinorBoolLast = 5, kMinorIntLast = 15;
-// The always-on system bit.
-constexpr WORD kAlwaysOnOffset = 7;
+using logic_compiler::listwalk::kHintMinorBoolLast;
+using logic_compiler::listwalk::kHintMinorIntLast;
+using logic_compiler::format::kAlwaysOnOffset;
 constexpr int kNoHint = -1;
 
 // %S7, the always-on system bit, as a Boolean operand.
@@ -181,8 +180,8 @@ int EBin_CompileListWalker::CreateProxyForCurrentTarvikHint(EILHint* hint) {
   const int m = hint->GetMinor();
   if (!m_pEncoder->EmitHintWithWordValue(kHintNestedBlock, static_cast<std::uint16_t>(m), 1))
     return InternalError(__LINE__);
-  if (m >= 0 && m <= kMinorBoolLast) return 1;
-  if (m > kMinorBoolLast && m <= kMinorIntLast) {
+  if (m >= 0 && m <= kHintMinorBoolLast) return 1;
+  if (m > kHintMinorBoolLast && m <= kHintMinorIntLast) {
     if (m_sIntLevel < 0) return InternalError(__LINE__);
     ++m_sIntLevel;
     return 1;

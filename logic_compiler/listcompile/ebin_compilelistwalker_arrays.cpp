@@ -11,10 +11,9 @@
 
 namespace {
 
+using logic_compiler::listwalk::kBitsPerByte;
 // Slot of the length input of an array move (inputs 0-4, length last).
 constexpr int kArrayMoveLengthSlot = 4;
-// Bits in a byte, for the DO_IO buffer of a bit range.
-constexpr int kBitsPerByte = 8;
 
 }  // namespace
 

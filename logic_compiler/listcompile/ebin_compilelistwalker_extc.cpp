@@ -23,7 +23,6 @@ using logic_compiler::ReadResult;
 using logic_compiler::ebin_ids::kErrorException;
 // The image is copied into the logic file in pieces of this many bytes.
 constexpr DWORD kCopyPiece = 4096;
-constexpr int kLanguageExternalC = 3;
 
 void RemoveQuietly(const char* path) {
   if (!path || !*path) return;
@@ -93,7 +92,7 @@ ReadResult EBin_CompileListWalker::CompileExternalCBlockGuarded() {
 
   DeleteLogicFile();
 
-  if (!GetBlockLanguage() || m_iBlockLanguage != kLanguageExternalC || !GetPDTFileName(nullptr) ||
+  if (!GetBlockLanguage() || m_iBlockLanguage != BLOCK_EXTERNAL_C || !GetPDTFileName(nullptr) ||
       !GetLockStatus() || !GetOutPutCFile() || !GetOtherClassesNeeded()) {
     DeleteLogicFile();
     return failed(__LINE__);

@@ -18,6 +18,7 @@
 
 namespace {
 
+using logic_compiler::listwalk::kNoLabel;
 // Boolean instructions of the sequences.
 using logic_compiler::ebin_ids::kIdLoad;
 using logic_compiler::ebin_ids::kIdLoadNot;
@@ -47,7 +48,6 @@ using logic_compiler::ebin_ids::kErrNotUnderType2;
 
 // The name the block's end label is registered under with the label indexer.
 constexpr const char* kEndLabelName = "$__EOF__$";
-constexpr WORD kNoLabel = 0xFFFF;
 
 }  // namespace
 

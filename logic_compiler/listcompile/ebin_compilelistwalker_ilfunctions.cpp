@@ -13,6 +13,7 @@
 
 namespace {
 
+using logic_compiler::listwalk::kInstanceSizeMask;
 using logic_compiler::ebin_ids::kIdLoad;
 // The shift registers, the word and integer moves and their one-word forms.
 using logic_compiler::ebin_ids::kIdShiftRegisterWord;
@@ -29,8 +30,6 @@ using logic_compiler::ebin_ids::kRuleMoveDintLength;
 using logic_compiler::ebin_ids::kRuleMoveDwordLength;
 using logic_compiler::ebin_ids::kRuleMoveRealLength;
 using logic_compiler::ebin_ids::kRuleMoveWordLength;
-// The control block's size is the low byte of the instance size.
-constexpr WORD kInstanceSizeMask = 0xFF;
 
 }  // namespace
 

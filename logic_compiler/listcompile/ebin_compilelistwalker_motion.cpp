@@ -12,10 +12,9 @@
 
 namespace {
 
+using logic_compiler::listwalk::kInstanceSizeMask;
 // The boolean load the IL forms hand over for their enable inputs.
 using logic_compiler::ebin_ids::kIdLoad;
-// The control block's size is the low byte of the instance size.
-constexpr WORD kInstanceSizeMask = 0xFF;
 // The most operands a layout has: the holding slot after it must exist.
 constexpr int kMaxLayoutItems = 14;
 

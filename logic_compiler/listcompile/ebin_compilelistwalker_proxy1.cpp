@@ -11,6 +11,7 @@
 
 namespace {
 
+using logic_compiler::listwalk::kInstanceSizeMask;
 // Instruction ids some builders check: the MCR pair and the shift registers.
 using logic_compiler::ebin_ids::kIdMcr;
 using logic_compiler::ebin_ids::kIdEndMcr;
@@ -23,8 +24,6 @@ constexpr int kBlockMoveElements = 7;
 // Destination sizes of the block moves, in bytes.
 constexpr unsigned short kBlockOf16Bit = 2 * kBlockMoveElements;
 constexpr unsigned short kBlockOf32Bit = 4 * kBlockMoveElements;
-// The control block's size is the low byte of the instance size.
-constexpr WORD kInstanceSizeMask = 0xFF;
 
 }  // namespace
 

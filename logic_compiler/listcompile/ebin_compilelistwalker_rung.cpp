@@ -23,18 +23,17 @@
 
 namespace {
 
+using logic_compiler::listwalk::kLogicFileGrowBytes;
 namespace bf = logic_compiler::blockfile;
 
 using logic_compiler::ebin_ids::kErrorException;
 using logic_compiler::ebin_ids::kErrOutOfMemory;
-constexpr DWORD kMaxPlcType = 2;
-constexpr UINT kLogicFileGrowBytes = 64 * 1024;  // a whole block a step: no copies
 // A block file of the older family holds its preamble, header and at most
 // 512000 bytes with the header; a larger file is not one of ours.
 constexpr DWORD kMaxBlockFileBytes = bf::kPreambleSize + bf::kExternalCMaxFileSize;
 // Rung map: the rung count, the first record's start, and record r at
 // kNobRecordBase + 8 x r (records count from 1 after the 48-byte header).
-constexpr DWORD kNobRungCount = 26;
+constexpr DWORD kNobRungCount = bf::kNobRungCountPositions[0];
 constexpr DWORD kNobFirstRecordStart = bf::kNobHeaderSize;
 constexpr DWORD kNobRecordBase = bf::kNobHeaderSize - bf::kNobRecordSize;
 // Block file: the code size (header byte 6), the highest references
@@ -105,7 +104,7 @@ int EBin_CompileListWalker::CompileRungGuarded(unsigned rung) {
     return InternalError(line);
   };
   // Only a ladder block with a rung map can be recompiled rung by rung.
-  if (!m_pList || !GetBlockLanguage() || m_iBlockLanguage != 1 || !GetPDTFileName(nullptr) ||
+  if (!m_pList || !GetBlockLanguage() || m_iBlockLanguage != BLOCK_LD || !GetPDTFileName(nullptr) ||
       !GetOutPutCFileAndNobFileForW4W() || !m_pLogicAccess)
     return failure(__LINE__);
 

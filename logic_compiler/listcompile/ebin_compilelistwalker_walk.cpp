@@ -14,10 +14,10 @@
 
 namespace {
 
+using logic_compiler::listwalk::kHintMinorBoolLast;
 // The preamble before the block header: rung starts count from the header.
 constexpr DWORD kPreambleSize = logic_compiler::blockfile::kPreambleSize;
-// The tag word that ends every rung record.
-constexpr WORD kRungRecordTag = 2002;
+using logic_compiler::blockfile::kRungRecordTag;
 constexpr std::size_t kRungRecordBytes = 8;
 // Instruction ids the neighbour queries look for.
 using logic_compiler::ebin_ids::kIdLoad;
@@ -27,12 +27,9 @@ using logic_compiler::ebin_ids::kIdJumpN;
 using logic_compiler::ebin_ids::kRuleFixedBit;
 using logic_compiler::ebin_ids::kRuleHint;
 using logic_compiler::ebin_ids::kRuleKvtc2Hint;
-// Accumulator effects that take the boolean accumulator.
-constexpr int kAccumTakesBoolFirst = 10, kAccumTakesBoolLast = 12;
-// Minor codes of a nested-block hint that take a boolean input.
-constexpr int kHintMinorBoolLast = 5;
-// The always-on system bit %S7.
-constexpr WORD kAlwaysOnOffset = 7;
+using logic_compiler::format::kAccumTakesBoolFirst;
+using logic_compiler::format::kAccumTakesBoolLast;
+using logic_compiler::format::kAlwaysOnOffset;
 
 }  // namespace
 
@@ -65,7 +62,7 @@ int EBin_CompileListWalker::ConvertItemsInListToProxiesAndPassOn() {
         ok = CreateProxyForCurrentTarvikInstruction(static_cast<EInstruction*>(item));
         break;
       case TARVIK_RUNG:
-        if (m_iBlockLanguage == 1 && !m_bCompileType2) {
+        if (m_iBlockLanguage == BLOCK_LD && !m_bCompileType2) {
           if (m_bRungRecordOpen && !FinishPreviousNobFileRungEntry()) ok = 0;
           if (ok && !StartNewNobFileRungEntry()) ok = 0;
           ++m_wRungCount;

@@ -22,6 +22,7 @@
 
 namespace {
 
+using logic_compiler::listwalk::kNoLabel;
 // One position record: the 0-based list position of an item (every item
 // counts) and, once known, what is inserted before it.
 struct Ld2IlPositionRecord {
@@ -169,8 +170,6 @@ using logic_compiler::ebin_ids::kConvTimerCounterC;
 using logic_compiler::ebin_ids::kConvTimerCounterD;
 using logic_compiler::ebin_ids::kConvTimerCounterE;
 using logic_compiler::ebin_ids::kConvTimerCounterF;
-
-constexpr WORD kNoLabel = 0xFFFF;
 constexpr int kMaxConversionType = 326;
 
 // User errors of the conversion.

@@ -16,6 +16,7 @@
 
 namespace {
 
+using logic_compiler::listwalk::kHintMinorBoolLast;
 using logic_compiler::ebin_ids::kConvCast16ToReal;
 using logic_compiler::ebin_ids::kConvCast16ToRealB;
 using logic_compiler::ebin_ids::kConvCast16ToRealC;
@@ -97,10 +98,8 @@ using logic_compiler::ebin_ids::kIdStoreNot;
 using logic_compiler::ebin_ids::kIdStoreRising;
 constexpr MoxInstrId kCoilIds[] = {kIdStore, kIdStoreNot,     kIdSet,
                                    kIdReset, kIdStoreRising, kIdStoreFalling};
-// Accumulator effects that take the boolean accumulator.
-constexpr int kAccumTakesBoolFirst = 10, kAccumTakesBoolLast = 12;
-// Minor codes of a nested-block hint that take a boolean input.
-constexpr int kHintMinorBoolLast = 5;
+using logic_compiler::format::kAccumTakesBoolFirst;
+using logic_compiler::format::kAccumTakesBoolLast;
 
 using Inputs = Ld2IlInputs;
 

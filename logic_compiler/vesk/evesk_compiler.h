@@ -193,6 +193,22 @@ enum HostParameterType : std::uint8_t {
   HOST_PARAM_TYPE_COUNT = 13,
 };
 
+// Passing modes of a parameter entry, as the table is built: in a UDFB the
+// modes 1 to 4 take the forms 6 to 9; 50 and 51 are written as 0.
+enum VeskPassingMode : std::uint8_t {
+  kPassPlain = 0,              // any other parameter
+  kPassBoolInput = 1,          // a BOOL input of a block that is no UDFB
+  kPassBoolOutput = 2,         // a BOOL output of a block that is no UDFB
+  kPassPowerFlow = 3,          // the power-flow output (the only mode a C header keeps)
+  kPassUdfbInputKind0 = 6,     // a UDFB input of passing kind 0 (by value)
+  kPassUdfbInputKind1 = 7,     // a UDFB input of passing kind 1
+  kPassUdfbPowerFlow = 8,      // the UDFB form of kPassPowerFlow
+  kPassUdfbOutput = 9,         // a UDFB output
+  kPassInstance = 10,          // the instance entries of a UDFB
+  kPassByReference = 50,       // an input of passing kind 3
+  kPassByReferenceKind4 = 51,  // a UDFB input of passing kind 4
+};
+
 // One block parameter of the parameter interface table.
 struct tagVeskPitEntry {
   static constexpr int kNameBytes = 32;      // 31 characters and the zero
@@ -203,7 +219,7 @@ struct tagVeskPitEntry {
   std::uint8_t type;  // VESK_PARAM_TYPE
   std::uint8_t position;
   std::uint8_t index;
-  std::uint8_t passingMode;
+  std::uint8_t passingMode;  // VeskPassingMode
   std::uint8_t inputFlagByte;
   std::uint8_t direction;  // 0 input (and "Y0"), 1 output
 };

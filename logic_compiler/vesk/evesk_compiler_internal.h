@@ -14,12 +14,19 @@
 #include "com/oleauto.h"
 #include "mfc/afx.h"
 #include "platform/stagedfile.h"
+#include "sorn/sorn_types.h"
 
 class EVesk_Compiler;
 class GFileReaderWriter;
 enum blockType : int;
 
 namespace logic_compiler::vesk {
+
+// Every symbolic area (their offsets are registered as symbolic fix-ups),
+// and the symbolic areas of bit operands.
+inline constexpr std::uint32_t kSymbolicAreas =
+    MOX_SYM_4096 | MOX_SYM_8192 | MOX_SYM_40000000 | MOX_SYM_80000000;
+inline constexpr std::uint32_t kSymbolicBitAreas = MOX_SYM_4096 | MOX_SYM_40000000;
 
 // A sub-interface of the load's host-services object (null when there is
 // no host-services object or it does not offer the interface).

@@ -18,11 +18,13 @@
 #include "link/linkmodule.h"
 #include "link/linkrecord.h"
 #include "link/outbuffer.h"
+#include "objfile/objwriter.h"
 
 namespace pvrc::link {
 
 // Every index and count of the linked file is 16 bits, and 0xFFFF marks a
-// function without code: a counter may reach at most this.
+// function without code: a counter may reach at most this. (The object
+// file's objfile::kMaxCount is the same number for its own 16-bit counts.)
 inline constexpr uint32_t kMaxLinkCount = 0xFFFE;
 
 // Modules in one link. Library members may overlap, so a small hostile
@@ -38,7 +40,7 @@ namespace Pvx {
 inline constexpr uint32_t kHeaderSize = 124;
 inline constexpr const char* kSignature = "aLuZ";  // then two zero bytes
 inline constexpr uint32_t kMakerAt = 6;
-inline constexpr uint32_t kMakerSize = 80;
+inline constexpr uint32_t kMakerSize = objfile::Header::kMakerSize;  // the object header's
 inline constexpr uint32_t kIdentityAt = 86;
 inline constexpr uint32_t kVariablesAt = 104;
 inline constexpr uint32_t kPrototypesAt = 108;
@@ -61,7 +63,7 @@ inline constexpr uint32_t kIdentitySize = 16;
 }  // namespace Dbg
 
 // The maker text of linked files (the object writer's).
-inline constexpr const char* kMakerText = "script_compiler object writer";
+inline constexpr const char* kMakerText = objfile::Header::kMakerText;
 // The text of debug files.
 inline constexpr const char* kDebugText = "script_compiler debug information";
 

@@ -22,7 +22,6 @@ namespace pvrc::objfile {
 
 namespace {
 
-constexpr const char* kMaker = "script_compiler object writer";
 // What the fix-up table counts, as the limit message names it.
 constexpr const char* kFixupsWhat =
     "references to global variables, functions and structure types (fix-ups) in one source";
@@ -231,8 +230,8 @@ Result<> ActionFile::open(const char* path, uint32_t flags) {
   h16(0, Header::kSignature1);
   h16(2, Header::kSignature2);
   std::memcpy(s.header + Header::kVersionAt, Header::kVersion, std::strlen(Header::kVersion));
-  static_assert(sizeof("script_compiler object writer") <= Header::kMakerSize);
-  std::memcpy(s.header + Header::kMakerAt, kMaker, std::strlen(kMaker));
+  static_assert(std::char_traits<char>::length(Header::kMakerText) < Header::kMakerSize);
+  std::memcpy(s.header + Header::kMakerAt, Header::kMakerText, std::strlen(Header::kMakerText));
   h16(Header::kHeaderSizeAt, Header::kSize);
   h16(Header::kMagic665At, 665);
   h32(Header::kOneAt, 1);

@@ -27,6 +27,8 @@ constexpr const char* kVersion = "v3.99.002";
 constexpr uint32_t kVersionAt = 4;
 constexpr uint32_t kMakerAt = 16;
 constexpr uint32_t kMakerSize = 80;
+// The maker text the maker field holds (linked files carry it too).
+constexpr const char* kMakerText = "script_compiler object writer";
 constexpr uint32_t kHeaderSizeAt = 96;
 constexpr uint32_t kBlockCountAt = 98;
 constexpr uint32_t kMagic665At = 100;

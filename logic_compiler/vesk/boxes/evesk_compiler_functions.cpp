@@ -18,6 +18,12 @@
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/types/evesk_slotvalue.h"
 
+// Trace directions and side masks of the matrix walker.
+using logic_compiler::kDirNone;
+using logic_compiler::kDirRight;
+using logic_compiler::kDirUp;
+using logic_compiler::kDirDown;
+
 using logic_compiler::ebin_ids::IsDataInit;
 using logic_compiler::ebin_ids::IsDataKind;
 using logic_compiler::ebin_ids::IsSizedCopy;
@@ -211,7 +217,7 @@ bool EVesk_Compiler::findFlowInputBelow(HInstructionDefinition* def, ELadderFunc
 
 bool EVesk_Compiler::processFunctionFlowInputs(ELadderElement* cell, int& row, int& column,
                                                int& direction) {
-  if (direction == 2 || (direction == 4 && cell->GetKind() == LADDER_FUNCTION_HEAD)) {
+  if (direction == kDirUp || (direction == kDirDown && cell->GetKind() == LADDER_FUNCTION_HEAD)) {
     bool stop = false;
     if (m_rungWalk->checkForBE(cell, row, column, direction, stop)) {
       if (!stop) moveOneCell(row, column, direction);
@@ -277,13 +283,13 @@ bool EVesk_Compiler::processFunctionFlowInputs(ELadderElement* cell, int& row, i
         if (!m_matrixWalker->FindLeftRailConnection(r, c)) {
           ProcessError(true, nullptr, TOLV_DANGLING_HORIZONTAL, p.y, p.x, -1, VESK_BLOCK_LADDER,
                        nullptr);
-          direction = 0;
+          direction = kDirNone;
         } else {
           row = r;
           column = c;
           m_rungWalk->emitFlowByte(0x01, +1, 0);
           if (!m_rungWalk->depthTest(row, column)) return true;
-          direction = 1;
+          direction = kDirRight;
         }
       } else {
         m_rungWalk->getNextPath(row, column, direction);
@@ -294,9 +300,9 @@ bool EVesk_Compiler::processFunctionFlowInputs(ELadderElement* cell, int& row, i
   }
   row -= firstInput;
   bool stop = false;
-  direction = 1;
+  direction = kDirRight;
   if (!processFunction(head, row, column, direction, stop)) return false;
-  if (direction == 0 || stop) return true;
+  if (direction == kDirNone || stop) return true;
   moveOneCell(row, column, direction);
   return true;
 }
@@ -451,7 +457,7 @@ bool EVesk_Compiler::processENO(GMatrix*, int& row, int& column, int& direction,
   int n = cell ? m_rungWalk->countConnections(cell, 1, flags) : 0;
   if (n == 0) {
     m_rungWalk->emitFlowByte(0x01, 0, 0);
-    direction = 0;
+    direction = kDirNone;
     return true;
   }
   m_rungWalk->emitFlowByte(0x07, +1, 0);
@@ -470,33 +476,33 @@ bool EVesk_Compiler::processENO(GMatrix*, int& row, int& column, int& direction,
       }
       std::vector<VeskCell> points;
       m_rungWalk->emitBranchEnd(row, column, direction, points);
-      const bool standsHere = row == r0 && column == c0 && direction == 1;
+      const bool standsHere = row == r0 && column == c0 && direction == kDirRight;
       if (cell->IsRightConnected() && !(!points.empty() && points.back() == VeskCell{c0, r0}) &&
           !standsHere)
         m_rungWalk->emitBranchStart(r0, c0, 1);
       for (const VeskCell& p : points)
-        if (!(row == p.y && column == p.x && direction == 1))
+        if (!(row == p.y && column == p.x && direction == kDirRight))
           m_rungWalk->emitBranchStart(p.y, p.x, 1);
       if (n == 0) {
-        direction = 0;
+        direction = kDirNone;
         return true;
       }
     }
   }
   if (n == 1) {
     if (flags & 2) {
-      direction = 2;
+      direction = kDirUp;
       return true;
     }
     if (flags & 1) {
-      direction = 1;
+      direction = kDirRight;
       ELadderElement* right = CellAt(row, column + 1);
       if (right && right->GetKind() == LADDER_DATA_OUTPUT)
         ProcessError(true, nullptr, TOLV_OPERAND_MUST_BE_FLOW, row, column + 1, -1,
                      VESK_BLOCK_LADDER, nullptr);
       return true;
     }
-    if (row == r0) direction = 4;
+    if (row == r0) direction = kDirDown;
     auto* head = DYNAMIC_DOWNCAST(ELadderFunctionHead, static_cast<ELadderElement*>(cell));
     const int height = head ? head->GetHeight() + 1 : 0;
     for (int j = 1; j < height; ++j) {
@@ -504,7 +510,7 @@ bool EVesk_Compiler::processENO(GMatrix*, int& row, int& column, int& direction,
       if (!segment || !segment->PowerCanFlowLeftToRight()) continue;
       int f = 0;
       const int m = m_rungWalk->countConnections(segment, 1, f);
-      if (m == 2 || (m == 1 && (f & 2) && direction != 4)) {
+      if (m == 2 || (m == 1 && (f & 2) && direction != kDirDown)) {
         m_rungWalk->emitFlowByte(0x24, -1, 0);
         if (!m_pathStack.empty()) m_pathStack.pop_back();
       }

@@ -37,7 +37,7 @@ using logic_compiler::ebin_ids::kMessageCallText;
 namespace {
 
 constexpr int kLineNoElement = 1093;
-constexpr std::uint32_t kAnySymbolic = 0xC0003000u;
+using logic_compiler::vesk::kSymbolicAreas;
 constexpr std::uint32_t kSymbolicBits = 0xC0000000u;
 constexpr std::uint32_t kByValueRegion = 0x100;  // invalid-region bit of a by-value input
 
@@ -95,7 +95,7 @@ void EVesk_Compiler::checkDoIoOperand(ELadderElement* operandElement, int index,
     auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, e);
     return declared && m_matrixWalker && m_matrixWalker->GetOperandProxyForOperand(declared, proxy);
   };
-  if (index == 0 && !(area & kAnySymbolic) && isBitMemory(area)) {
+  if (index == 0 && !(area & kSymbolicAreas) && isBitMemory(area)) {
     auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, operandElement);
     // An operand of a word type on bit memory was held to the same
     // rule by the operand checks, which have named it already.
@@ -224,7 +224,7 @@ bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
       }
       break;
     default:
-      if (IsInstanceTimerCounter(id) && index >= 0 && !(area & kAnySymbolic))
+      if (IsInstanceTimerCounter(id) && index >= 0 && !(area & kSymbolicAreas))
         instanceOverlap(3, isInput ? 1 : 0);
       break;
   }

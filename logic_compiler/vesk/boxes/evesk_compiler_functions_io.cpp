@@ -16,6 +16,10 @@
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 
+// Trace directions and side masks of the matrix walker.
+using logic_compiler::kDirNone;
+using logic_compiler::kDirRight;
+
 using logic_compiler::ebin_ids::IsDataKind;
 using logic_compiler::ebin_ids::IsFunctionKind;
 using logic_compiler::ebin_ids::IsInstanceTimerCounter;
@@ -341,9 +345,9 @@ void EVesk_Compiler::processDataFlowFunctionInput(MoxInstrId id, const HOperandD
 bool EVesk_Compiler::inOutOutputFeedsDataFlow(ELadderElement* head, CPoint p) {
   auto* boxCell = DYNAMIC_DOWNCAST(ELadderFunctionSegment, CellAt(p.y, p.x + 1));
   const HOperandDetails* output = boxCell ? boxCell->GetOutputOperandDetails() : nullptr;
-  int sides = 0;
+  int sides = kDirNone;
   if (!output || !output->IsVarInOut() || m_rungWalk->countConnections(boxCell, 1, sides) == 0 ||
-      !(sides & 1))
+      !(sides & kDirRight))
     return false;
   ELadderElement* right = CellAt(p.y, p.x + 2);
   if (right && IsDataKind(right->GetKind()) && countConnections(boxCell, 1, sides) == 1)

@@ -19,8 +19,8 @@ using logic_compiler::ebin_ids::kIdMoveStructToFlat;
 
 namespace {
 
-constexpr std::uint32_t kAreaConstant = 16384;
-constexpr std::uint32_t kAreaParameter = 0x4000000;
+constexpr std::uint32_t kAreaConstant = MOX_CONST;
+constexpr std::uint32_t kAreaParameter = MOX_PARAM;
 
 }  // namespace
 

@@ -120,7 +120,7 @@ namespace {
 
 // Input limits of the command line road.
 constexpr std::size_t kMaxDescriptionBytes = 1 << 20;  // a description is a few lines
-constexpr std::size_t kMaxLineBytes = 4096;
+constexpr std::size_t kMaxLineBytes = 4096;        // this reader's own (not the language module's)
 constexpr int kMaxParameters = 1024;               // far above the block format's 64
 constexpr std::size_t kMaxImageBytes = 16u << 20;  // ten times the package limit and more
 

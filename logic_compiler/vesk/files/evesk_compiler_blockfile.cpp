@@ -191,7 +191,7 @@ std::uint32_t EVesk_Compiler::emitFileHeaderV2(std::vector<BYTE>& h, int subrout
       m_symbolics->GetInstanceSizes(block.get(), &first, &second);
     }
     tagVeskPitEntry instance{};
-    instance.passingMode = 10;
+    instance.passingMode = kPassInstance;
     instance.type = VESK_PARAM_INSTANCE_FIRST;
     instance.length = first;
     emitParameterEntryV2(h, instance);

@@ -40,10 +40,12 @@ constexpr OperandTypeRow kOperandTypes[] = {
 };
 constexpr unsigned char kUnlistedParameterType = HOST_PARAM_TYPE_COUNT;
 
-// Passing modes.
-constexpr std::uint8_t kModeCBlockOnly = 3;  // the only mode an external C header keeps
-constexpr std::uint8_t kModeInstance = 10;   // instance entries: length 1 and a size sub-record
-constexpr std::uint8_t kModeByRef50 = 50, kModeByRef51 = 51;  // written as 0
+// Passing modes (VeskPassingMode): the only mode an external C header
+// keeps; instance entries, written as length 1 and a size sub-record; the
+// two written as 0.
+constexpr VeskPassingMode kModeCBlockOnly = kPassPowerFlow;
+constexpr VeskPassingMode kModeInstance = kPassInstance;
+constexpr VeskPassingMode kModeByRef50 = kPassByReference, kModeByRef51 = kPassByReferenceKind4;
 constexpr std::uint8_t kFirstLocatedMode = 5;  // modes from here on carry their location
 
 constexpr std::uint8_t kFirstPositionalInputs = 7;  // inputs 0..6 and outputs 0..6 have positions
@@ -221,13 +223,14 @@ void EVesk_Compiler::addPITInputs(EBlockParmArray* array) {
     e.length = static_cast<std::uint32_t>(static_cast<std::int32_t>(typed->GetInputLength()));
     e.inputFlagByte = typed->GetFlagByte();
     if (m_isFunctionBlock) {
-      static constexpr std::uint8_t kUdfbModes[] = {6, 7, 0, kModeByRef50, kModeByRef51};
+      static constexpr VeskPassingMode kUdfbModes[] = {kPassUdfbInputKind0, kPassUdfbInputKind1,
+                                                       kPassPlain, kModeByRef50, kModeByRef51};
       unsigned kind = typed->GetInputPassingKind();
-      e.passingMode = kind < std::size(kUdfbModes) ? kUdfbModes[kind] : 0;
+      e.passingMode = kind < std::size(kUdfbModes) ? kUdfbModes[kind] : kPassPlain;
     } else {
-      e.passingMode = parameterType == HOST_PARAM_BOOL    ? 1
+      e.passingMode = parameterType == HOST_PARAM_BOOL    ? kPassBoolInput
                       : typed->GetInputPassingKind() == 3 ? kModeByRef50
-                                                          : 0;
+                                                          : kPassPlain;
     }
     e.type = convertParamTypeToVeskType(parameterType);
     e.position = i < kFirstPositionalInputs ? static_cast<std::uint8_t>(i + 1) : 0;
@@ -288,7 +291,9 @@ void EVesk_Compiler::addPITOutputs(EBlockParmArray* array) {
       continue;
     }
     e.length = static_cast<std::uint32_t>(static_cast<std::int32_t>(typed->GetOutputLength()));
-    e.passingMode = m_isFunctionBlock ? 9 : parameterType == HOST_PARAM_BOOL ? 2 : 0;
+    e.passingMode = m_isFunctionBlock                  ? kPassUdfbOutput
+                    : parameterType == HOST_PARAM_BOOL ? kPassBoolOutput
+                                                       : kPassPlain;
     e.type = convertParamTypeToVeskType(parameterType);
     e.position = i < kFirstPositionalInputs ? static_cast<std::uint8_t>(14 - i) : 0;
     e.index = static_cast<std::uint8_t>(i);

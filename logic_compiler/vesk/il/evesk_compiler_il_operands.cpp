@@ -32,8 +32,7 @@ using namespace logic_compiler::vesk;
 
 namespace {
 
-// Areas whose offsets are registered as symbolic fix-ups.
-constexpr std::uint32_t kSymbolicAreas = 0xC0003000u;
+using logic_compiler::vesk::kSymbolicAreas;
 
 // The byte size of an operand of an IL type code.
 std::uint16_t ILOperandSize(unsigned long typeCode) {

@@ -17,6 +17,13 @@
 #include "sorn/sorn_vesk.h"
 #include "vesk/evesk_compiler.h"
 
+// Trace directions and side masks of the matrix walker.
+using logic_compiler::kDirNone;
+using logic_compiler::kDirRight;
+using logic_compiler::kDirUp;
+using logic_compiler::kDirDown;
+using logic_compiler::kDirLeft;
+
 using logic_compiler::ebin_ids::IsCoilKind;
 using logic_compiler::ebin_ids::IsContactKind;
 using logic_compiler::ebin_ids::IsDataKind;
@@ -271,7 +278,7 @@ void EVesk_Compiler::reportUnpairedAtBlockEnd(bool& ok, bool allRungs) {
 // reported at.
 struct EVesk_Compiler::RungTrace {
   int row = 0, column = 0;
-  int direction = 1;
+  int direction = kDirRight;
   bool firstPath = true;
   bool result = true;
   bool aborted = false;
@@ -281,7 +288,7 @@ struct EVesk_Compiler::RungTrace {
   // The first wire whose path ran into an empty cell or out of the
   // matrix, and the way it went: a rung left with its power there is
   // reported at that wire (a dangling wire), not at the last element.
-  int danglingRow = -1, danglingColumn = -1, danglingDirection = 0;
+  int danglingRow = -1, danglingColumn = -1, danglingDirection = kDirNone;
   // Every walk step changes the cursor or consumes a pending path, a
   // branch or a rail row; the bound only guards against a matrix that
   // the walker's own tests did not foresee.
@@ -338,10 +345,13 @@ void EVesk_Compiler::traceRung(RungTrace& t, bool& ok, bool& write) {
   while (!t.aborted) {
     ELadderElement* element =
         tracePath(t, walker->TraceToNextElement(t.row, t.column, t.direction), ok, write);
-    if (!element && t.direction != 0 && t.danglingRow < 0) {
+    if (!element && t.direction != kDirNone && t.danglingRow < 0) {
       int r = t.row, c = t.column;
       moveOneCell(r, c,
-                  t.direction == 1 ? 8 : t.direction == 2 ? 4 : t.direction == 4 ? 2 : 1);
+                  t.direction == kDirRight  ? kDirLeft
+                  : t.direction == kDirUp   ? kDirDown
+                  : t.direction == kDirDown ? kDirUp
+                                            : kDirRight);
       if (ELadderElement* wire = CellAt(r, c); wire && IsWireKind(wire->GetKind())) {
         t.danglingRow = r;
         t.danglingColumn = c;
@@ -356,7 +366,7 @@ void EVesk_Compiler::traceRung(RungTrace& t, bool& ok, bool& write) {
       getNextPath(t.row, t.column, t.direction);
       continue;
     }
-    if (t.direction == 0 && !m_branchStack.empty() &&
+    if (t.direction == kDirNone && !m_branchStack.empty() &&
         walker->FindLeftRailConnection(t.row, t.column)) {
       emitFlowByte(0x01, +1, 0);
       if (!depthTest(t.row, t.column)) {
@@ -366,7 +376,7 @@ void EVesk_Compiler::traceRung(RungTrace& t, bool& ok, bool& write) {
         write = false;
         break;
       }
-      t.direction = 1;
+      t.direction = kDirRight;
       continue;
     }
     break;
@@ -386,7 +396,7 @@ ELadderElement* EVesk_Compiler::tracePath(RungTrace& t, ELadderElement* element,
       const int before = errorsSoFar();
       write = processWRE(element, t.row, t.column);
       if (errorsSoFar() != before) ok = false;
-      t.direction = 0;
+      t.direction = kDirNone;
       return element;
     }
     if (t.firstPath) {
@@ -398,12 +408,12 @@ ELadderElement* EVesk_Compiler::tracePath(RungTrace& t, ELadderElement* element,
     const int before = errorsSoFar();
     const int kind = element->GetKind();
     if (IsWireKind(kind) || kind == LADDER_DATA_OUTPUT ||
-        ((t.direction == 2 || t.direction == 4) && kind == LADDER_FUNCTION_SEGMENT)) {
+        ((t.direction == kDirUp || t.direction == kDirDown) && kind == LADDER_FUNCTION_SEGMENT)) {
       ELadderElement* left = t.column > 0 ? CellAt(t.row, t.column - 1) : nullptr;
       auto* c = static_cast<ELadderElementConnectable*>(element);  // every element is
-      if (t.direction == 1 && c && !c->IsLeftConnected() && t.column > 0 && left &&
+      if (t.direction == kDirRight && c && !c->IsLeftConnected() && t.column > 0 && left &&
           left->GetKind() == LADDER_FUNCTION_HEAD) {
-        t.direction = 0;
+        t.direction = kDirNone;
         return element;
       }
       if (!processShunt(element, t.row, t.column, t.direction)) {
@@ -418,7 +428,7 @@ ELadderElement* EVesk_Compiler::tracePath(RungTrace& t, ELadderElement* element,
       return element;
     }
     if (errorsSoFar() != before) ok = false;
-    if (m_abortRung || t.direction == 0) return element;
+    if (m_abortRung || t.direction == kDirNone) return element;
     element = m_matrixWalker->TraceToNextElement(t.row, t.column, t.direction);
   }
   return nullptr;
@@ -442,8 +452,8 @@ void EVesk_Compiler::reportRungEnd(const RungTrace& t, bool& ok, bool write, int
       reportPowerTaken(t.lastRow, t.lastColumn);
     else if (t.danglingRow >= 0)
       ProcessError(true, nullptr,
-                   (t.danglingDirection & (1 | 8)) ? TOLV_DANGLING_HORIZONTAL
-                                                   : TOLV_DANGLING_VERTICAL,
+                   (t.danglingDirection & (kDirRight | kDirLeft)) ? TOLV_DANGLING_HORIZONTAL
+                                                                  : TOLV_DANGLING_VERTICAL,
                    t.danglingRow, t.danglingColumn, -1, VESK_BLOCK_LADDER, nullptr);
     else
       ProcessError(true, nullptr, TOLV_UNEXPECTED_END_OF_RUNG, t.lastRow, t.lastColumn, -1,
@@ -498,7 +508,7 @@ bool EVesk_Compiler::processElement(ELadderElement* element, int& row, int& colu
     result = processCoil(element, row, column);
     ++column;
     auto* c = static_cast<ELadderElementConnectable*>(element);
-    if (result && !c->IsRightConnected()) direction = 0;
+    if (result && !c->IsRightConnected()) direction = kDirNone;
   } else if (kind == LADDER_CALL) {
     bool handled = false;
     result = processCALL(element, row, column, direction, handled);
@@ -509,7 +519,7 @@ bool EVesk_Compiler::processElement(ELadderElement* element, int& row, int& colu
              : kind == LADDER_JUMP ? processJump(element, row, column)
                                    : processEXITFOR(element, row, column);
     ++column;
-    if (result) direction = 0;
+    if (result) direction = kDirNone;
   } else {
     // A cell that takes no power (a data cell, a box's operand) drawn
     // where the path runs: the drawing's mistake, named at its cell.
@@ -587,8 +597,8 @@ void EVesk_Compiler::checkRungTerminal(ELadderElement* element, int row, int col
     bool terminal = b[2] || IsCoilKind(kind) || kind == LADDER_EXITFOR || id == kIdFor;
     if (!terminal && kind == LADDER_FUNCTION_HEAD && m_matrixWalker) {
       auto* head = static_cast<ELadderFunctionHead*>(element);
-      int sides = 0;
-      if (m_matrixWalker->CountConnections(head, 1, sides) == 0) {
+      int sides = kDirNone;
+      if (m_matrixWalker->CountConnections(head, kDirRight, sides) == 0) {
         bool anyOut = false;
         // The box's segments stand on rows 1 to its height below the head.
         for (int r = 1; r <= head->GetHeight() && !anyOut; ++r) {
@@ -597,7 +607,7 @@ void EVesk_Compiler::checkRungTerminal(ELadderElement* element, int row, int col
           int s = 0;
           ELadderElement* right = CellAt(row + r, column + 1);
           if (segment->PowerCanFlowLeftToRight() &&
-              m_matrixWalker->CountConnections(segment, 1, s) > 0 &&
+              m_matrixWalker->CountConnections(segment, kDirRight, s) > 0 &&
               (!segment->IsRightConnected() || (right && IsWireKind(right->GetKind()))))
             anyOut = true;
         }

@@ -8,6 +8,12 @@
 #include "matrix/ebin_compilematrixwalker.h"
 #include "vesk/evesk_compiler.h"
 
+// Trace directions and side masks of the matrix walker.
+using logic_compiler::kDirNone;
+using logic_compiler::kDirRight;
+using logic_compiler::kDirUp;
+using logic_compiler::kDirDown;
+
 using logic_compiler::ebin_ids::IsContactKind;
 using logic_compiler::ebin_ids::IsWireKind;
 using logic_compiler::kBranchNone;
@@ -26,9 +32,9 @@ bool EVesk_Compiler::processBranchStart(ELadderElement* element, int& row, int& 
   const bool bridge = (!m_shortCircuitStack.empty() && At(m_shortCircuitStack.back(), row, column)) ||
                       (resume && !m_shortCircuitStack.empty());
   if (bridge) return branchStartAtBridge(element, row, column, direction, incoming, sides);
-  if (sides == 1)
+  if (sides == kDirRight)
     return branchStartRight(element, row, column, direction, incoming, closeRow, closeColumn);
-  if ((sides == 4 || sides == 0) && !m_branchStack.empty())
+  if ((sides == kDirDown || sides == kDirNone) && !m_branchStack.empty())
     return branchStartDownOrUp(element, row, column, direction, sides);
   return branchStartFork(row, column, sides);
 }
@@ -42,8 +48,8 @@ bool EVesk_Compiler::branchStartRight(ELadderElement* element, int& row, int& co
                                       int& direction, int incoming, int closeRow,
                                       int closeColumn) {
   auto* self = static_cast<ELadderElementConnectable*>(element);
-  const int sides = 1;
-  if (self->IsBottomConnected() && incoming != 2) {
+  const int sides = kDirRight;
+  if (self->IsBottomConnected() && incoming != kDirUp) {
     for (int r = row + 1;; ++r) {
       ELadderElementConnectable* cell = ConnectableAt(r, column);
       if (!cell) break;
@@ -60,7 +66,7 @@ bool EVesk_Compiler::branchStartRight(ELadderElement* element, int& row, int& co
     }
     return branchStartFork(row, column, sides);
   }
-  if (direction == 2) {
+  if (direction == kDirUp) {
     int r = row - 1;
     const bool shortHere = !m_shortCircuitStack.empty() && m_shortCircuitStack.back().column == column;
     bool atShort = false;
@@ -81,7 +87,7 @@ bool EVesk_Compiler::branchStartRight(ELadderElement* element, int& row, int& co
     if (atShort)
       return processBranchStart(element, row, column, direction, incoming, closeRow, closeColumn,
                                 1, true);
-    direction = self->IsRightConnected() ? 1 : 4;
+    direction = self->IsRightConnected() ? kDirRight : kDirDown;
     int rr = row, cc = column, dd = direction;
     std::vector<VeskCell> none;
     emitBranchEnd(rr, cc, dd, none);
@@ -93,13 +99,13 @@ bool EVesk_Compiler::branchStartRight(ELadderElement* element, int& row, int& co
 bool EVesk_Compiler::branchStartDownOrUp(ELadderElement* element, int& row, int& column,
                                          int& direction, int sides) {
   auto* self = static_cast<ELadderElementConnectable*>(element);
-  if (direction == 1 && self->IsTopEnabled()) {
-    if (!self->IsRightEnabled() || sides == 0) direction = 2;
-    if (sides == 0) sides = 1;
+  if (direction == kDirRight && self->IsTopEnabled()) {
+    if (!self->IsRightEnabled() || sides == kDirNone) direction = kDirUp;
+    if (sides == kDirNone) sides = kDirRight;
   }
   const BranchPoint& b = m_branchStack.back();
   bool reachable = false;
-  if (direction == 2 && b.column == column && b.row < row) {
+  if (direction == kDirUp && b.column == column && b.row < row) {
     reachable = true;
     for (int r = row - 1; r >= b.row; --r) {
       ELadderElement* cell = CellAt(r, column);
@@ -108,7 +114,7 @@ bool EVesk_Compiler::branchStartDownOrUp(ELadderElement* element, int& row, int&
         break;
       }
     }
-    if (reachable && b.direction == 1) {
+    if (reachable && b.direction == kDirRight) {
       ELadderElementConnectable* bc = ConnectableAt(b.row, b.column);
       if (bc && bc->IsRightEnabled()) reachable = false;
     }
@@ -124,7 +130,7 @@ bool EVesk_Compiler::branchStartDownOrUp(ELadderElement* element, int& row, int&
     ELadderElementConnectable* cell = ConnectableAt(r, cc);
     if (!cell) break;
     int s = 0;
-    countConnections(cell, 2, s);
+    countConnections(cell, kDirUp, s);
     if (s == 2) {
       --r;
       continue;
@@ -174,25 +180,25 @@ bool EVesk_Compiler::branchStartAtBridge(ELadderElement* element, int& row, int&
     collected.push_back(fork);
     forkListed = true;
     ELadderElementConnectable* right = ConnectableAt(row, column + 1);
-    if (sides == 4 && right && right->IsLeftConnected()) collected.push_back(fork);
+    if (sides == kDirDown && right && right->IsLeftConnected()) collected.push_back(fork);
   }
   emitBranchEnd(row, column, direction, collected);
-  while (direction == 2 && !m_branchStack.empty() && m_branchStack.back().column == column)
+  while (direction == kDirUp && !m_branchStack.empty() && m_branchStack.back().column == column)
     emitBranchEnd(row, column, direction, collected);
-  if (sides == 1 && self->IsBottomConnected() && incoming != 2) {
+  if (sides == kDirRight && self->IsBottomConnected() && incoming != kDirUp) {
     emitBranchStart(forkRow, forkColumn, 4);
     if (!depthTest(forkRow, forkColumn)) return false;
   }
   const std::size_t n = collected.size();
   bool makePaths = true;
-  if (n == 1 && (direction == 1 || incoming == 1)) {
+  if (n == 1 && (direction == kDirRight || incoming == kDirRight)) {
     makePaths = branchStartBridgeOneCell(self, row, column, direction, incoming, forkRow,
                                          forkColumn, forkListed, collected);
-  } else if (n == 2 && forkListed && sides == 4 && direction == 1) {
+  } else if (n == 2 && forkListed && sides == kDirDown && direction == kDirRight) {
     if (!branchStartBridgeTwoCells(self, row, column, direction, forkRow, forkColumn, collected,
                                    makePaths))
       return false;
-  } else if (n >= 2 && direction == 1) {
+  } else if (n >= 2 && direction == kDirRight) {
     ELadderElementConnectable* cursor = ConnectableAt(row, column);
     if (!(cursor && cursor->IsRightConnected())) {
       row = collected.back().y;
@@ -221,17 +227,19 @@ bool EVesk_Compiler::branchStartBridgeOneCell(ELadderElementConnectable* self, i
     break;
   }
   if (stop && stop->IsRightConnected()) {
-    direction = 2;
+    direction = kDirUp;
   } else if (forkListed) {
     if (!m_branchStack.empty() && m_branchStack.back().column == column &&
         (m_branchStack.back().row == row || m_branchStack.back().row == row - 1))
       emitBranchEnd(row, column, direction, collected);
     row = forkRow;
     column = forkColumn;
-    direction = self->IsRightConnected() ? 1 : self->IsBottomConnected() ? 4 : 1;
+    direction = self->IsRightConnected()    ? kDirRight
+                : self->IsBottomConnected() ? kDirDown
+                                            : kDirRight;
     return false;
-  } else if (direction == 1 && incoming == 2) {
-    direction = 2;
+  } else if (direction == kDirRight && incoming == kDirUp) {
+    direction = kDirUp;
   }
   return true;
 }
@@ -248,7 +256,7 @@ bool EVesk_Compiler::branchStartBridgeTwoCells(ELadderElementConnectable* self, 
     for (; r > 0; --r) {
       ELadderElementConnectable* cell = ConnectableAt(r, column);
       if (!cell) break;
-      countConnections(cell, 2, s);
+      countConnections(cell, kDirUp, s);
       s &= ~8;
       if (s != 2) break;
     }
@@ -258,8 +266,10 @@ bool EVesk_Compiler::branchStartBridgeTwoCells(ELadderElementConnectable* self, 
   makePaths = false;
   row = forkRow;
   column = forkColumn;
-  direction = self->IsRightConnected() ? 1 : self->IsBottomConnected() ? 4 : 1;
-  if (direction == 1) {
+  direction = self->IsRightConnected()    ? kDirRight
+              : self->IsBottomConnected() ? kDirDown
+                                          : kDirRight;
+  if (direction == kDirRight) {
     emitBranchStart(collected.front().y, collected.front().x, 4);
     if (!depthTest(collected.front().y, collected.front().x)) return false;
   }
@@ -270,8 +280,8 @@ bool EVesk_Compiler::branchStartBridgePaths(int row, int column, int direction, 
                                             const std::vector<VeskCell>& collected) {
   bool first = true;
   for (const VeskCell& p : collected) {
-    if (direction == 1 && p == VeskCell{column, row}) continue;
-    emitBranchStart(p.y, p.x, first ? sides : 1);
+    if (direction == kDirRight && p == VeskCell{column, row}) continue;
+    emitBranchStart(p.y, p.x, first ? sides : kDirRight);
     first = false;
     if (!depthTest(p.y, p.x)) return false;
   }
@@ -285,11 +295,11 @@ struct EVesk_Compiler::BranchEndState {
   ELadderElementConnectable* self = nullptr;
   int entryRow = 0;
   std::vector<VeskCell> collected;
-  int closeRow = -1, closeColumn = -1, sides = 0;
+  int closeRow = -1, closeColumn = -1, sides = kDirNone;
   std::vector<WalkerPoint> pendingFound;
   bool alsoForks = false, furtherJoin = false, bridge = false;
   bool found = false, alsoBranch = false, isShort = false;
-  int savedRow = 0, savedColumn = 0, savedDirection = 0;
+  int savedRow = 0, savedColumn = 0, savedDirection = kDirNone;
 };
 
 bool EVesk_Compiler::processBranchEnd(ELadderElement* element, int& row, int& column,
@@ -334,7 +344,7 @@ void EVesk_Compiler::branchEndClassify(BranchEndState& s, int row, int column, i
       s.bridge = s.furtherJoin = true;
     else
       s.furtherJoin = true;
-  } else if (direction == 1) {
+  } else if (direction == kDirRight) {
     s.closeRow = row;
     s.closeColumn = column;
     s.found = m_matrixWalker->IsBranchEndAlsoBranchOrShort(s.closeRow, column, &s.alsoBranch,
@@ -344,11 +354,11 @@ void EVesk_Compiler::branchEndClassify(BranchEndState& s, int row, int column, i
 
 void EVesk_Compiler::branchEndBridgeClosed(BranchEndState& s, int& row, int& column,
                                            int& direction) {
-  if (s.savedDirection == 1)
+  if (s.savedDirection == kDirRight)
     s.found = m_matrixWalker->IsBranchEndAlsoBranchOrShort(row, column, &s.alsoBranch, nullptr);
   s.bridge = false;
   ELadderElementConnectable* cursor = ConnectableAt(row, column);
-  if (s.savedDirection == 2 && direction == 1 && row != s.savedRow &&
+  if (s.savedDirection == kDirUp && direction == kDirRight && row != s.savedRow &&
       !(cursor && cursor->IsRightEnabled()) && s.self->IsRightEnabled()) {
     row = s.savedRow;
     if (s.collected.size() == 1 && s.collected.front() == VeskCell{column, s.savedRow})
@@ -362,11 +372,12 @@ void EVesk_Compiler::branchEndBridgeFurtherJoins(BranchEndState& s, int& row, in
   ELadderElement* rightOfCursor = CellAt(row, column + 1);
   auto* rightConn = ConnectableAt(row, column + 1);
   ELadderElementConnectable* rightOfSaved = ConnectableAt(s.savedRow, s.savedColumn + 1);
-  if (direction == 1 && s.savedDirection == 2 && !(row == s.savedRow && column == s.savedColumn) &&
+  if (direction == kDirRight && s.savedDirection == kDirUp &&
+      !(row == s.savedRow && column == s.savedColumn) &&
       (!(cursor && cursor->IsRightEnabled()) ||
        (rightOfCursor && !(rightConn && rightConn->IsLeftEnabled()))) &&
       s.self->IsRightEnabled() && rightOfSaved && rightOfSaved->IsLeftEnabled()) {
-    s.savedDirection = 1;
+    s.savedDirection = kDirRight;
     if (!m_branchStack.empty() && m_branchStack.back().column == column &&
         m_branchStack.back().row < row)
       emitBranchEnd(row, column, direction, s.collected);
@@ -383,7 +394,7 @@ void EVesk_Compiler::branchEndBridgeFurtherJoins(BranchEndState& s, int& row, in
   row = s.savedRow;
   column = s.savedColumn;
   direction = s.savedDirection;
-  if (direction == 2 && s.self->IsRightEnabled() && s.self->IsTopEnabled()) {
+  if (direction == kDirUp && s.self->IsRightEnabled() && s.self->IsTopEnabled()) {
     int r = row - 1;
     ELadderElement* stop = nullptr;
     bool missing = false;
@@ -398,7 +409,7 @@ void EVesk_Compiler::branchEndBridgeFurtherJoins(BranchEndState& s, int& row, in
       if (r == 0 || !IsWire(cell) || !(c && c->IsTopEnabled()) || (c && c->IsRightEnabled())) break;
     }
     if (!missing && stop && (stop->IsProcessed() || IsWire(stop))) {
-      direction = 1;
+      direction = kDirRight;
       row = s.entryRow;
     }
   }
@@ -410,7 +421,7 @@ void EVesk_Compiler::branchEndWalkUp(BranchEndState& s, int& row, int& column, i
   s.furtherJoin = false;
   int r = row, c = column;
   while (r > bound) {
-    if (m_branchStack.empty() || direction != 2) break;
+    if (m_branchStack.empty() || direction != kDirUp) break;
     if (At(m_branchStack.back(), r, c)) {
       emitBranchEnd(r, c, direction, s.collected);
       s.furtherJoin = true;
@@ -450,16 +461,17 @@ void EVesk_Compiler::branchEndWalkUp(BranchEndState& s, int& row, int& column, i
 
 void EVesk_Compiler::branchEndFurtherJoins(BranchEndState& s, int& row, int& column,
                                            int& direction, bool& handled) {
-  if (direction != 1 || (m_branchStack.back().column == column && m_branchStack.back().row < row))
+  if (direction != kDirRight ||
+      (m_branchStack.back().column == column && m_branchStack.back().row < row))
     emitBranchEnd(row, column, direction, s.collected);
-  if (direction == 2 && !m_shortCircuitStack.empty()) {
+  if (direction == kDirUp && !m_shortCircuitStack.empty()) {
     const BranchPoint t = m_shortCircuitStack.back();
     if (t.column != column || t.row > row) return;
     if (t.row == row) {
       s.savedRow = row;
       s.savedColumn = column;
       emitBranchEnd(row, column, direction, s.collected);
-      if (direction == 1) {
+      if (direction == kDirRight) {
         ELadderElementConnectable* cursor = ConnectableAt(row, column);
         ELadderElementConnectable* saved = ConnectableAt(s.savedRow, s.savedColumn);
         if (cursor && cursor->IsRightEnabled()) {
@@ -475,10 +487,10 @@ void EVesk_Compiler::branchEndFurtherJoins(BranchEndState& s, int& row, int& col
     }
     branchEndWalkUp(s, row, column, direction, handled, t.row, true, t);
   } else if (!s.collected.empty() && m_shortCircuitStack.empty()) {
-    if (direction == 1) {
+    if (direction == kDirRight) {
       branchEndEntryRowRule(s, s.savedColumn);
-    } else if (direction == 2 && !m_branchStack.empty() && m_branchStack.back().column == column &&
-               m_branchStack.back().row < row) {
+    } else if (direction == kDirUp && !m_branchStack.empty() &&
+               m_branchStack.back().column == column && m_branchStack.back().row < row) {
       branchEndWalkUp(s, row, column, direction, handled, 0, false, BranchPoint{});
     }
   }
@@ -487,13 +499,14 @@ void EVesk_Compiler::branchEndFurtherJoins(BranchEndState& s, int& row, int& col
 bool EVesk_Compiler::branchEndAlsoForks(BranchEndState& s, int row, int column, int direction) {
   if (!((!s.furtherJoin || m_branchStack.empty()) && s.alsoForks)) return true;
   int sides = s.sides;
-  if (s.self->IsBottomConnected() && direction != 2)
-    sides = 4;
-  else if (s.self->IsTopConnected() && direction != 4)
-    sides = 2;
+  if (s.self->IsBottomConnected() && direction != kDirUp)
+    sides = kDirDown;
+  else if (s.self->IsTopConnected() && direction != kDirDown)
+    sides = kDirUp;
   emitBranchStart(row, column, sides);
   if (!depthTest(row, column)) return false;
-  if (direction == 1 && s.collected.size() == 1 && s.collected.front() == VeskCell{column, row})
+  if (direction == kDirRight && s.collected.size() == 1 &&
+      s.collected.front() == VeskCell{column, row})
     s.collected.clear();
   return true;
 }
@@ -505,9 +518,9 @@ bool EVesk_Compiler::branchEndPendingPaths(BranchEndState& s, int& row, int& col
   for (std::size_t i = 0; i < n; ++i) {
     const VeskCell p = collected[i];
     const bool isCursor = p == VeskCell{column, row};
-    if (isCursor && s.bridge && direction == 1) continue;
+    if (isCursor && s.bridge && direction == kDirRight) continue;
     if (n == 1 && !m_branchStack.empty() && m_branchStack.back().row == p.y - 1 &&
-        m_branchStack.back().column == p.x && direction == 1) {
+        m_branchStack.back().column == p.x && direction == kDirRight) {
       ELadderElementConnectable* above = ConnectableAt(p.y - 1, p.x);
       if (!(above && above->IsRightConnected())) {
         emitBranchEnd(row, column, direction, collected);
@@ -516,8 +529,8 @@ bool EVesk_Compiler::branchEndPendingPaths(BranchEndState& s, int& row, int& col
         break;
       }
     }
-    if (i + 1 == n && n > 1 && isCursor && direction == 1) continue;
-    if (direction == 1 && p.x == column && p.y != row) {
+    if (i + 1 == n && n > 1 && isCursor && direction == kDirRight) continue;
+    if (direction == kDirRight && p.x == column && p.y != row) {
       ELadderElementConnectable* cursor = ConnectableAt(row, column);
       if (!cursor || !cursor->IsRightConnected()) {
         row = p.y;
@@ -532,7 +545,7 @@ bool EVesk_Compiler::branchEndPendingPaths(BranchEndState& s, int& row, int& col
 
 bool EVesk_Compiler::branchEndGoOn(BranchEndState& s, int& row, int& column, int& direction,
                                    bool& handled) {
-  if (direction == 4) s.isShort = false;
+  if (direction == kDirDown) s.isShort = false;
   if (!s.found && !s.isShort) return true;
   row = s.savedRow;
   column = s.savedColumn;
@@ -555,29 +568,29 @@ bool EVesk_Compiler::processShortCircuit(ELadderElement* element, int& row, int&
   bool push = true;
   int entryDirection = direction;
   auto* self = static_cast<ELadderElementConnectable*>(element);
-  if (direction == 1 && !m_shortCircuitStack.empty()) {
+  if (direction == kDirRight && !m_shortCircuitStack.empty()) {
     const BranchPoint& t = m_shortCircuitStack.back();
-    if (At(t, row, column) && t.direction == 1) {
-      if (self->IsTopConnected()) direction = 2;
-    } else if (reuse && At(t, closeRow, closeColumn) && t.direction == 1) {
+    if (At(t, row, column) && t.direction == kDirRight) {
+      if (self->IsTopConnected()) direction = kDirUp;
+    } else if (reuse && At(t, closeRow, closeColumn) && t.direction == kDirRight) {
       push = false;
     }
   }
   bool skipPush = false;
-  if (incoming == 1 && direction == 2 && column == closeColumn) {
+  if (incoming == kDirRight && direction == kDirUp && column == closeColumn) {
     ELadderElementConnectable* closing = ConnectableAt(closeRow, closeColumn);
     if (row == closeRow - 1 && CellAt(row, column + 1)) {
       ELadderElementConnectable* right = ConnectableAt(row, column + 1);
       if (right && !right->IsLeftConnected() && closing && closing->IsRightConnected()) {
-        direction = entryDirection = 1;
+        direction = entryDirection = kDirRight;
         if (!m_shortCircuitStack.empty() && At(m_shortCircuitStack.back(), closeRow, closeColumn))
-          return processBranch(element, row, column, direction, handled, 1, true);
+          return processBranch(element, row, column, direction, handled, kDirRight, true);
       }
     } else if (row == closeRow - 1) {
       if (closing && closing->IsRightConnected() && pending.empty()) {
         if (!m_shortCircuitStack.empty()) {
           if (m_shortCircuitStack.back().row != closeRow) {
-            direction = entryDirection = 1;
+            direction = entryDirection = kDirRight;
             push = false;
           }
         } else {
@@ -599,7 +612,7 @@ bool EVesk_Compiler::processShortCircuit(ELadderElement* element, int& row, int&
             break;
           }
           if (turn) {
-            direction = entryDirection = 1;
+            direction = entryDirection = kDirRight;
             push = false;
           }
         }
@@ -607,7 +620,7 @@ bool EVesk_Compiler::processShortCircuit(ELadderElement* element, int& row, int&
       if (!m_branchStack.empty() && m_branchStack.back().column == column &&
           m_branchStack.back().row < row) {
         const BranchPoint b = m_branchStack.back();
-        if (b.direction == 1) {
+        if (b.direction == kDirRight) {
           bool allUp = true;
           for (int r = row - 1; r > b.row; --r) {
             ELadderElementConnectable* cell = ConnectableAt(r, column);
@@ -616,12 +629,13 @@ bool EVesk_Compiler::processShortCircuit(ELadderElement* element, int& row, int&
           if (allUp) {
             int br = b.row, bc = column, bd = direction;
             emitBranchEnd(br, bc, bd, pending);
-            if (!m_shortCircuitStack.empty() && At(m_shortCircuitStack.back(), closeRow, closeColumn) &&
-                m_shortCircuitStack.back().direction == 2)
+            if (!m_shortCircuitStack.empty() &&
+                At(m_shortCircuitStack.back(), closeRow, closeColumn) &&
+                m_shortCircuitStack.back().direction == kDirUp)
               skipPush = true;
           }
         } else if (!push) {
-          if (b.direction == 2 && m_shortCircuitStack.empty()) {
+          if (b.direction == kDirUp && m_shortCircuitStack.empty()) {
             int br = b.row, bc = column, bd = direction;
             emitBranchEnd(br, bc, bd, pending);
           }
@@ -632,7 +646,7 @@ bool EVesk_Compiler::processShortCircuit(ELadderElement* element, int& row, int&
       ELadderElement* above = CellAt(row - 1, column);
       ELadderElementConnectable* aboveRight = ConnectableAt(row - 1, column + 1);
       if (above && above->IsTouched() && aboveRight && !aboveRight->IsLeftConnected())
-        direction = entryDirection = 1;
+        direction = entryDirection = kDirRight;
     }
   }
   if (push && !skipPush)

@@ -16,6 +16,12 @@
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 
+// Trace directions and side masks of the matrix walker.
+using logic_compiler::kDirNone;
+using logic_compiler::kDirRight;
+using logic_compiler::kDirDown;
+using logic_compiler::kDirLeft;
+
 using logic_compiler::ebin_ids::kMessageCallText;
 
 namespace {
@@ -239,7 +245,7 @@ bool EVesk_Compiler::processENDFOR(ELadderElement* element, int row, int column)
 bool EVesk_Compiler::processCALL(ELadderElement* element, int& row, int& column, int& direction,
                                  bool& handled) {
   if (checkForBE(element, row, column, direction, handled)) return true;
-  direction = 1;
+  direction = kDirRight;
   CString name(ControlText(element).c_str());
   if (m_coordinator && m_coordinator->downloadable) {
     CString message = logic_compiler::FormatModuleMessage(kMessageCallText, "CALL", "");
@@ -299,7 +305,7 @@ bool EVesk_Compiler::processCALL(CString& name, int row, int column, short param
 
 int EVesk_Compiler::countConnections(ELadderElementConnectable* element, int direction,
                                      int& sides) {
-  sides = 0;
+  sides = kDirNone;
   return m_matrixWalker ? m_matrixWalker->CountConnections(element, direction, sides) : 0;
 }
 
@@ -309,16 +315,16 @@ bool EVesk_Compiler::checkForBE(ELadderElement* element, int& row, int& column, 
                 ? static_cast<ELadderElementConnectable*>(element)
                 : nullptr;
   if (!c) return false;
-  int sides = 0;
+  int sides = kDirNone;
   int n = countConnections(c, direction, sides);
-  if (!(sides & 8) && direction != 1 && c->IsLeftConnected()) {
-    sides |= 8;
+  if (!(sides & kDirLeft) && direction != kDirRight && c->IsLeftConnected()) {
+    sides |= kDirLeft;
     ++n;
   }
   if (n < 2) return false;
   if (!m_branchStack.empty() && m_branchStack.back().row == row &&
       m_branchStack.back().column == column) {
-    if (direction == 1 && (c->IsRightConnected() || c->IsTopConnected())) return false;
+    if (direction == kDirRight && (c->IsRightConnected() || c->IsTopConnected())) return false;
     m_markProcessed = false;
     return processBranchEnd(element, row, column, direction, handled);
   }
@@ -328,7 +334,7 @@ bool EVesk_Compiler::checkForBE(ELadderElement* element, int& row, int& column, 
     handled = true;
     return processShunt(element, row, column, direction);
   }
-  if (direction == 4 && c->IsLeftConnected()) {
+  if (direction == kDirDown && c->IsLeftConnected()) {
     m_markProcessed = false;
     handled = true;
     return processShunt(element, row, column, direction);

@@ -16,6 +16,12 @@
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 
+// Trace directions and side masks of the matrix walker.
+using logic_compiler::kDirNone;
+using logic_compiler::kDirRight;
+using logic_compiler::kDirDown;
+using logic_compiler::kDirLeft;
+
 using logic_compiler::ebin_ids::kIdCoil;
 using logic_compiler::ebin_ids::kIdContact;
 using logic_compiler::ebin_ids::kIdContactNot;
@@ -85,15 +91,15 @@ bool EVesk_Compiler::missingOperand(ELadderElementDeclared* element, int row, in
 int EVesk_Compiler::contactConnections(ELadderElementConnectable* c, int row, int column,
                                        int direction, int& sides) {
   int n = countConnections(c, direction, sides);
-  if (!(sides & 8) && direction != 1 && c->IsLeftConnected()) {
-    sides |= 8;
+  if (!(sides & kDirLeft) && direction != kDirRight && c->IsLeftConnected()) {
+    sides |= kDirLeft;
     ++n;
   }
-  if (direction == 1 && (sides & 1)) {
+  if (direction == kDirRight && (sides & kDirRight)) {
     if (auto* segment = DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, CellAt(row, column + 1))) {
       const HOperandDetails* details = segment->GetInputOperandDetails();
       if (details && static_cast<int>(details->GetDataType()) == DT_NO_FLOW) {
-        sides &= ~1;
+        sides &= ~kDirRight;
         --n;
       }
     }
@@ -143,13 +149,13 @@ bool EVesk_Compiler::emitContactCode(MoxInstrId id, int row, int column,
 bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& column,
                                     int& direction) {
   auto* c = static_cast<ELadderElementConnectable*>(element);
-  int sides = 0;
+  int sides = kDirNone;
   const int n = contactConnections(c, row, column, direction, sides);
   bool branchEndAfter = false;
   if (n >= 2) {
     if (!m_branchStack.empty() && m_branchStack.back().row == row &&
         m_branchStack.back().column == column) {
-      if (direction != 1 || !(c->IsRightConnected() || c->IsTopConnected())) {
+      if (direction != kDirRight || !(c->IsRightConnected() || c->IsTopConnected())) {
         bool handled = false;
         if (processBranchEnd(element, row, column, direction, handled) && !handled)
           moveOneCell(row, column, direction);
@@ -157,7 +163,7 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
         return true;
       }
       branchEndAfter = true;
-    } else if (direction == 4 && c->IsLeftConnected()) {
+    } else if (direction == kDirDown && c->IsLeftConnected()) {
       m_markProcessed = false;
       return processShunt(element, row, column, direction);
     }

@@ -8,6 +8,13 @@
 #include "matrix/ebin_compilematrixwalker.h"
 #include "vesk/evesk_compiler.h"
 
+// Trace directions and side masks of the matrix walker.
+using logic_compiler::kDirNone;
+using logic_compiler::kDirRight;
+using logic_compiler::kDirUp;
+using logic_compiler::kDirDown;
+using logic_compiler::kDirLeft;
+
 using logic_compiler::ebin_ids::IsCoilKind;
 using logic_compiler::ebin_ids::IsContactKind;
 using logic_compiler::ebin_ids::IsDataKind;
@@ -29,7 +36,7 @@ bool EVesk_Compiler::processShunt(ELadderElement* element, int& row, int& column
       moveOneCell(row, column, direction);
     return true;
   }
-  int closeRow = -1, closeColumn = -1, sides = 0;
+  int closeRow = -1, closeColumn = -1, sides = kDirNone;
   std::vector<WalkerPoint> found;
   const int incoming = direction;
   const int type =
@@ -39,13 +46,14 @@ bool EVesk_Compiler::processShunt(ELadderElement* element, int& row, int& column
   bool result = false;
   switch (type) {
     case kBranchNone:
-      if (sides == 4 && direction == 2 && !pending.empty() && pending.front() == VeskCell{column, row})
-        sides = 1;
+      if (sides == kDirDown && direction == kDirUp && !pending.empty() &&
+          pending.front() == VeskCell{column, row})
+        sides = kDirRight;
       result = processBranchStart(element, row, column, direction, incoming, closeRow, closeColumn,
                                   sides, false);
       break;
     case kBranchBranch:
-      if (direction == 2 && pending.size() > 1 && !m_shortCircuitStack.empty() &&
+      if (direction == kDirUp && pending.size() > 1 && !m_shortCircuitStack.empty() &&
           pending.front() == VeskCell{column, row} && At(m_shortCircuitStack.back(), row, column)) {
         closeRow = pending.back().y;
         closeColumn = pending.back().x;
@@ -61,8 +69,10 @@ bool EVesk_Compiler::processShunt(ELadderElement* element, int& row, int& column
                                    incoming, pending, false);
       break;
     default:
-      ProcessError(true, nullptr, (direction & (1 | 8)) ? TOLV_DANGLING_HORIZONTAL : TOLV_DANGLING_VERTICAL,
-                   row, column, -1, VESK_BLOCK_LADDER, nullptr);
+      ProcessError(
+          true, nullptr,
+          (direction & (kDirRight | kDirLeft)) ? TOLV_DANGLING_HORIZONTAL : TOLV_DANGLING_VERTICAL,
+          row, column, -1, VESK_BLOCK_LADDER, nullptr);
       result = true;
       break;
   }
@@ -81,25 +91,26 @@ void EVesk_Compiler::getNextPath(int& row, int& column, int& direction) {
       m_producedDataFlows.back().column == column)
     m_dataFlowOnPath = true;
   ELadderElementConnectable* cell = ConnectableAt(row, column);
-  if (direction == 0 && cell)
-    direction = cell->IsRightConnected() ? 1 : cell->IsTopConnected() ? 2 : direction;
+  if (direction == kDirNone && cell)
+    direction = cell->IsRightConnected() ? kDirRight : cell->IsTopConnected() ? kDirUp : direction;
   if (cell && cell->GetKind() == LADDER_FUNCTION_SEGMENT) {
     auto* segment = static_cast<ELadderFunctionSegment*>(static_cast<ELadderElement*>(cell));
-    int sides = 0;
-    int n = countConnections(cell, 1, sides);
+    int sides = kDirNone;
+    int n = countConnections(cell, kDirRight, sides);
     if (n > 1) {
       ELadderElement* right = CellAt(row, column + 1);
-      bool rightCounts = (sides & 1) != 0;
-      if (direction == 2 && rightCounts && (!right || IsDataKind(right->GetKind())))
+      bool rightCounts = (sides & kDirRight) != 0;
+      if (direction == kDirUp && rightCounts && (!right || IsDataKind(right->GetKind())))
         rightCounts = false;
       const bool hasOperand = segment->GetInputOperandDetails() || segment->GetOutputOperandDetails();
-      if (((direction == 1 && (sides & 4)) || (direction == 2 && (rightCounts || (sides & 4)))) &&
+      if (((direction == kDirRight && (sides & kDirDown)) ||
+           (direction == kDirUp && (rightCounts || (sides & kDirDown)))) &&
           hasOperand) {
         processShunt(cell, row, column, direction);
         return;
       }
-    } else if (n == 1 && direction == 4 && !m_pathStack.empty()) {
-      for (int r = row + 1; direction == 4 && r < m_matrixWalker->m_nRows; ++r) {
+    } else if (n == 1 && direction == kDirDown && !m_pathStack.empty()) {
+      for (int r = row + 1; direction == kDirDown && r < m_matrixWalker->m_nRows; ++r) {
         auto* below = DYNAMIC_DOWNCAST(ELadderFunctionSegment, CellAt(r, column));
         if (!below || below->IsLeftConnected()) break;
         const HOperandDetails* details = below->GetInputOperandDetails();
@@ -111,7 +122,10 @@ void EVesk_Compiler::getNextPath(int& row, int& column, int& direction) {
           row = next.row;
           column = next.column;
           direction = next.direction;
-          if (direction == 2) direction = below->IsRightConnected() ? 1 : below->IsBottomConnected() ? 4 : 2;
+          if (direction == kDirUp)
+            direction = below->IsRightConnected()    ? kDirRight
+                        : below->IsBottomConnected() ? kDirDown
+                                                     : kDirUp;
         }
         if (!below->IsBottomConnected()) break;
       }
@@ -143,7 +157,7 @@ bool EVesk_Compiler::processBranch(ELadderElement* element, int& row, int& colum
     m_abortRung = true;
     return false;
   }
-  if (incoming == 8 || m_dataFlowOnPath) {
+  if (incoming == kDirLeft || m_dataFlowOnPath) {
     ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, row, column, -1, VESK_BLOCK_LADDER,
                  nullptr);
     m_abortRung = true;
@@ -151,19 +165,19 @@ bool EVesk_Compiler::processBranch(ELadderElement* element, int& row, int& colum
   }
   ELadderElementConnectable* self = ConnectableAt(row, column);
   (void)element;
-  if (direction == 1 && !m_branchStack.empty() && self && !self->IsRightEnabled() &&
+  if (direction == kDirRight && !m_branchStack.empty() && self && !self->IsRightEnabled() &&
       self->IsTopEnabled())
-    direction = 2;
+    direction = kDirUp;
   if (!m_inShortCircuit && !m_branchStack.empty() && needBEbeforeB(row, column)) {
     int r = row, c = column, d = direction;
     std::vector<VeskCell> none;
     emitBranchEnd(r, c, d, none);
   }
-  if (direction == 2) {
+  if (direction == kDirUp) {
     bool wait;
     auto bottomTest = [&]() {
       if (self && self->IsBottomEnabled() && leadsOnBelow(row, column)) {
-        direction = 4;
+        direction = kDirDown;
         return false;
       }
       return true;
@@ -207,7 +221,7 @@ bool EVesk_Compiler::processBranch(ELadderElement* element, int& row, int& colum
     column = c;
     emitFlowByte(0x01, +1, 0);
     if (!depthTest(row, column)) return false;
-    direction = 1;
+    direction = kDirRight;
     handled = true;
     m_branchStack.push_back(record);
     return true;
@@ -250,52 +264,52 @@ bool EVesk_Compiler::needBEbeforeB(int row, int column) {
   ELadderElementConnectable* first = ConnectableAt(row, column);
   if (!first || !first->IsTopEnabled()) return false;
   auto sidesFromBelow = [this](ELadderElementConnectable* cell, int& sides) {
-    int n = countConnections(cell, 2, sides);
+    int n = countConnections(cell, kDirUp, sides);
     const int kind = cell->GetKind();
     if ((IsContactKind(kind) || kind == LADDER_CALL || kind == LADDER_FUNCTION_HEAD) &&
-        cell->IsLeftConnected() && !(sides & 8)) {
-      sides |= 8;
+        cell->IsLeftConnected() && !(sides & kDirLeft)) {
+      sides |= kDirLeft;
       ++n;
     }
     return n;
   };
   int r = row - 1;
-  int sides = 0;
+  int sides = kDirNone;
   for (;; --r) {
     if (r < 0) return false;
     ELadderElementConnectable* cell = ConnectableAt(r, column);
     if (!cell) return false;
     sidesFromBelow(cell, sides);
-    if (sides != 2) break;
+    if (sides != kDirUp) break;
   }
   const BranchPoint& top = m_branchStack.back();
   if (!At(top, r, column)) return false;
   auto walkUp = [&]() {
     // Over cells whose only connection (from below) is their top side.
     int rr = r;
-    while (sides == 2 && rr > 0) {
+    while (sides == kDirUp && rr > 0) {
       --rr;
       ELadderElementConnectable* cell = ConnectableAt(rr, column);
       if (!cell) break;
       int s = 0;
-      countConnections(cell, 2, s);
+      countConnections(cell, kDirUp, s);
       sides = s;
     }
   };
   if (m_branchStack.size() == 1) {
-    if (top.direction == 1) return !(sides & 1);
-    if (top.direction == 2) {
-      if (sides & 2) walkUp();
-      return !(sides & 1);
+    if (top.direction == kDirRight) return !(sides & kDirRight);
+    if (top.direction == kDirUp) {
+      if (sides & kDirUp) walkUp();
+      return !(sides & kDirRight);
     }
     return false;
   }
-  if (top.direction == 1) return false;
+  if (top.direction == kDirRight) return false;
   const BranchPoint& below = m_branchStack[m_branchStack.size() - 2];
   bool answer = below.column != column;
-  if (answer && top.direction == 2) {
-    if (sides & 2) walkUp();
-    if (sides & 1) answer = false;
+  if (answer && top.direction == kDirUp) {
+    if (sides & kDirUp) walkUp();
+    if (sides & kDirRight) answer = false;
   }
   return answer;
 }
@@ -343,7 +357,7 @@ void EVesk_Compiler::emitBranchEnd(int& row, int& column, int& direction,
       for (auto it = again.points.rbegin(); it != again.points.rend(); ++it) points.push_back(*it);
       m_shortCircuitStack.pop_back();
     }
-  } else if (e.row < row && e.direction == 2 && arrivingAppended && arrivingTop) {
+  } else if (e.row < row && e.direction == kDirUp && arrivingAppended && arrivingTop) {
     int r = row - 1;
     for (; r > e.row; --r) {
       ELadderElementConnectable* cell = ConnectableAt(r, column);

@@ -18,7 +18,7 @@ using namespace logic_compiler::vesk;
 
 namespace {
 
-constexpr std::uint32_t kSymbolicBitAreas = 0x40001000u;
+using logic_compiler::vesk::kSymbolicBitAreas;
 
 // A decimal index as atoi reads it, kept within 32 bits.
 long long Decimal(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }

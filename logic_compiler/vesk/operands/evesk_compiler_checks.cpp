@@ -34,7 +34,7 @@ using namespace logic_compiler::vesk;
 namespace {
 
 constexpr std::uint32_t kIndirectAreas = 0x08C0002Cu;  // %AI %AQ %R %L %P %W
-constexpr std::uint32_t kSymbolicBitAreas = 0x40001000u;
+using logic_compiler::vesk::kSymbolicBitAreas;
 constexpr std::uint32_t kGlobalAreas = 0x1F0000u;  // %GA to %GE
 // The lines an internal error names (see VerifyFailed) for an operand
 // without its declaration: an indirect one, and one in %W.
@@ -390,14 +390,15 @@ bool EVesk_Compiler::checkOperandContactOrCoil(OperandCheck& c) {
 // where it would be written. False (reported) when it is.
 bool EVesk_Compiler::checkOperandByValueInput(OperandCheck& c, const ParameterDescription& p) {
   const unsigned char passingMode = p.passingMode;
-  if (!m_isFunctionBlock && !(m_isParameterized && passingMode == 50)) return true;
+  if (!m_isFunctionBlock && !(m_isParameterized && passingMode == kPassByReference)) return true;
   bool report = false;
-  if (!c.input && (passingMode == 6 || passingMode == 50))
+  if (!c.input && (passingMode == kPassUdfbInputKind0 || passingMode == kPassByReference))
     report = true;
-  else if (c.input && (passingMode == 50 || (passingMode == 6 && m_byValueInputCheck)))
+  else if (c.input && (passingMode == kPassByReference ||
+                       (passingMode == kPassUdfbInputKind0 && m_byValueInputCheck)))
     report = (c.boxParameter || c.blockCallParameter) && (c.callMode == 1 || c.callMode == 2);
   if (!report) return true;
-  if (passingMode == 50)
+  if (passingMode == kPassByReference)
     return failOperandCheckWith(c, TOLV_12564_ERR_SYM_MAY_NOT_OUTPUT, p.input->name);
   CString message;
   SornFormatError(TOLV_INPUT_PASSBYVAL_AS_OUTPUT, 0, message, "");
@@ -426,7 +427,8 @@ bool EVesk_Compiler::checkOperandParameter(OperandCheck& c, int dt) {
   const tagVeskPitEntry* inputEntry = parameter.input;
   if ((elementSize == 0 || proxy->bitIndex > 0 || proxy->fbFlag) && inputEntry && !c.input &&
       refKind != 2 &&
-      !(m_isFunctionBlock && (inputEntry->passingMode == 0 || inputEntry->passingMode == 7)))
+      !(m_isFunctionBlock &&
+        (inputEntry->passingMode == kPassPlain || inputEntry->passingMode == kPassUdfbInputKind1)))
     return fail(TOLV_FORMAL_BIT_AS_OUTPUT);  // P3
   const bool inputRules = inputEntry && !(isThisPointer(refKind, index) && m_isFunctionBlock);
   if (inputRules && !checkOperandByValueInput(c, parameter)) return false;  // P5

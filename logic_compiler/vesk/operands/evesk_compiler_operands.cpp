@@ -30,8 +30,7 @@ using namespace logic_compiler::vesk;
 
 namespace {
 
-// Areas whose offsets are registered as symbolic fix-ups.
-constexpr std::uint32_t kSymbolicAreas = 0xC0003000u;
+using logic_compiler::vesk::kSymbolicAreas;
 constexpr std::uint32_t kSymbolicWordAreas = 0x80002000u;
 
 bool Write8(EVesk_Compiler& c, std::uint8_t b) { return c.WriteByteBuffer(&b, 1, false); }
@@ -548,12 +547,12 @@ bool EVesk_Compiler::isDiagnosticMemory(unsigned char selector) {
 
 bool EVesk_Compiler::isPassedByValue(unsigned char code) {
   switch (code) {
-    case 1:
-    case 2:
-    case 3:
-    case 6:
-    case 7:
-    case 8:
+    case kPassBoolInput:
+    case kPassBoolOutput:
+    case kPassPowerFlow:
+    case kPassUdfbInputKind0:
+    case kPassUdfbInputKind1:
+    case kPassUdfbPowerFlow:
       return true;
     default:
       return false;
