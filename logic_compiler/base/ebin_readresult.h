@@ -20,7 +20,6 @@ struct [[nodiscard]] ReadResult {
   long column = 0;      // 1-based column on that line; 0 for none
   std::vector<std::string> inserts;
   int sourceLine = 0;   // a failure of the library: the line that found it
-  long column = 0;      // 1-based column in that line; 0 for none
 
   bool Ok() const noexcept { return !refused; }
   // Not read for a fault of the library, not of the input.
@@ -34,13 +33,6 @@ struct [[nodiscard]] ReadResult {
   static ReadResult Refused(unsigned number, long line, long column,
                             std::vector<std::string> inserts) {
     return ReadResult{true, number, line, column, std::move(inserts)};
-  }
-  // A refusal at a line and column of a text input.
-  static ReadResult RefusedAt(unsigned number, long line, long column,
-                              std::vector<std::string> inserts) {
-    ReadResult r = Refused(number, line, std::move(inserts));
-    r.column = column;
-    return r;
   }
   // A refusal without a number: its whole text is the one insert.
   static ReadResult Refused(std::string text, long line = 0) {

@@ -223,7 +223,7 @@ class ILTextReader {
   // A mistake with the compiler's number for it, at the word's column:
   // the one reason the reading gives (it stops here).
   bool FailAt(long code, const std::string& what) {
-    failure_ = ReadResult::RefusedAt(static_cast<unsigned>(code), line_, column_, {what});
+    failure_ = ReadResult::Refused(static_cast<unsigned>(code), line_, column_, {what});
     return false;
   }
   // The index of a label name, declared on first mention; -1 after a
