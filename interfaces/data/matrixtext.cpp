@@ -90,6 +90,9 @@ int SimpleKindOfKey(std::uint64_t key) {
   return 0;
 }
 
+// The most inserts a refusal's text takes.
+constexpr std::size_t kMaxInserts = 3;
+
 // Side bits of the sides group.
 enum : unsigned {
   kLeftConn = 0x01, kLeftEn = 0x02, kRightConn = 0x04, kRightEn = 0x08,
@@ -381,25 +384,24 @@ class Reader {
     return true;
   }
 
-  // The refusal: its number and text, the line (0: the whole text) and
+  // The refusal: its number and inserts, the line (0: the whole text) and
   // the cell (0: the whole line) being read.
   struct Refusal {
-    long number = 0;
-    std::string text;
+    unsigned number = 0;
+    std::vector<std::string> inserts;
     int line = 0, cell = 0;
   };
-  const Refusal& Refused() const { return refusal_; }
+  Refusal& Refused() { return refusal_; }
 
  private:
-  // The first refusal of the text, numbered: the text is the shared
-  // message table's for the number, with the inserts filled in.
+  // The first refusal of the text, numbered: its text is the shared
+  // message table's for the number, with the inserts filled in
+  // (MatrixTextError).
   template <typename... Inserts>
-  bool Fail(long number, const Inserts&... inserts) {
+  bool Fail(unsigned number, const Inserts&... inserts) {
+    static_assert(sizeof...(Inserts) <= kMaxInserts, "MatrixTextError fills in three inserts");
     if (refusal_.number != 0) return false;
-    CString text;
-    const std::string kinds(sizeof...(Inserts), 's');
-    SornFormatError(number, 0, text, kinds.c_str(), std::string(inserts).c_str()...);
-    refusal_ = {number, static_cast<const char*>(text), line_, column_};
+    refusal_ = {number, {std::string(inserts)...}, line_, column_};
     return false;
   }
 
@@ -1250,20 +1252,6 @@ std::string CellText(const ELadderElement& e, int column, const EVarDecDoc* vars
 
 }  // namespace
 
-std::string MatrixTextDiagnostic(const std::string& file, const std::string& error) {
-  unsigned lineNo = 0, column = 0;
-  int used = 0;
-  std::string where = file;
-  if (std::sscanf(error.c_str(), "line %u, column %u: %n", &lineNo, &column, &used) == 2 &&
-      used > 0)
-    where.append(":").append(std::to_string(lineNo)).append(":").append(std::to_string(column));
-  else if (std::sscanf(error.c_str(), "line %u: %n", &lineNo, &used) == 1 && used > 0)
-    where.append(":").append(std::to_string(lineNo));
-  else
-    used = 0;
-  return where + ": " + (error.c_str() + used);
-}
-
 namespace {
 
 // The column (from 1) in text of the word of cell `cell` (from 1) on line
@@ -1299,24 +1287,57 @@ long CellColumn(const std::string& text, int line, int cell) {
 
 }  // namespace
 
-bool ReadMatrixText(const std::string& text, GMatrix& matrix, const MatrixTextContext& context,
-                    std::string* error) {
+platform::ReadResult ReadMatrixText(const std::string& text, GMatrix& matrix,
+                                    const MatrixTextContext& context) {
   Reader reader(matrix, context);
-  if (reader.Read(text)) return true;
+  if (reader.Read(text)) return platform::ReadResult::Read();
   matrix.SetSize(0, 0, matrix.GetCellSize());
-  if (!error) return false;
-  // "line N, column C: error NUMBER: text", C the cell's word in its line.
-  const Reader::Refusal& refused = reader.Refused();
-  error->clear();
-  if (refused.line > 0) {
-    *error = "line " + std::to_string(refused.line);
-    if (const long column = refused.cell > 0 ? CellColumn(text, refused.line, refused.cell) : 0;
-        column > 0)
-      *error += ", column " + std::to_string(column);
-    *error += ": ";
+  Reader::Refusal& refused = reader.Refused();
+  const long column = refused.line > 0 && refused.cell > 0 ? CellColumn(text, refused.line, refused.cell) : 0;
+  return platform::ReadResult::Refused(refused.number, refused.line, column,
+                                       std::move(refused.inserts));
+}
+
+std::string MatrixTextError(const platform::ReadResult& read) {
+  std::string error;
+  if (read.line > 0) {
+    error = "line " + std::to_string(read.line);
+    if (read.column > 0) error += ", column " + std::to_string(read.column);
+    error += ": ";
   }
-  *error += "error " + std::to_string(refused.number) + ": " + refused.text;
-  return false;
+  if (read.number == 0) return error + read.Text();
+  CString text;
+  const std::string kinds(std::min(read.inserts.size(), kMaxInserts), 's');
+  const auto at = [&](std::size_t i) { return i < read.inserts.size() ? read.inserts[i].c_str() : ""; };
+  SornFormatError(static_cast<long>(read.number), 0, text, kinds.c_str(), at(0), at(1), at(2));
+  return error + "error " + std::to_string(read.number) + ": " + static_cast<const char*>(text);
+}
+
+std::string MatrixTextDiagnostic(const std::string& file, const platform::ReadResult& read) {
+  std::string where = file;
+  if (read.line > 0) {
+    where.append(":").append(std::to_string(read.line));
+    if (read.column > 0) where.append(":").append(std::to_string(read.column));
+  }
+  // The text after the place, as MatrixTextError gives it.
+  platform::ReadResult unplaced = read;
+  unplaced.line = 0;
+  unplaced.column = 0;
+  return where + ": " + MatrixTextError(unplaced);
+}
+
+std::string MatrixTextDiagnostic(const std::string& file, const std::string& error) {
+  unsigned lineNo = 0, column = 0;
+  int used = 0;
+  std::string where = file;
+  if (std::sscanf(error.c_str(), "line %u, column %u: %n", &lineNo, &column, &used) == 2 &&
+      used > 0)
+    where.append(":").append(std::to_string(lineNo)).append(":").append(std::to_string(column));
+  else if (std::sscanf(error.c_str(), "line %u: %n", &lineNo, &used) == 1 && used > 0)
+    where.append(":").append(std::to_string(lineNo));
+  else
+    used = 0;
+  return where + ": " + (error.c_str() + used);
 }
 
 bool MatrixTextCellPlace(const std::string& text, int row, int column, long& line,
