@@ -38,9 +38,10 @@ int ELadderConverter2Matrix::DoConversion() {
   context.vars = block_->LadderText()->m_pVarDecDoc;
   context.scope = block_->GetName();
   context.memberChain = block_->LadderText()->m_memberChain;
-  const CString& text = block_->LadderText()->m_text;  // may hold a zero byte: read whole
+  const CString& text = block_->LadderText()->m_text;  // may hold a zero byte: read whole, in place
   if (const platform::ReadResult read = data::ReadMatrixText(
-          std::string(text.GetString(), static_cast<std::size_t>(text.GetLength())), *matrix, context);
+          std::string_view(text.GetString(), static_cast<std::size_t>(text.GetLength())), *matrix,
+          context);
       !read.Ok()) {
     error_ = data::MatrixTextError(read);
     return 0;

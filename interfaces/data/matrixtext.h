@@ -69,6 +69,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "data/blockdoc.h"
 #include "data/gmatrix.h"
@@ -105,7 +106,7 @@ struct MatrixTextContext {
 // word in its line (0 for a fault of the whole line). The reader reports
 // nothing itself. Variables are declared in context.vars (an existing
 // declaration with the same name and scope is reused).
-[[nodiscard]] platform::ReadResult ReadMatrixText(const std::string& text, GMatrix& matrix,
+[[nodiscard]] platform::ReadResult ReadMatrixText(std::string_view text, GMatrix& matrix,
                                                   const MatrixTextContext& context);
 
 // A refusal of ReadMatrixText as text: "line N, column C: error NUMBER:

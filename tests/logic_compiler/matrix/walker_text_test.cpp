@@ -115,6 +115,15 @@ TEST_F(MatrixTextTest, EachAddressHasOneDeclarationHoweverItIsWritten) {
   }
   EXPECT_EQ(static_cast<ELadderElementDeclared*>(matrix.GetAt(0, 3))->GetDeclIndex(),
             static_cast<ELadderElementDeclared*>(matrix.GetAt(kRows - 1, 3))->GetDeclIndex());
+  // The last number of an area, in any of its forms, and the same number
+  // of another area.
+  ASSERT_TRUE(Read("* C:%R65535 CN:%r065535 C:%R0xFFFF Q:%Q65535\n", &error)) << error;
+  const auto decl = [&](int column) {
+    return static_cast<ELadderElementDeclared*>(matrix.GetAt(0, column))->GetDeclIndex();
+  };
+  EXPECT_EQ(decl(1), decl(2));
+  EXPECT_EQ(decl(1), decl(3));
+  EXPECT_NE(decl(1), decl(4));
 }
 
 TEST_F(MatrixTextTest, RefusedTexts) {
@@ -163,6 +172,9 @@ TEST_F(MatrixTextTest, RefusedTexts) {
       {"* - BD:DINITZ:=1,2", "line 1, column 5: error 13336: a DINITZ table holds 12 words, not 2 in \"=1,2\""},
       {"* - BD:DINITZ:=1,2,3,4,5,6,7,8,9,10,11,65536",
        "line 1, column 5: error 13337: a DINITZ word is 16 bits: \"65536\" in the table"},
+      // The lines are checked before any cell is read: a bad line after a
+      // bad cell is the one told.
+      {"* ZZ\nx C:%I1", "line 2: error 13305: a row starts with '*' (new rung) or '|'"},
       {"cols 0", "line 1: error 13304: \"cols\" takes one number from 1 to 64"},
       {"* C:%I1\ncols 9", "line 2: error 13303: \"cols\" after the first row"},
       {"* " + std::string(300, 'C'), "line 1: error 13302: a cell is longer than 256 characters"},
