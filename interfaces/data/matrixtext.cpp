@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "data/ladder.h"
+#include "platform/pages.h"
 #include "sorn/hvariable.h"
 #include "sorn/hvariable_ref.h"
 #include "sorn/instructionset.h"
@@ -270,9 +271,9 @@ bool IsSymbolicName(const std::string& s) {
 }
 
 // The declarations of address operands by their AddressKey (never 0): a
-// table of every number of an area (1 to 65535) for each area named,
-// taken zeroed from the system, so that only the pages of the numbers a
-// text names are ever touched, and a lookup is one load.
+// table of every number of an area (1 to 65535) for each area named, taken
+// zeroed from the system (platform/pages.h), so that only the pages of the
+// numbers a text names are ever touched, and a lookup is one load.
 class AddressTable {
  public:
   // The declaration index filed for key; -1 none.
@@ -283,7 +284,7 @@ class AddressTable {
   void Insert(std::uint64_t key, int value) {
     auto& numbers = areas_[AreaSlot(key)];
     if (!numbers) {
-      numbers.reset(static_cast<int*>(std::calloc(kNumbers, sizeof(int))));
+      numbers.reset(static_cast<int*>(platform::ZeroedPages(kNumbers * sizeof(int))));
       if (!numbers) throw std::bad_alloc();
     }
     numbers.get()[Number(key)] = value + 1;
@@ -297,7 +298,7 @@ class AddressTable {
   }
   static std::size_t Number(std::uint64_t key) { return static_cast<std::size_t>((key - 1) & 0xFFFF); }
   struct Free {
-    void operator()(int* p) const { std::free(p); }
+    void operator()(int* p) const { platform::FreeZeroedPages(p, kNumbers * sizeof(int)); }
   };
   std::array<std::unique_ptr<int, Free>, 32> areas_;
 };
