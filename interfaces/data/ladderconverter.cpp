@@ -38,10 +38,14 @@ int ELadderConverter2Matrix::DoConversion() {
   context.vars = block_->LadderText()->m_pVarDecDoc;
   context.scope = block_->GetName();
   context.memberChain = block_->LadderText()->m_memberChain;
-  const CString& text = block_->LadderText()->m_text;  // may hold a zero byte: read whole
-  if (!data::ReadMatrixText(std::string(text.GetString(), static_cast<std::size_t>(text.GetLength())),
-                            *matrix, context, &error_))
+  const CString& text = block_->LadderText()->m_text;  // may hold a zero byte: read whole, in place
+  if (const platform::ReadResult read = data::ReadMatrixText(
+          std::string_view(text.GetString(), static_cast<std::size_t>(text.GetLength())), *matrix,
+          context);
+      !read.Ok()) {
+    error_ = data::MatrixTextError(read);
     return 0;
+  }
   for (int r = 0; r < matrix->GetRows(); ++r) {
     auto* cell = DYNAMIC_DOWNCAST(ELadderElementConnectable, matrix->GetAt(r, 1));
     if (cell && cell->IsLeftEnabled()) cell->SetFlags(cell->GetFlags() | kLadderFlagRailFed);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "data/ladder.h"
+#include "platform/pages.h"
 #include "sorn/hvariable.h"
 #include "sorn/hvariable_ref.h"
 #include "sorn/instructionset.h"
@@ -89,6 +92,9 @@ int SimpleKindOfKey(std::uint64_t key) {
     if (k.key == key) return k.kind;
   return 0;
 }
+
+// The most inserts a refusal's text takes.
+constexpr std::size_t kMaxInserts = 3;
 
 // Side bits of the sides group.
 enum : unsigned {
@@ -265,141 +271,161 @@ bool IsSymbolicName(const std::string& s) {
 }
 
 // The declarations of address operands by their AddressKey (never 0): a
-// table of open addressing, grown to keep it at most half full.
+// table of every number of an area (1 to 65535) for each area named, taken
+// zeroed from the system (platform/pages.h), so that only the pages of the
+// numbers a text names are ever touched, and a lookup is one load.
 class AddressTable {
  public:
-  const int* Find(std::uint64_t key) const {
-    if (slots_.empty()) return nullptr;
-    for (std::size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
-      if (slots_[i].key == key) return &slots_[i].value;
-      if (slots_[i].key == 0) return nullptr;
-    }
+  // The declaration index filed for key; -1 none.
+  int Find(std::uint64_t key) const {
+    const int* numbers = areas_[AreaSlot(key)].get();
+    return numbers ? numbers[Number(key)] - 1 : -1;
   }
   void Insert(std::uint64_t key, int value) {
-    if (2 * (count_ + 1) > slots_.size()) Grow();
-    std::size_t i = Home(key);
-    while (slots_[i].key != 0 && slots_[i].key != key) i = (i + 1) & (slots_.size() - 1);
-    if (slots_[i].key == 0) ++count_;
-    slots_[i] = {key, value};
+    auto& numbers = areas_[AreaSlot(key)];
+    if (!numbers) {
+      numbers.reset(static_cast<int*>(platform::ZeroedPages(kNumbers * sizeof(int))));
+      if (!numbers) throw std::bad_alloc();
+    }
+    numbers.get()[Number(key)] = value + 1;
   }
 
  private:
-  struct Slot {
-    std::uint64_t key;
-    int value;
+  // An area is one bit (MoxMemoryRangeEnum); its numbers are 1 to 65535.
+  static constexpr std::size_t kNumbers = 0x10000;
+  static std::size_t AreaSlot(std::uint64_t key) {
+    return static_cast<std::size_t>(std::countr_zero(static_cast<std::uint32_t>((key - 1) >> 32)));
+  }
+  static std::size_t Number(std::uint64_t key) { return static_cast<std::size_t>((key - 1) & 0xFFFF); }
+  struct Free {
+    void operator()(int* p) const { platform::FreeZeroedPages(p, kNumbers * sizeof(int)); }
   };
-  std::size_t Home(std::uint64_t key) const {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
+  std::array<std::unique_ptr<int, Free>, 32> areas_;
+};
+
+// The lines of a text one after another, their number counted.
+class Line {
+ public:
+  explicit Line(std::string_view text) : text_(text) {}
+  // The next line's text (without its '\n' and a '\r' before it) in
+  // Text(); false after the last line. tokens is cleared for its words.
+  bool Next(std::vector<std::string_view>& tokens) {
+    if (at_ >= text_.size()) return false;
+    std::size_t end = text_.find('\n', at_);
+    if (end == std::string_view::npos) end = text_.size();
+    line_ = text_.substr(at_, end - at_);
+    at_ = end + 1;
+    ++number_;
+    if (!line_.empty() && line_.back() == '\r') line_.remove_suffix(1);
+    tokens.clear();
+    return true;
   }
-  void Grow() {
-    std::vector<Slot> old(slots_.empty() ? 512 : 2 * slots_.size(), Slot{0, 0});
-    old.swap(slots_);
-    count_ = 0;
-    for (const Slot& slot : old)
-      if (slot.key != 0) Insert(slot.key, slot.value);
-  }
-  std::vector<Slot> slots_;
-  std::size_t count_ = 0;
+  std::string_view Text() const { return line_; }
+  int Number() const { return number_; }
+
+ private:
+  std::string_view text_, line_;
+  std::size_t at_ = 0;
+  int number_ = 0;
 };
 
 class Reader {
  public:
   Reader(GMatrix& matrix, const MatrixTextContext& context) : matrix_(matrix), ctx_(context) {}
 
-  bool Read(const std::string& text) {
+  bool Read(std::string_view text) {
     if (text.size() > kMaxMatrixTextBytes)
       return Fail(TOLV_MATRIX_TEXT_TOO_LARGE, std::to_string(kMaxMatrixTextBytes));
-    if (text.find('\0') != std::string::npos) return Fail(TOLV_MATRIX_TEXT_ZERO_BYTE);
-    // A row's cells are views of text, kept together in cells from first.
-    struct Row {
-      bool rungStart;
-      int line;
-      std::size_t first, count;
-    };
-    std::vector<Row> rows;
-    std::vector<std::string_view> cells;
-    int cols = 0;
+    if (text.find('\0') != std::string_view::npos) return Fail(TOLV_MATRIX_TEXT_ZERO_BYTE);
+    // Two passes over the lines: the first checks every line and sizes the
+    // matrix, the second reads the cells of each row in place. Nothing of
+    // the text is copied or kept between them: the memory a read touches
+    // is the matrix's own.
+    int rows = 0, cols = 0;
     std::vector<std::string_view> tokens;
-    const std::string_view all(text);
-    for (std::size_t at = 0; at < all.size();) {
-      std::size_t end = all.find('\n', at);
-      if (end == std::string_view::npos) end = all.size();
-      std::string_view lineText = all.substr(at, end - at);
-      at = end + 1;
-      ++line_;
-      column_ = 0;
-      if (!lineText.empty() && lineText.back() == '\r') lineText.remove_suffix(1);
-      tokens.clear();
-      for (std::size_t i = 0; i < lineText.size();) {
-        while (i < lineText.size() && IsBlank(lineText[i])) ++i;
-        if (i == lineText.size()) break;
-        std::size_t j = i;
-        while (j < lineText.size() && !IsBlank(lineText[j])) ++j;
-        const std::string_view w = lineText.substr(i, j - i);
-        i = j;
-        if (tokens.empty() && w[0] == '#') break;
-        if (w.size() > kMaxMatrixTextCellChars)
-          return Fail(TOLV_MATRIX_CELL_TOO_LONG, std::to_string(kMaxMatrixTextCellChars));
-        tokens.push_back(w);
-      }
+    for (Line line(text); line.Next(tokens);) {
+      if (!Words(line, tokens)) return false;
       if (tokens.empty()) continue;
       if (tokens[0] == "cols") {
         long long n = 0;
-        if (!rows.empty()) return Fail(TOLV_MATRIX_COLS_AFTER_ROW);
+        if (rows > 0) return Fail(TOLV_MATRIX_COLS_AFTER_ROW);
         if (tokens.size() != 2 || !ParseInt(std::string(tokens[1]), 1, kMaxMatrixTextCols, n))
           return Fail(TOLV_MATRIX_COLS_NUMBER, std::to_string(kMaxMatrixTextCols));
         cols = static_cast<int>(n);
         continue;
       }
-      Row row{false, line_, cells.size(), 0};
       const std::string_view mark = tokens[0];
       if (mark[0] != '*' && mark[0] != '|') return Fail(TOLV_MATRIX_ROW_MARK);
-      row.rungStart = mark[0] == '*';
       // "*C:%I1" is "*" followed by a cell.
-      row.count = mark.size() > 1 ? tokens.size() : tokens.size() - 1;
-      if (static_cast<int>(rows.size()) >= kMaxMatrixTextRows)
+      const std::size_t count = mark.size() > 1 ? tokens.size() : tokens.size() - 1;
+      if (rows >= kMaxMatrixTextRows)
         return Fail(TOLV_MATRIX_TOO_MANY_ROWS, std::to_string(kMaxMatrixTextRows));
-      if (static_cast<int>(row.count) + 1 > kMaxMatrixTextCols)
+      if (static_cast<int>(count) + 1 > kMaxMatrixTextCols)
         return Fail(TOLV_MATRIX_TOO_MANY_CELLS, std::to_string(kMaxMatrixTextCols - 1));
-      cells.insert(cells.end(), tokens.begin() + (mark.size() > 1 ? 0 : 1), tokens.end());
-      if (mark.size() > 1) cells[row.first].remove_prefix(1);
-      rows.push_back(row);
+      cols = std::max(cols, static_cast<int>(count) + 1);
+      ++rows;
     }
-    for (const Row& r : rows) cols = std::max(cols, static_cast<int>(r.count) + 1);
     if (!matrix_.SetSize(0, 0, matrix_.GetCellSize()) ||
-        !matrix_.SetSize(static_cast<int>(rows.size()), cols, matrix_.GetCellSize()))
+        !matrix_.SetSize(rows, cols, matrix_.GetCellSize()))
       return Fail(TOLV_MATRIX_SIZE);
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-      matrix_.SetRungStart(r, rows[static_cast<std::size_t>(r)].rungStart);
-      line_ = rows[static_cast<std::size_t>(r)].line;
-      const Row& row = rows[static_cast<std::size_t>(r)];
-      for (int c = 1; c <= static_cast<int>(row.count); ++c) {
-        column_ = c;
-        if (!Cell(cells[row.first + static_cast<std::size_t>(c - 1)], r, c)) return false;
+    // The lines again, each as checked above.
+    int r = 0;
+    for (Line line(text); line.Next(tokens);) {
+      if (!Words(line, tokens)) return false;
+      if (tokens.empty() || tokens[0] == "cols") continue;
+      const std::string_view mark = tokens[0];
+      matrix_.SetRungStart(r, mark[0] == '*');
+      // "*C:%I1": the mark's word is the first cell after the mark.
+      if (mark.size() > 1) tokens[0].remove_prefix(1);
+      const std::size_t first = mark.size() > 1 ? 0 : 1;
+      for (std::size_t k = first; k < tokens.size(); ++k) {
+        column_ = static_cast<int>(k - first) + 1;
+        if (!Cell(tokens[k], r, column_)) return false;
       }
+      ++r;
     }
     return true;
   }
 
-  // The refusal: its number and text, the line (0: the whole text) and
+  // The words of the line in tokens (none for a blank line or a
+  // comment); false for a word longer than a cell may be.
+  bool Words(const Line& line, std::vector<std::string_view>& tokens) {
+    line_ = line.Number();
+    column_ = 0;
+    const std::string_view text = line.Text();
+    for (std::size_t i = 0; i < text.size();) {
+      while (i < text.size() && IsBlank(text[i])) ++i;
+      if (i == text.size()) break;
+      std::size_t j = i;
+      while (j < text.size() && !IsBlank(text[j])) ++j;
+      const std::string_view w = text.substr(i, j - i);
+      i = j;
+      if (tokens.empty() && w[0] == '#') break;
+      if (w.size() > kMaxMatrixTextCellChars)
+        return Fail(TOLV_MATRIX_CELL_TOO_LONG, std::to_string(kMaxMatrixTextCellChars));
+      tokens.push_back(w);
+    }
+    return true;
+  }
+
+  // The refusal: its number and inserts, the line (0: the whole text) and
   // the cell (0: the whole line) being read.
   struct Refusal {
-    long number = 0;
-    std::string text;
+    unsigned number = 0;
+    std::vector<std::string> inserts;
     int line = 0, cell = 0;
   };
-  const Refusal& Refused() const { return refusal_; }
+  Refusal& Refused() { return refusal_; }
 
  private:
-  // The first refusal of the text, numbered: the text is the shared
-  // message table's for the number, with the inserts filled in.
+  // The first refusal of the text, numbered: its text is the shared
+  // message table's for the number, with the inserts filled in
+  // (MatrixTextError).
   template <typename... Inserts>
-  bool Fail(long number, const Inserts&... inserts) {
+  bool Fail(unsigned number, const Inserts&... inserts) {
+    static_assert(sizeof...(Inserts) <= kMaxInserts, "MatrixTextError fills in three inserts");
     if (refusal_.number != 0) return false;
-    CString text;
-    const std::string kinds(sizeof...(Inserts), 's');
-    SornFormatError(number, 0, text, kinds.c_str(), std::string(inserts).c_str()...);
-    refusal_ = {number, static_cast<const char*>(text), line_, column_};
+    refusal_ = {number, {std::string(inserts)...}, line_, column_};
     return false;
   }
 
@@ -826,8 +852,8 @@ class Reader {
     int found = -1;
     if (const std::uint64_t key = AddressKey(s)) {
       // An address by its area and number: "%I0305" is "%I305".
-      if (const int* known = addressed_.Find(key)) {
-        found = *known;
+      if (const int known = addressed_.Find(key); known >= 0) {
+        found = known;
       } else {
         if (!Declare(std::string(s), std::string(text), found)) return false;
         addressed_.Insert(key, found);
@@ -1250,34 +1276,20 @@ std::string CellText(const ELadderElement& e, int column, const EVarDecDoc* vars
 
 }  // namespace
 
-std::string MatrixTextDiagnostic(const std::string& file, const std::string& error) {
-  unsigned lineNo = 0, column = 0;
-  int used = 0;
-  std::string where = file;
-  if (std::sscanf(error.c_str(), "line %u, column %u: %n", &lineNo, &column, &used) == 2 &&
-      used > 0)
-    where.append(":").append(std::to_string(lineNo)).append(":").append(std::to_string(column));
-  else if (std::sscanf(error.c_str(), "line %u: %n", &lineNo, &used) == 1 && used > 0)
-    where.append(":").append(std::to_string(lineNo));
-  else
-    used = 0;
-  return where + ": " + (error.c_str() + used);
-}
-
 namespace {
 
 // The column (from 1) in text of the word of cell `cell` (from 1) on line
 // `line` (from 1), a row as the reader splits it ("*C:%I1": the mark, then
 // the first cell); 0 when the line has no such word.
-long CellColumn(const std::string& text, int line, int cell) {
+long CellColumn(std::string_view text, int line, int cell) {
   std::size_t start = 0;
   for (int n = 1; n < line; ++n) {
     start = text.find('\n', start);
-    if (start == std::string::npos) return 0;
+    if (start == std::string_view::npos) return 0;
     ++start;
   }
   std::size_t end = text.find('\n', start);
-  if (end == std::string::npos) end = text.size();
+  if (end == std::string_view::npos) end = text.size();
   bool glued = false;
   int word = 0;
   for (std::size_t i = start; i < end; ++word) {
@@ -1299,24 +1311,57 @@ long CellColumn(const std::string& text, int line, int cell) {
 
 }  // namespace
 
-bool ReadMatrixText(const std::string& text, GMatrix& matrix, const MatrixTextContext& context,
-                    std::string* error) {
+platform::ReadResult ReadMatrixText(std::string_view text, GMatrix& matrix,
+                                    const MatrixTextContext& context) {
   Reader reader(matrix, context);
-  if (reader.Read(text)) return true;
+  if (reader.Read(text)) return platform::ReadResult::Read();
   matrix.SetSize(0, 0, matrix.GetCellSize());
-  if (!error) return false;
-  // "line N, column C: error NUMBER: text", C the cell's word in its line.
-  const Reader::Refusal& refused = reader.Refused();
-  error->clear();
-  if (refused.line > 0) {
-    *error = "line " + std::to_string(refused.line);
-    if (const long column = refused.cell > 0 ? CellColumn(text, refused.line, refused.cell) : 0;
-        column > 0)
-      *error += ", column " + std::to_string(column);
-    *error += ": ";
+  Reader::Refusal& refused = reader.Refused();
+  const long column = refused.line > 0 && refused.cell > 0 ? CellColumn(text, refused.line, refused.cell) : 0;
+  return platform::ReadResult::Refused(refused.number, refused.line, column,
+                                       std::move(refused.inserts));
+}
+
+std::string MatrixTextError(const platform::ReadResult& read) {
+  std::string error;
+  if (read.line > 0) {
+    error = "line " + std::to_string(read.line);
+    if (read.column > 0) error += ", column " + std::to_string(read.column);
+    error += ": ";
   }
-  *error += "error " + std::to_string(refused.number) + ": " + refused.text;
-  return false;
+  if (read.number == 0) return error + read.Text();
+  CString text;
+  const std::string kinds(std::min(read.inserts.size(), kMaxInserts), 's');
+  const auto at = [&](std::size_t i) { return i < read.inserts.size() ? read.inserts[i].c_str() : ""; };
+  SornFormatError(static_cast<long>(read.number), 0, text, kinds.c_str(), at(0), at(1), at(2));
+  return error + "error " + std::to_string(read.number) + ": " + static_cast<const char*>(text);
+}
+
+std::string MatrixTextDiagnostic(const std::string& file, const platform::ReadResult& read) {
+  std::string where = file;
+  if (read.line > 0) {
+    where.append(":").append(std::to_string(read.line));
+    if (read.column > 0) where.append(":").append(std::to_string(read.column));
+  }
+  // The text after the place, as MatrixTextError gives it.
+  platform::ReadResult unplaced = read;
+  unplaced.line = 0;
+  unplaced.column = 0;
+  return where + ": " + MatrixTextError(unplaced);
+}
+
+std::string MatrixTextDiagnostic(const std::string& file, const std::string& error) {
+  unsigned lineNo = 0, column = 0;
+  int used = 0;
+  std::string where = file;
+  if (std::sscanf(error.c_str(), "line %u, column %u: %n", &lineNo, &column, &used) == 2 &&
+      used > 0)
+    where.append(":").append(std::to_string(lineNo)).append(":").append(std::to_string(column));
+  else if (std::sscanf(error.c_str(), "line %u: %n", &lineNo, &used) == 1 && used > 0)
+    where.append(":").append(std::to_string(lineNo));
+  else
+    used = 0;
+  return where + ": " + (error.c_str() + used);
 }
 
 bool MatrixTextCellPlace(const std::string& text, int row, int column, long& line,

@@ -69,9 +69,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "data/blockdoc.h"
 #include "data/gmatrix.h"
+#include "platform/readresult.h"
 
 class HInstructionSet;
 
@@ -96,21 +98,26 @@ struct MatrixTextContext {
   MemberChainResolver memberChain = {};
 };
 
-// Replaces matrix's size, cells and rung marks by those of text. On
-// failure matrix is left empty (0 rows) and error (when given) reads
-// "line N, column C: error NUMBER: what is wrong", C the column (from 1)
-// of the refused cell's word in its line ("line N: error ..." for a fault
-// of the whole line, "error ..." of the whole text). NUMBER is the
-// refusal's message number (TOLV_MATRIX_..., sorn/tolv_errors.h), the text
-// that number's text of the shared message table. Variables are declared
-// in context.vars (an existing declaration with the same name and scope is
-// reused).
-bool ReadMatrixText(const std::string& text, GMatrix& matrix, const MatrixTextContext& context,
-                    std::string* error);
+// Replaces matrix's size, cells and rung marks by those of text. Refused,
+// matrix is left empty (0 rows) and the result carries why: the refusal's
+// message number (TOLV_MATRIX_..., sorn/tolv_errors.h) and the inserts of
+// that number's text of the shared message table, the line (from 1; 0 for
+// a fault of the whole text) and the column (from 1) of the refused cell's
+// word in its line (0 for a fault of the whole line). The reader reports
+// nothing itself. Variables are declared in context.vars (an existing
+// declaration with the same name and scope is reused).
+[[nodiscard]] platform::ReadResult ReadMatrixText(std::string_view text, GMatrix& matrix,
+                                                  const MatrixTextContext& context);
 
-// An error of ReadMatrixText as a diagnostic of file: "line N, column C:
-// error NUMBER: what" becomes "FILE:N:C: error NUMBER: what" ("FILE:N:
-// error ..." for a line, "FILE: error ..." for the whole text).
+// A refusal of ReadMatrixText as text: "line N, column C: error NUMBER:
+// what is wrong" ("line N: error ..." for a fault of the whole line,
+// "error ..." of the whole text).
+std::string MatrixTextError(const platform::ReadResult& read);
+
+// The same as a diagnostic of file: "FILE:N:C: error NUMBER: what"
+// ("FILE:N: error ..." for a line, "FILE: error ..." for the whole text).
+std::string MatrixTextDiagnostic(const std::string& file, const platform::ReadResult& read);
+// A refusal carried as the text MatrixTextError gives, as that diagnostic.
 std::string MatrixTextDiagnostic(const std::string& file, const std::string& error);
 
 // The place in text of the cell (row, column) of the matrix ReadMatrixText

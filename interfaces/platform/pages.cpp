@@ -21,4 +21,13 @@ void MakePagesPresent(void* data, std::size_t size) noexcept {
 #endif
 }
 
+void* ZeroedPages(std::size_t size) noexcept {
+  void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return data == MAP_FAILED ? nullptr : data;
+}
+
+void FreeZeroedPages(void* data, std::size_t size) noexcept {
+  if (data) ::munmap(data, size);
+}
+
 }  // namespace platform

@@ -19,4 +19,12 @@ namespace platform {
 // lie outside what the caller owns).
 void MakePagesPresent(void* data, std::size_t size) noexcept;
 
+// Zeroed memory of size bytes whose pages the system makes only as they
+// are first touched: a large table of which a run uses a few places costs
+// the pages of those places alone (memory from the heap may be cleared
+// whole first). Null when the system gives none. Given back with
+// FreeZeroedPages(data, size), size as asked.
+void* ZeroedPages(std::size_t size) noexcept;
+void FreeZeroedPages(void* data, std::size_t size) noexcept;
+
 }  // namespace platform

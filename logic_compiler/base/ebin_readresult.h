@@ -1,54 +1,14 @@
 // logic_compiler (library): ReadResult, what a reader of outside input (a
-// block description, a block text, a project archive) gives back: read, or
-// refused with its numbered error (0 for a refusal whose text has no
-// number), where in the input it stands (line and column) and the inserts
-// of its text; or failed inside the library (no number, no text: the
-// source line that found it). The reader that finds the fault says why, so
-// that no caller works the reason out again.
+// block description, a block text, an IL text, a project archive) gives back: the platform's result
+// of a read (platform/readresult.h), shared with the readers below the
+// library (the ladder matrix text) so that every reader says why it
+// refused in one shape.
 #pragma once
 
-#include <string>
-#include <utility>
-#include <vector>
+#include "platform/readresult.h"
 
 namespace logic_compiler {
 
-struct [[nodiscard]] ReadResult {
-  bool refused = false;
-  unsigned number = 0;  // the message number; 0: a refusal without one
-  long line = 0;        // 1-based line of a text input; 0 for none
-  long column = 0;      // 1-based column on that line; 0 for none
-  std::vector<std::string> inserts;
-  int sourceLine = 0;   // a failure of the library: the line that found it
-
-  bool Ok() const noexcept { return !refused; }
-  // Not read for a fault of the library, not of the input.
-  bool Internal() const noexcept { return refused && sourceLine != 0; }
-  static ReadResult Read() { return {}; }
-  // A refusal with its number, line and inserts.
-  static ReadResult Refused(unsigned number, long line, std::vector<std::string> inserts) {
-    return ReadResult{true, number, line, 0, std::move(inserts)};
-  }
-  // A refusal at a line and column of a text input.
-  static ReadResult Refused(unsigned number, long line, long column,
-                            std::vector<std::string> inserts) {
-    return ReadResult{true, number, line, column, std::move(inserts)};
-  }
-  // A refusal without a number: its whole text is the one insert.
-  static ReadResult Refused(std::string text, long line = 0) {
-    return Refused(0, line, {std::move(text)});
-  }
-  // A failure of the library at this source line (__LINE__, nonzero).
-  static ReadResult Failed(int sourceLine) {
-    ReadResult r = Refused(0, 0, {});
-    r.sourceLine = sourceLine;
-    return r;
-  }
-  // The text of a refusal without a number.
-  const std::string& Text() const {
-    static const std::string kNone;
-    return inserts.empty() ? kNone : inserts.front();
-  }
-};
+using ReadResult = platform::ReadResult;
 
 }  // namespace logic_compiler

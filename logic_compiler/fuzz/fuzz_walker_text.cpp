@@ -40,14 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   GMatrix matrix;
   data::MatrixTextContext context{set, &project.VarDec(), "FUZZ"};
-  std::string error;
-  if (!data::ReadMatrixText(text, matrix, context, &error)) {
-    if (error.empty() || matrix.GetRows() != 0) std::abort();
+  if (const platform::ReadResult read = data::ReadMatrixText(text, matrix, context); !read.Ok()) {
+    if (read.number == 0 || matrix.GetRows() != 0) std::abort();
     return 0;
   }
   const std::string written = data::WriteMatrixText(matrix, &project.VarDec());
   GMatrix again;
-  if (!data::ReadMatrixText(written, again, context, &error)) std::abort();
+  if (!data::ReadMatrixText(written, again, context).Ok()) std::abort();
   if (data::WriteMatrixText(again, &project.VarDec()) != written) std::abort();
   if (matrix.GetRows() > kMaxWalkedRows) return 0;
 

@@ -320,7 +320,7 @@ int DrawBlockFile(const std::string& file, HCpuDefinition* cpu, Drawn& out) {
 }
 
 int DrawMatrixText(const std::string& file, Drawn& out) {
-  std::string text, reason, error;
+  std::string text, reason;
   if (!ReadInput(file, data::kMaxMatrixTextBytes, text, reason)) return FileError(file, reason);
   if (!LoadDatabase()) return kExitUsage;
   HInstructionSet* set = SornGetInstructionSetByName("veskinstr");
@@ -334,8 +334,8 @@ int DrawMatrixText(const std::string& file, Drawn& out) {
   data::Project project(".");
   GMatrix matrix;
   data::MatrixTextContext context{set, &project.VarDec(), name.c_str()};
-  if (!data::ReadMatrixText(text, matrix, context, &error)) {
-    Diagnostic(data::MatrixTextDiagnostic(file, error));
+  if (const platform::ReadResult read = data::ReadMatrixText(text, matrix, context); !read.Ok()) {
+    Diagnostic(data::MatrixTextDiagnostic(file, read));
     return kExitRefused;
   }
   // A side that meets nothing would be drawn as a wire into the air or

@@ -1391,9 +1391,9 @@ int VeskCommandOnInputs(const std::string& command, const std::string& outDirGiv
     if (ladderText.find('\0') != std::string::npos) {
       GMatrix check;
       const data::MatrixTextContext context{SornGetInstructionSet(), nullptr, ""};
-      std::string error;
-      if (!data::ReadMatrixText(ladderText, check, context, &error)) {
-        err += data::MatrixTextDiagnostic(MatrixPath(files[0], desc.matrix), error) + "\n";
+      if (const logic_compiler::ReadResult read = data::ReadMatrixText(ladderText, check, context);
+          !read.Ok()) {
+        err += data::MatrixTextDiagnostic(MatrixPath(files[0], desc.matrix), read) + "\n";
         return 1;
       }
     }

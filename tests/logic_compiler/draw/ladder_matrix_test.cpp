@@ -18,7 +18,7 @@ class MatrixDrawTest : public WalkerTest {
   draw::Page Draw(const std::string& text) {
     data::MatrixTextContext context{set_, &project_->VarDec(), "Blk"};
     std::string error;
-    EXPECT_TRUE(data::ReadMatrixText(text, matrix_, context, &error)) << error;
+    EXPECT_TRUE(ReadMatrix(text, matrix_, context, &error)) << error;
     return draw::LayoutMatrix(matrix_, &project_->VarDec(), "Blk", "test");
   }
 

@@ -47,6 +47,15 @@ inline std::string ReadText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A read of a matrix text as the hosts report it: false with the
+// refusal's text in error (when given).
+inline bool ReadMatrix(const std::string& text, GMatrix& matrix,
+                       const data::MatrixTextContext& context, std::string* error) {
+  const platform::ReadResult read = data::ReadMatrixText(text, matrix, context);
+  if (!read.Ok() && error) *error = data::MatrixTextError(read);
+  return read.Ok();
+}
+
 class WalkerTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -136,7 +136,7 @@ TEST_F(WalkerTest, InitializeRefusesBadArgumentsAndFailedConversions) {
     GMatrix alone;
     data::MatrixTextContext context{set_, &project_->VarDec(), "Blk"};
     std::string error;
-    ASSERT_FALSE(data::ReadMatrixText(text, alone, context, &error)) << text;
+    ASSERT_FALSE(ReadMatrix(text, alone, context, &error)) << text;
     EXPECT_FALSE(walker_->MatrixRead().Ok()) << text;
     EXPECT_EQ(walker_->MatrixRead().Text(), error) << text;
   }

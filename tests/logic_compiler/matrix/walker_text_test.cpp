@@ -6,6 +6,7 @@
 
 #include "matrix/walker_fixture.h"
 #include "sorn/hvariable_ref.h"
+#include "sorn/tolv_errors.h"
 
 namespace walker_test {
 namespace {
@@ -17,7 +18,7 @@ class MatrixTextTest : public WalkerTest {
     context.set = set_;
     context.vars = &project_->VarDec();
     context.scope = "Blk";
-    return data::ReadMatrixText(text, matrix, context, error);
+    return ReadMatrix(text, matrix, context, error);
   }
   GMatrix matrix;
 };
@@ -40,7 +41,7 @@ TEST_F(MatrixTextTest, TextReadsBackToTheSameText) {
   const std::string written = data::WriteMatrixText(matrix, &project_->VarDec());
   GMatrix again;
   data::MatrixTextContext context{set_, &project_->VarDec(), "Blk"};
-  ASSERT_TRUE(data::ReadMatrixText(written, again, context, &error)) << error << "\n" << written;
+  ASSERT_TRUE(ReadMatrix(written, again, context, &error)) << error << "\n" << written;
   EXPECT_EQ(data::WriteMatrixText(again, &project_->VarDec()), written);
   // Spacing aside, the writer gives the text it read.
   auto squeeze = [](const std::string& s) {
@@ -114,6 +115,15 @@ TEST_F(MatrixTextTest, EachAddressHasOneDeclarationHoweverItIsWritten) {
   }
   EXPECT_EQ(static_cast<ELadderElementDeclared*>(matrix.GetAt(0, 3))->GetDeclIndex(),
             static_cast<ELadderElementDeclared*>(matrix.GetAt(kRows - 1, 3))->GetDeclIndex());
+  // The last number of an area, in any of its forms, and the same number
+  // of another area.
+  ASSERT_TRUE(Read("* C:%R65535 CN:%r065535 C:%R0xFFFF Q:%Q65535\n", &error)) << error;
+  const auto decl = [&](int column) {
+    return static_cast<ELadderElementDeclared*>(matrix.GetAt(0, column))->GetDeclIndex();
+  };
+  EXPECT_EQ(decl(1), decl(2));
+  EXPECT_EQ(decl(1), decl(3));
+  EXPECT_NE(decl(1), decl(4));
 }
 
 TEST_F(MatrixTextTest, RefusedTexts) {
@@ -162,6 +172,9 @@ TEST_F(MatrixTextTest, RefusedTexts) {
       {"* - BD:DINITZ:=1,2", "line 1, column 5: error 13336: a DINITZ table holds 12 words, not 2 in \"=1,2\""},
       {"* - BD:DINITZ:=1,2,3,4,5,6,7,8,9,10,11,65536",
        "line 1, column 5: error 13337: a DINITZ word is 16 bits: \"65536\" in the table"},
+      // The lines are checked before any cell is read: a bad line after a
+      // bad cell is the one told.
+      {"* ZZ\nx C:%I1", "line 2: error 13305: a row starts with '*' (new rung) or '|'"},
       {"cols 0", "line 1: error 13304: \"cols\" takes one number from 1 to 64"},
       {"* C:%I1\ncols 9", "line 2: error 13303: \"cols\" after the first row"},
       {"* " + std::string(300, 'C'), "line 1: error 13302: a cell is longer than 256 characters"},
@@ -182,6 +195,42 @@ TEST_F(MatrixTextTest, RefusedTexts) {
     EXPECT_EQ(error, c.message) << c.text;
     EXPECT_EQ(matrix.GetRows(), 0) << c.text;  // nothing half-built is left
   }
+}
+
+// A refusal carries its number, its place and the inserts of its text,
+// and names the file as the string form of it does.
+TEST_F(MatrixTextTest, ARefusalCarriesItsNumberPlaceAndInserts) {
+  const struct {
+    std::string text;
+    unsigned number;
+    long line, column;
+    std::vector<std::string> inserts;
+    std::string diagnostic;
+  } cases[] = {
+      {"# c\n*  C:%I1   zz\n", TOLV_MATRIX_UNKNOWN_CODE, 2, 12, {"zz"},
+       "t.txt:2:12: error 13310: unknown cell code \"zz\""},
+      {"*C:%I1 I:#-1,1u\n", TOLV_MATRIX_CONSTANT_DOES_NOT_FIT, 1, 8, {"-1", "1 unsigned byte", "#-1,1u"},
+       "t.txt:1:8: error 13355: the constant -1 does not fit in 1 unsigned byte in \"#-1,1u\""},
+      {"* C:%I1\ncols 9", TOLV_MATRIX_COLS_AFTER_ROW, 2, 0, {},
+       "t.txt:2: error 13303: \"cols\" after the first row"},
+      {std::string("* \0", 3), TOLV_MATRIX_TEXT_ZERO_BYTE, 0, 0, {},
+       "t.txt: error 13301: the text holds a zero byte"},
+  };
+  data::MatrixTextContext context{set_, &project_->VarDec(), "Blk"};
+  for (const auto& c : cases) {
+    const platform::ReadResult read = data::ReadMatrixText(c.text, matrix, context);
+    EXPECT_FALSE(read.Ok()) << c.text;
+    EXPECT_FALSE(read.Internal()) << c.text;
+    EXPECT_EQ(read.number, c.number) << c.text;
+    EXPECT_EQ(read.line, c.line) << c.text;
+    EXPECT_EQ(read.column, c.column) << c.text;
+    EXPECT_EQ(read.inserts, c.inserts) << c.text;
+    EXPECT_EQ(data::MatrixTextDiagnostic("t.txt", read), c.diagnostic) << c.text;
+    EXPECT_EQ(data::MatrixTextDiagnostic("t.txt", data::MatrixTextError(read)), c.diagnostic) << c.text;
+  }
+  const platform::ReadResult read = data::ReadMatrixText("* C:%I1\n", matrix, context);
+  EXPECT_TRUE(read.Ok());
+  EXPECT_EQ(read.number, 0u);
 }
 
 // A constant is signed where its size holds its value signed, else
@@ -232,7 +281,7 @@ TEST_F(MatrixTextTest, ConstantsAndTablesHoldWhatTheySay) {
   const std::string written = data::WriteMatrixText(matrix, &project_->VarDec());
   GMatrix again;
   data::MatrixTextContext context{set_, &project_->VarDec(), "Blk"};
-  ASSERT_TRUE(data::ReadMatrixText(written, again, context, &error)) << error << "\n" << written;
+  ASSERT_TRUE(ReadMatrix(written, again, context, &error)) << error << "\n" << written;
   EXPECT_EQ(data::WriteMatrixText(again, &project_->VarDec()), written);
   EXPECT_NE(written.find("BD:DINITNR:#3:=1,-2.5,1e+39"), std::string::npos) << written;
   EXPECT_NE(written.find("BD:DINITZ:=1,2,3,4,5,6,7,8,9,10,11,65535"), std::string::npos) << written;
@@ -241,12 +290,12 @@ TEST_F(MatrixTextTest, ConstantsAndTablesHoldWhatTheySay) {
 TEST_F(MatrixTextTest, OperandsNeedDeclarationsAndBoxesAnInstructionSet) {
   data::MatrixTextContext context;
   std::string error;
-  EXPECT_FALSE(data::ReadMatrixText("* C:%I1\n", matrix, context, &error));
+  EXPECT_FALSE(ReadMatrix("* C:%I1\n", matrix, context, &error));
   EXPECT_EQ(error, "line 1, column 3: error 13340: operands need variable declarations");
-  EXPECT_FALSE(data::ReadMatrixText("* - B:ADD\n", matrix, context, &error));
+  EXPECT_FALSE(ReadMatrix("* - B:ADD\n", matrix, context, &error));
   EXPECT_EQ(error, "line 1, column 5: error 13322: boxes need an instruction set");
   // Elements without operands need neither.
-  EXPECT_TRUE(data::ReadMatrixText("* - CC ERC\n", matrix, context, &error)) << error;
+  EXPECT_TRUE(ReadMatrix("* - CC ERC\n", matrix, context, &error)) << error;
 }
 
 // A member chain of a parameter is what the host's resolver makes of it:
@@ -268,7 +317,7 @@ TEST_F(MatrixTextTest, MemberChainsAreResolvedByTheHostAndWrittenBack) {
   };
   const std::string text = "* C:Cfg.on CN:Cfg.range.low.15 Q:%Q1\n";
   std::string error;
-  ASSERT_TRUE(data::ReadMatrixText(text, matrix, context, &error)) << error;
+  ASSERT_TRUE(ReadMatrix(text, matrix, context, &error)) << error;
   EXPECT_EQ(asked, (std::vector<std::string>{"Cfg.on", "Cfg.range.low.15"}));
   auto* low = dynamic_cast<ELadderElementDeclared*>(matrix.GetAt(0, 2));
   ASSERT_NE(low, nullptr);
@@ -295,7 +344,7 @@ TEST_F(MatrixTextTest, MemberChainsAreResolvedByTheHostAndWrittenBack) {
   };
   for (const auto& c : refused) {
     data::MatrixTextContext plain{set_, &project_->VarDec(), "Blk"};
-    EXPECT_FALSE(data::ReadMatrixText(c.text, matrix, c.resolver ? context : plain, &error)) << c.text;
+    EXPECT_FALSE(ReadMatrix(c.text, matrix, c.resolver ? context : plain, &error)) << c.text;
     EXPECT_EQ(error, c.message) << c.text;
   }
 }
@@ -322,7 +371,7 @@ TEST_F(MatrixTextTest, ElementsAndParametersAreNamedByTheHost) {
   };
   const std::string text = "* C:Table[I].4 CN:Run C:Lamps[0] C:Flag.2 Q:%Q1\n";
   std::string error;
-  ASSERT_TRUE(data::ReadMatrixText(text, matrix, context, &error)) << error;
+  ASSERT_TRUE(ReadMatrix(text, matrix, context, &error)) << error;
   EXPECT_EQ(asked, (std::vector<std::string>{"Table[I].4", "Run", "Lamps[0]", "Flag.2"}));
   auto* cell = dynamic_cast<ELadderElementDeclared*>(matrix.GetAt(0, 1));
   ASSERT_NE(cell, nullptr);
@@ -345,7 +394,7 @@ TEST_F(MatrixTextTest, ElementsAndParametersAreNamedByTheHost) {
        {std::pair{"* C:Bad[1]\n", "line 1, column 3: error 13350: no array Bad in \"Bad[1]\""},
         std::pair{"* C:@Table[1]\n", "line 1, column 3: error 13349: an array element is not indirect: \"@Table[1]\""},
         std::pair{"* C:Table[1\n", "line 1, column 3: error 13343: bad operand \"Table[1\""}}) {
-    EXPECT_FALSE(data::ReadMatrixText(cell, matrix, context, &error)) << cell;
+    EXPECT_FALSE(ReadMatrix(cell, matrix, context, &error)) << cell;
     EXPECT_EQ(error, message) << cell;
   }
 }
@@ -366,7 +415,7 @@ TEST_F(MatrixTextTest, FuzzFindsReadBackToTheSameText) {
     const std::string written = data::WriteMatrixText(matrix, &project_->VarDec());
     GMatrix again;
     data::MatrixTextContext context{set_, &project_->VarDec(), "Blk"};
-    ASSERT_TRUE(data::ReadMatrixText(written, again, context, &error)) << error << "\n" << written;
+    ASSERT_TRUE(ReadMatrix(written, again, context, &error)) << error << "\n" << written;
     EXPECT_EQ(data::WriteMatrixText(again, &project_->VarDec()), written);
   }
 }
