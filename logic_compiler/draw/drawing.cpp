@@ -46,7 +46,9 @@ void Text(std::string& out, double x, double y, const std::string& text, const c
   out += "<text x=\"" + Num(x) + "\" y=\"" + Num(y) + "\"";
   if (anchor) out += std::string(" text-anchor=\"") + anchor + "\"";
   if (cls) out += std::string(" class=\"") + cls + "\"";
-  out += ">" + Escape(text) + "</text>";
+  out += '>';
+  out += Escape(text);
+  out += "</text>";
 }
 
 // The wire stubs from the rectangle's edges to a symbol of half width half.
@@ -219,7 +221,10 @@ std::string WriteSvg(const Page& page) {
     if (e.kind == Kind::kBox && !e.left.empty()) {
       std::string flows;
       for (const Pin& p : e.left)
-        if (p.flow) flows += (flows.empty() ? "" : ";") + Num(b.x) + " " + Num(e.wireY + p.dy);
+        if (p.flow) {
+          if (!flows.empty()) flows += ';';
+          flows += Num(b.x) + " " + Num(e.wireY + p.dy);
+        }
       out += " data-flow-in=\"" + flows + "\" data-flow-out=\"" + Num(b.Right()) + " " +
              Num(e.wireY) + "\"";
     }

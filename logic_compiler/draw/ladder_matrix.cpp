@@ -356,7 +356,12 @@ bool FindWiringFault(const GMatrix& m, const EVarDecDoc* vars, WiringFault& faul
   auto sides = [](const ELadderElement* e) {
     return dynamic_cast<const ELadderElementConnectable*>(e);
   };
-  auto name = [&](const ELadderElement* e, int c) { return "'" + CodeOf(*e, c, vars) + "'"; };
+  auto name = [&](const ELadderElement* e, int c) {
+    std::string quoted(1, '\'');
+    quoted += CodeOf(*e, c, vars);
+    quoted += '\'';
+    return quoted;
+  };
   auto found = [&](int r, int c, unsigned code, const std::string& what) {
     fault = {r, c, code, what};
     return true;

@@ -254,7 +254,8 @@ Path Trace(const axlion::CControlProgram& program, const axlion::CControlDefault
   };
   for (const auto& s : program) {
     if (!s) continue;
-    const std::string block = "N" + std::to_string(s->Number);
+    std::string block = "N";
+    block += std::to_string(s->Number);
     const std::string skip = s->StepOverValid && s->StepOver ? " (skippable block)" : "";
     int moveG = -1;
     bool dwell = false;
@@ -428,8 +429,10 @@ void WriteSegments(std::string& out, const Frame& f, const Path& path, Plane pla
     } else if (arc) {
       // Seen out of its plane: the half circle's projection, in pieces.
       out += "<path class=\"arc\" d=\"M" + Num(X(s.from.h)) + " " + Num(Y(s.from.v));
-      for (std::size_t i = 1; i < s.points.size(); ++i)
-        out += "L" + Num(X(s.points[i].h)) + " " + Num(Y(s.points[i].v));
+      for (std::size_t i = 1; i < s.points.size(); ++i) {
+        out += 'L';
+        out += Num(X(s.points[i].h)) + " " + Num(Y(s.points[i].v));
+      }
       out += "\"/>";
     } else {
       out += "<line class=\"" + std::string(kind) + "\" x1=\"" + Num(X(s.from.h)) + "\" y1=\"" +

@@ -192,7 +192,7 @@ bool EVesk_Compiler::processDataInit(MoxInstrId id, HDataInit* buffer, int row, 
       const int converted = SornConvAsciiToBinary(ascii->text.GetString(), &exception, nullptr);
       if (converted < 0) {
         return report(TOLV_VESK_BAD_TEXT_TABLE,
-                      "\"" + std::string(ascii->text.GetString()) + "\", character " +
+                      std::string("\"") + ascii->text.GetString() + "\", character " +
                           std::to_string(exception.position + 1) + ", " + exception.what);
       }
       if (static_cast<std::size_t>(std::max<int>(converted, ascii->length)) > kMaxAsciiInit)
