@@ -19,19 +19,16 @@ ELadderConverter2Matrix::FailMode ELadderConverter2Matrix::GetFailMode() { retur
 int ELadderConverter2Matrix::DoConversion() {
   if (g_failMode == kThrow) throw std::runtime_error("ladder conversion failed");
   if (g_failMode == kReturnZero) {
-    error_ = "conversion switched off";
-    return 0;
+    return Refuse("conversion switched off");
   }
   GMatrix* matrix = block_ ? block_->GetMatrix() : nullptr;
   if (!matrix) {
-    error_ = "the block has no matrix";
-    return 0;
+    return Refuse("the block has no matrix");
   }
   // A block without ladder content has no matrix at all.
   if (!block_->LadderText()->m_hasLadder) {
     block_->SetMatrix(nullptr);
-    error_ = "the block has no ladder";
-    return 0;
+    return Refuse("the block has no ladder");
   }
   data::MatrixTextContext context;
   context.set = SornGetInstructionSet();
@@ -44,6 +41,7 @@ int ELadderConverter2Matrix::DoConversion() {
           context);
       !read.Ok()) {
     error_ = data::MatrixTextError(read);
+    read_ = read;
     return 0;
   }
   for (int r = 0; r < matrix->GetRows(); ++r) {

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "data/blockdoc.h"
+#include "platform/readresult.h"
 
 class ELadderConverter2Matrix {
  public:
@@ -21,6 +23,9 @@ class ELadderConverter2Matrix {
   // m_hasLadder) gets no matrix: the one made before is dropped (the block's matrix is null afterwards). Throws when the failure switch says so.
   int DoConversion();
   const std::string& LastError() const { return error_; }
+  // The same refusal as the matrix-text reader gives it (number, place,
+  // inserts); a refusal of the converter's own is its text alone.
+  const platform::ReadResult& LastRead() const { return read_; }
 
   // Failure switch for the host's tests: the next conversions fail.
   enum FailMode { kConvert = 0, kReturnZero = 1, kThrow = 2 };
@@ -30,4 +35,11 @@ class ELadderConverter2Matrix {
  private:
   EBlockDoc* block_;
   std::string error_;
+  platform::ReadResult read_;
+
+  int Refuse(std::string text) {
+    error_ = std::move(text);
+    read_ = platform::ReadResult::Refused(error_);
+    return 0;
+  }
 };

@@ -81,7 +81,7 @@ int LogiccWalkCommand(int argc, char** argv) {
   if (!walker.Initialize(block, matrix) || !walker.GetMatrixSizes(rungs, rows, columns)) {
     // The walker's read of the text says what is wrong with it.
     if (const logic_compiler::ReadResult& read = walker.MatrixRead(); !read.Ok())
-      logicc::Diagnostic(data::MatrixTextDiagnostic(file, read.Text()));
+      logicc::Diagnostic(data::MatrixTextDiagnostic(file, read));
     else
       logicc::Diagnostic(file + ": error: the walker refused the matrix (no rung?)");
     return 1;

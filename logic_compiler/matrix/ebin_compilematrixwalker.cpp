@@ -107,7 +107,11 @@ int EBin_CompileMatrixWalker::Initialize(EBlockDoc* block, GMatrix*& matrix) {
     } catch (...) {
       converted = 0;
     }
-    if (!converted) m_matrixRead = logic_compiler::ReadResult::Refused(converter.LastError());
+    if (!converted) {
+      // The reader's own result; a conversion that threw gives no reason.
+      m_matrixRead = converter.LastRead();
+      if (m_matrixRead.Ok()) m_matrixRead = logic_compiler::ReadResult::Refused(std::string());
+    }
   }
   matrix = block->GetMatrix();
   if (!matrix || !converted) return 0;

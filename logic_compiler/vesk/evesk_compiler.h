@@ -485,7 +485,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   const ETarvikObject* CurrentILItem() const { return m_ilCurrentItem; }
   // Why the ladder walker could not read the block's matrix text ("line N,
   // column C: what"); empty when it read the text (or there was none).
-  const std::string& MatrixRefusal() const { return m_matrixRefusal; }
+  const logic_compiler::ReadResult& MatrixRefusal() const { return m_matrixRefusal; }
   bool writeILOperandOpCode(const HILCompilerRule* rule, bool general);
   bool writeBlockOpCodes(const std::vector<BlockOpCode>& codes);
   bool writeOpCode(std::uint16_t code, bool extended);
@@ -932,7 +932,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   friend struct EVesk_CompilerTestAccess;
 
   // ---- state, grouped by the road that owns it ----------------------------------
-  std::string m_matrixRefusal;  // see MatrixRefusal()
+  logic_compiler::ReadResult m_matrixRefusal;  // see MatrixRefusal()
 
   // The host: its record of the compile (not owned), its interfaces (one
   // counted reference each) and the compile helper of the block's operands.

@@ -1234,7 +1234,7 @@ std::string LadderPlace(const LadderSource& source, const std::string& context) 
 bool CompileBlock(CommandHost& host, tagBuildCoordinatorVeskStruct& coordinator, bool ext,
                   bool ladder, const logic_compiler::vesk::ILTextPlaces& places,
                   const LadderSource& ladderSource, const std::vector<std::string>& files,
-                  unsigned long& crc, std::string& matrixRefusal) {
+                  unsigned long& crc, logic_compiler::ReadResult& matrixRefusal) {
   bool ok = false;
   EVesk_Compiler compiler(&coordinator);
   // A report made while an IL item compiles is placed at its line.
@@ -1296,13 +1296,14 @@ void ReportCompileOutput(CommandHost& host, EBuildData& build, bool ok, std::str
 // A matrix that did not load: the walker's reader names the line and cell
 // of what it refused (false: the command ends there).
 bool ExplainMatrixRefusal(CommandHost& host, const BlockDescription& desc,
-                          const std::string& descriptionPath, const std::string& refusal,
+                          const std::string& descriptionPath,
+                          const logic_compiler::ReadResult& refusal,
                           std::string& err) {
   if (std::none_of(host.services_->errors.begin(), host.services_->errors.end(),
                    [](const auto& e) { return e.code == TOLV_BIN_INIT_FAIL; }))
     return true;
   // The walker's read of the text says what is wrong with it.
-  if (!refusal.empty()) {
+  if (!refusal.Ok() && (refusal.number != 0 || refusal.line > 0 || !refusal.Text().empty())) {
     err += data::MatrixTextDiagnostic(MatrixPath(descriptionPath, desc.matrix), refusal) + "\n";
     return false;
   }
@@ -1427,7 +1428,7 @@ int VeskCommandOnInputs(const std::string& command, const std::string& outDirGiv
     unsigned long crc = 0;
     const LadderSource ladderSource{
         desc.matrix.empty() ? std::string() : MatrixPath(files[0], desc.matrix), ladderText};
-    std::string matrixRefusal;
+    logic_compiler::ReadResult matrixRefusal;
     const bool ok = CompileBlock(host, coordinator, ext, ladder, places, ladderSource, files, crc,
                                  matrixRefusal);
     ReportCompileOutput(host, build, ok, out);

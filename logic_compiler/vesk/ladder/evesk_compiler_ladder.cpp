@@ -166,7 +166,7 @@ bool EVesk_Compiler::compileLogicBlock(bool& ok, bool& write) {
       return true;
     }
     if (const logic_compiler::ReadResult& read = walker->MatrixRead(); !read.Ok())
-      m_matrixRefusal = read.Text();
+      m_matrixRefusal = read;
     ProcessError(true, nullptr, TOLV_BIN_INIT_FAIL, 0, 0, -1, VESK_BLOCK_LADDER, nullptr);
     ok = false;
     write = false;

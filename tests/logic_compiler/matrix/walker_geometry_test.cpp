@@ -138,7 +138,8 @@ TEST_F(WalkerTest, InitializeRefusesBadArgumentsAndFailedConversions) {
     std::string error;
     ASSERT_FALSE(ReadMatrix(text, alone, context, &error)) << text;
     EXPECT_FALSE(walker_->MatrixRead().Ok()) << text;
-    EXPECT_EQ(walker_->MatrixRead().Text(), error) << text;
+    EXPECT_EQ(data::MatrixTextError(walker_->MatrixRead()), error) << text;
+    EXPECT_NE(walker_->MatrixRead().number, 0u) << text;
   }
   EXPECT_TRUE(Build("* C:%I1\n") != 0 && walker_->MatrixRead().Ok());
   // Initialize writes the block into the fill pointers.
