@@ -1350,20 +1350,6 @@ std::string MatrixTextDiagnostic(const std::string& file, const platform::ReadRe
   return where + ": " + MatrixTextError(unplaced);
 }
 
-std::string MatrixTextDiagnostic(const std::string& file, const std::string& error) {
-  unsigned lineNo = 0, column = 0;
-  int used = 0;
-  std::string where = file;
-  if (std::sscanf(error.c_str(), "line %u, column %u: %n", &lineNo, &column, &used) == 2 &&
-      used > 0)
-    where.append(":").append(std::to_string(lineNo)).append(":").append(std::to_string(column));
-  else if (std::sscanf(error.c_str(), "line %u: %n", &lineNo, &used) == 1 && used > 0)
-    where.append(":").append(std::to_string(lineNo));
-  else
-    used = 0;
-  return where + ": " + (error.c_str() + used);
-}
-
 bool MatrixTextCellPlace(const std::string& text, int row, int column, long& line,
                          long& textColumn) {
   if (row < 0 || column < 0) return false;

@@ -117,8 +117,6 @@ std::string MatrixTextError(const platform::ReadResult& read);
 // The same as a diagnostic of file: "FILE:N:C: error NUMBER: what"
 // ("FILE:N: error ..." for a line, "FILE: error ..." for the whole text).
 std::string MatrixTextDiagnostic(const std::string& file, const platform::ReadResult& read);
-// A refusal carried as the text MatrixTextError gives, as that diagnostic.
-std::string MatrixTextDiagnostic(const std::string& file, const std::string& error);
 
 // The place in text of the cell (row, column) of the matrix ReadMatrixText
 // reads from it: line and textColumn (both from 1) of the cell's word, of

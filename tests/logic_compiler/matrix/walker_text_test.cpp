@@ -226,7 +226,6 @@ TEST_F(MatrixTextTest, ARefusalCarriesItsNumberPlaceAndInserts) {
     EXPECT_EQ(read.column, c.column) << c.text;
     EXPECT_EQ(read.inserts, c.inserts) << c.text;
     EXPECT_EQ(data::MatrixTextDiagnostic("t.txt", read), c.diagnostic) << c.text;
-    EXPECT_EQ(data::MatrixTextDiagnostic("t.txt", data::MatrixTextError(read)), c.diagnostic) << c.text;
   }
   const platform::ReadResult read = data::ReadMatrixText("* C:%I1\n", matrix, context);
   EXPECT_TRUE(read.Ok());
