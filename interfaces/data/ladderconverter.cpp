@@ -40,7 +40,6 @@ int ELadderConverter2Matrix::DoConversion() {
           std::string_view(text.GetString(), static_cast<std::size_t>(text.GetLength())), *matrix,
           context);
       !read.Ok()) {
-    error_ = data::MatrixTextError(read);
     read_ = read;
     return 0;
   }

@@ -18,11 +18,10 @@ class ELadderConverter2Matrix {
 
   // Fills the block's matrix (made before by CreateMatrixUsingDimensions)
   // from its ladder text with the current instruction set. 1 on success;
-  // 0 when there is no block or matrix or the text is refused (LastError
+  // 0 when there is no block or matrix or the text is refused (LastRead
   // then says why); a block marked as having no ladder (ELadderTextContent::
   // m_hasLadder) gets no matrix: the one made before is dropped (the block's matrix is null afterwards). Throws when the failure switch says so.
   int DoConversion();
-  const std::string& LastError() const { return error_; }
   // The same refusal as the matrix-text reader gives it (number, place,
   // inserts); a refusal of the converter's own is its text alone.
   const platform::ReadResult& LastRead() const { return read_; }
@@ -34,12 +33,10 @@ class ELadderConverter2Matrix {
 
  private:
   EBlockDoc* block_;
-  std::string error_;
   platform::ReadResult read_;
 
   int Refuse(std::string text) {
-    error_ = std::move(text);
-    read_ = platform::ReadResult::Refused(error_);
+    read_ = platform::ReadResult::Refused(std::move(text));
     return 0;
   }
 };
