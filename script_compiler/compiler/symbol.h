@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,11 @@ constexpr uint32_t kFuncCalled = 0x40000000u;
 constexpr uint32_t kFuncBlockMask = 0x3FFFFFFFu;
 
 static_assert(KindMacro == lex::Binding::kMacro);
+
+// The members of the records the pool keeps no destructor link for
+// (lex::kEndsTrivially: Datasym, Tempsym, Scriptfuncsym).
+static_assert(std::is_trivially_destructible_v<Type> &&
+              std::is_trivially_destructible_v<SourcePos>);
 
 // The binding of a name (lex::Binding) as the compiler sees it.
 class Symbol : public lex::Binding {
@@ -90,6 +96,7 @@ inline Symbol* symbolof(const lex::HashEntry* e) {
 
 class Datasym : public Symbol {
  public:
+  using PoolEndsTrivially = Datasym;
   Datasym(const Type& t, bool local, bool external)
       : Symbol(KindVariable | (local ? FlagLocal : 0) | (external ? FlagExternal : 0)), type_(t) {}
   uint32_t value() const override { return static_cast<uint32_t>(type_.size()); }
@@ -107,6 +114,7 @@ class Scope;
 
 class Tempsym : public Symbol {
  public:
+  using PoolEndsTrivially = Tempsym;
   Tempsym(uint16_t base, bool local, uint16_t number, Scope* owner)
       : Symbol(KindTemporary | (local ? FlagLocal : 0)),
         owner(owner),
@@ -207,6 +215,7 @@ class Dllfuncsym : public Funcsym {
 
 class Scriptfuncsym : public Funcsym {
  public:
+  using PoolEndsTrivially = Scriptfuncsym;
   static constexpr uint16_t kId = 33;
   Scriptfuncsym(const Type& t, bool varargs, bool external, bool exported, uint16_t prototype,
                 uint8_t accessor)

@@ -19,6 +19,16 @@
 
 namespace pvrc::lex {
 
+// A record class whose destructor does nothing though the compiler cannot
+// tell (a virtual destructor; members that all end trivially) names itself:
+// `using PoolEndsTrivially = Datasym;`. The pool then keeps no destructor
+// link for its records. A class derived from one names itself again, or its
+// records are destroyed as every other's.
+template <class T>
+constexpr bool kEndsTrivially =
+    std::is_trivially_destructible_v<T> ||
+    requires { requires std::is_same_v<typename T::PoolEndsTrivially, T>; };
+
 class Pool {
  public:
   // Makes a T owned by the pool; it lives until Pool::clear. Throws
@@ -29,7 +39,7 @@ class Pool {
     charge(sizeof(T) + sizeof(void*));
     void* place = room(sizeof(T), alignof(T));
     T* p = new (place) T(std::forward<A>(args)...);
-    if constexpr (!std::is_trivially_destructible_v<T>) {
+    if constexpr (!kEndsTrivially<T>) {
       try {
         remember(p, [](void* q) { static_cast<T*>(q)->~T(); });
       } catch (...) {
