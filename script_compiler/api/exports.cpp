@@ -93,9 +93,8 @@ void refreshversiontext() {
   parv::version_info version;
   if (!version.load(TextString(file.c_str()))) return;
   auto v = version.fileversion();
-  char text[32];
-  std::snprintf(text, sizeof text, "%d.%d.%d.%d", v[0], v[1], v[2], v[3]);
-  state().versiontext = text;
+  std::snprintf(state().versiontext, sizeof state().versiontext, "%d.%d.%d.%d", v[0], v[1], v[2],
+                v[3]);
 }
 
 }  // namespace
@@ -166,7 +165,7 @@ intptr_t PvrcQueryInfo(void*, int type) {
         refreshversiontext();
       } catch (...) {
       }
-      return reinterpret_cast<intptr_t>(state().versiontext.c_str());
+      return reinterpret_cast<intptr_t>(state().versiontext);
     case PVRC_INFO_WARNING_LEVEL:
       return s.warninglevel;
     case PVRC_INFO_CODE_PAGE:

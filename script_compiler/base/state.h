@@ -57,14 +57,17 @@ struct CompilerState {
   // While a message is delivered: the index of the source file it names,
   // -1 when it names none (PvrcQueryInfo's include chain asks for it).
   int messagefile = -1;
-  std::string versiontext;  // last text of PvrcQueryInfo type 4
+  char versiontext[32] = {};  // last text of PvrcQueryInfo type 4
 };
 
-// Inline: every report and every token asks for it.
-inline CompilerState& state() {
-  static CompilerState s;
-  return s;
-}
+// One object, set up before the program starts (constant initialisation),
+// so that state() is a plain address: every report and every token asks
+// for it, and a function's own static would be tested for its set-up on
+// each call.
+namespace detail {
+inline constinit CompilerState compilerstate{};
+}  // namespace detail
+inline CompilerState& state() { return detail::compilerstate; }
 
 // The compiler handle: the address of one static object, handed back to the
 // callbacks and never dereferenced by the host.
