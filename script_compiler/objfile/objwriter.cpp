@@ -2,8 +2,10 @@
 #include "objfile/objwriter.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -26,12 +28,39 @@ namespace {
 constexpr const char* kFixupsWhat =
     "references to global variables, functions and structure types (fix-ups) in one source";
 
+// The sum of n bytes (modulo 2^32), eight bytes a step: the bytes of even
+// and odd places are added in four 16-bit lanes, which 128 steps cannot
+// overflow (128 * 2 * 255 < 65536), then the lanes are added up.
+uint32_t bytesum(const uint8_t* p, std::size_t n) {
+  constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
+  uint32_t sum = 0;
+  while (n >= 8) {
+    std::size_t steps = std::min<std::size_t>(n / 8, 128);
+    uint64_t lanes = 0;
+    for (std::size_t i = 0; i < steps; ++i, p += 8) {
+      uint64_t x;
+      std::memcpy(&x, p, 8);
+      lanes += (x & kLow) + ((x >> 8) & kLow);
+    }
+    n -= steps * 8;
+    lanes = (lanes & 0x0000FFFF0000FFFFull) + ((lanes >> 16) & 0x0000FFFF0000FFFFull);
+    sum += static_cast<uint32_t>(lanes) + static_cast<uint32_t>(lanes >> 32);
+  }
+  for (; n; --n) sum += *p++;
+  return sum;
+}
+
+
 // The object as written so far, written to in place by the small writers
 // (a byte, a word, a double word at a time). Its memory is address space
 // taken from the system and grown where it lies (mremap): no byte is copied
-// and no page touched but those written, where growing by copying touched
-// every page of each smaller copy as well (page faults were a tenth of a
-// compile's time).
+// and no page touched but those written. Once streamed to a file, it holds
+// the newest stretch of the object only: when it fills, all but its last
+// kKeep bytes go to the file, so that a compile of any size touches the
+// pages of one stretch (each fresh page costs about as much as many
+// thousand instructions). A patch of bytes already written goes to the file
+// in place. The sum of the bytes written out past the header is kept for
+// the checksum.
 class Bytes {
  public:
   Bytes() = default;
@@ -47,31 +76,91 @@ class Bytes {
   }
   ~Bytes() { release(); }
 
-  std::size_t size() const { return size_; }
+  // From now on older bytes go to the file of descriptor fd (appended
+  // where it stands); the bytes so far start the file.
+  void stream(int fd) { fd_ = fd; }
+  // The whole object's length, the part written out included.
+  std::size_t size() const { return base_ + size_; }
+  // The file offset of the first byte held; those before it are written.
+  std::size_t base() const { return base_; }
   uint8_t* data() { return data_; }
-  uint8_t& operator[](std::size_t i) { return data_[i]; }
+  std::size_t held() const { return size_; }
   // Room for n more bytes at the end; their place.
   uint8_t* grow(std::size_t n) {
-    if (ready_ - size_ < n) prepare(size_ + n);
+    if (ready_ - size_ < n) makeroom(n);
     uint8_t* p = data_ + size_;
     size_ += n;
     return p;
   }
-  // Longer by zero bytes, or shorter.
-  void resize(std::size_t n) {
-    if (n > size_)
-      std::memset(grow(n - size_), 0, n - size_);
-    else
-      size_ = n;
+  // Longer by zero bytes.
+  void extend(std::size_t n) {
+    if (n > size()) std::memset(grow(n - size()), 0, n - size());
   }
+  // Writes n bytes at the object's offset at (which lies before the end).
+  void patch(std::size_t at, const uint8_t* v, std::size_t n) {
+    if (at >= base_) {
+      std::memcpy(data_ + (at - base_), v, n);
+      return;
+    }
+    patchwritten(at, v, n);
+  }
+  // The sum of the written-out bytes from offset from on (the checksum's
+  // share of them).
+  uint32_t writtensum() const { return sum_; }
+  // The first failure of a write to the file (errno), 0 while none.
+  int error() const { return error_; }
 
  private:
   static constexpr std::size_t kFirst = std::size_t{1} << 20;  // address space, not memory
   static constexpr std::size_t kAhead = 65536;
+  static constexpr std::size_t kStretch = 65536;  // held before older bytes go out
+  static constexpr std::size_t kKeep = 16384;     // held after: recent patches stay in memory
+  static constexpr std::size_t kUnsummed = Header::kSize;  // the header is summed at close
+
+  [[gnu::noinline]] void makeroom(std::size_t n) {
+    if (fd_ >= 0 && !error_ && size_ >= kStretch - kKeep) writeout();
+    if (ready_ - size_ < n) prepare(size_ + n);
+  }
+  // Writes all but the last kKeep bytes.
+  void writeout() {
+    std::size_t out = size_ > kKeep ? size_ - kKeep : 0;
+    if (out == 0) return;
+    std::size_t from = base_ < kUnsummed ? std::min(kUnsummed - base_, out) : 0;
+    if (!writeall(data_, out)) return;
+    sum_ += bytesum(data_ + from, out - from);
+    std::memmove(data_, data_ + out, size_ - out);
+    base_ += out;
+    size_ -= out;
+  }
+  bool writeall(const uint8_t* p, std::size_t n) {
+    while (n) {
+      ssize_t w = ::write(fd_, p, n);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        error_ = w < 0 ? errno : EIO;
+        return false;
+      }
+      p += w;
+      n -= static_cast<std::size_t>(w);
+    }
+    return true;
+  }
+  void patchwritten(std::size_t at, const uint8_t* v, std::size_t n) {
+    if (error_) return;
+    uint8_t old[8];
+    errno = 0;
+    if (n > sizeof old || ::pread(fd_, old, n, static_cast<off_t>(at)) != static_cast<ssize_t>(n) ||
+        ::pwrite(fd_, v, n, static_cast<off_t>(at)) != static_cast<ssize_t>(n)) {
+      error_ = errno ? errno : EIO;
+      return;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+      if (at + i >= kUnsummed) sum_ += static_cast<uint32_t>(v[i]) - old[i];
+  }
   // Makes the memory up to need (and a stretch beyond) ready to write: its
   // pages are made in one call rather than by a fault each, which costs
   // about twice as much (where the system cannot, the faults make them).
-  [[gnu::noinline]] void prepare(std::size_t need) {
+  void prepare(std::size_t need) {
     if (need > capacity_) reserve(need);
     std::size_t from = ready_;
     std::size_t to = std::min(capacity_, (need + kAhead - 1) / kAhead * kAhead);
@@ -95,18 +184,32 @@ class Bytes {
     size_ = o.size_;
     ready_ = o.ready_;
     capacity_ = o.capacity_;
+    base_ = o.base_;
+    sum_ = o.sum_;
+    fd_ = o.fd_;
+    error_ = o.error_;
     o.data_ = nullptr;
-    o.size_ = o.ready_ = o.capacity_ = 0;
+    o.size_ = o.ready_ = o.capacity_ = o.base_ = 0;
+    o.sum_ = 0;
+    o.fd_ = -1;
+    o.error_ = 0;
   }
   void release() {
     if (data_) ::munmap(data_, capacity_);
     data_ = nullptr;
-    size_ = ready_ = capacity_ = 0;
+    size_ = ready_ = capacity_ = base_ = 0;
+    sum_ = 0;
+    fd_ = -1;
+    error_ = 0;
   }
   uint8_t* data_ = nullptr;
-  std::size_t size_ = 0;
+  std::size_t size_ = 0;   // bytes held, from file offset base_
   std::size_t ready_ = 0;  // size_ <= ready_ <= capacity_
   std::size_t capacity_ = 0;
+  std::size_t base_ = 0;
+  uint32_t sum_ = 0;
+  int fd_ = -1;
+  int error_ = 0;
 };
 
 struct FileState {
@@ -238,6 +341,7 @@ Result<> ActionFile::open(const char* path, uint32_t flags) {
   h32(Header::kFirstBlockAt, Header::kSize);
   // Writes to memory only, so they cannot fail with the file open.
   static_cast<void>(writebytes(s.header, Header::kSize) && w16(0));
+  s.body.stream(s.file->Descriptor());
   s.blocks.open = Header::kSize;
   return Done{};
 }
@@ -331,17 +435,19 @@ void ActionFile::setheader32(uint32_t at, uint32_t value) { h32(at, value); }
 bool ActionFile::patch32(uint32_t offset, uint32_t value) {
   FileState& s = st();
   if (!s.file) return false;
-  if (s.body.size() < std::size_t{offset} + 4) s.body.resize(std::size_t{offset} + 4);
-  for (int i = 0; i < 4; ++i) s.body[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+  s.body.extend(std::size_t{offset} + 4);
+  uint8_t v[4];
+  for (int i = 0; i < 4; ++i) v[i] = static_cast<uint8_t>(value >> (8 * i));
+  s.body.patch(offset, v, 4);
   return true;
 }
 
 bool ActionFile::patch16(uint32_t offset, uint16_t value) {
   FileState& s = st();
   if (!s.file) return false;
-  if (s.body.size() < std::size_t{offset} + 2) s.body.resize(std::size_t{offset} + 2);
-  s.body[offset] = static_cast<uint8_t>(value);
-  s.body[offset + 1] = static_cast<uint8_t>(value >> 8);
+  s.body.extend(std::size_t{offset} + 2);
+  const uint8_t v[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  s.body.patch(offset, v, 2);
   return true;
 }
 
@@ -399,31 +505,6 @@ bool ActionFile::putblocktable() {
   return true;
 }
 
-namespace {
-
-// The sum of n bytes (modulo 2^32), eight bytes a step: the bytes of even
-// and odd places are added in four 16-bit lanes, which 128 steps cannot
-// overflow (128 * 2 * 255 < 65536), then the lanes are added up.
-uint32_t bytesum(const uint8_t* p, std::size_t n) {
-  constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
-  uint32_t sum = 0;
-  while (n >= 8) {
-    std::size_t steps = std::min<std::size_t>(n / 8, 128);
-    uint64_t lanes = 0;
-    for (std::size_t i = 0; i < steps; ++i, p += 8) {
-      uint64_t x;
-      std::memcpy(&x, p, 8);
-      lanes += (x & kLow) + ((x >> 8) & kLow);
-    }
-    n -= steps * 8;
-    lanes = (lanes & 0x0000FFFF0000FFFFull) + ((lanes >> 16) & 0x0000FFFF0000FFFFull);
-    sum += static_cast<uint32_t>(lanes) + static_cast<uint32_t>(lanes >> 32);
-  }
-  for (; n; --n) sum += *p++;
-  return sum;
-}
-
-}  // namespace
 
 uint32_t ActionFile::checksum(const uint8_t* data, std::size_t size) {
   static_assert(Header::kChecksumFlagAt < Header::kChecksumAt + 4);
@@ -436,15 +517,29 @@ uint32_t ActionFile::checksum(const uint8_t* data, std::size_t size) {
 bool ActionFile::close() {
   FileState& s = st();
   if (!s.file) return false;
+  Bytes& b = s.body;
   if (!(s.flags & kFlagNoChecksum)) {
-    uint32_t sum = bytesum(s.header, Header::kSize) +
-                   bytesum(s.body.data() + Header::kSize, s.body.size() - Header::kSize);
+    // The header's bytes as they will stand, then the rest: written out
+    // already, and held.
+    std::size_t from = b.base() < Header::kSize ? Header::kSize - b.base() : 0;
+    uint32_t sum = bytesum(s.header, Header::kSize) + b.writtensum() +
+                   bytesum(b.data() + from, b.held() - from);
     h16(Header::kChecksumFlagAt, Header::kChecksumFlag);
     h32(Header::kChecksumAt, sum);
   }
-  std::memcpy(s.body.data(), s.header, Header::kSize);
-  if (!s.file->Write(s.body.data(), s.body.size()) || !s.file->Finish())
-    return fail(s.file->Error());
+  if (b.error()) return fail(b.error());
+  // An object held whole is written at once with its header; otherwise the
+  // header takes its place at the start of the file.
+  const bool whole = b.base() == 0;
+  if (whole) std::memcpy(b.data(), s.header, Header::kSize);
+  if (!s.file->Write(b.data(), b.held())) return fail(s.file->Error());
+  if (!whole) {
+    errno = 0;
+    if (::pwrite(s.file->Descriptor(), s.header, Header::kSize, 0) !=
+        static_cast<ssize_t>(Header::kSize))
+      return fail(errno ? errno : EIO);
+  }
+  if (!s.file->Finish()) return fail(s.file->Error());
   s.body = {};
   // A stop that came while the tables were written still keeps the old
   // object; so does an object that would replace a file the compile read.

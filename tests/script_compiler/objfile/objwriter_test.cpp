@@ -96,6 +96,47 @@ TEST_F(ObjWriterTest, HeaderOfAProgramWithoutActions) {
   EXPECT_EQ(ActionFile::checksum(b.data(), b.size()), sum);
 }
 
+// An object far larger than the stretch the writer holds in memory: its
+// older bytes are in the file before the end, and patches of them (a jump
+// resolved late, a block's action count) land in the file and in the
+// checksum; every byte is as written, the header at the start.
+TEST_F(ObjWriterTest, LargeObjectWithPatchesOfEarlyBytes) {
+  compiler::FrontEnd::reset();
+  compiler::Scope empty(false);
+  ASSERT_TRUE(ActionFile::open(obj().c_str()));
+  // Block 1: one action whose operand is patched at the end; block 2 and
+  // on: numbered actions, 450,000 bytes of them (fewer than 65,535 actions).
+  ASSERT_TRUE(ActionFile::putaction(6, 1, 0));
+  const uint32_t early = ActionFile::offset();
+  ASSERT_TRUE(ActionFile::putnumber(-1));
+  ASSERT_TRUE(ActionFile::countaction(6));
+  ASSERT_TRUE(ActionFile::newblock());
+  const uint32_t second = Header::kSize + 2 + 4 + 5;
+  Bytes expected;
+  for (int i = 0; ActionFile::offset() < 450000; ++i) {
+    ASSERT_TRUE(ActionFile::putaction(6, 1, 0));
+    ASSERT_TRUE(ActionFile::putnumber(i));
+    ASSERT_TRUE(ActionFile::countaction(6));
+    Bytes one = cat({bytes({6, 0, 1, 0, 7}), bytes({i & 0xFF, (i >> 8) & 0xFF, (i >> 16) & 0xFF, 0})});
+    expected.insert(expected.end(), one.begin(), one.end());
+  }
+  const uint32_t end = ActionFile::offset();
+  ASSERT_TRUE(ActionFile::patch32(early + 1, 0x04030201));
+  ASSERT_TRUE(ActionFile::patch16(second + 4, 0xBEEF));  // block 2's first action, its second word
+  finish(empty);
+  Bytes b = readfile(obj());
+  ASSERT_GT(b.size(), 450000u);
+  EXPECT_EQ(u16(b, 0), Header::kSignature1);
+  EXPECT_EQ(u16(b, Header::kBlockCountAt), 2);
+  EXPECT_EQ(u16(b, Header::kSize), 1);  // block 1's action count
+  EXPECT_EQ(slice(b, early, early + 5), bytes({7, 1, 2, 3, 4}));
+  expected[2] = 0xEF;
+  expected[3] = 0xBE;
+  EXPECT_EQ(u16(b, second), (end - second - 2) / 9);  // block 2's action count
+  EXPECT_EQ(slice(b, second + 2, end), expected);
+  EXPECT_EQ(u32(b, Header::kChecksumAt), ActionFile::checksum(b.data(), b.size()));
+}
+
 TEST_F(ObjWriterTest, NoChecksumFlag) {
   compiler::FrontEnd::reset();
   compiler::Scope empty(false);
