@@ -185,7 +185,7 @@ bool Linker::writedebug(OutBuffer& out) {
         }
         ++count;
       }
-      for (uint16_t actions : range.actions) base += actions;
+      base += m->actions(range);
     }
   }
 

@@ -109,10 +109,33 @@ class TableReader {
 
 }  // namespace
 
-uint32_t LinkModule::CodeRange::end() const {
-  uint32_t e = start;
-  for (uint32_t s : sizes) e += s;
-  return e;
+uint32_t LinkModule::actions(const CodeRange& r) const {
+  auto* data = reinterpret_cast<const uint8_t*>(bytes_.data());
+  uint32_t total = 0;
+  for (uint32_t b = r.first; b < r.next; ++b)
+    total += static_cast<uint32_t>(data[blockstarts[b]] | data[blockstarts[b] + 1] << 8);
+  return total;
+}
+
+// A table entry: the kind byte, then the offset (u32).
+constexpr std::size_t kFixupEntry = 5;
+
+LinkModule::Fixup LinkModule::fixup(std::size_t i) const {
+  if (!sortedfixups_.empty()) return sortedfixups_[i];
+  const auto* at = reinterpret_cast<const uint8_t*>(bytes_.data()) + fixupsat_ + 2 + i * kFixupEntry;
+  return Fixup{static_cast<uint32_t>(at[1] | at[2] << 8 | at[3] << 16 | uint32_t{at[4]} << 24), at[0]};
+}
+
+std::size_t LinkModule::firstfixup(uint32_t offset) const {
+  std::size_t low = 0, high = fixupcount();
+  while (low < high) {
+    std::size_t mid = low + (high - low) / 2;
+    if (fixup(mid).offset < offset)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return low;
 }
 
 LinkModule::LinkModule(TextString displayname, TextString path,
@@ -360,7 +383,7 @@ Result<> LinkModule::readexterns(Linker& linker) {
   return Done{};
 }
 
-LinkRecord* LinkModule::fixuptarget(uint8_t kind, uint32_t offset) {
+LinkRecord* LinkModule::fixuptarget(uint8_t kind, uint32_t offset) const {
   ByteReader r(bytes_);
   uint16_t index = 0;
   if (!r.seek(offset) || !r.u16(index)) return nullptr;
@@ -381,7 +404,10 @@ Result<> LinkModule::readfixups() {
   TableReader r(*this, bytes_, fixupsat_, "fix-up table");
   uint16_t count = r.u16();
   if (!r.ok()) return r.failure();
-  fixups.reserve(fixups.size() + count);
+  // Each entry is checked here; the table is then read where it lies, or
+  // from a sorted copy when it is out of order.
+  bool sorted = true;
+  uint32_t last = 0;
   for (uint16_t i = 0; i < count; ++i) {
     uint8_t kind = r.u8();
     uint32_t offset = r.u32();
@@ -391,16 +417,23 @@ Result<> LinkModule::readfixups() {
     if (offset < H::kSize || offset > codeend_ - 2)
       return bad("fix-up " + std::to_string(i) + " at offset " + hex(offset) + " lies outside the code (" +
           hex(H::kSize) + " to " + hex(codeend_) + ")");
-    LinkRecord* target = fixuptarget(kind, offset);
-    if (!target)
+    if (!fixuptarget(kind, offset))
       return bad("fix-up " + std::to_string(i) + " at offset " + hex(offset) + " names an index beyond its table");
-    fixups.push_back({offset, target});
+    if (i > 0 && offset < last) sorted = false;
+    last = offset;
   }
-  // A compiler writes them in order; only another order is sorted (which
-  // takes a buffer of half the table).
-  auto byoffset = [](const Fixup& a, const Fixup& b) { return a.offset < b.offset; };
-  if (!std::is_sorted(fixups.begin(), fixups.end(), byoffset))
-    std::stable_sort(fixups.begin(), fixups.end(), byoffset);
+  rawfixups_ = count;
+  sortedfixups_.clear();
+  if (!sorted) {
+    // A compiler writes them in order; only another order is copied and
+    // sorted (stable: entries of one offset keep their order).
+    std::vector<Fixup> copy;
+    copy.reserve(count);
+    for (uint16_t i = 0; i < count; ++i) copy.push_back(fixup(i));
+    std::stable_sort(copy.begin(), copy.end(),
+                     [](const Fixup& a, const Fixup& b) { return a.offset < b.offset; });
+    sortedfixups_ = std::move(copy);
+  }
   return Done{};
 }
 
@@ -410,7 +443,8 @@ Result<> LinkModule::readcode() {
     return a->number < b->number;
   });
   TableReader r(*this, bytes_, blocktableat_, "block table");
-  std::vector<uint32_t> offsets;
+  std::vector<uint32_t>& offsets = blockstarts;
+  offsets.clear();
   offsets.reserve(blockcount + 1u);
   for (uint16_t i = 0; i < blockcount; ++i) offsets.push_back(r.u32());
   if (!r.ok()) return r.failure();
@@ -424,6 +458,7 @@ Result<> LinkModule::readcode() {
   }
 
   std::vector<ScriptFunctionRecord*> defined;
+  defined.reserve(sorted.size());
   for (FunctionRecord* f : sorted)
     if (!(f->flags & kProtoDll) && f->number != kNoFunction)
       defined.push_back(static_cast<ScriptFunctionRecord*>(f));
@@ -431,36 +466,29 @@ Result<> LinkModule::readcode() {
     if (f->number >= blockcount)
       return bad("function " + f->name_ + " starts at block " + std::to_string(f->number) + " of " +
           std::to_string(blockcount));
+  ranges.reserve(ranges.size() + defined.size());
   for (size_t k = 0; k < defined.size(); ++k) {
     uint32_t first = defined[k]->number;
     uint32_t next = k + 1 < defined.size() ? defined[k + 1]->number : blockcount;
     if (next <= first)
       return bad("two functions start at block " + std::to_string(first));
-    CodeRange range;
-    range.start = offsets[first];
-    ByteReader code(bytes_);
-    for (uint32_t b = first; b < next; ++b) {
-      range.sizes.push_back(offsets[b + 1] - offsets[b]);
-      uint16_t actions = 0;
-      code.seek(offsets[b]);
-      code.u16(actions);
-      range.actions.push_back(actions);
-    }
     defined[k]->range = static_cast<int>(ranges.size());
-    ranges.push_back(std::move(range));
+    ranges.push_back(CodeRange{first, next});
   }
   return checkcodefixups();
 }
 
 // A fix-up rewrites two bytes; both must lie in the function it belongs to.
 Result<> LinkModule::checkcodefixups() {
+  const std::size_t count = fixupcount();
   for (const CodeRange& range : ranges) {
-    uint32_t end = range.end();
-    auto it = std::lower_bound(fixups.begin(), fixups.end(), range.start,
-                               [](const Fixup& f, uint32_t at) { return f.offset < at; });
-    for (; it != fixups.end() && it->offset < end; ++it)
-      if (it->offset + 2 > end)
-        return bad("fix-up at offset " + hex(it->offset) + " crosses the end of its function at " + hex(end));
+    uint32_t last = end(range);
+    for (std::size_t i = firstfixup(start(range)); i < count; ++i) {
+      uint32_t at = fixup(i).offset;
+      if (at >= last) break;
+      if (at + 2 > last)
+        return bad("fix-up at offset " + hex(at) + " crosses the end of its function at " + hex(last));
+    }
   }
   return Done{};
 }
@@ -501,10 +529,13 @@ Result<> LinkModule::readdebug() {
 void LinkModule::markcode(const ScriptFunctionRecord& function, Linker& linker) {
   if (function.range < 0) return;
   const CodeRange& range = ranges[static_cast<size_t>(function.range)];
-  uint32_t end = range.end();
-  auto it = std::lower_bound(fixups.begin(), fixups.end(), range.start,
-                             [](const Fixup& f, uint32_t at) { return f.offset < at; });
-  for (; it != fixups.end() && it->offset < end; ++it) linker.use(*it->target);
+  const uint32_t last = end(range);
+  const std::size_t count = fixupcount();
+  for (std::size_t i = firstfixup(start(range)); i < count; ++i) {
+    Fixup f = fixup(i);
+    if (f.offset >= last) break;
+    linker.use(*fixuptarget(f.kind, f.offset));
+  }
 }
 
 void LinkModule::number(LinkCounters& counters) {
@@ -516,7 +547,8 @@ void LinkModule::number(LinkCounters& counters) {
     auto* s = static_cast<ScriptFunctionRecord*>(f);
     if (s->range < 0) continue;
     s->number = static_cast<uint16_t>(counters[LinkCounters::Blocks]);
-    counters[LinkCounters::Blocks] += static_cast<uint32_t>(ranges[static_cast<size_t>(s->range)].sizes.size());
+    const CodeRange& range = ranges[static_cast<size_t>(s->range)];
+    counters[LinkCounters::Blocks] += range.next - range.first;
   }
   for (VariableRecord* v : numbers)
     if (v->usecount) v->outindex = static_cast<uint16_t>(counters[LinkCounters::Numbers]++);
@@ -538,20 +570,19 @@ void LinkModule::writecode(OutBuffer& out, std::vector<uint32_t>& offsets, Linke
     auto* s = static_cast<const ScriptFunctionRecord*>(f);
     if (s->range < 0) continue;
     const CodeRange& range = ranges[static_cast<size_t>(s->range)];
-    uint32_t end = range.end();
+    const uint32_t first = start(range);
+    const uint32_t last = end(range);
     size_t base = out.size();
-    out.bytes(bytes_.subspan(range.start, end - range.start));
-    uint32_t at = range.start;
-    for (uint32_t size : range.sizes) {
-      offsets.push_back(static_cast<uint32_t>(base + (at - range.start)));
-      at += size;
-    }
-    auto it = std::lower_bound(fixups.begin(), fixups.end(), range.start,
-                               [](const Fixup& x, uint32_t a) { return x.offset < a; });
-    for (; it != fixups.end() && it->offset < end; ++it) {
-      LinkRecord* d = it->target->definition(linker);
+    out.bytes(bytes_.subspan(first, last - first));
+    for (uint32_t b = range.first; b < range.next; ++b)
+      offsets.push_back(static_cast<uint32_t>(base + (blockstarts[b] - first)));
+    const std::size_t count = fixupcount();
+    for (std::size_t i = firstfixup(first); i < count; ++i) {
+      Fixup f = fixup(i);
+      if (f.offset >= last) break;
+      LinkRecord* d = fixuptarget(f.kind, f.offset)->definition(linker);
       if (!d) throw std::logic_error("fix-up target without definition");
-      out.patch16(base + (it->offset - range.start), d->outindex);
+      out.patch16(base + (f.offset - first), d->outindex);
     }
   }
 }

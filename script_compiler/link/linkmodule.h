@@ -59,15 +59,10 @@ struct ModuleDebug {
 
 class LinkModule {
  public:
-  struct Fixup {
-    uint32_t offset;
-    LinkRecord* target;
-  };
+  // A function's blocks: [first, next) of the module's blocks.
   struct CodeRange {
-    uint32_t start = 0;              // offset of the first block's count word
-    std::vector<uint32_t> sizes;     // byte size of each block
-    std::vector<uint16_t> actions;   // action count of each block
-    uint32_t end() const;
+    uint32_t first = 0;
+    uint32_t next = 0;
   };
 
   // A module over bytes (an object file, or a member inside a library
@@ -84,7 +79,7 @@ class LinkModule {
   [[nodiscard]] Result<> read(Linker& linker, bool withdebug);
 
   // The record that the u16 index at offset names in the table of kind.
-  LinkRecord* fixuptarget(uint8_t kind, uint32_t offset);
+  LinkRecord* fixuptarget(uint8_t kind, uint32_t offset) const;
   // Uses the targets of the fix-ups inside the function's code.
   void markcode(const ScriptFunctionRecord& function, Linker& linker);
   void number(LinkCounters& counters);
@@ -100,8 +95,13 @@ class LinkModule {
   std::vector<FunctionRecord*> sorted;       // by function number
   std::vector<TypedefRecord*> typedefs;
   std::vector<VariableRecord*> numbers, variants, strings;
-  std::vector<Fixup> fixups;                 // ascending offsets
   std::vector<CodeRange> ranges;             // paired with the defined functions of sorted
+  // The offset of each block's count word, then the end of the code.
+  std::vector<uint32_t> blockstarts;
+  uint32_t start(const CodeRange& r) const { return blockstarts[r.first]; }
+  uint32_t end(const CodeRange& r) const { return blockstarts[r.next]; }
+  // The actions of the range's blocks (their count words).
+  uint32_t actions(const CodeRange& r) const;
   // Header fields.
   uint16_t blockcount = 0;
   uint16_t numbercount = 0;
@@ -116,6 +116,16 @@ class LinkModule {
  private:
   template <class R, class... A>
   R* make(A&&... args);
+  // The fix-ups by ascending offset: the module's own table where it comes
+  // sorted (as a compiler writes it), else a sorted copy.
+  struct Fixup {
+    uint32_t offset;
+    uint8_t kind;
+  };
+  std::size_t fixupcount() const { return sortedfixups_.empty() ? rawfixups_ : sortedfixups_.size(); }
+  Fixup fixup(std::size_t i) const;
+  // The first fix-up at or after offset.
+  std::size_t firstfixup(uint32_t offset) const;
   // The steps of read: each stops at the module's first fault.
   [[nodiscard]] Result<> readheader();
   [[nodiscard]] Result<> readprototypes(Linker& linker);
@@ -136,6 +146,8 @@ class LinkModule {
   uint32_t stringsat_ = 0, variantsat_ = 0, externsat_ = 0, prototypesat_ = 0;
   uint32_t typedefsat_ = 0, fixupsat_ = 0, debugat_ = 0, blocktableat_ = 0;
   uint32_t codeend_ = 0;  // offset of the trailing zero count word
+  std::size_t rawfixups_ = 0;  // entries of the table at fixupsat_ (sorted)
+  std::vector<Fixup> sortedfixups_;
 };
 
 }  // namespace pvrc::link
