@@ -222,6 +222,7 @@ Compiler::FunctionHead Compiler::functionhead(bool& result) {
 void Compiler::leavefunction(Scope& local) {
   Context& c = context();
   local.close();
+  local.releasetables();
   c.scope = c.global;
   c.function = nullptr;
 }

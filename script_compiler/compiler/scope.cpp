@@ -105,6 +105,15 @@ void Scope::close() {
   for (auto it = variables.rbegin(); it != variables.rend(); ++it) unbind(*it);
 }
 
+void Scope::releasetables() {
+  std::vector<Symbol*>().swap(variables);
+  std::vector<Labelsym*>().swap(labels);
+  std::vector<uint16_t>().swap(strings);
+  std::vector<VariantEntry>().swap(variants);
+  std::vector<Symbol*>().swap(externals);
+  for (auto& pool : pools) std::vector<Tempsym*>().swap(pool.temps);
+}
+
 bool Scope::declarelist(Lexer& lx, bool external, bool nostructure) {
   if (!Type::starts(lx.token.code)) {
     // No declaration at all: every call must get past at least one token.

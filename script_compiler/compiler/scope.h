@@ -55,6 +55,10 @@ class Scope : public lex::DeclarationScope {
   // End of the scope: undefined labels report 8016; a local scope unbinds
   // its labels, variables and temporaries.
   void close();
+  // After close: the lists' memory goes back to the heap, for the next
+  // function's scope (the records stay in the pool; a temporary still
+  // names this scope for its in-use bit).
+  void releasetables();
 
   static VariantEntry variantentry(const Type& type);
 
