@@ -34,6 +34,7 @@ struct Blocks {
   std::vector<std::unique_ptr<std::byte[]>> all;
   std::byte* next = nullptr;  // free room of the newest common block
   std::size_t left = 0;
+  std::byte* ready = nullptr;  // its pages are made up to here
   // The records still held when the program ends are destroyed before
   // their blocks are freed, as clear would (what they own is given back).
   void (*destroyRecords)() = nullptr;
@@ -46,19 +47,20 @@ Blocks& blocks() {
   return b;
 }
 
-// A common block fills up: its whole pages are made in one call where the
-// system can, rather than by a page fault each (which costs about twice as
-// much).
-void prefault(std::byte* data, std::size_t size) {
+// A common block fills up: the pages under its next kAhead bytes are made
+// in one call where the system can, rather than by a page fault each (which
+// costs about twice as much); a compile that needs few records makes few.
+// Gives the end of the last page made (the pages of a block's edges are
+// the heap's own, made whole).
+constexpr std::size_t kAhead = 16384;
+std::byte* prefault(std::byte* data, std::size_t size) {
+  static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  std::uintptr_t from = reinterpret_cast<std::uintptr_t>(data) / page * page;
+  std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(data) + size + page - 1) / page * page;
 #ifdef MADV_POPULATE_WRITE
-  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
-  std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
   if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-#else
-  (void)data;
-  (void)size;
 #endif
+  return reinterpret_cast<std::byte*>(to);
 }
 
 }  // namespace
@@ -93,6 +95,11 @@ void* Pool::room(std::size_t size, std::size_t align) {
     std::byte* p = b.next + skip;
     b.next = p + size;
     b.left -= skip + size;
+    if (b.next > b.ready) {
+      std::byte* end = b.next + b.left;
+      b.ready = end > b.ready ? prefault(b.ready, std::min<std::size_t>(kAhead, end - b.ready))
+                              : end;
+    }
     return p;
   }
   if (kEachApart || size > kBlock / 4) {
@@ -102,7 +109,7 @@ void* Pool::room(std::size_t size, std::size_t align) {
     return b.all.back().get();
   }
   b.all.push_back(std::make_unique_for_overwrite<std::byte[]>(kBlock));
-  prefault(b.all.back().get(), kBlock);
+  b.ready = prefault(b.all.back().get(), kAhead);
   b.next = b.all.back().get() + size;
   b.left = kBlock - size;
   return b.all.back().get();
@@ -128,6 +135,7 @@ void Pool::clear() {
   b.all.clear();
   b.next = nullptr;
   b.left = 0;
+  b.ready = nullptr;
   Heap::release(charged());
   charged() = 0;
 }

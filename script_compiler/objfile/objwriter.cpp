@@ -113,6 +113,7 @@ class Bytes {
  private:
   static constexpr std::size_t kFirst = std::size_t{1} << 20;  // address space, not memory
   static constexpr std::size_t kAhead = 65536;
+  static constexpr std::size_t kFirstAhead = 8192;
   static constexpr std::size_t kStretch = 65536;  // held before older bytes go out
   static constexpr std::size_t kKeep = 16384;     // held after: recent patches stay in memory
   static constexpr std::size_t kUnsummed = Header::kSize;  // the header is summed at close
@@ -163,7 +164,9 @@ class Bytes {
   void prepare(std::size_t need) {
     if (need > capacity_) reserve(need);
     std::size_t from = ready_;
-    std::size_t to = std::min(capacity_, (need + kAhead - 1) / kAhead * kAhead);
+    // Small stretches first (most objects are small), doubling to kAhead.
+    std::size_t step = std::clamp(ready_, kFirstAhead, kAhead);
+    std::size_t to = std::min(capacity_, (need + step - 1) / step * step);
 #ifdef MADV_POPULATE_WRITE
     if (to > from) ::madvise(data_ + from, to - from, MADV_POPULATE_WRITE);
 #endif
