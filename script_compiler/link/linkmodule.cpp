@@ -234,6 +234,11 @@ Result<> LinkModule::readprototypes(Linker& linker) {
   TableReader r(*this, bytes_, prototypesat_, "prototype table");
   uint16_t count = r.u16();
   if (!r.ok()) return r.failure();
+  // A record takes at least its flag byte: a count past the table's end
+  // is refused at its first missing record, before much is reserved.
+  std::size_t expected = std::min<std::size_t>(count, bytes_.size() - prototypesat_);
+  prototypes.reserve(prototypes.size() + expected);
+  owned_.reserve(owned_.size() + expected);
   for (uint16_t i = 0; i < count; ++i) {
     uint8_t flags = r.u8();
     if (!r.ok()) return r.failure();
