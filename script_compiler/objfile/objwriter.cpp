@@ -4,6 +4,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -28,12 +32,25 @@ namespace {
 constexpr const char* kFixupsWhat =
     "references to global variables, functions and structure types (fix-ups) in one source";
 
-// The sum of n bytes (modulo 2^32), eight bytes a step: the bytes of even
-// and odd places are added in four 16-bit lanes, which 128 steps cannot
-// overflow (128 * 2 * 255 < 65536), then the lanes are added up.
+// The sum of n bytes (modulo 2^32). With SSE2 (every x86-64 processor)
+// sixteen bytes a step: the sum of absolute differences from zero adds each
+// half's eight bytes into a 64-bit lane. Otherwise eight bytes a step: the
+// bytes of even and odd places are added in four 16-bit lanes, which 128
+// steps cannot overflow (128 * 2 * 255 < 65536), then the lanes are added up.
 uint32_t bytesum(const uint8_t* p, std::size_t n) {
-  constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
   uint32_t sum = 0;
+#ifdef __SSE2__
+  if (n >= 16) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lanes = zero;
+    for (; n >= 16; n -= 16, p += 16)
+      lanes = _mm_add_epi64(
+          lanes, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero));
+    lanes = _mm_add_epi64(lanes, _mm_unpackhi_epi64(lanes, lanes));
+    sum = static_cast<uint32_t>(_mm_cvtsi128_si32(lanes));
+  }
+#endif
+  constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
   while (n >= 8) {
     std::size_t steps = std::min<std::size_t>(n / 8, 128);
     uint64_t lanes = 0;
