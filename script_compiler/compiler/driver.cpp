@@ -222,7 +222,12 @@ Compiler::FunctionHead Compiler::functionhead(bool& result) {
 void Compiler::leavefunction(Scope& local) {
   Context& c = context();
   local.close();
-  local.releasetables();
+  if (local.reusable()) {
+    local.empty();
+    c.sparelocal = &local;
+  } else {
+    local.releasetables();
+  }
   c.scope = c.global;
   c.function = nullptr;
 }
@@ -361,7 +366,8 @@ bool Compiler::function() {
   FunctionHead head = functionhead(result);
   if (!head.function) return result;
   Context& c = context();
-  auto* local = Pool::make<Scope>(true);
+  Scope* local = c.sparelocal ? c.sparelocal : Pool::make<Scope>(true);
+  c.sparelocal = nullptr;
   c.scope = local;
   c.function = head.function;
   if (std::optional<bool> end = parameters(*local, head)) return *end;

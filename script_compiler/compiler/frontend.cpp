@@ -2,6 +2,7 @@
 #include "compiler/frontend.h"
 
 #include "compiler/emit.h"
+#include "compiler/operand.h"
 #include "compiler/prototypes.h"
 #include "lex/lexer.h"
 #include "lex/pool.h"
@@ -17,6 +18,7 @@ using lex::SymbolHash;
 
 namespace {
 void cleartables() {
+  context().sparelocal = nullptr;  // a record of the pool cleared below
   SourceReader::reset();
   objfile::ActionFile::discard();
   Emit::reset();

@@ -247,6 +247,9 @@ struct Context {
   Symbol* lastresult = nullptr;
   Symbol* loader = nullptr;  // __LoadParvScriptString
   int depth = 0;             // nesting of statements and calls
+  // A finished function's scope, emptied, for the next function (a record
+  // of the pool: dropped with it).
+  Scope* sparelocal = nullptr;
 };
 Context& context();
 

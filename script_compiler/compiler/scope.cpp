@@ -114,6 +114,25 @@ void Scope::releasetables() {
   for (auto& pool : pools) std::vector<Tempsym*>().swap(pool.temps);
 }
 
+bool Scope::reusable() const {
+  for (const auto& pool : pools)
+    if (pool.inuse) return false;
+  return local;
+}
+
+void Scope::empty() {
+  variables.clear();
+  labels.clear();
+  numbers = 0;
+  strings.clear();
+  variants.clear();
+  externals.clear();
+  for (auto& pool : pools) {
+    pool.temps.clear();
+    pool.inuse = 0;
+  }
+}
+
 bool Scope::declarelist(Lexer& lx, bool external, bool nostructure) {
   if (!Type::starts(lx.token.code)) {
     // No declaration at all: every call must get past at least one token.
@@ -311,7 +330,11 @@ bool freetemp(Tempsym* temp) {
     return false;
   }
   if (p == 2) Emit::releasetemps(temp);
-  temp->owner->pools[p].inuse &= ~(1u << (temp->number() - 1));
+  // A temporary of a scope since emptied for another function is no longer
+  // its own: its bit belongs to the new temporary of that number.
+  auto& pool = temp->owner->pools[p];
+  if (temp->number() <= pool.temps.size() && pool.temps[temp->number() - 1] == temp)
+    pool.inuse &= ~(1u << (temp->number() - 1));
   return true;
 }
 

@@ -59,6 +59,11 @@ class Scope : public lex::DeclarationScope {
   // function's scope (the records stay in the pool; a temporary still
   // names this scope for its in-use bit).
   void releasetables();
+  // After close, when no temporary is in use: the scope as new, its lists
+  // keeping their room, for the next function. The temporaries it had stay
+  // in the pool and no longer belong to it (freetemp leaves it alone).
+  bool reusable() const;
+  void empty();
 
   static VariantEntry variantentry(const Type& type);
 

@@ -95,6 +95,38 @@ TEST_F(DeclarationsTest, LocalsHideGlobalsUntilTheScopeCloses) {
   EXPECT_EQ(sym("__SV__01"), nullptr);
 }
 
+// A closed function scope emptied for the next function numbers its
+// variables and temporaries from 1 again; a temporary of the earlier
+// function given back late does not free the new one of its number.
+TEST_F(DeclarationsTest, AnEmptiedScopeStartsAgainAndKeepsItsNewTemporaries) {
+  ASSERT_TRUE(declare(""));
+  Scope local(true);
+  open("number a; string s, s2;\n", "first.rul");
+  lx.next();
+  ASSERT_TRUE(local.declarelist(lx, false, false));
+  Tempsym* old = gettemp(local, BaseNumber);
+  ASSERT_NE(old, nullptr);
+  EXPECT_FALSE(local.reusable());  // a temporary in use
+  ASSERT_TRUE(freetemp(old));
+  local.close();
+  ASSERT_TRUE(local.reusable());
+  local.empty();
+  open("string t;\n", "second.rul");
+  lx.next();
+  ASSERT_TRUE(local.declarelist(lx, false, false));
+  ASSERT_EQ(local.variables.size(), 1u);
+  EXPECT_EQ(local.variables[0]->index(), 1);
+  EXPECT_EQ(local.numbers, 0);
+  Tempsym* fresh = gettemp(local, BaseNumber);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh, old);
+  EXPECT_EQ(fresh->number(), 1);
+  ASSERT_TRUE(freetemp(old));
+  EXPECT_NE(gettemp(local, BaseNumber), fresh);  // still in use: a second one
+  EXPECT_TRUE(messages().empty());
+  local.close();
+}
+
 TEST_F(DeclarationsTest, TemporaryPools) {
   ASSERT_TRUE(declare(""));
   Tempsym* n1 = gettemp(*global, BaseNumber);
