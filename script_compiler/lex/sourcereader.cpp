@@ -64,6 +64,9 @@ FILE* openread(const std::string& path) {
     errno = EISDIR;
     return nullptr;
   }
+  // The stream is read a block at a time into the reader's own block: no
+  // buffer of the C library between them (its page and a copy saved).
+  std::setvbuf(f, nullptr, _IONBF, 0);
   return f;
 }
 
