@@ -28,6 +28,9 @@ namespace pvrc::objfile {
 
 namespace {
 
+// A fix-up table entry: the kind byte, then the offset (u32).
+constexpr std::size_t kFixupEntry = 5;
+
 // What the fix-up table counts, as the limit message names it.
 constexpr const char* kFixupsWhat =
     "references to global variables, functions and structure types (fix-ups) in one source";
@@ -245,7 +248,10 @@ struct FileState {
   uint8_t header[Header::kSize] = {};
   uint32_t offset = 0;
   uint32_t flags = 0;
-  std::vector<std::pair<uint32_t, uint8_t>> fixups;
+  // The fix-up table's entries as written (a kind byte, then the offset),
+  // made up as the code is; its pages are made a stretch at a time.
+  Bytes fixups;
+  std::size_t fixupcount = 0;
   CodeBlocks blocks;
   DebugCollector* collector = nullptr;
 };
@@ -347,9 +353,6 @@ Result<> ActionFile::open(const char* path, uint32_t flags) {
   if (!s.file) return Failure{msg::kCannotOpenObject, path ? path : "", {}, problem};
   s.path = path;
   s.flags = flags;
-  // Room for every fix-up a source may have (address space until used), so
-  // that the table is never copied as it grows.
-  s.fixups.reserve(kMaxCount);
   h16(0, Header::kSignature1);
   h16(2, Header::kSignature2);
   std::memcpy(s.header + Header::kVersionAt, Header::kVersion, std::strlen(Header::kVersion));
@@ -376,8 +379,11 @@ namespace {
 bool putfixup(FileState& s, uint32_t offset, uint8_t kind) {
   // Refused at the reference that passes the limit, so the message names
   // its line and the compile ends before the rest of the source is read.
-  if (s.fixups.size() >= kMaxCount) return Report::limit(kFixupsWhat, kMaxCount);
-  s.fixups.emplace_back(offset, kind);
+  if (s.fixupcount >= kMaxCount) return Report::limit(kFixupsWhat, kMaxCount);
+  uint8_t* p = s.fixups.grow(kFixupEntry);
+  p[0] = kind;
+  for (int i = 0; i < 4; ++i) p[1 + i] = static_cast<uint8_t>(offset >> (8 * i));
+  ++s.fixupcount;
   return true;
 }
 }  // namespace
@@ -501,11 +507,9 @@ void ActionFile::storeblockcount() {
 bool ActionFile::putfixuptable() {
   FileState& s = st();
   h32(Header::kFixupsAt, s.offset);
-  if (s.fixups.size() > kMaxCount) return Report::limit(kFixupsWhat, kMaxCount);
-  if (!w16(static_cast<uint16_t>(s.fixups.size()))) return false;
-  for (const auto& [offset, kind] : s.fixups)
-    if (!w8(kind) || !w32(offset)) return false;
-  return true;
+  if (s.fixupcount > kMaxCount) return Report::limit(kFixupsWhat, kMaxCount);
+  if (!w16(static_cast<uint16_t>(s.fixupcount))) return false;
+  return writebytes(s.fixups.data(), s.fixups.held());
 }
 
 bool ActionFile::putdebuginfo(DebugCollector* collector, bool noerrors) {
