@@ -252,6 +252,9 @@ struct FileState {
   // made up as the code is; its pages are made a stretch at a time.
   Bytes fixups;
   std::size_t fixupcount = 0;
+  // The block table as written: the offset of each closed block's count
+  // word (u32).
+  Bytes blocktable;
   CodeBlocks blocks;
   DebugCollector* collector = nullptr;
 };
@@ -494,7 +497,8 @@ bool ActionFile::newblock() {
   if (b.count >= kMaxCount) return Report::limit("code blocks in one source", kMaxCount);
   ++b.count;
   if (!patch16(b.open, static_cast<uint16_t>(b.actions))) return false;
-  b.offsets.push_back(b.open);
+  uint8_t* p = s.blocktable.grow(4);
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(b.open >> (8 * i));
   b.open = s.offset;
   b.actions = 0;
   return w16(0);
@@ -524,9 +528,7 @@ bool ActionFile::putdebuginfo(DebugCollector* collector, bool noerrors) {
 bool ActionFile::putblocktable() {
   FileState& s = st();
   h32(Header::kBlockTableAt, s.offset);
-  for (uint32_t o : s.blocks.offsets)
-    if (!w32(o)) return false;
-  return true;
+  return writebytes(s.blocktable.data(), s.blocktable.held());
 }
 
 

@@ -74,7 +74,6 @@ struct CodeBlocks {
   uint32_t open = Header::kSize;  // offset of the open block's count word
   uint32_t actions = 0;           // actions in the open block
   uint32_t lastarg = 0xFFFFFFFF;  // argument of the last counted action
-  std::vector<uint32_t> offsets;  // count words of the closed blocks
 };
 
 namespace ActionFile {
