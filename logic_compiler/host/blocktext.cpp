@@ -158,27 +158,36 @@ using logic_compiler::FloatText;
 
 // The blank-separated fields of a line (blanks as the C locale's isspace),
 // split by hand into views of the line: a string stream or a string per
-// field cost more than the compile.
-constexpr auto kBlank = [] {
-  std::array<bool, 256> table{};
-  for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table[c] = true;
+// field cost more than the compile. Each byte's class, in one look: a
+// blank within the line, the line's end, or part of a field.
+enum ByteClass : std::uint8_t { kFieldByte = 0, kBlankByte = 1, kLineEndByte = 2 };
+constexpr auto kByteClass = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned char c : {' ', '\t', '\v', '\f', '\r'}) table[c] = kBlankByte;
+  table[static_cast<unsigned char>('\n')] = kLineEndByte;
   return table;
 }();
 
 // The fields of the line that starts at p (up to its '\n' or the end of
 // the text), in the same pass that finds its end: the end of the line. A
 // line longer than kMaxLineBytes is read no further than one byte past
-// that (it is refused).
+// that (it is refused). comment -> '#' ... : a field that starts with '#'
+// and all after it are no fields (a '#' inside an operand, as in 16#FF or
+// DINT#5, is part of it).
 const char* Fields(const char* p, const char* textEnd, std::vector<std::string_view>& out) {
-  auto blank = [](char c) { return kBlank[static_cast<unsigned char>(c)]; };
+  auto cls = [](char c) { return kByteClass[static_cast<unsigned char>(c)]; };
   out.clear();
   const char* const end =
       static_cast<std::size_t>(textEnd - p) > kMaxLineBytes ? p + kMaxLineBytes + 1 : textEnd;
   for (;;) {
-    while (p != end && *p != '\n' && blank(*p)) ++p;
+    while (p != end && cls(*p) == kBlankByte) ++p;
     if (p == end || *p == '\n') return p;
+    if (*p == '#') {
+      const void* const lineEnd = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+      return lineEnd ? static_cast<const char*>(lineEnd) : end;
+    }
     const char* const start = p;
-    while (++p != end && !blank(*p)) {
+    while (++p != end && cls(*p) == kFieldByte) {
     }
     out.emplace_back(start, static_cast<std::size_t>(p - start));
   }
@@ -329,14 +338,6 @@ class Reader {
   std::size_t items_ = 0;
   std::vector<EOperand> operands_;  // of the instruction being read: inputs, then outputs
   std::vector<std::uint16_t> operandColumns_;  // of every instruction operand of the block
-  // An operand of the instruction line being read: its column, and whether
-  // it is spelled plain (a reference without a written size).
-  struct LineOperand {
-    _OperandProxy op;
-    std::uint16_t column;
-    bool plain;
-  };
-  std::vector<LineOperand> inputScratch_, outputScratch_;
 };
 
 bool Reader::Header(const FieldList& f) {
@@ -417,64 +418,52 @@ bool Reader::Instruction(const FieldList& f) {
   const std::size_t firstOperand = operandColumns_.size();
   const auto wantIn = static_cast<std::size_t>(def->GetInputOperandCount());
   const auto wantOut = static_cast<std::size_t>(def->GetOutputOperandCount());
-  bool arrow = false;
+  // The shape is known from the fields: the operands before "->" are the
+  // inputs, those after it the outputs; without "->" the operands fill the
+  // inputs first, then the outputs.
+  std::size_t arrowAt = 0;
   for (std::size_t k = 1; k < f.size(); ++k) {
     if (f[k] == "->") {
-      if (arrow) return Fail("a second '->'", f[k]);
-      arrow = true;
+      if (arrowAt) return Fail("a second '->'", f[k]);
+      arrowAt = k;
     }
   }
-  // Without "->" the operands fill the inputs first, then the outputs; the
-  // inputs go to the store as read, the outputs after them.
-  std::size_t nIn = 0, nOut = 0;
-  // Outputs beyond those the instruction takes are counted for the message only.
-  std::vector<LineOperand>& outs = outputScratch_;
-  outs.clear();
-  std::vector<LineOperand>& ins = inputScratch_;
-  ins.clear();
-  bool outputs = false;
-  for (std::size_t k = 1; k < f.size(); ++k) {
-    if (f[k] == "->") {
-      outputs = true;
-      continue;
-    }
-    _OperandProxy op{};
-    if (!ReadOperand(f[k], k, op)) return false;
-    if (!arrow && nIn == wantIn) outputs = true;
-    const auto column = static_cast<std::uint16_t>(f[k].data() - lineStart_ + 1);
-    // A reference without a written size is spelled plain.
-    const bool plain = op.area != MOX_CONST && op.area != MOX_WIRE &&
-                       f[k].find(':') == std::string_view::npos;
-    if (outputs) {
-      if (nOut++ < wantOut) outs.push_back({op, column, plain});
-    } else {
-      ins.push_back({op, column, plain});
-      ++nIn;
-    }
-  }
+  const std::size_t written = f.size() - 1 - (arrowAt ? 1 : 0);
+  const std::size_t nIn = arrowAt ? arrowAt - 1 : std::min(written, wantIn);
+  const std::size_t nOut = written - nIn;
   const logic_compiler::InstructionSlots& slots = slots_.Of(*def, set_->GetGeneration());
-  if (!logic_compiler::IsAcceptedShape(slots, nIn, nOut)) {
+  // A shape the instruction does not take is refused once every operand
+  // was read (an operand that cannot be read is told first).
+  const bool shapeTaken = logic_compiler::IsAcceptedShape(slots, nIn, nOut);
+  // The operands go to the store as read: the inputs, then the outputs
+  // (those beyond the ones the instruction takes are counted only).
+  std::size_t in = 0, out = 0;
+  for (std::size_t k = 1; k < f.size(); ++k) {
+    if (k == arrowAt) continue;
+    _OperandProxy op{};
+    if (!ReadOperand(f[k], k, op)) {
+      operandColumns_.resize(firstOperand);
+      return false;
+    }
+    const bool output = in == nIn;
+    const std::size_t index = output ? out++ : in++;
+    if (!shapeTaken || (output && index >= wantOut)) continue;
+    // A reference without a written size is spelled plain: it takes the
+    // size its place gives (the operand contract of the library knows it).
+    if (op.area != MOX_CONST && op.area != MOX_WIRE &&
+        std::find(f[k].begin(), f[k].end(), ':') == f[k].end()) {
+      if (const logic_compiler::OperandSlot* slot =
+              logic_compiler::SlotOf(slots, nIn, nOut, output, static_cast<int>(index)))
+        logic_compiler::SizePlainOperand(*slot, op);
+    }
+    operands_.emplace_back(op);
+    operandColumns_.push_back(static_cast<std::uint16_t>(f[k].data() - lineStart_ + 1));
+  }
+  if (!shapeTaken) {
     return Fail(std::string(f[0]) + " takes " + std::to_string(wantIn) + " input(s) and " +
                     std::to_string(wantOut) + " output(s), the line gives " + std::to_string(nIn) +
                     " and " + std::to_string(nOut),
                 f[0], kErrOperandCount);
-  }
-  // A plain spelling takes the size its place gives (the operand contract
-  // of the library knows it).
-  auto sized = [&](bool output, std::size_t k, _OperandProxy& op) {
-    if (const logic_compiler::OperandSlot* slot =
-            logic_compiler::SlotOf(slots, nIn, nOut, output, static_cast<int>(k)))
-      logic_compiler::SizePlainOperand(*slot, op);
-  };
-  for (std::size_t k = 0; k < ins.size(); ++k) {
-    if (ins[k].plain) sized(false, k, ins[k].op);
-    operands_.emplace_back(ins[k].op);
-    operandColumns_.push_back(ins[k].column);
-  }
-  for (std::size_t k = 0; k < outs.size(); ++k) {
-    if (outs[k].plain) sized(true, k, outs[k].op);
-    operands_.emplace_back(outs[k].op);
-    operandColumns_.push_back(outs[k].column);
   }
   const std::span<const EOperand> all(operands_);
   data::ListBuilder(list_).InstructionFrom(def->GetInstID(), all.first(nIn), all.subspan(nIn));
@@ -549,13 +538,6 @@ logic_compiler::ReadResult Reader::Parse(std::string_view text) {
       break;
     }
     lineStart_ = start;
-    // comment -> '#' ... : a field that starts with '#' and all after it
-    // (a '#' inside an operand, as in 16#FF or DINT#5, is part of it).
-    for (std::size_t k = 0; k < f.size(); ++k)
-      if (f[k][0] == '#') {
-        f.resize(k);
-        break;
-      }
     if (f.empty()) continue;
     const Keyword keyword = KeywordOf(f[0]);
     if (keyword == Keyword::kBlock) {
