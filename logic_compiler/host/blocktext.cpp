@@ -290,7 +290,7 @@ class Reader {
   // mnemonics line after line.
   const HInstructionDefinition* FindWritten(std::string_view field) {
     for (const Recent& r : recent_)
-      if (r.def && r.text == field) return r.def;
+      if (r.def && SameText(r.text, field)) return r.def;
     FoldInto(folded_, field);
     const HInstructionDefinition* def = Find(folded_);
     if (def && field.size() <= kRecentLength) {
@@ -300,11 +300,43 @@ class Reader {
     }
     return def;
   }
+  // a == b, a byte at a time (a mnemonic is a few bytes: no call).
+  static bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
   using FieldList = std::vector<std::string_view>;
   bool Header(const FieldList& f);
   bool Accumulators(const FieldList& f);
   bool Instruction(const FieldList& f);
   bool ReadOperand(std::string_view field, std::size_t k, _OperandProxy& op);
+  // The common operand, a plain reference "%AREAn" in upper case (one or
+  // two letters, at most five digits) that the run takes: read into op as
+  // ReadOperand reads it, without its general road. False for anything
+  // else (op untouched), which ReadOperand reads or refuses.
+  bool PlainReference(std::string_view field, _OperandProxy& op) const {
+    const std::size_t n = field.size();
+    if (n < 3 || field[0] != '%') return false;
+    std::size_t p = 1;
+    while (p < n && p < 4 && IsUpper(field[p])) ++p;
+    const std::size_t digits = n - p;
+    if (digits == 0 || digits > 5) return false;
+    const AreaName* area = FindArea(field.substr(1, p - 1));
+    if (!area) return false;
+    long v = 0;
+    for (std::size_t q = p; q < n; ++q) {
+      if (!IsDigit(field[q])) return false;
+      v = v * 10 + (field[q] - '0');
+    }
+    if (v < 1 || v > (forCompile_ ? kMaxCompiledReference : kMaxReference)) return false;
+    op.area = area->area;
+    op.value = static_cast<std::int32_t>(v);
+    op.kind = area->bitAddressable ? PROXY_OP_BOOL : PROXY_OP_WORD;
+    op.size = area->bitAddressable ? 1 : 2;
+    return true;
+  }
 
   HInstructionSet* set_;
   bool forCompile_;
@@ -336,7 +368,9 @@ class Reader {
   std::unique_ptr<EBlockDoc> block_;  // made by the 'block' line
   EProgramDataList* list_ = nullptr;  // block_'s list
   std::size_t items_ = 0;
-  std::vector<EOperand> operands_;  // of the instruction being read: inputs, then outputs
+  // Of the instruction being read: inputs, then outputs (the first few of
+  // the store; those past them are a longer line's before).
+  std::vector<EOperand> operands_;
   std::vector<std::uint16_t> operandColumns_;  // of every instruction operand of the block
 };
 
@@ -414,7 +448,7 @@ bool Reader::Accumulators(const FieldList& f) {
 bool Reader::Instruction(const FieldList& f) {
   const HInstructionDefinition* def = FindWritten(f[0]);
   if (!def) return Fail(std::string(f[0]), f[0], kErrUnknownMnemonic);
-  operands_.clear();
+  std::size_t stored = 0;  // operands_[0, stored): this line's
   const std::size_t firstOperand = operandColumns_.size();
   const auto wantIn = static_cast<std::size_t>(def->GetInputOperandCount());
   const auto wantOut = static_cast<std::size_t>(def->GetOutputOperandCount());
@@ -441,22 +475,31 @@ bool Reader::Instruction(const FieldList& f) {
   for (std::size_t k = 1; k < f.size(); ++k) {
     if (k == arrowAt) continue;
     _OperandProxy op{};
-    if (!ReadOperand(f[k], k, op)) {
-      operandColumns_.resize(firstOperand);
-      return false;
+    bool plain = PlainReference(f[k], op);
+    if (!plain) {
+      if (!ReadOperand(f[k], k, op)) {
+        operandColumns_.resize(firstOperand);
+        return false;
+      }
+      plain = op.area != MOX_CONST && op.area != MOX_WIRE &&
+              std::find(f[k].begin(), f[k].end(), ':') == f[k].end();
     }
     const bool output = in == nIn;
     const std::size_t index = output ? out++ : in++;
     if (!shapeTaken || (output && index >= wantOut)) continue;
     // A reference without a written size is spelled plain: it takes the
     // size its place gives (the operand contract of the library knows it).
-    if (op.area != MOX_CONST && op.area != MOX_WIRE &&
-        std::find(f[k].begin(), f[k].end(), ':') == f[k].end()) {
+    if (plain) {
       if (const logic_compiler::OperandSlot* slot =
               logic_compiler::SlotOf(slots, nIn, nOut, output, static_cast<int>(index)))
         logic_compiler::SizePlainOperand(*slot, op);
     }
-    operands_.emplace_back(op);
+    // The store keeps its operands from line to line: one is set anew.
+    if (stored == operands_.size())
+      operands_.emplace_back(op);
+    else
+      operands_[stored].SetProxy(op);
+    ++stored;
     operandColumns_.push_back(static_cast<std::uint16_t>(f[k].data() - lineStart_ + 1));
   }
   if (!shapeTaken) {
@@ -465,7 +508,7 @@ bool Reader::Instruction(const FieldList& f) {
                     " and " + std::to_string(nOut),
                 f[0], kErrOperandCount);
   }
-  const std::span<const EOperand> all(operands_);
+  const std::span<const EOperand> all(operands_.data(), stored);
   data::ListBuilder(list_).InstructionFrom(def->GetInstID(), all.first(nIn), all.subspan(nIn));
   ++items_;
   Position at = At(f[0]);

@@ -145,26 +145,6 @@ struct Input {
   std::vector<std::uint16_t> operandColumns;  // of the instructions' operands
 };
 
-// A run that wrote its block files ends right after: its documents (an
-// item a line of each block text) go with the process rather than freed
-// item by item. Under the address sanitizer they are freed, so that its
-// leak check still sees everything else.
-#if defined(__SANITIZE_ADDRESS__)
-#define LOGICC_FREE_AT_EXIT 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LOGICC_FREE_AT_EXIT 1
-#endif
-#endif
-#ifndef LOGICC_FREE_AT_EXIT
-#define LOGICC_FREE_AT_EXIT 0
-#endif
-void LeaveToExit([[maybe_unused]] std::vector<Input>& inputs) {
-#if !LOGICC_FREE_AT_EXIT
-  for (Input& in : inputs) (void)in.project.release();
-#endif
-}
-
 // The text of one input: "-" is standard input.
 bool ReadText(const std::string& file, std::string& text) {
   std::string reason;
@@ -359,7 +339,7 @@ int Compile(const Options& o, const std::vector<std::string>& files) {
   }
   if (!batch.CommitAll())
     return FileError(batch.FailedTarget(), platform::ErrorText(batch.Error()));
-  LeaveToExit(inputs);
+  for (Input& in : inputs) LeaveToExit(in.project);
   return kExitOk;
 }
 
