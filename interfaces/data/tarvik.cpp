@@ -35,17 +35,6 @@ void ETarvikObject::operator delete(void* p, std::size_t size) noexcept { GiveSl
 
 // ---- EOperand -------------------------------------------------------------
 
-EOperand::EOperand(const EOperand& other)
-    : varIndex_(other.varIndex_),
-      area_(other.area_),
-      kind_(other.kind_),
-      bitIndex_(other.bitIndex_),
-      flags_(other.flags_) {
-  if (flags_ & kWide)
-    u_.wide = new _OperandProxy(*other.u_.wide);
-  else
-    u_.narrow = other.u_.narrow;
-}
 
 EOperand::EOperand(EOperand&& other) noexcept
     : u_(other.u_),
@@ -128,11 +117,15 @@ EInstruction::EInstruction(MoxInstrId id, std::span<const EOperand> inputs,
   const std::size_t total = inputs.size() + outputs.size();
   if (total > kMaxOperandSlots) throw std::length_error("EInstruction: too many operands");
   Grow(static_cast<int>(total));
+  // The run's operands are empty (nothing to release): each is made a copy
+  // in place.
+  EOperand* ops = Ops();
+  EOperand* at = ops;
   try {
-    EOperand* ops = Ops();
-    for (const EOperand& op : inputs) *ops++ = op;
-    for (const EOperand& op : outputs) *ops++ = op;
+    for (const EOperand& op : inputs) ::new (static_cast<void*>(at++)) EOperand(op);
+    for (const EOperand& op : outputs) ::new (static_cast<void*>(at++)) EOperand(op);
   } catch (...) {  // a wide operand's copy that found no memory
+    ::new (static_cast<void*>(at - 1)) EOperand();  // the one being made, empty again
     if (OnHeap())
       DeleteRun(heap_, capacity_);
     else

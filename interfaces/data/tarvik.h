@@ -102,6 +102,18 @@ class EOperand {
   std::uint8_t flags_ = 0;
 };
 
+inline EOperand::EOperand(const EOperand& other)
+    : varIndex_(other.varIndex_),
+      area_(other.area_),
+      kind_(other.kind_),
+      bitIndex_(other.bitIndex_),
+      flags_(other.flags_) {
+  if (flags_ & kWide)
+    u_.wide = new _OperandProxy(*other.u_.wide);
+  else
+    u_.narrow = other.u_.narrow;
+}
+
 inline _OperandProxy EOperand::Proxy() const {
   if (flags_ & kWide) return *u_.wide;
   _OperandProxy p{};

@@ -2,11 +2,49 @@
 // Layer: library (logic_compiler), internal; pure arithmetic, no I/O.
 #include "base/ebin_checksumcalc.h"
 
+#include <bit>
+#include <cstring>
+
 namespace logic_compiler {
 namespace {
 
 std::uint16_t RotateLeftOne(std::uint16_t v) {
   return static_cast<std::uint16_t>((v << 1) | (v >> 15));
+}
+
+// v rotated left by k (1 to 15) bits.
+template <unsigned k>
+std::uint16_t RotateLeft(std::uint16_t v) {
+  return static_cast<std::uint16_t>((v << k) | (v >> (16 - k)));
+}
+
+// Sixteen bytes at a time, while at least that many remain. The rotation
+// distributes over the XOR, so eight words fold in at once: after them the
+// word is R8(word ^ w0) ^ R7(w1) ^ ... ^ R1(w7) (Rk: rotated left k bits).
+// The byte sum adds the bytes in 16-bit lanes of a 64-bit number, at most
+// 32 steps of 4 x 255 each before the lanes are summed (no lane passes 16
+// bits).
+void AddBlocks(const std::uint8_t*& p, std::size_t& n, std::uint32_t& sum, std::uint16_t& word) {
+  if constexpr (std::endian::native != std::endian::little) return;
+  constexpr std::uint64_t kLowBytes = 0x00FF00FF00FF00FFull;
+  constexpr std::size_t kStepsPerFold = 32;
+  while (n >= 16) {
+    std::uint64_t lanes = 0;
+    for (std::size_t step = 0; step < kStepsPerFold && n >= 16; ++step, p += 16, n -= 16) {
+      std::uint64_t lo, hi;
+      std::memcpy(&lo, p, 8);
+      std::memcpy(&hi, p + 8, 8);
+      lanes += (lo & kLowBytes) + ((lo >> 8) & kLowBytes) + (hi & kLowBytes) +
+               ((hi >> 8) & kLowBytes);
+      std::uint16_t w[8];
+      std::memcpy(w, p, 16);
+      word = static_cast<std::uint16_t>(
+          RotateLeft<8>(static_cast<std::uint16_t>(word ^ w[0])) ^ RotateLeft<7>(w[1]) ^
+          RotateLeft<6>(w[2]) ^ RotateLeft<5>(w[3]) ^ RotateLeft<4>(w[4]) ^ RotateLeft<3>(w[5]) ^
+          RotateLeft<2>(w[6]) ^ RotateLeft<1>(w[7]));
+    }
+    sum += static_cast<std::uint32_t>(lanes + (lanes >> 16) + (lanes >> 32) + (lanes >> 48));
+  }
 }
 
 }  // namespace
@@ -26,7 +64,8 @@ void BlockChecksum::Add(std::span<const std::uint8_t> bytes) {
     ++p;
     --n;
   }
-  // Whole words, two bytes a step.
+  AddBlocks(p, n, sum, word);
+  // The whole words left, two bytes a step.
   for (; n >= 2; p += 2, n -= 2) {
     sum += static_cast<std::uint32_t>(p[0]) + p[1];
     word = RotateLeftOne(static_cast<std::uint16_t>(word ^ (p[0] | (p[1] << 8))));

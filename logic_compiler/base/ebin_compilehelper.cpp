@@ -348,42 +348,6 @@ int EBin_Compile_Helper::GetCheckSums(BYTE& checksumByte, WORD& checksumWord) {
 
 // ---- memory areas ----------------------------------------------------------------------
 
-int EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(MoxMemoryRangeEnum area) {
-  switch (area) {
-    case MOX_I:
-    case MOX_Q:
-    case MOX_M:
-    case MOX_G:
-    case MOX_T:
-    case MOX_S:
-    case MOX_SA:
-    case MOX_SB:
-    case MOX_SC:
-    case MOX_GA:
-    case MOX_GB:
-    case MOX_GC:
-    case MOX_GD:
-    case MOX_GE:
-      return 1;
-    default:
-      return 0;
-  }
-}
-
-int EBin_Compile_Helper::IsThisMemoryAreaOnlyWordAddressable(MoxMemoryRangeEnum area) {
-  switch (area) {
-    case MOX_AI:
-    case MOX_AQ:
-    case MOX_R:
-    case MOX_L:
-    case MOX_P:
-    case MOX_W:
-      return 1;
-    default:
-      return 0;
-  }
-}
-
 // ---- block lock ----------------------------------------------------------------------------
 
 int EBin_Compile_Helper::SetPassWordBytes(const BYTE* bytes) {

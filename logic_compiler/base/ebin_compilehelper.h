@@ -125,8 +125,18 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   int GetCheckSums(BYTE& checksumByte, WORD& checksumWord);
 
   // ---- memory areas -------------------------------------------------------
-  static int IsThisMemoryAreaBitAddressable(MoxMemoryRangeEnum area);
-  static int IsThisMemoryAreaOnlyWordAddressable(MoxMemoryRangeEnum area);
+  // Each asked per operand: one area (a single bit of the enumeration) is
+  // tested against the set of such areas; a mix of areas is neither.
+  static int IsThisMemoryAreaBitAddressable(MoxMemoryRangeEnum area) {
+    constexpr std::uint32_t kBitAreas = MOX_I | MOX_Q | MOX_M | MOX_G | MOX_T | MOX_S | MOX_SA |
+                                        MOX_SB | MOX_SC | MOX_GA | MOX_GB | MOX_GC | MOX_GD |
+                                        MOX_GE;
+    return OneAreaOf(area, kBitAreas);
+  }
+  static int IsThisMemoryAreaOnlyWordAddressable(MoxMemoryRangeEnum area) {
+    constexpr std::uint32_t kWordAreas = MOX_AI | MOX_AQ | MOX_R | MOX_L | MOX_P | MOX_W;
+    return OneAreaOf(area, kWordAreas);
+  }
   int ConvertKvtc3WordProxyToBit(_OperandProxy*& operand);
   // 1 when a generation-3 function bit operand at this bit address reads
   // back as the same bit: the decoder takes every function operand for a
@@ -235,6 +245,10 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   int InstructionsCached() const { return m_bInstructionsCached; }
 
  protected:
+  static int OneAreaOf(MoxMemoryRangeEnum area, std::uint32_t areas) {
+    const auto a = static_cast<std::uint32_t>(area);
+    return (a & (a - 1)) == 0 && (a & areas) != 0 ? 1 : 0;
+  }
   int WeAreWorkingWithKVTC3() const { return m_bGeneration3; }
   int IsJumpFixupRequired() const { return m_bJumpTablesMade ? 1 : 0; }
   // Fills both base tables for the generation (ebin_compilehelper_address.cpp).

@@ -558,7 +558,10 @@ bool SizePlainOperand(const OperandSlot& slot, _OperandProxy& op) {
 
 bool CheckInstructionOperands(const InstructionSlots& slots, std::size_t inputs,
                               std::size_t outputs, OperandFetch fetch, ContractRefusal& refusal) {
-  refusal = ContractRefusal{};
+  refusal.number = 0;
+  refusal.text.clear();
+  refusal.output = false;
+  refusal.k = -1;
   const HInstructionDefinition& def = *slots.def;
   if (!IsAcceptedShape(slots, inputs, outputs)) {
     Refuse(refusal, kErrOperandCount,

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
+#include <stdexcept>
 
 namespace logic_compiler {
 
@@ -31,6 +34,31 @@ const Entry* FindRule(const Entry (&table)[N], int rule) {
   const Entry* row = std::lower_bound(std::begin(table), std::end(table), rule,
                                       [](const Entry& e, int r) { return e.rule < r; });
   return row != std::end(table) && row->rule == rule ? row : nullptr;
+}
+
+// The rows of a table by number, for the numbers below Size: the row's
+// index plus 1, 0 for none. Made at compile time beside a table looked up
+// once an instruction; a number of the table at or past Size, or a table
+// of more rows than a byte counts, does not compile.
+template <std::size_t Size, class Entry, std::size_t N>
+constexpr std::array<std::uint8_t, Size> RuleIndex(const Entry (&table)[N]) {
+  static_assert(N < 256, "the index holds a row in a byte");
+  std::array<std::uint8_t, Size> index{};
+  for (std::size_t i = 0; i < N; ++i) {
+    if (table[i].rule < 0 || static_cast<std::size_t>(table[i].rule) >= Size)
+      throw std::out_of_range("a rule past the index");
+    index[static_cast<std::size_t>(table[i].rule)] = static_cast<std::uint8_t>(i + 1);
+  }
+  return index;
+}
+
+// The row of rule by the table's index (RuleIndex), or nullptr.
+template <class Entry, std::size_t N, std::size_t Size>
+const Entry* FindRule(const Entry (&table)[N], const std::array<std::uint8_t, Size>& index,
+                      int rule) {
+  if (rule < 0 || static_cast<std::size_t>(rule) >= Size) return nullptr;
+  const std::uint8_t at = index[static_cast<std::size_t>(rule)];
+  return at ? &table[at - 1] : nullptr;
 }
 
 }  // namespace logic_compiler

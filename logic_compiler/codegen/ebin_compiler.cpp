@@ -58,6 +58,10 @@ bool EBin_Compiler::PutWordBE(std::uint32_t v) {
 bool EBin_Compiler::PutWordLE(std::uint32_t v) {
   return m_pWriter && m_pWriter->WriteTwoByteWordByteSwapped(static_cast<std::uint16_t>(v)) != 0;
 }
+bool EBin_Compiler::PutByteAndWordLE(std::uint32_t byte, std::uint32_t word) {
+  const BYTE b[3] = {static_cast<BYTE>(byte), static_cast<BYTE>(word), static_cast<BYTE>(word >> 8)};
+  return m_pWriter && m_pWriter->WriteByteBuffer(b, 3) != 0;
+}
 bool EBin_Compiler::PutDwordBE(std::uint32_t v) {
   return m_pWriter && m_pWriter->WriteFourByteDwordNormal(v) != 0;
 }
@@ -118,7 +122,7 @@ int EBin_Compiler::CompileBitOperandInstruction(std::uint32_t code, _OperandProx
   std::uint32_t a = 0;
   if (!operand || !m_pHelper->ComputeBitOffsetForPlc(operand, a, 1) || a >= kKvtc3AddressLimit)
     return InternalError(__LINE__);
-  if (!PutByte((code & 0xFF) + ((a >> 16) & 0x0F)) || !PutWordLE(a)) return InternalError(__LINE__);
+  if (!PutByteAndWordLE((code & 0xFF) + ((a >> 16) & 0x0F), a)) return InternalError(__LINE__);
   m_pHelper->AddThisNumberOfBytesToLogicFileSize(3);
   return 1;
 }
@@ -227,7 +231,7 @@ int EBin_Compiler::CompileFunctionWordBitOperand(_OperandProxy* operand, std::ui
     m_pReporter->ReportError(kErrFunctionBitOutOfReach);
     return 0;
   }
-  if (!PutByte((a >> 16) & 0x0F) || !PutWordLE(a)) return InternalError(__LINE__);
+  if (!PutByteAndWordLE((a >> 16) & 0x0F, a)) return InternalError(__LINE__);
   byteCount += 3;
   return 1;
 }
@@ -240,7 +244,7 @@ int EBin_Compiler::CompileWordOperand(_OperandProxy* operand, std::uint32_t& byt
   // the 20-bit range; a memory address may not.
   if (!IsConstant(operand) && a >= kKvtc3AddressLimit) return InternalError(__LINE__);
   if (byteCount == 0) return InternalError(__LINE__);
-  if (!PutByte((a >> 16) & 0xFF) || !PutWordLE(a)) return InternalError(__LINE__);
+  if (!PutByteAndWordLE((a >> 16) & 0xFF, a)) return InternalError(__LINE__);
   byteCount += 3;
   return 1;
 }

@@ -71,6 +71,8 @@ class EBin_Compiler : public CObject {
   bool PutWordBE(std::uint32_t v);
   bool PutWordLE(std::uint32_t v);
   bool PutDwordBE(std::uint32_t v);
+  // A byte, then a word low byte first: an operand's address, in one write.
+  bool PutByteAndWordLE(std::uint32_t byte, std::uint32_t word);
 
   EBin_Compile_Helper* m_pHelper;
   std::unique_ptr<EBin_ErrorReporter> m_pReporter;

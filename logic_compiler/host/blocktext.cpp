@@ -158,27 +158,36 @@ using logic_compiler::FloatText;
 
 // The blank-separated fields of a line (blanks as the C locale's isspace),
 // split by hand into views of the line: a string stream or a string per
-// field cost more than the compile.
-constexpr auto kBlank = [] {
-  std::array<bool, 256> table{};
-  for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table[c] = true;
+// field cost more than the compile. Each byte's class, in one look: a
+// blank within the line, the line's end, or part of a field.
+enum ByteClass : std::uint8_t { kFieldByte = 0, kBlankByte = 1, kLineEndByte = 2 };
+constexpr auto kByteClass = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned char c : {' ', '\t', '\v', '\f', '\r'}) table[c] = kBlankByte;
+  table[static_cast<unsigned char>('\n')] = kLineEndByte;
   return table;
 }();
 
 // The fields of the line that starts at p (up to its '\n' or the end of
 // the text), in the same pass that finds its end: the end of the line. A
 // line longer than kMaxLineBytes is read no further than one byte past
-// that (it is refused).
+// that (it is refused). comment -> '#' ... : a field that starts with '#'
+// and all after it are no fields (a '#' inside an operand, as in 16#FF or
+// DINT#5, is part of it).
 const char* Fields(const char* p, const char* textEnd, std::vector<std::string_view>& out) {
-  auto blank = [](char c) { return kBlank[static_cast<unsigned char>(c)]; };
+  auto cls = [](char c) { return kByteClass[static_cast<unsigned char>(c)]; };
   out.clear();
   const char* const end =
       static_cast<std::size_t>(textEnd - p) > kMaxLineBytes ? p + kMaxLineBytes + 1 : textEnd;
   for (;;) {
-    while (p != end && *p != '\n' && blank(*p)) ++p;
+    while (p != end && cls(*p) == kBlankByte) ++p;
     if (p == end || *p == '\n') return p;
+    if (*p == '#') {
+      const void* const lineEnd = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+      return lineEnd ? static_cast<const char*>(lineEnd) : end;
+    }
     const char* const start = p;
-    while (++p != end && !blank(*p)) {
+    while (++p != end && cls(*p) == kFieldByte) {
     }
     out.emplace_back(start, static_cast<std::size_t>(p - start));
   }
@@ -281,7 +290,7 @@ class Reader {
   // mnemonics line after line.
   const HInstructionDefinition* FindWritten(std::string_view field) {
     for (const Recent& r : recent_)
-      if (r.def && r.text == field) return r.def;
+      if (r.def && SameText(r.text, field)) return r.def;
     FoldInto(folded_, field);
     const HInstructionDefinition* def = Find(folded_);
     if (def && field.size() <= kRecentLength) {
@@ -291,11 +300,43 @@ class Reader {
     }
     return def;
   }
+  // a == b, a byte at a time (a mnemonic is a few bytes: no call).
+  static bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
   using FieldList = std::vector<std::string_view>;
   bool Header(const FieldList& f);
   bool Accumulators(const FieldList& f);
   bool Instruction(const FieldList& f);
   bool ReadOperand(std::string_view field, std::size_t k, _OperandProxy& op);
+  // The common operand, a plain reference "%AREAn" in upper case (one or
+  // two letters, at most five digits) that the run takes: read into op as
+  // ReadOperand reads it, without its general road. False for anything
+  // else (op untouched), which ReadOperand reads or refuses.
+  bool PlainReference(std::string_view field, _OperandProxy& op) const {
+    const std::size_t n = field.size();
+    if (n < 3 || field[0] != '%') return false;
+    std::size_t p = 1;
+    while (p < n && p < 4 && IsUpper(field[p])) ++p;
+    const std::size_t digits = n - p;
+    if (digits == 0 || digits > 5) return false;
+    const AreaName* area = FindArea(field.substr(1, p - 1));
+    if (!area) return false;
+    long v = 0;
+    for (std::size_t q = p; q < n; ++q) {
+      if (!IsDigit(field[q])) return false;
+      v = v * 10 + (field[q] - '0');
+    }
+    if (v < 1 || v > (forCompile_ ? kMaxCompiledReference : kMaxReference)) return false;
+    op.area = area->area;
+    op.value = static_cast<std::int32_t>(v);
+    op.kind = area->bitAddressable ? PROXY_OP_BOOL : PROXY_OP_WORD;
+    op.size = area->bitAddressable ? 1 : 2;
+    return true;
+  }
 
   HInstructionSet* set_;
   bool forCompile_;
@@ -327,16 +368,10 @@ class Reader {
   std::unique_ptr<EBlockDoc> block_;  // made by the 'block' line
   EProgramDataList* list_ = nullptr;  // block_'s list
   std::size_t items_ = 0;
-  std::vector<EOperand> operands_;  // of the instruction being read: inputs, then outputs
+  // Of the instruction being read: inputs, then outputs (the first few of
+  // the store; those past them are a longer line's before).
+  std::vector<EOperand> operands_;
   std::vector<std::uint16_t> operandColumns_;  // of every instruction operand of the block
-  // An operand of the instruction line being read: its column, and whether
-  // it is spelled plain (a reference without a written size).
-  struct LineOperand {
-    _OperandProxy op;
-    std::uint16_t column;
-    bool plain;
-  };
-  std::vector<LineOperand> inputScratch_, outputScratch_;
 };
 
 bool Reader::Header(const FieldList& f) {
@@ -413,70 +448,67 @@ bool Reader::Accumulators(const FieldList& f) {
 bool Reader::Instruction(const FieldList& f) {
   const HInstructionDefinition* def = FindWritten(f[0]);
   if (!def) return Fail(std::string(f[0]), f[0], kErrUnknownMnemonic);
-  operands_.clear();
+  std::size_t stored = 0;  // operands_[0, stored): this line's
   const std::size_t firstOperand = operandColumns_.size();
   const auto wantIn = static_cast<std::size_t>(def->GetInputOperandCount());
   const auto wantOut = static_cast<std::size_t>(def->GetOutputOperandCount());
-  bool arrow = false;
+  // The shape is known from the fields: the operands before "->" are the
+  // inputs, those after it the outputs; without "->" the operands fill the
+  // inputs first, then the outputs.
+  std::size_t arrowAt = 0;
   for (std::size_t k = 1; k < f.size(); ++k) {
     if (f[k] == "->") {
-      if (arrow) return Fail("a second '->'", f[k]);
-      arrow = true;
+      if (arrowAt) return Fail("a second '->'", f[k]);
+      arrowAt = k;
     }
   }
-  // Without "->" the operands fill the inputs first, then the outputs; the
-  // inputs go to the store as read, the outputs after them.
-  std::size_t nIn = 0, nOut = 0;
-  // Outputs beyond those the instruction takes are counted for the message only.
-  std::vector<LineOperand>& outs = outputScratch_;
-  outs.clear();
-  std::vector<LineOperand>& ins = inputScratch_;
-  ins.clear();
-  bool outputs = false;
-  for (std::size_t k = 1; k < f.size(); ++k) {
-    if (f[k] == "->") {
-      outputs = true;
-      continue;
-    }
-    _OperandProxy op{};
-    if (!ReadOperand(f[k], k, op)) return false;
-    if (!arrow && nIn == wantIn) outputs = true;
-    const auto column = static_cast<std::uint16_t>(f[k].data() - lineStart_ + 1);
-    // A reference without a written size is spelled plain.
-    const bool plain = op.area != MOX_CONST && op.area != MOX_WIRE &&
-                       f[k].find(':') == std::string_view::npos;
-    if (outputs) {
-      if (nOut++ < wantOut) outs.push_back({op, column, plain});
-    } else {
-      ins.push_back({op, column, plain});
-      ++nIn;
-    }
-  }
+  const std::size_t written = f.size() - 1 - (arrowAt ? 1 : 0);
+  const std::size_t nIn = arrowAt ? arrowAt - 1 : std::min(written, wantIn);
+  const std::size_t nOut = written - nIn;
   const logic_compiler::InstructionSlots& slots = slots_.Of(*def, set_->GetGeneration());
-  if (!logic_compiler::IsAcceptedShape(slots, nIn, nOut)) {
+  // A shape the instruction does not take is refused once every operand
+  // was read (an operand that cannot be read is told first).
+  const bool shapeTaken = logic_compiler::IsAcceptedShape(slots, nIn, nOut);
+  // The operands go to the store as read: the inputs, then the outputs
+  // (those beyond the ones the instruction takes are counted only).
+  std::size_t in = 0, out = 0;
+  for (std::size_t k = 1; k < f.size(); ++k) {
+    if (k == arrowAt) continue;
+    _OperandProxy op{};
+    bool plain = PlainReference(f[k], op);
+    if (!plain) {
+      if (!ReadOperand(f[k], k, op)) {
+        operandColumns_.resize(firstOperand);
+        return false;
+      }
+      plain = op.area != MOX_CONST && op.area != MOX_WIRE &&
+              std::find(f[k].begin(), f[k].end(), ':') == f[k].end();
+    }
+    const bool output = in == nIn;
+    const std::size_t index = output ? out++ : in++;
+    if (!shapeTaken || (output && index >= wantOut)) continue;
+    // A reference without a written size is spelled plain: it takes the
+    // size its place gives (the operand contract of the library knows it).
+    if (plain) {
+      if (const logic_compiler::OperandSlot* slot =
+              logic_compiler::SlotOf(slots, nIn, nOut, output, static_cast<int>(index)))
+        logic_compiler::SizePlainOperand(*slot, op);
+    }
+    // The store keeps its operands from line to line: one is set anew.
+    if (stored == operands_.size())
+      operands_.emplace_back(op);
+    else
+      operands_[stored].SetProxy(op);
+    ++stored;
+    operandColumns_.push_back(static_cast<std::uint16_t>(f[k].data() - lineStart_ + 1));
+  }
+  if (!shapeTaken) {
     return Fail(std::string(f[0]) + " takes " + std::to_string(wantIn) + " input(s) and " +
                     std::to_string(wantOut) + " output(s), the line gives " + std::to_string(nIn) +
                     " and " + std::to_string(nOut),
                 f[0], kErrOperandCount);
   }
-  // A plain spelling takes the size its place gives (the operand contract
-  // of the library knows it).
-  auto sized = [&](bool output, std::size_t k, _OperandProxy& op) {
-    if (const logic_compiler::OperandSlot* slot =
-            logic_compiler::SlotOf(slots, nIn, nOut, output, static_cast<int>(k)))
-      logic_compiler::SizePlainOperand(*slot, op);
-  };
-  for (std::size_t k = 0; k < ins.size(); ++k) {
-    if (ins[k].plain) sized(false, k, ins[k].op);
-    operands_.emplace_back(ins[k].op);
-    operandColumns_.push_back(ins[k].column);
-  }
-  for (std::size_t k = 0; k < outs.size(); ++k) {
-    if (outs[k].plain) sized(true, k, outs[k].op);
-    operands_.emplace_back(outs[k].op);
-    operandColumns_.push_back(outs[k].column);
-  }
-  const std::span<const EOperand> all(operands_);
+  const std::span<const EOperand> all(operands_.data(), stored);
   data::ListBuilder(list_).InstructionFrom(def->GetInstID(), all.first(nIn), all.subspan(nIn));
   ++items_;
   Position at = At(f[0]);
@@ -549,13 +581,6 @@ logic_compiler::ReadResult Reader::Parse(std::string_view text) {
       break;
     }
     lineStart_ = start;
-    // comment -> '#' ... : a field that starts with '#' and all after it
-    // (a '#' inside an operand, as in 16#FF or DINT#5, is part of it).
-    for (std::size_t k = 0; k < f.size(); ++k)
-      if (f[k][0] == '#') {
-        f.resize(k);
-        break;
-      }
     if (f.empty()) continue;
     const Keyword keyword = KeywordOf(f[0]);
     if (keyword == Keyword::kBlock) {

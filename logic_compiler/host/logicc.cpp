@@ -339,6 +339,7 @@ int Compile(const Options& o, const std::vector<std::string>& files) {
   }
   if (!batch.CommitAll())
     return FileError(batch.FailedTarget(), platform::ErrorText(batch.Error()));
+  for (Input& in : inputs) LeaveToExit(in.project);
   return kExitOk;
 }
 

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -168,5 +169,26 @@ class ItemPositions {
 
 // Case folding of the command line's and the block text's names.
 std::string Upper(std::string text);
+
+// A run that did its job ends right after: the documents it read (an item
+// a line of a block text) go with the process rather than freed item by
+// item. Under the address sanitizer they are freed, so that its leak check
+// still sees everything else.
+#if defined(__SANITIZE_ADDRESS__)
+#define LOGICC_FREE_AT_EXIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LOGICC_FREE_AT_EXIT 1
+#endif
+#endif
+#ifndef LOGICC_FREE_AT_EXIT
+#define LOGICC_FREE_AT_EXIT 0
+#endif
+template <class T>
+void LeaveToExit([[maybe_unused]] std::unique_ptr<T>& owned) {
+#if !LOGICC_FREE_AT_EXIT
+  (void)owned.release();
+#endif
+}
 
 }  // namespace logicc

@@ -165,7 +165,8 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
     const auto parent = std::filesystem::path(file).parent_path();
     dir = parent.empty() ? "." : parent.string();
   }
-  data::Project project(dir.c_str());
+  auto owned = std::make_unique<data::Project>(dir.c_str());
+  data::Project& project = *owned;
   EBlockDoc* block = nullptr;
   std::string text, reason;
   if (!ReadInput(file, blocktext::kMaxTextBytes, text, reason)) return FileError(file, reason);
@@ -224,6 +225,7 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
                 static_cast<unsigned>(EBin_CompileListWalker::m_dwStartOfRecompiledRungInPdt),
                 static_cast<unsigned>(EBin_CompileListWalker::m_dwPdtFirstByteNotToBeOverWritten),
                 cb, cw);
+    LeaveToExit(owned);
     return kExitOk;
   }
   console.Show(file, true);

@@ -336,6 +336,11 @@ int EBin_CompileListWalker::CheckJumpsHaveLabels() {
     auto* item = static_cast<ETarvikObject*>(m_pList->GetAt(pos));
     if (!item || item->GetClassType() != TARVIK_INSTRUCTION) continue;
     auto* instruction = static_cast<EInstruction*>(item);
+    // Most instructions are neither a label nor a jump: told by their id.
+    const MoxInstrId id = instruction->GetInstructionIndex();
+    if (std::find(std::begin(kLabels), std::end(kLabels), id) == std::end(kLabels) &&
+        std::find(std::begin(kJumps), std::end(kJumps), id) == std::end(kJumps))
+      continue;
     int number = 0;
     if (numberOf(instruction, kLabels, std::size(kLabels), number))
       labels.push_back(number);

@@ -280,6 +280,10 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // The fetched operand as the code holds it at its slot (an untyped
   // integer at a REAL or DINT slot becomes that value's REAL or DINT).
   void FitFetchedOperand(bool output, int n, _OperandProxy* slot);
+  // Operand n of the current instruction into slot as its place holds it
+  // (FitFetchedOperand): the one the operand contract checked, when it
+  // checked this instruction. False when there is no such operand.
+  bool FetchOperand(bool output, int n, _OperandProxy* slot);
 
   // ---- operand helpers -------------------------------------------------------
   int GetNthInputOperandProxy(int n, _OperandProxy*& slot);
@@ -668,6 +672,18 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   const HInstructionDefinition* m_pCurrentDefinition = nullptr;
   // The operand slots of the definitions met, described once each.
   logic_compiler::SlotCache m_slots;
+  // The operands of the instruction the contract took last, fitted to
+  // their places (kept for instructions of at most kMaxProxyOperands
+  // inputs and outputs): the builders' fetches read them rather than the
+  // instruction again. Valid while m_pCheckedInstruction is the current
+  // instruction (reset wherever that is set).
+  const EInstruction* m_pCheckedInstruction = nullptr;
+  const HInstructionDefinition* m_pCheckedDefinition = nullptr;
+  _OperandProxy m_aCheckedOperands[2][kMaxProxyOperands] = {};
+  // The current definition's block-language attribute (column block), as
+  // last looked up by name for m_pBlockAttributeOf.
+  const HInstructionDefinition* m_pBlockAttributeOf = nullptr;
+  const char* m_pBlockAttribute = nullptr;
   // The operand a refusal of the current item concerns (-1: none).
   int m_iRefusedOperand = -1;
   int m_bRefusedOutput = 0;

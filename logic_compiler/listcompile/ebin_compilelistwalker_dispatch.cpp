@@ -327,7 +327,9 @@ int EBin_CompileListWalker::CreateProxyForSimpleType() {
       {kRuleModbusTcp, &W::CreateProxyForModbusTCPRW},
   };
   static_assert(logic_compiler::RuleTableSorted(kBuilders), "rules in rising order, each once");
-  const auto* row = logic_compiler::FindRule(kBuilders, m_pProxy->definition->GetProxyRule());
+  static constexpr auto kByRule = logic_compiler::RuleIndex<256>(kBuilders);
+  const auto* row =
+      logic_compiler::FindRule(kBuilders, kByRule, m_pProxy->definition->GetProxyRule());
   return row ? (this->*row->build)() : PostNotHandled("  [Simple]");
 }
 
@@ -431,7 +433,9 @@ int EBin_CompileListWalker::CreateProxyForComplexType() {
   };
   static_assert(logic_compiler::RuleTableSorted(kBuilders),
                 "complex types in rising order, each once");
-  const auto* row = logic_compiler::FindRule(kBuilders, m_pProxy->definition->GetComplexType());
+  static constexpr auto kByType = logic_compiler::RuleIndex<256>(kBuilders);
+  const auto* row =
+      logic_compiler::FindRule(kBuilders, kByType, m_pProxy->definition->GetComplexType());
   return row ? (this->*row->build)()
              : RefuseNotCompiled("the list compiler has no builder for its form");
 }

@@ -26,20 +26,45 @@ constexpr std::uint32_t kKeptWideConstantSize = 65535;
 // ---- the operand contract --------------------------------------------------------
 
 int EBin_CompileListWalker::ApplyOperandContract() {
+  m_pCheckedInstruction = nullptr;
   if (!m_pCurrentInstruction || !m_pCurrentDefinition || !m_pFill) return InternalError(__LINE__);
   EInstruction* instruction = m_pCurrentInstruction;
   tagProxyFillPtrs* fill = m_pFill;
-  const auto fetch = [instruction, fill](bool output, int k, _OperandProxy& op) {
+  const auto inputs = static_cast<std::size_t>(instruction->GetInputOperandCount());
+  const auto outputs = static_cast<std::size_t>(instruction->GetOutputOperandCount());
+  constexpr auto kKept = static_cast<std::size_t>(kMaxProxyOperands);
+  const bool keep = inputs <= kKept && outputs <= kKept;
+  auto& kept = m_aCheckedOperands;
+  const auto fetch = [instruction, fill, keep, &kept](bool output, int k, _OperandProxy& op) {
     _OperandProxy* p = &op;
-    return (output ? instruction->FillinNthOutputOperandProxy(k, fill, p)
-                   : instruction->FillinNthInputOperandProxy(k, fill, p)) != 0;
+    if ((output ? instruction->FillinNthOutputOperandProxy(k, fill, p)
+                : instruction->FillinNthInputOperandProxy(k, fill, p)) == 0)
+      return false;
+    if (keep) kept[output ? 1 : 0][k] = op;
+    return true;
   };
+  const logic_compiler::InstructionSlots& slots =
+      m_slots.Of(*m_pCurrentDefinition, Generation2() ? 2 : 3);
   logic_compiler::ContractRefusal refusal;
-  if (logic_compiler::CheckInstructionOperands(
-          m_slots.Of(*m_pCurrentDefinition, Generation2() ? 2 : 3),
-          static_cast<std::size_t>(instruction->GetInputOperandCount()),
-          static_cast<std::size_t>(instruction->GetOutputOperandCount()), fetch, refusal))
+  if (logic_compiler::CheckInstructionOperands(slots, inputs, outputs, fetch, refusal)) {
+    // Every operand was fetched for the check: kept as the builders take it.
+    if (keep) {
+      for (int side = 0; side < 2; ++side) {
+        const std::size_t held = side ? outputs : inputs;
+        for (std::size_t k = 0; k < held; ++k) {
+          _OperandProxy& op = kept[side][k];
+          // FitOperand changes an untyped integer constant only.
+          if (op.area != MOX_CONST || op.kind != PROXY_OP_INT_CONST) continue;
+          if (const logic_compiler::OperandSlot* contract =
+                  logic_compiler::SlotOf(slots, inputs, outputs, side == 1, static_cast<int>(k)))
+            logic_compiler::FitOperand(*contract, op);
+        }
+      }
+      m_pCheckedInstruction = instruction;
+      m_pCheckedDefinition = m_pCurrentDefinition;
+    }
     return 1;
+  }
   if (refusal.number == 0) return InternalError(__LINE__);
   // The host hears which operand the refusal concerns when the line comes.
   m_iRefusedOperand = refusal.k;
@@ -67,15 +92,29 @@ void EBin_CompileListWalker::FitFetchedOperand(bool output, int n, _OperandProxy
   if (contract) logic_compiler::FitOperand(*contract, *slot);
 }
 
+bool EBin_CompileListWalker::FetchOperand(bool output, int n, _OperandProxy* slot) {
+  if (!slot || !m_pCurrentInstruction) return false;
+  if (m_pCheckedInstruction == m_pCurrentInstruction &&
+      m_pCheckedDefinition == m_pCurrentDefinition && n >= 0 &&
+      n < (output ? m_pCurrentInstruction->GetOutputOperandCount()
+                  : m_pCurrentInstruction->GetInputOperandCount())) {
+    *slot = m_aCheckedOperands[output ? 1 : 0][n];
+    return true;
+  }
+  if ((output ? m_pCurrentInstruction->FillinNthOutputOperandProxy(n, m_pFill, slot)
+              : m_pCurrentInstruction->FillinNthInputOperandProxy(n, m_pFill, slot)) == 0)
+    return false;
+  FitFetchedOperand(output, n, slot);
+  return true;
+}
+
 // ---- fetchers -------------------------------------------------------------------------
 
 int EBin_CompileListWalker::GetNthInputOperandProxy(int n, _OperandProxy*& slot) {
   if (!slot || !m_pFill || !m_pFill->pVarDecDoc || !m_pFill->pInstructionSet ||
       !m_pFill->pBlockDoc || !m_pCurrentInstruction)
     return InternalError(__LINE__);
-  if (!m_pCurrentInstruction->FillinNthInputOperandProxy(n, m_pFill, slot))
-    return InternalError(__LINE__);
-  FitFetchedOperand(false, n, slot);
+  if (!FetchOperand(false, n, slot)) return InternalError(__LINE__);
   NoteWrittenSize(slot, false, n);
   return 1;
 }
@@ -84,9 +123,7 @@ int EBin_CompileListWalker::GetNthOutputOperandProxy(int n, _OperandProxy*& slot
   if (!slot || !m_pFill || !m_pFill->pVarDecDoc || !m_pFill->pInstructionSet ||
       !m_pCurrentInstruction)
     return InternalError(__LINE__);
-  if (!m_pCurrentInstruction->FillinNthOutputOperandProxy(n, m_pFill, slot))
-    return InternalError(__LINE__);
-  FitFetchedOperand(true, n, slot);
+  if (!FetchOperand(true, n, slot)) return InternalError(__LINE__);
   NoteWrittenSize(slot, true, n);
   return 1;
 }
@@ -158,9 +195,7 @@ int EBin_CompileListWalker::GetNthInputIntegerConstantOperandProxy(int n, _Opera
 
 int EBin_CompileListWalker::GetNthInputByteAddressOperandProxy(int n, _OperandProxy*& slot) {
   if (!slot || !m_pFill || !m_pCurrentInstruction) return InternalError(__LINE__);
-  if (!m_pCurrentInstruction->FillinNthInputOperandProxy(n, m_pFill, slot))
-    return InternalError(__LINE__);
-  FitFetchedOperand(false, n, slot);
+  if (!FetchOperand(false, n, slot)) return InternalError(__LINE__);
   NoteWrittenSize(slot, false, n);
   slot->kind = PROXY_OP_BYTE;
   slot->size = 1;
@@ -169,9 +204,7 @@ int EBin_CompileListWalker::GetNthInputByteAddressOperandProxy(int n, _OperandPr
 
 int EBin_CompileListWalker::GetNthInputBitAddressOperandProxy(int n, _OperandProxy*& slot) {
   if (!slot || !m_pFill || !m_pCurrentInstruction) return InternalError(__LINE__);
-  if (!m_pCurrentInstruction->FillinNthInputOperandProxy(n, m_pFill, slot))
-    return InternalError(__LINE__);
-  FitFetchedOperand(false, n, slot);
+  if (!FetchOperand(false, n, slot)) return InternalError(__LINE__);
   NoteWrittenSize(slot, false, n);
   if (slot->kind != PROXY_OP_INT_CONST) {
     slot->kind = PROXY_OP_BOOL;
@@ -184,9 +217,7 @@ int EBin_CompileListWalker::GetNthOutputBitAddressOperandProxy(int n, _OperandPr
   if (!slot || !m_pFill || !m_pFill->pVarDecDoc || !m_pFill->pInstructionSet ||
       !m_pCurrentInstruction)
     return InternalError(__LINE__);
-  if (!m_pCurrentInstruction->FillinNthOutputOperandProxy(n, m_pFill, slot))
-    return InternalError(__LINE__);
-  FitFetchedOperand(true, n, slot);
+  if (!FetchOperand(true, n, slot)) return InternalError(__LINE__);
   NoteWrittenSize(slot, true, n);
   if (slot->kind != PROXY_OP_INT_CONST) {
     slot->kind = PROXY_OP_BOOL;

@@ -82,6 +82,7 @@ int EBin_CompileListWalker::CreateProxyForCurrentTarvikInstruction(EInstruction*
   if (!instruction || !m_pProxy || !m_pFill || !m_pFill->pInstructionSet)
     return InternalError(__LINE__);
   m_pCurrentInstruction = instruction;
+  m_pCheckedInstruction = nullptr;
   m_pCurrentDefinition = nullptr;
   m_iRefusedOperand = -1;
   ForgetWrittenSizes();
@@ -118,7 +119,11 @@ int EBin_CompileListWalker::CreateProxyForCurrentTarvikInstruction(EInstruction*
     return RefuseNotCompiled("a hint record is the compiler's own: write 'hint MAJOR MINOR'");
   // The block language the instruction set gives the form (column block):
   // its code in the other language would not read back as written.
-  if (const char* block = m_pProxy->definition->GetAttribute("block")) {
+  if (m_pBlockAttributeOf != m_pProxy->definition) {
+    m_pBlockAttribute = m_pProxy->definition->GetAttribute("block");
+    m_pBlockAttributeOf = m_pProxy->definition;
+  }
+  if (const char* block = m_pBlockAttribute) {
     if (IlMode() && std::strcmp(block, "ld") == 0)
       return RefuseNotCompiled(
           "it stands in ladder blocks: in an IL block its code would not read back as written");

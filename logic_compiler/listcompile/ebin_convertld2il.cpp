@@ -304,6 +304,7 @@ int EBin_CompileListWalker::HandleCurrentTarvikLdInstructionFirstPassConversion(
   if (!instruction || !m_pFill || !m_pFill->pInstructionSet || !m_pHelper || !m_pProxy)
     return ConversionError(__LINE__);
   m_pCurrentInstruction = instruction;
+  m_pCheckedInstruction = nullptr;
   m_iCurrentId = instruction->GetInstructionIndex();
   if (m_iCurrentId < 0) return ConversionError(__LINE__);
   HInstructionDefinition* def = nullptr;
@@ -414,6 +415,7 @@ int EBin_CompileListWalker::HandleCurrentTarvikLdInstructionSecondPassConversion
     EInstruction* instruction, DWORD /*position*/) {
   if (!instruction || !m_pProxy || !m_pHelper) return ConversionError(__LINE__);
   m_pCurrentInstruction = instruction;
+  m_pCheckedInstruction = nullptr;
   m_pCurrentDefinition = nullptr;
   m_iRefusedOperand = -1;
   ForgetWrittenSizes();

@@ -106,6 +106,29 @@ TEST(BlockChecksum, MatchesTheDefinitionOverRandomRangesAndChunks) {
     sum.Finish(byte, word);
     ASSERT_EQ(byte, wantByte) << "round " << round;
     ASSERT_EQ(word, wantWord) << "round " << round;
+    // The whole range at once (sixteen bytes a step while they last), from
+    // an odd first chunk too.
+    const std::size_t first = next(3);
+    logic_compiler::BlockChecksum whole(startByte, startWord);
+    whole.Add(std::span<const std::uint8_t>(data).first(std::min(first, data.size())));
+    whole.Add(std::span<const std::uint8_t>(data).subspan(std::min(first, data.size())));
+    whole.Finish(byte, word);
+    ASSERT_EQ(byte, wantByte) << "round " << round << ", whole";
+    ASSERT_EQ(word, wantWord) << "round " << round << ", whole";
+  }
+}
+
+TEST(BlockChecksum, MatchesTheDefinitionOverALargeRange) {
+  // Past many folds of the byte sum's lanes, every byte 0xFF among them.
+  for (std::uint8_t fill : {0x00, 0x5A, 0xFF}) {
+    std::vector<std::uint8_t> data(70001, fill);
+    for (std::size_t i = 0; i < data.size(); i += 97) data[i] = static_cast<std::uint8_t>(i);
+    std::uint8_t wantByte = 3, byte = 3;
+    std::uint16_t wantWord = 0x8001, word = 0x8001;
+    ReferencePair(data, wantByte, wantWord);
+    logic_compiler::ComputeBlockChecksum(data, byte, word);
+    EXPECT_EQ(byte, wantByte) << int(fill);
+    EXPECT_EQ(word, wantWord) << int(fill);
   }
 }
 
