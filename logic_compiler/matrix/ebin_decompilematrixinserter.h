@@ -210,6 +210,9 @@ class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
     return AskHarnessInstructionId(cursor, written);
   }
   MoxInstrId AskHarnessInstructionId(HarnessCursor& cursor, std::string_view written);
+  // The rung, row and column of a position line (false for a line the
+  // grammar refuses).
+  static bool ReadHarnessPosition(std::string_view line, int& rung, int& row, int& column);
   // The proxy readied for the instruction id of a position, as the
   // helper's SetThisInstructionProxyForThisId does; refused when the
   // ladder does not take it.

@@ -343,7 +343,7 @@ ReadResult EBin_DecompileMatrixInserter::CramInPiece(HarnessCursor* cursor, cons
       // The element's place; the next line, whatever it holds, names its
       // instruction (read as that line, never as a line of its own kind).
       int r = 0, w = 0, col = 0;
-      if (!ParsePosition(line, r, w, col)) return invalid();
+      if (!ReadHarnessPosition(line, r, w, col)) return invalid();
       c.rung = r - 1;
       c.row = w - 1;
       c.column = col;
@@ -757,4 +757,26 @@ ReadResult EBin_DecompileMatrixInserter::ReadyHarnessProxy(HarnessCursor& c, Mox
   c.open = true;
   c.slot = 0;
   return ReadResult::Read();
+}
+
+bool EBin_DecompileMatrixInserter::ReadHarnessPosition(std::string_view line, int& rung, int& row,
+                                                       int& column) {
+  // "rung R, row W, col C" as a drawing writes it, each number of one or
+  // two digits, read in place; any other form by the grammar.
+  std::size_t pos = 5;  // after "rung "
+  auto number = [&](int& value) {
+    if (pos >= line.size() || !IsDigit(line[pos])) return false;
+    value = line[pos++] - '0';
+    if (pos < line.size() && IsDigit(line[pos])) value = value * 10 + (line[pos++] - '0');
+    return true;
+  };
+  auto word = [&](const char (&text)[7]) {
+    if (line.size() - pos < 6 || std::memcmp(line.data() + pos, text, 6) != 0) return false;
+    pos += 6;
+    return true;
+  };
+  if (line.size() > pos && line[4] == ' ' && number(rung) && word(", row ") && number(row) &&
+      word(", col ") && number(column) && pos == line.size() && rung >= 1 && row >= 1)
+    return true;
+  return ParsePosition(line, rung, row, column);
 }
