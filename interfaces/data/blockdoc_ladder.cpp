@@ -81,7 +81,7 @@ class SaveText {
   }
 
  private:
-  static constexpr std::size_t kBuffer = 64 * 1024;
+  static constexpr std::size_t kBuffer = 16 * 1024;
   bool Flush() {
     if (ok_ && len_) ok_ = file_.Write(buf_.get(), len_);
     len_ = 0;
@@ -165,6 +165,39 @@ char* PutBit(char* at, bool v) {  // as a stream writes a bool: 1 or 0
   *at = v ? '1' : '0';
   return at + 1;
 }
+
+// What a walk of an element class's run-time records says, for the few
+// classes a matrix holds: each class walked once (a block has tens of
+// thousands of cells of a handful of classes).
+class ElementClasses {
+ public:
+  struct Facts {
+    bool connectable = false, declared = false, control = false, noInstruction = false;
+  };
+  const Facts& Of(const CRuntimeClass* k) {
+    for (std::size_t i = 0; i < count_; ++i)
+      if (classes_[i] == k) return facts_[i];
+    Facts facts;
+    for (const CRuntimeClass* b = k; b; b = b->m_pBaseClass) {
+      facts.connectable |= b == RUNTIME_CLASS(ELadderElementConnectable);
+      facts.declared |= b == RUNTIME_CLASS(ELadderElementDeclared);
+      facts.control |= b == RUNTIME_CLASS(ELadderElementControl);
+      // Data cells and wires give no instruction.
+      facts.noInstruction |= b == RUNTIME_CLASS(ELadderData) || b == RUNTIME_CLASS(ELadderWire);
+    }
+    // Past the few places, the newest class takes the last one.
+    const std::size_t i = count_ < kClasses ? count_++ : kClasses - 1;
+    classes_[i] = k;
+    facts_[i] = facts;
+    return facts_[i];
+  }
+
+ private:
+  static constexpr std::size_t kClasses = 8;
+  const CRuntimeClass* classes_[kClasses] = {};
+  Facts facts_[kClasses];
+  std::size_t count_ = 0;
+};
 }  // namespace
 
 // Long by design: the block's text written top to bottom in the order of
@@ -196,6 +229,7 @@ int EBlockDoc::DoSave(const char* path) {
     at = PutInt(at, matrix_->GetPhysicalCols());
     *at++ = '\n';
     out.Done(at);
+    ElementClasses classes;
     for (int r = 0; r < matrix_->GetRows(); ++r) {
       if (matrix_->IsRungStart(r)) {
         at = out.Room(kLineRoom);
@@ -207,14 +241,8 @@ int EBlockDoc::DoSave(const char* path) {
       for (int c = 0; c < matrix_->GetCols(); ++c) {
         const ELadderElement* e = matrix_->GetAt(r, c);
         if (!e) continue;
-        // The element's classes, from one walk of its run-time class
-        // records.
-        bool connectable = false, declared = false, control = false;
-        for (const CRuntimeClass* k = e->GetRuntimeClass(); k; k = k->m_pBaseClass) {
-          connectable |= k == RUNTIME_CLASS(ELadderElementConnectable);
-          declared |= k == RUNTIME_CLASS(ELadderElementDeclared);
-          control |= k == RUNTIME_CLASS(ELadderElementControl);
-        }
+        const ElementClasses::Facts& is = classes.Of(e->GetRuntimeClass());
+        const bool connectable = is.connectable, declared = is.declared, control = is.control;
         const auto* t = control ? static_cast<const ELadderElementControl*>(e) : nullptr;
         const char* text = t ? static_cast<const char*>(t->GetText()) : "";
         const std::size_t textLength = t ? std::strlen(text) : 0;
@@ -589,17 +617,14 @@ int ELadderConverter2TL::DoConversion() {
   GMatrix* m = block_->GetMatrix();
   EProgramDataList* list = block_->ListContent()->GetDataList();
   list->RemoveAllItems();
+  ElementClasses classes;
   for (int r = 0; r < m->GetRows(); ++r) {
     if (m->IsRungStart(r)) AppendItem(list, std::make_unique<ERung>());
     for (int c = 1; c < m->GetCols(); ++c) {
       const ELadderElement* e = m->GetAt(r, c);
       if (!e || e->GetKind() == LADDER_FUNCTION_SEGMENT) continue;
-      // Data cells and wires give no instruction: one walk of the
-      // element's run-time class records.
-      bool noInstruction = false;
-      for (const CRuntimeClass* k = e->GetRuntimeClass(); k && !noInstruction; k = k->m_pBaseClass)
-        noInstruction = k == RUNTIME_CLASS(ELadderData) || k == RUNTIME_CLASS(ELadderWire);
-      if (noInstruction) continue;
+      // Data cells and wires give no instruction.
+      if (classes.Of(e->GetRuntimeClass()).noInstruction) continue;
       AppendItem(list, std::make_unique<EInstruction>(e->GetInstructionIndex()));
     }
   }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/ebin_compilehelper.h"
@@ -59,6 +60,10 @@ inline constexpr int kParamInfoRecordBytes = 12;
 inline constexpr int kParamInfoRecords = 15;
 inline constexpr int kParamInfoBytes =
     kParamInfoHeaderBytes + kParamInfoRecordBytes * kParamInfoRecords;
+
+// The largest text the matrix test harness reads: 16-bit rungs of 16
+// operand lines.
+inline constexpr std::size_t kMaxHarnessInputBytes = 16u * 1024u * 1024u;
 
 // The version written at the top of the insert log.
 inline constexpr int kVornMatrixVersion = 2001;
@@ -166,6 +171,54 @@ class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
                     int row, int column, void* paramInfo, int record);
   int PlaceBoxOutput(_OperandProxy* operand, int row, int column, const void* paramInfo,
                      int record);
+
+  // The harness reader (ebin_decompilematrixinserter_harness.cpp): where
+  // it stands between pieces of the text: the element being read (its
+  // rung, row, column, operand slot), the line read last, whether the next
+  // line names the instruction of a position, and the names met so far.
+  struct HarnessCursor {
+    long lineNumber = 0;  // of the line read last, from 1
+    int rung = 0, row = 0, column = 0;
+    bool open = false;
+    int slot = 0;
+    bool wantInstruction = false;
+    std::unordered_map<std::string, MoxInstrId> ids;  // instruction names read, by name
+    // The instruction names met last, as written, with their ids: a
+    // drawing repeats a few, each found here by one compare.
+    struct RecentName {
+      std::string written;
+      MoxInstrId id = 0;
+    };
+    RecentName recent[8];
+    std::size_t recentCount = 0, lastHit = 0;
+  };
+  // The lines of a piece (a last piece may end without a line feed, any
+  // other ends with one; a null cursor: the whole text as one piece).
+  [[nodiscard]] logic_compiler::ReadResult CramInPiece(HarnessCursor* cursor, const char* data,
+                                                       std::size_t size, _InstructionProxy* proxy,
+                                                       bool last);
+  // A regular file read a piece at a time into room of a few pages; false
+  // (read untouched) for any other file, which is read whole.
+  bool CramInFile(const std::string& path, _InstructionProxy* proxy,
+                  logic_compiler::ReadResult& read);
+  // The id of an instruction name as written (0 for none): the name met
+  // last found in place, another asked of the names met before and then of
+  // the set.
+  MoxInstrId HarnessInstructionId(HarnessCursor& cursor, std::string_view written) {
+    const HarnessCursor::RecentName& last = cursor.recent[cursor.lastHit];
+    if (cursor.recentCount && last.written == written) return last.id;
+    return AskHarnessInstructionId(cursor, written);
+  }
+  MoxInstrId AskHarnessInstructionId(HarnessCursor& cursor, std::string_view written);
+  // The rung, row and column of a position line (false for a line the
+  // grammar refuses).
+  static bool ReadHarnessPosition(std::string_view line, int& rung, int& row, int& column);
+  // The proxy readied for the instruction id of a position, as the
+  // helper's SetThisInstructionProxyForThisId does; refused when the
+  // ladder does not take it.
+  [[nodiscard]] logic_compiler::ReadResult ReadyHarnessProxy(HarnessCursor& cursor, MoxInstrId id,
+                                                             const DefinitionFacts& facts,
+                                                             _InstructionProxy* proxy);
 
   // The harness's operand lines (ebin_decompilematrixinserter_harness.cpp):
   // read, or failed at the source line that found the fault.

@@ -54,7 +54,7 @@ constexpr std::size_t kMaxConstantChars = 11;     // a constant's text
 constexpr std::size_t kMaxAreaChars = 6;          // a memory-area name after '%'
 constexpr std::size_t kMaxOffsetChars = 4;        // the offset after the area name
 // The largest input the harness reads: 16-bit rungs of 16 operand lines.
-constexpr std::size_t kMaxInputBytes = 16u * 1024u * 1024u;
+constexpr std::size_t kMaxInputBytes = logic_compiler::kMaxHarnessInputBytes;
 
 // The bytes that end a word (' ', ';', CR, LF and the zero byte), by byte.
 constexpr auto kWordEnds = [] {
@@ -157,11 +157,11 @@ ReadResult EBin_DecompileMatrixInserter::CramIn(_InstructionProxy* proxy) {
   dialog.m_ofn.lpstrTitle = "Choose an Input File";
   // A cancel has nothing to say.
   if (dialog.DoModal() == IDCANCEL) return ReadResult::Refused(0, 0, {});
-  // Read whole into room of its size, no copies as it grows. A file that
-  // cannot be opened or read ends at once (what came before a failed read
-  // is the text).
-  platform::FileBytes text;
+  // A regular file is read a piece at a time (CramInFile), another whole. A file that cannot be
+  // opened or read ends at once (what came before a failed read is the text).
   const std::string path = static_cast<const char*>(dialog.GetPathName());
+  if (ReadResult read; CramInFile(path, proxy, read)) return read;
+  platform::FileBytes text;
   const int error = platform::ReadFileBytes(path, kMaxInputBytes, text);
   if (error == EFBIG) return ReadResult::Failed(__LINE__);
   // The reader's lines are views of these bytes, which outlive them.
@@ -238,24 +238,50 @@ ReadResult EBin_DecompileMatrixInserter::ReadHarnessOperand(std::string_view lin
   return ReadResult::Read();
 }
 
-// Long by design: one loop over the harness's lines with a branch per line
-// kind, every branch working on the element being read (its rung, row,
-// column, operand slot and proxy); split, each piece would take that state
-// whole.
+// The whole text as one piece: its lines are views of data, which outlive
+// them. A file the harness chooses is read a piece at a time instead
+// (CramInFile, ebin_decompilematrixinserter_file.cpp), each piece read by
+// CramInPiece as here.
 ReadResult EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
                                                     _InstructionProxy* proxy) {
   if (!proxy || !m_pHelper || (!data && size)) return ReadResult::Failed(__LINE__);
   proxy->connectedLeft = proxy->connectedRight = 0;
   proxy->connectedTop = proxy->connectedBottom = 0;
   if (size > kMaxInputBytes) return ReadResult::Failed(__LINE__);
+  return CramInPiece(nullptr, data, size, proxy, true);  // the whole text, one piece
+}
 
+MoxInstrId EBin_DecompileMatrixInserter::AskHarnessInstructionId(HarnessCursor& c,
+                                                                 std::string_view written) {
+  if (c.recentCount && c.recent[c.lastHit].written == written) return c.recent[c.lastHit].id;
+  for (std::size_t i = 0; i < c.recentCount; ++i)
+    if (c.recent[i].written == written) {
+      c.lastHit = i;
+      return c.recent[i].id;
+    }
+  const MoxInstrId id = LookUpHarnessId(Upper(std::string(written)), c.ids, m_pInstructionSet);
+  c.lastHit =
+      c.recentCount < std::size(c.recent) ? c.recentCount++ : (c.lastHit + 1) % std::size(c.recent);
+  c.recent[c.lastHit].written.assign(written);
+  c.recent[c.lastHit].id = id;
+  return id;
+}
+
+// Long by design: one loop over the harness's lines with a branch per line
+// kind, every branch working on the element being read (the cursor's rung,
+// row, column, operand slot, and the proxy); split, each piece would take
+// that state whole.
+ReadResult EBin_DecompileMatrixInserter::CramInPiece(HarnessCursor* cursor, const char* data,
+                                                     std::size_t size, _InstructionProxy* proxy,
+                                                     bool last) {
+  HarnessCursor whole;  // the reader of a text read as one piece
+  HarnessCursor& c = cursor ? *cursor : whole;
   std::size_t at = 0;
-  long lineNumber = 0;  // of the line read last, from 1
   // Reads the next line (without its line feed; a view of data); false at
   // the end.
   auto nextLine = [&](std::string_view& line) {
     if (at >= size) return false;
-    ++lineNumber;
+    ++c.lineNumber;
     const char* start = data + at;
     const void* lf = std::memchr(start, '\n', size - at);
     std::size_t n = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) : size - at;
@@ -263,48 +289,31 @@ ReadResult EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_
     at += n + (lf ? 1 : 0);
     return true;
   };
-
-  int rung = 0, row = 0, column = 0;
-  bool open = false;
-  int slot = 0;
   // A line the format does not take, refused at its line in the harness's
   // words (the place of the element read last).
   auto invalid = [&]() {
     CString text;
-    text.Format("Invalid Expression Found in rung %d, row %d, col %d", rung + 1, row + 1, column);
-    return ReadResult::Refused(text.GetString(), lineNumber);
+    text.Format("Invalid Expression Found in rung %d, row %d, col %d", c.rung + 1, c.row + 1,
+                c.column);
+    return ReadResult::Refused(text.GetString(), c.lineNumber);
   };
-
-  std::unordered_map<std::string, MoxInstrId> ids;  // instruction names read, by name
-  // The instruction names met last, as written (views of data), with
-  // their ids: a drawing repeats a few, each found here by one compare.
-  struct RecentName {
-    std::string_view written;
-    MoxInstrId id;
-  };
-  RecentName recent[8] = {};
-  std::size_t recentCount = 0, lastHit = 0;
-  auto lookUp = [&](std::string_view written) {
-    if (recentCount && recent[lastHit].written == written) return recent[lastHit].id;
-    for (std::size_t i = 0; i < recentCount; ++i)
-      if (recent[i].written == written) {
-        lastHit = i;
-        return recent[i].id;
-      }
-    const MoxInstrId id = LookUpHarnessId(Upper(std::string(written)), ids, m_pInstructionSet);
-    lastHit = recentCount < std::size(recent) ? recentCount++ : (lastHit + 1) % std::size(recent);
-    recent[lastHit] = {written, id};
-    return id;
-  };
-
-  // The words the lines start with, most of them found by one compare.
-  enum class Kind { kRung, kConnected, kEnd, kOther };
+  // The words the lines start with, most of them found by one compare; the
+  // line after a position names its instruction (at the end of the text it
+  // is empty, and no line is counted).
+  enum class Kind { kInstruction, kRung, kConnected, kEnd, kOther };
   std::string_view line;
-  while (nextLine(line)) {
-    if (line.size() > kMaxLineChars) return invalid();
+  for (;;) {
+    const bool got = nextLine(line);
+    if (!got && !(c.wantInstruction && last)) break;
     std::string_view word;
     Kind kind = Kind::kOther;
-    if (FirstWordIs(line, "connected")) {
+    if (c.wantInstruction) {
+      kind = Kind::kInstruction;
+      if (!got) line = std::string_view();
+      c.wantInstruction = false;
+    } else if (line.size() > kMaxLineChars) {
+      return invalid();
+    } else if (FirstWordIs(line, "connected")) {
       kind = Kind::kConnected;
       word = line.substr(0, 9);
     } else if (FirstWordIs(line, "end")) {
@@ -316,57 +325,48 @@ ReadResult EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_
       if (word.size() > kMaxFirstWordChars) return invalid();
     }
 
-    if (kind == Kind::kRung) {
-      int r = 0, w = 0, c = 0;
-      if (!ParsePosition(line, r, w, c)) return invalid();
-      rung = r - 1;
-      row = w - 1;
-      column = c;
-      std::string_view instruction;
-      nextLine(instruction);
-      const MoxInstrId id = lookUp(FirstWord(instruction));
+    if (kind == Kind::kInstruction) {
+      const MoxInstrId id = HarnessInstructionId(c, FirstWord(line));
       proxy->id = id;
       proxy->operandCount = 0;
       if (id == 0) {
         CString text;
-        text.Format(" Unknown instruction string %s in text file", std::string(instruction).c_str());
-        return ReadResult::Refused(text.GetString(), lineNumber);
+        text.Format(" Unknown instruction string %s in text file", std::string(line).c_str());
+        return ReadResult::Refused(text.GetString(), c.lineNumber);
       }
-      // The proxy readied for the id, as the helper's
-      // SetThisInstructionProxyForThisId does, its definition asked once an id.
       const DefinitionFacts* facts = FactsOfId(id);
       if (!facts) return ReadResult::Failed(__LINE__);
-      proxy->binaryCode = kBinaryCodeNotFetched;
-      proxy->connectedLeft = proxy->connectedRight = 0;
-      proxy->connectedTop = proxy->connectedBottom = 0;
-      proxy->definition = facts->definition;
-      if (id != kIdWire && id != kIdEmptyCell && id != kIdEmptyRung && id != kIdRightWire &&
-          id != kIdRowCount && !facts->supportedInLD) {
-        CString text;
-        text.Format("Instruction %s not supported in Vorn ladder",
-                    static_cast<const char*>(proxy->definition->GetLDStr()));
-        return ReadResult::Refused(text.GetString(), lineNumber);
-      }
-      open = true;
-      slot = 0;
+      // Readied for the id (its operand records start again), or refused
+      // where the ladder does not take the instruction.
+      if (ReadResult read = ReadyHarnessProxy(c, id, *facts, proxy); !read.Ok()) return read;
+    } else if (kind == Kind::kRung) {
+      // The element's place; the next line, whatever it holds, names its
+      // instruction (read as that line, never as a line of its own kind).
+      int r = 0, w = 0, col = 0;
+      if (!ReadHarnessPosition(line, r, w, col)) return invalid();
+      c.rung = r - 1;
+      c.row = w - 1;
+      c.column = col;
+      c.wantInstruction = true;
     } else if (kind == Kind::kConnected) {
+      // "connected SIDE": a side of the element being read.
       MarkConnection(line, word, proxy);
     } else if (kind == Kind::kEnd || word.empty() || Is(word, "END")) {
-      if (open) {
+      if (c.open) {
         // The placement reports its own refusals as it goes.
-        if (!SetElementFromInstructionProxy(rung, row, column, proxy, nullptr))
+        if (!SetElementFromInstructionProxy(c.rung, c.row, c.column, proxy, nullptr))
           return ReadResult::Failed(__LINE__);
-        open = false;
-        slot = 0;
+        c.open = false;
+        c.slot = 0;
       }
     } else if (IsOperandWord(word)) {
       // Sixteen operand records per proxy.
-      if (slot >= kMaxProxyOperands) return invalid();
-      if (ReadResult read = ReadHarnessOperand(line, word, proxy, slot); !read.Ok()) return read;
+      if (c.slot >= kMaxProxyOperands) return invalid();
+      if (ReadResult read = ReadHarnessOperand(line, word, proxy, c.slot); !read.Ok()) return read;
       // The count follows the slot: operand lines after an "end" start the
       // records again and never count past the sixteen.
-      ++slot;
-      proxy->operandCount = slot;
+      ++c.slot;
+      proxy->operandCount = c.slot;
     } else {
       return invalid();
     }
@@ -710,7 +710,7 @@ ReadResult RunMatrixTestHarness(EBlockDoc* block, EVarDecDoc* varDecDoc,
   auto* basic = header ? dynamic_cast<EBasicProp*>(header->GetProperties(1)) : nullptr;
   if (!basic) return failed(__LINE__);
   basic->SetBlockType(1);
-
+  inserter.reset();  // the block keeps the matrix; the inserter's room serves the list
   try {
     ELadderConverter2TL converter(block);
     if (!converter.DoConversion()) return failed(__LINE__);
@@ -718,8 +718,8 @@ ReadResult RunMatrixTestHarness(EBlockDoc* block, EVarDecDoc* varDecDoc,
     AfxMessageBox(" ELadderConverter2TL::DoConversion has thrown an exception", MB_OK);
     return failed(__LINE__);
   }
-  inserter.reset();  // the block keeps the matrix
 
+  // The matrix's dimensions go with the block.
   auto* content = dynamic_cast<EMatrixContent*>(block->GetBlockContent(3));
   if (!content || !matrix) return failed(__LINE__);
   content->m_rows = matrix->GetRows();
@@ -739,3 +739,44 @@ ReadResult RunMatrixTestHarness(EBlockDoc* block, EVarDecDoc* varDecDoc,
 }
 
 }  // namespace logic_compiler
+
+ReadResult EBin_DecompileMatrixInserter::ReadyHarnessProxy(HarnessCursor& c, MoxInstrId id,
+                                                           const DefinitionFacts& facts,
+                                                           _InstructionProxy* proxy) {
+  proxy->binaryCode = kBinaryCodeNotFetched;
+  proxy->connectedLeft = proxy->connectedRight = 0;
+  proxy->connectedTop = proxy->connectedBottom = 0;
+  proxy->definition = facts.definition;
+  if (id != kIdWire && id != kIdEmptyCell && id != kIdEmptyRung && id != kIdRightWire &&
+      id != kIdRowCount && !facts.supportedInLD) {
+    CString text;
+    text.Format("Instruction %s not supported in Vorn ladder",
+                static_cast<const char*>(proxy->definition->GetLDStr()));
+    return ReadResult::Refused(text.GetString(), c.lineNumber);
+  }
+  c.open = true;
+  c.slot = 0;
+  return ReadResult::Read();
+}
+
+bool EBin_DecompileMatrixInserter::ReadHarnessPosition(std::string_view line, int& rung, int& row,
+                                                       int& column) {
+  // "rung R, row W, col C" as a drawing writes it, each number of one or
+  // two digits, read in place; any other form by the grammar.
+  std::size_t pos = 5;  // after "rung "
+  auto number = [&](int& value) {
+    if (pos >= line.size() || !IsDigit(line[pos])) return false;
+    value = line[pos++] - '0';
+    if (pos < line.size() && IsDigit(line[pos])) value = value * 10 + (line[pos++] - '0');
+    return true;
+  };
+  auto word = [&](const char (&text)[7]) {
+    if (line.size() - pos < 6 || std::memcmp(line.data() + pos, text, 6) != 0) return false;
+    pos += 6;
+    return true;
+  };
+  if (line.size() > pos && line[4] == ' ' && number(rung) && word(", row ") && number(row) &&
+      word(", col ") && number(column) && pos == line.size() && rung >= 1 && row >= 1)
+    return true;
+  return ParsePosition(line, rung, row, column);
+}

@@ -185,6 +185,95 @@ TEST_F(HarnessTest, CancelledInputDialog) {
   EXPECT_TRUE(read.refused && !read.Internal() && read.Text().empty());
 }
 
+// A file is read a piece at a time, a text in memory whole: the two read
+// the same. Texts that put a position line last in a piece (its instruction
+// in the next), a line longer than a piece, a refusal pieces in, and a last
+// line without its line feed.
+class PiecesTest : public ::testing::Test {
+ protected:
+  void TearDown() override { mfc::SetFileChooser(nullptr); }
+  struct Outcome {
+    logic_compiler::ReadResult read;
+    std::string saved;  // the block saved after the read
+  };
+  Outcome Read(const std::string& text, bool asFile) {
+    data::Project project(::testing::TempDir().c_str());
+    EBlockDoc* block = project.AddBlock("PIECES", BLOCK_LD, false);
+    CList<int, int> indexes;
+    EBin_DecompileMatrixInserter inserter(&project.VarDec(), &indexes,
+                                          SornGetInstructionSetByName("veskinstr"),
+                                          &project.Folder(), &project.BlockIndexer());
+    _InstructionProxy* proxy = nullptr;
+    EXPECT_EQ(inserter.Initialize(block, &project.ControlTextIndexer()), 1);
+    EXPECT_EQ(inserter.GetInstructionProxyForFilling(proxy), 1);
+    Outcome outcome;
+    if (asFile) {
+      const std::string in = ::testing::TempDir() + "pieces_in.txt";
+      std::ofstream(in, std::ios::binary) << text;
+      mfc::SetFileChooser([in](const mfc::FileDialogRequest&, std::string& path) {
+        path = in;
+        return true;
+      });
+      outcome.read = inserter.CramIn(proxy);
+    } else {
+      outcome.read = inserter.CramInText(text.data(), text.size(), proxy);
+    }
+    const std::string out = ::testing::TempDir() + "pieces_out.blk";
+    EXPECT_EQ(block->DoSave(out.c_str()), 1);
+    std::ifstream saved(out, std::ios::binary);
+    std::stringstream bytes;
+    bytes << saved.rdbuf();
+    outcome.saved = bytes.str();
+    return outcome;
+  }
+};
+
+// Elements of rung 1 until the text holds at least size bytes; a comment
+// line before the element that would cross byte boundary (0 none) puts the
+// end of its position line there.
+std::string Elements(std::size_t size, std::size_t boundary) {
+  std::string text;
+  for (int n = 0; text.size() < size; ++n) {
+    const std::string position =
+        "rung 1, row " + std::to_string(n / 20 + 1) + ", col " + std::to_string(n % 20 + 1) + "\n";
+    if (text.size() + position.size() <= boundary && text.size() + 100 > boundary) {
+      const std::size_t pad = boundary - text.size() - position.size();
+      if (pad > 0) text += std::string(pad - 1, ';') + "\n";
+    }
+    text += position + (n % 2 ? "contact\n" : "ncontact\n") + "%I " + std::to_string(n + 1) +
+            "\nconnected left\nconnected right\nend\n";
+  }
+  return text;
+}
+
+TEST_F(PiecesTest, FileReadInPiecesReadsAsTheWholeText) {
+  constexpr std::size_t kPiece = 16 * 1024;
+  const std::string longInstruction = "contact " + std::string(kPiece + 100, 'x') + "\n";
+  std::string bad = Elements(3 * kPiece, 0);
+  bad += "rung 1, row 1, col 1\nfrob\n";
+  const std::string cases[] = {
+      Elements(3 * kPiece, kPiece),
+      Elements(3 * kPiece, 2 * kPiece),
+      "rung 1, row 1, col 1\n" + longInstruction + "%I 3\nend\n" + Elements(kPiece, 0),
+      bad,
+      Elements(2 * kPiece, 0) + "rung 2, row 1, col 1\ncoil\n%Q 1\nend",
+      Elements(kPiece, 0) + "rung 2, row 1, col 1",
+  };
+  for (const std::string& text : cases) {
+    const Outcome whole = Read(text, false);
+    const Outcome pieces = Read(text, true);
+    EXPECT_EQ(pieces.read.refused, whole.read.refused);
+    EXPECT_EQ(pieces.read.Text(), whole.read.Text());
+    EXPECT_EQ(pieces.read.line, whole.read.line);
+    EXPECT_EQ(pieces.read.sourceLine, whole.read.sourceLine);
+    EXPECT_EQ(pieces.saved, whole.saved);
+    EXPECT_NE(whole.saved.find("CELL"), std::string::npos);
+  }
+  // The refusals are those of the texts.
+  EXPECT_EQ(Read(bad, true).read.Text(), " Unknown instruction string frob in text file");
+  EXPECT_EQ(Read(cases[5], true).read.Text(), " Unknown instruction string  in text file");
+}
+
 // The harness run: text in, block converted and saved.
 class HarnessRunTest : public ::testing::Test {
  protected:
