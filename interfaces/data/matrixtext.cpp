@@ -1350,7 +1350,7 @@ std::string MatrixTextDiagnostic(const std::string& file, const platform::ReadRe
   return where + ": " + MatrixTextError(unplaced);
 }
 
-bool MatrixTextCellPlace(const std::string& text, int row, int column, long& line,
+bool MatrixTextCellPlace(std::string_view text, int row, int column, long& line,
                          long& textColumn) {
   if (row < 0 || column < 0) return false;
   int rowsSeen = 0;
