@@ -417,7 +417,11 @@ class EVarDecDoc : public CObject {
   // added (no copies as the list grows) and a chunk is one allocation.
   static constexpr std::size_t kChunkShift = 7;
   static constexpr std::size_t kChunkEntries = std::size_t{1} << kChunkShift;
-  std::vector<std::unique_ptr<HVariableEntry[]>> chunks_;
+  // A chunk's pages are made at once (blockdoc_ladder.cpp), so its deleter.
+  struct ChunkDelete {
+    void operator()(HVariableEntry* chunk) const noexcept;
+  };
+  std::vector<std::unique_ptr<HVariableEntry[], ChunkDelete>> chunks_;
   int count_ = 0;
   std::vector<NameSlot> byNameAndScope_;
   std::size_t indexed_ = 0;  // names and scopes filed

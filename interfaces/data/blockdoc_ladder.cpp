@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -16,6 +17,7 @@
 #include "data/gmatrix.h"
 #include "data/ladder.h"
 #include "data/vardecexpert.h"
+#include "platform/pages.h"
 #include "platform/stagedfile.h"
 
 namespace {
@@ -397,10 +399,30 @@ int EVarDecDoc::AddVariableEntry(HVariableEntry&& entry) {
   return index;
 }
 
+void EVarDecDoc::ChunkDelete::operator()(HVariableEntry* chunk) const noexcept {
+  std::destroy_n(chunk, kChunkEntries);
+  ::operator delete(static_cast<void*>(chunk));
+}
+
 HVariableEntry& EVarDecDoc::NewEntry() {
   const auto index = static_cast<std::size_t>(count_);
-  if ((index & (kChunkEntries - 1)) == 0 && (index >> kChunkShift) == chunks_.size())
-    chunks_.push_back(std::make_unique<HVariableEntry[]>(kChunkEntries));
+  if ((index & (kChunkEntries - 1)) == 0 && (index >> kChunkShift) == chunks_.size()) {
+    // A chunk is some ten pages, every one written as its entries are
+    // made: they are made present in one call, not a fault each.
+    constexpr std::size_t kBytes = kChunkEntries * sizeof(HVariableEntry);
+    chunks_.reserve(chunks_.size() + 1);
+    void* room = ::operator new(kBytes);
+    platform::MakePagesPresent(room, kBytes);
+    HVariableEntry* chunk = nullptr;
+    try {
+      chunk = std::uninitialized_value_construct_n(static_cast<HVariableEntry*>(room), kChunkEntries) -
+              kChunkEntries;
+    } catch (...) {
+      ::operator delete(room);
+      throw;
+    }
+    chunks_.emplace_back(chunk);
+  }
   ++count_;
   return At(static_cast<int>(index));
 }
@@ -429,7 +451,13 @@ void EVarDecDoc::File(std::uint32_t hash, int index) {
 
 void EVarDecDoc::GrowIndex(std::vector<NameSlot>& index) {
   // Each key is filed once, so the filed slots move over in any order.
-  std::vector<NameSlot> old(std::max<std::size_t>(64, index.size() * 2), NameSlot{0, -1});
+  // The new slots' pages are made at once: each is written as it is
+  // cleared.
+  const std::size_t slots = std::max<std::size_t>(64, index.size() * 2);
+  std::vector<NameSlot> old;
+  old.reserve(slots);
+  platform::MakePagesPresent(old.data(), slots * sizeof(NameSlot));
+  old.assign(slots, NameSlot{0, -1});
   old.swap(index);
   const std::size_t mask = index.size() - 1;
   for (const NameSlot& slot : old) {

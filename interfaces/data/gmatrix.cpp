@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "data/ladder.h"
+#include "platform/pages.h"
 
 GMatrix::GMatrix() = default;
 
@@ -15,8 +16,13 @@ GMatrix::~GMatrix() {
 
 int GMatrix::SetSize(int rows, int cols, CSize cell) {
   if (rows < 0 || rows > kMaxRows || cols < 0 || cols > kMaxCols) return 0;
-  std::vector<std::unique_ptr<ELadderElement>> next(static_cast<size_t>(rows) *
-                                                     static_cast<size_t>(cols));
+  // The cells are cleared as they are made: a large matrix's pages are
+  // made present first, in one call rather than a fault each.
+  const size_t count = static_cast<size_t>(rows) * static_cast<size_t>(cols);
+  std::vector<std::unique_ptr<ELadderElement>> next;
+  next.reserve(count);
+  platform::MakePagesPresent(next.data(), count * sizeof(std::unique_ptr<ELadderElement>));
+  next.resize(count);
   for (int r = 0; r < rows_; ++r)
     for (int c = 0; c < cols_; ++c) {
       std::unique_ptr<ELadderElement>& e = cells_[static_cast<size_t>(r) * cols_ + c];

@@ -66,32 +66,53 @@ constexpr std::uint64_t CodeKey(std::string_view text) {
 }
 
 // The element type code of a one-word code by its CodeKey; 0 when it is
-// none.
-int SimpleKindOfKey(std::uint64_t key) {
-  struct Keyed {
-    std::uint64_t key;
-    int kind;
-  };
-  // The codes most cells of a matrix hold first (wires, contacts, box
-  // pins, coils), then the rest in their order: the codes are unique, so
-  // the order only says how soon one is found.
-  static const auto kKeys = [] {
-    constexpr std::string_view kFirst[] = {"-", "C", "CN", "S", "I", "O", "Q"};
-    std::array<Keyed, std::size(kSimpleCodes)> keys{};
-    std::size_t n = 0;
-    for (std::string_view first : kFirst)
-      for (const SimpleCode& code : kSimpleCodes)
-        if (code.code == first) keys[n++] = {CodeKey(code.code), code.kind};
-    for (const SimpleCode& code : kSimpleCodes)
-      if (std::find(std::begin(kFirst), std::end(kFirst), code.code) == std::end(kFirst))
-        keys[n++] = {CodeKey(code.code), code.kind};
-    return keys;
-  }();
-  if (!key) return 0;
-  for (const Keyed& k : kKeys)
-    if (k.key == key) return k.kind;
-  return 0;
+// none. A switch over the keys of kSimpleCodes, checked against it below.
+constexpr int SimpleKindOfKey(std::uint64_t key) {
+  switch (key) {
+    case CodeKey("C"): return LADDER_CONTACT_NO;
+    case CodeKey("CN"): return LADDER_CONTACT_NC;
+    case CodeKey("CP"): return LADDER_CONTACT_PTRANS;
+    case CodeKey("CM"): return LADDER_CONTACT_NTRANS;
+    case CodeKey("CF"): return LADDER_CONTACT_FAULT;
+    case CodeKey("CNF"): return LADDER_CONTACT_NOFAULT;
+    case CodeKey("CH"): return LADDER_CONTACT_HIALARM;
+    case CodeKey("CL"): return LADDER_CONTACT_LOALARM;
+    case CodeKey("CC"): return LADDER_CONTACT_CONTINUE;
+    case CodeKey("Q"): return LADDER_COIL_NO;
+    case CodeKey("QN"): return LADDER_COIL_NC;
+    case CodeKey("QS"): return LADDER_COIL_SET;
+    case CodeKey("QR"): return LADDER_COIL_RESET;
+    case CodeKey("QP"): return LADDER_COIL_PTRANS;
+    case CodeKey("QM"): return LADDER_COIL_NTRANS;
+    case CodeKey("QC"): return LADDER_COIL_CONTINUE;
+    case CodeKey("-"): return LADDER_WIRE_SHUNT;
+    case CodeKey("S"): return LADDER_FUNCTION_SEGMENT;
+    case CodeKey("I"): return LADDER_DATA_INPUT;
+    case CodeKey("O"): return LADDER_DATA_OUTPUT;
+    case CodeKey("CALL"): return LADDER_CALL;
+    case CodeKey("JMP"): return LADDER_JUMP;
+    case CodeKey("MCR"): return LADDER_MCR;
+    case CodeKey("ENDMCR"): return LADDER_ENDMCR;
+    case CodeKey("LBL"): return LADDER_LABEL;
+    case CodeKey("CMT"): return LADDER_COMMENT;
+    case CodeKey("ERC"): return LADDER_EMPTY_RUNG_COMMENT;
+    case CodeKey("ENDFOR"): return LADDER_ENDFOR;
+    case CodeKey("EXITFOR"): return LADDER_EXITFOR;
+    case CodeKey("CT"): return LADDER_CONTACT_IEC_TRANS;
+    case CodeKey("CTN"): return LADDER_CONTACT_IEC_NTRANS;
+    case CodeKey("QT"): return LADDER_COIL_IEC_TRANS;
+    case CodeKey("QTN"): return LADDER_COIL_IEC_NTRANS;
+    default: return 0;
+  }
 }
+// ORDER CODE: the switch names every code of kSimpleCodes with its kind.
+constexpr bool SwitchMatchesCodes() {
+  for (const SimpleCode& code : kSimpleCodes)
+    if (SimpleKindOfKey(CodeKey(code.code)) != code.kind) return false;
+  return true;
+}
+static_assert(SwitchMatchesCodes() && std::size(kSimpleCodes) == 33,
+              "SimpleKindOfKey names each code of kSimpleCodes");
 
 // The most inserts a refusal's text takes.
 constexpr std::size_t kMaxInserts = 3;
@@ -158,11 +179,16 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// The blanks that separate the cells of a row (those of the C locale).
-bool IsBlank(char c) {
-  // '\t', '\n', '\v', '\f' and '\r' are 9 to 13.
-  return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
-}
+// The blanks that separate the cells of a row (those of the C locale:
+// ' ' and '\t', '\n', '\v', '\f', '\r', 9 to 13), by byte: one load a
+// character of the scans over every line.
+constexpr auto kBlanks = [] {
+  std::array<bool, 256> blanks{};
+  blanks[' '] = true;
+  for (int c = '\t'; c <= '\r'; ++c) blanks[static_cast<std::size_t>(c)] = true;
+  return blanks;
+}();
+bool IsBlank(char c) { return kBlanks[static_cast<unsigned char>(c)]; }
 
 std::vector<std::string> Split(const std::string& s, char sep) {
   std::vector<std::string> parts;
@@ -211,6 +237,25 @@ MoxMemoryRangeEnum AreaFromLetters(std::string_view letters) {
     }
     return keys;
   }();
+  // The areas of one letter, by the letter in upper case: most operands
+  // name one ("%I", "%M", "%R"), found by one load.
+  static const auto kOneLetter = [] {
+    std::array<MoxMemoryRangeEnum, 26> areas{};
+    areas.fill(MOX_NONE);
+    // As the keys below find them: the first area of kAreas with the letter.
+    for (MoxMemoryRangeEnum area : kAreas) {
+      const char* l = HVariableEntry::AreaLetters(area);
+      if (!l || !l[0] || l[1]) continue;
+      const std::uint64_t key = CodeKey(std::string_view(l, 1));
+      if (key >= 'A' && key <= 'Z' && areas[key - 'A'] == MOX_NONE) areas[key - 'A'] = area;
+    }
+    return areas;
+  }();
+  if (letters.size() == 1) {
+    const char c = letters[0] >= 'a' && letters[0] <= 'z' ? static_cast<char>(letters[0] - 'a' + 'A')
+                                                          : letters[0];
+    return c >= 'A' && c <= 'Z' ? kOneLetter[static_cast<std::size_t>(c - 'A')] : MOX_NONE;
+  }
   if (letters.empty() || letters.size() >= 8) return MOX_NONE;
   const std::uint64_t key = CodeKey(letters);
   for (std::size_t i = 0; i < kKeys.size(); ++i)
@@ -251,6 +296,12 @@ std::uint64_t AddressKey(std::string_view s) {
   if (area == MOX_NONE) return 0;
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(area)) << 32 | offset) + 1;
 }
+
+// The area and the number of an AddressKey.
+MoxMemoryRangeEnum AddressArea(std::uint64_t key) {
+  return static_cast<MoxMemoryRangeEnum>(static_cast<std::uint32_t>((key - 1) >> 32));
+}
+DWORD AddressOffset(std::uint64_t key) { return static_cast<DWORD>((key - 1) & 0xFFFF); }
 
 bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
@@ -855,7 +906,7 @@ class Reader {
       if (const int known = addressed_.Find(key); known >= 0) {
         found = known;
       } else {
-        if (!Declare(std::string(s), std::string(text), found)) return false;
+        found = DeclareAddress(AddressArea(key), AddressOffset(key));
         addressed_.Insert(key, found);
       }
     } else if (const auto known = declared_.find(std::string(s)); known != declared_.end()) {
@@ -968,8 +1019,6 @@ class Reader {
   // The declaration operand s (text without '@' and bit) names: found in
   // the declarations or added to them; its index in found.
   bool Declare(const std::string& s, const std::string& text, int& found) {
-    HVariableEntry entry;
-    entry.m_scope = ctx_.scope ? ctx_.scope : "";
     if (!s.empty() && s[0] == '%') {
       std::size_t i = 1;
       while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) ++i;
@@ -978,24 +1027,41 @@ class Reader {
       if (area == MOX_NONE) return Fail(TOLV_MATRIX_UNKNOWN_AREA, text);
       if (!ParseAddress(std::string_view(s).substr(i), offset))
         return Fail(TOLV_MATRIX_ADDRESS_RANGE, text);
-      entry.m_area = area;
-      entry.m_offset = static_cast<DWORD>(offset);
-      const bool bitArea = area == MOX_I || area == MOX_Q || area == MOX_M || area == MOX_G || area == MOX_T ||
-                           area == MOX_S || area == MOX_SA || area == MOX_SB || area == MOX_SC ||
-                           area == MOX_GA || area == MOX_GB || area == MOX_GC || area == MOX_GD ||
-                           area == MOX_GE;
-      entry.m_kind = bitArea ? PROXY_OP_BOOL : PROXY_OP_WORD;
-      entry.m_size = bitArea ? 1 : 2;
-      entry.m_typeCode = bitArea ? 1 : 3;
-      entry.m_name = HVariableEntry::AddressText(area, entry.m_offset, -1);
-    } else if (IsSymbolicName(s)) {
-      entry.m_name = s.c_str();  // a symbolic variable: no memory place
-    } else {
-      return Fail(TOLV_MATRIX_BAD_OPERAND, text);
+      found = DeclareAddress(area, static_cast<DWORD>(offset));
+      return true;
     }
-    found = ctx_.vars->FindVariable(entry);
-    if (found < 0) found = ctx_.vars->AddVariableEntry(entry);
+    if (!IsSymbolicName(s)) return Fail(TOLV_MATRIX_BAD_OPERAND, text);
+    HVariableEntry entry;
+    entry.m_scope = ctx_.scope ? ctx_.scope : "";
+    entry.m_name = s.c_str();  // a symbolic variable: no memory place
+    found = Find(std::move(entry));
     return true;
+  }
+
+  // The declaration of the address offset (1 to 65535) in area: found in
+  // the declarations or added to them; its index.
+  int DeclareAddress(MoxMemoryRangeEnum area, DWORD offset) {
+    HVariableEntry entry;
+    entry.m_scope = ctx_.scope ? ctx_.scope : "";
+    entry.m_area = area;
+    entry.m_offset = offset;
+    const bool bitArea = area == MOX_I || area == MOX_Q || area == MOX_M || area == MOX_G || area == MOX_T ||
+                         area == MOX_S || area == MOX_SA || area == MOX_SB || area == MOX_SC ||
+                         area == MOX_GA || area == MOX_GB || area == MOX_GC || area == MOX_GD ||
+                         area == MOX_GE;
+    entry.m_kind = bitArea ? PROXY_OP_BOOL : PROXY_OP_WORD;
+    entry.m_size = bitArea ? 1 : 2;
+    entry.m_typeCode = bitArea ? 1 : 3;
+    char name[HVariableEntry::kAddressTextSize];
+    entry.m_name = CString(name, static_cast<int>(HVariableEntry::AddressText(name, area, offset, -1)));
+    return Find(std::move(entry));
+  }
+
+  // The index of the declaration with entry's name and scope; entry is
+  // added (taken over) when there is none.
+  int Find(HVariableEntry&& entry) {
+    const int found = ctx_.vars->FindVariable(entry);
+    return found >= 0 ? found : ctx_.vars->AddVariableEntry(std::move(entry));
   }
 
   bool Constant(const std::string& text, ELadderConstant& constant) {
@@ -1350,7 +1416,7 @@ std::string MatrixTextDiagnostic(const std::string& file, const platform::ReadRe
   return where + ": " + MatrixTextError(unplaced);
 }
 
-bool MatrixTextCellPlace(const std::string& text, int row, int column, long& line,
+bool MatrixTextCellPlace(std::string_view text, int row, int column, long& line,
                          long& textColumn) {
   if (row < 0 || column < 0) return false;
   int rowsSeen = 0;

@@ -122,7 +122,7 @@ std::string MatrixTextDiagnostic(const std::string& file, const platform::ReadRe
 // reads from it: line and textColumn (both from 1) of the cell's word, of
 // the row's mark for column 0 (the rail); textColumn 0 for a cell after
 // the row's last word (an empty cell). False when text has no such row.
-bool MatrixTextCellPlace(const std::string& text, int row, int column, long& line,
+bool MatrixTextCellPlace(std::string_view text, int row, int column, long& line,
                          long& textColumn);
 
 // The text form of matrix; vars names the declarations (null: declared

@@ -99,7 +99,10 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "base/ebin_library.h"
 #include "base/ebin_readresult.h"
@@ -107,6 +110,7 @@
 #include "data/builddata.h"
 #include "data/builder.h"
 #include "data/matrixtext.h"
+#include "platform/pages.h"
 #include "tolv/tolvhost.h"
 #include "tolvhelpers/tolvhelpers.h"
 #include "sorn/sorn_vesk.h"
@@ -213,6 +217,14 @@ bool ReadWhole(const std::string& path, std::size_t limit, std::string& bytes, s
     return false;
   }
   bytes.clear();
+  // A regular file's room is made whole before the read, its pages at
+  // once: a string doubling as it reads touches twice the text's pages.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    const std::size_t room = std::min(static_cast<std::size_t>(st.st_size), limit) + 1;
+    bytes.reserve(room);
+    platform::MakePagesPresent(bytes.data(), room);
+  }
   char buffer[4096];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
     bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
@@ -1208,7 +1220,8 @@ struct CoilLevel {
 
 // A ladder block's matrix file and its text, which place its reports.
 struct LadderSource {
-  std::string path, text;
+  std::string path;
+  std::string_view text;  // the command's own copy, which outlives the compile
 };
 
 // "FILE:LINE:COL: " of the cell a ladder report names in its context
