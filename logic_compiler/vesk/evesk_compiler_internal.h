@@ -95,9 +95,13 @@ struct SymbolicTexts {
   std::unordered_map<int, Answer> answers;  // by declaration index
   // The values of fix-up symbols, by owner text, a zero, and symbol text.
   std::unordered_map<std::string, std::uint32_t> values;
+  // The type names of block parameters, by block name, a zero, kind and
+  // index.
+  std::unordered_map<std::string, CString> parameterTypes;
   void ForgetAnswers() {
     answers.clear();
     values.clear();
+    parameterTypes.clear();
   }
 };
 
