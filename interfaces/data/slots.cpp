@@ -54,16 +54,13 @@ std::size_t SlotClassOf(std::size_t size) { return (size + kSlotStep - 1) / kSlo
 
 namespace data {
 
-void* TakeSlot(std::size_t size) {
 #if PLC_ITEM_SLOTS
-  if (size == 0 || size > kMaxSlotBytes) return ::operator new(size);
-  SlotClass& c = t_slots[SlotClassOf(size)];
-  if (c.free) {
-    FreeSlot* slot = c.free;
-    c.free = slot->next;
-    return slot;
-  }
-  const std::size_t slotBytes = (SlotClassOf(size) + 1) * kSlotStep;
+namespace {
+
+// A slot of slotBytes from a block whose pages are not made that far yet,
+// or from a new block: the rare way, kept apart so that the common one
+// stays a few steps.
+[[gnu::noinline]] void* TakeFreshSlot(SlotClass& c, std::size_t slotBytes) {
   if (c.freshBytes < slotBytes) {
     // The rest of the old block (less than a slot) is left unused.
     c.fresh = static_cast<unsigned char*>(
@@ -81,6 +78,29 @@ void* TakeSlot(std::size_t size) {
   c.fresh += slotBytes;
   c.freshBytes -= slotBytes;
   return p;
+}
+
+}  // namespace
+#endif
+
+void* TakeSlot(std::size_t size) {
+#if PLC_ITEM_SLOTS
+  if (size == 0 || size > kMaxSlotBytes) return ::operator new(size);
+  SlotClass& c = t_slots[SlotClassOf(size)];
+  if (c.free) {
+    FreeSlot* slot = c.free;
+    c.free = slot->next;
+    return slot;
+  }
+  const std::size_t slotBytes = (SlotClassOf(size) + 1) * kSlotStep;
+  // The common way: the slot lies in the made pages of the newest block.
+  if (static_cast<std::size_t>(c.present - c.fresh) >= slotBytes) {
+    void* p = c.fresh;
+    c.fresh += slotBytes;
+    c.freshBytes -= slotBytes;
+    return p;
+  }
+  return TakeFreshSlot(c, slotBytes);
 #else
   return ::operator new(size);
 #endif

@@ -209,6 +209,7 @@ void EVesk_Compiler::Initialize(bool) {
     m_isFunctionBlock = false;
     m_extendedHeader = false;
     m_fixups.RemoveAll();
+    if (m_featureTexts) m_featureTexts->symbolic.ForgetAnswers();
     ResetBlockState();
 
     m_blockType = VESK_BLOCK_LADDER;

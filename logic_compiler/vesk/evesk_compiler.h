@@ -650,6 +650,14 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                         int* offsetOut);
   bool initializeVarEntryForSymbolic(int index, HVariableEntry& entry, _OperandProxy* proxy,
                                      int row, int column);
+  // The entry of symbolic variable index with proxy filled, as
+  // initializeVarEntryForSymbolic makes them, the host asked once a block
+  // for each variable and proxy (null after a reported failure; a member
+  // of an instance is asked for each time and made in spare); and the
+  // instance proxy of that entry (null when the host has none).
+  HVariableEntry* symbolicEntry(int index, _OperandProxy* proxy,
+                                std::optional<HVariableEntry>& spare, int row, int column);
+  ComPtr<ITolvFBInstanceProxy> symbolicInstance(int index, HVariableEntry& entry);
   std::uint32_t AddEntryToFixupTable(const HVariableEntry* entry, const _OperandProxy* proxy,
                                      std::uint32_t position, bool first, bool second,
                                      EUDFBOperandCompiler* compiler);

@@ -8,13 +8,17 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "com/com.h"
 #include "com/oleauto.h"
 #include "mfc/afx.h"
 #include "platform/stagedfile.h"
+#include "sorn/hvariable.h"
+#include "sorn/moxproxy.h"
 #include "sorn/sorn_types.h"
+#include "tolv/tolv.h"
 
 class EVesk_Compiler;
 class GFileReaderWriter;
@@ -76,6 +80,29 @@ struct SymbolicTexts {
   bool hasSymbol = false;
   CString symbolName;
   ComPtr<IUnknown> symbol;
+
+  // What the host answered for a symbolic variable of the block, asked at
+  // its first operand and the same at every one after it (neither the
+  // declarations nor the host's symbols change while a block compiles):
+  // its entry, the proxy the host filled for each proxy it was handed,
+  // and its instance proxy once asked.
+  struct Answer {
+    HVariableEntry entry;
+    std::vector<std::pair<_OperandProxy, _OperandProxy>> places;  // handed, filled
+    bool instanceAsked = false;
+    ComPtr<ITolvFBInstanceProxy> instance;
+  };
+  std::unordered_map<int, Answer> answers;  // by declaration index
+  // The values of fix-up symbols, by owner text, a zero, and symbol text.
+  std::unordered_map<std::string, std::uint32_t> values;
+  // The type names of block parameters, by block name, a zero, kind and
+  // index.
+  std::unordered_map<std::string, CString> parameterTypes;
+  void ForgetAnswers() {
+    answers.clear();
+    values.clear();
+    parameterTypes.clear();
+  }
 };
 
 // The texts of the last feature report with their wide forms: a block

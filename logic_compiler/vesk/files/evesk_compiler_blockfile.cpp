@@ -2,6 +2,8 @@
 // block's files go, the two header versions and when each is chosen, the
 // highest-used map, the CRC-32 and size of the file and its size limit; the
 // block file, link file and fix-up file are written together or not at all.
+#include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -33,6 +35,16 @@ constexpr SelectorRow kSelectors[] = {
     {0x40000000, 31}, {0x80000000u, 33},
 };
 constexpr unsigned char kNoSelector = 0xFF;
+// The selectors by area bit (kNoSelector for a bit without one): an
+// operand's area is looked up in one step.
+constexpr auto kSelectorOfBit = [] {
+  std::array<unsigned char, 32> table{};
+  for (auto& t : table) t = kNoSelector;
+  for (const SelectorRow& row : kSelectors)
+    for (int bit = 0; bit < 32; ++bit)
+      if (row.area == 1u << bit) table[bit] = row.selector;
+  return table;
+}();
 
 constexpr std::size_t kHeaderLengthOffset = 2;
 
@@ -61,9 +73,9 @@ void PutNameAndCounts(std::vector<BYTE>& h, int subroutineIndex, const char* nam
 }  // namespace
 
 unsigned char EVesk_Compiler::getSegSelector(MoxMemoryRangeEnum area) {
-  for (const auto& row : kSelectors)
-    if (row.area == static_cast<std::uint32_t>(area)) return row.selector;
-  return kNoSelector;
+  const auto bits = static_cast<std::uint32_t>(area);
+  if (bits == 0 || (bits & (bits - 1)) != 0) return kNoSelector;  // one area bit, or none
+  return kSelectorOfBit[static_cast<std::size_t>(std::countr_zero(bits))];
 }
 
 bool EVesk_Compiler::isBitMemory(MoxMemoryRangeEnum area) {
@@ -224,8 +236,13 @@ bool EVesk_Compiler::PrepareBlockPaths(bool downloadable, CString& base) {
 
 bool EVesk_Compiler::CopyOverMemFile() {
   if (!m_codeFile || !m_coordinator) return false;
-  const std::vector<BYTE> body = m_codeFile->Data();
-  m_codeFile->SetLength(0);  // the memory file gives its content up
+  // The memory file gives its content up, on every way out; it is read in
+  // place until then.
+  const std::vector<BYTE>& body = m_codeFile->Data();
+  struct GiveUp {
+    CMemFile& file;
+    ~GiveUp() { file.SetLength(0); }
+  } giveUp{*m_codeFile};
 
   const bool downloadable = m_coordinator->downloadable;
   CString folder, name;
@@ -273,7 +290,9 @@ bool EVesk_Compiler::CopyOverMemFile() {
   }
 
   StagedFile pdt(base + ".pdt"), lnk(base + ".lnk"), fix(base + ".fix");
-  std::vector<BYTE> file = header;
+  std::vector<BYTE> file;
+  file.reserve(header.size() + body.size());
+  file = header;
   file.insert(file.end(), body.begin(), body.end());
   // The block file's failure names the file; the link and fix-up files'
   // failures are the validation error their writers report.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "data/ilitems.h"
 #include "sorn/hvariable_ref.h"
@@ -244,8 +245,16 @@ bool EVesk_Compiler::processILParameter(EILOperand* operand, bool, std::uint16_t
       details->SetDataType(DT_STRUCTURE);
   }
   const char* block = m_coordinator ? m_coordinator->blockName.GetString() : "";
-  const CString typeName = GetBlockParameterTypeName(block, kind, index);
-  FBProxyFromUDFBType holder(typeName, m_document);
+  // A parameter's type name is asked of the document once a block.
+  if (!m_featureTexts) m_featureTexts = std::make_unique<FeatureReportTexts>();
+  std::string key = block;
+  key += '\0';
+  key += std::to_string(kind) + ' ' + std::to_string(index);
+  auto& known = m_featureTexts->symbolic.parameterTypes;
+  auto typeName = known.find(key);
+  if (typeName == known.end())
+    typeName = known.emplace(std::move(key), GetBlockParameterTypeName(block, kind, index)).first;
+  FBProxyFromUDFBType holder(typeName->second, m_document);
   EUDFBOperandCompiler compiler(holder.Get(), m_document, details);
   BYTE buffer[EUDFBCompileReferenceOperand::kBufferBytes] = {};
   std::uint32_t count = 0;

@@ -434,26 +434,6 @@ void SizeFromDeclaration(EUDFBOperandCompiler& compiler, const HVariableEntry* d
   }
 }
 
-// The instance proxy of a symbolic entry (borrowed from the document, as
-// FBProxyFromHVariableEntry gives it): of the symbol the entry's checks
-// just had the host look up, else looked up again.
-ComPtr<ITolvFBInstanceProxy> InstanceProxyOf(HVariableEntry& entry, ITolvDocument* document,
-                                             FeatureReportTexts* texts) {
-  if (texts && texts->symbolic.hasSymbol &&
-      texts->symbolic.symbolName == entry.GetNameWithLocalScope()) {
-    SymbolicTexts& kept = texts->symbolic;
-    kept.hasSymbol = false;
-    const ComPtr<IUnknown> symbol = std::move(kept.symbol);
-    ComPtr<ITolvFBInstanceProxy> proxy;
-    if (!document || !symbol) return proxy;
-    ITolvFBInstanceProxy* found = nullptr;
-    if (SUCCEEDED(document->GetInstanceProxyOfSymbol(symbol.Get(), &found))) proxy.Attach(found);
-    return proxy;
-  }
-  FBProxyFromHVariableEntry holder(entry, document);
-  return ComPtr<ITolvFBInstanceProxy>(holder.Get());
-}
-
 // The offset and mask of an IL variable at proxy: offsets are 1-based, 0
 // (no place) taken as the first.
 void ILOffsetAndMask(_OperandProxy& proxy, bool bitArea, bool isBool, std::uint32_t& offset,
@@ -530,10 +510,11 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   // A symbolic variable's entry comes from the host; a located one's
   // stays empty (one made once serves them all).
   static const HVariableEntry kLocated;
-  std::optional<HVariableEntry> found;
+  std::optional<HVariableEntry> spare;
+  HVariableEntry* found = nullptr;
   bool symbolic = false;
   if (proxy.area == MOX_NONE) {
-    if (!initializeVarEntryForSymbolic(index, found.emplace(), &proxy, -1, -1)) return false;
+    if (!(found = symbolicEntry(index, &proxy, spare, -1, -1))) return false;
     symbolic = true;
   }
   const HVariableEntry& entry = found ? *found : kLocated;
@@ -584,7 +565,7 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   // Only a symbolic variable's entry names a symbol: a located one's stays
   // empty, and the host has no instance of it.
   ComPtr<ITolvFBInstanceProxy> instanceProxy;
-  if (symbolic) instanceProxy = InstanceProxyOf(*found, m_document, m_featureTexts.get());
+  if (symbolic) instanceProxy = symbolicInstance(index, *found);
   // The operand compiler writes what the host's declaration sizes: an
   // instance, a size reference, a symbolic place's fixup. A plain located
   // operand has none of them and is written without it.

@@ -155,11 +155,13 @@ bool SameUpper(std::string_view word, std::string_view upper) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsNameStart(char c) { return IsLetter(c) || c == '_'; }
-// The blanks between words (those of the C locale's isspace).
-bool IsBlank(char c) {
-  return static_cast<unsigned char>(c) <= ' ' &&
-         (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r');
-}
+// The blanks between words (those of the C locale's isspace), by byte.
+constexpr auto kBlanks = [] {
+  std::array<bool, 256> blank{};
+  for (const unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) blank[c] = true;
+  return blank;
+}();
+bool IsBlank(char c) { return kBlanks[static_cast<unsigned char>(c)]; }
 bool IsNameChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
 // Whether word is the keyword (a few letters, exact case).
 bool IsKeyword(std::string_view word, std::string_view keyword) {

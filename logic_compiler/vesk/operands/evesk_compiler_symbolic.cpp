@@ -3,7 +3,9 @@
 // offset fields are registered as fix-ups, and their real size is compared
 // with what the operand needs.
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "data/blockdoc.h"
@@ -38,7 +40,64 @@ ComPtr<IUnknown> SymbolAnswer(const CString& scopedName, bool& said) {
   return symbol;
 }
 
+// Whether two proxies are the same field by field.
+bool SameProxy(const _OperandProxy& a, const _OperandProxy& b) {
+  return a.area == b.area && a.kind == b.kind && a.size == b.size && a.value == b.value &&
+         a.valueHigh == b.valueHigh && a.bitIndex == b.bitIndex && a.output == b.output &&
+         a.indirect == b.indirect && a.fbReference == b.fbReference && a.fbFlag == b.fbFlag &&
+         a.buffer == b.buffer;
+}
+
 }  // namespace
+
+HVariableEntry* EVesk_Compiler::symbolicEntry(int index, _OperandProxy* proxy,
+                                              std::optional<HVariableEntry>& spare, int row,
+                                              int column) {
+  if (!m_featureTexts) m_featureTexts = std::make_unique<FeatureReportTexts>();
+  auto& answers = m_featureTexts->symbolic.answers;
+  auto known = answers.find(index);
+  if (known != answers.end())
+    for (const auto& [handed, filled] : known->second.places)
+      if (SameProxy(handed, *proxy)) {
+        *proxy = filled;
+        return &known->second.entry;
+      }
+  const _OperandProxy handed = *proxy;
+  HVariableEntry entry;
+  if (!initializeVarEntryForSymbolic(index, entry, proxy, row, column)) return nullptr;
+  if (known == answers.end()) {
+    // A member of an instance has its access checked at every operand.
+    if (std::strchr(entry.m_name.GetString(), '.')) return &spare.emplace(std::move(entry));
+    known = answers.emplace(index, SymbolicTexts::Answer{std::move(entry), {}, false, {}}).first;
+  }
+  known->second.places.emplace_back(handed, *proxy);
+  return &known->second.entry;
+}
+
+ComPtr<ITolvFBInstanceProxy> EVesk_Compiler::symbolicInstance(int index, HVariableEntry& entry) {
+  SymbolicTexts* texts = m_featureTexts ? &m_featureTexts->symbolic : nullptr;
+  auto known = texts ? texts->answers.find(index) : decltype(texts->answers.end()){};
+  const bool cached = texts && known != texts->answers.end() && &known->second.entry == &entry;
+  if (cached && known->second.instanceAsked) return known->second.instance;
+  ComPtr<ITolvFBInstanceProxy> proxy;
+  // The symbol the entry's checks just had the host look up, else looked
+  // up again.
+  if (texts && texts->hasSymbol && texts->symbolName == entry.GetNameWithLocalScope()) {
+    texts->hasSymbol = false;
+    const ComPtr<IUnknown> symbol = std::move(texts->symbol);
+    ITolvFBInstanceProxy* found = nullptr;
+    if (m_document && symbol && SUCCEEDED(m_document->GetInstanceProxyOfSymbol(symbol.Get(), &found)))
+      proxy.Attach(found);
+  } else {
+    FBProxyFromHVariableEntry holder(entry, m_document);
+    proxy = ComPtr<ITolvFBInstanceProxy>(holder.Get());
+  }
+  if (cached) {
+    known->second.instanceAsked = true;
+    known->second.instance = proxy;
+  }
+  return proxy;
+}
 
 ComPtr<IUnknown> EVesk_Compiler::LookupSymbol(const CString& scopedName) {
   bool said = false;
@@ -171,8 +230,18 @@ std::uint32_t EVesk_Compiler::AddEntryToFixupTable(const HVariableEntry* entry,
       texts.owner = owner;
       texts.wideOwner = std::make_unique<Bstr>(owner);
     }
-    Bstr text(symbol);
-    m_symbolics->GetSymbolValue(texts.wideOwner->get(), text.get(), &value);
+    // A symbol's value is asked once a block.
+    std::string key = owner;
+    key += '\0';
+    key += symbol.GetString();
+    const auto known = texts.values.find(key);
+    if (known != texts.values.end()) {
+      value = known->second;
+    } else {
+      Bstr text(symbol);
+      m_symbolics->GetSymbolValue(texts.wideOwner->get(), text.get(), &value);
+      texts.values.emplace(std::move(key), value);
+    }
   }
   const std::uint8_t bit = EQorCompilerHelper::IsTrueBitReference(proxy)
                                ? static_cast<std::uint8_t>(proxy->bitIndex - 1)
