@@ -27,8 +27,6 @@ file::~file() {
 
 bool file::isinternet() const { return shared_ && shared_->internet != nullptr; }
 
-int file::descriptor() const { return shared_ && !shared_->internet ? shared_->fd : -1; }
-
 void file::fail(uint32_t code) const {
   if (isinternet()) throw parv::internet_file_exception(code, path_);
   throw parv::file_exception(code, path_);

@@ -55,9 +55,6 @@ class file {
 
   bool isopen() const { return shared_ != nullptr; }
   bool isinternet() const;
-  // The system's descriptor of a local file; -1 for an internet file or
-  // none open.
-  int descriptor() const;
   const pvrc::TextString& path() const { return path_; }
 
  private:

@@ -35,15 +35,6 @@ void prefault(void* data, size_t size) {
 
 }  // namespace
 
-bool MappedFileView::map(int fd, uint64_t total) {
-  // Private and read only: the view sees the file as it was opened; every
-  // page is entered at once (the checksum reads them all).
-  void* p = ::mmap(nullptr, static_cast<size_t>(total), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-  if (p == MAP_FAILED) return false;
-  mapped_ = static_cast<const std::byte*>(p);
-  return true;
-}
-
 void MappedFileView::open(const TextString& path, uint64_t start, uint64_t size) {
   close();
   path_ = path;
@@ -53,12 +44,10 @@ void MappedFileView::open(const TextString& path, uint64_t start, uint64_t size)
   uint64_t total = f.size();
   if (total > kMaxViewSize)
     throw parv::file_exception(EFBIG, path, "file too large to read (limit is 2 GiB)");
-  if (total == 0 || f.descriptor() < 0 || !map(f.descriptor(), total)) {
-    bytes_ = std::make_unique_for_overwrite<std::byte[]>(static_cast<size_t>(total));
-    prefault(bytes_.get(), static_cast<size_t>(total));
-    size_t got = total ? f.read(bytes_.get(), static_cast<int64_t>(total)) : 0;
-    if (got != total) throw parv::file_exception(EIO, path, "file shorter than its size");
-  }
+  bytes_ = std::make_unique_for_overwrite<std::byte[]>(static_cast<size_t>(total));
+  prefault(bytes_.get(), static_cast<size_t>(total));
+  size_t got = total ? f.read(bytes_.get(), static_cast<int64_t>(total)) : 0;
+  if (got != total) throw parv::file_exception(EIO, path, "file shorter than its size");
   if (total == 0) {
     // A pipe (or other stream) tells no size: read it to its end, bounded,
     // into room that doubles.
@@ -88,8 +77,6 @@ void MappedFileView::open(const TextString& path, uint64_t start, uint64_t size)
 }
 
 void MappedFileView::close() {
-  if (mapped_) ::munmap(const_cast<std::byte*>(mapped_), total_);
-  mapped_ = nullptr;
   bytes_.reset();
   total_ = 0;
   start_ = 0;

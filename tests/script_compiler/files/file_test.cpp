@@ -123,24 +123,6 @@ TEST(MappedFileView, WholeFilePartsAndEmptyFiles) {
   EXPECT_THROW(v.open(TextString(temp("none.bin"))), parv::file_exception);
 }
 
-// A view keeps the bytes the file had when it was opened: an object
-// compiled again (written beside and renamed over the old one) while a link
-// reads it does not change what the link sees.
-TEST(MappedFileView, KeepsTheFileAsOpenedWhenItIsReplaced) {
-  std::string path = temp("kept.bin");
-  std::string next = temp("kept.next");
-  std::ofstream(path) << "old bytes";
-  MappedFileView v;
-  v.open(TextString(path));
-  std::ofstream(next) << "new and longer bytes";
-  std::filesystem::rename(next, path);
-  std::string seen(reinterpret_cast<const char*>(v.data().data()), v.size());
-  EXPECT_EQ(seen, "old bytes");
-  v.open(TextString(path));
-  seen.assign(reinterpret_cast<const char*>(v.data().data()), v.size());
-  EXPECT_EQ(seen, "new and longer bytes");
-}
-
 TEST(ByteReader, ChecksEveryRead) {
   const unsigned char bytes[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07};
   ByteReader r(std::as_bytes(std::span(bytes)));
