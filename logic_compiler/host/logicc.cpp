@@ -298,6 +298,7 @@ int Compile(const Options& o, const std::vector<std::string>& files) {
                                      " block texts are given: give -o DIR for several");
   HCpuDefinition* cpu = FindCpu("compile", o.cpu);
   if (!cpu) return kExitUsage;
+  MakeHeapPresentFor(files, kBlockTextHeapBytesPerByte);
   // Every input is read and checked before anything is written.
   std::vector<Input> inputs(files.size());
   std::vector<std::string> outputs;

@@ -170,6 +170,21 @@ class ItemPositions {
 // Case folding of the command line's and the block text's names.
 std::string Upper(std::string text);
 
+// Makes about `bytes` of the heap a run will fill present in one call
+// before the run starts: its pages are made anyway, one by one at their
+// first touches, and on the build machines each such fault costs as much
+// as tens of thousands of instructions. The room goes back to the heap at
+// once (the host does not trim it), where the run's objects are then made.
+// Nothing is done for no bytes or for more than the heap keeps.
+void MakeHeapPresent(std::size_t bytes);
+// The same for a run that reads these files: `perByte` bytes of the heap
+// for each byte of them ("-" and a file that cannot be sized count none).
+void MakeHeapPresentFor(const std::vector<std::string>& files, std::size_t perByte);
+// Heap bytes a run takes for each byte of a block text it compiles, and of
+// a block file it decompiles.
+constexpr std::size_t kBlockTextHeapBytesPerByte = 16;
+constexpr std::size_t kBlockFileHeapBytesPerByte = 32;
+
 // A run that did its job ends right after: the documents it read (an item
 // a line of a block text) go with the process rather than freed item by
 // item. Under the address sanitizer they are freed, so that its leak check

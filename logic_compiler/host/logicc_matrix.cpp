@@ -4,12 +4,7 @@
 // converts the matrix to the block's list and saves the block.
 #include "logicc_matrix.h"
 
-#include <sys/mman.h>
-
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +15,6 @@
 #include "logicc_cli.h"
 #include "matrix/ebin_decompilematrixinserter.h"
 #include "mfc/afxdlgs.h"
-#include "platform/pages.h"
 #include "platform/stagedfile.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
@@ -29,48 +23,9 @@ namespace {
 // The harness reads its placements whole; a drawn block is far smaller.
 constexpr std::size_t kMaxHarnessInputBytes = 16u << 20;
 
-#if defined(__SANITIZE_ADDRESS__)
-#define LOGICC_MATRIX_FREES_PROJECT 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LOGICC_MATRIX_FREES_PROJECT 1
-#endif
-#endif
-
 // A drawing's cells, list items and declarations take about this many
 // bytes of the heap for each byte of its text.
-constexpr std::uintmax_t kHeapBytesPerTextByte = 3;
-// The system's large pages, and the least room worth one.
-constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-// The most room made so: the host's heap serves blocks below 32 MB (logicc.cpp's
-// M_MMAP_THRESHOLD); a larger one would be mapped apart and given back.
-constexpr std::size_t kMaxPresentRoom = std::size_t{24} << 20;
-
-// The heap the run will fill, made present in one call before it starts:
-// its pages are made anyway, one by one at their first touches, and on the
-// build machines each such fault costs as much as tens of thousands of
-// instructions. Room of a large page or more is asked for in large pages
-// (one page made for 512). The room is given back at once and stays with
-// the heap (the host does not trim it), where the run's objects are made.
-void MakeRunHeapPresent(const std::string& input) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(input, error);
-  if (error || size == 0 || size > kMaxHarnessInputBytes) return;
-  const auto bytes = static_cast<std::size_t>(size * kHeapBytesPerTextByte);
-  const bool large = bytes >= kLargePage;
-  const std::size_t asked = large ? bytes + kLargePage : bytes;
-  if (asked > kMaxPresentRoom) return;
-  auto* room = static_cast<unsigned char*>(std::malloc(asked));
-  if (!room) return;
-  if (large) {
-    const auto start = reinterpret_cast<std::uintptr_t>(room);
-    const std::uintptr_t from = (start + kLargePage - 1) & ~(kLargePage - 1);
-    const std::uintptr_t to = (start + asked) & ~(kLargePage - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-  }
-  platform::MakePagesPresent(room, bytes);
-  std::free(room);
-}
+constexpr std::size_t kHeapBytesPerTextByte = 3;
 
 // The project of a run. The run is the process's last work: its cells,
 // items and declarations (tens of thousands in a large drawing) go back to
@@ -78,10 +33,8 @@ void MakeRunHeapPresent(const std::string& input) {
 // of the run. Under the address sanitizer they are freed, so that a leak
 // is still found.
 struct RunProject {
-  data::Project* project = new data::Project(".");
-#if defined(LOGICC_MATRIX_FREES_PROJECT)
-  ~RunProject() { delete project; }
-#endif
+  std::unique_ptr<data::Project> project = std::make_unique<data::Project>(".");
+  ~RunProject() { logicc::LeaveToExit(project); }
 };
 }  // namespace
 
@@ -121,7 +74,7 @@ int LogiccMatrixCommand(int argc, char** argv) {
         path = request.open ? input : output;
         return true;
       });
-  MakeRunHeapPresent(input);
+  MakeHeapPresentFor({input}, kHeapBytesPerTextByte);
   RunProject run;
   data::Project& project = *run.project;
   EBlockDoc* block = project.AddBlock(name, BLOCK_LD, false);

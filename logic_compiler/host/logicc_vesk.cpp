@@ -45,14 +45,16 @@ bool IsILText(const std::string& word) {
   return word.size() > 3 && word.compare(word.size() - 3, 3, ".il") == 0;
 }
 
-// The block name and the downloadable flag a description gives (the
-// library parses the same bytes and reports their mistakes).
-void DescribedBlock(const std::string& text, std::string& name, bool& downloadable) {
+// The block name, the downloadable flag and the matrix file a description
+// gives (the library parses the same bytes and reports their mistakes).
+void DescribedBlock(const std::string& text, std::string& name, bool& downloadable,
+                    std::string* matrix = nullptr) {
   std::istringstream lines(text);
   for (std::string line, key; std::getline(lines, line);) {
     std::istringstream fields(line);
     if (!(fields >> key)) continue;
     if (key == "name" && name.empty()) fields >> name;
+    if (key == "matrix" && matrix && matrix->empty()) fields >> *matrix;
     std::string flag;
     if (key == "downloadable" && fields >> flag)
       downloadable = std::strtol(flag.c_str(), nullptr, 0) == 1;
@@ -192,6 +194,20 @@ int CheckBlockOutputs(const std::vector<VeskBlock>& blocks, const std::string& o
   return kGoOn;
 }
 
+// A block's cells, items, declarations and code take about this many bytes
+// of the heap for each byte of its description, IL and matrix text.
+constexpr std::size_t kHeapBytesPerTextByte = 24;
+
+// The matrix file a block's description names (none: empty).
+std::string MatrixFile(const VeskBlock& b) {
+  std::string name, matrix;
+  bool downloadable = false;
+  DescribedBlock(b.descriptionBytes, name, downloadable, &matrix);
+  if (matrix.empty() || matrix[0] == '/') return matrix;
+  const std::size_t slash = b.description.rfind('/');
+  return slash == std::string::npos ? matrix : b.description.substr(0, slash + 1) + matrix;
+}
+
 // Compiles the blocks in turn into the absolute folder outDir and shows
 // what the library said of each. Several blocks are written together: a
 // refused block leaves every file of the run as it was. One block stands
@@ -199,6 +215,11 @@ int CheckBlockOutputs(const std::vector<VeskBlock>& blocks, const std::string& o
 int CompileBlocks(const std::string& command, const std::string& outDir,
                   const std::vector<VeskBlock>& blocks) {
   using namespace logicc;
+  std::vector<std::string> texts;
+  for (const VeskBlock& b : blocks)
+    for (const std::string& file : {b.description, b.il, MatrixFile(b)})
+      if (!file.empty()) texts.push_back(file);
+  MakeHeapPresentFor(texts, kHeapBytesPerTextByte);
   std::unique_ptr<platform::StagedBatch> batch;
   if (blocks.size() > 1) batch = std::make_unique<platform::StagedBatch>();
   int status = kExitOk;
