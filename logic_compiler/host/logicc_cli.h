@@ -180,10 +180,14 @@ void MakeHeapPresent(std::size_t bytes);
 // The same for a run that reads these files: `perByte` bytes of the heap
 // for each byte of them ("-" and a file that cannot be sized count none).
 void MakeHeapPresentFor(const std::vector<std::string>& files, std::size_t perByte);
-// Heap bytes a run takes for each byte of a block text it compiles, and of
-// a block file it decompiles.
+// Heap bytes a run takes for each byte of its inputs: a block text it
+// compiles, a block file it decompiles, a newer-family block's description,
+// IL and matrix text (its cells, items, declarations and code), a matrix
+// harness text (a drawing's cells, list items and declarations).
 constexpr std::size_t kBlockTextHeapBytesPerByte = 16;
 constexpr std::size_t kBlockFileHeapBytesPerByte = 32;
+constexpr std::size_t kVeskTextHeapBytesPerByte = 24;
+constexpr std::size_t kHarnessTextHeapBytesPerByte = 3;
 
 // A run that did its job ends right after: the documents it read (an item
 // a line of a block text) go with the process rather than freed item by

@@ -23,10 +23,6 @@ namespace {
 // The harness reads its placements whole; a drawn block is far smaller.
 constexpr std::size_t kMaxHarnessInputBytes = 16u << 20;
 
-// A drawing's cells, list items and declarations take about this many
-// bytes of the heap for each byte of its text.
-constexpr std::size_t kHeapBytesPerTextByte = 3;
-
 // The project of a run. The run is the process's last work: its cells,
 // items and declarations (tens of thousands in a large drawing) go back to
 // the system with the process rather than one by one, which took a tenth
@@ -74,7 +70,7 @@ int LogiccMatrixCommand(int argc, char** argv) {
         path = request.open ? input : output;
         return true;
       });
-  MakeHeapPresentFor({input}, kHeapBytesPerTextByte);
+  MakeHeapPresentFor({input}, kHarnessTextHeapBytesPerByte);
   RunProject run;
   data::Project& project = *run.project;
   EBlockDoc* block = project.AddBlock(name, BLOCK_LD, false);

@@ -194,10 +194,6 @@ int CheckBlockOutputs(const std::vector<VeskBlock>& blocks, const std::string& o
   return kGoOn;
 }
 
-// A block's cells, items, declarations and code take about this many bytes
-// of the heap for each byte of its description, IL and matrix text.
-constexpr std::size_t kHeapBytesPerTextByte = 24;
-
 // The matrix file a block's description names (none: empty).
 std::string MatrixFile(const VeskBlock& b) {
   std::string name, matrix;
@@ -219,7 +215,7 @@ int CompileBlocks(const std::string& command, const std::string& outDir,
   for (const VeskBlock& b : blocks)
     for (const std::string& file : {b.description, b.il, MatrixFile(b)})
       if (!file.empty()) texts.push_back(file);
-  MakeHeapPresentFor(texts, kHeapBytesPerTextByte);
+  MakeHeapPresentFor(texts, kVeskTextHeapBytesPerByte);
   std::unique_ptr<platform::StagedBatch> batch;
   if (blocks.size() > 1) batch = std::make_unique<platform::StagedBatch>();
   int status = kExitOk;
