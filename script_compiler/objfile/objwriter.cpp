@@ -81,6 +81,25 @@ uint32_t bytesum(const uint8_t* p, std::size_t n) {
 // thousand instructions). A patch of bytes already written goes to the file
 // in place. The sum of the bytes written out past the header is kept for
 // the checksum.
+// Address space a Bytes gave back, kept for the next one rather than
+// unmapped: taking pages out of the address space makes every processor the
+// program ran on drop its translations, which on a virtual machine costs
+// more than a small compile. A compile holds three (body, fix-ups, block
+// table); their present pages stay present for the next compile. One larger
+// than kMaxSpare goes back to the system.
+struct SpareMapping {
+  uint8_t* data = nullptr;
+  std::size_t capacity = 0;
+  std::size_t ready = 0;  // its pages are made up to here
+};
+struct SpareMappings {
+  static constexpr std::size_t kCount = 4;
+  static constexpr std::size_t kMaxSpare = std::size_t{4} << 20;
+  SpareMapping kept[kCount];
+};
+// No destructor: what is kept when the program ends goes with it.
+constinit SpareMappings g_spares;
+
 class Bytes {
  public:
   Bytes() = default;
@@ -183,6 +202,7 @@ class Bytes {
   // about twice as much (where the system cannot, the faults make them).
   void prepare(std::size_t need) {
     if (need > capacity_) reserve(need);
+    if (ready_ >= need) return;  // a kept mapping's pages are present
     std::size_t from = ready_;
     // Small stretches first (most objects are small), doubling to kAhead.
     std::size_t step = std::clamp(ready_, kFirstAhead, kAhead);
@@ -193,6 +213,7 @@ class Bytes {
     ready_ = to;
   }
   void reserve(std::size_t need) {
+    if (!data_ && takespare(need)) return;
     std::size_t capacity = std::max({need, capacity_ * 2, kFirst});
     capacity = (capacity + kFirst - 1) / kFirst * kFirst;
     void* p = data_ ? ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
@@ -217,13 +238,35 @@ class Bytes {
     o.fd_ = -1;
     o.error_ = 0;
   }
+  // Takes a kept mapping of at least need bytes; false when none is kept.
+  bool takespare(std::size_t need) {
+    for (SpareMapping& m : g_spares.kept) {
+      if (!m.data || m.capacity < need) continue;
+      data_ = m.data;
+      capacity_ = m.capacity;
+      ready_ = m.ready;
+      m = SpareMapping{};
+      return true;
+    }
+    return false;
+  }
   void release() {
-    if (data_) ::munmap(data_, capacity_);
+    if (data_ && !keep()) ::munmap(data_, capacity_);
     data_ = nullptr;
     size_ = ready_ = capacity_ = base_ = 0;
     sum_ = 0;
     fd_ = -1;
     error_ = 0;
+  }
+  // Hands the mapping to the kept ones; false when it is not kept.
+  bool keep() {
+    if (capacity_ > SpareMappings::kMaxSpare) return false;
+    for (SpareMapping& m : g_spares.kept) {
+      if (m.data) continue;
+      m = SpareMapping{data_, capacity_, ready_};
+      return true;
+    }
+    return false;
   }
   uint8_t* data_ = nullptr;
   std::size_t size_ = 0;   // bytes held, from file offset base_
