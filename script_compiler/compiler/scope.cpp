@@ -75,7 +75,13 @@ bool Scope::check(HashEntry* entry, const SourcePos& pos) {
 bool Scope::checktype(HashEntry*, const Type&, const SourcePos&) { return true; }
 
 Symbol* Scope::declare(HashEntry* entry, const Type& type, bool external) {
-  auto* d = Pool::make<Datasym>(type, local, external);
+  Datasym* d;
+  if (spare.empty()) {
+    d = Pool::make<Datasym>(type, local, external);
+  } else {
+    d = Pool::remake(spare.back(), type, local, external);
+    spare.pop_back();
+  }
   uint16_t index = slot(d, type);
   if (!index) return nullptr;
   d->setindex(index);
@@ -111,6 +117,7 @@ void Scope::releasetables() {
   std::vector<uint16_t>().swap(strings);
   std::vector<VariantEntry>().swap(variants);
   std::vector<Symbol*>().swap(externals);
+  std::vector<Datasym*>().swap(spare);
   for (auto& pool : pools) std::vector<Tempsym*>().swap(pool.temps);
 }
 
@@ -121,6 +128,9 @@ bool Scope::reusable() const {
 }
 
 void Scope::empty() {
+  // Every variable was declared here, unbound by close and named by
+  // nothing else now.
+  for (Symbol* v : variables) spare.push_back(static_cast<Datasym*>(v));
   variables.clear();
   labels.clear();
   numbers = 0;

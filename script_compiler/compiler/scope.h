@@ -63,6 +63,9 @@ class Scope : public lex::DeclarationScope {
   // keeping their room, for the next function. The temporaries it had stay
   // in the pool and no longer belong to it (freetemp leaves it alone).
   bool reusable() const;
+  // The variables' records go to spare, for declare to make again: a new
+  // record for every local of every function would take fresh pages, each
+  // costing more than the statements that fill it.
   void empty();
 
   static VariantEntry variantentry(const Type& type);
@@ -74,6 +77,7 @@ class Scope : public lex::DeclarationScope {
   std::vector<uint16_t> strings;       // declared sizes, by string index - 1
   std::vector<VariantEntry> variants;  // by variant index - 1
   std::vector<Symbol*> externals;
+  std::vector<Datasym*> spare;  // records of an emptied scope's variables
   struct TempPool {
     std::vector<Tempsym*> temps;
     uint32_t inuse = 0;

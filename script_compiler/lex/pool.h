@@ -49,6 +49,15 @@ class Pool {
     }
     return p;
   }
+  // Makes a T again in the place of one the pool made whose holder is done
+  // with it (a record that ends trivially): counted as a new record, so
+  // that the heap's account is as if the pool had made it.
+  template <class T, class... A>
+  static T* remake(T* old, A&&... args) {
+    static_assert(kEndsTrivially<T>);
+    charge(sizeof(T) + sizeof(void*));
+    return new (static_cast<void*>(old)) T(std::forward<A>(args)...);
+  }
   // n zero-filled bytes owned by the pool.
   static uint8_t* bytes(std::size_t n);
   // Releases every record (newest first, so later records may refer to
