@@ -33,6 +33,28 @@ void prefault(void* data, size_t size) {
 #endif
 }
 
+// Reads count bytes of f into room (made present). A local file goes
+// through a small buffer read again and again, copied on: each page the
+// system copies into must be mapped for it as well as for the program that
+// reads it next, which on a virtual machine doubles the cost of a fresh
+// page; the buffer's few pages take that once. An internet file is read in
+// one call, as its retries count per call. Gives the bytes read (fewer at
+// the file's end).
+size_t readinto(trinkle::file& f, std::byte* room, size_t count) {
+  if (f.isinternet()) return f.read(room, static_cast<int64_t>(count));
+  constexpr size_t kChunk = 16384;
+  alignas(64) static std::byte chunk[kChunk];
+  size_t done = 0;
+  while (done < count) {
+    size_t want = std::min(kChunk, count - done);
+    size_t n = f.read(chunk, static_cast<int64_t>(want));
+    std::memcpy(room + done, chunk, n);
+    done += n;
+    if (n < want) break;
+  }
+  return done;
+}
+
 }  // namespace
 
 void MappedFileView::open(const TextString& path, uint64_t start, uint64_t size) {
@@ -46,7 +68,7 @@ void MappedFileView::open(const TextString& path, uint64_t start, uint64_t size)
     throw parv::file_exception(EFBIG, path, "file too large to read (limit is 2 GiB)");
   bytes_ = std::make_unique_for_overwrite<std::byte[]>(static_cast<size_t>(total));
   prefault(bytes_.get(), static_cast<size_t>(total));
-  size_t got = total ? f.read(bytes_.get(), static_cast<int64_t>(total)) : 0;
+  size_t got = total ? readinto(f, bytes_.get(), static_cast<size_t>(total)) : 0;
   if (got != total) throw parv::file_exception(EIO, path, "file shorter than its size");
   if (total == 0) {
     // A pipe (or other stream) tells no size: read it to its end, bounded,
