@@ -151,10 +151,10 @@ class Bytes {
 
  private:
   static constexpr std::size_t kFirst = std::size_t{1} << 20;  // address space, not memory
-  static constexpr std::size_t kAhead = 65536;
+  static constexpr std::size_t kAhead = 16384;
   static constexpr std::size_t kFirstAhead = 8192;
-  static constexpr std::size_t kStretch = 65536;  // held before older bytes go out
-  static constexpr std::size_t kKeep = 16384;     // held after: recent patches stay in memory
+  static constexpr std::size_t kStretch = 16384;  // held before older bytes go out
+  static constexpr std::size_t kKeep = 4096;      // held after: recent patches stay in memory
   static constexpr std::size_t kUnsummed = Header::kSize;  // the header is summed at close
 
   [[gnu::noinline]] void makeroom(std::size_t n) {
