@@ -397,6 +397,60 @@ TEST_F(ObjectFileTest, ExhaustedHeapIsOutOfMemoryAndLeavesNoObject) {
   ASSERT_TRUE(compile(text)) << dump();  // the next compile is whole again
 }
 
+// A function longer than the stretch of the object the writer holds: its
+// length and its block's action count are patched where the file holds
+// them, and the checksum counts the patched bytes. An object written after
+// a larger one (in room that one left) is byte for byte what it was before,
+// and the linker reads the long object back whole.
+TEST_F(ObjectFileTest, LongFunctionIsPatchedInTheFile) {
+  auto source = [](int statements) {
+    std::string s = "prototype number F(number);\nfunction number F(k) begin\n";
+    for (int i = 0; i < statements; ++i) s += "k = k * 3 + 1;\n";
+    return s + "return k; end;\nprogram F(1); endprogram\n";
+  };
+  // The code of one and of two statements: the entry's length, and the
+  // text of one statement's actions.
+  auto split = [](const std::string& code) {
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(code, m, std::regex("^34\\(#([0-9]+)\\)"))) << code;
+    return std::make_pair(std::stoul(m[1].str()), m.suffix().str());
+  };
+  ASSERT_TRUE(compile(source(1))) << dump();
+  auto [one, rest1] = split(code());
+  std::vector<uint8_t> small = image();
+  ASSERT_TRUE(compile(source(2))) << dump();
+  auto [two, rest2] = split(code());
+  std::size_t at = 0;
+  while (at < rest1.size() && rest1[at] == rest2[at]) ++at;
+  const std::string statement = rest2.substr(at, rest2.size() - rest1.size());
+  ASSERT_FALSE(statement.empty());
+
+  const int n = 4000;
+  ASSERT_TRUE(compile(source(n))) << dump();
+  ASSERT_GT(bytes_.size(), 65536u);
+  std::string expected = rest1.substr(0, at);
+  for (int i = 1; i < n; ++i) expected += statement;
+  expected += rest1.substr(at);
+  auto [length, rest] = split(code());
+  EXPECT_EQ(length, one + (n - 1) * (two - one));
+  EXPECT_TRUE(rest == expected);
+  std::vector<uint8_t> large = image();
+  EXPECT_EQ(u32(112), objfile::ActionFile::checksum(large.data(), large.size()));
+
+  std::string object = path("long.obs");
+  std::filesystem::copy_file(path("main.obs"), object);
+  ASSERT_TRUE(compile(source(1))) << dump();
+  EXPECT_EQ(image(), small);
+  ASSERT_TRUE(compile(source(n))) << dump();
+  EXPECT_EQ(image(), large);
+
+  messages().clear();
+  std::string linked = path("long.pvx");
+  EXPECT_EQ(PvrcLink(nullptr, object.c_str(), linked.c_str(), 0), 1);
+  EXPECT_TRUE(messages().empty()) << dump();
+  EXPECT_TRUE(std::filesystem::exists(linked));
+}
+
 TEST_F(ObjectFileTest, EmptyProgramAndVersionMacro) {
   ASSERT_TRUE(
       compile("#if _PARVSCRIPT_VER >= 0\nprogram endprogram\n#endif\n", pvrc::kFlagNoChecksum));

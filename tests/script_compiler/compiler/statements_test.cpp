@@ -145,6 +145,15 @@ TEST_F(StatementTest, FunctionsAndReturnForms) {
        "function V(p) string q; begin q = p; end;",
        "33[2]('a') 3() | 34(#22) 6(ls2,ls1) 36() 38()",
        {}},
+      // The variables of a finished function give no name or number to the
+      // next one: B's number k is its first, its x the global.
+      {"number x;\nprototype void A(number);\nprototype void B();\n"
+       "function A(x) string s; number m; begin s = \"a\"; m = x; end;\n"
+       "function B() number k; string t; begin k = x; t = \"b\"; x = k; end;\n"
+       "program A(1); B(); endprogram",
+       "34(#33) 6(ls1,'a') 6(ln2,ln1) 36() 38() | "
+       "34(#43) 6(ln1,n0) 6(ls1,'b') 6(n0,ln1) 36() 38() | 33[2](#1) 33[3]() 3()",
+       {}},
       // A parameter may hide a global; a variable-argument function gets its
       // extra arguments as a variant array.
       {"number x;\nprototype number F(number, ...);\nfunction number F(x, rest) begin "
