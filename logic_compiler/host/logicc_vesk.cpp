@@ -17,7 +17,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,19 +44,34 @@ bool IsILText(const std::string& word) {
   return word.size() > 3 && word.compare(word.size() - 3, 3, ".il") == 0;
 }
 
-// The block name, the downloadable flag and the matrix file a description
-// gives (the library parses the same bytes and reports their mistakes).
-void DescribedBlock(const std::string& text, std::string& name, bool& downloadable,
-                    std::string* matrix = nullptr) {
-  std::istringstream lines(text);
-  for (std::string line, key; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    if (!(fields >> key)) continue;
-    if (key == "name" && name.empty()) fields >> name;
-    if (key == "matrix" && matrix && matrix->empty()) fields >> *matrix;
-    std::string flag;
-    if (key == "downloadable" && fields >> flag)
-      downloadable = std::strtol(flag.c_str(), nullptr, 0) == 1;
+// The block name and the downloadable flag a description gives (the
+// library parses the same bytes and reports their mistakes): the first
+// "name" line's word, and whether the last "downloadable" line with a word
+// has 1 (in the number forms strtol reads). Words are parted by white space
+// as a stream reads them; lines by '\n'.
+void DescribedBlock(std::string_view text, std::string& name, bool& downloadable) {
+  constexpr std::string_view kSpace = " \t\n\v\f\r";
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    // The line's next word (empty when none is left).
+    auto word = [&]() {
+      const std::size_t from = line.find_first_not_of(kSpace);
+      if (from == std::string_view::npos) return std::string_view();
+      const std::size_t to = std::min(line.find_first_of(kSpace, from), line.size());
+      const std::string_view w = line.substr(from, to - from);
+      line.remove_prefix(to);
+      return w;
+    };
+    const std::string_view key = word();
+    if (key == "name" && name.empty()) {
+      name = word();
+    } else if (key == "downloadable") {
+      if (const std::string_view flag = word(); !flag.empty())
+        downloadable = std::strtol(std::string(flag).c_str(), nullptr, 0) == 1;
+    }
   }
 }
 
@@ -194,16 +208,6 @@ int CheckBlockOutputs(const std::vector<VeskBlock>& blocks, const std::string& o
   return kGoOn;
 }
 
-// The matrix file a block's description names (none: empty).
-std::string MatrixFile(const VeskBlock& b) {
-  std::string name, matrix;
-  bool downloadable = false;
-  DescribedBlock(b.descriptionBytes, name, downloadable, &matrix);
-  if (matrix.empty() || matrix[0] == '/') return matrix;
-  const std::size_t slash = b.description.rfind('/');
-  return slash == std::string::npos ? matrix : b.description.substr(0, slash + 1) + matrix;
-}
-
 // Compiles the blocks in turn into the absolute folder outDir and shows
 // what the library said of each. Several blocks are written together: a
 // refused block leaves every file of the run as it was. One block stands
@@ -211,11 +215,6 @@ std::string MatrixFile(const VeskBlock& b) {
 int CompileBlocks(const std::string& command, const std::string& outDir,
                   const std::vector<VeskBlock>& blocks) {
   using namespace logicc;
-  std::vector<std::string> texts;
-  for (const VeskBlock& b : blocks)
-    for (const std::string& file : {b.description, b.il, MatrixFile(b)})
-      if (!file.empty()) texts.push_back(file);
-  MakeHeapPresentFor(texts, kVeskTextHeapBytesPerByte);
   std::unique_ptr<platform::StagedBatch> batch;
   if (blocks.size() > 1) batch = std::make_unique<platform::StagedBatch>();
   int status = kExitOk;
