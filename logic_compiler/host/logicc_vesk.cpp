@@ -211,12 +211,13 @@ int CheckBlockOutputs(const std::vector<VeskBlock>& blocks, const std::string& o
 // Compiles the blocks in turn into the absolute folder outDir and shows
 // what the library said of each. Several blocks are written together: a
 // refused block leaves every file of the run as it was. One block stands
-// alone, its files placed together by the library.
+// alone: what the library placed (its files together) is placed, also
+// when it reported errors. Either way the files are placed by one batch,
+// which makes them lasting in one step and flushes their folder once.
 int CompileBlocks(const std::string& command, const std::string& outDir,
                   const std::vector<VeskBlock>& blocks) {
   using namespace logicc;
-  std::unique_ptr<platform::StagedBatch> batch;
-  if (blocks.size() > 1) batch = std::make_unique<platform::StagedBatch>();
+  platform::StagedBatch batch;
   int status = kExitOk;
   for (const VeskBlock& b : blocks) {
     std::vector<VeskCommandInput> inputs{{b.description, b.descriptionBytes}};
@@ -231,14 +232,13 @@ int CompileBlocks(const std::string& command, const std::string& outDir,
     const bool located = ShowErrors(err, b.description);
     status = std::max(status, code == kExitUsage && located ? kExitRefused : code);
   }
-  if (!batch) return status;
-  if (status != kExitOk) {
-    if (batch->Count() > 0) Diagnostic("logicc: note: no block file of this run was written");
+  if (status != kExitOk && blocks.size() > 1) {
+    if (batch.Count() > 0) Diagnostic("logicc: note: no block file of this run was written");
     return status;
   }
-  if (!batch->CommitAll())
-    return FileError(batch->FailedTarget(), platform::ErrorText(batch->Error()));
-  return kExitOk;
+  if (!batch.CommitAll())
+    return FileError(batch.FailedTarget(), platform::ErrorText(batch.Error()));
+  return status;
 }
 
 }  // namespace
