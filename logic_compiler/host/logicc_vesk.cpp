@@ -223,7 +223,8 @@ int CompileBlocks(const std::string& command, const std::string& outDir,
     std::vector<VeskCommandInput> inputs{{b.description, b.descriptionBytes}};
     if (!b.il.empty()) inputs.push_back({b.il, b.ilBytes});
     std::string out, err;
-    const int code = VeskCommandOnInputs(command, outDir, inputs, out, err);
+    // The run ends after its blocks: their documents go with the process.
+    const int code = VeskCommandOnInputs(command, outDir, inputs, out, err, true);
     // Each line of a run of several blocks says which block it is about.
     ShowOutput(out, blocks.size() == 1 ? std::string() : b.description + ": ", b.description,
                code != kExitOk && err.empty());
