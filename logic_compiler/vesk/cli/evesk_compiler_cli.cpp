@@ -743,25 +743,24 @@ std::string Refusal(const std::string& file, long line, long number,
 }
 
 // The stand-in host of one command: host services, document and target,
-// installed for the library's load and taken down again.
+// put in place of the library's for the command and taken away again (the
+// library's language module stays loaded).
 class CommandHost {
  public:
   CommandHost() {
     services_ = tolv::HostServices::Create();
     document_ = tolv::Document::Create();
     target_ = tolv::Target::Create();
-    logic_compiler::ProcessDetach();
     tolv::RegisterHostServicesClass(services_);
-    logic_compiler::ProcessAttach(logic_compiler::LibraryPath());
+    logic_compiler::RenewHostServices();
     TolvFldMgrHelper::SetTolvDocument(document_);
     TolvFldMgrHelper::SetTargetExtension(target_);
   }
   ~CommandHost() {
     TolvFldMgrHelper::SetTolvDocument(nullptr);
     TolvFldMgrHelper::SetTargetExtension(nullptr);
-    logic_compiler::ProcessDetach();
     tolv::RegisterHostServicesClass(nullptr);
-    logic_compiler::ProcessAttach(logic_compiler::LibraryPath());
+    logic_compiler::RenewHostServices();
     target_->Release();
     document_->Release();
     services_->Release();
