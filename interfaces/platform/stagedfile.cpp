@@ -377,9 +377,10 @@ bool StagedFile::Finish(bool sync) {
                           : (0666 & ~CurrentUmask());
   int error = 0;
   if (::fchmod(fd_, mode) != 0) error = errno;
-  // In a batch the data is sent now and the flush left to CommitAll; where
-  // the system cannot send it so, the file is flushed now.
-  unflushed_ = !error && sync && openBatch &&
+  // In a batch the data is sent now and the flush left to CommitAll, which
+  // opens the file again to read; where the system cannot send it so, or
+  // the file's mode will not let its owner read it, it is flushed now.
+  unflushed_ = !error && sync && openBatch && (mode & S_IRUSR) != 0 &&
                ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE) == 0;
   if (!error && sync && !unflushed_ && ::fsync(fd_) != 0) error = errno;
   if (::close(fd_) != 0 && !error) error = errno;
