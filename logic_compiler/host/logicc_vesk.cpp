@@ -213,15 +213,18 @@ int CheckBlockOutputs(const std::vector<VeskBlock>& blocks, const std::string& o
 // refused block leaves every file of the run as it was. One block stands
 // alone: what the library placed (its files together) is placed, also
 // when it reported errors. Either way the files are placed by one batch,
-// which makes them lasting in one step and flushes their folder once.
+// which makes them lasting in one step and flushes their folder once. The
+// blocks' texts are handed to the library (blocks keeps their names).
 int CompileBlocks(const std::string& command, const std::string& outDir,
-                  const std::vector<VeskBlock>& blocks) {
+                  std::vector<VeskBlock>& blocks) {
   using namespace logicc;
   platform::StagedBatch batch;
   int status = kExitOk;
-  for (const VeskBlock& b : blocks) {
-    std::vector<VeskCommandInput> inputs{{b.description, b.descriptionBytes}};
-    if (!b.il.empty()) inputs.push_back({b.il, b.ilBytes});
+  for (VeskBlock& b : blocks) {
+    // Each block's texts are handed over, not copied: they are not read again.
+    std::vector<VeskCommandInput> inputs;
+    inputs.push_back({b.description, std::move(b.descriptionBytes)});
+    if (!b.il.empty()) inputs.push_back({b.il, std::move(b.ilBytes)});
     std::string out, err;
     // The run ends after its blocks: their documents go with the process.
     const int code = VeskCommandOnInputs(command, outDir, inputs, out, err, true);

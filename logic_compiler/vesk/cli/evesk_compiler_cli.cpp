@@ -1479,8 +1479,10 @@ int VeskCommandOnInputs(const std::string& command, const std::string& outDirGiv
     }
     if (!CheckBlockRoad(desc, ext, files, err)) return 2;
     const bool ladder = desc.type == VESK_BLOCK_LADDER;
-    const std::string& image = ext ? inputs[1].bytes : std::string();
-    const std::string& il = !ext && inputs.size() == 2 ? inputs[1].bytes : std::string();
+    // The caller's bytes themselves, not copies.
+    static const std::string kNone;
+    const std::string& image = ext ? inputs[1].bytes : kNone;
+    const std::string& il = !ext && inputs.size() == 2 ? inputs[1].bytes : kNone;
     CString ladderText;
     if (!ReadMatrixFile(desc, files[0], ladderText, err)) return 2;
     // A text with a zero byte is refused whole before the compile (the
