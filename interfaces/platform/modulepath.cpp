@@ -14,6 +14,18 @@ constexpr const char* kDataFromModule = PLC_DATA_FROM_BIN;
 #else
 constexpr const char* kDataFromModule = "../lib";
 #endif
+// The running program's own file, asked of the system once: a host asks
+// for its data files' folder several times a run, and the answer does not
+// change while it runs.
+const std::string& ProgramFile() {
+  static const std::string file = [] {
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    return n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string();
+  }();
+  return file;
+}
+
 }  // namespace
 
 std::string ModulePath(const void* address) {
@@ -21,9 +33,7 @@ std::string ModulePath(const void* address) {
   if (dladdr(address, &info) && info.dli_fname && std::string(info.dli_fname).find('/') !=
                                                         std::string::npos)
     return info.dli_fname;
-  char self[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  return n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string();
+  return ProgramFile();
 }
 
 std::string DataFolder(const void* address, const char* marker) {

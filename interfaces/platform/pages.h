@@ -22,9 +22,28 @@ void MakePagesPresent(void* data, std::size_t size) noexcept;
 // Zeroed memory of size bytes whose pages the system makes only as they
 // are first touched: a large table of which a run uses a few places costs
 // the pages of those places alone (memory from the heap may be cleared
-// whole first). Null when the system gives none. Given back with
-// FreeZeroedPages(data, size), size as asked.
+// whole first). Inside the heap's large pages (HeapInLargePages) it is a
+// block of the heap, cleared: there a page costs no fault, and a mapping
+// of its own would cost its faults and its unmapping. Null when the system
+// gives none. Given back with FreeZeroedPages(data, size), size as asked.
 void* ZeroedPages(std::size_t size) noexcept;
 void FreeZeroedPages(void* data, std::size_t size) noexcept;
+
+// On the build machines a small page (4 KiB) costs tens of microseconds at
+// its first touch whether it was made present before (MakePagesPresent) or
+// not; a large page (2 MiB) costs about what twenty small ones do, once,
+// and nothing more for the 512 small pages it stands for. A host that is
+// about to fill a good part of a megabyte or more of heap calls this once,
+// before: the heap's free end is moved up to a large-page boundary (the
+// room below it is left unused), and the next `bytes` (rounded up to large
+// pages) are advised for large pages, which the system makes as the run
+// first touches each. Nothing is touched here: a large page untouched
+// costs nothing. Only for a host whose heap is never given back while it
+// runs (mallopt M_TRIM_THRESHOLD far above its needs, as the hosts set
+// it), and with the GNU C library's heap; elsewhere (and under the
+// address sanitizer) nothing is done. The room is noted: MakePagesPresent
+// makes no call inside it, ZeroedPages takes from it. Once a process;
+// false when nothing was done.
+bool HeapInLargePages(std::size_t bytes) noexcept;
 
 }  // namespace platform

@@ -82,6 +82,19 @@ thread_local StagedBatch* openBatch = nullptr;
 // The test seam of a stop (below): a step of a staged file has happened.
 void SeamStep(int step);
 
+// Flushes the file at path (a temporary of ours) to disk.
+bool FlushFile(const std::string& path, int& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    error = errno;
+    return false;
+  }
+  const bool ok = ::fsync(fd) == 0;
+  if (!ok) error = errno;
+  ::close(fd);
+  return ok;
+}
+
 // Flushes a folder, so that the renames in it last.
 void FlushFolder(const std::string& folder) {
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -308,6 +321,7 @@ bool StagedFile::Create() {
   Discard();
   committed_ = false;
   finished_ = false;
+  unflushed_ = false;
   error_ = 0;
   if (target_.empty()) return Fail(ENOENT);
   if (int injected = 0; Injected(StagedStep::kCreate, injected)) return Fail(injected);
@@ -363,7 +377,12 @@ bool StagedFile::Finish(bool sync) {
                           : (0666 & ~CurrentUmask());
   int error = 0;
   if (::fchmod(fd_, mode) != 0) error = errno;
-  if (!error && sync && ::fsync(fd_) != 0) error = errno;
+  // In a batch the data is sent now and the flush left to CommitAll, which
+  // opens the file again to read; where the system cannot send it so, or
+  // the file's mode will not let its owner read it, it is flushed now.
+  unflushed_ = !error && sync && openBatch && (mode & S_IRUSR) != 0 &&
+               ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE) == 0;
+  if (!error && sync && !unflushed_ && ::fsync(fd_) != 0) error = errno;
   if (::close(fd_) != 0 && !error) error = errno;
   fd_ = -1;
   if (error) return Fail(error);
@@ -376,7 +395,7 @@ bool StagedFile::Commit() {
   if (temp_.empty()) return Fail(EBADF);
   if (!finished_ && !Finish()) return false;
   if (openBatch) {
-    openBatch->staged_.push_back({temp_, resolved_, tracked_});
+    openBatch->staged_.push_back({temp_, resolved_, tracked_, unflushed_});
     tracked_ = nullptr;
     committed_ = true;
     temp_.clear();
@@ -384,6 +403,8 @@ bool StagedFile::Commit() {
   }
   if (int injected = 0; Injected(StagedStep::kCommit, injected)) return Fail(injected);
   int error = 0;
+  if (unflushed_ && !FlushFile(temp_, error)) return Fail(error);
+  unflushed_ = false;
   if (!RenameIntoPlace(temp_, resolved_, error)) return Fail(error);
   Untrack(tracked_);
   tracked_ = nullptr;
@@ -407,6 +428,17 @@ bool StagedBatch::CommitAll() {
   std::vector<Staged> staged;
   staged.swap(staged_);
   bool ok = true;
+  // Every file lasting before any is renamed: a flush that fails leaves
+  // every earlier file as it was.
+  for (const Staged& s : staged) {
+    if (!s.unflushed) continue;
+    if (int error = 0; !FlushFile(s.temporary, error)) {
+      error_ = error;
+      failed_ = s.target;
+      ok = false;
+      break;
+    }
+  }
   // A stop never parts the batch: the stop signals wait while the files are
   // renamed, and one that came meanwhile is dropped, since it found the run
   // over (every file in place, or every earlier file after a failed

@@ -75,7 +75,11 @@ class StagedFile {
   bool Write(std::string_view text) { return Write(text.data(), text.size()); }
   // Flushes (fsync unless sync is false) and closes the temporary and gives
   // it the target's permissions (an existing target's mode, else 0666 less
-  // the umask). Commit calls it when it has not been called.
+  // the umask). Commit calls it when it has not been called. While a batch
+  // is open on the thread, the flush only starts the writing of its data:
+  // the batch flushes every file it was handed at once, before it renames
+  // any (a file finished in a batch and committed without one is flushed by
+  // its Commit).
   bool Finish(bool sync = true);
   // Renames the temporary over the target and flushes the folder.
   bool Commit();
@@ -101,6 +105,7 @@ class StagedFile {
   int error_ = 0;
   bool finished_ = false;
   bool committed_ = false;
+  bool unflushed_ = false;  // finished in a batch: its flush is still to come
 };
 
 // A run that writes several outputs, through whatever code: while a batch
@@ -108,14 +113,19 @@ class StagedFile {
 // and hands it to the batch (the file reports itself committed); the batch
 // renames them all by CommitAll, in the order they came, or removes them
 // when it ends without (a failed run leaves every earlier file as it was).
+// The files finished while it was open are flushed by CommitAll, one after
+// the other before the first rename: their data was sent as each was
+// finished, so that the file system makes most of them lasting in one
+// step rather than one step each.
 class StagedBatch {
  public:
   StagedBatch();
   ~StagedBatch();  // removes what was not renamed
   StagedBatch(const StagedBatch&) = delete;
   StagedBatch& operator=(const StagedBatch&) = delete;
-  // Renames every temporary over its target; false at the first failure
-  // (Error, FailedTarget), the others are removed. SIGINT, SIGTERM and
+  // Flushes the temporaries not flushed yet, then renames every temporary
+  // over its target; false at the first failure (Error, FailedTarget), the
+  // others are removed (a failed flush: all of them, none renamed). SIGINT, SIGTERM and
   // SIGHUP wait while it renames, and one that came meanwhile is dropped:
   // it found the run over, so the run ends as what it did (never with a
   // batch renamed in part).
@@ -129,6 +139,7 @@ class StagedBatch {
   struct Staged {
     std::string temporary, target;
     TrackedTemporary* tracked = nullptr;
+    bool unflushed = false;
   };
   friend void RemoveWithBatch(const std::string& path);
   std::vector<Staged> staged_;

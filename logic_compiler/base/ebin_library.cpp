@@ -77,6 +77,18 @@ int ProcessDetach() {
   return 1;
 }
 
+void RenewHostServices() {
+  if (g_hostServices) {
+    g_hostServices->Release();
+    g_hostServices = nullptr;
+  }
+  com::RegisterDefaultTolvHostServices();
+  void* out = nullptr;
+  CoCreateInstance(CLSID_TolvHostServices, nullptr, CLSCTX_INPROC_SERVER, IID_ITolvHostServices,
+                   &out);
+  g_hostServices = static_cast<ITolvHostServices*>(out);
+}
+
 ITolvHostServices* HostServices() { return g_hostServices; }
 
 namespace {

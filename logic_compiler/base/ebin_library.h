@@ -18,6 +18,10 @@ int ProcessAttach(const char* libraryPath);
 // the host-services object. 1.
 int ProcessDetach();
 
+// The host-services object made again from the class registered now (a
+// host that puts its own services in place for a while), the rest of the
+// load kept: the language module and the string provider.
+void RenewHostServices();
 // The host-services object of the load, or null.
 ITolvHostServices* HostServices();
 

@@ -38,6 +38,7 @@
 #include "logicc_vesk.h"
 #include "logicc_walk.h"
 #include "platform/diagnostics.h"
+#include "platform/pages.h"
 #include "platform/stagedfile.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
@@ -298,7 +299,6 @@ int Compile(const Options& o, const std::vector<std::string>& files) {
                                      " block texts are given: give -o DIR for several");
   HCpuDefinition* cpu = FindCpu("compile", o.cpu);
   if (!cpu) return kExitUsage;
-  MakeHeapPresentFor(files, kBlockTextHeapBytesPerByte);
   // Every input is read and checked before anything is written.
   std::vector<Input> inputs(files.size());
   std::vector<std::string> outputs;
@@ -477,6 +477,9 @@ int Main(int argc, char** argv) {
   const std::string command = argv[first];
   argc -= first;
   argv += first;
+  // Whatever the command makes lands in large pages (a text read, its
+  // documents, the files being made).
+  platform::HeapInLargePages(kLargePageHeapBytes);
   if (IsVeskCommand(argv[0])) return LogiccVeskMain(argc, argv);
   if (command == "decompile") return Decompile(argc, argv);
   if (command == "matrix") return LogiccMatrixCommand(argc, argv);

@@ -3,7 +3,6 @@
 #include "logicc_cli.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <optional>
 #include <vector>
@@ -405,46 +403,6 @@ void Console::Show(const std::string& what, bool failed) const {
   }
   if (g_verbose)
     for (const auto& d : debug_) std::fprintf(stderr, "%s: debug: %s\n", what.c_str(), d.c_str());
-}
-
-namespace {
-// The system's large pages, and the least room worth one.
-constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-// The most room made so: the host's heap serves blocks below 32 MB (logicc.cpp's
-// M_MMAP_THRESHOLD); a larger one would be mapped apart and given back.
-constexpr std::size_t kMaxPresentRoom = std::size_t{24} << 20;
-}  // namespace
-
-void MakeHeapPresent(std::size_t bytes) {
-  if (bytes == 0) return;
-  // Room of a large page or more is asked for in large pages (one page
-  // made for 512).
-  const bool large = bytes >= kLargePage;
-  const std::size_t asked = large ? bytes + kLargePage : bytes;
-  if (asked > kMaxPresentRoom) return;
-  auto* room = static_cast<unsigned char*>(std::malloc(asked));
-  if (!room) return;
-  if (large) {
-    const auto start = reinterpret_cast<std::uintptr_t>(room);
-    const std::uintptr_t from = (start + kLargePage - 1) & ~(kLargePage - 1);
-    const std::uintptr_t to = (start + asked) & ~(kLargePage - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-  }
-  platform::MakePagesPresent(room, bytes);
-  std::free(room);
-}
-
-void MakeHeapPresentFor(const std::vector<std::string>& files, std::size_t perByte) {
-  std::uintmax_t text = 0;
-  for (const std::string& file : files) {
-    if (file == "-") continue;
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (!error) text += size;
-  }
-  // Beyond the most the heap keeps, nothing is made (MakeHeapPresent).
-  if (text > kMaxPresentRoom) return;
-  MakeHeapPresent(static_cast<std::size_t>(text) * perByte);
 }
 
 }  // namespace logicc

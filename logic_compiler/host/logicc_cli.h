@@ -170,24 +170,12 @@ class ItemPositions {
 // Case folding of the command line's and the block text's names.
 std::string Upper(std::string text);
 
-// Makes about `bytes` of the heap a run will fill present in one call
-// before the run starts: its pages are made anyway, one by one at their
-// first touches, and on the build machines each such fault costs as much
-// as tens of thousands of instructions. The room goes back to the heap at
-// once (the host does not trim it), where the run's objects are then made.
-// Nothing is done for no bytes or for more than the heap keeps.
-void MakeHeapPresent(std::size_t bytes);
-// The same for a run that reads these files: `perByte` bytes of the heap
-// for each byte of them ("-" and a file that cannot be sized count none).
-void MakeHeapPresentFor(const std::vector<std::string>& files, std::size_t perByte);
-// Heap bytes a run takes for each byte of its inputs: a block text it
-// compiles, a block file it decompiles, a newer-family block's description,
-// IL and matrix text (its cells, items, declarations and code), a matrix
-// harness text (a drawing's cells, list items and declarations).
-constexpr std::size_t kBlockTextHeapBytesPerByte = 16;
-constexpr std::size_t kBlockFileHeapBytesPerByte = 32;
-constexpr std::size_t kVeskTextHeapBytesPerByte = 24;
-constexpr std::size_t kHarnessTextHeapBytesPerByte = 3;
+// The heap a run fills comes in large pages (platform::HeapInLargePages):
+// this much of it, made as the run first touches it. Room a run does not
+// touch costs nothing, so it is near the most one block of the heap can
+// take (with what lies below the room's start: the host maps blocks of
+// 32 MB and more apart, logicc.cpp), not a guess of the run's needs.
+inline constexpr std::size_t kLargePageHeapBytes = std::size_t{28} << 20;
 
 // A run that did its job ends right after: the documents it read (an item
 // a line of a block text) go with the process rather than freed item by

@@ -151,7 +151,6 @@ int Decompile(int argc, char** argv) {
                                    dir + "/" + name + ".cex"};
   if (!CheckOutputs({file}, outputs)) return kExitUsage;
 
-  MakeHeapPresentFor({file}, kBlockFileHeapBytesPerByte);
   data::Project project(dir.c_str());
   EBlockDoc* block = project.AddBlock(name.c_str(), BLOCK_LD, !IsSubroutineFile(file));
   HInstructionSet* set = cpu->GetInstructionSet();

@@ -165,7 +165,6 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
     const auto parent = std::filesystem::path(file).parent_path();
     dir = parent.empty() ? "." : parent.string();
   }
-  MakeHeapPresentFor({file}, kBlockTextHeapBytesPerByte);
   auto owned = std::make_unique<data::Project>(dir.c_str());
   data::Project& project = *owned;
   EBlockDoc* block = nullptr;

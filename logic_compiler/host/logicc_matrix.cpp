@@ -70,7 +70,6 @@ int LogiccMatrixCommand(int argc, char** argv) {
         path = request.open ? input : output;
         return true;
       });
-  MakeHeapPresentFor({input}, kHarnessTextHeapBytesPerByte);
   RunProject run;
   data::Project& project = *run.project;
   EBlockDoc* block = project.AddBlock(name, BLOCK_LD, false);

@@ -17,7 +17,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,19 +44,34 @@ bool IsILText(const std::string& word) {
   return word.size() > 3 && word.compare(word.size() - 3, 3, ".il") == 0;
 }
 
-// The block name, the downloadable flag and the matrix file a description
-// gives (the library parses the same bytes and reports their mistakes).
-void DescribedBlock(const std::string& text, std::string& name, bool& downloadable,
-                    std::string* matrix = nullptr) {
-  std::istringstream lines(text);
-  for (std::string line, key; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    if (!(fields >> key)) continue;
-    if (key == "name" && name.empty()) fields >> name;
-    if (key == "matrix" && matrix && matrix->empty()) fields >> *matrix;
-    std::string flag;
-    if (key == "downloadable" && fields >> flag)
-      downloadable = std::strtol(flag.c_str(), nullptr, 0) == 1;
+// The block name and the downloadable flag a description gives (the
+// library parses the same bytes and reports their mistakes): the first
+// "name" line's word, and whether the last "downloadable" line with a word
+// has 1 (in the number forms strtol reads). Words are parted by white space
+// as a stream reads them; lines by '\n'.
+void DescribedBlock(std::string_view text, std::string& name, bool& downloadable) {
+  constexpr std::string_view kSpace = " \t\n\v\f\r";
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    // The line's next word (empty when none is left).
+    auto word = [&]() {
+      const std::size_t from = line.find_first_not_of(kSpace);
+      if (from == std::string_view::npos) return std::string_view();
+      const std::size_t to = std::min(line.find_first_of(kSpace, from), line.size());
+      const std::string_view w = line.substr(from, to - from);
+      line.remove_prefix(to);
+      return w;
+    };
+    const std::string_view key = word();
+    if (key == "name" && name.empty()) {
+      name = word();
+    } else if (key == "downloadable") {
+      if (const std::string_view flag = word(); !flag.empty())
+        downloadable = std::strtol(std::string(flag).c_str(), nullptr, 0) == 1;
+    }
   }
 }
 
@@ -194,36 +208,26 @@ int CheckBlockOutputs(const std::vector<VeskBlock>& blocks, const std::string& o
   return kGoOn;
 }
 
-// The matrix file a block's description names (none: empty).
-std::string MatrixFile(const VeskBlock& b) {
-  std::string name, matrix;
-  bool downloadable = false;
-  DescribedBlock(b.descriptionBytes, name, downloadable, &matrix);
-  if (matrix.empty() || matrix[0] == '/') return matrix;
-  const std::size_t slash = b.description.rfind('/');
-  return slash == std::string::npos ? matrix : b.description.substr(0, slash + 1) + matrix;
-}
-
 // Compiles the blocks in turn into the absolute folder outDir and shows
 // what the library said of each. Several blocks are written together: a
 // refused block leaves every file of the run as it was. One block stands
-// alone, its files placed together by the library.
+// alone: what the library placed (its files together) is placed, also
+// when it reported errors. Either way the files are placed by one batch,
+// which makes them lasting in one step and flushes their folder once. The
+// blocks' texts are handed to the library (blocks keeps their names).
 int CompileBlocks(const std::string& command, const std::string& outDir,
-                  const std::vector<VeskBlock>& blocks) {
+                  std::vector<VeskBlock>& blocks) {
   using namespace logicc;
-  std::vector<std::string> texts;
-  for (const VeskBlock& b : blocks)
-    for (const std::string& file : {b.description, b.il, MatrixFile(b)})
-      if (!file.empty()) texts.push_back(file);
-  MakeHeapPresentFor(texts, kVeskTextHeapBytesPerByte);
-  std::unique_ptr<platform::StagedBatch> batch;
-  if (blocks.size() > 1) batch = std::make_unique<platform::StagedBatch>();
+  platform::StagedBatch batch;
   int status = kExitOk;
-  for (const VeskBlock& b : blocks) {
-    std::vector<VeskCommandInput> inputs{{b.description, b.descriptionBytes}};
-    if (!b.il.empty()) inputs.push_back({b.il, b.ilBytes});
+  for (VeskBlock& b : blocks) {
+    // Each block's texts are handed over, not copied: they are not read again.
+    std::vector<VeskCommandInput> inputs;
+    inputs.push_back({b.description, std::move(b.descriptionBytes)});
+    if (!b.il.empty()) inputs.push_back({b.il, std::move(b.ilBytes)});
     std::string out, err;
-    const int code = VeskCommandOnInputs(command, outDir, inputs, out, err);
+    // The run ends after its blocks: their documents go with the process.
+    const int code = VeskCommandOnInputs(command, outDir, inputs, out, err, true);
     // Each line of a run of several blocks says which block it is about.
     ShowOutput(out, blocks.size() == 1 ? std::string() : b.description + ": ", b.description,
                code != kExitOk && err.empty());
@@ -232,14 +236,13 @@ int CompileBlocks(const std::string& command, const std::string& outDir,
     const bool located = ShowErrors(err, b.description);
     status = std::max(status, code == kExitUsage && located ? kExitRefused : code);
   }
-  if (!batch) return status;
-  if (status != kExitOk) {
-    if (batch->Count() > 0) Diagnostic("logicc: note: no block file of this run was written");
+  if (status != kExitOk && blocks.size() > 1) {
+    if (batch.Count() > 0) Diagnostic("logicc: note: no block file of this run was written");
     return status;
   }
-  if (!batch->CommitAll())
-    return FileError(batch->FailedTarget(), platform::ErrorText(batch->Error()));
-  return kExitOk;
+  if (!batch.CommitAll())
+    return FileError(batch.FailedTarget(), platform::ErrorText(batch.Error()));
+  return status;
 }
 
 }  // namespace

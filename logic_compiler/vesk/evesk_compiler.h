@@ -1225,12 +1225,15 @@ EBIN_EXPORT int VeskCommand(int argc, const char* const* argv, std::string& out,
 // first, then the IL text or C image, each with the name its messages
 // give (the description's folder also places its matrix file). Nothing of
 // these is read again, so a pipe or FIFO serves as well as a file.
+// processEnds: the caller's process ends right after its last command, so
+// the block's documents go with it rather than being freed item by item
+// (under the address sanitizer they are freed all the same).
 struct VeskCommandInput {
   std::string path, bytes;
 };
 EBIN_EXPORT int VeskCommandOnInputs(const std::string& command, const std::string& outDir,
                                     const std::vector<VeskCommandInput>& inputs, std::string& out,
-                                    std::string& err);
+                                    std::string& err, bool processEnds = false);
 
 // ---- function-block proxy holders ------------------------------------------
 

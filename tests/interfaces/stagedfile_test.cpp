@@ -144,6 +144,42 @@ TEST_F(StagedFileTest, APlantedLinkAtATemporaryNameIsNeverWrittenThrough) {
   EXPECT_EQ(Read(Path("out")), "data");
 }
 
+// Files finished in a batch are flushed by CommitAll before any is
+// renamed: one that cannot be flushed (its temporary gone from under it)
+// fails the batch with every earlier file as it was; without the fault the
+// same batch places them all. A file finished in a batch and committed
+// alone is flushed and placed by its Commit.
+TEST_F(StagedFileTest, ABatchFlushesEveryFileBeforeItRenamesAny) {
+  for (const bool lost : {true, false}) {
+    SCOPED_TRACE(lost);
+    Put(Path("a"), "old a");
+    Put(Path("b"), "old b");
+    platform::StagedBatch batch;
+    platform::StagedFile a(Path("a")), b(Path("b"));
+    ASSERT_TRUE(a.Create() && a.Write("new a") && a.Finish());
+    ASSERT_TRUE(b.Create() && b.Write("new b") && b.Finish());
+    const std::string bTemporary = b.TemporaryPath();
+    ASSERT_TRUE(a.Commit() && b.Commit());
+    if (lost) ASSERT_EQ(::unlink(bTemporary.c_str()), 0);
+    EXPECT_EQ(batch.CommitAll(), !lost);
+    EXPECT_EQ(Read(Path("a")), lost ? "old a" : "new a");
+    EXPECT_EQ(Read(Path("b")), lost ? "old b" : "new b");
+    if (lost) {
+      EXPECT_EQ(batch.Error(), ENOENT);
+      EXPECT_EQ(batch.FailedTarget(), Path("b"));
+    }
+    EXPECT_EQ(Entries(), 2) << "no temporary left";
+  }
+  platform::StagedFile alone(Path("a"));
+  {
+    platform::StagedBatch closedBeforeCommit;
+    ASSERT_TRUE(alone.Create() && alone.Write("alone") && alone.Finish());
+  }
+  ASSERT_TRUE(alone.Commit());
+  EXPECT_EQ(Read(Path("a")), "alone");
+  EXPECT_EQ(Entries(), 2);
+}
+
 TEST_F(StagedFileTest, IdentityTellsOneFileUnderTwoNames) {
   Put(Path("a"), "x");
   fs::create_hard_link(Path("a"), Path("b"));

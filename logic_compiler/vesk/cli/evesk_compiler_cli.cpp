@@ -93,16 +93,17 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/ebin_library.h"
 #include "base/ebin_readresult.h"
@@ -210,30 +211,59 @@ std::string MatrixPath(const std::string& description, const std::string& matrix
   return slash == std::string::npos ? matrix : description.substr(0, slash + 1) + matrix;
 }
 
-bool ReadWhole(const std::string& path, std::size_t limit, std::string& bytes, std::string& err) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+// A text being read made n bytes long (its first bytes kept); where its
+// bytes are.
+char* TextOfLength(std::string& text, std::size_t n) {
+  text.resize(n);
+  return text.data();
+}
+char* TextOfLength(CString& text, std::size_t n) {
+  text.GetBuffer(static_cast<int>(n));
+  text.ReleaseBuffer(static_cast<int>(n));
+  return text.GetBuffer(0);
+}
+
+// Reads path whole into bytes, as a stream would: a read that fails ends
+// the text there (a folder reads as empty), and more than limit bytes are
+// refused. A regular file is read in one step into room of its size (and
+// one byte more, for the read that finds its end). The text is a string,
+// or the CString a block will take without a copy.
+template <class Text>
+bool ReadWhole(const std::string& path, std::size_t limit, Text& bytes, std::string& err) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     err += "cannot open " + path + ": " + platform::ErrorText(errno) + "\n";
     return false;
   }
-  bytes.clear();
-  // A regular file's room is made whole before the read, its pages at
-  // once: a string doubling as it reads touches twice the text's pages.
+  constexpr std::size_t kStep = 64 * 1024;
+  std::size_t room = kStep;
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    const std::size_t room = std::min(static_cast<std::size_t>(st.st_size), limit) + 1;
-    bytes.reserve(room);
-    platform::MakePagesPresent(bytes.data(), room);
-  }
-  char buffer[4096];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > limit) {
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    room = std::min(static_cast<std::size_t>(st.st_size), limit) + 1;
+  std::size_t have = 0, length = 0;
+  char* at = nullptr;
+  bool ok = true;
+  for (;;) {
+    if (have == length) {
+      length = have + room;
+      at = TextOfLength(bytes, length);
+      room = std::max(room, kStep);
+    }
+    ssize_t n = 0;
+    do {
+      n = ::read(fd, at + have, length - have);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) break;
+    have += static_cast<std::size_t>(n);
+    if (have > limit) {
       err += path + ": too large (limit is " + std::to_string(limit) + " bytes)\n";
-      return false;
+      ok = false;
+      break;
     }
   }
-  return true;
+  TextOfLength(bytes, have);
+  ::close(fd);
+  return ok;
 }
 
 bool Number(const std::string& word, long low, long high, int& out) {
@@ -584,21 +614,32 @@ bool CheckNamedItems(const BlockDescription& desc, int& line, Why& why) {
 // the line and the inserts of its text.
 logic_compiler::ReadResult ParseDescription(const std::string& text, BlockDescription& desc) {
   using logic_compiler::ReadResult;
-  std::istringstream lines(text);
-  std::string line;
+  // Lines end at '\n' (the last may not); words are parted by white space
+  // as a stream reads them.
+  constexpr std::string_view kSpace = " \t\n\v\f\r";
+  const std::string_view all(text);
+  std::size_t next = 0;
   int number = 0;
   auto fail = [&](long refusal, std::vector<std::string> inserts = {}) {
     return ReadResult::Refused(static_cast<unsigned>(refusal), number, std::move(inserts));
   };
   auto failWhy = [&](Why& why) { return fail(why.number, std::move(why.inserts)); };
-  while (std::getline(lines, line)) {
+  std::vector<std::string> w;
+  while (next < all.size()) {
+    const std::size_t end = std::min(all.find('\n', next), all.size());
+    std::string_view line = all.substr(next, end - next);
+    next = end + 1;
     ++number;
     if (line.size() > kMaxLineBytes)
       return fail(TOLV_DESCRIPTION_LINE_TOO_LONG, {std::to_string(kMaxLineBytes)});
-    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    std::istringstream words(line);
-    std::vector<std::string> w;
-    for (std::string s; words >> s;) w.push_back(s);
+    if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    w.clear();
+    for (std::size_t from = line.find_first_not_of(kSpace); from != std::string_view::npos;
+         from = line.find_first_not_of(kSpace, from)) {
+      const std::size_t to = std::min(line.find_first_of(kSpace, from), line.size());
+      w.emplace_back(line.substr(from, to - from));
+      from = to;
+    }
     if (w.empty()) continue;
     const std::string& key = w[0];
     // A number item: read, or refused as one.
@@ -702,25 +743,24 @@ std::string Refusal(const std::string& file, long line, long number,
 }
 
 // The stand-in host of one command: host services, document and target,
-// installed for the library's load and taken down again.
+// put in place of the library's for the command and taken away again (the
+// library's language module stays loaded).
 class CommandHost {
  public:
   CommandHost() {
     services_ = tolv::HostServices::Create();
     document_ = tolv::Document::Create();
     target_ = tolv::Target::Create();
-    logic_compiler::ProcessDetach();
     tolv::RegisterHostServicesClass(services_);
-    logic_compiler::ProcessAttach(logic_compiler::LibraryPath());
+    logic_compiler::RenewHostServices();
     TolvFldMgrHelper::SetTolvDocument(document_);
     TolvFldMgrHelper::SetTargetExtension(target_);
   }
   ~CommandHost() {
     TolvFldMgrHelper::SetTolvDocument(nullptr);
     TolvFldMgrHelper::SetTargetExtension(nullptr);
-    logic_compiler::ProcessDetach();
     tolv::RegisterHostServicesClass(nullptr);
-    logic_compiler::ProcessAttach(logic_compiler::LibraryPath());
+    logic_compiler::RenewHostServices();
     target_->Release();
     document_->Release();
     services_->Release();
@@ -1062,7 +1102,7 @@ bool CheckBlockRoad(const BlockDescription& desc, bool ext, const std::vector<st
 // The matrix text the description names (none: empty). A matrix file that
 // is a folder, FIFO or device holds no matrix text.
 bool ReadMatrixFile(const BlockDescription& desc, const std::string& descriptionPath,
-                    std::string& ladderText, std::string& err) {
+                    CString& ladderText, std::string& err) {
   if (const std::string matrix = MatrixPath(descriptionPath, desc.matrix);
       !matrix.empty() && !platform::OutputPathProblem(matrix).empty()) {
     err += matrix + ": error: " + platform::OutputPathProblem(matrix) + " (no matrix text)\n";
@@ -1175,14 +1215,15 @@ HVariable* ResolveLadderOperand(const BlockDescription& desc, tolv::Document* do
 
 // A ladder block's matrix text, or an external C block's image.
 void AttachBlockSource(EBlockDoc* block, data::Project& project, const BlockDescription& desc,
-                       bool ext, bool ladder, const std::string& ladderText,
+                       bool ext, bool ladder, CString& ladderText,
                        const std::string& image, tolv::Document* document, MemberChains& chains) {
   if (ladder && !ext) {
     block->LadderText()->m_memberChain = [&desc, document, &chains](const std::string& text,
                                                                     std::string&) -> HVariable* {
       return ResolveLadderOperand(desc, document, chains, text);
     };
-    block->LadderText()->m_text = CString(ladderText.data(), static_cast<int>(ladderText.size()));
+    // The text moves to the block (which the command's reports then quote).
+    block->LadderText()->m_text = std::move(ladderText);
     block->LadderText()->m_pVarDecDoc = &project.VarDec();
     block->LadderText()->m_hasLadder = !desc.matrix.empty();
   }
@@ -1221,7 +1262,7 @@ struct CoilLevel {
 // A ladder block's matrix file and its text, which place its reports.
 struct LadderSource {
   std::string path;
-  std::string_view text;  // the command's own copy, which outlives the compile
+  std::string_view text;  // the block's own, which outlives the compile
 };
 
 // "FILE:LINE:COL: " of the cell a ladder report names in its context
@@ -1288,16 +1329,29 @@ bool CompileBlock(CommandHost& host, tagBuildCoordinatorVeskStruct& coordinator,
 void ReportCompileOutput(CommandHost& host, EBuildData& build, bool ok, std::string& out) {
   for (const auto& line : host.services_->AllLines()) out.append(line).append("\n");
   // A block reports a feature for every instruction that needs one: their
-  // lines are put together in place, the room made once.
+  // lines "feature N (CONTEXT)" are put together in place, the room made
+  // once and each line copied into it in pieces of known length.
   const auto& features = host.target_->features;
+  static constexpr std::string_view kLead = "feature ", kOpen = " (", kClose = ")\n";
+  constexpr std::size_t kNumberRoom = 24;
   std::size_t room = out.size();
-  for (const auto& f : features) room += 24 + f.context.size();
-  out.reserve(room);
+  for (const auto& f : features)
+    room += kLead.size() + kNumberRoom + kOpen.size() + f.context.size() + kClose.size();
+  std::size_t at = out.size();
+  out.resize(room);
+  const auto put = [&](std::string_view piece) {
+    std::memcpy(out.data() + at, piece.data(), piece.size());
+    at += piece.size();
+  };
   for (const auto& f : features) {
-    char number[16];
-    const auto written = std::to_chars(number, number + sizeof number, f.feature);
-    out.append("feature ").append(number, written.ptr).append(" (").append(f.context).append(")\n");
+    put(kLead);
+    at = static_cast<std::size_t>(
+        std::to_chars(out.data() + at, out.data() + at + kNumberRoom, f.feature).ptr - out.data());
+    put(kOpen);
+    put(f.context);
+    put(kClose);
   }
+  out.resize(at);
   if (ok) {
     for (const std::string& t : build.IECtransitions()) out += "transition " + t + "\n";
     for (const ECoilConflictEntry& c : build.ConflictMap())
@@ -1325,6 +1379,35 @@ bool ExplainMatrixRefusal(CommandHost& host, const BlockDescription& desc,
   err += Refusal(MatrixPath(descriptionPath, desc.matrix), 0, TOLV_DESCRIPTION_NO_RUNGS);
   return true;
 }
+
+// A project that goes with the process when it is about to end (however
+// the command ends): its block's items are not freed one by one. Under the
+// address sanitizer it is freed, so that the leak check sees everything
+// else.
+#if defined(__SANITIZE_ADDRESS__)
+#define VESK_CLI_FREE_AT_EXIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VESK_CLI_FREE_AT_EXIT 1
+#endif
+#endif
+#ifndef VESK_CLI_FREE_AT_EXIT
+#define VESK_CLI_FREE_AT_EXIT 0
+#endif
+class LeftToExit {
+ public:
+  LeftToExit(std::unique_ptr<data::Project>& project, bool processEnds)
+      : project_(project), leave_(processEnds && !VESK_CLI_FREE_AT_EXIT) {}
+  ~LeftToExit() {
+    if (leave_) (void)project_.release();
+  }
+  LeftToExit(const LeftToExit&) = delete;
+  LeftToExit& operator=(const LeftToExit&) = delete;
+
+ private:
+  std::unique_ptr<data::Project>& project_;
+  bool leave_;
+};
 
 // The errors and warnings reported, and a written block's CRC.
 void ReportCompileErrors(CommandHost& host, bool ok, unsigned long crc, std::string& out,
@@ -1382,7 +1465,7 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
 
 int VeskCommandOnInputs(const std::string& command, const std::string& outDirGiven,
                         const std::vector<VeskCommandInput>& inputs, std::string& out,
-                        std::string& err) {
+                        std::string& err, bool processEnds) {
   try {
     const bool ext = command == "vesk-ext";
     if (!CheckCommandInputs(command, inputs, err)) return 2;
@@ -1396,16 +1479,18 @@ int VeskCommandOnInputs(const std::string& command, const std::string& outDirGiv
     }
     if (!CheckBlockRoad(desc, ext, files, err)) return 2;
     const bool ladder = desc.type == VESK_BLOCK_LADDER;
-    const std::string& image = ext ? inputs[1].bytes : std::string();
-    const std::string& il = !ext && inputs.size() == 2 ? inputs[1].bytes : std::string();
-    std::string ladderText;
+    // The caller's bytes themselves, not copies.
+    static const std::string kNone;
+    const std::string& image = ext ? inputs[1].bytes : kNone;
+    const std::string& il = !ext && inputs.size() == 2 ? inputs[1].bytes : kNone;
+    CString ladderText;
     if (!ReadMatrixFile(desc, files[0], ladderText, err)) return 2;
     // A text with a zero byte is refused whole before the compile (the
     // walker would refuse it too, but as a matrix it could not load).
-    if (ladderText.find('\0') != std::string::npos) {
+    if (ladderText.str().find('\0') != std::string::npos) {
       GMatrix check;
       const data::MatrixTextContext context{SornGetInstructionSet(), nullptr, ""};
-      if (const logic_compiler::ReadResult read = data::ReadMatrixText(ladderText, check, context);
+      if (const logic_compiler::ReadResult read = data::ReadMatrixText(ladderText.str(), check, context);
           !read.Ok()) {
         err += data::MatrixTextDiagnostic(MatrixPath(files[0], desc.matrix), read) + "\n";
         return 1;
@@ -1416,7 +1501,9 @@ int VeskCommandOnInputs(const std::string& command, const std::string& outDirGiv
     MemberChains chains;  // outlives the project, whose cells point at them
     CommandHost host;
     SetTargetSettings(host, desc);
-    data::Project project(outDir.c_str());
+    auto owned = std::make_unique<data::Project>(outDir.c_str());
+    data::Project& project = *owned;
+    const LeftToExit left(owned, processEnds);
     EBlockDoc* block = AddProjectBlocks(project, desc, ext);
     Fill(block, desc);
     Declare(project, host.services_, host.document_, desc);
@@ -1440,7 +1527,8 @@ int VeskCommandOnInputs(const std::string& command, const std::string& outDirGiv
 
     unsigned long crc = 0;
     const LadderSource ladderSource{
-        desc.matrix.empty() ? std::string() : MatrixPath(files[0], desc.matrix), ladderText};
+        desc.matrix.empty() ? std::string() : MatrixPath(files[0], desc.matrix),
+        (ladder && !ext ? block->LadderText()->m_text : ladderText).str()};
     logic_compiler::ReadResult matrixRefusal;
     const bool ok = CompileBlock(host, coordinator, ext, ladder, places, ladderSource, files, crc,
                                  matrixRefusal);
