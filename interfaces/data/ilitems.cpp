@@ -2,8 +2,11 @@
 // list builder.
 #include "data/ilitems.h"
 
+#include <cstring>
 #include <memory>
+#include <stdexcept>
 
+#include "data/slots.h"
 #include "sorn/hvariable_ref.h"
 
 IMPLEMENT_DYNAMIC(ELogic, ETarvikObject)
@@ -14,6 +17,34 @@ IMPLEMENT_DYNAMIC(EILConditionList, ELogic)
 EILOperand::~EILOperand() = default;
 
 void EILOperand::SetExEntry(HParamStructRef* entry) { exEntry_.reset(entry); }
+
+EILInstruction::~EILInstruction() {
+  outputs_.Clear();
+  inputs_.Clear();
+}
+
+void EILInstruction::Arguments::Reserve(std::size_t total) {
+  if (total <= room) return;
+  if (total > 0xFFFFFFu) throw std::length_error("too many arguments");
+  auto** more = static_cast<ELogic**>(data::TakeSlot(total * sizeof(ELogic*)));
+  if (count) std::memcpy(more, items, count * sizeof(ELogic*));
+  data::GiveSlot(items, room * sizeof(ELogic*));
+  items = more;
+  room = static_cast<std::uint32_t>(total);
+}
+
+void EILInstruction::Arguments::Add(ELogic* operand) {
+  std::unique_ptr<ELogic> owned(operand);  // freed if room cannot be made
+  if (count == room) Reserve(room < 4 ? 4 : 2 * std::size_t{room});
+  items[count++] = owned.release();
+}
+
+void EILInstruction::Arguments::Clear() noexcept {
+  for (std::uint32_t i = 0; i < count; ++i) delete items[i];
+  data::GiveSlot(items, room * sizeof(ELogic*));
+  items = nullptr;
+  count = room = 0;
+}
 
 namespace data {
 

@@ -261,24 +261,36 @@ class EILInstruction : public EInstruction {
   explicit EILInstruction(MoxInstrId id) : EInstruction(id) {}
   EILInstruction(const EILInstruction&) = delete;
   EILInstruction& operator=(const EILInstruction&) = delete;
-  int GetILInputCount() const override { return static_cast<int>(inputs_.size()); }
-  int GetILOutputCount() const override { return static_cast<int>(outputs_.size()); }
-  ELogic* GetNthILInput(int n) const override { return At(inputs_, n); }
-  ELogic* GetNthILOutput(int n) const override { return At(outputs_, n); }
-  void AddILInput(ELogic* operand) { inputs_.emplace_back(operand); }
+  ~EILInstruction() override;
+  int GetILInputCount() const override { return static_cast<int>(inputs_.count); }
+  int GetILOutputCount() const override { return static_cast<int>(outputs_.count); }
+  ELogic* GetNthILInput(int n) const override { return inputs_.At(n); }
+  ELogic* GetNthILOutput(int n) const override { return outputs_.At(n); }
+  void AddILInput(ELogic* operand) { inputs_.Add(operand); }
   // Room for the arguments about to be added, made once.
   void ReserveIL(std::size_t inputs, std::size_t outputs) {
-    inputs_.reserve(inputs);
-    outputs_.reserve(outputs);
+    inputs_.Reserve(inputs);
+    outputs_.Reserve(outputs);
   }
-  void AddILOutput(ELogic* operand) { outputs_.emplace_back(operand); }
+  void AddILOutput(ELogic* operand) { outputs_.Add(operand); }
 
  private:
-  static ELogic* At(const std::vector<std::unique_ptr<ELogic>>& v, int n) {
-    return n >= 0 && n < static_cast<int>(v.size()) ? v[static_cast<std::size_t>(n)].get()
-                                                      : nullptr;
-  }
-  std::vector<std::unique_ptr<ELogic>> inputs_, outputs_;
+  // A run of owned arguments (null: an absent one), its room taken from the
+  // slots of small objects as the items' own is: a call has a few.
+  struct Arguments {
+    ELogic** items = nullptr;
+    std::uint32_t count = 0;
+    std::uint32_t room = 0;
+    ELogic* At(int n) const {
+      return n >= 0 && static_cast<std::uint32_t>(n) < count ? items[n] : nullptr;
+    }
+    // Takes operand over (also when making room fails: it is freed then).
+    void Add(ELogic* operand);
+    void Reserve(std::size_t total);
+    // Frees the arguments and the room.
+    void Clear() noexcept;
+  };
+  Arguments inputs_, outputs_;
 };
 
 namespace data {

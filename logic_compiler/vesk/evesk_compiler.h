@@ -1068,6 +1068,33 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   int m_ilUnresolvedJumps = -1;
   EILTempMemoryAllocator m_ilTemps;
   const ETarvikObject* m_ilCurrentItem = nullptr;
+  // The compiler rules of the list's operators, kept by operator id and
+  // type for the list being compiled (a list names a few of them, each
+  // thousands of times).
+  struct ILRuleMemo {
+    int id = 0;
+    unsigned long type = 0;
+    const HILCompilerRule* rule = nullptr;
+    bool known = false;
+  };
+  ILRuleMemo m_ilRules[64];
+  const HILCompilerRule* ilCompilerRule(int id, unsigned long type);
+  // The highest reference this list's operands have recorded with the
+  // helper, by area bit: a reference at or below it records nothing new.
+  const EBin_Compile_Helper* m_ilHighHelper = nullptr;
+  DWORD m_ilHighRecorded[32] = {};
+  // The place of each declared variable the list's operands name, by
+  // declaration index, as the declarations give it (found once a list).
+  struct ILPlaceMemo {
+    bool known = false;
+    bool declared = false;  // the declarations have an entry for it
+    MoxMemoryRangeEnum area = MOX_NONE;
+    std::int32_t value = 0;
+    EProxyOperandType kind = PROXY_OP_NONE;
+    std::int8_t bitIndex = 0;
+  };
+  std::vector<ILPlaceMemo> m_ilPlaces;
+  const EVarDecDoc* m_ilPlacesOf = nullptr;
 
   void OpenOutputPane();
   void WritePaneLine(const CString& line);

@@ -115,6 +115,9 @@ struct FeatureReportTexts {
   std::unique_ptr<Bstr> wideLocation, wideContext;
   CString blockName, blockContext;  // the block context text of an IL feature, for its block
   int blockIndex = -1;              // and the block's index (-1: not asked yet)
+  // The last report was an IL feature: the wide texts are the block's
+  // context and location (any other report clears it).
+  bool ilReported = false;
   SymbolicTexts symbolic;
 };
 

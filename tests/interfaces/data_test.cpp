@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "data/builder.h"
+#include "data/ilitems.h"
+#include "sorn/hvariable_ref.h"
 
 namespace {
 
@@ -230,3 +233,28 @@ TEST(DataModel, DeclarationExpertDeclaresEachPlaceOncePerScope) {
 }
 
 }  // namespace
+
+TEST(DataModel, AnILCallKeepsItsArgumentsInOrderPastItsRoom) {
+  // Room for two inputs made, then more added than fit (and outputs with
+  // none made): each argument stays at its place, absent ones too.
+  EILInstruction call(636);
+  call.ReserveIL(2, 0);
+  std::vector<ELogic*> inputs, outputs;
+  for (int i = 0; i < 11; ++i) {
+    ELogic* argument = i == 3 ? nullptr : data::ILConstant(i, 2);
+    inputs.push_back(argument);
+    call.AddILInput(argument);
+  }
+  for (int i = 0; i < 5; ++i) {
+    outputs.push_back(data::ILVariable(i, 16));
+    call.AddILOutput(outputs.back());
+  }
+  ASSERT_EQ(call.GetILInputCount(), 11);
+  ASSERT_EQ(call.GetILOutputCount(), 5);
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(call.GetNthILInput(i), inputs[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(call.GetNthILOutput(i), outputs[static_cast<std::size_t>(i)]);
+  EXPECT_EQ(call.GetNthILInput(11), nullptr);
+  EXPECT_EQ(call.GetNthILInput(-1), nullptr);
+  EXPECT_EQ(call.GetNthILOutput(5), nullptr);
+  EXPECT_EQ(EILInstruction(1).GetNthILInput(0), nullptr);
+}

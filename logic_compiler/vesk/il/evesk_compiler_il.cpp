@@ -12,6 +12,7 @@
 // file: the block start byte before the code is not counted. Jump
 // distances are code offsets; patches seek to file positions.
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "data/blockdoc.h"
@@ -87,9 +88,22 @@ void EVesk_Compiler::reportILFeature(unsigned long feature) {
     texts.blockName = name;
     texts.blockContext = TolvFldMgrHelper::GetTolvBlockContextString(7, name, true);
     texts.blockIndex = -1;
+    texts.ilReported = false;
   }
-  if (texts.blockIndex < 0) texts.blockIndex = BlockIndex();
+  if (texts.blockIndex < 0) {
+    texts.blockIndex = BlockIndex();
+    texts.ilReported = false;
+  }
+  // The report before this one was an IL feature of the same block and
+  // type: its wide texts are this one's.
+  if (texts.ilReported && m_featureUsage && texts.type == static_cast<int>(m_blockType) &&
+      texts.wideContext && texts.wideLocation) {
+    m_featureUsage->UseFeature(static_cast<std::uint32_t>(feature), texts.wideContext->get(),
+                               texts.blockIndex, texts.wideLocation->get());
+    return;
+  }
   usingFeature(feature, texts.blockIndex, texts.blockContext, m_blockType);
+  texts.ilReported = m_featureUsage != nullptr;
 }
 
 bool EVesk_Compiler::isILLabelIndex(int label) const {
@@ -151,6 +165,10 @@ bool EVesk_Compiler::CompileILGeneratedTarvikList(EProgramDataList* list,
   for (int i = 0; i < n; ++i) m_ilLabelOffsets[i] = kLabelNotPlaced;
   m_ilPendingJumps.assign(static_cast<std::size_t>(n), {});
   m_ilUnresolvedJumps = 0;
+  for (ILRuleMemo& memo : m_ilRules) memo = ILRuleMemo{};
+  m_ilHighHelper = nullptr;
+  m_ilPlaces.clear();
+  m_ilPlacesOf = nullptr;
   // The block's index is asked again for each list (the project may have
   // changed since the last).
   if (m_featureTexts) m_featureTexts->blockIndex = -1;
@@ -228,9 +246,24 @@ bool EVesk_Compiler::writeJumpOffset(int label, std::uint32_t base, std::uint32_
 
 // ---- operators ---------------------------------------------------------------------
 
+const HILCompilerRule* EVesk_Compiler::ilCompilerRule(int id, unsigned long type) {
+  // Kept only while a list is compiled (the rules may be loaded again
+  // between lists).
+  if (!m_ilCurrentItem) return SornGetILCompilerRule(id, type);
+  ILRuleMemo& memo =
+      m_ilRules[(static_cast<unsigned>(id) * 7u + static_cast<unsigned>(type) * 13u) % std::size(m_ilRules)];
+  if (!memo.known || memo.id != id || memo.type != type) {
+    memo.id = id;
+    memo.type = type;
+    memo.rule = SornGetILCompilerRule(id, type);
+    memo.known = true;
+  }
+  return memo.rule;
+}
+
 bool EVesk_Compiler::processILOperator(EILOperator* op) {
   if (!op) return reportILFailure();
-  const HILCompilerRule* rule = SornGetILCompilerRule(op->GetILOperatorID(), op->GetOperatorType());
+  const HILCompilerRule* rule = ilCompilerRule(op->GetILOperatorID(), op->GetOperatorType());
   if (rule && rule->GetFeatureID() >= 0)
     reportILFeature(static_cast<unsigned long>(rule->GetFeatureID()));
   if (op->IsControlOperator()) return processILControlOperator(op);

@@ -4,6 +4,8 @@
 // variable encoder for declared, temporary and symbolic variables, and the
 // operand proxies they are built from. Array elements, structure members
 // and the block's own parameters are in evesk_compiler_il_compound.cpp.
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -366,10 +368,42 @@ bool EVesk_Compiler::GetOperandProxyForILVariable(EILOperand* operand, _OperandP
     p.value = offset;
     p.bitIndex = 0;
   } else {
-    // A reference that names no declaration has no place to take.
-    if (!VariableEntryOf(v)) return false;
     EVarDecDoc* vars = m_coordinator ? m_coordinator->pVarDecDoc : nullptr;
-    EQorCompilerHelper::SetQorMemoryLocation(vars, SornVarIndexGetSignedIndex(v), &p);
+    const int index = SornVarIndexGetSignedIndex(v);
+    // While a list is compiled its declarations stay as they are: the
+    // place of a variable is asked of them once.
+    constexpr int kMemoVariables = 1 << 16;
+    if (m_ilCurrentItem && vars && index >= 0 && index < kMemoVariables) {
+      if (m_ilPlacesOf != vars) {
+        m_ilPlaces.clear();
+        m_ilPlacesOf = vars;
+      }
+      if (static_cast<std::size_t>(index) >= m_ilPlaces.size())
+        m_ilPlaces.resize(static_cast<std::size_t>(index) + 1);
+      ILPlaceMemo& memo = m_ilPlaces[static_cast<std::size_t>(index)];
+      if (!memo.known) {
+        memo.known = true;
+        memo.declared = VariableEntryOf(v) != nullptr;
+        if (memo.declared) {
+          _OperandProxy placed{};
+          EQorCompilerHelper::SetQorMemoryLocation(vars, index, &placed);
+          memo.area = placed.area;
+          memo.value = placed.value;
+          memo.kind = placed.kind;
+          memo.bitIndex = placed.bitIndex;
+        }
+      }
+      // A reference that names no declaration has no place to take.
+      if (!memo.declared) return false;
+      p.area = memo.area;
+      p.value = memo.value;
+      p.kind = memo.kind;
+      p.bitIndex = memo.bitIndex;
+    } else {
+      // A reference that names no declaration has no place to take.
+      if (!VariableEntryOf(v)) return false;
+      EQorCompilerHelper::SetQorMemoryLocation(vars, index, &p);
+    }
   }
   EQorCompilerHelper::AdjustProxyForBitReference(v, operand->GetModifier(), &p);
   return true;
@@ -480,9 +514,22 @@ void EVesk_Compiler::recordILHighestReference(const _OperandProxy& proxy, unsign
     hi += 8LL * size - 1;
   else if (size > 1)
     hi += size / 2 - 1;
+  if (m_ilHighHelper != m_helper.get()) {
+    m_ilHighHelper = m_helper.get();
+    std::fill(std::begin(m_ilHighRecorded), std::end(m_ilHighRecorded), DWORD{0});
+  }
   auto record = [&](MoxMemoryRangeEnum area) {
-    if (hi >= 1 && hi <= 0xFFFFFFFFll && EBin_Compile_Helper::HighestReferenceSlot(area) >= 0)
-      m_helper->SetHighestReferenceUsed(area, static_cast<DWORD>(hi));
+    if (hi < 1 || hi > 0xFFFFFFFFll) return;
+    // The helper keeps the highest reference: one at or below what the
+    // list being compiled recorded already changes nothing there.
+    const auto bits = static_cast<std::uint32_t>(area);
+    const bool oneArea = bits != 0 && (bits & (bits - 1)) == 0;
+    DWORD* recorded =
+        m_ilCurrentItem && oneArea ? &m_ilHighRecorded[std::countr_zero(bits)] : nullptr;
+    if (recorded && static_cast<DWORD>(hi) <= *recorded) return;
+    if (EBin_Compile_Helper::HighestReferenceSlot(area) >= 0 &&
+        m_helper->SetHighestReferenceUsed(area, static_cast<DWORD>(hi)) && recorded)
+      *recorded = static_cast<DWORD>(hi);
   };
   if (!instance) {
     record(proxy.area);

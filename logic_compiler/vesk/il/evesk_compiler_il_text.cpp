@@ -105,20 +105,10 @@ constexpr auto kTypeKeys = [] {
 // The operand type code of a whole structure (its data type is DT_STRUCTURE).
 constexpr unsigned long kStructureTypeCode = IL_TYPE_STRUCTURE;
 
-bool Number(std::string_view word, long long low, long long high, long long& out) {
+// Number() of any form but plain decimal digits.
+[[gnu::noinline]] bool OtherNumber(std::string_view word, long long low, long long high,
+                                   long long& out) {
   if (word.empty()) return false;
-  // Plain decimal digits (no sign, no leading zero, at most 18 of them)
-  // are read here, with the value strtoll gives; any other form by it.
-  if (word.size() <= 18 && word[0] >= '1' && word[0] <= '9') {
-    long long v = 0;
-    std::size_t i = 0;
-    for (; i < word.size() && word[i] >= '0' && word[i] <= '9'; ++i) v = 10 * v + (word[i] - '0');
-    if (i == word.size()) {
-      if (v < low || v > high) return false;
-      out = v;
-      return true;
-    }
-  }
   // Decimal (leading zeros too: 010 is ten), or hex after "0x".
   const std::size_t digits = word[0] == '-' || word[0] == '+' ? 1 : 0;
   const bool hex = word.size() > digits + 2 && word[digits] == '0' &&
@@ -132,6 +122,23 @@ bool Number(std::string_view word, long long low, long long high, long long& out
   if (errno || !end || *end || v < low || v > high) return false;
   out = v;
   return true;
+}
+
+// A number of the text form within low..high.
+inline bool Number(std::string_view word, long long low, long long high, long long& out) {
+  // Plain decimal digits (no sign, no leading zero, at most 18 of them)
+  // are read here, with the value strtoll gives; any other form by it.
+  if (!word.empty() && word.size() <= 18 && word[0] >= '1' && word[0] <= '9') {
+    long long v = 0;
+    std::size_t i = 0;
+    for (; i < word.size() && word[i] >= '0' && word[i] <= '9'; ++i) v = 10 * v + (word[i] - '0');
+    if (i == word.size()) {
+      if (v < low || v > high) return false;
+      out = v;
+      return true;
+    }
+  }
+  return OtherNumber(word, low, high, out);
 }
 
 std::string Upper(std::string_view v) {
@@ -162,13 +169,68 @@ constexpr auto kBlanks = [] {
   return blank;
 }();
 bool IsBlank(char c) { return kBlanks[static_cast<unsigned char>(c)]; }
-bool IsNameChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
+// The bytes of a name after its first (letters, digits, '_'), by byte.
+constexpr auto kNameChars = [] {
+  std::array<bool, 256> name{};
+  for (int c = 0; c < 256; ++c)
+    name[static_cast<std::size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                        (c >= '0' && c <= '9') || c == '_';
+  return name;
+}();
+bool IsNameChar(char c) { return kNameChars[static_cast<unsigned char>(c)]; }
 // Whether word is the keyword (a few letters, exact case).
 bool IsKeyword(std::string_view word, std::string_view keyword) {
   if (word.size() != keyword.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i)
     if (word[i] != keyword[i]) return false;
   return true;
+}
+
+// The bytes of a text of at most eight bytes in one number (the same
+// number for two texts of one length only when they are the same bytes):
+// two loads that overlap, or its few bytes.
+std::uint64_t ShortText(const char* p, std::size_t n) {
+  if (n >= 4) {
+    std::uint32_t lo = 0, hi = 0;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + n - 4, 4);
+    return std::uint64_t{hi} << 32 | lo;
+  }
+  if (n == 0) return 0;
+  return static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) << 8 |
+         static_cast<unsigned char>(p[n - 1]) << 16;
+}
+
+// Whether a and b are the same bytes (names are a few letters).
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.size() <= 8) return ShortText(a.data(), a.size()) == ShortText(b.data(), b.size());
+  return std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// The hash of a name: eight bytes a step, the last step the name's last
+// eight bytes (or its few bytes), mixed by multiplications and shifts.
+std::size_t NameHash(std::string_view name) {
+  constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
+  const std::size_t n = name.size();
+  const char* p = name.data();
+  std::uint64_t h = n * kMix;
+  std::uint64_t chunk = 0;
+  if (n > 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      std::memcpy(&chunk, p + i, 8);
+      h = (h ^ chunk) * kMix;
+      h ^= h >> 29;
+    }
+    std::memcpy(&chunk, p + n - 8, 8);
+  } else {
+    chunk = ShortText(p, n);
+  }
+  // Every bit of the name reaches the low bits the table takes.
+  h ^= chunk;
+  h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDull;
+  h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53ull;
+  return static_cast<std::size_t>(h ^ (h >> 33));
 }
 
 // The words of an item, as views of its line.
@@ -325,16 +387,20 @@ class ILTextReader {
   bool indirect_ = false;  // '@' of the expression, for its first name
   ReadResult failure_;     // the failure that stopped the reading
   // The declared names, by name (made by Read(): the declarations outlive
-  // the reader, so the views stay good).
-  struct NameHash {
-    // FNV-1a: names are a few letters, hashed in a few steps each.
-    std::size_t operator()(std::string_view name) const {
-      std::uint64_t h = 14695981039346656037ull;
-      for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-      return static_cast<std::size_t>(h);
-    }
+  // the reader, so the views stay good): an open table of a power of two
+  // slots, at most half of them taken, probed one slot on from the name's
+  // hash. Nearly every operand of a block looks a name up here.
+  struct NameSlot {
+    std::string_view name;  // empty: a free slot (no declared name is empty)
+    DeclaredName found;
   };
-  std::unordered_map<std::string_view, DeclaredName, NameHash> names_;
+  std::vector<NameSlot> names_;
+  std::size_t nameMask_ = 0;
+  // The slot of name: its own, or the free one where it would go.
+  std::size_t NameSlotOf(std::string_view name) const {
+    for (std::size_t i = NameHash(name) & nameMask_;; i = (i + 1) & nameMask_)
+      if (names_[i].name.empty() || SameText(names_[i].name, name)) return i;
+  }
   bool indexed_ = false;
   // When set: each member access made, with its structure type and member
   // name (the subscript of an array member's element included).
@@ -377,17 +443,34 @@ DeclaredName Describe(const ILTextDeclarations& d, const ILTextVariable* variabl
 void ILTextReader::IndexNames() {
   if (!declarations_ || indexed_) return;
   const ILTextDeclarations& d = *declarations_;
-  names_.reserve(d.variables.size() + d.parameters.size());
-  for (const auto& [name, variable] : d.variables) names_[name].variable = &variable;
-  for (const auto& [name, parameter] : d.parameters) names_[name].parameter = &parameter;
-  for (auto& [name, found] : names_) found = Describe(d, found.variable, found.parameter);
+  std::size_t slots = 16;
+  while (slots < 2 * (d.variables.size() + d.parameters.size())) slots *= 2;
+  names_.assign(slots, NameSlot{});
+  nameMask_ = slots - 1;
+  // Declared names are never empty (the description's reader takes words);
+  // an empty one could not be named by an operand either.
+  for (const auto& [name, variable] : d.variables)
+    if (!name.empty()) {
+      NameSlot& slot = names_[NameSlotOf(name)];
+      slot.name = name;
+      slot.found.variable = &variable;
+    }
+  for (const auto& [name, parameter] : d.parameters)
+    if (!name.empty()) {
+      NameSlot& slot = names_[NameSlotOf(name)];
+      slot.name = name;
+      slot.found.parameter = &parameter;
+    }
+  for (NameSlot& slot : names_)
+    if (!slot.name.empty()) slot.found = Describe(d, slot.found.variable, slot.found.parameter);
   indexed_ = true;
 }
 
 DeclaredName ILTextReader::Declared(std::string_view name) const {
   if (indexed_) {
-    const auto it = names_.find(name);
-    return it == names_.end() ? DeclaredName{} : it->second;
+    if (name.empty()) return {};
+    const NameSlot& slot = names_[NameSlotOf(name)];
+    return slot.name.empty() ? DeclaredName{} : slot.found;
   }
   if (!declarations_) return {};
   const ILTextDeclarations& d = *declarations_;
@@ -688,7 +771,9 @@ bool ILTextReader::Expression(std::string_view word, Typed& out) {
   indirect_ = !word_.empty() && word_[0] == '@';
   if (indirect_) ++at_;
   if (!Path(out, 0)) return false;
-  out.op->SetText(word);
+  // An element or member made last holds the word already.
+  if (const std::string& text = out.op->GetText().str(); !SameText(text, word))
+    out.op->SetText(word);
   if (at_ < word_.size() && word_[at_] == '.') {
     long long bit = 0;
     const ILTextType* t = out.elementary;
@@ -849,9 +934,8 @@ bool ILTextReader::FitsSlot(std::unique_ptr<ELogic>& constant, int slot, std::st
 bool IsLiteralWord(std::string_view word) {
   const char c = word[0];
   if (IsDigit(c) || c == '-' || c == '+') return true;
-  if (c != '@')
-    for (const char x : word)
-      if (x == '#') return true;
+  if (c == '@') return false;
+  if (std::memchr(word.data(), '#', word.size())) return true;
   return SameUpper(word, "TRUE") || SameUpper(word, "FALSE");
 }
 
@@ -1263,17 +1347,31 @@ bool ILTextReader::Read(const std::string& text) {
       return Fail("line too long (limit is " + std::to_string(kMaxLineBytes) + ")");
     w.clear();
     columns_.clear();
-    for (std::size_t i = 0; i < raw.size();) {
-      while (i < raw.size() && IsBlank(raw[i])) ++i;
+    const char* const first = raw.data();
+    const char* const last = first + raw.size();
+    // A line that ends at its '\n' is read up to that byte, a blank: the
+    // loops stop there without counting (the last line of a text without
+    // one is read counting).
+    const bool ended = stop < text.size();
+    for (const char* at = first;;) {
+      if (ended) {
+        while (IsBlank(*at) && at != last) ++at;
+      } else {
+        while (at != last && IsBlank(*at)) ++at;
+      }
       // A comment starts at a '#' at the start of the line or after a
       // blank, the start of a word (a '#' inside a word belongs to a
       // literal: INT#5, 16#FF).
-      if (i >= raw.size() || raw[i] == '#') break;
-      std::size_t end = i;
-      while (end < raw.size() && !IsBlank(raw[end])) ++end;
-      w.push_back(raw.substr(i, end - i));
-      columns_.push_back(static_cast<int>(i) + 1);
-      i = end;
+      if (at == last || *at == '#') break;
+      const char* end = at + 1;
+      if (ended) {
+        while (!IsBlank(*end)) ++end;
+      } else {
+        while (end != last && !IsBlank(*end)) ++end;
+      }
+      w.emplace_back(at, static_cast<std::size_t>(end - at));
+      columns_.push_back(static_cast<int>(at - first) + 1);
+      at = end;
     }
     if (!w.empty() && !Item(w)) return false;
   }

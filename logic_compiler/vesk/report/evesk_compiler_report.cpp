@@ -201,6 +201,7 @@ void EVesk_Compiler::usingFeature(unsigned long feature, int blockIndex, const c
   if (!m_featureUsage) return;
   if (!m_featureTexts) m_featureTexts = std::make_unique<FeatureReportTexts>();
   FeatureReportTexts& texts = *m_featureTexts;
+  texts.ilReported = false;
   // The block's name, compared in place (the feature reports of one block
   // share their location text).
   const char* name = m_coordinator ? m_coordinator->blockName.GetString() : "";

@@ -3,8 +3,10 @@
 // line, and the logicc command from description and IL to the block files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "sorn/tolv_errors.h"
 #include "vesk/evesk_il_fixture.h"
@@ -74,6 +76,53 @@ TEST_F(ILTextTest, TheReaderRefusesMalformedItemsWithFileAndLine) {
   EXPECT_NE(line.Text().find("line too long"), std::string::npos) << line.Text();
   // No block to read into: the caller's fault, no mistake of the text.
   EXPECT_TRUE(EVesk_Compiler::ReadILListText("return\n", nullptr).Internal());
+}
+
+TEST_F(ILTextTest, EveryDeclaredNameIsItsOwnVariable) {
+  // Names of 1 to 20 bytes, and beside each one the names that differ from
+  // it in one byte only (the first, a middle one, the last): every operand
+  // reaches the variable of its own name, and a name one byte away from a
+  // declared one is none.
+  logic_compiler::vesk::ILTextDeclarations d;
+  std::vector<std::string> names;
+  for (std::size_t length = 1; length <= 20; ++length) {
+    const std::string base = "V" + std::string(length - 1, 'x');
+    names.push_back(base);
+    for (const std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
+      std::string other = base;
+      other[at] = at == 0 ? 'W' : 'y';
+      if (std::find(names.begin(), names.end(), other) == names.end()) names.push_back(other);
+    }
+  }
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    d.variables[names[i]] = {static_cast<int>(i), "INT", 0, 0, 0, MOX_R};
+    text += "op 1 16 " + names[i] + "\n";
+  }
+  const logic_compiler::ReadResult read =
+      logic_compiler::vesk::ReadILText(text, block_, &d);
+  ASSERT_TRUE(read.Ok()) << logic_compiler::vesk::ILTextDiagnostic("t.il", read);
+  EProgramDataList* list = block_->ListContent()->GetDataList();
+  ASSERT_EQ(list->GetCount(), static_cast<int>(names.size()));
+  int n = 0;
+  for (POSITION pos = list->GetHeadPosition(); pos; ++n) {
+    SCOPED_TRACE(names[static_cast<std::size_t>(n)]);
+    auto* op = static_cast<EILOperator*>(list->ItemAt(pos));
+    list->GetNext(pos);
+    auto* operand = DYNAMIC_DOWNCAST(EILOperand, op->GetOperand());
+    ASSERT_NE(operand, nullptr);
+    EXPECT_EQ(SornVarIndexGetSignedIndex(operand->GetVarIndex()), n);
+    EXPECT_EQ(std::string(operand->GetText().GetString()), names[static_cast<std::size_t>(n)]);
+  }
+  for (const std::string& missing : {std::string("Vxxxxxxxxxz"), std::string("Vxxxxzxxxxxxxxx"),
+                                     std::string("vx"), std::string("Vxxxxxxxxxxxxxxxxxxxx")}) {
+    SCOPED_TRACE(missing);
+    const logic_compiler::ReadResult refused =
+        logic_compiler::vesk::ReadILText("op 1 16 " + missing + "\n", block_, &d);
+    ASSERT_FALSE(refused.Ok());
+    EXPECT_EQ(refused.number, static_cast<unsigned>(TOLV_INVALID_REFERENCE));
+    EXPECT_EQ(refused.Text(), "'" + missing + "' names no variable or parameter");
+  }
 }
 
 TEST(ILTextLadderOperand, RefusedWithTheReasonTheILReaderGives) {
