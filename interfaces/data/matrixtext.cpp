@@ -822,13 +822,15 @@ class Reader {
            std::unique_ptr<ELadderElement>& element) {
     if (args.empty() || args[0].empty()) return Fail(TOLV_MATRIX_BOX_WITHOUT_MNEMONIC);
     if (!ctx_.set) return Fail(TOLV_MATRIX_BOXES_WITHOUT_SET);
-    // The set's mnemonics in upper case, taken once (the last definition
-    // of a mnemonic counts).
-    if (mnemonics_.empty())
-      for (const HInstructionDefinition* d : ctx_.set->All())
-        mnemonics_[Upper(d->Mnemonic())] = const_cast<HInstructionDefinition*>(d);
-    const auto found = mnemonics_.find(Upper(std::string(args[0])));
-    HInstructionDefinition* def = found == mnemonics_.end() ? nullptr : found->second;
+    // The set's definition of a mnemonic in upper case (the last definition
+    // of a mnemonic counts), each looked up once.
+    std::string upper = Upper(std::string(args[0]));
+    auto found = mnemonics_.find(upper);
+    if (found == mnemonics_.end()) {
+      HInstructionDefinition* last = ctx_.set->LastOfMnemonic(upper);
+      found = mnemonics_.emplace(std::move(upper), last).first;
+    }
+    HInstructionDefinition* def = found->second;
     if (!def) return Fail(TOLV_MATRIX_UNKNOWN_INSTRUCTION, args[0]);
     ELadderFunctionHead* head = nullptr;
     std::size_t next = 1;
