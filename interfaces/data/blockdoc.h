@@ -374,6 +374,11 @@ class EVarDecDoc : public CObject {
   // first declared of them).
   int FindVariable(const HVariableEntry& entry) const;
   int FindVariable(std::string_view name, std::string_view scope) const;
+  // The index of the variable with name and scope as FindVariable finds
+  // it, added (name and scope set, the rest as a new HVariableEntry has
+  // it) when there is none: added then points at the new entry for the
+  // caller to fill in its place and type, else it is null.
+  int FindOrAddVariable(std::string_view name, std::string_view scope, HVariableEntry*& added);
   // Area, 1-based offset and bit (-1 none) of variable index; the result is
   // its operand kind, 0 when the index names no variable or it has no place.
   int GetMemoryAreaOffset(int index, MoxMemoryRangeEnum& area, DWORD& offset, int& bit) const;

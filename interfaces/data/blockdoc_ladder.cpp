@@ -488,6 +488,29 @@ int EVarDecDoc::FindVariable(std::string_view name, std::string_view scope) cons
   }
 }
 
+int EVarDecDoc::FindOrAddVariable(std::string_view name, std::string_view scope,
+                                  HVariableEntry*& added) {
+  added = nullptr;
+  const std::uint32_t hash = NameAndScopeHash(name, scope);
+  if ((indexed_ + 1) * 2 > byNameAndScope_.size()) GrowIndex(byNameAndScope_);
+  const std::size_t mask = byNameAndScope_.size() - 1;
+  std::size_t i = hash & mask;
+  for (;; i = (i + 1) & mask) {
+    const NameSlot& slot = byNameAndScope_[i];
+    if (slot.index < 0) break;
+    if (slot.hash == hash && SameNameAndScope(At(slot.index), name, scope)) return slot.index;
+  }
+  // Filed in the free slot the search ended at.
+  const int index = count_;
+  HVariableEntry& e = NewEntry();
+  e.m_name = CString(name.data(), static_cast<int>(name.size()));
+  e.m_scope = CString(scope.data(), static_cast<int>(scope.size()));
+  byNameAndScope_[i] = {hash, index};
+  ++indexed_;
+  added = &e;
+  return index;
+}
+
 int EVarDecDoc::FindName(std::string_view name) const {
   // Entries added since the last lookup are filed first; the first of a
   // name stays filed.

@@ -98,7 +98,7 @@ int GMatrix::ReplaceAt(int row, int col, ELadderElement* element) {
   return 1;
 }
 
-void GMatrix::SetRungStart(int row, bool start) {
+void GMatrix::GrowRungStarts(int row, bool start) {
   if (row < 0 || row >= kMaxRows) return;
   // Grown to the whole matrix at once: a reader marks its rows one by one.
   if (static_cast<size_t>(row) >= rungStarts_.size())

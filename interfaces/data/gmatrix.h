@@ -75,7 +75,12 @@ class GMatrix : public CObject {
 
   // Rung marks: a rung begins at a marked row. A row may be marked before
   // the matrix has grown to it; the mark counts once the row exists.
-  void SetRungStart(int row, bool start = true);
+  void SetRungStart(int row, bool start = true) {
+    if (row >= 0 && static_cast<size_t>(row) < rungStarts_.size())
+      rungStarts_[static_cast<size_t>(row)] = start;
+    else
+      GrowRungStarts(row, start);
+  }
   bool IsRungStart(int row) const;
 
  private:
@@ -84,6 +89,9 @@ class GMatrix : public CObject {
   int physRows_ = 0;
   int physCols_ = 0;
   CSize cell_;
+  // SetRungStart of a row past the marks made so far.
+  void GrowRungStarts(int row, bool start);
+
   std::vector<std::unique_ptr<ELadderElement>> cells_;  // rows_ * cols_, row-major
   std::vector<bool> rungStarts_;        // by row; may run ahead of rows_
 };

@@ -20,6 +20,10 @@
 #include <unordered_map>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "data/ladder.h"
 #include "platform/pages.h"
 #include "sorn/hvariable.h"
@@ -252,9 +256,9 @@ MoxMemoryRangeEnum AreaFromLetters(std::string_view letters) {
     return areas;
   }();
   if (letters.size() == 1) {
-    const char c = letters[0] >= 'a' && letters[0] <= 'z' ? static_cast<char>(letters[0] - 'a' + 'A')
-                                                          : letters[0];
-    return c >= 'A' && c <= 'Z' ? kOneLetter[static_cast<std::size_t>(c - 'A')] : MOX_NONE;
+    // By the letter in either case: 'a' - 'A' is a bit.
+    const unsigned c = (static_cast<unsigned char>(letters[0]) | 0x20u) - 'a';
+    return c < 26 ? kOneLetter[c] : MOX_NONE;
   }
   if (letters.empty() || letters.size() >= 8) return MOX_NONE;
   const std::uint64_t key = CodeKey(letters);
@@ -281,15 +285,18 @@ bool ParseAddress(std::string_view text, long long& out) {
 // one to five decimal digits of 1 to 65535): its area and number, so that
 // the declaration found for it is looked up by number; 0 for any other.
 std::uint64_t AddressKey(std::string_view s) {
-  if (s.size() < 3 || s[0] != '%') return 0;
+  const std::size_t n = s.size();
+  const char* const c = s.data();
+  if (n < 3 || c[0] != '%') return 0;
   std::size_t i = 1;
-  while (i < s.size() && ((s[i] >= 'A' && s[i] <= 'Z') || (s[i] >= 'a' && s[i] <= 'z'))) ++i;
-  const std::size_t digits = s.size() - i;
+  while (i < n && ((static_cast<unsigned char>(c[i]) | 0x20u) - 'a') < 26) ++i;
+  const std::size_t digits = n - i;
   if (i == 1 || digits == 0 || digits > 5) return 0;
   std::uint32_t offset = 0;
-  for (std::size_t k = i; k < s.size(); ++k) {
-    if (s[k] < '0' || s[k] > '9') return 0;
-    offset = offset * 10 + static_cast<std::uint32_t>(s[k] - '0');
+  for (std::size_t k = i; k < n; ++k) {
+    const unsigned d = static_cast<unsigned char>(c[k]) - static_cast<unsigned>('0');
+    if (d > 9) return 0;
+    offset = offset * 10 + d;
   }
   if (offset < 1 || offset > 0xFFFF) return 0;
   const MoxMemoryRangeEnum area = AreaFromLetters(s.substr(1, i - 1));
@@ -354,108 +361,221 @@ class AddressTable {
   std::array<std::unique_ptr<int, Free>, 32> areas_;
 };
 
-// The lines of a text one after another, their number counted.
-class Line {
+// The bytes of a text by what they are to a row: a character of a word
+// (the separators of a cell's parts ':' and '/' apart), a blank between
+// words, or the end of a line ('\n', itself a blank of the C locale: the
+// other blanks are ' ' and '\t', '\v', '\f', '\r').
+enum ByteClass : unsigned char {
+  kWordByte = 0, kBlankByte = 1, kLineEnd = 2, kColonByte = 4, kSlashByte = 8,
+};
+constexpr auto kByteClasses = [] {
+  std::array<unsigned char, 256> classes{};
+  for (int c = 0; c < 256; ++c)
+    classes[static_cast<std::size_t>(c)] = kBlanks[static_cast<std::size_t>(c)] ? kBlankByte : kWordByte;
+  classes['\n'] = kLineEnd;
+  classes[':'] = kColonByte;
+  classes['/'] = kSlashByte;
+  return classes;
+}();
+unsigned ClassOf(char c) { return kByteClasses[static_cast<unsigned char>(c)]; }
+// A byte of a word: neither a blank nor the end of a line.
+bool InWord(char c) { return (ClassOf(c) & (kBlankByte | kLineEnd)) == 0; }
+
+// The words of a text's lines, one after another: a line ends at '\n' (a
+// '\r' before it is a blank like any other), the last one at the text's
+// end; a text that ends in '\n' has no empty line after it.
+class Words {
  public:
-  explicit Line(std::string_view text) : text_(text) {}
-  // The next line's text (without its '\n' and a '\r' before it) in
-  // Text(); false after the last line. tokens is cleared for its words.
-  bool Next(std::vector<std::string_view>& tokens) {
-    if (at_ >= text_.size()) return false;
-    std::size_t end = text_.find('\n', at_);
-    if (end == std::string_view::npos) end = text_.size();
-    line_ = text_.substr(at_, end - at_);
-    at_ = end + 1;
-    ++number_;
-    if (!line_.empty() && line_.back() == '\r') line_.remove_suffix(1);
-    tokens.clear();
+  explicit Words(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+  // Starts the next line: false after the last one.
+  bool NextLine() {
+    if (at_ >= end_) return false;
+    ++line_;
     return true;
   }
-  std::string_view Text() const { return line_; }
-  int Number() const { return number_; }
+  // The next word of the line in word; false at the line's end (which is
+  // then passed).
+  bool Next(std::string_view& word) {
+    const char* p = at_;
+    while (p < end_ && ClassOf(*p) == kBlankByte) ++p;
+    if (p == end_ || *p == '\n') {
+      at_ = p + (p < end_ ? 1 : 0);
+      return false;
+    }
+    const char* start = p;
+    while (p < end_ && InWord(*p)) ++p;
+    at_ = p;
+    word = std::string_view(start, static_cast<std::size_t>(p - start));
+    return true;
+  }
+  // Passes the rest of the line, words and all.
+  void SkipLine() {
+    const void* nl = std::memchr(at_, '\n', static_cast<std::size_t>(end_ - at_));
+    at_ = nl ? static_cast<const char*>(nl) + 1 : end_;
+  }
+  int Line() const { return line_; }
 
  private:
-  std::string_view text_, line_;
-  std::size_t at_ = 0;
-  int number_ = 0;
+  const char* at_;
+  const char* end_;
+  int line_ = 0;
 };
+
+// The count of set bits of a byte.
+constexpr auto kBitsOfByte = [] {
+  std::array<unsigned char, 256> bits{};
+  for (unsigned b = 0; b < 256; ++b) bits[b] = static_cast<unsigned char>(std::popcount(b));
+  return bits;
+}();
+
+// The number of words in [from, to), a part of a line (no '\n'), the bytes
+// up to end readable: sixteen bytes at a time where the text has them.
+std::size_t CountWords(const char* from, const char* to, const char* end) {
+  std::size_t count = 0;
+  unsigned blankBefore = 1;  // the byte before from counts as a blank
+#ifdef __SSE2__
+  // The blanks of sixteen bytes as bits: ' ', and '\t' to '\r' (9 to 13).
+  const auto blanks = [](const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i space = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
+    const __m128i fromTab = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, _mm_set1_epi8(4)), fromTab);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(space, control)));
+  };
+  while (end - from >= 16) {
+    const unsigned blank = blanks(from);
+    // A word starts at a byte that is no blank after one that is.
+    unsigned starts = ~blank & ((blank << 1) | blankBefore) & 0xFFFFu;
+    if (to - from < 16) starts &= (1u << (to - from)) - 1;  // the line's bytes only
+    count += kBitsOfByte[starts & 0xFF] + kBitsOfByte[starts >> 8];
+    if (to - from <= 16) return count;
+    blankBefore = (blank >> 15) & 1u;
+    from += 16;
+  }
+#else
+  (void)end;
+#endif
+  for (; from < to; ++from) {
+    const unsigned blank = IsBlank(*from) ? 1u : 0u;
+    count += ~blank & blankBefore & 1u;
+    blankBefore = blank;
+  }
+  return count;
+}
+
+// Up to this many arguments of a cell are kept as read; a cell of a code
+// without a box takes two at most, so more only need counting.
+constexpr std::size_t kCellArgs = 3;
 
 class Reader {
  public:
-  Reader(GMatrix& matrix, const MatrixTextContext& context) : matrix_(matrix), ctx_(context) {}
+  Reader(GMatrix& matrix, const MatrixTextContext& context)
+      : matrix_(matrix), ctx_(context), scope_(context.scope ? context.scope : "") {}
 
   bool Read(std::string_view text) {
     if (text.size() > kMaxMatrixTextBytes)
       return Fail(TOLV_MATRIX_TEXT_TOO_LARGE, std::to_string(kMaxMatrixTextBytes));
-    if (text.find('\0') != std::string_view::npos) return Fail(TOLV_MATRIX_TEXT_ZERO_BYTE);
-    // Two passes over the lines: the first checks every line and sizes the
-    // matrix, the second reads the cells of each row in place. Nothing of
-    // the text is copied or kept between them: the memory a read touches
-    // is the matrix's own.
+    if (std::memchr(text.data(), '\0', text.size())) return Fail(TOLV_MATRIX_TEXT_ZERO_BYTE);
+    // Two passes over the lines: the first checks the rows' shape (their
+    // marks, their words' count and length) and sizes the matrix, words
+    // counted only; the second reads the cells of each row in place.
+    // Nothing of the text is copied or kept between them: the memory a
+    // read touches is the matrix's own.
     int rows = 0, cols = 0;
-    std::vector<std::string_view> tokens;
-    for (Line line(text); line.Next(tokens);) {
-      if (!Words(line, tokens)) return false;
-      if (tokens.empty()) continue;
-      if (tokens[0] == "cols") {
-        long long n = 0;
-        if (rows > 0) return Fail(TOLV_MATRIX_COLS_AFTER_ROW);
-        if (tokens.size() != 2 || !ParseInt(std::string(tokens[1]), 1, kMaxMatrixTextCols, n))
-          return Fail(TOLV_MATRIX_COLS_NUMBER, std::to_string(kMaxMatrixTextCols));
-        cols = static_cast<int>(n);
-        continue;
+    const char* const end = text.data() + text.size();
+    for (const char* p = text.data(); p < end;) {
+      ++line_;
+      const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+      const char* const lineEnd = nl ? static_cast<const char*>(nl) : end;
+      const char* mark = p;
+      while (mark < lineEnd && IsBlank(*mark)) ++mark;
+      if (mark < lineEnd && (*mark == '*' || *mark == '|') &&
+          lineEnd - p <= static_cast<std::ptrdiff_t>(kMaxMatrixTextCellChars)) {
+        // A row no word of which can be too long: its words counted.
+        const std::size_t count = CountWords(mark, lineEnd, end);
+        // "*C:%I1" is "*" followed by a cell.
+        const bool glued = mark + 1 < lineEnd && !IsBlank(mark[1]);
+        if (!Row(glued ? count : count - 1, rows, cols)) return false;
+      } else if (mark < lineEnd && !Shape(std::string_view(p, static_cast<std::size_t>(lineEnd - p)), rows, cols)) {
+        return false;
       }
-      const std::string_view mark = tokens[0];
-      if (mark[0] != '*' && mark[0] != '|') return Fail(TOLV_MATRIX_ROW_MARK);
-      // "*C:%I1" is "*" followed by a cell.
-      const std::size_t count = mark.size() > 1 ? tokens.size() : tokens.size() - 1;
-      if (rows >= kMaxMatrixTextRows)
-        return Fail(TOLV_MATRIX_TOO_MANY_ROWS, std::to_string(kMaxMatrixTextRows));
-      if (static_cast<int>(count) + 1 > kMaxMatrixTextCols)
-        return Fail(TOLV_MATRIX_TOO_MANY_CELLS, std::to_string(kMaxMatrixTextCols - 1));
-      cols = std::max(cols, static_cast<int>(count) + 1);
-      ++rows;
+      p = nl ? lineEnd + 1 : end;
     }
     if (!matrix_.SetSize(0, 0, matrix_.GetCellSize()) ||
         !matrix_.SetSize(rows, cols, matrix_.GetCellSize()))
       return Fail(TOLV_MATRIX_SIZE);
-    // The lines again, each as checked above.
-    int r = 0;
-    for (Line line(text); line.Next(tokens);) {
-      if (!Words(line, tokens)) return false;
-      if (tokens.empty() || tokens[0] == "cols") continue;
-      const std::string_view mark = tokens[0];
-      matrix_.SetRungStart(r, mark[0] == '*');
-      // "*C:%I1": the mark's word is the first cell after the mark.
-      if (mark.size() > 1) tokens[0].remove_prefix(1);
-      const std::size_t first = mark.size() > 1 ? 0 : 1;
-      for (std::size_t k = first; k < tokens.size(); ++k) {
-        column_ = static_cast<int>(k - first) + 1;
-        if (!Cell(tokens[k], r, column_)) return false;
+    // The lines again, each as checked above: the cells of a row are read
+    // where they stand, each word once.
+    const char* p = text.data();
+    for (int r = 0, number = 1; p < end; ++number) {
+      line_ = number;
+      column_ = 0;
+      while (p < end && ClassOf(*p) == kBlankByte) ++p;
+      if (p == end) break;
+      if (*p == '\n') {
+        ++p;
+        continue;
+      }
+      if (*p == '#' || (end - p >= 4 && std::memcmp(p, "cols", 4) == 0 && (end - p == 4 || !InWord(p[4])))) {
+        const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        p = nl ? static_cast<const char*>(nl) + 1 : end;
+        continue;
+      }
+      matrix_.SetRungStart(r, *p == '*');
+      // "*C:%I1": the mark's word goes on with the first cell.
+      ++p;
+      for (;;) {
+        if (p < end && InWord(*p) && !Cell(p, end, r, ++column_)) return false;
+        while (p < end && ClassOf(*p) == kBlankByte) ++p;
+        if (p == end) break;
+        if (*p == '\n') {
+          ++p;
+          break;
+        }
       }
       ++r;
     }
     return true;
   }
 
-  // The words of the line in tokens (none for a blank line or a
-  // comment); false for a word longer than a cell may be.
-  bool Words(const Line& line, std::vector<std::string_view>& tokens) {
-    line_ = line.Number();
-    column_ = 0;
-    const std::string_view text = line.Text();
-    for (std::size_t i = 0; i < text.size();) {
-      while (i < text.size() && IsBlank(text[i])) ++i;
-      if (i == text.size()) break;
-      std::size_t j = i;
-      while (j < text.size() && !IsBlank(text[j])) ++j;
-      const std::string_view w = text.substr(i, j - i);
-      i = j;
-      if (tokens.empty() && w[0] == '#') break;
-      if (w.size() > kMaxMatrixTextCellChars)
-        return Fail(TOLV_MATRIX_CELL_TOO_LONG, std::to_string(kMaxMatrixTextCellChars));
-      tokens.push_back(w);
+  // The shape of a line word by word, as the first pass takes it (rows and
+  // cols so far updated): false when it is refused (refusal_ then says
+  // why, line_ left to the caller).
+  bool Shape(std::string_view line, int& rows, int& cols) {
+    Words words(line);
+    words.NextLine();
+    std::string_view first, word;
+    if (!words.Next(first) || first[0] == '#') return true;
+    // A word longer than a cell may be is refused before what the line is.
+    if (first.size() > kMaxMatrixTextCellChars) return CellTooLong();
+    std::size_t count = 1;
+    std::string_view second;
+    for (; words.Next(word); ++count) {
+      if (word.size() > kMaxMatrixTextCellChars) return CellTooLong();
+      if (count == 1) second = word;
     }
+    if (first == "cols") {
+      long long n = 0;
+      if (rows > 0) return Fail(TOLV_MATRIX_COLS_AFTER_ROW);
+      if (count != 2 || !ParseInt(std::string(second), 1, kMaxMatrixTextCols, n))
+        return Fail(TOLV_MATRIX_COLS_NUMBER, std::to_string(kMaxMatrixTextCols));
+      cols = static_cast<int>(n);
+      return true;
+    }
+    if (first[0] != '*' && first[0] != '|') return Fail(TOLV_MATRIX_ROW_MARK);
+    // "*C:%I1" is "*" followed by a cell.
+    return Row(first.size() > 1 ? count : count - 1, rows, cols);
+  }
+
+  // One more row of cells cells (rows and cols so far updated); false when
+  // it is refused.
+  bool Row(std::size_t cells, int& rows, int& cols) {
+    if (rows >= kMaxMatrixTextRows)
+      return Fail(TOLV_MATRIX_TOO_MANY_ROWS, std::to_string(kMaxMatrixTextRows));
+    if (static_cast<int>(cells) + 1 > kMaxMatrixTextCols)
+      return Fail(TOLV_MATRIX_TOO_MANY_CELLS, std::to_string(kMaxMatrixTextCols - 1));
+    cols = std::max(cols, static_cast<int>(cells) + 1);
+    ++rows;
     return true;
   }
 
@@ -479,42 +599,64 @@ class Reader {
     refusal_ = {number, {std::string(inserts)...}, line_, column_};
     return false;
   }
+  bool CellTooLong() {
+    return Fail(TOLV_MATRIX_CELL_TOO_LONG, std::to_string(kMaxMatrixTextCellChars));
+  }
 
-  bool Cell(std::string_view token, int row, int column) {
-    if (token == ".") return true;
-    // One pass over the token: the code, the arguments after each ':' and
+  // The arguments of a cell: the first kCellArgs as read, and how many.
+  struct CellArgs {
+    std::array<std::string_view, kCellArgs> first;
+    std::size_t count = 0;
+    std::string_view operator[](std::size_t i) const { return first[i]; }
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+  };
+
+  // The cell whose word begins at p (column of row): read, and p left
+  // after its word.
+  bool Cell(const char*& p, const char* end, int row, int column) {
+    // One pass over the word: the code, the arguments after each ':' and
     // the sides after the first '/' (a constant may hold '/' nowhere, an
     // operand neither).
-    std::size_t end = token.size(), codeEnd = std::string_view::npos, argStart = 0;
-    args_.clear();
-    for (std::size_t i = 0; i < token.size(); ++i) {
-      const char c = token[i];
-      if (c == '/') {
-        end = i;
-        break;
-      }
-      if (c != ':') continue;
-      if (codeEnd == std::string_view::npos)
-        codeEnd = i;
-      else
-        args_.push_back(token.substr(argStart, i - argStart));
-      argStart = i + 1;
+    const char* const begin = p;
+    const char* q = p;
+    while (q < end && ClassOf(*q) == kWordByte) ++q;
+    const std::string_view code(begin, static_cast<std::size_t>(q - begin));
+    CellArgs args;
+    const char* const argsBegin = q;  // the first ':' (or the end of the arguments)
+    while (q < end && *q == ':') {
+      const char* const arg = ++q;
+      while (q < end && ClassOf(*q) == kWordByte) ++q;
+      if (args.count < kCellArgs) args.first[args.count] = std::string_view(arg, static_cast<std::size_t>(q - arg));
+      ++args.count;
     }
-    if (codeEnd != std::string_view::npos) args_.push_back(token.substr(argStart, end - argStart));
-    const std::string_view code = token.substr(0, std::min(codeEnd, end));
-    const bool haveSides = end < token.size();
-    const std::string_view sidesText = haveSides ? token.substr(end + 1) : std::string_view();
+    const std::string_view argsText(argsBegin, static_cast<std::size_t>(q - argsBegin));
+    // What is left of the word (after '/', or nothing) is the sides.
+    const bool haveSides = q < end && *q == '/';
+    const char* const sidesBegin = haveSides ? q + 1 : q;
+    if (haveSides)
+      for (q = sidesBegin; q < end && InWord(*q);) ++q;
+    p = q;
+    const std::string_view sidesText(sidesBegin, static_cast<std::size_t>(q - sidesBegin));
+    if (q - begin == 1 && *begin == '.') return true;  // an empty cell
     std::unique_ptr<ELadderElement> element;
     static constexpr std::uint64_t kBoxKeys[] = {CodeKey("B"), CodeKey("BD"), CodeKey("BP")};
     const std::uint64_t key = CodeKey(code);
     if (key == kBoxKeys[0] || key == kBoxKeys[1] || key == kBoxKeys[2]) {
-      if (!Box(Upper(std::string(code)), std::vector<std::string>(args_.begin(), args_.end()), row,
-               column, element))
+      // The arguments again, every one of them: ":A:B" after the code.
+      boxArgs_.clear();
+      for (std::size_t at = 1; at <= argsText.size();) {
+        std::size_t next = argsText.find(':', at);
+        if (next == std::string_view::npos) next = argsText.size();
+        boxArgs_.push_back(argsText.substr(at, next - at));
+        at = next + 1;
+      }
+      if (!Box(key == kBoxKeys[0] ? 'B' : key == kBoxKeys[1] ? 'D' : 'P', boxArgs_, element))
         return false;
     } else {
       const int kind = SimpleKindOfKey(key);
       if (!kind) return Fail(TOLV_MATRIX_UNKNOWN_CODE, code);
-      if (!Simple(kind, args_, row, column, element)) return false;
+      if (!Simple(kind, args, row, column, element)) return false;
     }
     // Every element class derives from ELadderElementConnectable
     // (data/ladder.h): the sides are the element's own.
@@ -524,7 +666,8 @@ class Reader {
     if (haveSides && !ParseSides(sidesText, sides, railFlag)) return false;
     ApplySides(*conn, sides);
     if (railFlag) element->SetFlags(element->GetFlags() | kLadderFlagRailFed);
-    matrix_.ReplaceAt(row, column, element.release());
+    // The cell is empty: the matrix was made for this text.
+    matrix_.SetAt(row, column, element.release());
     return true;
   }
 
@@ -598,7 +741,7 @@ class Reader {
     }
   }
 
-  bool Simple(int kind, const std::vector<std::string_view>& args, int row, int column,
+  bool Simple(int kind, const CellArgs& args, int row, int column,
               std::unique_ptr<ELadderElement>& element) {
     if (kind == LADDER_FUNCTION_SEGMENT) {
       if (!args.empty()) return Fail(TOLV_MATRIX_SEGMENT_ARGUMENT);
@@ -673,28 +816,32 @@ class Reader {
     return Fail(TOLV_MATRIX_SEGMENT_WITHOUT_HEAD);
   }
 
-  bool Box(const std::string& code, const std::vector<std::string>& args, int, int,
+  // A box head: code 'B' (B:), 'D' (BD:) or 'P' (BP:), and the cell's
+  // arguments.
+  bool Box(char code, const std::vector<std::string_view>& args,
            std::unique_ptr<ELadderElement>& element) {
     if (args.empty() || args[0].empty()) return Fail(TOLV_MATRIX_BOX_WITHOUT_MNEMONIC);
     if (!ctx_.set) return Fail(TOLV_MATRIX_BOXES_WITHOUT_SET);
-    // The set's mnemonics in upper case, taken once (the last definition
-    // of a mnemonic counts).
-    if (mnemonics_.empty())
-      for (const HInstructionDefinition* d : ctx_.set->All())
-        mnemonics_[Upper(d->Mnemonic())] = const_cast<HInstructionDefinition*>(d);
-    const auto found = mnemonics_.find(Upper(args[0]));
-    HInstructionDefinition* def = found == mnemonics_.end() ? nullptr : found->second;
+    // The set's definition of a mnemonic in upper case (the last definition
+    // of a mnemonic counts), each looked up once.
+    std::string upper = Upper(std::string(args[0]));
+    auto found = mnemonics_.find(upper);
+    if (found == mnemonics_.end()) {
+      HInstructionDefinition* last = ctx_.set->LastOfMnemonic(upper);
+      found = mnemonics_.emplace(std::move(upper), last).first;
+    }
+    HInstructionDefinition* def = found->second;
     if (!def) return Fail(TOLV_MATRIX_UNKNOWN_INSTRUCTION, args[0]);
     ELadderFunctionHead* head = nullptr;
     std::size_t next = 1;
-    if (code == "BP") {
+    if (code == 'P') {
       if (args.size() < 2 || args[1].empty()) return Fail(TOLV_MATRIX_CALL_WITHOUT_BLOCK);
       auto p = std::make_unique<ELadderParamFunctionHead>();
-      p->Create(def, args[1].c_str(), false);
+      p->Create(def, std::string(args[1]).c_str(), false);
       head = p.get();
       element = std::move(p);
       next = 2;
-    } else if (code == "BD") {
+    } else if (code == 'D') {
       auto p = std::make_unique<ELadderDataInitFunctionHead>();
       p->Create(def);
       head = p.get();
@@ -707,17 +854,17 @@ class Reader {
     }
     bool haveOperand = false, haveLength = false;
     for (std::size_t i = next; i < args.size(); ++i) {
-      const std::string& a = args[i];
-      if (code == "BD" && !a.empty() && (a[0] == '=' || a[0] == '$' || a[0] == '@')) {
-        if (!DataInitTable(a, static_cast<ELadderDataInitFunctionHead*>(head))) return false;
+      const std::string_view a = args[i];
+      if (code == 'D' && !a.empty() && (a[0] == '=' || a[0] == '$' || a[0] == '@')) {
+        if (!DataInitTable(std::string(a), static_cast<ELadderDataInitFunctionHead*>(head))) return false;
       } else if (!a.empty() && a[0] == '#') {
         if (haveLength) return Fail(TOLV_MATRIX_LENGTH_TWICE);
         ELadderConstant constant;
-        if (!Constant(a, constant)) return false;
+        if (!Constant(std::string(a), constant)) return false;
         head->SetLengthConstant(&constant);
         haveLength = true;
       } else {
-        if (haveOperand || code != "B") return Fail(TOLV_MATRIX_TOO_MANY_ARGUMENTS);
+        if (haveOperand || code != 'B') return Fail(TOLV_MATRIX_TOO_MANY_ARGUMENTS);
         HVARINDEX index = kVarIndexNone;
         HVariableModifier modifier;
         if (!Operand(a, index, modifier)) return false;
@@ -732,7 +879,7 @@ class Reader {
     }
     // A text table's declared length is the box's length: the text is
     // padded with blanks up to it. Without a length it is the text's own.
-    if (code == "BD" && haveLength)
+    if (code == 'D' && haveLength)
       if (auto* ascii = dynamic_cast<_HDATAINITASCII*>(
               static_cast<ELadderDataInitFunctionHead*>(head)->GetBuffer()->GetRecord())) {
         const std::int64_t length = static_cast<std::int64_t>(head->GetLengthConstant()->GetData());
@@ -866,6 +1013,13 @@ class Reader {
   }
 
   bool Operand(std::string_view text, HVARINDEX& index, HVariableModifier& modifier) {
+    // Most operands are plain addresses ("%I305"): read as the way below
+    // reads them, at once.
+    if (ctx_.vars)
+      if (const std::uint64_t key = AddressKey(text)) {
+        index = static_cast<HVARINDEX>(Addressed(key)) << 8;
+        return true;
+      }
     std::string_view s = text;
     bool indirect = false;
     if (!s.empty() && s[0] == '@') {
@@ -890,8 +1044,9 @@ class Reader {
       if (named) return true;
     }
     int bit = -1;
-    std::size_t dot = s.find('.');
-    if (dot != std::string_view::npos) {
+    std::size_t dot = 0;
+    while (dot < s.size() && s[dot] != '.') ++dot;
+    if (dot < s.size()) {
       long long b = 0;
       if (!ParseInt(std::string(s.substr(dot + 1)), 0, 31, b))
         return Fail(TOLV_MATRIX_BIT_MODIFIER, text);
@@ -902,18 +1057,15 @@ class Reader {
     // An operand named before in this text has its declaration already.
     int found = -1;
     if (const std::uint64_t key = AddressKey(s)) {
-      // An address by its area and number: "%I0305" is "%I305".
-      if (const int known = addressed_.Find(key); known >= 0) {
-        found = known;
-      } else {
-        found = DeclareAddress(AddressArea(key), AddressOffset(key));
-        addressed_.Insert(key, found);
-      }
-    } else if (const auto known = declared_.find(std::string(s)); known != declared_.end()) {
-      found = known->second;
+      found = Addressed(key);
     } else {
-      if (!Declare(std::string(s), std::string(text), found)) return false;
-      declared_.emplace(std::string(s), found);
+      std::string name(s);
+      if (const auto known = declared_.find(name); known != declared_.end()) {
+        found = known->second;
+      } else {
+        if (!Declare(name, std::string(text), found)) return false;
+        declared_.emplace(std::move(name), found);
+      }
     }
     SornVarIndexInit(index, found, indirect ? 1 : 0);
     if (bit >= 0) {
@@ -921,6 +1073,14 @@ class Reader {
       modifier.bitNumber = bit;
     }
     return true;
+  }
+
+  // The declaration of an address by its AddressKey: "%I0305" is "%I305".
+  int Addressed(std::uint64_t key) {
+    if (const int known = addressed_.Find(key); known >= 0) return known;
+    const int found = DeclareAddress(AddressArea(key), AddressOffset(key));
+    addressed_.Insert(key, found);
+    return found;
   }
 
   // An operand the context's resolver names, s the text without its '@':
@@ -1031,37 +1191,29 @@ class Reader {
       return true;
     }
     if (!IsSymbolicName(s)) return Fail(TOLV_MATRIX_BAD_OPERAND, text);
-    HVariableEntry entry;
-    entry.m_scope = ctx_.scope ? ctx_.scope : "";
-    entry.m_name = s.c_str();  // a symbolic variable: no memory place
-    found = Find(std::move(entry));
+    HVariableEntry* added = nullptr;
+    found = ctx_.vars->FindOrAddVariable(s, scope_, added);  // a symbolic variable: no memory place
     return true;
   }
 
   // The declaration of the address offset (1 to 65535) in area: found in
   // the declarations or added to them; its index.
   int DeclareAddress(MoxMemoryRangeEnum area, DWORD offset) {
-    HVariableEntry entry;
-    entry.m_scope = ctx_.scope ? ctx_.scope : "";
-    entry.m_area = area;
-    entry.m_offset = offset;
+    char name[HVariableEntry::kAddressTextSize];
+    const std::size_t length = HVariableEntry::AddressText(name, area, offset, -1);
+    HVariableEntry* entry = nullptr;
+    const int found = ctx_.vars->FindOrAddVariable(std::string_view(name, length), scope_, entry);
+    if (!entry) return found;
     const bool bitArea = area == MOX_I || area == MOX_Q || area == MOX_M || area == MOX_G || area == MOX_T ||
                          area == MOX_S || area == MOX_SA || area == MOX_SB || area == MOX_SC ||
                          area == MOX_GA || area == MOX_GB || area == MOX_GC || area == MOX_GD ||
                          area == MOX_GE;
-    entry.m_kind = bitArea ? PROXY_OP_BOOL : PROXY_OP_WORD;
-    entry.m_size = bitArea ? 1 : 2;
-    entry.m_typeCode = bitArea ? 1 : 3;
-    char name[HVariableEntry::kAddressTextSize];
-    entry.m_name = CString(name, static_cast<int>(HVariableEntry::AddressText(name, area, offset, -1)));
-    return Find(std::move(entry));
-  }
-
-  // The index of the declaration with entry's name and scope; entry is
-  // added (taken over) when there is none.
-  int Find(HVariableEntry&& entry) {
-    const int found = ctx_.vars->FindVariable(entry);
-    return found >= 0 ? found : ctx_.vars->AddVariableEntry(std::move(entry));
+    entry->m_area = area;
+    entry->m_offset = offset;
+    entry->m_kind = bitArea ? PROXY_OP_BOOL : PROXY_OP_WORD;
+    entry->m_size = bitArea ? 1 : 2;
+    entry->m_typeCode = bitArea ? 1 : 3;
+    return found;
   }
 
   bool Constant(const std::string& text, ELadderConstant& constant) {
@@ -1155,7 +1307,8 @@ class Reader {
 
   GMatrix& matrix_;
   const MatrixTextContext& ctx_;
-  std::vector<std::string_view> args_;  // the arguments of the cell being read
+  const std::string_view scope_;  // of new declarations
+  std::vector<std::string_view> boxArgs_;  // the arguments of the box being read
   std::unordered_map<std::string, HInstructionDefinition*> mnemonics_;
   std::unordered_map<std::string, int> declared_;  // operand text -> declaration index
   AddressTable addressed_;  // AddressKey -> declaration index

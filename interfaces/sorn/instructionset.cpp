@@ -1250,6 +1250,20 @@ MoxInstrId HInstructionSet::IdOfMnemonic(std::string_view upper) const {
   return -1;
 }
 
+HInstructionDefinition* HInstructionSet::LastOfMnemonic(std::string_view upper) const {
+  Index();
+  for (auto s = sources_.rbegin(); s != sources_.rend(); ++s) {
+    const std::string_view m =
+        s->row ? std::string_view(s->row->Mnemonic()) : SornDatabaseImage::Mnemonic(*this, s->record);
+    if (m.size() == upper.size() &&
+        std::equal(m.begin(), m.end(), upper.begin(), [](char a, char b) {
+          return std::toupper(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+        }))
+      if (HInstructionDefinition* def = Definition(s->id)) return def;
+  }
+  return nullptr;
+}
+
 int HInstructionSet::QueryByBinCode(DWORD code, HInstructionDefinition*& definition) const {
   MakeAll();
   definition = nullptr;

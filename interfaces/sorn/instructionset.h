@@ -302,6 +302,10 @@ class HInstructionSet {
   // upper case), or -1. Makes no definition; a scan of the set's mnemonics,
   // so a reader that asks for every instruction keeps what it found.
   MoxInstrId IdOfMnemonic(std::string_view upper) const;
+  // The definition of the highest id whose mnemonic is upper in any case
+  // (as All() lists them, the last of a mnemonic), or null; makes that
+  // definition only.
+  HInstructionDefinition* LastOfMnemonic(std::string_view upper) const;
   // The function whose binary code this is (a code with the generation's
   // function bit: bit 31 in generation 3, bit 23 in generation 2). Ids that
   // share a code resolve to the lowest id. Nonzero when found.

@@ -495,7 +495,11 @@ int EBin_CompileMatrixWalker::GetOperandProxyForConstantOperand(const ELadderCon
 int EBin_CompileMatrixWalker::GetOperandProxyForOperand(ELadderElementDeclared* element, _OperandProxy*& operand) {
   if (!element || !operand || !element->IsKindOf(RUNTIME_CLASS(ELadderElementDeclared))) return Fail(0, 1440);
   operand->fbFlag = element->GetFBFlag();
-  auto* data = DYNAMIC_DOWNCAST(ELadderData, element);
+  // Data cells are the declared elements of the data kinds (data/ladder.h):
+  // the class of any other is not looked up.
+  const int elementKind = element->GetKind();
+  const bool dataKind = elementKind == LADDER_DATA_INPUT || elementKind == LADDER_DATA_OUTPUT;
+  auto* data = dataKind ? DYNAMIC_DOWNCAST(ELadderData, element) : nullptr;
   if (data && data->IsConstant()) {
     if (!GetOperandProxyForConstantOperand(data->GetConstant(), operand)) return Fail(0, 1453);
     return 1;

@@ -126,6 +126,44 @@ TEST_F(MatrixTextTest, EachAddressHasOneDeclarationHoweverItIsWritten) {
   EXPECT_NE(decl(1), decl(4));
 }
 
+// A row's cells are its words between blanks of every kind, however long
+// the row and wherever its words fall: the matrix is as wide as the widest.
+TEST_F(MatrixTextTest, RowsAreAsWideAsTheirWords) {
+  const std::string dashes20 = [] {
+    std::string row = "*";
+    for (int i = 0; i < 20; ++i) row += " -";
+    return row;
+  }();
+  struct Case {
+    std::string text;
+    int rows, cols;
+  } cases[] = {
+      {"* - - -\n", 1, 4},
+      {"*\t-\v-\f-\r\n|  -\t\t-\n", 2, 4},
+      {dashes20 + "\n", 1, 21},
+      {"* - - - - - - - \n* -\n", 2, 8},     // sixteen bytes and its end
+      {"* - - - - - - - -\n* -\n", 2, 9},    // seventeen
+      {"* -\n* - - -", 2, 4},                // the last line short, without its end
+      {"*- -\n   | - - -\n", 2, 4},          // a mark glued to its first cell, blanks before one
+      {"# * - - - - -\n* -\n", 1, 2},       // a comment is no row
+      {"* " + std::string(300, ' ') + "- -\n", 1, 3},  // a long line of blanks
+      {"cols 9\n* - -\n", 1, 9},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    ASSERT_TRUE(Read(c.text, &error)) << c.text << ": " << error;
+    EXPECT_EQ(matrix.GetRows(), c.rows) << c.text;
+    EXPECT_EQ(matrix.GetCols(), c.cols) << c.text;
+    for (int r = 0; r < c.rows; ++r)
+      for (int col = 1; col < c.cols; ++col)
+        if (auto* e = matrix.GetAt(r, col)) EXPECT_EQ(e->GetKind(), LADDER_WIRE_SHUNT) << c.text;
+  }
+  // A byte below the blank that is none belongs to its word.
+  std::string error;
+  EXPECT_FALSE(Read("* - -\x01- -\n", &error));
+  EXPECT_NE(error.find("line 1, column 5"), std::string::npos) << error;
+}
+
 TEST_F(MatrixTextTest, RefusedTexts) {
   struct Case {
     std::string text, message;
