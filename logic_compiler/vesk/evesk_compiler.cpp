@@ -267,6 +267,19 @@ bool EVesk_Compiler::GetDetails(short& highestL, short& highestP, unsigned long&
 // ---- byte writer ------------------------------------------------------------------
 
 bool EVesk_Compiler::WriteByteBuffer(const void* data, unsigned length, bool direct) {
+  // Most writes are a few bytes at the end of the code, which is our own
+  // memory file: they go in place, without asking the writer which kind of
+  // file it holds. Discarded and staged output is taken first.
+  CMemFile* code = m_codeFile.get();
+  if ((direct || (!m_discardOutput && !m_stagingBuffer)) && code && data && m_codeWriter &&
+      m_codeWriter->CurrentFile() == code && code->AppendInRoom(data, length)) {
+    m_byteCount += length;
+    return true;
+  }
+  return writeBytesSlow(data, length, direct);
+}
+
+bool EVesk_Compiler::writeBytesSlow(const void* data, unsigned length, bool direct) {
   if (!direct) {
     if (m_discardOutput) return true;
     if (m_stagingBuffer) {
@@ -278,14 +291,6 @@ bool EVesk_Compiler::WriteByteBuffer(const void* data, unsigned length, bool dir
       m_stagingUsed += length;
       return true;
     }
-  }
-  // The code is our own memory file: a few bytes at its end go in place,
-  // without asking the writer which kind of file it holds.
-  CMemFile* code = m_codeFile.get();
-  if (code && data && m_codeWriter && m_codeWriter->CurrentFile() == code &&
-      code->AppendInRoom(data, length)) {
-    m_byteCount += length;
-    return true;
   }
   if (!m_codeWriter || (length && !data)) return false;
   if (!m_codeWriter->WriteByteBuffer(data, length)) return false;

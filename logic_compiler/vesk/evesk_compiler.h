@@ -354,6 +354,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
 
   // ---- byte writer -------------------------------------------------------------
   bool WriteByteBuffer(const void* data, unsigned length, bool direct);
+  // WriteByteBuffer's road for staged, discarded and larger writes.
+  bool writeBytesSlow(const void* data, unsigned length, bool direct);
   bool RemoveLastByte(unsigned char* removed);
   bool writeConstant(std::uint64_t value, int size, bool flag);
   bool checkStacks(int row, int column);  // the rung walk's (ladder/)
@@ -719,6 +721,13 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool processWRE(ELadderElement* element, int& row, int& column);
   bool processElement(ELadderElement* element, int& row, int& column, int& direction);
   void checkRungTerminal(ELadderElement* element, int row, int column);
+  // The definition of instruction id, looked up once a block while a
+  // ladder block is walked (SornGetInstructionDef otherwise), and whether
+  // its ENO makes an element a rung terminal (kEnoPlain: no ENO flow bytes,
+  // kEnoSole: one that must stand alone).
+  HInstructionDefinition* walkDefinition(MoxInstrId id);
+  static constexpr std::uint8_t kEnoPlain = 1, kEnoSole = 2;
+  std::uint8_t walkEnoFlags(MoxInstrId id);
   // Reports at (row, column) that no power reaches the cell, naming the
   // element before it that took the flow.
   void reportPowerTaken(int row, int column);
@@ -1002,6 +1011,15 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   EBin_CompileMatrixWalker* m_matrixWalker = nullptr;
   GMatrix* m_matrix = nullptr;
   std::unique_ptr<RungWalk> m_rungWalk;  // the walk as the boxes see it
+  // walkDefinition's and walkEnoFlags' answers by instruction id (emptied
+  // when a block's walk begins and ends).
+  struct WalkDefinition {
+    HInstructionDefinition* def = nullptr;
+    bool looked = false;
+    bool enoLooked = false;
+    std::uint8_t eno = 0;
+  };
+  std::vector<WalkDefinition> m_walkDefinitions;
   int m_currentRung = -1;
   int m_rungFirstRow = 0;
   int m_rungErrorsAtStart = 0;  // the coordinator's error count when the rung began
@@ -1166,6 +1184,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   void simpleOperandCompiler(SimpleOperand& s);
   void simpleOperandWriteBitPlace(SimpleOperand& s);
   void simpleOperandWriteWordPlace(SimpleOperand& s);
+  void simpleOperandWriteSelector(SimpleOperand& s);
   // The steps of checkOperand over its shared state (operands/
   // evesk_compiler_checks.cpp).
   struct OperandCheck;

@@ -136,6 +136,7 @@ bool EVesk_Compiler::compileLogicBlock(bool& ok, bool& write) {
   } catch (const std::bad_alloc&) {
     VerifyFailed(logic_compiler::kUnitVeskCompiler, kLineWalkerMemory);
   }
+  m_walkDefinitions.clear();
   m_matrixWalker = walker.get();
   // Whatever happens below, the walker and the walk's lists do not
   // outlive the call.
@@ -212,6 +213,7 @@ bool EVesk_Compiler::compileLogicBlock(bool& ok, bool& write) {
 void EVesk_Compiler::endBlockWalk() {
   m_matrixWalker = nullptr;
   m_matrix = nullptr;
+  m_walkDefinitions.clear();
   m_pathStack.clear();
   m_branchStack.clear();
   m_shortCircuitStack.clear();
@@ -581,20 +583,56 @@ void EVesk_Compiler::reportPowerTaken(int row, int column) {
                nullptr);
 }
 
-void EVesk_Compiler::checkRungTerminal(ELadderElement* element, int row, int column) {
-  const int kind = element->GetKind();
-  HInstructionDefinition* def = nullptr;
-  if (kind == LADDER_FUNCTION_HEAD)
-    def = static_cast<ELadderFunctionHead*>(element)->GetDefinition();
-  else
-    def = SornGetInstructionDef(element->GetInstructionIndex());
+HInstructionDefinition* EVesk_Compiler::walkDefinition(MoxInstrId id) {
+  // Instruction ids are small numbers; beyond this the set is asked.
+  constexpr MoxInstrId kCachedIds = 1 << 14;
+  if (!m_matrixWalker || id < 0 || id >= kCachedIds) return SornGetInstructionDef(id);
+  if (static_cast<std::size_t>(id) >= m_walkDefinitions.size())
+    m_walkDefinitions.resize(static_cast<std::size_t>(id) + 1);
+  WalkDefinition& w = m_walkDefinitions[static_cast<std::size_t>(id)];
+  if (!w.looked) {
+    w.def = SornGetInstructionDef(id);
+    w.looked = true;
+  }
+  return w.def;
+}
+
+namespace {
+
+std::uint8_t EnoFlagsOf(const HInstructionDefinition* def) {
   HFlowData flow;
   if (def) def->GetENOInfo(flow);
-  const MoxInstrId id = kind == LADDER_FUNCTION_HEAD ? element->GetInstructionIndex()
-                                                     : element->GetInstructionIndex();
   const BYTE* b = flow.bytes;
-  if (!b[0] && !b[4] && !b[5] && !b[6] && !b[7] && !b[8]) {
-    bool terminal = b[2] || IsCoilKind(kind) || kind == LADDER_EXITFOR || id == kIdFor;
+  std::uint8_t flags = 0;
+  if (!b[0] && !b[4] && !b[5] && !b[6] && !b[7] && !b[8]) flags |= EVesk_Compiler::kEnoPlain;
+  if (b[2]) flags |= EVesk_Compiler::kEnoSole;
+  return flags;
+}
+
+}  // namespace
+
+std::uint8_t EVesk_Compiler::walkEnoFlags(MoxInstrId id) {
+  const HInstructionDefinition* def = walkDefinition(id);
+  if (!m_matrixWalker || static_cast<std::size_t>(id) >= m_walkDefinitions.size())
+    return EnoFlagsOf(def);
+  WalkDefinition& w = m_walkDefinitions[static_cast<std::size_t>(id)];
+  if (!w.enoLooked) {
+    w.eno = EnoFlagsOf(def);
+    w.enoLooked = true;
+  }
+  return w.eno;
+}
+
+void EVesk_Compiler::checkRungTerminal(ELadderElement* element, int row, int column) {
+  const int kind = element->GetKind();
+  const MoxInstrId id = element->GetInstructionIndex();
+  const std::uint8_t eno =
+      kind == LADDER_FUNCTION_HEAD
+          ? EnoFlagsOf(static_cast<ELadderFunctionHead*>(element)->GetDefinition())
+          : walkEnoFlags(id);
+  const bool sole = (eno & kEnoSole) != 0;
+  if (eno & kEnoPlain) {
+    bool terminal = sole || IsCoilKind(kind) || kind == LADDER_EXITFOR || id == kIdFor;
     if (!terminal && kind == LADDER_FUNCTION_HEAD && m_matrixWalker) {
       auto* head = static_cast<ELadderFunctionHead*>(element);
       int sides = kDirNone;
@@ -616,7 +654,7 @@ void EVesk_Compiler::checkRungTerminal(ELadderElement* element, int row, int col
     }
     if (terminal) ++m_rungTerminalCount;
   }
-  if (b[2] || kind == LADDER_EXITFOR || id == kIdFor) m_soleTerminal = true;
+  if (sole || kind == LADDER_EXITFOR || id == kIdFor) m_soleTerminal = true;
   if (m_soleTerminal && m_rungTerminalCount > 1)
     ProcessError(true, nullptr, TOLV_UNEXPECTED_RUNG_TERMINAL, row, column, -1, VESK_BLOCK_LADDER,
                  nullptr);

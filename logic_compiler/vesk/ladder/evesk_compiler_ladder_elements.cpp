@@ -82,7 +82,7 @@ bool EVesk_Compiler::missingOperand(ELadderElementDeclared* element, int row, in
   // cell (the operand layer would judge the empty reference by its size).
   if (element->GetDeclIndex() != kVarIndexNone || element->GetExEntry()) return false;
   // Continuation contacts and coils take no operand.
-  const HInstructionDefinition* def = SornGetInstructionDef(element->GetInstructionIndex());
+  const HInstructionDefinition* def = walkDefinition(element->GetInstructionIndex());
   if (!def || def->GetInputOperandCount() + def->GetOutputOperandCount() == 0) return false;
   ProcessError(true, nullptr, TOLV_VESK_NO_OPERAND, row, column, -1, VESK_BLOCK_LADDER, nullptr);
   return true;
@@ -423,7 +423,7 @@ void EVesk_Compiler::updateCoilConflictMap(ELadderElementDeclared* element, int 
 }
 
 HInstructionDefinition* EVesk_Compiler::ladderDefinition(MoxInstrId id, int row, int column) {
-  HInstructionDefinition* def = SornGetInstructionDef(id);
+  HInstructionDefinition* def = walkDefinition(id);
   if (def && def->IsSupportedInLD()) return def;
   ProcessError(true, nullptr, TOLV_INST_NOT_SUPPORTED, row, column, -1, VESK_BLOCK_LADDER, nullptr);
   return nullptr;

@@ -95,6 +95,8 @@ struct EVesk_Compiler::SimpleOperand {
   unsigned char refType = VESK_REF_WORD;
   bool maskFollows = true;
   bool isBit = false;
+  // The segment selector is written with the operand's place (one write).
+  bool selectorPending = false;
   std::unique_ptr<EUDFBOperandCompiler> compiler;
   ComPtr<ITolvFBInstanceProxy> instance;
 };
@@ -155,7 +157,7 @@ bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclare
     if (s.selector != 5) head.m_nonDiscreteSelector = s.selector;
     s.compiler->CompileOperand(head);
   } else {
-    Write8(*this, s.selector);
+    s.selectorPending = true;
   }
   if (s.isBit)
     simpleOperandWriteBitPlace(s);
@@ -227,6 +229,12 @@ bool EVesk_Compiler::simpleOperandReference(SimpleOperand& s, bool general) {
 // The operand compiler of a structure or function-block operand, with the
 // instance proxy of its type; none for any other operand.
 void EVesk_Compiler::simpleOperandCompiler(SimpleOperand& s) {
+  // Only a function head, a structure or instance operand (selector 5 or 2)
+  // or a place sized by reference has one: the plain operand asks no names.
+  if (s.element->GetKind() != LADDER_FUNCTION_HEAD &&
+      (!s.details || (s.selector != 5 && s.selector != 2)) &&
+      !(s.details && s.details->m_sizeReference))
+    return;
   const CString typeName = getStructureTypeName(s.element, s.details, s.selector);
   if (typeName.IsEmpty() && !(s.details && s.details->m_sizeReference)) return;
   FBProxyFromUDFBType holder(typeName, m_document);
@@ -244,21 +252,34 @@ void EVesk_Compiler::simpleOperandCompiler(SimpleOperand& s) {
 // areas) and, when it follows, the bit's mask.
 void EVesk_Compiler::simpleOperandWriteBitPlace(SimpleOperand& s) {
   _OperandProxy& proxy = s.proxy;
-  const std::uint32_t position = m_byteCount + m_stagingUsed + 1;
   std::uint32_t offset = static_cast<std::uint32_t>(proxy.value);
   std::uint8_t mask = 0;
   processBitOperandGetOffsetAndBitMask(&proxy, offset, mask);
   if (proxy.area & kSymbolicAreas) {
+    // The fix-up names the place's first byte: the selector goes first.
+    simpleOperandWriteSelector(s);
+    const std::uint32_t position = m_byteCount + m_stagingUsed + 1;
     offset = AddEntryToFixupTable(s.entry, &proxy, position, s.maskFollows, false,
                                   s.compiler.get());
     proxy.value = static_cast<std::int32_t>(offset);
     if (s.offsetOut) *s.offsetOut = proxy.value;
     CheckSymbolicSizeForOperand(s.entry, &proxy, s.details, s.row, s.column);
   }
-  // The offset and the mask in one write.
-  const BYTE place[5] = {static_cast<BYTE>(offset), static_cast<BYTE>(offset >> 8),
-                         static_cast<BYTE>(offset >> 16), static_cast<BYTE>(offset >> 24), mask};
-  WriteByteBuffer(place, s.maskFollows ? 5 : 4, false);
+  // The selector (when it is still to come), the offset and the mask in
+  // one write.
+  BYTE place[6];
+  unsigned n = 0;
+  if (s.selectorPending) place[n++] = s.selector;
+  s.selectorPending = false;
+  for (int i = 0; i < 4; ++i) place[n++] = static_cast<BYTE>(offset >> (8 * i));
+  if (s.maskFollows) place[n++] = mask;
+  WriteByteBuffer(place, n, false);
+}
+
+void EVesk_Compiler::simpleOperandWriteSelector(SimpleOperand& s) {
+  if (!s.selectorPending) return;
+  s.selectorPending = false;
+  Write8(*this, s.selector);
 }
 
 // The place of a word operand: its offset (a fix-up in the symbolic
@@ -267,11 +288,13 @@ void EVesk_Compiler::simpleOperandWriteBitPlace(SimpleOperand& s) {
 void EVesk_Compiler::simpleOperandWriteWordPlace(SimpleOperand& s) {
   _OperandProxy& proxy = s.proxy;
   const unsigned char selector = s.selector;
-  const std::uint32_t position = m_byteCount + m_stagingUsed + 1;
   const long long words = static_cast<long long>(proxy.value) - 1;
   std::uint32_t offset = static_cast<std::uint32_t>(isDiagnosticMemory(selector) ? words : 2 * words);
   if (s.refType == VESK_REF_BIT && s.auxiliary == 0) s.auxiliary = 1;
   if (proxy.area & kSymbolicWordAreas) {
+    // The fix-up names the place's first byte: the selector goes first.
+    simpleOperandWriteSelector(s);
+    const std::uint32_t position = m_byteCount + m_stagingUsed + 1;
     const bool first = s.auxiliary != 0 && selector != 47;
     const bool second = selector == 47;
     offset = AddEntryToFixupTable(s.entry, &proxy, position, first, second, s.compiler.get());
@@ -282,11 +305,15 @@ void EVesk_Compiler::simpleOperandWriteWordPlace(SimpleOperand& s) {
     else
       CheckSymbolicSizeForOperand(s.entry, &proxy, s.details, s.row, s.column);
   }
-  // The offset and the auxiliary byte in one write.
-  const BYTE place[5] = {static_cast<BYTE>(offset), static_cast<BYTE>(offset >> 8),
-                         static_cast<BYTE>(offset >> 16), static_cast<BYTE>(offset >> 24),
-                         s.auxiliary};
-  WriteByteBuffer(place, s.auxiliary ? 5 : 4, false);
+  // The selector (when it is still to come), the offset and the
+  // auxiliary byte in one write.
+  BYTE place[6];
+  unsigned n = 0;
+  if (s.selectorPending) place[n++] = s.selector;
+  s.selectorPending = false;
+  for (int i = 0; i < 4; ++i) place[n++] = static_cast<BYTE>(offset >> (8 * i));
+  if (s.auxiliary) place[n++] = s.auxiliary;
+  WriteByteBuffer(place, n, false);
   if (proxy.indirect) {
     std::uint32_t size = proxy.size;
     if (isSizeInBits(s.details)) size = size / 8 + (size % 16 ? 1 : 0);
