@@ -38,6 +38,24 @@ const char* LibraryPath() {
   return path.c_str();
 }
 
+namespace {
+
+void MakeHostServices() {
+  void* out = nullptr;
+  CoCreateInstance(CLSID_TolvHostServices, nullptr, CLSCTX_INPROC_SERVER, IID_ITolvHostServices,
+                   &out);
+  g_hostServices = static_cast<ITolvHostServices*>(out);
+}
+
+void ReleaseHostServices() {
+  if (g_hostServices) {
+    g_hostServices->Release();
+    g_hostServices = nullptr;
+  }
+}
+
+}  // namespace
+
 int ProcessAttach(const char* libraryPath) {
   // Registration in the host's class library: our string provider joins
   // the resource chain (the stand-in's registration cannot fail).
@@ -48,12 +66,7 @@ int ProcessAttach(const char* libraryPath) {
     });
   }
   com::RegisterDefaultTolvHostServices();
-  if (!g_hostServices) {
-    void* out = nullptr;
-    CoCreateInstance(CLSID_TolvHostServices, nullptr, CLSCTX_INPROC_SERVER, IID_ITolvHostServices,
-                     &out);
-    g_hostServices = static_cast<ITolvHostServices*>(out);
-  }
+  if (!g_hostServices) MakeHostServices();
   // The instruction database is loaded by its first lookup, not here: a
   // run that asks for no instruction (--version, --help, a usage error)
   // does not read it.
@@ -70,23 +83,14 @@ int ProcessDetach() {
     mfc::RemoveStringProvider(g_providerHandle);
     g_providerHandle = 0;
   }
-  if (g_hostServices) {
-    g_hostServices->Release();
-    g_hostServices = nullptr;
-  }
+  ReleaseHostServices();
   return 1;
 }
 
 void RenewHostServices() {
-  if (g_hostServices) {
-    g_hostServices->Release();
-    g_hostServices = nullptr;
-  }
+  ReleaseHostServices();
   com::RegisterDefaultTolvHostServices();
-  void* out = nullptr;
-  CoCreateInstance(CLSID_TolvHostServices, nullptr, CLSCTX_INPROC_SERVER, IID_ITolvHostServices,
-                   &out);
-  g_hostServices = static_cast<ITolvHostServices*>(out);
+  MakeHostServices();
 }
 
 ITolvHostServices* HostServices() { return g_hostServices; }
