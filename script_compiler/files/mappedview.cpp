@@ -6,32 +6,16 @@
 #include <cstdint>
 #include <cstring>
 
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "files/exceptions.h"
 #include "files/file.h"
+#include "platform/pages.h"
 
 namespace pvrc {
 namespace {
 
 // Object and library files are read whole into memory; none comes near this.
 constexpr uint64_t kMaxViewSize = uint64_t{1} << 31;
-
-// Makes the whole pages of [data, data + size) in one call where the system
-// can, rather than by a page fault each (which costs about twice as much).
-void prefault(void* data, size_t size) {
-#ifdef MADV_POPULATE_WRITE
-  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-  uintptr_t from = (reinterpret_cast<uintptr_t>(data) + page - 1) / page * page;
-  uintptr_t to = (reinterpret_cast<uintptr_t>(data) + size) / page * page;
-  if (to > from)
-    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-#else
-  (void)data;
-  (void)size;
-#endif
-}
 
 // Reads count bytes of f into room (made present). A local file goes
 // through a small buffer read again and again, copied on: each page the
@@ -67,7 +51,9 @@ void MappedFileView::open(const TextString& path, uint64_t start, uint64_t size)
   if (total > kMaxViewSize)
     throw parv::file_exception(EFBIG, path, "file too large to read (limit is 2 GiB)");
   bytes_ = std::make_unique_for_overwrite<std::byte[]>(static_cast<size_t>(total));
-  prefault(bytes_.get(), static_cast<size_t>(total));
+  // Its pages are made in one call (inside the heap's large pages, by the
+  // first touch of each).
+  platform::MakePagesPresent(bytes_.get(), static_cast<size_t>(total));
   size_t got = total ? readinto(f, bytes_.get(), static_cast<size_t>(total)) : 0;
   if (got != total) throw parv::file_exception(EIO, path, "file shorter than its size");
   if (total == 0) {

@@ -35,6 +35,7 @@
 #include "base/msgid.h"
 #include "platform/diagnostics.h"
 #include "platform/modulepath.h"
+#include "platform/pages.h"
 #include "platform/stagedfile.h"
 #include "platform/stringmodule.h"
 
@@ -75,6 +76,13 @@ constexpr int kExitOk = 0;
 constexpr int kExitRefused = 1;
 constexpr int kExitFailure = 2;
 constexpr int kExitSignalBase = 128;
+// The heap a command fills in large pages (platform::HeapInLargePages):
+// near the most one block of the heap takes (blocks of 32 MB and more are
+// mapped apart, see main), not a guess of a run's needs.
+constexpr size_t kLargePageHeapBytes = size_t{28} << 20;
+// Local inputs of at least this many bytes in all: what the command makes
+// lands in large pages (see largeinputs).
+constexpr uint64_t kLargePageInputBytes = 64 << 10;
 // The longest network deadline PvrcSetInfo takes: a week, in seconds.
 constexpr long kMaxNetDeadline = 7L * 24 * 3600;
 
@@ -164,6 +172,20 @@ void onsignal(int signal) {
 }
 
 bool contains(const int* begin, const int* end, int id) { return std::find(begin, end, id) != end; }
+
+// What a command makes from large inputs (the sources and objects read, the
+// records of a link, the object being written) lands in large pages: here
+// the first touch of a small page costs as much as thousands of
+// instructions, a large one about what twenty small ones do, and room never
+// touched costs nothing. Small inputs keep small pages (a few of them cost
+// less than one large one). Only the local files' sizes count.
+void largeinputs(const std::vector<std::string>& inputs) {
+  uint64_t bytes = 0;
+  struct stat st;
+  for (const std::string& in : inputs)
+    if (stat(in.c_str(), &st) == 0 && S_ISREG(st.st_mode)) bytes += static_cast<uint64_t>(st.st_size);
+  if (bytes >= kLargePageInputBytes) platform::HeapInLargePages(kLargePageHeapBytes);
+}
 
 // ---- messages ----
 
@@ -711,6 +733,7 @@ int compile(int argc, char** argv) {
   status = checksources(o, sources);
   if (status >= 0) return status;
   warnsettings(o);
+  largeinputs(sources);
 
   if (!startcompiler()) return finish(kExitFailure);
   status = applysettings(o);
@@ -807,6 +830,7 @@ int link(int argc, char** argv) {
   if (inputs.empty()) return usageerror("no input file", "link");
   if (o.output == "-" && (flags & PVRC_FLAG_DEBUG) && !(flags & PVRC_FLAG_INLINE_DEBUG))
     return usageerror("-o - with -g needs --inline-debug (a debug file needs a name)", "link");
+  largeinputs(inputs);
   std::string list = joined(inputs);
   return buildoutput(o, ".pvx", kExitRefused, [&](const char* output) {
     return PvrcLink(nullptr, list.c_str(), output, flags);
@@ -851,6 +875,7 @@ int lib(int argc, char** argv) {
     }
   }
   if (refused) return finish(kExitRefused);
+  largeinputs(inputs);
   std::string list = joined(inputs);
   return buildoutput(o, ".obl", kExitFailure, [&](const char* output) {
     return PvrcCreateLib(nullptr, list.c_str(), output, 0);

@@ -193,6 +193,9 @@ bool Linker::link(const TextString& output, bool debug, const TextString* debugp
   std::string map = writemap();
   OutputScrambler().scramble(linked.data(), linked.size());
 
+  // The batch opens before the outputs are made: their data goes out as
+  // each is written, and they are flushed together before the renames.
+  OutputBatch batch;
   PendingOutput pvx(output);
   PendingOutput mapfile(mappath);
   std::unique_ptr<PendingOutput> dbg;
@@ -208,7 +211,7 @@ bool Linker::link(const TextString& output, bool debug, const TextString* debugp
   // renames. Should a rename fail, the outputs renamed before it stay (they
   // are complete), and every earlier file stays otherwise.
   if (stop) return false;
-  PendingOutput::commitall({&mapfile, dbg.get(), &pvx});
+  batch.commit({&mapfile, dbg.get(), &pvx});
   return true;
 }
 

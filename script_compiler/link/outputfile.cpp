@@ -32,19 +32,21 @@ void PendingOutput::commit() {
   if (!file_->Commit()) fail();
 }
 
-void PendingOutput::commitall(std::initializer_list<PendingOutput*> outputs) {
-  platform::StagedBatch batch;
+OutputBatch::OutputBatch() : batch_(std::make_unique<platform::StagedBatch>()) {}
+
+OutputBatch::~OutputBatch() = default;
+
+void OutputBatch::commit(std::initializer_list<PendingOutput*> outputs) {
   for (PendingOutput* o : outputs)
     if (o) o->commit();  // handed to the batch
-  if (batch.CommitAll()) return;
-  const int error = batch.Error();
+  if (batch_->CommitAll()) return;
+  const int error = batch_->Error();
   const PendingOutput* failed = nullptr;
   for (PendingOutput* o : outputs)
-    if (o && !failed && o->file_->Resolved() == batch.FailedTarget()) failed = o;
+    if (o && !failed && o->file_->Resolved() == batch_->FailedTarget()) failed = o;
   if (!failed) failed = *std::prev(outputs.end());
   throw parv::file_exception(static_cast<uint32_t>(error), failed->target_,
                              platform::ErrorText(error));
 }
-
 
 }  // namespace pvrc::link
