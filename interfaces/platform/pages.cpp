@@ -86,6 +86,11 @@ void FreeZeroedPages(void* data, std::size_t size) noexcept {
     ::munmap(data, size);
 }
 
+bool InLargePages(const void* data, std::size_t size) noexcept {
+  const auto at = reinterpret_cast<std::uintptr_t>(data);
+  return InLargePageRoom(at, at + size);
+}
+
 bool HeapInLargePages(std::size_t bytes) noexcept {
 #if PLATFORM_GLIBC_HEAP && defined(MADV_HUGEPAGE)
   constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;

@@ -46,4 +46,9 @@ void FreeZeroedPages(void* data, std::size_t size) noexcept;
 // false when nothing was done.
 bool HeapInLargePages(std::size_t bytes) noexcept;
 
+// Whether [data, data + size) lies inside the heap's large pages
+// (HeapInLargePages): there a page costs nothing more once its large page
+// is made, so that a reader may fill such room directly however large.
+bool InLargePages(const void* data, std::size_t size) noexcept;
+
 }  // namespace platform

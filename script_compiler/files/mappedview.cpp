@@ -21,11 +21,13 @@ constexpr uint64_t kMaxViewSize = uint64_t{1} << 31;
 // through a small buffer read again and again, copied on: each page the
 // system copies into must be mapped for it as well as for the program that
 // reads it next, which on a virtual machine doubles the cost of a fresh
-// page; the buffer's few pages take that once. An internet file is read in
-// one call, as its retries count per call. Gives the bytes read (fewer at
-// the file's end).
+// page; the buffer's few pages take that once. Room inside the heap's large
+// pages, and an internet file (its retries count per call), are read into
+// directly. Gives the bytes read (fewer at the file's end).
 size_t readinto(trinkle::file& f, std::byte* room, size_t count) {
-  if (f.isinternet()) return f.read(room, static_cast<int64_t>(count));
+  // Room inside the heap's large pages is present whole: read into it.
+  if (f.isinternet() || platform::InLargePages(room, count))
+    return f.read(room, static_cast<int64_t>(count));
   constexpr size_t kChunk = 16384;
   alignas(64) static std::byte chunk[kChunk];
   size_t done = 0;

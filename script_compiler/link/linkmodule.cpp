@@ -95,9 +95,11 @@ class TableReader {
 
  private:
   void check(bool force = false) {
-    if (!failure_ && (force || r_.failed()))
-      refuse(std::string(table_) + " runs past the end of the module (" + std::to_string(size_) +
-             " bytes) at offset " + hex(static_cast<uint32_t>(r_.offset())));
+    if (!failure_ && (force || r_.failed())) runspast();
+  }
+  [[gnu::noinline]] void runspast() {
+    refuse(std::string(table_) + " runs past the end of the module (" + std::to_string(size_) +
+           " bytes) at offset " + hex(static_cast<uint32_t>(r_.offset())));
   }
   void refuse(const std::string& what) { failure_ = module_.bad(what); }
   const LinkModule& module_;
