@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -22,6 +23,7 @@
 #include "base/sourcepos.h"
 #include "base/state.h"
 #include "objfile/debuginfo.h"
+#include "platform/pages.h"
 #include "platform/stagedfile.h"
 
 namespace pvrc::objfile {
@@ -74,7 +76,8 @@ uint32_t bytesum(const uint8_t* p, std::size_t n) {
 // The object as written so far, written to in place by the small writers
 // (a byte, a word, a double word at a time). Its memory is address space
 // taken from the system and grown where it lies (mremap): no byte is copied
-// and no page touched but those written. Once streamed to a file, it holds
+// and no page touched but those written; inside the heap's large pages it is
+// a block of the heap instead (see kHeapFirst). Once streamed to a file, it holds
 // the newest stretch of the object only: when it fills, all but its last
 // kKeep bytes go to the file, so that a compile of any size touches the
 // pages of one stretch (each fresh page costs about as much as many
@@ -91,6 +94,7 @@ struct SpareMapping {
   uint8_t* data = nullptr;
   std::size_t capacity = 0;
   std::size_t ready = 0;  // its pages are made up to here
+  bool heap = false;      // a block of the heap's large pages
 };
 struct SpareMappings {
   static constexpr std::size_t kCount = 4;
@@ -156,9 +160,14 @@ class Bytes {
   static constexpr std::size_t kStretch = 16384;  // held before older bytes go out
   static constexpr std::size_t kKeep = 4096;      // held after: recent patches stay in memory
   static constexpr std::size_t kUnsummed = Header::kSize;  // the header is summed at close
+  // Inside the heap's large pages (platform::HeapInLargePages) a page costs
+  // nothing once its large page is made: the memory is a block of the heap,
+  // grown as needed, and a longer stretch is held (fewer, larger writes).
+  static constexpr std::size_t kHeapFirst = std::size_t{64} << 10;
+  static constexpr std::size_t kHeapStretch = std::size_t{64} << 10;
 
   [[gnu::noinline]] void makeroom(std::size_t n) {
-    if (fd_ >= 0 && !error_ && size_ >= kStretch - kKeep) writeout();
+    if (fd_ >= 0 && !error_ && size_ >= (heap_ ? kHeapStretch : kStretch) - kKeep) writeout();
     if (ready_ - size_ < n) prepare(size_ + n);
   }
   // Writes all but the last kKeep bytes.
@@ -214,6 +223,18 @@ class Bytes {
   }
   void reserve(std::size_t need) {
     if (!data_ && takespare(need)) return;
+    if (heap_ || !data_) {
+      std::size_t capacity = std::max({need, capacity_ * 2, kHeapFirst});
+      void* p = heap_ ? std::realloc(data_, capacity) : std::malloc(capacity);
+      if (!p) throw std::bad_alloc();
+      if (heap_ || platform::InLargePages(p, capacity)) {
+        data_ = static_cast<uint8_t*>(p);
+        capacity_ = ready_ = capacity;
+        heap_ = true;
+        return;
+      }
+      std::free(p);  // outside the large pages: address space of its own
+    }
     std::size_t capacity = std::max({need, capacity_ * 2, kFirst});
     capacity = (capacity + kFirst - 1) / kFirst * kFirst;
     void* p = data_ ? ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
@@ -224,6 +245,7 @@ class Bytes {
     capacity_ = capacity;
   }
   void take(Bytes& o) {
+    heap_ = o.heap_;
     data_ = o.data_;
     size_ = o.size_;
     ready_ = o.ready_;
@@ -233,6 +255,7 @@ class Bytes {
     fd_ = o.fd_;
     error_ = o.error_;
     o.data_ = nullptr;
+    o.heap_ = false;
     o.size_ = o.ready_ = o.capacity_ = o.base_ = 0;
     o.sum_ = 0;
     o.fd_ = -1;
@@ -245,14 +268,21 @@ class Bytes {
       data_ = m.data;
       capacity_ = m.capacity;
       ready_ = m.ready;
+      heap_ = m.heap;
       m = SpareMapping{};
       return true;
     }
     return false;
   }
   void release() {
-    if (data_ && !keep()) ::munmap(data_, capacity_);
+    if (data_ && !keep()) {
+      if (heap_)
+        std::free(data_);
+      else
+        ::munmap(data_, capacity_);
+    }
     data_ = nullptr;
+    heap_ = false;
     size_ = ready_ = capacity_ = base_ = 0;
     sum_ = 0;
     fd_ = -1;
@@ -263,12 +293,13 @@ class Bytes {
     if (capacity_ > SpareMappings::kMaxSpare) return false;
     for (SpareMapping& m : g_spares.kept) {
       if (m.data) continue;
-      m = SpareMapping{data_, capacity_, ready_};
+      m = SpareMapping{data_, capacity_, ready_, heap_};
       return true;
     }
     return false;
   }
   uint8_t* data_ = nullptr;
+  bool heap_ = false;      // a block of the heap's large pages, not a mapping
   std::size_t size_ = 0;   // bytes held, from file offset base_
   std::size_t ready_ = 0;  // size_ <= ready_ <= capacity_
   std::size_t capacity_ = 0;
