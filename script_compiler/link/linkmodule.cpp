@@ -391,9 +391,9 @@ Result<> LinkModule::readexterns(Linker& linker) {
 }
 
 LinkRecord* LinkModule::fixuptarget(uint8_t kind, uint32_t offset) const {
-  ByteReader r(bytes_);
-  uint16_t index = 0;
-  if (!r.seek(offset) || !r.u16(index)) return nullptr;
+  if (offset > bytes_.size() || bytes_.size() - offset < 2) return nullptr;
+  const auto* at = reinterpret_cast<const uint8_t*>(bytes_.data()) + offset;
+  const auto index = static_cast<uint16_t>(at[0] | at[1] << 8);
   auto pick = [index](auto& list) -> LinkRecord* {
     return index < list.size() ? list[index] : nullptr;
   };
@@ -412,13 +412,24 @@ Result<> LinkModule::readfixups() {
   uint16_t count = r.u16();
   if (!r.ok()) return r.failure();
   // Each entry is checked here; the table is then read where it lies, or
-  // from a sorted copy when it is out of order.
+  // from a sorted copy when it is out of order. A table that lies whole
+  // inside the module is read straight from its bytes.
+  const bool whole = count <= (bytes_.size() - r.offset()) / kFixupEntry;
+  const auto* entry = reinterpret_cast<const uint8_t*>(bytes_.data()) + r.offset();
   bool sorted = true;
   uint32_t last = 0;
-  for (uint16_t i = 0; i < count; ++i) {
-    uint8_t kind = r.u8();
-    uint32_t offset = r.u32();
-    if (!r.ok()) return r.failure();
+  for (uint16_t i = 0; i < count; ++i, entry += kFixupEntry) {
+    uint8_t kind;
+    uint32_t offset;
+    if (whole) {
+      kind = entry[0];
+      offset = static_cast<uint32_t>(entry[1] | entry[2] << 8 | entry[3] << 16 |
+                                     uint32_t{entry[4]} << 24);
+    } else {
+      kind = r.u8();
+      offset = r.u32();
+      if (!r.ok()) return r.failure();
+    }
     if (kind > objfile::FixTypedef)
       return bad("fix-up " + std::to_string(i) + " has kind " + std::to_string(kind));
     if (offset < H::kSize || offset > codeend_ - 2)
@@ -453,8 +464,15 @@ Result<> LinkModule::readcode() {
   std::vector<uint32_t>& offsets = blockstarts;
   offsets.clear();
   offsets.reserve(blockcount + 1u);
-  for (uint16_t i = 0; i < blockcount; ++i) offsets.push_back(r.u32());
-  if (!r.ok()) return r.failure();
+  if (r.ok() && blockcount <= (bytes_.size() - r.offset()) / 4) {
+    // The table lies whole inside the module: read straight from its bytes.
+    const auto* at = reinterpret_cast<const uint8_t*>(bytes_.data()) + r.offset();
+    for (uint16_t i = 0; i < blockcount; ++i, at += 4)
+      offsets.push_back(static_cast<uint32_t>(at[0] | at[1] << 8 | at[2] << 16 | uint32_t{at[3]} << 24));
+  } else {
+    for (uint16_t i = 0; i < blockcount; ++i) offsets.push_back(r.u32());
+    if (!r.ok()) return r.failure();
+  }
   offsets.push_back(codeend_);
   for (size_t i = 0; i < blockcount; ++i) {
     uint32_t low = i == 0 ? H::kSize : offsets[i - 1] + 2;
@@ -486,11 +504,20 @@ Result<> LinkModule::readcode() {
 }
 
 // A fix-up rewrites two bytes; both must lie in the function it belongs to.
+// The ranges come in the order of their blocks and the fix-ups by offset:
+// each range's fix-ups are found by going on from where the range before
+// stopped rather than by a search.
 Result<> LinkModule::checkcodefixups() {
   const std::size_t count = fixupcount();
+  std::size_t from = 0;
+  uint32_t previous = 0;
   for (const CodeRange& range : ranges) {
     uint32_t last = end(range);
-    for (std::size_t i = firstfixup(start(range)); i < count; ++i) {
+    const uint32_t first = start(range);
+    if (first < previous) from = 0;  // never so, as readcode made them
+    previous = first;
+    while (from < count && fixup(from).offset < first) ++from;
+    for (std::size_t i = from; i < count; ++i) {
       uint32_t at = fixup(i).offset;
       if (at >= last) break;
       if (at + 2 > last)
