@@ -112,6 +112,21 @@ TEST_F(LinkTest, ScrambledOnDiskAndDescrambledBack) {
   s.descramble(copy.data(), 100);
   s.descramble(copy.data() + 100, copy.size() - 100);  // the position runs on
   EXPECT_EQ(copy, all);
+
+  // Scrambled in pieces that end on and off the position's cycle of 251:
+  // the same bytes as at once.
+  std::vector<uint8_t> whole = all, pieces = all;
+  link::OutputScrambler().scramble(whole.data(), whole.size());
+  link::OutputScrambler p;
+  const size_t cuts[] = {1, 250, 251, 3, 0};
+  size_t at = 0;
+  for (size_t n : cuts) {
+    p.scramble(pieces.data() + at, n);
+    at += n;
+  }
+  p.scramble(pieces.data() + at, pieces.size() - at);
+  EXPECT_EQ(pieces, whole);
+  EXPECT_EQ(p.position(), all.size());
 }
 
 TEST_F(LinkTest, UnusedFunctionsAndUnreferencedMembersAreDropped) {
