@@ -360,6 +360,10 @@ enum EACCUMTYPE : int { ACCUM_TYPE_0 = 0, ACCUM_TYPE_1 = 1 };
 
 class EVarDecDoc : public CObject {
  public:
+  EVarDecDoc() = default;
+  ~EVarDecDoc() override;
+  EVarDecDoc(const EVarDecDoc&) = delete;
+  EVarDecDoc& operator=(const EVarDecDoc&) = delete;
   // Copies the record of that type; 0 when none was set.
   int GetAccumulatorProxy(_AccumulatorProxy& record, EACCUMTYPE type) const;
   void SetAccumulatorProxy(const _AccumulatorProxy& record, EACCUMTYPE type);
@@ -400,8 +404,9 @@ class EVarDecDoc : public CObject {
     std::uint32_t hash;
     int index;
   };
-  // A new entry at the end (count_ - 1 afterwards).
-  HVariableEntry& NewEntry();
+  // Room for a new entry at the end (index count_): the caller makes the
+  // entry in it and counts it.
+  void* NewRoom();
   // Files the new entry index by its name and scope.
   void FileNew(int index);
   // Files entry index (its hash given) unless its name and scope are filed.
@@ -419,10 +424,13 @@ class EVarDecDoc : public CObject {
   int FindName(std::string_view name) const;
 
   // The entries in chunks of kChunkEntries: an entry never moves once
-  // added (no copies as the list grows) and a chunk is one allocation.
+  // added (no copies as the list grows) and a chunk is one allocation,
+  // its entries made in it as they are added (the first count_ of all
+  // the chunks are made).
   static constexpr std::size_t kChunkShift = 7;
   static constexpr std::size_t kChunkEntries = std::size_t{1} << kChunkShift;
-  // A chunk's pages are made at once (blockdoc_ladder.cpp), so its deleter.
+  // A chunk is room taken at once (blockdoc_ladder.cpp): its deleter frees
+  // the room, the entries made in it are destroyed before.
   struct ChunkDelete {
     void operator()(HVariableEntry* chunk) const noexcept;
   };

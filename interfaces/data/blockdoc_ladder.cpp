@@ -383,28 +383,31 @@ bool SameNameAndScope(const HVariableEntry& e, std::string_view name, std::strin
 
 }  // namespace
 
+EVarDecDoc::~EVarDecDoc() {
+  for (int i = 0; i < count_; ++i) std::destroy_at(&At(i));
+}
+
 int EVarDecDoc::AddVariableEntry(const HVariableEntry& entry) {
   const int index = count_;
-  HVariableEntry& e = NewEntry();
-  e = entry;  // copied into the slot's entry, no temporary
+  ::new (NewRoom()) HVariableEntry(entry);  // copied into its place, no temporary
+  ++count_;
   FileNew(index);
   return index;
 }
 
 int EVarDecDoc::AddVariableEntry(HVariableEntry&& entry) {
   const int index = count_;
-  HVariableEntry& e = NewEntry();
-  e = std::move(entry);
+  ::new (NewRoom()) HVariableEntry(std::move(entry));
+  ++count_;
   FileNew(index);
   return index;
 }
 
 void EVarDecDoc::ChunkDelete::operator()(HVariableEntry* chunk) const noexcept {
-  std::destroy_n(chunk, kChunkEntries);
   ::operator delete(static_cast<void*>(chunk));
 }
 
-HVariableEntry& EVarDecDoc::NewEntry() {
+void* EVarDecDoc::NewRoom() {
   const auto index = static_cast<std::size_t>(count_);
   if ((index & (kChunkEntries - 1)) == 0 && (index >> kChunkShift) == chunks_.size()) {
     // A chunk is some ten pages, every one written as its entries are
@@ -413,18 +416,9 @@ HVariableEntry& EVarDecDoc::NewEntry() {
     chunks_.reserve(chunks_.size() + 1);
     void* room = ::operator new(kBytes);
     platform::MakePagesPresent(room, kBytes);
-    HVariableEntry* chunk = nullptr;
-    try {
-      chunk = std::uninitialized_value_construct_n(static_cast<HVariableEntry*>(room), kChunkEntries) -
-              kChunkEntries;
-    } catch (...) {
-      ::operator delete(room);
-      throw;
-    }
-    chunks_.emplace_back(chunk);
+    chunks_.emplace_back(static_cast<HVariableEntry*>(room));
   }
-  ++count_;
-  return At(static_cast<int>(index));
+  return &At(static_cast<int>(index));
 }
 
 void EVarDecDoc::FileNew(int index) {
@@ -502,12 +496,11 @@ int EVarDecDoc::FindOrAddVariable(std::string_view name, std::string_view scope,
   }
   // Filed in the free slot the search ended at.
   const int index = count_;
-  HVariableEntry& e = NewEntry();
-  e.m_name = CString(name.data(), static_cast<int>(name.size()));
-  e.m_scope = CString(scope.data(), static_cast<int>(scope.size()));
+  auto* e = ::new (NewRoom()) HVariableEntry(name, scope);
+  ++count_;
   byNameAndScope_[i] = {hash, index};
   ++indexed_;
-  added = &e;
+  added = e;
   return index;
 }
 
