@@ -383,6 +383,15 @@ class EVarDecDoc : public CObject {
   // it) when there is none: added then points at the new entry for the
   // caller to fill in its place and type, else it is null.
   int FindOrAddVariable(std::string_view name, std::string_view scope, HVariableEntry*& added);
+  // FindOrAddVariable for a caller that asks for each name and scope at
+  // most once between two calls of FileAdded (a reader declaring each
+  // address it meets once): the entries it added since are not looked at,
+  // and are filed by the next FileAdded or other lookup, so that a run
+  // that looks no further up files none of them.
+  int FindOrAppendVariable(std::string_view name, std::string_view scope, HVariableEntry*& added);
+  // Files the entries FindOrAppendVariable added (every other lookup and
+  // addition does so first).
+  void FileAdded() const;
   // Area, 1-based offset and bit (-1 none) of variable index; the result is
   // its operand kind, 0 when the index names no variable or it has no place.
   int GetMemoryAreaOffset(int index, MoxMemoryRangeEnum& area, DWORD& offset, int& bit) const;
@@ -407,10 +416,8 @@ class EVarDecDoc : public CObject {
   // Room for a new entry at the end (index count_): the caller makes the
   // entry in it and counts it.
   void* NewRoom();
-  // Files the new entry index by its name and scope.
-  void FileNew(int index);
   // Files entry index (its hash given) unless its name and scope are filed.
-  void File(std::uint32_t hash, int index);
+  void File(std::uint32_t hash, int index) const;
   // Doubles an index's slots (at least 64).
   static void GrowIndex(std::vector<NameSlot>& index);
 
@@ -436,8 +443,9 @@ class EVarDecDoc : public CObject {
   };
   std::vector<std::unique_ptr<HVariableEntry[], ChunkDelete>> chunks_;
   int count_ = 0;
-  std::vector<NameSlot> byNameAndScope_;
-  std::size_t indexed_ = 0;  // names and scopes filed
+  mutable std::vector<NameSlot> byNameAndScope_;
+  mutable std::size_t indexed_ = 0;  // names and scopes filed
+  mutable int filed_ = 0;            // the first filed_ entries are filed
   // The first index of each name alone (LookupNameScope), over the first
   // namesFiled_ entries; made when a name is first looked up.
   mutable std::vector<NameSlot> byName_;

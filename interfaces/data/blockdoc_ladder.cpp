@@ -391,7 +391,7 @@ int EVarDecDoc::AddVariableEntry(const HVariableEntry& entry) {
   const int index = count_;
   ::new (NewRoom()) HVariableEntry(entry);  // copied into its place, no temporary
   ++count_;
-  FileNew(index);
+  FileAdded();
   return index;
 }
 
@@ -399,7 +399,7 @@ int EVarDecDoc::AddVariableEntry(HVariableEntry&& entry) {
   const int index = count_;
   ::new (NewRoom()) HVariableEntry(std::move(entry));
   ++count_;
-  FileNew(index);
+  FileAdded();
   return index;
 }
 
@@ -421,14 +421,18 @@ void* EVarDecDoc::NewRoom() {
   return &At(static_cast<int>(index));
 }
 
-void EVarDecDoc::FileNew(int index) {
-  const HVariableEntry& e = At(index);
-  const std::uint32_t hash = NameAndScopeHash(e.m_name.str(), e.m_scope.str());
-  if ((indexed_ + 1) * 2 > byNameAndScope_.size()) GrowIndex(byNameAndScope_);
-  File(hash, index);  // an earlier one of the same name and scope stays first
+void EVarDecDoc::FileAdded() const {
+  // In the order of the entries: an earlier one of the same name and scope
+  // stays first.
+  for (; filed_ < count_; ++filed_) {
+    const HVariableEntry& e = At(filed_);
+    const std::uint32_t hash = NameAndScopeHash(e.m_name.str(), e.m_scope.str());
+    if ((indexed_ + 1) * 2 > byNameAndScope_.size()) GrowIndex(byNameAndScope_);
+    File(hash, filed_);
+  }
 }
 
-void EVarDecDoc::File(std::uint32_t hash, int index) {
+void EVarDecDoc::File(std::uint32_t hash, int index) const {
   const HVariableEntry& e = At(index);
   const std::size_t mask = byNameAndScope_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -472,6 +476,7 @@ int EVarDecDoc::FindVariable(const HVariableEntry& entry) const {
 }
 
 int EVarDecDoc::FindVariable(std::string_view name, std::string_view scope) const {
+  FileAdded();
   if (byNameAndScope_.empty()) return -1;
   const std::uint32_t hash = NameAndScopeHash(name, scope);
   const std::size_t mask = byNameAndScope_.size() - 1;
@@ -485,6 +490,7 @@ int EVarDecDoc::FindVariable(std::string_view name, std::string_view scope) cons
 int EVarDecDoc::FindOrAddVariable(std::string_view name, std::string_view scope,
                                   HVariableEntry*& added) {
   added = nullptr;
+  FileAdded();
   const std::uint32_t hash = NameAndScopeHash(name, scope);
   if ((indexed_ + 1) * 2 > byNameAndScope_.size()) GrowIndex(byNameAndScope_);
   const std::size_t mask = byNameAndScope_.size() - 1;
@@ -500,7 +506,28 @@ int EVarDecDoc::FindOrAddVariable(std::string_view name, std::string_view scope,
   ++count_;
   byNameAndScope_[i] = {hash, index};
   ++indexed_;
+  filed_ = count_;
   added = e;
+  return index;
+}
+
+int EVarDecDoc::FindOrAppendVariable(std::string_view name, std::string_view scope,
+                                     HVariableEntry*& added) {
+  added = nullptr;
+  // Among the filed entries only: the caller has not asked for this name
+  // and scope since they were filed.
+  if (!byNameAndScope_.empty()) {
+    const std::uint32_t hash = NameAndScopeHash(name, scope);
+    const std::size_t mask = byNameAndScope_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const NameSlot& slot = byNameAndScope_[i];
+      if (slot.index < 0) break;
+      if (slot.hash == hash && SameNameAndScope(At(slot.index), name, scope)) return slot.index;
+    }
+  }
+  const int index = count_;
+  added = ::new (NewRoom()) HVariableEntry(name, scope);
+  ++count_;
   return index;
 }
 

@@ -487,6 +487,9 @@ class Reader {
     if (text.size() > kMaxMatrixTextBytes)
       return Fail(TOLV_MATRIX_TEXT_TOO_LARGE, std::to_string(kMaxMatrixTextBytes));
     if (std::memchr(text.data(), '\0', text.size())) return Fail(TOLV_MATRIX_TEXT_ZERO_BYTE);
+    // The addresses this read declares are asked for once each, among the
+    // declarations made before it (EVarDecDoc::FindOrAppendVariable).
+    if (ctx_.vars) ctx_.vars->FileAdded();
     // Two passes over the lines: the first checks the rows' shape (their
     // marks, their words' count and length) and sizes the matrix, words
     // counted only; the second reads the cells of each row in place.
@@ -616,9 +619,11 @@ class Reader {
 
   // The arguments of a cell: the first kCellArgs as read, and how many.
   struct CellArgs {
-    std::array<std::string_view, kCellArgs> first;
+    // Set as read (the first count of them): not cleared before.
+    const char* at[kCellArgs];
+    std::size_t length[kCellArgs];
     std::size_t count = 0;
-    std::string_view operator[](std::size_t i) const { return first[i]; }
+    std::string_view operator[](std::size_t i) const { return std::string_view(at[i], length[i]); }
     std::size_t size() const { return count; }
     bool empty() const { return count == 0; }
   };
@@ -638,7 +643,10 @@ class Reader {
     while (q < end && *q == ':') {
       const char* const arg = ++q;
       while (q < end && ClassOf(*q) == kWordByte) ++q;
-      if (args.count < kCellArgs) args.first[args.count] = std::string_view(arg, static_cast<std::size_t>(q - arg));
+      if (args.count < kCellArgs) {
+        args.at[args.count] = arg;
+        args.length[args.count] = static_cast<std::size_t>(q - arg);
+      }
       ++args.count;
     }
     const std::string_view argsText(argsBegin, static_cast<std::size_t>(q - argsBegin));
@@ -1222,7 +1230,9 @@ class Reader {
     char name[HVariableEntry::kAddressTextSize];
     const std::size_t length = HVariableEntry::AddressText(name, area, offset, -1);
     HVariableEntry* entry = nullptr;
-    const int found = ctx_.vars->FindOrAddVariable(std::string_view(name, length), scope_, entry);
+    // Each address is declared once a read (addressed_): the declarations
+    // made so far by this read need no look.
+    const int found = ctx_.vars->FindOrAppendVariable(std::string_view(name, length), scope_, entry);
     if (!entry) return found;
     const bool bitArea = area == MOX_I || area == MOX_Q || area == MOX_M || area == MOX_G || area == MOX_T ||
                          area == MOX_S || area == MOX_SA || area == MOX_SB || area == MOX_SC ||
