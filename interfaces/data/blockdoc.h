@@ -360,6 +360,10 @@ enum EACCUMTYPE : int { ACCUM_TYPE_0 = 0, ACCUM_TYPE_1 = 1 };
 
 class EVarDecDoc : public CObject {
  public:
+  EVarDecDoc() = default;
+  ~EVarDecDoc() override;
+  EVarDecDoc(const EVarDecDoc&) = delete;
+  EVarDecDoc& operator=(const EVarDecDoc&) = delete;
   // Copies the record of that type; 0 when none was set.
   int GetAccumulatorProxy(_AccumulatorProxy& record, EACCUMTYPE type) const;
   void SetAccumulatorProxy(const _AccumulatorProxy& record, EACCUMTYPE type);
@@ -379,6 +383,15 @@ class EVarDecDoc : public CObject {
   // it) when there is none: added then points at the new entry for the
   // caller to fill in its place and type, else it is null.
   int FindOrAddVariable(std::string_view name, std::string_view scope, HVariableEntry*& added);
+  // FindOrAddVariable for a caller that asks for each name and scope at
+  // most once between two calls of FileAdded (a reader declaring each
+  // address it meets once): the entries it added since are not looked at,
+  // and are filed by the next FileAdded or other lookup, so that a run
+  // that looks no further up files none of them.
+  int FindOrAppendVariable(std::string_view name, std::string_view scope, HVariableEntry*& added);
+  // Files the entries FindOrAppendVariable added (every other lookup and
+  // addition does so first).
+  void FileAdded() const;
   // Area, 1-based offset and bit (-1 none) of variable index; the result is
   // its operand kind, 0 when the index names no variable or it has no place.
   int GetMemoryAreaOffset(int index, MoxMemoryRangeEnum& area, DWORD& offset, int& bit) const;
@@ -400,12 +413,11 @@ class EVarDecDoc : public CObject {
     std::uint32_t hash;
     int index;
   };
-  // A new entry at the end (count_ - 1 afterwards).
-  HVariableEntry& NewEntry();
-  // Files the new entry index by its name and scope.
-  void FileNew(int index);
+  // Room for a new entry at the end (index count_): the caller makes the
+  // entry in it and counts it.
+  void* NewRoom();
   // Files entry index (its hash given) unless its name and scope are filed.
-  void File(std::uint32_t hash, int index);
+  void File(std::uint32_t hash, int index) const;
   // Doubles an index's slots (at least 64).
   static void GrowIndex(std::vector<NameSlot>& index);
 
@@ -419,17 +431,21 @@ class EVarDecDoc : public CObject {
   int FindName(std::string_view name) const;
 
   // The entries in chunks of kChunkEntries: an entry never moves once
-  // added (no copies as the list grows) and a chunk is one allocation.
+  // added (no copies as the list grows) and a chunk is one allocation,
+  // its entries made in it as they are added (the first count_ of all
+  // the chunks are made).
   static constexpr std::size_t kChunkShift = 7;
   static constexpr std::size_t kChunkEntries = std::size_t{1} << kChunkShift;
-  // A chunk's pages are made at once (blockdoc_ladder.cpp), so its deleter.
+  // A chunk is room taken at once (blockdoc_ladder.cpp): its deleter frees
+  // the room, the entries made in it are destroyed before.
   struct ChunkDelete {
     void operator()(HVariableEntry* chunk) const noexcept;
   };
   std::vector<std::unique_ptr<HVariableEntry[], ChunkDelete>> chunks_;
   int count_ = 0;
-  std::vector<NameSlot> byNameAndScope_;
-  std::size_t indexed_ = 0;  // names and scopes filed
+  mutable std::vector<NameSlot> byNameAndScope_;
+  mutable std::size_t indexed_ = 0;  // names and scopes filed
+  mutable int filed_ = 0;            // the first filed_ entries are filed
   // The first index of each name alone (LookupNameScope), over the first
   // namesFiled_ entries; made when a name is first looked up.
   mutable std::vector<NameSlot> byName_;

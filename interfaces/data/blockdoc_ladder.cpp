@@ -383,28 +383,31 @@ bool SameNameAndScope(const HVariableEntry& e, std::string_view name, std::strin
 
 }  // namespace
 
+EVarDecDoc::~EVarDecDoc() {
+  for (int i = 0; i < count_; ++i) std::destroy_at(&At(i));
+}
+
 int EVarDecDoc::AddVariableEntry(const HVariableEntry& entry) {
   const int index = count_;
-  HVariableEntry& e = NewEntry();
-  e = entry;  // copied into the slot's entry, no temporary
-  FileNew(index);
+  ::new (NewRoom()) HVariableEntry(entry);  // copied into its place, no temporary
+  ++count_;
+  FileAdded();
   return index;
 }
 
 int EVarDecDoc::AddVariableEntry(HVariableEntry&& entry) {
   const int index = count_;
-  HVariableEntry& e = NewEntry();
-  e = std::move(entry);
-  FileNew(index);
+  ::new (NewRoom()) HVariableEntry(std::move(entry));
+  ++count_;
+  FileAdded();
   return index;
 }
 
 void EVarDecDoc::ChunkDelete::operator()(HVariableEntry* chunk) const noexcept {
-  std::destroy_n(chunk, kChunkEntries);
   ::operator delete(static_cast<void*>(chunk));
 }
 
-HVariableEntry& EVarDecDoc::NewEntry() {
+void* EVarDecDoc::NewRoom() {
   const auto index = static_cast<std::size_t>(count_);
   if ((index & (kChunkEntries - 1)) == 0 && (index >> kChunkShift) == chunks_.size()) {
     // A chunk is some ten pages, every one written as its entries are
@@ -413,28 +416,23 @@ HVariableEntry& EVarDecDoc::NewEntry() {
     chunks_.reserve(chunks_.size() + 1);
     void* room = ::operator new(kBytes);
     platform::MakePagesPresent(room, kBytes);
-    HVariableEntry* chunk = nullptr;
-    try {
-      chunk = std::uninitialized_value_construct_n(static_cast<HVariableEntry*>(room), kChunkEntries) -
-              kChunkEntries;
-    } catch (...) {
-      ::operator delete(room);
-      throw;
-    }
-    chunks_.emplace_back(chunk);
+    chunks_.emplace_back(static_cast<HVariableEntry*>(room));
   }
-  ++count_;
-  return At(static_cast<int>(index));
+  return &At(static_cast<int>(index));
 }
 
-void EVarDecDoc::FileNew(int index) {
-  const HVariableEntry& e = At(index);
-  const std::uint32_t hash = NameAndScopeHash(e.m_name.str(), e.m_scope.str());
-  if ((indexed_ + 1) * 2 > byNameAndScope_.size()) GrowIndex(byNameAndScope_);
-  File(hash, index);  // an earlier one of the same name and scope stays first
+void EVarDecDoc::FileAdded() const {
+  // In the order of the entries: an earlier one of the same name and scope
+  // stays first.
+  for (; filed_ < count_; ++filed_) {
+    const HVariableEntry& e = At(filed_);
+    const std::uint32_t hash = NameAndScopeHash(e.m_name.str(), e.m_scope.str());
+    if ((indexed_ + 1) * 2 > byNameAndScope_.size()) GrowIndex(byNameAndScope_);
+    File(hash, filed_);
+  }
 }
 
-void EVarDecDoc::File(std::uint32_t hash, int index) {
+void EVarDecDoc::File(std::uint32_t hash, int index) const {
   const HVariableEntry& e = At(index);
   const std::size_t mask = byNameAndScope_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -478,6 +476,7 @@ int EVarDecDoc::FindVariable(const HVariableEntry& entry) const {
 }
 
 int EVarDecDoc::FindVariable(std::string_view name, std::string_view scope) const {
+  FileAdded();
   if (byNameAndScope_.empty()) return -1;
   const std::uint32_t hash = NameAndScopeHash(name, scope);
   const std::size_t mask = byNameAndScope_.size() - 1;
@@ -491,6 +490,7 @@ int EVarDecDoc::FindVariable(std::string_view name, std::string_view scope) cons
 int EVarDecDoc::FindOrAddVariable(std::string_view name, std::string_view scope,
                                   HVariableEntry*& added) {
   added = nullptr;
+  FileAdded();
   const std::uint32_t hash = NameAndScopeHash(name, scope);
   if ((indexed_ + 1) * 2 > byNameAndScope_.size()) GrowIndex(byNameAndScope_);
   const std::size_t mask = byNameAndScope_.size() - 1;
@@ -502,12 +502,32 @@ int EVarDecDoc::FindOrAddVariable(std::string_view name, std::string_view scope,
   }
   // Filed in the free slot the search ended at.
   const int index = count_;
-  HVariableEntry& e = NewEntry();
-  e.m_name = CString(name.data(), static_cast<int>(name.size()));
-  e.m_scope = CString(scope.data(), static_cast<int>(scope.size()));
+  auto* e = ::new (NewRoom()) HVariableEntry(name, scope);
+  ++count_;
   byNameAndScope_[i] = {hash, index};
   ++indexed_;
-  added = &e;
+  filed_ = count_;
+  added = e;
+  return index;
+}
+
+int EVarDecDoc::FindOrAppendVariable(std::string_view name, std::string_view scope,
+                                     HVariableEntry*& added) {
+  added = nullptr;
+  // Among the filed entries only: the caller has not asked for this name
+  // and scope since they were filed.
+  if (!byNameAndScope_.empty()) {
+    const std::uint32_t hash = NameAndScopeHash(name, scope);
+    const std::size_t mask = byNameAndScope_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const NameSlot& slot = byNameAndScope_[i];
+      if (slot.index < 0) break;
+      if (slot.hash == hash && SameNameAndScope(At(slot.index), name, scope)) return slot.index;
+    }
+  }
+  const int index = count_;
+  added = ::new (NewRoom()) HVariableEntry(name, scope);
+  ++count_;
   return index;
 }
 

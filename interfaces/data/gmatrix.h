@@ -69,6 +69,12 @@ class GMatrix : public CObject {
   // Puts element into the cell and deletes what it held (unless it is the
   // same element); 0 outside the matrix (element then stays the caller's).
   int ReplaceAt(int row, int col, ELadderElement* element);
+  // SetAt of a cell inside the matrix that holds nothing (a reader filling
+  // a matrix it made): inline where the element class is complete.
+  template <typename Element>
+  void PlaceInEmpty(int row, int col, Element* element) {
+    cells_[static_cast<size_t>(row) * cols_ + col].reset(element);
+  }
   bool Contains(int row, int col) const {
     return row >= 0 && row < rows_ && col >= 0 && col < cols_;
   }

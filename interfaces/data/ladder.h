@@ -113,41 +113,53 @@ class ELadderElement : public CObject {
  private:
   int kind_;
   MoxInstrId id_;
+  // The flags ahead of the bytes: a derived class's own bytes fill the
+  // room after these (a block holds tens of thousands of cells).
+  int flags_ = 0;
   bool touched_ = false;
   bool processed_ = false;
-  int flags_ = 0;
 };
 
 class ELadderElementConnectable : public ELadderElement {
   DECLARE_DYNAMIC(ELadderElementConnectable)
  public:
   // Enabled: the side is switched on (drawn); connected: joined to the
-  // neighbour on that side. Separate facts.
-  void EnableLeftConn(int on) { leftEnabled_ = on != 0; }
-  void EnableRightConn(int on) { rightEnabled_ = on != 0; }
-  void EnableTopConn(int on) { topEnabled_ = on != 0; }
-  void EnableBottomConn(int on) { bottomEnabled_ = on != 0; }
-  void ConnectLeft(int on) { left_ = on != 0; }
-  void ConnectRight(int on) { right_ = on != 0; }
-  void ConnectTop(int on) { top_ = on != 0; }
-  void ConnectBottom(int on) { bottom_ = on != 0; }
-  bool IsLeftEnabled() const { return leftEnabled_; }
-  bool IsRightEnabled() const { return rightEnabled_; }
-  bool IsTopEnabled() const { return topEnabled_; }
-  bool IsBottomEnabled() const { return bottomEnabled_; }
-  bool IsLeftConnected() const { return left_; }
-  bool IsRightConnected() const { return right_; }
-  bool IsTopConnected() const { return top_; }
-  bool IsBottomConnected() const { return bottom_; }
+  // neighbour on that side. Separate facts, held as bits of one byte.
+  enum : unsigned {
+    kLeftConnected = 0x01, kLeftEnabled = 0x02, kRightConnected = 0x04, kRightEnabled = 0x08,
+    kTopConnected = 0x10, kTopEnabled = 0x20, kBottomConnected = 0x40, kBottomEnabled = 0x80,
+  };
+  void EnableLeftConn(int on) { Side(kLeftEnabled, on); }
+  void EnableRightConn(int on) { Side(kRightEnabled, on); }
+  void EnableTopConn(int on) { Side(kTopEnabled, on); }
+  void EnableBottomConn(int on) { Side(kBottomEnabled, on); }
+  void ConnectLeft(int on) { Side(kLeftConnected, on); }
+  void ConnectRight(int on) { Side(kRightConnected, on); }
+  void ConnectTop(int on) { Side(kTopConnected, on); }
+  void ConnectBottom(int on) { Side(kBottomConnected, on); }
+  bool IsLeftEnabled() const { return (sides_ & kLeftEnabled) != 0; }
+  bool IsRightEnabled() const { return (sides_ & kRightEnabled) != 0; }
+  bool IsTopEnabled() const { return (sides_ & kTopEnabled) != 0; }
+  bool IsBottomEnabled() const { return (sides_ & kBottomEnabled) != 0; }
+  bool IsLeftConnected() const { return (sides_ & kLeftConnected) != 0; }
+  bool IsRightConnected() const { return (sides_ & kRightConnected) != 0; }
+  bool IsTopConnected() const { return (sides_ & kTopConnected) != 0; }
+  bool IsBottomConnected() const { return (sides_ & kBottomConnected) != 0; }
+  // Every side at once, as the bits above.
+  unsigned SideBits() const { return sides_; }
+  void SetSideBits(unsigned bits) { sides_ = static_cast<unsigned char>(bits); }
   // The element has a right connection point in use.
-  virtual bool RightConnExist() const { return rightEnabled_ || right_; }
+  virtual bool RightConnExist() const { return (sides_ & (kRightEnabled | kRightConnected)) != 0; }
 
  protected:
   using ELadderElement::ELadderElement;
 
  private:
-  bool leftEnabled_ = false, rightEnabled_ = false, topEnabled_ = false, bottomEnabled_ = false;
-  bool left_ = false, right_ = false, top_ = false, bottom_ = false;
+  void Side(unsigned bit, int on) {
+    sides_ = static_cast<unsigned char>(on != 0 ? sides_ | bit : sides_ & ~bit);
+  }
+  // In the room after the element's own bytes.
+  unsigned char sides_ = 0;
 };
 
 class ELadderWire : public ELadderElementConnectable {
@@ -190,11 +202,12 @@ class ELadderElementDeclared : public ELadderElementConnectable {
   using ELadderElementConnectable::ELadderElementConnectable;
 
  private:
+  // The flag bytes first: they fill the room after the sides' byte.
+  BYTE fbFlag_ = 0;
+  BYTE partialFlag_ = 0;
   HVARINDEX declIndex_ = kVarIndexNone;
   HVariableModifier modifier_;
-  BYTE fbFlag_ = 0;
   HVariable* exEntry_ = nullptr;
-  BYTE partialFlag_ = 0;
   GUID transition_{};
 };
 

@@ -25,7 +25,6 @@
 #endif
 
 #include "data/ladder.h"
-#include "platform/pages.h"
 #include "sorn/hvariable.h"
 #include "sorn/hvariable_ref.h"
 #include "sorn/instructionset.h"
@@ -123,14 +122,20 @@ constexpr std::size_t kMaxInserts = 3;
 
 // Side bits of the sides group.
 enum : unsigned {
-  kLeftConn = 0x01, kLeftEn = 0x02, kRightConn = 0x04, kRightEn = 0x08,
-  kTopConn = 0x10, kTopEn = 0x20, kBottomConn = 0x40, kBottomEn = 0x80,
+  kLeftConn = ELadderElementConnectable::kLeftConnected,
+  kLeftEn = ELadderElementConnectable::kLeftEnabled,
+  kRightConn = ELadderElementConnectable::kRightConnected,
+  kRightEn = ELadderElementConnectable::kRightEnabled,
+  kTopConn = ELadderElementConnectable::kTopConnected,
+  kTopEn = ELadderElementConnectable::kTopEnabled,
+  kBottomConn = ELadderElementConnectable::kBottomConnected,
+  kBottomEn = ELadderElementConnectable::kBottomEnabled,
 };
 constexpr unsigned kLR = kLeftConn | kLeftEn | kRightConn | kRightEn;
 constexpr unsigned kL = kLeftConn | kLeftEn;
 
 // Default sides of an element kind (before the column-1 rule).
-unsigned DefaultSides(int kind) {
+constexpr unsigned DefaultSides(int kind) {
   if ((kind >= 1 && kind <= 12) || (kind >= 21 && kind <= 40)) return kLR;
   switch (kind) {
     case LADDER_WIRE_SHUNT:
@@ -146,37 +151,26 @@ unsigned DefaultSides(int kind) {
       return 0;
   }
 }
+// The same by one load for the kinds below 256 (every kind an element has).
+constexpr auto kDefaultSides = [] {
+  std::array<unsigned char, 256> sides{};
+  for (int kind = 0; kind < 256; ++kind)
+    sides[static_cast<std::size_t>(kind)] = static_cast<unsigned char>(DefaultSides(kind));
+  return sides;
+}();
 
 // In column 1 a default left side is enabled only: the rail feeds it.
 unsigned DefaultSidesAt(int kind, int column) {
-  unsigned s = DefaultSides(kind);
-  if (column == 1 && (s & kLeftConn)) s &= ~kLeftConn;
+  unsigned s = static_cast<unsigned>(kind) < kDefaultSides.size()
+                   ? kDefaultSides[static_cast<std::size_t>(kind)]
+                   : DefaultSides(kind);
+  if (column == 1) s &= ~kLeftConn;
   return s;
 }
 
-unsigned SidesOf(const ELadderElementConnectable& e) {
-  unsigned s = 0;
-  if (e.IsLeftConnected()) s |= kLeftConn;
-  if (e.IsLeftEnabled()) s |= kLeftEn;
-  if (e.IsRightConnected()) s |= kRightConn;
-  if (e.IsRightEnabled()) s |= kRightEn;
-  if (e.IsTopConnected()) s |= kTopConn;
-  if (e.IsTopEnabled()) s |= kTopEn;
-  if (e.IsBottomConnected()) s |= kBottomConn;
-  if (e.IsBottomEnabled()) s |= kBottomEn;
-  return s;
-}
+unsigned SidesOf(const ELadderElementConnectable& e) { return e.SideBits(); }
 
-void ApplySides(ELadderElementConnectable& e, unsigned s) {
-  e.ConnectLeft(s & kLeftConn ? 1 : 0);
-  e.EnableLeftConn(s & kLeftEn ? 1 : 0);
-  e.ConnectRight(s & kRightConn ? 1 : 0);
-  e.EnableRightConn(s & kRightEn ? 1 : 0);
-  e.ConnectTop(s & kTopConn ? 1 : 0);
-  e.EnableTopConn(s & kTopEn ? 1 : 0);
-  e.ConnectBottom(s & kBottomConn ? 1 : 0);
-  e.EnableBottomConn(s & kBottomEn ? 1 : 0);
-}
+void ApplySides(ELadderElementConnectable& e, unsigned s) { e.SetSideBits(s); }
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -226,11 +220,31 @@ bool ParseInt(const std::string& s, long long lo, long long hi, long long& out) 
 
 // Named memory areas for '%' operands (longest names first, so that "%SA1"
 // is not read as "%S" "A1"), found by letters in any case.
+constexpr MoxMemoryRangeEnum kAreas[] = {MOX_I,  MOX_Q,  MOX_AI, MOX_AQ, MOX_M,   MOX_R,
+                                         MOX_G,  MOX_T,  MOX_S,  MOX_SA, MOX_SB,  MOX_SC,
+                                         MOX_SYS, MOX_GA, MOX_GB, MOX_GC, MOX_GD, MOX_GE,
+                                         MOX_FAULT, MOX_L, MOX_P, MOX_W};
+
+// The areas of one letter, by the letter in upper case ('A' 0): most
+// operands name one ("%I", "%M", "%R"), found by one load.
+const std::array<MoxMemoryRangeEnum, 26>& OneLetterAreas() {
+  static const auto kOneLetter = [] {
+    std::array<MoxMemoryRangeEnum, 26> areas{};
+    areas.fill(MOX_NONE);
+    // As AreaFromLetters's keys find them: the first area of kAreas with
+    // the letter.
+    for (MoxMemoryRangeEnum area : kAreas) {
+      const char* l = HVariableEntry::AreaLetters(area);
+      if (!l || !l[0] || l[1]) continue;
+      const std::uint64_t key = CodeKey(std::string_view(l, 1));
+      if (key >= 'A' && key <= 'Z' && areas[key - 'A'] == MOX_NONE) areas[key - 'A'] = area;
+    }
+    return areas;
+  }();
+  return kOneLetter;
+}
+
 MoxMemoryRangeEnum AreaFromLetters(std::string_view letters) {
-  static constexpr MoxMemoryRangeEnum kAreas[] = {MOX_I,  MOX_Q,  MOX_AI, MOX_AQ, MOX_M,   MOX_R,
-                                                  MOX_G,  MOX_T,  MOX_S,  MOX_SA, MOX_SB,  MOX_SC,
-                                                  MOX_SYS, MOX_GA, MOX_GB, MOX_GC, MOX_GD, MOX_GE,
-                                                  MOX_FAULT, MOX_L, MOX_P, MOX_W};
   // The areas' letters packed as CodeKey packs a code, taken once: one
   // compare an area (no area's letters are longer than seven).
   static const auto kKeys = [] {
@@ -241,24 +255,10 @@ MoxMemoryRangeEnum AreaFromLetters(std::string_view letters) {
     }
     return keys;
   }();
-  // The areas of one letter, by the letter in upper case: most operands
-  // name one ("%I", "%M", "%R"), found by one load.
-  static const auto kOneLetter = [] {
-    std::array<MoxMemoryRangeEnum, 26> areas{};
-    areas.fill(MOX_NONE);
-    // As the keys below find them: the first area of kAreas with the letter.
-    for (MoxMemoryRangeEnum area : kAreas) {
-      const char* l = HVariableEntry::AreaLetters(area);
-      if (!l || !l[0] || l[1]) continue;
-      const std::uint64_t key = CodeKey(std::string_view(l, 1));
-      if (key >= 'A' && key <= 'Z' && areas[key - 'A'] == MOX_NONE) areas[key - 'A'] = area;
-    }
-    return areas;
-  }();
   if (letters.size() == 1) {
     // By the letter in either case: 'a' - 'A' is a bit.
     const unsigned c = (static_cast<unsigned char>(letters[0]) | 0x20u) - 'a';
-    return c < 26 ? kOneLetter[c] : MOX_NONE;
+    return c < 26 ? OneLetterAreas()[c] : MOX_NONE;
   }
   if (letters.empty() || letters.size() >= 8) return MOX_NONE;
   const std::uint64_t key = CodeKey(letters);
@@ -284,23 +284,33 @@ bool ParseAddress(std::string_view text, long long& out) {
 // A key of an address operand in its plain form ('%', an area's letters,
 // one to five decimal digits of 1 to 65535): its area and number, so that
 // the declaration found for it is looked up by number; 0 for any other.
-std::uint64_t AddressKey(std::string_view s) {
+[[gnu::always_inline]] inline std::uint64_t AddressKey(
+    std::string_view s, const std::array<MoxMemoryRangeEnum, 26>& oneLetter = OneLetterAreas()) {
   const std::size_t n = s.size();
   const char* const c = s.data();
   if (n < 3 || c[0] != '%') return 0;
-  std::size_t i = 1;
-  while (i < n && ((static_cast<unsigned char>(c[i]) | 0x20u) - 'a') < 26) ++i;
+  const auto letter = [c](std::size_t i) {
+    return ((static_cast<unsigned char>(c[i]) | 0x20u) - 'a') < 26;
+  };
+  if (!letter(1)) return 0;
+  // Most name an area of one letter ("%I305"): its area by one load.
+  std::size_t i = 2;
+  MoxMemoryRangeEnum area = MOX_NONE;
+  if (static_cast<unsigned>(static_cast<unsigned char>(c[2]) - '0') <= 9) {
+    area = oneLetter[(static_cast<unsigned char>(c[1]) | 0x20u) - 'a'];
+  } else {
+    while (i < n && letter(i)) ++i;
+    area = AreaFromLetters(s.substr(1, i - 1));
+  }
   const std::size_t digits = n - i;
-  if (i == 1 || digits == 0 || digits > 5) return 0;
+  if (digits == 0 || digits > 5) return 0;
   std::uint32_t offset = 0;
   for (std::size_t k = i; k < n; ++k) {
     const unsigned d = static_cast<unsigned char>(c[k]) - static_cast<unsigned>('0');
     if (d > 9) return 0;
     offset = offset * 10 + d;
   }
-  if (offset < 1 || offset > 0xFFFF) return 0;
-  const MoxMemoryRangeEnum area = AreaFromLetters(s.substr(1, i - 1));
-  if (area == MOX_NONE) return 0;
+  if (offset < 1 || offset > 0xFFFF || area == MOX_NONE) return 0;
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(area)) << 32 | offset) + 1;
 }
 
@@ -328,37 +338,38 @@ bool IsSymbolicName(const std::string& s) {
          std::all_of(s.begin(), s.begin() + static_cast<long>(end), [](char c) { return IsNameChar(c); });
 }
 
-// The declarations of address operands by their AddressKey (never 0): a
-// table of every number of an area (1 to 65535) for each area named, taken
-// zeroed from the system (platform/pages.h), so that only the pages of the
-// numbers a text names are ever touched, and a lookup is one load.
+// The declarations of address operands by their AddressKey (never 0): for
+// each area named, its numbers (1 to 65535) in groups of kGroup, a group
+// made (cleared) when a number in it is first filed. A text names a few
+// thousand numbers of a few areas, mostly low ones: the table stays some
+// tens of kilobytes, and a lookup is two loads.
 class AddressTable {
  public:
   // The declaration index filed for key; -1 none.
   int Find(std::uint64_t key) const {
-    const int* numbers = areas_[AreaSlot(key)].get();
-    return numbers ? numbers[Number(key)] - 1 : -1;
+    const Groups* groups = areas_[AreaSlot(key)].get();
+    if (!groups) return -1;
+    const int* group = (*groups)[Number(key) / kGroup].get();
+    return group ? group[Number(key) % kGroup] - 1 : -1;
   }
   void Insert(std::uint64_t key, int value) {
-    auto& numbers = areas_[AreaSlot(key)];
-    if (!numbers) {
-      numbers.reset(static_cast<int*>(platform::ZeroedPages(kNumbers * sizeof(int))));
-      if (!numbers) throw std::bad_alloc();
-    }
-    numbers.get()[Number(key)] = value + 1;
+    auto& groups = areas_[AreaSlot(key)];
+    if (!groups) groups = std::make_unique<Groups>();
+    auto& group = (*groups)[Number(key) / kGroup];
+    if (!group) group = std::make_unique<int[]>(kGroup);
+    group[Number(key) % kGroup] = value + 1;
   }
 
  private:
   // An area is one bit (MoxMemoryRangeEnum); its numbers are 1 to 65535.
   static constexpr std::size_t kNumbers = 0x10000;
+  static constexpr std::size_t kGroup = 256;
+  using Groups = std::array<std::unique_ptr<int[]>, kNumbers / kGroup>;
   static std::size_t AreaSlot(std::uint64_t key) {
     return static_cast<std::size_t>(std::countr_zero(static_cast<std::uint32_t>((key - 1) >> 32)));
   }
   static std::size_t Number(std::uint64_t key) { return static_cast<std::size_t>((key - 1) & 0xFFFF); }
-  struct Free {
-    void operator()(int* p) const { platform::FreeZeroedPages(p, kNumbers * sizeof(int)); }
-  };
-  std::array<std::unique_ptr<int, Free>, 32> areas_;
+  std::array<std::unique_ptr<Groups>, 32> areas_;
 };
 
 // The bytes of a text by what they are to a row: a character of a word
@@ -476,6 +487,9 @@ class Reader {
     if (text.size() > kMaxMatrixTextBytes)
       return Fail(TOLV_MATRIX_TEXT_TOO_LARGE, std::to_string(kMaxMatrixTextBytes));
     if (std::memchr(text.data(), '\0', text.size())) return Fail(TOLV_MATRIX_TEXT_ZERO_BYTE);
+    // The addresses this read declares are asked for once each, among the
+    // declarations made before it (EVarDecDoc::FindOrAppendVariable).
+    if (ctx_.vars) ctx_.vars->FileAdded();
     // Two passes over the lines: the first checks the rows' shape (their
     // marks, their words' count and length) and sizes the matrix, words
     // counted only; the second reads the cells of each row in place.
@@ -593,7 +607,7 @@ class Reader {
   // message table's for the number, with the inserts filled in
   // (MatrixTextError).
   template <typename... Inserts>
-  bool Fail(unsigned number, const Inserts&... inserts) {
+  [[gnu::noinline, gnu::cold]] bool Fail(unsigned number, const Inserts&... inserts) {
     static_assert(sizeof...(Inserts) <= kMaxInserts, "MatrixTextError fills in three inserts");
     if (refusal_.number != 0) return false;
     refusal_ = {number, {std::string(inserts)...}, line_, column_};
@@ -605,9 +619,11 @@ class Reader {
 
   // The arguments of a cell: the first kCellArgs as read, and how many.
   struct CellArgs {
-    std::array<std::string_view, kCellArgs> first;
+    // Set as read (the first count of them): not cleared before.
+    const char* at[kCellArgs];
+    std::size_t length[kCellArgs];
     std::size_t count = 0;
-    std::string_view operator[](std::size_t i) const { return first[i]; }
+    std::string_view operator[](std::size_t i) const { return std::string_view(at[i], length[i]); }
     std::size_t size() const { return count; }
     bool empty() const { return count == 0; }
   };
@@ -627,7 +643,10 @@ class Reader {
     while (q < end && *q == ':') {
       const char* const arg = ++q;
       while (q < end && ClassOf(*q) == kWordByte) ++q;
-      if (args.count < kCellArgs) args.first[args.count] = std::string_view(arg, static_cast<std::size_t>(q - arg));
+      if (args.count < kCellArgs) {
+        args.at[args.count] = arg;
+        args.length[args.count] = static_cast<std::size_t>(q - arg);
+      }
       ++args.count;
     }
     const std::string_view argsText(argsBegin, static_cast<std::size_t>(q - argsBegin));
@@ -667,7 +686,7 @@ class Reader {
     ApplySides(*conn, sides);
     if (railFlag) element->SetFlags(element->GetFlags() | kLadderFlagRailFed);
     // The cell is empty: the matrix was made for this text.
-    matrix_.SetAt(row, column, element.release());
+    matrix_.PlaceInEmpty(row, column, element.release());
     return true;
   }
 
@@ -781,7 +800,11 @@ class Reader {
     if (declared) {
       HVARINDEX index = kVarIndexNone;
       HVariableModifier modifier;
-      if (!Operand(arg, index, modifier)) return false;
+      // A plain address (most operands) at once, any other by Operand.
+      if (const std::uint64_t key = ctx_.vars ? AddressKey(arg, oneLetter_) : 0)
+        index = static_cast<HVARINDEX>(Addressed(key)) << 8;
+      else if (!Operand(arg, index, modifier))
+        return false;
       auto* d = static_cast<ELadderElementDeclared*>(element.get());
       d->SetDeclIndex(index);
       d->SetModifier(modifier);
@@ -1012,11 +1035,11 @@ class Reader {
     return true;
   }
 
-  bool Operand(std::string_view text, HVARINDEX& index, HVariableModifier& modifier) {
+  [[gnu::noinline]] bool Operand(std::string_view text, HVARINDEX& index, HVariableModifier& modifier) {
     // Most operands are plain addresses ("%I305"): read as the way below
     // reads them, at once.
     if (ctx_.vars)
-      if (const std::uint64_t key = AddressKey(text)) {
+      if (const std::uint64_t key = AddressKey(text, oneLetter_)) {
         index = static_cast<HVARINDEX>(Addressed(key)) << 8;
         return true;
       }
@@ -1078,6 +1101,11 @@ class Reader {
   // The declaration of an address by its AddressKey: "%I0305" is "%I305".
   int Addressed(std::uint64_t key) {
     if (const int known = addressed_.Find(key); known >= 0) return known;
+    return DeclareAddressed(key);
+  }
+  // The first operand of an address: its declaration found or made, and
+  // filed.
+  [[gnu::noinline]] int DeclareAddressed(std::uint64_t key) {
     const int found = DeclareAddress(AddressArea(key), AddressOffset(key));
     addressed_.Insert(key, found);
     return found;
@@ -1202,7 +1230,9 @@ class Reader {
     char name[HVariableEntry::kAddressTextSize];
     const std::size_t length = HVariableEntry::AddressText(name, area, offset, -1);
     HVariableEntry* entry = nullptr;
-    const int found = ctx_.vars->FindOrAddVariable(std::string_view(name, length), scope_, entry);
+    // Each address is declared once a read (addressed_): the declarations
+    // made so far by this read need no look.
+    const int found = ctx_.vars->FindOrAppendVariable(std::string_view(name, length), scope_, entry);
     if (!entry) return found;
     const bool bitArea = area == MOX_I || area == MOX_Q || area == MOX_M || area == MOX_G || area == MOX_T ||
                          area == MOX_S || area == MOX_SA || area == MOX_SB || area == MOX_SC ||
@@ -1312,6 +1342,7 @@ class Reader {
   std::unordered_map<std::string, HInstructionDefinition*> mnemonics_;
   std::unordered_map<std::string, int> declared_;  // operand text -> declaration index
   AddressTable addressed_;  // AddressKey -> declaration index
+  const std::array<MoxMemoryRangeEnum, 26>& oneLetter_ = OneLetterAreas();
   HVariable* chain_ = nullptr;  // the member chain of the operand just read (not owned)
   Refusal refusal_;
   int line_ = 0;

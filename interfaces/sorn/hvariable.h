@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "mfc/afx.h"
 #include "sorn/moxproxy.h"
@@ -84,6 +85,10 @@ class HVariableEntry {
   HVariableEntry() = default;
   // The entry of a memory operand record in the block named fileNameNoExt.
   HVariableEntry(const _OperandProxy& operand, const char* fileNameNoExt);
+  // A declaration of name in scope, the rest as a new entry has it.
+  HVariableEntry(std::string_view name, std::string_view scope)
+      : m_name(name.data(), static_cast<int>(name.size())),
+        m_scope(scope.data(), static_cast<int>(scope.size())) {}
 
   CString m_name;
   CString m_scope;

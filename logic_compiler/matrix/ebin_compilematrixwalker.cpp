@@ -88,10 +88,6 @@ EBin_CompileMatrixWalker::~EBin_CompileMatrixWalker() {
   m_pBlockHeader.reset();
 }
 
-ELadderElement* EBin_CompileMatrixWalker::CellAt(int row, int column) const {
-  return m_pMatrix ? m_pMatrix->GetAt(row, column) : nullptr;
-}
-
 int EBin_CompileMatrixWalker::Initialize(EBlockDoc* block, GMatrix*& matrix) {
   if (!block || matrix) return Fail(0, kLineInitArguments);
   if (m_pFillPtrs) m_pFillPtrs->pBlockDoc = block;

@@ -146,7 +146,9 @@ class EBIN_EXPORT EBin_CompileMatrixWalker : public CObject {
     return failure;
   }
   // The element at (matrix row, column); null when empty or outside.
-  ELadderElement* CellAt(int row, int column) const;
+  ELadderElement* CellAt(int row, int column) const {
+    return m_pMatrix ? m_pMatrix->GetAt(row, column) : nullptr;
+  }
 
   // ---- the steps of GetBranchType (ebin_compilematrixwalker_trace.cpp) ----
   struct BranchTrace;

@@ -25,6 +25,24 @@ using logic_compiler::kParmTypeTable;
 
 namespace {
 
+// The element is a declared one (data/ladder.h): the kinds of the declared
+// element classes say so at once, any other is asked for its class.
+bool IsDeclaredElement(const ELadderElement& element) {
+  switch (element.GetKind()) {
+    case LADDER_CONTACT_NO: case LADDER_CONTACT_NC: case LADDER_CONTACT_PTRANS:
+    case LADDER_CONTACT_NTRANS: case LADDER_CONTACT_FAULT: case LADDER_CONTACT_NOFAULT:
+    case LADDER_CONTACT_HIALARM: case LADDER_CONTACT_LOALARM: case LADDER_CONTACT_CONTINUE:
+    case LADDER_CONTACT_IEC_TRANS: case LADDER_CONTACT_IEC_NTRANS:
+    case LADDER_COIL_NO: case LADDER_COIL_NC: case LADDER_COIL_SET: case LADDER_COIL_RESET:
+    case LADDER_COIL_PTRANS: case LADDER_COIL_NTRANS: case LADDER_COIL_CONTINUE:
+    case LADDER_COIL_IEC_TRANS: case LADDER_COIL_IEC_NTRANS:
+    case LADDER_DATA_INPUT: case LADDER_DATA_OUTPUT:
+      return true;
+    default:
+      return element.IsKindOf(RUNTIME_CLASS(ELadderElementDeclared));
+  }
+}
+
 // Instruction ids with a fixed meaning for cells.
 constexpr MoxInstrId kIdNone = 0;
 using logic_compiler::ebin_ids::IsCoilKind;
@@ -493,7 +511,7 @@ int EBin_CompileMatrixWalker::GetOperandProxyForConstantOperand(const ELadderCon
 }
 
 int EBin_CompileMatrixWalker::GetOperandProxyForOperand(ELadderElementDeclared* element, _OperandProxy*& operand) {
-  if (!element || !operand || !element->IsKindOf(RUNTIME_CLASS(ELadderElementDeclared))) return Fail(0, 1440);
+  if (!element || !operand || !IsDeclaredElement(*element)) return Fail(0, 1440);
   operand->fbFlag = element->GetFBFlag();
   // Data cells are the declared elements of the data kinds (data/ladder.h):
   // the class of any other is not looked up.

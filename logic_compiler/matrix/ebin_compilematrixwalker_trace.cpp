@@ -24,9 +24,25 @@ namespace {
 
 bool IsBoxOrOutput(int t) { return IsFunctionKind(t) || t == LADDER_DATA_OUTPUT; }
 
+// Every element class of data/ladder.h is connectable: its kinds say so at
+// once, any other element is asked for its class.
 ELadderElementConnectable* AsConnectable(ELadderElement* e) {
-  return e && e->IsKindOf(RUNTIME_CLASS(ELadderElementConnectable)) ? static_cast<ELadderElementConnectable*>(e)
-                                                                    : nullptr;
+  if (!e) return nullptr;
+  switch (e->GetKind()) {
+    case LADDER_CONTACT_NO: case LADDER_CONTACT_NC: case LADDER_CONTACT_PTRANS:
+    case LADDER_CONTACT_NTRANS: case LADDER_CONTACT_FAULT: case LADDER_CONTACT_NOFAULT:
+    case LADDER_CONTACT_HIALARM: case LADDER_CONTACT_LOALARM: case LADDER_CONTACT_CONTINUE:
+    case LADDER_CONTACT_IEC_TRANS: case LADDER_CONTACT_IEC_NTRANS:
+    case LADDER_COIL_NO: case LADDER_COIL_NC: case LADDER_COIL_SET: case LADDER_COIL_RESET:
+    case LADDER_COIL_PTRANS: case LADDER_COIL_NTRANS: case LADDER_COIL_CONTINUE:
+    case LADDER_COIL_IEC_TRANS: case LADDER_COIL_IEC_NTRANS:
+    case LADDER_WIRE_SHUNT: case LADDER_FUNCTION_HEAD: case LADDER_FUNCTION_SEGMENT:
+    case LADDER_DATA_INPUT: case LADDER_DATA_OUTPUT:
+      return static_cast<ELadderElementConnectable*>(e);
+    default:
+      return e->IsKindOf(RUNTIME_CLASS(ELadderElementConnectable)) ? static_cast<ELadderElementConnectable*>(e)
+                                                                   : nullptr;
+  }
 }
 
 // The cell one step in direction from (row, column).

@@ -175,6 +175,40 @@ TEST(DataModel, DeclarationsStayInPlaceAndTheFirstOfANameIsFound) {
   EXPECT_EQ(vars.LookupNameScope(nullptr), -1);
 }
 
+TEST(DataModel, AppendedDeclarationsAreFoundOnceFiled) {
+  EVarDecDoc vars;
+  HVariableEntry* added = nullptr;
+  ASSERT_EQ(vars.FindOrAddVariable("Before", "A", added), 0);
+  ASSERT_NE(added, nullptr);
+  // Appended past a chunk's end; one declared before is found, not made
+  // again.
+  for (int i = 1; i <= 200; ++i) {
+    ASSERT_EQ(vars.FindOrAppendVariable("%M" + std::to_string(i), "A", added), i);
+    ASSERT_NE(added, nullptr);
+    added->m_offset = static_cast<DWORD>(i);
+  }
+  EXPECT_EQ(vars.FindOrAppendVariable("Before", "A", added), 0);
+  EXPECT_EQ(added, nullptr);
+  // Every other lookup or addition files them first: found by name and
+  // scope, the first of a name staying first.
+  EXPECT_EQ(vars.FindVariable("%M150", "A"), 150);
+  EXPECT_EQ(vars.GetVariableEntry(150)->m_offset, 150u);
+  ASSERT_EQ(vars.FindOrAppendVariable("%M201", "A", added), 201);
+  HVariableEntry again;
+  again.m_name = "%M201";
+  again.m_scope = "A";
+  EXPECT_EQ(vars.AddVariableEntry(again), 202);
+  EXPECT_EQ(vars.FindVariable("%M201", "A"), 201);
+  EXPECT_EQ(vars.FindOrAddVariable("%M201", "A", added), 201);
+  EXPECT_EQ(added, nullptr);
+  ASSERT_EQ(vars.FindOrAppendVariable("%M202", "B", added), 203);
+  vars.FileAdded();
+  EXPECT_EQ(vars.FindOrAppendVariable("%M202", "B", added), 203);
+  EXPECT_EQ(added, nullptr);
+  EXPECT_EQ(vars.LookupNameScope("%M202"), 203);
+  EXPECT_EQ(vars.GetVariableCount(), 204);
+}
+
 TEST(DataModel, DeclarationExpertDeclaresEachPlaceOncePerScope) {
   EVarDecDoc vars;
   CList<int, int> added;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "matrix/walker_fixture.h"
 #include "sorn/hvariable_ref.h"
@@ -124,6 +126,28 @@ TEST_F(MatrixTextTest, EachAddressHasOneDeclarationHoweverItIsWritten) {
   EXPECT_EQ(decl(1), decl(2));
   EXPECT_EQ(decl(1), decl(3));
   EXPECT_NE(decl(1), decl(4));
+  // Numbers on both sides of a group's bounds, areas of one and of two
+  // letters; a second read with the same declarations, and a symbolic
+  // name between, finds the declarations the first read made.
+  const char* bounds = "* C:%M255 C:%M256 C:%M257 C:%S256 C:%SA256 C:%I512 C:%M65280 Q:%Q1
+";
+  ASSERT_TRUE(Read(bounds, &error)) << error;
+  std::vector<HVARINDEX> first;
+  for (int column = 1; column <= 8; ++column) first.push_back(decl(column));
+  EXPECT_EQ(std::set<HVARINDEX>(first.begin(), first.end()).size(), first.size());
+  const std::pair<int, const char*> names[] = {{1, "%M00255"}, {2, "%M00256"}, {3, "%M00257"},
+                                               {4, "%S00256"}, {5, "%SA00256"}, {7, "%M65280"}};
+  for (const auto& [column, name] : names)
+    EXPECT_STREQ(project_->VarDec().GetVariableEntry(SornVarIndexGetSignedIndex(first[column - 1]))->m_name,
+                 name)
+        << column;
+  const int count = project_->VarDec().GetVariableCount();
+  ASSERT_TRUE(Read("* C:Start C:%M256
+", &error)) << error;
+  EXPECT_EQ(decl(2), first[1]);
+  ASSERT_TRUE(Read(bounds, &error)) << error;
+  for (int column = 1; column <= 8; ++column) EXPECT_EQ(decl(column), first[column - 1]) << column;
+  EXPECT_EQ(project_->VarDec().GetVariableCount(), count + 1) << "only the symbolic name is new";
 }
 
 // A row's cells are its words between blanks of every kind, however long
