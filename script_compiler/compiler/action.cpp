@@ -18,7 +18,8 @@ namespace {
 // The stack of actions: the first `used` are in use; those above stay
 // made, with the room of their operand lists, for the next statements.
 struct ActionStack {
-  std::deque<Action> actions;
+  std::deque<Action> actions;  // the records (a deque: they never move)
+  std::vector<Action*> index;  // each of them, in order
   std::size_t used = 0;
 };
 ActionStack& actionstack() {
@@ -30,12 +31,19 @@ ActionStack& actionstack() {
 Action* Actions::make(uint16_t opcode, uint16_t slot) {
   if (!Heap::charge(sizeof(Action))) throw Heap::Exhausted();
   ActionStack& stack = actionstack();
-  if (stack.used == stack.actions.size()) {
+  if (stack.used == stack.index.size()) {
+    Action* made = &stack.actions.emplace_back(opcode, slot);
+    try {
+      stack.index.push_back(made);
+    } catch (...) {
+      stack.actions.pop_back();
+      throw;
+    }
     ++stack.used;
-    return &stack.actions.emplace_back(opcode, slot);
+    return made;
   }
   // As new: only the lists keep their room.
-  Action& a = stack.actions[stack.used++];
+  Action& a = *stack.index[stack.used++];
   a.code = static_cast<uint16_t>(opcode << 4 | slot);
   a.count = 0;
   a.target = 0;
@@ -54,53 +62,15 @@ void Actions::release(std::size_t mark) {
   stack.used = mark;
 }
 
-Context& context() {
-  static Context c;
-  return c;
-}
-
-uint16_t classof(const Type& t) {
-  if (t.headkind() == ModFunction) return ValString;
-  if (t.isnumeric()) return ValNumber;
-  if (t.isaggregate()) return ValVariant;
-  if (t.isstring()) return ValString;
-  if (t.base() == BaseVoid && !t.chain) return ValVoid;
-  return ValVariant;
-}
-
-bool Operand::isvariable() const {
-  return (flags & SrcSymbol) && sym && sym->kind() == KindVariable;
-}
-
-Operand Operand::constant(int32_t value, SourcePos pos) {
-  Operand o;
-  o.flags = SrcConst | ValNumber;
-  o.number = value;
-  o.pos = pos;
-  o.type = Type{nullptr, BaseNumber};
-  return o;
-}
-
-Operand Operand::conststring(const uint8_t* counted, SourcePos pos) {
-  Operand o;
-  o.flags = SrcConst | ValString;
-  o.string = counted;
-  o.pos = pos;
-  o.type = Type{nullptr, BaseString};
-  return o;
-}
-
-bool Operand::tonumber() {
-  if (isconststring() && lex::Counted::length(string) == 1) {
+bool Operand::stringtonumber() {
+  if (lex::Counted::length(string) == 1) {
     *this = constant(static_cast<uint8_t>(string[1]), pos);
     return true;
   }
   return isnumeric();
 }
 
-void Operand::release() {
-  if (istemp() && sym) freetemp(static_cast<Tempsym*>(sym));
-}
+void Operand::releasetemp() { freetemp(static_cast<Tempsym*>(sym)); }
 
 bool Operand::usevar(Symbol* dest) {
   if (!ispending()) return true;
@@ -153,17 +123,12 @@ bool Operand::usetemp() {
   return true;
 }
 
-void Action::add(const Operand& op, bool release) {
-  operands.push_back(op);
-  if (release && op.istemp() && op.sym) releases.push_back(static_cast<Tempsym*>(op.sym));
-}
-
 namespace {
 
-bool putoperand(const Operand& op) {
-  if (op.flags & (SrcSymbol | SrcTemp)) return Emit::putsymbol(op.sym);
-  if (op.isconststring()) return ActionFile::putstring(op.string);
-  if (op.isconst()) return ActionFile::putnumber(op.number);
+bool putoperand(Emit::OperandWriter& w, const Operand& op) {
+  if (op.flags & (SrcSymbol | SrcTemp)) return w.symbol(op.sym);
+  if (op.isconststring()) return w.string(op.string);
+  if (op.isconst()) return w.number(op.number);
   return Report::internal("Action::put");
 }
 
@@ -182,22 +147,26 @@ bool Action::put(Symbol* dest, bool release) {
   else
     written = static_cast<uint16_t>(total);
   bool ok = ActionFile::putaction(op, written, target);
-  if (ok && (op == Op::kDllCall || op == Op::kScriptCall))
-    ok = ActionFile::putword(static_cast<uint16_t>(operands.size()));
-  std::size_t next = 0;
-  for (std::size_t i = 1; ok && i <= total; ++i) {
-    if (i == s) {
-      ok = Emit::putsymbol(dest);
-    } else {
-      ok = putoperand(operands[next++]);
+  if (ok) {
+    Emit::OperandWriter w;
+    if (op == Op::kDllCall || op == Op::kScriptCall)
+      ok = w.word(static_cast<uint16_t>(operands.size()));
+    std::size_t next = 0;
+    for (std::size_t i = 1; ok && i <= total; ++i) {
+      if (i == s) {
+        ok = w.symbol(dest);
+      } else {
+        ok = putoperand(w, operands[next++]);
+      }
     }
+    if (ok) ok = w.finish();
   }
   if (ok) ok = ActionFile::countaction(op);
   for (Tempsym* t : releases) freetemp(t);
   releases.clear();
   operands.clear();
   code = kEmpty;
-  if (ok && release) ok = Emit::releasetemps(nullptr);
+  if (ok && release && Emit::releasesqueued()) ok = Emit::releasetemps(nullptr);
   return ok;
 }
 

@@ -23,14 +23,8 @@ using objfile::ActionFile::putword;
 namespace Header = objfile::Header;
 using objfile::kMaxCount;
 
-// The aggregate temporaries waiting for their release actions.
-std::vector<Tempsym*>& releases() {
-  static std::vector<Tempsym*> queue;
-  return queue;
-}
-
 // The class of a variable: its operand tag and fix-up kind.
-bool varclass(const Type& t, uint8_t& tag, uint8_t& kind) {
+inline bool varclass(const Type& t, uint8_t& tag, uint8_t& kind) {
   if (t.isaggregate()) {
     tag = objfile::TagVariant;
     kind = objfile::FixVariant;
@@ -45,6 +39,14 @@ bool varclass(const Type& t, uint8_t& tag, uint8_t& kind) {
   }
   return true;
 }
+
+static_assert(Datasym::kTagString == objfile::TagString &&
+              Datasym::kTagNumber == objfile::TagNumber &&
+              Datasym::kTagVariant == objfile::TagVariant);
+static_assert(Emit::OperandWriter::kTagInteger == objfile::TagInteger);
+static_assert(Datasym::kFixVariant == objfile::FixVariant &&
+              Datasym::kFixString == objfile::FixString &&
+              Datasym::kFixNumber == objfile::FixNumber);
 
 bool putvarianttable(const Scope& scope, bool fixups) {
   if (scope.variants.size() > kMaxCount)
@@ -132,38 +134,103 @@ bool putprototype(Symbol* sym) {
 
 }  // namespace
 
-bool Emit::putsymbol(Symbol* sym) {
-  using objfile::ActionFile::putoperand16;
-  using objfile::ActionFile::putoperand32;
+uint32_t Emit::OperandWriter::here() {
+  if (at_ == kUnknown) at_ = objfile::ActionFile::offset();
+  return at_ + static_cast<uint32_t>(n_);
+}
+
+bool Emit::OperandWriter::write() {
+  std::size_t n = n_;
+  n_ = 0;
+  if (at_ != kUnknown) at_ += static_cast<uint32_t>(n);
+  return objfile::ActionFile::putbytes(bytes_, n);
+}
+
+bool Emit::OperandWriter::operand16(uint8_t tag, uint16_t value, int fixup) {
+  if (!ensure(3)) return false;
+  if (fixup != objfile::ActionFile::kNoFixup &&
+      !objfile::ActionFile::putfixup(here() + 1, static_cast<uint8_t>(fixup)))
+    return false;
+  put3(tag, value);
+  return true;
+}
+
+bool Emit::OperandWriter::operand32(uint8_t tag, uint32_t value, int fixup) {
+  if (!ensure(5)) return false;
+  if (fixup != objfile::ActionFile::kNoFixup &&
+      !objfile::ActionFile::putfixup(here() + 1, static_cast<uint8_t>(fixup)))
+    return false;
+  uint8_t* p = take(5);
+  p[0] = tag;
+  for (int i = 0; i < 4; ++i) p[1 + i] = static_cast<uint8_t>(value >> (8 * i));
+  return true;
+}
+
+bool Emit::OperandWriter::word(uint16_t value) {
+  if (!ensure(2)) return false;
+  uint8_t* p = take(2);
+  p[0] = static_cast<uint8_t>(value);
+  p[1] = static_cast<uint8_t>(value >> 8);
+  return true;
+}
+
+bool Emit::OperandWriter::string(const uint8_t* counted) {
+  if (!counted) return true;
+  std::size_t n = counted[0];
+  if (!ensure(3 + n)) return false;
+  uint8_t* p = take(3 + n);
+  p[0] = objfile::TagStringLiteral;
+  p[1] = counted[0];
+  p[2] = 0;
+  if (n) std::memcpy(p + 3, counted + 1, n);
+  return true;
+}
+
+bool Emit::OperandWriter::othersymbol(Symbol* sym) {
+  using objfile::ActionFile::kNoFixup;
   if (!sym) return Report::internal("Action::put");
   switch (sym->kind()) {
-    case KindVariable:
+    case KindVariable: {
+      auto* d = static_cast<Datasym*>(sym);
+      if (!d->operandtag()) return Report::internal("Action::put");
+      if (d->islocal())
+        return operand16(d->operandtag(),
+                         static_cast<uint16_t>(-100 - static_cast<int>(d->index())), kNoFixup);
+      return operand16(d->operandtag(), static_cast<uint16_t>(d->index() - 1), d->fixup());
+    }
     case KindTemporary: {
+      auto* t = static_cast<Tempsym*>(sym);
       uint8_t tag, kind;
-      if (!varclass(sym->type(), tag, kind)) return Report::internal("Action::put");
-      if (sym->islocal())
-        return putoperand16(tag, static_cast<uint16_t>(-100 - static_cast<int>(sym->index())));
-      return putoperand16(tag, static_cast<uint16_t>(sym->index() - 1), kind);
+      if (!varclass(t->type(), tag, kind)) return Report::internal("Action::put");
+      if (t->islocal())
+        return operand16(tag, static_cast<uint16_t>(-100 - static_cast<int>(t->index())), kNoFixup);
+      return operand16(tag, static_cast<uint16_t>(t->index() - 1), kind);
     }
     case KindLabel: {
       auto* label = static_cast<Labelsym*>(sym);
       uint32_t blocks = objfile::ActionFile::blocks().count;
       if (label->defined())
-        return putoperand32(objfile::TagInteger,
-                            static_cast<uint32_t>(label->block() - static_cast<int32_t>(blocks)));
-      if (!objfile::ActionFile::isopen()) return false;
+        return operand32(objfile::TagInteger,
+                         static_cast<uint32_t>(label->block() - static_cast<int32_t>(blocks)),
+                         kNoFixup);
+      if (!objfile::ActionFile::isopen() || !ensure(5)) return false;
       // The double word after the tag, patched when the label is placed.
-      label->addreference(objfile::ActionFile::offset() + 1, static_cast<uint16_t>(blocks));
-      return putoperand32(objfile::TagInteger, 0xFFFFFFFFu);
+      label->addreference(here() + 1, static_cast<uint16_t>(blocks));
+      return operand32(objfile::TagInteger, 0xFFFFFFFFu, kNoFixup);
     }
     case KindFunction:
       if (sym->index() == 0) break;
-      return putoperand32(objfile::TagInteger, static_cast<uint32_t>(sym->index() - 1),
-                          objfile::FixFunction);
+      return operand32(objfile::TagInteger, static_cast<uint32_t>(sym->index() - 1),
+                       objfile::FixFunction);
     default:
       break;
   }
   return Report::internal("Action::put");
+}
+
+bool Emit::putsymbol(Symbol* sym) {
+  OperandWriter w;
+  return w.symbol(sym) && w.finish();
 }
 
 bool Emit::putlocals(const Scope& scope) {
@@ -171,7 +238,7 @@ bool Emit::putlocals(const Scope& scope) {
 }
 
 bool Emit::releasetemps(Tempsym* temp) {
-  std::vector<Tempsym*>& queued = releases();
+  std::vector<Tempsym*>& queued = Emit::releasequeue();
   if (temp) {
     queued.push_back(temp);
     return true;
@@ -186,14 +253,15 @@ bool Emit::releasetemps(Tempsym* temp) {
   queue.swap(queued);
   for (Tempsym* t : queue) {
     // Move (result slot 1): the temporary, then NOTHING.
-    if (!objfile::ActionFile::putaction(6, 2, 0) || !putsymbol(t) || !putsymbol(nothing) ||
-        !objfile::ActionFile::countaction(6))
+    if (!objfile::ActionFile::putaction(6, 2, 0)) return false;
+    OperandWriter w;
+    if (!w.symbol(t) || !w.symbol(nothing) || !w.finish() || !objfile::ActionFile::countaction(6))
       return false;
   }
   return true;
 }
 
-void Emit::reset() { releases().clear(); }
+void Emit::reset() { Emit::releasequeue().clear(); }
 
 bool Emit::putglobals(const Scope& global) {
   using objfile::ActionFile::offset;

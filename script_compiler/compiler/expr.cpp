@@ -8,7 +8,6 @@
 //                 | ")" | "++" | "--"
 #include <climits>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "base/msgid.h"
@@ -162,7 +161,12 @@ bool fail(bool& error, int id, const Operand& at) {
 
 // A pending operand becomes a placed one before an operator uses it; a
 // void result cannot be used (8118).
-bool placed(Operand& op, bool& error) {
+bool placedslow(Operand& op, bool& error);
+inline bool placed(Operand& op, bool& error) {
+  if (!(op.flags & (SrcSymbol | SrcPending))) return true;  // a constant or a temporary
+  return placedslow(op, error);
+}
+bool placedslow(Operand& op, bool& error) {
   if ((op.flags & SrcSymbol) && op.sym && op.sym->kind() == KindFunction) {
     // A function name is no value.
     Report::errornamedat(msg::kFunctionNotCalled, op.sym->name(), op.pos);
@@ -192,40 +196,35 @@ Operand pending(Action* a, uint16_t cls, SourcePos pos, const Type& type = Type{
 
 bool numericvariable(const Operand& op) { return op.isvariable() && op.isnumeric(); }
 
-// Emptied stacks of finished parsers, kept with their room for the next
-// ones (a parser is made for every expression, nested ones included).
+// The operator and operand stacks of every parser live in one pair of
+// process-wide vectors: a parser uses the part above the height it found,
+// and nested parsers (arguments, subscripts) stack above it and are gone
+// before it goes on, so their room is kept for all the expressions after.
 template <class T>
-std::vector<std::vector<T>>& sparestacks() {
-  static std::vector<std::vector<T>> spare;
-  return spare;
-}
+constinit std::vector<T> sharedstore;
+
 template <class T>
-std::vector<T> takestack() {
-  auto& spare = sparestacks<T>();
-  if (spare.empty()) return {};
-  std::vector<T> v = std::move(spare.back());
-  spare.pop_back();
-  return v;
-}
-template <class T>
-void givestack(std::vector<T>& v) {
-  if (v.capacity() == 0) return;
-  v.clear();
-  try {
-    sparestacks<T>().push_back(std::move(v));
-  } catch (const std::bad_alloc&) {
-    // Not kept then: the next parser makes its own.
+class SharedStack {
+ public:
+  SharedStack() : all_(sharedstore<T>), base_(all_.size()) {}
+  ~SharedStack() {
+    if (all_.size() != base_) all_.resize(base_);
   }
-}
+  SharedStack(const SharedStack&) = delete;
+  SharedStack& operator=(const SharedStack&) = delete;
+  bool empty() const { return all_.size() == base_; }
+  T& back() { return all_.back(); }
+  void pop_back() { all_.pop_back(); }
+  void push_back(const T& item) { all_.push_back(item); }
+
+ private:
+  std::vector<T>& all_;
+  std::size_t base_;
+};
 
 class Parser {
  public:
-  Parser(Lexer& lx, bool& error, int mode)
-      : lx_(lx), error_(error), mode_(mode) {}
-  ~Parser() {
-    givestack(ops_);
-    givestack(vals_);
-  }
+  Parser(Lexer& lx, bool& error, int mode) : lx_(lx), error_(error), mode_(mode) {}
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
   bool parse(Operand& out);
@@ -236,13 +235,6 @@ class Parser {
     int rank;
     SourcePos pos;
   };
-  // Most expressions are a single operand: a parser takes kept stacks
-  // only when it first stacks something.
-  template <class T>
-  static void push(std::vector<T>& stack, const T& item) {
-    if (stack.capacity() == 0) stack = takestack<T>();
-    stack.push_back(item);
-  }
   bool operand(Operand& op, bool& have);
   bool postfix(Operand& op);
   bool apply(const StackOp& o, Operand& cur);
@@ -256,14 +248,16 @@ class Parser {
   Lexer& lx_;
   bool& error_;
   int mode_;
-  std::vector<StackOp> ops_;
-  std::vector<Operand> vals_;
+  SharedStack<StackOp> ops_;
+  SharedStack<Operand> vals_;
   int parens_ = 0;
 };
 
 bool Parser::parse(Operand& out) {
   bool target = mode_ & ModeTarget;
-  Operand cur;
+  // The operand under construction is the result itself: every operand
+  // read sets it whole, and a parse that fails ends the compile.
+  Operand& cur = out;
   for (;;) {
     // Prefix operators.
     while (!target) {
@@ -275,7 +269,7 @@ bool Parser::parse(Operand& out) {
           return false;
         }
       }
-      push(ops_, StackOp{id, id == kGroup ? kRankGroup : 1, lx_.token.pos});
+      ops_.push_back(StackOp{id, id == kGroup ? kRankGroup : 1, lx_.token.pos});
       lx_.next();
     }
     bool have = false;
@@ -299,8 +293,8 @@ bool Parser::parse(Operand& out) {
     // The left operand is placed now, so that operands are evaluated from
     // left to right and a call's result is copied before the next call.
     if (!placed(cur, error_)) return false;
-    push(vals_, cur);
-    push(ops_, StackOp{b->id, rank, lx_.token.pos});
+    vals_.push_back(cur);
+    ops_.push_back(StackOp{b->id, rank, lx_.token.pos});
     lx_.next();
   }
   // End: the stacked operators apply from the top down.
@@ -347,7 +341,6 @@ bool Parser::parse(Operand& out) {
       }
     }
   }
-  out = cur;
   return true;
 }
 
@@ -704,12 +697,11 @@ bool Parser::apply(const StackOp& o, Operand& cur) {
   if (o.id == kGroup) return Report::internal("Operator");
   if (o.id < 12) return unary(o.id, cur, o.pos);
   if (vals_.empty()) return Report::internal("Operator");
-  Operand left = vals_.back();
+  // The result takes the right operand's place (binary reads both before
+  // it writes the result).
+  bool ok = Expression::binary(o.id, vals_.back(), cur, cur, error_);
   vals_.pop_back();
-  Operand out;
-  if (!Expression::binary(o.id, left, cur, out, error_)) return false;
-  cur = out;
-  return true;
+  return ok;
 }
 
 }  // namespace
@@ -830,11 +822,11 @@ bool Expression::symoperand(Symbol* s, Operand& op) {
   op.sym = s;
   switch (s->kind()) {
     case KindVariable:
-      op.type = s->type();
+      op.type = static_cast<Datasym*>(s)->type();
       op.flags = static_cast<uint16_t>(SrcSymbol | classof(op.type));
       return true;
     case KindTemporary:
-      op.type = s->type();
+      op.type = static_cast<Tempsym*>(s)->type();
       op.flags = static_cast<uint16_t>(SrcTemp | classof(op.type));
       return true;
     case KindFunction:

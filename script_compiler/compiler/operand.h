@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "base/sourcepos.h"
@@ -102,13 +104,27 @@ struct Operand {
   bool isvariant() const { return valclass() == ValVariant; }
   bool isstring() const { return valclass() == ValString; }
   // A variable of the script (not a temporary, not a function or label).
-  bool isvariable() const;
+  bool isvariable() const { return (flags & SrcSymbol) && sym && sym->kind() == KindVariable; }
   bool istemp() const { return flags & SrcTemp; }
 
-  static Operand constant(int32_t value, SourcePos pos = {});
-  static Operand conststring(const uint8_t* counted, SourcePos pos = {});
+  static Operand constant(int32_t value, SourcePos pos = {}) {
+    Operand o;
+    o.flags = SrcConst | ValNumber;
+    o.number = value;
+    o.pos = pos;
+    o.type = Type{nullptr, BaseNumber};
+    return o;
+  }
+  static Operand conststring(const uint8_t* counted, SourcePos pos = {}) {
+    Operand o;
+    o.flags = SrcConst | ValString;
+    o.string = counted;
+    o.pos = pos;
+    o.type = Type{nullptr, BaseString};
+    return o;
+  }
   // A one-character string constant becomes its character code.
-  bool tonumber();
+  bool tonumber() { return isconststring() ? stringtonumber() : isnumeric(); }
 
   // Places a pending result: into dest when the action has a result slot,
   // else it is delivered in LAST_RESULT. False on an internal error.
@@ -116,7 +132,13 @@ struct Operand {
   // Places a pending result in a fresh temporary of its value class.
   bool usetemp();
   // Gives the operand's temporary back (no-op for other operands).
-  void release();
+  void release() {
+    if (istemp() && sym) releasetemp();
+  }
+
+ private:
+  bool stringtonumber();
+  void releasetemp();
 };
 
 // The operands of an action: the first four (nearly every action has at
@@ -135,24 +157,31 @@ class OperandSlots {
   }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  Operand& operator[](std::size_t i) { return i < kInPlace ? inplace_[i] : more_[i - kInPlace]; }
+  Operand& operator[](std::size_t i) { return i < kInPlace ? inplace()[i] : more_[i - kInPlace]; }
   const Operand& operator[](std::size_t i) const {
-    return i < kInPlace ? inplace_[i] : more_[i - kInPlace];
+    return i < kInPlace ? inplace()[i] : more_[i - kInPlace];
   }
   void push_back(const Operand& op) {
     if (size_ < kInPlace)
-      inplace_[size_] = op;
+      new (&inplace_[size_ * sizeof(Operand)]) Operand(op);
     else
       more_.push_back(op);
     ++size_;
   }
   void clear() {
     size_ = 0;
-    more_.clear();
+    if (!more_.empty()) more_.clear();
   }
 
  private:
-  Operand inplace_[kInPlace];
+  // The in-place operands are made as they are added (an action under
+  // construction need not set up four operands it may never hold).
+  static_assert(std::is_trivially_copyable_v<Operand> && std::is_trivially_destructible_v<Operand>);
+  Operand* inplace() { return std::launder(reinterpret_cast<Operand*>(inplace_)); }
+  const Operand* inplace() const {
+    return std::launder(reinterpret_cast<const Operand*>(inplace_));
+  }
+  alignas(Operand) unsigned char inplace_[kInPlace * sizeof(Operand)];
   std::vector<Operand> more_;
   std::size_t size_ = 0;
 };
@@ -192,11 +221,11 @@ class TempList {
   }
   void clear() {
     size_ = 0;
-    more_.clear();
+    if (!more_.empty()) more_.clear();
   }
 
  private:
-  Tempsym* inplace_[kInPlace] = {};
+  Tempsym* inplace_[kInPlace];
   std::vector<Tempsym*> more_;  // all of them, once there are more than fit in place
   std::size_t size_ = 0;
 };
@@ -219,7 +248,10 @@ struct Action {
 
   // Appends an operand; with release its temporary goes back to the pool
   // once the action is written.
-  void add(const Operand& op, bool release = true);
+  void add(const Operand& op, bool release = true) {
+    operands.push_back(op);
+    if (release && op.istemp() && op.sym) releases.push_back(static_cast<Tempsym*>(op.sym));
+  }
   // Writes the action (dest at the result slot) and empties it. With
   // release, the release actions of variant temporaries follow.
   bool put(Symbol* dest = nullptr, bool release = true);
@@ -251,7 +283,12 @@ struct Context {
   // of the pool: dropped with it).
   Scope* sparelocal = nullptr;
 };
-Context& context();
+// One compile at a time: the context is constant-initialized, so asking
+// for it costs no guard.
+inline Context& context() {
+  static constinit Context c;
+  return c;
+}
 
 // Nesting limit of statements, calls and parentheses: deeper sources end
 // the compile with a syntax error instead of exhausting the stack.
@@ -283,7 +320,14 @@ class Expression {
 };
 
 // Result class of a value of a type: number, string, variant or void.
-uint16_t classof(const Type& t);
+inline uint16_t classof(const Type& t) {
+  if (t.headkind() == ModFunction) return ValString;
+  if (t.isnumeric()) return ValNumber;
+  if (t.isaggregate()) return ValVariant;
+  if (t.isstring()) return ValString;
+  if (t.base() == BaseVoid && !t.chain) return ValVoid;
+  return ValVariant;
+}
 
 // The normal argument check and the call of a function symbol.
 bool checkargument(Symbol* fn, Operand& arg, int index, bool& error);

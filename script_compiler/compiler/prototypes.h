@@ -43,7 +43,16 @@ class Typedefs {
   static void reset();
 };
 
-Dllfuncsym* asdll(Symbol* s);
-Scriptfuncsym* asscript(Symbol* s);
+// Every symbol of the function kind is a Funcsym (or a class of it).
+inline Dllfuncsym* asdll(Symbol* s) {
+  if (!s || s->kind() != KindFunction || static_cast<Funcsym*>(s)->variety() != Funcsym::Dll)
+    return nullptr;
+  return static_cast<Dllfuncsym*>(s);
+}
+inline Scriptfuncsym* asscript(Symbol* s) {
+  if (!s || s->kind() != KindFunction || static_cast<Funcsym*>(s)->variety() != Funcsym::Script)
+    return nullptr;
+  return static_cast<Scriptfuncsym*>(s);
+}
 
 }  // namespace pvrc::compiler

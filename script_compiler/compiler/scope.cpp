@@ -4,6 +4,7 @@
 //                  { "," name ... } ";"
 #include "compiler/scope.h"
 
+#include <bit>
 #include <cstring>
 
 #include "base/msgid.h"
@@ -298,8 +299,10 @@ Tempsym* gettemp(Scope& scope, uint16_t base) {
     return nullptr;
   }
   auto& pool = scope.pools[p];
-  for (std::size_t i = 0; i < pool.temps.size(); ++i) {
-    if (!(pool.inuse & (1u << i))) {
+  // The first free one of those made (their bits are the low ones).
+  if (uint32_t free = ~pool.inuse; free != 0) {
+    auto i = static_cast<std::size_t>(std::countr_zero(free));
+    if (i < pool.temps.size()) {
       pool.inuse |= 1u << i;
       return pool.temps[i];
     }

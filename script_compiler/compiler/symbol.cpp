@@ -33,16 +33,4 @@ bool Labelsym::addreference(uint32_t offset, uint16_t blockcount) {
   return true;
 }
 
-// Every symbol of the function kind is a Funcsym (or a class of it).
-Dllfuncsym* asdll(Symbol* s) {
-  if (!s || s->kind() != KindFunction || static_cast<Funcsym*>(s)->variety() != Funcsym::Dll)
-    return nullptr;
-  return static_cast<Dllfuncsym*>(s);
-}
-Scriptfuncsym* asscript(Symbol* s) {
-  if (!s || s->kind() != KindFunction || static_cast<Funcsym*>(s)->variety() != Funcsym::Script)
-    return nullptr;
-  return static_cast<Scriptfuncsym*>(s);
-}
-
 }  // namespace pvrc::compiler

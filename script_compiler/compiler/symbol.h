@@ -94,25 +94,46 @@ inline Symbol* symbolof(const lex::HashEntry* e) {
   return e ? static_cast<Symbol*>(e->symbol) : nullptr;
 }
 
-class Datasym : public Symbol {
+class Datasym final : public Symbol {
  public:
   using PoolEndsTrivially = Datasym;
   Datasym(const Type& t, bool local, bool external)
-      : Symbol(KindVariable | (local ? FlagLocal : 0) | (external ? FlagExternal : 0)), type_(t) {}
+      : Symbol(KindVariable | (local ? FlagLocal : 0) | (external ? FlagExternal : 0)), type_(t) {
+    if (t.isaggregate()) {
+      operandtag_ = kTagVariant;
+      fixup_ = kFixVariant;
+    } else if (t.isnumeric()) {
+      operandtag_ = kTagNumber;
+      fixup_ = kFixNumber;
+    } else if (t.isstring()) {
+      operandtag_ = kTagString;
+      fixup_ = kFixString;
+    }
+  }
   uint32_t value() const override { return static_cast<uint32_t>(type_.size()); }
   int32_t size() const override { return type_.size(); }
   Type type() const override { return type_; }
   uint16_t index() const override { return index_; }
   void setindex(uint16_t i) { index_ = i; }
+  // The operand tag and fix-up kind of the object file for the variable's
+  // class (its type never changes), asked for every operand written; tag 0
+  // for a type of no class.
+  uint8_t operandtag() const { return operandtag_; }
+  uint8_t fixup() const { return fixup_; }
+  // The object file's values (objfile::OperandTag, objfile::FixupKind).
+  static constexpr uint8_t kTagString = 4, kTagNumber = 5, kTagVariant = 8;
+  static constexpr uint8_t kFixVariant = 1, kFixString = 2, kFixNumber = 3;
 
  private:
   Type type_;
   uint16_t index_ = 0;
+  uint8_t operandtag_ = 0;  // in the room after index_: the record keeps its size
+  uint8_t fixup_ = 0;
 };
 
 class Scope;
 
-class Tempsym : public Symbol {
+class Tempsym final : public Symbol {
  public:
   using PoolEndsTrivially = Tempsym;
   Tempsym(uint16_t base, bool local, uint16_t number, Scope* owner)
@@ -124,6 +145,20 @@ class Tempsym : public Symbol {
   uint16_t index() const override { return index_; }
   uint16_t number() const override { return number_; }
   void setindex(uint16_t i) { index_ = i; }
+  // The operand tag of the object file for the temporary's class (as
+  // Datasym::operandtag).
+  uint8_t operandtag() const {
+    switch (base_) {
+      case BaseNumber:
+        return Datasym::kTagNumber;
+      case BaseString:
+        return Datasym::kTagString;
+      case BaseVariant:
+        return Datasym::kTagVariant;
+      default:
+        return 0;
+    }
+  }
   Scope* owner;  // the scope whose pool holds it
 
  private:

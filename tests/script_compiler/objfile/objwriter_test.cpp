@@ -11,6 +11,7 @@
 
 #include "compiler/declfixture.h"
 #include "compiler/emit.h"
+#include "compiler/operand.h"
 #include "lex/pool.h"
 #include "objfile/debuginfo.h"
 #include "platform/stagedfile.h"
@@ -244,6 +245,72 @@ TEST_F(ObjWriterTest, ActionRecordsAndTheirFixups) {
   ASSERT_EQ(u16(b, fixups), 3);
   EXPECT_EQ(slice(b, fixups + 2, fixups + 17),
             bytes({0, 260, 1, 0, 0, 4, 266 - 256, 1, 0, 0, 3, 272 - 256, 1, 0, 0}));
+}
+
+// An action's operands are gathered and written in one piece: an action
+// with more operand bytes than one gathering holds (long strings between
+// global variables, which take fix-ups, and a label placed later) comes out
+// as the same operands written one at a time, fix-ups and patches alike.
+TEST_F(ObjWriterTest, GatheredOperandsMatchOperandsWrittenOneByOne) {
+  ASSERT_TRUE(declare("number g; string gs; variant gv;\n"));
+  compiler::Scope local(true);
+  auto* l1 = local.declare(lex::SymbolHash::lookup("l1"),
+                           compiler::Type{nullptr, compiler::BaseString}, false);
+  ASSERT_TRUE(ActionFile::open(obj().c_str()));
+  auto* label = global->addlabel(lex::SymbolHash::lookup("later"));
+  std::string s255(255, 'y');
+  const uint8_t* longstring = lex::Counted::make(s255.data(), 255);
+  auto symbol = [](compiler::Symbol* s) {
+    compiler::Operand op;
+    op.flags = compiler::SrcSymbol | compiler::ValString;
+    op.sym = s;
+    return op;
+  };
+  std::vector<compiler::Operand> ops;
+  for (int i = 0; i < 3; ++i) {
+    ops.push_back(compiler::Operand::conststring(longstring));
+    ops.push_back(symbol(sym("g")));
+    ops.push_back(symbol(label));
+    ops.push_back(compiler::Operand::constant(-7 - i));
+    ops.push_back(symbol(sym("gv")));
+    ops.push_back(symbol(l1));
+  }
+  const uint32_t gathered = ActionFile::offset();
+  compiler::Action a(compiler::Op::kAdd, 1);
+  for (const auto& op : ops) a.add(op, false);
+  ASSERT_TRUE(a.put(sym("gs")));
+  const uint32_t onebyone = ActionFile::offset();
+  ASSERT_GT(onebyone - gathered, 512u);  // more than one gathering holds
+  ASSERT_TRUE(ActionFile::putaction(compiler::Op::kAdd, static_cast<uint16_t>(ops.size() + 1), 0));
+  ASSERT_TRUE(compiler::Emit::putsymbol(sym("gs")));
+  for (const auto& op : ops) {
+    if (op.isconststring())
+      ASSERT_TRUE(ActionFile::putstring(op.string));
+    else if (op.isconst())
+      ASSERT_TRUE(ActionFile::putnumber(op.number));
+    else
+      ASSERT_TRUE(compiler::Emit::putsymbol(op.sym));
+  }
+  ASSERT_TRUE(ActionFile::countaction(compiler::Op::kAdd));
+  const uint32_t end = ActionFile::offset();
+  ASSERT_TRUE(ActionFile::newblock());
+  label->setvalue(ActionFile::blocks().count);  // patches the references of both
+  finish(*global);
+  EXPECT_TRUE(messages().empty());
+  Bytes b = readfile(obj());
+  ASSERT_EQ(end - onebyone, onebyone - gathered);
+  EXPECT_EQ(slice(b, gathered, onebyone), slice(b, onebyone, end));
+  // The label's references were patched: no 0xFFFFFFFF is left.
+  EXPECT_EQ(u32(b, gathered + 4 + 3 + 258 + 3 + 1), 1u);
+  uint32_t fixups = u32(b, 144);
+  const std::size_t n = u16(b, fixups);
+  ASSERT_EQ(n, 2u * 7);  // gs, then g and gv three times, for each writing
+  for (std::size_t i = 0; i < n / 2; ++i) {
+    EXPECT_EQ(b[fixups + 2 + 5 * i], b[fixups + 2 + 5 * (i + n / 2)]) << i;
+    EXPECT_EQ(u32(b, fixups + 3 + 5 * i) + (onebyone - gathered),
+              u32(b, fixups + 3 + 5 * (i + n / 2)))
+        << i;
+  }
 }
 
 TEST_F(ObjWriterTest, TablesOfDeclarations) {
