@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_ids.h"
@@ -76,6 +77,20 @@ std::uint32_t WriterPosition(GFileReaderWriter* writer) {
   return position;
 }
 bool PatchAt(GFileReaderWriter* writer, std::uint32_t at, const BYTE* bytes, unsigned size) {
+  // Bytes inside a memory file are overwritten in place, the position kept
+  // (the writer's road seeks there and back through its checks, which such
+  // a patch passes).
+  if (CFile* file = writer ? writer->CurrentFile() : nullptr;
+      file && typeid(*file) == typeid(CMemFile) && bytes) {
+    auto* memory = static_cast<CMemFile*>(file);
+    const std::uint64_t position = memory->GetPosition();
+    if (position <= 0xFFFFFFFFu && std::uint64_t{at} + size <= memory->GetLength()) {
+      memory->Seek(at, CFile::begin);
+      memory->Write(bytes, size);
+      memory->Seek(static_cast<std::int64_t>(position), CFile::begin);
+      return true;
+    }
+  }
   DWORD back = 0;
   return writer && writer->GetFilePosition(back) && writer->SetFilePosition(at) &&
          writer->WriteByteBuffer(bytes, size) && writer->SetFilePosition(back);
@@ -265,19 +280,6 @@ bool EVesk_Compiler::GetDetails(short& highestL, short& highestP, unsigned long&
 }
 
 // ---- byte writer ------------------------------------------------------------------
-
-bool EVesk_Compiler::WriteByteBuffer(const void* data, unsigned length, bool direct) {
-  // Most writes are a few bytes at the end of the code, which is our own
-  // memory file: they go in place, without asking the writer which kind of
-  // file it holds. Discarded and staged output is taken first.
-  CMemFile* code = m_codeFile.get();
-  if ((direct || (!m_discardOutput && !m_stagingBuffer)) && code && data && m_codeWriter &&
-      m_codeWriter->CurrentFile() == code && code->AppendInRoom(data, length)) {
-    m_byteCount += length;
-    return true;
-  }
-  return writeBytesSlow(data, length, direct);
-}
 
 bool EVesk_Compiler::writeBytesSlow(const void* data, unsigned length, bool direct) {
   if (!direct) {

@@ -63,12 +63,15 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/ebin_export.h"
 #include "base/ebin_readresult.h"
+#include "lumo/gfile.h"
 #include "lumo/symbolicfixup.h"
 #include "mfc/afx.h"
+#include "mfc/afxfile.h"
 #include "sorn/hvariable_ref.h"
 #include "sorn/moxproxy.h"
 #include "sorn/sorn_types.h"
@@ -353,7 +356,18 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   ITolvDocument* iDoc() const { return m_document; }
 
   // ---- byte writer -------------------------------------------------------------
-  bool WriteByteBuffer(const void* data, unsigned length, bool direct);
+  // Most writes are a few bytes at the end of the code, which is our own
+  // memory file: they go in place, without asking the writer which kind of
+  // file it holds. Discarded and staged output is taken first.
+  bool WriteByteBuffer(const void* data, unsigned length, bool direct) {
+    CMemFile* code = m_codeFile.get();
+    if ((direct || (!m_discardOutput && !m_stagingBuffer)) && code && data && m_codeWriter &&
+        m_codeWriter->CurrentFile() == code && code->AppendInRoom(data, length)) {
+      m_byteCount += length;
+      return true;
+    }
+    return writeBytesSlow(data, length, direct);
+  }
   // WriteByteBuffer's road for staged, discarded and larger writes.
   bool writeBytesSlow(const void* data, unsigned length, bool direct);
   bool RemoveLastByte(unsigned char* removed);
@@ -1076,6 +1090,56 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   SymbolicFixupList m_fixups;
   bool m_lastReferenceWasBit = false;
   int m_operandDepth = 0;
+  // Every diagnostic ProcessError passes on, counted (errors, warnings,
+  // internal errors alike): a step that added none reported nothing.
+  unsigned long m_diagnosticCount = 0;
+  // A contact's or coil's simple operand as its first encoding left it,
+  // kept for the block's later operands of the same slot, declaration and
+  // place (operands/evesk_compiler_operands.cpp): the bytes it wrote and
+  // what it gave its caller. Only an operand that reported nothing, wrote
+  // its bytes in place at the code's end and registered no fix-up is kept.
+  // A slot is a kind of contact or coil with the operand details its
+  // instruction gives: kinds the checks treat alike whose instructions
+  // give equal details are one slot.
+  struct OperandMemoKey {
+    HVARINDEX index = 0;
+    MoxInstrId instruction = 0;  // 0 unless the checks ask for the id itself
+    std::int32_t area = 0, value = 0;
+    std::uint32_t size = 0;
+    std::uint8_t slot = 0;  // 0: an empty cell of the table
+    std::uint8_t proxyKind = 0, output = 0, indirect = 0, fbReference = 0, fbFlag = 0;
+    std::int8_t bitIndex = 0;
+    std::uint8_t partial = 0, general = 0;
+    bool operator==(const OperandMemoKey&) const = default;
+  };
+  struct OperandMemoCell {
+    OperandMemoKey key;
+    BYTE bytes[11];
+    std::uint8_t count;
+    bool lastReferenceWasBit;
+    MoxMemoryRangeEnum area;
+    int offset;
+  };
+  struct OperandMemoSlot {
+    int kind = 0;  // the class of the element's kind
+    MoxInstrId instruction = 0;
+    const HOperandDetails* details = nullptr;
+    std::uint8_t slot = 0;  // 0: none (the operand is not kept)
+  };
+  std::vector<OperandMemoCell> m_operandMemo;  // open addressing, a power of 2 long
+  std::size_t m_operandMemoUsed = 0;
+  std::vector<OperandMemoSlot> m_operandMemoSlots;
+  // The last slot of each contact and coil kind, asked first.
+  static constexpr int kMemoKinds = 32;
+  OperandMemoSlot m_operandMemoLastSlot[kMemoKinds] = {};
+  static std::size_t operandMemoHash(const OperandMemoKey& key);
+  std::uint8_t operandMemoSlot(int kind, MoxInstrId instruction);
+  OperandMemoCell* operandMemoFind(const OperandMemoKey& key);
+  void operandMemoKeep(const OperandMemoCell& cell);
+  void operandMemoForget();
+  // Output-restricted answers of the host's symbols by scoped name, asked
+  // once a block (operands/evesk_compiler_checks.cpp).
+  std::unordered_map<std::string, bool> m_outputRestricted;
 
   // IL of ST blocks: in-out temporaries (by the operand's text and reference
   // word), label offsets, jumps waiting for their label, the temporaries and
@@ -1179,6 +1243,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // The steps of processOperandSimple over its shared state (operands/
   // evesk_compiler_operands.cpp).
   struct SimpleOperand;
+  bool simpleOperandEncode(SimpleOperand& s, bool general, MoxMemoryRangeEnum* areaOut,
+                           int* offsetOut);
   bool simpleOperandStartsByte(const SimpleOperand& s);
   bool simpleOperandReference(SimpleOperand& s, bool general);
   void simpleOperandCompiler(SimpleOperand& s);
@@ -1191,6 +1257,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool failOperandCheck(const OperandCheck& c, long code);
   bool failOperandCheckWith(const OperandCheck& c, long code, const char* text);
   bool checkOperandDataCell(OperandCheck& c);
+  bool outputRestricted(const CString& scopedName);
   bool checkOperandPinCall(OperandCheck& c, ELadderParamFunctionSegment* pin,
                            const HOperandDetails* own, const HOperandDetails* parameter,
                            int* length, int& dt);

@@ -137,6 +137,8 @@ bool EVesk_Compiler::compileLogicBlock(bool& ok, bool& write) {
     VerifyFailed(logic_compiler::kUnitVeskCompiler, kLineWalkerMemory);
   }
   m_walkDefinitions.clear();
+  operandMemoForget();
+  m_outputRestricted.clear();
   m_matrixWalker = walker.get();
   // Whatever happens below, the walker and the walk's lists do not
   // outlive the call.
@@ -214,6 +216,8 @@ void EVesk_Compiler::endBlockWalk() {
   m_matrixWalker = nullptr;
   m_matrix = nullptr;
   m_walkDefinitions.clear();
+  operandMemoForget();
+  m_outputRestricted.clear();
   m_pathStack.clear();
   m_branchStack.clear();
   m_shortCircuitStack.clear();

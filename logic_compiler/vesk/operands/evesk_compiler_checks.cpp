@@ -187,18 +187,29 @@ bool EVesk_Compiler::checkOperandDataCell(OperandCheck& c) {
   }
   // A2 step 4: a symbol that may not be written.
   const HVariableEntry* entry = c.entry;
-  if ((!c.input || c.callMode == 2) && entry) {
-    if (ComPtr<IUnknown> symbol = LookupSymbol(entry->GetNameWithLocalScope())) {
-      auto variable = Query<ITolvSymbolVariable>(symbol.Get(), IID_ITolvSymbolVariable);
-      ComPtr<IUnknown> type;
-      if (variable) variable->GetTypeDefinition(type.ReleaseAndGetAddressOf());
-      auto shape = Query<ITolvTypeShape>(type.Get(), IID_ITolvTypeShape);
-      std::int32_t restricted = 0;
-      if (shape && SUCCEEDED(shape->QueryOutputRestricted(&restricted)) && restricted == 1)
-        return failOperandCheckWith(c, TOLV_12564_ERR_SYM_MAY_NOT_OUTPUT, entry->m_name);
-    }
-  }
+  if ((!c.input || c.callMode == 2) && entry && outputRestricted(entry->GetNameWithLocalScope()))
+    return failOperandCheckWith(c, TOLV_12564_ERR_SYM_MAY_NOT_OUTPUT, entry->m_name);
   return true;
+}
+
+// Whether the host's symbol of a scoped name may not be written; asked
+// once a block during a ladder walk (the host's symbols do not change
+// while a block compiles).
+bool EVesk_Compiler::outputRestricted(const CString& scopedName) {
+  auto ask = [&] {
+    ComPtr<IUnknown> symbol = LookupSymbol(scopedName);
+    if (!symbol) return false;
+    auto variable = Query<ITolvSymbolVariable>(symbol.Get(), IID_ITolvSymbolVariable);
+    ComPtr<IUnknown> type;
+    if (variable) variable->GetTypeDefinition(type.ReleaseAndGetAddressOf());
+    auto shape = Query<ITolvTypeShape>(type.Get(), IID_ITolvTypeShape);
+    std::int32_t restricted = 0;
+    return shape && SUCCEEDED(shape->QueryOutputRestricted(&restricted)) && restricted == 1;
+  };
+  if (!m_matrixWalker) return ask();
+  const auto [known, added] = m_outputRestricted.try_emplace(scopedName.str(), false);
+  if (added) known->second = ask();
+  return known->second;
 }
 
 // The call a box's parameter pin belongs to: its instruction and the

@@ -3,6 +3,7 @@
 // type, segment selector, offset, bit mask, auxiliary byte and length of a
 // simple operand, the checks against downloadable blocks and the
 // highest-address bookkeeping.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "base/ebin_language.h"
 #include "data/blockdoc.h"
 #include "data/ladder.h"
+#include "lumo/gfile.h"
 #include "matrix/ebin_compilematrixwalker.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn_vesk.h"
@@ -21,7 +23,11 @@
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/types/evesk_symbolsizes.h"
 
+using logic_compiler::ebin_ids::IsContactKind;
 using logic_compiler::ebin_ids::kIdBlockCallInOut;
+using logic_compiler::ebin_ids::kIdDoIo;
+using logic_compiler::ebin_ids::kIdFaultContact;
+using logic_compiler::ebin_ids::kIdNoFaultContact;
 using logic_compiler::ebin_ids::kIdMoveFlatToStruct;
 using logic_compiler::ebin_ids::kIdMoveStructToFlat;
 
@@ -32,6 +38,11 @@ namespace {
 
 using logic_compiler::vesk::kSymbolicAreas;
 constexpr std::uint32_t kSymbolicWordAreas = 0x80002000u;
+// The lines an internal error names for an operand without a segment
+// selector: an alarm contact's, a fault contact's area, and any other.
+constexpr int kLineAlarmArea = 435;
+constexpr int kLineDiagnosticArea = 453;
+constexpr int kLineNoSelector = 461;
 
 bool Write8(EVesk_Compiler& c, std::uint8_t b) { return c.WriteByteBuffer(&b, 1, false); }
 
@@ -99,12 +110,147 @@ struct EVesk_Compiler::SimpleOperand {
   bool selectorPending = false;
   std::unique_ptr<EUDFBOperandCompiler> compiler;
   ComPtr<ITolvFBInstanceProxy> instance;
+  HVARINDEX index = 0;
+  bool hasDeclaration = false;  // the document declares the operand
+  bool encoded = false;         // the place was written to its end
 };
+
+namespace {
+
+// The class of a contact's or coil's kind as the operand steps tell them
+// apart (0: an operand not kept): the checks single out the transition
+// kinds 3, 4, 24 and 25 and read a contact's input details but a coil's
+// output details; frames, diagnostic memory and IEC transitions are not
+// kept.
+int MemoKindClass(int kind) {
+  switch (kind) {
+    case LADDER_CONTACT_NO:
+    case LADDER_CONTACT_NC:
+      return 1;
+    case LADDER_CONTACT_PTRANS:
+    case LADDER_CONTACT_NTRANS:
+      return 3;
+    case LADDER_COIL_NO:
+    case LADDER_COIL_NC:
+    case LADDER_COIL_SET:
+    case LADDER_COIL_NTRANS:
+      return 21;
+    case LADDER_COIL_RESET:
+    case LADDER_COIL_PTRANS:
+      return 24;
+    default:
+      return 0;
+  }
+}
+
+// Whether two operand details are equal field by field.
+bool SameDetails(const HOperandDetails& a, const HOperandDetails& b) {
+  return a.GetDataType() == b.GetDataType() && a.RequiresFlow() == b.RequiresFlow() &&
+         std::strcmp(a.GetIdentifier(), b.GetIdentifier()) == 0 &&
+         a.ArrayLengthCheckBasedOnLen() == b.ArrayLengthCheckBasedOnLen() &&
+         a.CanBeConstant() == b.CanBeConstant() && a.MustBeConstant() == b.MustBeConstant() &&
+         a.CanBeIndirect() == b.CanBeIndirect() && a.GetConstantCheck() == b.GetConstantCheck() &&
+         std::strcmp(a.GetEnumSubType(), b.GetEnumSubType()) == 0 &&
+         a.GetInvalidRegion() == b.GetInvalidRegion() &&
+         a.IsLengthMultiplerRequired() == b.IsLengthMultiplerRequired() &&
+         a.ArrayLengthCheckBasedOnBitLen() == b.ArrayLengthCheckBasedOnBitLen() &&
+         a.ArrayLengthCheckBasedOnParam() == b.ArrayLengthCheckBasedOnParam() &&
+         a.IsDiscreteOnly() == b.IsDiscreteOnly() && a.IsNonDiscreteOnly() == b.IsNonDiscreteOnly() &&
+         a.IsVirtual() == b.IsVirtual() && a.IsRequired() == b.IsRequired() &&
+         a.IsVarInOut() == b.IsVarInOut() && a.CanBeFlow() == b.CanBeFlow() &&
+         a.ArrayLengthSevenCheck() == b.ArrayLengthSevenCheck() && a.GetLength() == b.GetLength() &&
+         a.m_structureTypeName == b.m_structureTypeName && a.m_sizeReference == b.m_sizeReference &&
+         a.m_parameterLength == b.m_parameterLength && a.m_typeGUID == b.m_typeGUID &&
+         a.m_passingMode == b.m_passingMode;
+}
+
+// The operand details a contact or coil of an instruction is checked
+// against (checkOperandContactOrCoil).
+const HOperandDetails* SlotDetails(int kind, MoxInstrId instruction) {
+  const HInstructionDefinition* def = SornGetInstructionDef(instruction);
+  if (!def) return nullptr;
+  return IsContactKind(kind) ? def->GetInputOperandDetails(0) : def->GetOutputOperandDetails(0);
+}
+
+}  // namespace
+
+std::size_t EVesk_Compiler::operandMemoHash(const OperandMemoKey& k) {
+  std::uint64_t h = static_cast<std::uint32_t>(k.index);
+  h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(k.value);
+  h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(k.area);
+  h = h * 0x9E3779B97F4A7C15ull + (k.slot | (static_cast<std::uint32_t>(k.general) << 8));
+  return static_cast<std::size_t>(h ^ (h >> 32));
+}
+
+std::uint8_t EVesk_Compiler::operandMemoSlot(int kind, MoxInstrId instruction) {
+  const int kindClass = MemoKindClass(kind);
+  if (!kindClass || kind >= kMemoKinds) return 0;
+  OperandMemoSlot& last = m_operandMemoLastSlot[kind];
+  if (last.kind == kind && last.instruction == instruction) return last.slot;
+  for (const OperandMemoSlot& s : m_operandMemoSlots)
+    if (s.instruction == instruction && s.kind == kind) {
+      last = s;
+      return s.slot;
+    }
+  OperandMemoSlot added{kind, instruction, SlotDetails(kind, instruction), 0};
+  // Details typed by a called block are resolved against it: not kept.
+  if (added.details && added.details->GetDataType() != DT_FROM_CALLED_BLOCK &&
+      m_operandMemoSlots.size() < 200) {
+    std::uint8_t next = 0;
+    for (const OperandMemoSlot& s : m_operandMemoSlots) {
+      next = std::max(next, s.slot);
+      if (s.slot && MemoKindClass(s.kind) == kindClass && SameDetails(*s.details, *added.details)) {
+        added.slot = s.slot;
+        break;
+      }
+    }
+    if (!added.slot) added.slot = static_cast<std::uint8_t>(next + 1);
+  }
+  m_operandMemoSlots.push_back(added);
+  last = added;
+  return added.slot;
+}
+
+EVesk_Compiler::OperandMemoCell* EVesk_Compiler::operandMemoFind(const OperandMemoKey& key) {
+  if (m_operandMemo.empty()) return nullptr;
+  const std::size_t mask = m_operandMemo.size() - 1;
+  for (std::size_t i = operandMemoHash(key) & mask;; i = (i + 1) & mask) {
+    OperandMemoCell& cell = m_operandMemo[i];
+    if (cell.key.slot == 0) return nullptr;
+    if (cell.key == key) return &cell;
+  }
+}
+
+void EVesk_Compiler::operandMemoKeep(const OperandMemoCell& kept) {
+  // Kept at half full at most; the table grows fourfold when it would be
+  // more (a small block's table stays small).
+  if (2 * (m_operandMemoUsed + 1) > m_operandMemo.size()) {
+    std::vector<OperandMemoCell> old = std::move(m_operandMemo);
+    m_operandMemo.assign(old.empty() ? 256 : 4 * old.size(), OperandMemoCell{});
+    m_operandMemoUsed = 0;
+    for (const OperandMemoCell& cell : old)
+      if (cell.key.slot) operandMemoKeep(cell);
+  }
+  const std::size_t mask = m_operandMemo.size() - 1;
+  for (std::size_t i = operandMemoHash(kept.key) & mask;; i = (i + 1) & mask) {
+    if (m_operandMemo[i].key.slot == 0) {
+      m_operandMemo[i] = kept;
+      ++m_operandMemoUsed;
+      return;
+    }
+  }
+}
+
+void EVesk_Compiler::operandMemoForget() {
+  std::vector<OperandMemoCell>().swap(m_operandMemo);
+  m_operandMemoUsed = 0;
+  m_operandMemoSlots.clear();
+  for (OperandMemoSlot& last : m_operandMemoLastSlot) last = OperandMemoSlot{};
+}
 
 bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclared* element,
                                           bool general, int row, int column,
                                           MoxMemoryRangeEnum* areaOut, int* offsetOut) {
-  const int variable = SornVarIndexGetSignedIndex(index);
   SimpleOperand s{element, row, column, offsetOut};
   _OperandProxy* filled = &s.proxy;
   if (!m_matrixWalker || !m_matrixWalker->GetOperandProxyForOperand(element, filled)) {
@@ -121,6 +267,92 @@ bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclare
   static const HVariableEntry kNoEntry;
   const HVariableEntry* declared = VariableEntryOf(index);
   s.entry = declared ? declared : &kNoEntry;
+  s.hasDeclaration = declared != nullptr;
+  s.index = index;
+
+  // A plain contact's or coil's operand encodes as the block's first one
+  // of the same slot, declaration and place did: its kept bytes and
+  // answers stand for the steps below. The key holds what those steps
+  // read of the operand (the declaration follows from its index); what
+  // else they read is fixed for the block, or the operand is not kept.
+  const _OperandProxy& p = s.proxy;
+  CMemFile* code = m_codeFile.get();
+  const bool plainPlace = p.buffer == nullptr && p.valueHigh == 0 && p.output < 256 &&
+                          p.indirect < 256 && p.fbReference < 256 && p.fbFlag < 256 &&
+                          static_cast<std::uint32_t>(p.kind) < 256 && p.area != MOX_CONST &&
+                          !(m_resolveSymbolics && p.area == MOX_NONE);
+  const bool memo = declared && plainPlace && MemoKindClass(element->GetKind()) &&
+                    !SornVarIndexIsModifier(index) && m_currentFunctionId != kIdMoveFlatToStruct &&
+                    m_currentFunctionId != kIdMoveStructToFlat &&
+                    !(m_coordinator && m_coordinator->downloadable) && !IsRedirected() && code &&
+                    m_codeWriter && m_codeWriter->CurrentFile() == code;
+  if (!memo) return simpleOperandEncode(s, general, areaOut, offsetOut);
+  const MoxInstrId instruction = element->GetInstructionIndex();
+  OperandMemoKey key;
+  key.slot = operandMemoSlot(element->GetKind(), instruction);
+  if (!key.slot) return simpleOperandEncode(s, general, areaOut, offsetOut);
+  key.index = index;
+  // The memory-area rules single out these instructions by their id.
+  if (instruction == kIdDoIo || instruction == kIdFaultContact ||
+      instruction == kIdNoFaultContact || IsFunctionBlockInstruction(instruction))
+    key.instruction = instruction;
+  key.area = static_cast<std::int32_t>(p.area);
+  key.value = p.value;
+  key.size = p.size;
+  key.proxyKind = static_cast<std::uint8_t>(p.kind);
+  key.output = static_cast<std::uint8_t>(p.output);
+  key.indirect = static_cast<std::uint8_t>(p.indirect);
+  key.fbReference = static_cast<std::uint8_t>(p.fbReference);
+  key.fbFlag = static_cast<std::uint8_t>(p.fbFlag);
+  key.bitIndex = p.bitIndex;
+  key.partial = element->GetPartialFlag();
+  key.general = general ? 1 : 0;
+  if (const OperandMemoCell* kept = operandMemoFind(key)) {
+    if (kept->count) WriteByteBuffer(kept->bytes, kept->count, false);
+    if (general) m_lastReferenceWasBit = kept->lastReferenceWasBit;
+    if (areaOut) *areaOut = kept->area;
+    if (offsetOut) *offsetOut = kept->offset;
+    return true;
+  }
+  const unsigned long diagnostics = m_diagnosticCount;
+  const bool diagnosticReference = m_diagnosticReference;
+  const std::uint64_t start = code->GetLength();
+  const bool atEnd = code->GetPosition() == start;
+  MoxMemoryRangeEnum area = areaOut ? *areaOut : static_cast<MoxMemoryRangeEnum>(0);
+  int offset = offsetOut ? *offsetOut : -1;
+  s.offsetOut = &offset;
+  const bool result = simpleOperandEncode(s, general, &area, &offset);
+  if (areaOut) *areaOut = area;
+  if (offsetOut) *offsetOut = offset;
+  const std::uint64_t end = code->GetLength();
+  const auto reached = static_cast<std::uint32_t>(s.proxy.area);
+  if (result && s.encoded && atEnd && m_diagnosticCount == diagnostics && !s.compiler &&
+      !s.instance && s.selector != 2 && s.selector != 5 && !s.resolved &&
+      !(reached & (kSymbolicAreas | kSymbolicWordAreas | kSymbolicBitAreas)) &&
+      m_diagnosticReference == diagnosticReference && !IsRedirected() &&
+      m_codeWriter->CurrentFile() == code && end >= start &&
+      end - start <= sizeof(OperandMemoCell::bytes) && code->GetPosition() == end) {
+    OperandMemoCell cell{};
+    cell.key = key;
+    cell.count = static_cast<std::uint8_t>(end - start);
+    if (cell.count) std::memcpy(cell.bytes, code->Data().data() + start, cell.count);
+    cell.lastReferenceWasBit = m_lastReferenceWasBit;
+    cell.area = area;
+    cell.offset = offset;
+    operandMemoKeep(cell);
+  }
+  return result;
+}
+
+// The steps of a simple operand after its place is known: a symbolic
+// operand's declaration, the checks, the reference, the place and the
+// highest address it reaches.
+bool EVesk_Compiler::simpleOperandEncode(SimpleOperand& s, bool general,
+                                         MoxMemoryRangeEnum* areaOut, int* offsetOut) {
+  const int variable = SornVarIndexGetSignedIndex(s.index);
+  ELadderElementDeclared* element = s.element;
+  const int row = s.row, column = s.column;
+  const HVariableEntry* declared = s.hasDeclaration ? s.entry : nullptr;
   if (m_resolveSymbolics && s.proxy.area == MOX_NONE) {
     s.resolved.emplace(*s.entry);
     if (!initializeVarEntryForSymbolic(variable, *s.resolved, &s.proxy, row, column)) return false;
@@ -165,6 +397,7 @@ bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclare
     simpleOperandWriteWordPlace(s);
   processOperandHighestAddressUsed(&s.proxy, s.details, s.selector, s.refType, s.isBit,
                                    s.instance.Get());
+  s.encoded = true;
   return true;
 }
 
@@ -459,7 +692,7 @@ bool EVesk_Compiler::processOperandGetSegmentSelector(ELadderElement* element,
         selector = 47;
         break;
       default:
-        ReportInternalError(__LINE__, kUnitVeskCompiler);
+        ReportInternalError(kLineAlarmArea, kUnitVeskCompiler);
         return false;
     }
     auxiliary = kind == 7 ? 1 : 2;
@@ -477,7 +710,7 @@ bool EVesk_Compiler::processOperandGetSegmentSelector(ELadderElement* element,
     for (const Row& r : kDiagnostic)
       if (r.area == static_cast<std::uint32_t>(proxy->area)) found = &r;
     if (!found) {
-      ReportInternalError(__LINE__, kUnitVeskCompiler);
+      ReportInternalError(kLineDiagnosticArea, kUnitVeskCompiler);
       return false;
     }
     selector = found->selector;
@@ -485,7 +718,7 @@ bool EVesk_Compiler::processOperandGetSegmentSelector(ELadderElement* element,
     if (selector != 188) m_diagnosticReference = true;
   }
   if (selector == 0xFF) {
-    ReportInternalError(__LINE__, kUnitVeskCompiler);
+    ReportInternalError(kLineNoSelector, kUnitVeskCompiler);
     return false;
   }
   return true;

@@ -124,6 +124,7 @@ std::string EVesk_Compiler::InsertForCell(blockType type, int row, int column) c
 
 void EVesk_Compiler::ProcessError(bool isError, const char* text, long code, int row, int column,
                                   int rung, blockType type, const CString* extra) {
+  ++m_diagnosticCount;
   CString message;
   if (text) {
     message = text;

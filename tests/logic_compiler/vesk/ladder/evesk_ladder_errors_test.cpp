@@ -120,6 +120,25 @@ TEST_F(LadderErrors, EachErrorIsNamedAtItsPlaceInTheMatrixFile) {
   }
 }
 
+// An operand refused at one contact is refused again at every other place
+// it stands: contacts of the same and of another kind, and a coil, each
+// named at its own cell (an operand's encoding is kept for the block only
+// when it reported nothing).
+TEST_F(LadderErrors, ARefusedOperandIsNamedAtEveryPlace) {
+  EXPECT_EQ(Compile("* C:%M3.2 Q:%Q1\n* CN:%M3.2 Q:%Q2\n* C:%M3.2 QS:%M3.2\n"), 1) << err_;
+  const std::vector<std::string> reports = Reports();
+  const char* places[] = {"1:3", "2:3", "3:3", "3:11"};
+  ASSERT_EQ(reports.size(), std::size(places)) << err_;
+  for (std::size_t i = 0; i < reports.size(); ++i)
+    EXPECT_EQ(reports[i].rfind(dir_ + "/b.lad:" + places[i] + ": error " +
+                                   std::to_string(TOLV_MUST_BE_BYTE_ALIGNED) +
+                                   ": Must be byte aligned: %M00003.2.",
+                               0),
+              0u)
+        << err_;
+  EXPECT_FALSE(Written());
+}
+
 // A structure takes its own size in the data-flow area (it used to take
 // a word's): one that fills the area exactly passes, one byte more does
 // not.
