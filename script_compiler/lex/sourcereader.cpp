@@ -35,8 +35,7 @@ std::string absolutepath(std::string path) {
 SourceReader::Stream streamof(FILE* f) {
   SourceReader::Stream in;
   in.file = f;
-  in.block = std::make_unique_for_overwrite<char[]>(SourceReader::Stream::kBlock +
-                                                    SourceReader::Stream::kSlack);
+  in.block = std::make_unique_for_overwrite<char[]>(SourceReader::Stream::kBlock);
   return in;
 }
 
@@ -64,17 +63,18 @@ constexpr std::size_t kNone = ~std::size_t{0};
 
 // Copies the bytes at from into line up to the first line feed, carriage
 // return or zero byte among the first min(avail, kLineBuffer - 1) and
-// returns its place (kNone when there is none). Sixteen bytes at a time:
-// from has Stream::kSlack readable bytes past avail; the bytes copied past
-// the one found are left in the buffer unused.
+// returns its place (kNone when there is none). Sixteen bytes at a time
+// while sixteen are there (the bytes copied past the one found are left in
+// the buffer unused), the last few of the stream one at a time.
 std::size_t copyline(char* line, const char* from, std::size_t avail) {
   const std::size_t limit = std::min(avail, SourceReader::kLineBuffer - 1);
+  std::size_t i = 0;
 #if defined(__SSE2__)
-  static_assert(SourceReader::Stream::kSlack >= 15 && SourceReader::kLineSlack >= 15);
+  static_assert(SourceReader::kLineSlack >= 15);
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i zero = _mm_setzero_si128();
-  for (std::size_t i = 0; i < limit; i += 16) {
+  for (; i < limit && i + 16 <= avail; i += 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(line + i), v);
     __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
@@ -83,13 +83,12 @@ std::size_t copyline(char* line, const char* from, std::size_t avail) {
     if (limit - i < 16) mask &= (1u << (limit - i)) - 1;
     if (mask) return i + static_cast<std::size_t>(std::countr_zero(mask));
   }
-#else
-  for (std::size_t i = 0; i < limit; ++i) {
+#endif
+  for (; i < limit; ++i) {
     char c = from[i];
     line[i] = c;
     if (c == '\n' || c == '\r' || c == 0) return i;
   }
-#endif
   return kNone;
 }
 

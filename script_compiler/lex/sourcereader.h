@@ -58,8 +58,6 @@ class SourceReader {
   // blocks (a line is cut from the block, not read a byte at a time).
   struct Stream {
     static constexpr std::size_t kBlock = 16384;
-    // Bytes after the block that a word read at its last bytes may touch.
-    static constexpr std::size_t kSlack = 16;
     FILE* file = nullptr;
     std::unique_ptr<char[]> block;
     std::size_t at = 0;   // next unread byte of the block
