@@ -70,7 +70,9 @@ std::size_t copyline(char* line, const char* from, std::size_t avail) {
   const std::size_t limit = std::min(avail, SourceReader::kLineBuffer - 1);
   std::size_t i = 0;
 #if defined(__SSE2__)
-  static_assert(SourceReader::kLineSlack >= 15);
+  // The last store starts below kLineBuffer - 1 at a multiple of 16.
+  static_assert((SourceReader::kLineBuffer - 1 + 15) / 16 * 16 <=
+                SourceReader::kLineBuffer + SourceReader::kLineSlack);
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i zero = _mm_setzero_si128();

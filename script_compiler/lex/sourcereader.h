@@ -23,7 +23,7 @@ class SourceReader {
  public:
   static constexpr std::size_t kLineBuffer = 1024;  // one line and its zero byte
   // Bytes the line buffer holds past its last character: the lexer copies a
-  // name's 63 kept characters, and the reader a line, in whole words without
+  // name's 63 kept characters and a number's text in whole words without
   // testing where the line ends.
   static constexpr std::size_t kLineSlack = 64;
   static constexpr std::size_t kMaxIncludes = 80;  // nested include files
