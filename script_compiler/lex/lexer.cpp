@@ -305,7 +305,7 @@ bool Lexer::filelinetoken(std::size_t start) {
 // (the first 63) become the token's text; their key is taken from the line
 // buffer, which has room for the whole text past any start, so the text is
 // copied at once and cut at its end.
-[[gnu::always_inline]] inline std::size_t Lexer::scanname(std::size_t start, uint32_t& key) {
+[[gnu::always_inline]] inline std::size_t Lexer::scanname(std::size_t start, NameKey& key) {
   static_assert(SymbolHash::kMaxName <= Token::kMaxText &&
                 SourceReader::kLineSlack >= Token::kMaxText + 1);
   auto& s = SourceReader::state();
@@ -322,7 +322,7 @@ bool Lexer::filelinetoken(std::size_t start) {
 
 // Inline: the common name, an identifier or keyword that is no macro.
 [[gnu::always_inline]] inline bool Lexer::nametoken(std::size_t start, uint8_t& code) {
-  uint32_t key = 0;
+  NameKey key;
   std::size_t kept = scanname(start, key);
   HashEntry* e;
   if (noexpand || !(e = SymbolHash::lookupinline(token.text, kept, key)) ||
@@ -336,7 +336,7 @@ bool Lexer::filelinetoken(std::size_t start) {
 
 // A name read without expanding macros ("defined(" in a directive), a name
 // the table cannot take, or a macro to expand.
-bool Lexer::rarename(std::size_t start, std::size_t kept, uint32_t key, uint8_t& code) {
+bool Lexer::rarename(std::size_t start, std::size_t kept, NameKey key, uint8_t& code) {
   auto& s = SourceReader::state();
   const char* name = token.text;
   HashEntry* e = noexpand ? SymbolHash::find(name, kept, key) : SymbolHash::lookup(name, kept, key);
@@ -367,7 +367,7 @@ bool Lexer::rarename(std::size_t start, std::size_t kept, uint32_t key, uint8_t&
 
 void Lexer::atnametoken(std::size_t start) {
   auto& s = SourceReader::state();
-  uint32_t key = 0;
+  NameKey key;
   std::size_t kept = scanname(start + 1, key);
   token.string = Counted::make(s.line + start + 1, kept);
   settext(s.line + start, s.pos - start);

@@ -54,8 +54,8 @@ class Lexer {
   // A name: its token, code what next() returns; false when the name was a
   // macro, expanded in place (the line is read again from start).
   bool nametoken(std::size_t start, uint8_t& code);
-  bool rarename(std::size_t start, std::size_t kept, uint32_t key, uint8_t& code);
-  std::size_t scanname(std::size_t start, uint32_t& key);
+  bool rarename(std::size_t start, std::size_t kept, NameKey key, uint8_t& code);
+  std::size_t scanname(std::size_t start, NameKey& key);
   void atnametoken(std::size_t start);
   void numbertoken(std::size_t start);
   void stringtoken(std::size_t start);

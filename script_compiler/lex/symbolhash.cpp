@@ -197,7 +197,7 @@ uint32_t SymbolHash::hash(const char* name) {
   return h;
 }
 
-uint32_t SymbolHash::key(const char* name, std::size_t length) {
+NameKey SymbolHash::key(const char* name, std::size_t length) {
   uint64_t h = length;
   std::size_t i = 0;
   for (; i + 8 <= length; i += 8) h = (h ^ word(name + i)) * kKeyFactor;
@@ -207,7 +207,7 @@ uint32_t SymbolHash::key(const char* name, std::size_t length) {
       last |= uint64_t{static_cast<unsigned char>(name[i + k])} << (8 * k);
     h = (h ^ last) * kKeyFactor;
   }
-  return static_cast<uint32_t>(h >> 32);
+  return NameKey{static_cast<uint32_t>(h >> 32)};
 }
 
 void SymbolHash::reset() {
@@ -218,7 +218,7 @@ void SymbolHash::reset() {
     e = HashEntry{};
     e.name = kBuiltinTable[i].name;
     e.length = static_cast<uint32_t>(std::strlen(e.name));
-    e.hash = key(e.name, e.length);
+    e.hash = key(e.name, e.length).value;
     e.isstatic = 1;
     e.token = kBuiltinTable[i].token;
     e.codewords = kBuiltinTable[i].codewords;
@@ -238,11 +238,11 @@ HashEntry* SymbolHash::find(const char* name) {
   return find(name, length, key(name, length));
 }
 
-HashEntry* SymbolHash::find(const char* name, std::size_t length, uint32_t key) {
+HashEntry* SymbolHash::find(const char* name, std::size_t length, NameKey key) {
   if (length == 0) return nullptr;
   ready();
-  for (HashEntry* e = buckets_[bucketof(key)]; e; e = e->next)
-    if (e->hash == key && e->length == length && samebytes(e->name, name, length)) return e;
+  for (HashEntry* e = buckets_[bucketof(key.value)]; e; e = e->next)
+    if (e->hash == key.value && e->length == length && samebytes(e->name, name, length)) return e;
   return nullptr;
 }
 
@@ -252,7 +252,7 @@ HashEntry* SymbolHash::lookup(const char* name, DeclarationScope* scope) {
   return lookup(name, length, key(name, length), scope);
 }
 
-HashEntry* SymbolHash::lookup(const char* name, std::size_t length, uint32_t key,
+HashEntry* SymbolHash::lookup(const char* name, std::size_t length, NameKey key,
                               DeclarationScope* scope) {
   if (length == 0) return nullptr;
   Table& t = ready();
@@ -263,7 +263,7 @@ HashEntry* SymbolHash::lookup(const char* name, std::size_t length, uint32_t key
     std::memcpy(copy, name, n);
     e = Pool::make<HashEntry>();
     e->name = copy;
-    e->hash = key;
+    e->hash = key.value;
     e->length = static_cast<uint32_t>(n);
     insert(e);
     ++t.runtime;

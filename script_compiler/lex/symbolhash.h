@@ -50,6 +50,13 @@ class Binding {
 // it through to the builder of predefined names (compiler::Scope is one).
 class DeclarationScope {};
 
+// A name's key in the table (SymbolHash::key), a type of its own so that
+// no other hash of the name is taken for it.
+struct NameKey {
+  uint32_t value = 0;
+  bool operator==(const NameKey&) const = default;
+};
+
 struct HashEntry {
   HashEntry* next = nullptr;
   const char* name = nullptr;
@@ -100,14 +107,14 @@ class SymbolHash {
   // last whole word; wordkey() reads whole words there, so the bytes up to
   // the next multiple of eight must be readable (those past length do not
   // count): the lexer's names in its line buffer.
-  static uint32_t key(const char* name, std::size_t length);
-  static uint32_t wordkey(const char* name, std::size_t length) {
+  static NameKey key(const char* name, std::size_t length);
+  static NameKey wordkey(const char* name, std::size_t length) {
     uint64_t h = length;
     std::size_t i = 0;
     for (; i + 8 <= length; i += 8) h = (h ^ word(name + i)) * kKeyFactor;
     if (i < length)
       h = (h ^ (word(name + i) & (~uint64_t{0} >> (64 - 8 * (length - i))))) * kKeyFactor;
-    return static_cast<uint32_t>(h >> 32);
+    return NameKey{static_cast<uint32_t>(h >> 32)};
   }
   // The entry of the name, added (token 1, no symbol) when new. A
   // predefined name still in its initial state is built first. Null for an
@@ -117,14 +124,14 @@ class SymbolHash {
   static HashEntry* find(const char* name);
   // The same for a name whose length and key the caller has already (the
   // lexer, which keys a name where it reads it); name[length] is zero.
-  static HashEntry* lookup(const char* name, std::size_t length, uint32_t key,
+  static HashEntry* lookup(const char* name, std::size_t length, NameKey key,
                            DeclarationScope* scope = nullptr);
-  static HashEntry* find(const char* name, std::size_t length, uint32_t key);
+  static HashEntry* find(const char* name, std::size_t length, NameKey key);
   // Inline, for the lexer: lookup() of a name found in the table that needs
   // no building; anything else goes to lookup().
-  static HashEntry* lookupinline(const char* name, std::size_t length, uint32_t key) {
-    for (HashEntry* e = buckets_[bucketof(key)]; e; e = e->next) {
-      if (e->hash == key && e->length == length && samebytes(e->name, name, length)) {
+  static HashEntry* lookupinline(const char* name, std::size_t length, NameKey key) {
+    for (HashEntry* e = buckets_[bucketof(key.value)]; e; e = e->next) {
+      if (e->hash == key.value && e->length == length && samebytes(e->name, name, length)) {
         if (e->codewords && e->token == TokNumber && !e->symbol) break;  // not built yet
         return e;
       }

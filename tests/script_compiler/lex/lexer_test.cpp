@@ -327,12 +327,13 @@ TEST_F(LexerTest, KeyOfAWholeWordReadIsTheKeyOfTheName) {
     std::memset(padded, '#', sizeof padded);  // the bytes past the name must not count
     for (std::size_t i = 0; i < n; ++i) padded[i] = static_cast<char>('A' + (i * 7) % 26);
     std::string name(padded, n);
-    EXPECT_EQ(SymbolHash::wordkey(padded, n), SymbolHash::key(name.c_str(), n)) << n;
+    EXPECT_EQ(SymbolHash::wordkey(padded, n).value, SymbolHash::key(name.c_str(), n).value) << n;
   }
   // Names that differ in one byte anywhere fall in different buckets'
   // keys' top bits often enough to spread (a weak but real check).
-  EXPECT_NE(SymbolHash::key("F0_10", 5) >> 22, SymbolHash::key("F0_11", 5) >> 22);
-  EXPECT_NE(SymbolHash::key("abcdefgh1", 9) >> 22, SymbolHash::key("abcdefgh2", 9) >> 22);
+  EXPECT_NE(SymbolHash::key("F0_10", 5).value >> 22, SymbolHash::key("F0_11", 5).value >> 22);
+  EXPECT_NE(SymbolHash::key("abcdefgh1", 9).value >> 22,
+            SymbolHash::key("abcdefgh2", 9).value >> 22);
 }
 
 TEST_F(LexerTest, LinesAcrossTheReadBlocksAndLineEndForms) {
