@@ -1,11 +1,15 @@
 // Script compiler (library), preprocessor and lexer layer: Lexer::next and
 // its scanners (comments, names, numbers, strings, operators), and the
 // lead-byte test of the source code page.
+//
+// The scan leans on the line buffer's layout (SourceReader::Reader): the
+// line ends with a zero byte that no other character of it is, and the
+// buffer has room past it, so the scanners stop at that zero without
+// testing the length and copy a token's text in whole words.
 #include "lex/lexer.h"
 
 #include <cstring>
 #include <iterator>
-#include <string>
 
 #include "base/msgid.h"
 #include "lex/pool.h"
@@ -16,23 +20,60 @@ namespace pvrc::lex {
 namespace {
 
 // Character classes of the scanner, one table lookup each.
-enum : uint8_t { ClassBlank = 1, ClassLetter = 2, ClassDigit = 4, ClassUnderscore = 8 };
+enum : uint8_t {
+  ClassBlank = 1,
+  ClassLetter = 2,
+  ClassDigit = 4,
+  ClassUnderscore = 8,
+  ClassName = 16,  // any character of a name: letter, digit or underscore
+};
+// What a token starting with the character is, for the scanner's one
+// switch: the kinds below, or for an operator's first character that
+// character itself (all above the kinds).
+enum : uint8_t {
+  StartOther = 0,  // an unknown character
+  StartEnd,        // the zero byte after the line's last character
+  StartLetter,
+  StartUnderscore,
+  StartDigit,
+  StartQuote,
+  StartHash,
+  StartAt,
+  StartKinds
+};
+constexpr char kOperatorStarts[] = "!&~-=+*/^%<>|()[].,;:";
 struct ClassTable {
   uint8_t of[256] = {};
+  uint8_t start[256] = {};
   constexpr ClassTable() {
-    for (char b : {' ', '\t', '\n', '\v', '\f', '\r'}) of[static_cast<unsigned char>(b)] = ClassBlank;
-    for (int b = 'a'; b <= 'z'; ++b) of[b] = ClassLetter;
-    for (int b = 'A'; b <= 'Z'; ++b) of[b] = ClassLetter;
-    for (int b = '0'; b <= '9'; ++b) of[b] = ClassDigit;
-    of[static_cast<unsigned char>('_')] = ClassUnderscore;
+    for (char b : {' ', '\t', '\n', '\v', '\f', '\r'})
+      of[static_cast<unsigned char>(b)] = ClassBlank;
+    for (int b = 'a'; b <= 'z'; ++b) of[b] = ClassLetter | ClassName;
+    for (int b = 'A'; b <= 'Z'; ++b) of[b] = ClassLetter | ClassName;
+    for (int b = '0'; b <= '9'; ++b) of[b] = ClassDigit | ClassName;
+    of[static_cast<unsigned char>('_')] = ClassUnderscore | ClassName;
+    for (int b = 0; b < 256; ++b) {
+      if (of[b] & ClassLetter) start[b] = StartLetter;
+      if (of[b] & ClassDigit) start[b] = StartDigit;
+    }
+    start[0] = StartEnd;
+    start[static_cast<unsigned char>('_')] = StartUnderscore;
+    start[static_cast<unsigned char>('"')] = StartQuote;
+    start[static_cast<unsigned char>('\'')] = StartQuote;
+    start[static_cast<unsigned char>('#')] = StartHash;
+    start[static_cast<unsigned char>('@')] = StartAt;
+    for (const char* p = kOperatorStarts; *p; ++p)
+      start[static_cast<unsigned char>(*p)] = static_cast<uint8_t>(*p);
   }
 };
 constexpr ClassTable kClasses;
+static_assert([] {
+  for (const char* p = kOperatorStarts; *p; ++p)
+    if (static_cast<unsigned char>(*p) < StartKinds) return false;
+  return true;
+}());
 uint8_t classof(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
-bool isblank(char c) { return classof(c) & ClassBlank; }
 bool isletter(char c) { return classof(c) & ClassLetter; }
-bool isdigit(char c) { return classof(c) & ClassDigit; }
-bool isnamechar(char c) { return classof(c) & (ClassLetter | ClassDigit | ClassUnderscore); }
 int hexvalue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -40,11 +81,12 @@ int hexvalue(char c) {
   return -1;
 }
 
+// The operators and their texts. Lexer::next matches them in its switch,
+// longest first; the text of a token is taken from here by its code.
 struct Op {
   const char* text;
   uint8_t code;
 };
-// Longest first: three, two, then one character.
 constexpr Op kOperators[] = {
     {"<<=", TokShlAssign},
     {">>=", TokShrAssign},
@@ -90,37 +132,31 @@ constexpr Op kOperators[] = {
     {";", TokSemicolon},
     {":", TokColon},
 };
-
-// The operators of each first byte, in the order of kOperators (longest
-// first), so that a token is matched without walking the whole list.
-struct OperatorIndex {
-  static constexpr std::size_t kMaxPerByte = 4;
+// An operator's text by its token code, zero-padded to four bytes.
+struct OperatorTexts {
   static constexpr std::size_t kText = 4;  // the longest text and its zero byte
-  uint8_t count[256] = {};
-  uint8_t at[256][kMaxPerByte] = {};
-  uint8_t length[std::size(kOperators)] = {};
-  char text[std::size(kOperators)][kText] = {};  // zero-padded
-  constexpr OperatorIndex() {
-    for (std::size_t i = 0; i < std::size(kOperators); ++i) {
-      auto b = static_cast<unsigned char>(kOperators[i].text[0]);
-      at[b][count[b]++] = static_cast<uint8_t>(i);
-      std::size_t n = 0;
-      while (kOperators[i].text[n]) {
-        text[i][n] = kOperators[i].text[n];
-        ++n;
-      }
-      length[i] = static_cast<uint8_t>(n);
-    }
+  char of[TokColon + 1][kText] = {};
+  constexpr OperatorTexts() {
+    for (const Op& op : kOperators)
+      for (std::size_t n = 0; op.text[n]; ++n) of[op.code][n] = op.text[n];
   }
 };
-constexpr OperatorIndex kOperatorIndex;
+constexpr OperatorTexts kOperatorTexts;
 static_assert([] {
-  for (uint8_t n : kOperatorIndex.count)
-    if (n > OperatorIndex::kMaxPerByte) return false;
-  for (uint8_t n : kOperatorIndex.length)
-    if (n >= OperatorIndex::kText) return false;
+  for (const Op& op : kOperators)
+    if (op.code > TokColon || std::char_traits<char>::length(op.text) >= OperatorTexts::kText)
+      return false;
   return true;
 }());
+
+// The number of name characters (letters, digits, "_") at q, which is in
+// the line buffer: the zero byte after the line ends every name. Names are
+// short: a byte at a time costs less than setting up a wider test.
+std::size_t namelength(const char* q) {
+  std::size_t n = 0;
+  while (classof(q[n]) & ClassName) ++n;
+  return n;
+}
 
 }  // namespace
 
@@ -166,18 +202,44 @@ void Lexer::settext(const char* p, std::size_t n) {
   token.text[n] = 0;
 }
 
-// Inline: runs for every token.
+// The same for text in the line buffer, which has room for the whole text
+// past any start: copied at once and cut.
+[[gnu::always_inline]] inline void Lexer::settextfromline(std::size_t start, std::size_t n) {
+  static_assert(SourceReader::kLineSlack >= Token::kMaxText + 1);
+  std::memcpy(token.text, SourceReader::state().line + start, Token::kMaxText + 1);
+  token.text[n < Token::kMaxText ? n : Token::kMaxText] = 0;
+}
+
+// Inline: runs for every token. The line's file and number are set once a
+// line (SourceReader::Reader::here); a token inside the text of a macro
+// takes the macro name's column, one after it the column it had before
+// the expansion.
 [[gnu::always_inline]] inline void Lexer::columnbookkeeping(std::size_t start) {
   auto& s = SourceReader::state();
-  if (s.inexpansion && start >= s.expend) {
-    s.correction += s.expgrowth;
-    s.inexpansion = false;
+  int column;
+  if (s.inexpansion && start < s.expend) [[unlikely]] {
+    column = s.expcolumn;
+  } else {
+    if (s.inexpansion) [[unlikely]] {
+      s.correction += s.expgrowth;
+      s.inexpansion = false;
+    }
+    column = static_cast<int>(start) - s.correction;
   }
-  int column = s.inexpansion ? s.expcolumn : static_cast<int>(start) - s.correction;
   if (column < 0) column = 0;
-  token.pos = SourcePos{SourceReader::currentfile(), static_cast<uint16_t>(column),
-                        SourceReader::currentline()};
+  token.pos = s.here;
+  token.pos.column = static_cast<uint16_t>(column);
   s.tokenseen = true;
+}
+
+// An operator of n characters at start: its token.
+[[gnu::always_inline]] inline uint8_t Lexer::operatortoken(std::size_t start, uint8_t code,
+                                                           std::size_t n) {
+  columnbookkeeping(start);
+  std::memcpy(token.text, kOperatorTexts.of[code], OperatorTexts::kText);
+  token.code = code;
+  SourceReader::state().pos = start + n;
+  return code;
 }
 
 uint8_t Lexer::endofinput(bool cross) {
@@ -239,38 +301,46 @@ bool Lexer::filelinetoken(std::size_t start) {
   return true;
 }
 
-bool Lexer::nametoken(std::size_t start, uint8_t& code) {
+// The name at start (the scan is past it afterwards): its kept characters
+// (the first 63) become the token's text; their key is taken from the line
+// buffer, which has room for the whole text past any start, so the text is
+// copied at once and cut at its end.
+[[gnu::always_inline]] inline std::size_t Lexer::scanname(std::size_t start, NameKey& key) {
+  static_assert(SymbolHash::kMaxName <= Token::kMaxText &&
+                SourceReader::kLineSlack >= Token::kMaxText + 1);
   auto& s = SourceReader::state();
-  const char* line = s.line;
-  const char c = line[start];
-  std::size_t p = start + (c == '@' ? 1 : 0);
-  std::size_t namestart = p;
-  const std::size_t length = s.length;
-  // One pass: the name as kept (its first 63 characters) becomes the
-  // token's text and is hashed, so it is looked up without being read
-  // again.
-  static_assert(SymbolHash::kMaxName <= Token::kMaxText);
-  std::size_t kept = 0;
-  uint32_t hash = 0;
-  for (; p < length && isnamechar(line[p]); ++p) {
-    if (kept < SymbolHash::kMaxName) {
-      token.text[kept++] = line[p];
-      hash = SymbolHash::hashstep(hash, line[p]);
-    }
-  }
-  token.text[kept] = 0;
-  s.pos = p;
-  if (c == '@') {
-    settext(line + start, p - start);
-    token.code = TokAtName;
-    token.string = Counted::make(line + namestart, kept);
-    code = TokAtName;
-    return true;
-  }
+  const char* q = s.line + start;
+  std::size_t end = namelength(q);
+  std::size_t n = end < SymbolHash::kMaxName ? end : SymbolHash::kMaxName;
+  std::memcpy(token.text, q, 16);
+  if (n >= 16) std::memcpy(token.text + 16, q + 16, Token::kMaxText + 1 - 16);
+  token.text[n] = 0;
+  s.pos = start + end;
+  key = SymbolHash::wordkey(q, n);
+  return n;
+}
+
+// Inline: the common name, an identifier or keyword that is no macro.
+[[gnu::always_inline]] inline bool Lexer::nametoken(std::size_t start, uint8_t& code) {
+  NameKey key;
+  std::size_t kept = scanname(start, key);
+  HashEntry* e;
+  if (noexpand || !(e = SymbolHash::lookupinline(token.text, kept, key)) ||
+      (e->symbol && e->symbol->ismacro())) [[unlikely]]
+    return rarename(start, kept, key, code);
+  token.code = e->token;
+  token.entry = e;
+  code = token.code;
+  return true;
+}
+
+// A name read without expanding macros ("defined(" in a directive), a name
+// the table cannot take, or a macro to expand.
+bool Lexer::rarename(std::size_t start, std::size_t kept, NameKey key, uint8_t& code) {
+  auto& s = SourceReader::state();
   const char* name = token.text;
-  HashEntry* e =
-      noexpand ? SymbolHash::find(name, kept, hash) : SymbolHash::lookup(name, kept, hash);
-  if (noexpand && !e) e = SymbolHash::lookup(name, kept, hash);
+  HashEntry* e = noexpand ? SymbolHash::find(name, kept, key) : SymbolHash::lookup(name, kept, key);
+  if (noexpand && !e) e = SymbolHash::lookup(name, kept, key);
   if (!e) {
     code = endofinput(true);
     return true;
@@ -282,7 +352,7 @@ bool Lexer::nametoken(std::size_t start, uint8_t& code) {
       return true;
     }
     ++s.expansions;
-    if (!Preprocessor::expand(start, p, e->symbol->text())) {
+    if (!Preprocessor::expand(start, s.pos, e->symbol->text())) {
       code = endofinput(true);
       return true;
     }
@@ -293,6 +363,51 @@ bool Lexer::nametoken(std::size_t start, uint8_t& code) {
   token.entry = e;
   code = token.code;
   return true;
+}
+
+void Lexer::atnametoken(std::size_t start) {
+  auto& s = SourceReader::state();
+  NameKey key;
+  std::size_t kept = scanname(start + 1, key);
+  token.string = Counted::make(s.line + start + 1, kept);
+  settext(s.line + start, s.pos - start);
+  token.code = TokAtName;
+}
+
+// Inline: a number is every tenth token.
+[[gnu::always_inline]] inline void Lexer::numbertoken(std::size_t start) {
+  auto& s = SourceReader::state();
+  const char* line = s.line;
+  bool hex = line[start] == '0' && (line[start + 1] == 'x' || line[start + 1] == 'X') &&
+             hexvalue(line[start + 2]) >= 0;
+  std::size_t p = start;
+  uint32_t v = 0;
+  bool reported = false;
+  auto over = [&](std::size_t at) {
+    reported = true;
+    settext(line + start, at - start + 1);
+    Report::errornamedat(msg::kIntegerTooLarge, token.text, token.pos);
+  };
+  if (hex) {
+    for (p = start + 2;; ++p) {
+      int d = hexvalue(line[p]);
+      if (d < 0) break;
+      if (v > 0x0FFFFFFFu && !reported) over(p);
+      v = (v << 4) + static_cast<uint32_t>(d);
+    }
+  } else {
+    for (;; ++p) {
+      auto d = static_cast<uint32_t>(static_cast<unsigned char>(line[p])) - '0';
+      if (d > 9) break;
+      if ((v > 429496729u || (v == 429496729u && d > 5)) && !reported) over(p);
+      v = v * 10u + d;
+    }
+  }
+  if (line[p] == 'L' || line[p] == 'l') ++p;
+  s.pos = p;
+  settextfromline(start, p - start);
+  token.code = TokNumber;
+  token.number = static_cast<int32_t>(v);
 }
 
 uint8_t Lexer::next(bool cross) {
@@ -306,98 +421,176 @@ uint8_t Lexer::next(bool cross) {
       token.text[0] = 0;
       return TokEof;
     }
-    {
-      const char* text = s.line;
-      std::size_t p = s.pos;
-      const std::size_t length = s.length;
-      while (p < length && isblank(text[p])) ++p;
-      s.pos = p;
-    }
-    if (s.pos >= s.length ||
-        (s.line[s.pos] == '/' && s.pos + 1 < s.length && s.line[s.pos + 1] == '/')) {
-      if (!cross) return endofinput(false);
-      if (!SourceReader::nextline()) return endofinput(true);
-      continue;
-    }
     const char* line = s.line;
     std::size_t start = s.pos;
-    char c = line[start];
-    if (c == '/' && start + 1 < s.length && line[start + 1] == '*') {
-      if (!comment(cross)) return endofinput(true);
-      continue;
-    }
-    if (c == '#') {
-      if (cross && !s.tokenseen) {
-        ++s.pos;
-        s.tokenseen = true;
-        if (!Preprocessor::directive(*this)) return endofinput(true);
+    while (classof(line[start]) & ClassBlank) ++start;
+    s.pos = start;
+    const char* at = line + start;
+    // Operators, longest first.
+    switch (kClasses.start[static_cast<unsigned char>(*at)]) {
+      case StartLetter: {
+        columnbookkeeping(start);
+        uint8_t code;
+        if (nametoken(start, code)) return code;
+        continue;  // a macro expanded in place: read again
+      }
+      case '(':
+        return operatortoken(start, TokLParen, 1);
+      case ')':
+        return operatortoken(start, TokRParen, 1);
+      case ';':
+        return operatortoken(start, TokSemicolon, 1);
+      case ',':
+        return operatortoken(start, TokComma, 1);
+      case '=':
+        if (at[1] == '=') return operatortoken(start, TokEq, 2);
+        return operatortoken(start, TokAssign, 1);
+      case StartEnd:
+        if (start < s.length) break;  // a zero byte within the line: unknown
+        if (!cross) return endofinput(false);
+        if (!SourceReader::nextline()) return endofinput(true);
+        continue;
+      case StartDigit:
+        columnbookkeeping(start);
+        numbertoken(start);
+        return TokNumber;
+      case '/':
+        if (at[1] == '*') {
+          if (!comment(cross)) return endofinput(true);
+          continue;
+        }
+        if (at[1] == '/') {  // the rest of the line is comment
+          if (!cross) return endofinput(false);
+          if (!SourceReader::nextline()) return endofinput(true);
+          continue;
+        }
+        if (at[1] == '=') return operatortoken(start, TokSlashAssign, 2);
+        return operatortoken(start, TokSlash, 1);
+      case '+':
+        if (at[1] == '+') return operatortoken(start, TokInc, 2);
+        if (at[1] == '=') return operatortoken(start, TokPlusAssign, 2);
+        return operatortoken(start, TokPlus, 1);
+      case '-':
+        if (at[1] == '-') return operatortoken(start, TokDec, 2);
+        if (at[1] == '=') return operatortoken(start, TokMinusAssign, 2);
+        if (at[1] == '>') return operatortoken(start, TokArrow, 2);
+        return operatortoken(start, TokMinus, 1);
+      case '*':
+        if (at[1] == '=') return operatortoken(start, TokStarAssign, 2);
+        return operatortoken(start, TokStar, 1);
+      case '<':
+        if (at[1] == '<') {
+          if (at[2] == '=') return operatortoken(start, TokShlAssign, 3);
+          return operatortoken(start, TokShl, 2);
+        }
+        if (at[1] == '=') return operatortoken(start, TokLe, 2);
+        return operatortoken(start, TokLt, 1);
+      case '>':
+        if (at[1] == '>') {
+          if (at[2] == '=') return operatortoken(start, TokShrAssign, 3);
+          return operatortoken(start, TokShr, 2);
+        }
+        if (at[1] == '=') return operatortoken(start, TokGe, 2);
+        return operatortoken(start, TokGt, 1);
+      case '&':
+        if (at[1] == '=') return operatortoken(start, TokAmpAssign, 2);
+        if (at[1] == '&') return operatortoken(start, TokAndAnd, 2);
+        return operatortoken(start, TokAmp, 1);
+      case '|':
+        if (at[1] == '=') return operatortoken(start, TokBarAssign, 2);
+        if (at[1] == '|') return operatortoken(start, TokOrOr, 2);
+        return operatortoken(start, TokBar, 1);
+      case '!':
+        if (at[1] == '=') return operatortoken(start, TokNe, 2);
+        return operatortoken(start, TokNot, 1);
+      case '^':
+        if (at[1] == '=') return operatortoken(start, TokCaretAssign, 2);
+        return operatortoken(start, TokCaret, 1);
+      case '%':
+        if (at[1] == '=') return operatortoken(start, TokPercentAssign, 2);
+        return operatortoken(start, TokPercent, 1);
+      case '.':
+        if (at[1] == '.' && at[2] == '.') return operatortoken(start, TokEllipsis, 3);
+        return operatortoken(start, TokDot, 1);
+      case '~':
+        return operatortoken(start, TokTilde, 1);
+      case '[':
+        return operatortoken(start, TokLBracket, 1);
+      case ']':
+        return operatortoken(start, TokRBracket, 1);
+      case ':':
+        return operatortoken(start, TokColon, 1);
+      case StartQuote:
+        columnbookkeeping(start);
+        stringtoken(start);
+        return TokString;
+      case StartUnderscore: {
+        if (filelinetoken(start)) return token.code;
+        columnbookkeeping(start);
+        uint8_t code;
+        if (nametoken(start, code)) return code;
         continue;
       }
-      Report::errornamedat(msg::kDirectiveNotAtLineStart, "#", position());
-      ++s.pos;
-      continue;
+      case StartHash:
+        if (cross && !s.tokenseen) {
+          ++s.pos;
+          s.tokenseen = true;
+          if (!Preprocessor::directive(*this)) return endofinput(true);
+          continue;
+        }
+        Report::errornamedat(msg::kDirectiveNotAtLineStart, "#", position());
+        ++s.pos;
+        continue;
+      case StartAt:
+        if (classof(at[1]) & (ClassLetter | ClassUnderscore)) {
+          columnbookkeeping(start);
+          atnametoken(start);
+          return TokAtName;
+        }
+        break;
+      default:
+        break;
     }
-    if (c == '_' && filelinetoken(start)) return token.code;
-    columnbookkeeping(start);
-    if (isletter(c) || c == '_' ||
-        (c == '@' && start + 1 < s.length &&
-         (isletter(line[start + 1]) || line[start + 1] == '_'))) {
-      uint8_t code;
-      if (nametoken(start, code)) return code;
-      continue;  // a macro expanded in place: read again
-    }
-    if (isdigit(c)) {
-      numbertoken(start);
-      return TokNumber;
-    }
-    if (c == '"' || c == '\'') {
-      stringtoken(start);
-      return TokString;
-    }
-    if (operatortoken(start)) return token.code;
-    // Unknown character (a whole multi-byte character at once).
-    std::size_t n = std::min(static_cast<std::size_t>(charlength(static_cast<unsigned char>(c))),
-                             s.length - start);
-    char text[8] = {};
-    std::memcpy(text, line + start, n);
-    Report::errornamedat(msg::kUnknownCharacter, text, token.pos);
-    s.pos = start + n;
+    unknowncharacter(start);
   }
 }
 
-void Lexer::numbertoken(std::size_t start) {
+// An unknown character at start (a whole multi-byte character at once):
+// reported and passed over.
+void Lexer::unknowncharacter(std::size_t start) {
   auto& s = SourceReader::state();
+  columnbookkeeping(start);
   const char* line = s.line;
-  bool hex = line[start] == '0' && start + 2 < s.length &&
-             (line[start + 1] == 'x' || line[start + 1] == 'X') && hexvalue(line[start + 2]) >= 0;
-  std::size_t p = hex ? start + 2 : start;
-  uint32_t v = 0;
-  bool reported = false;
-  for (; p < s.length; ++p) {
-    int d = hex ? hexvalue(line[p]) : (isdigit(line[p]) ? line[p] - '0' : -1);
-    if (d < 0) break;
-    bool over = hex ? v > 0x0FFFFFFFu : (v > 429496729u || (v == 429496729u && d > 5));
-    if (over && !reported) {
-      reported = true;
-      settext(line + start, p - start + 1);
-      Report::errornamedat(msg::kIntegerTooLarge, token.text, token.pos);
-    }
-    v = hex ? (v << 4) + static_cast<uint32_t>(d) : v * 10u + static_cast<uint32_t>(d);
-  }
-  if (p < s.length && (line[p] == 'L' || line[p] == 'l')) ++p;
-  s.pos = p;
-  settext(line + start, p - start);
-  token.code = TokNumber;
-  token.number = static_cast<int32_t>(v);
+  std::size_t n =
+      std::min(static_cast<std::size_t>(charlength(static_cast<unsigned char>(line[start]))),
+               s.length - start);
+  char text[8] = {};
+  std::memcpy(text, line + start, n);
+  Report::errornamedat(msg::kUnknownCharacter, text, token.pos);
+  s.pos = start + n;
 }
 
 namespace {
 
+// The decoded bytes of a string token: never more than its content, which
+// is never more than a line.
+struct StringValue {
+  char bytes[SourceReader::kLineBuffer];
+  std::size_t size = 0;
+  StringValue& operator+=(char c) {
+    bytes[size++] = c;
+    return *this;
+  }
+  void append(const char* p, std::size_t n) {
+    std::memcpy(bytes + size, p, n);
+    size += n;
+  }
+};
+
 // A string token's value: its content line[from, contentend) with the
-// escapes decoded; an octal escape above 255 is reported at pos.
-std::string stringvalue(const char* line, std::size_t from, std::size_t contentend,
-                        const SourcePos& pos) {
-  std::string out;
+// escapes decoded into out; an octal escape above 255 is reported at pos.
+void stringvalue(const char* line, std::size_t from, std::size_t contentend, const SourcePos& pos,
+                 StringValue& out) {
   for (std::size_t i = from; i < contentend;) {
     char c = line[i];
     if (c == '\\' && i + 1 < contentend) {
@@ -467,7 +660,6 @@ std::string stringvalue(const char* line, std::size_t from, std::size_t contente
       i = to;
     }
   }
-  return out;
 }
 
 }  // namespace
@@ -499,34 +691,14 @@ void Lexer::stringtoken(std::size_t start) {
   }
   settext(line + start + 1, contentend - start - 1);
 
-  std::string out = stringvalue(line, start + 1, contentend, token.pos);
-  if (out.size() > Counted::kMaxLength) {
+  StringValue out;
+  stringvalue(line, start + 1, contentend, token.pos, out);
+  if (out.size > Counted::kMaxLength) {
     Report::errorat(msg::kStringTooLong, token.pos);
-    out.resize(Counted::kMaxLength);
+    out.size = Counted::kMaxLength;
   }
   token.code = TokString;
-  token.string = Counted::make(out.data(), out.size());
-}
-
-bool Lexer::operatortoken(std::size_t start) {
-  auto& s = SourceReader::state();
-  if (start >= s.length) return false;
-  const char* at = s.line + start;
-  const std::size_t left = s.length - start;
-  auto b = static_cast<unsigned char>(at[0]);
-  for (std::size_t k = 0; k < kOperatorIndex.count[b]; ++k) {
-    uint8_t i = kOperatorIndex.at[b][k];
-    const char* text = kOperatorIndex.text[i];
-    std::size_t n = kOperatorIndex.length[i];
-    if (n <= left && (n < 2 || at[1] == text[1]) && (n < 3 || at[2] == text[2])) {
-      // The text with its zero bytes, four bytes at once.
-      std::memcpy(token.text, text, OperatorIndex::kText);
-      token.code = kOperators[i].code;
-      s.pos = start + n;
-      return true;
-    }
-  }
-  return false;
+  token.string = Counted::make(out.bytes, out.size);
 }
 
 uint8_t Lexer::skipto(uint8_t a, uint8_t b, uint8_t c) {

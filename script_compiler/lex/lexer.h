@@ -51,14 +51,19 @@ class Lexer {
   uint8_t endofinput(bool cross);
   // At "__LINE__" or "__FILE__" standing alone: its token; false elsewhere.
   bool filelinetoken(std::size_t start);
-  // A name or "@name": its token, code what next() returns; false when the
-  // name was a macro, expanded in place (the line is read again from start).
+  // A name: its token, code what next() returns; false when the name was a
+  // macro, expanded in place (the line is read again from start).
   bool nametoken(std::size_t start, uint8_t& code);
+  bool rarename(std::size_t start, std::size_t kept, NameKey key, uint8_t& code);
+  std::size_t scanname(std::size_t start, NameKey& key);
+  void atnametoken(std::size_t start);
   void numbertoken(std::size_t start);
   void stringtoken(std::size_t start);
-  bool operatortoken(std::size_t start);
+  uint8_t operatortoken(std::size_t start, uint8_t code, std::size_t n);
+  void unknowncharacter(std::size_t start);
   bool comment(bool cross);
   void settext(const char* p, std::size_t n);
+  void settextfromline(std::size_t start, std::size_t n);
   void columnbookkeeping(std::size_t start);
 };
 

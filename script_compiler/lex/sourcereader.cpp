@@ -1,7 +1,12 @@
 // Script compiler (library), preprocessor and lexer layer: SourceReader.
 #include "lex/sourcereader.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -54,6 +59,41 @@ void fill(SourceReader::Stream& in, std::size_t want) {
   }
 }
 
+constexpr std::size_t kNone = ~std::size_t{0};
+
+// Copies the bytes at from into line up to the first line feed, carriage
+// return or zero byte among the first min(avail, kLineBuffer - 1) and
+// returns its place (kNone when there is none). Sixteen bytes at a time
+// while sixteen are there (the bytes copied past the one found are left in
+// the buffer unused), the last few of the stream one at a time.
+std::size_t copyline(char* line, const char* from, std::size_t avail) {
+  const std::size_t limit = std::min(avail, SourceReader::kLineBuffer - 1);
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // The last store starts below kLineBuffer - 1 at a multiple of 16.
+  static_assert((SourceReader::kLineBuffer - 1 + 15) / 16 * 16 <=
+                SourceReader::kLineBuffer + SourceReader::kLineSlack);
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i zero = _mm_setzero_si128();
+  for (; i < limit && i + 16 <= avail; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + i), v);
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                               _mm_cmpeq_epi8(v, zero));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (limit - i < 16) mask &= (1u << (limit - i)) - 1;
+    if (mask) return i + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+#endif
+  for (; i < limit; ++i) {
+    char c = from[i];
+    line[i] = c;
+    if (c == '\n' || c == '\r' || c == 0) return i;
+  }
+  return kNone;
+}
+
 FILE* openread(const std::string& path) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return nullptr;
@@ -82,6 +122,7 @@ void SourceReader::reset() {
   s.fileindex = 0;
   s.mainsize = 0;
   s.lastpercent = -1;
+  s.nextpercent = 0;
   s.tokenseen = false;
   s.expansions = 0;
   s.inexpansion = false;
@@ -118,6 +159,7 @@ Result<> SourceReader::open(const char* path) {
   s.mainsize = std::ftell(f);
   std::fseek(f, 0, SEEK_SET);
   s.lastpercent = -1;
+  s.nextpercent = 0;
   s.length = s.pos = 0;
   s.line[0] = 0;
   s.endofinput = false;
@@ -143,15 +185,21 @@ bool SourceReader::readline() {
     std::size_t avail = in.end - in.at;
     std::size_t n = 0;
     bool newline = false;
-    // The common line: a line feed within the buffer's length, no zero byte
-    // and no carriage return but one right before the line feed.
-    const char* lf = static_cast<const char*>(std::memchr(from, '\n', std::min(avail, kLineBuffer)));
-    std::size_t text = lf ? static_cast<std::size_t>(lf - from) : 0;  // bytes before the line feed
-    bool crlf = lf && text > 0 && from[text - 1] == '\r';
-    std::size_t kept = crlf ? text - 1 : text;
-    if (lf && kept < kLineBuffer - 1 && !std::memchr(from, '\r', kept) &&
-        !std::memchr(from, 0, kept)) {
-      std::memcpy(s.line, from, kept);
+    // The common line: a line feed (or a carriage return and a line feed)
+    // within the buffer's length, no zero byte and no other carriage return
+    // before it. Copied while it is searched.
+    std::size_t k = copyline(s.line, from, avail);
+    std::size_t kept = 0, text = 0;  // characters kept; bytes before the line feed
+    bool common = false;
+    if (k != kNone && from[k] == '\n') {
+      kept = text = k;
+      common = true;
+    } else if (k != kNone && from[k] == '\r' && k + 1 < avail && from[k + 1] == '\n') {
+      kept = k;
+      text = k + 1;
+      common = true;
+    }
+    if (common) {
       s.line[kept] = '\n';
       n = kept + 1;
       newline = true;
@@ -203,12 +251,14 @@ bool SourceReader::readline() {
     s.length = n;
     ++s.linecount;
     sync();
-    if (s.stack.empty() && s.mainsize > 0) {
-      int percent = static_cast<int>((static_cast<long long>(in.consumed) * 100) / s.mainsize);
+    if (s.stack.empty() && s.mainsize > 0 && in.consumed >= s.nextpercent) {
+      long long percent = (static_cast<long long>(in.consumed) * 100) / s.mainsize;
       if (percent != s.lastpercent) {
-        s.lastpercent = percent;
-        progress(percent);
+        s.lastpercent = static_cast<int>(percent);
+        progress(static_cast<int>(percent));
       }
+      // The percentage stays until the bytes taken reach its next step.
+      s.nextpercent = static_cast<long>(((percent + 1) * s.mainsize + 99) / 100);
     }
     return true;
   }

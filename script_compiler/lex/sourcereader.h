@@ -22,7 +22,11 @@ namespace pvrc::lex {
 class SourceReader {
  public:
   static constexpr std::size_t kLineBuffer = 1024;  // one line and its zero byte
-  static constexpr std::size_t kMaxIncludes = 80;   // nested include files
+  // Bytes the line buffer holds past its last character: the lexer copies a
+  // name's 63 kept characters and a number's text in whole words without
+  // testing where the line ends.
+  static constexpr std::size_t kLineSlack = 64;
+  static constexpr std::size_t kMaxIncludes = 80;  // nested include files
   static constexpr std::size_t kMaxFiles = SourceFiles::kMaxFiles;
   static constexpr int kMaxConditionals = 10;          // nested #if levels
   static constexpr std::size_t kMaxIncludePath = 256;  // directory + name + 1 stays below
@@ -56,10 +60,10 @@ class SourceReader {
     static constexpr std::size_t kBlock = 16384;
     FILE* file = nullptr;
     std::unique_ptr<char[]> block;
-    std::size_t at = 0;     // next unread byte of the block
-    std::size_t end = 0;    // bytes in the block
-    long consumed = 0;      // bytes of the stream taken as lines so far
-    bool ended = false;     // the stream has no more bytes past the block
+    std::size_t at = 0;   // next unread byte of the block
+    std::size_t end = 0;  // bytes in the block
+    long consumed = 0;    // bytes of the stream taken as lines so far
+    bool ended = false;   // the stream has no more bytes past the block
   };
 
   // The per-line and conditional state the lexer and preprocessor share.
@@ -71,13 +75,19 @@ class SourceReader {
       uint32_t line;
     };
     std::vector<Saved> stack;
-    char line[kLineBuffer] = {};
+    // line[length] is always zero and no character before it is: a scan
+    // stops at the zero without testing the length.
+    char line[kLineBuffer + kLineSlack] = {};
     std::size_t length = 0;  // characters in the line buffer
     std::size_t pos = 0;     // scan position
     uint32_t linecount = 0;
     uint16_t fileindex = 0;
+    // The current file and line as a token's position takes them (column
+    // 0), kept in step with fileindex and linecount.
+    SourcePos here{};
     long mainsize = 0;
     int lastpercent = -1;
+    long nextpercent = 0;  // bytes of the main file at which it may move on
     bool tokenseen = false;
     int expansions = 0;
     // Macro expansion columns: the inserted region ends at expend; tokens
@@ -104,6 +114,7 @@ class SourceReader {
   static void sync() {
     pvrc::state().currentfile = reader_.fileindex;
     pvrc::state().currentline = reader_.linecount;
+    reader_.here = SourcePos{currentfile(), 0, currentline()};
   }
 };
 

@@ -3,6 +3,7 @@
 #include "lex/symbolhash.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "base/heap.h"
@@ -145,7 +146,6 @@ constexpr Builtin kBuiltinTable[] = {
 static_assert(std::size(kBuiltinTable) == SymbolHash::kBuiltins);
 
 struct Table {
-  std::array<HashEntry*, SymbolHash::kBuckets> buckets{};
   std::array<HashEntry, SymbolHash::kBuiltins> builtins{};
   std::size_t runtime = 0;
   bool ready = false;
@@ -153,32 +153,23 @@ struct Table {
   MacroMaker macromaker = nullptr;
 };
 
-Table& table() {
-  static Table t;
-  return t;
-}
+// Made before the program starts: no guard on each lookup.
+constinit Table g_table{};
+
+Table& table() { return g_table; }
 
 static_assert((SymbolHash::kBuckets & (SymbolHash::kBuckets - 1)) == 0);
 
-// The bucket of a hash: its bits mixed, so that names differing in their
-// first characters spread as well as those differing in their last.
-std::size_t bucketof(uint32_t hash) {
-  return (hash * 0x9E3779B1u) >> 22 & (SymbolHash::kBuckets - 1);
-}
+}  // namespace
 
-// Names are short: compared in place rather than by a library call.
-bool samebytes(const char* a, const char* b, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
-// Adds an entry whose name, hash and length are set.
-void insert(Table& t, HashEntry* e) {
+// Adds an entry whose name, key and length are set.
+void SymbolHash::insert(HashEntry* e) {
   std::size_t b = bucketof(e->hash);
-  e->next = t.buckets[b];
-  t.buckets[b] = e;
+  e->next = buckets_[b];
+  buckets_[b] = e;
 }
+
+namespace {
 
 // This layer's tables back to the built-in records alone (the compiler's
 // reset does the same and more before each compile).
@@ -206,19 +197,32 @@ uint32_t SymbolHash::hash(const char* name) {
   return h;
 }
 
+NameKey SymbolHash::key(const char* name, std::size_t length) {
+  uint64_t h = length;
+  std::size_t i = 0;
+  for (; i + 8 <= length; i += 8) h = (h ^ word(name + i)) * kKeyFactor;
+  if (i < length) {
+    uint64_t last = 0;
+    for (std::size_t k = 0; i + k < length; ++k)
+      last |= uint64_t{static_cast<unsigned char>(name[i + k])} << (8 * k);
+    h = (h ^ last) * kKeyFactor;
+  }
+  return NameKey{static_cast<uint32_t>(h >> 32)};
+}
+
 void SymbolHash::reset() {
   Table& t = table();
-  t.buckets.fill(nullptr);
+  buckets_.fill(nullptr);
   for (std::size_t i = 0; i < kBuiltins; ++i) {
     HashEntry& e = t.builtins[i];
     e = HashEntry{};
     e.name = kBuiltinTable[i].name;
-    e.hash = hash(e.name);
     e.length = static_cast<uint32_t>(std::strlen(e.name));
+    e.hash = key(e.name, e.length).value;
     e.isstatic = 1;
     e.token = kBuiltinTable[i].token;
     e.codewords = kBuiltinTable[i].codewords;
-    insert(t, &e);
+    insert(&e);
   }
   t.runtime = 0;
   t.ready = true;
@@ -230,36 +234,38 @@ void SymbolHash::setmacromaker(MacroMaker maker) { table().macromaker = maker; }
 
 HashEntry* SymbolHash::find(const char* name) {
   if (!name || !*name) return nullptr;
-  return find(name, std::strlen(name), hash(name));
+  std::size_t length = std::strlen(name);
+  return find(name, length, key(name, length));
 }
 
-HashEntry* SymbolHash::find(const char* name, std::size_t length, uint32_t hash) {
+HashEntry* SymbolHash::find(const char* name, std::size_t length, NameKey key) {
   if (length == 0) return nullptr;
-  Table& t = ready();
-  for (HashEntry* e = t.buckets[bucketof(hash)]; e; e = e->next)
-    if (e->hash == hash && e->length == length && samebytes(e->name, name, length)) return e;
+  ready();
+  for (HashEntry* e = buckets_[bucketof(key.value)]; e; e = e->next)
+    if (e->hash == key.value && e->length == length && samebytes(e->name, name, length)) return e;
   return nullptr;
 }
 
 HashEntry* SymbolHash::lookup(const char* name, DeclarationScope* scope) {
   if (!name || !*name) return nullptr;
-  return lookup(name, std::strlen(name), hash(name), scope);
+  std::size_t length = std::strlen(name);
+  return lookup(name, length, key(name, length), scope);
 }
 
-HashEntry* SymbolHash::lookup(const char* name, std::size_t length, uint32_t hash,
+HashEntry* SymbolHash::lookup(const char* name, std::size_t length, NameKey key,
                               DeclarationScope* scope) {
   if (length == 0) return nullptr;
   Table& t = ready();
-  HashEntry* e = find(name, length, hash);
+  HashEntry* e = find(name, length, key);
   if (!e) {
     std::size_t n = length;
     char* copy = reinterpret_cast<char*>(Pool::bytes(n + 1));
     std::memcpy(copy, name, n);
     e = Pool::make<HashEntry>();
     e->name = copy;
-    e->hash = hash;
+    e->hash = key.value;
     e->length = static_cast<uint32_t>(n);
-    insert(t, e);
+    insert(e);
     ++t.runtime;
     return e;
   }

@@ -3,6 +3,9 @@
 // columns after macro expansion, progress and bad input.
 #include <cstring>
 #include <random>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "lex/frontfixture.h"
 #include "lex/pool.h"
@@ -220,6 +223,211 @@ TEST_F(LexerTest, SkiptoReportsUnexpectedEndOnce) {
   EXPECT_EQ(lx.skipto(TokSemicolon), TokEof);
   EXPECT_FALSE(Lexer::unexpectedend());
   EXPECT_EQ(ids(), std::vector<int>{8013});
+}
+
+TEST_F(LexerTest, EveryOperatorLongestFirstAndAtTheLineEnd) {
+  struct Case {
+    const char* source;
+    std::vector<std::pair<int, std::string>> tokens;
+  } cases[] = {
+      {"<<= >>= ... &= ++ -- == += -= *= /= ^= %= <= >= != |= || && << >> ->",
+       {{TokShlAssign, "<<="},
+        {TokShrAssign, ">>="},
+        {TokEllipsis, "..."},
+        {TokAmpAssign, "&="},
+        {TokInc, "++"},
+        {TokDec, "--"},
+        {TokEq, "=="},
+        {TokPlusAssign, "+="},
+        {TokMinusAssign, "-="},
+        {TokStarAssign, "*="},
+        {TokSlashAssign, "/="},
+        {TokCaretAssign, "^="},
+        {TokPercentAssign, "%="},
+        {TokLe, "<="},
+        {TokGe, ">="},
+        {TokNe, "!="},
+        {TokBarAssign, "|="},
+        {TokOrOr, "||"},
+        {TokAndAnd, "&&"},
+        {TokShl, "<<"},
+        {TokShr, ">>"},
+        {TokArrow, "->"}}},
+      {"! & ~ - = + * / ^ % < > | ( ) [ ] . , ; :",
+       {{TokNot, "!"},      {TokAmp, "&"},     {TokTilde, "~"},  {TokMinus, "-"},
+        {TokAssign, "="},   {TokPlus, "+"},    {TokStar, "*"},   {TokSlash, "/"},
+        {TokCaret, "^"},    {TokPercent, "%"}, {TokLt, "<"},     {TokGt, ">"},
+        {TokBar, "|"},      {TokLParen, "("},  {TokRParen, ")"}, {TokLBracket, "["},
+        {TokRBracket, "]"}, {TokDot, "."},     {TokComma, ","},  {TokSemicolon, ";"},
+        {TokColon, ":"}}},
+      // Run together: the longest operator at each place.
+      {"<<<=....->>===+++---!==",
+       {{TokShl, "<<"},
+        {TokLe, "<="},
+        {TokEllipsis, "..."},
+        {TokDot, "."},
+        {TokArrow, "->"},
+        {TokGe, ">="},
+        {TokEq, "=="},
+        {TokInc, "++"},
+        {TokPlus, "+"},
+        {TokDec, "--"},
+        {TokMinus, "-"},
+        {TokNe, "!="},
+        {TokAssign, "="}}},
+      {"a..b", {{TokIdent, "a"}, {TokDot, "."}, {TokDot, "."}, {TokIdent, "b"}}},
+      // An operator's first characters at the end of the line and of input.
+      {"x <<\n<\n..\n-",
+       {{TokIdent, "x"},
+        {TokShl, "<<"},
+        {TokLt, "<"},
+        {TokDot, "."},
+        {TokDot, "."},
+        {TokMinus, "-"}}},
+  };
+  for (const Case& c : cases) {
+    messages().clear();
+    compiler::FrontEnd::reset();
+    open(c.source);
+    auto got = tokens();
+    ASSERT_EQ(got.size(), c.tokens.size()) << c.source;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].code, c.tokens[i].first) << c.source << " " << i;
+      EXPECT_STREQ(got[i].text, c.tokens[i].second.c_str()) << c.source << " " << i;
+    }
+    EXPECT_TRUE(messages().empty()) << c.source;
+  }
+}
+
+TEST_F(LexerTest, NamesKeepSixtyThreeCharactersAndMeetTheTableEntry) {
+  const std::string n63(63, 'q'), n64 = n63 + "r", n100 = n63 + std::string(37, 's');
+  open(n63 + " " + n64 + "\n" + n100 + "\nshort_1 " + std::string(20, 'k') + "9\n" + n63);
+  auto t = tokens();
+  ASSERT_EQ(t.size(), 6u);
+  for (int i : {0, 1, 2, 5}) {
+    EXPECT_EQ(t[i].code, TokIdent) << i;
+    EXPECT_EQ(std::string(t[i].text), n63) << i;
+    EXPECT_EQ(t[i].entry, t[0].entry) << i;  // the same name once cut
+  }
+  EXPECT_EQ(t[2].pos.line, 2);
+  EXPECT_EQ(t[5].pos.line, 4);
+  // The names the lexer met are the entries a lookup by text finds.
+  EXPECT_EQ(SymbolHash::find(n63.c_str()), t[0].entry);
+  EXPECT_EQ(SymbolHash::find("short_1"), t[3].entry);
+  EXPECT_EQ(SymbolHash::find((std::string(20, 'k') + "9").c_str()), t[4].entry);
+  EXPECT_EQ(SymbolHash::find(n64.c_str()), nullptr);
+  EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(LexerTest, KeyOfAWholeWordReadIsTheKeyOfTheName) {
+  // The lexer keys a name reading whole words past it; the table keys a
+  // name given as text byte by byte: both must agree on every length.
+  char padded[64 + 8];
+  for (std::size_t n = 1; n <= 64; ++n) {
+    std::memset(padded, '#', sizeof padded);  // the bytes past the name must not count
+    for (std::size_t i = 0; i < n; ++i) padded[i] = static_cast<char>('A' + (i * 7) % 26);
+    std::string name(padded, n);
+    EXPECT_EQ(SymbolHash::wordkey(padded, n).value, SymbolHash::key(name.c_str(), n).value) << n;
+  }
+  // Names that differ in one byte anywhere fall in different buckets'
+  // keys' top bits often enough to spread (a weak but real check).
+  EXPECT_NE(SymbolHash::key("F0_10", 5).value >> 22, SymbolHash::key("F0_11", 5).value >> 22);
+  EXPECT_NE(SymbolHash::key("abcdefgh1", 9).value >> 22,
+            SymbolHash::key("abcdefgh2", 9).value >> 22);
+}
+
+TEST_F(LexerTest, LinesAcrossTheReadBlocksAndLineEndForms) {
+  // Lines of every length from 1 to 300 bytes, LF and CR LF alternating,
+  // cross the reader's 16 KiB blocks at many offsets; each line's token is
+  // its number, at column 0 of its line.
+  std::string text;
+  int lines = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (int len = 1; len <= 300; ++len) {
+      std::string num = std::to_string(++lines);
+      std::string line =
+          num + std::string(len > static_cast<int>(num.size()) ? len - num.size() : 0, ' ');
+      text += line + ((len + round) % 2 ? "\r\n" : "\n");
+    }
+  }
+  text += "x";  // the last line without its line end
+  open(text);
+  auto t = tokens();
+  ASSERT_EQ(t.size(), static_cast<std::size_t>(lines) + 1);
+  for (int i = 0; i < lines; ++i) {
+    ASSERT_EQ(t[i].code, TokNumber) << i;
+    EXPECT_EQ(t[i].number, i + 1);
+    EXPECT_EQ(t[i].pos.line, i + 1);
+    EXPECT_EQ(t[i].pos.column, 0);
+  }
+  EXPECT_STREQ(t[lines].text, "x");
+  EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(LexerTest, CarriageReturnsAndZeroBytesWithinALine) {
+  // A carriage return alone is a blank; a zero byte is an unknown
+  // character in its place; the line's other tokens keep their columns.
+  open(std::string("a\rb\r\nc\0d e\n\0\n", 13));
+  auto t = tokens();
+  std::vector<std::tuple<std::string, int, int>> expected = {
+      {"a", 1, 0}, {"b", 1, 2}, {"c", 2, 0}, {"d", 2, 2}, {"e", 2, 4}};
+  ASSERT_EQ(t.size(), expected.size());
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    EXPECT_EQ(t[i].text, std::get<0>(expected[i])) << i;
+    EXPECT_EQ(t[i].pos.line, std::get<1>(expected[i])) << i;
+    EXPECT_EQ(t[i].pos.column, std::get<2>(expected[i])) << i;
+  }
+  ASSERT_EQ(ids(), (std::vector<int>{8068, 8068}));
+  EXPECT_EQ(messages()[0].line, 2);
+  EXPECT_EQ(messages()[0].column, 2);  // reported from 1 (column 1 of the zero byte)
+  EXPECT_EQ(messages()[1].line, 3);
+}
+
+TEST_F(LexerTest, LinesAtTheBufferLength) {
+  // A line of n characters "a ... b": up to 1022 characters and the line
+  // end fit; at 1023 the last character gives way to the line end (8063)
+  // and the line end left over makes an empty line; at 1024 the last one
+  // is read as the next line. A CR LF end is one line end throughout.
+  struct Case {
+    std::size_t length;
+    std::vector<std::pair<std::string, int>> tokens;  // text, line
+    bool cut;
+  } cases[] = {
+      {1021, {{"a", 1}, {"b", 1}, {"c", 2}}, false},
+      {1022, {{"a", 1}, {"b", 1}, {"c", 2}}, false},
+      {1023, {{"a", 1}, {"c", 3}}, true},
+      {1024, {{"a", 1}, {"b", 2}, {"c", 3}}, true},
+  };
+  for (const char* end : {"\n", "\r\n"}) {
+    for (const Case& c : cases) {
+      messages().clear();
+      compiler::FrontEnd::reset();
+      open("a" + std::string(c.length - 2, ' ') + "b" + end + "c" + end);
+      std::vector<std::pair<std::string, int>> got;
+      for (const auto& k : tokens()) got.emplace_back(k.text, k.pos.line);
+      EXPECT_EQ(got, c.tokens) << c.length << " " << (end[0] == '\r');
+      EXPECT_EQ(ids(), c.cut ? std::vector<int>{8063} : std::vector<int>{}) << c.length;
+    }
+  }
+}
+
+TEST_F(LexerTest, ProgressStepsFollowTheBytesTaken) {
+  // Each percentage reported is the bytes of the lines taken so far, out
+  // of the file's size, as they first reach it.
+  std::string text;
+  std::vector<std::size_t> ends;
+  for (int i = 0; i < 700; ++i) {
+    text += "v" + std::string(static_cast<std::size_t>(i * 37 % 23), ' ') + ";\n";
+    ends.push_back(text.size());
+  }
+  open(text);
+  tokens();
+  std::vector<int> expected;
+  for (std::size_t e : ends) {
+    int p = static_cast<int>(e * 100 / text.size());
+    if (expected.empty() || expected.back() != p) expected.push_back(p);
+  }
+  EXPECT_EQ(percents(), expected);
 }
 
 TEST_F(LexerTest, HashMatchesTheTableFunction) {
