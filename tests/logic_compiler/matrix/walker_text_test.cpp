@@ -129,8 +129,7 @@ TEST_F(MatrixTextTest, EachAddressHasOneDeclarationHoweverItIsWritten) {
   // Numbers on both sides of a group's bounds, areas of one and of two
   // letters; a second read with the same declarations, and a symbolic
   // name between, finds the declarations the first read made.
-  const char* bounds = "* C:%M255 C:%M256 C:%M257 C:%S256 C:%SA256 C:%I512 C:%M65280 Q:%Q1
-";
+  const char* bounds = "* C:%M255 C:%M256 C:%M257 C:%S256 C:%SA256 C:%I512 C:%M65280 Q:%Q1\n";
   ASSERT_TRUE(Read(bounds, &error)) << error;
   std::vector<HVARINDEX> first;
   for (int column = 1; column <= 8; ++column) first.push_back(decl(column));
@@ -142,8 +141,7 @@ TEST_F(MatrixTextTest, EachAddressHasOneDeclarationHoweverItIsWritten) {
                  name)
         << column;
   const int count = project_->VarDec().GetVariableCount();
-  ASSERT_TRUE(Read("* C:Start C:%M256
-", &error)) << error;
+  ASSERT_TRUE(Read("* C:Start C:%M256\n", &error)) << error;
   EXPECT_EQ(decl(2), first[1]);
   ASSERT_TRUE(Read(bounds, &error)) << error;
   for (int column = 1; column <= 8; ++column) EXPECT_EQ(decl(column), first[column - 1]) << column;
