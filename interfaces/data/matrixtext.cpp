@@ -281,6 +281,11 @@ bool ParseAddress(std::string_view text, long long& out) {
   return ParseInt(std::string(text), 1, 0xFFFF, out);
 }
 
+// The AddressKey of the address offset (1 to 65535) in area.
+constexpr std::uint64_t AddressKeyOf(MoxMemoryRangeEnum area, std::uint32_t offset) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(area)) << 32 | offset) + 1;
+}
+
 // A key of an address operand in its plain form ('%', an area's letters,
 // one to five decimal digits of 1 to 65535): its area and number, so that
 // the declaration found for it is looked up by number; 0 for any other.
@@ -311,7 +316,7 @@ bool ParseAddress(std::string_view text, long long& out) {
     offset = offset * 10 + d;
   }
   if (offset < 1 || offset > 0xFFFF || area == MOX_NONE) return 0;
-  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(area)) << 32 | offset) + 1;
+  return AddressKeyOf(area, offset);
 }
 
 // The area and the number of an AddressKey.
@@ -1215,7 +1220,9 @@ class Reader {
       if (area == MOX_NONE) return Fail(TOLV_MATRIX_UNKNOWN_AREA, text);
       if (!ParseAddress(std::string_view(s).substr(i), offset))
         return Fail(TOLV_MATRIX_ADDRESS_RANGE, text);
-      found = DeclareAddress(area, static_cast<DWORD>(offset));
+      // Every form of an address ("%R065535", "%R0xFFFF") is its one
+      // declaration of this read.
+      found = Addressed(AddressKeyOf(area, static_cast<std::uint32_t>(offset)));
       return true;
     }
     if (!IsSymbolicName(s)) return Fail(TOLV_MATRIX_BAD_OPERAND, text);
