@@ -14,6 +14,7 @@
 
 #include "data/ladder.h"
 #include "matrix/ebin_compilematrixwalker.h"
+#include "matrix/ebin_compilematrixwalker_kinds.h"
 #include "mfc/afxres.h"
 #include "sorn/hvariable.h"
 #include "sorn/sorn.h"
@@ -28,19 +29,8 @@ namespace {
 // The element is a declared one (data/ladder.h): the kinds of the declared
 // element classes say so at once, any other is asked for its class.
 bool IsDeclaredElement(const ELadderElement& element) {
-  switch (element.GetKind()) {
-    case LADDER_CONTACT_NO: case LADDER_CONTACT_NC: case LADDER_CONTACT_PTRANS:
-    case LADDER_CONTACT_NTRANS: case LADDER_CONTACT_FAULT: case LADDER_CONTACT_NOFAULT:
-    case LADDER_CONTACT_HIALARM: case LADDER_CONTACT_LOALARM: case LADDER_CONTACT_CONTINUE:
-    case LADDER_CONTACT_IEC_TRANS: case LADDER_CONTACT_IEC_NTRANS:
-    case LADDER_COIL_NO: case LADDER_COIL_NC: case LADDER_COIL_SET: case LADDER_COIL_RESET:
-    case LADDER_COIL_PTRANS: case LADDER_COIL_NTRANS: case LADDER_COIL_CONTINUE:
-    case LADDER_COIL_IEC_TRANS: case LADDER_COIL_IEC_NTRANS:
-    case LADDER_DATA_INPUT: case LADDER_DATA_OUTPUT:
-      return true;
-    default:
-      return element.IsKindOf(RUNTIME_CLASS(ELadderElementDeclared));
-  }
+  return logic_compiler::matrix_kinds::IsDeclaredKind(element.GetKind()) ||
+         element.IsKindOf(RUNTIME_CLASS(ELadderElementDeclared));
 }
 
 // Instruction ids with a fixed meaning for cells.

@@ -9,6 +9,7 @@
 #include "data/ladder.h"
 #include "lumo/gfile.h"
 #include "matrix/ebin_compilematrixwalker.h"
+#include "matrix/ebin_compilematrixwalker_kinds.h"
 
 using logic_compiler::kDirDown;
 using logic_compiler::kDirLeft;
@@ -28,21 +29,10 @@ bool IsBoxOrOutput(int t) { return IsFunctionKind(t) || t == LADDER_DATA_OUTPUT;
 // once, any other element is asked for its class.
 ELadderElementConnectable* AsConnectable(ELadderElement* e) {
   if (!e) return nullptr;
-  switch (e->GetKind()) {
-    case LADDER_CONTACT_NO: case LADDER_CONTACT_NC: case LADDER_CONTACT_PTRANS:
-    case LADDER_CONTACT_NTRANS: case LADDER_CONTACT_FAULT: case LADDER_CONTACT_NOFAULT:
-    case LADDER_CONTACT_HIALARM: case LADDER_CONTACT_LOALARM: case LADDER_CONTACT_CONTINUE:
-    case LADDER_CONTACT_IEC_TRANS: case LADDER_CONTACT_IEC_NTRANS:
-    case LADDER_COIL_NO: case LADDER_COIL_NC: case LADDER_COIL_SET: case LADDER_COIL_RESET:
-    case LADDER_COIL_PTRANS: case LADDER_COIL_NTRANS: case LADDER_COIL_CONTINUE:
-    case LADDER_COIL_IEC_TRANS: case LADDER_COIL_IEC_NTRANS:
-    case LADDER_WIRE_SHUNT: case LADDER_FUNCTION_HEAD: case LADDER_FUNCTION_SEGMENT:
-    case LADDER_DATA_INPUT: case LADDER_DATA_OUTPUT:
-      return static_cast<ELadderElementConnectable*>(e);
-    default:
-      return e->IsKindOf(RUNTIME_CLASS(ELadderElementConnectable)) ? static_cast<ELadderElementConnectable*>(e)
-                                                                   : nullptr;
-  }
+  if (logic_compiler::matrix_kinds::IsConnectableKind(e->GetKind()) ||
+      e->IsKindOf(RUNTIME_CLASS(ELadderElementConnectable)))
+    return static_cast<ELadderElementConnectable*>(e);
+  return nullptr;
 }
 
 // The cell one step in direction from (row, column).
