@@ -8,8 +8,9 @@
 #include <cstring>
 #include <utility>
 
-#include <sys/mman.h>
 #include <unistd.h>
+
+#include "platform/pages.h"
 
 namespace pvrc::lex {
 
@@ -57,9 +58,7 @@ std::byte* prefault(std::byte* data, std::size_t size) {
   static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
   std::uintptr_t from = reinterpret_cast<std::uintptr_t>(data) / page * page;
   std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(data) + size + page - 1) / page * page;
-#ifdef MADV_POPULATE_WRITE
-  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-#endif
+  platform::MakePagesPresent(reinterpret_cast<void*>(from), to - from);
   return reinterpret_cast<std::byte*>(to);
 }
 

@@ -216,9 +216,7 @@ class Bytes {
     // Small stretches first (most objects are small), doubling to kAhead.
     std::size_t step = std::clamp(ready_, kFirstAhead, kAhead);
     std::size_t to = std::min(capacity_, (need + step - 1) / step * step);
-#ifdef MADV_POPULATE_WRITE
-    if (to > from) ::madvise(data_ + from, to - from, MADV_POPULATE_WRITE);
-#endif
+    if (to > from) platform::MakePagesPresent(data_ + from, to - from);
     ready_ = to;
   }
   void reserve(std::size_t need) {
