@@ -100,6 +100,8 @@ class SornDatabaseLoader {
   bool SetRow(const std::vector<std::string>& fields);
   bool AmendRow(const std::vector<std::string>& fields, MoxInstrId id);
   bool InOutList(const std::vector<std::string>& fields, HInstructionDefinition& def);
+  // in_invalid: INPUT:MASK pairs, the memory areas the input may not use.
+  bool InvalidList(const std::vector<std::string>& fields, HInstructionDefinition& def);
   bool ErrorRow(const std::vector<std::string>& fields);
   bool Int(const std::string& column, const std::string& text, long long lo, long long hi,
            long long& out);
@@ -405,14 +407,36 @@ bool SornDatabaseLoader::InOutList(const std::vector<std::string>& f, HInstructi
   });
 }
 
+bool SornDatabaseLoader::InvalidList(const std::vector<std::string>& f,
+                                     HInstructionDefinition& def) {
+  const std::string* s = Field(f, "in_invalid");
+  if (!s) return true;
+  return ForEachItem(*s, [&](const std::string& item) {
+    const std::size_t colon = item.find(':');
+    long long n = 0, mask = 0;
+    if (colon == std::string::npos)
+      return Fail("column 'in_invalid': '" + item + "' is not INPUT:MASK");
+    if (!Int("in_invalid", item.substr(0, colon), 0, kMaxOperands - 1, n) ||
+        !Int("in_invalid", item.substr(colon + 1), 0, 0xFFFFFFFFll, mask))
+      return false;
+    const auto i = static_cast<std::size_t>(n);
+    if (i >= def.inputs_.size())
+      return Fail("column 'in_invalid': operand " + std::to_string(n) + " is not declared");
+    def.inputs_[i].SetInvalidRegion(static_cast<std::uint32_t>(mask));
+    return true;
+  });
+}
+
 // A row of an [amend] section: the set's definition of the id with the
 // columns given changed. Only columns that mark what a definition already
 // declares are taken: no operand list is rebuilt.
 bool SornDatabaseLoader::AmendRow(const std::vector<std::string>& f, MoxInstrId id) {
-  static const std::set<std::string> amendable = {"id", "instance", "in_virtual", "inout"};
+  static const std::set<std::string> amendable = {"id", "instance", "in_virtual", "inout",
+                                                 "in_invalid"};
   for (const std::string& column : columns_)
     if (!amendable.count(column))
-      return Fail("column '" + column + "' cannot be amended (instance, in_virtual, inout)");
+      return Fail("column '" + column +
+                  "' cannot be amended (instance, in_virtual, inout, in_invalid)");
   const auto found = set_->rows_.find(id);
   if (found == set_->rows_.end())
     return Fail("id " + std::to_string(id) + " to amend is not defined in this set");
@@ -428,7 +452,7 @@ bool SornDatabaseLoader::AmendRow(const std::vector<std::string>& f, MoxInstrId 
   if (const std::string* s = Field(f, "in_virtual");
       s && !IndexList("in_virtual", *s, def->inputs_, isVirtual))
     return false;
-  if (!InOutList(f, *def)) return false;
+  if (!InOutList(f, *def) || !InvalidList(f, *def)) return false;
   set_->Put(id, std::move(def));
   return true;
 }
@@ -440,7 +464,8 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
       "id",        "mnemonic", "code",      "group", "timer",   "rule",    "complex", "il",
       "il_direct", "il_accum", "il_nested", "ld2il", "stack",   "accum",   "class",   "dtype",
       "instance",  "flags",    "in",        "out",   "flow_in", "flow_out",
-      "in_ids",    "out_ids",  "in_bylen",  "out_bylen", "in_virtual", "in_const", "in_mustconst", "inout", "in_check"};
+      "in_ids",    "out_ids",  "in_bylen",  "out_bylen", "in_virtual", "in_const", "in_mustconst", "inout", "in_check",
+      "in_invalid"};
   const std::string* idText = Field(f, "id");
   if (!idText) return Fail("an instruction needs an id");
   long long v = 0;
@@ -534,7 +559,7 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
   if (const std::string* s = Field(f, "in_mustconst");
       s && !IndexList("in_mustconst", *s, def->inputs_, mustBeConstant))
     return false;
-  if (!InOutList(f, *def)) return false;
+  if (!InOutList(f, *def) || !InvalidList(f, *def)) return false;
   // in_check: INPUT:KIND pairs, the constant check of the input (1 to 21,
   // 25 to 27; 22 to 24 and above 27 name no check).
   if (const std::string* s = Field(f, "in_check");

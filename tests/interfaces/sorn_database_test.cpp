@@ -164,6 +164,13 @@ TEST(SornDatabaseLoader, RefusesMalformedFilesNamingFileAndLine) {
       {set + "1 A 0x10 1\n[amend s]\nid in\n1 13\n",
        "t.txt:6: column 'in' cannot be amended"},
       {"[amend s]\n", "t.txt:1: set 's' to amend is not defined above"},
+      // The areas an input may not use: INPUT:MASK, a declared input, 32 bits.
+      {"[set s generation=3]\nid in in_invalid\n1 13 0x10\n",
+       "t.txt:3: column 'in_invalid': '0x10' is not INPUT:MASK"},
+      {"[set s generation=3]\nid in in_invalid\n1 13 1:0x10\n",
+       "t.txt:3: column 'in_invalid': operand 1 is not declared"},
+      {"[set s generation=3]\nid in in_invalid\n1 13 0:0x100000000\n",
+       "t.txt:3: column 'in_invalid': 0x100000000 is out of range"},
   };
   for (const auto& c : cases) {
     const platform::DataFileResult loaded = sorn::LoadDatabaseText(c.text, "t.txt");
@@ -280,6 +287,28 @@ TEST(SornDatabaseLoader, AmendmentsKeepTheRowAndInOutMarksBothSides) {
     EXPECT_TRUE(s->GetInputOperandDetails(i)->IsVarInOut()) << i;
     EXPECT_TRUE(s->GetOutputOperandDetails(i)->IsVarInOut()) << i;
   }
+  ASSERT_EQ(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath()).Message(), "");
+}
+
+// The areas an input may not use, given with the row or by an amendment of
+// a set built on it; the base keeps its own.
+TEST(SornDatabaseLoader, InvalidRegionsOfInputsFromRowsAndAmendments) {
+  const char* text =
+      "[set a generation=3]\n"
+      "id mnemonic in in_invalid\n"
+      "5 X 1,13 1:0x20\n"
+      "[set b generation=3 base=a]\n"
+      "[amend b]\n"
+      "id in_invalid\n"
+      "5 0:0xCCDF8FF0\n";
+  ASSERT_EQ(sorn::LoadDatabaseText(text, "t").Message(), "");
+  HInstructionDefinition* x = nullptr;
+  ASSERT_TRUE(SornGetInstructionSetByName("a")->QueryByID(5, x));
+  EXPECT_EQ(x->GetInputOperandDetails(0)->GetInvalidRegion(), 0u);
+  EXPECT_EQ(x->GetInputOperandDetails(1)->GetInvalidRegion(), 0x20u);
+  ASSERT_TRUE(SornGetInstructionSetByName("b")->QueryByID(5, x));
+  EXPECT_EQ(x->GetInputOperandDetails(0)->GetInvalidRegion(), 0xCCDF8FF0u);
+  EXPECT_EQ(x->GetInputOperandDetails(1)->GetInvalidRegion(), 0x20u);
   ASSERT_EQ(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath()).Message(), "");
 }
 

@@ -67,6 +67,18 @@ EProxyOperandType KindOfDataType(int dt, EProxyOperandType kind) {
 
 bool IsBlockCall(MoxInstrId id) { return id == kIdBlockCallInOut || id == kIdBlockCall; }
 
+// A fault or alarm contact on a bit of a word: the contact tests a word of
+// %AI, %AQ or the 8192 area as a whole, its auxiliary byte saying what of
+// it (fault, high or low alarm); the code of a bit reference puts its mask
+// where that byte goes, so the bit form cannot be written. (The areas the
+// contacts may not use at all are the database's invalid region, B4.)
+bool DiagnosticBitOfWord(int kind, const _OperandProxy* proxy) {
+  if (kind < LADDER_CONTACT_FAULT || kind > LADDER_CONTACT_LOALARM || proxy->bitIndex == 0)
+    return false;
+  const auto area = static_cast<std::uint32_t>(proxy->area);
+  return area == MOX_AI || area == MOX_AQ || area == MOX_SYM_8192;
+}
+
 }  // namespace
 
 // The state of one checkOperand, shared by its steps.
@@ -139,6 +151,8 @@ bool EVesk_Compiler::checkOperand(ELadderElement* element, _OperandProxy* proxy,
     return failOperandCheck(c, TOLV_MISSING_ADDR_OPERAND);  // B3
   if (checkOperandForInvalidMemoryArea(proxy, details, c.instruction))
     return failOperandCheck(c, TOLV_INVALID_REFERENCE);  // B4
+  if (DiagnosticBitOfWord(kind, proxy))
+    return failOperandCheck(c, TOLV_INVALID_REFERENCE);  // B4, diagnostic contacts
   if (proxy->area == MOX_NONE) {  // B5
     if (!c.declared) VerifyFailed(kUnitVeskCompiler, kLineIndirectUndeclared);
     const HVariableEntry* e = VariableEntryOf(c.declared->GetDeclIndex());
