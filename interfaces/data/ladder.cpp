@@ -53,6 +53,15 @@ IMPLEMENT_DYNAMIC(ELadderIECFunctionBlockHead, ELadderFunctionHead)
 IMPLEMENT_DYNAMIC(ELadderIndex, ELadderElementDeclared)
 IMPLEMENT_DYNAMIC(ELadderCompositeHead, ELadderElementDeclared)
 
+GUID* ELadderElementDeclared::GetTransitionID() {
+  if (GUID* own = OwnTransition()) return own;
+  // Any other element reads the nil GUID (made anew for each reader, so
+  // that one who wrote through the pointer changes nothing).
+  thread_local GUID none;
+  none = GUID{};
+  return &none;
+}
+
 namespace {
 
 // Operands of a box's definition before its data inputs, and after them.

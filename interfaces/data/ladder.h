@@ -104,8 +104,9 @@ class ELadderElement : public CObject {
   bool IsTouched() const { return touched_; }
   void Processed(int on) { processed_ = on != 0; }
   bool IsProcessed() const { return processed_; }
+  // The flag bits (kLadderFlag...): one byte of them.
   int GetFlags() const { return flags_; }
-  void SetFlags(int flags) { flags_ = flags; }
+  void SetFlags(int flags) { flags_ = static_cast<unsigned char>(flags); }
 
  protected:
   ELadderElement(int kind, MoxInstrId id) : kind_(kind), id_(id) {}
@@ -113,9 +114,9 @@ class ELadderElement : public CObject {
  private:
   int kind_;
   MoxInstrId id_;
-  // The flags ahead of the bytes: a derived class's own bytes fill the
-  // room after these (a block holds tens of thousands of cells).
-  int flags_ = 0;
+  // The bytes last: a derived class's own bytes fill the room after these
+  // (a block holds tens of thousands of cells).
+  unsigned char flags_ = 0;
   bool touched_ = false;
   bool processed_ = false;
 };
@@ -181,8 +182,8 @@ class ELadderElementDeclared : public ELadderElementConnectable {
  public:
   HVARINDEX GetDeclIndex() const { return declIndex_; }
   void SetDeclIndex(HVARINDEX index) { declIndex_ = index; }
-  const HVariableModifier& GetModifier() const { return modifier_; }
-  void SetModifier(const HVariableModifier& m) { modifier_ = m; }
+  HVariableModifier GetModifier() const { return {modifier_}; }
+  void SetModifier(const HVariableModifier& m) { modifier_ = m.bitNumber; }
   // The one-byte attribute the walker copies into the operand's fb flag.
   BYTE GetFBFlag() const { return fbFlag_; }
   void SetFBFlag(BYTE b) { fbFlag_ = b; }
@@ -193,22 +194,30 @@ class ELadderElementDeclared : public ELadderElementConnectable {
   // The second flag byte: the operand covers part of a byte only.
   BYTE GetPartialFlag() const { return partialFlag_; }
   void SetPartialFlag(BYTE b) { partialFlag_ = b; }
-  // The IEC transition an IEC transition contact or coil stands for.
-  GUID* GetTransitionID() { return &transition_; }
-  const GUID& GetTransition() const { return transition_; }
-  void SetTransition(const GUID& id) { transition_ = id; }
+  // The IEC transition an IEC transition contact or coil stands for; the
+  // nil GUID for any other element (which keeps none: setting it there
+  // changes nothing).
+  GUID* GetTransitionID();
+  const GUID& GetTransition() const {
+    return *const_cast<ELadderElementDeclared*>(this)->GetTransitionID();
+  }
+  void SetTransition(const GUID& id) {
+    if (GUID* own = OwnTransition()) *own = id;
+  }
 
  protected:
   using ELadderElementConnectable::ELadderElementConnectable;
+  // The transition an element keeps (the IEC transition classes), null when
+  // it keeps none.
+  virtual GUID* OwnTransition() { return nullptr; }
 
  private:
   // The flag bytes first: they fill the room after the sides' byte.
   BYTE fbFlag_ = 0;
   BYTE partialFlag_ = 0;
   HVARINDEX declIndex_ = kVarIndexNone;
-  HVariableModifier modifier_;
+  int modifier_ = -1;  // HVariableModifier::bitNumber
   HVariable* exEntry_ = nullptr;
-  GUID transition_{};
 };
 
 class ELadderContact : public ELadderElementDeclared {
@@ -246,10 +255,26 @@ LADDER_LEAF(ELadderCoilReset, ELadderCoil, LADDER_COIL_RESET, 18)
 LADDER_LEAF(ELadderCoilPtrans, ELadderCoil, LADDER_COIL_PTRANS, 30)
 LADDER_LEAF(ELadderCoilNtrans, ELadderCoil, LADDER_COIL_NTRANS, 31)
 LADDER_LEAF(ELadderCoilContinue, ELadderCoil, LADDER_COIL_CONTINUE, 57)
-LADDER_LEAF(ELadderContactIECTrans, ELadderContact, LADDER_CONTACT_IEC_TRANS, 600)
-LADDER_LEAF(ELadderContactIECNtrans, ELadderContact, LADDER_CONTACT_IEC_NTRANS, 601)
-LADDER_LEAF(ELadderCoilIECTrans, ELadderCoil, LADDER_COIL_IEC_TRANS, 602)
-LADDER_LEAF(ELadderCoilIECNtrans, ELadderCoil, LADDER_COIL_IEC_NTRANS, 603)
+
+// The IEC transition contacts and coils keep the transition they stand for.
+#define LADDER_IEC_LEAF(name, base, kind, id)          \
+  class name : public base {                          \
+    DECLARE_DYNAMIC(name)                             \
+   public:                                            \
+    name() : base(kind, id) {}                        \
+                                                      \
+   protected:                                         \
+    GUID* OwnTransition() override { return &transition_; } \
+                                                      \
+   private:                                           \
+    GUID transition_{};                               \
+  };
+
+LADDER_IEC_LEAF(ELadderContactIECTrans, ELadderContact, LADDER_CONTACT_IEC_TRANS, 600)
+LADDER_IEC_LEAF(ELadderContactIECNtrans, ELadderContact, LADDER_CONTACT_IEC_NTRANS, 601)
+LADDER_IEC_LEAF(ELadderCoilIECTrans, ELadderCoil, LADDER_COIL_IEC_TRANS, 602)
+LADDER_IEC_LEAF(ELadderCoilIECNtrans, ELadderCoil, LADDER_COIL_IEC_NTRANS, 603)
+#undef LADDER_IEC_LEAF
 
 // Parts of a function box.
 class ELadderFunction : public ELadderElementDeclared {
@@ -449,8 +474,8 @@ class ELadderElementControl : public ELadderElementConnectable {
   using ELadderElementConnectable::ELadderElementConnectable;
 
  private:
+  bool nested_ = false;  // in the room after the sides' byte
   CString text_;
-  bool nested_ = false;
 };
 
 LADDER_LEAF(ELadderCall, ELadderElementControl, LADDER_CALL, 29)

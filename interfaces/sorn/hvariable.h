@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "mfc/afx.h"
@@ -77,6 +79,59 @@ inline constexpr int kVarKindReal = 7;
 inline constexpr int kVarKindFunctionBlockInstance = 8;
 inline constexpr int kVarKindLongReal = 9;
 
+// A text of a declaration that most declarations leave empty (a type's
+// name, an owner): one pointer in the entry, its characters apart and only
+// when it has any. It reads as a CString does.
+class HSparseText {
+ public:
+  HSparseText() = default;
+  HSparseText(const HSparseText& other) : text_(other.text_ ? Make(*other.text_) : nullptr) {}
+  HSparseText(HSparseText&& other) noexcept = default;
+  HSparseText& operator=(const HSparseText& other) {
+    if (this != &other) Set(other.str());
+    return *this;
+  }
+  HSparseText& operator=(HSparseText&& other) noexcept = default;
+  ~HSparseText() = default;
+  HSparseText& operator=(const char* text) {
+    Set(text ? std::string_view(text) : std::string_view());
+    return *this;
+  }
+  HSparseText& operator=(const CString& text) {
+    Set(text.str());
+    return *this;
+  }
+  HSparseText& operator=(const std::string& text) {
+    Set(text);
+    return *this;
+  }
+
+  const std::string& str() const { return text_ ? *text_ : Empty(); }
+  const char* GetString() const { return str().c_str(); }
+  operator const char*() const { return GetString(); }  // NOLINT: read as a CString
+  int GetLength() const { return static_cast<int>(str().size()); }
+  bool IsEmpty() const { return !text_ || text_->empty(); }
+  int CompareNoCase(const char* other) const { return CString(GetString()).CompareNoCase(other); }
+
+ private:
+  static std::unique_ptr<std::string> Make(std::string_view text) {
+    return std::make_unique<std::string>(text);
+  }
+  static const std::string& Empty() {
+    static const std::string empty;
+    return empty;
+  }
+  void Set(std::string_view text) {
+    if (text.empty())
+      text_.reset();
+    else if (text_)
+      text_->assign(text);
+    else
+      text_ = Make(text);
+  }
+  std::unique_ptr<std::string> text_;
+};
+
 // One declared variable: its name (for a memory operand the address text,
 // for instance "%R00100"), the scope (the block's file name without
 // extension), where it lives, and its type code and type argument.
@@ -102,20 +157,22 @@ class HVariableEntry {
   int m_indirect = 0;
 
   // The newer family's view of a declaration (sorn/hvariable_ref.cpp).
+  // A block declares thousands of addresses: the texts most of them leave
+  // empty take a pointer each, the small fields lie together.
   int m_varKind = kVarKindBool;  // kind code (kVarKind...)
   int m_dataTypeCode = HDT_NONE;  // HDataTypeCode
-  CString m_typeName;         // the declared type's name (structures, function blocks)
-  CString m_enumSubtypeGUID;  // an enumeration's type (HDT_ENUMERATION...) as GUID text
-  CString m_localScope;       // local scope of the name ("" global)
+  HSparseText m_typeName;         // the declared type's name (structures, function blocks)
+  HSparseText m_enumSubtypeGUID;  // an enumeration's type (HDT_ENUMERATION...) as GUID text
+  HSparseText m_localScope;       // local scope of the name ("" global)
+  HSparseText m_ownerText;        // owner text handed to the symbolics for symbol values
   int m_ownerCode = 0;        // 0 global owner, 1 block-local owner
-  CString m_ownerText;        // owner text handed to the symbolics for symbol values
   DWORD m_symbolicId = 0;     // the symbolic id (CComSymbolicID) of a symbolic variable
-  bool m_alignExempt = false;    // exempt from the byte-alignment test of symbolic BOOL arrays
-  bool m_isUDFBElement = false;  // a member of a function-block instance
   int m_cBlockLength = 0;        // element count a C block sees (1 = a single BOOL)
   int m_dimensionCount = 0;      // array dimensions: count and the first two bounds
   WORD m_dimension1 = 0;
   WORD m_dimension2 = 0;
+  bool m_alignExempt = false;    // exempt from the byte-alignment test of symbolic BOOL arrays
+  bool m_isUDFBElement = false;  // a member of a function-block instance
 
   // The array dimensions (count, first and second bound).
   void GetArrayDimensions(int& count, WORD& first, WORD& second) const {

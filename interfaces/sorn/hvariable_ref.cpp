@@ -12,7 +12,7 @@
 
 CString HVariableEntry::GetNameWithLocalScope() const {
   if (m_localScope.IsEmpty()) return m_name;
-  CString s = m_localScope;
+  CString s(m_localScope.GetString());
   s += ".";
   s += m_name;
   return s;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/builder.h"
@@ -173,6 +174,43 @@ TEST(DataModel, DeclarationsStayInPlaceAndTheFirstOfANameIsFound) {
   EXPECT_EQ(vars.LookupNameScope("%R100150"), 150);
   EXPECT_EQ(vars.LookupNameScope("late"), -1) << "names are compared as written";
   EXPECT_EQ(vars.LookupNameScope(nullptr), -1);
+}
+
+TEST(DataModel, TheRarelySetTextsOfADeclarationAreItsOwnThroughCopiesAndKeeping) {
+  HVariableEntry e("Pos", "B");
+  EXPECT_TRUE(e.m_typeName.IsEmpty());
+  EXPECT_STREQ(e.m_localScope.GetString(), "");
+  EXPECT_EQ(e.GetNameWithLocalScope(), "Pos");
+  e.m_typeName = "A_TYPE_NAME_LONGER_THAN_A_SHORT_STRING";
+  e.m_enumSubtypeGUID = CString("{11111111-2222-3333-4444-555555555555}");
+  e.m_localScope = std::string("Main");
+  e.m_ownerText = "Prog";
+  EXPECT_EQ(e.GetNameWithLocalScope(), "Main.Pos");
+  EXPECT_EQ(e.m_typeName.CompareNoCase("a_type_name_longer_than_a_short_string"), 0);
+
+  // A copy has texts of its own: changing or clearing one leaves the other.
+  HVariableEntry copy = e;
+  copy.m_typeName = "Other";
+  copy.m_ownerText = "";
+  EXPECT_STREQ(e.m_typeName, "A_TYPE_NAME_LONGER_THAN_A_SHORT_STRING");
+  EXPECT_STREQ(e.m_ownerText, "Prog");
+  EXPECT_TRUE(copy.m_ownerText.IsEmpty());
+  EXPECT_EQ(copy.m_localScope.str(), "Main");
+  copy = e;
+  EXPECT_EQ(copy.m_typeName.str(), e.m_typeName.str());
+  EXPECT_EQ(copy.m_ownerText.GetLength(), 4);
+
+  // Kept by the declarations (moved into place), and read as CStrings are.
+  EVarDecDoc vars;
+  ASSERT_EQ(vars.AddVariableEntry(std::move(copy)), 0);
+  ASSERT_EQ(vars.AddVariableEntry(e), 1);
+  for (int i = 0; i < 2; ++i) {
+    const HVariableEntry* kept = vars.GetVariableEntry(i);
+    const CString type(kept->m_typeName);
+    EXPECT_EQ(type, "A_TYPE_NAME_LONGER_THAN_A_SHORT_STRING");
+    EXPECT_STREQ(kept->m_enumSubtypeGUID.GetString(), "{11111111-2222-3333-4444-555555555555}");
+    EXPECT_EQ(kept->GetNameWithLocalScope(), "Main.Pos");
+  }
 }
 
 TEST(DataModel, AppendedDeclarationsAreFoundOnceFiled) {
