@@ -196,6 +196,8 @@ bool EVesk_Compiler::compileLogicBlock(bool& ok, bool& write) {
     allRungs = compiled == rungs;
     written = m_codeWriter->WriteOneByte(endByte) != 0 && written;
   }
+  // The kept operands' room serves the block file being put together.
+  operandMemoForget();
 
   reportUnpairedAtBlockEnd(ok, allRungs);
   if (!written && ok) {
