@@ -728,7 +728,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // the stack with no coil or box to take it.
   void reportRungEnd(const RungTrace& trace, bool& ok, bool write, int columns);
   // The errors counted so far (0 without a coordinator).
-  int errorsSoFar() const;
+  int errorsSoFar() const { return m_coordinator ? m_coordinator->errorCount : 0; }
   // Sets up the rung walk as function boxes see it (RungWalk): the block
   // entry does, and so does a caller that compiles boxes on their own.
   void SetUpRungWalk();
@@ -1036,6 +1036,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   std::vector<WalkDefinition> m_walkDefinitions;
   int m_currentRung = -1;
   int m_rungFirstRow = 0;
+  // The rows of the current rung as the walker gives them, asked once a
+  // rung for the scans of its cells (first -1: none).
+  int m_rungRowsFirst = -1, m_rungRowsLast = -1;
   int m_rungErrorsAtStart = 0;  // the coordinator's error count when the rung began
   // The cell of the last coil or box of the rung after which no power was
   // left (row -1: none), named when a later element finds none.

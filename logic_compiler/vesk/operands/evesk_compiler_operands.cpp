@@ -13,6 +13,7 @@
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_language.h"
 #include "data/blockdoc.h"
+#include "data/gmatrix.h"
 #include "data/ladder.h"
 #include "lumo/gfile.h"
 #include "matrix/ebin_compilematrixwalker.h"
@@ -258,11 +259,18 @@ void EVesk_Compiler::operandMemoKeep(const OperandMemoCell& kept) {
   if (2 * static_cast<std::size_t>(m_operandMemoUsed) > m_operandMemo.size()) {
     std::size_t size = 2 * m_operandMemo.size();
     if (size == 0) {
-      // At first room for as many operands as the block has declarations
-      // (within bounds): most blocks keep about that many.
+      // At first room for as many operands as the block has declarations,
+      // or cells when it has fewer (within bounds): most blocks keep about
+      // that many.
       const EVarDecDoc* vars = m_coordinator ? m_coordinator->pVarDecDoc : nullptr;
-      const int declared = vars ? std::clamp(vars->GetVariableCount(), 256, 1 << 15) : 256;
-      size = std::bit_ceil(2 * static_cast<std::size_t>(declared));
+      const std::size_t cells =
+          m_matrix ? static_cast<std::size_t>(m_matrix->GetRows()) *
+                         static_cast<std::size_t>(m_matrix->GetCols())
+                   : 0;
+      const std::size_t declared =
+          vars ? static_cast<std::size_t>(std::max(vars->GetVariableCount(), 0)) : 0;
+      const std::size_t expected = std::clamp<std::size_t>(std::min(declared, cells), 256, 1 << 15);
+      size = std::bit_ceil(2 * expected);
     }
     m_operandMemo.assign(size, 0);
     for (std::uint32_t n = 0; n < m_operandMemoUsed; ++n) operandMemoPlace(n);
