@@ -728,7 +728,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // the stack with no coil or box to take it.
   void reportRungEnd(const RungTrace& trace, bool& ok, bool write, int columns);
   // The errors counted so far (0 without a coordinator).
-  int errorsSoFar() const;
+  int errorsSoFar() const { return m_coordinator ? m_coordinator->errorCount : 0; }
   // Sets up the rung walk as function boxes see it (RungWalk): the block
   // entry does, and so does a caller that compiles boxes on their own.
   void SetUpRungWalk();
@@ -1036,6 +1036,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   std::vector<WalkDefinition> m_walkDefinitions;
   int m_currentRung = -1;
   int m_rungFirstRow = 0;
+  // The rows of the current rung as the walker gives them, asked once a
+  // rung for the scans of its cells (first -1: none).
+  int m_rungRowsFirst = -1, m_rungRowsLast = -1;
   int m_rungErrorsAtStart = 0;  // the coordinator's error count when the rung began
   // The cell of the last coil or box of the rung after which no power was
   // left (row -1: none), named when a later element finds none.
@@ -1096,46 +1099,59 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // A contact's or coil's simple operand as its first encoding left it,
   // kept for the block's later operands of the same slot, declaration and
   // place (operands/evesk_compiler_operands.cpp): the bytes it wrote and
-  // what it gave its caller. Only an operand that reported nothing, wrote
-  // its bytes in place at the code's end and registered no fix-up is kept.
-  // A slot is a kind of contact or coil with the operand details its
+  // whether its reference was a bit. Only an operand that reported
+  // nothing, wrote at most kMemoBytes bytes in place at the code's end,
+  // registered no fix-up and gave its caller the place it was given is
+  // kept. A slot is a kind of contact or coil with the operand details its
   // instruction gives: kinds the checks treat alike whose instructions
-  // give equal details are one slot.
+  // give equal details are one slot (an instruction the memory-area rules
+  // single out by its id has slots of its own).
   struct OperandMemoKey {
-    HVARINDEX index = 0;
-    MoxInstrId instruction = 0;  // 0 unless the checks ask for the id itself
-    std::int32_t area = 0, value = 0;
-    std::uint32_t size = 0;
-    std::uint8_t slot = 0;  // 0: an empty cell of the table
-    std::uint8_t proxyKind = 0, output = 0, indirect = 0, fbReference = 0, fbFlag = 0;
-    std::int8_t bitIndex = 0;
-    std::uint8_t partial = 0, general = 0;
+    HVARINDEX index;
+    std::int32_t value;
+    std::uint32_t area;
+    std::uint16_t size;
+    std::uint8_t slot;
+    std::uint8_t flags;  // kMemoGeneral, kMemoOutput, kMemoIndirect, kMemoFbReference
+    std::uint8_t proxyKind, fbFlag, partial;
+    std::int8_t bitIndex;
     bool operator==(const OperandMemoKey&) const = default;
   };
+  static constexpr std::uint8_t kMemoGeneral = 1, kMemoOutput = 2, kMemoIndirect = 4,
+                                kMemoFbReference = 8;
+  static constexpr int kMemoBytes = 7;
   struct OperandMemoCell {
     OperandMemoKey key;
-    BYTE bytes[11];
-    std::uint8_t count;
-    bool lastReferenceWasBit;
-    MoxMemoryRangeEnum area;
-    int offset;
+    BYTE bytes[kMemoBytes];
+    std::uint8_t count;  // bytes used, and kMemoBitReference
   };
+  static constexpr std::uint8_t kMemoBitReference = 0x80;
   struct OperandMemoSlot {
     int kind = 0;  // the class of the element's kind
     MoxInstrId instruction = 0;
     const HOperandDetails* details = nullptr;
     std::uint8_t slot = 0;  // 0: none (the operand is not kept)
   };
-  std::vector<OperandMemoCell> m_operandMemo;  // open addressing, a power of 2 long
-  std::size_t m_operandMemoUsed = 0;
+  // The cells in chunks that stay where they are (the table grows without
+  // moving them); the table holds a cell's number plus one (0: empty), by
+  // open addressing, a power of 2 long and at most half full.
+  static constexpr unsigned kMemoChunkShift = 10;
+  std::vector<std::unique_ptr<OperandMemoCell[]>> m_operandMemoChunks;
+  std::vector<std::uint32_t> m_operandMemo;
+  std::uint32_t m_operandMemoUsed = 0;
   std::vector<OperandMemoSlot> m_operandMemoSlots;
   // The last slot of each contact and coil kind, asked first.
   static constexpr int kMemoKinds = 32;
   OperandMemoSlot m_operandMemoLastSlot[kMemoKinds] = {};
   static std::size_t operandMemoHash(const OperandMemoKey& key);
   std::uint8_t operandMemoSlot(int kind, MoxInstrId instruction);
-  OperandMemoCell* operandMemoFind(const OperandMemoKey& key);
+  OperandMemoCell& operandMemoCell(std::uint32_t number) {
+    return m_operandMemoChunks[number >> kMemoChunkShift]
+                              [number & ((1u << kMemoChunkShift) - 1)];
+  }
+  const OperandMemoCell* operandMemoFind(const OperandMemoKey& key);
   void operandMemoKeep(const OperandMemoCell& cell);
+  void operandMemoPlace(std::uint32_t number);
   void operandMemoForget();
   // Output-restricted answers of the host's symbols by scoped name, asked
   // once a block (operands/evesk_compiler_checks.cpp).

@@ -196,6 +196,8 @@ bool EVesk_Compiler::compileLogicBlock(bool& ok, bool& write) {
     allRungs = compiled == rungs;
     written = m_codeWriter->WriteOneByte(endByte) != 0 && written;
   }
+  // The kept operands' room serves the block file being put together.
+  operandMemoForget();
 
   reportUnpairedAtBlockEnd(ok, allRungs);
   if (!written && ok) {
@@ -302,8 +304,6 @@ struct EVesk_Compiler::RungTrace {
   int errorsAtStart = 0;
 };
 
-int EVesk_Compiler::errorsSoFar() const { return m_coordinator ? m_coordinator->errorCount : 0; }
-
 bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
   EBin_CompileMatrixWalker* walker = m_matrixWalker;
   RungTrace t;
@@ -313,6 +313,8 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
     return false;
   }
   m_rungFirstRow = t.row;
+  m_rungRowsFirst = walker->GetBeginningRowForRung(m_currentRung);
+  m_rungRowsLast = walker->GetEndingRowForRung(m_currentRung);
   m_rungTerminalCount = 0;
   m_soleTerminal = false;
   m_dataFlowOnPath = false;

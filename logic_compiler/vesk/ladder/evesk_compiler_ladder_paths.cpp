@@ -375,8 +375,7 @@ void EVesk_Compiler::emitBranchEnd(int& row, int& column, int& direction,
 
 bool EVesk_Compiler::reportDisconnectedElements(int columns) {
   bool any = false;
-  const int first = m_matrixWalker->GetBeginningRowForRung(m_currentRung);
-  const int last = m_matrixWalker->GetEndingRowForRung(m_currentRung);
+  const int first = m_rungRowsFirst, last = m_rungRowsLast;
   // Every cell of the rung is looked at: the matrix is taken once.
   const GMatrix* matrix = m_matrixWalker->GetMatrix();
   if (!matrix) return false;
@@ -403,8 +402,7 @@ bool EVesk_Compiler::reportDisconnectedElements(int columns) {
 
 bool EVesk_Compiler::reportWiresOutOfRung(int columns) {
   bool any = false;
-  const int first = m_matrixWalker->GetBeginningRowForRung(m_currentRung);
-  const int last = m_matrixWalker->GetEndingRowForRung(m_currentRung);
+  const int first = m_rungRowsFirst, last = m_rungRowsLast;
   if (first < 0 || last < first) return false;
   const GMatrix* matrix = m_matrixWalker->GetMatrix();
   if (!matrix) return false;

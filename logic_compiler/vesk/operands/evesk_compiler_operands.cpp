@@ -4,6 +4,7 @@
 // simple operand, the checks against downloadable blocks and the
 // highest-address bookkeeping.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_language.h"
 #include "data/blockdoc.h"
+#include "data/gmatrix.h"
 #include "data/ladder.h"
 #include "lumo/gfile.h"
 #include "matrix/ebin_compilematrixwalker.h"
@@ -175,12 +177,23 @@ const HOperandDetails* SlotDetails(int kind, MoxInstrId instruction) {
 }  // namespace
 
 std::size_t EVesk_Compiler::operandMemoHash(const OperandMemoKey& k) {
-  std::uint64_t h = static_cast<std::uint32_t>(k.index);
+  std::uint64_t h = k.index;
   h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(k.value);
-  h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(k.area);
-  h = h * 0x9E3779B97F4A7C15ull + (k.slot | (static_cast<std::uint32_t>(k.general) << 8));
+  h = h * 0x9E3779B97F4A7C15ull + k.area;
+  h = h * 0x9E3779B97F4A7C15ull + (k.slot | (static_cast<std::uint32_t>(k.flags) << 8));
   return static_cast<std::size_t>(h ^ (h >> 32));
 }
+
+namespace {
+
+// The instructions the memory-area rules single out by their id: their
+// operands are kept under slots of their own.
+bool MemoByInstruction(MoxInstrId instruction) {
+  return instruction == kIdDoIo || instruction == kIdFaultContact ||
+         instruction == kIdNoFaultContact || IsFunctionBlockInstruction(instruction);
+}
+
+}  // namespace
 
 std::uint8_t EVesk_Compiler::operandMemoSlot(int kind, MoxInstrId instruction) {
   const int kindClass = MemoKindClass(kind);
@@ -196,10 +209,13 @@ std::uint8_t EVesk_Compiler::operandMemoSlot(int kind, MoxInstrId instruction) {
   // Details typed by a called block are resolved against it: not kept.
   if (added.details && added.details->GetDataType() != DT_FROM_CALLED_BLOCK &&
       m_operandMemoSlots.size() < 200) {
+    const bool byInstruction = MemoByInstruction(instruction);
     std::uint8_t next = 0;
     for (const OperandMemoSlot& s : m_operandMemoSlots) {
       next = std::max(next, s.slot);
-      if (s.slot && MemoKindClass(s.kind) == kindClass && SameDetails(*s.details, *added.details)) {
+      if (s.slot && MemoKindClass(s.kind) == kindClass &&
+          (byInstruction ? s.instruction == instruction : !MemoByInstruction(s.instruction)) &&
+          SameDetails(*s.details, *added.details)) {
         added.slot = s.slot;
         break;
       }
@@ -211,38 +227,61 @@ std::uint8_t EVesk_Compiler::operandMemoSlot(int kind, MoxInstrId instruction) {
   return added.slot;
 }
 
-EVesk_Compiler::OperandMemoCell* EVesk_Compiler::operandMemoFind(const OperandMemoKey& key) {
+const EVesk_Compiler::OperandMemoCell* EVesk_Compiler::operandMemoFind(const OperandMemoKey& key) {
   if (m_operandMemo.empty()) return nullptr;
   const std::size_t mask = m_operandMemo.size() - 1;
   for (std::size_t i = operandMemoHash(key) & mask;; i = (i + 1) & mask) {
-    OperandMemoCell& cell = m_operandMemo[i];
-    if (cell.key.slot == 0) return nullptr;
+    const std::uint32_t number = m_operandMemo[i];
+    if (number == 0) return nullptr;
+    const OperandMemoCell& cell = operandMemoCell(number - 1);
     if (cell.key == key) return &cell;
   }
 }
 
-void EVesk_Compiler::operandMemoKeep(const OperandMemoCell& kept) {
-  // Kept at half full at most; the table grows fourfold when it would be
-  // more (a small block's table stays small).
-  if (2 * (m_operandMemoUsed + 1) > m_operandMemo.size()) {
-    std::vector<OperandMemoCell> old = std::move(m_operandMemo);
-    m_operandMemo.assign(old.empty() ? 256 : 4 * old.size(), OperandMemoCell{});
-    m_operandMemoUsed = 0;
-    for (const OperandMemoCell& cell : old)
-      if (cell.key.slot) operandMemoKeep(cell);
-  }
+void EVesk_Compiler::operandMemoPlace(std::uint32_t number) {
   const std::size_t mask = m_operandMemo.size() - 1;
-  for (std::size_t i = operandMemoHash(kept.key) & mask;; i = (i + 1) & mask) {
-    if (m_operandMemo[i].key.slot == 0) {
-      m_operandMemo[i] = kept;
-      ++m_operandMemoUsed;
+  for (std::size_t i = operandMemoHash(operandMemoCell(number).key) & mask;; i = (i + 1) & mask)
+    if (m_operandMemo[i] == 0) {
+      m_operandMemo[i] = number + 1;
       return;
     }
+}
+
+void EVesk_Compiler::operandMemoKeep(const OperandMemoCell& kept) {
+  const std::uint32_t number = m_operandMemoUsed;
+  if ((number >> kMemoChunkShift) == m_operandMemoChunks.size())
+    m_operandMemoChunks.push_back(
+        std::make_unique_for_overwrite<OperandMemoCell[]>(1u << kMemoChunkShift));
+  operandMemoCell(number) = kept;
+  ++m_operandMemoUsed;
+  // Kept at half full at most; the table doubles when it would be more
+  // (its cells are four bytes; the kept operands stay in their chunks).
+  if (2 * static_cast<std::size_t>(m_operandMemoUsed) > m_operandMemo.size()) {
+    std::size_t size = 2 * m_operandMemo.size();
+    if (size == 0) {
+      // At first room for as many operands as the block has declarations,
+      // or cells when it has fewer (within bounds): most blocks keep about
+      // that many.
+      const EVarDecDoc* vars = m_coordinator ? m_coordinator->pVarDecDoc : nullptr;
+      const std::size_t cells =
+          m_matrix ? static_cast<std::size_t>(m_matrix->GetRows()) *
+                         static_cast<std::size_t>(m_matrix->GetCols())
+                   : 0;
+      const std::size_t declared =
+          vars ? static_cast<std::size_t>(std::max(vars->GetVariableCount(), 0)) : 0;
+      const std::size_t expected = std::clamp<std::size_t>(std::min(declared, cells), 256, 1 << 15);
+      size = std::bit_ceil(2 * expected);
+    }
+    m_operandMemo.assign(size, 0);
+    for (std::uint32_t n = 0; n < m_operandMemoUsed; ++n) operandMemoPlace(n);
+    return;
   }
+  operandMemoPlace(number);
 }
 
 void EVesk_Compiler::operandMemoForget() {
-  std::vector<OperandMemoCell>().swap(m_operandMemo);
+  std::vector<std::uint32_t>().swap(m_operandMemo);
+  std::vector<std::unique_ptr<OperandMemoCell[]>>().swap(m_operandMemoChunks);
   m_operandMemoUsed = 0;
   m_operandMemoSlots.clear();
   for (OperandMemoSlot& last : m_operandMemoLastSlot) last = OperandMemoSlot{};
@@ -277,41 +316,37 @@ bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclare
   // else they read is fixed for the block, or the operand is not kept.
   const _OperandProxy& p = s.proxy;
   CMemFile* code = m_codeFile.get();
-  const bool plainPlace = p.buffer == nullptr && p.valueHigh == 0 && p.output < 256 &&
-                          p.indirect < 256 && p.fbReference < 256 && p.fbFlag < 256 &&
-                          static_cast<std::uint32_t>(p.kind) < 256 && p.area != MOX_CONST &&
-                          !(m_resolveSymbolics && p.area == MOX_NONE);
+  const bool plainPlace = p.buffer == nullptr && p.valueHigh == 0 && p.output <= 1 &&
+                          p.indirect <= 1 && p.fbReference <= 1 && p.fbFlag < 256 &&
+                          p.size <= 0xFFFF && static_cast<std::uint32_t>(p.kind) < 256 &&
+                          p.area != MOX_CONST && !(m_resolveSymbolics && p.area == MOX_NONE);
   const bool memo = declared && plainPlace && MemoKindClass(element->GetKind()) &&
                     !SornVarIndexIsModifier(index) && m_currentFunctionId != kIdMoveFlatToStruct &&
                     m_currentFunctionId != kIdMoveStructToFlat &&
                     !(m_coordinator && m_coordinator->downloadable) && !IsRedirected() && code &&
                     m_codeWriter && m_codeWriter->CurrentFile() == code;
   if (!memo) return simpleOperandEncode(s, general, areaOut, offsetOut);
-  const MoxInstrId instruction = element->GetInstructionIndex();
-  OperandMemoKey key;
-  key.slot = operandMemoSlot(element->GetKind(), instruction);
+  OperandMemoKey key{};
+  key.slot = operandMemoSlot(element->GetKind(), element->GetInstructionIndex());
   if (!key.slot) return simpleOperandEncode(s, general, areaOut, offsetOut);
   key.index = index;
-  // The memory-area rules single out these instructions by their id.
-  if (instruction == kIdDoIo || instruction == kIdFaultContact ||
-      instruction == kIdNoFaultContact || IsFunctionBlockInstruction(instruction))
-    key.instruction = instruction;
-  key.area = static_cast<std::int32_t>(p.area);
+  key.area = static_cast<std::uint32_t>(p.area);
   key.value = p.value;
-  key.size = p.size;
+  key.size = static_cast<std::uint16_t>(p.size);
+  key.flags = static_cast<std::uint8_t>((general ? kMemoGeneral : 0) |
+                                        (p.output ? kMemoOutput : 0) |
+                                        (p.indirect ? kMemoIndirect : 0) |
+                                        (p.fbReference ? kMemoFbReference : 0));
   key.proxyKind = static_cast<std::uint8_t>(p.kind);
-  key.output = static_cast<std::uint8_t>(p.output);
-  key.indirect = static_cast<std::uint8_t>(p.indirect);
-  key.fbReference = static_cast<std::uint8_t>(p.fbReference);
   key.fbFlag = static_cast<std::uint8_t>(p.fbFlag);
   key.bitIndex = p.bitIndex;
   key.partial = element->GetPartialFlag();
-  key.general = general ? 1 : 0;
   if (const OperandMemoCell* kept = operandMemoFind(key)) {
-    if (kept->count) WriteByteBuffer(kept->bytes, kept->count, false);
-    if (general) m_lastReferenceWasBit = kept->lastReferenceWasBit;
-    if (areaOut) *areaOut = kept->area;
-    if (offsetOut) *offsetOut = kept->offset;
+    const std::uint8_t count = kept->count & ~kMemoBitReference;
+    if (count) WriteByteBuffer(kept->bytes, count, false);
+    if (general) m_lastReferenceWasBit = (kept->count & kMemoBitReference) != 0;
+    if (areaOut) *areaOut = static_cast<MoxMemoryRangeEnum>(key.area);
+    if (offsetOut) *offsetOut = key.value;
     return true;
   }
   const unsigned long diagnostics = m_diagnosticCount;
@@ -331,14 +366,13 @@ bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclare
       !(reached & (kSymbolicAreas | kSymbolicWordAreas | kSymbolicBitAreas)) &&
       m_diagnosticReference == diagnosticReference && !IsRedirected() &&
       m_codeWriter->CurrentFile() == code && end >= start &&
-      end - start <= sizeof(OperandMemoCell::bytes) && code->GetPosition() == end) {
+      end - start <= kMemoBytes && code->GetPosition() == end &&
+      static_cast<std::uint32_t>(area) == key.area && offset == key.value) {
     OperandMemoCell cell{};
     cell.key = key;
     cell.count = static_cast<std::uint8_t>(end - start);
     if (cell.count) std::memcpy(cell.bytes, code->Data().data() + start, cell.count);
-    cell.lastReferenceWasBit = m_lastReferenceWasBit;
-    cell.area = area;
-    cell.offset = offset;
+    if (m_lastReferenceWasBit) cell.count |= kMemoBitReference;
     operandMemoKeep(cell);
   }
   return result;

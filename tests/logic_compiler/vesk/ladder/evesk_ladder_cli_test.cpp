@@ -121,6 +121,32 @@ TEST_F(LadderCli, ThreeByThreeOrGroupsCompileToTheirTruthTable) {
   }
 }
 
+// Every operand of a block encodes alike at each of its places: a block
+// whose rungs come twice is the code of the rungs once, twice. The rungs
+// use each address once per kind of contact or coil (%I as contacts, %M
+// and %Q as contacts and coils of every kind), thousands of them, so that
+// the first copy is encoded afresh and the second answered from what the
+// block kept of the first.
+TEST_F(LadderCli, RungsDrawnTwiceAreTheirCodeTwice) {
+  const char* contacts[] = {"C", "CN", "CP", "CM"};
+  const char* coils[] = {"Q", "QN", "QS", "QR", "QP", "QM"};
+  std::string rungs;
+  for (int k = 1; k <= 1200; ++k) {
+    const std::string n = std::to_string(k);
+    rungs += std::string("* ") + contacts[k % 4] + ":%I" + n + " " + contacts[(k / 4) % 4] +
+             ":%M" + n + " " + coils[k % 6] + ":%Q" + n + "\n";
+    rungs += std::string("* ") + contacts[(k + 1) % 4] + ":%Q" + n + " " + coils[(k + 2) % 6] +
+             ":%M" + n + "\n";
+  }
+  ASSERT_EQ(Compile(rungs), 0) << err_;
+  const Bytes once = Body();
+  ASSERT_FALSE(once.empty());
+  ASSERT_EQ(Compile(rungs + rungs), 0) << err_;
+  Bytes twice = once;
+  twice.insert(twice.end(), once.begin(), once.end());
+  EXPECT_TRUE(Body() == twice);
+}
+
 // Mistakes that used to end without a word or with a wrong one: each is
 // named by its number at its cell, exits 1 and writes nothing.
 TEST_F(LadderCli, MistakesOfADrawingAreNamedAtTheirCell) {
