@@ -316,9 +316,17 @@ bool EVesk_Compiler::processTransitional(GUID* transition, int row, int column) 
   const std::string text = transition ? GuidToString(*transition) : std::string();
   const bool downloadable = m_coordinator && m_coordinator->downloadable;
   logic_compiler::vesk::Bstr guid(text.c_str());
-  if (!transition || !m_symbolics ||
-      FAILED(m_symbolics->GetTransitionSymbolId(guid.get(), downloadable, &id))) {
+  if (!transition || !m_symbolics) {
     ProcessError(true, nullptr, TOLV_VESK_INTERNAL_ERROR, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    return false;
+  }
+  if (FAILED(m_symbolics->GetTransitionSymbolId(guid.get(), downloadable, &id))) {
+    // A transition the project does not know is the ladder's mistake, named
+    // at its cell.
+    CString message;
+    SornFormatError(TOLV_INVALID_REFERENCE, 0, message, "s", text.c_str());
+    ProcessError(true, message, TOLV_INVALID_REFERENCE, row, column, -1, VESK_BLOCK_LADDER,
                  nullptr);
     return false;
   }

@@ -129,11 +129,30 @@ TEST_F(VeskCli, ALadderBlockTakesItsTransitionsAndCoilCheckFromTheDescription) {
   const std::string bytes((std::istreambuf_iterator<char>(pdt)), std::istreambuf_iterator<char>());
   EXPECT_NE(bytes.find(std::string("\x08\x1F\x04\x03\x02\x01\x00\x07", 8)), std::string::npos);
 
-  desc = Write("u.txt", "name U\nmatrix t.lad\n");
-  EXPECT_EQ(Run({"vesk-pdt", desc}), 1);
-  EXPECT_NE(err_.find("error 13077"), std::string::npos) << err_;
-  EXPECT_NE(err_.find("[U\\0\\1\\0]"), std::string::npos) << err_;
-  EXPECT_FALSE(std::filesystem::exists(dir_ + "/logic/LDPROG1/U"));
+  // Every transition contact and coil whose transition the project does not
+  // know: the ladder's mistake at its cell, never an internal error.
+  const struct {
+    const char* rung;
+    const char* where;
+  } unknown[] = {
+      {"* CT:%I1:{G} Q:%Q1\n", "t.lad:1:3: "},
+      {"* CTN:%I1:{G} Q:%Q1\n", "t.lad:1:3: "},
+      {"* C:%I2 QT:%Q1:{G}\n", "t.lad:1:9: "},
+      {"* C:%I2 QTN:%Q1:{G}\n", "t.lad:1:9: "},
+  };
+  for (const auto& u : unknown) {
+    std::string rung = u.rung;
+    rung.replace(rung.find("{G}"), 3, guid);
+    Write("t.lad", rung);
+    desc = Write("u.txt", "name U\nmatrix t.lad\n");
+    EXPECT_EQ(Run({"vesk-pdt", desc}), 1) << rung;
+    EXPECT_NE(err_.find(std::string(u.where) +
+                        "error 13040: Invalid reference: {0D8B1A52-0000-4000-8000-000000000001}."),
+              std::string::npos)
+        << err_;
+    EXPECT_EQ(err_.find("13077"), std::string::npos) << err_;
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/logic/LDPROG1/U")) << rung;
+  }
 
   const struct {
     const char* line;
