@@ -448,12 +448,13 @@ TEST_F(Ladder, IecTransitionsReferTheirSymbol) {
   EXPECT_EQ(fixups[1].position, 38u);
   EXPECT_EQ(build.IECtransitions(), (std::vector<std::string>{contact, coil}));
 
-  // A transition the host does not know: an internal error, no files.
+  // A transition the host does not know: the ladder's invalid reference,
+  // no files.
   UseBlock("Unknown");
   compiler_.reset();
   host_->errors.clear();
   CompileLadder("* CT:%I1:{0D8B1A52-0000-4000-8000-0000000000FF} Q:%Q1\n", &ok, &write);
-  EXPECT_EQ(ErrorCodes(), std::vector<long>{TOLV_VESK_INTERNAL_ERROR});
+  EXPECT_EQ(ErrorCodes(), std::vector<long>{TOLV_INVALID_REFERENCE});
   EXPECT_FALSE(ok || write || FilesWritten());
 }
 
