@@ -325,6 +325,35 @@ TEST(LogiccRefusals, KeepingTheReferencesOfABlockFileThatIsNotThere) {
 // A block file cut after its headers, cut at the end of an instruction,
 // with a changed byte, or empty: refused with 8271, exit 1, and -o writes
 // nothing.
+// Block files a fuzzer made (the harness's first byte, which picks the CPU,
+// left off): content no block of this compiler has is refused with its
+// number at the file, and no text is written.
+TEST(LogiccRefusals, BlockFilesOfContentNoBlockHasAreNumbered) {
+  struct Case {
+    const char* file;
+    const char* cpu;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"e126d77b1b9f64d04eafb08e40285f82564acc1b", "KVTC2-R1L", "d.pdt: error 8271"},  // byte 0x07
+      {"bb54237f2f5741800797e7d630cf9785f39d2f43", "KVQ-2L", "d.pdt: error 8283"},  // language 0
+      {"d0fc9f91f668109a53474d7a78984acd7f63b629", "KVTC2-R1L", "d.pdt: error 8271"},  // type
+  };
+  Folder f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string bytes = Slurp(std::string(PLC_SOURCE_DIR) +
+                                    "/logic_compiler/fuzz/corpus/fuzz_decompile_block/" + c.file);
+    ASSERT_GT(bytes.size(), 1u);
+    Spit(f / "d.pdt", bytes.substr(1));
+    const Outcome r = Logicc(f, {"decompile", "--cpu", c.cpu, "-o", "x.txt", "d.pdt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, c.error)) << r.err;
+    EXPECT_FALSE(Has(r.err, "without a numbered error")) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(f / "x.txt"));
+  }
+}
+
 TEST(LogiccRefusals, DamagedBlockFilesAreNotDecompiled) {
   Folder f;
   Spit(f / "b.blk", "block B main ld\nrung\n  LD %I1\n  ST %Q1\n  LD %I2\n  ST %Q2\n");
