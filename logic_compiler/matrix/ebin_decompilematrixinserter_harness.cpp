@@ -366,7 +366,10 @@ ReadResult EBin_DecompileMatrixInserter::CramInPiece(HarnessCursor* cursor, cons
     } else if (IsOperandWord(word)) {
       // Sixteen operand records per proxy.
       if (c.slot >= kMaxProxyOperands) return invalid("more than 16 operands for one element");
-      if (ReadResult read = ReadHarnessOperand(line, word, proxy, c.slot); !read.Ok()) return read;
+      if (ReadResult read = ReadHarnessOperand(line, word, proxy, c.slot); !read.Ok()) {
+        if (read.number != 0) read.line = c.lineNumber;
+        return read;
+      }
       // The count follows the slot: operand lines after an "end" start the
       // records again and never count past the sixteen.
       ++c.slot;
@@ -573,6 +576,11 @@ ReadResult EBin_DecompileMatrixInserter::SetOperand(std::string_view text,
   if (!def) return ReadResult::Failed(__LINE__);
   const int nIn = def->GetInputOperandCount();
   EDataType type = DT_UNRESOLVED;
+  // An operand line the instruction does not take: the user's mistake,
+  // numbered (the reader gives it its line).
+  auto mistake = [](const char* problem) {
+    return ReadResult::Refused(kErrTextNotUnderstood, 0, {problem});
+  };
   auto dataType = [&]() {
     if (slot < nIn) return def->GetInputOperandDataType(slot, type) != 0;
     op->output = 1;
@@ -581,33 +589,31 @@ ReadResult EBin_DecompileMatrixInserter::SetOperand(std::string_view text,
 
   if (text.empty() || text[0] != '%') {
     const std::string value(FirstWord(text));
-    if (value.size() > kMaxConstantChars)
-      return ReadResult::Failed(__LINE__);
+    if (value.size() > kMaxConstantChars) return mistake("a constant longer than 11 characters");
     op->area = MOX_CONST;
     if (slot >= nIn && slot >= def->GetOutputOperandCount())
-      return ReadResult::Failed(__LINE__);
-    if (!dataType()) return ReadResult::Failed(__LINE__);
+      return mistake("more operands than the instruction takes");
+    if (!dataType()) return mistake("an operand the instruction does not take here");
     if (!SetConstantOperand(static_cast<int>(type), value, def, op))
-      return ReadResult::Failed(__LINE__);
+      return mistake("a constant the operand does not take");
     return ReadResult::Read();
   }
 
   // '%' AREA ' ' OFFSET: the area name is always followed by a space.
   const std::size_t space = text.find(' ');
   if (space == std::string::npos || space - 1 > kMaxAreaChars || space < 2)
-    return ReadResult::Failed(__LINE__);
+    return mistake("not \"%AREA OFFSET\"");
   // The area of the letters in any case, as SetMemArea names it
   // ("MOX_MEM_AREA_" and the letters in upper case); an unknown name
   // leaves the area as it was.
   MoxMemoryRangeEnum area = MOX_NONE;
   if (FindAreaLetters(text.substr(1, space - 1), area)) op->area = area;
   if (!proxy->definition) return ReadResult::Failed(__LINE__);
-  if (!dataType()) return ReadResult::Failed(__LINE__);
+  if (!dataType()) return mistake("an operand the instruction does not take here");
   if (!SetReferenceKind(static_cast<int>(type), def, op))
-    return ReadResult::Failed(__LINE__);
+    return mistake("an operand the instruction does not take here");
   const std::string_view offset = FirstWord(text.substr(space + 1));
-  if (offset.size() > kMaxOffsetChars)
-    return ReadResult::Failed(__LINE__);
+  if (offset.size() > kMaxOffsetChars) return mistake("an offset longer than 4 characters");
   op->value = static_cast<std::uint16_t>(LeadingInteger(offset));
   return ReadResult::Read();
 }

@@ -27,7 +27,7 @@ TEST(LogiccHarnessRefusals, EachRefusalOfTheTextIsSaidOnce) {
   const std::string kNotBuilt = "m.txt: error: no block built";
   const std::string kVerboseHint = " (--verbose shows the library's report)";
   // A mistake of the text: its number at its line, once, and no failure of
-  // the library; a field beyond its limits: a failure of the reader.
+  // the library.
   std::string seventeen = "rung 1, row 1, col 2\nadd\n";
   for (int i = 0; i < 17; ++i) seventeen += "missing\n";
   const struct {
@@ -58,10 +58,15 @@ TEST(LogiccHarnessRefusals, EachRefusalOfTheTextIsSaidOnce) {
       // A zero byte ends the word it stands in.
       {std::string("rung 1, row 1, col 1\ncon\0tact\n", 30),
        "m.txt:2: error 8321: con is no instruction of this CPU's instruction set."},
-      // Fields beyond their limits: failures of the reader, no words.
-      {"rung 1, row 1, col 1\ncontact\n%R 123456\n", ""},
-      {"rung 1, row 1, col 1\ncontact\n%RRRRRRR 1\n", ""},
-      {"rung 1, row 1, col 2\nadd\n123456789012\n", ""},
+      {"rung 1, row 1, col 1\ncontact\n%R 123456\n",
+       "m.txt:3: error 8320: The block text is not understood here: an offset longer than 4 "
+       "characters."},
+      {"rung 1, row 1, col 1\ncontact\n%RRRRRRR 1\n",
+       "m.txt:3: error 8320: The block text is not understood here: not \"%AREA OFFSET\"."},
+      {"rung 1, row 1, col 2\nadd\n123456789012\n",
+       "m.txt:3: error 8320: The block text is not understood here: a constant longer than 11 "
+       "characters."},
+      // A place past the matrix: a failure of the placement.
       {"rung 1, row 1, col 21\ncontact\n%I 1\n\n", ""},
   };
   for (const auto& c : cases) {

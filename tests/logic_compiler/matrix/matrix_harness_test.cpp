@@ -140,6 +140,7 @@ TEST_F(HarnessTest, RefusedTexts) {
   for (int i = 0; i < 17; ++i) seventeen += "missing\n";
   const std::string kNoLine = "no line of the matrix text";
   const std::string kNoPlace = "not \"rung N, row N, col N\"";
+  const std::string kNoReference = "not \"%AREA OFFSET\"";
   const struct {
     std::string text;
     unsigned number;      // 0 for a failure
@@ -157,10 +158,13 @@ TEST_F(HarnessTest, RefusedTexts) {
       {"end\nverylongfirstword\n", 8320, kNoLine, 2},
       {"rung 1, row 1, col 1\ncontact\n%I 1\n" + longLine + "\n", 8320,
        "a line longer than the matrix text takes", 4},
-      {"rung 1, row 1, col 1\ncontact\n%RRRRRRR 1\n", 0, "", 0},
-      {"rung 1, row 1, col 1\ncontact\n%R\n", 0, "", 0},
-      {"rung 1, row 1, col 1\ncontact\n%R 123456\n", 0, "", 0},
-      {"rung 1, row 1, col 2\nadd\n123456789012\n", 0, "", 0},
+      {"rung 1, row 1, col 1\ncontact\n%RRRRRRR 1\n", 8320, kNoReference, 3},
+      {"rung 1, row 1, col 1\ncontact\n%R\n", 8320, kNoReference, 3},
+      {"rung 1, row 1, col 1\ncontact\n%R 123456\n", 8320, "an offset longer than 4 characters", 3},
+      {"rung 1, row 1, col 2\nadd\n123456789012\n", 8320, "a constant longer than 11 characters",
+       3},
+      {"rung 1, row 1, col 1\ncontact\n%I 1\n5\n", 8320, "more operands than the instruction takes",
+       4},
       {"rung 1, row 1, col 21\ncontact\n%I 1\n\n", 0, "", 0},
   };
   for (const auto& c : cases) {
@@ -340,7 +344,7 @@ TEST_F(HarnessRunTest, ReportsTheReadersRefusalOnce) {
   EXPECT_EQ(refused.line, 2);
   EXPECT_TRUE(messages.messages().empty());
 
-  std::ofstream(in) << "rung 1, row 1, col 1\ncontact\n%R 123456\n";
+  std::ofstream(in) << "rung 1, row 1, col 21\ncontact\n%I 1\n\n";
   std::string debug;
   logic_compiler::DebugSink previous =
       logic_compiler::SetDebugSink([&debug](const std::string& text) { debug += text + "\n"; });
