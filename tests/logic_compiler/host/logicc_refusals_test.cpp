@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/logicc_run.h"
 
@@ -351,6 +352,36 @@ TEST(LogiccRefusals, BlockFilesOfContentNoBlockHasAreNumbered) {
     EXPECT_TRUE(Has(r.err, c.error)) << r.err;
     EXPECT_FALSE(Has(r.err, "without a numbered error")) << r.err;
     EXPECT_FALSE(std::filesystem::exists(f / "x.txt"));
+  }
+}
+
+// Compile type 2 of a ladder block without an "accumulators" line: each
+// instruction that needs the regions is refused with its number at its
+// line and column, on every CPU, and nothing is written; with the line the
+// same block compiles.
+TEST(LogiccRefusals, CompileType2WithoutAccumulatorRegionsIsNamedAtTheInstruction) {
+  for (const char* cpu : {"KVQ-2L", "MOX-1", "KVTC2-R1L"}) {
+    std::vector<const char*> lines = {"ADD %R1 %R2 -> %R3", "SUB %R1 %R2 -> %R3"};
+    // (MOX-1 has no control block size for TMR.)
+    if (std::string(cpu) != "MOX-1") lines.push_back("TMR %R10 %R13 -> %R14");
+    for (const char* line : lines) {
+      SCOPED_TRACE(std::string(cpu) + " " + line);
+      Folder f;
+      const std::string rung = std::string("rung\n  LD %I1\n  ") + line + "\n  ST %Q1\n";
+      Spit(f / "b.blk", "block B main ld\n" + rung);
+      const Outcome r = Logicc(f, {"compile", "--cpu", cpu, "--type", "2", "b.blk"});
+      EXPECT_EQ(r.status, 1);
+      const std::string mnemonic(line, std::string(line).find(' '));
+      EXPECT_TRUE(Has(r.err, "b.blk:4:3: error 8305: " + mnemonic +
+                                 " cannot be compiled here: the block declares no accumulator "
+                                 "regions"))
+          << r.err;
+      EXPECT_FALSE(Has(r.err, "refused this item")) << r.err;
+      EXPECT_FALSE(std::filesystem::exists(f / "B.pdt"));
+      Spit(f / "b.blk", "block B main ld\naccumulators %M1001 4 %R9001 4\n" + rung);
+      const Outcome good = Logicc(f, {"compile", "--cpu", cpu, "--type", "2", "b.blk"});
+      EXPECT_EQ(good.status, 0) << good.err;
+    }
   }
 }
 

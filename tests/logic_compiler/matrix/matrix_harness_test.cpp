@@ -143,9 +143,9 @@ TEST_F(HarnessTest, RefusedTexts) {
   const std::string kNoReference = "not \"%AREA OFFSET\"";
   const struct {
     std::string text;
-    unsigned number;      // 0 for a failure
-    std::string insert;   // the problem, or the unknown mnemonic
-    long line;            // its line in the text (0 for a failure)
+    unsigned number;     // 0 for a failure
+    std::string insert;  // the problem, or the unknown mnemonic
+    long line;           // its line in the text (0 for a failure)
   } cases[] = {
       {"rung 2, row 3, col 4\ncontact\n%I 1\nbogus line\n", 8320, kNoLine, 4},
       {"rung 1, row 1, col 1\nfrob\n", 8321, "frob", 2},
