@@ -569,8 +569,9 @@ ReadResult EBin_DecompileListInserter::GetBlockLanguage() {
   }
   if (m_byBlockLanguage == 0 && m_dwSoftwareHeaderSize == kLongSoftwareHeader)
     m_byBlockLanguage = kLanguageLD;
-  if (m_byBlockLanguage == 0) return Fail(__LINE__);
-  if (m_byBlockLanguage > kLanguageExternalC) return Refuse(kErrLanguage);
+  // A language still 0 is no language this compiler writes, as is one above
+  // external C.
+  if (m_byBlockLanguage == 0 || m_byBlockLanguage > kLanguageExternalC) return Refuse(kErrLanguage);
   if (m_nDecompTextFile && m_pDebugWriter && m_pDebugMemFile) {
     bool ok = true;
     switch (m_byBlockLanguage) {
@@ -623,8 +624,8 @@ ReadResult EBin_DecompileListInserter::GetBlockType() {
       !m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(),
                                       text ? text : "   For an unknown type Block"))
     return Fail(__LINE__);
-  // An unknown block type fails whether the listing is on or not.
-  return text ? ReadResult::Read() : Fail(__LINE__);
+  // An unknown block type refuses the file whether the listing is on or not.
+  return text ? ReadResult::Read() : Refuse(kErrUnrecognisedFile);
 }
 
 ReadResult EBin_DecompileListInserter::GetLockStatus() {

@@ -213,6 +213,11 @@ int EBin_DeCompiler::InternalError(int line) {
   return logic_compiler::InternalError(m_pReporter, 0, line, kUnit);
 }
 
+int EBin_DeCompiler::NotDecodable() {
+  if (m_pReporter) m_pReporter->ReportError(kErrUnrecognisedFile);
+  return 0;
+}
+
 int EBin_DeCompiler::Need(DWORD count) {
   DWORD position = 0;
   if (!m_pReader || !m_pReader->GetFilePosition(position)) return InternalError(__LINE__);

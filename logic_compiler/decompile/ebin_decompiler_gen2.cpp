@@ -190,9 +190,9 @@ int EBin2_DeCompiler::DecodeKvtc2BasicOpcode(_InstructionProxy* proxy, BYTE firs
         else if (second == 0xF2)
           id = kIdLabelN;
         else
-          return InternalError(__LINE__);
+          return NotDecodable();
       } else {
-        if (second != 0xF3 && second != 0x00) return InternalError(__LINE__);
+        if (second != 0xF3 && second != 0x00) return NotDecodable();
         id = kIdMcrN;
       }
       if (!ReadWordConstantOperand(proxy->operands[0])) return 0;
@@ -201,7 +201,7 @@ int EBin2_DeCompiler::DecodeKvtc2BasicOpcode(_InstructionProxy* proxy, BYTE firs
       return 1;
     }
     default:  // 0x07 to 0x0F
-      return InternalError(__LINE__);
+      return NotDecodable();
   }
   return m_pHelper->SetThisInstructionProxyForThisId(id, proxy) ? 1 : InternalError(__LINE__);
 }
@@ -223,7 +223,7 @@ int EBin2_DeCompiler::DecodeKvtc2AddressedOpcode(_InstructionProxy* proxy, BYTE 
         case 0x2:
           return DecodeJump(proxy);
         default:
-          return InternalError(__LINE__);
+          return NotDecodable();
       }
     case 0x8:
       return DecodeKvtc2FunctionOpcode(proxy, first);
@@ -246,7 +246,7 @@ int EBin2_DeCompiler::DecodeKvtc2AddressedOpcode(_InstructionProxy* proxy, BYTE 
         case 0x7:
           return DecodeHint(proxy);
         default:
-          return InternalError(__LINE__);
+          return NotDecodable();
       }
     default:
       return DecodeBitInstruction(proxy, first);
@@ -256,7 +256,7 @@ int EBin2_DeCompiler::DecodeKvtc2AddressedOpcode(_InstructionProxy* proxy, BYTE 
 int EBin2_DeCompiler::DecodeLabelPositionJump(_InstructionProxy* proxy) {
   WORD w = 0;
   if (!ReadWord(w)) return 0;
-  if (w == 0) return InternalError(__LINE__);
+  if (w == 0) return NotDecodable();
   if (!m_pHelper->SetThisInstructionProxyForThisId(kIdJumpN, proxy)) return InternalError(__LINE__);
   DWORD saved = 0;
   if (!m_pReader->GetFilePosition(saved)) return InternalError(__LINE__);
@@ -279,7 +279,7 @@ int EBin2_DeCompiler::DecodeJump(_InstructionProxy* proxy) {
   WORD skipped = 0;
   BYTE record = 0;
   if (!ReadWord(skipped) || !ReadByte(record)) return 0;
-  if (record != kJumpLabelRecord) return InternalError(__LINE__);
+  if (record != kJumpLabelRecord) return NotDecodable();
   if (!ReadWordConstantOperand(proxy->operands[0])) return 0;
   if (!m_pHelper->SetThisInstructionProxyForThisId(kIdJump, proxy)) return InternalError(__LINE__);
   proxy->operandCount = 1;
@@ -290,7 +290,7 @@ int EBin2_DeCompiler::DecodeHint(_InstructionProxy* proxy) {
   if (!proxy->operands[1]) return InternalError(__LINE__);
   BYTE code = 0, a2 = 0, lead = 0, a1 = 0, a0 = 0;
   if (!ReadByte(code) || !ReadByte(a2) || !ReadByte(lead)) return 0;
-  if (lead != kHintLead) return InternalError(__LINE__);
+  if (lead != kHintLead) return NotDecodable();
   if (!ReadByte(a1) || !ReadByte(a0)) return 0;
   if (!m_pHelper->SetThisInstructionProxyForThisId(kIdHint, proxy) ||
       !SetConstantOperand(proxy->operands[0], code))
@@ -309,11 +309,11 @@ int EBin2_DeCompiler::ReadSelectorOperand(_OperandProxy*& operand) {
   if (!ReadByte(s) || !ReadWord(w)) return 0;
   if (s == 0 || (s & 0x0F) == 1) {
     if (!m_pHelper->DecipherWordOffsetFromPlc(operand, DWORD{s} * 65536u + w))
-      return InternalError(__LINE__);
+      return NotDecodable();
     return 1;
   }
-  if ((s & 0x0F) != 2) return InternalError(__LINE__);
-  if (!m_pHelper->DecipherWordOffsetFromPlc(operand, w)) return InternalError(__LINE__);
+  if ((s & 0x0F) != 2) return NotDecodable();
+  if (!m_pHelper->DecipherWordOffsetFromPlc(operand, w)) return NotDecodable();
   if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(operand->area)) {
     // A bit, one bit wide (the word it was read from named its byte).
     operand->kind = PROXY_OP_BOOL;
@@ -331,10 +331,10 @@ int EBin2_DeCompiler::DecodeKvtc2FunctionOpcode(_InstructionProxy* proxy, BYTE f
   if (!Need(2)) return 0;
   if (!m_pHelper->GetFunctionBinaryDwordFromPdt(first, m_pReader.get(), code) ||
       code == 0xFFFFFFFFu)
-    return InternalError(__LINE__);
+    return NotDecodable();
   const MoxInstrId id = m_pHelper->GetIdForFunctionWithBinaryCode(code);
   if (id <= 0 || !m_pHelper->SetThisInstructionProxyForThisId(id, proxy) || !proxy->definition)
-    return InternalError(__LINE__);
+    return NotDecodable();
   const int rule = m_pHelper->GetProxyRuleType(proxy);
   _OperandProxy** op = proxy->operands;
   Shape shape{};
@@ -372,6 +372,6 @@ int EBin2_DeCompiler::DecodeKvtc2FunctionOpcode(_InstructionProxy* proxy, BYTE f
       return ReadWordOperand(op[2]) && ReadWordOperand(op[1]) && ReadWordOperand(op[0]) &&
              SkipBytes(1);
     default:  // 76 and every rule without a generation-2 form
-      return InternalError(__LINE__);
+      return NotDecodable();
   }
 }

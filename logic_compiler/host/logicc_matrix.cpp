@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/ebin_errorreporter.h"
+#include "blocktext.h"
 #include "data/builder.h"
 #include "data/gmatrix.h"
 #include "logicc_cli.h"
@@ -93,6 +94,11 @@ int LogiccMatrixCommand(int argc, char** argv) {
       // saved names the output and the system's reason.
       if (block->GetMatrix() && EBlockDoc::LastSaveError())
         return logicc::FileError(output, platform::ErrorText(EBlockDoc::LastSaveError()));
+      // A mistake of the text: its number at its line.
+      if (built.number != 0 && built.line != 0) {
+        logicc::Diagnostic(blocktext::Message(built, input));
+        return logicc::kExitRefused;
+      }
       logicc::Diagnostic(input + ": error: no block built" +
                          (built.number != 0 || logicc::g_verbose
                               ? ""

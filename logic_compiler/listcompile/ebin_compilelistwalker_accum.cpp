@@ -37,7 +37,9 @@ _OperandProxy AlwaysOnBit() {
 
 int EBin_CompileListWalker::WeHaveValidAccumulatorRegions() {
   if (m_eBoolArea && m_eIntArea && m_wBoolMaxNesting && m_wIntMaxNesting) return 1;
-  return InternalError(__LINE__);
+  // The block declared no accumulator regions for this compile type: the
+  // user's mistake, named at the instruction that needs them.
+  return RefuseNotCompiled("the block declares no accumulator regions (an \"accumulators\" line)");
 }
 
 int EBin_CompileListWalker::WeHaveValidTempConversionRegions() {

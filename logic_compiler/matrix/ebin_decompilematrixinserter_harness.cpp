@@ -39,6 +39,8 @@ using logic_compiler::ebin_ids::kIdEmptyRung;
 using logic_compiler::ebin_ids::kIdRightWire;
 using logic_compiler::ebin_ids::kIdRowCount;
 using logic_compiler::ebin_ids::kIdWire;
+using logic_compiler::ebin_ids::kErrTextNotUnderstood;
+using logic_compiler::ebin_ids::kErrUnknownMnemonic;
 
 namespace {
 
@@ -289,13 +291,10 @@ ReadResult EBin_DecompileMatrixInserter::CramInPiece(HarnessCursor* cursor, cons
     at += n + (lf ? 1 : 0);
     return true;
   };
-  // A line the format does not take, refused at its line in the harness's
-  // words (the place of the element read last).
-  auto invalid = [&]() {
-    CString text;
-    text.Format("Invalid Expression Found in rung %d, row %d, col %d", c.rung + 1, c.row + 1,
-                c.column);
-    return ReadResult::Refused(text.GetString(), c.lineNumber);
+  // A line the format does not take: the user's mistake, refused with its
+  // number at its line.
+  auto invalid = [&](const char* problem) {
+    return ReadResult::Refused(kErrTextNotUnderstood, c.lineNumber, {problem});
   };
   // The words the lines start with, most of them found by one compare; the
   // line after a position names its instruction (at the end of the text it
@@ -312,7 +311,7 @@ ReadResult EBin_DecompileMatrixInserter::CramInPiece(HarnessCursor* cursor, cons
       if (!got) line = std::string_view();
       c.wantInstruction = false;
     } else if (line.size() > kMaxLineChars) {
-      return invalid();
+      return invalid("a line longer than the matrix text takes");
     } else if (FirstWordIs(line, "connected")) {
       kind = Kind::kConnected;
       word = line.substr(0, 9);
@@ -322,7 +321,7 @@ ReadResult EBin_DecompileMatrixInserter::CramInPiece(HarnessCursor* cursor, cons
       kind = Kind::kRung;
     } else {
       word = FirstWord(line);
-      if (word.size() > kMaxFirstWordChars) return invalid();
+      if (word.size() > kMaxFirstWordChars) return invalid("no line of the matrix text");
     }
 
     if (kind == Kind::kInstruction) {
@@ -330,9 +329,13 @@ ReadResult EBin_DecompileMatrixInserter::CramInPiece(HarnessCursor* cursor, cons
       proxy->id = id;
       proxy->operandCount = 0;
       if (id == 0) {
-        CString text;
-        text.Format(" Unknown instruction string %s in text file", std::string(line).c_str());
-        return ReadResult::Refused(text.GetString(), c.lineNumber);
+        // The line after an element's place names its instruction.
+        // (A zero byte ends the name, as it ended the line's C string.)
+        std::string_view name = FirstWord(line);
+        name = name.substr(0, name.find('\0'));
+        if (name.empty())
+          return invalid("no instruction after the element's place");
+        return ReadResult::Refused(kErrUnknownMnemonic, c.lineNumber, {std::string(name)});
       }
       const DefinitionFacts* facts = FactsOfId(id);
       if (!facts) return ReadResult::Failed(__LINE__);
@@ -343,7 +346,8 @@ ReadResult EBin_DecompileMatrixInserter::CramInPiece(HarnessCursor* cursor, cons
       // The element's place; the next line, whatever it holds, names its
       // instruction (read as that line, never as a line of its own kind).
       int r = 0, w = 0, col = 0;
-      if (!ReadHarnessPosition(line, r, w, col)) return invalid();
+      if (!ReadHarnessPosition(line, r, w, col))
+        return invalid("not \"rung N, row N, col N\"");
       c.rung = r - 1;
       c.row = w - 1;
       c.column = col;
@@ -361,14 +365,17 @@ ReadResult EBin_DecompileMatrixInserter::CramInPiece(HarnessCursor* cursor, cons
       }
     } else if (IsOperandWord(word)) {
       // Sixteen operand records per proxy.
-      if (c.slot >= kMaxProxyOperands) return invalid();
-      if (ReadResult read = ReadHarnessOperand(line, word, proxy, c.slot); !read.Ok()) return read;
+      if (c.slot >= kMaxProxyOperands) return invalid("more than 16 operands for one element");
+      if (ReadResult read = ReadHarnessOperand(line, word, proxy, c.slot); !read.Ok()) {
+        if (read.number != 0) read.line = c.lineNumber;
+        return read;
+      }
       // The count follows the slot: operand lines after an "end" start the
       // records again and never count past the sixteen.
       ++c.slot;
       proxy->operandCount = c.slot;
     } else {
-      return invalid();
+      return invalid("no line of the matrix text");
     }
   }
   return ReadResult::Read();
@@ -569,6 +576,11 @@ ReadResult EBin_DecompileMatrixInserter::SetOperand(std::string_view text,
   if (!def) return ReadResult::Failed(__LINE__);
   const int nIn = def->GetInputOperandCount();
   EDataType type = DT_UNRESOLVED;
+  // An operand line the instruction does not take: the user's mistake,
+  // numbered (the reader gives it its line).
+  auto mistake = [](const char* problem) {
+    return ReadResult::Refused(kErrTextNotUnderstood, 0, {problem});
+  };
   auto dataType = [&]() {
     if (slot < nIn) return def->GetInputOperandDataType(slot, type) != 0;
     op->output = 1;
@@ -577,33 +589,31 @@ ReadResult EBin_DecompileMatrixInserter::SetOperand(std::string_view text,
 
   if (text.empty() || text[0] != '%') {
     const std::string value(FirstWord(text));
-    if (value.size() > kMaxConstantChars)
-      return ReadResult::Failed(__LINE__);
+    if (value.size() > kMaxConstantChars) return mistake("a constant longer than 11 characters");
     op->area = MOX_CONST;
     if (slot >= nIn && slot >= def->GetOutputOperandCount())
-      return ReadResult::Failed(__LINE__);
-    if (!dataType()) return ReadResult::Failed(__LINE__);
+      return mistake("more operands than the instruction takes");
+    if (!dataType()) return mistake("an operand the instruction does not take here");
     if (!SetConstantOperand(static_cast<int>(type), value, def, op))
-      return ReadResult::Failed(__LINE__);
+      return mistake("a constant the operand does not take");
     return ReadResult::Read();
   }
 
   // '%' AREA ' ' OFFSET: the area name is always followed by a space.
   const std::size_t space = text.find(' ');
   if (space == std::string::npos || space - 1 > kMaxAreaChars || space < 2)
-    return ReadResult::Failed(__LINE__);
+    return mistake("not \"%AREA OFFSET\"");
   // The area of the letters in any case, as SetMemArea names it
   // ("MOX_MEM_AREA_" and the letters in upper case); an unknown name
   // leaves the area as it was.
   MoxMemoryRangeEnum area = MOX_NONE;
   if (FindAreaLetters(text.substr(1, space - 1), area)) op->area = area;
   if (!proxy->definition) return ReadResult::Failed(__LINE__);
-  if (!dataType()) return ReadResult::Failed(__LINE__);
+  if (!dataType()) return mistake("an operand the instruction does not take here");
   if (!SetReferenceKind(static_cast<int>(type), def, op))
-    return ReadResult::Failed(__LINE__);
+    return mistake("an operand the instruction does not take here");
   const std::string_view offset = FirstWord(text.substr(space + 1));
-  if (offset.size() > kMaxOffsetChars)
-    return ReadResult::Failed(__LINE__);
+  if (offset.size() > kMaxOffsetChars) return mistake("an offset longer than 4 characters");
   op->value = static_cast<std::uint16_t>(LeadingInteger(offset));
   return ReadResult::Read();
 }
@@ -701,6 +711,8 @@ ReadResult RunMatrixTestHarness(EBlockDoc* block, EVarDecDoc* varDecDoc,
   // The reader's result, reported once here; a refusal of the text is the
   // run's result (its words and line).
   if (ReadResult read = inserter->CramIn(proxy); !read.Ok()) {
+    // A numbered refusal of the text is the user's mistake at its line.
+    if (read.number != 0 && read.line != 0 && !read.Internal()) return read;
     ReportHarnessRead(reporter, read);
     ReadResult run = failed(__LINE__);
     return read.Internal() || read.Text().empty() ? run : read;
@@ -749,10 +761,9 @@ ReadResult EBin_DecompileMatrixInserter::ReadyHarnessProxy(HarnessCursor& c, Mox
   proxy->definition = facts.definition;
   if (id != kIdWire && id != kIdEmptyCell && id != kIdEmptyRung && id != kIdRightWire &&
       id != kIdRowCount && !facts.supportedInLD) {
-    CString text;
-    text.Format("Instruction %s not supported in Vorn ladder",
-                static_cast<const char*>(proxy->definition->GetLDStr()));
-    return ReadResult::Refused(text.GetString(), c.lineNumber);
+    const std::string problem = std::string("an instruction the ladder does not take (") +
+                                static_cast<const char*>(proxy->definition->GetLDStr()) + ")";
+    return ReadResult::Refused(kErrTextNotUnderstood, c.lineNumber, {problem});
   }
   c.open = true;
   c.slot = 0;

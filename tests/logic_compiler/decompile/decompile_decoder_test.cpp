@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <tuple>
+#include <vector>
 
 #include "decompile/decompile_fixture.h"
 
@@ -203,6 +204,45 @@ TEST(Kvtc2Decoder, BasicForms) {
         Bytes{0x73}, Bytes{0xF0}, Bytes{0x07}, Bytes{0xF7, 0x0A, 0x00, 0xF6, 0x12, 0x34}}) {
     DecoderRig rig(0, b);
     EXPECT_EQ(rig.Next(), 0) << int{b[0]};
+  }
+}
+
+// Every generation-2 byte sequence no instruction is written as is a file
+// this compiler did not write: error 8271, never an internal error. Each
+// case has bytes enough behind it that nothing is cut off.
+TEST(Kvtc2Decoder, UndecodableBytesAreAnUnrecognisedFile) {
+  std::vector<Bytes> cases;
+  for (int b = 0x07; b <= 0x0F; ++b) cases.push_back({static_cast<std::uint8_t>(b)});
+  for (int b = 0x73; b <= 0x7F; ++b) cases.push_back({static_cast<std::uint8_t>(b)});
+  for (int b : {0xF0, 0xF3, 0xF4, 0xF6, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF})
+    cases.push_back({static_cast<std::uint8_t>(b)});
+  for (int second = 0x01; second <= 0xFF; ++second) {
+    const auto s = static_cast<std::uint8_t>(second);
+    if (second != 0xF2 && second != 0xF4) cases.push_back({0x03, s});
+    if (second != 0xF3) cases.push_back({0x04, s});
+  }
+  cases.push_back({0x70, 0x00, 0x00});                    // label position 0
+  cases.push_back({0x72, 0x00, 0x00, 0xF5, 0x03, 0x00});  // no label record
+  cases.push_back({0xF7, 0x0A, 0x00, 0xF6, 0x12, 0x34});  // no second hint lead
+  cases.push_back({0x80, 0xFF, 0xFF});                    // no function of this code
+  sorn::ConsoleRecorder console;
+  for (Bytes b : cases) {
+    b.resize(b.size() + 16, 0);
+    console.clear();
+    DecoderRig rig(0, b);
+    EXPECT_EQ(rig.Next(), 0) << int{b[0]} << " " << int{b[1]};
+    ASSERT_EQ(console.lines().size(), 1u) << int{b[0]} << " " << int{b[1]};
+    EXPECT_EQ(console.lines().front().code, 8271) << int{b[0]} << " " << int{b[1]};
+  }
+  // A selector of no selector form.
+  for (int s = 0x03; s <= 0xFF; ++s) {
+    if ((s & 0x0F) == 1 || (s & 0x0F) == 2) continue;
+    console.clear();
+    DecoderRig bad(0, {static_cast<std::uint8_t>(s), 0x01, 0x00, 0, 0});
+    _OperandProxy* p = &bad.op(0);
+    EXPECT_EQ(static_cast<EBin2_DeCompiler&>(bad.decoder()).ReadSelectorOperand(p), 0) << s;
+    ASSERT_EQ(console.lines().size(), 1u) << s;
+    EXPECT_EQ(console.lines().front().code, 8271) << s;
   }
 }
 

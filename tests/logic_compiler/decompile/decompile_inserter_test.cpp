@@ -153,15 +153,15 @@ TEST(DecompileHeaders, Refusals) {
     const char* name;
     std::size_t at;
     std::uint8_t value;
-    int code;  // 0: an internal error only
+    int code;  // the numbered error
   };
   const Case cases[] = {
       {"size word 121", 24 + 4, 121, 8271},
       {"second size word 121", 24 + 16, 121, 8271},
       {"generation 0 on a generation-3 CPU", 24 + 24, 0, 8276},
       {"language 4", 24 + 12, 4, 8283},
-      {"language 0", 24 + 12, 0, 0},
-      {"unknown block type", 2, 19, 0},
+      {"language 0", 24 + 12, 0, 8283},
+      {"unknown block type", 2, 19, 8271},
   };
   for (const auto& c : cases) {
     for (int listing : {0, 1}) {

@@ -26,23 +26,47 @@ std::size_t Count(const std::string& text, const std::string& part) {
 TEST(LogiccHarnessRefusals, EachRefusalOfTheTextIsSaidOnce) {
   const std::string kNotBuilt = "m.txt: error: no block built";
   const std::string kVerboseHint = " (--verbose shows the library's report)";
+  // A mistake of the text: its number at its line, once, and no failure of
+  // the library.
+  std::string seventeen = "rung 1, row 1, col 2\nadd\n";
+  for (int i = 0; i < 17; ++i) seventeen += "missing\n";
   const struct {
     std::string text;
-    std::string said;  // the harness's words, "" for a failure without them
+    std::string said;  // the diagnostic, "" for a failure
   } cases[] = {
-      {"rung 1, row 1, col 1\nfrob\n", " Unknown instruction string frob in text file"},
-      {"rung 1, row 1, col 1\nld\n", "Instruction LD not supported in Vorn ladder"},
+      {"rung 1, row 1, col 1\nfrob\n",
+       "m.txt:2: error 8321: frob is no instruction of this CPU's instruction set."},
+      {"rung 1, row 1, col 1\nld\n",
+       "m.txt:2: error 8320: The block text is not understood here: an instruction the ladder "
+       "does not take (LD)."},
       {"rung 2, row 3, col 4\ncontact\n%I 1\nbogus line\n",
-       "Invalid Expression Found in rung 2, row 3, col 4"},
+       "m.txt:4: error 8320: The block text is not understood here: no line of the matrix text."},
       {"rung 1, row 1, col 1\ncontact\n%I 1\n" + std::string(300, 'x') + "\n",
-       "Invalid Expression Found in rung 1, row 1, col 1"},
+       "m.txt:4: error 8320: The block text is not understood here: a line longer than the "
+       "matrix text takes."},
+      {"rung 1, row 1, col 1\n",
+       "m.txt:1: error 8320: The block text is not understood here: no instruction after the "
+       "element's place."},
+      {"rung 0, row 1, col 1\ncontact\n",
+       "m.txt:1: error 8320: The block text is not understood here: not \"rung N, row N, col "
+       "N\"."},
+      {"end\nverylongfirstword\n",
+       "m.txt:2: error 8320: The block text is not understood here: no line of the matrix text."},
+      {seventeen,
+       "m.txt:19: error 8320: The block text is not understood here: more than 16 operands for "
+       "one element."},
       // A zero byte ends the word it stands in.
       {std::string("rung 1, row 1, col 1\ncon\0tact\n", 30),
-       " Unknown instruction string con in text file"},
-      // Fields beyond their limits: failures of the reader, no words.
-      {"rung 1, row 1, col 1\ncontact\n%R 123456\n", ""},
-      {"rung 1, row 1, col 1\ncontact\n%RRRRRRR 1\n", ""},
-      {"rung 1, row 1, col 2\nadd\n123456789012\n", ""},
+       "m.txt:2: error 8321: con is no instruction of this CPU's instruction set."},
+      {"rung 1, row 1, col 1\ncontact\n%R 123456\n",
+       "m.txt:3: error 8320: The block text is not understood here: an offset longer than 4 "
+       "characters."},
+      {"rung 1, row 1, col 1\ncontact\n%RRRRRRR 1\n",
+       "m.txt:3: error 8320: The block text is not understood here: not \"%AREA OFFSET\"."},
+      {"rung 1, row 1, col 2\nadd\n123456789012\n",
+       "m.txt:3: error 8320: The block text is not understood here: a constant longer than 11 "
+       "characters."},
+      // A place past the matrix: a failure of the placement.
       {"rung 1, row 1, col 21\ncontact\n%I 1\n\n", ""},
   };
   for (const auto& c : cases) {
@@ -52,14 +76,20 @@ TEST(LogiccHarnessRefusals, EachRefusalOfTheTextIsSaidOnce) {
     const Outcome r = Logicc(f, {"matrix", "m.txt", "m.blk"});
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(std::filesystem::exists(f / "m.blk"));
-    if (!c.said.empty()) EXPECT_EQ(Count(r.err, c.said), 1u) << r.err;
-    EXPECT_EQ(Count(r.err, kNotBuilt + kVerboseHint + "\n"), 1u) << r.err;
-    // With --verbose: a failure names the source line that found it, once.
+    // With --verbose: a failure names the source line that found it, once;
+    // a mistake of the text none.
     const Outcome v = Logicc(f, {"matrix", "--verbose", "m.txt", "m.blk"});
     EXPECT_EQ(v.status, 1);
-    EXPECT_EQ(Count(v.err, "debug: Internal compiler error at line"), 1u) << v.err;
-    EXPECT_EQ(Count(v.err, "of ebin_decompilematrixinserter."), c.said.empty() ? 1u : 0u)
-        << v.err;
+    if (!c.said.empty()) {
+      EXPECT_EQ(Count(r.err, c.said + "\n"), 1u) << r.err;
+      EXPECT_EQ(Count(r.err, kNotBuilt), 0u) << r.err;
+      EXPECT_EQ(Count(r.err, "[Logic Compiler]"), 0u) << r.err;
+      EXPECT_EQ(Count(v.err, "Internal compiler error"), 0u) << v.err;
+    } else {
+      EXPECT_EQ(Count(r.err, kNotBuilt + kVerboseHint + "\n"), 1u) << r.err;
+      EXPECT_EQ(Count(v.err, "debug: Internal compiler error at line"), 1u) << v.err;
+      EXPECT_EQ(Count(v.err, "of ebin_decompilematrixinserter."), 1u) << v.err;
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/logicc_run.h"
 
@@ -325,6 +326,65 @@ TEST(LogiccRefusals, KeepingTheReferencesOfABlockFileThatIsNotThere) {
 // A block file cut after its headers, cut at the end of an instruction,
 // with a changed byte, or empty: refused with 8271, exit 1, and -o writes
 // nothing.
+// Block files a fuzzer made (the harness's first byte, which picks the CPU,
+// left off): content no block of this compiler has is refused with its
+// number at the file, and no text is written.
+TEST(LogiccRefusals, BlockFilesOfContentNoBlockHasAreNumbered) {
+  struct Case {
+    const char* file;
+    const char* cpu;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"e126d77b1b9f64d04eafb08e40285f82564acc1b", "KVTC2-R1L", "d.pdt: error 8271"},  // byte 0x07
+      {"bb54237f2f5741800797e7d630cf9785f39d2f43", "KVQ-2L", "d.pdt: error 8283"},  // language 0
+      {"d0fc9f91f668109a53474d7a78984acd7f63b629", "KVTC2-R1L", "d.pdt: error 8271"},  // type
+  };
+  Folder f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string bytes = Slurp(std::string(PLC_SOURCE_DIR) +
+                                    "/logic_compiler/fuzz/corpus/fuzz_decompile_block/" + c.file);
+    ASSERT_GT(bytes.size(), 1u);
+    Spit(f / "d.pdt", bytes.substr(1));
+    const Outcome r = Logicc(f, {"decompile", "--cpu", c.cpu, "-o", "x.txt", "d.pdt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, c.error)) << r.err;
+    EXPECT_FALSE(Has(r.err, "without a numbered error")) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(f / "x.txt"));
+  }
+}
+
+// Compile type 2 of a ladder block without an "accumulators" line: each
+// instruction that needs the regions is refused with its number at its
+// line and column, on every CPU, and nothing is written; with the line the
+// same block compiles.
+TEST(LogiccRefusals, CompileType2WithoutAccumulatorRegionsIsNamedAtTheInstruction) {
+  for (const char* cpu : {"KVQ-2L", "MOX-1", "KVTC2-R1L"}) {
+    std::vector<const char*> lines = {"ADD %R1 %R2 -> %R3", "SUB %R1 %R2 -> %R3"};
+    // (MOX-1 has no control block size for TMR.)
+    if (std::string(cpu) != "MOX-1") lines.push_back("TMR %R10 %R13 -> %R14");
+    for (const char* line : lines) {
+      SCOPED_TRACE(std::string(cpu) + " " + line);
+      Folder f;
+      const std::string rung = std::string("rung\n  LD %I1\n  ") + line + "\n  ST %Q1\n";
+      Spit(f / "b.blk", "block B main ld\n" + rung);
+      const Outcome r = Logicc(f, {"compile", "--cpu", cpu, "--type", "2", "b.blk"});
+      EXPECT_EQ(r.status, 1);
+      const std::string mnemonic(line, std::string(line).find(' '));
+      EXPECT_TRUE(Has(r.err, "b.blk:4:3: error 8305: " + mnemonic +
+                                 " cannot be compiled here: the block declares no accumulator "
+                                 "regions"))
+          << r.err;
+      EXPECT_FALSE(Has(r.err, "refused this item")) << r.err;
+      EXPECT_FALSE(std::filesystem::exists(f / "B.pdt"));
+      Spit(f / "b.blk", "block B main ld\naccumulators %M1001 4 %R9001 4\n" + rung);
+      const Outcome good = Logicc(f, {"compile", "--cpu", cpu, "--type", "2", "b.blk"});
+      EXPECT_EQ(good.status, 0) << good.err;
+    }
+  }
+}
+
 TEST(LogiccRefusals, DamagedBlockFilesAreNotDecompiled) {
   Folder f;
   Spit(f / "b.blk", "block B main ld\nrung\n  LD %I1\n  ST %Q1\n  LD %I2\n  ST %Q2\n");

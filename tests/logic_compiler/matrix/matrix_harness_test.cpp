@@ -130,35 +130,42 @@ TEST_F(HarnessTest, NegativeNumberWarnsAndIsStored) {
   EXPECT_EQ(proxy_->operands[0]->kind, PROXY_OP_INT_CONST);
 }
 
-// Each refusal of the reader: the harness's words (no number) at the line
-// of the text it stands on, or a failure (a field beyond its limits) with
-// the source line that found it; the reader itself says nothing.
+// Each refusal of the reader: a mistake of the text with its number, its
+// problem and the line of the text it stands on, or a failure (a field
+// beyond its limits) with the source line that found it; the reader itself
+// says nothing.
 TEST_F(HarnessTest, RefusedTexts) {
   const std::string longLine(300, 'x');
   std::string seventeen = "rung 1, row 1, col 2\nadd\n";
   for (int i = 0; i < 17; ++i) seventeen += "missing\n";
+  const std::string kNoLine = "no line of the matrix text";
+  const std::string kNoPlace = "not \"rung N, row N, col N\"";
+  const std::string kNoReference = "not \"%AREA OFFSET\"";
   const struct {
     std::string text;
-    std::string message;  // the refusal's text, "" for a failure
-    long line;            // its line in the text (0 for a failure)
+    unsigned number;     // 0 for a failure
+    std::string insert;  // the problem, or the unknown mnemonic
+    long line;           // its line in the text (0 for a failure)
   } cases[] = {
-      {"rung 2, row 3, col 4\ncontact\n%I 1\nbogus line\n",
-       "Invalid Expression Found in rung 2, row 3, col 4", 4},
-      {"rung 1, row 1, col 1\nfrob\n", " Unknown instruction string frob in text file", 2},
-      {"rung 1, row 1, col 1\n", " Unknown instruction string  in text file", 1},
-      {"rung 1, row 1, col 1\nld\n", "Instruction LD not supported in Vorn ladder", 2},
-      {seventeen, "Invalid Expression Found in rung 1, row 1, col 2", 19},
-      {"rung 0, row 1, col 1\ncontact\n", "Invalid Expression Found in rung 1, row 1, col 0", 1},
-      {"rung 1, row 0, col 1\ncontact\n", "Invalid Expression Found in rung 1, row 1, col 0", 1},
-      {"rung 123, row 1, col 1\ncontact\n", "Invalid Expression Found in rung 1, row 1, col 0", 1},
-      {"end\nverylongfirstword\n", "Invalid Expression Found in rung 1, row 1, col 0", 2},
-      {"rung 1, row 1, col 1\ncontact\n%I 1\n" + longLine + "\n",
-       "Invalid Expression Found in rung 1, row 1, col 1", 4},
-      {"rung 1, row 1, col 1\ncontact\n%RRRRRRR 1\n", "", 0},
-      {"rung 1, row 1, col 1\ncontact\n%R\n", "", 0},
-      {"rung 1, row 1, col 1\ncontact\n%R 123456\n", "", 0},
-      {"rung 1, row 1, col 2\nadd\n123456789012\n", "", 0},
-      {"rung 1, row 1, col 21\ncontact\n%I 1\n\n", "", 0},
+      {"rung 2, row 3, col 4\ncontact\n%I 1\nbogus line\n", 8320, kNoLine, 4},
+      {"rung 1, row 1, col 1\nfrob\n", 8321, "frob", 2},
+      {"rung 1, row 1, col 1\n", 8320, "no instruction after the element's place", 1},
+      {"rung 1, row 1, col 1\nld\n", 8320, "an instruction the ladder does not take (LD)", 2},
+      {seventeen, 8320, "more than 16 operands for one element", 19},
+      {"rung 0, row 1, col 1\ncontact\n", 8320, kNoPlace, 1},
+      {"rung 1, row 0, col 1\ncontact\n", 8320, kNoPlace, 1},
+      {"rung 123, row 1, col 1\ncontact\n", 8320, kNoPlace, 1},
+      {"end\nverylongfirstword\n", 8320, kNoLine, 2},
+      {"rung 1, row 1, col 1\ncontact\n%I 1\n" + longLine + "\n", 8320,
+       "a line longer than the matrix text takes", 4},
+      {"rung 1, row 1, col 1\ncontact\n%RRRRRRR 1\n", 8320, kNoReference, 3},
+      {"rung 1, row 1, col 1\ncontact\n%R\n", 8320, kNoReference, 3},
+      {"rung 1, row 1, col 1\ncontact\n%R 123456\n", 8320, "an offset longer than 4 characters", 3},
+      {"rung 1, row 1, col 2\nadd\n123456789012\n", 8320, "a constant longer than 11 characters",
+       3},
+      {"rung 1, row 1, col 1\ncontact\n%I 1\n5\n", 8320, "more operands than the instruction takes",
+       4},
+      {"rung 1, row 1, col 21\ncontact\n%I 1\n\n", 0, "", 0},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -166,9 +173,9 @@ TEST_F(HarnessTest, RefusedTexts) {
     EBin_ErrorReporter::iNumberOfErrors = 0;
     const logic_compiler::ReadResult read = Cram(c.text);
     ASSERT_TRUE(read.refused) << c.text;
-    EXPECT_EQ(read.number, 0u) << c.text;
-    EXPECT_EQ(read.Internal(), c.message.empty()) << c.text;
-    EXPECT_EQ(read.Text(), c.message) << c.text;
+    EXPECT_EQ(read.number, c.number) << c.text;
+    EXPECT_EQ(read.Internal(), c.number == 0) << c.text;
+    EXPECT_EQ(read.Text(), c.insert) << c.text;
     EXPECT_EQ(read.line, c.line) << c.text;
     EXPECT_TRUE(messages_.messages().empty()) << c.text << LastMessage();
     // Nothing reported but what the placement said as it went (the last
@@ -263,6 +270,7 @@ TEST_F(PiecesTest, FileReadInPiecesReadsAsTheWholeText) {
     const Outcome whole = Read(text, false);
     const Outcome pieces = Read(text, true);
     EXPECT_EQ(pieces.read.refused, whole.read.refused);
+    EXPECT_EQ(pieces.read.number, whole.read.number);
     EXPECT_EQ(pieces.read.Text(), whole.read.Text());
     EXPECT_EQ(pieces.read.line, whole.read.line);
     EXPECT_EQ(pieces.read.sourceLine, whole.read.sourceLine);
@@ -270,8 +278,10 @@ TEST_F(PiecesTest, FileReadInPiecesReadsAsTheWholeText) {
     EXPECT_NE(whole.saved.find("CELL"), std::string::npos);
   }
   // The refusals are those of the texts.
-  EXPECT_EQ(Read(bad, true).read.Text(), " Unknown instruction string frob in text file");
-  EXPECT_EQ(Read(cases[5], true).read.Text(), " Unknown instruction string  in text file");
+  EXPECT_EQ(Read(bad, true).read.number, 8321u);
+  EXPECT_EQ(Read(bad, true).read.Text(), "frob");
+  EXPECT_EQ(Read(cases[5], true).read.number, 8320u);
+  EXPECT_EQ(Read(cases[5], true).read.Text(), "no instruction after the element's place");
 }
 
 // The harness run: text in, block converted and saved.
@@ -319,9 +329,9 @@ TEST_F(HarnessRunTest, CancelledOutputIsAnInternalError) {
   EXPECT_TRUE(Run("", "").Internal());
 }
 
-// The run reports the reader's refusal once, in the harness's words, and
-// gives it back with its line; a failure of the reader goes through the
-// internal-error procedure once.
+// The run gives the reader's refusal of the text back with its number and
+// line and says nothing itself (the host says it); a failure of the reader
+// goes through the internal-error procedure once.
 TEST_F(HarnessRunTest, ReportsTheReadersRefusalOnce) {
   const std::string in = ::testing::TempDir() + "harness_in3.txt";
   const std::string out = ::testing::TempDir() + "harness_out3.blk";
@@ -329,12 +339,12 @@ TEST_F(HarnessRunTest, ReportsTheReadersRefusalOnce) {
   std::ofstream(in) << "rung 1, row 1, col 1\nfrob\n";
   const logic_compiler::ReadResult refused = Run(in, out);
   EXPECT_TRUE(refused.refused && !refused.Internal());
-  EXPECT_EQ(refused.Text(), " Unknown instruction string frob in text file");
+  EXPECT_EQ(refused.number, 8321u);
+  EXPECT_EQ(refused.Text(), "frob");
   EXPECT_EQ(refused.line, 2);
-  ASSERT_EQ(messages.messages().size(), 1u);
-  EXPECT_EQ(messages.messages()[0].text, refused.Text());
+  EXPECT_TRUE(messages.messages().empty());
 
-  std::ofstream(in) << "rung 1, row 1, col 1\ncontact\n%R 123456\n";
+  std::ofstream(in) << "rung 1, row 1, col 21\ncontact\n%I 1\n\n";
   std::string debug;
   logic_compiler::DebugSink previous =
       logic_compiler::SetDebugSink([&debug](const std::string& text) { debug += text + "\n"; });
@@ -342,7 +352,7 @@ TEST_F(HarnessRunTest, ReportsTheReadersRefusalOnce) {
   logic_compiler::SetDebugSink(std::move(previous));
   EXPECT_TRUE(failed.Internal());
   EXPECT_EQ(failed.number, 0u);
-  EXPECT_EQ(messages.messages().size(), 1u);
+  EXPECT_TRUE(messages.messages().empty());
   // One internal error, of the reader's unit (the run's own is not said again).
   EXPECT_EQ(std::count(debug.begin(), debug.end(), '\n'), 1) << debug;
   EXPECT_NE(debug.find("ebin_decompilematrixinserter"), std::string::npos) << debug;
