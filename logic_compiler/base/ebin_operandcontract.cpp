@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/ebin_addresstables.h"
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_errorreporter.h"
 #include "base/ebin_ids.h"
@@ -499,6 +500,13 @@ bool CheckOperand(const HInstructionDefinition& def, int generation, const Opera
                   slot.label ? "it takes a label number, a constant"
                              : "the code holds a constant there, not a reference");
   if (!IsMemory(op)) return true;
+  // The code names memory by its place among the CPU's areas %I to %SC;
+  // %GA to %GE, %FAULT, %L, %P and %W have no place there.
+  if (address::SlotOfArea(op.area) < 0)
+    return Refuse(refusal, kErrOperandCannotStand, OperandText(op), SlotName(slot),
+                  def.Mnemonic(),
+                  "the code addresses %I, %Q, %M, %T, %G, %S, %SA, %SB, %SC, %AI, %AQ and %R "
+                  "memory only");
   // A bit: the code addresses one bit there; a register stands for its
   // first bit only where the instruction takes word memory as bits.
   if (slot.type == DT_BIT && !slot.byLength && op.bitIndex == 0) {

@@ -111,6 +111,43 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
   }
 }
 
+// Memory the code cannot name (%GA to %GE, %L, %P, %W: no place among the
+// CPU's areas) is refused at the operand on every CPU, at every kind of
+// slot and on both roads, never left to the builder as an internal failure.
+TEST(LogiccRefusals, MemoryTheCodeCannotNameIsRefusedAtTheOperand) {
+  const struct {
+    const char* body;  // "@" stands for the operand
+    int line, column;
+    const char* slot;
+  } forms[] = {
+      {"  LD @\n  ST %Q1\n", 3, 6, "input 1 of LD"},
+      {"  LD %I1\n  ST @\n", 4, 6, "output 1 of ST"},
+      {"  LD %I1\n  ADD @ %R2 -> %R3\n", 4, 7, "input 1 of ADD"},
+      {"  LD %I1\n  ADD %R1 %R2 -> @\n", 4, 18, "output 1 of ADD"},
+  };
+  for (const char* cpu : {"MOX-1L", "KVQ-2L", "KVTC2-R1L"})
+    for (const char* area : {"%GA", "%GE", "%L", "%P", "%W"})
+      for (const auto& form : forms)
+        for (const char* type : {"0", "3"}) {
+          std::string body = form.body;
+          const std::string operand = std::string(area) + "1";
+          body.replace(body.find('@'), 1, operand);
+          const int column = form.column;
+          SCOPED_TRACE(std::string(cpu) + " --type " + type + "\n" + body);
+          Folder f;
+          Spit(f / "b.blk", "block B main ld\nrung\n" + body);
+          const Outcome r = Logicc(f, {"compile", "--cpu", cpu, "--type", type, "b.blk"});
+          EXPECT_EQ(r.status, 1);
+          EXPECT_TRUE(Has(r.err, "b.blk:" + std::to_string(form.line) + ":" +
+                                     std::to_string(column) + ": error 8304: The operand " +
+                                     operand + " cannot stand at " + form.slot))
+              << r.err;
+          EXPECT_FALSE(Has(r.err, "internal")) << r.err;
+          EXPECT_FALSE(Has(r.err, "refused this item")) << r.err;
+          EXPECT_FALSE(std::filesystem::exists(f / "B.pdt"));
+        }
+}
+
 // Each operand that its slot cannot hold as written is refused with its
 // number at the operand's own column, on every road (the whole compile,
 // the conversion to IL), and no file is written: constants of another type,
