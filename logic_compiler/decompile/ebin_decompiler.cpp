@@ -222,8 +222,7 @@ int EBin_DeCompiler::Need(DWORD count) {
   DWORD position = 0;
   if (!m_pReader || !m_pReader->GetFilePosition(position)) return InternalError(__LINE__);
   if (position <= m_dwFileSize && m_dwFileSize - position >= count) return 1;
-  if (m_pReporter) m_pReporter->ReportError(kErrUnrecognisedFile);
-  return 0;
+  return NotDecodable();
 }
 
 int EBin_DeCompiler::ReadByte(BYTE& value) {
@@ -527,10 +526,7 @@ int EBin_DeCompiler::DecodeTimerCounter(_InstructionProxy* proxy, int typed, DWO
       id = coded;
     // A timer type no timer of this code has: the file is not one this
     // compiler wrote.
-    if (id == 0) {
-      if (m_pReporter) m_pReporter->ReportError(kErrUnrecognisedFile);
-      return 0;
-    }
+    if (id == 0) return NotDecodable();
     if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy)) return InternalError(__LINE__);
   } else if (!m_pHelper->SetThisInstructionProxyForThisId(proxy->id, proxy)) {
     return InternalError(__LINE__);

@@ -63,8 +63,9 @@ class EBin_DeCompiler : public CObject {
   // Reports 8271 (the instruction runs past the end of the file) unless
   // count more bytes can be read at the read position; nonzero when they can.
   int Need(DWORD count);
-  // Reports 8271 (bytes no instruction of this code is written as: the file
-  // is not one this compiler wrote) and returns 0.
+  // Reports 8271 (bytes no instruction of this code is written as, or an
+  // instruction cut by the file's end: the file is not one this compiler
+  // wrote) and returns 0.
   int NotDecodable();
   int ReadByte(BYTE& value);
   int ReadWord(WORD& value);
