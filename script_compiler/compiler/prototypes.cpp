@@ -230,10 +230,9 @@ bool Prototypes::declare(Lexer& lx, bool external, bool exported) {
     Report::errorat(msg::kClosingParenMissing, lx.token.pos);
 
   Type type = result.withfunction(params);
-  if (fnpointer) {
-    Report::internal("Prototypes::declare");
-    return false;
-  }
+  // A function pointer cannot be declared: its 8079 stands, the declaration is
+  // left out and the compile goes on as after any other declaration error.
+  if (fnpointer) return endsemicolon(lx);
   Symbol* sym;
   if (dll) {
     sym = dllprototype(type, varargs, dll, convention, namepos);

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,9 +25,8 @@ namespace {
 
 bool g_internal = false;
 
-int onmessage(void*, intptr_t, int id, const char*, const char* text, int, int, int) {
-  if (id == pvrc::msg::kInternal && text && !std::strstr(text, "Prototypes::declare"))
-    g_internal = true;
+int onmessage(void*, intptr_t, int id, const char*, const char*, int, int, int) {
+  if (id == pvrc::msg::kInternal) g_internal = true;
   return 0;
 }
 int onprogress(void*, intptr_t, int, int) { return 0; }

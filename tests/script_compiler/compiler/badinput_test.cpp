@@ -11,11 +11,9 @@ namespace {
 
 class BadInputTest : public CompileTest {
  protected:
-  // An internal error other than the one a function-pointer prototype
-  // ("prototype function ...") is specified to end the compile with.
   bool internalerror() const {
     for (const auto& m : messages())
-      if (m.id == 9001 && m.text.find("Prototypes::declare") == std::string::npos) return true;
+      if (m.id == 9001) return true;
     return false;
   }
 };

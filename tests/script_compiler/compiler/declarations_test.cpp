@@ -177,7 +177,8 @@ TEST_F(DeclarationsTest, PrototypeForms) {
       {"prototype F(number) x", {8012, 8013}},
       {"prototype F(); prototype F();", {8014}},
       {"prototype A.F(); prototype B.F(); prototype A.F();", {8014}},
-      {"prototype function F();", {8079, 9001}},
+      {"prototype function F();", {8079}},
+      {"prototype function F(); prototype G(number);", {8079}},
   };
   for (const Case& c : cases) {
     messages().clear();

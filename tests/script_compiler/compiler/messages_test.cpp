@@ -69,7 +69,7 @@ const Case kCases[] = {
     {"prototype K.F();\nnumber G;\nprogram K.G(); endprogram", {8099}, false},
     {"prototype K.F(); prototype L.G();\nprogram L.F(); endprogram", {8100}, false},
     {"prototype K.F(); prototype L.F();\nprogram L.F(); endprogram", {}, true},
-    {"prototype function K.F();\nprogram endprogram", {8079, 8102, 9001}, false},
+    {"prototype function K.F();\nprogram endprogram", {8079, 8102}, false},
     {"prototype F();\nF x;\nprogram endprogram", {8107}, false},
     {"typedef T begin number a; end;\nprototype F(T);\nprogram endprogram", {8018}, false},
     // Statements.
