@@ -39,7 +39,6 @@ namespace {
 
 constexpr BYTE kWireSelector = 7;
 constexpr int kLineNoWriteBack = 2210;
-constexpr int kLineStructureSize = 2190;
 // The block type of an external C block in a block header.
 constexpr int kExternalCBlockType = 3;
 
@@ -492,13 +491,12 @@ bool EVesk_Compiler::produceDataFlow(const HOperandDetails* details, EDataType t
                   static_cast<std::uint32_t>(length < 0 ? 0 : length);
     if (static_cast<int>(t) == DT_STRUCTURE) {
       // A structure takes its own size in the data-flow area, as the
-      // host's symbolics give it; one in two segments cannot be carried.
+      // host's symbolics give it; one whose size they do not give (a
+      // generic output typed only by an operand it does not have) or one in
+      // two segments cannot be carried.
       std::uint32_t bits = 0, bytes = 0;
-      if (!StructureSizes(m_symbolics, details->m_structureTypeName, bits, bytes)) {
-        ReportFunctionsInternalError(kLineStructureSize);
-        return false;
-      }
-      if (bits && bytes) {
+      if (!StructureSizes(m_symbolics, details->m_structureTypeName, bits, bytes) ||
+          (bits && bytes)) {
         ProcessError(details->GetIdentifier(), TOLV_OPERAND_CANNOT_BE_FLOW, row, column, -1);
         return false;
       }

@@ -40,6 +40,7 @@ namespace {
 
 using logic_compiler::vesk::kSymbolicAreas;
 constexpr std::uint32_t kSymbolicWordAreas = 0x80002000u;
+constexpr std::uint32_t kUnaddressedAreas = MOX_SYS | 0x1F0000u;  // %SYS, %GA to %GE
 // The lines an internal error names for an operand without a segment
 // selector: an alarm contact's, a fault contact's area, and any other.
 constexpr int kLineAlarmArea = 435;
@@ -460,6 +461,13 @@ bool EVesk_Compiler::simpleOperandStartsByte(const SimpleOperand& s) {
 bool EVesk_Compiler::simpleOperandReference(SimpleOperand& s, bool general) {
   _OperandProxy& proxy = s.proxy;
   ELadderElementDeclared* element = s.element;
+  // Memory no segment selector names (%SYS, %GA to %GE), whole or a bit of
+  // it: the code cannot address it.
+  if (static_cast<std::uint32_t>(proxy.area) & kUnaddressedAreas) {
+    ProcessError(true, nullptr, TOLV_INVALID_REFERENCE, s.row, s.column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    return false;
+  }
   if (!processOperandGetSegmentSelector(element, &proxy, s.declared, s.selector, s.auxiliary))
     return false;
   // The function-block instance check comes before any byte is written,
