@@ -32,8 +32,10 @@ struct HarnessRun {
 
 // One harness run over text in a project of its own.
 HarnessRun RunHarness(const std::string& text) {
-  const std::string in = ::testing::TempDir() + "sweep_in.txt";
-  const std::string out = ::testing::TempDir() + "sweep_out.blk";
+  // Files of the running test's own (the tests may run side by side).
+  const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const std::string in = ::testing::TempDir() + "sweep_" + name + ".txt";
+  const std::string out = ::testing::TempDir() + "sweep_" + name + ".blk";
   std::ofstream(in, std::ios::binary | std::ios::trunc) << text;
   std::remove(out.c_str());
   mfc::SetFileChooser([in, out](const mfc::FileDialogRequest& r, std::string& path) {
