@@ -1,6 +1,7 @@
 // logic_compiler fuzz target: any bytes as the matrix test harness's text.
-// The reader places what it can or refuses the text; it never reads past a
-// line, a field or the operand records, and the matrix stays in bounds.
+// The reader places what it can or refuses the text with its number at its
+// line, never failing; it never reads past a line, a field or the operand
+// records, and the matrix stays in bounds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,8 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!inserter.GetInstructionProxyForFilling(proxy)) std::abort();
   const logic_compiler::ReadResult read =
       inserter.CramInText(reinterpret_cast<const char*>(data), size, proxy);
-  // A refusal of the text names its line; only a failure has none.
-  if (read.refused && !read.Internal() && read.line < 1) std::abort();
+  // A refusal of the text names its line; no text makes the reader or the
+  // placement fail.
+  if (read.Internal()) std::abort();
+  if (read.refused && read.line < 1) std::abort();
   const GMatrix* matrix = inserter.GetMatrix();
   if (!matrix || matrix->GetCols() != logic_compiler::kMatrixColumns ||
       matrix->GetRows() > logic_compiler::kMaxMatrixRows)

@@ -106,6 +106,10 @@ class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
   // State readers for the harness and tests.
   int GetLastRow() const { return m_nLastRow; }
   const CUIntArray* GetRungStartRows() const { return m_pRungStartRows.get(); }
+  // After CramIn: the harness text's last line, and the place line of an
+  // element left open at its end (0 for none).
+  long GetHarnessLastLine() const { return m_nHarnessLastLine; }
+  long GetHarnessOpenPlaceLine() const { return m_nHarnessOpenPlaceLine; }
   EBin_ErrorReporter* GetReporter() const { return m_pReporter.get(); }
   EBin_Compile_Helper* GetHelper() const { return m_pHelper.get(); }
 
@@ -181,6 +185,10 @@ class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
     int rung = 0, row = 0, column = 0;
     bool open = false;
     int slot = 0;
+    // The lines of the element being read: its place, its instruction and
+    // each operand slot filled, where a refusal of the element points.
+    long placeLine = 0, instructionLine = 0;
+    long operandLines[kMaxProxyOperands] = {};
     bool wantInstruction = false;
     std::unordered_map<std::string, MoxInstrId> ids;  // instruction names read, by name
     // The instruction names met last, as written, with their ids: a
@@ -220,6 +228,23 @@ class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
                                                              const DefinitionFacts& facts,
                                                              _InstructionProxy* proxy);
 
+  // An element of the harness text checked before it is placed: refused
+  // with its number at the line whose content the matrix cannot take (its
+  // place, instruction or operand); read when the placement takes it. The
+  // operands a parameterised call leaves out become missing ones.
+  [[nodiscard]] logic_compiler::ReadResult CheckHarnessElement(const HarnessCursor& cursor,
+                                                               _InstructionProxy* proxy);
+  // What the element of an id asks of its place and its operand 0
+  // (ebin_decompilematrixinserter_elements.cpp): known is false for an id
+  // that makes no element of its own.
+  struct ElementNeeds {
+    bool known = false;
+    bool rail = false;      // stands in column 1
+    bool variable = false;  // operand 0 names its variable
+    bool numbered = false;  // operand 0 numbers its subroutine or control text
+  };
+  static ElementNeeds NeedsOfElement(MoxInstrId id);
+
   // The harness's operand lines (ebin_decompilematrixinserter_harness.cpp):
   // read, or failed at the source line that found the fault.
   [[nodiscard]] logic_compiler::ReadResult SetOperand(std::string_view line,
@@ -248,6 +273,7 @@ class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
   _InstructionProxy* m_pFillProxy = nullptr;
   std::unique_ptr<CUIntArray> m_pRungStartRows;
   int m_nLastRow = 0;
+  long m_nHarnessLastLine = 0, m_nHarnessOpenPlaceLine = 0;
   int m_nVornLogFile = 0;
   int m_bLogWireInfo = 1;
   int m_nLogOperandMode = 1;

@@ -106,6 +106,18 @@ bool IsIntegerConstant(const _OperandProxy* op) {
 
 }  // namespace
 
+EBin_DecompileMatrixInserter::ElementNeeds EBin_DecompileMatrixInserter::NeedsOfElement(
+    MoxInstrId id) {
+  ElementNeeds needs;
+  if (const ElementRow* row = FindElementRow(id)) {
+    needs.known = true;
+    needs.rail = row->rail;
+    needs.variable = row->step == OperandStep::kVariable;
+    needs.numbered = row->step == OperandStep::kCallText || row->step == OperandStep::kControlText;
+  }
+  return needs;
+}
+
 const EBin_DecompileMatrixInserter::DefinitionFacts* EBin_DecompileMatrixInserter::AskFactsOfId(
     MoxInstrId id) {
   DefinitionFacts* facts = nullptr;

@@ -47,12 +47,6 @@ ParamRecord ReadParamRecord(const void* info, int r) {
 
 bool IsRecordInRange(int r) { return r >= 0 && r < logic_compiler::kParamInfoRecords; }
 
-// Operands that stand for a declared variable.
-bool IsVariableArea(MoxMemoryRangeEnum area) {
-  return area != MOX_NONE && area != MOX_MISSING && area != MOX_WIRE && area != MOX_CONST &&
-         area != MOX_PARAM;
-}
-
 void ConnectHead(ELadderFunctionHead* head, int column, const _InstructionProxy* proxy) {
   if (proxy->connectedLeft) {
     head->EnableLeftConn(1);
@@ -340,12 +334,8 @@ int EBin_DecompileMatrixInserter::SetParameterizedCallFromInstructionProxy(int r
     return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
   if ((nOut > 0 && column >= kMatrixLastColumn) || row + nIn + 1 >= kMaxMatrixRows)
     return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-  // Variables of a call are typed from the parameter information block:
-  // without one they cannot be declared.
-  if (!paramInfo)
-    for (int i = 1; i < proxy->operandCount; ++i)
-      if (IsVariableArea(proxy->operands[i]->area))
-        return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  // Without a parameter information block (the harness gives none) the
+  // variables of a call keep the types of their operands.
 
   if (m_pMatrix->GetRows() <= row + nIn &&
       !m_pMatrix->InsertRow(m_pMatrix->GetRows(), row + nIn + 1 - m_pMatrix->GetRows()))

@@ -9,6 +9,7 @@
 //   operand   -> "missing" | "wire" | ['@'] ( '%' AREA ' ' OFFSET | number | m... | w... )
 //   connection -> "connected" ' ' ( "left" | "right" | "up" | "down" | other )
 //   end       -> "" | "end" | "END" | a line starting with ' ', ';' or CR
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -32,6 +33,8 @@
 #include "sorn/sorn.h"
 #include "sorn/sorn_ladder.h"
 
+using logic_compiler::kMatrixLastColumn;
+using logic_compiler::kMaxMatrixRows;
 using logic_compiler::kUnitMatrixInserter;
 using logic_compiler::ReadResult;
 using logic_compiler::ebin_ids::kIdEmptyCell;
@@ -325,6 +328,7 @@ ReadResult EBin_DecompileMatrixInserter::CramInPiece(HarnessCursor* cursor, cons
     }
 
     if (kind == Kind::kInstruction) {
+      c.instructionLine = c.lineNumber;
       const MoxInstrId id = HarnessInstructionId(c, FirstWord(line));
       proxy->id = id;
       proxy->operandCount = 0;
@@ -351,13 +355,16 @@ ReadResult EBin_DecompileMatrixInserter::CramInPiece(HarnessCursor* cursor, cons
       c.rung = r - 1;
       c.row = w - 1;
       c.column = col;
+      c.placeLine = c.lineNumber;
       c.wantInstruction = true;
     } else if (kind == Kind::kConnected) {
       // "connected SIDE": a side of the element being read.
       MarkConnection(line, word, proxy);
     } else if (kind == Kind::kEnd || word.empty() || Is(word, "END")) {
       if (c.open) {
-        // The placement reports its own refusals as it goes.
+        // What the matrix cannot take is the text's mistake, refused at its
+        // line; the placement reports its own failures as it goes.
+        if (ReadResult checked = CheckHarnessElement(c, proxy); !checked.Ok()) return checked;
         if (!SetElementFromInstructionProxy(c.rung, c.row, c.column, proxy, nullptr))
           return ReadResult::Failed(__LINE__);
         c.open = false;
@@ -372,12 +379,15 @@ ReadResult EBin_DecompileMatrixInserter::CramInPiece(HarnessCursor* cursor, cons
       }
       // The count follows the slot: operand lines after an "end" start the
       // records again and never count past the sixteen.
+      c.operandLines[c.slot] = c.lineNumber;
       ++c.slot;
       proxy->operandCount = c.slot;
     } else {
       return invalid("no line of the matrix text");
     }
   }
+  m_nHarnessLastLine = c.lineNumber;
+  m_nHarnessOpenPlaceLine = c.open ? c.placeLine : 0;
   return ReadResult::Read();
 }
 
@@ -573,14 +583,15 @@ ReadResult EBin_DecompileMatrixInserter::SetOperand(std::string_view text,
   if (!proxy || slot < 0 || slot >= kMaxProxyOperands) return ReadResult::Failed(__LINE__);
   _OperandProxy* op = proxy->operands[slot];
   HInstructionDefinition* def = proxy->definition;
-  if (!def) return ReadResult::Failed(__LINE__);
-  const int nIn = def->GetInputOperandCount();
-  EDataType type = DT_UNRESOLVED;
   // An operand line the instruction does not take: the user's mistake,
   // numbered (the reader gives it its line).
   auto mistake = [](const char* problem) {
     return ReadResult::Refused(kErrTextNotUnderstood, 0, {problem});
   };
+  // Operands are typed by their instruction: there is none before the first.
+  if (!def) return mistake("an operand before any instruction");
+  const int nIn = def->GetInputOperandCount();
+  EDataType type = DT_UNRESOLVED;
   auto dataType = [&]() {
     if (slot < nIn) return def->GetInputOperandDataType(slot, type) != 0;
     op->output = 1;
@@ -718,6 +729,17 @@ ReadResult RunMatrixTestHarness(EBlockDoc* block, EVarDecDoc* varDecDoc,
     return read.Internal() || read.Text().empty() ? run : read;
   }
 
+  // A text that places nothing builds no block: refused at the element
+  // left open at its end, or at its last line.
+  if (const CUIntArray* starts = inserter->GetRungStartRows(); !starts || starts->GetSize() == 0) {
+    const long open = inserter->GetHarnessOpenPlaceLine();
+    const long line = open ? open : std::max(1L, inserter->GetHarnessLastLine());
+    return ReadResult::Refused(kErrTextNotUnderstood, line,
+                               {open ? "an element not placed (no empty line or \"end\" after it) "
+                                       "in a text that places no other"
+                                     : "a text that places no element"});
+  }
+
   EBlockHeader* header = block->GetHeader();
   auto* basic = header ? dynamic_cast<EBasicProp*>(header->GetProperties(1)) : nullptr;
   if (!basic) return failed(__LINE__);
@@ -790,4 +812,128 @@ bool EBin_DecompileMatrixInserter::ReadHarnessPosition(std::string_view line, in
       word(", col ") && number(column) && pos == line.size() && rung >= 1 && row >= 1)
     return true;
   return ParsePosition(line, rung, row, column);
+}
+
+// Long by design: the placement's conditions in the order it meets them
+// (place, then the element of the instruction: rail element, variable,
+// number, function box or parameterised call), each refused at the line
+// of the text that holds what the matrix cannot take.
+ReadResult EBin_DecompileMatrixInserter::CheckHarnessElement(const HarnessCursor& c,
+                                                             _InstructionProxy* proxy) {
+  const DefinitionFacts* facts = proxy ? FactsOfId(proxy->id) : nullptr;
+  if (!facts || !m_pRungStartRows || !m_pMatrix) return ReadResult::Failed(__LINE__);
+  const auto refuse = [](long line, const std::string& problem) {
+    return ReadResult::Refused(kErrTextNotUnderstood, line, {problem});
+  };
+  const MoxInstrId id = proxy->id;
+  HInstructionDefinition* def = facts->definition;
+  const std::string name = def->Mnemonic();
+  const int count = proxy->operandCount;
+  const long place = c.placeLine;
+  const long named = c.instructionLine;
+  // The line of operand slot, or of the instruction when the text gave none.
+  const auto lineOf = [&](int slot) { return slot < count ? c.operandLines[slot] : named; };
+  const auto areaOf = [&](int slot) { return proxy->operands[slot]->area; };
+
+  if (id == kIdRowCount) {
+    // The inserter's own row count of a rung: a rung number and a count.
+    if (count < 2 || areaOf(0) != MOX_CONST || areaOf(1) != MOX_CONST ||
+        proxy->operands[0]->Reference() <= 0 || proxy->operands[1]->Reference() < 0)
+      return refuse(named, name + " without its rung number and row count");
+    return ReadResult::Read();
+  }
+
+  // The place: a column of the matrix, a row below its last.
+  if (c.column < 1 || c.column > kMatrixLastColumn)
+    return refuse(place, "a column outside the matrix's columns 1 to " +
+                             std::to_string(kMatrixLastColumn));
+  const int started = m_pRungStartRows->GetSize();
+  int start = 0;
+  if (c.rung < started)
+    start = static_cast<int>(m_pRungStartRows->GetAt(c.rung));
+  else if (started > 0 || c.rung > 0)
+    start = m_nLastRow + 1;  // a new rung begins below the last row
+  const long long actualRow = static_cast<long long>(start) + c.row;
+  const auto pastLastRow = [](long long lastRow) { return lastRow >= kMaxMatrixRows; };
+  if (pastLastRow(actualRow)) return refuse(place, "a row past the matrix's last row");
+
+  if (id == kIdRightWire) {
+    // Wires of an element placed before.
+    ELadderElement* cell = m_pMatrix->GetAt(static_cast<int>(actualRow), c.column);
+    if (!cell || !cell->IsKindOf(RUNTIME_CLASS(ELadderElementConnectable)))
+      return refuse(place, name + " where no element stands");
+    return ReadResult::Read();
+  }
+
+  if (facts->parameterizedCall || facts->functionOrBlock) {
+    const int nIn = def->GetInputOperandCount();
+    const int nOut = def->GetOutputOperandCount();
+    const bool call = facts->parameterizedCall;
+    const bool hasLength = !call && def->GetZeroBasedIndexOfInputLengthOperand() >= 0;
+    const bool hasInstance = !call && def->GetInstanceSize() != 0;
+    const bool hasBuffer = !call && def->HasInternalDataBuffer() != 0;
+    const int firstOut = !call && def->IsOutputOperandDownOne() ? 2 : 1;
+    const int nData = call ? nIn - 1
+                           : nIn - (hasInstance ? 1 : 0) - (hasLength ? 1 : 0) - (hasBuffer ? 1 : 0);
+    const int height = call ? nIn : std::max(nData, nOut > 0 ? nOut + firstOut - 1 : 0);
+    if (nData < 0 || nIn + nOut > kMaxProxyOperands || (call && nIn - 1 != nOut))
+      return refuse(named, "an instruction whose box the matrix cannot hold (" + name + ")");
+    if (hasBuffer)
+      return refuse(named, "a function whose initial data the matrix text cannot give (" + name +
+                               ")");
+    if (nOut > 0 && c.column >= kMatrixLastColumn)
+      return refuse(place, "a box whose outputs fall past the matrix's last column");
+    if (pastLastRow(actualRow + height + 1)) return refuse(place, "a box past the matrix's last row");
+    const int firstIn = call || hasInstance ? 1 : 0;
+    if (call) {
+      // Operand 0 numbers the called subroutine; the inputs and outputs the
+      // text leaves out are missing ones.
+      if (count < 1) return refuse(named, "no number of the called subroutine");
+      if (areaOf(0) != MOX_CONST || proxy->operands[0]->Reference() < 0)
+        return refuse(lineOf(0), "the called subroutine's number is no constant of 0 or more");
+      for (int i = count; i < nIn + nOut; ++i) {
+        *proxy->operands[i] = _OperandProxy{};
+        proxy->operands[i]->area = MOX_MISSING;
+      }
+    }
+    if (hasInstance) {
+      if (count < 1) return refuse(named, "no instance of " + name);
+      const MoxMemoryRangeEnum area = areaOf(0);
+      if (area == MOX_CONST || area == MOX_NONE || area == MOX_WIRE || area == MOX_MISSING)
+        return refuse(lineOf(0), "an instance that is no variable");
+    }
+    if (hasLength) {
+      const int slot = nIn - 1;
+      if (slot >= count) return refuse(named, "no length of " + name);
+      if (areaOf(slot) != MOX_CONST) return refuse(lineOf(slot), "a length that is no constant");
+    }
+    const int total = call ? nIn + nOut : count;
+    for (int slot = firstIn; slot < firstIn + nData && slot < total; ++slot)
+      if (areaOf(slot) == MOX_NONE)
+        return refuse(lineOf(slot), "an operand of no memory area the matrix knows");
+    for (int slot = nIn; slot < nIn + nOut && slot < total; ++slot) {
+      if (areaOf(slot) == MOX_NONE)
+        return refuse(lineOf(slot), "an operand of no memory area the matrix knows");
+      if (areaOf(slot) == MOX_CONST)
+        return refuse(lineOf(slot), "a constant where the instruction writes its result");
+    }
+    return ReadResult::Read();
+  }
+
+  const ElementNeeds needs = NeedsOfElement(id);
+  // An instruction of no ladder element would be dropped from the block
+  // (an empty cell is the rows it adds).
+  if (!needs.known && id != kIdEmptyCell)
+    return refuse(named, "an instruction the ladder has no element for (" + name + ")");
+  if (!needs.known) return ReadResult::Read();
+  if (needs.rail && c.column != 1)
+    return refuse(place, "an element of the left rail (" + name + ") outside column 1");
+  if ((needs.variable || needs.numbered) && count < 1)
+    return refuse(named, "no operand of " + name);
+  if (needs.numbered) {
+    const _OperandProxy* op = proxy->operands[0];
+    if (op->area != MOX_CONST || op->kind != PROXY_OP_INT_CONST || op->Reference() < 0)
+      return refuse(lineOf(0), "a number of " + name + " that is no constant of 0 or more");
+  }
+  return ReadResult::Read();
 }

@@ -25,14 +25,13 @@ std::size_t Count(const std::string& text, const std::string& part) {
 
 TEST(LogiccHarnessRefusals, EachRefusalOfTheTextIsSaidOnce) {
   const std::string kNotBuilt = "m.txt: error: no block built";
-  const std::string kVerboseHint = " (--verbose shows the library's report)";
   // A mistake of the text: its number at its line, once, and no failure of
   // the library.
   std::string seventeen = "rung 1, row 1, col 2\nadd\n";
   for (int i = 0; i < 17; ++i) seventeen += "missing\n";
   const struct {
     std::string text;
-    std::string said;  // the diagnostic, "" for a failure
+    std::string said;  // the diagnostic
   } cases[] = {
       {"rung 1, row 1, col 1\nfrob\n",
        "m.txt:2: error 8321: frob is no instruction of this CPU's instruction set."},
@@ -66,8 +65,15 @@ TEST(LogiccHarnessRefusals, EachRefusalOfTheTextIsSaidOnce) {
       {"rung 1, row 1, col 2\nadd\n123456789012\n",
        "m.txt:3: error 8320: The block text is not understood here: a constant longer than 11 "
        "characters."},
-      // A place past the matrix: a failure of the placement.
-      {"rung 1, row 1, col 21\ncontact\n%I 1\n\n", ""},
+      // A place past the matrix, and what the placement cannot take.
+      {"rung 1, row 1, col 21\ncontact\n%I 1\n\n",
+       "m.txt:1: error 8320: The block text is not understood here: a column outside the "
+       "matrix's columns 1 to 20."},
+      {"rung 1, row 1, col 2\nadd\n%R 1\n%R 2\n%XY 7\n\n",
+       "m.txt:5: error 8320: The block text is not understood here: an operand of no memory area "
+       "the matrix knows."},
+      {"\n", "m.txt:1: error 8320: The block text is not understood here: a text that places no "
+              "element."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -76,20 +82,13 @@ TEST(LogiccHarnessRefusals, EachRefusalOfTheTextIsSaidOnce) {
     const Outcome r = Logicc(f, {"matrix", "m.txt", "m.blk"});
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(std::filesystem::exists(f / "m.blk"));
-    // With --verbose: a failure names the source line that found it, once;
-    // a mistake of the text none.
+    // With --verbose: a mistake of the text names no source line.
     const Outcome v = Logicc(f, {"matrix", "--verbose", "m.txt", "m.blk"});
     EXPECT_EQ(v.status, 1);
-    if (!c.said.empty()) {
-      EXPECT_EQ(Count(r.err, c.said + "\n"), 1u) << r.err;
-      EXPECT_EQ(Count(r.err, kNotBuilt), 0u) << r.err;
-      EXPECT_EQ(Count(r.err, "[Logic Compiler]"), 0u) << r.err;
-      EXPECT_EQ(Count(v.err, "Internal compiler error"), 0u) << v.err;
-    } else {
-      EXPECT_EQ(Count(r.err, kNotBuilt + kVerboseHint + "\n"), 1u) << r.err;
-      EXPECT_EQ(Count(v.err, "debug: Internal compiler error at line"), 1u) << v.err;
-      EXPECT_EQ(Count(v.err, "of ebin_decompilematrixinserter."), 1u) << v.err;
-    }
+    EXPECT_EQ(Count(r.err, c.said + "\n"), 1u) << r.err;
+    EXPECT_EQ(Count(r.err, kNotBuilt), 0u) << r.err;
+    EXPECT_EQ(Count(r.err, "[Logic Compiler]"), 0u) << r.err;
+    EXPECT_EQ(Count(v.err, "Internal compiler error"), 0u) << v.err;
   }
 }
 

@@ -194,9 +194,14 @@ TEST_F(MatrixTest, ParameterisedCallRefusals) {
   EXPECT_EQ(inserter_->SetElementFromInstructionProxy(0, 0, 2, proxy_, nullptr), 0);
   EXPECT_EQ(proxy_->operandCount, 4);
   EXPECT_EQ(matrix_->GetAt(0, 2), nullptr);
-  // Variables without a parameter information block cannot be typed.
-  EXPECT_EQ(Place(1, 0, 2, kCall, {Const(1), Var(MOX_R, 1, PROXY_OP_WORD, 2)}), 0);
-  EXPECT_EQ(matrix_->GetAt(1, 2), nullptr);
+  // Without a parameter information block the variables keep the types of
+  // their operands.
+  ASSERT_EQ(Place(1, 0, 2, kCall,
+                  {Const(1), Var(MOX_R, 1, PROXY_OP_WORD, 2), Area(MOX_MISSING), Area(MOX_MISSING),
+                   Out(MOX_R, 9), Area(MOX_MISSING), Area(MOX_MISSING)}),
+            1);
+  EXPECT_EQ(VariableOf(At<ELadderDataInput>(2, 1))->m_name, "%R00001");
+  EXPECT_EQ(VariableOf(At<ELadderDataOutput>(2, 3))->m_name, "%R00009");
   ParamInfo info;
   info.Set(1, 14, 0);  // a type code beyond the table
   EXPECT_EQ(Place(2, 0, 2, kCall,

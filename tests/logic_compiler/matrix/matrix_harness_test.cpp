@@ -165,7 +165,26 @@ TEST_F(HarnessTest, RefusedTexts) {
        3},
       {"rung 1, row 1, col 1\ncontact\n%I 1\n5\n", 8320, "more operands than the instruction takes",
        4},
-      {"rung 1, row 1, col 21\ncontact\n%I 1\n\n", 0, "", 0},
+      {"rung 1, row 1, col 21\ncontact\n%I 1\n\n", 8320,
+       "a column outside the matrix's columns 1 to 20", 1},
+      {"rung 1, row 1, col 2\ncontact\n\n", 8320, "no operand of CONTACT", 2},
+      {"rung 1, row 1, col 2\nlbln\n\n", 8320,
+       "an element of the left rail (LBLN) outside column 1", 1},
+      {"rung 1, row 1, col 1\nlbln\n%Q 7\n\n", 8320,
+       "a number of LBLN that is no constant of 0 or more", 3},
+      {"%R 1\n", 8320, "an operand before any instruction", 1},
+      {"rung 1, row 1, col 2\nadd\n%XY 1\n\n", 8320,
+       "an operand of no memory area the matrix knows", 3},
+      {"rung 1, row 1, col 2\nadd\n%R 1\n%R 2\n%XY 7\n\n", 8320,
+       "an operand of no memory area the matrix knows", 5},
+      {"rung 1, row 1, col 20\nadd\n\n", 8320,
+       "a box whose outputs fall past the matrix's last column", 1},
+      {"rung 1, row 1, col 2\npcall\n%R 1\n\n", 8320,
+       "the called subroutine's number is no constant of 0 or more", 3},
+      {"rung 1, row 1, col 2\ndinitc\n\n", 8320,
+       "a function whose initial data the matrix text cannot give (DINITC)", 2},
+      {"rung 1, row 1, col 2\ntoni\nmissing\n\n", 8320, "an instance that is no variable", 3},
+      {"rung 1, row 1, col 2\nwire\n\n", 8320, "WIRE where no element stands", 1},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -178,10 +197,7 @@ TEST_F(HarnessTest, RefusedTexts) {
     EXPECT_EQ(read.Text(), c.insert) << c.text;
     EXPECT_EQ(read.line, c.line) << c.text;
     EXPECT_TRUE(messages_.messages().empty()) << c.text << LastMessage();
-    // Nothing reported but what the placement said as it went (the last
-    // case: the column lies past the matrix).
-    if (c.text.find("col 21") == std::string::npos)
-      EXPECT_EQ(EBin_ErrorReporter::iNumberOfErrors, 0) << c.text;
+    EXPECT_EQ(EBin_ErrorReporter::iNumberOfErrors, 0) << c.text;
   }
 }
 
@@ -344,18 +360,34 @@ TEST_F(HarnessRunTest, ReportsTheReadersRefusalOnce) {
   EXPECT_EQ(refused.line, 2);
   EXPECT_TRUE(messages.messages().empty());
 
-  std::ofstream(in) << "rung 1, row 1, col 21\ncontact\n%I 1\n\n";
+  // A place past the matrix and a text that places nothing are the text's
+  // mistakes too: refused at their lines, nothing on the debug output.
   std::string debug;
   logic_compiler::DebugSink previous =
       logic_compiler::SetDebugSink([&debug](const std::string& text) { debug += text + "\n"; });
-  const logic_compiler::ReadResult failed = Run(in, out);
+  const struct {
+    const char* text;
+    long line;
+    const char* problem;
+  } mistakes[] = {
+      {"rung 1, row 1, col 21\ncontact\n%I 1\n\n", 1,
+       "a column outside the matrix's columns 1 to 20"},
+      {"", 1, "a text that places no element"},
+      {"; nothing\n\nend\n", 3, "a text that places no element"},
+      {"rung 1, row 1, col 1\ncontact\n%I 1\n", 1,
+       "an element not placed (no empty line or \"end\" after it) in a text that places no "
+       "other"},
+  };
+  for (const auto& m : mistakes) {
+    std::ofstream(in, std::ios::trunc) << m.text;
+    const logic_compiler::ReadResult mistake = Run(in, out);
+    EXPECT_EQ(mistake.number, 8320u) << m.text;
+    EXPECT_EQ(mistake.line, m.line) << m.text;
+    EXPECT_EQ(mistake.Text(), m.problem) << m.text;
+  }
   logic_compiler::SetDebugSink(std::move(previous));
-  EXPECT_TRUE(failed.Internal());
-  EXPECT_EQ(failed.number, 0u);
   EXPECT_TRUE(messages.messages().empty());
-  // One internal error, of the reader's unit (the run's own is not said again).
-  EXPECT_EQ(std::count(debug.begin(), debug.end(), '\n'), 1) << debug;
-  EXPECT_NE(debug.find("ebin_decompilematrixinserter"), std::string::npos) << debug;
+  EXPECT_EQ(debug, "");
 }
 
 }  // namespace

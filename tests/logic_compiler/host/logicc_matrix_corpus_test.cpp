@@ -1,0 +1,84 @@
+// logicc_matrix_corpus_test.cpp - logicc matrix over every input of the
+// harness's fuzz corpus: each run builds its block or refuses the text with
+// a numbered error at one of its lines, leaving an earlier block file as it
+// was; none reports an internal error. And the seed call.txt (a
+// parameterised call with missing operands) builds the block it describes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "host/logicc_run.h"
+
+namespace {
+
+using logicc_test::Folder;
+using logicc_test::Logicc;
+using logicc_test::Outcome;
+using logicc_test::Slurp;
+
+const std::string kCorpus =
+    std::string(PLC_SOURCE_DIR) + "/logic_compiler/fuzz/corpus/fuzz_matrix_harness";
+
+TEST(LogiccMatrixCorpus, EveryInputBuildsOrIsRefusedAtItsLine) {
+  const std::string kEarlier = "an earlier block\n";
+  const std::regex numbered("^in\\.txt:[1-9][0-9]*: error 832[01]: ");
+  int inputs = 0, built = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(kCorpus)) {
+    if (!entry.is_regular_file()) continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    ++inputs;
+    Folder f;
+    std::filesystem::copy_file(entry.path(), f / "in.txt");
+    logicc_test::Spit(f / "out.blk", kEarlier);
+    const Outcome r = Logicc(f, {"matrix", "--verbose", "in.txt", "out.blk"});
+    EXPECT_EQ(r.err.find("Internal compiler error"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("no block built"), std::string::npos) << r.err;
+    if (r.status == 0) {
+      ++built;
+      EXPECT_EQ(Slurp(f / "out.blk").rfind("BLOCK LADDER\nTYPE 1\nMATRIX ", 0), 0u);
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(Slurp(f / "out.blk"), kEarlier);
+      // The refusal is the last thing said, after any warnings of the text.
+      const std::size_t last = r.err.rfind("in.txt:");
+      ASSERT_NE(last, std::string::npos) << r.err;
+      EXPECT_TRUE(std::regex_search(r.err.substr(last), numbered)) << r.err;
+    }
+  }
+  EXPECT_GT(inputs, 80);
+  EXPECT_GT(built, 10);
+}
+
+TEST(LogiccMatrixCorpus, ParameterisedCallWithMissingOperandsBuilds) {
+  Folder f;
+  std::filesystem::copy_file(kCorpus + "/call.txt", f / "call.txt");
+  const Outcome r = Logicc(f, {"matrix", "call.txt", "call.blk"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "call.txt: 1 rungs, 5 rows, 2 variables -> call.blk\n");
+  // The label in column 1; the call's head (kind 81, id 527) in column 2
+  // with its body (82) below; its input 1 a variable (data input 100 of
+  // %R1, declaration 0) and input 2 a constant (no declaration), input 3
+  // missing: no cell; output 1 %R10 (data output 101, declaration 1),
+  // output 2 a wire (the body's right side), output 3 missing.
+  EXPECT_EQ(Slurp(f / "call.blk"),
+            "BLOCK LADDER\n"
+            "TYPE 1\n"
+            "MATRIX 5 21 5 21\n"
+            "RUNG 0\n"
+            "CELL 0 1 124 25 sides 00000000 text \"LABEL5\"\n"
+            "CELL 0 2 81 527 sides 00000000 decl -1\n"
+            "CELL 1 1 100 353 sides 00110000 decl 0\n"
+            "CELL 1 2 82 527 sides 11110000 decl -1\n"
+            "CELL 1 3 101 353 sides 11000000 decl 1\n"
+            "CELL 2 1 100 353 sides 00110000 decl -1\n"
+            "CELL 2 2 82 527 sides 11110000 decl -1\n"
+            "CELL 3 2 82 527 sides 00000000 decl -1\n"
+            "LIST 3\n"
+            "ITEM 253\n"
+            "ITEM 251 25\n"
+            "ITEM 251 527\n");
+}
+
+}  // namespace
