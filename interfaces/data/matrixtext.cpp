@@ -117,6 +117,33 @@ constexpr bool SwitchMatchesCodes() {
 static_assert(SwitchMatchesCodes() && std::size(kSimpleCodes) == 33,
               "SimpleKindOfKey names each code of kSimpleCodes");
 
+// The same by one load and one compare: kSimpleCodes in a table of 64
+// places, a key's place the top six bits of its product with kCodeHash (a
+// number under which no two codes share a place).
+constexpr std::uint64_t kCodeHash = 0xe33b655a3b2da29full;
+constexpr std::size_t CodePlace(std::uint64_t key) { return static_cast<std::size_t>((key * kCodeHash) >> 58); }
+struct CodeSlot {
+  std::uint64_t key;
+  int kind;
+};
+constexpr auto kCodeSlots = [] {
+  std::array<CodeSlot, 64> slots{};
+  for (const SimpleCode& code : kSimpleCodes) slots[CodePlace(CodeKey(code.code))] = {CodeKey(code.code), code.kind};
+  return slots;
+}();
+// ORDER CODE: every code has a place of its own.
+constexpr bool CodesHavePlaces() {
+  for (const SimpleCode& code : kSimpleCodes)
+    if (kCodeSlots[CodePlace(CodeKey(code.code))].kind != code.kind) return false;
+  return true;
+}
+static_assert(CodesHavePlaces(), "kCodeHash gives each code of kSimpleCodes a place of its own");
+// SimpleKindOfKey(key) (0 for the key 0 and any key no code has).
+int KindOfKey(std::uint64_t key) {
+  const CodeSlot& slot = kCodeSlots[CodePlace(key)];
+  return slot.key == key ? slot.kind : 0;
+}
+
 // The most inserts a refusal's text takes.
 constexpr std::size_t kMaxInserts = 3;
 
@@ -483,6 +510,99 @@ std::size_t CountWords(const char* from, const char* to, const char* end) {
 // without a box takes two at most, so more only need counting.
 constexpr std::size_t kCellArgs = 3;
 
+// A cell's word taken apart: its code, the arguments after each ':' up to
+// the first '/' (the first kCellArgs of them as read, and how many), and
+// the sides after that '/' (a constant may hold '/' nowhere, an operand
+// neither).
+struct CellWord {
+  std::size_t length;     // of the whole word
+  std::string_view code;
+  std::uint64_t key;      // CodeKey(code)
+  std::string_view argsText;  // from the first ':' on, the sides apart
+  // Set as read (the first count of them): not cleared before.
+  const char* at[kCellArgs];
+  std::size_t argLength[kCellArgs];
+  std::size_t count;
+  bool haveSides;
+  std::string_view sidesText;
+  std::string_view operator[](std::size_t i) const { return std::string_view(at[i], argLength[i]); }
+  std::size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+};
+
+// The word at p (a cell's) taken apart byte by byte: the end of the word.
+const char* SplitCell(const char* p, const char* end, CellWord& w) {
+  const char* const begin = p;
+  const char* q = p;
+  while (q < end && ClassOf(*q) == kWordByte) ++q;
+  w.code = std::string_view(begin, static_cast<std::size_t>(q - begin));
+  w.key = CodeKey(w.code);
+  const char* const argsBegin = q;  // the first ':' (or the end of the arguments)
+  w.count = 0;
+  while (q < end && *q == ':') {
+    const char* const arg = ++q;
+    while (q < end && ClassOf(*q) == kWordByte) ++q;
+    if (w.count < kCellArgs) {
+      w.at[w.count] = arg;
+      w.argLength[w.count] = static_cast<std::size_t>(q - arg);
+    }
+    ++w.count;
+  }
+  w.argsText = std::string_view(argsBegin, static_cast<std::size_t>(q - argsBegin));
+  // What is left of the word (after '/', or nothing) is the sides.
+  w.haveSides = q < end && *q == '/';
+  const char* const sidesBegin = w.haveSides ? q + 1 : q;
+  if (w.haveSides)
+    for (q = sidesBegin; q < end && InWord(*q);) ++q;
+  w.sidesText = std::string_view(sidesBegin, static_cast<std::size_t>(q - sidesBegin));
+  w.length = static_cast<std::size_t>(q - begin);
+  return q;
+}
+
+#if defined(__SSE2__) && defined(__x86_64__)
+// The bytes equal to c of sixteen, as bits.
+unsigned BitsOf(__m128i bytes, char c) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+}
+// The blanks of sixteen bytes as bits: ' ', and '\t' to '\r' (9 to 13,
+// '\n' among them).
+unsigned BlankBits(__m128i bytes) {
+  const __m128i space = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
+  const __m128i fromTab = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
+  const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, _mm_set1_epi8(4)), fromTab);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(space, control)));
+}
+// The first eight of sixteen bytes packed as CodeKey packs a code (letters
+// a to z in upper case), those from length on 0; length from 1 to 8.
+std::uint64_t KeyOfBytes(__m128i bytes, unsigned length) {
+  const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('a' - 1)),
+                                      _mm_cmplt_epi8(bytes, _mm_set1_epi8('z' + 1)));
+  const __m128i upper = _mm_sub_epi8(bytes, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(upper)) & (~std::uint64_t{0} >> (64 - 8 * length));
+}
+#define PLC_QUICK_CELLS 1
+#endif
+
+// What a cell of an element kind (below 256) may be read as at once
+// (Reader::QuickCell): kQuickCell a code alone or with sides, and
+// kQuickOperand also with one plain address as its operand. The IEC
+// transitions (two arguments) and the controls' arguments take Cell's way.
+enum : unsigned char { kQuickCell = 1, kQuickOperand = 2 };
+constexpr auto kQuickKinds = [] {
+  std::array<unsigned char, 256> quick{};
+  for (const SimpleCode& code : kSimpleCodes) {
+    const int kind = code.kind;
+    const bool transition = kind == LADDER_CONTACT_IEC_TRANS || kind == LADDER_CONTACT_IEC_NTRANS ||
+                            kind == LADDER_COIL_IEC_TRANS || kind == LADDER_COIL_IEC_NTRANS;
+    const bool declared = (kind >= 1 && kind <= 40) || kind == LADDER_DATA_INPUT ||
+                          kind == LADDER_DATA_OUTPUT;
+    if (!transition)
+      quick[static_cast<std::size_t>(kind)] =
+          static_cast<unsigned char>(kQuickCell | (declared ? kQuickOperand : 0));
+  }
+  return quick;
+}();
+
 class Reader {
  public:
   Reader(GMatrix& matrix, const MatrixTextContext& context)
@@ -544,7 +664,18 @@ class Reader {
       // "*C:%I1": the mark's word goes on with the first cell.
       ++p;
       for (;;) {
-        if (p < end && InWord(*p) && !Cell(p, end, r, ++column_)) return false;
+        if (p < end && InWord(*p)) {
+          ++column_;
+#ifdef PLC_QUICK_CELLS
+          if (const char* const next = QuickCell(p, end, r, column_)) {
+            if (next == p) return false;
+            p = next;
+          } else
+#endif
+          if (!Cell(p, end, r, column_)) {
+            return false;
+          }
+        }
         while (p < end && ClassOf(*p) == kBlankByte) ++p;
         if (p == end) break;
         if (*p == '\n') {
@@ -622,53 +753,74 @@ class Reader {
     return Fail(TOLV_MATRIX_CELL_TOO_LONG, std::to_string(kMaxMatrixTextCellChars));
   }
 
-  // The arguments of a cell: the first kCellArgs as read, and how many.
-  struct CellArgs {
-    // Set as read (the first count of them): not cleared before.
-    const char* at[kCellArgs];
-    std::size_t length[kCellArgs];
-    std::size_t count = 0;
-    std::string_view operator[](std::size_t i) const { return std::string_view(at[i], length[i]); }
-    std::size_t size() const { return count; }
-    bool empty() const { return count == 0; }
-  };
+#ifdef PLC_QUICK_CELLS
+  // The cell whose word begins at p (column of row) read from the sixteen
+  // bytes there when it is one of the common ones: an empty cell, a code
+  // without a box alone or with one plain address its kind takes, with
+  // sides or without, read as Cell reads it. Where the reading goes on
+  // when it was read (past the word and the blanks after it those bytes
+  // show, '\n' apart), p when it is refused, null when it is none of them
+  // (nothing done).
+  [[gnu::noinline]] const char* QuickCell(const char* p, const char* end, int row, int column) {
+    if (end - p < 16) return nullptr;
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned blank = BlankBits(bytes);
+    if (blank == 0) return nullptr;  // a word of sixteen bytes or more
+    const unsigned length = static_cast<unsigned>(std::countr_zero(blank));
+    const unsigned inWord = (1u << length) - 1;
+    const unsigned stop = (~blank | BitsOf(bytes, '\n')) & ~inWord & 0xFFFFu;
+    const char* const next = stop ? p + std::countr_zero(stop) : p + 16;
+    if (length == 1 && *p == '.') return next;  // an empty cell
+    // The code ends at the first ':' or '/', the arguments at the first '/'.
+    const unsigned slashes = BitsOf(bytes, '/') & inWord;
+    const unsigned sidesAt = slashes ? static_cast<unsigned>(std::countr_zero(slashes)) : length;
+    const unsigned colons = BitsOf(bytes, ':') & ((1u << sidesAt) - 1);
+    const unsigned codeLength = colons ? static_cast<unsigned>(std::countr_zero(colons)) : sidesAt;
+    if (codeLength - 1 >= 8) return nullptr;
+    const int kind = KindOfKey(KeyOfBytes(bytes, codeLength));
+    const unsigned quick = kQuickKinds[static_cast<std::size_t>(kind)];  // 0 for kind 0
+    if (!(quick & kQuickCell)) return nullptr;
+    std::uint64_t address = 0;
+    if (colons) {
+      if (!(quick & kQuickOperand) || (colons & (colons - 1)) || !ctx_.vars) return nullptr;
+      address = AddressKey(std::string_view(p + codeLength + 1, sidesAt - codeLength - 1), oneLetter_);
+      if (!address) return nullptr;
+    }
+    std::unique_ptr<ELadderElement> element;
+    if (kind == LADDER_FUNCTION_SEGMENT) {
+      if (!Segment(row, column, element)) return p;
+    } else {
+      element = Make(kind);
+      if (address)
+        static_cast<ELadderElementDeclared*>(element.get())
+            ->SetDeclIndex(static_cast<HVARINDEX>(Addressed(address)) << 8);
+    }
+    unsigned sides = DefaultSidesAt(element->GetKind(), column);
+    bool railFlag = false;
+    if (slashes &&
+        !ParseSides(std::string_view(p + sidesAt + 1, length - sidesAt - 1), sides, railFlag))
+      return p;
+    ApplySides(*static_cast<ELadderElementConnectable*>(element.get()), sides);
+    if (railFlag) element->SetFlags(element->GetFlags() | kLadderFlagRailFed);
+    matrix_.PlaceInEmpty(row, column, element.release());
+    return next;
+  }
+#endif
 
   // The cell whose word begins at p (column of row): read, and p left
   // after its word.
   bool Cell(const char*& p, const char* end, int row, int column) {
-    // One pass over the word: the code, the arguments after each ':' and
-    // the sides after the first '/' (a constant may hold '/' nowhere, an
-    // operand neither).
     const char* const begin = p;
-    const char* q = p;
-    while (q < end && ClassOf(*q) == kWordByte) ++q;
-    const std::string_view code(begin, static_cast<std::size_t>(q - begin));
-    CellArgs args;
-    const char* const argsBegin = q;  // the first ':' (or the end of the arguments)
-    while (q < end && *q == ':') {
-      const char* const arg = ++q;
-      while (q < end && ClassOf(*q) == kWordByte) ++q;
-      if (args.count < kCellArgs) {
-        args.at[args.count] = arg;
-        args.length[args.count] = static_cast<std::size_t>(q - arg);
-      }
-      ++args.count;
-    }
-    const std::string_view argsText(argsBegin, static_cast<std::size_t>(q - argsBegin));
-    // What is left of the word (after '/', or nothing) is the sides.
-    const bool haveSides = q < end && *q == '/';
-    const char* const sidesBegin = haveSides ? q + 1 : q;
-    if (haveSides)
-      for (q = sidesBegin; q < end && InWord(*q);) ++q;
-    p = q;
-    const std::string_view sidesText(sidesBegin, static_cast<std::size_t>(q - sidesBegin));
-    if (q - begin == 1 && *begin == '.') return true;  // an empty cell
+    CellWord w;
+    p = SplitCell(p, end, w);
+    if (w.length == 1 && *begin == '.') return true;  // an empty cell
     std::unique_ptr<ELadderElement> element;
     static constexpr std::uint64_t kBoxKeys[] = {CodeKey("B"), CodeKey("BD"), CodeKey("BP")};
-    const std::uint64_t key = CodeKey(code);
+    const std::uint64_t key = w.key;
     if (key == kBoxKeys[0] || key == kBoxKeys[1] || key == kBoxKeys[2]) {
       // The arguments again, every one of them: ":A:B" after the code.
       boxArgs_.clear();
+      const std::string_view argsText = w.argsText;
       for (std::size_t at = 1; at <= argsText.size();) {
         std::size_t next = argsText.find(':', at);
         if (next == std::string_view::npos) next = argsText.size();
@@ -679,15 +831,15 @@ class Reader {
         return false;
     } else {
       const int kind = SimpleKindOfKey(key);
-      if (!kind) return Fail(TOLV_MATRIX_UNKNOWN_CODE, code);
-      if (!Simple(kind, args, row, column, element)) return false;
+      if (!kind) return Fail(TOLV_MATRIX_UNKNOWN_CODE, w.code);
+      if (!Simple(kind, w, row, column, element)) return false;
     }
     // Every element class derives from ELadderElementConnectable
     // (data/ladder.h): the sides are the element's own.
     auto* conn = static_cast<ELadderElementConnectable*>(element.get());
     unsigned sides = DefaultSidesAt(element->GetKind(), column);
     bool railFlag = false;
-    if (haveSides && !ParseSides(sidesText, sides, railFlag)) return false;
+    if (w.haveSides && !ParseSides(w.sidesText, sides, railFlag)) return false;
     ApplySides(*conn, sides);
     if (railFlag) element->SetFlags(element->GetFlags() | kLadderFlagRailFed);
     // The cell is empty: the matrix was made for this text.
@@ -765,7 +917,7 @@ class Reader {
     }
   }
 
-  bool Simple(int kind, const CellArgs& args, int row, int column,
+  bool Simple(int kind, const CellWord& args, int row, int column,
               std::unique_ptr<ELadderElement>& element) {
     if (kind == LADDER_FUNCTION_SEGMENT) {
       if (!args.empty()) return Fail(TOLV_MATRIX_SEGMENT_ARGUMENT);

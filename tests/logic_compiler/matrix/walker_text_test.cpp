@@ -292,6 +292,37 @@ TEST_F(MatrixTextTest, ARefusalCarriesItsNumberPlaceAndInserts) {
   EXPECT_EQ(read.number, 0u);
 }
 
+// A cell reads the same wherever it stands: near the text's end (fewer
+// than sixteen bytes left) and with room after it, in the first column and
+// after another cell, read or refused alike (number, place, inserts).
+TEST_F(MatrixTextTest, ACellReadsTheSameWhereverItStands) {
+  const char* const cells[] = {
+      "C:%I1",   "c:%i1",     "CN:%M5/LRB", "Q:%Q1/lr+", "QS:%Q00012", "CNF:%SA3",  "-/LT",
+      "-/LX",    "-/LL",      "-/++",       "-/L-R-",    ".",          "S",         "S/R",
+      "I:%R1",   "O:%R70000", "I:#5",       "C:%I1:%I2", "C:%I1.3",    "C:%I1/L/R", "CT:%I1",
+      "JMP:J1",  "ERC",       "ENDFOR/L",   "C:%ZZ1",    "C:",         "XX",        ":%I1",
+      "C:%I0",   "CM:@%R3",   "Q:Flag",     "ENDMCR:M1", "C:%AI300",   "CP:%i65535"};
+  data::MatrixTextContext context{set_, &project_->VarDec(), "Blk"};
+  const auto read = [&](const std::string& text, std::string& written) {
+    GMatrix m;
+    const platform::ReadResult result = data::ReadMatrixText(text, m, context);
+    written = result.Ok() ? data::WriteMatrixText(m, &project_->VarDec()) : "";
+    return result;
+  };
+  for (const char* cell : cells)
+    for (const std::string before : {"* ", "* - "}) {
+      std::string shortWritten, longWritten;
+      const platform::ReadResult near = read(before + cell + "\n", shortWritten);
+      const platform::ReadResult room = read(before + cell + "                    \n", longWritten);
+      EXPECT_EQ(near.Ok(), room.Ok()) << before << cell;
+      EXPECT_EQ(near.number, room.number) << before << cell;
+      EXPECT_EQ(near.line, room.line) << before << cell;
+      EXPECT_EQ(near.column, room.column) << before << cell;
+      EXPECT_EQ(near.inserts, room.inserts) << before << cell;
+      EXPECT_EQ(shortWritten, longWritten) << before << cell;
+    }
+}
+
 // A constant is signed where its size holds its value signed, else
 // unsigned; the items of a table are read in the table's type and kept as
 // written (whether they fit is the compile's to say); both read back from
