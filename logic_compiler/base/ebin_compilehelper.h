@@ -10,8 +10,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/ebin_errorreporter.h"
@@ -86,6 +88,15 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   void DestroyInstructionProxy(_InstructionProxy*& proxy);
   int GetInstructionDefinitionFromId(MoxInstrId id, HInstructionDefinition*& definition);
   int SetThisInstructionProxyForThisId(MoxInstrId id, _InstructionProxy*& proxy);
+  // Told the id whose definition a lookup did not find in the instruction
+  // set, before the lookup's internal-error report: a caller that knows
+  // what asked for the id (an instruction whose code for this CPU takes
+  // one the set lacks) refuses it there with its own number, and the
+  // report then stays silent. None by default.
+  using MissingDefinitionHandler = std::function<void(MoxInstrId id)>;
+  void SetMissingDefinitionHandler(MissingDefinitionHandler handler) {
+    m_onMissingDefinition = std::move(handler);
+  }
   int MoveOperandProxyInfo(const _OperandProxy* source, _OperandProxy*& destination);
   int SetOpProxyDataTypeAndSizeBasedOnOpDetailsDataType(EDataType type, _OperandProxy* operand);
 
@@ -284,6 +295,7 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   bool m_bJumpTablesMade = false;
   HInstructionSet* m_pInstructionSet = nullptr;
   HInstructionDefinition* m_pCache[kDefinitionCacheSize] = {};
+  MissingDefinitionHandler m_onMissingDefinition;
   std::unique_ptr<BYTE[]> m_pPassWordBytes;  // kPasswordBytes when present
   BYTE m_byPassWordEncrypted = 0;
   WORD m_wPassWordTimeStamp = 0;

@@ -149,11 +149,11 @@ int EBin_Compile_Helper::GetInstructionDefinitionFromId(MoxInstrId id,
       return 1;
     }
   }
-  HInstructionDefinition* def = nullptr;
-  if (m_pInstructionSet->QueryByID(id, def) && def) {
+  if (HInstructionDefinition* def = nullptr; m_pInstructionSet->QueryByID(id, def) && def) {
     definition = def;
     return 1;
   }
+  if (m_onMissingDefinition) m_onMissingDefinition(id);
   return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
 }
 

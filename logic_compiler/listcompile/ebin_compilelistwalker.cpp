@@ -469,9 +469,9 @@ int EBin_CompileListWalker::GetOtherClassesNeeded() {
     m_pKnownActions.reset(new (std::nothrow) CPtrList());
     m_pUnknownActions.reset(new (std::nothrow) CPtrList());
   }
-  if (!m_pHelper)
-    m_pHelper.reset(new (std::nothrow)
-                        EBin_Compile_Helper(m_pFill->pInstructionSet, m_dwPlcType != 0 ? 1 : 0));
+  // The helper of this walker's CPU, which tells the walker an id its
+  // instruction set lacks (NewHelper).
+  if (!m_pHelper) m_pHelper = NewHelper();
   if (!m_pEncoder && m_pHelper) {
     if (m_dwPlcType != 0)
       m_pEncoder.reset(new (std::nothrow) EBin_Compiler(m_pHelper.get()));
@@ -657,4 +657,12 @@ int EBin_CompileListWalker::GetCheckSums(BYTE& checksumByte, WORD& checksumWord)
   checksumByte = m_byCheckSum;
   checksumWord = m_wCheckSum;
   return 1;
+}
+
+std::unique_ptr<EBin_Compile_Helper> EBin_CompileListWalker::NewHelper() {
+  std::unique_ptr<EBin_Compile_Helper> helper(new (std::nothrow) EBin_Compile_Helper(
+      m_pFill->pInstructionSet, m_dwPlcType != 0 ? 1 : 0));
+  if (helper)
+    helper->SetMissingDefinitionHandler([this](MoxInstrId id) { RefuseMissingDefinition(id); });
+  return helper;
 }

@@ -223,6 +223,16 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // Refuses the block with a numbered error (the conversion cannot take
   // it); 0.
   int RefuseConversion(unsigned code);
+  // 1, or 0 after the numbered refusal (8305) of the set's empty
+  // instruction, which has no code to convert.
+  int HasCodeToConvert(const HInstructionDefinition& def);
+  // An IL form that works on the integer accumulator where no integer is
+  // loaded, or takes the accumulator of an enclosing nesting where none is
+  // open: the numbered refusal (8305) of the current instruction, then the
+  // internal-error procedure of line (silent after it). NoOuter: the same
+  // when slot and the regions are there, else the internal error alone.
+  int RefuseIntegerNesting(int line);
+  int NoOuter(const _OperandProxy* slot, int line);
 
   // ---- LD-to-IL stores and direct-store converters
   // (ebin_convertld2il_stores.cpp) --------------------------------------------
@@ -277,6 +287,15 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // An instruction this CPU's list compiler has no code or builder for: a
   // numbered refusal (8305) and 0.
   int RefuseNotCompiled(const char* why);
+  // The helper's lookup found no definition of id in this CPU's set while
+  // the current instruction was built (its IL form, or a store or move its
+  // conversion to IL emits, is an instruction the set lacks): the numbered
+  // refusal (8305) of that instruction, at its place.
+  void RefuseMissingDefinition(MoxInstrId id);
+  // A compile helper for this walker's instruction set and generation that
+  // tells RefuseMissingDefinition of an id the set lacks; null without
+  // memory.
+  std::unique_ptr<EBin_Compile_Helper> NewHelper();
   // The fetched operand as the code holds it at its slot (an untyped
   // integer at a REAL or DINT slot becomes that value's REAL or DINT).
   void FitFetchedOperand(bool output, int n, _OperandProxy* slot);

@@ -88,7 +88,7 @@ int EBin_CompileListWalker::SetOperandProxyForCurrentIntegerAccumulator(_Operand
 
 int EBin_CompileListWalker::SetOperandProxyForPreviousIntegerAccumulator(_OperandProxy*& slot,
                                                                          unsigned char size) {
-  if (!slot || !WeHaveValidAccumulatorRegions() || m_sIntLevel < 1) return InternalError(__LINE__);
+  if (!slot || !WeHaveValidAccumulatorRegions() || m_sIntLevel < 1) return NoOuter(slot, __LINE__);
   slot->area = m_eIntArea;
   slot->kind = PROXY_OP_WORD;
   slot->size = size;
@@ -257,4 +257,8 @@ int EBin_CompileListWalker::CreateProxyForComplexDintStore() {
 
 int EBin_CompileListWalker::CreateProxyForComplexRealStore() {
   return ComplexDoubleStore(kHintIlStoreReal);
+}
+
+int EBin_CompileListWalker::NoOuter(const _OperandProxy* slot, int line) {
+  return slot && WeHaveValidAccumulatorRegions() ? RefuseIntegerNesting(line) : InternalError(line);
 }

@@ -215,7 +215,7 @@ int EBin_CompileListWalker::CreateProxyForKvtc2ILTwoIntegerInputDirect() {
 }
 
 int EBin_CompileListWalker::CreateProxyForILIntegerAccumulatorMath() {
-  STEP(m_sIntLevel != -1);
+  if (m_sIntLevel == -1) return RefuseIntegerNesting(__LINE__);
   MoxInstrId ilId = 0;
   STEP(IlDirectId(ilId));
   STEP(ilId != 0);
@@ -228,7 +228,7 @@ int EBin_CompileListWalker::CreateProxyForILIntegerAccumulatorMath() {
 }
 
 int EBin_CompileListWalker::CreateProxyForILIntegerNestedMath() {
-  STEP(m_sIntLevel != -1);
+  if (m_sIntLevel == -1) return RefuseIntegerNesting(__LINE__);
   MoxInstrId ilId = 0;
   STEP(IlDirectId(ilId));
   STEP(ilId != 0);

@@ -237,7 +237,7 @@ int EBin_CompileListWalker::CreateProxyForILShift() {
 // The guard of these forms: the IL instruction id, and where level is set
 // an integer nesting level.
 int EBin_CompileListWalker::IlMathGuard(int needsLevel, MoxInstrId& ilId) {
-  if (needsLevel) STEP(m_sIntLevel != -1);
+  if (needsLevel && m_sIntLevel == -1) return RefuseIntegerNesting(__LINE__);
   STEP(IlDirectId(ilId));
   STEP(ilId != 0);
   return 1;

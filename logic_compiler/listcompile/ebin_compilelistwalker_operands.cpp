@@ -498,3 +498,51 @@ int EBin_CompileListWalker::SetOperandProxyForDWORDConst(_OperandProxy*& slot) {
   slot->size = kKeptWideConstantSize;
   return 1;
 }
+
+void EBin_CompileListWalker::RefuseMissingDefinition(MoxInstrId id) {
+  // Only for the instruction of the item the walk stands at (the host
+  // names that item's place), and not for a lookup of its own id.
+  if (!m_pReporter || !m_pCurrentInstruction || CurrentItem() != m_pCurrentInstruction ||
+      !m_pFill || !m_pFill->pInstructionSet)
+    return;
+  const MoxInstrId own = m_pCurrentInstruction->GetInstructionIndex();
+  HInstructionDefinition* def = nullptr;
+  if (own == id || !m_pFill->pInstructionSet->QueryByID(own, def) || !def) return;
+  const std::string why =
+      std::string(m_bCompileType3 ? "converted to IL, it takes" : "its code for this CPU takes") +
+      " an instruction (id " + std::to_string(id) + ") that this CPU's instruction set lacks";
+  CString text;
+  SornFormatError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, 0, text, "ss", def->Mnemonic(),
+                  why.c_str());
+  m_pReporter->ReportError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, text.GetString());
+}
+
+// The set's empty instruction (id 0) has no code to convert: refused by
+// its number at its place, as the whole compile refuses it.
+int EBin_CompileListWalker::HasCodeToConvert(const HInstructionDefinition& def) {
+  if (def.GetInstID() != 0) return 1;
+  if (m_pReporter) {
+    CString text;
+    SornFormatError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, 0, text, "ss", def.Mnemonic(),
+                    "it has no code of its own in this CPU's instruction set");
+    m_pReporter->ReportError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, text.GetString());
+  }
+  return 0;
+}
+
+int EBin_CompileListWalker::RefuseIntegerNesting(int line) {
+  if (m_pReporter && m_pCurrentDefinition) {
+    const char* why =
+        m_sIntLevel < 0 ? "it works on the integer accumulator, and no integer is loaded before it"
+        : m_bCompileType2
+            ? "it takes the integer accumulator of an enclosing nesting, and compile type 2 "
+              "leaves out the nesting hints that open one"
+            : "it takes the integer accumulator of an enclosing nesting, and none is open "
+              "('hint 0 6' to 'hint 0 15' before its inner load opens one)";
+    CString text;
+    SornFormatError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, 0, text, "ss",
+                    m_pCurrentDefinition->Mnemonic(), why);
+    m_pReporter->ReportError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, text.GetString());
+  }
+  return InternalError(line);
+}

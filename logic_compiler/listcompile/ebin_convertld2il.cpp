@@ -314,7 +314,7 @@ int EBin_CompileListWalker::HandleCurrentTarvikLdInstructionFirstPassConversion(
   // power-flow input among them) is named before the rung's shape is.
   m_pCurrentDefinition = def;
   m_iRefusedOperand = -1;
-  if (!ApplyOperandContract()) return 0;
+  if (!ApplyOperandContract() || !HasCodeToConvert(*def)) return 0;
   if (def->GetStackEffect() == kStackStartsExpression)
     return AddPositionOfUnknownActionToList(m_pUnknownActions.get(), position);
 

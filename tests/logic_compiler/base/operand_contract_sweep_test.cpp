@@ -22,6 +22,11 @@
 #include "base/ebin_operandcontract.h"
 #include "base/operand_sweep.h"
 
+using sweep::Line;
+using sweep::Lines;
+using sweep::ParseLine;
+using sweep::Partner;
+
 namespace {
 
 constexpr const char* kGen3 = "MOX-1L";
@@ -92,143 +97,6 @@ int Covered(const Area& area, const std::string& suffix) {
   return area.bits ? 8 * bytes : (bytes + 1) / 2;
 }
 
-// ---- one line -------------------------------------------------------------------
-
-struct Line {
-  std::string mnemonic;
-  std::vector<std::string> in, out;
-  std::string Text() const {
-    std::string s = mnemonic;
-    for (const auto& o : in) s += " " + o;
-    if (!in.empty() && !out.empty()) s += " ->";
-    for (const auto& o : out) s += " " + o;
-    return s;
-  }
-};
-
-Line ParseLine(const std::string& text) {
-  Line l;
-  std::istringstream in(text);
-  in >> l.mnemonic;
-  bool outputs = false;
-  for (std::string w; in >> w;) {
-    if (w == "->") {
-      outputs = true;
-      continue;
-    }
-    (outputs ? l.out : l.in).push_back(w);
-  }
-  return l;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
-
-// ---- baselines --------------------------------------------------------------------
-
-// ORDER BASELINES: operand lines of the instructions whose generated
-// operands (bits, registers, "-" at power flow) do not compile: lengths and
-// counts are constants, labels need their jumps, the IL forms their
-// accumulator. Each baseline must round-trip.
-struct Baseline {
-  const char* cpu;  // nullptr both
-  const char* mnemonic;
-  const char* language;
-  const char* body;  // the block's lines; "@" stands for the instruction line itself
-};
-const Baseline kBaselines[] = {
-    // Flow: labels, jumps and their numbers.
-    {nullptr, "CMT", "ld", "CMT 7\n"},
-    {nullptr, "LBL", "ld", "LD %I1\nJMP @L\nrung\n@\nLD %I2\nST %Q2\n"},
-    {nullptr, "JMP", "ld", "LD %I1\n@\nrung\nLBL @L\nLD %I2\nST %Q2\n"},
-    {kGen2, "LBLN", "ld", "LD %I1\nJMPN @L\nrung\n@\nLD %I2\nST %Q2\n"},
-    {kGen2, "JMPN", "ld", "LD %I1\n@\nrung\nLBLN @L\nLD %I2\nST %Q2\n"},
-    {nullptr, "JMPC", "il", "LD %I1\n@\nLBL @L\nLD %I2\nST %Q2\n"},
-    {nullptr, "JMPCN", "il", "LD %I1\n@\nLBL @L\nLD %I2\nST %Q2\n"},
-    {nullptr, "MCR", "ld", "LD %I1\nMCR 2\nLD %I2\nST %Q2\n"},
-    {kGen3, "ENDMCR", "ld", "LD %I1\nMCR 2\nLD %I2\nST %Q2\nENDMCR 2\n"},
-    {kGen2, "CALL", "ld", "LD %I1\nCALL 4\n"},
-    {kGen2, "MCRN", "ld", "LD %I1\nMCRN 3\n"},
-    {nullptr, "CALC", "il", "LD %I1\nCALC 4\n"},
-    {nullptr, "CALCN", "il", "LD %I1\nCALCN 4\n"},
-    // Lengths, counts and the block moves' constants.
-    {nullptr, "BLKMV_INT", "ld", "LD %I1\nBLKMV_INT 1 2 3 4 5 6 -7 -> %R10:14\n"},
-    {kGen3, "BLKMV_REAL", "ld",
-     "LD %I1\nBLKMV_REAL REAL#1.5 REAL#2 REAL#3 REAL#4 REAL#5 REAL#6 REAL#-7 -> %R10:28\n"},
-    {kGen3, "BLKMV_DINT", "ld",
-     "LD %I1\nBLKMV_DINT DINT#70000 DINT#1 DINT#2 DINT#3 DINT#4 DINT#5 DINT#-6 -> %R10:28\n"},
-    {kGen3, "BLKMV_DW", "ld",
-     "LD %I1\nBLKMV_DW DINT#70000 DINT#1 DINT#2 DINT#3 DINT#4 DINT#5 DINT#-6 -> %R10:28\n"},
-    {kGen3, "BLKCLR", "ld", "LD %I1\nBLKCLR %R10 8\n"},
-    {nullptr, "SRCH_DINT", "ld", "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20\n"},
-    {nullptr, "SHL", "ld", "LD %I1\nSHL %R1 %R2 4 -> %R3 %R4\n"},
-    {nullptr, "BITSET", "ld", "LD %I1\nBITSET %R1 %R2 3\n"},
-    {nullptr, "MASKCMP", "ld", "LD %I1\nMASKCMP %R1 %R2 %R3 %R4 2 -> %Q1 %R5 %R6\n"},
-    {nullptr, "MOVE_WORD", "ld", "LD %I1\nMOVE_WORD %R1 3 -> %R10\n"},
-    {nullptr, "MOVE_INT", "ld", "LD %I1\nMOVE_INT %R1 3 -> %R10\n"},
-    {nullptr, "MOVE", "ld", "LD %I1\nMOVE %R1 5 -> %R3\n"},
-    {nullptr, "BITPOS", "ld", "LD %I1\nBITPOS %R1 3 -> %R10\n"},
-    {nullptr, "SRCH_WORD", "ld", "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> %Q1 %R10\n"},
-    {nullptr, "SRCH_BYTE", "ld", "LD %I1\nSRCH_BYTE %R1 1 %R20 3 -> %Q1 %R10\n"},
-    {nullptr, "MOVE_BOOL", "ld", "LD %I1\nMOVE_BOOL %I1 16 -> %Q17\n"},
-    {nullptr, "SHIFTW", "ld", "LD %I1\nSHIFTW - %R1 %R10 10 -> %R20\n"},
-    {nullptr, "SHIFTB", "ld", "LD %I1\nSHIFTB - %I1 %M17 20 -> %Q1\n"},
-    {nullptr, "SVCREQ", "ld", "LD %I1\nSVCREQ 7 %R10\n"},
-    {nullptr, "ARRMOVE_BOOL", "ld", "LD %I1\nARRMOVE_BOOL %M1 1 1 1 20 -> %R1\n"},
-    {nullptr, "ARRMOVE_INT", "ld", "LD %I1\nARRMOVE_INT %R1 1 2 3 2 -> %R100\n"},
-    {kGen3, "ARRMOVE_DINT", "ld", "LD %I1\nARRMOVE_DINT %R1 1 2 3 2 -> %R100\n"},
-    {kGen3, "ARRMOVE_BYTE", "ld", "LD %I1\nARRMOVE_BYTE %R1 1 2 3 2 -> %R100\n"},
-    {kGen3, "ARRMOVE_B8", "ld", "LD %I1\nARRMOVE_B8 %R1 1 2 3 2 -> %R100\n"},
-    {nullptr, "DO_IO", "ld", "LD %I1\nDO_IO %AI1 %AI4 %R1\n"},
-    {nullptr, "BITSEQB", "ld", "LD %I1\nBITSEQB %R100 - - %R1 %M17 20\n"},
-    {kGen3, "DRUM", "ld", "LD %I1\nDRUM %R1 - - %R10 %R20 %R30 12 -> %R40 %Q1 %Q2 %Q3 %M17\n"},
-    {kGen3, "PID", "ld", "LD %I1\nPID %R100 %R1 %R2 -> %R3\n"},
-    {nullptr, "BIT_TEST", "ld", "LD %I1\nBIT_TEST %R1 %R2 3\n"},
-    {kGen3, "BIT_MASK", "ld", "LD %I1\nBIT_MASK %R1 %R2 3 -> %R3\n"},
-    {kGen3, "MOVREAL46", "il", "MOVREAL46 %R1 3 -> %R20\n"},
-    {kGen3, "MOVDINT46", "il", "MOVDINT46 %R1 3 -> %R20\n"},
-    {nullptr, "MOVWORD46", "il", "MOVWORD46 %R1 3 -> %R20\n"},
-    {kGen3, "TON", "ld", "LD %I1\nTON %R20 - %R23 -> %R24\n"},
-    {kGen2, "TMRB", "ld", "LD %I1\nTMRB %R20 - %R23 -> %R24\nST %Q2\n"},
-    {kGen2, "UPCTR", "ld", "LD %I2\nUPCTR %R20 - %R23 -> %R24\nST %Q2\n"},
-    {kGen2, "BITSEQ", "ld", "LD %I1\nBITSEQ %R1 %R2 %R3\n"},
-    {kGen2, "ADD_DINT2", "ld", "LD %I1\nADD_DINT2 %R1:4 DINT#700 -> %R5:4\n"},
-    // The IL forms, behind what they take from the accumulator.
-    {nullptr, "LD_INT", "il", "LD_INT %R1\nST_INT %R2\n"},
-    {nullptr, "ST_INT", "il", "LD_INT %R1\nST_INT %R2\n"},
-    {kGen3, "ST_WORD", "il", "LD_INT %R1\nST_WORD %R3\n"},
-    {nullptr, "ST_DINT", "il", "LD_INT %R1\nST_DINT %R4:4\n"},
-    {kGen3, "ST_REAL", "il", "LD_INT %R1\nST_REAL %R6:4\n"},
-    {nullptr, "ISRCH_DINT", "il", "LD %I1\nISRCH_DINT %R1 %R2 %R10:4 5 -> %R20\n"},
-    {kGen3, "SQRT_RACC", "il", "LD %I1\nSQRT_RACC %R40:4\n"},
-    {kGen3, "ISCALE", "il", "ISCALE %R1 %R2 %R3 %R4 %R5\n"},
-    {kGen3, "IDRUM", "il", "IDRUM %R1 %I1 %I2 %R10 %R20 %R30 12 -> %Q1 %Q2 %Q3 %M17\n"},
-    {nullptr, "ILMASKCMP", "il", "ILMASKCMP %R1 %R2 %R3 %R4 2 -> %R10 %R11\n"},
-    {nullptr, "ILSRCH_BYTE", "il", "ILSRCH_BYTE %R1 1 %R20 3 -> %R10\n"},
-    {nullptr, "ILSRCH_WORD", "il", "ILSRCH_WORD %R1 1 %R20 4 -> %R10\n"},
-    {nullptr, "ILBITPOS", "il", "ILBITPOS %R1 3\n"},
-    {kGen3, "ILADDACC", "il", "LD_INT %R1\nILADDACC %R3\n"},
-    {kGen3, "ILADDNEST", "il", "LD_INT %R1\nhint 0 6\nLD_INT %R4\nILADDNEST\nST_INT %R5\n"},
-    {kGen3, "ILEQACC", "il", "LD_INT %R1\nILEQACC %R2\n"},
-    {kGen3, "ILEQNEST", "il", "LD_INT %R1\nhint 0 6\nLD_INT %R2\nILEQNEST\n"},
-    {kGen3, "ILMOVACC", "il", "LD_INT %R1\nILMOVACC %R1\n"},
-    {kGen3, "ILMOVDACC", "il", "LD_INT %R1\nILMOVDACC %R1:4\n"},
-    {kGen2, "ILACCADD", "il", "LD_INT %R1\nILACCADD %R2\n"},
-    {kGen2, "ILNESTADD", "il", "LD_INT %R1\nhint 0 6\nLD_INT %R2\nILNESTADD\n"},
-    {nullptr, "ILBITOP", "il", "LD_INT %R1\nILBITOP %R1 %R10 3\n"},
-    {nullptr, "ILBITTST", "il", "LD_INT %R1\nILBITTST %R1 %R10 3\n"},
-    {kGen3, "ILBIT2O", "il", "LD_INT %R1\nILBIT2O %R1 %R10 3 -> %R20\n"},
-    {nullptr, "ILSHIFTW", "il", "LD %I1\nILSHIFTW %I1 %R1 %R10 3 -> %R20\n"},
-    {kGen3, "ILSHIFTB", "il", "LD %I1\nILSHIFTB %I1 %M33 %M1 12 -> %M50\n"},
-    {kGen2, "ILSHIFTB", "il", "LD %I1\nILSHIFTB %I1 %R5 %R1 12 -> %R9\n"},
-    {kGen3, "ILSHL", "il", "LD %I1\nILSHL %R1 3 2 %I4 -> %R20\n"},
-    {kGen3, "ILBITSEQ", "il", "LD %I1\nILBITSEQ %R100 %I1 %I2 %R1 %M17 20\n"},
-};
-
 // ORDER DOCUMENTED: the forms whose block file documents another text (the
 // README's "what does not come back"), left out of the sweep.
 struct Documented {
@@ -244,16 +112,6 @@ bool IsDocumented(const HInstructionDefinition& def) {
     if (def.Mnemonic() == std::string(d.mnemonic)) return true;
   return false;
 }
-
-// The generated operand of a slot: "-" at power flow, bits, registers.
-std::string GeneratedOperand(const logic_compiler::OperandSlot& slot, int serial) {
-  using logic_compiler::SlotUse;
-  if (slot.use == SlotUse::kPowerFlow || slot.use == SlotUse::kNotHeld) return "-";
-  if (slot.label) return "3";
-  if (slot.type == kBool) return (slot.output ? "%Q" : "%M") + std::to_string(1 + 16 * serial);
-  return "%R" + std::to_string(101 + 20 * serial);
-}
-
 
 // The operand of a slot in a baseline line, or "" when the line's shape
 // leaves it out; the same for the position of the slot among the line's
@@ -397,13 +255,6 @@ std::vector<Variant> Sizes(const Token& x) {
   return v;
 }
 
-// A body's partner label or jump ("@L") takes the label of the line.
-std::string Partner(std::string body, const Line& line) {
-  if (const std::size_t at = body.find("@L"); at != std::string::npos && !line.in.empty())
-    body.replace(at, 2, line.in[0]);
-  return body;
-}
-
 struct Sweep {
   const char* cpu;
   int generation;
@@ -414,35 +265,8 @@ struct Sweep {
 
   void Fault(const std::string& what) { faults.push_back(what); }
 
-  // The body of a baseline of def in language: a table's, or "LD %I1" and
-  // the generated line.
   std::string Body(const HInstructionDefinition& def, const char* /*language*/, std::string& line) {
-    for (const Baseline& b : kBaselines)
-      if ((!b.cpu || std::string(b.cpu) == cpu) && def.Mnemonic() == std::string(b.mnemonic)) {
-        std::string body = b.body;
-        if (const std::size_t at = body.find("@\n"); at != std::string::npos)
-          body.replace(at, 1, std::string(def.Mnemonic()) + " 3");
-        for (const std::string& l : Lines(body))
-          if (ParseLine(l).mnemonic == def.Mnemonic()) line = l;
-        return body;
-      }
-    Line l;
-    l.mnemonic = def.Mnemonic();
-    int serial = 0;
-    bool any = false;
-    for (int pass = 0; pass < 2; ++pass) {
-      const bool output = pass == 1;
-      const int n = output ? def.GetOutputOperandCount() : def.GetInputOperandCount();
-      for (int k = 0; k < n; ++k) {
-        logic_compiler::OperandSlot slot;
-        logic_compiler::DescribeSlot(def, generation, output, k, slot);
-        if (slot.use != logic_compiler::SlotUse::kNotHeld) any = true;
-        (output ? l.out : l.in).push_back(GeneratedOperand(slot, serial++));
-      }
-    }
-    if (!any) l.in.clear(), l.out.clear();
-    line = l.Text();
-    return "LD %I1\n" + line + "\n";
+    return sweep::BaselineBody(def, generation, line);
   }
 
   // Every form at every slot of def.
@@ -454,9 +278,8 @@ struct Sweep {
     // IL forms are tried in an IL block first, everything else in a ladder
     // block; each baseline must round-trip or be refused in both.
     bool ilForm = def.GetComplexType() != 0 && def.GetComplexType() != 46;
-    for (const Baseline& b : kBaselines)
-      if ((!b.cpu || std::string(b.cpu) == cpu) && def.Mnemonic() == std::string(b.mnemonic))
-        ilForm = std::string(b.language) == "il";
+    if (const sweep::Baseline* b = sweep::BaselineOf(def, generation))
+      ilForm = std::string(b->language) == "il";
     for (const char* language : {ilForm ? "il" : "ld", ilForm ? "ld" : "il"}) {
       std::string l;
       const std::string b = Body(def, language, l);

@@ -351,6 +351,29 @@ TEST(LogiccRefusals, ConversionRefusalsAreNamedAtTheirLine) {
   EXPECT_FALSE(std::filesystem::exists(f / "B.pdt"));
 }
 
+// A ladder function whose IL form stores its result with a move the CPU's
+// instruction set lacks (the sets without the IL instructions) cannot be
+// converted for that CPU: refused at its line with a number, nothing
+// written, the block file of an earlier run left as it was.
+TEST(LogiccRefusals, AConversionTakingAnInstructionTheSetLacksIsRefusedAtItsLine) {
+  for (const char* cpu : {"MOX-1", "KVQ-2", "KVTC2-R1"}) {
+    SCOPED_TRACE(cpu);
+    Folder f;
+    Spit(f / "b.blk", "block B main ld\nrung\n  LD %I1\n  ST %Q1\nrung\n  LD %Q1\n"
+                      "  ADD %R1 %R2 -> %R3\n");
+    ASSERT_EQ(Logicc(f, {"compile", "--cpu", cpu, "b.blk"}).status, 0);
+    const std::string before = Slurp(f / "B.pdt");
+    const Outcome r = Logicc(f, {"--verbose", "compile", "--cpu", cpu, "--type", "3", "b.blk"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "b.blk:7:3: error 8305: ADD cannot be compiled here: converted to IL, it takes an "
+              "instruction (id 235) that this CPU's instruction set lacks.\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Slurp(f / "B.pdt"), before);
+    EXPECT_TRUE(std::filesystem::exists(f / "B.nob"));
+  }
+}
+
 TEST(LogiccRefusals, KeepingTheReferencesOfABlockFileThatIsNotThere) {
   Folder f;
   Spit(f / "b.blk", "block B main ld\nrung\n  LD %I1\n  ST %Q1\n");
