@@ -35,24 +35,6 @@ bool RoundTrips(const char* cpu, ECompileType type) {
   return type == COMPILE_TYPE_NORMAL && !name.empty() && name.back() == 'L';
 }
 
-// ORDER KNOWN: cases still refused without a number, each with its cause.
-struct Known {
-  const char* cpu;
-  const char* mnemonic;
-  const char* why;
-};
-const Known kKnown[] = {
-    {"KVTC2-R1", "ENDMCRN",
-     "the set gives it a two-byte code that holds a constant and a builder that passes no "
-     "operand: the encoder fails"},
-};
-
-bool IsKnown(const char* cpu, const HInstructionDefinition& def) {
-  for (const Known& k : kKnown)
-    if (std::string(k.cpu) == cpu && def.Mnemonic() == std::string(k.mnemonic)) return true;
-  return false;
-}
-
 // One compile of text in-process, as logicc compile does it (the reader
 // for a compile, then the list walker), with the library's internal
 // reports on the debug channel recorded.
@@ -103,7 +85,6 @@ TEST_P(CompileTypeSweep, EveryInstructionCompilesOrIsRefusedWithANumber) {
       if (!c.compiled) {
         ++refused;
         numbers.insert(c.number);
-        if (IsKnown(cpu, *def)) continue;
         if (c.number == 0)
           ADD_FAILURE() << where << "refused without a number: " << c.console;
         else if (c.internal)
