@@ -1098,30 +1098,30 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   unsigned long m_diagnosticCount = 0;
   // A contact's or coil's simple operand as its first encoding left it,
   // kept for the block's later operands of the same slot, declaration and
-  // place (operands/evesk_compiler_operands.cpp): the bytes it wrote and
-  // whether its reference was a bit. Only an operand that reported
-  // nothing, wrote at most kMemoBytes bytes in place at the code's end,
-  // registered no fix-up and gave its caller the place it was given is
-  // kept. A slot is a kind of contact or coil with the operand details its
-  // instruction gives: kinds the checks treat alike whose instructions
-  // give equal details are one slot (an instruction the memory-area rules
-  // single out by its id has slots of its own).
+  // element marks (operands/evesk_compiler_operands.cpp): the bytes it
+  // wrote, the place it gave its caller and whether its reference was a
+  // bit. Only an operand that reported nothing, wrote at most kMemoBytes
+  // bytes in place at the code's end, registered no fix-up and gave its
+  // caller the place it was given is kept. A slot is a kind of contact or
+  // coil with the operand details its instruction gives: kinds the checks
+  // treat alike whose instructions give equal details are one slot (an
+  // instruction the memory-area rules single out by its id has slots of
+  // its own). A contact's or coil's place follows from its declaration
+  // index and its element's one-byte attribute (the declarations do not
+  // change while a block compiles), so the key is asked before the place.
   struct OperandMemoKey {
     HVARINDEX index;
-    std::int32_t value;
-    std::uint32_t area;
-    std::uint16_t size;
     std::uint8_t slot;
-    std::uint8_t flags;  // kMemoGeneral, kMemoOutput, kMemoIndirect, kMemoFbReference
-    std::uint8_t proxyKind, fbFlag, partial;
-    std::int8_t bitIndex;
+    std::uint8_t flags;  // kMemoGeneral
+    std::uint8_t fbFlag, partial;
     bool operator==(const OperandMemoKey&) const = default;
   };
-  static constexpr std::uint8_t kMemoGeneral = 1, kMemoOutput = 2, kMemoIndirect = 4,
-                                kMemoFbReference = 8;
+  static constexpr std::uint8_t kMemoGeneral = 1;
   static constexpr int kMemoBytes = 7;
   struct OperandMemoCell {
     OperandMemoKey key;
+    std::uint32_t area;  // the place the operand gave its caller
+    std::int32_t value;
     BYTE bytes[kMemoBytes];
     std::uint8_t count;  // bytes used, and kMemoBitReference
   };

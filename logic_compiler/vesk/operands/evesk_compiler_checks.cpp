@@ -163,7 +163,9 @@ bool EVesk_Compiler::checkOperand(ELadderElement* element, _OperandProxy* proxy,
     if (!checkOperandParameter(c, dt)) return false;
   }
   if (!checkOperandSizes(c, dt) || !checkOperandAlignment(c, dt)) return false;
-  checkOperandMoveFlatSize(c);
+  // B16 concerns only the moves to and from a flat area.
+  if (m_currentFunctionId == kIdMoveFlatToStruct || m_currentFunctionId == kIdMoveStructToFlat)
+    checkOperandMoveFlatSize(c);
   return true;
 }
 

@@ -178,11 +178,12 @@ const HOperandDetails* SlotDetails(int kind, MoxInstrId instruction) {
 }  // namespace
 
 std::size_t EVesk_Compiler::operandMemoHash(const OperandMemoKey& k) {
-  std::uint64_t h = k.index;
-  h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(k.value);
-  h = h * 0x9E3779B97F4A7C15ull + k.area;
-  h = h * 0x9E3779B97F4A7C15ull + (k.slot | (static_cast<std::uint32_t>(k.flags) << 8));
-  return static_cast<std::size_t>(h ^ (h >> 32));
+  const std::uint64_t packed = k.index | static_cast<std::uint64_t>(k.slot) << 32 |
+                               static_cast<std::uint64_t>(k.flags) << 40 |
+                               static_cast<std::uint64_t>(k.fbFlag) << 48 |
+                               static_cast<std::uint64_t>(k.partial) << 56;
+  const std::uint64_t h = packed * 0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
 namespace {
@@ -291,6 +292,36 @@ void EVesk_Compiler::operandMemoForget() {
 bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclared* element,
                                           bool general, int row, int column,
                                           MoxMemoryRangeEnum* areaOut, int* offsetOut) {
+  // A plain contact's or coil's operand encodes as the block's first one
+  // of the same slot, declaration and element marks did: its kept bytes
+  // and answers stand for the steps below. The key holds what those steps
+  // read of the operand (its place follows from the declaration index and
+  // the element's attribute); what else they read is fixed for the block,
+  // or the operand is not kept.
+  CMemFile* code = m_codeFile.get();
+  const int elementKind = element->GetKind();
+  OperandMemoKey key{};
+  if (MemoKindClass(elementKind) && !SornVarIndexIsModifier(index) &&
+      m_currentFunctionId != kIdMoveFlatToStruct && m_currentFunctionId != kIdMoveStructToFlat &&
+      !(m_coordinator && m_coordinator->downloadable) && !IsRedirected() && code &&
+      m_codeWriter && m_codeWriter->CurrentFile() == code) {
+    key.slot = operandMemoSlot(elementKind, element->GetInstructionIndex());
+    if (key.slot) {
+      key.index = index;
+      key.flags = general ? kMemoGeneral : 0;
+      key.fbFlag = element->GetFBFlag();
+      key.partial = element->GetPartialFlag();
+      if (const OperandMemoCell* kept = operandMemoFind(key)) {
+        const std::uint8_t count = kept->count & ~kMemoBitReference;
+        if (count) WriteByteBuffer(kept->bytes, count, false);
+        if (general) m_lastReferenceWasBit = (kept->count & kMemoBitReference) != 0;
+        if (areaOut) *areaOut = static_cast<MoxMemoryRangeEnum>(kept->area);
+        if (offsetOut) *offsetOut = kept->value;
+        return true;
+      }
+    }
+  }
+
   SimpleOperand s{element, row, column, offsetOut};
   _OperandProxy* filled = &s.proxy;
   if (!m_matrixWalker || !m_matrixWalker->GetOperandProxyForOperand(element, filled)) {
@@ -310,46 +341,15 @@ bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclare
   s.hasDeclaration = declared != nullptr;
   s.index = index;
 
-  // A plain contact's or coil's operand encodes as the block's first one
-  // of the same slot, declaration and place did: its kept bytes and
-  // answers stand for the steps below. The key holds what those steps
-  // read of the operand (the declaration follows from its index); what
-  // else they read is fixed for the block, or the operand is not kept.
   const _OperandProxy& p = s.proxy;
-  CMemFile* code = m_codeFile.get();
   const bool plainPlace = p.buffer == nullptr && p.valueHigh == 0 && p.output <= 1 &&
                           p.indirect <= 1 && p.fbReference <= 1 && p.fbFlag < 256 &&
                           p.size <= 0xFFFF && static_cast<std::uint32_t>(p.kind) < 256 &&
                           p.area != MOX_CONST && !(m_resolveSymbolics && p.area == MOX_NONE);
-  const bool memo = declared && plainPlace && MemoKindClass(element->GetKind()) &&
-                    !SornVarIndexIsModifier(index) && m_currentFunctionId != kIdMoveFlatToStruct &&
-                    m_currentFunctionId != kIdMoveStructToFlat &&
-                    !(m_coordinator && m_coordinator->downloadable) && !IsRedirected() && code &&
-                    m_codeWriter && m_codeWriter->CurrentFile() == code;
-  if (!memo) return simpleOperandEncode(s, general, areaOut, offsetOut);
-  OperandMemoKey key{};
-  key.slot = operandMemoSlot(element->GetKind(), element->GetInstructionIndex());
-  if (!key.slot) return simpleOperandEncode(s, general, areaOut, offsetOut);
-  key.index = index;
-  key.area = static_cast<std::uint32_t>(p.area);
-  key.value = p.value;
-  key.size = static_cast<std::uint16_t>(p.size);
-  key.flags = static_cast<std::uint8_t>((general ? kMemoGeneral : 0) |
-                                        (p.output ? kMemoOutput : 0) |
-                                        (p.indirect ? kMemoIndirect : 0) |
-                                        (p.fbReference ? kMemoFbReference : 0));
-  key.proxyKind = static_cast<std::uint8_t>(p.kind);
-  key.fbFlag = static_cast<std::uint8_t>(p.fbFlag);
-  key.bitIndex = p.bitIndex;
-  key.partial = element->GetPartialFlag();
-  if (const OperandMemoCell* kept = operandMemoFind(key)) {
-    const std::uint8_t count = kept->count & ~kMemoBitReference;
-    if (count) WriteByteBuffer(kept->bytes, count, false);
-    if (general) m_lastReferenceWasBit = (kept->count & kMemoBitReference) != 0;
-    if (areaOut) *areaOut = static_cast<MoxMemoryRangeEnum>(key.area);
-    if (offsetOut) *offsetOut = key.value;
-    return true;
-  }
+  if (!key.slot || !declared || !plainPlace)
+    return simpleOperandEncode(s, general, areaOut, offsetOut);
+  const auto placeArea = static_cast<std::uint32_t>(p.area);
+  const std::int32_t placeValue = p.value;
   const unsigned long diagnostics = m_diagnosticCount;
   const bool diagnosticReference = m_diagnosticReference;
   const std::uint64_t start = code->GetLength();
@@ -368,9 +368,11 @@ bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclare
       m_diagnosticReference == diagnosticReference && !IsRedirected() &&
       m_codeWriter->CurrentFile() == code && end >= start &&
       end - start <= kMemoBytes && code->GetPosition() == end &&
-      static_cast<std::uint32_t>(area) == key.area && offset == key.value) {
+      static_cast<std::uint32_t>(area) == placeArea && offset == placeValue) {
     OperandMemoCell cell{};
     cell.key = key;
+    cell.area = placeArea;
+    cell.value = placeValue;
     cell.count = static_cast<std::uint8_t>(end - start);
     if (cell.count) std::memcpy(cell.bytes, code->Data().data() + start, cell.count);
     if (m_lastReferenceWasBit) cell.count |= kMemoBitReference;
@@ -489,7 +491,8 @@ bool EVesk_Compiler::simpleOperandReference(SimpleOperand& s, bool general) {
     s.selector = 1;
     proxy.value = 1;
   }
-  processOperandDLBChecks(s.selector, s.row, s.column);
+  if (m_coordinator && m_coordinator->downloadable)
+    processOperandDLBChecks(s.selector, s.row, s.column);
 
   if (general) {
     s.refType = determineRefType(proxy.indirect != 0, s.isBit, s.boxParameter,
