@@ -68,6 +68,7 @@
 
 #include "base/ebin_export.h"
 #include "base/ebin_readresult.h"
+#include "data/gmatrix.h"
 #include "lumo/gfile.h"
 #include "lumo/symbolicfixup.h"
 #include "mfc/afx.h"
@@ -928,8 +929,12 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // The variable entry of a declaration index from the variable document
   // (null when there is none).
   const HVariableEntry* VariableEntryOf(HVARINDEX index) const;
-  // The matrix's cell, or null.
-  ELadderElement* CellAt(int row, int column) const;
+  // The matrix's cell, or null: the walked matrix's at once, else the
+  // walker's (a matrix it read but could not walk).
+  ELadderElement* CellAt(int row, int column) const {
+    return m_matrix ? m_matrix->GetAt(row, column) : walkerCellAt(row, column);
+  }
+  ELadderElement* walkerCellAt(int row, int column) const;
 
   // ---- outputs --------------------------------------------------------------------
   // The files of the current block: base path without extension, and the

@@ -313,7 +313,7 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
     return false;
   }
   m_rungFirstRow = t.row;
-  m_rungRowsFirst = walker->GetBeginningRowForRung(m_currentRung);
+  m_rungRowsFirst = t.row;  // the rung's beginning row, as the trace starts there
   m_rungRowsLast = walker->GetEndingRowForRung(m_currentRung);
   m_rungTerminalCount = 0;
   m_soleTerminal = false;
@@ -334,16 +334,20 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
 
   traceRung(t, ok, write);
   if (!t.aborted && t.result) reportRungEnd(t, ok, write, columns);
-  // Abort clean-up, and the end of every rung.
-  m_branchStack.clear();
-  m_pathStack.clear();
-  m_shortCircuitStack.clear();
+  // Abort clean-up, and the end of every rung (a stack left empty, as most
+  // are, is not cleared again).
+  auto empty = [](auto& stack) {
+    if (!stack.empty()) stack.clear();
+  };
+  empty(m_branchStack);
+  empty(m_pathStack);
+  empty(m_shortCircuitStack);
   if (t.aborted || m_abortRung) {
     m_flowDepth = 0;
     m_heldFlowDepth = 0;
   }
-  m_producedDataFlows.clear();
-  m_pendingDataFlows.clear();
+  empty(m_producedDataFlows);
+  empty(m_pendingDataFlows);
   if (errorsSoFar() != t.errorsAtStart) ok = false;
   return t.aborted && !t.result ? false : true;
 }
@@ -632,10 +636,17 @@ std::uint8_t EVesk_Compiler::walkEnoFlags(MoxInstrId id) {
 void EVesk_Compiler::checkRungTerminal(ELadderElement* element, int row, int column) {
   const int kind = element->GetKind();
   const MoxInstrId id = element->GetInstructionIndex();
-  const std::uint8_t eno =
-      kind == LADDER_FUNCTION_HEAD
-          ? EnoFlagsOf(static_cast<ELadderFunctionHead*>(element)->GetDefinition())
-          : walkEnoFlags(id);
+  std::uint8_t eno = 0;
+  if (kind == LADDER_FUNCTION_HEAD)
+    eno = EnoFlagsOf(static_cast<ELadderFunctionHead*>(element)->GetDefinition());
+  else if (const WalkDefinition* w = m_matrixWalker && id >= 0 &&
+                                             static_cast<std::size_t>(id) < m_walkDefinitions.size()
+                                         ? &m_walkDefinitions[static_cast<std::size_t>(id)]
+                                         : nullptr;
+           w && w->enoLooked)
+    eno = w->eno;  // asked before, as most ids are
+  else
+    eno = walkEnoFlags(id);
   const bool sole = (eno & kEnoSole) != 0;
   if (eno & kEnoPlain) {
     bool terminal = sole || IsCoilKind(kind) || kind == LADDER_EXITFOR || id == kIdFor;

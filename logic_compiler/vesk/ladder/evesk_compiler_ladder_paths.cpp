@@ -2,6 +2,8 @@
 // rungs: junctions handed over by the rung walk, the pending-path, branch
 // and short-circuit stacks, forks (0x2C), arrivals at joins (0x2F), closed
 // joins (0x31), and the elements no path reached.
+#include <memory>
+
 #include "base/ebin_ids.h"
 #include "data/gmatrix.h"
 #include "data/ladder.h"
@@ -376,20 +378,23 @@ void EVesk_Compiler::emitBranchEnd(int& row, int& column, int& direction,
 bool EVesk_Compiler::reportDisconnectedElements(int columns) {
   bool any = false;
   const int first = m_rungRowsFirst, last = m_rungRowsLast;
-  // Every cell of the rung is looked at: the matrix is taken once.
+  // Every cell of the rung is looked at, row by row.
   const GMatrix* matrix = m_matrixWalker->GetMatrix();
   if (!matrix) return false;
+  const int width = columns < matrix->GetCols() ? columns : matrix->GetCols();
   for (int r = first; r >= 0 && r <= last; ++r) {
-    for (int c = 0; c < columns; ++c) {
-      ELadderElement* e = matrix->GetAt(r, c);
+    const std::unique_ptr<ELadderElement>* cells = matrix->Row(r);
+    if (!cells) continue;
+    for (int c = 0; c < width; ++c) {
+      ELadderElement* e = cells[c].get();
       if (!e || e->GetKind() == 0) continue;
-      bool report = !e->IsTouched();
       // Every ladder element is connectable (data/ladder.h).
-      if (!report) {
-        auto* k = static_cast<ELadderElementConnectable*>(e);
-        report = k->IsTopConnected() != k->IsTopEnabled();
+      if (e->IsTouched()) {
+        const unsigned sides = static_cast<ELadderElementConnectable*>(e)->SideBits();
+        const bool topConnected = (sides & ELadderElementConnectable::kTopConnected) != 0;
+        const bool topEnabled = (sides & ELadderElementConnectable::kTopEnabled) != 0;
+        if (topConnected == topEnabled) continue;
       }
-      if (!report) continue;
       ProcessError(true, nullptr,
                    IsDataKind(e->GetKind()) ? TOLV_DISCONNECTED_OPERAND
                                                    : TOLV_DISCONNECTED_INSTRUCTION,
@@ -401,21 +406,26 @@ bool EVesk_Compiler::reportDisconnectedElements(int columns) {
 }
 
 bool EVesk_Compiler::reportWiresOutOfRung(int columns) {
+  using Sides = ELadderElementConnectable;
   bool any = false;
   const int first = m_rungRowsFirst, last = m_rungRowsLast;
   if (first < 0 || last < first) return false;
   const GMatrix* matrix = m_matrixWalker->GetMatrix();
   if (!matrix) return false;
+  const int width = columns < matrix->GetCols() ? columns : matrix->GetCols();
   for (const int r : {first, last}) {
-    for (int c = 0; c < columns; ++c) {
-      // Every ladder element is connectable (data/ladder.h).
-      auto* k = static_cast<ELadderElementConnectable*>(matrix->GetAt(r, c));
-      if (!k) continue;
-      const bool up = r == first && (k->IsTopConnected() || k->IsTopEnabled());
-      const bool down = r == last && (k->IsBottomConnected() || k->IsBottomEnabled());
-      if (!up && !down) continue;
-      ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, r, c, -1, VESK_BLOCK_LADDER, nullptr);
-      any = true;
+    // The first row's cells may not lead up, the last row's not down.
+    unsigned outward = 0;
+    if (r == first) outward |= Sides::kTopConnected | Sides::kTopEnabled;
+    if (r == last) outward |= Sides::kBottomConnected | Sides::kBottomEnabled;
+    if (const std::unique_ptr<ELadderElement>* cells = matrix->Row(r)) {
+      for (int c = 0; c < width; ++c) {
+        // Every ladder element is connectable (data/ladder.h).
+        auto* k = static_cast<const Sides*>(cells[c].get());
+        if (!k || !(k->SideBits() & outward)) continue;
+        ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, r, c, -1, VESK_BLOCK_LADDER, nullptr);
+        any = true;
+      }
     }
     if (first == last) break;
   }
@@ -428,21 +438,27 @@ bool EVesk_Compiler::reportWiresOutOfRung(int columns) {
     const int kind = e->GetKind();
     return IsWireKind(kind) || IsContactKind(kind) || IsCoilKind(kind);
   };
+  const std::unique_ptr<ELadderElement>* aboveRow = matrix->Row(first);
   for (int r = first; r < last; ++r) {
-    for (int c = 0; c < columns; ++c) {
-      const ELadderElement* above = matrix->GetAt(r, c);
-      if (!above || !plain(above)) continue;
-      const ELadderElement* below = matrix->GetAt(r + 1, c);
-      if (!below || !plain(below)) continue;
-      auto* up = static_cast<const ELadderElementConnectable*>(above);
-      auto* down = static_cast<const ELadderElementConnectable*>(below);
-      const bool upSide = up->IsBottomConnected(), downSide = down->IsTopConnected();
-      if (upSide == downSide) continue;
-      const int row = upSide ? r : r + 1;
-      if (!IsWireKind((upSide ? up : down)->GetKind())) continue;
-      ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, row, c, -1, VESK_BLOCK_LADDER, nullptr);
-      any = true;
+    const std::unique_ptr<ELadderElement>* belowRow = matrix->Row(r + 1);
+    if (aboveRow && belowRow) {
+      for (int c = 0; c < width; ++c) {
+        const ELadderElement* above = aboveRow[c].get();
+        if (!above) continue;
+        const ELadderElement* below = belowRow[c].get();
+        if (!below) continue;
+        auto* up = static_cast<const Sides*>(above);
+        auto* down = static_cast<const Sides*>(below);
+        const bool upSide = (up->SideBits() & Sides::kBottomConnected) != 0;
+        const bool downSide = (down->SideBits() & Sides::kTopConnected) != 0;
+        if (upSide == downSide || !plain(above) || !plain(below)) continue;
+        const int row = upSide ? r : r + 1;
+        if (!IsWireKind((upSide ? up : down)->GetKind())) continue;
+        ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, row, c, -1, VESK_BLOCK_LADDER, nullptr);
+        any = true;
+      }
     }
+    aboveRow = belowRow;
   }
   return any;
 }
