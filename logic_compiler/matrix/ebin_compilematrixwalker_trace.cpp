@@ -65,7 +65,7 @@ bool EBin_CompileMatrixWalker::FindLeftRailConnection(int& row, int& column) {
   column = 1;
   for (; row <= end; ++row) {
     ELadderElement* cell = CellAt(row, 1);
-    if (cell && (cell->IsWREElement() || (cell->GetFlags() & kLadderFlagRailFed))) {
+    if (cell && ((cell->GetFlags() & kLadderFlagRailFed) || cell->IsWREElement())) {
       m_nLastRailRow = row;
       return true;
     }

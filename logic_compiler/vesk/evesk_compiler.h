@@ -806,8 +806,13 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // The depth test after a fork or a flow: false (8142 reported at the
   // cell, abort flag set) when either depth reached its limit.
   bool depthTest(int row, int column);
-  // One byte of the rung walk's stack code with its effect on the depths.
-  bool emitFlowByte(BYTE code, int flowDelta, int heldDelta);
+  // One byte of the rung walk's stack code with its effect on the depths
+  // (inline: a rung writes many).
+  bool emitFlowByte(BYTE code, int flowDelta, int heldDelta) {
+    m_flowDepth = static_cast<std::uint16_t>(m_flowDepth + flowDelta);
+    m_heldFlowDepth = static_cast<std::uint16_t>(m_heldFlowDepth + heldDelta);
+    return WriteByteBuffer(&code, 1, false);
+  }
   // The definition of instruction id when a ladder may use it; otherwise
   // null, with TOLV_INST_NOT_SUPPORTED reported at the cell.
   HInstructionDefinition* ladderDefinition(MoxInstrId id, int row, int column);
@@ -1044,6 +1049,15 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // The rows of the current rung as the walker gives them, asked once a
   // rung for the scans of its cells (first -1: none).
   int m_rungRowsFirst = -1, m_rungRowsLast = -1;
+  // The rung's cells that hold an element, row by row (as the scan for
+  // wires out of the rung found them before the walk), for the scan for
+  // elements the walk did not reach at its end: the walk changes no cell.
+  struct RungCell {
+    ELadderElement* element;
+    int row;
+    int column;
+  };
+  std::vector<RungCell> m_rungCells;
   int m_rungErrorsAtStart = 0;  // the coordinator's error count when the rung began
   // The cell of the last coil or box of the rung after which no power was
   // left (row -1: none), named when a later element finds none.

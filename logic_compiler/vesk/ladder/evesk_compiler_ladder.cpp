@@ -106,12 +106,6 @@ ELadderElementConnectable* EVesk_Compiler::ConnectableAt(int row, int column) co
   return static_cast<ELadderElementConnectable*>(CellAt(row, column));
 }
 
-bool EVesk_Compiler::emitFlowByte(BYTE code, int flowDelta, int heldDelta) {
-  m_flowDepth = static_cast<std::uint16_t>(m_flowDepth + flowDelta);
-  m_heldFlowDepth = static_cast<std::uint16_t>(m_heldFlowDepth + heldDelta);
-  return WriteByteBuffer(&code, 1, false);
-}
-
 void EVesk_Compiler::SetUpRungWalk() {
   if (!m_rungWalk) m_rungWalk = std::make_unique<LadderRungWalk>(*this);
 }
@@ -225,6 +219,7 @@ void EVesk_Compiler::endBlockWalk() {
   m_shortCircuitStack.clear();
   m_producedDataFlows.clear();
   m_pendingDataFlows.clear();
+  m_rungCells.clear();
   m_inOutPatchPositions.clear();
   m_openMcrs.clear();
   m_pendingEndMcrs.clear();

@@ -375,59 +375,55 @@ void EVesk_Compiler::emitBranchEnd(int& row, int& column, int& direction,
   }
 }
 
-bool EVesk_Compiler::reportDisconnectedElements(int columns) {
+bool EVesk_Compiler::reportDisconnectedElements(int) {
+  // Every element of the rung is looked at, as the scan before the walk
+  // found them (row by row).
   bool any = false;
-  const int first = m_rungRowsFirst, last = m_rungRowsLast;
-  // Every cell of the rung is looked at, row by row.
-  const GMatrix* matrix = m_matrixWalker->GetMatrix();
-  if (!matrix) return false;
-  const int width = columns < matrix->GetCols() ? columns : matrix->GetCols();
-  for (int r = first; r >= 0 && r <= last; ++r) {
-    const std::unique_ptr<ELadderElement>* cells = matrix->Row(r);
-    if (!cells) continue;
-    for (int c = 0; c < width; ++c) {
-      ELadderElement* e = cells[c].get();
-      if (!e || e->GetKind() == 0) continue;
-      // Every ladder element is connectable (data/ladder.h).
-      if (e->IsTouched()) {
-        const unsigned sides = static_cast<ELadderElementConnectable*>(e)->SideBits();
-        const bool topConnected = (sides & ELadderElementConnectable::kTopConnected) != 0;
-        const bool topEnabled = (sides & ELadderElementConnectable::kTopEnabled) != 0;
-        if (topConnected == topEnabled) continue;
-      }
-      ProcessError(true, nullptr,
-                   IsDataKind(e->GetKind()) ? TOLV_DISCONNECTED_OPERAND
-                                                   : TOLV_DISCONNECTED_INSTRUCTION,
-                   r, c, -1, VESK_BLOCK_LADDER, nullptr);
-      any = true;
+  for (const RungCell& cell : m_rungCells) {
+    ELadderElement* e = cell.element;
+    if (e->GetKind() == 0) continue;
+    // Every ladder element is connectable (data/ladder.h).
+    if (e->IsTouched()) {
+      const unsigned sides = static_cast<ELadderElementConnectable*>(e)->SideBits();
+      const bool topConnected = (sides & ELadderElementConnectable::kTopConnected) != 0;
+      const bool topEnabled = (sides & ELadderElementConnectable::kTopEnabled) != 0;
+      if (topConnected == topEnabled) continue;
     }
+    ProcessError(true, nullptr,
+                 IsDataKind(e->GetKind()) ? TOLV_DISCONNECTED_OPERAND
+                                          : TOLV_DISCONNECTED_INSTRUCTION,
+                 cell.row, cell.column, -1, VESK_BLOCK_LADDER, nullptr);
+    any = true;
   }
   return any;
 }
 
 bool EVesk_Compiler::reportWiresOutOfRung(int columns) {
   using Sides = ELadderElementConnectable;
+  m_rungCells.clear();
   bool any = false;
   const int first = m_rungRowsFirst, last = m_rungRowsLast;
   if (first < 0 || last < first) return false;
   const GMatrix* matrix = m_matrixWalker->GetMatrix();
   if (!matrix) return false;
   const int width = columns < matrix->GetCols() ? columns : matrix->GetCols();
-  for (const int r : {first, last}) {
-    // The first row's cells may not lead up, the last row's not down.
+  // The rung's cells row by row, kept for the end of its walk; the first
+  // row's cells may not lead up, the last row's not down.
+  for (int r = first; r <= last; ++r) {
+    const std::unique_ptr<ELadderElement>* cells = matrix->Row(r);
+    if (!cells) break;  // the rows after it are outside the matrix too
     unsigned outward = 0;
     if (r == first) outward |= Sides::kTopConnected | Sides::kTopEnabled;
     if (r == last) outward |= Sides::kBottomConnected | Sides::kBottomEnabled;
-    if (const std::unique_ptr<ELadderElement>* cells = matrix->Row(r)) {
-      for (int c = 0; c < width; ++c) {
-        // Every ladder element is connectable (data/ladder.h).
-        auto* k = static_cast<const Sides*>(cells[c].get());
-        if (!k || !(k->SideBits() & outward)) continue;
-        ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, r, c, -1, VESK_BLOCK_LADDER, nullptr);
-        any = true;
-      }
+    for (int c = 0; c < width; ++c) {
+      ELadderElement* e = cells[c].get();
+      if (!e) continue;
+      m_rungCells.push_back(RungCell{e, r, c});
+      // Every ladder element is connectable (data/ladder.h).
+      if (!(static_cast<const Sides*>(e)->SideBits() & outward)) continue;
+      ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, r, c, -1, VESK_BLOCK_LADDER, nullptr);
+      any = true;
     }
-    if (first == last) break;
   }
   // Inside the rung: a wire's vertical side that meets a contact, coil or
   // wire without the facing side leads nowhere either (the walk would go
@@ -438,27 +434,21 @@ bool EVesk_Compiler::reportWiresOutOfRung(int columns) {
     const int kind = e->GetKind();
     return IsWireKind(kind) || IsContactKind(kind) || IsCoilKind(kind);
   };
-  const std::unique_ptr<ELadderElement>* aboveRow = matrix->Row(first);
-  for (int r = first; r < last; ++r) {
+  for (const RungCell& cell : m_rungCells) {
+    const int r = cell.row, c = cell.column;
+    if (r >= last) break;  // the cells after it stand in the last row
     const std::unique_ptr<ELadderElement>* belowRow = matrix->Row(r + 1);
-    if (aboveRow && belowRow) {
-      for (int c = 0; c < width; ++c) {
-        const ELadderElement* above = aboveRow[c].get();
-        if (!above) continue;
-        const ELadderElement* below = belowRow[c].get();
-        if (!below) continue;
-        auto* up = static_cast<const Sides*>(above);
-        auto* down = static_cast<const Sides*>(below);
-        const bool upSide = (up->SideBits() & Sides::kBottomConnected) != 0;
-        const bool downSide = (down->SideBits() & Sides::kTopConnected) != 0;
-        if (upSide == downSide || !plain(above) || !plain(below)) continue;
-        const int row = upSide ? r : r + 1;
-        if (!IsWireKind((upSide ? up : down)->GetKind())) continue;
-        ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, row, c, -1, VESK_BLOCK_LADDER, nullptr);
-        any = true;
-      }
-    }
-    aboveRow = belowRow;
+    const ELadderElement* below = belowRow ? belowRow[c].get() : nullptr;
+    if (!below) continue;
+    auto* up = static_cast<const Sides*>(cell.element);
+    auto* down = static_cast<const Sides*>(below);
+    const bool upSide = (up->SideBits() & Sides::kBottomConnected) != 0;
+    const bool downSide = (down->SideBits() & Sides::kTopConnected) != 0;
+    if (upSide == downSide || !plain(cell.element) || !plain(below)) continue;
+    const int row = upSide ? r : r + 1;
+    if (!IsWireKind((upSide ? up : down)->GetKind())) continue;
+    ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, row, c, -1, VESK_BLOCK_LADDER, nullptr);
+    any = true;
   }
   return any;
 }
