@@ -374,7 +374,24 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool RemoveLastByte(unsigned char* removed);
   bool writeConstant(std::uint64_t value, int size, bool flag);
   bool checkStacks(int row, int column);  // the rung walk's (ladder/)
-  static void moveOneCell(int& row, int& column, int direction);
+  // One cell on in direction (right 1, up 2, down 4, else left); inline:
+  // the walk moves a cell per element.
+  static void moveOneCell(int& row, int& column, int direction) {
+    switch (direction) {
+      case 1:
+        ++column;
+        break;
+      case 4:
+        ++row;
+        break;
+      case 2:
+        --row;
+        break;
+      default:
+        --column;
+        break;
+    }
+  }
   static int getByteLength(EDataType type);
   static int getBitLength(EDataType type);
 
@@ -421,7 +438,25 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   std::uint32_t emitFileHeaderV2(std::vector<BYTE>& header, int subroutineIndex);
   void emitHighestUsedMap(std::vector<BYTE>& header);
   static unsigned char getSegSelector(MoxMemoryRangeEnum area);
-  static bool isBitMemory(MoxMemoryRangeEnum area);
+  static bool isBitMemory(MoxMemoryRangeEnum area) {
+    // Inline: every operand asks. The word areas (and no area, 0) are not
+    // bit memory.
+    switch (static_cast<std::uint32_t>(area)) {
+      case 0:
+      case 0x4:
+      case 0x8:
+      case 0x20:
+      case 0x2000:
+      case 0x400000:
+      case 0x800000:
+      case 0x1000000:
+      case 0x8000000:
+      case 0x80000000u:
+        return false;
+      default:
+        return true;
+    }
+  }
 
   // ---- link and fix-up files (evesk_compiler_link.cpp) ------------------------
   bool GenerateLinkerFile(const CString& path);

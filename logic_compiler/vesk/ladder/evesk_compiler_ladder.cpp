@@ -645,26 +645,28 @@ void EVesk_Compiler::checkRungTerminal(ELadderElement* element, int row, int col
   const bool sole = (eno & kEnoSole) != 0;
   if (eno & kEnoPlain) {
     bool terminal = sole || IsCoilKind(kind) || kind == LADDER_EXITFOR || id == kIdFor;
-    // A box whose head leads nowhere to the right is a terminal unless one
-    // of its segments lets power out (apart: most elements are no box).
-    auto boxTakesPower = [&]() __attribute__((noinline)) {
-      auto* head = static_cast<ELadderFunctionHead*>(element);
-      int sides = kDirNone;
-      if (m_matrixWalker->CountConnections(head, kDirRight, sides) != 0) return false;
-      // The box's segments stand on rows 1 to its height below the head.
-      for (int r = 1; r <= head->GetHeight(); ++r) {
-        ELadderElementConnectable* segment = ConnectableAt(row + r, column);
-        if (!segment) continue;
-        int s = 0;
-        ELadderElement* right = CellAt(row + r, column + 1);
-        if (segment->PowerCanFlowLeftToRight() &&
-            m_matrixWalker->CountConnections(segment, kDirRight, s) > 0 &&
-            (!segment->IsRightConnected() || (right && IsWireKind(right->GetKind()))))
-          return false;
-      }
-      return true;
-    };
-    if (!terminal && kind == LADDER_FUNCTION_HEAD && m_matrixWalker) terminal = boxTakesPower();
+    if (!terminal && kind == LADDER_FUNCTION_HEAD && m_matrixWalker) {
+      // A box whose head leads nowhere to the right is a terminal unless one
+      // of its segments lets power out (apart: most elements are no box).
+      auto boxTakesPower = [&]() __attribute__((noinline)) {
+        auto* head = static_cast<ELadderFunctionHead*>(element);
+        int sides = kDirNone;
+        if (m_matrixWalker->CountConnections(head, kDirRight, sides) != 0) return false;
+        // The box's segments stand on rows 1 to its height below the head.
+        for (int r = 1; r <= head->GetHeight(); ++r) {
+          ELadderElementConnectable* segment = ConnectableAt(row + r, column);
+          if (!segment) continue;
+          int s = 0;
+          ELadderElement* right = CellAt(row + r, column + 1);
+          if (segment->PowerCanFlowLeftToRight() &&
+              m_matrixWalker->CountConnections(segment, kDirRight, s) > 0 &&
+              (!segment->IsRightConnected() || (right && IsWireKind(right->GetKind()))))
+            return false;
+        }
+        return true;
+      };
+      terminal = boxTakesPower();
+    }
     if (terminal) ++m_rungTerminalCount;
   }
   if (sole || kind == LADDER_EXITFOR || id == kIdFor) m_soleTerminal = true;
