@@ -58,7 +58,10 @@ bool EBin_CompileMatrixWalker::InitTraceForRung(int rung, int& row, int& column)
 }
 
 bool EBin_CompileMatrixWalker::FindLeftRailConnection(int& row, int& column) {
-  const int end = GetEndingRowForRung(m_nTraceRung);
+  // The rung's last row (GetEndingRowForRung, asked only where it would fail).
+  const int end = m_pRungStartRows && m_nTraceRung >= 0 && m_nTraceRung < m_nRungs
+                      ? m_pRungStartRows->GetAt(m_nTraceRung + 1) - 1
+                      : GetEndingRowForRung(m_nTraceRung);
   if (end < 0) return false;
   if (m_nLastRailRow >= 0) row = m_nLastRailRow + 1;
   if (row < 0) row = 0;  // rows above the matrix hold nothing

@@ -382,13 +382,13 @@ bool EVesk_Compiler::reportDisconnectedElements(int) {
   for (const RungCell& cell : m_rungCells) {
     ELadderElement* e = cell.element;
     if (e->GetKind() == 0) continue;
-    // Every ladder element is connectable (data/ladder.h).
-    if (e->IsTouched()) {
-      const unsigned sides = static_cast<ELadderElementConnectable*>(e)->SideBits();
-      const bool topConnected = (sides & ELadderElementConnectable::kTopConnected) != 0;
-      const bool topEnabled = (sides & ELadderElementConnectable::kTopEnabled) != 0;
-      if (topConnected == topEnabled) continue;
-    }
+    // Every ladder element is connectable (data/ladder.h): a reached
+    // element whose top side is connected as far as it is enabled is fine
+    // (the two bits next to each other, compared at once).
+    static_assert(ELadderElementConnectable::kTopEnabled == ELadderElementConnectable::kTopConnected << 1);
+    const unsigned top = static_cast<ELadderElementConnectable*>(e)->SideBits() /
+                         ELadderElementConnectable::kTopConnected;
+    if (e->IsTouched() && ((top ^ (top >> 1)) & 1) == 0) continue;
     ProcessError(true, nullptr,
                  IsDataKind(e->GetKind()) ? TOLV_DISCONNECTED_OPERAND
                                           : TOLV_DISCONNECTED_INSTRUCTION,
